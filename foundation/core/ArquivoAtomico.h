@@ -1,0 +1,36 @@
+#pragma once
+// Durable replacement of a file: the new content goes to a temporary file in
+// the same folder, is flushed to disk and only then renamed over the target.
+// An unfinished write (exception, crash, no Confirmar) leaves the old file intact.
+#include <QByteArray>
+#include <QString>
+
+#include "foundation/core/Excecao.h"
+
+namespace Kestro {
+
+KESTRO_DECLARAR_EXCECAO(EArquivo, Exception);
+
+class TGravacaoAtomica {
+public:
+    // nomeTemporario: file name (no folder) of the temporary; empty chooses one.
+    explicit TGravacaoAtomica(QString destino, QString nomeTemporario = {});
+    ~TGravacaoAtomica();
+    TGravacaoAtomica(const TGravacaoAtomica&) = delete;
+    TGravacaoAtomica& operator=(const TGravacaoAtomica&) = delete;
+
+    void Escrever(const QByteArray& dados);
+    // Flushes, syncs and renames over the target; then syncs the folder.
+    void Confirmar();
+    const QString& CaminhoTemporario() const { return FTemporario; }
+
+private:
+    QString FDestino;
+    QString FTemporario;
+    int FDescritor = -1;
+    bool FConfirmado = false;
+};
+
+void GravarArquivoAtomico(const QString& destino, const QByteArray& dados);
+
+} // namespace Kestro

@@ -1,0 +1,25 @@
+#pragma once
+// Root of every exception the program raises. Messages are Portuguese texts
+// meant for the operator; what() carries them as UTF-8.
+#include <QString>
+#include <stdexcept>
+
+namespace Kestro {
+
+class Exception : public std::runtime_error {
+public:
+    explicit Exception(const QString& mensagem);
+    const QString& Mensagem() const noexcept { return FMensagem; }
+
+private:
+    QString FMensagem;
+};
+
+// Declares an exception class deriving from Base with the inherited constructor.
+#define KESTRO_DECLARAR_EXCECAO(Nome, Base) \
+    class Nome : public Base {              \
+    public:                                 \
+        using Base::Base;                   \
+    }
+
+} // namespace Kestro

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test. Test databases, the loopback Firebird
+# server, certificates and simulators are made by the tests themselves.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if [ "${CI:-}" = "true" ]; then preset=ci; else preset=dev; fi
+scripts/setup.sh "$preset"
+ctest --preset "$preset" -j "$(nproc)" "$@"

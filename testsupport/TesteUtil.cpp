@@ -1,0 +1,45 @@
+#include "testsupport/TesteUtil.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace Kestro::Teste {
+
+namespace {
+
+std::mutex gMutex;
+std::vector<std::unique_ptr<QTemporaryDir>>& Pastas() {
+    static std::vector<std::unique_ptr<QTemporaryDir>> pastas;
+    return pastas;
+}
+
+QString Ambiente(const char* nome, const char* padrao) {
+    const QByteArray v = qgetenv(nome);
+    return v.isEmpty() ? QString::fromUtf8(padrao) : QString::fromLocal8Bit(v);
+}
+
+} // namespace
+
+QString PastaFontes() { return Ambiente("KESTRO_SOURCE_DIR", KESTRO_SOURCE_DIR_PADRAO); }
+QString PastaBuild() { return Ambiente("KESTRO_BINARY_DIR", KESTRO_BINARY_DIR_PADRAO); }
+
+QString PastaSchemas(const QString& versao) {
+    const QByteArray v = qgetenv("KESTRO_SCHEMAS_DIR");
+    const QString raiz = v.isEmpty() ? QDir(PastaFontes()).absoluteFilePath(QStringLiteral("../shared/schemas"))
+                                     : QString::fromLocal8Bit(v);
+    return QDir::cleanPath(QDir(raiz).absoluteFilePath(versao));
+}
+
+QString NovaPastaTemporaria(const QString& prefixo) {
+    auto pasta = std::make_unique<QTemporaryDir>(QDir::temp().filePath(prefixo + QStringLiteral("-XXXXXX")));
+    pasta->setAutoRemove(qEnvironmentVariableIsEmpty("KESTRO_TESTE_MANTER"));
+    const QString caminho = pasta->path();
+    std::lock_guard lock(gMutex);
+    Pastas().push_back(std::move(pasta));
+    return caminho;
+}
+
+} // namespace Kestro::Teste

@@ -1,0 +1,17 @@
+#pragma once
+// Small helpers every test executable may use.
+#include <QString>
+
+namespace Kestro::Teste {
+
+// Root of the source tree (KESTRO_SOURCE_DIR, set by CTest).
+QString PastaFontes();
+// Build tree (KESTRO_BINARY_DIR, set by CTest).
+QString PastaBuild();
+// The published NF-e schemas shipped beside the project (../shared/schemas).
+QString PastaSchemas(const QString& versao = QStringLiteral("PL_010_V1.30"));
+// A new empty folder under the system temporary folder, removed at exit
+// unless KESTRO_TESTE_MANTER is set.
+QString NovaPastaTemporaria(const QString& prefixo = QStringLiteral("kestro"));
+
+} // namespace Kestro::Teste
