@@ -22,4 +22,14 @@ private:
         using Base::Base;                   \
     }
 
+// Counterparts of the runtime failures the whole program shares: a bad or
+// missing argument, an operation not allowed in the current state, a text
+// that does not convert, and the silent abort (the operator gave up; callers
+// stop without showing a message).
+KESTRO_DECLARAR_EXCECAO(EArgumentException, Exception);
+KESTRO_DECLARAR_EXCECAO(EArgumentNilException, EArgumentException);
+KESTRO_DECLARAR_EXCECAO(EInvalidOpException, Exception);
+KESTRO_DECLARAR_EXCECAO(EConvertError, Exception);
+KESTRO_DECLARAR_EXCECAO(EAbort, Exception);
+
 } // namespace Kestro

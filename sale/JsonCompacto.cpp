@@ -1,0 +1,302 @@
+#include "sale/JsonCompacto.h"
+
+#include <limits>
+
+namespace Kestro::PDV::Vendas {
+
+QString TextoJson(QStringView texto) {
+    static const char Hex[] = "0123456789ABCDEF";
+    QString saida;
+    saida.reserve(texto.size() + 2);
+    saida += u'"';
+    for (QChar c : texto) {
+        const char16_t u = c.unicode();
+        switch (u) {
+        case u'"': saida += QStringLiteral("\\\""); continue;
+        case u'\\': saida += QStringLiteral("\\\\"); continue;
+        case 8: saida += QStringLiteral("\\b"); continue;
+        case 9: saida += QStringLiteral("\\t"); continue;
+        case 10: saida += QStringLiteral("\\n"); continue;
+        case 12: saida += QStringLiteral("\\f"); continue;
+        case 13: saida += QStringLiteral("\\r"); continue;
+        default: break;
+        }
+        if (u < 32 || u >= 128) {
+            saida += QStringLiteral("\\u");
+            for (int shift = 12; shift >= 0; shift -= 4) saida += QLatin1Char(Hex[(u >> shift) & 0xF]);
+        } else {
+            saida += c;
+        }
+    }
+    saida += u'"';
+    return saida;
+}
+
+void TEscritorJson::AntesDoValor() {
+    if (FAposChave) {
+        FAposChave = false;
+        return;
+    }
+    if (!FPrimeiro.isEmpty()) {
+        if (!FPrimeiro.last()) FTexto += u',';
+        FPrimeiro.last() = false;
+    }
+}
+
+void TEscritorJson::IniciarObjeto() {
+    AntesDoValor();
+    FTexto += u'{';
+    FPrimeiro.append(true);
+}
+
+void TEscritorJson::FimObjeto() {
+    FTexto += u'}';
+    FPrimeiro.removeLast();
+}
+
+void TEscritorJson::IniciarLista() {
+    AntesDoValor();
+    FTexto += u'[';
+    FPrimeiro.append(true);
+}
+
+void TEscritorJson::FimLista() {
+    FTexto += u']';
+    FPrimeiro.removeLast();
+}
+
+void TEscritorJson::Chave(QStringView nome) {
+    AntesDoValor();
+    FTexto += TextoJson(nome);
+    FTexto += u':';
+    FAposChave = true;
+}
+
+void TEscritorJson::Texto(QStringView valor) {
+    AntesDoValor();
+    FTexto += TextoJson(valor);
+}
+
+void TEscritorJson::Numero(int64_t valor) {
+    AntesDoValor();
+    FTexto += QString::number(valor);
+}
+
+void TEscritorJson::Logico(bool valor) {
+    AntesDoValor();
+    FTexto += valor ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+void TEscritorJson::Nulo() {
+    AntesDoValor();
+    FTexto += QStringLiteral("null");
+}
+
+void TEscritorJson::Bruto(const QString& json) {
+    AntesDoValor();
+    FTexto += json;
+}
+
+const TValorJson* TValorJson::Membro(QStringView nome) const {
+    for (const auto& [chave, valor] : FMembros)
+        if (chave == nome) return &valor;
+    return nullptr;
+}
+
+bool TValorJson::Inteiro(int64_t& valor) const {
+    if (FTipo != TTipo::Numero) return false;
+    bool ok = false;
+    const qlonglong v = FTexto.toLongLong(&ok, 10);
+    if (!ok) return false;
+    valor = v;
+    return true;
+}
+
+void TValorJson::Escrever(TEscritorJson& escritor) const {
+    switch (FTipo) {
+    case TTipo::Nulo: escritor.Nulo(); break;
+    case TTipo::Logico: escritor.Logico(FLogico); break;
+    case TTipo::Numero: escritor.Bruto(FTexto); break;
+    case TTipo::Texto: escritor.Texto(FTexto); break;
+    case TTipo::Lista:
+        escritor.IniciarLista();
+        for (const auto& e : FElementos) e.Escrever(escritor);
+        escritor.FimLista();
+        break;
+    case TTipo::Objeto:
+        escritor.IniciarObjeto();
+        for (const auto& [chave, valor] : FMembros) {
+            escritor.Chave(chave);
+            valor.Escrever(escritor);
+        }
+        escritor.FimObjeto();
+        break;
+    }
+}
+
+// Recursive-descent reader of RFC 8259 text.
+class TLeitorJson {
+public:
+    explicit TLeitorJson(const QString& texto) : FTexto(texto) {}
+
+    TValorJson Documento() {
+        TValorJson v = Valor(0);
+        Espacos();
+        if (FPos != FTexto.size()) Falhar();
+        return v;
+    }
+
+private:
+    static constexpr int ProfundidadeMaxima = 64;
+
+    [[noreturn]] void Falhar() const { throw EConvertError(QStringLiteral("JSON invalido na posicao %1").arg(FPos)); }
+
+    void Espacos() {
+        while (FPos < FTexto.size()) {
+            const QChar c = FTexto[FPos];
+            if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r') break;
+            ++FPos;
+        }
+    }
+
+    bool Consumir(QStringView literal) {
+        if (QStringView(FTexto).mid(FPos).startsWith(literal)) {
+            FPos += literal.size();
+            return true;
+        }
+        return false;
+    }
+
+    TValorJson Valor(int profundidade) {
+        if (profundidade > ProfundidadeMaxima) Falhar();
+        Espacos();
+        if (FPos >= FTexto.size()) Falhar();
+        TValorJson v;
+        const QChar c = FTexto[FPos];
+        if (c == u'{') {
+            v.FTipo = TValorJson::TTipo::Objeto;
+            ++FPos;
+            Espacos();
+            if (Consumir(u"}")) return v;
+            for (;;) {
+                Espacos();
+                if (FPos >= FTexto.size() || FTexto[FPos] != u'"') Falhar();
+                QString chave = Cadeia();
+                Espacos();
+                if (!Consumir(u":")) Falhar();
+                v.FMembros.emplace_back(std::move(chave), Valor(profundidade + 1));
+                Espacos();
+                if (Consumir(u",")) continue;
+                if (Consumir(u"}")) return v;
+                Falhar();
+            }
+        }
+        if (c == u'[') {
+            v.FTipo = TValorJson::TTipo::Lista;
+            ++FPos;
+            Espacos();
+            if (Consumir(u"]")) return v;
+            for (;;) {
+                v.FElementos.push_back(Valor(profundidade + 1));
+                Espacos();
+                if (Consumir(u",")) continue;
+                if (Consumir(u"]")) return v;
+                Falhar();
+            }
+        }
+        if (c == u'"') {
+            v.FTipo = TValorJson::TTipo::Texto;
+            v.FTexto = Cadeia();
+            return v;
+        }
+        if (Consumir(u"true")) {
+            v.FTipo = TValorJson::TTipo::Logico;
+            v.FLogico = true;
+            return v;
+        }
+        if (Consumir(u"false")) {
+            v.FTipo = TValorJson::TTipo::Logico;
+            return v;
+        }
+        if (Consumir(u"null")) return v;
+        v.FTipo = TValorJson::TTipo::Numero;
+        v.FTexto = Numero();
+        return v;
+    }
+
+    bool Digito() const { return FPos < FTexto.size() && FTexto[FPos] >= u'0' && FTexto[FPos] <= u'9'; }
+
+    QString Numero() {
+        const qsizetype inicio = FPos;
+        if (FPos < FTexto.size() && FTexto[FPos] == u'-') ++FPos;
+        if (!Digito()) Falhar();
+        if (FTexto[FPos] == u'0') {
+            ++FPos;
+        } else {
+            while (Digito()) ++FPos;
+        }
+        if (FPos < FTexto.size() && FTexto[FPos] == u'.') {
+            ++FPos;
+            if (!Digito()) Falhar();
+            while (Digito()) ++FPos;
+        }
+        if (FPos < FTexto.size() && (FTexto[FPos] == u'e' || FTexto[FPos] == u'E')) {
+            ++FPos;
+            if (FPos < FTexto.size() && (FTexto[FPos] == u'+' || FTexto[FPos] == u'-')) ++FPos;
+            if (!Digito()) Falhar();
+            while (Digito()) ++FPos;
+        }
+        return FTexto.mid(inicio, FPos - inicio);
+    }
+
+    QString Cadeia() {
+        ++FPos;  // opening quote
+        QString saida;
+        while (FPos < FTexto.size()) {
+            const QChar c = FTexto[FPos++];
+            if (c == u'"') return saida;
+            if (c.unicode() < 32) Falhar();
+            if (c != u'\\') {
+                saida += c;
+                continue;
+            }
+            if (FPos >= FTexto.size()) Falhar();
+            const QChar e = FTexto[FPos++];
+            switch (e.unicode()) {
+            case u'"': saida += u'"'; break;
+            case u'\\': saida += u'\\'; break;
+            case u'/': saida += u'/'; break;
+            case u'b': saida += QChar(8); break;
+            case u'f': saida += QChar(12); break;
+            case u'n': saida += QChar(10); break;
+            case u'r': saida += QChar(13); break;
+            case u't': saida += QChar(9); break;
+            case u'u': {
+                if (FPos + 4 > FTexto.size()) Falhar();
+                char16_t codigo = 0;
+                for (qsizetype k = 0; k < 4; ++k) {
+                    const char16_t h = FTexto[FPos + k].unicode();
+                    int digito;
+                    if (h >= u'0' && h <= u'9') digito = h - u'0';
+                    else if (h >= u'a' && h <= u'f') digito = h - u'a' + 10;
+                    else if (h >= u'A' && h <= u'F') digito = h - u'A' + 10;
+                    else Falhar();
+                    codigo = char16_t(codigo * 16 + digito);
+                }
+                FPos += 4;
+                saida += QChar(codigo);
+                break;
+            }
+            default: Falhar();
+            }
+        }
+        Falhar();
+    }
+
+    const QString& FTexto;
+    qsizetype FPos = 0;
+};
+
+TValorJson TValorJson::Ler(const QString& json) { return TLeitorJson(json).Documento(); }
+
+} // namespace Kestro::PDV::Vendas
