@@ -1,0 +1,58 @@
+#include "foundation/config/Credenciais.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+namespace Kestro::PDV::Configuracao {
+
+bool ChaveSecreta(const QString&, const QString& chave) {
+    const QString c = chave.trimmed().toUpper();
+    static const QStringList exatas = {QStringLiteral("CSC"), QStringLiteral("CSRT"), QStringLiteral("KESTRO_KEY"),
+                                       QStringLiteral("CHAVESESSAO"), QStringLiteral("CHAVESENHASRETAGUARDA")};
+    return c.startsWith(QLatin1String("SENHA")) || c.startsWith(QLatin1String("PASSWORD")) ||
+           c.endsWith(QLatin1String("PASS")) || c.endsWith(QLatin1String("PASSWORD")) || exatas.contains(c);
+}
+
+TCredenciaisPDV::TCredenciaisPDV(QString arquivo) : FArquivo(std::move(arquivo), true) {
+    struct stat st{};
+    const QByteArray nome = QFile::encodeName(FArquivo.Caminho());
+    if (::stat(nome.constData(), &st) == 0 && (st.st_mode & 077) != 0) ::chmod(nome.constData(), 0600);
+}
+
+QString TCredenciaisPDV::ArquivoPara(const QString& arquivoConfiguracao) {
+    const QFileInfo info(arquivoConfiguracao);
+    return info.absoluteDir().filePath(info.completeBaseName() + QStringLiteral(".credenciais.ini"));
+}
+
+QString TCredenciaisPDV::Ler(const QString& secao, const QString& chave, const QString& padrao) const {
+    return FArquivo.Ler([&](const TArquivoIni& ini) { return ini.ReadString(secao, chave, padrao); });
+}
+
+void TCredenciaisPDV::Gravar(const QString& secao, const QString& chave, const QString& valor) {
+    GravarLote({{secao, chave, valor}});
+}
+
+void TCredenciaisPDV::GravarLote(const std::vector<TItem>& itens) {
+    FArquivo.Alterar([&](TArquivoIni& ini) {
+        bool mudou = false;
+        for (const TItem& item : itens) {
+            if (item.Valor.isEmpty()) {
+                mudou = ini.EraseKey(item.Secao, item.Chave) || mudou;
+            } else if (!ini.ValueExists(item.Secao, item.Chave) || ini.ReadString(item.Secao, item.Chave, {}) != item.Valor) {
+                // Quoted, so that blanks at either end survive the reading rules.
+                ini.WriteString(item.Secao, item.Chave, QLatin1Char('"') + item.Valor + QLatin1Char('"'));
+                mudou = true;
+            }
+        }
+        return mudou;
+    });
+}
+
+bool TCredenciaisPDV::Definida(const QString& secao, const QString& chave) const {
+    return !Ler(secao, chave).isEmpty();
+}
+
+} // namespace Kestro::PDV::Configuracao
