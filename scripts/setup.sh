@@ -31,7 +31,6 @@ fi
 
 # The Debian server package starts its own service where it can; the project
 # starts servers itself, on its own ports, only for tests.
-if [ ! -f "build/$preset/build.ninja" ]; then
-  cmake --preset "$preset" >/dev/null
-fi
+# Configure every time: an area joins the build when its folder appears.
+cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "$(nproc)" | { grep -vE '^\[[0-9]+/[0-9]+\] ' || true; }
