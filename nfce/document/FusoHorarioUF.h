@@ -1,0 +1,36 @@
+#pragma once
+// UTC offset of a state, taken per call from the caller's settings: nothing
+// here keeps process-wide time-zone state, so the checkout and the fiscal
+// queue may ask for different states at the same time from their threads.
+#include <QDateTime>
+#include <QString>
+#include <cstdint>
+
+namespace Kestro::PDV::Fiscal::NFe {
+
+// The computer's own zone, the zone of the state, or the fixed TimeZoneStr.
+enum TTimeZoneModoDeteccao : std::uint8_t { tzSistema, tzPCN, tzManual };
+
+struct TTimeZoneConf {
+    TTimeZoneModoDeteccao ModoDeteccao = tzSistema;
+    QString TimeZoneStr; // "-03:00"; used in tzManual
+};
+
+// Offset in seconds east of UTC of the state's wall-clock date-time `dataHora`
+// (its own zone is ignored: only date and clock time count).
+// tzPCN: the state's civil zone (tz database, or the state's standard offset
+// when the database is missing); an unknown state falls back to the system
+// zone. tzManual: TimeZoneStr, raising EKacException when it is not ±hh:mm.
+int OffsetUF(const TTimeZoneConf& conf, const QString& uf, const QDateTime& dataHora);
+// The same offset as text, "-03:00".
+QString TimeZoneUF(const TTimeZoneConf& conf, const QString& uf, const QDateTime& dataHora);
+// Offset seconds as "+hh:mm"/"-hh:mm".
+QString FormatarOffset(int segundos);
+// The current date-time in the state's zone (date() and time() are the
+// state's wall clock, offsetFromUtc() its offset); in tzSistema the
+// computer's local time unchanged.
+QDateTime DataHoraAtualUF(const TTimeZoneConf& conf, const QString& uf);
+// As DataHoraAtualUF for a given instant (for tests and replays).
+QDateTime DataHoraUF(const TTimeZoneConf& conf, const QString& uf, const QDateTime& instante);
+
+} // namespace Kestro::PDV::Fiscal::NFe

@@ -1,0 +1,94 @@
+#pragma once
+// Engine under every XML writer of the fiscal documents: turns typed field
+// values into elements, formats each by its field type, checks sizes and
+// occurrences, and collects alert lines instead of failing.
+//
+// A concrete writer overrides CreateOptions (its own options class) and
+// GerarXml, which creates the root through CreateElement, adds each field
+// through AddNode (and AddNodeCNPJCPF, AddNodeCNPJ, GerarSignature) and
+// appends every returned element to its parent, skipping a null one.
+// A writer and its document belong to one thread at a time.
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "nfce/document/ConversaoDFe.h"
+#include "nfce/document/Signature.h"
+#include "nfce/document/ValorCampo.h"
+#include "nfce/xml/KacXmlDocument.h"
+
+namespace Kestro::PDV::Fiscal::NFe {
+
+using Xml::TKacXmlDocument;
+using Xml::TKacXmlNode;
+
+class TKacXmlWriterOptions {
+public:
+    virtual ~TKacXmlWriterOptions() = default;
+
+    QChar DecimalChar = u'.';
+    bool SomenteValidar = false;
+    bool RetirarEspacos = true;
+    bool RetirarAcentos = true;
+    bool IdentarXML = false;
+    bool SuprimirDecimais = false;
+    QString FormatoAlerta = QStringLiteral("TAG:%TAGNIVEL% ID:%ID%/%TAG%(%DESCRICAO%) - %MSG%.");
+    QString QuebraLinha = QStringLiteral(";");
+};
+
+class TKacXmlWriter {
+public:
+    TKacXmlWriter();
+    virtual ~TKacXmlWriter();
+    TKacXmlWriter(const TKacXmlWriter&) = delete;
+    TKacXmlWriter& operator=(const TKacXmlWriter&) = delete;
+
+    // One line per alert, in the order found.
+    QStringList ListaDeAlertas;
+    // When set, CreateElement names every element PrefixoPadrao + ":" + name.
+    QString PrefixoPadrao;
+
+    TKacXmlDocument& Document() { return FDocument; }
+    const TKacXmlDocument& Document() const { return FDocument; }
+    // The writer's options, made by CreateOptions on first use.
+    TKacXmlWriterOptions& Opcoes();
+
+    // A new element of Document, attached to nothing.
+    virtual TKacXmlNode CreateElement(const QString& nome, const QString& ns = {}, const QString& prefixo = {});
+
+    // Writes one field. Tipo: the format; ID: the field's layout id (for
+    // alerts); min/max: sizes; ocorrencias: 1 required, 0 optional, negative
+    // never written. Returns the new unattached element, or a null node when
+    // nothing is to be written. Never raises for a bad value, except that a
+    // date or time type given a value that is no date raises EConvertError.
+    virtual TKacXmlNode AddNode(TKacTipoCampo tipo, const QString& id, const QString& tag, int min, int max,
+                                int ocorrencias, const TKacValor& valor, const QString& descricao = {},
+                                bool parseTextoXml = true, const QString& atributo = {});
+
+    // "CPF" for 1 to 11 letters and digits, else "CNPJ", with their checks.
+    TKacXmlNode AddNodeCNPJCPF(const QString& id1, const QString& id2, const QString& cnpjCpf, bool obrigatorio,
+                               bool preencheZeros);
+    // "CNPJ" of a Brazilian party; an empty "CNPJ" for a foreign country.
+    TKacXmlNode AddNodeCNPJ(const QString& id, const QString& cnpj, int cPais, bool obrigatorio);
+    // Formats and records one alert; an empty alert records nothing.
+    void wAlerta(const QString& id, const QString& tag, const QString& descricao, const QString& alerta);
+    // A new unattached "Signature" element in the XML-Signature namespace.
+    TKacXmlNode GerarSignature(const TSignature& assinatura);
+    virtual QString ObterNomeArquivo() const { return {}; }
+
+    // Builds the whole document.
+    virtual bool GerarXml() = 0;
+
+    // The document's text: UTF-8, no declaration, empty elements as start and
+    // end tag, indented only with IdentarXML.
+    QString Xml() const;
+
+protected:
+    virtual std::unique_ptr<TKacXmlWriterOptions> CreateOptions() = 0;
+
+private:
+    TKacXmlDocument FDocument;
+    std::unique_ptr<TKacXmlWriterOptions> FOpcoes;
+};
+
+} // namespace Kestro::PDV::Fiscal::NFe

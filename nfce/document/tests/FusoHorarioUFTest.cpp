@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <QTimeZone>
+#include <atomic>
+#include <thread>
+
+#include "nfce/document/CodigosUF.h"
+#include "nfce/document/FusoHorarioUF.h"
+#include "nfce/xml/KacExcecao.h"
+
+using namespace Kestro::PDV::Fiscal;
+using namespace Kestro::PDV::Fiscal::NFe;
+
+namespace {
+std::string Std(const QString& s) { return s.toStdString(); }
+const TTimeZoneConf kPorUF{tzPCN, {}};
+} // namespace
+
+TEST(FusoHorarioUF, OffsetPorEstadoEModo) {
+    const QDateTime julho(QDate(2024, 7, 15), QTime(12, 0));
+    struct Caso { const char* uf; const char* offset; };
+    for (const auto& c : {Caso{"SP", "-03:00"}, Caso{"AC", "-05:00"}, Caso{"am", "-04:00"}, Caso{"MT", "-04:00"},
+                          Caso{"RR", "-04:00"}, Caso{"PE", "-03:00"}, Caso{"TO", "-03:00"}})
+        EXPECT_EQ(Std(TimeZoneUF(kPorUF, QString::fromLatin1(c.uf), julho)), c.offset) << c.uf;
+    const TTimeZoneConf manual{tzManual, QStringLiteral("-02:30")};
+    EXPECT_EQ(Std(TimeZoneUF(manual, QStringLiteral("SP"), julho)), "-02:30");
+    EXPECT_THROW(TimeZoneUF({tzManual, QStringLiteral("3h")}, QStringLiteral("SP"), julho), EKacException);
+    EXPECT_EQ(Std(FormatarOffset(5 * 3600 + 45 * 60)), "+05:45");
+    // The system mode follows the computer's zone.
+    EXPECT_EQ(OffsetUF({}, QStringLiteral("AC"), julho), QDateTime(julho.date(), julho.time(), Qt::LocalTime).offsetFromUtc());
+}
+
+TEST(FusoHorarioUF, HorarioDeVeraoAntigoVemDaBaseDeFusos) {
+    if (!QTimeZone(QByteArray("America/Sao_Paulo")).isValid())
+        GTEST_SKIP() << "tz database not installed";
+    // São Paulo observed summer time until 2019; Acre never did.
+    EXPECT_EQ(Std(TimeZoneUF(kPorUF, QStringLiteral("SP"), QDateTime(QDate(2018, 1, 15), QTime(12, 0)))), "-02:00");
+    EXPECT_EQ(Std(TimeZoneUF(kPorUF, QStringLiteral("AC"), QDateTime(QDate(2018, 1, 15), QTime(12, 0)))), "-05:00");
+    const QDateTime instante(QDate(2018, 1, 15), QTime(15, 0), Qt::UTC);
+    const QDateTime sp = DataHoraUF(kPorUF, QStringLiteral("SP"), instante);
+    EXPECT_EQ(sp.time(), QTime(13, 0));
+    EXPECT_EQ(sp.offsetFromUtc(), -2 * 3600);
+}
+
+TEST(FusoHorarioUF, DuasThreadsDoisEstadosSemEstadoGlobal) {
+    // Each call takes its settings as given: the fiscal queue asking for AC
+    // never changes what the checkout sees for SP, and the reverse.
+    std::atomic<int> erros{0};
+    auto rodar = [&](const char* uf, int esperado) {
+        for (int i = 0; i < 2000; ++i) {
+            const QDateTime agora = DataHoraAtualUF(kPorUF, QString::fromLatin1(uf));
+            if (agora.offsetFromUtc() != esperado ||
+                agora.toUTC().secsTo(QDateTime::currentDateTimeUtc()) > 5)
+                ++erros;
+        }
+    };
+    std::thread a(rodar, "SP", -3 * 3600);
+    std::thread b(rodar, "AC", -5 * 3600);
+    a.join();
+    b.join();
+    EXPECT_EQ(erros.load(), 0);
+}
+
+TEST(CodigosUF, SiglasECodigos) {
+    EXPECT_EQ(UFtoCUF(QStringLiteral("SP")), 35);
+    EXPECT_EQ(UFtoCUF(QStringLiteral(" rs ")), 43);
+    EXPECT_EQ(UFtoCUF(QStringLiteral("EX")), 0);
+    EXPECT_EQ(Std(CUFtoUF(53)), "DF");
+    EXPECT_EQ(Std(CUFtoUF(91)), "");
+    EXPECT_EQ(SiglasUF().size(), 27);
+    for (const QString& uf : SiglasUF())
+        EXPECT_EQ(CUFtoUF(UFtoCUF(uf)), uf);
+}

@@ -1,0 +1,498 @@
+#include "nfce/xml/KacXmlDocument.h"
+
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+#include <libxml/xmlsave.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace Kestro::PDV::Fiscal::Xml {
+
+namespace {
+
+void IniciarLibXml() {
+    static std::once_flag iniciado;
+    std::call_once(iniciado, [] { xmlInitParser(); });
+}
+
+QString Texto(const xmlChar* s) {
+    return s ? QString::fromUtf8(reinterpret_cast<const char*>(s)) : QString();
+}
+
+// Takes ownership of a string libxml2 allocated.
+QString TextoLiberado(xmlChar* s) {
+    QString r = Texto(s);
+    if (s)
+        xmlFree(s);
+    return r;
+}
+
+const xmlChar* X(const QByteArray& b) { return reinterpret_cast<const xmlChar*>(b.constData()); }
+
+QString ParteLocal(const QString& nome) {
+    const auto i = nome.indexOf(u':');
+    return i < 0 ? nome : nome.mid(i + 1);
+}
+
+// The element was in a text name "p:local" made without a namespace object.
+QString PrefixoLiteral(const QString& nome) {
+    const auto i = nome.indexOf(u':');
+    return i < 0 ? QString() : nome.left(i);
+}
+
+bool EhElemento(const xmlNode* n) { return n && n->type == XML_ELEMENT_NODE; }
+
+QString NomeQualificado(const xmlNode* n) {
+    if (!n)
+        return {};
+    const QString local = Texto(n->name);
+    if (n->ns && n->ns->prefix)
+        return Texto(n->ns->prefix) + u':' + local;
+    return local;
+}
+
+// Points every reference of the subtree from one namespace object to another.
+void RedirecionarNs(xmlNode* n, xmlNs* de, xmlNs* para) {
+    for (; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE)
+            continue;
+        if (n->ns == de)
+            n->ns = para;
+        for (xmlAttr* a = n->properties; a; a = a->next)
+            if (a->ns == de)
+                a->ns = para;
+        RedirecionarNs(n->children, de, para);
+    }
+}
+
+// Drops declarations of the node that repeat one in scope at its parent.
+void ReconciliarNs(xmlNode* no) {
+    xmlNs** elo = &no->nsDef;
+    while (*elo) {
+        xmlNs* ns = *elo;
+        xmlNs* noEscopo = no->parent ? xmlSearchNs(no->doc, no->parent, ns->prefix) : nullptr;
+        if (noEscopo && xmlStrEqual(noEscopo->href, ns->href)) {
+            *elo = ns->next;
+            ns->next = nullptr;
+            if (no->ns == ns)
+                no->ns = noEscopo;
+            for (xmlAttr* a = no->properties; a; a = a->next)
+                if (a->ns == ns)
+                    a->ns = noEscopo;
+            RedirecionarNs(no->children, ns, noEscopo);
+            xmlFreeNs(ns);
+        } else {
+            elo = &ns->next;
+        }
+    }
+}
+
+QByteArray Serializar(xmlNode* no, xmlDoc* doc, int opcoes) {
+    xmlBufferPtr buf = xmlBufferCreate();
+    if (!buf)
+        throw EKacXmlException(QStringLiteral("Sem memória para gravar o XML."));
+    xmlSaveCtxtPtr ctxt = xmlSaveToBuffer(buf, "UTF-8", opcoes);
+    if (!ctxt) {
+        xmlBufferFree(buf);
+        throw EKacXmlException(QStringLiteral("Não foi possível gravar o XML."));
+    }
+    if (no)
+        xmlSaveTree(ctxt, no);
+    else
+        xmlSaveDoc(ctxt, doc);
+    xmlSaveClose(ctxt);
+    QByteArray r(reinterpret_cast<const char*>(xmlBufferContent(buf)), xmlBufferLength(buf));
+    xmlBufferFree(buf);
+    return r;
+}
+
+struct TEstadoLeitura {
+    bool DoctypeRecusado = false;
+};
+
+// A DOCTYPE is refused before its internal subset is read, so no entity
+// declaration ever reaches the parser.
+void RecusarDoctype(void* contexto, const xmlChar*, const xmlChar*, const xmlChar*) {
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(contexto);
+    if (auto* estado = static_cast<TEstadoLeitura*>(ctxt->_private))
+        estado->DoctypeRecusado = true;
+    xmlStopParser(ctxt);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+struct TKacXmlDocument::Impl {
+    xmlDoc* FDoc = nullptr;
+    // Nodes made or detached here that may end with no parent; freed with the document.
+    std::vector<xmlNode*> FSoltos;
+
+    Impl() { Novo(); }
+    ~Impl() { Liberar(); }
+
+    void Novo() {
+        FDoc = xmlNewDoc(BAD_CAST "1.0");
+        if (!FDoc)
+            throw EKacXmlException(QStringLiteral("Sem memória para criar o documento XML."));
+        FDoc->_private = this;
+    }
+
+    void Liberar() {
+        if (!FDoc)
+            return;
+        const xmlNode* raiz = xmlDocGetRootElement(FDoc);
+        std::vector<xmlNode*> livres;
+        for (xmlNode* n : FSoltos)
+            if (n->parent == nullptr && n != raiz)
+                livres.push_back(n);
+        std::sort(livres.begin(), livres.end());
+        livres.erase(std::unique(livres.begin(), livres.end()), livres.end());
+        for (xmlNode* n : livres)
+            xmlFreeNode(n);
+        FSoltos.clear();
+        xmlFreeDoc(FDoc);
+        FDoc = nullptr;
+    }
+
+    void Ler(const QByteArray& bytes, const char* codificacao, int opcoesExtra);
+};
+
+TKacXmlDocument::TKacXmlDocument() {
+    IniciarLibXml();
+    FImpl = std::make_unique<Impl>();
+}
+
+TKacXmlDocument::~TKacXmlDocument() = default;
+TKacXmlDocument::TKacXmlDocument(TKacXmlDocument&&) noexcept = default;
+TKacXmlDocument& TKacXmlDocument::operator=(TKacXmlDocument&&) noexcept = default;
+
+_xmlDoc* TKacXmlDocument::NativeHandle() const { return FImpl->FDoc; }
+
+TKacXmlNode TKacXmlDocument::CreateElement(const QString& nome, const QString& ns, const QString& prefixo) {
+    QString local = nome;
+    QString pref = prefixo;
+    if (!ns.isEmpty() && pref.isEmpty() && nome.contains(u':')) {
+        pref = PrefixoLiteral(nome);
+        local = ParteLocal(nome);
+    }
+    xmlNode* no = xmlNewDocNode(FImpl->FDoc, nullptr, X(local.toUtf8()), nullptr);
+    if (!no)
+        throw EKacXmlException(QStringLiteral("Não foi possível criar o elemento %1.").arg(nome));
+    FImpl->FSoltos.push_back(no);
+    if (!ns.isEmpty()) {
+        const QByteArray p = pref.toUtf8();
+        if (xmlNs* n = xmlNewNs(no, X(ns.toUtf8()), pref.isEmpty() ? nullptr : X(p)))
+            xmlSetNs(no, n);
+    }
+    return TKacXmlNode(no);
+}
+
+TKacXmlNode TKacXmlDocument::Root() const { return TKacXmlNode(xmlDocGetRootElement(FImpl->FDoc)); }
+
+void TKacXmlDocument::SetRoot(TKacXmlNode raiz) {
+    xmlNode* no = raiz.NativeHandle();
+    if (!no)
+        return;
+    if (no->doc != FImpl->FDoc)
+        throw EKacXmlException(QStringLiteral("O elemento pertence a outro documento XML."));
+    if (!EhElemento(no))
+        throw EKacXmlException(QStringLiteral("Somente um elemento pode ser a raiz do documento XML."));
+    xmlNode* antiga = xmlDocGetRootElement(FImpl->FDoc);
+    if (antiga == no)
+        return;
+    if (no->parent)
+        xmlUnlinkNode(no);
+    xmlNode* trocada = xmlDocSetRootElement(FImpl->FDoc, no);
+    if (trocada)
+        FImpl->FSoltos.push_back(trocada);
+    ReconciliarNs(no);
+}
+
+void TKacXmlDocument::Clear() {
+    FImpl->Liberar();
+    FImpl->Novo();
+}
+
+void TKacXmlDocument::Impl::Ler(const QByteArray& bytes, const char* codificacao, int opcoesExtra) {
+    Liberar();
+    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    if (!ctxt) {
+        Novo();
+        throw EKacXmlException(QStringLiteral("Sem memória para ler o XML."));
+    }
+    TEstadoLeitura estado;
+    ctxt->_private = &estado;
+    ctxt->sax->internalSubset = RecusarDoctype;
+    // No DTD loading, no entity substitution, nothing from the network.
+    const int opcoes = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | opcoesExtra;
+    xmlDoc* doc = bytes.isEmpty() ? nullptr
+                                  : xmlCtxtReadMemory(ctxt, bytes.constData(), int(bytes.size()), nullptr,
+                                                      codificacao, opcoes);
+    QString erro;
+    if (estado.DoctypeRecusado) {
+        erro = QStringLiteral("XML com declaração DOCTYPE não é aceito.");
+    } else if (!doc) {
+        const xmlError* e = xmlCtxtGetLastError(ctxt);
+        erro = (e && e->message) ? QString::fromUtf8(e->message).trimmed()
+                                 : QStringLiteral("Documento XML vazio ou inválido.");
+    }
+    xmlFreeParserCtxt(ctxt);
+    if (!erro.isEmpty()) {
+        if (doc)
+            xmlFreeDoc(doc);
+        Novo();
+        throw EKacXmlException(erro);
+    }
+    FDoc = doc;
+    doc->_private = this;
+}
+
+void TKacXmlDocument::LoadFromXml(const QString& texto) {
+    // The caller's text is already decoded: the declaration's encoding is moot.
+    FImpl->Ler(texto.toUtf8(), "UTF-8", XML_PARSE_IGNORE_ENC);
+}
+
+void TKacXmlDocument::LoadFromXml(const QByteArray& bytes) { FImpl->Ler(bytes, nullptr, 0); }
+
+QByteArray TKacXmlDocument::SaveToBytes(const TKacXmlOpcoesGravacao& opcoes) const {
+    int o = XML_SAVE_NO_EMPTY;
+    if (opcoes.OmitirDeclaracao)
+        o |= XML_SAVE_NO_DECL;
+    if (opcoes.Identar)
+        o |= XML_SAVE_FORMAT;
+    QByteArray r = Serializar(nullptr, FImpl->FDoc, o);
+    if (!opcoes.Identar) {
+        // libxml2 ends the declaration and the document with a line break.
+        if (!opcoes.OmitirDeclaracao && r.startsWith("<?xml")) {
+            const auto fim = r.indexOf("?>");
+            if (fim >= 0 && r.size() > fim + 2 && r.at(fim + 2) == '\n')
+                r.remove(fim + 2, 1);
+        }
+        if (r.endsWith('\n'))
+            r.chop(1);
+    }
+    return r;
+}
+
+QString TKacXmlDocument::SaveToXml(const TKacXmlOpcoesGravacao& opcoes) const {
+    return QString::fromUtf8(SaveToBytes(opcoes));
+}
+
+namespace {
+TKacXmlDocument::Impl* ImplDe(xmlDoc* doc) {
+    return doc ? static_cast<TKacXmlDocument::Impl*>(doc->_private) : nullptr;
+}
+
+// Keeps a node that leaves the tree alive until its document ends.
+void GuardarSolto(xmlNode* n) {
+    if (auto* impl = ImplDe(n->doc))
+        impl->FSoltos.push_back(n);
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+QString TKacXmlAttribute::Name() const {
+    if (!FNativo)
+        return {};
+    const QString local = Texto(FNativo->name);
+    if (FNativo->ns && FNativo->ns->prefix)
+        return Texto(FNativo->ns->prefix) + u':' + local;
+    return local;
+}
+
+QString TKacXmlAttribute::LocalName() const { return FNativo ? ParteLocal(Texto(FNativo->name)) : QString(); }
+
+QString TKacXmlAttribute::Content() const {
+    return FNativo ? TextoLiberado(xmlNodeGetContent(reinterpret_cast<xmlNode*>(FNativo))) : QString();
+}
+
+// ---------------------------------------------------------------------------
+
+QString TKacXmlNode::Name() const { return NomeQualificado(FNativo); }
+
+QString TKacXmlNode::LocalName() const { return FNativo ? ParteLocal(Texto(FNativo->name)) : QString(); }
+
+QString TKacXmlNode::Prefix() const {
+    if (!FNativo)
+        return {};
+    if (FNativo->ns && FNativo->ns->prefix)
+        return Texto(FNativo->ns->prefix);
+    return PrefixoLiteral(Texto(FNativo->name));
+}
+
+QString TKacXmlNode::NamespaceURI() const {
+    return (FNativo && FNativo->ns) ? Texto(FNativo->ns->href) : QString();
+}
+
+QString TKacXmlNode::Content() const { return FNativo ? TextoLiberado(xmlNodeGetContent(FNativo)) : QString(); }
+
+namespace {
+void RetirarFilhos(xmlNode* no) {
+    xmlNode* c = no->children;
+    while (c) {
+        xmlNode* prox = c->next;
+        xmlUnlinkNode(c);
+        // Handles may still point into the removed children: keep them alive.
+        GuardarSolto(c);
+        c = prox;
+    }
+}
+} // namespace
+
+void TKacXmlNode::SetContent(const QString& texto) {
+    if (!FNativo)
+        return;
+    RetirarFilhos(FNativo);
+    if (texto.isEmpty())
+        return;
+    const QByteArray b = texto.toUtf8();
+    xmlNode* t = xmlNewDocTextLen(FNativo->doc, X(b), int(b.size()));
+    if (t)
+        xmlAddChild(FNativo, t);
+}
+
+void TKacXmlNode::SetContentCDATA(const QString& texto) {
+    if (!FNativo)
+        return;
+    RetirarFilhos(FNativo);
+    const QByteArray b = texto.toUtf8();
+    xmlNode* t = xmlNewCDataBlock(FNativo->doc, X(b), int(b.size()));
+    if (t)
+        xmlAddChild(FNativo, t);
+}
+
+TKacXmlAttribute TKacXmlNode::Attribute(const QString& nome) const {
+    if (!EhElemento(FNativo))
+        return {};
+    for (xmlAttr* a = FNativo->properties; a; a = a->next)
+        if (TKacXmlAttribute(a).Name() == nome)
+            return TKacXmlAttribute(a);
+    return {};
+}
+
+std::vector<TKacXmlAttribute> TKacXmlNode::Attributes() const {
+    std::vector<TKacXmlAttribute> r;
+    if (EhElemento(FNativo))
+        for (xmlAttr* a = FNativo->properties; a; a = a->next)
+            r.emplace_back(a);
+    return r;
+}
+
+void TKacXmlNode::SetAttribute(const QString& nome, const QString& valor) {
+    if (!EhElemento(FNativo))
+        return;
+    // A namespace declaration given as an attribute becomes a real one.
+    if (nome == u"xmlns") {
+        SetNamespace(valor);
+        return;
+    }
+    if (nome.startsWith(u"xmlns:")) {
+        SetNamespace(valor, nome.mid(6));
+        return;
+    }
+    xmlSetProp(FNativo, X(nome.toUtf8()), X(valor.toUtf8()));
+}
+
+void TKacXmlNode::SetNamespace(const QString& uri, const QString& prefixo) {
+    if (!EhElemento(FNativo))
+        return;
+    const QByteArray p = prefixo.toUtf8();
+    const xmlChar* pref = prefixo.isEmpty() ? nullptr : X(p);
+    for (xmlNs* ns = FNativo->nsDef; ns; ns = ns->next) {
+        if (xmlStrEqual(ns->prefix, pref)) {
+            xmlFree(const_cast<xmlChar*>(ns->href));
+            ns->href = xmlStrdup(X(uri.toUtf8()));
+            if (!pref)
+                FNativo->ns = ns;
+            return;
+        }
+    }
+    xmlNs* ns = xmlNewNs(FNativo, X(uri.toUtf8()), pref);
+    if (!ns)
+        return;
+    if (!pref && !FNativo->ns && PrefixoLiteral(Texto(FNativo->name)).isEmpty()) {
+        xmlSetNs(FNativo, ns);
+    } else if (pref && !FNativo->ns && PrefixoLiteral(Texto(FNativo->name)) == prefixo) {
+        // A "p:local" name written as text now gets its namespace object.
+        xmlNodeSetName(FNativo, X(ParteLocal(Texto(FNativo->name)).toUtf8()));
+        xmlSetNs(FNativo, ns);
+    }
+}
+
+std::vector<TKacXmlNode> TKacXmlNode::Childrens() const {
+    std::vector<TKacXmlNode> r;
+    if (FNativo)
+        for (xmlNode* c = FNativo->children; c; c = c->next)
+            if (EhElemento(c))
+                r.emplace_back(c);
+    return r;
+}
+
+TKacXmlNode TKacXmlNode::Find(const QString& nome) const {
+    if (FNativo)
+        for (xmlNode* c = FNativo->children; c; c = c->next)
+            if (EhElemento(c) && NomeQualificado(c) == nome)
+                return TKacXmlNode(c);
+    return {};
+}
+
+TKacXmlNode TKacXmlNode::FindAnyNs(const QString& nomeLocal) const {
+    if (FNativo)
+        for (xmlNode* c = FNativo->children; c; c = c->next)
+            if (EhElemento(c) && ParteLocal(Texto(c->name)) == nomeLocal)
+                return TKacXmlNode(c);
+    return {};
+}
+
+std::vector<TKacXmlNode> TKacXmlNode::FindAll(const QString& nome) const {
+    std::vector<TKacXmlNode> r;
+    if (FNativo)
+        for (xmlNode* c = FNativo->children; c; c = c->next)
+            if (EhElemento(c) && NomeQualificado(c) == nome)
+                r.emplace_back(c);
+    return r;
+}
+
+std::vector<TKacXmlNode> TKacXmlNode::FindAllAnyNs(const QString& nomeLocal) const {
+    std::vector<TKacXmlNode> r;
+    if (FNativo)
+        for (xmlNode* c = FNativo->children; c; c = c->next)
+            if (EhElemento(c) && ParteLocal(Texto(c->name)) == nomeLocal)
+                r.emplace_back(c);
+    return r;
+}
+
+TKacXmlNode TKacXmlNode::Parent() const {
+    return (FNativo && EhElemento(FNativo->parent)) ? TKacXmlNode(FNativo->parent) : TKacXmlNode();
+}
+
+TKacXmlNode TKacXmlNode::AppendChild(TKacXmlNode filho) {
+    xmlNode* c = filho.NativeHandle();
+    if (!FNativo || !c)
+        return filho;
+    if (c->doc != FNativo->doc)
+        throw EKacXmlException(QStringLiteral("O elemento pertence a outro documento XML."));
+    if (!EhElemento(c))
+        throw EKacXmlException(QStringLiteral("Somente elementos podem ser acrescentados."));
+    for (xmlNode* a = FNativo; a; a = a->parent)
+        if (a == c)
+            throw EKacXmlException(QStringLiteral("Um elemento não pode conter a si mesmo."));
+    if (c->parent)
+        xmlUnlinkNode(c);
+    xmlAddChild(FNativo, c);
+    ReconciliarNs(c);
+    return filho;
+}
+
+QString TKacXmlNode::OuterXml() const {
+    if (!FNativo)
+        return {};
+    return QString::fromUtf8(Serializar(FNativo, FNativo->doc, XML_SAVE_NO_EMPTY | XML_SAVE_NO_DECL));
+}
+
+} // namespace Kestro::PDV::Fiscal::Xml

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <libxml/tree.h>
+
+#include "nfce/xml/KacXmlDocument.h"
+
+using namespace Kestro::PDV::Fiscal;
+using namespace Kestro::PDV::Fiscal::Xml;
+
+namespace {
+const QString NsNFe = QStringLiteral("http://www.portalfiscal.inf.br/nfe");
+
+std::string Std(const QString& s) { return s.toStdString(); }
+} // namespace
+
+TEST(KacXmlDocument, GravaComoOEscritorPrecisa) {
+    TKacXmlDocument doc;
+    auto raiz = doc.CreateElement(QStringLiteral("NFe"), NsNFe);
+    doc.SetRoot(raiz);
+    // Same namespace again on a child: must not be declared twice.
+    auto inf = raiz.AppendChild(doc.CreateElement(QStringLiteral("infNFe"), NsNFe));
+    inf.SetAttribute(QStringLiteral("Id"), QStringLiteral("NFe123"));
+    auto ide = inf.AppendChild(doc.CreateElement(QStringLiteral("ide")));
+    ide.AppendChild(doc.CreateElement(QStringLiteral("vazio")));
+    auto x = ide.AppendChild(doc.CreateElement(QStringLiteral("xNome")));
+    x.SetContent(QStringLiteral("A & B <Ltda> \"João\""));
+    auto q = inf.AppendChild(doc.CreateElement(QStringLiteral("qrCode")));
+    q.SetContentCDATA(QStringLiteral("https://x/?a=1&b=2"));
+
+    EXPECT_EQ(Std(doc.SaveToXml({.OmitirDeclaracao = true})),
+              "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"NFe123\"><ide><vazio></vazio>"
+              "<xNome>A &amp; B &lt;Ltda&gt; \"João\"</xNome></ide>"
+              "<qrCode><![CDATA[https://x/?a=1&b=2]]></qrCode></infNFe></NFe>");
+    // With the declaration: no line break after it nor at the end.
+    const QByteArray comDecl = doc.SaveToBytes();
+    EXPECT_TRUE(comDecl.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?><NFe ")) << comDecl.constData();
+    EXPECT_FALSE(comDecl.contains('\n'));
+    EXPECT_EQ(Std(x.OuterXml()), "<xNome>A &amp; B &lt;Ltda&gt; \"João\"</xNome>");
+    EXPECT_EQ(xmlDocGetRootElement(doc.NativeHandle()), raiz.NativeHandle());
+}
+
+TEST(KacXmlDocument, AtributoXmlnsViraNamespace) {
+    TKacXmlDocument doc;
+    auto raiz = doc.CreateElement(QStringLiteral("nfeProc"));
+    raiz.SetAttribute(QStringLiteral("xmlns"), NsNFe);
+    raiz.SetAttribute(QStringLiteral("versao"), QStringLiteral("4.00"));
+    doc.SetRoot(raiz);
+    auto sig = raiz.AppendChild(
+        doc.CreateElement(QStringLiteral("ds:Signature"), QStringLiteral("http://www.w3.org/2000/09/xmldsig#")));
+    EXPECT_EQ(Std(raiz.NamespaceURI()), Std(NsNFe));
+    EXPECT_EQ(Std(sig.Prefix()), "ds");
+    EXPECT_EQ(Std(sig.LocalName()), "Signature");
+    EXPECT_EQ(Std(doc.SaveToXml({.OmitirDeclaracao = true})),
+              "<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">"
+              "<ds:Signature xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\"></ds:Signature></nfeProc>");
+}
+
+TEST(KacXmlDocument, LeituraEBuscas) {
+    TKacXmlDocument doc;
+    doc.LoadFromXml(QByteArray(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">\n"
+        "  <NFe><infNFe Id=\"NFe35\" versao=\"4.00\"><det nItem=\"1\"/><det nItem=\"2\"/>"
+        "<xNome> Jo&#227;o &amp; Cia </xNome><q><![CDATA[a<b]]></q></infNFe>"
+        "<ds:Signature xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\"/></NFe>\n"
+        "</nfeProc>\n"));
+    auto raiz = doc.Root();
+    ASSERT_TRUE(raiz);
+    EXPECT_EQ(Std(raiz.Attribute(QStringLiteral("versao")).Content()), "4.00");
+    EXPECT_TRUE(raiz.Attribute(QStringLiteral("Id")).IsNull());
+    ASSERT_EQ(raiz.Childrens().size(), 1u); // the blank text around NFe is skipped
+    auto nfe = raiz.Find(QStringLiteral("NFe"));
+    auto inf = nfe.FindAnyNs(QStringLiteral("infNFe"));
+    ASSERT_TRUE(inf);
+    EXPECT_EQ(inf.FindAll(QStringLiteral("det")).size(), 2u);
+    EXPECT_EQ(Std(inf.FindAll(QStringLiteral("det"))[1].Attribute(QStringLiteral("nItem")).Content()), "2");
+    EXPECT_EQ(Std(inf.Find(QStringLiteral("xNome")).Content()), " João & Cia ");
+    EXPECT_EQ(Std(inf.Find(QStringLiteral("q")).Content()), "a<b");
+    // Exact name needs the prefix; the local-name search ignores it.
+    EXPECT_TRUE(nfe.Find(QStringLiteral("Signature")).IsNull());
+    EXPECT_TRUE(nfe.Find(QStringLiteral("ds:Signature")));
+    EXPECT_TRUE(nfe.FindAnyNs(QStringLiteral("Signature")));
+    EXPECT_EQ(nfe.FindAllAnyNs(QStringLiteral("Signature")).size(), 1u);
+    EXPECT_EQ(inf.Parent(), nfe);
+    EXPECT_TRUE(raiz.Parent().IsNull());
+    // Null handles answer empty.
+    TKacXmlNode nada;
+    EXPECT_TRUE(nada.Find(QStringLiteral("x")).IsNull());
+    EXPECT_TRUE(nada.Content().isEmpty());
+    EXPECT_TRUE(nada.Childrens().empty());
+}
+
+TEST(KacXmlDocument, CodificacaoDaDeclaracao) {
+    TKacXmlDocument doc;
+    QByteArray latin1("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>Jo\xe3o</a>");
+    doc.LoadFromXml(latin1);
+    EXPECT_EQ(Std(doc.Root().Content()), "João");
+    // Saved back always as UTF-8 with the declaration saying so.
+    EXPECT_EQ(doc.SaveToBytes(), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>Jo\xc3\xa3o</a>"));
+    // Text already decoded: the declared encoding is ignored.
+    doc.LoadFromXml(QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>Avó</a>"));
+    EXPECT_EQ(Std(doc.Root().Content()), "Avó");
+}
+
+TEST(KacXmlDocument, LeitorSeguroRecusaDoctypeEEntidades) {
+    const char* casos[] = {
+        // entity expansion
+        "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY a \"aaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">]><r>&b;</r>",
+        // external entity
+        "<!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><r>&x;</r>",
+        // external DTD over the network
+        "<!DOCTYPE r SYSTEM \"http://127.0.0.1:1/x.dtd\"><r/>",
+    };
+    for (const char* c : casos) {
+        TKacXmlDocument doc;
+        try {
+            doc.LoadFromXml(QByteArray(c));
+            ADD_FAILURE() << "aceitou: " << c;
+        } catch (const EKacXmlException& e) {
+            EXPECT_EQ(Std(e.Mensagem()), "XML com declaração DOCTYPE não é aceito.");
+        }
+        EXPECT_TRUE(doc.Root().IsNull());
+    }
+    // An undeclared entity is a plain parse error; nothing is fetched.
+    TKacXmlDocument doc;
+    EXPECT_THROW(doc.LoadFromXml(QByteArray("<r>&x;</r>")), EKacXmlException);
+}
+
+TEST(KacXmlDocument, ErroDeLeituraDeixaDocumentoVazioEUtil) {
+    TKacXmlDocument doc;
+    doc.LoadFromXml(QByteArray("<a><b/></a>"));
+    auto antigo = doc.CreateElement(QStringLiteral("solto")); // never attached
+    (void)antigo;
+    for (const char* ruim : {"", "<a>", "<a></b>", "texto"}) {
+        try {
+            doc.LoadFromXml(QByteArray(ruim));
+            ADD_FAILURE() << ruim;
+        } catch (const EKacXmlException& e) {
+            EXPECT_FALSE(e.Mensagem().isEmpty()) << ruim;
+        }
+        EXPECT_TRUE(doc.Root().IsNull());
+    }
+    doc.SetRoot(doc.CreateElement(QStringLiteral("ok")));
+    EXPECT_EQ(Std(doc.SaveToXml({.OmitirDeclaracao = true})), "<ok></ok>");
+}
+
+TEST(KacXmlDocument, NosSoltosETrocadosSobrevivemAteOFim) {
+    // Handles to removed or replaced nodes stay valid while the document lives.
+    TKacXmlDocument doc;
+    auto a = doc.CreateElement(QStringLiteral("a"));
+    doc.SetRoot(a);
+    auto b = a.AppendChild(doc.CreateElement(QStringLiteral("b")));
+    b.AppendChild(doc.CreateElement(QStringLiteral("c")));
+    a.SetContent(QStringLiteral("texto")); // b leaves the tree
+    EXPECT_EQ(Std(b.Name()), "b");
+    EXPECT_EQ(b.Childrens().size(), 1u);
+    auto nova = doc.CreateElement(QStringLiteral("nova"));
+    doc.SetRoot(nova); // a leaves as the former root
+    nova.AppendChild(b); // moved back in
+    EXPECT_EQ(Std(doc.SaveToXml({.OmitirDeclaracao = true})), "<nova><b><c></c></b></nova>");
+    EXPECT_EQ(Std(a.Content()), "texto");
+    EXPECT_THROW(b.AppendChild(nova), EKacXmlException); // a node cannot hold its ancestor
+    TKacXmlDocument outro;
+    EXPECT_THROW(nova.AppendChild(outro.CreateElement(QStringLiteral("x"))), EKacXmlException);
+}
