@@ -1,0 +1,259 @@
+#include "nfce/sefaz/ssl/DFeHttpCurl.h"
+
+#include "nfce/sefaz/ssl/DFeException.h"
+#include "nfce/sefaz/ssl/DFeSSL.h"
+#include "nfce/sefaz/ssl/internal/ContextoCertificado.h"
+
+#include <QUrl>
+
+#include <curl/curl.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
+
+#include <mutex>
+
+namespace Kestro::PDV::Fiscal {
+
+namespace {
+
+struct TDadosRequisicao {
+    const TContextoCertificado* Certificado = nullptr;
+    QByteArray ArquivoCA;
+    QByteArray Host;
+    QByteArray* Resposta = nullptr;
+    QStringList* Cabecalhos = nullptr;
+    std::atomic<bool>* Abortar = nullptr;
+    bool FalhaCA = false;
+};
+
+void IniciarCurl() {
+    static std::once_flag uma;
+    std::call_once(uma, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+size_t Escrever(char* dados, size_t tam, size_t n, void* usuario) {
+    static_cast<TDadosRequisicao*>(usuario)->Resposta->append(dados, qsizetype(tam * n));
+    return tam * n;
+}
+
+size_t Cabecalho(char* dados, size_t tam, size_t n, void* usuario) {
+    const QString linha = QString::fromLatin1(dados, qsizetype(tam * n)).trimmed();
+    if (!linha.isEmpty()) static_cast<TDadosRequisicao*>(usuario)->Cabecalhos->append(linha);
+    return tam * n;
+}
+
+int Progresso(void* usuario, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<TDadosRequisicao*>(usuario)->Abortar->load() ? 1 : 0;
+}
+
+// Called by libcurl after its own TLS settings: the client certificate comes
+// from memory (the key is never written anywhere) and the configured
+// authorities are added to the system bundle.
+CURLcode ConfigurarTls(CURL*, void* sslctx, void* usuario) {
+    auto* ctx = static_cast<SSL_CTX*>(sslctx);
+    auto* d = static_cast<TDadosRequisicao*>(usuario);
+    if (d->Certificado && d->Certificado->Certificado && d->Certificado->Chave) {
+        if (SSL_CTX_use_certificate(ctx, d->Certificado->Certificado) != 1 ||
+            SSL_CTX_use_PrivateKey(ctx, d->Certificado->Chave) != 1)
+            return CURLE_SSL_CERTPROBLEM;
+        for (int i = 0; d->Certificado->Cadeia && i < sk_X509_num(d->Certificado->Cadeia); ++i)
+            SSL_CTX_add1_chain_cert(ctx, sk_X509_value(d->Certificado->Cadeia, i));
+    }
+    // The host name is checked inside the handshake, so a mismatch has its own code.
+    X509_VERIFY_PARAM* param = SSL_CTX_get0_param(ctx);
+    if (!d->Host.isEmpty() && X509_VERIFY_PARAM_set1_ip_asc(param, d->Host.constData()) != 1) {
+        ERR_clear_error();
+        X509_VERIFY_PARAM_set1_host(param, d->Host.constData(), size_t(d->Host.size()));
+    }
+    if (!d->ArquivoCA.isEmpty() && X509_STORE_load_file(SSL_CTX_get_cert_store(ctx), d->ArquivoCA.constData()) != 1) {
+        d->FalhaCA = true;
+        ERR_clear_error();
+        return CURLE_SSL_CACERT_BADFILE;
+    }
+    return CURLE_OK;
+}
+
+QString Aspas(const QString& s) { return u'"' + QString(s).replace(u'"', QStringLiteral("\"\"")) + u'"'; }
+
+} // namespace
+
+TDFeHttpCurl::TDFeHttpCurl(TDFeSSL& dfeSSL) : TDFeSSLHttpClass(dfeSSL) { IniciarCurl(); }
+TDFeHttpCurl::~TDFeHttpCurl() = default;
+
+void TDFeHttpCurl::Abortar() { FAbortar = true; }
+
+int TDFeHttpCurl::CodigoDeErro(int codigoCurl, long verificacao) {
+    switch (codigoCurl) {
+    case CURLE_OK: return 0;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT: return 12005;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST: return 12007;
+    case CURLE_COULDNT_CONNECT: return 12029;
+    case CURLE_OPERATION_TIMEDOUT: return 12002;
+    case CURLE_ABORTED_BY_CALLBACK: return 12017;
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_PARTIAL_FILE: return 12030;
+    case CURLE_SSL_CONNECT_ERROR: return 12157;
+    case CURLE_SSL_CERTPROBLEM: return 12185;
+    case CURLE_PEER_FAILED_VERIFICATION:
+        switch (verificacao) {
+        case X509_V_ERR_CERT_HAS_EXPIRED:
+        case X509_V_ERR_CERT_NOT_YET_VALID: return 12037;
+        case X509_V_OK:
+        case X509_V_ERR_UNSPECIFIED: // the chain passed; libcurl's own host check failed
+        case X509_V_ERR_HOSTNAME_MISMATCH:
+        case X509_V_ERR_IP_ADDRESS_MISMATCH: return 12038;
+        case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+        case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+        case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+        case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+        case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+        case X509_V_ERR_CERT_UNTRUSTED: return 12045;
+        default: return 12175;
+        }
+    case CURLE_USE_SSL_FAILED:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CLIENTCERT: return 12175;
+    default: return 12004;
+    }
+}
+
+QString TDFeHttpCurl::TextoErro(int codigo) {
+    QString texto;
+    switch (codigo) {
+    case 0: return {};
+    case 12002: texto = QStringLiteral("TimeOut de Requisição"); break;
+    case 12004: texto = QStringLiteral("Erro interno na requisição HTTP"); break;
+    case 12005: texto = QStringLiteral("O endereço (URL) é inválido"); break;
+    case 12007: texto = QStringLiteral("O nome do servidor não pode ser resolvido"); break;
+    case 12017: texto = QStringLiteral("Conexão foi abortada"); break;
+    case 12029: texto = QStringLiteral("Conexão com o Servidor falhou"); break;
+    case 12030:
+        texto = QStringLiteral("A conexão com o servidor foi redefinida ou encerrada, ou um protocolo SSL incompatível foi encontrado");
+        break;
+    case 12031: texto = QStringLiteral("A conexão com o servidor foi redefinida"); break;
+    case 12037: texto = QStringLiteral("O certificado do servidor expirou ou ainda não é válido"); break;
+    case 12038: texto = QStringLiteral("O nome do servidor no certificado não confere com o endereço solicitado"); break;
+    case 12045: texto = QStringLiteral("Certificado raiz não é confiável pelo provedor de confiança"); break;
+    case 12057:
+        texto = QStringLiteral("Revogação do Certificado não pode ser verificada porque o servidor de revogação está offline");
+        break;
+    case 12157: texto = QStringLiteral("Erro relacionado ao Canal Seguro"); break;
+    case 12175:
+        texto = QStringLiteral("Um ou mais erros foram encontrados no certificado Secure Sockets Layer (SSL) enviado pelo servidor");
+        break;
+    case 12185:
+        texto = QStringLiteral("O contexto para o certificado de cliente SSL não tem uma chave privada associada a ele. O "
+                               "certificado de cliente pode ter sido importado para o computador sem a chave privada");
+        break;
+    case 12186: texto = QStringLiteral("Falha ao obter a Chave Privada do Certificado para comunicação segura"); break;
+    default: break;
+    }
+    return QStringLiteral("Erro: %1 - %2").arg(codigo).arg(texto);
+}
+
+void TDFeHttpCurl::Execute() {
+    ConfigurarConexao();
+    HeaderResp.clear();
+    FAbortar = false;
+
+    TDadosRequisicao dados;
+    dados.Resposta = &DataResp;
+    dados.Cabecalhos = &HeaderResp;
+    dados.Abortar = &FAbortar;
+    dados.ArquivoCA = FpDFeSSL.ArquivoCA.toLocal8Bit();
+    dados.Host = QUrl(URL).host().toUtf8();
+    if (FpDFeSSL.UseCertificateHTTP) dados.Certificado = FpDFeSSL.CertContexto();
+
+    CURL* h = curl_easy_init();
+    if (!h) throw EKacDFeException(QStringLiteral("Falha abrindo Sessão HTTP. ") + TextoErro(12004));
+    const QByteArray url = URL.toUtf8();
+    curl_easy_setopt(h, CURLOPT_URL, url.constData());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https,http");
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(h, CURLOPT_USERAGENT, "Kestro PDV/1.0");
+    const QByteArray metodo = Method.toUpper().toLatin1();
+    if (metodo == "POST") {
+        curl_easy_setopt(h, CURLOPT_POST, 1L);
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, DataReq.constData());
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(DataReq.size()));
+    } else if (metodo == "GET" || metodo.isEmpty()) {
+        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    } else {
+        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, metodo.constData());
+    }
+
+    QList<QByteArray> linhas;
+    if (!MimeType.isEmpty()) linhas << "Content-Type: " + MimeType.toLatin1();
+    if (!SoapAction.isEmpty()) linhas << "SOAPAction: " + Aspas(SoapAction).toUtf8();
+    for (const QString& l : HeaderReq) linhas << l.toUtf8();
+    linhas << "Expect:";
+    curl_slist* cabecalhos = nullptr;
+    for (const QByteArray& l : linhas) cabecalhos = curl_slist_append(cabecalhos, l.constData());
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, cabecalhos);
+
+    // TLS 1.2 is the floor whatever the setting asks.
+    const long tls = FpDFeSSL.SSLType == TSSLType::LT_TLSv1_3 ? CURL_SSLVERSION_TLSv1_3 : CURL_SSLVERSION_TLSv1_2;
+    curl_easy_setopt(h, CURLOPT_SSLVERSION, tls | CURL_SSLVERSION_MAX_DEFAULT);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, &ConfigurarTls);
+    curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &dados);
+    if (FpDFeSSL.TimeOut > 0) {
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(FpDFeSSL.TimeOut));
+        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(FpDFeSSL.TimeOut));
+    }
+    QByteArray proxy, proxyUser, proxyPass;
+    curl_easy_setopt(h, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+    if (!FpDFeSSL.ProxyHost.trimmed().isEmpty()) {
+        proxy = FpDFeSSL.ProxyHost.trimmed().toUtf8();
+        if (FpDFeSSL.ProxyPort.toInt() > 0) proxy += ':' + QByteArray::number(FpDFeSSL.ProxyPort.toInt());
+        curl_easy_setopt(h, CURLOPT_PROXY, proxy.constData());
+        proxyUser = FpDFeSSL.ProxyUser.trimmed().toUtf8();
+        if (!proxyUser.isEmpty()) {
+            curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, proxyUser.constData());
+            proxyPass = FpDFeSSL.ProxyPass.trimmed();
+            if (!proxyPass.isEmpty()) curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, proxyPass.constData());
+        }
+    }
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Escrever);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &dados);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &Cabecalho);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &dados);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Progresso);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &dados);
+
+    const CURLcode rc = curl_easy_perform(h);
+    long status = 0, verificacao = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(h, CURLINFO_SSL_VERIFYRESULT, &verificacao);
+    curl_easy_cleanup(h);
+    curl_slist_free_all(cabecalhos);
+    if (!proxyPass.isEmpty()) proxyPass.fill('\0');
+    FpHTTPResultCode = int(status);
+    FpInternalErrorCode = CodigoDeErro(int(rc), verificacao);
+    if (rc == CURLE_OK) return;
+    if (rc == CURLE_ABORTED_BY_CALLBACK) throw EKacDFeException(QStringLiteral("Conexão foi abortada"));
+    const QString detalhe = TextoErro(FpInternalErrorCode) +
+                            (FpInternalErrorCode == 12004 ? QStringLiteral(" (%1)").arg(QString::fromUtf8(curl_easy_strerror(rc)))
+                                                          : QString());
+    if (dados.FalhaCA)
+        throw EKacDFeException(QStringLiteral("Falha ao ler o arquivo de Autoridades Certificadoras: ") + FpDFeSSL.ArquivoCA);
+    throw EKacDFeException(QStringLiteral("Falha na Requisição HTTP. ") + detalhe);
+}
+
+} // namespace Kestro::PDV::Fiscal

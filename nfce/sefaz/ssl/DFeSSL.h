@@ -1,0 +1,165 @@
+#pragma once
+// TDFeSSL: the one object through which a fiscal-document component reaches
+// certificates, digests and signatures, XML signing, schema validation and
+// HTTPS. It delegates to three back ends chosen by SSLCryptLib, SSLHttpLib
+// and SSLXmlSignLib (OpenSSL, libcurl and libxml2 here).
+//
+// Threads: one facade serves one thread at a time (its component's caller);
+// Abortar may be called from any thread. Sends of one facade are serialised.
+// Errors: EKacDFeException (or a descendant) with a Portuguese message.
+#include "nfce/sefaz/ssl/DFeSSLClasses.h"
+
+#include <QDateTime>
+#include <QIODevice>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace Kestro::PDV::Fiscal {
+
+// Called before each signature with the XML, which it may change; the
+// (possibly changed) document is then signed.
+using TDFeSSLAntesDeAssinar = std::function<void(QByteArray& conteudoXML, const QString& docElement,
+                                                 const QString& infElement, const QString& signatureNode,
+                                                 const QString& selectionNamespaces, const QString& idSignature)>;
+
+class TDFeSSL {
+public:
+    TDFeSSL();
+    ~TDFeSSL();
+    TDFeSSL(const TDFeSSL&) = delete;
+    TDFeSSL& operator=(const TDFeSSL&) = delete;
+
+    // Every setting to its default; base-class back ends; no certificate.
+    void Clear();
+
+    // --- back ends (writing a refused value throws and changes nothing) ---
+    TSSLCryptLib SSLCryptLib() const { return FSSLCryptLib; }
+    void SetSSLCryptLib(TSSLCryptLib valor);
+    TSSLHttpLib SSLHttpLib() const { return FSSLHttpLib; }
+    void SetSSLHttpLib(TSSLHttpLib valor);
+    TSSLXmlSignLib SSLXmlSignLib() const { return FSSLXmlSignLib; }
+    void SetSSLXmlSignLib(TSSLXmlSignLib valor);
+
+    TSSLType SSLType = TSSLType::LT_TLSv1_2;
+    TSSLDgst SSLDgst = TSSLDgst::dgstSHA1;
+    TSSLC14NMode SSLC14NMode = TSSLC14NMode::cmC14N_1_0;
+    TSSLStoreLocation StoreLocation = TSSLStoreLocation::slCurrentUser;
+    QString StoreName = QStringLiteral("My");
+
+    // --- certificate sources ---
+    const QString& ArquivoPFX() const { return FArquivoPFX; }
+    void SetArquivoPFX(const QString& valor);
+    const QByteArray& DadosPFX() const { return FDadosPFX; }
+    void SetDadosPFX(const QByteArray& valor);
+    // Downloading a private key is not supported: a non-empty value makes the
+    // next load fail with a message.
+    const QString& URLPFX() const { return FURLPFX; }
+    void SetURLPFX(const QString& valor);
+    // Serial number of a certificate kept in PastaPFX (blanks removed, upper case).
+    const QString& NumeroSerie() const { return FNumeroSerie; }
+    void SetNumeroSerie(const QString& valor);
+    // The stand-in of the certificate store: a folder of PFX files, all
+    // opened with Senha. EmissorCertificado ("CN=..." issuer text), when
+    // set, must match too; without it a serial held by two issuers is refused.
+    QString PastaPFX;
+    QString EmissorCertificado;
+    QByteArray Senha() const;
+    void SetSenha(const QByteArray& valor);
+
+    // --- HTTP ---
+    QString ProxyHost, ProxyPort, ProxyUser;
+    QByteArray ProxyPass;
+    int TimeOut = 5000;            // ms; bounds the whole exchange
+    bool TimeOutPorThread = false; // kept for the settings; the time-out applies the same way
+    // PEM file of further trusted authorities (the SEFAZ servers' chains),
+    // added to the system bundle.
+    QString ArquivoCA;
+    QString NameSpaceURI;
+    bool UseCertificateHTTP = true;
+    TDFeSSLAntesDeAssinar AntesDeAssinar;
+
+    // --- XML ---
+    QByteArray Assinar(const QByteArray& conteudoXML, const QString& docElement, const QString& infElement,
+                       const QString& signatureNode = {}, const QString& selectionNamespaces = {},
+                       const QString& idSignature = {}, const QString& idAttr = {},
+                       const QString& idSignatureValue = {});
+    // True when valid against the schema file; msgErro holds the reason otherwise.
+    bool Validar(const QByteArray& conteudoXML, const QString& arqSchema, QString& msgErro);
+    bool VerificarAssinatura(const QByteArray& conteudoXML, QString& msgErro, const QString& infElement = {},
+                             const QString& signatureNode = {}, const QString& selectionNamespaces = {},
+                             const QString& idSignature = {}, const QString& idAttr = {});
+
+    // --- digests and signatures ---
+    QByteArray CalcHash(const QByteArray& dados, TSSLDgst digest, TSSLHashOutput modoSaida = TSSLHashOutput::outHexa,
+                        bool assina = false);
+    QByteArray CalcHash(QIODevice* stream, TSSLDgst digest, TSSLHashOutput modoSaida = TSSLHashOutput::outHexa,
+                        bool assina = false);
+    QByteArray CalcHashArquivo(const QString& nomeArquivo, TSSLDgst digest,
+                               TSSLHashOutput modoSaida = TSSLHashOutput::outHexa, bool assina = false);
+    bool ValidarHash(const QByteArray& dados, TSSLDgst digest, const QByteArray& hash, bool assinado = false);
+    bool ValidarHash(QIODevice* stream, TSSLDgst digest, const QByteArray& hash, bool assinado = false);
+    QByteArray GerarCMSDestacado(const QByteArray& corpo);
+    // RFC 2104 HMAC, raw bytes; the block is the digest's own (128 for SHA-512).
+    QByteArray CalcHMAC(const QByteArray& dados, const QByteArray& chave, TSSLDgst digest);
+
+    // --- certificate ---
+    void CarregarCertificado();
+    void CarregarCertificadoSeNecessario();
+    void DescarregarCertificado();
+    void LerCertificadosStore();
+    QString SelecionarCertificado();
+    bool CarregarCertificadoPublico(const QByteArray& dadosX509Base64);
+    // Refuses a document whose issuer is not the certificate's holder: same
+    // CNPJ root (14 characters), or the same CPF. A certificate without the
+    // matching tax number does not pass.
+    void ValidarCNPJCertificado(const QString& cnpjDocumento);
+
+    bool CertificadoLido() const;
+    const TContextoCertificado* CertContexto();
+    QString CertNumeroSerie();
+    QDateTime CertDataVenc();
+    QString CertCertificadora();
+    QString CertIssuerName();
+    QString CertSubjectName();
+    QString CertRazaoSocial();
+    QString CertCNPJ();
+    TSSLTipoCertificado CertTipo();
+    TDadosCertificado& DadosCertificado() { return FSSLCryptClass->DadosCertificado(); }
+    TListaCertificados& ListaCertificados() { return FSSLCryptClass->ListaCertificados(); }
+
+    // --- HTTP ---
+    // The SOAP send: the answer body. An empty mime type becomes
+    // "application/soap+xml; charset=utf-8".
+    QByteArray Enviar(const QByteArray& conteudoXML, const QString& url, const QString& soapAction,
+                      const QString& mimeType = {}, const QString& authorizationHeader = {},
+                      bool validarRetorno = true);
+    void HTTPMethod(const QString& metodo, const QString& url);
+    QByteArray HTTPGet(const QString& url);
+    QByteArray HTTPPost(const QByteArray& dados, const QString& url);
+    // Cuts the send in progress (any thread).
+    void Abortar();
+    // Of the last request of the facade's own HTTP back end (0: none).
+    int HTTPResultCode() const { return FSSLHttpClass->HTTPResultCode(); }
+    int InternalErrorCode() const { return FSSLHttpClass->InternalErrorCode(); }
+
+    TDFeSSLCryptClass& SSLCryptClass() { return *FSSLCryptClass; }
+    TDFeSSLHttpClass& SSLHttpClass() { return *FSSLHttpClass; }
+    TDFeSSLXmlSignClass& SSLXmlSignClass() { return *FSSLXmlSignClass; }
+
+private:
+    void CarregarSeNaoHaDados();
+
+    TSSLCryptLib FSSLCryptLib = TSSLCryptLib::cryNone;
+    TSSLHttpLib FSSLHttpLib = TSSLHttpLib::httpNone;
+    TSSLXmlSignLib FSSLXmlSignLib = TSSLXmlSignLib::xsNone;
+    QString FArquivoPFX, FURLPFX, FNumeroSerie;
+    QByteArray FDadosPFX;
+    QByteArray FSenhaMascarada, FChaveMascara;
+    std::unique_ptr<TDFeSSLCryptClass> FSSLCryptClass;
+    std::unique_ptr<TDFeSSLHttpClass> FSSLHttpClass;
+    std::unique_ptr<TDFeSSLXmlSignClass> FSSLXmlSignClass;
+    std::mutex FHttpSendCriticalSection;
+};
+
+} // namespace Kestro::PDV::Fiscal

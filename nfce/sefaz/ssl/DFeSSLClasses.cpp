@@ -1,0 +1,177 @@
+#include "nfce/sefaz/ssl/DFeSSLClasses.h"
+
+#include "nfce/sefaz/ssl/DFeException.h"
+#include "nfce/sefaz/ssl/DFeSSL.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+namespace Kestro::PDV::Fiscal {
+
+const char* NomeDigest(TSSLDgst d) {
+    switch (d) {
+    case TSSLDgst::dgstMD2: return "dgstMD2";
+    case TSSLDgst::dgstMD4: return "dgstMD4";
+    case TSSLDgst::dgstMD5: return "dgstMD5";
+    case TSSLDgst::dgstRMD160: return "dgstRMD160";
+    case TSSLDgst::dgstSHA: return "dgstSHA";
+    case TSSLDgst::dgstSHA1: return "dgstSHA1";
+    case TSSLDgst::dgstSHA256: return "dgstSHA256";
+    case TSSLDgst::dgstSHA512: return "dgstSHA512";
+    }
+    return "?";
+}
+
+// ---------------------------------------------------------------- crypto
+
+TDFeSSLCryptClass::TDFeSSLCryptClass(TDFeSSL& dfeSSL) : FpDFeSSL(dfeSSL) {}
+TDFeSSLCryptClass::~TDFeSSLCryptClass() = default;
+
+void TDFeSSLCryptClass::NaoSuportado(const char* operacao, const char* forma) const {
+    throw EKacDFeException(QStringLiteral("\"%1\"%2%3").arg(QString::fromLatin1(operacao), QString::fromUtf8(forma), NomeClasse()));
+}
+
+void TDFeSSLCryptClass::Clear() {
+    FpDadosCertificado.Clear();
+    FpListaCertificados.Clear();
+}
+
+void TDFeSSLCryptClass::DescarregarCertificado() {
+    Clear();
+    FpCertificadoLido = false;
+}
+
+void TDFeSSLCryptClass::CarregarCertificado() {
+    DescarregarCertificado();
+    Clear();
+    if (!FpDFeSSL.URLPFX().isEmpty())
+        throw EKacDFeException(QStringLiteral("Download de certificado (URLPFX) não suportado: informe ArquivoPFX, "
+                                              "DadosPFX ou NumeroSerie"));
+    if (!FpDFeSSL.DadosPFX().isEmpty())
+        CarregarCertificadoDeDadosPFX();
+    else if (!FpDFeSSL.ArquivoPFX().isEmpty())
+        CarregarCertificadoDoArquivo();
+    else if (!FpDFeSSL.NumeroSerie().isEmpty())
+        CarregarCertificadoDeNumeroSerie();
+    else
+        throw EKacDFeException(QStringLiteral("DadosPFX, ArquivoPFX, URLPFX ou NumeroSerie não especificados !"));
+    AtualizarDadosCertificado();
+    FpCertificadoLido = true;
+}
+
+void TDFeSSLCryptClass::CarregarSeNecessario() {
+    if (!FpCertificadoLido) CarregarCertificado();
+}
+
+void TDFeSSLCryptClass::CarregarCertificadoDoArquivo() {
+    const QString nome = FpDFeSSL.ArquivoPFX();
+    QFile f(nome);
+    if (!f.exists()) throw EKacDFeException(QStringLiteral("Arquivo: %1 não encontrado").arg(nome));
+    if (!f.open(QIODevice::ReadOnly))
+        throw EKacDFeException(QStringLiteral("Arquivo: %1 não pode ser lido").arg(nome));
+    FpDFeSSL.SetDadosPFX(f.readAll());
+    CarregarCertificadoDeDadosPFX();
+}
+
+void TDFeSSLCryptClass::CarregarCertificadoDeDadosPFX() { NaoSuportado("CarregarCertificadoDeDadosPFX", " não implementado em: "); }
+void TDFeSSLCryptClass::CarregarCertificadoDeNumeroSerie() { NaoSuportado("CarregarCertificadoDeNumeroSerie"); }
+QByteArray TDFeSSLCryptClass::CalcHash(const QByteArray&, TSSLDgst, bool) { NaoSuportado("CalcHash"); }
+bool TDFeSSLCryptClass::ValidarHash(const QByteArray&, TSSLDgst, const QByteArray&, bool) { NaoSuportado("ValidarHash"); }
+QByteArray TDFeSSLCryptClass::GerarCMSDestacado(const QByteArray&) { NaoSuportado("GerarCMSDestacado"); }
+QString TDFeSSLCryptClass::SelecionarCertificado() { NaoSuportado("SelecionarCertificado"); }
+void TDFeSSLCryptClass::LerCertificadosStore() { NaoSuportado("LerCertificadosStore"); }
+bool TDFeSSLCryptClass::CarregarCertificadoPublico(const QByteArray&) { NaoSuportado("CarregarCertificadoPublico"); }
+const TContextoCertificado* TDFeSSLCryptClass::CertContexto() { return nullptr; }
+
+// ---------------------------------------------------------------- HTTP
+
+TDFeSSLHttpClass::TDFeSSLHttpClass(TDFeSSL& dfeSSL) : FpDFeSSL(dfeSSL) { Clear(); }
+TDFeSSLHttpClass::~TDFeSSLHttpClass() = default;
+
+void TDFeSSLHttpClass::Clear() {
+    DataReq.clear();
+    DataResp.clear();
+    HeaderReq.clear();
+    HeaderResp.clear();
+    FpHTTPResultCode = 0;
+    FpInternalErrorCode = 0;
+    URL.clear();
+    Method.clear();
+    SoapAction.clear();
+    MimeType.clear();
+}
+
+void TDFeSSLHttpClass::ConfigurarConexao() {
+    DataResp.clear();
+    FpHTTPResultCode = 0;
+    FpInternalErrorCode = 0;
+}
+
+void TDFeSSLHttpClass::Execute() { ConfigurarConexao(); }
+
+void TDFeSSLHttpClass::HTTPMethod(const QString& metodo, const QString& url) {
+    Method = metodo;
+    URL = url;
+    Execute();
+}
+
+QByteArray TDFeSSLHttpClass::Enviar(const QByteArray& conteudo, const QString& url, const QString& soapAction,
+                                    const QString& mimeType, const QString& authorizationHeader, bool validarRetorno) {
+    DataReq.clear();
+    QString metodo = QStringLiteral("GET");
+    if (!conteudo.isEmpty()) {
+        metodo = QStringLiteral("POST");
+        DataReq = conteudo;
+    }
+    HeaderReq.clear();
+    if (!authorizationHeader.isEmpty()) HeaderReq << QStringLiteral("Authorization: ") + authorizationHeader;
+    SoapAction = soapAction;
+    MimeType = mimeType;
+    QByteArray resposta;
+    try {
+        HTTPMethod(metodo, url);
+        resposta = DataResp;
+        if (validarRetorno && (FpHTTPResultCode < 200 || FpHTTPResultCode > 202))
+            throw EKacDFeException(QStringLiteral("Retorno diferente de 200-202"));
+    } catch (const std::exception&) {
+        const QString msg = QStringLiteral("Erro Interno: %1\r\nErro HTTP: %2\r\nURL: %3\r\n%4\r\n%5")
+                                .arg(FpInternalErrorCode)
+                                .arg(FpHTTPResultCode)
+                                .arg(url, LastErrorDesc(), QString::fromUtf8(DataResp));
+        // A time-out keeps its class: the request may have been processed.
+        if (FpInternalErrorCode == 12002) throw EKacDFeExceptionTimeOut(msg);
+        throw EKacDFeException(msg);
+    }
+    return resposta;
+}
+
+// ---------------------------------------------------------------- signer
+
+QByteArray TDFeSSLXmlSignClass::Assinar(const QByteArray&, const QString&, const QString&, const QString&,
+                                        const QString&, const QString&, const QString&, const QString&) {
+    throw EKacDFeException(NomeClasse() + QStringLiteral(".Assinar, não implementado"));
+}
+
+bool TDFeSSLXmlSignClass::Validar(const QByteArray&, const QString&, QString&) {
+    throw EKacDFeException(QStringLiteral("\"Validar\" não suportado em: ") + NomeClasse());
+}
+
+bool TDFeSSLXmlSignClass::VerificarAssinatura(const QByteArray&, QString&, const QString&, const QString&,
+                                              const QString&, const QString&, const QString&) {
+    throw EKacDFeException(QStringLiteral("\"ValidarAssinatura\" não suportado em: ") + NomeClasse());
+}
+
+TSSLDgst TDFeSSLXmlSignClass::ObterDigestAssinatura(const QByteArray& assinatura) {
+    static const QRegularExpression re(QStringLiteral(
+        "SignatureMethod\\s+Algorithm\\s*=\\s*\"http://www\\.w3\\.org/(?:2000/09/xmldsig|2001/04/xmldsig-more)#([^\"]*)\""));
+    const auto m = re.match(QString::fromUtf8(assinatura));
+    const QString valor = m.hasMatch() ? m.captured(1).toLower() : QString();
+    if (valor.isEmpty())
+        throw EKacDFeException(QStringLiteral("Não foi possivel recuperar o \"Digest Algorithm\" do XML"));
+    if (valor == u"rsa-sha1") return TSSLDgst::dgstSHA1;
+    if (valor == u"rsa-sha256") return TSSLDgst::dgstSHA256;
+    if (valor == u"rsa-sha512") return TSSLDgst::dgstSHA512;
+    throw EKacDFeException(QStringLiteral("Digest Algorithm, \"%1\" não suportado").arg(valor));
+}
+
+} // namespace Kestro::PDV::Fiscal

@@ -1,0 +1,26 @@
+#pragma once
+// The loaded certificate as OpenSSL objects, shared between the crypto back
+// end (owner) and the HTTP back end (TLS client certificate). Only the
+// sources of this folder include it.
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
+namespace Kestro::PDV::Fiscal {
+
+struct TContextoCertificado {
+    X509* Certificado = nullptr;
+    EVP_PKEY* Chave = nullptr;          // none for a public certificate
+    STACK_OF(X509)* Cadeia = nullptr;   // the other certificates of the PFX
+
+    TContextoCertificado() = default;
+    TContextoCertificado(const TContextoCertificado&) = delete;
+    TContextoCertificado& operator=(const TContextoCertificado&) = delete;
+    // EVP_PKEY_free clears the private key's numbers before releasing them.
+    ~TContextoCertificado() {
+        EVP_PKEY_free(Chave);
+        X509_free(Certificado);
+        sk_X509_pop_free(Cadeia, X509_free);
+    }
+};
+
+} // namespace Kestro::PDV::Fiscal

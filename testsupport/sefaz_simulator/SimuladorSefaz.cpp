@@ -1,0 +1,67 @@
+#include "testsupport/sefaz_simulator/SimuladorSefaz.h"
+
+#include "testsupport/TesteUtil.h"
+#include "testsupport/certificates/CertificadosTeste.h"
+
+#include <QProcess>
+#include <stdexcept>
+
+namespace Kestro::Teste {
+
+QString TSimuladorSefaz::Programa() { return QString::fromUtf8(KESTRO_SIMULADOR_SEFAZ); }
+
+TSimuladorSefaz::TSimuladorSefaz(TOpcoesSimulador opcoes) : FProcesso(std::make_unique<QProcess>()) {
+    const auto& c = CertificadosTeste();
+    const TParChave* par = &c.ServidorLocalhost;
+    switch (opcoes.Certificado) {
+    case TCertificadoServidor::Localhost: break;
+    case TCertificadoServidor::OutroHost: par = &c.ServidorOutroHost; break;
+    case TCertificadoServidor::Expirado: par = &c.ServidorExpirado; break;
+    case TCertificadoServidor::NaoConfiavel: par = &c.ServidorNaoConfiavel; break;
+    case TCertificadoServidor::UsoIndevido: par = &c.ServidorUsoIndevido; break;
+    }
+    QStringList args{QStringLiteral("--certificado"), par->Certificado, QStringLiteral("--chave"), par->Chave,
+                     QStringLiteral("--ac-clientes"), c.AcPem, QStringLiteral("--schemas"), PastaSchemas()};
+    if (!opcoes.PastaRequisicoes.isEmpty()) args << QStringLiteral("--pasta-requisicoes") << opcoes.PastaRequisicoes;
+    if (!opcoes.ArquivoEstado.isEmpty()) args << QStringLiteral("--estado") << opcoes.ArquivoEstado;
+    args << opcoes.Argumentos;
+    FProcesso->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    FProcesso->start(Programa(), args);
+    if (!FProcesso->waitForStarted(5000)) throw std::runtime_error("simulador SEFAZ não iniciou");
+    while (FProcesso->waitForReadyRead(5000) || FProcesso->canReadLine()) {
+        if (!FProcesso->canReadLine()) continue;
+        const QByteArray linha = FProcesso->readLine().trimmed();
+        if (linha.startsWith("PORTA ")) {
+            FPorta = linha.mid(6).toInt();
+            return;
+        }
+    }
+    Parar();
+    throw std::runtime_error("simulador SEFAZ não informou a porta");
+}
+
+TSimuladorSefaz::~TSimuladorSefaz() { Parar(); }
+
+QString TSimuladorSefaz::Url(const QString& servico) const {
+    return QStringLiteral("https://localhost:%1/ws/%2.asmx").arg(FPorta).arg(servico);
+}
+
+QString TSimuladorSefaz::Comando(const QString& linha) {
+    FProcesso->write(linha.toUtf8() + '\n');
+    FProcesso->waitForBytesWritten(2000);
+    while (!FProcesso->canReadLine())
+        if (!FProcesso->waitForReadyRead(5000)) return QStringLiteral("ERRO sem resposta");
+    return QString::fromUtf8(FProcesso->readLine()).trimmed();
+}
+
+void TSimuladorSefaz::Parar() {
+    if (!FProcesso || FProcesso->state() == QProcess::NotRunning) return;
+    FProcesso->write("sair\n");
+    FProcesso->closeWriteChannel();
+    if (!FProcesso->waitForFinished(2000)) {
+        FProcesso->kill();
+        FProcesso->waitForFinished(2000);
+    }
+}
+
+} // namespace Kestro::Teste

@@ -1,0 +1,81 @@
+// kestro_sefaz_simulator: the SEFAZ web services of layout 4.00 over HTTPS
+// on loopback, for tests and demonstrations. See README.md for the switches.
+#include "SefazSimulada.h"
+#include "ServidorTls.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+using namespace Kestro::Teste::Simulador;
+
+namespace {
+
+void Uso() {
+    std::fprintf(stderr,
+                 "uso: kestro_sefaz_simulator --certificado PEM --chave PEM --ac-clientes PEM --schemas PASTA\n"
+                 "       [--porta N] [--estado ARQUIVO] [--pasta-requisicoes PASTA]\n"
+                 "       [--atraso-ms N] [--fechar-apos-receber] [--http500] [--redirecionar URL]\n"
+                 "       [--rejeitar SERVICO:CSTAT[:texto]]... [--em-processamento N]\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    std::signal(SIGPIPE, SIG_IGN);
+    const QStringList a = app.arguments();
+    QString certificado, chave, ac, schemas, estado, pastaRequisicoes;
+    int porta = 0;
+    TConfiguracao config;
+    for (int i = 1; i < a.size(); ++i) {
+        const QString& o = a[i];
+        auto valor = [&]() -> QString { return i + 1 < a.size() ? a[++i] : QString(); };
+        if (o == u"--certificado") certificado = valor();
+        else if (o == u"--chave") chave = valor();
+        else if (o == u"--ac-clientes") ac = valor();
+        else if (o == u"--schemas") schemas = valor();
+        else if (o == u"--porta") porta = valor().toInt();
+        else if (o == u"--estado") estado = valor();
+        else if (o == u"--pasta-requisicoes") pastaRequisicoes = valor();
+        else if (o == u"--atraso-ms") config.AtrasoMs = valor().toInt();
+        else if (o == u"--fechar-apos-receber") config.FecharAposReceber = true;
+        else if (o == u"--http500") config.Http500 = true;
+        else if (o == u"--redirecionar") config.Redirecionar = valor().toUtf8();
+        else if (o == u"--em-processamento") config.EmProcessamento = valor().toInt();
+        else if (o == u"--rejeitar") {
+            const QStringList p = valor().split(u':');
+            config.Rejeicoes[p.value(0)] = {p.value(1).toInt(), p.size() > 2 ? p.mid(2).join(u':') : QStringLiteral("Rejeição: simulada")};
+        } else {
+            Uso();
+            return 2;
+        }
+    }
+    if (certificado.isEmpty() || chave.isEmpty() || ac.isEmpty() || schemas.isEmpty()) {
+        Uso();
+        return 2;
+    }
+    try {
+        TSefazSimulada sefaz(schemas, ac, estado, pastaRequisicoes, config);
+        TServidorTls servidor(certificado, chave, ac, [&](const TRequisicao& r) { return sefaz.Atender(r); });
+        const int escolhida = servidor.Iniciar(porta);
+        std::cout << "PORTA " << escolhida << std::endl;
+        // Control lines on standard input; end of input stops the simulator.
+        std::string linha;
+        while (std::getline(std::cin, linha)) {
+            const QString l = QString::fromStdString(linha).trimmed();
+            if (l.isEmpty()) continue;
+            if (l == u"sair") break;
+            std::cout << sefaz.Controlar(l).toStdString() << std::endl;
+        }
+        servidor.Parar();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kestro_sefaz_simulator: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
