@@ -28,7 +28,7 @@ QString PastaBuild() { return Ambiente("KESTRO_BINARY_DIR", KESTRO_BINARY_DIR_PA
 
 QString PastaSchemas(const QString& versao) {
     const QByteArray v = qgetenv("KESTRO_SCHEMAS_DIR");
-    const QString raiz = v.isEmpty() ? QDir(PastaFontes()).absoluteFilePath(QStringLiteral("../shared/schemas"))
+    const QString raiz = v.isEmpty() ? QDir(PastaFontes()).absoluteFilePath(QStringLiteral("nfce/schemas"))
                                      : QString::fromLocal8Bit(v);
     return QDir::cleanPath(QDir(raiz).absoluteFilePath(versao));
 }

@@ -8,7 +8,7 @@ namespace Kestro::Teste {
 QString PastaFontes();
 // Build tree (KESTRO_BINARY_DIR, set by CTest).
 QString PastaBuild();
-// The published NF-e schemas shipped beside the project (../shared/schemas).
+// The published NF-e schemas shipped with the project (nfce/schemas).
 QString PastaSchemas(const QString& versao = QStringLiteral("PL_010_V1.30"));
 // A new empty folder under the system temporary folder, removed at exit
 // unless KESTRO_TESTE_MANTER is set.

@@ -2,7 +2,7 @@
 """Regenerates KestroNFeServicos.ini (the built-in SEFAZ service table) from
 the published address lists:
 
-    python3 gerar_servicos.py ../../../../shared/data > KestroNFeServicos.ini
+    python3 gerar_servicos.py dados > KestroNFeServicos.ini
 
 Sections: <NFe|NFCe>_<UF or authority>_<P|H>. A state served by another
 authority only holds "Usar" (and its consultation addresses). Service keys are
