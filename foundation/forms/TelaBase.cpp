@@ -1,0 +1,207 @@
+#include "foundation/forms/TelaBase.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTableView>
+#include <QTreeView>
+#include <algorithm>
+
+#include "foundation/forms/FrameEntradaTouch.h"
+#include "foundation/messages/PreVisualizacaoTeclas.h"
+#include "foundation/messages/Tipos.h"
+
+namespace Kestro::PDV::Apresentacao {
+
+namespace {
+
+// Windows' MulDiv: a * b / c rounded to the nearest.
+int MulDiv(qint64 a, qint64 b, qint64 c) {
+    if (c == 0) return -1;
+    qint64 n = a * b;
+    const bool negativo = (n < 0) != (c < 0);
+    n = n < 0 ? -n : n;
+    const qint64 d = c < 0 ? -c : c;
+    const qint64 q = (n + d / 2) / d;
+    return int(negativo ? -q : q);
+}
+
+void AjustarCabecalho(QHeaderView* cabecalho, int largura, QWidget* lista) {
+    QVector<int> larguras;
+    for (int i = 0; i < cabecalho->count(); ++i) larguras.append(cabecalho->sectionSize(i));
+    const int barra = lista->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, lista);
+    const QVector<int> novas = RepartirColunas(larguras, largura - barra);
+    for (int i = 0; i < novas.size(); ++i) cabecalho->resizeSection(i, novas[i]);
+}
+
+} // namespace
+
+QVector<int> RepartirColunas(const QVector<int>& Larguras, int Disponivel) {
+    qint64 total = 0;
+    for (int l : Larguras) total += l;
+    if (total <= 0 || Disponivel <= 0) return Larguras;
+    QVector<int> r;
+    qint64 acumulado = 0;
+    for (int l : Larguras) {
+        r.append(MulDiv(acumulado + l, Disponivel, total) - MulDiv(acumulado, Disponivel, total));
+        acumulado += l;
+    }
+    return r;
+}
+
+int PPIAlvoBusca(const QSize& Cliente, int PPIAtual) {
+    const int alvo = std::min({MulDiv(Cliente.width(), 96, 1280), MulDiv(Cliente.height(), 96, 800), 168});
+    return std::max(alvo, PPIAtual);
+}
+
+bool TrazerJanelaParaFrente(QWidget* Janela) {
+    if (!Janela) return false;
+    QWidget* w = Janela->window();
+    if (w->isMinimized()) {
+        w->showNormal();
+        QCoreApplication::processEvents();
+    }
+    if (w->isActiveWindow()) return true;
+    w->raise();
+    w->activateWindow();
+    return w->isActiveWindow();
+}
+
+TFrmBasico::TFrmBasico(QWidget* Dono) : QDialog(Dono) {
+    setWindowTitle(LegendaAplicativo());
+    new Mensagens::TPreVisualizacaoTeclas(this, [this](QKeyEvent* e) { return ProcessarTecla(e); });
+}
+
+QString TFrmBasico::LegendaAplicativo() { return QStringLiteral("KESTRO FRENTE DE CAIXA v") + CarimboVersaoPDV(); }
+
+bool TFrmBasico::ProcessarTecla(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape && FTecladoTouch && FTecladoTouch->Aberto()) {
+        FTecladoTouch->Fechar();
+        return true;
+    }
+    if (FormKeyDown(e)) return true;
+    if (e->key() == Qt::Key_Escape && FBotaoCancelar && !FBotaoCancelar->isHidden() && FBotaoCancelar->isEnabled()) {
+        FBotaoCancelar->click();
+        return true;
+    }
+    return false;
+}
+
+bool TFrmBasico::FormKeyDown(QKeyEvent* e) {
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && FEnterToTab) {
+        focusNextChild();
+        return true;
+    }
+    return false;
+}
+
+void TFrmBasico::FecharCom(int Resultado) {
+    FFechamentoPermitido = true;
+    done(Resultado);
+}
+
+void TFrmBasico::done(int Resultado) {
+    if (!FormCloseQuery()) return;
+    FModalResultado = Resultado;
+    QDialog::done(Resultado);
+}
+
+void TFrmBasico::closeEvent(QCloseEvent* e) {
+    if (!FormCloseQuery()) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+    if (isVisible()) done(FModalResultado != 0 ? FModalResultado : Mensagens::mrCancel);
+}
+
+void TFrmBasico::changeEvent(QEvent* e) {
+    QDialog::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow() && FBuscaTelaInteira) MarcarTelaInteira();
+}
+
+void TFrmBasico::setVisible(bool Visivel) {
+    if (Visivel && !isVisible() && FJanelaBusca && !FAjustandoBusca) {
+        FAjustandoBusca = true;
+        AjustarJanelaBusca();
+        FAjustandoBusca = false;
+    }
+    QDialog::setVisible(Visivel);
+    if (Visivel) TrazerJanelaParaFrente(this);
+}
+
+void TFrmBasico::ConfigurarJanelaBusca() { FJanelaBusca = true; }
+
+void TFrmBasico::VincularTecladoTouch(TFraEntradaTouchPDV* Teclado, QWidget* BotaoTeclado, QWidget* Rodape) {
+    FTecladoTouch = Teclado;
+    if (Teclado) Teclado->SetRodape(Rodape);
+    if (BotaoTeclado) BotaoTeclado->setVisible(TecladoTouchDisponivel());
+}
+
+void TFrmBasico::TecladoTouchClick() {
+    if (FTecladoTouch) FTecladoTouch->Alternar();
+}
+
+void TFrmBasico::AjustarColunasLista(QTreeView* Lista) {
+    if (Lista) AjustarCabecalho(Lista->header(), Lista->contentsRect().width(), Lista);
+}
+
+void TFrmBasico::AjustarColunasLista(QTableView* Lista) {
+    if (Lista) AjustarCabecalho(Lista->horizontalHeader(), Lista->contentsRect().width(), Lista);
+}
+
+void TFrmBasico::AjustarJanelaBusca() {
+    QWidget* referencia = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!referencia) referencia = this;
+    QScreen* tela = referencia->screen() ? referencia->screen() : QGuiApplication::primaryScreen();
+    if (!tela) return;
+    QRect alvo = tela->availableGeometry();
+    FBuscaTelaInteira = false;
+    for (QWidget* w = referencia; w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr) {
+        if (w != this && (w->windowFlags() & Qt::FramelessWindowHint) && w->frameGeometry() == tela->geometry()) {
+            FBuscaTelaInteira = true;
+            alvo = tela->geometry();
+            break;
+        }
+    }
+    setMinimumSize(0, 0);
+    const Qt::WindowFlags bandeiras =
+        FBuscaTelaInteira ? (Qt::Dialog | Qt::FramelessWindowHint)
+                          : (Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+                             Qt::WindowCloseButtonHint);
+    if (windowFlags() != bandeiras) setWindowFlags(bandeiras);
+    setGeometry(alvo);
+    if (FBuscaTelaInteira)
+        MarcarTelaInteira();
+    else
+        setWindowState(windowState() | Qt::WindowMaximized);
+    AplicarEscalaBusca();
+}
+
+void TFrmBasico::MarcarTelaInteira() { setWindowState((windowState() & ~Qt::WindowMaximized) | Qt::WindowFullScreen); }
+
+void TFrmBasico::AplicarEscalaBusca() {
+    if (FEscalaBuscaAplicada) return;
+    FEscalaBuscaAplicada = true;
+    const int alvo = PPIAlvoBusca(size(), FPPI);
+    if (alvo == FPPI) return;
+    for (QWidget* filho : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (auto* teclado = qobject_cast<TFraEntradaTouchPDV*>(filho)) {
+            teclado->SetPPITexto(alvo);
+            continue;
+        }
+        QFont f = filho->font();
+        if (f.pixelSize() > 0)
+            f.setPixelSize(MulDiv(f.pixelSize(), alvo, FPPI));
+        else
+            f.setPointSizeF(f.pointSizeF() * alvo / FPPI);
+        filho->setFont(f);
+    }
+    FPPI = alvo;
+}
+
+} // namespace Kestro::PDV::Apresentacao

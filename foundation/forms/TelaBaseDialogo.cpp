@@ -1,0 +1,141 @@
+#include "foundation/forms/TelaBaseDialogo.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <mutex>
+
+#include "foundation/messages/Tipos.h"
+
+namespace Kestro::PDV::Apresentacao {
+
+namespace {
+
+std::mutex gMutexMenu;
+std::function<void()> gAcaoMenuFiscal;
+
+std::function<void()> AcaoMenuFiscal() {
+    std::lock_guard lock(gMutexMenu);
+    return gAcaoMenuFiscal;
+}
+
+} // namespace
+
+void ConfigurarAcaoMenuFiscal(std::function<void()> Acao) {
+    std::lock_guard lock(gMutexMenu);
+    gAcaoMenuFiscal = std::move(Acao);
+}
+
+int EscalarPorDPI(QWidget* Form, int Comprimento) {
+    const auto* basico = qobject_cast<const TFrmBasico*>(Form);
+    const qint64 ppi = basico ? basico->PPI() : 96;
+    const qint64 n = qint64(Comprimento) * ppi;
+    return int(n >= 0 ? (n + 48) / 96 : -((-n + 48) / 96));
+}
+
+void LimitarJanelaAreaTrabalho(QWidget* Form, int Largura, int Altura) {
+    if (!Form) return;
+    Form->setMinimumSize(0, 0);
+    QScreen* tela = Form->screen() ? Form->screen() : QGuiApplication::primaryScreen();
+    if (!tela) return;
+    const QRect trabalho = tela->availableGeometry();
+    const int molduraLargura = std::max(0, Form->frameGeometry().width() - Form->width());
+    const int molduraAltura = std::max(0, Form->frameGeometry().height() - Form->height());
+    const int margem = EscalarPorDPI(Form, 12);
+    Form->resize(std::min(Largura, trabalho.width() - molduraLargura - margem),
+                 std::min(Altura, trabalho.height() - molduraAltura - margem));
+}
+
+void AjustarJanelaAreaTrabalho(QWidget* Form) {
+    if (Form) LimitarJanelaAreaTrabalho(Form, Form->width(), Form->height());
+}
+
+void DimensionarJanelaEscalada(QWidget* Form, int Largura, int Altura) {
+    LimitarJanelaAreaTrabalho(Form, EscalarPorDPI(Form, Largura), EscalarPorDPI(Form, Altura));
+}
+
+TFrmBasicoDialogo::TFrmBasicoDialogo(QWidget* Dono, const QString& LegendaProjeto, const QString& Nome)
+    : TFrmBasico(Dono) {
+    if (!Nome.isEmpty()) setObjectName(Nome);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    if (!LegendaProjeto.isEmpty() && LegendaProjeto != objectName()) setWindowTitle(LegendaProjeto);
+
+    auto* raiz = new QVBoxLayout(this);
+    raiz->setContentsMargins(0, 0, 0, 0);
+    raiz->setSpacing(0);
+    pnlTop = new QWidget(this);
+    pnlTop->setObjectName(QStringLiteral("pnlTop"));
+    pnlTop->setMinimumHeight(56);
+    imgFundoTitulo = new QLabel(pnlTop);
+    imgFundoTitulo->setObjectName(QStringLiteral("imgFundoTitulo"));
+    imgFundoTitulo->setScaledContents(true);
+    auto* topo = new QHBoxLayout(pnlTop);
+    imgLogo = new QLabel(pnlTop);
+    imgLogo->setObjectName(QStringLiteral("imgLogo"));
+    auto* titulos = new QVBoxLayout;
+    lblDescricaoTela = new QLabel(QStringLiteral("Descrição"), pnlTop);
+    lblDescricaoTela->setObjectName(QStringLiteral("lblDescricaoTela"));
+    QFont f = lblDescricaoTela->font();
+    f.setBold(true);
+    f.setPixelSize(18);
+    lblDescricaoTela->setFont(f);
+    lblSubtituloVenda = new QLabel(pnlTop);
+    lblSubtituloVenda->setObjectName(QStringLiteral("lblSubtituloVenda"));
+    lblSubtituloVenda->hide();
+    titulos->addWidget(lblDescricaoTela);
+    titulos->addWidget(lblSubtituloVenda);
+    topo->addWidget(imgLogo);
+    topo->addLayout(titulos, 1);
+    raiz->addWidget(pnlTop);
+
+    pnlConteudo = new QWidget(this);
+    pnlConteudo->setObjectName(QStringLiteral("pnlConteudo"));
+    raiz->addWidget(pnlConteudo, 1);
+
+    pnlBotton = new QWidget(this);
+    pnlBotton->setObjectName(QStringLiteral("pnlBotton"));
+    pnlBotton->setAutoFillBackground(true);
+    QPalette p = pnlBotton->palette();
+    p.setColor(QPalette::Window, Qt::white);
+    pnlBotton->setPalette(p);
+    auto* botoes = new QHBoxLayout(pnlBotton);
+    botoes->addStretch(1);
+    btnConfirmar = new QPushButton(QStringLiteral("Confirmar"), pnlBotton);
+    btnConfirmar->setObjectName(QStringLiteral("btnConfirmar"));
+    btnConfirmar->setAutoDefault(false);
+    btnCancelar = new QPushButton(QStringLiteral("Cancelar"), pnlBotton);
+    btnCancelar->setObjectName(QStringLiteral("btnCancelar"));
+    btnCancelar->setAutoDefault(false);
+    botoes->addWidget(btnConfirmar);
+    botoes->addWidget(btnCancelar);
+    raiz->addWidget(pnlBotton);
+
+    FBotaoCancelar = btnCancelar;
+    connect(btnConfirmar, &QPushButton::clicked, this, [this] { btnConfirmarClick(); });
+    connect(btnCancelar, &QPushButton::clicked, this, [this] { btnCancelarClick(); });
+}
+
+void TFrmBasicoDialogo::btnConfirmarClick() { FecharCom(Mensagens::mrOk); }
+
+void TFrmBasicoDialogo::btnCancelarClick() { FecharCom(Mensagens::mrCancel); }
+
+bool TFrmBasicoDialogo::FormKeyDown(QKeyEvent* e) {
+    if (TFrmBasico::FormKeyDown(e)) return true;
+    if (e->key() == Qt::Key_F2) {
+        if (FMostrarMenuFiscal)
+            if (const auto acao = AcaoMenuFiscal()) acao();
+        return true;
+    }
+    if (e->key() == Qt::Key_F12) {
+        if (btnConfirmar->isEnabled() && !btnConfirmar->isHidden()) btnConfirmar->click();
+        return true;
+    }
+    return false;
+}
+
+} // namespace Kestro::PDV::Apresentacao
