@@ -79,4 +79,15 @@ bool TEntradaMensagem::ValidarValor(const QString& texto, int indice, QString& e
     return erro.isEmpty();
 }
 
+bool TEntradaMensagem::ValidarValorSemExcecao(const QString& texto, int indice, QString& erro) const {
+    try {
+        return ValidarValor(texto, indice, erro);
+    } catch (const Kestro::Exception& e) {
+        erro = e.Mensagem();
+    } catch (const std::exception& e) {
+        erro = QString::fromUtf8(e.what());
+    }
+    return false;
+}
+
 } // namespace Kestro::Mensagens

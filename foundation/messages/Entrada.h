@@ -32,6 +32,9 @@ struct TEntradaMensagem {
     // text to show in erro. Numbers and dates follow the regional settings.
     // An exception raised by ValidarTexto leaves this function.
     bool ValidarValor(const QString& texto, int indice, QString& erro) const;
+    // Like ValidarValor, but an exception of ValidarTexto becomes the error text,
+    // so an input window can show it in its field instead of closing.
+    bool ValidarValorSemExcecao(const QString& texto, int indice, QString& erro) const;
 };
 
 } // namespace Kestro::Mensagens

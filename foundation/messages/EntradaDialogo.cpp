@@ -95,16 +95,10 @@ void TfrmEntradaMensagemVCL::ClicarBotao(TBotaoRodape* botao) {
 
 void TfrmEntradaMensagemVCL::btnConfirmarClick() {
     QString erro;
-    try {
-        if (FConfiguracao.ValidarValor(Valor(), Indice(), erro)) {
-            lblErro->clear();
-            done(mrOk);
-            return;
-        }
-    } catch (const Kestro::Exception& e) {
-        erro = e.Mensagem();
-    } catch (const std::exception& e) {
-        erro = QString::fromUtf8(e.what());
+    if (FConfiguracao.ValidarValorSemExcecao(Valor(), Indice(), erro)) {
+        lblErro->clear();
+        done(mrOk);
+        return;
     }
     lblErro->setText(erro);
 }

@@ -245,16 +245,10 @@ int TFrmMensagemEntradaPDV::IndiceSelecionado() const { return cbOpcoes->current
 
 void TFrmMensagemEntradaPDV::ConfirmarEntrada() {
     QString erro;
-    try {
-        if (FConfiguracao.ValidarValor(TextoDigitado(), IndiceSelecionado(), erro)) {
-            lblErro->clear();
-            done(mrOk);
-            return;
-        }
-    } catch (const Kestro::Exception& ex) {
-        erro = ex.Mensagem();
-    } catch (const std::exception& ex) {
-        erro = QString::fromUtf8(ex.what());
+    if (FConfiguracao.ValidarValorSemExcecao(TextoDigitado(), IndiceSelecionado(), erro)) {
+        lblErro->clear();
+        done(mrOk);
+        return;
     }
     lblErro->setText(erro);
 }
