@@ -1,0 +1,126 @@
+#pragma once
+// Runs SQL scripts in the manner of isql.
+//
+// Syntax: statements end with the terminator (";" until "SET TERM x ;"
+// changes it); "--" and "/* */" comments and the terminator inside literals
+// or quoted names are skipped. Directives handled by the executor:
+//   COMMIT [WORK], ROLLBACK [WORK]   end the transaction (see the rules below)
+//   SET AUTODDL ON|OFF (SET AUTO)    commit each DDL statement right after it runs
+//   SET TERM x                       change the terminator
+//   SET BAIL ON|OFF                  stop at the first error / go on
+//   SET NAMES, SET SQL DIALECT 3, SET ECHO, LIST, COUNT, STATS, PLAN,
+//   PLANONLY, TIME, WARNINGS, HEADING, BLOB, ROWCOUNT, WIDTH  accepted, no effect
+// Other isql commands (CONNECT, CREATE DATABASE, SET TRANSACTION, SHOW, INPUT,
+// OUTPUT, SHELL, EDIT, HELP, EXIT, QUIT, SET <unknown>) are refused: each
+// counts as a failed statement. Everything else goes to the engine as written
+// (no named parameters). A SELECT is run and its rows are read and dropped.
+//
+// Firebird applies DDL at commit: in one transaction, DML cannot yet use a
+// table created earlier in that transaction. Commit rules:
+// - Executar(TConexao&): the executor starts its own transaction
+//   (Opcoes.Transacao). With AUTODDL ON (the default, as isql) every DDL
+//   statement is committed right after it runs; COMMIT and ROLLBACK end the
+//   transaction and start the next one. At the end the open work is
+//   committed; when the run stops at an error it is rolled back instead.
+//   So when statement 3 fails and the run stops, DDL statements 1-2 (AUTODDL
+//   ON) or anything before an explicit COMMIT stays, and DML statements 1-2
+//   not yet committed are undone. Going on after errors, the failed statement
+//   alone is lost (each statement is atomic) and the rest is committed.
+// - Executar(TTransacao&): everything runs in the caller's transaction and
+//   the caller commits or rolls back. COMMIT/ROLLBACK/AUTODDL become commit
+//   or rollback retaining (the caller's transaction stays active). With
+//   PermitirConfirmacoes false they are refused instead, so nothing is
+//   committed before the caller decides: the migration rule "one step, one
+//   transaction".
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "foundation/database/ErroBanco.h"
+#include "foundation/database/Transacao.h"
+
+namespace Kestro::BancoDados {
+
+class TConexao;
+
+enum class TTipoSaidaScript {
+    Eco,         // the statement about to run (cut to Opcoes.TamanhoEco characters)
+    Erro,        // "ERROR: " and the message of a failed statement, then its position
+    Comando,     // a directive the executor handled (COMMIT, SET TERM, ...)
+    Informacao,  // script start, summary
+};
+
+struct TOpcoesScript {
+    bool PararNoPrimeiroErro = true;
+    bool AutoDDL = true;
+    bool PermitirConfirmacoes = true;
+    // Characters of a statement echoed; 0 echoes it whole.
+    int TamanhoEco = 0;
+    // Optional spool log: every output line is appended to this file.
+    QString ArquivoSpool;
+    // Transaction the executor starts for Executar(TConexao&).
+    TOpcoesTransacao Transacao = TOpcoesTransacao::ComEspera(std::nullopt);
+    std::function<void(TTipoSaidaScript, const QString&)> AoEscrever;
+    // After each statement: how many ran and how many the scripts hold.
+    std::function<void(int feitos, int total)> AoProgredir;
+};
+
+struct TScriptSql {
+    QString Nome;   // shown in messages (a file name)
+    QString Texto;
+};
+
+struct TFalhaScript {
+    QString Script;
+    int Linha = 0;          // line of the statement's first character, from 1
+    int Comando = 0;        // statement number within its script, from 1
+    QString Mensagem;
+    std::optional<TTipoErroBanco> Tipo;  // empty for a refused directive or a syntax fault
+};
+
+struct TResultadoScript {
+    int Comandos = 0;       // statements and directives run (failed ones included)
+    int Falhas = 0;
+    bool Interrompido = false;  // stopped at an error
+    std::vector<TFalhaScript> DetalhesFalhas;
+
+    bool Sucesso() const { return Falhas == 0; }
+    // Raises EBancoDados (of the first failure's kind, else Outro) with
+    // "Falha no comando N (linha L) de NOME: mensagem" when a statement failed.
+    void ExigirSucesso() const;
+};
+
+class TExecutorScript {
+public:
+    explicit TExecutorScript(TOpcoesScript opcoes = {});
+
+    // Runs the scripts in order as one script (the terminator carries over).
+    TResultadoScript Executar(TConexao& conexao, const std::vector<TScriptSql>& scripts);
+    TResultadoScript Executar(TTransacao& transacao, const std::vector<TScriptSql>& scripts);
+    TResultadoScript Executar(TConexao& conexao, const QString& texto, const QString& nome = QStringLiteral("script"));
+    TResultadoScript Executar(TTransacao& transacao, const QString& texto, const QString& nome = QStringLiteral("script"));
+
+    const TOpcoesScript& Opcoes() const { return FOpcoes; }
+
+private:
+    TOpcoesScript FOpcoes;
+};
+
+// One item of a parsed script (exposed for tests and tools).
+struct TItemScript {
+    QString Texto;    // without the terminator, trimmed
+    int Linha = 0;
+    int Numero = 0;
+    QString Erro;     // a syntax fault (unterminated literal or comment)
+};
+// Splits a script into statements, applying SET TERM as it goes (SET TERM
+// items are returned too, with their text). `terminador` is in/out.
+std::vector<TItemScript> DividirScript(const QString& texto, QString& terminador);
+
+// Reads a script file: UTF-8 or UTF-16 with a byte-order mark, else UTF-8
+// when the bytes are valid UTF-8 and `padraoWin1252` is false, else WIN1252.
+QString LerArquivoScript(const QString& caminho, bool padraoWin1252 = false);
+
+} // namespace Kestro::BancoDados

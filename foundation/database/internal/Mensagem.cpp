@@ -1,0 +1,326 @@
+// Input and output messages: values to and from the engine's buffers.
+#include <cstring>
+
+#include "foundation/database/internal/Impl.h"
+
+namespace Kestro::BancoDados::Interno {
+
+namespace {
+
+constexpr unsigned MaxVarchar = 32765;
+constexpr unsigned SegmentoBlob = 32768;
+
+int64_t Potencia10(int casas) {
+    int64_t p = 1;
+    for (int i = 0; i < casas; ++i) p *= 10;
+    return p;
+}
+
+bool NumericoExato(unsigned tipo) { return tipo == SQL_SHORT || tipo == SQL_LONG || tipo == SQL_INT64; }
+
+template <typename T>
+void Escrever(unsigned char* buffer, unsigned deslocamento, const T& v) {
+    std::memcpy(buffer + deslocamento, &v, sizeof(T));
+}
+
+template <typename T>
+T Ler(const unsigned char* buffer, unsigned deslocamento) {
+    T v;
+    std::memcpy(&v, buffer + deslocamento, sizeof(T));
+    return v;
+}
+
+ISC_DATE CodificarData(QDate d) { return Util()->encodeDate(unsigned(d.year()), unsigned(d.month()), unsigned(d.day())); }
+
+ISC_TIME CodificarHora(QTime h) {
+    return Util()->encodeTime(unsigned(h.hour()), unsigned(h.minute()), unsigned(h.second()), unsigned(h.msec()) * 10);
+}
+
+QDate DecodificarData(ISC_DATE d) {
+    unsigned a, m, dia;
+    Util()->decodeDate(d, &a, &m, &dia);
+    return QDate(int(a), int(m), int(dia));
+}
+
+QTime DecodificarHora(ISC_TIME t) {
+    unsigned h, m, s, f;
+    Util()->decodeTime(t, &h, &m, &s, &f);
+    return QTime(int(h), int(m), int(s), int(f / 10));
+}
+
+ISC_QUAD GravarBlob(TConexaoImpl& conexao, Firebird::ITransaction* tra, const QByteArray& dados) {
+    ISC_QUAD id{};
+    TStatus st;
+    Firebird::IBlob* blob = conexao.Exigir()->createBlob(st.p(), tra, &id, 0, nullptr);
+    st.Verificar();
+    for (qsizetype i = 0; i < dados.size(); i += SegmentoBlob) {
+        const unsigned n = unsigned(std::min<qsizetype>(SegmentoBlob, dados.size() - i));
+        blob->putSegment(st.p(), n, dados.constData() + i);
+        if (st.Falhou()) {
+            blob->release();
+            st.Verificar();
+        }
+    }
+    blob->close(st.p());
+    if (st.Falhou()) {
+        blob->release();
+        st.Verificar();
+    }
+    return id;
+}
+
+QByteArray LerBlob(TConexaoImpl& conexao, Firebird::ITransaction* tra, ISC_QUAD id) {
+    TStatus st;
+    Firebird::IBlob* blob = conexao.Exigir()->openBlob(st.p(), tra, &id, 0, nullptr);
+    st.Verificar();
+    QByteArray dados;
+    char buffer[SegmentoBlob];
+    for (;;) {
+        unsigned lidos = 0;
+        const int r = blob->getSegment(st.p(), sizeof(buffer), buffer, &lidos);
+        if (st.Falhou()) {
+            blob->release();
+            st.Verificar();
+        }
+        if (r == Firebird::IStatus::RESULT_NO_DATA) break;
+        dados.append(buffer, lidos);
+    }
+    blob->close(st.p());
+    if (st.Falhou()) blob->release();
+    return dados;
+}
+
+// The text of a text BLOB or NONE column travels in the connection's
+// character set; this gives its bytes.
+QByteArray BytesTexto(TConexaoImpl& conexao, const QString& texto, const QString& nome) {
+    auto bytes = Codificar(texto, conexao.Conjunto);
+    if (!bytes)
+        ErroUso(QStringLiteral("Texto do parametro %1 tem caractere fora do conjunto %2")
+                    .arg(nome, conexao.Parametros.ConjuntoCaracteres));
+    return *bytes;
+}
+
+struct TCampo {
+    TCampo() = default;
+    TCampo(unsigned tipo, unsigned tamanho, int escala = 0, std::optional<unsigned> conjunto = std::nullopt,
+           std::optional<int> subTipo = std::nullopt)
+        : Tipo(tipo), Tamanho(tamanho), Escala(escala), Conjunto(conjunto), SubTipo(subTipo) {}
+    unsigned Tipo = 0;
+    unsigned Tamanho = 0;
+    int Escala = 0;
+    std::optional<unsigned> Conjunto;
+    std::optional<int> SubTipo;
+};
+
+} // namespace
+
+TMensagemEntrada::~TMensagemEntrada() {
+    if (Meta) Meta->release();
+}
+
+void MontarEntrada(TComandoImpl& c, Firebird::ITransaction* tra, TMensagemEntrada& m) {
+    TStatus st;
+    const unsigned n = unsigned(c.Traducao.Posicoes.size());
+    if (n == 0) return;
+    auto valorDe = [&](unsigned i) -> std::pair<const TValor*, QString> {
+        const QString& nome = c.Traducao.Posicoes[i];
+        const int k = nome.isEmpty() ? int(i) : int(c.Traducao.Nomes.indexOf(nome));
+        const QString rotulo = nome.isEmpty() ? QString::number(i + 1) : nome;
+        if (!c.Definidos[size_t(k)]) ErroUso(QStringLiteral("Parametro %1 nao informado").arg(rotulo));
+        return {&c.Valores[size_t(k)], rotulo};
+    };
+
+    // Field types follow the values; the engine converts to the parameter's own type.
+    std::vector<TCampo> campos(n);
+    std::vector<QByteArray> bytes(n);
+    std::vector<ISC_QUAD> blobs(n);
+    for (unsigned i = 0; i < n; ++i) {
+        const auto [valor, rotulo] = valorDe(i);
+        const unsigned tipo = c.Entrada->getType(st.p(), i);
+        const int escala = c.Entrada->getScale(st.p(), i);
+        const int subTipo = c.Entrada->getSubType(st.p(), i);
+        st.Verificar();
+        TCampo& f = campos[i];
+        const bool blob = tipo == SQL_BLOB;
+        switch (valor->Tipo()) {
+        case TTipoValor::Nulo:
+            f = {tipo, c.Entrada->getLength(st.p(), i), escala, c.Entrada->getCharSet(st.p(), i), subTipo};
+            break;
+        case TTipoValor::Logico: f = {SQL_BOOLEAN, 1}; break;
+        case TTipoValor::Inteiro32: f = {SQL_LONG, 4}; break;
+        case TTipoValor::Inteiro64: f = {SQL_INT64, 8}; break;
+        case TTipoValor::Moeda:
+        case TTipoValor::Decimal: {
+            const TDecimal d = valor->ComoDecimal();
+            // The engine would round to the parameter's scale; money must not change silently.
+            if (NumericoExato(tipo) && -escala < d.Casas && d.Mantissa % Potencia10(d.Casas + escala) != 0)
+                ErroUso(QStringLiteral("Valor %1 tem mais casas decimais que o parametro %2 admite (%3)")
+                            .arg(d.Texto(), rotulo)
+                            .arg(-escala));
+            f = {SQL_INT64, 8, -d.Casas};
+            break;
+        }
+        case TTipoValor::Real: f = {SQL_DOUBLE, 8}; break;
+        case TTipoValor::Texto:
+            if (blob) {
+                blobs[i] = GravarBlob(*c.Conexao, tra, BytesTexto(*c.Conexao, valor->ComoTexto(), rotulo));
+                f = {SQL_BLOB, 8, 0, std::nullopt, subTipo};
+            } else {
+                // A NONE column keeps the bytes it gets: those of the connection's character set.
+                const bool semConjunto = c.Entrada->getCharSet(st.p(), i) == CsNone &&
+                                         (tipo == SQL_TEXT || tipo == SQL_VARYING);
+                bytes[i] = semConjunto ? BytesTexto(*c.Conexao, valor->ComoTexto(), rotulo) : valor->ComoTexto().toUtf8();
+                if (unsigned(bytes[i].size()) > MaxVarchar)
+                    ErroUso(QStringLiteral("Texto do parametro %1 excede %2 bytes").arg(rotulo).arg(MaxVarchar));
+                f = {SQL_VARYING, std::max(1u, unsigned(bytes[i].size())), 0, semConjunto ? c.Conexao->IdConjunto : CsUtf8};
+            }
+            break;
+        case TTipoValor::Binario:
+            if (blob) {
+                blobs[i] = GravarBlob(*c.Conexao, tra, valor->ComoBinario());
+                f = {SQL_BLOB, 8, 0, std::nullopt, subTipo};
+            } else {
+                bytes[i] = valor->ComoBinario();
+                if (unsigned(bytes[i].size()) > MaxVarchar)
+                    ErroUso(QStringLiteral("Valor binario do parametro %1 excede %2 bytes").arg(rotulo).arg(MaxVarchar));
+                f = {SQL_VARYING, std::max(1u, unsigned(bytes[i].size())), 0, CsOctets};
+            }
+            break;
+        case TTipoValor::Data: f = {SQL_TYPE_DATE, 4}; break;
+        case TTipoValor::Hora: f = {SQL_TYPE_TIME, 4}; break;
+        case TTipoValor::DataHora: f = {SQL_TIMESTAMP, 8}; break;
+        }
+        st.Verificar();
+    }
+
+    Firebird::IMetadataBuilder* b = c.Entrada->getBuilder(st.p());
+    st.Verificar();
+    for (unsigned i = 0; i < n; ++i) {
+        const TCampo& f = campos[i];
+        b->setType(st.p(), i, f.Tipo);
+        b->setLength(st.p(), i, f.Tamanho);
+        b->setScale(st.p(), i, f.Escala);
+        if (f.Conjunto) b->setCharSet(st.p(), i, *f.Conjunto);
+        if (f.SubTipo) b->setSubType(st.p(), i, *f.SubTipo);
+        if (st.Falhou()) break;
+    }
+    if (!st.Falhou()) m.Meta = b->getMetadata(st.p());
+    b->release();
+    st.Verificar();
+    m.Buffer.assign(m.Meta->getMessageLength(st.p()), 0);
+    st.Verificar();
+    unsigned char* buf = m.Buffer.data();
+
+    for (unsigned i = 0; i < n; ++i) {
+        const TValor* valor = valorDe(i).first;
+        const unsigned off = m.Meta->getOffset(st.p(), i);
+        const unsigned offNulo = m.Meta->getNullOffset(st.p(), i);
+        st.Verificar();
+        bool nulo = valor->Nulo();
+        switch (valor->Tipo()) {
+        case TTipoValor::Nulo: break;
+        case TTipoValor::Logico: Escrever<FB_BOOLEAN>(buf, off, valor->ComoLogico() ? FB_TRUE : FB_FALSE); break;
+        case TTipoValor::Inteiro32: Escrever<int32_t>(buf, off, valor->ComoInteiro()); break;
+        case TTipoValor::Inteiro64: Escrever<int64_t>(buf, off, valor->ComoInteiro64()); break;
+        case TTipoValor::Moeda:
+        case TTipoValor::Decimal: Escrever<int64_t>(buf, off, valor->ComoDecimal().Mantissa); break;
+        case TTipoValor::Real: Escrever<double>(buf, off, valor->ComoReal()); break;
+        case TTipoValor::Texto:
+        case TTipoValor::Binario:
+            if (campos[i].Tipo == SQL_BLOB) {
+                Escrever<ISC_QUAD>(buf, off, blobs[i]);
+            } else {
+                Escrever<uint16_t>(buf, off, uint16_t(bytes[i].size()));
+                std::memcpy(buf + off + 2, bytes[i].constData(), size_t(bytes[i].size()));
+            }
+            break;
+        case TTipoValor::Data:
+            if (!(nulo = !valor->ComoData().isValid())) Escrever<ISC_DATE>(buf, off, CodificarData(valor->ComoData()));
+            break;
+        case TTipoValor::Hora:
+            if (!(nulo = !valor->ComoHora().isValid())) Escrever<ISC_TIME>(buf, off, CodificarHora(valor->ComoHora()));
+            break;
+        case TTipoValor::DataHora: {
+            const QDateTime dh = valor->ComoDataHora();
+            if (!(nulo = !dh.isValid())) {
+                const QDateTime local = dh.timeSpec() == Qt::LocalTime ? dh : dh.toLocalTime();
+                ISC_TIMESTAMP ts{CodificarData(local.date()), CodificarHora(local.time())};
+                Escrever<ISC_TIMESTAMP>(buf, off, ts);
+            }
+            break;
+        }
+        }
+        Escrever<int16_t>(buf, offNulo, nulo ? -1 : 0);
+    }
+}
+
+std::vector<TValor> LerMensagem(TConexaoImpl& conexao, Firebird::ITransaction* tra, const TColunas& colunas,
+                                const unsigned char* buf) {
+    std::vector<TValor> valores;
+    valores.reserve(colunas.Itens.size());
+    for (const TColuna& col : colunas.Itens) {
+        if (Ler<int16_t>(buf, col.DeslocamentoNulo) != 0) {
+            valores.emplace_back();
+            continue;
+        }
+        const unsigned off = col.Deslocamento;
+        auto texto = [&](const QByteArray& b) -> TValor {
+            if (col.Conjunto == CsOctets) return b;
+            QString t = Decodificar(b, ConjuntoPorId(col.Conjunto, conexao.Conjunto));
+            if (col.TipoOriginal == SQL_TEXT) {  // CHAR comes padded
+                qsizetype fim = t.size();
+                while (fim > 0 && t[fim - 1] == u' ') --fim;
+                t.truncate(fim);
+            }
+            return t;
+        };
+        switch (col.Tipo) {
+        case SQL_VARYING: {
+            const auto n = Ler<uint16_t>(buf, off);
+            valores.push_back(texto(QByteArray(reinterpret_cast<const char*>(buf + off + 2), n)));
+            break;
+        }
+        case SQL_TEXT:
+            valores.push_back(texto(QByteArray(reinterpret_cast<const char*>(buf + off), qsizetype(col.Tamanho))));
+            break;
+        case SQL_SHORT:
+        case SQL_LONG:
+        case SQL_INT64: {
+            const int64_t v = col.Tipo == SQL_SHORT  ? Ler<int16_t>(buf, off)
+                              : col.Tipo == SQL_LONG ? Ler<int32_t>(buf, off)
+                                                     : Ler<int64_t>(buf, off);
+            if (col.Escala < 0)
+                valores.emplace_back(TDecimal{v, -col.Escala});
+            else if (col.Tipo == SQL_INT64)
+                valores.emplace_back(v);
+            else
+                valores.emplace_back(int32_t(v));
+            break;
+        }
+        case SQL_FLOAT: valores.emplace_back(double(Ler<float>(buf, off))); break;
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT: valores.emplace_back(Ler<double>(buf, off)); break;
+        case SQL_BOOLEAN: valores.emplace_back(Ler<FB_BOOLEAN>(buf, off) != 0); break;
+        case SQL_TYPE_DATE: valores.emplace_back(DecodificarData(Ler<ISC_DATE>(buf, off))); break;
+        case SQL_TYPE_TIME: valores.emplace_back(DecodificarHora(Ler<ISC_TIME>(buf, off))); break;
+        case SQL_TIMESTAMP: {
+            const auto ts = Ler<ISC_TIMESTAMP>(buf, off);
+            valores.emplace_back(QDateTime(DecodificarData(ts.timestamp_date), DecodificarHora(ts.timestamp_time)));
+            break;
+        }
+        case SQL_BLOB: {
+            const QByteArray b = LerBlob(conexao, tra, Ler<ISC_QUAD>(buf, off));
+            if (col.SubTipo == isc_blob_text)
+                valores.emplace_back(Decodificar(b, ConjuntoPorId(col.Conjunto, conexao.Conjunto)));
+            else
+                valores.emplace_back(b);
+            break;
+        }
+        case SQL_NULL: valores.emplace_back(); break;
+        default: ErroUso(QStringLiteral("Coluna %1 de tipo nao suportado (%2)").arg(col.Nome).arg(col.Tipo));
+        }
+    }
+    return valores;
+}
+
+} // namespace Kestro::BancoDados::Interno
