@@ -1,0 +1,242 @@
+// The database side of the program's start-up and the day turnover.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include "foundation/config/ModoValidacaoLocal.h"
+#include "foundation/config/PersistenciaConfiguracao.h"
+#include "foundation/database/ErroBanco.h"
+#include "foundation/log/DiretoriosAplicativo.h"
+#include "foundation/log/RegistroLog.h"
+#include "foundation/startup/DtmConexao.h"
+#include "foundation/startup/StatusInicializacao.h"
+#include "sale/ComercialModelos.h"
+
+namespace Kestro::PDV::Infraestrutura {
+
+using BancoDados::TConexao;
+
+namespace {
+
+const QString QuebraLinha = QStringLiteral("\n");
+
+void CriarPastasPadrao() {
+    DiretorioArquivosPDV();
+    DiretorioTemasPDV();
+    DiretorioLogPDV();
+    DiretorioTEFPDV();
+    // Where the fiscal back end leaves the documents to send.
+    GarantirPasta(DiretorioAplicativoPDV() + QStringLiteral("FISCO_ENVIO"));
+}
+
+QStringList ArgumentosDoProcesso() {
+    return QCoreApplication::instance() ? QCoreApplication::arguments().mid(1) : QStringList();
+}
+
+} // namespace
+
+int TDtmConexao::Terminal() const {
+    if (FMovimentacoesCaixa.TerminalAtual) return FMovimentacoesCaixa.TerminalAtual();
+    const int terminal = FConfig.PDV().NumeroTerminal();
+    if (terminal <= 0) throw EArgumentException(QStringLiteral("Configure o numero do caixa antes de operar."));
+    return terminal;
+}
+
+QDate TDtmConexao::Hoje() const {
+    return FAmbiente.Hoje ? FAmbiente.Hoje() : DataRelogioPDV(QDateTime::currentDateTime());
+}
+
+void TDtmConexao::Interromper() {
+    FInicializacaoInterrompida = true;
+    if (FAmbiente.SolicitarEncerramento) FAmbiente.SolicitarEncerramento();
+}
+
+// Opens ConexaoDatasets, offering the settings screen until it opens or the
+// user gives up (false). The default database beside the executable is
+// created on its first use; a configured database is never created here.
+bool TDtmConexao::AbrirConexaoDatasets() {
+    for (;;) {
+        try {
+            auto conexao = std::make_unique<TConexao>(CriarConexaoLocal());
+            try {
+                conexao->Abrir();
+            } catch (const BancoDados::EBancoDados&) {
+                const TEnderecoBancoLocal endereco = EnderecoBancoLocal(FConfig.ConexaoLocal(), PastaAplicacaoDe(FConfig));
+                if (!endereco.Padrao || QFileInfo::exists(endereco.Caminho)) throw;
+                GarantirPasta(QFileInfo(endereco.Caminho).absolutePath());
+                TConexao::CriarBanco(conexao->Parametros());
+                RegistrarLogPDV(QStringLiteral("Banco de dados local criado em ") + endereco.Caminho);
+                conexao->Abrir();
+            }
+            FConexaoDatasets = std::move(conexao);
+            return true;
+        } catch (const std::exception& e) {
+            RegistrarLogPDV(QStringLiteral("Falha ao abrir o banco de dados local: ") + MensagemExcecao(e));
+            if (!FAmbiente.ConfigurarConexaoLocal || !FAmbiente.ConfigurarConexaoLocal(FConfig)) return false;
+        }
+    }
+}
+
+void TDtmConexao::Inicializar(const TInicializacaoConexaoPDV& operacoes) {
+    DefinirVersaoLog(VersaoExecutavel(CaminhoExecutavelPDV()));
+    InformarStatusInicializacao(QStringLiteral("Inicializando o ambiente do aplicativo..."), 0);
+
+    // Errors of this part go to the composition as they are.
+    FCliente = Comercial::CriarClienteComercial();
+    FValePresente = Comercial::CriarValePresenteComercial();
+    FDesconto = Comercial::CriarDescontoComercial();
+    FAcrescimo = Comercial::CriarAcrescimoComercial();
+    FOperador = Comercial::CriarOperadorComercial();
+    FSupervisor = Comercial::CriarOperadorComercial();
+    FRestaurante = Comercial::CriarRestauranteComercial();
+    FVendedor = Comercial::CriarOperadorComercial();
+    FConsultarCNPJ = operacoes.ConsultarCNPJ;
+    FCancelarVendaAnterior = operacoes.CancelarVendaAnterior;
+    if (operacoes.MontarCaixaETurno) FMovimentacoesCaixa = operacoes.MontarCaixaETurno();
+    if (operacoes.VincularAssinatura) operacoes.VincularAssinatura();
+
+    try {
+        InicializarInterno(operacoes);
+    } catch (const std::exception& e) {
+        const QString mensagem = MensagemExcecao(e);
+        RegistrarLogPDV(QStringLiteral("Falha na inicializacao do banco de dados: ") + mensagem);
+        if (FAmbiente.MostrarErro) FAmbiente.MostrarErro(mensagem);
+        Interromper();
+    }
+}
+
+void TDtmConexao::InicializarInterno(const TInicializacaoConexaoPDV& operacoes) {
+    if (FAmbiente.CriarPastas)
+        FAmbiente.CriarPastas();
+    else
+        CriarPastasPadrao();
+
+    InformarStatusInicializacao(QStringLiteral("Abrindo conexão com o banco de dados..."), 0);
+    if (!AbrirConexaoDatasets()) {
+        Interromper();
+        return;
+    }
+
+    InformarStatusInicializacao(QStringLiteral("Preparando a sessão do banco de dados..."), 0);
+    DefinirChaveSessao(*FConexaoDatasets);
+
+    if (FAmbiente.AtualizarEsquema) FAmbiente.AtualizarEsquema();
+
+    InformarStatusInicializacao(QStringLiteral("Carregando configurações do terminal..."), 1);
+    FConfig.ConectarBanco(Configuracao::TPersistenciaConfiguracao::Fabrica(*FConexaoDatasets));
+
+    FConexaoVendaPOS = std::make_unique<TConexao>(CriarConexaoLocal());
+    if (FAmbiente.VincularControleInEx) FAmbiente.VincularControleInEx(*FConexaoDatasets);
+
+    try {
+        InformarStatusInicializacao(QStringLiteral("Carregando o movimento do caixa..."), 2);
+        RecarregarMovimentoCaixa();
+        InformarStatusInicializacao(QStringLiteral("Carregando parâmetros do PDV..."), 2);
+        RecarregarParametrosPDV();
+    } catch (const std::exception& e) {
+        RegistrarLogPDV(QStringLiteral("Falha ao abrir datasets iniciais: ") + MensagemExcecao(e));
+        throw;
+    }
+
+    const QStringList argumentos = FAmbiente.Argumentos ? FAmbiente.Argumentos() : ArgumentosDoProcesso();
+    if (!argumentos.isEmpty() && argumentos.first().toUpper() == QLatin1String("/CONFIG")) {
+        ConcluirStatusInicializacao();
+        const TEditorConfiguracaoInicial editor = EditorConfiguracaoInicial();
+        if (!editor) throw EInvalidOpException(QStringLiteral("Editor da configuracao inicial indisponivel"));
+        if (!editor(*this)) {
+            Interromper();
+            return;
+        }
+    }
+
+    // Fiscal mode, terminal number and company: a failure here is a warning.
+    try {
+        InformarStatusInicializacao(QStringLiteral("Configurando o ambiente fiscal e de impressao do PDV..."), 3);
+        if (operacoes.InicializarFiscal) operacoes.InicializarFiscal();
+        InformarStatusInicializacao(QStringLiteral("Verificando numero do caixa configurado..."), 3);
+        (void)Terminal();
+        InformarStatusInicializacao(QStringLiteral("Verificando cadastro do estabelecimento..."), 3);
+        FUFEmpresa = ConsultarUFEmpresa();
+        FCnpjEmpresa = FConsultarCNPJ ? FConsultarCNPJ() : QString();
+    } catch (const std::exception& e) {
+        const QString mensagem = MensagemExcecao(e);
+        RegistrarLogPDV(QStringLiteral("Falha na configuracao inicial do PDV: ") + NomeClasseExcecao(e) +
+                        QStringLiteral(": ") + mensagem);
+        if (FAmbiente.MostrarAviso)
+            FAmbiente.MostrarAviso(QStringLiteral("Inicializacao do PDV"),
+                                   QStringLiteral("Ocorreu o seguinte erro ao configurar o PDV: <br><br>") + mensagem);
+    }
+
+    const QDate hoje = Hoje();
+    (void)ProcessarViradaMovimento(hoje);
+    RecarregarMovimentoCaixa();
+
+    if (FMovimentoCaixa.Operador > 0 && FMovimentoCaixa.DataAtual == hoje) {
+        FOperador->SetCodigo(FMovimentoCaixa.Operador);
+        const TConsulta operadores = AbrirOperadores();
+        const auto usuario = operadores.Localizar(QStringLiteral("ID_USUARIO"), FMovimentoCaixa.Operador);
+        FOperador->SetNome(usuario ? usuario->Texto(QStringLiteral("NOME")) : QString());
+    }
+    if (FMovimentoCaixa.Supervisor > 0 && FMovimentoCaixa.DataAtual == hoje) {
+        FSupervisor->SetCodigo(FMovimentoCaixa.Supervisor);
+        TConsulta supervisor(Datasets());
+        supervisor.Abrir(QStringLiteral("select NOME from TB_USUARIO where ID_USUARIO = :ID and TIPO = 'S' and ATIVO = 'S'"),
+                         {{QStringLiteral("ID"), FMovimentoCaixa.Supervisor}});
+        FSupervisor->SetNome(supervisor.Vazia() ? QString() : supervisor.Primeiro().Texto(QStringLiteral("NOME")));
+    }
+
+    InformarStatusInicializacao(QStringLiteral("Verificando balança conectada..."), 3);
+    if (operacoes.InicializarBalanca) operacoes.InicializarBalanca();
+
+    InformarStatusInicializacao(QStringLiteral("Iniciando aplicativo..."), 4);
+}
+
+QString TDtmConexao::ProcessarViradaMovimento(const QDate& dataAtual) {
+    QString resultado;
+    FDataViradaConferida = dataAtual;
+    RegistrarLogValidacao(QStringLiteral("DIA_ANTERIOR_CONFERIR"));
+    const int decisao = AvaliarViradaMovimento(FMovimentoCaixa.DiaAberto == QLatin1String("S"), FMovimentoCaixa.DataAtual,
+                                               FDataViradaConferida);
+    if (decisao == 0) {
+        RegistrarLogValidacao(QStringLiteral("DIA_ANTERIOR_CONFERIDO"));
+        return resultado;
+    }
+    FAvisoFechamentoInicializacao.clear();
+    const bool automatico = FConfig.ReadBool(QStringLiteral("PDV"), QStringLiteral("FecharDiaAnteriorAutomaticamente"), true);
+    const QString data = FMovimentoCaixa.DataAtual.toString(QStringLiteral("dd/MM/yyyy"));
+    try {
+        if (decisao == 1) throw EInvalidOpException(QStringLiteral("Confira a data do movimento aberto e a data do terminal"));
+        if (FCancelarVendaAnterior) resultado = FCancelarVendaAnterior(Terminal(), FMovimentoCaixa.DataAtual, dataAtual);
+        if (!resultado.isEmpty())
+            RegistrarLogPDV(QStringLiteral("Venda ") + resultado + QStringLiteral(" cancelada automaticamente na virada de ") + data);
+        if (automatico) {
+            RegistrarLogValidacao(QStringLiteral("DIA_ANTERIOR_FECHAMENTO_INICIO"));
+            if (!FMovimentacoesCaixa.FecharDia)
+                throw EInvalidOpException(QStringLiteral("Fechamento do dia indisponivel neste terminal"));
+            FMovimentacoesCaixa.FecharDia(true);
+            RecarregarMovimentoCaixa();
+            RegistrarLogValidacao(QStringLiteral("DIA_ANTERIOR_FECHAMENTO_FIM"));
+        } else {
+            FAvisoFechamentoInicializacao =
+                QStringLiteral("O movimento de ") + data +
+                QStringLiteral(" permanece aberto. Confira os valores e confirme o fechamento do dia antes de iniciar novas vendas.");
+            RegistrarLogValidacao(QStringLiteral("DIA_ANTERIOR_PENDENTE_MANUAL"));
+        }
+    } catch (const std::exception& e) {
+        const QString mensagem = MensagemExcecao(e);
+        FAvisoFechamentoInicializacao =
+            QStringLiteral("Nao foi possivel regularizar o movimento anterior.") + QuebraLinha + QuebraLinha + mensagem;
+        RegistrarLogPDV(QStringLiteral("Falha ao regularizar o movimento anterior: ") + mensagem);
+        RegistrarLogValidacao(QStringLiteral("DIA_ANTERIOR_FECHAMENTO_FALHOU ") + NomeClasseExcecao(e));
+    }
+    RegistrarLogValidacao(QStringLiteral("DIA_ANTERIOR_CONFERIDO"));
+    return resultado;
+}
+
+QString TDtmConexao::RetirarAvisoFechamentoInicializacao() {
+    QString aviso;
+    std::swap(aviso, FAvisoFechamentoInicializacao);
+    return aviso;
+}
+
+} // namespace Kestro::PDV::Infraestrutura

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include "foundation/database/Transacao.h"
+#include "foundation/startup/tests/ConexaoTeste.h"
+
+using namespace Kestro::BancoDados;
+using namespace Kestro::Teste;
+using namespace Kestro::PDV::Infraestrutura;
+
+namespace {
+
+class DtmConexao : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FTeste = std::make_unique<TConexaoTeste>();
+        FTeste->Iniciar();
+        ASSERT_FALSE(Modulo().InicializacaoInterrompida()) << FTeste->Erros.join(QStringLiteral("; ")).toStdString();
+    }
+    TDtmConexao& Modulo() { return *FTeste->Modulo; }
+    int Contar(const QString& sql) {
+        TConexao c = FTeste->Banco.Conectar();
+        TTransacao tx = c.IniciarTransacao(TOpcoesTransacao::Leitura());
+        return tx.ConsultarValor(sql).ComoInteiro();
+    }
+    std::unique_ptr<TConexaoTeste> FTeste;
+};
+
+} // namespace
+
+TEST_F(DtmConexao, ConfiguracaoDoTerminalCriadaUmaVezEReparada) {
+    TConsulta c = Modulo().AbrirConfiguracaoTerminal();
+    ASSERT_EQ(c.Quantidade(), 1);
+    const TRegistro& r = c.Primeiro();
+    EXPECT_EQ(r.Inteiro(QStringLiteral("ID_CONFIGURACAO")), 7);
+    EXPECT_EQ(r.Texto(QStringLiteral("APP_TIPO")), QStringLiteral("NFCE"));
+    EXPECT_EQ(r.Texto(QStringLiteral("MODO_ROBO")), QStringLiteral("N"));
+    EXPECT_EQ(r.Inteiro(QStringLiteral("ECF_DATA_BITS")), 8);
+    EXPECT_EQ(r.Texto(QStringLiteral("ECF_CONTROLE_FLUXO")), QStringLiteral("hsNenhum"));
+    EXPECT_EQ(r.Inteiro(QStringLiteral("ECF_LINHAS_ENTRE_CUPOM")), 6);
+
+    FTeste->Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set MODO_ROBO = null"));
+    EXPECT_EQ(Modulo().AbrirConfiguracaoTerminal().Primeiro().Texto(QStringLiteral("MODO_ROBO")), QStringLiteral("N"));
+    EXPECT_EQ(Contar(QStringLiteral("select count(*) from TB_ECF_CONFIGURACAO")), 1);
+}
+
+TEST_F(DtmConexao, MovimentoEOperadorDoCaixa) {
+    try {
+        Modulo().RegistrarOperadorCaixa(5, 9);
+        FAIL();
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Mensagem(), QStringLiteral("Movimento de caixa do terminal nao encontrado"));
+    }
+    FTeste->Sql(QStringLiteral("insert into TB_ECF_MOVIMENTO (ID_MOVIMENTO, DIA_ABERTO, DATA_ATUAL) values (7, 'S', '2026-12-05')"));
+    Modulo().RegistrarOperadorCaixa(5, 9);
+    Modulo().RecarregarMovimentoCaixa();
+    EXPECT_EQ(Modulo().MovimentoCaixa().Operador, 5);
+    EXPECT_EQ(Modulo().MovimentoCaixa().Supervisor, 9);
+    EXPECT_EQ(Modulo().MovimentoCaixa().DiaAberto, QStringLiteral("S"));
+    EXPECT_EQ(Modulo().MovimentoCaixa().DataAtual, QDate(2026, 12, 5));
+
+    Modulo().RegistrarOperadorCaixa(0, 9);  // no operator: no supervisor either
+    EXPECT_EQ(Contar(QStringLiteral("select count(*) from TB_ECF_MOVIMENTO where ID_OPERADOR is null and ID_SUPERVISOR is null")), 1);
+}
+
+TEST_F(DtmConexao, ParametrosSeguemOCatalogoComAColunaComoPadrao) {
+    Modulo().RecarregarParametrosPDV();
+    EXPECT_EQ(Modulo().ParametrosPDV().AjusteTotalCupom, QStringLiteral("N"));
+    EXPECT_EQ(Modulo().ParametrosPDV().VendaQtdeZero, QStringLiteral("S"));
+    FTeste->Config.Config->WriteString(QStringLiteral("VENDA"), QStringLiteral("AjusteTotalCupom"), QStringLiteral("1"));
+    Modulo().RecarregarParametrosPDV();
+    EXPECT_EQ(Modulo().ParametrosPDV().AjusteTotalCupom, QStringLiteral("S"));
+    EXPECT_EQ(Modulo().ParametrosPDV().DigitaVendaPOS, QStringLiteral("N"));
+}
+
+TEST_F(DtmConexao, EmpresaEmitenteClicheEPix) {
+    FTeste->Sql(QStringLiteral("insert into TB_CIDADE (COD_IBGE, DESCRICAO, UF) values (4205407, 'FLORIANOPOLIS', 'SC')"));
+    FTeste->Sql(QStringLiteral(
+        "insert into TB_EMPRESA (ID_EMPRESA, CNPJ, RAZAO_SOCIAL, NOME_FANTASIA, INSCR_ESTADUAL, ENDERECO, NUMERO, BAIRRO, "
+        "CIDADE, UF, CEP, FONE, CRT) values (1, '12345678000199', 'LOJA TESTE LTDA', 'LOJA', '123', 'RUA A', '10', "
+        "'CENTRO', 'FLORIANOPOLIS', 'SC', '88010000', '4833334444', 1)"));
+    const TEmitenteNFCe e = Modulo().LerEmitenteFiscal();
+    EXPECT_EQ(e.CNPJ, QStringLiteral("12345678000199"));
+    EXPECT_EQ(e.CodigoMunicipio, 4205407);
+    EXPECT_EQ(e.CEP, 88010000);
+    EXPECT_EQ(e.CRT, 1);
+    EXPECT_EQ(Modulo().ConsultarUFEmpresa(), QStringLiteral("SC"));
+    EXPECT_EQ(Modulo().RegimeTributarioEmpresa(), 1);
+    EXPECT_EQ(Modulo().GetClicheEmpresa(),
+              QStringLiteral("LOJA TESTE LTDA\nRUA A, 10 - CENTRO\nFLORIANOPOLIS/SC Cep:88.010-000 Tel:(48) 3333.4444"));
+    // The state's profile comes through the city.
+    FTeste->Sql(QStringLiteral("update TB_UF set PERFIL = 'A' where UF = 'SC'"));
+    const TConsulta empresa = Modulo().AbrirEmpresa();
+    EXPECT_EQ(empresa.Primeiro().Texto(QStringLiteral("PERFIL")), QStringLiteral("A"));
+
+    (void)Modulo().AbrirConfiguracaoTerminal();
+    FTeste->Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set PIX_CHAVE = 'chave@exemplo.com'"));
+    const TDadosPixManual pix = Modulo().LerDadosPixManual();
+    EXPECT_EQ(pix.Chave, QStringLiteral("chave@exemplo.com"));
+    EXPECT_EQ(pix.Nome, QStringLiteral("LOJA TESTE LTDA"));
+    EXPECT_EQ(pix.Cidade, QStringLiteral("FLORIANOPOLIS"));
+}
+
+TEST_F(DtmConexao, UsuariosSemSenhaNasListasEConferenciaNoBanco) {
+    FTeste->Sql(QStringLiteral("insert into TB_USUARIO (ID_USUARIO, NOME, SENHA, TIPO, ATIVO) values (1, 'ANA', 'Abc1', 'O', 'S')"));
+    FTeste->Sql(QStringLiteral("insert into TB_USUARIO (ID_USUARIO, NOME, SENHA, TIPO, ATIVO) values (2, 'JOAO', 'sup9', 'S', 'S')"));
+    FTeste->Sql(QStringLiteral("insert into TB_USUARIO (ID_USUARIO, NOME, SENHA, TIPO, ATIVO) values (3, 'MARIA', 'x', 'O', 'N')"));
+    const TConsulta operadores = Modulo().AbrirOperadores();
+    EXPECT_EQ(operadores.Quantidade(), 2);
+    EXPECT_FALSE(operadores.Primeiro().TemColuna(QStringLiteral("SENHA")));
+    TConsulta supervisores;
+    Modulo().AbrirSupervisoresAtivos(supervisores);
+    EXPECT_EQ(supervisores.Quantidade(), 1);
+    EXPECT_FALSE(supervisores.Primeiro().TemColuna(QStringLiteral("SENHA")));
+
+    EXPECT_EQ(Modulo().ConferirSenhaOperador(1, QStringLiteral("aBC1")), 2);
+    EXPECT_EQ(Modulo().ConferirSenhaOperador(1, QStringLiteral("abc2")), 1);
+    EXPECT_EQ(Modulo().ConferirSenhaOperador(3, QStringLiteral("x")), 0);  // inactive
+    EXPECT_EQ(Modulo().ConferirSenhaSupervisor(1, QStringLiteral("Abc1")), 0);  // not a supervisor
+    EXPECT_EQ(Modulo().ConferirSenhaSupervisor(2, QStringLiteral("SUP9")), 2);
+    EXPECT_EQ(Modulo().GetNomeUsuario(2), QStringLiteral("JOAO"));
+    EXPECT_EQ(Modulo().GetNomeUsuario(99), QString());
+
+    // CONFIRMA_SUPERVISOR 'N': no screen is shown.
+    Modulo().RecarregarParametrosPDV();
+    EXPECT_TRUE(Modulo().ValidarSupervisor());
+}
+
+TEST_F(DtmConexao, ConsultasDeApoio) {
+    FTeste->Sql(QStringLiteral("insert into TB_FINALIZADORA (ID_FINALIZADORA, DESCRICAO) values (3, 'DINHEIRO')"));
+    FTeste->Sql(QStringLiteral("insert into TB_IBPT (TABELA, CODIGO, CEST) values (0, '22.03.00.0.0', '03.021.00')"));
+    FTeste->Sql(QStringLiteral("insert into TB_CODIGO_ANP (ID_CODIGO_ANP, PRODUTO) values (820101001, ' GASOLINA ')"));
+    EXPECT_EQ(Modulo().GetIDFinalizadora(QStringLiteral(" dinheiro ")), 3);
+    EXPECT_EQ(Modulo().GetIDFinalizadora(QStringLiteral("cheque")), 1);
+    EXPECT_TRUE(Modulo().IsNCMExisteIBPT(QStringLiteral("22030000")));
+    EXPECT_FALSE(Modulo().IsNCMExisteIBPT(QStringLiteral("22030001")));
+    EXPECT_EQ(Modulo().GetCEST(QStringLiteral("2203.00.00")), QStringLiteral("0302100"));
+    EXPECT_EQ(Modulo().GetDescricaoANP(820101001), QStringLiteral("GASOLINA"));
+    FTeste->Sql(QStringLiteral("insert into TB_IBPT_TABELA (ID, VIGENCIA_INICIO, VIGENCIA_FIM, CHAVE, VERSAO, FONTE) "
+                               "values (1, '2026-11-01', '2026-12-31', 'K1', '26.2.A', 'IBPT')"));
+    Modulo().IBPTTabela().AtualizarDados(*Modulo().ConexaoDatasets());
+    EXPECT_EQ(Modulo().IBPTTabela().Versao, QStringLiteral("26.2.A"));
+    EXPECT_EQ(Modulo().IBPTTabela().VigenciaFim, QDate(2026, 12, 31));
+
+    TConsulta retaguarda;
+    Modulo().PrepararConsultaRetaguarda(retaguarda);
+    TConexao* primeira = retaguarda.Conexao();
+    Modulo().PrepararConsultaRetaguarda(retaguarda);
+    EXPECT_EQ(retaguarda.Conexao(), primeira);
+    EXPECT_TRUE(retaguarda.PossuiConexao(QStringLiteral("ConexaoOrigemRetaguarda")));
+    EXPECT_TRUE(retaguarda.SomenteLeitura);
+}
