@@ -1,5 +1,9 @@
 #include "foundation/forms/FrameEntradaTouch.h"
 
+#include <QCoreApplication>
+
+#include "foundation/log/DiretoriosAplicativo.h"
+
 #include <QApplication>
 #include <QInputDevice>
 #include <QKeyEvent>
@@ -56,11 +60,7 @@ bool TecladoTouchDisponivel() {
 }
 
 QString CarimboVersaoPDV() {
-#ifdef KESTRO_BUILD_STAMP
-    return QStringLiteral(KESTRO_BUILD_STAMP);
-#else
-    return QString();
-#endif
+    return Infraestrutura::VersaoExecutavel(QCoreApplication::applicationFilePath());
 }
 
 TFraEntradaTouchPDV::TFraEntradaTouchPDV(QWidget* pai) : QFrame(pai) {
