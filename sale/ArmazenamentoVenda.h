@@ -44,11 +44,8 @@ public:
 };
 
 // The cancellation coordinator the store calls for a change that carries a
-// fiscal cancellation link; raises to refuse it.
-class IValidadorCancelamentoVenda {
-public:
-    virtual ~IValidadorCancelamentoVenda() = default;
-    virtual void Validar(const TDadosVenda& atual, const TDadosVenda& novo) = 0;
-};
+// fiscal cancellation link works inside the store's transaction, so it is
+// declared with the database store (IValidadorCancelamentoTransacional,
+// sale/store/ProjecaoVenda.h).
 
 } // namespace Kestro::PDV::Vendas

@@ -1,0 +1,83 @@
+#pragma once
+// The sale store over the local Firebird database: the only writer of
+// TB_PDV_VENDA, TB_PDV_COMANDO and TB_PDV_PAGAMENTO. Each command runs in one
+// short transaction of its own (read committed, no lock wait): the sale row is
+// locked, a repeated key is replayed instead of applied twice, the change is
+// applied to a TVenda, the sale is written with a compare-and-set on REVISAO,
+// its payments are written, the legacy coupon is projected, the emission queue
+// row of a concluded fiscal sale is inserted or re-armed, the sale's origins
+// are recorded and the command is journaled; all of it commits together or
+// not at all.
+//
+// Thread: a store and its connection belong to one thread at a time. Every
+// operation blocks on the database and raises after rolling back (the
+// domain's EVenda / EConflitoVenda, EArgumentException for a bad key, and
+// BancoDados::EBancoDados for database failures such as a lock held by
+// another transaction).
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "foundation/database/Conexao.h"
+#include "sale/ArmazenamentoVenda.h"
+#include "sale/store/ProjecaoVenda.h"
+#include "sale/store/UnidadeTrabalho.h"
+
+namespace Kestro::PDV::Vendas {
+
+class TVenda;
+
+// Called before a new sale is inserted; raises to refuse the opening.
+using TValidarNovaVenda = std::function<void()>;
+
+class TArmazenamentoVendaFireDAC final : public IArmazenamentoVenda {
+public:
+    // A null connection raises EArgumentNilException "Conexao"; the other
+    // three may be empty. The connection must stay open while the store lives.
+    explicit TArmazenamentoVendaFireDAC(std::shared_ptr<BancoDados::TConexao> conexao,
+                                        TValidarNovaVenda validarNovaVenda = {},
+                                        std::shared_ptr<IValidadorCancelamentoTransacional> cancelamento = {},
+                                        std::shared_ptr<IProjecaoVendaTransacional> projecao = {});
+
+    TDadosVenda Criar(const TDadosVenda& dados) override;
+    TDadosVenda CriarIntegrada(const TDadosVenda& dados, const QString& assinatura) override;
+    TDadosVenda ReabrirAntesEnvio(const TPedidoReaberturaVenda& pedido) override;
+    TDadosVenda Carregar(const QString& id) override;
+    QList<TDadosVenda> EmAndamento(int terminal) override;
+    TDadosVenda Alterar(const QString& id, const QString& chaveComando, const QString& assinatura,
+                        const TAlteracaoVenda& acao) override;
+
+    // Cancels the sale left open by the terminal in the movement day before
+    // `dataAtual` (dates compare by day); returns its ID, or empty when
+    // nothing was cancelled. Writes no journal row.
+    QString CancelarVendaDaVirada(int terminal, const QDateTime& dataAtual, const QDateTime& dataMovimento);
+
+    // Used by the store's own steps and by tests of the write path: writes the
+    // sale with the compare-and-set on `revisaoEsperada`, its payments and its
+    // projection, inside the given unit of work.
+    void GravarVenda(TUnidadeTrabalho& unidade, const TVenda& venda, int revisaoEsperada);
+
+private:
+    TDadosVenda CriarComAssinatura(const TDadosVenda& dados, const QString& assinatura, bool integrada);
+    std::optional<TDadosVenda> LocalizarAbertura(const TDadosVenda& dados, const QString& assinatura);
+    TDadosVenda AplicarComando(const QString& id, const QString& chave, const TPedidoReaberturaVenda& pedido,
+                               const QString& assinatura, const TAlteracaoVenda& acao);
+    void SalvarPagamentos(TUnidadeTrabalho& unidade, const TDadosVenda& dados);
+    void ExigirSemTransacao() const;
+    template <typename F>
+    auto Executar(F&& trabalho);
+
+    std::shared_ptr<BancoDados::TConexao> FConexao;
+    std::shared_ptr<IProjecaoVendaTransacional> FProjecao;
+    std::shared_ptr<IValidadorCancelamentoTransacional> FCancelamento;
+    TValidarNovaVenda FValidarNovaVenda;
+    std::unique_ptr<TComandosPreparados> FComandos;
+};
+
+// Reads a stored sale inside the unit of work: the snapshot must agree with
+// the row's ID, REVISAO, TERMINAL, ID_OPERADOR and ESTADO (EVenda "Snapshot e
+// cabecalho da venda divergentes") and pass the aggregate's validation.
+TDadosVenda CarregarVendaConferida(TUnidadeTrabalho& unidade, const QString& id);
+
+} // namespace Kestro::PDV::Vendas

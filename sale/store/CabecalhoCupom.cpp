@@ -1,0 +1,186 @@
+#include "sale/store/CabecalhoCupom.h"
+
+#include <limits>
+
+#include "foundation/core/Excecao.h"
+#include "sale/Venda.h"
+#include "sale/store/internal/ChaveLegada.h"
+
+namespace Kestro::PDV::Vendas {
+
+using namespace Interno;
+using BancoDados::TValor;
+
+namespace {
+
+[[noreturn]] void Recusar(const char16_t* texto) { throw EVenda(QString::fromUtf16(texto)); }
+
+void TravarTerminal(TUnidadeTrabalho& u, int terminal) {
+    if (!u.Registro(QStringLiteral("select ECF_ID from TB_ECF where ECF_ID = :T with lock"), {{"T", terminal}}))
+        Recusar(u"Terminal nao cadastrado");
+}
+
+// First projection: the coupon row under a free emission second of the terminal.
+QDateTime CriarCupom(TUnidadeTrabalho& u, const TDadosVenda& d) {
+    TravarTerminal(u, d.Terminal);
+    const auto mov = u.Registro(
+        QStringLiteral("select DIA_ABERTO, DATA_ATUAL from TB_ECF_MOVIMENTO where ID_MOVIMENTO = :T with lock"),
+        {{"T", d.Terminal}});
+    if (!mov || mov->Texto("DIA_ABERTO") != u"S" || mov->Nulo("DATA_ATUAL"))
+        Recusar(u"Abra o dia antes de iniciar uma venda");
+
+    // The first second from the sale's creation (milliseconds dropped) that no
+    // coupon of the terminal uses; the taken ones are read an hour at a time.
+    QDateTime emissao = d.CriadaEm;
+    emissao.setTime(QTime(emissao.time().hour(), emissao.time().minute(), emissao.time().second()));
+    for (bool livre = false; !livre;) {
+        const QDateTime limite = emissao.addSecs(3600);
+        livre = true;
+        for (const auto& r :
+             u.Linhas(QStringLiteral("select DT_EMISSAO from TB_CUPOM where ECF = :E and DT_EMISSAO >= :D "
+                                     "and DT_EMISSAO < :L order by DT_EMISSAO"),
+                      {{"E", d.Terminal}, {"D", emissao}, {"L", limite}})) {
+            const QDateTime ocupado = r.DataHora("DT_EMISSAO");
+            if (ocupado < emissao) continue; // a legacy time with a fraction of a second
+            if (ocupado > emissao) break;
+            emissao = emissao.addSecs(1);
+        }
+        if (emissao >= limite) livre = false;
+    }
+
+    u.Executar(QStringLiteral("insert into TB_CUPOM (ECF, DT_EMISSAO, DT_MOVIMENTO, ID_OPERADOR) "
+                              "values (:E, :D, :M, :O)"),
+               {{"E", d.Terminal}, {"D", emissao}, {"M", mov->Data("DATA_ATUAL")}, {"O", d.Operador}});
+    u.Executar(QStringLiteral("update TB_PDV_VENDA set LEGADO_ECF = :E, LEGADO_EMISSAO = :D where ID = :ID"),
+               {{"E", d.Terminal}, {"D", emissao}, {"ID", d.ID}});
+    return emissao;
+}
+
+QString Situacao(TEstadoVenda estado) {
+    switch (estado) {
+        case TEstadoVenda::evConcluida:
+            return QStringLiteral("F");
+        case TEstadoVenda::evCancelada:
+            return QStringLiteral("C");
+        default:
+            return QStringLiteral("A");
+    }
+}
+
+void NumerarNaoFiscal(TUnidadeTrabalho& u, int terminal, const QDateTime& emissao) {
+    TravarTerminal(u, terminal);
+    const auto cupom =
+        u.Registro(QStringLiteral("select COO, DFE_MODELO from TB_CUPOM where ECF = :E and DT_EMISSAO = :D"),
+                   {{"E", terminal}, {"D", emissao}});
+    if (!cupom) Recusar(u"Cupom projetado nao encontrado");
+    const int modelo = cupom->Inteiro("DFE_MODELO");
+    if (!cupom->Nulo("DFE_MODELO") && modelo != 0 && modelo != 99) Recusar(u"Cupom ja possui documento fiscal");
+    int coo = cupom->Inteiro("COO");
+    if (coo < 1) {
+        const auto maior =
+            u.Registro(QStringLiteral("select max(COO) as COO from TB_CUPOM where ECF = :E"), {{"E", terminal}});
+        const int64_t atual = maior ? maior->Inteiro64("COO") : 0;
+        if (atual < 0 || atual >= std::numeric_limits<int32_t>::max())
+            Recusar(u"Numeracao nao fiscal esgotada ou invalida");
+        coo = int(atual + 1);
+    }
+    const int64_t n = u.Executar(
+        QStringLiteral("update TB_CUPOM set COO = :C, DFE_MODELO = 99, DFE_NUMERO = 0, DFE_SERIE = 0 "
+                       "where ECF = :E and DT_EMISSAO = :D and (DFE_MODELO is null or DFE_MODELO in (0, 99))"),
+        {{"C", coo}, {"E", terminal}, {"D", emissao}});
+    if (n != 1) Recusar(u"Cupom nao fiscal nao pode ser registrado");
+}
+
+} // namespace
+
+void TravarPedidoIntegrado(TUnidadeTrabalho& u, const QString& pedido, int terminal, const QDateTime& emissao) {
+    if (!u.Ativa()) throw EInvalidOpException(QStringLiteral("Pedido integrado exige transacao da venda"));
+    if (pedido.isEmpty() || pedido != pedido.trimmed() || pedido.size() > 50 || terminal <= 0 || !emissao.isValid())
+        throw EArgumentException(QStringLiteral("Contexto do pedido integrado invalido"));
+    u.Executar(QStringLiteral("update or insert into TB_PDV_PEDIDO_TRAVA (PEDIDO) values (:P) matching (PEDIDO)"),
+               {{"P", pedido}});
+    const auto outro = u.Registro(QStringLiteral("select first 1 ECF, DT_EMISSAO from TB_CUPOM where CEGID_TICKET = :P "
+                                                 "and not (ECF = :E and DT_EMISSAO = :D)"),
+                                  {{"P", pedido}, {"E", terminal}, {"D", emissao}});
+    if (outro)
+        throw EConflitoVenda(QStringLiteral("Pedido externo ja registrado no terminal %1 em %2")
+                                 .arg(outro->Inteiro("ECF"))
+                                 .arg(FormatarDataHora(outro->DataHora("DT_EMISSAO"))));
+}
+
+void LiberarTicketPedidoIntegrado(TUnidadeTrabalho& u, int terminal, const QString& ticket, const QDateTime& emissao) {
+    if (ticket.isEmpty()) return;
+    u.Executar(QStringLiteral("update TB_CUPOM set CEGID_TICKET = null where ECF = :E and DT_EMISSAO = :D "
+                              "and CEGID_TICKET = :K and SITUACAO = 'C' and CANCELADO = 'S'"),
+               {{"E", terminal}, {"D", emissao}, {"K", ticket}});
+}
+
+void TProjecaoCabecalhoCupom::Salvar(TUnidadeTrabalho& u, const TDadosVenda& d) {
+    if (!u.Ativa()) Recusar(u"Projecao exige a transacao da venda");
+    const TChaveLegada chave = LerChaveLegada(u, d.ID);
+    if (!chave.VendaExiste) Recusar(u"Venda sem agregado persistido");
+    QDateTime emissao;
+    if (chave.Definida()) {
+        if (chave.ECF != d.Terminal) Recusar(u"Terminal da chave legada divergente");
+        emissao = chave.Emissao;
+    } else if (chave.ECF) {
+        Recusar(u"Chave legada incompleta");
+    } else {
+        emissao = CriarCupom(u, d);
+    }
+
+    if (!d.Vinculos.Integracao.isEmpty()) TravarPedidoIntegrado(u, d.Vinculos.Integracao, d.Terminal, emissao);
+
+    const TVenda venda(d);
+    Currency subtotal, desconto, acrescimo;
+    for (const auto& item : d.Itens) {
+        if (item.Cancelado) continue;
+        subtotal += item.Bruto();
+        desconto += item.DescontoTotal();
+        acrescimo += item.AcrescimoTotal();
+    }
+    const bool cancelada = d.Estado == TEstadoVenda::evCancelada;
+    const TConsumidorVenda& c = d.Consumidor;
+    const int64_t n = u.Executar(
+        QStringLiteral("update TB_CUPOM set SITUACAO = :SITUACAO, CANCELADO = :CANCELADO, VL_SUBTOTAL = :SUBTOTAL, "
+                       "VL_DESCONTO = :DESCONTO, VL_ACRESCIMO = :ACRESCIMO, VL_TOTAL = :TOTAL, VL_PAGO = :PAGO, "
+                       "VL_TROCO = :TROCO, ID_VENDEDOR = :VENDEDOR, ID_DAV = :DAV, ID_PREVENDA = :PREVENDA, "
+                       "ID_CLIENTE = :CLIENTE, CEGID_TICKET = :TICKET, NOME = :NOME, CPF_CNPJ = :DOCUMENTO, "
+                       "TELEFONE = :TELEFONE, ENDERECO = :ENDERECO, COMPLEMENTO = :COMPLEMENTO, BAIRRO = :BAIRRO, "
+                       "CIDADE = :CIDADE, UF = :UF, CEP = :CEP where ECF = :E and DT_EMISSAO = :D"),
+        {{"SITUACAO", Situacao(d.Estado)},
+         {"CANCELADO", cancelada ? "S" : "N"},
+         {"SUBTOTAL", subtotal},
+         {"DESCONTO", desconto},
+         {"ACRESCIMO", acrescimo},
+         {"TOTAL", venda.Total()},
+         {"PAGO", venda.Pago()},
+         {"TROCO", venda.Troco()},
+         {"VENDEDOR", NuloSeZero(d.Vinculos.Vendedor)},
+         {"DAV", NuloSeZero(d.Vinculos.DAV)},
+         {"PREVENDA", NuloSeZero(d.Vinculos.PreVenda)},
+         {"CLIENTE", NuloSeZero(c.IDCliente)},
+         {"TICKET", NuloSeVazio(d.Vinculos.Integracao)},
+         {"NOME", c.Nome},
+         {"DOCUMENTO", c.Documento},
+         {"TELEFONE", c.Telefone},
+         {"ENDERECO", c.Endereco},
+         {"COMPLEMENTO", c.Complemento},
+         {"BAIRRO", c.Bairro},
+         {"CIDADE", c.Cidade},
+         {"UF", c.UF},
+         {"CEP", c.CEP},
+         {"E", d.Terminal},
+         {"D", emissao}});
+    if (n != 1) Recusar(u"Cupom projetado nao encontrado");
+
+    if (d.Estado != TEstadoVenda::evConcluida) return;
+    if (d.Finalidade == TFinalidadeVenda::fvNaoFiscal) NumerarNaoFiscal(u, d.Terminal, emissao);
+    if (d.EmissaoRetaguarda)
+        u.Executar(QStringLiteral("update TB_CUPOM set DFE_MODELO = 99, DFE_NUMERO = 0, DFE_SERIE = 0, "
+                                  "DFE_NUM_SERIE_SAT = null, DFE_CHAVE = null, DFE_XML = null, DFE_PROTOCOLO = null "
+                                  "where ECF = :E and DT_EMISSAO = :D and (DFE_MODELO is null or DFE_MODELO = 0)"),
+                   {{"E", d.Terminal}, {"D", emissao}});
+}
+
+} // namespace Kestro::PDV::Vendas

@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+
+#include "sale/store/tests/BancoVendaTeste.h"
+
+namespace Kestro::PDV::Vendas::Teste {
+namespace {
+
+// The embedded engine holds a database file for one process at a time, so the
+// test closes its connections while the helper process works and opens the
+// database again only after the helper was killed.
+class ProcessoInterrompidoTest : public FixtureVenda {
+protected:
+    void SetUp() override {
+        FixtureVenda::SetUp();
+        FLoja.Servico->Abrir("V1", "AB-V1", Terminal, Operador, 1);
+        FLoja.Servico->AdicionarItem("V1", "C1", Item("I1", "1", "10", 10));
+        FLoja = {};
+        FLeitura.reset();
+    }
+
+    // Runs the helper until it reaches `marco`, then kills it.
+    void MatarEm(const char* modo, const char* marco) {
+        QProcess filho;
+        filho.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        filho.start(QCoreApplication::applicationDirPath() + "/kestro_sale_store_interrompido",
+                    {FBanco.Caminho(), modo});
+        ASSERT_TRUE(filho.waitForStarted(10000));
+        QByteArray saida;
+        while (!saida.contains(marco) && filho.state() == QProcess::Running) {
+            filho.waitForReadyRead(200);
+            saida += filho.readAllStandardOutput();
+        }
+        ASSERT_TRUE(saida.contains(marco)) << saida.toStdString();
+        filho.kill();
+        ASSERT_TRUE(filho.waitForFinished(10000));
+        FLeitura = std::make_unique<BancoDados::TConexao>(FBanco.Conectar());
+    }
+};
+
+TEST_F(ProcessoInterrompidoTest, MortoDentroDoComandoNaoDeixaNadaDele) {
+    MatarEm("durante", "DENTRO");
+    EXPECT_EQ(Valor("select REVISAO from TB_PDV_VENDA").ComoInteiro(), 1);
+    EXPECT_EQ(Contar("TB_PDV_COMANDO"), 2);
+    EXPECT_EQ(Contar("TB_CUPOM_ITEM"), 1);
+    EXPECT_EQ(Valor("select VL_TOTAL from TB_CUPOM").ComoMoeda(), M("10"));
+    EXPECT_EQ(Estoque(20), M("100"));
+    // The command can be sent again and is applied once.
+    FLoja = NovaLoja();
+    EXPECT_EQ(FLoja.Servico->AdicionarItem("V1", "C2", Item("I2", "2", "10", 20)).Revisao, 2);
+    EXPECT_EQ(Estoque(20), M("98"));
+}
+
+TEST_F(ProcessoInterrompidoTest, MortoDepoisDoCommitMantemOComandoInteiro) {
+    MatarEm("depois", "FEITO");
+    EXPECT_EQ(Valor("select REVISAO from TB_PDV_VENDA").ComoInteiro(), 2);
+    EXPECT_EQ(Contar("TB_PDV_COMANDO", "CHAVE = 'C2' and REVISAO = 2"), 1);
+    EXPECT_EQ(Contar("TB_CUPOM_ITEM"), 2);
+    EXPECT_EQ(Valor("select VL_TOTAL from TB_CUPOM").ComoMoeda(), M("30"));
+    EXPECT_EQ(Estoque(20), M("98"));
+    FLoja = NovaLoja();
+    EXPECT_EQ(FLoja.Servico->AdicionarItem("V1", "C2", Item("I2", "2", "10", 20)).Revisao, 2);
+    EXPECT_EQ(Estoque(20), M("98"));
+}
+
+} // namespace
+} // namespace Kestro::PDV::Vendas::Teste
