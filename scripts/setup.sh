@@ -26,7 +26,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "Instalando pacotes: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
 # The Debian server package starts its own service where it can; the project
