@@ -71,6 +71,13 @@ TEST(GruposICMS, RegimeNormalPorCST) {
                  "<vBCFCPST>140.00</vBCFCPST><pFCPST>2.0000</pFCPST><vFCPST>0.80</vFCPST>"
                  "<vICMSSTDeson>3.00</vICMSSTDeson><motDesICMSST>9</motDesICMSST></ICMS10></ICMS>",
              ""},
+            {"10 com UFST e pBCOp: sem pRedBC, pBCOp nem UFST, que são só do ICMSPart",
+             [](auto& c) {
+                 auto& i = Icms(c);
+                 i.CST = cst10; Proprio(i); ST(i);
+                 i.pRedBC = D("10"); i.pBCOp = D("100"); i.UFST = QStringLiteral("RJ");
+             },
+             "<ICMS><ICMS10><orig>0</orig><CST>10</CST>" + kProprio + kST + "</ICMS10></ICMS>", ""},
             {"partilha do 10: pBCOp zero e UFST vazia exigidos",
              [](auto& c) { Icms(c).CST = cstPart10; Proprio(Icms(c)); ST(Icms(c)); },
              "<ICMS><ICMSPart><orig>0</orig><CST>10</CST>" + kProprio + kST +
@@ -88,6 +95,21 @@ TEST(GruposICMS, RegimeNormalPorCST) {
                  kST +
                  "<pBCOp>100.0000</pBCOp><UFST>RJ</UFST><vICMSDeson>5.00</vICMSDeson><motDesICMS>9</motDesICMS>"
                  "<indDeduzDeson>1</indDeduzDeson></ICMSPart></ICMS>",
+             ""},
+            {"partilha do 10 sem FCP nem ST desonerado, com FCP-ST e a desoneração após UFST",
+             [](auto& c) {
+                 auto& i = Icms(c);
+                 i.CST = cstPart10; Proprio(i); ST(i);
+                 i.pBCOp = D("100"); i.UFST = QStringLiteral("RJ");
+                 i.vBCFCP = D("100"); i.pFCP = D("2"); i.vFCP = D("2");
+                 i.vBCFCPST = D("140"); i.pFCPST = D("2"); i.vFCPST = D("0.8");
+                 i.vICMSSTDeson = D("3"); i.motDesICMSST = mdiOutros;
+                 i.vICMSDeson = D("5"); i.motDesICMS = mdiOutros;
+             },
+             "<ICMS><ICMSPart><orig>0</orig><CST>10</CST>" + kProprio + kST +
+                 "<vBCFCPST>140.00</vBCFCPST><pFCPST>2.0000</pFCPST><vFCPST>0.80</vFCPST>"
+                 "<pBCOp>100.0000</pBCOp><UFST>RJ</UFST><vICMSDeson>5.00</vICMSDeson><motDesICMS>9</motDesICMS>"
+                 "</ICMSPart></ICMS>",
              ""},
             {"20 com desoneração na 3.10 (sem indDeduzDeson)",
              [](auto& c) {
@@ -193,18 +215,81 @@ TEST(GruposICMS, RegimeNormalPorCST) {
              "<modBCST>4</modBCST><pMVAST>40.00</pMVAST><vBCST>140.00</vBCST><pICMSST>18.0000</pICMSST>"
              "<vICMSST>7.20</vICMSST></ICMS90></ICMS>",
              ""},
-            {"90 só com FCP: elementos opcionais, vFCP zero fora",
-             [](auto& c) { Icms(c).CST = cst90; Icms(c).vBCFCP = D("100"); Icms(c).pFCP = D("2"); },
-             "<ICMS><ICMS90><orig>0</orig><CST>90</CST><vBCFCP>100.00</vBCFCP><pFCP>2.0000</pFCP></ICMS90></ICMS>",
-             ""},
-            {"partilha do 90: sem diferimento, com pBCOp e UFST",
+            {"90 sem ICMS próprio nem ST: FCP, FCP diferido e FCP-ST sem lugar",
              [](auto& c) {
                  auto& i = Icms(c);
-                 i.CST = cstPart90; Proprio(i); i.vICMSOp = D("18"); i.pDif = D("50");
-                 i.pBCOp = D("100"); i.UFST = QStringLiteral("SP");
+                 i.CST = cst90; i.vBCFCP = D("100"); i.pFCP = D("2"); i.pFCPDif = D("50"); i.vFCPDif = D("1");
+                 i.vBCFCPST = D("140"); i.pFCPST = D("2"); i.vFCPST = D("0.8");
+             },
+             "<ICMS><ICMS90><orig>0</orig><CST>90</CST></ICMS90></ICMS>", ""},
+            {"90 com FCP e FCP-ST em parte zero: os três campos de cada um escritos",
+             [](auto& c) {
+                 auto& i = Icms(c);
+                 i.CST = cst90; Proprio(i); ST(i); i.vBCFCP = D("100"); i.pFCP = D("2"); i.pFCPST = D("2");
+             },
+             "<ICMS><ICMS90><orig>0</orig><CST>90</CST>" + kProprio +
+                 "<vBCFCP>100.00</vBCFCP><pFCP>2.0000</pFCP><vFCP>0.00</vFCP>"
+                 "<modBCST>4</modBCST><pMVAST>40.00</pMVAST><vBCST>140.00</vBCST><pICMSST>18.0000</pICMSST>"
+                 "<vICMSST>7.20</vICMSST><vBCFCPST>0.00</vBCFCPST><pFCPST>2.0000</pFCPST><vFCPST>0.00</vFCPST>"
+                 "</ICMS90></ICMS>",
+             ""},
+            {"90 com UFST e pBCOp: sem campos da partilha; FCP diferido e desonerações",
+             [](auto& c) {
+                 auto& i = Icms(c);
+                 i.CST = cst90; Proprio(i); i.cBenefRBC = QStringLiteral("SP123456");
+                 i.pFCPDif = D("50"); i.vFCPDif = D("1");
+                 i.pBCOp = D("100"); i.UFST = QStringLiteral("RJ");
+                 i.vICMSDeson = D("5"); i.motDesICMS = mdiOutros;
+                 i.vICMSSTDeson = D("3"); i.motDesICMSST = mdiOutros;
+             },
+             "<ICMS><ICMS90><orig>0</orig><CST>90</CST><modBC>3</modBC><vBC>100.00</vBC>"
+             "<cBenefRBC>SP123456</cBenefRBC><pICMS>18.0000</pICMS><vICMS>18.00</vICMS>"
+             "<pFCPDif>50.0000</pFCPDif><vFCPDif>1.00</vFCPDif><vICMSDeson>5.00</vICMSDeson>"
+             "<motDesICMS>9</motDesICMS><vICMSSTDeson>3.00</vICMSSTDeson><motDesICMSST>9</motDesICMSST>"
+             "</ICMS90></ICMS>",
+             ""},
+            {"partilha do 90: ST exigido, com pBCOp e UFST",
+             [](auto& c) {
+                 auto& i = Icms(c);
+                 i.CST = cstPart90; Proprio(i); i.pBCOp = D("100"); i.UFST = QStringLiteral("SP");
              },
              "<ICMS><ICMSPart><orig>0</orig><CST>90</CST>" + kProprio +
+                 "<modBCST>0</modBCST><vBCST>0.00</vBCST><pICMSST>0.0000</pICMSST><vICMSST>0.00</vICMSST>"
                  "<pBCOp>100.0000</pBCOp><UFST>SP</UFST></ICMSPart></ICMS>",
+             ""},
+            {"partilha do 90 com todos os campos: só os do grupo, desoneração após UFST",
+             [](auto& c) {
+                 auto& i = Icms(c);
+                 i.CST = cstPart90; Proprio(i); ST(i); i.pRedBC = D("10"); i.cBenefRBC = QStringLiteral("SP123456");
+                 i.vICMSOp = D("18"); i.pDif = D("50"); i.vICMSDif = D("9");
+                 i.vBCFCP = D("100"); i.pFCP = D("2"); i.vFCP = D("2"); i.pFCPDif = D("50"); i.vFCPDif = D("1");
+                 i.vBCFCPST = D("140"); i.pFCPST = D("2"); i.vFCPST = D("0.8");
+                 i.vICMSSTDeson = D("3"); i.motDesICMSST = mdiOutros;
+                 i.vICMSDeson = D("5"); i.motDesICMS = mdiOutros; i.indDeduzDeson = tieNao;
+                 i.pBCOp = D("100"); i.UFST = QStringLiteral("SP");
+             },
+             "<ICMS><ICMSPart><orig>0</orig><CST>90</CST><modBC>3</modBC><vBC>100.00</vBC><pRedBC>10.0000</pRedBC>"
+             "<pICMS>18.0000</pICMS><vICMS>18.00</vICMS>"
+             "<modBCST>4</modBCST><pMVAST>40.00</pMVAST><vBCST>140.00</vBCST><pICMSST>18.0000</pICMSST>"
+             "<vICMSST>7.20</vICMSST><pBCOp>100.0000</pBCOp><UFST>SP</UFST><vICMSDeson>5.00</vICMSDeson>"
+             "<motDesICMS>9</motDesICMS><indDeduzDeson>0</indDeduzDeson></ICMSPart></ICMS>",
+             ""},
+            {"partilha do 90 sem valores: ICMS próprio, ST, pBCOp e UFST exigidos",
+             [](auto& c) { Icms(c).CST = cstPart90; },
+             "<ICMS><ICMSPart><orig>0</orig><CST>90</CST><modBC>0</modBC><vBC>0.00</vBC><pICMS>0.0000</pICMS>"
+             "<vICMS>0.00</vICMS><modBCST>0</modBCST><vBCST>0.00</vBCST><pICMSST>0.0000</pICMSST>"
+             "<vICMSST>0.00</vICMSST><pBCOp>0.0000</pBCOp><UFST></UFST></ICMSPart></ICMS>",
+             "N24/UFST(UF para qual é devido o ICMS ST) - Nenhum valor informado"},
+            {"partilha do 90 na 3.10: sem desoneração, que o grupo só tem a partir da 4.00",
+             [](auto& c) {
+                 c.NFe.infNFe.Versao = 3.10;
+                 auto& i = Icms(c);
+                 i.CST = cstPart90; Proprio(i); ST(i); i.pBCOp = D("100"); i.UFST = QStringLiteral("SP");
+                 i.vICMSDeson = D("5"); i.motDesICMS = mdiOutros;
+             },
+             "<ICMS><ICMSPart><orig>0</orig><CST>90</CST>" + kProprio +
+                 "<modBCST>4</modBCST><pMVAST>40.00</pMVAST><vBCST>140.00</vBCST><pICMSST>18.0000</pICMSST>"
+                 "<vICMSST>7.20</vICMSST><pBCOp>100.0000</pBCOp><UFST>SP</UFST></ICMSPart></ICMS>",
              ""},
             {"repasse do 41", 
              [](auto& c) { Icms(c).CST = cstRep41; Icms(c).vBCSTRet = D("50"); Icms(c).vICMSSTRet = D("9"); },

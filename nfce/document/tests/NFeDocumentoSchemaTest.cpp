@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <functional>
+#include <initializer_list>
 #include <map>
 
 #include "nfce/document/LeituraXml.h"
@@ -45,7 +46,8 @@ void VendaSimplesNacional(TNFe& nfe) {
 }
 
 // Every field an ICMS group may take, set, so each variant writes its
-// whole shape (the shared FCP, ST, DESON, RET and EFET blocks included).
+// whole shape (the shared FCP, ST, DESON, RET and EFET blocks included)
+// and leaves out what its schema has no place for.
 void PreencherICMSCompleto(TICMS& i) {
     i.modBC = dbiValorOperacao;
     i.modBCST = dbisMargemValorAgregado;
@@ -70,22 +72,16 @@ void PreencherICMSCompleto(TICMS& i) {
     i.motDesICMS = mdiOutros;
     i.motDesICMSST = mdiOutros;
     i.motRedAdRem = motOutros;
-}
-
-// A partilha group: the state of destination and the share of the own
-// operation, without the FCP and deferral fields that group does not have.
-// Without exemption either: the partilha of CST 90 writes it ahead of the
-// partilha fields, an order the schema refuses (a tax-group matter).
-void PreencherICMSPartilha(TICMS& i) {
-    PreencherICMSCompleto(i);
+    i.indDeduzDeson = tieSim;
+    i.cBenefRBC = QStringLiteral("SP123456");
+    // The partilha fields, which only ICMSPart may carry.
     i.UFST = QStringLiteral("RJ");
     i.pBCOp = D("50.00");
-    for (TDecimal* v : {&i.vBCFCP, &i.pFCP, &i.vFCP, &i.pDif, &i.vICMSDif, &i.vICMSOp, &i.pFCPDif, &i.vFCPDif,
-                        &i.vFCPEfet, &i.vICMSSTDeson, &i.vICMSDeson})
-        *v = TDecimal();
 }
 
-std::function<void(TNFe&)> ComICMS(TCRT crt, TCSTIcms cst, TCSOSNIcms csosn) {
+// Every item with the full ICMS of that variant, then `ajustar` on it.
+std::function<void(TNFe&)> ComICMS(TCRT crt, TCSTIcms cst, TCSOSNIcms csosn,
+                                   const std::function<void(TICMS&)>& ajustar = {}) {
     return [=](TNFe& nfe) {
         PreencherVendaTipica(nfe);
         nfe.Emit.CRT = crt;
@@ -96,13 +92,22 @@ std::function<void(TNFe&)> ComICMS(TCRT crt, TCSTIcms cst, TCSOSNIcms csosn) {
             i.orig = orig;
             i.CST = cst;
             i.CSOSN = csosn;
-            if (cst == cstPart10 || cst == cstPart90)
-                PreencherICMSPartilha(i);
-            else
-                PreencherICMSCompleto(i);
+            PreencherICMSCompleto(i);
+            if (ajustar)
+                ajustar(i);
         }
     };
 }
+
+void Zerar(std::initializer_list<TDecimal*> valores) {
+    for (TDecimal* v : valores)
+        *v = TDecimal();
+}
+
+// Own ICMS and ST at zero, with FCP, deferred FCP and FCP-ST still set.
+void SemProprioNemST(TICMS& i) { Zerar({&i.vBC, &i.vICMS, &i.vBCST, &i.vICMSST, &i.pICMSST}); }
+// FCP and FCP-ST with one field at zero.
+void FCPEmParteZero(TICMS& i) { Zerar({&i.vFCP, &i.vBCFCPST}); }
 
 struct TCasoDocumento {
     const char* Nome;
@@ -123,6 +128,9 @@ std::vector<TCasoDocumento> CasosDocumento() {
     };
     for (const auto& n : normais)
         casos.push_back({n.nome, ComICMS(crtRegimeNormal, n.cst, csosnVazio)});
+    casos.push_back({"ICMS90SemProprioNemST", ComICMS(crtRegimeNormal, cst90, csosnVazio, SemProprioNemST)});
+    casos.push_back({"ICMS90FCPEmParteZero", ComICMS(crtRegimeNormal, cst90, csosnVazio, FCPEmParteZero)});
+    casos.push_back({"ICMSPart90SemProprioNemST", ComICMS(crtRegimeNormal, cstPart90, csosnVazio, SemProprioNemST)});
     struct { const char* nome; TCSOSNIcms csosn; } simples[] = {
         {"ICMSSN101", csosn101}, {"ICMSSN102", csosn102}, {"ICMSSN103", csosn103}, {"ICMSSN201", csosn201},
         {"ICMSSN202", csosn202}, {"ICMSSN203", csosn203}, {"ICMSSN300", csosn300}, {"ICMSSN400", csosn400},

@@ -139,15 +139,12 @@ private:
     }
 
     // Shared runs of fields.
-    void BlocoFCP(TGrupo& g, int occ = R);
+    void BlocoFCP(TGrupo& g);
     void BlocoST(TGrupo& g, bool pMVASTDuasCasas = false);
-    void BlocoFCPST(TGrupo& g, int occ = R);
+    void BlocoFCPST(TGrupo& g);
     void BlocoDESON(TGrupo& g);
     void BlocoSTDESON(TGrupo& g);
-    void BlocoPART(TGrupo& g, TCSTIcms cstPartilha);
-    bool GatilhoPART(TCSTIcms cstPartilha) const {
-        return !I.UFST.isEmpty() || !I.pBCOp.IsZero() || I.CST == cstPartilha;
-    }
+    void BlocoPART(TGrupo& g);
     void BlocoRET(TGrupo& g);
     void BlocoFCPRET(TGrupo& g);
     void BlocoEFET(TGrupo& g);
@@ -184,12 +181,12 @@ private:
     const bool F906;
 };
 
-void TEscritaICMS::BlocoFCP(TGrupo& g, int occ) {
+void TEscritaICMS::BlocoFCP(TGrupo& g) {
     if (!L.De400 || !(Positivo(I.vBCFCP) || Positivo(I.pFCP) || Positivo(I.vFCP)))
         return;
-    Valor(g, "N17a", "vBCFCP", occ, I.vBCFCP);
-    Taxa(g, "N17b", "pFCP", occ, I.pFCP);
-    Valor(g, "N17c", "vFCP", occ, I.vFCP);
+    Valor(g, "N17a", "vBCFCP", R, I.vBCFCP);
+    Taxa(g, "N17b", "pFCP", R, I.pFCP);
+    Valor(g, "N17c", "vFCP", R, I.vFCP);
 }
 
 void TEscritaICMS::BlocoST(TGrupo& g, bool pMVASTDuasCasas) {
@@ -204,12 +201,12 @@ void TEscritaICMS::BlocoST(TGrupo& g, bool pMVASTDuasCasas) {
     Valor(g, "N23", "vICMSST", R, I.vICMSST);
 }
 
-void TEscritaICMS::BlocoFCPST(TGrupo& g, int occ) {
+void TEscritaICMS::BlocoFCPST(TGrupo& g) {
     if (!L.De400 || !(Positivo(I.vBCFCPST) || Positivo(I.pFCPST) || Positivo(I.vFCPST)))
         return;
-    Valor(g, "N23a", "vBCFCPST", occ, I.vBCFCPST);
-    Taxa(g, "N23b", "pFCPST", occ, I.pFCPST);
-    Valor(g, "N23d", "vFCPST", occ, I.vFCPST);
+    Valor(g, "N23a", "vBCFCPST", R, I.vBCFCPST);
+    Taxa(g, "N23b", "pFCPST", R, I.pFCPST);
+    Valor(g, "N23d", "vFCPST", R, I.vFCPST);
 }
 
 void TEscritaICMS::BlocoDESON(TGrupo& g) {
@@ -228,9 +225,8 @@ void TEscritaICMS::BlocoSTDESON(TGrupo& g) {
     Codigo(g, "N33b", "motDesICMSST", 1, 2, R, motDesICMSToStr(I.motDesICMSST));
 }
 
-void TEscritaICMS::BlocoPART(TGrupo& g, TCSTIcms cstPartilha) {
-    if (!GatilhoPART(cstPartilha))
-        return;
+// Only ICMSPart has them, and it always does.
+void TEscritaICMS::BlocoPART(TGrupo& g) {
     Taxa(g, "N25", "pBCOp", R, I.pBCOp);
     Codigo(g, "N24", "UFST", 2, 2, R, I.UFST);
 }
@@ -280,22 +276,29 @@ TKacXmlNode TEscritaICMS::ICMS00() {
     return g.No();
 }
 
-// ICMS10, and ICMSPart for the partition of CST 10.
+// ICMS10, and ICMSPart for the partition of CST 10. The schema gives
+// pRedBC and the partition fields to ICMSPart only, and FCP and the ST
+// exemption to ICMS10 only: a field the group has no place for is left out.
 TKacXmlNode TEscritaICMS::ICMS10(const QString& nome) {
+    const bool partilha = I.CST == cstPart10;
     TGrupo g = Inicio(nome);
     Codigo(g, "N13", "modBC", 1, 1, R, modBCToStr(I.modBC));
     Valor(g, "N15", "vBC", R, I.vBC);
-    if (GatilhoPART(cstPart10))
+    if (partilha)
         Taxa2(g, "N14", "pRedBC", O, I.pRedBC);
     Taxa(g, "N16", "pICMS", R, I.pICMS);
     Valor(g, "N17", "vICMS", R, I.vICMS);
-    BlocoFCP(g);
+    if (!partilha)
+        BlocoFCP(g);
     BlocoST(g);
     BlocoFCPST(g);
-    BlocoPART(g, cstPart10);
-    BlocoSTDESON(g);
-    if (I.CST == cstPart10 && L.De400)
-        BlocoDESON(g);
+    if (partilha) {
+        BlocoPART(g);
+        if (L.De400)
+            BlocoDESON(g);
+    } else {
+        BlocoSTDESON(g);
+    }
     return g.No();
 }
 
@@ -388,15 +391,23 @@ TKacXmlNode TEscritaICMS::ICMS70() {
     return g.No();
 }
 
-// ICMS90, and ICMSPart for the partition of CST 90.
+// ICMS90, and ICMSPart for the partition of CST 90, as the schema has them:
+//  - ICMS90: the own ICMS run (with FCP and deferred FCP inside it) and the
+//    ST run (with FCP-ST inside it) only when they have values, then the
+//    exemptions; no partition fields. FCP and FCP-ST are written whole,
+//    zeros included: the schema wants their three fields together;
+//  - ICMSPart: the own ICMS and the ST always, then the partition fields
+//    and the exemption; no benefit code, deferral, FCP or ST exemption.
+// A field the group has no place for is left out.
 TKacXmlNode TEscritaICMS::ICMS90(const QString& nome) {
     const bool eh90 = I.CST == cst90;
     TGrupo g = Inicio(nome);
-    if (Positivo(I.vBC) || Positivo(I.vICMS)) {
+    if (!eh90 || Positivo(I.vBC) || Positivo(I.vICMS)) {
         Codigo(g, "N13", "modBC", 1, 1, R, modBCToStr(I.modBC));
         Valor(g, "N15", "vBC", R, I.vBC);
         Taxa(g, "N14", "pRedBC", O, I.pRedBC);
-        Codigo(g, "N14a", "cBenefRBC", 8, 10, O, I.cBenefRBC);
+        if (eh90)
+            Codigo(g, "N14a", "cBenefRBC", 8, 10, O, I.cBenefRBC);
         Taxa(g, "N16", "pICMS", R, I.pICMS);
         if (eh90 && L.De400 && (Positivo(I.vICMSOp) || Positivo(I.pDif) || Positivo(I.vICMSDif))) {
             Valor(g, "N16b", "vICMSOp", R, I.vICMSOp);
@@ -404,19 +415,25 @@ TKacXmlNode TEscritaICMS::ICMS90(const QString& nome) {
             Valor(g, "N16d", "vICMSDif", R, I.vICMSDif);
         }
         Valor(g, "N17", "vICMS", R, I.vICMS);
+        if (eh90) {
+            BlocoFCP(g);
+            BlocoFCPDIF(g);
+        }
     }
-    if (eh90)
-        BlocoFCP(g, O);
-    BlocoFCPDIF(g);
-    if (Positivo(I.vBCST) || Positivo(I.vICMSST) || Positivo(I.pICMSST))
+    if (!eh90 || Positivo(I.vBCST) || Positivo(I.vICMSST) || Positivo(I.pICMSST)) {
         BlocoST(g, true);
-    if (eh90)
-        BlocoFCPST(g, O);
-    if (L.De310)
-        BlocoDESON(g);
-    BlocoPART(g, cstPart90);
-    if (eh90)
+        if (eh90)
+            BlocoFCPST(g);
+    }
+    if (eh90) {
+        if (L.De310)
+            BlocoDESON(g);
         BlocoSTDESON(g);
+    } else {
+        BlocoPART(g);
+        if (L.De400)
+            BlocoDESON(g);
+    }
     return g.No();
 }
 
