@@ -17,15 +17,7 @@ namespace Kestro::PDV::Configuracao {
 
 namespace {
 
-QString ComBarra(QString pasta) {
-    if (!pasta.endsWith(QLatin1Char('/'))) pasta += QLatin1Char('/');
-    return pasta;
-}
 
-QString MensagemDe(const std::exception& e) {
-    if (const auto* k = dynamic_cast<const Kestro::Exception*>(&e)) return k->Mensagem();
-    return QString::fromUtf8(e.what());
-}
 
 QString ErroSistema(int erro) { return QString::fromLocal8Bit(std::strerror(erro)); }
 
@@ -64,12 +56,12 @@ QString NomeArquivoZipBackup(const QString& cnpj, const QString& terminal, const
 
 QString NomeLogBackup(const QDate& data, const QString& pastaLog) {
     const QString pasta = pastaLog.isEmpty() ? Infraestrutura::DiretorioLogPDV() : pastaLog;
-    return ComBarra(pasta) + QStringLiteral("backup_") + data.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log");
+    return Infraestrutura::ComBarraFinal(pasta) + QStringLiteral("backup_") + data.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log");
 }
 
 bool ExecutarBackupBanco(const TContextoBackupBanco& c) {
     try {
-        const QString pasta = ComBarra(c.PastaLocal());
+        const QString pasta = Infraestrutura::ComBarraFinal(c.PastaLocal());
         const QString nomeZip = NomeArquivoZipBackup(c.CNPJ, c.Terminal, c.Agora().date());
         const QString backup = pasta + QLatin1String(NomeArquivoBackupBanco);
         const QString zip = pasta + nomeZip;
@@ -89,7 +81,7 @@ bool ExecutarBackupBanco(const TContextoBackupBanco& c) {
         const QString copia = c.PastaCopia().trimmed();
         if (!copia.isEmpty()) {
             if (c.DiretorioExiste(copia)) {
-                const QString destino = ComBarra(copia) + nomeZip;
+                const QString destino = Infraestrutura::ComBarraFinal(copia) + nomeZip;
                 QString erro;
                 if (c.CopiarSemSobrescrever(zip, destino, erro))
                     c.Registrar(QStringLiteral("Arquivo copiado para \"%1\"").arg(destino));
@@ -101,7 +93,7 @@ bool ExecutarBackupBanco(const TContextoBackupBanco& c) {
         }
         return true;
     } catch (const std::exception& e) {
-        c.RegistrarErro(QStringLiteral("Erro durante processo de backup: ") + MensagemDe(e));
+        c.RegistrarErro(QStringLiteral("Erro durante processo de backup: ") + MensagemExcecao(e));
         return false;
     }
 }

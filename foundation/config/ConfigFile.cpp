@@ -15,10 +15,6 @@ using Infraestrutura::EInvalidOpException;
 
 namespace {
 
-QString ComBarra(QString pasta) {
-    if (!pasta.endsWith(QLatin1Char('/'))) pasta += QLatin1Char('/');
-    return pasta;
-}
 
 bool ChaveDecimalDoCatalogo(const QString& secao, const QString& chave) {
     const auto d = LocalizarDefinicaoConfig(secao, chave);
@@ -69,7 +65,7 @@ TConfigFile::TConfigFile(QString arquivo, QString pastaAplicacao)
       FPDV(*this),
       FRepresentante(*this),
       FRestaurante(*this),
-      FBackup(*this, ComBarra(pastaAplicacao.isEmpty() ? Infraestrutura::DiretorioAplicativoPDV() : pastaAplicacao)),
+      FBackup(*this, Infraestrutura::ComBarraFinal(pastaAplicacao.isEmpty() ? Infraestrutura::DiretorioAplicativoPDV() : pastaAplicacao)),
       FVersoes(*this),
       FEnvioArquivosFisco(*this),
       FServidorMobile(*this),
@@ -169,12 +165,12 @@ QString TConfigFile::GetAppParametroValue(const QString& parametro) {
 
 QString TConfigFile::NomeArquivoConfiguracao(const QStringList& argumentos, const QString& pastaAplicacao) {
     const QString nome = GetAppParametroValue(argumentos, QStringLiteral("config")).trimmed();
-    if (nome.isEmpty()) return ComBarra(pastaAplicacao) + QStringLiteral("config.ini");
+    if (nome.isEmpty()) return Infraestrutura::ComBarraFinal(pastaAplicacao) + QStringLiteral("config.ini");
     // The file stays beside the executable: no folders, no way up.
     if (nome.contains(QLatin1Char('/')) || nome.contains(QLatin1Char('\\')) || nome == QLatin1String(".") ||
         nome == QLatin1String(".."))
         throw EArgumentException(QStringLiteral("Nome de configuracao invalido: %1").arg(nome));
-    return ComBarra(pastaAplicacao) + nome + QStringLiteral(".ini");
+    return Infraestrutura::ComBarraFinal(pastaAplicacao) + nome + QStringLiteral(".ini");
 }
 
 namespace {

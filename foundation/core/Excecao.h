@@ -32,4 +32,8 @@ KESTRO_DECLARAR_EXCECAO(EInvalidOpException, Exception);
 KESTRO_DECLARAR_EXCECAO(EConvertError, Exception);
 KESTRO_DECLARAR_EXCECAO(EAbort, Exception);
 
+// The operator's text of any exception: the Portuguese message of ours,
+// what() of anything else.
+QString MensagemExcecao(const std::exception& e);
+
 } // namespace Kestro

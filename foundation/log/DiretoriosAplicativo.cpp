@@ -12,15 +12,11 @@ namespace Kestro::PDV::Infraestrutura {
 
 namespace {
 
-QString ComBarra(QString pasta) {
-    if (!pasta.endsWith(QLatin1Char('/'))) pasta += QLatin1Char('/');
-    return pasta;
-}
 
 } // namespace
 
 TDiretoriosAplicativoPDV TDiretoriosAplicativoPDV::APartirDe(const QString& diretorioAplicacao) {
-    const QString base = ComBarra(diretorioAplicacao);
+    const QString base = ComBarraFinal(diretorioAplicacao);
     TDiretoriosAplicativoPDV d;
     d.Arquivos = base + QStringLiteral("ARQUIVOS/");
     d.Temas = base + QStringLiteral("TEMAS/");
@@ -36,7 +32,7 @@ QString CaminhoExecutavelPDV() {
     return QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
 }
 
-QString DiretorioAplicativoPDV() { return ComBarra(QFileInfo(CaminhoExecutavelPDV()).absolutePath()); }
+QString DiretorioAplicativoPDV() { return ComBarraFinal(QFileInfo(CaminhoExecutavelPDV()).absolutePath()); }
 
 TDiretoriosAplicativoPDV DiretoriosAplicativoPDV() {
     return TDiretoriosAplicativoPDV::APartirDe(DiretorioAplicativoPDV());
@@ -60,6 +56,11 @@ QString VersaoExecutavel(const QString& arquivo) {
     const QDateTime momento = info.lastModified();
     if (!momento.isValid()) return {};
     return momento.toString(QStringLiteral("yyyy.MM.dd.zzz"));
+}
+
+QString ComBarraFinal(QString pasta) {
+    if (!pasta.endsWith(QLatin1Char('/'))) pasta += QLatin1Char('/');
+    return pasta;
 }
 
 } // namespace Kestro::PDV::Infraestrutura

@@ -38,4 +38,7 @@ QString GarantirPasta(const QString& pasta);
 // Last-modification time of the file as "YYYY.MM.DD.zzz"; empty when it cannot be read.
 QString VersaoExecutavel(const QString& arquivo);
 
+// The folder with a trailing "/".
+QString ComBarraFinal(QString pasta);
+
 } // namespace Kestro::PDV::Infraestrutura

@@ -14,15 +14,6 @@ namespace Kestro::PDV::Composicao {
 
 using Configuracao::TPeriodicidadeBackup;
 
-namespace {
-
-QString MensagemDe(const std::exception& e) {
-    if (const auto* k = dynamic_cast<const Kestro::Exception*>(&e)) return k->Mensagem();
-    return QString::fromUtf8(e.what());
-}
-
-} // namespace
-
 void TDtmBancoDadosAtualizacao::RegistrarBackup(const QString& texto, bool erro) {
     // Failures are always written; the rest only with detailed logging on.
     if (!erro && !(FConfigBackup && FConfigBackup->LogDetalhado())) return;
@@ -84,7 +75,7 @@ bool TDtmBancoDadosAtualizacao::BackupDatabase() {
             Infraestrutura::GravarArquivoLog(Configuracao::NomeLogBackup(Agora().date(), FPortas.PastaLog),
                                              linhas.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
         } catch (const std::exception& e) {
-            Infraestrutura::RegistrarLogPDV(QStringLiteral("Falha ao gravar o log de backup: ") + MensagemDe(e));
+            Infraestrutura::RegistrarLogPDV(QStringLiteral("Falha ao gravar o log de backup: ") + MensagemExcecao(e));
         }
     }
     return ok;
@@ -125,7 +116,7 @@ void TDtmBancoDadosAtualizacao::IniciarThreadBackup(const QString& cnpj, int num
             if (!FConfigBackup) throw Kestro::EInvalidOpException(QStringLiteral("Atualizacao do banco nao configurada"));
             Configuracao::ExecutarAgendamentoBackup(agenda);
         } catch (const std::exception& e) {
-            Infraestrutura::RegistrarLogPDV(QStringLiteral("Falha no agendamento do backup: ") + MensagemDe(e));
+            Infraestrutura::RegistrarLogPDV(QStringLiteral("Falha no agendamento do backup: ") + MensagemExcecao(e));
         }
     });
 }

@@ -26,15 +26,7 @@ using Infraestrutura::RegistrarLogPDV;
 
 namespace {
 
-QString ComBarra(QString pasta) {
-    if (!pasta.endsWith(QLatin1Char('/'))) pasta += QLatin1Char('/');
-    return pasta;
-}
 
-QString MensagemDe(const std::exception& e) {
-    if (const auto* k = dynamic_cast<const Kestro::Exception*>(&e)) return k->Mensagem();
-    return QString::fromUtf8(e.what());
-}
 
 // Characters 3 to 6 of the file name: the version the script brings the database to.
 int VersaoDoArquivo(const QString& nome) {
@@ -55,7 +47,7 @@ void EncerrarProcesso(const QString& mensagem) {
 
 QString NomeLogAtualizacao(const QDate& data, const QString& pastaLog) {
     const QString pasta = pastaLog.isEmpty() ? Infraestrutura::DiretorioLogPDV() : pastaLog;
-    return ComBarra(pasta) + QStringLiteral("ATUBD_") + data.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".LOG");
+    return Infraestrutura::ComBarraFinal(pasta) + QStringLiteral("ATUBD_") + data.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".LOG");
 }
 
 TDtmBancoDadosAtualizacao::TDtmBancoDadosAtualizacao(TPortasAtualizacaoBanco portas) : FPortas(std::move(portas)) {
@@ -145,7 +137,7 @@ void TDtmBancoDadosAtualizacao::GravarLogAtualizacao() {
                          FLogAtualizacao.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
     } catch (const std::exception& e) {
         // The database is what matters here; the general log keeps the trace.
-        RegistrarLogPDV(QStringLiteral("Falha ao gravar o log de atualizacao do banco: ") + MensagemDe(e));
+        RegistrarLogPDV(QStringLiteral("Falha ao gravar o log de atualizacao do banco: ") + MensagemExcecao(e));
     }
 }
 
@@ -158,7 +150,7 @@ void TDtmBancoDadosAtualizacao::AplicarScript(const QString& arquivo, int versao
         opcoes.AoEscrever = console;
         const QString pastaSpool = FPortas.PastaLog.isEmpty() ? Infraestrutura::DiretorioLogPDV() : FPortas.PastaLog;
         QDir().mkpath(pastaSpool);
-        opcoes.ArquivoSpool = ComBarra(pastaSpool) + QStringLiteral("AtualizacaoLog.txt");
+        opcoes.ArquivoSpool = Infraestrutura::ComBarraFinal(pastaSpool) + QStringLiteral("AtualizacaoLog.txt");
         QFile::remove(opcoes.ArquivoSpool);
         // Failing statements are on the console (and in the log); the version check decides.
         (void)TExecutorScript(opcoes).Executar(*FConexao, LerArquivoScript(arquivo), QFileInfo(arquivo).fileName());
@@ -208,7 +200,7 @@ void TDtmBancoDadosAtualizacao::VerificarVersaoEAtualizar() {
         }
     } catch (const std::exception& e) {
         falha = std::current_exception();
-        RegistrarAtualizacao(QStringLiteral("ERRO: ") + MensagemDe(e));
+        RegistrarAtualizacao(QStringLiteral("ERRO: ") + MensagemExcecao(e));
     }
     FecharConexao();
     GravarLogAtualizacao();
@@ -246,9 +238,9 @@ void TDtmBancoDadosAtualizacao::ExecutarImportacao(const TImportacao& importar) 
         importar(script, *FConexao);
     } catch (const std::exception& e) {
         try {
-            GravarArquivoLog(arquivo, MensagemDe(e) + QStringLiteral("\r\n"));
+            GravarArquivoLog(arquivo, MensagemExcecao(e) + QStringLiteral("\r\n"));
         } catch (const std::exception& l) {
-            RegistrarLogPDV(QStringLiteral("Falha ao gravar o log de importacao: ") + MensagemDe(l));
+            RegistrarLogPDV(QStringLiteral("Falha ao gravar o log de importacao: ") + MensagemExcecao(l));
         }
         return;
     }

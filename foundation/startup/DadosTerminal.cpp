@@ -98,9 +98,4 @@ QString NomeClasseExcecao(const std::exception& e) {
     return fim >= 0 ? nome.mid(fim + 2) : nome;
 }
 
-QString MensagemExcecao(const std::exception& e) {
-    if (const auto* k = dynamic_cast<const Kestro::Exception*>(&e)) return k->Mensagem();
-    return QString::fromUtf8(e.what());
-}
-
 } // namespace Kestro::PDV::Infraestrutura

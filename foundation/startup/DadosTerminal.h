@@ -108,7 +108,6 @@ int ConferirSenhaUsuario(bool encontrado, const std::function<QString()>& lerSen
 
 // The class name of an exception without namespaces ("EArgumentException").
 QString NomeClasseExcecao(const std::exception& e);
-// Its message (Kestro::Exception's text, else what()).
-QString MensagemExcecao(const std::exception& e);
+using Kestro::MensagemExcecao;
 
 } // namespace Kestro::PDV::Infraestrutura
