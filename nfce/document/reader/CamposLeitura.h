@@ -1,0 +1,49 @@
+#pragma once
+// Field lookups shared by the document readers: an element is the first
+// child whose local name equals the tag (prefix and namespace ignored), a
+// repeated element is every child of that name in document order, and an
+// absent element reads as the empty value of its type.
+//
+// Date-times keep the wall clock written and apply the UTC offset written
+// with it: "2025-03-01T10:15:30-03:00" gives a QDateTime whose date() and
+// time() are 1 March 2025 10:15:30 and whose offsetFromUtc() is -10800, so
+// toUTC() is the instant 13:15:30Z. "Z" gives a UTC date-time; a text
+// without an offset keeps its wall clock marked UTC (nothing to apply).
+// Fractions of a second are dropped. No date (empty, year 0000) is an
+// invalid QDateTime. Pure functions, any thread.
+#include <QDateTime>
+#include <QString>
+#include <vector>
+
+#include "nfce/document/Decimal.h"
+#include "nfce/xml/KacXmlDocument.h"
+
+namespace Kestro::PDV::Fiscal::NFe::Leitura {
+
+using Xml::TKacXmlNode;
+
+TKacXmlNode Filho(const TKacXmlNode &pai, const char *tag);
+std::vector<TKacXmlNode> Filhos(const TKacXmlNode &pai, const char *tag);
+
+// Trimmed text of the child.
+QString Texto(const TKacXmlNode &pai, const char *tag);
+// Digits of the child only (a minus sign dropped); 0 when none or too long.
+int Inteiro(const TKacXmlNode &pai, const char *tag);
+// "." or "," as separator, earlier separators dropped; 0 when unreadable.
+TDecimal Decimal(const TKacXmlNode &pai, const char *tag);
+// A date of the layout ("yyyy-MM-dd"); EConvertError when unreadable.
+QDateTime Data(const TKacXmlNode &pai, const char *tag);
+// A date-time of the layout with its offset applied (see above);
+// EConvertError when unreadable.
+QDateTime DataHora(const TKacXmlNode &pai, const char *tag);
+// Exactly "yyyy-MM-dd" (the first day of a competence month); anything
+// else, the empty text included, raises EConvertError.
+QDateTime DataDeTexto(const QString &texto);
+// "hh:mm:ss" on the zero date; EConvertError when unreadable.
+QDateTime Hora(const TKacXmlNode &pai, const char *tag);
+
+// The attribute's text as written (not trimmed); empty when absent.
+QString Atributo(const TKacXmlNode &no, const char *nome);
+bool TemAtributo(const TKacXmlNode &no, const char *nome);
+
+} // namespace Kestro::PDV::Fiscal::NFe::Leitura
