@@ -370,7 +370,7 @@ TConfiguracoes::TConfiguracoes(TKacDFe* dono) : FDono(dono) {
     FWebServices = std::make_unique<TWebServicesConf>(*this);
     FCertificados = std::make_unique<TCertificadosConf>(*this);
     FArquivos = std::make_unique<TArquivosConf>(*this);
-    FRespTec = std::make_unique<TRespTecConf>();
+    FRespTec = std::make_unique<TRespTecConf>(*this);
 }
 
 TConfiguracoes::TConfiguracoes(TKacDFe* dono, TFormasNFe) : FDono(dono) {
@@ -378,7 +378,7 @@ TConfiguracoes::TConfiguracoes(TKacDFe* dono, TFormasNFe) : FDono(dono) {
     FWebServices = std::make_unique<TWebServicesConf>(*this);
     FCertificados = std::make_unique<TCertificadosConf>(*this);
     FArquivos = std::make_unique<TArquivosConfNFe>(*this);
-    FRespTec = std::make_unique<TRespTecConf>();
+    FRespTec = std::make_unique<TRespTecConf>(*this);
     FSessaoIni = QStringLiteral("NFe");
     FWebServices->ResourceName = QStringLiteral("KestroNFeServicos");
 }

@@ -22,12 +22,19 @@ namespace Kestro::PDV::Fiscal {
 class TKacDFe;
 class TDFeSSL;
 class TConfiguracoes;
+class TIniDFe;
 
 enum class TSSLLib { libNone, libOpenSSL, libCapicom, libWinCrypt, libCustom };
 // One folder level (ordinals as written in settings).
 enum TTagOrdenacaoPath { opNenhum, opCNPJ, opModelo, opData, opLiteral, opIE };
 
 inline const QString kFormatoAlertaPadrao = QStringLiteral("TAG:%TAGNIVEL% ID:%ID%/%TAG%(%DESCRICAO%) - %MSG%.");
+
+// The masking of secrets in the settings INI: each byte XOR-ed with the key
+// byte of its position (the key repeated), except a byte equal to that key
+// byte, which stays. An empty value or key gives the value unchanged. The
+// same call unmasks.
+QByteArray MascararComChave(const QByteArray& valor, const QByteArray& chave);
 
 // A secret held masked in memory (a new random key per new value).
 class TSegredo {
@@ -50,6 +57,8 @@ public:
     explicit TGeralConf(TConfiguracoes& configuracoes) : FConfiguracoes(configuracoes) {}
     virtual ~TGeralConf() = default;
     void Assign(const TGeralConf& de);
+    virtual void GravarIni(TIniDFe& ini) const;
+    virtual void LerIni(const TIniDFe& ini);
 
     TSSLLib SSLLib() const { return FSSLLib; }
     void SetSSLLib(TSSLLib valor);
@@ -72,9 +81,11 @@ public:
     bool IdentarXML = false;
     bool ValidarDigest = true;
 
+protected:
+    TConfiguracoes& FConfiguracoes;
+
 private:
     void RecalcularSSLLib();
-    TConfiguracoes& FConfiguracoes;
     TSSLLib FSSLLib = TSSLLib::libNone;
     TSSLCryptLib FSSLCryptLib = TSSLCryptLib::cryNone;
     TSSLHttpLib FSSLHttpLib = TSSLHttpLib::httpNone;
@@ -87,6 +98,9 @@ class TGeralConfNFe : public TGeralConf {
 public:
     using TGeralConf::TGeralConf;
     void Assign(const TGeralConfNFe& de);
+    // Its own keys go to the SessaoIni section whatever the settings' form.
+    void GravarIni(TIniDFe& ini) const override;
+    void LerIni(const TIniDFe& ini) override;
 
     NFe::TModeloDF ModeloDF() const { return FModeloDF; }
     void SetModeloDF(NFe::TModeloDF valor);
@@ -115,6 +129,11 @@ class TWebServicesConf {
 public:
     explicit TWebServicesConf(TConfiguracoes& configuracoes) : FConfiguracoes(configuracoes) {}
     void Assign(const TWebServicesConf& de);
+    void GravarIni(TIniDFe& ini) const;
+    // validarAmbiente: an "Ambiente" outside 0..1 throws EKacDFeException
+    // "<n> não é valor válido para TKacTipoAmbiente"; without it such a value
+    // is ignored. An unknown "UF" throws as SetUF does.
+    void LerIni(const TIniDFe& ini, bool validarAmbiente);
 
     const QString& UF() const { return FUF; }
     // Throws EKacDFeException "UF inválida: <texto>" for a text outside the IBGE table.
@@ -122,6 +141,8 @@ public:
     int UFCodigo() const { return FUFCodigo; }
     NFe::TKacTipoAmbiente Ambiente = NFe::taHomologacao;
     int AmbienteCodigo() const { return Ambiente == NFe::taProducao ? 1 : 2; }
+    // Show the log lines of web-service calls that no log handler took
+    // (TKacDFe::OnVisualizar).
     bool Visualizar = false;
     const QString& ProxyHost() const { return FProxyHost; }
     void SetProxyHost(const QString& valor);
@@ -170,6 +191,8 @@ class TCertificadosConf {
 public:
     explicit TCertificadosConf(TConfiguracoes& configuracoes) : FConfiguracoes(configuracoes) {}
     void Assign(const TCertificadosConf& de);
+    void GravarIni(TIniDFe& ini) const;
+    void LerIni(const TIniDFe& ini);
 
     const QString& NumeroSerie() const { return FNumeroSerie; }
     void SetNumeroSerie(const QString& valor);
@@ -206,6 +229,8 @@ public:
     explicit TArquivosConf(TConfiguracoes& configuracoes) : FConfiguracoes(configuracoes) {}
     virtual ~TArquivosConf() = default;
     void Assign(const TArquivosConf& de);
+    virtual void GravarIni(TIniDFe& ini) const;
+    virtual void LerIni(const TIniDFe& ini);
 
     // Empty values read as the program folder + "Docs" / "Schemas" /
     // ResourceName + ".ini"; folders always end with a separator.
@@ -245,6 +270,9 @@ class TArquivosConfNFe : public TArquivosConf {
 public:
     using TArquivosConf::TArquivosConf;
     void Assign(const TArquivosConfNFe& de);
+    // Its own keys go to the SessaoIni section whatever the settings' form.
+    void GravarIni(TIniDFe& ini) const override;
+    void LerIni(const TIniDFe& ini) override;
 
     bool EmissaoPathNFe = false;
     bool SalvarEvento = false;
@@ -268,13 +296,17 @@ private:
 
 class TRespTecConf {
 public:
+    explicit TRespTecConf(TConfiguracoes& configuracoes) : FConfiguracoes(configuracoes) {}
     void Assign(const TRespTecConf& de);
+    void GravarIni(TIniDFe& ini) const;
+    void LerIni(const TIniDFe& ini);
     int IdCSRT = 0;
     // Secret token of the technical responsible, kept masked.
     QString CSRT() const { return QString::fromUtf8(FCSRT.Valor()); }
     void SetCSRT(const QString& valor) { FCSRT.Definir(valor.toUtf8()); }
 
 private:
+    TConfiguracoes& FConfiguracoes;
     TSegredo FCSRT;
 };
 
@@ -292,8 +324,21 @@ public:
     TArquivosConf& Arquivos() { return *FArquivos; }
     TRespTecConf& RespTec() { return *FRespTec; }
     const QString& SessaoIni() const { return FSessaoIni; }
+    // Key for the secrets in the INI (certificate and proxy passwords, CSC,
+    // CSRT). Empty (the default): GravarIni leaves them out of the file
+    // (and removes any it holds); set: they are written masked with it.
+    QByteArray ChaveCryptINI() const { return FChaveCryptINI.Valor(); }
+    void SetChaveCryptINI(const QByteArray& valor) { FChaveCryptINI.Definir(valor); }
 
     virtual void Assign(const TConfiguracoes& de);
+    // Writes the settings into the INI: section "DFe" (shared by every
+    // fiscal-document component), "Proxy" and SessaoIni. Throws
+    // EKacDFeException for a value the INI cannot hold.
+    virtual void GravarIni(TIniDFe& ini) const;
+    // Reads them back; every missing key keeps the current value, and values
+    // that have a setter go through it (so an unknown UF or a refused back
+    // end throws as the setter does). A value outside its enumeration is ignored.
+    virtual void LerIni(const TIniDFe& ini, bool validarAmbiente = false);
     // Replaces WebServices.Params with the lines of the file; throws
     // "Arquivo de Parâmetro não encontrado: <name>".
     void LerParams(const QString& nomeArqParams);
@@ -308,6 +353,7 @@ protected:
 
     TKacDFe* FDono;
     QString FSessaoIni;
+    TSegredo FChaveCryptINI;
     std::unique_ptr<TGeralConf> FGeral;
     std::unique_ptr<TWebServicesConf> FWebServices;
     std::unique_ptr<TCertificadosConf> FCertificados;

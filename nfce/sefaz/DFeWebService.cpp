@@ -31,9 +31,12 @@ void TDFeWebService::Clear() {
     Msg.clear();
 }
 
-void TDFeWebService::FazerLog(const QString& msg, bool) {
+void TDFeWebService::FazerLog(const QString& msg, bool exibir) {
+    if (msg.isEmpty()) return;
     bool tratado = false;
     FPDFeOwner.FazerLog(msg, tratado);
+    if (!tratado && exibir && FPConfiguracoes.WebServices().Visualizar && FPDFeOwner.OnVisualizar)
+        FPDFeOwner.OnVisualizar(msg);
 }
 
 void TDFeWebService::GerarException(const QString& msg, const std::exception* e) { FPDFeOwner.GerarException(msg, e); }

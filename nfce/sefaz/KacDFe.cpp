@@ -232,6 +232,27 @@ bool TKacDFe::Gravar(const QString& nomeArquivo, const QByteArray& conteudoXML, 
     return true;
 }
 
+void TKacDFe::EnviarEmail(const QString& sPara, const QString& sAssunto, const QString& sMensagem, const QStringList& sCC,
+                          const QStringList& anexos, QIODevice* streamNFe, const QString& nomeArq,
+                          const QStringList& sReplyTo, const QStringList& sBCC) {
+    const std::shared_ptr<TKacMail> mail = MAIL();
+    if (!mail) throw EKacDFeException(QStringLiteral("Componente KacMail não associado"));
+    mail->Limpar();
+    mail->AdicionarDestinatario(sPara);
+    mail->Assunto = sAssunto;
+    if (!sMensagem.isEmpty()) {
+        mail->Corpo = sMensagem;
+        mail->CorpoAlternativo = TextoSemMarcacao(sMensagem);
+    }
+    mail->LimparAnexos();
+    if (streamNFe) mail->AdicionarAnexo(streamNFe, nomeArq);
+    for (const QString& a : anexos) mail->AdicionarAnexo(a);
+    for (const QString& e : sCC) mail->AdicionarCC(e);
+    for (const QString& e : sBCC) mail->AdicionarCCO(e);
+    for (const QString& e : sReplyTo) mail->AdicionarResponderPara(e);
+    mail->Enviar();
+}
+
 void TKacDFe::FazerLog(const QString& msg, bool& tratado) {
     tratado = false;
     if (!msg.isEmpty() && OnGerarLog) OnGerarLog(msg, tratado);

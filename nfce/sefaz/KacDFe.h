@@ -9,10 +9,13 @@
 #include "nfce/document/ConversaoDFe.h"
 #include "nfce/sefaz/Configuracoes.h"
 #include "nfce/sefaz/TabelaServicos.h"
+#include "nfce/sefaz/mail/KacMail.h"
 #include "nfce/sefaz/ssl/DFeSSL.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -29,6 +32,8 @@ using TDFeTransmitError = std::function<void(int httpError, int internalError, c
 using TDFeTransmitted = std::function<void(const QByteArray& xml, int httpResultCode)>;
 using TDFeGerarLog = std::function<void(const QString& linha, bool& tratado)>;
 using TDFeStatusChange = std::function<void()>;
+// Shows the operator a log message of a web-service call as a blocking notice.
+using TDFeVisualizar = std::function<void(const QString& mensagem)>;
 
 class TKacDFe {
 public:
@@ -45,7 +50,25 @@ public:
     TDFeTransmitted OnTransmitted;
     TDFeGerarLog OnGerarLog;
     TDFeStatusChange OnStatusChange;
+    // Called, when WebServices.Visualizar is set, with each message a
+    // web-service call shows that no OnGerarLog handler marked handled.
+    // None (the default): nothing is shown.
+    TDFeVisualizar OnVisualizar;
     void SetOnAntesDeAssinar(TDFeSSLAntesDeAssinar handler) { FSSL->AntesDeAssinar = std::move(handler); }
+
+    // The linked mail component. The link does not keep it alive: once the
+    // mail component is gone, MAIL() is empty.
+    std::shared_ptr<TKacMail> MAIL() const { return FMAIL.lock(); }
+    void SetMAIL(const std::shared_ptr<TKacMail>& mail) { FMAIL = mail; }
+    // Sends one e-mail through MAIL: recipient, subject, body (and the same
+    // text without markup as its text form), the stream (when given) as the
+    // attachment nomeArq, then the files of anexos; copies, blind copies and
+    // reply-to addresses. Throws EKacDFeException "Componente KacMail não
+    // associado" without MAIL, and the mail component's EKacMail.
+    virtual void EnviarEmail(const QString& sPara, const QString& sAssunto, const QString& sMensagem,
+                             const QStringList& sCC = {}, const QStringList& anexos = {}, QIODevice* streamNFe = nullptr,
+                             const QString& nomeArq = {}, const QStringList& sReplyTo = {},
+                             const QStringList& sBCC = {});
 
     // "NFe"/"NFCe" and the layout namespace in the NF-e component; empty here.
     virtual QString GetNomeModeloDFe() const { return {}; }
@@ -94,6 +117,7 @@ private:
 
     std::unique_ptr<TDFeSSL> FSSL;
     std::unique_ptr<TConfiguracoes> FConfiguracoes;
+    std::weak_ptr<TKacMail> FMAIL;
     TTabelaServicos FTabela;
     bool FTabelaCarregada = false;
     QStringList FListaSchemas;

@@ -3,6 +3,7 @@
 #include "nfce/sefaz/ssl/DFeException.h"
 #include "nfce/sefaz/ssl/DFeSSL.h"
 #include "nfce/sefaz/ssl/internal/ContextoCertificado.h"
+#include "nfce/sefaz/ssl/internal/LogHttp.h"
 
 #include <QUrl>
 
@@ -10,12 +11,68 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <mutex>
+#include <vector>
 
 namespace Kestro::PDV::Fiscal {
 
+struct TDFeHttpCurl::TConfiguracao {
+    QString ArquivoCA;
+    bool UsarCertificado = true;
+    std::unique_ptr<TContextoCertificado> Certificado; // references of its own
+    QString ProxyHost, ProxyPort, ProxyUser;
+    QByteArray ProxyPass;
+    int TimeOut = 0;
+    TSSLType SSLType = TSSLType::LT_TLSv1_2;
+    QString LogFile;
+
+    ~TConfiguracao() { ProxyPass.fill('\0'); }
+
+    QString ProxyHostAndPort() const {
+        const int porta = ProxyPort.trimmed().toInt();
+        return ProxyHost.trimmed() + (porta > 0 ? QStringLiteral(":%1").arg(porta) : QString());
+    }
+};
+
+struct TDFeHttpCurl::TConexoes {
+    std::mutex Mutex;
+    std::vector<curl_socket_t> Sockets;
+};
+
 namespace {
+
+// A copy of the loaded certificate that stays valid whatever the facade does.
+std::unique_ptr<TContextoCertificado> CopiarContexto(const TContextoCertificado* c) {
+    if (!c || !c->Certificado) return nullptr;
+    auto r = std::make_unique<TContextoCertificado>();
+    X509_up_ref(c->Certificado);
+    r->Certificado = c->Certificado;
+    if (c->Chave) {
+        EVP_PKEY_up_ref(c->Chave);
+        r->Chave = c->Chave;
+    }
+    if (c->Cadeia) r->Cadeia = X509_chain_up_ref(c->Cadeia);
+    return r;
+}
+
+std::shared_ptr<TDFeHttpCurl::TConfiguracao> Capturar(TDFeSSL& ssl, const QString& logFile) {
+    auto c = std::make_shared<TDFeHttpCurl::TConfiguracao>();
+    c->ArquivoCA = ssl.ArquivoCA;
+    c->UsarCertificado = ssl.UseCertificateHTTP;
+    if (c->UsarCertificado) c->Certificado = CopiarContexto(ssl.CertContexto());
+    c->ProxyHost = ssl.ProxyHost;
+    c->ProxyPort = ssl.ProxyPort;
+    c->ProxyUser = ssl.ProxyUser;
+    c->ProxyPass = QByteArray(ssl.ProxyPass.constData(), ssl.ProxyPass.size());
+    c->TimeOut = ssl.TimeOut;
+    c->SSLType = ssl.SSLType;
+    c->LogFile = logFile;
+    return c;
+}
 
 struct TDadosRequisicao {
     const TContextoCertificado* Certificado = nullptr;
@@ -23,8 +80,25 @@ struct TDadosRequisicao {
     QByteArray Host;
     QByteArray* Resposta = nullptr;
     QStringList* Cabecalhos = nullptr;
-    std::atomic<bool>* Abortar = nullptr;
+    QByteArray CabecalhoBruto;
+    const std::atomic<bool>* Abortar = nullptr;
+    const std::atomic<bool>* Encerrado = nullptr;
+    TDFeHttpCurl::TConexoes* Conexoes = nullptr;
+    const TLogHttp* Log = nullptr;
+    QStringList LogEnvio;   // "Send" and what follows, written once the request goes out
+    bool RecebimentoLogado = false;
     bool FalhaCA = false;
+
+    bool Cortado() const { return Abortar->load() || Encerrado->load(); }
+
+    void LogRecebimento() {
+        if (RecebimentoLogado || !Log->Ativo()) return;
+        RecebimentoLogado = true;
+        Log->Escrever(QStringLiteral("Receive"));
+        Log->Escrever(QStringLiteral("  ReceiveResponse"));
+        Log->Escrever(QStringLiteral("  Response Header: %1 bytes\r\n").arg(CabecalhoBruto.size()) +
+                      QString::fromLatin1(CabecalhoBruto));
+    }
 };
 
 void IniciarCurl() {
@@ -33,18 +107,53 @@ void IniciarCurl() {
 }
 
 size_t Escrever(char* dados, size_t tam, size_t n, void* usuario) {
-    static_cast<TDadosRequisicao*>(usuario)->Resposta->append(dados, qsizetype(tam * n));
+    auto* d = static_cast<TDadosRequisicao*>(usuario);
+    if (d->Cortado()) return 0;
+    d->LogRecebimento();
+    d->Resposta->append(dados, qsizetype(tam * n));
+    if (d->Log->Ativo()) d->Log->Escrever(QStringLiteral("  BytesRead: %1").arg(tam * n));
     return tam * n;
 }
 
 size_t Cabecalho(char* dados, size_t tam, size_t n, void* usuario) {
+    auto* d = static_cast<TDadosRequisicao*>(usuario);
+    d->CabecalhoBruto.append(dados, qsizetype(tam * n));
     const QString linha = QString::fromLatin1(dados, qsizetype(tam * n)).trimmed();
-    if (!linha.isEmpty()) static_cast<TDadosRequisicao*>(usuario)->Cabecalhos->append(linha);
+    if (!linha.isEmpty()) d->Cabecalhos->append(linha);
     return tam * n;
 }
 
 int Progresso(void* usuario, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<TDadosRequisicao*>(usuario)->Abortar->load() ? 1 : 0;
+    return static_cast<TDadosRequisicao*>(usuario)->Cortado() ? 1 : 0;
+}
+
+// Called once the connection stands and the request is about to go out.
+int AntesDoEnvio(void* usuario, char*, char*, int, int) {
+    auto* d = static_cast<TDadosRequisicao*>(usuario);
+    if (d->Log->Ativo() && !d->LogEnvio.isEmpty()) {
+        for (const QString& l : d->LogEnvio) d->Log->Escrever(l);
+        d->LogEnvio.clear();
+    }
+    return d->Cortado() ? CURL_PREREQFUNC_ABORT : CURL_PREREQFUNC_OK;
+}
+
+// The sockets of the exchange are known so that Abortar can shut them down
+// while a call is blocked on them.
+curl_socket_t AbrirSocket(void* usuario, curlsocktype, curl_sockaddr* endereco) {
+    auto* d = static_cast<TDadosRequisicao*>(usuario);
+    std::lock_guard trava(d->Conexoes->Mutex);
+    if (d->Cortado()) return CURL_SOCKET_BAD;
+    const curl_socket_t s = socket(endereco->family, endereco->socktype, endereco->protocol);
+    if (s != CURL_SOCKET_BAD) d->Conexoes->Sockets.push_back(s);
+    return s;
+}
+
+int FecharSocket(void* usuario, curl_socket_t s) {
+    auto* d = static_cast<TDadosRequisicao*>(usuario);
+    std::lock_guard trava(d->Conexoes->Mutex);
+    auto& v = d->Conexoes->Sockets;
+    v.erase(std::remove(v.begin(), v.end(), s), v.end());
+    return close(s);
 }
 
 // Called by libcurl after its own TLS settings: the client certificate comes
@@ -78,10 +187,25 @@ QString Aspas(const QString& s) { return u'"' + QString(s).replace(u'"', QString
 
 } // namespace
 
-TDFeHttpCurl::TDFeHttpCurl(TDFeSSL& dfeSSL) : TDFeSSLHttpClass(dfeSSL) { IniciarCurl(); }
+TDFeHttpCurl::TDFeHttpCurl(TDFeSSL& dfeSSL) : TDFeSSLHttpClass(dfeSSL), FConexoes(std::make_unique<TConexoes>()) {
+    IniciarCurl();
+}
+
 TDFeHttpCurl::~TDFeHttpCurl() = default;
 
-void TDFeHttpCurl::Abortar() { FAbortar = true; }
+void TDFeHttpCurl::Abortar() {
+    FAbortar = true;
+    std::lock_guard trava(FConexoes->Mutex);
+    for (curl_socket_t s : FConexoes->Sockets) shutdown(s, SHUT_RDWR);
+}
+
+std::unique_ptr<TDFeSSLHttpClass> TDFeHttpCurl::NovaInstancia() const {
+    auto r = std::make_unique<TDFeHttpCurl>(FpDFeSSL);
+    r->LogFile = LogFile;
+    return r;
+}
+
+void TDFeHttpCurl::CapturarConfiguracao() { FCapturada = Capturar(FpDFeSSL, LogFile); }
 
 int TDFeHttpCurl::CodigoDeErro(int codigoCurl, long verificacao) {
     switch (codigoCurl) {
@@ -168,24 +292,67 @@ void TDFeHttpCurl::Execute() {
     ConfigurarConexao();
     HeaderResp.clear();
     FAbortar = false;
+    if (FpEncerrado) {
+        FpInternalErrorCode = 12017;
+        throw EKacDFeException(QStringLiteral("Conexão foi abortada"));
+    }
+    const std::shared_ptr<const TConfiguracao> cfg = FCapturada ? FCapturada : Capturar(FpDFeSSL, LogFile);
+    const TLogHttp log(cfg->LogFile);
+
+    // A user and password before the host are dropped: never sent, never logged.
+    const QString url = UrlSemCredenciais(URL);
+    const QUrl partes(url);
+    const bool https = partes.scheme().compare(QStringLiteral("https"), Qt::CaseInsensitive) == 0;
+    const int portaPadrao = https ? 443 : 80;
+    const int porta = partes.port(portaPadrao);
+    QString uri = partes.path(QUrl::FullyEncoded);
+    if (uri.isEmpty()) uri = QStringLiteral("/");
+    if (partes.hasQuery()) uri += u'?' + partes.query(QUrl::FullyEncoded);
 
     TDadosRequisicao dados;
     dados.Resposta = &DataResp;
     dados.Cabecalhos = &HeaderResp;
     dados.Abortar = &FAbortar;
-    dados.ArquivoCA = FpDFeSSL.ArquivoCA.toLocal8Bit();
-    dados.Host = QUrl(URL).host().toUtf8();
-    if (FpDFeSSL.UseCertificateHTTP) dados.Certificado = FpDFeSSL.CertContexto();
+    dados.Encerrado = &FpEncerrado;
+    dados.Conexoes = FConexoes.get();
+    dados.Log = &log;
+    dados.ArquivoCA = cfg->ArquivoCA.toLocal8Bit();
+    dados.Host = partes.host().toUtf8();
+    dados.Certificado = cfg->Certificado.get();
+
+    const QString proxy = cfg->ProxyHostAndPort();
+    const QByteArray metodo = Method.toUpper().toLatin1();
+    QStringList linhas;
+    if (porta != portaPadrao) linhas << QStringLiteral("Host: %1:%2").arg(partes.host()).arg(porta);
+    else linhas << QStringLiteral("Host: ") + partes.host();
+    if (!MimeType.isEmpty()) linhas << QStringLiteral("Content-Type: ") + MimeType;
+    if (!SoapAction.isEmpty()) linhas << QStringLiteral("SOAPAction: ") + Aspas(SoapAction);
+    linhas << HeaderReq;
+    if (log.Ativo()) {
+        log.Escrever(QStringLiteral("OpenSession, URL: %1, Proxy: %2").arg(url, proxy));
+        log.Escrever(QStringLiteral("  CheckProxyParams: ") + proxy);
+        log.Escrever(QStringLiteral("  SetConnectionTimeOut %1").arg(cfg->TimeOut));
+        log.Escrever(QStringLiteral("  SetConnectionSSL, UseSSL: ") + TLogHttp::SimNao(https));
+        log.Escrever(QStringLiteral("OpenConnection, Port: %1, Host: %2").arg(porta).arg(partes.host()));
+        log.Escrever(QStringLiteral("OpenRequest, Method: %1, URI: %2, UseSSL: %3")
+                         .arg(QString::fromLatin1(metodo), uri, TLogHttp::SimNao(https)));
+        log.Escrever(QStringLiteral("  SetConnectionCertificate, UseSSL: ") + TLogHttp::SimNao(https));
+        log.Escrever(QStringLiteral("  SetConnectionSecurityFlags, UseSSL: ") + TLogHttp::SimNao(https));
+        log.Escrever(QStringLiteral("  SetProxyUser, User: ") + cfg->ProxyUser.trimmed());
+        dados.LogEnvio = QStringList{QStringLiteral("Send"),
+                                     QStringLiteral("  SetHeaderReq:\r\n") + TLogHttp::TextoCabecalho(linhas),
+                                     QStringLiteral("  SendData: %1 bytes\r\n").arg(DataReq.size()) +
+                                         QString::fromUtf8(DataReq)};
+    }
 
     CURL* h = curl_easy_init();
     if (!h) throw EKacDFeException(QStringLiteral("Falha abrindo Sessão HTTP. ") + TextoErro(12004));
-    const QByteArray url = URL.toUtf8();
-    curl_easy_setopt(h, CURLOPT_URL, url.constData());
+    const QByteArray urlBytes = url.toUtf8();
+    curl_easy_setopt(h, CURLOPT_URL, urlBytes.constData());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https,http");
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(h, CURLOPT_USERAGENT, "Kestro PDV/1.0");
-    const QByteArray metodo = Method.toUpper().toLatin1();
     if (metodo == "POST") {
         curl_easy_setopt(h, CURLOPT_POST, 1L);
         curl_easy_setopt(h, CURLOPT_POSTFIELDS, DataReq.constData());
@@ -196,37 +363,34 @@ void TDFeHttpCurl::Execute() {
         curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, metodo.constData());
     }
 
-    QList<QByteArray> linhas;
-    if (!MimeType.isEmpty()) linhas << "Content-Type: " + MimeType.toLatin1();
-    if (!SoapAction.isEmpty()) linhas << "SOAPAction: " + Aspas(SoapAction).toUtf8();
-    for (const QString& l : HeaderReq) linhas << l.toUtf8();
-    linhas << "Expect:";
+    // libcurl writes the Host line itself.
+    QList<QByteArray> enviadas;
+    for (qsizetype i = 1; i < linhas.size(); ++i) enviadas << linhas[i].toUtf8();
+    enviadas << "Expect:";
     curl_slist* cabecalhos = nullptr;
-    for (const QByteArray& l : linhas) cabecalhos = curl_slist_append(cabecalhos, l.constData());
+    for (const QByteArray& l : enviadas) cabecalhos = curl_slist_append(cabecalhos, l.constData());
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, cabecalhos);
 
     // TLS 1.2 is the floor whatever the setting asks.
-    const long tls = FpDFeSSL.SSLType == TSSLType::LT_TLSv1_3 ? CURL_SSLVERSION_TLSv1_3 : CURL_SSLVERSION_TLSv1_2;
+    const long tls = cfg->SSLType == TSSLType::LT_TLSv1_3 ? CURL_SSLVERSION_TLSv1_3 : CURL_SSLVERSION_TLSv1_2;
     curl_easy_setopt(h, CURLOPT_SSLVERSION, tls | CURL_SSLVERSION_MAX_DEFAULT);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, &ConfigurarTls);
     curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &dados);
-    if (FpDFeSSL.TimeOut > 0) {
-        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(FpDFeSSL.TimeOut));
-        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(FpDFeSSL.TimeOut));
+    if (cfg->TimeOut > 0) {
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(cfg->TimeOut));
+        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(cfg->TimeOut));
     }
-    QByteArray proxy, proxyUser, proxyPass;
+    QByteArray proxyBytes, proxyUser;
     curl_easy_setopt(h, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
-    if (!FpDFeSSL.ProxyHost.trimmed().isEmpty()) {
-        proxy = FpDFeSSL.ProxyHost.trimmed().toUtf8();
-        if (FpDFeSSL.ProxyPort.toInt() > 0) proxy += ':' + QByteArray::number(FpDFeSSL.ProxyPort.toInt());
-        curl_easy_setopt(h, CURLOPT_PROXY, proxy.constData());
-        proxyUser = FpDFeSSL.ProxyUser.trimmed().toUtf8();
+    if (!cfg->ProxyHost.trimmed().isEmpty()) {
+        proxyBytes = proxy.toUtf8();
+        curl_easy_setopt(h, CURLOPT_PROXY, proxyBytes.constData());
+        proxyUser = cfg->ProxyUser.trimmed().toUtf8();
         if (!proxyUser.isEmpty()) {
             curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, proxyUser.constData());
-            proxyPass = FpDFeSSL.ProxyPass.trimmed();
-            if (!proxyPass.isEmpty()) curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, proxyPass.constData());
+            if (!cfg->ProxyPass.trimmed().isEmpty()) curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, cfg->ProxyPass.constData());
         }
     }
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Escrever);
@@ -236,6 +400,12 @@ void TDFeHttpCurl::Execute() {
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Progresso);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &dados);
+    curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, &AntesDoEnvio);
+    curl_easy_setopt(h, CURLOPT_PREREQDATA, &dados);
+    curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, &AbrirSocket);
+    curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &dados);
+    curl_easy_setopt(h, CURLOPT_CLOSESOCKETFUNCTION, &FecharSocket);
+    curl_easy_setopt(h, CURLOPT_CLOSESOCKETDATA, &dados);
 
     const CURLcode rc = curl_easy_perform(h);
     long status = 0, verificacao = 0;
@@ -243,16 +413,20 @@ void TDFeHttpCurl::Execute() {
     curl_easy_getinfo(h, CURLINFO_SSL_VERIFYRESULT, &verificacao);
     curl_easy_cleanup(h);
     curl_slist_free_all(cabecalhos);
-    if (!proxyPass.isEmpty()) proxyPass.fill('\0');
+    if (status > 0) dados.LogRecebimento();
+    if (log.Ativo() && !DataResp.isEmpty())
+        log.Escrever(QStringLiteral("  Response Data: %1 bytes\r\n").arg(DataResp.size()) + QString::fromUtf8(DataResp));
     FpHTTPResultCode = int(status);
-    FpInternalErrorCode = CodigoDeErro(int(rc), verificacao);
+    // A cut connection fails in whatever step it was in: it was an abort.
+    const bool cortado = rc != CURLE_OK && dados.Cortado();
+    FpInternalErrorCode = cortado ? 12017 : CodigoDeErro(int(rc), verificacao);
     if (rc == CURLE_OK) return;
-    if (rc == CURLE_ABORTED_BY_CALLBACK) throw EKacDFeException(QStringLiteral("Conexão foi abortada"));
+    if (cortado) throw EKacDFeException(QStringLiteral("Conexão foi abortada"));
     const QString detalhe = TextoErro(FpInternalErrorCode) +
                             (FpInternalErrorCode == 12004 ? QStringLiteral(" (%1)").arg(QString::fromUtf8(curl_easy_strerror(rc)))
                                                           : QString());
     if (dados.FalhaCA)
-        throw EKacDFeException(QStringLiteral("Falha ao ler o arquivo de Autoridades Certificadoras: ") + FpDFeSSL.ArquivoCA);
+        throw EKacDFeException(QStringLiteral("Falha ao ler o arquivo de Autoridades Certificadoras: ") + cfg->ArquivoCA);
     throw EKacDFeException(QStringLiteral("Falha na Requisição HTTP. ") + detalhe);
 }
 

@@ -5,6 +5,7 @@
 #include "nfce/sefaz/ssl/DFeException.h"
 #include "nfce/sefaz/ssl/DFeHttpCurl.h"
 #include "nfce/sefaz/ssl/DFeOpenSSL.h"
+#include "nfce/sefaz/ssl/DFeSendThread.h"
 #include "nfce/sefaz/ssl/DFeXmlSignLibXml2.h"
 
 #include <QFile>
@@ -51,9 +52,11 @@ QString SomenteLetrasEDigitos(const QString& s) {
 
 } // namespace
 
-TDFeSSL::TDFeSSL() { Clear(); }
+TDFeSSL::TDFeSSL() : FEnviosAbandonados(std::make_shared<TEnviosAbandonados>()) { Clear(); }
 
 TDFeSSL::~TDFeSSL() {
+    // They hold the send lock and read nothing else of the facade.
+    FEnviosAbandonados->AguardarTodos();
     if (FSSLCryptClass) FSSLCryptClass->DescarregarCertificado();
     Apagar(FSenhaMascarada);
     Apagar(FChaveMascara);
@@ -349,8 +352,46 @@ QByteArray TDFeSSL::Enviar(const QByteArray& conteudoXML, const QString& url, co
                            const QString& mimeType, const QString& authorizationHeader, bool validarRetorno) {
     if (UseCertificateHTTP) CarregarCertificadoSeNecessario();
     const QString tipo = mimeType.isEmpty() ? QStringLiteral("application/soap+xml; charset=utf-8") : mimeType;
+    if (TimeOutPorThread) return EnviarPorThread(conteudoXML, url, soapAction, tipo, authorizationHeader, validarRetorno);
     std::lock_guard trava(FHttpSendCriticalSection);
     return FSSLHttpClass->Enviar(conteudoXML, url, soapAction, tipo, authorizationHeader, validarRetorno);
+}
+
+QByteArray TDFeSSL::EnviarPorThread(const QByteArray& conteudoXML, const QString& url, const QString& soapAction,
+                                    const QString& mimeType, const QString& authorizationHeader, bool validarRetorno) {
+    // Milliseconds: a time-out under one second must still leave time to answer.
+    const auto limite = TimeOut > 0 ? std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeOut)
+                                    : std::chrono::steady_clock::time_point::max();
+    auto* envio = new TDFeSendThread(this, *FSSLHttpClass, conteudoXML, url, soapAction, mimeType, authorizationHeader,
+                                     validarRetorno);
+    {
+        std::lock_guard trava(FMutexEnvioAtual);
+        FEnvioAtual = envio;
+    }
+    const bool concluido = envio->AguardarAte(limite);
+    {
+        std::lock_guard trava(FMutexEnvioAtual);
+        FEnvioAtual = nullptr;
+    }
+    const QByteArray resultado = envio->Response();
+    const QString erro = envio->ExceptMessage();
+    const bool tempoEsgotado = !concluido || envio->TempoEsgotado();
+    // The facade's codes tell the caller what became of this send.
+    FSSLHttpClass->FpHTTPResultCode = concluido ? envio->HTTPResultCode() : 0;
+    FSSLHttpClass->FpInternalErrorCode = concluido ? envio->InternalErrorCode() : 12002;
+    if (concluido) delete envio;
+    else envio->Abort();
+    if (!erro.isEmpty()) {
+        const QString msg = QStringLiteral("Erro na thread de envio: ") + erro;
+        if (tempoEsgotado) throw EKacDFeExceptionTimeOut(msg);
+        throw EKacDFeException(msg);
+    }
+    if (resultado.isEmpty()) {
+        const QString msg = QStringLiteral("Timeout - Não foi possível obter a resposta do servidor");
+        if (tempoEsgotado) throw EKacDFeExceptionTimeOut(msg);
+        throw EKacDFeException(msg);
+    }
+    return resultado;
 }
 
 void TDFeSSL::HTTPMethod(const QString& metodo, const QString& url) { FSSLHttpClass->HTTPMethod(metodo, url); }
@@ -368,6 +409,12 @@ QByteArray TDFeSSL::HTTPPost(const QByteArray& dados, const QString& url) {
     return FSSLHttpClass->DataResp;
 }
 
-void TDFeSSL::Abortar() { FSSLHttpClass->Abortar(); }
+void TDFeSSL::Abortar() {
+    {
+        std::lock_guard trava(FMutexEnvioAtual);
+        if (FEnvioAtual) FEnvioAtual->Cortar();
+    }
+    FSSLHttpClass->Abortar();
+}
 
 } // namespace Kestro::PDV::Fiscal

@@ -17,6 +17,9 @@
 
 namespace Kestro::PDV::Fiscal {
 
+class TDFeSendThread;
+class TEnviosAbandonados;
+
 // Called before each signature with the XML, which it may change; the
 // (possibly changed) document is then signed.
 using TDFeSSLAntesDeAssinar = std::function<void(QByteArray& conteudoXML, const QString& docElement,
@@ -26,6 +29,7 @@ using TDFeSSLAntesDeAssinar = std::function<void(QByteArray& conteudoXML, const 
 class TDFeSSL {
 public:
     TDFeSSL();
+    // Waits for abandoned send threads (already cut) to end.
     ~TDFeSSL();
     TDFeSSL(const TDFeSSL&) = delete;
     TDFeSSL& operator=(const TDFeSSL&) = delete;
@@ -70,8 +74,10 @@ public:
     // --- HTTP ---
     QString ProxyHost, ProxyPort, ProxyUser;
     QByteArray ProxyPass;
-    int TimeOut = 5000;            // ms; bounds the whole exchange
-    bool TimeOutPorThread = false; // kept for the settings; the time-out applies the same way
+    int TimeOut = 5000;            // ms; bounds the whole exchange (0 or less: no limit)
+    // Each send runs on a TDFeSendThread and Enviar stops waiting after
+    // TimeOut; the abandoned send is cut and ends in the background.
+    bool TimeOutPorThread = false;
     // PEM file of further trusted authorities (the SEFAZ servers' chains),
     // added to the system bundle.
     QString ArquivoCA;
@@ -130,14 +136,18 @@ public:
 
     // --- HTTP ---
     // The SOAP send: the answer body. An empty mime type becomes
-    // "application/soap+xml; charset=utf-8".
+    // "application/soap+xml; charset=utf-8". With TimeOutPorThread, a send
+    // without an answer by TimeOut throws EKacDFeExceptionTimeOut "Timeout -
+    // Não foi possível obter a resposta do servidor" (codes 0 and 12002), and
+    // a failed one "Erro na thread de envio: " + its message (a time-out
+    // keeps its class).
     QByteArray Enviar(const QByteArray& conteudoXML, const QString& url, const QString& soapAction,
                       const QString& mimeType = {}, const QString& authorizationHeader = {},
                       bool validarRetorno = true);
     void HTTPMethod(const QString& metodo, const QString& url);
     QByteArray HTTPGet(const QString& url);
     QByteArray HTTPPost(const QByteArray& dados, const QString& url);
-    // Cuts the send in progress (any thread).
+    // Cuts the send in progress, threaded or not (any thread).
     void Abortar();
     // Of the last request of the facade's own HTTP back end (0: none).
     int HTTPResultCode() const { return FSSLHttpClass->HTTPResultCode(); }
@@ -148,7 +158,10 @@ public:
     TDFeSSLXmlSignClass& SSLXmlSignClass() { return *FSSLXmlSignClass; }
 
 private:
+    friend class TDFeSendThread;
     void CarregarSeNaoHaDados();
+    QByteArray EnviarPorThread(const QByteArray& conteudoXML, const QString& url, const QString& soapAction,
+                               const QString& mimeType, const QString& authorizationHeader, bool validarRetorno);
 
     TSSLCryptLib FSSLCryptLib = TSSLCryptLib::cryNone;
     TSSLHttpLib FSSLHttpLib = TSSLHttpLib::httpNone;
@@ -160,6 +173,9 @@ private:
     std::unique_ptr<TDFeSSLHttpClass> FSSLHttpClass;
     std::unique_ptr<TDFeSSLXmlSignClass> FSSLXmlSignClass;
     std::mutex FHttpSendCriticalSection;
+    std::shared_ptr<TEnviosAbandonados> FEnviosAbandonados;
+    std::mutex FMutexEnvioAtual;
+    TDFeSendThread* FEnvioAtual = nullptr;
 };
 
 } // namespace Kestro::PDV::Fiscal

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QUrl>
 
 namespace Kestro::PDV::Fiscal {
 
@@ -101,6 +102,22 @@ void TDFeSSLHttpClass::Clear() {
     MimeType.clear();
 }
 
+QString TDFeSSLHttpClass::UrlSemCredenciais(const QString& url) {
+    QUrl u(url);
+    if (!u.isValid() || u.userInfo().isEmpty()) return url;
+    u.setUserInfo(QString());
+    return u.toString(QUrl::FullyEncoded);
+}
+
+void TDFeSSLHttpClass::Encerrar() {
+    FpEncerrado = true;
+    Abortar();
+}
+
+std::unique_ptr<TDFeSSLHttpClass> TDFeSSLHttpClass::NovaInstancia() const {
+    return std::make_unique<TDFeSSLHttpClass>(FpDFeSSL);
+}
+
 void TDFeSSLHttpClass::ConfigurarConexao() {
     DataResp.clear();
     FpHTTPResultCode = 0;
@@ -137,7 +154,7 @@ QByteArray TDFeSSLHttpClass::Enviar(const QByteArray& conteudo, const QString& u
         const QString msg = QStringLiteral("Erro Interno: %1\r\nErro HTTP: %2\r\nURL: %3\r\n%4\r\n%5")
                                 .arg(FpInternalErrorCode)
                                 .arg(FpHTTPResultCode)
-                                .arg(url, LastErrorDesc(), QString::fromUtf8(DataResp));
+                                .arg(UrlSemCredenciais(url), LastErrorDesc(), QString::fromUtf8(DataResp));
         // A time-out keeps its class: the request may have been processed.
         if (FpInternalErrorCode == 12002) throw EKacDFeExceptionTimeOut(msg);
         throw EKacDFeException(msg);

@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <atomic>
+#include <memory>
 
 namespace Kestro::PDV::Fiscal {
 
@@ -87,7 +89,22 @@ public:
     void Clear();
     // Cuts the running exchange; may be called from another thread.
     virtual void Abortar() {}
+    // Cuts the running exchange and refuses every later one (a send thread
+    // that was given up). Any thread.
+    void Encerrar();
+    bool Encerrado() const { return FpEncerrado; }
     virtual QString LastErrorDesc() const { return {}; }
+
+    // The address without a user and password before its host.
+    static QString UrlSemCredenciais(const QString& url);
+
+    // A new back end of the same class bound to the same facade (the send
+    // thread's own).
+    virtual std::unique_ptr<TDFeSSLHttpClass> NovaInstancia() const;
+    // Takes the facade's settings and certificate now, on the facade's
+    // thread, so that the exchanges can then run on another thread without
+    // touching the facade. Loads the certificate when needed.
+    virtual void CapturarConfiguracao() {}
 
     int HTTPResultCode() const { return FpHTTPResultCode; }
     int InternalErrorCode() const { return FpInternalErrorCode; }
@@ -102,12 +119,14 @@ public:
     QString MimeType;
 
 protected:
+    friend class TDFeSSL; // keeps the codes of a threaded send
     virtual void ConfigurarConexao();
     virtual void Execute();
 
     TDFeSSL& FpDFeSSL;
     int FpHTTPResultCode = 0;
     int FpInternalErrorCode = 0;
+    std::atomic<bool> FpEncerrado{false};
 };
 
 class TDFeSSLXmlSignClass {

@@ -151,14 +151,57 @@ TEST_F(DFeWebService, CertificadoExpiradoRecusadoAntesDeEnviar) {
 TEST_F(DFeWebService, TempoEsgotado) {
     Sefaz.Comando(QStringLiteral("atraso-ms=3000"));
     Comp.Configuracoes().WebServices().SetTimeOut(500);
-    TStatusTeste s(Comp);
-    try {
-        s.Executar();
-        ADD_FAILURE();
-    } catch (const EKacDFeExceptionTimeOut& e) {
-        EXPECT_EQ(e.Mensagem(), QStringLiteral("Connection Time Out"));
+    // The same unknown outcome whether the send runs on its own thread or not.
+    for (bool porThread : {false, true}) {
+        Comp.Configuracoes().WebServices().SetTimeOutPorThread(porThread);
+        Log.clear();
+        TStatusTeste s(Comp);
+        try {
+            s.Executar();
+            ADD_FAILURE();
+        } catch (const EKacDFeExceptionTimeOut& e) {
+            EXPECT_EQ(e.Mensagem(), QStringLiteral("Connection Time Out"));
+        }
+        EXPECT_TRUE(Log.contains(QStringLiteral("ERRO: Connection Time Out"))) << porThread;
     }
-    EXPECT_TRUE(Log.contains(QStringLiteral("ERRO: Connection Time Out")));
+}
+
+// A status call that reports its outcome to the operator.
+class TStatusComMensagem : public TStatusTeste {
+public:
+    using TStatusTeste::TStatusTeste;
+
+protected:
+    QString GerarMsgLog() override { return QStringLiteral("Status do serviço: ") + QString::fromUtf8(CStat); }
+};
+
+TEST_F(DFeWebService, VisualizarMostraOQueNenhumLogTratou) {
+    const struct {
+        bool Visualizar, HandlerTrata, SemHandler;
+        bool Mostrado;
+    } casos[] = {
+        {true, false, true, true},
+        {true, false, false, true},
+        {true, true, false, false},
+        {false, false, true, false},
+    };
+    for (const auto& c : casos) {
+        QStringList mostradas;
+        Comp.OnVisualizar = [&](const QString& m) { mostradas << m; };
+        Comp.Configuracoes().WebServices().Visualizar = c.Visualizar;
+        if (c.SemHandler) Comp.OnGerarLog = nullptr;
+        else Comp.OnGerarLog = [&](const QString&, bool& tratado) { tratado = c.HandlerTrata; };
+        TStatusComMensagem s(Comp);
+        EXPECT_TRUE(s.Executar());
+        // Only the outcome is shown, never the "Inicio" line.
+        EXPECT_EQ(mostradas, c.Mostrado ? QStringList{QStringLiteral("Status do serviço: 107")} : QStringList{})
+            << c.Visualizar << c.HandlerTrata << c.SemHandler;
+    }
+    // Without a hook nothing is shown and nothing fails.
+    Comp.OnVisualizar = nullptr;
+    Comp.Configuracoes().WebServices().Visualizar = true;
+    TStatusComMensagem s(Comp);
+    EXPECT_TRUE(s.Executar());
 }
 
 TEST_F(DFeWebService, OnTransmitErrorPedeNovaTentativaOuTrata) {
