@@ -10,8 +10,8 @@ TComando& TComandosPreparados::Comando(const QString& sql) {
     return **it;
 }
 
-TUnidadeTrabalho::TUnidadeTrabalho(TConexao& conexao, TComandosPreparados* comandos)
-    : FConexao(conexao), FComandos(comandos), FTransacao(conexao.IniciarTransacao(TOpcoesTransacao::Padrao())) {}
+TUnidadeTrabalho::TUnidadeTrabalho(TConexao& conexao, TComandosPreparados* comandos, const TOpcoesTransacao& opcoes)
+    : FConexao(conexao), FComandos(comandos), FTransacao(conexao.IniciarTransacao(opcoes)) {}
 
 TUnidadeTrabalho::~TUnidadeTrabalho() = default; // the transaction's guard rolls back
 
