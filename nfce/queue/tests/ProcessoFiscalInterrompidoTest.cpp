@@ -1,0 +1,204 @@
+// The exactly-once road against the SEFAZ simulator: a process working a
+// queue row is killed (SIGKILL) at each boundary of the road, and a fresh
+// run finishes the document with no second number, no second authorisation
+// request for a document that may have been received, and nothing lost.
+#include "nfce/queue/tests/FixtureFiscal.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include "sale/ServicoVendas.h"
+#include "sale/store/ArmazenamentoVendaFireDAC.h"
+#include "sale/tests/VendaTesteUtil.h"
+#include "testsupport/TesteUtil.h"
+#include "testsupport/fiscal/GatewayNFCeSimulador.h"
+#include "testsupport/sefaz_simulator/SimuladorSefaz.h"
+
+namespace Kestro::PDV::Fiscal::Teste {
+namespace {
+
+class ProcessoFiscalInterrompido : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FRequisicoes = Kestro::Teste::NovaPastaTemporaria(QStringLiteral("requisicoes"));
+        Kestro::Teste::TOpcoesSimulador o;
+        o.PastaRequisicoes = FRequisicoes;
+        FSefaz = std::make_unique<Kestro::Teste::TSimuladorSefaz>(o);
+        FUrlBase = FSefaz->Url(QStringLiteral("X"));
+        FUrlBase.chop(QStringLiteral("X.asmx").size());
+    }
+
+    int Requisicoes() { return FSefaz->Comando(QStringLiteral("requisicoes")).mid(3).toInt(); }
+
+    // Authorisation requests the simulator received for the key.
+    int EnviosDaChave(const QString& chave) {
+        int n = 0;
+        const QDir pasta(FRequisicoes);
+        for (const QString& a : pasta.entryList({QStringLiteral("*-NFeAutorizacao4.txt")}, QDir::Files)) {
+            QFile f(pasta.filePath(a));
+            if (f.open(QIODevice::ReadOnly) && f.readAll().contains(chave.toLatin1())) ++n;
+        }
+        return n;
+    }
+
+    // Runs the helper on the database until it reaches the point, then kills it.
+    void MatarEm(const QString& banco, const QString& pendencia, const QString& marco) {
+        QProcess filho;
+        filho.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        filho.start(QCoreApplication::applicationDirPath() + QStringLiteral("/kestro_nfce_queue_interrompido"),
+                    {banco, FUrlBase, pendencia, marco});
+        ASSERT_TRUE(filho.waitForStarted(10000));
+        const int antes = Requisicoes();
+        QByteArray saida;
+        for (int i = 0; i < 600 && filho.state() == QProcess::Running; ++i) {
+            filho.waitForReadyRead(50);
+            saida += filho.readAllStandardOutput();
+            // "enviada": the request reached the authority, its answer is late.
+            if (marco == u"enviada" ? Requisicoes() > antes : saida.contains("MARCO")) break;
+        }
+        ASSERT_EQ(filho.state(), QProcess::Running) << saida.toStdString();
+        filho.kill();
+        ASSERT_TRUE(filho.waitForFinished(10000));
+        EXPECT_EQ(filho.exitStatus(), QProcess::CrashExit);
+    }
+
+    QString FRequisicoes, FUrlBase;
+    std::unique_ptr<Kestro::Teste::TSimuladorSefaz> FSefaz;
+};
+
+TEST_F(ProcessoFiscalInterrompido, MortoEmCadaFronteiraTerminaSemSegundoNumeroNemSegundoEnvio) {
+    const struct {
+        const char* Marco;
+        int Envios;                 // authorisation requests of the key, in all
+        int ChamadasNaRetomada;     // requests of the fresh run
+        TSituacaoProcessamentoNFCe Situacao;
+        const char* Documento;
+        const char* Pendencia;
+    } casos[] = {
+        // Journaled, nothing left: the open outcome is resolved by a query,
+        // which proves the authority has no record; never sent again.
+        {"registrada", 0, 1, pnAguardandoConsulta, "DESCONHECIDO", "AGUARDANDO"},
+        {"enviada", 1, 1, pnAutorizada, "AUTORIZADO", "CONCLUIDA"},
+        {"respondida", 1, 1, pnAutorizada, "AUTORIZADO", "CONCLUIDA"},
+        {"tentativa", 1, 1, pnAutorizada, "AUTORIZADO", "CONCLUIDA"},
+        {"pendencia", 1, 0, pnAutorizada, "AUTORIZADO", "CONCLUIDA"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.Marco);
+        const QString marco = QString::fromLatin1(c.Marco);
+        Kestro::Teste::TBancoTeste banco = Kestro::Teste::TBancoTeste::Novo(Kestro::Teste::ModeloEsquemaPDV());
+        TBancoFiscalTeste dados(banco.Parametros());
+        dados.SemearNumeracao(0);
+        const TVendaFiscalTeste venda = dados.VendaConcluida();
+        dados.Fechar(); // the embedded engine holds the file for one process at a time
+
+        if (marco == u"enviada") FSefaz->Comando(QStringLiteral("atraso-ms=30000"));
+        MatarEm(banco.Caminho(), venda.Pendencia, marco);
+        FSefaz->Comando(QStringLiteral("normal"));
+
+        // Whatever was left is there: one document with one number.
+        ASSERT_EQ(dados.Contar(QStringLiteral("TB_PDV_FISCAL_DOCUMENTO")), 1);
+        const QString chave = dados.Valor(QStringLiteral("select CHAVE from TB_PDV_FISCAL_DOCUMENTO")).ComoTexto();
+        ASSERT_EQ(chave.size(), 44);
+        EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_FISCAL_TENTATIVA"), QStringLiteral("ACAO = 'ENVIAR'")), 1);
+        EXPECT_EQ(dados.Valor(QStringLiteral("select ESTADO from TB_PDV_FISCAL_PENDENCIA")).ComoTexto(),
+                  QStringLiteral("PROCESSANDO"));
+
+        // A fresh run once the dead worker's lease ran out (aged in the database).
+        dados.ExpirarReserva(venda.Pendencia);
+        auto conexao = dados.NovaConexao();
+        auto armazenamento = std::make_shared<TArmazenamentoFiscalFireDAC>(conexao);
+        Kestro::Teste::TOpcoesGatewaySimulador g;
+        g.UrlBase = FUrlBase;
+        auto gateway = std::make_shared<Kestro::Teste::TGatewayNFCeSimulador>(g);
+        TPedidoProcessamentoNFCe pedido;
+        pedido.IDPendencia = venda.Pendencia;
+        pedido.Trabalhador = QStringLiteral("RETOMADA");
+        pedido.UF = QStringLiteral("SP");
+        pedido.NovoDocumento = Kestro::Teste::NovoDocumentoTeste();
+        pedido.IntervaloReconsulta = 30;
+        const int antes = Requisicoes();
+        const TResultadoProcessamentoNFCe r =
+            TProcessarNFCe(armazenamento, gateway, NovoIdentificadorFiscal).Executar(pedido);
+        EXPECT_EQ(r.Situacao, c.Situacao) << r.Mensagem.toStdString();
+        EXPECT_EQ(Requisicoes() - antes, c.ChamadasNaRetomada);
+        EXPECT_EQ(EnviosDaChave(chave), c.Envios);
+        EXPECT_EQ(dados.Valor(QStringLiteral("select ESTADO from TB_PDV_FISCAL_DOCUMENTO")).ComoTexto(),
+                  QString::fromLatin1(c.Documento));
+        EXPECT_EQ(dados.Valor(QStringLiteral("select ESTADO from TB_PDV_FISCAL_PENDENCIA")).ComoTexto(),
+                  QString::fromLatin1(c.Pendencia));
+        EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_FISCAL_DOCUMENTO")), 1);
+        EXPECT_EQ(dados.Valor(QStringLiteral("select ULTIMO_NUMERO from TB_PDV_FISCAL_NUMERACAO")).ComoInteiro(), 1);
+        // No transmission was journaled by the fresh run.
+        EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_FISCAL_TENTATIVA"), QStringLiteral("ACAO = 'ENVIAR'")), 1);
+        if (QString::fromLatin1(c.Documento) == u"AUTORIZADO") {
+            EXPECT_EQ(dados.Valor(QStringLiteral("select char_length(PROTOCOLO) from TB_PDV_FISCAL_DOCUMENTO")).ComoInteiro(),
+                      15);
+            EXPECT_EQ(r.Protocolo.size(), 15);
+        } else {
+            EXPECT_EQ(dados.Valor(QStringLiteral("select CSTAT from TB_PDV_FISCAL_DOCUMENTO")).ComoInteiro(), 217);
+        }
+        conexao.reset();
+        dados.Fechar();
+    }
+}
+
+TEST_F(ProcessoFiscalInterrompido, VendaConcluidaPelaLojaEAutorizadaPeloSimulador) {
+    // The sale store writes the queue row in the sale's transaction; the
+    // processing works it off against the simulator.
+    using namespace Kestro::PDV::Vendas;
+    Kestro::Teste::TBancoTeste banco = Kestro::Teste::TBancoTeste::Novo(Kestro::Teste::ModeloEsquemaPDV());
+    TBancoFiscalTeste dados(banco.Parametros());
+    dados.SemearNumeracao(77);
+    dados.Sql(QStringLiteral("insert into TB_PRODUTO (ID_PRODUTO, DESCRICAO, UNIDADE, VL_UNITARIO, QT_ESTOQUE) values "
+                             "(10, 'Produto 10', 'UN', 10, 100)"));
+    dados.Sql(QStringLiteral("insert into TB_FINALIZADORA (ID_FINALIZADORA, DESCRICAO, TIPO) values (1, 'DINHEIRO', 1)"));
+    auto conexaoVendas = dados.NovaConexao();
+    TServicoVendas vendas(std::make_shared<TArmazenamentoVendaFireDAC>(conexaoVendas));
+    vendas.Abrir(QStringLiteral("V1"), QStringLiteral("AB-V1"), 3, 7, 1);
+    vendas.AdicionarItem(QStringLiteral("V1"), QStringLiteral("IT-1"), Vendas::Teste::Item(QStringLiteral("I1"), "1", "10"));
+    vendas.IniciarPagamentos(QStringLiteral("V1"), QStringLiteral("INI"));
+    vendas.CriarPagamento(QStringLiteral("V1"), QStringLiteral("PG"),
+                          Vendas::Teste::Pagamento(QStringLiteral("P1"), TMeioPagamentoVenda::mpDinheiro, "10"));
+    vendas.IniciarProcessamentoPagamento(QStringLiteral("V1"), QStringLiteral("PROC"), QStringLiteral("P1"));
+    vendas.AtualizarPagamento(QStringLiteral("V1"), QStringLiteral("APROVA"), QStringLiteral("P1"),
+                              TEstadoPagamento::epAprovado, QString(), QString());
+    const TDadosVenda venda = vendas.Concluir(QStringLiteral("V1"), QStringLiteral("FIM"), false);
+    const QString pendencia =
+        dados.Valor(QStringLiteral("select ID from TB_PDV_FISCAL_PENDENCIA where ID_VENDA = 'V1'")).ComoTexto();
+    ASSERT_FALSE(pendencia.isEmpty());
+
+    auto armazenamento = std::make_shared<TArmazenamentoFiscalFireDAC>(dados.NovaConexao());
+    Kestro::Teste::TOpcoesGatewaySimulador g;
+    g.UrlBase = FUrlBase;
+    TPedidoProcessamentoNFCe pedido;
+    pedido.IDPendencia = pendencia;
+    pedido.Trabalhador = NovoIdentificadorFiscal();
+    pedido.UF = QStringLiteral("SP");
+    pedido.NovoDocumento = Kestro::Teste::NovoDocumentoTeste(venda.Revisao);
+    pedido.IntervaloReconsulta = 30;
+    const TResultadoProcessamentoNFCe r =
+        TProcessarNFCe(armazenamento, std::make_shared<Kestro::Teste::TGatewayNFCeSimulador>(g), NovoIdentificadorFiscal)
+            .Executar(pedido);
+    ASSERT_EQ(r.Situacao, pnAutorizada) << r.Mensagem.toStdString();
+    EXPECT_EQ(r.Encaminhamento, efImprimir);
+    const TDocumentoFiscal d = armazenamento->CarregarDocumento(r.IDDocumento);
+    EXPECT_EQ(d.Numero, 78);
+    EXPECT_EQ(d.Protocolo, r.Protocolo);
+    EXPECT_TRUE(d.XMLAutorizado.startsWith(QStringLiteral("<nfeProc")));
+    EXPECT_TRUE(d.XMLAutorizado.contains(QStringLiteral("<nProt>") + r.Protocolo));
+    EXPECT_EQ(dados.Valor(QStringLiteral("select ESTADO from TB_PDV_FISCAL_PENDENCIA")).ComoTexto(),
+              QStringLiteral("CONCLUIDA"));
+    EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_FISCAL_IMPRESSAO"), QStringLiteral("ESTADO = 'PENDENTE'")), 1);
+    // Once concluded, nothing more happens to the row.
+    EXPECT_EQ(TProcessarNFCe(armazenamento, std::make_shared<Kestro::Teste::TGatewayNFCeSimulador>(g),
+                             NovoIdentificadorFiscal)
+                  .Executar(pedido)
+                  .Situacao,
+              pnOcupada);
+}
+
+} // namespace
+} // namespace Kestro::PDV::Fiscal::Teste
