@@ -27,22 +27,35 @@ void ValidarIdentidadeNumeracao(const QString& cnpj, int ambiente, int serie) {
     if (!SomenteDigitos(cnpj)) throw EDocumentoFiscal(QStringLiteral("CNPJ deve conter somente digitos"));
 }
 
+namespace {
+
+// The row held by this reservation, of a sale still concluded, with its lease running.
+const QString CondicaoReserva = QStringLiteral(
+    " where P.ID = :ID and P.ID_VENDA = :VENDA and P.RESERVADA_POR = :TRAB and P.VERSAO_RESERVA = :VERSAO and "
+    "P.ESTADO = 'PROCESSANDO' and P.RESERVADA_ATE > current_timestamp and exists (select 1 from TB_PDV_VENDA V "
+    "where V.ID = P.ID_VENDA and V.ESTADO = 'CONCLUIDA')");
+
+} // namespace
+
+void ProvarReservaFiscal(TUnidadeTrabalho& u, const TReservaFiscal& reserva, bool travar) {
+    // The touch keeps the row locked until the end of the transaction.
+    const QString sql = travar ? QStringLiteral("update TB_PDV_FISCAL_PENDENCIA P set P.VERSAO_RESERVA = P.VERSAO_RESERVA")
+                               : QStringLiteral("select 1 from TB_PDV_FISCAL_PENDENCIA P");
+    const BancoDados::TListaParametros parametros = {{"ID", reserva.IDPendencia},
+                                                     {"VENDA", reserva.IDVenda},
+                                                     {"TRAB", reserva.Trabalhador},
+                                                     {"VERSAO", reserva.Versao}};
+    const bool provada = travar ? u.Executar(sql + CondicaoReserva, parametros) == 1
+                                : u.Registro(sql + CondicaoReserva, parametros).has_value();
+    if (!provada) throw EReservaFiscal(QStringLiteral("Reserva fiscal ausente, expirada ou substituida"));
+}
+
 void ExecutarComReservaFiscal(TConexao& conexao, const TReservaFiscal& reserva,
                               const std::function<void(TUnidadeTrabalho&)>& acao, Vendas::TComandosPreparados* comandos) {
     if (!acao) throw EArgumentNilException(QStringLiteral("Conexao/Acao"));
     if (conexao.EmTransacao()) throw EReservaFiscal(QStringLiteral("Operacao fiscal exige transacao propria"));
     TUnidadeTrabalho u(conexao, comandos);
-    // The touch keeps the row locked until the end of the transaction.
-    const int64_t tocadas = u.Executar(
-        QStringLiteral("update TB_PDV_FISCAL_PENDENCIA P set P.VERSAO_RESERVA = P.VERSAO_RESERVA "
-                       "where P.ID = :ID and P.ID_VENDA = :VENDA and P.RESERVADA_POR = :TRAB and "
-                       "P.VERSAO_RESERVA = :VERSAO and P.ESTADO = 'PROCESSANDO' and P.RESERVADA_ATE > current_timestamp "
-                       "and exists (select 1 from TB_PDV_VENDA V where V.ID = P.ID_VENDA and V.ESTADO = 'CONCLUIDA')"),
-        {{"ID", reserva.IDPendencia},
-         {"VENDA", reserva.IDVenda},
-         {"TRAB", reserva.Trabalhador},
-         {"VERSAO", reserva.Versao}});
-    if (tocadas != 1) throw EReservaFiscal(QStringLiteral("Reserva fiscal ausente, expirada ou substituida"));
+    ProvarReservaFiscal(u, reserva, true);
     acao(u);
     u.Confirmar();
 }

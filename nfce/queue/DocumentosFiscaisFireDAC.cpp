@@ -145,7 +145,7 @@ bool TArmazenamentoFiscalFireDAC::TemDuplicidade(const QString& idDocumento) {
 
 TDocumentoFiscal TArmazenamentoFiscalFireDAC::DocumentoPrincipal(const TReservaFiscal& reserva) {
     TDocumentoFiscal d;
-    FImpl->ComReserva(reserva, u"DocumentoPrincipal", [&](TUnidadeTrabalho& u) {
+    FImpl->ComReservaLeitura(reserva, [&](TUnidadeTrabalho& u) {
         const auto id = u.Registro(QStringLiteral("select first 1 ID from TB_PDV_FISCAL_DOCUMENTO where ID_PENDENCIA = :P "
                                                   "order by TP_EMISSAO desc"),
                                    {{"P", reserva.IDPendencia}});

@@ -14,6 +14,11 @@
 
 namespace Kestro::PDV::Fiscal {
 
+// Proves the lease inside the unit: with `travar`, by a touch of the queue
+// row that keeps it locked until the end of the transaction; otherwise by a
+// plain read. EReservaFiscal when it no longer holds.
+void ProvarReservaFiscal(Vendas::TUnidadeTrabalho& u, const TReservaFiscal& reserva, bool travar);
+
 class TArmazenamentoFiscalFireDAC::TImpl {
 public:
     TImpl(std::shared_ptr<BancoDados::TConexao> conexao, TOpcoesArmazenamentoFiscal opcoes);
@@ -33,6 +38,16 @@ public:
                 if (Opcoes.AntesDeConfirmar) Opcoes.AntesDeConfirmar(operacao);
             },
             &Comandos);
+    }
+    // A read under the lease: a read-only transaction that checks the lease
+    // without locking the row (nothing is written, so nothing can be
+    // written late).
+    template <typename F>
+    void ComReservaLeitura(const TReservaFiscal& reserva, F&& acao) {
+        ExigirSemTransacao(QStringLiteral("Operacao fiscal exige transacao propria"));
+        Vendas::TUnidadeTrabalho u(*Conexao, &Comandos, BancoDados::TOpcoesTransacao::Leitura());
+        ProvarReservaFiscal(u, reserva, false);
+        acao(u);
     }
     // A read-write transaction of its own: EReservaFiscal "Operacao exige
     // transacao propria" when the connection already has one.

@@ -14,6 +14,7 @@
 
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 #include "nfce/queue/ProcessarNFCe.h"
+#include "testsupport/fiscal/ArmazenamentoFiscalObservado.h"
 #include "testsupport/fiscal/BancoFiscalTeste.h"
 #include "testsupport/fiscal/GatewayNFCeSimulador.h"
 
@@ -27,44 +28,6 @@ namespace {
     std::fflush(stdout);
     for (;;) QThread::sleep(60);
 }
-
-// Stops right after a transmission attempt was journaled.
-class TArmazenamentoInterrompido final : public IArmazenamentoFiscal, public IHistoricoContingenciaFiscal {
-public:
-    explicit TArmazenamentoInterrompido(std::shared_ptr<TArmazenamentoFiscalFireDAC> interno)
-        : FInterno(std::move(interno)) {}
-    void InicializarNumeracao(const QString& c, int a, int s, int u) override { FInterno->InicializarNumeracao(c, a, s, u); }
-    bool TentarReservar(const QString& p, const QString& t, int s, TReservaFiscal& r) override {
-        return FInterno->TentarReservar(p, t, s, r);
-    }
-    TDocumentoFiscal ObterOuCriarDocumento(const TReservaFiscal& r, const TNovoDocumentoFiscal& n) override {
-        return FInterno->ObterOuCriarDocumento(r, n);
-    }
-    TDocumentoFiscal CarregarDocumento(const QString& id) override { return FInterno->CarregarDocumento(id); }
-    TDocumentoFiscal DocumentoPrincipal(const TReservaFiscal& r) override { return FInterno->DocumentoPrincipal(r); }
-    void IniciarImpressaoOffline(const TReservaFiscal& r, const QString& d) override {
-        FInterno->IniciarImpressaoOffline(r, d);
-    }
-    void GravarXMLPreparado(const TReservaFiscal& r, const QString& d, const QString& c, const QString& x) override {
-        FInterno->GravarXMLPreparado(r, d, c, x);
-    }
-    bool IniciarTentativa(const TReservaFiscal& r, const QString& d, const QString& t, const QString& a) override {
-        const bool iniciada = FInterno->IniciarTentativa(r, d, t, a);
-        if (iniciada && a == AcaoEnviar) Aguardar("MARCO");
-        return iniciada;
-    }
-    void ConcluirTentativa(const TReservaFiscal& r, const QString& t, const TRetornoFiscal& ret) override {
-        FInterno->ConcluirTentativa(r, t, ret);
-    }
-    void Liberar(const TReservaFiscal& r, const QString& m, int i, bool iv, bool b) override {
-        FInterno->Liberar(r, m, i, iv, b);
-    }
-    void ConcluirPendencia(const TReservaFiscal& r) override { FInterno->ConcluirPendencia(r); }
-    bool TemDuplicidade(const QString& d) override { return FInterno->TemDuplicidade(d); }
-
-private:
-    std::shared_ptr<TArmazenamentoFiscalFireDAC> FInterno;
-};
 
 } // namespace
 
@@ -83,9 +46,12 @@ int main(int argc, char** argv) {
             (marco == u"pendencia" && operacao == u"ConcluirPendencia"))
             Aguardar("MARCO");
     };
-    auto real = std::make_shared<TArmazenamentoFiscalFireDAC>(conexao, opcoes);
-    std::shared_ptr<IArmazenamentoFiscal> armazenamento = real;
-    if (marco == u"registrada") armazenamento = std::make_shared<TArmazenamentoInterrompido>(real);
+    auto armazenamento =
+        std::make_shared<Teste::TArmazenamentoFiscalObservado>(std::make_shared<TArmazenamentoFiscalFireDAC>(conexao, opcoes));
+    if (marco == u"registrada")
+        armazenamento->AposOperacao = [](QStringView operacao, const QString& acao) {
+            if (operacao == u"IniciarTentativa" && acao == AcaoEnviar) Aguardar("MARCO");
+        };
 
     Teste::TOpcoesGatewaySimulador g;
     g.UrlBase = QString::fromLocal8Bit(argv[2]);
