@@ -129,9 +129,12 @@ bool TArmazenamentoFiscalFireDAC::TentarReservar(const QString& idPendencia, con
             return true;
         });
     } catch (const EBancoDados& e) {
-        if (!e.ConflitoBloqueio()) throw;
         reserva = {};
-        return false;
+        if (!e.ConflitoBloqueio()) throw;
+        return false; // locked by another transaction: busy
+    } catch (...) {
+        reserva = {};
+        throw;
     }
 }
 

@@ -57,14 +57,10 @@ void VerificarLimiteComunicacaoFiscal(TUnidadeTrabalho& u, const QString& chave,
     const bool consulta = acao == AcaoConsultar;
 
     // Pause after an improper-use answer (656) of the issuer and environment.
-    // An attempt is concluded under the lease it started in (at most 3600 s),
-    // so one concluded in the last hour started in the last two hours: that
-    // bound lets the search use the index on the start.
     QString ultima656 = QStringLiteral(
         "select max(T.CONCLUIDA_EM) as M from TB_PDV_FISCAL_TENTATIVA T join TB_PDV_FISCAL_DOCUMENTO D on D.ID = "
-        "T.ID_DOCUMENTO where T.INICIADA_EM > dateadd(-7200 second to current_timestamp) and T.CSTAT = 656 and "
-        "T.CONCLUIDA_EM > dateadd(-3600 second to current_timestamp) and T.ACAO = :ACAO and D.CNPJ = :CNPJ and "
-        "D.AMBIENTE = :AMB");
+        "T.ID_DOCUMENTO where T.CSTAT = 656 and T.CONCLUIDA_EM > dateadd(-3600 second to current_timestamp) and "
+        "T.ACAO = :ACAO and D.CNPJ = :CNPJ and D.AMBIENTE = :AMB");
     if (fontes.Legado)
         ultima656 += QStringLiteral(
             " union all select max(LT.CONCLUIDA_EM) from TB_PDV_FISC_LEG_TENT LT join TB_PDV_FISC_LEG_RES LR on "

@@ -185,10 +185,9 @@ CREATE TABLE TB_PDV_FISCAL_IMP_TENTATIVA (
   CONSTRAINT CK_PDV_FISCAL_IMP_TENT_ESTADO CHECK (ESTADO IN ('INICIADA', 'CONFIRMADA', 'INCERTA'))
 );
 
--- Limite de comunicacao: as respostas 656 da ultima hora sao procuradas
--- entre as tentativas iniciadas nas ultimas duas horas (o inicio nunca muda,
--- entao a conclusao nao regrava o indice).
-CREATE INDEX IX_PDV_FISCAL_TENTATIVA_INICIO ON TB_PDV_FISCAL_TENTATIVA (INICIADA_EM);
+-- Limite de comunicacao: as respostas 656 da ultima hora, sem percorrer as
+-- demais tentativas.
+CREATE INDEX IX_PDV_FISCAL_TENTATIVA_CSTAT ON TB_PDV_FISCAL_TENTATIVA (CSTAT, CONCLUIDA_EM);
 COMMIT;
 
 SET TERM ^ ;
