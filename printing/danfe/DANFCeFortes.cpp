@@ -46,7 +46,7 @@ QString EnderecoConsumidor(const TEnderDest& e) {
     return QStringList{e.xLgr, e.nro, e.xCpl, e.xBairro, e.xMun}.join(u' ').simplified();
 }
 
-QString RotuloConsumidor(const TDest& d, bool modelo55, QString* nome) {
+QString RotuloConsumidor(const TDest& d, QString* nome) {
     const QString doc = d.CNPJCPF.trimmed();
     if (!d.idEstrangeiro.isEmpty()) {
         *nome = d.xNome;
@@ -57,7 +57,6 @@ QString RotuloConsumidor(const TDest& d, bool modelo55, QString* nome) {
         return doc.size() < 12 ? QStringLiteral("CONSUMIDOR CPF: ") + FormatarCPF(doc)
                                : QStringLiteral("CONSUMIDOR CNPJ: ") + FormatarCNPJ(doc);
     }
-    (void)modelo55;
     nome->clear();
     return QStringLiteral("CONSUMIDOR NÃO IDENTIFICADO");
 }
@@ -421,7 +420,7 @@ void TKacNFeDANFCeFortes::DesenharVenda(TTela& t, const TNFe& nfe, bool resumo) 
         t.Texto(FormatarChaveAcesso(ChaveDoDocumento(nfe)), normal, Qt::AlignHCenter);
 
     QString nome;
-    const QString rotulo = RotuloConsumidor(nfe.Dest, modelo55, &nome);
+    const QString rotulo = RotuloConsumidor(nfe.Dest, &nome);
     const QString enderecoDest = EnderecoConsumidor(nfe.Dest.EnderDest);
     const QString via = semProtocolo ? QStringLiteral(" Via ") + (ViaConsumidor ? QStringLiteral("Consumidor")
                                                                                  : (modelo55 ? QStringLiteral("do Estabelecimento")
@@ -550,7 +549,7 @@ void TKacNFeDANFCeFortes::DesenharCancelamento(TTela& t, const TNFe& nfe, bool r
     t.Regua();
     t.Texto(QStringLiteral("CONSUMIDOR"), negrito, Qt::AlignHCenter);
     QString nome;
-    QString rotulo = RotuloConsumidor(nfe.Dest, false, &nome);
+    QString rotulo = RotuloConsumidor(nfe.Dest, &nome);
     rotulo.replace(QStringLiteral("Id. Estrangeiro"), QStringLiteral("ID Estrangeiro"));
     t.Texto(nome.isEmpty() ? rotulo : rotulo + u' ' + nome, normal, Qt::AlignHCenter);
     t.Texto(EnderecoConsumidor(nfe.Dest.EnderDest), normal, Qt::AlignHCenter);

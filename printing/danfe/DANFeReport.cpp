@@ -143,9 +143,10 @@ const TNFe& TKacDFeDANFeReport::DocumentoOuPrimeiro(const TNFe* nfe) const {
     auto c = FKacNFe.lock();
     if (!c)
         throw EKacNFeException(QStringLiteral("Componente KacNFe não atribuído"));
+    const int indice = FIndiceImpressao < c->QuantidadeNotas() ? FIndiceImpressao : 0;
     if (c->QuantidadeNotas() <= 0)
-        throw EKacNFeException(QStringLiteral("Índice da lista fora dos limites (0)"));
-    return c->Nota(0);
+        throw EKacNFeException(QStringLiteral("Índice da lista fora dos limites (%1)").arg(indice));
+    return c->Nota(indice);
 }
 
 QString TKacDFeDANFeReport::AplicarSeparadorPathPDF(const QString& path) {

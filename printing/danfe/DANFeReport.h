@@ -98,6 +98,10 @@ public:
     void SetNomeDocumento(const QString& valor);
     // The full name of the last PDF written.
     const QString& ArquivoPDF() const { return FArquivoPDF; }
+    // The document of the component's collection a print without document
+    // takes (0, the first, unless the component prints a single one).
+    int IndexImpressaoIndividual() const { return FIndiceImpressao; }
+    void SetIndexImpressaoIndividual(int indice) { FIndiceImpressao = indice < 0 ? 0 : indice; }
 
     virtual QString AplicarSeparadorPathPDF(const QString& path);
     virtual QString FormatarQuantidade(const TDecimal& valor, bool forcarDecimais = true) const;
@@ -200,7 +204,8 @@ public:
 protected:
     [[noreturn]] void NaoImplementado(const char* operacao) const;
     virtual const char* NomeClasse() const { return "TKacDFeDANFeReport"; }
-    // The document given, or the component's first; "Componente KacNFe não atribuído".
+    // The document given, or the component's (at IndexImpressaoIndividual);
+    // "Componente KacNFe não atribuído".
     const NFe::TNFe& DocumentoOuPrimeiro(const NFe::TNFe* nfe) const;
 
 private:

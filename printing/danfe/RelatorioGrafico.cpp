@@ -180,9 +180,8 @@ void DesenharRelatorio(QPagedPaintDevice& dispositivo, const TPaginaRelatorio& p
                                       QPageSize::ExactMatch));
     dispositivo.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     QPainter painter(&dispositivo);
-    const double escala = dispositivo.logicalDpiX() / 96.0;
-    painter.scale(escala, dispositivo.logicalDpiY() / 96.0);
-    (void)escala;
+    // Report pixels are 1/96 inch on every device.
+    painter.scale(dispositivo.logicalDpiX() / 96.0, dispositivo.logicalDpiY() / 96.0);
     TTela tela(&painter, esquerda, largura, topo);
     if (!pagina.Continua) {
         const double limite = MilimetrosParaPixels(alturaMm - pagina.MargemInferiorMm);

@@ -101,10 +101,11 @@ protected:
         return Bancada.Periferico.Recebido();
     }
 
-    TBancadaTcp Bancada{ppEscPosEpson};
+    // Declared before the printer, whose handlers write into them until it is gone.
     std::vector<TKacPosOperacaoCheque> Operacoes;
     std::function<void(TKacPosOperacaoCheque, bool&)> AoAguardar;
     QStringList Log;
+    TBancadaTcp Bancada{ppEscPosEpson};
 };
 
 TEST_F(ImpressoraDeCheques, ChequeDeBancoSemLayoutUsaOPadraoEPosicionaOsTextos) {

@@ -68,6 +68,7 @@ TEST_F(ImpressoraTexto, ImprimeTagsComoTextoEFinalizaAVia) {
               ParaHex(init + "<n>VIA</n>\tR$ 10,00\n" + init + " \n \n" + init + Hex("1D 56 00")));
     EXPECT_FALSE(handlerChamado);
     ASSERT_TRUE(Impressora->OnEnviarStringDevice);
+    Impressora->OnEnviarStringDevice = nullptr;
 }
 
 TEST_F(ImpressoraTexto, SemFinalizarNaoAvancaNemCorta) {

@@ -118,9 +118,9 @@ TEST(ComandosModelo, DarumaNumaPortaSerialDeModeloAntigoTem57ColunasCondensadas)
 }
 
 TEST(ComandosModelo, DarumaNumaFilaRawLevaConfiguracaoEmCadaInicializacao) {
+    QByteArray enviado;
     TKacPosPrinter p;
     p.SetModelo(ppEscDaruma);
-    QByteArray enviado;
     p.OnEnviarStringDevice = [&](const QByteArray& d, bool& tratado) {
         enviado += d;
         tratado = true;

@@ -180,8 +180,8 @@ TEST(TagsModelo, ModeloExternoAusenteMantemOAnterior) {
 
 TEST(TagsLog, LogTornaOsBytesLegiveisEVaiAoArquivo) {
     const QString pasta = Kestro::Teste::NovaPastaTemporaria();
-    TBancadaTcp bancada(ppEscPosEpson);
     QStringList linhas;
+    TBancadaTcp bancada(ppEscPosEpson);
     bancada.Impressora->OnGravarLog = [&](const QString& l, bool&) { linhas << l; };
     bancada.Impressora->ArqLOG = pasta + QStringLiteral("/POSPRINTER_20260110.LOG");
     bancada.Bytes(QStringLiteral("<n>"));
