@@ -1,12 +1,10 @@
 // The graphic 80 mm DANFE NFC-e: the sale, cancellation and event reports.
 #include "printing/danfe/DANFCeFortes.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include "foundation/core/ArquivoAtomico.h"
 #include "nfce/document/ChaveAcesso.h"
 #include "nfce/document/ConversaoDFe.h"
 #include "printing/danfe/RelatorioGrafico.h"
@@ -42,9 +40,7 @@ QString Endereco80(const TenderEmit& e) {
     return r;
 }
 
-QString EnderecoConsumidor(const TEnderDest& e) {
-    return QStringList{e.xLgr, e.nro, e.xCpl, e.xBairro, e.xMun}.join(u' ').simplified();
-}
+QString EnderecoConsumidor(const TEnderDest& e) { return JuntarEndereco(e.xLgr, e.nro, e.xCpl, e.xBairro, e.xMun); }
 
 QString RotuloConsumidor(const TDest& d, QString* nome) {
     const QString doc = d.CNPJCPF.trimmed();
@@ -144,28 +140,10 @@ void TKacNFeDANFCeFortes::Saida(const TNFe& nfe, TRelatorio tipo, const TEventoD
         case TRelatorio::Evento: DesenharEvento(t, nfe, *evento); break;
         }
     };
-    if (!pdf) {
-        TOpcoesImpressaoGrafica o;
-        o.Impressora = Impressora;
-        o.Copias = NumCopias();
-        o.FrenteVerso = FrenteVerso;
-        o.MostraPreview = MostraPreview;
-        o.MostraSetup = MostraSetup && !MostraPreview;
-        ImprimirRelatorioGrafico(o, pagina, conteudo);
-        return;
-    }
-    if (stream) {
-        GerarPDFRelatorio(*stream, pagina, conteudo);
-        return;
-    }
-    const QString arquivo = NomeArquivoPDF(nfe, evento);
-    QDir().mkpath(QFileInfo(arquivo).path());
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    GerarPDFRelatorio(buffer, pagina, conteudo);
-    buffer.close();
-    GravarArquivoAtomico(arquivo, buffer.data());
-    FArquivoPDF = arquivo;
+    const QString arquivo = pdf && !stream ? NomeArquivoPDF(nfe, evento) : QString();
+    EmitirRelatorioGrafico(OpcoesImpressaoGrafica(), pagina, conteudo, {}, pdf, stream, arquivo);
+    if (!arquivo.isEmpty())
+        FArquivoPDF = arquivo;
 }
 
 // --- Entry points -----------------------------------------------------------------------------
@@ -499,7 +477,7 @@ void TKacNFeDANFCeFortes::DesenharVenda(TTela& t, const TNFe& nfe, bool resumo) 
         observacoes << QStringLiteral("INFORMAÇÕES SOBRE A ENTREGA");
         if (!e.xNome.isEmpty())
             observacoes << e.xNome;
-        observacoes << QStringList{e.xLgr, e.nro, e.xCpl, e.xBairro, e.xMun, e.UF}.join(u' ').simplified();
+        observacoes << JuntarEndereco(e.xLgr, e.nro, e.xCpl, e.xBairro, e.xMun, e.UF);
     }
     t.Texto(observacoes.join(u'\n'), normal, Qt::AlignHCenter);
     if (ImprimeTributos != trbNenhum) {

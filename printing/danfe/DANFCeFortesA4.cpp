@@ -1,10 +1,8 @@
 // The graphic A4 DANFE NFC-e: the sale only.
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include "foundation/core/ArquivoAtomico.h"
 #include "nfce/document/ChaveAcesso.h"
 #include "nfce/document/ConversaoNFeItens.h"
 #include "printing/danfe/DANFCeFortes.h"
@@ -54,28 +52,11 @@ void TKacNFeDANFCeFortesA4::Saida(const TNFe& nfe, QIODevice* stream, bool pdf) 
     const TPaginaRelatorio pagina = Pagina(nfe);
     auto conteudo = [&](TTela& t) { Desenhar(t, nfe); };
     auto cabecalho = [&](TTela& t) { Cabecalhos(t); };
-    if (!pdf) {
-        TOpcoesImpressaoGrafica o;
-        o.Impressora = Impressora;
-        o.Copias = NumCopias();
-        o.FrenteVerso = FrenteVerso;
-        o.MostraPreview = MostraPreview;
-        o.MostraSetup = MostraSetup && !MostraPreview;
-        ImprimirRelatorioGrafico(o, pagina, conteudo, cabecalho);
-        return;
-    }
-    if (stream) {
-        GerarPDFRelatorio(*stream, pagina, conteudo, cabecalho);
-        return;
-    }
-    const QString arquivo = PathPDF() + QFileInfo(pagina.Titulo).completeBaseName() + QStringLiteral(".pdf");
-    QDir().mkpath(QFileInfo(arquivo).path());
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    GerarPDFRelatorio(buffer, pagina, conteudo, cabecalho);
-    buffer.close();
-    GravarArquivoAtomico(arquivo, buffer.data());
-    FArquivoPDF = arquivo;
+    const QString arquivo =
+        pdf && !stream ? PathPDF() + QFileInfo(pagina.Titulo).completeBaseName() + QStringLiteral(".pdf") : QString();
+    EmitirRelatorioGrafico(OpcoesImpressaoGrafica(), pagina, conteudo, cabecalho, pdf, stream, arquivo);
+    if (!arquivo.isEmpty())
+        FArquivoPDF = arquivo;
 }
 
 void TKacNFeDANFCeFortesA4::ImprimirDANFE(const TNFe* nfe) {
@@ -306,7 +287,7 @@ void TKacNFeDANFCeFortesA4::Desenhar(TTela& t, const TNFe& nfe) {
             linhas << QStringLiteral("INFORMAÇÕES SOBRE A ENTREGA");
             if (!en.xNome.isEmpty())
                 linhas << en.xNome;
-            linhas << QStringList{en.xLgr, en.nro, en.xCpl, en.xBairro, en.xMun, en.UF}.join(u' ').simplified();
+            linhas << JuntarEndereco(en.xLgr, en.nro, en.xCpl, en.xBairro, en.xMun, en.UF);
         }
         t.Texto(linhas.join(u'\n'), normal);
     }
@@ -349,7 +330,7 @@ void TKacNFeDANFCeFortesA4::Desenhar(TTela& t, const TNFe& nfe) {
                     u' ' + nfe.Dest.xNome,
                 normal, Qt::AlignHCenter);
     const TEnderDest& ed = nfe.Dest.EnderDest;
-    t.Texto(QStringList{ed.xLgr, ed.nro, ed.xCpl, ed.xBairro, ed.xMun}.join(u' ').simplified(), normal, Qt::AlignHCenter);
+    t.Texto(JuntarEndereco(ed.xLgr, ed.nro, ed.xCpl, ed.xBairro, ed.xMun), normal, Qt::AlignHCenter);
 
     // The code the authority received: the stored one, computed only when the document has none.
     QString qr = nfe.infNFeSupl.qrCode.trimmed();

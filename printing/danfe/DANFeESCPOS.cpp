@@ -403,11 +403,7 @@ void TKacNFeDANFeESCPOS::Consumidor(TContexto& c, bool meiaLargura, QStringList&
     destino << QStringLiteral("</ce>") + c.P + QStringLiteral("<n>") + Quebrar(rotulo, w) + QStringLiteral("</n> ");
     destino << Quebrar(dest.xNome.trimmed(), w);
     const TEnderDest& e = dest.EnderDest;
-    QStringList partes{e.xLgr};
-    if (!e.xLgr.trimmed().isEmpty())
-        partes << e.nro;
-    partes << e.xCpl << e.xBairro << e.xMun << e.UF;
-    const QString endereco = partes.join(u' ').trimmed();
+    const QString endereco = JuntarEndereco(e.xLgr, e.nro, e.xCpl, e.xBairro, e.xMun, e.UF);
     if (!endereco.isEmpty())
         destino << c.P + Quebrar(endereco, w);
 }
@@ -486,11 +482,7 @@ void TKacNFeDANFeESCPOS::Observacoes(TContexto& c) {
         QString bloco = c.P + QStringLiteral("INFORMAÇÕES SOBRE A ENTREGA");
         if (!e.xNome.isEmpty())
             bloco += u'\n' + Quebrar(e.xNome, c.W);
-        QStringList partes{e.xLgr};
-        if (!e.xLgr.trimmed().isEmpty())
-            partes << e.nro;
-        partes << e.xCpl << e.xBairro << e.xMun << e.UF;
-        const QString endereco = partes.join(u' ').trimmed();
+        const QString endereco = JuntarEndereco(e.xLgr, e.nro, e.xCpl, e.xBairro, e.xMun, e.UF);
         if (!endereco.isEmpty())
             bloco += u'\n' + c.P + Quebrar(endereco, c.W);
         c.Linhas << bloco;

@@ -8,6 +8,7 @@
 #include "nfce/document/ConversaoNFe.h"
 #include "nfce/document/ConversaoNFeItens.h"
 #include "printing/ImpressoraTexto.h"
+#include "printing/danfe/RelatorioGrafico.h"
 
 namespace Kestro::PDV::Impressao {
 
@@ -64,6 +65,16 @@ void TKacDFeReport::SetNomeDocumento(const QString& valor) {
 }
 
 QString TKacDFeReport::AplicarSeparadorPathPDF(const QString& path) { return path; }
+
+TOpcoesImpressaoGrafica TKacDFeReport::OpcoesImpressaoGrafica() const {
+    TOpcoesImpressaoGrafica o;
+    o.Impressora = Impressora;
+    o.Copias = FNumCopias;
+    o.FrenteVerso = FrenteVerso;
+    o.MostraPreview = MostraPreview;
+    o.MostraSetup = MostraSetup && !MostraPreview;
+    return o;
+}
 
 QString TKacDFeReport::FormatarQuantidade(const TDecimal& valor, bool forcarDecimais) const {
     if (valor.EhInteiro() && !forcarDecimais)

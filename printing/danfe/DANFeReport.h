@@ -20,6 +20,8 @@
 
 namespace Kestro::PDV::Impressao {
 
+struct TOpcoesImpressaoGrafica;
+
 // Failures of the DANFE layouts.
 KESTRO_DECLARAR_EXCECAO(EKacNFeException, Exception);
 
@@ -109,6 +111,8 @@ public:
     virtual QString FormatarAliquota(const TDecimal& valor) const;
 
 protected:
+    // Printer, copies, duplex, preview and dialog of the graphic layouts.
+    TOpcoesImpressaoGrafica OpcoesImpressaoGrafica() const;
     QString FArquivoPDF;
     // The document whose folder AplicarSeparadorPathPDF builds (multi-document export).
     int FIndiceImpressao = 0;

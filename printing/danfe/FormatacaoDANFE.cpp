@@ -63,9 +63,10 @@ QString Dinheiro(const TDecimal& valor) { return FormatarMascara(valor, QStringL
 
 namespace {
 
-// Columns a text takes on paper: printer tags ("<n>", "</n>") take none.
-qsizetype Colunas(const QString& t) {
-    qsizetype r = 0;
+// Where each character that takes a column on paper stands: printer tags
+// ("<n>", "</n>") take none.
+QList<qsizetype> Visiveis(const QString& t) {
+    QList<qsizetype> r;
     for (qsizetype i = 0; i < t.size(); ++i) {
         if (t[i] == u'<') {
             const qsizetype fim = t.indexOf(u'>', i + 1);
@@ -74,27 +75,17 @@ qsizetype Colunas(const QString& t) {
                 continue;
             }
         }
-        ++r;
+        r << i;
     }
     return r;
 }
 
-// The first n columns of a word (tags kept with them).
+qsizetype Colunas(const QString& t) { return Visiveis(t).size(); }
+
+// The index where the word's column n begins (its length when shorter).
 qsizetype CorteEmColunas(const QString& t, int n) {
-    qsizetype colunas = 0;
-    for (qsizetype i = 0; i < t.size(); ++i) {
-        if (t[i] == u'<') {
-            const qsizetype fim = t.indexOf(u'>', i + 1);
-            if (fim > 0) {
-                i = fim;
-                continue;
-            }
-        }
-        if (colunas == n)
-            return i;
-        ++colunas;
-    }
-    return t.size();
+    const QList<qsizetype> v = Visiveis(t);
+    return n < v.size() ? v[n] : t.size();
 }
 
 } // namespace
@@ -165,6 +156,15 @@ QString Centralizar(const QString& texto, int n, QChar c) {
         return texto.left(n);
     const qsizetype antes = (n - texto.size()) / 2;
     return CompletarDireita(QString(antes, c) + texto, n, c);
+}
+
+QString JuntarEndereco(const QString& xLgr, const QString& nro, const QString& xCpl, const QString& xBairro,
+                       const QString& xMun, const QString& uf) {
+    QStringList partes{xLgr};
+    if (!xLgr.trimmed().isEmpty())
+        partes << nro;
+    partes << xCpl << xBairro << xMun << uf;
+    return partes.join(u' ').trimmed();
 }
 
 QString Zeros(qint64 n, int d) { return QStringLiteral("%1").arg(n, d, 10, QChar(u'0')); }

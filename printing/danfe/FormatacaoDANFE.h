@@ -29,6 +29,9 @@ QString CompletarDireita(const QString& texto, int n, QChar c = u' ');
 QString CompletarEsquerda(const QString& texto, int n, QChar c = u' ');
 // Half the missing characters on the left, the rest on the right.
 QString Centralizar(const QString& texto, int n, QChar c);
+// An address on one line: the parts joined by blanks, the number only with a street.
+QString JuntarEndereco(const QString& xLgr, const QString& nro, const QString& xCpl, const QString& xBairro,
+                       const QString& xMun, const QString& uf = {});
 // The integer zero-filled to d digits.
 QString Zeros(qint64 n, int d);
 

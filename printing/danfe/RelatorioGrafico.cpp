@@ -1,5 +1,8 @@
 #include "printing/danfe/RelatorioGrafico.h"
 
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPageSize>
 #include <QPdfWriter>
@@ -10,6 +13,8 @@
 #include <algorithm>
 #include <memory>
 #include <qrencode.h>
+
+#include "foundation/core/ArquivoAtomico.h"
 
 namespace Kestro::PDV::Impressao {
 
@@ -238,6 +243,26 @@ void ImprimirRelatorioGrafico(const TOpcoesImpressaoGrafica& opcoes, const TPagi
             return;
     }
     DesenharRelatorio(impressora, pagina, conteudo, cabecalhoPagina);
+}
+
+void EmitirRelatorioGrafico(const TOpcoesImpressaoGrafica& opcoes, const TPaginaRelatorio& pagina,
+                            const std::function<void(TTela&)>& conteudo,
+                            const std::function<void(TTela&)>& cabecalhoPagina, bool pdf, QIODevice* stream,
+                            const QString& arquivoPdf) {
+    if (!pdf) {
+        ImprimirRelatorioGrafico(opcoes, pagina, conteudo, cabecalhoPagina);
+        return;
+    }
+    if (stream) {
+        GerarPDFRelatorio(*stream, pagina, conteudo, cabecalhoPagina);
+        return;
+    }
+    QDir().mkpath(QFileInfo(arquivoPdf).path());
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    GerarPDFRelatorio(buffer, pagina, conteudo, cabecalhoPagina);
+    buffer.close();
+    GravarArquivoAtomico(arquivoPdf, buffer.data());
 }
 
 } // namespace Kestro::PDV::Impressao

@@ -98,4 +98,11 @@ void ImprimirRelatorioGrafico(const TOpcoesImpressaoGrafica& opcoes, const TPagi
                               const std::function<void(TTela&)>& conteudo,
                               const std::function<void(TTela&)>& cabecalhoPagina = {});
 
+// A report to the printer (pdf false), into a PDF stream, or as a PDF file
+// (written whole, then moved over its target; its folder created).
+void EmitirRelatorioGrafico(const TOpcoesImpressaoGrafica& opcoes, const TPaginaRelatorio& pagina,
+                            const std::function<void(TTela&)>& conteudo,
+                            const std::function<void(TTela&)>& cabecalhoPagina, bool pdf, QIODevice* stream,
+                            const QString& arquivoPdf);
+
 } // namespace Kestro::PDV::Impressao
