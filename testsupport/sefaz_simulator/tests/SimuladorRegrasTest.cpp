@@ -367,6 +367,12 @@ TEST_F(SimuladorRegras, ConciliacaoFinanceiraValidadaPeloSeuSchema) {
               "215");
     EXPECT_EQ(CStat(Evento(EventoNFe(d.Chave, 110750, 1, DetalheConciliacao(QStringLiteral("10.00"), QDate::currentDate())))),
               "573");
+    // Its cancellation names the reconciliation's protocol.
+    const QByteArray semProtocolo = "<descEvento>Cancelamento Conciliação Financeira</descEvento><verAplic>Kestro 1.0</verAplic>";
+    EXPECT_EQ(CStat(Evento(EventoNFe(d.Chave, 110751, 1, semProtocolo))), "215");
+    EXPECT_EQ(CStat(Evento(EventoNFe(d.Chave, 110751, 1, semProtocolo + "<nProtEvento>" + ValorXml(ok, "nProt") +
+                                                               "</nProtEvento>"))),
+              "135");
 }
 
 TEST_F(SimuladorRegras, InutilizacaoDeFaixas) {
