@@ -150,6 +150,10 @@ TEST_F(SimuladorRegras, AutorizacaoChaveNaturalEDuplicidade) {
     EXPECT_EQ(CStat(repetida), "204");
     EXPECT_TRUE(ValorXml(repetida, "xMotivo").contains("[nProt:" + nProt + "]")) << S(repetida);
     EXPECT_TRUE(ValorXml(repetida, "nProt").isEmpty());
+    // The database checks come after the field rules: resent 6 minutes later, 704.
+    Sefaz->AvancarRelogio(6 * 60);
+    EXPECT_EQ(CStat(Autorizar(original)), "704");
+    Sefaz->AvancarRelogio(-6 * 60);
 
     // The same number with another numeric code: 539 naming the original key.
     const QByteArray outra = Autorizar(NFCeAssinada(Nota(10, [](TNFCeSimulada& n) { n.CodigoNumerico = 55555555; })));
@@ -158,8 +162,8 @@ TEST_F(SimuladorRegras, AutorizacaoChaveNaturalEDuplicidade) {
 
     // The natural key holds the emission type: the number offline is another document.
     EXPECT_EQ(CStat(Autorizar(NFCeAssinada(Nota(10, [](TNFCeSimulada& n) { n.TpEmis = 9; })))), "100");
-    EXPECT_EQ(Sefaz->RequisicoesAutorizacao(original.Chave), 2);
-    EXPECT_EQ(Sefaz->RequisicoesAutorizacao(QString::fromLatin1(kCnpjTeste), 65, 1, 10), 4);
+    EXPECT_EQ(Sefaz->RequisicoesAutorizacao(original.Chave), 3);
+    EXPECT_EQ(Sefaz->RequisicoesAutorizacao(QString::fromLatin1(kCnpjTeste), 65, 1, 10), 5);
 }
 
 TEST_F(SimuladorRegras, AutorizacaoAssinaturaEFalhaDeSchema) {
