@@ -157,18 +157,7 @@ void TKacNFeDANFCeFortes::ImprimirDANFEResumido(const TNFe* nfe) {
 }
 
 void TKacNFeDANFCeFortes::VariasNotasPDF(bool resumo) {
-    auto c = KacNFe();
-    if (!c)
-        throw EKacNFeException(QStringLiteral("Componente KacNFe não atribuído"));
-    FArquivoPDF.clear();
-    struct TZerar {
-        int& indice;
-        ~TZerar() { indice = 0; }
-    } zerar{FIndiceImpressao};
-    for (int i = 0; i < c->QuantidadeNotas(); ++i) {
-        FIndiceImpressao = i;
-        Saida(c->Nota(i), TRelatorio::Venda, nullptr, resumo, nullptr, true);
-    }
+    ParaCadaNota([&](const TNFe& nota) { Saida(nota, TRelatorio::Venda, nullptr, resumo, nullptr, true); });
 }
 
 void TKacNFeDANFCeFortes::ImprimirDANFEPDF(const TNFe* nfe) {

@@ -69,16 +69,7 @@ void TKacNFeDANFCeFortesA4::ImprimirDANFE(const TNFe* nfe) {
 void TKacNFeDANFCeFortesA4::ImprimirDANFEResumido(const TNFe* nfe) { ImprimirDANFE(nfe); }
 
 void TKacNFeDANFCeFortesA4::VariasNotasPDF() {
-    auto c = KacNFe();
-    FArquivoPDF.clear();
-    struct TZerar {
-        int& indice;
-        ~TZerar() { indice = 0; }
-    } zerar{FIndiceImpressao};
-    for (int i = 0; i < c->QuantidadeNotas(); ++i) {
-        FIndiceImpressao = i;
-        Saida(c->Nota(i), nullptr, true);
-    }
+    ParaCadaNota([&](const TNFe& nota) { Saida(nota, nullptr, true); });
 }
 
 void TKacNFeDANFCeFortesA4::ImprimirDANFEPDF(const TNFe* nfe) {

@@ -160,6 +160,21 @@ const TNFe& TKacDFeDANFeReport::DocumentoOuPrimeiro(const TNFe* nfe) const {
     return c->Nota(indice);
 }
 
+void TKacDFeDANFeReport::ParaCadaNota(const std::function<void(const TNFe&)>& imprimir) {
+    auto c = FKacNFe.lock();
+    if (!c)
+        throw EKacNFeException(QStringLiteral("Componente KacNFe não atribuído"));
+    FArquivoPDF.clear();
+    struct TZerar {
+        int& indice;
+        ~TZerar() { indice = 0; }
+    } zerar{FIndiceImpressao};
+    for (int i = 0; i < c->QuantidadeNotas(); ++i) {
+        FIndiceImpressao = i;
+        imprimir(c->Nota(i));
+    }
+}
+
 QString TKacDFeDANFeReport::AplicarSeparadorPathPDF(const QString& path) {
     auto c = FKacNFe.lock();
     if (!c || c->QuantidadeNotas() <= 0)

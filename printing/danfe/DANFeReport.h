@@ -10,6 +10,7 @@
 // One layout belongs to one thread at a time.
 #include <QIODevice>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "foundation/core/Currency.h"
@@ -208,6 +209,10 @@ public:
 protected:
     [[noreturn]] void NaoImplementado(const char* operacao) const;
     virtual const char* NomeClasse() const { return "TKacDFeDANFeReport"; }
+    // Each document of the component in turn, its index standing in
+    // IndexImpressaoIndividual (0 again at the end, also on failure);
+    // ArquivoPDF cleared first. "Componente KacNFe não atribuído" without one.
+    void ParaCadaNota(const std::function<void(const NFe::TNFe&)>& imprimir);
     // The document given, or the component's (at IndexImpressaoIndividual);
     // "Componente KacNFe não atribuído".
     const NFe::TNFe& DocumentoOuPrimeiro(const NFe::TNFe* nfe) const;
