@@ -53,14 +53,10 @@ QString RegistrarFalhaPagamento(const QString& Pedido, const QString& Resposta, 
     }
     Vendas::TEscritorJson e;
     e.IniciarObjeto();
-    e.Chave(u"versao_falha_pagamento");
-    e.Numero(1);
-    e.Chave(u"pedido_original");
-    e.Texto(pedido);
-    e.Chave(u"resposta_original");
-    e.Texto(resposta);
-    e.Chave(u"erro");
-    e.Texto(CortarErro(Erro));
+    Interno::Escrever(e, u"versao_falha_pagamento", 1);
+    Interno::Escrever(e, u"pedido_original", pedido);
+    Interno::Escrever(e, u"resposta_original", resposta);
+    Interno::Escrever(e, u"erro", CortarErro(Erro));
     e.FimObjeto();
     return e.Resultado();
 }

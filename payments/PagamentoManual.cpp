@@ -17,26 +17,17 @@ const QString OrigemManual = QStringLiteral("PAGAMENTO_MANUAL");
 
 QString RegistroManual(TMeioPagamentoVenda meio, Currency valor, const QList<TParcelaCrediario>& parcelas) {
     Vendas::TEscritorJson e;
-    e.IniciarObjeto();
-    e.Chave(u"origem");
-    e.Texto(OrigemManual);
-    e.Chave(u"versao");
-    e.Numero(1);
-    e.Chave(u"meio");
-    e.Numero(static_cast<int>(meio));
-    e.Chave(u"valor");
-    e.Texto(valor.TextoInvariante());
-    e.Chave(u"confirmado");
-    e.Logico(true);
+    J::IniciarRegistro(e, OrigemManual);
+    J::Escrever(e, u"meio", static_cast<int>(meio));
+    J::Escrever(e, u"valor", valor.TextoInvariante());
+    J::EscreverLogico(e, u"confirmado", true);
     if (meio == M::mpCrediario) {
         e.Chave(u"parcelas");
         e.IniciarLista();
         for (const TParcelaCrediario& p : parcelas) {
             e.IniciarObjeto();
-            e.Chave(u"valor");
-            e.Texto(p.Valor.TextoInvariante());
-            e.Chave(u"vencimento");
-            e.Numero(J::DiaSerial(p.Vencimento));
+            J::Escrever(e, u"valor", p.Valor.TextoInvariante());
+            J::Escrever(e, u"vencimento", J::DiaSerial(p.Vencimento));
             e.FimObjeto();
         }
         e.FimLista();

@@ -68,41 +68,20 @@ void TDadosPagamentoPOS::AplicarIntermediador(const TIdentidadeIntermediadorPaga
 QString TDadosPagamentoPOS::ParaJSON() const {
     Validar();
     Vendas::TEscritorJson e;
-    e.IniciarObjeto();
-    e.Chave(u"origem");
-    e.Texto(OrigemPOS);
-    e.Chave(u"versao");
-    e.Numero(1);
-    e.Chave(u"tipo");
-    e.Texto(Tipo);
-    if (!TipoFiscal.isEmpty()) {
-        e.Chave(u"tipo_fiscal");
-        e.Texto(TipoFiscal);
-    }
-    e.Chave(u"valor");
-    e.Texto(Valor.TextoInvariante());
-    e.Chave(u"data_ms");
-    e.Numero(Vendas::DataHoraParaMs(DataHora));
-    e.Chave(u"nsu");
-    e.Texto(NSU);
-    e.Chave(u"autorizacao");
-    e.Texto(Autorizacao);
-    e.Chave(u"bandeira_id");
-    e.Numero(IDBandeira);
-    e.Chave(u"bandeira");
-    e.Texto(Bandeira);
-    e.Chave(u"adquirente_id");
-    e.Numero(IDAdquirente);
-    e.Chave(u"adquirente");
-    e.Texto(Adquirente);
-    e.Chave(u"bandeira_fiscal");
-    e.Texto(BandeiraFiscal);
-    e.Chave(u"cnpj_adquirente");
-    e.Texto(CNPJAdquirente);
-    if (Integrado) {
-        e.Chave(u"integrado");
-        e.Logico(true);
-    }
+    J::IniciarRegistro(e, OrigemPOS);
+    J::Escrever(e, u"tipo", Tipo);
+    if (!TipoFiscal.isEmpty()) J::Escrever(e, u"tipo_fiscal", TipoFiscal);
+    J::Escrever(e, u"valor", Valor.TextoInvariante());
+    J::Escrever(e, u"data_ms", Vendas::DataHoraParaMs(DataHora));
+    J::Escrever(e, u"nsu", NSU);
+    J::Escrever(e, u"autorizacao", Autorizacao);
+    J::Escrever(e, u"bandeira_id", IDBandeira);
+    J::Escrever(e, u"bandeira", Bandeira);
+    J::Escrever(e, u"adquirente_id", IDAdquirente);
+    J::Escrever(e, u"adquirente", Adquirente);
+    J::Escrever(e, u"bandeira_fiscal", BandeiraFiscal);
+    J::Escrever(e, u"cnpj_adquirente", CNPJAdquirente);
+    if (Integrado) J::EscreverLogico(e, u"integrado", true);
     e.FimObjeto();
     return e.Resultado();
 }

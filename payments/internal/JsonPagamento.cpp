@@ -83,6 +83,27 @@ int64_t DiaSerial(const QDate& data) { return data.isValid() ? DiaZero.daysTo(da
 
 QDate DataDoDiaSerial(int64_t dia) { return DiaZero.addDays(dia); }
 
+void IniciarRegistro(Vendas::TEscritorJson& e, const QString& origem) {
+    e.IniciarObjeto();
+    Escrever(e, u"origem", origem);
+    Escrever(e, u"versao", 1);
+}
+
+void Escrever(Vendas::TEscritorJson& e, QStringView nome, const QString& texto) {
+    e.Chave(nome);
+    e.Texto(texto);
+}
+
+void Escrever(Vendas::TEscritorJson& e, QStringView nome, int64_t numero) {
+    e.Chave(nome);
+    e.Numero(numero);
+}
+
+void EscreverLogico(Vendas::TEscritorJson& e, QStringView nome, bool valor) {
+    e.Chave(nome);
+    e.Logico(valor);
+}
+
 QString Compacto(const TValorJson& valor) {
     Vendas::TEscritorJson e;
     valor.Escrever(e);

@@ -36,6 +36,13 @@ using Vendas::TValorJson;
 [[nodiscard]] int64_t DiaSerial(const QDate& data);
 [[nodiscard]] QDate DataDoDiaSerial(int64_t dia);
 
+// Opens a record's object with "origem" and "versao" 1.
+void IniciarRegistro(Vendas::TEscritorJson& e, const QString& origem);
+// One member of the open object.
+void Escrever(Vendas::TEscritorJson& e, QStringView nome, const QString& texto);
+void Escrever(Vendas::TEscritorJson& e, QStringView nome, int64_t numero);
+void EscreverLogico(Vendas::TEscritorJson& e, QStringView nome, bool valor);
+
 // The value written again in the compact form.
 [[nodiscard]] QString Compacto(const TValorJson& valor);
 

@@ -8,6 +8,7 @@
 #include "nfce/document/tests/DocumentoNFeTeste.h"
 #include "nfce/document/tests/EscritaNFeTeste.h"
 #include "payments/PagamentoPOS.h"
+#include "payments/tests/PagamentosTeste.h"
 
 namespace Kestro::PDV::Pagamentos {
 namespace {
@@ -18,20 +19,15 @@ using namespace Fiscal::NFe::Teste;
 // A POS receipt approved by its provider, as the sale stores it.
 TPagamentoVenda Aprovado(const QString& id, const char* tipo, const char* tipoFiscal, const char* bandeira,
                          const char* valor, const char* cnpj, bool integrado) {
-    TDadosPagamentoPOS d;
+    TDadosPagamentoPOS d = Teste::ComprovantePOS(valor);
     d.Tipo = QString::fromLatin1(tipo);
     d.TipoFiscal = QString::fromLatin1(tipoFiscal);
     d.NSU = QStringLiteral("NSU-") + id;
     d.Autorizacao = QStringLiteral("AUT") + id;
     d.Bandeira = QString::fromLatin1(bandeira);
     d.BandeiraFiscal = BandeiraFiscalPOS(d.Bandeira);
-    d.Adquirente = QStringLiteral("Adquirente");
-    d.IDBandeira = 1;
-    d.IDAdquirente = 1;
     d.CNPJAdquirente = QString::fromLatin1(cnpj);
     d.Integrado = integrado;
-    d.Valor = Currency::Parse(QString::fromLatin1(valor));
-    d.DataHora = QDateTime(QDate(2026, 1, 10), QTime(10, 29));
     const TPedidoPagamento pedido = d.CriarPedido(QStringLiteral("V1"), id, QStringLiteral("K-") + id, 2);
     const TResultadoGatewayPagamento r = TGatewayPagamentoPOS().Executar(pedido);
     TPagamentoVenda p = pedido.Pagamento;

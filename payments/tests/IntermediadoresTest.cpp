@@ -5,6 +5,7 @@
 #include "foundation/database/Transacao.h"
 #include "nfce/document/ValidadorDocumentos.h"
 #include "payments/IntermediadoresFireDAC.h"
+#include "payments/tests/PagamentosTeste.h"
 #include "sale/store/tests/BancoVendaTeste.h"
 
 namespace Kestro::PDV::Pagamentos {
@@ -14,15 +15,7 @@ using M_ = Vendas::TMeioPagamentoVenda;
 
 const TValidarCNPJ CNPJValido = [](const QString& c) { return Fiscal::NFe::ValidarCNPJ(c); };
 
-template <typename Acao>
-QString Recusa(Acao&& acao) {
-    try {
-        acao();
-    } catch (const Exception& e) {
-        return e.Mensagem();
-    }
-    return QString();
-}
+using Teste::Recusa;
 
 TIdentidadeIntermediadorPagamento Banco() {
     return {QStringLiteral("BCO"), QStringLiteral("Banco Teste"), QStringLiteral("11222333000181"),

@@ -3,12 +3,10 @@
 // the payment waits for its reconciliation.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QProcess>
-
 #include "payments/ProcessarPagamento.h"
 #include "payments/tests/PagamentoInterrompido.h"
 #include "payments/tests/ProvedoresTeste.h"
+#include "testsupport/TesteUtil.h"
 
 namespace Kestro::PDV::Pagamentos::Teste {
 namespace {
@@ -22,19 +20,9 @@ protected:
     void MatarApos(const char* marco) {
         FLoja = {};
         FLeitura.reset();
-        QProcess filho;
-        filho.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        filho.start(QCoreApplication::applicationDirPath() + "/kestro_payments_interrompido",
-                    {FBanco.Caminho(), QString::fromLatin1(marco)});
-        ASSERT_TRUE(filho.waitForStarted(10000));
-        QByteArray saida;
-        while (!saida.contains(marco) && filho.state() == QProcess::Running) {
-            filho.waitForReadyRead(200);
-            saida += filho.readAllStandardOutput();
-        }
+        const QByteArray saida = Kestro::Teste::MatarAposMarco(QStringLiteral("kestro_payments_interrompido"),
+                                                               {FBanco.Caminho(), QString::fromLatin1(marco)}, marco);
         ASSERT_TRUE(saida.contains(marco)) << saida.toStdString();
-        filho.kill();
-        ASSERT_TRUE(filho.waitForFinished(10000));
         FLeitura = std::make_unique<BancoDados::TConexao>(FBanco.Conectar());
         FLoja = NovaLoja();
     }

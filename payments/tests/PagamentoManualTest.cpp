@@ -6,6 +6,7 @@
 #include "payments/FalhaPagamento.h"
 #include "payments/PagamentoManual.h"
 #include "payments/ProcessarPagamentoLocal.h"
+#include "payments/tests/PagamentosTeste.h"
 #include "payments/tests/ProvedoresTeste.h"
 #include "sale/Valores.h"
 #include "sale/store/VendasComerciais.h"
@@ -21,16 +22,6 @@ TParcelaCrediario Parcela(const char* valor, int dia) { return {QDate(2026, 4, d
 TPedidoPagamento Pedido(M_ meio, const char* valor, const QList<TParcelaCrediario>& parcelas = {}) {
     return CriarPedidoPagamentoManual(QStringLiteral("V1"), QStringLiteral("P1"), QStringLiteral("K1"), parcelas,
                                       M(valor), meio, 1);
-}
-
-template <typename Acao>
-QString Recusa(Acao&& acao) {
-    try {
-        acao();
-    } catch (const Exception& e) {
-        return e.Mensagem();
-    }
-    return QStringLiteral("<nada>");
 }
 
 TEST(PagamentoManual, DinheiroGeraRegistroCompactoSemParcelas) {

@@ -5,6 +5,7 @@
 #include "nfce/document/ConversaoNFeItens.h"
 #include "payments/FalhaPagamento.h"
 #include "payments/PagamentoPOS.h"
+#include "payments/tests/PagamentosTeste.h"
 #include "sale/DataHora.h"
 #include "sale/tests/VendaTesteUtil.h"
 
@@ -14,30 +15,9 @@ namespace {
 using E = TEstadoPagamento;
 using Vendas::Teste::M;
 
-TDadosPagamentoPOS Credito() {
-    TDadosPagamentoPOS d;
-    d.Tipo = QStringLiteral("C");
-    d.NSU = QStringLiteral("000123");
-    d.Autorizacao = QStringLiteral("A1B2C3");
-    d.Bandeira = QStringLiteral("Master Card");
-    d.Adquirente = QStringLiteral("Rede");
-    d.BandeiraFiscal = QStringLiteral("02");
-    d.IDBandeira = 2;
-    d.IDAdquirente = 4;
-    d.Valor = M("24.90");
-    d.DataHora = QDateTime(QDate(2026, 3, 20), QTime(10, 15, 30));
-    return d;
-}
+TDadosPagamentoPOS Credito() { return Teste::ComprovantePOS(); }
 
-template <typename Acao>
-QString Recusa(Acao&& acao) {
-    try {
-        acao();
-    } catch (const Exception& e) {
-        return e.Mensagem();
-    }
-    return QString();
-}
+using Teste::Recusa;
 
 TEST(PagamentoPOS, RegrasDoComprovante) {
     struct TCaso {

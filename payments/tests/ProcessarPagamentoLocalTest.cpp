@@ -8,6 +8,7 @@
 #include "payments/PagamentoManual.h"
 #include "payments/PagamentoPOS.h"
 #include "payments/ProcessarPagamentoLocal.h"
+#include "payments/tests/PagamentosTeste.h"
 #include "payments/tests/ProvedoresTeste.h"
 
 namespace Kestro::PDV::Pagamentos::Teste {
@@ -17,18 +18,13 @@ using E = TEstadoPagamento;
 using S = TSituacaoPagamento;
 using M_ = TMeioPagamentoVenda;
 
-TDadosPagamentoPOS ComprovantePOS(const char* valor) {
-    TDadosPagamentoPOS d;
+// A debit receipt on Visa (code 01), NSU 778899.
+TDadosPagamentoPOS DebitoVisa(const char* valor) {
+    TDadosPagamentoPOS d = ComprovantePOS(valor);
     d.Tipo = QStringLiteral("D");
     d.NSU = QStringLiteral("778899");
-    d.Autorizacao = QStringLiteral("AUT01");
     d.Bandeira = QStringLiteral("Visa");
     d.BandeiraFiscal = QStringLiteral("01");
-    d.Adquirente = QStringLiteral("Cielo");
-    d.IDBandeira = 1;
-    d.IDAdquirente = 1;
-    d.Valor = M(valor);
-    d.DataHora = Momento();
     return d;
 }
 
@@ -63,7 +59,7 @@ TEST_F(ProcessarPagamentoLocalTest, ProvedorEscolhidoPeloMeio) {
 
     // A POS receipt and a manual PIX, each approved by its own provider.
     const TPedidoPagamento pos1 =
-        ComprovantePOS("30").CriarPedidoCheckout(Venda, 2, {}, [] { return NovoIdentificador(); });
+        DebitoVisa("30").CriarPedidoCheckout(Venda, 2, {}, [] { return NovoIdentificador(); });
     const TResultadoProcessamentoPagamento r1 = ProcessarPagamentoVenda(Servico(), Venda, pos1);
     EXPECT_EQ(r1.Situacao, S::ppAprovado);
     EXPECT_EQ(r1.Pagamento.IdentificacaoExterna, "778899");
@@ -80,7 +76,7 @@ TEST_F(ProcessarPagamentoLocalTest, ProvedorEscolhidoPeloMeio) {
 TEST_F(ProcessarPagamentoLocalTest, ResultadoEmAbertoEhConciliadoLogoEmSeguida) {
     // A typed receipt whose value is not the payment's: the provider refuses
     // it on the step and again on the reconciliation right after.
-    TPedidoPagamento pedido = ComprovantePOS("30").CriarPedido(Venda, QStringLiteral("P1"), QStringLiteral("K1"), 2);
+    TPedidoPagamento pedido = DebitoVisa("30").CriarPedido(Venda, QStringLiteral("P1"), QStringLiteral("K1"), 2);
     pedido.Pagamento.Valor = M("31");
     const TResultadoProcessamentoPagamento r = ProcessarPagamentoVenda(Servico(), Venda, pedido);
     EXPECT_EQ(r.Situacao, S::ppConciliacao);
@@ -106,7 +102,7 @@ TEST_F(ProcessarPagamentoLocalTest, RetomadaAoRecarregarAVenda) {
     outros.Meio = M_::mpOutros;
     Deixar(Venda, outros, E::epCriado);
     Deixar(Venda, Manual(QStringLiteral("P5"), M_::mpDinheiro, "5").Pagamento, E::epResultadoDesconhecido);
-    Deixar(Venda, ComprovantePOS("5").CriarPedido(Venda, "P6", "K6", 2).Pagamento, E::epCriado);
+    Deixar(Venda, DebitoVisa("5").CriarPedido(Venda, "P6", "K6", 2).Pagamento, E::epCriado);
     // Store credit whose record is a cash one: its provider refuses it.
     TPagamentoVenda crediario = Manual(QStringLiteral("P7"), M_::mpDinheiro, "5").Pagamento;
     crediario.Meio = M_::mpCrediario;
