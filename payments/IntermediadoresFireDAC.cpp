@@ -40,26 +40,20 @@ TIntermediador TIntermediadoresFireDAC::Salvar(const TIntermediador& Intermediad
     TTransacao tx = FConexao->IniciarTransacao(TOpcoesTransacao::Padrao());
     int64_t linhas = 0;
     try {
-        if (n.Revisao == 0) {
-            linhas = tx.Executar(
-                QStringLiteral("insert into TB_PDV_INTERMEDIADOR (CODIGO, NOME, CNPJ, IDENT_ESTAB, ATIVO, REVISAO) "
-                               "values (:CODIGO, :NOME, :CNPJ, :IDENT, :ATIVO, 1)"),
-                {{"CODIGO", n.Codigo},
-                 {"NOME", n.Nome},
-                 {"CNPJ", n.CNPJ},
-                 {"IDENT", n.IdentificacaoEstabelecimento},
-                 {"ATIVO", n.Ativo ? 1 : 0}});
-        } else {
-            linhas = tx.Executar(
-                QStringLiteral("update TB_PDV_INTERMEDIADOR set NOME = :NOME, CNPJ = :CNPJ, IDENT_ESTAB = :IDENT, "
-                               "ATIVO = :ATIVO, REVISAO = REVISAO + 1 where CODIGO = :CODIGO and REVISAO = :REVISAO"),
-                {{"CODIGO", n.Codigo},
-                 {"NOME", n.Nome},
-                 {"CNPJ", n.CNPJ},
-                 {"IDENT", n.IdentificacaoEstabelecimento},
-                 {"ATIVO", n.Ativo ? 1 : 0},
-                 {"REVISAO", n.Revisao}});
-        }
+        // A new record is inserted at revision 1; a saved one only over the revision read.
+        TComando comando = tx.Preparar(
+            n.Revisao == 0
+                ? QStringLiteral("insert into TB_PDV_INTERMEDIADOR (CODIGO, NOME, CNPJ, IDENT_ESTAB, ATIVO, REVISAO) "
+                                 "values (:CODIGO, :NOME, :CNPJ, :IDENT, :ATIVO, 1)")
+                : QStringLiteral("update TB_PDV_INTERMEDIADOR set NOME = :NOME, CNPJ = :CNPJ, IDENT_ESTAB = :IDENT, "
+                                 "ATIVO = :ATIVO, REVISAO = REVISAO + 1 where CODIGO = :CODIGO and REVISAO = :REVISAO"));
+        comando.Definir(QStringLiteral("CODIGO"), n.Codigo);
+        comando.Definir(QStringLiteral("NOME"), n.Nome);
+        comando.Definir(QStringLiteral("CNPJ"), n.CNPJ);
+        comando.Definir(QStringLiteral("IDENT"), n.IdentificacaoEstabelecimento);
+        comando.Definir(QStringLiteral("ATIVO"), n.Ativo ? 1 : 0);
+        if (n.Revisao != 0) comando.Definir(QStringLiteral("REVISAO"), n.Revisao);
+        linhas = comando.Executar();
     } catch (const EBancoDados& e) {
         if (e.ViolacaoChaveUnica()) throw EIntermediador(QStringLiteral("Codigo do intermediador ja cadastrado."));
         // Another save holds the row right now: it changes the record under us.

@@ -2,6 +2,7 @@
 
 #include "payments/FalhaPagamento.h"
 #include "payments/internal/JsonPagamento.h"
+#include "payments/internal/PedidoCriado.h"
 #include "sale/Valores.h"
 
 namespace Kestro::PDV::Pagamentos {
@@ -75,17 +76,9 @@ TPedidoPagamento CriarPedidoPagamentoManual(const QString& Venda, const QString&
     if (Venda.isEmpty() || Pagamento.isEmpty() || Chave.isEmpty() || Finalizadora <= 0 || Valor.Raw() <= 0 ||
         !MeioPagamentoManual(Meio))
         throw EVenda(QStringLiteral("Pedido manual de pagamento invalido"));
-    TPedidoPagamento pedido;
-    pedido.Venda = Venda;
-    TPagamentoVenda& p = pedido.Pagamento;
-    p.ID = Pagamento;
-    p.ChaveComando = Chave;
-    p.IDFinalizadora = Finalizadora;
-    p.Meio = Meio;
-    p.Valor = Valor;
-    p.Estado = TEstadoPagamento::epCriado;
-    p.DadosRecuperacao = RegistroManual(Meio, Valor, Parcelas);
-    if (Meio == M::mpCrediario) (void)ParcelasCrediario(p);
+    TPedidoPagamento pedido = Interno::PedidoCriado(Venda, Pagamento, Chave, Finalizadora, Meio, Valor, QString(),
+                                                    RegistroManual(Meio, Valor, Parcelas));
+    if (Meio == M::mpCrediario) (void)ParcelasCrediario(pedido.Pagamento);
     return pedido;
 }
 

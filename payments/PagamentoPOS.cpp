@@ -3,6 +3,7 @@
 #include "nfce/document/ConversaoNFeItens.h"
 #include "payments/FalhaPagamento.h"
 #include "payments/internal/JsonPagamento.h"
+#include "payments/internal/PedidoCriado.h"
 #include "sale/DataHora.h"
 #include "sale/Valores.h"
 
@@ -91,18 +92,8 @@ TPedidoPagamento TDadosPagamentoPOS::CriarPedido(const QString& Venda, const QSt
     Validar();
     if (Venda.isEmpty() || Pagamento.isEmpty() || Chave.isEmpty() || Finalizadora < 1)
         throw EVenda(QStringLiteral("Identidade estavel e finalizadora obrigatorias para POS"));
-    TPedidoPagamento pedido;
-    pedido.Venda = Venda;
-    TPagamentoVenda& p = pedido.Pagamento;
-    p.ID = Pagamento;
-    p.ChaveComando = Chave;
-    p.IDFinalizadora = Finalizadora;
-    p.Meio = TMeioPagamentoVenda::mpPOS;
-    p.Estado = TEstadoPagamento::epCriado;
-    p.Valor = Valor;
-    p.IdentificacaoExterna = NSU;
-    p.DadosRecuperacao = ParaJSON();
-    return pedido;
+    return Interno::PedidoCriado(Venda, Pagamento, Chave, Finalizadora, TMeioPagamentoVenda::mpPOS, Valor, NSU,
+                                 ParaJSON());
 }
 
 TPedidoPagamento TDadosPagamentoPOS::CriarPedidoCheckout(const QString& Venda, int32_t Finalizadora,
