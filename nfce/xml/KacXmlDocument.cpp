@@ -90,6 +90,32 @@ void ReconciliarNs(xmlNode* no) {
     }
 }
 
+// Elements of the subtree made without a namespace object are in the
+// default namespace in scope once the text is read back: give them that
+// one now, so the tree is what its text says (schema validation and
+// exclusive canonicalisation look at the objects). An element that
+// declares its own default namespace starts a scope of its own, and a
+// "p:local" name written as text is left alone.
+void HerdarNsPadrao(xmlNode* raiz, xmlNs* padrao) {
+    struct TNivel {
+        xmlNode* No;
+        xmlNs* Padrao;
+    };
+    std::vector<TNivel> pilha{{raiz, padrao}};
+    while (!pilha.empty()) {
+        auto [n, ns] = pilha.back();
+        pilha.pop_back();
+        for (xmlNs* d = n->nsDef; d; d = d->next)
+            if (!d->prefix)
+                ns = (d->href && *d->href) ? d : nullptr;
+        if (!n->ns && ns && !xmlStrchr(n->name, ':'))
+            n->ns = ns;
+        for (xmlNode* c = n->children; c; c = c->next)
+            if (c->type == XML_ELEMENT_NODE)
+                pilha.push_back({c, ns});
+    }
+}
+
 QByteArray Serializar(xmlNode* no, xmlDoc* doc, int opcoes) {
     xmlBufferPtr buf = xmlBufferCreate();
     if (!buf)
@@ -486,7 +512,18 @@ TKacXmlNode TKacXmlNode::AppendChild(TKacXmlNode filho) {
         xmlUnlinkNode(c);
     xmlAddChild(FNativo, c);
     ReconciliarNs(c);
+    xmlNs* padrao = xmlSearchNs(FNativo->doc, FNativo, nullptr);
+    if (padrao && padrao->href && *padrao->href)
+        HerdarNsPadrao(c, padrao);
     return filho;
+}
+
+void TKacXmlNode::RemoveChild(TKacXmlNode filho) {
+    xmlNode* c = filho.NativeHandle();
+    if (!FNativo || !c || c->parent != FNativo)
+        return;
+    xmlUnlinkNode(c);
+    GuardarSolto(c);
 }
 
 QString TKacXmlNode::OuterXml() const {
