@@ -14,13 +14,8 @@ using Kestro::Teste::CertificadosTeste;
 
 namespace {
 
-// The independent oracle: xmlsec1 against the test CA.
-TResultadoProcesso VerificarComXmlsec(const QByteArray& xml, const char* elemento) {
-    const QString arq = QDir(Kestro::Teste::NovaPastaTemporaria()).filePath(QStringLiteral("assinado.xml"));
-    GravarArquivo(arq, xml);
-    return Executar(QStringLiteral("xmlsec1"),
-                    {"--verify", "--trusted-pem", CertificadosTeste().AcPem, "--id-attr:Id",
-                     QStringLiteral("http://www.portalfiscal.inf.br/nfe:") + QString::fromLatin1(elemento), arq});
+Kestro::Teste::TVerificacaoXmlsec VerificarComXmlsec(const QByteArray& xml, const char* elemento) {
+    return Kestro::Teste::VerificarComXmlsec1(xml, QString::fromLatin1(elemento));
 }
 
 int Ocorrencias(const QByteArray& texto, const QByteArray& trecho) { return int(texto.count(trecho)); }
