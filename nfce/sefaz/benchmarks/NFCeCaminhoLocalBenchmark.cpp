@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <openssl/evp.h>
@@ -69,9 +70,13 @@ struct TEtapas {
     qsizetype Bytes = 0;
 };
 
-void Configurar(TNFeXmlWriter& w) {
-    w.TimeZoneConf.ModoDeteccao = tzManual;
-    w.TimeZoneConf.TimeZoneStr = QStringLiteral("-03:00");
+// The document written (the writer keeps its tree).
+std::unique_ptr<TNFeXmlWriter> Escrever(TNFe& nfe) {
+    auto w = std::make_unique<TNFeXmlWriter>(nfe);
+    w->TimeZoneConf.ModoDeteccao = tzManual;
+    w->TimeZoneConf.TimeZoneStr = QStringLiteral("-03:00");
+    w->GerarXml();
+    return w;
 }
 
 [[noreturn]] void Falhar(const QString& msg) {
@@ -82,58 +87,42 @@ void Configurar(TNFeXmlWriter& w) {
 TEtapas Medir(TDFeSSL& ssl, const QString& schema, int itens, int repeticoes) {
     std::vector<double> escrever, assinar, validar, texto, inteiro, peloTexto;
     TEtapas r;
+    const QString nfeTag = QStringLiteral("NFe"), infTag = QStringLiteral("infNFe");
     for (int i = 0; i < repeticoes; ++i) {
         QString msg;
-        {
-            // Stage by stage.
-            TNFe nfe;
-            Teste::PreencherVenda(nfe, itens);
-            QElapsedTimer t;
-            t.start();
-            TNFeXmlWriter w(nfe);
-            Configurar(w);
-            w.GerarXml();
-            escrever.push_back(Us(t));
-            t.restart();
-            ssl.AssinarDocumento(w.Document(), QStringLiteral("NFe"), QStringLiteral("infNFe"));
-            assinar.push_back(Us(t));
-            t.restart();
-            const bool valido = ssl.ValidarDocumento(w.Document(), schema, msg);
-            validar.push_back(Us(t));
-            if (!valido) Falhar(msg);
-            t.restart();
-            r.Bytes = w.Document().SaveToBytes({.OmitirDeclaracao = true}).size();
-            texto.push_back(Us(t));
-        }
-        {
-            // The whole road in one stretch.
-            TNFe nfe;
-            Teste::PreencherVenda(nfe, itens);
-            QElapsedTimer t;
-            t.start();
-            TNFeXmlWriter w(nfe);
-            Configurar(w);
-            w.GerarXml();
-            ssl.AssinarDocumento(w.Document(), QStringLiteral("NFe"), QStringLiteral("infNFe"));
-            const bool valido = ssl.ValidarDocumento(w.Document(), schema, msg);
-            const QByteArray xml = w.Document().SaveToBytes({.OmitirDeclaracao = true});
-            inteiro.push_back(Us(t));
-            if (!valido || xml.isEmpty()) Falhar(msg);
-        }
-        {
-            // The text road, as callers of the text operations have it.
-            TNFe nfe;
-            Teste::PreencherVenda(nfe, itens);
-            QElapsedTimer t;
-            t.start();
-            TNFeXmlWriter w(nfe);
-            Configurar(w);
-            w.GerarXml();
-            const QByteArray xml = ssl.Assinar(w.Xml().toUtf8(), QStringLiteral("NFe"), QStringLiteral("infNFe"));
-            const bool valido = ssl.Validar(xml, schema, msg);
-            peloTexto.push_back(Us(t));
-            if (!valido) Falhar(msg);
-        }
+        TNFe porEtapa, inteira, pelaTexto;
+        for (TNFe* nfe : {&porEtapa, &inteira, &pelaTexto}) Teste::PreencherVenda(*nfe, itens);
+
+        QElapsedTimer t;
+        t.start();
+        auto w = Escrever(porEtapa);
+        escrever.push_back(Us(t));
+        t.restart();
+        ssl.AssinarDocumento(w->Document(), nfeTag, infTag);
+        assinar.push_back(Us(t));
+        t.restart();
+        if (!ssl.ValidarDocumento(w->Document(), schema, msg)) Falhar(msg);
+        validar.push_back(Us(t));
+        t.restart();
+        r.Bytes = w->Document().SaveToBytes({.OmitirDeclaracao = true}).size();
+        texto.push_back(Us(t));
+
+        // The whole road in one stretch.
+        t.restart();
+        auto w2 = Escrever(inteira);
+        ssl.AssinarDocumento(w2->Document(), nfeTag, infTag);
+        const bool valido = ssl.ValidarDocumento(w2->Document(), schema, msg);
+        const QByteArray xml = w2->Document().SaveToBytes({.OmitirDeclaracao = true});
+        inteiro.push_back(Us(t));
+        if (!valido || xml.isEmpty()) Falhar(msg);
+
+        // The text road, as callers of the text operations have it.
+        t.restart();
+        auto w3 = Escrever(pelaTexto);
+        const QByteArray assinado = ssl.Assinar(w3->Xml().toUtf8(), nfeTag, infTag);
+        const bool textoValido = ssl.Validar(assinado, schema, msg);
+        peloTexto.push_back(Us(t));
+        if (!textoValido) Falhar(msg);
     }
     r.Escrever = Mediana(escrever);
     r.Assinar = Mediana(assinar);

@@ -84,10 +84,35 @@ void AtributosDoTexto(xmlNode* no, const QString& texto) {
     }
 }
 
+void PreencherAssinatura(TDFeSSL& ssl, xmlNode* assinatura, xmlNs* ns, const QByteArray& id,
+                         const QByteArray& digest, const QString& idSignatureValue);
+
 // The enveloped signature, appended to alvo with its digest; the
 // signature value and the certificate follow once SignedInfo is canonical.
+// A failure takes the unfinished signature out again.
 void InserirAssinatura(TDFeSSL& ssl, xmlNode* alvo, const QByteArray& id, const QByteArray& digest,
-                       const QString& idSignature, const QString& idSignatureValue) {
+                       const QString& idSignature, const QString& idSignatureValue, const TRemoverNo& remover) {
+    xmlNode* assinatura = xmlNewDocNode(alvo->doc, nullptr, X("Signature"), nullptr);
+    if (!assinatura) throw EKacDFeException(QStringLiteral("Nenhum elemento encontrado"));
+    xmlNs* ns = xmlNewNs(assinatura, X(kNsXmlDSig), nullptr);
+    xmlSetNs(assinatura, ns);
+    try {
+        AtributosDoTexto(assinatura, idSignature);
+    } catch (...) {
+        xmlFreeNode(assinatura);
+        throw;
+    }
+    xmlAddChild(alvo, assinatura);
+    try {
+        PreencherAssinatura(ssl, assinatura, ns, id, digest, idSignatureValue);
+    } catch (...) {
+        remover(assinatura);
+        throw;
+    }
+}
+
+void PreencherAssinatura(TDFeSSL& ssl, xmlNode* assinatura, xmlNs* ns, const QByteArray& id,
+                         const QByteArray& digest, const QString& idSignatureValue) {
     const char* c14n = ssl.SSLC14NMode == TSSLC14NMode::cmC14N_EXCLUSIVE ? kExcC14N : kC14N;
     const char* metodo = "http://www.w3.org/2000/09/xmldsig#rsa-sha1";
     const char* digestMetodo = "http://www.w3.org/2000/09/xmldsig#sha1";
@@ -98,12 +123,6 @@ void InserirAssinatura(TDFeSSL& ssl, xmlNode* alvo, const QByteArray& id, const 
         metodo = "http://www.w3.org/2001/04/xmldsig-more#rsa-sha512";
         digestMetodo = "http://www.w3.org/2001/04/xmlenc#sha512";
     }
-    xmlNode* assinatura = xmlNewDocNode(alvo->doc, nullptr, X("Signature"), nullptr);
-    if (!assinatura) throw EKacDFeException(QStringLiteral("Nenhum elemento encontrado"));
-    xmlNs* ns = xmlNewNs(assinatura, X(kNsXmlDSig), nullptr);
-    xmlSetNs(assinatura, ns);
-    AtributosDoTexto(assinatura, idSignature);
-    xmlAddChild(alvo, assinatura);
 
     xmlNode* signedInfo = NovoFilho(assinatura, ns, "SignedInfo");
     Algoritmo(NovoFilho(signedInfo, ns, "CanonicalizationMethod"), c14n);
@@ -117,7 +136,7 @@ void InserirAssinatura(TDFeSSL& ssl, xmlNode* alvo, const QByteArray& id, const 
     NovoFilho(referencia, ns, "DigestValue", digest);
 
     const bool exclusivo = ssl.SSLC14NMode == TSSLC14NMode::cmC14N_EXCLUSIVE;
-    const QByteArray si = Canonizar(alvo->doc, signedInfo, exclusivo, false, nullptr);
+    const QByteArray si = Canonizar(assinatura->doc, signedInfo, exclusivo, false, nullptr);
     if (si.isEmpty()) throw EKacDFeException(QStringLiteral("Erro ao aplicar transformação C14N"));
     xmlNode* valor = NovoFilho(assinatura, ns, "SignatureValue",
                                ssl.CalcHash(si, ssl.SSLDgst, TSSLHashOutput::outBase64, true));
@@ -128,12 +147,12 @@ void InserirAssinatura(TDFeSSL& ssl, xmlNode* alvo, const QByteArray& id, const 
 
 // Signs the tree in place: line breaks out of every text, any former
 // signature of the target removed, the new one the last child of docElement.
+// A missing element or certificate fails before anything changes.
 void AssinarArvore(TDFeSSL& ssl, xmlDoc* doc, const QString& docElement, const QString& infElement,
                    const QString& idSignature, const QString& idAttr, const QString& idSignatureValue,
                    const TRemoverNo& remover) {
     xmlNode* raiz = xmlDocGetRootElement(doc);
     if (!raiz) throw EKacDFeException(QStringLiteral("Erro: Falha ao localizar o nó Raiz"));
-    RemoverQuebrasLinha(reinterpret_cast<xmlNode*>(doc));
     xmlNode* alvo = docElement.trimmed().isEmpty() ? raiz : Localizar(raiz, NomeLocal(docElement));
     if (!alvo) throw EKacDFeException(QStringLiteral("Nenhum elemento encontrado"));
     xmlNode* assinado = nullptr;
@@ -145,7 +164,10 @@ void AssinarArvore(TDFeSSL& ssl, xmlDoc* doc, const QString& docElement, const Q
     }
     const QByteArray atributoId = idAttr.trimmed().isEmpty() ? QByteArray("Id") : idAttr.trimmed().toUtf8();
     const QByteArray id = assinado ? Atributo(assinado, atributoId) : QByteArray();
+    // A certificate that cannot be loaded fails before the tree changes.
+    ssl.CarregarCertificadoSeNecessario();
 
+    RemoverQuebrasLinha(reinterpret_cast<xmlNode*>(doc));
     RemoverAssinaturas(alvo, remover);
     if (assinado && assinado->parent != alvo) RemoverAssinaturas(assinado->parent, remover);
 
@@ -155,7 +177,7 @@ void AssinarArvore(TDFeSSL& ssl, xmlDoc* doc, const QString& docElement, const Q
                                              : Canonizar(doc, assinado, exclusivo, false, nullptr);
     if (canonico.isEmpty()) throw EKacDFeException(QStringLiteral("Erro ao aplicar transformação C14N"));
     InserirAssinatura(ssl, alvo, id, ssl.CalcHash(canonico, ssl.SSLDgst, TSSLHashOutput::outBase64, false),
-                      idSignature, idSignatureValue);
+                      idSignature, idSignatureValue, remover);
 }
 
 QByteArray Serializar(xmlDoc* doc) {
@@ -216,6 +238,19 @@ bool IdRepetido(xmlNode* inicio, xmlNode* exceto, const QByteArray& atributoId, 
     return false;
 }
 
+// Exactly one signature, of XMLDSig, among those found.
+bool UmaSoAssinatura(const std::vector<xmlNode*>& assinaturas, QString& msgErro) {
+    if (assinaturas.empty() || !Corresponde(assinaturas.front(), "Signature", kNsXmlDSig)) {
+        msgErro = QStringLiteral("Erro: Falha ao localizar o nó de Assinatura");
+        return false;
+    }
+    if (assinaturas.size() > 1) {
+        msgErro = QStringLiteral("Erro: o documento contém %1 assinaturas; é esperada uma só").arg(assinaturas.size());
+        return false;
+    }
+    return true;
+}
+
 struct TElementoAssinado {
     xmlNode* Assinado = nullptr;
     xmlNode* Assinatura = nullptr;
@@ -270,14 +305,7 @@ bool LocalizarAssinado(xmlNode* raiz, const QByteArray& pai, const QByteArray& a
     r.Assinado = assinados.front();
 
     const auto assinaturas = FilhosComNome(noPai, "Signature");
-    if (assinaturas.empty() || !Corresponde(assinaturas.front(), "Signature", kNsXmlDSig)) {
-        msgErro = QStringLiteral("Erro: Falha ao localizar o nó de Assinatura");
-        return false;
-    }
-    if (assinaturas.size() > 1) {
-        msgErro = QStringLiteral("Erro: o documento contém %1 assinaturas; é esperada uma só").arg(assinaturas.size());
-        return false;
-    }
+    if (!UmaSoAssinatura(assinaturas, msgErro)) return false;
     r.Assinatura = assinaturas.front();
     bool depois = false;
     for (xmlNode* n = r.Assinado->next; n && !depois; n = n->next) depois = n == r.Assinatura;
@@ -308,14 +336,7 @@ bool VerificarArvore(TDFeSSL& ssl, xmlDoc* doc, QString& msgErro, const QByteArr
         // The whole document signed: its one signature.
         std::vector<xmlNode*> assinaturas;
         LocalizarTodos(raiz, "Signature", kNsXmlDSig, assinaturas);
-        if (assinaturas.empty()) {
-            msgErro = QStringLiteral("Erro: Falha ao localizar o nó de Assinatura");
-            return false;
-        }
-        if (assinaturas.size() > 1) {
-            msgErro = QStringLiteral("Erro: o documento contém %1 assinaturas; é esperada uma só").arg(assinaturas.size());
-            return false;
-        }
+        if (!UmaSoAssinatura(assinaturas, msgErro)) return false;
         alvo.Assinatura = assinaturas.front();
     } else if (!LocalizarAssinado(raiz, pai, nomeAssinado, atributoId, alvo, msgErro)) {
         return false;

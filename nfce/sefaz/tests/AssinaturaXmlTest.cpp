@@ -247,6 +247,36 @@ TEST(AssinaturaXml, AssinaturaCobreOElementoQueOLeitorLe) {
     }
 }
 
+TEST(AssinaturaXml, ArvoreAssinadaNoLugarComoOTexto) {
+    auto ssl = NovoSSL();
+    const QByteArray xml = NFeMinima("Linha 1\nLinha 2");
+    Xml::TKacXmlDocument doc;
+    doc.LoadFromXml(xml);
+    ssl->AssinarDocumento(doc, QStringLiteral("NFe"), QStringLiteral("infNFe"));
+    EXPECT_EQ(doc.SaveToBytes(), ssl->Assinar(xml, QStringLiteral("NFe"), QStringLiteral("infNFe")));
+    // Signing the signed tree again replaces its signature.
+    ssl->AssinarDocumento(doc, QStringLiteral("NFe"), QStringLiteral("infNFe"));
+    const QByteArray duas = doc.SaveToBytes();
+    EXPECT_EQ(Ocorrencias(duas, "<Signature "), 1);
+    EXPECT_EQ(VerificarComXmlsec(duas, "infNFe").Codigo, 0);
+
+    // The handler sees the tree's text; what it changes is what gets signed.
+    ssl->AntesDeAssinar = [](QByteArray& texto, const QString&, const QString&, const QString&, const QString&,
+                             const QString&) { texto.replace("<nNF>1</nNF>", "<nNF>9</nNF>"); };
+    ssl->AssinarDocumento(doc, QStringLiteral("NFe"), QStringLiteral("infNFe"));
+    EXPECT_TRUE(doc.SaveToBytes().contains("<nNF>9</nNF>"));
+    EXPECT_EQ(VerificarComXmlsec(doc.SaveToBytes(), "infNFe").Codigo, 0);
+
+    // Without a certificate nothing of the tree changes.
+    auto semCertificado = NovoSSL(QString());
+    Xml::TKacXmlDocument outro;
+    outro.LoadFromXml(NFeMinima("com\nquebra"));
+    const QByteArray antes = outro.SaveToBytes();
+    EXPECT_THROW(semCertificado->AssinarDocumento(outro, QStringLiteral("NFe"), QStringLiteral("infNFe")),
+                 EKacDFeException);
+    EXPECT_EQ(outro.SaveToBytes(), antes);
+}
+
 TEST(AssinaturaXml, DeclaracaoDoChamadorEElementoAusente) {
     auto ssl = NovoSSL();
     QByteArray minusculo = NFeMinima();

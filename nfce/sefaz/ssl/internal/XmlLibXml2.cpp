@@ -169,10 +169,12 @@ namespace {
 bool TemQuebra(const xmlChar* s) { return s && std::strpbrk(reinterpret_cast<const char*>(s), "\r\n"); }
 
 // True when the canonical form of the subtree depends on nothing outside it
-// but the namespaces in scope, so it can be canonicalised alone: no xml:*
+// but the namespaces in scope, so it can be canonicalised alone (a small
+// SignedInfo then costs nothing like the whole document): no xml:*
 // attribute on an ancestor (inclusive canonicalisation inherits those), no
-// excluded node inside, and no comment or processing instruction (whose
-// line feeds follow their place in the document).
+// excluded node or entity reference inside, no processing instruction and,
+// when comments are kept, no comment (their line feeds follow their place
+// in the document).
 bool Autonomo(xmlNode* no, bool exclusivo, bool comentarios, xmlNode* excluir) {
     if (!exclusivo)
         for (xmlNode* a = no->parent; a && a->type == XML_ELEMENT_NODE; a = a->parent)
