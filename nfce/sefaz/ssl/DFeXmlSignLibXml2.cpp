@@ -44,7 +44,8 @@ QByteArray SemDeclaracao(const QByteArray& xml) {
     return xml.mid(b + 2);
 }
 
-// Every node of the subtree goes; how depends on who owns the tree.
+// Takes a node and its subtree out of the tree: freed, or kept alive for
+// the document object that made it (its handles may still point there).
 using TRemoverNo = std::function<void(xmlNode*)>;
 
 void LiberarNo(xmlNode* no) {
