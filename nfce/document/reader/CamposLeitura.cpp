@@ -1,6 +1,7 @@
 #include "nfce/document/reader/CamposLeitura.h"
 
 #include <QRegularExpression>
+#include <QTimeZone>
 
 #include "foundation/core/Excecao.h"
 #include "nfce/document/LeituraXml.h"
@@ -32,8 +33,9 @@ std::optional<QDateTime> ComFuso(const QString &texto) {
     if (!d.isValid() || !t.isValid())
         DataInvalida(texto);
     const QString fuso = m.captured(7);
+    // Marked as a zone, not as Qt::UTC: that stands for a wall clock without one.
     if (fuso == u"Z")
-        return QDateTime(d, t, Qt::UTC);
+        return QDateTime(d, t, QTimeZone::utc());
     const QString digitos = QString(fuso).remove(u':');
     const int horas = digitos.mid(1, 2).toInt();
     const int minutos = digitos.mid(3, 2).toInt();

@@ -7,8 +7,10 @@
 // Date-times keep the wall clock written and apply the UTC offset written
 // with it: "2025-03-01T10:15:30-03:00" gives a QDateTime whose date() and
 // time() are 1 March 2025 10:15:30 and whose offsetFromUtc() is -10800, so
-// toUTC() is the instant 13:15:30Z. "Z" gives a UTC date-time; a text
-// without an offset keeps its wall clock marked UTC (nothing to apply).
+// toUTC() is the instant 13:15:30Z. "Z" gives a date-time in the UTC zone
+// (offset 0, timeSpec Qt::TimeZone); a text without an offset keeps its wall
+// clock marked Qt::UTC (nothing to apply). Written again, a date-time read
+// with an offset keeps its instant (DataHoraComFusoUF).
 // Fractions of a second are dropped. No date (empty, year 0000) is an
 // invalid QDateTime. Pure functions, any thread.
 #include <QDateTime>
