@@ -30,9 +30,27 @@ std::vector<TKacXmlNode> Filhos(const TKacXmlNode &pai, const char *tag);
 // Trimmed text of the child.
 QString Texto(const TKacXmlNode &pai, const char *tag);
 // Digits of the child only (a minus sign dropped); 0 when none or too long.
+// A text that is not plain digits is reported (TColetaAlertas).
 int Inteiro(const TKacXmlNode &pai, const char *tag);
-// "." or "," as separator, earlier separators dropped; 0 when unreadable.
+// "." or "," as separator, earlier separators dropped; 0 when unreadable,
+// and then reported (TColetaAlertas).
 TDecimal Decimal(const TKacXmlNode &pai, const char *tag);
+
+// While one lives, the numbers of this thread's reads that could not be read
+// as written ("1e400", "NaN", "0x10", 40 digits, full-width digits) add one
+// line each to `destino`, naming the field by its path from the document
+// ("infNFe/det[1]/prod/vProd"). The value read stays what the reading rules
+// give (0 for an unreadable one). Nested ones restore the outer one.
+class TColetaAlertas {
+public:
+    explicit TColetaAlertas(QStringList &destino);
+    ~TColetaAlertas();
+    TColetaAlertas(const TColetaAlertas &) = delete;
+    TColetaAlertas &operator=(const TColetaAlertas &) = delete;
+
+private:
+    QStringList *FAnterior;
+};
 // A date of the layout ("yyyy-MM-dd"); EConvertError when unreadable.
 QDateTime Data(const TKacXmlNode &pai, const char *tag);
 // A date-time of the layout with its offset applied (see above);
