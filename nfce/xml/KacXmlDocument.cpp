@@ -169,6 +169,38 @@ QByteArray Serializar(xmlNode* no, xmlDoc* doc, int opcoes) {
     return r;
 }
 
+// libxml2's limit on one text (XML_MAX_TEXT_LENGTH). The parser enforces it
+// only where it joins pieces of a text, so a text it took in one piece can
+// be longer: the parsed tree is checked too.
+constexpr size_t kTamanhoMaximoTexto = 10000000;
+
+bool TextoAcimaDoLimite(const xmlNode* n) {
+    return (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) && n->content &&
+           size_t(xmlStrlen(n->content)) > kTamanhoMaximoTexto;
+}
+
+// Whether any text or attribute value of the tree is beyond the limit.
+bool TemTextoAcimaDoLimite(xmlNode* raiz) {
+    std::vector<xmlNode*> pendentes{raiz};
+    while (!pendentes.empty()) {
+        xmlNode* n = pendentes.back();
+        pendentes.pop_back();
+        for (; n; n = n->next) {
+            if (TextoAcimaDoLimite(n))
+                return true;
+            if (n->type != XML_ELEMENT_NODE)
+                continue;
+            for (xmlAttr* a = n->properties; a; a = a->next)
+                for (const xmlNode* v = a->children; v; v = v->next)
+                    if (TextoAcimaDoLimite(v))
+                        return true;
+            if (n->children)
+                pendentes.push_back(n->children);
+        }
+    }
+    return false;
+}
+
 struct TEstadoLeitura {
     bool DoctypeRecusado = false;
 };
@@ -302,6 +334,12 @@ void TKacXmlDocument::Impl::Ler(const QByteArray& bytes, const char* codificacao
         const xmlError* e = xmlCtxtGetLastError(ctxt);
         erro = (e && e->message) ? QString::fromUtf8(e->message).trimmed()
                                  : QStringLiteral("Documento XML vazio ou inválido.");
+        // The parser's limits (a text or name beyond 10,000,000 bytes, and so on).
+        if (e && e->code == XML_ERR_INTERNAL_ERROR)
+            erro = QStringLiteral("O XML excede um limite do leitor de XML (%1).").arg(erro);
+    } else if (TemTextoAcimaDoLimite(doc->children)) {
+        erro = QStringLiteral("O XML excede um limite do leitor de XML (um texto de mais de %1 bytes).")
+                   .arg(kTamanhoMaximoTexto);
     }
     xmlFreeParserCtxt(ctxt);
     if (!erro.isEmpty()) {

@@ -127,9 +127,10 @@ public:
 
     // Parses the bytes (encoding from the declaration, UTF-8 without one).
     // Never loads a DTD, an external entity or anything from the network;
-    // a DOCTYPE is refused. Raises EKacXmlException with the parser's
-    // message; the document is then empty. Every handle of the former
-    // content becomes invalid.
+    // a DOCTYPE is refused; a text, name or attribute value beyond the
+    // parser's default limits (10,000,000 bytes) is refused too. Raises
+    // EKacXmlException with the parser's message; the document is then
+    // empty. Every handle of the former content becomes invalid.
     void LoadFromXml(const QByteArray& bytes);
     // Same, for text already decoded (taken as UTF-8 whatever the declaration says).
     void LoadFromXml(const QString& texto);

@@ -385,6 +385,8 @@ void TDFeSSL::ValidarCNPJCertificado(const QString& cnpjDocumento) {
             throw EKacDFeException(QStringLiteral("O CNPJ do Documento é diferente do CNPJ do Certificado Digital"));
         return;
     }
+    // No CNPJ in the document (empty, or not 14 characters): nothing to compare.
+    if (doc.size() != 14) return;
     if (!NFe::ValidarCNPJ(doc))
         throw EKacDFeException(QStringLiteral("Erro CNPJ Documento: CNPJ inválido: ") + cnpjDocumento.trimmed());
     if (cert.size() != 14 || cert.left(8) != doc.left(8))

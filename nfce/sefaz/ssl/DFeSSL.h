@@ -74,7 +74,10 @@ public:
     // --- HTTP ---
     QString ProxyHost, ProxyPort, ProxyUser;
     QByteArray ProxyPass;
-    int TimeOut = 5000;            // ms; bounds the whole exchange (0 or less: no limit)
+    // ms; bounds each phase of an exchange (connection, sending, each wait
+    // for data), not the whole of it (see DFeHttpCurl.h). 0 or less: the
+    // transport's defaults.
+    int TimeOut = 5000;
     // Each send runs on a TDFeSendThread and Enviar stops waiting after
     // TimeOut; the abandoned send is cut and ends in the background.
     bool TimeOutPorThread = false;
@@ -139,7 +142,8 @@ public:
     bool CarregarCertificadoPublico(const QByteArray& dadosX509Base64);
     // Refuses a document whose issuer is not the certificate's holder: same
     // CNPJ root (14 characters), or the same CPF. A certificate without the
-    // matching tax number does not pass.
+    // matching tax number does not pass. A document number of neither length
+    // (none at all, or 13 characters) has nothing to compare and passes.
     void ValidarCNPJCertificado(const QString& cnpjDocumento);
 
     bool CertificadoLido() const;

@@ -86,7 +86,7 @@ public:
     // One SOAP exchange: POST of the bytes as they are (GET when empty).
     // With validarRetorno, a status outside 200-202 is an error. Every error
     // is an EKacDFeException "Erro Interno: %d\r\nErro HTTP: %d\r\nURL: %s\r\n"
-    // + LastErrorDesc + "\r\n" + the answer received so far.
+    // + LastErrorDesc + "\r\n" + the answer received so far (TrechoCorpo).
     QByteArray Enviar(const QByteArray& conteudo, const QString& url, const QString& soapAction,
                       const QString& mimeType, const QString& authorizationHeader, bool validarRetorno);
     void HTTPMethod(const QString& metodo, const QString& url);
@@ -101,6 +101,10 @@ public:
 
     // The address without a user and password before its host.
     static QString UrlSemCredenciais(const QString& url);
+    // The body as text, at most `limite` bytes of it: what of an answer may go
+    // into a message, an exception or a log line. A longer body is cut and
+    // ends with " [... N bytes no total]".
+    static QString TrechoCorpo(const QByteArray& corpo, qsizetype limite = 2048);
 
     // A new back end of the same class bound to the same facade (the send
     // thread's own).

@@ -198,3 +198,36 @@ TEST(KacXmlDocument, NosSoltosETrocadosSobrevivemAteOFim) {
     TKacXmlDocument outro;
     EXPECT_THROW(nova.AppendChild(outro.CreateElement(QStringLiteral("x"))), EKacXmlException);
 }
+
+// libxml2 keeps one text to 10,000,000 bytes only where it joins pieces of
+// it; a text taken in one piece must be refused all the same.
+TEST(KacXmlDocument, TextoAcimaDoLimiteDoLeitorRecusado) {
+    const QByteArray grande(10000001, 'a');
+    const QByteArray casos[] = {
+        "<a><c>z</c><b>" + grande + "</b><c>z</c></a>",
+        "<a><b><![CDATA[" + grande + "]]></b></a>",
+        "<a><b x=\"" + grande + "\"/></a>",
+    };
+    for (const QByteArray& xml : casos) {
+        const bool atributo = &xml == &casos[2];
+        for (bool comoTexto : {false, true}) {
+            TKacXmlDocument doc;
+            try {
+                if (comoTexto)
+                    doc.LoadFromXml(QString::fromLatin1(xml));
+                else
+                    doc.LoadFromXml(xml);
+                ADD_FAILURE() << "aceito: " << xml.left(20).constData();
+            } catch (const EKacXmlException& e) {
+                // An attribute that long may fail the parse on its way (its tag never ends).
+                EXPECT_TRUE(atributo || e.Mensagem().startsWith(QStringLiteral("O XML excede um limite do leitor de XML")))
+                    << Std(e.Mensagem());
+            }
+            EXPECT_TRUE(doc.Root().IsNull());
+        }
+    }
+    // At the limit it reads.
+    TKacXmlDocument doc;
+    doc.LoadFromXml("<a><b>" + QByteArray(10000000, 'a') + "</b></a>");
+    EXPECT_EQ(doc.Root().Content().size(), 10000000);
+}
