@@ -1,6 +1,7 @@
 #include "foundation/core/Excecao.h"
 
 #include <cxxabi.h>
+
 #include <cstdlib>
 #include <memory>
 #include <typeinfo>

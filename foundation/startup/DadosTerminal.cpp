@@ -1,5 +1,7 @@
 #include "foundation/startup/DadosTerminal.h"
 
+#include <memory>
+
 #include "foundation/core/Hash.h"
 #include "foundation/database/Conexao.h"
 #include "foundation/database/Transacao.h"
