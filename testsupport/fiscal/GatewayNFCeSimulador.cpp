@@ -3,16 +3,13 @@
 #include <QElapsedTimer>
 #include <optional>
 
-#include "nfce/document/model/NFe.h"
-#include "nfce/document/tests/DocumentoNFeTeste.h"
-#include "nfce/document/writer/NFeXmlWriter.h"
 #include "nfce/queue/RecuperacaoNFCe.h"
 #include "nfce/sefaz/DFeWebService.h"
 #include "nfce/sefaz/KacDFe.h"
 #include "nfce/sefaz/ssl/DFeException.h"
-#include "nfce/xml/KacXmlDocument.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/certificates/CertificadosTeste.h"
+#include "testsupport/sefaz_simulator/PedidosSefaz.h"
 
 namespace Kestro::Teste {
 
@@ -21,25 +18,6 @@ using namespace Kestro::PDV::Fiscal;
 namespace {
 
 const QString NamespaceNFe = QStringLiteral("http://www.portalfiscal.inf.br/nfe");
-
-QByteArray SemDeclaracao(const QByteArray& xml) {
-    if (!xml.startsWith("<?xml")) return xml;
-    return xml.mid(xml.indexOf("?>") + 2);
-}
-
-// The first element of that local name, depth first.
-Xml::TKacXmlNode Procurar(const Xml::TKacXmlNode& no, const QString& nome) {
-    for (const Xml::TKacXmlNode& filho : no.Childrens()) {
-        if (filho.LocalName() == nome) return filho;
-        if (Xml::TKacXmlNode achado = Procurar(filho, nome)) return achado;
-    }
-    return {};
-}
-
-QString Texto(const Xml::TKacXmlNode& no, const QString& nome) {
-    const Xml::TKacXmlNode n = no ? Procurar(no, nome) : Xml::TKacXmlNode();
-    return n ? n.Content() : QString();
-}
 
 } // namespace
 
@@ -98,40 +76,28 @@ TGatewayNFCeSimulador::TGatewayNFCeSimulador(TOpcoesGatewaySimulador opcoes)
 TGatewayNFCeSimulador::~TGatewayNFCeSimulador() = default;
 
 TXMLPreparadoFiscal TGatewayNFCeSimulador::Preparar(const TDocumentoFiscal& d) {
-    using namespace Kestro::PDV::Fiscal::NFe;
-    TNFe nfe;
+    if (d.CNPJ != QString::fromLatin1(kCnpjTeste))
+        throw EPreparacaoNFCe(QStringLiteral("Emitente diverge da identidade reservada"));
     QElapsedTimer relogio;
     relogio.start();
-    Kestro::PDV::Fiscal::NFe::Teste::PreencherVenda(nfe, 1);
-    nfe.Ide.cUF = FOpcoes.CodigoUF;
-    nfe.Ide.serie = d.Serie;
-    nfe.Ide.nNF = d.Numero;
-    nfe.Ide.cNF = d.CNF;
-    nfe.Ide.dEmi = QDateTime(d.Emissao.date(), d.Emissao.time(), Qt::UTC);
-    nfe.Ide.tpAmb = d.Ambiente == 1 ? taProducao : taHomologacao;
-    nfe.Ide.tpEmis = d.TipoEmissao == TipoEmissaoOffline ? teOffLine : teNormal;
-    if (d.TipoEmissao == TipoEmissaoOffline) {
-        nfe.Ide.dhCont = QDateTime(d.InicioContingencia.date(), d.InicioContingencia.time(), Qt::UTC);
-        nfe.Ide.xJust = d.Justificativa;
-    }
-    nfe.Emit.CNPJCPF = d.CNPJ;
-    TNFeXmlWriter w(nfe);
-    w.tpAmb = nfe.Ide.tpAmb;
-    w.tpEmis = nfe.Ide.tpEmis;
-    w.ModeloDF = moNFCe;
-    w.TimeZoneConf.ModoDeteccao = tzManual;
-    w.TimeZoneConf.TimeZoneStr = QStringLiteral("-03:00");
-    w.GerarXml();
-    if (!w.ListaDeAlertas.isEmpty())
-        throw EPreparacaoNFCe(QStringLiteral("Montagem da NFC-e: ") + w.ListaDeAlertas.join(QStringLiteral("; ")));
-    QByteArray assinado;
+    TNFCeSimulada nota;
+    nota.Numero = d.Numero;
+    nota.Serie = d.Serie;
+    nota.CodigoNumerico = d.CNF;
+    nota.TpEmis = d.TipoEmissao;
+    nota.CUF = FOpcoes.CodigoUF;
+    nota.Ambiente = d.Ambiente;
+    nota.Emissao = d.Emissao;
+    nota.Contingencia = d.InicioContingencia;
+    nota.Justificativa = d.TipoEmissao == TipoEmissaoOffline ? d.Justificativa : QString();
+    TDocumentoAssinado assinado;
     try {
-        assinado = FComponente->SSL().Assinar(w.Xml().toUtf8(), QStringLiteral("NFe"), QStringLiteral("infNFe"));
+        assinado = NFCeAssinada(nota);
     } catch (const Kestro::Exception& e) {
-        throw EPreparacaoNFCe(QStringLiteral("Assinatura da NFC-e: ") + e.Mensagem());
+        throw EPreparacaoNFCe(QStringLiteral("Montagem da NFC-e: ") + e.Mensagem());
     }
     FMsPreparacao += double(relogio.nsecsElapsed()) / 1e6;
-    return {w.ChaveNFe(), QString::fromUtf8(assinado)};
+    return {assinado.Chave, QString::fromUtf8(assinado.Xml)};
 }
 
 void TGatewayNFCeSimulador::ValidarPreparado(const TDocumentoFiscal& d) {
@@ -169,86 +135,73 @@ TGatewayNFCeSimulador::TChamada TGatewayNFCeSimulador::Chamar(const QString& ser
         c.Falha = r;
     }
     FMsNoSimulador += double(relogio.nsecsElapsed()) / 1e6;
-    if (FOpcoes.AposResposta) FOpcoes.AposResposta(servico);
+    if (FOpcoes.AposResposta) FOpcoes.AposResposta(servico, c.Resposta);
     return c;
 }
 
 namespace {
 
-QDateTime Recebimento(const QString& texto) {
-    QDateTime t = QDateTime::fromString(texto, Qt::ISODate);
+QString Texto(const QByteArray& xml, const char* nome) { return QString::fromUtf8(ValorXml(xml, nome)); }
+
+QDateTime Recebimento(const QByteArray& xml) {
+    const QDateTime t = QDateTime::fromString(Texto(xml, "dhRecbto"), Qt::ISODate);
     return t.isValid() ? t.toLocalTime() : QDateTime();
 }
 
 // The authorised form: the prepared NFC-e with the protocol of the answer.
-QString Autorizado(const TDocumentoFiscal& d, const Xml::TKacXmlNode& prot) {
+QString Autorizado(const TDocumentoFiscal& d, const QByteArray& prot) {
     return QStringLiteral("<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">") +
-           QString::fromUtf8(SemDeclaracao(d.XMLPreparado.toUtf8())) + prot.OuterXml() + QStringLiteral("</nfeProc>");
+           QString::fromUtf8(SemDeclaracao(d.XMLPreparado.toUtf8()) + prot) + QStringLiteral("</nfeProc>");
 }
+
+bool Autorizacao(int cstat) { return cstat == 100 || cstat == 150; }
+// Open outcomes: duplicity, batch still in processing, service paused.
+bool Aberto(int cstat) { return cstat == 204 || cstat == 539 || (cstat >= 103 && cstat <= 105) || cstat == 108 || cstat == 109; }
 
 } // namespace
 
 TRetornoFiscal TGatewayNFCeSimulador::Transmitir(const TDocumentoFiscal& d) {
-    const QByteArray envio = "<enviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><idLote>1</idLote>"
-                             "<indSinc>1</indSinc>" +
-                             SemDeclaracao(d.XMLPreparado.toUtf8()) + "</enviNFe>";
-    TChamada c = Chamar(QStringLiteral("NFeAutorizacao4"), QStringLiteral("nfeAutorizacaoLote"), envio, d);
+    TChamada c = Chamar(QStringLiteral("NFeAutorizacao4"), QStringLiteral("nfeAutorizacaoLote"),
+                        EnviNFe({SemDeclaracao(d.XMLPreparado.toUtf8())}), d);
     if (c.Falha) return *c.Falha;
-    Xml::TKacXmlDocument doc;
-    doc.LoadFromXml(c.Resposta);
-    const Xml::TKacXmlNode ret = Procurar(doc.Root(), QStringLiteral("retEnviNFe"));
+    const QByteArray ret = ElementoXml(c.Resposta, "retEnviNFe");
+    const QByteArray prot = ElementoXml(ret, "protNFe");
+    const QByteArray inf = ElementoXml(prot, "infProt");
     TRetornoFiscal r;
     r.Chave = d.Chave;
     r.CodigoHTTP = FComponente->SSL().HTTPResultCode();
-    r.XML = ret ? ret.OuterXml() : QString::fromUtf8(c.Resposta);
-    const int loteStatus = Texto(ret, QStringLiteral("cStat")).toInt();
-    const Xml::TKacXmlNode prot = ret ? Procurar(ret, QStringLiteral("protNFe")) : Xml::TKacXmlNode();
-    const Xml::TKacXmlNode inf = prot ? Procurar(prot, QStringLiteral("infProt")) : Xml::TKacXmlNode();
-    r.CStat = inf ? Texto(inf, QStringLiteral("cStat")).toInt() : loteStatus;
-    r.Mensagem = inf ? Texto(inf, QStringLiteral("xMotivo")) : Texto(ret, QStringLiteral("xMotivo"));
-    if (r.CStat == 100 || r.CStat == 150) {
-        r.Tipo = rfAutorizado;
-        r.Protocolo = Texto(inf, QStringLiteral("nProt"));
-        r.RecebidoEm = Recebimento(Texto(inf, QStringLiteral("dhRecbto")));
+    r.XML = QString::fromUtf8(ret.isEmpty() ? c.Resposta : ret);
+    r.CStat = Texto(inf.isEmpty() ? ret : inf, "cStat").toInt();
+    r.Mensagem = Texto(inf.isEmpty() ? ret : inf, "xMotivo");
+    r.Tipo = Autorizacao(r.CStat) ? rfAutorizado : Aberto(r.CStat) ? rfDesconhecido : rfRejeitado;
+    if (r.Tipo == rfAutorizado) {
+        r.Protocolo = Texto(inf, "nProt");
+        r.RecebidoEm = Recebimento(inf);
         r.XML = Autorizado(d, prot);
-    } else if (r.CStat == 204 || r.CStat == 539 || (r.CStat >= 103 && r.CStat <= 105) || r.CStat == 108 ||
-               r.CStat == 109) {
-        r.Tipo = rfDesconhecido;
-    } else {
-        r.Tipo = rfRejeitado;
     }
     return r;
 }
 
 TRetornoFiscal TGatewayNFCeSimulador::Consultar(const TDocumentoFiscal& d) {
-    const QByteArray consulta = "<consSitNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>" +
-                                QByteArray::number(d.Ambiente) + "</tpAmb><xServ>CONSULTAR</xServ><chNFe>" +
-                                d.Chave.toLatin1() + "</chNFe></consSitNFe>";
-    TChamada c = Chamar(QStringLiteral("NFeConsultaProtocolo4"), QStringLiteral("nfeConsultaNF"), consulta, d);
+    TChamada c = Chamar(QStringLiteral("NFeConsultaProtocolo4"), QStringLiteral("nfeConsultaNF"),
+                        ConsSitNFe(d.Chave, d.Ambiente), d);
     if (c.Falha) return *c.Falha;
-    Xml::TKacXmlDocument doc;
-    doc.LoadFromXml(c.Resposta);
-    const Xml::TKacXmlNode ret = Procurar(doc.Root(), QStringLiteral("retConsSitNFe"));
+    const QByteArray ret = ElementoXml(c.Resposta, "retConsSitNFe");
+    const QByteArray prot = ElementoXml(ret, "protNFe");
     TRetornoFiscal r;
-    r.Chave = Texto(ret, QStringLiteral("chNFe"));
+    r.Chave = Texto(ret, "chNFe");
     r.CodigoHTTP = FComponente->SSL().HTTPResultCode();
-    r.XML = ret ? ret.OuterXml() : QString::fromUtf8(c.Resposta);
-    r.CStat = Texto(ret, QStringLiteral("cStat")).toInt();
-    r.Mensagem = Texto(ret, QStringLiteral("xMotivo"));
-    r.IdentidadeConsulta = {r.Chave, Texto(ret, QStringLiteral("tpAmb")), Texto(ret, QStringLiteral("cUF")),
-                            Texto(ret, QStringLiteral("cStat"))};
-    const Xml::TKacXmlNode prot = ret ? Procurar(ret, QStringLiteral("protNFe")) : Xml::TKacXmlNode();
-    if ((r.CStat == 100 || r.CStat == 150) && prot) {
+    r.XML = QString::fromUtf8(ret.isEmpty() ? c.Resposta : ret);
+    r.CStat = Texto(ret, "cStat").toInt();
+    r.Mensagem = Texto(ret, "xMotivo");
+    r.IdentidadeConsulta = {r.Chave, Texto(ret, "tpAmb"), Texto(ret, "cUF"), Texto(ret, "cStat")};
+    if (Autorizacao(r.CStat) && !prot.isEmpty()) {
         r.Tipo = rfAutorizado;
-        r.Protocolo = Texto(prot, QStringLiteral("nProt"));
-        r.RecebidoEm = Recebimento(Texto(prot, QStringLiteral("dhRecbto")));
+        r.Protocolo = Texto(prot, "nProt");
+        r.RecebidoEm = Recebimento(prot);
         r.XML = Autorizado(d, prot);
-    } else if (r.CStat == 217) {
-        r.Tipo = rfNaoLocalizado;
-    } else if (r.CStat == 108 || r.CStat == 109 || r.CStat == 0) {
-        r.Tipo = rfDesconhecido;
     } else {
-        r.Tipo = rfRejeitado;
+        r.Tipo = r.CStat == 217 ? rfNaoLocalizado : Aberto(r.CStat) || r.CStat == 0 ? rfDesconhecido : rfRejeitado;
     }
     return r;
 }

@@ -23,7 +23,7 @@ struct TOpcoesGatewaySimulador {
     int TempoLimiteMs = 5000;
     // Called right after each answer arrived, before it is handed back (a
     // seam for the tests that kill the process at that point).
-    std::function<void(const QString& servico)> AposResposta;
+    std::function<void(const QString& servico, const QByteArray& resposta)> AposResposta;
 };
 
 class TGatewayNFCeSimulador final : public Kestro::PDV::Fiscal::IGatewayNFCe {

@@ -56,7 +56,11 @@ int main(int argc, char** argv) {
     Teste::TOpcoesGatewaySimulador g;
     g.UrlBase = QString::fromLocal8Bit(argv[2]);
     g.TempoLimiteMs = 60000;
-    if (marco == u"respondida") g.AposResposta = [](const QString&) { Aguardar("MARCO"); };
+    if (marco == u"respondida")
+        g.AposResposta = [](const QString&, const QByteArray& resposta) {
+            std::printf("%s\n", resposta.left(2000).constData());
+            Aguardar("MARCO");
+        };
     auto gateway = std::make_shared<Teste::TGatewayNFCeSimulador>(g);
 
     TPedidoProcessamentoNFCe pedido;

@@ -4,10 +4,6 @@
 // request for a document that may have been received, and nothing lost.
 #include "nfce/queue/tests/FixtureFiscal.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QProcess>
 
 #include "sale/ServicoVendas.h"
 #include "sale/store/ArmazenamentoVendaFireDAC.h"
@@ -22,49 +18,28 @@ namespace {
 class ProcessoFiscalInterrompido : public ::testing::Test {
 protected:
     void SetUp() override {
-        FRequisicoes = Kestro::Teste::NovaPastaTemporaria(QStringLiteral("requisicoes"));
-        Kestro::Teste::TOpcoesSimulador o;
-        o.PastaRequisicoes = FRequisicoes;
-        FSefaz = std::make_unique<Kestro::Teste::TSimuladorSefaz>(o);
+        FSefaz = std::make_unique<Kestro::Teste::TSimuladorSefaz>();
         FUrlBase = FSefaz->Url(QStringLiteral("X"));
         FUrlBase.chop(QStringLiteral("X.asmx").size());
     }
 
-    int Requisicoes() { return FSefaz->Comando(QStringLiteral("requisicoes")).mid(3).toInt(); }
-
-    // Authorisation requests the simulator received for the key.
-    int EnviosDaChave(const QString& chave) {
-        int n = 0;
-        const QDir pasta(FRequisicoes);
-        for (const QString& a : pasta.entryList({QStringLiteral("*-NFeAutorizacao4.txt")}, QDir::Files)) {
-            QFile f(pasta.filePath(a));
-            if (f.open(QIODevice::ReadOnly) && f.readAll().contains(chave.toLatin1())) ++n;
-        }
-        return n;
-    }
+    int Requisicoes() { return FSefaz->Requisicoes(); }
 
     // Runs the helper on the database until it reaches the point, then kills it.
     void MatarEm(const QString& banco, const QString& pendencia, const QString& marco) {
-        QProcess filho;
-        filho.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        filho.start(QCoreApplication::applicationDirPath() + QStringLiteral("/kestro_nfce_queue_interrompido"),
-                    {banco, FUrlBase, pendencia, marco});
-        ASSERT_TRUE(filho.waitForStarted(10000));
         const int antes = Requisicoes();
-        QByteArray saida;
-        for (int i = 0; i < 600 && filho.state() == QProcess::Running; ++i) {
-            filho.waitForReadyRead(50);
-            saida += filho.readAllStandardOutput();
-            // "enviada": the request reached the authority, its answer is late.
-            if (marco == u"enviada" ? Requisicoes() > antes : saida.contains("MARCO")) break;
-        }
-        ASSERT_EQ(filho.state(), QProcess::Running) << saida.toStdString();
-        filho.kill();
-        ASSERT_TRUE(filho.waitForFinished(10000));
-        EXPECT_EQ(filho.exitStatus(), QProcess::CrashExit);
+        bool morto = false;
+        const QByteArray saida = Kestro::Teste::MatarQuando(
+            QStringLiteral("kestro_nfce_queue_interrompido"), {banco, FUrlBase, pendencia, marco},
+            [&](const QByteArray& s) {
+                // "enviada": the request reached the authority, its answer is late.
+                return marco == u"enviada" ? Requisicoes() > antes : s.contains("MARCO");
+            },
+            &morto);
+        ASSERT_TRUE(morto) << saida.toStdString();
     }
 
-    QString FRequisicoes, FUrlBase;
+    QString FUrlBase;
     std::unique_ptr<Kestro::Teste::TSimuladorSefaz> FSefaz;
 };
 
@@ -85,12 +60,16 @@ TEST_F(ProcessoFiscalInterrompido, MortoEmCadaFronteiraTerminaSemSegundoNumeroNe
         {"tentativa", 1, 1, pnAutorizada, "AUTORIZADO", "CONCLUIDA"},
         {"pendencia", 1, 0, pnAutorizada, "AUTORIZADO", "CONCLUIDA"},
     };
+    // One simulator for every case: each uses numbers of its own, as the
+    // authority refuses a number already authorised for another key.
+    int semente = 0;
     for (const auto& c : casos) {
         SCOPED_TRACE(c.Marco);
+        semente += 100;
         const QString marco = QString::fromLatin1(c.Marco);
         Kestro::Teste::TBancoTeste banco = Kestro::Teste::TBancoTeste::Novo(Kestro::Teste::ModeloEsquemaPDV());
         TBancoFiscalTeste dados(banco.Parametros());
-        dados.SemearNumeracao(0);
+        dados.SemearNumeracao(semente);
         const TVendaFiscalTeste venda = dados.VendaConcluida();
         dados.Fechar(); // the embedded engine holds the file for one process at a time
 
@@ -124,13 +103,13 @@ TEST_F(ProcessoFiscalInterrompido, MortoEmCadaFronteiraTerminaSemSegundoNumeroNe
             TProcessarNFCe(armazenamento, gateway, NovoIdentificadorFiscal).Executar(pedido);
         EXPECT_EQ(r.Situacao, c.Situacao) << r.Mensagem.toStdString();
         EXPECT_EQ(Requisicoes() - antes, c.ChamadasNaRetomada);
-        EXPECT_EQ(EnviosDaChave(chave), c.Envios);
+        EXPECT_EQ(FSefaz->RequisicoesAutorizacao(chave), c.Envios);
         EXPECT_EQ(dados.Valor(QStringLiteral("select ESTADO from TB_PDV_FISCAL_DOCUMENTO")).ComoTexto(),
                   QString::fromLatin1(c.Documento));
         EXPECT_EQ(dados.Valor(QStringLiteral("select ESTADO from TB_PDV_FISCAL_PENDENCIA")).ComoTexto(),
                   QString::fromLatin1(c.Pendencia));
         EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_FISCAL_DOCUMENTO")), 1);
-        EXPECT_EQ(dados.Valor(QStringLiteral("select ULTIMO_NUMERO from TB_PDV_FISCAL_NUMERACAO")).ComoInteiro(), 1);
+        EXPECT_EQ(dados.Valor(QStringLiteral("select ULTIMO_NUMERO from TB_PDV_FISCAL_NUMERACAO")).ComoInteiro(), semente + 1);
         // No transmission was journaled by the fresh run.
         EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_FISCAL_TENTATIVA"), QStringLiteral("ACAO = 'ENVIAR'")), 1);
         if (QString::fromLatin1(c.Documento) == u"AUTORIZADO") {
