@@ -157,9 +157,9 @@ TDocumentoFiscal TArmazenamentoFiscalFireDAC::DocumentoPrincipal(const TReservaF
 QString TArmazenamentoFiscalFireDAC::LocalizarDocumentoPrincipalDaVenda(TConexao& conexao, const QString& venda) {
     TUnidadeTrabalho u(conexao, nullptr, TOpcoesTransacao::Leitura());
     const auto linhas = u.Linhas(
-        QStringLiteral("select first 2 D.ID from TB_PDV_FISCAL_DOCUMENTO D join TB_PDV_FISCAL_PENDENCIA P on P.ID = "
-                       "D.ID_PENDENCIA where P.ID_VENDA = :V and not exists (select 1 from TB_PDV_FISCAL_DOCUMENTO O "
-                       "where O.ID_ORIGINAL = D.ID)"),
+        QStringLiteral("select first 2 D.ID from TB_PDV_FISCAL_PENDENCIA P left join TB_PDV_FISCAL_DOCUMENTO D on "
+                       "D.ID_PENDENCIA = P.ID where P.ID_VENDA = :V and D.ID is not null and not exists (select 1 from "
+                       "TB_PDV_FISCAL_DOCUMENTO O where O.ID_ORIGINAL = D.ID)"),
         {{"V", venda}});
     if (linhas.isEmpty()) throw EDocumentoFiscal(QStringLiteral("Venda sem documento fiscal preparado"));
     if (linhas.size() > 1) throw EDocumentoFiscal(QStringLiteral("Documento principal ambiguo"));

@@ -90,9 +90,11 @@ void VerificarLimiteComunicacaoFiscal(TUnidadeTrabalho& u, const QString& chave,
     if (!consulta) return;
 
     // Query budget of the key: at most 8 starts in the last hour.
+    // From the documents of the key to their attempts (the outer join keeps
+    // that order whatever the statistics say).
     QString inicios = QStringLiteral(
-        "select T.INICIADA_EM as I from TB_PDV_FISCAL_TENTATIVA T join TB_PDV_FISCAL_DOCUMENTO D on D.ID = "
-        "T.ID_DOCUMENTO where D.CHAVE = :K and D.AMBIENTE = :AMB and T.ACAO = 'CONSULTAR' and T.INICIADA_EM > "
+        "select T.INICIADA_EM as I from TB_PDV_FISCAL_DOCUMENTO D left join TB_PDV_FISCAL_TENTATIVA T on "
+        "T.ID_DOCUMENTO = D.ID and T.ACAO = 'CONSULTAR' where D.CHAVE = :K and D.AMBIENTE = :AMB and T.INICIADA_EM > "
         "dateadd(-3600 second to current_timestamp)");
     if (fontes.Legado)
         inicios += QStringLiteral(" union all select LT.INICIADA_EM from TB_PDV_FISC_LEG_TENT LT where LT.CHAVE = :K and "

@@ -205,11 +205,11 @@ void TArmazenamentoFiscalFireDAC::Liberar(const TReservaFiscal& reserva, const Q
         int espera = intervaloSegundos;
         if (!intervencao && espera > 0) {
             const int consultas =
-                u.Registro(QStringLiteral("select count(*) from TB_PDV_FISCAL_TENTATIVA T join TB_PDV_FISCAL_DOCUMENTO D "
-                                          "on D.ID = T.ID_DOCUMENTO where D.ID_PENDENCIA = :P and D.ESTADO in "
-                                          "('DESCONHECIDO', 'TRANSMITINDO') and not exists (select 1 from "
-                                          "TB_PDV_FISCAL_DOCUMENTO O where O.ID_ORIGINAL = D.ID) and T.ACAO = 'CONSULTAR' "
-                                          "and T.INICIADA_EM > dateadd(-3600 second to current_timestamp)"),
+                u.Registro(QStringLiteral("select count(T.ID) from TB_PDV_FISCAL_DOCUMENTO D left join "
+                                          "TB_PDV_FISCAL_TENTATIVA T on T.ID_DOCUMENTO = D.ID and T.ACAO = 'CONSULTAR' "
+                                          "and T.INICIADA_EM > dateadd(-3600 second to current_timestamp) where "
+                                          "D.ID_PENDENCIA = :P and D.ESTADO in ('DESCONHECIDO', 'TRANSMITINDO') and not "
+                                          "exists (select 1 from TB_PDV_FISCAL_DOCUMENTO O where O.ID_ORIGINAL = D.ID)"),
                            {{"P", reserva.IDPendencia}})
                     ->Inteiro(0);
             espera = EsperaMinimaReconsulta(consultas, espera);
