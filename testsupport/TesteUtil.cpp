@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -46,6 +48,12 @@ QString NovaPastaTemporaria(const QString& prefixo) {
 
 QByteArray MatarAposMarco(const QString& programa, const QStringList& argumentos, const QByteArray& marco) {
     return MatarQuando(programa, argumentos, [&](const QByteArray& saida) { return saida.contains(marco); });
+}
+
+void AnunciarEAguardar(const char* marco) {
+    std::printf("%s\n", marco);
+    std::fflush(stdout);
+    for (;;) QThread::sleep(60);
 }
 
 QByteArray MatarQuando(const QString& programa, const QStringList& argumentos,

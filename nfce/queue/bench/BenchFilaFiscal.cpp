@@ -4,7 +4,8 @@
 // completion) on the embedded database, and the time per document is split
 // into the simulator's round trip, the XML preparation and the fiscal store.
 //
-//   kestro_nfce_queue_bench [--linhas N] [--sem-escrita-sincrona] [--scripts PASTA]
+//   kestro_nfce_queue_bench [--linhas N] [--sem-escrita-sincrona]
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -16,7 +17,6 @@
 #include <vector>
 
 #include "foundation/database/Conexao.h"
-#include "foundation/database/ScriptSql.h"
 #include "foundation/database/Transacao.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 #include "nfce/queue/FilaFiscal.h"
@@ -32,21 +32,12 @@ using namespace Kestro::PDV::Fiscal;
 
 namespace {
 
-struct TAmostras {
-    std::vector<double> Ms;
-    double Percentil(double p) {
-        std::sort(Ms.begin(), Ms.end());
-        return Ms.empty() ? 0 : Ms[std::min(Ms.size() - 1, size_t(p * double(Ms.size() - 1) + 0.5))];
-    }
-};
-
-void CriarEsquema(TConexao& c, const QString& scripts) {
-    const QDir dir(scripts);
-    std::vector<TScriptSql> lista;
-    QStringList nomes = dir.entryList({QStringLiteral("UP*.SQL")}, QDir::Files);
-    nomes.sort(Qt::CaseInsensitive);
-    for (const QString& n : nomes) lista.push_back({n, LerArquivoScript(dir.filePath(n))});
-    TExecutorScript(TOpcoesScript{}).Executar(c, lista).ExigirSucesso();
+// The value below which the fraction p of the samples lies.
+double Percentil(std::vector<double> amostras, double p) {
+    if (amostras.empty()) return 0;
+    const size_t i = std::min(amostras.size() - 1, size_t(p * double(amostras.size() - 1) + 0.5));
+    std::nth_element(amostras.begin(), amostras.begin() + ptrdiff_t(i), amostras.end());
+    return amostras[i];
 }
 
 // N concluded sales, their queue rows (due, created an hour ago) and the counter.
@@ -80,19 +71,17 @@ QStringList CriarFila(TConexao& c, int linhas) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    int linhas = 10000;
-    bool sincrona = true;
-    QString scripts = QStringLiteral(KESTRO_SCRIPTS_PADRAO);
-    const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == u"--linhas" && i + 1 < args.size())
-            linhas = args[++i].toInt();
-        else if (args[i] == u"--sem-escrita-sincrona")
-            sincrona = false;
-        else if (args[i] == u"--scripts" && i + 1 < args.size())
-            scripts = args[++i];
-    }
+    QCommandLineParser opcoes;
+    const QCommandLineOption linhasOpcao(QStringLiteral("linhas"), QStringLiteral("queue rows"), QStringLiteral("N"),
+                                         QStringLiteral("10000"));
+    const QCommandLineOption assincrona(QStringLiteral("sem-escrita-sincrona"), QStringLiteral("forced writes off"));
+    opcoes.addOptions({linhasOpcao, assincrona});
+    opcoes.process(app);
+    const int linhas = opcoes.value(linhasOpcao).toInt();
+    const bool sincrona = !opcoes.isSet(assincrona);
 
+    // The program's schema on a database with forced writes as the terminal's
+    // own (the test templates have them off).
     QTemporaryDir pasta;
     TParametrosConexao p;
     p.Banco = pasta.filePath(QStringLiteral("fila.fdb"));
@@ -101,7 +90,7 @@ int main(int argc, char** argv) {
     TConexao::CriarBanco(p, criacao);
     auto conexao = std::make_shared<TConexao>(p);
     conexao->Abrir();
-    CriarEsquema(*conexao, scripts);
+    Kestro::Teste::ModeloEsquemaPDV().Preparar(*conexao);
     const QStringList pendencias = CriarFila(*conexao, linhas);
 
     QElapsedTimer selecao;
@@ -118,7 +107,7 @@ int main(int argc, char** argv) {
         std::make_shared<Kestro::Teste::TArmazenamentoFiscalObservado>(std::make_shared<TArmazenamentoFiscalFireDAC>(conexao));
     TProcessarNFCe processar(armazenamento, gateway, NovoIdentificadorFiscal);
 
-    TAmostras total, loja;
+    std::vector<double> total, loja;
     int autorizadas = 0;
     QElapsedTimer relogio;
     relogio.start();
@@ -133,8 +122,8 @@ int main(int argc, char** argv) {
         QElapsedTimer r;
         r.start();
         if (processar.Executar(pedido).Situacao == pnAutorizada) ++autorizadas;
-        total.Ms.push_back(double(r.nsecsElapsed()) / 1e6);
-        loja.Ms.push_back(armazenamento->Ms() - lojaAntes);
+        total.push_back(double(r.nsecsElapsed()) / 1e6);
+        loja.push_back(armazenamento->Ms() - lojaAntes);
     }
     const double segundos = double(relogio.nsecsElapsed()) / 1e9;
     const double n = double(pendencias.size());
@@ -147,10 +136,10 @@ int main(int argc, char** argv) {
                 (segundos * 1000 - gateway->MsNoSimulador() - gateway->MsPreparacao() - armazenamento->Ms()) / n);
     std::printf("fora do simulador por documento: %.2f ms\n", (segundos * 1000 - gateway->MsNoSimulador()) / n);
     std::printf("%-22s %10s %10s %10s\n", "", "mediana ms", "p99 ms", "max ms");
-    std::printf("%-22s %10.2f %10.2f %10.2f\n", "documento inteiro", total.Percentil(0.5), total.Percentil(0.99),
-                total.Percentil(1));
-    std::printf("%-22s %10.2f %10.2f %10.2f\n", "armazenamento", loja.Percentil(0.5), loja.Percentil(0.99),
-                loja.Percentil(1));
+    std::printf("%-22s %10.2f %10.2f %10.2f\n", "documento inteiro", Percentil(total, 0.5), Percentil(total, 0.99),
+                Percentil(total, 1));
+    std::printf("%-22s %10.2f %10.2f %10.2f\n", "armazenamento", Percentil(loja, 0.5), Percentil(loja, 0.99),
+                Percentil(loja, 1));
     for (auto it = armazenamento->MsPorOperacao().begin(); it != armazenamento->MsPorOperacao().end(); ++it)
         std::printf("  %-22s %8.2f ms por documento\n", qPrintable(it.key()), it.value() / n);
     armazenamento.reset();

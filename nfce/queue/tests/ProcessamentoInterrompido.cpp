@@ -9,27 +9,17 @@
 //
 //   kestro_nfce_queue_interrompido <database> <simulator url> <queue row> <point>
 #include <QCoreApplication>
-#include <QThread>
 #include <cstdio>
 
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 #include "nfce/queue/ProcessarNFCe.h"
+#include "testsupport/TesteUtil.h"
 #include "testsupport/fiscal/ArmazenamentoFiscalObservado.h"
 #include "testsupport/fiscal/BancoFiscalTeste.h"
 #include "testsupport/fiscal/GatewayNFCeSimulador.h"
 
 using namespace Kestro;
 using namespace Kestro::PDV::Fiscal;
-
-namespace {
-
-[[noreturn]] void Aguardar(const char* marco) {
-    std::printf("%s\n", marco);
-    std::fflush(stdout);
-    for (;;) QThread::sleep(60);
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -44,13 +34,13 @@ int main(int argc, char** argv) {
     opcoes.AntesDeConfirmar = [marco](QStringView operacao) {
         if ((marco == u"tentativa" && operacao == u"ConcluirTentativa") ||
             (marco == u"pendencia" && operacao == u"ConcluirPendencia"))
-            Aguardar("MARCO");
+            Kestro::Teste::AnunciarEAguardar("MARCO");
     };
     auto armazenamento =
         std::make_shared<Teste::TArmazenamentoFiscalObservado>(std::make_shared<TArmazenamentoFiscalFireDAC>(conexao, opcoes));
     if (marco == u"registrada")
         armazenamento->AposOperacao = [](QStringView operacao, const QString& acao) {
-            if (operacao == u"IniciarTentativa" && acao == AcaoEnviar) Aguardar("MARCO");
+            if (operacao == u"IniciarTentativa" && acao == AcaoEnviar) Kestro::Teste::AnunciarEAguardar("MARCO");
         };
 
     Teste::TOpcoesGatewaySimulador g;
@@ -59,7 +49,7 @@ int main(int argc, char** argv) {
     if (marco == u"respondida")
         g.AposResposta = [](const QString&, const QByteArray& resposta) {
             std::printf("%s\n", resposta.left(2000).constData());
-            Aguardar("MARCO");
+            Kestro::Teste::AnunciarEAguardar("MARCO");
         };
     auto gateway = std::make_shared<Teste::TGatewayNFCeSimulador>(g);
 
