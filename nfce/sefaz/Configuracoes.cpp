@@ -3,7 +3,7 @@
 #include "nfce/document/CodigosUF.h"
 #include "nfce/sefaz/KacDFe.h"
 #include "nfce/sefaz/ServicosEmbutidos.h"
-#include "nfce/sefaz/ssl/DFeException.h"
+#include "nfce/document/DFeException.h"
 #include "nfce/sefaz/ssl/DFeSSL.h"
 
 #include <QCoreApplication>

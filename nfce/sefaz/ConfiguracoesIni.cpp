@@ -6,7 +6,7 @@
 #include "nfce/sefaz/Configuracoes.h"
 
 #include "nfce/sefaz/IniDFe.h"
-#include "nfce/sefaz/ssl/DFeException.h"
+#include "nfce/document/DFeException.h"
 
 namespace Kestro::PDV::Fiscal {
 

@@ -4,7 +4,7 @@
 #include <QFile>
 
 #include "nfce/document/MunicipiosIBGE.h"
-#include "nfce/sefaz/ssl/DFeException.h"
+#include "nfce/document/DFeException.h"
 #include "nfce/xml/KacExcecao.h"
 #include "testsupport/TesteUtil.h"
 

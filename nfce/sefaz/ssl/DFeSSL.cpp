@@ -2,7 +2,7 @@
 
 #include "foundation/core/Hash.h"
 #include "nfce/document/ValidadorDocumentos.h"
-#include "nfce/sefaz/ssl/DFeException.h"
+#include "nfce/document/DFeException.h"
 #include "nfce/sefaz/ssl/DFeHttpCurl.h"
 #include "nfce/sefaz/ssl/DFeOpenSSL.h"
 #include "nfce/sefaz/ssl/DFeSendThread.h"

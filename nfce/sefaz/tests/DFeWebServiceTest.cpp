@@ -2,7 +2,7 @@
 #include "XmlFixtures.h"
 
 #include "nfce/sefaz/DFeWebService.h"
-#include "nfce/sefaz/ssl/DFeException.h"
+#include "nfce/document/DFeException.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/sefaz_simulator/SimuladorSefaz.h"
 

@@ -2,7 +2,7 @@
 
 #include "nfce/sefaz/KacDFe.h"
 #include "nfce/sefaz/mail/KacMail.h"
-#include "nfce/sefaz/ssl/DFeException.h"
+#include "nfce/document/DFeException.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/smtp/ServidorSmtp.h"
 

@@ -1,7 +1,7 @@
 #include "SslTeste.h"
 
 #include "nfce/sefaz/KacDFe.h"
-#include "nfce/sefaz/ssl/DFeException.h"
+#include "nfce/document/DFeException.h"
 #include "testsupport/TesteUtil.h"
 
 #include <QDir>
