@@ -1,6 +1,8 @@
 #pragma once
 // Small helpers every test executable may use.
 #include <QString>
+#include <gtest/gtest.h>
+#include <string>
 
 namespace Kestro::Teste {
 
@@ -15,3 +17,14 @@ QString PastaSchemas(const QString& versao = QStringLiteral("PL_010_V1.30"));
 QString NovaPastaTemporaria(const QString& prefixo = QStringLiteral("kestro"));
 
 } // namespace Kestro::Teste
+
+// Expects `expr` to raise exactly `Tipo` (or a subclass) with message `msg` (UTF-8).
+#define EXPECT_RECUSA(expr, Tipo, msg)                                                           \
+    do {                                                                                         \
+        try {                                                                                    \
+            expr;                                                                                \
+            ADD_FAILURE() << "nenhuma excecao: " #expr;                                          \
+        } catch (const Tipo& e_) {                                                               \
+            EXPECT_EQ(e_.Mensagem().toUtf8().toStdString(), std::string(msg)) << #expr;          \
+        }                                                                                        \
+    } while (0)

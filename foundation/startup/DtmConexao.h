@@ -26,7 +26,7 @@
 #include "foundation/startup/ConexaoLocal.h"
 #include "foundation/startup/Consulta.h"
 #include "foundation/startup/DadosTerminal.h"
-#include "sale/ComercialContratos.h"
+#include "foundation/commercial/ComercialContratos.h"
 
 namespace Kestro::PDV::Infraestrutura {
 

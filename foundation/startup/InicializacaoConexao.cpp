@@ -10,7 +10,7 @@
 #include "foundation/log/RegistroLog.h"
 #include "foundation/startup/DtmConexao.h"
 #include "foundation/startup/StatusInicializacao.h"
-#include "sale/ComercialModelos.h"
+#include "foundation/commercial/ComercialModelos.h"
 
 namespace Kestro::PDV::Infraestrutura {
 

@@ -8,6 +8,7 @@
 #include "sale/DadosVenda.h"
 #include "sale/Venda.h"
 #include "sale/VendaJSON.h"
+#include "testsupport/TesteUtil.h"
 
 namespace Kestro::PDV::Vendas::Teste {
 
@@ -69,14 +70,3 @@ inline void Aprovar(TVenda& v, const TPagamentoVenda& p) {
 }
 
 } // namespace Kestro::PDV::Vendas::Teste
-
-// Expects `expr` to raise exactly `Tipo` (or a subclass) with message `msg` (UTF-8).
-#define EXPECT_RECUSA(expr, Tipo, msg)                                                           \
-    do {                                                                                         \
-        try {                                                                                    \
-            expr;                                                                                \
-            ADD_FAILURE() << "nenhuma excecao: " #expr;                                          \
-        } catch (const Tipo& e_) {                                                               \
-            EXPECT_EQ(e_.Mensagem().toUtf8().toStdString(), std::string(msg)) << #expr;          \
-        }                                                                                        \
-    } while (0)

@@ -1,4 +1,4 @@
-#include "sale/ComercialModelos.h"
+#include "foundation/commercial/ComercialModelos.h"
 
 #include <QLocale>
 #include <limits>

@@ -5,7 +5,7 @@
 #include <QString>
 #include <memory>
 
-#include "sale/ComercialContratos.h"
+#include "foundation/commercial/ComercialContratos.h"
 
 namespace Kestro::PDV::Comercial {
 

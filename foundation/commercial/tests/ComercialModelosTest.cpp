@@ -2,11 +2,16 @@
 
 #include <QLocale>
 
-#include "sale/ComercialModelos.h"
-#include "sale/tests/VendaTesteUtil.h"
+#include "foundation/commercial/ComercialModelos.h"
+#include "testsupport/TesteUtil.h"
 
 using namespace Kestro::PDV::Comercial;
-using Kestro::PDV::Vendas::Teste::M;
+
+namespace {
+
+Kestro::Currency M(const char* texto) { return Kestro::Currency::Parse(QString::fromLatin1(texto)); }
+
+} // namespace
 
 TEST(ComercialModelos, ArredondamentoABNT) {
     struct Caso { const char* valor; const char* esperado; };
