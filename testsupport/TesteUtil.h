@@ -2,7 +2,11 @@
 // Small helpers every test executable may use.
 #include <QString>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
+
+// Readable QString values in test failures.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace Kestro::Teste {
 

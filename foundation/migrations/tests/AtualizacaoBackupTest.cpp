@@ -8,7 +8,7 @@
 
 #include "foundation/database/Backup.h"
 #include "foundation/migrations/AtualizacaoBanco.h"
-#include "foundation/migrations/tests/AmbienteTeste.h"
+#include "testsupport/environment/AmbienteTeste.h"
 #include "testsupport/database/BancoTeste.h"
 
 using namespace Kestro::BancoDados;
@@ -26,7 +26,7 @@ struct TBackupTeste {
     std::unique_ptr<TDtmBancoDadosAtualizacao> Modulo;
 
     TBackupTeste()
-        : Banco(TBancoTeste::Novo(ModeloDeScripts(QStringLiteral("esquema"), PastaScriptsEsquema()))),
+        : Banco(TBancoTeste::Novo(ModeloEsquema())),
           Config(Banco.Parametros()) {
         Config.Config->Backup().SetDiretorioBackup(Copia);
         TPortasAtualizacaoBanco p;

@@ -2,7 +2,7 @@
 
 #include "foundation/database/ErroBanco.h"
 #include "foundation/migrations/ExecutorMigracoes.h"
-#include "foundation/migrations/tests/AmbienteTeste.h"
+#include "testsupport/environment/AmbienteTeste.h"
 #include "testsupport/database/BancoTeste.h"
 
 using namespace Kestro::BancoDados;

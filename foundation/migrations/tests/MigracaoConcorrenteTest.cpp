@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QProcess>
 
-#include "foundation/migrations/tests/AmbienteTeste.h"
+#include "testsupport/environment/AmbienteTeste.h"
 #include "testsupport/database/BancoTeste.h"
 #include "testsupport/database/ServidorFirebird.h"
 

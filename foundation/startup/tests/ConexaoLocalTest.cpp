@@ -4,7 +4,7 @@
 
 #include "foundation/database/DefinicoesConexao.h"
 #include "foundation/database/ErroBanco.h"
-#include "foundation/migrations/tests/AmbienteTeste.h"
+#include "testsupport/environment/AmbienteTeste.h"
 #include "foundation/startup/ConexaoLocal.h"
 #include "testsupport/database/BancoTeste.h"
 
@@ -13,8 +13,6 @@ using namespace Kestro::Teste;
 using namespace Kestro::PDV::Infraestrutura;
 
 namespace {
-
-TModeloBanco ModeloEsquema() { return ModeloDeScripts(QStringLiteral("esquema"), PastaScriptsEsquema()); }
 
 QString ContextoSessao(TConexao& c, const QString& nome) {
     TTransacao tx = c.IniciarTransacao(TOpcoesTransacao::Leitura());

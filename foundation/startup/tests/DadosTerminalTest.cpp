@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/config/Excecoes.h"
-#include "foundation/migrations/tests/AmbienteTeste.h"
+#include "testsupport/environment/AmbienteTeste.h"
 #include "foundation/startup/DadosTerminal.h"
 
 using namespace Kestro::PDV::Infraestrutura;

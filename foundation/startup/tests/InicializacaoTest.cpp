@@ -4,20 +4,14 @@
 
 #include "foundation/database/Transacao.h"
 #include "foundation/migrations/AtualizacaoBanco.h"
-#include "foundation/startup/BancoLocalPDV.h"
 #include "foundation/startup/StatusInicializacao.h"
-#include "foundation/startup/tests/ConexaoTeste.h"
+#include "testsupport/environment/ConexaoTeste.h"
 
 using namespace Kestro::BancoDados;
 using namespace Kestro::Teste;
 using namespace Kestro::PDV::Infraestrutura;
 
 namespace {
-
-QString ContextoSessao(TConexao& c) {
-    TTransacao tx = c.IniciarTransacao(TOpcoesTransacao::Leitura());
-    return tx.ConsultarValor(QStringLiteral("select rdb$get_context('USER_SESSION', 'kestro_key') from rdb$database")).ComoTexto();
-}
 
 // The start-up status of one run.
 struct TStatusGravado {
@@ -30,42 +24,6 @@ struct TStatusGravado {
 };
 
 } // namespace
-
-TEST(Inicializacao, PrimeiraPartidaCriaEAtualizaOBancoPadraoSemServidor) {
-    TStatusGravado status;
-    TConfiguracaoTeste config(TParametrosConexao{});  // no CONEXAO_LOCAL database: the default one
-    config.Config->ConexaoLocal().SetIp(QStringLiteral("localhost"));
-    Kestro::PDV::Composicao::TPortasAtualizacaoBanco portas;
-    portas.PastaScripts = PastaScriptsEsquema();
-    portas.PastaLog = config.Pasta + QStringLiteral("/LOG");
-    QStringList fatais;
-    portas.EncerrarFatal = [&](const QString& m) { fatais << m; };
-    TAmbienteConexaoPDV ambiente;
-    ambiente.CriarPastas = [] {};
-    ambiente.Argumentos = [] { return QStringList(); };
-
-    TBancoLocalPDV banco = IniciarBancoLocalPDV(*config, ambiente, {}, portas);
-    ASSERT_TRUE(banco.Pronto());
-    EXPECT_TRUE(fatais.isEmpty());
-    const QString arquivo = config.Pasta + QStringLiteral("/DADOS/KESTRO_PDV.FDB");
-    EXPECT_TRUE(QFileInfo::exists(arquivo));
-    EXPECT_EQ(banco.Conexao->ConexaoDatasets()->Parametros().Banco, arquivo);
-    EXPECT_EQ(VersaoBanco(*banco.Conexao->ConexaoDatasets()), 2210);
-    EXPECT_EQ(ContextoSessao(*banco.Conexao->ConexaoDatasets()), QStringLiteral("K7pdv1"));
-    EXPECT_TRUE(config.Config->Conectado());
-    EXPECT_EQ(status.Textos.first(), QStringLiteral("Inicializando o ambiente do aplicativo..."));
-    EXPECT_TRUE(status.Textos.contains(QStringLiteral("Atualizando o banco de 0 para 2001 (UP2001.SQL)...")));
-    EXPECT_EQ(status.Textos.last(), QStringLiteral("Iniciando aplicativo..."));
-    EXPECT_EQ(EtapaStatusInicializacao(), 4);
-    EXPECT_EQ(status.Conclusoes, 0);
-
-    // A second start opens the same file; nothing is left to migrate.
-    banco = {};
-    status.Textos.clear();
-    banco = IniciarBancoLocalPDV(*config, ambiente, {}, portas);
-    ASSERT_TRUE(banco.Pronto());
-    EXPECT_EQ(status.Textos.filter(QStringLiteral("Atualizando o banco")), QStringList());
-}
 
 TEST(Inicializacao, BancoInacessivelAbreATelaDeConexaoSemMensagemDeErro) {
     const QString ausente = NovaPastaTemporaria() + QStringLiteral("/NAO_EXISTE.FDB");

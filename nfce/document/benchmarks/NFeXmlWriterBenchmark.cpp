@@ -6,7 +6,7 @@
 #include <QElapsedTimer>
 #include <cstdio>
 
-#include "nfce/document/tests/DocumentoNFeTeste.h"
+#include "testsupport/nfce/DocumentoNFeTeste.h"
 #include "nfce/document/writer/NFeXmlWriter.h"
 
 using namespace Kestro::PDV::Fiscal::NFe;

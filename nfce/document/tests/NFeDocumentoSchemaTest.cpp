@@ -9,10 +9,10 @@
 #include <map>
 
 #include "nfce/document/LeituraXml.h"
-#include "nfce/document/tests/AssinaturaNFeTeste.h"
-#include "nfce/document/tests/DocumentoNFeTeste.h"
-#include "nfce/document/tests/EscritaNFeTeste.h"
-#include "nfce/sefaz/tests/XmlFixtures.h"
+#include "testsupport/nfce/AssinaturaNFeTeste.h"
+#include "testsupport/nfce/DocumentoNFeTeste.h"
+#include "testsupport/nfce/EscritaNFeTeste.h"
+#include "testsupport/nfce/XmlFixtures.h"
 #include "testsupport/TesteUtil.h"
 
 using namespace Kestro::PDV::Fiscal::NFe;

@@ -1,5 +1,5 @@
-#include "SslTeste.h"
-#include "XmlFixtures.h"
+#include "testsupport/nfce/SslTeste.h"
+#include "testsupport/nfce/XmlFixtures.h"
 
 #include "nfce/document/DFeException.h"
 #include "testsupport/TesteUtil.h"

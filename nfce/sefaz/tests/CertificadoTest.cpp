@@ -1,4 +1,4 @@
-#include "SslTeste.h"
+#include "testsupport/nfce/SslTeste.h"
 
 #include "nfce/document/DFeException.h"
 #include "testsupport/TesteUtil.h"

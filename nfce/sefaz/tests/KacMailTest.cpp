@@ -1,4 +1,4 @@
-#include "SslTeste.h"
+#include "testsupport/nfce/SslTeste.h"
 
 #include "nfce/sefaz/KacDFe.h"
 #include "nfce/sefaz/mail/KacMail.h"

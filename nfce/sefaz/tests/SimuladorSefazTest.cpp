@@ -1,7 +1,7 @@
 // The SEFAZ simulator as a peer: what it answers, in the published layouts,
 // to requests the facade signs and sends.
-#include "SslTeste.h"
-#include "XmlFixtures.h"
+#include "testsupport/nfce/SslTeste.h"
+#include "testsupport/nfce/XmlFixtures.h"
 
 #include "nfce/document/DFeException.h"
 #include "testsupport/TesteUtil.h"

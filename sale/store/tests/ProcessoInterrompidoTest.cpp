@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QProcess>
 
-#include "sale/store/tests/BancoVendaTeste.h"
+#include "testsupport/sale/store/BancoVendaTeste.h"
 
 namespace Kestro::PDV::Vendas::Teste {
 namespace {

@@ -8,8 +8,6 @@
 #include "nfce/document/TextoXml.h"
 #include "testsupport/TesteUtil.h"
 
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
-
 namespace Kestro::PDV::Fiscal::NFe {
 namespace {
 

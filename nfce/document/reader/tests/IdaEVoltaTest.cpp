@@ -7,8 +7,8 @@
 #include <functional>
 
 #include "nfce/document/reader/tests/LeituraTeste.h"
-#include "nfce/document/tests/DocumentoNFeTeste.h"
-#include "nfce/document/tests/EscritaNFeTeste.h"
+#include "testsupport/nfce/DocumentoNFeTeste.h"
+#include "testsupport/nfce/EscritaNFeTeste.h"
 #include "testsupport/TesteUtil.h"
 
 namespace Kestro::PDV::Fiscal::NFe {

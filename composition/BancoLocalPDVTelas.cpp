@@ -1,4 +1,4 @@
-#include "foundation/startup/BancoLocalPDVTelas.h"
+#include "composition/BancoLocalPDVTelas.h"
 
 #include <cstdlib>
 
@@ -7,6 +7,16 @@
 #include "foundation/startup/TelaConexaoLocal.h"
 
 namespace Kestro::PDV::Infraestrutura {
+
+std::vector<Composicao::TLigacao> LigacoesTelasPDV(const TAmbienteConexaoPDV& ambiente,
+                                                   const Composicao::TPortasAtualizacaoBanco& portas) {
+    return {
+        {QStringLiteral("TAmbienteConexaoPDV.ConfigurarConexaoLocal"), bool(ambiente.ConfigurarConexaoLocal)},
+        {QStringLiteral("TAmbienteConexaoPDV.MostrarErro"), bool(ambiente.MostrarErro)},
+        {QStringLiteral("TAmbienteConexaoPDV.MostrarAviso"), bool(ambiente.MostrarAviso)},
+        {QStringLiteral("TPortasAtualizacaoBanco.EncerrarFatal"), bool(portas.EncerrarFatal)},
+    };
+}
 
 TBancoLocalPDV IniciarBancoLocalPDVComTelas(Configuracao::TConfigFile& config, TAmbienteConexaoPDV ambiente,
                                             TInicializacaoConexaoPDV operacoes, Composicao::TPortasAtualizacaoBanco portas) {
@@ -22,6 +32,7 @@ TBancoLocalPDV IniciarBancoLocalPDVComTelas(Configuracao::TConfigFile& config, T
             Mensagens::TMensagemControl::ShowErro(m);
             std::exit(1);
         };
+    Composicao::ExigirLigacoes(LigacoesTelasPDV(ambiente, portas));
     return IniciarBancoLocalPDV(config, std::move(ambiente), std::move(operacoes), std::move(portas));
 }
 

@@ -1,4 +1,4 @@
-#include "foundation/startup/BancoLocalPDV.h"
+#include "composition/BancoLocalPDV.h"
 
 #include <cstdio>
 
@@ -19,6 +19,18 @@ void Informar(const QString& texto) {
 
 } // namespace
 
+std::vector<Composicao::TLigacao> LigacoesAtualizacaoBanco(const Composicao::TPortasAtualizacaoBanco& portas) {
+    return {{QStringLiteral("TPortasAtualizacaoBanco.InformarStatus"), bool(portas.InformarStatus)}};
+}
+
+std::vector<Composicao::TLigacao> LigacoesConexaoPDV(const TAmbienteConexaoPDV& ambiente) {
+    return {
+        {QStringLiteral("TAmbienteConexaoPDV.MostrarErro"), bool(ambiente.MostrarErro)},
+        {QStringLiteral("TAmbienteConexaoPDV.MostrarAviso"), bool(ambiente.MostrarAviso)},
+        {QStringLiteral("TAmbienteConexaoPDV.AtualizarEsquema"), bool(ambiente.AtualizarEsquema)},
+    };
+}
+
 TBancoLocalPDV IniciarBancoLocalPDV(Configuracao::TConfigFile& config, TAmbienteConexaoPDV ambiente,
                                     TInicializacaoConexaoPDV operacoes, Composicao::TPortasAtualizacaoBanco portas) {
     if (!config.ValueExists(Configuracao::TConfigFile_PDV::Secao(), QStringLiteral("NumeroTerminal")))
@@ -28,6 +40,7 @@ TBancoLocalPDV IniciarBancoLocalPDV(Configuracao::TConfigFile& config, TAmbiente
     if (!portas.InformarStatus) portas.InformarStatus = InformarStatusInicializacao;
 
     TBancoLocalPDV banco;
+    Composicao::ExigirLigacoes(LigacoesAtualizacaoBanco(portas));
     banco.Atualizacao = std::make_unique<Composicao::TDtmBancoDadosAtualizacao>(portas);
     banco.Atualizacao->Configurar(config.ConexaoLocal(), config.Backup());
 
@@ -44,6 +57,7 @@ TBancoLocalPDV IniciarBancoLocalPDV(Configuracao::TConfigFile& config, TAmbiente
     if (!ambiente.MostrarErro) ambiente.MostrarErro = Informar;
     if (!ambiente.MostrarAviso)
         ambiente.MostrarAviso = [](const QString& titulo, const QString& texto) { Informar(titulo + QStringLiteral(": ") + texto); };
+    Composicao::ExigirLigacoes(LigacoesConexaoPDV(ambiente));
 
     banco.Conexao = std::make_unique<TDtmConexao>(config, std::move(ambiente));
     banco.Conexao->Inicializar(operacoes);

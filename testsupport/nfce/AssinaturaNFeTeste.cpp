@@ -1,46 +1,30 @@
-#pragma once
-// Signing written documents with the shop's test certificate and checking
-// them with xmllint against the published schemas, as independent oracle.
+#include "testsupport/nfce/AssinaturaNFeTeste.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QString>
 #include <QStringList>
-#include <map>
 #include <memory>
 
-#include "nfce/sefaz/ssl/DFeSSL.h"
 #include "testsupport/TesteUtil.h"
-#include "testsupport/certificates/CertificadosTeste.h"
+#include "testsupport/nfce/SslTeste.h"
 
 namespace Kestro::PDV::Fiscal::NFe::Teste {
 
-inline TDFeSSL& SSLTeste() {
-    static std::unique_ptr<TDFeSSL> ssl = [] {
-        auto s = std::make_unique<TDFeSSL>();
-        s->SetSSLCryptLib(TSSLCryptLib::cryWinCrypt);
-        s->SetSSLHttpLib(TSSLHttpLib::httpWinHttp);
-        s->SetSSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);
-        s->SetArquivoPFX(Kestro::Teste::CertificadosTeste().EmpresaPfx);
-        s->SetSenha(Kestro::Teste::CertificadosTeste().Senha);
-        return s;
-    }();
+TDFeSSL& SSLTeste() {
+    static std::unique_ptr<TDFeSSL> ssl = Fiscal::Teste::NovoSSL();
     return *ssl;
 }
 
-// The document signed as the NF-e component signs it (enveloped, over infNFe).
-inline QByteArray Assinar(const QString& xml) {
+QByteArray Assinar(const QString& xml) {
     return SSLTeste().Assinar(xml.toUtf8(), QStringLiteral("NFe"), QStringLiteral("infNFe"));
 }
 
-inline QString Schema(const char* nome) {
+QString Schema(const char* nome) {
     return Kestro::Teste::PastaSchemas(QStringLiteral("PL_010_V1.30")) + u'/' + QString::fromLatin1(nome);
 }
 
-// Validates every document in one xmllint run; gives, per name, an empty
-// text when valid or xmllint's messages for that file.
-inline std::map<QString, QString> ValidarComXmllint(const std::map<QString, QByteArray>& documentos,
-                                                    const char* schema) {
+std::map<QString, QString> ValidarComXmllint(const std::map<QString, QByteArray>& documentos, const char* schema) {
     const QDir pasta(Kestro::Teste::NovaPastaTemporaria(QStringLiteral("nfe-schema")));
     QStringList argumentos{QStringLiteral("--noout"), QStringLiteral("--schema"), Schema(schema)};
     std::map<QString, QString> caminhos;

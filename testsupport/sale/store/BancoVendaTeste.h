@@ -13,11 +13,9 @@
 #include "sale/store/ArmazenamentoVendaFireDAC.h"
 #include "sale/store/EstoqueVenda.h"
 #include "sale/store/TributosCupom.h"
-#include "sale/tests/VendaTesteUtil.h"
+#include "testsupport/sale/VendaTesteUtil.h"
 #include "testsupport/database/BancoTeste.h"
-
-// Readable failures for texts.
-inline void PrintTo(const QString& texto, std::ostream* os) { *os << '"' << texto.toStdString() << '"'; }
+#include "testsupport/database/EsquemaTeste.h"
 
 namespace Kestro::PDV::Vendas::Teste {
 
@@ -26,7 +24,7 @@ inline constexpr int Operador = 7;
 // Movement day of the fixture (TB_ECF_MOVIMENTO.DATA_ATUAL).
 inline QDate DiaMovimento() { return QDate(2026, 3, 20); }
 
-Kestro::Teste::TModeloBanco ModeloEsquema();
+using Kestro::Teste::ModeloEsquema;
 
 // The NFC-e item assembly as the tax projection sees it, over a small fiscal
 // snapshot {"cfop","orig","cst","aliq"}: ICMS on the item total.

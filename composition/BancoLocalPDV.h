@@ -12,7 +12,9 @@
 // the first start creates it and runs every script of SCRIPTS (beside the
 // executable) up to 2210. Main thread.
 #include <memory>
+#include <vector>
 
+#include "composition/Ligacoes.h"
 #include "foundation/config/ConfigFile.h"
 #include "foundation/migrations/AtualizacaoBanco.h"
 #include "foundation/startup/DtmConexao.h"
@@ -25,6 +27,12 @@ struct TBancoLocalPDV {
     bool Pronto() const { return Conexao && Conexao->ConexaoDatasets() && !Conexao->InicializacaoInterrompida(); }
 };
 
+// The closures each module of the database start-up cannot do without, by
+// name: the update module's start-up status; the connection module's error,
+// warning and schema update.
+std::vector<Composicao::TLigacao> LigacoesAtualizacaoBanco(const Composicao::TPortasAtualizacaoBanco& portas);
+std::vector<Composicao::TLigacao> LigacoesConexaoPDV(const TAmbienteConexaoPDV& ambiente);
+
 // Creates the schema-update module (configured with CONEXAO_LOCAL and BACKUP),
 // defines "CONEXAO_SERVIDOR_DMC", creates the connection module and runs its
 // start-up. Empty members take these defaults: scripts from SCRIPTS beside
@@ -32,7 +40,9 @@ struct TBancoLocalPDV {
 // general log and stderr; no settings screen (a database that cannot be
 // opened ends the start-up); the terminal number of the configuration; no
 // fiscal, scale or day-closing services. A configuration without a terminal
-// number gets terminal 1, so a newcomer's first start works.
+// number gets terminal 1, so a newcomer's first start works. Raises
+// EComposicaoIncompleta, before the module concerned exists, when one of
+// its closures above is still empty.
 TBancoLocalPDV IniciarBancoLocalPDV(Configuracao::TConfigFile& config, TAmbienteConexaoPDV ambiente = {},
                                     TInicializacaoConexaoPDV operacoes = {}, Composicao::TPortasAtualizacaoBanco portas = {});
 

@@ -1,4 +1,4 @@
-#include "sale/tests/ArmazenamentoVendaMemoria.h"
+#include "testsupport/sale/ArmazenamentoVendaMemoria.h"
 
 #include <algorithm>
 

@@ -5,11 +5,17 @@
 //
 //   Infraestrutura::TBancoLocalPDV banco = Infraestrutura::IniciarBancoLocalPDVComTelas(Configuracao::ConfigFile());
 //   if (!banco.Pronto()) return 1;
-#include "foundation/startup/BancoLocalPDV.h"
+#include "composition/BancoLocalPDV.h"
 
 namespace Kestro::PDV::Infraestrutura {
 
-// IniciarBancoLocalPDV with the screens filled in where `ambiente` leaves them empty.
+// What the program's screens fill in: the settings screen, the error dialog,
+// the warning and the fatal exit, by name.
+std::vector<Composicao::TLigacao> LigacoesTelasPDV(const TAmbienteConexaoPDV& ambiente,
+                                                   const Composicao::TPortasAtualizacaoBanco& portas);
+
+// IniciarBancoLocalPDV with the screens filled in where `ambiente` leaves
+// them empty (EComposicaoIncompleta when one of LigacoesTelasPDV stays empty).
 TBancoLocalPDV IniciarBancoLocalPDVComTelas(Configuracao::TConfigFile& config, TAmbienteConexaoPDV ambiente = {},
                                             TInicializacaoConexaoPDV operacoes = {},
                                             Composicao::TPortasAtualizacaoBanco portas = {});

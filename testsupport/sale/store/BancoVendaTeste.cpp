@@ -1,4 +1,4 @@
-#include "sale/store/tests/BancoVendaTeste.h"
+#include "testsupport/sale/store/BancoVendaTeste.h"
 
 #include "foundation/core/Excecao.h"
 #include "sale/JsonCompacto.h"
@@ -9,11 +9,6 @@
 namespace Kestro::PDV::Vendas::Teste {
 
 using namespace BancoDados;
-
-Kestro::Teste::TModeloBanco ModeloEsquema() {
-    return Kestro::Teste::ModeloDeScripts(QStringLiteral("esquema"),
-                                          Kestro::Teste::PastaFontes() + QStringLiteral("/foundation/schema/SCRIPTS"));
-}
 
 namespace {
 

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+
+#include "composition/BancoLocalPDV.h"
+#include "composition/BancoLocalPDVTelas.h"
+#include "foundation/database/Transacao.h"
+#include "foundation/migrations/AtualizacaoBanco.h"
+#include "foundation/startup/StatusInicializacao.h"
+#include "testsupport/environment/AmbienteTeste.h"
+
+using namespace Kestro::BancoDados;
+using namespace Kestro::Teste;
+using namespace Kestro::PDV::Infraestrutura;
+using Kestro::PDV::Composicao::EComposicaoIncompleta;
+using Kestro::PDV::Composicao::TPortasAtualizacaoBanco;
+
+namespace {
+
+QString ContextoSessao(TConexao& c) {
+    TTransacao tx = c.IniciarTransacao(TOpcoesTransacao::Leitura());
+    return tx.ConsultarValor(QStringLiteral("select rdb$get_context('USER_SESSION', 'kestro_key') from rdb$database")).ComoTexto();
+}
+
+// The start-up status of one run.
+struct TStatusGravado {
+    QStringList Textos;
+    int Conclusoes = 0;
+    TStatusGravado() {
+        ConfigurarStatusInicializacao([this](const QString& t) { Textos << t; }, [this] { ++Conclusoes; });
+    }
+    ~TStatusGravado() { ConfigurarStatusInicializacao({}, {}); }
+};
+
+// The program's graph over a test database: the composition's own closures,
+// except where a real one would stop the test process (folders beside the
+// test executable, the process's arguments, a modal error dialog, exit).
+struct TProgramaTeste {
+    TBancoTeste Banco;
+    TConfiguracaoTeste Config;
+    QStringList Erros, Avisos, Fatais;
+    TAmbienteConexaoPDV Ambiente;
+    TPortasAtualizacaoBanco Portas;
+
+    explicit TProgramaTeste(const TModeloBanco& modelo = ModeloEsquema())
+        : Banco(TBancoTeste::Novo(modelo)), Config(Banco.Parametros()) {
+        Ambiente.CriarPastas = [] {};
+        Ambiente.Argumentos = [] { return QStringList(); };
+        Ambiente.MostrarErro = [this](const QString& m) { Erros << m; };
+        Ambiente.MostrarAviso = [this](const QString& t, const QString& m) { Avisos << t + u'|' + m; };
+        Portas.PastaScripts = PastaScriptsEsquema();
+        Portas.PastaLog = Config.Pasta + QStringLiteral("/LOG");
+        Portas.PastaBackup = Config.Pasta + QStringLiteral("/BACKUP");
+        Portas.EncerrarFatal = [this](const QString& m) { Fatais << m; };
+    }
+    TBancoLocalPDV Iniciar() { return IniciarBancoLocalPDVComTelas(*Config, Ambiente, {}, Portas); }
+};
+
+} // namespace
+
+TEST(BancoLocalPDV, PrimeiraPartidaCriaEAtualizaOBancoPadraoSemServidor) {
+    TStatusGravado status;
+    TConfiguracaoTeste config(TParametrosConexao{});  // no CONEXAO_LOCAL database: the default one
+    config.Config->ConexaoLocal().SetIp(QStringLiteral("localhost"));
+    Kestro::PDV::Composicao::TPortasAtualizacaoBanco portas;
+    portas.PastaScripts = PastaScriptsEsquema();
+    portas.PastaLog = config.Pasta + QStringLiteral("/LOG");
+    QStringList fatais;
+    portas.EncerrarFatal = [&](const QString& m) { fatais << m; };
+    TAmbienteConexaoPDV ambiente;
+    ambiente.CriarPastas = [] {};
+    ambiente.Argumentos = [] { return QStringList(); };
+
+    TBancoLocalPDV banco = IniciarBancoLocalPDV(*config, ambiente, {}, portas);
+    ASSERT_TRUE(banco.Pronto());
+    EXPECT_TRUE(fatais.isEmpty());
+    const QString arquivo = config.Pasta + QStringLiteral("/DADOS/KESTRO_PDV.FDB");
+    EXPECT_TRUE(QFileInfo::exists(arquivo));
+    EXPECT_EQ(banco.Conexao->ConexaoDatasets()->Parametros().Banco, arquivo);
+    EXPECT_EQ(VersaoBanco(*banco.Conexao->ConexaoDatasets()), 2210);
+    EXPECT_EQ(ContextoSessao(*banco.Conexao->ConexaoDatasets()), QStringLiteral("K7pdv1"));
+    EXPECT_TRUE(config.Config->Conectado());
+    EXPECT_EQ(status.Textos.first(), QStringLiteral("Inicializando o ambiente do aplicativo..."));
+    EXPECT_TRUE(status.Textos.contains(QStringLiteral("Atualizando o banco de 0 para 2001 (UP2001.SQL)...")));
+    EXPECT_EQ(status.Textos.last(), QStringLiteral("Iniciando aplicativo..."));
+    EXPECT_EQ(EtapaStatusInicializacao(), 4);
+    EXPECT_EQ(status.Conclusoes, 0);
+
+    // A second start opens the same file; nothing is left to migrate.
+    banco = {};
+    status.Textos.clear();
+    banco = IniciarBancoLocalPDV(*config, ambiente, {}, portas);
+    ASSERT_TRUE(banco.Pronto());
+    EXPECT_EQ(status.Textos.filter(QStringLiteral("Atualizando o banco")), QStringList());
+}
+
+TEST(Composicao, ProgramaSobeSobreOBancoDeTesteComTodasAsLigacoes) {
+    TProgramaTeste p;
+    TBancoLocalPDV banco = p.Iniciar();
+    ASSERT_TRUE(banco.Pronto()) << p.Erros.join(u'\n').toStdString();
+    EXPECT_TRUE(p.Erros.isEmpty());
+    EXPECT_TRUE(p.Fatais.isEmpty());
+    EXPECT_EQ(banco.Conexao->ConexaoDatasets()->Parametros().Banco, p.Banco.Caminho());
+    EXPECT_EQ(VersaoBanco(*banco.Conexao->ConexaoDatasets()), 2210);
+    EXPECT_TRUE(p.Config.Config->Conectado());
+}
+
+TEST(Composicao, ModuloQueFalhaParaAPartidaComSuaMensagem) {
+    // The update module refuses a database of another version: the fatal
+    // exit is asked for and the connection module goes no further.
+    TProgramaTeste p;
+    {
+        TConexao c = p.Banco.Conectar();
+        Executar(c, QStringLiteral("update TB_CONTROLE set VERSAO_BANCO = 2300"));
+    }
+    TBancoLocalPDV banco = p.Iniciar();
+    EXPECT_FALSE(banco.Pronto());
+    EXPECT_TRUE(banco.Conexao->InicializacaoInterrompida());
+    const QString mensagem = QString::fromUtf8(Kestro::PDV::Composicao::MensagemVersaoNaoSuportada);
+    EXPECT_EQ(p.Fatais, QStringList{mensagem});
+    EXPECT_EQ(p.Erros, QStringList{mensagem});
+    EXPECT_FALSE(p.Config.Config->Conectado());  // the terminal's settings were never read from it
+}
+
+TEST(Composicao, LigacaoObrigatoriaVaziaParaAPartidaComONome) {
+    try {
+        Kestro::PDV::Composicao::ExigirLigacoes(LigacoesConexaoPDV(TAmbienteConexaoPDV{}));
+        ADD_FAILURE() << "composicao incompleta aceita";
+    } catch (const EComposicaoIncompleta& e) {
+        EXPECT_EQ(e.Mensagem(), QStringLiteral("Composição do programa incompleta: falta TAmbienteConexaoPDV.MostrarErro, "
+                                               "TAmbienteConexaoPDV.MostrarAviso, TAmbienteConexaoPDV.AtualizarEsquema."));
+    }
+    TAmbienteConexaoPDV semTela;
+    semTela.MostrarErro = [](const QString&) {};
+    semTela.MostrarAviso = [](const QString&, const QString&) {};
+    EXPECT_EQ(Kestro::PDV::Composicao::LigacoesVazias(LigacoesTelasPDV(semTela, TPortasAtualizacaoBanco{})),
+              (QStringList{QStringLiteral("TAmbienteConexaoPDV.ConfigurarConexaoLocal"),
+                           QStringLiteral("TPortasAtualizacaoBanco.EncerrarFatal")}));
+}
