@@ -2,8 +2,8 @@
 
 #include <QFileInfo>
 
+#include "foundation/core/Excecao.h"
 #include "foundation/database/Transacao.h"
-#include "foundation/migrations/AtualizacaoBanco.h"
 #include "foundation/startup/StatusInicializacao.h"
 #include "testsupport/environment/ConexaoTeste.h"
 
