@@ -122,6 +122,26 @@ TEST(Composicao, ModuloQueFalhaParaAPartidaComSuaMensagem) {
     EXPECT_FALSE(p.Config.Config->Conectado());  // the terminal's settings were never read from it
 }
 
+TEST(Composicao, EsquemaQueNaoSeCompletaParaAPartidaComAMensagem) {
+    // A database at 2210 and a legacy script whose new object cannot be created.
+    TProgramaTeste p;
+    p.Portas.PastaScripts = CopiaScriptsEsquema();
+    GravarTexto(p.Portas.PastaScripts + QStringLiteral("/UP2055.SQL"),
+                QStringLiteral("CREATE INDEX IX_H1_QUEBRADO ON TB_ECF (COLUNA_QUE_NAO_HA);\n"));
+    TBancoLocalPDV banco = p.Iniciar();
+    EXPECT_FALSE(banco.Pronto());
+    EXPECT_TRUE(banco.Conexao->InicializacaoInterrompida());
+    ASSERT_EQ(p.Erros.size(), 1);
+    EXPECT_TRUE(p.Erros[0].startsWith(QStringLiteral("Não foi possível criar índice IX_H1_QUEBRADO (UP2055.SQL, linha 1) "
+                                                     "no banco de dados local: ")))
+        << p.Erros[0].toStdString();
+    EXPECT_TRUE(p.Fatais.isEmpty());
+    EXPECT_FALSE(p.Config.Config->Conectado());
+    EXPECT_TRUE(LerTexto(p.Portas.PastaLog + QStringLiteral("/ATUBD_") + QDate::currentDate().toString(u"yyyyMMdd") +
+                         QStringLiteral(".LOG"))
+                    .contains(QStringLiteral("ERRO ao criar índice IX_H1_QUEBRADO")));
+}
+
 TEST(Composicao, LigacaoObrigatoriaVaziaParaAPartidaComONome) {
     try {
         Kestro::PDV::Composicao::ExigirLigacoes(LigacoesConexaoPDV(TAmbienteConexaoPDV{}));

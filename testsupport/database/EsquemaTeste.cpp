@@ -1,5 +1,9 @@
 #include "testsupport/database/EsquemaTeste.h"
 
+#include <QDir>
+#include <QFile>
+
+#include "foundation/core/Excecao.h"
 #include "foundation/database/Transacao.h"
 #include "testsupport/TesteUtil.h"
 
@@ -10,6 +14,15 @@ using namespace BancoDados;
 QString PastaScriptsEsquema() { return PastaFontes() + QStringLiteral("/foundation/schema/SCRIPTS"); }
 
 TModeloBanco ModeloEsquema() { return ModeloDeScripts(QStringLiteral("esquema"), PastaScriptsEsquema()); }
+
+QString CopiaScriptsEsquema() {
+    const QString pasta = NovaPastaTemporaria(QStringLiteral("kestro_scripts"));
+    const QDir fonte(PastaScriptsEsquema());
+    for (const QString& nome : fonte.entryList({QStringLiteral("UP*.SQL")}, QDir::Files))
+        if (!QFile::copy(fonte.filePath(nome), pasta + u'/' + nome))
+            throw Kestro::Exception(QStringLiteral("Nao foi possivel copiar o script %1").arg(nome));
+    return pasta;
+}
 
 int VersaoBanco(TConexao& c) {
     TTransacao tx = c.IniciarTransacao(TOpcoesTransacao::Leitura());

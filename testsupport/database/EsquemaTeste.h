@@ -13,6 +13,8 @@ namespace Kestro::Teste {
 QString PastaScriptsEsquema();
 // Every script of that folder run in name order: a database at version 2210.
 TModeloBanco ModeloEsquema();
+// A new temporary folder with a copy of those scripts, for a test to extend.
+QString CopiaScriptsEsquema();
 
 int VersaoBanco(BancoDados::TConexao& c);
 bool TabelaExiste(BancoDados::TConexao& c, const QString& tabela);
