@@ -12,8 +12,8 @@ QStringList LigacoesVazias(const std::vector<TLigacao>& ligacoes) {
 void ExigirLigacoes(const std::vector<TLigacao>& ligacoes) {
     const QStringList vazias = LigacoesVazias(ligacoes);
     if (!vazias.isEmpty())
-        throw EComposicaoIncompleta(QStringLiteral("Composição do programa incompleta: falta %1.")
-                                        .arg(vazias.join(QStringLiteral(", "))));
+        throw EComposicaoIncompleta(
+            QStringLiteral("Composição do programa incompleta: falta %1.").arg(vazias.join(QStringLiteral(", "))));
 }
 
 } // namespace Kestro::PDV::Composicao

@@ -23,12 +23,12 @@ QString NovaPastaTemporaria(const QString& prefixo = QStringLiteral("kestro"));
 } // namespace Kestro::Teste
 
 // Expects `expr` to raise exactly `Tipo` (or a subclass) with message `msg` (UTF-8).
-#define EXPECT_RECUSA(expr, Tipo, msg)                                                           \
-    do {                                                                                         \
-        try {                                                                                    \
-            expr;                                                                                \
-            ADD_FAILURE() << "nenhuma excecao: " #expr;                                          \
-        } catch (const Tipo& e_) {                                                               \
-            EXPECT_EQ(e_.Mensagem().toUtf8().toStdString(), std::string(msg)) << #expr;          \
-        }                                                                                        \
+#define EXPECT_RECUSA(expr, Tipo, msg)                                                                                 \
+    do {                                                                                                               \
+        try {                                                                                                          \
+            expr;                                                                                                      \
+            ADD_FAILURE() << "nenhuma excecao: " #expr;                                                                \
+        } catch (const Tipo& e_) {                                                                                     \
+            EXPECT_EQ(e_.Mensagem().toUtf8().toStdString(), std::string(msg)) << #expr;                                \
+        }                                                                                                              \
     } while (0)

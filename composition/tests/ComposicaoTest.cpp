@@ -19,7 +19,8 @@ namespace {
 
 QString ContextoSessao(TConexao& c) {
     TTransacao tx = c.IniciarTransacao(TOpcoesTransacao::Leitura());
-    return tx.ConsultarValor(QStringLiteral("select rdb$get_context('USER_SESSION', 'kestro_key') from rdb$database")).ComoTexto();
+    return tx.ConsultarValor(QStringLiteral("select rdb$get_context('USER_SESSION', 'kestro_key') from rdb$database"))
+        .ComoTexto();
 }
 
 // The start-up status of one run.
@@ -60,7 +61,7 @@ struct TProgramaTeste {
 
 TEST(BancoLocalPDV, PrimeiraPartidaCriaEAtualizaOBancoPadraoSemServidor) {
     TStatusGravado status;
-    TConfiguracaoTeste config(TParametrosConexao{});  // no CONEXAO_LOCAL database: the default one
+    TConfiguracaoTeste config(TParametrosConexao{}); // no CONEXAO_LOCAL database: the default one
     config.Config->ConexaoLocal().SetIp(QStringLiteral("localhost"));
     Kestro::PDV::Composicao::TPortasAtualizacaoBanco portas;
     portas.PastaScripts = PastaScriptsEsquema();
@@ -119,7 +120,7 @@ TEST(Composicao, ModuloQueFalhaParaAPartidaComSuaMensagem) {
     const QString mensagem = QString::fromUtf8(Kestro::PDV::Composicao::MensagemVersaoNaoSuportada);
     EXPECT_EQ(p.Fatais, QStringList{mensagem});
     EXPECT_EQ(p.Erros, QStringList{mensagem});
-    EXPECT_FALSE(p.Config.Config->Conectado());  // the terminal's settings were never read from it
+    EXPECT_FALSE(p.Config.Config->Conectado()); // the terminal's settings were never read from it
 }
 
 TEST(Composicao, EsquemaQueNaoSeCompletaParaAPartidaComAMensagem) {
@@ -132,8 +133,9 @@ TEST(Composicao, EsquemaQueNaoSeCompletaParaAPartidaComAMensagem) {
     EXPECT_FALSE(banco.Pronto());
     EXPECT_TRUE(banco.Conexao->InicializacaoInterrompida());
     ASSERT_EQ(p.Erros.size(), 1);
-    EXPECT_TRUE(p.Erros[0].startsWith(QStringLiteral("Não foi possível criar índice IX_H1_QUEBRADO (UP2055.SQL, linha 1) "
-                                                     "no banco de dados local: ")))
+    EXPECT_TRUE(
+        p.Erros[0].startsWith(QStringLiteral("Não foi possível criar índice IX_H1_QUEBRADO (UP2055.SQL, linha 1) "
+                                             "no banco de dados local: ")))
         << p.Erros[0].toStdString();
     EXPECT_TRUE(p.Fatais.isEmpty());
     EXPECT_FALSE(p.Config.Config->Conectado());
@@ -147,8 +149,9 @@ TEST(Composicao, LigacaoObrigatoriaVaziaParaAPartidaComONome) {
         Kestro::PDV::Composicao::ExigirLigacoes(LigacoesConexaoPDV(TAmbienteConexaoPDV{}));
         ADD_FAILURE() << "composicao incompleta aceita";
     } catch (const EComposicaoIncompleta& e) {
-        EXPECT_EQ(e.Mensagem(), QStringLiteral("Composição do programa incompleta: falta TAmbienteConexaoPDV.MostrarErro, "
-                                               "TAmbienteConexaoPDV.MostrarAviso, TAmbienteConexaoPDV.AtualizarEsquema."));
+        EXPECT_EQ(e.Mensagem(),
+                  QStringLiteral("Composição do programa incompleta: falta TAmbienteConexaoPDV.MostrarErro, "
+                                 "TAmbienteConexaoPDV.MostrarAviso, TAmbienteConexaoPDV.AtualizarEsquema."));
     }
     TAmbienteConexaoPDV semTela;
     semTela.MostrarErro = [](const QString&) {};

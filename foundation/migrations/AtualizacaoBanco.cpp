@@ -191,7 +191,8 @@ void TDtmBancoDadosAtualizacao::CompletarEsquemaExigido(const QFileInfoList& arq
             passo = {info.fileName(), LerArquivoScript(info.absoluteFilePath())};
     }
     AguardandoOutraAtualizacao([&] {
-        Infraestrutura::CompletarEsquema(*FConexao, legados, passo, [this](const QString& t) { RegistrarAtualizacao(t); });
+        Infraestrutura::CompletarEsquema(*FConexao, legados, passo,
+                                         [this](const QString& t) { RegistrarAtualizacao(t); });
     });
 }
 

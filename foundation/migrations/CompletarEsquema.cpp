@@ -1,8 +1,8 @@
 #include "foundation/migrations/CompletarEsquema.h"
 
 #include <QRegularExpression>
-#include <algorithm>
 #include <QSet>
+#include <algorithm>
 
 #include "foundation/database/Comando.h"
 #include "foundation/database/ErroBanco.h"
@@ -20,7 +20,8 @@ using T = TTipoObjetoEsquema;
 const QString kNome = QStringLiteral(R"(("(?:[^"]|"")+"|[A-Za-z][A-Za-z0-9_$]*))");
 
 QString NomeCatalogo(const QString& escrito) {
-    if (escrito.startsWith(u'"')) return escrito.mid(1, escrito.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+    if (escrito.startsWith(u'"'))
+        return escrito.mid(1, escrito.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
     return escrito.toUpper();
 }
 
@@ -109,15 +110,18 @@ public:
 
     void Ler(const QString& texto, const TScriptSql& script, int linha) {
         static const QString criar = QStringLiteral(R"(^(?:CREATE\s+OR\s+ALTER|RECREATE|CREATE)\s+)");
-        static const QRegularExpression tabela = Padrao(criar + QStringLiteral(R"((?:GLOBAL\s+TEMPORARY\s+)?TABLE\s+)") + kNome);
-        static const QRegularExpression alterar = Padrao(QStringLiteral(R"(^ALTER\s+TABLE\s+)") + kNome + QStringLiteral(R"(\s+(.*)$)"));
-        static const QRegularExpression indice = Padrao(
-            QStringLiteral(R"(^CREATE\s+(?:UNIQUE\s+)?(?:(?:ASC|ASCENDING|DESC|DESCENDING)\s+)?INDEX\s+)") + kNome +
-            QStringLiteral(R"(\s+ON\s+)") + kNome);
+        static const QRegularExpression tabela =
+            Padrao(criar + QStringLiteral(R"((?:GLOBAL\s+TEMPORARY\s+)?TABLE\s+)") + kNome);
+        static const QRegularExpression alterar =
+            Padrao(QStringLiteral(R"(^ALTER\s+TABLE\s+)") + kNome + QStringLiteral(R"(\s+(.*)$)"));
+        static const QRegularExpression indice =
+            Padrao(QStringLiteral(R"(^CREATE\s+(?:UNIQUE\s+)?(?:(?:ASC|ASCENDING|DESC|DESCENDING)\s+)?INDEX\s+)") +
+                   kNome + QStringLiteral(R"(\s+ON\s+)") + kNome);
         static const QRegularExpression simples = Padrao(
             criar + QStringLiteral(R"((SEQUENCE|GENERATOR|EXCEPTION|DOMAIN|VIEW|PROCEDURE|TRIGGER)\s+)") + kNome);
         static const QRegularExpression remover = Padrao(
-            QStringLiteral(R"(^DROP\s+(TABLE|VIEW|PROCEDURE|TRIGGER|INDEX|SEQUENCE|GENERATOR|EXCEPTION|DOMAIN)\s+)") + kNome);
+            QStringLiteral(R"(^DROP\s+(TABLE|VIEW|PROCEDURE|TRIGGER|INDEX|SEQUENCE|GENERATOR|EXCEPTION|DOMAIN)\s+)") +
+            kNome);
 
         const QString t = SemComentarios(texto).trimmed();
         if (auto m = tabela.match(t); m.hasMatch()) {
@@ -126,10 +130,12 @@ public:
             Incluir({T::Tabela, nome, {}}, texto, script, linha, false);
             const qsizetype abre = t.indexOf(u'(', m.capturedEnd(0));
             if (abre >= 0)
-                for (const QString& parte : PartesSeparadas(Corpo(t, abre))) Adicao(nome, parte, script, linha, true);
+                for (const QString& parte : PartesSeparadas(Corpo(t, abre)))
+                    Adicao(nome, parte, script, linha, true);
         } else if (auto m = alterar.match(t); m.hasMatch()) {
             const QString nome = NomeCatalogo(m.captured(1));
-            for (const QString& clausula : PartesSeparadas(m.captured(2))) Clausula(nome, clausula, script, linha);
+            for (const QString& clausula : PartesSeparadas(m.captured(2)))
+                Clausula(nome, clausula, script, linha);
         } else if (auto m = indice.match(t); m.hasMatch()) {
             Incluir({T::Indice, NomeCatalogo(m.captured(1)), NomeCatalogo(m.captured(2))}, texto, script, linha, false);
         } else if (auto m = simples.match(t); m.hasMatch()) {
@@ -163,7 +169,8 @@ private:
         for (size_t i = Comandos.size(); i-- > 0;) {
             const TObjetoEsquema& o = Comandos[i].Objeto;
             const bool mesmo = o.Tipo == tipo && o.Nome == nome && (tabela.isEmpty() || o.Tabela == tabela);
-            const bool daTabela = tipo == T::Tabela && (o.Tipo == T::Coluna || o.Tipo == T::Restricao) && o.Tabela == nome;
+            const bool daTabela =
+                tipo == T::Tabela && (o.Tipo == T::Coluna || o.Tipo == T::Restricao) && o.Tabela == nome;
             if (mesmo || daTabela) {
                 Comandos.erase(Comandos.begin() + qsizetype(i));
                 DoCorpo.erase(DoCorpo.begin() + qsizetype(i));
@@ -180,7 +187,7 @@ private:
         if (auto m = restricao.match(definicao); m.hasMatch()) {
             Incluir({T::Restricao, NomeCatalogo(m.captured(1)), tabela}, texto, script, linha, corpo);
         } else if (anonima.match(definicao).hasMatch()) {
-            return;  // no name to look for: it goes with its table only
+            return; // no name to look for: it goes with its table only
         } else if (auto m = coluna.match(definicao); m.hasMatch()) {
             Incluir({T::Coluna, NomeCatalogo(m.captured(1)), tabela}, texto, script, linha, corpo);
         }
@@ -234,7 +241,8 @@ struct TCatalogo {
 private:
     static void Ler(TTransacao& tx, QSet<QString>& nomes, const char* sql) {
         TResultado r = tx.Consultar(QString::fromLatin1(sql));
-        while (r.Proximo()) nomes.insert(r.Texto(0));
+        while (r.Proximo())
+            nomes.insert(r.Texto(0));
     }
 };
 
@@ -271,7 +279,10 @@ void Conferir(TTransacao& tx, const TScriptSql& passo, const std::function<void(
         try {
             TComando(tx, item.Texto, TTextoSql::Literal).Executar();
         } catch (const EBancoDados& e) {
-            registrar(QStringLiteral("ERRO na conferencia do esquema (%1, linha %2): %3").arg(passo.Nome).arg(item.Linha).arg(TextoMotor(e)));
+            registrar(QStringLiteral("ERRO na conferencia do esquema (%1, linha %2): %3")
+                          .arg(passo.Nome)
+                          .arg(item.Linha)
+                          .arg(TextoMotor(e)));
             throw EEsquemaIncompleto(
                 QStringLiteral("O banco de dados local não passou na conferência do esquema (%1): %2. "
                                "Nenhuma alteração foi gravada; informe ao suporte técnico.")
@@ -320,8 +331,7 @@ std::vector<TObjetoEsquema> CompletarEsquema(TConexao& conexao, const std::vecto
     TTransacao tx = conexao.IniciarTransacao(TOpcoesTransacao::Padrao());
     {
         TResultado r = tx.Consultar(QStringLiteral("select VERSAO_BANCO from TB_CONTROLE with lock"));
-        while (r.Proximo()) {
-        }
+        while (r.Proximo()) {}
     }
     const std::vector<TComandoEsquema> pendentes = Pendentes(leitura, TCatalogo(tx));
     std::vector<TObjetoEsquema> criados;
@@ -331,12 +341,16 @@ std::vector<TObjetoEsquema> CompletarEsquema(TConexao& conexao, const std::vecto
         try {
             TComando(tx, c.Texto, TTextoSql::Literal).Executar();
         } catch (const EBancoDados& e) {
-            registrar(QStringLiteral("ERRO ao criar %1 (%2, linha %3): %4").arg(c.Objeto.Descricao(), c.Script).arg(c.Linha).arg(TextoMotor(e)));
-            throw EEsquemaIncompleto(QStringLiteral("Não foi possível criar %1 (%2, linha %3) no banco de dados local: %4. "
-                                                    "Nenhuma alteração foi gravada; informe ao suporte técnico.")
-                                         .arg(c.Objeto.Descricao(), c.Script)
-                                         .arg(c.Linha)
-                                         .arg(TextoMotor(e)));
+            registrar(QStringLiteral("ERRO ao criar %1 (%2, linha %3): %4")
+                          .arg(c.Objeto.Descricao(), c.Script)
+                          .arg(c.Linha)
+                          .arg(TextoMotor(e)));
+            throw EEsquemaIncompleto(
+                QStringLiteral("Não foi possível criar %1 (%2, linha %3) no banco de dados local: %4. "
+                               "Nenhuma alteração foi gravada; informe ao suporte técnico.")
+                    .arg(c.Objeto.Descricao(), c.Script)
+                    .arg(c.Linha)
+                    .arg(TextoMotor(e)));
         }
         registrar(QStringLiteral("Criado(a) %1 (%2, linha %3)").arg(c.Objeto.Descricao(), c.Script).arg(c.Linha));
         if (std::find(criados.begin(), criados.end(), c.Objeto) == criados.end()) criados.push_back(c.Objeto);
@@ -346,9 +360,10 @@ std::vector<TObjetoEsquema> CompletarEsquema(TConexao& conexao, const std::vecto
         tx.Confirmar();
     } catch (const EBancoDados& e) {
         registrar(QStringLiteral("ERRO ao confirmar o esquema: ") + TextoMotor(e));
-        throw EEsquemaIncompleto(QStringLiteral("Não foi possível gravar os objetos que faltavam no banco de dados local: "
-                                                "%1. Nenhuma alteração foi gravada; informe ao suporte técnico.")
-                                     .arg(TextoMotor(e)));
+        throw EEsquemaIncompleto(
+            QStringLiteral("Não foi possível gravar os objetos que faltavam no banco de dados local: "
+                           "%1. Nenhuma alteração foi gravada; informe ao suporte técnico.")
+                .arg(TextoMotor(e)));
     }
     if (!criados.empty()) registrar(QStringLiteral("Esquema completado: %1 objeto(s) criado(s)").arg(criados.size()));
     return criados;

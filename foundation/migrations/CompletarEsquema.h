@@ -27,12 +27,23 @@
 
 namespace Kestro::PDV::Infraestrutura {
 
-enum class TTipoObjetoEsquema { Tabela, Coluna, Restricao, Indice, Gerador, Excecao, Dominio, Visao, Procedimento, Gatilho };
+enum class TTipoObjetoEsquema {
+    Tabela,
+    Coluna,
+    Restricao,
+    Indice,
+    Gerador,
+    Excecao,
+    Dominio,
+    Visao,
+    Procedimento,
+    Gatilho
+};
 
 struct TObjetoEsquema {
     TTipoObjetoEsquema Tipo = TTipoObjetoEsquema::Tabela;
-    QString Nome;    // as the system tables keep it (upper case unless quoted)
-    QString Tabela;  // the table of a column or a constraint
+    QString Nome;   // as the system tables keep it (upper case unless quoted)
+    QString Tabela; // the table of a column or a constraint
     // "tabela TB_X", "coluna TB_X.COL", "indice IX_X", ...
     QString Descricao() const;
     bool operator==(const TObjetoEsquema&) const = default;
@@ -41,7 +52,7 @@ struct TObjetoEsquema {
 // One statement that creates (part of) an object, where the scripts have it.
 struct TComandoEsquema {
     TObjetoEsquema Objeto;
-    QString Texto;  // runnable as it is (a column of a table body: ALTER TABLE ... ADD <column>)
+    QString Texto; // runnable as it is (a column of a table body: ALTER TABLE ... ADD <column>)
     QString Script;
     int Linha = 0;
 };

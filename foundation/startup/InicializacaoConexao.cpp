@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "foundation/commercial/ComercialModelos.h"
 #include "foundation/config/ModoValidacaoLocal.h"
 #include "foundation/config/PersistenciaConfiguracao.h"
 #include "foundation/database/ErroBanco.h"
@@ -10,7 +11,6 @@
 #include "foundation/log/RegistroLog.h"
 #include "foundation/startup/DtmConexao.h"
 #include "foundation/startup/StatusInicializacao.h"
-#include "foundation/commercial/ComercialModelos.h"
 
 namespace Kestro::PDV::Infraestrutura {
 

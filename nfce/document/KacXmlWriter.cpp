@@ -119,7 +119,7 @@ TCampoFormatado FormatarCampo(TKacTipoCampo tipo, const TKacValor& valor, int mi
             vazio = ocorrencias == 0;
         } else {
             texto = (opcoes.SuprimirDecimais && d->EhInteiro()) ? d->Texto(0)
-                                                                 : d->Texto(CasasDecimais(tipo), opcoes.DecimalChar);
+                                                                : d->Texto(CasasDecimais(tipo), opcoes.DecimalChar);
             vazio = d->IsZero() && ocorrencias == 0;
         }
         texto = PreencherEsquerda(texto, min);

@@ -120,7 +120,8 @@ QDateTime DataHoraPosicional(const QString& c) {
 
 QDateTime DataLegada(const QString& c, TKacTipoCampo tipo) {
     switch (tipo) {
-    case tcDat: return Meianoite(DataOuFalha(c, NumeroOuFalha(c, 1, 4), NumeroOuFalha(c, 6, 2), NumeroOuFalha(c, 9, 2)));
+    case tcDat:
+        return Meianoite(DataOuFalha(c, NumeroOuFalha(c, 1, 4), NumeroOuFalha(c, 6, 2), NumeroOuFalha(c, 9, 2)));
     case tcDatCFe:
         return Meianoite(DataOuFalha(c, NumeroOuFalha(c, 1, 4), NumeroOuFalha(c, 5, 2), NumeroOuFalha(c, 7, 2)));
     case tcDatHorCFe:

@@ -23,7 +23,8 @@ TConfiguracaoTeste::TConfiguracaoTeste(const BancoDados::TParametrosConexao& ban
 void GravarTexto(const QString& arquivo, const QString& texto) {
     QDir().mkpath(QFileInfo(arquivo).absolutePath());
     QFile f(arquivo);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw Kestro::Exception(QStringLiteral("sem arquivo ") + arquivo);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw Kestro::Exception(QStringLiteral("sem arquivo ") + arquivo);
     f.write(texto.toUtf8());
 }
 

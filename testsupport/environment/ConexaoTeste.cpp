@@ -4,7 +4,8 @@ namespace Kestro::Teste {
 
 using namespace Kestro::PDV::Infraestrutura;
 
-TConexaoTeste::TConexaoTeste(const TModeloBanco& modelo) : Banco(TBancoTeste::Novo(modelo)), Config(Banco.Parametros()) {}
+TConexaoTeste::TConexaoTeste(const TModeloBanco& modelo)
+    : Banco(TBancoTeste::Novo(modelo)), Config(Banco.Parametros()) {}
 
 TAmbienteConexaoPDV TConexaoTeste::Ambiente() {
     TAmbienteConexaoPDV a;

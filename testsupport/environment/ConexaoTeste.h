@@ -20,7 +20,7 @@ struct TConexaoTeste {
     QStringList Erros, Avisos;
     int Encerramentos = 0;
     int TelasConexao = 0;
-    std::function<bool(Kestro::PDV::Configuracao::TConfigFile&)> TelaConexao;  // default: cancel
+    std::function<bool(Kestro::PDV::Configuracao::TConfigFile&)> TelaConexao; // default: cancel
     std::function<void()> AtualizarEsquema;
     std::unique_ptr<Kestro::PDV::Infraestrutura::TDtmConexao> Modulo;
 
@@ -29,7 +29,8 @@ struct TConexaoTeste {
     // The closures of the module, recording into the members above.
     Kestro::PDV::Infraestrutura::TAmbienteConexaoPDV Ambiente();
     // Creates the module and runs the start-up with the given closures.
-    Kestro::PDV::Infraestrutura::TDtmConexao& Iniciar(const Kestro::PDV::Infraestrutura::TInicializacaoConexaoPDV& op = {});
+    Kestro::PDV::Infraestrutura::TDtmConexao&
+    Iniciar(const Kestro::PDV::Infraestrutura::TInicializacaoConexaoPDV& op = {});
     void Sql(const QString& sql);
 };
 

@@ -4,8 +4,8 @@
 #include <QFileInfo>
 
 #include "foundation/migrations/AtualizacaoBanco.h"
-#include "testsupport/environment/AmbienteTeste.h"
 #include "testsupport/database/BancoTeste.h"
+#include "testsupport/environment/AmbienteTeste.h"
 
 using namespace Kestro::BancoDados;
 using namespace Kestro::Teste;

@@ -31,7 +31,8 @@ struct TBaseEm2210 {
         const QString passo = Scripts + QStringLiteral("/UP2210.SQL");
         QString up2210 = LerTexto(passo);
         QString linhas;
-        for (const QString& item : lista) linhas += QStringLiteral("          UNION ALL SELECT %1 FROM RDB$DATABASE\n").arg(item);
+        for (const QString& item : lista)
+            linhas += QStringLiteral("          UNION ALL SELECT %1 FROM RDB$DATABASE\n").arg(item);
         const QString ancora = QStringLiteral("        ) E\n");
         up2210.replace(ancora, linhas + ancora);
         QFile::remove(passo);
@@ -68,32 +69,32 @@ struct TBaseEm2210 {
     }
 };
 
-const QString kScriptDeArea = QStringLiteral(
-    "-- Objetos de uma area nova.\n"
-    "CREATE TABLE TB_H1_NOTA (\n"
-    "  ID INTEGER NOT NULL,\n"
-    "  SITUACAO CHAR(1) DEFAULT 'A' NOT NULL,\n"
-    "  CONSTRAINT PK_H1_NOTA PRIMARY KEY (ID)\n"
-    ");\n"
-    "CREATE SEQUENCE GEN_H1_NOTA;\n"
-    "CREATE EXCEPTION EX_H1_NOTA 'Nota recusada';\n"
-    "ALTER TABLE TB_ECF ADD APELIDO VARCHAR(20);\n"
-    "CREATE INDEX IX_H1_NOTA_SITUACAO ON TB_H1_NOTA (SITUACAO);\n"
-    "SET TERM ^ ;\n"
-    "CREATE OR ALTER TRIGGER TG_H1_NOTA_BI FOR TB_H1_NOTA ACTIVE BEFORE INSERT POSITION 0 AS\n"
-    "BEGIN\n"
-    "  IF (NEW.ID IS NULL) THEN NEW.ID = NEXT VALUE FOR GEN_H1_NOTA;\n"
-    "  IF (NEW.SITUACAO = 'X') THEN EXCEPTION EX_H1_NOTA;\n"
-    "END^\n"
-    "SET TERM ; ^\n"
-    "CREATE OR ALTER VIEW VW_H1_NOTA AS SELECT N.ID, E.APELIDO FROM TB_H1_NOTA N CROSS JOIN TB_ECF E;\n"
-    "COMMIT;\n"
-    "UPDATE TB_CONTROLE SET VERSAO_BANCO = 2050;\n"
-    "COMMIT;\n");
+const QString kScriptDeArea =
+    QStringLiteral("-- Objetos de uma area nova.\n"
+                   "CREATE TABLE TB_H1_NOTA (\n"
+                   "  ID INTEGER NOT NULL,\n"
+                   "  SITUACAO CHAR(1) DEFAULT 'A' NOT NULL,\n"
+                   "  CONSTRAINT PK_H1_NOTA PRIMARY KEY (ID)\n"
+                   ");\n"
+                   "CREATE SEQUENCE GEN_H1_NOTA;\n"
+                   "CREATE EXCEPTION EX_H1_NOTA 'Nota recusada';\n"
+                   "ALTER TABLE TB_ECF ADD APELIDO VARCHAR(20);\n"
+                   "CREATE INDEX IX_H1_NOTA_SITUACAO ON TB_H1_NOTA (SITUACAO);\n"
+                   "SET TERM ^ ;\n"
+                   "CREATE OR ALTER TRIGGER TG_H1_NOTA_BI FOR TB_H1_NOTA ACTIVE BEFORE INSERT POSITION 0 AS\n"
+                   "BEGIN\n"
+                   "  IF (NEW.ID IS NULL) THEN NEW.ID = NEXT VALUE FOR GEN_H1_NOTA;\n"
+                   "  IF (NEW.SITUACAO = 'X') THEN EXCEPTION EX_H1_NOTA;\n"
+                   "END^\n"
+                   "SET TERM ; ^\n"
+                   "CREATE OR ALTER VIEW VW_H1_NOTA AS SELECT N.ID, E.APELIDO FROM TB_H1_NOTA N CROSS JOIN TB_ECF E;\n"
+                   "COMMIT;\n"
+                   "UPDATE TB_CONTROLE SET VERSAO_BANCO = 2050;\n"
+                   "COMMIT;\n");
 
 const QStringList kListaDaArea = {
-    QStringLiteral("'TB_H1_NOTA', 'R'"),        QStringLiteral("'GEN_H1_NOTA', 'G'"),
-    QStringLiteral("'EX_H1_NOTA', 'E'"),        QStringLiteral("'TB_ECF.APELIDO', 'C'"),
+    QStringLiteral("'TB_H1_NOTA', 'R'"),          QStringLiteral("'GEN_H1_NOTA', 'G'"),
+    QStringLiteral("'EX_H1_NOTA', 'E'"),          QStringLiteral("'TB_ECF.APELIDO', 'C'"),
     QStringLiteral("'IX_H1_NOTA_SITUACAO', 'I'"), QStringLiteral("'TG_H1_NOTA_BI', 'T'"),
     QStringLiteral("'VW_H1_NOTA', 'R'"),
 };
@@ -101,28 +102,29 @@ const QStringList kListaDaArea = {
 } // namespace
 
 TEST(CompletarEsquema, ObjetosQueOsScriptsCriam) {
-    const TScriptSql script{QStringLiteral("UP2040.SQL"), QStringLiteral(
-        "-- comentario antes\n"
-        "CREATE TABLE TB_A (\n"
-        "  ID INTEGER NOT NULL,\n"
-        "  NOME VARCHAR(40) DEFAULT 'a, b' NOT NULL, -- virgula no texto\n"
-        "  VALOR NUMERIC(15, 2),\n"
-        "  CONSTRAINT PK_A PRIMARY KEY (ID),\n"
-        "  CHECK (VALOR >= 0)\n"
-        ");\n"
-        "COMMIT;\n"
-        "INSERT INTO TB_A (ID, NOME) VALUES (1, 'x');\n"
-        "ALTER TABLE tb_a ADD EXTRA INTEGER, ADD CONSTRAINT UQ_A_NOME UNIQUE (NOME);\n"
-        "CREATE UNIQUE DESC INDEX IX_A_NOME ON TB_A (NOME);\n"
-        "CREATE SEQUENCE GEN_A;\nCREATE GENERATOR GEN_B;\nCREATE EXCEPTION EX_A 'falhou; de novo';\n"
-        "SET TERM ^ ;\n"
-        "CREATE OR ALTER PROCEDURE PR_A RETURNS (N INTEGER) AS BEGIN N = 1; SUSPEND; END^\n"
-        "CREATE TRIGGER \"tg_a\" FOR TB_A BEFORE INSERT AS BEGIN END^\n"
-        "SET TERM ; ^\n"
-        "CREATE OR ALTER VIEW VW_A AS SELECT ID FROM TB_A;\n"
-        "CREATE TABLE TB_TEMP (X INTEGER);\nDROP TABLE TB_TEMP;\n"
-        "ALTER TABLE TB_A DROP VALOR;\n"
-        "CREATE OR ALTER VIEW VW_A AS SELECT ID, NOME FROM TB_A;\n")};
+    const TScriptSql script{
+        QStringLiteral("UP2040.SQL"),
+        QStringLiteral("-- comentario antes\n"
+                       "CREATE TABLE TB_A (\n"
+                       "  ID INTEGER NOT NULL,\n"
+                       "  NOME VARCHAR(40) DEFAULT 'a, b' NOT NULL, -- virgula no texto\n"
+                       "  VALOR NUMERIC(15, 2),\n"
+                       "  CONSTRAINT PK_A PRIMARY KEY (ID),\n"
+                       "  CHECK (VALOR >= 0)\n"
+                       ");\n"
+                       "COMMIT;\n"
+                       "INSERT INTO TB_A (ID, NOME) VALUES (1, 'x');\n"
+                       "ALTER TABLE tb_a ADD EXTRA INTEGER, ADD CONSTRAINT UQ_A_NOME UNIQUE (NOME);\n"
+                       "CREATE UNIQUE DESC INDEX IX_A_NOME ON TB_A (NOME);\n"
+                       "CREATE SEQUENCE GEN_A;\nCREATE GENERATOR GEN_B;\nCREATE EXCEPTION EX_A 'falhou; de novo';\n"
+                       "SET TERM ^ ;\n"
+                       "CREATE OR ALTER PROCEDURE PR_A RETURNS (N INTEGER) AS BEGIN N = 1; SUSPEND; END^\n"
+                       "CREATE TRIGGER \"tg_a\" FOR TB_A BEFORE INSERT AS BEGIN END^\n"
+                       "SET TERM ; ^\n"
+                       "CREATE OR ALTER VIEW VW_A AS SELECT ID FROM TB_A;\n"
+                       "CREATE TABLE TB_TEMP (X INTEGER);\nDROP TABLE TB_TEMP;\n"
+                       "ALTER TABLE TB_A DROP VALOR;\n"
+                       "CREATE OR ALTER VIEW VW_A AS SELECT ID, NOME FROM TB_A;\n")};
     const std::vector<TComandoEsquema> comandos = ComandosDeCriacao({script});
     struct TEsperado {
         T tipo;
@@ -131,11 +133,13 @@ TEST(CompletarEsquema, ObjetosQueOsScriptsCriam) {
         int linha;
     };
     const TEsperado esperados[] = {
-        {T::Tabela, "TB_A", "", 2},         {T::Coluna, "ID", "TB_A", 2},      {T::Coluna, "NOME", "TB_A", 2},
-        {T::Restricao, "PK_A", "TB_A", 2},  {T::Coluna, "EXTRA", "TB_A", 11},  {T::Restricao, "UQ_A_NOME", "TB_A", 11},
-        {T::Indice, "IX_A_NOME", "TB_A", 12}, {T::Gerador, "GEN_A", "", 13},   {T::Gerador, "GEN_B", "", 14},
-        {T::Excecao, "EX_A", "", 15},       {T::Procedimento, "PR_A", "", 17}, {T::Gatilho, "tg_a", "", 18},
-        {T::Visao, "VW_A", "", 20},         {T::Visao, "VW_A", "", 24},
+        {T::Tabela, "TB_A", "", 2},           {T::Coluna, "ID", "TB_A", 2},
+        {T::Coluna, "NOME", "TB_A", 2},       {T::Restricao, "PK_A", "TB_A", 2},
+        {T::Coluna, "EXTRA", "TB_A", 11},     {T::Restricao, "UQ_A_NOME", "TB_A", 11},
+        {T::Indice, "IX_A_NOME", "TB_A", 12}, {T::Gerador, "GEN_A", "", 13},
+        {T::Gerador, "GEN_B", "", 14},        {T::Excecao, "EX_A", "", 15},
+        {T::Procedimento, "PR_A", "", 17},    {T::Gatilho, "tg_a", "", 18},
+        {T::Visao, "VW_A", "", 20},           {T::Visao, "VW_A", "", 24},
     };
     ASSERT_EQ(comandos.size(), std::size(esperados));
     for (size_t i = 0; i < comandos.size(); ++i) {
@@ -165,13 +169,17 @@ TEST(CompletarEsquema, BaseEm2210RecebeOQueFaltaNaPartidaEUmaSoVez) {
 
     ASSERT_EQ(b.Partida(), QString());
     EXPECT_TRUE(b.Fatais.isEmpty());
-    EXPECT_TRUE(b.Existe(QStringLiteral("RDB$RELATIONS"), QStringLiteral("RDB$RELATION_NAME"), QStringLiteral("TB_PDV_RETAGUARDA_STATUS")));
-    EXPECT_TRUE(b.Existe(QStringLiteral("RDB$PROCEDURES"), QStringLiteral("RDB$PROCEDURE_NAME"), QStringLiteral("PR_FINALIZADORA_CONS")));
-    EXPECT_TRUE(b.Existe(QStringLiteral("RDB$INDICES"), QStringLiteral("RDB$INDEX_NAME"), QStringLiteral("IX_CLIENTE_NOME")));
+    EXPECT_TRUE(b.Existe(QStringLiteral("RDB$RELATIONS"), QStringLiteral("RDB$RELATION_NAME"),
+                         QStringLiteral("TB_PDV_RETAGUARDA_STATUS")));
+    EXPECT_TRUE(b.Existe(QStringLiteral("RDB$PROCEDURES"), QStringLiteral("RDB$PROCEDURE_NAME"),
+                         QStringLiteral("PR_FINALIZADORA_CONS")));
+    EXPECT_TRUE(
+        b.Existe(QStringLiteral("RDB$INDICES"), QStringLiteral("RDB$INDEX_NAME"), QStringLiteral("IX_CLIENTE_NOME")));
     EXPECT_TRUE(b.Existe(QStringLiteral("RDB$RELATION_CONSTRAINTS"), QStringLiteral("RDB$CONSTRAINT_NAME"),
                          QStringLiteral("CK_PDV_RETAGUARDA_STATUS_FALHA")));
     // The row already there keeps its data and gets the new columns.
-    EXPECT_EQ(b.Valor(QStringLiteral("select coalesce(NUMERO_IP, '-') || coalesce(APELIDO, '-') from TB_ECF where ECF_ID = 3")),
+    EXPECT_EQ(b.Valor(QStringLiteral(
+                  "select coalesce(NUMERO_IP, '-') || coalesce(APELIDO, '-') from TB_ECF where ECF_ID = 3")),
               QStringLiteral("--"));
     // The area's objects work together: trigger, generator and view.
     b.Sql(QStringLiteral("insert into TB_H1_NOTA (SITUACAO) values ('A')"));
@@ -179,7 +187,8 @@ TEST(CompletarEsquema, BaseEm2210RecebeOQueFaltaNaPartidaEUmaSoVez) {
     EXPECT_EQ(b.Valor(QStringLiteral("select VERSAO_BANCO from TB_CONTROLE")), QStringLiteral("2210"));
 
     const QString log = b.LogDoDia();
-    EXPECT_TRUE(log.contains(QStringLiteral("10:00:00 - Criado(a) tabela TB_PDV_RETAGUARDA_STATUS (UP2005.SQL, linha 104)")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("10:00:00 - Criado(a) tabela TB_PDV_RETAGUARDA_STATUS (UP2005.SQL, linha 104)")));
     EXPECT_TRUE(log.contains(QStringLiteral("Criado(a) coluna TB_ECF.NUMERO_IP (UP2001.SQL, linha 37)")));
     EXPECT_TRUE(log.contains(QStringLiteral("Criado(a) procedimento PR_FINALIZADORA_CONS (UP2002.SQL")));
     EXPECT_TRUE(log.contains(QStringLiteral("Criado(a) índice IX_CLIENTE_NOME (UP2002.SQL, linha 88)")));
@@ -203,17 +212,22 @@ TEST(CompletarEsquema, CriacaoQueFalhaNaoDeixaNadaEParaAPartida) {
                    {QStringLiteral("'TB_H1_NOVA', 'R'")});
     for (int partida = 1; partida <= 2; ++partida) {
         const QString erro = b.Partida();
-        EXPECT_TRUE(erro.startsWith(QStringLiteral("Não foi possível criar índice IX_H1_NOVA_X (UP2051.SQL, linha 3) no "
-                                                   "banco de dados local: ")))
+        EXPECT_TRUE(
+            erro.startsWith(QStringLiteral("Não foi possível criar índice IX_H1_NOVA_X (UP2051.SQL, linha 3) no "
+                                           "banco de dados local: ")))
             << partida << ": " << erro.toStdString();
-        EXPECT_TRUE(erro.endsWith(QStringLiteral("Nenhuma alteração foi gravada; informe ao suporte técnico."))) << partida;
+        EXPECT_TRUE(erro.endsWith(QStringLiteral("Nenhuma alteração foi gravada; informe ao suporte técnico.")))
+            << partida;
         // Nothing of the run stays: not the objects before the failure, not the lost index.
-        EXPECT_FALSE(b.Existe(QStringLiteral("RDB$RELATIONS"), QStringLiteral("RDB$RELATION_NAME"), QStringLiteral("TB_H1_NOVA")));
-        EXPECT_FALSE(b.Existe(QStringLiteral("RDB$RELATION_FIELDS"), QStringLiteral("RDB$FIELD_NAME"), QStringLiteral("APELIDO")));
-        EXPECT_FALSE(b.Existe(QStringLiteral("RDB$INDICES"), QStringLiteral("RDB$INDEX_NAME"), QStringLiteral("IX_CLIENTE_NOME")));
+        EXPECT_FALSE(b.Existe(QStringLiteral("RDB$RELATIONS"), QStringLiteral("RDB$RELATION_NAME"),
+                              QStringLiteral("TB_H1_NOVA")));
+        EXPECT_FALSE(b.Existe(QStringLiteral("RDB$RELATION_FIELDS"), QStringLiteral("RDB$FIELD_NAME"),
+                              QStringLiteral("APELIDO")));
+        EXPECT_FALSE(b.Existe(QStringLiteral("RDB$INDICES"), QStringLiteral("RDB$INDEX_NAME"),
+                              QStringLiteral("IX_CLIENTE_NOME")));
     }
     EXPECT_TRUE(b.LogDoDia().contains(QStringLiteral("ERRO ao criar índice IX_H1_NOVA_X (UP2051.SQL, linha 3)")));
-    EXPECT_TRUE(b.Fatais.isEmpty());  // the version is right; the start-up shows the error and stops
+    EXPECT_TRUE(b.Fatais.isEmpty()); // the version is right; the start-up shows the error and stops
 }
 
 TEST(CompletarEsquema, ObjetoDaListaQueNenhumScriptCriaRecusaCadaPartida) {
@@ -221,11 +235,13 @@ TEST(CompletarEsquema, ObjetoDaListaQueNenhumScriptCriaRecusaCadaPartida) {
     b.ScriptDeArea(QStringLiteral("UP2052.SQL"), QStringLiteral("CREATE TABLE TB_H1_CRIADA (ID INTEGER);\n"),
                    {QStringLiteral("'TB_H1_CRIADA', 'R'"), QStringLiteral("'TB_H1_ESQUECIDA', 'R'")});
     const QString erro = b.Partida();
-    EXPECT_TRUE(erro.startsWith(QStringLiteral("O banco de dados local não passou na conferência do esquema (UP2210.SQL): ")))
+    EXPECT_TRUE(
+        erro.startsWith(QStringLiteral("O banco de dados local não passou na conferência do esquema (UP2210.SQL): ")))
         << erro.toStdString();
     EXPECT_TRUE(erro.contains(QStringLiteral("Esquema do banco do PDV incompleto: falta TB_H1_ESQUECIDA.")))
         << erro.toStdString();
-    EXPECT_FALSE(b.Existe(QStringLiteral("RDB$RELATIONS"), QStringLiteral("RDB$RELATION_NAME"), QStringLiteral("TB_H1_CRIADA")));
+    EXPECT_FALSE(
+        b.Existe(QStringLiteral("RDB$RELATIONS"), QStringLiteral("RDB$RELATION_NAME"), QStringLiteral("TB_H1_CRIADA")));
     // Also when nothing is left to create.
     b.Sql(QStringLiteral("create table TB_H1_CRIADA (ID integer)"));
     EXPECT_TRUE(b.Partida().contains(QStringLiteral("falta TB_H1_ESQUECIDA")));

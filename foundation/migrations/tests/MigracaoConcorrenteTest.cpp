@@ -3,9 +3,9 @@
 #include <QDir>
 #include <QProcess>
 
-#include "testsupport/environment/AmbienteTeste.h"
 #include "testsupport/database/BancoTeste.h"
 #include "testsupport/database/ServidorFirebird.h"
+#include "testsupport/environment/AmbienteTeste.h"
 
 using namespace Kestro::BancoDados;
 using namespace Kestro::Teste;

@@ -4,9 +4,9 @@
 
 #include "foundation/database/DefinicoesConexao.h"
 #include "foundation/database/ErroBanco.h"
-#include "testsupport/environment/AmbienteTeste.h"
 #include "foundation/startup/ConexaoLocal.h"
 #include "testsupport/database/BancoTeste.h"
+#include "testsupport/environment/AmbienteTeste.h"
 
 using namespace Kestro::BancoDados;
 using namespace Kestro::Teste;

@@ -8,10 +8,10 @@
 #include <QTimer>
 
 #include "foundation/config/ModoValidacaoLocal.h"
-#include "testsupport/environment/AmbienteTeste.h"
 #include "foundation/startup/TelaConexaoLocal.h"
 #include "testsupport/database/BancoTeste.h"
 #include "testsupport/database/ServidorFirebird.h"
+#include "testsupport/environment/AmbienteTeste.h"
 
 using namespace Kestro::BancoDados;
 using namespace Kestro::Teste;

@@ -9,11 +9,11 @@
 #include <map>
 
 #include "nfce/document/LeituraXml.h"
+#include "testsupport/TesteUtil.h"
 #include "testsupport/nfce/AssinaturaNFeTeste.h"
 #include "testsupport/nfce/DocumentoNFeTeste.h"
 #include "testsupport/nfce/EscritaNFeTeste.h"
 #include "testsupport/nfce/XmlFixtures.h"
-#include "testsupport/TesteUtil.h"
 
 using namespace Kestro::PDV::Fiscal::NFe;
 using namespace Kestro::PDV::Fiscal::NFe::Teste;

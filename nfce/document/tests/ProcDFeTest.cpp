@@ -6,10 +6,10 @@
 
 #include "foundation/core/Excecao.h"
 #include "nfce/document/model/ProcDFe.h"
+#include "testsupport/TesteUtil.h"
 #include "testsupport/nfce/AssinaturaNFeTeste.h"
 #include "testsupport/nfce/DocumentoNFeTeste.h"
 #include "testsupport/nfce/EscritaNFeTeste.h"
-#include "testsupport/TesteUtil.h"
 
 using namespace Kestro::PDV::Fiscal::NFe;
 using namespace Kestro::PDV::Fiscal::NFe::Teste;

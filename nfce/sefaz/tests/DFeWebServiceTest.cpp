@@ -1,8 +1,8 @@
 #include "testsupport/nfce/SslTeste.h"
 #include "testsupport/nfce/XmlFixtures.h"
 
-#include "nfce/sefaz/DFeWebService.h"
 #include "nfce/document/DFeException.h"
+#include "nfce/sefaz/DFeWebService.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/sefaz_simulator/SimuladorSefaz.h"
 

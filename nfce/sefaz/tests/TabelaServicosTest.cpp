@@ -1,7 +1,7 @@
 #include "testsupport/nfce/SslTeste.h"
 
-#include "nfce/sefaz/KacDFe.h"
 #include "nfce/document/DFeException.h"
+#include "nfce/sefaz/KacDFe.h"
 #include "testsupport/TesteUtil.h"
 
 #include <QDir>

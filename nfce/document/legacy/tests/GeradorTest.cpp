@@ -3,9 +3,9 @@
 #include <QFile>
 
 #include "foundation/core/Excecao.h"
+#include "nfce/document/TextoXml.h"
 #include "nfce/document/legacy/Gerador.h"
 #include "nfce/document/legacy/Leitor.h"
-#include "nfce/document/TextoXml.h"
 #include "testsupport/TesteUtil.h"
 
 namespace Kestro::PDV::Fiscal::NFe {
