@@ -14,7 +14,8 @@ not). On top of that, whatever the CMakeLists say:
   - nothing includes a higher layer; nothing outside composition/ includes it;
   - testsupport/ is for test code only (tests/, bench/, benchmarks/ folders
     and testsupport/ itself);
-  - a tests/ folder belongs to its area: no other area includes it;
+  - a tests/ folder belongs to its area: no other area includes it, and its
+    own files share its helpers whatever target compiles them;
   - an internal/ folder belongs to the folder that holds it;
   - a target's declared dependencies point down the layers too.
 Areas that do not exist yet simply have no files; their folder decides their
@@ -192,6 +193,8 @@ def conferir_include(arvore, rel, linha, incluido):
     if falhas:
         return falhas
 
+    if testes is not None:
+        return falhas  # the area's own tests share their folder's helpers
     donos, compilado = arvore.donos(rel)
     if not donos:
         return falhas  # not part of this build (an area left out, a fuzz target)
