@@ -23,16 +23,6 @@ QString ContextoSessao(TConexao& c) {
         .ComoTexto();
 }
 
-// The start-up status of one run.
-struct TStatusGravado {
-    QStringList Textos;
-    int Conclusoes = 0;
-    TStatusGravado() {
-        ConfigurarStatusInicializacao([this](const QString& t) { Textos << t; }, [this] { ++Conclusoes; });
-    }
-    ~TStatusGravado() { ConfigurarStatusInicializacao({}, {}); }
-};
-
 // The program's graph over a test database: the composition's own closures,
 // except where a real one would stop the test process (folders beside the
 // test executable, the process's arguments, a modal error dialog, exit).

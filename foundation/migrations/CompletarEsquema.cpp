@@ -57,27 +57,41 @@ QString SemComentarios(const QString& s) {
     return r;
 }
 
-// Splits at the commas outside parentheses, literals and quoted names.
-QStringList PartesSeparadas(const QString& s) {
-    QStringList partes;
+// Walks the text from `de` with the parenthesis depth outside literals and
+// quoted names; `parar(i, nivel)` sees each character outside them and ends
+// the walk by returning true. Returns where it stopped, or -1.
+template <typename F>
+qsizetype Percorrer(const QString& s, qsizetype de, F parar) {
     int nivel = 0;
     QChar aspas;
-    qsizetype inicio = 0;
-    for (qsizetype i = 0; i < s.size(); ++i) {
+    for (qsizetype i = de; i < s.size(); ++i) {
         const QChar c = s[i];
         if (!aspas.isNull()) {
             if (c == aspas) aspas = QChar();
-        } else if (c == u'\'' || c == u'"') {
+            continue;
+        }
+        if (c == u'\'' || c == u'"') {
             aspas = c;
-        } else if (c == u'(') {
-            ++nivel;
-        } else if (c == u')') {
-            --nivel;
-        } else if (c == u',' && nivel == 0) {
+            continue;
+        }
+        if (c == u'(') ++nivel;
+        else if (c == u')') --nivel;
+        if (parar(i, nivel)) return i;
+    }
+    return -1;
+}
+
+// Splits at the commas outside parentheses, literals and quoted names.
+QStringList PartesSeparadas(const QString& s) {
+    QStringList partes;
+    qsizetype inicio = 0;
+    Percorrer(s, 0, [&](qsizetype i, int nivel) {
+        if (s[i] == u',' && nivel == 0) {
             partes << s.mid(inicio, i - inicio).trimmed();
             inicio = i + 1;
         }
-    }
+        return false;
+    });
     partes << s.mid(inicio).trimmed();
     partes.removeAll(QString());
     return partes;
@@ -85,21 +99,8 @@ QStringList PartesSeparadas(const QString& s) {
 
 // The text between the parenthesis at `abre` and the one that closes it.
 QString Corpo(const QString& s, qsizetype abre) {
-    int nivel = 0;
-    QChar aspas;
-    for (qsizetype i = abre; i < s.size(); ++i) {
-        const QChar c = s[i];
-        if (!aspas.isNull()) {
-            if (c == aspas) aspas = QChar();
-        } else if (c == u'\'' || c == u'"') {
-            aspas = c;
-        } else if (c == u'(') {
-            ++nivel;
-        } else if (c == u')' && --nivel == 0) {
-            return s.mid(abre + 1, i - abre - 1);
-        }
-    }
-    return {};
+    const qsizetype fecha = Percorrer(s, abre, [&](qsizetype i, int nivel) { return s[i] == u')' && nivel == 0; });
+    return fecha < 0 ? QString() : s.mid(abre + 1, fecha - abre - 1);
 }
 
 class TLeituraScripts {

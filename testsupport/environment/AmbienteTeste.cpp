@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "foundation/core/Excecao.h"
+#include "foundation/startup/StatusInicializacao.h"
 
 namespace Kestro::Teste {
 
@@ -19,6 +20,13 @@ TConfiguracaoTeste::TConfiguracaoTeste(const BancoDados::TParametrosConexao& ban
     if (!banco.Senha.isEmpty()) local.SetSenha(banco.Senha);
     Config->PDV().SetNumeroTerminal(terminal);
 }
+
+TStatusGravado::TStatusGravado() {
+    Kestro::PDV::Infraestrutura::ConfigurarStatusInicializacao([this](const QString& t) { Textos << t; },
+                                                              [this] { ++Conclusoes; });
+}
+
+TStatusGravado::~TStatusGravado() { Kestro::PDV::Infraestrutura::ConfigurarStatusInicializacao({}, {}); }
 
 void GravarTexto(const QString& arquivo, const QString& texto) {
     QDir().mkpath(QFileInfo(arquivo).absolutePath());

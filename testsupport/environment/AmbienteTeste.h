@@ -2,6 +2,7 @@
 // A terminal's environment in tests: a configuration file of its own in a
 // new folder pointing at a test database, and small text files.
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 #include "foundation/config/ConfigFile.h"
@@ -18,6 +19,17 @@ struct TConfiguracaoTeste {
 
     explicit TConfiguracaoTeste(const BancoDados::TParametrosConexao& banco, int terminal = 7);
     Kestro::PDV::Configuracao::TConfigFile& operator*() { return *Config; }
+};
+
+// Records the start-up status texts and the status window's closings while
+// it lives (the start-up status of foundation/startup).
+struct TStatusGravado {
+    QStringList Textos;
+    int Conclusoes = 0;
+    TStatusGravado();
+    ~TStatusGravado();
+    TStatusGravado(const TStatusGravado&) = delete;
+    TStatusGravado& operator=(const TStatusGravado&) = delete;
 };
 
 // Writes the text as UTF-8, creating the folders; raises when it cannot.

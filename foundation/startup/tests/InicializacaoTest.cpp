@@ -11,20 +11,6 @@ using namespace Kestro::BancoDados;
 using namespace Kestro::Teste;
 using namespace Kestro::PDV::Infraestrutura;
 
-namespace {
-
-// The start-up status of one run.
-struct TStatusGravado {
-    QStringList Textos;
-    int Conclusoes = 0;
-    TStatusGravado() {
-        ConfigurarStatusInicializacao([this](const QString& t) { Textos << t; }, [this] { ++Conclusoes; });
-    }
-    ~TStatusGravado() { ConfigurarStatusInicializacao({}, {}); }
-};
-
-} // namespace
-
 TEST(Inicializacao, BancoInacessivelAbreATelaDeConexaoSemMensagemDeErro) {
     const QString ausente = NovaPastaTemporaria() + QStringLiteral("/NAO_EXISTE.FDB");
     struct TCaso {
