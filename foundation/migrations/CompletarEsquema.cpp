@@ -25,6 +25,13 @@ QString NomeCatalogo(const QString& escrito) {
     return escrito.toUpper();
 }
 
+// The catalogue name as SQL writes it (quoted unless it is a plain upper-case name).
+QString NomeSql(const QString& nome) {
+    static const QRegularExpression simples(QStringLiteral(R"(^[A-Z][A-Z0-9_$]*$)"));
+    if (simples.match(nome).hasMatch()) return nome;
+    return u'"' + QString(nome).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
+}
+
 QRegularExpression Padrao(const QString& texto) {
     return QRegularExpression(texto, QRegularExpression::CaseInsensitiveOption |
                                          QRegularExpression::DotMatchesEverythingOption);
@@ -184,7 +191,7 @@ private:
         static const QRegularExpression restricao = Padrao(QStringLiteral(R"(^CONSTRAINT\s+)") + kNome);
         static const QRegularExpression anonima = Padrao(QStringLiteral(R"(^(PRIMARY|UNIQUE|FOREIGN|CHECK)\b)"));
         static const QRegularExpression coluna = Padrao(QStringLiteral("^") + kNome);
-        const QString texto = QStringLiteral("ALTER TABLE %1 ADD %2").arg(tabela, definicao);
+        const QString texto = QStringLiteral("ALTER TABLE %1 ADD %2").arg(NomeSql(tabela), definicao);
         if (auto m = restricao.match(definicao); m.hasMatch()) {
             Incluir({T::Restricao, NomeCatalogo(m.captured(1)), tabela}, texto, script, linha, corpo);
         } else if (anonima.match(definicao).hasMatch()) {
