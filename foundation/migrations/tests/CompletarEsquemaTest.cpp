@@ -125,7 +125,7 @@ TEST(CompletarEsquema, ObjetosQueOsScriptsCriam) {
                        "CREATE TABLE TB_TEMP (X INTEGER);\nDROP TABLE TB_TEMP;\n"
                        "ALTER TABLE TB_A DROP VALOR;\n"
                        "CREATE OR ALTER VIEW VW_A AS SELECT ID, NOME FROM TB_A;\n"
-                                    "ALTER TABLE \"Tb_Q\" ADD X INTEGER;\n")};
+                       "ALTER TABLE \"Tb_Q\" ADD X INTEGER;\n")};
     const std::vector<TComandoEsquema> comandos = ComandosDeCriacao({script});
     struct TEsperado {
         T tipo;
@@ -140,7 +140,8 @@ TEST(CompletarEsquema, ObjetosQueOsScriptsCriam) {
         {T::Indice, "IX_A_NOME", "TB_A", 12}, {T::Gerador, "GEN_A", "", 13},
         {T::Gerador, "GEN_B", "", 14},        {T::Excecao, "EX_A", "", 15},
         {T::Procedimento, "PR_A", "", 17},    {T::Gatilho, "tg_a", "", 18},
-        {T::Visao, "VW_A", "", 20},           {T::Visao, "VW_A", "", 24}, {T::Coluna, "X", "Tb_Q", 25},
+        {T::Visao, "VW_A", "", 20},           {T::Visao, "VW_A", "", 24},
+        {T::Coluna, "X", "Tb_Q", 25},
     };
     ASSERT_EQ(comandos.size(), std::size(esperados));
     for (size_t i = 0; i < comandos.size(); ++i) {
