@@ -83,8 +83,12 @@ public:
 
     // Appends the node as the last child, moving it when it was attached
     // elsewhere. Namespace declarations that repeat one already in scope
-    // are dropped. A null child is ignored. Returns the child.
+    // are dropped, and elements of the subtree made without a namespace
+    // take the default namespace in scope, as the document's text would
+    // read back. A null child is ignored. Returns the child.
     TKacXmlNode AppendChild(TKacXmlNode filho);
+    // Detaches a child; it stays valid (and its handles) until the document ends.
+    void RemoveChild(TKacXmlNode filho);
 
     // The element and its content as text (UTF-8, no declaration, no
     // indentation, empty elements as start and end tag).

@@ -96,6 +96,27 @@ public:
                              const QString& signatureNode = {}, const QString& selectionNamespaces = {},
                              const QString& idSignature = {}, const QString& idAttr = {});
 
+    // --- XML as a tree: the writer's document signed, checked and validated
+    // where it is, its text produced once by the caller at the end ---
+    // Signs the document in place as Assinar signs a text (line breaks out of
+    // the content, any former signature replaced, the new one the last child
+    // of docElement). With AntesDeAssinar set, the handler gets the
+    // document's text and a changed text is loaded back before signing.
+    void AssinarDocumento(Xml::TKacXmlDocument& documento, const QString& docElement, const QString& infElement,
+                          const QString& idSignature = {}, const QString& idAttr = {},
+                          const QString& idSignatureValue = {});
+    bool ValidarDocumento(const Xml::TKacXmlDocument& documento, const QString& arqSchema, QString& msgErro);
+    // True only when the signature covers the element a reader of the
+    // document reads: docElement (NFe, evento, inutNFe…) is the root or the
+    // root's only child of that name (an authorised form wraps it), holds
+    // exactly one infElement, in any namespace, followed by its one
+    // Signature; the Reference is "#" + that element's Id and no other
+    // element carries the same Id. An empty docElement is taken from
+    // infElement for the known document types.
+    bool VerificarAssinaturaDocumento(const Xml::TKacXmlDocument& documento, QString& msgErro,
+                                      const QString& docElement, const QString& infElement,
+                                      const QString& idAttr = {});
+
     // --- digests and signatures ---
     QByteArray CalcHash(const QByteArray& dados, TSSLDgst digest, TSSLHashOutput modoSaida = TSSLHashOutput::outHexa,
                         bool assina = false);

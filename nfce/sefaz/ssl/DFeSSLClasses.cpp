@@ -183,6 +183,20 @@ bool TDFeSSLXmlSignClass::VerificarAssinatura(const QByteArray&, QString&, const
     throw EKacDFeException(QStringLiteral("\"ValidarAssinatura\" não suportado em: ") + NomeClasse());
 }
 
+void TDFeSSLXmlSignClass::AssinarDocumento(Xml::TKacXmlDocument&, const QString&, const QString&, const QString&,
+                                           const QString&, const QString&) {
+    throw EKacDFeException(NomeClasse() + QStringLiteral(".AssinarDocumento, não implementado"));
+}
+
+bool TDFeSSLXmlSignClass::ValidarDocumento(const Xml::TKacXmlDocument&, const QString&, QString&) {
+    throw EKacDFeException(QStringLiteral("\"ValidarDocumento\" não suportado em: ") + NomeClasse());
+}
+
+bool TDFeSSLXmlSignClass::VerificarAssinaturaDocumento(const Xml::TKacXmlDocument&, QString&, const QString&,
+                                                       const QString&, const QString&) {
+    throw EKacDFeException(QStringLiteral("\"ValidarAssinatura\" não suportado em: ") + NomeClasse());
+}
+
 TSSLDgst TDFeSSLXmlSignClass::ObterDigestAssinatura(const QByteArray& assinatura) {
     static const QRegularExpression re(QStringLiteral(
         "SignatureMethod\\s+Algorithm\\s*=\\s*\"http://www\\.w3\\.org/(?:2000/09/xmldsig|2001/04/xmldsig-more)#([^\"]*)\""));

@@ -12,6 +12,10 @@
 #include <atomic>
 #include <memory>
 
+namespace Kestro::PDV::Fiscal::Xml {
+class TKacXmlDocument;
+}
+
 namespace Kestro::PDV::Fiscal {
 
 class TDFeSSL;
@@ -148,6 +152,15 @@ public:
     virtual bool VerificarAssinatura(const QByteArray& conteudoXML, QString& msgErro, const QString& infElement,
                                      const QString& signatureNode, const QString& selectionNamespaces,
                                      const QString& idSignature, const QString& idAttr);
+
+    // The same over a document tree, which is signed in place (see TDFeSSL).
+    virtual void AssinarDocumento(Xml::TKacXmlDocument& documento, const QString& docElement,
+                                  const QString& infElement, const QString& idSignature, const QString& idAttr,
+                                  const QString& idSignatureValue);
+    virtual bool ValidarDocumento(const Xml::TKacXmlDocument& documento, const QString& arqSchema, QString& msgErro);
+    virtual bool VerificarAssinaturaDocumento(const Xml::TKacXmlDocument& documento, QString& msgErro,
+                                              const QString& docElement, const QString& infElement,
+                                              const QString& idAttr);
 
     // The digest named by the SignatureMethod of a signature's text.
     static TSSLDgst ObterDigestAssinatura(const QByteArray& assinatura);
