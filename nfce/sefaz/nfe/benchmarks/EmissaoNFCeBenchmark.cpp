@@ -4,6 +4,7 @@
 #include "../tests/NFeComponenteTeste.h"
 
 #include "nfce/document/model/NFe.h"
+#include "nfce/sefaz/nfe/WebServicesNFe.h"
 #include "nfce/sefaz/ssl/DFeSSL.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/sefaz_simulator/SimuladorSefaz.h"
@@ -82,7 +83,7 @@ int main(int argc, char** argv) {
     std::vector<double> idas;
     for (int i = 0; i < 10; ++i) {
         envio.NotasFiscais().Clear();
-        NotaFiscal& x = AdicionarNFCe(envio, TNFCeSimulada{.Numero = ++numero}, 20);
+        NotaFiscal& x = AdicionarNFCe(envio, Nota(++numero), 20);
         x.Assinar();
         x.Validar();
         QElapsedTimer c;

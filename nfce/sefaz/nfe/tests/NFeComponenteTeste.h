@@ -6,11 +6,21 @@
 #include "nfce/sefaz/nfe/NotasFiscais.h"
 #include "testsupport/sefaz_simulator/PedidosSefaz.h"
 
+#include <QDateTime>
 #include <QString>
 
 namespace Kestro::Teste {
 
 inline const QString kCSCTeste = QStringLiteral("0123456789ABCDEF0123456789ABCDEF");
+
+// The test NFC-e of that number (tpEmis 9: offline, emitted at `emissao`).
+inline TNFCeSimulada Nota(int numero, int tpEmis = 1, const QDateTime& emissao = {}) {
+    TNFCeSimulada n;
+    n.Numero = numero;
+    n.TpEmis = tpEmis;
+    n.Emissao = emissao;
+    return n;
+}
 
 // urlBase: "https://localhost:<port>/ws/" of a simulator (empty: addresses nobody answers).
 void ConfigurarComponente(PDV::Fiscal::TKacNFe& nfe, const QString& pastaDocs, const QString& urlBase = {});

@@ -42,7 +42,7 @@ struct Servicos : ::testing::Test {
     }
     // An NFC-e authorised at the simulator outside the component.
     TDocumentoAssinado Autorizada(int numero) {
-        TDocumentoAssinado d = NFCeAssinada(TNFCeSimulada{.Numero = numero});
+        TDocumentoAssinado d = NFCeAssinada(Nota(numero));
         SSLPedidos().Enviar(EnvelopeSoap(QStringLiteral("NFeAutorizacao4"), EnviNFe({d.Xml})),
                             Sefaz.Url(QStringLiteral("NFeAutorizacao4")), QStringLiteral("acao"));
         return d;
@@ -60,9 +60,9 @@ TEST_F(Servicos, EnviaAutorizaESalvaNfeProcValido) {
         const char* nome;
         TNFCeSimulada nota;
         int cStat;
-    } casos[] = {{"online", TNFCeSimulada{.Numero = 10}, 100},
+    } casos[] = {{"online", Nota(10), 100},
                  {"contingência de ontem",
-                  TNFCeSimulada{.Numero = 11, .TpEmis = 9, .Emissao = QDateTime::currentDateTimeUtc().addSecs(-25 * 3600)},
+                  Nota(11, 9, QDateTime::currentDateTimeUtc().addSecs(-25 * 3600)),
                   150}};
     for (const TCaso& c : casos) {
         Comp.NotasFiscais().Clear();
@@ -95,7 +95,7 @@ TEST_F(Servicos, EnviaRecusadoLevantaComOMotivo) {
     for (const TCaso& c : casos) {
         Sefaz.Programar(QStringLiteral("autorizacao"), {QString::fromLatin1(c.programado)});
         Comp.NotasFiscais().Clear();
-        NotaFiscal& n = AdicionarNFCe(Comp, TNFCeSimulada{.Numero = ++numero});
+        NotaFiscal& n = AdicionarNFCe(Comp, Nota(++numero));
         try {
             Comp.Enviar(QString::number(numero));
             ADD_FAILURE() << c.programado;
@@ -114,7 +114,7 @@ TEST_F(Servicos, EnviaRecusadoLevantaComOMotivo) {
 TEST_F(Servicos, RetornoDoReciboConsultaAte104) {
     // An asynchronous batch of two documents gets a receipt.
     Sefaz.Comando(QStringLiteral("em-processamento=2"));
-    const QByteArray lote = EnviNFe({NFCeAssinada(TNFCeSimulada{.Numero = 31}).Xml, NFCeAssinada(TNFCeSimulada{.Numero = 32}).Xml}, false);
+    const QByteArray lote = EnviNFe({NFCeAssinada(Nota(31)).Xml, NFCeAssinada(Nota(32)).Xml}, false);
     const QByteArray r = SSLPedidos().Enviar(EnvelopeSoap(QStringLiteral("NFeAutorizacao4"), lote),
                                              Sefaz.Url(QStringLiteral("NFeAutorizacao4")), QStringLiteral("acao"));
     const QString recibo = QString::fromUtf8(ValorXml(r, "nRec"));
@@ -135,7 +135,7 @@ TEST_F(Servicos, RetornoDoReciboConsultaAte104) {
 
     // Always in processing: Tentativas + 1 calls, then false.
     Sefaz.Comando(QStringLiteral("em-processamento=100"));
-    const QByteArray lote2 = EnviNFe({NFCeAssinada(TNFCeSimulada{.Numero = 33}).Xml, NFCeAssinada(TNFCeSimulada{.Numero = 34}).Xml}, false);
+    const QByteArray lote2 = EnviNFe({NFCeAssinada(Nota(33)).Xml, NFCeAssinada(Nota(34)).Xml}, false);
     const QString recibo2 = QString::fromUtf8(ValorXml(SSLPedidos().Enviar(EnvelopeSoap(QStringLiteral("NFeAutorizacao4"), lote2),
                                                                            Sefaz.Url(QStringLiteral("NFeAutorizacao4")), QStringLiteral("acao")),
                                                        "nRec"));
@@ -182,7 +182,7 @@ TEST_F(Servicos, ConsultaAutorizadaCanceladaEDesconhecida) {
     }
 
     // 217: false, no exception, document unchanged.
-    TNFCeSimulada nunca{.Numero = 43};
+    const TNFCeSimulada nunca = Nota(43);
     const TDocumentoAssinado d = NFCeAssinada(nunca);
     Comp.NotasFiscais().Clear();
     ASSERT_TRUE(Comp.NotasFiscais().LoadFromString(QString::fromUtf8(d.Xml)));
@@ -213,7 +213,7 @@ TEST_F(Servicos, FalhaDepoisDeEnviadoEResultadoIncerto) {
     // Dropped after the simulator took the request: unknown outcome, and a
     // query shows the document was authorised.
     Sefaz.Programar(QStringLiteral("autorizacao"), {QStringLiteral("fechar")});
-    NotaFiscal& n = AdicionarNFCe(Comp, TNFCeSimulada{.Numero = 61});
+    NotaFiscal& n = AdicionarNFCe(Comp, Nota(61));
     EXPECT_THROW(Comp.Enviar(QStringLiteral("61")), EKacDFeExceptionSemResposta);
     EXPECT_EQ(Comp.WebServices().Enviar().cStat, 0);
     const QString chave = n.NumID();
@@ -223,7 +223,7 @@ TEST_F(Servicos, FalhaDepoisDeEnviadoEResultadoIncerto) {
     // The answer comes too late: a time-out, the same class.
     Comp.Configuracoes().WebServices().SetTimeOut(1000);
     Sefaz.Programar(QStringLiteral("autorizacao"), {QStringLiteral("atraso-3000")});
-    AdicionarNFCe(Comp, TNFCeSimulada{.Numero = 62});
+    AdicionarNFCe(Comp, Nota(62));
     EXPECT_THROW(Comp.Enviar(QStringLiteral("62")), EKacDFeExceptionTimeOut);
 }
 
@@ -242,10 +242,12 @@ TEST(ServicosSemServidor, FalhaAntesDeEnviarEErroDeTransporte) {
         EXPECT_TRUE(e.Mensagem().contains(QStringLiteral("12029"))) << e.Mensagem().toStdString();
     }
     // A server nobody trusts: the TLS handshake fails, nothing was sent.
-    TSimuladorSefaz naoConfiavel(TOpcoesSimulador{TCertificadoServidor::NaoConfiavel});
+    TOpcoesSimulador opcoes;
+    opcoes.Certificado = TCertificadoServidor::NaoConfiavel;
+    TSimuladorSefaz naoConfiavel(opcoes);
     TKacNFe comp2;
     ConfigurarComponente(comp2, docs, naoConfiavel.Url(QStringLiteral("X")).section(u'/', 0, -2) + u'/');
-    AdicionarNFCe(comp2, TNFCeSimulada{.Numero = 2});
+    AdicionarNFCe(comp2, Nota(2));
     try {
         comp2.Enviar(QStringLiteral("2"));
         ADD_FAILURE();
