@@ -67,6 +67,37 @@ void ConferirDigest(TKacDFe& dono, TConfiguracoes& c, NotaFiscal& nota, const QS
     throw EKacNFeException(QStringLiteral("DigestValue do documento %1 não confere.").arg(nota.NumID()));
 }
 
+// The batch services' address: model, UF and environment of the first
+// document (which must be the configured environment), the layout by the
+// version, the contingency sections; an issuer without state registration
+// goes to SVRS for the authorisation.
+QString DefinirURLDoLote(TKacNFe& comp, TNotasFiscais& notas, TVersaoDF versaoDF, bool autorizacao, TLayOut& layout,
+                         TKacTipoAmbiente& tpAmb, QString& url, QString& servico, QString& soapAction) {
+    TConfiguracoesNFe& c = comp.Configuracoes();
+    TModeloDF modelo = c.Geral().ModeloDF();
+    int uf = c.WebServices().UFCodigo();
+    if (!notas.IsEmpty()) {
+        const TNFe& nfe = notas[0].NFe();
+        modelo = nfe.Ide.modelo == 55 ? moNFe : moNFCe;
+        uf = nfe.Ide.cUF;
+        if (nfe.Ide.tpAmb != c.WebServices().Ambiente)
+            throw EKacNFeException(QStringLiteral("Ambiente do XML (tpAmb) é diferente do configurado no Componente "
+                                                  "(Configuracoes.WebServices.Ambiente)"));
+    }
+    double versao = VersaoDFToDbl(versaoDF);
+    tpAmb = c.WebServices().Ambiente;
+    url.clear();
+    const bool lote = TKacNFe::EhAutorizacao(versaoDF, modelo, uf);
+    layout = autorizacao ? (lote ? LayNfeAutorizacao : LayNfeRecepcao) : (lote ? LayNfeRetAutorizacao : LayNfeRetRecepcao);
+    QString secao = CUFtoUF(uf);
+    if (c.Geral().FormaEmissao == teSVCAN) secao = QStringLiteral("SVC-AN");
+    else if (c.Geral().FormaEmissao == teSVCRS) secao = QStringLiteral("SVC-RS");
+    else if (autorizacao && !notas.IsEmpty() && notas[0].NFe().Emit.IE.trimmed().isEmpty()) secao = QStringLiteral("SVRS");
+    comp.TKacDFe::LerServicoDeParams(modelo == moNFe ? QStringLiteral("NFe") : QStringLiteral("NFCe"), secao, tpAmb,
+                                     LayOutToServico(layout), versao, url, servico, soapAction);
+    return QString::number(versao, 'f', 2);
+}
+
 // -------------------------------------------------------------- TNFeRecepcao
 
 TNFeRecepcao::TNFeRecepcao(TKacNFe& dono, TNotasFiscais& notas) : TNFeWebService(dono), FNotasFiscais(notas) { Clear(); }
@@ -108,29 +139,7 @@ void TNFeRecepcao::InicializarServico() {
 }
 
 void TNFeRecepcao::DefinirURL() {
-    TConfiguracoesNFe& c = ConfigNFe();
-    TModeloDF modelo = c.Geral().ModeloDF();
-    int uf = c.WebServices().UFCodigo();
-    if (!FNotasFiscais.IsEmpty()) {
-        const TNFe& nfe = FNotasFiscais[0].NFe();
-        modelo = nfe.Ide.modelo == 55 ? moNFe : moNFCe;
-        uf = nfe.Ide.cUF;
-        if (nfe.Ide.tpAmb != c.WebServices().Ambiente)
-            throw EKacNFeException(QStringLiteral("Ambiente do XML (tpAmb) é diferente do configurado no Componente "
-                                                  "(Configuracoes.WebServices.Ambiente)"));
-    }
-    double versao = VersaoDFToDbl(FVersaoDF);
-    TpAmb = c.WebServices().Ambiente;
-    VersaoServico.clear();
-    URL.clear();
-    FPLayout = TKacNFe::EhAutorizacao(FVersaoDF, modelo, uf) ? LayNfeAutorizacao : LayNfeRecepcao;
-    QString secao = CUFtoUF(uf);
-    if (c.Geral().FormaEmissao == teSVCAN) secao = QStringLiteral("SVC-AN");
-    else if (c.Geral().FormaEmissao == teSVCRS) secao = QStringLiteral("SVC-RS");
-    else if (!FNotasFiscais.IsEmpty() && FNotasFiscais[0].NFe().Emit.IE.trimmed().isEmpty()) secao = QStringLiteral("SVRS");
-    FPNFe.TKacDFe::LerServicoDeParams(modelo == moNFe ? QStringLiteral("NFe") : QStringLiteral("NFCe"), secao, TpAmb,
-                                      LayOutToServico(FPLayout), versao, URL, Servico, SoapAction);
-    VersaoServico = QString::number(versao, 'f', 2);
+    VersaoServico = DefinirURLDoLote(FPNFe, FNotasFiscais, FVersaoDF, true, FPLayout, TpAmb, URL, Servico, SoapAction);
 }
 
 void TNFeRecepcao::DefinirServicoEAction() {
@@ -246,28 +255,7 @@ void TNFeReciboBase::InicializarServico() {
 }
 
 void TNFeReciboBase::DefinirURL() {
-    TConfiguracoesNFe& c = ConfigNFe();
-    TModeloDF modelo = c.Geral().ModeloDF();
-    int uf = c.WebServices().UFCodigo();
-    if (!FNotasFiscais.IsEmpty()) {
-        const TNFe& nfe = FNotasFiscais[0].NFe();
-        modelo = nfe.Ide.modelo == 55 ? moNFe : moNFCe;
-        uf = nfe.Ide.cUF;
-        if (nfe.Ide.tpAmb != c.WebServices().Ambiente)
-            throw EKacNFeException(QStringLiteral("Ambiente do XML (tpAmb) é diferente do configurado no Componente "
-                                                  "(Configuracoes.WebServices.Ambiente)"));
-    }
-    double versao = VersaoDFToDbl(FVersaoDF);
-    TpAmb = c.WebServices().Ambiente;
-    VersaoServico.clear();
-    URL.clear();
-    FPLayout = TKacNFe::EhAutorizacao(FVersaoDF, modelo, uf) ? LayNfeRetAutorizacao : LayNfeRetRecepcao;
-    QString secao = CUFtoUF(uf);
-    if (c.Geral().FormaEmissao == teSVCAN) secao = QStringLiteral("SVC-AN");
-    else if (c.Geral().FormaEmissao == teSVCRS) secao = QStringLiteral("SVC-RS");
-    FPNFe.TKacDFe::LerServicoDeParams(modelo == moNFe ? QStringLiteral("NFe") : QStringLiteral("NFCe"), secao, TpAmb,
-                                      LayOutToServico(FPLayout), versao, URL, Servico, SoapAction);
-    VersaoServico = QString::number(versao, 'f', 2);
+    VersaoServico = DefinirURLDoLote(FPNFe, FNotasFiscais, FVersaoDF, false, FPLayout, TpAmb, URL, Servico, SoapAction);
 }
 
 void TNFeReciboBase::DefinirServicoEAction() {
