@@ -28,6 +28,7 @@ std::vector<Composicao::TLigacao> LigacoesConexaoPDV(const TAmbienteConexaoPDV& 
         {QStringLiteral("TAmbienteConexaoPDV.MostrarErro"), bool(ambiente.MostrarErro)},
         {QStringLiteral("TAmbienteConexaoPDV.MostrarAviso"), bool(ambiente.MostrarAviso)},
         {QStringLiteral("TAmbienteConexaoPDV.AtualizarEsquema"), bool(ambiente.AtualizarEsquema)},
+        {QStringLiteral("TAmbienteConexaoPDV.PrepararBancoNovo"), bool(ambiente.PrepararBancoNovo)},
     };
 }
 
@@ -54,6 +55,8 @@ TBancoLocalPDV IniciarBancoLocalPDV(Configuracao::TConfigFile& config, TAmbiente
 
     Composicao::TDtmBancoDadosAtualizacao* atualizacao = banco.Atualizacao.get();
     if (!ambiente.AtualizarEsquema) ambiente.AtualizarEsquema = [atualizacao] { atualizacao->VerificarVersaoEAtualizar(); };
+    if (!ambiente.PrepararBancoNovo)
+        ambiente.PrepararBancoNovo = [atualizacao](const BancoDados::TParametrosConexao& b) { atualizacao->AtualizarBancoNovo(b); };
     if (!ambiente.MostrarErro) ambiente.MostrarErro = Informar;
     if (!ambiente.MostrarAviso)
         ambiente.MostrarAviso = [](const QString& titulo, const QString& texto) { Informar(titulo + QStringLiteral(": ") + texto); };

@@ -10,7 +10,8 @@
 // With the default configuration (no CONEXAO_LOCAL caminho) the database is
 // DADOS/KESTRO_PDV.FDB beside the executable, opened by the embedded engine;
 // the first start creates it and runs every script of SCRIPTS (beside the
-// executable) up to 2210. Main thread.
+// executable) up to 2210 — on a new file under a temporary name, moved into
+// place only once complete, so a failed first start leaves nothing. Main thread.
 #include <memory>
 #include <vector>
 
@@ -29,7 +30,7 @@ struct TBancoLocalPDV {
 
 // The closures each module of the database start-up cannot do without, by
 // name: the update module's start-up status; the connection module's error,
-// warning and schema update.
+// warning, schema update and preparation of a new database.
 std::vector<Composicao::TLigacao> LigacoesAtualizacaoBanco(const Composicao::TPortasAtualizacaoBanco& portas);
 std::vector<Composicao::TLigacao> LigacoesConexaoPDV(const TAmbienteConexaoPDV& ambiente);
 

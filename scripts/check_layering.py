@@ -14,8 +14,9 @@ not). On top of that, whatever the CMakeLists say:
   - nothing includes a higher layer; nothing outside composition/ includes it;
   - testsupport/ is for test code only (tests/, bench/, benchmarks/ folders
     and testsupport/ itself);
-  - a tests/ folder belongs to its area: no other area includes it, and its
-    own files share its helpers whatever target compiles them;
+  - a tests/ folder belongs to its area: only that area's tests and
+    benchmarks include it, and they share its helpers whatever target
+    compiles them;
   - an internal/ folder belongs to the folder that holds it;
   - a target's declared dependencies point down the layers too.
 Areas that do not exist yet simply have no files; their folder decides their
@@ -68,6 +69,15 @@ def area_de(rel):
 def eh_codigo_teste(rel):
     partes = rel.split("/")
     return partes[0] == "testsupport" or any(p in PASTAS_TESTE for p in partes[:-1])
+
+
+def area_de_teste(rel):
+    """The folder whose tests/, bench/ or benchmarks/ folder holds the file, or None."""
+    partes = rel.split("/")[:-1]
+    for i, p in enumerate(partes):
+        if p in PASTAS_TESTE:
+            return "/".join(partes[:i])
+    return None
 
 
 def prefixo_antes(rel, pasta):
@@ -185,7 +195,7 @@ def conferir_include(arvore, rel, linha, incluido):
         falhas.append(f"includes {incluido}: upward include ({NOMES_CAMADAS[ci]} may not use {NOMES_CAMADAS[cg]})")
 
     testes = prefixo_antes(incluido, "tests")
-    if testes is not None and not rel.startswith(testes + "/tests/"):
+    if testes is not None and area_de_teste(rel) != testes:
         falhas.append(f"includes {incluido}: another area's tests folder (shared builders go to testsupport/)")
     interno = prefixo_antes(incluido, "internal")
     if interno is not None and not rel.startswith(interno + "/"):

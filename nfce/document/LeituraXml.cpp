@@ -133,7 +133,9 @@ QDateTime DataLegada(const QString& c, TKacTipoCampo tipo) {
     }
 }
 
-TDecimal DecimalLido(QString s) {
+} // namespace
+
+std::optional<TDecimal> DecimalDeTexto(QString s) {
     // "." and "," both separate decimals; only the last one counts.
     const auto ultimo = std::max(s.lastIndexOf(u'.'), s.lastIndexOf(u','));
     if (ultimo >= 0) {
@@ -142,10 +144,8 @@ TDecimal DecimalLido(QString s) {
         inteiro.remove(u',');
         s = inteiro + u'.' + s.mid(ultimo + 1);
     }
-    return TDecimal::FromString(s).value_or(TDecimal());
+    return TDecimal::FromString(s);
 }
-
-} // namespace
 
 TKacValor LerConteudoCampo(const QString& texto, TKacTipoCampo tipo, TFormaLeitura forma, const QString& tag) {
     const bool legado = forma == TFormaLeitura::Legado;
@@ -172,7 +172,7 @@ TKacValor LerConteudoCampo(const QString& texto, TKacTipoCampo tipo, TFormaLeitu
     case tcDe6:
     case tcDe7:
     case tcDe8:
-    case tcDe10: return texto.isEmpty() ? TDecimal() : DecimalLido(texto);
+    case tcDe10: return DecimalDeTexto(texto).value_or(TDecimal());
     case tcHor:
     case tcHorCFe: return texto.isEmpty() ? QTime(0, 0) : HoraOuFalha(texto, 1, tipo == tcHor);
     case tcDat:

@@ -104,6 +104,13 @@ class CheckLayeringTest(unittest.TestCase):
                                             "foundation/db/"), falhas)
         self.assertIn(("nfce/tests/NotaTest.cpp", 2, "includes sale/tests/Util.h: another area's tests folder "
                                                      "(shared builders go to testsupport/)"), falhas)
+        # The area's own benchmarks share its test helpers; a sub-area's tests do not.
+        a.arquivo("sale/bench/Bench.cpp", "sale/tests/Util.h")
+        a.arquivo("sale/store/tests/StoreTest.cpp", "sale/tests/Util.h")
+        falhas = a.falhas()
+        self.assertNotIn("sale/bench/Bench.cpp", [f[0] for f in falhas])
+        self.assertIn(("sale/store/tests/StoreTest.cpp", 2, "includes sale/tests/Util.h: another area's tests folder "
+                                                            "(shared builders go to testsupport/)"), falhas)
 
     def test_arquivo_ausente_e_dependencia_declarada_para_cima(self):
         a = base()

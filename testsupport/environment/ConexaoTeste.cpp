@@ -9,8 +9,9 @@ TConexaoTeste::TConexaoTeste(const TModeloBanco& modelo)
 
 TAmbienteConexaoPDV TConexaoTeste::Ambiente() {
     TAmbienteConexaoPDV a;
-    a.ConfigurarConexaoLocal = [this](Kestro::PDV::Configuracao::TConfigFile& c) {
+    a.ConfigurarConexaoLocal = [this](Kestro::PDV::Configuracao::TConfigFile& c, const QString& motivo) {
         ++TelasConexao;
+        Motivos << motivo;
         return TelaConexao ? TelaConexao(c) : false;
     };
     a.MostrarErro = [this](const QString& m) { Erros << m; };

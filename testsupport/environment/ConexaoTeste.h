@@ -20,6 +20,7 @@ struct TConexaoTeste {
     QStringList Erros, Avisos;
     int Encerramentos = 0;
     int TelasConexao = 0;
+    QStringList Motivos; // what each settings screen was given to show
     std::function<bool(Kestro::PDV::Configuracao::TConfigFile&)> TelaConexao; // default: cancel
     std::function<void()> AtualizarEsquema;
     std::unique_ptr<Kestro::PDV::Infraestrutura::TDtmConexao> Modulo;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFileInfo>
 
 #include "foundation/core/Excecao.h"
@@ -10,6 +11,27 @@
 using namespace Kestro::BancoDados;
 using namespace Kestro::Teste;
 using namespace Kestro::PDV::Infraestrutura;
+
+
+// A database file that cannot be opened (here: damaged) is not replaced; the
+// screen that appears tells why.
+TEST(Inicializacao, BancoDanificadoAbreATelaComOMotivo) {
+    TConexaoTeste t;
+    const QString danificado = NovaPastaTemporaria() + QStringLiteral("/PDV.FDB");
+    {
+        QFile f(danificado);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(8192, '\x5a'));
+    }
+    t.Config.Config->ConexaoLocal().SetIp(QString());
+    t.Config.Config->ConexaoLocal().SetCaminho(danificado);
+    t.Iniciar();
+    ASSERT_EQ(t.Motivos.size(), 1);
+    EXPECT_TRUE(t.Motivos[0].startsWith(QStringLiteral("Não foi possível abrir o banco de dados local \"%1\": ").arg(danificado)))
+        << t.Motivos[0].toStdString();
+    EXPECT_TRUE(t.Erros.isEmpty());
+    EXPECT_EQ(QFileInfo(danificado).size(), 8192);
+}
 
 TEST(Inicializacao, BancoInacessivelAbreATelaDeConexaoSemMensagemDeErro) {
     const QString ausente = NovaPastaTemporaria() + QStringLiteral("/NAO_EXISTE.FDB");
