@@ -58,6 +58,9 @@ public:
     // projection, inside the given unit of work.
     void GravarVenda(TUnidadeTrabalho& unidade, const TVenda& venda, int revisaoEsperada);
 
+    // Statements this store has run on its connection since it was created.
+    [[nodiscard]] int64_t ComandosExecutados() const { return FComandos->Execucoes(); }
+
 private:
     TDadosVenda CriarComAssinatura(const TDadosVenda& dados, const QString& assinatura, bool integrada);
     std::optional<TDadosVenda> LocalizarAbertura(const TDadosVenda& dados, const QString& assinatura);

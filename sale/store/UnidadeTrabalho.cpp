@@ -21,6 +21,7 @@ TComando& TUnidadeTrabalho::Preparar(const QString& sql, TListaParametros parame
     if (FComandos) {
         c = &FComandos->Comando(sql);
         c->LimparParametros();
+        FComandos->ContarExecucao();
     } else {
         avulso = std::make_shared<TComando>(FTransacao, sql);
         c = avulso.get();

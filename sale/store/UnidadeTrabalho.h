@@ -26,10 +26,15 @@ public:
     BancoDados::TComando& Comando(const QString& sql);
     // Drops every statement (after the connection was lost or reopened).
     void Limpar() { FComandos.clear(); }
+    // Statements run through the cache so far (the cost of a command, for
+    // benchmarks and the tests that keep it from growing with the sale).
+    [[nodiscard]] int64_t Execucoes() const { return FExecucoes; }
+    void ContarExecucao() { ++FExecucoes; }
 
 private:
     BancoDados::TConexao& FConexao;
     QHash<QString, std::shared_ptr<BancoDados::TComando>> FComandos;
+    int64_t FExecucoes = 0;
 };
 
 class TUnidadeTrabalho {
