@@ -226,10 +226,12 @@ fi
 A="$TMP/a.fdb"
 B="$TMP/b.fdb"
 C="$TMP/c.fdb"
+D="$TMP/d.fdb"
 criar_banco "$A" sim
 criar_banco "$B" nao
 aplicar "$A" auto $((PRIMEIRA_PROTEGIDA - 1))
 cp "$A" "$C"
+cp "$A" "$D"
 aplicar "$A" auto
 aplicar "$B" manual
 [ "$(versao "$A")" = "$VERSAO_EXIGIDA" ] || falhar "base A terminou na versao $(versao "$A")"
@@ -264,6 +266,17 @@ elif ! grep -q 'falta PR_FINALIZADORA_CONS' "$TMP/erro"; then
   falhar "passo $VERSAO_EXIGIDA falhou sem apontar o objeto: $(cat "$TMP/erro")"
 fi
 [ "$(versao "$C")" = "$((VERSAO_EXIGIDA - 1))" ] || falhar "base incompleta saiu da versao $((VERSAO_EXIGIDA - 1))"
+
+# Base D: uma coluna acrescentada por um script antigo tambem e conferida.
+exigir_sql "retirar coluna" "$D" <<'SQL' || true
+ALTER TABLE TB_PDV_PAGAMENTO DROP APROVADO_EM;
+COMMIT;
+SQL
+if passo_protegido "$D" "$FONTES/UP$VERSAO_EXIGIDA.SQL" COMMIT; then
+  falhar "passo $VERSAO_EXIGIDA aceitou coluna ausente"
+elif ! grep -q 'falta TB_PDV_PAGAMENTO.APROVADO_EM' "$TMP/erro"; then
+  falhar "passo $VERSAO_EXIGIDA falhou sem apontar a coluna: $(cat "$TMP/erro")"
+fi
 
 # ---------------------------------------------------------------------------
 # Consultas, padroes e visoes sobre um cadastro pequeno (base A).

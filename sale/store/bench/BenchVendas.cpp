@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMap>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -109,19 +110,29 @@ TItemVenda ItemBench(const QString& venda, int posicao, int produto) {
     return item;
 }
 
-// Database-wide page counters of the monitoring tables, read in a
-// transaction of their own on a second connection.
+// Pages written and fetched: the process's write calls (the embedded engine
+// writes one page per call, and nothing else writes meanwhile) and the
+// database-wide fetch counter of the monitoring tables, read in a
+// transaction of its own on a second connection.
 struct TPaginas {
     int64_t Escritas = 0;
     int64_t Lidas = 0;
 };
 
+int64_t ChamadasEscrita() {
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& linha : io.readAll().split('\n'))
+        if (linha.startsWith("syscw:")) return linha.mid(6).trimmed().toLongLong();
+    return 0;
+}
+
 TPaginas LerPaginas(TConexao& monitor) {
     TTransacao tx = monitor.IniciarTransacao(TOpcoesTransacao::Leitura());
-    const auto r = tx.ConsultarRegistro(
-        QStringLiteral("select MON$PAGE_WRITES, MON$PAGE_FETCHES from MON$IO_STATS where MON$STAT_GROUP = 0"));
+    const auto r =
+        tx.ConsultarRegistro(QStringLiteral("select MON$PAGE_FETCHES from MON$IO_STATS where MON$STAT_GROUP = 0"));
     tx.Confirmar();
-    return r ? TPaginas{r->Inteiro64("MON$PAGE_WRITES"), r->Inteiro64("MON$PAGE_FETCHES")} : TPaginas{};
+    return {ChamadasEscrita(), r ? r->Inteiro64("MON$PAGE_FETCHES") : 0};
 }
 
 // One sale: open, `itens` items, a cash payment of `pago`, conclusion. Every
@@ -269,23 +280,28 @@ int main(int argc, char** argv) {
     std::printf("\ncusto por comando (venda de %d itens)\n%-22s %10s %10s %10s\n", itensGrandes, "comando",
                 "comandos", "pag.escr.", "pag.lidas");
     relogio = relogio.addSecs(30);
+    int64_t escritasItens = 0, escritasVenda = 0, comandosVenda = 0;
     Vender(servico, QStringLiteral("M"), itensGrandes, Currency::FromInt(100000),
            [&](const char* nome, int posicao, const std::function<void()>& comando) {
-               if (posicao > 0 && !posicoes.contains(posicao)) {
-                   comando();
-                   return;
-               }
+               const bool detalhar = posicao == 0 || posicao == 1 || posicoes.contains(posicao);
                const int64_t antes = armazenamento->ComandosExecutados();
-               const TPaginas p0 = LerPaginas(monitor);
+               const TPaginas p0 = detalhar ? LerPaginas(monitor) : TPaginas{ChamadasEscrita(), 0};
                comando();
-               const TPaginas p1 = LerPaginas(monitor);
+               const TPaginas p1 = detalhar ? LerPaginas(monitor) : TPaginas{ChamadasEscrita(), 0};
+               const int64_t escritas = p1.Escritas - p0.Escritas - (detalhar ? leitura.Escritas : 0);
+               escritasVenda += escritas;
+               ++comandosVenda;
+               if (posicao > 0) escritasItens += escritas;
+               if (!detalhar) return;
                const QString rotulo =
                    posicao > 0 ? QStringLiteral("item %1").arg(posicao) : QString::fromLatin1(nome);
                std::printf("%-22s %10lld %10lld %10lld\n", qPrintable(rotulo),
                            static_cast<long long>(armazenamento->ComandosExecutados() - antes),
-                           static_cast<long long>(p1.Escritas - p0.Escritas - leitura.Escritas),
+                           static_cast<long long>(escritas),
                            static_cast<long long>(p1.Lidas - p0.Lidas - leitura.Lidas));
            });
+    std::printf("%-22s %10s %10.1f\n", "(media dos itens)", "", double(escritasItens) / itensGrandes);
+    std::printf("%-22s %10s %10.1f\n", "(media da venda)", "", double(escritasVenda) / double(comandosVenda));
     {
         TTransacao tx = monitor.IniciarTransacao(TOpcoesTransacao::Leitura());
         const auto r = tx.ConsultarRegistro(
