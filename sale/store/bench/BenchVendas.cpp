@@ -110,29 +110,41 @@ TItemVenda ItemBench(const QString& venda, int posicao, int produto) {
     return item;
 }
 
-// Pages written and fetched: the process's write calls (the embedded engine
-// writes one page per call, and nothing else writes meanwhile) and the
-// database-wide fetch counter of the monitoring tables, read in a
+// Pages written and fetched: the bytes the process wrote, in pages (the
+// embedded engine writes whole pages; nothing else writes meanwhile but the
+// few bytes its threads signal each other with) and the fetch
+// counter of the store's attachment in the monitoring tables, read in a
 // transaction of its own on a second connection.
 struct TPaginas {
     int64_t Escritas = 0;
     int64_t Lidas = 0;
 };
 
-int64_t ChamadasEscrita() {
+int64_t BytesEscritos() {
     QFile io(QStringLiteral("/proc/self/io"));
     if (!io.open(QIODevice::ReadOnly)) return 0;
     for (const QByteArray& linha : io.readAll().split('\n'))
-        if (linha.startsWith("syscw:")) return linha.mid(6).trimmed().toLongLong();
+        if (linha.startsWith("wchar:")) return linha.mid(6).trimmed().toLongLong();
     return 0;
 }
 
-TPaginas LerPaginas(TConexao& monitor) {
-    TTransacao tx = monitor.IniciarTransacao(TOpcoesTransacao::Leitura());
-    const auto r =
-        tx.ConsultarRegistro(QStringLiteral("select MON$PAGE_FETCHES from MON$IO_STATS where MON$STAT_GROUP = 0"));
+int64_t Paginas(int64_t bytes) { return (bytes + 4096) / 8192; }
+
+int64_t Anexo(TConexao& conexao) {
+    TTransacao tx = conexao.IniciarTransacao(TOpcoesTransacao::Leitura());
+    const int64_t id = tx.ConsultarValor(QStringLiteral("select CURRENT_CONNECTION from RDB$DATABASE")).ComoInteiro64();
     tx.Confirmar();
-    return {ChamadasEscrita(), r ? r->Inteiro64("MON$PAGE_FETCHES") : 0};
+    return id;
+}
+
+TPaginas LerPaginas(TConexao& monitor, int64_t anexo) {
+    TTransacao tx = monitor.IniciarTransacao(TOpcoesTransacao::Leitura());
+    const auto r = tx.ConsultarRegistro(
+        QStringLiteral("select S.MON$PAGE_FETCHES from MON$ATTACHMENTS A join MON$IO_STATS S "
+                       "on S.MON$STAT_ID = A.MON$STAT_ID where A.MON$ATTACHMENT_ID = :A"),
+        {{"A", anexo}});
+    tx.Confirmar();
+    return {BytesEscritos(), r ? r->Inteiro64("MON$PAGE_FETCHES") : 0};
 }
 
 // One sale: open, `itens` items, a cash payment of `pago`, conclusion. Every
@@ -274,9 +286,10 @@ int main(int argc, char** argv) {
     Linha(QStringLiteral("(venda inteira)"), vendaGrande);
 
     // 3. One more sale, command by command: statements and pages.
-    const TPaginas a = LerPaginas(monitor);
-    const TPaginas b = LerPaginas(monitor);
-    const TPaginas leitura{b.Escritas - a.Escritas, b.Lidas - a.Lidas}; // the monitor's own cost
+    const int64_t anexo = Anexo(*conexao);
+    const TPaginas a = LerPaginas(monitor, anexo);
+    const TPaginas b = LerPaginas(monitor, anexo);
+    const int64_t escritasLeitura = b.Escritas - a.Escritas; // the monitor's own writes
     std::printf("\ncusto por comando (venda de %d itens)\n%-22s %10s %10s %10s\n", itensGrandes, "comando",
                 "comandos", "pag.escr.", "pag.lidas");
     relogio = relogio.addSecs(30);
@@ -285,10 +298,10 @@ int main(int argc, char** argv) {
            [&](const char* nome, int posicao, const std::function<void()>& comando) {
                const bool detalhar = posicao == 0 || posicao == 1 || posicoes.contains(posicao);
                const int64_t antes = armazenamento->ComandosExecutados();
-               const TPaginas p0 = detalhar ? LerPaginas(monitor) : TPaginas{ChamadasEscrita(), 0};
+               const TPaginas p0 = detalhar ? LerPaginas(monitor, anexo) : TPaginas{BytesEscritos(), 0};
                comando();
-               const TPaginas p1 = detalhar ? LerPaginas(monitor) : TPaginas{ChamadasEscrita(), 0};
-               const int64_t escritas = p1.Escritas - p0.Escritas - (detalhar ? leitura.Escritas : 0);
+               const TPaginas p1 = detalhar ? LerPaginas(monitor, anexo) : TPaginas{BytesEscritos(), 0};
+               const int64_t escritas = Paginas(p1.Escritas - p0.Escritas - (detalhar ? escritasLeitura : 0));
                escritasVenda += escritas;
                ++comandosVenda;
                if (posicao > 0) escritasItens += escritas;
@@ -298,7 +311,7 @@ int main(int argc, char** argv) {
                std::printf("%-22s %10lld %10lld %10lld\n", qPrintable(rotulo),
                            static_cast<long long>(armazenamento->ComandosExecutados() - antes),
                            static_cast<long long>(escritas),
-                           static_cast<long long>(p1.Lidas - p0.Lidas - leitura.Lidas));
+                           static_cast<long long>(p1.Lidas - p0.Lidas));
            });
     std::printf("%-22s %10s %10.1f\n", "(media dos itens)", "", double(escritasItens) / itensGrandes);
     std::printf("%-22s %10s %10.1f\n", "(media da venda)", "", double(escritasVenda) / double(comandosVenda));
