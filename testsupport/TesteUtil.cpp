@@ -1,6 +1,8 @@
 #include "testsupport/TesteUtil.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <memory>
 #include <mutex>
@@ -40,6 +42,21 @@ QString NovaPastaTemporaria(const QString& prefixo) {
     std::lock_guard lock(gMutex);
     Pastas().push_back(std::move(pasta));
     return caminho;
+}
+
+QByteArray MatarAposMarco(const QString& programa, const QStringList& argumentos, const QByteArray& marco) {
+    QProcess filho;
+    filho.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    filho.start(QCoreApplication::applicationDirPath() + u'/' + programa, argumentos);
+    if (!filho.waitForStarted(10000)) return {};
+    QByteArray saida;
+    while (!saida.contains(marco) && filho.state() == QProcess::Running) {
+        filho.waitForReadyRead(200);
+        saida += filho.readAllStandardOutput();
+    }
+    filho.kill();
+    filho.waitForFinished(10000);
+    return saida;
 }
 
 } // namespace Kestro::Teste

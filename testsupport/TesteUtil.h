@@ -1,6 +1,8 @@
 #pragma once
 // Small helpers every test executable may use.
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace Kestro::Teste {
 
@@ -13,5 +15,9 @@ QString PastaSchemas(const QString& versao = QStringLiteral("PL_010_V1.30"));
 // A new empty folder under the system temporary folder, removed at exit
 // unless KESTRO_TESTE_MANTER is set.
 QString NovaPastaTemporaria(const QString& prefixo = QStringLiteral("kestro"));
+// Runs a helper program of the test's own build folder until its standard
+// output holds `marco`, then kills it; returns what it printed (without the
+// mark when it ended or could not start first). For the interruption tests.
+QByteArray MatarAposMarco(const QString& programa, const QStringList& argumentos, const QByteArray& marco);
 
 } // namespace Kestro::Teste

@@ -35,5 +35,7 @@ KESTRO_DECLARAR_EXCECAO(EAbort, Exception);
 // The operator's text of any exception: the Portuguese message of ours,
 // what() of anything else.
 QString MensagemExcecao(const std::exception& e);
+// The class name of an exception without namespaces ("EArgumentException").
+QString NomeClasseExcecao(const std::exception& e);
 
 } // namespace Kestro

@@ -1,9 +1,6 @@
 #include "foundation/startup/DadosTerminal.h"
 
-#include <cxxabi.h>
-#include <cstdlib>
 #include <memory>
-#include <typeinfo>
 
 #include "foundation/core/Hash.h"
 #include "foundation/database/Conexao.h"
@@ -87,15 +84,6 @@ int ConferirSenhaUsuario(bool encontrado, const std::function<QString()>& lerSen
     const QByteArray guardada = Kestro::Sha256(lerSenha().toUpper().toUtf8());
     const QByteArray digitada = Kestro::Sha256(senhaDigitada.toUpper().toUtf8());
     return Kestro::IguaisTempoConstante(guardada, digitada) ? 2 : 1;
-}
-
-QString NomeClasseExcecao(const std::exception& e) {
-    const char* bruto = typeid(e).name();
-    int estado = 0;
-    std::unique_ptr<char, void (*)(void*)> legivel(abi::__cxa_demangle(bruto, nullptr, nullptr, &estado), std::free);
-    QString nome = QString::fromLatin1(estado == 0 && legivel ? legivel.get() : bruto);
-    const qsizetype fim = nome.lastIndexOf(QStringLiteral("::"));
-    return fim >= 0 ? nome.mid(fim + 2) : nome;
 }
 
 } // namespace Kestro::PDV::Infraestrutura

@@ -106,8 +106,7 @@ int DecidirAvisoFechamento(const QString& aviso, const std::function<bool()>& fe
 // digests in time independent of the contents. 0 user not found, 1 wrong, 2 right.
 int ConferirSenhaUsuario(bool encontrado, const std::function<QString()>& lerSenha, const QString& senhaDigitada);
 
-// The class name of an exception without namespaces ("EArgumentException").
-QString NomeClasseExcecao(const std::exception& e);
 using Kestro::MensagemExcecao;
+using Kestro::NomeClasseExcecao;
 
 } // namespace Kestro::PDV::Infraestrutura

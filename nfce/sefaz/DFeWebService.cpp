@@ -207,7 +207,7 @@ bool TDFeWebService::TratarResposta() {
 void TDFeWebService::VerificarSemResposta() {
     if (!RetWS.isEmpty()) return;
     QString msg = QStringLiteral("Erro ao obter resposta do webservice.");
-    if (!RetornoWS.isEmpty()) msg += QStringLiteral("\r\n") + QString::fromUtf8(RetornoWS);
+    if (!RetornoWS.isEmpty()) msg += QStringLiteral("\r\n") + TDFeSSLHttpClass::TrechoCorpo(RetornoWS);
     throw EKacDFeException(msg);
 }
 

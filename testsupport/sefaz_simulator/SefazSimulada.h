@@ -1,18 +1,26 @@
 #pragma once
 // The simulated tax authority: routes a SOAP 1.2 request by its service
 // path, validates the message against the published schema, checks the
-// XML signatures with xmlsec1 against the test CA, answers in the layouts
-// of version 4.00 (events 1.00) and keeps what it authorised.
+// XML signatures with xmlsec1 against the test CA, applies the published
+// rules of the services (README.md lists them with their codes), answers
+// in the layouts of version 4.00 (events 1.00) and keeps what it recorded.
+#include "Comportamentos.h"
+#include "Estado.h"
 #include "ServidorTls.h"
 
-#include <QJsonObject>
 #include <QString>
+#include <QStringList>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <vector>
+
+struct _xmlNode;
 
 namespace Kestro::Teste::Simulador {
+
+class TSchemas;
+class TVerificadorAssinatura;
+struct TAutorizador;
 
 struct TConfiguracao {
     int AtrasoMs = 0;
@@ -22,6 +30,9 @@ struct TConfiguracao {
     // service key (status, autorizacao, retautorizacao, consulta, inutilizacao, evento) -> cStat, xMotivo
     std::map<QString, std::pair<int, QString>> Rejeicoes;
     int EmProcessamento = 1; // answers 105 before a batch is processed
+    int Ambiente = 2;        // tpAmb of the service
+    // States (letters, or "*") that accept a cancellation after its deadline with 155.
+    QStringList CancelamentoTardio;
 };
 
 class TSefazSimulada {
@@ -34,46 +45,34 @@ public:
     // One control line ("chave=valor"); the answer starts with "OK" or "ERRO".
     QString Controlar(const QString& linha);
 
-    struct TEvento {
-        int Tipo = 0;
-        int Sequencia = 0;
-        QByteArray Proc; // procEventoNFe
-    };
-    struct TNota {
-        QByteArray ProtNFe;
-        QString NProt;
-        int CStat = 0;
-        qint64 AutorizadaEm = 0; // ms since the epoch
-        bool Cancelada = false;
-        std::vector<TEvento> Eventos;
-    };
-    struct TLote {
-        std::vector<QByteArray> Protocolos;
-        int Restantes = 0;
-    };
-
 private:
     struct TContexto;
     QByteArray StatusServico(TContexto& c);
     QByteArray Autorizacao(TContexto& c);
+    QByteArray ProtocoloNFe(TContexto& c, _xmlNode* nfe);
     QByteArray RetAutorizacao(TContexto& c);
     QByteArray Consulta(TContexto& c);
     QByteArray Inutilizacao(TContexto& c);
     QByteArray Evento(TContexto& c);
-    QByteArray ProtocoloNFe(TContexto& c, void* nfe);
-    QString NovoProtocolo(const QString& cUF);
+    QByteArray RetornoEvento(TContexto& c, _xmlNode* evento, const TAutorizador& a);
+    std::pair<int, QString> ReferenciaSubstituicao(const TNota& cancelada, const QString& chaveRef);
+    void Contar(TContexto& c);
+    // The simulator's clock: the computer's plus a shift tests set.
+    qint64 Agora() const;
+    bool AjustarRelogio(const QString& instante);
+    QString NovoProtocolo(int cUF, qint64 agora);
+    bool Inutilizado(const QString& cnpj, int modelo, int serie, int numero) const;
     void Salvar();
     void Carregar();
 
     QString FPastaSchemas, FArquivoEstado, FPastaRequisicoes;
-    void* FChaves = nullptr; // xmlsec keys manager
+    std::unique_ptr<TSchemas> FSchemas;
+    std::unique_ptr<TVerificadorAssinatura> FAssinaturas;
     std::mutex FTrava;
     TConfiguracao FConfig;
-    std::map<QString, TNota> FNotas;
-    std::map<QString, TLote> FLotes;
-    std::map<QString, QString> FInutilizacoes;
-    qint64 FSequencia = 0;
-    int FRequisicoes = 0;
+    TProgramacao FProgramacao;
+    TEstado FEstado;
+    qint64 FDeslocamentoMs = 0; // kept by "normal"
 };
 
 } // namespace Kestro::Teste::Simulador

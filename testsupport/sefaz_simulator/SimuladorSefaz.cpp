@@ -54,6 +54,45 @@ QString TSimuladorSefaz::Comando(const QString& linha) {
     return QString::fromUtf8(FProcesso->readLine()).trimmed();
 }
 
+QString TSimuladorSefaz::Exigir(const QString& linha) {
+    const QString r = Comando(linha);
+    if (!r.startsWith(u"OK")) throw std::runtime_error(("simulador SEFAZ recusou \"" + linha + "\": " + r).toStdString());
+    return r;
+}
+
+int TSimuladorSefaz::Contagem(const QString& linha) { return Exigir(linha).mid(3).toInt(); }
+
+int TSimuladorSefaz::Requisicoes() { return Contagem(QStringLiteral("requisicoes")); }
+
+int TSimuladorSefaz::RequisicoesAutorizacao(const QString& chave) {
+    return Contagem(QStringLiteral("requisicoes=") + chave);
+}
+
+int TSimuladorSefaz::RequisicoesAutorizacao(const QString& cnpj, int modelo, int serie, int numero) {
+    return Contagem(QStringLiteral("requisicoes=numero:%1:%2:%3:%4").arg(cnpj).arg(modelo).arg(serie).arg(numero));
+}
+
+void TSimuladorSefaz::Programar(const QString& servico, const QStringList& comportamentos) {
+    Exigir(QStringLiteral("programar=%1:%2").arg(servico, comportamentos.join(u',')));
+}
+
+void TSimuladorSefaz::Misturar(const QString& servico, const QList<QPair<QString, int>>& pesos, quint32 semente) {
+    QStringList itens;
+    for (const auto& [comportamento, peso] : pesos) itens << QStringLiteral("%1*%2").arg(comportamento).arg(peso);
+    Exigir(QStringLiteral("semente=%1").arg(semente));
+    Exigir(QStringLiteral("misturar=%1:%2").arg(servico, itens.join(u',')));
+}
+
+void TSimuladorSefaz::AjustarRelogio(const QDateTime& instante) {
+    Exigir(QStringLiteral("relogio=") + instante.toUTC().toString(Qt::ISODateWithMs));
+}
+
+void TSimuladorSefaz::AvancarRelogio(qint64 segundos) { Exigir(QStringLiteral("avancar=%1").arg(segundos)); }
+
+QDateTime TSimuladorSefaz::Agora() {
+    return QDateTime::fromString(Exigir(QStringLiteral("relogio")).mid(3), Qt::ISODateWithMs);
+}
+
 void TSimuladorSefaz::Parar() {
     if (!FProcesso || FProcesso->state() == QProcess::NotRunning) return;
     FProcesso->write("sair\n");

@@ -1,7 +1,12 @@
 #pragma once
 // Starts the SEFAZ simulator program on a free loopback port for a test and
 // stops it at the end. Control lines (README.md) change its switches while
-// it runs. The simulator demands the test CA's client certificate.
+// it runs; the members below wrap the ones tests use most and throw
+// std::runtime_error when the simulator refuses a line. The simulator
+// demands the test CA's client certificate.
+#include <QDateTime>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -14,9 +19,9 @@ enum class TCertificadoServidor { Localhost, OutroHost, Expirado, NaoConfiavel, 
 
 struct TOpcoesSimulador {
     TCertificadoServidor Certificado = TCertificadoServidor::Localhost;
-    QStringList Argumentos;   // further switches, e.g. {"--atraso-ms", "3000"}
+    QStringList Argumentos;   // further switches, e.g. {"--atraso-ms", "3000"}, {"--relogio", instant}
     QString PastaRequisicoes; // each raw request is written there when set
-    QString ArquivoEstado;    // what was authorised survives a restart when set
+    QString ArquivoEstado;    // what was recorded survives a restart when set
 };
 
 class TSimuladorSefaz {
@@ -33,9 +38,27 @@ public:
     QString Comando(const QString& linha);
     void Parar();
 
+    // Requests received in all, and authorisation requests that carried
+    // this access key (or this number of the issuer), whatever became of them.
+    int Requisicoes();
+    int RequisicoesAutorizacao(const QString& chave);
+    int RequisicoesAutorizacao(const QString& cnpj, int modelo, int serie, int numero);
+    // Behaviours for the next requests of a service, in order ("fechar",
+    // "atraso-3000", "108"…); then a weighted mix for every request after
+    // the queue, drawn from a generator seeded with `semente`.
+    void Programar(const QString& servico, const QStringList& comportamentos);
+    void Misturar(const QString& servico, const QList<QPair<QString, int>>& pesos, quint32 semente);
+    // The simulator's clock: set to an instant, moved forward, read.
+    void AjustarRelogio(const QDateTime& instante);
+    void AvancarRelogio(qint64 segundos);
+    QDateTime Agora();
+
     static QString Programa();
 
 private:
+    QString Exigir(const QString& linha);
+    int Contagem(const QString& linha);
+
     std::unique_ptr<QProcess> FProcesso;
     int FPorta = 0;
 };

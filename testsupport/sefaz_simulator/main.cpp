@@ -20,7 +20,9 @@ void Uso() {
                  "uso: kestro_sefaz_simulator --certificado PEM --chave PEM --ac-clientes PEM --schemas PASTA\n"
                  "       [--porta N] [--estado ARQUIVO] [--pasta-requisicoes PASTA]\n"
                  "       [--atraso-ms N] [--fechar-apos-receber] [--http500] [--redirecionar URL]\n"
-                 "       [--rejeitar SERVICO:CSTAT[:texto]]... [--em-processamento N]\n");
+                 "       [--rejeitar SERVICO:CSTAT[:texto]]... [--em-processamento N] [--ambiente 1|2]\n"
+                 "       [--relogio INSTANTE] [--cancelamento-tardio UF,UF...]\n"
+                 "       [--programar SERVICO:COMPORTAMENTOS]... [--misturar SERVICO:COMP*PESO,...]... [--semente N]\n");
 }
 
 } // namespace
@@ -32,6 +34,8 @@ int main(int argc, char** argv) {
     QString certificado, chave, ac, schemas, estado, pastaRequisicoes;
     int porta = 0;
     TConfiguracao config;
+    QString relogio, semente;
+    QStringList programar, misturar;
     for (int i = 1; i < a.size(); ++i) {
         const QString& o = a[i];
         auto valor = [&]() -> QString { return i + 1 < a.size() ? a[++i] : QString(); };
@@ -47,9 +51,15 @@ int main(int argc, char** argv) {
         else if (o == u"--http500") config.Http500 = true;
         else if (o == u"--redirecionar") config.Redirecionar = valor().toUtf8();
         else if (o == u"--em-processamento") config.EmProcessamento = valor().toInt();
+        else if (o == u"--ambiente") config.Ambiente = valor().toInt() == 1 ? 1 : 2;
+        else if (o == u"--cancelamento-tardio") config.CancelamentoTardio = valor().toUpper().split(u',', Qt::SkipEmptyParts);
+        else if (o == u"--relogio") relogio = valor();
+        else if (o == u"--programar") programar << valor();
+        else if (o == u"--misturar") misturar << valor();
+        else if (o == u"--semente") semente = valor();
         else if (o == u"--rejeitar") {
             const QStringList p = valor().split(u':');
-            config.Rejeicoes[p.value(0)] = {p.value(1).toInt(), p.size() > 2 ? p.mid(2).join(u':') : QStringLiteral("Rejeição: simulada")};
+            config.Rejeicoes[p.value(0)] = {p.value(1).toInt(), p.size() > 2 ? p.mid(2).join(u':') : QString()};
         } else {
             Uso();
             return 2;
@@ -61,6 +71,19 @@ int main(int argc, char** argv) {
     }
     try {
         TSefazSimulada sefaz(schemas, ac, estado, pastaRequisicoes, config);
+        // The scripted switches go through the control lines, so both ways share one parser.
+        QStringList linhas;
+        if (!relogio.isEmpty()) linhas << QStringLiteral("relogio=") + relogio;
+        if (!semente.isEmpty()) linhas << QStringLiteral("semente=") + semente;
+        for (const QString& p : programar) linhas << QStringLiteral("programar=") + p;
+        for (const QString& m : misturar) linhas << QStringLiteral("misturar=") + m;
+        for (const QString& l : linhas) {
+            const QString r = sefaz.Controlar(l);
+            if (!r.startsWith(u"OK")) {
+                std::fprintf(stderr, "kestro_sefaz_simulator: %s: %s\n", qPrintable(l), qPrintable(r));
+                return 2;
+            }
+        }
         TServidorTls servidor(certificado, chave, ac, [&](const TRequisicao& r) { return sefaz.Atender(r); });
         const int escolhida = servidor.Iniciar(porta);
         std::cout << "PORTA " << escolhida << std::endl;

@@ -109,6 +109,14 @@ QString TDFeSSLHttpClass::UrlSemCredenciais(const QString& url) {
     return u.toString(QUrl::FullyEncoded);
 }
 
+QString TDFeSSLHttpClass::TrechoCorpo(const QByteArray& corpo, qsizetype limite) {
+    if (corpo.size() <= limite) return QString::fromUtf8(corpo);
+    QString trecho = QString::fromUtf8(corpo.left(limite));
+    // A character cut in half is left out.
+    while (trecho.endsWith(QChar::ReplacementCharacter)) trecho.chop(1);
+    return trecho + QStringLiteral(" [... %1 bytes no total]").arg(corpo.size());
+}
+
 void TDFeSSLHttpClass::Encerrar() {
     FpEncerrado = true;
     Abortar();
@@ -154,7 +162,7 @@ QByteArray TDFeSSLHttpClass::Enviar(const QByteArray& conteudo, const QString& u
         const QString msg = QStringLiteral("Erro Interno: %1\r\nErro HTTP: %2\r\nURL: %3\r\n%4\r\n%5")
                                 .arg(FpInternalErrorCode)
                                 .arg(FpHTTPResultCode)
-                                .arg(UrlSemCredenciais(url), LastErrorDesc(), QString::fromUtf8(DataResp));
+                                .arg(UrlSemCredenciais(url), LastErrorDesc(), TrechoCorpo(DataResp));
         // A time-out keeps its class: the request may have been processed.
         if (FpInternalErrorCode == 12002) throw EKacDFeExceptionTimeOut(msg);
         throw EKacDFeException(msg);
@@ -175,6 +183,20 @@ bool TDFeSSLXmlSignClass::Validar(const QByteArray&, const QString&, QString&) {
 
 bool TDFeSSLXmlSignClass::VerificarAssinatura(const QByteArray&, QString&, const QString&, const QString&,
                                               const QString&, const QString&, const QString&) {
+    throw EKacDFeException(QStringLiteral("\"ValidarAssinatura\" não suportado em: ") + NomeClasse());
+}
+
+void TDFeSSLXmlSignClass::AssinarDocumento(Xml::TKacXmlDocument&, const QString&, const QString&, const QString&,
+                                           const QString&, const QString&) {
+    throw EKacDFeException(NomeClasse() + QStringLiteral(".AssinarDocumento, não implementado"));
+}
+
+bool TDFeSSLXmlSignClass::ValidarDocumento(const Xml::TKacXmlDocument&, const QString&, QString&) {
+    throw EKacDFeException(QStringLiteral("\"ValidarDocumento\" não suportado em: ") + NomeClasse());
+}
+
+bool TDFeSSLXmlSignClass::VerificarAssinaturaDocumento(const Xml::TKacXmlDocument&, QString&, const QString&,
+                                                       const QString&, const QString&) {
     throw EKacDFeException(QStringLiteral("\"ValidarAssinatura\" não suportado em: ") + NomeClasse());
 }
 

@@ -1,10 +1,13 @@
 // The SEFAZ simulator as a peer: what it answers, in the published layouts,
-// to requests the facade signs and sends.
+// to requests the facade signs and sends. The NFC-e come from the project's
+// writer (the simulator refuses a document without its QR code or issued
+// more than 5 minutes before it is sent).
 #include "SslTeste.h"
 #include "XmlFixtures.h"
 
 #include "nfce/sefaz/ssl/DFeException.h"
 #include "testsupport/TesteUtil.h"
+#include "testsupport/sefaz_simulator/PedidosSefaz.h"
 #include "testsupport/sefaz_simulator/SimuladorSefaz.h"
 
 #include <QDir>
@@ -16,6 +19,13 @@ using Kestro::Teste::TOpcoesSimulador;
 using Kestro::Teste::TSimuladorSefaz;
 
 namespace {
+
+// An NFC-e of number nNF written by the writer and signed, sent at once.
+Kestro::Teste::TDocumentoAssinado NFCeEscrita(int nNF) {
+    Kestro::Teste::TNFCeSimulada n;
+    n.Numero = nNF;
+    return Kestro::Teste::NFCeAssinada(n);
+}
 
 class SimuladorSefaz : public ::testing::Test {
 protected:
@@ -35,8 +45,6 @@ protected:
         return r;
     }
 
-    QByteArray NFCeAssinada(int nNF) { return Ssl->Assinar(NFCe(nNF), QStringLiteral("NFe"), QStringLiteral("infNFe")); }
-
     QByteArray EnviNFe(const QByteArray& nfe, bool sincrono = true) {
         return "<enviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><idLote>1</idLote><indSinc>" +
                QByteArray(sincrono ? "1" : "0") + "</indSinc>" + SemDeclaracao(nfe) + "</enviNFe>";
@@ -55,8 +63,9 @@ protected:
 };
 
 TEST_F(SimuladorSefaz, AutorizacaoSincronaConsultaECancelamento) {
-    const QByteArray nfe = NFCeAssinada(1);
-    const QByteArray chave = ChaveNFCe(1);
+    const auto doc = NFCeEscrita(1);
+    const QByteArray nfe = doc.Xml;
+    const QByteArray chave = doc.Chave.toUtf8();
     const QByteArray ret = Resultado(Chamar("NFeAutorizacao4", EnviNFe(nfe)), "retEnviNFe", "retEnviNFe_v4.00.xsd");
     EXPECT_EQ(Valor(ret, "cStat"), "104");
     const QByteArray prot = Elemento(ret, "infProt");
@@ -76,6 +85,7 @@ TEST_F(SimuladorSefaz, AutorizacaoSincronaConsultaECancelamento) {
     const QByteArray ev = Resultado(Chamar("NFeRecepcaoEvento4", Cancelamento(chave, nProt)), "retEnvEvento", "retEnvEvento_v1.00.xsd");
     EXPECT_EQ(Valor(ev, "cStat"), "128");
     EXPECT_EQ(Valor(Elemento(ev, "retEvento"), "cStat"), "135");
+    // The same event again is a duplicate; the query then shows the cancellation.
     const QByteArray dup = Chamar("NFeRecepcaoEvento4", Cancelamento(chave, nProt));
     EXPECT_EQ(Valor(Elemento(dup, "retEvento"), "cStat"), "573");
 
@@ -84,20 +94,29 @@ TEST_F(SimuladorSefaz, AutorizacaoSincronaConsultaECancelamento) {
     EXPECT_TRUE(cancelada.contains("<procEventoNFe"));
 
     const QByteArray naoExiste = Chamar("NFeConsultaProtocolo4", ConsSit(ChaveNFCe(999)));
+    EXPECT_EQ(Valor(Elemento(Chamar("NFeRecepcaoEvento4", Cancelamento(ChaveNFCe(999), nProt)), "retEvento"), "cStat"),
+              "494");
     EXPECT_EQ(Valor(Elemento(naoExiste, "retConsSitNFe"), "cStat"), "217");
 }
 
 TEST_F(SimuladorSefaz, RespostaPerdidaDepoisSeAchaPelaConsulta) {
     ASSERT_EQ(Sefaz.Comando(QStringLiteral("fechar-apos-receber=1")), QStringLiteral("OK"));
-    EXPECT_THROW(Chamar("NFeAutorizacao4", EnviNFe(NFCeAssinada(2))), EKacDFeException);
+    const auto doc = NFCeEscrita(2);
+    EXPECT_THROW(Chamar("NFeAutorizacao4", EnviNFe(doc.Xml)), EKacDFeException);
     EXPECT_EQ(Ssl->InternalErrorCode(), 12030);
     ASSERT_EQ(Sefaz.Comando(QStringLiteral("normal")), QStringLiteral("OK"));
-    const QByteArray sit = Chamar("NFeConsultaProtocolo4", ConsSit(ChaveNFCe(2)));
+    const QByteArray sit = Chamar("NFeConsultaProtocolo4", ConsSit(doc.Chave.toUtf8()));
     EXPECT_EQ(Valor(Elemento(sit, "retConsSitNFe"), "cStat"), "100") << sit.constData();
 }
 
 TEST_F(SimuladorSefaz, LoteAssincronoComRecibo) {
-    const QByteArray ret = Resultado(Chamar("NFeAutorizacao4", EnviNFe(NFCeAssinada(3), false)), "retEnviNFe", "retEnviNFe_v4.00.xsd");
+    // An asynchronous batch of a single NFC-e is refused (452): two go together.
+    const QByteArray unica = NFCeEscrita(3).Xml;
+    EXPECT_EQ(Valor(Resultado(Chamar("NFeAutorizacao4", EnviNFe(unica, false)), "retEnviNFe", "retEnviNFe_v4.00.xsd"),
+                    "cStat"),
+              "452");
+    const QByteArray ret = Resultado(Chamar("NFeAutorizacao4", EnviNFe(unica + SemDeclaracao(NFCeEscrita(8).Xml), false)),
+                                     "retEnviNFe", "retEnviNFe_v4.00.xsd");
     EXPECT_EQ(Valor(ret, "cStat"), "103");
     const QByteArray nRec = Valor(ret, "nRec");
     const QByteArray consulta = "<consReciNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2</tpAmb><nRec>" +
@@ -106,10 +125,11 @@ TEST_F(SimuladorSefaz, LoteAssincronoComRecibo) {
     const QByteArray fim = Resultado(Chamar("NFeRetAutorizacao4", consulta), "retConsReciNFe", "retConsReciNFe_v4.00.xsd");
     EXPECT_EQ(Valor(fim, "cStat"), "104");
     EXPECT_EQ(Valor(Elemento(fim, "infProt"), "cStat"), "100");
+    EXPECT_EQ(fim.count("<protNFe"), 2);
 }
 
 TEST_F(SimuladorSefaz, RejeicoesDeAssinaturaSchemaEEscolhida) {
-    QByteArray adulterada = NFCeAssinada(4);
+    QByteArray adulterada = NFCeEscrita(4).Xml;
     adulterada.replace("<vNF>10.00</vNF>", "<vNF>1.00</vNF>");
     EXPECT_EQ(Valor(Elemento(Chamar("NFeAutorizacao4", EnviNFe(adulterada)), "infProt"), "cStat"), "297");
 
@@ -119,7 +139,7 @@ TEST_F(SimuladorSefaz, RejeicoesDeAssinaturaSchemaEEscolhida) {
 
     ASSERT_EQ(Sefaz.Comando(QStringLiteral("rejeitar=autorizacao:539:Rejeição: Duplicidade de NF-e com diferença na Chave")),
               QStringLiteral("OK"));
-    const QByteArray r = Resultado(Chamar("NFeAutorizacao4", EnviNFe(NFCeAssinada(6))), "retEnviNFe", "retEnviNFe_v4.00.xsd");
+    const QByteArray r = Resultado(Chamar("NFeAutorizacao4", EnviNFe(NFCeEscrita(6).Xml)), "retEnviNFe", "retEnviNFe_v4.00.xsd");
     EXPECT_EQ(Valor(Elemento(r, "infProt"), "cStat"), "539");
     EXPECT_TRUE(Valor(Elemento(r, "infProt"), "nProt").isEmpty());
 }
@@ -139,7 +159,8 @@ TEST_F(SimuladorSefaz, StatusEInutilizacao) {
 TEST(SimuladorSefazEstado, GuardaOQueAutorizouEntreExecucoes) {
     const QString estado = QDir(Kestro::Teste::NovaPastaTemporaria()).filePath(QStringLiteral("estado.json"));
     auto ssl = NovoSSL();
-    const QByteArray nfe = ssl->Assinar(NFCe(7), QStringLiteral("NFe"), QStringLiteral("infNFe"));
+    const auto doc = NFCeEscrita(7);
+    const QByteArray nfe = doc.Xml;
     TOpcoesSimulador o;
     o.ArquivoEstado = estado;
     {
@@ -151,7 +172,7 @@ TEST(SimuladorSefazEstado, GuardaOQueAutorizouEntreExecucoes) {
     TSimuladorSefaz sefaz(o);
     const QByteArray sit = ssl->Enviar(EnvelopeSoap("NFeConsultaProtocolo4",
                                                     "<consSitNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">"
-                                                    "<tpAmb>2</tpAmb><xServ>CONSULTAR</xServ><chNFe>" + ChaveNFCe(7) +
+                                                    "<tpAmb>2</tpAmb><xServ>CONSULTAR</xServ><chNFe>" + doc.Chave.toUtf8() +
                                                         "</chNFe></consSitNFe>"),
                                        sefaz.Url(QStringLiteral("NFeConsultaProtocolo4")), QStringLiteral("acao"));
     EXPECT_EQ(Valor(Elemento(sit, "retConsSitNFe"), "cStat"), "100");

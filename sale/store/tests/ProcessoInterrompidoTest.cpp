@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QProcess>
-
 #include "sale/store/tests/BancoVendaTeste.h"
+#include "testsupport/TesteUtil.h"
 
 namespace Kestro::PDV::Vendas::Teste {
 namespace {
@@ -23,19 +21,9 @@ protected:
 
     // Runs the helper until it reaches `marco`, then kills it.
     void MatarEm(const char* modo, const char* marco) {
-        QProcess filho;
-        filho.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        filho.start(QCoreApplication::applicationDirPath() + "/kestro_sale_store_interrompido",
-                    {FBanco.Caminho(), modo});
-        ASSERT_TRUE(filho.waitForStarted(10000));
-        QByteArray saida;
-        while (!saida.contains(marco) && filho.state() == QProcess::Running) {
-            filho.waitForReadyRead(200);
-            saida += filho.readAllStandardOutput();
-        }
+        const QByteArray saida = Kestro::Teste::MatarAposMarco(QStringLiteral("kestro_sale_store_interrompido"),
+                                                               {FBanco.Caminho(), QString::fromLatin1(modo)}, marco);
         ASSERT_TRUE(saida.contains(marco)) << saida.toStdString();
-        filho.kill();
-        ASSERT_TRUE(filho.waitForFinished(10000));
         FLeitura = std::make_unique<BancoDados::TConexao>(FBanco.Conectar());
     }
 };

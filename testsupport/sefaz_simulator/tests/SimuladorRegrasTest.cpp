@@ -1,0 +1,524 @@
+// The published rules the SEFAZ simulator applies, service by service,
+// driven over TLS with NFC-e written by the project's writer and signed by
+// its signing facade. Every answer is checked by xmllint against the
+// return schema of its service.
+#include "testsupport/sefaz_simulator/PedidosSefaz.h"
+#include "testsupport/sefaz_simulator/SimuladorSefaz.h"
+
+#include "nfce/sefaz/ssl/DFeSSL.h"
+#include "testsupport/TesteUtil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace Kestro::Teste;
+
+namespace {
+
+std::string S(const QByteArray& b) { return b.toStdString(); }
+std::string S(const QString& s) { return s.toStdString(); }
+
+// xmllint as the independent oracle of the answers' layout.
+QString ErrosDeSchema(const QByteArray& xml, const char* schema) {
+    const QString arquivo = QDir(NovaPastaTemporaria(QStringLiteral("ret"))).filePath(QStringLiteral("ret.xml"));
+    QFile f(arquivo);
+    if (f.open(QIODevice::WriteOnly)) f.write(xml);
+    f.close();
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("xmllint"),
+            {QStringLiteral("--noout"), QStringLiteral("--schema"),
+             QDir(PastaSchemas()).filePath(QString::fromLatin1(schema)), arquivo});
+    p.waitForFinished(30000);
+    return p.exitCode() == 0 ? QString() : QString::fromUtf8(p.readAll());
+}
+
+struct TServicoTeste {
+    const char* Nome;
+    const char* Retorno;
+    const char* Schema;
+};
+const TServicoTeste kAutorizacao{"NFeAutorizacao4", "retEnviNFe", "retEnviNFe_v4.00.xsd"};
+const TServicoTeste kRecibo{"NFeRetAutorizacao4", "retConsReciNFe", "retConsReciNFe_v4.00.xsd"};
+const TServicoTeste kConsulta{"NFeConsultaProtocolo4", "retConsSitNFe", "retConsSitNFe_v4.00.xsd"};
+const TServicoTeste kStatus{"NFeStatusServico4", "retConsStatServ", "retConsStatServ_v4.00.xsd"};
+const TServicoTeste kInutilizacao{"NFeInutilizacao4", "retInutNFe", "retInutNFe_v4.00.xsd"};
+const TServicoTeste kEvento{"NFeRecepcaoEvento4", "retEnvEvento", "retEnvEvento_v1.00.xsd"};
+
+class SimuladorRegras : public ::testing::Test {
+protected:
+    std::unique_ptr<TSimuladorSefaz> Sefaz = std::make_unique<TSimuladorSefaz>();
+
+    // The result element of the service's answer, valid against its schema.
+    QByteArray Chamar(const TServicoTeste& s, const QByteArray& mensagem) {
+        const QByteArray resposta =
+            SSLPedidos().Enviar(EnvelopeSoap(QString::fromLatin1(s.Nome), mensagem), Sefaz->Url(QString::fromLatin1(s.Nome)),
+                                QStringLiteral("acao"));
+        const QByteArray r = ElementoXml(resposta, s.Retorno);
+        EXPECT_FALSE(r.isEmpty()) << S(resposta);
+        const QString erros = ErrosDeSchema(r, s.Schema);
+        EXPECT_TRUE(erros.isEmpty()) << s.Schema << ": " << S(erros) << "\n" << S(r);
+        return r;
+    }
+    // infProt of a synchronous authorisation of one document.
+    QByteArray Autorizar(const TDocumentoAssinado& d) {
+        return ElementoXml(Chamar(kAutorizacao, EnviNFe({d.Xml})), "infProt");
+    }
+    QByteArray Consultar(const QString& chave) { return Chamar(kConsulta, ConsSitNFe(chave)); }
+    QByteArray Inutilizar(const TInutilizacaoSimulada& p) { return ElementoXml(Chamar(kInutilizacao, InutNFe(p)), "infInut"); }
+    QByteArray Evento(const QByteArray& evento) { return ElementoXml(Chamar(kEvento, EnvEvento({evento})), "retEvento"); }
+    QByteArray Cancelar(const QString& chave, const QByteArray& nProt) {
+        return Evento(EventoNFe(chave, 110111, 1, DetalheCancelamento(QString::fromUtf8(nProt))));
+    }
+    static QByteArray CStat(const QByteArray& xml) { return ValorXml(xml, "cStat"); }
+};
+
+TNFCeSimulada Nota(int numero, const std::function<void(TNFCeSimulada&)>& ajustar = {}) {
+    TNFCeSimulada n;
+    n.Numero = numero;
+    if (ajustar) ajustar(n);
+    return n;
+}
+
+QDateTime Daqui(qint64 segundos) { return QDateTime::currentDateTimeUtc().addSecs(segundos); }
+
+TEST_F(SimuladorRegras, AutorizacaoRegrasDoDocumento) {
+    struct TCaso {
+        const char* Nome;
+        std::function<void(TNFCeSimulada&)> Ajustar;
+        const char* CStat;
+    };
+    const TCaso casos[] = {
+        {"normal", {}, "100"},
+        {"chave com digito errado", [](TNFCeSimulada& n) {
+             n.AjustarXml = [](QByteArray& x) {
+                 const int p = x.indexOf("Id=\"NFe") + 50;
+                 x[p] = x[p] == '0' ? '1' : '0';
+             };
+         }, "236"},
+        {"Id diverge de ide", [](TNFCeSimulada& n) {
+             n.AjustarXml = [](QByteArray& x) { x.replace(x.indexOf("<cNF>") + 5, 8, "99999999"); };
+         }, "502"},
+        {"ambiente de producao", [](TNFCeSimulada& n) { n.Ambiente = 1; }, "252"},
+        {"NFC-e sem QR-Code", [](TNFCeSimulada& n) { n.QRCode = false; }, "394"},
+        {"emissao 6 min no futuro", [](TNFCeSimulada& n) { n.Emissao = Daqui(6 * 60); }, "703"},
+        {"emissao 6 min atrasada", [](TNFCeSimulada& n) { n.Emissao = Daqui(-6 * 60); }, "704"},
+        {"emissao 4 min atrasada", [](TNFCeSimulada& n) { n.Emissao = Daqui(-4 * 60); }, "100"},
+        {"contingencia atrasada", [](TNFCeSimulada& n) {
+             n.TpEmis = 9;
+             n.Emissao = Daqui(-6 * 60);
+         }, "100"},
+        {"contingencia sem justificativa", [](TNFCeSimulada& n) {
+             n.TpEmis = 9;
+             n.Justificativa.clear();
+         }, "557"},
+        {"entrada em contingencia depois do recebimento", [](TNFCeSimulada& n) {
+             n.TpEmis = 9;
+             n.Contingencia = Daqui(120);
+         }, "558"},
+        {"contingencia de mais de 24 horas", [](TNFCeSimulada& n) {
+             n.TpEmis = 9;
+             n.Emissao = n.Contingencia = Daqui(-25 * 3600);
+         }, "150"},
+    };
+    int numero = 1;
+    for (const auto& c : casos) {
+        const TDocumentoAssinado d = NFCeAssinada(Nota(++numero, c.Ajustar));
+        const QByteArray prot = Autorizar(d);
+        EXPECT_EQ(CStat(prot), c.CStat) << c.Nome << "\n" << S(prot);
+        const bool autorizado = CStat(prot) == "100" || CStat(prot) == "150";
+        EXPECT_EQ(ValorXml(prot, "nProt").size(), autorizado ? 15 : 0) << c.Nome;
+        if (autorizado) {
+            EXPECT_EQ(ValorXml(prot, "digVal"), d.DigestValue) << c.Nome;
+        }
+        // Only what was authorised is on record.
+        EXPECT_EQ(CStat(Consultar(d.Chave)), autorizado ? CStat(prot) : QByteArray("217")) << c.Nome;
+    }
+}
+
+TEST_F(SimuladorRegras, AutorizacaoChaveNaturalEDuplicidade) {
+    const TDocumentoAssinado original = NFCeAssinada(Nota(10));
+    const QByteArray prot = Autorizar(original);
+    ASSERT_EQ(CStat(prot), "100");
+    const QByteArray nProt = ValorXml(prot, "nProt");
+
+    // The same document again: 204 with its original protocol.
+    const QByteArray repetida = Autorizar(original);
+    EXPECT_EQ(CStat(repetida), "204");
+    EXPECT_TRUE(ValorXml(repetida, "xMotivo").contains("[nProt:" + nProt + "]")) << S(repetida);
+    EXPECT_TRUE(ValorXml(repetida, "nProt").isEmpty());
+    // The database checks come after the field rules: resent 6 minutes later, 704.
+    Sefaz->AvancarRelogio(6 * 60);
+    EXPECT_EQ(CStat(Autorizar(original)), "704");
+    Sefaz->AvancarRelogio(-6 * 60);
+
+    // The same number with another numeric code: 539 naming the original key.
+    const QByteArray outra = Autorizar(NFCeAssinada(Nota(10, [](TNFCeSimulada& n) { n.CodigoNumerico = 55555555; })));
+    EXPECT_EQ(CStat(outra), "539");
+    EXPECT_TRUE(ValorXml(outra, "xMotivo").contains(original.Chave.toUtf8())) << S(outra);
+
+    // The natural key holds the emission type: the number offline is another document.
+    EXPECT_EQ(CStat(Autorizar(NFCeAssinada(Nota(10, [](TNFCeSimulada& n) { n.TpEmis = 9; })))), "100");
+    EXPECT_EQ(Sefaz->RequisicoesAutorizacao(original.Chave), 3);
+    EXPECT_EQ(Sefaz->RequisicoesAutorizacao(QString::fromLatin1(kCnpjTeste), 65, 1, 10), 5);
+}
+
+TEST_F(SimuladorRegras, AutorizacaoAssinaturaEFalhaDeSchema) {
+    QByteArray adulterada = NFCeAssinada(Nota(20)).Xml;
+    adulterada.replace("<vPag>10.00</vPag>", "<vPag>11.00</vPag>");
+    EXPECT_EQ(CStat(Autorizar({adulterada, {}, {}, {}})), "297");
+
+    const QByteArray lote = Chamar(kAutorizacao, EnviNFe({"<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"/>"}));
+    EXPECT_EQ(CStat(lote), "225");
+    EXPECT_TRUE(ElementoXml(lote, "protNFe").isEmpty());
+}
+
+TEST_F(SimuladorRegras, DenegacaoERejeicoesQueNaoUsamONumero) {
+    // 301 denies: the number is used, the document kept; a resend gets 205.
+    const TDocumentoAssinado denegada = NFCeAssinada(Nota(30));
+    Sefaz->Programar(QStringLiteral("autorizacao"), {QStringLiteral("301")});
+    const QByteArray prot = Autorizar(denegada);
+    EXPECT_EQ(CStat(prot), "301");
+    EXPECT_EQ(ValorXml(prot, "nProt").size(), 15);
+    EXPECT_EQ(CStat(Autorizar(denegada)), "205");
+    EXPECT_EQ(CStat(Consultar(denegada.Chave)), "301");
+    TInutilizacaoSimulada faixa;
+    faixa.Inicio = faixa.Fim = 30;
+    EXPECT_EQ(CStat(Inutilizar(faixa)), "241");
+
+    // 302, 303 and 781 are plain rejections: nothing kept, the same document goes through later.
+    int numero = 30;
+    for (const char* codigo : {"302", "303", "781"}) {
+        const TDocumentoAssinado d = NFCeAssinada(Nota(++numero));
+        Sefaz->Programar(QStringLiteral("autorizacao"), {QString::fromLatin1(codigo)});
+        const QByteArray rejeitada = Autorizar(d);
+        EXPECT_EQ(CStat(rejeitada), codigo);
+        EXPECT_TRUE(ValorXml(rejeitada, "xMotivo").startsWith("Rejeição: ")) << S(rejeitada);
+        EXPECT_TRUE(ValorXml(rejeitada, "nProt").isEmpty());
+        EXPECT_EQ(CStat(Consultar(d.Chave)), "217") << codigo;
+        EXPECT_EQ(CStat(Autorizar(d)), "100") << codigo;
+    }
+}
+
+TEST_F(SimuladorRegras, NumeroInutilizadoSoImpedeEmissaoNormal) {
+    TInutilizacaoSimulada faixa;
+    faixa.Inicio = faixa.Fim = 40;
+    ASSERT_EQ(CStat(Inutilizar(faixa)), "102");
+    EXPECT_EQ(CStat(Autorizar(NFCeAssinada(Nota(40)))), "206");
+    EXPECT_EQ(CStat(Autorizar(NFCeAssinada(Nota(40, [](TNFCeSimulada& n) { n.TpEmis = 9; })))), "100");
+}
+
+TEST_F(SimuladorRegras, LotesSincronoAssincronoERecibo) {
+    const QByteArray a = NFCeAssinada(Nota(50)).Xml, b = NFCeAssinada(Nota(51)).Xml;
+    EXPECT_EQ(CStat(Chamar(kAutorizacao, EnviNFe({a, b}))), "452");
+    const QByteArray unica = Chamar(kAutorizacao, EnviNFe({a}, false));
+    EXPECT_EQ(CStat(unica), "452");
+    EXPECT_TRUE(ValorXml(unica, "xMotivo").contains("assíncrona")) << S(unica);
+
+    const QByteArray lote = Chamar(kAutorizacao, EnviNFe({a, b}, false));
+    ASSERT_EQ(CStat(lote), "103");
+    const QString nRec = QString::fromUtf8(ValorXml(lote, "nRec"));
+    EXPECT_EQ(CStat(Chamar(kRecibo, ConsReciNFe(nRec))), "105");
+    const QByteArray fim = Chamar(kRecibo, ConsReciNFe(nRec));
+    EXPECT_EQ(CStat(fim), "104");
+    EXPECT_EQ(fim.count("<cStat>100</cStat>"), 2) << S(fim);
+    EXPECT_EQ(CStat(Chamar(kRecibo, ConsReciNFe(QStringLiteral("351000000000999")))), "106");
+}
+
+TEST_F(SimuladorRegras, RespostaPerdidaDescartadaEServicoParalisado) {
+    // Dropped after receiving: recorded; the query finds it, a resend gets 204.
+    const TDocumentoAssinado perdida = NFCeAssinada(Nota(60));
+    Sefaz->Programar(QStringLiteral("autorizacao"), {QStringLiteral("fechar")});
+    EXPECT_ANY_THROW(SSLPedidos().Enviar(EnvelopeSoap(QStringLiteral("NFeAutorizacao4"), EnviNFe({perdida.Xml})),
+                                         Sefaz->Url(QStringLiteral("NFeAutorizacao4")), QStringLiteral("acao")));
+    EXPECT_EQ(CStat(Consultar(perdida.Chave)), "100");
+    EXPECT_EQ(CStat(Autorizar(perdida)), "204");
+    // Voiding the number whose answer was lost is refused: it was used.
+    TInutilizacaoSimulada faixa;
+    faixa.Inicio = faixa.Fim = 60;
+    EXPECT_EQ(CStat(Inutilizar(faixa)), "241");
+
+    // Dropped before processing: nothing recorded, yet counted as received.
+    const TDocumentoAssinado descartada = NFCeAssinada(Nota(61));
+    Sefaz->Programar(QStringLiteral("autorizacao"), {QStringLiteral("descartar"), QStringLiteral("108"),
+                                                    QStringLiteral("656")});
+    EXPECT_ANY_THROW(SSLPedidos().Enviar(EnvelopeSoap(QStringLiteral("NFeAutorizacao4"), EnviNFe({descartada.Xml})),
+                                         Sefaz->Url(QStringLiteral("NFeAutorizacao4")), QStringLiteral("acao")));
+    EXPECT_EQ(CStat(Consultar(descartada.Chave)), "217");
+    // Paused service and excess use answer for the batch, without a protocol.
+    for (const char* codigo : {"108", "656"}) {
+        const QByteArray r = Chamar(kAutorizacao, EnviNFe({descartada.Xml}));
+        EXPECT_EQ(CStat(r), codigo);
+        EXPECT_TRUE(ElementoXml(r, "protNFe").isEmpty());
+    }
+    EXPECT_EQ(Sefaz->Comando(QStringLiteral("programados=autorizacao")), QStringLiteral("OK 0"));
+    EXPECT_EQ(CStat(Autorizar(descartada)), "100");
+    EXPECT_EQ(Sefaz->RequisicoesAutorizacao(descartada.Chave), 4);
+    EXPECT_EQ(Sefaz->RequisicoesAutorizacao(QString(44, u'9')), 0);
+}
+
+TEST_F(SimuladorRegras, ConsultaDeProtocolo) {
+    EXPECT_EQ(CStat(Consultar(QString(44, u'1'))), "217");
+    const TDocumentoAssinado d = NFCeAssinada(Nota(70));
+    const QByteArray nProt = ValorXml(Autorizar(d), "nProt");
+    const QByteArray sit = Consultar(d.Chave);
+    EXPECT_EQ(CStat(sit), "100");
+    EXPECT_EQ(ValorXml(ElementoXml(sit, "infProt"), "nProt"), nProt);
+    EXPECT_EQ(ValorXml(ElementoXml(sit, "infProt"), "digVal"), d.DigestValue);
+    ASSERT_EQ(CStat(Cancelar(d.Chave, nProt)), "135");
+    const QByteArray cancelada = Consultar(d.Chave);
+    EXPECT_EQ(CStat(cancelada), "101");
+    EXPECT_EQ(cancelada.count("<procEventoNFe"), 1);
+    EXPECT_TRUE(ElementoXml(cancelada, "procEventoNFe").contains("<tpEvento>110111</tpEvento>"));
+}
+
+TEST_F(SimuladorRegras, CancelamentoRegrasEPrazos) {
+    const TDocumentoAssinado d = NFCeAssinada(Nota(80));
+    const QByteArray nProt = ValorXml(Autorizar(d), "nProt");
+    EXPECT_EQ(CStat(Cancelar(QString(44, u'3'), nProt)), "494");
+    EXPECT_EQ(CStat(Evento(EventoNFe(d.Chave, 110111, 1, DetalheCancelamento(QString::fromUtf8(nProt)), Daqui(6 * 60)))),
+              "578");
+    // The detail checked against its own schema: no justification.
+    EXPECT_EQ(CStat(Evento(EventoNFe(d.Chave, 110111, 1,
+                                     "<descEvento>Cancelamento</descEvento><nProt>" + nProt + "</nProt>"))),
+              "215");
+    EXPECT_EQ(CStat(Cancelar(d.Chave, "135260000099999")), "222");
+
+    // 30 minutes for an NFC-e: refused after it, or accepted late (155) where the state allows.
+    Sefaz->AvancarRelogio(31 * 60);
+    EXPECT_EQ(CStat(Cancelar(d.Chave, nProt)), "501");
+    ASSERT_EQ(Sefaz->Comando(QStringLiteral("cancelamento-tardio=MT")), QStringLiteral("OK"));
+    EXPECT_EQ(CStat(Cancelar(d.Chave, nProt)), "501");
+    ASSERT_EQ(Sefaz->Comando(QStringLiteral("cancelamento-tardio=SP,MT")), QStringLiteral("OK"));
+    const QByteArray tardio = Cancelar(d.Chave, nProt);
+    EXPECT_EQ(CStat(tardio), "155");
+    EXPECT_EQ(ValorXml(tardio, "nProt").size(), 15);
+    EXPECT_EQ(CStat(Consultar(d.Chave)), "151");
+
+    // Again the same event: 573; cancelling the cancelled document with another event: 218.
+    EXPECT_EQ(CStat(Cancelar(d.Chave, nProt)), "573");
+    const QByteArray outra = Evento(EventoNFe(d.Chave, 110112, 1, DetalheSubstituicao(QString::fromUtf8(nProt), d.Chave)));
+    EXPECT_EQ(CStat(outra), "218");
+    EXPECT_TRUE(ValorXml(outra, "xMotivo").contains("[nProt:" + ValorXml(tardio, "nProt") + "]")) << S(outra);
+}
+
+TEST_F(SimuladorRegras, CancelamentoPorSubstituicaoConfereAReferencia) {
+    // The original in normal emission, its substitute offline, both authorised.
+    struct TCaso {
+        const char* Nome;
+        std::function<void(TNFCeSimulada&)> Substituta;
+        const char* CStat;
+    };
+    const TCaso casos[] = {
+        {"substituta conforme", {}, "135"},
+        {"substituta em emissao normal", [](TNFCeSimulada& n) { n.TpEmis = 1; }, "684"},
+        {"outro destinatario", [](TNFCeSimulada& n) { n.CpfDestinatario = QStringLiteral("52998224725"); }, "687"},
+        {"outro total", [](TNFCeSimulada& n) { n.PrecoSegundoItem = QStringLiteral("1.00"); }, "688"},
+        {"outro ICMS", [](TNFCeSimulada& n) {
+             n.AliquotaICMS = QStringLiteral("12.00");
+             n.ValorICMS = QStringLiteral("1.20");
+         }, "689"},
+        {"outro primeiro item", [](TNFCeSimulada& n) { n.Produto = QStringLiteral("9999"); }, "692"},
+        {"emitida 3 horas depois", [](TNFCeSimulada& n) { n.Emissao = n.Contingencia = Daqui(3 * 3600); }, "686"},
+    };
+    int numero = 100;
+    for (const auto& c : casos) {
+        const TDocumentoAssinado original = NFCeAssinada(Nota(++numero, [](TNFCeSimulada& n) {
+            n.CpfDestinatario = QStringLiteral("12345678909");
+        }));
+        const QByteArray nProt = ValorXml(Autorizar(original), "nProt");
+        ASSERT_EQ(nProt.size(), 15) << c.Nome;
+        TNFCeSimulada s = Nota(++numero + 500, [](TNFCeSimulada& n) {
+            n.TpEmis = 9;
+            n.CpfDestinatario = QStringLiteral("12345678909");
+        });
+        if (c.Substituta) c.Substituta(s);
+        // The clock follows the substitute's emission, so it is authorised when issued.
+        if (s.Emissao.isValid()) Sefaz->AjustarRelogio(s.Emissao);
+        const TDocumentoAssinado substituta = NFCeAssinada(s);
+        ASSERT_EQ(CStat(Autorizar(substituta)), "100") << c.Nome;
+        const QByteArray r = Evento(EventoNFe(original.Chave, 110112, 1,
+                                              DetalheSubstituicao(QString::fromUtf8(nProt), substituta.Chave),
+                                              s.Emissao.isValid() ? s.Emissao : QDateTime()));
+        EXPECT_EQ(CStat(r), c.CStat) << c.Nome << "\n" << S(r);
+        Sefaz->AjustarRelogio(QDateTime::currentDateTimeUtc());
+    }
+
+    // A reference that does not exist, and the 168-hour deadline.
+    const TDocumentoAssinado original = NFCeAssinada(Nota(90));
+    const QString nProt = QString::fromUtf8(ValorXml(Autorizar(original), "nProt"));
+    const QByteArray inexistente = Evento(EventoNFe(original.Chave, 110112, 1, DetalheSubstituicao(nProt, QString(44, u'5'))));
+    EXPECT_EQ(CStat(inexistente), "683");
+    Sefaz->AvancarRelogio(169 * 3600);
+    EXPECT_EQ(CStat(Evento(EventoNFe(original.Chave, 110112, 1, DetalheSubstituicao(nProt, original.Chave),
+                                     Daqui(169 * 3600)))),
+              "501");
+    // The detail without its reference fails its own schema.
+    QByteArray semReferencia = DetalheSubstituicao(nProt, original.Chave);
+    semReferencia.truncate(semReferencia.indexOf("<chNFeRef>"));
+    EXPECT_EQ(CStat(Evento(EventoNFe(original.Chave, 110112, 1, semReferencia, Daqui(169 * 3600)))), "215");
+}
+
+TEST_F(SimuladorRegras, ConciliacaoFinanceiraValidadaPeloSeuSchema) {
+    const TDocumentoAssinado d = NFCeAssinada(Nota(95));
+    ASSERT_EQ(CStat(Autorizar(d)), "100");
+    const QByteArray ok = Evento(EventoNFe(d.Chave, 110750, 1, DetalheConciliacao(QStringLiteral("10.00"), QDate::currentDate())));
+    EXPECT_EQ(CStat(ok), "135");
+    EXPECT_EQ(CStat(Evento(EventoNFe(d.Chave, 110750, 2, "<descEvento>ECONF</descEvento><verAplic>Kestro 1.0</verAplic>"))),
+              "215");
+    EXPECT_EQ(CStat(Evento(EventoNFe(d.Chave, 110750, 1, DetalheConciliacao(QStringLiteral("10.00"), QDate::currentDate())))),
+              "573");
+    // Its cancellation names the reconciliation's protocol.
+    const QByteArray semProtocolo = "<descEvento>Cancelamento Conciliação Financeira</descEvento><verAplic>Kestro 1.0</verAplic>";
+    EXPECT_EQ(CStat(Evento(EventoNFe(d.Chave, 110751, 1, semProtocolo))), "215");
+    EXPECT_EQ(CStat(Evento(EventoNFe(d.Chave, 110751, 1, semProtocolo + "<nProtEvento>" + ValorXml(ok, "nProt") +
+                                                               "</nProtEvento>"))),
+              "135");
+}
+
+TEST_F(SimuladorRegras, InutilizacaoDeFaixas) {
+    const TDocumentoAssinado autorizada = NFCeAssinada(Nota(205));
+    ASSERT_EQ(CStat(Autorizar(autorizada)), "100");
+    auto faixa = [](int inicio, int fim) {
+        TInutilizacaoSimulada p;
+        p.Inicio = inicio;
+        p.Fim = fim;
+        return p;
+    };
+    const QByteArray primeira = Inutilizar(faixa(210, 215));
+    ASSERT_EQ(CStat(primeira), "102");
+    EXPECT_EQ(ValorXml(primeira, "nProt").size(), 15);
+    // The same range again: 563 with the earlier protocol and receipt time.
+    Sefaz->AvancarRelogio(600);
+    const QByteArray repetida = Inutilizar(faixa(210, 215));
+    EXPECT_EQ(CStat(repetida), "563");
+    EXPECT_EQ(ValorXml(repetida, "nProt"), ValorXml(primeira, "nProt"));
+    EXPECT_EQ(ValorXml(repetida, "dhRecbto"), ValorXml(primeira, "dhRecbto"));
+    const struct {
+        int Inicio, Fim;
+        const char* CStat;
+    } casos[] = {{213, 220, "256"}, {200, 210, "256"}, {201, 206, "241"}, {230, 225, "224"}, {216, 220, "102"}};
+    for (const auto& c : casos)
+        EXPECT_EQ(CStat(Inutilizar(faixa(c.Inicio, c.Fim))), c.CStat) << c.Inicio << "-" << c.Fim;
+}
+
+TEST_F(SimuladorRegras, RelogioDoAutorizador) {
+    // The state's own service keeps its clock; the shared one (SVRS) keeps Rio Grande do Sul's.
+    const struct {
+        int CUF;
+        const char* VerAplic;
+        const char* Offset;
+    } casos[] = {{35, "SP", "-03:00"}, {51, "MT", "-04:00"}, {11, "SVRS", "-03:00"}, {50, "MS", "-04:00"}};
+    for (const auto& c : casos) {
+        const QByteArray r = Chamar(kStatus, ConsStatServ(c.CUF));
+        EXPECT_EQ(CStat(r), "107");
+        EXPECT_TRUE(ValorXml(r, "verAplic").startsWith(c.VerAplic)) << S(r);
+        EXPECT_TRUE(ValorXml(r, "dhRecbto").endsWith(c.Offset)) << S(r);
+    }
+    // An NFC-e of Mato Grosso: receipt time in Cuiabá's clock, at the simulator's instant.
+    const QDateTime instante = QDateTime::currentDateTimeUtc().addSecs(-90);
+    Sefaz->AjustarRelogio(instante);
+    const QByteArray prot = Autorizar(NFCeAssinada(Nota(300, [&](TNFCeSimulada& n) {
+        n.CUF = 51;
+        n.Emissao = instante;
+    })));
+    ASSERT_EQ(CStat(prot), "100") << S(prot);
+    const QDateTime recebido = QDateTime::fromString(QString::fromUtf8(ValorXml(prot, "dhRecbto")), Qt::ISODate);
+    EXPECT_TRUE(ValorXml(prot, "dhRecbto").endsWith("-04:00")) << S(prot);
+    EXPECT_LE(std::abs(recebido.secsTo(instante)), 5);
+    EXPECT_EQ(ValorXml(prot, "nProt").left(3), "151");
+}
+
+TEST_F(SimuladorRegras, PedidosMalformadosTemRespostaValida) {
+    // Invalid values are never echoed: every answer still passes its schema.
+    const struct {
+        const TServicoTeste* Servico;
+        QByteArray Mensagem;
+        const char* CStat;
+    } casos[] = {
+        {&kStatus, "<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>7</tpAmb>"
+                   "<cUF>99</cUF><xServ>STATUS</xServ></consStatServ>", "215"},
+        {&kAutorizacao, "<enviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><idLote>x</idLote>"
+                        "<indSinc>1</indSinc><NFe><infNFe><ide><cUF>99</cUF><tpAmb>9</tpAmb></ide></infNFe></NFe></enviNFe>",
+         "225"},
+        {&kRecibo, "<consReciNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>0</tpAmb>"
+                   "<nRec>12 &lt;x&gt;</nRec></consReciNFe>", "215"},
+        {&kConsulta, "<consSitNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb></tpAmb>"
+                     "<xServ>CONSULTAR</xServ><chNFe>35abc</chNFe></consSitNFe>", "215"},
+        {&kInutilizacao, "<inutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><infInut Id=\"x\">"
+                         "<tpAmb>3</tpAmb><cUF>00</cUF><ano>2026</ano><CNPJ>1</CNPJ><mod>99</mod><serie>-1</serie>"
+                         "<nNFIni>0</nNFIni><nNFFin>x</nNFFin></infInut></inutNFe>", "215"},
+        {&kEvento, "<envEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\"><idLote>abc</idLote>"
+                   "<evento versao=\"1.00\"><infEvento><cOrgao>00</cOrgao><chNFe>1</chNFe><tpEvento>1</tpEvento>"
+                   "</infEvento></evento></envEvento>", "215"},
+    };
+    for (const auto& c : casos) EXPECT_EQ(CStat(Chamar(*c.Servico, c.Mensagem)), c.CStat) << c.Servico->Nome;
+}
+
+TEST_F(SimuladorRegras, EnvelopeComNamespaceDeOutroServicoEhFalhaDoCliente) {
+    auto& ssl = SSLPedidos();
+    QByteArray envelope = EnvelopeSoap(QStringLiteral("NFeStatusServico4"), ConsStatServ());
+    const QByteArray corpo = ssl.Enviar(envelope, Sefaz->Url(QStringLiteral("NFeConsultaProtocolo4")),
+                                        QStringLiteral("acao"), {}, {}, false);
+    EXPECT_EQ(ssl.HTTPResultCode(), 500);
+    EXPECT_TRUE(corpo.contains("<soap:Value>soap:Sender</soap:Value>")) << S(corpo);
+    EXPECT_TRUE(corpo.contains("Namespace de nfeDadosMsg")) << S(corpo);
+    // A message of another service in the right namespace: also the client's.
+    envelope = EnvelopeSoap(QStringLiteral("NFeConsultaProtocolo4"), ConsStatServ());
+    EXPECT_TRUE(ssl.Enviar(envelope, Sefaz->Url(QStringLiteral("NFeConsultaProtocolo4")), QStringLiteral("acao"), {}, {}, false)
+                    .contains("soap:Sender"));
+    // The service's own failure is the receiver's.
+    Sefaz->Programar(QStringLiteral("status"), {QStringLiteral("http500")});
+    EXPECT_TRUE(ssl.Enviar(EnvelopeSoap(QStringLiteral("NFeStatusServico4"), ConsStatServ()), Sefaz->Url(),
+                           QStringLiteral("acao"), {}, {}, false)
+                    .contains("soap:Receiver"));
+}
+
+TEST_F(SimuladorRegras, MisturaSemeadaEhReprodutivel) {
+    auto sequencia = [&](quint32 semente) {
+        Sefaz->Misturar(QStringLiteral("status"),
+                        {{QStringLiteral("normal"), 2}, {QStringLiteral("108"), 1}, {QStringLiteral("656"), 1}}, semente);
+        QByteArrayList codigos;
+        for (int i = 0; i < 12; ++i) codigos << CStat(Chamar(kStatus, ConsStatServ()));
+        return codigos;
+    };
+    const QByteArrayList primeira = sequencia(7);
+    EXPECT_EQ(sequencia(7), primeira);
+    EXPECT_TRUE(primeira.contains("107") && primeira.contains("108") && primeira.contains("656"))
+        << S(primeira.join(' '));
+    // A queued behaviour comes before the mix; "normal" ends both.
+    Sefaz->Programar(QStringLiteral("status"), {QStringLiteral("109")});
+    EXPECT_EQ(CStat(Chamar(kStatus, ConsStatServ())), "109");
+    ASSERT_EQ(Sefaz->Comando(QStringLiteral("normal")), QStringLiteral("OK"));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(CStat(Chamar(kStatus, ConsStatServ())), "107");
+    EXPECT_THROW(Sefaz->Programar(QStringLiteral("status"), {QStringLiteral("talvez")}), std::runtime_error);
+}
+
+TEST(SimuladorEstado, DocumentosRecibosEContadoresSobrevivemAoReinicio) {
+    TOpcoesSimulador o;
+    o.ArquivoEstado = QDir(NovaPastaTemporaria()).filePath(QStringLiteral("estado.json"));
+    const TDocumentoAssinado a = NFCeAssinada(Nota(400)), b = NFCeAssinada(Nota(401)), c = NFCeAssinada(Nota(402));
+    auto enviar = [](TSimuladorSefaz& s, const char* servico, const QByteArray& msg) {
+        return SSLPedidos().Enviar(EnvelopeSoap(QString::fromLatin1(servico), msg), s.Url(QString::fromLatin1(servico)),
+                                   QStringLiteral("acao"));
+    };
+    QString nRec;
+    {
+        TSimuladorSefaz sefaz(o);
+        (void)enviar(sefaz, "NFeAutorizacao4", EnviNFe({a.Xml}));
+        nRec = QString::fromUtf8(ValorXml(enviar(sefaz, "NFeAutorizacao4", EnviNFe({b.Xml, c.Xml}, false)), "nRec"));
+        ASSERT_EQ(nRec.size(), 15);
+    }
+    TSimuladorSefaz sefaz(o);
+    EXPECT_EQ(ValorXml(enviar(sefaz, "NFeConsultaProtocolo4", ConsSitNFe(a.Chave)), "cStat"), "100");
+    EXPECT_EQ(ValorXml(enviar(sefaz, "NFeRetAutorizacao4", ConsReciNFe(nRec)), "cStat"), "105");
+    EXPECT_EQ(ValorXml(enviar(sefaz, "NFeRetAutorizacao4", ConsReciNFe(nRec)), "cStat"), "104");
+    EXPECT_EQ(ValorXml(ElementoXml(enviar(sefaz, "NFeAutorizacao4", EnviNFe({a.Xml})), "infProt"), "cStat"), "204");
+    EXPECT_EQ(sefaz.RequisicoesAutorizacao(a.Chave), 2);
+    EXPECT_EQ(sefaz.RequisicoesAutorizacao(b.Chave), 1);
+}
+
+} // namespace
