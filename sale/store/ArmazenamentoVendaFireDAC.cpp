@@ -411,60 +411,49 @@ void TArmazenamentoVendaFireDAC::Lembrar(const TUnidadeTrabalho& u, const TGrava
 }
 
 // Only payments the command changed are written; the stored sale says what
-// their rows hold. Rows are never deleted and belong to one sale forever.
+// their rows hold. Rows are never deleted, belong to one sale forever and
+// keep their intermediary; the approval time is that of the first write
+// that finds the payment approved.
 void TArmazenamentoVendaFireDAC::SalvarPagamentos(TUnidadeTrabalho& u, const TDadosVenda& antes,
                                                   const TDadosVenda& dados) {
     for (const TPagamentoVenda& p : dados.Pagamentos) {
         const QString intermediador = IntermediadorParaJSON(p.Intermediador);
-        const TPagamentoVenda* anterior = AcharPagamento(antes, p.ID);
-        if (anterior) {
+        if (const TPagamentoVenda* anterior = AcharPagamento(antes, p.ID)) {
             if (IntermediadorParaJSON(anterior->Intermediador) != intermediador)
                 Conflito(u"Identidade do intermediador do pagamento nao pode ser alterada");
             if (MesmoPagamentoGravado(*anterior, p)) continue;
-        }
-        const QString estado = NomeEstadoPagamento(p.Estado);
-        // The approval time is that of the first write that finds the payment approved.
-        const auto atualizar = [&] {
-            return u.Executar(
-                QStringLiteral("update TB_PDV_PAGAMENTO set CHAVE_COMANDO = :K, ID_FINALIZADORA = :F, "
-                               "ESTADO = :ESTADO, VALOR = :VALOR, IDENTIFICACAO_EXTERNA = :EXTERNO, "
-                               "DADOS_RECUPERACAO = :RECUPERACAO, APROVADO_EM = coalesce(APROVADO_EM, "
-                               "iif(cast(:ESTADO as varchar(25)) = 'APROVADO', CURRENT_TIMESTAMP, null)) "
-                               "where ID = :ID and ID_VENDA = :V"),
-                {{"K", p.ChaveComando},
-                 {"F", p.IDFinalizadora},
-                 {"ESTADO", estado},
-                 {"VALOR", p.Valor},
-                 {"EXTERNO", p.IdentificacaoExterna},
-                 {"RECUPERACAO", p.DadosRecuperacao},
-                 {"ID", p.ID},
-                 {"V", dados.ID}});
-        };
-        if (anterior && atualizar() == 1) continue;
-        // A payment new to the sale (or a row the sale never wrote).
-        if (const auto linha = u.Registro(
-                QStringLiteral("select ID_VENDA, INTERMEDIADOR_JSON from TB_PDV_PAGAMENTO where ID = :ID"),
-                {{"ID", p.ID}})) {
+        } else if (const auto linha = u.Registro(
+                       QStringLiteral("select ID_VENDA, INTERMEDIADOR_JSON from TB_PDV_PAGAMENTO where ID = :ID"),
+                       {{"ID", p.ID}})) {
             if (linha->Texto("ID_VENDA") != dados.ID) Conflito(u"Pagamento pertence a outra venda");
             if (linha->Texto("INTERMEDIADOR_JSON") != intermediador)
                 Conflito(u"Identidade do intermediador do pagamento nao pode ser alterada");
-            atualizar();
-            continue;
         }
-        u.Executar(QStringLiteral("insert into TB_PDV_PAGAMENTO (ID, ID_VENDA, CHAVE_COMANDO, ID_FINALIZADORA, "
-                                  "ESTADO, VALOR, IDENTIFICACAO_EXTERNA, DADOS_RECUPERACAO, INTERMEDIADOR_JSON, "
-                                  "APROVADO_EM) values (:ID, :V, :K, :F, :ESTADO, :VALOR, :EXTERNO, :RECUPERACAO, "
-                                  ":INTERMEDIADOR, iif(cast(:ESTADO as varchar(25)) = 'APROVADO', "
-                                  "CURRENT_TIMESTAMP, null))"),
-                   {{"ID", p.ID},
-                    {"V", dados.ID},
-                    {"K", p.ChaveComando},
-                    {"F", p.IDFinalizadora},
-                    {"ESTADO", estado},
-                    {"VALOR", p.Valor},
-                    {"EXTERNO", p.IdentificacaoExterna},
-                    {"RECUPERACAO", p.DadosRecuperacao},
-                    {"INTERMEDIADOR", NuloSeVazio(intermediador)}});
+        u.Executar(
+            QStringLiteral(
+                "merge into TB_PDV_PAGAMENTO P using (select cast(:ID as varchar(36)) as ID, "
+                "cast(:V as varchar(36)) as ID_VENDA, cast(:K as varchar(64)) as CHAVE_COMANDO, "
+                "cast(:F as integer) as ID_FINALIZADORA, cast(:ESTADO as varchar(25)) as ESTADO, "
+                "cast(:VALOR as numeric(18,2)) as VALOR, cast(:EXTERNO as varchar(500)) as IDENTIFICACAO_EXTERNA, "
+                "cast(:RECUPERACAO as blob sub_type text) as DADOS_RECUPERACAO, "
+                "cast(:INTERMEDIADOR as varchar(2000)) as INTERMEDIADOR_JSON from RDB$DATABASE) N on P.ID = N.ID "
+                "when matched then update set CHAVE_COMANDO = N.CHAVE_COMANDO, ID_FINALIZADORA = N.ID_FINALIZADORA, "
+                "ESTADO = N.ESTADO, VALOR = N.VALOR, IDENTIFICACAO_EXTERNA = N.IDENTIFICACAO_EXTERNA, "
+                "DADOS_RECUPERACAO = N.DADOS_RECUPERACAO, APROVADO_EM = coalesce(P.APROVADO_EM, "
+                "iif(N.ESTADO = 'APROVADO', CURRENT_TIMESTAMP, null)) "
+                "when not matched then insert (ID, ID_VENDA, CHAVE_COMANDO, ID_FINALIZADORA, ESTADO, VALOR, "
+                "IDENTIFICACAO_EXTERNA, DADOS_RECUPERACAO, INTERMEDIADOR_JSON, APROVADO_EM) values (N.ID, "
+                "N.ID_VENDA, N.CHAVE_COMANDO, N.ID_FINALIZADORA, N.ESTADO, N.VALOR, N.IDENTIFICACAO_EXTERNA, "
+                "N.DADOS_RECUPERACAO, N.INTERMEDIADOR_JSON, iif(N.ESTADO = 'APROVADO', CURRENT_TIMESTAMP, null))"),
+            {{"ID", p.ID},
+             {"V", dados.ID},
+             {"K", p.ChaveComando},
+             {"F", p.IDFinalizadora},
+             {"ESTADO", NomeEstadoPagamento(p.Estado)},
+             {"VALOR", p.Valor},
+             {"EXTERNO", p.IdentificacaoExterna},
+             {"RECUPERACAO", p.DadosRecuperacao},
+             {"INTERMEDIADOR", NuloSeVazio(intermediador)}});
     }
 }
 

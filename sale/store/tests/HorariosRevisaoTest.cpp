@@ -1,6 +1,7 @@
 // What the sale tables record besides the sale: when each payment was
-// created and approved, when each command ran, and the coupon's revision
-// towards the back office, kept by the database itself.
+// created and approved (its row staying with one sale and one
+// intermediary), when each command ran, and the coupon's revision towards
+// the back office, kept by the database itself.
 #include <gtest/gtest.h>
 
 #include "sale/store/tests/BancoVendaTeste.h"
@@ -38,6 +39,36 @@ TEST_F(HorariosRevisaoTest, PagamentoGuardaCriacaoEAprovacao) {
     // Each journaled command says when it ran.
     EXPECT_EQ(Contar("TB_PDV_COMANDO", "EXECUTADO_EM is null or EXECUTADO_EM <> REGISTRADO_EM"), 0);
     EXPECT_EQ(Contar("TB_PDV_COMANDO"), 7);
+}
+
+TEST_F(HorariosRevisaoTest, LinhaDoPagamentoNaoMudaDeVendaNemDeIntermediador) {
+    TServicoVendas& s = *FLoja.Servico;
+    for (const char* id : {"V1", "V2"}) {
+        FAgora = FAgora.addSecs(1);
+        s.Abrir(id, QStringLiteral("AB-") + id, Terminal, Operador, 1);
+        s.AdicionarItem(id, QStringLiteral("C1-") + id, Item("I1", "1", "10"));
+        s.IniciarPagamentos(id, QStringLiteral("C2-") + id);
+    }
+    s.CriarPagamento("V2", "C3", Pagamento("P1", TMeioPagamentoVenda::mpDinheiro, "10"));
+    // Rows the snapshot of V1 does not know (written by hand here).
+    Sql("insert into TB_PDV_PAGAMENTO (ID, ID_VENDA, ESTADO, VALOR, INTERMEDIADOR_JSON) "
+        "values ('P8', 'V1', 'RECUSADO', 1, '{\"versao\":1}')");
+    Sql("insert into TB_PDV_PAGAMENTO (ID, ID_VENDA, ESTADO, VALOR) values ('P9', 'V1', 'RECUSADO', 1)");
+    struct TCaso {
+        const char* Pagamento;
+        const char* Mensagem;
+    };
+    for (const TCaso c : {TCaso{"P1", "Pagamento pertence a outra venda"},
+                          TCaso{"P8", "Identidade do intermediador do pagamento nao pode ser alterada"}})
+        EXPECT_RECUSA(s.CriarPagamento("V1", QStringLiteral("C-") + c.Pagamento,
+                                       Pagamento(c.Pagamento, TMeioPagamentoVenda::mpDinheiro, "10")),
+                      EConflitoVenda, c.Mensagem);
+    // A row of the same sale with the same identity takes the sale's payment.
+    s.CriarPagamento("V1", "C-P9", Pagamento("P9", TMeioPagamentoVenda::mpDinheiro, "10"));
+    EXPECT_EQ(Valor("select ID_VENDA || '/' || ESTADO || '/' || VALOR from TB_PDV_PAGAMENTO where ID = 'P9'")
+                  .ComoTexto(),
+              "V1/CRIADO/10.00");
+    EXPECT_EQ(Valor("select ID_VENDA || '/' || ESTADO from TB_PDV_PAGAMENTO where ID = 'P1'").ComoTexto(), "V2/CRIADO");
 }
 
 TEST_F(HorariosRevisaoTest, CupomGanhaRevisaoAcadaMudancaQueARetaguardaRecebe) {
