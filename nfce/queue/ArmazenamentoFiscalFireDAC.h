@@ -121,6 +121,11 @@ void ExecutarComReservaFiscal(BancoDados::TConexao& conexao, const TReservaFisca
 void VerificarLimiteComunicacaoFiscal(TUnidadeTrabalho& unidade, const QString& chave, const QString& cnpj,
                                       int ambiente, const QString& acao);
 
+// Writes the rate guard's lock row when it is missing, in a transaction of
+// its own: a database that got the table from the schema completion at
+// start-up gets objects but not their fixed rows. The fiscal start-up calls it.
+void GarantirTravaComunicacaoFiscal(BancoDados::TConexao& conexao);
+
 // A new GUID text of 36 characters without braces.
 QString NovoIdentificadorFiscal();
 

@@ -19,11 +19,8 @@ struct TFontesOpcionais {
 };
 
 TFontesOpcionais FontesOpcionais(TUnidadeTrabalho& u) {
-    const auto r = u.Registro(QStringLiteral(
-        "select (select count(*) from RDB$RELATIONS where RDB$RELATION_NAME in ('TB_PDV_FISC_LEG_TENT', "
-        "'TB_PDV_FISC_LEG_RES')) as LEGADO, (select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = "
-        "'TB_PDV_CANCEL_HIST_CONS') as HISTORICO from RDB$DATABASE"));
-    return {r->Inteiro("LEGADO") == 2, r->Inteiro("HISTORICO") == 1};
+    return {u.TabelaExiste(QStringLiteral("TB_PDV_FISC_LEG_TENT")) && u.TabelaExiste(QStringLiteral("TB_PDV_FISC_LEG_RES")),
+            u.TabelaExiste(QStringLiteral("TB_PDV_CANCEL_HIST_CONS"))};
 }
 
 // Seconds from now until the moment M of the subquery plus 3601 s, rounded
@@ -113,6 +110,17 @@ void VerificarLimiteComunicacaoFiscal(TUnidadeTrabalho& u, const QString& chave,
         const int espera = Espera(u, QStringLiteral("select min(I) as M from (") + inicios + QStringLiteral(") Y"),
                                   {{"K", chave}, {"AMB", ambiente}});
         throw EComunicacaoFiscalAdiada(std::max(espera, 1));
+    }
+}
+
+void GarantirTravaComunicacaoFiscal(TConexao& conexao) {
+    try {
+        TUnidadeTrabalho u(conexao, nullptr);
+        u.Executar(QStringLiteral("insert into TB_PDV_FISC_LIM_TRAVA (ID) select 1 from RDB$DATABASE where not exists "
+                                  "(select 1 from TB_PDV_FISC_LIM_TRAVA where ID = 1)"));
+        u.Confirmar();
+    } catch (const EBancoDados& e) {
+        if (!e.ViolacaoChaveUnica()) throw; // another terminal wrote it meanwhile
     }
 }
 

@@ -1,6 +1,6 @@
 #include "nfce/sefaz/DFeWebService.h"
 
-#include "nfce/sefaz/ssl/DFeException.h"
+#include "nfce/document/DFeException.h"
 
 #include <QDateTime>
 
@@ -193,6 +193,11 @@ void TDFeWebService::EnviarDados() {
                 RetornoWS.clear();
                 break;
             }
+            // Only a request that went out can have an unknown outcome; a
+            // failure before sending stays a plain transport error.
+            if (!FPDFeOwner.OnTransmit && !ssl.SSLHttpClass().RequisicaoEnviada() &&
+                !FPDFeOwner.SSL().TimeOutPorThread)
+                throw;
             if (TempoEsgotado(interno)) throw EKacDFeExceptionTimeOut(QStringLiteral("Connection Time Out"));
             throw;
         }

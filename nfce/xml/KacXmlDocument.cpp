@@ -7,6 +7,7 @@
 #include <libxml/xmlsave.h>
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 
 namespace Kestro::PDV::Fiscal::Xml {
@@ -605,6 +606,19 @@ QString TKacXmlNode::OuterXml() const {
     if (!FNativo)
         return {};
     return QString::fromUtf8(Serializar(FNativo, FNativo->doc, XML_SAVE_NO_EMPTY | XML_SAVE_NO_DECL));
+}
+
+QString TKacXmlNode::OuterXmlAutonomo() const {
+    if (!FNativo)
+        return {};
+    // A copy into a document of its own declares, on the copy's root, every
+    // namespace it uses from outside.
+    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(xmlNewDoc(BAD_CAST "1.0"), &xmlFreeDoc);
+    xmlNodePtr copia = xmlDocCopyNode(FNativo, doc.get(), 1);
+    if (!copia)
+        throw EKacXmlException(QStringLiteral("Falha ao copiar o elemento XML"));
+    xmlDocSetRootElement(doc.get(), copia);
+    return QString::fromUtf8(Serializar(copia, doc.get(), XML_SAVE_NO_EMPTY | XML_SAVE_NO_DECL));
 }
 
 } // namespace Kestro::PDV::Fiscal::Xml

@@ -93,6 +93,9 @@ public:
     // The element and its content as text (UTF-8, no declaration, no
     // indentation, empty elements as start and end tag).
     QString OuterXml() const;
+    // The same as a document of its own: namespaces declared on ancestors
+    // and used inside are declared on the element itself.
+    QString OuterXmlAutonomo() const;
 
     _xmlNode* NativeHandle() const { return FNativo; }
 

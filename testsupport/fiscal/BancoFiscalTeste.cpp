@@ -9,10 +9,6 @@ namespace Kestro::Teste {
 
 using namespace BancoDados;
 
-TModeloBanco ModeloEsquemaPDV() {
-    return ModeloDeScripts(QStringLiteral("esquema"), PastaFontes() + QStringLiteral("/foundation/schema/SCRIPTS"));
-}
-
 TBancoFiscalTeste::TBancoFiscalTeste(TParametrosConexao parametros) : FParametros(std::move(parametros)) {}
 
 std::shared_ptr<TConexao> TBancoFiscalTeste::NovaConexao() const {

@@ -10,6 +10,7 @@
 #include "foundation/database/Transacao.h"
 #include "nfce/emission/DocumentosFiscais.h"
 #include "testsupport/database/BancoTeste.h"
+#include "testsupport/database/EsquemaTeste.h"
 
 namespace Kestro::Teste {
 
@@ -19,9 +20,6 @@ inline constexpr int AmbienteFiscalTeste = 2;
 inline constexpr int SerieFiscalTeste = 1;
 inline constexpr int TerminalFiscalTeste = 3;
 inline constexpr int OperadorFiscalTeste = 7;
-
-// The schema of the program (foundation/schema/SCRIPTS).
-TModeloBanco ModeloEsquemaPDV();
 
 struct TVendaFiscalTeste {
     QString Venda;

@@ -6,7 +6,7 @@
 #include "nfce/queue/RecuperacaoNFCe.h"
 #include "nfce/sefaz/DFeWebService.h"
 #include "nfce/sefaz/KacDFe.h"
-#include "nfce/sefaz/ssl/DFeException.h"
+#include "nfce/document/DFeException.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/certificates/CertificadosTeste.h"
 #include "testsupport/sefaz_simulator/PedidosSefaz.h"

@@ -212,7 +212,7 @@ TEST(CalendarioFiscal, PrazoDeUmaNFCeOfflineEscritaEAssinada) {
 }
 
 TEST(CalendarioFiscal, CatalogoDoTerminal) {
-    auto banco = Kestro::Teste::TBancoTeste::Novo(Kestro::Teste::ModeloEsquemaPDV());
+    auto banco = Kestro::Teste::TBancoTeste::Novo(Kestro::Teste::ModeloEsquema());
     auto conexao = std::make_unique<BancoDados::TConexao>(banco.Parametros());
     conexao->Abrir();
     using Configuracao::TValorConfiguracaoPDV;

@@ -16,7 +16,7 @@ const QString Motivo = QStringLiteral("Problemas tecnicos de comunicacao com a S
 class ContingenciaFiscal : public ::testing::Test {
 protected:
     void SetUp() override {
-        FBanco = Kestro::Teste::TBancoTeste::Novo(Kestro::Teste::ModeloEsquemaPDV());
+        FBanco = Kestro::Teste::TBancoTeste::Novo(Kestro::Teste::ModeloEsquema());
         FDados = std::make_unique<Kestro::Teste::TBancoFiscalTeste>(FBanco.Parametros());
         FConexao = FDados->NovaConexao();
         FContingencia = std::make_unique<TContingenciaFiscalFireDAC>(FConexao);

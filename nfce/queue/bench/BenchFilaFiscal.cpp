@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
     TConexao::CriarBanco(p, criacao);
     auto conexao = std::make_shared<TConexao>(p);
     conexao->Abrir();
-    Kestro::Teste::ModeloEsquemaPDV().Preparar(*conexao);
+    Kestro::Teste::ModeloEsquema().Preparar(*conexao);
     const QStringList pendencias = CriarFila(*conexao, linhas);
 
     QElapsedTimer selecao;

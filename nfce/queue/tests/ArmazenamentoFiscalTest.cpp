@@ -216,6 +216,10 @@ TEST_F(LimiteComunicacao, TravaDoLimite) {
     FDados->Sql(QStringLiteral("delete from TB_PDV_FISC_LIM_TRAVA"));
     EXPECT_EQ(Falha([&] { (void)Consultar(); }), QStringLiteral("Trava de comunicacao fiscal nao inicializada"));
     EXPECT_EQ(FDados->Contar(QStringLiteral("TB_PDV_FISCAL_TENTATIVA")), 0);
+    // The fiscal start-up writes the row a completed schema lacks.
+    GarantirTravaComunicacaoFiscal(*conexao2);
+    GarantirTravaComunicacaoFiscal(*conexao2);
+    EXPECT_TRUE(Consultar());
 }
 
 } // namespace

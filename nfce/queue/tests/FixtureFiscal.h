@@ -13,8 +13,6 @@
 #include "nfce/queue/ProcessarNFCe.h"
 #include "testsupport/fiscal/BancoFiscalTeste.h"
 
-inline void PrintTo(const QString& texto, std::ostream* os) { *os << '"' << texto.toStdString() << '"'; }
-
 namespace Kestro::PDV::Fiscal::Teste {
 
 using Kestro::Teste::TBancoFiscalTeste;
@@ -89,7 +87,7 @@ private:
 class FixtureFiscal : public ::testing::Test {
 protected:
     void SetUp() override {
-        FBanco = Kestro::Teste::TBancoTeste::Novo(Kestro::Teste::ModeloEsquemaPDV());
+        FBanco = Kestro::Teste::TBancoTeste::Novo(Kestro::Teste::ModeloEsquema());
         FDados = std::make_unique<TBancoFiscalTeste>(FBanco.Parametros());
         FConexao = FDados->NovaConexao();
         FArmazenamento = std::make_shared<TArmazenamentoFiscalFireDAC>(FConexao);

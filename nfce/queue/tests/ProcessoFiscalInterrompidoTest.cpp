@@ -7,7 +7,7 @@
 
 #include "sale/ServicoVendas.h"
 #include "sale/store/ArmazenamentoVendaFireDAC.h"
-#include "sale/tests/VendaTesteUtil.h"
+#include "testsupport/sale/VendaTesteUtil.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/fiscal/GatewayNFCeSimulador.h"
 #include "testsupport/sefaz_simulator/SimuladorSefaz.h"
@@ -67,7 +67,7 @@ TEST_F(ProcessoFiscalInterrompido, MortoEmCadaFronteiraTerminaSemSegundoNumeroNe
         SCOPED_TRACE(c.Marco);
         semente += 100;
         const QString marco = QString::fromLatin1(c.Marco);
-        Kestro::Teste::TBancoTeste banco = Kestro::Teste::TBancoTeste::Novo(Kestro::Teste::ModeloEsquemaPDV());
+        Kestro::Teste::TBancoTeste banco = Kestro::Teste::TBancoTeste::Novo(Kestro::Teste::ModeloEsquema());
         TBancoFiscalTeste dados(banco.Parametros());
         dados.SemearNumeracao(semente);
         const TVendaFiscalTeste venda = dados.VendaConcluida();
@@ -128,7 +128,7 @@ TEST_F(ProcessoFiscalInterrompido, VendaConcluidaPelaLojaEAutorizadaPeloSimulado
     // The sale store writes the queue row in the sale's transaction; the
     // processing works it off against the simulator.
     using namespace Kestro::PDV::Vendas;
-    Kestro::Teste::TBancoTeste banco = Kestro::Teste::TBancoTeste::Novo(Kestro::Teste::ModeloEsquemaPDV());
+    Kestro::Teste::TBancoTeste banco = Kestro::Teste::TBancoTeste::Novo(Kestro::Teste::ModeloEsquema());
     TBancoFiscalTeste dados(banco.Parametros());
     dados.SemearNumeracao(77);
     dados.Sql(QStringLiteral("insert into TB_PRODUTO (ID_PRODUTO, DESCRICAO, UNIDADE, VL_UNITARIO, QT_ESTOQUE) values "

@@ -1,6 +1,6 @@
 #include "nfce/sefaz/ssl/DFeHttpCurl.h"
 
-#include "nfce/sefaz/ssl/DFeException.h"
+#include "nfce/document/DFeException.h"
 #include "nfce/sefaz/ssl/DFeSSL.h"
 #include "nfce/sefaz/ssl/internal/ContextoCertificado.h"
 #include "nfce/sefaz/ssl/internal/LogHttp.h"
@@ -352,6 +352,7 @@ void TDFeHttpCurl::Execute() {
     HeaderResp.clear();
     FDetalheErro.clear();
     FAbortar = false;
+    FpRequisicaoEnviada = false;
     if (FpEncerrado) {
         FpInternalErrorCode = 12017;
         throw EKacDFeException(QStringLiteral("Conexão foi abortada"));
@@ -476,10 +477,16 @@ void TDFeHttpCurl::Execute() {
     curl_easy_setopt(h, CURLOPT_CLOSESOCKETFUNCTION, &FecharSocket);
     curl_easy_setopt(h, CURLOPT_CLOSESOCKETDATA, &dados);
 
+    FpRequisicaoEnviada = false;
     const CURLcode rc = curl_easy_perform(h);
     long status = 0, verificacao = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_getinfo(h, CURLINFO_SSL_VERIFYRESULT, &verificacao);
+    // Whether the whole body reached the connection: what tells a failure
+    // before sending from an unknown outcome.
+    curl_off_t enviado = 0;
+    curl_easy_getinfo(h, CURLINFO_SIZE_UPLOAD_T, &enviado);
+    FpRequisicaoEnviada = enviado >= curl_off_t(DataReq.size()) && (enviado > 0 || status > 0);
     curl_easy_cleanup(h);
     curl_slist_free_all(cabecalhos);
     if (status > 0) dados.LogRecebimento();

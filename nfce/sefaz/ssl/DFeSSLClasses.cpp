@@ -1,6 +1,6 @@
 #include "nfce/sefaz/ssl/DFeSSLClasses.h"
 
-#include "nfce/sefaz/ssl/DFeException.h"
+#include "nfce/document/DFeException.h"
 #include "nfce/sefaz/ssl/DFeSSL.h"
 
 #include <QFile>
@@ -96,6 +96,7 @@ void TDFeSSLHttpClass::Clear() {
     HeaderResp.clear();
     FpHTTPResultCode = 0;
     FpInternalErrorCode = 0;
+    FpRequisicaoEnviada = false;
     URL.clear();
     Method.clear();
     SoapAction.clear();
@@ -130,6 +131,7 @@ void TDFeSSLHttpClass::ConfigurarConexao() {
     DataResp.clear();
     FpHTTPResultCode = 0;
     FpInternalErrorCode = 0;
+    FpRequisicaoEnviada = false;
 }
 
 void TDFeSSLHttpClass::Execute() { ConfigurarConexao(); }
@@ -163,8 +165,11 @@ QByteArray TDFeSSLHttpClass::Enviar(const QByteArray& conteudo, const QString& u
                                 .arg(FpInternalErrorCode)
                                 .arg(FpHTTPResultCode)
                                 .arg(UrlSemCredenciais(url), LastErrorDesc(), TrechoCorpo(DataResp));
-        // A time-out keeps its class: the request may have been processed.
-        if (FpInternalErrorCode == 12002) throw EKacDFeExceptionTimeOut(msg);
+        // A request that went out whole without an answer coming back may
+        // have been processed: its own classes. Before that: not sent.
+        const bool semResposta = FpRequisicaoEnviada && FpInternalErrorCode != 0 && FpInternalErrorCode != 12017;
+        if (semResposta && FpInternalErrorCode == 12002) throw EKacDFeExceptionTimeOut(msg);
+        if (semResposta) throw EKacDFeExceptionSemResposta(msg);
         throw EKacDFeException(msg);
     }
     return resposta;

@@ -116,6 +116,9 @@ public:
 
     int HTTPResultCode() const { return FpHTTPResultCode; }
     int InternalErrorCode() const { return FpInternalErrorCode; }
+    // True when the last exchange sent its whole request body before it
+    // failed or ended (an answer that did not come is then an unknown outcome).
+    bool RequisicaoEnviada() const { return FpRequisicaoEnviada; }
 
     QByteArray DataReq;
     QByteArray DataResp;
@@ -134,6 +137,7 @@ protected:
     TDFeSSL& FpDFeSSL;
     int FpHTTPResultCode = 0;
     int FpInternalErrorCode = 0;
+    bool FpRequisicaoEnviada = false;
     std::atomic<bool> FpEncerrado{false};
 };
 

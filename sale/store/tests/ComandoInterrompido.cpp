@@ -8,7 +8,7 @@
 
 #include "sale/ServicoVendas.h"
 #include "sale/store/ArmazenamentoVendaFireDAC.h"
-#include "sale/store/tests/BancoVendaTeste.h"
+#include "testsupport/sale/store/BancoVendaTeste.h"
 #include "testsupport/TesteUtil.h"
 
 using namespace Kestro;
