@@ -53,7 +53,8 @@ QByteArray MatarAposMarco(const QString& programa, const QStringList& argumentos
 void AnunciarEAguardar(const char* marco) {
     std::printf("%s\n", marco);
     std::fflush(stdout);
-    for (;;) QThread::sleep(60);
+    for (;;)
+        QThread::sleep(60);
 }
 
 QByteArray MatarQuando(const QString& programa, const QStringList& argumentos,

@@ -12,7 +12,8 @@ using namespace BancoDados;
 namespace {
 
 std::shared_ptr<TConexao> ExigirConexao(std::shared_ptr<TConexao> conexao) {
-    if (!conexao) throw EArgumentNilException(QStringLiteral("Conexao"));
+    if (!conexao)
+        throw EArgumentNilException(QStringLiteral("Conexao"));
     return conexao;
 }
 
@@ -37,7 +38,8 @@ TPeriodoAberto LerPeriodoAberto(TTransacao& tx, const QString& cnpj, int ambient
                        "C.ID = A.ID_PERIODO where A.CNPJ = :C and A.AMBIENTE = :A and A.SERIE = :S and "
                        "C.ENCERRADA_EM is null"),
         {{"C", cnpj}, {"A", ambiente}, {"S", serie}});
-    if (!r) return aberto;
+    if (!r)
+        return aberto;
     aberto.Periodo = {r->Texto("ID"), r->Texto("MOTIVO"), r->DataHora("INICIO")};
     aberto.EmEspera = r->Inteiro("EM_ESPERA") == 1;
     return aberto;
@@ -50,7 +52,8 @@ TContingenciaFiscalFireDAC::TContingenciaFiscalFireDAC(std::shared_ptr<TConexao>
 
 template <typename F>
 auto TContingenciaFiscalFireDAC::EmTransacaoPropria(F&& acao) {
-    if (FConexao->EmTransacao()) throw EDocumentoFiscal(QStringLiteral("Contingencia exige transacao propria"));
+    if (FConexao->EmTransacao())
+        throw EDocumentoFiscal(QStringLiteral("Contingencia exige transacao propria"));
     TTransacao tx = FConexao->IniciarTransacao(TOpcoesTransacao::Padrao());
     auto resultado = acao(tx);
     tx.Confirmar();
@@ -66,7 +69,8 @@ TPeriodoContingencia TContingenciaFiscalFireDAC::Ativar(const QString& cnpj, int
     return EmTransacaoPropria([&](TTransacao& tx) {
         TravarContador(tx, cnpj, ambiente, serie);
         const TPeriodoAberto aberto = LerPeriodoAberto(tx, cnpj, ambiente, serie);
-        if (!aberto.Periodo.ID.isEmpty()) return aberto.Periodo;
+        if (!aberto.Periodo.ID.isEmpty())
+            return aberto.Periodo;
         const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
         tx.Executar(QStringLiteral("insert into TB_PDV_CONTINGENCIA (ID, CNPJ, AMBIENTE, SERIE, TERMINAL, UF, MOTIVO, "
                                    "PROXIMA_VERIFICACAO) values (:ID, :C, :A, :S, :T, :UF, :M, dateadd(%1 second to "
@@ -86,7 +90,8 @@ TPeriodoContingencia TContingenciaFiscalFireDAC::Ativar(const QString& cnpj, int
     });
 }
 
-bool TContingenciaFiscalFireDAC::UsarOffline(const QString& cnpj, int ambiente, int serie, TPeriodoContingencia& periodo) {
+bool TContingenciaFiscalFireDAC::UsarOffline(const QString& cnpj, int ambiente, int serie,
+                                             TPeriodoContingencia& periodo) {
     periodo = {};
     const TPeriodoAberto aberto = EmTransacaoPropria([&](TTransacao& tx) {
         TravarContador(tx, cnpj, ambiente, serie);
@@ -105,16 +110,21 @@ bool TContingenciaFiscalFireDAC::UsarOffline(const QString& cnpj, int ambiente, 
 }
 
 void TContingenciaFiscalFireDAC::Encerrar(const QString& idPeriodo) {
-    if (idPeriodo.isEmpty()) return;
+    if (idPeriodo.isEmpty())
+        return;
     EmTransacaoPropria([&](TTransacao& tx) {
-        const auto identidade = tx.ConsultarRegistro(
-            QStringLiteral("select CNPJ, AMBIENTE, SERIE from TB_PDV_CONTINGENCIA where ID = :ID"), {{"ID", idPeriodo}});
-        if (!identidade) throw EDocumentoFiscal(QStringLiteral("Periodo de contingencia nao encontrado"));
+        const auto identidade =
+            tx.ConsultarRegistro(QStringLiteral("select CNPJ, AMBIENTE, SERIE from TB_PDV_CONTINGENCIA where ID = :ID"),
+                                 {{"ID", idPeriodo}});
+        if (!identidade)
+            throw EDocumentoFiscal(QStringLiteral("Periodo de contingencia nao encontrado"));
         const QString cnpj = identidade->Texto("CNPJ");
         const int ambiente = identidade->Inteiro("AMBIENTE"), serie = identidade->Inteiro("SERIE");
         TravarContador(tx, cnpj, ambiente, serie);
-        if (LerPeriodoAberto(tx, cnpj, ambiente, serie).Periodo.ID != idPeriodo) return 0;
-        tx.Executar(QStringLiteral("delete from TB_PDV_CONTINGENCIA_ATIVA where ID_PERIODO = :ID"), {{"ID", idPeriodo}});
+        if (LerPeriodoAberto(tx, cnpj, ambiente, serie).Periodo.ID != idPeriodo)
+            return 0;
+        tx.Executar(QStringLiteral("delete from TB_PDV_CONTINGENCIA_ATIVA where ID_PERIODO = :ID"),
+                    {{"ID", idPeriodo}});
         tx.Executar(QStringLiteral("update TB_PDV_CONTINGENCIA set ENCERRADA_EM = current_timestamp where ID = :ID and "
                                    "ENCERRADA_EM is null"),
                     {{"ID", idPeriodo}});
@@ -125,14 +135,16 @@ void TContingenciaFiscalFireDAC::Encerrar(const QString& idPeriodo) {
 void InicializarNumeracaoNFCe(const std::shared_ptr<TConexao>& conexao, IArmazenamentoFiscal& armazenamento,
                               const TNumeracaoTerminalNFCe& contexto, bool offline,
                               const std::function<int()>& operador, const std::function<int()>& terminal) {
-    if (!conexao) throw EArgumentNilException(QStringLiteral("Conexao"));
+    if (!conexao)
+        throw EArgumentNilException(QStringLiteral("Conexao"));
     int legado = 0;
     {
         TTransacao tx = conexao->IniciarTransacao(TOpcoesTransacao::Leitura());
-        legado = tx.ConsultarValor(QStringLiteral("select coalesce(max(DFE_NUMERO), 0) from TB_CUPOM where DFE_MODELO = 65 "
-                                                  "and DFE_SERIE = :S"),
-                                   {{"S", contexto.Serie}})
-                     .ComoInteiro();
+        legado =
+            tx.ConsultarValor(QStringLiteral("select coalesce(max(DFE_NUMERO), 0) from TB_CUPOM where DFE_MODELO = 65 "
+                                             "and DFE_SERIE = :S"),
+                              {{"S", contexto.Serie}})
+                .ComoInteiro();
         tx.Desfazer();
     }
     armazenamento.InicializarNumeracao(contexto.CNPJ, contexto.Ambiente, contexto.Serie,

@@ -19,21 +19,26 @@ namespace {
 int Fatia(const QString& chave, int inicio, int fim) {
     bool ok = false;
     const int v = chave.mid(inicio - 1, fim - inicio + 1).toInt(&ok);
-    if (!ok) throw EConvertError(QStringLiteral("'%1' nao e um valor inteiro valido").arg(chave.mid(inicio - 1, fim - inicio + 1)));
+    if (!ok)
+        throw EConvertError(
+            QStringLiteral("'%1' nao e um valor inteiro valido").arg(chave.mid(inicio - 1, fim - inicio + 1)));
     return v;
 }
 
 } // namespace
 
 void TDocumentoFiscal::CompletarIdentidadePelaChave(bool completarNumero, bool completarSerie) {
-    if (completarNumero) Numero = Fatia(Chave, 26, 34);
-    if (completarSerie) Serie = Fatia(Chave, 23, 25);
+    if (completarNumero)
+        Numero = Fatia(Chave, 26, 34);
+    if (completarSerie)
+        Serie = Fatia(Chave, 23, 25);
     CNF = Fatia(Chave, 36, 43);
     TipoEmissao = Chave.mid(34, 1) == u"9" ? TipoEmissaoOffline : TipoEmissaoNormal;
 }
 
 void TDocumentoFiscal::ValidarVinculoComVenda(const QString& venda) const {
-    if (IDVenda != venda) throw EDocumentoFiscal(QStringLiteral("Documento fiscal pertence a outra venda"));
+    if (IDVenda != venda)
+        throw EDocumentoFiscal(QStringLiteral("Documento fiscal pertence a outra venda"));
 }
 
 void TDocumentoFiscal::ValidarEstabelecimentoEAmbiente(const QString& cnpjEsperado, int ambienteEsperado) const {
@@ -68,15 +73,22 @@ bool UFComRegraRecuperacaoNFCe(const QString& uf) {
 }
 
 QString UFDaChaveNFCe(const QString& chave) {
-    if (chave.size() != 44) return {};
+    if (chave.size() != 44)
+        return {};
     for (const QChar c : chave)
-        if (c < u'0' || c > u'9') return {};
+        if (c < u'0' || c > u'9')
+            return {};
     const QStringView codigo = QStringView(chave).left(2);
-    if (codigo == u"31") return QStringLiteral("MG");
-    if (codigo == u"35") return QStringLiteral("SP");
-    if (codigo == u"41") return QStringLiteral("PR");
-    if (codigo == u"42") return QStringLiteral("SC");
-    if (codigo == u"52") return QStringLiteral("GO");
+    if (codigo == u"31")
+        return QStringLiteral("MG");
+    if (codigo == u"35")
+        return QStringLiteral("SP");
+    if (codigo == u"41")
+        return QStringLiteral("PR");
+    if (codigo == u"42")
+        return QStringLiteral("SC");
+    if (codigo == u"52")
+        return QStringLiteral("GO");
     return {};
 }
 

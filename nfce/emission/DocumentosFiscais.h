@@ -71,9 +71,9 @@ struct TDocumentoFiscal {
     QString IDPendencia;
     QString IDOriginal; // the document an offline substitute replaces; empty for the first one
     QString CNPJ;
-    QString IDVenda;    // read from the queue row
+    QString IDVenda; // read from the queue row
     QString IDPeriodoContingencia;
-    int Ambiente = 0;   // 1 production, 2 homologation
+    int Ambiente = 0; // 1 production, 2 homologation
     int Serie = 0;
     int Numero = 0;
     int CNF = 0;
@@ -155,7 +155,7 @@ struct TRetornoFiscal {
     QDateTime RecebidoEm;
     bool FalhaComunicacao = false; // transient transport failure: the call may not have arrived
     int CodigoHTTP = 0;
-    int CodigoInterno = 0;         // socket or WinHTTP-style error number of the transport
+    int CodigoInterno = 0; // socket or WinHTTP-style error number of the transport
 };
 
 struct TStatusServicoNFCe {

@@ -17,14 +17,16 @@ QString Cortar(const QString& texto, int limite) { return texto.size() > limite 
 
 bool SomenteDigitos(const QString& texto) {
     for (const QChar c : texto)
-        if (c < u'0' || c > u'9') return false;
+        if (c < u'0' || c > u'9')
+            return false;
     return true;
 }
 
 void ValidarIdentidadeNumeracao(const QString& cnpj, int ambiente, int serie) {
     if (cnpj.size() != 14 || (ambiente != 1 && ambiente != 2) || serie < 0 || serie > 999)
         throw EDocumentoFiscal(QStringLiteral("Identificacao do emitente/ambiente/serie invalida"));
-    if (!SomenteDigitos(cnpj)) throw EDocumentoFiscal(QStringLiteral("CNPJ deve conter somente digitos"));
+    if (!SomenteDigitos(cnpj))
+        throw EDocumentoFiscal(QStringLiteral("CNPJ deve conter somente digitos"));
 }
 
 namespace {
@@ -39,21 +41,26 @@ const QString CondicaoReserva = QStringLiteral(
 
 void ProvarReservaFiscal(TUnidadeTrabalho& u, const TReservaFiscal& reserva, bool travar) {
     // The touch keeps the row locked until the end of the transaction.
-    const QString sql = travar ? QStringLiteral("update TB_PDV_FISCAL_PENDENCIA P set P.VERSAO_RESERVA = P.VERSAO_RESERVA")
-                               : QStringLiteral("select 1 from TB_PDV_FISCAL_PENDENCIA P");
+    const QString sql = travar
+                            ? QStringLiteral("update TB_PDV_FISCAL_PENDENCIA P set P.VERSAO_RESERVA = P.VERSAO_RESERVA")
+                            : QStringLiteral("select 1 from TB_PDV_FISCAL_PENDENCIA P");
     const BancoDados::TListaParametros parametros = {{"ID", reserva.IDPendencia},
                                                      {"VENDA", reserva.IDVenda},
                                                      {"TRAB", reserva.Trabalhador},
                                                      {"VERSAO", reserva.Versao}};
     const bool provada = travar ? u.Executar(sql + CondicaoReserva, parametros) == 1
                                 : u.Registro(sql + CondicaoReserva, parametros).has_value();
-    if (!provada) throw EReservaFiscal(QStringLiteral("Reserva fiscal ausente, expirada ou substituida"));
+    if (!provada)
+        throw EReservaFiscal(QStringLiteral("Reserva fiscal ausente, expirada ou substituida"));
 }
 
 void ExecutarComReservaFiscal(TConexao& conexao, const TReservaFiscal& reserva,
-                              const std::function<void(TUnidadeTrabalho&)>& acao, Vendas::TComandosPreparados* comandos) {
-    if (!acao) throw EArgumentNilException(QStringLiteral("Conexao/Acao"));
-    if (conexao.EmTransacao()) throw EReservaFiscal(QStringLiteral("Operacao fiscal exige transacao propria"));
+                              const std::function<void(TUnidadeTrabalho&)>& acao,
+                              Vendas::TComandosPreparados* comandos) {
+    if (!acao)
+        throw EArgumentNilException(QStringLiteral("Conexao/Acao"));
+    if (conexao.EmTransacao())
+        throw EReservaFiscal(QStringLiteral("Operacao fiscal exige transacao propria"));
     TUnidadeTrabalho u(conexao, comandos);
     ProvarReservaFiscal(u, reserva, true);
     acao(u);
@@ -64,13 +71,15 @@ TArmazenamentoFiscalFireDAC::TImpl::TImpl(std::shared_ptr<TConexao> conexao, TOp
     : Conexao(std::move(conexao)), Opcoes(std::move(opcoes)), Comandos(*Conexao) {}
 
 void TArmazenamentoFiscalFireDAC::TImpl::ExigirSemTransacao(const QString& mensagem) const {
-    if (Conexao->EmTransacao()) throw EReservaFiscal(mensagem);
+    if (Conexao->EmTransacao())
+        throw EReservaFiscal(mensagem);
 }
 
 namespace {
 
 std::shared_ptr<TConexao> ExigirConexao(std::shared_ptr<TConexao> conexao) {
-    if (!conexao) throw EArgumentNilException(QStringLiteral("Conexao"));
+    if (!conexao)
+        throw EArgumentNilException(QStringLiteral("Conexao"));
     return conexao;
 }
 
@@ -84,7 +93,8 @@ TArmazenamentoFiscalFireDAC::~TArmazenamentoFiscalFireDAC() = default;
 
 void TArmazenamentoFiscalFireDAC::InicializarNumeracao(const QString& cnpj, int ambiente, int serie, int ultimo) {
     ValidarIdentidadeNumeracao(cnpj, ambiente, serie);
-    if (ultimo < 0 || ultimo > 999999999) throw EDocumentoFiscal(QStringLiteral("Numeracao inicial invalida"));
+    if (ultimo < 0 || ultimo > 999999999)
+        throw EDocumentoFiscal(QStringLiteral("Numeracao inicial invalida"));
     FImpl->EmTransacaoPropria([&](TUnidadeTrabalho& u) {
         const auto atual = u.Registro(QStringLiteral("select ULTIMO_NUMERO from TB_PDV_FISCAL_NUMERACAO "
                                                      "where CNPJ = :CNPJ and AMBIENTE = :AMB and SERIE = :SERIE"),
@@ -118,7 +128,8 @@ bool TArmazenamentoFiscalFireDAC::TentarReservar(const QString& idPendencia, con
                     "P.PROXIMA_EXECUCAO <= current_timestamp) or (P.ESTADO = 'PROCESSANDO' and "
                     "P.RESERVADA_ATE <= current_timestamp))"),
                 {{"TRAB", trabalhador}, {"SEG", segundos}, {"ID", idPendencia}});
-            if (tomadas != 1) return false;
+            if (tomadas != 1)
+                return false;
             const auto linha = u.Registro(
                 QStringLiteral("select ID_VENDA, VERSAO_RESERVA from TB_PDV_FISCAL_PENDENCIA where ID = :ID"),
                 {{"ID", idPendencia}});
@@ -130,7 +141,8 @@ bool TArmazenamentoFiscalFireDAC::TentarReservar(const QString& idPendencia, con
         });
     } catch (const EBancoDados& e) {
         reserva = {};
-        if (!e.ConflitoBloqueio()) throw;
+        if (!e.ConflitoBloqueio())
+            throw;
         return false; // locked by another transaction: busy
     } catch (...) {
         reserva = {};

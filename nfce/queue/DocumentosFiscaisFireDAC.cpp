@@ -22,7 +22,9 @@ const QString ColunasDocumento = QStringLiteral(
     "D.CHAVE, D.XML_PREPARADO, D.XML_AUTORIZADO, D.PROTOCOLO, D.MENSAGEM, D.CSTAT, D.RECONSTRUIR, D.REVISAO_VENDA, "
     "D.IMPRESSAO_OFFLINE_EM, D.IMPRESSAO_OFFLINE_CONF_EM");
 
-QDateTime DataOuNada(const TRegistro& r, const char* coluna) { return r.Nulo(coluna) ? QDateTime() : r.DataHora(coluna); }
+QDateTime DataOuNada(const TRegistro& r, const char* coluna) {
+    return r.Nulo(coluna) ? QDateTime() : r.DataHora(coluna);
+}
 
 TDocumentoFiscal DocumentoDaLinha(const TRegistro& r) {
     TDocumentoFiscal d;
@@ -69,7 +71,8 @@ TDocumentoFiscal TArmazenamentoFiscalFireDAC::TImpl::Ler(TUnidadeTrabalho& u, co
                                       QStringLiteral(" from TB_PDV_FISCAL_DOCUMENTO D join TB_PDV_FISCAL_PENDENCIA P "
                                                      "on P.ID = D.ID_PENDENCIA where D.ID = :ID"),
                                   {{"ID", id}});
-    if (!linha) throw EDocumentoFiscal(QStringLiteral("Documento fiscal nao encontrado"));
+    if (!linha)
+        throw EDocumentoFiscal(QStringLiteral("Documento fiscal nao encontrado"));
     TDocumentoFiscal d = DocumentoDaLinha(*linha);
 
     if (d.TipoEmissao == TipoEmissaoNormal && d.Estado == E::Desconhecido && !d.XMLPreparado.isEmpty()) {
@@ -100,8 +103,9 @@ TDocumentoFiscal TArmazenamentoFiscalFireDAC::TImpl::Ler(TUnidadeTrabalho& u, co
             {{"D", d.ID}});
         d.ConsultaNaoLocalizadaConfirmada =
             ultima && ultima->Texto("ACAO") == AcaoConsultar && ultima->Texto("RESULTADO") == u"NAO_LOCALIZADO" &&
-            ultima->Inteiro("CSTAT") == 217 && !ultima->Nulo("CONCLUIDA_EM") && ultima->Texto("CHAVE_RETORNO") == d.Chave &&
-            ultima->Inteiro("TAMANHO_RETORNO") > 0 && ultima->Inteiro("FALHA_COMUNICACAO") == 0 &&
+            ultima->Inteiro("CSTAT") == 217 && !ultima->Nulo("CONCLUIDA_EM") &&
+            ultima->Texto("CHAVE_RETORNO") == d.Chave && ultima->Inteiro("TAMANHO_RETORNO") > 0 &&
+            ultima->Inteiro("FALHA_COMUNICACAO") == 0 &&
             (ultima->Inteiro("CODIGO_HTTP") == 0 || ultima->Inteiro("CODIGO_HTTP") == 200) &&
             ultima->Inteiro("CODIGO_INTERNO") == 0;
     }
@@ -111,7 +115,8 @@ TDocumentoFiscal TArmazenamentoFiscalFireDAC::TImpl::Ler(TUnidadeTrabalho& u, co
 TDocumentoFiscal TArmazenamentoFiscalFireDAC::TImpl::LerDaPendencia(TUnidadeTrabalho& u, const TReservaFiscal& reserva,
                                                                     const QString& id) {
     TDocumentoFiscal d = Ler(u, id);
-    if (d.IDPendencia != reserva.IDPendencia) throw EReservaFiscal(QStringLiteral("Documento pertence a outra pendencia"));
+    if (d.IDPendencia != reserva.IDPendencia)
+        throw EReservaFiscal(QStringLiteral("Documento pertence a outra pendencia"));
     return d;
 }
 
@@ -146,10 +151,12 @@ bool TArmazenamentoFiscalFireDAC::TemDuplicidade(const QString& idDocumento) {
 TDocumentoFiscal TArmazenamentoFiscalFireDAC::DocumentoPrincipal(const TReservaFiscal& reserva) {
     TDocumentoFiscal d;
     FImpl->ComReservaLeitura(reserva, [&](TUnidadeTrabalho& u) {
-        const auto id = u.Registro(QStringLiteral("select first 1 ID from TB_PDV_FISCAL_DOCUMENTO where ID_PENDENCIA = :P "
-                                                  "order by TP_EMISSAO desc"),
-                                   {{"P", reserva.IDPendencia}});
-        if (id) d = FImpl->Ler(u, id->Texto(0));
+        const auto id =
+            u.Registro(QStringLiteral("select first 1 ID from TB_PDV_FISCAL_DOCUMENTO where ID_PENDENCIA = :P "
+                                      "order by TP_EMISSAO desc"),
+                       {{"P", reserva.IDPendencia}});
+        if (id)
+            d = FImpl->Ler(u, id->Texto(0));
     });
     return d;
 }
@@ -161,8 +168,10 @@ QString TArmazenamentoFiscalFireDAC::LocalizarDocumentoPrincipalDaVenda(TConexao
                        "D.ID_PENDENCIA = P.ID where P.ID_VENDA = :V and D.ID is not null and not exists (select 1 from "
                        "TB_PDV_FISCAL_DOCUMENTO O where O.ID_ORIGINAL = D.ID)"),
         {{"V", venda}});
-    if (linhas.isEmpty()) throw EDocumentoFiscal(QStringLiteral("Venda sem documento fiscal preparado"));
-    if (linhas.size() > 1) throw EDocumentoFiscal(QStringLiteral("Documento principal ambiguo"));
+    if (linhas.isEmpty())
+        throw EDocumentoFiscal(QStringLiteral("Venda sem documento fiscal preparado"));
+    if (linhas.size() > 1)
+        throw EDocumentoFiscal(QStringLiteral("Documento principal ambiguo"));
     return linhas.first().Texto(0);
 }
 
@@ -195,9 +204,10 @@ TDocumentoFiscal TArmazenamentoFiscalFireDAC::ObterOuCriarDocumento(const TReser
             throw EDocumentoFiscal(
                 QStringLiteral("Contexto fiscal pertence a outra revisao comercial; atualize os dados da venda"));
 
-        const auto existente = u.Registro(QStringLiteral("select ID from TB_PDV_FISCAL_DOCUMENTO where ID_PENDENCIA = :P "
-                                                         "and TP_EMISSAO = :TP"),
-                                          {{"P", reserva.IDPendencia}, {"TP", novo.TipoEmissao}});
+        const auto existente =
+            u.Registro(QStringLiteral("select ID from TB_PDV_FISCAL_DOCUMENTO where ID_PENDENCIA = :P "
+                                      "and TP_EMISSAO = :TP"),
+                       {{"P", reserva.IDPendencia}, {"TP", novo.TipoEmissao}});
         if (existente) {
             TDocumentoFiscal d = FImpl->Ler(u, existente->Texto(0));
             if (d.CNPJ != novo.CNPJ || d.Ambiente != novo.Ambiente || d.Serie != novo.Serie ||
@@ -209,9 +219,10 @@ TDocumentoFiscal TArmazenamentoFiscalFireDAC::ObterOuCriarDocumento(const TReser
             }
             if (d.Estado != E::Reservado || !d.XMLPreparado.isEmpty() || d.ImpressaoOfflineEm.isValid())
                 throw EDocumentoFiscal(QStringLiteral("Rascunho nao permite reconstruir"));
-            if (u.Registro(QStringLiteral("select first 1 1 from TB_PDV_FISCAL_TENTATIVA where ID_DOCUMENTO = :D and not "
-                                          "(ACAO = 'ENVIAR' and CONCLUIDA_EM is not null and RESULTADO = 'NAO_ENVIADO')"),
-                           {{"D", d.ID}}))
+            if (u.Registro(
+                    QStringLiteral("select first 1 1 from TB_PDV_FISCAL_TENTATIVA where ID_DOCUMENTO = :D and not "
+                                   "(ACAO = 'ENVIAR' and CONCLUIDA_EM is not null and RESULTADO = 'NAO_ENVIADO')"),
+                    {{"D", d.ID}}))
                 throw EDocumentoFiscal(QStringLiteral("Documento com tentativa nao permite reconstruir"));
             u.Executar(QStringLiteral("update TB_PDV_FISCAL_DOCUMENTO set DADOS_MONTAGEM = :M, EMISSAO = :E, "
                                       "INICIO_CONTINGENCIA = :IC, JUSTIFICATIVA = :J, REVISAO_VENDA = :R, "
@@ -235,8 +246,8 @@ TDocumentoFiscal TArmazenamentoFiscalFireDAC::ObterOuCriarDocumento(const TReser
                 original.Estado == E::Regularizado)
                 throw EDocumentoFiscal(QStringLiteral("Documento original nao permite substituicao em contingencia"));
             if (original.Estado == E::Rejeitado || FImpl->TemDuplicidade(u, original.ID))
-                throw EDocumentoFiscal(
-                    QStringLiteral("Rejeicao ou duplicidade exige tratamento da nota original, sem substituicao offline"));
+                throw EDocumentoFiscal(QStringLiteral(
+                    "Rejeicao ou duplicidade exige tratamento da nota original, sem substituicao offline"));
         } else if (u.Registro(QStringLiteral("select first 1 1 from TB_PDV_FISCAL_DOCUMENTO where ID_PENDENCIA = :P"),
                               {{"P", reserva.IDPendencia}})) {
             throw EDocumentoFiscal(QStringLiteral("Documento adicional exige vinculo com o original"));
@@ -286,7 +297,8 @@ TDocumentoFiscal TArmazenamentoFiscalFireDAC::ObterOuCriarDocumento(const TReser
 void TArmazenamentoFiscalFireDAC::IniciarImpressaoOffline(const TReservaFiscal& reserva, const QString& idDocumento) {
     FImpl->ComReserva(reserva, u"IniciarImpressaoOffline", [&](TUnidadeTrabalho& u) {
         const TDocumentoFiscal d = FImpl->LerDaPendencia(u, reserva, idDocumento);
-        if (d.TipoEmissao != TipoEmissaoOffline || d.Estado != E::Preparado || d.Reconstruir || d.XMLPreparado.isEmpty())
+        if (d.TipoEmissao != TipoEmissaoOffline || d.Estado != E::Preparado || d.Reconstruir ||
+            d.XMLPreparado.isEmpty())
             throw EDocumentoFiscal(QStringLiteral("Contingencia nao esta preparada para impressao"));
         if (FImpl->RevisaoVenda(u, reserva.IDVenda) != d.RevisaoVenda)
             throw EDocumentoFiscal(QStringLiteral("Contingencia nao representa a revisao comercial atual"));
@@ -304,16 +316,19 @@ void TArmazenamentoFiscalFireDAC::GravarXMLPreparado(const TReservaFiscal& reser
 }
 
 void TArmazenamentoFiscalFireDAC::TImpl::AplicarXMLPreparado(TUnidadeTrabalho& u, const TReservaFiscal& reserva,
-                                                            const QString& idDocumento, bool permitirSubstituirIncerto,
-                                                            const QString& xml, const QString& chave) {
+                                                             const QString& idDocumento, bool permitirSubstituirIncerto,
+                                                             const QString& xml, const QString& chave) {
     const TDocumentoFiscal d = LerDaPendencia(u, reserva, idDocumento);
-    if (d.Reconstruir) throw EDocumentoFiscal(QStringLiteral("Reconstrua o snapshot antes de preparar XML"));
+    if (d.Reconstruir)
+        throw EDocumentoFiscal(QStringLiteral("Reconstrua o snapshot antes de preparar XML"));
     if (RevisaoVenda(u, reserva.IDVenda) != d.RevisaoVenda)
         throw EDocumentoFiscal(QStringLiteral("Snapshot nao representa a revisao comercial atual"));
-    if (chave == d.Chave && xml == d.XMLPreparado && !xml.isEmpty()) return;
+    if (chave == d.Chave && xml == d.XMLPreparado && !xml.isEmpty())
+        return;
     const bool reporAusente = d.PodeReporXMLPreparado();
     if (reporAusente &&
-        u.Registro(QStringLiteral("select first 1 1 from TB_PDV_FISCAL_TENTATIVA where ID_DOCUMENTO = :D"), {{"D", d.ID}}))
+        u.Registro(QStringLiteral("select first 1 1 from TB_PDV_FISCAL_TENTATIVA where ID_DOCUMENTO = :D"),
+                   {{"D", d.ID}}))
         throw EDocumentoFiscal(
             QStringLiteral("Documento tem tentativa anterior; confira a situacao fiscal antes de reconstruir"));
     if (d.Estado != E::Reservado && d.Estado != E::Rejeitado && !reporAusente && !permitirSubstituirIncerto)
@@ -322,10 +337,11 @@ void TArmazenamentoFiscalFireDAC::TImpl::AplicarXMLPreparado(TUnidadeTrabalho& u
         throw EDocumentoFiscal(QStringLiteral("Correcao deve preservar a chave fiscal original"));
     if (chave.size() != 44 || xml.trimmed().isEmpty())
         throw EDocumentoFiscal(QStringLiteral("Chave ou XML preparado invalido"));
-    if (!SomenteDigitos(chave)) throw EDocumentoFiscal(QStringLiteral("Chave deve conter somente digitos"));
-    if (chave.mid(6, 14) != d.CNPJ || NumeroDaChave(chave, 23, 25) != d.Serie || NumeroDaChave(chave, 26, 34) != d.Numero ||
-        NumeroDaChave(chave, 35, 35) != d.TipoEmissao || NumeroDaChave(chave, 36, 43) != d.CNF ||
-        chave.mid(2, 4) != d.Emissao.toString(QStringLiteral("yyMM")))
+    if (!SomenteDigitos(chave))
+        throw EDocumentoFiscal(QStringLiteral("Chave deve conter somente digitos"));
+    if (chave.mid(6, 14) != d.CNPJ || NumeroDaChave(chave, 23, 25) != d.Serie ||
+        NumeroDaChave(chave, 26, 34) != d.Numero || NumeroDaChave(chave, 35, 35) != d.TipoEmissao ||
+        NumeroDaChave(chave, 36, 43) != d.CNF || chave.mid(2, 4) != d.Emissao.toString(QStringLiteral("yyMM")))
         throw EDocumentoFiscal(QStringLiteral("Chave diverge da identidade reservada"));
 
     u.Executar(QStringLiteral("update TB_PDV_FISCAL_DOCUMENTO set ESTADO = 'PREPARADO', CHAVE = :K, XML_PREPARADO = :X "
@@ -349,7 +365,8 @@ void TArmazenamentoFiscalFireDAC::TImpl::AplicarXMLPreparado(TUnidadeTrabalho& u
 }
 
 void TArmazenamentoFiscalFireDAC::TImpl::ProjetarDocumentoNoCupom(TUnidadeTrabalho& u, const QString& idDocumento) {
-    if (!u.Ativa()) throw EDocumentoFiscal(QStringLiteral("Projecao fiscal exige transacao"));
+    if (!u.Ativa())
+        throw EDocumentoFiscal(QStringLiteral("Projecao fiscal exige transacao"));
     const auto linha = u.Registro(
         QStringLiteral("select D.TP_EMISSAO, D.SERIE, D.NUMERO, D.CHAVE, coalesce(D.XML_AUTORIZADO, D.XML_PREPARADO) "
                        "as XML, D.CSTAT, D.MENSAGEM, D.PROTOCOLO, D.ESTADO, D.AUTORIZADO_EM, V.LEGADO_ECF, "
@@ -357,11 +374,15 @@ void TArmazenamentoFiscalFireDAC::TImpl::ProjetarDocumentoNoCupom(TUnidadeTrabal
                        "as SUBSTITUIDO from TB_PDV_FISCAL_DOCUMENTO D join TB_PDV_FISCAL_PENDENCIA P on P.ID = "
                        "D.ID_PENDENCIA join TB_PDV_VENDA V on V.ID = P.ID_VENDA where D.ID = :D"),
         {{"D", idDocumento}});
-    if (!linha) throw EDocumentoFiscal(QStringLiteral("Documento sem venda para projecao"));
-    if (!linha->Nulo("SUBSTITUIDO")) return; // the coupon shows the substitute
+    if (!linha)
+        throw EDocumentoFiscal(QStringLiteral("Documento sem venda para projecao"));
+    if (!linha->Nulo("SUBSTITUIDO"))
+        return; // the coupon shows the substitute
     const bool semEcf = linha->Nulo("LEGADO_ECF"), semEmissao = linha->Nulo("LEGADO_EMISSAO");
-    if (semEcf && semEmissao) return;
-    if (semEcf || semEmissao) throw EDocumentoFiscal(QStringLiteral("Vinculo do cupom incompleto"));
+    if (semEcf && semEmissao)
+        return;
+    if (semEcf || semEmissao)
+        throw EDocumentoFiscal(QStringLiteral("Vinculo do cupom incompleto"));
     const bool autorizado = linha->Texto("ESTADO") == E::Autorizado;
     // The coupon changed: the back-office exchange must send it again.
     if (u.Executar(QStringLiteral("update TB_CUPOM set DFE_MODELO = 65, DFE_SERIE = :SERIE, DFE_NUMERO = :NUM, "

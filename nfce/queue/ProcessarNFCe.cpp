@@ -13,7 +13,8 @@ namespace {
 
 bool EstadoEm(const QString& estado, std::initializer_list<QLatin1String> estados) {
     for (const QLatin1String e : estados)
-        if (estado == e) return true;
+        if (estado == e)
+            return true;
     return false;
 }
 
@@ -56,8 +57,10 @@ TProcessarNFCe::TProcessarNFCe(std::shared_ptr<IArmazenamentoFiscal> armazenamen
                                std::shared_ptr<IGatewayNFCe> gateway, std::function<QString()> gerarIdentidade)
     : FArmazenamento(std::move(armazenamento)), FGateway(std::move(gateway)),
       FGerarIdentidade(std::move(gerarIdentidade)) {
-    if (!FArmazenamento || !FGateway) throw EArgumentNilException(QStringLiteral("Armazenamento/Gateway"));
-    if (!FGerarIdentidade) throw EArgumentNilException(QStringLiteral("GerarIdentidade"));
+    if (!FArmazenamento || !FGateway)
+        throw EArgumentNilException(QStringLiteral("Armazenamento/Gateway"));
+    if (!FGerarIdentidade)
+        throw EArgumentNilException(QStringLiteral("GerarIdentidade"));
 }
 
 TResultadoProcessamentoNFCe TProcessarNFCe::Executar(const TPedidoProcessamentoNFCe& pedido) {
@@ -175,7 +178,8 @@ void TProcessarNFCe::Processar(TExecucao& x) {
         (d.ID.isEmpty() || (p.NovoDocumento.TipoEmissao == TipoEmissaoOffline && d.TipoEmissao == TipoEmissaoNormal &&
                             d.Estado != E::Autorizado))) {
         TNovoDocumentoFiscal n = p.NovoDocumento;
-        if (!d.ID.isEmpty()) n.IDOriginal = d.ID;
+        if (!d.ID.isEmpty())
+            n.IDOriginal = d.ID;
         d = arm.ObterOuCriarDocumento(x.Reserva, n);
     }
     res.IDDocumento = d.ID;
@@ -187,7 +191,7 @@ void TProcessarNFCe::Processar(TExecucao& x) {
     // offline print already went out.
     const auto falhaPreparo = [&](const Exception& e) {
         intervir(e.Mensagem(), d.TipoEmissao == TipoEmissaoNormal || !d.ImpressaoOfflineEm.isValid() ? efRetornarItens
-                                                                                                      : efIntervencao);
+                                                                                                     : efIntervencao);
     };
     if (d.Estado == E::Reservado) {
         TXMLPreparadoFiscal preparado;
@@ -254,7 +258,8 @@ void TProcessarNFCe::Processar(TExecucao& x) {
         r.Mensagem = NomeClasseExcecao(e) + QStringLiteral(": ") + MensagemExcecao(e);
         if (dynamic_cast<const EPreparacaoNFCe*>(&e)) {
             falhaPreparacao = true;
-            if (acao == AcaoEnviar) r.Tipo = rfNaoEnviado;
+            if (acao == AcaoEnviar)
+                r.Tipo = rfNaoEnviado;
         }
     }
     arm.ConcluirTentativa(x.Reserva, tentativa, r);
@@ -302,7 +307,8 @@ void TProcessarNFCe::Processar(TExecucao& x) {
     }
     if (p.RegularizarSelecionada && acao == AcaoConsultar && ClassificarConsultaRegularizacao(d, r, false) == 2) {
         auto regularizacao = std::dynamic_pointer_cast<IRegularizacaoSelecionadaFiscal>(FArmazenamento);
-        if (!regularizacao) throw EDocumentoFiscal(QStringLiteral("Auditoria de regularizacao indisponivel"));
+        if (!regularizacao)
+            throw EDocumentoFiscal(QStringLiteral("Auditoria de regularizacao indisponivel"));
         regularizacao->PrepararReenvio(x.Reserva, d, tentativa);
         liberar(QStringLiteral("Consulta 217 auditada; reenvio preparado"), 0, false);
         TPedidoProcessamentoNFCe reenvio = p;
@@ -323,16 +329,18 @@ void TProcessarNFCe::Processar(TExecucao& x) {
         ctx.DuplicidadeConhecida = historico->TemDuplicidade(d.ID);
     }
     TEncaminhamentoFiscal enc = DecidirEncaminhamentoFiscal(ctx);
-    if (falhaPreparacao && acao == AcaoConsultar) enc = efIntervencao;
+    if (falhaPreparacao && acao == AcaoConsultar)
+        enc = efIntervencao;
     QString msg = r.Mensagem;
 
     if (p.RegularizarSelecionada && acao == AcaoConsultar && r.Tipo == rfNaoLocalizado &&
         ClassificarConsultaRegularizacao(d, r, false) != 2) {
         if (!ConfirmarConsulta217(d, r))
-            msg = QStringLiteral("Consulta %1 sem identidade confirmada. Esperado: chave %2, ambiente %3, UF %4. Recebido: "
-                                 "chave [%5], ambiente [%6], UF [%7], status [%8]. HTTP %9, erro de transporte %10. "
-                                 "Suporte: confira o retorno XML; se houver divergencia, confira ambiente e UF em "
-                                 "/CONFIG. %11")
+            msg = QStringLiteral(
+                      "Consulta %1 sem identidade confirmada. Esperado: chave %2, ambiente %3, UF %4. Recebido: "
+                      "chave [%5], ambiente [%6], UF [%7], status [%8]. HTTP %9, erro de transporte %10. "
+                      "Suporte: confira o retorno XML; se houver divergencia, confira ambiente e UF em "
+                      "/CONFIG. %11")
                       .arg(r.CStat)
                       .arg(d.Chave)
                       .arg(d.Ambiente)
@@ -342,11 +350,12 @@ void TProcessarNFCe::Processar(TExecucao& x) {
                       .arg(r.CodigoInterno)
                       .arg(r.Mensagem);
         else if (d.Estado != E::Rejeitado)
-            msg = QStringLiteral("Consulta 217 confirmada, mas o documento em estado %1, emissao %2, nao permite reenvio "
-                                 "por esta operacao. Suporte: confira o historico fiscal sem alterar venda, XML ou "
-                                 "pagamento.")
-                      .arg(d.Estado)
-                      .arg(d.TipoEmissao);
+            msg =
+                QStringLiteral("Consulta 217 confirmada, mas o documento em estado %1, emissao %2, nao permite reenvio "
+                               "por esta operacao. Suporte: confira o historico fiscal sem alterar venda, XML ou "
+                               "pagamento.")
+                    .arg(d.Estado)
+                    .arg(d.TipoEmissao);
         else
             msg = QStringLiteral("Rejeicao %1 ainda exige correcao. %2 %3")
                       .arg(d.CStat)
@@ -399,7 +408,8 @@ void TProcessarNFCe::Processar(TExecucao& x) {
         aguardar(r.Mensagem, 0);
     } else if (r.Tipo != rfAutorizado) {
         if (falhaPreparacao || r.Tipo == rfRejeitado || enc == efIntervencao) {
-            if (r.Tipo == rfRejeitado) msg = r.Mensagem + QStringLiteral(" ") + OrientacaoRejeicaoNFCe(r.CStat);
+            if (r.Tipo == rfRejeitado)
+                msg = r.Mensagem + QStringLiteral(" ") + OrientacaoRejeicaoNFCe(r.CStat);
             intervencao(msg);
         } else {
             aguardar(r.Mensagem, p.IntervaloReconsulta);
@@ -425,7 +435,7 @@ void TProcessarNFCe::Concluir(TExecucao& x, const TRetornoFiscal* retorno) {
     res.Situacao = pnAutorizada;
     res.Encaminhamento = efImprimir;
     res.Protocolo = retorno && retorno->Tipo == rfAutorizado && !retorno->Protocolo.isEmpty() ? retorno->Protocolo
-                                                                                             : x.Documento.Protocolo;
+                                                                                              : x.Documento.Protocolo;
 }
 
 } // namespace Kestro::PDV::Fiscal

@@ -7,18 +7,25 @@ namespace Kestro::PDV::Fiscal {
 
 namespace {
 
-bool Em(int valor, std::initializer_list<int> lista) { return std::find(lista.begin(), lista.end(), valor) != lista.end(); }
+bool Em(int valor, std::initializer_list<int> lista) {
+    return std::find(lista.begin(), lista.end(), valor) != lista.end();
+}
 bool Entre(int valor, int de, int ate) { return valor >= de && valor <= ate; }
 
 } // namespace
 
 int EsperaMinimaReconsulta(int consultasRecentes, int intervaloSegundos) {
     int piso = 0;
-    if (consultasRecentes >= 5) piso = 900;
-    else if (consultasRecentes == 4) piso = 480;
-    else if (consultasRecentes == 3) piso = 240;
-    else if (consultasRecentes == 2) piso = 120;
-    else if (consultasRecentes == 1) piso = 60;
+    if (consultasRecentes >= 5)
+        piso = 900;
+    else if (consultasRecentes == 4)
+        piso = 480;
+    else if (consultasRecentes == 3)
+        piso = 240;
+    else if (consultasRecentes == 2)
+        piso = 120;
+    else if (consultasRecentes == 1)
+        piso = 60;
     return std::max(intervaloSegundos, piso);
 }
 
@@ -66,24 +73,29 @@ bool FalhaConfiguracaoComunicacao(int codigoHTTP, int codigoInterno) {
 }
 
 bool FalhaComunicacaoTransitoria(int codigoHTTP, int codigoInterno, bool tempoEsgotado) {
-    if (FalhaConfiguracaoComunicacao(codigoHTTP, codigoInterno)) return false;
+    if (FalhaConfiguracaoComunicacao(codigoHTTP, codigoInterno))
+        return false;
     return tempoEsgotado || Em(codigoHTTP, {408, 500, 502, 503, 504}) ||
            Em(codigoInterno, {10050, 10051, 10054, 10060, 10061, 11001, 12002, 12007, 12029, 12030});
 }
 
 QString RemoverAssinaturaXML(const QString& xml) {
     qsizetype inicio = xml.indexOf(u"<Signature ");
-    if (inicio < 0) inicio = xml.indexOf(u"<Signature>");
-    if (inicio < 0) return {};
+    if (inicio < 0)
+        inicio = xml.indexOf(u"<Signature>");
+    if (inicio < 0)
+        return {};
     const QLatin1String fechamento("</Signature>");
     const qsizetype fim = xml.indexOf(fechamento, inicio);
-    if (fim < 0) return {};
+    if (fim < 0)
+        return {};
     return xml.left(inicio) + xml.mid(fim + fechamento.size());
 }
 
 bool MesmoXMLSemAssinatura(const QString& a, const QString& b) {
     const QString semA = RemoverAssinaturaXML(a);
-    if (semA.isEmpty() || a == b) return false;
+    if (semA.isEmpty() || a == b)
+        return false;
     return semA == RemoverAssinaturaXML(b);
 }
 
@@ -99,7 +111,8 @@ int ClassificarConsultaRegularizacao(const TDocumentoFiscal& d, const TRetornoFi
     if (d.ID.isEmpty() || d.Chave.size() != 44 || r.Chave != d.Chave || r.FalhaComunicacao || r.CodigoInterno != 0 ||
         (r.CodigoHTTP != 0 && r.CodigoHTTP != 200))
         return 0;
-    if (r.Tipo == rfAutorizado && Em(r.CStat, {100, 120, 150}) && !r.Protocolo.isEmpty() && !r.XML.isEmpty()) return 1;
+    if (r.Tipo == rfAutorizado && Em(r.CStat, {100, 120, 150}) && !r.Protocolo.isEmpty() && !r.XML.isEmpty())
+        return 1;
     const bool semAutorizacao = !d.Reconstruir && !d.XMLPreparado.isEmpty() && d.Protocolo.isEmpty() &&
                                 d.XMLAutorizado.isEmpty() && d.TipoEmissao == TipoEmissaoNormal;
     if (certificadoVencido && d.Estado == EstadoDocumentoFiscal::Desconhecido && semAutorizacao &&
@@ -112,25 +125,34 @@ int ClassificarConsultaRegularizacao(const TDocumentoFiscal& d, const TRetornoFi
 }
 
 TEncaminhamentoFiscal DecidirContingenciaNFCe(const TContextoRecuperacaoNFCe& c) {
-    if (c.Acao != AcaoEnviar && c.Acao != AcaoConsultar) return efIntervencao;
+    if (c.Acao != AcaoEnviar && c.Acao != AcaoConsultar)
+        return efIntervencao;
     const TRetornoFiscal& r = c.Retorno;
     if (c.DuplicidadeConhecida || Em(r.CStat, {204, 539}) || Entre(r.CStat, 103, 105) || !c.HistoricoVerificado ||
         !UFComRegraRecuperacaoNFCe(c.UF))
         return efConsultar;
-    if (r.Tipo == rfDesconhecido && Em(r.CStat, {108, 109})) return efPrepararContingencia;
-    if (c.Acao == AcaoConsultar && r.Tipo == rfDesconhecido && r.FalhaComunicacao) return efPrepararContingencia;
+    if (r.Tipo == rfDesconhecido && Em(r.CStat, {108, 109}))
+        return efPrepararContingencia;
+    if (c.Acao == AcaoConsultar && r.Tipo == rfDesconhecido && r.FalhaComunicacao)
+        return efPrepararContingencia;
     return efConsultar;
 }
 
 TEncaminhamentoFiscal DecidirEncaminhamentoFiscal(const TContextoRecuperacaoNFCe& c) {
     const TDocumentoFiscal& d = c.Documento;
     const TRetornoFiscal& r = c.Retorno;
-    if (d.Estado == EstadoDocumentoFiscal::Autorizado || r.Tipo == rfAutorizado) return efImprimir;
-    if (r.Tipo == rfRejeitado || (d.Estado == EstadoDocumentoFiscal::Rejeitado && d.CStat != 656)) return efIntervencao;
-    if (FalhaConfiguracaoComunicacao(r.CodigoHTTP, r.CodigoInterno)) return efIntervencao;
-    if (d.TipoEmissao == TipoEmissaoOffline || d.ImpressaoOfflineEm.isValid()) return efConsultar;
-    if (r.Tipo != rfNaoEnviado) return DecidirContingenciaNFCe(c);
-    if (r.FalhaComunicacao || r.CodigoHTTP != 0 || r.CodigoInterno != 0 || r.CStat != 0) return efIntervencao;
+    if (d.Estado == EstadoDocumentoFiscal::Autorizado || r.Tipo == rfAutorizado)
+        return efImprimir;
+    if (r.Tipo == rfRejeitado || (d.Estado == EstadoDocumentoFiscal::Rejeitado && d.CStat != 656))
+        return efIntervencao;
+    if (FalhaConfiguracaoComunicacao(r.CodigoHTTP, r.CodigoInterno))
+        return efIntervencao;
+    if (d.TipoEmissao == TipoEmissaoOffline || d.ImpressaoOfflineEm.isValid())
+        return efConsultar;
+    if (r.Tipo != rfNaoEnviado)
+        return DecidirContingenciaNFCe(c);
+    if (r.FalhaComunicacao || r.CodigoHTTP != 0 || r.CodigoInterno != 0 || r.CStat != 0)
+        return efIntervencao;
     return r.XML.isEmpty() && r.Protocolo.isEmpty() ? efRetornarItens : efIntervencao;
 }
 

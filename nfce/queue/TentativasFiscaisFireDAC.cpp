@@ -19,7 +19,8 @@ namespace {
 
 // Steps of areas not built yet: skipped, logged once per process.
 void RegistrarUmaVez(std::atomic_bool& registrado, const QString& texto) {
-    if (!registrado.exchange(true)) Infraestrutura::RegistrarLogNFCe(texto);
+    if (!registrado.exchange(true))
+        Infraestrutura::RegistrarLogNFCe(texto);
 }
 std::atomic_bool GCapturaEstoqueRegistrada{false};
 std::atomic_bool GDecisaoNumeracaoRegistrada{false};
@@ -36,7 +37,8 @@ bool TArmazenamentoFiscalFireDAC::IniciarTentativa(const TReservaFiscal& reserva
     bool iniciada = false;
     FImpl->ComReserva(reserva, u"IniciarTentativa", [&](TUnidadeTrabalho& u) {
         const TDocumentoFiscal d = FImpl->LerDaPendencia(u, reserva, idDocumento);
-        if (d.Reconstruir) throw EDocumentoFiscal(QStringLiteral("Snapshot comercial foi invalidado"));
+        if (d.Reconstruir)
+            throw EDocumentoFiscal(QStringLiteral("Snapshot comercial foi invalidado"));
         if (!enviar && reserva.Trabalhador.startsWith(PrefixoTrabalhadorAutoreg) &&
             u.Registro(QStringLiteral("select count(*) from TB_PDV_FISCAL_TENTATIVA where ID_DOCUMENTO = :D and ACAO = "
                                       "'CONSULTAR' and TRABALHADOR starting with 'AUTOREG-'"),
@@ -55,7 +57,8 @@ bool TArmazenamentoFiscalFireDAC::IniciarTentativa(const TReservaFiscal& reserva
             u.Registro(QStringLiteral("select ID_DOCUMENTO, ACAO from TB_PDV_FISCAL_TENTATIVA where ID = :T"),
                        {{"T", idTentativa}});
         if (existente) {
-            if (existente->Texto("ID_DOCUMENTO") == d.ID && existente->Texto("ACAO") == acao) return;
+            if (existente->Texto("ID_DOCUMENTO") == d.ID && existente->Texto("ACAO") == acao)
+                return;
             throw EDocumentoFiscal(QStringLiteral("Tentativa ja pertence a outra operacao"));
         }
         if (d.XMLPreparado.isEmpty() || (enviar && d.Estado != E::Preparado && !d.PodeReenviarOffline()))
@@ -92,11 +95,13 @@ void TArmazenamentoFiscalFireDAC::ConcluirTentativa(const TReservaFiscal& reserv
     const QString resultado = NomeTipoRetornoFiscal(r.Tipo);
     FImpl->ComReserva(reserva, u"ConcluirTentativa", [&](TUnidadeTrabalho& u) {
         const auto t = u.Registro(
-            QStringLiteral("select ID_DOCUMENTO, ACAO, CONCLUIDA_EM, RESULTADO, CSTAT, CHAVE_RETORNO, PROTOCOLO_RETORNO, "
-                           "XML_RETORNO, FALHA_COMUNICACAO, CODIGO_HTTP, CODIGO_INTERNO from TB_PDV_FISCAL_TENTATIVA "
-                           "where ID = :T"),
+            QStringLiteral(
+                "select ID_DOCUMENTO, ACAO, CONCLUIDA_EM, RESULTADO, CSTAT, CHAVE_RETORNO, PROTOCOLO_RETORNO, "
+                "XML_RETORNO, FALHA_COMUNICACAO, CODIGO_HTTP, CODIGO_INTERNO from TB_PDV_FISCAL_TENTATIVA "
+                "where ID = :T"),
             {{"T", idTentativa}});
-        if (!t) throw EDocumentoFiscal(QStringLiteral("Tentativa nao encontrada"));
+        if (!t)
+            throw EDocumentoFiscal(QStringLiteral("Tentativa nao encontrada"));
         const TDocumentoFiscal d = FImpl->LerDaPendencia(u, reserva, t->Texto("ID_DOCUMENTO"));
         const QString acao = t->Texto("ACAO");
 
@@ -115,64 +120,73 @@ void TArmazenamentoFiscalFireDAC::ConcluirTentativa(const TReservaFiscal& reserv
         }
         if (!r.Chave.isEmpty() && r.Chave != d.Chave)
             throw EDocumentoFiscal(QStringLiteral("Retorno pertence a outra chave"));
-        if (r.Tipo == rfAutorizado &&
-            (r.XML.isEmpty() || r.Protocolo.isEmpty() || r.Chave != d.Chave || !r.RecebidoEm.isValid() ||
-             !Autorizacao(r.CStat)))
+        if (r.Tipo == rfAutorizado && (r.XML.isEmpty() || r.Protocolo.isEmpty() || r.Chave != d.Chave ||
+                                       !r.RecebidoEm.isValid() || !Autorizacao(r.CStat)))
             throw EDocumentoFiscal(QStringLiteral("Autorizacao sem identidade, XML ou protocolo coerentes"));
         if (r.Tipo == rfRejeitado && (r.CStat <= 0 || Autorizacao(r.CStat)))
             throw EDocumentoFiscal(QStringLiteral("Rejeicao exige retorno fiscal explicito"));
         if (d.Estado == E::Autorizado && r.Tipo == rfAutorizado && r.Protocolo != d.Protocolo)
             throw EDocumentoFiscal(QStringLiteral("Protocolo autorizado nao pode ser substituido"));
 
-        u.Executar(QStringLiteral("update TB_PDV_FISCAL_TENTATIVA set CONCLUIDA_EM = current_timestamp, RESULTADO = :R, "
-                                  "CSTAT = :CSTAT, MENSAGEM = :MSG, XML_RETORNO = :X, CHAVE_RETORNO = :K, "
-                                  "PROTOCOLO_RETORNO = :PROT, FALHA_COMUNICACAO = :F, CODIGO_HTTP = :HTTP, "
-                                  "CODIGO_INTERNO = :INT where ID = :T"),
-                   {{"R", resultado},
-                    {"CSTAT", r.CStat},
-                    {"MSG", Cortar(r.Mensagem, 1000)},
-                    {"X", r.XML.isEmpty() ? TValor() : TValor(r.XML)},
-                    {"K", r.Chave},
-                    {"PROT", r.Protocolo},
-                    {"F", r.FalhaComunicacao ? 1 : 0},
-                    {"HTTP", r.CodigoHTTP},
-                    {"INT", r.CodigoInterno},
-                    {"T", idTentativa}});
+        u.Executar(
+            QStringLiteral("update TB_PDV_FISCAL_TENTATIVA set CONCLUIDA_EM = current_timestamp, RESULTADO = :R, "
+                           "CSTAT = :CSTAT, MENSAGEM = :MSG, XML_RETORNO = :X, CHAVE_RETORNO = :K, "
+                           "PROTOCOLO_RETORNO = :PROT, FALHA_COMUNICACAO = :F, CODIGO_HTTP = :HTTP, "
+                           "CODIGO_INTERNO = :INT where ID = :T"),
+            {{"R", resultado},
+             {"CSTAT", r.CStat},
+             {"MSG", Cortar(r.Mensagem, 1000)},
+             {"X", r.XML.isEmpty() ? TValor() : TValor(r.XML)},
+             {"K", r.Chave},
+             {"PROT", r.Protocolo},
+             {"F", r.FalhaComunicacao ? 1 : 0},
+             {"HTTP", r.CodigoHTTP},
+             {"INT", r.CodigoInterno},
+             {"T", idTentativa}});
 
         // Decide whether the document moves.
-        if (d.Estado == E::Autorizado) return;
-        if (d.Estado == E::Rejeitado && acao == AcaoConsultar && (r.Tipo == rfDesconhecido || r.Tipo == rfNaoLocalizado)) {
+        if (d.Estado == E::Autorizado)
+            return;
+        if (d.Estado == E::Rejeitado && acao == AcaoConsultar &&
+            (r.Tipo == rfDesconhecido || r.Tipo == rfNaoLocalizado)) {
             const bool pausaOffline217 = d.TipoEmissao == TipoEmissaoOffline && d.CStat == 656 &&
                                          r.Tipo == rfNaoLocalizado && r.CStat == 217 && r.Chave == d.Chave &&
                                          !r.XML.isEmpty() && r.Protocolo.isEmpty() && !r.FalhaComunicacao &&
                                          r.CodigoInterno == 0 && (r.CodigoHTTP == 0 || r.CodigoHTTP == 200);
-            if (!pausaOffline217) return;
+            if (!pausaOffline217)
+                return;
         }
         QString estado = resultado;
-        if (r.Tipo == rfNaoLocalizado) estado = E::Desconhecido;
-        if (r.Tipo == rfNaoEnviado) estado = E::Preparado;
+        if (r.Tipo == rfNaoLocalizado)
+            estado = E::Desconhecido;
+        if (r.Tipo == rfNaoEnviado)
+            estado = E::Preparado;
         if (r.Tipo == rfAutorizado)
-            u.Executar(QStringLiteral("update TB_PDV_FISCAL_DOCUMENTO set ESTADO = :E, CSTAT = :CSTAT, MENSAGEM = :MSG, "
-                                      "XML_AUTORIZADO = :X, PROTOCOLO = :PROT, AUTORIZADO_EM = :EM where ID = :D"),
-                       {{"E", estado},
-                        {"CSTAT", r.CStat},
-                        {"MSG", Cortar(r.Mensagem, 1000)},
-                        {"X", r.XML},
-                        {"PROT", r.Protocolo},
-                        {"EM", r.RecebidoEm},
-                        {"D", d.ID}});
+            u.Executar(
+                QStringLiteral("update TB_PDV_FISCAL_DOCUMENTO set ESTADO = :E, CSTAT = :CSTAT, MENSAGEM = :MSG, "
+                               "XML_AUTORIZADO = :X, PROTOCOLO = :PROT, AUTORIZADO_EM = :EM where ID = :D"),
+                {{"E", estado},
+                 {"CSTAT", r.CStat},
+                 {"MSG", Cortar(r.Mensagem, 1000)},
+                 {"X", r.XML},
+                 {"PROT", r.Protocolo},
+                 {"EM", r.RecebidoEm},
+                 {"D", d.ID}});
         else
             u.Executar(QStringLiteral("update TB_PDV_FISCAL_DOCUMENTO set ESTADO = :E, CSTAT = :CSTAT, MENSAGEM = :MSG "
                                       "where ID = :D"),
                        {{"E", estado}, {"CSTAT", r.CStat}, {"MSG", Cortar(r.Mensagem, 1000)}, {"D", d.ID}});
 
-        if (r.Tipo == rfNaoLocalizado && r.CStat == 217) FImpl->RegistrarDecisaoNumeracao(u, d.ID, idTentativa);
-        if (r.Tipo == rfAutorizado) FImpl->SuperarDecisaoNumeracao(u, d.ID);
+        if (r.Tipo == rfNaoLocalizado && r.CStat == 217)
+            FImpl->RegistrarDecisaoNumeracao(u, d.ID, idTentativa);
+        if (r.Tipo == rfAutorizado)
+            FImpl->SuperarDecisaoNumeracao(u, d.ID);
         if (r.Tipo == rfRejeitado && r.CStat == 180)
             // The regime rejection blocks the issuer's new emissions until a
             // supervisor releases it.
-            u.Executar(QStringLiteral("insert into TB_PDV_BLOQUEIO_NFCE_180 (CNPJ, AMBIENTE, CHAVE) values (:C, :A, :K)"),
-                       {{"C", d.CNPJ}, {"A", d.Ambiente}, {"K", d.Chave}});
+            u.Executar(
+                QStringLiteral("insert into TB_PDV_BLOQUEIO_NFCE_180 (CNPJ, AMBIENTE, CHAVE) values (:C, :A, :K)"),
+                {{"C", d.CNPJ}, {"A", d.Ambiente}, {"K", d.Chave}});
         if (r.Tipo == rfAutorizado && d.TipoEmissao == TipoEmissaoOffline &&
             u.Registro(QStringLiteral("select first 1 1 from TB_PDV_FISCAL_CORRECAO where ID_DOCUMENTO = :D"),
                        {{"D", d.ID}})) {
@@ -190,10 +204,11 @@ void TArmazenamentoFiscalFireDAC::ConcluirTentativa(const TReservaFiscal& reserv
         }
         FImpl->ProjetarDocumentoNoCupom(u, d.ID);
         if (r.Tipo == rfAutorizado && !d.ImpressaoOfflineEm.isValid())
-            u.Executar(QStringLiteral("insert into TB_PDV_FISCAL_IMPRESSAO (ID_DOCUMENTO) select :D from RDB$DATABASE "
-                                      "where not exists (select 1 from TB_PDV_FISCAL_DOCUMENTO O where O.ID_ORIGINAL = :D) "
-                                      "and not exists (select 1 from TB_PDV_FISCAL_IMPRESSAO I where I.ID_DOCUMENTO = :D)"),
-                       {{"D", d.ID}});
+            u.Executar(
+                QStringLiteral("insert into TB_PDV_FISCAL_IMPRESSAO (ID_DOCUMENTO) select :D from RDB$DATABASE "
+                               "where not exists (select 1 from TB_PDV_FISCAL_DOCUMENTO O where O.ID_ORIGINAL = :D) "
+                               "and not exists (select 1 from TB_PDV_FISCAL_IMPRESSAO I where I.ID_DOCUMENTO = :D)"),
+                {{"D", d.ID}});
     });
 }
 
@@ -205,23 +220,25 @@ void TArmazenamentoFiscalFireDAC::Liberar(const TReservaFiscal& reserva, const Q
         int espera = intervaloSegundos;
         if (!intervencao && espera > 0) {
             const int consultas =
-                u.Registro(QStringLiteral("select count(T.ID) from TB_PDV_FISCAL_DOCUMENTO D left join "
-                                          "TB_PDV_FISCAL_TENTATIVA T on T.ID_DOCUMENTO = D.ID and T.ACAO = 'CONSULTAR' "
-                                          "and T.INICIADA_EM > dateadd(-3600 second to current_timestamp) where "
-                                          "D.ID_PENDENCIA = :P and D.ESTADO in ('DESCONHECIDO', 'TRANSMITINDO') and not "
-                                          "exists (select 1 from TB_PDV_FISCAL_DOCUMENTO O where O.ID_ORIGINAL = D.ID)"),
-                           {{"P", reserva.IDPendencia}})
+                u.Registro(
+                     QStringLiteral("select count(T.ID) from TB_PDV_FISCAL_DOCUMENTO D left join "
+                                    "TB_PDV_FISCAL_TENTATIVA T on T.ID_DOCUMENTO = D.ID and T.ACAO = 'CONSULTAR' "
+                                    "and T.INICIADA_EM > dateadd(-3600 second to current_timestamp) where "
+                                    "D.ID_PENDENCIA = :P and D.ESTADO in ('DESCONHECIDO', 'TRANSMITINDO') and not "
+                                    "exists (select 1 from TB_PDV_FISCAL_DOCUMENTO O where O.ID_ORIGINAL = D.ID)"),
+                     {{"P", reserva.IDPendencia}})
                     ->Inteiro(0);
             espera = EsperaMinimaReconsulta(consultas, espera);
         }
         const QString texto = Cortar(bloquearRegularizacaoAutomatica ? MarcadorAutoreg + motivo : motivo, 1000);
-        u.Executar(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set ESTADO = :E, PROXIMA_EXECUCAO = "
-                                  "dateadd(cast(:S as integer) second to current_timestamp), RESERVADA_POR = null, "
-                                  "RESERVADA_ATE = null, ULTIMO_ERRO = :MSG where ID = :P"),
-                   {{"E", QString(intervencao ? EstadoPendenciaFiscal::Intervencao : EstadoPendenciaFiscal::Aguardando)},
-                    {"S", espera},
-                    {"MSG", texto},
-                    {"P", reserva.IDPendencia}});
+        u.Executar(
+            QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set ESTADO = :E, PROXIMA_EXECUCAO = "
+                           "dateadd(cast(:S as integer) second to current_timestamp), RESERVADA_POR = null, "
+                           "RESERVADA_ATE = null, ULTIMO_ERRO = :MSG where ID = :P"),
+            {{"E", QString(intervencao ? EstadoPendenciaFiscal::Intervencao : EstadoPendenciaFiscal::Aguardando)},
+             {"S", espera},
+             {"MSG", texto},
+             {"P", reserva.IDPendencia}});
     });
 }
 
@@ -249,7 +266,8 @@ bool TArmazenamentoFiscalFireDAC::RetomarPreparacaoLocal(const std::shared_ptr<T
                                                          const QString& documento, int terminal) {
     if (!conexao || venda.trimmed().isEmpty() || documento.trimmed().isEmpty() || terminal <= 0)
         throw EArgumentException(QStringLiteral("Identificacao da retomada local invalida"));
-    if (conexao->EmTransacao()) throw EDocumentoFiscal(QStringLiteral("Retomada local exige conexao sem transacao"));
+    if (conexao->EmTransacao())
+        throw EDocumentoFiscal(QStringLiteral("Retomada local exige conexao sem transacao"));
     TArmazenamentoFiscalFireDAC armazenamento(conexao);
     try {
         return armazenamento.FImpl->EmTransacaoPropria([&](TUnidadeTrabalho& u) {
@@ -259,14 +277,15 @@ bool TArmazenamentoFiscalFireDAC::RetomarPreparacaoLocal(const std::shared_ptr<T
             const auto doc = u.Registro(
                 QStringLiteral("select CHAVE, XML_PREPARADO from TB_PDV_FISCAL_DOCUMENTO where ID = :D with lock"),
                 {{"D", documento}});
-            if (!doc) return false;
+            if (!doc)
+                return false;
             const QString chave = doc->Texto("CHAVE"), xml = doc->Texto("XML_PREPARADO");
-            const auto tentativas = u.Linhas(
-                QStringLiteral("select ACAO, CONCLUIDA_EM, RESULTADO, CSTAT, FALHA_COMUNICACAO, CODIGO_HTTP, "
-                               "CODIGO_INTERNO, PROTOCOLO_RETORNO, coalesce(char_length(XML_RETORNO), 0) as "
-                               "TAMANHO_RETORNO, CHAVE_RETORNO, XML_ENVIADO from TB_PDV_FISCAL_TENTATIVA "
-                               "where ID_DOCUMENTO = :D with lock"),
-                {{"D", documento}});
+            const auto tentativas =
+                u.Linhas(QStringLiteral("select ACAO, CONCLUIDA_EM, RESULTADO, CSTAT, FALHA_COMUNICACAO, CODIGO_HTTP, "
+                                        "CODIGO_INTERNO, PROTOCOLO_RETORNO, coalesce(char_length(XML_RETORNO), 0) as "
+                                        "TAMANHO_RETORNO, CHAVE_RETORNO, XML_ENVIADO from TB_PDV_FISCAL_TENTATIVA "
+                                        "where ID_DOCUMENTO = :D with lock"),
+                         {{"D", documento}});
             for (const TRegistro& t : tentativas) {
                 const bool provaLimpa = chave.size() == 44 && !xml.isEmpty() && t.Texto("ACAO") == AcaoEnviar &&
                                         !t.Nulo("CONCLUIDA_EM") && t.Texto("RESULTADO") == u"NAO_ENVIADO" &&
@@ -274,7 +293,8 @@ bool TArmazenamentoFiscalFireDAC::RetomarPreparacaoLocal(const std::shared_ptr<T
                                         t.Inteiro("CODIGO_HTTP") == 0 && t.Inteiro("CODIGO_INTERNO") == 0 &&
                                         t.Texto("PROTOCOLO_RETORNO").isEmpty() && t.Inteiro("TAMANHO_RETORNO") == 0 &&
                                         t.Texto("CHAVE_RETORNO") == chave && t.Texto("XML_ENVIADO") == xml;
-                if (!provaLimpa) return false;
+                if (!provaLimpa)
+                    return false;
             }
             return u.Executar(
                        QStringLiteral(
@@ -296,8 +316,9 @@ bool TArmazenamentoFiscalFireDAC::RetomarPreparacaoLocal(const std::shared_ptr<T
 }
 
 void TArmazenamentoFiscalFireDAC::TImpl::RegistrarDecisaoNumeracao(TUnidadeTrabalho& u, const QString& idOriginal,
-                                                                  const QString&) {
-    if (!u.Ativa()) throw EDocumentoFiscal(QStringLiteral("Decisao exige a transacao da consulta fiscal"));
+                                                                   const QString&) {
+    if (!u.Ativa())
+        throw EDocumentoFiscal(QStringLiteral("Decisao exige a transacao da consulta fiscal"));
     // Only an original replaced by an authorised offline substitute needs a
     // decision; the voiding rules that make it are not part of this version.
     if (u.Registro(QStringLiteral("select first 1 1 from TB_PDV_FISCAL_DOCUMENTO S where S.ID_ORIGINAL = :D and "
@@ -308,7 +329,8 @@ void TArmazenamentoFiscalFireDAC::TImpl::RegistrarDecisaoNumeracao(TUnidadeTraba
 }
 
 void TArmazenamentoFiscalFireDAC::TImpl::SuperarDecisaoNumeracao(TUnidadeTrabalho& u, const QString& idDocumento) {
-    if (!u.Ativa()) throw EDocumentoFiscal(QStringLiteral("Superacao exige a transacao da autorizacao"));
+    if (!u.Ativa())
+        throw EDocumentoFiscal(QStringLiteral("Superacao exige a transacao da autorizacao"));
     u.Executar(QStringLiteral("update TB_PDV_REG_NUMERACAO set ESTADO = 'SUPERADA', SUPERADA_EM = current_timestamp "
                               "where ID_DOCUMENTO = :D and ESTADO in ('PENDENTE', 'PREPARADO', 'TRANSMITINDO', "
                               "'DESCONHECIDO', 'REJEITADO', 'DISPENSADA')"),

@@ -56,7 +56,8 @@ public:
     bool TentarReservar(const QString& p, const QString& t, int s, TReservaFiscal& r) override {
         return Medir(u"TentarReservar", {}, [&] { return FInterno->TentarReservar(p, t, s, r); });
     }
-    TDocumentoFiscal ObterOuCriarDocumento(const TReservaFiscal& r, const Kestro::PDV::Fiscal::TNovoDocumentoFiscal& n) override {
+    TDocumentoFiscal ObterOuCriarDocumento(const TReservaFiscal& r,
+                                           const Kestro::PDV::Fiscal::TNovoDocumentoFiscal& n) override {
         return Medir(u"ObterOuCriarDocumento", {}, [&] { return FInterno->ObterOuCriarDocumento(r, n); });
     }
     TDocumentoFiscal CarregarDocumento(const QString& id) override {
@@ -74,7 +75,8 @@ public:
     bool IniciarTentativa(const TReservaFiscal& r, const QString& d, const QString& t, const QString& a) override {
         return Medir(u"IniciarTentativa", a, [&] { return FInterno->IniciarTentativa(r, d, t, a); });
     }
-    void ConcluirTentativa(const TReservaFiscal& r, const QString& t, const Kestro::PDV::Fiscal::TRetornoFiscal& ret) override {
+    void ConcluirTentativa(const TReservaFiscal& r, const QString& t,
+                           const Kestro::PDV::Fiscal::TRetornoFiscal& ret) override {
         Medir(u"ConcluirTentativa", {}, [&] { FInterno->ConcluirTentativa(r, t, ret); });
     }
     void Liberar(const TReservaFiscal& r, const QString& m, int i, bool iv, bool b) override {

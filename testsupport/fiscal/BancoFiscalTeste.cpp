@@ -48,8 +48,8 @@ int TBancoFiscalTeste::Contar(const QString& tabela, const QString& filtro, TLis
 TVendaFiscalTeste TBancoFiscalTeste::VendaConcluida(const TOpcoesVendaFiscal& o) {
     const auto guid = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); };
     TVendaFiscalTeste v{guid(), guid()};
-    const QString historico = o.Integracao ? QStringLiteral(R"({"versao":2,"integracao":"PEDIDO-1"})")
-                                           : QStringLiteral(R"({"versao":2})");
+    const QString historico =
+        o.Integracao ? QStringLiteral(R"({"versao":2,"integracao":"PEDIDO-1"})") : QStringLiteral(R"({"versao":2})");
     const QDateTime emissao = QDateTime::currentDateTime();
     TTransacao tx = Conexao().IniciarTransacao();
     tx.Executar(QStringLiteral("insert into TB_PDV_VENDA (ID, CHAVE_COMANDO, TERMINAL, ID_OPERADOR, ESTADO, CRIADA_EM, "

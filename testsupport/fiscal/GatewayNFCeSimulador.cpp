@@ -3,10 +3,10 @@
 #include <QElapsedTimer>
 #include <optional>
 
+#include "nfce/document/DFeException.h"
 #include "nfce/queue/RecuperacaoNFCe.h"
 #include "nfce/sefaz/DFeWebService.h"
 #include "nfce/sefaz/KacDFe.h"
-#include "nfce/document/DFeException.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/certificates/CertificadosTeste.h"
 #include "testsupport/sefaz_simulator/PedidosSefaz.h"
@@ -114,10 +114,11 @@ void TGatewayNFCeSimulador::ValidarPreparado(const TDocumentoFiscal& d) {
 }
 
 TGatewayNFCeSimulador::TChamada TGatewayNFCeSimulador::Chamar(const QString& servico, const QString& acao,
-                                                             const QByteArray& mensagem, const TDocumentoFiscal& d) {
+                                                              const QByteArray& mensagem, const TDocumentoFiscal& d) {
     QElapsedTimer relogio;
     relogio.start();
-    TServicoSimulador chamada(*FComponente, FOpcoes.UrlBase + servico + QStringLiteral(".asmx"), servico, acao, mensagem);
+    TServicoSimulador chamada(*FComponente, FOpcoes.UrlBase + servico + QStringLiteral(".asmx"), servico, acao,
+                              mensagem);
     TChamada c;
     try {
         chamada.Executar();
@@ -156,7 +157,9 @@ QString Autorizado(const TDocumentoFiscal& d, const QByteArray& prot) {
 
 bool Autorizacao(int cstat) { return cstat == 100 || cstat == 150; }
 // Open outcomes: duplicity, batch still in processing, service paused.
-bool Aberto(int cstat) { return cstat == 204 || cstat == 539 || (cstat >= 103 && cstat <= 105) || cstat == 108 || cstat == 109; }
+bool Aberto(int cstat) {
+    return cstat == 204 || cstat == 539 || (cstat >= 103 && cstat <= 105) || cstat == 108 || cstat == 109;
+}
 
 } // namespace
 

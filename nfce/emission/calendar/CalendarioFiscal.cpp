@@ -27,7 +27,8 @@ QDate LerData(const QString& texto) {
 std::vector<QDate> LerDatas(const QString& texto) {
     std::vector<QDate> datas;
     for (const QString& item : texto.split(QRegularExpression(QStringLiteral("[;\r\n]")))) {
-        if (item.trimmed().isEmpty()) continue;
+        if (item.trimmed().isEmpty())
+            continue;
         const QDate d = LerData(item);
         if (std::find(datas.begin(), datas.end(), d) != datas.end())
             Recusar("Calendario fiscal: data de excecao repetida");
@@ -36,7 +37,9 @@ std::vector<QDate> LerDatas(const QString& texto) {
     return datas;
 }
 
-bool Contem(const std::vector<QDate>& datas, const QDate& d) { return std::find(datas.begin(), datas.end(), d) != datas.end(); }
+bool Contem(const std::vector<QDate>& datas, const QDate& d) {
+    return std::find(datas.begin(), datas.end(), d) != datas.end();
+}
 
 // The naive wall-clock value of a date-time (see the header).
 QDateTime Ingenuo(const QDate& d, const QTime& t) { return QDateTime(d, t, Qt::UTC); }
@@ -48,12 +51,15 @@ TCalendarioFiscal TCalendarioFiscal::Carregar(const TLeituraCalendarioFiscal& le
     c.Confirmado = ler(QStringLiteral("Confirmado"), QStringLiteral("0")) == u"1";
     bool ok = false;
     c.Municipio = ler(QStringLiteral("Municipio"), QStringLiteral("0")).trimmed().toInt(&ok);
-    if (!ok) Recusar("Calendario fiscal: municipio IBGE invalido");
+    if (!ok)
+        Recusar("Calendario fiscal: municipio IBGE invalido");
     c.Fonte = ler(QStringLiteral("Fonte"), QString()).trimmed();
     const QString inicio = ler(QStringLiteral("Inicio"), QString());
-    if (!inicio.trimmed().isEmpty()) c.Inicio = LerData(inicio);
+    if (!inicio.trimmed().isEmpty())
+        c.Inicio = LerData(inicio);
     const QString fim = ler(QStringLiteral("Fim"), QString());
-    if (!fim.trimmed().isEmpty()) c.Fim = LerData(fim);
+    if (!fim.trimmed().isEmpty())
+        c.Fim = LerData(fim);
     for (int dia = 1; dia <= 7; ++dia) {
         const QString padrao = dia == 1 || dia == 7 ? QStringLiteral("0") : QStringLiteral("1");
         c.DiasSemana[dia - 1] = ler(QStringLiteral("Dia%1").arg(dia), padrao) == u"1";
@@ -65,10 +71,13 @@ TCalendarioFiscal TCalendarioFiscal::Carregar(const TLeituraCalendarioFiscal& le
 }
 
 void TCalendarioFiscal::Validar() const {
-    if (Inicio.isValid() && Fim.isValid() && Inicio > Fim) Recusar("Calendario fiscal: fim da vigencia anterior ao inicio");
+    if (Inicio.isValid() && Fim.isValid() && Inicio > Fim)
+        Recusar("Calendario fiscal: fim da vigencia anterior ao inicio");
     for (const QDate& d : SemExpediente)
-        if (Contem(ExpedienteExcepcional, d)) Recusar("Calendario fiscal: uma data nao pode abrir e fechar expediente");
-    if (!Confirmado) return;
+        if (Contem(ExpedienteExcepcional, d))
+            Recusar("Calendario fiscal: uma data nao pode abrir e fechar expediente");
+    if (!Confirmado)
+        return;
     if (Municipio < 1000000 || Municipio > 9999999 || !Inicio.isValid() || !Fim.isValid())
         Recusar("Calendario fiscal: informe municipio IBGE e vigencia");
     if (Fonte.size() < 15 || Fonte.size() > 1000 || !Fonte.contains(QStringLiteral("https://"), Qt::CaseInsensitive))
@@ -76,16 +85,19 @@ void TCalendarioFiscal::Validar() const {
     if (std::none_of(DiasSemana.begin(), DiasSemana.end(), [](bool b) { return b; }) && ExpedienteExcepcional.empty())
         Recusar("Calendario fiscal: nenhum dia de expediente informado");
     for (const QDate& d : SemExpediente)
-        if (d < Inicio || d > Fim) Recusar("Calendario fiscal: fechamento fora da vigencia");
+        if (d < Inicio || d > Fim)
+            Recusar("Calendario fiscal: fechamento fora da vigencia");
     for (const QDate& d : ExpedienteExcepcional)
-        if (d < Inicio || d > Fim) Recusar("Calendario fiscal: abertura excepcional fora da vigencia");
+        if (d < Inicio || d > Fim)
+            Recusar("Calendario fiscal: abertura excepcional fora da vigencia");
 }
 
 TPrazoOffline TCalendarioFiscal::Calcular(int municipioEmissor, const QDateTime& emissaoLocal, int offsetMinutos,
                                           const QDateTime& agoraUTC) const {
     TPrazoOffline p;
     p.Mensagem = MensagemNaoApurado;
-    if (!Confirmado) return p;
+    if (!Confirmado)
+        return p;
     Validar();
     if (municipioEmissor != Municipio) {
         p.Mensagem = QStringLiteral(
@@ -97,11 +109,13 @@ TPrazoOffline TCalendarioFiscal::Calcular(int municipioEmissor, const QDateTime&
                            offsetMinutos >= -300 && offsetMinutos <= -120 &&
                            emissao.addSecs(-qint64(offsetMinutos) * 60) <= agoraUTC.toUTC().addSecs(300);
     if (!plausivel) {
-        p.Mensagem = QStringLiteral("Prazo legal nao apurado: confira data e fuso do XML. A pendencia continua na fila.");
+        p.Mensagem =
+            QStringLiteral("Prazo legal nao apurado: confira data e fuso do XML. A pendencia continua na fila.");
         return p;
     }
     QDate d = emissao.date();
-    if (Inicio > d) return p;
+    if (Inicio > d)
+        return p;
     // The day of emission itself never counts.
     for (;;) {
         d = d.addDays(1);
@@ -110,8 +124,10 @@ TPrazoOffline TCalendarioFiscal::Calcular(int municipioEmissor, const QDateTime&
                                         "Atualize o calendario; a fila continua ativa.");
             return p;
         }
-        if (d < Inicio) continue;
-        if (Contem(ExpedienteExcepcional, d) || (DiasSemana[d.dayOfWeek() % 7] && !Contem(SemExpediente, d))) break;
+        if (d < Inicio)
+            continue;
+        if (Contem(ExpedienteExcepcional, d) || (DiasSemana[d.dayOfWeek() % 7] && !Contem(SemExpediente, d)))
+            break;
     }
     p.Apurado = true;
     p.LimiteLocal = Ingenuo(d, QTime(23, 59, 59, 999));
@@ -124,13 +140,15 @@ TPrazoOffline TCalendarioFiscal::Calcular(int municipioEmissor, const QDateTime&
 }
 
 TCalendarioFiscal TPrazoOfflineConsulta::Carregar(BancoDados::TConexao& conexao, int terminal) {
-    const auto valores = Configuracao::TConfiguracaoBancoPDV(&conexao, terminal).LerGrupo(QStringLiteral("CALENDARIO_FISCAL"));
+    const auto valores =
+        Configuracao::TConfiguracaoBancoPDV(&conexao, terminal).LerGrupo(QStringLiteral("CALENDARIO_FISCAL"));
     return TCalendarioFiscal::Carregar([&](const QString& chave, const QString& padrao) {
-        const QChar esperado = chave == u"Municipio"                                  ? u'I'
+        const QChar esperado = chave == u"Municipio"                                ? u'I'
                                : chave == u"Confirmado" || chave.startsWith(u"Dia") ? u'B'
-                                                                                     : u'S';
+                                                                                    : u'S';
         for (const auto& v : valores) {
-            if (v.Chave.compare(chave, Qt::CaseInsensitive) != 0) continue;
+            if (v.Chave.compare(chave, Qt::CaseInsensitive) != 0)
+                continue;
             if (v.Tipo != esperado)
                 throw EInvalidOpException(QStringLiteral("Tipo divergente no calendario fiscal: ") + chave);
             return v.Valor;
@@ -153,11 +171,14 @@ const QString NamespaceNFe = QStringLiteral("http://www.portalfiscal.inf.br/nfe"
 Xml::TKacXmlNode Filho(const Xml::TKacXmlNode& pai, const QString& nome) {
     Xml::TKacXmlNode achado;
     for (const Xml::TKacXmlNode& n : pai.Childrens()) {
-        if (n.LocalName() != nome || n.NamespaceURI() != NamespaceNFe) continue;
-        if (achado) throw EArgumentException(QStringLiteral("Elemento fiscal repetido: ") + nome);
+        if (n.LocalName() != nome || n.NamespaceURI() != NamespaceNFe)
+            continue;
+        if (achado)
+            throw EArgumentException(QStringLiteral("Elemento fiscal repetido: ") + nome);
         achado = n;
     }
-    if (!achado) throw EArgumentException(QStringLiteral("Elemento fiscal ausente: ") + nome);
+    if (!achado)
+        throw EArgumentException(QStringLiteral("Elemento fiscal ausente: ") + nome);
     return achado;
 }
 
@@ -183,17 +204,20 @@ TEmissaoNFCeOffline LerEmissaoNFCeOffline(const QString& xml) {
         Filho(Filho(Filho(inf, QStringLiteral("emit")), QStringLiteral("enderEmit")), QStringLiteral("cMun")).Content();
     bool ok = false;
     e.Municipio = cMun.toInt(&ok);
-    if (!ok) throw EConvertError(QStringLiteral("'%1' nao e um valor inteiro valido").arg(cMun));
+    if (!ok)
+        throw EConvertError(QStringLiteral("'%1' nao e um valor inteiro valido").arg(cMun));
 
     const QString dhEmi = Filho(ide, QStringLiteral("dhEmi")).Content();
     static const QRegularExpression forma(
         QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(\\.\\d{1,4})?[+-]\\d{2}:\\d{2}$"));
     const QDate data = QDate::fromString(dhEmi.left(10), QStringLiteral("yyyy-MM-dd"));
     const QTime hora = QTime::fromString(dhEmi.mid(11, 8), QStringLiteral("HH:mm:ss"));
-    if (!forma.match(dhEmi).hasMatch() || !data.isValid() || !hora.isValid()) Recusar("Data/fuso da NFC-e invalido");
+    if (!forma.match(dhEmi).hasMatch() || !data.isValid() || !hora.isValid())
+        Recusar("Data/fuso da NFC-e invalido");
     const QString fuso = dhEmi.right(6);
     const int horas = fuso.mid(1, 2).toInt(), minutos = fuso.mid(4, 2).toInt();
-    if (minutos > 59 || horas * 60 + minutos > 840) Recusar("Fuso da NFC-e invalido");
+    if (minutos > 59 || horas * 60 + minutos > 840)
+        Recusar("Fuso da NFC-e invalido");
     e.OffsetMinutos = (fuso.startsWith(u'-') ? -1 : 1) * (horas * 60 + minutos);
     const QDateTime utc = Ingenuo(data, hora).addSecs(-qint64(e.OffsetMinutos) * 60);
     e.EmissaoLocal = utc.addSecs(qint64(e.OffsetMinutos) * 60);
@@ -202,7 +226,8 @@ TEmissaoNFCeOffline LerEmissaoNFCeOffline(const QString& xml) {
     return e;
 }
 
-TPrazoOffline CalcularPrazoOfflineDaNFCe(const TCalendarioFiscal& calendario, const QString& xml, const QDateTime& agoraUTC) {
+TPrazoOffline CalcularPrazoOfflineDaNFCe(const TCalendarioFiscal& calendario, const QString& xml,
+                                         const QDateTime& agoraUTC) {
     const TEmissaoNFCeOffline e = LerEmissaoNFCeOffline(xml);
     return calendario.Calcular(e.Municipio, e.EmissaoLocal, e.OffsetMinutos, agoraUTC);
 }

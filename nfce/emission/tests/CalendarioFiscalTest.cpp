@@ -54,14 +54,14 @@ TEST(CalendarioFiscal, PrazoPorDiaEHora) {
         int HorasUTC;       // LimiteUTC - LimiteLocal
         bool Vencido;
     } casos[] = {
-        {Local(6, 3, 2026, 10, 0), -180, Utc(6, 3, 2026, 14, 0), "09/03/2026", 3, false}, // Friday -> Monday
-        {Local(7, 3, 2026, 9, 0), -180, Utc(7, 3, 2026, 13, 0), "09/03/2026", 3, false},  // Saturday
-        {Local(8, 3, 2026, 23, 59), -180, Utc(9, 3, 2026, 3, 0), "09/03/2026", 3, false}, // Sunday night
-        {Local(12, 3, 2026, 0, 1), -180, Utc(12, 3, 2026, 4, 0), "13/03/2026", 3, false}, // Thursday
+        {Local(6, 3, 2026, 10, 0), -180, Utc(6, 3, 2026, 14, 0), "09/03/2026", 3, false},   // Friday -> Monday
+        {Local(7, 3, 2026, 9, 0), -180, Utc(7, 3, 2026, 13, 0), "09/03/2026", 3, false},    // Saturday
+        {Local(8, 3, 2026, 23, 59), -180, Utc(9, 3, 2026, 3, 0), "09/03/2026", 3, false},   // Sunday night
+        {Local(12, 3, 2026, 0, 1), -180, Utc(12, 3, 2026, 4, 0), "13/03/2026", 3, false},   // Thursday
         {Local(10, 4, 2026, 18, 0), -180, Utc(10, 4, 2026, 22, 0), "11/04/2026", 3, false}, // exceptional Saturday
         {Local(17, 4, 2026, 18, 0), -180, Utc(17, 4, 2026, 22, 0), "21/04/2026", 3, false}, // Monday closed
         {Local(6, 3, 2026, 10, 0), -240, Utc(6, 3, 2026, 14, 0), "09/03/2026", 4, false},
-        {Local(6, 3, 2026, 10, 0), -180, Utc(10, 3, 2026, 3, 0), "09/03/2026", 3, true},  // after 02:59:59.999 UTC
+        {Local(6, 3, 2026, 10, 0), -180, Utc(10, 3, 2026, 3, 0), "09/03/2026", 3, true}, // after 02:59:59.999 UTC
         {Local(6, 3, 2026, 10, 0), -180, Utc(10, 3, 2026, 2, 59), "09/03/2026", 3, false},
     };
     for (const auto& k : casos) {
@@ -72,17 +72,19 @@ TEST(CalendarioFiscal, PrazoPorDiaEHora) {
                   QString::fromLatin1(k.Limite) + QStringLiteral(" 23:59:59.999"));
         EXPECT_EQ(p.LimiteLocal.secsTo(p.LimiteUTC), k.HorasUTC * 3600);
         EXPECT_EQ(p.Vencido, k.Vencido);
-        EXPECT_EQ(p.Mensagem, (k.Vencido ? QStringLiteral("Prazo legal ultrapassado: ") : QStringLiteral("Limite legal: ")) +
-                                  QString::fromLatin1(k.Limite) +
-                                  QStringLiteral(" 23:59 (fuso do emitente). Transmitir imediatamente ao recuperar "
-                                                 "comunicacao."));
+        EXPECT_EQ(p.Mensagem,
+                  (k.Vencido ? QStringLiteral("Prazo legal ultrapassado: ") : QStringLiteral("Limite legal: ")) +
+                      QString::fromLatin1(k.Limite) +
+                      QStringLiteral(" 23:59 (fuso do emitente). Transmitir imediatamente ao recuperar "
+                                     "comunicacao."));
     }
 }
 
 TEST(CalendarioFiscal, PrazoNaoApurado) {
     const QString config = QStringLiteral(
         "Prazo legal nao apurado: confira calendario fiscal em /CONFIG. Transmitir assim que a comunicacao voltar.");
-    const QString fuso = QStringLiteral("Prazo legal nao apurado: confira data e fuso do XML. A pendencia continua na fila.");
+    const QString fuso =
+        QStringLiteral("Prazo legal nao apurado: confira data e fuso do XML. A pendencia continua na fila.");
     const TCalendarioFiscal c = Carregar(Base());
     const QDateTime agora = Utc(6, 3, 2026, 14, 0);
     const struct {
@@ -101,8 +103,9 @@ TEST(CalendarioFiscal, PrazoNaoApurado) {
                         "voltar.")},
         {4205407, Local(31, 12, 2025, 10, 0), -180, Utc(31, 12, 2025, 14, 0), config},
         {4205407, Local(31, 12, 2026, 10, 0), -180, Utc(31, 12, 2026, 14, 0),
-         QStringLiteral("Prazo legal nao apurado: vigencia insuficiente para o proximo dia util. Atualize o calendario; "
-                        "a fila continua ativa.")},
+         QStringLiteral(
+             "Prazo legal nao apurado: vigencia insuficiente para o proximo dia util. Atualize o calendario; "
+             "a fila continua ativa.")},
     };
     for (const auto& k : casos) {
         const TPrazoOffline p = c.Calcular(k.Municipio, k.Emissao, k.Offset, k.Agora);
@@ -117,7 +120,8 @@ TEST(CalendarioFiscal, PrazoNaoApurado) {
 TEST(CalendarioFiscal, Validacao) {
     const auto com = [](std::initializer_list<std::pair<const char*, const char*>> mudancas) {
         TValores v = Base();
-        for (const auto& [k, valor] : mudancas) v[QString::fromLatin1(k)] = QString::fromLatin1(valor);
+        for (const auto& [k, valor] : mudancas)
+            v[QString::fromLatin1(k)] = QString::fromLatin1(valor);
         return v;
     };
     const struct {
@@ -129,7 +133,8 @@ TEST(CalendarioFiscal, Validacao) {
         {com({{"Fim", "31/12/26"}}), "Calendario fiscal: use datas completas em dd/mm/aaaa"},
         {com({{"SemExpediente", "31/02/2026"}}), "Calendario fiscal: use datas completas em dd/mm/aaaa"},
         {com({{"SemExpediente", "01/02/2026;\r\n01/02/2026"}}), "Calendario fiscal: data de excecao repetida"},
-        {com({{"ExpedienteExcepcional", "20/04/2026"}}), "Calendario fiscal: uma data nao pode abrir e fechar expediente"},
+        {com({{"ExpedienteExcepcional", "20/04/2026"}}),
+         "Calendario fiscal: uma data nao pode abrir e fechar expediente"},
         {com({{"Inicio", "01/02/2026"}, {"Fim", "31/01/2026"}, {"SemExpediente", ""}, {"ExpedienteExcepcional", ""}}),
          "Calendario fiscal: fim da vigencia anterior ao inicio"},
         {com({{"Municipio", "999999"}}), "Calendario fiscal: informe municipio IBGE e vigencia"},
@@ -140,23 +145,30 @@ TEST(CalendarioFiscal, Validacao) {
         {com({{"Fonte", "HTTPS://a.gov."}}), "Calendario fiscal: informe ato e endereco HTTPS da fonte oficial"},
         {com({{"Fonte", "http://sef.sc.gov.br/calendario"}}),
          "Calendario fiscal: informe ato e endereco HTTPS da fonte oficial"},
-        {com({{"Dia2", "0"}, {"Dia3", "0"}, {"Dia4", "0"}, {"Dia5", "0"}, {"Dia6", "0"}, {"ExpedienteExcepcional", ""}}),
+        {com({{"Dia2", "0"},
+              {"Dia3", "0"},
+              {"Dia4", "0"},
+              {"Dia5", "0"},
+              {"Dia6", "0"},
+              {"ExpedienteExcepcional", ""}}),
          "Calendario fiscal: nenhum dia de expediente informado"},
         {com({{"SemExpediente", "01/01/2027"}}), "Calendario fiscal: fechamento fora da vigencia"},
         {com({{"ExpedienteExcepcional", "31/12/2025"}}), "Calendario fiscal: abertura excepcional fora da vigencia"},
         {com({{"Confirmado", "0"}, {"Municipio", "0"}, {"Fim", ""}}), nullptr},
     };
     for (const auto& c : casos)
-        EXPECT_EQ(Mensagem([&] { (void)Carregar(c.Valores); }), c.Mensagem ? QString::fromLatin1(c.Mensagem) : QString())
+        EXPECT_EQ(Mensagem([&] { (void)Carregar(c.Valores); }),
+                  c.Mensagem ? QString::fromLatin1(c.Mensagem) : QString())
             << (c.Mensagem ? c.Mensagem : "valido");
     const TCalendarioFiscal padrao = Carregar({});
     EXPECT_EQ(padrao.DiasSemana, (std::array<bool, 7>{false, true, true, true, true, true, false}));
 }
 
 QString NFCeOffline(const QString& dhEmi, const QString& tpEmis = QStringLiteral("9"), const QString& extra = {}) {
-    return QStringLiteral("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe><ide><mod>65</mod><tpEmis>%1</tpEmis>"
-                          "<dhEmi>%2</dhEmi><x:ide xmlns:x=\"urn:outro\"/></ide>%3<emit><enderEmit><cMun>4205407</cMun>"
-                          "</enderEmit></emit></infNFe></NFe>")
+    return QStringLiteral(
+               "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe><ide><mod>65</mod><tpEmis>%1</tpEmis>"
+               "<dhEmi>%2</dhEmi><x:ide xmlns:x=\"urn:outro\"/></ide>%3<emit><enderEmit><cMun>4205407</cMun>"
+               "</enderEmit></emit></infNFe></NFe>")
         .arg(tpEmis, dhEmi, extra);
 }
 
@@ -174,7 +186,8 @@ TEST(CalendarioFiscal, LeituraDoXMLOffline) {
         {QStringLiteral("<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\">") +
              NFCeOffline(QStringLiteral("2026-03-05T10:00:00-03:00")) + QStringLiteral("</nfeProc>"),
          "Prazo exige XML original da NFC-e offline sem protocolo"},
-        {NFCeOffline(QStringLiteral("2026-03-05T10:00:00-03:00"), QStringLiteral("1")), "XML nao corresponde a NFC-e offline"},
+        {NFCeOffline(QStringLiteral("2026-03-05T10:00:00-03:00"), QStringLiteral("1")),
+         "XML nao corresponde a NFC-e offline"},
         {NFCeOffline(QStringLiteral("2026-03-05T10:00:00-03:75")), "Fuso da NFC-e invalido"},
         {NFCeOffline(QStringLiteral("2026-03-05T10:00:00-15:00")), "Fuso da NFC-e invalido"},
         {NFCeOffline(QStringLiteral("2026-03-05 10:00:00-03:00")), "Data/fuso da NFC-e invalido"},

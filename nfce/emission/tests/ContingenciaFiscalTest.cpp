@@ -22,7 +22,9 @@ protected:
         FContingencia = std::make_unique<TContingenciaFiscalFireDAC>(FConexao);
         FDados->SemearNumeracao(10);
     }
-    TPeriodoContingencia Ativar(const QString& motivo = Motivo) { return FContingencia->Ativar(CNPJFiscalTeste, 2, 1, 3, "sc", motivo); }
+    TPeriodoContingencia Ativar(const QString& motivo = Motivo) {
+        return FContingencia->Ativar(CNPJFiscalTeste, 2, 1, 3, "sc", motivo);
+    }
     bool UsarOffline(TPeriodoContingencia& p) { return FContingencia->UsarOffline(CNPJFiscalTeste, 2, 1, p); }
     // The 30 s window ran out by the database clock.
     void PassarJanela() {
@@ -58,9 +60,10 @@ TEST_F(ContingenciaFiscal, PeriodoComJanelaDeTrintaSegundosDoRelogioDoBanco) {
     EXPECT_TRUE(UsarOffline(p));
     PassarJanela();
     EXPECT_FALSE(UsarOffline(p)); // one normal try ...
-    EXPECT_EQ(p.ID, aberto.ID);    // ... still linked to the period
-    const int janela = FDados->Valor(QStringLiteral("select datediff(millisecond from current_timestamp to "
-                                                    "PROXIMA_VERIFICACAO) from TB_PDV_CONTINGENCIA"))
+    EXPECT_EQ(p.ID, aberto.ID);   // ... still linked to the period
+    const int janela = FDados
+                           ->Valor(QStringLiteral("select datediff(millisecond from current_timestamp to "
+                                                  "PROXIMA_VERIFICACAO) from TB_PDV_CONTINGENCIA"))
                            .ComoInteiro();
     EXPECT_GT(janela, 29000);
     EXPECT_LE(janela, 30000);
@@ -116,13 +119,16 @@ TEST_F(ContingenciaFiscal, ModoOfflineManualDoOperador) {
                                "(3, dateadd(-1 day to current_timestamp), 65, 2, 900)"));
     TArmazenamentoFiscalFireDAC armazenamento(FConexao);
     const TNumeracaoTerminalNFCe contexto{CNPJFiscalTeste, QStringLiteral("PR"), 2, 1, 120};
-    InicializarNumeracaoNFCe(FConexao, armazenamento, contexto, true, [] { return 7; }, [] { return 3; });
+    InicializarNumeracaoNFCe(
+        FConexao, armazenamento, contexto, true, [] { return 7; }, [] { return 3; });
     EXPECT_EQ(FDados->Valor(QStringLiteral("select ULTIMO_NUMERO from TB_PDV_FISCAL_NUMERACAO")).ComoInteiro(), 130);
-    EXPECT_EQ(FDados->Valor(QStringLiteral("select MOTIVO || '/' || UF || '/' || TERMINAL from TB_PDV_CONTINGENCIA where "
-                                           "ENCERRADA_EM is null"))
+    EXPECT_EQ(FDados
+                  ->Valor(QStringLiteral("select MOTIVO || '/' || UF || '/' || TERMINAL from TB_PDV_CONTINGENCIA where "
+                                         "ENCERRADA_EM is null"))
                   .ComoTexto(),
               QStringLiteral("Entrada manual em contingencia NFC-e pelo operador 7/PR/3"));
-    InicializarNumeracaoNFCe(FConexao, armazenamento, contexto, false, [] { return 7; }, [] { return 3; });
+    InicializarNumeracaoNFCe(
+        FConexao, armazenamento, contexto, false, [] { return 7; }, [] { return 3; });
     EXPECT_EQ(FDados->Contar(QStringLiteral("TB_PDV_CONTINGENCIA_ATIVA")), 0);
     EXPECT_EQ(FDados->Contar(QStringLiteral("TB_PDV_CONTINGENCIA"), QStringLiteral("ENCERRADA_EM is not null")), 1);
 }

@@ -98,15 +98,15 @@ TEST(DocumentoFiscal, VinculoComVendaEContexto) {
         ++carregados;
         return d;
     };
-    EXPECT_THROW(CarregarDocumentoFiscalDaVenda(QStringLiteral("V1"), QStringLiteral("D"), [] { return 3; },
-                                                [] { return 4; }, carregar),
+    EXPECT_THROW(CarregarDocumentoFiscalDaVenda(
+                     QStringLiteral("V1"), QStringLiteral("D"), [] { return 3; }, [] { return 4; }, carregar),
                  EDocumentoFiscal);
-    EXPECT_THROW(CarregarDocumentoFiscalDaVenda(QStringLiteral("V1"), QString(), [] { return 3; }, [] { return 3; },
-                                                carregar),
+    EXPECT_THROW(CarregarDocumentoFiscalDaVenda(
+                     QStringLiteral("V1"), QString(), [] { return 3; }, [] { return 3; }, carregar),
                  EDocumentoFiscal);
     EXPECT_EQ(carregados, 0);
-    EXPECT_EQ(CarregarDocumentoFiscalDaVenda(QStringLiteral("V1"), QStringLiteral("D"), [] { return 3; },
-                                             [] { return 3; }, carregar)
+    EXPECT_EQ(CarregarDocumentoFiscalDaVenda(
+                  QStringLiteral("V1"), QStringLiteral("D"), [] { return 3; }, [] { return 3; }, carregar)
                   .IDVenda,
               QStringLiteral("V1"));
     EXPECT_EQ(NomeTipoRetornoFiscal(rfNaoLocalizado), QStringLiteral("NAO_LOCALIZADO"));

@@ -34,7 +34,8 @@ namespace {
 
 // The value below which the fraction p of the samples lies.
 double Percentil(std::vector<double> amostras, double p) {
-    if (amostras.empty()) return 0;
+    if (amostras.empty())
+        return 0;
     const size_t i = std::min(amostras.size() - 1, size_t(p * double(amostras.size() - 1) + 0.5));
     std::nth_element(amostras.begin(), amostras.begin() + ptrdiff_t(i), amostras.end());
     return amostras[i];
@@ -44,9 +45,10 @@ double Percentil(std::vector<double> amostras, double p) {
 QStringList CriarFila(TConexao& c, int linhas) {
     QStringList pendencias;
     TTransacao tx = c.IniciarTransacao();
-    TComando venda(tx, QStringLiteral("insert into TB_PDV_VENDA (ID, CHAVE_COMANDO, TERMINAL, ID_OPERADOR, ESTADO, "
-                                      "CRIADA_EM, DADOS_HISTORICOS, REVISAO, TOTAL) values (:ID, :ID, 3, 7, 'CONCLUIDA', "
-                                      "current_timestamp, '{\"versao\":2}', 1, 10)"));
+    TComando venda(tx,
+                   QStringLiteral("insert into TB_PDV_VENDA (ID, CHAVE_COMANDO, TERMINAL, ID_OPERADOR, ESTADO, "
+                                  "CRIADA_EM, DADOS_HISTORICOS, REVISAO, TOTAL) values (:ID, :ID, 3, 7, 'CONCLUIDA', "
+                                  "current_timestamp, '{\"versao\":2}', 1, 10)"));
     TComando fila(tx, QStringLiteral("insert into TB_PDV_FISCAL_PENDENCIA (ID, ID_VENDA, CRIADA_EM, PROXIMA_EXECUCAO) "
                                      "values (:ID, :V, dateadd(-1 hour to current_timestamp), dateadd(-1 hour to "
                                      "current_timestamp))"));
@@ -103,8 +105,8 @@ int main(int argc, char** argv) {
     g.UrlBase = sefaz.Url(QStringLiteral("X"));
     g.UrlBase.chop(QStringLiteral("X.asmx").size());
     auto gateway = std::make_shared<Kestro::Teste::TGatewayNFCeSimulador>(g);
-    auto armazenamento =
-        std::make_shared<Kestro::Teste::TArmazenamentoFiscalObservado>(std::make_shared<TArmazenamentoFiscalFireDAC>(conexao));
+    auto armazenamento = std::make_shared<Kestro::Teste::TArmazenamentoFiscalObservado>(
+        std::make_shared<TArmazenamentoFiscalFireDAC>(conexao));
     TProcessarNFCe processar(armazenamento, gateway, NovoIdentificadorFiscal);
 
     std::vector<double> total, loja;
@@ -121,7 +123,8 @@ int main(int argc, char** argv) {
         const double lojaAntes = armazenamento->Ms();
         QElapsedTimer r;
         r.start();
-        if (processar.Executar(pedido).Situacao == pnAutorizada) ++autorizadas;
+        if (processar.Executar(pedido).Situacao == pnAutorizada)
+            ++autorizadas;
         total.push_back(double(r.nsecsElapsed()) / 1e6);
         loja.push_back(armazenamento->Ms() - lojaAntes);
     }

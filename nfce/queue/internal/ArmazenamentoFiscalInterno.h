@@ -35,7 +35,8 @@ public:
             *Conexao, reserva,
             [&](Vendas::TUnidadeTrabalho& u) {
                 acao(u);
-                if (Opcoes.AntesDeConfirmar) Opcoes.AntesDeConfirmar(operacao);
+                if (Opcoes.AntesDeConfirmar)
+                    Opcoes.AntesDeConfirmar(operacao);
             },
             &Comandos);
     }

@@ -16,8 +16,10 @@ class ArmazenamentoFiscal : public FixtureFiscal {};
 TEST_F(ArmazenamentoFiscal, ParametrosDeReserva) {
     const TVendaFiscalTeste v = FDados->VendaConcluida();
     TReservaFiscal r;
-    for (const auto& [trabalhador, segundos] : std::vector<std::pair<QString, int>>{
-             {QStringLiteral("W"), 9}, {QStringLiteral("W"), 3601}, {QStringLiteral("  "), 300}, {QString(37, u'W'), 300}})
+    for (const auto& [trabalhador, segundos] : std::vector<std::pair<QString, int>>{{QStringLiteral("W"), 9},
+                                                                                    {QStringLiteral("W"), 3601},
+                                                                                    {QStringLiteral("  "), 300},
+                                                                                    {QString(37, u'W'), 300}})
         EXPECT_EQ(Falha([&] { (void)FArmazenamento->TentarReservar(v.Pendencia, trabalhador, segundos, r); }),
                   QStringLiteral("Parametros de reserva invalidos"))
             << trabalhador.toStdString() << segundos;
@@ -42,8 +44,9 @@ TEST_F(ArmazenamentoFiscal, ReservaExpiradaAssumidaEAntigoDonoRecusado) {
     FDados->ExpirarReserva(v.Pendencia);
     ASSERT_TRUE(segundo.TentarReservar(v.Pendencia, QStringLiteral("SEGUNDO"), 300, r2));
     EXPECT_EQ(r2.Versao, primeiro.Versao + 1);
-    EXPECT_EQ(Falha([&] { (void)FArmazenamento->ObterOuCriarDocumento(primeiro, Kestro::Teste::NovoDocumentoTeste()); }),
-              QStringLiteral("Reserva fiscal ausente, expirada ou substituida"));
+    EXPECT_EQ(
+        Falha([&] { (void)FArmazenamento->ObterOuCriarDocumento(primeiro, Kestro::Teste::NovoDocumentoTeste()); }),
+        QStringLiteral("Reserva fiscal ausente, expirada ou substituida"));
     EXPECT_EQ(Falha([&] { FArmazenamento->Liberar(primeiro, QStringLiteral("x"), 0, false, false); }),
               QStringLiteral("Reserva fiscal ausente, expirada ou substituida"));
     EXPECT_EQ(FDados->Contar(QStringLiteral("TB_PDV_FISCAL_DOCUMENTO")), 0);
@@ -168,7 +171,8 @@ protected:
 };
 
 TEST_F(LimiteComunicacao, NonaConsultaDaChaveNaHoraEsperaPelaMaisAntiga) {
-    for (int i = 0; i < 8; ++i) ASSERT_TRUE(Consultar()) << i;
+    for (int i = 0; i < 8; ++i)
+        ASSERT_TRUE(Consultar()) << i;
     // The earliest of the eight started 100 s ago.
     FDados->Sql(QStringLiteral("update TB_PDV_FISCAL_TENTATIVA set INICIADA_EM = dateadd(-100 second to "
                                "current_timestamp) where ID = (select first 1 ID from TB_PDV_FISCAL_TENTATIVA)"));
@@ -186,8 +190,9 @@ TEST_F(LimiteComunicacao, Pausa656PorAcaoDoEmitente) {
     FDados->Sql(QStringLiteral("update TB_PDV_FISCAL_TENTATIVA set CONCLUIDA_EM = dateadd(-100 second to "
                                "current_timestamp), CSTAT = 656, RESULTADO = 'REJEITADO'"));
     EXPECT_EQ(SegundosDaPausa([&] { (void)Consultar(); }), 3501);
-    EXPECT_EQ(FMensagemPausa,
-              QStringLiteral("Servico fiscal CONSULTAR pausado por consumo indevido (656). Venda e pagamento preservados."));
+    EXPECT_EQ(
+        FMensagemPausa,
+        QStringLiteral("Servico fiscal CONSULTAR pausado por consumo indevido (656). Venda e pagamento preservados."));
     // A 656 of a query does not pause transmissions (the document may be sent).
     EXPECT_EQ(SegundosDaPausa([&] {
                   (void)FArmazenamento->IniciarTentativa(FPreparado.Reserva, FPreparado.Documento.ID,
@@ -201,7 +206,8 @@ TEST_F(LimiteComunicacao, Pausa656PorAcaoDoEmitente) {
                                "current_timestamp), 656)"),
                 {{"D", FPreparado.Documento.ID}, {"K", FPreparado.Documento.Chave}, {"C", CNPJFiscalTeste}});
     EXPECT_EQ(SegundosDaPausa([&] { (void)Consultar(); }), 601);
-    FDados->Sql(QStringLiteral("update TB_PDV_FISC_CONS_562 set CONCLUIDA_EM = dateadd(-3601 second to current_timestamp)"));
+    FDados->Sql(
+        QStringLiteral("update TB_PDV_FISC_CONS_562 set CONCLUIDA_EM = dateadd(-3601 second to current_timestamp)"));
     EXPECT_TRUE(Consultar());
 }
 

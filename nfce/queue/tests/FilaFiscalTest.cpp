@@ -11,9 +11,11 @@ protected:
     // A due row created `segundos` ago.
     TVendaFiscalTeste Linha(int segundos, const Kestro::Teste::TOpcoesVendaFiscal& opcoes = {}) {
         const TVendaFiscalTeste v = FDados->VendaConcluida(opcoes);
-        FDados->Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set CRIADA_EM = dateadd(cast(:S as integer) second to current_timestamp), "
-                                   "PROXIMA_EXECUCAO = dateadd(cast(:S as integer) second to current_timestamp) where ID = :P"),
-                    {{"S", -segundos}, {"P", v.Pendencia}});
+        FDados->Sql(
+            QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set CRIADA_EM = dateadd(cast(:S as integer) second to "
+                           "current_timestamp), "
+                           "PROXIMA_EXECUCAO = dateadd(cast(:S as integer) second to current_timestamp) where ID = :P"),
+            {{"S", -segundos}, {"P", v.Pendencia}});
         return v;
     }
     QStringList Selecionadas() {
@@ -53,10 +55,12 @@ TEST_F(FilaFiscal, AdmissaoDasLinhas) {
 
 TEST_F(FilaFiscal, DezEntradasPrazoDeTransmissaoPrimeiro) {
     QStringList semPrazo;
-    for (int i = 0; i < 10; ++i) semPrazo << Linha(100 + i).Pendencia;
+    for (int i = 0; i < 10; ++i)
+        semPrazo << Linha(100 + i).Pendencia;
     const TVendaFiscalTeste comPrazo = Linha(60);
-    FDados->Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set PRAZO_TRANSMISSAO = current_timestamp where ID = :P"),
-                {{"P", comPrazo.Pendencia}});
+    FDados->Sql(
+        QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set PRAZO_TRANSMISSAO = current_timestamp where ID = :P"),
+        {{"P", comPrazo.Pendencia}});
     const QVector<TEntradaFilaFiscal> entradas = SelecionarEntradasFila(*FConexao, Kestro::Teste::TerminalFiscalTeste);
     ASSERT_EQ(entradas.size(), 10);
     EXPECT_EQ(entradas.first().ID, comPrazo.Pendencia);
@@ -64,8 +68,9 @@ TEST_F(FilaFiscal, DezEntradasPrazoDeTransmissaoPrimeiro) {
     EXPECT_EQ(entradas.at(1).ID, semPrazo.last());
     EXPECT_EQ(entradas.first().Operador, Kestro::Teste::OperadorFiscalTeste);
     int perguntas = 0;
-    EXPECT_EQ(SelecionarEntradasFila(*FConexao, Kestro::Teste::TerminalFiscalTeste, [&] { return ++perguntas > 3; }).size(),
-              3);
+    EXPECT_EQ(
+        SelecionarEntradasFila(*FConexao, Kestro::Teste::TerminalFiscalTeste, [&] { return ++perguntas > 3; }).size(),
+        3);
 }
 
 TEST_F(FilaFiscal, IntervencaoSoComRegularizacaoDisponivel) {

@@ -52,7 +52,8 @@ public:
                            .arg(d.Numero)};
     }
     void ValidarPreparado(const TDocumentoFiscal& d) override {
-        if (d.XMLPreparado.isEmpty()) throw EPreparacaoNFCe(QStringLiteral("Validacao do XML da NFC-e: vazio"));
+        if (d.XMLPreparado.isEmpty())
+            throw EPreparacaoNFCe(QStringLiteral("Validacao do XML da NFC-e: vazio"));
     }
     TRetornoFiscal Transmitir(const TDocumentoFiscal& d) override { return Responder(d, AcaoEnviar); }
     TRetornoFiscal Consultar(const TDocumentoFiscal& d) override { return Responder(d, AcaoConsultar); }
@@ -60,10 +61,12 @@ public:
 private:
     TRetornoFiscal Responder(const TDocumentoFiscal& d, const QString& acao) {
         Chamadas << acao;
-        if (Respostas.empty()) throw EDocumentoFiscal(QStringLiteral("roteiro sem resposta"));
+        if (Respostas.empty())
+            throw EDocumentoFiscal(QStringLiteral("roteiro sem resposta"));
         const TResposta a = Respostas.front();
         Respostas.pop_front();
-        if (a.FalhaPreparacao) throw EPreparacaoNFCe(QStringLiteral("Validacao do XML da NFC-e: schema"));
+        if (a.FalhaPreparacao)
+            throw EPreparacaoNFCe(QStringLiteral("Validacao do XML da NFC-e: schema"));
         TRetornoFiscal r;
         r.Tipo = a.Tipo;
         r.CStat = a.CStat;
@@ -72,7 +75,8 @@ private:
         r.CodigoInterno = a.CodigoInterno;
         r.Mensagem = a.FalhaComunicacao ? QStringLiteral("EKacDFeExceptionTimeOut: Connection Time Out")
                                         : QStringLiteral("Resposta %1").arg(a.CStat);
-        if (!a.FalhaComunicacao) r.XML = QStringLiteral("<retorno><cStat>%1</cStat></retorno>").arg(a.CStat);
+        if (!a.FalhaComunicacao)
+            r.XML = QStringLiteral("<retorno><cStat>%1</cStat></retorno>").arg(a.CStat);
         if (a.Tipo == rfAutorizado) {
             r.Protocolo = QStringLiteral("135260000000001");
             r.RecebidoEm = QDateTime::currentDateTime();

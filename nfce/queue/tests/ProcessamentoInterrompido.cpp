@@ -23,7 +23,8 @@ using namespace Kestro::PDV::Fiscal;
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (argc != 5) return 2;
+    if (argc != 5)
+        return 2;
     const QString marco = QString::fromLocal8Bit(argv[4]);
     BancoDados::TParametrosConexao parametros;
     parametros.Banco = QString::fromLocal8Bit(argv[1]);
@@ -36,11 +37,12 @@ int main(int argc, char** argv) {
             (marco == u"pendencia" && operacao == u"ConcluirPendencia"))
             Kestro::Teste::AnunciarEAguardar("MARCO");
     };
-    auto armazenamento =
-        std::make_shared<Teste::TArmazenamentoFiscalObservado>(std::make_shared<TArmazenamentoFiscalFireDAC>(conexao, opcoes));
+    auto armazenamento = std::make_shared<Teste::TArmazenamentoFiscalObservado>(
+        std::make_shared<TArmazenamentoFiscalFireDAC>(conexao, opcoes));
     if (marco == u"registrada")
         armazenamento->AposOperacao = [](QStringView operacao, const QString& acao) {
-            if (operacao == u"IniciarTentativa" && acao == AcaoEnviar) Kestro::Teste::AnunciarEAguardar("MARCO");
+            if (operacao == u"IniciarTentativa" && acao == AcaoEnviar)
+                Kestro::Teste::AnunciarEAguardar("MARCO");
         };
 
     Teste::TOpcoesGatewaySimulador g;
@@ -61,7 +63,8 @@ int main(int argc, char** argv) {
     pedido.IntervaloReconsulta = 30;
     std::printf("INICIO\n");
     std::fflush(stdout);
-    const TResultadoProcessamentoNFCe r = TProcessarNFCe(armazenamento, gateway, NovoIdentificadorFiscal).Executar(pedido);
+    const TResultadoProcessamentoNFCe r =
+        TProcessarNFCe(armazenamento, gateway, NovoIdentificadorFiscal).Executar(pedido);
     std::printf("FIM %d %s\n", int(r.Situacao), r.Mensagem.toUtf8().constData());
     return 0;
 }

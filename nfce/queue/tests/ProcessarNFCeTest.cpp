@@ -15,7 +15,7 @@ struct TPasso {
     TEncaminhamentoFiscal Encaminhamento;
     const char* Documento; // state of the document after the run; nullptr: no document
     const char* Pendencia;
-    int Espera = -1;       // seconds until the next run; -1: not checked
+    int Espera = -1; // seconds until the next run; -1: not checked
 };
 
 struct TCaso {
@@ -31,29 +31,47 @@ TEST_F(ProcessarNFCe, TabelaDeDecisao) {
     const TResposta desconhecido108 = Status(rfDesconhecido, 108);
     const TResposta falhaPreparacao{rfNaoEnviado, 0, false, 0, true};
     const std::vector<TCaso> casos = {
-        {"autorizada no envio", 35, false,
+        {"autorizada no envio",
+         35,
+         false,
          {{"ENVIAR", Autorizada(), pnAutorizada, efImprimir, "AUTORIZADO", "CONCLUIDA"}}},
-        {"envio sem resposta so consulta depois", 35, false,
+        {"envio sem resposta so consulta depois",
+         35,
+         false,
          {{"ENVIAR", TempoEsgotado(), pnAguardandoConsulta, efConsultar, "DESCONHECIDO", "AGUARDANDO", 30},
           {"CONSULTAR", Autorizada(), pnAutorizada, efImprimir, "AUTORIZADO", "CONCLUIDA"}}},
-        {"falha de preparacao no envio nao saiu", 35, false,
+        {"falha de preparacao no envio nao saiu",
+         35,
+         false,
          {{"ENVIAR", falhaPreparacao, pnIntervencao, efRetornarItens, "PREPARADO", "INTERVENCAO"}}},
-        {"656 pausa uma hora e um segundo", 35, false,
+        {"656 pausa uma hora e um segundo",
+         35,
+         false,
          {{"ENVIAR", Status(rfRejeitado, 656), pnAguardandoConsulta, efConsultar, "REJEITADO", "AGUARDANDO", 3601}}},
-        {"108 em SC com historico vai para contingencia", 42, false,
+        {"108 em SC com historico vai para contingencia",
+         42,
+         false,
          {{"ENVIAR", desconhecido108, pnAguardandoConsulta, efPrepararContingencia, "DESCONHECIDO", "AGUARDANDO", 30}}},
-        {"108 no RJ so consulta", 33, false,
+        {"108 no RJ so consulta",
+         33,
+         false,
          {{"ENVIAR", desconhecido108, pnAguardandoConsulta, efConsultar, "DESCONHECIDO", "AGUARDANDO", 30}}},
-        {"rejeicao 301 pede intervencao", 35, false,
+        {"rejeicao 301 pede intervencao",
+         35,
+         false,
          {{"ENVIAR", Status(rfRejeitado, 301), pnIntervencao, efIntervencao, "REJEITADO", "INTERVENCAO"}}},
-        {"piso de reconsulta ate 900 s", 33, false,
+        {"piso de reconsulta ate 900 s",
+         33,
+         false,
          {{"ENVIAR", TempoEsgotado(), pnAguardandoConsulta, efConsultar, "DESCONHECIDO", "AGUARDANDO", 30},
           {"CONSULTAR", TempoEsgotado(), pnAguardandoConsulta, efConsultar, "DESCONHECIDO", "AGUARDANDO", 60},
           {"CONSULTAR", TempoEsgotado(), pnAguardandoConsulta, efConsultar, "DESCONHECIDO", "AGUARDANDO", 120},
           {"CONSULTAR", TempoEsgotado(), pnAguardandoConsulta, efConsultar, "DESCONHECIDO", "AGUARDANDO", 240},
           {"CONSULTAR", TempoEsgotado(), pnAguardandoConsulta, efConsultar, "DESCONHECIDO", "AGUARDANDO", 480},
           {"CONSULTAR", TempoEsgotado(), pnAguardandoConsulta, efConsultar, "DESCONHECIDO", "AGUARDANDO", 900}}},
-        {"consulta de documento nunca enviado deixa a fila aguardando", 35, true,
+        {"consulta de documento nunca enviado deixa a fila aguardando",
+         35,
+         true,
          {{nullptr, {}, pnIntervencao, efIntervencao, nullptr, "AGUARDANDO"}}},
     };
 
@@ -63,7 +81,8 @@ TEST_F(ProcessarNFCe, TabelaDeDecisao) {
         auto gateway = std::make_shared<TGatewayRoteiro>();
         gateway->CodigoUF = caso.CodigoUF;
         for (const TPasso& p : caso.Passos)
-            if (p.Chamada) gateway->Respostas.push_back(p.Resposta);
+            if (p.Chamada)
+                gateway->Respostas.push_back(p.Resposta);
         TProcessarNFCe processar(FArmazenamento, gateway, NovoIdentificadorFiscal);
         const TVendaFiscalTeste venda = FDados->VendaConcluida();
         TPedidoProcessamentoNFCe pedido = Pedido(venda);
@@ -120,8 +139,9 @@ TEST_F(ProcessarNFCe, FalhaDePreparacaoFicaRegistradaComoNaoEnviada) {
     const TVendaFiscalTeste venda = FDados->VendaConcluida();
     const TResultadoProcessamentoNFCe r = processar.Executar(Pedido(venda));
     EXPECT_EQ(r.Mensagem, QStringLiteral("EPreparacaoNFCe: Validacao do XML da NFC-e: schema"));
-    EXPECT_EQ(FDados->Valor(QStringLiteral("select RESULTADO || '/' || MENSAGEM from TB_PDV_FISCAL_TENTATIVA")).ComoTexto(),
-              QStringLiteral("NAO_ENVIADO/EPreparacaoNFCe: Validacao do XML da NFC-e: schema"));
+    EXPECT_EQ(
+        FDados->Valor(QStringLiteral("select RESULTADO || '/' || MENSAGEM from TB_PDV_FISCAL_TENTATIVA")).ComoTexto(),
+        QStringLiteral("NAO_ENVIADO/EPreparacaoNFCe: Validacao do XML da NFC-e: schema"));
     // Nothing left: the row in intervention goes back to the queue.
     EXPECT_TRUE(TArmazenamentoFiscalFireDAC::RetomarPreparacaoLocal(FConexao, venda.Venda, r.IDDocumento,
                                                                     Kestro::Teste::TerminalFiscalTeste));
@@ -152,9 +172,9 @@ TEST_F(ProcessarNFCe, FalhaForaDoGatewayLiberaParaIntervencaoComOTexto) {
     const TVendaFiscalTeste venda = FDados->VendaConcluida();
     EXPECT_EQ(Falha([&] { (void)processar.Executar(Pedido(venda)); }),
               QStringLiteral("Numeracao nao inicializada ou esgotada"));
-    EXPECT_EQ(FDados->Valor(QStringLiteral("select ESTADO || ': ' || ULTIMO_ERRO from TB_PDV_FISCAL_PENDENCIA"))
-                  .ComoTexto(),
-              QStringLiteral("INTERVENCAO: Numeracao nao inicializada ou esgotada"));
+    EXPECT_EQ(
+        FDados->Valor(QStringLiteral("select ESTADO || ': ' || ULTIMO_ERRO from TB_PDV_FISCAL_PENDENCIA")).ComoTexto(),
+        QStringLiteral("INTERVENCAO: Numeracao nao inicializada ou esgotada"));
     // An automatic regularisation run marks the row so it is not picked again.
     FDados->Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set ESTADO = 'AGUARDANDO'"));
     FDados->TornarDevida(venda.Pendencia);

@@ -4,12 +4,11 @@
 // request for a document that may have been received, and nothing lost.
 #include "nfce/queue/tests/FixtureFiscal.h"
 
-
 #include "sale/ServicoVendas.h"
 #include "sale/store/ArmazenamentoVendaFireDAC.h"
-#include "testsupport/sale/VendaTesteUtil.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/fiscal/GatewayNFCeSimulador.h"
+#include "testsupport/sale/VendaTesteUtil.h"
 #include "testsupport/sefaz_simulator/SimuladorSefaz.h"
 
 namespace Kestro::PDV::Fiscal::Teste {
@@ -46,8 +45,8 @@ protected:
 TEST_F(ProcessoFiscalInterrompido, MortoEmCadaFronteiraTerminaSemSegundoNumeroNemSegundoEnvio) {
     const struct {
         const char* Marco;
-        int Envios;                 // authorisation requests of the key, in all
-        int ChamadasNaRetomada;     // requests of the fresh run
+        int Envios;             // authorisation requests of the key, in all
+        int ChamadasNaRetomada; // requests of the fresh run
         TSituacaoProcessamentoNFCe Situacao;
         const char* Documento;
         const char* Pendencia;
@@ -73,7 +72,8 @@ TEST_F(ProcessoFiscalInterrompido, MortoEmCadaFronteiraTerminaSemSegundoNumeroNe
         const TVendaFiscalTeste venda = dados.VendaConcluida();
         dados.Fechar(); // the embedded engine holds the file for one process at a time
 
-        if (marco == u"enviada") FSefaz->Comando(QStringLiteral("atraso-ms=30000"));
+        if (marco == u"enviada")
+            FSefaz->Comando(QStringLiteral("atraso-ms=30000"));
         MatarEm(banco.Caminho(), venda.Pendencia, marco);
         FSefaz->Comando(QStringLiteral("normal"));
 
@@ -109,12 +109,14 @@ TEST_F(ProcessoFiscalInterrompido, MortoEmCadaFronteiraTerminaSemSegundoNumeroNe
         EXPECT_EQ(dados.Valor(QStringLiteral("select ESTADO from TB_PDV_FISCAL_PENDENCIA")).ComoTexto(),
                   QString::fromLatin1(c.Pendencia));
         EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_FISCAL_DOCUMENTO")), 1);
-        EXPECT_EQ(dados.Valor(QStringLiteral("select ULTIMO_NUMERO from TB_PDV_FISCAL_NUMERACAO")).ComoInteiro(), semente + 1);
+        EXPECT_EQ(dados.Valor(QStringLiteral("select ULTIMO_NUMERO from TB_PDV_FISCAL_NUMERACAO")).ComoInteiro(),
+                  semente + 1);
         // No transmission was journaled by the fresh run.
         EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_FISCAL_TENTATIVA"), QStringLiteral("ACAO = 'ENVIAR'")), 1);
         if (QString::fromLatin1(c.Documento) == u"AUTORIZADO") {
-            EXPECT_EQ(dados.Valor(QStringLiteral("select char_length(PROTOCOLO) from TB_PDV_FISCAL_DOCUMENTO")).ComoInteiro(),
-                      15);
+            EXPECT_EQ(
+                dados.Valor(QStringLiteral("select char_length(PROTOCOLO) from TB_PDV_FISCAL_DOCUMENTO")).ComoInteiro(),
+                15);
             EXPECT_EQ(r.Protocolo.size(), 15);
         } else {
             EXPECT_EQ(dados.Valor(QStringLiteral("select CSTAT from TB_PDV_FISCAL_DOCUMENTO")).ComoInteiro(), 217);
@@ -133,11 +135,13 @@ TEST_F(ProcessoFiscalInterrompido, VendaConcluidaPelaLojaEAutorizadaPeloSimulado
     dados.SemearNumeracao(77);
     dados.Sql(QStringLiteral("insert into TB_PRODUTO (ID_PRODUTO, DESCRICAO, UNIDADE, VL_UNITARIO, QT_ESTOQUE) values "
                              "(10, 'Produto 10', 'UN', 10, 100)"));
-    dados.Sql(QStringLiteral("insert into TB_FINALIZADORA (ID_FINALIZADORA, DESCRICAO, TIPO) values (1, 'DINHEIRO', 1)"));
+    dados.Sql(
+        QStringLiteral("insert into TB_FINALIZADORA (ID_FINALIZADORA, DESCRICAO, TIPO) values (1, 'DINHEIRO', 1)"));
     auto conexaoVendas = dados.NovaConexao();
     TServicoVendas vendas(std::make_shared<TArmazenamentoVendaFireDAC>(conexaoVendas));
     vendas.Abrir(QStringLiteral("V1"), QStringLiteral("AB-V1"), 3, 7, 1);
-    vendas.AdicionarItem(QStringLiteral("V1"), QStringLiteral("IT-1"), Vendas::Teste::Item(QStringLiteral("I1"), "1", "10"));
+    vendas.AdicionarItem(QStringLiteral("V1"), QStringLiteral("IT-1"),
+                         Vendas::Teste::Item(QStringLiteral("I1"), "1", "10"));
     vendas.IniciarPagamentos(QStringLiteral("V1"), QStringLiteral("INI"));
     vendas.CriarPagamento(QStringLiteral("V1"), QStringLiteral("PG"),
                           Vendas::Teste::Pagamento(QStringLiteral("P1"), TMeioPagamentoVenda::mpDinheiro, "10"));
@@ -159,7 +163,8 @@ TEST_F(ProcessoFiscalInterrompido, VendaConcluidaPelaLojaEAutorizadaPeloSimulado
     pedido.NovoDocumento = Kestro::Teste::NovoDocumentoTeste(venda.Revisao);
     pedido.IntervaloReconsulta = 30;
     const TResultadoProcessamentoNFCe r =
-        TProcessarNFCe(armazenamento, std::make_shared<Kestro::Teste::TGatewayNFCeSimulador>(g), NovoIdentificadorFiscal)
+        TProcessarNFCe(armazenamento, std::make_shared<Kestro::Teste::TGatewayNFCeSimulador>(g),
+                       NovoIdentificadorFiscal)
             .Executar(pedido);
     ASSERT_EQ(r.Situacao, pnAutorizada) << r.Mensagem.toStdString();
     EXPECT_EQ(r.Encaminhamento, efImprimir);

@@ -9,9 +9,10 @@ namespace {
 TEST(RecuperacaoNFCe, PisoDeReconsulta) {
     const struct {
         int Consultas, Intervalo, Espera;
-    } casos[] = {{0, 30, 30}, {-1, 30, 30}, {1, 30, 60}, {2, 30, 120}, {3, 30, 240},
+    } casos[] = {{0, 30, 30},  {-1, 30, 30}, {1, 30, 60},   {2, 30, 120},  {3, 30, 240},
                  {4, 30, 480}, {5, 30, 900}, {50, 30, 900}, {2, 600, 600}, {0, 0, 0}};
-    for (const auto& c : casos) EXPECT_EQ(EsperaMinimaReconsulta(c.Consultas, c.Intervalo), c.Espera) << c.Consultas;
+    for (const auto& c : casos)
+        EXPECT_EQ(EsperaMinimaReconsulta(c.Consultas, c.Intervalo), c.Espera) << c.Consultas;
 }
 
 TEST(RecuperacaoNFCe, ClassesDeFalhaDeTransporte) {
@@ -33,14 +34,17 @@ TEST(RecuperacaoNFCe, ClassesDeFalhaDeTransporte) {
 }
 
 TEST(RecuperacaoNFCe, EstadosComRegraEUFDaChave) {
-    for (const char* uf : {"MG", "go", " SP ", "SC", "PR"}) EXPECT_TRUE(UFComRegraRecuperacaoNFCe(QString::fromLatin1(uf)));
-    for (const char* uf : {"RJ", "RS", ""}) EXPECT_FALSE(UFComRegraRecuperacaoNFCe(QString::fromLatin1(uf)));
+    for (const char* uf : {"MG", "go", " SP ", "SC", "PR"})
+        EXPECT_TRUE(UFComRegraRecuperacaoNFCe(QString::fromLatin1(uf)));
+    for (const char* uf : {"RJ", "RS", ""})
+        EXPECT_FALSE(UFComRegraRecuperacaoNFCe(QString::fromLatin1(uf)));
     const QString resto = QStringLiteral("260111222333000181650010000000011000000010");
     const struct {
         const char* Codigo;
         const char* UF;
     } chaves[] = {{"31", "MG"}, {"35", "SP"}, {"41", "PR"}, {"42", "SC"}, {"52", "GO"}, {"33", ""}, {"53", ""}};
-    for (const auto& c : chaves) EXPECT_EQ(UFDaChaveNFCe(QString::fromLatin1(c.Codigo) + resto), QString::fromLatin1(c.UF));
+    for (const auto& c : chaves)
+        EXPECT_EQ(UFDaChaveNFCe(QString::fromLatin1(c.Codigo) + resto), QString::fromLatin1(c.UF));
     EXPECT_EQ(UFDaChaveNFCe(QStringLiteral("35") + resto.left(41)), QString());
     EXPECT_EQ(UFDaChaveNFCe(QStringLiteral("3X") + resto), QString());
 }
@@ -66,8 +70,10 @@ TEST(RecuperacaoNFCe, OrientacaoPorRejeicao) {
     EXPECT_EQ(OrientacaoRejeicaoNFCe(564), OrientacaoRejeicaoNFCe(531));
     EXPECT_TRUE(OrientacaoRejeicaoNFCe(602).startsWith(QStringLiteral("Confira os totais")));
     EXPECT_TRUE(OrientacaoRejeicaoNFCe(778).endsWith(fim));
-    for (const int c : {531, 538, 564, 601, 604}) EXPECT_TRUE(RejeicaoDeTotais(c)) << c;
-    for (const int c : {530, 539, 563, 605}) EXPECT_FALSE(RejeicaoDeTotais(c)) << c;
+    for (const int c : {531, 538, 564, 601, 604})
+        EXPECT_TRUE(RejeicaoDeTotais(c)) << c;
+    for (const int c : {530, 539, 563, 605})
+        EXPECT_FALSE(RejeicaoDeTotais(c)) << c;
 }
 
 TDocumentoFiscal Documento(const char* estado, int tipo = 1) {
@@ -145,7 +151,8 @@ TEST(RecuperacaoNFCe, Encaminhamento) {
         {contexto("SC", "ENVIAR", rfNaoEnviado, 0), efRetornarItens},
         {contexto("SC", "REASSINAR", rfDesconhecido, 108), efIntervencao},
     };
-    for (const auto& c : casos) EXPECT_EQ(DecidirEncaminhamentoFiscal(c.Contexto), c.Esperado);
+    for (const auto& c : casos)
+        EXPECT_EQ(DecidirEncaminhamentoFiscal(c.Contexto), c.Esperado);
 
     TContextoRecuperacaoNFCe consulta = contexto("SC", "CONSULTAR", rfDesconhecido, 0);
     consulta.Retorno.FalhaComunicacao = true;

@@ -16,7 +16,8 @@ protected:
         r.CStat = cstat;
         r.Chave = d.Chave;
         r.Mensagem = QStringLiteral("Resposta %1").arg(cstat);
-        if (tipo != rfNaoEnviado) r.XML = QStringLiteral("<ret/>");
+        if (tipo != rfNaoEnviado)
+            r.XML = QStringLiteral("<ret/>");
         if (tipo == rfAutorizado) {
             r.Protocolo = QStringLiteral("135260000000001");
             r.RecebidoEm = QDateTime::currentDateTime();
@@ -51,13 +52,15 @@ TEST_F(TentativasFiscais, DiarioDeTentativas) {
     EXPECT_EQ(EstadoDocumento(p.Documento.ID), QStringLiteral("DESCONHECIDO"));
     // An open outcome is only queried.
     EXPECT_EQ(Falha([&] {
-                  (void)FArmazenamento->IniciarTentativa(p.Reserva, p.Documento.ID, NovoIdentificadorFiscal(), AcaoEnviar);
+                  (void)FArmazenamento->IniciarTentativa(p.Reserva, p.Documento.ID, NovoIdentificadorFiscal(),
+                                                         AcaoEnviar);
               }),
               QStringLiteral("Documento nao permite esta tentativa; consultar envio incerto"));
     const QString consulta = NovoIdentificadorFiscal();
     EXPECT_TRUE(FArmazenamento->IniciarTentativa(p.Reserva, p.Documento.ID, consulta, AcaoConsultar));
-    EXPECT_EQ(Falha([&] { FArmazenamento->ConcluirTentativa(p.Reserva, consulta, Retorno(p.Documento, rfNaoEnviado, 0)); }),
-              QStringLiteral("Nao enviado exige prova local sem retorno fiscal"));
+    EXPECT_EQ(
+        Falha([&] { FArmazenamento->ConcluirTentativa(p.Reserva, consulta, Retorno(p.Documento, rfNaoEnviado, 0)); }),
+        QStringLiteral("Nao enviado exige prova local sem retorno fiscal"));
     TRetornoFiscal outraChave = Retorno(p.Documento, rfNaoLocalizado, 217);
     outraChave.Chave = QString(44, u'1');
     EXPECT_EQ(Falha([&] { FArmazenamento->ConcluirTentativa(p.Reserva, consulta, outraChave); }),
@@ -72,8 +75,9 @@ TEST_F(TentativasFiscais, DiarioDeTentativas) {
     const QString tardia = NovoIdentificadorFiscal();
     EXPECT_TRUE(FArmazenamento->IniciarTentativa(p.Reserva, p.Documento.ID, tardia, AcaoConsultar));
     FArmazenamento->ConcluirTentativa(p.Reserva, tardia, Retorno(p.Documento, rfNaoLocalizado, 217));
-    EXPECT_EQ(FDados->Valor(QStringLiteral("select ESTADO || '/' || PROTOCOLO from TB_PDV_FISCAL_DOCUMENTO")).ComoTexto(),
-              QStringLiteral("AUTORIZADO/135260000000001"));
+    EXPECT_EQ(
+        FDados->Valor(QStringLiteral("select ESTADO || '/' || PROTOCOLO from TB_PDV_FISCAL_DOCUMENTO")).ComoTexto(),
+        QStringLiteral("AUTORIZADO/135260000000001"));
     // The authorised DANFE waits for its print.
     EXPECT_EQ(FDados->Contar(QStringLiteral("TB_PDV_FISCAL_IMPRESSAO"), QStringLiteral("TIPO = 'AUTORIZADA'")), 1);
     FArmazenamento->ConcluirPendencia(p.Reserva);
@@ -92,7 +96,8 @@ TEST_F(TentativasFiscais, ContingenciaSoTransmiteDepoisDaImpressaoConfirmada) {
     TPreparado p = Preparado(FGateway, 9);
     EXPECT_EQ(FDados->Contar(QStringLiteral("TB_PDV_FISCAL_IMPRESSAO"), QStringLiteral("TIPO = 'CONTINGENCIA'")), 1);
     EXPECT_EQ(Falha([&] {
-                  (void)FArmazenamento->IniciarTentativa(p.Reserva, p.Documento.ID, NovoIdentificadorFiscal(), AcaoEnviar);
+                  (void)FArmazenamento->IniciarTentativa(p.Reserva, p.Documento.ID, NovoIdentificadorFiscal(),
+                                                         AcaoEnviar);
               }),
               QStringLiteral("Confirme a impressao da contingencia antes de transmitir"));
     EXPECT_TRUE(FArmazenamento->IniciarTentativa(p.Reserva, p.Documento.ID, NovoIdentificadorFiscal(), AcaoConsultar));
@@ -100,10 +105,12 @@ TEST_F(TentativasFiscais, ContingenciaSoTransmiteDepoisDaImpressaoConfirmada) {
     FDados->Sql(QStringLiteral("update TB_PDV_FISCAL_DOCUMENTO set IMPRESSAO_OFFLINE_CONF_EM = current_timestamp"));
     EXPECT_TRUE(FArmazenamento->IniciarTentativa(p.Reserva, p.Documento.ID, NovoIdentificadorFiscal(), AcaoEnviar));
     // The transmission deadline is the emission plus 24 hours.
-    EXPECT_EQ(FDados->Valor(QStringLiteral("select datediff(second from D.EMISSAO to P.PRAZO_TRANSMISSAO) from "
-                                           "TB_PDV_FISCAL_PENDENCIA P join TB_PDV_FISCAL_DOCUMENTO D on D.ID_PENDENCIA = P.ID"))
-                  .ComoInteiro(),
-              86400);
+    EXPECT_EQ(
+        FDados
+            ->Valor(QStringLiteral("select datediff(second from D.EMISSAO to P.PRAZO_TRANSMISSAO) from "
+                                   "TB_PDV_FISCAL_PENDENCIA P join TB_PDV_FISCAL_DOCUMENTO D on D.ID_PENDENCIA = P.ID"))
+            .ComoInteiro(),
+        86400);
 }
 
 TEST_F(TentativasFiscais, LimiteDeConsultasAutomaticas) {
@@ -111,7 +118,8 @@ TEST_F(TentativasFiscais, LimiteDeConsultasAutomaticas) {
     FDados->Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set RESERVADA_POR = 'AUTOREG-1'"));
     p.Reserva.Trabalhador = QStringLiteral("AUTOREG-1");
     for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(FArmazenamento->IniciarTentativa(p.Reserva, p.Documento.ID, NovoIdentificadorFiscal(), AcaoConsultar));
+        ASSERT_TRUE(
+            FArmazenamento->IniciarTentativa(p.Reserva, p.Documento.ID, NovoIdentificadorFiscal(), AcaoConsultar));
     EXPECT_EQ(Falha([&] {
                   (void)FArmazenamento->IniciarTentativa(p.Reserva, p.Documento.ID, NovoIdentificadorFiscal(),
                                                          AcaoConsultar);
@@ -129,7 +137,8 @@ TEST_F(TentativasFiscais, LiberarComPisoDeReconsultaEMarcador) {
     ASSERT_TRUE(FArmazenamento->IniciarTentativa(p.Reserva, p.Documento.ID, envio, AcaoEnviar));
     FArmazenamento->ConcluirTentativa(p.Reserva, envio, Retorno(p.Documento, rfDesconhecido, 0));
     for (int i = 0; i < 2; ++i)
-        ASSERT_TRUE(FArmazenamento->IniciarTentativa(p.Reserva, p.Documento.ID, NovoIdentificadorFiscal(), AcaoConsultar));
+        ASSERT_TRUE(
+            FArmazenamento->IniciarTentativa(p.Reserva, p.Documento.ID, NovoIdentificadorFiscal(), AcaoConsultar));
     FArmazenamento->Liberar(p.Reserva, QStringLiteral("aguardando"), 30, false, false);
     EXPECT_EQ(FDados->SegundosAteProximaExecucao(p.Venda.Pendencia), 120);
     FDados->TornarDevida(p.Venda.Pendencia);
@@ -175,7 +184,8 @@ TEST_F(TentativasFiscais, ConclusaoExigeOriginalRegularizada) {
     FDados->Sql(QStringLiteral("update TB_PDV_FISCAL_DOCUMENTO set ESTADO = 'PREPARADO' where ID = :D"),
                 {{"D", p.Documento.ID}});
     EXPECT_EQ(Falha([&] {
-                  (void)FArmazenamento->IniciarTentativa(p.Reserva, p.Documento.ID, NovoIdentificadorFiscal(), AcaoEnviar);
+                  (void)FArmazenamento->IniciarTentativa(p.Reserva, p.Documento.ID, NovoIdentificadorFiscal(),
+                                                         AcaoEnviar);
               }),
               QStringLiteral("Documento substituido nao pode ser retransmitido; regularize a original"));
     FDados->Sql(QStringLiteral("update TB_PDV_FISCAL_DOCUMENTO set ESTADO = 'REGULARIZADO' where ID = :D"),
@@ -189,7 +199,8 @@ TEST_F(TentativasFiscais, XMLPreparadoConfereAChave) {
     const TReservaFiscal r = Reservar(v);
     const TDocumentoFiscal d = FArmazenamento->ObterOuCriarDocumento(r, Kestro::Teste::NovoDocumentoTeste());
     const TXMLPreparadoFiscal x = FGateway.Preparar(d);
-    const QString outroMes = NFe::GerarChaveAcesso(35, d.CNPJ, d.Serie, d.Emissao.addMonths(-1), d.Numero, 1, d.CNF, 65);
+    const QString outroMes =
+        NFe::GerarChaveAcesso(35, d.CNPJ, d.Serie, d.Emissao.addMonths(-1), d.Numero, 1, d.CNF, 65);
     QString comLetra = x.Chave;
     comLetra[10] = u'A';
     const struct {
@@ -227,11 +238,13 @@ TEST_F(TentativasFiscais, ProjecaoNoCupomMarcaReenvioARetaguarda) {
     TRetornoFiscal aut = Retorno(FArmazenamento->CarregarDocumento(d.ID), rfAutorizado, 100);
     aut.Mensagem = QString(400, u'm');
     FArmazenamento->ConcluirTentativa(r, t, aut);
-    EXPECT_EQ(FDados->Valor(QStringLiteral("select DFE_MODELO || '/' || DFE_SERIE || '/' || DFE_NUMERO || '/' || DFE_CHAVE "
-                                           "|| '/' || DFE_STATUS || '/' || DFE_PROTOCOLO || '/' || DFE_NFCE_OFFLINE || '/' "
-                                           "|| char_length(DFE_STATUS_MSG) || '/' || ENVIADO || SINCRONIZADO from TB_CUPOM"))
-                  .ComoTexto(),
-              QStringLiteral("65/1/%1/%2/100/135260000000001/N/300/NN").arg(d.Numero).arg(x.Chave));
+    EXPECT_EQ(
+        FDados
+            ->Valor(QStringLiteral("select DFE_MODELO || '/' || DFE_SERIE || '/' || DFE_NUMERO || '/' || DFE_CHAVE "
+                                   "|| '/' || DFE_STATUS || '/' || DFE_PROTOCOLO || '/' || DFE_NFCE_OFFLINE || '/' "
+                                   "|| char_length(DFE_STATUS_MSG) || '/' || ENVIADO || SINCRONIZADO from TB_CUPOM"))
+            .ComoTexto(),
+        QStringLiteral("65/1/%1/%2/100/135260000000001/N/300/NN").arg(d.Numero).arg(x.Chave));
     EXPECT_FALSE(FDados->Valor(QStringLiteral("select DFE_DTHRPROTOCOLO from TB_CUPOM")).Nulo());
     // A sale linked to half a coupon cannot be projected.
     FDados->Sql(QStringLiteral("update TB_PDV_VENDA set LEGADO_ECF = null"));
@@ -251,10 +264,13 @@ TEST_F(TentativasFiscais, Rejeicao180BloqueiaOEmitenteAteALiberacao) {
     const TBloqueioFiscal180 b = CarregarBloqueioFiscal180(*FConexao, CNPJFiscalTeste, 2);
     EXPECT_EQ(b.Quantidade, 1);
     EXPECT_EQ(b.Chave, p.Documento.Chave);
-    EXPECT_TRUE(b.Mensagem().startsWith(QStringLiteral("Vendas fiscais bloqueadas pela rejeicao 180 (regime tributario). "
-                                                       "Chave ") + p.Documento.Chave));
+    EXPECT_TRUE(
+        b.Mensagem().startsWith(QStringLiteral("Vendas fiscais bloqueadas pela rejeicao 180 (regime tributario). "
+                                               "Chave ") +
+                                p.Documento.Chave));
     EXPECT_TRUE(CarregarBloqueioFiscal180(*FConexao, CNPJFiscalTeste, 1).Mensagem().isEmpty());
-    EXPECT_THROW(LiberarBloqueioFiscal180(*FConexao, CNPJFiscalTeste, 2, b, 0, QStringLiteral("CH-1")), EArgumentException);
+    EXPECT_THROW(LiberarBloqueioFiscal180(*FConexao, CNPJFiscalTeste, 2, b, 0, QStringLiteral("CH-1")),
+                 EArgumentException);
     EXPECT_THROW(LiberarBloqueioFiscal180(*FConexao, CNPJFiscalTeste, 2, b, 9, QString(121, u'c')), EArgumentException);
     FDados->Sql(QStringLiteral("insert into TB_PDV_BLOQUEIO_NFCE_180 (CNPJ, AMBIENTE, CHAVE) values (:C, 2, 'X')"),
                 {{"C", CNPJFiscalTeste}});
@@ -263,7 +279,8 @@ TEST_F(TentativasFiscais, Rejeicao180BloqueiaOEmitenteAteALiberacao) {
     LiberarBloqueioFiscal180(*FConexao, CNPJFiscalTeste, 2, CarregarBloqueioFiscal180(*FConexao, CNPJFiscalTeste, 2), 9,
                              QStringLiteral(" CH-1 "));
     EXPECT_EQ(CarregarBloqueioFiscal180(*FConexao, CNPJFiscalTeste, 2).Quantidade, 0);
-    EXPECT_EQ(FDados->Contar(QStringLiteral("TB_PDV_BLOQUEIO_NFCE_180"), QStringLiteral("CHAMADO = 'CH-1' and SUPERVISOR = 9")),
+    EXPECT_EQ(FDados->Contar(QStringLiteral("TB_PDV_BLOQUEIO_NFCE_180"),
+                             QStringLiteral("CHAMADO = 'CH-1' and SUPERVISOR = 9")),
               2);
 }
 
@@ -285,7 +302,8 @@ TEST_F(TentativasFiscais, RetomadaLocalSoSemEnvio) {
 
 TEST_F(TentativasFiscais, DocumentoDaVendaEDuplicidade) {
     TPreparado p = Preparado(FGateway);
-    EXPECT_EQ(TArmazenamentoFiscalFireDAC::LocalizarDocumentoPrincipalDaVenda(*FConexao, p.Venda.Venda), p.Documento.ID);
+    EXPECT_EQ(TArmazenamentoFiscalFireDAC::LocalizarDocumentoPrincipalDaVenda(*FConexao, p.Venda.Venda),
+              p.Documento.ID);
     EXPECT_EQ(Falha([&] { (void)TArmazenamentoFiscalFireDAC::LocalizarDocumentoPrincipalDaVenda(*FConexao, "X"); }),
               QStringLiteral("Venda sem documento fiscal preparado"));
     EXPECT_FALSE(FArmazenamento->TemDuplicidade(p.Documento.ID));

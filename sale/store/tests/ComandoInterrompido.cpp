@@ -8,8 +8,8 @@
 
 #include "sale/ServicoVendas.h"
 #include "sale/store/ArmazenamentoVendaFireDAC.h"
-#include "testsupport/sale/store/BancoVendaTeste.h"
 #include "testsupport/TesteUtil.h"
+#include "testsupport/sale/store/BancoVendaTeste.h"
 
 using namespace Kestro;
 using namespace Kestro::PDV::Vendas;
