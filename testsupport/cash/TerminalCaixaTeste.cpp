@@ -45,6 +45,9 @@ TTerminalCaixaTeste PrepararTerminalCaixa(const TParametrosConexao& banco, const
     TTerminalCaixaTeste t;
     t.Terminal = o.Terminal;
     t.FinalizadoraDinheiro = o.FinalizadoraDinheiro;
+    t.Operador = o.Operador;
+    t.Supervisor = o.Supervisor;
+    if (!o.AbrirDia) return t;
     const TPedidoAberturaDia dia =
         TPedidoAberturaDia::Criar(QStringLiteral("DIA-%1-%2").arg(o.Terminal).arg(agora.toString(u"yyyyMMdd")), {},
                                   o.Terminal, o.Operador, o.Supervisor, o.FundoDia, o.ControlaTurno,

@@ -23,7 +23,8 @@ struct TOpcoesTerminalCaixa {
     int Supervisor = 0;
     int FinalizadoraDinheiro = 1;  // "DINHEIRO", type 1, opens the drawer
     bool ControlaTurno = true;
-    bool AbrirTurno = true;        // only with ControlaTurno
+    bool AbrirDia = true;
+    bool AbrirTurno = true;        // only with AbrirDia and ControlaTurno
     Currency FundoDia;             // registered only without shift control
     Currency FundoTurno;
     // The terminal clock at the openings (the day is its date).
