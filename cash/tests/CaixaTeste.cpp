@@ -1,5 +1,10 @@
 #include "cash/tests/CaixaTeste.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace Kestro::PDV::Caixa::Teste {
 
 using namespace BancoDados;
@@ -61,9 +66,37 @@ TBancadaImpressora::TBancadaImpressora() : Impressora(std::make_shared<Impressao
     Impressora->Relogio.AgoraMs = [agora] { return *agora; };
 }
 
+namespace {
+
+// Bytes the listener records after everything the printer sent before them.
+const QByteArray Marca("\x02KESTRO-SYNC\x03");
+
+// Sends the mark on a connection of its own: the listener accepts and reads
+// connections in order, so once the mark arrived every earlier byte did.
+void EnviarMarca(quint16 porta) {
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(porta);
+    if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
+        (void)!::send(s, Marca.constData(), size_t(Marca.size()), MSG_NOSIGNAL);
+    ::close(s);
+}
+
+} // namespace
+
 QByteArray TBancadaImpressora::Recebido() {
-    Periferico.AguardarSilencio();
-    return Periferico.Recebido();
+    const qsizetype antes = Periferico.Recebido().count(Marca);
+    EnviarMarca(Periferico.NumeroPorta());
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    QByteArray r = Periferico.Recebido();
+    while (r.count(Marca) <= antes && std::chrono::steady_clock::now() < limite) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        r = Periferico.Recebido();
+    }
+    EXPECT_GT(r.count(Marca), antes) << "the printer stand-in did not answer";
+    return r.replace(Marca, QByteArray());
 }
 
 QByteArray InicioEpson() { return Impressao::Teste::Hex("1B 32 1B 74 02"); }

@@ -61,7 +61,7 @@ protected:
 // A receipt printer of the Epson command set on a loopback TCP printer.
 struct TBancadaImpressora {
     TBancadaImpressora();
-    // What reached the printer so far (waits until the line is quiet).
+    // What reached the printer so far (after a mark sent behind it arrived).
     QByteArray Recebido();
 
     Impressao::Teste::TImpressoraTcpTeste Periferico;

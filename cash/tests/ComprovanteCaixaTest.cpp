@@ -100,6 +100,23 @@ TEST_F(ComprovantesCaixa, FalhaDeImpressaoFicaGravadaERepeteSoOQueFalhou) {
     EXPECT_EQ(Contar(QStringLiteral("TB_CAIXA")), 1);
 }
 
+// A printer whose failure carries no text.
+class TImpressoraMuda final : public IImpressoraCaixa {
+public:
+    void Imprimir(const QString&) override { throw Kestro::Exception(QString()); }
+};
+
+TEST_F(ComprovantesCaixa, FalhaSemMensagemNaoPassaPorImpressa) {
+    auto caixa = NovoArmazenamento();
+    TProcessarCaixa processar(caixa, std::make_shared<TImpressoraMuda>());
+    const TResultadoOperacaoCaixa r = processar.Executar(Suprimento("10"));
+    EXPECT_EQ(r.Operacao.Impressao, QStringLiteral("FALHOU"));
+    EXPECT_FALSE(r.ErroImpressao.isEmpty());
+    const TResultadoOperacaoCaixa recibo = processar.Executar(Recebimento(QStringLiteral("RECIBO")));
+    EXPECT_EQ(recibo.Operacao.Impressao, QStringLiteral("INCERTA"));
+    EXPECT_FALSE(recibo.ErroImpressao.isEmpty());
+}
+
 TEST_F(ComprovantesCaixa, TextoDoComprovanteLimpaDadosEAceitaLinhaLegada) {
     auto caixa = NovoArmazenamento();
     TPedidoOperacaoCaixa p = Pedido(TTipoOperacaoCaixa::ocSangria, QStringLiteral("SG<1>"), QStringLiteral("SG-1"));
