@@ -20,7 +20,8 @@ TPedidoAberturaDia TPedidoAberturaDia::Criar(const QString& ID, const QString& C
     return p;
 }
 
-QString TPedidoAberturaDia::Assinatura() const {
+QString AssinaturaAbertura(int Terminal, int Operador, int Supervisor, int FinalizadoraFundo, Currency Fundo,
+                           const QStringList& Textos) {
     Vendas::TEscritorJson e;
     e.IniciarLista();
     e.Numero(Terminal);
@@ -28,8 +29,13 @@ QString TPedidoAberturaDia::Assinatura() const {
     e.Numero(Supervisor);
     e.Numero(FinalizadoraFundo);
     e.Texto(Fundo.TextoInvariante());
+    for (const QString& t : Textos) e.Texto(t);
     e.FimLista();
     return Sha256Hex(e.Resultado());
+}
+
+QString TPedidoAberturaDia::Assinatura() const {
+    return AssinaturaAbertura(Terminal, Operador, Supervisor, FinalizadoraFundo, Fundo);
 }
 
 void TAberturaDia::RetomarFundo(const std::function<void(const QString&)>& Retomar) const {

@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 #include "foundation/core/Currency.h"
@@ -31,6 +32,11 @@ struct TPedidoAberturaDia {
     // FinalizadoraFundo, "Fundo"] as compact JSON; ID and key stay out.
     [[nodiscard]] QString Assinatura() const;
 };
+
+// The signature of an opening: SHA-256 (lower-case hex) of the compact JSON
+// array [Terminal, Operador, Supervisor, FinalizadoraFundo, "Fundo", textos...].
+[[nodiscard]] QString AssinaturaAbertura(int Terminal, int Operador, int Supervisor, int FinalizadoraFundo,
+                                         Currency Fundo, const QStringList& Textos = {});
 
 struct TAberturaDia {
     QString ID;

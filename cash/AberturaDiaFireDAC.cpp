@@ -1,5 +1,6 @@
 #include "cash/AberturaDiaFireDAC.h"
 
+#include "cash/internal/TransacaoCaixa.h"
 #include "foundation/core/Identificador.h"
 #include "foundation/database/Transacao.h"
 #include "sale/Valores.h"
@@ -36,9 +37,7 @@ void Validar(const TPedidoAberturaDia& p) {
     Vendas::ValidarValorMonetario(p.Fundo);
 }
 
-bool LegadoAberto(const std::optional<TRegistro>& r) {
-    return r && r->Texto("DIA_ABERTO").trimmed().toUpper() == u"S";
-}
+bool LegadoAberto(const std::optional<TRegistro>& r) { return r && Interno::FlagAberto(*r, "DIA_ABERTO"); }
 
 } // namespace
 
@@ -52,12 +51,8 @@ TArmazenamentoAberturaDiaFireDAC::TArmazenamentoAberturaDiaFireDAC(std::shared_p
 TAberturaDia TArmazenamentoAberturaDiaFireDAC::Abrir(const TPedidoAberturaDia& p) {
     Validar(p);
     const QString assinatura = p.Assinatura();
-    if (FConexao->EmTransacao()) throw EInvalidOpException(QStringLiteral("Abertura exige transacao propria"));
-    TTransacao tx = FConexao->IniciarTransacao(TOpcoesTransacao::Padrao());
-
-    if (!tx.ConsultarRegistro(QStringLiteral("select ECF_ID from TB_ECF where ECF_ID = :T with lock"),
-                              {{"T", p.Terminal}}))
-        throw EArgumentException(QStringLiteral("Terminal nao cadastrado"));
+    TTransacao tx = Interno::TransacaoPropria(*FConexao, QStringLiteral("Abertura exige transacao propria"));
+    Interno::TravarTerminal(tx, p.Terminal, QStringLiteral("Terminal nao cadastrado"));
 
     // A repeated request converges on the stored opening.
     if (const auto r = tx.ConsultarRegistro(

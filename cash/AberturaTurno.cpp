@@ -1,8 +1,7 @@
 #include "cash/AberturaTurno.h"
 
+#include "cash/AberturaDia.h"
 #include "foundation/core/Excecao.h"
-#include "foundation/core/Hash.h"
-#include "sale/JsonCompacto.h"
 
 namespace Kestro::PDV::Caixa {
 
@@ -13,16 +12,7 @@ TPedidoAberturaTurno TPedidoAberturaTurno::Criar(const QString& ID, const QStrin
 }
 
 QString TPedidoAberturaTurno::Assinatura() const {
-    Vendas::TEscritorJson e;
-    e.IniciarLista();
-    e.Numero(Terminal);
-    e.Numero(Operador);
-    e.Numero(Supervisor);
-    e.Numero(FinalizadoraFundo);
-    e.Texto(Fundo.TextoInvariante());
-    e.Texto(Estacao);
-    e.FimLista();
-    return Sha256Hex(e.Resultado());
+    return AssinaturaAbertura(Terminal, Operador, Supervisor, FinalizadoraFundo, Fundo, {Estacao});
 }
 
 void TAberturaTurno::RetomarFundo(const std::function<void(const QString&)>& Retomar) const {

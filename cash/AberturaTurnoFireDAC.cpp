@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "cash/internal/TransacaoCaixa.h"
 #include "foundation/core/Identificador.h"
 #include "foundation/database/Transacao.h"
 #include "sale/Valores.h"
@@ -54,12 +55,8 @@ TArmazenamentoAberturaTurnoFireDAC::TArmazenamentoAberturaTurnoFireDAC(std::shar
 TAberturaTurno TArmazenamentoAberturaTurnoFireDAC::Abrir(const TPedidoAberturaTurno& p) {
     Validar(p);
     const QString assinatura = p.Assinatura();
-    if (FConexao->EmTransacao()) throw EInvalidOpException(QStringLiteral("Turno exige transacao propria"));
-    TTransacao tx = FConexao->IniciarTransacao(TOpcoesTransacao::Padrao());
-
-    if (!tx.ConsultarRegistro(QStringLiteral("select ECF_ID from TB_ECF where ECF_ID = :T with lock"),
-                              {{"T", p.Terminal}}))
-        throw EArgumentException(QStringLiteral("Terminal nao cadastrado"));
+    TTransacao tx = Interno::TransacaoPropria(*FConexao, QStringLiteral("Turno exige transacao propria"));
+    Interno::TravarTerminal(tx, p.Terminal, QStringLiteral("Terminal nao cadastrado"));
 
     if (const auto r = tx.ConsultarRegistro(
             QStringLiteral("select ID, ASSINATURA from TB_PDV_TURNO where CHAVE_COMANDO = :K"), {{"K", p.Chave}})) {
@@ -74,7 +71,7 @@ TAberturaTurno TArmazenamentoAberturaTurnoFireDAC::Abrir(const TPedidoAberturaTu
     const auto dia = tx.ConsultarRegistro(
         QStringLiteral("select DIA_ABERTO from TB_ECF_MOVIMENTO where ID_MOVIMENTO = :T with lock"),
         {{"T", p.Terminal}});
-    if (!dia || dia->Texto("DIA_ABERTO").trimmed().toUpper() != u"S")
+    if (!dia || !Interno::FlagAberto(*dia, "DIA_ABERTO"))
         throw EInvalidOpException(QStringLiteral("Abra o dia antes do turno"));
 
     int numero = 0;

@@ -1,6 +1,7 @@
 #include "cash/CaixaFireDAC.h"
 
 #include "cash/internal/SnapshotCaixa.h"
+#include "cash/internal/TransacaoCaixa.h"
 #include "foundation/core/Hash.h"
 #include "foundation/core/Identificador.h"
 
@@ -29,14 +30,6 @@ QString TipoMovimentoTurno(TTipoOperacaoCaixa tipo) {
     return QStringLiteral("R");
 }
 
-bool Aberto(const TRegistro& r, const char* coluna) { return r.Texto(coluna).trimmed().toUpper() == u"S"; }
-
-void LockTerminal(TTransacao& tx, int terminal) {
-    if (!tx.ConsultarRegistro(QStringLiteral("select ECF_ID from TB_ECF where ECF_ID = :T with lock"),
-                              {{"T", terminal}}))
-        throw EArgumentException(QStringLiteral("Terminal de caixa nao cadastrado"));
-}
-
 } // namespace
 
 TArmazenamentoCaixaFireDAC::TArmazenamentoCaixaFireDAC(std::shared_ptr<TConexao> Conexao, TRelogioCaixa Agora)
@@ -46,8 +39,7 @@ TArmazenamentoCaixaFireDAC::TArmazenamentoCaixaFireDAC(std::shared_ptr<TConexao>
 }
 
 TTransacao TArmazenamentoCaixaFireDAC::TransacaoPropria() {
-    if (FConexao->EmTransacao()) throw EInvalidOpException(QStringLiteral("Caixa exige transacao propria"));
-    return FConexao->IniciarTransacao(TOpcoesTransacao::Padrao());
+    return Interno::TransacaoPropria(*FConexao, QStringLiteral("Caixa exige transacao propria"));
 }
 
 TOperacaoCaixa TArmazenamentoCaixaFireDAC::Registrar(const TPedidoOperacaoCaixa& Pedido) {
@@ -63,7 +55,7 @@ TOperacaoCaixa TArmazenamentoCaixaFireDAC::RegistrarNaTransacao(TTransacao& tx, 
     const QString snapshot = Interno::SnapshotOperacao(p);
     const QString assinatura = Sha256Hex(snapshot);
     if (!tx.Ativa()) throw EInvalidOpException(QStringLiteral("Transacao de caixa ausente"));
-    LockTerminal(tx, p.Terminal);
+    Interno::TravarTerminal(tx, p.Terminal, QStringLiteral("Terminal de caixa nao cadastrado"));
 
     if (const auto existente = tx.ConsultarRegistro(
             QStringLiteral("select ID, ASSINATURA from TB_PDV_CAIXA where CHAVE_COMANDO = :K"), {{"K", p.Chave}})) {
@@ -85,7 +77,7 @@ TOperacaoCaixa TArmazenamentoCaixaFireDAC::RegistrarNaTransacao(TTransacao& tx, 
         const auto dia = tx.ConsultarRegistro(QStringLiteral("select DATA_ATUAL, DIA_ABERTO from TB_ECF_MOVIMENTO "
                                                              "where ID_MOVIMENTO = :T with lock"),
                                               {{"T", p.Terminal}});
-        if (!dia || !Aberto(*dia, "DIA_ABERTO"))
+        if (!dia || !Interno::FlagAberto(*dia, "DIA_ABERTO"))
             throw EInvalidOpException(QStringLiteral("Abra o dia antes da movimentacao de caixa"));
         movimento = dia->Data("DATA_ATUAL");
     }

@@ -1,5 +1,6 @@
 #include "cash/ImpressaoDAVFireDAC.h"
 
+#include "cash/internal/TransacaoCaixa.h"
 #include "foundation/core/Hash.h"
 #include "foundation/core/Identificador.h"
 #include "foundation/database/Transacao.h"
@@ -15,8 +16,7 @@ void ExigirChave(int terminal, int dav) {
 }
 
 TTransacao TransacaoPropria(TConexao& conexao) {
-    if (conexao.EmTransacao()) throw EInvalidOpException(QStringLiteral("Impressao DAV exige transacao propria"));
-    return conexao.IniciarTransacao(TOpcoesTransacao::Padrao());
+    return Interno::TransacaoPropria(conexao, QStringLiteral("Impressao DAV exige transacao propria"));
 }
 
 // An empty note is stored as null; both read back as an empty text.

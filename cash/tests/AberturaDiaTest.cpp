@@ -11,8 +11,6 @@
 namespace Kestro::PDV::Caixa::Teste {
 namespace {
 
-Currency C(const char* v) { return Currency::Parse(QString::fromLatin1(v)); }
-
 class AberturaDia : public FixtureCaixa {
 protected:
     TOpcoesTerminalCaixa Opcoes() const override {

@@ -12,7 +12,6 @@ namespace {
 
 using namespace BancoDados;
 
-Currency C(const char* v) { return Currency::Parse(QString::fromLatin1(v)); }
 
 class ArmazenamentoCaixa : public FixtureCaixa {
 protected:

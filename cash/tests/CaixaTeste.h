@@ -20,6 +20,9 @@ inline void PrintTo(const QString& texto, std::ostream* os) { *os << '"' << text
 
 namespace Kestro::PDV::Caixa::Teste {
 
+// Money from its invariant text ("1234.5").
+inline Currency C(const char* valor) { return Currency::Parse(QString::fromLatin1(valor)); }
+
 // The message of the exception of class E that the action raises; a
 // failure of the test when it raises nothing or something else.
 template <typename E, typename Acao>

@@ -18,7 +18,6 @@ namespace {
 using Impressao::Teste::Hex;
 using Impressao::Teste::ParaHex;
 
-Currency C(const char* v) { return Currency::Parse(QString::fromLatin1(v)); }
 
 QByteArray Golden(const char* nome) {
     QFile f(Kestro::Teste::PastaFontes() + QStringLiteral("/cash/tests/golden/") + QString::fromLatin1(nome));

@@ -8,8 +8,6 @@
 namespace Kestro::PDV::Caixa::Teste {
 namespace {
 
-Currency C(const char* v) { return Currency::Parse(QString::fromLatin1(v)); }
-
 class ConsultasTurno : public FixtureCaixa {
 protected:
     TOpcoesTerminalCaixa Opcoes() const override {

@@ -12,8 +12,6 @@
 namespace Kestro::PDV::Caixa::Teste {
 namespace {
 
-Currency C(const char* v) { return Currency::Parse(QString::fromLatin1(v)); }
-
 TPedidoOperacaoCaixa Valido() {
     TPedidoOperacaoCaixa p;
     p.ID = QStringLiteral("0B8E5C9A-1D2E-4F60-8A7B-9C0D1E2F3A4B");

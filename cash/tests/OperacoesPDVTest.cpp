@@ -18,7 +18,6 @@ namespace {
 using Impressao::Teste::Hex;
 using Impressao::Teste::ParaHex;
 
-Currency C(const char* v) { return Currency::Parse(QString::fromLatin1(v)); }
 
 class Facade : public FixtureCaixa {
 protected:
