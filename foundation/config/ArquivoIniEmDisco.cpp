@@ -4,7 +4,11 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "foundation/config/Credenciais.h"
 #include "foundation/config/Excecoes.h"
@@ -12,25 +16,98 @@
 
 namespace Kestro::PDV::Configuracao {
 
+using Infraestrutura::EArgumentException;
+
 namespace {
 
 QByteArray Nome(const QString& s) { return QFile::encodeName(s); }
 
+[[noreturn]] void RecusarLink(const QString& caminho) {
+    throw EArquivoRecusado(QStringLiteral("O arquivo de configuracao \"%1\" e um link simbolico e nao e usado. "
+                                          "Coloque no lugar dele o proprio arquivo.")
+                               .arg(caminho));
+}
+
+[[noreturn]] void RecusarTipo(const QString& caminho) {
+    throw EArquivoRecusado(
+        QStringLiteral("O arquivo de configuracao \"%1\" nao e um arquivo comum e nao e usado.").arg(caminho));
+}
+
+void ConferirTipo(const QString& caminho, mode_t modo) {
+    if (S_ISLNK(modo)) RecusarLink(caminho);
+    if (!S_ISREG(modo)) RecusarTipo(caminho);
+}
+
+// The mode of the regular file with that name; -1 when nothing has it.
+int ModoArquivoRegular(const QString& caminho) {
+    struct stat st{};
+    if (::lstat(Nome(caminho).constData(), &st) != 0) return -1;
+    ConferirTipo(caminho, st.st_mode);
+    return int(st.st_mode & 07777);
+}
+
 } // namespace
 
+bool ExisteEntrada(const QString& caminho) {
+    struct stat st{};
+    return ::lstat(Nome(caminho).constData(), &st) == 0;
+}
+
+void RecusarSeNaoRegular(const QString& caminho) { (void)ModoArquivoRegular(caminho); }
+
 QByteArray LerBytesArquivo(const QString& caminho) {
-    QFile f(caminho);
-    if (!f.exists()) return {};
-    if (!f.open(QIODevice::ReadOnly))
-        throw EArquivo(QStringLiteral("Nao foi possivel ler \"%1\": %2").arg(caminho, f.errorString()));
-    return f.readAll();
+    // Never through a link; never blocked by a FIFO or a device.
+    const int fd = ::open(Nome(caminho).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return {};
+        if (errno == ELOOP) RecusarLink(caminho);
+        throw EArquivo(QStringLiteral("Nao foi possivel ler \"%1\": %2").arg(caminho, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    struct TFechar {
+        int Fd;
+        ~TFechar() { ::close(Fd); }
+    } fechar{fd};
+    struct stat st{};
+    if (::fstat(fd, &st) != 0)
+        throw EArquivo(QStringLiteral("Nao foi possivel ler \"%1\": %2").arg(caminho, QString::fromLocal8Bit(std::strerror(errno))));
+    ConferirTipo(caminho, st.st_mode);
+    if (st.st_size > TArquivoIni::TamanhoMaximoArquivo)
+        throw EArquivoRecusado(QStringLiteral("O arquivo de configuracao \"%1\" tem %2 bytes, acima do limite de %3 bytes.")
+                                   .arg(caminho)
+                                   .arg(qint64(st.st_size))
+                                   .arg(TArquivoIni::TamanhoMaximoArquivo));
+    QByteArray bytes;
+    char bloco[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, bloco, sizeof bloco);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0)
+            throw EArquivo(QStringLiteral("Nao foi possivel ler \"%1\": %2").arg(caminho, QString::fromLocal8Bit(std::strerror(errno))));
+        if (n == 0) break;
+        bytes.append(bloco, n);
+        // A file that grew while it was read.
+        if (bytes.size() > TArquivoIni::TamanhoMaximoArquivo)
+            throw EArquivoRecusado(QStringLiteral("O arquivo de configuracao \"%1\" passa do limite de %2 bytes.")
+                                       .arg(caminho)
+                                       .arg(TArquivoIni::TamanhoMaximoArquivo));
+    }
+    return bytes;
+}
+
+TArquivoIni LerArquivoIni(const QString& caminho, QByteArray* lidos) {
+    const QByteArray bytes = LerBytesArquivo(caminho);
+    if (lidos) *lidos = bytes;
+    try {
+        return TArquivoIni::DeBytes(bytes);
+    } catch (const EArgumentException& e) {
+        throw EArquivoRecusado(QStringLiteral("O arquivo de configuracao \"%1\" nao e usado: %2").arg(caminho, e.Mensagem()));
+    }
 }
 
 void GravarArquivoIniAtomico(const QString& destino, const QByteArray& bytes, const QString& nomeTemporario, int modo) {
-    if (modo < 0) {
-        struct stat st{};
-        if (::stat(Nome(destino).constData(), &st) == 0) modo = int(st.st_mode & 07777);
-    }
+    // A link in its place is refused, not replaced by a file.
+    const int atual = ModoArquivoRegular(destino);
+    if (modo < 0) modo = atual;
     TGravacaoAtomica gravacao(destino, nomeTemporario);
     // Permissions are set while the temporary is still empty.
     if (modo >= 0 && ::chmod(Nome(gravacao.CaminhoTemporario()).constData(), mode_t(modo)) != 0)
@@ -41,9 +118,7 @@ void GravarArquivoIniAtomico(const QString& destino, const QByteArray& bytes, co
 
 void SubstituirIniComCopia(const QString& arquivo, const QByteArray& instantaneo, const QByteArray& novo,
                            const QString& nomeTemporario, const QString& caminhoCopia, const QString& mensagemMudou) {
-    int modo = -1;
-    struct stat st{};
-    if (::stat(Nome(arquivo).constData(), &st) == 0) modo = int(st.st_mode & 07777);
+    const int modo = ModoArquivoRegular(arquivo);
 
     TGravacaoAtomica gravacao(arquivo, nomeTemporario);
     if (modo >= 0) ::chmod(Nome(gravacao.CaminhoTemporario()).constData(), mode_t(modo));
@@ -67,7 +142,7 @@ TArquivoIniEmDisco::TArquivoIniEmDisco(QString caminho, bool somenteDono)
 TArquivoIniEmDisco::TAssinatura TArquivoIniEmDisco::AssinaturaDe(const QString& caminho) {
     TAssinatura a;
     struct stat st{};
-    if (::stat(Nome(caminho).constData(), &st) != 0) return a;
+    if (::lstat(Nome(caminho).constData(), &st) != 0) return a;
     a.Existe = true;
     a.Dispositivo = st.st_dev;
     a.Inode = st.st_ino;
@@ -80,7 +155,9 @@ void TArquivoIniEmDisco::Atualizar() const {
     const TAssinatura atual = AssinaturaDe(FCaminho);
     if (FCarregado && atual == FAssinatura) return;
     try {
-        FIni = TArquivoIni::DeBytes(LerBytesArquivo(FCaminho));
+        FIni = LerArquivoIni(FCaminho);
+    } catch (const EArquivoRecusado&) {
+        throw;
     } catch (const EArquivo&) {
         // An unreadable file reads as empty: every key gives its default.
         FIni = TArquivoIni();
@@ -92,7 +169,7 @@ void TArquivoIniEmDisco::Atualizar() const {
 void TArquivoIniEmDisco::Alterar(const std::function<bool(TArquivoIni&)>& alteracao) {
     std::lock_guard lock(FMutex);
     const TAssinatura antes = AssinaturaDe(FCaminho);
-    TArquivoIni ini = TArquivoIni::DeBytes(LerBytesArquivo(FCaminho));
+    TArquivoIni ini = LerArquivoIni(FCaminho);
     if (!alteracao(ini)) {
         FIni = std::move(ini);
         FAssinatura = antes;

@@ -2,14 +2,22 @@
 // An INI file on disk read through a cached parse (reloaded when the file
 // changes) and written only as a whole: new content to a temporary file beside
 // it, flushed, then renamed over it, so a crash never leaves half a file.
+//
+// Symbolic links are never followed: a settings file that is a link, or is
+// not a regular file, or is beyond the size limits of TArquivoIni, is refused
+// (EArquivoRecusado, naming it), for reading and for writing alike.
 #include <QByteArray>
 #include <QString>
 #include <functional>
 #include <mutex>
 
 #include "foundation/config/ArquivoIni.h"
+#include "foundation/core/ArquivoAtomico.h"
 
 namespace Kestro::PDV::Configuracao {
+
+// A settings file the program refuses to read or replace (see above).
+KESTRO_DECLARAR_EXCECAO(EArquivoRecusado, EArquivo);
 
 class TArquivoIniEmDisco {
 public:
@@ -18,7 +26,8 @@ public:
 
     const QString& Caminho() const { return FCaminho; }
 
-    // Runs `leitura` over the current content. Any thread.
+    // Runs `leitura` over the current content (an unreadable file reads as
+    // empty; a refused one raises EArquivoRecusado). Any thread.
     template <typename F> auto Ler(F&& leitura) const {
         std::lock_guard lock(FMutex);
         Atualizar();
@@ -47,13 +56,23 @@ private:
     mutable bool FCarregado = false;
 };
 
-// The whole file's bytes; empty when it does not exist. EArquivo when it exists
-// but cannot be read.
+// The whole file's bytes; empty when it does not exist. EArquivoRecusado for a
+// link, anything but a regular file, or more than TArquivoIni's file limit;
+// EArquivo when it exists but cannot be read.
 QByteArray LerBytesArquivo(const QString& caminho);
+// The file read and parsed (LerBytesArquivo, then TArquivoIni::DeBytes, whose
+// refusals become EArquivoRecusado naming the file); `bytes`, when given,
+// receives what was read.
+TArquivoIni LerArquivoIni(const QString& caminho, QByteArray* bytes = nullptr);
+// Whether anything (a link included, even a dangling one) has that name.
+bool ExisteEntrada(const QString& caminho);
+// EArquivoRecusado when the name is held by a link or by anything but a regular file.
+void RecusarSeNaoRegular(const QString& caminho);
 
 // Writes `bytes` over `destino` through a temporary (named `nomeTemporario` when
 // given) that is flushed and renamed. `modo` < 0 keeps the current file's
 // permissions (0644 for a new file); otherwise the new file gets `modo`.
+// EArquivoRecusado when `destino` is a link or not a regular file.
 void GravarArquivoIniAtomico(const QString& destino, const QByteArray& bytes, const QString& nomeTemporario = {},
                              int modo = -1);
 

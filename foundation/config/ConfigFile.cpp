@@ -34,9 +34,9 @@ QStringList ArgumentosDoPrograma() {
 } // namespace
 
 void MigrarSecaoECF(const QString& arquivo) {
-    if (!QFileInfo::exists(arquivo)) return;
-    const QByteArray instantaneo = LerBytesArquivo(arquivo);
-    TArquivoIni ini = TArquivoIni::DeBytes(instantaneo);
+    if (!ExisteEntrada(arquivo)) return;
+    QByteArray instantaneo;
+    TArquivoIni ini = LerArquivoIni(arquivo, &instantaneo);
     if (!ini.SectionExists(QStringLiteral("ECF"))) return;
     if (ini.SectionExists(QStringLiteral("PDV")))
         throw EInvalidOpException(QStringLiteral(
@@ -81,7 +81,7 @@ TConfigFile::TConfigFile(QString arquivo, QString pastaAplicacao)
 TConfigFile::~TConfigFile() = default;
 
 void TConfigFile::MoverSegredosParaCredenciais() {
-    if (!QFileInfo::exists(FArquivo)) return;
+    if (!ExisteEntrada(FArquivo)) return;
     FDisco.Alterar([this](TArquivoIni& ini) {
         std::vector<TCredenciaisPDV::TItem> segredos;
         for (const QString& secao : ini.Sections())
@@ -104,7 +104,7 @@ std::shared_ptr<IPersistenciaConfiguracao> TConfigFile::Persistencia() const {
 
 void TConfigFile::ConectarBanco(const TFabricaPersistenciaConfiguracao& fabrica) {
     if (Persistencia()) return;
-    const TArquivoIni leitor = TArquivoIni::DeBytes(LerBytesArquivo(FArquivo));
+    const TArquivoIni leitor = LerArquivoIni(FArquivo);
     auto persistencia = fabrica(PDV().NumeroTerminal(), leitor);
     if (!persistencia) throw EArgumentException(QStringLiteral("Origem da configuracao"));
     std::lock_guard lock(FMutexPersistencia);

@@ -43,7 +43,9 @@ class TConfigFile final : public TIniTipado {
 public:
     // Migrates a legacy [ECF] section first (EInvalidOpException when the file is
     // ambiguous or changes meanwhile; the file is then untouched), then moves any
-    // secret found in the file into the credentials file. `pastaAplicacao`
+    // secret found in the file into the credentials file. EArquivoRecusado when
+    // either file is a symbolic link, not a regular file, or beyond the size
+    // limits (see ArquivoIniEmDisco.h). `pastaAplicacao`
     // (default: the executable's folder) is where the backup folder defaults to.
     explicit TConfigFile(QString arquivo, QString pastaAplicacao = {});
     ~TConfigFile() override;

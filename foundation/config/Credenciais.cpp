@@ -17,9 +17,13 @@ bool ChaveSecreta(const QString&, const QString& chave) {
 }
 
 TCredenciaisPDV::TCredenciaisPDV(QString arquivo) : FArquivo(std::move(arquivo), true) {
+    const QString& caminho = FArquivo.Caminho();
+    RecusarSeNaoRegular(caminho);
     struct stat st{};
-    const QByteArray nome = QFile::encodeName(FArquivo.Caminho());
-    if (::stat(nome.constData(), &st) == 0 && (st.st_mode & 077) != 0) ::chmod(nome.constData(), 0600);
+    // A file others can read is replaced by a new owner-only one with the same
+    // content: the mode of a file the program did not make is never changed.
+    if (::lstat(QFile::encodeName(caminho).constData(), &st) == 0 && (st.st_mode & 077) != 0)
+        GravarArquivoIniAtomico(caminho, LerBytesArquivo(caminho), {}, 0600);
 }
 
 QString TCredenciaisPDV::ArquivoPara(const QString& arquivoConfiguracao) {

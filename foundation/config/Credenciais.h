@@ -24,7 +24,9 @@ public:
         QString Secao, Chave, Valor;
     };
 
-    // Tightens an existing file that others could read to 0600.
+    // An existing file that others could read is replaced by an owner-only
+    // (0600) copy. EArquivoRecusado when the name is a symbolic link or not a
+    // regular file: it is neither read nor written.
     explicit TCredenciaisPDV(QString arquivo);
     // "<folder>/<base name>.credenciais.ini" for a configuration file.
     static QString ArquivoPara(const QString& arquivoConfiguracao);

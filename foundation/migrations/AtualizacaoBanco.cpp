@@ -64,6 +64,7 @@ void TDtmBancoDadosAtualizacao::Configurar(Configuracao::TConfigFile_Conexao& co
 }
 
 TParametrosConexao TDtmBancoDadosAtualizacao::Parametros() const {
+    if (FBancoNovo) return *FBancoNovo;
     if (!FConfigConexao) throw Kestro::EInvalidOpException(QStringLiteral("Atualizacao do banco nao configurada"));
     Infraestrutura::ValidarCaminhoBancoValidacao(FConfigConexao->Caminho());
     const auto endereco = Infraestrutura::EnderecoBancoLocal(*FConfigConexao, FPortas.PastaAplicacao);
@@ -175,6 +176,36 @@ void TDtmBancoDadosAtualizacao::AplicarScript(const QString& arquivo, int versao
 }
 
 void TDtmBancoDadosAtualizacao::VerificarVersaoEAtualizar() {
+    AplicarScriptsPendentes();
+    if (FPortas.InformarStatus)
+        FPortas.InformarStatus(QStringLiteral("Confirmando a versão %1 do banco...").arg(VersaoBancoExigida), 0);
+    VerificarVersaoSuportadaBancoDados();
+}
+
+void TDtmBancoDadosAtualizacao::AtualizarBancoNovo(const TParametrosConexao& banco) {
+    FecharConexao();
+    FConexao.reset();
+    FBancoNovo = banco;
+    struct TRestaurar {
+        TDtmBancoDadosAtualizacao& M;
+        ~TRestaurar() {
+            M.FecharConexao();
+            M.FConexao.reset();
+            M.FBancoNovo.reset();
+            M.FLogAtualizacao.clear(); // already in the update log file
+        }
+    } restaurar{*this};
+    AplicarScriptsPendentes();
+    AbrirConexao();
+    const int versao = GetVersaoAtualBD();
+    if (versao != VersaoBancoExigida)
+        throw EVersaoBancoNaoSuportada(QStringLiteral("Os scripts de %1 levaram o banco novo à versão %2; este executável exige %3.")
+                                           .arg(QDir::toNativeSeparators(FPortas.PastaScripts))
+                                           .arg(versao)
+                                           .arg(VersaoBancoExigida));
+}
+
+void TDtmBancoDadosAtualizacao::AplicarScriptsPendentes() {
     const auto status = [this](const QString& texto) {
         if (FPortas.InformarStatus) FPortas.InformarStatus(texto, 0);
     };
@@ -205,9 +236,6 @@ void TDtmBancoDadosAtualizacao::VerificarVersaoEAtualizar() {
     FecharConexao();
     GravarLogAtualizacao();
     if (falha) std::rethrow_exception(falha);
-
-    status(QStringLiteral("Confirmando a versão %1 do banco...").arg(VersaoBancoExigida));
-    VerificarVersaoSuportadaBancoDados();
 }
 
 void TDtmBancoDadosAtualizacao::VerificarVersaoSuportadaBancoDados() {

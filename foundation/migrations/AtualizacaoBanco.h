@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "foundation/backup/BackupBanco.h"
@@ -79,6 +80,12 @@ public:
     void VerificarVersaoEAtualizar();
     // Ends the process (fatal-exit port) unless the database is at 2210.
     void VerificarVersaoSuportadaBancoDados();
+    // The same scripts on a database just created (not the configured one,
+    // which the start-up moves it over once it is complete): raises the first
+    // failure, and EVersaoBancoNaoSuportada when the scripts do not bring it
+    // to 2210, instead of ending the process. The connection to it is closed
+    // at the end whatever happens.
+    void AtualizarBancoNovo(const BancoDados::TParametrosConexao& banco);
     // The current version, creating TB_CONTROLE at 0 when missing; the last
     // version read while the connection is closed.
     int GetVersaoAtualBD();
@@ -111,12 +118,16 @@ private:
     void RegistrarAtualizacao(const QString& texto);
     void GravarLogAtualizacao();
     void AplicarScript(const QString& arquivo, int versao);
+    // Every pending script; closes the connection and writes the update log,
+    // then raises the first failure.
+    void AplicarScriptsPendentes();
     void RegistrarBackup(const QString& texto, bool erro);
 
     TPortasAtualizacaoBanco FPortas;
     Configuracao::TConfigFile_Conexao* FConfigConexao = nullptr;
     Configuracao::TConfigFile_Backup* FConfigBackup = nullptr;
     std::unique_ptr<BancoDados::TConexao> FConexao;
+    std::optional<BancoDados::TParametrosConexao> FBancoNovo; // while AtualizarBancoNovo runs
     QStringList FLogAtualizacao;
     QStringList FLogBackup;
     std::mutex FMutexBackup;

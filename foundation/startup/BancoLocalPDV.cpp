@@ -41,6 +41,8 @@ TBancoLocalPDV IniciarBancoLocalPDV(Configuracao::TConfigFile& config, TAmbiente
 
     Composicao::TDtmBancoDadosAtualizacao* atualizacao = banco.Atualizacao.get();
     if (!ambiente.AtualizarEsquema) ambiente.AtualizarEsquema = [atualizacao] { atualizacao->VerificarVersaoEAtualizar(); };
+    if (!ambiente.PrepararBancoNovo)
+        ambiente.PrepararBancoNovo = [atualizacao](const BancoDados::TParametrosConexao& b) { atualizacao->AtualizarBancoNovo(b); };
     if (!ambiente.MostrarErro) ambiente.MostrarErro = Informar;
     if (!ambiente.MostrarAviso)
         ambiente.MostrarAviso = [](const QString& titulo, const QString& texto) { Informar(titulo + QStringLiteral(": ") + texto); };

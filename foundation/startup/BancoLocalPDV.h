@@ -10,7 +10,8 @@
 // With the default configuration (no CONEXAO_LOCAL caminho) the database is
 // DADOS/KESTRO_PDV.FDB beside the executable, opened by the embedded engine;
 // the first start creates it and runs every script of SCRIPTS (beside the
-// executable) up to 2210. Main thread.
+// executable) up to 2210 — on a new file under a temporary name, moved into
+// place only once complete, so a failed first start leaves nothing. Main thread.
 #include <memory>
 
 #include "foundation/config/ConfigFile.h"

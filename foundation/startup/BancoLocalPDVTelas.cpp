@@ -11,7 +11,9 @@ namespace Kestro::PDV::Infraestrutura {
 TBancoLocalPDV IniciarBancoLocalPDVComTelas(Configuracao::TConfigFile& config, TAmbienteConexaoPDV ambiente,
                                             TInicializacaoConexaoPDV operacoes, Composicao::TPortasAtualizacaoBanco portas) {
     if (!ambiente.ConfigurarConexaoLocal)
-        ambiente.ConfigurarConexaoLocal = [](Configuracao::TConfigFile& c) { return TFrmConfigConexaoLocal::Executar(c); };
+        ambiente.ConfigurarConexaoLocal = [](Configuracao::TConfigFile& c, const QString& motivo) {
+            return TFrmConfigConexaoLocal::Executar(c, motivo);
+        };
     if (!ambiente.MostrarErro) ambiente.MostrarErro = [](const QString& m) { Mensagens::TMensagemControl::ShowErro(m); };
     if (!ambiente.MostrarAviso)
         ambiente.MostrarAviso = [](const QString& t, const QString& m) { Mensagens::TMensagemControl::ShowAviso(t, m); };

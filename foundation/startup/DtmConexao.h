@@ -55,8 +55,9 @@ using TFabricaConsulta = std::function<TConsulta()>;
 // What the rest of the program offers the module; empty members do nothing
 // (or, where said, take the default).
 struct TAmbienteConexaoPDV {
-    // The connection settings screen; true when new settings were tested and saved.
-    std::function<bool(Configuracao::TConfigFile&)> ConfigurarConexaoLocal;
+    // The connection settings screen, showing why the database could not be
+    // opened (Portuguese); true when new settings were tested and saved.
+    std::function<bool(Configuracao::TConfigFile&, const QString& motivo)> ConfigurarConexaoLocal;
     // The message framework's error dialog and warning.
     std::function<void(const QString& mensagem)> MostrarErro;
     std::function<void(const QString& titulo, const QString& mensagem)> MostrarAviso;
@@ -64,6 +65,10 @@ struct TAmbienteConexaoPDV {
     std::function<void()> SolicitarEncerramento;
     // Brings the schema up to date (the update module); raises on failure.
     std::function<void()> AtualizarEsquema;
+    // Brings a database just created (under its temporary name) to the
+    // schema; raises on failure. Empty: the new database is only created and
+    // AtualizarEsquema migrates it where it stands.
+    std::function<void(const BancoDados::TParametrosConexao& banco)> PrepararBancoNovo;
     // The program's arguments without the program name; default: the process's.
     std::function<QStringList()> Argumentos;
     // Today's date of the terminal clock; default: DataRelogioPDV of now.
@@ -177,6 +182,7 @@ public:
 private:
     void InicializarInterno(const TInicializacaoConexaoPDV& operacoes);
     bool AbrirConexaoDatasets();
+    void CriarBancoPadrao(const QString& caminho, const BancoDados::TParametrosConexao& parametros);
     void Interromper();
     int Terminal() const;
     QDate Hoje() const;

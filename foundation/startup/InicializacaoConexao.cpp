@@ -1,7 +1,14 @@
 // The database side of the program's start-up and the day turnover.
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "foundation/config/ModoValidacaoLocal.h"
 #include "foundation/config/PersistenciaConfiguracao.h"
@@ -33,6 +40,33 @@ QStringList ArgumentosDoProcesso() {
     return QCoreApplication::instance() ? QCoreApplication::arguments().mid(1) : QStringList();
 }
 
+// The default database could not be made; nothing of it was left behind.
+KESTRO_DECLARAR_EXCECAO(ECriacaoBancoLocal, Exception);
+
+// Where the default database is made before it is complete: beside it, with
+// the same extension.
+QString CaminhoBancoEmCriacao(const QString& caminho) {
+    const QFileInfo info(caminho);
+    return info.absoluteDir().filePath(info.completeBaseName() + QStringLiteral(".criando.") + info.suffix());
+}
+
+// The file's data and then its folder's entry reach the disk.
+void Sincronizar(const QString& caminho, int flags) {
+    const int fd = ::open(QFile::encodeName(caminho).constData(), flags | O_CLOEXEC);
+    if (fd < 0) throw Kestro::EArquivo(QStringLiteral("Nao foi possivel abrir \"%1\": %2").arg(caminho, QString::fromLocal8Bit(std::strerror(errno))));
+    const int r = ::fsync(fd);
+    const int erro = errno;
+    ::close(fd);
+    if (r != 0)
+        throw Kestro::EArquivo(QStringLiteral("Falha ao descarregar \"%1\": %2").arg(caminho, QString::fromLocal8Bit(std::strerror(erro))));
+}
+
+// What the operator reads on the screen that appears.
+QString MotivoFalhaAbertura(const std::exception& e, const QString& banco) {
+    if (dynamic_cast<const ECriacaoBancoLocal*>(&e)) return MensagemExcecao(e);
+    return QStringLiteral("Não foi possível abrir o banco de dados local \"%1\": %2").arg(banco, MensagemExcecao(e));
+}
+
 } // namespace
 
 int TDtmConexao::Terminal() const {
@@ -51,28 +85,76 @@ void TDtmConexao::Interromper() {
     if (FAmbiente.SolicitarEncerramento) FAmbiente.SolicitarEncerramento();
 }
 
-// Opens ConexaoDatasets, offering the settings screen until it opens or the
-// user gives up (false). The default database beside the executable is
-// created on its first use; a configured database is never created here.
+// Makes the default database complete under a temporary name (created, then
+// brought to the schema) and only then moves it to `caminho`: a creation that
+// fails (a full disk, a script that breaks) leaves nothing behind, and the
+// next start tries again. One process at a time creates it.
+void TDtmConexao::CriarBancoPadrao(const QString& caminho, const BancoDados::TParametrosConexao& parametros) {
+    const QString temporario = CaminhoBancoEmCriacao(caminho);
+    const auto falha = [&](const QString& detalhe) {
+        return ECriacaoBancoLocal(
+            QStringLiteral("Não foi possível criar o banco de dados local em \"%1\": %2<br><br>Nada ficou gravado; a "
+                           "criação será tentada de novo na próxima inicialização. Verifique o espaço livre em disco e "
+                           "as permissões da pasta.")
+                .arg(caminho, detalhe));
+    };
+    try {
+        GarantirPasta(QFileInfo(caminho).absolutePath());
+    } catch (const std::exception& e) {
+        throw falha(MensagemExcecao(e));
+    }
+    // Held only by a running process (never taken as stale by age: a creation may take a while).
+    QLockFile trava(caminho + QStringLiteral(".lock"));
+    trava.setStaleLockTime(0);
+    if (!trava.tryLock(60000)) throw falha(QStringLiteral("outra instância do programa está criando o banco."));
+    if (QFileInfo::exists(caminho)) return;  // the other one finished it meanwhile
+    try {
+        QFile::remove(temporario);  // what an interrupted creation left
+        BancoDados::TParametrosConexao novo = parametros;
+        novo.Banco = temporario;
+        TConexao::CriarBanco(novo);
+        if (FAmbiente.PrepararBancoNovo) FAmbiente.PrepararBancoNovo(novo);
+        Sincronizar(temporario, O_RDONLY);
+        if (::rename(QFile::encodeName(temporario).constData(), QFile::encodeName(caminho).constData()) != 0)
+            throw Kestro::EArquivo(QStringLiteral("Falha ao mover \"%1\" para \"%2\": %3")
+                                       .arg(temporario, caminho, QString::fromLocal8Bit(std::strerror(errno))));
+        Sincronizar(QFileInfo(caminho).absolutePath(), O_RDONLY | O_DIRECTORY);
+    } catch (const std::exception& e) {
+        QFile::remove(temporario);
+        RegistrarLogPDV(QStringLiteral("Falha ao criar o banco de dados local: ") + MensagemExcecao(e));
+        throw falha(MensagemExcecao(e));
+    }
+    RegistrarLogPDV(QStringLiteral("Banco de dados local criado em ") + caminho);
+}
+
+// Opens ConexaoDatasets, offering the settings screen (with the reason) until
+// it opens or the user gives up (false); without a screen the reason goes to
+// MostrarErro. The default database beside the executable is created on its
+// first use; a configured database is never created here.
 bool TDtmConexao::AbrirConexaoDatasets() {
     for (;;) {
+        QString banco;
         try {
             auto conexao = std::make_unique<TConexao>(CriarConexaoLocal());
+            banco = conexao->Parametros().Banco;
             try {
                 conexao->Abrir();
             } catch (const BancoDados::EBancoDados&) {
                 const TEnderecoBancoLocal endereco = EnderecoBancoLocal(FConfig.ConexaoLocal(), PastaAplicacaoDe(FConfig));
                 if (!endereco.Padrao || QFileInfo::exists(endereco.Caminho)) throw;
-                GarantirPasta(QFileInfo(endereco.Caminho).absolutePath());
-                TConexao::CriarBanco(conexao->Parametros());
-                RegistrarLogPDV(QStringLiteral("Banco de dados local criado em ") + endereco.Caminho);
+                CriarBancoPadrao(endereco.Caminho, conexao->Parametros());
                 conexao->Abrir();
             }
             FConexaoDatasets = std::move(conexao);
             return true;
         } catch (const std::exception& e) {
             RegistrarLogPDV(QStringLiteral("Falha ao abrir o banco de dados local: ") + MensagemExcecao(e));
-            if (!FAmbiente.ConfigurarConexaoLocal || !FAmbiente.ConfigurarConexaoLocal(FConfig)) return false;
+            const QString motivo = MotivoFalhaAbertura(e, banco);
+            if (!FAmbiente.ConfigurarConexaoLocal) {
+                if (FAmbiente.MostrarErro) FAmbiente.MostrarErro(motivo);
+                return false;
+            }
+            if (!FAmbiente.ConfigurarConexaoLocal(FConfig, motivo)) return false;
         }
     }
 }

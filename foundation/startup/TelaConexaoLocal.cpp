@@ -39,6 +39,11 @@ TFrmConfigConexaoLocal::TFrmConfigConexaoLocal(QWidget* parent) : QDialog(parent
     lblAjuda = rotulo("lblAjuda", QStringLiteral("Informe a base existente. Os dados so serao salvos depois do teste de "
                                                  "conexao. Uma copia do INI sera preservada."));
     lblAjuda->setWordWrap(true);
+    lblMotivo = rotulo("lblMotivo", QString());
+    lblMotivo->setWordWrap(true);
+    lblMotivo->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblMotivo->setStyleSheet(QStringLiteral("color: #b00020;"));
+    lblMotivo->hide();
     lblServidor = rotulo("lblServidor", QStringLiteral("Servidor"));
     edtServidor = campo("edtServidor");
     lblPorta = rotulo("lblPorta", QStringLiteral("Porta"));
@@ -74,6 +79,7 @@ TFrmConfigConexaoLocal::TFrmConfigConexaoLocal(QWidget* parent) : QDialog(parent
     auto* raiz = new QVBoxLayout(this);
     raiz->addWidget(lblTitulo);
     raiz->addWidget(lblAjuda);
+    raiz->addWidget(lblMotivo);
     raiz->addLayout(grade);
     raiz->addStretch();
     raiz->addLayout(botoes);
@@ -81,10 +87,19 @@ TFrmConfigConexaoLocal::TFrmConfigConexaoLocal(QWidget* parent) : QDialog(parent
     FMostrarErro = [](const QString& m) { Mensagens::TMensagemControl::ShowErro(m); };
 }
 
-bool TFrmConfigConexaoLocal::Executar(Configuracao::TConfigFile& config, QWidget* parent) {
+bool TFrmConfigConexaoLocal::Executar(Configuracao::TConfigFile& config, const QString& motivo, QWidget* parent) {
     TFrmConfigConexaoLocal tela(parent);
     tela.Carregar(config);
+    tela.DefinirMotivo(motivo);
     return tela.exec() == QDialog::Accepted;
+}
+
+void TFrmConfigConexaoLocal::DefinirMotivo(const QString& motivo) {
+    lblMotivo->setText(motivo);
+    lblMotivo->setVisible(!motivo.isEmpty());
+    // The screen grows by the reason's height, so the fields keep their room.
+    const int altura = motivo.isEmpty() ? 0 : lblMotivo->heightForWidth(width() - 40) + 12;
+    setFixedSize(520, 320 + altura);
 }
 
 void TFrmConfigConexaoLocal::Carregar(Configuracao::TConfigFile& config) {

@@ -20,10 +20,14 @@ class TFrmConfigConexaoLocal : public QDialog {
 public:
     explicit TFrmConfigConexaoLocal(QWidget* parent = nullptr);
 
-    // Shows the screen modally over `config`; true when the settings were tested and saved.
-    static bool Executar(Configuracao::TConfigFile& config, QWidget* parent = nullptr);
+    // Shows the screen modally over `config`, with `motivo` (why the database
+    // could not be opened) above the fields when given; true when the
+    // settings were tested and saved.
+    static bool Executar(Configuracao::TConfigFile& config, const QString& motivo = {}, QWidget* parent = nullptr);
     // Keeps the configuration and fills the fields from CONEXAO_LOCAL.
     void Carregar(Configuracao::TConfigFile& config);
+    // The reason shown above the fields (lblMotivo); empty hides it.
+    void DefinirMotivo(const QString& motivo);
 
     // How a refusal is shown (default: the message framework's error dialog)
     // and how the database is tested (default: TestarBancoTerminal).
@@ -39,6 +43,7 @@ private:
     std::function<void(const BancoDados::TParametrosConexao&)> FTestar;
     QLabel* lblTitulo;
     QLabel* lblAjuda;
+    QLabel* lblMotivo;
     QLabel* lblServidor;
     QLineEdit* edtServidor;
     QLabel* lblPorta;

@@ -84,6 +84,13 @@ QString TimeZoneUF(const TTimeZoneConf& conf, const QString& uf, const QDateTime
     return FormatarOffset(OffsetUF(conf, uf, dataHora));
 }
 
+QString DataHoraComFusoUF(const TTimeZoneConf& conf, const QString& uf, const QDateTime& dataHora) {
+    const QString texto = dataHora.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    if (dataHora.timeSpec() == Qt::UTC)
+        return texto + TimeZoneUF(conf, uf, dataHora);
+    return texto + FormatarOffset(dataHora.offsetFromUtc());
+}
+
 QDateTime DataHoraUF(const TTimeZoneConf& conf, const QString& uf, const QDateTime& instante) {
     switch (conf.ModoDeteccao) {
     case tzManual: return instante.toOffsetFromUtc(OffsetManual(conf.TimeZoneStr));

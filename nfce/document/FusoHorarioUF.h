@@ -26,6 +26,12 @@ int OffsetUF(const TTimeZoneConf& conf, const QString& uf, const QDateTime& data
 QString TimeZoneUF(const TTimeZoneConf& conf, const QString& uf, const QDateTime& dataHora);
 // Offset seconds as "+hh:mm"/"-hh:mm".
 QString FormatarOffset(int segundos);
+// "yyyy-MM-ddThh:mm:ss" and a UTC offset, as the documents write a date-time.
+// One marked UTC is a plain wall clock (how the model holds a moment without
+// a zone): the state's offset of the settings follows it. Any other one
+// carries its own zone (read with an offset, or the state's current time) and
+// keeps its instant: its own wall clock and offset, whatever the settings say.
+QString DataHoraComFusoUF(const TTimeZoneConf& conf, const QString& uf, const QDateTime& dataHora);
 // The current date-time in the state's zone (date() and time() are the
 // state's wall clock, offsetFromUtc() its offset); in tzSistema the
 // computer's local time unchanged.

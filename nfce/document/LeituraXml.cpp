@@ -51,7 +51,12 @@ QDateTime DataDiaMes(const QString& texto, bool mesPrimeiro) {
                   m.captured(5).toInt(), m.captured(6).toInt(), texto);
 }
 
-TDecimal DecimalLido(QString s) {
+
+int Numero(const QString& s, bool& ok) { return s.toInt(&ok); }
+
+} // namespace
+
+std::optional<TDecimal> DecimalDeTexto(QString s) {
     // "." and "," both separate decimals; only the last one counts.
     const auto ultimo = std::max(s.lastIndexOf(u'.'), s.lastIndexOf(u','));
     if (ultimo >= 0) {
@@ -60,12 +65,8 @@ TDecimal DecimalLido(QString s) {
         inteiro.remove(u',');
         s = inteiro + u'.' + s.mid(ultimo + 1);
     }
-    return TDecimal::FromString(s).value_or(TDecimal());
+    return TDecimal::FromString(s);
 }
-
-int Numero(const QString& s, bool& ok) { return s.toInt(&ok); }
-
-} // namespace
 
 TKacValor ObterConteudoTag(const Xml::TKacXmlNode& no, TKacTipoCampo tipo) {
     const QString texto = Aparar(no.Content());
@@ -89,7 +90,7 @@ TKacValor ObterConteudoTag(const Xml::TKacXmlNode& no, TKacTipoCampo tipo) {
     case tcDe6:
     case tcDe7:
     case tcDe8:
-    case tcDe10: return texto.isEmpty() ? TDecimal() : DecimalLido(texto);
+    case tcDe10: return DecimalDeTexto(texto).value_or(TDecimal());
     case tcHor:
     case tcHorCFe: {
         if (texto.isEmpty())

@@ -19,6 +19,9 @@ namespace Kestro::PDV::Fiscal::NFe {
 // when unreadable; empty or year 0000 gives the zero date); Booleans true
 // only for "true" in any case.
 TKacValor ObterConteudoTag(const Xml::TKacXmlNode& no, TKacTipoCampo tipo);
+// A decimal text as ObterConteudoTag reads it ("." or "," as separator, all
+// but the last separator dropped); nothing when it is no number (empty included).
+std::optional<TDecimal> DecimalDeTexto(QString texto);
 // Trimmed value of the attribute; empty when absent.
 QString ObterConteudoAtributo(const Xml::TKacXmlAttribute& atributo);
 // Text of the child "CNPJ", or of "CPF" when that is empty.

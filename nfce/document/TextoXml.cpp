@@ -37,6 +37,8 @@ QString Aparar(const QString& s) {
         ++ini;
     while (fim > ini && s[fim - 1].unicode() <= 32)
         --fim;
+    if (ini == 0 && fim == s.size())
+        return s;
     return s.mid(ini, fim - ini);
 }
 
@@ -80,8 +82,34 @@ QString DeWindows1252(const QByteArray& b) {
     return r;
 }
 
+namespace {
+
+// Printable ASCII with single inner blanks: text the filter leaves as it is.
+bool TextoSimples(const QString& texto, bool retirarEspacos) {
+    const qsizetype n = texto.size();
+    if (n == 0)
+        return true;
+    const QChar* c = texto.constData();
+    if (c[0].unicode() == u' ' || c[n - 1].unicode() == u' ')
+        return false;
+    bool espaco = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = c[i].unicode();
+        if (u < 32 || u > 126)
+            return false;
+        if (u == u' ' && espaco && retirarEspacos)
+            return false;
+        espaco = u == u' ';
+    }
+    return true;
+}
+
+} // namespace
+
 QString NormalizarTextoXml(bool retirarEspacos, const QString& texto, bool retirarAcentos,
                            bool substituirQuebrasLinha, const QString& quebraLinha) {
+    if (TextoSimples(texto, retirarEspacos))
+        return texto;
     QString r = texto;
     if (retirarAcentos) {
         const QByteArray ansi = ParaWindows1252(texto);
@@ -97,15 +125,30 @@ QString NormalizarTextoXml(bool retirarEspacos, const QString& texto, bool retir
                 r += u' ';
         }
     }
-    if (retirarEspacos) {
-        while (r.contains(QStringLiteral("  ")))
-            r.replace(QStringLiteral("  "), QStringLiteral(" "));
+    if (retirarEspacos && r.contains(u' ')) {
+        // Runs of blanks to one, in one pass.
+        QString unico;
+        unico.reserve(r.size());
+        for (QChar c : r)
+            if (c != u' ' || unico.isEmpty() || unico.back() != u' ')
+                unico += c;
+        r = unico;
     }
-    if (substituirQuebrasLinha && !Aparar(r).isEmpty()) {
-        r.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        r.replace(u'\r', u'\n');
-        if (quebraLinha != u"\n")
-            r.replace(QStringLiteral("\n"), quebraLinha);
+    if (substituirQuebrasLinha && !Aparar(r).isEmpty() && (r.contains(u'\r') || r.contains(u'\n'))) {
+        // CR LF, CR and LF each become one QuebraLinha.
+        QString trocado;
+        trocado.reserve(r.size());
+        for (qsizetype i = 0; i < r.size(); ++i) {
+            const QChar c = r[i];
+            if (c == u'\r' || c == u'\n') {
+                trocado += quebraLinha;
+                if (c == u'\r' && i + 1 < r.size() && r[i + 1] == u'\n')
+                    ++i;
+            } else {
+                trocado += c;
+            }
+        }
+        r = trocado;
     }
     return Aparar(r);
 }

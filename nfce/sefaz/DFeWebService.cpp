@@ -193,6 +193,11 @@ void TDFeWebService::EnviarDados() {
                 RetornoWS.clear();
                 break;
             }
+            // Only a request that went out can have an unknown outcome; a
+            // failure before sending stays a plain transport error.
+            if (!FPDFeOwner.OnTransmit && !ssl.SSLHttpClass().RequisicaoEnviada() &&
+                !FPDFeOwner.SSL().TimeOutPorThread)
+                throw;
             if (TempoEsgotado(interno)) throw EKacDFeExceptionTimeOut(QStringLiteral("Connection Time Out"));
             throw;
         }
@@ -207,7 +212,7 @@ bool TDFeWebService::TratarResposta() {
 void TDFeWebService::VerificarSemResposta() {
     if (!RetWS.isEmpty()) return;
     QString msg = QStringLiteral("Erro ao obter resposta do webservice.");
-    if (!RetornoWS.isEmpty()) msg += QStringLiteral("\r\n") + QString::fromUtf8(RetornoWS);
+    if (!RetornoWS.isEmpty()) msg += QStringLiteral("\r\n") + TDFeSSLHttpClass::TrechoCorpo(RetornoWS);
     throw EKacDFeException(msg);
 }
 

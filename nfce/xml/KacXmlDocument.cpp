@@ -7,6 +7,7 @@
 #include <libxml/xmlsave.h>
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 
 namespace Kestro::PDV::Fiscal::Xml {
@@ -31,6 +32,40 @@ QString TextoLiberado(xmlChar* s) {
 }
 
 const xmlChar* X(const QByteArray& b) { return reinterpret_cast<const xmlChar*>(b.constData()); }
+
+// The UTF-8 form of a text for one libxml2 call: short ASCII texts (element
+// names, most field values) are converted on the stack, without a heap copy.
+class TUtf8 {
+public:
+    explicit TUtf8(const QString& s) {
+        const qsizetype n = s.size();
+        if (n < qsizetype(sizeof FCurto)) {
+            const char16_t* c = reinterpret_cast<const char16_t*>(s.constData());
+            qsizetype i = 0;
+            for (; i < n && c[i] < 0x80; ++i)
+                FCurto[i] = char(c[i]);
+            if (i == n) {
+                FCurto[n] = '\0';
+                FDados = FCurto;
+                FTamanho = int(n);
+                return;
+            }
+        }
+        FLongo = s.toUtf8();
+        FDados = FLongo.constData();
+        FTamanho = int(FLongo.size());
+    }
+    TUtf8(const TUtf8&) = delete;
+    TUtf8& operator=(const TUtf8&) = delete;
+    const xmlChar* X() const { return reinterpret_cast<const xmlChar*>(FDados); }
+    int Tamanho() const { return FTamanho; }
+
+private:
+    char FCurto[128];
+    QByteArray FLongo;
+    const char* FDados = nullptr;
+    int FTamanho = 0;
+};
 
 QString ParteLocal(const QString& nome) {
     const auto i = nome.indexOf(u':');
@@ -90,6 +125,32 @@ void ReconciliarNs(xmlNode* no) {
     }
 }
 
+// Elements of the subtree made without a namespace object are in the
+// default namespace in scope once the text is read back: give them that
+// one now, so the tree is what its text says (schema validation and
+// exclusive canonicalisation look at the objects). An element that
+// declares its own default namespace starts a scope of its own, and a
+// "p:local" name written as text is left alone.
+void HerdarNsPadrao(xmlNode* raiz, xmlNs* padrao) {
+    struct TNivel {
+        xmlNode* No;
+        xmlNs* Padrao;
+    };
+    std::vector<TNivel> pilha{{raiz, padrao}};
+    while (!pilha.empty()) {
+        auto [n, ns] = pilha.back();
+        pilha.pop_back();
+        for (xmlNs* d = n->nsDef; d; d = d->next)
+            if (!d->prefix)
+                ns = (d->href && *d->href) ? d : nullptr;
+        if (!n->ns && ns && !xmlStrchr(n->name, ':'))
+            n->ns = ns;
+        for (xmlNode* c = n->children; c; c = c->next)
+            if (c->type == XML_ELEMENT_NODE)
+                pilha.push_back({c, ns});
+    }
+}
+
 QByteArray Serializar(xmlNode* no, xmlDoc* doc, int opcoes) {
     xmlBufferPtr buf = xmlBufferCreate();
     if (!buf)
@@ -107,6 +168,38 @@ QByteArray Serializar(xmlNode* no, xmlDoc* doc, int opcoes) {
     QByteArray r(reinterpret_cast<const char*>(xmlBufferContent(buf)), xmlBufferLength(buf));
     xmlBufferFree(buf);
     return r;
+}
+
+// libxml2's limit on one text (XML_MAX_TEXT_LENGTH). The parser enforces it
+// only where it joins pieces of a text, so a text it took in one piece can
+// be longer: the parsed tree is checked too.
+constexpr size_t kTamanhoMaximoTexto = 10000000;
+
+bool TextoAcimaDoLimite(const xmlNode* n) {
+    return (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) && n->content &&
+           size_t(xmlStrlen(n->content)) > kTamanhoMaximoTexto;
+}
+
+// Whether any text or attribute value of the tree is beyond the limit.
+bool TemTextoAcimaDoLimite(xmlNode* raiz) {
+    std::vector<xmlNode*> pendentes{raiz};
+    while (!pendentes.empty()) {
+        xmlNode* n = pendentes.back();
+        pendentes.pop_back();
+        for (; n; n = n->next) {
+            if (TextoAcimaDoLimite(n))
+                return true;
+            if (n->type != XML_ELEMENT_NODE)
+                continue;
+            for (xmlAttr* a = n->properties; a; a = a->next)
+                for (const xmlNode* v = a->children; v; v = v->next)
+                    if (TextoAcimaDoLimite(v))
+                        return true;
+            if (n->children)
+                pendentes.push_back(n->children);
+        }
+    }
+    return false;
 }
 
 struct TEstadoLeitura {
@@ -139,6 +232,9 @@ struct TKacXmlDocument::Impl {
         if (!FDoc)
             throw EKacXmlException(QStringLiteral("Sem memória para criar o documento XML."));
         FDoc->_private = this;
+        // Element and attribute names held once per document (a parsed
+        // document has its parser's dictionary).
+        FDoc->dict = xmlDictCreate();
     }
 
     void Liberar() {
@@ -179,7 +275,7 @@ TKacXmlNode TKacXmlDocument::CreateElement(const QString& nome, const QString& n
         pref = PrefixoLiteral(nome);
         local = ParteLocal(nome);
     }
-    xmlNode* no = xmlNewDocNode(FImpl->FDoc, nullptr, X(local.toUtf8()), nullptr);
+    xmlNode* no = xmlNewDocNode(FImpl->FDoc, nullptr, TUtf8(local).X(), nullptr);
     if (!no)
         throw EKacXmlException(QStringLiteral("Não foi possível criar o elemento %1.").arg(nome));
     FImpl->FSoltos.push_back(no);
@@ -239,6 +335,12 @@ void TKacXmlDocument::Impl::Ler(const QByteArray& bytes, const char* codificacao
         const xmlError* e = xmlCtxtGetLastError(ctxt);
         erro = (e && e->message) ? QString::fromUtf8(e->message).trimmed()
                                  : QStringLiteral("Documento XML vazio ou inválido.");
+        // The parser's limits (a text or name beyond 10,000,000 bytes, and so on).
+        if (e && e->code == XML_ERR_INTERNAL_ERROR)
+            erro = QStringLiteral("O XML excede um limite do leitor de XML (%1).").arg(erro);
+    } else if (TemTextoAcimaDoLimite(doc->children)) {
+        erro = QStringLiteral("O XML excede um limite do leitor de XML (um texto de mais de %1 bytes).")
+                   .arg(kTamanhoMaximoTexto);
     }
     xmlFreeParserCtxt(ctxt);
     if (!erro.isEmpty()) {
@@ -350,8 +452,8 @@ void TKacXmlNode::SetContent(const QString& texto) {
     RetirarFilhos(FNativo);
     if (texto.isEmpty())
         return;
-    const QByteArray b = texto.toUtf8();
-    xmlNode* t = xmlNewDocTextLen(FNativo->doc, X(b), int(b.size()));
+    const TUtf8 b(texto);
+    xmlNode* t = xmlNewDocTextLen(FNativo->doc, b.X(), b.Tamanho());
     if (t)
         xmlAddChild(FNativo, t);
 }
@@ -395,7 +497,7 @@ void TKacXmlNode::SetAttribute(const QString& nome, const QString& valor) {
         SetNamespace(valor, nome.mid(6));
         return;
     }
-    xmlSetProp(FNativo, X(nome.toUtf8()), X(valor.toUtf8()));
+    xmlSetProp(FNativo, TUtf8(nome).X(), TUtf8(valor).X());
 }
 
 void TKacXmlNode::SetNamespace(const QString& uri, const QString& prefixo) {
@@ -486,13 +588,37 @@ TKacXmlNode TKacXmlNode::AppendChild(TKacXmlNode filho) {
         xmlUnlinkNode(c);
     xmlAddChild(FNativo, c);
     ReconciliarNs(c);
+    xmlNs* padrao = xmlSearchNs(FNativo->doc, FNativo, nullptr);
+    if (padrao && padrao->href && *padrao->href)
+        HerdarNsPadrao(c, padrao);
     return filho;
+}
+
+void TKacXmlNode::RemoveChild(TKacXmlNode filho) {
+    xmlNode* c = filho.NativeHandle();
+    if (!FNativo || !c || c->parent != FNativo)
+        return;
+    xmlUnlinkNode(c);
+    GuardarSolto(c);
 }
 
 QString TKacXmlNode::OuterXml() const {
     if (!FNativo)
         return {};
     return QString::fromUtf8(Serializar(FNativo, FNativo->doc, XML_SAVE_NO_EMPTY | XML_SAVE_NO_DECL));
+}
+
+QString TKacXmlNode::OuterXmlAutonomo() const {
+    if (!FNativo)
+        return {};
+    // A copy into a document of its own declares, on the copy's root, every
+    // namespace it uses from outside.
+    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(xmlNewDoc(BAD_CAST "1.0"), &xmlFreeDoc);
+    xmlNodePtr copia = xmlDocCopyNode(FNativo, doc.get(), 1);
+    if (!copia)
+        throw EKacXmlException(QStringLiteral("Falha ao copiar o elemento XML"));
+    xmlDocSetRootElement(doc.get(), copia);
+    return QString::fromUtf8(Serializar(copia, doc.get(), XML_SAVE_NO_EMPTY | XML_SAVE_NO_DECL));
 }
 
 } // namespace Kestro::PDV::Fiscal::Xml

@@ -83,12 +83,19 @@ public:
 
     // Appends the node as the last child, moving it when it was attached
     // elsewhere. Namespace declarations that repeat one already in scope
-    // are dropped. A null child is ignored. Returns the child.
+    // are dropped, and elements of the subtree made without a namespace
+    // take the default namespace in scope, as the document's text would
+    // read back. A null child is ignored. Returns the child.
     TKacXmlNode AppendChild(TKacXmlNode filho);
+    // Detaches a child; it stays valid (and its handles) until the document ends.
+    void RemoveChild(TKacXmlNode filho);
 
     // The element and its content as text (UTF-8, no declaration, no
     // indentation, empty elements as start and end tag).
     QString OuterXml() const;
+    // The same as a document of its own: namespaces declared on ancestors
+    // and used inside are declared on the element itself.
+    QString OuterXmlAutonomo() const;
 
     _xmlNode* NativeHandle() const { return FNativo; }
 
@@ -123,9 +130,10 @@ public:
 
     // Parses the bytes (encoding from the declaration, UTF-8 without one).
     // Never loads a DTD, an external entity or anything from the network;
-    // a DOCTYPE is refused. Raises EKacXmlException with the parser's
-    // message; the document is then empty. Every handle of the former
-    // content becomes invalid.
+    // a DOCTYPE is refused; a text, name or attribute value beyond the
+    // parser's default limits (10,000,000 bytes) is refused too. Raises
+    // EKacXmlException with the parser's message; the document is then
+    // empty. Every handle of the former content becomes invalid.
     void LoadFromXml(const QByteArray& bytes);
     // Same, for text already decoded (taken as UTF-8 whatever the declaration says).
     void LoadFromXml(const QString& texto);

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
+#include <QProcess>
 
 #include <openssl/bio.h>
 #include <openssl/err.h>
@@ -267,6 +268,21 @@ TCertificadosTeste Preparar() {
 const TCertificadosTeste& CertificadosTeste() {
     static const TCertificadosTeste c = Preparar();
     return c;
+}
+
+TVerificacaoXmlsec VerificarComXmlsec1(const QByteArray& xml, const QString& elemento) {
+    const QString arquivo = QDir(NovaPastaTemporaria(QStringLiteral("xmlsec"))).filePath(QStringLiteral("assinado.xml"));
+    QFile f(arquivo);
+    if (!f.open(QIODevice::WriteOnly) || f.write(xml) != xml.size())
+        return {-1, "não foi possível gravar " + arquivo.toUtf8()};
+    f.close();
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("xmlsec1"), {QStringLiteral("--verify"), QStringLiteral("--trusted-pem"), CertificadosTeste().AcPem,
+                                        QStringLiteral("--id-attr:Id"),
+                                        QStringLiteral("http://www.portalfiscal.inf.br/nfe:") + elemento, arquivo});
+    p.waitForFinished(60000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAll()};
 }
 
 } // namespace Kestro::Teste

@@ -45,4 +45,14 @@ struct TCertificadosTeste {
 // test processes do not race) and returns the paths.
 const TCertificadosTeste& CertificadosTeste();
 
+// The independent oracle of an enveloped signature: `xmlsec1 --verify`
+// against the test CA, the signed element (`infNFe`, `infEvento`…) found by
+// its Id in the NF-e namespace. Codigo 0 when it verifies; Saida holds
+// xmlsec1's messages.
+struct TVerificacaoXmlsec {
+    int Codigo = -1;
+    QByteArray Saida;
+};
+TVerificacaoXmlsec VerificarComXmlsec1(const QByteArray& xml, const QString& elemento);
+
 } // namespace Kestro::Teste

@@ -92,8 +92,7 @@ TDFeSSL& SSLPedidos() {
     return *ssl;
 }
 
-TDocumentoAssinado NFCeAssinada(const TNFCeSimulada& d) {
-    TNFe nfe;
+void PreencherNFCe(TNFe& nfe, const TNFCeSimulada& d) {
     nfe.infNFe.Versao = 4.00;
     TIde& ide = nfe.Ide;
     ide.cUF = d.CUF;
@@ -149,6 +148,13 @@ TDocumentoAssinado NFCeAssinada(const TNFCeSimulada& d) {
     TpagCollectionItem& pag = nfe.pag.New();
     pag.tPag = fpDinheiro;
     pag.vPag = t.vNF;
+}
+
+TDocumentoAssinado NFCeAssinada(const TNFCeSimulada& d) {
+    TNFe nfe;
+    PreencherNFCe(nfe, d);
+    TIde& ide = nfe.Ide;
+    TICMSTot& t = nfe.Total.ICMSTot;
 
     TNFeXmlWriter w(nfe);
     w.TimeZoneConf = ZonaDaUF();

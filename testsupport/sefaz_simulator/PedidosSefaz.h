@@ -13,6 +13,9 @@
 
 namespace Kestro::PDV::Fiscal {
 class TDFeSSL;
+namespace NFe {
+struct TNFe;
+}
 }
 
 namespace Kestro::Teste {
@@ -54,6 +57,8 @@ struct TDocumentoAssinado {
 PDV::Fiscal::TDFeSSL& SSLPedidos();
 
 TDocumentoAssinado NFCeAssinada(const TNFCeSimulada& nota = {});
+// The same document in the object tree, before it is written (no key, no QR code).
+void PreencherNFCe(PDV::Fiscal::NFe::TNFe& nfe, const TNFCeSimulada& nota = {});
 
 // The messages of each service (layout 4.00, events 1.00).
 QByteArray EnviNFe(const QList<QByteArray>& documentos, bool sincrono = true, const QString& idLote = QStringLiteral("1"));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include "foundation/config/ArquivoIni.h"
 #include "foundation/config/Excecoes.h"
 
@@ -99,4 +101,58 @@ TEST(ArquivoIni, RenomearERemover) {
     EXPECT_TRUE(ini.EraseSection("outra"));
     EXPECT_EQ(ini.ParaBytes(), QByteArray("[PDV]\n; nota\nNumeroTerminal= 3\n"));
     EXPECT_EQ(ini.ReadInteger("PDV", "NumeroTerminal", 0), 3);
+}
+
+TEST(ArquivoIni, CRSozinhoENulTerminamALinha) {
+    static const char bruto[] = "[CONEXAO_LOCAL]\r\nip=srv\rSenha=segredo\r\n[NFCE]\r\nCSC=\0SenhaCertificado=cert\r\nfim=1\r";
+    const QByteArray texto(bruto, sizeof bruto - 1);
+    TArquivoIni ini = TArquivoIni::DeBytes(texto);
+    EXPECT_EQ(ini.ReadString("CONEXAO_LOCAL", "ip", ""), "srv");
+    EXPECT_EQ(ini.ReadString("CONEXAO_LOCAL", "Senha", ""), "segredo");
+    EXPECT_EQ(ini.Keys("NFCE"), (QStringList{"CSC", "SenhaCertificado", "fim"}));
+    EXPECT_EQ(ini.ReadString("NFCE", "SenhaCertificado", ""), "cert");
+    // Each line keeps the end it had.
+    EXPECT_EQ(ini.ParaBytes(), texto);
+    ini.WriteString("CONEXAO_LOCAL", "ip", "outro");
+    EXPECT_TRUE(ini.ParaBytes().startsWith("[CONEXAO_LOCAL]\r\nip=outro\rSenha=segredo\r\n"));
+}
+
+TEST(ArquivoIni, TamanhosAcimaDoLimiteRecusados) {
+    const QByteArray valor(TArquivoIni::TamanhoMaximoValor, 'v');
+    EXPECT_EQ(TArquivoIni::DeBytes("[PDV]\nA=" + valor + "\n").ReadString("PDV", "A", "").size(), valor.size());
+    try {
+        (void)TArquivoIni::DeBytes("[PDV]\nA=" + valor + "v\n");
+        ADD_FAILURE();
+    } catch (const EArgumentException& e) {
+        EXPECT_EQ(e.Mensagem(), QStringLiteral("Configuracao com valor acima de 65536 caracteres em [PDV] A"));
+    }
+    EXPECT_THROW((void)TArquivoIni::DeBytes(QByteArray(TArquivoIni::TamanhoMaximoArquivo + 1, ';')), EArgumentException);
+
+    TArquivoIni ini;
+    ini.WriteString("PDV", "A", QString::fromLatin1(valor));
+    EXPECT_THROW(ini.WriteString("PDV", "B", QString::fromLatin1(valor + "v")), EArgumentException);
+    EXPECT_FALSE(ini.ValueExists("PDV", "B"));
+}
+
+// Reading every key of a large file (what the start-up does when it looks
+// for secrets) grows linearly: 80,000 keys took 50 s when each lookup walked
+// the whole file.
+TEST(ArquivoIni, MuitasChavesSemCustoQuadratico) {
+    QByteArray texto = "[PDV]\n";
+    for (int i = 0; i < 80000; ++i) texto += "Chave" + QByteArray::number(i) + "=" + QByteArray::number(i) + "\n";
+    texto += "[OUTRA]\nChave1=x\n[pdv]\nChave1=ignorada\n";
+    QElapsedTimer relogio;
+    relogio.start();
+    TArquivoIni ini = TArquivoIni::DeBytes(texto);
+    int iguais = 0;
+    for (const QString& secao : ini.Sections())
+        for (const QString& chave : ini.Keys(secao))
+            iguais += ini.ReadString(secao, chave, {}) == chave.mid(5) ? 1 : 0;
+    EXPECT_EQ(iguais, 80000);
+    EXPECT_EQ(ini.Sections(), (QStringList{"PDV", "OUTRA"}));
+    EXPECT_EQ(ini.ReadString("PDV", "chave1", ""), "1");
+    EXPECT_EQ(ini.RemoveKeysIf([](const QString&, const QString& c) { return c.endsWith(QLatin1Char('7')); }), 8000);
+    EXPECT_FALSE(ini.ValueExists("PDV", "Chave17"));
+    EXPECT_TRUE(ini.ValueExists("PDV", "Chave18"));
+    EXPECT_LT(relogio.elapsed(), 3000);
 }

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QRegularExpression>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "foundation/config/ConfigFile.h"
@@ -277,4 +280,115 @@ TEST(ConfigFile, SubstituicaoDesisteQuandoOArquivoMudou) {
     SubstituirIniComCopia(p.Config, "[PDV]\nA=2\n", "[PDV]\nA=3\n", "config.ini.teste.tmp", copia, "mudou");
     EXPECT_EQ(Ler(p.Config), QByteArray("[PDV]\nA=3\n"));
     EXPECT_EQ(Ler(copia), QByteArray("[PDV]\nA=2\n"));
+}
+
+namespace {
+
+struct stat Estado(const QString& caminho) {
+    struct stat st{};
+    ::lstat(QFile::encodeName(caminho).constData(), &st);
+    return st;
+}
+
+} // namespace
+
+// A settings file that is a symbolic link (or anything but a regular file) is
+// refused, named, and neither it nor what it points to is read, written or
+// has its mode changed.
+TEST(ConfigFile, LinksEArquivosEspeciaisSaoRecusados) {
+    const QString sistema = Kestro::Teste::NovaPastaTemporaria() + QStringLiteral("/shadow");
+    const QByteArray conteudoSistema = "root:x:0:0\n[CONEXAO_LOCAL]\nSenha=do-sistema\n";
+    struct TCaso {
+        const char* nome;
+        bool credenciais;  // the link is the credentials file (else config.ini)
+        std::function<void(const QString&)> criar;
+        const char* mensagem;
+    };
+    const auto link = [&](const QString& c) { ASSERT_EQ(::symlink(QFile::encodeName(sistema).constData(), QFile::encodeName(c).constData()), 0); };
+    const TCaso casos[] = {
+        {"config link", false, link, "e um link simbolico"},
+        {"credenciais link", true, link, "e um link simbolico"},
+        {"config link quebrado", false,
+         [](const QString& c) { ASSERT_EQ(::symlink("/nao/existe", QFile::encodeName(c).constData()), 0); }, "e um link simbolico"},
+        {"config fifo", false, [](const QString& c) { ASSERT_EQ(::mkfifo(QFile::encodeName(c).constData(), 0644), 0); },
+         "nao e um arquivo comum"},
+        {"credenciais pasta", true, [](const QString& c) { ASSERT_TRUE(QDir().mkpath(c)); }, "nao e um arquivo comum"},
+    };
+    for (const TCaso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Gravar(sistema, conteudoSistema);
+        ::chmod(QFile::encodeName(sistema).constData(), 0644);
+        TPasta p;
+        const QString credenciais = p.Pasta + QStringLiteral("/config.credenciais.ini");
+        const QString alvo = c.credenciais ? credenciais : p.Config;
+        if (c.credenciais) Gravar(p.Config, "[CONEXAO_LOCAL]\nSenha=do-caixa\n");
+        c.criar(alvo);
+        const QString erro = Recusa<EArquivoRecusado>([&] { TConfigFile cfg(p.Config, p.Pasta); });
+        EXPECT_TRUE(erro.contains(QStringLiteral("\"%1\"").arg(alvo)) && erro.contains(QString::fromLatin1(c.mensagem)))
+            << erro.toStdString();
+        EXPECT_EQ(Ler(sistema), conteudoSistema);
+        EXPECT_EQ(Kestro::Teste::Permissoes(sistema), 0644);
+        if (c.credenciais) {
+            EXPECT_EQ(Ler(p.Config), QByteArray("[CONEXAO_LOCAL]\nSenha=do-caixa\n"));
+        }
+        if (QByteArray(c.nome).contains("link")) {
+            EXPECT_TRUE(S_ISLNK(Estado(alvo).st_mode));
+        }
+    }
+}
+
+// A credentials file others can read is replaced by an owner-only copy; the
+// file that was there (seen here through a second name) keeps its mode.
+TEST(ConfigFile, CredenciaisAbertasViramCopiaSoDoDono) {
+    TPasta p;
+    const QString credenciais = p.Pasta + QStringLiteral("/config.credenciais.ini");
+    const QString outroNome = p.Pasta + QStringLiteral("/outro-nome");
+    Gravar(credenciais, "[NFCE]\nCSC=\"abc\"\n");
+    ::chmod(QFile::encodeName(credenciais).constData(), 0644);
+    ASSERT_EQ(::link(QFile::encodeName(credenciais).constData(), QFile::encodeName(outroNome).constData()), 0);
+    TConfigFile cfg(p.Config, p.Pasta);
+    EXPECT_EQ(Kestro::Teste::Permissoes(credenciais), 0600);
+    EXPECT_EQ(Kestro::Teste::Permissoes(outroNome), 0644);
+    EXPECT_NE(Estado(credenciais).st_ino, Estado(outroNome).st_ino);
+    EXPECT_EQ(cfg.ReadString("NFCE", "CSC", ""), QStringLiteral("abc"));
+}
+
+TEST(ConfigFile, SegredoAtrasDeCRSozinhoOuNulTambemSai) {
+    TPasta p;
+    static const char bruto[] = "[CONEXAO_LOCAL]\nip=srv\rSenha=segredo1\n[NFCE]\nUF=SP\0CSC=segredo2\n";
+    Gravar(p.Config, QByteArray(bruto, sizeof bruto - 1));
+    TConfigFile cfg(p.Config, p.Pasta);
+    const QByteArray config = Ler(p.Config);
+    EXPECT_FALSE(config.contains("segredo")) << config.constData();
+    static const char restante[] = "[CONEXAO_LOCAL]\nip=srv\r[NFCE]\nUF=SP\0";
+    EXPECT_EQ(config, QByteArray(restante, sizeof restante - 1));
+    EXPECT_EQ(cfg.ConexaoLocal().Ip(), QStringLiteral("srv"));
+    EXPECT_EQ(cfg.ConexaoLocal().Senha(), QStringLiteral("segredo1"));
+    EXPECT_EQ(cfg.ReadString("NFCE", "CSC", ""), QStringLiteral("segredo2"));
+}
+
+TEST(ConfigFile, ArquivoGrandeDemaisRecusadoEMuitasChavesSemDemora) {
+    TPasta p;
+    Gravar(p.Config, "[PDV]\nA=" + QByteArray(TArquivoIni::TamanhoMaximoArquivo, 'x') + "\n");
+    const QString erro = Recusa<EArquivoRecusado>([&] { TConfigFile cfg(p.Config, p.Pasta); });
+    EXPECT_TRUE(erro.contains(p.Config) && erro.contains(QStringLiteral("acima do limite"))) << erro.toStdString();
+
+    Gravar(p.Config, "[PDV]\nA=" + QByteArray(TArquivoIni::TamanhoMaximoValor + 1, 'x') + "\n");
+    EXPECT_EQ(Recusa<EArquivoRecusado>([&] { TConfigFile cfg(p.Config, p.Pasta); }),
+              QStringLiteral("O arquivo de configuracao \"%1\" nao e usado: Configuracao com valor acima de 65536 "
+                             "caracteres em [PDV] A")
+                  .arg(p.Config));
+
+    // The start looks at every key for secrets: 80,000 of them, and 40 secrets.
+    QByteArray texto = "[PDV]\n";
+    for (int i = 0; i < 80000; ++i) texto += "Chave" + QByteArray::number(i) + "=" + QByteArray::number(i) + "\n";
+    for (int i = 0; i < 40; ++i) texto += "Senha" + QByteArray::number(i) + "=s" + QByteArray::number(i) + "\n";
+    Gravar(p.Config, texto);
+    QElapsedTimer relogio;
+    relogio.start();
+    TConfigFile cfg(p.Config, p.Pasta);
+    EXPECT_LT(relogio.elapsed(), 5000);
+    EXPECT_FALSE(Ler(p.Config).contains("Senha"));
+    EXPECT_EQ(cfg.ReadString("PDV", "Senha39", ""), QStringLiteral("s39"));
+    EXPECT_EQ(cfg.ReadString("PDV", "Chave79999", ""), QStringLiteral("79999"));
 }

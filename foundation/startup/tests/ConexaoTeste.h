@@ -20,6 +20,7 @@ struct TConexaoTeste {
     QStringList Erros, Avisos;
     int Encerramentos = 0;
     int TelasConexao = 0;
+    QStringList Motivos;  // what each settings screen was given to show
     std::function<bool(Kestro::PDV::Configuracao::TConfigFile&)> TelaConexao;  // default: cancel
     std::function<void()> AtualizarEsquema;
     std::unique_ptr<Kestro::PDV::Infraestrutura::TDtmConexao> Modulo;
@@ -29,8 +30,9 @@ struct TConexaoTeste {
 
     Kestro::PDV::Infraestrutura::TAmbienteConexaoPDV Ambiente() {
         Kestro::PDV::Infraestrutura::TAmbienteConexaoPDV a;
-        a.ConfigurarConexaoLocal = [this](Kestro::PDV::Configuracao::TConfigFile& c) {
+        a.ConfigurarConexaoLocal = [this](Kestro::PDV::Configuracao::TConfigFile& c, const QString& motivo) {
             ++TelasConexao;
+            Motivos << motivo;
             return TelaConexao ? TelaConexao(c) : false;
         };
         a.MostrarErro = [this](const QString& m) { Erros << m; };

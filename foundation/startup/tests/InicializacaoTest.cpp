@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <csignal>
+#include <sys/resource.h>
 
 #include "foundation/database/Transacao.h"
 #include "foundation/migrations/AtualizacaoBanco.h"
@@ -49,6 +54,9 @@ TEST(Inicializacao, PrimeiraPartidaCriaEAtualizaOBancoPadraoSemServidor) {
     EXPECT_TRUE(fatais.isEmpty());
     const QString arquivo = config.Pasta + QStringLiteral("/DADOS/KESTRO_PDV.FDB");
     EXPECT_TRUE(QFileInfo::exists(arquivo));
+    // Made under another name and moved into place: nothing else is left.
+    EXPECT_EQ(QDir(config.Pasta + QStringLiteral("/DADOS")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("KESTRO_PDV.FDB")});
     EXPECT_EQ(banco.Conexao->ConexaoDatasets()->Parametros().Banco, arquivo);
     EXPECT_EQ(VersaoBanco(*banco.Conexao->ConexaoDatasets()), 2210);
     EXPECT_EQ(ContextoSessao(*banco.Conexao->ConexaoDatasets()), QStringLiteral("K7pdv1"));
@@ -65,6 +73,110 @@ TEST(Inicializacao, PrimeiraPartidaCriaEAtualizaOBancoPadraoSemServidor) {
     banco = IniciarBancoLocalPDV(*config, ambiente, {}, portas);
     ASSERT_TRUE(banco.Pronto());
     EXPECT_EQ(status.Textos.filter(QStringLiteral("Atualizando o banco")), QStringList());
+}
+
+namespace {
+
+// Files of this process may grow only to `bytes` while it lives (a disk that
+// is full): writes beyond it fail with EFBIG instead of a signal.
+struct TDiscoCheio {
+    rlimit Antes{};
+    explicit TDiscoCheio(rlim_t bytes) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &Antes);
+        rlimit r = Antes;
+        r.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &r);
+    }
+    ~TDiscoCheio() { setrlimit(RLIMIT_FSIZE, &Antes); }
+};
+
+} // namespace
+
+// A first start on a full disk leaves no database behind: the settings screen
+// says why, and once there is room the next start creates it.
+TEST(Inicializacao, PrimeiraPartidaSemEspacoNaoDeixaBancoEDizPorque) {
+    TConfiguracaoTeste config(TParametrosConexao{});
+    config.Config->ConexaoLocal().SetIp(QStringLiteral("localhost"));
+    Kestro::PDV::Composicao::TPortasAtualizacaoBanco portas;
+    portas.PastaScripts = PastaScriptsEsquema();
+    portas.PastaLog = config.Pasta + QStringLiteral("/LOG");
+    QStringList fatais, motivos, erros;
+    portas.EncerrarFatal = [&](const QString& m) { fatais << m; };
+    TAmbienteConexaoPDV ambiente;
+    ambiente.CriarPastas = [] {};
+    ambiente.Argumentos = [] { return QStringList(); };
+    ambiente.MostrarErro = [&](const QString& m) { erros << m; };
+    ambiente.ConfigurarConexaoLocal = [&](Kestro::PDV::Configuracao::TConfigFile&, const QString& motivo) {
+        motivos << motivo;
+        return false;  // the operator closes the screen
+    };
+    const QString dados = config.Pasta + QStringLiteral("/DADOS");
+    const QString arquivo = dados + QStringLiteral("/KESTRO_PDV.FDB");
+
+    TBancoLocalPDV banco;
+    {
+        TDiscoCheio cheio(2 * 1024 * 1024);
+        banco = IniciarBancoLocalPDV(*config, ambiente, {}, portas);
+    }
+    EXPECT_FALSE(banco.Pronto());
+    EXPECT_TRUE(fatais.isEmpty());
+    EXPECT_TRUE(erros.isEmpty());
+    ASSERT_EQ(motivos.size(), 1);
+    EXPECT_TRUE(motivos[0].startsWith(QStringLiteral("Não foi possível criar o banco de dados local em \"%1\": ").arg(arquivo)))
+        << motivos[0].toStdString();
+    EXPECT_TRUE(motivos[0].contains(QStringLiteral("tentada de novo na próxima inicialização"))) << motivos[0].toStdString();
+    EXPECT_EQ(QDir(dados).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+
+    // Room again: the next start makes it whole.
+    banco = {};
+    motivos.clear();
+    banco = IniciarBancoLocalPDV(*config, ambiente, {}, portas);
+    ASSERT_TRUE(banco.Pronto()) << motivos.join(u'|').toStdString();
+    EXPECT_EQ(VersaoBanco(*banco.Conexao->ConexaoDatasets()), 2210);
+    EXPECT_EQ(QDir(dados).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("KESTRO_PDV.FDB")});
+}
+
+// Scripts that do not reach the version this build needs: the new database
+// is dropped (no fatal exit over a half-made file) and the reason shown.
+TEST(Inicializacao, PrimeiraPartidaSemOsScriptsNaoDeixaBanco) {
+    TConfiguracaoTeste config(TParametrosConexao{});
+    Kestro::PDV::Composicao::TPortasAtualizacaoBanco portas;
+    portas.PastaScripts = NovaPastaTemporaria();  // empty
+    portas.PastaLog = config.Pasta + QStringLiteral("/LOG");
+    QStringList fatais, erros;
+    portas.EncerrarFatal = [&](const QString& m) { fatais << m; };
+    TAmbienteConexaoPDV ambiente;
+    ambiente.CriarPastas = [] {};
+    ambiente.Argumentos = [] { return QStringList(); };
+    ambiente.MostrarErro = [&](const QString& m) { erros << m; };  // no screen: the reason goes here
+    TBancoLocalPDV banco = IniciarBancoLocalPDV(*config, ambiente, {}, portas);
+    EXPECT_FALSE(banco.Pronto());
+    EXPECT_TRUE(fatais.isEmpty());
+    ASSERT_EQ(erros.size(), 1);
+    EXPECT_TRUE(erros[0].contains(QStringLiteral("levaram o banco novo à versão 0; este executável exige 2210")))
+        << erros[0].toStdString();
+    EXPECT_EQ(QDir(config.Pasta + QStringLiteral("/DADOS")).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// A database file that cannot be opened (here: damaged) is not replaced; the
+// screen that appears tells why.
+TEST(Inicializacao, BancoDanificadoAbreATelaComOMotivo) {
+    TConexaoTeste t;
+    const QString danificado = NovaPastaTemporaria() + QStringLiteral("/PDV.FDB");
+    {
+        QFile f(danificado);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(8192, '\x5a'));
+    }
+    t.Config.Config->ConexaoLocal().SetIp(QString());
+    t.Config.Config->ConexaoLocal().SetCaminho(danificado);
+    t.Iniciar();
+    ASSERT_EQ(t.Motivos.size(), 1);
+    EXPECT_TRUE(t.Motivos[0].startsWith(QStringLiteral("Não foi possível abrir o banco de dados local \"%1\": ").arg(danificado)))
+        << t.Motivos[0].toStdString();
+    EXPECT_TRUE(t.Erros.isEmpty());
+    EXPECT_EQ(QFileInfo(danificado).size(), 8192);
 }
 
 TEST(Inicializacao, BancoInacessivelAbreATelaDeConexaoSemMensagemDeErro) {

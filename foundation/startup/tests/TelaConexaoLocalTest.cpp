@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -158,6 +159,32 @@ TEST(TelaConexaoLocal, CancelarOuEscNaoMudaNada) {
         EXPECT_FALSE(TFrmConfigConexaoLocal::Executar(*config.Config)) << esc;
     }
     EXPECT_EQ(LerTexto(config.Config->FileName()), antes);
+}
+
+// The start-up opens the screen with the reason the database could not be opened.
+TEST(TelaConexaoLocal, MostraPorQueOBancoNaoAbriu) {
+    TConfiguracaoTeste config{TParametrosConexao{}};
+    const QString motivo = QStringLiteral("Não foi possível abrir o banco de dados local \"/dados/PDV.FDB\": arquivo danificado");
+    QString visto;
+    int altura = 0;
+    QTimer::singleShot(0, [&] {
+        QWidget* tela = QApplication::activeModalWidget();
+        ASSERT_NE(tela, nullptr);
+        auto* rotulo = tela->findChild<QLabel*>(QStringLiteral("lblMotivo"));
+        ASSERT_NE(rotulo, nullptr);
+        if (rotulo->isVisible()) visto = rotulo->text();
+        altura = tela->height();
+        QTest::keyClick(tela, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(TFrmConfigConexaoLocal::Executar(*config.Config, motivo));
+    EXPECT_EQ(visto, motivo);
+    EXPECT_GT(altura, 320);
+
+    // Without a reason nothing extra shows.
+    TTela t;
+    auto* rotulo = t.Tela.findChild<QLabel*>(QStringLiteral("lblMotivo"));
+    EXPECT_FALSE(rotulo->isVisible());
+    EXPECT_EQ(t.Tela.height(), 320);
 }
 
 TEST(TelaConexaoLocal, ModoDeValidacaoRecusaCaminhoForaDaPastaIsolada) {

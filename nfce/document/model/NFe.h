@@ -196,6 +196,9 @@ struct TDest {
     QString Email;
     QString cCIBObra;
     TgIdentificacaoAdicional gIdentificacaoAdicional;
+    // A buyer is identified: a document number, a foreign id or an address
+    // abroad. An NFC-e without one has no recipient group.
+    bool Identificado() const { return !CNPJCPF.isEmpty() || !idEstrangeiro.isEmpty() || EnderDest.UF == u"EX"; }
     KESTRO_GRUPO_NFE(TDest);
 };
 

@@ -114,7 +114,7 @@ QString TProcDFe::ProtocoloDasPropriedades() const {
         QString uf = verAplic.left(2).toUpper();
         if (uf == QLatin1String("SV"))
             uf = CUFtoUF(chDFe.left(2).toInt());
-        dh = dhRecbto.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + TimeZoneUF(TimeZoneConf, uf, dhRecbto);
+        dh = DataHoraComFusoUF(TimeZoneConf, uf, dhRecbto);
     }
     QString r;
     r += u'<' + tagProt + QStringLiteral(" versao=\"") + FVersao + QStringLiteral("\">");

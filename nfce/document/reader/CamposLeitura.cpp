@@ -1,6 +1,7 @@
 #include "nfce/document/reader/CamposLeitura.h"
 
 #include <QRegularExpression>
+#include <QTimeZone>
 
 #include "foundation/core/Excecao.h"
 #include "nfce/document/LeituraXml.h"
@@ -32,8 +33,9 @@ std::optional<QDateTime> ComFuso(const QString &texto) {
     if (!d.isValid() || !t.isValid())
         DataInvalida(texto);
     const QString fuso = m.captured(7);
+    // Marked as a zone, not as Qt::UTC: that stands for a wall clock without one.
     if (fuso == u"Z")
-        return QDateTime(d, t, Qt::UTC);
+        return QDateTime(d, t, QTimeZone::utc());
     const QString digitos = QString(fuso).remove(u':');
     const int horas = digitos.mid(1, 2).toInt();
     const int minutos = digitos.mid(3, 2).toInt();
@@ -43,7 +45,35 @@ std::optional<QDateTime> ComFuso(const QString &texto) {
     return QDateTime(d, t, Qt::OffsetFromUTC, segundos);
 }
 
+thread_local QStringList *gAlertas = nullptr;
+
+// The element's path below the document's root; an item carries its number.
+QString Caminho(const TKacXmlNode &pai, const char *tag) {
+    QStringList partes{Nome(tag)};
+    for (TKacXmlNode n = pai; !n.IsNull() && !n.Parent().IsNull(); n = n.Parent()) {
+        const QString item = n.Attribute(QStringLiteral("nItem")).Content();
+        partes.prepend(item.isEmpty() ? n.LocalName() : n.LocalName() + u'[' + item + u']');
+    }
+    return partes.join(u'/');
+}
+
+void Alertar(const TKacXmlNode &pai, const char *tag, const QString &texto, const QString &lido) {
+    if (gAlertas)
+        *gAlertas << QStringLiteral("Campo %1: valor numérico \"%2\" ilegível, lido como %3")
+                         .arg(Caminho(pai, tag), texto.left(60), lido);
+}
+
+bool SoDigitosAscii(const QString &s) {
+    for (QChar c : s)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
 } // namespace
+
+TColetaAlertas::TColetaAlertas(QStringList &destino) : FAnterior(gAlertas) { gAlertas = &destino; }
+TColetaAlertas::~TColetaAlertas() { gAlertas = FAnterior; }
 
 TKacXmlNode Filho(const TKacXmlNode &pai, const char *tag) {
     return pai.IsNull() ? TKacXmlNode() : pai.FindAnyNs(Nome(tag));
@@ -56,11 +86,25 @@ std::vector<TKacXmlNode> Filhos(const TKacXmlNode &pai, const char *tag) {
 QString Texto(const TKacXmlNode &pai, const char *tag) { return ObterConteudoTag(Filho(pai, tag), tcStr).Texto(); }
 
 int Inteiro(const TKacXmlNode &pai, const char *tag) {
-    return static_cast<int>(ObterConteudoTag(Filho(pai, tag), tcInt).Inteiro().value_or(0));
+    const TKacXmlNode no = Filho(pai, tag);
+    const int valor = static_cast<int>(ObterConteudoTag(no, tcInt).Inteiro().value_or(0));
+    if (gAlertas && !no.IsNull()) {
+        const QString texto = ObterConteudoTag(no, tcStr).Texto();
+        bool cabe = false;
+        (void)texto.toInt(&cabe);
+        if (!texto.isEmpty() && (!SoDigitosAscii(texto) || !cabe))
+            Alertar(pai, tag, texto, QString::number(valor));
+    }
+    return valor;
 }
 
 TDecimal Decimal(const TKacXmlNode &pai, const char *tag) {
-    return ObterConteudoTag(Filho(pai, tag), tcDe10).Decimal().value_or(TDecimal());
+    const TKacXmlNode no = Filho(pai, tag);
+    const QString texto = ObterConteudoTag(no, tcStr).Texto();
+    const auto valor = DecimalDeTexto(texto);
+    if (!valor && !texto.isEmpty())
+        Alertar(pai, tag, texto, QStringLiteral("0"));
+    return valor.value_or(TDecimal());
 }
 
 QDateTime Data(const TKacXmlNode &pai, const char *tag) {

@@ -54,7 +54,10 @@ bool TKacXmlReader::CarregarArquivo(const QString &caminho) {
 }
 
 bool TKacXmlReader::CarregarArquivo(QIODevice &fluxo) {
-    const QByteArray bytes = fluxo.readAll();
+    if (!fluxo.isSequential())
+        ConferirTamanho(fluxo.size() - fluxo.pos());
+    const QByteArray bytes = fluxo.read(TamanhoMaximo + 1);
+    ConferirTamanho(bytes.size());
     Arquivo = TextoDeBytes(bytes);
     return true;
 }
@@ -68,6 +71,21 @@ QString TKacXmlReader::ObterCNPJCPF(const Xml::TKacXmlNode &no) const {
     return cnpj.isEmpty() ? Leitura::Texto(no, "CPF") : cnpj;
 }
 
-void TKacXmlReader::CarregarDocumento() { FDocument.LoadFromXml(Arquivo); }
+void TKacXmlReader::ConferirTamanho(qint64 tamanho) const {
+    if (tamanho > TamanhoMaximo)
+        throw ELeituraXml(QStringLiteral("O XML tem mais de %1 bytes, o limite aceito na leitura.").arg(TamanhoMaximo));
+}
+
+void TKacXmlReader::CarregarDocumento() {
+    // Counted without converting: the text may be far beyond the limit.
+    qint64 bytes = 0;
+    for (const QChar c : Arquivo) {
+        bytes += c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 ? 2 : c.isSurrogate() ? 2 : 3;
+        if (bytes > TamanhoMaximo)
+            break;
+    }
+    ConferirTamanho(bytes);
+    FDocument.LoadFromXml(Arquivo);
+}
 
 } // namespace Kestro::PDV::Fiscal::NFe

@@ -29,6 +29,16 @@ public:
 
     // The XML to read; set by the caller or by CarregarArquivo.
     QString Arquivo;
+    // The largest document taken (bytes of its UTF-8 text, or of the file
+    // or stream read); a larger one is refused before it is parsed, with
+    // ELeituraXml. No NF-e comes near the default. Apart from it, a text or
+    // attribute value above the parser's own limit (10,000,000 bytes) fails
+    // the parse (EKacXmlException).
+    static constexpr qint64 TamanhoMaximoPadrao = 10 * 1024 * 1024;
+    qint64 TamanhoMaximo = TamanhoMaximoPadrao;
+    // What the last LerXml read other than as written: each number that
+    // could not be read (read as 0, or as its digits only), with its field.
+    QStringList ListaDeAlertas;
 
     Xml::TKacXmlDocument &Document() { return FDocument; }
     const Xml::TKacXmlDocument &Document() const { return FDocument; }
@@ -36,8 +46,9 @@ public:
     // Arquivo := the file's text. The bytes are decoded by their byte-order
     // mark, else by the declaration's encoding (UTF-8, ISO-8859-1,
     // Windows-1252 or US-ASCII; UTF-8 when there is none). Raises
-    // Kestro::Exception for a file that cannot be read and
-    // EKacXmlException for bytes that are not valid in their encoding.
+    // Kestro::Exception for a file that cannot be read, ELeituraXml for
+    // one above TamanhoMaximo (not read) and EKacXmlException for bytes
+    // that are not valid in their encoding.
     bool CarregarArquivo(const QString &caminho);
     // The same from the stream's current position to its end.
     bool CarregarArquivo(QIODevice &fluxo);
@@ -54,9 +65,12 @@ public:
     virtual bool LerXml() = 0;
 
 protected:
-    // Empties Document and parses Arquivo into it (EKacXmlException with the
-    // parser's message when the text is not well-formed).
+    // Empties Document and parses Arquivo into it (ELeituraXml above
+    // TamanhoMaximo; EKacXmlException with the parser's message when the
+    // text is not well-formed).
     void CarregarDocumento();
+    // ELeituraXml when `tamanho` bytes are above TamanhoMaximo.
+    void ConferirTamanho(qint64 tamanho) const;
 
 private:
     Xml::TKacXmlDocument FDocument;

@@ -31,6 +31,8 @@ bool TNFeXmlReader::LerXml() {
         throw ELeituraXml(QStringLiteral("Destino não informado, informe a classe [TNFe] de destino."));
     if (Arquivo.isEmpty())
         throw ELeituraXml(QStringLiteral("Arquivo xml da Nfe não carregado."));
+    ListaDeAlertas.clear();
+    const TColetaAlertas alertas(ListaDeAlertas);
     CarregarDocumento();
 
     const TNo raiz = Document().Root();
@@ -80,6 +82,12 @@ void TNFeXmlReader::Ler_protNFe(const TNo &no) {
 }
 
 void TNFeXmlReader::Ler_infNFe(const TNo &no) {
+    // The layout's limit: a document beyond it is refused, not read.
+    const auto itens = Filhos(no, "det");
+    if (itens.size() > kMaximoItens)
+        throw ELeituraXml(QStringLiteral("O documento tem %1 itens (det); o máximo permitido é %2.")
+                              .arg(itens.size())
+                              .arg(kMaximoItens));
     Ler_ide(Filho(no, "ide"));
     Ler_emit(Filho(no, "emit"));
     Ler_avulsa(Filho(no, "avulsa"));
@@ -88,7 +96,7 @@ void TNFeXmlReader::Ler_infNFe(const TNo &no) {
     Ler_local(Filho(no, "entrega"), FNFe->Entrega);
     for (const auto &aut : Filhos(no, "autXML"))
         FNFe->autXML.New().CNPJCPF = ObterCNPJCPF(aut);
-    for (const auto &det : Filhos(no, "det"))
+    for (const auto &det : itens)
         Ler_det(det);
     Ler_total(Filho(no, "total"));
     Ler_transp(Filho(no, "transp"));

@@ -14,14 +14,17 @@
 //
 // Failures, all leaving what was read so far in the TNFe (discard it):
 //  - ELeituraXml: "Destino não informado, informe a classe [TNFe] de
-//    destino.", "Arquivo xml da Nfe não carregado.", "Arquivo xml
-//    incorreto.", "Não encontrei o atributo: Id", "Não encontrei o
+//    destino.", "Arquivo xml da Nfe não carregado.", the size limit (see
+//    TKacXmlReader::TamanhoMaximo), "O documento tem N itens (det); o
+//    máximo permitido é 990.", "Arquivo xml incorreto.", "Não encontrei o atributo: Id", "Não encontrei o
 //    atributo: versao", "A tag <tpAmb> está ausente no grupo <infProt> do
 //    XML carregado.";
 //  - EKacXmlException: text not well-formed, or a DOCTYPE;
 //  - EKacException: a strict code outside its table, such as "Valor string
 //    inválido para TTipoNFe: 9";
 //  - Kestro::EConvertError: a version, date or time that does not convert.
+// Numbers that cannot be read are read as 0 (or as their digits) and listed
+// in ListaDeAlertas with their field.
 // One reader and its document belong to one thread at a time.
 #include "nfce/document/model/NFe.h"
 #include "nfce/document/reader/DFeRTCXmlReader.h"
@@ -30,6 +33,9 @@ namespace Kestro::PDV::Fiscal::NFe {
 
 class TNFeXmlReader : public TDFeRTCXmlReader {
 public:
+    // Items of one document in the published layout.
+    static constexpr std::size_t kMaximoItens = 990;
+
     explicit TNFeXmlReader(TNFe *nfe) : FNFe(nfe) {}
     explicit TNFeXmlReader(TNFe &nfe) : FNFe(&nfe) {}
 

@@ -130,7 +130,9 @@ void TNFeValidarRegras::RegrasModelo65() {
     const TTransp& transp = n.Transp;
     const bool entregaDomicilio = ide.indPres == pcEntregaDomicilio;
 
-    Regra(n.Dest.indIEDest != inNaoContribuinte, u"789-Rejeição: NFC-e para destinatário contribuinte de ICMS");
+    // A rule about the recipient: an NFC-e without one (no dest group) never fails it.
+    Regra(n.Dest.Identificado() && n.Dest.indIEDest != inNaoContribuinte,
+          u"789-Rejeição: NFC-e para destinatário contribuinte de ICMS");
     const bool emissaoOnline =
         ide.tpEmis == teNormal || ide.tpEmis == teSCAN || ide.tpEmis == teSVCAN || ide.tpEmis == teSVCRS;
     Regra(emissaoOnline && Momento(ide.dEmi) < FpAgora - 10 * kMinuto,

@@ -245,6 +245,14 @@ TEST(TextoXml, FiltroDoConteudo) {
         {"a\r\nb", true, true, "\n", "a\nb"},
         {"  x   y  ", false, false, ";", "x   y"},
         {"Avó", true, false, ";", "Avó"},
+        // Plain ASCII: left as it is only when nothing applies.
+        {"PAO FRANCES KG ~!", true, true, ";", "PAO FRANCES KG ~!"},
+        {"a  b", false, true, ";", "a  b"},
+        {"a  b ", true, true, ";", "a b"},
+        {" a", true, true, ";", "a"},
+        {"a\x7f" "b", true, true, ";", "a b"},
+        {"a\x7f" "b", true, false, ";", "a\x7f" "b"},
+        {"a\nb", true, true, "", "ab"},
     };
     for (const auto& c : casos)
         EXPECT_EQ(Std(NormalizarTextoXml(c.espacos, QString::fromUtf8(c.entrada), c.acentos, true,

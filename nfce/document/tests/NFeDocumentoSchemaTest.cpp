@@ -12,6 +12,7 @@
 #include "nfce/document/tests/AssinaturaNFeTeste.h"
 #include "nfce/document/tests/DocumentoNFeTeste.h"
 #include "nfce/document/tests/EscritaNFeTeste.h"
+#include "nfce/document/writer/NFeXmlWriter.h"
 #include "nfce/sefaz/tests/XmlFixtures.h"
 #include "testsupport/TesteUtil.h"
 
@@ -241,6 +242,43 @@ TEST(NFeDocumento, DocumentosAssinadosValidosNoSchema) {
     }
     for (const auto& [nome, erros] : ValidarComXmllint(assinados, "nfe_v4.00.xsd"))
         EXPECT_TRUE(erros.isEmpty()) << S(nome) << '\n' << S(erros);
+}
+
+// The writer's own tree signed and validated where it is, its text made
+// once at the end: the same bytes as the text road, valid against the
+// schema, and a signature xmlsec1 verifies.
+TEST(NFeDocumento, ArvoreDoEscritorAssinadaEValidadaNoLugar) {
+    std::vector<TCasoDocumento> casos = CasosDocumento();
+    casos.push_back({"Venda1Item", [](TNFe& nfe) { PreencherVenda(nfe, 1); }});
+    casos.push_back({"Venda20Itens", [](TNFe& nfe) { PreencherVenda(nfe, 20); }});
+    casos.push_back({"Venda500Itens", [](TNFe& nfe) { PreencherVenda(nfe, 500); }});
+    std::map<QString, QByteArray> porTamanho; // the last three: checked by the outside tools
+    for (std::size_t i = 0; i < casos.size(); ++i) {
+        const TCasoDocumento& c = casos[i];
+        TNFe nfe;
+        c.Preencher(nfe);
+        TNFeXmlWriter w(nfe);
+        w.TimeZoneConf.ModoDeteccao = tzManual;
+        w.TimeZoneConf.TimeZoneStr = QStringLiteral("-03:00");
+        w.GerarXml();
+        const QByteArray pelaTexto = Assinar(w.Xml());
+        SSLTeste().AssinarDocumento(w.Document(), QStringLiteral("NFe"), QStringLiteral("infNFe"));
+        QString msg;
+        EXPECT_TRUE(SSLTeste().ValidarDocumento(w.Document(), Schema("nfe_v4.00.xsd"), msg)) << c.Nome << ": " << S(msg);
+        EXPECT_TRUE(SSLTeste().VerificarAssinaturaDocumento(w.Document(), msg, QStringLiteral("NFe"),
+                                                            QStringLiteral("infNFe")))
+            << c.Nome << ": " << S(msg);
+        const QByteArray texto = w.Document().SaveToBytes({.OmitirDeclaracao = true});
+        EXPECT_EQ(texto.toStdString(), pelaTexto.toStdString()) << c.Nome;
+        if (i + 3 >= casos.size())
+            porTamanho[QString::fromLatin1(c.Nome)] = texto;
+    }
+    for (const auto& [nome, erros] : ValidarComXmllint(porTamanho, "nfe_v4.00.xsd"))
+        EXPECT_TRUE(erros.isEmpty()) << S(nome) << '\n' << S(erros);
+    for (const auto& [nome, xml] : porTamanho) {
+        const auto r = Kestro::Teste::VerificarComXmlsec1(xml, QStringLiteral("infNFe"));
+        EXPECT_EQ(r.Codigo, 0) << S(nome) << '\n' << r.Saida.constData();
+    }
 }
 
 TEST(NFeDocumento, RegeraOAssinadoComAssinaturaEAutorizado) {

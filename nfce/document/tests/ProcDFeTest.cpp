@@ -189,6 +189,14 @@ TEST(ProcDFe, ProtocoloDasPropriedadesEFusoDaChave) {
                                           "<xMotivo>Autorizado &amp; conferido</xMotivo><cMsg>0</cMsg><xMsg></xMsg>"
                                           "</infProt></protNFe></nfeProc>")))
         << S(r);
+
+    // A receipt time that came with its own offset (read from the authority's
+    // answer) keeps it: the state's zone is not applied over it.
+    proc.dhRecbto = QDateTime(QDate(2026, 1, 10), QTime(9, 0), Qt::OffsetFromUTC, -3 * 3600);
+    proc.XML_DFe.clear();
+    proc.XML_prot.clear();
+    const QString comOffset = proc.GerarXML();
+    EXPECT_TRUE(comOffset.contains(QStringLiteral("<dhRecbto>2026-01-10T09:00:00-03:00</dhRecbto>"))) << S(comOffset);
 }
 
 TEST(ProcDFe, FalhasDeArquivo) {

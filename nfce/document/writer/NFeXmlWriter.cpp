@@ -42,7 +42,7 @@ void TNFeXmlWriter::AlertaOcorrencias(const char* id, const char* tag, const QSt
 QString TNFeXmlWriter::DataHoraComFuso(const QDateTime& dt) const {
     if (!dt.isValid() || EhDataZero(dt.date()))
         return {};
-    return dt.toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")) + TimeZoneUF(TimeZoneConf, CUFtoUF(FNFe.Ide.cUF), dt);
+    return DataHoraComFusoUF(TimeZoneConf, CUFtoUF(FNFe.Ide.cUF), dt);
 }
 
 bool TNFeXmlWriter::GerarXml() {
@@ -143,9 +143,7 @@ TKacXmlNode TNFeXmlWriter::Gerar_infNFe() {
     if (!Aparar(FNFe.Avulsa.CNPJ).isEmpty())
         inf.AppendChild(Gerar_avulsa());
     // An NFC-e without an identified buyer has no recipient.
-    const bool semComprador = FNFe.Dest.CNPJCPF.isEmpty() && FNFe.Dest.idEstrangeiro.isEmpty() &&
-                              FNFe.Dest.EnderDest.UF != QLatin1String("EX") && FNFe.Ide.modelo == 65;
-    if (!semComprador)
+    if (FNFe.Ide.modelo != 65 || FNFe.Dest.Identificado())
         inf.AppendChild(Gerar_dest());
     if (!Aparar(FNFe.Retirada.xLgr).isEmpty())
         inf.AppendChild(Gerar_local(FNFe.Retirada, "retirada", 'F'));

@@ -387,11 +387,10 @@ TKacXmlNode TNFeXmlWriter::Gerar_protNFe() {
     prot.SetAttribute(QStringLiteral("versao"), QString::number(FVersao, 'f', 2));
     TKacXmlNode inf = CreateElement(QStringLiteral("infProt"));
     QString dh;
-    if (p.dhRecbto.isValid()) {
-        dh = p.dhRecbto.toString(QStringLiteral("yyyy-MM-ddThh:mm:ss"));
-        if (FVersao >= 3.10)
-            dh += TimeZoneUF(TimeZoneConf, CUFtoUF(FNFe.Ide.cUF), p.dhRecbto);
-    }
+    // The authority's receipt time is written as it was read.
+    if (p.dhRecbto.isValid())
+        dh = FVersao >= 3.10 ? DataHoraComFusoUF(TimeZoneConf, CUFtoUF(FNFe.Ide.cUF), p.dhRecbto)
+                             : p.dhRecbto.toString(QStringLiteral("yyyy-MM-ddThh:mm:ss"));
     filho(inf, "tpAmb", TipoAmbienteToStr(p.tpAmb));
     filho(inf, "verAplic", p.verAplic);
     filho(inf, "chNFe", p.chDFe);

@@ -6,9 +6,12 @@
 namespace Kestro::PDV::Fiscal {
 
 KESTRO_DECLARAR_EXCECAO(EKacDFeException, EKacException);
-// A send whose answer did not arrive in time: the request may have been
-// received and processed, so the outcome is unknown (resolve it by a query).
-KESTRO_DECLARAR_EXCECAO(EKacDFeExceptionTimeOut, EKacDFeException);
+// A send whose request went out whole and whose answer never came (time-out,
+// connection dropped or reset): the authority may have processed it, so the
+// outcome is unknown and is resolved by a query, never taken as "not sent".
+KESTRO_DECLARAR_EXCECAO(EKacDFeExceptionSemResposta, EKacDFeException);
+// The same when the wait ran out.
+KESTRO_DECLARAR_EXCECAO(EKacDFeExceptionTimeOut, EKacDFeExceptionSemResposta);
 // A certificate without a usable private key.
 KESTRO_DECLARAR_EXCECAO(EKacDFeExceptionNoPrivateKey, EKacDFeException);
 // NF-e component errors.

@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -29,6 +31,8 @@ struct TDFeHttpCurl::TConfiguracao {
     int TimeOut = 0;
     TSSLType SSLType = TSSLType::LT_TLSv1_2;
     QString LogFile;
+    qint64 TamanhoMaximoResposta = 0;
+    int TempoTotalMaximo = 0;
 
     ~TConfiguracao() { ProxyPass.fill('\0'); }
 
@@ -45,6 +49,9 @@ struct TDFeHttpCurl::TConexoes {
 
 namespace {
 
+// What of a body goes into a log line.
+constexpr qsizetype kTrechoLog = 16 * 1024;
+
 // A copy of the loaded certificate that stays valid whatever the facade does.
 std::unique_ptr<TContextoCertificado> CopiarContexto(const TContextoCertificado* c) {
     if (!c || !c->Certificado) return nullptr;
@@ -59,7 +66,7 @@ std::unique_ptr<TContextoCertificado> CopiarContexto(const TContextoCertificado*
     return r;
 }
 
-std::shared_ptr<TDFeHttpCurl::TConfiguracao> Capturar(TDFeSSL& ssl, const QString& logFile) {
+std::shared_ptr<TDFeHttpCurl::TConfiguracao> Capturar(TDFeSSL& ssl, const TDFeHttpCurl& http) {
     auto c = std::make_shared<TDFeHttpCurl::TConfiguracao>();
     c->ArquivoCA = ssl.ArquivoCA;
     c->UsarCertificado = ssl.UseCertificateHTTP;
@@ -70,7 +77,9 @@ std::shared_ptr<TDFeHttpCurl::TConfiguracao> Capturar(TDFeSSL& ssl, const QStrin
     c->ProxyPass = QByteArray(ssl.ProxyPass.constData(), ssl.ProxyPass.size());
     c->TimeOut = ssl.TimeOut;
     c->SSLType = ssl.SSLType;
-    c->LogFile = logFile;
+    c->LogFile = http.LogFile;
+    c->TamanhoMaximoResposta = http.TamanhoMaximoResposta;
+    c->TempoTotalMaximo = http.TempoTotalMaximo;
     return c;
 }
 
@@ -88,6 +97,24 @@ struct TDadosRequisicao {
     QStringList LogEnvio;   // "Send" and what follows, written once the request goes out
     bool RecebimentoLogado = false;
     bool FalhaCA = false;
+    qint64 Limite = 0;      // headers and body together
+    bool Excedeu = false;
+    // Once the request goes out, every wait for data (while sending or
+    // receiving) is bounded by EsperaMaximaMs.
+    bool Enviando = false;
+    int EsperaMaximaMs = 0;
+    curl_off_t Enviados = 0;
+    std::chrono::steady_clock::time_point UltimaAtividade;
+    bool Ocioso = false;
+
+    void Atividade() { UltimaAtividade = std::chrono::steady_clock::now(); }
+
+    // Whether n more bytes still fit under the limit; marks the cut otherwise.
+    bool Cabe(size_t n) {
+        if (qint64(CabecalhoBruto.size()) + qint64(Resposta->size()) + qint64(n) <= Limite) return true;
+        Excedeu = true;
+        return false;
+    }
 
     bool Cortado() const { return Abortar->load() || Encerrado->load(); }
 
@@ -97,7 +124,7 @@ struct TDadosRequisicao {
         Log->Escrever(QStringLiteral("Receive"));
         Log->Escrever(QStringLiteral("  ReceiveResponse"));
         Log->Escrever(QStringLiteral("  Response Header: %1 bytes\r\n").arg(CabecalhoBruto.size()) +
-                      QString::fromLatin1(CabecalhoBruto));
+                      TDFeSSLHttpClass::TrechoCorpo(CabecalhoBruto, kTrechoLog));
     }
 };
 
@@ -108,8 +135,9 @@ void IniciarCurl() {
 
 size_t Escrever(char* dados, size_t tam, size_t n, void* usuario) {
     auto* d = static_cast<TDadosRequisicao*>(usuario);
-    if (d->Cortado()) return 0;
+    if (d->Cortado() || !d->Cabe(tam * n)) return 0;
     d->LogRecebimento();
+    d->Atividade();
     d->Resposta->append(dados, qsizetype(tam * n));
     if (d->Log->Ativo()) d->Log->Escrever(QStringLiteral("  BytesRead: %1").arg(tam * n));
     return tam * n;
@@ -117,14 +145,28 @@ size_t Escrever(char* dados, size_t tam, size_t n, void* usuario) {
 
 size_t Cabecalho(char* dados, size_t tam, size_t n, void* usuario) {
     auto* d = static_cast<TDadosRequisicao*>(usuario);
+    if (!d->Cabe(tam * n)) return 0;
+    d->Atividade();
     d->CabecalhoBruto.append(dados, qsizetype(tam * n));
     const QString linha = QString::fromLatin1(dados, qsizetype(tam * n)).trimmed();
     if (!linha.isEmpty()) d->Cabecalhos->append(linha);
     return tam * n;
 }
 
-int Progresso(void* usuario, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<TDadosRequisicao*>(usuario)->Cortado() ? 1 : 0;
+// libcurl calls it often while data moves and about once a second when
+// nothing does; that is the resolution of the wait bound.
+int Progresso(void* usuario, curl_off_t, curl_off_t, curl_off_t, curl_off_t enviados) {
+    auto* d = static_cast<TDadosRequisicao*>(usuario);
+    if (d->Cortado()) return 1;
+    if (!d->Enviando) return 0;
+    if (enviados != d->Enviados) {
+        d->Enviados = enviados;
+        d->Atividade();
+    }
+    const auto parado = std::chrono::steady_clock::now() - d->UltimaAtividade;
+    if (parado <= std::chrono::milliseconds(d->EsperaMaximaMs)) return 0;
+    d->Ocioso = true;
+    return 1;
 }
 
 // Called once the connection stands and the request is about to go out.
@@ -134,6 +176,8 @@ int AntesDoEnvio(void* usuario, char*, char*, int, int) {
         for (const QString& l : d->LogEnvio) d->Log->Escrever(l);
         d->LogEnvio.clear();
     }
+    d->Enviando = true;
+    d->Atividade();
     return d->Cortado() ? CURL_PREREQFUNC_ABORT : CURL_PREREQFUNC_OK;
 }
 
@@ -202,10 +246,20 @@ void TDFeHttpCurl::Abortar() {
 std::unique_ptr<TDFeSSLHttpClass> TDFeHttpCurl::NovaInstancia() const {
     auto r = std::make_unique<TDFeHttpCurl>(FpDFeSSL);
     r->LogFile = LogFile;
+    r->TamanhoMaximoResposta = TamanhoMaximoResposta;
+    r->TempoTotalMaximo = TempoTotalMaximo;
     return r;
 }
 
-void TDFeHttpCurl::CapturarConfiguracao() { FCapturada = Capturar(FpDFeSSL, LogFile); }
+void TDFeHttpCurl::CapturarConfiguracao() { FCapturada = Capturar(FpDFeSSL, *this); }
+
+TDFeHttpCurl::TTemposLimite TDFeHttpCurl::TemposLimite(int timeOut, int tempoTotalMaximo) {
+    TTemposLimite t;
+    t.Conexao = timeOut > 0 ? timeOut : 60000;
+    t.Dados = timeOut > 0 ? timeOut : 30000;
+    t.Total = tempoTotalMaximo > 0 ? tempoTotalMaximo : std::max(4 * std::max(t.Conexao, t.Dados), 60000);
+    return t;
+}
 
 int TDFeHttpCurl::CodigoDeErro(int codigoCurl, long verificacao) {
     switch (codigoCurl) {
@@ -254,6 +308,11 @@ int TDFeHttpCurl::CodigoDeErro(int codigoCurl, long verificacao) {
     }
 }
 
+QString TDFeHttpCurl::LastErrorDesc() const {
+    const QString texto = TextoErro(FpInternalErrorCode);
+    return FDetalheErro.isEmpty() || texto.isEmpty() ? texto : texto + QStringLiteral(" (") + FDetalheErro + u')';
+}
+
 QString TDFeHttpCurl::TextoErro(int codigo) {
     QString texto;
     switch (codigo) {
@@ -291,12 +350,14 @@ QString TDFeHttpCurl::TextoErro(int codigo) {
 void TDFeHttpCurl::Execute() {
     ConfigurarConexao();
     HeaderResp.clear();
+    FDetalheErro.clear();
     FAbortar = false;
+    FpRequisicaoEnviada = false;
     if (FpEncerrado) {
         FpInternalErrorCode = 12017;
         throw EKacDFeException(QStringLiteral("Conexão foi abortada"));
     }
-    const std::shared_ptr<const TConfiguracao> cfg = FCapturada ? FCapturada : Capturar(FpDFeSSL, LogFile);
+    const std::shared_ptr<const TConfiguracao> cfg = FCapturada ? FCapturada : Capturar(FpDFeSSL, *this);
     const TLogHttp log(cfg->LogFile);
 
     // A user and password before the host are dropped: never sent, never logged.
@@ -319,6 +380,7 @@ void TDFeHttpCurl::Execute() {
     dados.ArquivoCA = cfg->ArquivoCA.toLocal8Bit();
     dados.Host = partes.host().toUtf8();
     dados.Certificado = cfg->Certificado.get();
+    dados.Limite = cfg->TamanhoMaximoResposta > 0 ? cfg->TamanhoMaximoResposta : std::numeric_limits<qint64>::max();
 
     const QString proxy = cfg->ProxyHostAndPort();
     const QByteArray metodo = Method.toUpper().toLatin1();
@@ -326,6 +388,7 @@ void TDFeHttpCurl::Execute() {
     if (porta != portaPadrao) linhas << QStringLiteral("Host: %1:%2").arg(partes.host()).arg(porta);
     else linhas << QStringLiteral("Host: ") + partes.host();
     if (!MimeType.isEmpty()) linhas << QStringLiteral("Content-Type: ") + MimeType;
+    linhas << QStringLiteral("Accept-Charset: utf-8");
     if (!SoapAction.isEmpty()) linhas << QStringLiteral("SOAPAction: ") + Aspas(SoapAction);
     linhas << HeaderReq;
     if (log.Ativo()) {
@@ -342,7 +405,7 @@ void TDFeHttpCurl::Execute() {
         dados.LogEnvio = QStringList{QStringLiteral("Send"),
                                      QStringLiteral("  SetHeaderReq:\r\n") + TLogHttp::TextoCabecalho(linhas),
                                      QStringLiteral("  SendData: %1 bytes\r\n").arg(DataReq.size()) +
-                                         QString::fromUtf8(DataReq)};
+                                         TrechoCorpo(DataReq, kTrechoLog)};
     }
 
     CURL* h = curl_easy_init();
@@ -378,10 +441,17 @@ void TDFeHttpCurl::Execute() {
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, &ConfigurarTls);
     curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &dados);
-    if (cfg->TimeOut > 0) {
-        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(cfg->TimeOut));
-        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(cfg->TimeOut));
-    }
+    // Each phase has TimeOut: the connection (name, TCP and TLS) by libcurl's
+    // connect time-out; every wait for data while sending or receiving by the
+    // progress callback, with libcurl's low-speed limit (under one byte per
+    // second, averaged over a few seconds) behind it. The whole exchange has
+    // its own, longer deadline.
+    const TTemposLimite tempos = TemposLimite(cfg->TimeOut, cfg->TempoTotalMaximo);
+    dados.EsperaMaximaMs = tempos.Dados;
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(tempos.Conexao));
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long((tempos.Dados + 999) / 1000));
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(tempos.Total));
     QByteArray proxyBytes, proxyUser;
     curl_easy_setopt(h, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
     if (!cfg->ProxyHost.trimmed().isEmpty()) {
@@ -407,27 +477,37 @@ void TDFeHttpCurl::Execute() {
     curl_easy_setopt(h, CURLOPT_CLOSESOCKETFUNCTION, &FecharSocket);
     curl_easy_setopt(h, CURLOPT_CLOSESOCKETDATA, &dados);
 
+    FpRequisicaoEnviada = false;
     const CURLcode rc = curl_easy_perform(h);
     long status = 0, verificacao = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_getinfo(h, CURLINFO_SSL_VERIFYRESULT, &verificacao);
+    // Whether the whole body reached the connection: what tells a failure
+    // before sending from an unknown outcome.
+    curl_off_t enviado = 0;
+    curl_easy_getinfo(h, CURLINFO_SIZE_UPLOAD_T, &enviado);
+    FpRequisicaoEnviada = enviado >= curl_off_t(DataReq.size()) && (enviado > 0 || status > 0);
     curl_easy_cleanup(h);
     curl_slist_free_all(cabecalhos);
     if (status > 0) dados.LogRecebimento();
     if (log.Ativo() && !DataResp.isEmpty())
-        log.Escrever(QStringLiteral("  Response Data: %1 bytes\r\n").arg(DataResp.size()) + QString::fromUtf8(DataResp));
+        log.Escrever(QStringLiteral("  Response Data: %1 bytes\r\n").arg(DataResp.size()) +
+                     TrechoCorpo(DataResp, kTrechoLog));
     FpHTTPResultCode = int(status);
     // A cut connection fails in whatever step it was in: it was an abort.
     const bool cortado = rc != CURLE_OK && dados.Cortado();
-    FpInternalErrorCode = cortado ? 12017 : CodigoDeErro(int(rc), verificacao);
+    FpInternalErrorCode = cortado ? 12017 : dados.Ocioso ? 12002 : CodigoDeErro(int(rc), verificacao);
     if (rc == CURLE_OK) return;
     if (cortado) throw EKacDFeException(QStringLiteral("Conexão foi abortada"));
-    const QString detalhe = TextoErro(FpInternalErrorCode) +
-                            (FpInternalErrorCode == 12004 ? QStringLiteral(" (%1)").arg(QString::fromUtf8(curl_easy_strerror(rc)))
-                                                          : QString());
+    if (dados.Excedeu) {
+        FpInternalErrorCode = 12004;
+        FDetalheErro = QStringLiteral("Resposta do servidor excede o limite de %1 bytes").arg(cfg->TamanhoMaximoResposta);
+        throw EKacDFeException(QStringLiteral("Falha na Requisição HTTP. ") + LastErrorDesc());
+    }
+    if (FpInternalErrorCode == 12004) FDetalheErro = QString::fromUtf8(curl_easy_strerror(rc));
     if (dados.FalhaCA)
         throw EKacDFeException(QStringLiteral("Falha ao ler o arquivo de Autoridades Certificadoras: ") + cfg->ArquivoCA);
-    throw EKacDFeException(QStringLiteral("Falha na Requisição HTTP. ") + detalhe);
+    throw EKacDFeException(QStringLiteral("Falha na Requisição HTTP. ") + LastErrorDesc());
 }
 
 } // namespace Kestro::PDV::Fiscal

@@ -3,7 +3,11 @@
 // TLS 1.2 or newer, the certificate as TLS client certificate (from memory),
 // the server's certificate and host verified against the system bundle plus
 // TDFeSSL::ArquivoCA, the facade's proxy and time-out, and no redirect ever
-// followed. Failures carry the transport codes the fiscal code classifies
+// followed. TDFeSSL::TimeOut bounds each phase, not the whole exchange: the
+// connection (name, TCP and TLS), and every wait for data while sending or
+// receiving (a slow but steady answer is read to its end). TempoTotalMaximo
+// bounds the whole exchange, so that a trickling answer cannot hold the caller,
+// and TamanhoMaximoResposta the answer's size. Failures carry the transport codes the fiscal code classifies
 // (12002 time-out, 12007 name not resolved, 12029 cannot connect, 12030
 // connection closed or reset, 12017 aborted, 12045 untrusted root, 12037
 // expired, 12038 wrong host, 12157 secure channel, 12175 other TLS failure).
@@ -22,7 +26,9 @@ public:
     QString NomeClasse() const override { return QStringLiteral("TDFeHttpCurl"); }
     // Cuts the running exchange at once (its connection is shut down); any thread.
     void Abortar() override;
-    QString LastErrorDesc() const override { return TextoErro(FpInternalErrorCode); }
+    // TextoErro of the last code, with what libcurl or the size cap said of it
+    // for 12004 ("Erro: 12004 - ... (Resposta do servidor excede ...)").
+    QString LastErrorDesc() const override;
     std::unique_ptr<TDFeSSLHttpClass> NovaInstancia() const override;
     void CapturarConfiguracao() override;
 
@@ -30,6 +36,20 @@ public:
     // "hh:mm:ss:zzz - <step>" (empty: no log). Passwords, the client key and
     // the Authorization header's value never go there.
     QString LogFile;
+    // Largest answer accepted, headers and body (bytes); a larger one is cut
+    // with code 12004 and "Resposta do servidor excede o limite de N bytes".
+    qint64 TamanhoMaximoResposta = 4 * 1024 * 1024;
+    // The whole exchange's deadline (ms); 0 or less: four times the phase
+    // time-out, never under 60 s.
+    int TempoTotalMaximo = 0;
+
+    // The phase time-outs and the overall deadline (ms) of a TimeOut: phases
+    // of TimeOut (connection 60 s and data 30 s when TimeOut is 0 or less, as
+    // the platform's own defaults).
+    struct TTemposLimite {
+        int Conexao = 0, Dados = 0, Total = 0;
+    };
+    static TTemposLimite TemposLimite(int timeOut, int tempoTotalMaximo);
 
     // The transport code of a libcurl result (and TLS verification result).
     static int CodigoDeErro(int codigoCurl, long resultadoVerificacao);
@@ -46,6 +66,7 @@ private:
     std::atomic<bool> FAbortar{false};
     std::shared_ptr<const TConfiguracao> FCapturada;
     std::unique_ptr<TConexoes> FConexoes;
+    QString FDetalheErro;
 };
 
 } // namespace Kestro::PDV::Fiscal

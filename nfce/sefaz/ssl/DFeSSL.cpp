@@ -7,6 +7,7 @@
 #include "nfce/sefaz/ssl/DFeOpenSSL.h"
 #include "nfce/sefaz/ssl/DFeSendThread.h"
 #include "nfce/sefaz/ssl/DFeXmlSignLibXml2.h"
+#include "nfce/xml/KacXmlDocument.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -29,13 +30,20 @@ void Apagar(QByteArray& b) {
 
 // The XML declaration when the text is declared UTF-8 ("encoding" before
 // "utf-8" within its first 50 characters).
+// The caller's UTF-8 declaration, put back on the signed text; a line
+// break in it becomes the blank it stands for (the signed text has none).
 QByteArray DeclaracaoUtf8(const QByteArray& xml) {
     const QByteArray inicio = xml.left(50).toLower();
     const int enc = inicio.indexOf("encoding");
     if (enc < 0 || inicio.indexOf("utf-8", enc) < 0) return {};
     const int a = xml.indexOf("<?");
     const int b = a < 0 ? -1 : xml.indexOf("?>", a);
-    return b < 0 ? QByteArray() : xml.mid(a, b + 2 - a);
+    if (b < 0) return {};
+    QByteArray d = xml.mid(a, b + 2 - a);
+    d.replace("\r\n", " ");
+    for (char& c : d)
+        if (c == '\r' || c == '\n') c = ' ';
+    return d;
 }
 
 QString SomenteLetrasEDigitos(const QString& s) {
@@ -221,12 +229,49 @@ QByteArray TDFeSSL::Assinar(const QByteArray& conteudoXML, const QString& docEle
     return assinado;
 }
 
-bool TDFeSSL::Validar(const QByteArray& conteudoXML, const QString& arqSchema, QString& msgErro) {
-    msgErro.clear();
+namespace {
+void ExigirSchema(const QString& arqSchema) {
     if (arqSchema.trimmed().isEmpty()) throw EKacDFeException(QStringLiteral("Arquivo de Schema não especificado"));
     if (!QFile::exists(arqSchema))
         throw EKacDFeException(QStringLiteral("Arquivo \r\n%1\r\nNão encontrado").arg(arqSchema));
+}
+} // namespace
+
+bool TDFeSSL::Validar(const QByteArray& conteudoXML, const QString& arqSchema, QString& msgErro) {
+    msgErro.clear();
+    ExigirSchema(arqSchema);
     return FSSLXmlSignClass->Validar(conteudoXML, arqSchema, msgErro);
+}
+
+void TDFeSSL::AssinarDocumento(Xml::TKacXmlDocument& documento, const QString& docElement, const QString& infElement,
+                               const QString& idSignature, const QString& idAttr, const QString& idSignatureValue) {
+    if (AntesDeAssinar) {
+        const QByteArray original = documento.SaveToBytes();
+        QByteArray xml = original;
+        AntesDeAssinar(xml, docElement, infElement, {}, {}, idSignature);
+        if (xml != original) {
+            try {
+                documento.LoadFromXml(xml);
+            } catch (const std::exception& e) {
+                throw EKacDFeException(QStringLiteral("Erro: Falha ao interpretar o XML \"xmlParseDoc\" --> ") +
+                                       QString::fromUtf8(e.what()));
+            }
+        }
+    }
+    FSSLXmlSignClass->AssinarDocumento(documento, docElement, infElement, idSignature, idAttr, idSignatureValue);
+}
+
+bool TDFeSSL::ValidarDocumento(const Xml::TKacXmlDocument& documento, const QString& arqSchema, QString& msgErro) {
+    msgErro.clear();
+    ExigirSchema(arqSchema);
+    return FSSLXmlSignClass->ValidarDocumento(documento, arqSchema, msgErro);
+}
+
+bool TDFeSSL::VerificarAssinaturaDocumento(const Xml::TKacXmlDocument& documento, QString& msgErro,
+                                           const QString& docElement, const QString& infElement,
+                                           const QString& idAttr) {
+    msgErro.clear();
+    return FSSLXmlSignClass->VerificarAssinaturaDocumento(documento, msgErro, docElement, infElement, idAttr);
 }
 
 bool TDFeSSL::VerificarAssinatura(const QByteArray& conteudoXML, QString& msgErro, const QString& infElement,
@@ -340,6 +385,8 @@ void TDFeSSL::ValidarCNPJCertificado(const QString& cnpjDocumento) {
             throw EKacDFeException(QStringLiteral("O CNPJ do Documento é diferente do CNPJ do Certificado Digital"));
         return;
     }
+    // No CNPJ in the document (empty, or not 14 characters): nothing to compare.
+    if (doc.size() != 14) return;
     if (!NFe::ValidarCNPJ(doc))
         throw EKacDFeException(QStringLiteral("Erro CNPJ Documento: CNPJ inválido: ") + cnpjDocumento.trimmed());
     if (cert.size() != 14 || cert.left(8) != doc.left(8))

@@ -74,7 +74,10 @@ public:
     // --- HTTP ---
     QString ProxyHost, ProxyPort, ProxyUser;
     QByteArray ProxyPass;
-    int TimeOut = 5000;            // ms; bounds the whole exchange (0 or less: no limit)
+    // ms; bounds each phase of an exchange (connection, sending, each wait
+    // for data), not the whole of it (see DFeHttpCurl.h). 0 or less: the
+    // transport's defaults.
+    int TimeOut = 5000;
     // Each send runs on a TDFeSendThread and Enviar stops waiting after
     // TimeOut; the abandoned send is cut and ends in the background.
     bool TimeOutPorThread = false;
@@ -95,6 +98,27 @@ public:
     bool VerificarAssinatura(const QByteArray& conteudoXML, QString& msgErro, const QString& infElement = {},
                              const QString& signatureNode = {}, const QString& selectionNamespaces = {},
                              const QString& idSignature = {}, const QString& idAttr = {});
+
+    // --- XML as a tree: the writer's document signed, checked and validated
+    // where it is, its text produced once by the caller at the end ---
+    // Signs the document in place as Assinar signs a text (line breaks out of
+    // the content, any former signature replaced, the new one the last child
+    // of docElement). With AntesDeAssinar set, the handler gets the
+    // document's text and a changed text is loaded back before signing.
+    void AssinarDocumento(Xml::TKacXmlDocument& documento, const QString& docElement, const QString& infElement,
+                          const QString& idSignature = {}, const QString& idAttr = {},
+                          const QString& idSignatureValue = {});
+    bool ValidarDocumento(const Xml::TKacXmlDocument& documento, const QString& arqSchema, QString& msgErro);
+    // True only when the signature covers the element a reader of the
+    // document reads: docElement (NFe, evento, inutNFe…) is the root or the
+    // root's only child of that name (an authorised form wraps it), holds
+    // exactly one infElement, in any namespace, followed by its one
+    // Signature; the Reference is "#" + that element's Id and no other
+    // element carries the same Id. An empty docElement is taken from
+    // infElement for the known document types.
+    bool VerificarAssinaturaDocumento(const Xml::TKacXmlDocument& documento, QString& msgErro,
+                                      const QString& docElement, const QString& infElement,
+                                      const QString& idAttr = {});
 
     // --- digests and signatures ---
     QByteArray CalcHash(const QByteArray& dados, TSSLDgst digest, TSSLHashOutput modoSaida = TSSLHashOutput::outHexa,
@@ -118,7 +142,8 @@ public:
     bool CarregarCertificadoPublico(const QByteArray& dadosX509Base64);
     // Refuses a document whose issuer is not the certificate's holder: same
     // CNPJ root (14 characters), or the same CPF. A certificate without the
-    // matching tax number does not pass.
+    // matching tax number does not pass. A document number of neither length
+    // (none at all, or 13 characters) has nothing to compare and passes.
     void ValidarCNPJCertificado(const QString& cnpjDocumento);
 
     bool CertificadoLido() const;

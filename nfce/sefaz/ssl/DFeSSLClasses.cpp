@@ -96,6 +96,7 @@ void TDFeSSLHttpClass::Clear() {
     HeaderResp.clear();
     FpHTTPResultCode = 0;
     FpInternalErrorCode = 0;
+    FpRequisicaoEnviada = false;
     URL.clear();
     Method.clear();
     SoapAction.clear();
@@ -107,6 +108,14 @@ QString TDFeSSLHttpClass::UrlSemCredenciais(const QString& url) {
     if (!u.isValid() || u.userInfo().isEmpty()) return url;
     u.setUserInfo(QString());
     return u.toString(QUrl::FullyEncoded);
+}
+
+QString TDFeSSLHttpClass::TrechoCorpo(const QByteArray& corpo, qsizetype limite) {
+    if (corpo.size() <= limite) return QString::fromUtf8(corpo);
+    QString trecho = QString::fromUtf8(corpo.left(limite));
+    // A character cut in half is left out.
+    while (trecho.endsWith(QChar::ReplacementCharacter)) trecho.chop(1);
+    return trecho + QStringLiteral(" [... %1 bytes no total]").arg(corpo.size());
 }
 
 void TDFeSSLHttpClass::Encerrar() {
@@ -122,6 +131,7 @@ void TDFeSSLHttpClass::ConfigurarConexao() {
     DataResp.clear();
     FpHTTPResultCode = 0;
     FpInternalErrorCode = 0;
+    FpRequisicaoEnviada = false;
 }
 
 void TDFeSSLHttpClass::Execute() { ConfigurarConexao(); }
@@ -154,9 +164,12 @@ QByteArray TDFeSSLHttpClass::Enviar(const QByteArray& conteudo, const QString& u
         const QString msg = QStringLiteral("Erro Interno: %1\r\nErro HTTP: %2\r\nURL: %3\r\n%4\r\n%5")
                                 .arg(FpInternalErrorCode)
                                 .arg(FpHTTPResultCode)
-                                .arg(UrlSemCredenciais(url), LastErrorDesc(), QString::fromUtf8(DataResp));
-        // A time-out keeps its class: the request may have been processed.
-        if (FpInternalErrorCode == 12002) throw EKacDFeExceptionTimeOut(msg);
+                                .arg(UrlSemCredenciais(url), LastErrorDesc(), TrechoCorpo(DataResp));
+        // A request that went out whole without an answer coming back may
+        // have been processed: its own classes. Before that: not sent.
+        const bool semResposta = FpRequisicaoEnviada && FpInternalErrorCode != 0 && FpInternalErrorCode != 12017;
+        if (semResposta && FpInternalErrorCode == 12002) throw EKacDFeExceptionTimeOut(msg);
+        if (semResposta) throw EKacDFeExceptionSemResposta(msg);
         throw EKacDFeException(msg);
     }
     return resposta;
@@ -175,6 +188,20 @@ bool TDFeSSLXmlSignClass::Validar(const QByteArray&, const QString&, QString&) {
 
 bool TDFeSSLXmlSignClass::VerificarAssinatura(const QByteArray&, QString&, const QString&, const QString&,
                                               const QString&, const QString&, const QString&) {
+    throw EKacDFeException(QStringLiteral("\"ValidarAssinatura\" não suportado em: ") + NomeClasse());
+}
+
+void TDFeSSLXmlSignClass::AssinarDocumento(Xml::TKacXmlDocument&, const QString&, const QString&, const QString&,
+                                           const QString&, const QString&) {
+    throw EKacDFeException(NomeClasse() + QStringLiteral(".AssinarDocumento, não implementado"));
+}
+
+bool TDFeSSLXmlSignClass::ValidarDocumento(const Xml::TKacXmlDocument&, const QString&, QString&) {
+    throw EKacDFeException(QStringLiteral("\"ValidarDocumento\" não suportado em: ") + NomeClasse());
+}
+
+bool TDFeSSLXmlSignClass::VerificarAssinaturaDocumento(const Xml::TKacXmlDocument&, QString&, const QString&,
+                                                       const QString&, const QString&) {
     throw EKacDFeException(QStringLiteral("\"ValidarAssinatura\" não suportado em: ") + NomeClasse());
 }
 

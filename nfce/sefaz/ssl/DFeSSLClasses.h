@@ -12,6 +12,10 @@
 #include <atomic>
 #include <memory>
 
+namespace Kestro::PDV::Fiscal::Xml {
+class TKacXmlDocument;
+}
+
 namespace Kestro::PDV::Fiscal {
 
 class TDFeSSL;
@@ -82,7 +86,7 @@ public:
     // One SOAP exchange: POST of the bytes as they are (GET when empty).
     // With validarRetorno, a status outside 200-202 is an error. Every error
     // is an EKacDFeException "Erro Interno: %d\r\nErro HTTP: %d\r\nURL: %s\r\n"
-    // + LastErrorDesc + "\r\n" + the answer received so far.
+    // + LastErrorDesc + "\r\n" + the answer received so far (TrechoCorpo).
     QByteArray Enviar(const QByteArray& conteudo, const QString& url, const QString& soapAction,
                       const QString& mimeType, const QString& authorizationHeader, bool validarRetorno);
     void HTTPMethod(const QString& metodo, const QString& url);
@@ -97,6 +101,10 @@ public:
 
     // The address without a user and password before its host.
     static QString UrlSemCredenciais(const QString& url);
+    // The body as text, at most `limite` bytes of it: what of an answer may go
+    // into a message, an exception or a log line. A longer body is cut and
+    // ends with " [... N bytes no total]".
+    static QString TrechoCorpo(const QByteArray& corpo, qsizetype limite = 2048);
 
     // A new back end of the same class bound to the same facade (the send
     // thread's own).
@@ -108,6 +116,9 @@ public:
 
     int HTTPResultCode() const { return FpHTTPResultCode; }
     int InternalErrorCode() const { return FpInternalErrorCode; }
+    // True when the last exchange sent its whole request body before it
+    // failed or ended (an answer that did not come is then an unknown outcome).
+    bool RequisicaoEnviada() const { return FpRequisicaoEnviada; }
 
     QByteArray DataReq;
     QByteArray DataResp;
@@ -126,6 +137,7 @@ protected:
     TDFeSSL& FpDFeSSL;
     int FpHTTPResultCode = 0;
     int FpInternalErrorCode = 0;
+    bool FpRequisicaoEnviada = false;
     std::atomic<bool> FpEncerrado{false};
 };
 
@@ -144,6 +156,15 @@ public:
     virtual bool VerificarAssinatura(const QByteArray& conteudoXML, QString& msgErro, const QString& infElement,
                                      const QString& signatureNode, const QString& selectionNamespaces,
                                      const QString& idSignature, const QString& idAttr);
+
+    // The same over a document tree, which is signed in place (see TDFeSSL).
+    virtual void AssinarDocumento(Xml::TKacXmlDocument& documento, const QString& docElement,
+                                  const QString& infElement, const QString& idSignature, const QString& idAttr,
+                                  const QString& idSignatureValue);
+    virtual bool ValidarDocumento(const Xml::TKacXmlDocument& documento, const QString& arqSchema, QString& msgErro);
+    virtual bool VerificarAssinaturaDocumento(const Xml::TKacXmlDocument& documento, QString& msgErro,
+                                              const QString& docElement, const QString& infElement,
+                                              const QString& idAttr);
 
     // The digest named by the SignatureMethod of a signature's text.
     static TSSLDgst ObterDigestAssinatura(const QByteArray& assinatura);

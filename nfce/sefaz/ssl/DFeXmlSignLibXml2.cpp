@@ -3,14 +3,16 @@
 #include "nfce/sefaz/ssl/DFeException.h"
 #include "nfce/sefaz/ssl/DFeSSL.h"
 #include "nfce/sefaz/ssl/internal/XmlLibXml2.h"
+#include "nfce/xml/KacXmlDocument.h"
 
-#include <QDateTime>
-#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <libxml/xmlsave.h>
 #include <libxml/xmlschemas.h>
 
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -26,6 +28,9 @@ constexpr const char* kExcC14N = "http://www.w3.org/2001/10/xml-exc-c14n#";
 constexpr const char* kExcC14NComentarios = "http://www.w3.org/2001/10/xml-exc-c14n#WithComments";
 constexpr const char* kEnveloped = "http://www.w3.org/2000/09/xmldsig#enveloped-signature";
 
+const xmlChar* X(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
+const xmlChar* X(const QByteArray& s) { return reinterpret_cast<const xmlChar*>(s.constData()); }
+
 bool DeclaradoUtf8(const QByteArray& xml) {
     const QByteArray inicio = xml.left(50).toLower();
     const int enc = inicio.indexOf("encoding");
@@ -39,32 +44,141 @@ QByteArray SemDeclaracao(const QByteArray& xml) {
     return xml.mid(b + 2);
 }
 
-QByteArray SemQuebras(QByteArray texto) {
-    texto.replace("\r\n", "\n");
-    texto.replace('\r', '\n');
-    texto.replace("\n", "");
-    return texto;
+// Takes a node and its subtree out of the tree: freed, or kept alive for
+// the document object that made it (its handles may still point there).
+using TRemoverNo = std::function<void(xmlNode*)>;
+
+void LiberarNo(xmlNode* no) {
+    xmlUnlinkNode(no);
+    xmlFreeNode(no);
 }
 
-// The signature template (XMLDSig, no line breaks).
-QByteArray Modelo(const QByteArray& uri, const QString& idSignature, TSSLC14NMode modo, const QString& idSignatureValue,
-                  TSSLDgst dgst) {
-    const QByteArray c14n = modo == TSSLC14NMode::cmC14N_EXCLUSIVE ? kExcC14N : kC14N;
-    QByteArray metodo = "http://www.w3.org/2000/09/xmldsig#rsa-sha1", digest = "http://www.w3.org/2000/09/xmldsig#sha1";
-    if (dgst == TSSLDgst::dgstSHA256) {
-        metodo = "http://www.w3.org/2001/04/xmldsig-more#rsa-sha256";
-        digest = "http://www.w3.org/2001/04/xmlenc#sha256";
-    } else if (dgst == TSSLDgst::dgstSHA512) {
-        metodo = "http://www.w3.org/2001/04/xmldsig-more#rsa-sha512";
-        digest = "http://www.w3.org/2001/04/xmlenc#sha512";
+void RemoverAssinaturas(xmlNode* pai, const TRemoverNo& remover) {
+    for (xmlNode* f = pai ? pai->children : nullptr; f;) {
+        xmlNode* proximo = f->next;
+        if (Corresponde(f, "Signature", kNsXmlDSig)) remover(f);
+        f = proximo;
     }
-    return "<Signature xmlns=\"" + QByteArray(kNsXmlDSig) + "\"" + idSignature.toUtf8() + "><SignedInfo>" +
-           "<CanonicalizationMethod Algorithm=\"" + c14n + "\" />" + "<SignatureMethod Algorithm=\"" + metodo + "\" />" +
-           "<Reference URI=\"" + (uri.isEmpty() ? QByteArray() : "#" + uri) + "\"><Transforms>" +
-           "<Transform Algorithm=\"" + kEnveloped + "\" />" + "<Transform Algorithm=\"" + c14n + "\" />" +
-           "</Transforms><DigestMethod Algorithm=\"" + digest + "\" /><DigestValue></DigestValue></Reference>" +
-           "</SignedInfo><SignatureValue" + idSignatureValue.toUtf8() + "></SignatureValue>" +
-           "<KeyInfo><X509Data><X509Certificate></X509Certificate></X509Data></KeyInfo></Signature>";
+}
+
+xmlNode* NovoFilho(xmlNode* pai, xmlNs* ns, const char* nome, const QByteArray& texto = {}) {
+    xmlNode* no = xmlNewDocNode(pai->doc, ns, X(nome), nullptr);
+    if (!no) throw EKacDFeException(QStringLiteral("Erro ao selecionar os elementos do XML."));
+    if (!texto.isEmpty()) xmlNodeAddContentLen(no, X(texto), int(texto.size()));
+    xmlAddChild(pai, no);
+    return no;
+}
+
+void Algoritmo(xmlNode* no, const char* uri) { xmlNewProp(no, X("Algorithm"), X(uri)); }
+
+// The attributes the caller writes inside a start tag (IdSignature,
+// IdSignatureValue: ` Id="..."`) copied onto the element.
+void AtributosDoTexto(xmlNode* no, const QString& texto) {
+    if (texto.trimmed().isEmpty()) return;
+    QString erro;
+    Documento d = LerSeguro("<a " + texto.toUtf8() + "/>", erro);
+    if (!d) throw EKacDFeException(erro);
+    for (xmlAttr* a = xmlDocGetRootElement(d.get())->properties; a; a = a->next) {
+        xmlChar* v = xmlNodeGetContent(reinterpret_cast<xmlNode*>(a));
+        xmlSetProp(no, a->name, v);
+        xmlFree(v);
+    }
+}
+
+void PreencherAssinatura(TDFeSSL& ssl, xmlNode* assinatura, xmlNs* ns, const QByteArray& id,
+                         const QByteArray& digest, const QString& idSignatureValue);
+
+// The enveloped signature, appended to alvo with its digest; the
+// signature value and the certificate follow once SignedInfo is canonical.
+// A failure takes the unfinished signature out again.
+void InserirAssinatura(TDFeSSL& ssl, xmlNode* alvo, const QByteArray& id, const QByteArray& digest,
+                       const QString& idSignature, const QString& idSignatureValue, const TRemoverNo& remover) {
+    xmlNode* assinatura = xmlNewDocNode(alvo->doc, nullptr, X("Signature"), nullptr);
+    if (!assinatura) throw EKacDFeException(QStringLiteral("Nenhum elemento encontrado"));
+    xmlNs* ns = xmlNewNs(assinatura, X(kNsXmlDSig), nullptr);
+    xmlSetNs(assinatura, ns);
+    try {
+        AtributosDoTexto(assinatura, idSignature);
+    } catch (...) {
+        xmlFreeNode(assinatura);
+        throw;
+    }
+    xmlAddChild(alvo, assinatura);
+    try {
+        PreencherAssinatura(ssl, assinatura, ns, id, digest, idSignatureValue);
+    } catch (...) {
+        remover(assinatura);
+        throw;
+    }
+}
+
+void PreencherAssinatura(TDFeSSL& ssl, xmlNode* assinatura, xmlNs* ns, const QByteArray& id,
+                         const QByteArray& digest, const QString& idSignatureValue) {
+    const char* c14n = ssl.SSLC14NMode == TSSLC14NMode::cmC14N_EXCLUSIVE ? kExcC14N : kC14N;
+    const char* metodo = "http://www.w3.org/2000/09/xmldsig#rsa-sha1";
+    const char* digestMetodo = "http://www.w3.org/2000/09/xmldsig#sha1";
+    if (ssl.SSLDgst == TSSLDgst::dgstSHA256) {
+        metodo = "http://www.w3.org/2001/04/xmldsig-more#rsa-sha256";
+        digestMetodo = "http://www.w3.org/2001/04/xmlenc#sha256";
+    } else if (ssl.SSLDgst == TSSLDgst::dgstSHA512) {
+        metodo = "http://www.w3.org/2001/04/xmldsig-more#rsa-sha512";
+        digestMetodo = "http://www.w3.org/2001/04/xmlenc#sha512";
+    }
+
+    xmlNode* signedInfo = NovoFilho(assinatura, ns, "SignedInfo");
+    Algoritmo(NovoFilho(signedInfo, ns, "CanonicalizationMethod"), c14n);
+    Algoritmo(NovoFilho(signedInfo, ns, "SignatureMethod"), metodo);
+    xmlNode* referencia = NovoFilho(signedInfo, ns, "Reference");
+    xmlNewProp(referencia, X("URI"), X(id.isEmpty() ? QByteArray() : "#" + id));
+    xmlNode* transformacoes = NovoFilho(referencia, ns, "Transforms");
+    Algoritmo(NovoFilho(transformacoes, ns, "Transform"), kEnveloped);
+    Algoritmo(NovoFilho(transformacoes, ns, "Transform"), c14n);
+    Algoritmo(NovoFilho(referencia, ns, "DigestMethod"), digestMetodo);
+    NovoFilho(referencia, ns, "DigestValue", digest);
+
+    const bool exclusivo = ssl.SSLC14NMode == TSSLC14NMode::cmC14N_EXCLUSIVE;
+    const QByteArray si = Canonizar(assinatura->doc, signedInfo, exclusivo, false, nullptr);
+    if (si.isEmpty()) throw EKacDFeException(QStringLiteral("Erro ao aplicar transformação C14N"));
+    xmlNode* valor = NovoFilho(assinatura, ns, "SignatureValue",
+                               ssl.CalcHash(si, ssl.SSLDgst, TSSLHashOutput::outBase64, true));
+    AtributosDoTexto(valor, idSignatureValue);
+    NovoFilho(NovoFilho(NovoFilho(assinatura, ns, "KeyInfo"), ns, "X509Data"), ns, "X509Certificate",
+              ssl.DadosCertificado().DERBase64.toLatin1());
+}
+
+// Signs the tree in place: line breaks out of every text, any former
+// signature of the target removed, the new one the last child of docElement.
+// A missing element or certificate fails before anything changes.
+void AssinarArvore(TDFeSSL& ssl, xmlDoc* doc, const QString& docElement, const QString& infElement,
+                   const QString& idSignature, const QString& idAttr, const QString& idSignatureValue,
+                   const TRemoverNo& remover) {
+    xmlNode* raiz = xmlDocGetRootElement(doc);
+    if (!raiz) throw EKacDFeException(QStringLiteral("Erro: Falha ao localizar o nó Raiz"));
+    xmlNode* alvo = docElement.trimmed().isEmpty() ? raiz : Localizar(raiz, NomeLocal(docElement));
+    if (!alvo) throw EKacDFeException(QStringLiteral("Nenhum elemento encontrado"));
+    xmlNode* assinado = nullptr;
+    if (!NomeLocal(infElement).isEmpty()) {
+        // The signed element of the target first (an nfeProc may carry others).
+        assinado = Localizar(alvo, NomeLocal(infElement));
+        if (!assinado) assinado = Localizar(raiz, NomeLocal(infElement));
+        if (!assinado) throw EKacDFeException(QStringLiteral("Erro: Falha ao localizar o nó de Assinatura"));
+    }
+    const QByteArray atributoId = idAttr.trimmed().isEmpty() ? QByteArray("Id") : idAttr.trimmed().toUtf8();
+    const QByteArray id = assinado ? Atributo(assinado, atributoId) : QByteArray();
+    // A certificate that cannot be loaded fails before the tree changes.
+    ssl.CarregarCertificadoSeNecessario();
+
+    RemoverQuebrasLinha(reinterpret_cast<xmlNode*>(doc));
+    RemoverAssinaturas(alvo, remover);
+    if (assinado && assinado->parent != alvo) RemoverAssinaturas(assinado->parent, remover);
+
+    // Without an identifier the whole document is signed, always inclusively.
+    const bool exclusivo = ssl.SSLC14NMode == TSSLC14NMode::cmC14N_EXCLUSIVE;
+    const QByteArray canonico = id.isEmpty() ? Canonizar(doc, nullptr, false, false, nullptr)
+                                             : Canonizar(doc, assinado, exclusivo, false, nullptr);
+    if (canonico.isEmpty()) throw EKacDFeException(QStringLiteral("Erro ao aplicar transformação C14N"));
+    InserirAssinatura(ssl, alvo, id, ssl.CalcHash(canonico, ssl.SSLDgst, TSSLHashOutput::outBase64, false),
+                      idSignature, idSignatureValue, remover);
 }
 
 QByteArray Serializar(xmlDoc* doc) {
@@ -75,23 +189,6 @@ QByteArray Serializar(xmlDoc* doc) {
     QByteArray r(reinterpret_cast<const char*>(xmlBufferContent(buf)), xmlBufferLength(buf));
     xmlBufferFree(buf);
     return r;
-}
-
-void RemoverAssinaturas(xmlNode* pai) {
-    for (xmlNode* f = pai ? pai->children : nullptr; f;) {
-        xmlNode* proximo = f->next;
-        if (Corresponde(f, "Signature", kNsXmlDSig)) {
-            xmlUnlinkNode(f);
-            xmlFreeNode(f);
-        }
-        f = proximo;
-    }
-}
-
-void Preencher(xmlNode* assinatura, const char* nome, const QByteArray& valor) {
-    xmlNode* no = Localizar(assinatura, nome, kNsXmlDSig);
-    if (!no) throw EKacDFeException(QStringLiteral("Node %1 não encontrado").arg(QString::fromLatin1(nome)));
-    xmlNodeSetContent(no, reinterpret_cast<const xmlChar*>(valor.constData()));
 }
 
 TSSLDgst DigestDoAlgoritmo(const QByteArray& alg) {
@@ -111,149 +208,40 @@ bool ModoC14N(const QByteArray& alg, bool& exclusivo, bool& comentarios) {
     return false;
 }
 
-// Parsed schemas, per file, reused while the file is unchanged.
-class TCacheSchemas {
-public:
-    struct TItem {
-        xmlSchemaPtr Schema = nullptr;
-        QDateTime Modificado;
-        ~TItem() { xmlSchemaFree(Schema); }
-    };
-
-    std::shared_ptr<TItem> Obter(const QString& endereco, const QString& arquivo, QString& msgErro) {
-        const QDateTime modificado = QFileInfo(arquivo).lastModified();
-        const QString chave = QFileInfo(arquivo).absoluteFilePath();
-        {
-            std::lock_guard trava(FTrava);
-            auto it = FItens.find(chave);
-            if (it != FItens.end() && it->second->Modificado == modificado) return it->second;
-        }
-        TColetorErros coletor;
-        const QByteArray caminho = QFile::encodeName(endereco);
-        xmlSchemaParserCtxtPtr pctxt = xmlSchemaNewParserCtxt(caminho.constData());
-        if (!pctxt) {
-            msgErro = coletor.Anexar(QStringLiteral("Error: não foi possivel criar um contexto de validação para o Schema"));
-            return nullptr;
-        }
-        xmlSchemaSetParserStructuredErrors(pctxt, reinterpret_cast<xmlStructuredErrorFunc>(&TColetorErros::Registrar), &coletor);
-        xmlSchemaPtr schema = xmlSchemaParse(pctxt);
-        xmlSchemaFreeParserCtxt(pctxt);
-        if (!schema) {
-            msgErro = coletor.Anexar(QStringLiteral("Erro: Schema inválido"));
-            return nullptr;
-        }
-        auto item = std::make_shared<TItem>();
-        item->Schema = schema;
-        item->Modificado = modificado;
-        std::lock_guard trava(FTrava);
-        FItens[chave] = item;
-        return item;
-    }
-
-private:
-    std::mutex FTrava;
-    std::map<QString, std::shared_ptr<TItem>> FItens;
-};
-
-TCacheSchemas& CacheSchemas() {
-    static TCacheSchemas cache;
-    return cache;
+// The element a signed document type carries its signed element in; empty
+// for a type this table does not know.
+QByteArray PaiDoAssinado(const QByteArray& assinado) {
+    static const std::map<QByteArray, QByteArray> pais{
+        {"infNFe", "NFe"}, {"infEvento", "evento"}, {"infInut", "inutNFe"}, {"infCanc", "cancNFe"}};
+    const auto it = pais.find(assinado);
+    return it == pais.end() ? QByteArray() : it->second;
 }
 
-} // namespace
-
-TDFeSSLXmlSignLibXml2::TDFeSSLXmlSignLibXml2(TDFeSSL& dfeSSL) : TDFeSSLXmlSignClass(dfeSSL) { Inicializar(); }
-
-QByteArray TDFeSSLXmlSignLibXml2::Assinar(const QByteArray& conteudoXML, const QString& docElement,
-                                          const QString& infElement, const QString&, const QString&,
-                                          const QString& idSignature, const QString& idAttr,
-                                          const QString& idSignatureValue) {
-    // Whitespace is normalised before the digest, so the signed text is what is sent.
-    QByteArray texto = conteudoXML.trimmed().isEmpty() ? conteudoXML : SemQuebras(conteudoXML);
-    const bool utf8 = DeclaradoUtf8(texto);
-    if (!utf8) texto = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + SemDeclaracao(texto);
-
-    QString erro;
-    Documento doc = LerSeguro(texto, erro);
-    if (!doc) throw EKacDFeException(erro);
-    xmlNode* raiz = xmlDocGetRootElement(doc.get());
-    xmlNode* alvo = docElement.trimmed().isEmpty() ? raiz : Localizar(raiz, NomeLocal(docElement));
-    if (!alvo) throw EKacDFeException(QStringLiteral("Nenhum elemento encontrado"));
-    xmlNode* assinado = nullptr;
-    if (!NomeLocal(infElement).isEmpty()) {
-        assinado = Localizar(raiz, NomeLocal(infElement));
-        if (!assinado) throw EKacDFeException(QStringLiteral("Erro: Falha ao localizar o nó de Assinatura"));
-    }
-    const QByteArray atributoId = idAttr.trimmed().isEmpty() ? QByteArray("Id") : idAttr.trimmed().toUtf8();
-    const QByteArray id = assinado ? Atributo(assinado, atributoId) : QByteArray();
-
-    RemoverAssinaturas(alvo);
-    if (assinado && assinado->parent != alvo) RemoverAssinaturas(assinado->parent);
-
-    const bool exclusivo = FpDFeSSL.SSLC14NMode == TSSLC14NMode::cmC14N_EXCLUSIVE;
-    const QByteArray canonico = id.isEmpty() ? Canonizar(doc.get(), nullptr, false, false, nullptr)
-                                             : Canonizar(doc.get(), assinado, exclusivo, false, nullptr);
-    if (canonico.isEmpty()) throw EKacDFeException(QStringLiteral("Erro ao aplicar transformação C14N"));
-
-    QString erroModelo;
-    Documento modelo = LerSeguro(
-        "<a>" + Modelo(id, idSignature, FpDFeSSL.SSLC14NMode, idSignatureValue, FpDFeSSL.SSLDgst) + "</a>", erroModelo);
-    if (!modelo) throw EKacDFeException(erroModelo);
-    xmlNode* copia = xmlDocCopyNode(xmlDocGetRootElement(modelo.get())->children, doc.get(), 1);
-    xmlNode* assinatura = xmlAddChild(alvo, copia);
-    if (!assinatura) throw EKacDFeException(QStringLiteral("Nenhum elemento encontrado"));
-
-    Preencher(assinatura, "DigestValue", FpDFeSSL.CalcHash(canonico, FpDFeSSL.SSLDgst, TSSLHashOutput::outBase64, false));
-    xmlNode* signedInfo = Localizar(assinatura, "SignedInfo", kNsXmlDSig);
-    if (!signedInfo) throw EKacDFeException(QStringLiteral("Node SignedInfo não encontrado"));
-    const QByteArray si = Canonizar(doc.get(), signedInfo, exclusivo, false, nullptr);
-    if (si.isEmpty()) throw EKacDFeException(QStringLiteral("Erro ao aplicar transformação C14N"));
-    Preencher(assinatura, "SignatureValue", FpDFeSSL.CalcHash(si, FpDFeSSL.SSLDgst, TSSLHashOutput::outBase64, true));
-    Preencher(assinatura, "X509Certificate", FpDFeSSL.DadosCertificado().DERBase64.toLatin1());
-
-    QByteArray saida = Serializar(doc.get());
-    if (!utf8) saida = SemDeclaracao(saida);
-    return SemQuebras(saida);
+std::vector<xmlNode*> FilhosComNome(xmlNode* pai, const QByteArray& nomeLocal) {
+    std::vector<xmlNode*> r;
+    for (xmlNode* f = pai ? pai->children : nullptr; f; f = f->next)
+        if (Corresponde(f, nomeLocal, nullptr)) r.push_back(f);
+    return r;
 }
 
-bool TDFeSSLXmlSignLibXml2::Validar(const QByteArray& conteudoXML, const QString& arqSchema, QString& msgErro) {
-    msgErro.clear();
-    Documento doc = LerSeguro(conteudoXML, msgErro);
-    if (!doc) return false;
-    QString endereco = arqSchema;
-    endereco.replace(u'\\', u'/');
-    if (endereco.startsWith(QStringLiteral("//"))) endereco.prepend(QStringLiteral("file:///"));
-    auto schema = CacheSchemas().Obter(endereco, arqSchema, msgErro);
-    if (!schema) return false;
-    TColetorErros coletor;
-    xmlSchemaValidCtxtPtr vctxt = xmlSchemaNewValidCtxt(schema->Schema);
-    if (!vctxt) {
-        msgErro = coletor.Anexar(QStringLiteral("Erro: Não foi possivel criar um contexto para o Schema"));
-        return false;
+// Elements other than `exceto` holding an identifier attribute (name
+// compared without case) of that value.
+bool IdRepetido(xmlNode* inicio, xmlNode* exceto, const QByteArray& atributoId, const QByteArray& id) {
+    for (xmlNode* n = inicio; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE) continue;
+        if (n != exceto)
+            for (xmlAttr* a = n->properties; a; a = a->next)
+                if (qstricmp(reinterpret_cast<const char*>(a->name), atributoId.constData()) == 0 &&
+                    Atributo(n, reinterpret_cast<const char*>(a->name)) == id)
+                    return true;
+        if (IdRepetido(n->children, exceto, atributoId, id)) return true;
     }
-    xmlSchemaSetValidStructuredErrors(vctxt, reinterpret_cast<xmlStructuredErrorFunc>(&TColetorErros::Registrar), &coletor);
-    const int rc = xmlSchemaValidateDoc(vctxt, doc.get());
-    xmlSchemaFreeValidCtxt(vctxt);
-    if (rc == 0) return true;
-    msgErro = coletor.Vazio() ? QStringLiteral("Erro indefinido, ao validar o Documento com o Schema") : coletor.Anexar({});
     return false;
 }
 
-bool TDFeSSLXmlSignLibXml2::VerificarAssinatura(const QByteArray& conteudoXML, QString& msgErro,
-                                                const QString& infElement, const QString&, const QString&,
-                                                const QString&, const QString& idAttr) {
-    msgErro.clear();
-    struct TDescarregar {
-        TDFeSSL& Ssl;
-        ~TDescarregar() { Ssl.DescarregarCertificado(); }
-    } descarregar{FpDFeSSL};
-
-    Documento doc = LerSeguro(conteudoXML, msgErro);
-    if (!doc) return false;
-    xmlNode* raiz = xmlDocGetRootElement(doc.get());
-    std::vector<xmlNode*> assinaturas;
-    LocalizarTodos(raiz, "Signature", kNsXmlDSig, assinaturas);
-    if (assinaturas.empty()) {
+// Exactly one signature, of XMLDSig, among those found.
+bool UmaSoAssinatura(const std::vector<xmlNode*>& assinaturas, QString& msgErro) {
+    if (assinaturas.empty() || !Corresponde(assinaturas.front(), "Signature", kNsXmlDSig)) {
         msgErro = QStringLiteral("Erro: Falha ao localizar o nó de Assinatura");
         return false;
     }
@@ -261,7 +249,100 @@ bool TDFeSSLXmlSignLibXml2::VerificarAssinatura(const QByteArray& conteudoXML, Q
         msgErro = QStringLiteral("Erro: o documento contém %1 assinaturas; é esperada uma só").arg(assinaturas.size());
         return false;
     }
-    xmlNode* assinatura = assinaturas.front();
+    return true;
+}
+
+struct TElementoAssinado {
+    xmlNode* Assinado = nullptr;
+    xmlNode* Assinatura = nullptr;
+    QByteArray Id;
+};
+
+// The very element a reader of the document type reads, and its signature:
+// `pai` is the root or the root's only child of that name (an authorised
+// form such as nfeProc wraps it); it holds exactly one `assinado` (in any
+// namespace) and, after it, exactly one Signature, of XMLDSig; the
+// Reference points at that element's identifier and no other element of
+// the document carries the same. Without `pai` the signed element must be
+// the only one of its name in the document.
+bool LocalizarAssinado(xmlNode* raiz, const QByteArray& pai, const QByteArray& assinado, const QByteArray& atributoId,
+                       TElementoAssinado& r, QString& msgErro) {
+    const QString nomeAssinado = QString::fromUtf8(assinado);
+    xmlNode* noPai = nullptr;
+    if (pai.isEmpty()) {
+        std::vector<xmlNode*> todos;
+        LocalizarTodos(raiz, assinado, nullptr, todos);
+        if (todos.size() > 1) {
+            msgErro = QStringLiteral("Erro: o documento contém %1 elementos \"%2\"; é esperado um só")
+                          .arg(todos.size())
+                          .arg(nomeAssinado);
+            return false;
+        }
+        noPai = todos.empty() ? nullptr : todos.front()->parent;
+    } else if (Corresponde(raiz, pai, nullptr)) {
+        noPai = raiz;
+    } else {
+        const auto candidatos = FilhosComNome(raiz, pai);
+        if (candidatos.size() > 1) {
+            msgErro = QStringLiteral("Erro: o documento contém %1 elementos \"%2\"; é esperado um só")
+                          .arg(candidatos.size())
+                          .arg(QString::fromUtf8(pai));
+            return false;
+        }
+        noPai = candidatos.empty() ? nullptr : candidatos.front();
+    }
+    const auto assinados = FilhosComNome(noPai, assinado);
+    if (assinados.empty()) {
+        msgErro = QStringLiteral("Erro: Falha ao localizar o nó \"%1\"").arg(nomeAssinado);
+        return false;
+    }
+    if (assinados.size() > 1) {
+        msgErro = QStringLiteral("Erro: o elemento \"%1\" contém %2 elementos \"%3\"; é esperado um só")
+                      .arg(QString::fromUtf8(reinterpret_cast<const char*>(noPai->name)))
+                      .arg(assinados.size())
+                      .arg(nomeAssinado);
+        return false;
+    }
+    r.Assinado = assinados.front();
+
+    const auto assinaturas = FilhosComNome(noPai, "Signature");
+    if (!UmaSoAssinatura(assinaturas, msgErro)) return false;
+    r.Assinatura = assinaturas.front();
+    bool depois = false;
+    for (xmlNode* n = r.Assinado->next; n && !depois; n = n->next) depois = n == r.Assinatura;
+    if (!depois) {
+        msgErro = QStringLiteral("Erro: a assinatura deve vir depois do elemento \"%1\"").arg(nomeAssinado);
+        return false;
+    }
+    r.Id = Atributo(r.Assinado, atributoId);
+    if (!r.Id.isEmpty() && IdRepetido(raiz, r.Assinado, atributoId, r.Id)) {
+        msgErro = QStringLiteral("Erro: o identificador \"%1\" aparece em mais de um elemento")
+                      .arg(QString::fromUtf8(r.Id));
+        return false;
+    }
+    return true;
+}
+
+bool VerificarArvore(TDFeSSL& ssl, xmlDoc* doc, QString& msgErro, const QByteArray& pai, const QString& infElement,
+                     const QString& idAttr) {
+    xmlNode* raiz = xmlDocGetRootElement(doc);
+    if (!raiz) {
+        msgErro = QStringLiteral("Erro: Falha ao localizar o nó Raiz");
+        return false;
+    }
+    const QByteArray atributoId = idAttr.trimmed().isEmpty() ? QByteArray("Id") : idAttr.trimmed().toUtf8();
+    const QByteArray nomeAssinado = NomeLocal(infElement);
+    TElementoAssinado alvo;
+    if (nomeAssinado.isEmpty()) {
+        // The whole document signed: its one signature.
+        std::vector<xmlNode*> assinaturas;
+        LocalizarTodos(raiz, "Signature", kNsXmlDSig, assinaturas);
+        if (!UmaSoAssinatura(assinaturas, msgErro)) return false;
+        alvo.Assinatura = assinaturas.front();
+    } else if (!LocalizarAssinado(raiz, pai, nomeAssinado, atributoId, alvo, msgErro)) {
+        return false;
+    }
+    xmlNode* assinatura = alvo.Assinatura;
     xmlNode* signedInfo = Filho(assinatura, "SignedInfo");
     std::vector<xmlNode*> referencias;
     LocalizarTodos(signedInfo, "Reference", kNsXmlDSig, referencias);
@@ -271,18 +352,7 @@ bool TDFeSSLXmlSignLibXml2::VerificarAssinatura(const QByteArray& conteudoXML, Q
     }
     xmlNode* referencia = referencias.front();
     const QByteArray uri = Atributo(referencia, "URI");
-
-    xmlNode* assinado = nullptr;
-    if (!NomeLocal(infElement).isEmpty()) {
-        assinado = Localizar(raiz, NomeLocal(infElement));
-        if (!assinado) {
-            msgErro = QStringLiteral("Erro: Falha ao localizar o nó \"%1\"").arg(infElement);
-            return false;
-        }
-    }
-    const QByteArray atributoId = idAttr.trimmed().isEmpty() ? QByteArray("Id") : idAttr.trimmed().toUtf8();
-    const QByteArray id = assinado ? Atributo(assinado, atributoId) : QByteArray();
-    if (uri != (id.isEmpty() ? QByteArray() : "#" + id)) {
+    if (uri != (alvo.Id.isEmpty() ? QByteArray() : "#" + alvo.Id)) {
         msgErro = QStringLiteral("Erro: a referência da assinatura (\"%1\") não é o Id do elemento \"%2\"")
                       .arg(QString::fromUtf8(uri), infElement);
         return false;
@@ -298,16 +368,17 @@ bool TDFeSSLXmlSignLibXml2::VerificarAssinatura(const QByteArray& conteudoXML, Q
         }
     }
     const TSSLDgst digest = DigestDoAlgoritmo(Atributo(Filho(referencia, "DigestMethod"), "Algorithm"));
-    const QByteArray canonico = Canonizar(doc.get(), uri.isEmpty() ? nullptr : assinado, exclusivo, comentarios, assinatura);
+    const QByteArray canonico =
+        Canonizar(doc, uri.isEmpty() ? nullptr : alvo.Assinado, exclusivo, comentarios, assinatura);
     if (canonico.isEmpty()) throw EKacDFeException(QStringLiteral("Erro ao aplicar transformação C14N"));
     const QByteArray esperado = QByteArray::fromBase64(Conteudo(Filho(referencia, "DigestValue")).trimmed());
-    if (esperado.isEmpty() || !FpDFeSSL.ValidarHash(canonico, digest, esperado, false)) {
+    if (esperado.isEmpty() || !ssl.ValidarHash(canonico, digest, esperado, false)) {
         msgErro = QStringLiteral("DigestValue não confere. Conteúdo de \"%1\" foi alterado").arg(infElement);
         return false;
     }
 
     const QByteArray certificado = Conteudo(Localizar(assinatura, "X509Certificate", kNsXmlDSig));
-    if (!FpDFeSSL.CarregarCertificadoPublico(certificado)) {
+    if (!ssl.CarregarCertificadoPublico(certificado)) {
         msgErro = QStringLiteral("Erro: certificado da assinatura não pôde ser lido");
         return false;
     }
@@ -317,12 +388,186 @@ bool TDFeSSLXmlSignLibXml2::VerificarAssinatura(const QByteArray& conteudoXML, Q
         msgErro = QStringLiteral("Erro: canonicalização \"%1\" não suportada").arg(QString::fromUtf8(algSI));
         return false;
     }
-    const QByteArray metodo = "SignatureMethod Algorithm=\"" + Atributo(Filho(signedInfo, "SignatureMethod"), "Algorithm") + "\"";
-    const TSSLDgst digestAssinatura = ObterDigestAssinatura(metodo);
-    const QByteArray si = Canonizar(doc.get(), signedInfo, exclusivoSI, comentariosSI, nullptr);
+    const QByteArray metodo =
+        "SignatureMethod Algorithm=\"" + Atributo(Filho(signedInfo, "SignatureMethod"), "Algorithm") + "\"";
+    const TSSLDgst digestAssinatura = TDFeSSLXmlSignClass::ObterDigestAssinatura(metodo);
+    const QByteArray si = Canonizar(doc, signedInfo, exclusivoSI, comentariosSI, nullptr);
     const QByteArray valor = QByteArray::fromBase64(Conteudo(Filho(assinatura, "SignatureValue")).trimmed());
     if (si.isEmpty() || valor.isEmpty()) return false;
-    return FpDFeSSL.ValidarHash(si, digestAssinatura, valor, true);
+    return ssl.ValidarHash(si, digestAssinatura, valor, true);
+}
+
+struct TDescarregar {
+    TDFeSSL& Ssl;
+    ~TDescarregar() { Ssl.DescarregarCertificado(); }
+};
+
+// Parsed schemas, per file, reused while neither the file nor any file it
+// includes or imports has changed.
+class TCacheSchemas {
+public:
+    struct TArquivo {
+        QString Caminho;
+        std::filesystem::file_time_type Modificado;
+        std::uintmax_t Tamanho = 0;
+    };
+    struct TItem {
+        xmlSchemaPtr Schema = nullptr;
+        std::vector<TArquivo> Arquivos;
+        ~TItem() { xmlSchemaFree(Schema); }
+    };
+
+    std::shared_ptr<TItem> Obter(const QString& endereco, const QString& arquivo, QString& msgErro) {
+        const QString chave = QFileInfo(arquivo).absoluteFilePath();
+        {
+            std::lock_guard trava(FTrava);
+            auto it = FItens.find(chave);
+            if (it != FItens.end() && Inalterado(*it->second)) return it->second;
+        }
+        TColetorErros coletor;
+        TRegistroArquivos registro;
+        const QByteArray caminho = QFile::encodeName(endereco);
+        xmlSchemaParserCtxtPtr pctxt = xmlSchemaNewParserCtxt(caminho.constData());
+        if (!pctxt) {
+            msgErro = coletor.Anexar(QStringLiteral("Error: não foi possivel criar um contexto de validação para o Schema"));
+            return nullptr;
+        }
+        xmlSchemaSetParserStructuredErrors(pctxt, reinterpret_cast<xmlStructuredErrorFunc>(&TColetorErros::Registrar), &coletor);
+        xmlSchemaPtr schema = xmlSchemaParse(pctxt);
+        xmlSchemaFreeParserCtxt(pctxt);
+        if (!schema) {
+            msgErro = coletor.Anexar(QStringLiteral("Erro: Schema inválido"));
+            return nullptr;
+        }
+        auto item = std::make_shared<TItem>();
+        item->Schema = schema;
+        std::vector<QString> arquivos = registro.Arquivos();
+        arquivos.insert(arquivos.begin(), arquivo);
+        for (const QString& a : arquivos) item->Arquivos.push_back(Estado(a));
+        std::lock_guard trava(FTrava);
+        FItens[chave] = item;
+        return item;
+    }
+
+private:
+    static TArquivo Estado(const QString& caminho) {
+        TArquivo a{caminho, {}, 0};
+        std::error_code erro;
+        const std::filesystem::path p(QFile::encodeName(caminho).toStdString());
+        a.Modificado = std::filesystem::last_write_time(p, erro);
+        a.Tamanho = erro ? 0 : std::filesystem::file_size(p, erro);
+        return a;
+    }
+
+    static bool Inalterado(const TItem& item) {
+        for (const TArquivo& a : item.Arquivos) {
+            const TArquivo atual = Estado(a.Caminho);
+            if (atual.Modificado != a.Modificado || atual.Tamanho != a.Tamanho) return false;
+        }
+        return true;
+    }
+
+    std::mutex FTrava;
+    std::map<QString, std::shared_ptr<TItem>> FItens;
+};
+
+TCacheSchemas& CacheSchemas() {
+    static TCacheSchemas cache;
+    return cache;
+}
+
+bool ValidarArvore(xmlDoc* doc, const QString& arqSchema, QString& msgErro) {
+    QString endereco = arqSchema;
+    endereco.replace(u'\\', u'/');
+    if (endereco.startsWith(QStringLiteral("//"))) endereco.prepend(QStringLiteral("file:///"));
+    auto schema = CacheSchemas().Obter(endereco, arqSchema, msgErro);
+    if (!schema) return false;
+    TColetorErros coletor;
+    xmlSchemaValidCtxtPtr vctxt = xmlSchemaNewValidCtxt(schema->Schema);
+    if (!vctxt) {
+        msgErro = coletor.Anexar(QStringLiteral("Erro: Não foi possivel criar um contexto para o Schema"));
+        return false;
+    }
+    xmlSchemaSetValidStructuredErrors(vctxt, reinterpret_cast<xmlStructuredErrorFunc>(&TColetorErros::Registrar), &coletor);
+    const int rc = xmlSchemaValidateDoc(vctxt, doc);
+    xmlSchemaFreeValidCtxt(vctxt);
+    if (rc == 0) return true;
+    msgErro = coletor.Vazio() ? QStringLiteral("Erro indefinido, ao validar o Documento com o Schema") : coletor.Anexar({});
+    return false;
+}
+
+xmlDoc* Arvore(const Xml::TKacXmlDocument& documento) {
+    xmlDoc* doc = documento.NativeHandle();
+    if (!doc || !xmlDocGetRootElement(doc)) throw EKacDFeException(QStringLiteral("Erro: Falha ao localizar o nó Raiz"));
+    return doc;
+}
+
+} // namespace
+
+TDFeSSLXmlSignLibXml2::TDFeSSLXmlSignLibXml2(TDFeSSL& dfeSSL) : TDFeSSLXmlSignClass(dfeSSL) { Inicializar(); }
+
+QByteArray TDFeSSLXmlSignLibXml2::Assinar(const QByteArray& conteudoXML, const QString& docElement,
+                                          const QString& infElement, const QString&, const QString&,
+                                          const QString& idSignature, const QString& idAttr,
+                                          const QString& idSignatureValue) {
+    // Parsed as given: a line break may be the only separator inside a tag.
+    const bool utf8 = DeclaradoUtf8(conteudoXML);
+    const QByteArray texto =
+        utf8 ? conteudoXML : "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + SemDeclaracao(conteudoXML);
+    QString erro;
+    Documento doc = LerSeguro(texto, erro);
+    if (!doc) throw EKacDFeException(erro);
+    AssinarArvore(FpDFeSSL, doc.get(), docElement, infElement, idSignature, idAttr, idSignatureValue, &LiberarNo);
+
+    // The content holds no line break any more: those left are the
+    // serialiser's own, after the declaration and at the end.
+    QByteArray saida = Serializar(doc.get());
+    if (!utf8) saida = SemDeclaracao(saida);
+    saida.removeIf([](char c) { return c == '\n' || c == '\r'; });
+    return saida;
+}
+
+bool TDFeSSLXmlSignLibXml2::Validar(const QByteArray& conteudoXML, const QString& arqSchema, QString& msgErro) {
+    msgErro.clear();
+    Documento doc = LerSeguro(conteudoXML, msgErro);
+    if (!doc) return false;
+    return ValidarArvore(doc.get(), arqSchema, msgErro);
+}
+
+bool TDFeSSLXmlSignLibXml2::VerificarAssinatura(const QByteArray& conteudoXML, QString& msgErro,
+                                                const QString& infElement, const QString&, const QString&,
+                                                const QString&, const QString& idAttr) {
+    msgErro.clear();
+    TDescarregar descarregar{FpDFeSSL};
+    Documento doc = LerSeguro(conteudoXML, msgErro);
+    if (!doc) return false;
+    return VerificarArvore(FpDFeSSL, doc.get(), msgErro, PaiDoAssinado(NomeLocal(infElement)), infElement, idAttr);
+}
+
+void TDFeSSLXmlSignLibXml2::AssinarDocumento(Xml::TKacXmlDocument& documento, const QString& docElement,
+                                             const QString& infElement, const QString& idSignature,
+                                             const QString& idAttr, const QString& idSignatureValue) {
+    // Nodes the document made stay alive (its handles may point at them).
+    const auto guardar = [](xmlNode* no) {
+        Xml::TKacXmlNode(no->parent).RemoveChild(Xml::TKacXmlNode(no));
+    };
+    AssinarArvore(FpDFeSSL, Arvore(documento), docElement, infElement, idSignature, idAttr, idSignatureValue,
+                  guardar);
+}
+
+bool TDFeSSLXmlSignLibXml2::ValidarDocumento(const Xml::TKacXmlDocument& documento, const QString& arqSchema,
+                                             QString& msgErro) {
+    msgErro.clear();
+    return ValidarArvore(Arvore(documento), arqSchema, msgErro);
+}
+
+bool TDFeSSLXmlSignLibXml2::VerificarAssinaturaDocumento(const Xml::TKacXmlDocument& documento, QString& msgErro,
+                                                         const QString& docElement, const QString& infElement,
+                                                         const QString& idAttr) {
+    msgErro.clear();
+    TDescarregar descarregar{FpDFeSSL};
+    const QByteArray pai = NomeLocal(docElement).isEmpty() ? PaiDoAssinado(NomeLocal(infElement)) : NomeLocal(docElement);
+    return VerificarArvore(FpDFeSSL, Arvore(documento), msgErro, pai, infElement, idAttr);
 }
 
 } // namespace Kestro::PDV::Fiscal

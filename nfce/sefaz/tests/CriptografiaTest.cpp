@@ -157,6 +157,11 @@ TEST(Criptografia, ValidarCnpjCertificado) {
         {empresa.get(), "12345678909", "O CNPJ do Documento é diferente do CNPJ do Certificado Digital"},
         {pessoa.get(), "11222333000181", "O CNPJ do Documento é diferente do CNPJ do Certificado Digital"},
         {pessoa.get(), "123.456.789-09", ""},
+        // No CNPJ to compare: the check ends and passes.
+        {empresa.get(), "", ""},
+        {empresa.get(), "  ./- ", ""},
+        {empresa.get(), "1122233300018", ""},
+        {pessoa.get(), "1122233300018", ""},
     };
     for (const auto& c : casos) {
         QString mensagem;

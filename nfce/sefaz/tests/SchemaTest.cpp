@@ -5,6 +5,7 @@
 #include "testsupport/TesteUtil.h"
 
 #include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace Kestro::PDV::Fiscal;
@@ -59,6 +60,31 @@ TEST(Schema, FalhasDeArquivoDeSchema) {
     EXPECT_TRUE(msg.startsWith(QStringLiteral("Erro: Schema inválido"))) << msg.toStdString();
     EXPECT_FALSE(ssl->Validar("<consStatServ", Schema("consStatServ_v4.00.xsd"), msg));
     EXPECT_TRUE(msg.startsWith(QStringLiteral("Erro: Falha ao interpretar o XML \"xmlParseDoc\""))) << msg.toStdString();
+}
+
+TEST(Schema, CacheNotaArquivoIncluidoAlterado) {
+    auto ssl = NovoSSL();
+    const QDir pasta(Kestro::Teste::NovaPastaTemporaria());
+    const QString xsd = pasta.filePath(QStringLiteral("principal.xsd"));
+    const QString incluido = pasta.filePath(QStringLiteral("tipos.xsd"));
+    GravarArquivo(xsd, "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><xs:include schemaLocation=\"tipos.xsd\"/>"
+                       "<xs:element name=\"a\" type=\"TA\"/></xs:schema>");
+    const auto tipo = [&](const QByteArray& padrao) {
+        GravarArquivo(incluido, "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><xs:simpleType name=\"TA\">"
+                                "<xs:restriction base=\"xs:string\"><xs:pattern value=\"" + padrao + "\"/></xs:restriction>"
+                                "</xs:simpleType></xs:schema>");
+    };
+    tipo("[0-9]+");
+    QString msg;
+    EXPECT_TRUE(ssl->Validar("<a>123</a>", xsd, msg)) << msg.toStdString();
+    EXPECT_FALSE(ssl->Validar("<a>abc</a>", xsd, msg));
+    // Only the included file changes: the next validation reads it again.
+    tipo("[a-z]{1,9}");
+    EXPECT_TRUE(ssl->Validar("<a>abc</a>", xsd, msg)) << msg.toStdString();
+    EXPECT_FALSE(ssl->Validar("<a>123</a>", xsd, msg));
+    QFile::remove(incluido);
+    EXPECT_FALSE(ssl->Validar("<a>abc</a>", xsd, msg));
+    EXPECT_TRUE(msg.startsWith(QStringLiteral("Erro: Schema inválido"))) << msg.toStdString();
 }
 
 TEST(Schema, SchemaComImportRemotoNaoBuscaNaRede) {

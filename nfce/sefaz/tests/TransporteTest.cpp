@@ -80,6 +80,7 @@ TEST(Transporte, StatusIdaEVoltaComRequisicaoExata) {
     EXPECT_TRUE(cabecalho.startsWith("POST /ws/NFeStatusServico4.asmx HTTP/1.1\r\n"));
     EXPECT_TRUE(cabecalho.contains("\r\nContent-Type: application/soap+xml; charset=utf-8\r\n")) << cabecalho.constData();
     EXPECT_EQ(cabecalho.count("charset"), 1);
+    EXPECT_TRUE(cabecalho.contains("\r\nAccept-Charset: utf-8\r\n")) << cabecalho.constData();
     EXPECT_TRUE(cabecalho.contains("\r\nSOAPAction: \"" + kAcao.toUtf8() + "\"\r\n"));
     EXPECT_FALSE(cabecalho.contains("Expect:"));
 }

@@ -39,6 +39,41 @@ TEST(KacXmlDocument, GravaComoOEscritorPrecisa) {
     EXPECT_EQ(xmlDocGetRootElement(doc.NativeHandle()), raiz.NativeHandle());
 }
 
+TEST(KacXmlDocument, ArvoreMontadaTemOsNamespacesDoTexto) {
+    // What the tree says must be what its text reads back as: elements made
+    // without a namespace belong to the default one in scope once attached.
+    TKacXmlDocument doc;
+    auto raiz = doc.CreateElement(QStringLiteral("NFe"), NsNFe);
+    doc.SetRoot(raiz);
+    auto inf = doc.CreateElement(QStringLiteral("infNFe"));
+    auto ide = inf.AppendChild(doc.CreateElement(QStringLiteral("ide")));
+    auto proprio = inf.AppendChild(doc.CreateElement(QStringLiteral("Signature"), QStringLiteral("urn:sig")));
+    auto dentro = proprio.AppendChild(doc.CreateElement(QStringLiteral("SignedInfo")));
+    auto literal = inf.AppendChild(doc.CreateElement(QStringLiteral("p:x")));
+    EXPECT_TRUE(ide.NamespaceURI().isEmpty()) << "nothing in scope yet";
+    raiz.AppendChild(inf);
+    EXPECT_EQ(Std(inf.NamespaceURI()), Std(NsNFe));
+    EXPECT_EQ(Std(ide.NamespaceURI()), Std(NsNFe));
+    EXPECT_EQ(Std(proprio.NamespaceURI()), "urn:sig");
+    EXPECT_EQ(Std(dentro.NamespaceURI()), "urn:sig");
+    EXPECT_TRUE(literal.NamespaceURI().isEmpty());
+    auto tarde = ide.AppendChild(doc.CreateElement(QStringLiteral("cUF")));
+    EXPECT_EQ(Std(tarde.NamespaceURI()), Std(NsNFe));
+
+    TKacXmlDocument lido;
+    lido.LoadFromXml(doc.SaveToBytes());
+    EXPECT_EQ(Std(lido.Root().FindAnyNs(QStringLiteral("infNFe")).FindAnyNs(QStringLiteral("ide")).NamespaceURI()),
+              Std(NsNFe));
+    EXPECT_EQ(Std(doc.SaveToXml({.OmitirDeclaracao = true})),
+              "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe><ide><cUF></cUF></ide>"
+              "<Signature xmlns=\"urn:sig\"><SignedInfo></SignedInfo></Signature><p:x></p:x></infNFe></NFe>");
+
+    // A removed child stays usable and leaves the tree.
+    inf.RemoveChild(ide);
+    EXPECT_EQ(Std(tarde.Name()), "cUF");
+    EXPECT_TRUE(inf.FindAnyNs(QStringLiteral("ide")).IsNull());
+}
+
 TEST(KacXmlDocument, AtributoXmlnsViraNamespace) {
     TKacXmlDocument doc;
     auto raiz = doc.CreateElement(QStringLiteral("nfeProc"));
@@ -162,4 +197,37 @@ TEST(KacXmlDocument, NosSoltosETrocadosSobrevivemAteOFim) {
     EXPECT_THROW(b.AppendChild(nova), EKacXmlException); // a node cannot hold its ancestor
     TKacXmlDocument outro;
     EXPECT_THROW(nova.AppendChild(outro.CreateElement(QStringLiteral("x"))), EKacXmlException);
+}
+
+// libxml2 keeps one text to 10,000,000 bytes only where it joins pieces of
+// it; a text taken in one piece must be refused all the same.
+TEST(KacXmlDocument, TextoAcimaDoLimiteDoLeitorRecusado) {
+    const QByteArray grande(10000001, 'a');
+    const QByteArray casos[] = {
+        "<a><c>z</c><b>" + grande + "</b><c>z</c></a>",
+        "<a><b><![CDATA[" + grande + "]]></b></a>",
+        "<a><b x=\"" + grande + "\"/></a>",
+    };
+    for (const QByteArray& xml : casos) {
+        const bool atributo = &xml == &casos[2];
+        for (bool comoTexto : {false, true}) {
+            TKacXmlDocument doc;
+            try {
+                if (comoTexto)
+                    doc.LoadFromXml(QString::fromLatin1(xml));
+                else
+                    doc.LoadFromXml(xml);
+                ADD_FAILURE() << "aceito: " << xml.left(20).constData();
+            } catch (const EKacXmlException& e) {
+                // An attribute that long may fail the parse on its way (its tag never ends).
+                EXPECT_TRUE(atributo || e.Mensagem().startsWith(QStringLiteral("O XML excede um limite do leitor de XML")))
+                    << Std(e.Mensagem());
+            }
+            EXPECT_TRUE(doc.Root().IsNull());
+        }
+    }
+    // At the limit it reads.
+    TKacXmlDocument doc;
+    doc.LoadFromXml("<a><b>" + QByteArray(10000000, 'a') + "</b></a>");
+    EXPECT_EQ(doc.Root().Content().size(), 10000000);
 }

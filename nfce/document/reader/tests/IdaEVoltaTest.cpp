@@ -528,3 +528,49 @@ TEST(IdaEVolta, ADocumentWithEveryGroupAndItsAuthorisedForms) {
 
 } // namespace
 } // namespace Kestro::PDV::Fiscal::NFe
+
+namespace Kestro::PDV::Fiscal::NFe {
+namespace {
+
+using namespace Teste;
+
+// Rewriting an authorised document keeps the authority's receipt time and
+// the emission time as they were read, whatever zone the writer is set to:
+// a date-time read with an offset keeps its instant.
+TEST(IdaEVolta, DateTimesReadWithAnOffsetKeepTheirInstant) {
+    const QString infProt = QStringLiteral("<tpAmb>2</tpAmb><verAplic>SP_NFCE_1</verAplic><chNFe>%1</chNFe>"
+                                           "<dhRecbto>2019-11-20T18:21:24-03:00</dhRecbto><nProt>135190000000001</nProt>"
+                                           "<digVal>abc=</digVal><cStat>100</cStat><xMotivo>Autorizado</xMotivo>")
+                                .arg(kChave);
+    const struct {
+        const char *dhEmiLido, *dhEmiEscrito;
+    } emissoes[] = {
+        {"2019-11-20T18:20:00-02:00", "2019-11-20T18:20:00-02:00"},
+        {"2019-11-20T21:20:00Z", "2019-11-20T21:20:00+00:00"},
+    };
+    const TTimeZoneConf configuracoes[] = {
+        {tzManual, QStringLiteral("-03:00")}, {tzManual, QStringLiteral("+01:00")}, {tzPCN, QString()}};
+    for (const auto &e : emissoes) {
+        const QString nfe =
+            Trocar(NFCeLeitura(), QStringLiteral("2026-01-10T10:15:30-03:00"), QString::fromLatin1(e.dhEmiLido));
+        TNFe lido = Ler(Processado(QStringLiteral("nfeProc"), nfe, infProt));
+        for (const TTimeZoneConf &conf : configuracoes) {
+            SCOPED_TRACE(e.dhEmiLido + (" " + conf.TimeZoneStr.toStdString()));
+            const QString xml = Escrever(lido, [&](TNFeXmlWriter &w) { w.TimeZoneConf = conf; }).Xml;
+            EXPECT_EQ(Fragmento(xml, QStringLiteral("dhRecbto")),
+                      QStringLiteral("<dhRecbto>2019-11-20T18:21:24-03:00</dhRecbto>"));
+            EXPECT_EQ(Fragmento(xml, QStringLiteral("dhEmi")),
+                      QStringLiteral("<dhEmi>%1</dhEmi>").arg(QString::fromLatin1(e.dhEmiEscrito)));
+
+        }
+    }
+
+    // A wall clock without a zone (the model's own) takes the writer's offset.
+    TNFe nfe = Ler(NFCeLeitura());
+    nfe.Ide.dEmi = QDateTime(QDate(2026, 1, 10), QTime(10, 15, 30), Qt::UTC);
+    const QString xml = Escrever(nfe, [](TNFeXmlWriter &w) { w.TimeZoneConf = {tzManual, QStringLiteral("-05:00")}; }).Xml;
+    EXPECT_EQ(Fragmento(xml, QStringLiteral("dhEmi")), QStringLiteral("<dhEmi>2026-01-10T10:15:30-05:00</dhEmi>"));
+}
+
+} // namespace
+} // namespace Kestro::PDV::Fiscal::NFe

@@ -228,8 +228,12 @@ const std::vector<TLinha> kCasos = {
      {"897-Rejeição: Código numérico em formato inválido "}},
 
     // NFC-e rules.
-    {"789 contribuinte", NFCe, [](TCaso& c) { c.nfe.Dest.indIEDest = inContribuinte; },
+    {"789 comprador contribuinte", NFCe,
+     [](TCaso& c) { c.nfe.Dest.CNPJCPF = QStringLiteral("12345678909"); c.nfe.Dest.indIEDest = inContribuinte; },
      {"789-Rejeição: NFC-e para destinatário contribuinte de ICMS"}},
+    {"789 comprador nao contribuinte", NFCe, [](TCaso& c) { c.nfe.Dest.CNPJCPF = QStringLiteral("12345678909"); }, {}},
+    // No buyer: a new model's indicator (contributor) is about no one.
+    {"789 sem comprador", NFCe, [](TCaso& c) { c.nfe.Dest = TDest{}; }, {}},
     {"704 10 minutos", NFCe, [](TCaso& c) { c.agora = kEmissao.addSecs(10 * 60); }, {}},
     {"704 11 minutos", NFCe, [](TCaso& c) { c.agora = kEmissao.addSecs(11 * 60); },
      {"704-Rejeição: NFC-e com Data-Hora de emissão atrasada"}},

@@ -5,6 +5,10 @@
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 
+#include <QUrl>
+
+#include <algorithm>
+#include <cstring>
 #include <mutex>
 
 namespace Kestro::PDV::Fiscal::XmlLibXml2 {
@@ -12,13 +16,17 @@ namespace Kestro::PDV::Fiscal::XmlLibXml2 {
 namespace {
 
 xmlExternalEntityLoader gCarregadorPadrao = nullptr;
+thread_local TRegistroArquivos* tRegistro = nullptr;
 
 // Only local files: no http, ftp or other network resource is ever fetched.
 xmlParserInputPtr CarregadorLocal(const char* url, const char* id, xmlParserCtxtPtr ctxt) {
     if (url) {
         const QByteArray u = QByteArray(url).toLower();
         const bool remoto = u.contains("://") && !u.startsWith("file://");
-        if (!remoto && gCarregadorPadrao) return gCarregadorPadrao(url, id, ctxt);
+        if (!remoto && gCarregadorPadrao) {
+            if (tRegistro) tRegistro->Registrar(url);
+            return gCarregadorPadrao(url, id, ctxt);
+        }
     }
     return nullptr;
 }
@@ -156,12 +164,63 @@ QByteArray Conteudo(const xmlNode* no) {
     return r;
 }
 
+namespace {
+
+bool TemQuebra(const xmlChar* s) { return s && std::strpbrk(reinterpret_cast<const char*>(s), "\r\n"); }
+
+// True when the canonical form of the subtree depends on nothing outside it
+// but the namespaces in scope, so it can be canonicalised alone (a small
+// SignedInfo then costs nothing like the whole document): no xml:*
+// attribute on an ancestor (inclusive canonicalisation inherits those), no
+// excluded node or entity reference inside, no processing instruction and,
+// when comments are kept, no comment (their line feeds follow their place
+// in the document).
+bool Autonomo(xmlNode* no, bool exclusivo, bool comentarios, xmlNode* excluir) {
+    if (!exclusivo)
+        for (xmlNode* a = no->parent; a && a->type == XML_ELEMENT_NODE; a = a->parent)
+            for (xmlAttr* p = a->properties; p; p = p->next)
+                if (p->ns && xmlStrEqual(p->ns->href, XML_XML_NAMESPACE)) return false;
+    for (xmlNode* n = no->children; n;) {
+        if (n == excluir || n->type == XML_PI_NODE || n->type == XML_ENTITY_REF_NODE ||
+            (comentarios && n->type == XML_COMMENT_NODE))
+            return false;
+        if (n->type == XML_ELEMENT_NODE && n->children) {
+            n = n->children;
+            continue;
+        }
+        while (!n->next) {
+            n = n->parent;
+            if (n == no) return true;
+        }
+        n = n->next;
+    }
+    return true;
+}
+
+} // namespace
+
 QByteArray Canonizar(xmlDoc* doc, xmlNode* no, bool exclusivo, bool comentarios, xmlNode* excluir) {
-    TVisibilidade v{no, excluir};
     xmlOutputBufferPtr saida = xmlAllocOutputBuffer(nullptr);
     if (!saida) return {};
     const int modo = exclusivo ? XML_C14N_EXCLUSIVE_1_0 : XML_C14N_1_0;
-    const int rc = xmlC14NExecute(doc, &Visivel, &v, modo, nullptr, comentarios ? 1 : 0, saida);
+    int rc;
+    if (no && no->type == XML_ELEMENT_NODE && no->doc == doc && Autonomo(no, exclusivo, comentarios, excluir)) {
+        // The subtree alone, as the document's only top-level node: no
+        // visibility test per node of the whole document. Ancestors stay
+        // linked, so the namespaces in scope are rendered as they must be.
+        xmlNode* filhos = doc->children;
+        xmlNode* ultimo = doc->last;
+        xmlNode* proximo = no->next;
+        doc->children = doc->last = no;
+        no->next = nullptr;
+        rc = xmlC14NExecute(doc, nullptr, nullptr, modo, nullptr, comentarios ? 1 : 0, saida);
+        no->next = proximo;
+        doc->children = filhos;
+        doc->last = ultimo;
+    } else {
+        TVisibilidade v{no, excluir};
+        rc = xmlC14NExecute(doc, &Visivel, &v, modo, nullptr, comentarios ? 1 : 0, saida);
+    }
     QByteArray r;
     if (rc >= 0) {
         const xmlChar* conteudo = xmlOutputBufferGetContent(saida);
@@ -169,6 +228,43 @@ QByteArray Canonizar(xmlDoc* doc, xmlNode* no, bool exclusivo, bool comentarios,
     }
     xmlOutputBufferClose(saida);
     return r;
+}
+
+void RemoverQuebrasLinha(xmlNode* no) {
+    if (!no) return;
+    auto limpar = [](xmlNode* n) {
+        if ((n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE || n->type == XML_COMMENT_NODE ||
+             n->type == XML_PI_NODE) &&
+            TemQuebra(n->content)) {
+            QByteArray t(reinterpret_cast<const char*>(n->content));
+            t.removeIf([](char c) { return c == '\r' || c == '\n'; });
+            xmlNodeSetContentLen(n, reinterpret_cast<const xmlChar*>(t.constData()), int(t.size()));
+        }
+    };
+    limpar(no);
+    for (xmlNode* n = no->children; n;) {
+        limpar(n);
+        if ((n->type == XML_ELEMENT_NODE || n->type == XML_DOCUMENT_NODE) && n->children) {
+            n = n->children;
+            continue;
+        }
+        while (!n->next) {
+            n = n->parent;
+            if (!n || n == no) return;
+        }
+        n = n->next;
+    }
+}
+
+TRegistroArquivos::TRegistroArquivos() : FAnterior(tRegistro) { tRegistro = this; }
+
+TRegistroArquivos::~TRegistroArquivos() { tRegistro = FAnterior; }
+
+void TRegistroArquivos::Registrar(const char* url) {
+    const QString u = QString::fromUtf8(url);
+    const QString caminho = u.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive) ? QUrl(u).toLocalFile() : u;
+    if (!caminho.isEmpty() && std::find(FArquivos.begin(), FArquivos.end(), caminho) == FArquivos.end())
+        FArquivos.push_back(caminho);
 }
 
 } // namespace Kestro::PDV::Fiscal::XmlLibXml2

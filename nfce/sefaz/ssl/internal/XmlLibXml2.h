@@ -54,4 +54,27 @@ QByteArray Conteudo(const xmlNode* no);
 // null), leaving out the subtree of excluir (the enveloped signature).
 QByteArray Canonizar(xmlDoc* doc, xmlNode* no, bool exclusivo, bool comentarios, xmlNode* excluir);
 
+// Takes every CR and LF out of the text, CDATA, comment and processing
+// instruction content under no (the node included; a document node covers
+// its top-level nodes too). Attribute values keep theirs: they are written
+// as character references, never as line breaks.
+void RemoverQuebrasLinha(xmlNode* no);
+
+// While alive, records the local files the entity loader opens on this
+// thread (a schema and everything it includes or imports).
+class TRegistroArquivos {
+public:
+    TRegistroArquivos();
+    ~TRegistroArquivos();
+    TRegistroArquivos(const TRegistroArquivos&) = delete;
+    TRegistroArquivos& operator=(const TRegistroArquivos&) = delete;
+    // Local paths, in the order opened, without repetitions.
+    const std::vector<QString>& Arquivos() const { return FArquivos; }
+    void Registrar(const char* url);
+
+private:
+    TRegistroArquivos* FAnterior = nullptr;
+    std::vector<QString> FArquivos;
+};
+
 } // namespace Kestro::PDV::Fiscal::XmlLibXml2

@@ -1,0 +1,158 @@
+// Signing of an NFC-e with its QR code, schema validation, and loading
+// documents from text and files.
+#include "Ferramentas.h"
+#include "NFeComponenteTeste.h"
+
+#include "nfce/document/model/NFe.h"
+#include "nfce/xml/KacXmlDocument.h"
+#include "nfce/sefaz/ssl/DFeException.h"
+
+#include <QDirIterator>
+#include <gtest/gtest.h>
+
+using namespace Kestro::PDV::Fiscal;
+using namespace Kestro::PDV::Fiscal::NFe;
+using namespace Kestro::Teste;
+
+namespace {
+
+struct Colecao : ::testing::Test {
+    QString Docs = NovaPastaTemporaria();
+    TKacNFe Comp;
+    void SetUp() override { ConfigurarComponente(Comp, Docs); }
+    int ArquivosGravados() {
+        int n = 0;
+        for (QDirIterator it(Docs, QDir::Files, QDirIterator::Subdirectories); it.hasNext(); it.next()) ++n;
+        return n;
+    }
+};
+
+TEST_F(Colecao, AssinarNFCeComQRCodeNaOrdemVerificadaEValida) {
+    Comp.Configuracoes().Arquivos().Salvar = true;
+    NotaFiscal& n = AdicionarNFCe(Comp);
+    n.Assinar();
+    const QByteArray xml = n.XMLAssinado().toUtf8();
+    EXPECT_EQ(n.XMLOriginal(), n.XMLAssinado());
+
+    // NFe's children: infNFe, infNFeSupl (qrCode, urlChave), Signature.
+    Kestro::PDV::Fiscal::Xml::TKacXmlDocument doc;
+    doc.LoadFromXml(xml);
+    QStringList filhos;
+    for (const auto& f : doc.Root().Childrens()) filhos << f.LocalName();
+    EXPECT_EQ(filhos, (QStringList{"infNFe", "infNFeSupl", "Signature"}));
+    QStringList supl;
+    for (const auto& f : doc.Root().FindAnyNs(QStringLiteral("infNFeSupl")).Childrens()) supl << f.LocalName();
+    EXPECT_EQ(supl, (QStringList{"qrCode", "urlChave"}));
+    EXPECT_TRUE(n.NFe().infNFeSupl.qrCode.startsWith(
+        QStringLiteral("https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode?p=") + n.NumID() + QStringLiteral("|2|2|1|")));
+    EXPECT_EQ(n.NFe().infNFeSupl.urlChave, QStringLiteral("https://www.homologacao.nfce.fazenda.sp.gov.br/NFCeConsultaPublica"));
+
+    const TSaida sec = Xmlsec1(xml);
+    EXPECT_EQ(sec.Codigo, 0) << sec.Texto.toStdString();
+    const TSaida lint = Xmllint(xml, QStringLiteral("nfe_v4.00.xsd"));
+    EXPECT_EQ(lint.Codigo, 0) << lint.Texto.toStdString();
+    EXPECT_NO_THROW(n.Validar());
+    EXPECT_TRUE(n.VerificarAssinatura()) << n.ErroValidacao().toStdString();
+    // The rule check speaks the authority's codes: a production document under homologation settings.
+    n.NFe().Ide.tpAmb = taProducao;
+    EXPECT_FALSE(n.ValidarRegrasdeNegocios());
+    EXPECT_TRUE(n.ErroRegrasdeNegocios().contains(QStringLiteral("252-Rejeição"))) << n.ErroRegrasdeNegocios().toStdString();
+    // The signed file in the document folder.
+    EXPECT_EQ(ArquivosGravados(), 1);
+}
+
+TEST_F(Colecao, AssinarRecusaOutroEmitenteESemCSC) {
+    NotaFiscal& n = AdicionarNFCe(Comp);
+    n.NFe().Emit.CNPJCPF = QStringLiteral("99888777000166");
+    EXPECT_THROW(n.Assinar(), EKacDFeException);
+
+    NotaFiscal& m = AdicionarNFCe(Comp);
+    Comp.Configuracoes().Geral().SetCSC(QString());
+    try {
+        m.Assinar();
+        ADD_FAILURE() << "assinou sem CSC";
+    } catch (const EKacNFeException& e) {
+        EXPECT_EQ(e.Mensagem(), QStringLiteral("CSC nao configurado para o QR Code da NFC-e"));
+    }
+}
+
+TEST_F(Colecao, ValidarMostraOsErrosDoSchema) {
+    NotaFiscal& n = AdicionarNFCe(Comp);
+    n.Assinar();
+    n.SetXMLOriginal(QString(n.XMLOriginal()).replace(QStringLiteral("<natOp>"), QStringLiteral("<natOpX>"))
+                         .replace(QStringLiteral("</natOp>"), QStringLiteral("</natOpX>")));
+    for (bool completo : {false, true}) {
+        Comp.Configuracoes().Geral().ExibirErroSchema = completo;
+        try {
+            n.Validar();
+            ADD_FAILURE();
+        } catch (const EKacNFeException& e) {
+            EXPECT_TRUE(e.Mensagem().startsWith(QStringLiteral("Falha na validação dos dados da nota: 1\r\n")));
+            EXPECT_EQ(e.Mensagem().contains(QStringLiteral("natOpX")), completo) << e.Mensagem().toStdString();
+        }
+    }
+}
+
+TEST_F(Colecao, LoadFromStringSeparaDocumentosERecusaSobras) {
+    TKacNFe outro;
+    ConfigurarComponente(outro, Docs);
+    NotaFiscal& base = AdicionarNFCe(outro);
+    base.Assinar();
+    const QString nfe = base.XMLAssinado().mid(base.XMLAssinado().indexOf(QStringLiteral("<NFe")));
+    const QString proc = QStringLiteral("<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">") + nfe +
+                         QStringLiteral("<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>SP</verAplic><chNFe>") +
+                         base.NumID() +
+                         QStringLiteral("</chNFe><dhRecbto>2026-03-07T10:15:31-03:00</dhRecbto><nProt>135260000000001</nProt>"
+                                        "<digVal>") +
+                         base.NFe().signature.DigestValue +
+                         QStringLiteral("</digVal><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo></infProt>"
+                                        "</protNFe></nfeProc>");
+    const QString decl = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    struct TCaso {
+        const char* nome;
+        QString texto;
+        int documentos; // -1: refused
+        int cStat;
+    } casos[] = {
+        {"duas NFe", decl + nfe + QStringLiteral("\n") + nfe, 2, 0},
+        {"nfeProc", decl + proc, 1, 100},
+        {"NFe e nfeProc", nfe + proc, 2, 100},
+        {"BOM", QString(QChar(0xFEFF)) + decl + nfe, 1, 0},
+        {"sem </NFe>", decl + nfe.left(nfe.size() - 6), -1, 0},
+        {"texto depois", decl + nfe + QStringLiteral("<lixo/>"), -1, 0},
+        {"texto antes", QStringLiteral("<x/>") + nfe, -1, 0},
+    };
+    for (const TCaso& c : casos) {
+        Comp.NotasFiscais().Clear();
+        if (c.documentos < 0) {
+            EXPECT_THROW(Comp.NotasFiscais().LoadFromString(c.texto), EKacNFeException) << c.nome;
+            EXPECT_EQ(Comp.NotasFiscais().Count(), 0) << c.nome;
+            continue;
+        }
+        EXPECT_TRUE(Comp.NotasFiscais().LoadFromString(c.texto)) << c.nome;
+        ASSERT_EQ(Comp.NotasFiscais().Count(), c.documentos) << c.nome;
+        NotaFiscal& n = Comp.NotasFiscais()[c.documentos - 1];
+        EXPECT_EQ(n.NumID(), base.NumID()) << c.nome;
+        EXPECT_EQ(n.cStat(), c.cStat) << c.nome;
+        EXPECT_EQ(n.XMLAssinado(), n.XMLOriginal()) << c.nome;
+        EXPECT_TRUE(n.VerificarAssinatura()) << c.nome << n.ErroValidacao().toStdString();
+    }
+    EXPECT_FALSE(Comp.NotasFiscais().LoadFromString(QString())); // nothing at all: false, no error
+
+    // A file: never signed or written again, NomeArq = the path.
+    const QString arq = GravarTemp((decl + nfe).toUtf8(), QStringLiteral("nota.xml"));
+    Comp.Configuracoes().Arquivos().Salvar = true;
+    Comp.NotasFiscais().Clear();
+    const int gravados = ArquivosGravados();
+    EXPECT_TRUE(Comp.NotasFiscais().LoadFromFile(arq));
+    EXPECT_EQ(Comp.NotasFiscais()[0].NomeArq(), arq);
+    EXPECT_EQ(ArquivosGravados(), gravados);
+    try {
+        Comp.NotasFiscais().LoadFromFile(arq + QStringLiteral("x"));
+        ADD_FAILURE();
+    } catch (const EKacNFeException& e) {
+        EXPECT_EQ(e.Mensagem(), QStringLiteral("Arquivo: %1x não encontrado.").arg(arq));
+    }
+}
+
+} // namespace
