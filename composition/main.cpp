@@ -3,12 +3,12 @@
 #include <QApplication>
 #include <QTextStream>
 
+#include "composition/BancoLocalPDVTelas.h"
 #include "foundation/config/ConfigFile.h"
 #include "foundation/log/DiretoriosAplicativo.h"
 #include "foundation/log/RegistroLog.h"
 #include "foundation/messages/Control.h"
 #include "foundation/messages/MensagensPDV.h"
-#include "foundation/startup/BancoLocalPDVTelas.h"
 
 namespace {
 

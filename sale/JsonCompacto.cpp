@@ -1,34 +1,48 @@
 #include "sale/JsonCompacto.h"
 
+#include <charconv>
 #include <limits>
 
 namespace Kestro::PDV::Vendas {
 
-QString TextoJson(QStringView texto) {
+namespace {
+
+// Appends the quoted, escaped form of a text; runs of characters that need
+// no escape go in one piece (the stored snapshot is written on every command).
+void AcrescentarTextoJson(QString& saida, QStringView texto) {
     static const char Hex[] = "0123456789ABCDEF";
-    QString saida;
-    saida.reserve(texto.size() + 2);
     saida += u'"';
-    for (QChar c : texto) {
-        const char16_t u = c.unicode();
+    const QChar* p = texto.data();
+    const qsizetype n = texto.size();
+    qsizetype inicio = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = p[i].unicode();
+        if (u >= 32 && u < 128 && u != u'"' && u != u'\\') continue;
+        if (i > inicio) saida.append(p + inicio, i - inicio);
+        inicio = i + 1;
         switch (u) {
-        case u'"': saida += QStringLiteral("\\\""); continue;
-        case u'\\': saida += QStringLiteral("\\\\"); continue;
-        case 8: saida += QStringLiteral("\\b"); continue;
-        case 9: saida += QStringLiteral("\\t"); continue;
-        case 10: saida += QStringLiteral("\\n"); continue;
-        case 12: saida += QStringLiteral("\\f"); continue;
-        case 13: saida += QStringLiteral("\\r"); continue;
+        case u'"': saida += QLatin1StringView("\\\""); continue;
+        case u'\\': saida += QLatin1StringView("\\\\"); continue;
+        case 8: saida += QLatin1StringView("\\b"); continue;
+        case 9: saida += QLatin1StringView("\\t"); continue;
+        case 10: saida += QLatin1StringView("\\n"); continue;
+        case 12: saida += QLatin1StringView("\\f"); continue;
+        case 13: saida += QLatin1StringView("\\r"); continue;
         default: break;
         }
-        if (u < 32 || u >= 128) {
-            saida += QStringLiteral("\\u");
-            for (int shift = 12; shift >= 0; shift -= 4) saida += QLatin1Char(Hex[(u >> shift) & 0xF]);
-        } else {
-            saida += c;
-        }
+        const char escape[] = {'\\', 'u', Hex[(u >> 12) & 0xF], Hex[(u >> 8) & 0xF], Hex[(u >> 4) & 0xF], Hex[u & 0xF]};
+        saida += QLatin1StringView(escape, sizeof escape);
     }
+    if (n > inicio) saida.append(p + inicio, n - inicio);
     saida += u'"';
+}
+
+} // namespace
+
+QString TextoJson(QStringView texto) {
+    QString saida;
+    saida.reserve(texto.size() + 2);
+    AcrescentarTextoJson(saida, texto);
     return saida;
 }
 
@@ -67,19 +81,21 @@ void TEscritorJson::FimLista() {
 
 void TEscritorJson::Chave(QStringView nome) {
     AntesDoValor();
-    FTexto += TextoJson(nome);
+    AcrescentarTextoJson(FTexto, nome);
     FTexto += u':';
     FAposChave = true;
 }
 
 void TEscritorJson::Texto(QStringView valor) {
     AntesDoValor();
-    FTexto += TextoJson(valor);
+    AcrescentarTextoJson(FTexto, valor);
 }
 
 void TEscritorJson::Numero(int64_t valor) {
     AntesDoValor();
-    FTexto += QString::number(valor);
+    char digitos[24];
+    const auto fim = std::to_chars(digitos, digitos + sizeof digitos, valor).ptr;
+    FTexto += QLatin1StringView(digitos, fim - digitos);
 }
 
 void TEscritorJson::Logico(bool valor) {
@@ -251,7 +267,19 @@ private:
 
     QString Cadeia() {
         ++FPos;  // opening quote
-        QString saida;
+        // A text without escapes (nearly all of them) is taken in one piece.
+        const qsizetype inicio = FPos;
+        while (FPos < FTexto.size()) {
+            const char16_t u = FTexto[FPos].unicode();
+            if (u == u'"') {
+                QString texto = FTexto.mid(inicio, FPos - inicio);
+                ++FPos;
+                return texto;
+            }
+            if (u == u'\\' || u < 32) break;
+            ++FPos;
+        }
+        QString saida = FTexto.mid(inicio, FPos - inicio);
         while (FPos < FTexto.size()) {
             const QChar c = FTexto[FPos++];
             if (c == u'"') return saida;

@@ -5,4 +5,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "${CI:-}" = "true" ]; then preset=ci; else preset=dev; fi
 scripts/setup.sh "$preset"
+# Includes against the declared dependencies and the layer order, before the tests.
+python3 scripts/check_layering.py "build/$preset"
 ctest --preset "$preset" -j "$(nproc)" "$@"

@@ -3,6 +3,12 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <gtest/gtest.h>
+#include <ostream>
+#include <string>
+
+// Readable QString values in test failures.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace Kestro::Teste {
 
@@ -21,3 +27,14 @@ QString NovaPastaTemporaria(const QString& prefixo = QStringLiteral("kestro"));
 QByteArray MatarAposMarco(const QString& programa, const QStringList& argumentos, const QByteArray& marco);
 
 } // namespace Kestro::Teste
+
+// Expects `expr` to raise exactly `Tipo` (or a subclass) with message `msg` (UTF-8).
+#define EXPECT_RECUSA(expr, Tipo, msg)                                                                                 \
+    do {                                                                                                               \
+        try {                                                                                                          \
+            expr;                                                                                                      \
+            ADD_FAILURE() << "nenhuma excecao: " #expr;                                                                \
+        } catch (const Tipo& e_) {                                                                                     \
+            EXPECT_EQ(e_.Mensagem().toUtf8().toStdString(), std::string(msg)) << #expr;                                \
+        }                                                                                                              \
+    } while (0)

@@ -1,5 +1,7 @@
 #include "foundation/core/Currency.h"
 
+#include <charconv>
+#include <cstring>
 #include <limits>
 
 namespace Kestro {
@@ -14,6 +16,31 @@ int64_t Potencia10(int casas) {
 
 [[noreturn]] void Estouro() {
     throw EEstouroMonetario(QStringLiteral("Valor monetario fora do limite"));
+}
+
+// "-123.4500", or without the fraction's trailing zeros (and its point) when
+// `curto`. Built in one buffer: money is written for every item of every
+// stored sale.
+QString Formatar(int64_t bruto, bool curto) {
+    // Work on the magnitude as unsigned so the minimum value prints correctly.
+    const bool negativo = bruto < 0;
+    const uint64_t m = negativo ? uint64_t(0) - uint64_t(bruto) : uint64_t(bruto);
+    char texto[32];
+    char* p = texto;
+    if (negativo) *p++ = '-';
+    p = std::to_chars(p, texto + sizeof texto, m / Currency::Escala).ptr;
+    const auto fracao = unsigned(m % Currency::Escala);
+    const char digitos[4] = {char('0' + fracao / 1000), char('0' + fracao / 100 % 10), char('0' + fracao / 10 % 10),
+                             char('0' + fracao % 10)};
+    int casas = 4;
+    if (curto)
+        while (casas > 0 && digitos[casas - 1] == '0') --casas;
+    if (casas > 0) {
+        *p++ = '.';
+        std::memcpy(p, digitos, size_t(casas));
+        p += casas;
+    }
+    return QString::fromLatin1(texto, p - texto);
 }
 
 } // namespace
@@ -91,20 +118,9 @@ Currency Currency::Parse(QStringView texto) {
     return *v;
 }
 
-QString Currency::TextoCompleto() const {
-    // Work on the magnitude as unsigned so the minimum value prints correctly.
-    const bool negativo = FBruto < 0;
-    const uint64_t m = negativo ? uint64_t(0) - uint64_t(FBruto) : uint64_t(FBruto);
-    QString frac = QString::number(m % Escala).rightJustified(4, u'0');
-    return (negativo ? QStringLiteral("-") : QString()) + QString::number(m / Escala) + u'.' + frac;
-}
+QString Currency::TextoCompleto() const { return Formatar(FBruto, false); }
 
-QString Currency::TextoInvariante() const {
-    QString t = TextoCompleto();
-    while (t.endsWith(u'0')) t.chop(1);
-    if (t.endsWith(u'.')) t.chop(1);
-    return t;
-}
+QString Currency::TextoInvariante() const { return Formatar(FBruto, true); }
 
 Currency Currency::operator+(Currency o) const {
     int64_t r;

@@ -32,6 +32,13 @@ void PreencherDpb(TXpb& dpb, const TParametrosConexao& p) {
     if (!p.Papel.isEmpty()) dpb.Texto(isc_dpb_sql_role_name, p.Papel.toUtf8());
     dpb.Texto(isc_dpb_lc_ctype, NomeConjunto(p.ConjuntoCaracteres).toUtf8());
     if (p.TempoLimiteConexao > 0) dpb.Inteiro(isc_dpb_connect_timeout, p.TempoLimiteConexao);
+    // An embedded database collects the old versions a write leaves when the
+    // next transaction meets them, inside that transaction's own writes,
+    // instead of in a background thread that writes the same pages again:
+    // with forced writes each of those writes waits for the disk. (A server
+    // keeps its own setting.)
+    if (!TEnderecoBanco::Decompor(p.Banco).Remoto)
+        dpb.Texto(isc_dpb_config, QByteArrayLiteral("GCPolicy = cooperative"));
 }
 
 QByteArray CaminhoBanco(const TParametrosConexao& p) {

@@ -25,6 +25,11 @@
 // through the FIREBIRD variable) would let processes share the file embedded,
 // but only if every one of them uses the same lock folder; mixing lock folders
 // corrupts the database, so it is not used.
+// An embedded database is opened with cooperative garbage collection: the old
+// record versions a commit leaves are removed by the next transaction that
+// meets them, within its own page writes, rather than by a background thread
+// writing those pages once more (each write waits for the disk when forced
+// writes are on).
 // When the process may not write the engine's lock folder (/tmp/firebird on
 // Debian, for users outside the firebird group) and FIREBIRD_LOCK is not set,
 // the first connection points FIREBIRD_LOCK to a private folder of the user;

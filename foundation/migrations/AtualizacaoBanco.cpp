@@ -15,6 +15,7 @@
 #include "foundation/log/ArquivoLog.h"
 #include "foundation/log/DiretoriosAplicativo.h"
 #include "foundation/log/RegistroLog.h"
+#include "foundation/migrations/CompletarEsquema.h"
 #include "foundation/migrations/ExecutorMigracoes.h"
 #include "foundation/startup/ConexaoLocal.h"
 
@@ -157,6 +158,11 @@ void TDtmBancoDadosAtualizacao::AplicarScript(const QString& arquivo, int versao
         (void)TExecutorScript(opcoes).Executar(*FConexao, LerArquivoScript(arquivo), QFileInfo(arquivo).fileName());
         return;
     }
+    AguardandoOutraAtualizacao(
+        [&] { Infraestrutura::ExecutarScriptVersao(FConexao.get(), arquivo, versao - 1, versao, console); });
+}
+
+void TDtmBancoDadosAtualizacao::AguardandoOutraAtualizacao(const std::function<void()>& passo) {
     // Another terminal running the same step holds the version row: wait for
     // it to finish instead of failing this start-up, then find the step done.
     QElapsedTimer espera;
@@ -164,7 +170,7 @@ void TDtmBancoDadosAtualizacao::AplicarScript(const QString& arquivo, int versao
     bool avisado = false;
     for (;;) {
         try {
-            Infraestrutura::ExecutarScriptVersao(FConexao.get(), arquivo, versao - 1, versao, console);
+            passo();
             return;
         } catch (const EBancoDados& e) {
             if (!e.ConflitoBloqueio() || espera.elapsed() >= FPortas.EsperaOutraAtualizacaoMs) throw;
@@ -173,6 +179,22 @@ void TDtmBancoDadosAtualizacao::AplicarScript(const QString& arquivo, int versao
             QThread::msleep(200);
         }
     }
+}
+
+void TDtmBancoDadosAtualizacao::CompletarEsquemaExigido(const QFileInfoList& arquivos) {
+    std::vector<TScriptSql> legados;
+    TScriptSql passo;
+    for (const QFileInfo& info : arquivos) {
+        const int versao = VersaoDoArquivo(info.fileName());
+        if (versao < PrimeiraVersaoProtegida)
+            legados.push_back({info.fileName(), LerArquivoScript(info.absoluteFilePath())});
+        else if (versao == VersaoBancoExigida)
+            passo = {info.fileName(), LerArquivoScript(info.absoluteFilePath())};
+    }
+    AguardandoOutraAtualizacao([&] {
+        Infraestrutura::CompletarEsquema(*FConexao, legados, passo,
+                                         [this](const QString& t) { RegistrarAtualizacao(t); });
+    });
 }
 
 void TDtmBancoDadosAtualizacao::VerificarVersaoEAtualizar() {
@@ -228,6 +250,10 @@ void TDtmBancoDadosAtualizacao::AplicarScriptsPendentes() {
                 status(QStringLiteral("Atualizando o banco de %1 para %2 (%3)...").arg(atual).arg(versao).arg(info.fileName()));
                 AplicarScript(info.absoluteFilePath(), versao);
             }
+        }
+        if (GetVersaoAtualBD() == VersaoBancoExigida) {
+            status(QStringLiteral("Conferindo o esquema do banco..."));
+            CompletarEsquemaExigido(arquivos);
         }
     } catch (const std::exception& e) {
         falha = std::current_exception();

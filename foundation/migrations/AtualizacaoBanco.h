@@ -8,14 +8,18 @@
 // Scripts: the four characters after "UP" in a file name are the version the
 // file brings the database to. Versions below 2093 are legacy scripts run as
 // they are (a failing statement is logged and the run goes on); from 2093 on
-// each file is one guarded step (ExecutarScriptVersao). Everything that
-// happens goes to the dated update log "ATUBD_yyyymmdd.LOG" of the LOG folder.
+// each file is one guarded step (ExecutarScriptVersao). On a database at
+// 2210, every start then creates what the legacy scripts create and the
+// database lacks, and runs the object check of UP2210.SQL, in one
+// transaction (CompletarEsquema). Everything that happens goes to the dated
+// update log "ATUBD_yyyymmdd.LOG" of the LOG folder.
 //
 // Threads: migrations and imports on the calling thread (the main thread
 // during start-up); the backup runs in a thread of its own with its own
 // service connection. Nothing here logs the password.
 #include <QDate>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -74,9 +78,11 @@ public:
     // Keeps the local-connection and backup sections (not owned; they must outlive the module).
     void Configurar(Configuracao::TConfigFile_Conexao& conexao, Configuracao::TConfigFile_Backup& backup);
 
-    // Applies every pending script, then requires version 2210 (fatal exit
-    // otherwise). Raises the first failure after closing the connection and
-    // writing the update log: the steps committed before it stay.
+    // Applies every pending script, completes the schema of a database at
+    // 2210 (EEsquemaIncompleto when that fails: nothing of it is kept), then
+    // requires version 2210 (fatal exit otherwise). Raises the first failure
+    // after closing the connection and writing the update log: the steps
+    // committed before it stay.
     void VerificarVersaoEAtualizar();
     // Ends the process (fatal-exit port) unless the database is at 2210.
     void VerificarVersaoSuportadaBancoDados();
@@ -121,6 +127,9 @@ private:
     // Every pending script; closes the connection and writes the update log,
     // then raises the first failure.
     void AplicarScriptsPendentes();
+    void CompletarEsquemaExigido(const QFileInfoList& arquivos);
+    // Runs `passo`, waiting while another terminal holds the version row.
+    void AguardandoOutraAtualizacao(const std::function<void()>& passo);
     void RegistrarBackup(const QString& texto, bool erro);
 
     TPortasAtualizacaoBanco FPortas;

@@ -21,12 +21,12 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/commercial/ComercialContratos.h"
 #include "foundation/config/ConfigFile.h"
 #include "foundation/database/Conexao.h"
 #include "foundation/startup/ConexaoLocal.h"
 #include "foundation/startup/Consulta.h"
 #include "foundation/startup/DadosTerminal.h"
-#include "sale/ComercialContratos.h"
 
 namespace Kestro::PDV::Infraestrutura {
 

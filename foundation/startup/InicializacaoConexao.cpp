@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "foundation/commercial/ComercialModelos.h"
 #include "foundation/config/ModoValidacaoLocal.h"
 #include "foundation/config/PersistenciaConfiguracao.h"
 #include "foundation/database/ErroBanco.h"
@@ -17,7 +18,6 @@
 #include "foundation/log/RegistroLog.h"
 #include "foundation/startup/DtmConexao.h"
 #include "foundation/startup/StatusInicializacao.h"
-#include "sale/ComercialModelos.h"
 
 namespace Kestro::PDV::Infraestrutura {
 

@@ -103,15 +103,6 @@ QString GerarChaveAcesso(int cUF, const QString& cnpjCpf, int serie, const QDate
     return chave + QString::number(dv);
 }
 
-bool EhNumero(const QString& s) {
-    if (s.isEmpty())
-        return false;
-    for (QChar c : s)
-        if (c < u'0' || c > u'9')
-            return false;
-    return true;
-}
-
 bool ValidarCodigoUF(int cUF) {
     for (int c : kCodigosUF)
         if (c == cUF)
@@ -120,7 +111,7 @@ bool ValidarCodigoUF(int cUF) {
 }
 
 bool ValidarAAMM(const QString& aamm) {
-    if (aamm.size() != 4 || !EhNumero(aamm))
+    if (aamm.size() != 4 || !EhSomenteDigitos(aamm))
         return false;
     const int mes = aamm.mid(2, 2).toInt();
     return mes >= 1 && mes <= 12;

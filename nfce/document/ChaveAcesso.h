@@ -35,8 +35,6 @@ bool CalcularDigitoChave(const QString& chave43, int& digito);
 bool ValidarChave(const QString& chave);
 bool ValidarCodigoUF(int cUF);
 bool ValidarAAMM(const QString& aamm);
-// Non-empty and only "0"-"9".
-bool EhNumero(const QString& s);
 // Eleven groups of four separated by blanks.
 QString FormatarChaveAcesso(const QString& chave);
 // The text from its first pair of consecutive digits; empty when none.

@@ -26,19 +26,17 @@ int CasasDecimais(TKacTipoCampo tipo) {
     }
 }
 
-bool SoDigitos(const QString& s) {
-    if (s.isEmpty())
-        return false;
-    for (QChar c : s)
-        if (c < u'0' || c > u'9')
-            return false;
-    return true;
-}
-
 QDateTime DataHoraOuFalha(const TKacValor& valor) {
     if (auto dt = valor.DataHora())
         return *dt;
     throw Kestro::EConvertError(QStringLiteral("Não foi possível converter \"%1\" em data e hora.").arg(valor.Texto()));
+}
+
+QString Booleano(const TKacValor& valor) {
+    const auto b = valor.IsNull() ? std::optional<bool>(false) : valor.Booleano();
+    if (!b)
+        throw Kestro::EConvertError(QStringLiteral("Não foi possível converter \"%1\" em lógico.").arg(valor.Texto()));
+    return *b ? QStringLiteral("true") : QStringLiteral("false");
 }
 
 // "versao=4.00" or "versao=\"4.00\"": name and value, quotes removed.
@@ -64,6 +62,126 @@ std::pair<QString, QString> SepararAtributo(const QString& atributo) {
 
 } // namespace
 
+TCampoFormatado FormatarCampo(TKacTipoCampo tipo, const TKacValor& valor, int min, int max, int ocorrencias,
+                              const TOpcoesFormatoCampo& opcoes) {
+    const bool legado = opcoes.Formatos == TFormatosCampo::Legado;
+    TCampoFormatado r;
+    QString& texto = r.Texto;
+    bool& vazio = r.Vazio;
+    switch (tipo) {
+    case tcStr:
+        texto = Aparar(valor.Texto());
+        vazio = texto.isEmpty();
+        break;
+    case tcStrOrig:
+        texto = valor.Texto();
+        vazio = texto.isEmpty();
+        break;
+    case tcNumStr:
+        texto = Aparar(valor.Texto());
+        vazio = texto.isEmpty();
+        texto = PreencherEsquerda(texto, min);
+        break;
+    case tcEsp:
+        texto = Aparar(valor.Texto());
+        r.ConteudoInvalido = !EhSomenteDigitos(texto);
+        vazio = texto.isEmpty();
+        break;
+    case tcInt:
+    case tcInt64: {
+        int64_t n = valor.Inteiro().value_or(0);
+        if (tipo == tcInt && (n > INT32_MAX || n < INT32_MIN))
+            n = 0;
+        texto = PreencherEsquerda(QString::number(n), min);
+        vazio = n == 0 && ocorrencias == 0;
+        break;
+    }
+    case tcDe7:
+        if (legado)
+            break;
+        [[fallthrough]];
+    case tcDe1:
+    case tcDe2:
+    case tcDe3:
+    case tcDe4:
+    case tcDe5:
+    case tcDe6:
+    case tcDe8:
+    case tcDe10: {
+        if (!opcoes.SuprimirDecimais) {
+            // The separator counts in the sizes.
+            ++min;
+            ++max;
+        }
+        const auto d = valor.Decimal();
+        if (!d) {
+            texto = QStringLiteral("0") + opcoes.DecimalChar + QStringLiteral("00");
+            vazio = ocorrencias == 0;
+        } else {
+            texto = (opcoes.SuprimirDecimais && d->EhInteiro()) ? d->Texto(0)
+                                                                : d->Texto(CasasDecimais(tipo), opcoes.DecimalChar);
+            vazio = d->IsZero() && ocorrencias == 0;
+        }
+        texto = PreencherEsquerda(texto, min);
+        break;
+    }
+    case tcDatHorCFe:
+        if (!legado)
+            break;
+        [[fallthrough]];
+    case tcDat:
+    case tcDatCFe:
+    case tcDatHor:
+    case tcDatVcto: {
+        const QDateTime dt = DataHoraOuFalha(valor);
+        vazio = EhDataZero(dt.date());
+        if (!vazio) {
+            const QDate d = dt.date();
+            const QString hora = dt.time().toString(QStringLiteral("hh:mm:ss"));
+            switch (tipo) {
+            case tcDat: texto = d.toString(QStringLiteral("yyyy-MM-dd")); break;
+            case tcDatCFe: texto = d.toString(QStringLiteral("yyyyMMdd")); break;
+            case tcDatVcto: texto = d.toString(QStringLiteral("dd/MM/yyyy")); break;
+            case tcDatHorCFe: texto = d.toString(QStringLiteral("yyyyMMdd")) + QString(hora).remove(u':'); break;
+            default: texto = d.toString(QStringLiteral("yyyy-MM-dd")) + u'T' + hora;
+            }
+        }
+        break;
+    }
+    case tcHor:
+    case tcHorCFe: {
+        const QTime t = DataHoraOuFalha(valor).time();
+        vazio = !t.isValid() || (t.hour() == 0 && t.minute() == 0 && t.second() == 0);
+        if (!vazio)
+            texto = t.toString(tipo == tcHor ? QStringLiteral("hh:mm:ss") : QStringLiteral("hhmmss"));
+        break;
+    }
+    case tcBool:
+        if (!legado)
+            texto = Booleano(valor);
+        break;
+    case tcBoolStr:
+        if (legado)
+            texto = Booleano(valor);
+        break;
+    case tcDatUSA:
+    case tcDatBol:
+        // No text form: an element with empty content.
+        break;
+    }
+
+    QString& alerta = r.Alerta;
+    if (ocorrencias == 1 && vazio && min > 0)
+        alerta = kNenhumValor;
+    if (texto.size() < min && alerta.isEmpty() && texto.size() >= (legado ? 1 : 2))
+        alerta = QStringLiteral("Tamanho menor que o mínimo permitido");
+    if (texto.size() > max)
+        alerta = QStringLiteral("Tamanho maior que o máximo permitido");
+    if (!alerta.isEmpty() && !alerta.contains(kNenhumValor) && !vazio)
+        alerta += QStringLiteral(" [") + valor.Texto() + u']';
+    return r;
+}
+
 TKacXmlWriter::TKacXmlWriter() = default;
 TKacXmlWriter::~TKacXmlWriter() = default;
 
@@ -88,115 +206,13 @@ TKacXmlNode TKacXmlWriter::AddNode(TKacTipoCampo tipo, const QString& idBruto, c
     const QString atributo = Aparar(atributoBruto);
     TKacXmlWriterOptions& op = Opcoes();
 
-    QString texto;
-    bool vazio = false;
-    switch (tipo) {
-    case tcStr:
-        texto = Aparar(valor.Texto());
-        vazio = texto.isEmpty();
-        break;
-    case tcStrOrig:
-        texto = valor.Texto();
-        vazio = texto.isEmpty();
-        break;
-    case tcNumStr:
-        texto = Aparar(valor.Texto());
-        vazio = texto.isEmpty();
-        texto = PreencherEsquerda(texto, min);
-        break;
-    case tcEsp:
-        texto = Aparar(valor.Texto());
-        if (!SoDigitos(texto))
-            wAlerta(id, tag, descricao, kConteudoInvalido);
-        vazio = texto.isEmpty();
-        break;
-    case tcInt:
-    case tcInt64: {
-        int64_t n = valor.Inteiro().value_or(0);
-        if (tipo == tcInt && (n > INT32_MAX || n < INT32_MIN))
-            n = 0;
-        texto = PreencherEsquerda(QString::number(n), min);
-        vazio = n == 0 && ocorrencias == 0;
-        break;
-    }
-    case tcDe1:
-    case tcDe2:
-    case tcDe3:
-    case tcDe4:
-    case tcDe5:
-    case tcDe6:
-    case tcDe7:
-    case tcDe8:
-    case tcDe10: {
-        if (!op.SuprimirDecimais) {
-            // The separator counts in the sizes.
-            ++min;
-            ++max;
-        }
-        const auto d = valor.Decimal();
-        if (!d) {
-            texto = QStringLiteral("0") + op.DecimalChar + QStringLiteral("00");
-            vazio = ocorrencias == 0;
-        } else {
-            texto = (op.SuprimirDecimais && d->EhInteiro()) ? d->Texto(0)
-                                                             : d->Texto(CasasDecimais(tipo), op.DecimalChar);
-            vazio = d->IsZero() && ocorrencias == 0;
-        }
-        texto = PreencherEsquerda(texto, min);
-        break;
-    }
-    case tcDat:
-    case tcDatCFe:
-    case tcDatHor:
-    case tcDatVcto: {
-        const QDateTime dt = DataHoraOuFalha(valor);
-        vazio = EhDataZero(dt.date());
-        if (!vazio) {
-            const QDate d = dt.date();
-            switch (tipo) {
-            case tcDat: texto = d.toString(QStringLiteral("yyyy-MM-dd")); break;
-            case tcDatCFe: texto = d.toString(QStringLiteral("yyyyMMdd")); break;
-            case tcDatVcto: texto = d.toString(QStringLiteral("dd/MM/yyyy")); break;
-            default:
-                texto = d.toString(QStringLiteral("yyyy-MM-dd")) + u'T' +
-                        dt.time().toString(QStringLiteral("hh:mm:ss"));
-            }
-        }
-        break;
-    }
-    case tcHor:
-    case tcHorCFe: {
-        const QTime t = DataHoraOuFalha(valor).time();
-        vazio = !t.isValid() || (t.hour() == 0 && t.minute() == 0 && t.second() == 0);
-        if (!vazio)
-            texto = t.toString(tipo == tcHor ? QStringLiteral("hh:mm:ss") : QStringLiteral("hhmmss"));
-        break;
-    }
-    case tcBool: {
-        const auto b = valor.IsNull() ? std::optional<bool>(false) : valor.Booleano();
-        if (!b)
-            throw Kestro::EConvertError(QStringLiteral("Não foi possível converter \"%1\" em lógico.").arg(valor.Texto()));
-        texto = *b ? QStringLiteral("true") : QStringLiteral("false");
-        break;
-    }
-    case tcDatHorCFe:
-    case tcDatUSA:
-    case tcBoolStr:
-    case tcDatBol:
-        // No writer passes these: an element with empty content.
-        break;
-    }
-
-    QString alerta;
-    if (ocorrencias == 1 && vazio && min > 0)
-        alerta = kNenhumValor;
-    if (texto.size() < min && alerta.isEmpty() && texto.size() >= 2)
-        alerta = QStringLiteral("Tamanho menor que o mínimo permitido");
-    if (texto.size() > max)
-        alerta = QStringLiteral("Tamanho maior que o máximo permitido");
-    if (!alerta.isEmpty() && !alerta.contains(kNenhumValor) && !vazio)
-        alerta += QStringLiteral(" [") + valor.Texto() + u']';
-    wAlerta(id, tag, descricao, alerta);
+    const TCampoFormatado campo =
+        FormatarCampo(tipo, valor, min, max, ocorrencias, {op.DecimalChar, op.SuprimirDecimais});
+    if (campo.ConteudoInvalido)
+        wAlerta(id, tag, descricao, kConteudoInvalido);
+    wAlerta(id, tag, descricao, campo.Alerta);
+    const QString& texto = campo.Texto;
+    const bool vazio = campo.Vazio;
 
     if (op.SomenteValidar)
         return {};

@@ -22,6 +22,35 @@ namespace Kestro::PDV::Fiscal::NFe {
 using Xml::TKacXmlDocument;
 using Xml::TKacXmlNode;
 
+// The field formats, shared by the document engine and the legacy text
+// writer (TGerador). The legacy set is the engine's with tcDatHorCFe
+// (YYYYMMDDhhnnss) and tcBoolStr ("true"/"false") added and tcDe7 and
+// tcBool written empty; there, a text below the minimum is an alert from
+// one character on (from two in the engine).
+enum class TFormatosCampo { Documento, Legado };
+
+struct TOpcoesFormatoCampo {
+    QChar DecimalChar = u'.';
+    bool SuprimirDecimais = false;
+    TFormatosCampo Formatos = TFormatosCampo::Documento;
+};
+
+// One field's text by its type, whether it counts as empty, and its alerts.
+struct TCampoFormatado {
+    QString Texto;
+    bool Vazio = false;
+    // tcEsp not made of digits only: "Conteúdo inválido", recorded before Alerta.
+    bool ConteudoInvalido = false;
+    // "Nenhum valor informado" or a size alert with the value; empty when none.
+    QString Alerta;
+};
+
+// Formats one field (min, max and ocorrencias as AddNode takes them).
+// Raises EConvertError for a date or time type given a value that is no
+// date, and for a Boolean type given a value that is no Boolean.
+TCampoFormatado FormatarCampo(TKacTipoCampo tipo, const TKacValor& valor, int min, int max, int ocorrencias,
+                              const TOpcoesFormatoCampo& opcoes);
+
 class TKacXmlWriterOptions {
 public:
     virtual ~TKacXmlWriterOptions() = default;

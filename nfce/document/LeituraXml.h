@@ -12,6 +12,24 @@
 
 namespace Kestro::PDV::Fiscal::NFe {
 
+// The field readings, shared by the readers over the document tree and the
+// legacy tag reader (TLeitor). Texts, numbers, times, tcDatBol and Booleans
+// read alike; the dates differ:
+// - Documento: year first with "-" or "/" and an optional "T" or blank and
+//   clock time (offset or "Z" dropped), or the compact forms; tcDatVcto and
+//   tcDatUSA day (month) first with "/", "-" or ".".
+// - Legado: fixed character positions: tcDat "yyyy-MM-dd", tcDatCFe
+//   "yyyyMMdd", tcDatHorCFe "yyyyMMddhhmmss", tcDatVcto "dd/MM/yyyy", tcDatHor
+//   "dd/MM/yyyy[ hh:mm:ss]" when it holds a "/", else "yyyy-MM-ddThh:mm:ss",
+//   with a "Z" or "±hh:mm" after the time applied. tcBool, tcStrOrig,
+//   tcNumStr, tcDatUSA and tcBoolStr have no reading form there (EKacException
+//   "Tag <TAG> com conteúdo inválido. " + the text; `tag` names it).
+enum class TFormaLeitura { Documento, Legado };
+
+// The trimmed text `texto` read as the type (see ObterConteudoTag).
+TKacValor LerConteudoCampo(const QString& texto, TKacTipoCampo tipo, TFormaLeitura forma = TFormaLeitura::Documento,
+                           const QString& tag = {});
+
 // The node's text, trimmed (empty when the node is null), converted:
 // texts as they are; integers from their digits only (0 when none);
 // decimals with "." or "," as separator, all but the last separator

@@ -9,8 +9,8 @@
 #include <mutex>
 
 #include "nfce/document/ChaveAcesso.h"
+#include "nfce/document/DFeException.h"
 #include "nfce/document/TextoXml.h"
-#include "nfce/sefaz/ssl/DFeException.h"
 #include "nfce/xml/KacExcecao.h"
 
 namespace Kestro::PDV::Fiscal::NFe {

@@ -50,6 +50,15 @@ QString ApenasNumeros(const QString& s) {
     return r;
 }
 
+bool EhSomenteDigitos(const QString& s) {
+    if (s.isEmpty())
+        return false;
+    for (QChar c : s)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
 QString ApenasLetrasENumeros(const QString& s) {
     QString r;
     for (QChar c : s)

@@ -11,6 +11,8 @@ namespace Kestro::PDV::Fiscal::NFe {
 QString Aparar(const QString& s);
 // Only the ASCII digits.
 QString ApenasNumeros(const QString& s);
+// True when the text is made of ASCII digits only (false for the empty text).
+bool EhSomenteDigitos(const QString& s);
 // Only the ASCII letters and digits.
 QString ApenasLetrasENumeros(const QString& s);
 // Pads on the left with the character up to `tamanho`; a longer text keeps

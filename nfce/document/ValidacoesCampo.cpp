@@ -53,7 +53,7 @@ int Ano2(const QDate& hoje) { return hoje.year() % 100; }
 bool ValidarNRE(const QString& nre, const QDate& hoje) {
     if (nre.isEmpty() || nre == u"000000000000")
         return true;
-    if (nre.size() != 12 || !EhNumero(nre))
+    if (nre.size() != 12 || !EhSomenteDigitos(nre))
         return false;
     const int ano = nre.left(2).toInt();
     const int sequencia = nre.right(3).toInt();
@@ -90,7 +90,7 @@ bool ValidarNVE(const QString& nve) {
         if (!((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')))
             return false;
     }
-    return EhNumero(nve.mid(2));
+    return EhSomenteDigitos(nve.mid(2));
 }
 
 bool ValidarISUF(const QString& isuf) {
@@ -164,7 +164,7 @@ bool ValidarModeloRefNF(int modelo, double versao) {
 
 QString AjustarNro(bool ajustar, const QString& numero) {
     const QString s = Aparar(numero);
-    if (ajustar && EhNumero(s)) {
+    if (ajustar && EhSomenteDigitos(s)) {
         if (s.size() == 1)
             return QStringLiteral("00") + s;
         if (s.size() == 2)

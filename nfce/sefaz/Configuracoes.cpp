@@ -1,9 +1,9 @@
 #include "nfce/sefaz/Configuracoes.h"
 
 #include "nfce/document/CodigosUF.h"
+#include "nfce/document/DFeException.h"
 #include "nfce/sefaz/KacDFe.h"
 #include "nfce/sefaz/ServicosEmbutidos.h"
-#include "nfce/sefaz/ssl/DFeException.h"
 #include "nfce/sefaz/ssl/DFeSSL.h"
 
 #include <QCoreApplication>

@@ -5,8 +5,8 @@
 // is the plain text).
 #include "nfce/sefaz/Configuracoes.h"
 
+#include "nfce/document/DFeException.h"
 #include "nfce/sefaz/IniDFe.h"
-#include "nfce/sefaz/ssl/DFeException.h"
 
 namespace Kestro::PDV::Fiscal {
 

@@ -1,7 +1,7 @@
 #include "nfce/sefaz/IniDFe.h"
 
 #include "foundation/core/ArquivoAtomico.h"
-#include "nfce/sefaz/ssl/DFeException.h"
+#include "nfce/document/DFeException.h"
 
 #include <QFile>
 #include <QRegularExpression>

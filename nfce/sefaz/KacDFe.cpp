@@ -1,7 +1,7 @@
 #include "nfce/sefaz/KacDFe.h"
 
 #include "foundation/core/ArquivoAtomico.h"
-#include "nfce/sefaz/ssl/DFeException.h"
+#include "nfce/document/DFeException.h"
 
 #include <QDir>
 #include <QFileInfo>

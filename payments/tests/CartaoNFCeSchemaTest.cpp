@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "nfce/document/ConversaoNFeItens.h"
-#include "nfce/document/tests/AssinaturaNFeTeste.h"
-#include "nfce/document/tests/DocumentoNFeTeste.h"
-#include "nfce/document/tests/EscritaNFeTeste.h"
+#include "testsupport/nfce/AssinaturaNFeTeste.h"
+#include "testsupport/nfce/DocumentoNFeTeste.h"
+#include "testsupport/nfce/EscritaNFeTeste.h"
 #include "payments/PagamentoPOS.h"
 #include "payments/tests/PagamentosTeste.h"
 

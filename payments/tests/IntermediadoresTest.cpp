@@ -6,7 +6,7 @@
 #include "nfce/document/ValidadorDocumentos.h"
 #include "payments/IntermediadoresFireDAC.h"
 #include "payments/tests/PagamentosTeste.h"
-#include "sale/store/tests/BancoVendaTeste.h"
+#include "testsupport/sale/store/BancoVendaTeste.h"
 
 namespace Kestro::PDV::Pagamentos {
 namespace {

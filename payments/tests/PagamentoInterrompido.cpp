@@ -8,7 +8,7 @@
 
 #include "payments/ProcessarPagamento.h"
 #include "payments/tests/PagamentoInterrompido.h"
-#include "sale/store/tests/BancoVendaTeste.h"
+#include "testsupport/sale/store/BancoVendaTeste.h"
 
 using namespace Kestro;
 using namespace Kestro::PDV;

@@ -7,7 +7,7 @@
 #include "payments/PagamentoPOS.h"
 #include "payments/tests/PagamentosTeste.h"
 #include "sale/DataHora.h"
-#include "sale/tests/VendaTesteUtil.h"
+#include "testsupport/sale/VendaTesteUtil.h"
 
 namespace Kestro::PDV::Pagamentos {
 namespace {

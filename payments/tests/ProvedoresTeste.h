@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "payments/PedidoPagamento.h"
-#include "sale/store/tests/BancoVendaTeste.h"
+#include "testsupport/sale/store/BancoVendaTeste.h"
 
 namespace Kestro::PDV::Pagamentos::Teste {
 

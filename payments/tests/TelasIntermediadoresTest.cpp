@@ -16,7 +16,7 @@
 #include "payments/IntermediadoresFireDAC.h"
 #include "payments/telas/TelaIntermediadores.h"
 #include "payments/telas/TelaSelecionarIntermediador.h"
-#include "sale/store/tests/BancoVendaTeste.h"
+#include "testsupport/sale/store/BancoVendaTeste.h"
 
 namespace Kestro::PDV::Pagamentos {
 namespace {

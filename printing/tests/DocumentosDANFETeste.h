@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "nfce/document/reader/NFeXmlReader.h"
-#include "nfce/document/tests/DocumentoNFeTeste.h"
-#include "nfce/document/tests/EscritaNFeTeste.h"
+#include "testsupport/nfce/DocumentoNFeTeste.h"
+#include "testsupport/nfce/EscritaNFeTeste.h"
 #include "printing/danfe/LigacaoNFe.h"
 
 namespace Kestro::PDV::Impressao::Teste {

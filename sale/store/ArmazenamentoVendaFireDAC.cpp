@@ -1,17 +1,15 @@
 #include "sale/store/ArmazenamentoVendaFireDAC.h"
 
-#include <QHash>
-
 #include "foundation/core/Excecao.h"
-#include "foundation/core/Identificador.h"
 #include "foundation/database/ErroBanco.h"
 #include "sale/Venda.h"
 #include "sale/VendaJSON.h"
 #include "sale/store/OrigensVenda.h"
-#include "sale/store/ReaberturaVendaFireDAC.h"
 #include "sale/store/TravasComerciais.h"
 #include "sale/store/internal/CancelamentoNaoFiscal.h"
 #include "sale/store/internal/ChaveLegada.h"
+#include "sale/store/internal/EtapasComando.h"
+#include "sale/store/internal/VendasConhecidas.h"
 
 namespace Kestro::PDV::Vendas {
 
@@ -25,8 +23,6 @@ namespace {
 [[noreturn]] void Conflito(const char16_t* texto) { throw EConflitoVenda(QString::fromUtf16(texto)); }
 [[noreturn]] void Recusar(const char16_t* texto) { throw EVenda(QString::fromUtf16(texto)); }
 
-bool Aberta(TEstadoVenda e) { return e == TEstadoVenda::evEmEdicao || e == TEstadoVenda::evEmPagamento; }
-
 // A request that carries nothing beyond terminal, operator and regime.
 bool SemContexto(const TDadosVenda& d) {
     const TConsumidorVenda& c = d.Consumidor;
@@ -36,20 +32,78 @@ bool SemContexto(const TDadosVenda& d) {
            d.Vinculos.PreVenda == 0 && d.Vinculos.Integracao.isEmpty() && d.InformacoesAdicionais.isEmpty();
 }
 
-} // namespace
+void ExigirIdentificacao(const QString& chave, const QString& assinatura, const TAlteracaoVenda& acao) {
+    if (chave.trimmed().isEmpty() || chave.size() > 64 || assinatura.size() != 64 || !acao)
+        throw EArgumentException(QStringLiteral("Identificacao do comando invalida"));
+}
 
-TDadosVenda CarregarVendaConferida(TUnidadeTrabalho& u, const QString& id) {
-    const auto r = u.Registro(QStringLiteral("select ID, REVISAO, ESTADO, TERMINAL, ID_OPERADOR, DADOS_HISTORICOS "
-                                             "from TB_PDV_VENDA where ID = :ID"),
-                              {{"ID", id}});
-    if (!r) Recusar(u"Venda nao encontrada");
-    const TDadosVenda d = VendaDeJSON(r->Texto("DADOS_HISTORICOS"));
-    if (d.ID != r->Texto("ID") || d.Revisao != r->Inteiro("REVISAO") || d.Terminal != r->Inteiro("TERMINAL") ||
-        d.Operador != r->Inteiro("ID_OPERADOR") || NomeEstadoVenda(d.Estado) != r->Texto("ESTADO"))
+// The snapshot goes to the database as the bytes it already is: the writer
+// only ever produces ASCII, which WIN1252 keeps byte for byte.
+TValor Snapshot(const QString& json) {
+    for (const QChar c : json)
+        if (c.unicode() >= 0x80) return TValor(json);
+    return TValor(json.toLatin1());
+}
+
+// The snapshot must agree with the row's header columns and pass the
+// aggregate's validation.
+TDadosVenda LerConferida(const TRegistro& r) {
+    const TDadosVenda d = VendaDeJSON(r.Texto("DADOS_HISTORICOS"));
+    if (d.ID != r.Texto("ID") || d.Revisao != r.Inteiro("REVISAO") || d.Terminal != r.Inteiro("TERMINAL") ||
+        d.Operador != r.Inteiro("ID_OPERADOR") || NomeEstadoVenda(d.Estado) != r.Texto("ESTADO"))
         Recusar(u"Snapshot e cabecalho da venda divergentes");
     (void)TVenda(d);
     return d;
 }
+
+const QString SelecaoVenda = QStringLiteral("select ID, REVISAO, ESTADO, TERMINAL, ID_OPERADOR, DADOS_HISTORICOS "
+                                            "from TB_PDV_VENDA where ID = :ID");
+
+// A replay when the journal has the key for this sale and signature; the key
+// of another content is refused.
+bool ComandoRepetido(TUnidadeTrabalho& u, const QString& id, const QString& chave, const QString& assinatura) {
+    const auto c =
+        u.Registro(QStringLiteral("select ID_VENDA, ASSINATURA from TB_PDV_COMANDO where CHAVE = :K"), {{"K", chave}});
+    if (!c) return false;
+    if (c->Texto("ID_VENDA") != id || c->Texto("ASSINATURA") != assinatura)
+        Conflito(u"Chave de comando reutilizada com outro conteudo");
+    return true;
+}
+
+void RegistrarComando(TUnidadeTrabalho& u, const QString& chave, const QString& id, const QString& assinatura,
+                      int revisao) {
+    u.Executar(
+        QStringLiteral("insert into TB_PDV_COMANDO (CHAVE, ID_VENDA, ASSINATURA, REVISAO) values (:K, :V, :A, :R)"),
+        {{"K", chave}, {"V", id}, {"A", assinatura}, {"R", revisao}});
+}
+
+const TPagamentoVenda* AcharPagamento(const TDadosVenda& d, const QString& id) {
+    for (const auto& p : d.Pagamentos)
+        if (p.ID == id) return &p;
+    return nullptr;
+}
+
+bool MesmoPagamentoGravado(const TPagamentoVenda& a, const TPagamentoVenda& b) {
+    return a.ChaveComando == b.ChaveComando && a.IDFinalizadora == b.IDFinalizadora && a.Estado == b.Estado &&
+           a.Valor == b.Valor && a.IdentificacaoExterna == b.IdentificacaoExterna &&
+           a.DadosRecuperacao == b.DadosRecuperacao;
+}
+
+} // namespace
+
+TDadosVenda CarregarVendaConferida(TUnidadeTrabalho& u, const QString& id) {
+    const auto r = u.Registro(SelecaoVenda, {{"ID", id}});
+    if (!r) Recusar(u"Venda nao encontrada");
+    return LerConferida(*r);
+}
+
+// The sale a command works on, read once with the row lock.
+struct TArmazenamentoVendaFireDAC::TLeitura {
+    TDadosVenda Dados;
+    QString Texto;
+    const TVendaConhecida* Conhecida = nullptr; // this store's memory of the same revision and text
+    std::optional<TDadosVenda> Fotografia;      // of the linked non-fiscal cancellation, checked
+};
 
 TArmazenamentoVendaFireDAC::TArmazenamentoVendaFireDAC(std::shared_ptr<BancoDados::TConexao> conexao,
                                                        TValidarNovaVenda validarNovaVenda,
@@ -61,15 +115,22 @@ TArmazenamentoVendaFireDAC::TArmazenamentoVendaFireDAC(std::shared_ptr<BancoDado
       FValidarNovaVenda(std::move(validarNovaVenda)) {
     if (!FConexao) throw EArgumentNilException(QStringLiteral("Conexao"));
     FComandos = std::make_unique<TComandosPreparados>(*FConexao);
+    FConhecidas = std::make_unique<TVendasConhecidas>();
 }
 
-// Runs database work; a lost connection drops the prepared statements.
+TArmazenamentoVendaFireDAC::~TArmazenamentoVendaFireDAC() = default;
+
+// Runs database work; a lost connection drops the prepared statements and
+// what the store remembers.
 template <typename F>
 auto TArmazenamentoVendaFireDAC::Executar(F&& trabalho) {
     try {
         return trabalho();
     } catch (const EBancoDados& e) {
-        if (e.FalhaConexao()) FComandos->Limpar();
+        if (e.FalhaConexao()) {
+            FComandos->Limpar();
+            FConhecidas->Limpar();
+        }
         throw;
     }
 }
@@ -78,10 +139,30 @@ void TArmazenamentoVendaFireDAC::ExigirSemTransacao() const {
     if (FConexao->EmTransacao()) Conflito(u"Comando exige transacao propria e curta");
 }
 
+TDadosVenda TArmazenamentoVendaFireDAC::Conferir(const TRegistro& linha) {
+    return Conferir(linha, FConhecidas->Achar(linha.Texto("ID"), linha.Inteiro("REVISAO"),
+                                              linha.Texto("DADOS_HISTORICOS")));
+}
+
+TDadosVenda TArmazenamentoVendaFireDAC::Conferir(const TRegistro& linha, const TVendaConhecida* c) {
+    if (c) {
+        // The same text the store read or wrote: its reading is known, only
+        // the header columns are compared again.
+        const TDadosVenda& d = c->Dados;
+        if (d.Terminal != linha.Inteiro("TERMINAL") || d.Operador != linha.Inteiro("ID_OPERADOR") ||
+            NomeEstadoVenda(d.Estado) != linha.Texto("ESTADO"))
+            Recusar(u"Snapshot e cabecalho da venda divergentes");
+        return d;
+    }
+    return LerConferida(linha);
+}
+
 TDadosVenda TArmazenamentoVendaFireDAC::Carregar(const QString& id) {
     return Executar([&] {
         TUnidadeTrabalho u(*FConexao, FComandos.get());
-        return CarregarVendaConferida(u, id);
+        const auto r = u.Registro(SelecaoVenda, {{"ID", id}});
+        if (!r) Recusar(u"Venda nao encontrada");
+        return Conferir(*r);
     });
 }
 
@@ -91,10 +172,11 @@ QList<TDadosVenda> TArmazenamentoVendaFireDAC::EmAndamento(int terminal) {
         TUnidadeTrabalho u(*FConexao, FComandos.get());
         QList<TDadosVenda> vendas;
         for (const TRegistro& r :
-             u.Linhas(QStringLiteral("select ID from TB_PDV_VENDA where TERMINAL = :T "
+             u.Linhas(QStringLiteral("select ID, REVISAO, ESTADO, TERMINAL, ID_OPERADOR, DADOS_HISTORICOS "
+                                     "from TB_PDV_VENDA where TERMINAL = :T "
                                      "and ESTADO in ('EDICAO', 'PAGAMENTO') order by CRIADA_EM, ID"),
                       {{"T", terminal}}))
-            vendas.append(CarregarVendaConferida(u, r.Texto("ID")));
+            vendas.append(Conferir(r));
         return vendas;
     });
 }
@@ -139,6 +221,7 @@ TDadosVenda TArmazenamentoVendaFireDAC::CriarComAssinatura(const TDadosVenda& da
         try {
             TUnidadeTrabalho u(*FConexao, FComandos.get());
             ExigirPreVendaLivre(u, dados.Vinculos.PreVenda);
+            const QString json = VendaParaJSON(dados);
             u.Executar(QStringLiteral("insert into TB_PDV_VENDA (ID, CHAVE_COMANDO, TERMINAL, ID_OPERADOR, ESTADO, "
                                       "CRIADA_EM, DADOS_HISTORICOS, TOTAL) values (:ID, :K, :T, :O, 'EDICAO', :C, :J, "
                                       ":TOTAL)"),
@@ -147,13 +230,16 @@ TDadosVenda TArmazenamentoVendaFireDAC::CriarComAssinatura(const TDadosVenda& da
                         {"T", dados.Terminal},
                         {"O", dados.Operador},
                         {"C", dados.CriadaEm},
-                        {"J", VendaParaJSON(dados)},
+                        {"J", Snapshot(json)},
                         {"TOTAL", venda.Total()}});
-            if (FProjecao) FProjecao->Salvar(u, dados);
+            LembrarChaveLegada(u, dados.ID, {true, std::nullopt, QDateTime()});
+            Projetar(u, dados, nullptr);
             u.Executar(QStringLiteral("insert into TB_PDV_COMANDO (CHAVE, ID_VENDA, ASSINATURA, REVISAO) "
                                       "values (:K, :V, :A, 0)"),
                        {{"K", dados.ChaveAbertura}, {"V", dados.ID}, {"A", assinatura}});
             u.Confirmar();
+            Lembrar(u, {TVendasConhecidas::ComoLida(dados), json, FProjecao ? std::optional(dados) : std::nullopt},
+                    nullptr);
             return dados;
         } catch (const EBancoDados& e) {
             // A concurrent opening with the same key won the race: its sale is ours.
@@ -188,127 +274,81 @@ TDadosVenda TArmazenamentoVendaFireDAC::Alterar(const QString& id, const QString
     return AplicarComando(id, chaveComando, TPedidoReaberturaVenda{}, assinatura, acao);
 }
 
+TArmazenamentoVendaFireDAC::TLeitura TArmazenamentoVendaFireDAC::LerParaComando(TUnidadeTrabalho& u,
+                                                                                 const QString& id) {
+    // From here on no other transaction can change the sale until commit.
+    const auto r = u.Registro(QStringLiteral("select ID, REVISAO, ESTADO, TERMINAL, ID_OPERADOR, LEGADO_ECF, "
+                                             "LEGADO_EMISSAO, DADOS_HISTORICOS from TB_PDV_VENDA where ID = :ID "
+                                             "with lock"),
+                              {{"ID", id}});
+    if (!r) Recusar(u"Venda nao encontrada");
+    TLeitura l;
+    l.Texto = r->Texto("DADOS_HISTORICOS");
+    l.Conhecida = FConhecidas->Achar(id, r->Inteiro("REVISAO"), l.Texto);
+    l.Dados = Conferir(*r, l.Conhecida);
+    TChaveLegada chave{true, std::nullopt, QDateTime()};
+    if (!r->Nulo("LEGADO_ECF")) chave.ECF = r->Inteiro("LEGADO_ECF");
+    if (!r->Nulo("LEGADO_EMISSAO")) chave.Emissao = r->DataHora("LEGADO_EMISSAO");
+    LembrarChaveLegada(u, id, chave);
+    if (!l.Dados.IDCancelamentoNaoFiscal.isEmpty()) l.Fotografia = ConferirFotografiaNaoFiscal(u, l.Dados);
+    return l;
+}
+
 TDadosVenda TArmazenamentoVendaFireDAC::AplicarComando(const QString& id, const QString& chave,
                                                        const TPedidoReaberturaVenda& pedido, const QString& assinatura,
                                                        const TAlteracaoVenda& acao) {
-    if (chave.trimmed().isEmpty() || chave.size() > 64 || assinatura.size() != 64 || !acao)
-        throw EArgumentException(QStringLiteral("Identificacao do comando invalida"));
+    ExigirIdentificacao(chave, assinatura, acao);
     ExigirSemTransacao();
     return Executar([&] {
         TUnidadeTrabalho u(*FConexao, FComandos.get());
-        if (u.Executar(QStringLiteral("update TB_PDV_VENDA set REVISAO = REVISAO where ID = :ID"), {{"ID", id}}) == 0)
-            Recusar(u"Venda nao encontrada");
-        const TDadosVenda atual = CarregarVendaConferida(u, id);
-        const bool pedidoNaoFiscal = !atual.IDCancelamentoNaoFiscal.isEmpty();
-        TDadosVenda fotografia;
-        if (pedidoNaoFiscal) fotografia = ConferirFotografiaNaoFiscal(u, atual);
-
-        if (const auto c = u.Registro(
-                QStringLiteral("select ID_VENDA, ASSINATURA from TB_PDV_COMANDO where CHAVE = :K"), {{"K", chave}})) {
-            if (c->Texto("ID_VENDA") != id || c->Texto("ASSINATURA") != assinatura)
-                Conflito(u"Chave de comando reutilizada com outro conteudo");
+        const TLeitura lida = LerParaComando(u, id);
+        if (ComandoRepetido(u, id, chave, assinatura)) {
             u.Confirmar();
-            return atual;
+            if (!lida.Conhecida) Lembrar(u, {lida.Dados, lida.Texto, std::nullopt}, nullptr);
+            return lida.Dados;
         }
 
-        TVenda venda(atual);
+        TVenda venda(lida.Dados);
         acao(venda);
-        const TDadosVenda& novo = venda.Dados();
-        const bool concluida = atual.Estado == TEstadoVenda::evConcluida;
-        const bool cancelando = novo.Estado == TEstadoVenda::evCancelada && atual.Estado != TEstadoVenda::evCancelada;
+        const TComandoVenda comando{u, lida.Dados, venda.Dados(), lida.Fotografia};
+        ConferirCancelamento(comando, FProjecao != nullptr, FCancelamento.get());
+        ConferirReabertura(comando, pedido);
+        ConferirConclusao(comando, FProjecao != nullptr);
 
-        if (pedidoNaoFiscal) ConferirPagamentosCancelamento(atual, novo, fotografia);
-        if (!atual.IDCancelamentoFiscal.isEmpty() && novo.IDCancelamentoFiscal != atual.IDCancelamentoFiscal)
-            Conflito(u"Vinculo de cancelamento fiscal e imutavel");
-        if (pedidoNaoFiscal && novo.IDCancelamentoNaoFiscal != atual.IDCancelamentoNaoFiscal)
-            Conflito(u"Vinculo de cancelamento nao fiscal e imutavel");
-        if (!pedidoNaoFiscal && !novo.IDCancelamentoNaoFiscal.isEmpty()) RegistrarPedidoNaoFiscal(u, atual, novo);
-
-        if (concluida && novo.Estado == TEstadoVenda::evCancelada) {
-            if (!FProjecao) Conflito(u"Conclusao do cancelamento exige projecao comercial e estoque");
-            if (pedidoNaoFiscal) {
-                ConferirPagamentosCancelamento(fotografia, novo, fotografia);
-                const auto req =
-                    u.Registro(QStringLiteral("select OPERADOR, MOTIVO from TB_PDV_CANCEL_NFISCAL where ID = :ID "
-                                              "and CONCLUIDA_EM is null with lock"),
-                               {{"ID", atual.IDCancelamentoNaoFiscal}});
-                if (!req || req->Inteiro("OPERADOR") != novo.OperadorCancelamento ||
-                    req->Texto("MOTIVO") != novo.MotivoCancelamento)
-                    Conflito(u"Conclusao diverge do responsavel ou motivo do pedido nao fiscal");
-                RegistrarMovimentoNaoFiscal(u, fotografia, atual.IDCancelamentoNaoFiscal);
-            }
-        }
-        if (!novo.IDCancelamentoFiscal.isEmpty()) {
-            if (!FCancelamento) Conflito(u"Coordenacao fiscal do estorno nao configurada");
-            FCancelamento->Validar(u, atual, novo);
-        }
-        if (concluida && (Aberta(novo.Estado) || pedido.EncerrarREST)) {
-            if (pedido.IDVenda != id) Conflito(u"Reabertura exige coordenacao fiscal explicita");
-            RegistrarReabertura(u, pedido, atual);
-        }
-        const bool concluindo = !concluida && novo.Estado == TEstadoVenda::evConcluida;
-        if (concluindo && novo.Finalidade == TFinalidadeVenda::fvNaoFiscal) {
-            if (!FProjecao) Conflito(u"Conclusao nao fiscal exige projecao comercial transacional");
-            if (u.Registro(QStringLiteral("select first 1 ID from TB_PDV_FISCAL_PENDENCIA where ID_VENDA = :V"),
-                           {{"V", id}}))
-                Conflito(u"Venda possui pendencia fiscal anterior e nao pode ser concluida como nao fiscal");
-        }
-
-        GravarVenda(u, venda, atual.Revisao);
-
-        if (concluida && novo.Estado == TEstadoVenda::evCancelada && pedidoNaoFiscal) {
-            if (u.Executar(QStringLiteral("update TB_CUPOM C set C.ENVIADO = 'N', C.SINCRONIZADO = 'N' where exists ("
-                                          "select 1 from TB_PDV_VENDA V where V.ID = :V and V.LEGADO_ECF = C.ECF "
-                                          "and V.LEGADO_EMISSAO = C.DT_EMISSAO)"),
-                           {{"V", id}}) != 1)
-                Conflito(u"Cupom cancelado nao encontrado para sincronizacao");
-            if (u.Executar(
-                    QStringLiteral("update TB_PDV_CANCEL_NFISCAL set CONCLUIDA_EM = CURRENT_TIMESTAMP where ID = :ID "
-                                   "and CONCLUIDA_EM is null"),
-                    {{"ID", atual.IDCancelamentoNaoFiscal}}) != 1)
-                Conflito(u"Pedido nao fiscal nao foi concluido");
-        }
-        if (cancelando) LiberarOrigensCancelamento(u, CarregarVendaConferida(u, id));
-        if (concluindo) {
-            if (novo.Finalidade == TFinalidadeVenda::fvNFCe) {
-                const int64_t rearmadas = u.Executar(
-                    QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set ESTADO = 'PENDENTE', PROXIMA_EXECUCAO = "
-                                   "CURRENT_TIMESTAMP, ULTIMO_ERRO = null, RESERVADA_POR = null, RESERVADA_ATE = null, "
-                                   "VERSAO_RESERVA = VERSAO_RESERVA + 1 where ID_VENDA = :V and ESTADO = 'SUSPENSA'"),
-                    {{"V", id}});
-                if (rearmadas == 0)
-                    u.Executar(QStringLiteral("insert into TB_PDV_FISCAL_PENDENCIA (ID, ID_VENDA) values (:ID, :V)"),
-                               {{"ID", NovoIdentificador()}, {"V", id}});
-                if (novo.EmissaoRetaguarda)
-                    u.Executar(
-                        QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set ESTADO = 'SUSPENSA', ULTIMO_ERRO = "
-                                       "'Emissao fiscal delegada a retaguarda. Vincule a nota emitida a esta venda.' "
-                                       "where ID_VENDA = :V"),
-                        {{"V", id}});
-            }
-            RegistrarOrigensConclusao(u, CarregarVendaConferida(u, id));
-        }
-
-        u.Executar(
-            QStringLiteral("insert into TB_PDV_COMANDO (CHAVE, ID_VENDA, ASSINATURA, REVISAO) values (:K, :V, :A, :R)"),
-            {{"K", chave}, {"V", id}, {"A", assinatura}, {"R", atual.Revisao + 1}});
-        TDadosVenda resultado = CarregarVendaConferida(u, id);
+        const TGravacao gravacao = Gravar(u, venda, lida.Dados.Revisao, lida.Dados,
+                                          lida.Fotografia ? &*lida.Fotografia : nullptr, lida.Conhecida);
+        ConcluirCancelamento(comando, gravacao.Dados);
+        RegistrarConclusao(comando, gravacao.Dados);
+        RegistrarComando(u, chave, id, assinatura, gravacao.Dados.Revisao);
         u.Confirmar();
-        return resultado;
+        Lembrar(u, gravacao, lida.Conhecida);
+        return gravacao.Dados;
     });
 }
 
 void TArmazenamentoVendaFireDAC::GravarVenda(TUnidadeTrabalho& u, const TVenda& venda, int revisaoEsperada) {
+    const TDadosVenda antes = CarregarVendaConferida(u, venda.Dados().ID);
+    std::optional<TDadosVenda> fotografia;
+    if (!antes.IDCancelamentoNaoFiscal.isEmpty()) fotografia = ConferirFotografiaNaoFiscal(u, antes);
+    (void)Gravar(u, venda, revisaoEsperada, antes, fotografia ? &*fotografia : nullptr, nullptr);
+}
+
+TArmazenamentoVendaFireDAC::TGravacao TArmazenamentoVendaFireDAC::Gravar(TUnidadeTrabalho& u, const TVenda& venda,
+                                                                         int revisaoEsperada, const TDadosVenda& antes,
+                                                                         const TDadosVenda* fotografia,
+                                                                         const TVendaConhecida* conhecida) {
     TDadosVenda dados = venda.Dados();
     dados.Revisao = revisaoEsperada + 1;
     const bool pedidoNaoFiscal = !dados.IDCancelamentoNaoFiscal.isEmpty();
     const bool cancelada = dados.Estado == TEstadoVenda::evCancelada;
 
     // The conclusion of a non-fiscal cancellation projects the sale as it was
-    // concluded, marked cancelled.
+    // concluded, marked cancelled; a concluded sale with the request still
+    // open is not projected.
     std::optional<TDadosVenda> projetar;
     if (cancelada && pedidoNaoFiscal) {
-        TDadosVenda foto = ConferirFotografiaNaoFiscal(u, CarregarVendaConferida(u, dados.ID));
+        if (!fotografia) Conflito(u"Pedido nao fiscal nao corresponde a venda pendente");
+        TDadosVenda foto = *fotografia;
         foto.Estado = TEstadoVenda::evCancelada;
         foto.IDCancelamentoNaoFiscal = dados.IDCancelamentoNaoFiscal;
         foto.OperadorCancelamento = dados.OperadorCancelamento;
@@ -322,6 +362,7 @@ void TArmazenamentoVendaFireDAC::GravarVenda(TUnidadeTrabalho& u, const TVenda& 
 
     const bool preservarTroco = pedidoNaoFiscal && (dados.Estado == TEstadoVenda::evConcluida || cancelada);
     const TVenda gravada(dados);
+    const QString json = VendaParaJSON(dados);
     const int64_t n = u.Executar(
         QStringLiteral("update TB_PDV_VENDA set REVISAO = :NOVA, ESTADO = :ESTADO, TOTAL = :TOTAL, "
                        "TROCO = iif(:PRESERVAR = 1, TROCO, cast(:TROCO as numeric(18,2))), DADOS_HISTORICOS = :J, "
@@ -333,48 +374,82 @@ void TArmazenamentoVendaFireDAC::GravarVenda(TUnidadeTrabalho& u, const TVenda& 
          {"TOTAL", gravada.Total()},
          {"PRESERVAR", preservarTroco ? 1 : 0},
          {"TROCO", gravada.Troco()},
-         {"J", VendaParaJSON(dados)},
+         {"J", Snapshot(json)},
          {"ID", dados.ID},
          {"ESPERADA", revisaoEsperada}});
     if (n != 1) Conflito(u"Venda alterada por outra operacao");
 
-    SalvarPagamentos(u, dados);
-    if (projetar && FProjecao) FProjecao->Salvar(u, *projetar);
+    SalvarPagamentos(u, antes, dados);
+    if (!projetar || !FProjecao) projetar.reset();
+    if (projetar) Projetar(u, *projetar, conhecida);
+    return {TVendasConhecidas::ComoLida(std::move(dados)), json, std::move(projetar)};
 }
 
-void TArmazenamentoVendaFireDAC::SalvarPagamentos(TUnidadeTrabalho& u, const TDadosVenda& dados) {
-    if (dados.Pagamentos.isEmpty()) return;
-    QHash<QString, TRegistro> daVenda;
-    for (const TRegistro& r : u.Linhas(QStringLiteral("select ID, CHAVE_COMANDO, ID_FINALIZADORA, ESTADO, VALOR, "
-                                                      "IDENTIFICACAO_EXTERNA, DADOS_RECUPERACAO, INTERMEDIADOR_JSON "
-                                                      "from TB_PDV_PAGAMENTO where ID_VENDA = :V"),
-                                       {{"V", dados.ID}}))
-        daVenda.insert(r.Texto("ID"), r);
+// Runs the projection, telling it what the coupon holds when the store knows.
+void TArmazenamentoVendaFireDAC::Projetar(TUnidadeTrabalho& u, const TDadosVenda& dados,
+                                          const TVendaConhecida* conhecida) {
+    if (!FProjecao) return;
+    TMemoriaVenda& m = u.Memoria(dados.ID);
+    m.Projetada = conhecida && conhecida->Projetada ? &*conhecida->Projetada : nullptr;
+    m.TributosProjetados = false;
+    FProjecao->Salvar(u, dados);
+    m.Projetada = nullptr;
+}
 
+// After the commit: what the store now knows of the sale. A write that was
+// not projected leaves the coupon as it was, when that was known.
+void TArmazenamentoVendaFireDAC::Lembrar(const TUnidadeTrabalho& u, const TGravacao& g,
+                                         const TVendaConhecida* antes) {
+    TVendaConhecida c{g.Dados.Revisao, g.Texto, g.Dados, std::nullopt};
+    if (g.Projetada) {
+        const TMemoriaVenda* m = u.MemoriaDe(g.Dados.ID);
+        c.Projetada = TVendaProjetada{TVendasConhecidas::ComoLida(*g.Projetada), m && m->TributosProjetados};
+    } else if (FProjecao && antes) {
+        c.Projetada = antes->Projetada;
+    }
+    FConhecidas->Lembrar(std::move(c));
+}
+
+// Only payments the command changed are written; the stored sale says what
+// their rows hold. Rows are never deleted, belong to one sale forever and
+// keep their intermediary; the approval time is that of the first write
+// that finds the payment approved.
+void TArmazenamentoVendaFireDAC::SalvarPagamentos(TUnidadeTrabalho& u, const TDadosVenda& antes,
+                                                  const TDadosVenda& dados) {
     for (const TPagamentoVenda& p : dados.Pagamentos) {
         const QString intermediador = IntermediadorParaJSON(p.Intermediador);
-        const QString estado = NomeEstadoPagamento(p.Estado);
-        const auto it = daVenda.constFind(p.ID);
-        if (it != daVenda.constEnd()) {
-            if (it->Texto("INTERMEDIADOR_JSON") != intermediador)
+        if (const TPagamentoVenda* anterior = AcharPagamento(antes, p.ID)) {
+            if (IntermediadorParaJSON(anterior->Intermediador) != intermediador)
                 Conflito(u"Identidade do intermediador do pagamento nao pode ser alterada");
-            if (it->Texto("CHAVE_COMANDO") == p.ChaveComando && it->Inteiro("ID_FINALIZADORA") == p.IDFinalizadora &&
-                it->Texto("ESTADO") == estado && it->Moeda("VALOR") == p.Valor &&
-                it->Texto("IDENTIFICACAO_EXTERNA") == p.IdentificacaoExterna &&
-                it->Texto("DADOS_RECUPERACAO") == p.DadosRecuperacao)
-                continue;
-        } else if (u.Registro(QStringLiteral("select ID_VENDA from TB_PDV_PAGAMENTO where ID = :ID"), {{"ID", p.ID}})) {
-            Conflito(u"Pagamento pertence a outra venda");
+            if (MesmoPagamentoGravado(*anterior, p)) continue;
+        } else if (const auto linha = u.Registro(
+                       QStringLiteral("select ID_VENDA, INTERMEDIADOR_JSON from TB_PDV_PAGAMENTO where ID = :ID"),
+                       {{"ID", p.ID}})) {
+            if (linha->Texto("ID_VENDA") != dados.ID) Conflito(u"Pagamento pertence a outra venda");
+            if (linha->Texto("INTERMEDIADOR_JSON") != intermediador)
+                Conflito(u"Identidade do intermediador do pagamento nao pode ser alterada");
         }
         u.Executar(
-            QStringLiteral("update or insert into TB_PDV_PAGAMENTO (ID, ID_VENDA, CHAVE_COMANDO, ID_FINALIZADORA, "
-                           "ESTADO, VALOR, IDENTIFICACAO_EXTERNA, DADOS_RECUPERACAO, INTERMEDIADOR_JSON) values "
-                           "(:ID, :V, :K, :F, :ESTADO, :VALOR, :EXTERNO, :RECUPERACAO, :INTERMEDIADOR) matching (ID)"),
+            QStringLiteral(
+                "merge into TB_PDV_PAGAMENTO P using (select cast(:ID as varchar(36)) as ID, "
+                "cast(:V as varchar(36)) as ID_VENDA, cast(:K as varchar(64)) as CHAVE_COMANDO, "
+                "cast(:F as integer) as ID_FINALIZADORA, cast(:ESTADO as varchar(25)) as ESTADO, "
+                "cast(:VALOR as numeric(18,2)) as VALOR, cast(:EXTERNO as varchar(500)) as IDENTIFICACAO_EXTERNA, "
+                "cast(:RECUPERACAO as blob sub_type text) as DADOS_RECUPERACAO, "
+                "cast(:INTERMEDIADOR as varchar(2000)) as INTERMEDIADOR_JSON from RDB$DATABASE) N on P.ID = N.ID "
+                "when matched then update set CHAVE_COMANDO = N.CHAVE_COMANDO, ID_FINALIZADORA = N.ID_FINALIZADORA, "
+                "ESTADO = N.ESTADO, VALOR = N.VALOR, IDENTIFICACAO_EXTERNA = N.IDENTIFICACAO_EXTERNA, "
+                "DADOS_RECUPERACAO = N.DADOS_RECUPERACAO, APROVADO_EM = coalesce(P.APROVADO_EM, "
+                "iif(N.ESTADO = 'APROVADO', CURRENT_TIMESTAMP, null)) "
+                "when not matched then insert (ID, ID_VENDA, CHAVE_COMANDO, ID_FINALIZADORA, ESTADO, VALOR, "
+                "IDENTIFICACAO_EXTERNA, DADOS_RECUPERACAO, INTERMEDIADOR_JSON, APROVADO_EM) values (N.ID, "
+                "N.ID_VENDA, N.CHAVE_COMANDO, N.ID_FINALIZADORA, N.ESTADO, N.VALOR, N.IDENTIFICACAO_EXTERNA, "
+                "N.DADOS_RECUPERACAO, N.INTERMEDIADOR_JSON, iif(N.ESTADO = 'APROVADO', CURRENT_TIMESTAMP, null))"),
             {{"ID", p.ID},
              {"V", dados.ID},
              {"K", p.ChaveComando},
              {"F", p.IDFinalizadora},
-             {"ESTADO", estado},
+             {"ESTADO", NomeEstadoPagamento(p.Estado)},
              {"VALOR", p.Valor},
              {"EXTERNO", p.IdentificacaoExterna},
              {"RECUPERACAO", p.DadosRecuperacao},
@@ -442,9 +517,10 @@ QString TArmazenamentoVendaFireDAC::CancelarVendaDaVirada(int terminal, const QD
                            QStringLiteral("Cancelamento automatico pelo sistema na virada do movimento de ") +
                                dataMovimento.toString(QStringLiteral("dd/MM/yyyy")),
                            QDateTime::currentDateTime());
-        GravarVenda(u, cancelada, venda.Revisao);
-        LiberarOrigensCancelamento(u, CarregarVendaConferida(u, venda.ID));
+        const TGravacao gravacao = Gravar(u, cancelada, venda.Revisao, venda, nullptr, nullptr);
+        LiberarOrigensCancelamento(u, gravacao.Dados);
         u.Confirmar();
+        Lembrar(u, gravacao, nullptr);
         return venda.ID;
     });
 }

@@ -9,6 +9,13 @@
 // are recorded and the command is journaled; all of it commits together or
 // not at all.
 //
+// Cost: a command reads the snapshot once, together with the row lock, and
+// writes the sale once. The store remembers the last sales it read or wrote
+// with their revision and snapshot text: finding both unchanged, a command
+// skips parsing the snapshot and, when this store projected that revision,
+// tells the projections what the legacy coupon holds (TMemoriaVenda), so
+// they write only what the command changed.
+//
 // Thread: a store and its connection belong to one thread at a time. Every
 // operation blocks on the database and raises after rolling back (the
 // domain's EVenda / EConflitoVenda, EArgumentException for a bad key, and
@@ -18,6 +25,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "foundation/database/Conexao.h"
 #include "sale/ArmazenamentoVenda.h"
@@ -31,6 +39,11 @@ class TVenda;
 // Called before a new sale is inserted; raises to refuse the opening.
 using TValidarNovaVenda = std::function<void()>;
 
+namespace Interno {
+class TVendasConhecidas;
+struct TVendaConhecida;
+} // namespace Interno
+
 class TArmazenamentoVendaFireDAC final : public IArmazenamentoVenda {
 public:
     // A null connection raises EArgumentNilException "Conexao"; the other
@@ -39,6 +52,7 @@ public:
                                         TValidarNovaVenda validarNovaVenda = {},
                                         std::shared_ptr<IValidadorCancelamentoTransacional> cancelamento = {},
                                         std::shared_ptr<IProjecaoVendaTransacional> projecao = {});
+    ~TArmazenamentoVendaFireDAC() override;
 
     TDadosVenda Criar(const TDadosVenda& dados) override;
     TDadosVenda CriarIntegrada(const TDadosVenda& dados, const QString& assinatura) override;
@@ -53,17 +67,36 @@ public:
     // nothing was cancelled. Writes no journal row.
     QString CancelarVendaDaVirada(int terminal, const QDateTime& dataAtual, const QDateTime& dataMovimento);
 
-    // Used by the store's own steps and by tests of the write path: writes the
-    // sale with the compare-and-set on `revisaoEsperada`, its payments and its
-    // projection, inside the given unit of work.
+    // Used by tests of the write path: writes the sale with the
+    // compare-and-set on `revisaoEsperada`, its payments and its projection,
+    // inside the given unit of work.
     void GravarVenda(TUnidadeTrabalho& unidade, const TVenda& venda, int revisaoEsperada);
 
+    // Statements this store has run on its connection since it was created.
+    [[nodiscard]] int64_t ComandosExecutados() const { return FComandos->Execucoes(); }
+
 private:
+    // A sale written by one command: as stored now, its snapshot text, and
+    // what the projection was given (nothing when it did not run).
+    struct TGravacao {
+        TDadosVenda Dados;
+        QString Texto;
+        std::optional<TDadosVenda> Projetada;
+    };
+    struct TLeitura;
+
     TDadosVenda CriarComAssinatura(const TDadosVenda& dados, const QString& assinatura, bool integrada);
     std::optional<TDadosVenda> LocalizarAbertura(const TDadosVenda& dados, const QString& assinatura);
     TDadosVenda AplicarComando(const QString& id, const QString& chave, const TPedidoReaberturaVenda& pedido,
                                const QString& assinatura, const TAlteracaoVenda& acao);
-    void SalvarPagamentos(TUnidadeTrabalho& unidade, const TDadosVenda& dados);
+    TLeitura LerParaComando(TUnidadeTrabalho& unidade, const QString& id);
+    TDadosVenda Conferir(const BancoDados::TRegistro& linha);
+    TDadosVenda Conferir(const BancoDados::TRegistro& linha, const Interno::TVendaConhecida* conhecida);
+    TGravacao Gravar(TUnidadeTrabalho& unidade, const TVenda& venda, int revisaoEsperada, const TDadosVenda& antes,
+                     const TDadosVenda* fotografia, const Interno::TVendaConhecida* conhecida);
+    void SalvarPagamentos(TUnidadeTrabalho& unidade, const TDadosVenda& antes, const TDadosVenda& dados);
+    void Projetar(TUnidadeTrabalho& unidade, const TDadosVenda& dados, const Interno::TVendaConhecida* conhecida);
+    void Lembrar(const TUnidadeTrabalho& unidade, const TGravacao& gravacao, const Interno::TVendaConhecida* antes);
     void ExigirSemTransacao() const;
     template <typename F>
     auto Executar(F&& trabalho);
@@ -73,6 +106,7 @@ private:
     std::shared_ptr<IValidadorCancelamentoTransacional> FCancelamento;
     TValidarNovaVenda FValidarNovaVenda;
     std::unique_ptr<TComandosPreparados> FComandos;
+    std::unique_ptr<Interno::TVendasConhecidas> FConhecidas;
 };
 
 // Reads a stored sale inside the unit of work: the snapshot must agree with

@@ -53,6 +53,7 @@ QDateTime CriarCupom(TUnidadeTrabalho& u, const TDadosVenda& d) {
                {{"E", d.Terminal}, {"D", emissao}, {"M", mov->Data("DATA_ATUAL")}, {"O", d.Operador}});
     u.Executar(QStringLiteral("update TB_PDV_VENDA set LEGADO_ECF = :E, LEGADO_EMISSAO = :D where ID = :ID"),
                {{"E", d.Terminal}, {"D", emissao}, {"ID", d.ID}});
+    LembrarChaveLegada(u, d.ID, {true, d.Terminal, emissao});
     return emissao;
 }
 
@@ -66,6 +67,77 @@ QString Situacao(TEstadoVenda estado) {
             return QStringLiteral("A");
     }
 }
+
+// The header columns the projection keeps in step with the sale.
+struct TColunasCupom {
+    QString Situacao;
+    bool Cancelado = false;
+    Currency Subtotal, Desconto, Acrescimo, Total, Pago, Troco;
+    TVinculosVenda Vinculos;
+    TConsumidorVenda Consumidor;
+    bool operator==(const TColunasCupom&) const = default;
+};
+
+TColunasCupom ColunasCupom(const TDadosVenda& d) {
+    const TVenda venda(d);
+    TColunasCupom c;
+    c.Situacao = Situacao(d.Estado);
+    c.Cancelado = d.Estado == TEstadoVenda::evCancelada;
+    for (const auto& item : d.Itens) {
+        if (item.Cancelado) continue;
+        c.Subtotal += item.Bruto();
+        c.Desconto += item.DescontoTotal();
+        c.Acrescimo += item.AcrescimoTotal();
+    }
+    c.Total = venda.Total();
+    c.Pago = venda.Pago();
+    c.Troco = venda.Troco();
+    c.Vinculos = d.Vinculos;
+    c.Vinculos.DAVsAdicionais.clear(); // not a column of the coupon
+    c.Consumidor = d.Consumidor;
+    return c;
+}
+
+void GravarColunas(TUnidadeTrabalho& u, const TDadosVenda& d, const TColunasCupom& c, const QDateTime& emissao) {
+    const TConsumidorVenda& k = c.Consumidor;
+    const int64_t n = u.Executar(
+        QStringLiteral("update TB_CUPOM set SITUACAO = :SITUACAO, CANCELADO = :CANCELADO, VL_SUBTOTAL = :SUBTOTAL, "
+                       "VL_DESCONTO = :DESCONTO, VL_ACRESCIMO = :ACRESCIMO, VL_TOTAL = :TOTAL, VL_PAGO = :PAGO, "
+                       "VL_TROCO = :TROCO, ID_VENDEDOR = :VENDEDOR, ID_DAV = :DAV, ID_PREVENDA = :PREVENDA, "
+                       "ID_CLIENTE = :CLIENTE, CEGID_TICKET = :TICKET, NOME = :NOME, CPF_CNPJ = :DOCUMENTO, "
+                       "TELEFONE = :TELEFONE, ENDERECO = :ENDERECO, COMPLEMENTO = :COMPLEMENTO, BAIRRO = :BAIRRO, "
+                       "CIDADE = :CIDADE, UF = :UF, CEP = :CEP where ECF = :E and DT_EMISSAO = :D"),
+        {{"SITUACAO", c.Situacao},
+         {"CANCELADO", c.Cancelado ? "S" : "N"},
+         {"SUBTOTAL", c.Subtotal},
+         {"DESCONTO", c.Desconto},
+         {"ACRESCIMO", c.Acrescimo},
+         {"TOTAL", c.Total},
+         {"PAGO", c.Pago},
+         {"TROCO", c.Troco},
+         {"VENDEDOR", NuloSeZero(c.Vinculos.Vendedor)},
+         {"DAV", NuloSeZero(c.Vinculos.DAV)},
+         {"PREVENDA", NuloSeZero(c.Vinculos.PreVenda)},
+         {"CLIENTE", NuloSeZero(k.IDCliente)},
+         {"TICKET", NuloSeVazio(c.Vinculos.Integracao)},
+         {"NOME", k.Nome},
+         {"DOCUMENTO", k.Documento},
+         {"TELEFONE", k.Telefone},
+         {"ENDERECO", k.Endereco},
+         {"COMPLEMENTO", k.Complemento},
+         {"BAIRRO", k.Bairro},
+         {"CIDADE", k.Cidade},
+         {"UF", k.UF},
+         {"CEP", k.CEP},
+         {"E", d.Terminal},
+         {"D", emissao}});
+    if (n != 1) Recusar(u"Cupom projetado nao encontrado");
+}
+
+bool ConcluidaComo(const TVendaProjetada* antes, const TDadosVenda& d) {
+    return antes && antes->Dados.Estado == TEstadoVenda::evConcluida && antes->Dados.Finalidade == d.Finalidade;
+}
+
 
 void NumerarNaoFiscal(TUnidadeTrabalho& u, int terminal, const QDateTime& emissao) {
     TravarTerminal(u, terminal);
@@ -129,54 +201,20 @@ void TProjecaoCabecalhoCupom::Salvar(TUnidadeTrabalho& u, const TDadosVenda& d) 
         emissao = CriarCupom(u, d);
     }
 
-    if (!d.Vinculos.Integracao.isEmpty()) TravarPedidoIntegrado(u, d.Vinculos.Integracao, d.Terminal, emissao);
+    // What the coupon already holds is not written again: an order this
+    // coupon already carries stays locked out for the others, and an
+    // unchanged header is not rewritten.
+    const TVendaProjetada* antes = VendaProjetada(u, d.ID);
+    if (!d.Vinculos.Integracao.isEmpty() && !(antes && antes->Dados.Vinculos.Integracao == d.Vinculos.Integracao))
+        TravarPedidoIntegrado(u, d.Vinculos.Integracao, d.Terminal, emissao);
 
-    const TVenda venda(d);
-    Currency subtotal, desconto, acrescimo;
-    for (const auto& item : d.Itens) {
-        if (item.Cancelado) continue;
-        subtotal += item.Bruto();
-        desconto += item.DescontoTotal();
-        acrescimo += item.AcrescimoTotal();
-    }
-    const bool cancelada = d.Estado == TEstadoVenda::evCancelada;
-    const TConsumidorVenda& c = d.Consumidor;
-    const int64_t n = u.Executar(
-        QStringLiteral("update TB_CUPOM set SITUACAO = :SITUACAO, CANCELADO = :CANCELADO, VL_SUBTOTAL = :SUBTOTAL, "
-                       "VL_DESCONTO = :DESCONTO, VL_ACRESCIMO = :ACRESCIMO, VL_TOTAL = :TOTAL, VL_PAGO = :PAGO, "
-                       "VL_TROCO = :TROCO, ID_VENDEDOR = :VENDEDOR, ID_DAV = :DAV, ID_PREVENDA = :PREVENDA, "
-                       "ID_CLIENTE = :CLIENTE, CEGID_TICKET = :TICKET, NOME = :NOME, CPF_CNPJ = :DOCUMENTO, "
-                       "TELEFONE = :TELEFONE, ENDERECO = :ENDERECO, COMPLEMENTO = :COMPLEMENTO, BAIRRO = :BAIRRO, "
-                       "CIDADE = :CIDADE, UF = :UF, CEP = :CEP where ECF = :E and DT_EMISSAO = :D"),
-        {{"SITUACAO", Situacao(d.Estado)},
-         {"CANCELADO", cancelada ? "S" : "N"},
-         {"SUBTOTAL", subtotal},
-         {"DESCONTO", desconto},
-         {"ACRESCIMO", acrescimo},
-         {"TOTAL", venda.Total()},
-         {"PAGO", venda.Pago()},
-         {"TROCO", venda.Troco()},
-         {"VENDEDOR", NuloSeZero(d.Vinculos.Vendedor)},
-         {"DAV", NuloSeZero(d.Vinculos.DAV)},
-         {"PREVENDA", NuloSeZero(d.Vinculos.PreVenda)},
-         {"CLIENTE", NuloSeZero(c.IDCliente)},
-         {"TICKET", NuloSeVazio(d.Vinculos.Integracao)},
-         {"NOME", c.Nome},
-         {"DOCUMENTO", c.Documento},
-         {"TELEFONE", c.Telefone},
-         {"ENDERECO", c.Endereco},
-         {"COMPLEMENTO", c.Complemento},
-         {"BAIRRO", c.Bairro},
-         {"CIDADE", c.Cidade},
-         {"UF", c.UF},
-         {"CEP", c.CEP},
-         {"E", d.Terminal},
-         {"D", emissao}});
-    if (n != 1) Recusar(u"Cupom projetado nao encontrado");
+    const TColunasCupom colunas = ColunasCupom(d);
+    if (!antes || ColunasCupom(antes->Dados) != colunas) GravarColunas(u, d, colunas, emissao);
 
     if (d.Estado != TEstadoVenda::evConcluida) return;
-    if (d.Finalidade == TFinalidadeVenda::fvNaoFiscal) NumerarNaoFiscal(u, d.Terminal, emissao);
-    if (d.EmissaoRetaguarda)
+    if (d.Finalidade == TFinalidadeVenda::fvNaoFiscal && !ConcluidaComo(antes, d))
+        NumerarNaoFiscal(u, d.Terminal, emissao);
+    if (d.EmissaoRetaguarda && !(ConcluidaComo(antes, d) && antes->Dados.EmissaoRetaguarda))
         u.Executar(QStringLiteral("update TB_CUPOM set DFE_MODELO = 99, DFE_NUMERO = 0, DFE_SERIE = 0, "
                                   "DFE_NUM_SERIE_SAT = null, DFE_CHAVE = null, DFE_XML = null, DFE_PROTOCOLO = null "
                                   "where ECF = :E and DT_EMISSAO = :D and (DFE_MODELO is null or DFE_MODELO = 0)"),

@@ -2,8 +2,9 @@
 // Header of the legacy coupon (TB_CUPOM) of a sale: created at the sale's
 // first projection under the key (terminal, emission time unique per
 // terminal) kept in TB_PDV_VENDA.LEGADO_ECF / LEGADO_EMISSAO, and rewritten
-// on every write. Runs inside the store's unit of work; raises EVenda (or the
-// texts below) and the store rolls everything back.
+// on every write that changes one of its columns. Runs inside the store's
+// unit of work; raises EVenda (or the texts below) and the store rolls
+// everything back.
 #include <QDateTime>
 #include <QString>
 

@@ -15,11 +15,47 @@ using BancoDados::TRegistro;
 
 namespace {
 
+const QString TabelaParametros = QStringLiteral("TB_ECF_PARAMETRO");
+
 bool ModoBloqueio(TUnidadeTrabalho& u) {
-    if (!u.Registro(QStringLiteral("select 1 from RDB$RELATIONS where RDB$RELATION_NAME = 'TB_ECF_PARAMETRO'")))
-        return false;
+    if (!u.TabelaExiste(TabelaParametros)) return false;
     const auto r = u.Registro(QStringLiteral("select VENDA_QTDE_ZERO from TB_ECF_PARAMETRO where ID_PARAMETRO = 1"));
     return r && r->Texto("VENDA_QTDE_ZERO").trimmed().toUpper() == u"N";
+}
+
+// Takes the amount from the product's balance. In blocking mode (the
+// terminal's parameter, read by the statement itself so that a change of it
+// counts at once) a positive amount needs the balance to cover it.
+int64_t Baixar(TUnidadeTrabalho& u, int32_t produto, Currency quantidade) {
+    const QString sql =
+        u.TabelaExiste(TabelaParametros)
+            ? QStringLiteral("update TB_PRODUTO set QT_ESTOQUE = coalesce(QT_ESTOQUE, 0) - cast(:Q as numeric(18,4)) "
+                             "where ID_PRODUTO = :P and (cast(:Q as numeric(18,4)) <= 0 "
+                             "or coalesce(QT_ESTOQUE, 0) >= cast(:Q as numeric(18,4)) or not exists ("
+                             "select 1 from TB_ECF_PARAMETRO where ID_PARAMETRO = 1 "
+                             "and upper(trim(VENDA_QTDE_ZERO)) = 'N'))")
+            : QStringLiteral("update TB_PRODUTO set QT_ESTOQUE = coalesce(QT_ESTOQUE, 0) - cast(:Q as numeric(18,4)) "
+                             "where ID_PRODUTO = :P");
+    for (int tentativa = 1;; ++tentativa) {
+        try {
+            return u.Executar(sql, {{"Q", quantidade}, {"P", produto}});
+        } catch (const EBancoDados& e) {
+            if (!e.ConflitoBloqueio() || tentativa >= TProjecaoEstoqueVenda::TentativasBloqueio) throw;
+            QThread::msleep(TProjecaoEstoqueVenda::IntervaloBloqueioMs);
+        }
+    }
+}
+
+// The quantities a sale takes per product: nothing once cancelled.
+void SomarItens(QMap<int32_t, Currency>& baixa, const TDadosVenda& d, bool somar) {
+    if (d.Estado == TEstadoVenda::evCancelada) return;
+    for (const auto& item : d.Itens) {
+        if (item.Cancelado) continue;
+        if (somar)
+            baixa[item.IDProduto] += item.Quantidade;
+        else
+            baixa[item.IDProduto] -= item.Quantidade;
+    }
 }
 
 // "0.####" with the decimal comma of the operator's messages.
@@ -42,11 +78,12 @@ TProjecaoEstoqueVenda::TProjecaoEstoqueVenda(std::shared_ptr<IProjecaoVendaTrans
 
 void TProjecaoEstoqueVenda::Salvar(TUnidadeTrabalho& u, const TDadosVenda& d) {
     if (!u.Ativa()) throw EVenda(QStringLiteral("Estoque exige a transacao da venda"));
-    const bool bloqueio = ModoBloqueio(u);
 
+    // What the coupon already took: known to the store, or summed from it.
     QMap<int32_t, Currency> baixa; // ascending product ID
-    const TChaveLegada chave = LerChaveLegada(u, d.ID);
-    if (chave.Definida()) {
+    if (const TVendaProjetada* antes = VendaProjetada(u, d.ID)) {
+        SomarItens(baixa, antes->Dados, false);
+    } else if (const TChaveLegada chave = LerChaveLegada(u, d.ID); chave.Definida()) {
         for (const TRegistro& r :
              u.Linhas(QStringLiteral("select I.ID_PRODUTO, sum(I.QUANTIDADE) as QUANTIDADE from TB_CUPOM_ITEM I "
                                      "join TB_CUPOM C on C.ECF = I.ECF and C.DT_EMISSAO = I.DT_EMISSAO "
@@ -55,37 +92,16 @@ void TProjecaoEstoqueVenda::Salvar(TUnidadeTrabalho& u, const TDadosVenda& d) {
                       {{"E", *chave.ECF}, {"D", chave.Emissao}}))
             baixa[r.Inteiro("ID_PRODUTO")] -= r.Moeda("QUANTIDADE");
     }
-    if (d.Estado != TEstadoVenda::evCancelada)
-        for (const auto& item : d.Itens)
-            if (!item.Cancelado) baixa[item.IDProduto] += item.Quantidade;
+    SomarItens(baixa, d, true);
 
     FComercial->Salvar(u, d);
 
     for (auto it = baixa.constBegin(); it != baixa.constEnd(); ++it) {
         const Currency quantidade = it.value();
-        if (quantidade.IsZero()) continue;
-        const QString sql =
-            bloqueio ? QStringLiteral(
-                           "update TB_PRODUTO set QT_ESTOQUE = coalesce(QT_ESTOQUE, 0) - cast(:Q as numeric(18,4)) "
-                           "where ID_PRODUTO = :P and (cast(:Q as numeric(18,4)) <= 0 "
-                           "or coalesce(QT_ESTOQUE, 0) >= cast(:Q as numeric(18,4)))")
-                     : QStringLiteral(
-                           "update TB_PRODUTO set QT_ESTOQUE = coalesce(QT_ESTOQUE, 0) - cast(:Q as numeric(18,4)) "
-                           "where ID_PRODUTO = :P");
-        int64_t alterados = 0;
-        for (int tentativa = 1;; ++tentativa) {
-            try {
-                alterados = u.Executar(sql, {{"Q", quantidade}, {"P", it.key()}});
-                break;
-            } catch (const EBancoDados& e) {
-                if (!e.ConflitoBloqueio() || tentativa >= TentativasBloqueio) throw;
-                QThread::msleep(IntervaloBloqueioMs);
-            }
-        }
-        if (alterados != 0) continue;
+        if (quantidade.IsZero() || Baixar(u, it.key(), quantidade) != 0) continue;
         const auto produto =
             u.Registro(QStringLiteral("select QT_ESTOQUE from TB_PRODUTO where ID_PRODUTO = :P"), {{"P", it.key()}});
-        if (bloqueio && quantidade.Raw() > 0 && produto)
+        if (quantidade.Raw() > 0 && produto && ModoBloqueio(u))
             throw EVenda(
                 QStringLiteral("Estoque insuficiente para %1. Quantidade necessária %2, disponível %3. A venda "
                                "não foi concluída. Confira o estoque antes de retomar a mesma venda.")

@@ -1,8 +1,9 @@
 #pragma once
 // Product stock (TB_PRODUTO.QT_ESTOQUE) taken by a sale, the outermost
-// projection: it reads what the coupon already deducted, runs the inner
+// projection: it takes what the coupon already deducted (from the store's
+// knowledge of the coupon, else summed from its items), runs the inner
 // projection and then applies only the differences, in ascending product
-// order. A stock row locked by another transaction is retried briefly
+// order, each checked against the product's balance in blocking mode. A stock row locked by another transaction is retried briefly
 // (40 attempts, 50 ms apart) since the store's transactions do not wait.
 #include <memory>
 

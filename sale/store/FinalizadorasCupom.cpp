@@ -19,22 +19,55 @@ QString NumeroParcelaCupom(int terminal, int coo, int sequencia) {
         .arg(sequencia, 3, 10, QChar(u'0'));
 }
 
+namespace {
+
+QString TextoForma(Currency pago, Currency troco, Currency liquido) {
+    return pago.TextoCompleto() + u'/' + troco.TextoCompleto() + u'/' + liquido.TextoCompleto();
+}
+
+QList<TFormaAprovada> Formas(const TDadosVenda& d) { return RepartirTroco(d, TVenda(d).Troco()).Formas; }
+
+// The store-credit payments whose instalments the coupon holds.
+QList<TPagamentoVenda> CrediariosAprovados(const TDadosVenda& d) {
+    QList<TPagamentoVenda> r;
+    for (const auto& p : d.Pagamentos)
+        if (p.Meio == TMeioPagamentoVenda::mpCrediario && p.Estado == TEstadoPagamento::epAprovado) r.append(p);
+    return r;
+}
+
+// While the sale is open its coupon's number does not change, so its
+// instalment rows stay as they are as long as the approved store-credit
+// payments do; from the conclusion on they follow the coupon's number.
+bool MesmasParcelas(const TVendaProjetada* antes, const TDadosVenda& d) {
+    const auto aberta = [](TEstadoVenda e) { return e == TEstadoVenda::evEmEdicao || e == TEstadoVenda::evEmPagamento; };
+    return antes && aberta(d.Estado) && aberta(antes->Dados.Estado) &&
+           CrediariosAprovados(antes->Dados) == CrediariosAprovados(d);
+}
+
+} // namespace
+
 void TProjecaoFinalizadorasCupom::Salvar(TUnidadeTrabalho& u, const TDadosVenda& d) {
     FItens.Salvar(u, d);
     const TChaveLegada chave = LerChaveLegada(u, d.ID);
     if (!chave.Definida()) throw EVenda(QStringLiteral("Cabecalho sem chave legada"));
     const QDateTime& emissao = chave.Emissao;
 
-    const QList<TFormaAprovada> formas = RepartirTroco(d, TVenda(d).Troco()).Formas;
+    const QList<TFormaAprovada> formas = Formas(d);
 
+    // The rows as the coupon holds them: known to the store, or read.
+    const TVendaProjetada* antes = VendaProjetada(u, d.ID);
     QMap<int, QString> gravadas;
-    for (const TRegistro& r :
-         u.Linhas(QStringLiteral("select ID_FINALIZADORA, VL_PAGO, VL_TROCO, VL_LIQUIDO from TB_CUPOM_FINALIZADORA "
-                                 "where ECF = :E and DT_EMISSAO = :D"),
-                  {{"E", d.Terminal}, {"D", emissao}}))
-        gravadas.insert(r.Inteiro("ID_FINALIZADORA"), r.Moeda("VL_PAGO").TextoCompleto() + u'/' +
-                                                          r.Moeda("VL_TROCO").TextoCompleto() + u'/' +
-                                                          r.Moeda("VL_LIQUIDO").TextoCompleto());
+    if (antes) {
+        for (const auto& f : Formas(antes->Dados))
+            gravadas.insert(f.Finalizadora, TextoForma(f.Aprovado, f.Troco, f.Aprovado - f.Troco));
+    } else {
+        for (const TRegistro& r : u.Linhas(
+                 QStringLiteral("select ID_FINALIZADORA, VL_PAGO, VL_TROCO, VL_LIQUIDO from TB_CUPOM_FINALIZADORA "
+                                "where ECF = :E and DT_EMISSAO = :D"),
+                 {{"E", d.Terminal}, {"D", emissao}}))
+            gravadas.insert(r.Inteiro("ID_FINALIZADORA"),
+                            TextoForma(r.Moeda("VL_PAGO"), r.Moeda("VL_TROCO"), r.Moeda("VL_LIQUIDO")));
+    }
     for (auto it = gravadas.constBegin(); it != gravadas.constEnd(); ++it) {
         bool presente = false;
         for (const auto& f : formas) presente = presente || f.Finalizadora == it.key();
@@ -45,8 +78,7 @@ void TProjecaoFinalizadorasCupom::Salvar(TUnidadeTrabalho& u, const TDadosVenda&
     }
     for (const auto& f : formas) {
         const Currency liquido = f.Aprovado - f.Troco;
-        const QString novo =
-            f.Aprovado.TextoCompleto() + u'/' + f.Troco.TextoCompleto() + u'/' + liquido.TextoCompleto();
+        const QString novo = TextoForma(f.Aprovado, f.Troco, liquido);
         if (gravadas.value(f.Finalizadora) == novo) continue;
         u.Executar(QStringLiteral("update or insert into TB_CUPOM_FINALIZADORA (ECF, DT_EMISSAO, ID_FINALIZADORA, "
                                   "VL_PAGO, VL_TROCO, VL_LIQUIDO) values (:E, :D, :F, :PAGO, :TROCO, :LIQUIDO) "
@@ -61,7 +93,7 @@ void TProjecaoFinalizadorasCupom::Salvar(TUnidadeTrabalho& u, const TDadosVenda&
 
     bool crediario = false;
     for (const auto& p : d.Pagamentos) crediario = crediario || p.Meio == TMeioPagamentoVenda::mpCrediario;
-    if (!crediario) return;
+    if (!crediario || MesmasParcelas(antes, d)) return;
 
     const auto cupom = u.Registro(QStringLiteral("select COO from TB_CUPOM where ECF = :E and DT_EMISSAO = :D"),
                                   {{"E", d.Terminal}, {"D", emissao}});

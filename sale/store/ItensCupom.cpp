@@ -1,7 +1,6 @@
 #include "sale/store/ItensCupom.h"
 
 #include <QHash>
-#include <QStringList>
 
 #include "sale/store/internal/ChaveLegada.h"
 
@@ -14,41 +13,32 @@ namespace {
 
 [[noreturn]] void Recusar(const char16_t* texto) { throw EVenda(QString::fromUtf16(texto)); }
 
-// The projected values of an item in one comparable text, from the sale or
-// from a stored row (so only changed rows are written again).
-QString Impressao(int32_t produto, const QString& ean, const QString& unidade, Currency quantidade, Currency unitario,
-                  Currency desconto, Currency acrescimo, Currency total, bool cancelado, const QString& aliquotaTipo,
-                  int aliquotaIndice, Currency aliquotaValor, const QString& iat, const QString& ippt,
-                  const QString& observacao) {
-    return QStringList{QString::number(produto),
-                       ean,
-                       unidade,
-                       quantidade.TextoCompleto(),
-                       unitario.TextoCompleto(),
-                       desconto.TextoCompleto(),
-                       acrescimo.TextoCompleto(),
-                       total.TextoCompleto(),
-                       cancelado ? QStringLiteral("S") : QStringLiteral("N"),
-                       aliquotaTipo,
-                       QString::number(aliquotaIndice),
-                       aliquotaValor.TextoCompleto(),
-                       iat,
-                       ippt,
-                       observacao}
-        .join(QChar(0x1F));
+// The projected values of an item, from the sale or from a stored row (so
+// only changed rows are written again).
+struct TLinhaItem {
+    int32_t Produto = 0;
+    QString Ean, Unidade;
+    Currency Quantidade, Unitario, Desconto, Acrescimo, Total;
+    bool Cancelado = false;
+    QString AliquotaTipo;
+    int AliquotaIndice = 0;
+    Currency AliquotaValor;
+    QString Iat, Ippt, Observacao;
+    bool operator==(const TLinhaItem&) const = default;
+};
+
+TLinhaItem LinhaDoItem(const TItemVenda& i) {
+    return {i.IDProduto,      i.Codigo,     i.Unidade,      i.Quantidade,     i.Unitario,
+            i.DescontoTotal(), i.AcrescimoTotal(), i.Total(), i.Cancelado,    i.AliquotaTipo,
+            i.AliquotaIndice, i.AliquotaValor, i.Arredondamento, i.Producao, i.Observacao};
 }
 
-QString ImpressaoItem(const TItemVenda& i) {
-    return Impressao(i.IDProduto, i.Codigo, i.Unidade, i.Quantidade, i.Unitario, i.DescontoTotal(), i.AcrescimoTotal(),
-                     i.Total(), i.Cancelado, i.AliquotaTipo, i.AliquotaIndice, i.AliquotaValor, i.Arredondamento,
-                     i.Producao, i.Observacao);
-}
-
-QString ImpressaoLinha(const TRegistro& r) {
-    return Impressao(r.Inteiro("ID_PRODUTO"), r.Texto("EAN"), r.Texto("UNIDADE"), r.Moeda("QUANTIDADE"),
-                     r.Moeda("VL_UNITARIO"), r.Moeda("VL_DESCONTO"), r.Moeda("VL_ACRESCIMO"), r.Moeda("VL_TOTAL"),
-                     r.Texto("CANCELADO") == u"S", r.Texto("ALIQUOTA_TIPO"), r.Inteiro("ALIQUOTA_INDICE"),
-                     r.Moeda("ALIQUOTA_VALOR"), r.Texto("IAT"), r.Texto("IPPT"), r.Texto("OBSERVACAO"));
+TLinhaItem LinhaGravada(const TRegistro& r) {
+    return {r.Inteiro("ID_PRODUTO"),   r.Texto("EAN"),           r.Texto("UNIDADE"),
+            r.Moeda("QUANTIDADE"),     r.Moeda("VL_UNITARIO"),   r.Moeda("VL_DESCONTO"),
+            r.Moeda("VL_ACRESCIMO"),   r.Moeda("VL_TOTAL"),      r.Texto("CANCELADO") == u"S",
+            r.Texto("ALIQUOTA_TIPO"),  r.Inteiro("ALIQUOTA_INDICE"), r.Moeda("ALIQUOTA_VALOR"),
+            r.Texto("IAT"),            r.Texto("IPPT"),          r.Texto("OBSERVACAO")};
 }
 
 } // namespace
@@ -101,21 +91,26 @@ void TProjecaoItensCupom::Salvar(TUnidadeTrabalho& u, const TDadosVenda& d) {
     const TChaveLegada chave = LerChaveLegada(u, d.ID);
     if (!chave.Definida()) Recusar(u"Cabecalho sem chave legada");
 
-    QHash<int, QString> gravados;
-    if (!d.Itens.isEmpty())
+    // The rows as the coupon holds them: known to the store, or read.
+    const TVendaProjetada* antes = VendaProjetada(u, d.ID);
+    QHash<int, TLinhaItem> gravados;
+    if (!antes && !d.Itens.isEmpty())
         for (const TRegistro& r : u.Linhas(
                  QStringLiteral("select ID_ITEM, ID_PRODUTO, EAN, UNIDADE, QUANTIDADE, VL_UNITARIO, VL_DESCONTO, "
                                 "VL_ACRESCIMO, VL_TOTAL, CANCELADO, ALIQUOTA_TIPO, ALIQUOTA_INDICE, ALIQUOTA_VALOR, "
                                 "IAT, IPPT, OBSERVACAO from TB_CUPOM_ITEM where ECF = :E and DT_EMISSAO = :D"),
                  {{"E", d.Terminal}, {"D", chave.Emissao}}))
-            gravados.insert(r.Inteiro("ID_ITEM"), ImpressaoLinha(r));
+            gravados.insert(r.Inteiro("ID_ITEM"), LinhaGravada(r));
 
     for (qsizetype i = 0; i < d.Itens.size(); ++i) {
         const TItemVenda& item = d.Itens[i];
         if (item.Codigo.size() >= 15 || item.Unidade.size() > 3)
             Recusar(u"Item excede tamanho dos campos de compatibilidade");
         const int idItem = int(i + 1);
-        if (gravados.value(idItem) == ImpressaoItem(item)) continue;
+        const TLinhaItem linha = LinhaDoItem(item);
+        if (antes ? i < antes->Dados.Itens.size() && LinhaDoItem(antes->Dados.Itens[i]) == linha
+                  : gravados.contains(idItem) && gravados.value(idItem) == linha)
+            continue;
         u.Executar(
             QStringLiteral(
                 "update or insert into TB_CUPOM_ITEM (ECF, DT_EMISSAO, ID_ITEM, ID_PRODUTO, EAN, UNIDADE, QUANTIDADE, "

@@ -12,6 +12,9 @@ class IProjecaoVendaTransacional {
 public:
     virtual ~IProjecaoVendaTransacional() = default;
     // Brings the legacy tables in step with the sale as it is being written.
+    // When the store knows what the coupon holds before this write
+    // (unidade.MemoriaDe(dados.ID)->Projetada), only the difference is
+    // written; otherwise the projection reads the coupon.
     virtual void Salvar(TUnidadeTrabalho& unidade, const TDadosVenda& dados) = 0;
 };
 

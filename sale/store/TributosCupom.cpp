@@ -13,8 +13,20 @@ TProjecaoTributosCupom::TProjecaoTributosCupom(TPodeAdiarFiscal podeAdiarFiscal,
     if (!FPreencher) throw EArgumentNilException(QStringLiteral("PreencherTributos"));
 }
 
+namespace {
+
+// An item's taxes depend on the item as sold (its cancellation aside).
+TItemVenda ItemTributado(TItemVenda item) {
+    item.Cancelado = false;
+    return item;
+}
+
+} // namespace
+
 void TProjecaoTributosCupom::Salvar(TUnidadeTrabalho& u, const TDadosVenda& d) {
     FComercial.Salvar(u, d);
+    TMemoriaVenda& memoria = u.Memoria(d.ID);
+    memoria.TributosProjetados = false;
 
     const bool aberta = d.Estado == TEstadoVenda::evEmEdicao || d.Estado == TEstadoVenda::evEmPagamento;
     if (d.Finalidade == TFinalidadeVenda::fvNaoFiscal && !aberta) return;
@@ -26,16 +38,22 @@ void TProjecaoTributosCupom::Salvar(TUnidadeTrabalho& u, const TDadosVenda& d) {
 
     if (d.RegimeTributario < 1 || d.RegimeTributario > 4)
         throw EVenda(QStringLiteral("Projecao fiscal exige regime tributario historico"));
-    if (d.Itens.isEmpty()) return;
+    if (d.Itens.isEmpty()) {
+        memoria.TributosProjetados = true;
+        return;
+    }
 
     const TChaveLegada chave = LerChaveLegada(u, d.ID);
     if (!chave.Definida()) throw EVenda(QStringLiteral("Cabecalho sem chave legada"));
     const bool mei = d.RegimeTributario == 4;
     const bool simples = d.RegimeTributario == 1 || d.RegimeTributario == 4;
+    // Items whose taxes the coupon already holds are not filled again.
+    const TVendaProjetada* antes = memoria.Projetada;
+    const bool emDia = antes && antes->Tributos && antes->Dados.RegimeTributario == d.RegimeTributario;
 
     for (qsizetype i = 0; i < d.Itens.size(); ++i) {
-        TItemVenda item = d.Itens[i];
-        item.Cancelado = false;
+        const TItemVenda item = ItemTributado(d.Itens[i]);
+        if (emDia && i < antes->Dados.Itens.size() && ItemTributado(antes->Dados.Itens[i]) == item) continue;
         const TTributosItemCupom t = FPreencher(item, chave.Emissao, mei, simples);
         bool cfopValido = false;
         const int cfop = t.CFOP.trimmed().toInt(&cfopValido);
@@ -76,6 +94,7 @@ void TProjecaoTributosCupom::Salvar(TUnidadeTrabalho& u, const TDadosVenda& d) {
              {"I", int(i + 1)}});
         if (n != 1) throw EVenda(QStringLiteral("Item fiscal projetado nao encontrado"));
     }
+    memoria.TributosProjetados = true;
 }
 
 } // namespace Kestro::PDV::Vendas

@@ -2,7 +2,9 @@
 // Tax columns of the legacy coupon items, after the payments. The values come
 // from the NFC-e item assembly (fiscal snapshot of the item decoded and a
 // scratch document item filled), reached through TPreencherTributosItem;
-// this projection only copies the computed groups into the columns.
+// this projection only copies the computed groups into the columns, for the
+// items whose taxes the coupon does not hold yet (all of them when the store
+// does not know what it holds).
 #include <QDateTime>
 #include <QString>
 #include <functional>

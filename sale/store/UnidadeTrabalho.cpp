@@ -10,6 +10,12 @@ TComando& TComandosPreparados::Comando(const QString& sql) {
     return **it;
 }
 
+std::optional<bool> TComandosPreparados::TabelaConhecida(const QString& nome) const {
+    const auto it = FTabelas.constFind(nome);
+    if (it == FTabelas.constEnd()) return std::nullopt;
+    return *it;
+}
+
 TUnidadeTrabalho::TUnidadeTrabalho(TConexao& conexao, TComandosPreparados* comandos)
     : FConexao(conexao), FComandos(comandos), FTransacao(conexao.IniciarTransacao(TOpcoesTransacao::Padrao())) {}
 
@@ -21,6 +27,7 @@ TComando& TUnidadeTrabalho::Preparar(const QString& sql, TListaParametros parame
     if (FComandos) {
         c = &FComandos->Comando(sql);
         c->LimparParametros();
+        FComandos->ContarExecucao();
     } else {
         avulso = std::make_shared<TComando>(FTransacao, sql);
         c = avulso.get();
@@ -49,6 +56,28 @@ QList<TRegistro> TUnidadeTrabalho::Linhas(const QString& sql, TListaParametros p
     QList<TRegistro> linhas;
     while (r.Proximo()) linhas.append(r.Registro());
     return linhas;
+}
+
+bool TUnidadeTrabalho::TabelaExiste(const QString& nome) {
+    if (FComandos)
+        if (const auto conhecida = FComandos->TabelaConhecida(nome)) return *conhecida;
+    const bool existe = Registro(QStringLiteral("select 1 from RDB$RELATIONS where RDB$RELATION_NAME = :N"),
+                                 {{"N", nome}})
+                            .has_value();
+    if (FComandos) FComandos->LembrarTabela(nome, existe);
+    return existe;
+}
+
+TMemoriaVenda& TUnidadeTrabalho::Memoria(const QString& venda) {
+    if (FMemoria.Venda != venda) {
+        FMemoria = {};
+        FMemoria.Venda = venda;
+    }
+    return FMemoria;
+}
+
+const TMemoriaVenda* TUnidadeTrabalho::MemoriaDe(const QString& venda) const {
+    return !venda.isEmpty() && FMemoria.Venda == venda ? &FMemoria : nullptr;
 }
 
 void TUnidadeTrabalho::Confirmar() { FTransacao.Confirmar(); }

@@ -6,6 +6,7 @@
 //
 // Thread: the thread that owns the connection. Blocks on the database; every
 // member raises BancoDados::EBancoDados on a database failure.
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -14,22 +15,61 @@
 
 #include "foundation/database/Conexao.h"
 #include "foundation/database/Transacao.h"
+#include "sale/DadosVenda.h"
 
 namespace Kestro::PDV::Vendas {
 
 // Statements prepared on one connection, reused by every command of the
-// store that owns it. Not shared between connections or threads.
+// store that owns it, and the catalogue facts read once on it. Not shared
+// between connections or threads.
 class TComandosPreparados {
 public:
     explicit TComandosPreparados(BancoDados::TConexao& conexao) : FConexao(conexao) {}
     // The statement of the text, prepared on first use.
     BancoDados::TComando& Comando(const QString& sql);
-    // Drops every statement (after the connection was lost or reopened).
-    void Limpar() { FComandos.clear(); }
+    // Drops every statement and fact (after the connection was lost or reopened).
+    void Limpar() {
+        FComandos.clear();
+        FTabelas.clear();
+    }
+    // Statements run through the cache so far (the cost of a command, for
+    // benchmarks and the tests that keep it from growing with the sale).
+    [[nodiscard]] int64_t Execucoes() const { return FExecucoes; }
+    void ContarExecucao() { ++FExecucoes; }
+    // Whether a table exists, as learnt on this connection (nothing while unknown).
+    [[nodiscard]] std::optional<bool> TabelaConhecida(const QString& nome) const;
+    void LembrarTabela(const QString& nome, bool existe) { FTabelas.insert(nome, existe); }
 
 private:
     BancoDados::TConexao& FConexao;
     QHash<QString, std::shared_ptr<BancoDados::TComando>> FComandos;
+    QHash<QString, bool> FTabelas;
+    int64_t FExecucoes = 0;
+};
+
+// The sale as its legacy coupon reflects it: the data the last projection
+// wrote and whether it wrote every item's taxes.
+struct TVendaProjetada {
+    TDadosVenda Dados;
+    bool Tributos = false;
+};
+
+// What the command already knows about its sale, so that its steps do not
+// read it again: the legacy coupon key (read with the snapshot, set by the
+// first projection) and, when the store knows it, what the coupon holds
+// before this write.
+struct TMemoriaVenda {
+    QString Venda; // the sale the memory is about; empty: nothing known
+    bool ChaveConhecida = false; // the three below hold the sale row's values
+    bool Existe = false;
+    std::optional<int> LegadoECF;
+    QDateTime LegadoEmissao; // invalid while unset
+    // The sale as its coupon reflects it before this write; null when unknown
+    // (the projections then read what they need).
+    const TVendaProjetada* Projetada = nullptr;
+    // Set by the tax projection when every item's taxes are in the coupon
+    // after this write.
+    bool TributosProjetados = false;
 };
 
 class TUnidadeTrabalho {
@@ -52,6 +92,14 @@ public:
     // Every row, read before returning.
     QList<BancoDados::TRegistro> Linhas(const QString& sql, BancoDados::TListaParametros parametros = {});
 
+    // Whether the table exists; the catalogue is asked once per connection.
+    [[nodiscard]] bool TabelaExiste(const QString& nome);
+
+    // The command's knowledge of the sale `venda`; another sale's is dropped.
+    TMemoriaVenda& Memoria(const QString& venda);
+    // The memory when it is about `venda`, else null.
+    [[nodiscard]] const TMemoriaVenda* MemoriaDe(const QString& venda) const;
+
     void Confirmar();
     void Desfazer();
 
@@ -62,6 +110,7 @@ private:
     BancoDados::TConexao& FConexao;
     TComandosPreparados* FComandos;
     BancoDados::TTransacao FTransacao;
+    TMemoriaVenda FMemoria;
 };
 
 } // namespace Kestro::PDV::Vendas

@@ -2,7 +2,7 @@
 
 #include "foundation/core/Hash.h"
 #include "sale/AssinaturasVenda.h"
-#include "sale/tests/VendaTesteUtil.h"
+#include "testsupport/sale/VendaTesteUtil.h"
 
 using namespace Kestro::PDV::Vendas;
 using namespace Kestro::PDV::Vendas::Teste;

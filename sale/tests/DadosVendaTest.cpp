@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "sale/DadosVenda.h"
-#include "sale/tests/VendaTesteUtil.h"
+#include "testsupport/sale/VendaTesteUtil.h"
 
 using namespace Kestro::PDV::Vendas;
 using namespace Kestro::PDV::Vendas::Teste;

@@ -4,7 +4,7 @@
 
 #include "sale/PedidosVenda.h"
 #include "sale/ReaberturaVenda.h"
-#include "sale/tests/VendaTesteUtil.h"
+#include "testsupport/sale/VendaTesteUtil.h"
 
 using namespace Kestro::PDV::Vendas;
 using namespace Kestro::PDV::Vendas::Teste;

@@ -3,8 +3,8 @@
 #include "sale/ServicoVendas.h"
 #include "sale/Venda.h"
 #include "sale/VendaJSON.h"
-#include "sale/tests/ArmazenamentoVendaMemoria.h"
-#include "sale/tests/VendaTesteUtil.h"
+#include "testsupport/sale/ArmazenamentoVendaMemoria.h"
+#include "testsupport/sale/VendaTesteUtil.h"
 
 using namespace Kestro::PDV::Vendas;
 using namespace Kestro::PDV::Vendas::Teste;

@@ -9,7 +9,7 @@
 
 #include "foundation/core/Excecao.h"
 #include "sale/StatusPDV.h"
-#include "sale/tests/VendaTesteUtil.h"
+#include "testsupport/sale/VendaTesteUtil.h"
 
 namespace Kestro::PDV::IntegracaoComercial {
 namespace {

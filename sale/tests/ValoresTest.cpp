@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "sale/Valores.h"
-#include "sale/tests/VendaTesteUtil.h"
+#include "testsupport/sale/VendaTesteUtil.h"
 
 using namespace Kestro::PDV::Vendas;
 using Kestro::PDV::Vendas::Teste::M;

@@ -2,7 +2,7 @@
 
 #include "sale/JsonCompacto.h"
 #include "sale/VendaJSON.h"
-#include "sale/tests/VendaTesteUtil.h"
+#include "testsupport/sale/VendaTesteUtil.h"
 
 using namespace Kestro::PDV::Vendas;
 using namespace Kestro::PDV::Vendas::Teste;

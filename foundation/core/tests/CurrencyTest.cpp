@@ -9,7 +9,9 @@ using Kestro::Currency;
 TEST(Currency, TextoIdaEVolta) {
     struct Caso { const char* entrada; int64_t bruto; const char* invariante; };
     const Caso casos[] = {
+        {"0", 0, "0"},
         {"10", 100000, "10"},
+        {"-3.1", -31000, "-3.1"},
         {"10.5", 105000, "10.5"},
         {"0,01", 100, "0.01"},
         {"1234.5678", 12345678, "1234.5678"},
@@ -43,4 +45,7 @@ TEST(Currency, EstouroNaoPassaCalado) {
     EXPECT_THROW(max + Currency::FromRaw(1), Kestro::EEstouroMonetario);
     EXPECT_THROW(-Currency::FromRaw(std::numeric_limits<int64_t>::min()), Kestro::EEstouroMonetario);
     EXPECT_EQ((Currency::FromInt(3) - Currency::FromRaw(1)).TextoCompleto().toStdString(), "2.9999");
+    EXPECT_EQ(Currency().TextoCompleto().toStdString(), "0.0000");
+    EXPECT_EQ(Currency::FromRaw(std::numeric_limits<int64_t>::min()).TextoCompleto().toStdString(),
+              "-922337203685477.5808");
 }

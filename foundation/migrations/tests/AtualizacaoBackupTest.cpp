@@ -8,8 +8,8 @@
 
 #include "foundation/database/Backup.h"
 #include "foundation/migrations/AtualizacaoBanco.h"
-#include "foundation/migrations/tests/AmbienteTeste.h"
 #include "testsupport/database/BancoTeste.h"
+#include "testsupport/environment/AmbienteTeste.h"
 
 using namespace Kestro::BancoDados;
 using namespace Kestro::Teste;
@@ -25,9 +25,7 @@ struct TBackupTeste {
     QString Log = NovaPastaTemporaria(QStringLiteral("kestro_log"));
     std::unique_ptr<TDtmBancoDadosAtualizacao> Modulo;
 
-    TBackupTeste()
-        : Banco(TBancoTeste::Novo(ModeloDeScripts(QStringLiteral("esquema"), PastaScriptsEsquema()))),
-          Config(Banco.Parametros()) {
+    TBackupTeste() : Banco(TBancoTeste::Novo(ModeloEsquema())), Config(Banco.Parametros()) {
         Config.Config->Backup().SetDiretorioBackup(Copia);
         TPortasAtualizacaoBanco p;
         p.PastaLog = Log;

@@ -4,8 +4,8 @@
 #include <QFileInfo>
 
 #include "foundation/migrations/AtualizacaoBanco.h"
-#include "foundation/migrations/tests/AmbienteTeste.h"
 #include "testsupport/database/BancoTeste.h"
+#include "testsupport/environment/AmbienteTeste.h"
 
 using namespace Kestro::BancoDados;
 using namespace Kestro::Teste;
@@ -122,7 +122,7 @@ TEST(AtualizacaoBanco, VersaoFinalDiferenteDe2210EncerraOPrograma) {
 }
 
 TEST(AtualizacaoBanco, ImportacaoRegistraSaidaOuFalhaSemLevantar) {
-    TModuloTeste t(ModeloDeScripts(QStringLiteral("esquema"), PastaScriptsEsquema()));
+    TModuloTeste t(ModeloEsquema());
     t.Modulo->ExecutarImportacao([](TExecutorScript& script, TConexao& conexao) {
         script.Executar(conexao, QStringLiteral("insert into TB_IBPT (TABELA, CODIGO) values (0, '22.03.00.0.0');"))
             .ExigirSucesso();

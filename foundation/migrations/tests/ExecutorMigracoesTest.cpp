@@ -2,8 +2,8 @@
 
 #include "foundation/database/ErroBanco.h"
 #include "foundation/migrations/ExecutorMigracoes.h"
-#include "foundation/migrations/tests/AmbienteTeste.h"
 #include "testsupport/database/BancoTeste.h"
+#include "testsupport/environment/AmbienteTeste.h"
 
 using namespace Kestro::BancoDados;
 using namespace Kestro::Teste;

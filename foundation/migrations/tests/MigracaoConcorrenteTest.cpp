@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QProcess>
 
-#include "foundation/migrations/tests/AmbienteTeste.h"
 #include "testsupport/database/BancoTeste.h"
 #include "testsupport/database/ServidorFirebird.h"
+#include "testsupport/environment/AmbienteTeste.h"
 
 using namespace Kestro::BancoDados;
 using namespace Kestro::Teste;

@@ -226,10 +226,12 @@ fi
 A="$TMP/a.fdb"
 B="$TMP/b.fdb"
 C="$TMP/c.fdb"
+D="$TMP/d.fdb"
 criar_banco "$A" sim
 criar_banco "$B" nao
 aplicar "$A" auto $((PRIMEIRA_PROTEGIDA - 1))
 cp "$A" "$C"
+cp "$A" "$D"
 aplicar "$A" auto
 aplicar "$B" manual
 [ "$(versao "$A")" = "$VERSAO_EXIGIDA" ] || falhar "base A terminou na versao $(versao "$A")"
@@ -251,19 +253,22 @@ metadados "$A" >"$TMP/meta_a"
 cmp -s "$TMP/meta_a" "$TMP/meta_a_antes" || falhar "segunda passagem alterou o esquema"
 
 # ---------------------------------------------------------------------------
-# Base C (copia de A antes do passo protegido): um script antigo que deixou de
-# criar um objeto nao pode terminar em 2210; o passo recusa e a base fica em 2209.
+# Bases C e D (copias de A antes do passo protegido): um script antigo que
+# deixou de criar um objeto, ou uma coluna, nao pode terminar em 2210; o passo
+# recusa apontando o que falta e a base fica em 2209.
 
-exigir_sql "retirar procedimento" "$C" <<'SQL' || true
-DROP PROCEDURE PR_FINALIZADORA_CONS;
-COMMIT;
-SQL
-if passo_protegido "$C" "$FONTES/UP$VERSAO_EXIGIDA.SQL" COMMIT; then
-  falhar "passo $VERSAO_EXIGIDA aceitou esquema incompleto"
-elif ! grep -q 'falta PR_FINALIZADORA_CONS' "$TMP/erro"; then
-  falhar "passo $VERSAO_EXIGIDA falhou sem apontar o objeto: $(cat "$TMP/erro")"
-fi
-[ "$(versao "$C")" = "$((VERSAO_EXIGIDA - 1))" ] || falhar "base incompleta saiu da versao $((VERSAO_EXIGIDA - 1))"
+exigir_recusa_incompleto() {
+  local banco=$1 retirar=$2 falta=$3
+  printf '%s\nCOMMIT;\n' "$retirar" | exigir_sql "retirar $falta" "$banco" || true
+  if passo_protegido "$banco" "$FONTES/UP$VERSAO_EXIGIDA.SQL" COMMIT; then
+    falhar "passo $VERSAO_EXIGIDA aceitou esquema sem $falta"
+  elif ! grep -q "falta $falta" "$TMP/erro"; then
+    falhar "passo $VERSAO_EXIGIDA falhou sem apontar $falta: $(cat "$TMP/erro")"
+  fi
+  [ "$(versao "$banco")" = "$((VERSAO_EXIGIDA - 1))" ] || falhar "base sem $falta saiu da versao $((VERSAO_EXIGIDA - 1))"
+}
+exigir_recusa_incompleto "$C" "DROP PROCEDURE PR_FINALIZADORA_CONS;" PR_FINALIZADORA_CONS
+exigir_recusa_incompleto "$D" "ALTER TABLE TB_PDV_PAGAMENTO DROP APROVADO_EM;" TB_PDV_PAGAMENTO.APROVADO_EM
 
 # ---------------------------------------------------------------------------
 # Consultas, padroes e visoes sobre um cadastro pequeno (base A).

@@ -4,17 +4,15 @@
 
 #include "foundation/database/DefinicoesConexao.h"
 #include "foundation/database/ErroBanco.h"
-#include "foundation/migrations/tests/AmbienteTeste.h"
 #include "foundation/startup/ConexaoLocal.h"
 #include "testsupport/database/BancoTeste.h"
+#include "testsupport/environment/AmbienteTeste.h"
 
 using namespace Kestro::BancoDados;
 using namespace Kestro::Teste;
 using namespace Kestro::PDV::Infraestrutura;
 
 namespace {
-
-TModeloBanco ModeloEsquema() { return ModeloDeScripts(QStringLiteral("esquema"), PastaScriptsEsquema()); }
 
 QString ContextoSessao(TConexao& c, const QString& nome) {
     TTransacao tx = c.IniciarTransacao(TOpcoesTransacao::Leitura());

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "foundation/config/Excecoes.h"
-#include "foundation/migrations/tests/AmbienteTeste.h"
 #include "foundation/startup/DadosTerminal.h"
+#include "testsupport/environment/AmbienteTeste.h"
 
 using namespace Kestro::PDV::Infraestrutura;
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/database/Transacao.h"
-#include "foundation/startup/tests/ConexaoTeste.h"
+#include "testsupport/environment/ConexaoTeste.h"
 
 using namespace Kestro::BancoDados;
 using namespace Kestro::Teste;

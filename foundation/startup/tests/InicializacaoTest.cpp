@@ -1,163 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <csignal>
-#include <sys/resource.h>
-
+#include "foundation/core/Excecao.h"
 #include "foundation/database/Transacao.h"
-#include "foundation/migrations/AtualizacaoBanco.h"
-#include "foundation/startup/BancoLocalPDV.h"
 #include "foundation/startup/StatusInicializacao.h"
-#include "foundation/startup/tests/ConexaoTeste.h"
+#include "testsupport/environment/ConexaoTeste.h"
 
 using namespace Kestro::BancoDados;
 using namespace Kestro::Teste;
 using namespace Kestro::PDV::Infraestrutura;
 
-namespace {
-
-QString ContextoSessao(TConexao& c) {
-    TTransacao tx = c.IniciarTransacao(TOpcoesTransacao::Leitura());
-    return tx.ConsultarValor(QStringLiteral("select rdb$get_context('USER_SESSION', 'kestro_key') from rdb$database")).ComoTexto();
-}
-
-// The start-up status of one run.
-struct TStatusGravado {
-    QStringList Textos;
-    int Conclusoes = 0;
-    TStatusGravado() {
-        ConfigurarStatusInicializacao([this](const QString& t) { Textos << t; }, [this] { ++Conclusoes; });
-    }
-    ~TStatusGravado() { ConfigurarStatusInicializacao({}, {}); }
-};
-
-} // namespace
-
-TEST(Inicializacao, PrimeiraPartidaCriaEAtualizaOBancoPadraoSemServidor) {
-    TStatusGravado status;
-    TConfiguracaoTeste config(TParametrosConexao{});  // no CONEXAO_LOCAL database: the default one
-    config.Config->ConexaoLocal().SetIp(QStringLiteral("localhost"));
-    Kestro::PDV::Composicao::TPortasAtualizacaoBanco portas;
-    portas.PastaScripts = PastaScriptsEsquema();
-    portas.PastaLog = config.Pasta + QStringLiteral("/LOG");
-    QStringList fatais;
-    portas.EncerrarFatal = [&](const QString& m) { fatais << m; };
-    TAmbienteConexaoPDV ambiente;
-    ambiente.CriarPastas = [] {};
-    ambiente.Argumentos = [] { return QStringList(); };
-
-    TBancoLocalPDV banco = IniciarBancoLocalPDV(*config, ambiente, {}, portas);
-    ASSERT_TRUE(banco.Pronto());
-    EXPECT_TRUE(fatais.isEmpty());
-    const QString arquivo = config.Pasta + QStringLiteral("/DADOS/KESTRO_PDV.FDB");
-    EXPECT_TRUE(QFileInfo::exists(arquivo));
-    // Made under another name and moved into place: nothing else is left.
-    EXPECT_EQ(QDir(config.Pasta + QStringLiteral("/DADOS")).entryList(QDir::Files | QDir::Hidden),
-              QStringList{QStringLiteral("KESTRO_PDV.FDB")});
-    EXPECT_EQ(banco.Conexao->ConexaoDatasets()->Parametros().Banco, arquivo);
-    EXPECT_EQ(VersaoBanco(*banco.Conexao->ConexaoDatasets()), 2210);
-    EXPECT_EQ(ContextoSessao(*banco.Conexao->ConexaoDatasets()), QStringLiteral("K7pdv1"));
-    EXPECT_TRUE(config.Config->Conectado());
-    EXPECT_EQ(status.Textos.first(), QStringLiteral("Inicializando o ambiente do aplicativo..."));
-    EXPECT_TRUE(status.Textos.contains(QStringLiteral("Atualizando o banco de 0 para 2001 (UP2001.SQL)...")));
-    EXPECT_EQ(status.Textos.last(), QStringLiteral("Iniciando aplicativo..."));
-    EXPECT_EQ(EtapaStatusInicializacao(), 4);
-    EXPECT_EQ(status.Conclusoes, 0);
-
-    // A second start opens the same file; nothing is left to migrate.
-    banco = {};
-    status.Textos.clear();
-    banco = IniciarBancoLocalPDV(*config, ambiente, {}, portas);
-    ASSERT_TRUE(banco.Pronto());
-    EXPECT_EQ(status.Textos.filter(QStringLiteral("Atualizando o banco")), QStringList());
-}
-
-namespace {
-
-// Files of this process may grow only to `bytes` while it lives (a disk that
-// is full): writes beyond it fail with EFBIG instead of a signal.
-struct TDiscoCheio {
-    rlimit Antes{};
-    explicit TDiscoCheio(rlim_t bytes) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &Antes);
-        rlimit r = Antes;
-        r.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &r);
-    }
-    ~TDiscoCheio() { setrlimit(RLIMIT_FSIZE, &Antes); }
-};
-
-} // namespace
-
-// A first start on a full disk leaves no database behind: the settings screen
-// says why, and once there is room the next start creates it.
-TEST(Inicializacao, PrimeiraPartidaSemEspacoNaoDeixaBancoEDizPorque) {
-    TConfiguracaoTeste config(TParametrosConexao{});
-    config.Config->ConexaoLocal().SetIp(QStringLiteral("localhost"));
-    Kestro::PDV::Composicao::TPortasAtualizacaoBanco portas;
-    portas.PastaScripts = PastaScriptsEsquema();
-    portas.PastaLog = config.Pasta + QStringLiteral("/LOG");
-    QStringList fatais, motivos, erros;
-    portas.EncerrarFatal = [&](const QString& m) { fatais << m; };
-    TAmbienteConexaoPDV ambiente;
-    ambiente.CriarPastas = [] {};
-    ambiente.Argumentos = [] { return QStringList(); };
-    ambiente.MostrarErro = [&](const QString& m) { erros << m; };
-    ambiente.ConfigurarConexaoLocal = [&](Kestro::PDV::Configuracao::TConfigFile&, const QString& motivo) {
-        motivos << motivo;
-        return false;  // the operator closes the screen
-    };
-    const QString dados = config.Pasta + QStringLiteral("/DADOS");
-    const QString arquivo = dados + QStringLiteral("/KESTRO_PDV.FDB");
-
-    TBancoLocalPDV banco;
-    {
-        TDiscoCheio cheio(2 * 1024 * 1024);
-        banco = IniciarBancoLocalPDV(*config, ambiente, {}, portas);
-    }
-    EXPECT_FALSE(banco.Pronto());
-    EXPECT_TRUE(fatais.isEmpty());
-    EXPECT_TRUE(erros.isEmpty());
-    ASSERT_EQ(motivos.size(), 1);
-    EXPECT_TRUE(motivos[0].startsWith(QStringLiteral("Não foi possível criar o banco de dados local em \"%1\": ").arg(arquivo)))
-        << motivos[0].toStdString();
-    EXPECT_TRUE(motivos[0].contains(QStringLiteral("tentada de novo na próxima inicialização"))) << motivos[0].toStdString();
-    EXPECT_EQ(QDir(dados).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
-
-    // Room again: the next start makes it whole.
-    banco = {};
-    motivos.clear();
-    banco = IniciarBancoLocalPDV(*config, ambiente, {}, portas);
-    ASSERT_TRUE(banco.Pronto()) << motivos.join(u'|').toStdString();
-    EXPECT_EQ(VersaoBanco(*banco.Conexao->ConexaoDatasets()), 2210);
-    EXPECT_EQ(QDir(dados).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("KESTRO_PDV.FDB")});
-}
-
-// Scripts that do not reach the version this build needs: the new database
-// is dropped (no fatal exit over a half-made file) and the reason shown.
-TEST(Inicializacao, PrimeiraPartidaSemOsScriptsNaoDeixaBanco) {
-    TConfiguracaoTeste config(TParametrosConexao{});
-    Kestro::PDV::Composicao::TPortasAtualizacaoBanco portas;
-    portas.PastaScripts = NovaPastaTemporaria();  // empty
-    portas.PastaLog = config.Pasta + QStringLiteral("/LOG");
-    QStringList fatais, erros;
-    portas.EncerrarFatal = [&](const QString& m) { fatais << m; };
-    TAmbienteConexaoPDV ambiente;
-    ambiente.CriarPastas = [] {};
-    ambiente.Argumentos = [] { return QStringList(); };
-    ambiente.MostrarErro = [&](const QString& m) { erros << m; };  // no screen: the reason goes here
-    TBancoLocalPDV banco = IniciarBancoLocalPDV(*config, ambiente, {}, portas);
-    EXPECT_FALSE(banco.Pronto());
-    EXPECT_TRUE(fatais.isEmpty());
-    ASSERT_EQ(erros.size(), 1);
-    EXPECT_TRUE(erros[0].contains(QStringLiteral("levaram o banco novo à versão 0; este executável exige 2210")))
-        << erros[0].toStdString();
-    EXPECT_EQ(QDir(config.Pasta + QStringLiteral("/DADOS")).entryList(QDir::Files | QDir::Hidden), QStringList());
-}
 
 // A database file that cannot be opened (here: damaged) is not replaced; the
 // screen that appears tells why.

@@ -9,10 +9,10 @@
 #include <QTimer>
 
 #include "foundation/config/ModoValidacaoLocal.h"
-#include "foundation/migrations/tests/AmbienteTeste.h"
 #include "foundation/startup/TelaConexaoLocal.h"
 #include "testsupport/database/BancoTeste.h"
 #include "testsupport/database/ServidorFirebird.h"
+#include "testsupport/environment/AmbienteTeste.h"
 
 using namespace Kestro::BancoDados;
 using namespace Kestro::Teste;
@@ -111,7 +111,7 @@ TEST(TelaConexaoLocal, BancoSemControleEhRecusadoEBancoDoTerminalEhSalvo) {
     EXPECT_TRUE(t.ArquivoIntacto());
     EXPECT_TRUE(t.Copias().isEmpty());
 
-    const TParametrosConexao terminal = NovoBancoRemoto(ModeloDeScripts(QStringLiteral("esquema"), PastaScriptsEsquema()));
+    const TParametrosConexao terminal = NovoBancoRemoto(ModeloEsquema());
     preencher(terminal);
     t.Salvar();
     EXPECT_EQ(t.Tela.result(), int(QDialog::Accepted));

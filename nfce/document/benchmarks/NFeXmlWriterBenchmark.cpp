@@ -6,8 +6,8 @@
 #include <QElapsedTimer>
 #include <cstdio>
 
-#include "nfce/document/tests/DocumentoNFeTeste.h"
 #include "nfce/document/writer/NFeXmlWriter.h"
+#include "testsupport/nfce/DocumentoNFeTeste.h"
 
 using namespace Kestro::PDV::Fiscal::NFe;
 

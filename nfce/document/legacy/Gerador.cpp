@@ -4,6 +4,7 @@
 
 #include "foundation/core/ArquivoAtomico.h"
 #include "foundation/core/Excecao.h"
+#include "nfce/document/KacXmlWriter.h"
 #include "nfce/document/TextoXml.h"
 #include "nfce/document/ValidadorDocumentos.h"
 
@@ -11,29 +12,8 @@ namespace Kestro::PDV::Fiscal::NFe {
 
 namespace {
 
-const QString kNenhumValor = QStringLiteral("Nenhum valor informado");
 const QString kConteudoInvalido = QStringLiteral("Conteúdo inválido");
 const QString kQuebra = QStringLiteral("\r\n");
-
-int CasasDecimais(TKacTipoCampo tipo) {
-    switch (tipo) {
-    case tcDe1: return 1;
-    case tcDe2: return 2;
-    case tcDe3: return 3;
-    case tcDe4: return 4;
-    case tcDe5: return 5;
-    case tcDe6: return 6;
-    case tcDe8: return 8;
-    case tcDe10: return 10;
-    default: return -1;
-    }
-}
-
-QDateTime DataHoraOuFalha(const TKacValor &valor) {
-    if (auto dt = valor.DataHora())
-        return *dt;
-    throw Kestro::EConvertError(QStringLiteral("Não foi possível converter \"%1\" em data e hora.").arg(valor.Texto()));
-}
 
 bool EhBranco(QChar c) { return c.unicode() <= 32; }
 
@@ -74,15 +54,6 @@ QString PoemZeros(int64_t valor, int tamanho) {
     if (s.size() >= tamanho)
         return s.right(tamanho);
     return QString(tamanho - s.size(), u'0') + s;
-}
-
-bool SomenteNumeros(const QString &texto) {
-    if (texto.isEmpty())
-        return false;
-    for (QChar c : texto)
-        if (c < u'0' || c > u'9')
-            return false;
-    return true;
 }
 
 int PosEx(const QString &sub, const QString &texto, int inicio) {
@@ -158,115 +129,13 @@ void TGerador::wCampo(TKacTipoCampo tipo, const QString &idBruto, const QString 
     const QString atributo = Aparar(atributoBruto);
     const QString tag = Prefixo + Aparar(tagBruta);
 
-    QString texto;
-    bool vazio = false;
-    switch (tipo) {
-    case tcStr:
-        texto = Aparar(valor.Texto());
-        vazio = texto.isEmpty();
-        break;
-    case tcStrOrig:
-        texto = valor.Texto();
-        vazio = texto.isEmpty();
-        break;
-    case tcNumStr:
-        texto = Aparar(valor.Texto());
-        vazio = texto.isEmpty();
-        texto = PreencherEsquerda(texto, min);
-        break;
-    case tcEsp:
-        texto = Aparar(valor.Texto());
-        if (!SomenteNumeros(texto))
-            wAlerta(id, tag, descricao, kConteudoInvalido);
-        vazio = texto.isEmpty();
-        break;
-    case tcInt:
-    case tcInt64: {
-        int64_t n = valor.Inteiro().value_or(0);
-        if (tipo == tcInt && (n > INT32_MAX || n < INT32_MIN))
-            n = 0;
-        texto = PreencherEsquerda(QString::number(n), min);
-        vazio = n == 0 && ocorrencias == 0;
-        break;
-    }
-    case tcDe1:
-    case tcDe2:
-    case tcDe3:
-    case tcDe4:
-    case tcDe5:
-    case tcDe6:
-    case tcDe8:
-    case tcDe10: {
-        if (!Opcoes.SuprimirDecimais) {
-            ++min;
-            ++max;
-        }
-        const auto d = valor.Decimal();
-        if (!d) {
-            texto = QStringLiteral("0") + Opcoes.DecimalChar + QStringLiteral("00");
-            vazio = ocorrencias == 0;
-        } else {
-            texto = (Opcoes.SuprimirDecimais && d->EhInteiro()) ? d->Texto(0)
-                                                                : d->Texto(CasasDecimais(tipo), Opcoes.DecimalChar);
-            vazio = d->IsZero() && ocorrencias == 0;
-        }
-        texto = PreencherEsquerda(texto, min);
-        break;
-    }
-    case tcDat:
-    case tcDatCFe:
-    case tcDatHor:
-    case tcDatVcto:
-    case tcDatHorCFe: {
-        const QDateTime dt = DataHoraOuFalha(valor);
-        vazio = EhDataZero(dt.date());
-        if (!vazio) {
-            const QDate d = dt.date();
-            const QString hora = dt.time().toString(QStringLiteral("hh:mm:ss"));
-            switch (tipo) {
-            case tcDat: texto = d.toString(QStringLiteral("yyyy-MM-dd")); break;
-            case tcDatCFe: texto = d.toString(QStringLiteral("yyyyMMdd")); break;
-            case tcDatVcto: texto = d.toString(QStringLiteral("dd/MM/yyyy")); break;
-            case tcDatHorCFe: texto = d.toString(QStringLiteral("yyyyMMdd")) + QString(hora).remove(u':'); break;
-            default: texto = d.toString(QStringLiteral("yyyy-MM-dd")) + u'T' + hora;
-            }
-        }
-        break;
-    }
-    case tcHor:
-    case tcHorCFe: {
-        const QTime t = DataHoraOuFalha(valor).time();
-        vazio = !t.isValid() || (t.hour() == 0 && t.minute() == 0 && t.second() == 0);
-        if (!vazio)
-            texto = t.toString(tipo == tcHor ? QStringLiteral("hh:mm:ss") : QStringLiteral("hhmmss"));
-        break;
-    }
-    case tcBoolStr: {
-        const auto b = valor.IsNull() ? std::optional<bool>(false) : valor.Booleano();
-        if (!b)
-            throw Kestro::EConvertError(
-                QStringLiteral("Não foi possível converter \"%1\" em lógico.").arg(valor.Texto()));
-        texto = *b ? QStringLiteral("true") : QStringLiteral("false");
-        break;
-    }
-    case tcDe7:
-    case tcBool:
-    case tcDatUSA:
-    case tcDatBol:
-        // No text form in this writer: an element with empty content.
-        break;
-    }
-
-    QString alerta;
-    if (ocorrencias == 1 && vazio && min > 0)
-        alerta = kNenhumValor;
-    if (texto.size() < min && alerta.isEmpty() && texto.size() >= 1)
-        alerta = QStringLiteral("Tamanho menor que o mínimo permitido");
-    if (texto.size() > max)
-        alerta = QStringLiteral("Tamanho maior que o máximo permitido");
-    if (!alerta.isEmpty() && !alerta.contains(kNenhumValor) && !vazio)
-        alerta += QStringLiteral(" [") + valor.Texto() + u']';
-    wAlerta(id, tag, descricao, alerta);
+    const TCampoFormatado campo = FormatarCampo(tipo, valor, min, max, ocorrencias,
+                                                {Opcoes.DecimalChar, Opcoes.SuprimirDecimais, TFormatosCampo::Legado});
+    if (campo.ConteudoInvalido)
+        wAlerta(id, tag, descricao, kConteudoInvalido);
+    wAlerta(id, tag, descricao, campo.Alerta);
+    const QString& texto = campo.Texto;
+    const bool vazio = campo.Vazio;
 
     if (Opcoes.SomenteValidar)
         return;

@@ -100,8 +100,6 @@ QString PrepararTextoXml(bool retirarEspacos, const QString &texto, bool retirar
 // The number left-padded with "0" to `tamanho`; a longer one keeps its
 // last `tamanho` characters (12345, 3 gives "345").
 QString PoemZeros(int64_t valor, int tamanho);
-// Digits only, and at least one.
-bool SomenteNumeros(const QString &texto);
 // 1-based position of `sub` in `texto` from `inicio` (1-based); 0 when absent.
 int PosEx(const QString &sub, const QString &texto, int inicio = 1);
 

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "foundation/core/Excecao.h"
+#include "nfce/document/LeituraXml.h"
 #include "nfce/document/TextoXml.h"
 #include "nfce/document/reader/KacXmlReader.h"
 #include "nfce/document/reader/ReferenciasCaracteres.h"
@@ -13,90 +14,6 @@ namespace Kestro::PDV::Fiscal::NFe {
 namespace {
 
 constexpr int kNiveis = 11;
-
-[[noreturn]] void DataInvalida(const QString &texto) {
-    throw Kestro::EConvertError(QStringLiteral("'%1' não é uma data e hora válida").arg(texto));
-}
-
-// The number in characters [inicio, inicio + tamanho) (1-based); nothing
-// when they are not all digits.
-std::optional<int> Numero(const QString &texto, int inicio, int tamanho) {
-    const QString parte = texto.mid(inicio - 1, tamanho);
-    if (parte.size() != tamanho)
-        return std::nullopt;
-    for (QChar c : parte)
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-    return parte.toInt();
-}
-
-int NumeroOuFalha(const QString &texto, int inicio, int tamanho) {
-    if (auto n = Numero(texto, inicio, tamanho))
-        return *n;
-    DataInvalida(texto);
-}
-
-QDate DataOuFalha(const QString &texto, int ano, int mes, int dia) {
-    const QDate d(ano, mes, dia);
-    if (!d.isValid())
-        DataInvalida(texto);
-    return d;
-}
-
-// hh:nn:ss from character `inicio`; seconds that do not read count as 0.
-QTime HoraOuFalha(const QString &texto, int inicio, bool separada) {
-    const int h = NumeroOuFalha(texto, inicio, 2);
-    const int m = NumeroOuFalha(texto, inicio + (separada ? 3 : 2), 2);
-    const int s = Numero(texto, inicio + (separada ? 6 : 4), 2).value_or(0);
-    const QTime t(h, m, s);
-    if (!t.isValid())
-        DataInvalida(texto);
-    return t;
-}
-
-// "Z" or "±hh:mm" after the clock time, applied; none: the wall clock.
-QDateTime ComFuso(const QString &texto, const QDate &d, const QTime &t, int inicioFuso) {
-    const QString fuso = texto.mid(inicioFuso - 1).trimmed();
-    if (fuso.isEmpty())
-        return QDateTime(d, t, Qt::UTC);
-    if (fuso == u"Z")
-        return QDateTime(d, t, Qt::UTC);
-    const QString digitos = QString(fuso).remove(u':');
-    if ((fuso[0] != u'+' && fuso[0] != u'-') || digitos.size() != 5)
-        return QDateTime(d, t, Qt::UTC); // fractions or other trailers are ignored
-    const auto h = Numero(digitos, 2, 2), m = Numero(digitos, 4, 2);
-    if (!h || !m || *h > 14 || *m > 59)
-        DataInvalida(texto);
-    return QDateTime(d, t, Qt::OffsetFromUTC, (*h * 3600 + *m * 60) * (fuso[0] == u'-' ? -1 : 1));
-}
-
-QDateTime LerDataHora(const QString &c) {
-    if (c.contains(u'/')) {
-        const QDate d = DataOuFalha(c, NumeroOuFalha(c, 7, 4), NumeroOuFalha(c, 4, 2), NumeroOuFalha(c, 1, 2));
-        if (c.size() <= 10)
-            return QDateTime(d, QTime(0, 0), Qt::UTC);
-        const bool separador = c[10] == u'T' || c[10] == u' ';
-        const int inicio = separador ? 12 : 11;
-        return ComFuso(c, d, HoraOuFalha(c, inicio, true), inicio + 8);
-    }
-    const QDate d = DataOuFalha(c, NumeroOuFalha(c, 1, 4), NumeroOuFalha(c, 6, 2), NumeroOuFalha(c, 9, 2));
-    if (c.size() <= 10)
-        return QDateTime(d, QTime(0, 0), Qt::UTC);
-    return ComFuso(c, d, HoraOuFalha(c, 12, true), 20);
-}
-
-TDecimal LerDecimal(QString s) {
-    const auto ultimo = std::max(s.lastIndexOf(u'.'), s.lastIndexOf(u','));
-    if (ultimo >= 0) {
-        QString inteiro = s.left(ultimo);
-        inteiro.remove(u'.');
-        inteiro.remove(u',');
-        s = inteiro + u'.' + s.mid(ultimo + 1);
-    }
-    return TDecimal::FromString(s).value_or(TDecimal());
-}
-
-QDateTime Meianoite(const QDate &d) { return QDateTime(d, QTime(0, 0), Qt::UTC); }
 
 } // namespace
 
@@ -200,57 +117,9 @@ TKacValor TLeitor::rCampo(TKacTipoCampo tipo, const QString &tagBruta, const QSt
             conteudo = Aparar(Grupo.mid(inicio, fim - inicio));
     }
 
-    const QString &c = conteudo;
-    switch (tipo) {
-    case tcStr: return DecodificarReferenciasCaracteres(c);
-    case tcEsp: return c;
-    case tcInt:
-    case tcInt64: {
-        bool ok = false;
-        const QString digitos = ApenasNumeros(c);
-        const qlonglong v = tipo == tcInt ? digitos.toInt(&ok) : digitos.toLongLong(&ok);
-        return int64_t(ok ? v : 0);
-    }
-    case tcDe1:
-    case tcDe2:
-    case tcDe3:
-    case tcDe4:
-    case tcDe5:
-    case tcDe6:
-    case tcDe7:
-    case tcDe8:
-    case tcDe10: return c.isEmpty() ? TDecimal() : LerDecimal(c);
-    case tcHor: return c.isEmpty() ? QTime(0, 0) : HoraOuFalha(c, 1, true);
-    case tcHorCFe: return c.isEmpty() ? QTime(0, 0) : HoraOuFalha(c, 1, false);
-    case tcDat:
-        if (c.isEmpty())
-            return QDateTime();
-        return Meianoite(DataOuFalha(c, NumeroOuFalha(c, 1, 4), NumeroOuFalha(c, 6, 2), NumeroOuFalha(c, 9, 2)));
-    case tcDatHor: return c.isEmpty() ? QDateTime() : LerDataHora(c);
-    case tcDatCFe:
-        if (c.isEmpty())
-            return QDateTime();
-        return Meianoite(DataOuFalha(c, NumeroOuFalha(c, 1, 4), NumeroOuFalha(c, 5, 2), NumeroOuFalha(c, 7, 2)));
-    case tcDatHorCFe:
-        if (c.isEmpty())
-            return QDateTime();
-        return QDateTime(DataOuFalha(c, NumeroOuFalha(c, 1, 4), NumeroOuFalha(c, 5, 2), NumeroOuFalha(c, 7, 2)),
-                         HoraOuFalha(c, 9, false), Qt::UTC);
-    case tcDatVcto:
-        if (c.isEmpty())
-            return QDateTime();
-        return Meianoite(DataOuFalha(c, NumeroOuFalha(c, 7, 4), NumeroOuFalha(c, 4, 2), NumeroOuFalha(c, 1, 2)));
-    case tcDatBol:
-        if (c.isEmpty())
-            return QDateTime();
-        return Meianoite(DataOuFalha(c, NumeroOuFalha(c, 5, 4), NumeroOuFalha(c, 3, 2), NumeroOuFalha(c, 1, 2)));
-    case tcBool:
-    case tcStrOrig:
-    case tcNumStr:
-    case tcDatUSA:
-    case tcBoolStr: break;
-    }
-    throw EKacException(QStringLiteral("Tag <%1> com conteúdo inválido. %2").arg(tag, c));
+    if (tipo == tcStr)
+        return DecodificarReferenciasCaracteres(conteudo);
+    return LerConteudoCampo(conteudo, tipo, TFormaLeitura::Legado, tag);
 }
 
 QString TLeitor::rCampoCNPJCPF(const QString &tagParada) {

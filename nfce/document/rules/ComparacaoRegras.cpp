@@ -124,14 +124,6 @@ QString LetrasEDigitos(const QString& s) {
     return r;
 }
 
-QString SoDigitos(const QString& s) {
-    QString r;
-    for (const QChar c : s)
-        if (c >= u'0' && c <= u'9')
-            r += c;
-    return r;
-}
-
 int DoisPrimeirosDigitos(int codigo) {
     bool ok = false;
     const int n = QString::number(codigo).left(2).toInt(&ok);

@@ -45,7 +45,6 @@ bool Vazio(const QString& s);              // no characters
 bool VazioAparado(const QString& s);       // nothing but blanks
 // Letters and digits only, upper case.
 QString LetrasEDigitos(const QString& s);
-QString SoDigitos(const QString& s);
 // The first two characters of the decimal text of a code as a number, 0
 // when they are not one.
 int DoisPrimeirosDigitos(int codigo);

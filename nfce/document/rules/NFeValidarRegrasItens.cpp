@@ -1,6 +1,7 @@
 // Item rules, sums of the item values, totals and payments.
 #include "nfce/document/rules/NFeValidarRegras.h"
 
+#include "nfce/document/TextoXml.h"
 #include "nfce/document/ValidacoesCampo.h"
 #include "nfce/document/model/NFe.h"
 #include "nfce/document/rules/ComparacaoRegras.h"
@@ -37,7 +38,7 @@ bool ItemDeServico(const TDetCollectionItem& det) {
 // The whole code must be in the list: searching the digits as a substring
 // would let "51" or "1" through.
 bool CFOPPermitidoNFCe(const QString& cfop) {
-    const QString digitos = SoDigitos(cfop);
+    const QString digitos = ApenasNumeros(cfop);
     if (digitos.isEmpty())
         return false;
     for (const QStringView codigo : kCFOPsNFCe.tokenize(u','))

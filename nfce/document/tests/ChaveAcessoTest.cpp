@@ -6,6 +6,7 @@
 
 #include "foundation/core/Excecao.h"
 #include "nfce/document/ChaveAcesso.h"
+#include "nfce/document/TextoXml.h"
 
 using namespace Kestro::PDV::Fiscal::NFe;
 
@@ -150,7 +151,7 @@ TEST(ChaveAcesso, FormatoPrefixoEExtracao) {
 
     EXPECT_TRUE(ValidarAAMM(QStringLiteral("9912")));
     EXPECT_FALSE(ValidarAAMM(QStringLiteral("991")));
-    EXPECT_FALSE(EhNumero(QString()));
+    EXPECT_FALSE(EhSomenteDigitos(QString()));
     EXPECT_TRUE(ValidarCodigoUF(91));
     EXPECT_FALSE(ValidarCodigoUF(10));
 }

@@ -93,6 +93,40 @@ TEST(KacXmlWriter, FormatosTamanhosEOcorrencias) {
     }
 }
 
+// The legacy text writer formats through the same engine: where its set of
+// formats differs, and nowhere else.
+TEST(KacXmlWriter, FormatosDoDocumentoEDoEscritorLegado) {
+    struct Caso {
+        TKacTipoCampo tipo;
+        int min;
+        TKacValor valor;
+        const char* documento;
+        const char* legado;
+    };
+    const QDateTime dh(QDate(2026, 1, 10), QTime(8, 5, 9));
+    const Caso casos[] = {
+        {tcDe7, 1, D("1.5"), "1.5000000", ""},
+        {tcBool, 0, true, "true", ""},
+        {tcDatHorCFe, 0, dh, "", "20260110080509"},
+        {tcBoolStr, 0, false, "", "false"},
+        {tcDatHor, 0, dh, "2026-01-10T08:05:09", "2026-01-10T08:05:09"},
+        {tcDe2, 1, D("12.5"), "12.50", "12.50"},
+        {tcEsp, 0, "0012", "0012", "0012"},
+    };
+    for (const auto& c : casos) {
+        TOpcoesFormatoCampo documento, legado;
+        legado.Formatos = TFormatosCampo::Legado;
+        EXPECT_EQ(Std(FormatarCampo(c.tipo, c.valor, c.min, 30, 1, documento).Texto), c.documento) << int(c.tipo);
+        EXPECT_EQ(Std(FormatarCampo(c.tipo, c.valor, c.min, 30, 1, legado).Texto), c.legado) << int(c.tipo);
+    }
+    // A one-character text under the minimum is an alert only for the legacy writer.
+    TOpcoesFormatoCampo legado;
+    legado.Formatos = TFormatosCampo::Legado;
+    EXPECT_TRUE(FormatarCampo(tcStr, "1", 8, 8, 1, {}).Alerta.isEmpty());
+    EXPECT_EQ(Std(FormatarCampo(tcStr, "1", 8, 8, 1, legado).Alerta), "Tamanho menor que o mínimo permitido [1]");
+    EXPECT_TRUE(FormatarCampo(tcEsp, "1a", 0, 8, 1, legado).ConteudoInvalido);
+}
+
 TEST(KacXmlWriter, FormatoDoAlerta) {
     TEscritorTeste e;
     const auto no = e.AddNode(tcStr, QStringLiteral("B03"), QStringLiteral("cNF"), 8, 8, 1, 123);

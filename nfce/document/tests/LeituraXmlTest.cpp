@@ -79,3 +79,29 @@ TEST(LeituraXml, TextosBooleanosEGrupos) {
     LerSignature(Xml::TKacXmlNode(), intocada);
     EXPECT_EQ(Std(intocada.URI), "fica");
 }
+
+// The legacy tag reader reads through the same piece; its dates go by
+// fixed positions and keep an offset, and five types have no reading form.
+TEST(LeituraXml, FormaLegadaDasDatasERecusas) {
+    const auto legado = TFormaLeitura::Legado;
+    EXPECT_EQ(*LerConteudoCampo(QStringLiteral("2026-01-10T10:15:30-03:00"), tcDatHor, legado).DataHora(),
+              QDateTime(QDate(2026, 1, 10), QTime(10, 15, 30), Qt::OffsetFromUTC, -3 * 3600));
+    EXPECT_EQ(*LerConteudoCampo(QStringLiteral("2026-01-10T10:15:30-03:00"), tcDatHor).DataHora(),
+              QDateTime(QDate(2026, 1, 10), QTime(10, 15, 30), Qt::UTC));
+    EXPECT_EQ(LerConteudoCampo(QStringLiteral("10/01/2026"), tcDatVcto, legado).DataHora()->date(), QDate(2026, 1, 10));
+    EXPECT_THROW(LerConteudoCampo(QStringLiteral("1/1/2026"), tcDatVcto, legado), Kestro::EConvertError);
+    EXPECT_EQ(LerConteudoCampo(QStringLiteral("1/1/2026"), tcDatVcto).DataHora()->date(), QDate(2026, 1, 1));
+    for (TKacTipoCampo tipo : {tcBool, tcStrOrig, tcNumStr, tcDatUSA, tcBoolStr}) {
+        EXPECT_THROW(LerConteudoCampo(QStringLiteral("x"), tipo, legado, QStringLiteral("T")), Kestro::Exception)
+            << int(tipo);
+        EXPECT_NO_THROW(LerConteudoCampo(QString(), tipo)) << int(tipo);
+    }
+    // Numbers and times read alike in both forms.
+    for (TFormaLeitura forma : {TFormaLeitura::Documento, legado}) {
+        EXPECT_EQ(LerConteudoCampo(QStringLiteral("-5"), tcInt, forma).Inteiro(), 5);
+        EXPECT_EQ(Std(LerConteudoCampo(QStringLiteral("1.234,56"), tcDe2, forma).Decimal()->TextoInvariante()),
+                  "1234.56");
+        EXPECT_EQ(LerConteudoCampo(QStringLiteral("083015"), tcHorCFe, forma).DataHora()->time(), QTime(8, 30, 15));
+        EXPECT_THROW(LerConteudoCampo(QStringLiteral("08:3x"), tcHor, forma), Kestro::EConvertError);
+    }
+}

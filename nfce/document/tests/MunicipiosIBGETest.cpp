@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFile>
 
+#include "nfce/document/DFeException.h"
 #include "nfce/document/MunicipiosIBGE.h"
-#include "nfce/sefaz/ssl/DFeException.h"
 #include "nfce/xml/KacExcecao.h"
 #include "testsupport/TesteUtil.h"
 

@@ -9,12 +9,13 @@
 #include <map>
 
 #include "nfce/document/LeituraXml.h"
-#include "nfce/document/tests/AssinaturaNFeTeste.h"
-#include "nfce/document/tests/DocumentoNFeTeste.h"
-#include "nfce/document/tests/EscritaNFeTeste.h"
 #include "nfce/document/writer/NFeXmlWriter.h"
-#include "nfce/sefaz/tests/XmlFixtures.h"
 #include "testsupport/TesteUtil.h"
+#include "testsupport/certificates/CertificadosTeste.h"
+#include "testsupport/nfce/AssinaturaNFeTeste.h"
+#include "testsupport/nfce/DocumentoNFeTeste.h"
+#include "testsupport/nfce/EscritaNFeTeste.h"
+#include "testsupport/nfce/XmlFixtures.h"
 
 using namespace Kestro::PDV::Fiscal::NFe;
 using namespace Kestro::PDV::Fiscal::NFe::Teste;

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "nfce/document/ValidacoesCampo.h"
-#include "nfce/document/tests/DocumentoNFeTeste.h"
-#include "nfce/document/tests/EscritaNFeTeste.h"
+#include "testsupport/nfce/DocumentoNFeTeste.h"
+#include "testsupport/nfce/EscritaNFeTeste.h"
 
 using namespace Kestro::PDV::Fiscal::NFe;
 using namespace Kestro::PDV::Fiscal::NFe::Teste;

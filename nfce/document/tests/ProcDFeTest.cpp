@@ -6,10 +6,10 @@
 
 #include "foundation/core/Excecao.h"
 #include "nfce/document/model/ProcDFe.h"
-#include "nfce/document/tests/AssinaturaNFeTeste.h"
-#include "nfce/document/tests/DocumentoNFeTeste.h"
-#include "nfce/document/tests/EscritaNFeTeste.h"
 #include "testsupport/TesteUtil.h"
+#include "testsupport/nfce/AssinaturaNFeTeste.h"
+#include "testsupport/nfce/DocumentoNFeTeste.h"
+#include "testsupport/nfce/EscritaNFeTeste.h"
 
 using namespace Kestro::PDV::Fiscal::NFe;
 using namespace Kestro::PDV::Fiscal::NFe::Teste;

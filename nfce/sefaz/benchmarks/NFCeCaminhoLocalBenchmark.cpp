@@ -16,7 +16,7 @@
 #include <openssl/evp.h>
 #include <openssl/pkcs12.h>
 
-#include "nfce/document/tests/DocumentoNFeTeste.h"
+#include "testsupport/nfce/DocumentoNFeTeste.h"
 #include "nfce/document/writer/NFeXmlWriter.h"
 #include "nfce/sefaz/ssl/DFeSSL.h"
 #include "testsupport/TesteUtil.h"

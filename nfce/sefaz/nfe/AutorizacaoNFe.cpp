@@ -4,7 +4,7 @@
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "nfce/sefaz/nfe/NotasFiscais.h"
 #include "nfce/sefaz/nfe/WebServicesNFe.h"
-#include "nfce/sefaz/ssl/DFeException.h"
+#include "nfce/document/DFeException.h"
 
 #include <QRegularExpression>
 

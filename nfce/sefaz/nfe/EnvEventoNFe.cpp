@@ -7,7 +7,7 @@
 #include "nfce/document/ValidadorDocumentos.h"
 #include "nfce/document/writer/NFeXmlWriter.h"
 #include "nfce/sefaz/nfe/RetEnvEvento.h"
-#include "nfce/sefaz/ssl/DFeException.h"
+#include "nfce/document/DFeException.h"
 
 #include <QFile>
 

@@ -7,7 +7,7 @@
 #include "nfce/sefaz/nfe/InutNFe.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "nfce/sefaz/nfe/WebServicesNFe.h"
-#include "nfce/sefaz/ssl/DFeException.h"
+#include "nfce/document/DFeException.h"
 
 #include <QDir>
 

@@ -8,7 +8,7 @@
 #include "nfce/sefaz/nfe/InutNFe.h"
 #include "nfce/sefaz/nfe/NotasFiscais.h"
 #include "nfce/sefaz/nfe/WebServicesNFe.h"
-#include "nfce/sefaz/ssl/DFeException.h"
+#include "nfce/document/DFeException.h"
 
 #include <QBuffer>
 #include <QDir>

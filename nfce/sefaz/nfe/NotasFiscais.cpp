@@ -8,7 +8,7 @@
 #include "nfce/document/rules/NFeValidarRegras.h"
 #include "nfce/document/writer/NFeXmlWriter.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
-#include "nfce/sefaz/ssl/DFeException.h"
+#include "nfce/document/DFeException.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -270,7 +270,7 @@ QString NotaFiscal::NumID() const { return RemoverPrefixoChave(FNFe->infNFe.ID);
 QString NotaFiscal::NomeArquivoPadrao() const {
     // Only a well-formed key names a file: the Id may come from outside.
     const QString chave = NumID();
-    if (chave.size() != 44 || !EhNumero(chave)) throw EKacNFeException(QStringLiteral("ID Inválido. Impossível Salvar XML"));
+    if (chave.size() != 44 || !EhSomenteDigitos(chave)) throw EKacNFeException(QStringLiteral("ID Inválido. Impossível Salvar XML"));
     return chave + QStringLiteral("-nfe.xml");
 }
 

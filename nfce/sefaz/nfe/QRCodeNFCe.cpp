@@ -6,7 +6,7 @@
 #include "nfce/document/TextoXml.h"
 #include "nfce/document/model/NFe.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
-#include "nfce/sefaz/ssl/DFeException.h"
+#include "nfce/document/DFeException.h"
 
 #include <QCryptographicHash>
 

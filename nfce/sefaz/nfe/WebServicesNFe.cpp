@@ -4,7 +4,7 @@
 #include "nfce/document/CodigosUF.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "nfce/sefaz/nfe/NotasFiscais.h"
-#include "nfce/sefaz/ssl/DFeException.h"
+#include "nfce/document/DFeException.h"
 #include "nfce/xml/KacXmlDocument.h"
 
 #include <QFileInfo>

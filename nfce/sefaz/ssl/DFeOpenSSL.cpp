@@ -1,6 +1,6 @@
 #include "nfce/sefaz/ssl/DFeOpenSSL.h"
 
-#include "nfce/sefaz/ssl/DFeException.h"
+#include "nfce/document/DFeException.h"
 #include "nfce/sefaz/ssl/DFeSSL.h"
 #include "nfce/sefaz/ssl/internal/ContextoCertificado.h"
 #include "nfce/sefaz/ssl/internal/OpenSSLUtil.h"

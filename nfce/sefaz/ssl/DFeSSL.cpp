@@ -1,8 +1,8 @@
 #include "nfce/sefaz/ssl/DFeSSL.h"
 
 #include "foundation/core/Hash.h"
+#include "nfce/document/DFeException.h"
 #include "nfce/document/ValidadorDocumentos.h"
-#include "nfce/sefaz/ssl/DFeException.h"
 #include "nfce/sefaz/ssl/DFeHttpCurl.h"
 #include "nfce/sefaz/ssl/DFeOpenSSL.h"
 #include "nfce/sefaz/ssl/DFeSendThread.h"

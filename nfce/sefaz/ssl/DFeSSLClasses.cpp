@@ -1,6 +1,6 @@
 #include "nfce/sefaz/ssl/DFeSSLClasses.h"
 
-#include "nfce/sefaz/ssl/DFeException.h"
+#include "nfce/document/DFeException.h"
 #include "nfce/sefaz/ssl/DFeSSL.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "nfce/sefaz/ssl/DFeXmlSignLibXml2.h"
 
-#include "nfce/sefaz/ssl/DFeException.h"
+#include "nfce/document/DFeException.h"
 #include "nfce/sefaz/ssl/DFeSSL.h"
 #include "nfce/sefaz/ssl/internal/XmlLibXml2.h"
 #include "nfce/xml/KacXmlDocument.h"

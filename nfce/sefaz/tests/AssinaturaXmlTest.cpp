@@ -1,7 +1,7 @@
-#include "SslTeste.h"
-#include "XmlFixtures.h"
+#include "testsupport/nfce/SslTeste.h"
+#include "testsupport/nfce/XmlFixtures.h"
 
-#include "nfce/sefaz/ssl/DFeException.h"
+#include "nfce/document/DFeException.h"
 #include "nfce/xml/KacXmlDocument.h"
 #include "testsupport/TesteUtil.h"
 

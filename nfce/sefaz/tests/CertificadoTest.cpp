@@ -1,6 +1,6 @@
-#include "SslTeste.h"
+#include "testsupport/nfce/SslTeste.h"
 
-#include "nfce/sefaz/ssl/DFeException.h"
+#include "nfce/document/DFeException.h"
 #include "testsupport/TesteUtil.h"
 
 #include <QDir>

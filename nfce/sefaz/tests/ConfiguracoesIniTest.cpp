@@ -1,7 +1,7 @@
+#include "nfce/document/DFeException.h"
 #include "nfce/sefaz/Configuracoes.h"
 #include "nfce/sefaz/IniDFe.h"
 #include "nfce/sefaz/KacDFe.h"
-#include "nfce/sefaz/ssl/DFeException.h"
 #include "testsupport/TesteUtil.h"
 
 #include <QDir>

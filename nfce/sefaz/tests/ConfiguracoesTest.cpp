@@ -1,6 +1,6 @@
 #include "nfce/sefaz/Configuracoes.h"
+#include "nfce/document/DFeException.h"
 #include "nfce/sefaz/KacDFe.h"
-#include "nfce/sefaz/ssl/DFeException.h"
 
 #include <gtest/gtest.h>
 

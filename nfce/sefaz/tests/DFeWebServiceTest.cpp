@@ -1,8 +1,8 @@
-#include "SslTeste.h"
-#include "XmlFixtures.h"
+#include "testsupport/nfce/SslTeste.h"
+#include "testsupport/nfce/XmlFixtures.h"
 
+#include "nfce/document/DFeException.h"
 #include "nfce/sefaz/DFeWebService.h"
-#include "nfce/sefaz/ssl/DFeException.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/sefaz_simulator/SimuladorSefaz.h"
 

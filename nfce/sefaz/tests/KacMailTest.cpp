@@ -1,8 +1,8 @@
-#include "SslTeste.h"
+#include "testsupport/nfce/SslTeste.h"
 
+#include "nfce/document/DFeException.h"
 #include "nfce/sefaz/KacDFe.h"
 #include "nfce/sefaz/mail/KacMail.h"
-#include "nfce/sefaz/ssl/DFeException.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/smtp/ServidorSmtp.h"
 

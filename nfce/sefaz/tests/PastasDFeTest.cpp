@@ -1,4 +1,4 @@
-#include "SslTeste.h"
+#include "testsupport/nfce/SslTeste.h"
 
 #include "nfce/sefaz/Configuracoes.h"
 #include "nfce/sefaz/KacDFe.h"

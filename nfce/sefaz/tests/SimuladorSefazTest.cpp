@@ -2,10 +2,10 @@
 // to requests the facade signs and sends. The NFC-e come from the project's
 // writer (the simulator refuses a document without its QR code or issued
 // more than 5 minutes before it is sent).
-#include "SslTeste.h"
-#include "XmlFixtures.h"
+#include "testsupport/nfce/SslTeste.h"
+#include "testsupport/nfce/XmlFixtures.h"
 
-#include "nfce/sefaz/ssl/DFeException.h"
+#include "nfce/document/DFeException.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/sefaz_simulator/PedidosSefaz.h"
 #include "testsupport/sefaz_simulator/SimuladorSefaz.h"

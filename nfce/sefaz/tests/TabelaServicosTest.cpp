@@ -1,7 +1,7 @@
-#include "SslTeste.h"
+#include "testsupport/nfce/SslTeste.h"
 
+#include "nfce/document/DFeException.h"
 #include "nfce/sefaz/KacDFe.h"
-#include "nfce/sefaz/ssl/DFeException.h"
 #include "testsupport/TesteUtil.h"
 
 #include <QDir>

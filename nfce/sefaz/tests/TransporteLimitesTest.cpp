@@ -1,9 +1,9 @@
 // How long and how much the HTTPS back end waits for and takes from a server:
 // per-phase time-outs, the overall deadline and the size cap. The peer is a
 // plain HTTP server on loopback that answers at the pace a case asks for.
-#include "SslTeste.h"
+#include "testsupport/nfce/SslTeste.h"
 
-#include "nfce/sefaz/ssl/DFeException.h"
+#include "nfce/document/DFeException.h"
 #include "nfce/sefaz/ssl/DFeHttpCurl.h"
 #include "testsupport/TesteUtil.h"
 

@@ -1,16 +1,27 @@
-// Throughput of the sale store on the embedded database: opens, fills with
-// 20 items, pays in cash and concludes (NFC-e, taxes deferred until the
-// conclusion) N sales through the command service, and reports the median
-// and the 99th percentile time per command kind and per sale.
+// Cost of the sale store on the embedded database, through the command
+// service with the composition's projection chain (NFC-e, taxes deferred
+// until the conclusion):
+//  1. N sales of 20 items (open, items, cash payment, conclusion): median and
+//     99th percentile per command kind and per sale;
+//  2. M sales of 200 items: the cost of registering the item at positions 1,
+//     2, 20, 100 and 200, of every item registration, and of the whole sale;
+//  3. one more 200-item sale measured command by command: statements run,
+//     pages written and pages fetched (database-wide monitoring counters).
 //
-//   kestro_sale_store_bench [--vendas N] [--sem-escrita-sincrona] [--scripts PASTA]
+//   kestro_sale_store_bench [--vendas N] [--vendas-grandes M] [--itens-grandes K]
+//                           [--sem-escrita-sincrona] [--tributos-imediatos] [--scripts PASTA]
+//
+// --tributos-imediatos projects the item taxes on every command, as a
+// terminal in NFC-e mode that may not defer them does.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMap>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include "foundation/database/Conexao.h"
@@ -29,7 +40,7 @@ using namespace Kestro::PDV::Vendas;
 namespace {
 
 constexpr int Terminal = 1;
-constexpr int Itens = 20;
+constexpr int ItensVendaPequena = 20;
 
 // ICMS at 18 % on the item total, as a stand-in for the NFC-e item assembly.
 TTributosItemCupom Tributos(const TItemVenda& item, const QDateTime&, bool, bool) {
@@ -45,7 +56,7 @@ TTributosItemCupom Tributos(const TItemVenda& item, const QDateTime&, bool, bool
     return t;
 }
 
-void Preparar(TConexao& c, const QString& scripts) {
+void Preparar(TConexao& c, const QString& scripts, int produtos) {
     const QDir dir(scripts);
     std::vector<TScriptSql> lista;
     QStringList nomes = dir.entryList({QStringLiteral("UP*.SQL")}, QDir::Files);
@@ -59,7 +70,7 @@ void Preparar(TConexao& c, const QString& scripts) {
                        "(1, 'S', CURRENT_DATE)"));
     tx.Executar(
         QStringLiteral("insert into TB_FINALIZADORA (ID_FINALIZADORA, DESCRICAO, TIPO) values (1, 'DINHEIRO', 1)"));
-    for (int p = 1; p <= Itens; ++p)
+    for (int p = 1; p <= produtos; ++p)
         tx.Executar(QStringLiteral("insert into TB_PRODUTO (ID_PRODUTO, DESCRICAO, UNIDADE, VL_UNITARIO, QT_ESTOQUE) "
                                    "values (:P, 'Produto', 'UN', 1, 1000000)"),
                     {{"P", p}});
@@ -70,25 +81,126 @@ struct TAmostras {
     std::vector<double> Ms;
     void Somar(double ms) { Ms.push_back(ms); }
     double Percentil(double p) {
+        if (Ms.empty()) return 0;
         std::sort(Ms.begin(), Ms.end());
         const size_t i = std::min(Ms.size() - 1, size_t(p * double(Ms.size() - 1) + 0.5));
         return Ms[i];
     }
 };
 
+void Linha(const QString& nome, TAmostras& a) {
+    std::printf("%-22s %10.2f %10.2f %8zu\n", qPrintable(nome), a.Percentil(0.5), a.Percentil(0.99), a.Ms.size());
+}
+
+void Cabecalho(const char* titulo) {
+    std::printf("\n%s\n%-22s %10s %10s %8s\n", titulo, "comando", "mediana ms", "p99 ms", "amostras");
+}
+
+TItemVenda ItemBench(const QString& venda, int posicao, int produto) {
+    TItemVenda item;
+    item.ID = QStringLiteral("%1-%2").arg(venda).arg(posicao);
+    item.IDProduto = produto;
+    item.Codigo = QStringLiteral("7890000%1").arg(produto, 3, 10, QChar(u'0'));
+    item.Descricao = QStringLiteral("Produto %1").arg(produto);
+    item.Unidade = QStringLiteral("UN");
+    item.Quantidade = Currency::FromInt(1);
+    item.Unitario = Currency::FromInt(1 + posicao % 20);
+    item.AliquotaTipo = QStringLiteral("T");
+    item.DadosFiscais = QStringLiteral("{}");
+    return item;
+}
+
+// Pages written and fetched: the bytes the process wrote, in pages (the
+// embedded engine writes whole pages; nothing else writes meanwhile but the
+// few bytes its threads signal each other with) and the fetch
+// counter of the store's attachment in the monitoring tables, read in a
+// transaction of its own on a second connection.
+struct TPaginas {
+    int64_t Escritas = 0;
+    int64_t Lidas = 0;
+};
+
+int64_t BytesEscritos() {
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& linha : io.readAll().split('\n'))
+        if (linha.startsWith("wchar:")) return linha.mid(6).trimmed().toLongLong();
+    return 0;
+}
+
+int64_t Paginas(int64_t bytes) { return (bytes + 4096) / 8192; }
+
+int64_t Anexo(TConexao& conexao) {
+    TTransacao tx = conexao.IniciarTransacao(TOpcoesTransacao::Leitura());
+    const int64_t id = tx.ConsultarValor(QStringLiteral("select CURRENT_CONNECTION from RDB$DATABASE")).ComoInteiro64();
+    tx.Confirmar();
+    return id;
+}
+
+TPaginas LerPaginas(TConexao& monitor, int64_t anexo) {
+    TTransacao tx = monitor.IniciarTransacao(TOpcoesTransacao::Leitura());
+    const auto r = tx.ConsultarRegistro(
+        QStringLiteral("select S.MON$PAGE_FETCHES from MON$ATTACHMENTS A join MON$IO_STATS S "
+                       "on S.MON$STAT_ID = A.MON$STAT_ID where A.MON$ATTACHMENT_ID = :A"),
+        {{"A", anexo}});
+    tx.Confirmar();
+    return {BytesEscritos(), r ? r->Inteiro64("MON$PAGE_FETCHES") : 0};
+}
+
+// One sale: open, `itens` items, a cash payment of `pago`, conclusion. Every
+// command goes through `medir` with its kind and the item position (0 for
+// the other commands).
+using TMedir = std::function<void(const char* nome, int posicao, const std::function<void()>& comando)>;
+
+void Vender(TServicoVendas& servico, const QString& id, int itens, Currency pago, const TMedir& medir) {
+    medir("Abrir", 0, [&] { servico.Abrir(id, id, Terminal, 7, 1); });
+    for (int i = 1; i <= itens; ++i) {
+        const TItemVenda item = ItemBench(id, i, i);
+        medir("AdicionarItem", i, [&] { servico.AdicionarItem(id, item.ID, item); });
+    }
+    medir("IniciarPagamentos", 0, [&] { servico.IniciarPagamentos(id, id + "-INI"); });
+    TPagamentoVenda pg;
+    pg.ID = id + "-PG";
+    pg.ChaveComando = id + "-PG";
+    pg.IDFinalizadora = 1;
+    pg.Valor = pago;
+    medir("CriarPagamento", 0, [&] { servico.CriarPagamento(id, id + "-CRIAR", pg); });
+    medir("IniciarProcessamento", 0, [&] { servico.IniciarProcessamentoPagamento(id, id + "-PROC", pg.ID); });
+    medir("AtualizarPagamento", 0, [&] {
+        servico.AtualizarPagamento(id, id + "-APROVA", pg.ID, TEstadoPagamento::epAprovado, QString(), QString());
+    });
+    medir("Concluir", 0, [&] { servico.Concluir(id, id + "-FIM", false); });
+}
+
+double Medir(const std::function<void()>& comando) {
+    QElapsedTimer r;
+    r.start();
+    comando();
+    return double(r.nsecsElapsed()) / 1e6;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    int vendas = 1000;
+    int vendas = 200;
+    int vendasGrandes = 20;
+    int itensGrandes = 200;
     bool sincrona = true;
+    bool adiarTributos = true;
     QString scripts = QStringLiteral(KESTRO_SCRIPTS_PADRAO);
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == u"--vendas" && i + 1 < args.size())
             vendas = args[++i].toInt();
+        else if (args[i] == u"--vendas-grandes" && i + 1 < args.size())
+            vendasGrandes = args[++i].toInt();
+        else if (args[i] == u"--itens-grandes" && i + 1 < args.size())
+            itensGrandes = std::max(2, args[++i].toInt());
         else if (args[i] == u"--sem-escrita-sincrona")
             sincrona = false;
+        else if (args[i] == u"--tributos-imediatos")
+            adiarTributos = false;
         else if (args[i] == u"--scripts" && i + 1 < args.size())
             scripts = args[++i];
     }
@@ -101,73 +213,117 @@ int main(int argc, char** argv) {
     TConexao::CriarBanco(p, criacao);
     auto conexao = std::make_shared<TConexao>(p);
     conexao->Abrir();
-    Preparar(*conexao, scripts);
+    Preparar(*conexao, scripts, std::max(itensGrandes, ItensVendaPequena));
+    TConexao monitor(p);
+    monitor.Abrir();
 
     auto projecao = std::make_shared<TProjecaoEstoqueVenda>(
-        std::make_shared<TProjecaoTributosCupom>([] { return true; }, Tributos));
+        std::make_shared<TProjecaoTributosCupom>([adiarTributos] { return adiarTributos; }, Tributos));
     // One sale every 30 s of the terminal's clock, as at a real checkout: a
     // faster pace would only measure the walk over emission seconds taken.
     QDateTime relogio = QDateTime(QDate::currentDate(), QTime(8, 0));
-    TServicoVendas servico(
-        std::make_shared<TArmazenamentoVendaFireDAC>(conexao, TValidarNovaVenda{}, nullptr, projecao),
-        [&relogio] { return relogio; });
+    auto armazenamento = std::make_shared<TArmazenamentoVendaFireDAC>(conexao, TValidarNovaVenda{}, nullptr, projecao);
+    TServicoVendas servico(armazenamento, [&relogio] { return relogio; });
+    std::printf("escrita sincrona: %s; tributos %s\n", sincrona ? "sim" : "nao",
+                adiarTributos ? "adiados ate a conclusao" : "projetados a cada comando");
 
+    // 1. Sales of 20 items.
     QMap<QString, TAmostras> porComando;
     TAmostras todos, porVenda;
     QElapsedTimer total;
     total.start();
     for (int v = 0; v < vendas; ++v) {
-        const QString id = QStringLiteral("V%1").arg(v);
         relogio = relogio.addSecs(30);
-        QElapsedTimer relogioVenda;
-        relogioVenda.start();
-        const auto medir = [&](const char* nome, const auto& comando) {
-            QElapsedTimer r;
-            r.start();
-            comando();
-            const double ms = double(r.nsecsElapsed()) / 1e6;
-            porComando[QString::fromLatin1(nome)].Somar(ms);
-            todos.Somar(ms);
-        };
-        medir("Abrir", [&] { servico.Abrir(id, id, Terminal, 7, 1); });
-        for (int i = 1; i <= Itens; ++i) {
-            TItemVenda item;
-            item.ID = QStringLiteral("%1-%2").arg(id).arg(i);
-            item.IDProduto = i;
-            item.Codigo = QStringLiteral("78900000%1").arg(i, 2, 10, QChar(u'0'));
-            item.Descricao = QStringLiteral("Produto %1").arg(i);
-            item.Unidade = QStringLiteral("UN");
-            item.Quantidade = Currency::FromInt(1);
-            item.Unitario = Currency::FromInt(i);
-            item.AliquotaTipo = QStringLiteral("T");
-            item.DadosFiscais = QStringLiteral("{}");
-            medir("AdicionarItem", [&] { servico.AdicionarItem(id, item.ID, item); });
-        }
-        medir("IniciarPagamentos", [&] { servico.IniciarPagamentos(id, id + "-INI"); });
-        TPagamentoVenda pg;
-        pg.ID = id + "-PG";
-        pg.ChaveComando = id + "-PG";
-        pg.IDFinalizadora = 1;
-        pg.Valor = Currency::FromInt(250);
-        medir("CriarPagamento", [&] { servico.CriarPagamento(id, id + "-CRIAR", pg); });
-        medir("IniciarProcessamento", [&] { servico.IniciarProcessamentoPagamento(id, id + "-PROC", pg.ID); });
-        medir("AtualizarPagamento", [&] {
-            servico.AtualizarPagamento(id, id + "-APROVA", pg.ID, TEstadoPagamento::epAprovado, QString(), QString());
+        const double ms = Medir([&] {
+            Vender(servico, QStringLiteral("V%1").arg(v), ItensVendaPequena, Currency::FromInt(250),
+                   [&](const char* nome, int, const std::function<void()>& comando) {
+                       const double t = Medir(comando);
+                       porComando[QString::fromLatin1(nome)].Somar(t);
+                       todos.Somar(t);
+                   });
         });
-        medir("Concluir", [&] { servico.Concluir(id, id + "-FIM", false); });
-        porVenda.Somar(double(relogioVenda.nsecsElapsed()) / 1e6);
+        porVenda.Somar(ms);
     }
+    Cabecalho(qPrintable(QStringLiteral("%1 vendas de %2 itens, %3 s no total")
+                             .arg(vendas)
+                             .arg(ItensVendaPequena)
+                             .arg(double(total.elapsed()) / 1000.0, 0, 'f', 1)));
+    for (auto it = porComando.begin(); it != porComando.end(); ++it) Linha(it.key(), *it);
+    Linha(QStringLiteral("(todos os comandos)"), todos);
+    Linha(QStringLiteral("(venda inteira)"), porVenda);
 
-    std::printf("%d vendas de %d itens (%s), %.1f s no total\n", vendas, Itens,
-                sincrona ? "escrita sincrona" : "sem escrita sincrona", double(total.elapsed()) / 1000.0);
-    std::printf("%-22s %10s %10s %8s\n", "comando", "mediana ms", "p99 ms", "amostras");
-    for (auto it = porComando.begin(); it != porComando.end(); ++it)
-        std::printf("%-22s %10.2f %10.2f %8zu\n", qPrintable(it.key()), it->Percentil(0.5), it->Percentil(0.99),
-                    it->Ms.size());
-    std::printf("%-22s %10.2f %10.2f %8zu\n", "(todos os comandos)", todos.Percentil(0.5), todos.Percentil(0.99),
-                todos.Ms.size());
-    std::printf("%-22s %10.2f %10.2f %8zu\n", "(venda inteira)", porVenda.Percentil(0.5), porVenda.Percentil(0.99),
-                porVenda.Ms.size());
+    // 2. Sales of 200 items: the cost by item position.
+    const QList<int> posicoes = [&] {
+        QList<int> l;
+        for (int p : {1, 2, 20, 100, 200})
+            if (p <= itensGrandes) l.append(p);
+        if (!l.contains(itensGrandes)) l.append(itensGrandes);
+        return l;
+    }();
+    QMap<int, TAmostras> porPosicao;
+    TAmostras itens, concluir, vendaGrande;
+    for (int v = 0; v < vendasGrandes; ++v) {
+        relogio = relogio.addSecs(30);
+        const double ms = Medir([&] {
+            Vender(servico, QStringLiteral("G%1").arg(v), itensGrandes, Currency::FromInt(100000),
+                   [&](const char* nome, int posicao, const std::function<void()>& comando) {
+                       const double t = Medir(comando);
+                       if (posicao > 0) {
+                           itens.Somar(t);
+                           if (posicoes.contains(posicao)) porPosicao[posicao].Somar(t);
+                       } else if (qstrcmp(nome, "Concluir") == 0) {
+                           concluir.Somar(t);
+                       }
+                   });
+        });
+        vendaGrande.Somar(ms);
+    }
+    Cabecalho(qPrintable(QStringLiteral("%1 vendas de %2 itens").arg(vendasGrandes).arg(itensGrandes)));
+    for (auto it = porPosicao.begin(); it != porPosicao.end(); ++it)
+        Linha(QStringLiteral("item %1").arg(it.key()), *it);
+    Linha(QStringLiteral("(todos os itens)"), itens);
+    Linha(QStringLiteral("Concluir"), concluir);
+    Linha(QStringLiteral("(venda inteira)"), vendaGrande);
+
+    // 3. One more sale, command by command: statements and pages.
+    const int64_t anexo = Anexo(*conexao);
+    const TPaginas a = LerPaginas(monitor, anexo);
+    const TPaginas b = LerPaginas(monitor, anexo);
+    const int64_t escritasLeitura = b.Escritas - a.Escritas; // the monitor's own writes
+    std::printf("\ncusto por comando (venda de %d itens)\n%-22s %10s %10s %10s\n", itensGrandes, "comando",
+                "comandos", "pag.escr.", "pag.lidas");
+    relogio = relogio.addSecs(30);
+    int64_t escritasItens = 0, escritasVenda = 0, comandosVenda = 0;
+    Vender(servico, QStringLiteral("M"), itensGrandes, Currency::FromInt(100000),
+           [&](const char* nome, int posicao, const std::function<void()>& comando) {
+               const bool detalhar = posicao == 0 || posicao == 1 || posicoes.contains(posicao);
+               const int64_t antes = armazenamento->ComandosExecutados();
+               const TPaginas p0 = detalhar ? LerPaginas(monitor, anexo) : TPaginas{BytesEscritos(), 0};
+               comando();
+               const TPaginas p1 = detalhar ? LerPaginas(monitor, anexo) : TPaginas{BytesEscritos(), 0};
+               const int64_t escritas = Paginas(p1.Escritas - p0.Escritas - (detalhar ? escritasLeitura : 0));
+               escritasVenda += escritas;
+               ++comandosVenda;
+               if (posicao > 0) escritasItens += escritas;
+               if (!detalhar) return;
+               const QString rotulo =
+                   posicao > 0 ? QStringLiteral("item %1").arg(posicao) : QString::fromLatin1(nome);
+               std::printf("%-22s %10lld %10lld %10lld\n", qPrintable(rotulo),
+                           static_cast<long long>(armazenamento->ComandosExecutados() - antes),
+                           static_cast<long long>(escritas),
+                           static_cast<long long>(p1.Lidas - p0.Lidas));
+           });
+    std::printf("%-22s %10s %10.1f\n", "(media dos itens)", "", double(escritasItens) / itensGrandes);
+    std::printf("%-22s %10s %10.1f\n", "(media da venda)", "", double(escritasVenda) / double(comandosVenda));
+    {
+        TTransacao tx = monitor.IniciarTransacao(TOpcoesTransacao::Leitura());
+        const auto r = tx.ConsultarRegistro(
+            QStringLiteral("select octet_length(DADOS_HISTORICOS) as N from TB_PDV_VENDA where ID = 'M'"));
+        std::printf("snapshot da venda de %d itens: %lld bytes\n", itensGrandes,
+                    static_cast<long long>(r ? r->Inteiro64("N") : 0));
+        tx.Confirmar();
+    }
+    monitor.Fechar();
     conexao->Fechar();
     return 0;
 }

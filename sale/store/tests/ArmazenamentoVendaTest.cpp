@@ -5,7 +5,7 @@
 #include "sale/Venda.h"
 #include "sale/VendaJSON.h"
 #include "sale/store/VendasComerciais.h"
-#include "sale/store/tests/BancoVendaTeste.h"
+#include "testsupport/sale/store/BancoVendaTeste.h"
 
 namespace Kestro::PDV::Vendas::Teste {
 namespace {

@@ -8,7 +8,7 @@
 #include "sale/store/CancelamentoComercialFireDAC.h"
 #include "sale/store/MovimentoCancelamento.h"
 #include "sale/store/VendasComerciais.h"
-#include "sale/store/tests/BancoVendaTeste.h"
+#include "testsupport/sale/store/BancoVendaTeste.h"
 
 namespace Kestro::PDV::Vendas::Teste {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "sale/ServicoVendas.h"
 #include "sale/store/ArmazenamentoVendaFireDAC.h"
-#include "sale/store/tests/BancoVendaTeste.h"
+#include "testsupport/sale/store/BancoVendaTeste.h"
 
 using namespace Kestro;
 using namespace Kestro::PDV::Vendas;

@@ -3,7 +3,7 @@
 #include <QStringList>
 
 #include "sale/store/LiberacaoComPendenciaFiscal.h"
-#include "sale/store/tests/BancoVendaTeste.h"
+#include "testsupport/sale/store/BancoVendaTeste.h"
 
 namespace Kestro::PDV::Vendas::Teste {
 namespace {

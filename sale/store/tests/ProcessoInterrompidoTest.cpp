@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "sale/store/tests/BancoVendaTeste.h"
 #include "testsupport/TesteUtil.h"
+#include "testsupport/sale/store/BancoVendaTeste.h"
 
 namespace Kestro::PDV::Vendas::Teste {
 namespace {

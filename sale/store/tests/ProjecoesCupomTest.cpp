@@ -6,7 +6,7 @@
 #include "foundation/core/Excecao.h"
 #include "foundation/database/ErroBanco.h"
 #include "sale/store/CabecalhoCupom.h"
-#include "sale/store/tests/BancoVendaTeste.h"
+#include "testsupport/sale/store/BancoVendaTeste.h"
 
 namespace Kestro::PDV::Vendas::Teste {
 namespace {

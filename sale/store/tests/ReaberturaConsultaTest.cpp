@@ -4,7 +4,7 @@
 #include "sale/Venda.h"
 #include "sale/store/ConsultaVendas.h"
 #include "sale/store/OrigensVenda.h"
-#include "sale/store/tests/BancoVendaTeste.h"
+#include "testsupport/sale/store/BancoVendaTeste.h"
 
 namespace Kestro::PDV::Vendas::Teste {
 namespace {

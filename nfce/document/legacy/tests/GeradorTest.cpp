@@ -3,11 +3,10 @@
 #include <QFile>
 
 #include "foundation/core/Excecao.h"
+#include "nfce/document/TextoXml.h"
 #include "nfce/document/legacy/Gerador.h"
 #include "nfce/document/legacy/Leitor.h"
 #include "testsupport/TesteUtil.h"
-
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace Kestro::PDV::Fiscal::NFe {
 namespace {
@@ -106,9 +105,9 @@ TEST(Gerador, PoemZerosAndSmallHelpers) {
     EXPECT_EQ(PoemZeros(7, 3), QStringLiteral("007"));
     EXPECT_EQ(PoemZeros(12345, 3), QStringLiteral("345"));
     EXPECT_EQ(PoemZeros(0, 2), QStringLiteral("00"));
-    EXPECT_TRUE(SomenteNumeros(QStringLiteral("0123")));
-    EXPECT_FALSE(SomenteNumeros(QString()));
-    EXPECT_FALSE(SomenteNumeros(QStringLiteral("12a")));
+    EXPECT_TRUE(EhSomenteDigitos(QStringLiteral("0123")));
+    EXPECT_FALSE(EhSomenteDigitos(QString()));
+    EXPECT_FALSE(EhSomenteDigitos(QStringLiteral("12a")));
     EXPECT_EQ(PosEx(QStringLiteral("a"), QStringLiteral("banana"), 3), 4);
     EXPECT_EQ(PosEx(QStringLiteral("x"), QStringLiteral("banana")), 0);
 }

@@ -5,8 +5,7 @@
 #include "foundation/core/Excecao.h"
 #include "nfce/document/legacy/Leitor.h"
 #include "nfce/xml/KacExcecao.h"
-
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+#include "testsupport/TesteUtil.h"
 
 namespace Kestro::PDV::Fiscal::NFe {
 namespace {

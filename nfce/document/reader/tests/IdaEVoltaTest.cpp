@@ -7,9 +7,9 @@
 #include <functional>
 
 #include "nfce/document/reader/tests/LeituraTeste.h"
-#include "nfce/document/tests/DocumentoNFeTeste.h"
-#include "nfce/document/tests/EscritaNFeTeste.h"
 #include "testsupport/TesteUtil.h"
+#include "testsupport/nfce/DocumentoNFeTeste.h"
+#include "testsupport/nfce/EscritaNFeTeste.h"
 
 namespace Kestro::PDV::Fiscal::NFe {
 namespace {

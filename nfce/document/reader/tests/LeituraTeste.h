@@ -7,6 +7,7 @@
 
 #include "nfce/document/model/NFe.h"
 #include "nfce/document/reader/NFeXmlReader.h"
+#include "testsupport/TesteUtil.h"
 
 namespace Kestro::PDV::Fiscal::NFe::Teste {
 
@@ -74,6 +75,3 @@ inline QString ErroDaLeitura(const QString &xml) {
 }
 
 } // namespace Kestro::PDV::Fiscal::NFe::Teste
-
-// Readable texts in the test failures.
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }

@@ -10,7 +10,7 @@
 #include "nfce/sefaz/nfe/EnvEventoNFe.h"
 #include "nfce/sefaz/nfe/InutNFe.h"
 #include "nfce/sefaz/nfe/WebServicesNFe.h"
-#include "nfce/sefaz/ssl/DFeException.h"
+#include "nfce/document/DFeException.h"
 #include "nfce/sefaz/ssl/DFeSSL.h"
 #include "testsupport/sefaz_simulator/SimuladorSefaz.h"
 

@@ -5,7 +5,7 @@
 
 #include "nfce/document/model/NFe.h"
 #include "nfce/xml/KacXmlDocument.h"
-#include "nfce/sefaz/ssl/DFeException.h"
+#include "nfce/document/DFeException.h"
 
 #include <QDirIterator>
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 
 #include "nfce/document/ChaveAcesso.h"
 #include "nfce/document/model/NFe.h"
-#include "nfce/sefaz/ssl/DFeException.h"
+#include "nfce/document/DFeException.h"
 #include "testsupport/TesteUtil.h"
 
 #include <QCryptographicHash>

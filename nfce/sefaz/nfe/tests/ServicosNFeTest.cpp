@@ -6,7 +6,7 @@
 
 #include "nfce/document/model/NFe.h"
 #include "nfce/sefaz/nfe/WebServicesNFe.h"
-#include "nfce/sefaz/ssl/DFeException.h"
+#include "nfce/document/DFeException.h"
 #include "nfce/sefaz/ssl/DFeSSL.h"
 #include "testsupport/sefaz_simulator/SimuladorSefaz.h"
 

@@ -1,6 +1,6 @@
 #include "nfce/sefaz/ssl/internal/OpenSSLUtil.h"
 
-#include "nfce/sefaz/ssl/DFeException.h"
+#include "nfce/document/DFeException.h"
 
 #include <QDateTime>
 #include <QTimeZone>

@@ -1,0 +1,23 @@
+#pragma once
+// The database start-up with the program's screens: the connection settings
+// screen when the local database cannot be opened, and the message
+// framework's error dialog and warning. Needs a QApplication; main thread.
+//
+//   Infraestrutura::TBancoLocalPDV banco = Infraestrutura::IniciarBancoLocalPDVComTelas(Configuracao::ConfigFile());
+//   if (!banco.Pronto()) return 1;
+#include "composition/BancoLocalPDV.h"
+
+namespace Kestro::PDV::Infraestrutura {
+
+// What the program's screens fill in: the settings screen, the error dialog,
+// the warning and the fatal exit, by name.
+std::vector<Composicao::TLigacao> LigacoesTelasPDV(const TAmbienteConexaoPDV& ambiente,
+                                                   const Composicao::TPortasAtualizacaoBanco& portas);
+
+// IniciarBancoLocalPDV with the screens filled in where `ambiente` leaves
+// them empty (EComposicaoIncompleta when one of LigacoesTelasPDV stays empty).
+TBancoLocalPDV IniciarBancoLocalPDVComTelas(Configuracao::TConfigFile& config, TAmbienteConexaoPDV ambiente = {},
+                                            TInicializacaoConexaoPDV operacoes = {},
+                                            Composicao::TPortasAtualizacaoBanco portas = {});
+
+} // namespace Kestro::PDV::Infraestrutura

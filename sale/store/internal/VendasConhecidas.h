@@ -1,0 +1,42 @@
+#pragma once
+// The sales a store read or wrote lately on its connection, each with the
+// revision and snapshot text it had then. A command that finds the same
+// revision and text takes the reading from here instead of parsing the
+// snapshot again, and, when this store's projection wrote that revision, it
+// also learns what the legacy coupon holds, so the projections write only
+// what changed. Every write of a sale raises its revision, so a sale changed
+// by anyone else is simply not found.
+#include <QHash>
+#include <QString>
+#include <optional>
+
+#include "sale/DadosVenda.h"
+#include "sale/store/UnidadeTrabalho.h"
+
+namespace Kestro::PDV::Vendas::Interno {
+
+struct TVendaConhecida {
+    int Revisao = -1;
+    QString Texto;     // DADOS_HISTORICOS as stored
+    TDadosVenda Dados; // its reading
+    std::optional<TVendaProjetada> Projetada;
+};
+
+class TVendasConhecidas {
+public:
+    // The sale when it is known at this revision with this stored text.
+    [[nodiscard]] const TVendaConhecida* Achar(const QString& id, int revisao, const QString& texto) const;
+    void Lembrar(TVendaConhecida venda);
+    void Esquecer(const QString& id) { FVendas.remove(id); }
+    void Limpar() { FVendas.clear(); }
+
+    // The data as the snapshot reader gives them back (moments in local time
+    // to the millisecond), so a remembered reading equals a fresh one.
+    [[nodiscard]] static TDadosVenda ComoLida(TDadosVenda dados);
+
+private:
+    static constexpr int Limite = 8; // a checkout works on one or two sales at a time
+    QHash<QString, TVendaConhecida> FVendas;
+};
+
+} // namespace Kestro::PDV::Vendas::Interno
