@@ -24,7 +24,6 @@ QString Elemento(const QString& tag, const QString& valor) {
 }
 
 TKacXmlNode FilhoNome(const TKacXmlNode& pai, const QString& nome) { return Filho(pai, nome.toLatin1().constData()); }
-QString TextoNome(const TKacXmlNode& pai, const QString& nome) { return Texto(pai, nome.toLatin1().constData()); }
 int InteiroNome(const TKacXmlNode& pai, const QString& nome) { return Inteiro(pai, nome.toLatin1().constData()); }
 
 } // namespace

@@ -63,21 +63,6 @@ QString ElementoNFe(const QString& xml) {
     return xml.mid(i, f + 6 - i);
 }
 
-// The infNFe element as text, for the check that the final generation kept the signed content.
-QString ElementoInfNFe(const QString& xml) {
-    const qsizetype i = InicioElemento(xml, QStringLiteral("infNFe"));
-    const qsizetype f = xml.indexOf(QStringLiteral("</infNFe>"));
-    return i >= 0 && f > i ? xml.mid(i, f + 9 - i) : QString();
-}
-
-QString ConteudoDe(const QString& xml, const QString& tag) {
-    const qsizetype i = xml.indexOf(u'<' + tag + u'>');
-    if (i < 0) return {};
-    const qsizetype a = i + tag.size() + 2;
-    const qsizetype f = xml.indexOf(QStringLiteral("</") + tag + u'>', a);
-    return f < 0 ? QString() : xml.mid(a, f - a);
-}
-
 QString Trecho(const QString& texto) {
     const QString t = texto.simplified();
     return t.size() > 60 ? t.left(60) + QStringLiteral("...") : t;
