@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "printing/PosPrinter.h"
-#include "printing/tests/PerifericoTeste.h"
+#include "testsupport/printing/PerifericoTeste.h"
 
 namespace Kestro::PDV::Impressao::Teste {
 

@@ -1,4 +1,4 @@
-#include "printing/tests/PerifericoTeste.h"
+#include "testsupport/printing/PerifericoTeste.h"
 
 #include <QStringList>
 
