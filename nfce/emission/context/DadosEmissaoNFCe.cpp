@@ -65,15 +65,15 @@ TDadosEmissaoNFCe ComporDadosEmissao(const TContextoEmissaoVenda& contexto, cons
 QString DadosEmissaoParaJSON(const TDadosEmissaoNFCe& dados) {
     TEscritorJson w;
     const auto texto = [&w](const char* chave, const QString& valor) {
-        w.Chave(QLatin1String(chave));
+        w.Chave(QString::fromLatin1(chave));
         w.Texto(valor);
     };
     const auto numero = [&w](const char* chave, int64_t valor) {
-        w.Chave(QLatin1String(chave));
+        w.Chave(QString::fromLatin1(chave));
         w.Numero(valor);
     };
     const auto logico = [&w](const char* chave, bool valor) {
-        w.Chave(QLatin1String(chave));
+        w.Chave(QString::fromLatin1(chave));
         w.Logico(valor);
     };
 

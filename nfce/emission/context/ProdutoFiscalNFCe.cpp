@@ -159,12 +159,12 @@ void TProdutoFiscalNFCe::AplicarRTCWeb(const TRegraRTC& regra, const QString& cl
 QString TProdutoFiscalNFCe::ParaJSON() const {
     TEscritorJson w;
     const auto texto = [&w](const char* chave, const QString& valor) {
-        w.Chave(QLatin1String(chave));
+        w.Chave(QString::fromLatin1(chave));
         w.Texto(valor);
     };
     const auto moeda = [&texto](const char* chave, Currency valor) { texto(chave, valor.TextoInvariante()); };
     const auto logico = [&w](const char* chave, bool valor) {
-        w.Chave(QLatin1String(chave));
+        w.Chave(QString::fromLatin1(chave));
         w.Logico(valor);
     };
 

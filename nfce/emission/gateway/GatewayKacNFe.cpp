@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "nfce/document/DFeException.h"
+#include "nfce/emission/assembly/MontagemNFCe.h"
 #include "nfce/queue/RecuperacaoNFCe.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "nfce/sefaz/nfe/NotasFiscais.h"
@@ -58,7 +59,7 @@ TGatewayKacNFe::TGatewayKacNFe(TKacNFe* componente, TDadosDocumentoNFCe dados, b
     if (!FDados)
         throw EArgumentNilException(QStringLiteral("Dados"));
     if (!FMontar)
-        throw EArgumentNilException(QStringLiteral("Montar"));
+        FMontar = [](TKacNFe& componente, const TDadosEmissaoNFCe& d) { MontarNFCe(&componente, d); };
 }
 
 TGatewayKacNFe::~TGatewayKacNFe() {

@@ -32,9 +32,10 @@ using TMontarNFCe = std::function<void(TKacNFe&, const TDadosEmissaoNFCe&)>;
 
 class TGatewayKacNFe final : public IGatewayNFCe {
 public:
-    // EArgumentNilException "Componente", "Dados" or "Montar". With
-    // `proprietario` the gateway frees the component.
-    TGatewayKacNFe(TKacNFe* componente, TDadosDocumentoNFCe dados, bool proprietario, TMontarNFCe montar);
+    // EArgumentNilException "Componente" or "Dados". With `proprietario` the
+    // gateway frees the component. `montar` stands in for the NFC-e assembly
+    // (MontarNFCe) where a test needs another document.
+    TGatewayKacNFe(TKacNFe* componente, TDadosDocumentoNFCe dados, bool proprietario = false, TMontarNFCe montar = {});
     ~TGatewayKacNFe() override;
     TGatewayKacNFe(const TGatewayKacNFe&) = delete;
     TGatewayKacNFe& operator=(const TGatewayKacNFe&) = delete;
