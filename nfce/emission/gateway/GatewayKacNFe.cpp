@@ -68,6 +68,8 @@ TGatewayKacNFe::~TGatewayKacNFe() {
 }
 
 void TGatewayKacNFe::Configurar(const TDocumentoFiscal& d) {
+    // No document of an earlier operation survives into this one.
+    FComponente->NotasFiscais().Clear();
     TConfiguracoesNFe& c = FComponente->Configuracoes();
     const int ambiente = c.WebServices().Ambiente == taProducao ? 1 : 2;
     if ((d.Ambiente != 1 && d.Ambiente != 2) || d.Ambiente != ambiente)

@@ -32,6 +32,7 @@ void Configurar(TKacNFe& nfe, const QString& base, int tempoLimiteMs) {
     c.WebServices().SetUF(QStringLiteral("SP"));
     c.WebServices().Ambiente = NFe::taHomologacao;
     c.WebServices().SetTimeOut(tempoLimiteMs);
+    c.WebServices().TimeZoneConf.ModoDeteccao = NFe::tzPCN;
     c.Certificados().SetArquivoPFX(CertificadosTeste().EmpresaPfx);
     c.Certificados().SetSenha(CertificadosTeste().Senha);
     nfe.SSL().ArquivoCA = CertificadosTeste().AcPem;
@@ -67,7 +68,9 @@ void MontarTeste(TKacNFe& nfe, const TDadosEmissaoNFCe& dados) {
         n.ValorICMS = QStringLiteral("0.00");
         n.AliquotaICMS = QStringLiteral("0.00");
     }
-    Teste::PreencherNFCe(nfe.NotasFiscais().Add().NFe(), n);
+    NFe::TNFe& documento = nfe.NotasFiscais().Add().NFe();
+    Teste::PreencherNFCe(documento, n);
+    documento.Emit.IE = QStringLiteral("110042490114"); // a valid SP registration
 }
 
 class GatewayKacNFe : public ::testing::Test {
