@@ -1,0 +1,231 @@
+// The road of a concluded fiscal sale to its NFC-e without the screens: the
+// sale service over the real store concludes it (the store writes its queue
+// row and legacy coupon), the emission of the sale assembles, signs and
+// sends it through the gateway over the NF-e component to the SEFAZ
+// simulator over TLS, and the authorised XML lands in the fiscal document and
+// the coupon; with the authority out of reach the same sale ends offline.
+#include <gtest/gtest.h>
+
+#include "nfce/emission/ContingenciaFiscalFireDAC.h"
+#include "nfce/emission/context/ProdutoFiscalNFCe.h"
+#include "nfce/emission/gateway/GatewayKacNFe.h"
+#include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
+#include "nfce/queue/emission/EmissaoVendaFireDAC.h"
+#include "nfce/sefaz/nfe/KacNFe.h"
+#include "nfce/sefaz/nfe/NotasFiscais.h"
+#include "sale/PedidosVenda.h"
+#include "testsupport/TesteUtil.h"
+#include "testsupport/certificates/CertificadosTeste.h"
+#include "testsupport/sale/store/BancoVendaTeste.h"
+#include "testsupport/sefaz_simulator/SimuladorSefaz.h"
+
+using namespace Kestro;
+using namespace Kestro::PDV;
+using namespace Kestro::PDV::Fiscal;
+using namespace Kestro::PDV::Vendas;
+using Kestro::Teste::CertificadosTeste;
+
+namespace {
+
+void ConfigurarComponente(TKacNFe& nfe, const QString& base, int tempoLimiteMs) {
+    TConfiguracoesNFe& c = nfe.Configuracoes();
+    c.Geral().SetSSLLib(TSSLLib::libWinCrypt);
+    c.Geral().SetModeloDF(NFe::moNFCe);
+    c.Geral().SetIdCSC(QStringLiteral("000001"));
+    c.Geral().SetCSC(QStringLiteral("0123456789ABCDEF0123456789ABCDEF"));
+    c.Geral().Salvar = false;
+    c.Arquivos().Salvar = false;
+    c.WebServices().SetUF(QStringLiteral("SP"));
+    c.WebServices().Ambiente = NFe::taHomologacao;
+    c.WebServices().SetTimeOut(tempoLimiteMs);
+    // The terminal's clock is the shop's: dhEmi carries the system zone.
+    c.WebServices().TimeZoneConf.ModoDeteccao = NFe::tzSistema;
+    c.Certificados().SetArquivoPFX(CertificadosTeste().EmpresaPfx);
+    c.Certificados().SetSenha(CertificadosTeste().Senha);
+    nfe.SSL().ArquivoCA = CertificadosTeste().AcPem;
+    c.Arquivos().SetPathSalvar(Kestro::Teste::NovaPastaTemporaria());
+    c.Arquivos().SetPathSchemas(Kestro::Teste::PastaSchemas());
+    c.WebServices().Params = QStringList{
+        QStringLiteral("[NFCe_SP_H]"),
+        QStringLiteral("NfeAutorizacao_4.00=") + base + QStringLiteral("NFeAutorizacao4.asmx"),
+        QStringLiteral("NfeRetAutorizacao_4.00=") + base + QStringLiteral("NFeRetAutorizacao4.asmx"),
+        QStringLiteral("NfeConsultaProtocolo_4.00=") + base + QStringLiteral("NFeConsultaProtocolo4.asmx"),
+        QStringLiteral("URL-QRCode_2.00=https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode"),
+        QStringLiteral("URL-ConsultaNFCe=https://www.homologacao.nfce.fazenda.sp.gov.br/NFCeConsultaPublica"),
+    };
+    nfe.LerParamsIni(false);
+}
+
+TEmitenteNFCe EmitenteTeste() {
+    TEmitenteNFCe e;
+    e.CNPJ = QStringLiteral("11.222.333/0001-81");
+    e.IE = QStringLiteral("110042490114");
+    e.RazaoSocial = QStringLiteral("EMPRESA TESTE LTDA");
+    e.Fantasia = QStringLiteral("LOJA TESTE");
+    e.Telefone = QStringLiteral("1133334444");
+    e.CEP = 1001000;
+    e.CodigoMunicipio = 3550308;
+    e.CRT = 3;
+    e.Logradouro = QStringLiteral("RUA DAS FLORES");
+    e.Numero = QStringLiteral("100");
+    e.Bairro = QStringLiteral("CENTRO");
+    e.Municipio = QStringLiteral("SAO PAULO");
+    e.UF = QStringLiteral("SP");
+    return e;
+}
+
+// An item whose fiscal snapshot serves both the NFC-e assembly and the
+// store's test tax projection (which reads "orig" and "aliq").
+TItemVenda ItemNFCe(const QString& id, const char* quantidade, const char* unitario) {
+    TItemVenda i = Vendas::Teste::ItemFiscal(id, quantidade, unitario, 10);
+    TProdutoFiscalNFCe p;
+    p.IDProduto = 10;
+    p.CFOP = QStringLiteral("5102");
+    p.NCM = QStringLiteral("22021000");
+    p.CST = QStringLiteral("000");
+    p.PISCST = QStringLiteral("01");
+    p.COFINSCST = QStringLiteral("01");
+    p.CClassTrib = QStringLiteral("000001");
+    p.AliquotaICMS = Currency::Parse(QStringLiteral("18"));
+    p.AliquotaPIS = Currency::Parse(QStringLiteral("0.65"));
+    p.AliquotaCOFINS = Currency::Parse(QStringLiteral("3"));
+    QString json = p.ParaJSON();
+    json.chop(1);
+    i.DadosFiscais = json + QStringLiteral(R"(,"orig":"0","aliq":"18"})");
+    return i;
+}
+
+class EmissaoVenda : public Vendas::Teste::FixtureVenda {
+protected:
+    static void SetUpTestSuite() { FSefaz = new Kestro::Teste::TSimuladorSefaz(); }
+    static void TearDownTestSuite() {
+        delete FSefaz;
+        FSefaz = nullptr;
+    }
+    void SetUp() override {
+        FixtureVenda::SetUp();
+        FSefaz->Comando(QStringLiteral("limpar-programacao"));
+        FLoja = NovaLoja();
+        // The sale is concluded on today's clock: the NFC-e is emitted now.
+        FAgora = QDateTime::currentDateTime().addSecs(-60);
+    }
+
+    QString Base() const { return FSefaz->Url().left(FSefaz->Url().lastIndexOf(u'/') + 1); }
+
+    TEmissaoVendaFireDAC Emissao(TKacNFe& componente) {
+        auto gateway = std::make_shared<TGatewayKacNFe>(&componente, DadosEmissaoDoDocumento);
+        return TEmissaoVendaFireDAC(
+            FLoja.Conexao, FLoja.Servico, gateway,
+            [] { return TContextoEmissaoVenda::ParaPDV(EmitenteTeste(), QStringLiteral("1.0.0"), false, 1, 0); },
+            [](const TPagamentoVenda& p) {
+                TDadosCartaoNFCe c;
+                c.IDPagamento = p.ID;
+                return c;
+            });
+    }
+
+    QString Concluida(const QString& id, const QString& integracao = {}) {
+        TPedidoAberturaVenda abertura = TPedidoAberturaVenda::Iniciar(QUuid::createUuid(), Vendas::Teste::Terminal,
+                                                                      Vendas::Teste::Operador, 3);
+        abertura.ID = id;
+        abertura.Chave = QStringLiteral("AB-") + id;
+        abertura.Vinculos.Integracao = integracao;
+        FLoja.Servico->Abrir(abertura);
+        FLoja.Servico->AdicionarItem(id, QStringLiteral("IT1-") + id, ItemNFCe(QStringLiteral("1"), "2", "5.00"));
+        FLoja.Servico->IniciarPagamentos(id, QStringLiteral("INI-") + id);
+        PagarDinheiro(*FLoja.Servico, id, QStringLiteral("PG-") + id, "20.00");
+        (void)FLoja.Servico->Concluir(id, QStringLiteral("FIM-") + id, false);
+        return id;
+    }
+
+    QString Documento(const QString& venda, const QString& coluna, const QString& filtro = QStringLiteral("1 = 1")) {
+        return Valor(QStringLiteral("select D.%1 from TB_PDV_FISCAL_DOCUMENTO D join TB_PDV_FISCAL_PENDENCIA P on "
+                                    "P.ID = D.ID_PENDENCIA where P.ID_VENDA = :V and %2")
+                         .arg(coluna, filtro),
+                     {{"V", venda}})
+            .ComoTexto();
+    }
+
+    static inline Kestro::Teste::TSimuladorSefaz* FSefaz = nullptr;
+};
+
+} // namespace
+
+TEST_F(EmissaoVenda, VendaConcluidaAutorizadaComXMLNoDocumentoENoCupom) {
+    TKacNFe componente;
+    ConfigurarComponente(componente, Base(), 3000);
+    TEmissaoVendaFireDAC emissao = Emissao(componente);
+    const QString venda = Concluida(QStringLiteral("VENDA-AUTORIZADA"));
+
+    const TResultadoProcessamentoNFCe r = emissao.Executar(venda, NovoIdentificadorFiscal());
+    ASSERT_EQ(r.Situacao, pnAutorizada) << r.Mensagem.toStdString();
+    EXPECT_EQ(r.Encaminhamento, efImprimir);
+    EXPECT_FALSE(r.Protocolo.isEmpty());
+    EXPECT_EQ(Documento(venda, QStringLiteral("ESTADO")), QStringLiteral("AUTORIZADO"));
+    const QString chave = Documento(venda, QStringLiteral("CHAVE"));
+    EXPECT_EQ(FSefaz->RequisicoesAutorizacao(chave), 1);
+    const QString xml = Documento(venda, QStringLiteral("XML_AUTORIZADO"));
+    EXPECT_TRUE(xml.contains(QStringLiteral("<nfeProc"))) << xml.left(200).toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<nProt>") + r.Protocolo));
+    // The authorised document is projected into the legacy coupon.
+    EXPECT_EQ(Valor(QStringLiteral("select DFE_CHAVE from TB_CUPOM")).ComoTexto(), chave);
+    EXPECT_EQ(Valor(QStringLiteral("select DFE_PROTOCOLO from TB_CUPOM")).ComoTexto(), r.Protocolo);
+    EXPECT_TRUE(Valor(QStringLiteral("select DFE_XML from TB_CUPOM")).ComoTexto().contains(QStringLiteral("<protNFe")));
+    EXPECT_EQ(Valor(QStringLiteral("select ESTADO from TB_PDV_FISCAL_PENDENCIA")).ComoTexto(),
+              QStringLiteral("CONCLUIDA"));
+
+    // Once concluded, a new run answers from the database alone.
+    const int antes = FSefaz->Requisicoes();
+    const TResultadoProcessamentoNFCe de_novo = emissao.Executar(venda, NovoIdentificadorFiscal());
+    EXPECT_EQ(de_novo.Situacao, pnAutorizada);
+    EXPECT_EQ(de_novo.IDDocumento, r.IDDocumento);
+    EXPECT_EQ(FSefaz->Requisicoes(), antes);
+}
+
+TEST_F(EmissaoVenda, EnvioSemRespostaConsultadoNaHora) {
+    TKacNFe componente;
+    ConfigurarComponente(componente, Base(), 3000);
+    TEmissaoVendaFireDAC emissao = Emissao(componente);
+    const QString venda = Concluida(QStringLiteral("VENDA-TEMPO"));
+    // The authority processes the send, but its answer comes too late.
+    FSefaz->Programar(QStringLiteral("autorizacao"), {QStringLiteral("atraso-6000")});
+    const TResultadoProcessamentoNFCe r = emissao.Executar(venda, NovoIdentificadorFiscal());
+    EXPECT_EQ(r.Situacao, pnAutorizada) << r.Mensagem.toStdString();
+    EXPECT_EQ(r.Acao, AcaoConsultar);
+    EXPECT_EQ(FSefaz->RequisicoesAutorizacao(Documento(venda, QStringLiteral("CHAVE"))), 1);
+    EXPECT_TRUE(Valor(QStringLiteral("select MENSAGEM from TB_PDV_FISCAL_TENTATIVA where ACAO = 'ENVIAR'"))
+                    .ComoTexto()
+                    .startsWith(QStringLiteral("EKacDFeExceptionTimeOut: ")));
+    EXPECT_EQ(Contar(QStringLiteral("TB_PDV_CONTINGENCIA")), 0);
+}
+
+TEST_F(EmissaoVenda, SefazForaDoArTerminaOfflineComPeriodoDeContingencia) {
+    TKacNFe componente;
+    ConfigurarComponente(componente, QStringLiteral("https://127.0.0.1:1/ws/"), 1000);
+    TEmissaoVendaFireDAC emissao = Emissao(componente);
+    const QString venda = Concluida(QStringLiteral("VENDA-OFFLINE"));
+    const TResultadoProcessamentoNFCe r = emissao.Executar(venda, NovoIdentificadorFiscal());
+    EXPECT_EQ(r.Situacao, pnContingenciaPreparada) << r.Mensagem.toStdString();
+    const QString motivo = Valor(QStringLiteral("select MOTIVO from TB_PDV_CONTINGENCIA")).ComoTexto();
+    EXPECT_TRUE(motivo.startsWith(QStringLiteral("Problemas tecnicos de comunicacao com a SEFAZ: "))) << motivo.toStdString();
+    const QString chave = Documento(venda, QStringLiteral("CHAVE"), QStringLiteral("D.TP_EMISSAO = 9"));
+    ASSERT_EQ(chave.size(), 44);
+    EXPECT_EQ(chave.at(34), u'9');
+    EXPECT_EQ(Documento(venda, QStringLiteral("ID_ORIGINAL"), QStringLiteral("D.TP_EMISSAO = 9")),
+              Documento(venda, QStringLiteral("ID"), QStringLiteral("D.TP_EMISSAO = 1")));
+    const QString xml = Documento(venda, QStringLiteral("XML_PREPARADO"), QStringLiteral("D.TP_EMISSAO = 9"));
+    EXPECT_TRUE(xml.contains(QStringLiteral("<tpEmis>9</tpEmis>")));
+    EXPECT_TRUE(xml.contains(QStringLiteral("<xJust>Problemas tecnicos de comunicacao com a SEFAZ: ")));
+}
+
+TEST_F(EmissaoVenda, VendaDaIntegracaoNuncaEntraOffline) {
+    TKacNFe componente;
+    ConfigurarComponente(componente, QStringLiteral("https://127.0.0.1:1/ws/"), 1000);
+    TEmissaoVendaFireDAC emissao = Emissao(componente);
+    const QString venda = Concluida(QStringLiteral("VENDA-REST"), QStringLiteral("PEDIDO-1"));
+    const TResultadoProcessamentoNFCe r = emissao.Executar(venda, NovoIdentificadorFiscal());
+    EXPECT_EQ(r.Situacao, pnAguardandoConsulta) << r.Mensagem.toStdString();
+    EXPECT_EQ(r.Acao, AcaoConsultar); // its failed send was queried at once
+    EXPECT_EQ(Contar(QStringLiteral("TB_PDV_CONTINGENCIA")), 0);
+    EXPECT_EQ(Contar(QStringLiteral("TB_PDV_FISCAL_DOCUMENTO"), QStringLiteral("TP_EMISSAO = 9")), 0);
+}
