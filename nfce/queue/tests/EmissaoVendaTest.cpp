@@ -114,9 +114,13 @@ protected:
 
     TEmissaoVendaFireDAC Emissao(TKacNFe& componente) {
         auto gateway = std::make_shared<TGatewayKacNFe>(&componente, DadosEmissaoDoDocumento);
+        // The simulator remembers every number it saw: each test starts further on.
+        FUltimoNumero += 100;
         return TEmissaoVendaFireDAC(
             FLoja.Conexao, FLoja.Servico, gateway,
-            [] { return TContextoEmissaoVenda::ParaPDV(EmitenteTeste(), QStringLiteral("1.0.0"), false, 1, 0); },
+            [ultimo = FUltimoNumero] {
+                return TContextoEmissaoVenda::ParaPDV(EmitenteTeste(), QStringLiteral("1.0.0"), false, 1, ultimo);
+            },
             [](const TPagamentoVenda& p) {
                 TDadosCartaoNFCe c;
                 c.IDPagamento = p.ID;
@@ -147,6 +151,7 @@ protected:
     }
 
     static inline Kestro::Teste::TSimuladorSefaz* FSefaz = nullptr;
+    static inline int FUltimoNumero = 0;
 };
 
 } // namespace
@@ -156,9 +161,13 @@ TEST_F(EmissaoVenda, VendaConcluidaAutorizadaComXMLNoDocumentoENoCupom) {
     ConfigurarComponente(componente, Base(), 3000);
     TEmissaoVendaFireDAC emissao = Emissao(componente);
     const QString venda = Concluida(QStringLiteral("VENDA-AUTORIZADA"));
+    // Legacy coupons already used numbers of the series beyond the configured last one.
+    const int legado = FUltimoNumero + 400;
+    Sql(QStringLiteral("update TB_CUPOM set DFE_MODELO = 65, DFE_SERIE = 1, DFE_NUMERO = :N"), {{"N", legado}});
 
     const TResultadoProcessamentoNFCe r = emissao.Executar(venda, NovoIdentificadorFiscal());
     ASSERT_EQ(r.Situacao, pnAutorizada) << r.Mensagem.toStdString();
+    EXPECT_EQ(Documento(venda, QStringLiteral("NUMERO")).toInt(), legado + 1);
     EXPECT_EQ(r.Encaminhamento, efImprimir);
     EXPECT_FALSE(r.Protocolo.isEmpty());
     EXPECT_EQ(Documento(venda, QStringLiteral("ESTADO")), QStringLiteral("AUTORIZADO"));
