@@ -1,0 +1,105 @@
+#pragma once
+// How the PDV data module drives the NFC-e of a sale on the main thread with
+// its interactive NF-e component: emit it or only query it (checkout
+// conclusion, maintenance screen, local web service), guarded by the busy
+// flags; the manual and automatic offline switch; and the component's
+// events (status shown to the operator, transmission errors that switch the
+// terminal offline, a backup copy of every document before it is signed, the
+// component's log). The fiscal queue's single-sale step does the emission;
+// its result reaches the caller unchanged.
+//
+// Thread: the main thread; ProcessarNFCeREST may be called from any thread
+// and runs its work on the main one.
+#include <QString>
+#include <functional>
+
+#include "nfce/emission/DocumentosFiscais.h"
+#include "nfce/queue/ProcessarNFCe.h"
+#include "sale/DadosVenda.h"
+
+namespace Kestro::PDV::Fiscal {
+class TKacNFe;
+}
+
+namespace Kestro::PDV::Composicao {
+
+using Fiscal::TResultadoProcessamentoNFCe;
+
+// What the data module hands over. Those marked optional may stay empty.
+struct TDependenciasProcessamentoNFCe {
+    std::function<Vendas::TDadosVenda(const QString& venda)> RecuperarVenda;
+    std::function<int()> TerminalConfigurado;
+    std::function<int()> OperadorAtual;
+    // The fiscal queue's single-sale step: the emission of the sale.
+    std::function<TResultadoProcessamentoNFCe(const QString& venda, const QString& trabalhador, bool somenteConsulta)>
+        ExecutarVenda;
+    // Optional: the selected regularisation and the supervised re-signing of the queue executor.
+    std::function<TResultadoProcessamentoNFCe(const QString& venda, const QString& trabalhador)> RegularizarSelecionada;
+    std::function<TResultadoProcessamentoNFCe(const QString& venda, const QString& trabalhador, int operador,
+                                              const std::function<int(const Fiscal::TDocumentoFiscal&)>& autorizar)>
+        ReassinarSelecionada;
+    std::function<bool()> NaThreadPrincipal;
+    std::function<void(const std::function<void()>&)> ExecutarNaThreadPrincipal; // synchronous
+    std::function<bool()> UsaREST;
+    std::function<bool()> EmitirCupomFiscal;
+    std::function<bool()> ModoNFCe;
+    std::function<bool()> ModoValidacaoLocal;
+    // Seeds the numbering and opens (true) or closes (false) the offline period.
+    std::function<void(bool offline)> PersistirModoOffline;
+    // The application's BACKUP_XML_VENDA folder.
+    std::function<QString()> PastaBackupXML;
+    // Optional: the operator's status wait.
+    std::function<bool()> MostrarMsgNFCe;
+    std::function<void(const QString& texto)> MostrarStatus;
+    std::function<void()> FecharStatus;
+    std::function<void()> ProcessarMensagens;
+    // Optional: the NFC-e log (default: the rolling log, category "NFCE").
+    std::function<void(const QString& linha)> RegistrarLogNFCe;
+};
+
+class TProcessamentoNFCeComercial {
+public:
+    // EArgumentNilException "Dependencias do processamento NFC-e" when a
+    // required closure is missing.
+    explicit TProcessamentoNFCeComercial(TDependenciasProcessamentoNFCe dependencias);
+
+    TResultadoProcessamentoNFCe ProcessarNFCeComercial(const QString& venda, bool somenteConsulta,
+                                                       bool regularizarSelecionada);
+    // EDocumentoFiscal "Aguarde o processamento fiscal em andamento" while an
+    // emission or offline sending runs; "Emissao comercial pertence a outro
+    // terminal"; "Regularizacao fiscal indisponivel".
+    TResultadoProcessamentoNFCe ProcessarNFCeManutencao(
+        const QString& venda, bool somenteConsulta, bool regularizarSelecionada,
+        const std::function<int(const Fiscal::TDocumentoFiscal&)>& autorizarReassinatura = {});
+    TResultadoProcessamentoNFCe ProcessarNFCeREST(const QString& venda, bool somenteConsulta);
+
+    bool EmitindoComercial() const { return FEmitindoComercial; }
+    // Set by the legacy offline sending while it runs.
+    void SetEnviandoOffLine(bool valor) { FEnviandoOffLine = valor; }
+    bool NFCeModoOffLine() const { return FNFCeModoOffLine; }
+    // Refused with the REST integration ("Integração via Webservice não
+    // permite entrada em modo off-line de emissão de NFC-e").
+    void SetNFCeModoOffLine(bool valor);
+
+    // The component's events, bound by Ligar.
+    void Ligar(Fiscal::TKacNFe& componente);
+    // A transport failure: offline by the transport's numeric code (time-out,
+    // cannot connect, connection closed), never by a text.
+    void TratarErroTransmissao(int httpError, int internalError, const QString& url, bool& retentar, bool& tratado);
+    void TratarMudancaStatus(Fiscal::TKacNFe& componente);
+    // Writes the unsigned document's copy; a failure is logged with the key,
+    // the path and the XML's hash (never the XML: it holds the consumer's CPF).
+    void GravarXMLBackup(Fiscal::TKacNFe& componente, const QByteArray& xmlNaoAssinado);
+    void RegistrarLogComponente(const QString& linha, bool& tratado);
+
+private:
+    void Log(const QString& linha);
+
+    TDependenciasProcessamentoNFCe F;
+    bool FEmitindoComercial = false;
+    bool FEnviandoOffLine = false;
+    bool FNFCeModoOffLine = false;
+    bool FEsperaAberta = false;
+};
+
+} // namespace Kestro::PDV::Composicao

@@ -1,0 +1,343 @@
+// The PDV data module's fiscal units on a real NF-e component: the offline
+// switch decided by the transport's numeric code, the backup copy written
+// before signing, the status events in validation mode, the busy guard, the
+// configuration of both components and the sale's fiscal checks.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "composition/fiscal/ConfiguracaoComponentesNFCe.h"
+#include "composition/fiscal/ProcessamentoNFCeComercial.h"
+#include "composition/fiscal/VerificacoesFiscaisVenda.h"
+#include "foundation/core/Hash.h"
+#include "nfce/emission/gateway/GatewayKacNFe.h"
+#include "nfce/sefaz/nfe/KacNFe.h"
+#include "nfce/sefaz/nfe/NotasFiscais.h"
+#include "testsupport/TesteUtil.h"
+#include "testsupport/certificates/CertificadosTeste.h"
+#include "testsupport/database/EsquemaTeste.h"
+#include "testsupport/sefaz_simulator/PedidosSefaz.h"
+
+using namespace Kestro;
+using namespace Kestro::PDV;
+using namespace Kestro::PDV::Fiscal;
+using namespace Kestro::PDV::Composicao;
+using Kestro::Teste::CertificadosTeste;
+
+namespace {
+
+void Configurar(TKacNFe& nfe, const QString& base) {
+    TConfiguracoesNFe& c = nfe.Configuracoes();
+    c.Geral().SetSSLLib(TSSLLib::libWinCrypt);
+    c.Geral().SetModeloDF(NFe::moNFCe);
+    c.Geral().SetIdCSC(QStringLiteral("000001"));
+    c.Geral().SetCSC(QStringLiteral("0123456789ABCDEF0123456789ABCDEF"));
+    c.Geral().Salvar = false;
+    c.Arquivos().Salvar = false;
+    c.WebServices().SetUF(QStringLiteral("SP"));
+    c.WebServices().Ambiente = NFe::taHomologacao;
+    c.WebServices().SetTimeOut(2000);
+    c.Certificados().SetArquivoPFX(CertificadosTeste().EmpresaPfx);
+    c.Certificados().SetSenha(CertificadosTeste().Senha);
+    nfe.SSL().ArquivoCA = CertificadosTeste().AcPem;
+    c.Arquivos().SetPathSchemas(Teste::PastaSchemas(QStringLiteral("PL_009_V4")));
+    c.WebServices().Params = QStringList{
+        QStringLiteral("[NFCe_SP_H]"),
+        QStringLiteral("NfeConsultaProtocolo_4.00=") + base + QStringLiteral("NFeConsultaProtocolo4.asmx"),
+        QStringLiteral("URL-QRCode_2.00=https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode"),
+        QStringLiteral("URL-ConsultaNFCe=https://www.homologacao.nfce.fazenda.sp.gov.br/NFCeConsultaPublica"),
+    };
+    nfe.LerParamsIni(false);
+}
+
+struct TModulo {
+    QStringList Log;
+    QList<bool> Persistidos;
+    bool REST = false;
+    bool Emitir = true;
+    bool Validacao = false;
+    QString PastaBackup = Teste::NovaPastaTemporaria() + QStringLiteral("/BACKUP_XML_VENDA");
+    std::function<TResultadoProcessamentoNFCe(const QString&, const QString&, bool)> Executar =
+        [](const QString&, const QString&, bool) { return TResultadoProcessamentoNFCe{}; };
+
+    TDependenciasProcessamentoNFCe Dependencias() {
+        TDependenciasProcessamentoNFCe d;
+        d.RecuperarVenda = [](const QString& id) {
+            Vendas::TDadosVenda v;
+            v.ID = id;
+            v.Terminal = id == QLatin1String("OUTRO") ? 9 : 3;
+            return v;
+        };
+        d.TerminalConfigurado = [] { return 3; };
+        d.OperadorAtual = [] { return 7; };
+        d.ExecutarVenda = [this](const QString& v, const QString& t, bool c) { return Executar(v, t, c); };
+        d.NaThreadPrincipal = [] { return true; };
+        d.ExecutarNaThreadPrincipal = [](const std::function<void()>& f) { f(); };
+        d.UsaREST = [this] { return REST; };
+        d.EmitirCupomFiscal = [this] { return Emitir; };
+        d.ModoNFCe = [] { return true; };
+        d.ModoValidacaoLocal = [this] { return Validacao; };
+        d.PersistirModoOffline = [this](bool v) { Persistidos << v; };
+        d.PastaBackupXML = [this] { return PastaBackup; };
+        d.RegistrarLogNFCe = [this](const QString& l) { Log << l; };
+        return d;
+    }
+};
+
+} // namespace
+
+TEST(ProcessamentoNFCeComercial, ModoOfflinePeloCodigoDoTransporteNuncaPeloTexto) {
+    struct {
+        int Http, Interno;
+        const char* Url;
+        bool REST;
+        bool Offline;
+        const char* Erro;
+    } casos[] = {
+        {0, 12002, "https://sefaz/ws", false, true, nullptr},
+        {0, 12029, "https://sefaz/ws", false, true, nullptr},
+        {0, 12030, "https://sefaz/ws", false, true, nullptr},
+        // A certificate fault whose address happens to hold "12002" is no time-out.
+        {0, 12045, "https://sefaz/12002/TIMED OUT", false, false, nullptr},
+        {500, 0, "https://sefaz/ws", false, false, nullptr},
+        {0, 12029, "https://sefaz/ws", true, false,
+         "ERRO TRANSMISSÃO: OCORREU ERRO DURANTE A TRANSMISSÃO DA NFC-E, HTTPERROR: 0, INTERNALERRO: 12029, URL: "
+         "HTTPS://SEFAZ/WS"},
+        {12175, 0, "https://sefaz/ws", false, false,
+         "Sistema Operacional não suporta o protocolo TLS 1.2 exigido pela SEFAZ ou as configurações de conexão TLS "
+         "não estão configuradas corretamente para NFC-e. \r\nPor favor verifique ou entre em contato com nosso "
+         "suporte técnico."},
+    };
+    for (const auto& c : casos) {
+        TModulo m;
+        m.REST = c.REST;
+        TProcessamentoNFCeComercial p(m.Dependencias());
+        bool retentar = false, tratado = false;
+        if (c.Erro)
+            EXPECT_RECUSA(p.TratarErroTransmissao(c.Http, c.Interno, QString::fromLatin1(c.Url), retentar, tratado),
+                          Exception, c.Erro);
+        else
+            p.TratarErroTransmissao(c.Http, c.Interno, QString::fromLatin1(c.Url), retentar, tratado);
+        EXPECT_EQ(p.NFCeModoOffLine(), c.Offline) << c.Interno << " " << c.Url;
+        EXPECT_EQ(m.Persistidos, c.Offline ? QList<bool>{true} : QList<bool>{});
+        EXPECT_FALSE(retentar);
+    }
+    // Outside fiscal emission the error is only marked handled.
+    TModulo m;
+    m.Emitir = false;
+    TProcessamentoNFCeComercial p(m.Dependencias());
+    bool retentar = false, tratado = false;
+    p.TratarErroTransmissao(0, 12029, QString(), retentar, tratado);
+    EXPECT_TRUE(tratado);
+    EXPECT_TRUE(m.Log.isEmpty());
+    // Offline is never entered with the REST integration, leaving it is.
+    TModulo rest;
+    rest.REST = true;
+    TProcessamentoNFCeComercial r(rest.Dependencias());
+    EXPECT_RECUSA(r.SetNFCeModoOffLine(true), Exception,
+                  "Integração via Webservice não permite entrada em modo off-line de emissão de NFC-e");
+    r.SetNFCeModoOffLine(false);
+    EXPECT_EQ(rest.Persistidos, QList<bool>{false});
+}
+
+TEST(ProcessamentoNFCeComercial, FalhaDeConexaoDoComponenteRealAcionaOffline) {
+    TModulo m;
+    TProcessamentoNFCeComercial p(m.Dependencias());
+    TKacNFe nfe;
+    Configurar(nfe, QStringLiteral("https://127.0.0.1:1/ws/"));
+    p.Ligar(nfe);
+    try {
+        nfe.Consultar(Teste::NFCeAssinada().Chave);
+    } catch (const std::exception&) {
+        // The exchange ends without an answer; what matters is the switch.
+    }
+    EXPECT_TRUE(p.NFCeModoOffLine());
+    EXPECT_EQ(m.Persistidos, QList<bool>{true});
+    EXPECT_TRUE(m.Log.contains(
+        QStringLiteral("KacNFe1TransmitError: Entrando automaticamente em modo off-line por erros de conexão.")));
+
+    // In the local validation mode the fiscal web service stays off.
+    m.Validacao = true;
+    EXPECT_RECUSA(p.TratarMudancaStatus(nfe), EInvalidOpException, "Webservice fiscal desativado na validacao local");
+}
+
+TEST(ProcessamentoNFCeComercial, BackupDoXMLAntesDaAssinaturaEFalhaSemOXMLNoLog) {
+    TModulo m;
+    TProcessamentoNFCeComercial p(m.Dependencias());
+    TKacNFe nfe;
+    Configurar(nfe, QStringLiteral("https://127.0.0.1:1/ws/"));
+    p.Ligar(nfe);
+    Teste::TNFCeSimulada nota;
+    nota.Numero = 77;
+    nota.CpfDestinatario = QStringLiteral("12345678909");
+    Teste::PreencherNFCe(nfe.NotasFiscais().Add().NFe(), nota);
+    nfe.NotasFiscais().Assinar();
+    const NFe::TNFe& documento = nfe.NotasFiscais()[0].NFe();
+    const QString arquivo = m.PastaBackup + u'/' + documento.Ide.dEmi.toString(QStringLiteral("yyyy_MM")) + u'/' +
+                            documento.infNFe.ID + QStringLiteral(".XML");
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << arquivo.toStdString();
+    const QByteArray copia = f.readAll();
+    EXPECT_TRUE(copia.endsWith("</NFe>\n"));
+    EXPECT_TRUE(copia.contains("<infNFe"));
+    EXPECT_FALSE(copia.contains("<Signature")); // written before signing
+    EXPECT_TRUE(nfe.NotasFiscais()[0].XMLOriginal().contains(QStringLiteral("<Signature")));
+
+    // The folder cannot be made: signing goes on, the log names key, path and
+    // hash, never the XML with the consumer's CPF.
+    TModulo falho;
+    QFile bloqueio(falho.PastaBackup);
+    ASSERT_TRUE(bloqueio.open(QIODevice::WriteOnly));
+    bloqueio.close();
+    TProcessamentoNFCeComercial q(falho.Dependencias());
+    q.Ligar(nfe);
+    nfe.NotasFiscais().Assinar();
+    ASSERT_EQ(falho.Log.size(), 1);
+    EXPECT_TRUE(falho.Log[0].startsWith(QStringLiteral("Erro ao gravar backup do XML: ")));
+    EXPECT_TRUE(falho.Log[0].contains(documento.infNFe.ID.mid(3)));
+    EXPECT_TRUE(falho.Log[0].contains(QStringLiteral("SHA-256 ")));
+    EXPECT_FALSE(falho.Log[0].contains(QStringLiteral("12345678909")));
+    EXPECT_FALSE(falho.Log[0].contains(QStringLiteral("<infNFe")));
+}
+
+TEST(ProcessamentoNFCeComercial, UmaEmissaoPorVezENoTerminalDaVenda) {
+    TModulo m;
+    TProcessamentoNFCeComercial* p = nullptr;
+    QString segunda;
+    QString trabalhador;
+    m.Executar = [&](const QString&, const QString& t, bool) {
+        trabalhador = t;
+        try {
+            (void)p->ProcessarNFCeComercial(QStringLiteral("V2"), false, false);
+        } catch (const EDocumentoFiscal& e) {
+            segunda = e.Mensagem();
+        }
+        TResultadoProcessamentoNFCe r;
+        r.Situacao = pnAutorizada;
+        return r;
+    };
+    TProcessamentoNFCeComercial processamento(m.Dependencias());
+    p = &processamento;
+    EXPECT_EQ(processamento.ProcessarNFCeREST(QStringLiteral("V1"), false).Situacao, pnAutorizada);
+    EXPECT_EQ(segunda, QStringLiteral("Aguarde o processamento fiscal em andamento"));
+    EXPECT_EQ(trabalhador.size(), 36);
+    EXPECT_FALSE(processamento.EmitindoComercial());
+    EXPECT_RECUSA((void)processamento.ProcessarNFCeComercial(QStringLiteral("OUTRO"), false, false), EDocumentoFiscal,
+                  "Emissao comercial pertence a outro terminal");
+    EXPECT_RECUSA((void)processamento.ProcessarNFCeComercial(QStringLiteral("V3"), true, true), EDocumentoFiscal,
+                  "Regularizacao fiscal indisponivel");
+    processamento.SetEnviandoOffLine(true);
+    EXPECT_RECUSA((void)processamento.ProcessarNFCeComercial(QStringLiteral("V4"), false, false), EDocumentoFiscal,
+                  "Aguarde o processamento fiscal em andamento");
+}
+
+TEST(ConfiguracaoComponentesNFCe, FilaCopiaDoComercialComAgendadorParadoDuranteAConfiguracao) {
+    TKacNFe comercial, fila;
+    TKacNFeCentral::RegistrarComercial(&comercial);
+    TKacNFeCentral::RegistrarFila(&fila);
+    QStringList passos;
+    TModoOperacaoPDV modo = mopNaoFiscal;
+    bool disponivel = false, semEmpresa = false;
+    TDependenciasConfiguracaoNFe d;
+    d.Comercial = &comercial;
+    d.Fila = &fila;
+    d.Modo = [&] { return modo; };
+    d.DefinirModo = [&](TModoOperacaoPDV m) { modo = m; };
+    d.DefinirConfiguracaoFiscalDisponivel = [&](bool v) { disponivel = v; };
+    d.DescartarExecutorComercial = [&] { passos << QStringLiteral("executor"); };
+    d.ProcessamentoFiscalAtivo = [] { return true; };
+    d.PararProcessamentoFiscal = [&] { passos << QStringLiteral("parar"); };
+    d.IniciarProcessamentoFiscal = [&] { passos << QStringLiteral("iniciar"); };
+    d.ConfigurarDiretoriosFiscais = [&] { passos << QStringLiteral("pastas"); };
+    const QString pasta = Teste::NovaPastaTemporaria();
+    d.PastaArquivos = d.PastaSchemas = d.PastaTemporaria = [pasta] { return pasta; };
+    d.ModoValidacaoLocal = [] { return false; };
+    d.RegistrarLog = [&](const QString& l) { passos << l; };
+    d.Terminal.AbrirEmpresa = [&]() -> std::optional<TLeitorColuna> {
+        if (semEmpresa)
+            return std::nullopt;
+        return TLeitorColuna([](const QString&) { return QString(); });
+    };
+    d.Terminal.AbrirConfiguracao = []() -> std::optional<TLeitorColuna> {
+        return TLeitorColuna([](const QString& c) {
+            return c == QLatin1String("NFE_WS_UF_DESTINO") ? QStringLiteral("MG") : QString();
+        });
+    };
+    d.Terminal.ConsultarIBPT = []() -> std::optional<TLeitorColuna> { return std::nullopt; };
+    d.Terminal.ConsultarWebservice = [] { return TOpcoesWebserviceNFCe{}; };
+    d.Terminal.AbrirSegredo = [](const QString&, const QString& v) { return v; };
+    ConfigurarNFe(d);
+    EXPECT_EQ(passos, (QStringList{QStringLiteral("executor"), QStringLiteral("parar"),
+                                   QStringLiteral("Configurando KacNFe para NFC-e"), QStringLiteral("pastas"),
+                                   QStringLiteral("iniciar")}));
+    EXPECT_EQ(modo, mopNaoFiscal); // the non-fiscal mode stays
+    EXPECT_TRUE(disponivel);
+    EXPECT_EQ(fila.Configuracoes().WebServices().UF(), QStringLiteral("MG"));
+    EXPECT_EQ(&TKacNFeCentral::Obter(), &comercial);
+
+    passos.clear();
+    modo = mopNFCe;
+    semEmpresa = true;
+    EXPECT_RECUSA(ConfigurarNFe(d), Exception, "Dados da empresa não foram configurados, impossível continuar!");
+    EXPECT_EQ(modo, mopNaoConfigurado);
+    EXPECT_FALSE(disponivel);
+    EXPECT_FALSE(passos.contains(QStringLiteral("iniciar"))); // the scheduler stays stopped
+    TKacNFeCentral::Desregistrar(&comercial);
+    TKacNFeCentral::Desregistrar(&fila);
+
+    QString normalizada;
+    EXPECT_TRUE(ValidarMascaraEtiqueta(QStringLiteral(" 2cccppppptttd "), normalizada));
+    EXPECT_EQ(normalizada, QStringLiteral("2CCCPPPPPTTTD"));
+    EXPECT_TRUE(ValidarMascaraEtiqueta(QString(), normalizada));
+    EXPECT_FALSE(ValidarMascaraEtiqueta(QStringLiteral("2CCCPPTTPPTTD"), normalizada));
+    EXPECT_FALSE(ValidarMascaraEtiqueta(QStringLiteral("2CCCPPPPPTTD"), normalizada));
+    EXPECT_EQ(MascaraEtiquetaBalanca(QString(), QStringLiteral(" ")), QStringLiteral("2CCCCTTTTTTTD"));
+}
+
+TEST(VerificacoesFiscaisVenda, ConfiguracaoComTerminalEAmbienteECertificadoReal) {
+    const Teste::TBancoTeste banco = Teste::TBancoTeste::Novo(Teste::ModeloEsquema());
+    TKacNFe nfe;
+    Configurar(nfe, QStringLiteral("https://127.0.0.1:1/ws/"));
+    QDateTime agora = QDateTime::currentDateTime();
+    bool fiscal = true;
+    TDependenciasVerificacoesFiscais d;
+    d.CriarConexao = [&] { return std::make_shared<BancoDados::TConexao>(banco.Conectar()); };
+    d.Componente = [&]() -> TKacNFe& { return nfe; };
+    d.Agora = [&] { return agora; };
+    d.Terminal = [] { return 3; };
+    d.ModoNFCe = [&] { return fiscal; };
+    d.ModoValidacaoLocal = [] { return false; };
+    d.CNPJEstabelecimento = [] { return QStringLiteral("11222333000181"); };
+    d.LerEmitente = [] {
+        TEmitenteNFCe e;
+        e.CNPJ = QStringLiteral("11.222.333/0001-81");
+        e.UF = QStringLiteral("MG");
+        return e;
+    };
+    d.ArquivoExiste = [](const QString& f) { return QFile::exists(f); };
+    d.Confirmar = [](const QString&) { return true; };
+    d.ExisteNCM = [](const QString&) { return true; };
+    TVerificacoesFiscaisVenda v(d);
+    EXPECT_EQ(v.PendenciasConfiguracaoNFCe(), QString());
+    const QDateTime validade = v.LerVencimentoCertificadoNFCe();
+    ASSERT_TRUE(validade.isValid());
+    EXPECT_GT(v.GetDiasVencimentoCertificadoDigital(), 30);
+    agora = validade.addSecs(-20 * 3600);
+    EXPECT_THROW(v.ValidarCertificadoVendaNFCe(), Vendas::EVenda);
+    EXPECT_THROW(v.ValidarCertificadoNaAberturaVenda(), EInvalidOpException);
+    fiscal = false;
+    EXPECT_EQ(v.GetDiasVencimentoCertificadoDigital(), 2147483647);
+    v.ValidarCertificadoNaAberturaVenda(); // outside NFC-e mode nothing is read
+    fiscal = true;
+    agora = QDateTime::currentDateTime();
+    nfe.Configuracoes().Geral().SetCSC(QString());
+    EXPECT_EQ(v.PendenciasConfiguracaoNFCe(),
+              QStringLiteral("Terminal 3, NFC-e em homologação. Falta o CSC ou seu identificador. Peça ao responsável "
+                             "fiscal para preencher os dois campos do ambiente em uso na seção NFC-e em /CONFIG."));
+    // The component's UF (SP) is not the company's (MG).
+    Vendas::TDadosVenda venda;
+    EXPECT_RECUSA(v.ValidarTotalFiscalDaVenda(venda), Vendas::EVenda,
+                  "Terminal 3. A UF da NFC-e (SP) diverge da UF da empresa (MG). Confira a UF na seção NFC-e e o "
+                  "endereço na seção Empresa em /CONFIG.");
+}
