@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include "composition/fiscal/ConfiguracaoComponentesNFCe.h"
+#include "composition/fiscal/EmissaoFiscalPDV.h"
 #include "composition/fiscal/ProcessamentoNFCeComercial.h"
 #include "composition/fiscal/VerificacoesFiscaisVenda.h"
 #include "foundation/core/Hash.h"
@@ -340,4 +341,25 @@ TEST(VerificacoesFiscaisVenda, ConfiguracaoComTerminalEAmbienteECertificadoReal)
     EXPECT_RECUSA(v.ValidarTotalFiscalDaVenda(venda), Vendas::EVenda,
                   "Terminal 3. A UF da NFC-e (SP) diverge da UF da empresa (MG). Confira a UF na seção NFC-e e o "
                   "endereço na seção Empresa em /CONFIG.");
+}
+
+TEST(EmissaoFiscalPDV, TransportesSimuladosSoNoServidorLocalDaFixture) {
+    const QString pasta = Teste::NovaPastaTemporaria() + QStringLiteral("/.codex-build/validation");
+    QDir().mkpath(pasta);
+    const auto conexao = std::make_shared<BancoDados::TConexao>(
+        Teste::TBancoTeste::NovoEm(pasta + QStringLiteral("/validacao.fdb"), Teste::ModeloEsquema()).Conectar());
+    TKacNFe nfe;
+    const QString executavel = pasta + QStringLiteral("/Kestro_VevUvu");
+    EXPECT_NE(std::dynamic_pointer_cast<TGatewayKacNFe>(CriarGatewayNFCePDV(conexao, nfe, executavel)), nullptr);
+    qputenv("PDV_VALIDACAO_LOCAL", "1");
+    qputenv("PDV_VALIDACAO_TRANSPORTES", "1");
+    // The embedded engine attaches in-process: no loopback server, no simulation.
+    EXPECT_RECUSA((void)CriarGatewayNFCePDV(conexao, nfe, executavel), EInvalidOpException,
+                  "Transporte simulado exige conexao loopback");
+    qunsetenv("PDV_VALIDACAO_TRANSPORTES");
+    qunsetenv("PDV_VALIDACAO_LOCAL");
+    Vendas::TPagamentoVenda tef;
+    tef.Meio = Vendas::TMeioPagamentoVenda::mpSiTef;
+    EXPECT_RECUSA((void)DadosCartaoEmissaoPDV(tef), EInvalidOpException,
+                  "Dados fiscais do cartao TEF indisponivel nesta versao");
 }

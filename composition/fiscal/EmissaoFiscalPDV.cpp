@@ -1,0 +1,35 @@
+#include "composition/fiscal/EmissaoFiscalPDV.h"
+
+#include "nfce/emission/gateway/GatewayKacNFe.h"
+#include "nfce/queue/validation/GatewayNFCeValidacao.h"
+#include "payments/PagamentoPOS.h"
+#include "payments/ValidacaoTransportes.h"
+
+namespace Kestro::PDV::Composicao {
+
+using namespace Fiscal;
+
+std::shared_ptr<IGatewayNFCe> CriarGatewayNFCePDV(const std::shared_ptr<BancoDados::TConexao>& conexao,
+                                                  TKacNFe& componente, const QString& executavel) {
+    auto real = std::make_shared<TGatewayKacNFe>(&componente, DadosEmissaoDoDocumento);
+    if (!Pagamentos::TransportesSimulados(conexao.get(), executavel))
+        return real;
+    return std::make_shared<TGatewayNFCeValidacao>(
+        std::make_shared<Pagamentos::TFixtureValidacaoTransportes>(conexao, executavel), real, &componente);
+}
+
+TDadosCartaoNFCe DadosCartaoEmissaoPDV(const Vendas::TPagamentoVenda& pagamento) {
+    if (pagamento.Meio == Vendas::TMeioPagamentoVenda::mpPOS)
+        return Pagamentos::DadosCartaoPOSNFCe(pagamento);
+    throw EInvalidOpException(QStringLiteral("Dados fiscais do cartao TEF indisponivel nesta versao"));
+}
+
+std::unique_ptr<TEmissaoVendaFireDAC> CriarEmissaoVendaPDV(const std::shared_ptr<BancoDados::TConexao>& conexao,
+                                                            const std::shared_ptr<Vendas::TServicoVendas>& vendas,
+                                                            TKacNFe& componente, TCapturarContextoEmissao contexto,
+                                                            const QString& executavel) {
+    return std::make_unique<TEmissaoVendaFireDAC>(conexao, vendas, CriarGatewayNFCePDV(conexao, componente, executavel),
+                                                  std::move(contexto), DadosCartaoEmissaoPDV);
+}
+
+} // namespace Kestro::PDV::Composicao
