@@ -11,6 +11,7 @@
 #include "foundation/messages/MensagensPDV.h"
 #include "foundation/messages/Tipos.h"
 #include "foundation/startup/TelaConexaoLocal.h"
+#include "nfce/emission/calendar/CalendarioFiscal.h"
 #include "nfce/sefaz/ssl/DFeSSL.h"
 #include "printing/device/Dispositivo.h"
 
@@ -95,6 +96,7 @@ TContextoCentralConfiguracao ContextoCentralDoModulo(Infraestrutura::TDtmConexao
         const Infraestrutura::TConsulta empresa = modulo.AbrirEmpresa();
         return empresa.Vazia() ? QString() : empresa.Primeiro().Texto(QStringLiteral("CNPJ")).trimmed();
     };
+    c.ValidarCalendarioFiscal = [](const TLeituraCalendarioCentral& ler) { (void)Fiscal::TCalendarioFiscal::Carregar(ler); };
     c.AlterarConexaoLocal = [](Configuracao::TConfigFile& config) {
         return Infraestrutura::TFrmConfigConexaoLocal::Executar(config);
     };

@@ -82,6 +82,9 @@ TEST(GravacaoCentral, CadaVerificacaoMostraSuaMensagemNaSecaoENadaGrava) {
              Texto(c, "cfgCONEXAOAUTOMACAOip", QStringLiteral(" "));
          },
          QStringLiteral("Informe o servidor de carga para habilitar a integracao com a retaguarda."), 6},
+        // The fiscal calendar of the emission checks what is being confirmed.
+        {[](TFrmConfigPdv& c) { Controle<QCheckBox>(c, "cfgCALENDARIOFISCALConfirmado")->setChecked(true); },
+         QStringLiteral("Calendario fiscal: informe municipio IBGE e vigencia"), 3},
         {[](TFrmConfigPdv& c) { Texto(c, "edtUltimoNumeroNFCe", QStringLiteral("0")); }, QString(), -1},
     };
     const QString antes = t.Fotografia();
@@ -104,6 +107,7 @@ TEST(GravacaoCentral, CadaVerificacaoMostraSuaMensagemNaSecaoENadaGrava) {
         EXPECT_EQ(central->SecaoAtual(), c.Secao) << c.Mensagem.toStdString();
         EXPECT_EQ(central->ModalResultado(), 0) << "the window stays open";
         EXPECT_EQ(t.Fotografia(), antes) << c.Mensagem.toStdString();
+        if (c.Secao == 3) EXPECT_TRUE(central->chkOpcoesAvancadas->isChecked());
     }
     EXPECT_EQ(Ler(t.Config().FileName()), ini);
 
