@@ -300,7 +300,7 @@ void TFrmConfigPdv::AtualizarAvancadas() {
                                               QStringLiteral("Produtos isentos da taxa de servico")};
     for (const TGrupo& g : FGrupos) {
         bool visivel = !g.Avancado || chkOpcoesAvancadas->isChecked();
-        if (FSomenteBackup) visivel = g.Caixa->title() == QLatin1String("Cópias de segurança");
+        if (FSomenteBackup) visivel = g.Caixa->title() == QStringLiteral("Cópias de segurança");
         if (FSomentePedidos) visivel = gruposPedidos.contains(g.Caixa->title());
         g.Caixa->setVisible(visivel);
     }

@@ -108,6 +108,12 @@ bool TFrmConfigPdv::ValidarAntesDeConfirmar() {
             if (!crt.isEmpty() && (crt.toInt() < 1 || crt.toInt() > 4))
                 RecusarCampo(0, Campo(QStringLiteral("empCRT")), QStringLiteral("Regime tributario: informe 1, 2, 3 ou 4."));
         }
+        // SiTef needs its server, store and terminal.
+        if (FTerminal.Valor(QStringLiteral("TEF_SITEF")) == QLatin1String("S"))
+            for (const char* coluna : {"SITEF_IP", "SITEF_LOJA", "SITEF_TERMINAL"})
+                if (FTerminal.Valor(QString::fromLatin1(coluna)).trimmed().isEmpty())
+                    RecusarCampo(4, Campo(QStringLiteral("ter") + QString::fromLatin1(coluna)),
+                                 QStringLiteral("Informe o servidor, o codigo da loja e o terminal do SiTef."));
     } catch (const EArgumentException& e) {
         FContexto.Interacao.Erro(e.Mensagem());
         return false;

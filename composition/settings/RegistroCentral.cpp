@@ -152,7 +152,7 @@ QStringList TRegistroCentral::ColunasAlteradas() const {
 
 TValor TRegistroCentral::ValorBanco(const TColunaRegistro& c, TSegredosBanco& segredos) const {
     const QString v = FAtuais.value(c.Nome);
-    if (v.trimmed().isEmpty() && c.Tipo != T::Texto) return {};
+    if (v.trimmed().isEmpty() && (c.Tipo == T::Inteiro || c.Tipo == T::Decimal)) return {};
     switch (c.Tipo) {
     case T::Texto:
         if (v.isEmpty()) return {};

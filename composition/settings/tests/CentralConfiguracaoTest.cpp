@@ -222,6 +222,33 @@ TEST(CentralConfiguracao, RegrasDeHabilitacaoSerieECalendario) {
     EXPECT_EQ(t.Fotografia(), antes);
 }
 
+TEST(CentralConfiguracao, SoBackupMostraEGravaSoAsCopiasDeSeguranca) {
+    TCentralTeste t;
+    const QString pasta = Teste::NovaPastaTemporaria();
+    auto contexto = t.Contexto();
+    auto central = std::make_unique<TFrmConfigPdv>(nullptr, contexto);
+    central->RestringirAoBackup();
+    central->show();
+    EXPECT_EQ(central->SecaoAtual(), 7);
+    EXPECT_FALSE(central->edtBuscaConfiguracao->isEnabled());
+    EXPECT_FALSE(central->lstSecoes->isEnabled());
+    EXPECT_TRUE(central->findChild<QGroupBox*>(QStringLiteral("grpCopiasdeseguranca"))->isVisibleTo(central.get()));
+    EXPECT_FALSE(central->findChild<QGroupBox*>(QStringLiteral("grpDiagnostico"))->isVisibleTo(central.get()));
+    central->MostrarSecao(0);
+    EXPECT_EQ(central->SecaoAtual(), 7);
+
+    Controle<QSpinBox>(*central, "cfgBACKUPQtBackupsManter")->setValue(30);
+    Controle<QLineEdit>(*central, "cfgBACKUPDiretorioBackup")->setText(pasta);
+    Controle<QSpinBox>(*central, "cfgPDVColunasNaoFiscal")->setValue(40);  // not this window's
+    central->CentralSalvarClick();
+    EXPECT_TRUE(t.Erros.isEmpty() && t.Estruturados.isEmpty()) << (t.Erros + t.Estruturados).join(u';').toStdString();
+    EXPECT_EQ(t.Perguntas.last(), QStringLiteral("Salvar as configuracoes deste terminal?"));
+    EXPECT_EQ(t.Supervisores, 0);  // nothing of the orders changed
+    EXPECT_EQ(t.Catalogo(QStringLiteral("BACKUP"), QStringLiteral("QtBackupsManter")), QStringLiteral("30"));
+    EXPECT_EQ(t.Catalogo(QStringLiteral("BACKUP"), QStringLiteral("DiretorioBackup")), pasta);
+    EXPECT_EQ(t.Catalogo(QStringLiteral("PDV"), QStringLiteral("ColunasNaoFiscal")), QStringLiteral("48"));
+}
+
 TEST(CentralConfiguracao, CertificadoDaPastaPFXSelecionadoEConsultado) {
     TCentralTeste t;
     const auto& c = Teste::CertificadosTeste();

@@ -82,6 +82,11 @@ TEST(GravacaoCentral, CadaVerificacaoMostraSuaMensagemNaSecaoENadaGrava) {
              Texto(c, "cfgCONEXAOAUTOMACAOip", QStringLiteral(" "));
          },
          QStringLiteral("Informe o servidor de carga para habilitar a integracao com a retaguarda."), 6},
+        {[](TFrmConfigPdv& c) {
+             Controle<QCheckBox>(c, "terTEF_SITEF")->setChecked(true);
+             Texto(c, "terSITEF_IP", QStringLiteral("10.0.0.5"));
+         },
+         QStringLiteral("Informe o servidor, o codigo da loja e o terminal do SiTef."), 4},
         // The fiscal calendar of the emission checks what is being confirmed.
         {[](TFrmConfigPdv& c) { Controle<QCheckBox>(c, "cfgCALENDARIOFISCALConfirmado")->setChecked(true); },
          QStringLiteral("Calendario fiscal: informe municipio IBGE e vigencia"), 3},
