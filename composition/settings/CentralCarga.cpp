@@ -19,6 +19,7 @@
 
 #include "composition/settings/CentralConfiguracao.h"
 #include "composition/settings/VerificacoesCentral.h"
+#include "nfce/document/TextoXml.h"
 #include "foundation/commercial/ComercialModelos.h"
 #include "foundation/config/ModoValidacaoLocal.h"
 #include "foundation/config/NumerosTexto.h"
@@ -37,12 +38,6 @@ bool Contem(const QString& onde, const QString& procurado) {
     return SemAcentos(onde).contains(procurado, Qt::CaseInsensitive);
 }
 
-QString ApenasDigitos(const QString& s) {
-    QString r;
-    for (const QChar c : s)
-        if (c.isDigit()) r += c;
-    return r;
-}
 
 } // namespace
 
@@ -183,7 +178,7 @@ void TFrmConfigPdv::PreencherExcecoes() {
 }
 
 void TFrmConfigPdv::CarregarNumeracaoMigracao() {
-    const TIdentidadeNumeracao identidade{ApenasDigitos(FEmpresa.Valor(QStringLiteral("CNPJ"))),
+    const TIdentidadeNumeracao identidade{Fiscal::NFe::ApenasNumeros(FEmpresa.Valor(QStringLiteral("CNPJ"))),
                                           AmbienteNumeracao(FTerminal.Valor(QStringLiteral("NFE_WS_TIPO_AMBIENTE"))),
                                           FTerminalConfigurado};
     FPersistencia->ExecutarLeitura([&](BancoDados::TTransacao& tx) {
@@ -436,7 +431,7 @@ void TFrmConfigPdv::ConsultarCertificado() {
             if (c.NumeroSerie.trimmed().compare(serie, Qt::CaseInsensitive) != 0) continue;
             if (c.Validade.isValid()) validade->setText(c.Validade.toString(QStringLiteral("dd/MM/yyyy")));
             titular->setText(c.Titular);
-            cnpj->setText(Infraestrutura::FormatarCPFCNPJExibicao(ApenasDigitos(c.CNPJ)));
+            cnpj->setText(Infraestrutura::FormatarCPFCNPJExibicao(Fiscal::NFe::ApenasNumeros(c.CNPJ)));
             return;
         }
         titular->setText(QStringLiteral("Certificado nao encontrado neste computador"));
@@ -458,7 +453,7 @@ void TFrmConfigPdv::SelecionarCertificado() {
     QStringList opcoes;
     for (const TDetalhesCertificadoCentral& c : certificados)
         opcoes << QStringLiteral("%1 | %2 | CNPJ %3 | validade %4")
-                      .arg(c.NumeroSerie, c.Titular, Infraestrutura::FormatarCPFCNPJExibicao(ApenasDigitos(c.CNPJ)),
+                      .arg(c.NumeroSerie, c.Titular, Infraestrutura::FormatarCPFCNPJExibicao(Fiscal::NFe::ApenasNumeros(c.CNPJ)),
                            c.Validade.toString(QStringLiteral("dd/MM/yyyy")));
     int indice = 0;
     if (!FContexto.Interacao.Selecionar(QStringLiteral("Certificado digital"),

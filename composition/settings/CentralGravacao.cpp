@@ -8,6 +8,7 @@
 #include "composition/settings/CentralConfiguracao.h"
 #include "composition/settings/TelasCadastro.h"
 #include "composition/settings/VerificacoesCentral.h"
+#include "nfce/document/TextoXml.h"
 #include "foundation/config/PersistenciaConfiguracao.h"
 #include "foundation/log/RegistroLog.h"
 #include "foundation/messages/Tipos.h"
@@ -17,18 +18,6 @@ namespace Kestro::PDV::Composicao {
 
 using Configuracao::TDefinicaoConfigPDV;
 
-namespace {
-
-QString ApenasDigitos(const QString& s) {
-    QString r;
-    for (const QChar c : s)
-        if (c.isDigit()) r += c;
-    return r;
-}
-
-QString Maiusculo(const QString& s) { return s.trimmed().toUpper(); }
-
-} // namespace
 
 void TFrmConfigPdv::RecusarCampo(int secao, QWidget* campo, const QString& mensagem) {
     if (secao >= 0) MostrarSecao(secao);
@@ -97,9 +86,9 @@ bool TFrmConfigPdv::ValidarAntesDeConfirmar() {
             for (const char* coluna : {"CNPJ", "CEP", "FONE"}) {
                 const QString c = QString::fromLatin1(coluna);
                 auto* campo = static_cast<QLineEdit*>(Campo(QStringLiteral("emp") + c));
-                campo->setText(ApenasDigitos(FEmpresa.Valor(c)));
+                campo->setText(Fiscal::NFe::ApenasNumeros(FEmpresa.Valor(c)));
             }
-            FEmpresa.DefinirValor(QStringLiteral("UF"), Maiusculo(FEmpresa.Valor(QStringLiteral("UF"))));
+            FEmpresa.DefinirValor(QStringLiteral("UF"), FEmpresa.Valor(QStringLiteral("UF")).trimmed().toUpper());
             const QString cnpj = FEmpresa.Valor(QStringLiteral("CNPJ"));
             if (!cnpj.isEmpty() && (cnpj.size() != 14 || !Fiscal::NFe::ValidarCNPJ(cnpj)))
                 RecusarCampo(0, Campo(QStringLiteral("empCNPJ")),
@@ -253,7 +242,7 @@ void TFrmConfigPdv::AplicarNaTransacao(BancoDados::TTransacao& tx) {
         FExcecoes.Aplicar(tx);
     }
     if (!restrito && FNumeracaoCarregada) {
-        const TIdentidadeNumeracao atual{ApenasDigitos(FEmpresa.Valor(QStringLiteral("CNPJ"))),
+        const TIdentidadeNumeracao atual{Fiscal::NFe::ApenasNumeros(FEmpresa.Valor(QStringLiteral("CNPJ"))),
                                          AmbienteNumeracao(FTerminal.Valor(QStringLiteral("NFE_WS_TIPO_AMBIENTE"))),
                                          FTerminalConfigurado};
         AjustarNumeracaoNaGravacao(tx, Texto(QStringLiteral("edtUltimoNumeroNFCe")), FNumeracao, atual,

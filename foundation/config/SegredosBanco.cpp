@@ -43,6 +43,25 @@ QByteArray DadosAssociados(const QString& coluna) {
 
 [[noreturn]] void Indisponivel() { throw ESegredoIndisponivel(TSegredosBanco::MensagemSegredoIndisponivel()); }
 
+// AES-256-GCM of `tamanho` bytes with the column as associated data. Encrypting
+// writes the tag to `tag`; decrypting checks it (false when it does not match).
+bool Gcm(bool cifrar, const QByteArray& chave, const unsigned char* nonce, const QByteArray& aad,
+         const unsigned char* entrada, int tamanho, unsigned char* saida, unsigned char* tag) {
+    TContexto ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    const int modo = cifrar ? 1 : 0;
+    int n = 0, total = 0;
+    return ctx && EVP_CipherInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr, modo) == 1 &&
+           EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kTamanhoNonce, nullptr) == 1 &&
+           EVP_CipherInit_ex(ctx.get(), nullptr, nullptr, reinterpret_cast<const unsigned char*>(chave.constData()), nonce,
+                             modo) == 1 &&
+           EVP_CipherUpdate(ctx.get(), nullptr, &n, reinterpret_cast<const unsigned char*>(aad.constData()),
+                            int(aad.size())) == 1 &&
+           EVP_CipherUpdate(ctx.get(), saida, &n, entrada, tamanho) == 1 &&
+           (total = n, cifrar || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTamanhoTag, tag) == 1) &&
+           EVP_CipherFinal_ex(ctx.get(), saida + total, &n) == 1 &&
+           (!cifrar || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTamanhoTag, tag) == 1);
+}
+
 } // namespace
 
 TSegredosBanco::TSegredosBanco(TCredenciaisPDV& credenciais) : FCredenciais(credenciais) {}
@@ -77,24 +96,12 @@ QString TSegredosBanco::Proteger(const QString& coluna, const QString& valor) {
     TBytesSensiveis claro;
     claro.Dados = valor.toUtf8();
     const QByteArray nonce = Aleatorios(kTamanhoNonce);
-    const QByteArray aad = DadosAssociados(coluna);
     QByteArray cifrado(claro.Dados.size() + kTamanhoTag, '\0');
     auto* saida = reinterpret_cast<unsigned char*>(cifrado.data());
-
-    TContexto ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
-    int n = 0, total = 0;
-    const bool ok =
-        ctx && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kTamanhoNonce, nullptr) == 1 &&
-        EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, reinterpret_cast<const unsigned char*>(chave.Dados.constData()),
-                           reinterpret_cast<const unsigned char*>(nonce.constData())) == 1 &&
-        EVP_EncryptUpdate(ctx.get(), nullptr, &n, reinterpret_cast<const unsigned char*>(aad.constData()),
-                          int(aad.size())) == 1 &&
-        EVP_EncryptUpdate(ctx.get(), saida, &n, reinterpret_cast<const unsigned char*>(claro.Dados.constData()),
-                          int(claro.Dados.size())) == 1 &&
-        (total = n, EVP_EncryptFinal_ex(ctx.get(), saida + total, &n) == 1) &&
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTamanhoTag, saida + total + n) == 1;
-    if (!ok) throw Kestro::Exception(QStringLiteral("Falha ao proteger o segredo do banco."));
+    if (!Gcm(true, chave.Dados, reinterpret_cast<const unsigned char*>(nonce.constData()), DadosAssociados(coluna),
+             reinterpret_cast<const unsigned char*>(claro.Dados.constData()), int(claro.Dados.size()), saida,
+             saida + claro.Dados.size()))
+        throw Kestro::Exception(QStringLiteral("Falha ao proteger o segredo do banco."));
     return kPrefixo + IdentificadorChave(chave.Dados) + QLatin1Char(':') +
            QString::fromLatin1((nonce + cifrado).toBase64());
 }
@@ -113,26 +120,12 @@ QString TSegredosBanco::Abrir(const QString& coluna, const QString& armazenado) 
     if (bruto.size() < kTamanhoNonce + kTamanhoTag) Indisponivel();
     const int tamanho = int(bruto.size()) - kTamanhoNonce - kTamanhoTag;
     const auto* nonce = reinterpret_cast<const unsigned char*>(bruto.constData());
-    const auto* cifrado = nonce + kTamanhoNonce;
     QByteArray tag = bruto.right(kTamanhoTag);
-    const QByteArray aad = DadosAssociados(coluna);
-
     TBytesSensiveis claro;
     claro.Dados = QByteArray(tamanho, '\0');
-    auto* saida = reinterpret_cast<unsigned char*>(claro.Dados.data());
-    TContexto ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
-    int n = 0, total = 0;
-    const bool ok =
-        ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kTamanhoNonce, nullptr) == 1 &&
-        EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, reinterpret_cast<const unsigned char*>(chave.Dados.constData()),
-                           nonce) == 1 &&
-        EVP_DecryptUpdate(ctx.get(), nullptr, &n, reinterpret_cast<const unsigned char*>(aad.constData()),
-                          int(aad.size())) == 1 &&
-        EVP_DecryptUpdate(ctx.get(), saida, &n, cifrado, tamanho) == 1 &&
-        (total = n, EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTamanhoTag, tag.data()) == 1) &&
-        EVP_DecryptFinal_ex(ctx.get(), saida + total, &n) == 1;
-    if (!ok) Indisponivel();
+    if (!Gcm(false, chave.Dados, nonce, DadosAssociados(coluna), nonce + kTamanhoNonce, tamanho,
+             reinterpret_cast<unsigned char*>(claro.Dados.data()), reinterpret_cast<unsigned char*>(tag.data())))
+        Indisponivel();
     return QString::fromUtf8(claro.Dados);
 }
 

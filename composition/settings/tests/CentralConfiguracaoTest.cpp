@@ -108,7 +108,9 @@ TEST(CentralConfiguracao, CadaChaveDoCatalogoCarregaEGravaNoBanco) {
         ASSERT_NE(w, nullptr) << d.Chave.toStdString();
         if (d.Chave == u"ControlePorta" || d.Chave == u"LinhasBuffer") continue;  // fixed on the terminal
         EXPECT_EQ(Lido(w), Mostrado(d, ValorTeste(d, 0, pastaBackup))) << d.Chave.toStdString();
-        if (d.SomenteLeitura) EXPECT_FALSE(w->isEnabled()) << d.Chave.toStdString();
+        if (d.SomenteLeitura) {
+            EXPECT_FALSE(w->isEnabled()) << d.Chave.toStdString();
+        }
     }
     EXPECT_FALSE(central->Alterada());
     EXPECT_TRUE(Controle<QCheckBox>(*central, "cfgPDVControlePorta")->isChecked());

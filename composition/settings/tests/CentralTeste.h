@@ -14,6 +14,16 @@
 
 namespace Kestro::Teste {
 
+// The message of what `f` raises, or "<aceito>".
+inline QString Recusa(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Kestro::Exception& e) {
+        return e.Mensagem();
+    }
+    return QStringLiteral("<aceito>");
+}
+
 struct TCentralTeste {
     TConexaoTeste Base;
     QStringList Erros, Avisos, Perguntas, Estruturados, Informacoes;

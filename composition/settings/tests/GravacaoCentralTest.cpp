@@ -112,7 +112,9 @@ TEST(GravacaoCentral, CadaVerificacaoMostraSuaMensagemNaSecaoENadaGrava) {
         EXPECT_EQ(central->SecaoAtual(), c.Secao) << c.Mensagem.toStdString();
         EXPECT_EQ(central->ModalResultado(), 0) << "the window stays open";
         EXPECT_EQ(t.Fotografia(), antes) << c.Mensagem.toStdString();
-        if (c.Secao == 3) EXPECT_TRUE(central->chkOpcoesAvancadas->isChecked());
+        if (c.Secao == 3) {
+            EXPECT_TRUE(central->chkOpcoesAvancadas->isChecked());
+        }
     }
     EXPECT_EQ(Ler(t.Config().FileName()), ini);
 

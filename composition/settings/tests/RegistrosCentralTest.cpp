@@ -4,10 +4,12 @@
 #include "composition/settings/RegistroCentral.h"
 #include "foundation/config/ConfigFile.h"
 #include "foundation/database/Transacao.h"
+#include "composition/settings/tests/CentralTeste.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/database/EsquemaTeste.h"
 
 using namespace Kestro;
+using Kestro::Teste::Recusa;
 using namespace Kestro::BancoDados;
 using namespace Kestro::PDV::Composicao;
 using Kestro::PDV::Configuracao::TConfigFile;
@@ -40,15 +42,6 @@ protected:
     }
     std::unique_ptr<TConexao> FConexao;
 };
-
-QString Recusa(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Kestro::Exception& e) {
-        return e.Mensagem();
-    }
-    return QStringLiteral("<aceito>");
-}
 
 } // namespace
 

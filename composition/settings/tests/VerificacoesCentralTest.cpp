@@ -7,9 +7,11 @@
 
 #include "composition/settings/ConfigRegistro.h"
 #include "composition/settings/VerificacoesCentral.h"
+#include "composition/settings/tests/CentralTeste.h"
 #include "testsupport/TesteUtil.h"
 
 using namespace Kestro;
+using Kestro::Teste::Recusa;
 using namespace Kestro::PDV::Composicao;
 
 namespace {
@@ -24,15 +26,6 @@ QString Imagem(const QString& pasta, const QString& nome, int largura, int altur
         f.write(QByteArray(int(bytes - f.size()), '\0'));
     }
     return arquivo;
-}
-
-QString Recusa(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Kestro::Exception& e) {
-        return e.Mensagem();
-    }
-    return QStringLiteral("<aceito>");
 }
 
 } // namespace
