@@ -57,7 +57,9 @@ int TCadastroPOS::NovoId(const QString& gerador, const QString& tabela, const QS
     return int(id);
 }
 
-int TCadastroPOS::NovoIdTerminal() { return NovoId(QStringLiteral("GEN_POS"), QStringLiteral("TB_POS"), QStringLiteral("ID_POS")); }
+int TCadastroPOS::NovoIdTerminal() {
+    return NovoId(QStringLiteral("GEN_POS"), QStringLiteral("TB_POS"), QStringLiteral("ID_POS"));
+}
 
 int TCadastroPOS::NovoIdAdquirente() {
     return NovoId(QStringLiteral("GEN_ADQUIRENTE"), QStringLiteral("TB_ADQUIRENTE"), QStringLiteral("ID_ADQUIRENTE"));
@@ -66,9 +68,10 @@ int TCadastroPOS::NovoIdAdquirente() {
 std::vector<TTerminalPOS> TCadastroPOS::ListarTerminais() {
     std::vector<TTerminalPOS> r;
     TTransacao tx = Conexao().IniciarTransacao(BancoDados::TOpcoesTransacao::Leitura());
-    BancoDados::TResultado c =
-        tx.Consultar(QStringLiteral("SELECT ID_POS, CNPJ_EMPRESA, DESCRICAO, NUMERO_SERIE FROM TB_POS ORDER BY ID_POS"));
-    while (c.Proximo()) r.push_back({c.Inteiro(0), c.Texto(1), c.Texto(2), c.Texto(3)});
+    BancoDados::TResultado c = tx.Consultar(
+        QStringLiteral("SELECT ID_POS, CNPJ_EMPRESA, DESCRICAO, NUMERO_SERIE FROM TB_POS ORDER BY ID_POS"));
+    while (c.Proximo())
+        r.push_back({c.Inteiro(0), c.Texto(1), c.Texto(2), c.Texto(3)});
     tx.Confirmar();
     return r;
 }
@@ -76,9 +79,10 @@ std::vector<TTerminalPOS> TCadastroPOS::ListarTerminais() {
 std::vector<TAdquirentePOS> TCadastroPOS::ListarAdquirentes() {
     std::vector<TAdquirentePOS> r;
     TTransacao tx = Conexao().IniciarTransacao(BancoDados::TOpcoesTransacao::Leitura());
-    BancoDados::TResultado c = tx.Consultar(
-        QStringLiteral("SELECT ID_ADQUIRENTE, ID_POS, DESCRICAO, CNPJ, MERCHANTID FROM TB_ADQUIRENTE ORDER BY ID_ADQUIRENTE"));
-    while (c.Proximo()) r.push_back({c.Inteiro(0), c.Nulo(1) ? 0 : c.Inteiro(1), c.Texto(2), c.Texto(3), c.Texto(4)});
+    BancoDados::TResultado c = tx.Consultar(QStringLiteral(
+        "SELECT ID_ADQUIRENTE, ID_POS, DESCRICAO, CNPJ, MERCHANTID FROM TB_ADQUIRENTE ORDER BY ID_ADQUIRENTE"));
+    while (c.Proximo())
+        r.push_back({c.Inteiro(0), c.Nulo(1) ? 0 : c.Inteiro(1), c.Texto(2), c.Texto(3), c.Texto(4)});
     tx.Confirmar();
     return r;
 }
@@ -88,13 +92,15 @@ void TCadastroPOS::GravarTerminal(const TTerminalPOS& t, bool novo) {
     if (novo)
         tx.Executar(QStringLiteral("INSERT INTO TB_POS (ID_POS, CNPJ_EMPRESA, DESCRICAO, NUMERO_SERIE) "
                                    "VALUES (:ID, :CNPJ, :DESCRICAO, :SERIE)"),
-                    {{QStringLiteral("ID"), t.Id}, {QStringLiteral("CNPJ"), TextoOuNulo(t.CNPJEmpresa)},
+                    {{QStringLiteral("ID"), t.Id},
+                     {QStringLiteral("CNPJ"), TextoOuNulo(t.CNPJEmpresa)},
                      {QStringLiteral("DESCRICAO"), TextoOuNulo(t.Descricao)},
                      {QStringLiteral("SERIE"), TextoOuNulo(t.NumeroSerie)}});
     else
         ExigirUmaLinha(tx.Executar(QStringLiteral("UPDATE TB_POS SET DESCRICAO = :DESCRICAO, NUMERO_SERIE = :SERIE "
                                                   "WHERE ID_POS = :ID"),
-                                   {{QStringLiteral("ID"), t.Id}, {QStringLiteral("DESCRICAO"), TextoOuNulo(t.Descricao)},
+                                   {{QStringLiteral("ID"), t.Id},
+                                    {QStringLiteral("DESCRICAO"), TextoOuNulo(t.Descricao)},
                                     {QStringLiteral("SERIE"), TextoOuNulo(t.NumeroSerie)}}),
                        QStringLiteral("TB_POS"));
     tx.Confirmar();
@@ -106,16 +112,20 @@ void TCadastroPOS::GravarAdquirente(const TAdquirentePOS& a, bool novo) {
     if (novo)
         tx.Executar(QStringLiteral("INSERT INTO TB_ADQUIRENTE (ID_ADQUIRENTE, ID_POS, DESCRICAO, CNPJ, MERCHANTID) "
                                    "VALUES (:ID, :POS, :DESCRICAO, :CNPJ, :MERCHANT)"),
-                    {{QStringLiteral("ID"), a.Id}, {QStringLiteral("POS"), pos},
-                     {QStringLiteral("DESCRICAO"), TextoOuNulo(a.Descricao)}, {QStringLiteral("CNPJ"), TextoOuNulo(a.CNPJ)},
+                    {{QStringLiteral("ID"), a.Id},
+                     {QStringLiteral("POS"), pos},
+                     {QStringLiteral("DESCRICAO"), TextoOuNulo(a.Descricao)},
+                     {QStringLiteral("CNPJ"), TextoOuNulo(a.CNPJ)},
                      {QStringLiteral("MERCHANT"), TextoOuNulo(a.MerchantId)}});
     else
         ExigirUmaLinha(
             tx.Executar(QStringLiteral("UPDATE TB_ADQUIRENTE SET ID_POS = :POS, DESCRICAO = :DESCRICAO, CNPJ = :CNPJ, "
                                        "MERCHANTID = :MERCHANT WHERE ID_ADQUIRENTE = :ID"),
-                        {{QStringLiteral("ID"), a.Id}, {QStringLiteral("POS"), pos},
+                        {{QStringLiteral("ID"), a.Id},
+                         {QStringLiteral("POS"), pos},
                          {QStringLiteral("DESCRICAO"), TextoOuNulo(a.Descricao)},
-                         {QStringLiteral("CNPJ"), TextoOuNulo(a.CNPJ)}, {QStringLiteral("MERCHANT"), TextoOuNulo(a.MerchantId)}}),
+                         {QStringLiteral("CNPJ"), TextoOuNulo(a.CNPJ)},
+                         {QStringLiteral("MERCHANT"), TextoOuNulo(a.MerchantId)}}),
             QStringLiteral("TB_ADQUIRENTE"));
     tx.Confirmar();
 }

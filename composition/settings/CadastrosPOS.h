@@ -29,7 +29,7 @@ struct TTerminalPOS {
 
 struct TAdquirentePOS {
     int Id = 0;
-    int IdPOS = 0;  // 0: none chosen
+    int IdPOS = 0; // 0: none chosen
     QString Descricao;
     QString CNPJ;
     QString MerchantId;

@@ -19,12 +19,12 @@
 
 #include "composition/settings/CentralConfiguracao.h"
 #include "composition/settings/VerificacoesCentral.h"
-#include "nfce/document/TextoXml.h"
 #include "foundation/commercial/ComercialModelos.h"
 #include "foundation/config/ModoValidacaoLocal.h"
 #include "foundation/config/NumerosTexto.h"
 #include "foundation/config/PersistenciaConfiguracao.h"
 #include "foundation/startup/DadosTerminal.h"
+#include "nfce/document/TextoXml.h"
 
 namespace Kestro::PDV::Composicao {
 
@@ -37,7 +37,6 @@ QString SemAcentos(const QString& s) { return Comercial::RemoverAcentos(s); }
 bool Contem(const QString& onde, const QString& procurado) {
     return SemAcentos(onde).contains(procurado, Qt::CaseInsensitive);
 }
-
 
 } // namespace
 
@@ -62,14 +61,17 @@ bool TFrmConfigPdv::Marcado(const QString& nome) const {
     return c && c->isChecked();
 }
 
-QWidget* TFrmConfigPdv::ControleDe(const TDefinicaoConfigPDV& d) const { return FControlesCatalogo.value(d.Identificador()); }
+QWidget* TFrmConfigPdv::ControleDe(const TDefinicaoConfigPDV& d) const {
+    return FControlesCatalogo.value(d.Identificador());
+}
 
 // ---- values of controls ----
 
 void TFrmConfigPdv::ColocarValor(QWidget* controle, QChar tipo, const QString& valor) {
     Q_UNUSED(tipo);
     if (auto* c = qobject_cast<QCheckBox*>(controle)) {
-        c->setChecked(valor.trimmed() == QLatin1String("1") || valor.trimmed().compare(QLatin1String("S"), Qt::CaseInsensitive) == 0);
+        c->setChecked(valor.trimmed() == QLatin1String("1") ||
+                      valor.trimmed().compare(QLatin1String("S"), Qt::CaseInsensitive) == 0);
     } else if (auto* s = qobject_cast<QSpinBox*>(controle)) {
         s->setValue(Configuracao::InteiroDeTexto(valor.trimmed()).value_or(0));
     } else if (auto* s = qobject_cast<QDoubleSpinBox*>(controle)) {
@@ -151,7 +153,8 @@ void TFrmConfigPdv::CarregarRegistros() {
 }
 
 void TFrmConfigPdv::CarregarColunas() {
-    for (const TLigacaoColuna& l : FLigacoes) ColocarValorColuna(l.Controle, l.Registro->Valor(l.Coluna));
+    for (const TLigacaoColuna& l : FLigacoes)
+        ColocarValorColuna(l.Controle, l.Registro->Valor(l.Coluna));
     for (const QString& coluna : FTerminal.SegredosIlegiveis())
         if (auto* e = qobject_cast<QLineEdit*>(Campo(QStringLiteral("ter") + coluna)))
             e->setPlaceholderText(QStringLiteral("Informe novamente: o valor gravado nao abre nesta instalacao"));
@@ -182,10 +185,12 @@ void TFrmConfigPdv::CarregarNumeracaoMigracao() {
                                           AmbienteNumeracao(FTerminal.Valor(QStringLiteral("NFE_WS_TIPO_AMBIENTE"))),
                                           FTerminalConfigurado};
     FPersistencia->ExecutarLeitura([&](BancoDados::TTransacao& tx) {
-        FNumeracao = Composicao::CarregarNumeracaoMigracao(tx, identidade, FTerminalConfigurado, FConfig.PDV().NumeroNFCe());
+        FNumeracao =
+            Composicao::CarregarNumeracaoMigracao(tx, identidade, FTerminalConfigurado, FConfig.PDV().NumeroNFCe());
     });
     FNumeracaoCarregada = true;
-    static_cast<QLineEdit*>(Campo(QStringLiteral("edtUltimoNumeroNFCe")))->setText(QString::number(FNumeracao.NumeroInicial));
+    static_cast<QLineEdit*>(Campo(QStringLiteral("edtUltimoNumeroNFCe")))
+        ->setText(QString::number(FNumeracao.NumeroInicial));
     static_cast<QLabel*>(Campo(QStringLiteral("lblIdentidadeNumeracao")))->setText(FNumeracao.LinhaIdentidade());
 }
 
@@ -213,7 +218,8 @@ void TFrmConfigPdv::CarregarValoresCentral() {
     lblEstado->setText(QStringLiteral("Alterações aplicadas somente após salvar."));
     FCarregando = carregando;
     AtualizarEstadoControles();
-    lblTerminal->setText(QStringLiteral("Terminal %1\r\nConfiguracoes deste caixa").arg(FTerminalConfigurado, 3, 10, QLatin1Char('0')));
+    lblTerminal->setText(
+        QStringLiteral("Terminal %1\r\nConfiguracoes deste caixa").arg(FTerminalConfigurado, 3, 10, QLatin1Char('0')));
 }
 
 void TFrmConfigPdv::showEvent(QShowEvent* e) {
@@ -229,8 +235,8 @@ void TFrmConfigPdv::showEvent(QShowEvent* e) {
     FCarregando = true;
     // Shift control cannot change while a shift is open.
     Campo(QStringLiteral("terCONTROLAR_TURNO"))
-        ->setEnabled(!(FTerminal.Valor(QStringLiteral("CONTROLAR_TURNO")) == QLatin1String("S") && FContexto.TurnoAberto &&
-                       FContexto.TurnoAberto()));
+        ->setEnabled(!(FTerminal.Valor(QStringLiteral("CONTROLAR_TURNO")) == QLatin1String("S") &&
+                       FContexto.TurnoAberto && FContexto.TurnoAberto()));
     static_cast<QLineEdit*>(Campo(QStringLiteral("edtNumeroTerminal")))->setText(QString::number(FTerminalConfigurado));
     AtualizarSerie();
     try {
@@ -269,8 +275,10 @@ void TFrmConfigPdv::RestringirAosPedidos() { FSomentePedidos = true; }
 int TFrmConfigPdv::SecaoAtual() const { return FPaginas->currentIndex(); }
 
 void TFrmConfigPdv::MostrarSecao(int secao) {
-    if (FSomenteBackup) secao = 7;
-    else if (FSomentePedidos && secao != 5) secao = 8;
+    if (FSomenteBackup)
+        secao = 7;
+    else if (FSomentePedidos && secao != 5)
+        secao = 8;
     if (secao < 0 || secao >= QuantidadeSecoes) return;
     for (int i = 0; i < lstSecoes->count(); ++i) {
         QFont f = lstSecoes->item(i)->font();
@@ -282,17 +290,23 @@ void TFrmConfigPdv::MostrarSecao(int secao) {
         lstSecoes->setCurrentRow(secao);
     }
     FPaginas->setCurrentIndex(secao);
-    static const char* titulos[] = {"Empresa",      "Caixa e venda",          "Aparência e operação",
-                                    "NFC-e",        "Pagamentos",             "Equipamentos",
-                                    "Conexões e integrações", "Backup e diagnóstico", "Pedidos, mesas e delivery"};
+    static const char* titulos[] = {"Empresa",
+                                    "Caixa e venda",
+                                    "Aparência e operação",
+                                    "NFC-e",
+                                    "Pagamentos",
+                                    "Equipamentos",
+                                    "Conexões e integrações",
+                                    "Backup e diagnóstico",
+                                    "Pedidos, mesas e delivery"};
     lblTituloSecao->setText(QString::fromUtf8(titulos[secao]));
     AtualizarAvancadas();
 }
 
 void TFrmConfigPdv::AtualizarAvancadas() {
-    static const QStringList gruposPedidos = {QStringLiteral("Pedidos e mesas"), QStringLiteral("Impressoras de pedidos"),
-                                              QStringLiteral("Comprovantes"), QStringLiteral("Restaurante e Delivery"),
-                                              QStringLiteral("Produtos isentos da taxa de servico")};
+    static const QStringList gruposPedidos = {
+        QStringLiteral("Pedidos e mesas"), QStringLiteral("Impressoras de pedidos"), QStringLiteral("Comprovantes"),
+        QStringLiteral("Restaurante e Delivery"), QStringLiteral("Produtos isentos da taxa de servico")};
     for (const TGrupo& g : FGrupos) {
         bool visivel = !g.Avancado || chkOpcoesAvancadas->isChecked();
         if (FSomenteBackup) visivel = g.Caixa->title() == QStringLiteral("Cópias de segurança");
@@ -320,7 +334,8 @@ void TFrmConfigPdv::Revelar(QWidget* controle) {
     const int secao = SecaoDe(controle);
     if (secao < 0) return;
     for (const TGrupo& g : FGrupos)
-        if (g.Avancado && g.Caixa->isAncestorOf(controle) && !chkOpcoesAvancadas->isChecked()) chkOpcoesAvancadas->setChecked(true);
+        if (g.Avancado && g.Caixa->isAncestorOf(controle) && !chkOpcoesAvancadas->isChecked())
+            chkOpcoesAvancadas->setChecked(true);
     MostrarSecao(secao);
     QScrollArea* rolagem = FSecoes[size_t(secao)].Rolagem;
     rolagem->widget()->adjustSize();
@@ -348,9 +363,10 @@ void TFrmConfigPdv::Buscar(const QString& texto) {
             if (!visivel) continue;
             const auto* rotulo = qobject_cast<QLabel*>(w);
             const auto* caixa = qobject_cast<QAbstractButton*>(w);
-            const bool acha = rotulo ? Contem(rotulo->text(), procurado)
-                                     : Contem(w->toolTip() + u' ' + w->objectName() + (caixa ? u' ' + caixa->text() : QString()),
-                                              procurado);
+            const bool acha =
+                rotulo ? Contem(rotulo->text(), procurado)
+                       : Contem(w->toolTip() + u' ' + w->objectName() + (caixa ? u' ' + caixa->text() : QString()),
+                                procurado);
             if (acha) {
                 Revelar(w);
                 return;
@@ -368,13 +384,14 @@ void TFrmConfigPdv::Buscar(const QString& texto) {
 
 void TFrmConfigPdv::CentralAlterada(QWidget* origem) {
     if (FCarregando) return;
-    FCarregando = true;  // the automatic changes below are not the operator's
+    FCarregando = true; // the automatic changes below are not the operator's
     const QString nome = origem->objectName();
     if (nome == QLatin1String("ckIntegracaoWS") && Marcado(nome))
         static_cast<QCheckBox*>(Campo(QStringLiteral("cfgINTEGRACAOIntegracaoRetaguarda")))->setChecked(false);
     if (nome == QLatin1String("cfgINTEGRACAOIntegracaoRetaguarda") && Marcado(nome))
         static_cast<QCheckBox*>(Campo(QStringLiteral("ckIntegracaoWS")))->setChecked(false);
-    if (nome.startsWith(QLatin1String("cfgCALENDARIOFISCAL")) && nome != QLatin1String("cfgCALENDARIOFISCALConfirmado")) {
+    if (nome.startsWith(QLatin1String("cfgCALENDARIOFISCAL")) &&
+        nome != QLatin1String("cfgCALENDARIOFISCALConfirmado")) {
         FCalendarioAlterado = true;
         static_cast<QCheckBox*>(Campo(QStringLiteral("cfgCALENDARIOFISCALConfirmado")))->setChecked(false);
     }
@@ -402,16 +419,19 @@ void TFrmConfigPdv::AtualizarEstadoControles() {
             g.Caixa->title() != QLatin1String("Identidade visual"))
             g.Caixa->setEnabled(!retaguarda);
     static_cast<QLabel*>(Campo(QStringLiteral("lblOrigemDados")))
-        ->setText(retaguarda ? QStringLiteral("Dados mantidos pela retaguarda. Edicao local bloqueada enquanto a integracao "
-                                              "estiver habilitada.")
-                             : QStringLiteral("Sem integracao de entrada com a retaguarda. Dados da empresa editaveis neste "
-                                              "terminal."));
+        ->setText(retaguarda
+                      ? QStringLiteral("Dados mantidos pela retaguarda. Edicao local bloqueada enquanto a integracao "
+                                       "estiver habilitada.")
+                      : QStringLiteral("Sem integracao de entrada com a retaguarda. Dados da empresa editaveis neste "
+                                       "terminal."));
     Campo(QStringLiteral("terTEF_TEFDIAL"))->setEnabled(!Marcado(QStringLiteral("terTEF_SITEF")));
-    Campo(QStringLiteral("btnRemoverExcecao"))->setEnabled(FGradeExcecoes->currentRow() >= 0 && FGradeExcecoes->rowCount() > 0);
+    Campo(QStringLiteral("btnRemoverExcecao"))
+        ->setEnabled(FGradeExcecoes->currentRow() >= 0 && FGradeExcecoes->rowCount() > 0);
 }
 
 void TFrmConfigPdv::AtualizarSerie() {
-    static_cast<QLabel*>(Campo(QStringLiteral("lblSerieNFCe")))->setText(RotuloSerieNFCe(Texto(QStringLiteral("edtNumeroTerminal"))));
+    static_cast<QLabel*>(Campo(QStringLiteral("lblSerieNFCe")))
+        ->setText(RotuloSerieNFCe(Texto(QStringLiteral("edtNumeroTerminal"))));
 }
 
 // ---- certificate ----
@@ -445,22 +465,25 @@ void TFrmConfigPdv::SelecionarCertificado() {
         throw EInvalidOpException(QStringLiteral("Selecao de certificado indisponivel nesta versao"));
     const auto certificados = FContexto.ListarCertificados(FTerminal.Valor(QStringLiteral("NFE_CERTIFICADO_SENHA")));
     if (certificados.empty()) {
-        FContexto.Interacao.Aviso(QStringLiteral("Certificado digital"),
-                                  QStringLiteral("Nenhum certificado da pasta de certificados abre com a senha informada. "
-                                                 "Confira a senha do certificado e a pasta CERTIFICADOS do PDV."));
+        FContexto.Interacao.Aviso(
+            QStringLiteral("Certificado digital"),
+            QStringLiteral("Nenhum certificado da pasta de certificados abre com a senha informada. "
+                           "Confira a senha do certificado e a pasta CERTIFICADOS do PDV."));
         return;
     }
     QStringList opcoes;
     for (const TDetalhesCertificadoCentral& c : certificados)
         opcoes << QStringLiteral("%1 | %2 | CNPJ %3 | validade %4")
-                      .arg(c.NumeroSerie, c.Titular, Infraestrutura::FormatarCPFCNPJExibicao(Fiscal::NFe::ApenasNumeros(c.CNPJ)),
+                      .arg(c.NumeroSerie, c.Titular,
+                           Infraestrutura::FormatarCPFCNPJExibicao(Fiscal::NFe::ApenasNumeros(c.CNPJ)),
                            c.Validade.toString(QStringLiteral("dd/MM/yyyy")));
     int indice = 0;
     if (!FContexto.Interacao.Selecionar(QStringLiteral("Certificado digital"),
                                         QStringLiteral("Selecione o certificado do emitente"), opcoes, indice) ||
         indice < 0 || indice >= int(certificados.size()))
         return;
-    static_cast<QLineEdit*>(Campo(QStringLiteral("terNFE_CERTIFICADO_NUMERO")))->setText(certificados[size_t(indice)].NumeroSerie);
+    static_cast<QLineEdit*>(Campo(QStringLiteral("terNFE_CERTIFICADO_NUMERO")))
+        ->setText(certificados[size_t(indice)].NumeroSerie);
 }
 
 } // namespace Kestro::PDV::Composicao

@@ -51,18 +51,20 @@ const TSecaoCentral kSecoes[TFrmConfigPdv::QuantidadeSecoes] = {
     {"Pedidos e delivery", "Pedidos, mesas e delivery", QStyle::SP_FileDialogListView},
 };
 
-using TOpcoes = std::vector<std::pair<QString, QString>>;  // value, caption
+using TOpcoes = std::vector<std::pair<QString, QString>>; // value, caption
 
 QComboBox* Lista(const TOpcoes& opcoes, bool editavel = false) {
     auto* c = new QComboBox;
     c->setEditable(editavel);
-    for (const auto& [valor, legenda] : opcoes) c->addItem(legenda, valor);
+    for (const auto& [valor, legenda] : opcoes)
+        c->addItem(legenda, valor);
     return c;
 }
 
 TOpcoes Iguais(const QStringList& valores) {
     TOpcoes o;
-    for (const QString& v : valores) o.emplace_back(v, v);
+    for (const QString& v : valores)
+        o.emplace_back(v, v);
     return o;
 }
 
@@ -103,16 +105,13 @@ QStringList PaginasCodigo() {
 } // namespace
 
 TFrmConfigPdv::TFrmConfigPdv(QWidget* dono, TContextoCentralConfiguracao contexto)
-    : TFrmBasicoBranco(dono),
-      FContexto(std::move(contexto)),
-      FConfig(FContexto.Configuracao ? *FContexto.Configuracao
-                                     : throw EInvalidOpException(QStringLiteral("Central sem configuracao do terminal"))),
-      FPersistencia(Configuracao::PersistenciaConfiguracaoDe(FConfig)),
-      FSegredos(FConfig.Credenciais()),
-      FCatalogo(Configuracao::CatalogoConfiguracaoPDV()),
-      FTerminalConfigurado(FConfig.PDV().NumeroTerminal()),
-      FEmpresa(TRegistroCentral::Empresa()),
-      FTerminal(TRegistroCentral::Terminal(FTerminalConfigurado)) {
+    : TFrmBasicoBranco(dono), FContexto(std::move(contexto)),
+      FConfig(FContexto.Configuracao
+                  ? *FContexto.Configuracao
+                  : throw EInvalidOpException(QStringLiteral("Central sem configuracao do terminal"))),
+      FPersistencia(Configuracao::PersistenciaConfiguracaoDe(FConfig)), FSegredos(FConfig.Credenciais()),
+      FCatalogo(Configuracao::CatalogoConfiguracaoPDV()), FTerminalConfigurado(FConfig.PDV().NumeroTerminal()),
+      FEmpresa(TRegistroCentral::Empresa()), FTerminal(TRegistroCentral::Terminal(FTerminalConfigurado)) {
     if (!FPersistencia)
         throw EInvalidOpException(QStringLiteral("Configuracao do terminal nao conectada ao banco de dados"));
     ExecutarJanela = [](QDialog& janela) { janela.exec(); };
@@ -140,10 +139,10 @@ void TFrmConfigPdv::CriarJanela() {
     lstSecoes = new QListWidget(Dados());
     lstSecoes->setObjectName(QStringLiteral("lstSecoes"));
     lstSecoes->setFixedWidth(220);
-    lstSecoes->setStyleSheet(QStringLiteral(
-        "QListWidget { background: white; color: rgb(20,45,69); border: none; }"
-        "QListWidget::item { padding: 8px 4px; }"
-        "QListWidget::item:selected { background: rgb(236,244,232); color: rgb(10,111,81); }"));
+    lstSecoes->setStyleSheet(
+        QStringLiteral("QListWidget { background: white; color: rgb(20,45,69); border: none; }"
+                       "QListWidget::item { padding: 8px 4px; }"
+                       "QListWidget::item:selected { background: rgb(236,244,232); color: rgb(10,111,81); }"));
     for (const TSecaoCentral& s : kSecoes)
         lstSecoes->addItem(new QListWidgetItem(style()->standardIcon(s.Icone), QString::fromUtf8(s.Lista)));
     lateral->addWidget(lstSecoes, 1);
@@ -243,8 +242,10 @@ QPushButton* TFrmConfigPdv::Botao(QGroupBox* grupo, const QString& texto, const 
 
 QWidget* TFrmConfigPdv::Catalogo(QGroupBox* grupo, const char* secao, const char* chave, const QString& rotulo,
                                  const QString& sufixo) {
-    const auto definicao = Configuracao::LocalizarDefinicaoConfig(QString::fromLatin1(secao), QString::fromLatin1(chave));
-    if (!definicao) throw EArgumentException(QStringLiteral("Opcao ausente do catalogo: ") + QString::fromLatin1(chave));
+    const auto definicao =
+        Configuracao::LocalizarDefinicaoConfig(QString::fromLatin1(secao), QString::fromLatin1(chave));
+    if (!definicao)
+        throw EArgumentException(QStringLiteral("Opcao ausente do catalogo: ") + QString::fromLatin1(chave));
     const TDefinicaoConfigPDV& d = *definicao;
     const QString id = d.Identificador();
     QWidget* controle = nullptr;
@@ -252,7 +253,8 @@ QWidget* TFrmConfigPdv::Catalogo(QGroupBox* grupo, const char* secao, const char
                  (d.Tipo == QLatin1Char('S') && (d.Padrao == QLatin1String("N") || d.Padrao == QLatin1String("S")));
     if (id == QLatin1String("TEF|SITEFAMBIENTE")) {
         controle = Lista(Iguais({QStringLiteral("PRODUCAO"), QStringLiteral("HOMOLOGACAO")}));
-    } else if (id == QLatin1String("RESTAURANTE|IMPRESSORACOPA") || id == QLatin1String("RESTAURANTE|IMPRESSORACOZINHA")) {
+    } else if (id == QLatin1String("RESTAURANTE|IMPRESSORACOPA") ||
+               id == QLatin1String("RESTAURANTE|IMPRESSORACOZINHA")) {
         controle = Lista(Iguais(FContexto.Impressoras ? FContexto.Impressoras() : QStringList()), true);
     } else if (id == QLatin1String("CALENDARIO_FISCAL|SEMEXPEDIENTE") ||
                id == QLatin1String("CALENDARIO_FISCAL|EXPEDIENTEEXCEPCIONAL")) {
@@ -281,11 +283,16 @@ QWidget* TFrmConfigPdv::Catalogo(QGroupBox* grupo, const char* secao, const char
     FControlesCatalogo.insert(id, controle);
 
     const auto mudou = [this, controle] { CentralAlterada(controle); };
-    if (auto* c = qobject_cast<QCheckBox*>(controle)) connect(c, &QCheckBox::toggled, this, mudou);
-    else if (auto* s = qobject_cast<QSpinBox*>(controle)) connect(s, &QSpinBox::valueChanged, this, mudou);
-    else if (auto* s = qobject_cast<QDoubleSpinBox*>(controle)) connect(s, &QDoubleSpinBox::valueChanged, this, mudou);
-    else if (auto* e = qobject_cast<QLineEdit*>(controle)) connect(e, &QLineEdit::textChanged, this, mudou);
-    else if (auto* m = qobject_cast<QPlainTextEdit*>(controle)) connect(m, &QPlainTextEdit::textChanged, this, mudou);
+    if (auto* c = qobject_cast<QCheckBox*>(controle))
+        connect(c, &QCheckBox::toggled, this, mudou);
+    else if (auto* s = qobject_cast<QSpinBox*>(controle))
+        connect(s, &QSpinBox::valueChanged, this, mudou);
+    else if (auto* s = qobject_cast<QDoubleSpinBox*>(controle))
+        connect(s, &QDoubleSpinBox::valueChanged, this, mudou);
+    else if (auto* e = qobject_cast<QLineEdit*>(controle))
+        connect(e, &QLineEdit::textChanged, this, mudou);
+    else if (auto* m = qobject_cast<QPlainTextEdit*>(controle))
+        connect(m, &QPlainTextEdit::textChanged, this, mudou);
     else if (auto* l = qobject_cast<QComboBox*>(controle)) {
         connect(l, &QComboBox::currentIndexChanged, this, mudou);
         if (l->isEditable()) connect(l, &QComboBox::editTextChanged, this, mudou);
@@ -293,8 +300,8 @@ QWidget* TFrmConfigPdv::Catalogo(QGroupBox* grupo, const char* secao, const char
     return controle;
 }
 
-QWidget* TFrmConfigPdv::Coluna(QGroupBox* grupo, TRegistroCentral& registro, const QString& coluna, const QString& rotulo,
-                               QWidget* controle) {
+QWidget* TFrmConfigPdv::Coluna(QGroupBox* grupo, TRegistroCentral& registro, const QString& coluna,
+                               const QString& rotulo, QWidget* controle) {
     controle->setObjectName((&registro == &FEmpresa ? QStringLiteral("emp") : QStringLiteral("ter")) + coluna);
     const bool marca = qobject_cast<QCheckBox*>(controle) != nullptr;
     if (marca) static_cast<QCheckBox*>(controle)->setText(rotulo);
@@ -305,10 +312,14 @@ QWidget* TFrmConfigPdv::Coluna(QGroupBox* grupo, TRegistroCentral& registro, con
         r->DefinirValor(coluna, ValorColuna(controle));
         CentralAlterada(controle);
     };
-    if (auto* c = qobject_cast<QCheckBox*>(controle)) connect(c, &QCheckBox::toggled, this, mudou);
-    else if (auto* s = qobject_cast<QSpinBox*>(controle)) connect(s, &QSpinBox::valueChanged, this, mudou);
-    else if (auto* s = qobject_cast<QDoubleSpinBox*>(controle)) connect(s, &QDoubleSpinBox::valueChanged, this, mudou);
-    else if (auto* e = qobject_cast<QLineEdit*>(controle)) connect(e, &QLineEdit::textChanged, this, mudou);
+    if (auto* c = qobject_cast<QCheckBox*>(controle))
+        connect(c, &QCheckBox::toggled, this, mudou);
+    else if (auto* s = qobject_cast<QSpinBox*>(controle))
+        connect(s, &QSpinBox::valueChanged, this, mudou);
+    else if (auto* s = qobject_cast<QDoubleSpinBox*>(controle))
+        connect(s, &QDoubleSpinBox::valueChanged, this, mudou);
+    else if (auto* e = qobject_cast<QLineEdit*>(controle))
+        connect(e, &QLineEdit::textChanged, this, mudou);
     else if (auto* l = qobject_cast<QComboBox*>(controle)) {
         connect(l, &QComboBox::currentIndexChanged, this, mudou);
         if (l->isEditable()) connect(l, &QComboBox::editTextChanged, this, mudou);
@@ -322,7 +333,8 @@ void TFrmConfigPdv::CriarSecoes() {
     if (FContexto.ConexaoLocal && FContexto.ConexaoLocal->Aberta()) {
         BancoDados::TTransacao tx = FContexto.ConexaoLocal->IniciarTransacao(BancoDados::TOpcoesTransacao::Leitura());
         BancoDados::TResultado r = tx.Consultar(QStringLiteral("SELECT UF, DESCRICAO FROM TB_UF ORDER BY DESCRICAO"));
-        while (r.Proximo()) ufs.emplace_back(r.Texto(0), r.Texto(0) + QStringLiteral(" - ") + r.Texto(1));
+        while (r.Proximo())
+            ufs.emplace_back(r.Texto(0), r.Texto(0) + QStringLiteral(" - ") + r.Texto(1));
     }
     ufs.insert(ufs.begin(), {QString(), QString()});
 
@@ -354,14 +366,16 @@ void TFrmConfigPdv::CriarSecoes() {
     Coluna(g, FEmpresa, QStringLiteral("FONE"), QStringLiteral("Telefone"), NovoTexto());
     Coluna(g, FEmpresa, QStringLiteral("EMAIL"), QStringLiteral("E-mail"), NovoTexto());
     g = Grupo(0, QStringLiteral("Identidade visual"));
-    Coluna(g, FTerminal, QStringLiteral("LOGOMARCA"), QStringLiteral("Logomarca da loja (padrão quando ausente)"), NovoTexto())
+    Coluna(g, FTerminal, QStringLiteral("LOGOMARCA"), QStringLiteral("Logomarca da loja (padrão quando ausente)"),
+           NovoTexto())
         ->setToolTip(QStringLiteral("PNG, JPG ou BMP de ate 2 MB e 2048 x 2048 pixels. Vazio: logo padrao."));
     Botao(g, QStringLiteral("Escolher logomarca..."), "btnLogomarca", [this] { EscolherLogomarca(); });
 
     // 1 Caixa e venda
     g = Grupo(1, QStringLiteral("Emissao da NFC-e"));
     Coluna(g, FTerminal, QStringLiteral("APP_TIPO"), QStringLiteral("Modo de operacao deste caixa"),
-           Lista({{QStringLiteral("NFCE"), QStringLiteral("NFC-e")}, {QStringLiteral("NAO_FISCAL"), QStringLiteral("Nao fiscal")}}));
+           Lista({{QStringLiteral("NFCE"), QStringLiteral("NFC-e")},
+                  {QStringLiteral("NAO_FISCAL"), QStringLiteral("Nao fiscal")}}));
     Catalogo(g, "PDV", "PerguntaEmitirCupomFiscal", QStringLiteral("Perguntar se a NFC-e sera emitida neste PDV"));
     g = Grupo(1, QStringLiteral("Identificacao do caixa"));
     auto* numero = NovoTexto();
@@ -392,14 +406,17 @@ void TFrmConfigPdv::CriarSecoes() {
     // 3 NFC-e
     g = Grupo(3, QStringLiteral("Ambiente e autorização"));
     Coluna(g, FTerminal, QStringLiteral("NFE_WS_TIPO_AMBIENTE"), QStringLiteral("Ambiente fiscal"),
-           Lista({{QStringLiteral("P"), QStringLiteral("Produção")}, {QStringLiteral("H"), QStringLiteral("Homologação")}}));
+           Lista({{QStringLiteral("P"), QStringLiteral("Produção")},
+                  {QStringLiteral("H"), QStringLiteral("Homologação")}}));
     Coluna(g, FTerminal, QStringLiteral("NFE_WS_UF_DESTINO"), QStringLiteral("UF de emissão"), Lista(ufs));
     Coluna(g, FTerminal, QStringLiteral("NFE_TOKEN_ID"), QStringLiteral("Identificador do CSC"), NovoTexto());
     Coluna(g, FTerminal, QStringLiteral("NFE_TOKEN_NUMERO"), QStringLiteral("Token CSC"), NovoTexto(true));
     g = Grupo(3, QStringLiteral("Certificado digital"));
     Coluna(g, FTerminal, QStringLiteral("NFE_CERTIFICADO_NUMERO"), QStringLiteral("Certificado digital"), NovoTexto());
-    Botao(g, QStringLiteral("Selecionar certificado..."), "btnSelecionarCertificado", [this] { SelecionarCertificado(); });
-    Coluna(g, FTerminal, QStringLiteral("NFE_CERTIFICADO_SENHA"), QStringLiteral("Senha do certificado"), NovoTexto(true));
+    Botao(g, QStringLiteral("Selecionar certificado..."), "btnSelecionarCertificado",
+          [this] { SelecionarCertificado(); });
+    Coluna(g, FTerminal, QStringLiteral("NFE_CERTIFICADO_SENHA"), QStringLiteral("Senha do certificado"),
+           NovoTexto(true));
     for (const auto& [nome, rotulo] : {std::pair{"edtValidadeCertificado", "Validade do certificado"},
                                        std::pair{"edtCNPJCertificado", "CNPJ do certificado"},
                                        std::pair{"edtTitularCertificado", "Titular do certificado"}}) {
@@ -413,8 +430,10 @@ void TFrmConfigPdv::CriarSecoes() {
                 if (!FCarregando) ConsultarCertificado();
             });
     g = Grupo(3, QStringLiteral("Contingência e envio"));
-    Catalogo(g, "PDV", "DiasVerificacaoNFCeOFFLine", QStringLiteral("Dias para verificar NFC-e offline"), QStringLiteral(" dia(s)"));
-    Catalogo(g, "PDV", "TempoEsperaEnvioOffline", QStringLiteral("Intervalo de envio offline"), QStringLiteral(" minuto(s)"));
+    Catalogo(g, "PDV", "DiasVerificacaoNFCeOFFLine", QStringLiteral("Dias para verificar NFC-e offline"),
+             QStringLiteral(" dia(s)"));
+    Catalogo(g, "PDV", "TempoEsperaEnvioOffline", QStringLiteral("Intervalo de envio offline"),
+             QStringLiteral(" minuto(s)"));
     Catalogo(g, "PDV", "VerificarAntesEnviar", QStringLiteral("Verificação antes do envio"));
     Catalogo(g, "WEBSERVICE", "EnviaEmSegundoPlano", QStringLiteral("Envio em segundo plano"));
     Catalogo(g, "WEBSERVICE", "VerificaWsAntesAbrirCupom", QStringLiteral("Consulta antes de abrir cupom"));
@@ -436,9 +455,10 @@ void TFrmConfigPdv::CriarSecoes() {
     auto* ultimo = NovoTexto();
     ultimo->setObjectName(QStringLiteral("edtUltimoNumeroNFCe"));
     ultimo->setValidator(new QIntValidator(0, 999999999, ultimo));
-    ultimo->setToolTip(QStringLiteral(
-        "Ultimo numero da NFC-e (migracao). Ex.: 500 para a proxima ser 501. Somente avancar, antes da primeira reserva "
-        "ou emissao nesta identidade. Aplicado ao salvar; cancelar nao altera o contador."));
+    ultimo->setToolTip(
+        QStringLiteral("Ultimo numero da NFC-e (migracao). Ex.: 500 para a proxima ser 501. Somente avancar, antes da "
+                       "primeira reserva "
+                       "ou emissao nesta identidade. Aplicado ao salvar; cancelar nao altera o contador."));
     Linha(g, QStringLiteral("Ultimo numero da NFC-e"), ultimo);
     connect(ultimo, &QLineEdit::textChanged, this, [this, ultimo] { CentralAlterada(ultimo); });
     g = Grupo(3, QStringLiteral("Calendário fiscal da contingência offline"), true);
@@ -450,11 +470,14 @@ void TFrmConfigPdv::CriarSecoes() {
     Catalogo(g, "CALENDARIO_FISCAL", "Fonte", QStringLiteral("Ato e endereço HTTPS da fonte oficial"));
     const char* dias[] = {"Dom", "Seg", "Ter", "Qua", "Qui", "Sex", "Sáb"};
     for (int i = 0; i < 7; ++i)
-        Catalogo(g, "CALENDARIO_FISCAL", QStringLiteral("Dia%1").arg(i + 1).toLatin1().constData(), QString::fromUtf8(dias[i]));
+        Catalogo(g, "CALENDARIO_FISCAL", QStringLiteral("Dia%1").arg(i + 1).toLatin1().constData(),
+                 QString::fromUtf8(dias[i]));
     Catalogo(g, "CALENDARIO_FISCAL", "SemExpediente", QStringLiteral("Sem expediente (dd/mm/aaaa; ...)"));
-    Catalogo(g, "CALENDARIO_FISCAL", "ExpedienteExcepcional", QStringLiteral("Aberturas excepcionais (dd/mm/aaaa; ...)"));
-    Nota(g, QStringLiteral("Prazo: transmitir assim que a comunicação voltar, até o final do primeiro dia útil seguinte à "
-                           "emissão. O calendário apenas apura o limite; nunca adia ou bloqueia o envio."),
+    Catalogo(g, "CALENDARIO_FISCAL", "ExpedienteExcepcional",
+             QStringLiteral("Aberturas excepcionais (dd/mm/aaaa; ...)"));
+    Nota(g,
+         QStringLiteral("Prazo: transmitir assim que a comunicação voltar, até o final do primeiro dia útil seguinte à "
+                        "emissão. O calendário apenas apura o limite; nunca adia ou bloqueia o envio."),
          "lblAjudaCalendario");
 
     // 4 Pagamentos
@@ -464,11 +487,13 @@ void TFrmConfigPdv::CriarSecoes() {
     Coluna(g, FTerminal, QStringLiteral("SITEF_IP"), QStringLiteral("Servidor SiTef"), NovoTexto());
     Coluna(g, FTerminal, QStringLiteral("SITEF_LOJA"), QStringLiteral("Código da loja"), NovoTexto());
     Coluna(g, FTerminal, QStringLiteral("SITEF_TERMINAL"), QStringLiteral("Código do terminal SiTef"), NovoTexto());
-    Coluna(g, FTerminal, QStringLiteral("SITEF_PORTAPINPAD"), QStringLiteral("Porta do pinpad (0 = automática)"), Inteiro(0, 999));
+    Coluna(g, FTerminal, QStringLiteral("SITEF_PORTAPINPAD"), QStringLiteral("Porta do pinpad (0 = automática)"),
+           Inteiro(0, 999));
     Catalogo(g, "TEF", "SiTefAmbiente", QStringLiteral("Ambiente SiTef (PRODUCAO/HOMOLOGACAO)"));
     Catalogo(g, "TEF", "MensagemPinPad", QStringLiteral("Mensagem no pinpad"));
     g = Grupo(4, QStringLiteral("SiTef · opções avançadas"), true);
-    Coluna(g, FTerminal, QStringLiteral("SITEF_PARAMETROS"), QStringLiteral("Parâmetros adicionais SiTef"), NovoTexto());
+    Coluna(g, FTerminal, QStringLiteral("SITEF_PARAMETROS"), QStringLiteral("Parâmetros adicionais SiTef"),
+           NovoTexto());
     Catalogo(g, "TEF", "SiTefDiretorioDLL", QStringLiteral("Pasta da biblioteca SiTef Win32"));
     g = Grupo(4, QStringLiteral("POS e cadastros"));
     Catalogo(g, "VENDA", "DigitaVendaPOS", QStringLiteral("Digitar dados do POS"));
@@ -481,15 +506,18 @@ void TFrmConfigPdv::CriarSecoes() {
     g = Grupo(5, QStringLiteral("Impressora"));
     Coluna(g, FTerminal, QStringLiteral("IMPRESSORA"), QStringLiteral("Impressora"),
            Lista(Iguais(QStringList{QString::fromUtf8(Impressao::ImpressoraEscPosDireta)} + impressoras), true));
-    Coluna(g, FTerminal, QStringLiteral("IMP_MODELO"), QStringLiteral("Modelo de impressão"), Lista(Iguais(ModelosImpressora())));
+    Coluna(g, FTerminal, QStringLiteral("IMP_MODELO"), QStringLiteral("Modelo de impressão"),
+           Lista(Iguais(ModelosImpressora())));
     QStringList portas = FContexto.ListarPortasSeriais ? FContexto.ListarPortasSeriais() : QStringList();
-    for (const QString& i : impressoras) portas << QStringLiteral("RAW:") + i;
+    for (const QString& i : impressoras)
+        portas << QStringLiteral("RAW:") + i;
     auto* porta = Lista(Iguais(portas), true);
     porta->setToolTip(QStringLiteral("Porta serial, /dev/usb/lp0, TCP:endereco:9100 ou RAW:fila de impressao"));
     Coluna(g, FTerminal, QStringLiteral("IMP_PORTA"), QStringLiteral("Porta da impressora"), porta);
     Coluna(g, FTerminal, QStringLiteral("IMP_VELOCIDADE"), QStringLiteral("Velocidade da impressora"),
            Lista(Iguais({QStringLiteral("9600"), QStringLiteral("115200")})));
-    Coluna(g, FTerminal, QStringLiteral("IMP_PAGINA_CODIGO"), QStringLiteral("Página de código"), Lista(Iguais(PaginasCodigo())));
+    Coluna(g, FTerminal, QStringLiteral("IMP_PAGINA_CODIGO"), QStringLiteral("Página de código"),
+           Lista(Iguais(PaginasCodigo())));
     Catalogo(g, "PDV", "UtilizaImpressoraA4", QStringLiteral("Impressão A4"));
     g = Grupo(5, QStringLiteral("Comprovantes"));
     Coluna(g, FTerminal, QStringLiteral("IMP_UMA_LINHA"), QStringLiteral("Item em uma linha"), new QCheckBox);
@@ -498,11 +526,15 @@ void TFrmConfigPdv::CriarSecoes() {
     Catalogo(g, "PDV", "ImprimirLogo", QStringLiteral("Imprimir logomarca da loja"));
     Catalogo(g, "PDV", "CortarPapelEntreVias", QStringLiteral("Cortar papel entre as vias"));
     Catalogo(g, "PDV", "CorteParcial", QStringLiteral("Usar corte parcial"));
-    Coluna(g, FTerminal, QStringLiteral("IMP_ESPACOENTRELINHAS"), QStringLiteral("Espaço entre linhas"), Inteiro(0, 255));
-    Coluna(g, FTerminal, QStringLiteral("ECF_LINHAS_ENTRE_CUPOM"), QStringLiteral("Linhas entre comprovantes"), Inteiro(1, 99));
+    Coluna(g, FTerminal, QStringLiteral("IMP_ESPACOENTRELINHAS"), QStringLiteral("Espaço entre linhas"),
+           Inteiro(0, 255));
+    Coluna(g, FTerminal, QStringLiteral("ECF_LINHAS_ENTRE_CUPOM"), QStringLiteral("Linhas entre comprovantes"),
+           Inteiro(1, 99));
     Catalogo(g, "PDV", "ColunasNaoFiscal", QStringLiteral("Colunas dos comprovantes"));
-    Coluna(g, FTerminal, QStringLiteral("IMP_QRCODE_LATERAL"), QStringLiteral("QR Code lateral no DANFE NFC-e"), new QCheckBox)
-        ->setToolTip(QStringLiteral("Ative somente se a impressora suportar o QR Code lateral. Desmarcado, imprime no centro."));
+    Coluna(g, FTerminal, QStringLiteral("IMP_QRCODE_LATERAL"), QStringLiteral("QR Code lateral no DANFE NFC-e"),
+           new QCheckBox)
+        ->setToolTip(
+            QStringLiteral("Ative somente se a impressora suportar o QR Code lateral. Desmarcado, imprime no centro."));
     g = Grupo(5, QStringLiteral("Margens de impressão"));
     Coluna(g, FTerminal, QStringLiteral("IMP_MARGEM_TOPO"), QStringLiteral("Margem superior"), Decimal(100));
     Coluna(g, FTerminal, QStringLiteral("IMP_MARGEM_RODAPE"), QStringLiteral("Margem inferior"), Decimal(100));
@@ -510,38 +542,47 @@ void TFrmConfigPdv::CriarSecoes() {
     Coluna(g, FTerminal, QStringLiteral("IMP_MARGEM_DIREITA"), QStringLiteral("Margem direita"), Decimal(100));
     g = Grupo(5, QStringLiteral("Balança e etiqueta"));
     Coluna(g, FTerminal, QStringLiteral("BAL_MODELO"), QStringLiteral("Modelo da balança"),
-           Lista(Iguais(FContexto.ModelosBalanca ? FContexto.ModelosBalanca() : QStringList{QStringLiteral("balNenhum")})));
+           Lista(Iguais(FContexto.ModelosBalanca ? FContexto.ModelosBalanca()
+                                                 : QStringList{QStringLiteral("balNenhum")})));
     Coluna(g, FTerminal, QStringLiteral("BAL_PORTA"), QStringLiteral("Porta da balança"),
            Lista(Iguais(FContexto.ListarPortasSeriais ? FContexto.ListarPortasSeriais() : QStringList()), true));
     Coluna(g, FTerminal, QStringLiteral("BAL_VELOCIDADE"), QStringLiteral("Velocidade da balança"),
            Lista(Iguais({QStringLiteral("110"), QStringLiteral("300"), QStringLiteral("600"), QStringLiteral("1200"),
-                         QStringLiteral("2400"), QStringLiteral("4800"), QStringLiteral("9600"), QStringLiteral("14400"),
-                         QStringLiteral("19200"), QStringLiteral("38400"), QStringLiteral("56000"), QStringLiteral("57600")})));
+                         QStringLiteral("2400"), QStringLiteral("4800"), QStringLiteral("9600"),
+                         QStringLiteral("14400"), QStringLiteral("19200"), QStringLiteral("38400"),
+                         QStringLiteral("56000"), QStringLiteral("57600")})));
     Catalogo(g, "PDV", "MascaraEtiquetaBalanca", QStringLiteral("Máscara da etiqueta (vazio = padrão legado)"));
-    Coluna(g, FTerminal, QStringLiteral("BAL_MONITORAR"), QStringLiteral("Monitorar a leitura da balanca"), new QCheckBox);
+    Coluna(g, FTerminal, QStringLiteral("BAL_MONITORAR"), QStringLiteral("Monitorar a leitura da balanca"),
+           new QCheckBox);
     g = Grupo(5, QStringLiteral("Impressão · opções avançadas"), true);
     Catalogo(g, "PDV", "ControlePorta", QStringLiteral("Controle de porta (sempre ativo no PDV)"));
     Catalogo(g, "PDV", "LinhasBuffer", QStringLiteral("Buffer de impressao (fixo em zero)"));
-    Coluna(g, FTerminal, QStringLiteral("IMP_IGNORA_FORMATACAO"), QStringLiteral("Ignorar tags de formatacao na impressao"),
-           new QCheckBox);
+    Coluna(g, FTerminal, QStringLiteral("IMP_IGNORA_FORMATACAO"),
+           QStringLiteral("Ignorar tags de formatacao na impressao"), new QCheckBox);
     g = Grupo(5, QStringLiteral("Balança · dados legados (consulta)"), true);
     Coluna(g, FTerminal, QStringLiteral("BAL_TIMEOUT"), QStringLiteral("Timeout da balança"), Inteiro(0, 600000));
     Coluna(g, FTerminal, QStringLiteral("BAL_DATA_BITS"), QStringLiteral("Data bits"),
            Lista(Iguais({QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8")})));
     Coluna(g, FTerminal, QStringLiteral("BAL_STOP_BITS"), QStringLiteral("Stop bits"),
-           Lista({{QStringLiteral("s1"), QStringLiteral("1")}, {QStringLiteral("s1eMeio"), QStringLiteral("1,5")},
+           Lista({{QStringLiteral("s1"), QStringLiteral("1")},
+                  {QStringLiteral("s1eMeio"), QStringLiteral("1,5")},
                   {QStringLiteral("s2"), QStringLiteral("2")}}));
     Coluna(g, FTerminal, QStringLiteral("BAL_PARIDADE"), QStringLiteral("Paridade"),
-           Lista({{QStringLiteral("pNone"), QStringLiteral("Nenhuma")}, {QStringLiteral("pOdd"), QStringLiteral("pOdd")},
-                  {QStringLiteral("pEven"), QStringLiteral("pEven")}, {QStringLiteral("pMark"), QStringLiteral("pMark")},
+           Lista({{QStringLiteral("pNone"), QStringLiteral("Nenhuma")},
+                  {QStringLiteral("pOdd"), QStringLiteral("pOdd")},
+                  {QStringLiteral("pEven"), QStringLiteral("pEven")},
+                  {QStringLiteral("pMark"), QStringLiteral("pMark")},
                   {QStringLiteral("pSpace"), QStringLiteral("pSpace")}}));
     Coluna(g, FTerminal, QStringLiteral("BAL_CONTROLE_FLUXO"), QStringLiteral("Controle de fluxo"),
-           Lista({{QStringLiteral("hsNenhum"), QStringLiteral("Nenhuma")}, {QStringLiteral("hsXON_XOFF"), QStringLiteral("XON / XOFF")},
-                  {QStringLiteral("hsRTS_CTS"), QStringLiteral("RTS / CTS")}, {QStringLiteral("hsDTR_DSR"), QStringLiteral("DTR / DTS")}}));
+           Lista({{QStringLiteral("hsNenhum"), QStringLiteral("Nenhuma")},
+                  {QStringLiteral("hsXON_XOFF"), QStringLiteral("XON / XOFF")},
+                  {QStringLiteral("hsRTS_CTS"), QStringLiteral("RTS / CTS")},
+                  {QStringLiteral("hsDTR_DSR"), QStringLiteral("DTR / DTS")}}));
 
     // 6 Conexões
     g = Grupo(6, QStringLiteral("Banco deste terminal"));
-    Nota(g, QStringLiteral("Dados de inicializacao mantidos no INI. Alterar exige reabrir o PDV."), "lblNotaConexaoLocal");
+    Nota(g, QStringLiteral("Dados de inicializacao mantidos no INI. Alterar exige reabrir o PDV."),
+         "lblNotaConexaoLocal");
     Botao(g, QStringLiteral("Testar e alterar conexao local"), "btnConexaoLocal", [this] { AlterarConexaoLocal(); });
     g = Grupo(6, QStringLiteral("Retaguarda"));
     Catalogo(g, "CONEXAO_AUTOMACAO", "ip", QStringLiteral("Servidor da retaguarda"));
@@ -602,9 +643,9 @@ void TFrmConfigPdv::CriarSecoes() {
     Catalogo(g, "RESTAURANTE", "ImpressoraCozinha", QStringLiteral("Impressora da cozinha"));
     Catalogo(g, "RESTAURANTE", "LarguraBobina", QStringLiteral("Largura do papel dos pedidos (mm)"));
     g = Grupo(8, QStringLiteral("Restaurante e Delivery"));
-    for (const auto& [nome, rotulo] : {std::pair{"edtProdutoServico", "Produto do serviço do garçom"},
-                                       std::pair{"edtPercentualServico", "Serviço (%)"},
-                                       std::pair{"edtTaxaEntrega", "Taxa de entrega (R$)"}}) {
+    for (const auto& [nome, rotulo] :
+         {std::pair{"edtProdutoServico", "Produto do serviço do garçom"},
+          std::pair{"edtPercentualServico", "Serviço (%)"}, std::pair{"edtTaxaEntrega", "Taxa de entrega (R$)"}}) {
         auto* e = NovoTexto();
         e->setObjectName(QString::fromLatin1(nome));
         Linha(g, QString::fromUtf8(rotulo), e);

@@ -195,7 +195,7 @@ private:
     std::vector<TPagina> FSecoes;
     std::vector<TGrupo> FGrupos;
     std::vector<TLigacaoColuna> FLigacoes;
-    QHash<QString, QWidget*> FControlesCatalogo;  // by "SECAO|CHAVE"
+    QHash<QString, QWidget*> FControlesCatalogo; // by "SECAO|CHAVE"
     QTableWidget* FGradeExcecoes = nullptr;
 };
 

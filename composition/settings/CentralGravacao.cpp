@@ -8,16 +8,15 @@
 #include "composition/settings/CentralConfiguracao.h"
 #include "composition/settings/TelasCadastro.h"
 #include "composition/settings/VerificacoesCentral.h"
-#include "nfce/document/TextoXml.h"
 #include "foundation/config/PersistenciaConfiguracao.h"
 #include "foundation/log/RegistroLog.h"
 #include "foundation/messages/Tipos.h"
+#include "nfce/document/TextoXml.h"
 #include "nfce/document/ValidadorDocumentos.h"
 
 namespace Kestro::PDV::Composicao {
 
 using Configuracao::TDefinicaoConfigPDV;
-
 
 void TFrmConfigPdv::RecusarCampo(int secao, QWidget* campo, const QString& mensagem) {
     if (secao >= 0) MostrarSecao(secao);
@@ -35,7 +34,8 @@ bool TFrmConfigPdv::VendaAbertaNoTerminal() {
         return ContarVendasAbertas(tx, FTerminalConfigurado) > 0;
     }
     bool aberta = false;
-    FPersistencia->ExecutarLeitura([&](BancoDados::TTransacao& tx) { aberta = ContarVendasAbertas(tx, FTerminalConfigurado) > 0; });
+    FPersistencia->ExecutarLeitura(
+        [&](BancoDados::TTransacao& tx) { aberta = ContarVendasAbertas(tx, FTerminalConfigurado) > 0; });
     return aberta;
 }
 
@@ -48,7 +48,8 @@ TParametrosPedidosTexto TFrmConfigPdv::ParametrosDigitados() const {
 bool TFrmConfigPdv::PedidosAlterados() const {
     if (FSomenteBackup) return false;
     const TParametrosPedidosTexto p = ParametrosDigitados();
-    return p.Produto.trimmed() != FParametrosCarregados.Produto || p.Percentual.trimmed() != FParametrosCarregados.Percentual ||
+    return p.Produto.trimmed() != FParametrosCarregados.Produto ||
+           p.Percentual.trimmed() != FParametrosCarregados.Percentual ||
            p.Taxa.trimmed() != FParametrosCarregados.Taxa || FExcecoes.Alterada();
 }
 
@@ -91,11 +92,13 @@ bool TFrmConfigPdv::ValidarAntesDeConfirmar() {
             FEmpresa.DefinirValor(QStringLiteral("UF"), FEmpresa.Valor(QStringLiteral("UF")).trimmed().toUpper());
             const QString cnpj = FEmpresa.Valor(QStringLiteral("CNPJ"));
             if (!cnpj.isEmpty() && (cnpj.size() != 14 || !Fiscal::NFe::ValidarCNPJ(cnpj)))
-                RecusarCampo(0, Campo(QStringLiteral("empCNPJ")),
-                             QStringLiteral("O CNPJ informado é inválido. Confira os 14 dígitos no cadastro da empresa."));
+                RecusarCampo(
+                    0, Campo(QStringLiteral("empCNPJ")),
+                    QStringLiteral("O CNPJ informado é inválido. Confira os 14 dígitos no cadastro da empresa."));
             const QString crt = FEmpresa.Valor(QStringLiteral("CRT")).trimmed();
             if (!crt.isEmpty() && (crt.toInt() < 1 || crt.toInt() > 4))
-                RecusarCampo(0, Campo(QStringLiteral("empCRT")), QStringLiteral("Regime tributario: informe 1, 2, 3 ou 4."));
+                RecusarCampo(0, Campo(QStringLiteral("empCRT")),
+                             QStringLiteral("Regime tributario: informe 1, 2, 3 ou 4."));
         }
         // SiTef needs its server, store and terminal.
         if (FTerminal.Valor(QStringLiteral("TEF_SITEF")) == QLatin1String("S"))
@@ -129,10 +132,11 @@ void TFrmConfigPdv::btnConfirmarClick() {
             if (gravada)
                 AvisarGravacaoNaoAplicada(e.Mensagem());
             else
-                FContexto.Interacao.ErroEstruturado(QStringLiteral("Configuracoes do terminal"),
-                                                    QStringLiteral("A gravacao das configuracoes deste terminal nao foi confirmada."),
-                                                    QStringLiteral("Confira os dados na Central antes de salvar novamente."),
-                                                    QStringLiteral("CONFIG-GRAVACAO"), e.Mensagem());
+                FContexto.Interacao.ErroEstruturado(
+                    QStringLiteral("Configuracoes do terminal"),
+                    QStringLiteral("A gravacao das configuracoes deste terminal nao foi confirmada."),
+                    QStringLiteral("Confira os dados na Central antes de salvar novamente."),
+                    QStringLiteral("CONFIG-GRAVACAO"), e.Mensagem());
             return;
         }
         FecharCom(Mensagens::mrOk);
@@ -144,15 +148,18 @@ void TFrmConfigPdv::btnConfirmarClick() {
     const bool modoMudou =
         FTerminal.Valor(QStringLiteral("APP_TIPO")).trimmed().compare(FModoInicial, Qt::CaseInsensitive) != 0;
     const bool terminalMudou = terminal != FTerminalConfigurado;
-    QString pergunta = QStringLiteral("Salvar as configuracoes deste terminal? Algumas alteracoes exigem reabrir o PDV.");
+    QString pergunta =
+        QStringLiteral("Salvar as configuracoes deste terminal? Algumas alteracoes exigem reabrir o PDV.");
     if (modoMudou)
-        pergunta = QStringLiteral("Alterar o modo de operacao deste caixa? O PDV precisara ser reaberto para aplicar a mudanca.");
+        pergunta = QStringLiteral(
+            "Alterar o modo de operacao deste caixa? O PDV precisara ser reaberto para aplicar a mudanca.");
     if (terminalMudou)
-        pergunta = QStringLiteral("Alterar o terminal de %1 para %2 e a serie de %3 para %4? O PDV precisara ser reaberto.")
-                       .arg(FTerminalConfigurado)
-                       .arg(terminal)
-                       .arg(FTerminalConfigurado, 3, 10, QLatin1Char('0'))
-                       .arg(terminal, 3, 10, QLatin1Char('0'));
+        pergunta =
+            QStringLiteral("Alterar o terminal de %1 para %2 e a serie de %3 para %4? O PDV precisara ser reaberto.")
+                .arg(FTerminalConfigurado)
+                .arg(terminal)
+                .arg(FTerminalConfigurado, 3, 10, QLatin1Char('0'))
+                .arg(terminal, 3, 10, QLatin1Char('0'));
     if (!FContexto.Interacao.Confirmar(pergunta, false)) return;
     // Certificate, environment, CSC and numbering all pass here: no save
     // without a supervisor.
@@ -170,8 +177,9 @@ void TFrmConfigPdv::btnConfirmarClick() {
             FContexto.Interacao.ErroEstruturado(
                 QStringLiteral("Gravacao nao confirmada"),
                 QStringLiteral("A gravacao das configuracoes do terminal %1 nao foi confirmada.").arg(terminal),
-                QStringLiteral("Confira os dados na Central antes de salvar novamente. Se o problema persistir, copie o "
-                               "diagnostico para o suporte."),
+                QStringLiteral(
+                    "Confira os dados na Central antes de salvar novamente. Se o problema persistir, copie o "
+                    "diagnostico para o suporte."),
                 QStringLiteral("CONFIG-GRAVACAO"), e.Mensagem());
         }
         return;
@@ -180,8 +188,9 @@ void TFrmConfigPdv::btnConfirmarClick() {
         RecarregarAposGravar();
         // The new number is read by the next start; the rows saved are the old terminal's.
         if (terminalMudou) FConfig.PDV().SetNumeroTerminal(terminal);
-        Rastrear(QStringLiteral("CONFIG_SALVO_RESUMO_") +
-                 FConfig.ReadString(QStringLiteral("PDV"), QStringLiteral("TempoResumoFinalSegundos"), QStringLiteral("8")));
+        Rastrear(QStringLiteral("CONFIG_SALVO_RESUMO_") + FConfig.ReadString(QStringLiteral("PDV"),
+                                                                             QStringLiteral("TempoResumoFinalSegundos"),
+                                                                             QStringLiteral("8")));
         if (FContexto.RecarregarParametros) FContexto.RecarregarParametros();
     } catch (const Kestro::Exception& e) {
         AvisarGravacaoNaoAplicada(e.Mensagem());
@@ -193,9 +202,10 @@ void TFrmConfigPdv::btnConfirmarClick() {
 void TFrmConfigPdv::AvisarGravacaoNaoAplicada(const QString& detalhe) {
     FContexto.Interacao.Aviso(
         QStringLiteral("Configurações gravadas"),
-        QStringLiteral("As configurações foram gravadas, mas o PDV não conseguiu aplicá-las nesta sessão. Reabra o PDV e "
-                       "confira os dados em /CONFIG. Se o problema continuar, informe o detalhe ao suporte.\r\n\r\n"
-                       "Detalhes:\r\n%1")
+        QStringLiteral(
+            "As configurações foram gravadas, mas o PDV não conseguiu aplicá-las nesta sessão. Reabra o PDV e "
+            "confira os dados em /CONFIG. Se o problema continuar, informe o detalhe ao suporte.\r\n\r\n"
+            "Detalhes:\r\n%1")
             .arg(detalhe));
 }
 
@@ -229,7 +239,8 @@ void TFrmConfigPdv::AplicarNaTransacao(BancoDados::TTransacao& tx) {
         try {
             FTerminal.Gravar(tx, FSegredos);
         } catch (const std::exception& e) {
-            throw Kestro::Exception(QStringLiteral("Falha ao gravar os equipamentos do terminal: ") + MensagemExcecao(e));
+            throw Kestro::Exception(QStringLiteral("Falha ao gravar os equipamentos do terminal: ") +
+                                    MensagemExcecao(e));
         }
         try {
             FEmpresa.Gravar(tx, FSegredos);
@@ -245,9 +256,9 @@ void TFrmConfigPdv::AplicarNaTransacao(BancoDados::TTransacao& tx) {
         const TIdentidadeNumeracao atual{Fiscal::NFe::ApenasNumeros(FEmpresa.Valor(QStringLiteral("CNPJ"))),
                                          AmbienteNumeracao(FTerminal.Valor(QStringLiteral("NFE_WS_TIPO_AMBIENTE"))),
                                          FTerminalConfigurado};
-        AjustarNumeracaoNaGravacao(tx, Texto(QStringLiteral("edtUltimoNumeroNFCe")), FNumeracao, atual,
-                                   FConfig.PDV().NumeroTerminal(), TerminalDigitado(Texto(QStringLiteral("edtNumeroTerminal"))),
-                                   FConfig.PDV().NumeroNFCe());
+        AjustarNumeracaoNaGravacao(
+            tx, Texto(QStringLiteral("edtUltimoNumeroNFCe")), FNumeracao, atual, FConfig.PDV().NumeroTerminal(),
+            TerminalDigitado(Texto(QStringLiteral("edtNumeroTerminal"))), FConfig.PDV().NumeroNFCe());
     }
 }
 
@@ -263,7 +274,8 @@ void TFrmConfigPdv::GravarValoresCentral() {
         try {
             const QString valor = d.Normalizar(ValorControleCentral(controle, d.Tipo));
             const QString id = d.Identificador();
-            if (d.PrecisaGravar(FValoresOriginais.contains(id), FValoresOriginais.value(id), valor, FCalendarioAlterado))
+            if (d.PrecisaGravar(FValoresOriginais.contains(id), FValoresOriginais.value(id), valor,
+                                FCalendarioAlterado))
                 FConfig.WriteString(d.Secao, d.Chave, valor);
         } catch (const Kestro::Exception&) {
             Revelar(controle);
@@ -275,39 +287,38 @@ void TFrmConfigPdv::GravarValoresCentral() {
 }
 
 void TFrmConfigPdv::ValidarConexoesCentral() {
-    switch (ValidarEnderecosConfiguracao(Marcado(QStringLiteral("cfgINTEGRACAOIntegracaoRetaguarda")),
-                                         Texto(QStringLiteral("cfgCONEXAOAUTOMACAOip")),
-                                         Texto(QStringLiteral("cfgCONEXAOAUTOMACAOcaminho")),
-                                         FTerminal.Valor(QStringLiteral("SMTP_SERVIDOR")),
-                                         FTerminal.Valor(QStringLiteral("SMTP_PORTA")),
-                                         FTerminal.Valor(QStringLiteral("NFE_WS_PROXY_HOST")),
-                                         FTerminal.Valor(QStringLiteral("NFE_WS_PROXY_PORTA")))) {
+    switch (ValidarEnderecosConfiguracao(
+        Marcado(QStringLiteral("cfgINTEGRACAOIntegracaoRetaguarda")), Texto(QStringLiteral("cfgCONEXAOAUTOMACAOip")),
+        Texto(QStringLiteral("cfgCONEXAOAUTOMACAOcaminho")), FTerminal.Valor(QStringLiteral("SMTP_SERVIDOR")),
+        FTerminal.Valor(QStringLiteral("SMTP_PORTA")), FTerminal.Valor(QStringLiteral("NFE_WS_PROXY_HOST")),
+        FTerminal.Valor(QStringLiteral("NFE_WS_PROXY_PORTA")))) {
     case 1:
         RecusarCampo(6, Campo(QStringLiteral("cfgCONEXAOAUTOMACAOip")),
                      QStringLiteral("Informe o servidor de carga para habilitar a integracao com a retaguarda."));
     case 2:
         RecusarCampo(6, Campo(QStringLiteral("cfgCONEXAOAUTOMACAOcaminho")),
-                     QStringLiteral("Informe o caminho ou alias da base de carga para habilitar a integracao com a retaguarda."));
+                     QStringLiteral(
+                         "Informe o caminho ou alias da base de carga para habilitar a integracao com a retaguarda."));
     case 3:
-        RecusarCampo(6, Campo(QStringLiteral("terSMTP_PORTA")), QStringLiteral("Porta SMTP: informe um inteiro entre 1 e 65535."));
+        RecusarCampo(6, Campo(QStringLiteral("terSMTP_PORTA")),
+                     QStringLiteral("Porta SMTP: informe um inteiro entre 1 e 65535."));
     case 4:
         RecusarCampo(6, Campo(QStringLiteral("terNFE_WS_PROXY_PORTA")),
                      QStringLiteral("Porta do proxy: informe um inteiro entre 1 e 65535."));
-    default:
-        break;
+    default: break;
     }
 }
 
 void TFrmConfigPdv::ValidarEnderecoEmpresaCentral() {
     if (!FEmpresa.Alterado()) return;
-    switch (FPersistencia->ValidarEndereco(FEmpresa.Valor(QStringLiteral("UF")), FEmpresa.Valor(QStringLiteral("CIDADE")))) {
+    switch (FPersistencia->ValidarEndereco(FEmpresa.Valor(QStringLiteral("UF")),
+                                           FEmpresa.Valor(QStringLiteral("CIDADE")))) {
     case Configuracao::TFalhaEnderecoEmpresa::UFInvalida:
         RecusarCampo(0, Campo(QStringLiteral("empUF")), QStringLiteral("Confira a UF da empresa."));
     case Configuracao::TFalhaEnderecoEmpresa::MunicipioInvalido:
         RecusarCampo(0, Campo(QStringLiteral("empCIDADE")),
                      QStringLiteral("Municipio nao localizado para a UF informada. Confira o nome cadastrado."));
-    case Configuracao::TFalhaEnderecoEmpresa::Nenhuma:
-        break;
+    case Configuracao::TFalhaEnderecoEmpresa::Nenhuma: break;
     }
 }
 
@@ -342,7 +353,8 @@ void TFrmConfigPdv::ValidarCalendarioFiscal() {
         static bool avisado = false;
         if (!avisado) {
             avisado = true;
-            Infraestrutura::RegistrarLogPDV(QStringLiteral("Conferencia do calendario fiscal indisponivel nesta versao"));
+            Infraestrutura::RegistrarLogPDV(
+                QStringLiteral("Conferencia do calendario fiscal indisponivel nesta versao"));
         }
         return;
     }
@@ -364,13 +376,14 @@ void TFrmConfigPdv::RecarregarAposGravar() {
         bool ok = false;
         const int novo = Texto(QStringLiteral("edtUltimoNumeroNFCe")).trimmed().toInt(&ok);
         if (ok && novo != FNumeracao.NumeroInicial)
-            Infraestrutura::RegistrarLogPDV(QStringLiteral("Numeracao inicial de migracao: terminal %1, ambiente %2, serie %3, "
-                                                           "de %4 para %5")
-                                                .arg(FNumeracao.Terminal)
-                                                .arg(FNumeracao.Identidade.Ambiente)
-                                                .arg(FNumeracao.Identidade.Serie)
-                                                .arg(FNumeracao.NumeroInicial)
-                                                .arg(novo));
+            Infraestrutura::RegistrarLogPDV(
+                QStringLiteral("Numeracao inicial de migracao: terminal %1, ambiente %2, serie %3, "
+                               "de %4 para %5")
+                    .arg(FNumeracao.Terminal)
+                    .arg(FNumeracao.Identidade.Ambiente)
+                    .arg(FNumeracao.Identidade.Serie)
+                    .arg(FNumeracao.NumeroInicial)
+                    .arg(novo));
     }
     CarregarValoresCentral();
 }
@@ -378,25 +391,29 @@ void TFrmConfigPdv::RecarregarAposGravar() {
 // ---- buttons ----
 
 void TFrmConfigPdv::AbrirAdquirentes() {
-    if (!FContexto.CriarConexaoLocal) throw EInvalidOpException(QStringLiteral("Cadastro de adquirentes indisponivel nesta versao"));
+    if (!FContexto.CriarConexaoLocal)
+        throw EInvalidOpException(QStringLiteral("Cadastro de adquirentes indisponivel nesta versao"));
     TFrmAdquirenteManutencao janela(this, FContexto.CriarConexaoLocal, FContexto.Interacao);
     ExecutarJanela(janela);
 }
 
 void TFrmConfigPdv::AbrirTerminaisPOS() {
-    if (!FContexto.CriarConexaoLocal) throw EInvalidOpException(QStringLiteral("Cadastro de terminais POS indisponivel nesta versao"));
+    if (!FContexto.CriarConexaoLocal)
+        throw EInvalidOpException(QStringLiteral("Cadastro de terminais POS indisponivel nesta versao"));
     TFrmPOSManutencao janela(this, FContexto.CriarConexaoLocal, FContexto.ObterCNPJEmpresa, FContexto.Interacao);
     ExecutarJanela(janela);
 }
 
 void TFrmConfigPdv::BuscarProdutoServico() {
-    if (!FContexto.BuscarProduto) throw EInvalidOpException(QStringLiteral("Busca de produtos indisponivel nesta versao"));
+    if (!FContexto.BuscarProduto)
+        throw EInvalidOpException(QStringLiteral("Busca de produtos indisponivel nesta versao"));
     if (const auto p = FContexto.BuscarProduto(this))
         static_cast<QLineEdit*>(Campo(QStringLiteral("edtProdutoServico")))->setText(QString::number(p->Codigo));
 }
 
 void TFrmConfigPdv::AdicionarExcecao() {
-    if (!FContexto.BuscarProduto) throw EInvalidOpException(QStringLiteral("Busca de produtos indisponivel nesta versao"));
+    if (!FContexto.BuscarProduto)
+        throw EInvalidOpException(QStringLiteral("Busca de produtos indisponivel nesta versao"));
     const auto p = FContexto.BuscarProduto(this);
     if (!p || !FExcecoes.Adicionar({p->Codigo, p->Descricao})) return;
     PreencherExcecoes();
@@ -407,7 +424,8 @@ void TFrmConfigPdv::RemoverExcecao() {
     const int linha = FGradeExcecoes->currentRow();
     if (linha < 0 || linha >= int(FExcecoes.Itens().size())) return;
     const TProdutoIsento p = FExcecoes.Itens()[size_t(linha)];
-    if (!FContexto.Interacao.Confirmar(QStringLiteral("Deseja realmente remover a exceção selecionada: ") + p.Descricao, true))
+    if (!FContexto.Interacao.Confirmar(QStringLiteral("Deseja realmente remover a exceção selecionada: ") + p.Descricao,
+                                       true))
         return;
     FExcecoes.Remover(p.Produto);
     PreencherExcecoes();
@@ -438,9 +456,10 @@ void TFrmConfigPdv::AlterarConexaoLocal() {
         FContexto.Interacao.Erro(QStringLiteral("Conclua ou cancele a venda aberta antes de alterar a conexao local."));
         return;
     }
-    if (!FContexto.Interacao.Confirmar(QStringLiteral("Alterar a conexao local? Apos testar e salvar, o PDV sera fechado para "
-                                                      "usar a nova conexao na proxima abertura."),
-                                       false))
+    if (!FContexto.Interacao.Confirmar(
+            QStringLiteral("Alterar a conexao local? Apos testar e salvar, o PDV sera fechado para "
+                           "usar a nova conexao na proxima abertura."),
+            false))
         return;
     if (!FContexto.AlterarConexaoLocal)
         throw EInvalidOpException(QStringLiteral("Alteracao da conexao local indisponivel nesta versao"));
@@ -451,13 +470,16 @@ void TFrmConfigPdv::AlterarConexaoLocal() {
 
 void TFrmConfigPdv::FazerCargaInicial() {
     if (FAlterada || !FConfig.Integracao().IntegracaoRetaguarda()) {
-        FContexto.Interacao.Erro(QStringLiteral("Salve a integracao com a retaguarda antes de iniciar a carga inicial."));
+        FContexto.Interacao.Erro(
+            QStringLiteral("Salve a integracao com a retaguarda antes de iniciar a carga inicial."));
         return;
     }
     if (!FContexto.Interacao.Confirmar(
-            QStringLiteral("Deseja iniciar a carga inicial da retaguarda? Os cadastros locais serao atualizados."), false))
+            QStringLiteral("Deseja iniciar a carga inicial da retaguarda? Os cadastros locais serao atualizados."),
+            false))
         return;
-    if (!FContexto.AtualizarCadastros) throw EInvalidOpException(QStringLiteral("Carga inicial indisponivel nesta versao"));
+    if (!FContexto.AtualizarCadastros)
+        throw EInvalidOpException(QStringLiteral("Carga inicial indisponivel nesta versao"));
     FContexto.Interacao.ComEspera(QStringLiteral("Carregando os cadastros da retaguarda. Aguarde..."),
                                   [this] { FContexto.AtualizarCadastros(); });
     if (FContexto.ResumoCarga) {

@@ -21,7 +21,8 @@ QString ArquivoDoUsuario() {
 
 } // namespace
 
-TConfigRegistro::TConfigRegistro(QString arquivo) : FArquivo(arquivo.isEmpty() ? ArquivoDoUsuario() : std::move(arquivo)) {}
+TConfigRegistro::TConfigRegistro(QString arquivo)
+    : FArquivo(arquivo.isEmpty() ? ArquivoDoUsuario() : std::move(arquivo)) {}
 
 QString TConfigRegistro::Ler(const QString& nome) const {
     QSettings s(FArquivo, QSettings::IniFormat);
@@ -56,7 +57,9 @@ void TConfigRegistro::SetDataInstalacao(const QDate& valor) {
 }
 
 QString TConfigRegistro::DiretorioInstalacao() const { return Ler(QStringLiteral("DiretorioInstalacao")); }
-void TConfigRegistro::SetDiretorioInstalacao(const QString& valor) { Gravar(QStringLiteral("DiretorioInstalacao"), valor); }
+void TConfigRegistro::SetDiretorioInstalacao(const QString& valor) {
+    Gravar(QStringLiteral("DiretorioInstalacao"), valor);
+}
 QString TConfigRegistro::VersaoAplicativo() const { return Ler(QStringLiteral("VersaoAplicativo")); }
 void TConfigRegistro::SetVersaoAplicativo(const QString& valor) { Gravar(QStringLiteral("VersaoAplicativo"), valor); }
 

@@ -35,7 +35,9 @@ TInteracaoCentral TInteracaoCentral::Padrao() {
     i.EscolherArquivo = [](QWidget* dono, const QString& titulo, const QString& filtro) {
         return QFileDialog::getOpenFileName(dono, titulo, {}, filtro);
     };
-    i.EscolherPasta = [](QWidget* dono, const QString& titulo) { return QFileDialog::getExistingDirectory(dono, titulo); };
+    i.EscolherPasta = [](QWidget* dono, const QString& titulo) {
+        return QFileDialog::getExistingDirectory(dono, titulo);
+    };
     i.Resultado = [](const QString& t, const Aplicacao::TResumoProcessamento& r) {
         TMensagemControl::ShowResultado(t, r.Total, r.Sucessos, r.Avisos, r.Erros, r.Ocorrencias);
     };
@@ -96,7 +98,9 @@ TContextoCentralConfiguracao ContextoCentralDoModulo(Infraestrutura::TDtmConexao
         const Infraestrutura::TConsulta empresa = modulo.AbrirEmpresa();
         return empresa.Vazia() ? QString() : empresa.Primeiro().Texto(QStringLiteral("CNPJ")).trimmed();
     };
-    c.ValidarCalendarioFiscal = [](const TLeituraCalendarioCentral& ler) { (void)Fiscal::TCalendarioFiscal::Carregar(ler); };
+    c.ValidarCalendarioFiscal = [](const TLeituraCalendarioCentral& ler) {
+        (void)Fiscal::TCalendarioFiscal::Carregar(ler);
+    };
     c.AlterarConexaoLocal = [](Configuracao::TConfigFile& config) {
         return Infraestrutura::TFrmConfigConexaoLocal::Executar(config);
     };

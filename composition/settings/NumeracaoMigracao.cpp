@@ -41,7 +41,8 @@ TNumeracaoCarregada CarregarNumeracaoMigracao(TTransacao& tx, const TIdentidadeN
     TNumeracaoCarregada c{identidade, terminal, numeroNFCeConfigurado};
     const auto linha = tx.ConsultarRegistro(
         QStringLiteral("select ULTIMO_NUMERO from TB_PDV_FISCAL_NUMERACAO where CNPJ=:C and AMBIENTE=:A and SERIE=:S"),
-        {{QStringLiteral("C"), identidade.CNPJ}, {QStringLiteral("A"), identidade.Ambiente},
+        {{QStringLiteral("C"), identidade.CNPJ},
+         {QStringLiteral("A"), identidade.Ambiente},
          {QStringLiteral("S"), identidade.Serie}});
     if (linha) c.NumeroInicial = std::max(c.NumeroInicial, linha->Inteiro(0));
     c.NumeroInicial = std::max(c.NumeroInicial, UltimoLegado(tx, identidade.Serie));
@@ -67,26 +68,34 @@ void TNumeracaoMigracao::Aplicar(TTransacao& tx, const QString& cnpj, int ambien
 
     if (ContarVendasAbertas(tx, terminal) > 0)
         throw EInvalidOpException(QStringLiteral("Conclua as vendas e pendencias antes do ajuste inicial."));
-    if (Existe(tx, QStringLiteral("select count(*) from TB_PDV_FISCAL_DOCUMENTO where CNPJ=:C and AMBIENTE=:A and SERIE=:S"),
-               identidade))
-        throw EInvalidOpException(QStringLiteral("Ajuste de migracao permitido somente antes da primeira reserva fiscal."));
+    if (Existe(
+            tx,
+            QStringLiteral("select count(*) from TB_PDV_FISCAL_DOCUMENTO where CNPJ=:C and AMBIENTE=:A and SERIE=:S"),
+            identidade))
+        throw EInvalidOpException(
+            QStringLiteral("Ajuste de migracao permitido somente antes da primeira reserva fiscal."));
     if (Existe(tx, QStringLiteral("select count(*) from TB_PDV_INUT_MANUAL where CNPJ=:C and AMBIENTE=:A and SERIE=:S"),
                identidade))
         throw EInvalidOpException(QStringLiteral("Ja existe pedido de inutilizacao nesta identidade fiscal."));
-    if (Existe(tx, QStringLiteral("select count(*) from TB_CUPOM where DFE_SERIE=:S and DFE_NUMERO>0 and "
-                                  "(DFE_MODELO=65 or DFE_MODELO is null)"),
+    if (Existe(tx,
+               QStringLiteral("select count(*) from TB_CUPOM where DFE_SERIE=:S and DFE_NUMERO>0 and "
+                              "(DFE_MODELO=65 or DFE_MODELO is null)"),
                {{QStringLiteral("S"), serie}}))
         throw EInvalidOpException(QStringLiteral("Ja existe numeracao no acervo de cupons desta serie."));
 
     if (linha)
         tx.Executar(QStringLiteral("update TB_PDV_FISCAL_NUMERACAO set ULTIMO_NUMERO=:N where CNPJ=:C and AMBIENTE=:A "
                                    "and SERIE=:S"),
-                    {{QStringLiteral("N"), novoUltimo}, {QStringLiteral("C"), cnpj}, {QStringLiteral("A"), ambiente},
+                    {{QStringLiteral("N"), novoUltimo},
+                     {QStringLiteral("C"), cnpj},
+                     {QStringLiteral("A"), ambiente},
                      {QStringLiteral("S"), serie}});
     else
         tx.Executar(QStringLiteral("insert into TB_PDV_FISCAL_NUMERACAO (CNPJ, AMBIENTE, SERIE, ULTIMO_NUMERO) "
                                    "values (:C, :A, :S, :N)"),
-                    {{QStringLiteral("C"), cnpj}, {QStringLiteral("A"), ambiente}, {QStringLiteral("S"), serie},
+                    {{QStringLiteral("C"), cnpj},
+                     {QStringLiteral("A"), ambiente},
+                     {QStringLiteral("S"), serie},
                      {QStringLiteral("N"), novoUltimo}});
 }
 

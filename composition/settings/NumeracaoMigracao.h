@@ -12,9 +12,9 @@
 namespace Kestro::PDV::Composicao {
 
 struct TIdentidadeNumeracao {
-    QString CNPJ;      // digits only
-    int Ambiente = 2;  // 1 production, 2 homologation
-    int Serie = 0;     // the terminal number
+    QString CNPJ;     // digits only
+    int Ambiente = 2; // 1 production, 2 homologation
+    int Serie = 0;    // the terminal number
     bool operator==(const TIdentidadeNumeracao&) const = default;
 };
 
@@ -24,7 +24,7 @@ int AmbienteNumeracao(const QString& tipoAmbiente);
 struct TNumeracaoCarregada {
     TIdentidadeNumeracao Identidade;
     int Terminal = 0;
-    int NumeroInicial = 0;  // the last number in use when loaded
+    int NumeroInicial = 0; // the last number in use when loaded
     // "CNPJ %s | Serie %.3d | Producao" or "... | Homologacao".
     QString LinhaIdentidade() const;
 };

@@ -32,9 +32,9 @@ Currency Valor(const QString& texto, Currency maximo, const QString& mensagem) {
 } // namespace
 
 TParametrosPedidosTexto LerParametrosPedidos(BancoDados::TTransacao& tx) {
-    const auto r = tx.ConsultarRegistro(
-        QStringLiteral("SELECT REST_COD_SERV_GARCOM, REST_PERC_SERV_GARCOM, VL_TAXA_SERV_DEF\r\nFROM TB_ECF_PARAMETRO\r\n"
-                       "WHERE ID_PARAMETRO = 1"));
+    const auto r = tx.ConsultarRegistro(QStringLiteral(
+        "SELECT REST_COD_SERV_GARCOM, REST_PERC_SERV_GARCOM, VL_TAXA_SERV_DEF\r\nFROM TB_ECF_PARAMETRO\r\n"
+        "WHERE ID_PARAMETRO = 1"));
     if (!r) return {};
     return {r->Nulo(0) ? QString() : QString::number(r->Inteiro64(0)), TextoBrasileiro(r->Valor(1)),
             TextoBrasileiro(r->Valor(2))};
@@ -77,11 +77,12 @@ void GravarParametrosPedidosBanco(BancoDados::TTransacao& tx, const TParametrosP
     if (!v.Alterado()) return;
     const BancoDados::TValor produto = v.Produto > 0 ? BancoDados::TValor(v.Produto) : BancoDados::TValor();
     const int64_t linhas = tx.Executar(
-        QStringLiteral("UPDATE TB_ECF_PARAMETRO SET "
-                       "REST_COD_SERV_GARCOM = CASE WHEN :FP = 1 THEN CAST(:P AS INTEGER) ELSE REST_COD_SERV_GARCOM END, "
-                       "REST_PERC_SERV_GARCOM = CASE WHEN :FR = 1 THEN CAST(:R AS NUMERIC(5,2)) ELSE REST_PERC_SERV_GARCOM END, "
-                       "VL_TAXA_SERV_DEF = CASE WHEN :FT = 1 THEN CAST(:T AS NUMERIC(10,2)) ELSE VL_TAXA_SERV_DEF END "
-                       "WHERE ID_PARAMETRO = 1"),
+        QStringLiteral(
+            "UPDATE TB_ECF_PARAMETRO SET "
+            "REST_COD_SERV_GARCOM = CASE WHEN :FP = 1 THEN CAST(:P AS INTEGER) ELSE REST_COD_SERV_GARCOM END, "
+            "REST_PERC_SERV_GARCOM = CASE WHEN :FR = 1 THEN CAST(:R AS NUMERIC(5,2)) ELSE REST_PERC_SERV_GARCOM END, "
+            "VL_TAXA_SERV_DEF = CASE WHEN :FT = 1 THEN CAST(:T AS NUMERIC(10,2)) ELSE VL_TAXA_SERV_DEF END "
+            "WHERE ID_PARAMETRO = 1"),
         {{QStringLiteral("FP"), v.AlterouProduto || v.AlterouPercentual ? 1 : 0},
          {QStringLiteral("P"), produto},
          {QStringLiteral("FR"), v.AlterouProduto || v.AlterouPercentual ? 1 : 0},
@@ -93,10 +94,11 @@ void GravarParametrosPedidosBanco(BancoDados::TTransacao& tx, const TParametrosP
 
 void TExcecoesServico::Carregar(BancoDados::TTransacao& tx) {
     FCarregados.clear();
-    BancoDados::TResultado r = tx.Consultar(QStringLiteral(
-        "SELECT E.ID_PRODUTO, P.DESCRICAO FROM TB_SERVICO_GARCOM_EXCECAO E "
-        "INNER JOIN TB_PRODUTO P ON P.ID_PRODUTO = E.ID_PRODUTO ORDER BY E.ID_PRODUTO"));
-    while (r.Proximo()) FCarregados.push_back({r.Inteiro(0), r.Texto(1)});
+    BancoDados::TResultado r =
+        tx.Consultar(QStringLiteral("SELECT E.ID_PRODUTO, P.DESCRICAO FROM TB_SERVICO_GARCOM_EXCECAO E "
+                                    "INNER JOIN TB_PRODUTO P ON P.ID_PRODUTO = E.ID_PRODUTO ORDER BY E.ID_PRODUTO"));
+    while (r.Proximo())
+        FCarregados.push_back({r.Inteiro(0), r.Texto(1)});
     FItens = FCarregados;
 }
 

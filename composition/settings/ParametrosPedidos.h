@@ -60,7 +60,7 @@ public:
     // Inserts and deletes the pending changes; Kestro::Exception "Falha ao
     // gravar as excecoes de servico." with the database's reason.
     void Aplicar(BancoDados::TTransacao& transacao);
-    void Confirmar();  // after the commit
+    void Confirmar(); // after the commit
     void Descartar();
 
 private:

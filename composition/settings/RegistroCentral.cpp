@@ -22,30 +22,71 @@ std::vector<TColunaRegistro> ColunasEmpresa() {
 
 std::vector<TColunaRegistro> ColunasTerminal() {
     const std::pair<const char*, T> colunas[] = {
-        {"APP_TIPO", T::Texto},           {"CONTROLAR_TURNO", T::Marca},       {"TELA_INTEIRA", T::Marca},
-        {"LOGOMARCA", T::Texto},          {"PIX_CHAVE", T::Texto},             {"NFE_WS_TIPO_AMBIENTE", T::Texto},
-        {"NFE_WS_UF_DESTINO", T::Texto},  {"NFE_TOKEN_ID", T::Texto},          {"NFE_TOKEN_NUMERO", T::Texto},
-        {"NFE_CERTIFICADO_NUMERO", T::Texto}, {"NFE_CERTIFICADO_SENHA", T::Texto}, {"NFE_WS_TIPO_SSL", T::Inteiro},
-        {"TEF_SITEF", T::Marca},          {"TEF_TEFDIAL", T::Marca},           {"TEF_TEFDISC", T::Marca},
-        {"TEF_HIPERTEF", T::Marca},       {"SITEF_IP", T::Texto},              {"SITEF_LOJA", T::Texto},
-        {"SITEF_TERMINAL", T::Texto},     {"SITEF_PORTAPINPAD", T::Inteiro},   {"SITEF_PARAMETROS", T::Texto},
-        {"IMPRESSORA", T::Texto},         {"IMP_MODELO", T::Texto},            {"IMP_PORTA", T::Texto},
-        {"IMP_VELOCIDADE", T::Inteiro},   {"IMP_PAGINA_CODIGO", T::Texto},     {"IMP_UMA_LINHA", T::Marca},
-        {"IMP_ESPACOENTRELINHAS", T::Inteiro}, {"ECF_LINHAS_ENTRE_CUPOM", T::Inteiro}, {"IMP_QRCODE_LATERAL", T::Marca},
-        {"IMP_IGNORA_FORMATACAO", T::Marca}, {"IMP_MARGEM_TOPO", T::Decimal},  {"IMP_MARGEM_RODAPE", T::Decimal},
-        {"IMP_MARGEM_ESQUERDA", T::Decimal}, {"IMP_MARGEM_DIREITA", T::Decimal}, {"BAL_MODELO", T::Texto},
-        {"BAL_PORTA", T::Texto},          {"BAL_VELOCIDADE", T::Inteiro},      {"BAL_MONITORAR", T::Marca},
-        {"BAL_TIMEOUT", T::Inteiro},      {"BAL_DATA_BITS", T::Inteiro},       {"BAL_STOP_BITS", T::Texto},
-        {"BAL_PARIDADE", T::Texto},       {"BAL_CONTROLE_FLUXO", T::Texto},    {"APP_EMAIL", T::Texto},
-        {"SMTP_SERVIDOR", T::Texto},      {"SMTP_PORTA", T::Texto},            {"SMTP_USUARIO", T::Texto},
-        {"SMTP_SENHA", T::Texto},         {"SMTP_SSL", T::Marca},              {"SMTP_TLS", T::Marca},
-        {"NFE_WS_PROXY_HOST", T::Texto},  {"NFE_WS_PROXY_PORTA", T::Texto},    {"NFE_WS_PROXY_USUARIO", T::Texto},
-        {"NFE_WS_PROXY_SENHA", T::Texto}, {"MODO_ROBO", T::Marca},             {"GRAVAR_LOG", T::Marca},
-        {"DESCRICAO_GRANDE", T::Marca},   {"RPL_TEMPO_RECEBE", T::Inteiro},    {"RPL_TEMPO_ENVIO", T::Inteiro},
+        {"APP_TIPO", T::Texto},
+        {"CONTROLAR_TURNO", T::Marca},
+        {"TELA_INTEIRA", T::Marca},
+        {"LOGOMARCA", T::Texto},
+        {"PIX_CHAVE", T::Texto},
+        {"NFE_WS_TIPO_AMBIENTE", T::Texto},
+        {"NFE_WS_UF_DESTINO", T::Texto},
+        {"NFE_TOKEN_ID", T::Texto},
+        {"NFE_TOKEN_NUMERO", T::Texto},
+        {"NFE_CERTIFICADO_NUMERO", T::Texto},
+        {"NFE_CERTIFICADO_SENHA", T::Texto},
+        {"NFE_WS_TIPO_SSL", T::Inteiro},
+        {"TEF_SITEF", T::Marca},
+        {"TEF_TEFDIAL", T::Marca},
+        {"TEF_TEFDISC", T::Marca},
+        {"TEF_HIPERTEF", T::Marca},
+        {"SITEF_IP", T::Texto},
+        {"SITEF_LOJA", T::Texto},
+        {"SITEF_TERMINAL", T::Texto},
+        {"SITEF_PORTAPINPAD", T::Inteiro},
+        {"SITEF_PARAMETROS", T::Texto},
+        {"IMPRESSORA", T::Texto},
+        {"IMP_MODELO", T::Texto},
+        {"IMP_PORTA", T::Texto},
+        {"IMP_VELOCIDADE", T::Inteiro},
+        {"IMP_PAGINA_CODIGO", T::Texto},
+        {"IMP_UMA_LINHA", T::Marca},
+        {"IMP_ESPACOENTRELINHAS", T::Inteiro},
+        {"ECF_LINHAS_ENTRE_CUPOM", T::Inteiro},
+        {"IMP_QRCODE_LATERAL", T::Marca},
+        {"IMP_IGNORA_FORMATACAO", T::Marca},
+        {"IMP_MARGEM_TOPO", T::Decimal},
+        {"IMP_MARGEM_RODAPE", T::Decimal},
+        {"IMP_MARGEM_ESQUERDA", T::Decimal},
+        {"IMP_MARGEM_DIREITA", T::Decimal},
+        {"BAL_MODELO", T::Texto},
+        {"BAL_PORTA", T::Texto},
+        {"BAL_VELOCIDADE", T::Inteiro},
+        {"BAL_MONITORAR", T::Marca},
+        {"BAL_TIMEOUT", T::Inteiro},
+        {"BAL_DATA_BITS", T::Inteiro},
+        {"BAL_STOP_BITS", T::Texto},
+        {"BAL_PARIDADE", T::Texto},
+        {"BAL_CONTROLE_FLUXO", T::Texto},
+        {"APP_EMAIL", T::Texto},
+        {"SMTP_SERVIDOR", T::Texto},
+        {"SMTP_PORTA", T::Texto},
+        {"SMTP_USUARIO", T::Texto},
+        {"SMTP_SENHA", T::Texto},
+        {"SMTP_SSL", T::Marca},
+        {"SMTP_TLS", T::Marca},
+        {"NFE_WS_PROXY_HOST", T::Texto},
+        {"NFE_WS_PROXY_PORTA", T::Texto},
+        {"NFE_WS_PROXY_USUARIO", T::Texto},
+        {"NFE_WS_PROXY_SENHA", T::Texto},
+        {"MODO_ROBO", T::Marca},
+        {"GRAVAR_LOG", T::Marca},
+        {"DESCRICAO_GRANDE", T::Marca},
+        {"RPL_TEMPO_RECEBE", T::Inteiro},
+        {"RPL_TEMPO_ENVIO", T::Inteiro},
         {"NUMERO_CAIXA", T::Inteiro},
     };
     std::vector<TColunaRegistro> c;
-    for (const auto& [nome, tipo] : colunas) c.push_back({QString::fromLatin1(nome), tipo});
+    for (const auto& [nome, tipo] : colunas)
+        c.push_back({QString::fromLatin1(nome), tipo});
     return c;
 }
 
@@ -57,13 +98,18 @@ QHash<QString, QString> PadroesTerminal() {
                           "SMTP_SSL", "SMTP_TLS", "CONTROLAR_TURNO", "TEF_SITEF"})
         p.insert(QString::fromLatin1(n), QStringLiteral("N"));
     const std::pair<const char*, const char*> valores[] = {
-        {"BAL_MODELO", "balNenhum"}, {"BAL_PORTA", "COM1"},       {"BAL_VELOCIDADE", "9600"}, {"BAL_TIMEOUT", "10"},
-        {"BAL_DATA_BITS", "8"},      {"BAL_STOP_BITS", "s2"},     {"BAL_PARIDADE", "pNone"},
-        {"BAL_CONTROLE_FLUXO", "hsRTS_CTS"}, {"RPL_TEMPO_RECEBE", "5"}, {"RPL_TEMPO_ENVIO", "5"},
-        {"SITEF_PORTAPINPAD", "0"},  {"APP_TIPO", "NFCE"},        {"IMP_PORTA", "COM1"},     {"IMP_VELOCIDADE", "9600"},
-        {"IMP_PAGINA_CODIGO", "pc1252"}, {"NUMERO_CAIXA", "1"},   {"NFE_WS_TIPO_SSL", "0"},
+        {"BAL_MODELO", "balNenhum"},     {"BAL_PORTA", "COM1"},
+        {"BAL_VELOCIDADE", "9600"},      {"BAL_TIMEOUT", "10"},
+        {"BAL_DATA_BITS", "8"},          {"BAL_STOP_BITS", "s2"},
+        {"BAL_PARIDADE", "pNone"},       {"BAL_CONTROLE_FLUXO", "hsRTS_CTS"},
+        {"RPL_TEMPO_RECEBE", "5"},       {"RPL_TEMPO_ENVIO", "5"},
+        {"SITEF_PORTAPINPAD", "0"},      {"APP_TIPO", "NFCE"},
+        {"IMP_PORTA", "COM1"},           {"IMP_VELOCIDADE", "9600"},
+        {"IMP_PAGINA_CODIGO", "pc1252"}, {"NUMERO_CAIXA", "1"},
+        {"NFE_WS_TIPO_SSL", "0"},
     };
-    for (const auto& [n, v] : valores) p.insert(QString::fromLatin1(n), QString::fromLatin1(v));
+    for (const auto& [n, v] : valores)
+        p.insert(QString::fromLatin1(n), QString::fromLatin1(v));
     return p;
 }
 
@@ -77,10 +123,7 @@ QString TextoDoBanco(const TValor& v, TTipoColuna tipo) {
 
 TRegistroCentral::TRegistroCentral(QString tabela, QString colunaChave, int chave, std::vector<TColunaRegistro> colunas,
                                    QHash<QString, QString> padroesNovo)
-    : FTabela(std::move(tabela)),
-      FColunaChave(std::move(colunaChave)),
-      FChave(chave),
-      FColunas(std::move(colunas)),
+    : FTabela(std::move(tabela)), FColunaChave(std::move(colunaChave)), FChave(chave), FColunas(std::move(colunas)),
       FPadroesNovo(std::move(padroesNovo)) {}
 
 TRegistroCentral TRegistroCentral::Empresa() {
@@ -106,10 +149,11 @@ const TColunaRegistro& TRegistroCentral::Coluna(const QString& nome) const {
 
 void TRegistroCentral::Carregar(BancoDados::TTransacao& tx, const TSegredosBanco* segredos) {
     QStringList nomes;
-    for (const TColunaRegistro& c : FColunas) nomes << c.Nome;
-    const auto linha = tx.ConsultarRegistro(QStringLiteral("select %1 from %2 where %3 = :ID")
-                                                .arg(nomes.join(QStringLiteral(", ")), FTabela, FColunaChave),
-                                            {{QStringLiteral("ID"), FChave}});
+    for (const TColunaRegistro& c : FColunas)
+        nomes << c.Nome;
+    const auto linha = tx.ConsultarRegistro(
+        QStringLiteral("select %1 from %2 where %3 = :ID").arg(nomes.join(QStringLiteral(", ")), FTabela, FColunaChave),
+        {{QStringLiteral("ID"), FChave}});
     FCarregados.clear();
     FIlegiveis.clear();
     FEmClaro.clear();
@@ -157,8 +201,7 @@ TValor TRegistroCentral::ValorBanco(const TColunaRegistro& c, TSegredosBanco& se
     case T::Texto:
         if (v.isEmpty()) return {};
         return TSegredosBanco::ColunaSecreta(c.Nome) ? TValor(segredos.Proteger(c.Nome, v)) : TValor(v);
-    case T::Marca:
-        return v.trimmed().toUpper() == QLatin1String("S") ? QStringLiteral("S") : QStringLiteral("N");
+    case T::Marca: return v.trimmed().toUpper() == QLatin1String("S") ? QStringLiteral("S") : QStringLiteral("N");
     case T::Inteiro: {
         bool ok = false;
         const int n = v.trimmed().toInt(&ok);
@@ -181,7 +224,8 @@ void TRegistroCentral::Gravar(BancoDados::TTransacao& tx, TSegredosBanco& segred
         for (const QString& c : FEmClaro)
             if (!colunas.contains(c)) colunas << c;
     } else if (Alterado()) {
-        for (const TColunaRegistro& c : FColunas) colunas << c.Nome;
+        for (const TColunaRegistro& c : FColunas)
+            colunas << c.Nome;
     }
     if (colunas.isEmpty()) return;
 
@@ -189,10 +233,11 @@ void TRegistroCentral::Gravar(BancoDados::TTransacao& tx, TSegredosBanco& segred
     QStringList partes;
     for (int i = 0; i < colunas.size(); ++i)
         partes << (FExiste ? QStringLiteral("%1 = :P%2").arg(colunas[i]).arg(i) : QStringLiteral(":P%1").arg(i));
-    const QString sql =
-        FExiste ? QStringLiteral("update %1 set %2 where %3 = :ID").arg(FTabela, partes.join(QStringLiteral(", ")), FColunaChave)
-                : QStringLiteral("insert into %1 (%2, %3) values (:ID, %4)")
-                      .arg(FTabela, FColunaChave, colunas.join(QStringLiteral(", ")), partes.join(QStringLiteral(", ")));
+    const QString sql = FExiste ? QStringLiteral("update %1 set %2 where %3 = :ID")
+                                      .arg(FTabela, partes.join(QStringLiteral(", ")), FColunaChave)
+                                : QStringLiteral("insert into %1 (%2, %3) values (:ID, %4)")
+                                      .arg(FTabela, FColunaChave, colunas.join(QStringLiteral(", ")),
+                                           partes.join(QStringLiteral(", ")));
     BancoDados::TComando comando = tx.Preparar(sql);
     comando.Definir(QStringLiteral("ID"), FChave);
     for (int i = 0; i < colunas.size(); ++i)
@@ -204,7 +249,8 @@ void TRegistroCentral::Gravar(BancoDados::TTransacao& tx, TSegredosBanco& segred
 
 void TRegistroCentral::Confirmar() {
     if (!FGravado) return;
-    for (const QString& c : ColunasAlteradas()) FIlegiveis.removeAll(c);
+    for (const QString& c : ColunasAlteradas())
+        FIlegiveis.removeAll(c);
     FEmClaro.clear();
     FCarregados = FAtuais;
     FExiste = true;

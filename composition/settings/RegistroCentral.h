@@ -23,10 +23,10 @@
 namespace Kestro::PDV::Composicao {
 
 enum class TTipoColuna {
-    Texto,    // VARCHAR/CHAR; empty text is stored as null
-    Marca,    // CHAR(1) "S"/"N"
-    Inteiro,  // empty is null
-    Decimal,  // NUMERIC with two decimals; invariant text ("12.5")
+    Texto,   // VARCHAR/CHAR; empty text is stored as null
+    Marca,   // CHAR(1) "S"/"N"
+    Inteiro, // empty is null
+    Decimal, // NUMERIC with two decimals; invariant text ("12.5")
 };
 
 struct TColunaRegistro {

@@ -145,11 +145,12 @@ TFrmBasicoManutencao::TFrmBasicoManutencao(QWidget* dono, TInteracaoCentral inte
     QMenu* registros = menu->addMenu(QStringLiteral("Registros"));
     registros->setObjectName(QStringLiteral("menuManutencao"));
     raiz->setMenuBar(menu);
-    Cabecalho(this, QStringLiteral("Manutenção"), QStringLiteral("Use a barra de ações para consultar e manter os registros."),
-              "lblTituloCabecalho", "lblSubtituloCabecalho", raiz);
+    Cabecalho(this, QStringLiteral("Manutenção"),
+              QStringLiteral("Use a barra de ações para consultar e manter os registros."), "lblTituloCabecalho",
+              "lblSubtituloCabecalho", raiz);
     auto* barra = new QToolBar(this);
-    const auto acao = [&](QAction*& alvo, const char* nome, const QString& texto, void (TFrmBasicoManutencao::*metodo)(),
-                          bool noMenu) {
+    const auto acao = [&](QAction*& alvo, const char* nome, const QString& texto,
+                          void (TFrmBasicoManutencao::*metodo)(), bool noMenu) {
         alvo = new QAction(texto, this);
         alvo->setObjectName(QString::fromLatin1(nome));
         barra->addAction(alvo);
@@ -157,9 +158,12 @@ TFrmBasicoManutencao::TFrmBasicoManutencao(QWidget* dono, TInteracaoCentral inte
         connect(alvo, &QAction::triggered, this, [this, metodo] { Executar([this, metodo] { (this->*metodo)(); }); });
     };
     acao(actCadastroNovo, "actCadastroNovo", QStringLiteral("Novo Registro"), &TFrmBasicoManutencao::Novo, true);
-    acao(actCadastroAlterar, "actCadastroAlterar", QStringLiteral("Editar Registro"), &TFrmBasicoManutencao::Alterar, true);
-    acao(actCadastroExcluir, "actCadastroExcluir", QStringLiteral("Excluir Registro"), &TFrmBasicoManutencao::Excluir, true);
-    acao(actTelaAtualizar, "actTelaAtualizar", QStringLiteral("Atualizar Tela"), &TFrmBasicoManutencao::AtualizarTela, true);
+    acao(actCadastroAlterar, "actCadastroAlterar", QStringLiteral("Editar Registro"), &TFrmBasicoManutencao::Alterar,
+         true);
+    acao(actCadastroExcluir, "actCadastroExcluir", QStringLiteral("Excluir Registro"), &TFrmBasicoManutencao::Excluir,
+         true);
+    acao(actTelaAtualizar, "actTelaAtualizar", QStringLiteral("Atualizar Tela"), &TFrmBasicoManutencao::AtualizarTela,
+         true);
     actTelaFechar = new QAction(QStringLiteral("Fechar"), this);
     actTelaFechar->setObjectName(QStringLiteral("actTelaFechar"));
     barra->addAction(actTelaFechar);
@@ -236,7 +240,8 @@ void PreencherGrade(QTableWidget* grade, const QStringList& titulos, const std::
     grade->setHorizontalHeaderLabels(titulos);
     grade->setRowCount(int(linhas.size()));
     for (int l = 0; l < int(linhas.size()); ++l)
-        for (int c = 0; c < int(titulos.size()); ++c) grade->setItem(l, c, new QTableWidgetItem(linhas[size_t(l)].value(c)));
+        for (int c = 0; c < int(titulos.size()); ++c)
+            grade->setItem(l, c, new QTableWidgetItem(linhas[size_t(l)].value(c)));
     grade->setColumnHidden(0, true);
     if (!linhas.empty()) grade->setCurrentCell(std::clamp(linhaAtual, 0, int(linhas.size()) - 1), 1);
 }
@@ -247,8 +252,7 @@ void PreencherGrade(QTableWidget* grade, const QStringList& titulos, const std::
 
 TFrmPOSManutencao::TFrmPOSManutencao(QWidget* dono, TFabricaConexaoCentral criarConexao,
                                      std::function<QString()> obterCNPJEmpresa, TInteracaoCentral interacao)
-    : TFrmBasicoManutencao(dono, std::move(interacao)),
-      FCadastro(std::move(criarConexao)),
+    : TFrmBasicoManutencao(dono, std::move(interacao)), FCadastro(std::move(criarConexao)),
       FObterCNPJEmpresa(std::move(obterCNPJEmpresa)) {
     setWindowTitle(QStringLiteral("Terminais POS"));
     AtualizarAcoes();
@@ -257,9 +261,10 @@ TFrmPOSManutencao::TFrmPOSManutencao(QWidget* dono, TFabricaConexaoCentral criar
 void TFrmPOSManutencao::Recarregar() {
     FTerminais = FCadastro.ListarTerminais();
     std::vector<QStringList> linhas;
-    for (const TTerminalPOS& t : FTerminais) linhas.push_back({QString::number(t.Id), t.Descricao, t.NumeroSerie});
-    PreencherGrade(gridRegistros, {QStringLiteral("ID_POS"), QStringLiteral("Descrição"), QStringLiteral("Número de Série")},
-                   linhas);
+    for (const TTerminalPOS& t : FTerminais)
+        linhas.push_back({QString::number(t.Id), t.Descricao, t.NumeroSerie});
+    PreencherGrade(gridRegistros,
+                   {QStringLiteral("ID_POS"), QStringLiteral("Descrição"), QStringLiteral("Número de Série")}, linhas);
     AtualizarAcoes();
 }
 
@@ -283,7 +288,8 @@ TFrmPOSCadastro::TFrmPOSCadastro(QWidget* dono, TCadastroPOS& cadastro, TTermina
     auto* form = new QFormLayout(TabSheet1);
     const auto mudou = [this] { MarcarAlterado(); };
     edtDescricao = Campo(TabSheet1, form, QStringLiteral("Descrição *"), "edtDescricao", FTerminal.Descricao, mudou);
-    edtNumeroSerie = Campo(TabSheet1, form, QStringLiteral("Número de série *"), "edtNumeroSerie", FTerminal.NumeroSerie, mudou);
+    edtNumeroSerie =
+        Campo(TabSheet1, form, QStringLiteral("Número de série *"), "edtNumeroSerie", FTerminal.NumeroSerie, mudou);
     findChild<QLabel*>(QStringLiteral("lblTituloCabecalhoVenda"))->setText(TituloCadastro());
 }
 
@@ -309,8 +315,8 @@ void TFrmAdquirenteManutencao::Recarregar() {
     FAdquirentes = FCadastro.ListarAdquirentes();
     std::vector<QStringList> linhas;
     for (const TAdquirentePOS& a : FAdquirentes)
-        linhas.push_back({QString::number(a.Id), a.IdPOS > 0 ? QString::number(a.IdPOS) : QString(), a.Descricao, a.CNPJ,
-                          a.MerchantId});
+        linhas.push_back({QString::number(a.Id), a.IdPOS > 0 ? QString::number(a.IdPOS) : QString(), a.Descricao,
+                          a.CNPJ, a.MerchantId});
     PreencherGrade(gridRegistros,
                    {QStringLiteral("ID_ADQUIRENTE"), QStringLiteral("POS"), QStringLiteral("Descrição"),
                     QStringLiteral("CNPJ"), QStringLiteral("Estabelecimento")},
@@ -327,7 +333,9 @@ std::unique_ptr<TFrmBasicoCadastro> TFrmAdquirenteManutencao::CriarFormCadastro(
     return std::make_unique<TFrmAdquirenteCadastro>(this, FCadastro, a, linha < 0, FInteracao);
 }
 
-void TFrmAdquirenteManutencao::ExcluirLinha(int linha) { FCadastro.ExcluirAdquirente(FAdquirentes.at(size_t(linha)).Id); }
+void TFrmAdquirenteManutencao::ExcluirLinha(int linha) {
+    FCadastro.ExcluirAdquirente(FAdquirentes.at(size_t(linha)).Id);
+}
 
 TFrmAdquirenteCadastro::TFrmAdquirenteCadastro(QWidget* dono, TCadastroPOS& cadastro, TAdquirentePOS adquirente,
                                                bool novo, TInteracaoCentral interacao)
@@ -335,7 +343,8 @@ TFrmAdquirenteCadastro::TFrmAdquirenteCadastro(QWidget* dono, TCadastroPOS& cada
     auto* form = new QFormLayout(TabSheet1);
     const auto mudou = [this] { MarcarAlterado(); };
     edtCNPJ = Campo(TabSheet1, form, QStringLiteral("CNPJ *"), "edtCNPJ", FAdquirente.CNPJ, mudou);
-    edtDescricao = Campo(TabSheet1, form, QStringLiteral("Nome da adquirente *"), "edtDescricao", FAdquirente.Descricao, mudou);
+    edtDescricao =
+        Campo(TabSheet1, form, QStringLiteral("Nome da adquirente *"), "edtDescricao", FAdquirente.Descricao, mudou);
     cbxPOS = new QComboBox(TabSheet1);
     cbxPOS->setObjectName(QStringLiteral("cbxPOS"));
     cbxPOS->addItem(QString(), 0);
@@ -363,7 +372,9 @@ bool TFrmAdquirenteCadastro::Validar() {
     const int campo = CampoInvalidoAdquirente(Atual(), mensagem);
     if (campo == 0) return true;
     FInteracao.Erro(mensagem);
-    QWidget* alvo = campo == 1 ? static_cast<QWidget*>(edtDescricao) : campo == 2 ? static_cast<QWidget*>(edtCNPJ) : cbxPOS;
+    QWidget* alvo = campo == 1   ? static_cast<QWidget*>(edtDescricao)
+                    : campo == 2 ? static_cast<QWidget*>(edtCNPJ)
+                                 : cbxPOS;
     alvo->setFocus();
     return false;
 }

@@ -36,10 +36,11 @@ void VerificarEscritaPasta(const QString& pasta) {
     const QString caminho = pasta.trimmed();
     if (!QFileInfo(caminho).isDir() && !QDir().mkpath(caminho))
         throw EArquivo(QStringLiteral("nao foi possivel criar a pasta"));
-    const QString sonda =
-        QDir(caminho).filePath(QStringLiteral(".pdv-escrita-") + QUuid::createUuid().toString() + QStringLiteral(".tmp"));
+    const QString sonda = QDir(caminho).filePath(QStringLiteral(".pdv-escrita-") + QUuid::createUuid().toString() +
+                                                 QStringLiteral(".tmp"));
     QFile f(sonda);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) throw EArquivo(QStringLiteral("nao foi possivel gravar na pasta"));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw EArquivo(QStringLiteral("nao foi possivel gravar na pasta"));
     f.close();
     if (!QFile::remove(sonda)) {
         QFile::remove(sonda);
@@ -72,7 +73,8 @@ int TerminalDigitado(const QString& texto) {
 
 QString RotuloSerieNFCe(const QString& textoTerminal) {
     const int n = TerminalDigitado(textoTerminal);
-    return n > 0 ? QStringLiteral("Série da NFC-e: %1").arg(n, 3, 10, QLatin1Char('0')) : QStringLiteral("Série da NFC-e: -");
+    return n > 0 ? QStringLiteral("Série da NFC-e: %1").arg(n, 3, 10, QLatin1Char('0'))
+                 : QStringLiteral("Série da NFC-e: -");
 }
 
 QString MensagemMascaraEtiqueta() {

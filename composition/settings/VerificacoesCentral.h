@@ -11,7 +11,7 @@
 
 namespace Kestro::PDV::Composicao {
 
-inline constexpr qint64 TamanhoMaximoLogomarca = 2097152;  // 2 MB
+inline constexpr qint64 TamanhoMaximoLogomarca = 2097152; // 2 MB
 inline constexpr int DimensaoMaximaLogomarca = 2048;
 
 // ".png", ".jpg", ".jpeg" or ".bmp", any case.

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QApplication>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QTimer>
@@ -197,10 +197,11 @@ TEST(Composicao, BarraConfigAbreACentralDeConfiguracoesECancelarEncerraAPartida)
     p.Ambiente.Argumentos = [] { return QStringList{QStringLiteral("/config")}; };
     QString titulo;
     int terminal = 0;
-    QTimer espera;  // the centre is modal: look for it while the start-up waits
+    QTimer espera; // the centre is modal: look for it while the start-up waits
     QObject::connect(&espera, &QTimer::timeout, [&] {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* central = qobject_cast<Kestro::PDV::Composicao::TFrmConfigPdv*>(w); central && central->isVisible()) {
+            if (auto* central = qobject_cast<Kestro::PDV::Composicao::TFrmConfigPdv*>(w);
+                central && central->isVisible()) {
                 espera.stop();
                 titulo = central->windowTitle();
                 terminal = central->findChild<QLineEdit*>(QStringLiteral("edtNumeroTerminal"))->text().toInt();

@@ -10,8 +10,11 @@ namespace Kestro::PDV::Configuracao {
 
 bool ChaveSecreta(const QString&, const QString& chave) {
     const QString c = chave.trimmed().toUpper();
-    static const QStringList exatas = {QStringLiteral("CSC"), QStringLiteral("CSRT"), QStringLiteral("KESTRO_KEY"),
-                                       QStringLiteral("CHAVESESSAO"), QStringLiteral("CHAVESENHASRETAGUARDA"),
+    static const QStringList exatas = {QStringLiteral("CSC"),
+                                       QStringLiteral("CSRT"),
+                                       QStringLiteral("KESTRO_KEY"),
+                                       QStringLiteral("CHAVESESSAO"),
+                                       QStringLiteral("CHAVESENHASRETAGUARDA"),
                                        QStringLiteral("CHAVESEGREDOSBANCO")};
     return c.startsWith(QLatin1String("SENHA")) || c.startsWith(QLatin1String("PASSWORD")) ||
            c.endsWith(QLatin1String("PASS")) || c.endsWith(QLatin1String("PASSWORD")) || exatas.contains(c);

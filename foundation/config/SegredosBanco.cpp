@@ -52,8 +52,8 @@ bool Gcm(bool cifrar, const QByteArray& chave, const unsigned char* nonce, const
     int n = 0, total = 0;
     return ctx && EVP_CipherInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr, modo) == 1 &&
            EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kTamanhoNonce, nullptr) == 1 &&
-           EVP_CipherInit_ex(ctx.get(), nullptr, nullptr, reinterpret_cast<const unsigned char*>(chave.constData()), nonce,
-                             modo) == 1 &&
+           EVP_CipherInit_ex(ctx.get(), nullptr, nullptr, reinterpret_cast<const unsigned char*>(chave.constData()),
+                             nonce, modo) == 1 &&
            EVP_CipherUpdate(ctx.get(), nullptr, &n, reinterpret_cast<const unsigned char*>(aad.constData()),
                             int(aad.size())) == 1 &&
            EVP_CipherUpdate(ctx.get(), saida, &n, entrada, tamanho) == 1 &&
@@ -89,7 +89,8 @@ QString TSegredosBanco::Proteger(const QString& coluna, const QString& valor) {
     if (valor.isEmpty()) return {};
     TBytesSensiveis chave;
     chave.Dados = QByteArray::fromBase64(
-        FCredenciais.LerOuCriar(kSecao, kChave, [] { return QString::fromLatin1(Aleatorios(kTamanhoChave).toBase64()); })
+        FCredenciais
+            .LerOuCriar(kSecao, kChave, [] { return QString::fromLatin1(Aleatorios(kTamanhoChave).toBase64()); })
             .toLatin1());
     if (chave.Dados.size() != kTamanhoChave) Indisponivel();
 

@@ -313,8 +313,8 @@ void TKacDevice::LimparEventosHook() {
 
 QStringList ListarPortasDiretas(int maximo) {
     QStringList r = TKacDevice::ListarPortasSeriais(maximo);
-    for (const QFileInfo& no : QDir(QStringLiteral("/dev/usb")).entryInfoList({QStringLiteral("lp*")}, QDir::System,
-                                                                           QDir::Name))
+    for (const QFileInfo& no :
+         QDir(QStringLiteral("/dev/usb")).entryInfoList({QStringLiteral("lp*")}, QDir::System, QDir::Name))
         r << no.absoluteFilePath();
     return r;
 }

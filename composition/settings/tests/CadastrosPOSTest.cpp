@@ -29,7 +29,8 @@ struct TListaTeste {
     std::function<void(TFrmBasicoCadastro&)> Preencher;
     QStringList Titulos;
 
-    template <typename T> void Ligar(T& lista) {
+    template <typename T>
+    void Ligar(T& lista) {
         lista.ExecutarFormCadastro = [this](TFrmBasicoCadastro& form) {
             form.show();
             Titulos << form.windowTitle();
@@ -46,10 +47,11 @@ TEST(CadastrosPOS, IdentificadoresDoGeradorNaoColidemComOsJaCadastrados) {
     TCentralTeste t;
     const auto fabrica = t.Contexto().CriarConexaoLocal;
     TCadastroPOS a(fabrica), b(fabrica);
-    EXPECT_EQ(a.NovoIdTerminal(), 1);  // an empty table
-    EXPECT_EQ(b.NovoIdTerminal(), 2);  // another terminal appending meanwhile
+    EXPECT_EQ(a.NovoIdTerminal(), 1); // an empty table
+    EXPECT_EQ(b.NovoIdTerminal(), 2); // another terminal appending meanwhile
     // Rows that arrived with identifiers of their own stay behind the generator.
-    t.Sql(QStringLiteral("insert into TB_ADQUIRENTE (ID_ADQUIRENTE, DESCRICAO, CNPJ) values (40, 'CARGA', '11222333000181')"));
+    t.Sql(QStringLiteral(
+        "insert into TB_ADQUIRENTE (ID_ADQUIRENTE, DESCRICAO, CNPJ) values (40, 'CARGA', '11222333000181')"));
     const int id = a.NovoIdAdquirente();
     EXPECT_EQ(id, 41);
     EXPECT_EQ(b.NovoIdAdquirente(), 42);
@@ -57,14 +59,15 @@ TEST(CadastrosPOS, IdentificadoresDoGeradorNaoColidemComOsJaCadastrados) {
 
 TEST(CadastrosPOS, TerminalPOSIncluidoAlteradoDuplicadoEExcluido) {
     TListaTeste l;
-    TFrmPOSManutencao lista(nullptr, l.Contexto.CriarConexaoLocal, [] { return QStringLiteral("11222333000181"); },
-                            l.Contexto.Interacao);
+    TFrmPOSManutencao lista(
+        nullptr, l.Contexto.CriarConexaoLocal, [] { return QStringLiteral("11222333000181"); }, l.Contexto.Interacao);
     l.Ligar(lista);
     EXPECT_EQ(lista.windowTitle(), QStringLiteral("Terminais POS"));
     // An empty list: only "new" is enabled, and delete refuses without asking.
     EXPECT_FALSE(lista.actCadastroAlterar->isEnabled() || lista.actCadastroExcluir->isEnabled() ||
                  lista.actTelaAtualizar->isEnabled());
-    EXPECT_RECUSA(lista.Excluir(), PDV::Infraestrutura::EDatabaseError, "Não existem registros selecionados que se possa apagar!");
+    EXPECT_RECUSA(lista.Excluir(), PDV::Infraestrutura::EDatabaseError,
+                  "Não existem registros selecionados que se possa apagar!");
     EXPECT_TRUE(l.Terminal.Perguntas.isEmpty());
 
     const auto novo = [&](const QString& descricao, const QString& serie) {
@@ -80,8 +83,10 @@ TEST(CadastrosPOS, TerminalPOSIncluidoAlteradoDuplicadoEExcluido) {
     novo(QStringLiteral("POS balcao"), QStringLiteral("SN-001"));
     ASSERT_EQ(lista.Quantidade(), 1);
     EXPECT_EQ(l.Titulos.last(), QStringLiteral("Cadastro de terminal POS [Novo Registro]"));
-    EXPECT_EQ(l.Terminal.Valor(QStringLiteral("select ID_POS || '|' || CNPJ_EMPRESA || '|' || NUMERO_SERIE from TB_POS")).ComoTexto(),
-              QStringLiteral("1|11222333000181|SN-001"));
+    EXPECT_EQ(
+        l.Terminal.Valor(QStringLiteral("select ID_POS || '|' || CNPJ_EMPRESA || '|' || NUMERO_SERIE from TB_POS"))
+            .ComoTexto(),
+        QStringLiteral("1|11222333000181|SN-001"));
     EXPECT_TRUE(lista.actCadastroExcluir->isEnabled());
 
     // The same serial again: the database's unique violation, shown as such; the form stays open.
@@ -113,8 +118,8 @@ TEST(CadastrosPOS, TerminalPOSIncluidoAlteradoDuplicadoEExcluido) {
         pos.Voltar();
     };
     lista.actCadastroNovo->trigger();
-    EXPECT_EQ(l.Terminal.Erros,
-              QStringList{QStringLiteral("Ocorreu o seguinte erro ao salvar o registro\nO campo Descrição é obrigatório.")});
+    EXPECT_EQ(l.Terminal.Erros, QStringList{QStringLiteral(
+                                    "Ocorreu o seguinte erro ao salvar o registro\nO campo Descrição é obrigatório.")});
 
     // Edit: the existing record opens unchanged, "Salvar" waits for a change.
     l.Preencher = [&](TFrmBasicoCadastro& f) {
@@ -155,8 +160,10 @@ TEST(CadastrosPOS, AdquirenteConfereNomeCNPJETerminal) {
     const TCaso casos[] = {
         {QStringLiteral("  "), QStringLiteral("11222333000181"), true, QStringLiteral("Informe o nome da adquirente.")},
         // Punctuated, 18 characters: refused although its digits are right.
-        {QStringLiteral("REDE"), QStringLiteral("11.222.333/0001-81"), true, QStringLiteral("Informe um CNPJ valido com 14 digitos.")},
-        {QStringLiteral("REDE"), QStringLiteral("11222333000182"), true, QStringLiteral("Informe um CNPJ valido com 14 digitos.")},
+        {QStringLiteral("REDE"), QStringLiteral("11.222.333/0001-81"), true,
+         QStringLiteral("Informe um CNPJ valido com 14 digitos.")},
+        {QStringLiteral("REDE"), QStringLiteral("11222333000182"), true,
+         QStringLiteral("Informe um CNPJ valido com 14 digitos.")},
         {QStringLiteral("REDE"), QStringLiteral("11222333000181"), false,
          QStringLiteral("Selecione o terminal POS. Cadastre um terminal se a lista estiver vazia.")},
         {QStringLiteral("REDE"), QStringLiteral("11222333000181"), true, QString()},
@@ -177,8 +184,9 @@ TEST(CadastrosPOS, AdquirenteConfereNomeCNPJETerminal) {
         lista.actCadastroNovo->trigger();
         EXPECT_EQ(l.Terminal.Erros.join(u';'), c.Erro) << c.CNPJ.toStdString();
     }
-    EXPECT_EQ(l.Terminal.Valor(QStringLiteral("select count(*) || '|' || max(ID_POS) || '|' || max(MERCHANTID) "
-                                              "from TB_ADQUIRENTE"))
+    EXPECT_EQ(l.Terminal
+                  .Valor(QStringLiteral("select count(*) || '|' || max(ID_POS) || '|' || max(MERCHANTID) "
+                                        "from TB_ADQUIRENTE"))
                   .ComoTexto(),
               QStringLiteral("1|3|MID-9"));
     EXPECT_EQ(lista.Quantidade(), 1);

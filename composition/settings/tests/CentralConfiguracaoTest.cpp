@@ -31,17 +31,24 @@ namespace {
 QString ValorTeste(const TDefinicaoConfigPDV& d, int variante, const QString& pastaBackup) {
     const QString id = d.Identificador();
     const bool v0 = variante == 0;
-    if (id == QLatin1String("TEF|SITEFAMBIENTE")) return v0 ? QStringLiteral("HOMOLOGACAO") : QStringLiteral("PRODUCAO");
-    if (id == QLatin1String("CALENDARIO_FISCAL|INICIO")) return v0 ? QStringLiteral("01/01/2027") : QStringLiteral("02/01/2027");
-    if (id == QLatin1String("CALENDARIO_FISCAL|FIM")) return v0 ? QStringLiteral("31/12/2027") : QStringLiteral("30/12/2027");
-    if (id == QLatin1String("CALENDARIO_FISCAL|SEMEXPEDIENTE")) return v0 ? QStringLiteral("25/12/2027") : QStringLiteral("01/05/2027");
+    if (id == QLatin1String("TEF|SITEFAMBIENTE"))
+        return v0 ? QStringLiteral("HOMOLOGACAO") : QStringLiteral("PRODUCAO");
+    if (id == QLatin1String("CALENDARIO_FISCAL|INICIO"))
+        return v0 ? QStringLiteral("01/01/2027") : QStringLiteral("02/01/2027");
+    if (id == QLatin1String("CALENDARIO_FISCAL|FIM"))
+        return v0 ? QStringLiteral("31/12/2027") : QStringLiteral("30/12/2027");
+    if (id == QLatin1String("CALENDARIO_FISCAL|SEMEXPEDIENTE"))
+        return v0 ? QStringLiteral("25/12/2027") : QStringLiteral("01/05/2027");
     if (id == QLatin1String("CALENDARIO_FISCAL|EXPEDIENTEEXCEPCIONAL"))
         return v0 ? QStringLiteral("24/12/2027") : QStringLiteral("02/05/2027");
-    if (id == QLatin1String("PDV|MASCARAETIQUETABALANCA")) return v0 ? QStringLiteral("2CCCCCCPPPPPD") : QStringLiteral("2CCCCCCTTTTTD");
+    if (id == QLatin1String("PDV|MASCARAETIQUETABALANCA"))
+        return v0 ? QStringLiteral("2CCCCCCPPPPPD") : QStringLiteral("2CCCCCCTTTTTD");
     if (id == QLatin1String("RESTAURANTE|IMPRESSORACOPA") || id == QLatin1String("RESTAURANTE|IMPRESSORACOZINHA"))
         return v0 ? QStringLiteral("Termica_Caixa") : QStringLiteral("Laser_Escritorio");
-    if (id == QLatin1String("BACKUP|DIRETORIOBACKUP")) return pastaBackup + (v0 ? QStringLiteral("/a") : QStringLiteral("/b"));
-    if (d.Tipo == QLatin1Char('B')) return (d.Padrao == QLatin1String("1")) == v0 ? QStringLiteral("0") : QStringLiteral("1");
+    if (id == QLatin1String("BACKUP|DIRETORIOBACKUP"))
+        return pastaBackup + (v0 ? QStringLiteral("/a") : QStringLiteral("/b"));
+    if (d.Tipo == QLatin1Char('B'))
+        return (d.Padrao == QLatin1String("1")) == v0 ? QStringLiteral("0") : QStringLiteral("1");
     if (d.Tipo == QLatin1Char('S') && (d.Padrao == QLatin1String("N") || d.Padrao == QLatin1String("S")))
         return v0 ? QStringLiteral("S") : QStringLiteral("N");
     if (d.Tipo == QLatin1Char('I')) {
@@ -54,15 +61,22 @@ QString ValorTeste(const TDefinicaoConfigPDV& d, int variante, const QString& pa
 }
 
 void Colocar(QWidget* w, const QString& valor) {
-    if (auto* c = qobject_cast<QCheckBox*>(w)) c->setChecked(valor == u"1" || valor == u"S");
-    else if (auto* s = qobject_cast<QSpinBox*>(w)) s->setValue(valor.toInt());
-    else if (auto* s = qobject_cast<QDoubleSpinBox*>(w)) s->setValue(valor.toDouble());
-    else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(valor);
-    else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) m->setPlainText(valor);
+    if (auto* c = qobject_cast<QCheckBox*>(w))
+        c->setChecked(valor == u"1" || valor == u"S");
+    else if (auto* s = qobject_cast<QSpinBox*>(w))
+        s->setValue(valor.toInt());
+    else if (auto* s = qobject_cast<QDoubleSpinBox*>(w))
+        s->setValue(valor.toDouble());
+    else if (auto* e = qobject_cast<QLineEdit*>(w))
+        e->setText(valor);
+    else if (auto* m = qobject_cast<QPlainTextEdit*>(w))
+        m->setPlainText(valor);
     else if (auto* l = qobject_cast<QComboBox*>(w)) {
         const int i = l->findData(valor);
-        if (i >= 0) l->setCurrentIndex(i);
-        else l->setEditText(valor);
+        if (i >= 0)
+            l->setCurrentIndex(i);
+        else
+            l->setEditText(valor);
     }
 }
 
@@ -85,7 +99,8 @@ QString Mostrado(const TDefinicaoConfigPDV& d, const QString& valor) {
     return valor;
 }
 
-template <typename T> T* Controle(TFrmConfigPdv& c, const char* nome) {
+template <typename T>
+T* Controle(TFrmConfigPdv& c, const char* nome) {
     T* w = c.findChild<T*>(QString::fromLatin1(nome));
     EXPECT_NE(w, nullptr) << nome;
     return w;
@@ -98,7 +113,8 @@ TEST(CentralConfiguracao, CadaChaveDoCatalogoCarregaEGravaNoBanco) {
     const QString pastaBackup = Teste::NovaPastaTemporaria();
     const auto catalogo = PDV::Configuracao::CatalogoConfiguracaoPDV();
     ASSERT_EQ(catalogo.size(), 81u);
-    for (const TDefinicaoConfigPDV& d : catalogo) t.Config().WriteString(d.Secao, d.Chave, ValorTeste(d, 0, pastaBackup));
+    for (const TDefinicaoConfigPDV& d : catalogo)
+        t.Config().WriteString(d.Secao, d.Chave, ValorTeste(d, 0, pastaBackup));
 
     auto central = t.Abrir();
     EXPECT_EQ(central->windowTitle(), QStringLiteral("Central de configuracoes"));
@@ -106,7 +122,7 @@ TEST(CentralConfiguracao, CadaChaveDoCatalogoCarregaEGravaNoBanco) {
     for (const TDefinicaoConfigPDV& d : catalogo) {
         QWidget* w = central->findChild<QWidget*>(d.Controle);
         ASSERT_NE(w, nullptr) << d.Chave.toStdString();
-        if (d.Chave == u"ControlePorta" || d.Chave == u"LinhasBuffer") continue;  // fixed on the terminal
+        if (d.Chave == u"ControlePorta" || d.Chave == u"LinhasBuffer") continue; // fixed on the terminal
         EXPECT_EQ(Lido(w), Mostrado(d, ValorTeste(d, 0, pastaBackup))) << d.Chave.toStdString();
         if (d.SomenteLeitura) {
             EXPECT_FALSE(w->isEnabled()) << d.Chave.toStdString();
@@ -149,12 +165,12 @@ TEST(CentralConfiguracao, BuscaPeloRotuloRevelaASecaoEAsOpcoesAvancadas) {
         int Secao;
     };
     const TCaso casos[] = {
-        {QStringLiteral("largura do papel"), 8},  // a catalogue label
-        {QStringLiteral("Token CSC"), 3},         // a label of a terminal column
-        {QStringLiteral("gavetas"), 3},           // nothing matches: the section stays
-        {QStringLiteral("diagnostico"), 7},       // a group's name, accents ignored ("Diagnóstico")
-        {QStringLiteral("backup e suporte"), 7},  // a section caption
-        {QStringLiteral("logomarca"), 5},         // the catalogue first: "Imprimir logomarca da loja"
+        {QStringLiteral("largura do papel"), 8}, // a catalogue label
+        {QStringLiteral("Token CSC"), 3},        // a label of a terminal column
+        {QStringLiteral("gavetas"), 3},          // nothing matches: the section stays
+        {QStringLiteral("diagnostico"), 7},      // a group's name, accents ignored ("Diagnóstico")
+        {QStringLiteral("backup e suporte"), 7}, // a section caption
+        {QStringLiteral("logomarca"), 5},        // the catalogue first: "Imprimir logomarca da loja"
     };
     for (const TCaso& c : casos) {
         central->edtBuscaConfiguracao->clear();
@@ -186,7 +202,9 @@ TEST(CentralConfiguracao, RegrasDeHabilitacaoSerieECalendario) {
     retaguarda->setChecked(true);
     EXPECT_FALSE(central->findChild<QGroupBox*>(QStringLiteral("grpIdentificacaodaempresa"))->isEnabled());
     EXPECT_TRUE(central->findChild<QGroupBox*>(QStringLiteral("grpIdentidadevisual"))->isEnabled());
-    EXPECT_TRUE(Controle<QLabel>(*central, "lblOrigemDados")->text().startsWith(QStringLiteral("Dados mantidos pela retaguarda")));
+    EXPECT_TRUE(Controle<QLabel>(*central, "lblOrigemDados")
+                    ->text()
+                    .startsWith(QStringLiteral("Dados mantidos pela retaguarda")));
     // The two integrations exclude each other.
     ws->setChecked(true);
     EXPECT_FALSE(retaguarda->isChecked());
@@ -241,11 +259,11 @@ TEST(CentralConfiguracao, SoBackupMostraEGravaSoAsCopiasDeSeguranca) {
 
     Controle<QSpinBox>(*central, "cfgBACKUPQtBackupsManter")->setValue(30);
     Controle<QLineEdit>(*central, "cfgBACKUPDiretorioBackup")->setText(pasta);
-    Controle<QSpinBox>(*central, "cfgPDVColunasNaoFiscal")->setValue(40);  // not this window's
+    Controle<QSpinBox>(*central, "cfgPDVColunasNaoFiscal")->setValue(40); // not this window's
     central->CentralSalvarClick();
     EXPECT_TRUE(t.Erros.isEmpty() && t.Estruturados.isEmpty()) << (t.Erros + t.Estruturados).join(u';').toStdString();
     EXPECT_EQ(t.Perguntas.last(), QStringLiteral("Salvar as configuracoes deste terminal?"));
-    EXPECT_EQ(t.Supervisores, 0);  // nothing of the orders changed
+    EXPECT_EQ(t.Supervisores, 0); // nothing of the orders changed
     EXPECT_EQ(t.Catalogo(QStringLiteral("BACKUP"), QStringLiteral("QtBackupsManter")), QStringLiteral("30"));
     EXPECT_EQ(t.Catalogo(QStringLiteral("BACKUP"), QStringLiteral("DiretorioBackup")), pasta);
     EXPECT_EQ(t.Catalogo(QStringLiteral("PDV"), QStringLiteral("ColunasNaoFiscal")), QStringLiteral("48"));
@@ -270,7 +288,8 @@ TEST(CentralConfiguracao, CertificadoDaPastaPFXSelecionadoEConsultado) {
     };
     QTest::mouseClick(Controle<QPushButton>(*central, "btnSelecionarCertificado"), Qt::LeftButton);
     ASSERT_EQ(oferecidos.size(), 1);
-    EXPECT_TRUE(oferecidos[0].startsWith(c.EmpresaSerie + QStringLiteral(" | EMPRESA TESTE LTDA | CNPJ 11.222.333/0001-81")));
+    EXPECT_TRUE(
+        oferecidos[0].startsWith(c.EmpresaSerie + QStringLiteral(" | EMPRESA TESTE LTDA | CNPJ 11.222.333/0001-81")));
     EXPECT_EQ(serie->text(), c.EmpresaSerie);
     EXPECT_EQ(titular->text(), QStringLiteral("EMPRESA TESTE LTDA"));
     EXPECT_EQ(Controle<QLineEdit>(*central, "edtCNPJCertificado")->text(), QStringLiteral("11.222.333/0001-81"));
@@ -285,17 +304,19 @@ TEST(CentralConfiguracao, CertificadoDaPastaPFXSelecionadoEConsultado) {
 
 TEST(CentralConfiguracao, CapturaDeDuasPaginas) {
     TCentralTeste t;
-    t.Sql(QStringLiteral("insert into TB_EMPRESA (ID_EMPRESA, RAZAO_SOCIAL, NOME_FANTASIA, CNPJ, INSCR_ESTADUAL, CRT, CEP, UF, "
-                         "CIDADE, ENDERECO, NUMERO, BAIRRO, FONE, EMAIL) values (1, 'MERCADO BOM PRECO LTDA', 'BOM PRECO', "
-                         "'11222333000181', '123456789110', 1, '01310100', 'SP', 'Sao Paulo', 'Avenida Paulista', '1000', "
-                         "'Bela Vista', '1133334444', 'contato@bompreco.com.br')"));
+    t.Sql(QStringLiteral(
+        "insert into TB_EMPRESA (ID_EMPRESA, RAZAO_SOCIAL, NOME_FANTASIA, CNPJ, INSCR_ESTADUAL, CRT, CEP, UF, "
+        "CIDADE, ENDERECO, NUMERO, BAIRRO, FONE, EMAIL) values (1, 'MERCADO BOM PRECO LTDA', 'BOM PRECO', "
+        "'11222333000181', '123456789110', 1, '01310100', 'SP', 'Sao Paulo', 'Avenida Paulista', '1000', "
+        "'Bela Vista', '1133334444', 'contato@bompreco.com.br')"));
     const auto& c = Teste::CertificadosTeste();
     QFile::copy(c.EmpresaPfx, QDir(t.PastaCertificados).filePath(QFileInfo(c.EmpresaPfx).fileName()));
     PDV::Configuracao::TSegredosBanco segredos(t.Config().Credenciais());
     t.Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set NFE_WS_TIPO_AMBIENTE = 'H', NFE_WS_UF_DESTINO = 'SP', "
                          "NFE_TOKEN_ID = '000001', NFE_TOKEN_NUMERO = '%1', NFE_CERTIFICADO_NUMERO = '%2', "
                          "NFE_CERTIFICADO_SENHA = '%3' where ID_CONFIGURACAO = 7")
-              .arg(segredos.Proteger(QStringLiteral("NFE_TOKEN_NUMERO"), QStringLiteral("0123456789ABCDEF0123456789ABCDEF0123")),
+              .arg(segredos.Proteger(QStringLiteral("NFE_TOKEN_NUMERO"),
+                                     QStringLiteral("0123456789ABCDEF0123456789ABCDEF0123")),
                    c.EmpresaSerie,
                    segredos.Proteger(QStringLiteral("NFE_CERTIFICADO_SENHA"), QString::fromLatin1(c.Senha))));
     auto central = t.Abrir();
@@ -304,7 +325,8 @@ TEST(CentralConfiguracao, CapturaDeDuasPaginas) {
     central->resize(1280, 820);
     const QString pasta = Teste::PastaBuild() + QStringLiteral("/screenshots");
     QDir().mkpath(pasta);
-    for (const auto& [secao, nome] : {std::pair{0, "central-configuracoes-empresa.png"}, std::pair{3, "central-configuracoes-nfce.png"}}) {
+    for (const auto& [secao, nome] :
+         {std::pair{0, "central-configuracoes-empresa.png"}, std::pair{3, "central-configuracoes-nfce.png"}}) {
         central->MostrarSecao(secao);
         QApplication::processEvents();
         const QImage imagem = central->grab().toImage();
@@ -315,7 +337,8 @@ TEST(CentralConfiguracao, CapturaDeDuasPaginas) {
         // Not a blank page: the page draws its settings.
         QSet<QRgb> cores;
         for (int y = 0; y < imagem.height(); y += 7)
-            for (int x = 0; x < imagem.width(); x += 7) cores.insert(imagem.pixel(x, y));
+            for (int x = 0; x < imagem.width(); x += 7)
+                cores.insert(imagem.pixel(x, y));
         EXPECT_GT(cores.size(), 4);
         if (secao == 3 && qEnvironmentVariableIntValue("KESTRO_ATUALIZAR_DOCS") == 1) {
             QFile::remove(Teste::PastaFontes() + QStringLiteral("/docs/central-configuracoes-nfce.png"));

@@ -36,7 +36,9 @@ TInteracaoCentral TCentralTeste::Interacao() {
         return r;
     };
     i.ErroEstruturado = [this](const QString& t, const QString& d, const QString&, const QString& codigo,
-                               const QString& detalhe) { Estruturados << t + u'|' + d + u'|' + codigo + u'|' + detalhe; };
+                               const QString& detalhe) {
+        Estruturados << t + u'|' + d + u'|' + codigo + u'|' + detalhe;
+    };
     i.Selecionar = [this](const QString&, const QString&, const QStringList& opcoes, int& indice) {
         indice = Escolha ? Escolha(opcoes) : 0;
         return indice >= 0;
@@ -72,9 +74,10 @@ BancoDados::TValor TCentralTeste::Valor(const QString& sql, BancoDados::TListaPa
 }
 
 QString TCentralTeste::Catalogo(const QString& grupo, const QString& chave) {
-    const BancoDados::TValor v = Valor(QStringLiteral("select coalesce(VALOR, '') from TB_PDV_CONFIGURACAO where "
-                                                      "ID_TERMINAL = 7 and GRUPO = :G and CHAVE = :C"),
-                                       {{QStringLiteral("G"), grupo.toUpper()}, {QStringLiteral("C"), chave.toUpper()}});
+    const BancoDados::TValor v =
+        Valor(QStringLiteral("select coalesce(VALOR, '') from TB_PDV_CONFIGURACAO where "
+                             "ID_TERMINAL = 7 and GRUPO = :G and CHAVE = :C"),
+              {{QStringLiteral("G"), grupo.toUpper()}, {QStringLiteral("C"), chave.toUpper()}});
     return v.Nulo() ? QStringLiteral("<ausente>") : v.ComoTexto();
 }
 

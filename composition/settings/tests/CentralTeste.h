@@ -27,12 +27,12 @@ inline QString Recusa(const std::function<void()>& f) {
 struct TCentralTeste {
     TConexaoTeste Base;
     QStringList Erros, Avisos, Perguntas, Estruturados, Informacoes;
-    std::deque<bool> Respostas;  // answers to the questions in order; true when none is left
+    std::deque<bool> Respostas; // answers to the questions in order; true when none is left
     QString SenhaDigitada = QStringLiteral("1234");
     int Supervisores = 0;
     QString PastaCertificados = NovaPastaTemporaria(QStringLiteral("kestro_pfx"));
     std::function<std::optional<PDV::Composicao::TProdutoEscolhido>()> Produto;
-    std::function<int(const QStringList&)> Escolha;  // index chosen in a selection
+    std::function<int(const QStringList&)> Escolha; // index chosen in a selection
 
     TCentralTeste();
     PDV::Infraestrutura::TDtmConexao& Modulo() { return *Base.Modulo; }
@@ -41,7 +41,8 @@ struct TCentralTeste {
     PDV::Composicao::TInteracaoCentral Interacao();
     PDV::Composicao::TContextoCentralConfiguracao Contexto();
     // A new centre over the context, shown (loaded).
-    std::unique_ptr<PDV::Composicao::TFrmConfigPdv> Abrir(const PDV::Composicao::TContextoCentralConfiguracao& contexto);
+    std::unique_ptr<PDV::Composicao::TFrmConfigPdv>
+    Abrir(const PDV::Composicao::TContextoCentralConfiguracao& contexto);
     std::unique_ptr<PDV::Composicao::TFrmConfigPdv> Abrir() { return Abrir(Contexto()); }
 
     void Sql(const QString& sql) { Base.Sql(sql); }

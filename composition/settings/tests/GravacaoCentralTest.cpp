@@ -19,11 +19,12 @@ using Kestro::Teste::TCentralTeste;
 
 namespace {
 
-const char kEmpresa[] =
-    "insert into TB_EMPRESA (ID_EMPRESA, RAZAO_SOCIAL, CNPJ, UF, CIDADE, CRT) values (1, 'MERCADO', '11222333000181', 'SP', "
-    "'Sao Paulo', 1)";
+const char kEmpresa[] = "insert into TB_EMPRESA (ID_EMPRESA, RAZAO_SOCIAL, CNPJ, UF, CIDADE, CRT) values (1, "
+                        "'MERCADO', '11222333000181', 'SP', "
+                        "'Sao Paulo', 1)";
 
-template <typename T> T* Controle(TFrmConfigPdv& c, const char* nome) {
+template <typename T>
+T* Controle(TFrmConfigPdv& c, const char* nome) {
     T* w = c.findChild<T*>(QString::fromLatin1(nome));
     EXPECT_NE(w, nullptr) << nome;
     return w;
@@ -34,8 +35,10 @@ void Texto(TFrmConfigPdv& c, const char* nome, const QString& valor) { Controle<
 void Escolher(TFrmConfigPdv& c, const char* nome, const QString& valor) {
     auto* l = Controle<QComboBox>(c, nome);
     const int i = l->findData(valor);
-    if (i >= 0) l->setCurrentIndex(i);
-    else l->setEditText(valor);
+    if (i >= 0)
+        l->setCurrentIndex(i);
+    else
+        l->setEditText(valor);
 }
 
 QString Ler(const QString& arquivo) {
@@ -136,8 +139,8 @@ TEST(GravacaoCentral, VendaEsperandoANFCeBloqueiaEquipamentosMasNaoAsChaves) {
     auto central = t.Abrir();
     Escolher(*central, "terIMP_MODELO", QStringLiteral("ppEscPosEpson"));
     central->CentralSalvarClick();
-    EXPECT_EQ(t.Erros,
-              QStringList{QStringLiteral("Conclua ou cancele a venda aberta antes de alterar empresa, terminal ou equipamentos.")});
+    EXPECT_EQ(t.Erros, QStringList{QStringLiteral(
+                           "Conclua ou cancele a venda aberta antes de alterar empresa, terminal ou equipamentos.")});
     EXPECT_TRUE(t.Valor(QStringLiteral("select IMP_MODELO from TB_ECF_CONFIGURACAO where ID_CONFIGURACAO = 7")).Nulo());
 
     t.Erros.clear();
@@ -152,8 +155,9 @@ TEST(GravacaoCentral, VendaEsperandoANFCeBloqueiaEquipamentosMasNaoAsChaves) {
     auto terceira = t.Abrir();
     Escolher(*terceira, "terIMP_MODELO", QStringLiteral("ppEscPosEpson"));
     terceira->CentralSalvarClick();
-    EXPECT_EQ(t.Valor(QStringLiteral("select IMP_MODELO from TB_ECF_CONFIGURACAO where ID_CONFIGURACAO = 7")).ComoTexto(),
-              QStringLiteral("ppEscPosEpson"));
+    EXPECT_EQ(
+        t.Valor(QStringLiteral("select IMP_MODELO from TB_ECF_CONFIGURACAO where ID_CONFIGURACAO = 7")).ComoTexto(),
+        QStringLiteral("ppEscPosEpson"));
 }
 
 TEST(GravacaoCentral, FalhaNoMeioDaGravacaoNaoDeixaNadaETerminalSoVaiAoIniDepois) {
@@ -181,8 +185,8 @@ TEST(GravacaoCentral, FalhaNoMeioDaGravacaoNaoDeixaNadaETerminalSoVaiAoIniDepois
     Controle<QSpinBox>(*central, "cfgRESTAURANTEQuantidadeMesas")->setValue(12);
     central->CentralSalvarClick();
     ASSERT_EQ(t.Estruturados.size(), 1) << t.Erros.join(u';').toStdString();
-    EXPECT_TRUE(t.Estruturados[0].startsWith(
-        QStringLiteral("Gravacao nao confirmada|A gravacao das configuracoes do terminal 7 nao foi confirmada.|CONFIG-GRAVACAO|")));
+    EXPECT_TRUE(t.Estruturados[0].startsWith(QStringLiteral(
+        "Gravacao nao confirmada|A gravacao das configuracoes do terminal 7 nao foi confirmada.|CONFIG-GRAVACAO|")));
     EXPECT_TRUE(t.Estruturados[0].contains(QStringLiteral("falha injetada")));
     EXPECT_FALSE(t.Estruturados[0].contains(QStringLiteral("CSC-SEGREDO-42")));
     EXPECT_EQ(t.Fotografia(), antes);
@@ -197,19 +201,24 @@ TEST(GravacaoCentral, FalhaNoMeioDaGravacaoNaoDeixaNadaETerminalSoVaiAoIniDepois
     central->CentralSalvarClick();
     ASSERT_TRUE(t.Estruturados.isEmpty() && t.Erros.isEmpty()) << (t.Estruturados + t.Erros).join(u';').toStdString();
     EXPECT_EQ(central->ModalResultado(), Kestro::Mensagens::mrOk);
-    EXPECT_EQ(t.Valor(QStringLiteral("select IMP_MODELO from TB_ECF_CONFIGURACAO where ID_CONFIGURACAO = 7")).ComoTexto(),
-              QStringLiteral("ppEscBematech"));
+    EXPECT_EQ(
+        t.Valor(QStringLiteral("select IMP_MODELO from TB_ECF_CONFIGURACAO where ID_CONFIGURACAO = 7")).ComoTexto(),
+        QStringLiteral("ppEscBematech"));
     EXPECT_EQ(t.Catalogo(QStringLiteral("PDV"), QStringLiteral("ColunasNaoFiscal")), QStringLiteral("42"));
     EXPECT_EQ(t.Catalogo(QStringLiteral("RESTAURANTE"), QStringLiteral("QuantidadeMesas")), QStringLiteral("12"));
-    EXPECT_EQ(t.Valor(QStringLiteral("select RAZAO_SOCIAL from TB_EMPRESA")).ComoTexto(), QStringLiteral("MERCADO NOVO LTDA"));
-    EXPECT_EQ(t.Valor(QStringLiteral("select VL_TAXA_SERV_DEF from TB_ECF_PARAMETRO")).ComoTexto(), QStringLiteral("7.50"));
-    EXPECT_EQ(t.Valor(QStringLiteral("select list(ID_PRODUTO) from TB_SERVICO_GARCOM_EXCECAO")).ComoTexto(), QStringLiteral("12"));
+    EXPECT_EQ(t.Valor(QStringLiteral("select RAZAO_SOCIAL from TB_EMPRESA")).ComoTexto(),
+              QStringLiteral("MERCADO NOVO LTDA"));
+    EXPECT_EQ(t.Valor(QStringLiteral("select VL_TAXA_SERV_DEF from TB_ECF_PARAMETRO")).ComoTexto(),
+              QStringLiteral("7.50"));
+    EXPECT_EQ(t.Valor(QStringLiteral("select list(ID_PRODUTO) from TB_SERVICO_GARCOM_EXCECAO")).ComoTexto(),
+              QStringLiteral("12"));
     EXPECT_EQ(t.Valor(QStringLiteral("select ULTIMO_NUMERO from TB_PDV_FISCAL_NUMERACAO where CNPJ = '11222333000181' "
                                      "and AMBIENTE = 2 and SERIE = 7"))
                   .ComoInteiro(),
               500);
     const QString csc =
-        t.Valor(QStringLiteral("select NFE_TOKEN_NUMERO from TB_ECF_CONFIGURACAO where ID_CONFIGURACAO = 7")).ComoTexto();
+        t.Valor(QStringLiteral("select NFE_TOKEN_NUMERO from TB_ECF_CONFIGURACAO where ID_CONFIGURACAO = 7"))
+            .ComoTexto();
     EXPECT_TRUE(csc.startsWith(QStringLiteral("KS1:")));
     for (const QString& arquivo : {t.Config().FileName(), t.Config().Credenciais().Arquivo()})
         EXPECT_FALSE(Ler(arquivo).contains(QStringLiteral("CSC-SEGREDO-42"))) << arquivo.toStdString();
@@ -221,8 +230,9 @@ TEST(GravacaoCentral, FalhaNoMeioDaGravacaoNaoDeixaNadaETerminalSoVaiAoIniDepois
     Controle<QSpinBox>(*outra, "cfgRESTAURANTEQuantidadeMesas")->setValue(13);
     t.Estruturados.clear();
     outra->CentralSalvarClick();
-    EXPECT_EQ(t.Perguntas.last(),
-              QStringLiteral("Alterar o terminal de 7 para 8 e a serie de 007 para 008? O PDV precisara ser reaberto."));
+    EXPECT_EQ(
+        t.Perguntas.last(),
+        QStringLiteral("Alterar o terminal de 7 para 8 e a serie de 007 para 008? O PDV precisara ser reaberto."));
     EXPECT_EQ(t.Estruturados.size(), 1);
     EXPECT_EQ(t.Config().PDV().NumeroTerminal(), 7);
     t.Sql(QStringLiteral("drop trigger TG_TESTE_FALHA"));
@@ -231,7 +241,8 @@ TEST(GravacaoCentral, FalhaNoMeioDaGravacaoNaoDeixaNadaETerminalSoVaiAoIniDepois
     EXPECT_EQ(t.Config().PDV().NumeroTerminal(), 8);
     // The keys saved are the opened terminal's; terminal 8's are read at the next start.
     EXPECT_EQ(t.Catalogo(QStringLiteral("RESTAURANTE"), QStringLiteral("QuantidadeMesas")), QStringLiteral("13"));
-    EXPECT_EQ(t.Valor(QStringLiteral("select count(*) from TB_ECF_CONFIGURACAO where ID_CONFIGURACAO = 8")).ComoInteiro(), 0);
+    EXPECT_EQ(
+        t.Valor(QStringLiteral("select count(*) from TB_ECF_CONFIGURACAO where ID_CONFIGURACAO = 8")).ComoInteiro(), 0);
 }
 
 TEST(GravacaoCentral, SupervisorModoENumeracaoQueNaoDesce) {
@@ -245,8 +256,9 @@ TEST(GravacaoCentral, SupervisorModoENumeracaoQueNaoDesce) {
     Escolher(*central, "terAPP_TIPO", QStringLiteral("NAO_FISCAL"));
     const QString antes = t.Fotografia();
     central->CentralSalvarClick();
-    EXPECT_EQ(t.Perguntas.last(),
-              QStringLiteral("Alterar o modo de operacao deste caixa? O PDV precisara ser reaberto para aplicar a mudanca."));
+    EXPECT_EQ(
+        t.Perguntas.last(),
+        QStringLiteral("Alterar o modo de operacao deste caixa? O PDV precisara ser reaberto para aplicar a mudanca."));
     EXPECT_EQ(t.Supervisores, 1);
     EXPECT_TRUE(t.Erros.isEmpty() && t.Estruturados.isEmpty());
     EXPECT_EQ(t.Fotografia(), antes);

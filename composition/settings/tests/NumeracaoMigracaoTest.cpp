@@ -35,9 +35,10 @@ protected:
     }
     int Ultimo() {
         TTransacao tx = FConexao->IniciarTransacao(TOpcoesTransacao::Leitura());
-        return tx.ConsultarValor(QStringLiteral("select coalesce(max(ULTIMO_NUMERO), -1) from TB_PDV_FISCAL_NUMERACAO "
-                                                "where CNPJ = :C and AMBIENTE = 2 and SERIE = 7"),
-                                 {{QStringLiteral("C"), kCnpj}})
+        return tx
+            .ConsultarValor(QStringLiteral("select coalesce(max(ULTIMO_NUMERO), -1) from TB_PDV_FISCAL_NUMERACAO "
+                                           "where CNPJ = :C and AMBIENTE = 2 and SERIE = 7"),
+                            {{QStringLiteral("C"), kCnpj}})
             .ComoInteiro();
     }
     TNumeracaoCarregada Carregar(int numeroNFCe) {
@@ -62,15 +63,16 @@ TEST_F(NumeracaoMigracao, SoAvancaENaoPassaDoLimite) {
     EXPECT_EQ(Carregar(0).NumeroInicial, 0);
     EXPECT_EQ(Carregar(0).LinhaIdentidade(), QStringLiteral("CNPJ 11222333000181 | Serie 007 | Homologacao"));
     EXPECT_EQ(Aplicar(500), QStringLiteral("<aceito>"));
-    EXPECT_EQ(Ultimo(), 500);  // the next NFC-e takes 501
+    EXPECT_EQ(Ultimo(), 500); // the next NFC-e takes 501
     EXPECT_EQ(Carregar(0).NumeroInicial, 500);
     EXPECT_EQ(Aplicar(499), QStringLiteral("Nao e permitido reduzir a numeracao fiscal."));
     EXPECT_EQ(Aplicar(600, 700), QStringLiteral("Nao e permitido reduzir a numeracao fiscal."));
     EXPECT_EQ(Aplicar(999999999), QStringLiteral("Ultimo numero: informe de 0 a 999999998."));
     EXPECT_EQ(Aplicar(999999998), QStringLiteral("<aceito>"));
     EXPECT_EQ(Ultimo(), 999999998);
-    for (const auto& [serie, cnpj, ambiente] : {std::tuple{0, kCnpj, 2}, std::tuple{1000, kCnpj, 2},
-                                                std::tuple{7, QStringLiteral("1122233300018"), 2}, std::tuple{7, kCnpj, 3}})
+    for (const auto& [serie, cnpj, ambiente] :
+         {std::tuple{0, kCnpj, 2}, std::tuple{1000, kCnpj, 2}, std::tuple{7, QStringLiteral("1122233300018"), 2},
+          std::tuple{7, kCnpj, 3}})
         EXPECT_EQ(Aplicar(10, 0, serie, cnpj, ambiente), QStringLiteral("Identidade fiscal do terminal invalida."));
 
     // The largest of the configured number, the counter and the legacy coupons.
@@ -104,18 +106,20 @@ TEST_F(NumeracaoMigracao, RecusadoDepoisDaPrimeiraReservaOuComVendaEsperandoANFC
          },
          QStringLiteral("Ajuste de migracao permitido somente antes da primeira reserva fiscal.")},
         {[&] {
-             Sql(QStringLiteral("insert into TB_PDV_INUT_MANUAL (ID, CNPJ, UF, AMBIENTE, ANO, SERIE, NUM_INICIAL, NUM_FINAL, "
-                                "JUSTIFICATIVA) values ('I1', '%1', 'SP', 2, 26, 7, 1, 5, 'numeracao pulada na migracao')")
+             Sql(QStringLiteral(
+                     "insert into TB_PDV_INUT_MANUAL (ID, CNPJ, UF, AMBIENTE, ANO, SERIE, NUM_INICIAL, NUM_FINAL, "
+                     "JUSTIFICATIVA) values ('I1', '%1', 'SP', 2, 26, 7, 1, 5, 'numeracao pulada na migracao')")
                      .arg(kCnpj));
          },
          QStringLiteral("Ja existe pedido de inutilizacao nesta identidade fiscal.")},
         {[&] {
-             Sql(QStringLiteral("insert into TB_CUPOM (ECF, DT_EMISSAO, DFE_SERIE, DFE_NUMERO) values (7, current_timestamp, 7, 3)"));
+             Sql(QStringLiteral(
+                 "insert into TB_CUPOM (ECF, DT_EMISSAO, DFE_SERIE, DFE_NUMERO) values (7, current_timestamp, 7, 3)"));
          },
          QStringLiteral("Ja existe numeracao no acervo de cupons desta serie.")},
     };
     for (const TCaso& c : casos) {
-        SetUp();  // a fresh database for each case
+        SetUp(); // a fresh database for each case
         c.Preparar();
         EXPECT_EQ(Aplicar(500), c.Resultado);
         EXPECT_EQ(Ultimo(), c.Resultado == QStringLiteral("<aceito>") ? 500 : -1);

@@ -37,12 +37,15 @@ TEST(VerificacoesCentral, LogomarcaAteDoisMegasEDoisMilEQuarentaEOitoPixels) {
     };
     const TCaso casos[] = {
         {Imagem(pasta, QStringLiteral("maxima.png"), 2048, 2048), QStringLiteral("<aceito>")},
-        {Imagem(pasta, QStringLiteral("larga.png"), 2049, 1), QStringLiteral("use dimensoes de ate 2048 x 2048 pixels")},
+        {Imagem(pasta, QStringLiteral("larga.png"), 2049, 1),
+         QStringLiteral("use dimensoes de ate 2048 x 2048 pixels")},
         {Imagem(pasta, QStringLiteral("alta.png"), 1, 2049), QStringLiteral("use dimensoes de ate 2048 x 2048 pixels")},
         {Imagem(pasta, QStringLiteral("limite.png"), 10, 10, TamanhoMaximoLogomarca), QStringLiteral("<aceito>")},
-        {Imagem(pasta, QStringLiteral("grande.png"), 10, 10, TamanhoMaximoLogomarca + 1), QStringLiteral("o arquivo excede 2 MB")},
+        {Imagem(pasta, QStringLiteral("grande.png"), 10, 10, TamanhoMaximoLogomarca + 1),
+         QStringLiteral("o arquivo excede 2 MB")},
     };
-    for (const TCaso& c : casos) EXPECT_EQ(Recusa([&] { VerificarArquivoLogomarca(c.Arquivo); }), c.Resultado) << c.Arquivo.toStdString();
+    for (const TCaso& c : casos)
+        EXPECT_EQ(Recusa([&] { VerificarArquivoLogomarca(c.Arquivo); }), c.Resultado) << c.Arquivo.toStdString();
 
     const QString falso = QDir(pasta).filePath(QStringLiteral("falso.png"));
     QFile f(falso);
@@ -51,8 +54,10 @@ TEST(VerificacoesCentral, LogomarcaAteDoisMegasEDoisMilEQuarentaEOitoPixels) {
     f.close();
     EXPECT_EQ(Recusa([&] { VerificarArquivoLogomarca(falso); }), QStringLiteral("nao foi possivel ler a imagem"));
 
-    for (const char* nome : {"a.PNG", "b.jpg", "c.Jpeg", "d.bmp"}) EXPECT_TRUE(ExtensaoLogomarcaValida(QString::fromLatin1(nome)));
-    for (const char* nome : {"a.gif", "b", "c.png.txt"}) EXPECT_FALSE(ExtensaoLogomarcaValida(QString::fromLatin1(nome)));
+    for (const char* nome : {"a.PNG", "b.jpg", "c.Jpeg", "d.bmp"})
+        EXPECT_TRUE(ExtensaoLogomarcaValida(QString::fromLatin1(nome)));
+    for (const char* nome : {"a.gif", "b", "c.png.txt"})
+        EXPECT_FALSE(ExtensaoLogomarcaValida(QString::fromLatin1(nome)));
 }
 
 TEST(VerificacoesCentral, PastaDeBackupCriadaEGravavelSemDeixarArquivoDeVerificacao) {
@@ -75,7 +80,8 @@ TEST(VerificacoesCentral, PastaDeBackupCriadaEGravavelSemDeixarArquivoDeVerifica
 TEST(VerificacoesCentral, EnderecosTerminalEMascaraDeEtiqueta) {
     EXPECT_FALSE(PortaServicoInvalida(QString(), QStringLiteral("abc")));
     EXPECT_FALSE(PortaServicoInvalida(QStringLiteral("smtp"), QStringLiteral(" 587 ")));
-    for (const char* porta : {"0", "65536", "abc", ""}) EXPECT_TRUE(PortaServicoInvalida(QStringLiteral("smtp"), QString::fromLatin1(porta)));
+    for (const char* porta : {"0", "65536", "abc", ""})
+        EXPECT_TRUE(PortaServicoInvalida(QStringLiteral("smtp"), QString::fromLatin1(porta)));
 
     struct TEndereco {
         bool Integracao;
@@ -83,26 +89,29 @@ TEST(VerificacoesCentral, EnderecosTerminalEMascaraDeEtiqueta) {
         int Codigo;
     };
     const TEndereco enderecos[] = {
-        {true, " ", "/base", "", "", "", "", 1},        {true, "srv", "  ", "", "", "", "", 2},
-        {false, "", "", "smtp", "70000", "", "", 3},    {false, "", "", "smtp", "25", "proxy", "x", 4},
-        {false, "", "", "", "abc", "", "abc", 0},       {true, "srv", "/base", "smtp", "25", "proxy", "3128", 0},
+        {true, " ", "/base", "", "", "", "", 1},     {true, "srv", "  ", "", "", "", "", 2},
+        {false, "", "", "smtp", "70000", "", "", 3}, {false, "", "", "smtp", "25", "proxy", "x", 4},
+        {false, "", "", "", "abc", "", "abc", 0},    {true, "srv", "/base", "smtp", "25", "proxy", "3128", 0},
     };
     for (const TEndereco& e : enderecos)
-        EXPECT_EQ(ValidarEnderecosConfiguracao(e.Integracao, QString::fromLatin1(e.Servidor), QString::fromLatin1(e.Caminho),
-                                               QString::fromLatin1(e.Smtp), QString::fromLatin1(e.PortaSmtp),
-                                               QString::fromLatin1(e.Proxy), QString::fromLatin1(e.PortaProxy)),
+        EXPECT_EQ(ValidarEnderecosConfiguracao(e.Integracao, QString::fromLatin1(e.Servidor),
+                                               QString::fromLatin1(e.Caminho), QString::fromLatin1(e.Smtp),
+                                               QString::fromLatin1(e.PortaSmtp), QString::fromLatin1(e.Proxy),
+                                               QString::fromLatin1(e.PortaProxy)),
                   e.Codigo);
 
     EXPECT_EQ(RotuloSerieNFCe(QStringLiteral("7")), QStringLiteral("Série da NFC-e: 007"));
     EXPECT_EQ(RotuloSerieNFCe(QStringLiteral("999")), QStringLiteral("Série da NFC-e: 999"));
-    for (const char* t : {"0", "1000", "", "7a"}) EXPECT_EQ(RotuloSerieNFCe(QString::fromLatin1(t)), QStringLiteral("Série da NFC-e: -"));
+    for (const char* t : {"0", "1000", "", "7a"})
+        EXPECT_EQ(RotuloSerieNFCe(QString::fromLatin1(t)), QStringLiteral("Série da NFC-e: -"));
 
     EXPECT_EQ(NormalizarMascaraEtiqueta(QStringLiteral(" 2ccccccpppppd ")), QStringLiteral("2CCCCCCPPPPPD"));
     EXPECT_EQ(NormalizarMascaraEtiqueta(QStringLiteral("2CCCCCCTTTTTD")), QStringLiteral("2CCCCCCTTTTTD"));
     EXPECT_EQ(NormalizarMascaraEtiqueta(QStringLiteral("2CCCCPPPPTTTD")), QStringLiteral("2CCCCPPPPTTTD"));
     EXPECT_EQ(NormalizarMascaraEtiqueta(QStringLiteral("   ")), QString());
     for (const char* m : {"2CCCCCPPPPPD", "3CCCCCPPPPPPD", "2CCCCCPPPPPPX", "2CCCCPTPTPTTD", "2PPPPPPCCCCCD"})
-        EXPECT_EQ(Recusa([&] { (void)NormalizarMascaraEtiqueta(QString::fromLatin1(m)); }), MensagemMascaraEtiqueta()) << m;
+        EXPECT_EQ(Recusa([&] { (void)NormalizarMascaraEtiqueta(QString::fromLatin1(m)); }), MensagemMascaraEtiqueta())
+            << m;
 }
 
 TEST(ConfigRegistro, ValoresDaInstalacaoNoIniDoUsuario) {
@@ -121,8 +130,8 @@ TEST(ConfigRegistro, ValoresDaInstalacaoNoIniDoUsuario) {
     EXPECT_EQ(outro.VersaoAplicativo(), QStringLiteral("2026.12.01.000"));
 
     // A date written as something else reads as none.
-    QSettings(arquivo, QSettings::IniFormat).setValue(QStringLiteral("SOFTWARE/Kestro/Kestro Vev-UVU/DataInstalacao"),
-                                                       QStringLiteral("ontem"));
+    QSettings(arquivo, QSettings::IniFormat)
+        .setValue(QStringLiteral("SOFTWARE/Kestro/Kestro Vev-UVU/DataInstalacao"), QStringLiteral("ontem"));
     EXPECT_FALSE(TConfigRegistro(arquivo).DataInstalacao().isValid());
     EXPECT_EQ(TConfigRegistro(arquivo).CaminhoPadrao(), QStringLiteral("/opt/kestro"));
 

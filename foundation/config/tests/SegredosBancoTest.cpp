@@ -48,7 +48,7 @@ TEST(SegredosBanco, CadaColunaVoltaAoValorSemQueOTextoGravadoOContenha) {
 
     // The key lives only in the owner-only credentials file.
     const QString credenciais = i.Config.Credenciais().Arquivo();
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(credenciais).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_TRUE(Bytes(credenciais).contains("ChaveSegredosBanco"));
@@ -61,7 +61,7 @@ TEST(SegredosBanco, OutraInstalacaoValorAlteradoOuOutraColunaNaoAbrem) {
     const QString gravado = origem.Segredos.Proteger(QStringLiteral("NFE_CERTIFICADO_SENHA"), QStringLiteral("1234"));
     const std::string mensagem = TSegredosBanco::MensagemSegredoIndisponivel().toUtf8().toStdString();
 
-    TInstalacao outra;  // a database restored on another machine
+    TInstalacao outra; // a database restored on another machine
     EXPECT_RECUSA(outra.Segredos.Abrir(QStringLiteral("NFE_CERTIFICADO_SENHA"), gravado), ESegredoIndisponivel,
                   mensagem);
     QString valor = QStringLiteral("x");
