@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QFile>
+
 namespace Kestro::PDV::Caixa::Teste {
 
 using namespace BancoDados;
@@ -54,6 +56,19 @@ TPedidoOperacaoCaixa FixtureCaixa::Pedido(TTipoOperacaoCaixa tipo, const QString
     p.Operador = FTerminal.Operador;
     p.Turno = FTerminal.Turno;
     return p;
+}
+
+void CompararGolden(const char* nome, const QString& texto) {
+    QByteArray obtido = texto.toUtf8();
+    obtido.replace("\r\n", "\n");
+    QFile f(Kestro::Teste::PastaFontes() + QStringLiteral("/cash/tests/golden/") + QString::fromLatin1(nome));
+    if (qEnvironmentVariableIntValue("KESTRO_ATUALIZAR_GOLDEN") == 1) {
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << nome;
+        f.write(obtido);
+        return;
+    }
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << nome;
+    EXPECT_EQ(QString::fromUtf8(obtido).toStdString(), QString::fromUtf8(f.readAll()).toStdString()) << nome;
 }
 
 TBancadaImpressora::TBancadaImpressora() : Impressora(std::make_shared<Impressao::TKacPosPrinter>()) {

@@ -61,6 +61,10 @@ protected:
     QDateTime FAgora;
 };
 
+// Compares a report (CR LF kept as LF, UTF-8) with cash/tests/golden/<nome>;
+// KESTRO_ATUALIZAR_GOLDEN=1 rewrites the file instead.
+void CompararGolden(const char* nome, const QString& texto);
+
 // A receipt printer of the Epson command set on a loopback TCP printer.
 struct TBancadaImpressora {
     TBancadaImpressora();
