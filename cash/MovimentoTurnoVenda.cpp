@@ -41,7 +41,7 @@ void TProjecaoMovimentoTurnoVenda::Salvar(TUnidadeTrabalho& u, const Vendas::TDa
         {{"E", ecf}, {"D", emissao}});
     const QString obs = QStringLiteral("VENDA ") + d.ID;
     for (const auto& f : formas) {
-        const QString nome = f.Texto("DESCRICAO").left(15);
+        const QString nome = f.Texto("DESCRICAO").left(15).trimmed();
         for (const auto& [tipo, valor] : {std::pair{"V", f.Moeda("VL_PAGO")}, std::pair{"T", f.Moeda("VL_TROCO")}}) {
             if (valor.Raw() <= 0) continue;
             u.Executar(QStringLiteral("insert into TB_CAIXA_TURNO_MOVIMENTO (ID_TURNO, TIPO, DTHR_EMISSAO, "

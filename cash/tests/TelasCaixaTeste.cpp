@@ -136,6 +136,7 @@ void FixtureTelasCaixa::SetUp() {
     opcoes.Terminal = Terminal;
     opcoes.Operador = 7;
     opcoes.Abertura = QDateTime(QDate(2026, 3, 20), QTime(8, 0));
+    opcoes.AbrirDia = AbrirDiaNaPreparacao();
     (void)PrepararTerminalCaixa(FAmbiente->Banco.Parametros(), opcoes);
     FAgora = QDateTime(QDate(2026, 3, 20), QTime(9, 0));
     Bancada = std::make_unique<TBancadaImpressora>();
@@ -160,6 +161,7 @@ void FixtureTelasCaixa::SetUp() {
     d.Finalizadora = [this](const QString& nome) { return FModulo->GetIDFinalizadora(nome); };
     d.AtualizarOperador = [this](int o) { AssinarOperador(o); };
     d.RecarregarMovimentos = [this] { FModulo->RecarregarMovimentoCaixa(); };
+    d.RecuperarVenda = [this](const QString& id) { return Servico->Recuperar(id); };
     d.CriarImpressora = [this](int vias, bool tags) -> std::shared_ptr<IImpressoraOperacoesCaixa> {
         return std::make_shared<TImpressoraCaixaKac>(Impressora ? Impressora : Bancada->Impressora, vias, tags);
     };

@@ -16,6 +16,7 @@
 #include "cash/telas/FechamentoCaixa.h"
 #include "cash/tests/CaixaTeste.h"
 #include "foundation/messages/Tipos.h"
+#include "sale/ServicoVendas.h"
 #include "testsupport/environment/ConexaoTeste.h"
 
 class QComboBox;
@@ -70,6 +71,8 @@ class FixtureTelasCaixa : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // False: the terminal is registered only, without day or shift.
+    virtual bool AbrirDiaNaPreparacao() const { return true; }
 
     void Sql(const QString& sql, BancoDados::TListaParametros parametros = {}) const;
     BancoDados::TValor Valor(const QString& sql, BancoDados::TListaParametros parametros = {}) const;
@@ -90,6 +93,8 @@ protected:
     TMovimentacoesCaixaPDV Caixa;
     TAutorizacaoFechamentoCaixa Autorizacao;
     QStringList Logs;
+    // The sale service the facade reads sales from (set by the tests that sell).
+    std::shared_ptr<Vendas::TServicoVendas> Servico;
 };
 
 // Selects the item of that text in a combo box.
