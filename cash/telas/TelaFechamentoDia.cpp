@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "cash/ComprovanteCaixa.h"
-#include "cash/telas/internal/GradeConferencia.h"
+#include "cash/telas/GradeConferencia.h"
 #include "foundation/messages/Control.h"
 #include "foundation/messages/MensagensPDV.h"
 
@@ -59,7 +59,7 @@ TFrmDiaFechamento::TFrmDiaFechamento(QWidget* Dono, const TContextoFechamentoDia
     resumo->addStretch(1);
     topo->addWidget(pnlResumo, 1);
     l->addLayout(topo, 2);
-    grdConferencia = new Interno::TGradeConferencia(Conteudo());
+    grdConferencia = new TGradeConferencia(Conteudo());
     l->addWidget(grdConferencia, 2);
     lblDiferenca = Rotulo(Conteudo(), "lblDiferenca", QStringLiteral("Diferenca total: informe os valores conferidos"));
     l->addWidget(lblDiferenca);
@@ -82,7 +82,7 @@ TFrmDiaFechamento::TFrmDiaFechamento(QWidget* Dono, const TContextoFechamentoDia
     btnConfirmar->setText(QStringLiteral("Fechar dia"));
     btnCancelar->setText(QStringLiteral("Voltar"));
     connect(btnReimprimir, &QPushButton::clicked, this, [this] { btnReimprimirClick(); });
-    connect(grdConferencia, &Interno::TGradeConferencia::ValorAlterado, this, [this] { AtualizarDiferenca(); });
+    connect(grdConferencia, &TGradeConferencia::ValorAlterado, this, [this] { AtualizarDiferenca(); });
     connect(memMotivo, &QPlainTextEdit::textChanged, this, [this] { AtualizarDiferenca(); });
 
     resize(900, 680);
@@ -136,7 +136,7 @@ void TFrmDiaFechamento::AtualizarDiferenca() {
         if (grdConferencia->Completa()) {
             diferenca = c.PossuiDiferenca();
             lblDiferenca->setText(QStringLiteral("Diferenca total: R$ ") + ValorComMilhar(c.Diferenca()));
-            Colorir(lblDiferenca, diferenca ? Interno::CorComDiferenca : Interno::CorSemDiferenca);
+            Colorir(lblDiferenca, diferenca ? CorComDiferenca : CorSemDiferenca);
             lblMotivo->setVisible(diferenca);
             memMotivo->setVisible(diferenca);
             return;
@@ -144,7 +144,7 @@ void TFrmDiaFechamento::AtualizarDiferenca() {
     } catch (const std::exception&) {
     }
     lblDiferenca->setText(QStringLiteral("Diferenca total: informe os valores conferidos"));
-    Colorir(lblDiferenca, Interno::CorIncompleta);
+    Colorir(lblDiferenca, CorIncompleta);
     lblMotivo->setVisible(false);
     memMotivo->setVisible(false);
 }

@@ -14,9 +14,7 @@ class QPushButton;
 
 namespace Kestro::PDV::Caixa {
 
-namespace Interno {
 class TGradeConferencia;
-}
 
 class TFrmDiaFechamento : public Apresentacao::TFrmBasicoDialogo {
     Q_OBJECT
@@ -32,7 +30,7 @@ public:
     QLabel* lblResumoLiquido = nullptr;
     QLabel* lblResumoSaldo = nullptr;
     QLabel* lblResumoFiscal = nullptr;
-    Interno::TGradeConferencia* grdConferencia = nullptr;
+    TGradeConferencia* grdConferencia = nullptr;
     QLabel* lblDiferenca = nullptr;
     QLabel* lblMotivo = nullptr;
     QPlainTextEdit* memMotivo = nullptr;

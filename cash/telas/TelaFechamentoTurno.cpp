@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "cash/telas/internal/GradeConferencia.h"
+#include "cash/telas/GradeConferencia.h"
 #include "foundation/messages/Control.h"
 
 namespace Kestro::PDV::Caixa {
@@ -25,7 +25,7 @@ TFrmTurnoFechamento::TFrmTurnoFechamento(QWidget* Dono, const TContextoFechament
     Label1 = new QLabel(
         QStringLiteral("Informe os valores fisicamente conferidos. Diferenças ficam registradas no turno."), Conteudo());
     Label1->setObjectName(QStringLiteral("Label1"));
-    grdConferencia = new Interno::TGradeConferencia(Conteudo());
+    grdConferencia = new TGradeConferencia(Conteudo());
     lblDiferenca = new QLabel(QStringLiteral("Diferença total: informe os valores conferidos"), Conteudo());
     lblDiferenca->setObjectName(QStringLiteral("lblDiferenca"));
     lblMotivo =
@@ -46,7 +46,7 @@ TFrmTurnoFechamento::TFrmTurnoFechamento(QWidget* Dono, const TContextoFechament
         l->addWidget(w);
     btnConfirmar->setText(QStringLiteral("Conferir e fechar"));
     btnCancelar->setText(QStringLiteral("Voltar"));
-    connect(grdConferencia, &Interno::TGradeConferencia::ValorAlterado, this, [this] { AtualizarDiferenca(); });
+    connect(grdConferencia, &TGradeConferencia::ValorAlterado, this, [this] { AtualizarDiferenca(); });
     connect(memMotivo, &QPlainTextEdit::textChanged, this, [this] { AtualizarDiferenca(); });
     resize(720, 560);
     Apresentacao::AjustarJanelaAreaTrabalho(this);
@@ -81,13 +81,13 @@ void TFrmTurnoFechamento::AtualizarDiferenca() {
             lblDiferenca->setText(QStringLiteral("Diferença total: R$ ") + ValorComMilhar(c.Diferenca()));
             lblDiferenca->setStyleSheet(
                 QStringLiteral("color: %1;")
-                    .arg((c.PossuiDiferenca() ? Interno::CorComDiferenca : Interno::CorSemDiferenca).name()));
+                    .arg((c.PossuiDiferenca() ? CorComDiferenca : CorSemDiferenca).name()));
             return;
         }
     } catch (const std::exception&) {
     }
     lblDiferenca->setText(QStringLiteral("Diferença total: informe os valores conferidos"));
-    lblDiferenca->setStyleSheet(QStringLiteral("color: %1;").arg(Interno::CorIncompleta.name()));
+    lblDiferenca->setStyleSheet(QStringLiteral("color: %1;").arg(CorIncompleta.name()));
 }
 
 void TFrmTurnoFechamento::btnConfirmarClick() {

@@ -13,9 +13,7 @@ class QPlainTextEdit;
 
 namespace Kestro::PDV::Caixa {
 
-namespace Interno {
 class TGradeConferencia;
-}
 
 class TFrmTurnoFechamento : public Apresentacao::TFrmBasicoDialogo {
     Q_OBJECT
@@ -24,7 +22,7 @@ public:
 
     QLabel* Label3 = nullptr;
     QLabel* Label1 = nullptr;
-    Interno::TGradeConferencia* grdConferencia = nullptr;
+    TGradeConferencia* grdConferencia = nullptr;
     QLabel* lblDiferenca = nullptr;
     QLabel* lblMotivo = nullptr;
     QPlainTextEdit* memMotivo = nullptr;

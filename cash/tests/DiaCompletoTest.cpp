@@ -19,7 +19,7 @@
 #include "cash/telas/TelaFechamentoDia.h"
 #include "cash/telas/TelaFechamentoTurno.h"
 #include "cash/telas/TelaResumoTurno.h"
-#include "cash/telas/internal/GradeConferencia.h"
+#include "cash/telas/GradeConferencia.h"
 #include "cash/tests/TelasCaixaTeste.h"
 #include "foundation/core/Identificador.h"
 #include "payments/PagamentoManual.h"
@@ -134,7 +134,7 @@ TEST_F(DiaCompleto, DiaInteiroNaTelaDaLojaDeDemonstracao) {
                      Caixa, *Turno, Autorizacao, {},
                      [this](int t) { TFrmTurnoPreview::ImprimirTurno(CriarContextoResumoTurno(Caixa, *Turno), t); }));
     telaTurno.show();
-    Interno::TGradeConferencia* grade = telaTurno.grdConferencia;
+    TGradeConferencia* grade = telaTurno.grdConferencia;
     ASSERT_EQ(grade->rowCount(), 3);
     const QStringList esperados = {QStringLiteral("CARTAO CREDITO|20,00"), QStringLiteral("CREDIARIO|30,00"),
                                    QStringLiteral("DINHEIRO|110,00")};

@@ -16,7 +16,7 @@
 #include "cash/telas/TelaFechamentoTurno.h"
 #include "cash/telas/TelaResumoTurno.h"
 #include "cash/telas/TelaValidarUsuario.h"
-#include "cash/telas/internal/GradeConferencia.h"
+#include "cash/telas/GradeConferencia.h"
 #include "cash/tests/TelasCaixaTeste.h"
 #include "foundation/startup/DtmConexao.h"
 
@@ -105,7 +105,7 @@ TEST_F(TelasCaixa, TurnoComDiferencaSoFechaComOSupervisorDaTela) {
     const int turno = TurnoAberto();
     TFrmTurnoFechamento tela(nullptr, ContextoTurno());
     tela.show();
-    Interno::TGradeConferencia* grade = tela.grdConferencia;
+    TGradeConferencia* grade = tela.grdConferencia;
     ASSERT_EQ(grade->rowCount(), 1);
     EXPECT_EQ(grade->item(0, 0)->text(), QStringLiteral("DINHEIRO"));
     EXPECT_EQ(grade->item(0, 1)->text(), QStringLiteral("100,00"));

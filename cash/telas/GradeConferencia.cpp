@@ -1,11 +1,11 @@
-#include "cash/telas/internal/GradeConferencia.h"
+#include "cash/telas/GradeConferencia.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QStyledItemDelegate>
 
-namespace Kestro::PDV::Caixa::Interno {
+namespace Kestro::PDV::Caixa {
 
 namespace {
 
@@ -93,4 +93,4 @@ void TGradeConferencia::MostrarDiferencas(const TConferenciaTurno& Conferencia) 
     FCarregando = false;
 }
 
-} // namespace Kestro::PDV::Caixa::Interno
+} // namespace Kestro::PDV::Caixa

@@ -8,7 +8,7 @@
 
 #include "cash/ConferenciaCaixa.h"
 
-namespace Kestro::PDV::Caixa::Interno {
+namespace Kestro::PDV::Caixa {
 
 // Dark red for a difference, green without one, brown while incomplete.
 inline const QColor CorComDiferenca(0x80, 0x00, 0x00);
@@ -37,4 +37,4 @@ private:
     bool FCarregando = false;
 };
 
-} // namespace Kestro::PDV::Caixa::Interno
+} // namespace Kestro::PDV::Caixa
