@@ -15,7 +15,8 @@ constexpr int64_t LimiteDiferenca = 50;
 
 Currency TConferenciaTurno::Diferenca() const {
     Currency total;
-    for (const TConferenciaFormaTurno& f : Formas) total += f.Diferenca();
+    for (const TConferenciaFormaTurno& f : Formas)
+        total += f.Diferenca();
     return total;
 }
 
@@ -52,7 +53,8 @@ QString ValorComMilhar(Currency Valor) {
     // Half away from zero at the third decimal.
     const int64_t centavos = (bruto + 50) / 100;
     QString inteiro = QString::number(centavos / 100);
-    for (qsizetype i = inteiro.size() - 3; i > 0; i -= 3) inteiro.insert(i, u'.');
+    for (qsizetype i = inteiro.size() - 3; i > 0; i -= 3)
+        inteiro.insert(i, u'.');
     return QStringLiteral("%1%2,%3")
         .arg(negativo && centavos > 0 ? QStringLiteral("-") : QString(), inteiro)
         .arg(centavos % 100, 2, 10, QLatin1Char('0'));

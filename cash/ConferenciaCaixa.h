@@ -17,8 +17,8 @@ namespace Kestro::PDV::Caixa {
 using Kestro::Currency;
 
 struct TConferenciaFormaTurno {
-    QString Codigo;     // key of the form
-    QString Descricao;  // what the screen and the report show
+    QString Codigo;    // key of the form
+    QString Descricao; // what the screen and the report show
     Currency Esperado;
     Currency Conferido;
 
@@ -28,12 +28,12 @@ struct TConferenciaFormaTurno {
 };
 
 struct TConferenciaTurno {
-    int Turno = 0;       // legacy shift number; 0 for a day count
+    int Turno = 0; // legacy shift number; 0 for a day count
     int Terminal = 0;
-    int Operador = 0;    // whose drawer is counted
-    int Supervisor = 0;  // who authorised a difference; 0 none
+    int Operador = 0;   // whose drawer is counted
+    int Supervisor = 0; // who authorised a difference; 0 none
     QString Motivo;
-    QList<TConferenciaFormaTurno> Formas;  // in display order
+    QList<TConferenciaFormaTurno> Formas; // in display order
 
     [[nodiscard]] Currency Diferenca() const;
     // The absolute total difference is 0.005 or more.
@@ -71,7 +71,7 @@ extern const QString MensagemDiferencaExigeSupervisor;
 // "Valor conferido invalido para <form>"; without it such a form keeps
 // Base's counted value (the live differences while typing).
 [[nodiscard]] TConferenciaTurno LerConferenciaInformada(const TConferenciaTurno& Base,
-                                                       const std::function<QString(int Indice)>& LerValor,
-                                                       const QString& Motivo, bool Exigir);
+                                                        const std::function<QString(int Indice)>& LerValor,
+                                                        const QString& Motivo, bool Exigir);
 
 } // namespace Kestro::PDV::Caixa

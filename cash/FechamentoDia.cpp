@@ -56,8 +56,8 @@ QString TPedidoFechamentoDia::MontarRelatorio(const QString& Resumo, const QStri
     const QString fim = QStringLiteral("\r\n");
     QString t = Resumo + fim + QStringLiteral("Fechamento: ") + Abertura + fim + QStringLiteral("Confirmado em: ") +
                 DataHoraComprovante(FechadaEm) + fim +
-                QStringLiteral("Operador: %1 Supervisor: %2 Turno: %3").arg(Operador).arg(Supervisor).arg(Turno) +
-                fim + QStringLiteral("Origem: ") + Origem;
+                QStringLiteral("Operador: %1 Supervisor: %2 Turno: %3").arg(Operador).arg(Supervisor).arg(Turno) + fim +
+                QStringLiteral("Origem: ") + Origem;
     if (TemConferencia())
         t += fim + MontarRelatorioConferencia(Conferencia, ColunasImpressao > 0 ? ColunasImpressao : 42);
     return t;
@@ -104,8 +104,8 @@ void TFechamentoDia::Finalizar(const std::function<void()>& AtualizarMovimento,
         }
     };
     etapa("Atualizacao local", AtualizarMovimento);
-    etapa("Relatorio pendente de impressao", Imprimir ? std::function<void()>([&] { Imprimir(IDAbertura); })
-                                                      : std::function<void()>());
+    etapa("Relatorio pendente de impressao",
+          Imprimir ? std::function<void()>([&] { Imprimir(IDAbertura); }) : std::function<void()>());
     etapa("Sincronizacao pendente", Sincronizar);
 }
 

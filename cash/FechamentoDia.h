@@ -13,13 +13,13 @@
 namespace Kestro::PDV::Caixa {
 
 struct TPedidoFechamentoDia {
-    QString IDAbertura;  // the opening to close; empty: the terminal's open day
+    QString IDAbertura; // the opening to close; empty: the terminal's open day
     int Terminal = 0;
     int Operador = 0;
     int Supervisor = 0;
-    int ColunasImpressao = 0;  // printer columns of the report; 0 or less: label lines
+    int ColunasImpressao = 0; // printer columns of the report; 0 or less: label lines
     bool Automatico = false;
-    TConferenciaTurno Conferencia;  // empty: no count
+    TConferenciaTurno Conferencia; // empty: no count
 
     // A manual closing takes operator and supervisor from a count that names
     // a terminal, otherwise from the two closures; no operator becomes the supervisor.
@@ -42,20 +42,20 @@ struct TPedidoFechamentoDia {
 };
 
 struct TFechamentoDia {
-    QString IDAbertura;  // TB_PDV_DIA.ID closed; empty: nothing to recover
+    QString IDAbertura; // TB_PDV_DIA.ID closed; empty: nothing to recover
     int Terminal = 0;
     int Operador = 0;
     int Supervisor = 0;
-    int Turno = 0;  // shift closed with the day; 0 none
+    int Turno = 0; // shift closed with the day; 0 none
     QDate DataMovimento;
     QDateTime FechadaEm;
     QString Origem;
-    QString Impressao;  // empty until a print was tried; IMPRESSA or FALHOU
+    QString Impressao; // empty until a print was tried; IMPRESSA or FALHOU
     QString ErroImpressao;
     QString Relatorio;
-    QString HashRelatorio;  // SHA-256 of the UTF-8 report, lower-case hex
+    QString HashRelatorio; // SHA-256 of the UTF-8 report, lower-case hex
     int VersaoRelatorio = 0;
-    bool Recuperado = false;  // a closing that already existed
+    bool Recuperado = false; // a closing that already existed
 
     // Report, its hash and version 1.
     void PrepararRelatorio(const QString& Texto);
@@ -95,12 +95,11 @@ struct TAberturaLegadaParaFechamento {
 // persistido", "Fechamento pertence a outro terminal"; nothing when it was
 // printed and this is no reprint. A print failure is marked (a failed
 // marking only logged) and raised again; a success is marked.
-void ImprimirRelatorioFechamentoDia(const QString& ID, const TFechamentoDia& Fechamento, bool Reimprimir,
-                                    const std::function<void(const QString& Texto)>& Imprimir,
-                                    const std::function<void(const QString& ID, bool Sucesso, const QString& Erro)>&
-                                        MarcarImpressao,
-                                    const std::function<void(const QString& Texto)>& GravarLog,
-                                    const std::function<int()>& LerTerminal);
+void ImprimirRelatorioFechamentoDia(
+    const QString& ID, const TFechamentoDia& Fechamento, bool Reimprimir,
+    const std::function<void(const QString& Texto)>& Imprimir,
+    const std::function<void(const QString& ID, bool Sucesso, const QString& Erro)>& MarcarImpressao,
+    const std::function<void(const QString& Texto)>& GravarLog, const std::function<int()>& LerTerminal);
 
 // The reprint action of the main window: false without the operator's
 // confirmation; EInvalidOpException "Nenhum fechamento disponivel para

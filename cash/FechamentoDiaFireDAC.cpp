@@ -40,16 +40,15 @@ TFechamentoDia LerFechamentoDia(const TRegistro& r) {
 }
 
 TFechamentoDia CarregarNa(TTransacao& tx, const QString& id) {
-    const auto r = tx.ConsultarRegistro(QStringLiteral("select ") + ColunasFechamento + QStringLiteral("where ID_DIA = :ID"),
-                                        {{"ID", id}});
+    const auto r = tx.ConsultarRegistro(
+        QStringLiteral("select ") + ColunasFechamento + QStringLiteral("where ID_DIA = :ID"), {{"ID", id}});
     return r ? LerFechamentoDia(*r) : TFechamentoDia();
 }
 
 TFechamentoDia UltimoNa(TTransacao& tx, int terminal) {
-    const auto r = tx.ConsultarRegistro(
-        QStringLiteral("select first 1 ") + ColunasFechamento +
-            QStringLiteral("where TERMINAL = :T order by FECHADA_EM desc, ID_DIA desc"),
-        {{"T", terminal}});
+    const auto r = tx.ConsultarRegistro(QStringLiteral("select first 1 ") + ColunasFechamento +
+                                            QStringLiteral("where TERMINAL = :T order by FECHADA_EM desc, ID_DIA desc"),
+                                        {{"T", terminal}});
     if (r) return LerFechamentoDia(*r);
     TFechamentoDia vazio;
     vazio.Terminal = terminal;
@@ -180,7 +179,8 @@ TFechamentoDia TArmazenamentoFechamentoDiaFireDAC::Fechar(const TPedidoFechament
     const TResumoDia resumo = TResumoDiaFireDAC(FConexao).LerNaTransacao(tx, p.Terminal, movimento);
     TFechamentoDia f;
     f.PrepararRelatorio(p.MontarRelatorio(resumo.Texto(p.ColunasImpressao, false), id, origem, fechadaEm, turno));
-    tx.Executar(QStringLiteral("update TB_PDV_DIA set FECHADA_EM = :EM where ID = :ID"), {{"EM", fechadaEm}, {"ID", id}});
+    tx.Executar(QStringLiteral("update TB_PDV_DIA set FECHADA_EM = :EM where ID = :ID"),
+                {{"EM", fechadaEm}, {"ID", id}});
     tx.Executar(QStringLiteral("update TB_ECF_MOVIMENTO set DIA_ABERTO = 'N' where ID_MOVIMENTO = :T"),
                 {{"T", p.Terminal}});
     tx.Executar(QStringLiteral("insert into TB_PDV_DIA_FECHAMENTO (ID_DIA, TERMINAL, ID_OPERADOR, ID_SUPERVISOR, "

@@ -50,13 +50,11 @@ void TFechamentoTurno::ConfirmarRecuperacao(int TerminalEsperado, const QDateTim
 
 void ExigirSemVendaAberta(Vendas::TOrigemVendaAberta Origem, bool Turno) {
     switch (Origem) {
-        case Vendas::TOrigemVendaAberta::vaNenhuma:
-            return;
-        case Vendas::TOrigemVendaAberta::vaVendaComercial:
-            throw EInvalidOpException(Turno ? QStringLiteral("Conclua ou cancele a venda antes de fechar o turno")
-                                            : QStringLiteral("Conclua ou cancele a venda antes de fechar o dia"));
-        case Vendas::TOrigemVendaAberta::vaCupomLegado:
-            break;
+    case Vendas::TOrigemVendaAberta::vaNenhuma: return;
+    case Vendas::TOrigemVendaAberta::vaVendaComercial:
+        throw EInvalidOpException(Turno ? QStringLiteral("Conclua ou cancele a venda antes de fechar o turno")
+                                        : QStringLiteral("Conclua ou cancele a venda antes de fechar o dia"));
+    case Vendas::TOrigemVendaAberta::vaCupomLegado: break;
     }
     throw EInvalidOpException(Turno ? QStringLiteral("Existe cupom comercial aberto no terminal")
                                     : QStringLiteral("Existe cupom comercial aberto"));

@@ -19,11 +19,11 @@ inline constexpr char16_t OrigemLegado[] = u"LEGADO";
 
 struct TPedidoFechamentoTurno {
     int Terminal = 0;
-    int Turno = 0;  // legacy shift number
+    int Turno = 0; // legacy shift number
     int Operador = 0;
     int Supervisor = 0;
     bool Automatico = false;
-    TConferenciaTurno Conferencia;  // empty: no count
+    TConferenciaTurno Conferencia; // empty: no count
 
     // A manual closing whose count names a shift takes the count's operator
     // and supervisor; a manual one without operator takes the supervisor.
@@ -45,10 +45,10 @@ struct TFechamentoTurno {
     int Operador = 0;
     int Supervisor = 0;
     QDateTime FechadaEm;
-    QString Origem;         // MANUAL, AUTOMATICO or LEGADO
-    QString Impressao;      // empty until a print was tried; IMPRESSA or FALHOU
-    QString ErroImpressao;  // last print failure, at most 500 characters
-    bool Recuperado = false;  // the closing existed (or the legacy code made it)
+    QString Origem;          // MANUAL, AUTOMATICO or LEGADO
+    QString Impressao;       // empty until a print was tried; IMPRESSA or FALHOU
+    QString ErroImpressao;   // last print failure, at most 500 characters
+    bool Recuperado = false; // the closing existed (or the legacy code made it)
 
     // EInvalidOpException "Fechamento diverge do turno legado" unless the
     // terminal matches and the legacy closing time is within a millisecond.

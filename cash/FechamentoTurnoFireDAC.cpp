@@ -112,14 +112,10 @@ TFechamentoTurno TArmazenamentoFechamentoTurnoFireDAC::FecharNaTransacao(TUnidad
                     {{"EM", fechadaEm}, {"O", operador}, {"S", NuloSeZero(supervisor)}, {"N", p.Turno}});
         GravarConferencia(tx, p, fechadaEm);
     }
-    tx.Executar(QStringLiteral("insert into TB_PDV_TURNO_FECHAMENTO (ID_TURNO, TERMINAL, ID_OPERADOR, ID_SUPERVISOR, "
-                               "FECHADA_EM, ORIGEM) values (:N, :T, :O, :S, :EM, :ORIGEM)"),
-                {{"N", p.Turno},
-                 {"T", p.Terminal},
-                 {"O", operador},
-                 {"S", supervisor},
-                 {"EM", fechadaEm},
-                 {"ORIGEM", origem}});
+    tx.Executar(
+        QStringLiteral("insert into TB_PDV_TURNO_FECHAMENTO (ID_TURNO, TERMINAL, ID_OPERADOR, ID_SUPERVISOR, "
+                       "FECHADA_EM, ORIGEM) values (:N, :T, :O, :S, :EM, :ORIGEM)"),
+        {{"N", p.Turno}, {"T", p.Terminal}, {"O", operador}, {"S", supervisor}, {"EM", fechadaEm}, {"ORIGEM", origem}});
     TFechamentoTurno f = LerFechamentoTurno(*tx.ConsultarRegistro(SelecaoFechamento, {{"N", p.Turno}}));
     f.Recuperado = origem == OrigemLegado;
     return f;
@@ -128,13 +124,13 @@ TFechamentoTurno TArmazenamentoFechamentoTurnoFireDAC::FecharNaTransacao(TUnidad
 void TArmazenamentoFechamentoTurnoFireDAC::RegistrarImpressao(int Terminal, int Turno, bool Sucesso,
                                                               const QString& Erro) {
     TTransacao tx = Interno::TransacaoPropria(*FConexao, QStringLiteral("Fechamento exige transacao propria"));
-    const int64_t linhas = tx.Executar(
-        QStringLiteral("update TB_PDV_TURNO_FECHAMENTO set IMPRESSAO = :I, ERRO_IMPRESSAO = :E "
-                       "where ID_TURNO = :N and TERMINAL = :T"),
-        {{"I", QString::fromUtf16(Sucesso ? ImpressaoImpressa : ImpressaoFalhou)},
-         {"E", Erro.isEmpty() ? TValor() : TValor(Erro.left(500))},
-         {"N", Turno},
-         {"T", Terminal}});
+    const int64_t linhas =
+        tx.Executar(QStringLiteral("update TB_PDV_TURNO_FECHAMENTO set IMPRESSAO = :I, ERRO_IMPRESSAO = :E "
+                                   "where ID_TURNO = :N and TERMINAL = :T"),
+                    {{"I", QString::fromUtf16(Sucesso ? ImpressaoImpressa : ImpressaoFalhou)},
+                     {"E", Erro.isEmpty() ? TValor() : TValor(Erro.left(500))},
+                     {"N", Turno},
+                     {"T", Terminal}});
     if (linhas != 1) throw EArgumentException(QStringLiteral("Fechamento nao encontrado"));
     tx.Confirmar();
 }
@@ -147,9 +143,9 @@ TConferenciaTurno TArmazenamentoFechamentoTurnoFireDAC::ConferenciaInicial(int T
     c.Turno = Turno;
     c.Operador = Operador;
     TTransacao tx = FConexao->IniciarTransacao(TOpcoesTransacao::Leitura());
-    const auto turno = tx.ConsultarRegistro(
-        QStringLiteral("select ID_OPERADOR from TB_CAIXA_TURNO where ID = :N and CAIXA_ID = :T"),
-        {{"N", Turno}, {"T", Terminal}});
+    const auto turno =
+        tx.ConsultarRegistro(QStringLiteral("select ID_OPERADOR from TB_CAIXA_TURNO where ID = :N and CAIXA_ID = :T"),
+                             {{"N", Turno}, {"T", Terminal}});
     if (!turno) throw EArgumentException(QStringLiteral("Turno nao pertence ao terminal"));
     if (c.Operador <= 0) c.Operador = turno->Inteiro("ID_OPERADOR");
     if (c.Operador <= 0) throw EArgumentException(QStringLiteral("Operador da abertura do turno nao informado"));

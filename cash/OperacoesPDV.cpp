@@ -176,7 +176,8 @@ void TMovimentacoesCaixaPDV::FinalizarFechamento(const TFechamentoDia& Fechament
             Log(QStringLiteral("Dia fechado ") + Fechamento.IDAbertura + QStringLiteral("; ") + etapa +
                 QStringLiteral(": ") + erro);
             if (!SuprimirMensagens && FDependencias.ExibirAviso)
-                FDependencias.ExibirAviso(QStringLiteral("Dia fechado - pendencia"), etapa + QStringLiteral(": ") + erro);
+                FDependencias.ExibirAviso(QStringLiteral("Dia fechado - pendencia"),
+                                          etapa + QStringLiteral(": ") + erro);
         });
 }
 

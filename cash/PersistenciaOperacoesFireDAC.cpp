@@ -38,9 +38,7 @@ public:
         return TArmazenamentoAberturaTurnoFireDAC(FLocal, FAgora).Abrir(Pedido);
     }
 
-    TFechamentoTurno FecharTurno(const TPedidoFechamentoTurno& Pedido) override {
-        return Turnos().Fechar(Pedido);
-    }
+    TFechamentoTurno FecharTurno(const TPedidoFechamentoTurno& Pedido) override { return Turnos().Fechar(Pedido); }
 
     TConferenciaTurno IniciarConferenciaTurno(int Terminal, int Turno, int Operador) override {
         return Turnos().ConferenciaInicial(Terminal, Turno, Operador);

@@ -27,7 +27,8 @@ void Cartoes(const TTurnoInfo& t, const TConsultasRelatorioResumoTurno& c, QStri
     if (!debito.isEmpty()) {
         l << Tracos << QStringLiteral("TOTALIZAÇÃO DOS CARTÕES") << Tracos
           << QStringLiteral("REDE                TIPO   QUANT      VALOR R$");
-        for (const auto& k : debito) linha(k);
+        for (const auto& k : debito)
+            linha(k);
         l << QString()
           << QStringLiteral("TOTAL CARTAO DÉBITO") + Direita(QString::number(qd), 15) + Direita(Quantia(vd), 12)
           << QStringLiteral(" ");
@@ -36,7 +37,8 @@ void Cartoes(const TTurnoInfo& t, const TConsultasRelatorioResumoTurno& c, QStri
     if (credito.isEmpty()) return;
     const int qc = c.GetTotalTicketCartoes(t, QStringLiteral("C"));
     const Currency vc = c.GetTotalCartoes(t, QStringLiteral("C"));
-    for (const auto& k : credito) linha(k);
+    for (const auto& k : credito)
+        linha(k);
     l << QString()
       << QStringLiteral("TOTAL CARTÃO CRÉDITO") + Direita(QString::number(qc), 12) + Direita(Quantia(vc), 12)
       << QString()
@@ -73,7 +75,8 @@ void MontarRelatorioResumoTurno(const TTurnoInfo& t, const TConsultasRelatorioRe
     }
     l << Tracos << QStringLiteral("           RESUMO DO TURNO DE CAIXA") << Tracos;
 
-    l << QStringLiteral("VENDAS") << Tracos << QStringLiteral("ESPECIE") + QString(29, u' ') + QStringLiteral("VALOR R$");
+    l << QStringLiteral("VENDAS") << Tracos
+      << QStringLiteral("ESPECIE") + QString(29, u' ') + QStringLiteral("VALOR R$");
     for (const auto& m : c.ListarVendas(n, TTipoLancamento::TVenda))
         l << QStringLiteral("+ ") + Esquerda(Limpo(m.Especie), 28) + Direita(Quantia(m.Valor), 16);
     const Currency venda = c.TotalTipo(n, TTipoLancamento::TVenda);

@@ -18,8 +18,8 @@ using Kestro::Currency;
 
 struct TResumoFormaDia {
     int Finalizadora = 0;
-    QString Descricao;  // TB_FINALIZADORA.DESCRICAO; empty when unregistered
-    Currency Recebido;  // concluded coupons' payments
+    QString Descricao; // TB_FINALIZADORA.DESCRICAO; empty when unregistered
+    Currency Recebido; // concluded coupons' payments
     Currency Troco;
     Currency Suprimento;
     Currency Sangria;
@@ -31,13 +31,13 @@ struct TResumoFormaDia {
 
 struct TResumoDia {
     int Terminal = 0;
-    int Vendas = 0;          // concluded coupons
-    int Cancelamentos = 0;   // cancelled coupons
-    int Abertas = 0;         // neither
-    int DatasInferidas = 0;  // records counted by their registration date
+    int Vendas = 0;         // concluded coupons
+    int Cancelamentos = 0;  // cancelled coupons
+    int Abertas = 0;        // neither
+    int DatasInferidas = 0; // records counted by their registration date
     QDate Movimento;
     Currency Bruto, Descontos, Acrescimos, Liquido, ValorCancelado;
-    QList<TResumoFormaDia> Formas;  // by ascending Finalizadora
+    QList<TResumoFormaDia> Formas; // by ascending Finalizadora
 
     // The text, lines ended by CR LF: for a printer of Colunas columns (with
     // the title "FLASH DE CAIXA" when Flash), or the screen and file form

@@ -16,8 +16,7 @@ TResumoDiaFireDAC::TResumoDiaFireDAC(std::shared_ptr<TConexao> Conexao) : FConex
 }
 
 TResumoDia TResumoDiaFireDAC::LerSnapshot(int Terminal, const QDate& Movimento) {
-    if (FConexao->EmTransacao())
-        throw EInvalidOpException(QStringLiteral("Resumo exige conexao sem transacao ativa"));
+    if (FConexao->EmTransacao()) throw EInvalidOpException(QStringLiteral("Resumo exige conexao sem transacao ativa"));
     TTransacao tx = FConexao->IniciarTransacao(TOpcoesTransacao::Instantaneo());
     QDate dia = Movimento;
     if (!dia.isValid()) {
@@ -70,14 +69,14 @@ TResumoDia TResumoDiaFireDAC::LerNaTransacao(TTransacao& tx, int Terminal, const
         }
     }
     {
-        TResultado p = tx.Consultar(
-            QStringLiteral("select F.ID_FINALIZADORA, sum(F.VL_PAGO) as PAGO, sum(F.VL_TROCO) as TROCO "
-                           "from TB_CUPOM_FINALIZADORA F join TB_CUPOM C on C.ECF = F.ECF "
-                           "and C.DT_EMISSAO = F.DT_EMISSAO where C.ECF = :T and C.SITUACAO = 'F' "
-                           "and coalesce(C.CANCELADO, 'N') <> 'S' "
-                           "and coalesce(C.DT_MOVIMENTO, cast(C.DT_EMISSAO as date)) = :D "
-                           "group by F.ID_FINALIZADORA"),
-            {{"T", Terminal}, {"D", Movimento}});
+        TResultado p =
+            tx.Consultar(QStringLiteral("select F.ID_FINALIZADORA, sum(F.VL_PAGO) as PAGO, sum(F.VL_TROCO) as TROCO "
+                                        "from TB_CUPOM_FINALIZADORA F join TB_CUPOM C on C.ECF = F.ECF "
+                                        "and C.DT_EMISSAO = F.DT_EMISSAO where C.ECF = :T and C.SITUACAO = 'F' "
+                                        "and coalesce(C.CANCELADO, 'N') <> 'S' "
+                                        "and coalesce(C.DT_MOVIMENTO, cast(C.DT_EMISSAO as date)) = :D "
+                                        "group by F.ID_FINALIZADORA"),
+                         {{"T", Terminal}, {"D", Movimento}});
         while (p.Proximo()) {
             TResumoFormaDia& f = forma(p.Inteiro("ID_FINALIZADORA"));
             f.Recebido = p.Moeda("PAGO");
@@ -92,7 +91,8 @@ TResumoDia TResumoDiaFireDAC::LerNaTransacao(TTransacao& tx, int Terminal, const
         QStringList ids;
         TResultado o = tx.Consultar(QStringLiteral("select ID from TB_PDV_CAIXA where TERMINAL = :T order by ID"),
                                     {{"T", Terminal}});
-        while (o.Proximo()) ids << o.Texto("ID");
+        while (o.Proximo())
+            ids << o.Texto("ID");
         TArmazenamentoCaixaFireDAC caixa(FConexao);
         for (const QString& id : ids) {
             TOperacaoCaixa op;
@@ -101,8 +101,8 @@ TResumoDia TResumoDiaFireDAC::LerNaTransacao(TTransacao& tx, int Terminal, const
             } catch (const EBancoDados&) {
                 throw;
             } catch (const Kestro::Exception& e) {
-                throw EConvertError(QStringLiteral("Operacao de caixa %1 ilegivel no resumo do dia: %2")
-                                        .arg(id, e.Mensagem()));
+                throw EConvertError(
+                    QStringLiteral("Operacao de caixa %1 ilegivel no resumo do dia: %2").arg(id, e.Mensagem()));
             }
             for (qsizetype i = 0; i < op.Pedido.Linhas.size(); ++i)
                 projetadas.insert(op.DataHora.addSecs(i).toMSecsSinceEpoch());
@@ -112,15 +112,9 @@ TResumoDia TResumoDiaFireDAC::LerNaTransacao(TTransacao& tx, int Terminal, const
             for (const TLinhaOperacaoCaixa& l : op.Pedido.Linhas) {
                 TResumoFormaDia& f = forma(l.Finalizadora);
                 switch (op.Pedido.Tipo) {
-                    case TTipoOperacaoCaixa::ocSangria:
-                        f.Sangria += l.Valor;
-                        break;
-                    case TTipoOperacaoCaixa::ocSuprimento:
-                        f.Suprimento += l.Valor;
-                        break;
-                    case TTipoOperacaoCaixa::ocRecebimentoCliente:
-                        f.RecebimentosClientes += l.Valor;
-                        break;
+                case TTipoOperacaoCaixa::ocSangria: f.Sangria += l.Valor; break;
+                case TTipoOperacaoCaixa::ocSuprimento: f.Suprimento += l.Valor; break;
+                case TTipoOperacaoCaixa::ocRecebimentoCliente: f.RecebimentosClientes += l.Valor; break;
                 }
             }
         }

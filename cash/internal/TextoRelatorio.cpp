@@ -6,7 +6,8 @@ namespace Kestro::PDV::Caixa::Interno {
 
 QString JuntarLinhas(const QStringList& linhas) {
     QString t;
-    for (const QString& l : linhas) t += l + QStringLiteral("\r\n");
+    for (const QString& l : linhas)
+        t += l + QStringLiteral("\r\n");
     return t;
 }
 

@@ -63,7 +63,9 @@ TContextoFechamentoTurno CriarContextoFechamentoTurno(const TMovimentacoesCaixaP
         (void)Caixa.FecharTurno(conferencia.Turno, false, conferencia);
     };
     c.Imprimir = std::move(Imprimir);
-    c.MarcarFalhaImpressao = [Caixa](int numero, const QString& erro) { Caixa.MarcarRelatorioTurno(numero, false, erro); };
+    c.MarcarFalhaImpressao = [Caixa](int numero, const QString& erro) {
+        Caixa.MarcarRelatorioTurno(numero, false, erro);
+    };
     return c;
 }
 

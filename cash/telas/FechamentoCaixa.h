@@ -29,8 +29,8 @@ class TDtmConexao;
 namespace Kestro::PDV::Caixa {
 
 struct TAutorizacaoFechamentoCaixa {
-    std::function<int()> Operador;    // the connection module's current operator
-    std::function<int()> Supervisor;  // and current supervisor
+    std::function<int()> Operador;   // the connection module's current operator
+    std::function<int()> Supervisor; // and current supervisor
     // The terminal's supervisor validation (passes without asking unless
     // ConfirmaSupervisor is "S"); kept for the screens that may use it.
     TAutorizarSupervisorCaixa AutorizarSupervisor;
@@ -43,7 +43,7 @@ struct TAutorizacaoFechamentoCaixa {
 
 struct TContextoFechamentoDia {
     std::function<TResumoDia()> Resumo;
-    std::function<QString()> ResumoFiscal;  // may be empty
+    std::function<QString()> ResumoFiscal; // may be empty
     std::function<int()> Terminal;
     std::function<int()> Operador;
     TAutorizarSupervisorCaixa Autorizar;
@@ -53,7 +53,7 @@ struct TContextoFechamentoDia {
 
 struct TContextoFechamentoTurno {
     std::function<TConferenciaTurno()> IniciarConferencia;
-    std::function<QString()> ResumoFiscal;  // may be empty
+    std::function<QString()> ResumoFiscal; // may be empty
     std::function<int()> CodigoSupervisor;
     TAutorizarSupervisorCaixa AutorizarDiferenca;
     std::function<void(const TConferenciaTurno&)> Fechar;
@@ -65,7 +65,7 @@ struct TContextoResumoTurno {
     std::function<int()> TurnoAberto;
     std::function<TTurnoInfo(int Turno)> LerTurno;
     TConsultasRelatorioResumoTurno Relatorio;
-    std::function<void(int Turno)> RecuperarFechamento;  // the automatic closing of a closed shift
+    std::function<void(int Turno)> RecuperarFechamento; // the automatic closing of a closed shift
     std::function<void(const QString& Texto)> ImprimirRelatorio;
     std::function<void(int Turno, bool Sucesso, const QString& Erro)> MarcarRelatorio;
 };
@@ -104,9 +104,9 @@ struct TContextoResumoTurno {
 // The main window's "Cancelar cupom" sequence.
 struct TPassosCancelarVenda {
     std::function<QString()> VendaSelecionada;
-    std::function<void()> VerificarEstado;  // terminal not blocked, operator signed in
+    std::function<void()> VerificarEstado; // terminal not blocked, operator signed in
     std::function<void()> SemVenda;
-    std::function<void()> NaoConcluido;     // the window warns "Cancelamento não concluído."
+    std::function<void()> NaoConcluido; // the window warns "Cancelamento não concluído."
     std::function<void()> Concluido;
     std::function<void()> AtualizarTela;
     std::function<void()> AtualizarSelecao;

@@ -20,8 +20,7 @@ public:
         QWidget* editor = QStyledItemDelegate::createEditor(pai, opcao, indice);
         if (auto* linha = qobject_cast<QLineEdit*>(editor)) {
             linha->setObjectName(QStringLiteral("edtConferido"));
-            linha->setValidator(
-                new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9,]*")), linha));
+            linha->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9,]*")), linha));
         }
         return editor;
     }
@@ -47,7 +46,8 @@ TGradeConferencia::TGradeConferencia(QWidget* Dono) : QTableWidget(Dono) {
                                QStringLiteral("Conferido"), QStringLiteral("Diferenca")});
     verticalHeader()->hide();
     horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    for (int c = 1; c < 4; ++c) horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    for (int c = 1; c < 4; ++c)
+        horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     setItemDelegateForColumn(ColunaConferido, new TDelegadoConferido(this));
     setEditTriggers(QAbstractItemView::AllEditTriggers);
     setMinimumHeight(140);
@@ -69,7 +69,8 @@ void TGradeConferencia::Carregar(const TConferenciaTurno& Conferencia) {
         setItem(i, ColunaDiferenca, Celula(QStringLiteral("A informar"), false, Qt::AlignRight));
     }
     if (FFormas == 0)
-        for (int c = 0; c < 4; ++c) setItem(0, c, Celula(QString(), false));
+        for (int c = 0; c < 4; ++c)
+            setItem(0, c, Celula(QString(), false));
     FCarregando = false;
 }
 

@@ -97,7 +97,8 @@ void TFrmDiaFechamento::CarregarResumo() {
     memoResumo->setPlainText(FResumoTexto);
     if (FContexto.ResumoFiscal) lblResumoFiscal->setText(FContexto.ResumoFiscal());
     Currency saldo;
-    for (const TResumoFormaDia& f : r.Formas) saldo += f.Saldo();
+    for (const TResumoFormaDia& f : r.Formas)
+        saldo += f.Saldo();
     lblResumoMovimento->setText(QStringLiteral("MOVIMENTO  ") + DataComprovante(r.Movimento));
     lblResumoVendas->setText(QStringLiteral("VENDAS\r\n%1").arg(r.Vendas));
     lblResumoLiquido->setText(QStringLiteral("TOTAL LIQUIDO\r\nR$ ") + ValorComMilhar(r.Liquido));
@@ -141,8 +142,7 @@ void TFrmDiaFechamento::AtualizarDiferenca() {
             memMotivo->setVisible(diferenca);
             return;
         }
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     lblDiferenca->setText(QStringLiteral("Diferenca total: informe os valores conferidos"));
     Colorir(lblDiferenca, CorIncompleta);
     lblMotivo->setVisible(false);
@@ -154,15 +154,15 @@ void TFrmDiaFechamento::btnReimprimirClick() {
     btnReimprimir->setEnabled(false);
     try {
         FContexto.ImprimirResumo(FResumoTexto);
-        TMensagemControl::ShowInformacao(QStringLiteral("Resumo do dia"), QStringLiteral("Resumo enviado para impressao."));
+        TMensagemControl::ShowInformacao(QStringLiteral("Resumo do dia"),
+                                         QStringLiteral("Resumo enviado para impressao."));
     } catch (const std::exception& e) {
         try {
             Apresentacao::MostrarErroPDV(QStringLiteral("Reimpressao do resumo"),
-                                      QStringLiteral("Nao foi possivel reimprimir o relatorio."),
-                                      QStringLiteral("Confira a impressora e tente reimprimir o resumo novamente."),
-                                      MensagemExcecao(e), QStringLiteral("IMPRESSAO-RESUMO"), true);
-        } catch (const EAbort&) {
-        }
+                                         QStringLiteral("Nao foi possivel reimprimir o relatorio."),
+                                         QStringLiteral("Confira a impressora e tente reimprimir o resumo novamente."),
+                                         MensagemExcecao(e), QStringLiteral("IMPRESSAO-RESUMO"), true);
+        } catch (const EAbort&) {}
     }
     btnReimprimir->setEnabled(true);
 }
@@ -181,8 +181,8 @@ void TFrmDiaFechamento::btnConfirmarClick() {
         const bool confirmado = ConfirmarFechamentoDia(
             FConferencia, chkConferido->isChecked(), FContexto.Autorizar,
             [] {
-                return TMensagemControl::ShowConfirmacao(QStringLiteral("Deseja realmente fechar o movimento do dia?<br>"),
-                                                         256) == Mensagens::mrYes;
+                return TMensagemControl::ShowConfirmacao(
+                           QStringLiteral("Deseja realmente fechar o movimento do dia?<br>"), 256) == Mensagens::mrYes;
             },
             [this] { return ConferenciaInformada(true); });
         if (!confirmado) {

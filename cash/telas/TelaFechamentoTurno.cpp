@@ -22,8 +22,9 @@ TFrmTurnoFechamento::TFrmTurnoFechamento(QWidget* Dono, const TContextoFechament
     auto* l = new QVBoxLayout(Conteudo());
     Label3 = new QLabel(QStringLiteral("  Conferência obrigatória"), Conteudo());
     Label3->setObjectName(QStringLiteral("Label3"));
-    Label1 = new QLabel(
-        QStringLiteral("Informe os valores fisicamente conferidos. Diferenças ficam registradas no turno."), Conteudo());
+    Label1 =
+        new QLabel(QStringLiteral("Informe os valores fisicamente conferidos. Diferenças ficam registradas no turno."),
+                   Conteudo());
     Label1->setObjectName(QStringLiteral("Label1"));
     grdConferencia = new TGradeConferencia(Conteudo());
     lblDiferenca = new QLabel(QStringLiteral("Diferença total: informe os valores conferidos"), Conteudo());
@@ -40,9 +41,11 @@ TFrmTurnoFechamento::TFrmTurnoFechamento(QWidget* Dono, const TContextoFechament
     lblResumoFiscal = new QLabel(Conteudo());
     lblResumoFiscal->setObjectName(QStringLiteral("lblResumoFiscal"));
     lblResumoFiscal->setWordWrap(true);
-    for (QWidget* w : {static_cast<QWidget*>(Label3), static_cast<QWidget*>(Label1)}) l->addWidget(w);
+    for (QWidget* w : {static_cast<QWidget*>(Label3), static_cast<QWidget*>(Label1)})
+        l->addWidget(w);
     l->addWidget(grdConferencia, 1);
-    for (QWidget* w : std::initializer_list<QWidget*>{lblDiferenca, lblMotivo, memMotivo, chkConferido, lblResumoFiscal})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{lblDiferenca, lblMotivo, memMotivo, chkConferido, lblResumoFiscal})
         l->addWidget(w);
     btnConfirmar->setText(QStringLiteral("Conferir e fechar"));
     btnCancelar->setText(QStringLiteral("Voltar"));
@@ -80,12 +83,10 @@ void TFrmTurnoFechamento::AtualizarDiferenca() {
         if (grdConferencia->Completa()) {
             lblDiferenca->setText(QStringLiteral("Diferença total: R$ ") + ValorComMilhar(c.Diferenca()));
             lblDiferenca->setStyleSheet(
-                QStringLiteral("color: %1;")
-                    .arg((c.PossuiDiferenca() ? CorComDiferenca : CorSemDiferenca).name()));
+                QStringLiteral("color: %1;").arg((c.PossuiDiferenca() ? CorComDiferenca : CorSemDiferenca).name()));
             return;
         }
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     lblDiferenca->setText(QStringLiteral("Diferença total: informe os valores conferidos"));
     lblDiferenca->setStyleSheet(QStringLiteral("color: %1;").arg(CorIncompleta.name()));
 }
@@ -106,8 +107,8 @@ void TFrmTurnoFechamento::btnConfirmarClick() {
         fechado = ConfirmarFechamentoTurno(
             FConferencia, chkConferido->isChecked(),
             [] {
-                return TMensagemControl::ShowConfirmacao(QStringLiteral("Deseja realmente fechar o Turno ?<br>"), 256) ==
-                       Mensagens::mrYes;
+                return TMensagemControl::ShowConfirmacao(QStringLiteral("Deseja realmente fechar o Turno ?<br>"),
+                                                         256) == Mensagens::mrYes;
             },
             FContexto.Fechar, FContexto.AutorizarDiferenca);
     } catch (const EAbort&) {
@@ -127,8 +128,7 @@ void TFrmTurnoFechamento::btnConfirmarClick() {
         const QString erro = MensagemExcecao(e);
         try {
             FContexto.MarcarFalhaImpressao(FConferencia.Turno, erro);
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         TMensagemControl::ShowAviso(
             QStringLiteral("Relatorio pendente"),
             QStringLiteral("O turno %1 foi fechado e conferido. O relatório ficou pendente de impressão.\r\nConfira a "

@@ -22,8 +22,7 @@ using Mensagens::TMensagemControl;
 
 TFrmTurnoPreview::TFrmTurnoPreview(QWidget* Dono, const TContextoResumoTurno& Contexto, int Turno)
     : TFrmBasicoDialogo(Dono, QStringLiteral("Resumo do turno"), QStringLiteral("frmTurnoPreview")),
-      FContexto(Contexto),
-      FTurnoID(Turno) {
+      FContexto(Contexto), FTurnoID(Turno) {
     lblDescricaoTela->setText(QStringLiteral("Resumo do turno"));
     lblSubtituloVenda->setText(QStringLiteral("Confira os movimentos e o total do turno."));
     lblSubtituloVenda->show();
@@ -64,7 +63,8 @@ void TFrmTurnoPreview::CarregarResumo() {
 
 QString TFrmTurnoPreview::TextoRelatorio() const {
     QString t;
-    for (int i = 0; i < ListBox1->count(); ++i) t += ListBox1->item(i)->text() + QStringLiteral("\r\n");
+    for (int i = 0; i < ListBox1->count(); ++i)
+        t += ListBox1->item(i)->text() + QStringLiteral("\r\n");
     return t;
 }
 
@@ -101,9 +101,7 @@ void TFrmTurnoPreview::ImprimirTurno(const TContextoResumoTurno& Contexto, int T
 TFrmTurnoConsulta::TFrmTurnoConsulta(QWidget* Dono, BancoDados::TConexao& Conexao, TAcaoTurno ExibirTurno,
                                      TAcaoTurno ImprimirTurno, const QDate& Hoje)
     : TFrmBasicoDialogo(Dono, QStringLiteral("Consulta de turnos"), QStringLiteral("frmTurnoConsulta")),
-      FConexao(Conexao),
-      FExibirTurno(std::move(ExibirTurno)),
-      FImprimirTurno(std::move(ImprimirTurno)) {
+      FConexao(Conexao), FExibirTurno(std::move(ExibirTurno)), FImprimirTurno(std::move(ImprimirTurno)) {
     lblDescricaoTela->setText(QStringLiteral("Consulta de turnos"));
     lblSubtituloVenda->setText(QStringLiteral("Consulte os turnos pelo período de abertura."));
     lblSubtituloVenda->show();
@@ -124,8 +122,8 @@ TFrmTurnoConsulta::TFrmTurnoConsulta(QWidget* Dono, BancoDados::TConexao& Conexa
     l->addWidget(periodo);
     dbGridTurnos = new QTableWidget(0, 4, Conteudo());
     dbGridTurnos->setObjectName(QStringLiteral("dbGridTurnos"));
-    dbGridTurnos->setHorizontalHeaderLabels(
-        {QStringLiteral("Turno"), QStringLiteral("Abertura"), QStringLiteral("Fechamento"), QStringLiteral("Operador")});
+    dbGridTurnos->setHorizontalHeaderLabels({QStringLiteral("Turno"), QStringLiteral("Abertura"),
+                                             QStringLiteral("Fechamento"), QStringLiteral("Operador")});
     dbGridTurnos->setSelectionBehavior(QAbstractItemView::SelectRows);
     dbGridTurnos->setSelectionMode(QAbstractItemView::SingleSelection);
     dbGridTurnos->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -146,17 +144,17 @@ TFrmTurnoConsulta::TFrmTurnoConsulta(QWidget* Dono, BancoDados::TConexao& Conexa
 
 void TFrmTurnoConsulta::Processar() {
     BancoDados::TTransacao tx = FConexao.IniciarTransacao(BancoDados::TOpcoesTransacao::Leitura());
-    BancoDados::TResultado r = tx.Consultar(
-        QStringLiteral("select T.ID, T.DTHR_ABERTURA, T.DTHR_FECHAMENTO, S.NOME as SUPERVISOR_ABERTURA, "
-                       "O.NOME as OPERADOROR_ABERTURA, SF.NOME as SUPERVISOR_FECHAMENTO, OF_.NOME as "
-                       "OPERADOROR_FECHAMENTO from TB_CAIXA_TURNO T "
-                       "left join TB_USUARIO S on S.ID_USUARIO = T.ID_SUPERVISOR "
-                       "left join TB_USUARIO O on O.ID_USUARIO = T.ID_OPERADOR "
-                       "left join TB_USUARIO SF on SF.ID_USUARIO = T.ID_SUPERVISOR_FECH "
-                       "left join TB_USUARIO OF_ on OF_.ID_USUARIO = T.ID_OPERADOR_FECH "
-                       "where T.DTHR_ABERTURA >= :I and T.DTHR_ABERTURA < :F order by T.DTHR_ABERTURA"),
-        {{"I", QDateTime(edtDataInicial->date(), QTime(0, 0))},
-         {"F", QDateTime(edtDataFinal->date().addDays(1), QTime(0, 0))}});
+    BancoDados::TResultado r =
+        tx.Consultar(QStringLiteral("select T.ID, T.DTHR_ABERTURA, T.DTHR_FECHAMENTO, S.NOME as SUPERVISOR_ABERTURA, "
+                                    "O.NOME as OPERADOROR_ABERTURA, SF.NOME as SUPERVISOR_FECHAMENTO, OF_.NOME as "
+                                    "OPERADOROR_FECHAMENTO from TB_CAIXA_TURNO T "
+                                    "left join TB_USUARIO S on S.ID_USUARIO = T.ID_SUPERVISOR "
+                                    "left join TB_USUARIO O on O.ID_USUARIO = T.ID_OPERADOR "
+                                    "left join TB_USUARIO SF on SF.ID_USUARIO = T.ID_SUPERVISOR_FECH "
+                                    "left join TB_USUARIO OF_ on OF_.ID_USUARIO = T.ID_OPERADOR_FECH "
+                                    "where T.DTHR_ABERTURA >= :I and T.DTHR_ABERTURA < :F order by T.DTHR_ABERTURA"),
+                     {{"I", QDateTime(edtDataInicial->date(), QTime(0, 0))},
+                      {"F", QDateTime(edtDataFinal->date().addDays(1), QTime(0, 0))}});
     dbGridTurnos->setRowCount(0);
     const auto momento = [](const QDateTime& m) {
         return m.isValid() ? m.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) : QString();

@@ -22,7 +22,8 @@ TFrmValidarUsuario::TFrmValidarUsuario(QWidget* Dono, const QString& Titulo, con
     auto* f = new QFormLayout(Conteudo());
     edtUsuario = new QComboBox(Conteudo());
     edtUsuario->setObjectName(QStringLiteral("edtUsuario"));
-    for (const auto& r : Usuarios.Registros()) edtUsuario->addItem(r.Texto("NOME"), r.Inteiro("ID_USUARIO"));
+    for (const auto& r : Usuarios.Registros())
+        edtUsuario->addItem(r.Texto("NOME"), r.Inteiro("ID_USUARIO"));
     edtUsuario->setCurrentIndex(-1);
     edtSenha = new QLineEdit(Conteudo());
     edtSenha->setObjectName(QStringLiteral("edtSenha"));
@@ -79,7 +80,8 @@ TFrmValidarOperador::TFrmValidarOperador(QWidget* Dono, const TAbrirUsuarios& Ab
     : TFrmValidarOperador(Dono, AbrirOperadores(), std::move(Conferir), Comercial::CriarOperadorComercial()) {}
 
 TFrmValidarOperador::TFrmValidarOperador(QWidget* Dono, const Infraestrutura::TConsulta& Operadores,
-                                         TConferirSenha Conferir, std::shared_ptr<Comercial::IOperadorComercial> Operador)
+                                         TConferirSenha Conferir,
+                                         std::shared_ptr<Comercial::IOperadorComercial> Operador)
     : TFrmValidarUsuario(Dono, QStringLiteral("Validar operador"), QStringLiteral("Operador"), Operadores,
                          std::move(Conferir), *Operador),
       FOperador(std::move(Operador)) {

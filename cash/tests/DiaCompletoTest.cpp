@@ -16,10 +16,10 @@
 #include <QPushButton>
 
 #include "cash/MovimentoTurnoVenda.h"
+#include "cash/telas/GradeConferencia.h"
 #include "cash/telas/TelaFechamentoDia.h"
 #include "cash/telas/TelaFechamentoTurno.h"
 #include "cash/telas/TelaResumoTurno.h"
-#include "cash/telas/GradeConferencia.h"
 #include "cash/tests/TelasCaixaTeste.h"
 #include "foundation/core/Identificador.h"
 #include "payments/PagamentoManual.h"
@@ -56,9 +56,9 @@ protected:
         conexao->Abrir();
         auto projecao = std::make_shared<TProjecaoMovimentoTurnoVenda>(Vendas::CriarProjecaoComercial(
             [] { return true; }, Vendas::Teste::PreencherTributosTeste, Pagamentos::ParcelasCrediario));
-        Servico = std::make_shared<Vendas::TServicoVendas>(
-            std::make_shared<Vendas::TArmazenamentoVendaFireDAC>(conexao, Vendas::TValidarNovaVenda{}, nullptr, projecao),
-            [this] { return FAgora; });
+        Servico = std::make_shared<Vendas::TServicoVendas>(std::make_shared<Vendas::TArmazenamentoVendaFireDAC>(
+                                                               conexao, Vendas::TValidarNovaVenda{}, nullptr, projecao),
+                                                           [this] { return FAgora; });
     }
 
     // Opens the sale with one item, pays it with the request and concludes it.
@@ -67,7 +67,7 @@ protected:
         FAgora = FAgora.addSecs(300);
         (void)Servico->Abrir(id, QStringLiteral("AB-") + id, Terminal, 7, 1);
         (void)Servico->AdicionarItem(id, QStringLiteral("IT-") + id,
-                                    Vendas::Teste::ItemFiscal(QStringLiteral("I1"), quantidade, unitario, produto));
+                                     Vendas::Teste::ItemFiscal(QStringLiteral("I1"), quantidade, unitario, produto));
         (void)Servico->IniciarPagamentos(id, QStringLiteral("INI-") + id);
         const auto r = Pagamentos::ProcessarPagamentoVenda(Servico, id, pedido());
         ASSERT_EQ(r.Situacao, Pagamentos::TSituacaoPagamento::ppAprovado) << id.toStdString();
@@ -90,15 +90,17 @@ TEST_F(DiaCompleto, DiaInteiroNaTelaDaLojaDeDemonstracao) {
 
     // Three sales: cash with change (the drawer opens), store credit, a POS card.
     Vender(QStringLiteral("V1"), 10, "2", "25", [] {
-        return Pagamentos::CriarPedidoPagamentoManual(QStringLiteral("V1"), QStringLiteral("P1"), QStringLiteral("K-P1"),
-                                                      {}, C("60"), TMeioPagamentoVenda::mpDinheiro, 1);
+        return Pagamentos::CriarPedidoPagamentoManual(QStringLiteral("V1"), QStringLiteral("P1"),
+                                                      QStringLiteral("K-P1"), {}, C("60"),
+                                                      TMeioPagamentoVenda::mpDinheiro, 1);
     });
     Caixa.AbrirGavetaVenda(QStringLiteral("V1"));
     EXPECT_EQ(ParaHex(Impresso()), ParaHex(InicioEpson() + Hex("1B 70 00 32 C8")));
     Vender(QStringLiteral("V2"), 20, "3", "10", [] {
-        return Pagamentos::CriarPedidoPagamentoManual(
-            QStringLiteral("V2"), QStringLiteral("P2"), QStringLiteral("K-P2"),
-            {{QDate(2026, 4, 20), C("15")}, {QDate(2026, 5, 20), C("15")}}, C("30"), TMeioPagamentoVenda::mpCrediario, 5);
+        return Pagamentos::CriarPedidoPagamentoManual(QStringLiteral("V2"), QStringLiteral("P2"),
+                                                      QStringLiteral("K-P2"),
+                                                      {{QDate(2026, 4, 20), C("15")}, {QDate(2026, 5, 20), C("15")}},
+                                                      C("30"), TMeioPagamentoVenda::mpCrediario, 5);
     });
     Vender(QStringLiteral("V3"), 30, "1", "20", [] {
         Pagamentos::TDadosPagamentoPOS pos;
@@ -129,10 +131,9 @@ TEST_F(DiaCompleto, DiaInteiroNaTelaDaLojaDeDemonstracao) {
 
     // The shift counted at its dialog: what each form should hold, typed as counted.
     FAgora = FAgora.addSecs(300);
-    TFrmTurnoFechamento telaTurno(
-        nullptr, CriarContextoFechamentoTurno(
-                     Caixa, *Turno, Autorizacao, {},
-                     [this](int t) { TFrmTurnoPreview::ImprimirTurno(CriarContextoResumoTurno(Caixa, *Turno), t); }));
+    TFrmTurnoFechamento telaTurno(nullptr, CriarContextoFechamentoTurno(Caixa, *Turno, Autorizacao, {}, [this](int t) {
+                                      TFrmTurnoPreview::ImprimirTurno(CriarContextoResumoTurno(Caixa, *Turno), t);
+                                  }));
     telaTurno.show();
     TGradeConferencia* grade = telaTurno.grdConferencia;
     ASSERT_EQ(grade->rowCount(), 3);
@@ -149,11 +150,12 @@ TEST_F(DiaCompleto, DiaInteiroNaTelaDaLojaDeDemonstracao) {
     telaTurno.findChild<QPushButton*>(QStringLiteral("btnConfirmar"))->click();
     EXPECT_EQ(telaTurno.ModalResultado(), Mensagens::mrOk);
     const QByteArray relatorioTurno = Impresso();
-    for (const char* linha : {"SITUACAO...........: TURNO FECHADO", "+ CARTAO CREDITO                         20,00",
-                              "+ CREDIARIO                              30,00", "+ DINHEIRO                               60,00",
-                              "= TOTAL VENDA                           110,00", "+ TOTAL SUPRIMENTO                      100,00",
-                              "- TOTAL TROCO                            10,00", "- TOTAL SANGRIA                          40,00",
-                              "= TOTAL FINAL                           160,00", "CONFERENCIA DO OPERADOR"})
+    for (const char* linha :
+         {"SITUACAO...........: TURNO FECHADO", "+ CARTAO CREDITO                         20,00",
+          "+ CREDIARIO                              30,00", "+ DINHEIRO                               60,00",
+          "= TOTAL VENDA                           110,00", "+ TOTAL SUPRIMENTO                      100,00",
+          "- TOTAL TROCO                            10,00", "- TOTAL SANGRIA                          40,00",
+          "= TOTAL FINAL                           160,00", "CONFERENCIA DO OPERADOR"})
         EXPECT_TRUE(relatorioTurno.contains(QByteArray(linha) + '\n')) << linha << "\n" << relatorioTurno.toStdString();
     EXPECT_EQ(Turno->TurnoAberto(), 0);
 

@@ -22,7 +22,9 @@ using namespace BancoDados;
 
 class FechamentoCaixa : public FixtureCaixa {
 protected:
-    TArmazenamentoFechamentoTurnoFireDAC Turnos() { return TArmazenamentoFechamentoTurnoFireDAC(NovaConexao(), Relogio()); }
+    TArmazenamentoFechamentoTurnoFireDAC Turnos() {
+        return TArmazenamentoFechamentoTurnoFireDAC(NovaConexao(), Relogio());
+    }
     TArmazenamentoFechamentoDiaFireDAC Dias() { return TArmazenamentoFechamentoDiaFireDAC(NovaConexao(), Relogio()); }
 
     // A count of the fixture's shift.
@@ -67,17 +69,19 @@ protected:
             {{"E", emissao}, {"F", finalizadora}, {"P", C(total) + C(troco)}, {"TR", C(troco)}});
     }
     QString Estado() {
-        return Valor(QStringLiteral("select M.DIA_ABERTO || '/' || (select count(*) from TB_PDV_DIA where FECHADA_EM is "
-                                    "null) || '/' || (select count(*) from TB_CAIXA_TURNO where DTHR_FECHAMENTO is null) "
-                                    "|| '/' || (select count(*) from TB_PDV_TURNO_FECHAMENTO) || '/' || (select count(*) "
-                                    "from TB_PDV_DIA_FECHAMENTO) from TB_ECF_MOVIMENTO M where M.ID_MOVIMENTO = 3"))
+        return Valor(
+                   QStringLiteral("select M.DIA_ABERTO || '/' || (select count(*) from TB_PDV_DIA where FECHADA_EM is "
+                                  "null) || '/' || (select count(*) from TB_CAIXA_TURNO where DTHR_FECHAMENTO is null) "
+                                  "|| '/' || (select count(*) from TB_PDV_TURNO_FECHAMENTO) || '/' || (select count(*) "
+                                  "from TB_PDV_DIA_FECHAMENTO) from TB_ECF_MOVIMENTO M where M.ID_MOVIMENTO = 3"))
             .ComoTexto();
     }
 };
 
 TEST_F(FechamentoCaixa, TurnoConferidoFechadoUmaVezERelatorioRegistrado) {
     (void)NovoArmazenamento()->Registrar([&] {
-        TPedidoOperacaoCaixa p = Pedido(TTipoOperacaoCaixa::ocSuprimento, QStringLiteral("SP-1"), QStringLiteral("SP-1"));
+        TPedidoOperacaoCaixa p =
+            Pedido(TTipoOperacaoCaixa::ocSuprimento, QStringLiteral("SP-1"), QStringLiteral("SP-1"));
         p.DefinirMovimentoEmDinheiro(1, C("150"));
         return p;
     }());
@@ -99,16 +103,16 @@ TEST_F(FechamentoCaixa, TurnoConferidoFechadoUmaVezERelatorioRegistrado) {
     c.Motivo = QStringLiteral("  moeda de 0,005 perdida  ");
     c.Supervisor = 2;
     FAgora = FAgora.addSecs(600);
-    const TFechamentoTurno f =
-        Turnos().Fechar(TPedidoFechamentoTurno::Criar(3, FTerminal.Turno, 99, 0, false, c));
+    const TFechamentoTurno f = Turnos().Fechar(TPedidoFechamentoTurno::Criar(3, FTerminal.Turno, 99, 0, false, c));
     EXPECT_EQ(f.Origem, QStringLiteral("MANUAL"));
     EXPECT_EQ(f.Operador, FTerminal.Operador) << "the count's operator and supervisor close it";
     EXPECT_EQ(f.Supervisor, 2);
     EXPECT_EQ(f.FechadaEm, FAgora);
     EXPECT_FALSE(f.Recuperado);
-    EXPECT_EQ(Valor(QStringLiteral("select DTHR_FECHAMENTO from TB_CAIXA_TURNO where ID = :N"), {{"N", FTerminal.Turno}})
-                  .ComoDataHora(),
-              FAgora);
+    EXPECT_EQ(
+        Valor(QStringLiteral("select DTHR_FECHAMENTO from TB_CAIXA_TURNO where ID = :N"), {{"N", FTerminal.Turno}})
+            .ComoDataHora(),
+        FAgora);
     const TConferenciaTurno guardada = Turnos().Conferencia(FTerminal.Turno);
     EXPECT_EQ(guardada.Motivo, QStringLiteral("moeda de 0,005 perdida"));
     EXPECT_EQ(guardada.Formas[0].Conferido, C("109.995"));
@@ -123,9 +127,8 @@ TEST_F(FechamentoCaixa, TurnoConferidoFechadoUmaVezERelatorioRegistrado) {
     EXPECT_EQ(replay.FechadaEm, f.FechadaEm);
     EXPECT_EQ(replay.Origem, QStringLiteral("MANUAL"));
     Sql(QStringLiteral("update TB_CAIXA_TURNO set DTHR_FECHAMENTO = dateadd(1 second to DTHR_FECHAMENTO)"));
-    EXPECT_EQ(Recusa<EInvalidOpException>([&] {
-                  (void)Turnos().Fechar(TPedidoFechamentoTurno::Criar(3, FTerminal.Turno, 7, 0, true, {}));
-              }),
+    EXPECT_EQ(Recusa<EInvalidOpException>(
+                  [&] { (void)Turnos().Fechar(TPedidoFechamentoTurno::Criar(3, FTerminal.Turno, 7, 0, true, {})); }),
               "Fechamento diverge do turno legado");
 
     Turnos().RegistrarImpressao(3, FTerminal.Turno, false, QString(600, u'e'));
@@ -151,18 +154,27 @@ TEST_F(FechamentoCaixa, TurnoRecusadoNadaMuda) {
     outra.Turno = turno + 1;
     const Caso casos[] = {
         // The supervisor check is never skipped: a difference needs one above 0.
-        {"diferenca sem supervisor", {}, TPedidoFechamentoTurno::Criar(3, turno, 7, 0, false, Contagem("10", "9", "faltou troco")),
+        {"diferenca sem supervisor",
+         {},
+         TPedidoFechamentoTurno::Criar(3, turno, 7, 0, false, Contagem("10", "9", "faltou troco")),
          "Diferenca de caixa exige autorizacao do supervisor"},
-        {"conferencia de outro turno", {}, TPedidoFechamentoTurno::Criar(3, turno, 7, 0, false, outra),
+        {"conferencia de outro turno",
+         {},
+         TPedidoFechamentoTurno::Criar(3, turno, 7, 0, false, outra),
          "Conferencia diverge do turno a fechar"},
-        {"diferenca sem motivo", {}, TPedidoFechamentoTurno::Criar(3, turno, 7, 2, false, Contagem("10", "9")),
+        {"diferenca sem motivo",
+         {},
+         TPedidoFechamentoTurno::Criar(3, turno, 7, 2, false, Contagem("10", "9")),
          "Informe o motivo da diferenca do caixa (minimo de 5 caracteres)"},
-        {"sem operador nem supervisor", {}, TPedidoFechamentoTurno::Criar(3, turno, 0, 0, false, {}),
+        {"sem operador nem supervisor",
+         {},
+         TPedidoFechamentoTurno::Criar(3, turno, 0, 0, false, {}),
          "Dados do fechamento invalidos"},
-        {"turno de outro terminal", [&] { Sql(QStringLiteral("insert into TB_ECF (ECF_ID, TIPO) values (4, 'NFCE')")); },
+        {"turno de outro terminal",
+         [&] { Sql(QStringLiteral("insert into TB_ECF (ECF_ID, TIPO) values (4, 'NFCE')")); },
          TPedidoFechamentoTurno::Criar(4, turno, 7, 0, false, {}), "Turno nao pertence ao terminal"},
-        {"cupom aberto", [&] { Cupom(FAgora, "A", "N", "5"); }, TPedidoFechamentoTurno::Criar(3, turno, 7, 0, false, {}),
-         "Existe cupom comercial aberto no terminal"},
+        {"cupom aberto", [&] { Cupom(FAgora, "A", "N", "5"); },
+         TPedidoFechamentoTurno::Criar(3, turno, 7, 0, false, {}), "Existe cupom comercial aberto no terminal"},
     };
     for (const Caso& k : casos) {
         if (k.preparar) k.preparar();
@@ -182,7 +194,8 @@ TEST_F(FechamentoCaixa, TurnoRecusadoNadaMuda) {
     AbrirVenda(QStringLiteral("V1"));
     CancelamentoPendente(QStringLiteral("CANC-1"), QStringLiteral("V1"));
     const auto fechar = [&] { (void)Turnos().Fechar(TPedidoFechamentoTurno::Criar(3, turno, 7, 0, false, {})); };
-    EXPECT_EQ(Recusa<EInvalidOpException>(fechar), "Conclua o cancelamento comercial pendente antes do fechamento: CANC-1");
+    EXPECT_EQ(Recusa<EInvalidOpException>(fechar),
+              "Conclua o cancelamento comercial pendente antes do fechamento: CANC-1");
     Sql(QStringLiteral("update TB_PDV_CANCEL_COMERCIAL set CONCLUIDA_EM = CURRENT_TIMESTAMP"));
     EXPECT_EQ(Recusa<EInvalidOpException>(fechar), "Conclua ou cancele a venda antes de fechar o turno");
 
@@ -236,11 +249,13 @@ TEST_F(FechamentoCaixa, DiaFechadoNumaTransacaoComOTurnoERepeticaoDaOMesmoHash) 
     EXPECT_EQ(f.DataMovimento, FTerminal.Dia);
     EXPECT_EQ(f.HashRelatorio, Sha256Hex(f.Relatorio.toUtf8()));
     EXPECT_EQ(Estado(), QStringLiteral("N/0/0/1/1")) << "day, shift and both closing rows in one commit";
-    EXPECT_EQ(Valor(QStringLiteral("select ORIGEM from TB_PDV_TURNO_FECHAMENTO")).ComoTexto(), QStringLiteral("MANUAL"));
+    EXPECT_EQ(Valor(QStringLiteral("select ORIGEM from TB_PDV_TURNO_FECHAMENTO")).ComoTexto(),
+              QStringLiteral("MANUAL"));
     EXPECT_EQ(Valor(QStringLiteral("select ID_TURNO from TB_PDV_DIA_FECHAMENTO")).ComoInteiro(), FTerminal.Turno);
     EXPECT_EQ(Valor(QStringLiteral("select DATA_ATUAL from TB_ECF_MOVIMENTO")).ComoData(), FTerminal.Dia);
     EXPECT_EQ(Valor(QStringLiteral("select FECHADA_EM from TB_PDV_DIA")).ComoDataHora(), FAgora);
-    EXPECT_TRUE(f.Relatorio.contains(QStringLiteral("Venda liquida") + QString(22, u' ') + QStringLiteral("30,00\r\n")));
+    EXPECT_TRUE(
+        f.Relatorio.contains(QStringLiteral("Venda liquida") + QString(22, u' ') + QStringLiteral("30,00\r\n")));
     EXPECT_TRUE(f.Relatorio.contains(QStringLiteral("\r\nFechamento: ") + f.IDAbertura +
                                      QStringLiteral("\r\nConfirmado em: 20/03/2026 19:00:01\r\nOperador: 7 "
                                                     "Supervisor: 0 Turno: %1\r\nOrigem: MANUAL\r\nCONFERENCIA DO CAIXA")
@@ -284,7 +299,8 @@ TEST_F(FechamentoCaixa, DiaRecusadoDeixaDiaTurnoELegadoComoEstavam) {
 
     // An unreadable cash operation, of any day, stops the closing and names itself.
     (void)NovoArmazenamento()->Registrar([&] {
-        TPedidoOperacaoCaixa p = Pedido(TTipoOperacaoCaixa::ocSuprimento, QStringLiteral("OP-VELHA"), QStringLiteral("K"));
+        TPedidoOperacaoCaixa p =
+            Pedido(TTipoOperacaoCaixa::ocSuprimento, QStringLiteral("OP-VELHA"), QStringLiteral("K"));
         p.DefinirMovimentoEmDinheiro(1, C("10"));
         return p;
     }());
@@ -306,7 +322,8 @@ TEST_F(FechamentoCaixa, DiaAbertoSoNoLegadoEhImportado) {
     EXPECT_TRUE(Valor(QStringLiteral("select ID_TURNO from TB_PDV_DIA_FECHAMENTO")).Nulo());
     EXPECT_EQ(Valor(QStringLiteral("select CHAVE_COMANDO from TB_PDV_DIA")).ComoTexto(),
               QStringLiteral("IMPORTAR_FECHAMENTO:") + f.IDAbertura);
-    EXPECT_EQ(Valor(QStringLiteral("select ABERTA_EM from TB_PDV_DIA")).ComoDataHora(), QDateTime(FTerminal.Dia, QTime(0, 0)));
+    EXPECT_EQ(Valor(QStringLiteral("select ABERTA_EM from TB_PDV_DIA")).ComoDataHora(),
+              QDateTime(FTerminal.Dia, QTime(0, 0)));
 
     // The legacy row moved to another day and nothing is open: nothing to recover.
     Sql(QStringLiteral("update TB_ECF_MOVIMENTO set DATA_ATUAL = '2026-03-21'"));

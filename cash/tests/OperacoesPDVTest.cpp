@@ -313,7 +313,8 @@ TEST_F(Facade, DiaFechadoComPendenciaDeImpressaoContinuaFechadoEImprimeUmaVez) {
     const QByteArray via =
         InicioEpson() + Hex("1B 21 00") + Hex("1B 61 00") + relatorio + "\n" + InicioEpson() + Hex("1D 56 00");
     EXPECT_EQ(ParaHex(Impresso()), ParaHex(via));
-    EXPECT_EQ(Valor(QStringLiteral("select IMPRESSAO from TB_PDV_DIA_FECHAMENTO")).ComoTexto(), QStringLiteral("IMPRESSA"));
+    EXPECT_EQ(Valor(QStringLiteral("select IMPRESSAO from TB_PDV_DIA_FECHAMENTO")).ComoTexto(),
+              QStringLiteral("IMPRESSA"));
 
     // A repeated closing (a REST retry) returns the same report and prints nothing more.
     Avisos.clear();

@@ -36,7 +36,7 @@ TEST(ConferenciaCaixa, DiferencaEMotivo) {
         const char* esperado;
         const char* conferido;
         const char* motivo;
-        const char* erro;  // empty: valid
+        const char* erro; // empty: valid
     };
     const Caso casos[] = {
         {"10", "10.005", "", "Informe o motivo da diferenca do caixa (minimo de 5 caracteres)"},
@@ -98,7 +98,8 @@ TEST(RelatoriosCaixa, ConferenciaEstreitaEEmTabela) {
     CompararGolden("conferencia-48.txt", tabela);
     // 48 columns: the form column is 14 wide, a name of 19 is cut to 13 and ".".
     EXPECT_TRUE(tabela.contains(QStringLiteral("\r\nVALE ALIMENTA.\r\n  ESPERADO:")));
-    for (const QString& l : Linhas(tabela)) EXPECT_LE(l.size(), 48) << l.toStdString();
+    for (const QString& l : Linhas(tabela))
+        EXPECT_LE(l.size(), 48) << l.toStdString();
 
     // A day count without supervisor, with 0 columns.
     TConferenciaTurno dia = Contagem({Forma("1", "10", "10")});
@@ -137,7 +138,8 @@ TEST(RelatoriosCaixa, ResumoDoDiaEmZeroQuinzeEQuarentaColunas) {
     CompararGolden("resumo-dia-15.txt", estreito);
     CompararGolden("resumo-dia-40.txt", largo);
 
-    EXPECT_TRUE(Linhas(largo).contains(QStringLiteral("Venda liquida") + QString(20, u' ') + QStringLiteral("1234,56")));
+    EXPECT_TRUE(
+        Linhas(largo).contains(QStringLiteral("Venda liquida") + QString(20, u' ') + QStringLiteral("1234,56")));
     EXPECT_TRUE(estreito.contains(QStringLiteral("\r\nTotal recebimentos de clientes\r\n          30,00\r\n")));
     EXPECT_TRUE(tela.startsWith(QStringLiteral("RESUMO DO MOVIMENTO - NAO FISCAL\r\n")));
     EXPECT_TRUE(tela.contains(QStringLiteral("\r\n7 CREDIARIO  LOJA\r\n")));
@@ -170,22 +172,18 @@ struct TDadosRelatorioTurno {
         };
         c.TotalTipo = [](int, TTipoLancamento tipo) {
             switch (tipo) {
-                case TTipoLancamento::TVenda:
-                    return C("1314.5");
-                case TTipoLancamento::TSangria:
-                    return C("40");
-                case TTipoLancamento::TSuprimento:
-                    return C("100");
-                case TTipoLancamento::TTroco:
-                    return C("10");
-                default:
-                    return Currency();
+            case TTipoLancamento::TVenda: return C("1314.5");
+            case TTipoLancamento::TSangria: return C("40");
+            case TTipoLancamento::TSuprimento: return C("100");
+            case TTipoLancamento::TTroco: return C("10");
+            default: return Currency();
             }
         };
         c.ListarCartoes = [this](const TTurnoInfo&, const QString& tipo) { return tipo == u"D" ? Debito : Credito; };
         const auto soma = [](const QList<TCartaoResumoTurno>& l) {
             Currency v;
-            for (const auto& k : l) v += k.Valor;
+            for (const auto& k : l)
+                v += k.Valor;
             return v;
         };
         c.GetTotalCartoes = [this, soma](const TTurnoInfo&, const QString& tipo) {
@@ -193,7 +191,8 @@ struct TDadosRelatorioTurno {
         };
         c.GetTotalTicketCartoes = [this](const TTurnoInfo&, const QString& tipo) {
             int n = 0;
-            for (const auto& k : tipo == u"D" ? Debito : Credito) n += k.Quantidade.toInt();
+            for (const auto& k : tipo == u"D" ? Debito : Credito)
+                n += k.Quantidade.toInt();
             return n;
         };
         c.GetTotalDescontosItens = [this](const TTurnoInfo&) { return DescontoItens; };
@@ -224,7 +223,8 @@ TEST(RelatoriosCaixa, ResumoDoTurnoEmQuarentaESeisColunas) {
     QStringList linhas;
     MontarRelatorioResumoTurno(TurnoFechado(), d.Consultas(), linhas);
     CompararGolden("resumo-turno-46.txt", linhas.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
-    for (const QString& l : linhas) EXPECT_LE(l.size(), 46) << l.toStdString();
+    for (const QString& l : linhas)
+        EXPECT_LE(l.size(), 46) << l.toStdString();
 
     // Only credit cards: their lines and totals without the title; an open
     // shift without count, discounts or a closing supervisor line.

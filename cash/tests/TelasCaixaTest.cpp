@@ -12,11 +12,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "cash/telas/GradeConferencia.h"
 #include "cash/telas/TelaFechamentoDia.h"
 #include "cash/telas/TelaFechamentoTurno.h"
 #include "cash/telas/TelaResumoTurno.h"
 #include "cash/telas/TelaValidarUsuario.h"
-#include "cash/telas/GradeConferencia.h"
 #include "cash/tests/TelasCaixaTeste.h"
 #include "foundation/startup/DtmConexao.h"
 
@@ -75,7 +75,8 @@ TEST_F(TelasCaixa, SupervisorValidadoPelaConferenciaDoModulo) {
     EXPECT_EQ(supervisor, 2);
     EXPECT_EQ(FModulo->Supervisor()->Nome(), QStringLiteral("ANA SUPERVISORA"));
     ASSERT_EQ(roteiro.Mensagens.size(), 1);
-    EXPECT_TRUE(roteiro.Mensagens[0].endsWith(QStringLiteral("|Senha digitada incorreta."))) << roteiro.Mensagens[0].toStdString();
+    EXPECT_TRUE(roteiro.Mensagens[0].endsWith(QStringLiteral("|Senha digitada incorreta.")))
+        << roteiro.Mensagens[0].toStdString();
 
     roteiro.RecusarSupervisor();
     supervisor = -1;
@@ -90,8 +91,10 @@ TEST_F(TelasCaixa, SupervisorValidadoPelaConferenciaDoModulo) {
         t->findChild<QPushButton*>(QStringLiteral("btnConfirmar"))->click();
     });
     const auto conferir = [this](int id, const QString& senha) { return FModulo->ConferirSenhaOperador(id, senha); };
-    EXPECT_TRUE(TFrmValidarOperador::Executar(nullptr, [this] { return FModulo->AbrirOperadores(); }, conferir));
-    TFrmValidarOperador operador(nullptr, [this] { return FModulo->AbrirOperadores(); }, conferir);
+    EXPECT_TRUE(TFrmValidarOperador::Executar(
+        nullptr, [this] { return FModulo->AbrirOperadores(); }, conferir));
+    TFrmValidarOperador operador(
+        nullptr, [this] { return FModulo->AbrirOperadores(); }, conferir);
     Escolher(operador.edtUsuario, QStringLiteral("ANA SUPERVISORA"));
     operador.edtSenha->setText(QStringLiteral("Abc123"));
     Botao(&operador, "btnConfirmar")->click();
@@ -130,8 +133,10 @@ TEST_F(TelasCaixa, TurnoComDiferencaSoFechaComOSupervisorDaTela) {
     roteiro.Mensagem(mrYes).RecusarSupervisor();
     Botao(&tela, "btnConfirmar")->click();
     ASSERT_EQ(roteiro.Mensagens.size(), 3);
-    EXPECT_TRUE(roteiro.Mensagens[0].endsWith(QStringLiteral("|Informe o motivo da diferenca do caixa (minimo de 5 caracteres)")));
-    EXPECT_TRUE(roteiro.Mensagens[1].endsWith(QStringLiteral("|Confirme que os valores foram contados antes de fechar o turno")));
+    EXPECT_TRUE(roteiro.Mensagens[0].endsWith(
+        QStringLiteral("|Informe o motivo da diferenca do caixa (minimo de 5 caracteres)")));
+    EXPECT_TRUE(roteiro.Mensagens[1].endsWith(
+        QStringLiteral("|Confirme que os valores foram contados antes de fechar o turno")));
     EXPECT_TRUE(roteiro.Mensagens[2].contains(QStringLiteral("Deseja realmente fechar o Turno ?")));
     EXPECT_EQ(TurnoAberto(), turno);
     EXPECT_TRUE(Botao(&tela, "btnConfirmar")->isEnabled());
@@ -144,7 +149,8 @@ TEST_F(TelasCaixa, TurnoComDiferencaSoFechaComOSupervisorDaTela) {
                                    "TB_PDV_TURNO_CONFERENCIA"))
                   .ComoTexto(),
               QStringLiteral("2/-4.5000/troco dado a maior"));
-    EXPECT_EQ(Valor(QStringLiteral("select IMPRESSAO from TB_PDV_TURNO_FECHAMENTO")).ComoTexto(), QStringLiteral("IMPRESSA"));
+    EXPECT_EQ(Valor(QStringLiteral("select IMPRESSAO from TB_PDV_TURNO_FECHAMENTO")).ComoTexto(),
+              QStringLiteral("IMPRESSA"));
     const QByteArray relatorio = Impresso();
     EXPECT_TRUE(relatorio.contains("SITUACAO...........: TURNO FECHADO\n")) << relatorio.toStdString();
     EXPECT_TRUE(relatorio.contains("SUPERVISOR FECHAMENTO: ANA SUPERVISORA\n"));
@@ -167,7 +173,8 @@ TEST_F(TelasCaixa, TurnoFechadoComRelatorioPendente) {
     EXPECT_TRUE(roteiro.Mensagens[1].startsWith(
         QStringLiteral("Relatorio pendente|O turno %1 foi fechado e conferido.").arg(turno)))
         << roteiro.Mensagens[1].toStdString();
-    EXPECT_EQ(Valor(QStringLiteral("select IMPRESSAO from TB_PDV_TURNO_FECHAMENTO")).ComoTexto(), QStringLiteral("FALHOU"));
+    EXPECT_EQ(Valor(QStringLiteral("select IMPRESSAO from TB_PDV_TURNO_FECHAMENTO")).ComoTexto(),
+              QStringLiteral("FALHOU"));
     EXPECT_EQ(Valor(QStringLiteral("select ID_SUPERVISOR from TB_PDV_TURNO_CONFERENCIA")).ComoInteiro(), 0);
 }
 
@@ -175,7 +182,8 @@ TEST_F(TelasCaixa, DiaSemOperadorPedeSupervisorERecusasNaoFecham) {
     (void)Caixa.Dinheiro(TTipoOperacaoCaixa::ocSuprimento, C("80"), QStringLiteral("SUP-1"), 0, false);
     (void)Impresso();
     AssinarOperador(0);
-    TFrmDiaFechamento tela(nullptr, CriarContextoFechamentoDia(Caixa, Autorizacao, [] { return QStringLiteral("OK"); }));
+    TFrmDiaFechamento tela(nullptr,
+                           CriarContextoFechamentoDia(Caixa, Autorizacao, [] { return QStringLiteral("OK"); }));
     tela.show();
     EXPECT_TRUE(tela.memoResumo->toPlainText().startsWith(QStringLiteral("RESUMO DO MOVIMENTO - NAO FISCAL")));
     EXPECT_EQ(tela.lblResumoMovimento->text(), QStringLiteral("MOVIMENTO  20/03/2026"));
@@ -199,7 +207,8 @@ TEST_F(TelasCaixa, DiaSemOperadorPedeSupervisorERecusasNaoFecham) {
     Botao(&tela, "btnConfirmar")->click();
     ASSERT_EQ(roteiro.Mensagens.size(), 1);
     EXPECT_TRUE(roteiro.Mensagens[0].contains(QStringLiteral("Nao foi possivel confirmar o fechamento do dia.")));
-    EXPECT_TRUE(roteiro.Mensagens[0].endsWith(QStringLiteral("Confirme que os valores foram contados antes de fechar o dia")))
+    EXPECT_TRUE(
+        roteiro.Mensagens[0].endsWith(QStringLiteral("Confirme que os valores foram contados antes de fechar o dia")))
         << roteiro.Mensagens[0].toStdString();
     EXPECT_TRUE(Caixa.EstadoDia().Aberto);
 
@@ -207,7 +216,8 @@ TEST_F(TelasCaixa, DiaSemOperadorPedeSupervisorERecusasNaoFecham) {
     Impressora = Desligada();
     roteiro.Mensagem();
     Botao(&tela, "btnReimprimir")->click();
-    EXPECT_TRUE(roteiro.Mensagens.last().startsWith(QStringLiteral("Reimpressao do resumo|"))) << roteiro.Mensagens.last().toStdString();
+    EXPECT_TRUE(roteiro.Mensagens.last().startsWith(QStringLiteral("Reimpressao do resumo|")))
+        << roteiro.Mensagens.last().toStdString();
     EXPECT_TRUE(Botao(&tela, "btnReimprimir")->isEnabled());
     Impressora.reset();
     roteiro.Mensagem();

@@ -50,7 +50,8 @@ TRoteiroJanelas::TRoteiroJanelas() {
 }
 
 TRoteiroJanelas::~TRoteiroJanelas() {
-    for (const TPasso& p : FPassos) ADD_FAILURE() << "janela esperada nao apareceu: " << p.Nome;
+    for (const TPasso& p : FPassos)
+        ADD_FAILURE() << "janela esperada nao apareceu: " << p.Nome;
 }
 
 TRoteiroJanelas& TRoteiroJanelas::Mensagem(Mensagens::TModalResult Resposta) {
@@ -118,8 +119,8 @@ void FixtureTelasCaixa::SetUp() {
         Infraestrutura::TConsulta lista(conexao);
         FModulo->AbrirSupervisoresAtivos(lista);
         return TFrmValidarSupervisor::Executar(
-            nullptr, lista, [this](int id, const QString& senha) { return FModulo->ConferirSenhaSupervisor(id, senha); },
-            supervisor);
+            nullptr, lista,
+            [this](int id, const QString& senha) { return FModulo->ConferirSenhaSupervisor(id, senha); }, supervisor);
     };
     FAmbiente->Modulo = std::make_unique<Infraestrutura::TDtmConexao>(*FAmbiente->Config, ambiente);
     FModulo = FAmbiente->Modulo.get();
@@ -142,13 +143,15 @@ void FixtureTelasCaixa::SetUp() {
     Bancada = std::make_unique<TBancadaImpressora>();
 
     const BancoDados::TParametrosConexao banco = FAmbiente->Banco.Parametros();
-    Turno = std::make_unique<TTurno>(TDependenciasOperacoesTurno{
-        CriarConsultasTurno([this] { return FModulo->CriarConsultaLocal(); },
-                            [this](int id) { return FModulo->GetNomeUsuario(id); }, [] { return Terminal; },
-                            [this] { return FAgora; }),
-        [this] { return Caixa.EstadoDia().Aberto; },
-        [this](int s, int o, Currency f, const QString& k, bool avisos) { return Caixa.AbrirTurno(s, o, f, k, avisos); },
-        [this](int o) { AssinarOperador(o); }});
+    Turno = std::make_unique<TTurno>(
+        TDependenciasOperacoesTurno{CriarConsultasTurno([this] { return FModulo->CriarConsultaLocal(); },
+                                                        [this](int id) { return FModulo->GetNomeUsuario(id); },
+                                                        [] { return Terminal; }, [this] { return FAgora; }),
+                                    [this] { return Caixa.EstadoDia().Aberto; },
+                                    [this](int s, int o, Currency f, const QString& k, bool avisos) {
+                                        return Caixa.AbrirTurno(s, o, f, k, avisos);
+                                    },
+                                    [this](int o) { AssinarOperador(o); }});
     TDependenciasOperacoesCaixa d;
     d.LerTerminal = [] { return Terminal; };
     d.Operador = [this] { return FModulo->Operador()->Codigo(); };
@@ -166,7 +169,8 @@ void FixtureTelasCaixa::SetUp() {
         return std::make_shared<TImpressoraCaixaKac>(Impressora ? Impressora : Bancada->Impressora, vias, tags);
     };
     d.CriarPersistencia = [this, banco] {
-        return CriarPersistenciaOperacoesCaixa([banco] { return BancoDados::TConexao(banco); }, [this] { return FAgora; });
+        return CriarPersistenciaOperacoesCaixa([banco] { return BancoDados::TConexao(banco); },
+                                               [this] { return FAgora; });
     };
     d.LerEstacao = [] { return QStringLiteral("CAIXA-07"); };
     d.GravarLog = [this](const QString& t) { Logs << t; };

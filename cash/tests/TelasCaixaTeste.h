@@ -87,7 +87,7 @@ protected:
     Infraestrutura::TDtmConexao* FModulo = nullptr;
     std::unique_ptr<BancoDados::TConexao> FLeitura;
     std::unique_ptr<TBancadaImpressora> Bancada;
-    std::shared_ptr<Impressao::TKacPosPrinter> Impressora;  // replaces the bench's when set
+    std::shared_ptr<Impressao::TKacPosPrinter> Impressora; // replaces the bench's when set
     QDateTime FAgora;
     std::unique_ptr<TTurno> Turno;
     TMovimentacoesCaixaPDV Caixa;
