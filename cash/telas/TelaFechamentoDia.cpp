@@ -25,17 +25,16 @@ QLabel* Rotulo(QWidget* pai, const char* nome, const QString& texto) {
     return l;
 }
 
-void Colorir(QLabel* l, const QColor& cor) { l->setStyleSheet(QStringLiteral("color: %1;").arg(cor.name())); }
-
 } // namespace
 
 TFrmDiaFechamento::TFrmDiaFechamento(QWidget* Dono, const TContextoFechamentoDia& Contexto)
-    : TFrmBasicoDialogo(Dono, QStringLiteral("Fechamento do dia"), QStringLiteral("frmDiaFechamento")),
+    : TFrmConferenciaCaixa(
+          Dono, {QStringLiteral("Fechamento do dia"), QStringLiteral("frmDiaFechamento"),
+                 QStringLiteral("Confira a operação antes de encerrar o dia."), QStringLiteral("Diferenca total: R$ "),
+                 QStringLiteral("Diferenca total: informe os valores conferidos"),
+                 QStringLiteral("Justificativa da diferenca (obrigatoria quando houver sobra ou falta)"),
+                 QStringLiteral("Conferi os valores e assumo a responsabilidade pelo fechamento deste dia.")}),
       FContexto(Contexto) {
-    lblDescricaoTela->setText(QStringLiteral("Fechamento do dia"));
-    lblSubtituloVenda->setText(QStringLiteral("Confira a operação antes de encerrar o dia."));
-    lblSubtituloVenda->show();
-
     auto* l = new QVBoxLayout(Conteudo());
     Label3 = Rotulo(Conteudo(), "Label3", QStringLiteral("  Confira os valores antes de fechar o dia"));
     l->addWidget(Label3);
@@ -59,28 +58,14 @@ TFrmDiaFechamento::TFrmDiaFechamento(QWidget* Dono, const TContextoFechamentoDia
     resumo->addStretch(1);
     topo->addWidget(pnlResumo, 1);
     l->addLayout(topo, 2);
-    grdConferencia = new TGradeConferencia(Conteudo());
     l->addWidget(grdConferencia, 2);
-    lblDiferenca = Rotulo(Conteudo(), "lblDiferenca", QStringLiteral("Diferenca total: informe os valores conferidos"));
-    l->addWidget(lblDiferenca);
-    lblMotivo = Rotulo(Conteudo(), "lblMotivo",
-                       QStringLiteral("Justificativa da diferenca (obrigatoria quando houver sobra ou falta)"));
-    l->addWidget(lblMotivo);
-    memMotivo = new QPlainTextEdit(Conteudo());
-    memMotivo->setObjectName(QStringLiteral("memMotivo"));
-    memMotivo->setMaximumHeight(70);
-    l->addWidget(memMotivo);
-    chkConferido = new QCheckBox(
-        QStringLiteral("Conferi os valores e assumo a responsabilidade pelo fechamento deste dia."), Conteudo());
-    chkConferido->setObjectName(QStringLiteral("chkConferido"));
-    l->addWidget(chkConferido);
+    for (QWidget* w : std::initializer_list<QWidget*>{lblDiferenca, lblMotivo, memMotivo, chkConferido}) l->addWidget(w);
 
     btnReimprimir = new QPushButton(QStringLiteral("Imprimir resumo"), pnlBotton);
     btnReimprimir->setObjectName(QStringLiteral("btnReimprimir"));
     btnReimprimir->setAutoDefault(false);
     static_cast<QHBoxLayout*>(pnlBotton->layout())->insertWidget(1, btnReimprimir);
     btnConfirmar->setText(QStringLiteral("Fechar dia"));
-    btnCancelar->setText(QStringLiteral("Voltar"));
     connect(btnReimprimir, &QPushButton::clicked, this, [this] { btnReimprimirClick(); });
     connect(grdConferencia, &TGradeConferencia::ValorAlterado, this, [this] { AtualizarDiferenca(); });
     connect(memMotivo, &QPlainTextEdit::textChanged, this, [this] { AtualizarDiferenca(); });
@@ -105,13 +90,6 @@ void TFrmDiaFechamento::CarregarResumo() {
     lblResumoSaldo->setText(QStringLiteral("SALDO ESPERADO\r\nR$ ") + ValorComMilhar(saldo));
 }
 
-void TFrmDiaFechamento::showEvent(QShowEvent* e) {
-    TFrmBasicoDialogo::showEvent(e);
-    if (FPreparada) return;
-    FPreparada = true;
-    PrepararConferencia();
-}
-
 void TFrmDiaFechamento::PrepararConferencia() {
     FConferencia = {};
     FConferencia.Terminal = FContexto.Terminal();
@@ -123,30 +101,22 @@ void TFrmDiaFechamento::PrepararConferencia() {
 }
 
 TConferenciaTurno TFrmDiaFechamento::ConferenciaInformada(bool Exigir) const {
-    TConferenciaTurno c = LerConferenciaInformada(
-        FConferencia, [this](int i) { return grdConferencia->ValorDigitado(i); }, memMotivo->toPlainText(), Exigir);
+    TConferenciaTurno c = LerGrade(Exigir);
     if (Exigir) c.Validar();
     return c;
 }
 
 void TFrmDiaFechamento::AtualizarDiferenca() {
-    bool diferenca = false;
+    std::optional<TConferenciaTurno> lida;
     try {
-        const TConferenciaTurno c = ConferenciaInformada(false);
-        grdConferencia->MostrarDiferencas(c);
-        if (grdConferencia->Completa()) {
-            diferenca = c.PossuiDiferenca();
-            lblDiferenca->setText(QStringLiteral("Diferenca total: R$ ") + ValorComMilhar(c.Diferenca()));
-            Colorir(lblDiferenca, diferenca ? CorComDiferenca : CorSemDiferenca);
-            lblMotivo->setVisible(diferenca);
-            memMotivo->setVisible(diferenca);
-            return;
-        }
-    } catch (const std::exception&) {}
-    lblDiferenca->setText(QStringLiteral("Diferenca total: informe os valores conferidos"));
-    Colorir(lblDiferenca, CorIncompleta);
-    lblMotivo->setVisible(false);
-    memMotivo->setVisible(false);
+        lida = MostrarDiferenca(ConferenciaInformada(false));
+    } catch (const std::exception&) {
+        MostrarIncompleta();
+    }
+    // The reason shows only for a difference.
+    const bool diferenca = lida && lida->PossuiDiferenca();
+    lblMotivo->setVisible(diferenca);
+    memMotivo->setVisible(diferenca);
 }
 
 void TFrmDiaFechamento::btnReimprimirClick() {
@@ -168,25 +138,13 @@ void TFrmDiaFechamento::btnReimprimirClick() {
 }
 
 void TFrmDiaFechamento::btnConfirmarClick() {
-    if (FProcessando) return;
-    FProcessando = true;
-    btnConfirmar->setEnabled(false);
-    btnCancelar->setEnabled(false);
-    const auto liberar = [this] {
-        FProcessando = false;
-        btnConfirmar->setEnabled(true);
-        btnCancelar->setEnabled(true);
-    };
+    if (!Ocupar()) return;
     try {
-        const bool confirmado = ConfirmarFechamentoDia(
-            FConferencia, chkConferido->isChecked(), FContexto.Autorizar,
-            [] {
-                return TMensagemControl::ShowConfirmacao(
-                           QStringLiteral("Deseja realmente fechar o movimento do dia?<br>"), 256) == Mensagens::mrYes;
-            },
-            [this] { return ConferenciaInformada(true); });
-        if (!confirmado) {
-            liberar();
+        if (!ConfirmarFechamentoDia(
+                FConferencia, chkConferido->isChecked(), FContexto.Autorizar,
+                [] { return Perguntar(QStringLiteral("Deseja realmente fechar o movimento do dia?<br>")); },
+                [this] { return ConferenciaInformada(true); })) {
+            Liberar();
             return;
         }
         const Mensagens::TIdEspera espera =
@@ -203,11 +161,11 @@ void TFrmDiaFechamento::btnConfirmarClick() {
         FProcessando = false;
         FecharCom(Mensagens::mrOk);
     } catch (const EAbort&) {
-        liberar();
+        Liberar();
     } catch (const std::exception& e) {
         TMensagemControl::ShowErro(QStringLiteral("Nao foi possivel confirmar o fechamento do dia.<br><br>") +
                                    MensagemExcecao(e));
-        liberar();
+        Liberar();
     }
 }
 

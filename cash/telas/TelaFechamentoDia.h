@@ -5,18 +5,13 @@
 // where the rules say so, and closes the day through its context. Holds no
 // business rule beyond the input. Main thread.
 #include "cash/telas/FechamentoCaixa.h"
-#include "foundation/forms/TelaBaseDialogo.h"
+#include "cash/telas/TelaConferenciaCaixa.h"
 
-class QCheckBox;
-class QLabel;
-class QPlainTextEdit;
 class QPushButton;
 
 namespace Kestro::PDV::Caixa {
 
-class TGradeConferencia;
-
-class TFrmDiaFechamento : public Apresentacao::TFrmBasicoDialogo {
+class TFrmDiaFechamento : public TFrmConferenciaCaixa {
     Q_OBJECT
 public:
     // Reads the summary at once (its failure propagates).
@@ -30,29 +25,20 @@ public:
     QLabel* lblResumoLiquido = nullptr;
     QLabel* lblResumoSaldo = nullptr;
     QLabel* lblResumoFiscal = nullptr;
-    TGradeConferencia* grdConferencia = nullptr;
-    QLabel* lblDiferenca = nullptr;
-    QLabel* lblMotivo = nullptr;
-    QPlainTextEdit* memMotivo = nullptr;
-    QCheckBox* chkConferido = nullptr;
     QPushButton* btnReimprimir = nullptr;
 
 protected:
-    void showEvent(QShowEvent* e) override;
+    void PrepararConferencia() override;
     void btnConfirmarClick() override;
 
 private:
     void CarregarResumo();
-    void PrepararConferencia();
     TConferenciaTurno ConferenciaInformada(bool Exigir) const;
     void AtualizarDiferenca();
     void btnReimprimirClick();
 
     TContextoFechamentoDia FContexto;
     QString FResumoTexto;
-    TConferenciaTurno FConferencia;
-    bool FProcessando = false;
-    bool FPreparada = false;
 };
 
 } // namespace Kestro::PDV::Caixa

@@ -14,52 +14,32 @@ namespace Kestro::PDV::Caixa {
 using Mensagens::TMensagemControl;
 
 TFrmTurnoFechamento::TFrmTurnoFechamento(QWidget* Dono, const TContextoFechamentoTurno& Contexto)
-    : TFrmBasicoDialogo(Dono, QStringLiteral("Fechamento do turno"), QStringLiteral("frmTurnoFechamento")),
+    : TFrmConferenciaCaixa(
+          Dono, {QStringLiteral("Fechamento do turno"), QStringLiteral("frmTurnoFechamento"),
+                 QStringLiteral("Confira a operação antes de encerrar o turno."), QStringLiteral("Diferença total: R$ "),
+                 QStringLiteral("Diferença total: informe os valores conferidos"),
+                 QStringLiteral("Justificativa da diferença (obrigatória quando houver sobra ou falta)"),
+                 QStringLiteral("Conferi os valores e assumo a responsabilidade pelo fechamento deste turno.")}),
       FContexto(Contexto) {
-    lblDescricaoTela->setText(QStringLiteral("Fechamento do turno"));
-    lblSubtituloVenda->setText(QStringLiteral("Confira a operação antes de encerrar o turno."));
-    lblSubtituloVenda->show();
     auto* l = new QVBoxLayout(Conteudo());
     Label3 = new QLabel(QStringLiteral("  Conferência obrigatória"), Conteudo());
     Label3->setObjectName(QStringLiteral("Label3"));
-    Label1 =
-        new QLabel(QStringLiteral("Informe os valores fisicamente conferidos. Diferenças ficam registradas no turno."),
-                   Conteudo());
+    Label1 = new QLabel(
+        QStringLiteral("Informe os valores fisicamente conferidos. Diferenças ficam registradas no turno."), Conteudo());
     Label1->setObjectName(QStringLiteral("Label1"));
-    grdConferencia = new TGradeConferencia(Conteudo());
-    lblDiferenca = new QLabel(QStringLiteral("Diferença total: informe os valores conferidos"), Conteudo());
-    lblDiferenca->setObjectName(QStringLiteral("lblDiferenca"));
-    lblMotivo =
-        new QLabel(QStringLiteral("Justificativa da diferença (obrigatória quando houver sobra ou falta)"), Conteudo());
-    lblMotivo->setObjectName(QStringLiteral("lblMotivo"));
-    memMotivo = new QPlainTextEdit(Conteudo());
-    memMotivo->setObjectName(QStringLiteral("memMotivo"));
-    memMotivo->setMaximumHeight(70);
-    chkConferido = new QCheckBox(
-        QStringLiteral("Conferi os valores e assumo a responsabilidade pelo fechamento deste turno."), Conteudo());
-    chkConferido->setObjectName(QStringLiteral("chkConferido"));
     lblResumoFiscal = new QLabel(Conteudo());
     lblResumoFiscal->setObjectName(QStringLiteral("lblResumoFiscal"));
     lblResumoFiscal->setWordWrap(true);
-    for (QWidget* w : {static_cast<QWidget*>(Label3), static_cast<QWidget*>(Label1)})
-        l->addWidget(w);
+    l->addWidget(Label3);
+    l->addWidget(Label1);
     l->addWidget(grdConferencia, 1);
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{lblDiferenca, lblMotivo, memMotivo, chkConferido, lblResumoFiscal})
+    for (QWidget* w : std::initializer_list<QWidget*>{lblDiferenca, lblMotivo, memMotivo, chkConferido, lblResumoFiscal})
         l->addWidget(w);
     btnConfirmar->setText(QStringLiteral("Conferir e fechar"));
-    btnCancelar->setText(QStringLiteral("Voltar"));
     connect(grdConferencia, &TGradeConferencia::ValorAlterado, this, [this] { AtualizarDiferenca(); });
     connect(memMotivo, &QPlainTextEdit::textChanged, this, [this] { AtualizarDiferenca(); });
     resize(720, 560);
     Apresentacao::AjustarJanelaAreaTrabalho(this);
-}
-
-void TFrmTurnoFechamento::showEvent(QShowEvent* e) {
-    TFrmBasicoDialogo::showEvent(e);
-    if (FPreparada) return;
-    FPreparada = true;
-    PrepararConferencia();
 }
 
 void TFrmTurnoFechamento::PrepararConferencia() {
@@ -70,75 +50,64 @@ void TFrmTurnoFechamento::PrepararConferencia() {
 }
 
 TConferenciaTurno TFrmTurnoFechamento::ConferenciaInformada(bool Exigir) const {
-    TConferenciaTurno c = LerConferenciaInformada(
-        FConferencia, [this](int i) { return grdConferencia->ValorDigitado(i); }, memMotivo->toPlainText(), Exigir);
+    TConferenciaTurno c = LerGrade(Exigir);
     c.Supervisor = FContexto.CodigoSupervisor ? FContexto.CodigoSupervisor() : 0;
     return c;
 }
 
 void TFrmTurnoFechamento::AtualizarDiferenca() {
+    // The reason fields stay visible here.
     try {
-        const TConferenciaTurno c = ConferenciaInformada(false);
-        grdConferencia->MostrarDiferencas(c);
-        if (grdConferencia->Completa()) {
-            lblDiferenca->setText(QStringLiteral("Diferença total: R$ ") + ValorComMilhar(c.Diferenca()));
-            lblDiferenca->setStyleSheet(
-                QStringLiteral("color: %1;").arg((c.PossuiDiferenca() ? CorComDiferenca : CorSemDiferenca).name()));
-            return;
-        }
-    } catch (const std::exception&) {}
-    lblDiferenca->setText(QStringLiteral("Diferença total: informe os valores conferidos"));
-    lblDiferenca->setStyleSheet(QStringLiteral("color: %1;").arg(CorIncompleta.name()));
+        (void)MostrarDiferenca(ConferenciaInformada(false));
+    } catch (const std::exception&) {
+        MostrarIncompleta();
+    }
 }
 
 void TFrmTurnoFechamento::btnConfirmarClick() {
-    if (FProcessando) return;
-    FProcessando = true;
-    btnConfirmar->setEnabled(false);
-    btnCancelar->setEnabled(false);
-    const auto liberar = [this] {
-        FProcessando = false;
-        btnConfirmar->setEnabled(true);
-        btnCancelar->setEnabled(true);
-    };
+    if (!Ocupar()) return;
     bool fechado = false;
     try {
         FConferencia = ConferenciaInformada(true);
         fechado = ConfirmarFechamentoTurno(
             FConferencia, chkConferido->isChecked(),
-            [] {
-                return TMensagemControl::ShowConfirmacao(QStringLiteral("Deseja realmente fechar o Turno ?<br>"),
-                                                         256) == Mensagens::mrYes;
-            },
-            FContexto.Fechar, FContexto.AutorizarDiferenca);
+            [] { return Perguntar(QStringLiteral("Deseja realmente fechar o Turno ?<br>")); }, FContexto.Fechar,
+            FContexto.AutorizarDiferenca);
     } catch (const EAbort&) {
     } catch (const std::exception& e) {
         // Reading, validation, authorisation and closing failures keep the dialog open.
-        liberar();
+        Liberar();
         TMensagemControl::ShowErro(MensagemExcecao(e));
         return;
     }
     if (!fechado) {
-        liberar();
+        Liberar();
         return;
     }
+    ImprimirRelatorio();
+    FProcessando = false;
+    FecharCom(Mensagens::mrOk);
+}
+
+void TFrmTurnoFechamento::ImprimirRelatorio() {
+    const int turno = FConferencia.Turno;
     try {
-        FContexto.Imprimir(FConferencia.Turno);
+        FContexto.Imprimir(turno);
     } catch (const std::exception& e) {
         const QString erro = MensagemExcecao(e);
         try {
-            FContexto.MarcarFalhaImpressao(FConferencia.Turno, erro);
-        } catch (const std::exception&) {}
+            FContexto.MarcarFalhaImpressao(turno, erro);
+        } catch (const std::exception&) {
+            // The summary print already recorded the failure on the closing.
+        }
         TMensagemControl::ShowAviso(
             QStringLiteral("Relatorio pendente"),
             QStringLiteral("O turno %1 foi fechado e conferido. O relatório ficou pendente de impressão.\r\nConfira a "
                            "impressora. Depois, abra Consulta de turnos, selecione o turno e use Imprimir "
                            "(F11).\r\n\r\nDetalhes:\r\n%2")
-                .arg(FConferencia.Turno)
+                .arg(turno)
                 .arg(erro));
     }
-    FProcessando = false;
-    FecharCom(Mensagens::mrOk);
 }
 
 } // namespace Kestro::PDV::Caixa

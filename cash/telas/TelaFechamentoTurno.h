@@ -5,43 +5,29 @@
 // prints its summary; a print failure never undoes the closing: it is
 // recorded and the operator is told how to reprint. Main thread.
 #include "cash/telas/FechamentoCaixa.h"
-#include "foundation/forms/TelaBaseDialogo.h"
-
-class QCheckBox;
-class QLabel;
-class QPlainTextEdit;
+#include "cash/telas/TelaConferenciaCaixa.h"
 
 namespace Kestro::PDV::Caixa {
 
-class TGradeConferencia;
-
-class TFrmTurnoFechamento : public Apresentacao::TFrmBasicoDialogo {
+class TFrmTurnoFechamento : public TFrmConferenciaCaixa {
     Q_OBJECT
 public:
     TFrmTurnoFechamento(QWidget* Dono, const TContextoFechamentoTurno& Contexto);
 
     QLabel* Label3 = nullptr;
     QLabel* Label1 = nullptr;
-    TGradeConferencia* grdConferencia = nullptr;
-    QLabel* lblDiferenca = nullptr;
-    QLabel* lblMotivo = nullptr;
-    QPlainTextEdit* memMotivo = nullptr;
-    QCheckBox* chkConferido = nullptr;
     QLabel* lblResumoFiscal = nullptr;
 
 protected:
-    void showEvent(QShowEvent* e) override;
+    void PrepararConferencia() override;
     void btnConfirmarClick() override;
 
 private:
-    void PrepararConferencia();
     TConferenciaTurno ConferenciaInformada(bool Exigir) const;
     void AtualizarDiferenca();
+    void ImprimirRelatorio();
 
     TContextoFechamentoTurno FContexto;
-    TConferenciaTurno FConferencia;
-    bool FProcessando = false;
-    bool FPreparada = false;
 };
 
 } // namespace Kestro::PDV::Caixa

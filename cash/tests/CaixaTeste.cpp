@@ -114,6 +114,15 @@ QByteArray TBancadaImpressora::Recebido() {
     return r.replace(Marca, QByteArray());
 }
 
+std::shared_ptr<Impressao::TKacPosPrinter> ImpressoraDesligada() {
+    auto p = std::make_shared<Impressao::TKacPosPrinter>();
+    p->SetModelo(Impressao::ppEscPosEpson);
+    Impressao::Teste::TImpressoraTcpTeste fechada;
+    p->SetPorta(fechada.Porta());
+    p->ControlePorta = true;
+    return p;
+}
+
 QByteArray InicioEpson() { return Impressao::Teste::Hex("1B 32 1B 74 02"); }
 
 QByteArray ViaEpson(const QByteArray& texto) {

@@ -75,6 +75,9 @@ struct TBancadaImpressora {
     std::shared_ptr<Impressao::TKacPosPrinter> Impressora;
 };
 
+// An Epson printer on a port nobody listens on: every print fails.
+std::shared_ptr<Impressao::TKacPosPrinter> ImpressoraDesligada();
+
 // Printer initialisation of the Epson set (line spacing and code page), sent
 // before each transmission.
 QByteArray InicioEpson();

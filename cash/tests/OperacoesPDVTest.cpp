@@ -73,14 +73,6 @@ protected:
         Bancada.Periferico.LimparRecebido();
         return b;
     }
-    std::shared_ptr<Impressao::TKacPosPrinter> Desligada() const {
-        auto p = std::make_shared<Impressao::TKacPosPrinter>();
-        p->SetModelo(Impressao::ppEscPosEpson);
-        Impressao::Teste::TImpressoraTcpTeste fechada;
-        p->SetPorta(fechada.Porta());
-        p->ControlePorta = true;
-        return p;
-    }
     void AbrirDiaETurno() {
         (void)Caixa.AbrirDiaEAtualizarOperador(7, {}, QStringLiteral("DIA-K"), true);
         (void)Turno->AbrirTurno(2, 7, {}, QStringLiteral("TURNO-K"), true);
@@ -219,7 +211,7 @@ TEST_F(Facade, ChaveVaziaRegistraCadaVezEMesmaChaveUmaSo) {
 
 TEST_F(Facade, PendenciasDeImpressaoESincronizacaoNaoDesfazemORegistro) {
     AbrirDiaETurno();
-    Impressora = Desligada();
+    Impressora = ImpressoraDesligada();
     FalhaEnvio = QStringLiteral("Retaguarda fora do ar");
     const TResultadoOperacaoCaixa r =
         Caixa.Dinheiro(TTipoOperacaoCaixa::ocSuprimento, C("8"), QStringLiteral("SUP-1"), 0, true);
@@ -248,7 +240,7 @@ TEST_F(Facade, PendenciasDeImpressaoESincronizacaoNaoDesfazemORegistro) {
 
 TEST_F(Facade, FundoDoDiaSemTurnoImpressoNaRetomada) {
     Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set CONTROLAR_TURNO = 'N'"));
-    Impressora = Desligada();
+    Impressora = ImpressoraDesligada();
     const TAberturaDia dia = Caixa.AbrirDia(7, C("120"), QStringLiteral("DIA-K"), false);
     EXPECT_FALSE(dia.IDOperacaoFundo.isEmpty());
     EXPECT_EQ(Valor(QStringLiteral("select IMPRESSAO from TB_PDV_CAIXA")).ComoTexto(), QStringLiteral("FALHOU"));
@@ -291,7 +283,7 @@ TEST_F(Facade, DiaFechadoComPendenciaDeImpressaoContinuaFechadoEImprimeUmaVez) {
     conferencia.Terminal = 3;
     conferencia.Operador = 7;
     conferencia.Formas = {{QStringLiteral("1"), QStringLiteral("DINHEIRO"), C("25"), C("25")}};
-    Impressora = Desligada();
+    Impressora = ImpressoraDesligada();
     const TFechamentoDia f = Caixa.FecharDiaEFinalizar(conferencia, false);
     EXPECT_FALSE(Caixa.EstadoDia().Aberto) << "the commit stands whatever follows";
     EXPECT_EQ(Recargas, 1);

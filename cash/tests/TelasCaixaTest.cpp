@@ -159,7 +159,7 @@ TEST_F(TelasCaixa, TurnoComDiferencaSoFechaComOSupervisorDaTela) {
 }
 
 TEST_F(TelasCaixa, TurnoFechadoComRelatorioPendente) {
-    Impressora = Desligada();
+    Impressora = ImpressoraDesligada();
     TFrmTurnoFechamento tela(nullptr, ContextoTurno());
     tela.show();
     EXPECT_EQ(tela.lblDiferenca->text(), QStringLiteral("Diferença total: R$ 0,00")) << "no form, nothing to type";
@@ -213,7 +213,7 @@ TEST_F(TelasCaixa, DiaSemOperadorPedeSupervisorERecusasNaoFecham) {
     EXPECT_TRUE(Caixa.EstadoDia().Aberto);
 
     // The summary reprint: a printer failure is shown as a structured error.
-    Impressora = Desligada();
+    Impressora = ImpressoraDesligada();
     roteiro.Mensagem();
     Botao(&tela, "btnReimprimir")->click();
     EXPECT_TRUE(roteiro.Mensagens.last().startsWith(QStringLiteral("Reimpressao do resumo|")))

@@ -210,15 +210,6 @@ QByteArray FixtureTelasCaixa::Impresso() {
     return b;
 }
 
-std::shared_ptr<Impressao::TKacPosPrinter> FixtureTelasCaixa::Desligada() {
-    auto p = std::make_shared<Impressao::TKacPosPrinter>();
-    p->SetModelo(Impressao::ppEscPosEpson);
-    Impressao::Teste::TImpressoraTcpTeste fechada;
-    p->SetPorta(fechada.Porta());
-    p->ControlePorta = true;
-    return p;
-}
-
 void Escolher(QComboBox* caixa, const QString& texto) {
     const int i = caixa->findText(texto);
     EXPECT_GE(i, 0) << texto.toStdString();

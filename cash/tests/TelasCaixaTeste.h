@@ -78,8 +78,6 @@ protected:
     BancoDados::TValor Valor(const QString& sql, BancoDados::TListaParametros parametros = {}) const;
     // What the printer received since the last call.
     QByteArray Impresso();
-    // A printer whose port nobody listens on.
-    static std::shared_ptr<Impressao::TKacPosPrinter> Desligada();
     void AssinarOperador(int codigo);
 
     static constexpr int Terminal = 7;
