@@ -26,8 +26,8 @@ public:
 protected:
     struct TTextos {
         QString Titulo, Nome, Subtitulo;
-        QString DiferencaTotal;  // "Diferenca total: R$ " before the amount
-        QString Incompleta;      // while a value is missing
+        QString DiferencaTotal; // "Diferenca total: R$ " before the amount
+        QString Incompleta;     // while a value is missing
         QString Motivo, Conferido;
     };
     // Creates the shared widgets; the descendant lays them out.

@@ -59,7 +59,8 @@ TFrmDiaFechamento::TFrmDiaFechamento(QWidget* Dono, const TContextoFechamentoDia
     topo->addWidget(pnlResumo, 1);
     l->addLayout(topo, 2);
     l->addWidget(grdConferencia, 2);
-    for (QWidget* w : std::initializer_list<QWidget*>{lblDiferenca, lblMotivo, memMotivo, chkConferido}) l->addWidget(w);
+    for (QWidget* w : std::initializer_list<QWidget*>{lblDiferenca, lblMotivo, memMotivo, chkConferido})
+        l->addWidget(w);
 
     btnReimprimir = new QPushButton(QStringLiteral("Imprimir resumo"), pnlBotton);
     btnReimprimir->setObjectName(QStringLiteral("btnReimprimir"));

@@ -15,17 +15,19 @@ using Mensagens::TMensagemControl;
 
 TFrmTurnoFechamento::TFrmTurnoFechamento(QWidget* Dono, const TContextoFechamentoTurno& Contexto)
     : TFrmConferenciaCaixa(
-          Dono, {QStringLiteral("Fechamento do turno"), QStringLiteral("frmTurnoFechamento"),
-                 QStringLiteral("Confira a operação antes de encerrar o turno."), QStringLiteral("Diferença total: R$ "),
-                 QStringLiteral("Diferença total: informe os valores conferidos"),
-                 QStringLiteral("Justificativa da diferença (obrigatória quando houver sobra ou falta)"),
-                 QStringLiteral("Conferi os valores e assumo a responsabilidade pelo fechamento deste turno.")}),
+          Dono,
+          {QStringLiteral("Fechamento do turno"), QStringLiteral("frmTurnoFechamento"),
+           QStringLiteral("Confira a operação antes de encerrar o turno."), QStringLiteral("Diferença total: R$ "),
+           QStringLiteral("Diferença total: informe os valores conferidos"),
+           QStringLiteral("Justificativa da diferença (obrigatória quando houver sobra ou falta)"),
+           QStringLiteral("Conferi os valores e assumo a responsabilidade pelo fechamento deste turno.")}),
       FContexto(Contexto) {
     auto* l = new QVBoxLayout(Conteudo());
     Label3 = new QLabel(QStringLiteral("  Conferência obrigatória"), Conteudo());
     Label3->setObjectName(QStringLiteral("Label3"));
-    Label1 = new QLabel(
-        QStringLiteral("Informe os valores fisicamente conferidos. Diferenças ficam registradas no turno."), Conteudo());
+    Label1 =
+        new QLabel(QStringLiteral("Informe os valores fisicamente conferidos. Diferenças ficam registradas no turno."),
+                   Conteudo());
     Label1->setObjectName(QStringLiteral("Label1"));
     lblResumoFiscal = new QLabel(Conteudo());
     lblResumoFiscal->setObjectName(QStringLiteral("lblResumoFiscal"));
@@ -33,7 +35,8 @@ TFrmTurnoFechamento::TFrmTurnoFechamento(QWidget* Dono, const TContextoFechament
     l->addWidget(Label3);
     l->addWidget(Label1);
     l->addWidget(grdConferencia, 1);
-    for (QWidget* w : std::initializer_list<QWidget*>{lblDiferenca, lblMotivo, memMotivo, chkConferido, lblResumoFiscal})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{lblDiferenca, lblMotivo, memMotivo, chkConferido, lblResumoFiscal})
         l->addWidget(w);
     btnConfirmar->setText(QStringLiteral("Conferir e fechar"));
     connect(grdConferencia, &TGradeConferencia::ValorAlterado, this, [this] { AtualizarDiferenca(); });
