@@ -29,10 +29,11 @@ void TProjecaoMovimentoTurnoVenda::Salvar(TUnidadeTrabalho& u, const Vendas::TDa
     const auto controle = u.Registro(
         QStringLiteral("select CONTROLAR_TURNO from TB_ECF_CONFIGURACAO where ID_CONFIGURACAO = :T"), {{"T", ecf}});
     if (!controle || controle->Texto("CONTROLAR_TURNO").trimmed() != u"S") return;
-    const auto turnos = u.Linhas(QStringLiteral("select first 2 ID from TB_CAIXA_TURNO where CAIXA_ID = :T "
-                                                "and DTHR_FECHAMENTO is null with lock"),
+    const auto turnos = u.Linhas(QStringLiteral("select first 2 ID, DTHR_ABERTURA from TB_CAIXA_TURNO where "
+                                                "CAIXA_ID = :T and DTHR_FECHAMENTO is null with lock"),
                                  {{"T", ecf}});
-    if (turnos.size() != 1) return;
+    // A coupon older than the open shift belongs to no shift of this terminal.
+    if (turnos.size() != 1 || turnos.first().DataHora("DTHR_ABERTURA") > emissao) return;
     const int turno = turnos.first().Inteiro("ID");
     const auto formas = u.Linhas(
         QStringLiteral("select F.VL_PAGO, F.VL_TROCO, trim(P.DESCRICAO) as DESCRICAO from TB_CUPOM_FINALIZADORA F "

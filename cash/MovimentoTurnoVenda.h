@@ -23,9 +23,9 @@ public:
     explicit TProjecaoMovimentoTurnoVenda(std::shared_ptr<Vendas::IProjecaoVendaTransacional> Interna);
 
     // The inner projection, then, for a concluded sale of a terminal that
-    // controls shifts and has one open, its rows once (a coupon that already
-    // has its 'V' rows is left alone). Without shift control or without an
-    // open shift nothing is written here.
+    // controls shifts and has one open since before the coupon, its rows once
+    // (a coupon that already has its 'V' rows is left alone). Without shift
+    // control or such a shift nothing is written here.
     void Salvar(Vendas::TUnidadeTrabalho& Unidade, const Vendas::TDadosVenda& Dados) override;
 
 private:

@@ -118,6 +118,14 @@ TEST_F(DiaCompleto, DiaInteiroNaTelaDaLojaDeDemonstracao) {
     });
     Caixa.AbrirGavetaVenda(QStringLiteral("V3"));
     EXPECT_TRUE(Impresso().isEmpty()) << "a card sale does not open the drawer";
+    // Each sale's shift movement once: received per form and the change; a replayed conclusion adds nothing.
+    const QString movimento = QStringLiteral(
+        "select list(TIPO || ':' || FINALIZADORA || ':' || VALOR, ' ') from (select TIPO, FINALIZADORA, VALOR "
+        "from TB_CAIXA_TURNO_MOVIMENTO where TIPO in ('V', 'T') order by ID)");
+    const QString esperado = QStringLiteral("V:DINHEIRO:60.00 T:DINHEIRO:10.00 V:CREDIARIO:30.00 V:CARTAO CREDITO:20.00");
+    EXPECT_EQ(Valor(movimento).ComoTexto(), esperado);
+    (void)Servico->Concluir(QStringLiteral("V1"), QStringLiteral("FIM-V1"), false);
+    EXPECT_EQ(Valor(movimento).ComoTexto(), esperado);
 
     // A withdrawal of what the cash form holds.
     FAgora = FAgora.addSecs(300);

@@ -148,7 +148,9 @@ TEST(RelatoriosCaixa, ResumoDoDiaEmZeroQuinzeEQuarentaColunas) {
     EXPECT_TRUE(tela.contains(QStringLiteral("Saldo: 180,00")));
     EXPECT_TRUE(tela.contains(QStringLiteral("Diferenca venda x recebimento: 0,00")));
 
-    const TResumoDia vazio{3, 0, 0, 0, 0, QDate(2026, 3, 20)};
+    TResumoDia vazio;
+    vazio.Terminal = 3;
+    vazio.Movimento = QDate(2026, 3, 20);
     EXPECT_TRUE(vazio.Texto(0, true).endsWith(
         QStringLiteral("Diferenca venda x recebimento: 0,00\r\nPendencia fiscal nao exclui venda concluida.\r\n")));
     EXPECT_EQ(NomeArquivoResumoMovimento(QDateTime(QDate(2026, 12, 21), QTime(7, 5, 9))),
