@@ -122,7 +122,8 @@ TEST_F(DiaCompleto, DiaInteiroNaTelaDaLojaDeDemonstracao) {
     const QString movimento = QStringLiteral(
         "select list(TIPO || ':' || FINALIZADORA || ':' || VALOR, ' ') from (select TIPO, FINALIZADORA, VALOR "
         "from TB_CAIXA_TURNO_MOVIMENTO where TIPO in ('V', 'T') order by ID)");
-    const QString esperado = QStringLiteral("V:DINHEIRO:60.00 T:DINHEIRO:10.00 V:CREDIARIO:30.00 V:CARTAO CREDITO:20.00");
+    const QString esperado =
+        QStringLiteral("V:DINHEIRO:60.00 T:DINHEIRO:10.00 V:CREDIARIO:30.00 V:CARTAO CREDITO:20.00");
     EXPECT_EQ(Valor(movimento).ComoTexto(), esperado);
     (void)Servico->Concluir(QStringLiteral("V1"), QStringLiteral("FIM-V1"), false);
     EXPECT_EQ(Valor(movimento).ComoTexto(), esperado);
