@@ -102,6 +102,24 @@ QStringList PaginasCodigo() {
     return r;
 }
 
+// Runs `acao` on every change of the control's value.
+void AoMudar(QObject* dono, QWidget* controle, const std::function<void()>& acao) {
+    if (auto* c = qobject_cast<QCheckBox*>(controle))
+        QObject::connect(c, &QCheckBox::toggled, dono, acao);
+    else if (auto* s = qobject_cast<QSpinBox*>(controle))
+        QObject::connect(s, &QSpinBox::valueChanged, dono, acao);
+    else if (auto* s = qobject_cast<QDoubleSpinBox*>(controle))
+        QObject::connect(s, &QDoubleSpinBox::valueChanged, dono, acao);
+    else if (auto* e = qobject_cast<QLineEdit*>(controle))
+        QObject::connect(e, &QLineEdit::textChanged, dono, acao);
+    else if (auto* m = qobject_cast<QPlainTextEdit*>(controle))
+        QObject::connect(m, &QPlainTextEdit::textChanged, dono, acao);
+    else if (auto* l = qobject_cast<QComboBox*>(controle)) {
+        QObject::connect(l, &QComboBox::currentIndexChanged, dono, acao);
+        if (l->isEditable()) QObject::connect(l, &QComboBox::editTextChanged, dono, acao);
+    }
+}
+
 } // namespace
 
 TFrmConfigPdv::TFrmConfigPdv(QWidget* dono, TContextoCentralConfiguracao contexto)
@@ -282,21 +300,7 @@ QWidget* TFrmConfigPdv::Catalogo(QGroupBox* grupo, const char* secao, const char
     Linha(grupo, marca ? QString() : rotulo, controle);
     FControlesCatalogo.insert(id, controle);
 
-    const auto mudou = [this, controle] { CentralAlterada(controle); };
-    if (auto* c = qobject_cast<QCheckBox*>(controle))
-        connect(c, &QCheckBox::toggled, this, mudou);
-    else if (auto* s = qobject_cast<QSpinBox*>(controle))
-        connect(s, &QSpinBox::valueChanged, this, mudou);
-    else if (auto* s = qobject_cast<QDoubleSpinBox*>(controle))
-        connect(s, &QDoubleSpinBox::valueChanged, this, mudou);
-    else if (auto* e = qobject_cast<QLineEdit*>(controle))
-        connect(e, &QLineEdit::textChanged, this, mudou);
-    else if (auto* m = qobject_cast<QPlainTextEdit*>(controle))
-        connect(m, &QPlainTextEdit::textChanged, this, mudou);
-    else if (auto* l = qobject_cast<QComboBox*>(controle)) {
-        connect(l, &QComboBox::currentIndexChanged, this, mudou);
-        if (l->isEditable()) connect(l, &QComboBox::editTextChanged, this, mudou);
-    }
+    AoMudar(this, controle, [this, controle] { CentralAlterada(controle); });
     return controle;
 }
 
@@ -312,18 +316,7 @@ QWidget* TFrmConfigPdv::Coluna(QGroupBox* grupo, TRegistroCentral& registro, con
         r->DefinirValor(coluna, ValorColuna(controle));
         CentralAlterada(controle);
     };
-    if (auto* c = qobject_cast<QCheckBox*>(controle))
-        connect(c, &QCheckBox::toggled, this, mudou);
-    else if (auto* s = qobject_cast<QSpinBox*>(controle))
-        connect(s, &QSpinBox::valueChanged, this, mudou);
-    else if (auto* s = qobject_cast<QDoubleSpinBox*>(controle))
-        connect(s, &QDoubleSpinBox::valueChanged, this, mudou);
-    else if (auto* e = qobject_cast<QLineEdit*>(controle))
-        connect(e, &QLineEdit::textChanged, this, mudou);
-    else if (auto* l = qobject_cast<QComboBox*>(controle)) {
-        connect(l, &QComboBox::currentIndexChanged, this, mudou);
-        if (l->isEditable()) connect(l, &QComboBox::editTextChanged, this, mudou);
-    }
+    AoMudar(this, controle, mudou);
     return controle;
 }
 
