@@ -72,17 +72,6 @@ void PreencherItensNFCe(TNFe& nfe, const Vendas::TDadosVenda& venda, int crt, co
         Recusar(QStringLiteral("NFC-e sem itens ativos"));
 }
 
-void ConferirTotal(const TNFe& nfe, Currency totalVenda) {
-    const Currency vNF = Moeda(nfe.Total.ICMSTot.vNF);
-    Currency diferenca = vNF - totalVenda;
-    if (diferenca.IsNegative())
-        diferenca = -diferenca;
-    if (diferenca > Currency::FromRaw(10)) // 0.001
-        Recusar(QStringLiteral("Total fiscal (R$ %1) diverge do total da venda (R$ %2). Confira descontos e "
-                               "acrescimos.")
-                    .arg(Dec(vNF).Texto(2), Dec(totalVenda).Texto(2)));
-}
-
 TTipoPagamento TipoPagamento(const char* codigo) {
     bool ok = false;
     const TTipoPagamento t = StrToFormaPagamento(ok, QString::fromLatin1(codigo));
@@ -276,6 +265,17 @@ void PreencherItemNFCe(TDetCollectionItem& item, const TItemVenda& v, const TPro
     }
 }
 
+void ConferirTotalNFCe(const TNFe& nfe, Currency totalVenda) {
+    const Currency vNF = Moeda(nfe.Total.ICMSTot.vNF);
+    Currency diferenca = vNF - totalVenda;
+    if (diferenca.IsNegative())
+        diferenca = -diferenca;
+    if (diferenca > Currency::FromRaw(10)) // 0.001
+        Recusar(QStringLiteral("Total fiscal (R$ %1) diverge do total da venda (R$ %2). Confira descontos e "
+                               "acrescimos.")
+                    .arg(Dec(vNF).Texto(2), Dec(totalVenda).Texto(2)));
+}
+
 void CalcularTotaisNFCe(TNFe& nfe) {
     TICMSTot& t = nfe.Total.ICMSTot;
     t.vBC = t.vICMS = t.vBCST = t.vST = t.vProd = t.vFrete = t.vSeg = t.vDesc = t.vII = t.vIPI = t.vPIS =
@@ -426,7 +426,7 @@ void MontarNFCe(TKacNFe* componente, const TDadosEmissaoNFCe& dados) {
         nfe.infRespTec.email = dados.Responsavel.Email;
         nfe.infRespTec.fone = dados.Responsavel.Telefone;
 
-        ConferirTotal(nfe, agregado.Total());
+        ConferirTotalNFCe(nfe, agregado.Total());
     } catch (...) {
         notas.Clear();
         throw;
@@ -440,7 +440,7 @@ void ConferirTotalFiscalDaVenda(const TEmitenteNFCe& emitente, const Vendas::TDa
     nfe.Ide.dEmi = dataFiscal;
     PreencherItensNFCe(nfe, venda, emitente.CRT, dataFiscal);
     CalcularTotaisNFCe(nfe);
-    ConferirTotal(nfe, TVenda(venda).Total());
+    ConferirTotalNFCe(nfe, TVenda(venda).Total());
 }
 
 } // namespace Kestro::PDV::Fiscal
