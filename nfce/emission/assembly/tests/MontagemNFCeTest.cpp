@@ -265,7 +265,7 @@ TEST(TotalFiscal, DiferencaDeUmCentavoRecusada) {
     // Before concluding: the sale's items checked against its commercial total.
     TCenarioNFCe c = VendaSimples();
     EXPECT_NO_THROW(ConferirTotalFiscalDaVenda(c.Dados().Emitente, c.Concluida().Venda, c.Dados().Identificacao.Emissao));
-    EXPECT_RECUSA(ContagemParaInteiro(int64_t(1) << 40), EArgumentException, "Contagem fora do limite inteiro");
+    EXPECT_RECUSA((void)ContagemParaInteiro(int64_t(1) << 40), EArgumentException, "Contagem fora do limite inteiro");
 }
 
 // Writer, rules, component signature and schema, and xmllint on the signed text.
