@@ -72,15 +72,24 @@ void PreencherItensNFCe(TNFe& nfe, const Vendas::TDadosVenda& venda, int crt, co
         Recusar(QStringLiteral("NFC-e sem itens ativos"));
 }
 
-void ConferirTotal(const TNFe& nfe, Currency totalVenda) {
-    const Currency vNF = Moeda(nfe.Total.ICMSTot.vNF);
-    Currency diferenca = vNF - totalVenda;
-    if (diferenca.IsNegative())
-        diferenca = -diferenca;
-    if (diferenca > Currency::FromRaw(10)) // 0.001
-        Recusar(QStringLiteral("Total fiscal (R$ %1) diverge do total da venda (R$ %2). Confira descontos e "
-                               "acrescimos.")
-                    .arg(Dec(vNF).Texto(2), Dec(totalVenda).Texto(2)));
+// PIS or COFINS of an item: CST "07" when the register has none, no rate
+// for the exempt CSTs 04 to 09, and the value only with a rate.
+struct TContribuicao {
+    QString CST;
+    TDecimal Percentual, Base, Valor;
+};
+
+TContribuicao Contribuicao(const QString& cstCadastro, Currency aliquota, Currency base) {
+    TContribuicao c;
+    c.CST = cstCadastro.trimmed().isEmpty() ? QStringLiteral("07") : cstCadastro.trimmed();
+    bool numero = false;
+    const int n = c.CST.toInt(&numero);
+    if ((numero && n >= 4 && n <= 9) || aliquota <= Currency())
+        return c;
+    c.Percentual = Dec(aliquota);
+    c.Base = Dec(base);
+    c.Valor = Dec(PercentualNBR(base, aliquota));
+    return c;
 }
 
 TTipoPagamento TipoPagamento(const char* codigo) {
@@ -210,28 +219,18 @@ void PreencherItemNFCe(TDetCollectionItem& item, const TItemVenda& v, const TPro
 
     // PIS and COFINS on the item's own value: tying them to the ICMS base
     // would drop them for goods under tax substitution or Simples Nacional.
-    const Currency baseContribuicoes = v.Total();
-    const auto isento = [](const QString& cst) {
-        bool numero = false;
-        const int n = cst.toInt(&numero);
-        return numero && n >= 4 && n <= 9;
-    };
-    TPIS& pis = item.Imposto.PIS;
-    const QString cstPIS = p.PISCST.trimmed().isEmpty() ? QStringLiteral("07") : p.PISCST.trimmed();
-    pis.CST = StrToCSTPIS(cstPIS);
-    pis.pPIS = isento(cstPIS) ? TDecimal() : Dec(p.AliquotaPIS);
-    if (pis.pPIS > TDecimal()) {
-        pis.vBC = Dec(baseContribuicoes);
-        pis.vPIS = Dec(PercentualNBR(baseContribuicoes, Moeda(pis.pPIS)));
-    }
-    TCOFINS& cofins = item.Imposto.COFINS;
-    const QString cstCOFINS = p.COFINSCST.trimmed().isEmpty() ? QStringLiteral("07") : p.COFINSCST.trimmed();
-    cofins.CST = StrToCSTCOFINS(cstCOFINS);
-    cofins.pCOFINS = isento(cstCOFINS) ? TDecimal() : Dec(p.AliquotaCOFINS);
-    if (cofins.pCOFINS > TDecimal()) {
-        cofins.vBC = Dec(baseContribuicoes);
-        cofins.vCOFINS = Dec(PercentualNBR(baseContribuicoes, Moeda(cofins.pCOFINS)));
-    }
+    const TContribuicao pis = Contribuicao(p.PISCST, p.AliquotaPIS, v.Total());
+    TPIS& gPIS = item.Imposto.PIS;
+    gPIS.CST = StrToCSTPIS(pis.CST);
+    gPIS.pPIS = pis.Percentual;
+    gPIS.vBC = pis.Base;
+    gPIS.vPIS = pis.Valor;
+    const TContribuicao cofins = Contribuicao(p.COFINSCST, p.AliquotaCOFINS, v.Total());
+    TCOFINS& gCOFINS = item.Imposto.COFINS;
+    gCOFINS.CST = StrToCSTCOFINS(cofins.CST);
+    gCOFINS.pCOFINS = cofins.Percentual;
+    gCOFINS.vBC = cofins.Base;
+    gCOFINS.vCOFINS = cofins.Valor;
 
     prod.cEAN = p.EAN;
     if (!prod.cEAN.isEmpty() && !ValidarPrefixoGTIN(prod.cEAN))
@@ -274,6 +273,17 @@ void PreencherItemNFCe(TDetCollectionItem& item, const TItemVenda& v, const TPro
             }
         }
     }
+}
+
+void ConferirTotalNFCe(const TNFe& nfe, Currency totalVenda) {
+    const Currency vNF = Moeda(nfe.Total.ICMSTot.vNF);
+    Currency diferenca = vNF - totalVenda;
+    if (diferenca.IsNegative())
+        diferenca = -diferenca;
+    if (diferenca > Currency::FromRaw(10)) // 0.001
+        Recusar(QStringLiteral("Total fiscal (R$ %1) diverge do total da venda (R$ %2). Confira descontos e "
+                               "acrescimos.")
+                    .arg(Dec(vNF).Texto(2), Dec(totalVenda).Texto(2)));
 }
 
 void CalcularTotaisNFCe(TNFe& nfe) {
@@ -426,7 +436,7 @@ void MontarNFCe(TKacNFe* componente, const TDadosEmissaoNFCe& dados) {
         nfe.infRespTec.email = dados.Responsavel.Email;
         nfe.infRespTec.fone = dados.Responsavel.Telefone;
 
-        ConferirTotal(nfe, agregado.Total());
+        ConferirTotalNFCe(nfe, agregado.Total());
     } catch (...) {
         notas.Clear();
         throw;
@@ -440,7 +450,7 @@ void ConferirTotalFiscalDaVenda(const TEmitenteNFCe& emitente, const Vendas::TDa
     nfe.Ide.dEmi = dataFiscal;
     PreencherItensNFCe(nfe, venda, emitente.CRT, dataFiscal);
     CalcularTotaisNFCe(nfe);
-    ConferirTotal(nfe, TVenda(venda).Total());
+    ConferirTotalNFCe(nfe, TVenda(venda).Total());
 }
 
 } // namespace Kestro::PDV::Fiscal

@@ -38,6 +38,10 @@ void PreencherItemNFCe(NFe::TDetCollectionItem& item, const Vendas::TItemVenda& 
                        const TProdutoFiscalNFCe& produto, bool simplesNacional, bool mei,
                        const QDateTime& dataFiscal);
 
+// "Total fiscal (R$ %.2f) diverge do total da venda (R$ %.2f). Confira
+// descontos e acrescimos." when vNF and the sale total differ by more than 0.001.
+void ConferirTotalNFCe(const NFe::TNFe& nfe, Currency totalVenda);
+
 // ICMS totals from the items, vNF, then the IBS/CBS totals.
 void CalcularTotaisNFCe(NFe::TNFe& nfe);
 

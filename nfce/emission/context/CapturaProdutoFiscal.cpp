@@ -6,6 +6,7 @@
 #include "foundation/database/Conexao.h"
 #include "foundation/database/ErroBanco.h"
 #include "foundation/database/Transacao.h"
+#include "nfce/document/TextoXml.h"
 
 namespace Kestro::PDV::Fiscal {
 
@@ -45,14 +46,6 @@ const QString kConsultaRegraVigente =
                    "and cast(R.INICIO_VIGENCIA as date) <= :DATA "
                    "and (R.FIM_VIGENCIA is null or cast(R.FIM_VIGENCIA as date) >= :DATA) "
                    "order by R.INICIO_VIGENCIA desc");
-
-QString ApenasDigitos(const QString& texto) {
-    QString r;
-    for (const QChar c : texto)
-        if (c >= u'0' && c <= u'9')
-            r += c;
-    return r;
-}
 
 // "Produto %d%s. %s %s": identifier, label, problem, advice.
 [[noreturn]] void RecusarProduto(int id, const QString& rotulo, const QString& problema,
@@ -194,15 +187,15 @@ TProdutoFiscalNFCe ProdutoFiscalDeRegistro(const TRegistro& g, const QString& uf
     if (g.TemColuna(QStringLiteral("DESCRICAO")) && !g.Texto("DESCRICAO").trimmed().isEmpty())
         rotulo = QStringLiteral(" - ") + g.Texto("DESCRICAO").trimmed();
 
-    p.CST = ApenasDigitos(g.Texto("CST").trimmed());
+    p.CST = NFe::ApenasNumeros(g.Texto("CST").trimmed());
     const QString situacao = p.CST.mid(1, 2);
     if (situacao.size() < 2)
         RecusarProduto(id, rotulo, QStringLiteral("O campo CST está vazio ou incompleto."));
     const bool substituicao = situacao == u"60" || situacao == u"61";
-    p.CSOSN = ApenasDigitos(g.Texto("CSOSN"));
+    p.CSOSN = NFe::ApenasNumeros(g.Texto("CSOSN"));
 
     const QString ncmCadastro = g.Texto("NCM");
-    p.NCM = ApenasDigitos(ncmCadastro);
+    p.NCM = NFe::ApenasNumeros(ncmCadastro);
     if (p.NCM.size() != 8)
         RecusarProduto(id, rotulo, QStringLiteral("O NCM informado (%1) deve conter oito dígitos.").arg(ncmCadastro));
     if (consultas.NCMExiste && !consultas.NCMExiste(p.NCM))
@@ -210,7 +203,7 @@ TProdutoFiscalNFCe ProdutoFiscalDeRegistro(const TRegistro& g, const QString& uf
                        QStringLiteral("Confira o NCM na retaguarda e atualize a carga. Se o NCM estiver correto, "
                                       "peça ao suporte para verificar a tabela IBPT."));
 
-    p.CEST = ApenasDigitos(g.Texto("CEST"));
+    p.CEST = NFe::ApenasNumeros(g.Texto("CEST"));
     if (p.CEST.isEmpty() && substituicao && consultas.BuscarCEST)
         p.CEST = consultas.BuscarCEST(p.NCM).trimmed();
     if (p.CEST.isEmpty() && substituicao)
@@ -220,7 +213,7 @@ TProdutoFiscalNFCe ProdutoFiscalDeRegistro(const TRegistro& g, const QString& uf
         return consultas.CFOPPermitido ? consultas.CFOPPermitido(c.toInt()) : CFOPPermitidoNFCe(c.toInt());
     };
     const QString cfopCadastro = g.Texto("CFOP");
-    p.CFOP = ApenasDigitos(cfopCadastro);
+    p.CFOP = NFe::ApenasNumeros(cfopCadastro);
     if (!permitido(p.CFOP))
         p.CFOP.clear();
     if (p.CFOP.isEmpty()) {

@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "foundation/core/Excecao.h"
+#include "foundation/startup/DadosTerminal.h"
 #include "nfce/document/DadosCartaoNFCe.h"
 #include "sale/DadosVenda.h"
 
@@ -36,25 +37,8 @@ struct TIdentificacaoNFCe {
     bool operator==(const TIdentificacaoNFCe&) const = default;
 };
 
-// The shop.
-struct TEmitenteNFCe {
-    QString CNPJ;
-    QString IE;
-    QString RazaoSocial;
-    QString Fantasia;
-    QString Telefone;
-    int CEP = 0;
-    int CodigoMunicipio = 0; // IBGE
-    int CRT = 0;             // 1 to 4
-    QString Logradouro;
-    QString Numero;
-    QString Complemento;
-    QString Bairro;
-    QString Municipio;
-    QString UF;
-
-    bool operator==(const TEmitenteNFCe&) const = default;
-};
+// The shop: the terminal's issuer record, as the connection module reads it.
+using Infraestrutura::TEmitenteNFCe;
 
 struct TConsumidorNFCe {
     QString Documento; // CPF or CNPJ as typed

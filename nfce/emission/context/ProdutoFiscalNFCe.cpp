@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "nfce/document/TextoXml.h"
 #include "nfce/emission/context/internal/LeituraJson.h"
 #include "sale/DataHora.h"
 #include "sale/JsonCompacto.h"
@@ -61,12 +62,7 @@ TClasseGLPMonofasico ClassificarGLPMonofasico(const QString& classificacao, int 
 }
 
 bool DigitosExatos(const QString& texto, int quantidade) {
-    if (texto.size() != quantidade)
-        return false;
-    for (const QChar c : texto)
-        if (c < u'0' || c > u'9')
-            return false;
-    return true;
+    return texto.size() == quantidade && NFe::EhSomenteDigitos(texto);
 }
 
 QStringList TProdutoFiscalNFCe::PendenciasCadastroNFCe(const TConsultarNCMFiscal& consultarNCM) const {
