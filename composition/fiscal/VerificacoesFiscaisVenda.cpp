@@ -6,6 +6,7 @@
 #include "nfce/emission/terminal/ConfiguracaoTerminalNFCe.h"
 #include "nfce/emission/terminal/PendenciasFiscaisVenda.h"
 #include "nfce/queue/FilaFiscal.h"
+#include "nfce/document/TextoXml.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 
 namespace Kestro::PDV::Composicao {
@@ -13,14 +14,6 @@ namespace Kestro::PDV::Composicao {
 using namespace Fiscal;
 
 namespace {
-
-QString ApenasDigitos(const QString& texto) {
-    QString d;
-    for (const QChar c : texto)
-        if (c.isDigit())
-            d += c;
-    return d;
-}
 
 bool Producao(TKacNFe& c) { return c.Configuracoes().WebServices().Ambiente == NFe::taProducao; }
 
@@ -96,7 +89,7 @@ QString TVerificacoesFiscaisVenda::PendenciasFiscaisDaVenda(const Vendas::TDados
 
 void TVerificacoesFiscaisVenda::ValidarTotalFiscalDaVenda(const Vendas::TDadosVenda& venda) {
     TEmitenteNFCe emitente = F.LerEmitente();
-    emitente.CNPJ = ApenasDigitos(emitente.CNPJ);
+    emitente.CNPJ = NFe::ApenasNumeros(emitente.CNPJ);
     const QString uf = PendenciaUFNFCe(F.ModoValidacaoLocal(), emitente.UF, F.Componente().Configuracoes().WebServices().UF());
     if (!uf.isEmpty())
         throw Vendas::EVenda(QStringLiteral("Terminal %1. %2").arg(F.Terminal()).arg(uf));

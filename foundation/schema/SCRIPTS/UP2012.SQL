@@ -1,7 +1,6 @@
 -- Gateway fiscal e configuracao NFC-e do terminal: o marcador da base
 -- sintetica de validacao (os transportes simulados so agem numa base que o
--- traz) e o ambiente dos webservices da configuracao do terminal ("P"
--- producao, qualquer outro homologacao).
+-- traz).
 
 CREATE TABLE TB_PDV_VALIDACAO (
   REGISTRO     SMALLINT NOT NULL,
@@ -10,7 +9,6 @@ CREATE TABLE TB_PDV_VALIDACAO (
   CONSTRAINT PK_PDV_VALIDACAO PRIMARY KEY (REGISTRO)
 );
 
-ALTER TABLE TB_ECF_CONFIGURACAO ADD NFE_WS_TIPO_AMBIENTE CHAR(1);
 COMMIT;
 
 UPDATE TB_CONTROLE SET VERSAO_BANCO = 2012;

@@ -5,6 +5,7 @@
 #include "nfce/document/DFeException.h"
 #include "nfce/emission/assembly/MontagemNFCe.h"
 #include "nfce/queue/RecuperacaoNFCe.h"
+#include "nfce/document/TextoXml.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "nfce/sefaz/nfe/NotasFiscais.h"
 #include "nfce/sefaz/nfe/WebServicesNFe.h"
@@ -16,14 +17,6 @@ using namespace NFe;
 namespace {
 
 const QString DeclaracaoUTF8 = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
-
-QString ApenasDigitos(const QString& texto) {
-    QString d;
-    for (const QChar c : texto)
-        if (c.isDigit())
-            d += c;
-    return d;
-}
 
 bool Autorizacao(int cstat) { return TKacNFe::CstatConfirmada(cstat); }
 
@@ -83,7 +76,7 @@ void TGatewayKacNFe::Configurar(const TDocumentoFiscal& d) {
 TXMLPreparadoFiscal TGatewayKacNFe::Preparar(const TDocumentoFiscal& d) {
     Configurar(d);
     TDadosEmissaoNFCe dados = FDados(d);
-    if (ApenasDigitos(dados.Emitente.CNPJ) != d.CNPJ)
+    if (ApenasNumeros(dados.Emitente.CNPJ) != d.CNPJ)
         throw EPreparacaoNFCe(QStringLiteral("Emitente diverge da identidade reservada"));
     TIdentificacaoNFCe& id = dados.Identificacao;
     id.Serie = d.Serie;
@@ -108,7 +101,7 @@ TXMLPreparadoFiscal TGatewayKacNFe::Preparar(const TDocumentoFiscal& d) {
             if (notas.Count() != 1)
                 throw EDocumentoFiscal(QStringLiteral("Montagem deve produzir uma NFC-e"));
             NotaFiscal& nota = notas[0];
-            r.Chave = ApenasDigitos(nota.NFe().infNFe.ID);
+            r.Chave = ApenasNumeros(nota.NFe().infNFe.ID);
             r.XML = nota.XMLAssinado().isEmpty() ? nota.XMLOriginal() : nota.XMLAssinado();
         });
         return r;
@@ -131,7 +124,7 @@ void TGatewayKacNFe::CarregarXMLPreparado(const TDocumentoFiscal& d, bool permit
         NotaFiscal& nota = notas[0];
         const TNFe& n = nota.NFe();
         const int ambiente = FComponente->Configuracoes().WebServices().Ambiente;
-        if (ApenasDigitos(n.infNFe.ID) != d.Chave || ApenasDigitos(n.Emit.CNPJCPF) != d.CNPJ || n.Ide.modelo != 65 ||
+        if (ApenasNumeros(n.infNFe.ID) != d.Chave || ApenasNumeros(n.Emit.CNPJCPF) != d.CNPJ || n.Ide.modelo != 65 ||
             n.Ide.serie != d.Serie || n.Ide.nNF != d.Numero || n.Ide.cNF != d.CNF || n.Ide.tpAmb != ambiente ||
             (n.Ide.tpEmis == teOffLine) != (d.TipoEmissao == TipoEmissaoOffline))
             throw EPreparacaoNFCe(QStringLiteral("XML diverge da identidade fiscal persistida"));
@@ -248,7 +241,7 @@ TRetornoFiscal TGatewayKacNFe::Interpretar(const TDocumentoFiscal& d, bool consu
     const TProcDFe& proprio = nota.NFe().procNFe;
     if (consulta && Autorizacao(r.CStat)) {
         TProcDFe& resposta = ws.Consulta().protNFe();
-        const QString chave = ApenasDigitos(resposta.chDFe);
+        const QString chave = ApenasNumeros(resposta.chDFe);
         const QString digest = resposta.digVal.trimmed();
         const bool correlacionado = !resposta.nProt.isEmpty() && resposta.nProt == proprio.nProt && chave == r.Chave &&
                                     !digest.isEmpty() && digest == nota.NFe().signature.DigestValue.trimmed();
@@ -266,7 +259,7 @@ TRetornoFiscal TGatewayKacNFe::Interpretar(const TDocumentoFiscal& d, bool consu
         r.XML = nota.XMLOriginal();
         r.Protocolo = proprio.nProt;
         r.RecebidoEm = proprio.dhRecbto;
-        if (r.Protocolo.isEmpty() || ApenasDigitos(nota.NFe().infNFe.ID) != r.Chave)
+        if (r.Protocolo.isEmpty() || ApenasNumeros(nota.NFe().infNFe.ID) != r.Chave)
             throw EDocumentoFiscal(QStringLiteral("Retorno de autorizacao ainda nao reconciliado com o XML"));
         r.Mensagem = proprio.xMotivo;
         return r;

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "foundation/database/Transacao.h"
+#include "nfce/document/TextoXml.h"
 #include "foundation/log/RegistroLog.h"
 #include "nfce/emission/ContingenciaFiscalFireDAC.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
@@ -16,14 +17,6 @@ using namespace BancoDados;
 namespace E = EstadoDocumentoFiscal;
 
 namespace {
-
-QString ApenasDigitos(const QString& texto) {
-    QString d;
-    for (const QChar c : texto)
-        if (c.isDigit())
-            d += c;
-    return d;
-}
 
 // The regularisation of what contingency leaves behind (voiding of a
 // replaced number, cancellation by substitution) is not part of this
@@ -218,7 +211,7 @@ TResultadoProcessamentoNFCe TEmissaoVendaFireDAC::Executar(const QString& idVend
     if (!temDocumento || d.Reconstruir) {
         const TContextoEmissaoVenda contexto = FContexto();
         p.UF = contexto.Dados.Emitente.UF;
-        const QString cnpj = ApenasDigitos(contexto.Dados.Emitente.CNPJ);
+        const QString cnpj = NFe::ApenasNumeros(contexto.Dados.Emitente.CNPJ);
         if (temDocumento && (cnpj != d.CNPJ || contexto.Ambiente != d.Ambiente || contexto.Serie != d.Serie))
             throw EDocumentoFiscal(QStringLiteral("Configuracao atual diverge da identidade fiscal reservada"));
         if (venda.RegimeTributario != 0 && venda.RegimeTributario != contexto.Dados.Emitente.CRT)
