@@ -17,6 +17,7 @@
 #include "nfce/sefaz/nfe/NotasFiscais.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/certificates/CertificadosTeste.h"
+#include "testsupport/fiscal/ComponenteNFCeTeste.h"
 #include "testsupport/database/EsquemaTeste.h"
 #include "testsupport/sefaz_simulator/PedidosSefaz.h"
 
@@ -27,30 +28,6 @@ using namespace Kestro::PDV::Composicao;
 using Kestro::Teste::CertificadosTeste;
 
 namespace {
-
-void Configurar(TKacNFe& nfe, const QString& base) {
-    TConfiguracoesNFe& c = nfe.Configuracoes();
-    c.Geral().SetSSLLib(TSSLLib::libWinCrypt);
-    c.Geral().SetModeloDF(NFe::moNFCe);
-    c.Geral().SetIdCSC(QStringLiteral("000001"));
-    c.Geral().SetCSC(QStringLiteral("0123456789ABCDEF0123456789ABCDEF"));
-    c.Geral().Salvar = false;
-    c.Arquivos().Salvar = false;
-    c.WebServices().SetUF(QStringLiteral("SP"));
-    c.WebServices().Ambiente = NFe::taHomologacao;
-    c.WebServices().SetTimeOut(2000);
-    c.Certificados().SetArquivoPFX(CertificadosTeste().EmpresaPfx);
-    c.Certificados().SetSenha(CertificadosTeste().Senha);
-    nfe.SSL().ArquivoCA = CertificadosTeste().AcPem;
-    c.Arquivos().SetPathSchemas(Teste::PastaSchemas(QStringLiteral("PL_009_V4")));
-    c.WebServices().Params = QStringList{
-        QStringLiteral("[NFCe_SP_H]"),
-        QStringLiteral("NfeConsultaProtocolo_4.00=") + base + QStringLiteral("NFeConsultaProtocolo4.asmx"),
-        QStringLiteral("URL-QRCode_2.00=https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode"),
-        QStringLiteral("URL-ConsultaNFCe=https://www.homologacao.nfce.fazenda.sp.gov.br/NFCeConsultaPublica"),
-    };
-    nfe.LerParamsIni(false);
-}
 
 struct TModulo {
     QStringList Log;
@@ -146,7 +123,7 @@ TEST(ProcessamentoNFCeComercial, FalhaDeConexaoDoComponenteRealAcionaOffline) {
     TModulo m;
     TProcessamentoNFCeComercial p(m.Dependencias());
     TKacNFe nfe;
-    Configurar(nfe, QStringLiteral("https://127.0.0.1:1/ws/"));
+    Teste::ConfigurarComponenteNFCeTeste(nfe, QStringLiteral("https://127.0.0.1:1/ws/"), 2000);
     p.Ligar(nfe);
     try {
         nfe.Consultar(Teste::NFCeAssinada().Chave);
@@ -167,7 +144,7 @@ TEST(ProcessamentoNFCeComercial, BackupDoXMLAntesDaAssinaturaEFalhaSemOXMLNoLog)
     TModulo m;
     TProcessamentoNFCeComercial p(m.Dependencias());
     TKacNFe nfe;
-    Configurar(nfe, QStringLiteral("https://127.0.0.1:1/ws/"));
+    Teste::ConfigurarComponenteNFCeTeste(nfe, QStringLiteral("https://127.0.0.1:1/ws/"), 2000);
     p.Ligar(nfe);
     Teste::TNFCeSimulada nota;
     nota.Numero = 77;
@@ -299,7 +276,7 @@ TEST(ConfiguracaoComponentesNFCe, FilaCopiaDoComercialComAgendadorParadoDuranteA
 TEST(VerificacoesFiscaisVenda, ConfiguracaoComTerminalEAmbienteECertificadoReal) {
     const Teste::TBancoTeste banco = Teste::TBancoTeste::Novo(Teste::ModeloEsquema());
     TKacNFe nfe;
-    Configurar(nfe, QStringLiteral("https://127.0.0.1:1/ws/"));
+    Teste::ConfigurarComponenteNFCeTeste(nfe, QStringLiteral("https://127.0.0.1:1/ws/"), 2000);
     QDateTime agora = QDateTime::currentDateTime();
     bool fiscal = true;
     TDependenciasVerificacoesFiscais d;

@@ -80,7 +80,7 @@ TEST(CertificadoNFCe, BloqueioAvisoEPainelPeloRelogio) {
     EXPECT_EQ(AvisoVencimentoCertificado(Em(Validade), Vence(Validade)).Bloqueio,
               QStringLiteral("O certificado digital venceu em 21/12/2026 10:00:00. Peça a renovação e selecione o "
                              "certificado válido na seção NFC-e em /CONFIG."));
-    EXPECT_EQ(AvisoVencimentoCertificado(Em(Validade), [] -> QDateTime { throw Exception(QStringLiteral("x")); })
+    EXPECT_EQ(AvisoVencimentoCertificado(Em(Validade), []() -> QDateTime { throw Exception(QStringLiteral("x")); })
                   .Bloqueio.left(50),
               QStringLiteral("Não foi possível acessar o certificado digital. Co"));
     EXPECT_EQ(AvisoVencimentoCertificado(Em(Validade), Vence({})).Bloqueio.left(40),

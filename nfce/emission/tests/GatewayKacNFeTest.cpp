@@ -10,6 +10,7 @@
 #include "nfce/sefaz/nfe/NotasFiscais.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/certificates/CertificadosTeste.h"
+#include "testsupport/fiscal/ComponenteNFCeTeste.h"
 #include "testsupport/sefaz_simulator/PedidosSefaz.h"
 #include "testsupport/sefaz_simulator/SimuladorSefaz.h"
 
@@ -20,34 +21,6 @@ using Kestro::Teste::CertificadosTeste;
 namespace {
 
 const QString CNPJ = QStringLiteral("11222333000181");
-
-void Configurar(TKacNFe& nfe, const QString& base, int tempoLimiteMs) {
-    TConfiguracoesNFe& c = nfe.Configuracoes();
-    c.Geral().SetSSLLib(TSSLLib::libWinCrypt);
-    c.Geral().SetModeloDF(NFe::moNFCe);
-    c.Geral().SetIdCSC(QStringLiteral("000001"));
-    c.Geral().SetCSC(QStringLiteral("0123456789ABCDEF0123456789ABCDEF"));
-    c.Geral().Salvar = false;
-    c.Arquivos().Salvar = false;
-    c.WebServices().SetUF(QStringLiteral("SP"));
-    c.WebServices().Ambiente = NFe::taHomologacao;
-    c.WebServices().SetTimeOut(tempoLimiteMs);
-    c.WebServices().TimeZoneConf.ModoDeteccao = NFe::tzPCN;
-    c.Certificados().SetArquivoPFX(CertificadosTeste().EmpresaPfx);
-    c.Certificados().SetSenha(CertificadosTeste().Senha);
-    nfe.SSL().ArquivoCA = CertificadosTeste().AcPem;
-    c.Arquivos().SetPathSalvar(Teste::NovaPastaTemporaria());
-    c.Arquivos().SetPathSchemas(Teste::PastaSchemas(QStringLiteral("PL_009_V4")));
-    c.WebServices().Params = QStringList{
-        QStringLiteral("[NFCe_SP_H]"),
-        QStringLiteral("NfeAutorizacao_4.00=") + base + QStringLiteral("NFeAutorizacao4.asmx"),
-        QStringLiteral("NfeRetAutorizacao_4.00=") + base + QStringLiteral("NFeRetAutorizacao4.asmx"),
-        QStringLiteral("NfeConsultaProtocolo_4.00=") + base + QStringLiteral("NFeConsultaProtocolo4.asmx"),
-        QStringLiteral("URL-QRCode_2.00=https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode"),
-        QStringLiteral("URL-ConsultaNFCe=https://www.homologacao.nfce.fazenda.sp.gov.br/NFCeConsultaPublica"),
-    };
-    nfe.LerParamsIni(false);
-}
 
 // The test NFC-e of the emission data's identity; the additional
 // information, when set, is the first item's price (another content under
@@ -83,7 +56,7 @@ protected:
     void SetUp() override {
         FSefaz->Comando(QStringLiteral("limpar-programacao"));
         const QString base = FSefaz->Url().left(FSefaz->Url().lastIndexOf(u'/') + 1);
-        Configurar(FComponente, base, 2000);
+        Teste::ConfigurarComponenteNFCeTeste(FComponente, base, 2000, NFe::tzPCN);
         FGateway = std::make_unique<TGatewayKacNFe>(
             &FComponente,
             [this](const TDocumentoFiscal&) {
@@ -196,7 +169,7 @@ TEST_F(GatewayKacNFe, FalhaDeTransporteEResultadoAbertoComCodigos) {
 
     // Nobody listens: no answer at all, a transient failure too.
     TKacNFe surdo;
-    Configurar(surdo, QStringLiteral("https://127.0.0.1:1/ws/"), 2000);
+    Teste::ConfigurarComponenteNFCeTeste(surdo, QStringLiteral("https://127.0.0.1:1/ws/"), 2000, NFe::tzPCN);
     TGatewayKacNFe gateway(&surdo, [](const TDocumentoFiscal&) { return TDadosEmissaoNFCe{}; }, false, MontarTeste);
     const TRetornoFiscal recusado = gateway.Consultar(d);
     EXPECT_EQ(recusado.Tipo, rfDesconhecido);

@@ -16,6 +16,7 @@
 #include "sale/PedidosVenda.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/certificates/CertificadosTeste.h"
+#include "testsupport/fiscal/ComponenteNFCeTeste.h"
 #include "testsupport/sale/store/BancoVendaTeste.h"
 #include "testsupport/sefaz_simulator/SimuladorSefaz.h"
 
@@ -26,35 +27,6 @@ using namespace Kestro::PDV::Vendas;
 using Kestro::Teste::CertificadosTeste;
 
 namespace {
-
-void ConfigurarComponente(TKacNFe& nfe, const QString& base, int tempoLimiteMs) {
-    TConfiguracoesNFe& c = nfe.Configuracoes();
-    c.Geral().SetSSLLib(TSSLLib::libWinCrypt);
-    c.Geral().SetModeloDF(NFe::moNFCe);
-    c.Geral().SetIdCSC(QStringLiteral("000001"));
-    c.Geral().SetCSC(QStringLiteral("0123456789ABCDEF0123456789ABCDEF"));
-    c.Geral().Salvar = false;
-    c.Arquivos().Salvar = false;
-    c.WebServices().SetUF(QStringLiteral("SP"));
-    c.WebServices().Ambiente = NFe::taHomologacao;
-    c.WebServices().SetTimeOut(tempoLimiteMs);
-    // The terminal's clock is the shop's: dhEmi carries the system zone.
-    c.WebServices().TimeZoneConf.ModoDeteccao = NFe::tzSistema;
-    c.Certificados().SetArquivoPFX(CertificadosTeste().EmpresaPfx);
-    c.Certificados().SetSenha(CertificadosTeste().Senha);
-    nfe.SSL().ArquivoCA = CertificadosTeste().AcPem;
-    c.Arquivos().SetPathSalvar(Kestro::Teste::NovaPastaTemporaria());
-    c.Arquivos().SetPathSchemas(Kestro::Teste::PastaSchemas());
-    c.WebServices().Params = QStringList{
-        QStringLiteral("[NFCe_SP_H]"),
-        QStringLiteral("NfeAutorizacao_4.00=") + base + QStringLiteral("NFeAutorizacao4.asmx"),
-        QStringLiteral("NfeRetAutorizacao_4.00=") + base + QStringLiteral("NFeRetAutorizacao4.asmx"),
-        QStringLiteral("NfeConsultaProtocolo_4.00=") + base + QStringLiteral("NFeConsultaProtocolo4.asmx"),
-        QStringLiteral("URL-QRCode_2.00=https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode"),
-        QStringLiteral("URL-ConsultaNFCe=https://www.homologacao.nfce.fazenda.sp.gov.br/NFCeConsultaPublica"),
-    };
-    nfe.LerParamsIni(false);
-}
 
 TEmitenteNFCe EmitenteTeste() {
     TEmitenteNFCe e;
@@ -158,7 +130,8 @@ protected:
 
 TEST_F(EmissaoVenda, VendaConcluidaAutorizadaComXMLNoDocumentoENoCupom) {
     TKacNFe componente;
-    ConfigurarComponente(componente, Base(), 3000);
+    Kestro::Teste::ConfigurarComponenteNFCeTeste(componente, Base(), 3000, NFe::tzSistema,
+                                                 Kestro::Teste::PastaSchemas());
     TEmissaoVendaFireDAC emissao = Emissao(componente);
     const QString venda = Concluida(QStringLiteral("VENDA-AUTORIZADA"));
     // Legacy coupons already used numbers of the series beyond the configured last one.
@@ -193,7 +166,8 @@ TEST_F(EmissaoVenda, VendaConcluidaAutorizadaComXMLNoDocumentoENoCupom) {
 
 TEST_F(EmissaoVenda, EnvioSemRespostaConsultadoNaHora) {
     TKacNFe componente;
-    ConfigurarComponente(componente, Base(), 3000);
+    Kestro::Teste::ConfigurarComponenteNFCeTeste(componente, Base(), 3000, NFe::tzSistema,
+                                                 Kestro::Teste::PastaSchemas());
     TEmissaoVendaFireDAC emissao = Emissao(componente);
     const QString venda = Concluida(QStringLiteral("VENDA-TEMPO"));
     // The authority processes the send, but its answer comes too late.
@@ -210,7 +184,8 @@ TEST_F(EmissaoVenda, EnvioSemRespostaConsultadoNaHora) {
 
 TEST_F(EmissaoVenda, SefazForaDoArTerminaOfflineComPeriodoDeContingencia) {
     TKacNFe componente;
-    ConfigurarComponente(componente, QStringLiteral("https://127.0.0.1:1/ws/"), 1000);
+    Kestro::Teste::ConfigurarComponenteNFCeTeste(componente, QStringLiteral("https://127.0.0.1:1/ws/"), 1000, NFe::tzSistema,
+                                                 Kestro::Teste::PastaSchemas());
     TEmissaoVendaFireDAC emissao = Emissao(componente);
     const QString venda = Concluida(QStringLiteral("VENDA-OFFLINE"));
     const TResultadoProcessamentoNFCe r = emissao.Executar(venda, NovoIdentificadorFiscal());
@@ -229,7 +204,8 @@ TEST_F(EmissaoVenda, SefazForaDoArTerminaOfflineComPeriodoDeContingencia) {
 
 TEST_F(EmissaoVenda, VendaDaIntegracaoNuncaEntraOffline) {
     TKacNFe componente;
-    ConfigurarComponente(componente, QStringLiteral("https://127.0.0.1:1/ws/"), 1000);
+    Kestro::Teste::ConfigurarComponenteNFCeTeste(componente, QStringLiteral("https://127.0.0.1:1/ws/"), 1000, NFe::tzSistema,
+                                                 Kestro::Teste::PastaSchemas());
     TEmissaoVendaFireDAC emissao = Emissao(componente);
     const QString venda = Concluida(QStringLiteral("VENDA-REST"), QStringLiteral("PEDIDO-1"));
     const TResultadoProcessamentoNFCe r = emissao.Executar(venda, NovoIdentificadorFiscal());
