@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 
+#include "backoffice/StatusRetaguarda.h"
 #include "cash/Movimentos.h"
 #include "foundation/commercial/ComercialContratos.h"
 #include "foundation/core/Currency.h"
@@ -36,9 +37,6 @@ class QWidget;
 // whole to whoever fills or calls the closures that use them.
 namespace Kestro::PDV::Fiscal {
 struct TResumoPendenciaFiscal;
-}
-namespace Kestro::PDV::IntegracaoRetaguarda {
-struct TStatusRetaguarda;
 }
 namespace Kestro::PDV::Pagamentos {
 struct TCliPagtoRet;
