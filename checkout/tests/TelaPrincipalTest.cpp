@@ -11,6 +11,7 @@
 #include "checkout/TelaStatusTerminal.h"
 #include "checkout/tests/TelaTeste.h"
 #include "foundation/core/Excecao.h"
+#include "foundation/database/ErroBanco.h"
 #include "foundation/messages/Dialogo.h"
 #include "printing/PosPrinter.h"
 #include "sale/DadosVenda.h"
@@ -458,6 +459,101 @@ TEST_F(TelaPrincipal, MenuDeOpcoes)
     for (int i = 0; i < 21; ++i) opcoes.append({tela.Acao(QStringLiteral("actAbrirDia")), nullptr, true});
     EXPECT_RECUSA(demais.Montar(QStringLiteral("Caixa"), opcoes, false, QRect(0, 0, 800, 500), 96),
                   Kestro::EInvalidOpException, "O menu tem mais opções do que botões no formulário.");
+}
+
+} // namespace
+
+namespace {
+
+// The keypad swaps with the tiles and types into the entry; "Fechar" brings the tiles back.
+TEST_F(TelaPrincipal, TecladoNumericoTrocaComOsTiles)
+{
+    FAmbiente = std::make_unique<TTelaPrincipalTeste>(FOpcoes);
+    (void)FAmbiente->AbrirVenda();
+    TFrmKestroVevUVU& tela = Mostrar();
+    QWidget* teclado = Filho<QWidget>("FTeclado");
+    QWidget* comandos = Filho<QWidget>("FComandos");
+    tela.AlternarTeclado();
+    EXPECT_FALSE(teclado->isHidden());
+    EXPECT_TRUE(comandos->isHidden());
+    auto tecla = [&](const char* nome) { Filho<QAbstractButton>(nome)->click(); };
+    tecla("btnTecla3");
+    tecla("btnTeclaAsterisco");
+    tecla("btnTecla7");
+    tecla("btnTeclaVirgula");
+    tecla("btnTecla5");
+    EXPECT_EQ(tela.Digitacao()->text(), QStringLiteral("3*7,5"));
+    tecla("btnTeclaApagar");
+    EXPECT_EQ(tela.Digitacao()->text(), QStringLiteral("3*7,"));
+    tecla("btnTeclaLimpar");
+    EXPECT_TRUE(tela.Digitacao()->text().isEmpty());
+    tecla("btnTeclaFechar");
+    EXPECT_TRUE(teclado->isHidden());
+    EXPECT_FALSE(comandos->isHidden());
+    // The keys of the last column are narrower, all inside the keypad.
+    EXPECT_EQ(Filho<QAbstractButton>("btnTeclaOK")->width(), MedidaVisual(62, 96));
+    for (auto* t : teclado->findChildren<QAbstractButton*>())
+        EXPECT_TRUE(teclado->rect().contains(t->geometry())) << t->objectName().toStdString();
+}
+
+// Full-screen mode from the terminal's configuration row covers the whole monitor.
+TEST_F(TelaPrincipal, TelaInteiraPelaConfiguracaoDoTerminal)
+{
+    FAmbiente = std::make_unique<TTelaPrincipalTeste>(FOpcoes);
+    FAmbiente->Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set TELA_INTEIRA = 's', TEF_SITEF = 'S', IMPRESSORA = 'EPSON' "
+                                  "where ID_CONFIGURACAO = 7"));
+    FTela = FAmbiente->CriarTela();
+    FTela->show();
+    Processar(50);
+    EXPECT_TRUE(FTela->isFullScreen());
+    EXPECT_EQ(FTela->geometry(), FTela->screen()->geometry());
+    EXPECT_EQ(FTela->TextoImpressoraRodape(), QStringLiteral("Sem teste"));
+    EXPECT_FALSE(Filho<QLabel>("lblValorRodapeTef")->isHidden()) << "TEF configured: its indicator shows";
+}
+
+// The certificate notice and the homologation look of the header.
+TEST_F(TelaPrincipal, CertificadoEHomologacao)
+{
+    FAmbiente = std::make_unique<TTelaPrincipalTeste>(FOpcoes);
+    FAmbiente->DiasCertificado = 1;
+    FAmbiente->EmHomologacao = true;
+    TFrmKestroVevUVU& tela = Mostrar();
+    EXPECT_EQ(Texto("PnlAvisoCertificadoDigital"), QStringLiteral("CERTIFICADO DIGITAL VENCE EM 1 DIA. EFETUE A RENOVACAO."));
+    EXPECT_TRUE(tela.windowTitle().endsWith(QStringLiteral(" - Modulo NFC-e [ ***** AMBIENTE DE HOMOLOGACAO ***** ]")))
+        << tela.windowTitle().toStdString();
+    EXPECT_FALSE(Filho<QLabel>("FIdentificacaoFiscal")->isHidden());
+    EXPECT_TRUE(Filho<QLabel>("PnlAmbienteHomologacao")->isHidden());
+    EXPECT_EQ(qobject_cast<TPainelPDV*>(Filho<QWidget>("FCabecalho"))->Fundo(), QColor(0xBC, 0x26, 0x3C));
+    FAmbiente->DiasCertificado = 40;
+    tela.AtualizarRelogio(false);
+    EXPECT_TRUE(Filho<QLabel>("PnlAvisoCertificadoDigital")->isHidden());
+}
+
+// Failures: technical classes get the general warning; a failed receipt never raises.
+TEST_F(TelaPrincipal, FalhasMostradasAoOperador)
+{
+    TFrmKestroVevUVU& tela = Mostrar();
+    QStringList textos;
+    auto responder = [&] {
+        AoAbrir<TfrmMensagemVCL>([&](TfrmMensagemVCL* j) {
+            textos << TextoMensagem(j);
+            Responder(j, true);
+        });
+    };
+    responder();
+    tela.TratarExcecao(Kestro::BancoDados::EBancoDados(Kestro::BancoDados::TTipoErroBanco::FalhaConexao,
+                                                       QStringLiteral("isc_dsql_error 335544321 arithmetic exception")));
+    responder();
+    tela.TratarExcecao(Vendas::EVenda(QStringLiteral("Inclua um item na venda antes de finalizar.")));
+    responder();
+    Vendas::TDadosVenda venda;
+    venda.ID = QStringLiteral("V-1");
+    EXPECT_NO_THROW(tela.ImprimirComprovanteVenda(venda));
+    ASSERT_EQ(textos.size(), 3);
+    EXPECT_TRUE(textos[0].startsWith(QStringLiteral("Falha na operação do PDV|"))) << textos[0].toStdString();
+    EXPECT_FALSE(textos[0].contains(QStringLiteral("isc_dsql_error")));
+    EXPECT_TRUE(textos[1].contains(QStringLiteral("Inclua um item na venda antes de finalizar.")));
+    EXPECT_TRUE(textos[2].contains(QStringLiteral("Impressao do comprovante"))) << textos[2].toStdString();
 }
 
 } // namespace
