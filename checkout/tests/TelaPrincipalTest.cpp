@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QTableView>
 
+#include "checkout/AvisoEmissaoCheckout.h"
 #include "checkout/GradeItensCupom.h"
 #include "checkout/LayoutTelaPrincipal.h"
 #include "checkout/SondasTelaPrincipal.h"
@@ -554,6 +555,108 @@ TEST_F(TelaPrincipal, FalhasMostradasAoOperador)
     EXPECT_FALSE(textos[0].contains(QStringLiteral("isc_dsql_error")));
     EXPECT_TRUE(textos[1].contains(QStringLiteral("Inclua um item na venda antes de finalizar.")));
     EXPECT_TRUE(textos[2].contains(QStringLiteral("Impressao do comprovante"))) << textos[2].toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// The first show's notices: the previous day's closing (the day-closing screen
+// when the day is not closed automatically) and the SiTef recovery.
+TEST_F(TelaPrincipal, AvisosDaPrimeiraExibicao)
+{
+    FAmbiente = std::make_unique<TTelaPrincipalTeste>(FOpcoes);
+    FAmbiente->FecharDiaAnterior = false;
+    int fechamentos = 0;
+    FAmbiente->AjustarRegistros = [&](TRegistrosTelaPrincipal& r) {
+        auto avisos = std::make_shared<QStringList>(QStringList{QStringLiteral("O movimento de 19/03/2026 ficou aberto.")});
+        r.Caixa.RetirarAvisoFechamento = [avisos] { return avisos->isEmpty() ? QString() : avisos->takeFirst(); };
+        r.CaixaETurno.ExibirFechamentoDia = [&](QWidget* dono) {
+            EXPECT_NE(dono, nullptr);
+            ++fechamentos;
+            return false;
+        };
+        r.TEF.ConsultarPendencia = [](bool& semPendencias) {
+            semPendencias = false;
+            return QStringLiteral("Pagamento SiTef de R$ 10,00 confirmado na retomada.");
+        };
+    };
+    QString sitef;
+    AoAbrir<TfrmMensagemVCL>([&](TfrmMensagemVCL* j) {
+        sitef = TextoMensagem(j);
+        Responder(j, true);
+    });
+    Mostrar();
+    EXPECT_EQ(fechamentos, 1) << "the day-closing screen opens";
+    EXPECT_TRUE(sitef.startsWith(QStringLiteral("Retomada do pagamento SiTef|"))) << sitef.toStdString();
+}
+
+TEST_F(TelaPrincipal, FechamentoDoDiaAusenteAvisaIndisponivel)
+{
+    FAmbiente = std::make_unique<TTelaPrincipalTeste>(FOpcoes);
+    FAmbiente->FecharDiaAnterior = false;
+    FAmbiente->AjustarRegistros = [](TRegistrosTelaPrincipal& r) {
+        auto avisos = std::make_shared<QStringList>(QStringList{QStringLiteral("O movimento de 19/03/2026 ficou aberto.")});
+        r.Caixa.RetirarAvisoFechamento = [avisos] { return avisos->isEmpty() ? QString() : avisos->takeFirst(); };
+    };
+    QString aviso;
+    AoAbrir<TfrmMensagemVCL>([&](TfrmMensagemVCL* j) {
+        aviso = TextoMensagem(j);
+        Responder(j, true);
+    });
+    Mostrar();
+    EXPECT_TRUE(aviso.startsWith(QStringLiteral("Fechamento do movimento anterior|"))) << aviso.toStdString();
+    EXPECT_TRUE(aviso.contains(QStringLiteral("Fechamento do dia indisponivel nesta versao"))) << aviso.toStdString();
+}
+
+// A failing recovery of the sale in progress warns and start-up goes on.
+TEST_F(TelaPrincipal, RetomadaQueFalhaAvisaESegue)
+{
+    FAmbiente = std::make_unique<TTelaPrincipalTeste>(FOpcoes);
+    FAmbiente->AjustarRegistros = [](TRegistrosTelaPrincipal& r) {
+        r.FechamentoCheckout.RetomarVenda = [](Vendas::TDadosVenda&) -> bool {
+            throw Vendas::EConflitoVenda(QStringLiteral("Existe mais de uma venda em andamento no terminal"));
+        };
+    };
+    QString aviso;
+    AoAbrir<TfrmMensagemVCL>([&](TfrmMensagemVCL* j) {
+        aviso = TextoMensagem(j);
+        Responder(j, true);
+    });
+    TFrmKestroVevUVU& tela = Mostrar();
+    EXPECT_EQ(aviso, QStringLiteral("Retomada da venda|Existe mais de uma venda em andamento no terminal|"));
+    EXPECT_EQ(Texto("FTituloAvisoCaixa"), QStringLiteral("Caixa livre"));
+    (void)tela;
+}
+
+TEST(AvisoEmissaoCheckout, MarcasDeProgressoAteFinalizar)
+{
+    QString espera;
+    int fase = 0;
+    QStringList mostrados;
+    int limpezas = 0;
+    bool finalizado = false;
+    auto consultar = [&](const QString& venda, bool& fim, bool& liberado) {
+        EXPECT_EQ(venda, QStringLiteral("V9"));
+        fim = finalizado;
+        liberado = finalizado;
+        return QStringLiteral("Emitindo NFC-e");
+    };
+    auto rodar = [&](const QString& selecionada) {
+        Vendas::AtualizarAvisoEmissao(selecionada, espera, fase, [&](const QString& m) { mostrados << m; },
+                                      [&] { ++limpezas; }, consultar, [] { return QStringLiteral("V9"); });
+    };
+    rodar(QStringLiteral("OUTRA"));
+    EXPECT_TRUE(mostrados.isEmpty()) << "a selected sale shows nothing";
+    for (int i = 0; i < 5; ++i) rodar(QString());
+    EXPECT_EQ(mostrados, QStringList({QStringLiteral("[*   ] Emitindo NFC-e"), QStringLiteral("[**  ] Emitindo NFC-e"),
+                                      QStringLiteral("[*** ] Emitindo NFC-e"), QStringLiteral("[****] Emitindo NFC-e"),
+                                      QStringLiteral("[*   ] Emitindo NFC-e")}));
+    finalizado = true;
+    rodar(QString());
+    EXPECT_EQ(mostrados.last(), QStringLiteral("Emitindo NFC-e"));
+    EXPECT_TRUE(espera.isEmpty());
+    EXPECT_EQ(limpezas, 0);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "checkout/tests/TelaTeste.h"
 
 #include <QAbstractButton>
+#include <QPlainTextEdit>
 
 #include "testsupport/TesteUtil.h"
 
@@ -8,8 +9,11 @@ namespace Kestro::PDV::Apresentacao::Teste {
 
 QString TextoMensagem(QWidget* janela) {
     QString texto;
-    for (const char* nome : {"lblTitulo", "lblDescricao"})
-        if (auto* l = janela->findChild<QLabel*>(QString::fromLatin1(nome))) texto += l->text() + QLatin1Char('|');
+    for (const char* nome : {"lblTitulo", "lblDescricao", "lblOrientacaoTitulo", "lblOrientacaoTexto"})
+        if (auto* l = janela->findChild<QLabel*>(QString::fromLatin1(nome)); l && !l->text().isEmpty())
+            texto += l->text() + QLatin1Char('|');
+    if (auto* d = janela->findChild<QPlainTextEdit*>(QStringLiteral("memoDetalhes")); d && !d->toPlainText().isEmpty())
+        texto += d->toPlainText() + QLatin1Char('|');
     return texto;
 }
 

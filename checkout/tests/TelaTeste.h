@@ -50,7 +50,7 @@ void AoAbrir(std::function<void(T*)> acao) {
     timer->start();
 }
 
-// The texts of a message window (title and description).
+// The texts of a message window (title, description, guidance, details), each followed by "|".
 QString TextoMensagem(QWidget* janela);
 // Closes a message window with its primary (true) or secondary button.
 void Responder(QWidget* janela, bool primario);

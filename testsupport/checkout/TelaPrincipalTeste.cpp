@@ -278,7 +278,9 @@ std::unique_ptr<TFrmKestroVevUVU> TTelaPrincipalTeste::CriarTela() {
                                    if (Tela) Tela->LimparProjecaoVenda();
                                });
     QObject::connect(tela.get(), &QObject::destroyed, [this] { Tela = nullptr; });
-    tela->Configurar(Registros());
+    TRegistrosTelaPrincipal registros = Registros();
+    if (AjustarRegistros) AjustarRegistros(registros);
+    tela->Configurar(registros);
     return tela;
 }
 

@@ -9,6 +9,7 @@
 // empty (the window then answers "... indisponivel nesta versao").
 #include <QDateTime>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 #include "cash/OperacoesPDV.h"
@@ -85,6 +86,8 @@ public:
     bool ServicosEncerrados = true;
     int TentativasEncerrar = 0;
     QStringList Chamadas;        // closures of chores the window called, in order
+    // Changes the records before CriarTela hands them over.
+    std::function<void(TRegistrosTelaPrincipal&)> AjustarRegistros;
     QList<bool> ModosOffline;    // what DefinirModoOffline received
 };
 
