@@ -33,15 +33,6 @@ namespace {
 
 QColor Cor(const char* hex) { return QColor(QString::fromLatin1(hex)); }
 
-// "Segoe UI" where it exists, else the closest metric-compatible sans.
-QFont FonteTela(int pixels, bool negrito = false) {
-    QFont f;
-    f.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("Nimbus Sans"), QStringLiteral("DejaVu Sans")});
-    f.setPixelSize(std::max(1, pixels));
-    f.setBold(negrito);
-    return f;
-}
-
 void DefinirFonte(QWidget* w, int pixels, bool negrito) {
     if (w) w->setFont(FonteTela(pixels, negrito));
 }

@@ -19,10 +19,7 @@ namespace Kestro::PDV::Apresentacao {
 namespace {
 
 QFont Fonte(int pixels, bool negrito = false, bool seminegrito = false) {
-    QFont f;
-    f.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("Nimbus Sans"), QStringLiteral("DejaVu Sans")});
-    f.setPixelSize(std::max(1, pixels));
-    f.setBold(negrito);
+    QFont f = FonteTela(pixels, negrito);
     if (seminegrito) f.setWeight(QFont::DemiBold);
     return f;
 }
