@@ -288,6 +288,7 @@ private:
     void ExibirIndicadorCaixa(bool diaAberto, bool possuiOperador);
     [[nodiscard]] Caixa::TFatosEstadoPDV FatosEstado();
     [[nodiscard]] QString VendaSelecionada() const;
+    [[nodiscard]] Vendas::TDadosVenda RecuperarVenda(const QString& id) const;
     void LimparSelecaoVenda();
     bool VendaAbertaNoCaixa() const;
     void AtualizarPainelStatus();

@@ -350,6 +350,12 @@ void TFrmKestroVevUVU::RecuperarSessaoCheckout() {
 
 // ---------------------------------------------------------------- state
 
+Vendas::TDadosVenda TFrmKestroVevUVU::RecuperarVenda(const QString& id) const {
+    if (!FOperacoesFechamentoCheckout.RecuperarVenda)
+        throw EInvalidOpException(Indisponivel(QStringLiteral("Leitura da venda")));
+    return FOperacoesFechamentoCheckout.RecuperarVenda(id);
+}
+
 QString TFrmKestroVevUVU::VendaSelecionada() const {
     return FOperacoesFechamentoCheckout.VendaSelecionada ? FOperacoesFechamentoCheckout.VendaSelecionada() : QString();
 }
@@ -378,7 +384,7 @@ TFrmKestroVevUVU::TEstadoAtual TFrmKestroVevUVU::ConsultarEstadoAtual() {
     Kestro::Currency subtotalLegado;
     if (FCabecalhoAberto && !FCabecalhoCupom.Vazia() && FCabecalhoCupom.Primeiro().TemColuna(QStringLiteral("VL_TOTAL")))
         subtotalLegado = FCabecalhoCupom.Primeiro().Moeda("VL_TOTAL");
-    e.Cupom = Vendas::ProjetarCupomCheckout(VendaSelecionada(), FOperacoesFechamentoCheckout.RecuperarVenda,
+    e.Cupom = Vendas::ProjetarCupomCheckout(VendaSelecionada(), [this](const QString& id) { return RecuperarVenda(id); },
                                             CupomLegadoEmAberto(), subtotalLegado);
     e.CaixaOcupado = vendaAberta || e.Cupom.Aberto;
     return e;
@@ -592,7 +598,7 @@ Caixa::TFatosEstadoPDV TFrmKestroVevUVU::FatosEstado() {
     f.CupomAberto = [this] {
         const QString id = VendaSelecionada();
         if (id.isEmpty()) return CupomLegadoEmAberto();
-        return !Vendas::VendaEncerrada(FOperacoesFechamentoCheckout.RecuperarVenda(id).Estado);
+        return !Vendas::VendaEncerrada(RecuperarVenda(id).Estado);
     };
     f.DiaFechado = [this] { return FCaixaTela.DiaFechado && FCaixaTela.DiaFechado(); };
     f.ViradaMovimento = [this] {
