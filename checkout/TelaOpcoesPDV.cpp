@@ -84,10 +84,15 @@ QKeySequence TFrmOpcoesPDV::AtalhoFixoOpcao(const QString& menu, const QString& 
     }
     QStringList ordem;
     if (menu == u"Caixa")
-        ordem = {QStringLiteral("Abertura do dia"), QStringLiteral("Entrada do operador"), QStringLiteral("Abrir a gaveta"),
-                 QStringLiteral("Sangria de caixa"), QStringLiteral("Suprimento de caixa"),
-                 QStringLiteral("Exibir Turno Atual"), QStringLiteral("Exibir Consulta de Turnos"),
-                 QStringLiteral("Fechamento do Turno"), QStringLiteral("Fechamento do dia"),
+        ordem = {QStringLiteral("Abertura do dia"),
+                 QStringLiteral("Entrada do operador"),
+                 QStringLiteral("Abrir a gaveta"),
+                 QStringLiteral("Sangria de caixa"),
+                 QStringLiteral("Suprimento de caixa"),
+                 QStringLiteral("Exibir Turno Atual"),
+                 QStringLiteral("Exibir Consulta de Turnos"),
+                 QStringLiteral("Fechamento do Turno"),
+                 QStringLiteral("Fechamento do dia"),
                  QStringLiteral("Reimprimir fechamento do dia")};
     else if (menu == u"Ferramentas")
         ordem = {QStringLiteral("Gravar flash do movimento em arquivo"), QStringLiteral("Atualizar tabela IBPT"),
@@ -109,9 +114,12 @@ QKeySequence TFrmOpcoesPDV::AtalhoFixoOpcao(const QString& menu, const QString& 
 int TFrmOpcoesPDV::GrupoOpcao(const QString& menu, const QString& opcao, int indice, int linhasPorColuna) {
     const QString o = LegendaSemAcelerador(opcao);
     if (menu.isEmpty()) {
-        static const QStringList venda = {QStringLiteral("Abre/Fecha cupom"), QStringLiteral("Cancelar cupom"),
-                                          QStringLiteral("Cancelar item"), QStringLiteral("Desconto no item vendido"),
-                                          QStringLiteral("Registrar DAV"), QStringLiteral("Registrar pré-venda"),
+        static const QStringList venda = {QStringLiteral("Abre/Fecha cupom"),
+                                          QStringLiteral("Cancelar cupom"),
+                                          QStringLiteral("Cancelar item"),
+                                          QStringLiteral("Desconto no item vendido"),
+                                          QStringLiteral("Registrar DAV"),
+                                          QStringLiteral("Registrar pré-venda"),
                                           QStringLiteral("Item")};
         static const QStringList caixa = {QStringLiteral("Caixa"), QStringLiteral("Ferramentas"),
                                           QStringLiteral("Flash do movimento")};
@@ -137,8 +145,8 @@ int TFrmOpcoesPDV::GrupoOpcao(const QString& menu, const QString& opcao, int ind
     return std::min(2, indice / std::max(1, linhasPorColuna));
 }
 
-void TFrmOpcoesPDV::Montar(const QString& menu, const QVector<TOpcaoMenuPDV>& opcoes, bool principal,
-                           const QRect& area, int u) {
+void TFrmOpcoesPDV::Montar(const QString& menu, const QVector<TOpcaoMenuPDV>& opcoes, bool principal, const QRect& area,
+                           int u) {
     if (opcoes.size() > FBotoes.size())
         throw EInvalidOpException(QStringLiteral("O menu tem mais opções do que botões no formulário."));
     auto M = [u](int v) { return MedidaVisual(v, u); };
@@ -164,12 +172,15 @@ void TFrmOpcoesPDV::Montar(const QString& menu, const QVector<TOpcaoMenuPDV>& op
 
     FTitulo->setFont(FonteTela(M(20), true));
     FTitulo->setText(principal ? QStringLiteral("Menu de opções · F1")
-                               : QStringLiteral("Menu de opções · F1") + QStringLiteral("  ›  ") + LegendaSemAcelerador(menu));
+                               : QStringLiteral("Menu de opções · F1") + QStringLiteral("  ›  ") +
+                                     LegendaSemAcelerador(menu));
     FTitulo->setGeometry(m, m, largura - 10 * m, std::min(H - m, M(42)));
     FVoltar->setGeometry(largura - 9 * m, m, 8 * m, std::min(H - m, M(42)));
 
-    for (QPushButton* b : FBotoes) b->hide();
-    for (TPainelPDV* g : FGrupos) g->hide();
+    for (QPushButton* b : FBotoes)
+        b->hide();
+    for (TPainelPDV* g : FGrupos)
+        g->hide();
     FAtalhos.clear();
     static const int colunaPrincipal[] = {0, 1, 1, 2, 2};
     int topos[3] = {H, H, H};
