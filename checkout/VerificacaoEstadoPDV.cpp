@@ -45,16 +45,4 @@ void ExigirCaixaLivre(bool bloqueado, const std::function<bool()>& temVendaAbert
         throw EInvalidOpException(QStringLiteral("Conclua ou cancele a venda antes da operacao de caixa"));
 }
 
-void ExigirSemVendaAberta(Vendas::TOrigemVendaAberta origem, bool fechandoTurno) {
-    switch (origem) {
-    case Vendas::TOrigemVendaAberta::vaVendaComercial:
-        throw EInvalidOpException(fechandoTurno ? QStringLiteral("Conclua ou cancele a venda antes de fechar o turno")
-                                                : QStringLiteral("Conclua ou cancele a venda antes de fechar o dia"));
-    case Vendas::TOrigemVendaAberta::vaCupomLegado:
-        throw EInvalidOpException(fechandoTurno ? QStringLiteral("Existe cupom comercial aberto no terminal")
-                                                : QStringLiteral("Existe cupom comercial aberto"));
-    case Vendas::TOrigemVendaAberta::vaNenhuma: break;
-    }
-}
-
 } // namespace Kestro::PDV::Caixa

@@ -58,7 +58,7 @@ void ExigirDiaAberto(const TFatosEstadoPDV& fatos);
 // operacao de caixa".
 void ExigirCaixaLivre(bool bloqueado, const std::function<bool()>& temVendaAberta);
 
-// For the shift and day closing stores, with ExisteVendaAbertaNoTerminal's answer.
-void ExigirSemVendaAberta(Vendas::TOrigemVendaAberta origem, bool fechandoTurno);
+// ExigirSemVendaAberta (shift and day closing) is the cash register's own:
+// cash/FechamentoTurno.h.
 
 } // namespace Kestro::PDV::Caixa
