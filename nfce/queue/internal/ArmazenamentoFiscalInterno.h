@@ -4,11 +4,13 @@
 // operations run inside their transaction.
 #include <QString>
 #include <QStringView>
+#include <atomic>
 #include <memory>
 #include <optional>
 
 #include "foundation/database/Conexao.h"
 #include "foundation/database/Resultado.h"
+#include "foundation/log/RegistroLog.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 #include "sale/store/UnidadeTrabalho.h"
 
@@ -93,6 +95,12 @@ public:
     void RegistrarDecisaoNumeracao(Vendas::TUnidadeTrabalho& u, const QString& idOriginal, const QString& idTentativa);
     void SuperarDecisaoNumeracao(Vendas::TUnidadeTrabalho& u, const QString& idDocumento);
 };
+
+// Steps of areas not built yet: skipped, logged once per process.
+inline void RegistrarUmaVez(std::atomic_bool& registrado, const QString& texto) {
+    if (!registrado.exchange(true))
+        Infraestrutura::RegistrarLogNFCe(texto);
+}
 
 // Texts cut to what their columns hold.
 QString Cortar(const QString& texto, int limite);
