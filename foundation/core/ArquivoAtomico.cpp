@@ -34,8 +34,8 @@ TGravacaoAtomica::TGravacaoAtomica(QString destino, QString nomeTemporario, int 
         nomeTemporario = QStringLiteral(".%1.%2.tmp")
                              .arg(info.fileName(), QUuid::createUuid().toString(QUuid::Id128));
     FTemporario = info.absoluteDir().filePath(nomeTemporario);
-    FDescritor = ::open(QFile::encodeName(FTemporario).constData(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(permissoes));
+    FDescritor = ::open(QFile::encodeName(FTemporario).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                        static_cast<mode_t>(permissoes));
     if (FDescritor < 0) throw EArquivo(ErroSistema(QStringLiteral("Nao foi possivel criar"), FTemporario));
 }
 

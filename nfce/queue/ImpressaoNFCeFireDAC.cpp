@@ -111,8 +111,8 @@ bool TImpressaoNFCeFireDAC::TImpl::ConsultarPedido(TUnidadeTrabalho& u, const TD
                                   {{"K", p.Chave}})) {
         // An offline print stays this request's after the document was
         // authorised (its XML is then another).
-        const bool mesmoXML = t->Texto("XML_IMPRESSAO") == d.XML ||
-                              (t->Texto("TIPO") == u"CONTINGENCIA" && d.TipoEmissao == TipoEmissaoOffline && !d.Offline);
+        const bool mesmoXML = t->Texto("XML_IMPRESSAO") == d.XML || (t->Texto("TIPO") == u"CONTINGENCIA" &&
+                                                                     d.TipoEmissao == TipoEmissaoOffline && !d.Offline);
         if (t->Texto("ID_DOCUMENTO") != d.ID || t->Texto("REIMPRESSAO") != Sim(p.Reimpressao) || !mesmoXML)
             throw EImpressaoNFCe(QStringLiteral("Chave de impressao ja pertence a outro pedido"));
         r.Mensagem = t->Texto("ULTIMO_ERRO");
@@ -120,11 +120,11 @@ bool TImpressaoNFCeFireDAC::TImpl::ConsultarPedido(TUnidadeTrabalho& u, const TD
         r.Situacao = estado == u"CONFIRMADA" ? ipConfirmada : estado == u"INCERTA" ? ipIncerta : ipOcupada;
         return true;
     }
-    const auto linha = u.Registro(
-        QStringLiteral("select ESTADO, ULTIMO_ERRO, case when RESERVADA_ATE is null or RESERVADA_ATE <= "
-                       "current_timestamp then 1 else 0 end as EXPIRADA from TB_PDV_FISCAL_IMPRESSAO where "
-                       "ID_DOCUMENTO = :D"),
-        {{"D", d.ID}});
+    const auto linha =
+        u.Registro(QStringLiteral("select ESTADO, ULTIMO_ERRO, case when RESERVADA_ATE is null or RESERVADA_ATE <= "
+                                  "current_timestamp then 1 else 0 end as EXPIRADA from TB_PDV_FISCAL_IMPRESSAO where "
+                                  "ID_DOCUMENTO = :D"),
+                   {{"D", d.ID}});
     if (!linha)
         return false;
     r.Mensagem = linha->Texto("ULTIMO_ERRO");

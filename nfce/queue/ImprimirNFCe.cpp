@@ -89,8 +89,7 @@ void ImprimirPrimeiraPendente(const std::function<QStringList()>& pendentesFila,
 
 void ExecutarCicloImpressao(const std::function<void()>& desativarTimer,
                             const std::function<void()>& imprimirPrimeiraPendente,
-                            const std::function<void()>& atualizarAvisoFiscal,
-                            const std::function<void()>& ativarTimer,
+                            const std::function<void()>& atualizarAvisoFiscal, const std::function<void()>& ativarTimer,
                             const std::function<void(const QString&)>& registrarFalha) {
     // The timer comes back on also when something outside the exception
     // family passes.

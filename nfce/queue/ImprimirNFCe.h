@@ -25,8 +25,8 @@ KESTRO_DECLARAR_EXCECAO(EImpressaoNFCe, Exception);
 KESTRO_DECLARAR_EXCECAO(EPreparoImpressaoNFCe, EImpressaoNFCe);
 
 struct TPedidoImpressaoNFCe {
-    QString Venda;  // the sale of a queue NFC-e, or a corrected legacy document
-    QString Chave;  // 1 to 36 characters; the attempt's identifier
+    QString Venda; // the sale of a queue NFC-e, or a corrected legacy document
+    QString Chave; // 1 to 36 characters; the attempt's identifier
     int Terminal = 0;
     bool Reimpressao = false;
 
@@ -142,8 +142,7 @@ void ImprimirPrimeiraPendente(const std::function<QStringList()>& pendentesFila,
 // refreshed); the timer is on again at the end whatever happened.
 void ExecutarCicloImpressao(const std::function<void()>& desativarTimer,
                             const std::function<void()>& imprimirPrimeiraPendente,
-                            const std::function<void()>& atualizarAvisoFiscal,
-                            const std::function<void()>& ativarTimer,
+                            const std::function<void()>& atualizarAvisoFiscal, const std::function<void()>& ativarTimer,
                             const std::function<void(const QString&)>& registrarFalha);
 
 // The central data module's busy flags: emission, offline sending and

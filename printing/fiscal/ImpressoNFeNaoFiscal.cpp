@@ -70,8 +70,7 @@ void TImpressoNFeNaoFiscal::MontarComprovanteRetaguarda(TNFe& nota, const TDados
     PreencherEmitente(nota, emitente);
     TICMSTot& t = nota.Total.ICMSTot;
     for (const Vendas::TItemVenda& item : dados.Itens) {
-        if (item.Cancelado)
-            continue;
+        if (item.Cancelado) continue;
         TDetCollectionItem& det = nota.Det.New();
         det.Prod.nItem = nota.Det.Count();
         det.Prod.cProd = item.Codigo;
@@ -87,8 +86,7 @@ void TImpressoNFeNaoFiscal::MontarComprovanteRetaguarda(TNFe& nota, const TDados
     const Vendas::TVenda venda(dados);
     t.vNF = Valor(venda.Total());
     for (const Vendas::TPagamentoVenda& p : dados.Pagamentos) {
-        if (p.Estado != TEstadoPagamento::epAprovado)
-            continue;
+        if (p.Estado != TEstadoPagamento::epAprovado) continue;
         TpagCollectionItem& pag = nota.pag.New();
         pag.vPag = Valor(p.Valor);
         switch (p.Meio) {
@@ -117,8 +115,7 @@ void TImpressoNFeNaoFiscal::MontarComprovanteRetaguarda(TNFe& nota, const TDados
 
     const QString criada = dados.CriadaEm.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
     if (dados.Finalidade == Vendas::TFinalidadeVenda::fvNaoFiscal) {
-        if (numeroCupom <= 0)
-            throw Vendas::EVenda(QStringLiteral("Numero do cupom nao fiscal nao encontrado"));
+        if (numeroCupom <= 0) throw Vendas::EVenda(QStringLiteral("Numero do cupom nao fiscal nao encontrado"));
         nota.InfAdic.infCpl = criada + QStringLiteral(";Cupom: ") + QString::number(numeroCupom) +
                               QStringLiteral(";Terminal: ") + QString::number(dados.Terminal);
         if (dados.Estado == Vendas::TEstadoVenda::evCancelada)
@@ -130,16 +127,13 @@ void TImpressoNFeNaoFiscal::MontarComprovanteRetaguarda(TNFe& nota, const TDados
 }
 
 QStringList TImpressoNFeNaoFiscal::DescricoesFinalizadoras(const TDadosVenda& dados,
-                                                          const TConsultarFinalizadora& consultar) {
+                                                           const TConsultarFinalizadora& consultar) {
     QStringList descricoes;
-    if (dados.Finalidade != Vendas::TFinalidadeVenda::fvNaoFiscal)
-        return descricoes;
+    if (dados.Finalidade != Vendas::TFinalidadeVenda::fvNaoFiscal) return descricoes;
     for (const Vendas::TPagamentoVenda& p : dados.Pagamentos) {
-        if (p.Estado != TEstadoPagamento::epAprovado)
-            continue;
+        if (p.Estado != TEstadoPagamento::epAprovado) continue;
         QString d = consultar ? LimparTextoComprovante(consultar(p.IDFinalizadora).trimmed()) : QString();
-        if (d.isEmpty())
-            d = QStringLiteral("Finalizadora ") + QString::number(p.IDFinalizadora);
+        if (d.isEmpty()) d = QStringLiteral("Finalizadora ") + QString::number(p.IDFinalizadora);
         descricoes << d;
     }
     return descricoes;
@@ -172,10 +166,10 @@ void TImpressoNFeNaoFiscal::Cabecalho(int w) {
     TKacPosPrinter& p = FPosPrinter;
     p.BufferAdd(QStringLiteral("</zera>"));
     p.BufferAdd(QStringLiteral("</ce><c><n>") + SemTags(e.xFant) + QStringLiteral("</n>"));
-    p.BufferAdd(QStringLiteral("</ce><c>") + Quebrar(QStringLiteral("CNPJ: ") + FormatarCNPJ(e.CNPJCPF) +
-                                                          QStringLiteral(" <n>") + SemTags(e.xNome) +
-                                                          QStringLiteral("</n>"),
-                                                      w));
+    p.BufferAdd(QStringLiteral("</ce><c>") +
+                Quebrar(QStringLiteral("CNPJ: ") + FormatarCNPJ(e.CNPJCPF) + QStringLiteral(" <n>") + SemTags(e.xNome) +
+                            QStringLiteral("</n>"),
+                        w));
     p.BufferAdd(QStringLiteral("</ce><c>") +
                 Quebrar(SemTags(end.xLgr.trimmed() + QStringLiteral(", ") + end.nro.trimmed() + u' ' +
                                 end.xCpl.trimmed() + u' ' + end.xBairro.trimmed() + u' ' + end.xMun.trimmed() + u'-' +
@@ -185,8 +179,8 @@ void TImpressoNFeNaoFiscal::Cabecalho(int w) {
         p.BufferAdd(QStringLiteral("</ce></fn><c>I.E.: ") + SemTags(e.IE));
     else
         p.BufferAdd(QStringLiteral("</ce></fn><c>") + Quebrar(QStringLiteral("Fone:<n>") + FormatarFone(end.fone) +
-                                                                   QStringLiteral("</n> I.E.:") + SemTags(e.IE),
-                                                               w));
+                                                                  QStringLiteral("</n> I.E.:") + SemTags(e.IE),
+                                                              w));
     p.BufferAdd(Linha(w, u'='));
     p.BufferAdd(QStringLiteral("</ce><c><n>COMPROVANTE DE VENDA</n>"));
     p.BufferAdd(NaoFiscal);
@@ -195,7 +189,8 @@ void TImpressoNFeNaoFiscal::Cabecalho(int w) {
 
 void TImpressoNFeNaoFiscal::Itens(int w) {
     TKacPosPrinter& p = FPosPrinter;
-    p.BufferAdd(QStringLiteral("<c>") + Justificar(QStringLiteral("#|Código|Descrição|Qtde|Un|Valor unit.|Valor total"), w));
+    p.BufferAdd(QStringLiteral("<c>") +
+                Justificar(QStringLiteral("#|Código|Descrição|Qtde|Un|Valor unit.|Valor total"), w));
     const QString marcador = QStringLiteral("[DesProd]");
     for (int i = 0; i < FNFeAtual.Det.Count(); ++i) {
         const TProd& prod = FNFeAtual.Det[i].Prod;
@@ -212,8 +207,7 @@ void TImpressoNFeNaoFiscal::Itens(int w) {
         const int largura = std::max(0, w - int(linha.size()) + int(marcador.size()));
         const qsizetype coluna = linha.indexOf(marcador);
         linha.replace(coluna, marcador.size(), CompletarDireita(descricao, largura));
-        if (!resto.isEmpty())
-            linha += u'\n' + QString(coluna, u' ') + resto;
+        if (!resto.isEmpty()) linha += u'\n' + QString(coluna, u' ') + resto;
         p.BufferAdd(QStringLiteral("</ae><c>") + linha);
     }
     p.BufferAdd(Linha(w, u'='));
@@ -230,9 +224,9 @@ void TImpressoNFeNaoFiscal::Totais(int w) {
         p.BufferAdd(QStringLiteral("<c>") +
                     Justificar(QStringLiteral("Desconto|") + FormatarMascara(t.vDesc, QStringLiteral("-,0.00")), w));
     if (t.vOutro + t.vSeg > TDecimal())
-        p.BufferAdd(QStringLiteral("<c>") + Justificar(QStringLiteral("Acréscimo|") +
-                                                           FormatarMascara(t.vOutro + t.vSeg, QStringLiteral("+,0.00")),
-                                                       w));
+        p.BufferAdd(
+            QStringLiteral("<c>") +
+            Justificar(QStringLiteral("Acréscimo|") + FormatarMascara(t.vOutro + t.vSeg, QStringLiteral("+,0.00")), w));
     p.BufferAdd(QStringLiteral("<c>") + Justificar(QStringLiteral("Valor a Pagar R$|") + Dinheiro(t.vNF), w));
 }
 
@@ -241,12 +235,13 @@ void TImpressoNFeNaoFiscal::Pagamentos(int w) {
     p.BufferAdd(QStringLiteral("<c>") + Justificar(QStringLiteral("FORMA DE PAGAMENTO | VALOR PAGO R$"), w));
     for (int i = 0; i < FNFeAtual.pag.Count(); ++i) {
         const TpagCollectionItem& pag = FNFeAtual.pag[i];
-        const QString descricao = i < FDescricoesPagamento.size() ? FDescricoesPagamento[i]
-                                                                  : FormaPagamentoToDescricao(pag.tPag, pag.xPag);
+        const QString descricao =
+            i < FDescricoesPagamento.size() ? FDescricoesPagamento[i] : FormaPagamentoToDescricao(pag.tPag, pag.xPag);
         p.BufferAdd(QStringLiteral("<c>") + Justificar(descricao + u'|' + Dinheiro(pag.vPag), w));
     }
     if (FNFeAtual.pag.vTroco > TDecimal())
-        p.BufferAdd(QStringLiteral("<c>") + Justificar(QStringLiteral("Troco R$|") + Dinheiro(FNFeAtual.pag.vTroco), w));
+        p.BufferAdd(QStringLiteral("<c>") +
+                    Justificar(QStringLiteral("Troco R$|") + Dinheiro(FNFeAtual.pag.vTroco), w));
 }
 
 void TImpressoNFeNaoFiscal::Rodape(int w) {

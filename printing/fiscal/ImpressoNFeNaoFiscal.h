@@ -43,7 +43,8 @@ public:
     // One description per approved payment of a non-fiscal sale (none for
     // another sale): the lookup's answer without "<", ">" and line breaks,
     // or "Finalizadora <id>".
-    static QStringList DescricoesFinalizadoras(const Vendas::TDadosVenda& dados, const TConsultarFinalizadora& consultar);
+    static QStringList DescricoesFinalizadoras(const Vendas::TDadosVenda& dados,
+                                               const TConsultarFinalizadora& consultar);
     // Builds, fills and prints the receipt of the sale.
     static void ImprimirVendaRetaguarda(const Vendas::TDadosVenda& dados, const Infraestrutura::TEmitenteNFCe& emitente,
                                         Impressao::TKacPosPrinter& impressora, int numeroCupom,

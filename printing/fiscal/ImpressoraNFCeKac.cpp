@@ -15,8 +15,7 @@ namespace {
 QString Digitos(const QString& texto) {
     QString r;
     for (const QChar c : texto)
-        if (c.isDigit())
-            r += c;
+        if (c.isDigit()) r += c;
     return r;
 }
 
@@ -24,8 +23,7 @@ QString Digitos(const QString& texto) {
 
 TImpressoraNFCeKac::TImpressoraNFCeKac(TKacNFe* componente, TLayoutNFCeDoRelatorio layoutNFCe)
     : FComponente(componente), FLayoutNFCe(std::move(layoutNFCe)) {
-    if (!FComponente)
-        throw EArgumentNilException(QStringLiteral("Componente"));
+    if (!FComponente) throw EArgumentNilException(QStringLiteral("Componente"));
 }
 
 Impressao::TKacNFeDANFCEClass* TImpressoraNFCeKac::LayoutNFCe() const {
@@ -34,8 +32,7 @@ Impressao::TKacNFeDANFCEClass* TImpressoraNFCeKac::LayoutNFCe() const {
 }
 
 void TImpressoraNFCeKac::Validar(const TDocumentoImpressaoNFCe& documento) {
-    if (!FComponente->DANFE())
-        Recusar("Configure a impressora DANFE");
+    if (!FComponente->DANFE()) Recusar("Configure a impressora DANFE");
     TNotasFiscais& notas = FComponente->NotasFiscais();
     notas.Clear();
     bool carregado = false;
@@ -49,10 +46,8 @@ void TImpressoraNFCeKac::Validar(const TDocumentoImpressaoNFCe& documento) {
         Recusar("XML autorizado invalido para impressao");
     }
     const TNFe& nfe = notas.Items(0).NFe();
-    if (Digitos(nfe.infNFe.ID) != documento.Chave)
-        Recusar("Chave do XML diverge do registro fiscal");
-    if (nfe.Ide.modelo != 65)
-        Recusar("Impressao NFC-e exige modelo 65");
+    if (Digitos(nfe.infNFe.ID) != documento.Chave) Recusar("Chave do XML diverge do registro fiscal");
+    if (nfe.Ide.modelo != 65) Recusar("Impressao NFC-e exige modelo 65");
     if (!documento.Offline) {
         if (documento.Protocolo.isEmpty() || documento.Protocolo != nfe.procNFe.nProt)
             Recusar("Protocolo do XML autorizado diverge do registro fiscal");
@@ -92,8 +87,7 @@ QString ExportarDANFEEmPDF(TKacNFe& componente, const QString& pasta, const std:
     notas.LoadFromString(xml());
     Impressao::TKacNFeDANFCEClass* layout =
         componente.DANFE() && layoutNFCe ? layoutNFCe(*componente.DANFE()) : nullptr;
-    if (!layout)
-        Recusar("Configure a impressora DANFE");
+    if (!layout) Recusar("Configure a impressora DANFE");
     layout->SetPathPDF(pasta);
     for (int i = 0; i < notas.Count(); ++i)
         layout->ImprimirDANFEPDF(&notas.Items(i).NFe());

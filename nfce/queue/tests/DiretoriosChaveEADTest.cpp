@@ -27,9 +27,15 @@ TEST(DiretoriosDocumentos, RegistroDaPastaComESemBarra) {
     const auto b = TDiretoriosDocumentosFiscais::APartirDe(QStringLiteral("/opt/pdv/"));
     EXPECT_EQ(a.PDF, QStringLiteral("/opt/pdv/DOCUMENTOS/PDF/"));
     EXPECT_EQ(a.BackupEnvioFisco, QStringLiteral("/opt/pdv/FISCO_ENVIO/BKP/"));
-    for (const auto& [x, y] : {std::pair{a.Schemas, b.Schemas}, {a.Documentos, b.Documentos}, {a.PDF, b.PDF},
-                               {a.Arquivos, b.Arquivos}, {a.Temporarios, b.Temporarios}, {a.PreVenda, b.PreVenda},
-                               {a.BackupXMLVenda, b.BackupXMLVenda}, {a.IBPT, b.IBPT}, {a.EnvioFisco, b.EnvioFisco},
+    for (const auto& [x, y] : {std::pair{a.Schemas, b.Schemas},
+                               {a.Documentos, b.Documentos},
+                               {a.PDF, b.PDF},
+                               {a.Arquivos, b.Arquivos},
+                               {a.Temporarios, b.Temporarios},
+                               {a.PreVenda, b.PreVenda},
+                               {a.BackupXMLVenda, b.BackupXMLVenda},
+                               {a.IBPT, b.IBPT},
+                               {a.EnvioFisco, b.EnvioFisco},
                                {a.BackupEnvioFisco, b.BackupEnvioFisco}})
         EXPECT_EQ(x, y);
     EXPECT_EQ(a.Schemas, QStringLiteral("/opt/pdv/SCHEMAS/"));
@@ -109,10 +115,10 @@ TEST_F(ChaveEAD, InstalacaoGravaArquivoProtegidoEDigesto) {
     EXPECT_EQ(CarregarChaveAssinaturaEAD(c), FPem);
 
     // A file that is no key is refused and the installed one stays.
-    EXPECT_EQ(ExecutarComandoInstalarChaveEAD(
-                  {QStringLiteral("/INSTALAR_CHAVE_EAD:") + Origem("-----BEGIN PRIVATE KEY-----\n@@@\n")}, *FConfig,
-                  FPasta),
-              1);
+    EXPECT_EQ(
+        ExecutarComandoInstalarChaveEAD(
+            {QStringLiteral("/INSTALAR_CHAVE_EAD:") + Origem("-----BEGIN PRIVATE KEY-----\n@@@\n")}, *FConfig, FPasta),
+        1);
     EXPECT_EQ(CarregarChaveAssinaturaEAD(Configuracao()), FPem);
 }
 

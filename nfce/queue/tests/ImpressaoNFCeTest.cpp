@@ -63,7 +63,9 @@ protected:
     }
     TPedidoProcessamentoNFCe Pedido(const TVendaFiscalTeste& v) const { return FixtureFiscal::Pedido(v); }
 
-    TResultadoImpressaoNFCe Imprimir(const TPedidoImpressaoNFCe& p) { return TImprimirNFCe(FLoja, FImpressora).Executar(p); }
+    TResultadoImpressaoNFCe Imprimir(const TPedidoImpressaoNFCe& p) {
+        return TImprimirNFCe(FLoja, FImpressora).Executar(p);
+    }
 
     QString Reserva(const QString& documento, const char* coluna) {
         return FDados
@@ -98,7 +100,8 @@ TEST_F(ImpressaoNFCe, MesmaChaveImprimeUmaVez) {
     EXPECT_EQ(FImpressora->Impressos.size(), 1);
     EXPECT_TRUE(FLoja->Pendentes(TerminalFiscalTeste).isEmpty());
     EXPECT_EQ(Reserva(a.Documento, "ESTADO"), QStringLiteral("CONFIRMADA"));
-    EXPECT_EQ(FDados->Contar(QStringLiteral("TB_PDV_FISCAL_IMP_TENTATIVA"), QStringLiteral("ESTADO = 'CONFIRMADA'")), 1);
+    EXPECT_EQ(FDados->Contar(QStringLiteral("TB_PDV_FISCAL_IMP_TENTATIVA"), QStringLiteral("ESTADO = 'CONFIRMADA'")),
+              1);
     // A reprint is an explicit new print.
     EXPECT_EQ(Imprimir(Pedido(a.Venda.Venda, true)).Situacao, ipConfirmada);
     EXPECT_EQ(FImpressora->Impressos.size(), 2);
@@ -148,9 +151,10 @@ TEST_F(ImpressaoNFCe, ImpressaoInterrompidaViraIncerta) {
     EXPECT_EQ(Reserva(a.Documento, "ESTADO"), QStringLiteral("INCERTA"));
     EXPECT_EQ(Reserva(a.Documento, "ULTIMO_ERRO"),
               QStringLiteral("Aplicativo interrompido durante impressao; verificar o papel"));
-    EXPECT_EQ(FDados->Valor(QStringLiteral("select ESTADO || ' ' || ULTIMO_ERRO from TB_PDV_FISCAL_IMP_TENTATIVA "
-                                           "where ID = :K"),
-                            {{"K", primeiro.Chave}})
+    EXPECT_EQ(FDados
+                  ->Valor(QStringLiteral("select ESTADO || ' ' || ULTIMO_ERRO from TB_PDV_FISCAL_IMP_TENTATIVA "
+                                         "where ID = :K"),
+                          {{"K", primeiro.Chave}})
                   .ComoTexto(),
               QStringLiteral("INCERTA Aplicativo interrompido durante impressao; verificar o papel"));
     EXPECT_EQ(Imprimir(Pedido(a.Venda.Venda)).Mensagem,
@@ -212,8 +216,9 @@ TEST_F(ImpressaoNFCe, FalhaAoRegistrarIncertaCompletaAMensagem) {
     FImpressora->FalhaImpressao = QStringLiteral("Porta fechada");
     const TResultadoImpressaoNFCe r = Imprimir(Pedido(a.Venda.Venda));
     EXPECT_EQ(r.Situacao, ipIncerta);
-    EXPECT_EQ(r.Mensagem,
-              QStringLiteral("Porta fechada | Falha ao registrar a impressao incerta: Impressao exige transacao propria"));
+    EXPECT_EQ(
+        r.Mensagem,
+        QStringLiteral("Porta fechada | Falha ao registrar a impressao incerta: Impressao exige transacao propria"));
     aberta.reset();
     EXPECT_EQ(Reserva(a.Documento, "ESTADO"), QStringLiteral("IMPRIMINDO"));
 }
@@ -261,8 +266,9 @@ TEST_F(ImpressaoNFCe, OfflineMarcaImpressaoEConfirmacao) {
     ASSERT_EQ(FLoja->Iniciar(doc, Pedido(p.Venda.Venda), reserva).Situacao, ipIniciada);
     const auto momentos = [&] {
         return FDados
-            ->Valor(QStringLiteral("select iif(IMPRESSAO_OFFLINE_EM is null, '-', 'I') || iif(IMPRESSAO_OFFLINE_CONF_EM "
-                                   "is null, '-', 'C') from TB_PDV_FISCAL_DOCUMENTO"))
+            ->Valor(
+                QStringLiteral("select iif(IMPRESSAO_OFFLINE_EM is null, '-', 'I') || iif(IMPRESSAO_OFFLINE_CONF_EM "
+                               "is null, '-', 'C') from TB_PDV_FISCAL_DOCUMENTO"))
             .ComoTexto();
     };
     EXPECT_EQ(momentos(), QStringLiteral("I-"));
@@ -361,13 +367,12 @@ TEST_F(ImpressaoNFCe, TimerImprimeFilaAntesDaLegadaUmaPorCiclo) {
     const auto ciclo = [&] {
         ExecutarCicloImpressao([&] { ++desativacoes; },
                                [&] {
-                                   ImprimirPrimeiraPendente(
-                                       [&] { return FLoja->Pendentes(TerminalFiscalTeste); }, [&] { return legadas; },
-                                       imprimirFila,
-                                       [&](const QString& id) {
-                                           impressas << id;
-                                           legadas.removeAll(id);
-                                       });
+                                   ImprimirPrimeiraPendente([&] { return FLoja->Pendentes(TerminalFiscalTeste); },
+                                                            [&] { return legadas; }, imprimirFila,
+                                                            [&](const QString& id) {
+                                                                impressas << id;
+                                                                legadas.removeAll(id);
+                                                            });
                                },
                                [&] { ++avisos; }, [&] { ++ativacoes; }, [&](const QString& m) { falhas << m; });
     };
@@ -410,15 +415,22 @@ TEST(CicloImpressao, PodeImprimirPendentePerguntaNaOrdem) {
         const char* Perguntas;
     };
     const TCaso casos[] = {
-        {true, false, true, false, false, ""},  {false, true, true, false, false, ""},
+        {true, false, true, false, false, ""},    {false, true, true, false, false, ""},
         {false, false, false, false, false, "I"}, {false, false, true, true, false, "IV"},
         {false, false, true, false, true, "IV"},
     };
     for (const TCaso& c : casos) {
         QString perguntas;
         const bool r = PodeImprimirPendente(
-            c.Andamento, c.Modal, [&] { perguntas += u'I'; return c.Interface; },
-            [&] { perguntas += u'V'; return c.VendaOuCupom; });
+            c.Andamento, c.Modal,
+            [&] {
+                perguntas += u'I';
+                return c.Interface;
+            },
+            [&] {
+                perguntas += u'V';
+                return c.VendaOuCupom;
+            });
         EXPECT_EQ(r, c.Esperado);
         EXPECT_EQ(perguntas, QString::fromLatin1(c.Perguntas));
     }
@@ -428,20 +440,20 @@ TEST_F(ImpressaoNFCe, OperacaoDoModuloRecusaDuranteProcessamentoFiscal) {
     const TAutorizada a = NFCeAutorizada();
     const auto criarLoja = [&] { return std::static_pointer_cast<IArmazenamentoImpressaoNFCe>(FLoja); };
     const auto criarImpressora = [&] { return std::static_pointer_cast<IImpressoraNFCe>(FImpressora); };
-    for (TProcessamentoFiscalEmAndamento andamento : {TProcessamentoFiscalEmAndamento{true, false},
-                                                      TProcessamentoFiscalEmAndamento{false, true}})
-        EXPECT_RECUSA(ImprimirNFCeConfirmada(andamento, criarLoja, criarImpressora, a.Venda.Venda, TerminalFiscalTeste,
-                                             false),
-                      EImpressaoNFCe, "Aguarde o processamento fiscal em andamento");
+    for (TProcessamentoFiscalEmAndamento andamento :
+         {TProcessamentoFiscalEmAndamento{true, false}, TProcessamentoFiscalEmAndamento{false, true}})
+        EXPECT_RECUSA(
+            ImprimirNFCeConfirmada(andamento, criarLoja, criarImpressora, a.Venda.Venda, TerminalFiscalTeste, false),
+            EImpressaoNFCe, "Aguarde o processamento fiscal em andamento");
     EXPECT_TRUE(FImpressora->Impressos.isEmpty());
 
     TProcessamentoFiscalEmAndamento andamento;
     bool emAndamentoDuranteImpressao = false;
     FImpressora->AoImprimir = [&] { emAndamentoDuranteImpressao = andamento.EmissaoNFCe; };
     FImpressora->FalhaImpressao = QStringLiteral("Tampa aberta");
-    EXPECT_RECUSA(ImprimirNFCeConfirmada(andamento, criarLoja, criarImpressora, a.Venda.Venda, TerminalFiscalTeste,
-                                         false),
-                  EImpressaoNFCe, "Tampa aberta");
+    EXPECT_RECUSA(
+        ImprimirNFCeConfirmada(andamento, criarLoja, criarImpressora, a.Venda.Venda, TerminalFiscalTeste, false),
+        EImpressaoNFCe, "Tampa aberta");
     EXPECT_TRUE(emAndamentoDuranteImpressao);
     EXPECT_FALSE(andamento.EmissaoNFCe);
     // Uncertain and busy outcomes reach the caller with the standard text.

@@ -70,8 +70,7 @@ TDadosVenda Venda(TFinalidadeVenda finalidade, bool cancelar = false) {
     else
         v.Concluir(true);
     TDadosVenda r = v.Dados();
-    if (cancelar)
-        r.Estado = TEstadoVenda::evCancelada;
+    if (cancelar) r.Estado = TEstadoVenda::evCancelada;
     return r;
 }
 
@@ -162,9 +161,9 @@ TEST_F(ComprovanteNaoFiscal, LinhasQueMudamComAVenda) {
     Infraestrutura::TEmitenteNFCe crt5 = Emitente();
     crt5.CRT = 5;
     NFe::TNFe nota;
-    EXPECT_RECUSA(TImpressoNFeNaoFiscal::MontarComprovanteRetaguarda(nota, Venda(TFinalidadeVenda::fvNaoFiscal), crt5,
-                                                                      1),
-                  EArgumentException, "CRT nao suportado");
+    EXPECT_RECUSA(
+        TImpressoNFeNaoFiscal::MontarComprovanteRetaguarda(nota, Venda(TFinalidadeVenda::fvNaoFiscal), crt5, 1),
+        EArgumentException, "CRT nao suportado");
 }
 
 TEST(ComprovanteNaoFiscalEpson, DadosNaoViramComandos) {

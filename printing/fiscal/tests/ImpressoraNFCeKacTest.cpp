@@ -27,8 +27,8 @@ namespace Kestro::PDV::Fiscal::Teste {
 namespace {
 
 using namespace NFe;
-using NFe::Teste::D;
 using Impressao::TKacNFeDANFCEClass;
+using NFe::Teste::D;
 
 // The report the composition attaches to the component, as far as this
 // printer sees it: the NFC-e layout behind it.
@@ -98,12 +98,12 @@ struct TProtocolo {
 
 QString Autorizado(const TNFCeTeste& d, const TProtocolo& p = {}) {
     QString nfe = d.Assinado;
-    if (nfe.startsWith(QStringLiteral("<?xml")))
-        nfe = nfe.mid(nfe.indexOf(QStringLiteral("?>")) + 2);
+    if (nfe.startsWith(QStringLiteral("<?xml"))) nfe = nfe.mid(nfe.indexOf(QStringLiteral("?>")) + 2);
     return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc versao=\"4.00\" "
                           "xmlns=\"http://www.portalfiscal.inf.br/nfe\">") +
-           nfe + QStringLiteral("<protNFe versao=\"4.00\"><infProt><tpAmb>%1</tpAmb><verAplic>SP_NFCE</verAplic><chNFe>")
-                     .arg(p.TpAmb) +
+           nfe +
+           QStringLiteral("<protNFe versao=\"4.00\"><infProt><tpAmb>%1</tpAmb><verAplic>SP_NFCE</verAplic><chNFe>")
+               .arg(p.TpAmb) +
            (p.Chave.isEmpty() ? d.Chave : p.Chave) + QStringLiteral("</chNFe>") +
            (p.Recebimento ? QStringLiteral("<dhRecbto>2026-01-10T10:30:02-03:00</dhRecbto>") : QString()) +
            QStringLiteral("<nProt>") + p.NProt + QStringLiteral("</nProt><digVal>") + d.Digest +
@@ -273,8 +273,9 @@ TEST_F(ImpressaoReservada, OfflineDuasViasConsumidorPrimeiro) {
     EXPECT_EQ(bytes.count(Impressao::Teste::Hex("1D 56 00")), 2);
     EXPECT_EQ(Layout->NumCopias(), 2);
     EXPECT_FALSE(Layout->ViaConsumidor);
-    EXPECT_EQ(Dados->Valor(QStringLiteral("select count(*) from TB_PDV_FISCAL_DOCUMENTO where "
-                                          "IMPRESSAO_OFFLINE_EM is not null and IMPRESSAO_OFFLINE_CONF_EM is not null"))
+    EXPECT_EQ(Dados
+                  ->Valor(QStringLiteral("select count(*) from TB_PDV_FISCAL_DOCUMENTO where "
+                                         "IMPRESSAO_OFFLINE_EM is not null and IMPRESSAO_OFFLINE_CONF_EM is not null"))
                   .ComoInteiro(),
               1);
 }
@@ -292,8 +293,8 @@ TEST_F(ImpressaoReservada, AutorizadaComAsCopiasConfiguradasUmaVezPorChave) {
 
     // A printer that cannot be reached: uncertain, with the port's message.
     Impressora->SetPorta(QStringLiteral("TCP:127.0.0.1:1"));
-    const TResultadoImpressaoNFCe r = Imprimir(
-        TPedidoImpressaoNFCe::Criar(venda, Kestro::Teste::TerminalFiscalTeste, true, QUuid::createUuid()));
+    const TResultadoImpressaoNFCe r =
+        Imprimir(TPedidoImpressaoNFCe::Criar(venda, Kestro::Teste::TerminalFiscalTeste, true, QUuid::createUuid()));
     EXPECT_EQ(r.Situacao, ipIncerta);
     EXPECT_FALSE(r.Mensagem.isEmpty());
     EXPECT_EQ(Dados->Valor(QStringLiteral("select ESTADO from TB_PDV_FISCAL_IMPRESSAO")).ComoTexto(),
