@@ -40,15 +40,7 @@ public:
     auto EmTransacaoPropria(F&& acao) {
         if (Conexao->EmTransacao())
             throw EImpressaoNFCe(QStringLiteral("Impressao exige transacao propria"));
-        TUnidadeTrabalho u(*Conexao, &Comandos);
-        if constexpr (std::is_void_v<decltype(acao(u))>) {
-            acao(u);
-            u.Confirmar();
-        } else {
-            auto r = acao(u);
-            u.Confirmar();
-            return r;
-        }
+        return ConfirmarAoFim(*Conexao, &Comandos, std::forward<F>(acao));
     }
     template <typename F>
     auto Leitura(F&& acao) {
@@ -168,11 +160,12 @@ bool TImpressaoNFCeFireDAC::ConsultarPedido(const TDocumentoImpressaoNFCe& docum
 }
 
 void TImpressaoNFCeFireDAC::AdiarPreparo(const TDocumentoImpressaoNFCe& documento, const QString& erro) {
-    TUnidadeTrabalho u(*FImpl->Conexao, &FImpl->Comandos);
-    u.Executar(QStringLiteral("update TB_PDV_FISCAL_IMPRESSAO set PROXIMA_EXECUCAO = dateadd(60 second to "
-                              "current_timestamp), ULTIMO_ERRO = :E where ID_DOCUMENTO = :D and ESTADO = 'PENDENTE'"),
-               {{"E", Erro(erro)}, {"D", documento.ID}});
-    u.Confirmar();
+    ConfirmarAoFim(*FImpl->Conexao, &FImpl->Comandos, [&](TUnidadeTrabalho& u) {
+        u.Executar(QStringLiteral("update TB_PDV_FISCAL_IMPRESSAO set PROXIMA_EXECUCAO = dateadd(60 second to "
+                                  "current_timestamp), ULTIMO_ERRO = :E where ID_DOCUMENTO = :D and ESTADO = "
+                                  "'PENDENTE'"),
+                   {{"E", Erro(erro)}, {"D", documento.ID}});
+    });
 }
 
 TResultadoImpressaoNFCe TImpressaoNFCeFireDAC::Iniciar(const TDocumentoImpressaoNFCe& documento,

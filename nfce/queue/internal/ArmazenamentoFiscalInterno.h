@@ -21,6 +21,21 @@ namespace Kestro::PDV::Fiscal {
 // plain read. EReservaFiscal when it no longer holds.
 void ProvarReservaFiscal(Vendas::TUnidadeTrabalho& u, const TReservaFiscal& reserva, bool travar);
 
+// Runs `acao` in a read-write transaction on the connection, committed after
+// it and rolled back when it raises; returns what it returns.
+template <typename F>
+auto ConfirmarAoFim(BancoDados::TConexao& conexao, Vendas::TComandosPreparados* comandos, F&& acao) {
+    Vendas::TUnidadeTrabalho u(conexao, comandos);
+    if constexpr (std::is_void_v<decltype(acao(u))>) {
+        acao(u);
+        u.Confirmar();
+    } else {
+        auto r = acao(u);
+        u.Confirmar();
+        return r;
+    }
+}
+
 class TArmazenamentoFiscalFireDAC::TImpl {
 public:
     TImpl(std::shared_ptr<BancoDados::TConexao> conexao, TOpcoesArmazenamentoFiscal opcoes);
@@ -57,15 +72,7 @@ public:
     template <typename F>
     auto EmTransacaoPropria(F&& acao) {
         ExigirSemTransacao(QStringLiteral("Operacao exige transacao propria"));
-        Vendas::TUnidadeTrabalho u(*Conexao, &Comandos);
-        if constexpr (std::is_void_v<decltype(acao(u))>) {
-            acao(u);
-            u.Confirmar();
-        } else {
-            auto r = acao(u);
-            u.Confirmar();
-            return r;
-        }
+        return ConfirmarAoFim(*Conexao, &Comandos, std::forward<F>(acao));
     }
     // A short read-only transaction.
     template <typename F>

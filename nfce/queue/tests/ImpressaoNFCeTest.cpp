@@ -316,8 +316,11 @@ TEST_F(ImpressaoNFCe, PendentesDezMaisAntigosDoTerminal) {
                                    "where D.ID = I.ID_DOCUMENTO and P.ID_VENDA = :V)"),
                     {{"S", 100 - i}, {"V", vendas.last()}});
     }
-    NFCeAutorizada({.Integracao = true}); // printed by the integration service, never by the timer
-    NFCeAutorizada({.Terminal = 4});
+    Kestro::Teste::TOpcoesVendaFiscal integracao, outroTerminal;
+    integracao.Integracao = true; // printed by the integration service, never by the timer
+    outroTerminal.Terminal = 4;
+    NFCeAutorizada(integracao);
+    NFCeAutorizada(outroTerminal);
     QStringList esperadas = vendas;
     std::reverse(esperadas.begin(), esperadas.end());
     esperadas = esperadas.mid(0, 10);

@@ -96,6 +96,12 @@ struct TProtocolo {
     bool Recebimento = true;
 };
 
+TProtocolo Protocolo(const std::function<void(TProtocolo&)>& ajustar) {
+    TProtocolo p;
+    ajustar(p);
+    return p;
+}
+
 QString Autorizado(const TNFCeTeste& d, const TProtocolo& p = {}) {
     QString nfe = d.Assinado;
     if (nfe.startsWith(QStringLiteral("<?xml"))) nfe = nfe.mid(nfe.indexOf(QStringLiteral("?>")) + 2);
@@ -175,16 +181,16 @@ TEST_F(ImpressoraNFCeKac, ConferenciaDoXMLContraORegistro) {
     outraChave.Chave = offline.Chave;
     const std::vector<TCaso> casos = {
         {"autorizada 100", Documento(normal, Autorizado(normal), false), {}},
-        {"autorizada fora de prazo 150", Documento(normal, Autorizado(normal, {.CStat = 150}), false), {}},
-        {"status 110", Documento(normal, Autorizado(normal, {.CStat = 110}), false), semAutorizacao},
+        {"autorizada fora de prazo 150", Documento(normal, Autorizado(normal, Protocolo([](TProtocolo& p) { p.CStat = 150; })), false), {}},
+        {"status 110", Documento(normal, Autorizado(normal, Protocolo([](TProtocolo& p) { p.CStat = 110; })), false), semAutorizacao},
         {"protocolo de outro registro", Documento(normal, Autorizado(normal), false, QStringLiteral("135260000000999")),
          QStringLiteral("Protocolo do XML autorizado diverge do registro fiscal")},
         {"registro sem protocolo", Documento(normal, Autorizado(normal), false, QString()),
          QStringLiteral("Protocolo do XML autorizado diverge do registro fiscal")},
-        {"protocolo de outra chave", Documento(normal, Autorizado(normal, {.Chave = offline.Chave}), false),
+        {"protocolo de outra chave", Documento(normal, Autorizado(normal, Protocolo([&](TProtocolo& p) { p.Chave = offline.Chave; })), false),
          semAutorizacao},
-        {"protocolo de outro ambiente", Documento(normal, Autorizado(normal, {.TpAmb = 2}), false), semAutorizacao},
-        {"sem recebimento", Documento(normal, Autorizado(normal, {.Recebimento = false}), false), semAutorizacao},
+        {"protocolo de outro ambiente", Documento(normal, Autorizado(normal, Protocolo([](TProtocolo& p) { p.TpAmb = 2; })), false), semAutorizacao},
+        {"sem recebimento", Documento(normal, Autorizado(normal, Protocolo([](TProtocolo& p) { p.Recebimento = false; })), false), semAutorizacao},
         {"chave de outro documento", outraChave, QStringLiteral("Chave do XML diverge do registro fiscal")},
         {"modelo 55", Documento(modelo55, Autorizado(modelo55), false),
          QStringLiteral("Impressao NFC-e exige modelo 65")},
