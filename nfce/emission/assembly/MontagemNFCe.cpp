@@ -34,7 +34,7 @@ void RelancarSeFor(const std::exception& e, const QString& mensagem) {
 [[noreturn]] void RelancarDoItem(const std::exception& e, const TItemVenda& item) {
     const QString m = QStringLiteral("Produto %1 - %2: %3").arg(item.IDProduto).arg(item.Descricao, MensagemExcecao(e));
     RelancarSeFor<ERegraRTCVigenteNaoEncontrada>(e, m);
-    RelancarSeFor<EDadosFiscaisProduto>(e, m);
+    RelancarSeFor<EDatabaseError>(e, m);
     RelancarSeFor<Vendas::EProcessamentoPagamento>(e, m);
     RelancarSeFor<EVenda>(e, m);
     RelancarSeFor<Vendas::EValorVenda>(e, m);

@@ -53,7 +53,7 @@ const QString kConsultaRegraVigente =
     const QString c = conselho.isEmpty() ? QStringLiteral("Confira o campo no cadastro fiscal do produto na "
                                                           "retaguarda e atualize a carga do PDV.")
                                          : conselho;
-    throw EDadosFiscaisProduto(QStringLiteral("Produto %1%2. %3 %4").arg(id).arg(rotulo, problema, c));
+    throw EDatabaseError(QStringLiteral("Produto %1%2. %3 %4").arg(id).arg(rotulo, problema, c));
 }
 
 bool CSTComReducao(const QString& cst) { return cst == u"011" || cst == u"200" || cst == u"515"; }
@@ -63,7 +63,7 @@ bool PercentualValido(Currency p) { return !p.IsNegative() && p <= Currency::Fro
 
 // Checks 4 to 14 of a back-office rule for what the terminal can emit.
 void ConferirRegraVigente(const TRegraRTC& r, const QString& classe, int codigoANP, int ano) {
-    const auto recusa = [](const QString& texto) { throw EDadosFiscaisProduto(texto); };
+    const auto recusa = [](const QString& texto) { throw EDatabaseError(texto); };
     if (r.CBSPendente)
         recusa(QStringLiteral("Aliquota CBS pendente para a classificacao RTC %1.").arg(classe));
     if (r.Monofasico) {
@@ -179,7 +179,7 @@ TRegraRTC LerRegraRTC(const TRegistro& g) {
 TProdutoFiscalNFCe ProdutoFiscalDeRegistro(const TRegistro& g, const QString& uf, const TConfiguracaoCFOP& cfop,
                                            const TConsultasCadastroFiscal& consultas) {
     if (g.Vazio())
-        throw EDadosFiscaisProduto(QStringLiteral("Produto fiscal nao encontrado"));
+        throw EDatabaseError(QStringLiteral("Produto fiscal nao encontrado"));
     TProdutoFiscalNFCe p;
     p.IDProduto = g.Inteiro("ID_PRODUTO");
     const int id = p.IDProduto;
@@ -289,12 +289,12 @@ TRegraRTC CarregarRegraRTCVigente(TConexao& conexao, const QString& classificaca
         throw ERegraRTCVigenteNaoEncontrada(QStringLiteral("Regra RTC vigente nao encontrada para ") + classe +
                                             QStringLiteral(". Atualize os cadastros da retaguarda."));
     if (r.Texto("IND_NFCE").trimmed() != u"1")
-        throw EDadosFiscaisProduto(QStringLiteral("Classificacao RTC ") + classe +
+        throw EDatabaseError(QStringLiteral("Classificacao RTC ") + classe +
                                    QStringLiteral(" nao esta habilitada para NFC-e."));
     const TRegraRTC regra = LerRegraRTC(r);
     ConferirRegraVigente(regra, classe, codigoANP, dataFiscal.date().year());
     if (r.Proximo())
-        throw EDadosFiscaisProduto(QStringLiteral("Vigencias RTC sobrepostas para ") + classe + QStringLiteral("."));
+        throw EDatabaseError(QStringLiteral("Vigencias RTC sobrepostas para ") + classe + QStringLiteral("."));
     return regra;
 }
 
@@ -307,7 +307,7 @@ TProdutoFiscalNFCe CapturarProdutoFiscal(TConexao& conexao, int idProduto, const
         linha = tx.ConsultarRegistro(kConsultaProduto, {{"EAN", ean.left(14)}, {"ID", idProduto}});
     }
     if (!linha)
-        throw EDadosFiscaisProduto(QStringLiteral("O produto %1 não está na base local do PDV. Confira o cadastro "
+        throw EDatabaseError(QStringLiteral("O produto %1 não está na base local do PDV. Confira o cadastro "
                                                   "na retaguarda e atualize a carga deste terminal.")
                                        .arg(idProduto));
     const QString descricao = linha->Texto("DESCRICAO").trimmed();
@@ -348,7 +348,7 @@ TRegraRTC GarantirRegraRTCWeb(TConexao& conexao, int terminal, const QString& cl
     }
     TTransacao& tx = *transacao;
     if (!tx.ConsultarRegistro(QStringLiteral("select VERSAO_BANCO from TB_CONTROLE with lock")))
-        throw EDadosFiscaisProduto(QStringLiteral("Controle local indisponivel para cadastro RTC"));
+        throw EDatabaseError(QStringLiteral("Controle local indisponivel para cadastro RTC"));
 
     const auto ultima = tx.ConsultarRegistro(
         QStringLiteral("select first 1 ") + kColunasRegra +

@@ -129,6 +129,24 @@ TEST_F(MontagemNFCe, Recusas) {
              return c.Concluida();
          },
          "Produto 11 - Produto 10: Retrato fiscal pertence a outro produto"},
+        {"MEI com CSOSN 500",
+         [] {
+             TCenarioNFCe c;
+             TProdutoFiscalNFCe p = ProdutoTeste(10);
+             p.CSOSN = u"500"_s;
+             c.Item("1", "10", p).Pagamento(TMeioPagamentoVenda::mpDinheiro, "10");
+             c.Dados().Emitente.CRT = 4;
+             return c.Concluida();
+         },
+         "Produto 10 - Produto 10: MEI: produto 10 (Produto 10) usa CSOSN 500; NFC-e aceita somente 102 ou 300."},
+        {"intermediador de outro CNPJ",
+         [] {
+             TCenarioNFCe c;
+             c.Item("1", "10", ProdutoTeste(10)).Pagamento(TMeioPagamentoVenda::mpSiTef, "10").Cartao("03");
+             c.Venda().Pagamentos[0].Intermediador = {u"MKT"_s, u"Marketplace"_s, u"11222333000181"_s, u"LOJA-1"_s, 1};
+             return c.Concluida();
+         },
+         "CNPJ da operacao de pagamento diverge do intermediador preservado"},
         {"venda nao concluida",
          [] {
              TCenarioNFCe c = VendaSimples();

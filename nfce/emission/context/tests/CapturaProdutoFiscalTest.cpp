@@ -112,11 +112,11 @@ TEST_F(CapturaProdutoFiscal, CadastroCompletadoPeloTerminal) {
 
     TConfiguracaoCFOP ruim;
     ruim.CFOPTributados = 5949;
-    EXPECT_RECUSA((void)Capturar(2, false, ruim), EDadosFiscaisProduto,
+    EXPECT_RECUSA((void)Capturar(2, false, ruim), EDatabaseError,
                   "Produto 2 - Produto 2. O CFOP do cadastro (5949) e o CFOP padrão do terminal (5949, tributado) "
                   "não são aceitos para esta NFC-e. Confira o CFOP do produto na retaguarda e o CFOP padrão em "
                   "/CONFIG → NFC-e. Atualize a carga se corrigir o produto.");
-    EXPECT_RECUSA((void)Capturar(77), EDadosFiscaisProduto,
+    EXPECT_RECUSA((void)Capturar(77), EDatabaseError,
                   "O produto 77 não está na base local do PDV. Confira o cadastro na retaguarda e atualize a carga "
                   "deste terminal.");
     EXPECT_RECUSA((void)Capturar(1, true), EArgumentException,
@@ -130,15 +130,15 @@ TEST_F(CapturaProdutoFiscal, CadastroRecusado) {
     Produto(3, "000", "99999999", 5102);
     Produto(4, "060", "09012100", 5405);
     const QString conselho = u"Confira o campo no cadastro fiscal do produto na retaguarda e atualize a carga do PDV."_s;
-    EXPECT_RECUSA((void)Capturar(1), EDadosFiscaisProduto,
+    EXPECT_RECUSA((void)Capturar(1), EDatabaseError,
                   ("Produto 1 - Produto 1. O campo CST está vazio ou incompleto. " + conselho).toStdString());
-    EXPECT_RECUSA((void)Capturar(2), EDadosFiscaisProduto,
+    EXPECT_RECUSA((void)Capturar(2), EDatabaseError,
                   ("Produto 2 - Produto 2. O NCM informado (0901) deve conter oito dígitos. " + conselho).toStdString());
-    EXPECT_RECUSA((void)Capturar(3), EDadosFiscaisProduto,
+    EXPECT_RECUSA((void)Capturar(3), EDatabaseError,
                   "Produto 3 - Produto 3. O NCM 99999999 não foi encontrado na tabela IBPT do PDV. Confira o NCM na "
                   "retaguarda e atualize a carga. Se o NCM estiver correto, peça ao suporte para verificar a "
                   "tabela IBPT.");
-    EXPECT_RECUSA((void)Capturar(4), EDadosFiscaisProduto,
+    EXPECT_RECUSA((void)Capturar(4), EDatabaseError,
                   ("Produto 4 - Produto 4. O CEST está ausente para o produto com substituição tributária. " +
                    conselho)
                       .toStdString());
@@ -161,7 +161,7 @@ TEST_F(CapturaProdutoFiscal, RegraDaRetaguardaEmVigor) {
 
     // A second rule in force: the overlap is refused even though the first is valid.
     Regra(u"R-200001-B"_s, lote, "200001", "200", QDateTime(QDate(2026, 2, 1), QTime()), {}, "60");
-    EXPECT_RECUSA((void)Capturar(5, true), EDadosFiscaisProduto, "Vigencias RTC sobrepostas para 200001.");
+    EXPECT_RECUSA((void)Capturar(5, true), EDatabaseError, "Vigencias RTC sobrepostas para 200001.");
 }
 
 TEST_F(CapturaProdutoFiscal, RegraDaRetaguardaRecusada) {
@@ -174,14 +174,14 @@ TEST_F(CapturaProdutoFiscal, RegraDaRetaguardaRecusada) {
     Regra(u"R-FUTURA"_s, lote, "000001", "000", QDateTime(QDate(2026, 3, 11), QTime()));
     EXPECT_THROW((void)Capturar(6, true), ERegraRTCVigenteNaoEncontrada);
     Regra(u"R-000001"_s, lote, "000001", "000", QDateTime(QDate(2026, 1, 1), QTime()));
-    EXPECT_RECUSA((void)Capturar(6, true), EDadosFiscaisProduto,
+    EXPECT_RECUSA((void)Capturar(6, true), EDatabaseError,
                   "Classificacao RTC 000001 nao esta habilitada para NFC-e.");
     Sql(u"update TB_PDV_RTC_CLASSE set IND_NFCE = '1'"_s);
     Sql(u"update TB_PDV_RTC_REGRA set P_RED_CBS = 10 where ID = 'R-000001'"_s);
-    EXPECT_RECUSA((void)Capturar(6, true), EDadosFiscaisProduto,
+    EXPECT_RECUSA((void)Capturar(6, true), EDatabaseError,
                   "Reducao RTC incompativel com a classificacao 000001.");
     Sql(u"update TB_PDV_RTC_REGRA set P_RED_CBS = 0, P_CREDPRES_CBS = 1 where ID = 'R-000001'"_s);
-    EXPECT_RECUSA((void)Capturar(6, true), EDadosFiscaisProduto, "Grupo RTC incompleto na classificacao 000001.");
+    EXPECT_RECUSA((void)Capturar(6, true), EDatabaseError, "Grupo RTC incompleto na classificacao 000001.");
     Sql(u"update TB_PDV_RTC_REGRA set P_CREDPRES_CBS = 0 where ID = 'R-000001'"_s);
     EXPECT_EQ(Capturar(6, true).RegraRTC.ID, u"R-000001");
     // An inactive batch publishes nothing.
