@@ -33,11 +33,11 @@ KESTRO_DECLARAR_EXCECAO(ERegraRTCVigenteNaoEncontrada, EDatabaseError);
 
 // Lookups of the terminal's fiscal tables, supplied by the composition.
 struct TConsultasCadastroFiscal {
-    std::function<bool(const QString& ncm)> NCMExiste;       // in the IBPT table
-    std::function<QString(const QString& ncm)> BuscarCEST;   // empty when none
-    std::function<QString(int codigoANP)> BuscarANP;         // description; empty when unknown
-    std::function<Currency(int codigoANP)> BuscarAdRem;      // ICMS ad rem rate; 0 when none
-    std::function<bool(int cfop)> CFOPPermitido;             // normally CFOPPermitidoNFCe
+    std::function<bool(const QString& ncm)> NCMExiste;     // in the IBPT table
+    std::function<QString(const QString& ncm)> BuscarCEST; // empty when none
+    std::function<QString(int codigoANP)> BuscarANP;       // description; empty when unknown
+    std::function<Currency(int codigoANP)> BuscarAdRem;    // ICMS ad rem rate; 0 when none
+    std::function<bool(int cfop)> CFOPPermitido;           // normally CFOPPermitidoNFCe
 };
 
 // The terminal's default CFOPs (section PDV; defaults 5102, 5405, 5102).
@@ -51,9 +51,8 @@ struct TConfiguracaoCFOP {
 // `usarRetaguardaRTC` attaches the back-office rule in force on
 // `dataFiscal`. EDatabaseError "O produto %d não está na base local do
 // PDV. ..." for a product the terminal lacks.
-[[nodiscard]] TProdutoFiscalNFCe CapturarProdutoFiscal(BancoDados::TConexao& conexao, int idProduto,
-                                                       const QString& ean, const QString& uf,
-                                                       const TConfiguracaoCFOP& cfop,
+[[nodiscard]] TProdutoFiscalNFCe CapturarProdutoFiscal(BancoDados::TConexao& conexao, int idProduto, const QString& ean,
+                                                       const QString& uf, const TConfiguracaoCFOP& cfop,
                                                        const TConsultasCadastroFiscal& consultas,
                                                        bool usarRetaguardaRTC, const QDateTime& dataFiscal);
 
@@ -73,9 +72,8 @@ void CapturarProdutoFiscalWeb(BancoDados::TConexao& conexao, int terminal, const
 // terminal and classification has other rates. Runs in `transacao` when
 // given, else in its own transaction (committed at the end, rolled back on
 // error); the control row's lock serialises registrations across terminals.
-[[nodiscard]] TRegraRTC GarantirRegraRTCWeb(BancoDados::TConexao& conexao, int terminal,
-                                            const QString& classificacao, Currency aliquotaUF,
-                                            Currency aliquotaMunicipio, Currency aliquotaCBS,
+[[nodiscard]] TRegraRTC GarantirRegraRTCWeb(BancoDados::TConexao& conexao, int terminal, const QString& classificacao,
+                                            Currency aliquotaUF, Currency aliquotaMunicipio, Currency aliquotaCBS,
                                             const QDateTime& dataFiscal, BancoDados::TTransacao* transacao = nullptr);
 
 // A TB_PRODUTO row (with the sale's code as EAN) into a snapshot.
