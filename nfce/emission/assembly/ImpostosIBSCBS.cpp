@@ -153,8 +153,8 @@ void PreencherRetaguarda(TDetCollectionItem& item, const TProdutoFiscalNFCe& pro
 
     const TProd& prod = item.Prod;
     const TImposto& imp = item.Imposto;
-    Currency base = Moeda(prod.vProd) + Moeda(prod.vFrete) + Moeda(prod.vSeg) + Moeda(prod.vOutro) -
-                    Moeda(prod.vDesc) - Moeda(imp.PIS.vPIS) - Moeda(imp.COFINS.vCOFINS) - Moeda(imp.ICMS.vICMS);
+    Currency base = Moeda(prod.vProd) + Moeda(prod.vFrete) + Moeda(prod.vSeg) + Moeda(prod.vOutro) - Moeda(prod.vDesc) -
+                    Moeda(imp.PIS.vPIS) - Moeda(imp.COFINS.vCOFINS) - Moeda(imp.ICMS.vICMS);
     base = ArredondarNBR5891(base);
     if (base.IsNegative())
         base = Currency();
@@ -173,8 +173,8 @@ void PreencherRetaguarda(TDetCollectionItem& item, const TProdutoFiscalNFCe& pro
         return;
 
     TTributoRTC uf{produto.AliquotaIBSUF, r.ReducaoUF, r.DiferimentoUF, r.DevolucaoUF, {}, {}, {}, {}};
-    TTributoRTC mun{produto.AliquotaIBSMun, r.ReducaoMunicipio, r.DiferimentoMunicipio, r.DevolucaoMunicipio,
-                    {}, {}, {}, {}};
+    TTributoRTC mun{
+        produto.AliquotaIBSMun, r.ReducaoMunicipio, r.DiferimentoMunicipio, r.DevolucaoMunicipio, {}, {}, {}, {}};
     TTributoRTC cbs{produto.AliquotaCBS, r.ReducaoCBS, r.DiferimentoCBS, r.DevolucaoCBS, {}, {}, {}, {}};
     uf.Calcular(base);
     mun.Calcular(base);

@@ -15,8 +15,7 @@ namespace Kestro::PDV::Fiscal {
 
 // The item's product, ICMS, PIS, COFINS, taxable unit and quantity must be
 // filled already. `dataFiscal` null: today's year.
-void PreencherIBSCBSItem(NFe::TDetCollectionItem& item, const TProdutoFiscalNFCe& produto,
-                         const QDateTime& dataFiscal);
+void PreencherIBSCBSItem(NFe::TDetCollectionItem& item, const TProdutoFiscalNFCe& produto, const QDateTime& dataFiscal);
 
 // Recomputes IBSCBSTot and ISTot from every item.
 void CalcularTotaisIBSCBS(NFe::TNFe& nfe);

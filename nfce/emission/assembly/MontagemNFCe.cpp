@@ -34,7 +34,7 @@ void RelancarSeFor(const std::exception& e, const QString& mensagem) {
 [[noreturn]] void RelancarDoItem(const std::exception& e, const TItemVenda& item) {
     const QString m = QStringLiteral("Produto %1 - %2: %3").arg(item.IDProduto).arg(item.Descricao, MensagemExcecao(e));
     RelancarSeFor<ERegraRTCVigenteNaoEncontrada>(e, m);
-    RelancarSeFor<EDadosFiscaisProduto>(e, m);
+    RelancarSeFor<EDatabaseError>(e, m);
     RelancarSeFor<Vendas::EProcessamentoPagamento>(e, m);
     RelancarSeFor<EVenda>(e, m);
     RelancarSeFor<Vendas::EValorVenda>(e, m);
@@ -58,8 +58,7 @@ void PreencherItensNFCe(TNFe& nfe, const Vendas::TDadosVenda& venda, int crt, co
         try {
             const TProdutoFiscalNFCe produto = TProdutoFiscalNFCe::DeJSON(itemVenda.DadosFiscais);
             const TRegraRTC& regra = produto.RegraRTC;
-            if (regra.Origem == u"R" &&
-                (dia < regra.Inicio.date() || (regra.TemFim && dia > regra.Fim.date())))
+            if (regra.Origem == u"R" && (dia < regra.Inicio.date() || (regra.TemFim && dia > regra.Fim.date())))
                 Recusar(QStringLiteral("Regra RTC da venda fora da vigencia na data fiscal."));
             TDetCollectionItem& item = nfe.Det.New();
             item.Prod.nItem = nfe.Det.Count();
@@ -211,9 +210,9 @@ void PreencherItemNFCe(TDetCollectionItem& item, const TItemVenda& v, const TPro
             icms.pRedBC = icms.vBC = icms.pICMS = icms.vICMS = TDecimal();
         }
     } else {
-        const QString csosn = !p.CSOSN.isEmpty() ? p.CSOSN
-                                                 : (SubstituicaoTributaria(situacao) ? QStringLiteral("500")
-                                                                                     : QStringLiteral("102"));
+        const QString csosn = !p.CSOSN.isEmpty()
+                                  ? p.CSOSN
+                                  : (SubstituicaoTributaria(situacao) ? QStringLiteral("500") : QStringLiteral("102"));
         icms.CSOSN = StrToCSOSNIcms(csosn);
     }
 
@@ -288,8 +287,8 @@ void ConferirTotalNFCe(const TNFe& nfe, Currency totalVenda) {
 
 void CalcularTotaisNFCe(TNFe& nfe) {
     TICMSTot& t = nfe.Total.ICMSTot;
-    t.vBC = t.vICMS = t.vBCST = t.vST = t.vProd = t.vFrete = t.vSeg = t.vDesc = t.vII = t.vIPI = t.vPIS =
-        t.vCOFINS = t.vOutro = TDecimal();
+    t.vBC = t.vICMS = t.vBCST = t.vST = t.vProd = t.vFrete = t.vSeg = t.vDesc = t.vII = t.vIPI = t.vPIS = t.vCOFINS =
+        t.vOutro = TDecimal();
     const auto somar = [](TDecimal& total, const TDecimal& valor) { total += Dec(ArredondarNBR5891(Moeda(valor))); };
     for (const TDetCollectionItem& item : nfe.Det) {
         const TImposto& imp = item.Imposto;
@@ -425,8 +424,8 @@ void MontarNFCe(TKacNFe* componente, const TDadosEmissaoNFCe& dados) {
 
         nfe.InfAdic.infCpl = dados.InformacoesAdicionais;
         if (ide.cUF == 42 && ide.tpEmis == teOffLine && ide.dhCont.isValid()) {
-            const QString inicio = QStringLiteral("Inicio da contingencia: ") +
-                                   ide.dhCont.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+            const QString inicio =
+                QStringLiteral("Inicio da contingencia: ") + ide.dhCont.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
             nfe.InfAdic.infCpl =
                 nfe.InfAdic.infCpl.isEmpty() ? inicio : nfe.InfAdic.infCpl + QStringLiteral("; ") + inicio;
         }

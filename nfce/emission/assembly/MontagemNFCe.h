@@ -35,8 +35,7 @@ void ConferirTotalFiscalDaVenda(const TEmitenteNFCe& emitente, const Vendas::TDa
 // One document item from a sale item and its snapshot (Simples Nacional:
 // CRT 1 or 4; MEI: CRT 4).
 void PreencherItemNFCe(NFe::TDetCollectionItem& item, const Vendas::TItemVenda& itemVenda,
-                       const TProdutoFiscalNFCe& produto, bool simplesNacional, bool mei,
-                       const QDateTime& dataFiscal);
+                       const TProdutoFiscalNFCe& produto, bool simplesNacional, bool mei, const QDateTime& dataFiscal);
 
 // "Total fiscal (R$ %.2f) diverge do total da venda (R$ %.2f). Confira
 // descontos e acrescimos." when vNF and the sale total differ by more than 0.001.

@@ -18,12 +18,12 @@ using BancoDados::TValor;
 
 namespace {
 
-const QString kConsultaProduto = QStringLiteral(
-    "select P.ID_PRODUTO, P.DESCRICAO, P.CFOP, P.NCM, P.CST, P.CSOSN, P.CEST, P.PIS_CST, P.PIS_ALIQ, "
-    "P.COFINS_CST, P.COFINS_ALIQ, P.ALIQUOTA_VALOR, P.CPRODANP, P.TRIB_UNID, P.TRIB_QT, P.GAS_PGLP, "
-    "P.GAS_PGNN, P.GAS_PGNI, P.GAS_VPART, P.TRIB_GTIN, P.CCLASSTRIB, P.ALIQ_CBS, P.ALIQ_IBSMUN, "
-    "P.ALIQ_IBSUF, cast(:EAN as varchar(14)) as EAN "
-    "from TB_PRODUTO P where P.ID_PRODUTO = :ID");
+const QString kConsultaProduto =
+    QStringLiteral("select P.ID_PRODUTO, P.DESCRICAO, P.CFOP, P.NCM, P.CST, P.CSOSN, P.CEST, P.PIS_CST, P.PIS_ALIQ, "
+                   "P.COFINS_CST, P.COFINS_ALIQ, P.ALIQUOTA_VALOR, P.CPRODANP, P.TRIB_UNID, P.TRIB_QT, P.GAS_PGLP, "
+                   "P.GAS_PGNN, P.GAS_PGNI, P.GAS_VPART, P.TRIB_GTIN, P.CCLASSTRIB, P.ALIQ_CBS, P.ALIQ_IBSMUN, "
+                   "P.ALIQ_IBSUF, cast(:EAN as varchar(14)) as EAN "
+                   "from TB_PRODUTO P where P.ID_PRODUTO = :ID");
 
 const QString kColunasRegra = QStringLiteral(
     "R.ID, R.ORIGEM, R.CCLASSTRIB, R.CST_IBSCBS, R.INICIO_VIGENCIA, R.FIM_VIGENCIA, R.ALIQ_IBSUF, "
@@ -48,12 +48,11 @@ const QString kConsultaRegraVigente =
                    "order by R.INICIO_VIGENCIA desc");
 
 // "Produto %d%s. %s %s": identifier, label, problem, advice.
-[[noreturn]] void RecusarProduto(int id, const QString& rotulo, const QString& problema,
-                                 const QString& conselho = {}) {
+[[noreturn]] void RecusarProduto(int id, const QString& rotulo, const QString& problema, const QString& conselho = {}) {
     const QString c = conselho.isEmpty() ? QStringLiteral("Confira o campo no cadastro fiscal do produto na "
                                                           "retaguarda e atualize a carga do PDV.")
                                          : conselho;
-    throw EDadosFiscaisProduto(QStringLiteral("Produto %1%2. %3 %4").arg(id).arg(rotulo, problema, c));
+    throw EDatabaseError(QStringLiteral("Produto %1%2. %3 %4").arg(id).arg(rotulo, problema, c));
 }
 
 bool CSTComReducao(const QString& cst) { return cst == u"011" || cst == u"200" || cst == u"515"; }
@@ -63,7 +62,7 @@ bool PercentualValido(Currency p) { return !p.IsNegative() && p <= Currency::Fro
 
 // Checks 4 to 14 of a back-office rule for what the terminal can emit.
 void ConferirRegraVigente(const TRegraRTC& r, const QString& classe, int codigoANP, int ano) {
-    const auto recusa = [](const QString& texto) { throw EDadosFiscaisProduto(texto); };
+    const auto recusa = [](const QString& texto) { throw EDatabaseError(texto); };
     if (r.CBSPendente)
         recusa(QStringLiteral("Aliquota CBS pendente para a classificacao RTC %1.").arg(classe));
     if (r.Monofasico) {
@@ -71,7 +70,8 @@ void ConferirRegraVigente(const TRegraRTC& r, const QString& classe, int codigoA
         case gmRetencaoAnterior:
             recusa(QStringLiteral("GLP classificado como 620006 exige IBS e CBS retidos anteriormente; esses "
                                   "valores nao fazem parte dos dados recebidos pelo PDV."));
-        case gmNaoSuportado: recusa(QStringLiteral("Regra monofasica RTC ainda nao suportada para este produto no PDV."));
+        case gmNaoSuportado:
+            recusa(QStringLiteral("Regra monofasica RTC ainda nao suportada para este produto no PDV."));
         case gmPadrao: break;
         }
         if (r.UnidadeMonofasica.trimmed().isEmpty())
@@ -91,9 +91,10 @@ void ConferirRegraVigente(const TRegraRTC& r, const QString& classe, int codigoA
         if (!suportados.contains(r.CST))
             recusa(QStringLiteral("Regra RTC exige tributacao ainda nao disponivel no PDV: %1.").arg(classe));
     }
-    const Currency percentuais[] = {r.ReducaoUF,     r.ReducaoMunicipio,     r.ReducaoCBS, r.DiferimentoUF,
-                                    r.DiferimentoMunicipio, r.DiferimentoCBS, r.DevolucaoUF, r.DevolucaoMunicipio,
-                                    r.DevolucaoCBS,  r.CreditoIBS,           r.CreditoCBS};
+    const Currency percentuais[] = {
+        r.ReducaoUF,      r.ReducaoMunicipio, r.ReducaoCBS,         r.DiferimentoUF, r.DiferimentoMunicipio,
+        r.DiferimentoCBS, r.DevolucaoUF,      r.DevolucaoMunicipio, r.DevolucaoCBS,  r.CreditoIBS,
+        r.CreditoCBS};
     bool valido = !r.AliquotaUF.IsNegative() && !r.AliquotaMunicipio.IsNegative() && !r.AliquotaCBS.IsNegative() &&
                   !r.AliquotaIS.IsNegative();
     for (const Currency p : percentuais)
@@ -113,7 +114,8 @@ void ConferirRegraVigente(const TRegraRTC& r, const QString& classe, int codigoA
         recusa(QStringLiteral("Biblioteca XML nao gera reducao obrigatoria zerada na classificacao %1.").arg(classe));
     if (CSTComDiferimento(r.CST) &&
         (r.DiferimentoUF.IsZero() || r.DiferimentoMunicipio.IsZero() || r.DiferimentoCBS.IsZero()))
-        recusa(QStringLiteral("Biblioteca XML nao gera diferimento obrigatorio zerado na classificacao %1.").arg(classe));
+        recusa(
+            QStringLiteral("Biblioteca XML nao gera diferimento obrigatorio zerado na classificacao %1.").arg(classe));
     const Currency cem = Currency::FromInt(100);
     if (r.DiferimentoUF + r.DevolucaoUF > cem || r.DiferimentoMunicipio + r.DevolucaoMunicipio > cem ||
         r.DiferimentoCBS + r.DevolucaoCBS > cem)
@@ -179,7 +181,7 @@ TRegraRTC LerRegraRTC(const TRegistro& g) {
 TProdutoFiscalNFCe ProdutoFiscalDeRegistro(const TRegistro& g, const QString& uf, const TConfiguracaoCFOP& cfop,
                                            const TConsultasCadastroFiscal& consultas) {
     if (g.Vazio())
-        throw EDadosFiscaisProduto(QStringLiteral("Produto fiscal nao encontrado"));
+        throw EDatabaseError(QStringLiteral("Produto fiscal nao encontrado"));
     TProdutoFiscalNFCe p;
     p.IDProduto = g.Inteiro("ID_PRODUTO");
     const int id = p.IDProduto;
@@ -199,7 +201,8 @@ TProdutoFiscalNFCe ProdutoFiscalDeRegistro(const TRegistro& g, const QString& uf
     if (p.NCM.size() != 8)
         RecusarProduto(id, rotulo, QStringLiteral("O NCM informado (%1) deve conter oito dígitos.").arg(ncmCadastro));
     if (consultas.NCMExiste && !consultas.NCMExiste(p.NCM))
-        RecusarProduto(id, rotulo, QStringLiteral("O NCM ") + p.NCM + QStringLiteral(" não foi encontrado na tabela IBPT do PDV."),
+        RecusarProduto(id, rotulo,
+                       QStringLiteral("O NCM ") + p.NCM + QStringLiteral(" não foi encontrado na tabela IBPT do PDV."),
                        QStringLiteral("Confira o NCM na retaguarda e atualize a carga. Se o NCM estiver correto, "
                                       "peça ao suporte para verificar a tabela IBPT."));
 
@@ -283,18 +286,18 @@ TRegraRTC CarregarRegraRTCVigente(TConexao& conexao, const QString& classificaca
     if (classe.isEmpty() || !dataFiscal.isValid())
         throw EArgumentException(QStringLiteral("Informe classificacao e data fiscal para consultar RTC"));
     TTransacao tx = conexao.IniciarTransacao(TOpcoesTransacao::Leitura());
-    BancoDados::TResultado r = tx.Consultar(
-        kConsultaRegraVigente, {{"ANP", codigoANP}, {"CLASSE", classe}, {"DATA", dataFiscal.date()}});
+    BancoDados::TResultado r =
+        tx.Consultar(kConsultaRegraVigente, {{"ANP", codigoANP}, {"CLASSE", classe}, {"DATA", dataFiscal.date()}});
     if (!r.Proximo())
         throw ERegraRTCVigenteNaoEncontrada(QStringLiteral("Regra RTC vigente nao encontrada para ") + classe +
                                             QStringLiteral(". Atualize os cadastros da retaguarda."));
     if (r.Texto("IND_NFCE").trimmed() != u"1")
-        throw EDadosFiscaisProduto(QStringLiteral("Classificacao RTC ") + classe +
-                                   QStringLiteral(" nao esta habilitada para NFC-e."));
+        throw EDatabaseError(QStringLiteral("Classificacao RTC ") + classe +
+                             QStringLiteral(" nao esta habilitada para NFC-e."));
     const TRegraRTC regra = LerRegraRTC(r);
     ConferirRegraVigente(regra, classe, codigoANP, dataFiscal.date().year());
     if (r.Proximo())
-        throw EDadosFiscaisProduto(QStringLiteral("Vigencias RTC sobrepostas para ") + classe + QStringLiteral("."));
+        throw EDatabaseError(QStringLiteral("Vigencias RTC sobrepostas para ") + classe + QStringLiteral("."));
     return regra;
 }
 
@@ -307,9 +310,9 @@ TProdutoFiscalNFCe CapturarProdutoFiscal(TConexao& conexao, int idProduto, const
         linha = tx.ConsultarRegistro(kConsultaProduto, {{"EAN", ean.left(14)}, {"ID", idProduto}});
     }
     if (!linha)
-        throw EDadosFiscaisProduto(QStringLiteral("O produto %1 não está na base local do PDV. Confira o cadastro "
-                                                  "na retaguarda e atualize a carga deste terminal.")
-                                       .arg(idProduto));
+        throw EDatabaseError(QStringLiteral("O produto %1 não está na base local do PDV. Confira o cadastro "
+                                            "na retaguarda e atualize a carga deste terminal.")
+                                 .arg(idProduto));
     const QString descricao = linha->Texto("DESCRICAO").trimmed();
     if (usarRetaguardaRTC && linha->Texto("CCLASSTRIB").trimmed().isEmpty())
         throw EArgumentException(QStringLiteral("Produto %1 - %2 sem classificação RTC. Informe o cClassTrib no "
@@ -348,7 +351,7 @@ TRegraRTC GarantirRegraRTCWeb(TConexao& conexao, int terminal, const QString& cl
     }
     TTransacao& tx = *transacao;
     if (!tx.ConsultarRegistro(QStringLiteral("select VERSAO_BANCO from TB_CONTROLE with lock")))
-        throw EDadosFiscaisProduto(QStringLiteral("Controle local indisponivel para cadastro RTC"));
+        throw EDatabaseError(QStringLiteral("Controle local indisponivel para cadastro RTC"));
 
     const auto ultima = tx.ConsultarRegistro(
         QStringLiteral("select first 1 ") + kColunasRegra +

@@ -6,14 +6,15 @@
 // from the rates a web-service sale carries (origin "W").
 //
 // Thread: the caller's; everything runs on the caller's connection and
-// blocks on the database. Refusals are EDadosFiscaisProduto (the register
-// lacks or holds something an NFC-e cannot carry) or EArgumentException as
+// blocks on the database. Refusals are EDatabaseError (the register lacks
+// or holds something an NFC-e cannot carry) or EArgumentException as
 // each member says; engine failures pass as BancoDados::EBancoDados.
 #include <QDateTime>
 #include <QString>
 #include <functional>
 
 #include "foundation/core/Excecao.h"
+#include "foundation/startup/DadosTerminal.h"
 #include "nfce/emission/context/ProdutoFiscalNFCe.h"
 
 namespace Kestro::BancoDados {
@@ -24,19 +25,19 @@ class TRegistro;
 
 namespace Kestro::PDV::Fiscal {
 
-// The local fiscal data does not allow the NFC-e (the database error of the
-// capture: a product or rule that is missing or incomplete).
-KESTRO_DECLARAR_EXCECAO(EDadosFiscaisProduto, Exception);
+// The local fiscal data does not allow the NFC-e (a product or rule that is
+// missing or incomplete): the database error of the terminal's data.
+using Infraestrutura::EDatabaseError;
 // No IBS/CBS rule in force for the classification on the fiscal date.
-KESTRO_DECLARAR_EXCECAO(ERegraRTCVigenteNaoEncontrada, EDadosFiscaisProduto);
+KESTRO_DECLARAR_EXCECAO(ERegraRTCVigenteNaoEncontrada, EDatabaseError);
 
 // Lookups of the terminal's fiscal tables, supplied by the composition.
 struct TConsultasCadastroFiscal {
-    std::function<bool(const QString& ncm)> NCMExiste;       // in the IBPT table
-    std::function<QString(const QString& ncm)> BuscarCEST;   // empty when none
-    std::function<QString(int codigoANP)> BuscarANP;         // description; empty when unknown
-    std::function<Currency(int codigoANP)> BuscarAdRem;      // ICMS ad rem rate; 0 when none
-    std::function<bool(int cfop)> CFOPPermitido;             // normally CFOPPermitidoNFCe
+    std::function<bool(const QString& ncm)> NCMExiste;     // in the IBPT table
+    std::function<QString(const QString& ncm)> BuscarCEST; // empty when none
+    std::function<QString(int codigoANP)> BuscarANP;       // description; empty when unknown
+    std::function<Currency(int codigoANP)> BuscarAdRem;    // ICMS ad rem rate; 0 when none
+    std::function<bool(int cfop)> CFOPPermitido;           // normally CFOPPermitidoNFCe
 };
 
 // The terminal's default CFOPs (section PDV; defaults 5102, 5405, 5102).
@@ -48,11 +49,10 @@ struct TConfiguracaoCFOP {
 
 // Reads product `idProduto` with the code it was sold with; with
 // `usarRetaguardaRTC` attaches the back-office rule in force on
-// `dataFiscal`. EDadosFiscaisProduto "O produto %d não está na base local do
+// `dataFiscal`. EDatabaseError "O produto %d não está na base local do
 // PDV. ..." for a product the terminal lacks.
-[[nodiscard]] TProdutoFiscalNFCe CapturarProdutoFiscal(BancoDados::TConexao& conexao, int idProduto,
-                                                       const QString& ean, const QString& uf,
-                                                       const TConfiguracaoCFOP& cfop,
+[[nodiscard]] TProdutoFiscalNFCe CapturarProdutoFiscal(BancoDados::TConexao& conexao, int idProduto, const QString& ean,
+                                                       const QString& uf, const TConfiguracaoCFOP& cfop,
                                                        const TConsultasCadastroFiscal& consultas,
                                                        bool usarRetaguardaRTC, const QDateTime& dataFiscal);
 
@@ -72,9 +72,8 @@ void CapturarProdutoFiscalWeb(BancoDados::TConexao& conexao, int terminal, const
 // terminal and classification has other rates. Runs in `transacao` when
 // given, else in its own transaction (committed at the end, rolled back on
 // error); the control row's lock serialises registrations across terminals.
-[[nodiscard]] TRegraRTC GarantirRegraRTCWeb(BancoDados::TConexao& conexao, int terminal,
-                                            const QString& classificacao, Currency aliquotaUF,
-                                            Currency aliquotaMunicipio, Currency aliquotaCBS,
+[[nodiscard]] TRegraRTC GarantirRegraRTCWeb(BancoDados::TConexao& conexao, int terminal, const QString& classificacao,
+                                            Currency aliquotaUF, Currency aliquotaMunicipio, Currency aliquotaCBS,
                                             const QDateTime& dataFiscal, BancoDados::TTransacao* transacao = nullptr);
 
 // A TB_PRODUTO row (with the sale's code as EAN) into a snapshot.

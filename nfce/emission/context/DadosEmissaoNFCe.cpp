@@ -64,81 +64,69 @@ TDadosEmissaoNFCe ComporDadosEmissao(const TContextoEmissaoVenda& contexto, cons
 
 QString DadosEmissaoParaJSON(const TDadosEmissaoNFCe& dados) {
     TEscritorJson w;
-    const auto texto = [&w](const char* chave, const QString& valor) {
-        w.Chave(QString::fromLatin1(chave));
-        w.Texto(valor);
-    };
-    const auto numero = [&w](const char* chave, int64_t valor) {
-        w.Chave(QString::fromLatin1(chave));
-        w.Numero(valor);
-    };
-    const auto logico = [&w](const char* chave, bool valor) {
-        w.Chave(QString::fromLatin1(chave));
-        w.Logico(valor);
-    };
-
+    Interno::TMembrosEscritos m(w);
     w.IniciarObjeto();
-    numero("versao", 1);
-    texto("venda", Vendas::VendaParaJSON(dados.Venda));
-    texto("informacoes", dados.InformacoesAdicionais);
+    m.Numero("versao", 1);
+    m.Texto("venda", Vendas::VendaParaJSON(dados.Venda));
+    m.Texto("informacoes", dados.InformacoesAdicionais);
 
     const TIdentificacaoNFCe& i = dados.Identificacao;
     w.Chave(u"identificacao");
     w.IniciarObjeto();
-    numero("serie", i.Serie);
-    numero("numero", i.Numero);
-    numero("cnf", i.CodigoNumerico);
-    numero("emissao_ms", Vendas::DataHoraParaMs(i.Emissao));
-    numero("contingencia_ms", Vendas::DataHoraParaMs(i.InicioContingencia));
-    logico("offline", i.Offline);
-    texto("justificativa", i.Justificativa);
-    texto("aplicativo", i.VersaoAplicativo);
+    m.Numero("serie", i.Serie);
+    m.Numero("numero", i.Numero);
+    m.Numero("cnf", i.CodigoNumerico);
+    m.Numero("emissao_ms", Vendas::DataHoraParaMs(i.Emissao));
+    m.Numero("contingencia_ms", Vendas::DataHoraParaMs(i.InicioContingencia));
+    m.Logico("offline", i.Offline);
+    m.Texto("justificativa", i.Justificativa);
+    m.Texto("aplicativo", i.VersaoAplicativo);
     w.FimObjeto();
 
     const TEmitenteNFCe& e = dados.Emitente;
     w.Chave(u"emitente");
     w.IniciarObjeto();
-    texto("cnpj", e.CNPJ);
-    texto("ie", e.IE);
-    texto("razao", e.RazaoSocial);
-    texto("fantasia", e.Fantasia);
-    texto("telefone", e.Telefone);
-    numero("cep", e.CEP);
-    numero("municipio_codigo", e.CodigoMunicipio);
-    numero("crt", e.CRT);
-    texto("logradouro", e.Logradouro);
-    texto("numero", e.Numero);
-    texto("complemento", e.Complemento);
-    texto("bairro", e.Bairro);
-    texto("municipio", e.Municipio);
-    texto("uf", e.UF);
+    m.Texto("cnpj", e.CNPJ);
+    m.Texto("ie", e.IE);
+    m.Texto("razao", e.RazaoSocial);
+    m.Texto("fantasia", e.Fantasia);
+    m.Texto("telefone", e.Telefone);
+    m.Numero("cep", e.CEP);
+    m.Numero("municipio_codigo", e.CodigoMunicipio);
+    m.Numero("crt", e.CRT);
+    m.Texto("logradouro", e.Logradouro);
+    m.Texto("numero", e.Numero);
+    m.Texto("complemento", e.Complemento);
+    m.Texto("bairro", e.Bairro);
+    m.Texto("municipio", e.Municipio);
+    m.Texto("uf", e.UF);
     w.FimObjeto();
 
     w.Chave(u"consumidor");
     w.IniciarObjeto();
-    texto("documento", dados.Consumidor.Documento);
-    texto("nome", dados.Consumidor.Nome);
+    m.Texto("documento", dados.Consumidor.Documento);
+    m.Texto("nome", dados.Consumidor.Nome);
     w.FimObjeto();
 
     const TResponsavelTecnicoNFCe& r = dados.Responsavel;
     w.Chave(u"responsavel");
     w.IniciarObjeto();
-    texto("cnpj", r.CNPJ);
-    texto("contato", r.Contato);
-    texto("email", r.Email);
-    texto("telefone", r.Telefone);
+    m.Texto("cnpj", r.CNPJ);
+    m.Texto("contato", r.Contato);
+    m.Texto("email", r.Email);
+    m.Texto("telefone", r.Telefone);
     w.FimObjeto();
 
     w.Chave(u"cartoes");
     w.IniciarLista();
     for (const auto& c : dados.Cartoes) {
         w.IniciarObjeto();
-        texto("pagamento", c.IDPagamento);
-        texto("tipo", c.TipoFiscal);
-        texto("bandeira", c.Bandeira);
-        texto("adquirente", c.CNPJAdquirente);
-        texto("autorizacao", c.Autorizacao);
-        logico("integrado", c.Integrado);
+        m.Texto("pagamento", c.IDPagamento);
+        m.Texto("tipo", c.TipoFiscal);
+        m.Texto("bandeira", c.Bandeira);
+        m.Texto("adquirente", c.CNPJAdquirente);
+        m.Texto("autorizacao", c.Autorizacao);
+        m.Logico("integrado", c.Integrado);
         w.FimObjeto();
     }
     w.FimLista();
@@ -147,19 +135,9 @@ QString DadosEmissaoParaJSON(const TDadosEmissaoNFCe& dados) {
 }
 
 TDadosEmissaoNFCe DadosEmissaoDeJSON(const QString& texto) {
-    TValorJson raiz;
-    try {
-        raiz = TValorJson::Ler(texto);
-    } catch (const EConvertError&) {
-        throw EConvertError(QStringLiteral("Contexto fiscal invalido"));
-    }
-    if (!raiz.EhObjeto())
-        throw EConvertError(QStringLiteral("Contexto fiscal invalido"));
+    const TValorJson raiz = Interno::LerRaizVersao1(texto, QStringLiteral("Contexto fiscal invalido"),
+                                                    QStringLiteral("Versao de contexto fiscal nao suportada"));
     const TMembrosJson m(raiz);
-    int64_t versao = 0;
-    const TValorJson* v = m.Opcional("versao");
-    if (!v || !v->Inteiro(versao) || versao != 1)
-        throw EConvertError(QStringLiteral("Versao de contexto fiscal nao suportada"));
 
     TDadosEmissaoNFCe d;
     d.Venda = Vendas::VendaDeJSON(m.Texto("venda"));

@@ -79,8 +79,8 @@ struct TContextoEmissaoVenda {
     // Everything empty or zero except the emitter, the program version, the
     // maker's technical responsible (build settings), Ambiente (1 when
     // `producao`, else 2), Serie and UltimoNumero.
-    static TContextoEmissaoVenda ParaPDV(const TEmitenteNFCe& emitente, const QString& versaoAplicativo,
-                                         bool producao, int serie, int ultimoNumero);
+    static TContextoEmissaoVenda ParaPDV(const TEmitenteNFCe& emitente, const QString& versaoAplicativo, bool producao,
+                                         int serie, int ultimoNumero);
 };
 
 // Supplied by the composition: the terminal's current context.

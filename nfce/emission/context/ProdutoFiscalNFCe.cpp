@@ -154,87 +154,75 @@ void TProdutoFiscalNFCe::AplicarRTCWeb(const TRegraRTC& regra, const QString& cl
 
 QString TProdutoFiscalNFCe::ParaJSON() const {
     TEscritorJson w;
-    const auto texto = [&w](const char* chave, const QString& valor) {
-        w.Chave(QString::fromLatin1(chave));
-        w.Texto(valor);
-    };
-    const auto moeda = [&texto](const char* chave, Currency valor) { texto(chave, valor.TextoInvariante()); };
-    const auto logico = [&w](const char* chave, bool valor) {
-        w.Chave(QString::fromLatin1(chave));
-        w.Logico(valor);
-    };
-
+    Interno::TMembrosEscritos m(w);
     w.IniciarObjeto();
-    w.Chave(u"versao");
-    w.Numero(1);
-    w.Chave(u"produto");
-    w.Numero(IDProduto);
-    w.Chave(u"anp");
-    w.Numero(CodigoANP);
-    texto("ean", EAN);
-    texto("cfop", CFOP);
-    texto("ncm", NCM);
-    texto("cst", CST);
-    texto("csosn", CSOSN);
-    texto("cest", CEST);
-    texto("pis_cst", PISCST);
-    texto("cofins_cst", COFINSCST);
-    texto("cclass", CClassTrib);
-    texto("gtin_trib", GTINTrib);
-    texto("unidade_trib", UnidadeTrib);
-    texto("anp_descricao", DescricaoANP);
-    texto("uf_consumo", UFConsumo);
-    moeda("icms", AliquotaICMS);
-    moeda("pis", AliquotaPIS);
-    moeda("cofins", AliquotaCOFINS);
-    moeda("ibs_uf", AliquotaIBSUF);
-    moeda("ibs_mun", AliquotaIBSMun);
-    moeda("cbs", AliquotaCBS);
-    moeda("multiplicador", MultiplicadorTrib);
-    moeda("glp", PercentualGLP);
-    moeda("gnn", PercentualGNn);
-    moeda("gni", PercentualGNi);
-    moeda("partida", ValorPartida);
-    moeda("ad_rem", AdRemICMS);
+    m.Numero("versao", 1);
+    m.Numero("produto", IDProduto);
+    m.Numero("anp", CodigoANP);
+    m.Texto("ean", EAN);
+    m.Texto("cfop", CFOP);
+    m.Texto("ncm", NCM);
+    m.Texto("cst", CST);
+    m.Texto("csosn", CSOSN);
+    m.Texto("cest", CEST);
+    m.Texto("pis_cst", PISCST);
+    m.Texto("cofins_cst", COFINSCST);
+    m.Texto("cclass", CClassTrib);
+    m.Texto("gtin_trib", GTINTrib);
+    m.Texto("unidade_trib", UnidadeTrib);
+    m.Texto("anp_descricao", DescricaoANP);
+    m.Texto("uf_consumo", UFConsumo);
+    m.Moeda("icms", AliquotaICMS);
+    m.Moeda("pis", AliquotaPIS);
+    m.Moeda("cofins", AliquotaCOFINS);
+    m.Moeda("ibs_uf", AliquotaIBSUF);
+    m.Moeda("ibs_mun", AliquotaIBSMun);
+    m.Moeda("cbs", AliquotaCBS);
+    m.Moeda("multiplicador", MultiplicadorTrib);
+    m.Moeda("glp", PercentualGLP);
+    m.Moeda("gnn", PercentualGNn);
+    m.Moeda("gni", PercentualGNi);
+    m.Moeda("partida", ValorPartida);
+    m.Moeda("ad_rem", AdRemICMS);
     if (!RegraRTC.ID.isEmpty()) {
         const TRegraRTC& r = RegraRTC;
         w.Chave(u"rtc");
         w.IniciarObjeto();
-        texto("id", r.ID);
-        texto("origem", r.Origem);
-        texto("classe", r.Classificacao);
-        texto("cst", r.CST);
-        texto("inicio", DataParaTexto(r.Inicio));
-        texto("fim", DataParaTexto(r.Fim));
-        logico("tem_fim", r.TemFim);
-        moeda("aliq_uf", r.AliquotaUF);
-        moeda("aliq_mun", r.AliquotaMunicipio);
-        moeda("aliq_cbs", r.AliquotaCBS);
-        logico("aliq_uf_informada", r.AliquotaUFInformada);
-        logico("aliq_mun_informada", r.AliquotaMunicipioInformada);
-        logico("aliq_cbs_informada", r.AliquotaCBSInformada);
-        moeda("aliq_is", r.AliquotaIS);
-        moeda("red_uf", r.ReducaoUF);
-        moeda("red_mun", r.ReducaoMunicipio);
-        moeda("red_cbs", r.ReducaoCBS);
-        moeda("dif_uf", r.DiferimentoUF);
-        moeda("dif_mun", r.DiferimentoMunicipio);
-        moeda("dif_cbs", r.DiferimentoCBS);
-        moeda("dev_uf", r.DevolucaoUF);
-        moeda("dev_mun", r.DevolucaoMunicipio);
-        moeda("dev_cbs", r.DevolucaoCBS);
-        moeda("credito_ibs", r.CreditoIBS);
-        moeda("credito_cbs", r.CreditoCBS);
-        texto("cst_is", r.CSTIS);
-        texto("classe_is", r.ClassificacaoIS);
-        texto("codigo_credito", r.CodigoCredito);
-        logico("monofasico", r.Monofasico);
-        logico("cbs_pendente", r.CBSPendente);
-        texto("unidade_monofasica", r.UnidadeMonofasica);
-        moeda("adrem_ibs", r.AdRemIBS);
-        moeda("adrem_cbs", r.AdRemCBS);
-        logico("adrem_ibs_informado", r.AdRemIBSInformado);
-        logico("adrem_cbs_informado", r.AdRemCBSInformado);
+        m.Texto("id", r.ID);
+        m.Texto("origem", r.Origem);
+        m.Texto("classe", r.Classificacao);
+        m.Texto("cst", r.CST);
+        m.Texto("inicio", DataParaTexto(r.Inicio));
+        m.Texto("fim", DataParaTexto(r.Fim));
+        m.Logico("tem_fim", r.TemFim);
+        m.Moeda("aliq_uf", r.AliquotaUF);
+        m.Moeda("aliq_mun", r.AliquotaMunicipio);
+        m.Moeda("aliq_cbs", r.AliquotaCBS);
+        m.Logico("aliq_uf_informada", r.AliquotaUFInformada);
+        m.Logico("aliq_mun_informada", r.AliquotaMunicipioInformada);
+        m.Logico("aliq_cbs_informada", r.AliquotaCBSInformada);
+        m.Moeda("aliq_is", r.AliquotaIS);
+        m.Moeda("red_uf", r.ReducaoUF);
+        m.Moeda("red_mun", r.ReducaoMunicipio);
+        m.Moeda("red_cbs", r.ReducaoCBS);
+        m.Moeda("dif_uf", r.DiferimentoUF);
+        m.Moeda("dif_mun", r.DiferimentoMunicipio);
+        m.Moeda("dif_cbs", r.DiferimentoCBS);
+        m.Moeda("dev_uf", r.DevolucaoUF);
+        m.Moeda("dev_mun", r.DevolucaoMunicipio);
+        m.Moeda("dev_cbs", r.DevolucaoCBS);
+        m.Moeda("credito_ibs", r.CreditoIBS);
+        m.Moeda("credito_cbs", r.CreditoCBS);
+        m.Texto("cst_is", r.CSTIS);
+        m.Texto("classe_is", r.ClassificacaoIS);
+        m.Texto("codigo_credito", r.CodigoCredito);
+        m.Logico("monofasico", r.Monofasico);
+        m.Logico("cbs_pendente", r.CBSPendente);
+        m.Texto("unidade_monofasica", r.UnidadeMonofasica);
+        m.Moeda("adrem_ibs", r.AdRemIBS);
+        m.Moeda("adrem_cbs", r.AdRemCBS);
+        m.Logico("adrem_ibs_informado", r.AdRemIBSInformado);
+        m.Logico("adrem_cbs_informado", r.AdRemCBSInformado);
         w.FimObjeto();
     }
     w.FimObjeto();
@@ -242,19 +230,9 @@ QString TProdutoFiscalNFCe::ParaJSON() const {
 }
 
 TProdutoFiscalNFCe TProdutoFiscalNFCe::DeJSON(const QString& texto) {
-    TValorJson raiz;
-    try {
-        raiz = TValorJson::Ler(texto);
-    } catch (const EConvertError&) {
-        throw EConvertError(QStringLiteral("Retrato fiscal invalido"));
-    }
-    if (!raiz.EhObjeto())
-        throw EConvertError(QStringLiteral("Retrato fiscal invalido"));
+    const TValorJson raiz = Interno::LerRaizVersao1(texto, QStringLiteral("Retrato fiscal invalido"),
+                                                    QStringLiteral("Versao do retrato fiscal nao suportada"));
     const TMembrosJson m(raiz);
-    int64_t versao = 0;
-    const TValorJson* v = m.Opcional("versao");
-    if (!v || !v->Inteiro(versao) || versao != 1)
-        throw EConvertError(QStringLiteral("Versao do retrato fiscal nao suportada"));
 
     TProdutoFiscalNFCe p;
     p.IDProduto = m.Inteiro("produto");

@@ -99,8 +99,7 @@ public:
         i.CodigoNumerico = 40716293;
         i.Emissao = AgoraNaUF();
         i.VersaoAplicativo = u"Kestro PDV 1.0"_s;
-        FDados.Responsavel = {u"12345678000195"_s, u"SUPORTE KESTRO"_s, u"suporte@kestro.com.br"_s,
-                              u"1133334444"_s};
+        FDados.Responsavel = {u"12345678000195"_s, u"SUPORTE KESTRO"_s, u"suporte@kestro.com.br"_s, u"1133334444"_s};
     }
 
     TCenarioNFCe& Item(const char* quantidade, const char* unitario, const TProdutoFiscalNFCe& produto,

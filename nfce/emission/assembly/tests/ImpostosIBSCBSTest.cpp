@@ -38,9 +38,9 @@ TEST(Arredondamento, NBR5891) {
     struct TCaso {
         const char *Valor, *Esperado;
     };
-    for (const TCaso& c : {TCaso{"0.125", "0.12"}, TCaso{"0.135", "0.14"}, TCaso{"0.1251", "0.13"},
-                           TCaso{"0.1249", "0.12"}, TCaso{"2.345", "2.34"}, TCaso{"-0.125", "-0.12"},
-                           TCaso{"-0.135", "-0.14"}, TCaso{"7", "7"}})
+    for (const TCaso& c :
+         {TCaso{"0.125", "0.12"}, TCaso{"0.135", "0.14"}, TCaso{"0.1251", "0.13"}, TCaso{"0.1249", "0.12"},
+          TCaso{"2.345", "2.34"}, TCaso{"-0.125", "-0.12"}, TCaso{"-0.135", "-0.14"}, TCaso{"7", "7"}})
         EXPECT_EQ(ArredondarNBR5891(M(c.Valor)), M(c.Esperado)) << c.Valor;
     // Within the tolerance of 0.00001 nothing follows the 5.
     const TValorExato quaseMeio{125000001, 9}; // 0.125000001

@@ -7,12 +7,12 @@
 #include <functional>
 #include <map>
 
-#include "nfce/emission/assembly/MontagemNFCe.h"
-#include "nfce/emission/assembly/tests/CenarioNFCe.h"
-#include "nfce/sefaz/nfe/NotasFiscais.h"
 #include "foundation/database/Conexao.h"
 #include "foundation/database/Transacao.h"
+#include "nfce/emission/assembly/MontagemNFCe.h"
+#include "nfce/emission/assembly/tests/CenarioNFCe.h"
 #include "nfce/emission/context/CapturaProdutoFiscal.h"
+#include "nfce/sefaz/nfe/NotasFiscais.h"
 #include "testsupport/database/EsquemaTeste.h"
 #include "testsupport/nfce/AssinaturaNFeTeste.h"
 
@@ -117,8 +117,10 @@ TEST_F(MontagemNFCe, Recusas) {
         {"cartao duplicado",
          [] {
              TCenarioNFCe c;
-             c.Item("1", "10", ProdutoTeste(10)).Pagamento(TMeioPagamentoVenda::mpOutros, "10").Cartao("03").Cartao(
-                 "04");
+             c.Item("1", "10", ProdutoTeste(10))
+                 .Pagamento(TMeioPagamentoVenda::mpOutros, "10")
+                 .Cartao("03")
+                 .Cartao("04");
              return c.Concluida();
          },
          "Dados fiscais de pagamento duplicados"},
@@ -129,6 +131,24 @@ TEST_F(MontagemNFCe, Recusas) {
              return c.Concluida();
          },
          "Produto 11 - Produto 10: Retrato fiscal pertence a outro produto"},
+        {"MEI com CSOSN 500",
+         [] {
+             TCenarioNFCe c;
+             TProdutoFiscalNFCe p = ProdutoTeste(10);
+             p.CSOSN = u"500"_s;
+             c.Item("1", "10", p).Pagamento(TMeioPagamentoVenda::mpDinheiro, "10");
+             c.Dados().Emitente.CRT = 4;
+             return c.Concluida();
+         },
+         "Produto 10 - Produto 10: MEI: produto 10 (Produto 10) usa CSOSN 500; NFC-e aceita somente 102 ou 300."},
+        {"intermediador de outro CNPJ",
+         [] {
+             TCenarioNFCe c;
+             c.Item("1", "10", ProdutoTeste(10)).Pagamento(TMeioPagamentoVenda::mpSiTef, "10").Cartao("03");
+             c.Venda().Pagamentos[0].Intermediador = {u"MKT"_s, u"Marketplace"_s, u"11222333000181"_s, u"LOJA-1"_s, 1};
+             return c.Concluida();
+         },
+         "CNPJ da operacao de pagamento diverge do intermediador preservado"},
         {"venda nao concluida",
          [] {
              TCenarioNFCe c = VendaSimples();
@@ -148,8 +168,9 @@ TEST_F(MontagemNFCe, Recusas) {
     cancelados.Item("1", "10", ProdutoTeste(10), true).Item("2", "5", ProdutoTeste(11), true);
     Vendas::TDadosVenda venda = cancelados.Venda();
     venda.Estado = Vendas::TEstadoVenda::evConcluida;
-    EXPECT_RECUSA(ConferirTotalFiscalDaVenda(cancelados.Dados().Emitente, venda, cancelados.Dados().Identificacao.Emissao),
-                  EArgumentException, "NFC-e sem itens ativos");
+    EXPECT_RECUSA(
+        ConferirTotalFiscalDaVenda(cancelados.Dados().Emitente, venda, cancelados.Dados().Identificacao.Emissao),
+        EArgumentException, "NFC-e sem itens ativos");
     TDadosEmissaoNFCe semItens = VendaSimples().Concluida();
     semItens.Venda = venda;
     EXPECT_EQ(Recusa(semItens), u"Valores de pagamento ou troco inconsistentes");
@@ -201,7 +222,7 @@ TEST_F(MontagemNFCe, ValoresDecididos) {
     EXPECT_TRUE(n.Dest.xNome.isEmpty());
     ASSERT_EQ(n.Det.Count(), 2);
     EXPECT_EQ(n.Det[0].Prod.nItem, 1);
-    EXPECT_EQ(n.Det[1].Prod.nItem, 2); // after a cancelled first item
+    EXPECT_EQ(n.Det[1].Prod.nItem, 2);                 // after a cancelled first item
     EXPECT_EQ(n.Det[0].Imposto.ICMS.vICMS, D("5.81")); // 18 % of 32.30, 5.814
     // CST 060: no ICMS values; PIS and COFINS stay due on the item's value.
     const TImposto& t = n.Det[1].Imposto;
@@ -264,7 +285,8 @@ TEST(TotalFiscal, DiferencaDeUmCentavoRecusada) {
 
     // Before concluding: the sale's items checked against its commercial total.
     TCenarioNFCe c = VendaSimples();
-    EXPECT_NO_THROW(ConferirTotalFiscalDaVenda(c.Dados().Emitente, c.Concluida().Venda, c.Dados().Identificacao.Emissao));
+    EXPECT_NO_THROW(
+        ConferirTotalFiscalDaVenda(c.Dados().Emitente, c.Concluida().Venda, c.Dados().Identificacao.Emissao));
     EXPECT_RECUSA((void)ContagemParaInteiro(int64_t(1) << 40), EArgumentException, "Contagem fora do limite inteiro");
 }
 
@@ -331,6 +353,15 @@ TEST_F(NFCeValida, DocumentosDaTabela) {
     i.InicioContingencia = i.Emissao.addSecs(-600);
     i.Justificativa = u"Problemas tecnicos de comunicacao com a SEFAZ"_s;
     Conferir("offline", offline.Concluida());
+
+    ConfigurarComponente(FKac, u"SC"_s);
+    TEmitenteNFCe& sc = offline.Dados().Emitente;
+    sc.UF = u"SC"_s;
+    sc.IE = u"251040852"_s;
+    sc.CodigoMunicipio = 4205407;
+    sc.Municipio = u"FLORIANOPOLIS"_s;
+    Conferir("offline em SC", offline.Concluida());
+    EXPECT_TRUE(FKac.NotasFiscais()[0].XMLAssinado().contains(u"<infCpl>Inicio da contingencia: "_s));
 }
 
 TEST_F(NFCeValida, GruposDaReforma) {
@@ -374,8 +405,7 @@ TEST(RepreparoNFCe, SomenteDoContextoGuardado) {
     TConsultasCadastroFiscal consultas;
     consultas.NCMExiste = [](const QString&) { return true; };
     const auto capturar = [&] {
-        return CapturarProdutoFiscal(conexao, 10, u"7891000315507"_s, u"SP"_s, {}, consultas, false,
-                                     AgoraNaUF());
+        return CapturarProdutoFiscal(conexao, 10, u"7891000315507"_s, u"SP"_s, {}, consultas, false, AgoraNaUF());
     };
 
     TCenarioNFCe c;

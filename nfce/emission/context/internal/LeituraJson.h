@@ -1,6 +1,8 @@
 #pragma once
-// Required members of the fiscal JSON documents: a missing member or one of
-// another type raises EConvertError naming it, so nothing partial is read.
+// The fiscal JSON documents (the context of an NFC-e, the product snapshot):
+// members written by name, the versioned root read, and required members
+// (a missing member or one of another type raises EConvertError naming it,
+// so nothing partial is read).
 #include <QString>
 #include <cstdint>
 #include <limits>
@@ -83,5 +85,46 @@ public:
 private:
     const Vendas::TValorJson& FObjeto;
 };
+
+// Members written as "name": value into the open object.
+class TMembrosEscritos {
+public:
+    explicit TMembrosEscritos(Vendas::TEscritorJson& w) : W(w) {}
+    void Texto(const char* chave, const QString& valor) {
+        W.Chave(QString::fromLatin1(chave));
+        W.Texto(valor);
+    }
+    void Numero(const char* chave, int64_t valor) {
+        W.Chave(QString::fromLatin1(chave));
+        W.Numero(valor);
+    }
+    void Logico(const char* chave, bool valor) {
+        W.Chave(QString::fromLatin1(chave));
+        W.Logico(valor);
+    }
+    // Money and rates as invariant strings ("0.9").
+    void Moeda(const char* chave, Currency valor) { Texto(chave, valor.TextoInvariante()); }
+
+private:
+    Vendas::TEscritorJson& W;
+};
+
+// The root object of a document whose "versao" must be the number 1:
+// EConvertError `invalido` for text that is no JSON object, `versao` otherwise.
+inline Vendas::TValorJson LerRaizVersao1(const QString& texto, const QString& invalido, const QString& versao) {
+    Vendas::TValorJson raiz;
+    try {
+        raiz = Vendas::TValorJson::Ler(texto);
+    } catch (const EConvertError&) {
+        throw EConvertError(invalido);
+    }
+    if (!raiz.EhObjeto())
+        throw EConvertError(invalido);
+    int64_t numero = 0;
+    const Vendas::TValorJson* v = raiz.Membro(u"versao");
+    if (!v || !v->Inteiro(numero) || numero != 1)
+        throw EConvertError(versao);
+    return raiz;
+}
 
 } // namespace Kestro::PDV::Fiscal::Interno

@@ -55,7 +55,9 @@ protected:
         Sql(u"insert into TB_PDV_RTC_LOTE (ID, ORIGEM, ATIVO, PUBLICADO_EM) values (:ID, 'R', 'S', current_timestamp)"_s,
             {{"ID", lote}});
         Sql(u"insert into TB_PDV_RTC_CLASSE (ID_LOTE, CCLASSTRIB, CST_IBSCBS, IND_NFCE) values (:L, :C, :CST, :N)"_s,
-            {{"L", lote}, {"C", QString::fromLatin1(classe)}, {"CST", QString::fromLatin1(cst)},
+            {{"L", lote},
+             {"C", QString::fromLatin1(classe)},
+             {"CST", QString::fromLatin1(cst)},
              {"N", QString::fromLatin1(nfce)}});
         return lote;
     }
@@ -77,8 +79,9 @@ protected:
     }
     int Regras(const char* origem) {
         BancoDados::TTransacao tx = FConexao->IniciarTransacao();
-        return tx.ConsultarValor(u"select count(*) from TB_PDV_RTC_REGRA where ORIGEM = :O"_s,
-                                 {{"O", QString::fromLatin1(origem)}})
+        return tx
+            .ConsultarValor(u"select count(*) from TB_PDV_RTC_REGRA where ORIGEM = :O"_s,
+                            {{"O", QString::fromLatin1(origem)}})
             .ComoInteiro();
     }
 
@@ -112,11 +115,11 @@ TEST_F(CapturaProdutoFiscal, CadastroCompletadoPeloTerminal) {
 
     TConfiguracaoCFOP ruim;
     ruim.CFOPTributados = 5949;
-    EXPECT_RECUSA((void)Capturar(2, false, ruim), EDadosFiscaisProduto,
+    EXPECT_RECUSA((void)Capturar(2, false, ruim), EDatabaseError,
                   "Produto 2 - Produto 2. O CFOP do cadastro (5949) e o CFOP padrão do terminal (5949, tributado) "
                   "não são aceitos para esta NFC-e. Confira o CFOP do produto na retaguarda e o CFOP padrão em "
                   "/CONFIG → NFC-e. Atualize a carga se corrigir o produto.");
-    EXPECT_RECUSA((void)Capturar(77), EDadosFiscaisProduto,
+    EXPECT_RECUSA((void)Capturar(77), EDatabaseError,
                   "O produto 77 não está na base local do PDV. Confira o cadastro na retaguarda e atualize a carga "
                   "deste terminal.");
     EXPECT_RECUSA((void)Capturar(1, true), EArgumentException,
@@ -129,18 +132,19 @@ TEST_F(CapturaProdutoFiscal, CadastroRecusado) {
     Produto(2, "000", "0901", 5102);
     Produto(3, "000", "99999999", 5102);
     Produto(4, "060", "09012100", 5405);
-    const QString conselho = u"Confira o campo no cadastro fiscal do produto na retaguarda e atualize a carga do PDV."_s;
-    EXPECT_RECUSA((void)Capturar(1), EDadosFiscaisProduto,
+    const QString conselho =
+        u"Confira o campo no cadastro fiscal do produto na retaguarda e atualize a carga do PDV."_s;
+    EXPECT_RECUSA((void)Capturar(1), EDatabaseError,
                   ("Produto 1 - Produto 1. O campo CST está vazio ou incompleto. " + conselho).toStdString());
-    EXPECT_RECUSA((void)Capturar(2), EDadosFiscaisProduto,
-                  ("Produto 2 - Produto 2. O NCM informado (0901) deve conter oito dígitos. " + conselho).toStdString());
-    EXPECT_RECUSA((void)Capturar(3), EDadosFiscaisProduto,
+    EXPECT_RECUSA(
+        (void)Capturar(2), EDatabaseError,
+        ("Produto 2 - Produto 2. O NCM informado (0901) deve conter oito dígitos. " + conselho).toStdString());
+    EXPECT_RECUSA((void)Capturar(3), EDatabaseError,
                   "Produto 3 - Produto 3. O NCM 99999999 não foi encontrado na tabela IBPT do PDV. Confira o NCM na "
                   "retaguarda e atualize a carga. Se o NCM estiver correto, peça ao suporte para verificar a "
                   "tabela IBPT.");
-    EXPECT_RECUSA((void)Capturar(4), EDadosFiscaisProduto,
-                  ("Produto 4 - Produto 4. O CEST está ausente para o produto com substituição tributária. " +
-                   conselho)
+    EXPECT_RECUSA((void)Capturar(4), EDatabaseError,
+                  ("Produto 4 - Produto 4. O CEST está ausente para o produto com substituição tributária. " + conselho)
                       .toStdString());
 }
 
@@ -161,7 +165,7 @@ TEST_F(CapturaProdutoFiscal, RegraDaRetaguardaEmVigor) {
 
     // A second rule in force: the overlap is refused even though the first is valid.
     Regra(u"R-200001-B"_s, lote, "200001", "200", QDateTime(QDate(2026, 2, 1), QTime()), {}, "60");
-    EXPECT_RECUSA((void)Capturar(5, true), EDadosFiscaisProduto, "Vigencias RTC sobrepostas para 200001.");
+    EXPECT_RECUSA((void)Capturar(5, true), EDatabaseError, "Vigencias RTC sobrepostas para 200001.");
 }
 
 TEST_F(CapturaProdutoFiscal, RegraDaRetaguardaRecusada) {
@@ -174,14 +178,12 @@ TEST_F(CapturaProdutoFiscal, RegraDaRetaguardaRecusada) {
     Regra(u"R-FUTURA"_s, lote, "000001", "000", QDateTime(QDate(2026, 3, 11), QTime()));
     EXPECT_THROW((void)Capturar(6, true), ERegraRTCVigenteNaoEncontrada);
     Regra(u"R-000001"_s, lote, "000001", "000", QDateTime(QDate(2026, 1, 1), QTime()));
-    EXPECT_RECUSA((void)Capturar(6, true), EDadosFiscaisProduto,
-                  "Classificacao RTC 000001 nao esta habilitada para NFC-e.");
+    EXPECT_RECUSA((void)Capturar(6, true), EDatabaseError, "Classificacao RTC 000001 nao esta habilitada para NFC-e.");
     Sql(u"update TB_PDV_RTC_CLASSE set IND_NFCE = '1'"_s);
     Sql(u"update TB_PDV_RTC_REGRA set P_RED_CBS = 10 where ID = 'R-000001'"_s);
-    EXPECT_RECUSA((void)Capturar(6, true), EDadosFiscaisProduto,
-                  "Reducao RTC incompativel com a classificacao 000001.");
+    EXPECT_RECUSA((void)Capturar(6, true), EDatabaseError, "Reducao RTC incompativel com a classificacao 000001.");
     Sql(u"update TB_PDV_RTC_REGRA set P_RED_CBS = 0, P_CREDPRES_CBS = 1 where ID = 'R-000001'"_s);
-    EXPECT_RECUSA((void)Capturar(6, true), EDadosFiscaisProduto, "Grupo RTC incompleto na classificacao 000001.");
+    EXPECT_RECUSA((void)Capturar(6, true), EDatabaseError, "Grupo RTC incompleto na classificacao 000001.");
     Sql(u"update TB_PDV_RTC_REGRA set P_CREDPRES_CBS = 0 where ID = 'R-000001'"_s);
     EXPECT_EQ(Capturar(6, true).RegraRTC.ID, u"R-000001");
     // An inactive batch publishes nothing.
@@ -204,15 +206,14 @@ TEST_F(CapturaProdutoFiscal, RegraDoWebserviceRegistradaUmaVez) {
     EXPECT_EQ(q.RegraRTC.ID, primeira.ID);
     EXPECT_EQ(Regras("W"), 1);
 
-    const TRegraRTC outra =
-        GarantirRegraRTCWeb(*FConexao, 3, u"000001"_s, M("0.1"), M("0"), M("0.8"), Hoje);
+    const TRegraRTC outra = GarantirRegraRTCWeb(*FConexao, 3, u"000001"_s, M("0.1"), M("0"), M("0.8"), Hoje);
     EXPECT_NE(outra.ID, primeira.ID);
     EXPECT_EQ(Regras("W"), 2);
     BancoDados::TTransacao tx = FConexao->IniciarTransacao();
-    const auto ordens = tx.ConsultarRegistro(
-        u"select (select ORDEM from TB_PDV_RTC_REGRA where ID = :A) as A, "
-        "(select ORDEM from TB_PDV_RTC_REGRA where ID = :B) as B from RDB$DATABASE"_s,
-        {{"A", primeira.ID}, {"B", outra.ID}});
+    const auto ordens =
+        tx.ConsultarRegistro(u"select (select ORDEM from TB_PDV_RTC_REGRA where ID = :A) as A, "
+                             "(select ORDEM from TB_PDV_RTC_REGRA where ID = :B) as B from RDB$DATABASE"_s,
+                             {{"A", primeira.ID}, {"B", outra.ID}});
     EXPECT_GT(ordens->Inteiro64("B"), ordens->Inteiro64("A"));
     tx.Desfazer();
     EXPECT_RECUSA((void)GarantirRegraRTCWeb(*FConexao, 0, u"000001"_s, M("0"), M("0"), M("0"), Hoje),

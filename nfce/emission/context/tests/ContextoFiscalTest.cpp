@@ -75,9 +75,14 @@ TEST(ContextoFiscal, EscritoNosBytesDaVersao1) {
 
 TEST(ContextoFiscal, VoltaIgualDoTextoGuardado) {
     TDadosEmissaoNFCe d = Contexto();
-    d.Identificacao = {1, 123, 12345678, QDateTime(QDate(2026, 12, 1), QTime(10, 15, 30, 250)),
-                       QDateTime(QDate(2026, 12, 1), QTime(10, 0)), true,
-                       QStringLiteral("Problemas técnicos na SEFAZ"), QStringLiteral("1.0")};
+    d.Identificacao = {1,
+                       123,
+                       12345678,
+                       QDateTime(QDate(2026, 12, 1), QTime(10, 15, 30, 250)),
+                       QDateTime(QDate(2026, 12, 1), QTime(10, 0)),
+                       true,
+                       QStringLiteral("Problemas técnicos na SEFAZ"),
+                       QStringLiteral("1.0")};
     d.Cartoes.append({QStringLiteral("P9"), QStringLiteral("04"), {}, {}, QStringLiteral("X"), true});
     EXPECT_EQ(DadosEmissaoDeJSON(DadosEmissaoParaJSON(d)), d);
     EXPECT_TRUE(DadosEmissaoParaJSON(d).contains(u"\"emissao_ms\":4005281730250"));
@@ -104,11 +109,11 @@ TEST(ContextoFiscal, TextoRecusado) {
         QString Texto;
         const char* Mensagem;
     };
-    for (const TCaso& c : {TCaso{QStringLiteral("[]"), "Contexto fiscal invalido"},
-                           TCaso{QStringLiteral("{\"versao\":1"), "Contexto fiscal invalido"},
-                           TCaso{versao2, "Versao de contexto fiscal nao suportada"},
-                           TCaso{semCartoes, "Campo obrigatorio ausente: cartoes"},
-                           TCaso{cepTexto, "Valor invalido no campo cep"}})
+    for (const TCaso& c :
+         {TCaso{QStringLiteral("[]"), "Contexto fiscal invalido"},
+          TCaso{QStringLiteral("{\"versao\":1"), "Contexto fiscal invalido"},
+          TCaso{versao2, "Versao de contexto fiscal nao suportada"},
+          TCaso{semCartoes, "Campo obrigatorio ausente: cartoes"}, TCaso{cepTexto, "Valor invalido no campo cep"}})
         EXPECT_RECUSA((void)DadosEmissaoDeJSON(c.Texto), EConvertError, c.Mensagem);
     // The sale snapshot's own reader refuses its text.
     EXPECT_THROW((void)DadosEmissaoDeJSON(vendaRuim), EConvertError);

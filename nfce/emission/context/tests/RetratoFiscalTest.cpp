@@ -109,10 +109,10 @@ TEST(RetratoFiscal, TextoRecusado) {
         QString Texto;
         const char* Mensagem;
     };
-    for (const TCaso& c : {TCaso{u"[]"_s, "Retrato fiscal invalido"}, TCaso{u"nao"_s, "Retrato fiscal invalido"},
-                           TCaso{versao2, "Versao do retrato fiscal nao suportada"},
-                           TCaso{semCest, "Campo obrigatorio ausente: cest"},
-                           TCaso{icmsNumero, "Valor invalido no campo icms"}})
+    for (const TCaso& c :
+         {TCaso{u"[]"_s, "Retrato fiscal invalido"}, TCaso{u"nao"_s, "Retrato fiscal invalido"},
+          TCaso{versao2, "Versao do retrato fiscal nao suportada"}, TCaso{semCest, "Campo obrigatorio ausente: cest"},
+          TCaso{icmsNumero, "Valor invalido no campo icms"}})
         EXPECT_RECUSA((void)TProdutoFiscalNFCe::DeJSON(c.Texto), EConvertError, c.Mensagem);
 }
 
@@ -125,10 +125,18 @@ TEST(RetratoFiscal, PendenciasDoCadastro) {
     const TCaso casos[] = {
         {"09012100", "5102", "000", "", true, {}},
         {"09012100", "5101", "000", "", true, {}},
-        {"0901210", "5106", "00", "123", true,
+        {"0901210",
+         "5106",
+         "00",
+         "123",
+         true,
          {u"NCM deve conter oito digitos"_s, u"CFOP nao permitido para NFC-e"_s, u"CST incompleto ou invalido"_s,
           u"CEST deve conter sete digitos"_s}},
-        {"09012100", "510", "060", "", false,
+        {"09012100",
+         "510",
+         "060",
+         "",
+         false,
          {u"NCM nao encontrado na tabela IBPT"_s, u"CFOP nao permitido para NFC-e"_s,
           u"CEST obrigatorio para o CST informado"_s}},
         {"09012100", "5405", "061", "0300100", true, {}},
@@ -157,9 +165,8 @@ TEST(RetratoFiscal, RegraMonofasicaPorAno) {
     p.UnidadeTrib = u"KG"_s;
     p.RegraRTC = r;
     EXPECT_EQ(p.PendenciasMonofasicas(2026), QStringList{});
-    EXPECT_EQ(p.PendenciasMonofasicas(2029),
-              (QStringList{u"aliquota monofasica ad rem da CBS nao informada"_s,
-                           u"aliquota monofasica ad rem do IBS nao informada"_s}));
+    EXPECT_EQ(p.PendenciasMonofasicas(2029), (QStringList{u"aliquota monofasica ad rem da CBS nao informada"_s,
+                                                          u"aliquota monofasica ad rem do IBS nao informada"_s}));
 
     // A refused rule leaves the product as it was.
     const TProdutoFiscalNFCe antes = p;
