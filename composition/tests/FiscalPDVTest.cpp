@@ -6,6 +6,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include "composition/fiscal/ConfiguracaoComponentesNFCe.h"
 #include "composition/fiscal/EmissaoFiscalPDV.h"
@@ -13,12 +16,16 @@
 #include "composition/fiscal/VerificacoesFiscaisVenda.h"
 #include "foundation/core/Hash.h"
 #include "nfce/emission/gateway/GatewayKacNFe.h"
+#include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "nfce/sefaz/nfe/NotasFiscais.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/certificates/CertificadosTeste.h"
 #include "testsupport/fiscal/ComponenteNFCeTeste.h"
 #include "testsupport/database/EsquemaTeste.h"
+#include "testsupport/database/ServidorFirebird.h"
+#include "testsupport/fiscal/VendaNFCeTeste.h"
+#include "testsupport/sale/store/BancoVendaTeste.h"
 #include "testsupport/sefaz_simulator/PedidosSefaz.h"
 
 using namespace Kestro;
@@ -339,4 +346,98 @@ TEST(EmissaoFiscalPDV, TransportesSimuladosSoNoServidorLocalDaFixture) {
     tef.Meio = Vendas::TMeioPagamentoVenda::mpSiTef;
     EXPECT_RECUSA((void)DadosCartaoEmissaoPDV(tef), EInvalidOpException,
                   "Dados fiscais do cartao TEF indisponivel nesta versao");
+}
+
+namespace {
+
+// A store whose database is the synthetic fixture beside the program in its
+// validation folder, reached through the loopback server.
+class VendaValidacaoTransportes : public Vendas::Teste::FixtureVenda {
+protected:
+    Teste::TBancoTeste CriarBanco() override {
+        FPasta = Teste::NovaPastaTemporaria() + QStringLiteral("/loja/.codex-build/validation");
+        QDir().mkpath(FPasta);
+        return Teste::TBancoTeste::NovoEm(FPasta + QStringLiteral("/validacao.fdb"), Teste::ModeloEsquema());
+    }
+    BancoDados::TParametrosConexao ParametrosBanco() const override {
+        return Teste::ServidorFirebirdTeste().Parametros(FBanco.Caminho());
+    }
+    void SetUp() override {
+        FixtureVenda::SetUp();
+        FExecucao = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        Sql(QStringLiteral("insert into TB_PDV_VALIDACAO (REGISTRO, TIPO, ID_EXECUCAO) values (1, 'SINTETICO', :I)"),
+            {{"I", FExecucao}});
+        Sql(QStringLiteral("update or insert into TB_EMPRESA (ID_EMPRESA, CNPJ, UF) values (1, '11222333000181', "
+                           "'MG') matching (ID_EMPRESA)"));
+        Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set NFE_WS_TIPO_AMBIENTE = 'H'"));
+        QFile::copy(CertificadosTeste().EmpresaPfx, FPasta + QStringLiteral("/certificado-validacao.pfx"));
+        FAgora = QDateTime::currentDateTime().addSecs(-60);
+    }
+    void TearDown() override {
+        qunsetenv("PDV_VALIDACAO_TRANSPORTES");
+        qunsetenv("PDV_VALIDACAO_LOCAL");
+        qunsetenv("PDV_VALIDACAO_SENHA_CERTIFICADO");
+        FixtureVenda::TearDown();
+    }
+
+    QStringList Canais() const {
+        QFile f(FPasta + QStringLiteral("/transportes-validacao.log"));
+        QStringList canais;
+        if (f.open(QIODevice::ReadOnly))
+            while (!f.atEnd())
+                canais << QJsonDocument::fromJson(f.readLine()).object().value(QStringLiteral("canal")).toString();
+        return canais;
+    }
+
+    QString FPasta, FExecucao;
+};
+
+} // namespace
+
+TEST_F(VendaValidacaoTransportes, VendaConcluidaAutorizadaPeloCenarioSemRede) {
+    QFile cenario(FPasta + QStringLiteral("/transportes-validacao.json"));
+    ASSERT_TRUE(cenario.open(QIODevice::WriteOnly));
+    cenario.write(QJsonDocument(QJsonObject{{QStringLiteral("execucao"), FExecucao},
+                                            {QStringLiteral("caso"), QStringLiteral("venda-1")},
+                                            {QStringLiteral("fiscal_preparar"), QJsonArray{QStringLiteral("PREPARAR")}},
+                                            {QStringLiteral("fiscal_transmitir"),
+                                             QJsonArray{QStringLiteral("AUTORIZAR")}}})
+                      .toJson());
+    cenario.close();
+    const QString id = QStringLiteral("VENDA-VALIDACAO");
+    FLoja.Servico->Abrir(id, QStringLiteral("AB-") + id, Vendas::Teste::Terminal, Vendas::Teste::Operador, 3);
+    FLoja.Servico->AdicionarItem(id, QStringLiteral("IT-") + id, Teste::ItemVendaNFCe(QStringLiteral("1"), "2", "5.00"));
+    FLoja.Servico->IniciarPagamentos(id, QStringLiteral("INI-") + id);
+    PagarDinheiro(*FLoja.Servico, id, QStringLiteral("PG-") + id, "10.00");
+    (void)FLoja.Servico->Concluir(id, QStringLiteral("FIM-") + id, false);
+
+    // Nobody answers at the component's address: the scenario decides alone.
+    TKacNFe nfe;
+    Teste::ConfigurarComponenteNFCeTeste(nfe, QStringLiteral("https://127.0.0.1:1/ws/"), 1000, NFe::tzSistema,
+                                         Teste::PastaSchemas());
+    nfe.Configuracoes().WebServices().SetUF(QStringLiteral("MG"));
+    nfe.Configuracoes().WebServices().Params = QStringList{
+        QStringLiteral("[NFCe_MG_H]"),
+        QStringLiteral("NfeAutorizacao_4.00=https://127.0.0.1:1/ws/NFeAutorizacao4"),
+        QStringLiteral("NfeConsultaProtocolo_4.00=https://127.0.0.1:1/ws/NFeConsultaProtocolo4"),
+        QStringLiteral("URL-QRCode_2.00=https://portalsped.fazenda.mg.gov.br/portalnfce/sistema/qrcode.xhtml"),
+        QStringLiteral("URL-ConsultaNFCe=https://hportalsped.fazenda.mg.gov.br/portalnfce"),
+    };
+    nfe.LerParamsIni(false);
+    const auto contexto = [] {
+        return TContextoEmissaoVenda::ParaPDV(Teste::EmitenteNFCeTeste(true), QStringLiteral("1.0.0"), false, 1, 0);
+    };
+    const QString executavel = FPasta + QStringLiteral("/Kestro_VevUvu");
+    qputenv("PDV_VALIDACAO_LOCAL", "1");
+    qputenv("PDV_VALIDACAO_TRANSPORTES", "1");
+    qputenv("PDV_VALIDACAO_SENHA_CERTIFICADO", CertificadosTeste().Senha);
+    const auto emissao = CriarEmissaoVendaPDV(FLoja.Conexao, FLoja.Servico, nfe, contexto, executavel);
+    const TResultadoProcessamentoNFCe r = emissao->Executar(id, NovoIdentificadorFiscal());
+    ASSERT_EQ(r.Situacao, pnAutorizada) << r.Mensagem.toStdString();
+    EXPECT_EQ(r.Protocolo, QStringLiteral("131000000000001"));
+    EXPECT_EQ(Valor(QStringLiteral("select DFE_PROTOCOLO from TB_CUPOM")).ComoTexto(), r.Protocolo);
+    EXPECT_TRUE(Valor(QStringLiteral("select XML_AUTORIZADO from TB_PDV_FISCAL_DOCUMENTO"))
+                    .ComoTexto()
+                    .contains(QStringLiteral("<nProt>131000000000001</nProt>")));
+    EXPECT_EQ(Canais(), (QStringList{QStringLiteral("fiscal_preparar"), QStringLiteral("fiscal_transmitir")}));
 }

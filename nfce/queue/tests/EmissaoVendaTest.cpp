@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "nfce/emission/ContingenciaFiscalFireDAC.h"
-#include "nfce/emission/context/ProdutoFiscalNFCe.h"
 #include "nfce/emission/gateway/GatewayKacNFe.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 #include "nfce/queue/emission/EmissaoVendaFireDAC.h"
@@ -17,6 +16,7 @@
 #include "testsupport/TesteUtil.h"
 #include "testsupport/certificates/CertificadosTeste.h"
 #include "testsupport/fiscal/ComponenteNFCeTeste.h"
+#include "testsupport/fiscal/VendaNFCeTeste.h"
 #include "testsupport/sale/store/BancoVendaTeste.h"
 #include "testsupport/sefaz_simulator/SimuladorSefaz.h"
 
@@ -27,45 +27,6 @@ using namespace Kestro::PDV::Vendas;
 using Kestro::Teste::CertificadosTeste;
 
 namespace {
-
-TEmitenteNFCe EmitenteTeste() {
-    TEmitenteNFCe e;
-    e.CNPJ = QStringLiteral("11.222.333/0001-81");
-    e.IE = QStringLiteral("110042490114");
-    e.RazaoSocial = QStringLiteral("EMPRESA TESTE LTDA");
-    e.Fantasia = QStringLiteral("LOJA TESTE");
-    e.Telefone = QStringLiteral("1133334444");
-    e.CEP = 1001000;
-    e.CodigoMunicipio = 3550308;
-    e.CRT = 3;
-    e.Logradouro = QStringLiteral("RUA DAS FLORES");
-    e.Numero = QStringLiteral("100");
-    e.Bairro = QStringLiteral("CENTRO");
-    e.Municipio = QStringLiteral("SAO PAULO");
-    e.UF = QStringLiteral("SP");
-    return e;
-}
-
-// An item whose fiscal snapshot serves both the NFC-e assembly and the
-// store's test tax projection (which reads "orig" and "aliq").
-TItemVenda ItemNFCe(const QString& id, const char* quantidade, const char* unitario) {
-    TItemVenda i = Vendas::Teste::ItemFiscal(id, quantidade, unitario, 10);
-    TProdutoFiscalNFCe p;
-    p.IDProduto = 10;
-    p.CFOP = QStringLiteral("5102");
-    p.NCM = QStringLiteral("22021000");
-    p.CST = QStringLiteral("000");
-    p.PISCST = QStringLiteral("01");
-    p.COFINSCST = QStringLiteral("01");
-    p.CClassTrib = QStringLiteral("000001");
-    p.AliquotaICMS = Currency::Parse(QStringLiteral("18"));
-    p.AliquotaPIS = Currency::Parse(QStringLiteral("0.65"));
-    p.AliquotaCOFINS = Currency::Parse(QStringLiteral("3"));
-    QString json = p.ParaJSON();
-    json.chop(1);
-    i.DadosFiscais = json + QStringLiteral(R"(,"orig":"0","aliq":"18"})");
-    return i;
-}
 
 class EmissaoVenda : public Vendas::Teste::FixtureVenda {
 protected:
@@ -91,7 +52,7 @@ protected:
         return TEmissaoVendaFireDAC(
             FLoja.Conexao, FLoja.Servico, gateway,
             [ultimo = FUltimoNumero] {
-                return TContextoEmissaoVenda::ParaPDV(EmitenteTeste(), QStringLiteral("1.0.0"), false, 1, ultimo);
+                return TContextoEmissaoVenda::ParaPDV(Kestro::Teste::EmitenteNFCeTeste(), QStringLiteral("1.0.0"), false, 1, ultimo);
             },
             [](const TPagamentoVenda& p) {
                 TDadosCartaoNFCe c;
@@ -107,7 +68,7 @@ protected:
         abertura.Chave = QStringLiteral("AB-") + id;
         abertura.Vinculos.Integracao = integracao;
         FLoja.Servico->Abrir(abertura);
-        FLoja.Servico->AdicionarItem(id, QStringLiteral("IT1-") + id, ItemNFCe(QStringLiteral("1"), "2", "5.00"));
+        FLoja.Servico->AdicionarItem(id, QStringLiteral("IT1-") + id, Kestro::Teste::ItemVendaNFCe(QStringLiteral("1"), "2", "5.00"));
         FLoja.Servico->IniciarPagamentos(id, QStringLiteral("INI-") + id);
         PagarDinheiro(*FLoja.Servico, id, QStringLiteral("PG-") + id, "20.00");
         (void)FLoja.Servico->Concluir(id, QStringLiteral("FIM-") + id, false);
