@@ -161,6 +161,25 @@ TEST_F(EmissaoVenda, SefazForaDoArTerminaOfflineComPeriodoDeContingencia) {
     const QString xml = Documento(venda, QStringLiteral("XML_PREPARADO"), QStringLiteral("D.TP_EMISSAO = 9"));
     EXPECT_TRUE(xml.contains(QStringLiteral("<tpEmis>9</tpEmis>")));
     EXPECT_TRUE(xml.contains(QStringLiteral("<xJust>Problemas tecnicos de comunicacao com a SEFAZ: ")));
+
+    // Under the open period the next sale is offline from the start, without
+    // a send; a sale of the integration web service still is not.
+    const QString seguinte = Concluida(QStringLiteral("VENDA-SEGUINTE"));
+    EXPECT_EQ(emissao.Executar(seguinte, NovoIdentificadorFiscal()).Situacao, pnContingenciaPreparada);
+    const QString rest = Concluida(QStringLiteral("VENDA-REST-PERIODO"), QStringLiteral("PEDIDO-2"));
+    EXPECT_EQ(emissao.Executar(rest, NovoIdentificadorFiscal()).Situacao, pnAguardandoConsulta);
+    const auto documentos = [this](const QString& v, const char* filtro) {
+        return Contar(QStringLiteral("TB_PDV_FISCAL_DOCUMENTO D join TB_PDV_FISCAL_PENDENCIA P on P.ID = "
+                                     "D.ID_PENDENCIA"),
+                      QStringLiteral("P.ID_VENDA = :V and ") + QLatin1String(filtro), {{"V", v}});
+    };
+    EXPECT_EQ(documentos(seguinte, "D.TP_EMISSAO = 9"), 1);
+    EXPECT_EQ(documentos(seguinte, "D.TP_EMISSAO = 1"), 0);
+    EXPECT_EQ(documentos(seguinte, "exists (select 1 from TB_PDV_FISCAL_TENTATIVA T where T.ID_DOCUMENTO = D.ID "
+                                   "and T.ACAO = 'ENVIAR')"),
+              0);
+    EXPECT_EQ(documentos(rest, "D.TP_EMISSAO = 9"), 0);
+    EXPECT_EQ(documentos(rest, "D.TP_EMISSAO = 1"), 1);
 }
 
 TEST_F(EmissaoVenda, VendaDaIntegracaoNuncaEntraOffline) {
