@@ -67,15 +67,15 @@ TResultadoProcessamentoNFCe TProcessamentoNFCeComercial::ProcessarNFCeComercial(
 TResultadoProcessamentoNFCe TProcessamentoNFCeComercial::ProcessarNFCeManutencao(
     const QString& venda, bool somenteConsulta, bool regularizarSelecionada,
     const std::function<int(const TDocumentoFiscal&)>& autorizarReassinatura) {
-    if (FEnviandoOffLine || FEmitindoComercial)
+    if (FAndamento.EnvioOffline || FAndamento.EmissaoNFCe)
         throw EDocumentoFiscal(QStringLiteral("Aguarde o processamento fiscal em andamento"));
     if (F.RecuperarVenda(venda).Terminal != F.TerminalConfigurado())
         throw EDocumentoFiscal(QStringLiteral("Emissao comercial pertence a outro terminal"));
-    FEmitindoComercial = true;
+    FAndamento.EmissaoNFCe = true;
     struct TLiberar {
         bool& Flag;
         ~TLiberar() { Flag = false; }
-    } liberar{FEmitindoComercial};
+    } liberar{FAndamento.EmissaoNFCe};
     const QString guid = NovoTrabalhador();
     if (autorizarReassinatura && somenteConsulta && regularizarSelecionada && F.ReassinarSelecionada)
         return F.ReassinarSelecionada(venda, guid.left(36), F.OperadorAtual(), autorizarReassinatura);
@@ -96,6 +96,61 @@ TResultadoProcessamentoNFCe TProcessamentoNFCeComercial::ProcessarNFCeREST(const
     if (!resultado)
         throw EInvalidOpException(QStringLiteral("Processamento NFC-e nao executado na thread principal"));
     return *resultado;
+}
+
+void TProcessamentoNFCeComercial::ImprimirNFCeComercial(const QString& venda, bool reimpressao) {
+    ImprimirDocumentoFiscal(venda, reimpressao, false);
+}
+
+void TProcessamentoNFCeComercial::ImprimirCorrecaoLegada(const QString& correcao, bool reimpressao) {
+    ImprimirDocumentoFiscal(correcao, reimpressao, true);
+}
+
+void TProcessamentoNFCeComercial::ImprimirDocumentoFiscal(const QString& id, bool reimpressao, bool correcao) {
+    const auto& criarArmazenamento = correcao ? F.CriarArmazenamentoCorrecaoLegada : F.CriarArmazenamentoImpressao;
+    if (!criarArmazenamento || !F.CriarImpressora)
+        throw EImpressaoNFCe(correcao ? QStringLiteral("Impressao da correcao legada indisponivel nesta versao")
+                                      : QStringLiteral("Impressao da NFC-e indisponivel nesta versao"));
+    ImprimirNFCeConfirmada(FAndamento, criarArmazenamento, F.CriarImpressora, id, F.TerminalConfigurado(),
+                           reimpressao);
+}
+
+void TProcessamentoNFCeComercial::TimerImpressaoComercial(const std::function<void(bool)>& ativarTimer) {
+    const bool modal = F.PossuiJanelaModal && F.PossuiJanelaModal();
+    if (!PodeImprimirPendente(
+            FAndamento.EmissaoNFCe || FAndamento.EnvioOffline, modal,
+            [this] { return F.InterfaceFiscalDisponivel && F.InterfaceFiscalDisponivel(); },
+            [this] {
+                return (F.VendaSelecionada && !F.VendaSelecionada().isEmpty()) ||
+                       (F.CupomLegadoEmAberto && F.CupomLegadoEmAberto());
+            }))
+        return;
+    if (!F.CriarArmazenamentoImpressao || !F.CriarImpressora)
+        return; // printing is not wired in this build: nothing pending can be printed
+    const int terminal = F.TerminalConfigurado();
+    ExecutarCicloImpressao(
+        [&] { ativarTimer(false); },
+        [&] {
+            ImprimirPrimeiraPendente(
+                [&] { return F.CriarArmazenamentoImpressao()->Pendentes(terminal); },
+                [&] {
+                    if (F.CriarArmazenamentoCorrecaoLegada)
+                        return F.CriarArmazenamentoCorrecaoLegada()->Pendentes(terminal);
+                    if (!FCorrecaoLegadaAusenteRegistrada) {
+                        FCorrecaoLegadaAusenteRegistrada = true;
+                        Log(QStringLiteral("Impressao da correcao legada indisponivel nesta versao"));
+                    }
+                    return QStringList();
+                },
+                [&](const QString& id) { ImprimirNFCeComercial(id, false); },
+                [&](const QString& id) { ImprimirCorrecaoLegada(id, false); });
+        },
+        [&] {
+            if (F.AtualizarAvisoFiscal)
+                F.AtualizarAvisoFiscal();
+        },
+        [&] { ativarTimer(true); },
+        [&](const QString& erro) { Log(QStringLiteral("Impressao NFC-e pendente: ") + erro); });
 }
 
 void TProcessamentoNFCeComercial::SetNFCeModoOffLine(bool valor) {

@@ -5,15 +5,20 @@
 // flags; the manual and automatic offline switch; and the component's
 // events (status shown to the operator, transmission errors that switch the
 // terminal offline, a backup copy of every document before it is signed, the
-// component's log). The fiscal queue's single-sale step does the emission;
-// its result reaches the caller unchanged.
+// component's log); the DANFE printed under a print reservation, and the
+// print timer that retries what is pending. The fiscal queue's single-sale
+// step does the emission; its result reaches the caller unchanged. Emission,
+// offline sending and printing exclude one another through one set of flags.
 //
 // Thread: the main thread; ProcessarNFCeREST may be called from any thread
 // and runs its work on the main one.
 #include <QString>
 #include <functional>
 
+#include <memory>
+
 #include "nfce/emission/DocumentosFiscais.h"
+#include "nfce/queue/ImprimirNFCe.h"
 #include "nfce/queue/ProcessarNFCe.h"
 #include "sale/DadosVenda.h"
 
@@ -55,6 +60,21 @@ struct TDependenciasProcessamentoNFCe {
     std::function<void()> ProcessarMensagens;
     // Optional: the NFC-e log (default: the rolling log, category "NFCE").
     std::function<void(const QString& linha)> RegistrarLogNFCe;
+    // Optional (printing is refused without them): a print store of the
+    // queue's NFC-e over the commercial connection and the DANFE printer over
+    // the interactive component, made for each print.
+    std::function<std::shared_ptr<Fiscal::IArmazenamentoImpressaoNFCe>()> CriarArmazenamentoImpressao;
+    std::function<std::shared_ptr<Fiscal::IImpressoraNFCe>()> CriarImpressora;
+    // Optional: the print store of corrected legacy NFC-e.
+    std::function<std::shared_ptr<Fiscal::IArmazenamentoImpressaoNFCe>()> CriarArmazenamentoCorrecaoLegada;
+    // Optional: what the print timer asks before a cycle (missing: a modal
+    // window is not open, the fiscal interface is not available, no sale is
+    // selected, no legacy coupon is open) and the fiscal notice it refreshes.
+    std::function<bool()> PossuiJanelaModal;
+    std::function<bool()> InterfaceFiscalDisponivel;
+    std::function<QString()> VendaSelecionada;
+    std::function<bool()> CupomLegadoEmAberto;
+    std::function<void()> AtualizarAvisoFiscal;
 };
 
 class TProcessamentoNFCeComercial {
@@ -73,9 +93,26 @@ public:
         const std::function<int(const Fiscal::TDocumentoFiscal&)>& autorizarReassinatura = {});
     TResultadoProcessamentoNFCe ProcessarNFCeREST(const QString& venda, bool somenteConsulta);
 
-    bool EmitindoComercial() const { return FEmitindoComercial; }
+    bool EmitindoComercial() const { return FAndamento.EmissaoNFCe; }
+    bool EnviandoOffLine() const { return FAndamento.EnvioOffline; }
     // Set by the legacy offline sending while it runs.
-    void SetEnviandoOffLine(bool valor) { FEnviandoOffLine = valor; }
+    void SetEnviandoOffLine(bool valor) { FAndamento.EnvioOffline = valor; }
+    // The flags the data module's other fiscal work (the fiscal scheduler's
+    // permission) reads.
+    const Fiscal::TProcessamentoFiscalEmAndamento& Andamento() const { return FAndamento; }
+
+    // The DANFE of the sale's NFC-e (of a corrected legacy NFC-e); raises
+    // EImpressaoNFCe "Aguarde o processamento fiscal em andamento" while an
+    // emission, offline sending or other print runs, and unless the print
+    // was confirmed. "Impressao da NFC-e indisponivel nesta versao" without
+    // a print store or printer.
+    void ImprimirNFCeComercial(const QString& venda, bool reimpressao);
+    void ImprimirCorrecaoLegada(const QString& correcao, bool reimpressao);
+    // The print timer's tick (2000 ms, main thread): at most one pending
+    // print, queue NFC-e before legacy corrections; a failure is logged
+    // ("Impressao NFC-e pendente: ") and retried on a later tick.
+    // `ativarTimer` switches the timer off during the cycle and on after it.
+    void TimerImpressaoComercial(const std::function<void(bool ativo)>& ativarTimer);
     bool NFCeModoOffLine() const { return FNFCeModoOffLine; }
     // Refused with the REST integration ("Integração via Webservice não
     // permite entrada em modo off-line de emissão de NFC-e").
@@ -94,10 +131,11 @@ public:
 
 private:
     void Log(const QString& linha);
+    void ImprimirDocumentoFiscal(const QString& id, bool reimpressao, bool correcao);
 
     TDependenciasProcessamentoNFCe F;
-    bool FEmitindoComercial = false;
-    bool FEnviandoOffLine = false;
+    Fiscal::TProcessamentoFiscalEmAndamento FAndamento;
+    bool FCorrecaoLegadaAusenteRegistrada = false;
     bool FNFCeModoOffLine = false;
     bool FEsperaAberta = false;
 };

@@ -17,6 +17,7 @@
 #include "foundation/core/Hash.h"
 #include "nfce/emission/gateway/GatewayKacNFe.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
+#include "nfce/queue/ImpressaoNFCeFireDAC.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "nfce/sefaz/nfe/NotasFiscais.h"
 #include "testsupport/TesteUtil.h"
@@ -26,6 +27,7 @@
 #include "testsupport/database/ServidorFirebird.h"
 #include "testsupport/fiscal/VendaNFCeTeste.h"
 #include "testsupport/sale/store/BancoVendaTeste.h"
+#include "testsupport/sefaz_simulator/SimuladorSefaz.h"
 #include "testsupport/sefaz_simulator/PedidosSefaz.h"
 
 using namespace Kestro;
@@ -440,4 +442,121 @@ TEST_F(VendaValidacaoTransportes, VendaConcluidaAutorizadaPeloCenarioSemRede) {
                     .ComoTexto()
                     .contains(QStringLiteral("<nProt>131000000000001</nProt>")));
     EXPECT_EQ(Canais(), (QStringList{QStringLiteral("fiscal_preparar"), QStringLiteral("fiscal_transmitir")}));
+}
+
+namespace {
+
+// The stand-in for the receipt printer: records what it printed and runs a
+// hook while "printing" (where the operator's next action may come in).
+class TImpressoraRegistro final : public IImpressoraNFCe {
+public:
+    QStringList Impressos;
+    std::function<void()> AoImprimir;
+    void Validar(const TDocumentoImpressaoNFCe& d) override {
+        if (!d.XML.contains(QStringLiteral("<protNFe")))
+            throw EImpressaoNFCe(QStringLiteral("XML sem protocolo"));
+    }
+    void Imprimir(const TDocumentoImpressaoNFCe& d) override {
+        if (AoImprimir)
+            AoImprimir();
+        Impressos << d.Venda;
+    }
+};
+
+class ImpressaoComercial : public Vendas::Teste::FixtureVenda {
+protected:
+    static void SetUpTestSuite() { FSefaz = new Teste::TSimuladorSefaz(); }
+    static void TearDownTestSuite() {
+        delete FSefaz;
+        FSefaz = nullptr;
+    }
+    static inline Teste::TSimuladorSefaz* FSefaz = nullptr;
+};
+
+} // namespace
+
+TEST_F(ImpressaoComercial, ImpressaoEEmissaoSeExcluemEOTimerImprimeOPendente) {
+    FAgora = QDateTime::currentDateTime().addSecs(-60);
+    TKacNFe nfe;
+    Teste::ConfigurarComponenteNFCeTeste(nfe, FSefaz->Url().left(FSefaz->Url().lastIndexOf(u'/') + 1), 3000,
+                                         NFe::tzSistema, Teste::PastaSchemas());
+    const auto emissao = CriarEmissaoVendaPDV(
+        FLoja.Conexao, FLoja.Servico, nfe,
+        [] {
+            return TContextoEmissaoVenda::ParaPDV(Teste::EmitenteNFCeTeste(), QStringLiteral("1.0.0"), false, 1,
+                                                  QDateTime::currentSecsSinceEpoch() % 100000 * 10);
+        },
+        QStringLiteral("/opt/pdv/Kestro_VevUvu"));
+    auto impressora = std::make_shared<TImpressoraRegistro>();
+    QString selecionada;
+    int avisos = 0;
+    TModulo m;
+    TDependenciasProcessamentoNFCe d = m.Dependencias();
+    d.RecuperarVenda = [this](const QString& v) { return FLoja.Servico->Recuperar(v); };
+    d.ExecutarVenda = [&](const QString& v, const QString& t, bool c) { return emissao->Executar(v, t, c); };
+    d.CriarArmazenamentoImpressao = [this] {
+        auto c = std::make_shared<BancoDados::TConexao>(ParametrosBanco());
+        c->Abrir();
+        return std::make_shared<TImpressaoNFCeFireDAC>(c);
+    };
+    d.CriarImpressora = [&] { return impressora; };
+    d.InterfaceFiscalDisponivel = [] { return true; };
+    d.VendaSelecionada = [&] { return selecionada; };
+    d.AtualizarAvisoFiscal = [&] { ++avisos; };
+    TProcessamentoNFCeComercial p(d);
+
+    const QString venda = QStringLiteral("VENDA-IMPRESSAO");
+    FLoja.Servico->Abrir(venda, QStringLiteral("AB-") + venda, Vendas::Teste::Terminal, Vendas::Teste::Operador, 3);
+    FLoja.Servico->AdicionarItem(venda, QStringLiteral("IT-") + venda,
+                                 Teste::ItemVendaNFCe(QStringLiteral("1"), "1", "7.50"));
+    FLoja.Servico->IniciarPagamentos(venda, QStringLiteral("INI-") + venda);
+    PagarDinheiro(*FLoja.Servico, venda, QStringLiteral("PG-") + venda, "7.50");
+    (void)FLoja.Servico->Concluir(venda, QStringLiteral("FIM-") + venda, false);
+    const TResultadoProcessamentoNFCe r = p.ProcessarNFCeComercial(venda, false, false);
+    ASSERT_EQ(r.Situacao, pnAutorizada) << r.Mensagem.toStdString();
+
+    // While a sale is selected on the window the timer leaves the print alone.
+    QList<bool> timer;
+    const auto ativar = [&](bool ativo) { timer << ativo; };
+    selecionada = venda;
+    p.TimerImpressaoComercial(ativar);
+    EXPECT_TRUE(impressora->Impressos.isEmpty());
+    EXPECT_TRUE(timer.isEmpty());
+
+    // During the print the operator's emission and another print wait.
+    QString emissaoDurante, impressaoDurante;
+    impressora->AoImprimir = [&] {
+        try {
+            (void)p.ProcessarNFCeComercial(venda, true, false);
+        } catch (const EDocumentoFiscal& e) {
+            emissaoDurante = e.Mensagem();
+        }
+        try {
+            p.ImprimirNFCeComercial(venda, true);
+        } catch (const EImpressaoNFCe& e) {
+            impressaoDurante = e.Mensagem();
+        }
+    };
+    selecionada.clear();
+    p.TimerImpressaoComercial(ativar);
+    EXPECT_EQ(impressora->Impressos, QStringList{venda});
+    EXPECT_EQ(emissaoDurante, QStringLiteral("Aguarde o processamento fiscal em andamento"));
+    EXPECT_EQ(impressaoDurante, QStringLiteral("Aguarde o processamento fiscal em andamento"));
+    EXPECT_EQ(timer, (QList<bool>{false, true}));
+    EXPECT_EQ(avisos, 1);
+    EXPECT_FALSE(p.EmitindoComercial());
+
+    // Confirmed: nothing is pending any more; a reprint is the operator's.
+    impressora->AoImprimir = nullptr;
+    p.TimerImpressaoComercial(ativar);
+    p.TimerImpressaoComercial(ativar);
+    EXPECT_EQ(impressora->Impressos.size(), 1);
+    p.ImprimirNFCeComercial(venda, true);
+    EXPECT_EQ(impressora->Impressos.size(), 2);
+    // No legacy correction store in this build: logged once, never raised by the timer.
+    EXPECT_EQ(m.Log.count(QStringLiteral("Impressao da correcao legada indisponivel nesta versao")), 1);
+    p.SetEnviandoOffLine(true);
+    EXPECT_RECUSA(p.ImprimirNFCeComercial(venda, true), EImpressaoNFCe, "Aguarde o processamento fiscal em andamento");
+    EXPECT_RECUSA(p.ImprimirCorrecaoLegada(QStringLiteral("C-1"), false), EImpressaoNFCe,
+                  "Impressao da correcao legada indisponivel nesta versao");
 }
