@@ -1,0 +1,25 @@
+#pragma once
+// The register of the fixture sale database completed for the item entry:
+// the four fixture products become sellable (tax and production kinds), and
+// a small catalogue with EANs, references, weighed goods, a package EAN, an
+// inactive product and a product without price; customers for the search.
+#include <QString>
+
+#include "testsupport/sale/store/BancoVendaTeste.h"
+
+namespace Kestro::PDV::Teste {
+
+// EANs and codes of the catalogue.
+inline const QString EANArroz = QStringLiteral("7891000100103");    // product 789, UN 5.49
+inline const QString EANCaixaLeite = QStringLiteral("17891000200204");  // product 790 x 6, UN 4.00
+inline const QString ReferenciaDupla = QStringLiteral("REF-DUPLA");  // references of 50 and 60
+
+class FixtureEntrada : public Vendas::Teste::FixtureVenda {
+protected:
+    void SetUp() override;
+    // One product row (sellable: tax kind T 18 %, production T).
+    void Produto(int id, const char* descricao, const char* unidade, const char* preco, const char* pesado = "N",
+                 const char* balanca = "N", const char* ativo = "S");
+};
+
+} // namespace Kestro::PDV::Teste

@@ -1,0 +1,108 @@
+#include "checkout/entrada/tests/JanelasTeste.h"
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+
+#include "foundation/database/ErroBanco.h"
+#include "foundation/log/RegistroLog.h"
+#include "testsupport/TesteUtil.h"
+
+namespace Kestro::PDV::Teste {
+
+namespace {
+
+QString ArquivoLog() {
+    static const QString Arquivo = [] {
+        Infraestrutura::TConfiguracaoLogRotativo c;
+        c.Pasta = Kestro::Teste::NovaPastaTemporaria(QStringLiteral("kestro-log"));
+        c.Modulo = QStringLiteral("entrada_tests");
+        Infraestrutura::IniciarLoggerPDV(c);
+        return Infraestrutura::LoggerPDV().NomeArquivo(0);
+    }();
+    return Arquivo;
+}
+
+QString LerLog() {
+    QFile f(ArquivoLog());
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+} // namespace
+
+TLogTeste::TLogTeste() : FInicio(LerLog().size()) {}
+
+QString TLogTeste::Novo() const { return LerLog().mid(FInicio); }
+
+QByteArray ImagemPNG(int largura, int altura, Qt::GlobalColor cor) {
+    QImage imagem(largura, altura, QImage::Format_RGB32);
+    imagem.fill(cor);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    imagem.save(&buffer, "PNG");
+    return bytes;
+}
+
+TRespostasMensagens::TRespostasMensagens() {
+    FTimer.setInterval(5);
+    QObject::connect(&FTimer, &QTimer::timeout, [this] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* d = qobject_cast<QDialog*>(w);
+            if (!d || !d->isVisible() || d->objectName() != u"frmMensagem") continue;
+            const auto* texto = d->findChild<QLabel*>(QStringLiteral("lblDescricao"));
+            FTextos << (texto ? texto->text() : QString());
+            Mensagens::TModalResult r = Mensagens::mrOk;
+            if (!FRespostas.empty()) {
+                r = FRespostas.front();
+                FRespostas.pop_front();
+            }
+            d->done(r);
+            return;
+        }
+    });
+    FTimer.start();
+}
+
+TRespostasMensagens::~TRespostasMensagens() { FTimer.stop(); }
+
+void AoAbrirJanela(const std::function<QWidget*()>& procurar, std::function<void(QWidget*)> acao) {
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    auto relogio = std::make_shared<QElapsedTimer>();
+    relogio->start();
+    QObject::connect(timer, &QTimer::timeout, [timer, relogio, procurar, acao] {
+        if (QWidget* janela = procurar()) {
+            timer->stop();
+            timer->deleteLater();
+            acao(janela);
+            return;
+        }
+        if (relogio->elapsed() > 5000) {
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << "a janela esperada nao apareceu";
+        }
+    });
+    timer->start();
+}
+
+Vendas::TDadosVenda TArmazenamentoRespostaPerdida::Alterar(const QString& id, const QString& chave,
+                                                           const QString& assinatura,
+                                                           const Vendas::TAlteracaoVenda& acao) {
+    Vendas::TDadosVenda d = FReal->Alterar(id, chave, assinatura, acao);
+    ++FAlteracoes;
+    if (FPerder > 0) {
+        --FPerder;
+        throw BancoDados::EBancoDados(BancoDados::TTipoErroBanco::FalhaConexao,
+                                      QStringLiteral("connection lost to database"));
+    }
+    return d;
+}
+
+} // namespace Kestro::PDV::Teste
