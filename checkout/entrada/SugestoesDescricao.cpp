@@ -19,8 +19,8 @@ TSugestoesDescricao::TSugestoesDescricao(TDependenciasSugestoes dependencias, QO
     : QObject(pai), F(std::move(dependencias)) {
     if (!F.Edicao || !F.PainelGeral) throw EArgumentNilException(QStringLiteral("Edicao"));
     if (!F.Buscar) F.Buscar = Vendas::BuscarSugestoesDescricao;
-    lstSugestoesProduto = new QListWidget(F.PainelGeral);
-    lstSugestoesProduto->setObjectName(QStringLiteral("lstSugestoesProduto"));
+    lstSugestoesProduto = F.Lista ? F.Lista : new QListWidget(F.PainelGeral);
+    if (!F.Lista) lstSugestoesProduto->setObjectName(QStringLiteral("lstSugestoesProduto"));
     lstSugestoesProduto->setFocusPolicy(Qt::NoFocus);
     lstSugestoesProduto->hide();
     tmrBuscaDescricao = new QTimer(this);

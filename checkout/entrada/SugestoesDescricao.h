@@ -34,6 +34,7 @@ struct TDependenciasSugestoes {
     QLineEdit* Edicao = nullptr;          // edtDigitacao
     QWidget* PainelDigitacao = nullptr;   // pnlDigitacao: no search while hidden
     QWidget* PainelGeral = nullptr;       // the list's parent; its coordinates place the list
+    QListWidget* Lista = nullptr;         // the window's lstSugestoesProduto; created when empty
     std::function<BancoDados::TParametrosConexao()> Parametros;  // of the local database
     std::function<QLocale()> Formato;     // the screen's number format
     std::function<int(int)> MedidaVisual; // a length at the window's scale; identity when empty
@@ -43,7 +44,7 @@ struct TDependenciasSugestoes {
 class TSugestoesDescricao : public QObject {
     Q_OBJECT
 public:
-    // The list (lstSugestoesProduto) is created hidden inside PainelGeral.
+    // The list (lstSugestoesProduto) is the one given or one created inside PainelGeral; it starts hidden.
     explicit TSugestoesDescricao(TDependenciasSugestoes dependencias, QObject* pai = nullptr);
     ~TSugestoesDescricao() override;
 

@@ -12,13 +12,11 @@
 #include "foundation/messages/Regional.h"
 #include "sale/TextoValores.h"
 
-namespace Kestro::PDV::Apresentacao {
+namespace Kestro::PDV::Apresentacao::Interno {
 
-using Vendas::EVenda;
-using Vendas::TGradeItemVenda;
 using Vendas::TGradeProduto;
+using Vendas::FormatarNumero;
 
-namespace Interno {
 
 // The memory table of the dialog: the product's variations and the quantity
 // typed for each (QT_VENDA, the only editable column).
@@ -49,8 +47,8 @@ public:
         switch (i.column()) {
         case colCor: return l.Grade.Cor;
         case colTamanho: return l.Grade.Tamanho;
-        case colEstoque: return Vendas::FormatarNumero(l.Grade.Estoque, 0, 4, true, QLocale());
-        case colQuantidade: return Vendas::FormatarNumero(l.Quantidade, 0, 4, true, QLocale());
+        case colEstoque: return FormatarNumero(l.Grade.Estoque, 0, 4, true, QLocale());
+        case colQuantidade: return FormatarNumero(l.Quantidade, 0, 4, true, QLocale());
         default: return {};
         }
     }
@@ -86,9 +84,14 @@ public:
     }
 };
 
-} // namespace Interno
+} // namespace Kestro::PDV::Apresentacao::Interno
 
-TFrmProdutoGrade::TFrmProdutoGrade(QWidget* Dono, Vendas::TConsultaProdutoFireDAC& Consulta, int32_t Produto,
+namespace Kestro::PDV::Vendas {
+
+using Apresentacao::AjustarJanelaAreaTrabalho;
+namespace Interno = Apresentacao::Interno;
+
+TFrmProdutoGrade::TFrmProdutoGrade(QWidget* Dono, TConsultaProdutoFireDAC& Consulta, int32_t Produto,
                                    const QString& DescricaoProduto)
     : TFrmBasicoDialogo(Dono), FProduto(Produto), FDescricaoProduto(DescricaoProduto) {
     setObjectName(QStringLiteral("frmProdutoGrade"));
@@ -128,7 +131,7 @@ TFrmProdutoGrade::TFrmProdutoGrade(QWidget* Dono, Vendas::TConsultaProdutoFireDA
 TFrmProdutoGrade::~TFrmProdutoGrade() = default;
 
 std::unique_ptr<TFrmProdutoGrade> TFrmProdutoGrade::ExibirSelecao(QWidget* Dono,
-                                                                  Vendas::TConsultaProdutoFireDAC& Consulta,
+                                                                  TConsultaProdutoFireDAC& Consulta,
                                                                   int32_t Produto, const QString& DescricaoProduto,
                                                                   int& ModalResultado) {
     auto tela = std::make_unique<TFrmProdutoGrade>(Dono, Consulta, Produto, DescricaoProduto);
@@ -184,7 +187,7 @@ void TFrmProdutoGrade::AtualizarTotal() {
     Currency soma;
     for (const auto& l : FModelo->Linhas) soma += l.Quantidade;
     FQuantidade = soma;
-    lblTotalQuantidade->setText(Vendas::FormatarNumero(soma, 0, 4, true, QLocale()));
+    lblTotalQuantidade->setText(FormatarNumero(soma, 0, 4, true, QLocale()));
 }
 
 bool TFrmProdutoGrade::ConfirmarEdicao() {
@@ -206,7 +209,7 @@ void TFrmProdutoGrade::MontarSelecaoGrade() {
         selecao.append({l.Grade.IDGrade, l.Quantidade});
         soma += l.Quantidade;
     }
-    Vendas::TItemVenda conferencia;
+    TItemVenda conferencia;
     conferencia.Quantidade = soma;
     conferencia.Grade = selecao;
     conferencia.ValidarGrade();
@@ -232,4 +235,4 @@ void TFrmProdutoGrade::btnConfirmarClick() {
     TFrmBasicoDialogo::btnConfirmarClick();
 }
 
-} // namespace Kestro::PDV::Apresentacao
+} // namespace Kestro::PDV::Vendas

@@ -13,31 +13,31 @@
 class QLabel;
 class QTableView;
 
-namespace Kestro::PDV::Apresentacao {
-
-namespace Interno {
+namespace Kestro::PDV::Apresentacao::Interno {
 class TModeloGrade;
 }
 
-class TFrmProdutoGrade : public TFrmBasicoDialogo {
+namespace Kestro::PDV::Vendas {
+
+class TFrmProdutoGrade : public Apresentacao::TFrmBasicoDialogo {
     Q_OBJECT
 public:
     // Loads every variation of the product.
-    TFrmProdutoGrade(QWidget* Dono, Vendas::TConsultaProdutoFireDAC& Consulta, int32_t Produto,
+    TFrmProdutoGrade(QWidget* Dono, TConsultaProdutoFireDAC& Consulta, int32_t Produto,
                      const QString& DescricaoProduto);
     ~TFrmProdutoGrade() override;
 
     // Creates, shows modally and returns the dialog already closed (freed
     // here only when showing fails).
     [[nodiscard]] static std::unique_ptr<TFrmProdutoGrade> ExibirSelecao(QWidget* Dono,
-                                                                         Vendas::TConsultaProdutoFireDAC& Consulta,
+                                                                         TConsultaProdutoFireDAC& Consulta,
                                                                          int32_t Produto,
                                                                          const QString& DescricaoProduto,
                                                                          int& ModalResultado);
 
     // The sum of the selection once a grid was set, else the footer's sum.
     [[nodiscard]] Currency Quantidade() const;
-    [[nodiscard]] const QList<Vendas::TGradeItemVenda>& SelecaoGrade() const { return FSelecaoGrade; }
+    [[nodiscard]] const QList<TGradeItemVenda>& SelecaoGrade() const { return FSelecaoGrade; }
     [[nodiscard]] bool GradeSetada() const { return FGradeSetada; }
     // Stock of a variation, or EVenda when the product has no such variation.
     [[nodiscard]] Currency EstoqueGrade(int32_t IDGrade) const;
@@ -62,8 +62,8 @@ private:
     QString FDescricaoProduto;
     Currency FQuantidade;
     bool FGradeSetada = false;
-    QList<Vendas::TGradeItemVenda> FSelecaoGrade;
-    Interno::TModeloGrade* FModelo = nullptr;
+    QList<TGradeItemVenda> FSelecaoGrade;
+    Apresentacao::Interno::TModeloGrade* FModelo = nullptr;
 };
 
-} // namespace Kestro::PDV::Apresentacao
+} // namespace Kestro::PDV::Vendas

@@ -10,9 +10,10 @@ void FixtureEntrada::SetUp() {
     Produto(50, "ARROZ INTEGRAL", "UN", "7.90");
     Produto(60, "ARROZ PARBOILIZADO", "UN", "6.50");
     Produto(70, "50% DESCONTO", "UN", "1");
-    Produto(123, "QUEIJO PRATO", "KG", "24.69", "S", "S");
-    Produto(124, "PAO FRANCES", "UN", "0.50", "N", "S");
-    Produto(125, "QUEIJO SEM PRECO", "KG", "0", "S", "S");
+    Produto(123, "SABONETE", "UN", "2.35");
+    Produto(456, "QUEIJO PRATO", "KG", "24.69", "S", "S");
+    Produto(457, "PAO FRANCES", "UN", "0.50", "N", "S");
+    Produto(458, "QUEIJO SEM PRECO", "KG", "0", "S", "S");
     Produto(126, "ARROZ ANTIGO", "UN", "3", "N", "N", "N");
     Sql(QStringLiteral("insert into TB_PRODUTO_EAN (ID_PRODUTO, EAN) values (789, :E)"), {{"E", EANArroz}});
     Sql(QStringLiteral("insert into TB_PRODUTO_EAN (ID_PRODUTO, EAN, MULTIPLICADOR) values (790, :E, 6)"),

@@ -9,7 +9,10 @@
 
 namespace Kestro::PDV::Teste {
 
-// EANs and codes of the catalogue.
+// EANs and codes of the catalogue: 789 rice, 790 milk (a package EAN of 6),
+// 123 soap (by unit), 456 cheese (weighed, 24,69/kg), 457 bread (by unit,
+// sold at the scale), 458 cheese without price, 126 inactive; 50 and 60 share
+// a reference.
 inline const QString EANArroz = QStringLiteral("7891000100103");    // product 789, UN 5.49
 inline const QString EANCaixaLeite = QStringLiteral("17891000200204");  // product 790 x 6, UN 4.00
 inline const QString ReferenciaDupla = QStringLiteral("REF-DUPLA");  // references of 50 and 60

@@ -11,6 +11,7 @@
 
 #include "foundation/database/ErroBanco.h"
 #include "foundation/log/RegistroLog.h"
+#include "foundation/messages/Dialogo.h"
 #include "testsupport/TesteUtil.h"
 
 namespace Kestro::PDV::Teste {
@@ -53,16 +54,25 @@ TRespostasMensagens::TRespostasMensagens() {
     FTimer.setInterval(5);
     QObject::connect(&FTimer, &QTimer::timeout, [this] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* d = qobject_cast<QDialog*>(w);
-            if (!d || !d->isVisible() || d->objectName() != u"frmMensagem") continue;
-            const auto* texto = d->findChild<QLabel*>(QStringLiteral("lblDescricao"));
-            FTextos << (texto ? texto->text() : QString());
+            auto* d = qobject_cast<Mensagens::TfrmMensagemVCL*>(w);
+            // Waits close by themselves.
+            if (!d || !d->isVisible() || d->Tipo() == Mensagens::tmAguardar) continue;
+            // The description, and the guidance after a blank line when there is one.
+            const auto texto = [d](const char* nome) {
+                const auto* l = d->findChild<QLabel*>(QString::fromLatin1(nome));
+                return l ? l->text().remove(u'\r') : QString();
+            };
+            QString completo = texto("lblDescricao");
+            const QString titulo = texto("lblOrientacaoTitulo"), orientacao = texto("lblOrientacaoTexto");
+            if (!titulo.isEmpty()) completo += QStringLiteral("\n\n") + titulo;
+            if (!orientacao.isEmpty()) completo += u'\n' + orientacao;
+            FTextos << completo;
             Mensagens::TModalResult r = Mensagens::mrOk;
             if (!FRespostas.empty()) {
                 r = FRespostas.front();
                 FRespostas.pop_front();
             }
-            d->done(r);
+            static_cast<QDialog*>(d)->done(r);
             return;
         }
     });

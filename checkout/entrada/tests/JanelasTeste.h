@@ -23,7 +23,8 @@ public:
     TRespostasMensagens();
     ~TRespostasMensagens();
     void Responder(Mensagens::TModalResult resposta) { FRespostas.push_back(resposta); }
-    // Texts (lblDescricao) of the dialogs answered so far.
+    // Texts of the dialogs answered so far: the description, and the
+    // guidance the window shows after a blank line (carriage returns dropped).
     [[nodiscard]] const QStringList& Textos() const { return FTextos; }
     [[nodiscard]] QString Ultimo() const { return FTextos.isEmpty() ? QString() : FTextos.last(); }
     void Limpar() { FTextos.clear(); }
