@@ -35,27 +35,41 @@ QString Moeda(Currency valor, const QLocale& formato) {
     return QStringLiteral("R$ ") + FormatarNumero(valor, 2, 2, true, formato);
 }
 
-// A dialog of the reading over the window, usable while the window is disabled.
-template <class T>
-T* Habilitada(T* tela) {
-    if (tela) tela->setEnabled(true);
-    return tela;
-}
-
 } // namespace
 
-// Disables the window for the life of the scope (again enabled also when a step fails).
-struct TEntradaItemCheckout::TDesabilitarJanela {
-    explicit TDesabilitarJanela(QWidget* j) : Janela(j), Estava(j && j->isEnabled()) {
-        if (Estava) Janela->setEnabled(false);
+// Takes no input for the window for the life of the scope: keys, clicks,
+// wheel, touch and shortcuts aimed at its widgets are dropped, while the
+// dialogs the reading opens (their own windows) work as usual. Unlike
+// QWidget::setEnabled(false) this does not repaint the whole window greyed
+// for every reading.
+struct TEntradaItemCheckout::TDesabilitarJanela : QObject {
+    explicit TDesabilitarJanela(QWidget* j) : Janela(j) {
+        if (Janela) qApp->installEventFilter(this);
     }
-    ~TDesabilitarJanela() {
-        if (Estava && Janela) Janela->setEnabled(true);
+    ~TDesabilitarJanela() override {
+        if (Janela) qApp->removeEventFilter(this);
     }
-    TDesabilitarJanela(const TDesabilitarJanela&) = delete;
-    TDesabilitarJanela& operator=(const TDesabilitarJanela&) = delete;
+    bool eventFilter(QObject* alvo, QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+            break;
+        default: return false;
+        }
+        if (auto* w = qobject_cast<QWidget*>(alvo); w && Janela && w->window() == Janela->window()) return true;
+        // Shortcuts and actions of the window arrive at non-widget objects too.
+        return e->type() == QEvent::Shortcut && alvo->parent() && alvo->parent() == Janela;
+    }
     QPointer<QWidget> Janela;
-    bool Estava;
 };
 
 std::shared_ptr<IProdutoComercial> ProdutoDoItemVenda(const TItemVenda& item) {
@@ -216,7 +230,6 @@ std::optional<TProdutoCadastro> TEntradaItemCheckout::ResolverProdutoDigitado(co
         if (!F.CriarBuscaProduto) return false;
         std::unique_ptr<TFrmProdutoBusca> busca = F.CriarBuscaProduto(Janela());
         if (!busca) return false;
-        Habilitada(busca.get());
         busca->SetTextoInicial(c);
         busca->SetModoCodigoExato(true);
         if (busca->exec() != Mensagens::mrOk) return false;
@@ -319,7 +332,6 @@ std::shared_ptr<IProdutoComercial> TEntradaItemCheckout::CupomVenderItem(const Q
     QString observacao;
     if (F.SolicitaObservacao && F.SolicitaObservacao() && (produto->ImprimeCopa() || produto->ImprimeCozinha())) {
         TFrmObservacaoItem nota(Janela());
-        Habilitada(&nota);
         if (nota.exec() == Mensagens::mrOk) observacao = nota.Observacao();
     }
 
@@ -365,7 +377,8 @@ void TEntradaItemCheckout::ProjetarItemConfirmado(const TDadosVenda& dados, cons
 void TEntradaItemCheckout::MostrarItemConfirmado(const IProdutoComercial& produto, const TDadosVenda& dados,
                                                  const TItemVenda& item) {
     const QLocale formato = Formato();
-    MostrarItemTela(produto);
+    // The card, the customer line, the totals and the new row are painted together, once.
+    MostrarItemTela(produto, false);
     if (QLabel* info = F.Widgets.Informacao; info && info->text() == InformacaoVendaSalva) {
         // The notice gives way to the customer line.
         const auto m = [this](int n) { return F.MedidaVisual ? F.MedidaVisual(n) : n; };
@@ -385,9 +398,11 @@ void TEntradaItemCheckout::MostrarItemConfirmado(const IProdutoComercial& produt
     if (F.Widgets.Total) F.Widgets.Total->setText(Moeda(item.Total(), formato));
     if (F.Widgets.Subtotal) F.Widgets.Subtotal->setText(Moeda(TVenda(dados).Total(), formato));
     if (F.RealcarUltimoItem) F.RealcarUltimoItem();
+    if (F.ProcessarMensagens) F.ProcessarMensagens();
+    if (F.FocarDigitacao) F.FocarDigitacao(true);
 }
 
-void TEntradaItemCheckout::MostrarItemTela(const IProdutoComercial& produto) {
+void TEntradaItemCheckout::MostrarItemTela(const IProdutoComercial& produto, bool processar) {
     const QLocale formato = Formato();
     const TWidgetsEntrada& w = F.Widgets;
     if (F.ConsultandoPreco && F.ConsultandoPreco()) {
@@ -417,6 +432,7 @@ void TEntradaItemCheckout::MostrarItemTela(const IProdutoComercial& produto) {
         }
         w.Imagem->setVisible(possui);
     }
+    if (!processar) return;
     if (F.ProcessarMensagens) F.ProcessarMensagens();
     if (F.FocarDigitacao) F.FocarDigitacao(true);
 }

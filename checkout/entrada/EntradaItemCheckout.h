@@ -8,8 +8,8 @@
 //
 // The window owns one instance over its own widgets and closures (filled
 // from its records) and forwards the entry field's keys and changes. From
-// the product lookup to the end of an inclusion the whole window is
-// disabled, so no second reading, shortcut or click interleaves; every
+// the product lookup to the end of an inclusion the whole window takes no
+// input, so no second reading, shortcut or click interleaves; every
 // failure of a reading reaches the operator as one message with the field
 // cleared and focused, the silent abort excepted. Main thread only.
 #include <QLocale>
@@ -53,7 +53,7 @@ struct TBalancaEntrada {
 
 // The window's widgets the item entry writes.
 struct TWidgetsEntrada {
-    QWidget* Janela = nullptr;          // disabled during an inclusion; owner of the dialogs
+    QWidget* Janela = nullptr;          // takes no input during an inclusion; owner of the dialogs
     QLineEdit* Digitacao = nullptr;     // edtDigitacao
     QWidget* PainelDigitacao = nullptr; // pnlDigitacao
     QWidget* PainelGeral = nullptr;     // pnlGeral: the suggestions' parent
@@ -145,7 +145,8 @@ public:
 private:
     struct TDesabilitarJanela;
     std::optional<Vendas::TProdutoCadastro> ResolverProdutoDigitado(const QString& codigo, bool& cancelado);
-    void MostrarItemTela(const Comercial::IProdutoComercial& produto);
+    // The quick-consult card; with processar the window's pending events run and the field takes the focus.
+    void MostrarItemTela(const Comercial::IProdutoComercial& produto, bool processar = true);
     void ProjetarItemConfirmado(const Vendas::TDadosVenda& dados, const Vendas::TItemVenda& item, bool atualizarTela,
                                 std::shared_ptr<Comercial::IProdutoComercial>& confirmado);
     void MostrarItemConfirmado(const Comercial::IProdutoComercial& produto, const Vendas::TDadosVenda& dados,

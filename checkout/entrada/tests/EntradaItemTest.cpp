@@ -322,9 +322,15 @@ TEST_F(EntradaItemTest, GradeCodigoAmbiguoEObservacao) {
     EXPECT_EQ(Venda().Itens.size(), 1);
     EXPECT_TRUE(respostas.Textos().isEmpty());
 
-    // A product with grid: its dialog gives the quantity and the variations.
-    AoAbrir<TFrmProdutoGrade>([](TFrmProdutoGrade* t) {
-        EXPECT_TRUE(t->isEnabled());
+    // A product with grid: its dialog gives the quantity and the variations. The
+    // window takes no click while the reading runs; the dialog works.
+    int cliques = 0;
+    auto* outro = new QPushButton(QStringLiteral("Outro comando"), FJanela.get());
+    outro->show();
+    QObject::connect(outro, &QPushButton::clicked, [&] { ++cliques; });
+    AoAbrir<TFrmProdutoGrade>([&](TFrmProdutoGrade* t) {
+        QTest::mouseClick(outro, Qt::LeftButton);
+        EXPECT_EQ(cliques, 0);
         t->gridGrade->model()->setData(t->gridGrade->model()->index(0, 3), "2");
         t->gridGrade->model()->setData(t->gridGrade->model()->index(1, 3), "1");
         t->findChild<QPushButton*>("btnConfirmar")->click();
@@ -333,6 +339,8 @@ TEST_F(EntradaItemTest, GradeCodigoAmbiguoEObservacao) {
     ASSERT_EQ(Venda().Itens.size(), 2);
     EXPECT_EQ(Venda().Itens[1].Quantidade, M("3"));
     EXPECT_EQ(Venda().Itens[1].Grade, (QList<TGradeItemVenda>{{401, M("2")}, {402, M("1")}}));
+    QTest::mouseClick(outro, Qt::LeftButton);
+    EXPECT_EQ(cliques, 1);
     AoAbrir<TFrmProdutoGrade>([](TFrmProdutoGrade* t) { t->findChild<QPushButton*>("btnCancelar")->click(); });
     FJanela->Ler("40");
     EXPECT_EQ(respostas.Ultimo(),

@@ -142,7 +142,6 @@ bool TJanelaEntradaTeste::eventFilter(QObject* objeto, QEvent* evento) {
 void TJanelaEntradaTeste::Recarregar() {
     Itens = Selecionada.isEmpty() ? QList<TLinhaItemCupom>() : LinhasItensCupom(Servico->Recuperar(Selecionada));
     FModelo->Recarregar(int(Itens.size()));
-    Grade->repaint();
 }
 
 void TJanelaEntradaTeste::Ler(const QString& linha) {

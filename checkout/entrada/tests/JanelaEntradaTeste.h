@@ -1,8 +1,8 @@
 #pragma once
 // A checkout window reduced to what the item entry touches: the entry field
 // in its typing panel, the quick-consult card, the information line, the
-// totals and a grid of the selected sale's items that is reloaded and
-// repainted after every confirmed item. It fills the entry's closures the way
+// totals and a grid of the selected sale's items that is reloaded after every
+// confirmed item (and painted with the rest of the window when events run). It fills the entry's closures the way
 // the main window and the composition do (the sale service, the product
 // lookup, the label decoder answered by the catalogue's price, dialogs
 // parented to the window).
