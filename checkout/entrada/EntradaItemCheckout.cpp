@@ -412,7 +412,11 @@ void TEntradaItemCheckout::MostrarItemTela(const IProdutoComercial& produto, boo
                                              ? QStringLiteral("Próxima leitura registra na venda. Ctrl+C para "
                                                               "consultar novamente.")
                                              : QStringLiteral("Bipe outro produto ou pressione Esc para sair."));
-        if (w.PainelValores) w.PainelValores->show();
+        if (w.PainelValores) {
+            for (QWidget* c : w.PainelValores->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) c->show();
+            w.PainelValores->raise();
+            w.PainelValores->show();
+        }
     }
     if (w.Unitario) w.Unitario->setText(QStringLiteral("R$ ") + FormatarValorUnitario(produto.ValorUnitario(), formato));
     if (w.Quantidade) {

@@ -66,6 +66,13 @@ void TSugestoesDescricao::PausaEsgotada() {
     if (!termo.isEmpty()) {
         try {
             const BancoDados::TParametrosConexao parametros = F.Parametros ? F.Parametros() : BancoDados::TParametrosConexao{};
+            if (parametros.Banco.trimmed().isEmpty()) {
+                // Nothing to search on: said once, then the suggestions stay off.
+                if (!FSemConexaoRegistrado)
+                    RegistrarLogPDV(QStringLiteral("Sugestoes de produto desligadas: conexao da busca nao configurada"));
+                FSemConexaoRegistrado = true;
+                return;
+            }
             const TBuscarSugestoes buscar = F.Buscar;
             FTextoBusca = termo;
             FBusca = QtConcurrent::run([buscar, parametros, termo] {

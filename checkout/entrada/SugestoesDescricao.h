@@ -87,6 +87,7 @@ private:
     QString FTextoBusca;
     QList<Vendas::TProdutoSugestaoDigitacao> FSugestoes;
     bool FSelecionada = false;
+    bool FSemConexaoRegistrado = false;
 };
 
 } // namespace Kestro::PDV::Apresentacao

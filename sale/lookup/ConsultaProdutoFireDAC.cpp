@@ -108,10 +108,16 @@ struct TConsultaProdutoFireDAC::TImpl {
 
     // Prepared on first use and kept for the connection's life.
     TComando& Preparado(TComando& comando, const QString& sql) {
-        if (!comando.Preparado()) comando = TComando(*Conexao, sql);
+        if (!comando.Preparado()) {
+            if (!Conexao->Aberta()) Conexao->Abrir();
+            comando = TComando(*Conexao, sql);
+        }
         return comando;
     }
-    TTransacao Leitura() { return Conexao->IniciarTransacao(TOpcoesTransacao::Leitura()); }
+    TTransacao Leitura() {
+        if (!Conexao->Aberta()) Conexao->Abrir();
+        return Conexao->IniciarTransacao(TOpcoesTransacao::Leitura());
+    }
 
     std::optional<TProdutoCadastro> Produto(TComando& comando, TTransacao& tx) {
         TResultado r = comando.Abrir(tx);
@@ -248,6 +254,29 @@ QList<TGradeProduto> TConsultaProdutoFireDAC::GradeProduto(int32_t idProduto) {
         linhas.append({r.Inteiro(0), r.Inteiro(1), r.Texto(2), r.Texto(3), r.Moeda(4)});
     tx.Confirmar();
     return linhas;
+}
+
+TParametrosConexao ParametrosConexaoDeLista(const QStringList& parametros) {
+    TParametrosConexao p;
+    QString banco, servidor, porta;
+    for (const QString& item : parametros) {
+        const qsizetype igual = item.indexOf(u'=');
+        if (igual <= 0) continue;
+        const QString nome = item.left(igual).trimmed().toUpper();
+        const QString valor = item.mid(igual + 1);
+        if (nome == u"DATABASE") banco = valor.trimmed();
+        else if (nome == u"SERVER") servidor = valor.trimmed();
+        else if (nome == u"PORT") porta = valor.trimmed();
+        else if (nome == u"USER_NAME") p.Usuario = valor;
+        else if (nome == u"PASSWORD") p.Senha = valor;
+        else if (nome == u"ROLENAME") p.Papel = valor;
+        else if (nome == u"CHARACTERSET") p.ConjuntoCaracteres = valor.trimmed();
+    }
+    if (!banco.isEmpty())
+        p.Banco = servidor.isEmpty() ? banco
+                                     : TParametrosConexao::TextoBanco(servidor, porta.isEmpty() ? 3050 : porta.toInt(),
+                                                                      banco);
+    return p;
 }
 
 QList<TProdutoSugestaoDigitacao> BuscarSugestoesDescricao(const TParametrosConexao& parametros, const QString& texto) {

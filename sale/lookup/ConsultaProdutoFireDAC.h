@@ -14,6 +14,7 @@
 // run on any thread.
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -82,6 +83,12 @@ private:
 // literally: "50%" is not a pattern), ordered by upper-cased description,
 // then ID; descriptions trimmed. Opens its own connection with a copy of the
 // parameters and frees it on return, also on failure.
+// Connection parameters given as "name=value" texts (names in any case):
+// Database, Server and Port (a server makes "server/port:database"; 3050 by
+// default), User_Name, Password, RoleName, CharacterSet. Unknown names are
+// ignored; no Database gives an empty Banco.
+[[nodiscard]] BancoDados::TParametrosConexao ParametrosConexaoDeLista(const QStringList& parametros);
+
 [[nodiscard]] QList<TProdutoSugestaoDigitacao> BuscarSugestoesDescricao(const BancoDados::TParametrosConexao& parametros,
                                                                       const QString& texto);
 
