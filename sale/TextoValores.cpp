@@ -25,7 +25,7 @@ QString FormatarNumero(Currency valor, int casasMinimas, int casasMaximas, bool 
     QString fracao = casasMaximas > 0 ? QString::number(n % escala).rightJustified(casasMaximas, u'0') : QString();
     while (fracao.size() > casasMinimas && fracao.endsWith(u'0')) fracao.chop(1);
     QString texto = fracao.isEmpty() ? inteiro : inteiro + formato.decimalPoint() + fracao;
-    if (negativo && n != 0) texto.prepend(u'-');
+    if (negativo && n != 0) texto.prepend(formato.negativeSign());
     return texto;
 }
 

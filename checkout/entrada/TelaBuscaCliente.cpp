@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "checkout/entrada/internal/ModeloTabela.h"
+#include "checkout/entrada/internal/TecladoTela.h"
 #include "foundation/messages/Control.h"
 
 namespace Kestro::PDV::Vendas {
@@ -93,15 +94,8 @@ TFrmClienteBusca::TFrmClienteBusca(QWidget* Dono, BancoDados::TConexao& Conexao,
     fd->addRow(lblObservacoes, memObservacoes);
     raiz->addWidget(gbxDadosCliente);
 
-    auto* teclado = new Apresentacao::TFraEntradaTouchPDV(this);
-    teclado->setObjectName(QStringLiteral("TecladoTouch"));
-    auto* btnTeclado = new QPushButton(QStringLiteral("⌨ Teclado"), pnlBotton);
-    btnTeclado->setObjectName(QStringLiteral("btnTeclado"));
-    pnlBotton->layout()->addWidget(btnTeclado);
-    VincularTecladoTouch(teclado, btnTeclado, pnlBotton);
-    teclado->Vincular(edtFiltro, QStringLiteral("Filtro de busca"), Apresentacao::mtTexto);
+    auto* teclado = Apresentacao::Interno::VincularTecladoBusca(this, pnlBotton, edtFiltro, QStringLiteral("Filtro de busca"));
     connect(teclado, &Apresentacao::TFraEntradaTouchPDV::OnLayout, this, [this] { LayoutTeclado(); });
-    connect(btnTeclado, &QPushButton::clicked, this, [this] { TecladoTouchClick(); });
     ConfigurarJanelaBusca();
 
     connect(gridClientes->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { MostrarDados(); });

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "checkout/entrada/internal/ModeloTabela.h"
+#include "checkout/entrada/internal/TecladoTela.h"
 #include "foundation/commercial/ComercialModelos.h"
 #include "foundation/log/RegistroLog.h"
 #include "foundation/messages/Control.h"
@@ -97,14 +98,8 @@ TFrmProdutoBusca::TFrmProdutoBusca(QWidget* Dono, TContextoBuscaProduto Contexto
     lr->addWidget(lblPrecoProdutoSelecionado);
     raiz->addWidget(pnlResumoProduto);
 
-    auto* teclado = new Apresentacao::TFraEntradaTouchPDV(this);
-    teclado->setObjectName(QStringLiteral("TecladoTouch"));
-    auto* btnTeclado = new QPushButton(QStringLiteral("⌨ Teclado"), pnlBotton);
-    btnTeclado->setObjectName(QStringLiteral("btnTeclado"));
-    pnlBotton->layout()->addWidget(btnTeclado);
-    VincularTecladoTouch(teclado, btnTeclado, pnlBotton);
-    teclado->Vincular(edtDescricaoProduto, QStringLiteral("Descrição do produto"), Apresentacao::mtTexto);
-    connect(btnTeclado, &QPushButton::clicked, this, [this] { TecladoTouchClick(); });
+    Apresentacao::Interno::VincularTecladoBusca(this, pnlBotton, edtDescricaoProduto,
+                                                QStringLiteral("Descrição do produto"));
 
     const auto linha = [this](int i) -> const TLinhaBuscaProduto& { return FLinhas.at(i); };
     const Qt::Alignment direita = Qt::AlignRight | Qt::AlignVCenter;

@@ -10,7 +10,6 @@
 //
 //   kestro_checkout_entrada_bench [--produtos N] [--itens K] [--sem-escrita-sincrona] [--scripts PASTA]
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,10 +19,10 @@
 #include <vector>
 
 #include "checkout/entrada/tests/JanelaEntradaTeste.h"
-#include "foundation/database/ScriptSql.h"
 #include "foundation/database/Transacao.h"
 #include "sale/ServicoVendas.h"
 #include "sale/store/ArmazenamentoVendaFireDAC.h"
+#include "testsupport/database/BancoTeste.h"
 #include "testsupport/sale/store/BancoVendaTeste.h"
 
 using namespace Kestro;
@@ -35,12 +34,8 @@ namespace {
 QString EAN(int produto) { return QStringLiteral("789%1").arg(produto, 10, 10, QChar(u'0')); }
 
 void Preparar(TConexao& c, const QString& scripts, int produtos) {
-    const QDir dir(scripts);
-    std::vector<TScriptSql> lista;
-    QStringList nomes = dir.entryList({QStringLiteral("UP*.SQL")}, QDir::Files);
-    nomes.sort(Qt::CaseInsensitive);
-    for (const QString& n : nomes) lista.push_back({n, LerArquivoScript(dir.filePath(n))});
-    TExecutorScript(TOpcoesScript{}).Executar(c, lista).ExigirSucesso();
+    // The schema as the test templates make it, on a database with forced writes on.
+    Kestro::Teste::ModeloDeScripts(QStringLiteral("bancada"), scripts, {QStringLiteral("UP*.SQL")}).Preparar(c);
     TTransacao tx = c.IniciarTransacao();
     tx.Executar(QStringLiteral("insert into TB_ECF (ECF_ID, TIPO) values (3, 'NFCE')"));
     tx.Executar(QStringLiteral("insert into TB_ECF_MOVIMENTO (ID_MOVIMENTO, DIA_ABERTO, DATA_ATUAL, ID_OPERADOR) "

@@ -50,7 +50,6 @@ class BuscaProdutoTest : public PDV::Teste::FixtureEntrada {
 protected:
     void SetUp() override {
         FixtureEntrada::SetUp();
-        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
         FConsulta = std::make_shared<TConsultaProdutoFireDAC>(FLoja.Conexao);
         FRetaguarda.Imagem(50, PDV::Teste::ImagemPNG(20, 10, Qt::green));
         FRetaguarda.Imagem(60, "isto nao e um png");

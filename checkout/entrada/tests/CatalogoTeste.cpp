@@ -4,6 +4,9 @@ namespace Kestro::PDV::Teste {
 
 void FixtureEntrada::SetUp() {
     FixtureVenda::SetUp();
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    FPerdida = std::make_shared<TArmazenamentoRespostaPerdida>(FLoja.Armazenamento);
+    FServico = std::make_shared<Vendas::TServicoVendas>(FPerdida, [this] { return FAgora; });
     Sql(QStringLiteral("update TB_PRODUTO set ALIQUOTA_TIPO = 'T ', ALIQUOTA_VALOR = 18, TIPO_PRODUCAO = 'T'"));
     Produto(789, "ARROZ TIPO 1", "UN", "5.49");
     Produto(790, "LEITE INTEGRAL", "UN", "4");

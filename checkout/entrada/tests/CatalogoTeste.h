@@ -5,6 +5,7 @@
 // inactive product and a product without price; customers for the search.
 #include <QString>
 
+#include "checkout/entrada/tests/JanelasTeste.h"
 #include "testsupport/sale/store/BancoVendaTeste.h"
 
 namespace Kestro::PDV::Teste {
@@ -17,9 +18,14 @@ inline const QString EANArroz = QStringLiteral("7891000100103");    // product 7
 inline const QString EANCaixaLeite = QStringLiteral("17891000200204");  // product 790 x 6, UN 4.00
 inline const QString ReferenciaDupla = QStringLiteral("REF-DUPLA");  // references of 50 and 60
 
+// Also the sale service over the real store whose answers a test can lose,
+// and the Brazilian regional settings.
 class FixtureEntrada : public Vendas::Teste::FixtureVenda {
 protected:
     void SetUp() override;
+
+    std::shared_ptr<TArmazenamentoRespostaPerdida> FPerdida;
+    std::shared_ptr<Vendas::TServicoVendas> FServico;
     // One product row (sellable: tax kind T 18 %, production T).
     void Produto(int id, const char* descricao, const char* unidade, const char* preco, const char* pesado = "N",
                  const char* balanca = "N", const char* ativo = "S");

@@ -37,9 +37,6 @@ class DialogosItemTest : public PDV::Teste::FixtureEntrada {
 protected:
     void SetUp() override {
         FixtureEntrada::SetUp();
-        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-        FPerdida = std::make_shared<PDV::Teste::TArmazenamentoRespostaPerdida>(FLoja.Armazenamento);
-        FServico = std::make_shared<TServicoVendas>(FPerdida, [this] { return FAgora; });
         for (const char* v : {"V1", "V2"}) {
             const QString id = QString::fromLatin1(v);
             FServico->Abrir(id, QStringLiteral("AB-") + id, Vendas::Teste::Terminal, Vendas::Teste::Operador, 1);
@@ -54,8 +51,6 @@ protected:
     TItemVenda ItemGravado(int i) { return FServico->Recuperar("V1").Itens.at(i); }
     int Comandos(const QString& chave) { return Contar("TB_PDV_COMANDO", "CHAVE = :C", {{"C", chave}}); }
 
-    std::shared_ptr<PDV::Teste::TArmazenamentoRespostaPerdida> FPerdida;
-    std::shared_ptr<TServicoVendas> FServico;
     QString FSelecionada = QStringLiteral("V1");
     int FAtualizacoes = 0;
 };

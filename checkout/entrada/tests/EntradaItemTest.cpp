@@ -43,9 +43,6 @@ class EntradaItemTest : public PDV::Teste::FixtureEntrada {
 protected:
     void SetUp() override {
         FixtureEntrada::SetUp();
-        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-        FPerdida = std::make_shared<PDV::Teste::TArmazenamentoRespostaPerdida>(FLoja.Armazenamento);
-        FServico = std::make_shared<TServicoVendas>(FPerdida, [this] { return FAgora; });
         FServico->Abrir("V1", "AB-V1", Vendas::Teste::Terminal, Vendas::Teste::Operador, 1);
         FJanela = std::make_unique<PDV::Teste::TJanelaEntradaTeste>(FServico, FLoja.Conexao, FBanco.Parametros());
         FJanela->Selecionada = "V1";
@@ -60,8 +57,6 @@ protected:
     }
     int ComandosItem() { return Contar("TB_PDV_COMANDO", "CHAVE starting with 'ITEM-'"); }
 
-    std::shared_ptr<PDV::Teste::TArmazenamentoRespostaPerdida> FPerdida;
-    std::shared_ptr<TServicoVendas> FServico;
     std::unique_ptr<PDV::Teste::TJanelaEntradaTeste> FJanela;
 };
 

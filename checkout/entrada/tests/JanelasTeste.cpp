@@ -1,9 +1,7 @@
 #include "checkout/entrada/tests/JanelasTeste.h"
 
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QLabel>
-#include <gtest/gtest.h>
 
 #include <QBuffer>
 #include <QFile>
@@ -80,27 +78,6 @@ TRespostasMensagens::TRespostasMensagens() {
 }
 
 TRespostasMensagens::~TRespostasMensagens() { FTimer.stop(); }
-
-void AoAbrirJanela(const std::function<QWidget*()>& procurar, std::function<void(QWidget*)> acao) {
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    auto relogio = std::make_shared<QElapsedTimer>();
-    relogio->start();
-    QObject::connect(timer, &QTimer::timeout, [timer, relogio, procurar, acao] {
-        if (QWidget* janela = procurar()) {
-            timer->stop();
-            timer->deleteLater();
-            acao(janela);
-            return;
-        }
-        if (relogio->elapsed() > 5000) {
-            timer->stop();
-            timer->deleteLater();
-            ADD_FAILURE() << "a janela esperada nao apareceu";
-        }
-    });
-    timer->start();
-}
 
 Vendas::TDadosVenda TArmazenamentoRespostaPerdida::Alterar(const QString& id, const QString& chave,
                                                            const QString& assinatura,

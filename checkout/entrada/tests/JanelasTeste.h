@@ -13,6 +13,7 @@
 
 #include "foundation/messages/Tipos.h"
 #include "sale/ArmazenamentoVenda.h"
+#include "testsupport/TesteJanelas.h"
 
 namespace Kestro::PDV::Teste {
 
@@ -49,23 +50,7 @@ private:
 // A PNG of the given size and colour, as a picture table would hold it.
 [[nodiscard]] QByteArray ImagemPNG(int largura, int altura, Qt::GlobalColor cor);
 
-// Runs acao once a visible top-level window of class T shows up (within 5 s;
-// then the test fails and the windows of that class are hidden).
-template <class T>
-void AoAbrir(std::function<void(T*)> acao);
-
-void AoAbrirJanela(const std::function<QWidget*()>& procurar, std::function<void(QWidget*)> acao);
-
-template <class T>
-void AoAbrir(std::function<void(T*)> acao) {
-    AoAbrirJanela(
-        []() -> QWidget* {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* t = qobject_cast<T*>(w); t && t->isVisible()) return t;
-            return nullptr;
-        },
-        [acao](QWidget* w) { acao(static_cast<T*>(w)); });
-}
+using Kestro::Teste::AoAbrir;
 
 // The real store, losing the answer of the next `n` changes after they were
 // committed: the caller sees a connection failure with the outcome unknown.

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/messages/Control.h"
+#include "testsupport/TesteJanelas.h"
 
 namespace Kestro::Mensagens::Teste {
 
@@ -25,32 +26,7 @@ T* JanelaVisivel(const std::function<bool(T*)>& filtro = {}) {
     return nullptr;
 }
 
-// Runs acao once a visible window of class T (passing filtro) shows up. After
-// five seconds the test fails and every visible window of that class is hidden,
-// which ends a modal loop that would otherwise hang the test.
-template <class T>
-void AoAbrir(std::function<void(T*)> acao, std::function<bool(T*)> filtro = {}) {
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    auto relogio = std::make_shared<QElapsedTimer>();
-    relogio->start();
-    QObject::connect(timer, &QTimer::timeout, [timer, relogio, acao, filtro] {
-        if (T* janela = JanelaVisivel<T>(filtro)) {
-            timer->stop();
-            timer->deleteLater();
-            acao(janela);
-            return;
-        }
-        if (relogio->elapsed() > 5000) {
-            timer->stop();
-            timer->deleteLater();
-            ADD_FAILURE() << "a janela esperada nao apareceu";
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (qobject_cast<T*>(w)) w->hide();
-        }
-    });
-    timer->start();
-}
+using Kestro::Teste::AoAbrir;
 
 // Key press where the operator's keyboard would send it.
 inline void Tecla(QWidget* janela, int tecla, Qt::KeyboardModifiers mods = Qt::NoModifier) {
