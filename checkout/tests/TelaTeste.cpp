@@ -18,7 +18,8 @@ QString TextoMensagem(QWidget* janela) {
 }
 
 void Responder(QWidget* janela, bool primario) {
-    auto* b = janela->findChild<QAbstractButton*>(primario ? QStringLiteral("btnPrimario") : QStringLiteral("btnSecundario"));
+    auto* b =
+        janela->findChild<QAbstractButton*>(primario ? QStringLiteral("btnPrimario") : QStringLiteral("btnSecundario"));
     ASSERT_NE(b, nullptr);
     b->click();
 }
@@ -50,7 +51,8 @@ TFrmKestroVevUVU& FixtureTela::Mostrar(int largura, int altura) {
     FTela->show();
     QElapsedTimer relogio;
     relogio.start();
-    while (!iniciada && relogio.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!iniciada && relogio.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(iniciada) << "a primeira exibicao nao terminou";
     EXPECT_EQ(FTela->size(), QSize(largura, altura));
     return *FTela;

@@ -17,12 +17,12 @@
 #include "checkout/PainelPDV.h"
 #include "checkout/TelaPrincipal.h"
 #include "foundation/messages/Control.h"
-#include "testsupport/TesteJanelas.h"
 #include "testsupport/checkout/TelaPrincipalTeste.h"
+#include "testsupport/janelas/JanelasTeste.h"
 
 namespace Kestro::PDV::Apresentacao::Teste {
 
-using Kestro::Teste::AoAbrir;
+using Kestro::Mensagens::Teste::AoAbrir;
 
 // The texts of a message window (title, description, guidance, details), each followed by "|".
 QString TextoMensagem(QWidget* janela);

@@ -85,10 +85,10 @@ public:
     QString TelefoneRepresentante = QStringLiteral("(48) 3333-0000");
     bool ServicosEncerrados = true;
     int TentativasEncerrar = 0;
-    QStringList Chamadas;        // closures of chores the window called, in order
+    QStringList Chamadas; // closures of chores the window called, in order
     // Changes the records before CriarTela hands them over.
     std::function<void(TRegistrosTelaPrincipal&)> AjustarRegistros;
-    QList<bool> ModosOffline;    // what DefinirModoOffline received
+    QList<bool> ModosOffline; // what DefinirModoOffline received
 };
 
 } // namespace Kestro::PDV::Apresentacao::Teste

@@ -13,7 +13,7 @@
 
 #include "foundation/messages/Tipos.h"
 #include "sale/ArmazenamentoVenda.h"
-#include "testsupport/TesteJanelas.h"
+#include "testsupport/janelas/JanelasTeste.h"
 
 namespace Kestro::PDV::Teste {
 
@@ -50,7 +50,7 @@ private:
 // A PNG of the given size and colour, as a picture table would hold it.
 [[nodiscard]] QByteArray ImagemPNG(int largura, int altura, Qt::GlobalColor cor);
 
-using Kestro::Teste::AoAbrir;
+using Kestro::Mensagens::Teste::AoAbrir;
 
 // The real store, losing the answer of the next `n` changes after they were
 // committed: the caller sees a connection failure with the outcome unknown.

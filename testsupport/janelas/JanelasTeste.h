@@ -1,0 +1,70 @@
+#pragma once
+// Drives the real windows in tests, for any area: finds them among the
+// top-level widgets and acts on a modal one from a timer, since its own event
+// loop holds the caller.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLocale>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "foundation/messages/Control.h"
+
+namespace Kestro::Mensagens::Teste {
+
+template <class T>
+T* JanelaVisivel(const std::function<bool(T*)>& filtro = {}) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* t = qobject_cast<T*>(w);
+        if (t && t->isVisible() && (!filtro || filtro(t))) return t;
+    }
+    return nullptr;
+}
+
+// Runs acao once a visible window of class T (passing filtro) shows up. After
+// five seconds the test fails and every visible window of that class is hidden,
+// which ends a modal loop that would otherwise hang the test.
+template <class T>
+void AoAbrir(std::function<void(T*)> acao, std::function<bool(T*)> filtro = {}) {
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    auto relogio = std::make_shared<QElapsedTimer>();
+    relogio->start();
+    QObject::connect(timer, &QTimer::timeout, [timer, relogio, acao, filtro] {
+        if (T* janela = JanelaVisivel<T>(filtro)) {
+            timer->stop();
+            timer->deleteLater();
+            acao(janela);
+            return;
+        }
+        if (relogio->elapsed() > 5000) {
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << "a janela esperada nao apareceu";
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (qobject_cast<T*>(w)) w->hide();
+        }
+    });
+    timer->start();
+}
+
+// Key press where the operator's keyboard would send it.
+void Tecla(QWidget* janela, int tecla, Qt::KeyboardModifiers mods = Qt::NoModifier);
+
+void UsarRegionalBrasil();
+
+// Fresh framework state for each test: Brazilian regional settings, no hooks,
+// an empty history of 100, no preferences, not terminating.
+class TesteComJanelas : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    static void LimparGanchos();
+};
+
+} // namespace Kestro::Mensagens::Teste
