@@ -96,4 +96,27 @@ void TVerificacoesFiscaisVenda::ValidarTotalFiscalDaVenda(const Vendas::TDadosVe
     ConferirTotalFiscalDaVenda(emitente, venda, F.Agora());
 }
 
+TProdutoFiscalNFCe TVerificacoesFiscaisVenda::CapturarFiscalVenda(int produto, const QString& ean,
+                                                                  bool usarRetaguardaRTC) {
+    if (!F.ConexaoComercial || !F.CFOP || !F.UF || !F.ConsultarCEST || !F.DescreverANP)
+        throw EInvalidOpException(QStringLiteral("Captura fiscal do item indisponivel nesta versao"));
+    TConsultasCadastroFiscal consultas;
+    consultas.NCMExiste = F.ExisteNCM;
+    consultas.BuscarCEST = F.ConsultarCEST;
+    consultas.BuscarANP = F.DescreverANP;
+    consultas.BuscarAdRem = [this](int anp) { return BuscarAdRemICMSCombustivel(*F.CriarConexao(), anp); };
+    consultas.CFOPPermitido = CFOPPermitidoNFCe;
+    return CapturarProdutoFiscal(F.ConexaoComercial(), produto, ean, F.UF(), F.CFOP(), consultas, usarRetaguardaRTC,
+                                 F.Agora());
+}
+
+TProdutoFiscalNFCe TVerificacoesFiscaisVenda::CapturarFiscalVendaWeb(int produto, const QString& ean,
+                                                                     const QString& classificacao, Currency aliquotaUF,
+                                                                     Currency aliquotaMunicipio, Currency aliquotaCBS) {
+    TProdutoFiscalNFCe p = CapturarFiscalVenda(produto, ean, false);
+    CapturarProdutoFiscalWeb(F.ConexaoComercial(), F.Terminal(), classificacao, aliquotaUF, aliquotaMunicipio,
+                             aliquotaCBS, F.Agora(), p);
+    return p;
+}
+
 } // namespace Kestro::PDV::Composicao

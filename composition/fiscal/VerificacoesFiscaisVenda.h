@@ -3,7 +3,8 @@
 // is opened, given items and concluded: the rejection-180 block, the NFC-e
 // configuration (series, CSC, schemas, certificate), the certificate's
 // expiry with its warning and its block, the items' fiscal data and the
-// total the NFC-e will carry. The rules and texts are the fiscal layer's;
+// total the NFC-e will carry; and the capture of an item's fiscal data when
+// it is added. The rules and texts are the fiscal layer's;
 // this unit fixes what it is fed, in which order, and what is added.
 //
 // Thread: the main thread.
@@ -13,6 +14,7 @@
 #include <memory>
 
 #include "foundation/database/Conexao.h"
+#include "nfce/emission/context/CapturaProdutoFiscal.h"
 #include "nfce/emission/context/DadosEmissaoNFCe.h"
 #include "nfce/emission/context/ProdutoFiscalNFCe.h"
 #include "sale/DadosVenda.h"
@@ -35,6 +37,14 @@ struct TDependenciasVerificacoesFiscais {
     std::function<bool(const QString& arquivo)> ArquivoExiste;
     std::function<bool(const QString& texto)> Confirmar; // yes/no, the second button the default
     Fiscal::TConsultarNCMFiscal ExisteNCM;
+    // Optional (the capture raises without them): the commercial connection
+    // the capture reads on, the default CFOPs, the terminal's UF and the
+    // register lookups of CEST and ANP descriptions.
+    std::function<BancoDados::TConexao&()> ConexaoComercial;
+    std::function<Fiscal::TConfiguracaoCFOP()> CFOP;
+    std::function<QString()> UF;
+    std::function<QString(const QString& ncm)> ConsultarCEST;
+    std::function<QString(int codigoANP)> DescreverANP;
 };
 
 class TVerificacoesFiscaisVenda {
@@ -53,6 +63,15 @@ public:
     [[nodiscard]] QString PendenciasFiscaisDaVenda(const Vendas::TDadosVenda& venda);
     // EVenda "Terminal %d. <UF pendency>"; the total check's EArgumentException.
     void ValidarTotalFiscalDaVenda(const Vendas::TDadosVenda& venda);
+
+    // The product's fiscal snapshot for today; the capture's refusals reach
+    // the caller. The web form completes it with the IBS/CBS rule of the
+    // rates the local web service sent.
+    [[nodiscard]] Fiscal::TProdutoFiscalNFCe CapturarFiscalVenda(int produto, const QString& ean,
+                                                                 bool usarRetaguardaRTC);
+    [[nodiscard]] Fiscal::TProdutoFiscalNFCe CapturarFiscalVendaWeb(int produto, const QString& ean,
+                                                                    const QString& classificacao, Currency aliquotaUF,
+                                                                    Currency aliquotaMunicipio, Currency aliquotaCBS);
 
 private:
     TDependenciasVerificacoesFiscais F;

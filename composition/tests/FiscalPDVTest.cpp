@@ -15,6 +15,7 @@
 #include "composition/fiscal/ProcessamentoNFCeComercial.h"
 #include "composition/fiscal/VerificacoesFiscaisVenda.h"
 #include "foundation/core/Hash.h"
+#include "foundation/database/Transacao.h"
 #include "nfce/emission/gateway/GatewayKacNFe.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 #include "nfce/queue/ImpressaoNFCeFireDAC.h"
@@ -327,6 +328,53 @@ TEST(VerificacoesFiscaisVenda, ConfiguracaoComTerminalEAmbienteECertificadoReal)
     EXPECT_RECUSA(v.ValidarTotalFiscalDaVenda(venda), Vendas::EVenda,
                   "Terminal 3. A UF da NFC-e (SP) diverge da UF da empresa (MG). Confira a UF na seção NFC-e e o "
                   "endereço na seção Empresa em /CONFIG.");
+}
+
+TEST(VerificacoesFiscaisVenda, CapturaDoItemComAdRemDoGLPDaTabelaDeCombustiveis) {
+    const Teste::TBancoTeste banco = Teste::TBancoTeste::Novo(Teste::ModeloEsquema());
+    auto comercial = std::make_shared<BancoDados::TConexao>(banco.Conectar());
+    const auto sql = [&](const QString& texto) {
+        BancoDados::TTransacao tx = comercial->IniciarTransacao();
+        tx.Executar(texto);
+        tx.Confirmar();
+    };
+    // Bottled LPG already taxed (CST 61), with the unit and percentages the NFC-e needs.
+    sql(QStringLiteral("insert into TB_PRODUTO (ID_PRODUTO, DESCRICAO, CST, NCM, CFOP, CEST, ALIQUOTA_VALOR, PIS_CST, "
+                       "COFINS_CST, CPRODANP, TRIB_UNID, TRIB_QT, GAS_PGLP, GAS_PGNN, GAS_PGNI, GAS_VPART) values (1, "
+                       "'GAS P13', '061', '27111910', 5656, '0601100', 0, '04', '04', 210203001, 'KG', 13, 100, 0, 0, "
+                       "6.5)"));
+    TKacNFe nfe;
+    TDependenciasVerificacoesFiscais d;
+    d.CriarConexao = [&] { return std::make_shared<BancoDados::TConexao>(banco.Conectar()); };
+    d.Componente = [&]() -> TKacNFe& { return nfe; };
+    d.Agora = [] { return QDateTime(QDate(2026, 6, 1), QTime(9, 0)); };
+    d.Terminal = [] { return 3; };
+    d.ModoNFCe = [] { return true; };
+    d.ModoValidacaoLocal = [] { return false; };
+    d.CNPJEstabelecimento = [] { return QStringLiteral("11222333000181"); };
+    d.LerEmitente = [] { return TEmitenteNFCe{}; };
+    d.ArquivoExiste = [](const QString&) { return true; };
+    d.Confirmar = [](const QString&) { return true; };
+    d.ExisteNCM = [](const QString&) { return true; };
+    {
+        TVerificacoesFiscaisVenda semCadastro(d);
+        EXPECT_RECUSA((void)semCadastro.CapturarFiscalVenda(1, QString(), false), EInvalidOpException,
+                      "Captura fiscal do item indisponivel nesta versao");
+    }
+    d.ConexaoComercial = [&]() -> BancoDados::TConexao& { return *comercial; };
+    d.CFOP = [] { return TConfiguracaoCFOP{}; };
+    d.UF = [] { return QStringLiteral("SP"); };
+    d.ConsultarCEST = [](const QString&) { return QString(); };
+    d.DescreverANP = [](int anp) { return anp == 210203001 ? QStringLiteral("GLP") : QString(); };
+    TVerificacoesFiscaisVenda v(d);
+    // No rate registered for the fuel: none in the snapshot.
+    EXPECT_EQ(v.CapturarFiscalVenda(1, QString(), false).AdRemICMS, Currency());
+    sql(QStringLiteral("insert into TB_COMBUSTIVEIS_MONOFASICA (CPRODANP, ADREMICMS) values (210203001, 1.4139)"));
+    const TProdutoFiscalNFCe p = v.CapturarFiscalVenda(1, QString(), false);
+    EXPECT_EQ(p.AdRemICMS, Currency::Parse(QStringLiteral("1.4139")));
+    EXPECT_EQ(p.DescricaoANP, QStringLiteral("GLP"));
+    EXPECT_EQ(p.UFConsumo, QStringLiteral("SP"));
+    EXPECT_EQ(p.CFOP, QStringLiteral("5656"));
 }
 
 TEST(EmissaoFiscalPDV, TransportesSimuladosSoNoServidorLocalDaFixture) {

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "foundation/database/Conexao.h"
+#include "foundation/database/Transacao.h"
 #include "nfce/sefaz/nfe/EnvEventoNFe.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "nfce/sefaz/nfe/NotasFiscais.h"
@@ -276,6 +278,22 @@ QString PortaImpressaoValidacao(const QString& pastaPrograma) {
     if (!pasta.isEmpty() && !pasta.endsWith(u'/'))
         pasta += u'/';
     return QStringLiteral("FILE:") + pasta + QStringLiteral("impressao-validacao.txt");
+}
+
+Currency LerAdRemICMSCombustivel(BancoDados::TTransacao& transacao, int codigoANP) {
+    const auto r = transacao.ConsultarRegistro(
+        QStringLiteral("select CPRODANP, ADREMICMS from TB_COMBUSTIVEIS_MONOFASICA where CPRODANP = :C"),
+        {{"C", codigoANP}});
+    if (!r || r->Inteiro("CPRODANP") <= 0 || r->Valor("ADREMICMS").Nulo())
+        return Currency();
+    return r->Moeda("ADREMICMS");
+}
+
+Currency BuscarAdRemICMSCombustivel(BancoDados::TConexao& conexao, int codigoANP) {
+    BancoDados::TTransacao tx = conexao.IniciarTransacao(BancoDados::TOpcoesTransacao::Leitura());
+    const Currency taxa = LerAdRemICMSCombustivel(tx, codigoANP);
+    tx.Desfazer();
+    return taxa;
 }
 
 } // namespace Kestro::PDV::Fiscal

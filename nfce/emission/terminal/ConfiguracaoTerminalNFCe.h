@@ -19,6 +19,11 @@
 #include "foundation/core/Excecao.h"
 #include "foundation/database/Resultado.h"
 
+namespace Kestro::BancoDados {
+class TConexao;
+class TTransacao;
+} // namespace Kestro::BancoDados
+
 namespace Kestro::PDV::Fiscal {
 
 class TKacNFe;
@@ -140,5 +145,11 @@ void AlterarModoOffline(bool integracaoREST, bool novoModo, bool& modo, const st
 [[nodiscard]] QString PortaImpressora(bool direta, const QString& porta, const QString& impressora);
 // "FILE:" + the program folder + "impressao-validacao.txt".
 [[nodiscard]] QString PortaImpressaoValidacao(const QString& pastaPrograma);
+
+// The ICMS ad rem rate of a fuel by its ANP code (TB_COMBUSTIVEIS_MONOFASICA),
+// four decimals; 0 when the code is not there. The second form reads in a
+// transaction of its own on `conexao`.
+[[nodiscard]] Currency LerAdRemICMSCombustivel(BancoDados::TTransacao& transacao, int codigoANP);
+[[nodiscard]] Currency BuscarAdRemICMSCombustivel(BancoDados::TConexao& conexao, int codigoANP);
 
 } // namespace Kestro::PDV::Fiscal
