@@ -60,4 +60,32 @@ QString MascaraEtiquetaBalanca(const QString& catalogo, const QString& terminal)
     return QStringLiteral("2CCCCTTTTTTTD");
 }
 
+Impressao::TConfiguracaoDANFE ConfiguracaoDANFEDoTerminal(
+    const Fiscal::TDependenciasConfiguracaoTerminalNFCe::TDANFE& danfe, const Fiscal::TLeitorColuna& terminal,
+    bool validacaoLocal, bool utilizaA4, const QString& pastaPDF) {
+    const auto marcado = [&](const char* coluna) {
+        return terminal(QString::fromLatin1(coluna)).trimmed().toUpper() == QLatin1String("S");
+    };
+    Impressao::TConfiguracaoDANFE c;
+    c.ValidacaoLocal = validacaoLocal;
+    c.Impressora = terminal(QStringLiteral("IMPRESSORA"));
+    c.UtilizaA4 = utilizaA4;
+    c.ImprimeEmUmaLinha = marcado("IMP_UMA_LINHA");
+    c.ImprimeQRCodeLateral = marcado("IMP_QRCODE_LATERAL");
+    c.Logomarca = terminal(QStringLiteral("LOGOMARCA"));
+    c.AppLogomarca = terminal(QStringLiteral("APP_LOGOMARCA"));
+    c.AppWebsite = terminal(QStringLiteral("APP_WEBSITE"));
+    c.AppEmail = terminal(QStringLiteral("APP_EMAIL"));
+    c.PastaPDF = pastaPDF;
+    c.NomeComercial = QStringLiteral("KESTRO FRENTE DE CAIXA");
+    c.SiteFabricante = QStringLiteral("https://www.kestro.com.br");
+    c.ChaveTributos = danfe.ChaveTributos;
+    c.FonteTributos = danfe.FonteTributos;
+    c.MargemTopo = danfe.MargemTopo;
+    c.MargemRodape = danfe.MargemRodape;
+    c.MargemDireita = danfe.MargemDireita;
+    c.MargemEsquerda = danfe.MargemEsquerda;
+    return c;
+}
+
 } // namespace Kestro::PDV::Composicao

@@ -11,6 +11,7 @@
 
 #include "nfce/emission/context/DadosEmissaoNFCe.h"
 #include "nfce/emission/terminal/ConfiguracaoTerminalNFCe.h"
+#include "printing/danfe/ConfiguracaoDANFE.h"
 
 namespace Kestro::PDV::Composicao {
 
@@ -37,6 +38,14 @@ struct TDependenciasConfiguracaoNFe {
 // Configures both components; on failure the non-fiscal mode is restored
 // when it was the mode, the exception passes and the scheduler stays stopped.
 void ConfigurarNFe(const TDependenciasConfiguracaoNFe& dependencias);
+
+// The DANFE layouts' settings from the terminal row and what the terminal
+// configuration read for them (tax key and source, margins), under the
+// program's commercial name; the caller's closure hands them to
+// EscolherDANFE. `utilizaA4` and `pastaPDF` are the printing settings'.
+[[nodiscard]] Impressao::TConfiguracaoDANFE ConfiguracaoDANFEDoTerminal(
+    const Fiscal::TDependenciasConfiguracaoTerminalNFCe::TDANFE& danfe, const Fiscal::TLeitorColuna& terminal,
+    bool validacaoLocal, bool utilizaA4, const QString& pastaPDF);
 
 // A label mask typed in the settings: trimmed and upper-cased into
 // `normalizada`; empty is valid (the default applies); otherwise 13

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -281,6 +282,43 @@ TEST(ConfiguracaoComponentesNFCe, FilaCopiaDoComercialComAgendadorParadoDuranteA
     EXPECT_FALSE(ValidarMascaraEtiqueta(QStringLiteral("2CCCPPTTPPTTD"), normalizada));
     EXPECT_FALSE(ValidarMascaraEtiqueta(QStringLiteral("2CCCPPPPPTTD"), normalizada));
     EXPECT_EQ(MascaraEtiquetaBalanca(QString(), QStringLiteral(" ")), QStringLiteral("2CCCCTTTTTTTD"));
+}
+
+TEST(ConfiguracaoComponentesNFCe, DANFEDaLinhaDoTerminal) {
+    Impressao::TLayoutsDANFE layouts;
+    Impressao::PrepararLayoutsDANFE(layouts, nullptr);
+    TDependenciasConfiguracaoTerminalNFCe::TDANFE lido;
+    lido.ChaveTributos = QStringLiteral("A1B2C3");
+    lido.FonteTributos = QStringLiteral("IBPT");
+    lido.MargemTopo = 3;
+    lido.MargemEsquerda = 2.5;
+    QHash<QString, QString> linha{{QStringLiteral("IMPRESSORA"), QString::fromUtf8(ImpressoraEscPosDireta)},
+                                  {QStringLiteral("IMP_UMA_LINHA"), QStringLiteral("S")},
+                                  {QStringLiteral("IMP_QRCODE_LATERAL"), QStringLiteral("s")},
+                                  {QStringLiteral("APP_EMAIL"), QStringLiteral("loja@exemplo.com.br")}};
+    const TLeitorColuna leitor = [&](const QString& c) { return linha.value(c); };
+    const QString pdf = Teste::NovaPastaTemporaria();
+
+    Impressao::TKacNFeDANFCEClass* escolhido =
+        &Impressao::EscolherDANFE(layouts, ConfiguracaoDANFEDoTerminal(lido, leitor, false, false, pdf), nullptr);
+    EXPECT_EQ(escolhido, layouts.EscPos.get());
+    EXPECT_EQ(escolhido->Sistema, QStringLiteral("KESTRO FRENTE DE CAIXA"));
+    EXPECT_EQ(escolhido->ChaveTributos, QStringLiteral("A1B2C3"));
+    EXPECT_EQ(escolhido->FonteTributos, QStringLiteral("IBPT"));
+    EXPECT_EQ(escolhido->MargemSuperior, 3);
+    EXPECT_EQ(escolhido->MargemEsquerda, 2.5);
+    EXPECT_TRUE(escolhido->ImprimeQRCodeLateral);
+
+    // A system printer: the graphic layout the printing settings choose, A4 without the lateral QR code.
+    linha[QStringLiteral("IMPRESSORA")] = QStringLiteral("HP LaserJet");
+    escolhido = &Impressao::EscolherDANFE(layouts, ConfiguracaoDANFEDoTerminal(lido, leitor, false, true, pdf), nullptr);
+    EXPECT_EQ(escolhido, layouts.GraficoA4.get());
+    EXPECT_EQ(escolhido->Impressora, QStringLiteral("HP LaserJet"));
+    EXPECT_EQ(escolhido->Email, QStringLiteral("loja@exemplo.com.br"));
+    EXPECT_FALSE(escolhido->ImprimeQRCodeLateral);
+    // In the local validation mode the receipt printer's layout, whatever the row says.
+    escolhido = &Impressao::EscolherDANFE(layouts, ConfiguracaoDANFEDoTerminal(lido, leitor, true, true, pdf), nullptr);
+    EXPECT_EQ(escolhido, layouts.EscPos.get());
 }
 
 TEST(VerificacoesFiscaisVenda, ConfiguracaoComTerminalEAmbienteECertificadoReal) {
