@@ -18,8 +18,7 @@ std::vector<Composicao::TLigacao> LigacoesTelasPDV(const TAmbienteConexaoPDV& am
     };
 }
 
-TBancoLocalPDV IniciarBancoLocalPDVComTelas(Configuracao::TConfigFile& config, TAmbienteConexaoPDV ambiente,
-                                            TInicializacaoConexaoPDV operacoes, Composicao::TPortasAtualizacaoBanco portas) {
+void TelasConexaoPDV(TAmbienteConexaoPDV& ambiente, Composicao::TPortasAtualizacaoBanco& portas) {
     if (!ambiente.ConfigurarConexaoLocal)
         ambiente.ConfigurarConexaoLocal = [](Configuracao::TConfigFile& c, const QString& motivo) {
             return TFrmConfigConexaoLocal::Executar(c, motivo);
@@ -34,6 +33,11 @@ TBancoLocalPDV IniciarBancoLocalPDVComTelas(Configuracao::TConfigFile& config, T
             Mensagens::TMensagemControl::ShowErro(m);
             std::exit(1);
         };
+}
+
+TBancoLocalPDV IniciarBancoLocalPDVComTelas(Configuracao::TConfigFile& config, TAmbienteConexaoPDV ambiente,
+                                            TInicializacaoConexaoPDV operacoes, Composicao::TPortasAtualizacaoBanco portas) {
+    TelasConexaoPDV(ambiente, portas);
     Composicao::ExigirLigacoes(LigacoesTelasPDV(ambiente, portas));
     return IniciarBancoLocalPDV(config, std::move(ambiente), std::move(operacoes), std::move(portas));
 }
