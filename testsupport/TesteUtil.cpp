@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -45,15 +47,29 @@ QString NovaPastaTemporaria(const QString& prefixo) {
 }
 
 QByteArray MatarAposMarco(const QString& programa, const QStringList& argumentos, const QByteArray& marco) {
+    return MatarQuando(programa, argumentos, [&](const QByteArray& saida) { return saida.contains(marco); });
+}
+
+void AnunciarEAguardar(const char* marco) {
+    std::printf("%s\n", marco);
+    std::fflush(stdout);
+    for (;;)
+        QThread::sleep(60);
+}
+
+QByteArray MatarQuando(const QString& programa, const QStringList& argumentos,
+                       const std::function<bool(const QByteArray& saida)>& pronto, bool* morto) {
+    if (morto) *morto = false;
     QProcess filho;
     filho.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     filho.start(QCoreApplication::applicationDirPath() + u'/' + programa, argumentos);
     if (!filho.waitForStarted(10000)) return {};
     QByteArray saida;
-    while (!saida.contains(marco) && filho.state() == QProcess::Running) {
-        filho.waitForReadyRead(200);
+    while (!pronto(saida) && filho.state() == QProcess::Running) {
+        filho.waitForReadyRead(50);
         saida += filho.readAllStandardOutput();
     }
+    if (morto) *morto = filho.state() == QProcess::Running;
     filho.kill();
     filho.waitForFinished(10000);
     return saida;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
@@ -25,6 +26,13 @@ QString NovaPastaTemporaria(const QString& prefixo = QStringLiteral("kestro"));
 // output holds `marco`, then kills it; returns what it printed (without the
 // mark when it ended or could not start first). For the interruption tests.
 QByteArray MatarAposMarco(const QString& programa, const QStringList& argumentos, const QByteArray& marco);
+// For the helper programs of those tests: prints the mark on its own line,
+// flushes and waits to be killed.
+[[noreturn]] void AnunciarEAguardar(const char* marco);
+// Same, killing it once `pronto` (asked with what it printed so far, at least
+// every 50 ms) says so; true in `morto` when it was still running then.
+QByteArray MatarQuando(const QString& programa, const QStringList& argumentos,
+                       const std::function<bool(const QByteArray& saida)>& pronto, bool* morto = nullptr);
 
 } // namespace Kestro::Teste
 

@@ -16,8 +16,8 @@ std::optional<bool> TComandosPreparados::TabelaConhecida(const QString& nome) co
     return *it;
 }
 
-TUnidadeTrabalho::TUnidadeTrabalho(TConexao& conexao, TComandosPreparados* comandos)
-    : FConexao(conexao), FComandos(comandos), FTransacao(conexao.IniciarTransacao(TOpcoesTransacao::Padrao())) {}
+TUnidadeTrabalho::TUnidadeTrabalho(TConexao& conexao, TComandosPreparados* comandos, const TOpcoesTransacao& opcoes)
+    : FConexao(conexao), FComandos(comandos), FTransacao(conexao.IniciarTransacao(opcoes)) {}
 
 TUnidadeTrabalho::~TUnidadeTrabalho() = default; // the transaction's guard rolls back
 

@@ -74,9 +74,10 @@ struct TMemoriaVenda {
 
 class TUnidadeTrabalho {
 public:
-    // Starts a read committed, read-write, no-wait transaction on the
-    // connection. `comandos` (may be null) caches the statements.
-    TUnidadeTrabalho(BancoDados::TConexao& conexao, TComandosPreparados* comandos);
+    // Starts a transaction on the connection, by default read committed,
+    // read-write, no wait. `comandos` (may be null) caches the statements.
+    TUnidadeTrabalho(BancoDados::TConexao& conexao, TComandosPreparados* comandos,
+                     const BancoDados::TOpcoesTransacao& opcoes = BancoDados::TOpcoesTransacao::Padrao());
     // Rolls back when neither Confirmar nor Desfazer ran.
     ~TUnidadeTrabalho();
     TUnidadeTrabalho(const TUnidadeTrabalho&) = delete;

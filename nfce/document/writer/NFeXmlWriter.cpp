@@ -405,6 +405,30 @@ std::vector<TKacXmlNode> TNFeXmlWriter::Gerar_defensivo() {
     return lista;
 }
 
+void TNFeXmlWriter::AtualizarInfNFeSupl() {
+    TKacXmlNode nfe = Document().Root();
+    if (nfe && nfe.LocalName() != u"NFe")
+        nfe = nfe.FindAnyNs(QStringLiteral("NFe"));
+    if (!nfe)
+        return;
+    // infNFe, then infNFeSupl, then whatever followed (the signature).
+    std::vector<TKacXmlNode> depois;
+    bool aposInf = false;
+    for (const TKacXmlNode& f : nfe.Childrens()) {
+        if (f.LocalName() == u"infNFeSupl")
+            nfe.RemoveChild(f);
+        else if (aposInf)
+            depois.push_back(f);
+        else if (f.LocalName() == u"infNFe")
+            aposInf = true;
+    }
+    for (const TKacXmlNode& f : depois)
+        nfe.RemoveChild(f);
+    nfe.AppendChild(Gerar_infNFeSupl());
+    for (const TKacXmlNode& f : depois)
+        nfe.AppendChild(f);
+}
+
 TKacXmlNode TNFeXmlWriter::Gerar_infNFeSupl() {
     const TinfNFeSupl& s = FNFe.infNFeSupl;
     if (s.qrCode.isEmpty())

@@ -71,6 +71,12 @@ public:
     // The 44 key digits followed by "-nfe.xml".
     QString ObterNomeArquivo() const override;
 
+    // Writes infNFeSupl from the model into the generated document, in place
+    // of the one there or right after infNFe (a signature stays after it):
+    // the QR code of a document signed in the tree is added without writing
+    // the document again. Nothing is added when the model has no QR code.
+    void AtualizarInfNFeSupl();
+
     // The access key of the last generation (44 digits).
     const QString& ChaveNFe() const { return FpChaveNFe; }
     // The tax-group writers, for callers that need one group alone.

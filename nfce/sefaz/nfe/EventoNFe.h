@@ -21,16 +21,20 @@ namespace Kestro::PDV::Fiscal::NFe {
 
 struct TDestinatarioEvento {
     QString UF, CNPJCPF, idEstrangeiro, IE;
+    bool operator==(const TDestinatarioEvento&) const = default;
 };
 struct Tpgto {
     QString tpMeioPgto, CNPJReceb, CNPJBasePSP, idTransacao;
+    bool operator==(const Tpgto&) const = default;
 };
 struct TitemPedidoCollectionItem {
     TDecimal qtdeItem;
     int numItem = 0;
+    bool operator==(const TitemPedidoCollectionItem&) const = default;
 };
 struct TautXMLEventoItem {
     QString CNPJCPF;
+    bool operator==(const TautXMLEventoItem&) const = default;
 };
 struct TdetPagEventoItem {
     TIndicadorPagamento indPag = ipVista;
@@ -41,21 +45,25 @@ struct TdetPagEventoItem {
     QString CNPJPag, UFPag, CNPJIF;
     TBandeiraCartao tBand{};
     QString cAut, CNPJReceb, UFReceb;
+    bool operator==(const TdetPagEventoItem&) const = default;
 };
 struct TgIBSgCBS_CredPres {
     TDecimal pCredPres, vCredPres;
+    bool operator==(const TgIBSgCBS_CredPres&) const = default;
 };
 struct TgCredPresCollectionItem {
     int nItem = 0;
     TDecimal vBCCredPres;
     TgIBSgCBS_CredPres gIBSCredPres, gCBSCredPres;
     TcCredPres cCredPres = cpNenhum;
+    bool operator==(const TgCredPresCollectionItem&) const = default;
 };
 // Stock control of a tax-reform item group: quantity and unit.
 struct TgControleEstoqueEvento {
     TDecimal quantidade;
     QString unidade;
     TDecimal vIBS, vCBS; // only the supplier's loss group carries them
+    bool operator==(const TgControleEstoqueEvento&) const = default;
 };
 // One item of a tax-reform group (gConsumo, gPerecimento, gImobilizacao,
 // gConsumoComb, gItemNaoFornecido, gCredito).
@@ -64,6 +72,7 @@ struct TItemReformaEvento {
     TDecimal vIBS, vCBS;         // vCredIBS/vCredCBS for gCredito
     TgControleEstoqueEvento gControleEstoque;
     TDFeReferenciado DFeReferenciado; // gConsumo of teDestItemConsPessoal
+    bool operator==(const TItemReformaEvento&) const = default;
 };
 
 struct TDetEvento {
@@ -108,6 +117,7 @@ struct TDetEvento {
     TIndAceitacao indAceitacao = iaNaoAceite;
     QDate dPrevEntrega;
     Tpgto pgto;
+    bool operator==(const TDetEvento&) const = default;
 
 private:
     QString FxCondUso;
@@ -133,6 +143,7 @@ struct TInfEvento {
     QString DescEvento() const;
     // Printable description of any type; "Não Definido" for the rest.
     static QString DescricaoTipoEvento(TKacTipoEvento tipo);
+    bool operator==(const TInfEvento&) const = default;
 
 private:
     int FcOrgao = 0;

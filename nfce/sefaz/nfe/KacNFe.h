@@ -26,9 +26,22 @@ namespace Kestro::PDV::Fiscal {
 
 namespace NFe {
 struct TNFe;
-}
+class TEventoNFe;
+class TinutDFe;
+} // namespace NFe
 class TNotasFiscais;
 class TWebServices;
+
+// The correction letters to send (EnviarCartaCorrecao copies them into EventoNFe).
+class TCartaCorrecao {
+public:
+    TCartaCorrecao();
+    ~TCartaCorrecao();
+    NFe::TEventoNFe& CCe() { return *FCCe; }
+
+private:
+    std::unique_ptr<NFe::TEventoNFe> FCCe;
+};
 
 class TKacNFe : public TKacDFe {
 public:
@@ -38,6 +51,10 @@ public:
     TConfiguracoesNFe& Configuracoes() { return static_cast<TConfiguracoesNFe&>(TKacDFe::Configuracoes()); }
     TNotasFiscais& NotasFiscais() { return *FNotasFiscais; }
     TWebServices& WebServices() { return *FWebServices; }
+    // The event batch sent by EnviarEvento, the voiding request, the correction letters.
+    NFe::TEventoNFe& EventoNFe() { return *FEventoNFe; }
+    NFe::TinutDFe& InutNFe() { return *FInutNFe; }
+    TCartaCorrecao& CartaCorrecao() { return *FCartaCorrecao; }
 
     // The linked report (none: printing raises "Componente DA… não associado.").
     // Setting tells the new report this component and clears the old one's link.
@@ -65,7 +82,8 @@ public:
     // The schema file of the layout's service found for the version in the
     // schema folder (highest not above); empty when none.
     QString GerarNomeArqSchema(NFe::TLayOut layOut, double versaoServico);
-    // Schema folder + "e<code>[NFe|NFCe]_v<version>.xsd" (not looked for); empty for version 0.
+    // Schema folder + "e<code>[NFe|NFCe]_v<version>.xsd" (not looked for, except that a file of
+    // that name with stray blanks stands in for it); empty for version 0.
     QString GerarNomeArqSchemaEvento(NFe::TSchemaNFe schema, double versaoServico);
 
     // Address, namespace and action of the layout's service for the
@@ -103,6 +121,40 @@ public:
     // "ERRO: Nenhuma Nota Fiscal Eletrônica ou Chave Informada!".
     bool Consultar(const QString& chave = {}, bool extrairEventos = false);
 
+    // Cancels every loaded document: its key is queried first (a failed
+    // query throws with its reason and no event goes out), then one
+    // cancellation event (the queried protocol, the justification, now in the
+    // state's clock) is sent. True only when every cancellation was
+    // registered (135 or 155); false when the authority refused an event (its
+    // status and reason in EventoNFe().Evento[0].RetInfEvento). A batch the
+    // authority did not process throws with its reason; a send whose outcome
+    // is unknown throws EKacDFeExceptionSemResposta.
+    bool Cancelamento(const QString& justificativa, qint64 lote = 0);
+    // Completes and sends EventoNFe as one batch (at most 20 events): sequence
+    // 0 becomes 1, the environment of the settings, the CNPJ, key and
+    // protocol from the loaded document of the event's key (throws "Não existe
+    // NFe com a chave [<key>] carregada" when none). True when the batch was
+    // processed (128): each event's own outcome is in its RetInfEvento. Any
+    // other answer throws with the reason.
+    bool EnviarEvento(qint64 idLote);
+    // EventoNFe rebuilt from CartaCorrecao().CCe() as correction letters, then EnviarEvento.
+    bool EnviarCartaCorrecao(qint64 idLote);
+    // Voids a range of the configured model. True when voided (102); any
+    // other answer throws with its reason (WebServices().Inutilizacao() keeps it).
+    bool Inutilizar(const QString& cnpj, const QString& justificativa, int ano, int serie, int numeroInicial,
+                    int numeroFinal);
+    // Through the DANFE; EKacDFeException "Componente DANFE não associado." without one.
+    void ImprimirEvento();
+    void ImprimirEventoPDF();
+    void ImprimirInutilizacao();
+    void ImprimirInutilizacaoPDF();
+    // The event request's XML (written first when there is none) into the emptied stream.
+    bool GravarStream(QIODevice& destino);
+    // The event's XML (as "<Id digits>-procEventoNFe.xml") and its PDF, when a DANFE is linked.
+    void EnviarEmailEvento(const QString& sPara, const QString& sAssunto, const QString& sMensagem,
+                           const QStringList& sCC = {}, const QStringList& anexos = {},
+                           const QStringList& sReplyTo = {});
+
 private:
     QString UrlServicoNFCe(const QString& modelo, int cUF, NFe::TKacTipoAmbiente tpAmb, const QString& chave, double versao);
     QString QRCodeVersao1(const QString& base, const QString& chave, NFe::TKacTipoAmbiente tpAmb, const QString& dest,
@@ -113,6 +165,9 @@ private:
     QString CSCExigido() const;
 
     std::unique_ptr<TNotasFiscais> FNotasFiscais;
+    std::unique_ptr<TCartaCorrecao> FCartaCorrecao;
+    std::unique_ptr<NFe::TEventoNFe> FEventoNFe;
+    std::unique_ptr<NFe::TinutDFe> FInutNFe;
     std::unique_ptr<TWebServices> FWebServices;
     std::shared_ptr<IDANFeReport> FDANFE;
     NFe::TStatusKacNFe FStatus = NFe::stIdle;

@@ -2,6 +2,7 @@
 
 #include "nfce/document/ChaveAcesso.h"
 #include "nfce/document/FusoHorarioUF.h"
+#include "nfce/document/LeituraXml.h"
 #include "nfce/document/TextoXml.h"
 #include "nfce/document/reader/NFeXmlReader.h"
 #include "nfce/document/rules/NFeValidarRegras.h"
@@ -62,21 +63,6 @@ QString ElementoNFe(const QString& xml) {
     return xml.mid(i, f + 6 - i);
 }
 
-// The infNFe element as text, for the check that the final generation kept the signed content.
-QString ElementoInfNFe(const QString& xml) {
-    const qsizetype i = InicioElemento(xml, QStringLiteral("infNFe"));
-    const qsizetype f = xml.indexOf(QStringLiteral("</infNFe>"));
-    return i >= 0 && f > i ? xml.mid(i, f + 9 - i) : QString();
-}
-
-QString ConteudoDe(const QString& xml, const QString& tag) {
-    const qsizetype i = xml.indexOf(u'<' + tag + u'>');
-    if (i < 0) return {};
-    const qsizetype a = i + tag.size() + 2;
-    const qsizetype f = xml.indexOf(QStringLiteral("</") + tag + u'>', a);
-    return f < 0 ? QString() : xml.mid(a, f - a);
-}
-
 QString Trecho(const QString& texto) {
     const QString t = texto.simplified();
     return t.size() > 60 ? t.left(60) + QStringLiteral("...") : t;
@@ -110,15 +96,16 @@ TKacNFe& NotaFiscal::Componente() const { return FColecao.KacNFe(); }
 TConfiguracoesNFe& NotaFiscal::Config() const { return FColecao.KacNFe().Configuracoes(); }
 
 void NotaFiscal::SetXMLOriginal(const QString& xml) {
+    FArvore.reset();
     FXMLOriginal = ComDeclaracaoUtf8(xml);
     FXMLAssinado = FXMLOriginal.toLower().contains(QStringLiteral("<signature")) ? FXMLOriginal : QString();
 }
 
-void NotaFiscal::Gerar(bool comAlertas) {
+std::unique_ptr<TNFeXmlWriter> NotaFiscal::Escrever(bool comAlertas) {
     const QString idAnterior = FNFe->infNFe.ID;
     TConfiguracoesNFe& c = Config();
-    TNFeXmlWriter w(*FNFe);
-    TNFeXmlWriterOptions& o = w.Opcoes();
+    auto w = std::make_unique<TNFeXmlWriter>(*FNFe);
+    TNFeXmlWriterOptions& o = w->Opcoes();
     o.FormatoAlerta = c.Geral().FormatoAlerta();
     o.RetirarAcentos = c.Geral().RetirarAcentos;
     o.RetirarEspacos = c.Geral().RetirarEspacos;
@@ -130,22 +117,24 @@ void NotaFiscal::Gerar(bool comAlertas) {
     o.NormatizarMunicipios = c.Arquivos().NormatizarMunicipios;
     o.PathArquivoMunicipios = c.Arquivos().PathArquivoMunicipios;
     o.QuebraLinha = c.WebServices().QuebradeLinha;
-    w.VersaoDF = c.Geral().VersaoDF;
-    w.ModeloDF = c.Geral().ModeloDF();
-    w.tpAmb = c.WebServices().Ambiente;
-    w.tpEmis = c.Geral().FormaEmissao;
-    w.IdCSRT = c.RespTec().IdCSRT;
-    w.CSRT = c.RespTec().CSRT();
-    w.TimeZoneConf = c.WebServices().TimeZoneConf;
-    w.GerarXml();
-    SetXMLOriginal(w.Xml());
+    w->VersaoDF = c.Geral().VersaoDF;
+    w->ModeloDF = c.Geral().ModeloDF();
+    w->tpAmb = c.WebServices().Ambiente;
+    w->tpEmis = c.Geral().FormaEmissao;
+    w->IdCSRT = c.RespTec().IdCSRT;
+    w->CSRT = c.RespTec().CSRT();
+    w->TimeZoneConf = c.WebServices().TimeZoneConf;
+    w->GerarXml();
     if (!FNomeArq.isEmpty() && FNFe->infNFe.ID != idAnterior)
         FNomeArq = CalcularNomeArquivoCompleto({}, QFileInfo(FNomeArq).path());
     if (comAlertas) {
         FAlertas.clear();
-        for (const QString& a : w.ListaDeAlertas) FAlertas += a + QStringLiteral("\r\n");
+        for (const QString& a : w->ListaDeAlertas) FAlertas += a + QStringLiteral("\r\n");
     }
+    return w;
 }
+
+void NotaFiscal::Gerar(bool comAlertas) { SetXMLOriginal(Escrever(comAlertas)->Xml()); }
 
 QString NotaFiscal::GerarXML() {
     Gerar(true);
@@ -157,39 +146,39 @@ void NotaFiscal::Assinar() {
     // Always checked, also with an AntesDeAssinar handler: a document signed
     // by another company's certificate is refused by the authority anyway.
     comp.SSL().ValidarCNPJCertificado(FNFe->Emit.CNPJCPF);
-    Gerar(true);
+    // One tree: written once, signed where it is, the QR code group put in
+    // it, its text made once; Validar checks the same tree.
+    FArvore.reset();
+    std::unique_ptr<TNFeXmlWriter> w = Escrever(true);
     FXMLAssinado.clear();
-    const QByteArray assinado = comp.SSL().Assinar(FXMLOriginal.toUtf8(), QStringLiteral("NFe"), QStringLiteral("infNFe"));
-    SetXMLOriginal(QString::fromUtf8(assinado));
+    comp.SSL().AssinarDocumento(w->Document(), QStringLiteral("NFe"), QStringLiteral("infNFe"));
 
+    TKacXmlNode nfe = w->Document().Root();
+    if (nfe && nfe.LocalName() != u"NFe") nfe = nfe.FindAnyNs(QStringLiteral("NFe"));
     TSignature& s = FNFe->signature;
-    const QString texto = FXMLOriginal;
-    const QString marca = QStringLiteral("Reference URI=\"");
-    const qsizetype u = texto.indexOf(marca);
-    s.URI = u < 0 ? QString() : texto.mid(u + marca.size(), texto.indexOf(u'"', u + marca.size()) - u - marca.size());
-    s.DigestValue = ConteudoDe(texto, QStringLiteral("DigestValue"));
-    s.SignatureValue = ConteudoDe(texto, QStringLiteral("SignatureValue"));
-    s.X509Certificate = ConteudoDe(texto, QStringLiteral("X509Certificate"));
+    s.Clear();
+    LerSignature(nfe.FindAnyNs(QStringLiteral("Signature")), s);
 
     const bool comQRCode = FNFe->Ide.modelo == 65 || (FNFe->Ide.modelo == 55 && FNFe->Ide.tpImp == tiSimplificadoTipo2);
     if (comQRCode) {
         FNFe->infNFeSupl.qrCode = comp.GetURLQRCode(*FNFe);
         if (FNFe->infNFe.Versao >= 4.0)
             FNFe->infNFeSupl.urlChave = comp.GetURLConsultaNFCe(FNFe->Ide.cUF, FNFe->Ide.tpAmb, FNFe->infNFe.Versao);
-        const QString infAssinado = ElementoInfNFe(texto);
-        Gerar(false);
-        // The signature covers infNFe only: the final text must carry it unchanged.
-        if (ElementoInfNFe(FXMLOriginal) != infAssinado) {
-            SetXMLOriginal(texto);
-            throw EKacNFeException(QStringLiteral("O conteúdo assinado de infNFe mudou ao gerar o QR Code da nota: %1")
-                                       .arg(FNFe->Ide.nNF));
-        }
+        w->AtualizarInfNFeSupl();
     }
+    FXMLOriginal = kDeclaracaoUtf8 + w->Xml();
+    FXMLAssinado = FXMLOriginal;
+    FArvore = std::move(w);
     TArquivosConfNFe& a = Config().Arquivos();
     if (a.Salvar && !a.SalvarApenasNFeProcessadas) {
         const QString nome = FNomeArq.isEmpty() ? CalcularNomeArquivoCompleto() : FNomeArq;
         comp.Gravar(nome, FXMLAssinado.toUtf8(), {}, true);
     }
+}
+
+void NotaFiscal::SetXMLAssinado(const QString& xml) {
+    FArvore.reset();
+    FXMLAssinado = xml;
 }
 
 const QString& NotaFiscal::XMLAssinado() {
@@ -208,18 +197,20 @@ QString NotaFiscal::TextoParaValidar(QString& erro) const {
 }
 
 void NotaFiscal::Validar() {
+    TKacNFe& comp = Componente();
+    bool conv = false;
+    const TVersaoDF versao = DblToVersaoDF(conv, FNFe->infNFe.Versao);
+    const TModeloDF modelo = FNFe->Ide.modelo == 55 ? moNFe : moNFCe;
+    const TLayOut layout = TKacNFe::EhAutorizacao(versao, modelo, FNFe->Ide.cUF) ? LayNfeAutorizacao : LayNfeRecepcao;
     QString erro;
-    const QString texto = TextoParaValidar(erro);
     bool ok = false;
-    if (!texto.isEmpty()) {
-        TKacNFe& comp = Componente();
-        bool conv = false;
-        const TVersaoDF versao = DblToVersaoDF(conv, FNFe->infNFe.Versao);
-        const TModeloDF modelo = FNFe->Ide.modelo == 55 ? moNFe : moNFCe;
-        const TLayOut layout =
-            TKacNFe::EhAutorizacao(versao, modelo, FNFe->Ide.cUF) ? LayNfeAutorizacao : LayNfeRecepcao;
-        const QString schema = comp.GerarNomeArqSchema(layout, FNFe->infNFe.Versao);
-        ok = comp.SSL().Validar(texto.toUtf8(), schema, erro);
+    // The tree signed by Assinar, while the text is still its own.
+    if (FArvore && FArvore->Document().Root().LocalName() == u"NFe") {
+        ok = comp.SSL().ValidarDocumento(FArvore->Document(), comp.GerarNomeArqSchema(layout, FNFe->infNFe.Versao), erro);
+    } else {
+        const QString texto = TextoParaValidar(erro);
+        if (!texto.isEmpty())
+            ok = comp.SSL().Validar(texto.toUtf8(), comp.GerarNomeArqSchema(layout, FNFe->infNFe.Versao), erro);
     }
     if (ok) return;
     FErroValidacao = QStringLiteral("Falha na validação dos dados da nota: %1\r\n").arg(FNFe->Ide.nNF) + FAlertas;

@@ -21,6 +21,9 @@
 
 namespace Kestro::PDV::Fiscal {
 
+namespace NFe {
+class TNFeXmlWriter;
+}
 class TKacNFe;
 class TConfiguracoesNFe;
 class TNotasFiscais;
@@ -37,12 +40,14 @@ public:
 
     // Writes the document from NFe into XMLOriginal (and Alertas); returns it.
     QString GerarXML();
-    // Checks the issuer's CNPJ against the certificate, generates, signs and,
-    // for an NFC-e, writes the QR code and urlChave and generates again (the
-    // signed infNFe must come out unchanged, or EKacNFeException). Saves the
-    // signed file when Arquivos.Salvar is on and SalvarApenasNFeProcessadas off.
+    // Checks the issuer's CNPJ against the certificate, writes the document
+    // once into a tree, signs it there and, for an NFC-e, puts the QR code and
+    // urlChave in it (infNFe, infNFeSupl, Signature); its text is made once.
+    // Saves the signed file when Arquivos.Salvar is on and
+    // SalvarApenasNFeProcessadas off.
     void Assinar();
-    // Schema validation of the NFe element; throws EKacNFeException
+    // Schema validation of the NFe element (of the tree Assinar signed, while
+    // XMLOriginal is still its text); throws EKacNFeException
     // ErroValidacao (ErroValidacaoCompleto with Geral.ExibirErroSchema).
     void Validar();
     // False with ErroValidacao filled when the signature does not hold.
@@ -78,7 +83,7 @@ public:
     void SetXMLOriginal(const QString& xml);
     // The signed XML; signs first when empty (as Assinar, files included).
     const QString& XMLAssinado();
-    void SetXMLAssinado(const QString& xml) { FXMLAssinado = xml; }
+    void SetXMLAssinado(const QString& xml);
     const QString& Alertas() const { return FAlertas; }
     const QString& ErroValidacao() const { return FErroValidacao; }
     const QString& ErroValidacaoCompleto() const { return FErroValidacaoCompleto; }
@@ -98,11 +103,15 @@ private:
     friend class TNotasFiscais;
     QString TextoParaValidar(QString& erro) const;
     void Gerar(bool comAlertas);
+    std::unique_ptr<NFe::TNFeXmlWriter> Escrever(bool comAlertas);
     TKacNFe& Componente() const;
     TConfiguracoesNFe& Config() const;
 
     TNotasFiscais& FColecao;
     std::unique_ptr<NFe::TNFe> FNFe;
+    // The document as Assinar left it (written, signed, with its QR code):
+    // what Validar checks while XMLOriginal is still its text.
+    std::unique_ptr<NFe::TNFeXmlWriter> FArvore;
     QString FXMLOriginal, FXMLAssinado, FAlertas, FErroValidacao, FErroValidacaoCompleto, FErroRegrasdeNegocios,
         FNomeArq;
 };

@@ -117,14 +117,16 @@ void LerDetEvento(const TKacXmlNode& det, TInfEvento& ev) {
         d.dest.CNPJCPF = CNPJouCPF(dest);
         d.dest.idEstrangeiro = Texto(dest, "idEstrangeiro");
         d.dest.IE = Texto(dest, "IE");
-        d.vNF = Decimal(dest, "vNF");
-        d.vICMS = Decimal(dest, "vICMS");
-        d.vST = Decimal(dest, "vST");
     }
+    // NF-e prior-issue events carry the totals inside dest, NFC-e ones in detEvento.
+    const TKacXmlNode totais = Filho(Filho(det, "dest"), "vNF") ? Filho(det, "dest") : det;
+    d.vNF = Decimal(totais, "vNF");
+    d.vICMS = Decimal(totais, "vICMS");
+    d.vST = Decimal(totais, "vST");
     if (const TKacXmlNode aut = Filho(det, "autXML")) d.autXML.New().CNPJCPF = CNPJouCPF(aut);
     for (const TKacXmlNode& i : Filhos(det, "itemPedido")) {
         TitemPedidoCollectionItem& item = d.itemPedido.New();
-        item.numItem = Inteiro(i, "numItem");
+        item.numItem = Atributo(i, "numItem").trimmed().toInt(); // an attribute of itemPedido
         item.qtdeItem = Decimal(i, "qtdeItem");
     }
     for (const TKacXmlNode& p : Filhos(det, "detPag")) {
@@ -162,18 +164,25 @@ void LerDetEvento(const TKacXmlNode& det, TInfEvento& ev) {
         break;
     case teFornecNaoRealizPagAntec: LerGrupos(det, "gItemNaoFornecido", d.gItemNaoFornecido, "qNaoFornecida", "uNaoFornecida"); break;
     case teSolicApropCredPres: {
+        // gCredPres of the published schema (vBC, gIBS and gCBS with the code);
+        // the draft's gCredPresOper is read too.
+        std::vector<TKacXmlNode> grupos = Filhos(det, "gCredPres");
+        if (grupos.empty()) grupos = Filhos(det, "gCredPresOper");
         int pos = 0;
-        for (const TKacXmlNode& g : Filhos(det, "gCredPresOper")) {
+        for (const TKacXmlNode& g : grupos) {
             TgCredPresCollectionItem& item = d.gCredPres.New();
             item.nItem = NumeroItem(g, ++pos);
-            item.vBCCredPres = Decimal(g, "vBCCredPres");
-            const QString c = Texto(g, "cCredPres");
-            item.cCredPres = c.isEmpty() ? cpNenhum : StrTocCredPres(c);
-            for (auto [tag, alvo] : {std::pair{"gIBSCredPres", &item.gIBSCredPres}, std::pair{"gCBSCredPres", &item.gCBSCredPres}})
+            item.vBCCredPres = Filho(g, "vBC") ? Decimal(g, "vBC") : Decimal(g, "vBCCredPres");
+            QString c = Texto(g, "cCredPres");
+            for (auto [tag, alvo] : {std::pair{"gIBS", &item.gIBSCredPres}, std::pair{"gCBS", &item.gCBSCredPres},
+                                     std::pair{"gIBSCredPres", &item.gIBSCredPres},
+                                     std::pair{"gCBSCredPres", &item.gCBSCredPres}})
                 if (const TKacXmlNode n = Filho(g, tag)) {
                     alvo->pCredPres = Decimal(n, "pCredPres");
                     alvo->vCredPres = Decimal(n, "vCredPres");
+                    if (c.isEmpty()) c = Texto(n, "cCredPres");
                 }
+            item.cCredPres = c.isEmpty() ? cpNenhum : StrTocCredPres(c);
         }
         break;
     }

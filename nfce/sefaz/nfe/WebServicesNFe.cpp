@@ -200,7 +200,9 @@ TWebServices::TWebServices(TKacNFe& dono)
       FEnviar(std::make_unique<TNFeRecepcao>(dono, dono.NotasFiscais())),
       FRetorno(std::make_unique<TNFeRetRecepcao>(dono, dono.NotasFiscais())),
       FRecibo(std::make_unique<TNFeRecibo>(dono, dono.NotasFiscais())),
-      FConsulta(std::make_unique<TNFeConsulta>(dono, dono.NotasFiscais())) {}
+      FConsulta(std::make_unique<TNFeConsulta>(dono, dono.NotasFiscais())),
+      FInutilizacao(std::make_unique<TNFeInutilizacao>(dono)),
+      FEnvEvento(std::make_unique<TNFeEnvEvento>(dono, dono.EventoNFe())) {}
 
 TWebServices::~TWebServices() = default;
 

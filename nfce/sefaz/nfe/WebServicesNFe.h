@@ -15,7 +15,9 @@
 #include "nfce/document/ConversaoNFe.h"
 #include "nfce/document/model/ProcDFe.h"
 #include "nfce/sefaz/DFeWebService.h"
+#include "nfce/sefaz/nfe/EnvEventoNFe.h"
 #include "nfce/sefaz/nfe/MensagensNFe.h"
+#include "nfce/sefaz/nfe/RetEnvEvento.h"
 #include "nfce/sefaz/nfe/RetConsSitNFe.h"
 
 #include <QDateTime>
@@ -244,6 +246,85 @@ private:
     NFe::TRetEventoNFeCollection FprocEventoNFe;
 };
 
+// Voiding of a range of numbers (inutNFe signed on infInut). True only for
+// 102; 102 and 563 (voided before) build XML_ProcInutNFe and NomeArquivo,
+// and save the record with Arquivos.Salvar.
+class TNFeInutilizacao : public TNFeWebService {
+public:
+    explicit TNFeInutilizacao(TKacNFe& dono);
+    void Clear() override;
+
+    QString ID; // "ID" + 41 digits, from the request built (or set by a sender)
+    QString Protocolo;
+    int Modelo = 0, Serie = 0, Ano = 0, NumeroInicial = 0, NumeroFinal = 0;
+    QString CNPJ;
+    const QString& Justificativa() const { return FJustificativa; }
+    // Trimmed; EKacDFeException "Informar uma Justificativa…" when empty and
+    // "… deve ter no minimo 15 caracteres" when shorter.
+    void SetJustificativa(const QString& justificativa);
+
+    QString versao;
+    NFe::TKacTipoAmbiente TpAmb = NFe::taHomologacao;
+    QString verAplic;
+    int cStat = 0;
+    QString xMotivo;
+    int cUF = 0;
+    QDateTime dhRecbto;
+    QString NomeArquivo;
+    QString XML_ProcInutNFe;
+
+protected:
+    QString NomeClasse() const override { return QStringLiteral("TNFeInutilizacao"); }
+    void DefinirURL() override;
+    void DefinirServicoEAction() override;
+    void DefinirDadosMsg() override;
+    bool TratarResposta() override;
+    QString GerarMsgLog() override;
+    QString GerarMsgErro(const std::exception&) override;
+    QString GerarPrefixoArquivo() override;
+
+private:
+    QString GerarPathInutilizacao();
+    QString FJustificativa;
+};
+
+// Sending of the event batch of the component (EventoNFe): service by the
+// first event's type and key, request written, signed per evento on
+// infEvento and validated (envEvento and each detail's own schema) before
+// anything goes out. True when the batch was processed (128); every event
+// then holds its return, and a registered one (135, 136, 155) its
+// procEventoNFe (RetInfEvento.XML, saved with Arquivos.SalvarEvento as
+// "<Id digits>-procEventoNFe.xml").
+class TNFeEnvEvento : public TNFeWebService {
+public:
+    TNFeEnvEvento(TKacNFe& dono, NFe::TEventoNFe& evento);
+    ~TNFeEnvEvento() override;
+    void Clear() override;
+
+    qint64 idLote = 0;
+    int cStat = 0;
+    QString xMotivo;
+    NFe::TKacTipoAmbiente TpAmb = NFe::taHomologacao;
+    NFe::TRetEventoNFe& EventoRetorno() { return *FEventoRetorno; }
+
+protected:
+    QString NomeClasse() const override { return QStringLiteral("TNFeEnvEvento"); }
+    void DefinirURL() override;
+    void DefinirServicoEAction() override;
+    void DefinirDadosMsg() override;
+    bool TratarResposta() override;
+    QString GerarMsgLog() override;
+    QString GerarMsgErro(const std::exception&) override;
+    QString GerarPrefixoArquivo() override { return QString::number(idLote); }
+
+private:
+    QString GerarPathEvento(const QString& cnpj, const QString& ie);
+
+    NFe::TEventoNFe& FEvento;
+    QString FCNPJ, FIE;
+    std::unique_ptr<NFe::TRetEventoNFe> FEventoRetorno;
+};
+
 // One object of each service, living with the component.
 class TWebServices {
 public:
@@ -255,6 +336,8 @@ public:
     TNFeRetRecepcao& Retorno() { return *FRetorno; }
     TNFeRecibo& Recibo() { return *FRecibo; }
     TNFeConsulta& Consulta() { return *FConsulta; }
+    TNFeInutilizacao& Inutilizacao() { return *FInutilizacao; }
+    TNFeEnvEvento& EnvEvento() { return *FEnvEvento; }
 
     // Sends the collection as one batch and, for an asynchronous batch
     // answered 103, polls its receipt. True only for a granted
@@ -265,6 +348,13 @@ public:
         return Envia(QString::number(lote), sincrono, zipado);
     }
 
+    // Voids the range: CNPJ reduced to letters and digits and checked
+    // (EKacNFeException "CNPJ: <v>, inválido."), the justification checked,
+    // then the service. True for 102; any other answer throws with its reason
+    // (Inutilizacao keeps cStat, xMotivo and the record of a 563).
+    bool Inutiliza(const QString& cnpj, const QString& justificativa, int ano, int modelo, int serie,
+                   int numeroInicial, int numeroFinal);
+
 private:
     TKacNFe& FDono;
     std::unique_ptr<TNFeStatusServico> FStatusServico;
@@ -272,6 +362,8 @@ private:
     std::unique_ptr<TNFeRetRecepcao> FRetorno;
     std::unique_ptr<TNFeRecibo> FRecibo;
     std::unique_ptr<TNFeConsulta> FConsulta;
+    std::unique_ptr<TNFeInutilizacao> FInutilizacao;
+    std::unique_ptr<TNFeEnvEvento> FEnvEvento;
 };
 
 } // namespace Kestro::PDV::Fiscal

@@ -5,11 +5,10 @@
 // ("depois"). It announces the point reached on stdout and waits to be killed.
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QThread>
-#include <cstdio>
 
 #include "sale/ServicoVendas.h"
 #include "sale/store/ArmazenamentoVendaFireDAC.h"
+#include "testsupport/TesteUtil.h"
 #include "testsupport/sale/store/BancoVendaTeste.h"
 
 using namespace Kestro;
@@ -17,19 +16,13 @@ using namespace Kestro::PDV::Vendas;
 
 namespace {
 
-[[noreturn]] void Aguardar(const char* marco) {
-    std::printf("%s\n", marco);
-    std::fflush(stdout);
-    for (;;) QThread::sleep(60);
-}
-
 class TProjecaoInterrompida final : public IProjecaoVendaTransacional {
 public:
     explicit TProjecaoInterrompida(std::shared_ptr<IProjecaoVendaTransacional> interna)
         : FInterna(std::move(interna)) {}
     void Salvar(TUnidadeTrabalho& u, const TDadosVenda& dados) override {
         FInterna->Salvar(u, dados);
-        Aguardar("DENTRO");
+        Kestro::Teste::AnunciarEAguardar("DENTRO");
     }
 
 private:
@@ -52,5 +45,5 @@ int main(int argc, char** argv) {
         std::make_shared<TArmazenamentoVendaFireDAC>(conexao, TValidarNovaVenda{}, nullptr, projecao));
     servico.AdicionarItem(QStringLiteral("V1"), QStringLiteral("C2"),
                           Kestro::PDV::Vendas::Teste::Item(QStringLiteral("I2"), "2", "10", 20));
-    Aguardar("FEITO");
+    Kestro::Teste::AnunciarEAguardar("FEITO");
 }

@@ -97,8 +97,8 @@ int main(int argc, char** argv) {
     std::printf("  escrita (GerarXML)            %8.3f\n", escrita);
     std::printf("  assinatura do texto           %8.3f\n", assinatura);
     std::printf("  QR code                       %8.3f\n", qrcode);
-    std::printf("  Assinar (escrita x2+ass.+QR)  %8.3f\n", assinar);
-    std::printf("  validacao de schema           %8.3f\n", validacao);
+    std::printf("  Assinar (arvore: escrita, assinatura, QR, texto) %8.3f\n", assinar);
+    std::printf("  validacao de schema (da arvore) %8.3f\n", validacao);
     std::printf("  regras de rejeicao            %8.3f\n", regras);
     std::printf("  parte local inteira           %8.3f\n", local);
     std::printf("  uma assinatura RSA-2048 nua   %8.3f\n", rsa);

@@ -61,6 +61,30 @@ TEST_F(Colecao, AssinarNFCeComQRCodeNaOrdemVerificadaEValida) {
     EXPECT_EQ(ArquivosGravados(), 1);
 }
 
+TEST_F(Colecao, AssinarDeNovoTrocaQRCodeEAssinaturaEValidarSegueOTexto) {
+    NotaFiscal& n = AdicionarNFCe(Comp);
+    n.Assinar();
+    const QString primeira = n.XMLOriginal();
+    n.NFe().Ide.natOp = QStringLiteral("VENDA DE MERCADORIA");
+    n.Assinar();
+    const QByteArray xml = n.XMLOriginal().toUtf8();
+    EXPECT_NE(n.XMLOriginal(), primeira);
+    // The former groups replaced, not added to.
+    Kestro::PDV::Fiscal::Xml::TKacXmlDocument doc;
+    doc.LoadFromXml(xml);
+    QStringList filhos;
+    for (const auto& f : doc.Root().Childrens()) filhos << f.LocalName();
+    EXPECT_EQ(filhos, (QStringList{"infNFe", "infNFeSupl", "Signature"}));
+    const TSaida sec = Xmlsec1(xml);
+    EXPECT_EQ(sec.Codigo, 0) << sec.Texto.toStdString();
+    EXPECT_NO_THROW(n.Validar());
+    // A text put in its place is what Validar checks, not the tree signed before.
+    QString outro = n.XMLOriginal();
+    outro.replace(QStringLiteral("<natOp>VENDA DE MERCADORIA</natOp>"), QStringLiteral("<natOp></natOp>"));
+    n.SetXMLOriginal(outro);
+    EXPECT_THROW(n.Validar(), EKacNFeException);
+}
+
 TEST_F(Colecao, AssinarRecusaOutroEmitenteESemCSC) {
     NotaFiscal& n = AdicionarNFCe(Comp);
     n.NFe().Emit.CNPJCPF = QStringLiteral("99888777000166");

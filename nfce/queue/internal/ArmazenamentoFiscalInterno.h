@@ -1,0 +1,104 @@
+#pragma once
+// The fiscal store's working parts shared by its source files: the
+// transactions, the reading of a document row and the steps that several
+// operations run inside their transaction.
+#include <QString>
+#include <QStringView>
+#include <memory>
+#include <optional>
+
+#include "foundation/database/Conexao.h"
+#include "foundation/database/Resultado.h"
+#include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
+#include "sale/store/UnidadeTrabalho.h"
+
+namespace Kestro::PDV::Fiscal {
+
+// Proves the lease inside the unit: with `travar`, by a touch of the queue
+// row that keeps it locked until the end of the transaction; otherwise by a
+// plain read. EReservaFiscal when it no longer holds.
+void ProvarReservaFiscal(Vendas::TUnidadeTrabalho& u, const TReservaFiscal& reserva, bool travar);
+
+class TArmazenamentoFiscalFireDAC::TImpl {
+public:
+    TImpl(std::shared_ptr<BancoDados::TConexao> conexao, TOpcoesArmazenamentoFiscal opcoes);
+
+    std::shared_ptr<BancoDados::TConexao> Conexao;
+    TOpcoesArmazenamentoFiscal Opcoes;
+    Vendas::TComandosPreparados Comandos;
+
+    // The operation as one transaction under the lease (see
+    // ExecutarComReservaFiscal), with the pre-commit seam.
+    template <typename F>
+    void ComReserva(const TReservaFiscal& reserva, QStringView operacao, F&& acao) {
+        ExecutarComReservaFiscal(
+            *Conexao, reserva,
+            [&](Vendas::TUnidadeTrabalho& u) {
+                acao(u);
+                if (Opcoes.AntesDeConfirmar)
+                    Opcoes.AntesDeConfirmar(operacao);
+            },
+            &Comandos);
+    }
+    // A read under the lease: a read-only transaction that checks the lease
+    // without locking the row (nothing is written, so nothing can be
+    // written late).
+    template <typename F>
+    void ComReservaLeitura(const TReservaFiscal& reserva, F&& acao) {
+        ExigirSemTransacao(QStringLiteral("Operacao fiscal exige transacao propria"));
+        Vendas::TUnidadeTrabalho u(*Conexao, &Comandos, BancoDados::TOpcoesTransacao::Leitura());
+        ProvarReservaFiscal(u, reserva, false);
+        acao(u);
+    }
+    // A read-write transaction of its own: EReservaFiscal "Operacao exige
+    // transacao propria" when the connection already has one.
+    template <typename F>
+    auto EmTransacaoPropria(F&& acao) {
+        ExigirSemTransacao(QStringLiteral("Operacao exige transacao propria"));
+        Vendas::TUnidadeTrabalho u(*Conexao, &Comandos);
+        if constexpr (std::is_void_v<decltype(acao(u))>) {
+            acao(u);
+            u.Confirmar();
+        } else {
+            auto r = acao(u);
+            u.Confirmar();
+            return r;
+        }
+    }
+    // A short read-only transaction.
+    template <typename F>
+    auto Leitura(F&& acao) {
+        Vendas::TUnidadeTrabalho u(*Conexao, &Comandos, BancoDados::TOpcoesTransacao::Leitura());
+        return acao(u);
+    }
+    void ExigirSemTransacao(const QString& mensagem) const;
+
+    // --- documents ----------------------------------------------------------
+    // The document with its computed flags; EDocumentoFiscal "Documento
+    // fiscal nao encontrado".
+    TDocumentoFiscal Ler(Vendas::TUnidadeTrabalho& u, const QString& id);
+    // Same, and it must belong to the lease's row (EReservaFiscal "Documento
+    // pertence a outra pendencia").
+    TDocumentoFiscal LerDaPendencia(Vendas::TUnidadeTrabalho& u, const TReservaFiscal& reserva, const QString& id);
+    int RevisaoVenda(Vendas::TUnidadeTrabalho& u, const QString& venda);
+    bool Substituido(Vendas::TUnidadeTrabalho& u, const QString& idDocumento);
+    bool TemDuplicidade(Vendas::TUnidadeTrabalho& u, const QString& idDocumento);
+    void AplicarXMLPreparado(Vendas::TUnidadeTrabalho& u, const TReservaFiscal& reserva, const QString& idDocumento,
+                             bool permitirSubstituirIncerto, const QString& xml, const QString& chave);
+    // Copies the document into the sale's legacy coupon row, inside the
+    // caller's transaction.
+    void ProjetarDocumentoNoCupom(Vendas::TUnidadeTrabalho& u, const QString& idDocumento);
+
+    // --- numbering decisions of replaced originals --------------------------
+    void RegistrarDecisaoNumeracao(Vendas::TUnidadeTrabalho& u, const QString& idOriginal, const QString& idTentativa);
+    void SuperarDecisaoNumeracao(Vendas::TUnidadeTrabalho& u, const QString& idDocumento);
+};
+
+// Texts cut to what their columns hold.
+QString Cortar(const QString& texto, int limite);
+
+bool SomenteDigitos(const QString& texto);
+// Issuer, environment and series of a counter or of a new document.
+void ValidarIdentidadeNumeracao(const QString& cnpj, int ambiente, int serie);
+
+} // namespace Kestro::PDV::Fiscal

@@ -1,0 +1,106 @@
+// Which queue rows of a terminal the background queue takes, and in which order.
+#include "nfce/queue/tests/FixtureFiscal.h"
+
+#include "nfce/queue/FilaFiscal.h"
+
+namespace Kestro::PDV::Fiscal::Teste {
+namespace {
+
+class FilaFiscal : public FixtureFiscal {
+protected:
+    // A due row created `segundos` ago.
+    TVendaFiscalTeste Linha(int segundos, const Kestro::Teste::TOpcoesVendaFiscal& opcoes = {}) {
+        const TVendaFiscalTeste v = FDados->VendaConcluida(opcoes);
+        FDados->Sql(
+            QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set CRIADA_EM = dateadd(cast(:S as integer) second to "
+                           "current_timestamp), "
+                           "PROXIMA_EXECUCAO = dateadd(cast(:S as integer) second to current_timestamp) where ID = :P"),
+            {{"S", -segundos}, {"P", v.Pendencia}});
+        return v;
+    }
+    QStringList Selecionadas() {
+        QStringList ids;
+        for (const TEntradaFilaFiscal& e : SelecionarEntradasFila(*FConexao, Kestro::Teste::TerminalFiscalTeste))
+            ids << e.ID;
+        return ids;
+    }
+};
+
+TEST_F(FilaFiscal, AdmissaoDasLinhas) {
+    const TVendaFiscalTeste recente = Linha(10);
+    const TVendaFiscalTeste antiga = Linha(31);
+    Kestro::Teste::TOpcoesVendaFiscal integracao;
+    integracao.Integracao = true;
+    const TVendaFiscalTeste rest = Linha(120, integracao);
+    Kestro::Teste::TOpcoesVendaFiscal outroTerminal;
+    outroTerminal.Terminal = 4;
+    (void)Linha(120, outroTerminal);
+    const TVendaFiscalTeste expirada = Linha(120);
+    FDados->Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set ESTADO = 'PROCESSANDO', RESERVADA_POR = 'MORTO', "
+                               "RESERVADA_ATE = dateadd(-1 second to current_timestamp), PROXIMA_EXECUCAO = "
+                               "dateadd(1 hour to current_timestamp) where ID = :P"),
+                {{"P", expirada.Pendencia}});
+    const TVendaFiscalTeste futura = Linha(120);
+    FDados->Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set ESTADO = 'AGUARDANDO', PROXIMA_EXECUCAO = "
+                               "dateadd(1 second to current_timestamp) where ID = :P"),
+                {{"P", futura.Pendencia}});
+    const QStringList ids = Selecionadas();
+    EXPECT_TRUE(ids.contains(antiga.Pendencia));
+    EXPECT_TRUE(ids.contains(expirada.Pendencia));
+    EXPECT_FALSE(ids.contains(recente.Pendencia));
+    EXPECT_FALSE(ids.contains(rest.Pendencia));
+    EXPECT_FALSE(ids.contains(futura.Pendencia));
+    EXPECT_EQ(ids.size(), 2);
+}
+
+TEST_F(FilaFiscal, DezEntradasPrazoDeTransmissaoPrimeiro) {
+    QStringList semPrazo;
+    for (int i = 0; i < 10; ++i)
+        semPrazo << Linha(100 + i).Pendencia;
+    const TVendaFiscalTeste comPrazo = Linha(60);
+    FDados->Sql(
+        QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set PRAZO_TRANSMISSAO = current_timestamp where ID = :P"),
+        {{"P", comPrazo.Pendencia}});
+    const QVector<TEntradaFilaFiscal> entradas = SelecionarEntradasFila(*FConexao, Kestro::Teste::TerminalFiscalTeste);
+    ASSERT_EQ(entradas.size(), 10);
+    EXPECT_EQ(entradas.first().ID, comPrazo.Pendencia);
+    // Then by the next run: the oldest due row first.
+    EXPECT_EQ(entradas.at(1).ID, semPrazo.last());
+    EXPECT_EQ(entradas.first().Operador, Kestro::Teste::OperadorFiscalTeste);
+    int perguntas = 0;
+    EXPECT_EQ(
+        SelecionarEntradasFila(*FConexao, Kestro::Teste::TerminalFiscalTeste, [&] { return ++perguntas > 3; }).size(),
+        3);
+}
+
+TEST_F(FilaFiscal, IntervencaoSoComRegularizacaoDisponivel) {
+    TGatewayRoteiro gateway;
+    TPreparado p = Preparado(gateway);
+    const QString t = NovoIdentificadorFiscal();
+    ASSERT_TRUE(FArmazenamento->IniciarTentativa(p.Reserva, p.Documento.ID, t, AcaoEnviar));
+    TRetornoFiscal r;
+    r.Tipo = rfRejeitado;
+    r.CStat = 297;
+    r.Chave = p.Documento.Chave;
+    FArmazenamento->ConcluirTentativa(p.Reserva, t, r);
+    FArmazenamento->Liberar(p.Reserva, QStringLiteral("rejeitada"), 0, true, false);
+    FDados->Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set CRIADA_EM = dateadd(-1 hour to current_timestamp), "
+                               "PROXIMA_EXECUCAO = dateadd(-1 second to current_timestamp)"));
+    QVector<TEntradaFilaFiscal> e = SelecionarEntradasFila(*FConexao, Kestro::Teste::TerminalFiscalTeste);
+    ASSERT_EQ(e.size(), 1);
+    EXPECT_TRUE(e.first().Regularizar);
+    // Three automatic queries of the document end it.
+    for (int i = 0; i < 3; ++i)
+        FDados->Sql(QStringLiteral("insert into TB_PDV_FISCAL_TENTATIVA (ID, ID_DOCUMENTO, ACAO, TRABALHADOR) values "
+                                   "(:T, :D, 'CONSULTAR', 'AUTOREG-X')"),
+                    {{"T", NovoIdentificadorFiscal()}, {"D", p.Documento.ID}});
+    EXPECT_TRUE(SelecionarEntradasFila(*FConexao, Kestro::Teste::TerminalFiscalTeste).isEmpty());
+    // The conflict check ignores rows carrying its marker.
+    FDados->Sql(QStringLiteral("update TB_PDV_FISCAL_DOCUMENTO set CSTAT = 562"));
+    EXPECT_EQ(SelecionarEntradasFila(*FConexao, Kestro::Teste::TerminalFiscalTeste).size(), 1);
+    FDados->Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set ULTIMO_ERRO = '[AUTOREG] [CHAVE562] diagnostico'"));
+    EXPECT_TRUE(SelecionarEntradasFila(*FConexao, Kestro::Teste::TerminalFiscalTeste).isEmpty());
+}
+
+} // namespace
+} // namespace Kestro::PDV::Fiscal::Teste
