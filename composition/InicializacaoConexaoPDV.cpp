@@ -42,13 +42,13 @@ void CriarPersistenciaLocalPDV(TDtmConexao& conexao, TPersistenciaLocalPDV& r) {
     r.DefinirChaveSessao = [c](BancoDados::TConexao& conexaoNova) { c->DefinirChaveSessao(conexaoNova); };
 }
 
-void CriarSessaoComercialPDV(TDtmConexao& conexao, TSelecaoVendaPDV& selecao, TSessaoComercialPDV& r) {
+void CriarSessaoComercialPDV(TDtmConexao& conexao, Vendas::TSelecaoVendaCheckout& selecao, TSessaoComercialPDV& r) {
     TDtmConexao* c = &conexao;
-    TSelecaoVendaPDV* s = &selecao;
-    r.VendaSelecionada = [s] { return s->ID; };
-    r.SelecionarVenda = [s](const QString& id) { s->ID = id; };
+    Vendas::TSelecaoVendaCheckout* s = &selecao;
+    r.VendaSelecionada = [s] { return s->ID(); };
+    r.SelecionarVenda = [s](const QString& id) { s->Selecionar(id); };
     r.LimparVenda = [c, s] {
-        s->ID.clear();
+        s->Limpar();
         if (c->Cliente()) c->Cliente()->Clear();
         if (c->Vendedor()) c->Vendedor()->Clear();
     };

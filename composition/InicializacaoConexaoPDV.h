@@ -12,21 +12,17 @@
 
 #include "cash/OperacoesPDV.h"
 #include "cash/OperacoesTurno.h"
+#include "checkout/SelecaoVendaCheckout.h"
 #include "composition/ModuloPDV.h"
 #include "foundation/config/ConfigFile.h"
 #include "foundation/startup/DtmConexao.h"
 
 namespace Kestro::PDV::Composicao {
 
-// The checkout's selected sale, kept by the composition for the session record.
-struct TSelecaoVendaPDV {
-    QString ID;
-};
-
 void CriarContextoTerminalPDV(Infraestrutura::TDtmConexao& conexao, TContextoTerminalPDV& registro);
 void CriarConsultaCadastroFiscalPDV(Infraestrutura::TDtmConexao& conexao, TConsultaCadastroFiscalPDV& registro);
 void CriarPersistenciaLocalPDV(Infraestrutura::TDtmConexao& conexao, TPersistenciaLocalPDV& registro);
-void CriarSessaoComercialPDV(Infraestrutura::TDtmConexao& conexao, TSelecaoVendaPDV& selecao,
+void CriarSessaoComercialPDV(Infraestrutura::TDtmConexao& conexao, Vendas::TSelecaoVendaCheckout& selecao,
                              TSessaoComercialPDV& registro);
 Caixa::TDependenciasOperacoesTurno DependenciasDoTurno(TDtmPDV& pdv, Infraestrutura::TDtmConexao& conexao,
                                                        std::function<QDateTime()> agora);
@@ -41,7 +37,7 @@ void DefinirOperadorCaixa(Infraestrutura::TDtmConexao& conexao, int idUsuario);
 
 // What the connection module's start-up needs besides the modules.
 struct TOpcoesConexaoPDV {
-    TSelecaoVendaPDV* Selecao = nullptr;
+    Vendas::TSelecaoVendaCheckout* Selecao = nullptr;
     // Starts a back-office send now; may be empty.
     std::function<void()> EnviarDados;
     // Closes the terminal's fiscal day at the turnover (automatic: no

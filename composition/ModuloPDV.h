@@ -119,6 +119,7 @@ public:
     [[nodiscard]] Fiscal::TKacNFe& KacNFe() { return *FNFe; }
     [[nodiscard]] Fiscal::TKacNFe& KacNFeFila() { return *FNFeFila; }
     [[nodiscard]] const Caixa::TMovimentacoesCaixaPDV& MovimentacoesCaixa() const { return FMovimentacoesCaixa; }
+    [[nodiscard]] Caixa::TMovimentacoesCaixaPDV& MovimentacoesCaixa() { return FMovimentacoesCaixa; }
     // Null until ConfigurarCaixaETurno.
     [[nodiscard]] Caixa::TTurno* Turno() const { return FTurno.get(); }
     // The checkout's sale service, built on first use over a connection of its
@@ -164,6 +165,15 @@ public:
     void ValidarInterfaceParaEstorno() const;
     [[nodiscard]] TContextoEmissaoPDV ContextoEmissaoPDV(TEmitenteNFCe emitente) const;
     void PersistirModoOffline(bool ativar);
+
+    // The fiscal snapshot text of a product for an item; empty when the
+    // taxation may wait (a non-fiscal terminal, or an item whose fiscal data is
+    // incomplete while the terminal defers it).
+    QString CapturarFiscalItem(int32_t produto, const QString& codigo);
+    // The weighed-goods label mask: the catalogue's, else the terminal's, else "2CCCCTTTTTTTD".
+    [[nodiscard]] QString MascaraEtiquetaBalanca() const;
+    // The payment intermediaries register, over a local connection of its own.
+    void ManterIntermediadores();
 
     // ---- receipt printer ----
     // From the terminal row (in local validation mode, the file beside the executable).

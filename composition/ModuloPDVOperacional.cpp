@@ -9,7 +9,10 @@
 #include "foundation/messages/Control.h"
 #include "nfce/document/TextoXml.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
+#include "nfce/document/ValidadorDocumentos.h"
+#include "payments/IntermediadoresFireDAC.h"
 #include "payments/PagamentoManual.h"
+#include "payments/telas/TelaIntermediadores.h"
 #include "printing/PosPrinter.h"
 #include "sale/store/VendasComerciais.h"
 
@@ -135,6 +138,40 @@ void TDtmPDV::PersistirModoOffline(bool ativar) {
     const TContextoEmissaoPDV contexto = ContextoEmissaoPDV(FTerminal.LerEmitente());
     if (!FServicos.InicializarNumeracaoNFCe) RecusarIndisponivel(QStringLiteral("Contingencia NFC-e"));
     FServicos.InicializarNumeracaoNFCe(*this, *FConexaoComercial, contexto, ativar);
+}
+
+QString TDtmPDV::CapturarFiscalItem(int32_t produto, const QString& codigo) {
+    if (!FServicos.CapturarFiscalItem) {
+        if (PodeAdiarTributacao()) return {};
+        RecusarIndisponivel(QStringLiteral("Captura fiscal do produto"));
+    }
+    try {
+        return FServicos.CapturarFiscalItem(*this, produto, codigo);
+    } catch (const EArgumentException&) {
+        if (PodeAdiarTributacao()) return {};
+        throw;
+    }
+}
+
+QString TDtmPDV::MascaraEtiquetaBalanca() const {
+    for (const QString& mascara :
+         {FConfigCatalogo.MascaraEtiqueta ? FConfigCatalogo.MascaraEtiqueta().trimmed() : QString(),
+          FTerminal.MascaraEtiqueta ? FTerminal.MascaraEtiqueta().trimmed() : QString()})
+        if (!mascara.isEmpty()) return mascara;
+    return QStringLiteral("2CCCCTTTTTTTD");
+}
+
+void TDtmPDV::ManterIntermediadores() {
+    QWidget* dono = nullptr;
+    if (FEstadoInterface.ProprietarioDialogo) dono = qobject_cast<QWidget*>(FEstadoInterface.ProprietarioDialogo());
+    Pagamentos::TIntermediadoresFireDAC::EmSessaoLocal(
+        [this](BancoDados::TParametrosConexao& parametros) { parametros = FPersistenciaLocal.Configurar(true); },
+        [](const QString& cnpj) { return Fiscal::NFe::ValidarCNPJ(cnpj); },
+        [dono](Pagamentos::IIntermediadores& repositorio) {
+            Pagamentos::TFrmIntermediadores tela(dono, &repositorio);
+            tela.setWindowTitle(QStringLiteral("Intermediadores"));
+            tela.exec();
+        });
 }
 
 // ---- SiTef ----

@@ -9,7 +9,10 @@
 #include "composition/BancoLocalPDV.h"
 #include "composition/BancoLocalPDVTelas.h"
 #include "composition/Indisponivel.h"
+#include "checkout/TelaPrincipal.h"
+#include "checkout/TelaSobre.h"
 #include "composition/RegistrosPDV.h"
+#include "composition/TelaPrincipalComposicao.h"
 #include "foundation/config/ModoValidacaoLocal.h"
 #include "foundation/forms/FrameEntradaTouch.h"
 #include "foundation/forms/TelaBaseDialogo.h"
@@ -34,6 +37,7 @@ void TModulosPDV::Liberar() {
         auto objeto = std::move(referencia);
         objeto.reset();
     };
+    Tela = nullptr;
     liberar(Janela);
     liberar(Webservice);
     liberar(Integracao);
@@ -175,20 +179,36 @@ bool TProgramaPDV::Iniciar() {
     }
 
     Rastrear(QStringLiteral("INSTANCIA_OK"));
+    {
+    std::unique_ptr<Apresentacao::TFrmSplash> splash;
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) splash = std::make_unique<Apresentacao::TFrmSplash>();
+    Apresentacao::TFrmSplash* s = splash.get();
     Infraestrutura::ConfigurarStatusInicializacao(
-        [](const QString& texto) { RegistrarLogPDV(QStringLiteral(">>> Inicialização do aplicativo: ") + texto); }, [] {});
-    try {
-        CriarModulosDoBanco();
-        if (!InicializacaoCancelada()) {
-            InicializarOperacao();
-            if (!InicializacaoCancelada())
-                Infraestrutura::InformarStatusInicializacao(QStringLiteral("PDV pronto"), 5);
+        [s](const QString& texto) {
+            if (s) {
+                s->ExibirEtapa(Apresentacao::TEtapaInicializacao(Infraestrutura::EtapaStatusInicializacao()));
+                s->SetStatus(texto);
+            }
+            RegistrarLogPDV(QStringLiteral(">>> Inicialização do aplicativo: ") + texto);
+        },
+        [s] {
+            if (s) s->hide();
+        });
+    if (splash) splash->show();
+    // Whatever happens, the callbacks go and the splash is freed before the loop.
+    struct TFimSplash {
+        std::unique_ptr<Apresentacao::TFrmSplash>& Splash;
+        ~TFimSplash() {
+            Infraestrutura::ConfigurarStatusInicializacao(nullptr, nullptr);
+            Splash.reset();
         }
-    } catch (...) {
-        Infraestrutura::ConfigurarStatusInicializacao(nullptr, nullptr);
-        throw;
+    } fimSplash{splash};
+    CriarModulosDoBanco();
+    if (!InicializacaoCancelada()) {
+        InicializarOperacao();
+        if (!InicializacaoCancelada()) Infraestrutura::InformarStatusInicializacao(QStringLiteral("PDV pronto"), 5);
     }
-    Infraestrutura::ConfigurarStatusInicializacao(nullptr, nullptr);
+    }
 
     if (InicializacaoCancelada()) {
         LiberarCancelados();
@@ -268,6 +288,14 @@ void TProgramaPDV::CriarModulosDoBanco() {
             opcoes.AntesDoFiscal = [this] { PrepararEmpresa(); };
             InicializarConexaoPDV(*m.Conexao, *m.PDV, config, opcoes);
         }
+        if (m.Conexao) {
+            // The selected sale shows on the main window once it exists.
+            m.Selecao.ConfigurarProjecao(
+                [modulos = &m](const QString& id) { return modulos->Tela && modulos->Tela->CarregarProjecaoVenda(id); },
+                [modulos = &m] {
+                    if (modulos->Tela) modulos->Tela->LimparProjecaoVenda();
+                });
+        }
     } catch (...) {
         Infraestrutura::ConfigurarEditorConfiguracaoInicial(nullptr);
         throw;
@@ -316,8 +344,8 @@ void TProgramaPDV::InicializarOperacao() {
     });
 
     CriarModulo<QWidget>("TFrmKestroVevUVU", m.Janela, [this, &m]() -> std::unique_ptr<QWidget> {
-        if (!FOpcoes.CriarJanela) return nullptr;
-        return FOpcoes.CriarJanela(m);
+        if (FOpcoes.CriarJanela) return FOpcoes.CriarJanela(m);
+        return CriarTelaPrincipalPDV(m, Config());
     });
     if (!m.Janela) return;
     if (FInstancia) FInstancia->DefinirJanela(m.Janela.get());

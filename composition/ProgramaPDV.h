@@ -26,6 +26,10 @@
 
 #include <QWidget>
 
+namespace Kestro::PDV::Apresentacao {
+class TFrmKestroVevUVU;
+}
+
 namespace Kestro::PDV::Composicao {
 
 // The program's modules in their creation order, each null until created;
@@ -38,7 +42,9 @@ struct TModulosPDV {
     std::unique_ptr<TDtmIntegracao> Integracao;
     std::unique_ptr<TWebserviceIntegracao> Webservice;
     std::unique_ptr<QWidget> Janela;
-    TSelecaoVendaPDV Selecao;
+    // The main window as soon as it exists (set before its records are handed over).
+    Apresentacao::TFrmKestroVevUVU* Tela = nullptr;
+    Vendas::TSelecaoVendaCheckout Selecao;
 
     TModulosPDV() = default;
     TModulosPDV(const TModulosPDV&) = delete;

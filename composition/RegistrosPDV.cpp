@@ -8,6 +8,8 @@
 #include <atomic>
 #include <exception>
 
+#include "checkout/OperacoesTelaPrincipal.h"
+
 namespace Kestro::PDV::Composicao {
 
 namespace {
@@ -108,11 +110,6 @@ void CriarEstadoInterfacePDV(TEstadoInterfacePDV& registro) {
     };
 }
 
-bool ImagemProdutoDisponivel(bool utilizaImagemProduto, bool integracaoRetaguarda, const QString& ip,
-                             const QString& caminho) {
-    return utilizaImagemProduto && integracaoRetaguarda && !ip.trimmed().isEmpty() && !caminho.trimmed().isEmpty();
-}
-
 void ConfigurarIdentidadeEIntegracaoPDV(TDtmPDV& pdv, Configuracao::TConfigFile& config) {
     Configuracao::TConfigFile* c = &config;
     TIdentidadeConfiguradaPDV identidade;
@@ -121,7 +118,7 @@ void ConfigurarIdentidadeEIntegracaoPDV(TDtmPDV& pdv, Configuracao::TConfigFile&
     pdv.ConfigurarIdentidadeEIntegracao(
         std::move(identidade), [c] { return c->Integracao().UtilizaIntegracaoWS(); },
         [c] {
-            return ImagemProdutoDisponivel(c->Integracao().UtilizaImagemProduto(), c->Integracao().IntegracaoRetaguarda(),
+            return Apresentacao::ImagemProdutoDisponivel(c->Integracao().UtilizaImagemProduto(), c->Integracao().IntegracaoRetaguarda(),
                                            c->ConexaoAutomacao().Ip(), c->ConexaoAutomacao().Caminho());
         });
 }

@@ -21,9 +21,4 @@ void CriarConfiguracaoImpressaoPDV(Configuracao::TConfigFile& config, TConfigura
 void CriarConfiguracaoSiTefPDV(Configuracao::TConfigFile& config, TConfiguracaoSiTefPDV& registro);
 void CriarConfiguracaoFiscalPDV(Configuracao::TConfigFile& config, TConfiguracaoFiscalPDV& registro);
 
-// Whether product pictures may be loaded: both flags on and the back-office
-// address and database path not blank.
-bool ImagemProdutoDisponivel(bool utilizaImagemProduto, bool integracaoRetaguarda, const QString& ip,
-                             const QString& caminho);
-
 } // namespace Kestro::PDV::Composicao

@@ -52,6 +52,9 @@ struct TServicosExternosPDV {
     // Seeds the NFC-e numbering and opens (true) or closes the offline period.
     std::function<void(TDtmPDV& pdv, BancoDados::TConexao& conexao, const TContextoEmissaoPDV& contexto, bool ativar)>
         InicializarNumeracaoNFCe;
+    // The fiscal snapshot JSON of a product for a sale item (EArgumentException
+    // when the product's fiscal data is missing or invalid).
+    std::function<QString(TDtmPDV& pdv, int32_t produto, const QString& codigo)> CapturarFiscalItem;
     TServicosSiTefPDV SiTef;
 };
 
