@@ -12,6 +12,7 @@
 #include "checkout/TelaPrincipal.h"
 #include "checkout/TelaSobre.h"
 #include "composition/RegistrosPDV.h"
+#include "composition/TelaPrimeiraUtilizacao.h"
 #include "composition/TelaPrincipalComposicao.h"
 #include "foundation/config/ModoValidacaoLocal.h"
 #include "foundation/forms/FrameEntradaTouch.h"
@@ -102,6 +103,10 @@ TProgramaPDV::TProgramaPDV(TOpcoesProgramaPDV opcoes)
       FConfig(FOpcoes.Config ? FOpcoes.Config : &Configuracao::ConfigFile()),
       FModulos(std::make_unique<TModulosPDV>()) {
     if (!FOpcoes.Rastrear) FOpcoes.Rastrear = [](const QString& t) { Infraestrutura::RegistrarLogValidacao(t); };
+    if (!FOpcoes.PerguntarLojaDemonstracao && qobject_cast<QApplication*>(QCoreApplication::instance()))
+        FOpcoes.PerguntarLojaDemonstracao = [](TSenhasDemonstracao& senhas) {
+            return TFrmPrimeiraUtilizacao::Executar(senhas);
+        };
     if (!FOpcoes.EditorConfiguracao)
         FOpcoes.EditorConfiguracao = [](TModulosPDV&) {
             // The settings centre belongs to a later version: the start-up ends as if cancelled.
@@ -231,6 +236,7 @@ void TProgramaPDV::CriarModulosDoBanco() {
 
     TPortasAtualizacaoBanco portas = FOpcoes.Portas;
     Infraestrutura::TAmbienteConexaoPDV ambiente = FOpcoes.Ambiente;
+    if (!ambiente.Argumentos && FOpcoes.Argumentos) ambiente.Argumentos = FOpcoes.Argumentos;
     if (qApp) Infraestrutura::TelasConexaoPDV(ambiente, portas);
     portas = Infraestrutura::PortasAtualizacaoPDV(config, std::move(portas));
     CriarModulo<TDtmBancoDadosAtualizacao>("TDtmBancoDadosAtualizacao", m.Atualizacao, [&] {
