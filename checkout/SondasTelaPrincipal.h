@@ -44,6 +44,7 @@ bool ColherConsulta(std::optional<QFuture<T>>& consulta, T& valor, const T& padr
     if (!consulta) return false;
     if (!consulta->isFinished()) return false;
     try {
+        consulta->waitForFinished(); // raises what the task raised (it has finished: no wait)
         if (consulta->isCanceled() || consulta->resultCount() == 0) throw EAbort(QStringLiteral("Consulta cancelada"));
         valor = consulta->result();
     } catch (const std::exception& e) {

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QImageReader>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -155,12 +156,12 @@ void TFrmKestroVevUVU::CriarComponentes() {
     lblECFOperador->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     cabecalho->SetGradiente(Cor("#002851"), Cor("#1265A6"), [this] {
         int x = FCabecalho->width();
-        if (lblECFCaixa->isVisible()) x -= lblECFCaixa->width();
-        if (lblECFOperador->isVisible()) x -= lblECFOperador->width();
+        if (!lblECFCaixa->isHidden()) x -= lblECFCaixa->width();
+        if (!lblECFOperador->isHidden()) x -= lblECFOperador->width();
         return std::max(1, x);
     });
     cabecalho->SetPintura([this](QPainter& p) {
-        if (!FIdentificacaoFiscal->isVisible()) return;
+        if (FIdentificacaoFiscal->isHidden()) return;
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Cor("#E8A4AC"));
         p.setBrush(Qt::NoBrush);
@@ -182,7 +183,7 @@ void TFrmKestroVevUVU::CriarComponentes() {
     FTeclado->hide();
     FTeclasTouch = new TFraTecladoPDV(FTeclado);
     FTeclasTouch->setObjectName(QStringLiteral("FTeclasTouch"));
-    delete FTeclasTouch->layout(); // the keys are placed by the layout pass
+    if (FTeclasTouch->layout()) FTeclasTouch->layout()->setEnabled(false); // the layout pass places the keys
     for (QAbstractButton* t : FTeclasTouch->findChildren<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly))
         FTeclas.append(t);
     connect(FTeclasTouch, &TFraTecladoPDV::OnTecla, this,
@@ -382,7 +383,7 @@ void TFrmKestroVevUVU::RedimensionarInterface() {
     } fim{FRedimensionando};
 
     // A restored window larger than its monitor's work area is brought inside it.
-    if (!FTelaInteira && !isMaximized() && !isFullScreen() && screen()) {
+    if (!FTelaInteira && !isMaximized() && !isFullScreen() && !(windowFlags() & Qt::FramelessWindowHint) && screen()) {
         const QRect area = screen()->availableGeometry();
         const QRect atual = frameGeometry();
         if (atual.width() > area.width() || atual.height() > area.height()) {
@@ -439,7 +440,7 @@ void TFrmKestroVevUVU::RedimensionarInterface() {
     }
     const int alturaTotal = M(130);
     FTotal->setGeometry(M(4), Hd - M(4) - alturaTotal, Wd - M(8), alturaTotal);
-    const int topoImagem = (FTeclado->isVisible() ? FTeclado->geometry().bottom() : FComandos->geometry().bottom()) + 1;
+    const int topoImagem = (!FTeclado->isHidden() ? FTeclado->geometry().bottom() : FComandos->geometry().bottom()) + 1;
     pnlProdutoImagem->setGeometry(0, topoImagem, Wd, std::max(0, FTotal->y() - topoImagem));
     const int Wl = Wd - M(36);
     DefinirFonte(lblSubTotalDescr, M(14), false);
@@ -463,7 +464,7 @@ void TFrmKestroVevUVU::RedimensionarInterface() {
         lblInformacao->setGeometry(M(75), M(39), lblInformacao->width(), M(35));
     }
     int baseGeral = Hg;
-    if (pnlDigitacao->isVisible()) {
+    if (!pnlDigitacao->isHidden()) {
         pnlDigitacao->setGeometry(M(4), Hg - M(4) - M(82), Wg - M(8), M(82));
         baseGeral = pnlDigitacao->y();
         const int Wp = pnlDigitacao->width();
@@ -473,7 +474,7 @@ void TFrmKestroVevUVU::RedimensionarInterface() {
         FRotuloLeitor->setGeometry(FRotuloCodigo->geometry().right() + P, M(6), LarguraTexto(FRotuloLeitor), M(20));
         const int faixa = M(47);
         const int topoFaixa = M(82) - M(6) - faixa;
-        const int larguraTeclado = FBotaoTeclado->isVisible() ? M(84) + P : 0;
+        const int larguraTeclado = !FBotaoTeclado->isHidden() ? M(84) + P : 0;
         FEntrada->setGeometry(P, topoFaixa, Wp - 2 * P - larguraTeclado, faixa);
         // FInteriorEntrada is the edit's own frame: 2 u border, padding l P, t 9, r P, b 7.
         FDigitacao->setGeometry(M(2) + P, M(2) + M(9) - M(6), FEntrada->width() - 2 * M(2) - 2 * P,
@@ -485,7 +486,7 @@ void TFrmKestroVevUVU::RedimensionarInterface() {
         DefinirFonte(FBotaoTeclado, M(13), false);
     }
     AjustarCartaoConsulta();
-    if (pnlProdutoValores->isVisible()) baseGeral = pnlProdutoValores->y() - M(6);
+    if (!pnlProdutoValores->isHidden()) baseGeral = pnlProdutoValores->y() - M(6);
     const QRect cliente(0, M(76), Wg, std::max(0, baseGeral - M(76)));
     FAreaAvisoCaixa->setGeometry(cliente);
     pnlCupom->setGeometry(cliente);
@@ -495,14 +496,14 @@ void TFrmKestroVevUVU::RedimensionarInterface() {
     const int Wc = pnlCupom->width();
     int yc = 0;
     DefinirFonte(lblCliente, M(12), true);
-    if (lblCliente->isVisible()) {
+    if (!lblCliente->isHidden()) {
         lblCliente->setGeometry(G, M(4), Wc - 2 * G, M(22));
         yc = M(28);
     }
     int baseCupom = pnlCupom->height();
     for (QLabel* aviso : {PnlAmbienteHomologacao, PnlAvisoCertificadoDigital}) {
         DefinirFonte(aviso, M(13), true);
-        if (aviso->isVisible()) {
+        if (!aviso->isHidden()) {
             aviso->setGeometry(0, baseCupom - M(26), Wc, M(26));
             baseCupom -= M(26);
         }
@@ -549,7 +550,7 @@ void TFrmKestroVevUVU::RedimensionarInterface() {
     }
 
     AjustarCabecalhoCupom();
-    FResumoCupom->setGeometry(G, 0, std::max(0, pnlSubTotal->width() - 2 * G - (lblVendedor->isVisible() ? lblVendedor->width() : 0)),
+    FResumoCupom->setGeometry(G, 0, std::max(0, pnlSubTotal->width() - 2 * G - (!lblVendedor->isHidden() ? lblVendedor->width() : 0)),
                               alturaSubTotal);
     const int canto = M(12);
     for (QWidget* w : {pnlGeral, pnlDireita, FTotal, FTeclado, pnlDigitacao, FEntrada})
@@ -585,11 +586,11 @@ void TFrmKestroVevUVU::AjustarAvisoCaixa() {
 }
 
 void TFrmKestroVevUVU::AjustarCartaoConsulta() {
-    const bool grande = !pnlCupom->isVisible();
+    const bool grande = pnlCupom->isHidden();
     const int m = grande ? M(24) : M(14);
     const int altura = grande ? M(234) : M(135);
     const int margemEsquerda = M(8), margemDireita = M(8), margemBaixo = M(6);
-    const int base = pnlDigitacao->isVisible() ? pnlDigitacao->y() : pnlGeral->height();
+    const int base = !pnlDigitacao->isHidden() ? pnlDigitacao->y() : pnlGeral->height();
     pnlProdutoValores->setGeometry(margemEsquerda, base - margemBaixo - altura,
                                    pnlGeral->width() - margemEsquerda - margemDireita, altura);
     const int c = std::max(0, pnlGeral->width() - margemEsquerda - margemDireita - 2 * m) / 3;
@@ -684,7 +685,7 @@ void TFrmKestroVevUVU::MostrarAvisoCaixa(const QString& titulo, const QString& d
 
 void TFrmKestroVevUVU::MostrarAvisoOperacional(const QString& mensagem) {
     lblInformacao->setText(mensagem);
-    if (FAreaAvisoCaixa->isVisible()) {
+    if (!FAreaAvisoCaixa->isHidden()) {
         FDetalheAvisoCaixa->setText(mensagem);
         return;
     }
@@ -736,7 +737,7 @@ bool TFrmKestroVevUVU::eventFilter(QObject* objeto, QEvent* evento) {
 }
 
 void TFrmKestroVevUVU::AlternarTeclado() {
-    const bool mostrar = !FTeclado->isVisible();
+    const bool mostrar = FTeclado->isHidden();
     FTeclado->setVisible(mostrar);
     FComandos->setVisible(!mostrar);
     RedimensionarInterface();

@@ -750,8 +750,8 @@ void TFrmKestroVevUVU::SetarCaptionFormularioPrincipal() {
         cabecalho->SetFundo(fim);
         cabecalho->SetGradiente(inicio, fim, [this] {
             int x = FCabecalho->width();
-            if (lblECFCaixa->isVisible()) x -= lblECFCaixa->width();
-            if (lblECFOperador->isVisible()) x -= lblECFOperador->width();
+            if (!lblECFCaixa->isHidden()) x -= lblECFCaixa->width();
+            if (!lblECFOperador->isHidden()) x -= lblECFOperador->width();
             return std::max(1, x);
         });
     }

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 
 #include "cash/OperacoesPDV.h"
 #include "checkout/GradeItensCupom.h"
@@ -50,7 +51,7 @@ void TFrmKestroVevUVU::PrepararOperacao(const TOperacoesEdicaoVendaTela& edicao,
     if (FTerminalTela.ClicheEmpresa) {
         const QString cliche = FTerminalTela.ClicheEmpresa();
         lblClicheEmpresa->setText(cliche);
-        FEmpresaCabecalho->setText(cliche.section(QStringLiteral("\r\n"), 0, 0));
+        FEmpresaCabecalho->setText(cliche.section(QRegularExpression(QStringLiteral("\r?\n")), 0, 0));
     }
     const QString nome = FConfigTerminal.NomeRepresentante ? FConfigTerminal.NomeRepresentante().trimmed() : QString();
     const QString telefone =

@@ -137,7 +137,9 @@ void TFrmKestroVevUVU::AtualizarPainelStatus() {
 
     // Lines stacked from 10 u; an invisible one takes no room, a longer text pushes the rest down.
     const int u = FUnidadeVisual;
-    const int largura = tela.scbConteudo->viewport()->width() - M(40);
+    // The scroll box's client: its width less the vertical scroll bar (the screen may not be laid out yet).
+    const int cliente = tela.scbConteudo->width() - tela.scbConteudo->verticalScrollBar()->sizeHint().width();
+    const int largura = std::max(M(40), cliente - M(40));
     int y = M(10);
     for (QWidget* linha : tela.Linhas()) {
         if (linha->isHidden()) continue;
@@ -145,7 +147,7 @@ void TFrmKestroVevUVU::AtualizarPainelStatus() {
         linha->setGeometry(M(14), y, largura, altura);
         y += altura + (linha == tela.edtBancoLocal ? M(2) : (linha == tela.swModoOffLine ? M(1) : 0));
     }
-    tela.Conteudo->resize(tela.scbConteudo->viewport()->width(), y + M(10));
+    tela.Conteudo->resize(cliente, y + M(10));
 }
 
 void TFrmKestroVevUVU::SobreSistema() {
