@@ -1,6 +1,7 @@
 #include "composition/TelaPrincipalComposicao.h"
 
 #include <QApplication>
+#include <limits>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "checkout/SondasTelaPrincipal.h"
@@ -296,7 +297,12 @@ void CriarFiscalETEF(TDtmPDV& pdv, Tela::TOperacoesFiscalTelaPrincipal& f, Tela:
     };
     f.NFCeHabilitada = [p] { return p->IsNFCE(); };
     f.EmHomologacao = [p] { return p->EmHomologacao(); };
-    f.DiasCertificado = []() -> int { RecusarIndisponivel(QStringLiteral("Consulta do certificado digital")); };
+    // A non-fiscal terminal signs nothing: no certificate notice. An NFC-e
+    // terminal cannot read its certificate in this version, which the window logs.
+    f.DiasCertificado = [p]() -> int {
+        if (!p->IsNFCE()) return std::numeric_limits<int>::max();
+        RecusarIndisponivel(QStringLiteral("Consulta do certificado digital"));
+    };
     f.DefinirModoOffline = [](bool) { RecusarIndisponivel(QStringLiteral("Contingencia NFC-e")); };
     f.AbrirMenu = [] { RecusarIndisponivel(QStringLiteral("Menu fiscal")); };
     f.AbrirManutencao = [](QWidget*) { RecusarIndisponivel(QStringLiteral("Manutencao de NFC-e")); };

@@ -1,0 +1,186 @@
+// The checkout program as real processes, each in an isolated copy under the
+// local validation folder (the mode writes its start-up trace only there):
+// the trace of a normal start and of a cancelled one, the refusals before
+// anything starts, and a second start that brings the first window forward
+// and ends quietly.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+#include <QUuid>
+
+#include <unistd.h>
+
+#include "foundation/database/Conexao.h"
+#include "foundation/database/Transacao.h"
+#include "testsupport/TesteUtil.h"
+
+using namespace Kestro;
+using namespace Kestro::Teste;
+
+namespace {
+
+QStringList Pares(const QStringList& modulos) {
+    QStringList linhas;
+    for (const QString& m : modulos) linhas << QStringLiteral("CRIAR ") + m << QStringLiteral("OK ") + m;
+    return linhas;
+}
+
+// A copy of the program and its scripts in a folder of its own under
+// <build>/.codex-build/validation, removed afterwards.
+struct TCopiaPrograma {
+    QString Pasta;
+    QString Programa;
+
+    TCopiaPrograma() {
+        Pasta = PastaBuild() + QStringLiteral("/.codex-build/validation/composicao-") +
+                QUuid::createUuid().toString(QUuid::Id128).left(12);
+        QDir().mkpath(Pasta + QStringLiteral("/SCRIPTS"));
+        const QString origem = PastaBuild() + QStringLiteral("/bin/Kestro_VevUvu");
+        Programa = Pasta + QStringLiteral("/Kestro_VevUvu");
+        // A hard link when the file system allows it (the program is large).
+        if (::link(QFile::encodeName(origem).constData(), QFile::encodeName(Programa).constData()) != 0)
+            QFile::copy(origem, Programa);
+        const QDir scripts(PastaBuild() + QStringLiteral("/bin/SCRIPTS"));
+        for (const QString& f : scripts.entryList(QDir::Files))
+            QFile::copy(scripts.filePath(f), Pasta + QStringLiteral("/SCRIPTS/") + f);
+    }
+    ~TCopiaPrograma() {
+        if (qEnvironmentVariableIsEmpty("KESTRO_TESTE_MANTER")) QDir(Pasta).removeRecursively();
+    }
+
+    std::unique_ptr<QProcess> Iniciar(const QStringList& argumentos, const QMap<QString, QString>& variaveis) const {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        ambiente.remove(QStringLiteral("KESTRO_DEMO_SENHA_OPERADOR"));
+        ambiente.remove(QStringLiteral("KESTRO_DEMO_SENHA_SUPERVISOR"));
+        for (auto i = variaveis.begin(); i != variaveis.end(); ++i) ambiente.insert(i.key(), i.value());
+        p->setProcessEnvironment(ambiente);
+        p->setWorkingDirectory(Pasta);
+        p->start(Programa, argumentos);
+        p->waitForStarted(30000);
+        return p;
+    }
+    // The trace's texts without their time stamps.
+    QStringList Rastro() const {
+        QFile f(Pasta + QStringLiteral("/inicializacao-validacao.log"));
+        QStringList linhas;
+        if (!f.open(QIODevice::ReadOnly)) return linhas;
+        for (const QString& l : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            linhas << l.mid(24).trimmed();
+        return linhas;
+    }
+    QStringList RastroDoPrograma() const {
+        QStringList r;
+        for (const QString& l : Rastro())
+            if (!l.startsWith(QLatin1String("SPLASH ")) && !l.startsWith(QLatin1String("DIA_ANTERIOR"))) r << l;
+        return r;
+    }
+    QString Log() const {
+        QString texto;
+        for (const QFileInfo& f : QDir(Pasta + QStringLiteral("/LOG")).entryInfoList({QStringLiteral("*.log")}, QDir::Files)) {
+            QFile a(f.filePath());
+            if (a.open(QIODevice::ReadOnly)) texto += QString::fromUtf8(a.readAll());
+        }
+        return texto;
+    }
+    bool EsperarRastro(const QString& linha, QProcess& processo, int ms) const {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            if (Rastro().contains(linha)) return true;
+            if (processo.state() == QProcess::NotRunning) return Rastro().contains(linha);
+            QThread::msleep(50);
+        }
+        return false;
+    }
+};
+
+const QMap<QString, QString> Validacao{{QStringLiteral("PDV_VALIDACAO_LOCAL"), QStringLiteral("1")}};
+
+QMap<QString, QString> ComSenhas(QMap<QString, QString> v) {
+    v.insert(QStringLiteral("KESTRO_DEMO_SENHA_OPERADOR"), QStringLiteral("1234"));
+    v.insert(QStringLiteral("KESTRO_DEMO_SENHA_SUPERVISOR"), QStringLiteral("4321"));
+    return v;
+}
+
+} // namespace
+
+TEST(ProcessoPDV, RecusasAntesDeQualquerModulo) {
+    TCopiaPrograma copia;
+    {
+        auto p = copia.Iniciar({}, {{QStringLiteral("PDV_VALIDACAO_LOCAL"), QStringLiteral("2")}});
+        ASSERT_TRUE(p->waitForFinished(30000));
+        EXPECT_EQ(p->exitCode(), 1);
+        EXPECT_TRUE(QString::fromUtf8(p->readAllStandardError()).contains(QStringLiteral("PDV_VALIDACAO_LOCAL deve ser 0 ou 1")));
+        EXPECT_TRUE(copia.Rastro().isEmpty());
+    }
+    {
+        auto p = copia.Iniciar({QStringLiteral("/DEMO")}, Validacao);
+        ASSERT_TRUE(p->waitForFinished(30000));
+        EXPECT_EQ(p->exitCode(), 1);
+        EXPECT_TRUE(QString::fromUtf8(p->readAllStandardError())
+                        .contains(QStringLiteral("/DEMO exige as senhas do operador e do supervisor")));
+        EXPECT_EQ(copia.Rastro(), QStringList({QStringLiteral("INICIO"), QStringLiteral("LOG_OK")}));
+    }
+    EXPECT_FALSE(QFileInfo::exists(copia.Pasta + QStringLiteral("/DADOS")));
+}
+
+TEST(ProcessoPDV, ConfigCanceladoTerminaSemOsModulosDaOperacao) {
+    TCopiaPrograma copia;
+    auto p = copia.Iniciar({QStringLiteral("/CONFIG")}, Validacao);
+    ASSERT_TRUE(p->waitForFinished(120000));
+    EXPECT_EQ(p->exitCode(), 1);
+    EXPECT_EQ(copia.RastroDoPrograma(),
+              QStringList({QStringLiteral("INICIO"), QStringLiteral("LOG_OK"), QStringLiteral("POOL_INICIO"),
+                           QStringLiteral("POOL_OK"), QStringLiteral("INSTANCIA_OK")}) +
+                  Pares({QStringLiteral("TDtmBancoDadosAtualizacao"), QStringLiteral("TDtmPDV"),
+                         QStringLiteral("TDtmConexao")}) +
+                  QStringList({QStringLiteral("INICIALIZACAO_CANCELADA"), QStringLiteral("MODULOS_LIBERADOS")}));
+    // The connection module's own steps are in between.
+    EXPECT_TRUE(copia.Rastro().contains(QStringLiteral("SPLASH Abrindo conexão com o banco de dados...")));
+}
+
+TEST(ProcessoPDV, PartidaCompletaESegundaPartidaTrazAPrimeira) {
+    TCopiaPrograma copia;
+    auto primeiro = copia.Iniciar({QStringLiteral("/DEMO")}, ComSenhas(Validacao));
+    const bool pronto = copia.EsperarRastro(QStringLiteral("APPLICATION_RUN"), *primeiro, 120000);
+    ASSERT_TRUE(pronto) << copia.Rastro().join(u'\n').toStdString() << primeiro->readAllStandardError().toStdString();
+    EXPECT_EQ(copia.RastroDoPrograma(),
+              QStringList({QStringLiteral("INICIO"), QStringLiteral("LOG_OK"), QStringLiteral("POOL_INICIO"),
+                           QStringLiteral("POOL_OK"), QStringLiteral("INSTANCIA_OK")}) +
+                  Pares({QStringLiteral("TDtmBancoDadosAtualizacao"), QStringLiteral("TDtmPDV"),
+                         QStringLiteral("TDtmConexao"), QStringLiteral("TDtmAutomacaoImportar"),
+                         QStringLiteral("TDtmIntegracao"), QStringLiteral("TWebserviceIntegracao"),
+                         QStringLiteral("TFrmKestroVevUVU")}) +
+                  QStringList({QStringLiteral("APPLICATION_RUN")}));
+    EXPECT_TRUE(copia.Rastro().contains(QStringLiteral("SPLASH PDV pronto")));
+
+    // The second copy asks the first for its window and ends at once, without a module.
+    auto segundo = copia.Iniciar({QStringLiteral("/DEMO")}, ComSenhas(Validacao));
+    ASSERT_TRUE(segundo->waitForFinished(30000));
+    EXPECT_EQ(segundo->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(segundo->exitCode(), 0);
+    EXPECT_EQ(copia.Rastro().count(QStringLiteral("INSTANCIA_OK")), 1);
+    EXPECT_EQ(copia.Rastro().count(QStringLiteral("CRIAR TDtmPDV")), 1);
+    EXPECT_TRUE(copia.Log().contains(QStringLiteral("Outra copia do PDV foi aberta: janela em uso trazida a frente")));
+    EXPECT_EQ(primeiro->state(), QProcess::Running);
+
+    primeiro->kill();
+    ASSERT_TRUE(primeiro->waitForFinished(30000));
+    // The first start made the demonstration shop on the new database beside the program.
+    BancoDados::TParametrosConexao banco;
+    banco.Banco = copia.Pasta + QStringLiteral("/DADOS/KESTRO_PDV.FDB");
+    BancoDados::TConexao c(banco);
+    c.Abrir();
+    BancoDados::TTransacao tx = c.IniciarTransacao(BancoDados::TOpcoesTransacao::Leitura());
+    EXPECT_EQ(tx.ConsultarValor(QStringLiteral("select RAZAO_SOCIAL from TB_EMPRESA")).ComoTexto(),
+              QStringLiteral("LOJA DEMONSTRACAO"));
+    EXPECT_EQ(tx.ConsultarValor(QStringLiteral("select TIPO from TB_ECF where ECF_ID = 1")).ComoTexto(),
+              QStringLiteral("NFISCAL"));
+}
