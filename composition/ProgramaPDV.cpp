@@ -105,6 +105,14 @@ TProgramaPDV::TProgramaPDV(TOpcoesProgramaPDV opcoes)
     if (!FOpcoes.Rastrear) FOpcoes.Rastrear = [](const QString& t) { Infraestrutura::RegistrarLogValidacao(t); };
     if (!FOpcoes.PerguntarLojaDemonstracao && qobject_cast<QApplication*>(QCoreApplication::instance()))
         FOpcoes.PerguntarLojaDemonstracao = [](TSenhasDemonstracao& senhas) {
+            const QString plataforma = QGuiApplication::platformName();
+            if (plataforma == QLatin1String("offscreen") || plataforma == QLatin1String("minimal")) {
+                // Nobody could answer a screen drawn off the display.
+                QTextStream(stderr) << "Banco sem empresa cadastrada. Sem sessao grafica, crie a loja de "
+                                       "demonstracao com /DEMO e as senhas em KESTRO_DEMO_SENHA_OPERADOR e "
+                                       "KESTRO_DEMO_SENHA_SUPERVISOR.\n";
+                return false;
+            }
             return TFrmPrimeiraUtilizacao::Executar(senhas);
         };
     if (!FOpcoes.EditorConfiguracao)

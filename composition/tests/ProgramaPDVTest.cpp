@@ -19,6 +19,7 @@
 #include "testsupport/database/BancoTeste.h"
 #include "testsupport/database/EsquemaTeste.h"
 #include "testsupport/environment/AmbienteTeste.h"
+#include "composition/tests/ProgramaTeste.h"
 
 using namespace Kestro;
 using namespace Kestro::PDV;
@@ -38,46 +39,6 @@ QStringList Pares(const QStringList& modulos) {
     return linhas;
 }
 
-// A program over a test database of terminal 1 with the demonstration shop;
-// everything that would show a screen or touch the test's own folder is recorded.
-struct TProgramaTeste {
-    TBancoTeste Banco = TBancoTeste::Novo(ModeloEsquema());
-    TConfiguracaoTeste Config{Banco.Parametros(), 1};
-    QStringList Rastro, Argumentos, Erros, Avisos;
-
-    explicit TProgramaTeste(bool comLoja = true) {
-        if (!comLoja) return;
-        BancoDados::TConexao c = Banco.Conectar();
-        CriarLojaDemonstracao(c, 1, {QStringLiteral("1234"), QStringLiteral("4321")}, Config.Pasta);
-    }
-
-    TOpcoesProgramaPDV Opcoes() {
-        TOpcoesProgramaPDV o;
-        o.Config = Config.Config.get();
-        o.Argumentos = [this] { return Argumentos; };
-        o.Rastrear = [this](const QString& t) { Rastro << t; };
-        o.InstanciaUnica = false;
-        o.PerguntarLojaDemonstracao = [](TSenhasDemonstracao&) { return false; };
-        o.Ambiente.CriarPastas = [] {};
-        o.Ambiente.ConfigurarConexaoLocal = [](Configuracao::TConfigFile&, const QString&) { return false; };
-        o.Ambiente.MostrarErro = [this](const QString& m) { Erros << m; };
-        o.Ambiente.MostrarAviso = [this](const QString& t, const QString& m) { Avisos << t + u'|' + m; };
-        o.Portas.PastaScripts = PastaScriptsEsquema();
-        o.Portas.PastaLog = Config.Pasta + QStringLiteral("/LOG");
-        o.Portas.PastaBackup = Config.Pasta + QStringLiteral("/BACKUP");
-        o.Portas.EncerrarFatal = [this](const QString& m) { Erros << m; };
-        return o;
-    }
-    // The lines of the program block itself (the splash lines are the connection module's).
-    QStringList RastroDoPrograma() const {
-        QStringList r;
-        for (const QString& l : Rastro)
-            if (!l.startsWith(QLatin1String("SPLASH "))) r << l;
-        return r;
-    }
-};
-
-std::unique_ptr<QWidget> JanelaSubstituta(TModulosPDV&) { return std::make_unique<QWidget>(); }
 
 } // namespace
 
