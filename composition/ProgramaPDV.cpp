@@ -399,6 +399,32 @@ int TProgramaPDV::ExecutarLaco() {
 
 namespace {
 
+void RegistrarExcecaoAplicacao(const std::exception& e) {
+    RegistrarLogPDV(QStringLiteral("ApplicationEventsException: %1 - %2")
+                        .arg(Kestro::NomeClasseExcecao(e), Kestro::MensagemExcecao(e)));
+}
+
+// The application object: an exception that escapes an event handler goes to
+// the main window's handler (logged as "ApplicationEventsException: ..." and
+// shown), never through the event loop.
+class TAplicacaoPDV final : public QApplication {
+public:
+    using QApplication::QApplication;
+    std::function<void(const std::exception&)> TratarExcecao;
+
+    bool notify(QObject* receptor, QEvent* evento) override {
+        try {
+            return QApplication::notify(receptor, evento);
+        } catch (const std::exception& e) {
+            if (TratarExcecao)
+                TratarExcecao(e);
+            else
+                RegistrarExcecaoAplicacao(e);
+        }
+        return false;
+    }
+};
+
 // The runtime's report of an exception that ends the program: the log,
 // stderr and, on a real screen, the error dialog.
 void RelatarFalhaFatal(const QString& mensagem) {
@@ -412,7 +438,7 @@ void RelatarFalhaFatal(const QString& mensagem) {
 } // namespace
 
 int ExecutarProgramaPDV(int argc, char** argv) {
-    QApplication app(argc, argv);
+    TAplicacaoPDV app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestro_VevUvu"));
     const QString versao = Infraestrutura::VersaoExecutavel(QCoreApplication::applicationFilePath());
     Infraestrutura::DefinirVersaoLog(versao);
@@ -421,10 +447,19 @@ int ExecutarProgramaPDV(int argc, char** argv) {
     int codigo = 1;
     try {
         TProgramaPDV programa;
-        if (programa.Iniciar())
+        if (programa.Iniciar()) {
+            // The window of the moment (none once the modules are being freed).
+            app.TratarExcecao = [&programa](const std::exception& e) {
+                if (Apresentacao::TFrmKestroVevUVU* tela = programa.Modulos().Tela)
+                    tela->TratarExcecao(e);
+                else
+                    RegistrarExcecaoAplicacao(e);
+            };
             codigo = programa.ExecutarLaco();
-        else
+            app.TratarExcecao = nullptr;
+        } else {
             codigo = programa.OutraInstanciaAtiva() ? 0 : 1;
+        }
     } catch (const std::exception& e) {
         RelatarFalhaFatal(Kestro::MensagemExcecao(e));
         codigo = 1;
