@@ -183,6 +183,7 @@ public:
     [[nodiscard]] const TEstadoInterfacePDV& EstadoInterface() const { return FEstadoInterface; }
     [[nodiscard]] const TRelogioModuloPDV& Relogio() const { return FRelogio; }
     [[nodiscard]] const TContextoTerminalPDV& Terminal() const { return FTerminal; }
+    [[nodiscard]] const TConsultaCadastroFiscalPDV& CadastroFiscal() const { return FCadastroFiscal; }
     [[nodiscard]] const TPersistenciaLocalPDV& PersistenciaLocal() const { return FPersistenciaLocal; }
     [[nodiscard]] const TSessaoComercialPDV& SessaoComercial() const { return FSessaoComercial; }
     [[nodiscard]] const TConfiguracaoImpressaoPDV& ConfigImpressao() const { return FConfigImpressao; }
@@ -192,6 +193,7 @@ public:
     [[nodiscard]] const TIdentidadeConfiguradaPDV& Identidade() const { return FIdentidadeConfigurada; }
     [[nodiscard]] const TContadoresOciosidadePDV& Ociosidade() const { return FContadoresOciosidade; }
     [[nodiscard]] const TDependenciasFilaFiscalPDV& FilaFiscal() const { return FFilaFiscal; }
+    [[nodiscard]] bool IntegracaoConfigurada() const { return FUsaREST && FPermiteImagemProduto; }
     [[nodiscard]] bool UsaREST() const { return FUsaREST && FUsaREST(); }
     [[nodiscard]] bool PermiteImagemProduto() const { return FPermiteImagemProduto && FPermiteImagemProduto(); }
     [[nodiscard]] bool CupomLegadoEmAberto() const;

@@ -4,6 +4,9 @@
 // closure that reads its source at call time (the settings through the
 // configuration object, so a saved setting takes effect at the next call).
 // Building touches neither the database nor the screens. Main thread.
+#include <vector>
+
+#include "composition/Ligacoes.h"
 #include "composition/ModuloPDV.h"
 #include "foundation/config/ConfigFile.h"
 
@@ -20,5 +23,9 @@ void CriarConfiguracaoCatalogoPDV(Configuracao::TConfigFile& config, TConfigurac
 void CriarConfiguracaoImpressaoPDV(Configuracao::TConfigFile& config, TConfiguracaoImpressaoPDV& registro);
 void CriarConfiguracaoSiTefPDV(Configuracao::TConfigFile& config, TConfiguracaoSiTefPDV& registro);
 void CriarConfiguracaoFiscalPDV(Configuracao::TConfigFile& config, TConfiguracaoFiscalPDV& registro);
+
+// The members of the module's records it cannot do without, by name (all of
+// them once the database start-up has handed over its records).
+std::vector<TLigacao> LigacoesModuloPDV(const TDtmPDV& pdv);
 
 } // namespace Kestro::PDV::Composicao

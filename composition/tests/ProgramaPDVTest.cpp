@@ -14,6 +14,7 @@
 
 #include "composition/LojaDemonstracao.h"
 #include "composition/ProgramaPDV.h"
+#include "composition/RegistrosPDV.h"
 #include "composition/TelaPrincipalComposicao.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/database/BancoTeste.h"
@@ -64,6 +65,8 @@ TEST(ProgramaPDV, CriaOsModulosNaOrdemComSeusRastrosELiberaAoFim) {
     EXPECT_EQ(m.PDV->ModoOperacao(), TModoOperacaoPDV::mopNaoFiscal);
     EXPECT_EQ(m.Conexao->CnpjEmpresa(), QStringLiteral("11222333000181"));
 
+    // Every record the central module reads was handed to it.
+    EXPECT_EQ(LigacoesVazias(LigacoesModuloPDV(*m.PDV)), QStringList());
     // Every record of the window is filled by the composition over these modules.
     const Apresentacao::TRegistrosTelaPrincipal registros = RegistrosTelaPrincipal(m, *t.Config.Config, nullptr);
     EXPECT_EQ(LigacoesVazias(LigacoesTelaPrincipal(registros)), QStringList());
