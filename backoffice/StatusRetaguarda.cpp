@@ -11,26 +11,26 @@ using namespace Kestro::BancoDados;
 namespace {
 
 // Pending sales: the rule by which the sending round picks what to send.
-const QString SqlVendasPendentes = QStringLiteral(
-    "select count(*) from TB_CUPOM c "
-    "where c.ECF = :ECF "
-    "  and (c.SITUACAO = 'F' "
-    "       or (c.SITUACAO = 'C' "
-    "           and (coalesce(trim(c.DFE_CHAVE), '') <> '' "
-    "                or exists (select 1 from TB_CUPOM_FINALIZADORA f "
-    "                           where f.ECF = c.ECF and f.DT_EMISSAO = c.DT_EMISSAO) "
-    "                or exists (select 1 from TB_PDV_VENDA v "
-    "                           where v.LEGADO_ECF = c.ECF and v.LEGADO_EMISSAO = c.DT_EMISSAO "
-    "                             and v.CONCLUIDA_EM is not null)))) "
-    "  and coalesce(trim(c.CEGID_TICKET), '') = '' "
-    "  and not exists (select 1 from TB_PDV_VENDA v "
-    "                  where v.LEGADO_ECF = c.ECF and v.LEGADO_EMISSAO = c.DT_EMISSAO "
-    "                    and v.DADOS_HISTORICOS containing '\"integracao\":') "
-    "  and c.REVISAO_RETAGUARDA > c.REVISAO_RETAGUARDA_OK "
-    "  and (c.ENVIADO = 'N' or c.REVISAO_RETAGUARDA > 1)");
+const QString SqlVendasPendentes =
+    QStringLiteral("select count(*) from TB_CUPOM c "
+                   "where c.ECF = :ECF "
+                   "  and (c.SITUACAO = 'F' "
+                   "       or (c.SITUACAO = 'C' "
+                   "           and (coalesce(trim(c.DFE_CHAVE), '') <> '' "
+                   "                or exists (select 1 from TB_CUPOM_FINALIZADORA f "
+                   "                           where f.ECF = c.ECF and f.DT_EMISSAO = c.DT_EMISSAO) "
+                   "                or exists (select 1 from TB_PDV_VENDA v "
+                   "                           where v.LEGADO_ECF = c.ECF and v.LEGADO_EMISSAO = c.DT_EMISSAO "
+                   "                             and v.CONCLUIDA_EM is not null)))) "
+                   "  and coalesce(trim(c.CEGID_TICKET), '') = '' "
+                   "  and not exists (select 1 from TB_PDV_VENDA v "
+                   "                  where v.LEGADO_ECF = c.ECF and v.LEGADO_EMISSAO = c.DT_EMISSAO "
+                   "                    and v.DADOS_HISTORICOS containing '\"integracao\":') "
+                   "  and c.REVISAO_RETAGUARDA > c.REVISAO_RETAGUARDA_OK "
+                   "  and (c.ENVIADO = 'N' or c.REVISAO_RETAGUARDA > 1)");
 
-const QString SqlCaixaPendente = QStringLiteral(
-    "select count(*) from TB_CAIXA where ECF = :ECF and SINCRONIZADO = 'N' and TIPO in ('SG', 'SP')");
+const QString SqlCaixaPendente =
+    QStringLiteral("select count(*) from TB_CAIXA where ECF = :ECF and SINCRONIZADO = 'N' and TIPO in ('SG', 'SP')");
 
 bool Atrasada(const QDateTime& verificacao, const QDateTime& agora, int limiteMinutos) {
     return verificacao > agora.addSecs(60) || verificacao < agora.addSecs(-qint64(limiteMinutos) * 60);
@@ -52,10 +52,10 @@ QString TStatusRetaguarda::Legenda(const QDateTime& agora, int limiteMinutos, bo
 TStatusRetaguarda CarregarStatusRetaguarda(TConexao& conexao, int terminal) {
     TStatusRetaguarda estado;
     TTransacao tx = conexao.IniciarTransacao(TOpcoesTransacao::Leitura());
-    TResultado linha = tx.Consultar(
-        QStringLiteral("select ULTIMA_VERIFICACAO, FALHA_CARGA, FALHA_ENVIO from TB_PDV_RETAGUARDA_STATUS "
-                       "where ID_TERMINAL = :ID_TERMINAL"),
-        {{"ID_TERMINAL", terminal}});
+    TResultado linha =
+        tx.Consultar(QStringLiteral("select ULTIMA_VERIFICACAO, FALHA_CARGA, FALHA_ENVIO from TB_PDV_RETAGUARDA_STATUS "
+                                    "where ID_TERMINAL = :ID_TERMINAL"),
+                     {{"ID_TERMINAL", terminal}});
     if (linha.Proximo()) {
         if (!linha.Nulo("ULTIMA_VERIFICACAO")) estado.Verificacao = linha.DataHora("ULTIMA_VERIFICACAO");
         estado.FalhaCarga = linha.Inteiro("FALHA_CARGA") != 0;
@@ -83,9 +83,9 @@ void RegistrarVerificacaoRetaguarda(TConexao& conexao, int terminal, bool envio,
                         .arg(coluna),
                     {{"ID_TERMINAL", terminal}});
     else
-        tx.Executar(QStringLiteral("update TB_PDV_RETAGUARDA_STATUS set %1 = 1 where ID_TERMINAL = :ID_TERMINAL")
-                        .arg(coluna),
-                    {{"ID_TERMINAL", terminal}});
+        tx.Executar(
+            QStringLiteral("update TB_PDV_RETAGUARDA_STATUS set %1 = 1 where ID_TERMINAL = :ID_TERMINAL").arg(coluna),
+            {{"ID_TERMINAL", terminal}});
     tx.Confirmar();
 }
 

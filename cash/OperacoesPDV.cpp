@@ -72,6 +72,25 @@ QString TMovimentacoesCaixaPDV::EstadoImpressaoDAV(int DAV) const {
     return Persistencia()->EstadoImpressaoDAV(terminal, DAV);
 }
 
+TResumoDia TMovimentacoesCaixaPDV::ResumoDia(const QDate& Movimento) const {
+    const int terminal = TerminalAtual();
+    return Persistencia()->ResumoDia(terminal, Movimento);
+}
+
+TFechamentoDia TMovimentacoesCaixaPDV::UltimoFechamentoDia() const {
+    const int terminal = TerminalAtual();
+    return Persistencia()->UltimoFechamentoDia(terminal);
+}
+
+TConferenciaTurno TMovimentacoesCaixaPDV::ConferenciaTurno(int Turno) const {
+    return Persistencia()->ConferenciaTurno(Turno);
+}
+
+TConferenciaTurno TMovimentacoesCaixaPDV::IniciarConferenciaTurno(int Turno, int Operador) const {
+    const int terminal = TerminalAtual();
+    return Persistencia()->IniciarConferenciaTurno(terminal, Turno, Operador);
+}
+
 // ---- day and shift ----------------------------------------------------------
 
 void TMovimentacoesCaixaPDV::RetomarComprovante(const QString& ID, bool ExibirAvisos) const {
@@ -117,6 +136,79 @@ TAberturaTurno TMovimentacoesCaixaPDV::AbrirTurno(int Supervisor, int Operador, 
     const TAberturaTurno turno = Persistencia()->AbrirTurno(pedido);
     turno.RetomarFundo([&](const QString& id) { RetomarComprovante(id, ExibirAvisos); });
     return turno;
+}
+
+TFechamentoTurno TMovimentacoesCaixaPDV::FecharTurno(int Turno, bool Automatico) const {
+    return FecharTurno(Turno, Automatico, TConferenciaTurno());
+}
+
+TFechamentoTurno TMovimentacoesCaixaPDV::FecharTurno(int Turno, bool Automatico,
+                                                     const TConferenciaTurno& Conferencia) const {
+    const int terminal = TerminalAtual();
+    const TPedidoFechamentoTurno pedido =
+        TPedidoFechamentoTurno::Criar(terminal, Turno, Operador(), Supervisor(), Automatico, Conferencia);
+    return Persistencia()->FecharTurno(pedido);
+}
+
+void TMovimentacoesCaixaPDV::MarcarRelatorioTurno(int Turno, bool Sucesso, const QString& Erro) const {
+    const int terminal = TerminalAtual();
+    Persistencia()->MarcarRelatorioTurno(terminal, Turno, Sucesso, Erro);
+}
+
+TFechamentoDia TMovimentacoesCaixaPDV::FecharDia(bool Automatico) const {
+    return FecharDia(Automatico, TConferenciaTurno());
+}
+
+TFechamentoDia TMovimentacoesCaixaPDV::FecharDia(bool Automatico, const TConferenciaTurno& Conferencia) const {
+    const int terminal = TerminalAtual();
+    TPedidoFechamentoDia pedido = TPedidoFechamentoDia::Criar(
+        terminal, Automatico, Conferencia, [this] { return Operador(); }, [this] { return Supervisor(); });
+    if (FDependencias.LerColunasImpressao) pedido.ColunasImpressao = FDependencias.LerColunasImpressao();
+    return Persistencia()->FecharDia(pedido);
+}
+
+void TMovimentacoesCaixaPDV::FinalizarFechamento(const TFechamentoDia& Fechamento, bool SuprimirMensagens) const {
+    const TMovimentacoesCaixaPDV copia(FDependencias);
+    Fechamento.Finalizar(
+        FDependencias.RecarregarMovimentos, FDependencias.EnviarDados,
+        [&copia](const QString& id) { copia.ImprimirFechamentoDia(id, false); },
+        [&](const QString& etapa, const QString& erro) {
+            Log(QStringLiteral("Dia fechado ") + Fechamento.IDAbertura + QStringLiteral("; ") + etapa +
+                QStringLiteral(": ") + erro);
+            if (!SuprimirMensagens && FDependencias.ExibirAviso)
+                FDependencias.ExibirAviso(QStringLiteral("Dia fechado - pendencia"),
+                                          etapa + QStringLiteral(": ") + erro);
+        });
+}
+
+TFechamentoDia TMovimentacoesCaixaPDV::FecharDiaEFinalizar(bool SuprimirMensagens, bool Automatico) const {
+    const TFechamentoDia f = FecharDia(Automatico);
+    FinalizarFechamento(f, SuprimirMensagens);
+    return f;
+}
+
+TFechamentoDia TMovimentacoesCaixaPDV::FecharDiaEFinalizar(const TConferenciaTurno& Conferencia,
+                                                           bool SuprimirMensagens) const {
+    const TFechamentoDia f = FecharDia(false, Conferencia);
+    FinalizarFechamento(f, SuprimirMensagens);
+    return f;
+}
+
+void TMovimentacoesCaixaPDV::ImprimirFechamentoDia(const QString& ID, bool Reimprimir) const {
+    const auto persistencia = Persistencia();
+    const TFechamentoDia f = persistencia->CarregarFechamentoDia(ID);
+    ImprimirRelatorioFechamentoDia(
+        ID, f, Reimprimir, [this](const QString& texto) { ImprimirRelatorio(texto, 1); },
+        [&](const QString& id, bool sucesso, const QString& erro) {
+            persistencia->MarcarRelatorioDia(id, sucesso, erro);
+        },
+        FDependencias.GravarLog, [this] { return TerminalAtual(); });
+}
+
+bool TMovimentacoesCaixaPDV::ReimprimirFechamentoDia(const std::function<bool()>& Confirmar) const {
+    return ReimprimirFechamentoDiaNaSessao(
+        Confirmar, [this] { return UltimoFechamentoDia(); },
+        [this](const QString& id) { ImprimirFechamentoDia(id, true); });
 }
 
 // ---- cash operations --------------------------------------------------------

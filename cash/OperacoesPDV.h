@@ -1,8 +1,9 @@
 #pragma once
 // TMovimentacoesCaixaPDV: the single entry point through which the rest of
 // the program drives the terminal's cash register: the day and shift
-// openings, sangria, suprimento and customer receipts, the drawer, paper
-// cuts, text reports and DAV printing. It holds nothing but the record of
+// openings, counts and closings with their reports, the day summary,
+// sangria, suprimento and customer receipts, the drawer, paper cuts, text
+// reports and DAV printing. It holds nothing but the record of
 // closures the composition hands it (TDependenciasOperacoesCaixa); every
 // operation takes a fresh persistence port (IPersistenciaOperacoesCaixa) and,
 // when it prints, a fresh cash printer, and lets both go at the end.
@@ -21,10 +22,14 @@
 
 #include "cash/AberturaDia.h"
 #include "cash/AberturaTurno.h"
+#include "cash/ConferenciaCaixa.h"
+#include "cash/FechamentoDia.h"
+#include "cash/FechamentoTurno.h"
 #include "cash/ImpressaoDAV.h"
 #include "cash/ImpressoraCaixa.h"
 #include "cash/Movimentos.h"
 #include "cash/ProcessarCaixa.h"
+#include "cash/ResumoDia.h"
 #include "sale/DadosVenda.h"
 #include "sale/EstadoDia.h"
 
@@ -40,8 +45,22 @@ public:
     // invalida no terminal" for a flag other than S/N, "Dia aberto sem data
     // de movimento" for an open day without date.
     virtual TEstadoDia EstadoDia(int Terminal) = 0;
+    // The terminal's highest legacy COO and CCF.
+    virtual TContadoresDocumentos Contadores(int Terminal) = 0;
     virtual TAberturaDia AbrirDia(const TPedidoAberturaDia& Pedido) = 0;
     virtual TAberturaTurno AbrirTurno(const TPedidoAberturaTurno& Pedido) = 0;
+    virtual TFechamentoTurno FecharTurno(const TPedidoFechamentoTurno& Pedido) = 0;
+    // The count to fill in for the shift, and the count stored with it.
+    virtual TConferenciaTurno IniciarConferenciaTurno(int Terminal, int Turno, int Operador) = 0;
+    virtual TConferenciaTurno ConferenciaTurno(int Turno) = 0;
+    virtual TFechamentoDia FecharDia(const TPedidoFechamentoDia& Pedido) = 0;
+    virtual TFechamentoDia UltimoFechamentoDia(int Terminal) = 0;
+    // EConvertError "Relatorio de fechamento invalido ou alterado" for a tampered report.
+    virtual TFechamentoDia CarregarFechamentoDia(const QString& ID) = 0;
+    virtual void MarcarRelatorioDia(const QString& ID, bool Sucesso, const QString& Erro) = 0;
+    virtual void MarcarRelatorioTurno(int Terminal, int Turno, bool Sucesso, const QString& Erro) = 0;
+    // The day summary in a snapshot; an invalid Movimento is the current movement day.
+    virtual TResumoDia ResumoDia(int Terminal, const QDate& Movimento) = 0;
     // A sale in editing or payment, or an open legacy coupon, on the terminal.
     virtual bool VendaAberta(int Terminal) = 0;
     virtual bool FinalizadoraAbreGaveta(int Forma) = 0;
@@ -92,6 +111,13 @@ public:
     // The signed-in operator's balances on that day (the sangria screen).
     QList<TSaldoFinalizadoraSangria> SaldosSangria(const QDate& Referencia) const;
     QString EstadoImpressaoDAV(int DAV) const;
+    // The day summary; an invalid Movimento is the terminal's current movement day.
+    TResumoDia ResumoDia(const QDate& Movimento = {}) const;
+    TFechamentoDia UltimoFechamentoDia() const;
+    // The stored count of a shift (no terminal check).
+    TConferenciaTurno ConferenciaTurno(int Turno) const;
+    // The count to fill in for the shift (its opening operator when Operador is 0).
+    TConferenciaTurno IniciarConferenciaTurno(int Turno, int Operador) const;
 
     // ---- day and shift ----
     // Opens (or replays under Chave) the day, then prints the fund receipt
@@ -104,6 +130,30 @@ public:
                                             bool ExibirAvisos) const;
     TAberturaTurno AbrirTurno(int Supervisor, int Operador, Currency Fundo, const QString& Chave,
                               bool ExibirAvisos) const;
+    // Closes the shift with the current operator and supervisor (a manual
+    // count brings its own); without a count, or with an empty one.
+    TFechamentoTurno FecharTurno(int Turno, bool Automatico) const;
+    TFechamentoTurno FecharTurno(int Turno, bool Automatico, const TConferenciaTurno& Conferencia) const;
+    void MarcarRelatorioTurno(int Turno, bool Sucesso, const QString& Erro) const;
+    // Closes the terminal's day (and its open shift) in one transaction. The
+    // connection module's day turnover calls FecharDia(true) and reloads
+    // the movement itself; nothing is printed or sent.
+    TFechamentoDia FecharDia(bool Automatico) const;
+    TFechamentoDia FecharDia(bool Automatico, const TConferenciaTurno& Conferencia) const;
+    // FecharDia, then after the commit: reload the cash movement, print the
+    // stored report (once), start the back-office sending. A failure of
+    // these steps is a pendency: logged as "Dia fechado <ID>; <etapa>:
+    // <erro>" and, unless SuprimirMensagens, shown titled "Dia fechado -
+    // pendencia"; the day stays closed. The count form is always manual.
+    TFechamentoDia FecharDiaEFinalizar(bool SuprimirMensagens, bool Automatico) const;
+    TFechamentoDia FecharDiaEFinalizar(const TConferenciaTurno& Conferencia, bool SuprimirMensagens) const;
+    // Prints the stored report of the closing (checked against its hash),
+    // once unless Reimprimir, and records the result.
+    void ImprimirFechamentoDia(const QString& ID, bool Reimprimir) const;
+    // The main window's "Reimprimir fechamento do dia": false without the
+    // operator's confirmation; EInvalidOpException "Nenhum fechamento
+    // disponivel para reimpressao".
+    bool ReimprimirFechamentoDia(const std::function<bool()>& Confirmar) const;
 
     // ---- cash operations ----
     // A request of the kind with a new ID, the key, the terminal, the current
@@ -140,6 +190,7 @@ private:
     int Supervisor() const;
     int FinalizadoraDinheiro() const;
     void RetomarComprovante(const QString& ID, bool ExibirAvisos) const;
+    void FinalizarFechamento(const TFechamentoDia& Fechamento, bool SuprimirMensagens) const;
     void Log(const QString& Texto) const;
 
     TDependenciasOperacoesCaixa FDependencias;

@@ -2,7 +2,10 @@
 
 #include "cash/AberturaDiaFireDAC.h"
 #include "cash/AberturaTurnoFireDAC.h"
+#include "cash/FechamentoDiaFireDAC.h"
+#include "cash/FechamentoTurnoFireDAC.h"
 #include "cash/ImpressaoDAVFireDAC.h"
+#include "cash/ResumoDiaFireDAC.h"
 #include "foundation/database/Transacao.h"
 #include "sale/store/ConsultaVendas.h"
 
@@ -21,23 +24,10 @@ public:
         FLocal->Abrir();
     }
 
-    TEstadoDia EstadoDia(int Terminal) override {
-        TTransacao tx = FLocal->IniciarTransacao(TOpcoesTransacao::Leitura());
-        const auto r = tx.ConsultarRegistro(
-            QStringLiteral("select DIA_ABERTO, DATA_ATUAL from TB_ECF_MOVIMENTO where ID_MOVIMENTO = :T"),
-            {{"T", Terminal}});
-        TEstadoDia e;
-        e.Terminal = Terminal;
-        if (!r) return e;
-        e.Existe = true;
-        const QString flag = r->Texto("DIA_ABERTO").trimmed().toUpper();
-        if (flag != u"S" && flag != u"N")
-            throw EInvalidOpException(QStringLiteral("Situacao do dia invalida no terminal"));
-        e.Aberto = flag == u"S";
-        if (!r->Nulo("DATA_ATUAL")) e.Movimento = r->Data("DATA_ATUAL").startOfDay();
-        if (e.Aberto && !e.Movimento.isValid())
-            throw EInvalidOpException(QStringLiteral("Dia aberto sem data de movimento"));
-        return e;
+    TEstadoDia EstadoDia(int Terminal) override { return TResumoDiaFireDAC::LerEstadoDia(*FLocal, Terminal); }
+
+    TContadoresDocumentos Contadores(int Terminal) override {
+        return TResumoDiaFireDAC::LerContadoresDocumentos(*FLocal, Terminal);
     }
 
     TAberturaDia AbrirDia(const TPedidoAberturaDia& Pedido) override {
@@ -46,6 +36,32 @@ public:
 
     TAberturaTurno AbrirTurno(const TPedidoAberturaTurno& Pedido) override {
         return TArmazenamentoAberturaTurnoFireDAC(FLocal, FAgora).Abrir(Pedido);
+    }
+
+    TFechamentoTurno FecharTurno(const TPedidoFechamentoTurno& Pedido) override { return Turnos().Fechar(Pedido); }
+
+    TConferenciaTurno IniciarConferenciaTurno(int Terminal, int Turno, int Operador) override {
+        return Turnos().ConferenciaInicial(Terminal, Turno, Operador);
+    }
+
+    TConferenciaTurno ConferenciaTurno(int Turno) override { return Turnos().Conferencia(Turno); }
+
+    TFechamentoDia FecharDia(const TPedidoFechamentoDia& Pedido) override { return Dias().Fechar(Pedido); }
+
+    TFechamentoDia UltimoFechamentoDia(int Terminal) override { return Dias().Ultimo(Terminal); }
+
+    TFechamentoDia CarregarFechamentoDia(const QString& ID) override { return Dias().Carregar(ID); }
+
+    void MarcarRelatorioDia(const QString& ID, bool Sucesso, const QString& Erro) override {
+        Dias().RegistrarImpressao(ID, Sucesso, Erro);
+    }
+
+    void MarcarRelatorioTurno(int Terminal, int Turno, bool Sucesso, const QString& Erro) override {
+        Turnos().RegistrarImpressao(Terminal, Turno, Sucesso, Erro);
+    }
+
+    TResumoDia ResumoDia(int Terminal, const QDate& Movimento) override {
+        return TResumoDiaFireDAC(FLocal).LerSnapshot(Terminal, Movimento);
     }
 
     bool VendaAberta(int Terminal) override {
@@ -77,6 +93,9 @@ public:
     }
 
 private:
+    TArmazenamentoFechamentoTurnoFireDAC Turnos() const { return TArmazenamentoFechamentoTurnoFireDAC(FLocal, FAgora); }
+    TArmazenamentoFechamentoDiaFireDAC Dias() const { return TArmazenamentoFechamentoDiaFireDAC(FLocal, FAgora); }
+
     std::shared_ptr<TConexao> FLocal;
     TRelogioCaixa FAgora;
 };

@@ -79,9 +79,9 @@ QString TextoAvisoCertificado(int dias) {
 }
 
 bool ImpressoraEmFalha(const QString& texto) {
-    static const QStringList falhas = {QStringLiteral("Sem papel"), QStringLiteral("Pouco papel"),
+    static const QStringList falhas = {QStringLiteral("Sem papel"),    QStringLiteral("Pouco papel"),
                                        QStringLiteral("Tampa aberta"), QStringLiteral("Offline"),
-                                       QStringLiteral("Erro"), QStringLiteral("Sem resposta")};
+                                       QStringLiteral("Erro"),         QStringLiteral("Sem resposta")};
     return falhas.contains(texto);
 }
 

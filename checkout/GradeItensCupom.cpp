@@ -44,25 +44,17 @@ QVariant TModeloItensCupom::data(const QModelIndex& indice, int papel) const {
     switch (papel) {
     case Qt::DisplayRole:
         switch (indice.column()) {
-        case colQuantidade:
-            return TextoQuantidade(r.Moeda(campo), FLocal);
-        case colDescricao:
-            return r.Texto(campo);
-        case colUnitario:
-            return TextoValor(r.Moeda(campo), FLocal);
-        default:
-            return FormatarDecimalTela(r.Moeda(campo), 2, 4, true, FLocal);
+        case colQuantidade: return TextoQuantidade(r.Moeda(campo), FLocal);
+        case colDescricao: return r.Texto(campo);
+        case colUnitario: return TextoValor(r.Moeda(campo), FLocal);
+        default: return FormatarDecimalTela(r.Moeda(campo), 2, 4, true, FLocal);
         }
     case Qt::TextAlignmentRole:
         return int((indice.column() == colDescricao ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
-    case PapelCancelado:
-        return r.Texto("CANCELADO").trimmed() == QStringLiteral("S");
-    case PapelItem:
-        return r.Inteiro("ID_ITEM");
-    case PapelNaoZero:
-        return indice.column() == colDescricao ? !r.Texto(campo).isEmpty() : !r.Moeda(campo).IsZero();
-    default:
-        return {};
+    case PapelCancelado: return r.Texto("CANCELADO").trimmed() == QStringLiteral("S");
+    case PapelItem: return r.Inteiro("ID_ITEM");
+    case PapelNaoZero: return indice.column() == colDescricao ? !r.Texto(campo).isEmpty() : !r.Moeda(campo).IsZero();
+    default: return {};
     }
 }
 
@@ -122,7 +114,9 @@ void TDelegadoItensCupom::paint(QPainter* p, const QStyleOptionViewItem& opcao, 
     p->setPen(QColor(0xDF, 0xE4, 0xE8));
     p->drawLine(opcao.rect.bottomLeft(), opcao.rect.bottomRight());
     const int dpi = FGrade ? FGrade->logicalDpiX() : 96;
-    if (c.Marcador) p->fillRect(QRect(opcao.rect.left(), opcao.rect.top(), std::max(1, 4 * dpi / 96), opcao.rect.height()), QColor(0x00, 0x58, 0xAA));
+    if (c.Marcador)
+        p->fillRect(QRect(opcao.rect.left(), opcao.rect.top(), std::max(1, 4 * dpi / 96), opcao.rect.height()),
+                    QColor(0x00, 0x58, 0xAA));
     if (c.Faixa) {
         const int alto = std::max(1, 2 * dpi / 96);
         p->fillRect(QRect(opcao.rect.left(), opcao.rect.bottom() - alto + 1, opcao.rect.width(), alto),
@@ -146,8 +140,9 @@ TGradeVisualPDV::TGradeVisualPDV(QWidget* pai) : QTableView(pai) {
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setHighlightSections(false);
-    horizontalHeader()->setStyleSheet(QStringLiteral(
-        "QHeaderView::section { background: #004080; color: white; font-weight: bold; border: none; padding-left: 6px; padding-right: 6px; }"));
+    horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView::section { background: #004080; color: white; font-weight: bold; border: none; "
+                       "padding-left: 6px; padding-right: 6px; }"));
 }
 
 } // namespace Kestro::PDV::Apresentacao

@@ -3,8 +3,7 @@
 namespace Kestro::PDV::Apresentacao {
 
 bool ImagemProdutoDisponivel(bool utilizaImagemProduto, bool integracaoRetaguarda, const QString& ip,
-                             const QString& caminho)
-{
+                             const QString& caminho) {
     return utilizaImagemProduto && integracaoRetaguarda && !ip.trimmed().isEmpty() && !caminho.trimmed().isEmpty();
 }
 

@@ -66,8 +66,8 @@ using Kestro::Currency;
 
 // State of the window system.
 struct TEstadoVCLTelaPrincipal {
-    std::function<bool()> FormularioAtivo;   // the window is the active one (F12 acts only then)
-    std::function<bool()> PossuiJanelaModal; // a modal window is open
+    std::function<bool()> FormularioAtivo;    // the window is the active one (F12 acts only then)
+    std::function<bool()> PossuiJanelaModal;  // a modal window is open
     std::function<void()> ProcessarMensagens; // lets pending window events run once
 };
 
@@ -132,8 +132,7 @@ struct TOperacoesCaixaTela {
 };
 
 // Keeps only the newest `quantManter` files of the mask in the folder.
-using TLimparDiretorioTela =
-    std::function<void(const QString& diretorio, const QString& mascara, int quantManter)>;
+using TLimparDiretorioTela = std::function<void(const QString& diretorio, const QString& mascara, int quantManter)>;
 
 struct TOperacoesTerminalTela {
     std::function<TConsulta()> AbrirConfiguracao; // TB_ECF_CONFIGURACAO row (the caller owns it)
@@ -171,9 +170,8 @@ struct TOperacoesFinanceiroTela {
 using TIdentificarConsumidorCheckout =
     std::function<void(const QString& venda, const Vendas::TConsumidorVenda& consumidor, int32_t revisaoEsperada)>;
 using TCancelarItemTela = std::function<void(const QString& venda, int numeroItem, int32_t produto)>;
-using TDefinirAjusteItemVendido =
-    std::function<void(const QString& venda, const QString& comando, const QString& item, int32_t revisaoEsperada,
-                       Currency desconto, Currency acrescimo)>;
+using TDefinirAjusteItemVendido = std::function<void(const QString& venda, const QString& comando, const QString& item,
+                                                     int32_t revisaoEsperada, Currency desconto, Currency acrescimo)>;
 // The product's fiscal snapshot text for an item (empty when its taxation may wait).
 using TCapturarFiscalItemTela = std::function<QString(int32_t produto, const QString& codigo)>;
 

@@ -7,6 +7,14 @@
 
 namespace Kestro::PDV::Apresentacao {
 
+QFont FonteTela(int pixels, bool negrito) {
+    QFont f;
+    f.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("Nimbus Sans"), QStringLiteral("DejaVu Sans")});
+    f.setPixelSize(std::max(1, pixels));
+    f.setBold(negrito);
+    return f;
+}
+
 void ArredondarCartao(QWidget* controle, int canto) {
     if (!controle || controle->width() <= 0 || controle->height() <= 0) return;
     if (canto <= 0) {

@@ -4,6 +4,7 @@
 // or a band painted with a horizontal gradient that may end in a solid part
 // (the header and the total card). Main thread.
 #include <QColor>
+#include <QFont>
 #include <QLabel>
 #include <QWidget>
 #include <functional>
@@ -54,6 +55,10 @@ public:
 protected:
     void paintEvent(QPaintEvent* e) override;
 };
+
+// The screens' font: "Segoe UI" where it exists, else the closest
+// metric-compatible sans, at a pixel size.
+[[nodiscard]] QFont FonteTela(int pixels, bool negrito = false);
 
 // Rounded corners of the radius on any widget (its mask); a widget without
 // size keeps its rectangle.

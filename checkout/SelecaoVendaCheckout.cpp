@@ -60,12 +60,9 @@ TProjecaoCupomCheckout ProjetarCupomCheckout(const QString& id, const TRecuperar
 int SituacaoVendaEncerrada(const QString& id, const TRecuperarVendaCheckout& recuperarVenda) {
     if (id.isEmpty()) return 0;
     switch (recuperarVenda(id).Estado) {
-    case TEstadoVenda::evConcluida:
-        return 1;
-    case TEstadoVenda::evCancelada:
-        return 2;
-    default:
-        return 0;
+    case TEstadoVenda::evConcluida: return 1;
+    case TEstadoVenda::evCancelada: return 2;
+    default: return 0;
     }
 }
 
@@ -97,8 +94,8 @@ int ConferirVendaParaPagamento(const TDadosVenda& dados, const TConsultarPendenc
                                QString& texto) {
     texto.clear();
     if (VendaEncerrada(dados.Estado)) return 0;
-    const bool temAtivo = std::any_of(dados.Itens.cbegin(), dados.Itens.cend(),
-                                      [](const TItemVenda& i) { return !i.Cancelado; });
+    const bool temAtivo =
+        std::any_of(dados.Itens.cbegin(), dados.Itens.cend(), [](const TItemVenda& i) { return !i.Cancelado; });
     if (!temAtivo) return 1;
     // A sale already paid in part reopens the payment screen as it was.
     if (!dados.Pagamentos.isEmpty()) return 3;

@@ -47,10 +47,10 @@ private:
 };
 
 struct TProjecaoCupomCheckout {
-    bool Comercial = false;   // a sale of the sale core is selected
-    bool Aberto = false;      // that sale, or a legacy coupon, is open
+    bool Comercial = false;    // a sale of the sale core is selected
+    bool Aberto = false;       // that sale, or a legacy coupon, is open
     bool AceitaOrigem = false; // a DAV or pre-sale may still be imported
-    Currency Subtotal;        // "Total a pagar"
+    Currency Subtotal;         // "Total a pagar"
     bool operator==(const TProjecaoCupomCheckout&) const = default;
 };
 

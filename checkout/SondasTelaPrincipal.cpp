@@ -29,7 +29,8 @@ bool ServidorAcessivel(const QString& host, int porta, int tempoLimiteMs) {
 bool InternetConectada() {
     for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
         const auto f = i.flags();
-        if (!(f & QNetworkInterface::IsUp) || !(f & QNetworkInterface::IsRunning) || (f & QNetworkInterface::IsLoopBack))
+        if (!(f & QNetworkInterface::IsUp) || !(f & QNetworkInterface::IsRunning) ||
+            (f & QNetworkInterface::IsLoopBack))
             continue;
         if (!i.addressEntries().isEmpty()) return true;
     }

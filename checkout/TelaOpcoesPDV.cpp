@@ -19,14 +19,6 @@ namespace {
 const char* const TitulosGrupos[] = {"Venda", "Fiscal e integração", "Caixa e manutenção", "Consultas", "Terminal"};
 const char* const FundosGrupos[] = {"#E5EEF8", "#E9F4ED", "#E6EBEF", "#F4EEF9", "#E9EDF6"};
 
-QFont Fonte(int pixels, bool negrito = false) {
-    QFont f;
-    f.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("Nimbus Sans"), QStringLiteral("DejaVu Sans")});
-    f.setPixelSize(std::max(1, pixels));
-    f.setBold(negrito);
-    return f;
-}
-
 } // namespace
 
 QString LegendaSemAcelerador(const QString& legenda) {
@@ -92,10 +84,15 @@ QKeySequence TFrmOpcoesPDV::AtalhoFixoOpcao(const QString& menu, const QString& 
     }
     QStringList ordem;
     if (menu == u"Caixa")
-        ordem = {QStringLiteral("Abertura do dia"), QStringLiteral("Entrada do operador"), QStringLiteral("Abrir a gaveta"),
-                 QStringLiteral("Sangria de caixa"), QStringLiteral("Suprimento de caixa"),
-                 QStringLiteral("Exibir Turno Atual"), QStringLiteral("Exibir Consulta de Turnos"),
-                 QStringLiteral("Fechamento do Turno"), QStringLiteral("Fechamento do dia"),
+        ordem = {QStringLiteral("Abertura do dia"),
+                 QStringLiteral("Entrada do operador"),
+                 QStringLiteral("Abrir a gaveta"),
+                 QStringLiteral("Sangria de caixa"),
+                 QStringLiteral("Suprimento de caixa"),
+                 QStringLiteral("Exibir Turno Atual"),
+                 QStringLiteral("Exibir Consulta de Turnos"),
+                 QStringLiteral("Fechamento do Turno"),
+                 QStringLiteral("Fechamento do dia"),
                  QStringLiteral("Reimprimir fechamento do dia")};
     else if (menu == u"Ferramentas")
         ordem = {QStringLiteral("Gravar flash do movimento em arquivo"), QStringLiteral("Atualizar tabela IBPT"),
@@ -117,9 +114,12 @@ QKeySequence TFrmOpcoesPDV::AtalhoFixoOpcao(const QString& menu, const QString& 
 int TFrmOpcoesPDV::GrupoOpcao(const QString& menu, const QString& opcao, int indice, int linhasPorColuna) {
     const QString o = LegendaSemAcelerador(opcao);
     if (menu.isEmpty()) {
-        static const QStringList venda = {QStringLiteral("Abre/Fecha cupom"), QStringLiteral("Cancelar cupom"),
-                                          QStringLiteral("Cancelar item"), QStringLiteral("Desconto no item vendido"),
-                                          QStringLiteral("Registrar DAV"), QStringLiteral("Registrar pré-venda"),
+        static const QStringList venda = {QStringLiteral("Abre/Fecha cupom"),
+                                          QStringLiteral("Cancelar cupom"),
+                                          QStringLiteral("Cancelar item"),
+                                          QStringLiteral("Desconto no item vendido"),
+                                          QStringLiteral("Registrar DAV"),
+                                          QStringLiteral("Registrar pré-venda"),
                                           QStringLiteral("Item")};
         static const QStringList caixa = {QStringLiteral("Caixa"), QStringLiteral("Ferramentas"),
                                           QStringLiteral("Flash do movimento")};
@@ -145,12 +145,12 @@ int TFrmOpcoesPDV::GrupoOpcao(const QString& menu, const QString& opcao, int ind
     return std::min(2, indice / std::max(1, linhasPorColuna));
 }
 
-void TFrmOpcoesPDV::Montar(const QString& menu, const QVector<TOpcaoMenuPDV>& opcoes, bool principal,
-                           const QRect& area, int u) {
+void TFrmOpcoesPDV::Montar(const QString& menu, const QVector<TOpcaoMenuPDV>& opcoes, bool principal, const QRect& area,
+                           int u) {
     if (opcoes.size() > FBotoes.size())
         throw EInvalidOpException(QStringLiteral("O menu tem mais opções do que botões no formulário."));
     auto M = [u](int v) { return MedidaVisual(v, u); };
-    setFont(Fonte(M(13)));
+    setFont(FonteTela(M(13)));
     setGeometry(area);
     const int largura = area.width(), altura = area.height();
     const int m = M(12), H = M(60);
@@ -170,14 +170,17 @@ void TFrmOpcoesPDV::Montar(const QString& menu, const QVector<TOpcaoMenuPDV>& op
     R = std::max(1, R);
     const int h = std::min(M(47), (altura - H - 7 * m) / R);
 
-    FTitulo->setFont(Fonte(M(20), true));
+    FTitulo->setFont(FonteTela(M(20), true));
     FTitulo->setText(principal ? QStringLiteral("Menu de opções · F1")
-                               : QStringLiteral("Menu de opções · F1") + QStringLiteral("  ›  ") + LegendaSemAcelerador(menu));
+                               : QStringLiteral("Menu de opções · F1") + QStringLiteral("  ›  ") +
+                                     LegendaSemAcelerador(menu));
     FTitulo->setGeometry(m, m, largura - 10 * m, std::min(H - m, M(42)));
     FVoltar->setGeometry(largura - 9 * m, m, 8 * m, std::min(H - m, M(42)));
 
-    for (QPushButton* b : FBotoes) b->hide();
-    for (TPainelPDV* g : FGrupos) g->hide();
+    for (QPushButton* b : FBotoes)
+        b->hide();
+    for (TPainelPDV* g : FGrupos)
+        g->hide();
     FAtalhos.clear();
     static const int colunaPrincipal[] = {0, 1, 1, 2, 2};
     int topos[3] = {H, H, H};
@@ -197,7 +200,7 @@ void TFrmOpcoesPDV::Montar(const QString& menu, const QVector<TOpcaoMenuPDV>& op
         FIconesGrupos[g]->setVisible(principal);
         FRotulosGrupos[g]->setVisible(principal);
         FIconesGrupos[g]->setGeometry(m, m / 2, M(16), M(16));
-        FRotulosGrupos[g]->setFont(Fonte(M(13), true));
+        FRotulosGrupos[g]->setFont(FonteTela(M(13), true));
         FRotulosGrupos[g]->setGeometry(M(22) + m, m / 2, C - M(22) - 2 * m, M(18));
         int y = t0;
         for (int i : daquele) {
@@ -205,7 +208,7 @@ void TFrmOpcoesPDV::Montar(const QString& menu, const QVector<TOpcaoMenuPDV>& op
             QPushButton* b = FBotoes[livre++];
             b->setParent(painel);
             b->setGeometry(M(10), y, C - M(20), h - m / 3);
-            b->setFont(Fonte(M(13)));
+            b->setFont(FonteTela(M(13)));
             y += h;
             const QKeySequence fixo = AtalhoFixoOpcao(principal ? QString() : menu, o.Acao->text());
             const QKeySequence proprio = o.Acao->shortcut();

@@ -33,15 +33,6 @@ namespace {
 
 QColor Cor(const char* hex) { return QColor(QString::fromLatin1(hex)); }
 
-// "Segoe UI" where it exists, else the closest metric-compatible sans.
-QFont FonteTela(int pixels, bool negrito = false) {
-    QFont f;
-    f.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("Nimbus Sans"), QStringLiteral("DejaVu Sans")});
-    f.setPixelSize(std::max(1, pixels));
-    f.setBold(negrito);
-    return f;
-}
-
 void DefinirFonte(QWidget* w, int pixels, bool negrito) {
     if (w) w->setFont(FonteTela(pixels, negrito));
 }
@@ -61,8 +52,8 @@ QLabel* Rotulo(QWidget* pai, const QString& texto, const char* nome, const QColo
     return l;
 }
 
-TRotuloReticencias* RotuloReticencias(QWidget* pai, const QString& texto, const char* nome, const QColor& tinta,
-                                      int px, bool negrito) {
+TRotuloReticencias* RotuloReticencias(QWidget* pai, const QString& texto, const char* nome, const QColor& tinta, int px,
+                                      bool negrito) {
     auto* l = new TRotuloReticencias(pai);
     l->setText(texto);
     l->setObjectName(QString::fromLatin1(nome));
@@ -123,8 +114,7 @@ TFrmKestroVevUVU::TFrmKestroVevUVU(QWidget* dono) : TFrmBasico(dono) {
     PrepararInterface();
 }
 
-TFrmKestroVevUVU::TFrmKestroVevUVU(const TRegistrosTelaPrincipal& registros, QWidget* dono)
-    : TFrmKestroVevUVU(dono) {
+TFrmKestroVevUVU::TFrmKestroVevUVU(const TRegistrosTelaPrincipal& registros, QWidget* dono) : TFrmKestroVevUVU(dono) {
     Configurar(registros);
 }
 
@@ -152,7 +142,8 @@ void TFrmKestroVevUVU::CriarComponentes() {
     FIdentificacaoFiscal->hide();
     lblECFCaixa = Rotulo(FCabecalho, QStringLiteral("Caixa: 000"), "lblECFCaixa", branco, 12, true);
     lblECFCaixa->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    lblECFOperador = RotuloReticencias(FCabecalho, QStringLiteral("Operador: 000"), "lblECFOperador", branco, 12, false);
+    lblECFOperador =
+        RotuloReticencias(FCabecalho, QStringLiteral("Operador: 000"), "lblECFOperador", branco, 12, false);
     lblECFOperador->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     cabecalho->SetGradiente(Cor("#002851"), Cor("#1265A6"), [this] {
         int x = FCabecalho->width();
@@ -221,15 +212,17 @@ void TFrmKestroVevUVU::CriarComponentes() {
 
     pnlProdutoValores = Painel(pnlGeral, "pnlProdutoValores", Cor("#E6F1F5"));
     pnlProdutoValores->hide();
-    FRotuloConsulta = Rotulo(pnlProdutoValores, QStringLiteral("Produto"), "FRotuloConsulta", Cor("#415A73"), 13, false);
+    FRotuloConsulta =
+        Rotulo(pnlProdutoValores, QStringLiteral("Produto"), "FRotuloConsulta", Cor("#415A73"), 13, false);
     FProdutoConsulta = RotuloReticencias(pnlProdutoValores, QString(), "FProdutoConsulta", Cor("#102D46"), 18, true);
     FInstrucaoConsulta = Rotulo(pnlProdutoValores, QString(), "FInstrucaoConsulta", Cor("#415A73"), 13, false);
     const char* const legendas[] = {"Quantidade", "Valor unitário", "Total"};
     const char* const valores[] = {"0,00", "R$ 0,00", "R$ 0,00"};
     for (int i = 0; i < 3; ++i) {
-        auto* legenda = Rotulo(pnlProdutoValores, QString::fromUtf8(legendas[i]), "FLegendaConsulta", Cor("#415A73"),
-                               13, false);
-        auto* valor = Rotulo(pnlProdutoValores, QString::fromUtf8(valores[i]), "FValorConsulta", Cor("#102D46"), 19, true);
+        auto* legenda =
+            Rotulo(pnlProdutoValores, QString::fromUtf8(legendas[i]), "FLegendaConsulta", Cor("#415A73"), 13, false);
+        auto* valor =
+            Rotulo(pnlProdutoValores, QString::fromUtf8(valores[i]), "FValorConsulta", Cor("#102D46"), 19, true);
         legenda->setProperty("Tag", 1);
         valor->setProperty("Tag", 1);
         FCartaoValores << legenda << valor;
@@ -244,8 +237,10 @@ void TFrmKestroVevUVU::CriarComponentes() {
     FDetalheAvisoCaixa->setWordWrap(true);
 
     pnlDigitacao = Painel(pnlGeral, "pnlDigitacao", Cor("#F1F0EB"));
-    FRotuloCodigo = Rotulo(pnlDigitacao, QStringLiteral("Código do produto"), "FRotuloCodigo", Cor("#102D46"), 14, true);
-    FRotuloLeitor = Rotulo(pnlDigitacao, QStringLiteral("Pronto para leitura"), "FRotuloLeitor", Cor("#216047"), 12, false);
+    FRotuloCodigo =
+        Rotulo(pnlDigitacao, QStringLiteral("Código do produto"), "FRotuloCodigo", Cor("#102D46"), 14, true);
+    FRotuloLeitor =
+        Rotulo(pnlDigitacao, QStringLiteral("Pronto para leitura"), "FRotuloLeitor", Cor("#216047"), 12, false);
     FEntrada = Painel(pnlDigitacao, "FEntrada", Cor("#92AABD"));
     FDigitacao = new QLineEdit(FEntrada);
     FDigitacao->setObjectName(QStringLiteral("edtDigitacao"));
@@ -273,13 +268,13 @@ void TFrmKestroVevUVU::CriarComponentes() {
     FGrade->setObjectName(QStringLiteral("gridItens"));
     FModeloItens = new TModeloItensCupom(FGrade);
     FGrade->setModel(FModeloItens);
-    FGrade->setItemDelegate(new TDelegadoItensCupom(FGrade, [this] {
-        return FTimerRealce && FTimerRealce->isActive() ? FItemRealcado : 0;
-    }));
+    FGrade->setItemDelegate(new TDelegadoItensCupom(
+        FGrade, [this] { return FTimerRealce && FTimerRealce->isActive() ? FItemRealcado : 0; }));
     connect(FGrade, &QAbstractItemView::clicked, this, [this] {
         if (FDigitacao->isEnabled()) FocarDigitacao(false);
     });
-    FGradeSemItens = Rotulo(pnlGrid, QStringLiteral("Nenhum item registrado"), "FGradeSemItens", Cor("#92AABD"), 22, true);
+    FGradeSemItens =
+        Rotulo(pnlGrid, QStringLiteral("Nenhum item registrado"), "FGradeSemItens", Cor("#92AABD"), 22, true);
     FGradeSemItens->setAlignment(Qt::AlignCenter);
     FGradeSemItens->hide();
     pnlSubTotal = Painel(pnlGrid, "pnlSubTotal", Cor("#F1F0EB"));
@@ -295,9 +290,8 @@ void TFrmKestroVevUVU::CriarComponentes() {
     }
     PnlAvisoCertificadoDigital->setAlignment(Qt::AlignCenter);
     PnlAvisoCertificadoDigital->hide();
-    PnlAmbienteHomologacao =
-        Rotulo(pnlCupom, QStringLiteral("AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL"), "PnlAmbienteHomologacao", branco,
-               13, true);
+    PnlAmbienteHomologacao = Rotulo(pnlCupom, QStringLiteral("AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL"),
+                                    "PnlAmbienteHomologacao", branco, 13, true);
     PnlAmbienteHomologacao->setAutoFillBackground(true);
     {
         QPalette p = PnlAmbienteHomologacao->palette();
@@ -315,8 +309,8 @@ void TFrmKestroVevUVU::CriarComponentes() {
         icone->setObjectName(QStringLiteral("imgRodape%1").arg(QString::fromLatin1(ChavesIndicadores[i])));
         icone->setScaledContents(true);
         icone->setPixmap(IconeVisualPDV(Cor("#415A73"), 38));
-        auto* nome = Rotulo(FAreaIndicadores, QString::fromUtf8(NomesIndicadores[i]), "lblRodape", Cor("#415A73"), 12,
-                            false);
+        auto* nome =
+            Rotulo(FAreaIndicadores, QString::fromUtf8(NomesIndicadores[i]), "lblRodape", Cor("#415A73"), 12, false);
         nome->setObjectName(QStringLiteral("lblRodape%1").arg(QString::fromLatin1(ChavesIndicadores[i])));
         auto* valor = Rotulo(FAreaIndicadores, QStringLiteral("-"), "lblValorRodape", Cor("#216047"), 12, true);
         valor->setObjectName(QStringLiteral("lblValorRodape%1").arg(QString::fromLatin1(ChavesIndicadores[i])));
@@ -331,9 +325,8 @@ void TFrmKestroVevUVU::CriarComponentes() {
     FBotaoStatus->SetIcone(IconeVisualPDV(branco));
     connect(FBotaoStatus, &QAbstractButton::clicked, this, [this] { MostrarStatus(); });
     FFaixaContexto = Painel(pnlBarraStatus, "FFaixaContexto", Cor("#F1F0EB"));
-    FSincronizacao = Rotulo(FFaixaContexto,
-                            QStringLiteral("Última carga  Sem registro     Último envio  Sem registro"), "FSincronizacao",
-                            Cor("#415A73"), 12, false);
+    FSincronizacao = Rotulo(FFaixaContexto, QStringLiteral("Última carga  Sem registro     Último envio  Sem registro"),
+                            "FSincronizacao", Cor("#415A73"), 12, false);
     FEstadoCaixa = Rotulo(FFaixaContexto, QStringLiteral("Caixa fechado"), "FEstadoCaixa", Cor("#102D46"), 12, true);
     pnlDataAtual = Rotulo(FFaixaContexto, QStringLiteral("Mov. --/--/----"), "pnlDataAtual", Cor("#102D46"), 13, false);
     pnlDataAtual->setAlignment(Qt::AlignCenter);
@@ -522,7 +515,8 @@ void TFrmKestroVevUVU::RedimensionarInterface() {
     pnlBarraStatus->setGeometry(0, H - M(74), W, M(74));
     const int faixaContexto = M(26);
     FFaixaContexto->setGeometry(0, M(74) - faixaContexto, W, faixaContexto);
-    for (QLabel* l : {FSincronizacao, FEstadoCaixa, FRelogio}) DefinirFonte(l, M(12), l != FSincronizacao);
+    for (QLabel* l : {FSincronizacao, FEstadoCaixa, FRelogio})
+        DefinirFonte(l, M(12), l != FSincronizacao);
     DefinirFonte(pnlDataAtual, M(13), false);
     FRelogio->setGeometry(W - M(9) - LarguraTexto(FRelogio), 0, LarguraTexto(FRelogio), faixaContexto);
     pnlDataAtual->setGeometry(FRelogio->x() - P - std::max(M(105), LarguraTexto(pnlDataAtual)), 0,
@@ -550,8 +544,9 @@ void TFrmKestroVevUVU::RedimensionarInterface() {
     }
 
     AjustarCabecalhoCupom();
-    FResumoCupom->setGeometry(G, 0, std::max(0, pnlSubTotal->width() - 2 * G - (!lblVendedor->isHidden() ? lblVendedor->width() : 0)),
-                              alturaSubTotal);
+    FResumoCupom->setGeometry(
+        G, 0, std::max(0, pnlSubTotal->width() - 2 * G - (!lblVendedor->isHidden() ? lblVendedor->width() : 0)),
+        alturaSubTotal);
     const int canto = M(12);
     for (QWidget* w : {pnlGeral, pnlDireita, FTotal, FTeclado, pnlDigitacao, FEntrada})
         if (auto* p = qobject_cast<TPainelPDV*>(w)) p->SetCanto(canto);
@@ -616,7 +611,8 @@ void TFrmKestroVevUVU::PrepararConsulta() {
     if (!FConsultarProduto) return;
     FProdutoConsulta->setText(QStringLiteral("Bipe ou digite o código do produto."));
     FInstrucaoConsulta->setText(QStringLiteral("Esc para sair da consulta."));
-    for (QLabel* l : FCartaoValores) l->hide();
+    for (QLabel* l : FCartaoValores)
+        l->hide();
     FRotuloConsulta->show();
     FProdutoConsulta->show();
     FInstrucaoConsulta->show();
@@ -630,7 +626,8 @@ void TFrmKestroVevUVU::DimensionarColunasCupom() {
     if (!FGrade || FModeloItens->columnCount() != 6) return;
     const int larguras[] = {M(54), 0, M(94), M(86), M(88), M(94)};
     int outras = 0;
-    for (int i = 0; i < 6; ++i) outras += larguras[i];
+    for (int i = 0; i < 6; ++i)
+        outras += larguras[i];
     const int cliente = FGrade->viewport()->width();
     for (int i = 0; i < 6; ++i)
         FGrade->setColumnWidth(i, i == 1 ? std::max(M(90), cliente - M(2) - outras) : larguras[i]);
@@ -653,7 +650,8 @@ void TFrmKestroVevUVU::AtualizarIdentificacaoCupom() {
     if (r.TemColuna(QStringLiteral("COO")) && r.Inteiro("COO") > 0)
         documento += QStringLiteral(" nº ") + Local().toString(r.Inteiro("COO"));
     if (r.TemColuna(QStringLiteral("DT_EMISSAO")) && !r.Nulo("DT_EMISSAO"))
-        documento += QStringLiteral("  ·  ") + Local().toString(r.DataHora("DT_EMISSAO"), QStringLiteral("dd/MM/yyyy HH:mm"));
+        documento +=
+            QStringLiteral("  ·  ") + Local().toString(r.DataHora("DT_EMISSAO"), QStringLiteral("dd/MM/yyyy HH:mm"));
     FDocumentoCabecalho->setText(documento);
     if (r.TemColuna(QStringLiteral("DFE_MODELO")) && !r.Nulo("DFE_MODELO") && r.Inteiro("DFE_MODELO") == 65 &&
         !r.Nulo("DFE_NUMERO") && r.Inteiro("DFE_NUMERO") > 0)
@@ -668,10 +666,10 @@ void TFrmKestroVevUVU::AtualizarResumoCupom() {
         return;
     }
     const auto& r = FCabecalhoCupom.Primeiro();
-    FResumoCupom->setText(QStringLiteral("%1 itens  ·  Subtotal R$ %2  ·  Desconto R$ %3  ·  Acréscimo R$ %4")
-                              .arg(FItensCupom.Quantidade())
-                              .arg(Moeda(r.Moeda("VL_SUBTOTAL")), Moeda(r.Moeda("VL_DESCONTO")),
-                                   Moeda(r.Moeda("VL_ACRESCIMO"))));
+    FResumoCupom->setText(
+        QStringLiteral("%1 itens  ·  Subtotal R$ %2  ·  Desconto R$ %3  ·  Acréscimo R$ %4")
+            .arg(FItensCupom.Quantidade())
+            .arg(Moeda(r.Moeda("VL_SUBTOTAL")), Moeda(r.Moeda("VL_DESCONTO")), Moeda(r.Moeda("VL_ACRESCIMO"))));
 }
 
 void TFrmKestroVevUVU::MostrarAvisoCaixa(const QString& titulo, const QString& detalhe, const QColor& cor) {
@@ -748,14 +746,9 @@ void TFrmKestroVevUVU::TeclaVirtual(int tag) {
     if (!FDigitacao->isEnabled() || !FDigitacao->isVisibleTo(this)) return;
     FocarDigitacao(false);
     switch (tag) {
-    case 12:
-        FDigitacao->clear();
-        return;
-    case 27:
-        AlternarTeclado();
-        return;
-    case 8:
-    {
+    case 12: FDigitacao->clear(); return;
+    case 27: AlternarTeclado(); return;
+    case 8: {
         QKeyEvent apagar(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
         QApplication::sendEvent(FDigitacao, &apagar);
         return;
@@ -784,10 +777,16 @@ void TFrmKestroVevUVU::changeEvent(QEvent* e) {
     TFrmBasico::changeEvent(e);
     // Re-applied after activation or a display change, once they have finished.
     if (e->type() == QEvent::ActivationChange && isActiveWindow() && FTelaInteira)
-        QMetaObject::invokeMethod(this, [this] { if (!isMinimized()) AplicarTelaInteira(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!isMinimized()) AplicarTelaInteira();
+            },
+            Qt::QueuedConnection);
     if (e->type() == QEvent::WindowStateChange && !isMinimized() &&
         (static_cast<QWindowStateChangeEvent*>(e)->oldState() & Qt::WindowMinimized) && FInterfacePreparada)
-        QMetaObject::invokeMethod(this, [this] { AtualizarTela(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { AtualizarTela(); }, Qt::QueuedConnection);
 }
 
 } // namespace Kestro::PDV::Apresentacao

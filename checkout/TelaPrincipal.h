@@ -53,10 +53,10 @@ class TFrmStatusTerminal;
 
 // The receipt printer as the footer and the status screen read it.
 struct TImpressoraTelaPrincipal {
-    std::function<bool()> PermitirConsulta;              // the printer may be probed now
-    std::function<bool()> PodeLer;                       // the configured printer can report a status
-    std::function<QFuture<QString>()> ConsultarStatus;   // a started probe: the footer text
-    std::function<int()> LerColunasRecibo;               // receipt columns
+    std::function<bool()> PermitirConsulta;            // the printer may be probed now
+    std::function<bool()> PodeLer;                     // the configured printer can report a status
+    std::function<QFuture<QString>()> ConsultarStatus; // a started probe: the footer text
+    std::function<int()> LerColunasRecibo;             // receipt columns
 };
 
 struct TServicosTelaPrincipal {
@@ -81,16 +81,16 @@ struct TCaixaETurnoTela {
 // What lies behind the closing of a sale, as far as the window's start,
 // refresh and close use it (the payment screen's members join with it).
 struct TOperacoesFechamentoCheckout {
-    Vendas::TObterVendaCheckout RetomarVenda;            // the terminal's single sale in progress
-    std::function<void()> RecuperarAbertas;              // settles interrupted sales
+    Vendas::TObterVendaCheckout RetomarVenda;             // the terminal's single sale in progress
+    std::function<void()> RecuperarAbertas;               // settles interrupted sales
     Vendas::TExecutarFiscalAposPagamento SelecionarVenda; // makes a sale the selected one
     std::function<Vendas::TDadosVenda(const Vendas::TPedidoAberturaVenda&)> AbrirVenda;
-    std::function<QString()> VendaSelecionada;           // empty when none
+    std::function<QString()> VendaSelecionada; // empty when none
     Vendas::TRecuperarVendaCheckout RecuperarVenda;
     Vendas::TConsultarPendenciasCheckout Pendencias;
     std::function<void()> SolicitarProcessamento;
     std::function<void()> LimparSessao;
-    std::function<void()> AtualizarSelecao;              // reloads the selected sale
+    std::function<void()> AtualizarSelecao; // reloads the selected sale
     std::function<void()> EnviarDados;
     Vendas::TExecutarFiscalAposPagamento ImprimirComprovante; // the non-fiscal receipt
 };
@@ -288,6 +288,7 @@ private:
     void ExibirIndicadorCaixa(bool diaAberto, bool possuiOperador);
     [[nodiscard]] Caixa::TFatosEstadoPDV FatosEstado();
     [[nodiscard]] QString VendaSelecionada() const;
+    [[nodiscard]] Vendas::TDadosVenda RecuperarVenda(const QString& id) const;
     void LimparSelecaoVenda();
     bool VendaAbertaNoCaixa() const;
     void AtualizarPainelStatus();
@@ -360,7 +361,7 @@ private:
     // Data shown.
     Infraestrutura::TConsulta FCabecalhoCupom; // memCupom
     bool FCabecalhoAberto = false;
-    Infraestrutura::TConsulta FItensCupom;     // qryItensCupom
+    Infraestrutura::TConsulta FItensCupom; // qryItensCupom
     bool FItensAbertos = false;
     TModeloItensCupom* FModeloItens = nullptr;
 

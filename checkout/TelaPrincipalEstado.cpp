@@ -128,8 +128,9 @@ const TDefinicaoAcao Acoes[] = {
 
 void TFrmKestroVevUVU::CriarAcoes() {
     for (const auto& a : Acoes) {
-        auto* acao = new TAcaoPDV(QString::fromUtf8(a.legenda),
-                                  [this] { return !FEstadoVCL.FormularioAtivo || FEstadoVCL.FormularioAtivo(); }, this);
+        auto* acao = new TAcaoPDV(
+            QString::fromUtf8(a.legenda),
+            [this] { return !FEstadoVCL.FormularioAtivo || FEstadoVCL.FormularioAtivo(); }, this);
         const QString nome = QString::fromLatin1(a.nome);
         acao->setObjectName(nome);
         if (*a.atalho) acao->setShortcut(QKeySequence(QString::fromLatin1(a.atalho)));
@@ -177,9 +178,11 @@ void TFrmKestroVevUVU::CriarAcoes() {
     FMenuPrincipal->addAction(acao("actAtualizarDadosPDV"));
     QMenu* caixa = FMenuPrincipal->addMenu(QStringLiteral("Caixa"));
     caixa->setObjectName(QStringLiteral("mnuCaixa"));
-    for (const char* n : {"actAbrirDia", "actOperadorEntrarSair", "actGavetaAbrir"}) caixa->addAction(acao(n));
+    for (const char* n : {"actAbrirDia", "actOperadorEntrarSair", "actGavetaAbrir"})
+        caixa->addAction(acao(n));
     caixa->addSeparator();
-    for (const char* n : {"actCaixaSangria", "actCaixaSuprimento"}) caixa->addAction(acao(n));
+    for (const char* n : {"actCaixaSangria", "actCaixaSuprimento"})
+        caixa->addAction(acao(n));
     caixa->addSeparator();
     for (const char* n : {"actExibirTurnoAtual", "actExibirConsultaTurnos", "actFecharTurno", "actFecharDia",
                           "actReimprimirFechamentoDia"})
@@ -189,13 +192,15 @@ void TFrmKestroVevUVU::CriarAcoes() {
     for (const char* n : {"actCupomAbrirFechar", "actCancelarCupom", "actCancelarItem", "actDescontoItemVendido"})
         FMenuPrincipal->addAction(acao(n));
     FMenuPrincipal->addSeparator();
-    for (const char* n : {"actRegistrarDAV", "actRegistrarPreVenda"}) FMenuPrincipal->addAction(acao(n));
-    FMenuPrincipal->addSeparator();
-    for (const char* n : {"actConsultarProdutoTela", "actContaReceberCliente", "actProcurarProduto",
-                          "actProcurarCliente"})
+    for (const char* n : {"actRegistrarDAV", "actRegistrarPreVenda"})
         FMenuPrincipal->addAction(acao(n));
     FMenuPrincipal->addSeparator();
-    for (const char* n : {"actBloquearPdv", "actNFCeManutencao"}) FMenuPrincipal->addAction(acao(n));
+    for (const char* n :
+         {"actConsultarProdutoTela", "actContaReceberCliente", "actProcurarProduto", "actProcurarCliente"})
+        FMenuPrincipal->addAction(acao(n));
+    FMenuPrincipal->addSeparator();
+    for (const char* n : {"actBloquearPdv", "actNFCeManutencao"})
+        FMenuPrincipal->addAction(acao(n));
     QMenu* ferramentas = FMenuPrincipal->addMenu(QStringLiteral("Ferramentas"));
     ferramentas->setObjectName(QStringLiteral("mnuFerramentas"));
     QAction* historico = ferramentas->addAction(QStringLiteral("Historico de mensagens desta sessao"));
@@ -350,6 +355,12 @@ void TFrmKestroVevUVU::RecuperarSessaoCheckout() {
 
 // ---------------------------------------------------------------- state
 
+Vendas::TDadosVenda TFrmKestroVevUVU::RecuperarVenda(const QString& id) const {
+    if (!FOperacoesFechamentoCheckout.RecuperarVenda)
+        throw EInvalidOpException(Indisponivel(QStringLiteral("Leitura da venda")));
+    return FOperacoesFechamentoCheckout.RecuperarVenda(id);
+}
+
 QString TFrmKestroVevUVU::VendaSelecionada() const {
     return FOperacoesFechamentoCheckout.VendaSelecionada ? FOperacoesFechamentoCheckout.VendaSelecionada() : QString();
 }
@@ -359,7 +370,8 @@ bool TFrmKestroVevUVU::VendaAbertaNoCaixa() const {
 }
 
 bool TFrmKestroVevUVU::CupomLegadoEmAberto() const {
-    return FCabecalhoAberto && !FCabecalhoCupom.Vazia() && FCabecalhoCupom.Primeiro().TemColuna(QStringLiteral("SITUACAO")) &&
+    return FCabecalhoAberto && !FCabecalhoCupom.Vazia() &&
+           FCabecalhoCupom.Primeiro().TemColuna(QStringLiteral("SITUACAO")) &&
            FCabecalhoCupom.Primeiro().Texto("SITUACAO") == u"A";
 }
 
@@ -376,10 +388,12 @@ TFrmKestroVevUVU::TEstadoAtual TFrmKestroVevUVU::ConsultarEstadoAtual() {
     e.PossuiOperador = FCaixaTela.TemOperadorMovimento && FCaixaTela.TemOperadorMovimento();
     const bool vendaAberta = VendaAbertaNoCaixa();
     Kestro::Currency subtotalLegado;
-    if (FCabecalhoAberto && !FCabecalhoCupom.Vazia() && FCabecalhoCupom.Primeiro().TemColuna(QStringLiteral("VL_TOTAL")))
+    if (FCabecalhoAberto && !FCabecalhoCupom.Vazia() &&
+        FCabecalhoCupom.Primeiro().TemColuna(QStringLiteral("VL_TOTAL")))
         subtotalLegado = FCabecalhoCupom.Primeiro().Moeda("VL_TOTAL");
-    e.Cupom = Vendas::ProjetarCupomCheckout(VendaSelecionada(), FOperacoesFechamentoCheckout.RecuperarVenda,
-                                            CupomLegadoEmAberto(), subtotalLegado);
+    e.Cupom = Vendas::ProjetarCupomCheckout(
+        VendaSelecionada(), [this](const QString& id) { return RecuperarVenda(id); }, CupomLegadoEmAberto(),
+        subtotalLegado);
     e.CaixaOcupado = vendaAberta || e.Cupom.Aberto;
     return e;
 }
@@ -390,11 +404,13 @@ void TFrmKestroVevUVU::LimparSelecaoVenda() {
 
 void TFrmKestroVevUVU::AtualizarTela() {
     // No action fires on a half-updated window.
-    for (QAction* a : std::as_const(FAcoes)) a->blockSignals(true);
+    for (QAction* a : std::as_const(FAcoes))
+        a->blockSignals(true);
     struct TRetomar {
         const QHash<QString, QAction*>& acoes;
         ~TRetomar() {
-            for (QAction* a : acoes) a->blockSignals(false);
+            for (QAction* a : acoes)
+                a->blockSignals(false);
         }
     } retomar{FAcoes};
 
@@ -417,11 +433,8 @@ void TFrmKestroVevUVU::AtualizarTela() {
         FModoOffLineOnLine = false;
         FModoOffLineVisivel = false;
         break;
-    case TRegraModoOffline::roEmOffline:
-        FModoOffLineOnLine = false;
-        break;
-    case TRegraModoOffline::roNada:
-        break;
+    case TRegraModoOffline::roEmOffline: FModoOffLineOnLine = false; break;
+    case TRegraModoOffline::roNada: break;
     }
 
     ExibirIndicadorCaixa(estado.DiaAberto, estado.PossuiOperador);
@@ -430,11 +443,13 @@ void TFrmKestroVevUVU::AtualizarTela() {
                                   (!FBloquearPDV && FItensAbertos && FGrade->currentIndex().isValid()));
     FBotaoReceber->setText(estado.Cupom.Aberto ? QStringLiteral("Receber · F12") : QStringLiteral("Abrir cupom · F12"));
     if (estado.DiaAberto && FCaixaETurno.Turno && FCaixaETurno.Turno->TurnoAberto() > 0)
-        FEstadoCaixa->setText(FEstadoCaixa->text() +
-                              QStringLiteral("  |  Turno %1").arg(FCaixaETurno.Turno->TurnoAberto(), 2, 10, QLatin1Char('0')));
+        FEstadoCaixa->setText(
+            FEstadoCaixa->text() +
+            QStringLiteral("  |  Turno %1").arg(FCaixaETurno.Turno->TurnoAberto(), 2, 10, QLatin1Char('0')));
     if (FCaixaTela.DataMovimento) {
         const QDate movimento = FCaixaTela.DataMovimento();
-        if (movimento.isValid()) pnlDataAtual->setText(QStringLiteral("Mov. ") + movimento.toString(QStringLiteral("dd/MM/yyyy")));
+        if (movimento.isValid())
+            pnlDataAtual->setText(QStringLiteral("Mov. ") + movimento.toString(QStringLiteral("dd/MM/yyyy")));
     }
     AtualizarRodape();
     AtualizarResumoCupom();
@@ -448,8 +463,9 @@ void TFrmKestroVevUVU::AtualizarApresentacaoCupom(const TEstadoAtual& estado) {
     lblECFCaixa->setText(QStringLiteral("Caixa: %1").arg(numero, 3, 10, QLatin1Char('0')));
     const auto operador = FCaixaTela.Operador ? FCaixaTela.Operador() : nullptr;
     const bool comOperador = operador && operador->Codigo() > 0;
-    lblECFOperador->setText(comOperador ? QStringLiteral("%1 %2").arg(operador->Codigo(), 3, 10, QLatin1Char('0')).arg(operador->Nome())
-                                        : QStringLiteral("Operador nao informado."));
+    lblECFOperador->setText(
+        comOperador ? QStringLiteral("%1 %2").arg(operador->Codigo(), 3, 10, QLatin1Char('0')).arg(operador->Nome())
+                    : QStringLiteral("Operador nao informado."));
 
     const auto cliente = FEdicaoVenda.Cliente ? FEdicaoVenda.Cliente() : nullptr;
     const auto vendedor = FEdicaoVenda.Vendedor ? FEdicaoVenda.Vendedor() : nullptr;
@@ -559,7 +575,8 @@ void TFrmKestroVevUVU::AtualizarComandosTela(const TEstadoAtual& estado) {
         {"actFlashMovimentoArquivo", c.FlashMovimentoArquivo},
         {"actFlashMovimento", c.FlashMovimento},
     };
-    for (const auto& [nome, ativa] : habilitadas) FAcoes.value(QString::fromLatin1(nome))->setEnabled(ativa);
+    for (const auto& [nome, ativa] : habilitadas)
+        FAcoes.value(QString::fromLatin1(nome))->setEnabled(ativa);
     FAcoes.value(QStringLiteral("actMenuFiscal"))->setVisible(f.NFCeHabilitada);
     FAcoes.value(QStringLiteral("actDescontoItemVendido"))->setVisible(true);
     FAcoes.value(QStringLiteral("actNFCeManutencao"))->setVisible(true);
@@ -592,7 +609,7 @@ Caixa::TFatosEstadoPDV TFrmKestroVevUVU::FatosEstado() {
     f.CupomAberto = [this] {
         const QString id = VendaSelecionada();
         if (id.isEmpty()) return CupomLegadoEmAberto();
-        return !Vendas::VendaEncerrada(FOperacoesFechamentoCheckout.RecuperarVenda(id).Estado);
+        return !Vendas::VendaEncerrada(RecuperarVenda(id).Estado);
     };
     f.DiaFechado = [this] { return FCaixaTela.DiaFechado && FCaixaTela.DiaFechado(); };
     f.ViradaMovimento = [this] {
@@ -632,15 +649,16 @@ QString TFrmKestroVevUVU::AtualizarRodape(bool exibirDetalheFiscal) {
         const QString texto = FEstadoRetaguarda.Legenda(agora, limite, falha);
         valor(2, texto, falha);
     } else {
-        valor(2, FConfigIntegracao.UsaREST && FConfigIntegracao.UsaREST() ? QStringLiteral("REST habilitado")
-                                                                          : QStringLiteral("Inativa"),
+        valor(2,
+              FConfigIntegracao.UsaREST && FConfigIntegracao.UsaREST() ? QStringLiteral("REST habilitado")
+                                                                       : QStringLiteral("Inativa"),
               false);
     }
 
     const bool offline = FFiscalTela.ModoOffline && FFiscalTela.ModoOffline();
     const QString modo = FFiscalTela.EnviandoOffline && FFiscalTela.EnviandoOffline() ? QStringLiteral("Transmitindo")
-                         : offline                                                  ? QStringLiteral("Contingência")
-                                                                                    : QStringLiteral("Modo normal");
+                         : offline                                                    ? QStringLiteral("Contingência")
+                                                                                      : QStringLiteral("Modo normal");
     const Fiscal::TIndicadorFiscal fiscal = Fiscal::MontarIndicadorFiscal(
         modo, exibirDetalheFiscal, FFiscalTela.ResumoFila, FFiscalTela.ErroProcessamento, FFiscalTela.Processando,
         [](const QString& m) { RegistrarLogPDV(QStringLiteral("Status da fila fiscal: ") + m); });
@@ -673,9 +691,12 @@ void TFrmKestroVevUVU::AtualizarSincronizacaoRetaguarda() {
     }
     IntegracaoRetaguarda::AtualizarEstadoRetaguarda(
         ativa, FEstadoRetaguarda, FRetaguardaCarga,
-        [this](bool envio) { return FRetaguardaTela.LerUltimaSincronizacao ? FRetaguardaTela.LerUltimaSincronizacao(envio) : QString(); },
+        [this](bool envio) {
+            return FRetaguardaTela.LerUltimaSincronizacao ? FRetaguardaTela.LerUltimaSincronizacao(envio) : QString();
+        },
         [this] {
-            if (!FRetaguardaTela.LerEstado) throw EInvalidOpException(QStringLiteral("Estado da retaguarda indisponivel"));
+            if (!FRetaguardaTela.LerEstado)
+                throw EInvalidOpException(QStringLiteral("Estado da retaguarda indisponivel"));
             return FRetaguardaTela.LerEstado();
         },
         FRetaguardaEnvio);
@@ -786,8 +807,9 @@ void TFrmKestroVevUVU::AcompanharEmissaoFiscal(const QString& venda) {
 
 void TFrmKestroVevUVU::AtualizarAvisoFiscal() {
     Vendas::AtualizarAvisoEmissao(
-        VendaSelecionada(), FVendaFiscalEmEspera, FFaseAvisoFiscal, [this](const QString& m) { MostrarAvisoOperacional(m); },
-        [this] { AtualizarTela(); }, FFiscalTela.SituacaoEmissao, FFiscalTela.PrimeiraPendencia);
+        VendaSelecionada(), FVendaFiscalEmEspera, FFaseAvisoFiscal,
+        [this](const QString& m) { MostrarAvisoOperacional(m); }, [this] { AtualizarTela(); },
+        FFiscalTela.SituacaoEmissao, FFiscalTela.PrimeiraPendencia);
 }
 
 void TFrmKestroVevUVU::ImprimirComprovanteVenda(const Vendas::TDadosVenda& venda) {
@@ -799,7 +821,8 @@ void TFrmKestroVevUVU::ImprimirComprovanteVenda(const Vendas::TDadosVenda& venda
         const QString msg = MensagemExcecao(e);
         RegistrarLogPDV(QStringLiteral("Comprovante retaguarda ") + venda.ID + QStringLiteral(": ") + msg);
         MostrarErroPDV(
-            QStringLiteral("Impressao do comprovante"), QStringLiteral("Venda registrada. Falha ao imprimir o comprovante."),
+            QStringLiteral("Impressao do comprovante"),
+            QStringLiteral("Venda registrada. Falha ao imprimir o comprovante."),
             QStringLiteral("Confira a impressora e use a reimpressao do comprovante. A venda ja esta registrada."),
             QStringLiteral("Venda: %1\r\n%2").arg(venda.ID, msg), QStringLiteral("IMPRESSAO-COMPROVANTE"), false);
     }
@@ -816,16 +839,18 @@ QString TFrmKestroVevUVU::ResumoFiscalFechamento() const {
 }
 
 void TFrmKestroVevUVU::TratarExcecao(const std::exception& e) {
-    RegistrarLogPDV(QStringLiteral("ApplicationEventsException: %1 - %2").arg(NomeClasseExcecao(e), MensagemExcecao(e)));
+    RegistrarLogPDV(
+        QStringLiteral("ApplicationEventsException: %1 - %2").arg(NomeClasseExcecao(e), MensagemExcecao(e)));
     // Database, operating-system and file failures never show their technical text.
     const bool tecnica = dynamic_cast<const BancoDados::EBancoDados*>(&e) || dynamic_cast<const EArquivo*>(&e) ||
                          dynamic_cast<const std::system_error*>(&e) || dynamic_cast<const std::ios_base::failure*>(&e);
     if (tecnica) {
         TMensagemControl::ShowAviso(
             QStringLiteral("Falha na operação do PDV"),
-            QStringLiteral("Confira o estado da operação antes de repetir. Em pagamentos, verifique se houve cobrança. "
-                           "Se precisar de ajuda, informe ao suporte a operação, o terminal e o horário. O erro técnico "
-                           "está no log do PDV."));
+            QStringLiteral(
+                "Confira o estado da operação antes de repetir. Em pagamentos, verifique se houve cobrança. "
+                "Se precisar de ajuda, informe ao suporte a operação, o terminal e o horário. O erro técnico "
+                "está no log do PDV."));
         return;
     }
     TMensagemControl::ShowErro(MensagemExcecao(e));

@@ -45,7 +45,7 @@ void TFrmKestroVevUVU::PrepararOperacao(const TOperacoesEdicaoVendaTela& edicao,
         AplicarTelaInteira();
         FTefConfigurado = Coluna(configuracao, "TEF_SITEF").trimmed().compare(u"S", Qt::CaseInsensitive) == 0;
         FImpressoraRodape = Coluna(configuracao, "IMPRESSORA").trimmed().isEmpty() ? QStringLiteral("Sem config.")
-                                                                                     : QStringLiteral("Sem teste");
+                                                                                   : QStringLiteral("Sem teste");
         CarregarLogomarcaLoja(Coluna(configuracao, "LOGOMARCA"));
     }
     if (FTerminalTela.ClicheEmpresa) {
@@ -80,7 +80,8 @@ bool TFrmKestroVevUVU::CarregarProjecaoVenda(const QString& id) {
 void TFrmKestroVevUVU::CarregarItensCupom(int terminal, const QDateTime& emissao) {
     FItensCupom.Fechar();
     FItensAbertos = false;
-    FItensCupom.Preparar(FItensCupom.Sql(), {{QStringLiteral("ECF"), terminal}, {QStringLiteral("DT_EMISSAO"), emissao}});
+    FItensCupom.Preparar(FItensCupom.Sql(),
+                         {{QStringLiteral("ECF"), terminal}, {QStringLiteral("DT_EMISSAO"), emissao}});
     FItensCupom.Abrir();
     FItensAbertos = true;
     FModeloItens->Definir(FItensCupom.Registros(), Local());
@@ -108,7 +109,8 @@ void TFrmKestroVevUVU::showEvent(QShowEvent* e) {
     FPrimeiraExibicao = false;
     AplicarTelaInteira();
     // The chores show dialogs: they run once the window is on screen.
-    QMetaObject::invokeMethod(this, [this] { FormShow(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { FormShow(); }, Qt::QueuedConnection);
 }
 
 void TFrmKestroVevUVU::FormShow() {
@@ -191,10 +193,13 @@ bool TFrmKestroVevUVU::FormCloseQuery() {
         [] {
             TMensagemControl::ShowInformacao(
                 QStringLiteral("Fechar aplicativo"),
-                QStringLiteral("Existe um cupom fiscal aberto, efetue o fechamento ou cancelamento antes de continuar."));
+                QStringLiteral(
+                    "Existe um cupom fiscal aberto, efetue o fechamento ou cancelamento antes de continuar."));
         },
-        [] { return TMensagemControl::ShowConfirmacao(QStringLiteral("Deseja realmente fechar o aplicativo?")) ==
-                    Mensagens::mrYes; });
+        [] {
+            return TMensagemControl::ShowConfirmacao(QStringLiteral("Deseja realmente fechar o aplicativo?")) ==
+                   Mensagens::mrYes;
+        });
 }
 
 void TFrmKestroVevUVU::closeEvent(QCloseEvent* e) {

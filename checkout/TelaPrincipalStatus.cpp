@@ -30,8 +30,8 @@ const QColor VermelhoStatus(0xB3, 0x24, 0x24);
 
 int AlturaTextoStatus(QWidget* linha, int largura, int u) {
     if (auto* l = qobject_cast<QLabel*>(linha)) {
-        const QRect r = l->fontMetrics().boundingRect(QRect(0, 0, std::max(1, largura), 100000),
-                                                      Qt::TextWordWrap, l->text());
+        const QRect r =
+            l->fontMetrics().boundingRect(QRect(0, 0, std::max(1, largura), 100000), Qt::TextWordWrap, l->text());
         return std::max(MedidaVisual(18, u), r.height() + MedidaVisual(2, u));
     }
     return MedidaVisual(26, u);
@@ -53,12 +53,13 @@ void TFrmKestroVevUVU::MostrarStatus() {
     tela.scbConteudo->setGeometry(0, 0, tela.width(), tela.btnVoltar->y() - M(6));
 
     // Fixed texts of the screen.
-    const TDadosBancoLocalTela banco = FConfigTerminal.ConsultarBancoLocal ? FConfigTerminal.ConsultarBancoLocal()
-                                                                           : TDadosBancoLocalTela();
-    tela.lblEnderecoServidor->setText(QStringLiteral("Servidor da retaguarda: ") +
-                                      (FConfigIntegracao.EnderecoRetaguarda ? FConfigIntegracao.EnderecoRetaguarda()
-                                                                            : QString()));
-    tela.lblServidorBancoLocal->setText(QStringLiteral("Servidor do banco local: ") + ValorOuIndisponivel(banco.Servidor));
+    const TDadosBancoLocalTela banco =
+        FConfigTerminal.ConsultarBancoLocal ? FConfigTerminal.ConsultarBancoLocal() : TDadosBancoLocalTela();
+    tela.lblEnderecoServidor->setText(
+        QStringLiteral("Servidor da retaguarda: ") +
+        (FConfigIntegracao.EnderecoRetaguarda ? FConfigIntegracao.EnderecoRetaguarda() : QString()));
+    tela.lblServidorBancoLocal->setText(QStringLiteral("Servidor do banco local: ") +
+                                        ValorOuIndisponivel(banco.Servidor));
     tela.lblPortaBancoLocal->setText(QStringLiteral("Porta do banco local: ") + ValorOuIndisponivel(banco.Porta));
     tela.edtBancoLocal->setText(ValorOuIndisponivel(banco.Caminho));
     tela.edtBancoLocal->setToolTip(tela.edtBancoLocal->text());
@@ -116,12 +117,13 @@ void TFrmKestroVevUVU::MostrarStatus() {
 void TFrmKestroVevUVU::AtualizarPainelStatus() {
     if (!FStatus) return;
     TFrmStatusTerminal& tela = *FStatus;
-    QLabel* linhas[] = {tela.lblInternet, tela.lblServidor, tela.lblRetaguarda, tela.lblFiscal, tela.lblImpressora,
-                        tela.lblTef};
+    QLabel* linhas[] = {tela.lblInternet, tela.lblServidor,   tela.lblRetaguarda,
+                        tela.lblFiscal,   tela.lblImpressora, tela.lblTef};
     for (int i = 0; i < 6; ++i) {
         QString texto = FIndicadores[i]->text() + QStringLiteral(": ") + FValoresIndicadores[i]->text();
         if (i == 2 && FEstadoRetaguarda.Verificacao.isValid())
-            texto += QStringLiteral(" - Verif. ") + FEstadoRetaguarda.Verificacao.toString(QStringLiteral("dd/MM HH:mm"));
+            texto +=
+                QStringLiteral(" - Verif. ") + FEstadoRetaguarda.Verificacao.toString(QStringLiteral("dd/MM HH:mm"));
         if (i == 4 && FValoresIndicadores[i]->text() == u"Sem leitura")
             texto = QStringLiteral("Impressora: sem leitura de status");
         linhas[i]->setText(texto);
@@ -163,7 +165,8 @@ void TFrmKestroVevUVU::SobreSistema() {
     }
     dados.VersaoPDV = Infraestrutura::VersaoExecutavel(Infraestrutura::CaminhoExecutavelPDV());
     dados.VersaoBanco = FConfigTerminal.ConsultarBancoLocal ? FConfigTerminal.ConsultarBancoLocal().Versao : QString();
-    dados.Caixa = QStringLiteral("%1").arg(FConfigTerminal.Numero ? FConfigTerminal.Numero() : 0, 3, 10, QLatin1Char('0'));
+    dados.Caixa =
+        QStringLiteral("%1").arg(FConfigTerminal.Numero ? FConfigTerminal.Numero() : 0, 3, 10, QLatin1Char('0'));
     dados.Computador = NomeComputador();
     TFrmSobrePDV tela(this);
     tela.ExibirDados(dados);

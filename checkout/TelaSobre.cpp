@@ -19,10 +19,7 @@ namespace Kestro::PDV::Apresentacao {
 namespace {
 
 QFont Fonte(int pixels, bool negrito = false, bool seminegrito = false) {
-    QFont f;
-    f.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("Nimbus Sans"), QStringLiteral("DejaVu Sans")});
-    f.setPixelSize(std::max(1, pixels));
-    f.setBold(negrito);
+    QFont f = FonteTela(pixels, negrito);
     if (seminegrito) f.setWeight(QFont::DemiBold);
     return f;
 }
@@ -71,7 +68,8 @@ void DesenharFaixaMarca(QPainter& p, int largura, int altura, int limiteEsquerdo
     }
     const int x0 = largura - W * 55 / 100, f = W / 12;
     p.setBrush(QColor(0xFA, 0x35, 0x3E));
-    p.drawPolygon(QPolygon({QPoint(x0, 0), QPoint(x0 + f, 0), QPoint(x0 - f, altura / 3), QPoint(x0 - 2 * f, altura / 3)}));
+    p.drawPolygon(
+        QPolygon({QPoint(x0, 0), QPoint(x0 + f, 0), QPoint(x0 - f, altura / 3), QPoint(x0 - 2 * f, altura / 3)}));
     p.restore();
 }
 
@@ -111,12 +109,14 @@ TFrmSobrePDV::TFrmSobrePDV(QWidget* dono) : QDialog(dono) {
     FFechar = new QPushButton(QStringLiteral("Fechar"), FRodape);
     FFechar->setObjectName(QStringLiteral("btnFechar"));
     FFechar->setDefault(true);
-    FFechar->setStyleSheet(QStringLiteral("QPushButton { background: #166AB8; color: white; border: none; border-radius: 4px; }"));
+    FFechar->setStyleSheet(
+        QStringLiteral("QPushButton { background: #166AB8; color: white; border: none; border-radius: 4px; }"));
     connect(FFechar, &QPushButton::clicked, this, &QDialog::reject);
 
     FConteudo = new QWidget(this);
     FConteudo->setObjectName(QStringLiteral("scbConteudo"));
-    auto painel = [this](const char* nome, const QString& titulo, const QList<std::pair<const char*, QString>>& campos) {
+    auto painel = [this](const char* nome, const QString& titulo,
+                         const QList<std::pair<const char*, QString>>& campos) {
         auto* w = new TPainelPDV(QColor(0xF6, 0xF9, 0xFC), FConteudo);
         w->setObjectName(QString::fromLatin1(nome));
         auto* t = new QLabel(titulo, w);
@@ -249,7 +249,8 @@ TFrmSplash::TFrmSplash(QWidget* dono) : QDialog(dono) {
     FDireitos->setObjectName(QStringLiteral("lblDireitos"));
     FVersao = new QLabel(QStringLiteral("Versão ") + CarimboVersaoPDV(), this);
     FVersao->setObjectName(QStringLiteral("lblVersao"));
-    for (QLabel* l : {FNomeAplicacao, FStatusRotulo, FDireitos, FVersao}) Tinta(l, TextoMarca);
+    for (QLabel* l : {FNomeAplicacao, FStatusRotulo, FDireitos, FVersao})
+        Tinta(l, TextoMarca);
     resize(640, 322);
 }
 
@@ -290,7 +291,8 @@ void TFrmSplash::Organizar(const QRect& area, int ppi) {
     FMarca->setGeometry(m - S(4), S(24), larguraMarca, S(70));
     FNomeAplicacao->setGeometry(m, S(114), w - 2 * m, S(36));
     FStatusRotulo->setGeometry(m, h - S(112), w - 2 * m, S(42));
-    FDireitos->resize(FDireitos->fontMetrics().horizontalAdvance(FDireitos->text()) + 2, FDireitos->sizeHint().height());
+    FDireitos->resize(FDireitos->fontMetrics().horizontalAdvance(FDireitos->text()) + 2,
+                      FDireitos->sizeHint().height());
     FVersao->resize(FVersao->fontMetrics().horizontalAdvance(FVersao->text()) + 2, FVersao->sizeHint().height());
     FDireitos->move(m, h - S(36));
     FVersao->move(w - m - FVersao->width(), FDireitos->y());
@@ -306,7 +308,8 @@ void TFrmSplash::Organizar(const QRect& area, int ppi) {
 void TFrmSplash::paintEvent(QPaintEvent* e) {
     QDialog::paintEvent(e);
     QPainter p(this);
-    const int limite = FNomeAplicacao->x() + FNomeAplicacao->fontMetrics().horizontalAdvance(FNomeAplicacao->text()) + S(24);
+    const int limite =
+        FNomeAplicacao->x() + FNomeAplicacao->fontMetrics().horizontalAdvance(FNomeAplicacao->text()) + S(24);
     DesenharFaixaMarca(p, width(), FNomeAplicacao->geometry().bottom() + 1 + S(12), limite);
     const int topoRodape = FDireitos->y() - S(18);
     p.fillRect(QRect(0, topoRodape, width(), height() - topoRodape), QColor(0xF7, 0xFA, 0xFD));

@@ -69,14 +69,34 @@ TFrmStatusTerminal::TFrmStatusTerminal(QWidget* dono) : QDialog(dono) {
 }
 
 QList<QWidget*> TFrmStatusTerminal::Linhas() const {
-    return {lblTitulo, lblInternet, lblServidor, lblRetaguarda, lblFiscal, lblImpressora, lblTef,
-            lblFila, lblCarga, lblEnvio, lblEnderecoServidor, lblServidorBancoLocal, lblPortaBancoLocal,
-            lblBancoLocal, edtBancoLocal, lblVersaoBancoLocal, swModoOffLine, lblEmpresa, lblCnpj,
-            lblDadosEmpresa, lblCupom, lblNFCe, lblSuporte};
+    return {lblTitulo,
+            lblInternet,
+            lblServidor,
+            lblRetaguarda,
+            lblFiscal,
+            lblImpressora,
+            lblTef,
+            lblFila,
+            lblCarga,
+            lblEnvio,
+            lblEnderecoServidor,
+            lblServidorBancoLocal,
+            lblPortaBancoLocal,
+            lblBancoLocal,
+            edtBancoLocal,
+            lblVersaoBancoLocal,
+            swModoOffLine,
+            lblEmpresa,
+            lblCnpj,
+            lblDadosEmpresa,
+            lblCupom,
+            lblNFCe,
+            lblSuporte};
 }
 
 void TFrmStatusTerminal::AtualizarLegendaModo() {
-    swModoOffLine->setText(swModoOffLine->isChecked() ? QStringLiteral("Modo On-Line") : QStringLiteral("Modo Off-Line"));
+    swModoOffLine->setText(swModoOffLine->isChecked() ? QStringLiteral("Modo On-Line")
+                                                      : QStringLiteral("Modo Off-Line"));
 }
 
 void TFrmStatusTerminal::done(int resultado) {

@@ -77,8 +77,8 @@ TIndicadorFiscal MontarIndicadorFiscal(const QString& modo, bool exibirDetalhe,
                               .arg(resumo.VendasComRejeicaoRepetida);
     if (exibirDetalhe && indicador.Quantidade >= 0) {
         try {
-            const QString erro = indicador.Quantidade > 0 && !enviando && erroProcessamento ? erroProcessamento()
-                                                                                             : QString();
+            const QString erro =
+                indicador.Quantidade > 0 && !enviando && erroProcessamento ? erroProcessamento() : QString();
             indicador.Detalhe = DetalheFilaNFCe(resumo, enviando, erro);
         } catch (const std::exception& e) {
             if (falha) falha(Mensagem(e));

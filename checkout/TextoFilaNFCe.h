@@ -9,9 +9,9 @@
 namespace Kestro::PDV::Fiscal {
 
 struct TIndicadorFiscal {
-    QString Texto;       // the footer value
-    QString Detalhe;     // the status screen's lines
-    int Quantidade = 0;  // pending documents; -1 when the queue cannot be read
+    QString Texto;      // the footer value
+    QString Detalhe;    // the status screen's lines
+    int Quantidade = 0; // pending documents; -1 when the queue cannot be read
 };
 
 // "Sem leitura" (-1), the mode text (0), "%d pend. - enviando" or "%d pend.".

@@ -9,8 +9,7 @@ using Vendas::EConflitoVenda;
 using Vendas::EVenda;
 
 void ExigirDiaAberto(const TFatosEstadoPDV& fatos) {
-    if (fatos.DiaFechado())
-        throw EVenda(QStringLiteral("O dia está fechado, para continuar efetue a abertura do dia"));
+    if (fatos.DiaFechado()) throw EVenda(QStringLiteral("O dia está fechado, para continuar efetue a abertura do dia"));
     if (fatos.ViradaMovimento() != 0)
         throw EVenda(QStringLiteral("O movimento do dia anterior esta aberto. Confira e confirme o fechamento do dia "
                                     "antes de continuar."));
@@ -18,21 +17,19 @@ void ExigirDiaAberto(const TFatosEstadoPDV& fatos) {
 
 void VerificarEstadosPDV(const TEstadosPDV& verificacoes, const TFatosEstadoPDV& fatos) {
     if (verificacoes.Contem(TEstadoPDV::estCupomFechado) && fatos.VendaAberta())
-        throw EConflitoVenda(QStringLiteral(
-            "Cupom fiscal aberto, feche ou cancele o cupom fiscal atual antes de continuar."));
+        throw EConflitoVenda(
+            QStringLiteral("Cupom fiscal aberto, feche ou cancele o cupom fiscal atual antes de continuar."));
     if (verificacoes.Contem(TEstadoPDV::estCupomAberto) && !fatos.CupomAberto())
         throw EConflitoVenda(QStringLiteral("O cupom fiscal deve estar aberto para se utilizar esta opção."));
     if (verificacoes.Contem(TEstadoPDV::estDiaFechado)) ExigirDiaAberto(fatos);
     if (verificacoes.Contem(TEstadoPDV::estPDVBloqueado) && fatos.Bloqueado())
         throw EVenda(QStringLiteral("PDV bloqueado, não é possível continuar"));
     if (verificacoes.Contem(TEstadoPDV::estOperadorInformado) && fatos.CodigoOperador() <= 0)
-        throw EVenda(QStringLiteral(
-            "Operador não informado, efetua a entrada do operador antes de continuar."));
+        throw EVenda(QStringLiteral("Operador não informado, efetua a entrada do operador antes de continuar."));
 }
 
-bool PodeFecharTela(bool desligarComputador, bool& encerramentoConfirmado,
-                    const std::function<bool()>& temVendaAberta, const std::function<void()>& avisarVendaAberta,
-                    const std::function<bool()>& confirmarFechamento) {
+bool PodeFecharTela(bool desligarComputador, bool& encerramentoConfirmado, const std::function<bool()>& temVendaAberta,
+                    const std::function<void()>& avisarVendaAberta, const std::function<bool()>& confirmarFechamento) {
     if (desligarComputador || encerramentoConfirmado) return true;
     if (temVendaAberta()) {
         avisarVendaAberta();
@@ -46,19 +43,6 @@ void ExigirCaixaLivre(bool bloqueado, const std::function<bool()>& temVendaAbert
     if (bloqueado) throw EInvalidOpException(QStringLiteral("PDV bloqueado"));
     if (temVendaAberta())
         throw EInvalidOpException(QStringLiteral("Conclua ou cancele a venda antes da operacao de caixa"));
-}
-
-void ExigirSemVendaAberta(Vendas::TOrigemVendaAberta origem, bool fechandoTurno) {
-    switch (origem) {
-    case Vendas::TOrigemVendaAberta::vaVendaComercial:
-        throw EInvalidOpException(fechandoTurno ? QStringLiteral("Conclua ou cancele a venda antes de fechar o turno")
-                                                : QStringLiteral("Conclua ou cancele a venda antes de fechar o dia"));
-    case Vendas::TOrigemVendaAberta::vaCupomLegado:
-        throw EInvalidOpException(fechandoTurno ? QStringLiteral("Existe cupom comercial aberto no terminal")
-                                                : QStringLiteral("Existe cupom comercial aberto"));
-    case Vendas::TOrigemVendaAberta::vaNenhuma:
-        break;
-    }
 }
 
 } // namespace Kestro::PDV::Caixa

@@ -7,6 +7,7 @@
 #include <functional>
 #include <initializer_list>
 
+#include "cash/FechamentoTurno.h"  // ExigirSemVendaAberta, the cash closings' own check
 #include "sale/Estados.h"
 
 namespace Kestro::PDV::Caixa {
@@ -19,7 +20,8 @@ class TEstadosPDV {
 public:
     TEstadosPDV() = default;
     TEstadosPDV(std::initializer_list<TEstadoPDV> estados) {
-        for (TEstadoPDV e : estados) FBits |= Bit(e);
+        for (TEstadoPDV e : estados)
+            FBits |= Bit(e);
     }
     [[nodiscard]] bool Contem(TEstadoPDV e) const { return (FBits & Bit(e)) != 0; }
 
@@ -29,13 +31,13 @@ private:
 };
 
 struct TFatosEstadoPDV {
-    std::function<bool()> VendaAberta;  // the cash facade: a sale or legacy coupon open on the terminal
-    std::function<bool()> CupomAberto;  // the selected sale is open (or, without one, a legacy coupon)
+    std::function<bool()> VendaAberta; // the cash facade: a sale or legacy coupon open on the terminal
+    std::function<bool()> CupomAberto; // the selected sale is open (or, without one, a legacy coupon)
     std::function<bool()> DiaFechado;
     // AvaliarViradaMovimento(true, movement date, today's operational date).
     std::function<int()> ViradaMovimento;
-    std::function<bool()> Bloqueado;      // the operator locked the terminal
-    std::function<int()> CodigoOperador;  // 0 or less: no operator
+    std::function<bool()> Bloqueado;     // the operator locked the terminal
+    std::function<int()> CodigoOperador; // 0 or less: no operator
 };
 
 // Raises the message of the first unmet condition: EConflitoVenda for the
@@ -56,8 +58,5 @@ void ExigirDiaAberto(const TFatosEstadoPDV& fatos);
 // EInvalidOpException "PDV bloqueado" or "Conclua ou cancele a venda antes da
 // operacao de caixa".
 void ExigirCaixaLivre(bool bloqueado, const std::function<bool()>& temVendaAberta);
-
-// For the shift and day closing stores, with ExisteVendaAbertaNoTerminal's answer.
-void ExigirSemVendaAberta(Vendas::TOrigemVendaAberta origem, bool fechandoTurno);
 
 } // namespace Kestro::PDV::Caixa

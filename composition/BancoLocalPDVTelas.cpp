@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 
+#include "composition/settings/EdicaoInicial.h"
 #include "foundation/log/RegistroLog.h"
 #include "foundation/messages/Control.h"
+#include "foundation/startup/StatusInicializacao.h"
 #include "foundation/startup/TelaConexaoLocal.h"
 
 namespace Kestro::PDV::Infraestrutura {
@@ -38,6 +40,9 @@ void TelasConexaoPDV(TAmbienteConexaoPDV& ambiente, Composicao::TPortasAtualizac
 TBancoLocalPDV IniciarBancoLocalPDVComTelas(Configuracao::TConfigFile& config, TAmbienteConexaoPDV ambiente,
                                             TInicializacaoConexaoPDV operacoes, Composicao::TPortasAtualizacaoBanco portas) {
     TelasConexaoPDV(ambiente, portas);
+    // "/CONFIG": the settings centre.
+    if (!EditorConfiguracaoInicial())
+        ConfigurarEditorConfiguracaoInicial([](TDtmConexao& m) { return Composicao::EditarConfiguracaoNoInicio(m); });
     Composicao::ExigirLigacoes(LigacoesTelasPDV(ambiente, portas));
     return IniciarBancoLocalPDV(config, std::move(ambiente), std::move(operacoes), std::move(portas));
 }

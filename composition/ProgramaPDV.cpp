@@ -13,6 +13,7 @@
 #include "checkout/TelaSobre.h"
 #include "composition/RegistrosPDV.h"
 #include "composition/TelaPrimeiraUtilizacao.h"
+#include "composition/settings/EdicaoInicial.h"
 #include "composition/TelaPrincipalComposicao.h"
 #include "foundation/config/ModoValidacaoLocal.h"
 #include "foundation/forms/FrameEntradaTouch.h"
@@ -116,12 +117,7 @@ TProgramaPDV::TProgramaPDV(TOpcoesProgramaPDV opcoes)
             return TFrmPrimeiraUtilizacao::Executar(senhas);
         };
     if (!FOpcoes.EditorConfiguracao)
-        FOpcoes.EditorConfiguracao = [](TModulosPDV&) {
-            // The settings centre belongs to a later version: the start-up ends as if cancelled.
-            RegistrarLogPDV(QStringLiteral("Central de configuracoes indisponivel nesta versao; inicializacao encerrada"));
-            QTextStream(stderr) << "Central de configuracoes indisponivel nesta versao.\n";
-            return false;
-        };
+        FOpcoes.EditorConfiguracao = [](TModulosPDV& m) { return EditarConfiguracaoNoInicio(*m.Conexao); };
 }
 
 TProgramaPDV::~TProgramaPDV() {

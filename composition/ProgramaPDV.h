@@ -72,8 +72,7 @@ bool TentarEncerrarServicos(const TServicosEncerramentoPDV& servicos);
 TServicosEncerramentoPDV ServicosEncerramentoDe(TModulosPDV& modulos);
 
 // Opens the settings centre at start-up ("/CONFIG") for the connection
-// module; true to go on. Default: the settings centre is not in this
-// version, so it answers cancel (the start-up ends).
+// module; true to go on (default: the settings centre, EditarConfiguracaoNoInicio).
 using TEditorConfiguracaoCentral = std::function<bool(TModulosPDV& modulos)>;
 // Creates the main window and wires its records (the window's own
 // composition); null when it could not be made.

@@ -14,8 +14,7 @@ namespace {
 
 const QDateTime Agora(QDate(2026, 3, 20), QTime(10, 0));
 
-TEST(StatusRetaguardaLegenda, TextoEFalhaPelaOrdemDasRegras)
-{
+TEST(StatusRetaguardaLegenda, TextoEFalhaPelaOrdemDasRegras) {
     struct Caso {
         const char* nome;
         int pendentes;
@@ -47,14 +46,14 @@ TEST(StatusRetaguardaLegenda, TextoEFalhaPelaOrdemDasRegras)
     }
 }
 
-TEST(StatusRetaguardaAtualizacao, LeituraQueFalhaViraFalhaDeEnvioSemErro)
-{
+TEST(StatusRetaguardaAtualizacao, LeituraQueFalhaViraFalhaDeEnvioSemErro) {
     TStatusRetaguarda estado;
     estado.Pendentes = 9;
     QString carga = QStringLiteral("x"), envio = QStringLiteral("y");
     auto ultima = [](bool e) { return e ? QStringLiteral("20/03/2026 09:00") : QStringLiteral("20/03/2026 08:00"); };
 
-    AtualizarEstadoRetaguarda(false, estado, carga, ultima, [] { return TStatusRetaguarda(); }, envio);
+    AtualizarEstadoRetaguarda(
+        false, estado, carga, ultima, [] { return TStatusRetaguarda(); }, envio);
     EXPECT_EQ(estado.Pendentes, 9) << "inactive keeps the previous state";
     EXPECT_TRUE(carga.isEmpty());
     EXPECT_TRUE(envio.isEmpty());
@@ -103,8 +102,7 @@ protected:
     std::unique_ptr<TConexao> FConexao;
 };
 
-TEST_F(StatusRetaguardaBanco, PendentesSeguemARegraDoEnvio)
-{
+TEST_F(StatusRetaguardaBanco, PendentesSeguemARegraDoEnvio) {
     EXPECT_EQ(CarregarStatusRetaguarda(*FConexao, 3), TStatusRetaguarda()) << "no row, nothing pending";
 
     Cupom(1, "F");                                                            // counted
@@ -113,16 +111,17 @@ TEST_F(StatusRetaguardaBanco, PendentesSeguemARegraDoEnvio)
     Cupom(4, "C", QStringLiteral(", DFE_CHAVE"), QStringLiteral(", '4326'")); // cancelled with a key: counted
     const QDateTime comPagamento = Cupom(5, "C");
     Sql(QStringLiteral("insert into TB_CUPOM_FINALIZADORA (ECF, DT_EMISSAO, ID_FINALIZADORA) values (3, :E, 1)"),
-        {{"E", comPagamento}});                                               // counted
-    Venda(QStringLiteral("V6"), Cupom(6, "C"), true, QStringLiteral("{}"));   // concluded sale: counted
+        {{"E", comPagamento}});                                                  // counted
+    Venda(QStringLiteral("V6"), Cupom(6, "C"), true, QStringLiteral("{}"));      // concluded sale: counted
     Cupom(7, "F", QStringLiteral(", CEGID_TICKET"), QStringLiteral(", ' T1 '")); // ticket: never
     Venda(QStringLiteral("V8"), Cupom(8, "F"), true,
-          QStringLiteral("{\"versao\":2,\"INTEGRACAO\":{\"id\":\"x\"}}"));     // integration record: never
+          QStringLiteral("{\"versao\":2,\"INTEGRACAO\":{\"id\":\"x\"}}")); // integration record: never
     EXPECT_EQ(Pendentes(), 4);
 
     // Sent and confirmed: no longer pending; revised after that: pending again.
     const QDateTime enviado = QDateTime(QDate(2026, 3, 20), QTime(8, 1));
-    Sql(QStringLiteral("update TB_CUPOM set ENVIADO = 'S', REVISAO_RETAGUARDA_OK = 1 where ECF = 3 and DT_EMISSAO = :E"),
+    Sql(QStringLiteral(
+            "update TB_CUPOM set ENVIADO = 'S', REVISAO_RETAGUARDA_OK = 1 where ECF = 3 and DT_EMISSAO = :E"),
         {{"E", enviado}});
     EXPECT_EQ(Pendentes(), 3);
     Sql(QStringLiteral("update TB_CUPOM set VL_TOTAL = 12.5 where ECF = 3 and DT_EMISSAO = :E"), {{"E", enviado}});
@@ -133,7 +132,8 @@ TEST_F(StatusRetaguardaBanco, PendentesSeguemARegraDoEnvio)
         {{"D", QDateTime(QDate(2026, 3, 20), QTime(9, 0))}});
     Sql(QStringLiteral("insert into TB_CAIXA (ECF, DTHR_IMPRESSAO, TIPO, VALOR) values (3, :D, 'SP', 10)"),
         {{"D", QDateTime(QDate(2026, 3, 20), QTime(9, 1))}});
-    Sql(QStringLiteral("insert into TB_CAIXA (ECF, DTHR_IMPRESSAO, TIPO, VALOR, SINCRONIZADO) values (3, :D, 'SG', 1, 'S')"),
+    Sql(QStringLiteral(
+            "insert into TB_CAIXA (ECF, DTHR_IMPRESSAO, TIPO, VALOR, SINCRONIZADO) values (3, :D, 'SG', 1, 'S')"),
         {{"D", QDateTime(QDate(2026, 3, 20), QTime(9, 2))}});
     Sql(QStringLiteral("insert into TB_CAIXA (ECF, DTHR_IMPRESSAO, TIPO, VALOR) values (3, :D, 'AB', 10)"),
         {{"D", QDateTime(QDate(2026, 3, 20), QTime(9, 3))}});
@@ -142,8 +142,7 @@ TEST_F(StatusRetaguardaBanco, PendentesSeguemARegraDoEnvio)
     EXPECT_EQ(Pendentes(), 6);
 }
 
-TEST_F(StatusRetaguardaBanco, CargaQueFalhaDepoisDeUmEnvioMantemAHoraDoEnvio)
-{
+TEST_F(StatusRetaguardaBanco, CargaQueFalhaDepoisDeUmEnvioMantemAHoraDoEnvio) {
     RegistrarVerificacaoRetaguarda(*FConexao, 3, true, true);
     const TStatusRetaguarda aposEnvio = CarregarStatusRetaguarda(*FConexao, 3);
     ASSERT_TRUE(aposEnvio.Verificacao.isValid());
@@ -163,8 +162,7 @@ TEST_F(StatusRetaguardaBanco, CargaQueFalhaDepoisDeUmEnvioMantemAHoraDoEnvio)
     EXPECT_FALSE(CarregarStatusRetaguarda(*FConexao, 3).FalhaCarga);
 }
 
-TEST_F(StatusRetaguardaBanco, RegistroRecusaTerminalOuConexaoComTransacao)
-{
+TEST_F(StatusRetaguardaBanco, RegistroRecusaTerminalOuConexaoComTransacao) {
     EXPECT_RECUSA(RegistrarVerificacaoRetaguarda(*FConexao, 0, true, true), Kestro::EInvalidOpException,
                   "Verificacao exige terminal e conexao local sem transacao");
     TTransacao aberta = FConexao->IniciarTransacao();

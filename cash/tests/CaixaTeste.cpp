@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QFile>
+
 namespace Kestro::PDV::Caixa::Teste {
 
 using namespace BancoDados;
@@ -56,6 +58,19 @@ TPedidoOperacaoCaixa FixtureCaixa::Pedido(TTipoOperacaoCaixa tipo, const QString
     return p;
 }
 
+void CompararGolden(const char* nome, const QString& texto) {
+    QByteArray obtido = texto.toUtf8();
+    obtido.replace("\r\n", "\n");
+    QFile f(Kestro::Teste::PastaFontes() + QStringLiteral("/cash/tests/golden/") + QString::fromLatin1(nome));
+    if (qEnvironmentVariableIntValue("KESTRO_ATUALIZAR_GOLDEN") == 1) {
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << nome;
+        f.write(obtido);
+        return;
+    }
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << nome;
+    EXPECT_EQ(QString::fromUtf8(obtido).toStdString(), QString::fromUtf8(f.readAll()).toStdString()) << nome;
+}
+
 TBancadaImpressora::TBancadaImpressora() : Impressora(std::make_shared<Impressao::TKacPosPrinter>()) {
     Impressora->SetModelo(Impressao::ppEscPosEpson);
     Impressora->SetPorta(Periferico.Porta());
@@ -97,6 +112,15 @@ QByteArray TBancadaImpressora::Recebido() {
     }
     EXPECT_GT(r.count(Marca), antes) << "the printer stand-in did not answer";
     return r.replace(Marca, QByteArray());
+}
+
+std::shared_ptr<Impressao::TKacPosPrinter> ImpressoraDesligada() {
+    auto p = std::make_shared<Impressao::TKacPosPrinter>();
+    p->SetModelo(Impressao::ppEscPosEpson);
+    Impressao::Teste::TImpressoraTcpTeste fechada;
+    p->SetPorta(fechada.Porta());
+    p->ControlePorta = true;
+    return p;
 }
 
 QByteArray InicioEpson() { return Impressao::Teste::Hex("1B 32 1B 74 02"); }

@@ -61,6 +61,10 @@ protected:
     QDateTime FAgora;
 };
 
+// Compares a report (CR LF kept as LF, UTF-8) with cash/tests/golden/<nome>;
+// KESTRO_ATUALIZAR_GOLDEN=1 rewrites the file instead.
+void CompararGolden(const char* nome, const QString& texto);
+
 // A receipt printer of the Epson command set on a loopback TCP printer.
 struct TBancadaImpressora {
     TBancadaImpressora();
@@ -70,6 +74,9 @@ struct TBancadaImpressora {
     Impressao::Teste::TImpressoraTcpTeste Periferico;
     std::shared_ptr<Impressao::TKacPosPrinter> Impressora;
 };
+
+// An Epson printer on a port nobody listens on: every print fails.
+std::shared_ptr<Impressao::TKacPosPrinter> ImpressoraDesligada();
 
 // Printer initialisation of the Epson set (line spacing and code page), sent
 // before each transmission.

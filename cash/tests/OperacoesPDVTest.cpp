@@ -49,6 +49,8 @@ protected:
         d.ImpressoraCortaPapel = [] { return false; };
         d.Finalizadora = [](const QString& nome) { return nome == u"Dinheiro" ? 1 : 0; };
         d.AtualizarOperador = [this](int o) { Operador = o; };
+        d.RecarregarMovimentos = [this] { ++Recargas; };
+        d.LerColunasImpressao = [] { return 40; };
         d.EnviarDados = [this] {
             ++Envios;
             if (!FalhaEnvio.isEmpty()) throw Kestro::Exception(FalhaEnvio);
@@ -71,14 +73,6 @@ protected:
         Bancada.Periferico.LimparRecebido();
         return b;
     }
-    std::shared_ptr<Impressao::TKacPosPrinter> Desligada() const {
-        auto p = std::make_shared<Impressao::TKacPosPrinter>();
-        p->SetModelo(Impressao::ppEscPosEpson);
-        Impressao::Teste::TImpressoraTcpTeste fechada;
-        p->SetPorta(fechada.Porta());
-        p->ControlePorta = true;
-        return p;
-    }
     void AbrirDiaETurno() {
         (void)Caixa.AbrirDiaEAtualizarOperador(7, {}, QStringLiteral("DIA-K"), true);
         (void)Turno->AbrirTurno(2, 7, {}, QStringLiteral("TURNO-K"), true);
@@ -87,6 +81,7 @@ protected:
     int Terminal = 3;
     int Operador = 0;
     int Envios = 0;
+    int Recargas = 0;
     QString FalhaEnvio;
     QStringList Logs, Avisos;
     Vendas::TDadosVenda Venda;
@@ -216,7 +211,7 @@ TEST_F(Facade, ChaveVaziaRegistraCadaVezEMesmaChaveUmaSo) {
 
 TEST_F(Facade, PendenciasDeImpressaoESincronizacaoNaoDesfazemORegistro) {
     AbrirDiaETurno();
-    Impressora = Desligada();
+    Impressora = ImpressoraDesligada();
     FalhaEnvio = QStringLiteral("Retaguarda fora do ar");
     const TResultadoOperacaoCaixa r =
         Caixa.Dinheiro(TTipoOperacaoCaixa::ocSuprimento, C("8"), QStringLiteral("SUP-1"), 0, true);
@@ -245,7 +240,7 @@ TEST_F(Facade, PendenciasDeImpressaoESincronizacaoNaoDesfazemORegistro) {
 
 TEST_F(Facade, FundoDoDiaSemTurnoImpressoNaRetomada) {
     Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set CONTROLAR_TURNO = 'N'"));
-    Impressora = Desligada();
+    Impressora = ImpressoraDesligada();
     const TAberturaDia dia = Caixa.AbrirDia(7, C("120"), QStringLiteral("DIA-K"), false);
     EXPECT_FALSE(dia.IDOperacaoFundo.isEmpty());
     EXPECT_EQ(Valor(QStringLiteral("select IMPRESSAO from TB_PDV_CAIXA")).ComoTexto(), QStringLiteral("FALHOU"));
@@ -278,6 +273,59 @@ TEST_F(Facade, TerminalInvalidoEDiaIlegivel) {
     Sql(QStringLiteral("update TB_ECF_MOVIMENTO set DIA_ABERTO = 'S', DATA_ATUAL = null"));
     EXPECT_EQ(Recusa<EInvalidOpException>([&] { (void)Caixa.EstadoDia(); }), "Dia aberto sem data de movimento");
     EXPECT_FALSE(Caixa.VendaAberta());
+}
+
+TEST_F(Facade, DiaFechadoComPendenciaDeImpressaoContinuaFechadoEImprimeUmaVez) {
+    AbrirDiaETurno();
+    (void)Caixa.Dinheiro(TTipoOperacaoCaixa::ocSuprimento, C("25"), QStringLiteral("SUP-1"), 0, true);
+    (void)Impresso();
+    TConferenciaTurno conferencia;
+    conferencia.Terminal = 3;
+    conferencia.Operador = 7;
+    conferencia.Formas = {{QStringLiteral("1"), QStringLiteral("DINHEIRO"), C("25"), C("25")}};
+    Impressora = ImpressoraDesligada();
+    const TFechamentoDia f = Caixa.FecharDiaEFinalizar(conferencia, false);
+    EXPECT_FALSE(Caixa.EstadoDia().Aberto) << "the commit stands whatever follows";
+    EXPECT_EQ(Recargas, 1);
+    EXPECT_EQ(Envios, 2);
+    ASSERT_EQ(Avisos.size(), 1);
+    EXPECT_TRUE(Avisos[0].startsWith(QStringLiteral("Dia fechado - pendencia|Relatorio pendente de impressao: ")))
+        << Avisos[0].toStdString();
+    const QString erro = Avisos[0].section(QStringLiteral(": "), 1);
+    EXPECT_TRUE(Logs.contains(QStringLiteral("Dia fechado ") + f.IDAbertura +
+                              QStringLiteral("; Relatorio pendente de impressao: ") + erro));
+    EXPECT_EQ(Valor(QStringLiteral("select IMPRESSAO || ':' || ERRO_IMPRESSAO from TB_PDV_DIA_FECHAMENTO")).ComoTexto(),
+              QStringLiteral("FALHOU:") + erro);
+
+    // The printer back: the stored report prints once, byte for byte.
+    Impressora.reset();
+    Caixa.ImprimirFechamentoDia(f.IDAbertura, false);
+    QByteArray relatorio = f.Relatorio.toLatin1();
+    relatorio.replace("\r\n", "\n");
+    const QByteArray via =
+        InicioEpson() + Hex("1B 21 00") + Hex("1B 61 00") + relatorio + "\n" + InicioEpson() + Hex("1D 56 00");
+    EXPECT_EQ(ParaHex(Impresso()), ParaHex(via));
+    EXPECT_EQ(Valor(QStringLiteral("select IMPRESSAO from TB_PDV_DIA_FECHAMENTO")).ComoTexto(),
+              QStringLiteral("IMPRESSA"));
+
+    // A repeated closing (a REST retry) returns the same report and prints nothing more.
+    Avisos.clear();
+    const TFechamentoDia repetido = Caixa.FecharDiaEFinalizar(true, false);
+    EXPECT_TRUE(repetido.Recuperado);
+    EXPECT_EQ(repetido.HashRelatorio, f.HashRelatorio);
+    EXPECT_TRUE(Impresso().isEmpty());
+    EXPECT_TRUE(Avisos.isEmpty());
+
+    EXPECT_FALSE(Caixa.ReimprimirFechamentoDia([] { return false; }));
+    EXPECT_TRUE(Impresso().isEmpty());
+    EXPECT_TRUE(Caixa.ReimprimirFechamentoDia([] { return true; }));
+    EXPECT_EQ(ParaHex(Impresso()), ParaHex(via));
+    Terminal = 4;
+    Sql(QStringLiteral("insert into TB_ECF (ECF_ID, TIPO) values (4, 'NFCE')"));
+    EXPECT_EQ(Recusa<EInvalidOpException>([&] { Caixa.ImprimirFechamentoDia(f.IDAbertura, true); }),
+              "Fechamento pertence a outro terminal");
+    EXPECT_EQ(Recusa<EInvalidOpException>([&] { (void)Caixa.ReimprimirFechamentoDia([] { return true; }); }),
+              "Nenhum fechamento disponivel para reimpressao");
 }
 
 } // namespace

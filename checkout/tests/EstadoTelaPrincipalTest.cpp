@@ -18,8 +18,7 @@ TFatosComandosTela CaixaLivre() {
     return f;
 }
 
-TEST(ComandosTela, CaixaLivreComOperador)
-{
+TEST(ComandosTela, CaixaLivreComOperador) {
     const TComandosTela c = CalcularComandosTela(CaixaLivre());
     EXPECT_TRUE(c.CupomAbrirFechar && c.CancelarCupom && c.RegistrarDAV && c.RegistrarPreVenda);
     EXPECT_TRUE(c.FecharPrograma && c.BloquearPdv && c.MenuFiscal && c.TEFAdministracao && c.AtualizarDadosPDV);
@@ -29,8 +28,7 @@ TEST(ComandosTela, CaixaLivreComOperador)
     EXPECT_EQ(c.LegendaAbrirDia, QStringLiteral("Abertura do dia"));
 }
 
-TEST(ComandosTela, PDVBloqueadoDesligaVendaProdutoClienteEOpcoes)
-{
+TEST(ComandosTela, PDVBloqueadoDesligaVendaProdutoClienteEOpcoes) {
     TFatosComandosTela f = CaixaLivre();
     f.Bloqueado = true;
     const TComandosTela c = CalcularComandosTela(f);
@@ -41,8 +39,7 @@ TEST(ComandosTela, PDVBloqueadoDesligaVendaProdutoClienteEOpcoes)
     EXPECT_TRUE(c.BloquearPdv && c.FecharPrograma);
 }
 
-TEST(ComandosTela, DiaAnteriorPendente)
-{
+TEST(ComandosTela, DiaAnteriorPendente) {
     TFatosComandosTela f = CaixaLivre();
     f.DiaAnteriorPendente = true;
     f.PossuiOperador = false;
@@ -54,8 +51,7 @@ TEST(ComandosTela, DiaAnteriorPendente)
     EXPECT_TRUE(CalcularComandosTela(f).OperadorEntrarSair);
 }
 
-TEST(ComandosTela, ControleDeTurno)
-{
+TEST(ComandosTela, ControleDeTurno) {
     TFatosComandosTela f = CaixaLivre();
     f.ControlaTurno = true;
     f.TurnoAberto = 4;
@@ -77,8 +73,7 @@ TEST(ComandosTela, ControleDeTurno)
     EXPECT_FALSE(c.OperadorEntrarSair || c.FecharTurno || c.ExibirTurnoAtual);
 }
 
-TEST(ComandosTela, VendaAbertaEOrigens)
-{
+TEST(ComandosTela, VendaAbertaEOrigens) {
     TFatosComandosTela f = CaixaLivre();
     f.CupomAberto = true;
     f.CaixaOcupado = true;
@@ -104,8 +99,7 @@ TEST(ComandosTela, VendaAbertaEOrigens)
     EXPECT_FALSE(CalcularComandosTela(f).ReimprimirFechamentoDia);
 }
 
-TEST(ComandosTela, DiaFechadoSoAbreODia)
-{
+TEST(ComandosTela, DiaFechadoSoAbreODia) {
     TFatosComandosTela f;
     f.NFCeHabilitada = false;
     const TComandosTela c = CalcularComandosTela(f);
@@ -113,8 +107,7 @@ TEST(ComandosTela, DiaFechadoSoAbreODia)
     EXPECT_FALSE(c.MenuFiscal || c.CupomAbrirFechar || c.FecharDia || c.OperadorEntrarSair || c.AtualizarDadosPDV);
 }
 
-TEST(AvisoCaixaSemCupom, PrimeiraLinhaQueVale)
-{
+TEST(AvisoCaixaSemCupom, PrimeiraLinhaQueVale) {
     const QDate hoje(2026, 3, 20), ontem(2026, 3, 19);
     struct Caso {
         bool l, dap, da, po;
@@ -124,14 +117,26 @@ TEST(AvisoCaixaSemCupom, PrimeiraLinhaQueVale)
     const QString marrom = QStringLiteral("#864F2E");
     const Caso casos[] = {
         {true, true, true, true, ontem, {"PDV bloqueado", "", "#A4263C", ""}},
-        {false, true, true, false, ontem,
+        {false,
+         true,
+         true,
+         false,
+         ontem,
          {"Fechamento do dia pendente", "Confira o movimento de 19/03/2026 e feche o dia antes de novas vendas.",
           marrom, "FECHAMENTO DO DIA PENDENTE"}},
         {false, false, true, true, hoje, {"Caixa livre", "Pode iniciar outra venda.", "#216047", ""}},
         {false, false, true, false, hoje, {"Caixa fechado", "Entre com um operador para iniciar.", marrom, ""}},
-        {false, false, false, false, ontem,
+        {false,
+         false,
+         false,
+         false,
+         ontem,
          {"Abra o dia", "Efetue a abertura do dia para iniciar as vendas.", marrom, "Efetue a abertura do dia"}},
-        {false, false, false, false, QDate(),
+        {false,
+         false,
+         false,
+         false,
+         QDate(),
          {"Abra o dia", "Efetue a abertura do dia para iniciar as vendas.", marrom, "Efetue a abertura do dia"}},
         {false, false, false, false, hoje, {"Dia fechado", "", marrom, "DIA FECHADO"}},
     };
@@ -145,8 +150,7 @@ TEST(AvisoCaixaSemCupom, PrimeiraLinhaQueVale)
     EXPECT_EQ(SituacaoIndicadorCaixa(true, false, false), QStringLiteral("Sem operador"));
 }
 
-TEST(TextosTelaPrincipal, CertificadoModoOfflineEImpressora)
-{
+TEST(TextosTelaPrincipal, CertificadoModoOfflineEImpressora) {
     EXPECT_EQ(TextoAvisoCertificado(31), QString());
     EXPECT_EQ(TextoAvisoCertificado(30), QStringLiteral("CERTIFICADO DIGITAL VENCE EM 30 DIAS. EFETUE A RENOVACAO."));
     EXPECT_EQ(TextoAvisoCertificado(1), QStringLiteral("CERTIFICADO DIGITAL VENCE EM 1 DIA. EFETUE A RENOVACAO."));

@@ -4,8 +4,7 @@
 
 using namespace Kestro::PDV::Apresentacao;
 
-TEST(ImagemProdutoDisponivel, ExigeAsDuasOpcoesEEnderecoECaminhoNaoEmBranco)
-{
+TEST(ImagemProdutoDisponivel, ExigeAsDuasOpcoesEEnderecoECaminhoNaoEmBranco) {
     struct Caso {
         bool imagem, retaguarda;
         const char* ip;
@@ -21,16 +20,15 @@ TEST(ImagemProdutoDisponivel, ExigeAsDuasOpcoesEEnderecoECaminhoNaoEmBranco)
         {true, true, "", "", false},
     };
     for (const auto& c : casos)
-        EXPECT_EQ(ImagemProdutoDisponivel(c.imagem, c.retaguarda, QString::fromLatin1(c.ip),
-                                          QString::fromLatin1(c.caminho)),
-                  c.esperado)
+        EXPECT_EQ(
+            ImagemProdutoDisponivel(c.imagem, c.retaguarda, QString::fromLatin1(c.ip), QString::fromLatin1(c.caminho)),
+            c.esperado)
             << c.imagem << c.retaguarda << " [" << c.ip << "] [" << c.caminho << "]";
 }
 
 // The composition copies the records into the window: every one of them must
 // be a plain value even where it only names another area's types.
-TEST(OperacoesTelaPrincipal, RegistrosSaoValoresCopiaveisComCamposVazios)
-{
+TEST(OperacoesTelaPrincipal, RegistrosSaoValoresCopiaveisComCamposVazios) {
     const TEstadoVCLTelaPrincipal estado;
     const TRelogioTelaPrincipal relogio;
     const TConfiguracaoIntegracaoTela integracao;

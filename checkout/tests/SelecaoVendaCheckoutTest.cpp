@@ -15,8 +15,7 @@ TRecuperarVendaCheckout Leitor(const TDadosVenda& dados) {
     return [dados](const QString&) { return dados; };
 }
 
-TEST(SelecaoVendaCheckout, SelecionarSoComATelaEProjecaoQueFalhaLimpa)
-{
+TEST(SelecaoVendaCheckout, SelecionarSoComATelaEProjecaoQueFalhaLimpa) {
     TSelecaoVendaCheckout s;
     EXPECT_RECUSA(s.Selecionar(QStringLiteral("V1")), Kestro::EInvalidOpException,
                   "Tela do PDV ainda nao inicializada");
@@ -43,8 +42,7 @@ TEST(SelecaoVendaCheckout, SelecionarSoComATelaEProjecaoQueFalhaLimpa)
     EXPECT_EQ(limpezas, 1);
 }
 
-TEST(ProjecaoCupomCheckout, VendaComercialOuCupomLegado)
-{
+TEST(ProjecaoCupomCheckout, VendaComercialOuCupomLegado) {
     TVenda v(VendaVazia());
     v.AdicionarItem(Item(QStringLiteral("I1"), "2", "10.25"));
     const TDadosVenda emEdicao = v.Dados();
@@ -60,8 +58,7 @@ TEST(ProjecaoCupomCheckout, VendaComercialOuCupomLegado)
               (TProjecaoCupomCheckout{false, false, true, {}}));
 }
 
-TEST(ConferirVendaParaPagamento, ResultadosPorSituacao)
-{
+TEST(ConferirVendaParaPagamento, ResultadosPorSituacao) {
     auto pendencias = [](const TDadosVenda&) { return QStringLiteral("Item 1: NCM ausente"); };
     auto semPendencias = [](const TDadosVenda&) { return QString(); };
     QString texto;
@@ -75,7 +72,8 @@ TEST(ConferirVendaParaPagamento, ResultadosPorSituacao)
     EXPECT_EQ(ConferirVendaParaPagamento(v.Dados(), semPendencias, texto), 3);
 
     TDadosVenda todosCancelados = v.Dados();
-    for (auto& i : todosCancelados.Itens) i.Cancelado = true;
+    for (auto& i : todosCancelados.Itens)
+        i.Cancelado = true;
     todosCancelados.Pagamentos.append(Pagamento(QStringLiteral("P1"), TMeioPagamentoVenda::mpDinheiro, "1"));
     EXPECT_EQ(ConferirVendaParaPagamento(todosCancelados, pendencias, texto), 1)
         << "all items cancelled, even with payments";
@@ -90,8 +88,7 @@ TEST(ConferirVendaParaPagamento, ResultadosPorSituacao)
     EXPECT_EQ(ConferirVendaParaPagamento(concluida, pendencias, texto), 0);
 }
 
-TEST(ConcluirAposPagamentos, PassoFinalConformeAOrigemDaVenda)
-{
+TEST(ConcluirAposPagamentos, PassoFinalConformeAOrigemDaVenda) {
     TDadosVenda dados;
     QStringList passos;
     auto rodar = [&](TDadosVenda venda, bool fiscalExecutado) {
@@ -114,13 +111,12 @@ TEST(ConcluirAposPagamentos, PassoFinalConformeAOrigemDaVenda)
     v.Finalidade = TFinalidadeVenda::fvNaoFiscal;
     EXPECT_EQ(rodar(v, false), QStringLiteral("comprovante,enviar"));
 
-    EXPECT_RECUSA(ConcluirAposPagamentos(QStringLiteral("V1"), QStringLiteral("V2"), false, Leitor(v), nullptr,
-                                         nullptr, nullptr, dados),
+    EXPECT_RECUSA(ConcluirAposPagamentos(QStringLiteral("V1"), QStringLiteral("V2"), false, Leitor(v), nullptr, nullptr,
+                                         nullptr, dados),
                   Kestro::EInvalidOpException, "A venda selecionada mudou durante os pagamentos");
 }
 
-TEST(AberturaDaVendaNoCheckout, GuardaRetomadaEAbertura)
-{
+TEST(AberturaDaVendaNoCheckout, GuardaRetomadaEAbertura) {
     TDadosVenda dados;
     int aberturas = 0;
     auto abrir = [&](TDadosVenda& d) {
@@ -149,8 +145,7 @@ TEST(AberturaDaVendaNoCheckout, GuardaRetomadaEAbertura)
     EXPECT_EQ(passos, QStringList({QStringLiteral("recuperar"), QStringLiteral("ANDAMENTO")}));
 }
 
-TEST(PagamentosSiTefPendentes, IncertoBloqueiaAContinuacao)
-{
+TEST(PagamentosSiTefPendentes, IncertoBloqueiaAContinuacao) {
     TVenda v = VendaEmPagamento({Item(QStringLiteral("I1"), "1", "50")});
     TDadosVenda dados = v.Dados();
     TPagamentoVenda sitef = Pagamento(QStringLiteral("P1"), TMeioPagamentoVenda::mpSiTef, "50");
@@ -158,17 +153,18 @@ TEST(PagamentosSiTefPendentes, IncertoBloqueiaAContinuacao)
     dados.Pagamentos = {sitef};
     int continuou = 0, pendente = 0;
     TDadosVenda copia;
-    ConferirPagamentosSiTefPendentes(dados, [&](TDadosVenda&) { ++continuou; }, [&] { ++pendente; }, copia);
+    ConferirPagamentosSiTefPendentes(
+        dados, [&](TDadosVenda&) { ++continuou; }, [&] { ++pendente; }, copia);
     EXPECT_EQ(pendente, 1);
     EXPECT_EQ(continuou, 0);
     dados.Pagamentos[0].Estado = TEstadoPagamento::epAprovado;
-    ConferirPagamentosSiTefPendentes(dados, [&](TDadosVenda&) { ++continuou; }, [&] { ++pendente; }, copia);
+    ConferirPagamentosSiTefPendentes(
+        dados, [&](TDadosVenda&) { ++continuou; }, [&] { ++pendente; }, copia);
     EXPECT_EQ(continuou, 1);
     EXPECT_EQ(copia, dados);
 }
 
-TEST(AberturaDaVendaNoCheckout, IdentificacaoInicialEPedido)
-{
+TEST(AberturaDaVendaNoCheckout, IdentificacaoInicialEPedido) {
     using namespace Kestro::PDV::Comercial;
     auto vendedor = CriarOperadorComercial();
     auto operador = CriarOperadorComercial();
@@ -194,7 +190,9 @@ TEST(AberturaDaVendaNoCheckout, IdentificacaoInicialEPedido)
     EXPECT_EQ(id.Cliente.Documento, QStringLiteral("12345678909"));
 
     QString msg;
-    auto validar = [](const QString& d) { return d == QStringLiteral("123") ? QStringLiteral(" CPF inválido ") : QString(); };
+    auto validar = [](const QString& d) {
+        return d == QStringLiteral("123") ? QStringLiteral(" CPF inválido ") : QString();
+    };
     EXPECT_EQ(ValidarIdentificacaoAbertura(QString(), QStringLiteral("123"), validar, msg), 1);
     EXPECT_EQ(msg, QStringLiteral("Nome do vendedor não informado."));
     EXPECT_EQ(ValidarIdentificacaoAbertura(QStringLiteral("ANA"), QStringLiteral(" 123 "), validar, msg), 2);
@@ -206,8 +204,8 @@ TEST(AberturaDaVendaNoCheckout, IdentificacaoInicialEPedido)
     c.Telefone = QStringLiteral("(48) 9999-0000");
     c.CEP = QStringLiteral("88.000-000");
     NormalizarConsumidorAbertura(c);
-    EXPECT_EQ(c.Documento + c.Telefone + c.CEP, QStringLiteral("12345678909") + QStringLiteral("4899990000") +
-                                                    QStringLiteral("88000000"));
+    EXPECT_EQ(c.Documento + c.Telefone + c.CEP,
+              QStringLiteral("12345678909") + QStringLiteral("4899990000") + QStringLiteral("88000000"));
 
     TPedidoAberturaVenda pedido;
     pedido.Consumidor = c;
@@ -234,8 +232,7 @@ TEST(AberturaDaVendaNoCheckout, IdentificacaoInicialEPedido)
 // is the consumer stored, not the one chosen.
 class IdentificacaoVendaSelecionada : public FixtureVenda {};
 
-TEST_F(IdentificacaoVendaSelecionada, RevisaoAntigaRecusadaEConsumidorArmazenadoMostrado)
-{
+TEST_F(IdentificacaoVendaSelecionada, RevisaoAntigaRecusadaEConsumidorArmazenadoMostrado) {
     TServicoVendas& servico = *FLoja.Servico;
     const QString id = QStringLiteral("9E4B2C10-0000-4000-8000-000000000001");
     servico.Abrir(id, id, Terminal, Operador, 1);
@@ -263,31 +260,34 @@ TEST_F(IdentificacaoVendaSelecionada, RevisaoAntigaRecusadaEConsumidorArmazenado
         c.Nome = QStringLiteral("Maria");
         return true;
     };
-    EXPECT_THROW(IdentificarConsumidorSelecionado(id, [&] { return id; }, recuperar, escolherEnquantoMuda,
-                                                  [](const QString&) { return true; }, identificar, mostrar),
+    EXPECT_THROW(IdentificarConsumidorSelecionado(
+                     id, [&] { return id; }, recuperar, escolherEnquantoMuda, [](const QString&) { return true; },
+                     identificar, mostrar),
                  EConflitoVenda);
     ASSERT_EQ(mostrados.size(), 1);
     EXPECT_EQ(mostrados.last().Nome, QStringLiteral("Cliente do balcao"));
     EXPECT_EQ(servico.Recuperar(id).Consumidor.Nome, QStringLiteral("Cliente do balcao"));
 
     // The same choice on a fresh read goes through.
-    IdentificarConsumidorSelecionado(id, [&] { return id; }, recuperar, escolher("Maria"),
-                                     [](const QString&) { return true; }, identificar, mostrar);
+    IdentificarConsumidorSelecionado(
+        id, [&] { return id; }, recuperar, escolher("Maria"), [](const QString&) { return true; }, identificar,
+        mostrar);
     EXPECT_EQ(mostrados.last().Nome, QStringLiteral("Maria"));
     EXPECT_EQ(servico.Recuperar(id).Consumidor.Nome, QStringLiteral("Maria"));
 
     // Another sale became selected during the search: nothing changes, nothing is shown.
     mostrados.clear();
-    EXPECT_RECUSA(IdentificarConsumidorSelecionado(id, [] { return QStringLiteral("OUTRA"); }, recuperar,
-                                                   escolher("Pedro"), [](const QString&) { return true; }, identificar,
-                                                   mostrar),
+    EXPECT_RECUSA(IdentificarConsumidorSelecionado(
+                      id, [] { return QStringLiteral("OUTRA"); }, recuperar, escolher("Pedro"),
+                      [](const QString&) { return true; }, identificar, mostrar),
                   EConflitoVenda, "Venda selecionada mudou durante a busca");
     EXPECT_TRUE(mostrados.isEmpty());
     EXPECT_EQ(servico.Recuperar(id).Consumidor.Nome, QStringLiteral("Maria"));
 
     // Declining the customer changes nothing and shows the stored one.
-    IdentificarConsumidorSelecionado(id, [&] { return id; }, recuperar, escolher("Pedro"),
-                                     [](const QString&) { return false; }, identificar, mostrar);
+    IdentificarConsumidorSelecionado(
+        id, [&] { return id; }, recuperar, escolher("Pedro"), [](const QString&) { return false; }, identificar,
+        mostrar);
     EXPECT_EQ(mostrados.last().Nome, QStringLiteral("Maria"));
 }
 

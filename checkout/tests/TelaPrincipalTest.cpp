@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QTableView>
 
+#include "checkout/AvisoEmissaoCheckout.h"
 #include "checkout/GradeItensCupom.h"
 #include "checkout/LayoutTelaPrincipal.h"
 #include "checkout/SondasTelaPrincipal.h"
@@ -33,7 +34,10 @@ QStringList RotulosTransbordados(QWidget* raiz) {
         if (qobject_cast<TRotuloReticencias*>(l)) continue;
         const int largura = l->fontMetrics().horizontalAdvance(l->text());
         if (largura > l->contentsRect().width())
-            transbordados << QStringLiteral("%1 \"%2\" %3 > %4").arg(l->objectName(), l->text()).arg(largura).arg(l->contentsRect().width());
+            transbordados << QStringLiteral("%1 \"%2\" %3 > %4")
+                                 .arg(l->objectName(), l->text())
+                                 .arg(largura)
+                                 .arg(l->contentsRect().width());
     }
     for (auto* b : raiz->findChildren<TBotaoVisualPDV*>()) {
         if (!b->isVisibleTo(raiz)) continue;
@@ -60,8 +64,7 @@ void SalvarCaptura(const QImage& imagem, const QString& nome) {
 
 class TelaPrincipal : public FixtureTela {};
 
-TEST(UnidadeVisual, RegraUnicaDeEscala)
-{
+TEST(UnidadeVisual, RegraUnicaDeEscala) {
     EXPECT_EQ(UnidadeVisual(1008, 690), 96);
     EXPECT_EQ(UnidadeVisual(504, 345), 55) << "48 is raised to 55";
     EXPECT_EQ(UnidadeVisual(1920, 1080), 150);
@@ -77,14 +80,13 @@ TEST(UnidadeVisual, RegraUnicaDeEscala)
 }
 
 // The regions and tiles at three sizes, and the screenshots of the empty window.
-TEST_F(TelaPrincipal, RegioesETilesEmTresTamanhos)
-{
+TEST_F(TelaPrincipal, RegioesETilesEmTresTamanhos) {
     struct Caso {
         int w, h, u;
         const char* captura;
     };
-    for (const Caso& c : {Caso{1008, 690, 96, "tela-vazia-1008x690.png"}, Caso{1920, 1080, 150, "tela-vazia-1920x1080.png"},
-                          Caso{800, 600, 76, nullptr}}) {
+    for (const Caso& c : {Caso{1008, 690, 96, "tela-vazia-1008x690.png"},
+                          Caso{1920, 1080, 150, "tela-vazia-1920x1080.png"}, Caso{800, 600, 76, nullptr}}) {
         SCOPED_TRACE(c.w);
         TFrmKestroVevUVU& tela = Mostrar(c.w, c.h);
         EXPECT_EQ(tela.UnidadeVisualAtual(), c.u);
@@ -93,10 +95,12 @@ TEST_F(TelaPrincipal, RegioesETilesEmTresTamanhos)
         EXPECT_EQ(Filho<QWidget>("pnlDireita")->width(), (c.w * 236 + 504) / 1008);
         const auto tiles = tela.BotoesComando();
         ASSERT_EQ(tiles.size(), 6);
-        for (auto* t : tiles) EXPECT_EQ(t->height(), MedidaVisual(71, c.u)) << t->objectName().toStdString();
+        for (auto* t : tiles)
+            EXPECT_EQ(t->height(), MedidaVisual(71, c.u)) << t->objectName().toStdString();
         EXPECT_EQ(TilesQueSeCruzam(tiles), QStringList());
         const QRect direita = Filho<QWidget>("FComandos")->rect();
-        for (auto* t : tiles) EXPECT_TRUE(direita.contains(t->geometry())) << t->objectName().toStdString();
+        for (auto* t : tiles)
+            EXPECT_TRUE(direita.contains(t->geometry())) << t->objectName().toStdString();
         EXPECT_EQ(RotulosTransbordados(&tela), QStringList());
         // The empty checkout with an operator in tells the cash register is free.
         EXPECT_EQ(Texto("FTituloAvisoCaixa"), QStringLiteral("Caixa livre"));
@@ -110,8 +114,7 @@ TEST_F(TelaPrincipal, RegioesETilesEmTresTamanhos)
 
 // A sale with items: the grid, the totals, the commands of an open sale, the
 // painting of a cancelled item; screenshots at both sizes.
-TEST_F(TelaPrincipal, VendaComItensNaGradeENosTotais)
-{
+TEST_F(TelaPrincipal, VendaComItensNaGradeENosTotais) {
     FAmbiente = std::make_unique<TTelaPrincipalTeste>(FOpcoes);
     const QString venda = FAmbiente->AbrirVenda();
     FAmbiente->AdicionarItem(venda, 10, "2", "12.5");
@@ -168,8 +171,7 @@ TEST_F(TelaPrincipal, VendaComItensNaGradeENosTotais)
 
 // First show: the chores in their order; close: refused with a sale open,
 // confirmed once, then waits for the services.
-TEST_F(TelaPrincipal, PrimeiraExibicaoEFechamento)
-{
+TEST_F(TelaPrincipal, PrimeiraExibicaoEFechamento) {
     Mostrar();
     const QStringList chamadas = FAmbiente->Chamadas;
     const int backup = int(chamadas.indexOf(QStringLiteral("IniciarBackup")));
@@ -191,8 +193,8 @@ TEST_F(TelaPrincipal, PrimeiraExibicaoEFechamento)
         Responder(j, true);
     });
     EXPECT_FALSE(FTela->close());
-    EXPECT_TRUE(aviso.contains(QStringLiteral(
-        "Existe um cupom fiscal aberto, efetue o fechamento ou cancelamento antes de continuar.")))
+    EXPECT_TRUE(aviso.contains(
+        QStringLiteral("Existe um cupom fiscal aberto, efetue o fechamento ou cancelamento antes de continuar.")))
         << aviso.toStdString();
     EXPECT_TRUE(FTela->isVisible());
 
@@ -219,8 +221,7 @@ TEST_F(TelaPrincipal, PrimeiraExibicaoEFechamento)
 }
 
 // The footer: the fiscal queue's texts and colours, the back office, the printer.
-TEST_F(TelaPrincipal, RodapeFilaRetaguardaEImpressora)
-{
+TEST_F(TelaPrincipal, RodapeFilaRetaguardaEImpressora) {
     TFrmKestroVevUVU& tela = Mostrar();
     QLabel* fiscal = tela.ValoresIndicadores()[3];
     const QColor vermelho(0xB3, 0x24, 0x24), verde(0x21, 0x60, 0x47);
@@ -243,7 +244,8 @@ TEST_F(TelaPrincipal, RodapeFilaRetaguardaEImpressora)
     FAmbiente->UltimaCarga = QStringLiteral("20/03/2026 08:00");
     tela.AtualizarSincronizacaoRetaguarda();
     EXPECT_EQ(tela.ValoresIndicadores()[2]->text(), QStringLiteral("1 pend."));
-    EXPECT_TRUE(Texto("FSincronizacao").startsWith(QStringLiteral("Última carga  20/03/2026 08:00     Último envio  Sem registro")));
+    EXPECT_TRUE(Texto("FSincronizacao")
+                    .startsWith(QStringLiteral("Última carga  20/03/2026 08:00     Último envio  Sem registro")));
     FAmbiente->UsaRetaguarda = false;
     tela.AtualizarRodape();
     EXPECT_EQ(tela.ValoresIndicadores()[2]->text(), QStringLiteral("Inativa"));
@@ -286,12 +288,9 @@ TEST_F(TelaPrincipal, RodapeFilaRetaguardaEImpressora)
 
 // The clock and the day turnover: once per operational date, never while a
 // modal window is open.
-TEST_F(TelaPrincipal, RelogioEViradaDoDia)
-{
+TEST_F(TelaPrincipal, RelogioEViradaDoDia) {
     TFrmKestroVevUVU& tela = Mostrar();
-    auto viradas = [this] {
-        return FAmbiente->Chamadas.filter(QStringLiteral("ProcessarVirada")).size();
-    };
+    auto viradas = [this] { return FAmbiente->Chamadas.filter(QStringLiteral("ProcessarVirada")).size(); };
     const int antes = int(viradas());
     tela.AtualizarRelogio(true);
     EXPECT_EQ(Texto("FRelogio"), QStringLiteral("10:15:30"));
@@ -323,8 +322,7 @@ TEST_F(TelaPrincipal, RelogioEViradaDoDia)
 }
 
 // The gate reads the facts at the moment of checking, in the order of the conditions.
-TEST_F(TelaPrincipal, PortaoDeEstadoComODiaFechado)
-{
+TEST_F(TelaPrincipal, PortaoDeEstadoComODiaFechado) {
     FOpcoes.AbrirDia = false;
     FAmbiente = std::make_unique<TTelaPrincipalTeste>(FOpcoes);
     FAmbiente->Sql(QStringLiteral("update or insert into TB_ECF_MOVIMENTO (ID_MOVIMENTO, DIA_ABERTO, DATA_ATUAL) "
@@ -342,13 +340,13 @@ TEST_F(TelaPrincipal, PortaoDeEstadoComODiaFechado)
     tela.AtualizarTela();
     EXPECT_EQ(Texto("FTituloAvisoCaixa"), QStringLiteral("PDV bloqueado"));
     EXPECT_FALSE(tela.BotoesComando()[4]->isEnabled()) << "Opções";
-    EXPECT_RECUSA(tela.VerificarEstadoPDV({Caixa::TEstadoPDV::estPDVBloqueado, Caixa::TEstadoPDV::estOperadorInformado}),
-                  Vendas::EVenda, "PDV bloqueado, não é possível continuar");
+    EXPECT_RECUSA(
+        tela.VerificarEstadoPDV({Caixa::TEstadoPDV::estPDVBloqueado, Caixa::TEstadoPDV::estOperadorInformado}),
+        Vendas::EVenda, "PDV bloqueado, não é possível continuar");
 }
 
 // The status screen over the right column; screenshots at both sizes.
-TEST_F(TelaPrincipal, TelaDeStatus)
-{
+TEST_F(TelaPrincipal, TelaDeStatus) {
     for (const QSize tamanho : {QSize(1008, 690), QSize(1920, 1080)}) {
         SCOPED_TRACE(tamanho.width());
         TFrmKestroVevUVU& tela = Mostrar(tamanho.width(), tamanho.height());
@@ -376,15 +374,15 @@ TEST_F(TelaPrincipal, TelaDeStatus)
             << linhas.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(linhas.contains(QStringLiteral("Fila NFC-e: sem pendencias")));
         EXPECT_TRUE(linhas.contains(QStringLiteral("CNPJ: 12345678000195")));
-        EXPECT_TRUE(std::any_of(linhas.cbegin(), linhas.cend(),
-                                [](const QString& l) { return l.startsWith(QStringLiteral("Versão do banco local: 2210")); }));
+        EXPECT_TRUE(std::any_of(linhas.cbegin(), linhas.cend(), [](const QString& l) {
+            return l.startsWith(QStringLiteral("Versão do banco local: 2210"));
+        }));
         FTela.reset();
     }
 }
 
 // What later parts of the system provide answers "... indisponivel nesta versao".
-TEST_F(TelaPrincipal, OperacoesAindaAusentesRespondemIndisponivel)
-{
+TEST_F(TelaPrincipal, OperacoesAindaAusentesRespondemIndisponivel) {
     TFrmKestroVevUVU& tela = Mostrar();
     QString texto;
     AoAbrir<TfrmMensagemVCL>([&](TfrmMensagemVCL* j) {
@@ -401,8 +399,7 @@ TEST_F(TelaPrincipal, OperacoesAindaAusentesRespondemIndisponivel)
 }
 
 // The offline switch refuses while the last coupon has an NFC-e number.
-TEST_F(TelaPrincipal, ModoOffLine)
-{
+TEST_F(TelaPrincipal, ModoOffLine) {
     FAmbiente = std::make_unique<TTelaPrincipalTeste>(FOpcoes);
     const QString venda = FAmbiente->AbrirVenda();
     TFrmKestroVevUVU& tela = Mostrar();
@@ -422,8 +419,7 @@ TEST_F(TelaPrincipal, ModoOffLine)
 }
 
 // The options screen of the main menu: groups, fixed shortcuts, sub-menus.
-TEST_F(TelaPrincipal, MenuDeOpcoes)
-{
+TEST_F(TelaPrincipal, MenuDeOpcoes) {
     TFrmKestroVevUVU& tela = Mostrar();
     QStringList botoes;
     int grupos = 0;
@@ -431,7 +427,8 @@ TEST_F(TelaPrincipal, MenuDeOpcoes)
     AoAbrir<TFrmOpcoesPDV>([&](TFrmOpcoesPDV* o) {
         for (int i = 0; i < 20; ++i)
             if (o->Botao(i) && !o->Botao(i)->isHidden()) botoes << o->Botao(i)->text();
-        for (auto* g : o->Grupos()) grupos += g->isHidden() ? 0 : 1;
+        for (auto* g : o->Grupos())
+            grupos += g->isHidden() ? 0 : 1;
         EXPECT_EQ(TilesQueSeCruzam({}), QStringList());
         // Alt+F7 opens "Caixa" although the entry has no shortcut of its own.
         AoAbrir<TFrmOpcoesPDV>([&](TFrmOpcoesPDV* sub) {
@@ -456,7 +453,8 @@ TEST_F(TelaPrincipal, MenuDeOpcoes)
 
     TFrmOpcoesPDV demais;
     QVector<TOpcaoMenuPDV> opcoes;
-    for (int i = 0; i < 21; ++i) opcoes.append({tela.Acao(QStringLiteral("actAbrirDia")), nullptr, true});
+    for (int i = 0; i < 21; ++i)
+        opcoes.append({tela.Acao(QStringLiteral("actAbrirDia")), nullptr, true});
     EXPECT_RECUSA(demais.Montar(QStringLiteral("Caixa"), opcoes, false, QRect(0, 0, 800, 500), 96),
                   Kestro::EInvalidOpException, "O menu tem mais opções do que botões no formulário.");
 }
@@ -466,8 +464,7 @@ TEST_F(TelaPrincipal, MenuDeOpcoes)
 namespace {
 
 // The keypad swaps with the tiles and types into the entry; "Fechar" brings the tiles back.
-TEST_F(TelaPrincipal, TecladoNumericoTrocaComOsTiles)
-{
+TEST_F(TelaPrincipal, TecladoNumericoTrocaComOsTiles) {
     FAmbiente = std::make_unique<TTelaPrincipalTeste>(FOpcoes);
     (void)FAmbiente->AbrirVenda();
     TFrmKestroVevUVU& tela = Mostrar();
@@ -497,11 +494,11 @@ TEST_F(TelaPrincipal, TecladoNumericoTrocaComOsTiles)
 }
 
 // Full-screen mode from the terminal's configuration row covers the whole monitor.
-TEST_F(TelaPrincipal, TelaInteiraPelaConfiguracaoDoTerminal)
-{
+TEST_F(TelaPrincipal, TelaInteiraPelaConfiguracaoDoTerminal) {
     FAmbiente = std::make_unique<TTelaPrincipalTeste>(FOpcoes);
-    FAmbiente->Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set TELA_INTEIRA = 's', TEF_SITEF = 'S', IMPRESSORA = 'EPSON' "
-                                  "where ID_CONFIGURACAO = 7"));
+    FAmbiente->Sql(
+        QStringLiteral("update TB_ECF_CONFIGURACAO set TELA_INTEIRA = 's', TEF_SITEF = 'S', IMPRESSORA = 'EPSON' "
+                       "where ID_CONFIGURACAO = 7"));
     FTela = FAmbiente->CriarTela();
     FTela->show();
     Processar(50);
@@ -512,13 +509,13 @@ TEST_F(TelaPrincipal, TelaInteiraPelaConfiguracaoDoTerminal)
 }
 
 // The certificate notice and the homologation look of the header.
-TEST_F(TelaPrincipal, CertificadoEHomologacao)
-{
+TEST_F(TelaPrincipal, CertificadoEHomologacao) {
     FAmbiente = std::make_unique<TTelaPrincipalTeste>(FOpcoes);
     FAmbiente->DiasCertificado = 1;
     FAmbiente->EmHomologacao = true;
     TFrmKestroVevUVU& tela = Mostrar();
-    EXPECT_EQ(Texto("PnlAvisoCertificadoDigital"), QStringLiteral("CERTIFICADO DIGITAL VENCE EM 1 DIA. EFETUE A RENOVACAO."));
+    EXPECT_EQ(Texto("PnlAvisoCertificadoDigital"),
+              QStringLiteral("CERTIFICADO DIGITAL VENCE EM 1 DIA. EFETUE A RENOVACAO."));
     EXPECT_TRUE(tela.windowTitle().endsWith(QStringLiteral(" - Modulo NFC-e [ ***** AMBIENTE DE HOMOLOGACAO ***** ]")))
         << tela.windowTitle().toStdString();
     EXPECT_FALSE(Filho<QLabel>("FIdentificacaoFiscal")->isHidden());
@@ -530,8 +527,7 @@ TEST_F(TelaPrincipal, CertificadoEHomologacao)
 }
 
 // Failures: technical classes get the general warning; a failed receipt never raises.
-TEST_F(TelaPrincipal, FalhasMostradasAoOperador)
-{
+TEST_F(TelaPrincipal, FalhasMostradasAoOperador) {
     TFrmKestroVevUVU& tela = Mostrar();
     QStringList textos;
     auto responder = [&] {
@@ -541,8 +537,9 @@ TEST_F(TelaPrincipal, FalhasMostradasAoOperador)
         });
     };
     responder();
-    tela.TratarExcecao(Kestro::BancoDados::EBancoDados(Kestro::BancoDados::TTipoErroBanco::FalhaConexao,
-                                                       QStringLiteral("isc_dsql_error 335544321 arithmetic exception")));
+    tela.TratarExcecao(
+        Kestro::BancoDados::EBancoDados(Kestro::BancoDados::TTipoErroBanco::FalhaConexao,
+                                        QStringLiteral("isc_dsql_error 335544321 arithmetic exception")));
     responder();
     tela.TratarExcecao(Vendas::EVenda(QStringLiteral("Inclua um item na venda antes de finalizar.")));
     responder();
@@ -554,6 +551,108 @@ TEST_F(TelaPrincipal, FalhasMostradasAoOperador)
     EXPECT_FALSE(textos[0].contains(QStringLiteral("isc_dsql_error")));
     EXPECT_TRUE(textos[1].contains(QStringLiteral("Inclua um item na venda antes de finalizar.")));
     EXPECT_TRUE(textos[2].contains(QStringLiteral("Impressao do comprovante"))) << textos[2].toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// The first show's notices: the previous day's closing (the day-closing screen
+// when the day is not closed automatically) and the SiTef recovery.
+TEST_F(TelaPrincipal, AvisosDaPrimeiraExibicao) {
+    FAmbiente = std::make_unique<TTelaPrincipalTeste>(FOpcoes);
+    FAmbiente->FecharDiaAnterior = false;
+    int fechamentos = 0;
+    FAmbiente->AjustarRegistros = [&](TRegistrosTelaPrincipal& r) {
+        auto avisos =
+            std::make_shared<QStringList>(QStringList{QStringLiteral("O movimento de 19/03/2026 ficou aberto.")});
+        r.Caixa.RetirarAvisoFechamento = [avisos] { return avisos->isEmpty() ? QString() : avisos->takeFirst(); };
+        r.CaixaETurno.ExibirFechamentoDia = [&](QWidget* dono) {
+            EXPECT_NE(dono, nullptr);
+            ++fechamentos;
+            return false;
+        };
+        r.TEF.ConsultarPendencia = [](bool& semPendencias) {
+            semPendencias = false;
+            return QStringLiteral("Pagamento SiTef de R$ 10,00 confirmado na retomada.");
+        };
+    };
+    QString sitef;
+    AoAbrir<TfrmMensagemVCL>([&](TfrmMensagemVCL* j) {
+        sitef = TextoMensagem(j);
+        Responder(j, true);
+    });
+    Mostrar();
+    EXPECT_EQ(fechamentos, 1) << "the day-closing screen opens";
+    EXPECT_TRUE(sitef.startsWith(QStringLiteral("Retomada do pagamento SiTef|"))) << sitef.toStdString();
+}
+
+TEST_F(TelaPrincipal, FechamentoDoDiaAusenteAvisaIndisponivel) {
+    FAmbiente = std::make_unique<TTelaPrincipalTeste>(FOpcoes);
+    FAmbiente->FecharDiaAnterior = false;
+    FAmbiente->AjustarRegistros = [](TRegistrosTelaPrincipal& r) {
+        auto avisos =
+            std::make_shared<QStringList>(QStringList{QStringLiteral("O movimento de 19/03/2026 ficou aberto.")});
+        r.Caixa.RetirarAvisoFechamento = [avisos] { return avisos->isEmpty() ? QString() : avisos->takeFirst(); };
+    };
+    QString aviso;
+    AoAbrir<TfrmMensagemVCL>([&](TfrmMensagemVCL* j) {
+        aviso = TextoMensagem(j);
+        Responder(j, true);
+    });
+    Mostrar();
+    EXPECT_TRUE(aviso.startsWith(QStringLiteral("Fechamento do movimento anterior|"))) << aviso.toStdString();
+    EXPECT_TRUE(aviso.contains(QStringLiteral("Fechamento do dia indisponivel nesta versao"))) << aviso.toStdString();
+}
+
+// A failing recovery of the sale in progress warns and start-up goes on.
+TEST_F(TelaPrincipal, RetomadaQueFalhaAvisaESegue) {
+    FAmbiente = std::make_unique<TTelaPrincipalTeste>(FOpcoes);
+    FAmbiente->AjustarRegistros = [](TRegistrosTelaPrincipal& r) {
+        r.FechamentoCheckout.RetomarVenda = [](Vendas::TDadosVenda&) -> bool {
+            throw Vendas::EConflitoVenda(QStringLiteral("Existe mais de uma venda em andamento no terminal"));
+        };
+    };
+    QString aviso;
+    AoAbrir<TfrmMensagemVCL>([&](TfrmMensagemVCL* j) {
+        aviso = TextoMensagem(j);
+        Responder(j, true);
+    });
+    TFrmKestroVevUVU& tela = Mostrar();
+    EXPECT_EQ(aviso, QStringLiteral("Retomada da venda|Existe mais de uma venda em andamento no terminal|"));
+    EXPECT_EQ(Texto("FTituloAvisoCaixa"), QStringLiteral("Caixa livre"));
+    (void)tela;
+}
+
+TEST(AvisoEmissaoCheckout, MarcasDeProgressoAteFinalizar) {
+    QString espera;
+    int fase = 0;
+    QStringList mostrados;
+    int limpezas = 0;
+    bool finalizado = false;
+    auto consultar = [&](const QString& venda, bool& fim, bool& liberado) {
+        EXPECT_EQ(venda, QStringLiteral("V9"));
+        fim = finalizado;
+        liberado = finalizado;
+        return QStringLiteral("Emitindo NFC-e");
+    };
+    auto rodar = [&](const QString& selecionada) {
+        Vendas::AtualizarAvisoEmissao(
+            selecionada, espera, fase, [&](const QString& m) { mostrados << m; }, [&] { ++limpezas; }, consultar,
+            [] { return QStringLiteral("V9"); });
+    };
+    rodar(QStringLiteral("OUTRA"));
+    EXPECT_TRUE(mostrados.isEmpty()) << "a selected sale shows nothing";
+    for (int i = 0; i < 5; ++i)
+        rodar(QString());
+    EXPECT_EQ(mostrados, QStringList({QStringLiteral("[*   ] Emitindo NFC-e"), QStringLiteral("[**  ] Emitindo NFC-e"),
+                                      QStringLiteral("[*** ] Emitindo NFC-e"), QStringLiteral("[****] Emitindo NFC-e"),
+                                      QStringLiteral("[*   ] Emitindo NFC-e")}));
+    finalizado = true;
+    rodar(QString());
+    EXPECT_EQ(mostrados.last(), QStringLiteral("Emitindo NFC-e"));
+    EXPECT_TRUE(espera.isEmpty());
+    EXPECT_EQ(limpezas, 0);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "checkout/tests/TelaTeste.h"
 
 #include <QAbstractButton>
+#include <QPlainTextEdit>
 
 #include "testsupport/TesteUtil.h"
 
@@ -8,13 +9,17 @@ namespace Kestro::PDV::Apresentacao::Teste {
 
 QString TextoMensagem(QWidget* janela) {
     QString texto;
-    for (const char* nome : {"lblTitulo", "lblDescricao"})
-        if (auto* l = janela->findChild<QLabel*>(QString::fromLatin1(nome))) texto += l->text() + QLatin1Char('|');
+    for (const char* nome : {"lblTitulo", "lblDescricao", "lblOrientacaoTitulo", "lblOrientacaoTexto"})
+        if (auto* l = janela->findChild<QLabel*>(QString::fromLatin1(nome)); l && !l->text().isEmpty())
+            texto += l->text() + QLatin1Char('|');
+    if (auto* d = janela->findChild<QPlainTextEdit*>(QStringLiteral("memoDetalhes")); d && !d->toPlainText().isEmpty())
+        texto += d->toPlainText() + QLatin1Char('|');
     return texto;
 }
 
 void Responder(QWidget* janela, bool primario) {
-    auto* b = janela->findChild<QAbstractButton*>(primario ? QStringLiteral("btnPrimario") : QStringLiteral("btnSecundario"));
+    auto* b =
+        janela->findChild<QAbstractButton*>(primario ? QStringLiteral("btnPrimario") : QStringLiteral("btnSecundario"));
     ASSERT_NE(b, nullptr);
     b->click();
 }
@@ -46,7 +51,8 @@ TFrmKestroVevUVU& FixtureTela::Mostrar(int largura, int altura) {
     FTela->show();
     QElapsedTimer relogio;
     relogio.start();
-    while (!iniciada && relogio.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!iniciada && relogio.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(iniciada) << "a primeira exibicao nao terminou";
     EXPECT_EQ(FTela->size(), QSize(largura, altura));
     return *FTela;

@@ -18,39 +18,13 @@
 #include "checkout/TelaPrincipal.h"
 #include "foundation/messages/Control.h"
 #include "testsupport/checkout/TelaPrincipalTeste.h"
+#include "testsupport/janelas/JanelasTeste.h"
 
 namespace Kestro::PDV::Apresentacao::Teste {
 
-// Runs acao on the first visible top-level window of class T; after five
-// seconds the test fails and every such window is hidden (no modal loop hangs).
-template <class T>
-void AoAbrir(std::function<void(T*)> acao) {
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    auto relogio = std::make_shared<QElapsedTimer>();
-    relogio->start();
-    QObject::connect(timer, &QTimer::timeout, [timer, relogio, acao] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* t = qobject_cast<T*>(w);
-            if (t && t->isVisible()) {
-                timer->stop();
-                timer->deleteLater();
-                acao(t);
-                return;
-            }
-        }
-        if (relogio->elapsed() > 5000) {
-            timer->stop();
-            timer->deleteLater();
-            ADD_FAILURE() << "a janela esperada nao apareceu";
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (qobject_cast<T*>(w)) w->hide();
-        }
-    });
-    timer->start();
-}
+using Kestro::Mensagens::Teste::AoAbrir;
 
-// The texts of a message window (title and description).
+// The texts of a message window (title, description, guidance, details), each followed by "|".
 QString TextoMensagem(QWidget* janela);
 // Closes a message window with its primary (true) or secondary button.
 void Responder(QWidget* janela, bool primario);

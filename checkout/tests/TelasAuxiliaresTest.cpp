@@ -10,8 +10,7 @@ using namespace Kestro::PDV::Apresentacao;
 
 namespace {
 
-TEST(TelaSobre, DadosAusentesMostramIndisponivel)
-{
+TEST(TelaSobre, DadosAusentesMostramIndisponivel) {
     TFrmSobrePDV tela;
     TDadosSobrePDV dados;
     dados.RazaoSocial = QStringLiteral("MERCADO BOA VISTA LTDA");
@@ -32,8 +31,7 @@ TEST(TelaSobre, DadosAusentesMostramIndisponivel)
     tela.hide();
 }
 
-TEST(TelaSplash, EtapaNuncaVoltaECompactaEmTelaBaixa)
-{
+TEST(TelaSplash, EtapaNuncaVoltaECompactaEmTelaBaixa) {
     TFrmSplash splash;
     splash.ExibirEtapa(TEtapaInicializacao::eiFiscal);
     splash.ExibirEtapa(TEtapaInicializacao::eiCaixa);

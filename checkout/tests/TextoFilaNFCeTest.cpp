@@ -10,8 +10,7 @@ using Kestro::Currency;
 
 namespace {
 
-TEST(TextoFilaNFCe, TextoCurtoEDetalhe)
-{
+TEST(TextoFilaNFCe, TextoCurtoEDetalhe) {
     EXPECT_EQ(TextoCurtoFilaNFCe(-1, false, QStringLiteral("Modo normal")), QStringLiteral("Sem leitura"));
     EXPECT_EQ(TextoCurtoFilaNFCe(0, true, QStringLiteral("Contingência")), QStringLiteral("Contingência"));
     EXPECT_EQ(TextoCurtoFilaNFCe(3, true, QString()), QStringLiteral("3 pend. - enviando"));
@@ -21,7 +20,8 @@ TEST(TextoFilaNFCe, TextoCurtoEDetalhe)
     TResumoPendenciaFiscal r;
     EXPECT_EQ(DetalheFilaNFCe(r, false, {}), QStringLiteral("Fila NFC-e: sem pendencias"));
     r.UltimaAutorizacao = QDateTime(QDate(2026, 3, 20), QTime(9, 5));
-    EXPECT_EQ(DetalheFilaNFCe(r, false, {}), QStringLiteral("Fila NFC-e: sem pendencias - ultima autorizacao 20/03 09:05"));
+    EXPECT_EQ(DetalheFilaNFCe(r, false, {}),
+              QStringLiteral("Fila NFC-e: sem pendencias - ultima autorizacao 20/03 09:05"));
     r.Quantidade = 2;
     EXPECT_EQ(DetalheFilaNFCe(r, true, QStringLiteral("x")), QStringLiteral("Fila NFC-e: processando - 2 pendente(s)"));
     r.ProximaExecucao = QDateTime(QDate(2026, 3, 20), QTime(9, 30));
@@ -32,15 +32,16 @@ TEST(TextoFilaNFCe, TextoCurtoEDetalhe)
         << "a blank processing error falls back to the last one, cut to 107 and an ellipsis";
     EXPECT_TRUE(DetalheFilaNFCe(r, false, QString(110, QLatin1Char('x'))).endsWith(QString(110, QLatin1Char('x'))))
         << "110 characters are kept whole";
-    EXPECT_TRUE(DetalheFilaNFCe(r, false, QStringLiteral("falha\r\nda rede")).endsWith(QStringLiteral("Ultima falha: falha da rede")));
+    EXPECT_TRUE(DetalheFilaNFCe(r, false, QStringLiteral("falha\r\nda rede"))
+                    .endsWith(QStringLiteral("Ultima falha: falha da rede")));
     r.CodigoRejeicaoRepetida = 539;
     r.VendasComRejeicaoRepetida = 12;
-    EXPECT_TRUE(DetalheFilaNFCe(r, false, {}).startsWith(
-        QStringLiteral("Rejeicao 539 em 12 vendas nos ultimos 30 min. Abra a Manutencao de NFC-e.\r\nFila NFC-e: 2")));
+    EXPECT_TRUE(DetalheFilaNFCe(r, false, {})
+                    .startsWith(QStringLiteral(
+                        "Rejeicao 539 em 12 vendas nos ultimos 30 min. Abra a Manutencao de NFC-e.\r\nFila NFC-e: 2")));
 }
 
-TEST(TextoFilaNFCe, IndicadorComFilaIlegivelEResumoDoFechamento)
-{
+TEST(TextoFilaNFCe, IndicadorComFilaIlegivelEResumoDoFechamento) {
     QStringList falhas;
     auto registrar = [&](const QString& m) { falhas << m; };
     const TIndicadorFiscal ilegivel = MontarIndicadorFiscal(
@@ -73,8 +74,7 @@ TEST(TextoFilaNFCe, IndicadorComFilaIlegivelEResumoDoFechamento)
     EXPECT_EQ(TextoNFCeSemAutorizacao(r), QStringLiteral("NFC-e sem autorizacao neste caixa: 2 | R$ 1.234,50"));
 }
 
-TEST(FormatacaoTela, ValoresExatosComAMascara)
-{
+TEST(FormatacaoTela, ValoresExatosComAMascara) {
     const QLocale br(QLocale::Portuguese, QLocale::Brazil);
     using Kestro::PDV::Apresentacao::FormatarDecimalTela;
     struct Caso {
@@ -83,18 +83,21 @@ TEST(FormatacaoTela, ValoresExatosComAMascara)
         bool agrupar;
         const char* esperado;
     };
-    const Caso casos[] = {{"1234567.891", 2, 2, true, "1.234.567,89"}, {"0.005", 2, 2, true, "0,01"},
-                          {"-0.004", 2, 2, true, "0,00"},           {"2", 0, 3, true, "2"},
-                          {"1.5", 3, 3, true, "1,500"},             {"12.3456", 2, 4, false, "12,3456"},
-                          {"12.30", 2, 4, false, "12,30"},          {"-1234.5", 2, 2, true, "-1.234,50"}};
+    const Caso casos[] = {{"1234567.891", 2, 2, true, "1.234.567,89"},
+                          {"0.005", 2, 2, true, "0,01"},
+                          {"-0.004", 2, 2, true, "0,00"},
+                          {"2", 0, 3, true, "2"},
+                          {"1.5", 3, 3, true, "1,500"},
+                          {"12.3456", 2, 4, false, "12,3456"},
+                          {"12.30", 2, 4, false, "12,30"},
+                          {"-1234.5", 2, 2, true, "-1.234,50"}};
     for (const auto& c : casos)
         EXPECT_EQ(FormatarDecimalTela(Currency::Parse(QString::fromLatin1(c.valor)), c.min, c.max, c.agrupar, br),
                   QString::fromLatin1(c.esperado))
             << c.valor;
 }
 
-TEST(SondasTelaPrincipal, ServidorEStatusDaImpressora)
-{
+TEST(SondasTelaPrincipal, ServidorEStatusDaImpressora) {
     using namespace Kestro::PDV::Apresentacao;
     using namespace Kestro::PDV::Impressao;
     EXPECT_FALSE(ServidorAcessivel(QStringLiteral("  "), 3050, 100));
@@ -110,7 +113,8 @@ TEST(SondasTelaPrincipal, ServidorEStatusDaImpressora)
     bool valor = true;
     EXPECT_FALSE(ColherConsulta(consulta, valor, false)) << "no probe";
     QString falha;
-    consulta = QtFuture::makeExceptionalFuture<bool>(std::make_exception_ptr(Kestro::Exception(QStringLiteral("caiu"))));
+    consulta =
+        QtFuture::makeExceptionalFuture<bool>(std::make_exception_ptr(Kestro::Exception(QStringLiteral("caiu"))));
     EXPECT_TRUE(ColherConsulta<bool>(consulta, valor, false, [&](const QString& m) { falha = m; }));
     EXPECT_FALSE(valor);
     EXPECT_EQ(falha, QStringLiteral("caiu"));

@@ -34,8 +34,7 @@ std::string Gate(const TEstadosPDV& v, const TFatos& f) {
     }
 }
 
-TEST(VerificarEstadosPDV, PrimeiraCondicaoNaOrdemDaEnumeracao)
-{
+TEST(VerificarEstadosPDV, PrimeiraCondicaoNaOrdemDaEnumeracao) {
     const TEstadosPDV abrirVenda = {TEstadoPDV::estDiaFechado, TEstadoPDV::estPDVBloqueado,
                                     TEstadoPDV::estOperadorInformado};
     const TEstadosPDV todas = {TEstadoPDV::estOperadorInformado, TEstadoPDV::estPDVBloqueado, TEstadoPDV::estDiaFechado,
@@ -43,8 +42,7 @@ TEST(VerificarEstadosPDV, PrimeiraCondicaoNaOrdemDaEnumeracao)
     const std::string dia = "venda: O dia está fechado, para continuar efetue a abertura do dia";
     const std::string virada = "venda: O movimento do dia anterior esta aberto. Confira e confirme o fechamento do "
                                "dia antes de continuar.";
-    const std::string operador =
-        "venda: Operador não informado, efetua a entrada do operador antes de continuar.";
+    const std::string operador = "venda: Operador não informado, efetua a entrada do operador antes de continuar.";
     struct Caso {
         const char* nome;
         TEstadosPDV verificacoes;
@@ -56,20 +54,26 @@ TEST(VerificarEstadosPDV, PrimeiraCondicaoNaOrdemDaEnumeracao)
         {"dia fechado antes do operador", abrirVenda, {.diaFechado = true, .operador = 0}, dia},
         {"virada pendente antes do operador", abrirVenda, {.virada = 2, .operador = 0}, virada},
         {"movimento inconsistente", abrirVenda, {.virada = 1}, virada},
-        {"bloqueado antes do operador", abrirVenda, {.bloqueado = true, .operador = 0},
+        {"bloqueado antes do operador",
+         abrirVenda,
+         {.bloqueado = true, .operador = 0},
          "venda: PDV bloqueado, não é possível continuar"},
         {"sem operador", abrirVenda, {.operador = 0}, operador},
         {"condicoes nao pedidas nao contam", {TEstadoPDV::estPDVBloqueado}, {.diaFechado = true, .operador = 0}, ""},
-        {"cupom aberto no caixa", todas, {.vendaAberta = true, .diaFechado = true},
+        {"cupom aberto no caixa",
+         todas,
+         {.vendaAberta = true, .diaFechado = true},
          "conflito: Cupom fiscal aberto, feche ou cancele o cupom fiscal atual antes de continuar."},
-        {"nenhum cupom aberto", todas, {.cupomAberto = false, .bloqueado = true},
+        {"nenhum cupom aberto",
+         todas,
+         {.cupomAberto = false, .bloqueado = true},
          "conflito: O cupom fiscal deve estar aberto para se utilizar esta opção."},
     };
-    for (const auto& c : casos) EXPECT_EQ(Gate(c.verificacoes, c.fatos), c.esperado) << c.nome;
+    for (const auto& c : casos)
+        EXPECT_EQ(Gate(c.verificacoes, c.fatos), c.esperado) << c.nome;
 }
 
-TEST(VerificarEstadosPDV, FatosLidosNoMomentoDaVerificacao)
-{
+TEST(VerificarEstadosPDV, FatosLidosNoMomentoDaVerificacao) {
     int operador = 0;
     TFatosEstadoPDV f = Fatos({});
     f.CodigoOperador = [&] { return operador; };
@@ -78,13 +82,16 @@ TEST(VerificarEstadosPDV, FatosLidosNoMomentoDaVerificacao)
     EXPECT_NO_THROW(VerificarEstadosPDV({TEstadoPDV::estOperadorInformado}, f));
 }
 
-TEST(PodeFecharTela, VendaAbertaRecusaEConfirmacaoNaoSeRepete)
-{
+TEST(PodeFecharTela, VendaAbertaRecusaEConfirmacaoNaoSeRepete) {
     int avisos = 0, perguntas = 0;
     bool aberta = true, resposta = true, confirmado = false;
     auto fechar = [&](bool desligar) {
-        return PodeFecharTela(desligar, confirmado, [&] { return aberta; }, [&] { ++avisos; },
-                              [&] { ++perguntas; return resposta; });
+        return PodeFecharTela(
+            desligar, confirmado, [&] { return aberta; }, [&] { ++avisos; },
+            [&] {
+                ++perguntas;
+                return resposta;
+            });
     };
     EXPECT_FALSE(fechar(false));
     EXPECT_EQ(avisos, 1);
@@ -100,8 +107,7 @@ TEST(PodeFecharTela, VendaAbertaRecusaEConfirmacaoNaoSeRepete)
     EXPECT_EQ(perguntas, 2) << "once confirmed, closing again asks nothing";
 }
 
-TEST(ExigenciasDoCaixa, MensagensPorSituacao)
-{
+TEST(ExigenciasDoCaixa, MensagensPorSituacao) {
     EXPECT_RECUSA(ExigirCaixaLivre(true, [] { return true; }), Kestro::EInvalidOpException, "PDV bloqueado");
     EXPECT_RECUSA(ExigirCaixaLivre(false, [] { return true; }), Kestro::EInvalidOpException,
                   "Conclua ou cancele a venda antes da operacao de caixa");

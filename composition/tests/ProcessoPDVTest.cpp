@@ -1,8 +1,7 @@
 // The checkout program as real processes, each in an isolated copy under the
 // local validation folder (the mode writes its start-up trace only there):
-// the trace of a normal start and of a cancelled one, the refusals before
-// anything starts, and a second start that brings the first window forward
-// and ends quietly.
+// the trace of a normal start, the refusals before anything starts, and a
+// second start that brings the first window forward and ends quietly.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -129,21 +128,6 @@ TEST(ProcessoPDV, RecusasAntesDeQualquerModulo) {
         EXPECT_EQ(copia.Rastro(), QStringList({QStringLiteral("INICIO"), QStringLiteral("LOG_OK")}));
     }
     EXPECT_FALSE(QFileInfo::exists(copia.Pasta + QStringLiteral("/DADOS")));
-}
-
-TEST(ProcessoPDV, ConfigCanceladoTerminaSemOsModulosDaOperacao) {
-    TCopiaPrograma copia;
-    auto p = copia.Iniciar({QStringLiteral("/CONFIG")}, Validacao);
-    ASSERT_TRUE(p->waitForFinished(120000));
-    EXPECT_EQ(p->exitCode(), 1);
-    EXPECT_EQ(copia.RastroDoPrograma(),
-              QStringList({QStringLiteral("INICIO"), QStringLiteral("LOG_OK"), QStringLiteral("POOL_INICIO"),
-                           QStringLiteral("POOL_OK"), QStringLiteral("INSTANCIA_OK")}) +
-                  Pares({QStringLiteral("TDtmBancoDadosAtualizacao"), QStringLiteral("TDtmPDV"),
-                         QStringLiteral("TDtmConexao")}) +
-                  QStringList({QStringLiteral("INICIALIZACAO_CANCELADA"), QStringLiteral("MODULOS_LIBERADOS")}));
-    // The connection module's own steps are in between.
-    EXPECT_TRUE(copia.Rastro().contains(QStringLiteral("SPLASH Abrindo conexão com o banco de dados...")));
 }
 
 TEST(ProcessoPDV, PartidaCompletaESegundaPartidaTrazAPrimeira) {

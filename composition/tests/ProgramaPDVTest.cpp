@@ -50,6 +50,8 @@ TEST(ProgramaPDV, CriaOsModulosNaOrdemComSeusRastrosELiberaAoFim) {
     opcoes.CriarJanela = JanelaSubstituta;
     auto programa = std::make_unique<TProgramaPDV>(opcoes);
     ASSERT_TRUE(programa->Iniciar()) << t.Erros.join(u'\n').toStdString() << t.Avisos.join(u'\n').toStdString();
+    // Without "/CONFIG" the settings centre never opens.
+    EXPECT_EQ(t.EditoresAbertos, 0);
     const QStringList rastro = t.RastroDoPrograma();
     // DIA_ANTERIOR_* come from the connection module's turnover between the two groups.
     QStringList semVirada;
@@ -95,6 +97,7 @@ TEST(ProgramaPDV, ConfigCanceladoLiberaOsModulosSemCriarOsDaOperacao) {
     EXPECT_EQ(t.RastroDoPrograma(), esperado);
     TModulosPDV& m = programa.Modulos();
     EXPECT_FALSE(m.Atualizacao || m.PDV || m.Conexao || m.Importacao || m.Janela);
+    EXPECT_EQ(t.EditoresAbertos, 1);
 }
 
 TEST(ProgramaPDV, ModuloQueFalhaRegistraAClasseEParaAPartida) {

@@ -17,6 +17,7 @@ struct TProgramaTeste {
     TBancoTeste Banco = TBancoTeste::Novo(ModeloEsquema());
     TConfiguracaoTeste Config{Banco.Parametros(), 1};
     QStringList Rastro, Argumentos, Erros, Avisos;
+    int EditoresAbertos = 0;
 
     explicit TProgramaTeste(bool comLoja = true) {
         if (!comLoja) return;
@@ -31,6 +32,11 @@ struct TProgramaTeste {
         o.Rastrear = [this](const QString& t) { Rastro << t; };
         o.InstanciaUnica = false;
         o.PerguntarLojaDemonstracao = [](PDV::Composicao::TSenhasDemonstracao&) { return false; };
+        // The settings centre closed with cancel.
+        o.EditorConfiguracao = [this](PDV::Composicao::TModulosPDV&) {
+            ++EditoresAbertos;
+            return false;
+        };
         o.Ambiente.CriarPastas = [] {};
         o.Ambiente.ConfigurarConexaoLocal = [](PDV::Configuracao::TConfigFile&, const QString&) { return false; };
         o.Ambiente.MostrarErro = [this](const QString& m) { Erros << m; };

@@ -12,6 +12,26 @@ void TravarCancelamentosTerminal(TUnidadeTrabalho& unidade, int terminal) {
         {{"T", terminal}});
 }
 
+void ExigirCancelamentosConcluidos(TUnidadeTrabalho& unidade, int terminal) {
+    if (!unidade.Ativa()) throw EInvalidOpException(QStringLiteral("Consulta exige transacao do fechamento"));
+    if (terminal < 1 || terminal > 32767) throw EArgumentException(QStringLiteral("Terminal invalido"));
+    if (const auto r = unidade.Registro(QStringLiteral("select first 1 ID_PEDIDO from TB_PDV_CANCEL_COMERCIAL "
+                                                       "where TERMINAL = :T and CONCLUIDA_EM is null"),
+                                        {{"T", terminal}}))
+        throw EInvalidOpException(QStringLiteral("Conclua o cancelamento comercial pendente antes do fechamento: ") +
+                                  r->Texto("ID_PEDIDO"));
+    // The preserved origins of historic orders arrive with the historic
+    // cancellation; a database without them has no such order open.
+    if (!unidade.TabelaExiste(QStringLiteral("TB_PDV_CANCEL_HIST_COM"))) return;
+    if (const auto r = unidade.Registro(
+            QStringLiteral("select first 1 H.ID from TB_PDV_CANCEL_HIST H where H.TERMINAL = :T "
+                           "and exists (select 1 from TB_PDV_CANCEL_HIST_COM C where C.ID_PEDIDO = H.ID) "
+                           "and not exists (select 1 from TB_PDV_HIST_CONCLUSAO X where X.ID_PEDIDO = H.ID)"),
+            {{"T", terminal}}))
+        throw EInvalidOpException(QStringLiteral("Conclua o cancelamento historico pendente antes do fechamento: ") +
+                                  r->Texto("ID"));
+}
+
 QString TravarControlePreVenda(TUnidadeTrabalho& unidade, int preVenda) {
     if (preVenda <= 0 || !unidade.Ativa())
         throw EInvalidOpException(QStringLiteral("Trava da pre-venda exige transacao e identidade"));

@@ -14,6 +14,16 @@ namespace Kestro::PDV::Vendas {
 // active transaction; EArgumentException "Terminal invalido" outside 1..32767.
 void TravarCancelamentosTerminal(TUnidadeTrabalho& unidade, int terminal);
 
+// Refuses a day or shift closing while a cancellation of the terminal is
+// open (inside the closing's unit of work): EInvalidOpException "Conclua o
+// cancelamento comercial pendente antes do fechamento: <pedido>" for a
+// TB_PDV_CANCEL_COMERCIAL row without CONCLUIDA_EM, "Conclua o cancelamento
+// historico pendente antes do fechamento: <pedido>" for a historic order whose
+// commercial origin was preserved and never concluded. "Consulta exige
+// transacao do fechamento" without a transaction; EArgumentException
+// "Terminal invalido" outside 1..32767.
+void ExigirCancelamentosConcluidos(TUnidadeTrabalho& unidade, int terminal);
+
 // Creates the TB_PDV_PREVENDA_CONTROLE row when missing ("LIVRE"), locks it and
 // returns its ESTADO. EInvalidOpException "Trava da pre-venda exige transacao e
 // identidade" for pre-sale <= 0 or no transaction; "Controle da pre-venda

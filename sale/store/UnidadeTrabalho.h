@@ -85,6 +85,9 @@ public:
 
     [[nodiscard]] bool Ativa() const { return FTransacao.Ativa(); }
     BancoDados::TConexao& Conexao() { return FConexao; }
+    // The transaction itself, for the cash closings that run their own
+    // statements and the sale core's checks in one unit.
+    BancoDados::TTransacao& Transacao() { return FTransacao; }
 
     // Rows changed (see TComando::Executar).
     int64_t Executar(const QString& sql, BancoDados::TListaParametros parametros = {});

@@ -67,7 +67,7 @@ TTelaPrincipalTeste::TTelaPrincipalTeste(const TOpcoesTelaTeste& opcoes) {
     ConexaoVendas = std::make_shared<BancoDados::TConexao>(banco);
     ConexaoVendas->Abrir();
     Armazenamento = std::make_shared<Vendas::TArmazenamentoVendaFireDAC>(ConexaoVendas, Vendas::TValidarNovaVenda{},
-                                                                          nullptr, Vendas::Teste::CadeiaProjecao(true));
+                                                                         nullptr, Vendas::Teste::CadeiaProjecao(true));
     Servico = std::make_shared<Vendas::TServicoVendas>(Armazenamento, [this] { return Agora; });
 
     Caixa::TDependenciasOperacoesCaixa d;
@@ -134,11 +134,11 @@ TRegistrosTelaPrincipal TTelaPrincipalTeste::Registros() {
         dados.Porta = endereco.Porta;
         dados.Caminho = endereco.Caminho;
         try {
-            dados.Versao = Infraestrutura::AbrirConsulta(*c, QStringLiteral("select first 1 VERSAO_BANCO from TB_CONTROLE"))
-                               .Primeiro()
-                               .Texto(0);
-        } catch (const std::exception&) {
-        }
+            dados.Versao =
+                Infraestrutura::AbrirConsulta(*c, QStringLiteral("select first 1 VERSAO_BANCO from TB_CONTROLE"))
+                    .Primeiro()
+                    .Texto(0);
+        } catch (const std::exception&) {}
         return dados;
     };
     r.Terminal.SolicitaObservacao = [] { return false; };
@@ -165,7 +165,7 @@ TRegistrosTelaPrincipal TTelaPrincipalTeste::Registros() {
     r.Caixa.RegistrarOperador = [m](int operador, int supervisor) { m->RegistrarOperadorCaixa(operador, supervisor); };
     r.Caixa.ConsultarSaldosSangria = [this, m](TConsulta&) {
         return Caixa::TArmazenamentoCaixaFireDAC::ConsultarSaldosSangria(*m->ConexaoDatasets(), TerminalTela,
-                                                                        m->Operador()->Codigo(), Agora.date());
+                                                                         m->Operador()->Codigo(), Agora.date());
     };
 
     r.OperacoesTerminal.AbrirConfiguracao = [m] { return m->AbrirConfiguracaoTerminal(); };
@@ -207,8 +207,8 @@ TRegistrosTelaPrincipal TTelaPrincipalTeste::Registros() {
         };
     };
     r.Edicao.AbrirVendaOrigem = [this, m] {
-        return Servico->Abrir(Vendas::TPedidoAberturaVenda::Iniciar(QUuid::createUuid(), TerminalTela,
-                                                                    m->Operador()->Codigo(), m->RegimeTributarioEmpresa()));
+        return Servico->Abrir(Vendas::TPedidoAberturaVenda::Iniciar(
+            QUuid::createUuid(), TerminalTela, m->Operador()->Codigo(), m->RegimeTributarioEmpresa()));
     };
     r.Edicao.CapturarFiscalItem = [](int32_t, const QString&) { return QString(); };
 
@@ -278,7 +278,9 @@ std::unique_ptr<TFrmKestroVevUVU> TTelaPrincipalTeste::CriarTela() {
                                    if (Tela) Tela->LimparProjecaoVenda();
                                });
     QObject::connect(tela.get(), &QObject::destroyed, [this] { Tela = nullptr; });
-    tela->Configurar(Registros());
+    TRegistrosTelaPrincipal registros = Registros();
+    if (AjustarRegistros) AjustarRegistros(registros);
+    tela->Configurar(registros);
     return tela;
 }
 

@@ -9,6 +9,7 @@
 // empty (the window then answers "... indisponivel nesta versao").
 #include <QDateTime>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 #include "cash/OperacoesPDV.h"
@@ -84,8 +85,10 @@ public:
     QString TelefoneRepresentante = QStringLiteral("(48) 3333-0000");
     bool ServicosEncerrados = true;
     int TentativasEncerrar = 0;
-    QStringList Chamadas;        // closures of chores the window called, in order
-    QList<bool> ModosOffline;    // what DefinirModoOffline received
+    QStringList Chamadas; // closures of chores the window called, in order
+    // Changes the records before CriarTela hands them over.
+    std::function<void(TRegistrosTelaPrincipal&)> AjustarRegistros;
+    QList<bool> ModosOffline; // what DefinirModoOffline received
 };
 
 } // namespace Kestro::PDV::Apresentacao::Teste
