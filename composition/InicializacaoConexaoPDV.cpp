@@ -157,8 +157,8 @@ void InicializarConexaoPDV(TDtmConexao& conexao, TDtmPDV& pdv, Configuracao::TCo
 
         Infraestrutura::TCaixaInicializacao inicializacao;
         inicializacao.TerminalAtual = [p] { return p->MovimentacoesCaixa().TerminalAtual(); };
-        inicializacao.FecharDia = opcoes.FecharDia ? opcoes.FecharDia : [](bool) {
-            RecusarIndisponivel(QStringLiteral("Fechamento do dia"));
+        inicializacao.FecharDia = opcoes.FecharDia ? opcoes.FecharDia : [p](bool automatico) {
+            (void)p->MovimentacoesCaixa().FecharDia(automatico);
         };
         return inicializacao;
     };

@@ -41,7 +41,7 @@ struct TOpcoesConexaoPDV {
     // Starts a back-office send now; may be empty.
     std::function<void()> EnviarDados;
     // Closes the terminal's fiscal day at the turnover (automatic: no
-    // operator); empty: refused as not in this version.
+    // operator); empty: the cash register's FecharDia.
     std::function<void(bool automatico)> FecharDia;
     // Runs right before the fiscal set-up, the database open and migrated
     // (the first-run demonstration shop); may be empty.

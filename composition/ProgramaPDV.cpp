@@ -10,6 +10,7 @@
 #include "composition/BancoLocalPDVTelas.h"
 #include "composition/Indisponivel.h"
 #include "checkout/TelaPrincipal.h"
+#include "cash/telas/TelaValidarUsuario.h"
 #include "checkout/TelaSobre.h"
 #include "composition/RegistrosPDV.h"
 #include "composition/TelaPrimeiraUtilizacao.h"
@@ -22,6 +23,7 @@
 #include "foundation/log/RegistroLog.h"
 #include "foundation/messages/Control.h"
 #include "foundation/messages/MensagensPDV.h"
+#include "foundation/messages/Tipos.h"
 #include "foundation/startup/ConexaoLocal.h"
 #include "foundation/startup/StatusInicializacao.h"
 
@@ -234,6 +236,39 @@ void TProgramaPDV::LiberarCancelados() {
     Rastrear(QStringLiteral("MODULOS_LIBERADOS"));
 }
 
+namespace {
+
+// The operator's sign-in and the supervisor's consent, the cash register's
+// dialogs over the connection module's password check.
+void TelasValidacaoUsuario(Infraestrutura::TAmbienteConexaoPDV& ambiente, TModulosPDV& m) {
+    TModulosPDV* modulos = &m;
+    if (!ambiente.TelaValidarSupervisor)
+        ambiente.TelaValidarSupervisor = [modulos](BancoDados::TConexao& conexao, Comercial::IOperadorComercial& supervisor) {
+            Infraestrutura::TConsulta lista(conexao);
+            modulos->Conexao->AbrirSupervisoresAtivos(lista);
+            return Caixa::TFrmValidarSupervisor::Executar(
+                nullptr, lista,
+                [modulos](int id, const QString& senha) { return modulos->Conexao->ConferirSenhaSupervisor(id, senha); },
+                supervisor);
+        };
+    if (!ambiente.TelaValidarOperador)
+        ambiente.TelaValidarOperador = [modulos](const Infraestrutura::TFabricaConsulta& operadores) {
+            Caixa::TFrmValidarOperador tela(nullptr, operadores, [modulos](int id, const QString& senha) {
+                return modulos->Conexao->ConferirSenhaOperador(id, senha);
+            });
+            tela.exec();
+            if (tela.ModalResultado() != Mensagens::mrOk) return false;
+            // The identified operator becomes the terminal's current one.
+            if (auto atual = modulos->Conexao->Operador()) {
+                atual->SetCodigo(tela.Operador().Codigo());
+                atual->SetNome(tela.Operador().Nome());
+            }
+            return true;
+        };
+}
+
+} // namespace
+
 void TProgramaPDV::CriarModulosDoBanco() {
     Configuracao::TConfigFile& config = Config();
     TModulosPDV& m = *FModulos;
@@ -241,7 +276,10 @@ void TProgramaPDV::CriarModulosDoBanco() {
     TPortasAtualizacaoBanco portas = FOpcoes.Portas;
     Infraestrutura::TAmbienteConexaoPDV ambiente = FOpcoes.Ambiente;
     if (!ambiente.Argumentos && FOpcoes.Argumentos) ambiente.Argumentos = FOpcoes.Argumentos;
-    if (qApp) Infraestrutura::TelasConexaoPDV(ambiente, portas);
+    if (qApp) {
+        Infraestrutura::TelasConexaoPDV(ambiente, portas);
+        TelasValidacaoUsuario(ambiente, m);
+    }
     portas = Infraestrutura::PortasAtualizacaoPDV(config, std::move(portas));
     CriarModulo<TDtmBancoDadosAtualizacao>("TDtmBancoDadosAtualizacao", m.Atualizacao, [&] {
         auto atualizacao = std::make_unique<TDtmBancoDadosAtualizacao>(portas);

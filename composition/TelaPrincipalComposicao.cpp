@@ -4,6 +4,10 @@
 #include <limits>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "cash/telas/FechamentoCaixa.h"
+#include "cash/telas/TelaFechamentoDia.h"
+#include "cash/telas/TelaFechamentoTurno.h"
+#include "cash/telas/TelaResumoTurno.h"
 #include "checkout/SondasTelaPrincipal.h"
 #include "composition/Indisponivel.h"
 #include "composition/RegistrosPDV.h"
@@ -11,6 +15,7 @@
 #include "foundation/core/Identificador.h"
 #include "foundation/database/Transacao.h"
 #include "foundation/log/RegistroLog.h"
+#include "foundation/messages/Tipos.h"
 #include "nfce/emission/DocumentosFiscais.h"
 #include "printing/PosPrinter.h"
 
@@ -245,8 +250,8 @@ void CriarOperacoesDadosTela(TDtmConexao& conexao, Configuracao::TConfigFile&, T
     r.GravarIBPT = [](const Infraestrutura::TIBPTTabela&, const std::function<void(int)>&, const std::function<void()>&) {
         RecusarIndisponivel(QStringLiteral("Gravacao da tabela IBPT"));
     };
-    r.ConsultarTurnos = [](const std::function<void(int)>&, const std::function<void(int)>&) {
-        RecusarIndisponivel(QStringLiteral("Consulta de turnos"));
+    r.ConsultarTurnos = [x](const std::function<void(int)>& mostrar, const std::function<void(int)>& imprimir) {
+        Caixa::TFrmTurnoConsulta::ExibirConsultarTurnos(*x->ConexaoDatasets(), mostrar, imprimir);
     };
 }
 
@@ -384,10 +389,29 @@ Tela::TRegistrosTelaPrincipal RegistrosTelaPrincipal(TModulosPDV& m, Configuraca
     r.CaixaETurno.Turno = m.PDV->Turno();
     TDtmPDV* p = m.PDV.get();
     r.CaixaETurno.LerColunasImpressao = [p] { return p->PosPrinter()->ColunasFonteNormal; };
+    auto autorizacao =
+        std::make_shared<Caixa::TAutorizacaoFechamentoCaixa>(Caixa::CriarAutorizacaoFechamentoCaixa(*m.Conexao));
+    r.CaixaETurno.Autorizacao = autorizacao;
+    TModulosPDV* modulos = &m;
+    // The fiscal queue's lines of the day report come from the window itself.
+    const auto resumoFiscal = [modulos] { return modulos->Tela ? modulos->Tela->ResumoFiscalFechamento() : QString(); };
+    r.CaixaETurno.ExibirFechamentoDia = [p, autorizacao, resumoFiscal](QWidget* dono) {
+        Caixa::TFrmDiaFechamento tela(dono, Caixa::CriarContextoFechamentoDia(p->MovimentacoesCaixa(), *autorizacao,
+                                                                               resumoFiscal));
+        tela.exec();
+        return tela.ModalResultado() == Mensagens::mrOk;
+    };
+    r.CaixaETurno.ExibirFechamentoTurno = [p, autorizacao, resumoFiscal](QWidget* dono) {
+        const Caixa::TContextoResumoTurno resumo = Caixa::CriarContextoResumoTurno(p->MovimentacoesCaixa(), *p->Turno());
+        Caixa::TFrmTurnoFechamento tela(
+            dono, Caixa::CriarContextoFechamentoTurno(p->MovimentacoesCaixa(), *p->Turno(), *autorizacao, resumoFiscal,
+                                                       [resumo](int turno) { Caixa::TFrmTurnoPreview::ImprimirTurno(resumo, turno); }));
+        tela.exec();
+        return tela.ModalResultado() == Mensagens::mrOk;
+    };
 
     CriarFechamentoCheckout(m, r.FiscalCheckout, r.FechamentoCheckout);
 
-    TModulosPDV* modulos = &m;
     r.Servicos.Encerrados = [modulos] { return ServicosEncerrados(ServicosEncerramentoDe(*modulos)); };
     r.Servicos.TentarEncerrar = [modulos] { return TentarEncerrarServicos(ServicosEncerramentoDe(*modulos)); };
     r.Servicos.AtualizarCadastros = [modulos] { modulos->Integracao->AtualizarCadastrosAgora(); };
@@ -453,7 +477,8 @@ std::vector<TLigacao> LigacoesTelaPrincipal(const Tela::TRegistrosTelaPrincipal&
         KESTRO_LIGACAO(Retaguarda, CarregarImagem), TLigacao{QStringLiteral("CaixaETurno.Movimentacoes"),
                                                             r.CaixaETurno.Movimentacoes != nullptr},
         TLigacao{QStringLiteral("CaixaETurno.Turno"), r.CaixaETurno.Turno != nullptr},
-        KESTRO_LIGACAO(CaixaETurno, LerColunasImpressao), KESTRO_LIGACAO(FiscalCheckout, Imprimir),
+        KESTRO_LIGACAO(CaixaETurno, LerColunasImpressao), KESTRO_LIGACAO(CaixaETurno, Autorizacao),
+        KESTRO_LIGACAO(CaixaETurno, ExibirFechamentoDia), KESTRO_LIGACAO(CaixaETurno, ExibirFechamentoTurno), KESTRO_LIGACAO(FiscalCheckout, Imprimir),
         KESTRO_LIGACAO(FiscalCheckout, ConsultarAviso), KESTRO_LIGACAO(FechamentoCheckout, RetomarVenda),
         KESTRO_LIGACAO(FechamentoCheckout, RecuperarAbertas), KESTRO_LIGACAO(FechamentoCheckout, SelecionarVenda),
         KESTRO_LIGACAO(FechamentoCheckout, AbrirVenda), KESTRO_LIGACAO(FechamentoCheckout, VendaSelecionada),
