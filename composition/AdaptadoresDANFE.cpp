@@ -22,9 +22,7 @@ QString TLigacaoDANFEKacNFe::GetURLConsultaNFCe(int cUF, Fiscal::NFe::TKacTipoAm
     return FComponente.GetURLConsultaNFCe(cUF, ambiente, versao);
 }
 
-QString TLigacaoDANFEKacNFe::QuebradeLinha() const {
-    return FComponente.Configuracoes().WebServices().QuebradeLinha;
-}
+QString TLigacaoDANFEKacNFe::QuebradeLinha() const { return FComponente.Configuracoes().WebServices().QuebradeLinha; }
 
 QString TLigacaoDANFEKacNFe::CaminhoPDF(const QString& pasta, const TNFe& nfe) {
     return FComponente.Configuracoes().Arquivos().GetPath(pasta, FComponente.GetNomeModeloDFe(), nfe.Emit.CNPJCPF,

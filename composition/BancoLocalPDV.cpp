@@ -39,14 +39,17 @@ Composicao::TPortasAtualizacaoBanco PortasAtualizacaoPDV(Configuracao::TConfigFi
     return portas;
 }
 
-TAmbienteConexaoPDV AmbienteConexaoPDV(Composicao::TDtmBancoDadosAtualizacao& atualizacao, TAmbienteConexaoPDV ambiente) {
+TAmbienteConexaoPDV AmbienteConexaoPDV(Composicao::TDtmBancoDadosAtualizacao& atualizacao,
+                                       TAmbienteConexaoPDV ambiente) {
     Composicao::TDtmBancoDadosAtualizacao* a = &atualizacao;
     if (!ambiente.AtualizarEsquema) ambiente.AtualizarEsquema = [a] { a->VerificarVersaoEAtualizar(); };
     if (!ambiente.PrepararBancoNovo)
         ambiente.PrepararBancoNovo = [a](const BancoDados::TParametrosConexao& b) { a->AtualizarBancoNovo(b); };
     if (!ambiente.MostrarErro) ambiente.MostrarErro = Informar;
     if (!ambiente.MostrarAviso)
-        ambiente.MostrarAviso = [](const QString& titulo, const QString& texto) { Informar(titulo + QStringLiteral(": ") + texto); };
+        ambiente.MostrarAviso = [](const QString& titulo, const QString& texto) {
+            Informar(titulo + QStringLiteral(": ") + texto);
+        };
     return ambiente;
 }
 

@@ -39,7 +39,8 @@ Composicao::TPortasAtualizacaoBanco PortasAtualizacaoPDV(Configuracao::TConfigFi
                                                          Composicao::TPortasAtualizacaoBanco portas);
 // The connection module's closures with the defaults below (over the update
 // module) filled in where empty.
-TAmbienteConexaoPDV AmbienteConexaoPDV(Composicao::TDtmBancoDadosAtualizacao& atualizacao, TAmbienteConexaoPDV ambiente);
+TAmbienteConexaoPDV AmbienteConexaoPDV(Composicao::TDtmBancoDadosAtualizacao& atualizacao,
+                                       TAmbienteConexaoPDV ambiente);
 // A configuration without a terminal number gets terminal 1.
 void GarantirNumeroTerminal(Configuracao::TConfigFile& config);
 // Defines "CONEXAO_SERVIDOR_DMC" from CONEXAO_LOCAL; a refusal is logged (the

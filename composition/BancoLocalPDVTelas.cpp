@@ -38,7 +38,8 @@ void TelasConexaoPDV(TAmbienteConexaoPDV& ambiente, Composicao::TPortasAtualizac
 }
 
 TBancoLocalPDV IniciarBancoLocalPDVComTelas(Configuracao::TConfigFile& config, TAmbienteConexaoPDV ambiente,
-                                            TInicializacaoConexaoPDV operacoes, Composicao::TPortasAtualizacaoBanco portas) {
+                                            TInicializacaoConexaoPDV operacoes,
+                                            Composicao::TPortasAtualizacaoBanco portas) {
     TelasConexaoPDV(ambiente, portas);
     // "/CONFIG": the settings centre.
     if (!EditorConfiguracaoInicial())

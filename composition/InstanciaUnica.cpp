@@ -43,8 +43,8 @@ bool TInstanciaUnicaPDV::RestaurarInstanciaAnterior() {
         FServidor->setSocketOptions(QLocalServer::UserAccessOption);
         QLocalServer::removeServer(FNome);
         if (!FServidor->listen(FNome))
-            Infraestrutura::RegistrarLogPDV(QStringLiteral("Instancia unica: nao foi possivel atender outras copias: ") +
-                                            FServidor->errorString());
+            Infraestrutura::RegistrarLogPDV(
+                QStringLiteral("Instancia unica: nao foi possivel atender outras copias: ") + FServidor->errorString());
         connect(FServidor, &QLocalServer::newConnection, this, [this] { AtenderPedido(); });
         return false;
     }
@@ -81,7 +81,8 @@ void TInstanciaUnicaPDV::AtenderPedido() {
                 FJanela->raise();
                 FJanela->activateWindow();
             }
-            Infraestrutura::RegistrarLogPDV(QStringLiteral("Outra copia do PDV foi aberta: janela em uso trazida a frente"));
+            Infraestrutura::RegistrarLogPDV(
+                QStringLiteral("Outra copia do PDV foi aberta: janela em uso trazida a frente"));
             socket->write(RespostaRestaurada);
             socket->flush();
         });

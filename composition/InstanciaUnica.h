@@ -8,8 +8,8 @@
 // long as the process runs the program.
 #include <QObject>
 #include <QPointer>
-#include <QWidget>
 #include <QString>
+#include <QWidget>
 #include <memory>
 
 class QLocalServer;

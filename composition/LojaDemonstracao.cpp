@@ -48,7 +48,8 @@ constexpr TProdutoDemonstracao Produtos[] = {
 QString CodigoEAN13(int produto) {
     QString codigo = QStringLiteral("7899999%1").arg(produto, 5, 10, QLatin1Char('0'));
     int soma = 0;
-    for (int i = 0; i < 12; ++i) soma += codigo.at(i).digitValue() * (i % 2 == 0 ? 1 : 3);
+    for (int i = 0; i < 12; ++i)
+        soma += codigo.at(i).digitValue() * (i % 2 == 0 ? 1 : 3);
     return codigo + QString::number((10 - soma % 10) % 10);
 }
 
@@ -91,7 +92,8 @@ bool EmpresaCadastrada(BancoDados::TConexao& conexao) {
 
 QStringList CodigosProdutosDemonstracao() {
     QStringList codigos;
-    for (int i = 1; i <= int(std::size(Produtos)); ++i) codigos << CodigoEAN13(i);
+    for (int i = 1; i <= int(std::size(Produtos)); ++i)
+        codigos << CodigoEAN13(i);
     return codigos;
 }
 

@@ -29,10 +29,8 @@ TModoOperacaoPDV LerModoOperacaoPDV(const QString& texto) {
 }
 
 TDtmPDV::TDtmPDV(TServicosExternosPDV servicos)
-    : FServicos(std::move(servicos)),
-      FPosPrinter(std::make_shared<Impressao::TKacPosPrinter>()),
-      FNFe(std::make_unique<Fiscal::TKacNFe>()),
-      FNFeFila(std::make_unique<Fiscal::TKacNFe>()),
+    : FServicos(std::move(servicos)), FPosPrinter(std::make_shared<Impressao::TKacPosPrinter>()),
+      FNFe(std::make_unique<Fiscal::TKacNFe>()), FNFeFila(std::make_unique<Fiscal::TKacNFe>()),
       FDANFeESCPOS(std::make_shared<Impressao::TKacNFeDANFeESCPOS>()),
       FDANFCe80(std::make_shared<Impressao::TKacNFeDANFCeFortes>()),
       FDANFCeA4(std::make_shared<Impressao::TKacNFeDANFCeFortesA4>()) {
@@ -105,7 +103,8 @@ void TDtmPDV::ConfigurarPersistenciaLocal(TPersistenciaLocalPDV persistencia) {
 
 void TDtmPDV::ConfigurarSessaoComercial(TSessaoComercialPDV sessao) { FSessaoComercial = std::move(sessao); }
 
-void TDtmPDV::ConfigurarCaixaETurno(Caixa::TDependenciasOperacoesCaixa caixa, Caixa::TDependenciasOperacoesTurno turno) {
+void TDtmPDV::ConfigurarCaixaETurno(Caixa::TDependenciasOperacoesCaixa caixa,
+                                    Caixa::TDependenciasOperacoesTurno turno) {
     FMovimentacoesCaixa = Caixa::TMovimentacoesCaixaPDV(std::move(caixa));
     FTurno.reset();
     FTurno = std::make_unique<Caixa::TTurno>(std::move(turno));
@@ -161,8 +160,9 @@ void TDtmPDV::InicializarPDV() {
             FConfiguracaoFiscalDisponivel = FServicos.ConfigurarNFe && FServicos.ConfigurarNFe(*this);
         } catch (const Kestro::Exception& e) {
             FConfiguracaoFiscalDisponivel = false;
-            RegistrarLogPDV(QStringLiteral("Configuracao fiscal indisponivel no modo nao fiscal; pendencias preservadas: ") +
-                            e.Mensagem());
+            RegistrarLogPDV(
+                QStringLiteral("Configuracao fiscal indisponivel no modo nao fiscal; pendencias preservadas: ") +
+                e.Mensagem());
             ConfigurarPosPrinter();
         }
         FModoOperacao = TModoOperacaoPDV::mopNaoFiscal;
@@ -189,7 +189,8 @@ void TDtmPDV::InicializarBalanca() {
 
 bool TDtmPDV::PodeAdiarTributacao() const {
     if (FModoOperacao == TModoOperacaoPDV::mopNaoFiscal) return true;
-    if (FModoOperacao == TModoOperacaoPDV::mopNFCe) return FConfigFiscal.PerguntarEmissao && FConfigFiscal.PerguntarEmissao();
+    if (FModoOperacao == TModoOperacaoPDV::mopNFCe)
+        return FConfigFiscal.PerguntarEmissao && FConfigFiscal.PerguntarEmissao();
     return false;
 }
 
@@ -248,8 +249,9 @@ void TDtmPDV::ConfigurarPosPrinter() {
                 return r.TemColuna(QLatin1String(coluna)) ? r.Texto(QLatin1String(coluna)) : QString();
             };
             const auto inteiro = [&](const char* coluna, int padrao) {
-                return r.TemColuna(QLatin1String(coluna)) && !r.Nulo(QLatin1String(coluna)) ? r.Inteiro(QLatin1String(coluna))
-                                                                                          : padrao;
+                return r.TemColuna(QLatin1String(coluna)) && !r.Nulo(QLatin1String(coluna))
+                           ? r.Inteiro(QLatin1String(coluna))
+                           : padrao;
             };
             c.Modelo = texto("IMP_MODELO");
             c.Porta = texto("IMP_PORTA");
@@ -313,7 +315,9 @@ bool TDtmPDV::ProcessamentoFiscalEncerrado() const { return !FAgendadorFiscal ||
 
 bool TDtmPDV::ProcessamentoFiscalEmAndamento() const { return FAgendadorFiscal && FAgendadorFiscal->EmProcessamento(); }
 
-QString TDtmPDV::ErroProcessamentoFiscal() const { return FAgendadorFiscal ? FAgendadorFiscal->UltimoErro() : QString(); }
+QString TDtmPDV::ErroProcessamentoFiscal() const {
+    return FAgendadorFiscal ? FAgendadorFiscal->UltimoErro() : QString();
+}
 
 void TDtmPDV::SolicitarProcessamentoFiscal() {
     if (FAgendadorFiscal)

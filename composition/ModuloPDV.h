@@ -67,10 +67,10 @@ public:
     void ConfigurarSessaoComercial(TSessaoComercialPDV sessao);
     // Builds the cash facade from the cash closures and the shift over the shift ones.
     void ConfigurarCaixaETurno(Caixa::TDependenciasOperacoesCaixa caixa, Caixa::TDependenciasOperacoesTurno turno);
-    void ConfigurarRetaguarda(std::function<void()> receberDados,
-                              std::function<void(BancoDados::TParametrosConexao& local,
-                                                 BancoDados::TParametrosConexao& remota)>
-                                  capturarConexoes);
+    void ConfigurarRetaguarda(
+        std::function<void()> receberDados,
+        std::function<void(BancoDados::TParametrosConexao& local, BancoDados::TParametrosConexao& remota)>
+            capturarConexoes);
     void ConfigurarFilaFiscal(TDependenciasFilaFiscalPDV dependencias);
     // The main window's closures; all three are dropped when `dono` is destroyed.
     void VincularInterfaceFiscal(QObject* dono, std::function<bool()> cupomLegadoEmAberto,
@@ -212,7 +212,7 @@ private:
     std::shared_ptr<Impressao::TKacNFeDANFeESCPOS> FDANFeESCPOS;
     std::shared_ptr<Impressao::TKacNFeDANFCeFortes> FDANFCe80;
     std::shared_ptr<Impressao::TKacNFeDANFCeFortesA4> FDANFCeA4;
-    std::shared_ptr<void> FLigacaoDANFE;  // the link of the layouts to the interactive component
+    std::shared_ptr<void> FLigacaoDANFE; // the link of the layouts to the interactive component
 
     std::unique_ptr<Caixa::TTurno> FTurno;
     QPointer<QObject> FDonoInterfaceFiscal;

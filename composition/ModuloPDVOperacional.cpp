@@ -8,8 +8,8 @@
 #include "foundation/log/RegistroLog.h"
 #include "foundation/messages/Control.h"
 #include "nfce/document/TextoXml.h"
-#include "nfce/sefaz/nfe/KacNFe.h"
 #include "nfce/document/ValidadorDocumentos.h"
+#include "nfce/sefaz/nfe/KacNFe.h"
 #include "payments/IntermediadoresFireDAC.h"
 #include "payments/PagamentoManual.h"
 #include "payments/telas/TelaIntermediadores.h"
@@ -44,8 +44,14 @@ bool TransportesSimuladosConfigurados() {
 }
 
 QString TConfiguracaoSessaoSiTef::Assinatura() const {
-    const QStringList partes{CNPJ,  CNPJSoftwareHouse, Servidor, Loja, Terminal, QString::number(int(Ambiente)),
-                             QString::number(PortaPinPad), Parametros};
+    const QStringList partes{CNPJ,
+                             CNPJSoftwareHouse,
+                             Servidor,
+                             Loja,
+                             Terminal,
+                             QString::number(int(Ambiente)),
+                             QString::number(PortaPinPad),
+                             Parametros};
     return Kestro::Sha256Hex(partes.join(QChar(0x1F)));
 }
 
@@ -207,7 +213,8 @@ TConfiguracaoSessaoSiTef TDtmPDV::ConfiguracaoSiTefComercial(TAmbienteSiTef ambi
     if (terminal.Vazia() || terminal.Primeiro().Texto(QStringLiteral("TEF_SITEF")) != QLatin1String("S"))
         throw EArgumentException(QStringLiteral("SiTef nao habilitado neste terminal"));
     if (empresa.Vazia())
-        throw EArgumentException(QStringLiteral("Carregue empresa e configuracao do terminal antes de configurar SiTef"));
+        throw EArgumentException(
+            QStringLiteral("Carregue empresa e configuracao do terminal antes de configurar SiTef"));
     c.CNPJ = Fiscal::NFe::ApenasNumeros(empresa.Primeiro().Texto(QStringLiteral("CNPJ")));
     c.RazaoSocial = empresa.Primeiro().Texto(QStringLiteral("RAZAO_SOCIAL"));
     if (!FServicos.SiTef.CarregarConfiguracao) RecusarIndisponivel(QStringLiteral("SiTef"));

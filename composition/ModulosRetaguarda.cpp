@@ -12,7 +12,9 @@ void TDtmAutomacaoImportar::CapturarConexoes(BancoDados::TParametrosConexao& loc
     remota = Infraestrutura::ConfigurarConexao(FConfig, false);
 }
 
-void TDtmAutomacaoImportar::AtualizarTudo() { RecusarIndisponivel(QStringLiteral("Atualizacao de cadastros da retaguarda")); }
+void TDtmAutomacaoImportar::AtualizarTudo() {
+    RecusarIndisponivel(QStringLiteral("Atualizacao de cadastros da retaguarda"));
+}
 
 bool TDtmAutomacaoImportar::LoadImagemProduto(int) const {
     RegistrarIndisponivel(QStringLiteral("Imagem de produto da retaguarda"));

@@ -6,16 +6,16 @@
 #include <QTextStream>
 #include <QWidget>
 
+#include "cash/telas/TelaValidarUsuario.h"
+#include "checkout/TelaPrincipal.h"
+#include "checkout/TelaSobre.h"
 #include "composition/BancoLocalPDV.h"
 #include "composition/BancoLocalPDVTelas.h"
 #include "composition/Indisponivel.h"
-#include "checkout/TelaPrincipal.h"
-#include "cash/telas/TelaValidarUsuario.h"
-#include "checkout/TelaSobre.h"
 #include "composition/RegistrosPDV.h"
 #include "composition/TelaPrimeiraUtilizacao.h"
-#include "composition/settings/EdicaoInicial.h"
 #include "composition/TelaPrincipalComposicao.h"
+#include "composition/settings/EdicaoInicial.h"
 #include "foundation/config/ModoValidacaoLocal.h"
 #include "foundation/forms/FrameEntradaTouch.h"
 #include "foundation/forms/TelaBaseDialogo.h"
@@ -102,8 +102,7 @@ TServicosEncerramentoPDV ServicosEncerramentoDe(TModulosPDV& modulos) {
 // ---- program block ----
 
 TProgramaPDV::TProgramaPDV(TOpcoesProgramaPDV opcoes)
-    : FOpcoes(std::move(opcoes)),
-      FConfig(FOpcoes.Config ? FOpcoes.Config : &Configuracao::ConfigFile()),
+    : FOpcoes(std::move(opcoes)), FConfig(FOpcoes.Config ? FOpcoes.Config : &Configuracao::ConfigFile()),
       FModulos(std::make_unique<TModulosPDV>()) {
     if (!FOpcoes.Rastrear) FOpcoes.Rastrear = [](const QString& t) { Infraestrutura::RegistrarLogValidacao(t); };
     if (!FOpcoes.PerguntarLojaDemonstracao && qobject_cast<QApplication*>(QCoreApplication::instance()))
@@ -191,34 +190,35 @@ bool TProgramaPDV::Iniciar() {
 
     Rastrear(QStringLiteral("INSTANCIA_OK"));
     {
-    std::unique_ptr<Apresentacao::TFrmSplash> splash;
-    if (qobject_cast<QApplication*>(QCoreApplication::instance())) splash = std::make_unique<Apresentacao::TFrmSplash>();
-    Apresentacao::TFrmSplash* s = splash.get();
-    Infraestrutura::ConfigurarStatusInicializacao(
-        [s](const QString& texto) {
-            if (s) {
-                s->ExibirEtapa(Apresentacao::TEtapaInicializacao(Infraestrutura::EtapaStatusInicializacao()));
-                s->SetStatus(texto);
+        std::unique_ptr<Apresentacao::TFrmSplash> splash;
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+            splash = std::make_unique<Apresentacao::TFrmSplash>();
+        Apresentacao::TFrmSplash* s = splash.get();
+        Infraestrutura::ConfigurarStatusInicializacao(
+            [s](const QString& texto) {
+                if (s) {
+                    s->ExibirEtapa(Apresentacao::TEtapaInicializacao(Infraestrutura::EtapaStatusInicializacao()));
+                    s->SetStatus(texto);
+                }
+                RegistrarLogPDV(QStringLiteral(">>> Inicialização do aplicativo: ") + texto);
+            },
+            [s] {
+                if (s) s->hide();
+            });
+        if (splash) splash->show();
+        // Whatever happens, the callbacks go and the splash is freed before the loop.
+        struct TFimSplash {
+            std::unique_ptr<Apresentacao::TFrmSplash>& Splash;
+            ~TFimSplash() {
+                Infraestrutura::ConfigurarStatusInicializacao(nullptr, nullptr);
+                Splash.reset();
             }
-            RegistrarLogPDV(QStringLiteral(">>> Inicialização do aplicativo: ") + texto);
-        },
-        [s] {
-            if (s) s->hide();
-        });
-    if (splash) splash->show();
-    // Whatever happens, the callbacks go and the splash is freed before the loop.
-    struct TFimSplash {
-        std::unique_ptr<Apresentacao::TFrmSplash>& Splash;
-        ~TFimSplash() {
-            Infraestrutura::ConfigurarStatusInicializacao(nullptr, nullptr);
-            Splash.reset();
+        } fimSplash{splash};
+        CriarModulosDoBanco();
+        if (!InicializacaoCancelada()) {
+            InicializarOperacao();
+            if (!InicializacaoCancelada()) Infraestrutura::InformarStatusInicializacao(QStringLiteral("PDV pronto"), 5);
         }
-    } fimSplash{splash};
-    CriarModulosDoBanco();
-    if (!InicializacaoCancelada()) {
-        InicializarOperacao();
-        if (!InicializacaoCancelada()) Infraestrutura::InformarStatusInicializacao(QStringLiteral("PDV pronto"), 5);
-    }
     }
 
     if (InicializacaoCancelada()) {
@@ -243,12 +243,15 @@ namespace {
 void TelasValidacaoUsuario(Infraestrutura::TAmbienteConexaoPDV& ambiente, TModulosPDV& m) {
     TModulosPDV* modulos = &m;
     if (!ambiente.TelaValidarSupervisor)
-        ambiente.TelaValidarSupervisor = [modulos](BancoDados::TConexao& conexao, Comercial::IOperadorComercial& supervisor) {
+        ambiente.TelaValidarSupervisor = [modulos](BancoDados::TConexao& conexao,
+                                                   Comercial::IOperadorComercial& supervisor) {
             Infraestrutura::TConsulta lista(conexao);
             modulos->Conexao->AbrirSupervisoresAtivos(lista);
             return Caixa::TFrmValidarSupervisor::Executar(
                 nullptr, lista,
-                [modulos](int id, const QString& senha) { return modulos->Conexao->ConferirSenhaSupervisor(id, senha); },
+                [modulos](int id, const QString& senha) {
+                    return modulos->Conexao->ConferirSenhaSupervisor(id, senha);
+                },
                 supervisor);
         };
     if (!ambiente.TelaValidarOperador)
@@ -363,7 +366,8 @@ void TProgramaPDV::PrepararEmpresa() {
     } else {
         if (!FOpcoes.PerguntarLojaDemonstracao || !FOpcoes.PerguntarLojaDemonstracao(senhas)) return;
     }
-    CriarLojaDemonstracao(*datasets, Config().PDV().NumeroTerminal(), senhas, Infraestrutura::PastaAplicacaoDe(Config()));
+    CriarLojaDemonstracao(*datasets, Config().PDV().NumeroTerminal(), senhas,
+                          Infraestrutura::PastaAplicacaoDe(Config()));
     conexao.RecarregarMovimentoCaixa();
     conexao.RecarregarParametrosPDV();
 }
@@ -379,10 +383,11 @@ void TProgramaPDV::InicializarOperacao() {
     // The back-office operations have no module of their own in this version.
     TDtmIntegracao* integracao = m.Integracao.get();
     TDtmAutomacaoImportar* importacao = m.Importacao.get();
-    m.PDV->ConfigurarRetaguarda([integracao] { integracao->ReceberDadosSegundoPlano(); },
-                                [importacao](BancoDados::TParametrosConexao& local, BancoDados::TParametrosConexao& remota) {
-                                    importacao->CapturarConexoes(local, remota);
-                                });
+    m.PDV->ConfigurarRetaguarda(
+        [integracao] { integracao->ReceberDadosSegundoPlano(); },
+        [importacao](BancoDados::TParametrosConexao& local, BancoDados::TParametrosConexao& remota) {
+            importacao->CapturarConexoes(local, remota);
+        });
     m.Integracao->EnviarDados();
 
     CriarModulo<TWebserviceIntegracao>("TWebserviceIntegracao", m.Webservice, [c] {
@@ -412,8 +417,7 @@ void TProgramaPDV::InicializarOperacao() {
     fila.ConsultarUF = [conexao] { return conexao->UFEmpresa(); };
     m.PDV->ConfigurarFilaFiscal(std::move(fila));
     // In local validation mode the fiscal queue runs only when asked, in homologation.
-    if (!Infraestrutura::ModoValidacaoLocal() ||
-        (qgetenv("PDV_VALIDACAO_FILA_FISCAL") == "1" && pdv->EmHomologacao()))
+    if (!Infraestrutura::ModoValidacaoLocal() || (qgetenv("PDV_VALIDACAO_FILA_FISCAL") == "1" && pdv->EmHomologacao()))
         m.PDV->IniciarProcessamentoFiscal();
 }
 

@@ -127,7 +127,8 @@ public:
     // and "OK " trace lines; a failure writes "ERRO <classe> <exceção>" and
     // is raised again.
     template <class T>
-    void CriarModulo(const char* classe, std::unique_ptr<T>& referencia, const std::function<std::unique_ptr<T>()>& criar) {
+    void CriarModulo(const char* classe, std::unique_ptr<T>& referencia,
+                     const std::function<std::unique_ptr<T>()>& criar) {
         if (InicializacaoCancelada()) return;
         Rastrear(QStringLiteral("CRIAR ") + QLatin1String(classe));
         try {

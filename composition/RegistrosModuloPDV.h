@@ -31,8 +31,8 @@ TModoOperacaoPDV LerModoOperacaoPDV(const QString& texto);
 
 // Any thread.
 struct TRelogioModuloPDV {
-    std::function<QDateTime()> Agora;  // local date and time
-    std::function<QDate()> DataCivil;  // today's date
+    std::function<QDateTime()> Agora; // local date and time
+    std::function<QDate()> DataCivil; // today's date
 };
 
 // NaThreadPrincipal and ExecutarNaThreadPrincipal from any thread; the others
@@ -59,7 +59,7 @@ struct TContadoresOciosidadePDV {
 
 struct TIdentidadeConfiguradaPDV {
     std::function<int()> NumeroTerminal;
-    std::function<int()> NumeroNFCe;  // the configured NFC-e series
+    std::function<int()> NumeroNFCe; // the configured NFC-e series
 };
 
 // Default CFOPs of items: taxed, tax substitution, untaxed.
@@ -82,11 +82,11 @@ struct TOpcoesWebserviceNFCe {
 struct TConfiguracaoFiscalPDV {
     std::function<TConfiguracaoCFOP()> CFOP;
     std::function<TOpcoesWebserviceNFCe()> Webservice;
-    std::function<bool()> PerguntarEmissao;  // ask the operator whether to emit the NFC-e
+    std::function<bool()> PerguntarEmissao; // ask the operator whether to emit the NFC-e
 };
 
 struct TConfiguracaoSiTefPDV {
-    std::function<QString()> Ambiente;  // "PRODUCAO" or "HOMOLOGACAO"
+    std::function<QString()> Ambiente; // "PRODUCAO" or "HOMOLOGACAO"
     std::function<QString()> DiretorioDLL;
     std::function<QString()> MensagemPinPad;
 };
@@ -106,8 +106,8 @@ struct TConfiguracaoCatalogoPDV {
 
 // Main thread: the queries run on the connection module's shared connection.
 struct TContextoTerminalPDV {
-    std::function<TConsulta()> AbrirConfiguracao;  // TB_ECF_CONFIGURACAO of the terminal, open
-    std::function<TConsulta()> AbrirEmpresa;       // TB_EMPRESA, open
+    std::function<TConsulta()> AbrirConfiguracao; // TB_ECF_CONFIGURACAO of the terminal, open
+    std::function<TConsulta()> AbrirEmpresa;      // TB_EMPRESA, open
     std::function<TEmitenteNFCe()> LerEmitente;
     std::function<QString()> ConsultarUF;
     std::function<QString()> ConsultarCNPJ;
@@ -136,10 +136,10 @@ struct TPersistenciaLocalPDV {
 
 // The sale selected at the checkout and the people behind it. Main thread.
 struct TSessaoComercialPDV {
-    std::function<QString()> VendaSelecionada;  // empty when none
+    std::function<QString()> VendaSelecionada; // empty when none
     std::function<void(const QString& id)> SelecionarVenda;
     std::function<void()> LimparVenda;
-    std::function<int()> CodigoOperador;  // 0 or less: no operator identified
+    std::function<int()> CodigoOperador; // 0 or less: no operator identified
     std::function<bool()> PossuiOperador;
     std::function<bool()> ValidarSupervisor;
     std::function<bool()> ValidarSupervisorTEF;
@@ -148,7 +148,7 @@ struct TSessaoComercialPDV {
 
 // What the fiscal scheduler reads of the terminal.
 struct TDependenciasFilaFiscalPDV {
-    std::function<QString()> ConsultarTipoAplicativo;  // APP_TIPO of the terminal row
+    std::function<QString()> ConsultarTipoAplicativo; // APP_TIPO of the terminal row
     std::function<BancoDados::TParametrosConexao()> ConfigurarPersistencia;
     std::function<TEmitenteNFCe()> LerEmitente;
     std::function<QString()> ConsultarUF;
@@ -156,9 +156,9 @@ struct TDependenciasFilaFiscalPDV {
 
 // What an NFC-e of this terminal is issued with.
 struct TContextoEmissaoPDV {
-    TEmitenteNFCe Emitente;  // CNPJ in digits only
-    QString Versao;          // build stamp of the executable
-    bool Producao = false;   // the interactive component's environment
+    TEmitenteNFCe Emitente; // CNPJ in digits only
+    QString Versao;         // build stamp of the executable
+    bool Producao = false;  // the interactive component's environment
     int Serie = 0;
     int Terminal = 0;
 };

@@ -42,15 +42,14 @@ public:
             Ultima = TickAtual();
             Houve = true;
             break;
-        default:
-            break;
+        default: break;
         }
         return QObject::eventFilter(alvo, evento);
     }
 };
 
 TObservadorEntrada* ObservadorEntrada() {
-    static TObservadorEntrada* observador = [] () -> TObservadorEntrada* {
+    static TObservadorEntrada* observador = []() -> TObservadorEntrada* {
         if (!qApp) return nullptr;
         auto* o = new TObservadorEntrada;
         o->setParent(qApp);
@@ -118,8 +117,9 @@ void ConfigurarIdentidadeEIntegracaoPDV(TDtmPDV& pdv, Configuracao::TConfigFile&
     pdv.ConfigurarIdentidadeEIntegracao(
         std::move(identidade), [c] { return c->Integracao().UtilizaIntegracaoWS(); },
         [c] {
-            return Apresentacao::ImagemProdutoDisponivel(c->Integracao().UtilizaImagemProduto(), c->Integracao().IntegracaoRetaguarda(),
-                                           c->ConexaoAutomacao().Ip(), c->ConexaoAutomacao().Caminho());
+            return Apresentacao::ImagemProdutoDisponivel(c->Integracao().UtilizaImagemProduto(),
+                                                         c->Integracao().IntegracaoRetaguarda(),
+                                                         c->ConexaoAutomacao().Ip(), c->ConexaoAutomacao().Caminho());
         });
 }
 
@@ -141,7 +141,9 @@ void CriarConfiguracaoImpressaoPDV(Configuracao::TConfigFile& config, TConfigura
 void CriarConfiguracaoSiTefPDV(Configuracao::TConfigFile& config, TConfiguracaoSiTefPDV& registro) {
     Configuracao::TConfigFile* c = &config;
     const QString secao = QStringLiteral("TEF");
-    registro.Ambiente = [c, secao] { return c->ReadString(secao, QStringLiteral("SiTefAmbiente"), QStringLiteral("PRODUCAO")); };
+    registro.Ambiente = [c, secao] {
+        return c->ReadString(secao, QStringLiteral("SiTefAmbiente"), QStringLiteral("PRODUCAO"));
+    };
     registro.DiretorioDLL = [c, secao] { return c->ReadString(secao, QStringLiteral("SiTefDiretorioDLL"), QString()); };
     registro.MensagemPinPad = [c, secao] {
         return c->ReadString(secao, QStringLiteral("MensagemPinPad"), QStringLiteral("   KESTRO| AUTOMACAO LTDA"));
@@ -170,35 +172,61 @@ void CriarConfiguracaoFiscalPDV(Configuracao::TConfigFile& config, TConfiguracao
     registro.PerguntarEmissao = [c] { return c->PDV().PerguntaEmitirCupomFiscal(); };
 }
 
-#define KESTRO_LIGACAO(registro, membro) \
+#define KESTRO_LIGACAO(registro, membro)                                                                               \
     TLigacao { QStringLiteral(#registro "." #membro), bool(pdv.registro().membro) }
 
 std::vector<TLigacao> LigacoesModuloPDV(const TDtmPDV& pdv) {
     return {
-        KESTRO_LIGACAO(Relogio, Agora), KESTRO_LIGACAO(Relogio, DataCivil),
-        KESTRO_LIGACAO(EstadoInterface, NaThreadPrincipal), KESTRO_LIGACAO(EstadoInterface, PossuiJanelaModal),
-        KESTRO_LIGACAO(EstadoInterface, ProprietarioDialogo), KESTRO_LIGACAO(EstadoInterface, ProcessarMensagens),
-        KESTRO_LIGACAO(EstadoInterface, ExecutarNaThreadPrincipal), KESTRO_LIGACAO(Ociosidade, UltimaEntrada),
-        KESTRO_LIGACAO(Ociosidade, ContadorAtual), KESTRO_LIGACAO(Identidade, NumeroTerminal),
-        KESTRO_LIGACAO(Identidade, NumeroNFCe), KESTRO_LIGACAO(ConfigFiscal, CFOP), KESTRO_LIGACAO(ConfigFiscal, Webservice),
-        KESTRO_LIGACAO(ConfigFiscal, PerguntarEmissao), KESTRO_LIGACAO(ConfigSiTef, Ambiente),
-        KESTRO_LIGACAO(ConfigSiTef, DiretorioDLL), KESTRO_LIGACAO(ConfigSiTef, MensagemPinPad),
-        KESTRO_LIGACAO(ConfigImpressao, CortarEntreVias), KESTRO_LIGACAO(ConfigImpressao, ImprimirLogo),
-        KESTRO_LIGACAO(ConfigImpressao, CorteParcial), KESTRO_LIGACAO(ConfigImpressao, ColunasNaoFiscal),
-        KESTRO_LIGACAO(ConfigImpressao, UtilizaA4), KESTRO_LIGACAO(ConfigCatalogo, AtualizarNaBusca),
-        KESTRO_LIGACAO(ConfigCatalogo, MascaraEtiqueta), KESTRO_LIGACAO(Terminal, AbrirConfiguracao),
-        KESTRO_LIGACAO(Terminal, AbrirEmpresa), KESTRO_LIGACAO(Terminal, LerEmitente), KESTRO_LIGACAO(Terminal, ConsultarUF),
-        KESTRO_LIGACAO(Terminal, ConsultarCNPJ), KESTRO_LIGACAO(Terminal, ConsultarIP),
-        KESTRO_LIGACAO(Terminal, MascaraEtiqueta), KESTRO_LIGACAO(CadastroFiscal, ExisteNCM),
-        KESTRO_LIGACAO(CadastroFiscal, ConsultarCEST), KESTRO_LIGACAO(CadastroFiscal, DescreverANP),
-        KESTRO_LIGACAO(PersistenciaLocal, CriarConexao), KESTRO_LIGACAO(PersistenciaLocal, CriarConsulta),
-        KESTRO_LIGACAO(PersistenciaLocal, ConexaoDatasets), KESTRO_LIGACAO(PersistenciaLocal, Configurar),
-        KESTRO_LIGACAO(PersistenciaLocal, DefinirChaveSessao), KESTRO_LIGACAO(SessaoComercial, VendaSelecionada),
-        KESTRO_LIGACAO(SessaoComercial, SelecionarVenda), KESTRO_LIGACAO(SessaoComercial, LimparVenda),
-        KESTRO_LIGACAO(SessaoComercial, CodigoOperador), KESTRO_LIGACAO(SessaoComercial, PossuiOperador),
-        KESTRO_LIGACAO(SessaoComercial, ValidarSupervisor), KESTRO_LIGACAO(SessaoComercial, ValidarSupervisorTEF),
-        KESTRO_LIGACAO(SessaoComercial, NomeSupervisor), KESTRO_LIGACAO(FilaFiscal, ConsultarTipoAplicativo),
-        KESTRO_LIGACAO(FilaFiscal, ConfigurarPersistencia), KESTRO_LIGACAO(FilaFiscal, LerEmitente),
+        KESTRO_LIGACAO(Relogio, Agora),
+        KESTRO_LIGACAO(Relogio, DataCivil),
+        KESTRO_LIGACAO(EstadoInterface, NaThreadPrincipal),
+        KESTRO_LIGACAO(EstadoInterface, PossuiJanelaModal),
+        KESTRO_LIGACAO(EstadoInterface, ProprietarioDialogo),
+        KESTRO_LIGACAO(EstadoInterface, ProcessarMensagens),
+        KESTRO_LIGACAO(EstadoInterface, ExecutarNaThreadPrincipal),
+        KESTRO_LIGACAO(Ociosidade, UltimaEntrada),
+        KESTRO_LIGACAO(Ociosidade, ContadorAtual),
+        KESTRO_LIGACAO(Identidade, NumeroTerminal),
+        KESTRO_LIGACAO(Identidade, NumeroNFCe),
+        KESTRO_LIGACAO(ConfigFiscal, CFOP),
+        KESTRO_LIGACAO(ConfigFiscal, Webservice),
+        KESTRO_LIGACAO(ConfigFiscal, PerguntarEmissao),
+        KESTRO_LIGACAO(ConfigSiTef, Ambiente),
+        KESTRO_LIGACAO(ConfigSiTef, DiretorioDLL),
+        KESTRO_LIGACAO(ConfigSiTef, MensagemPinPad),
+        KESTRO_LIGACAO(ConfigImpressao, CortarEntreVias),
+        KESTRO_LIGACAO(ConfigImpressao, ImprimirLogo),
+        KESTRO_LIGACAO(ConfigImpressao, CorteParcial),
+        KESTRO_LIGACAO(ConfigImpressao, ColunasNaoFiscal),
+        KESTRO_LIGACAO(ConfigImpressao, UtilizaA4),
+        KESTRO_LIGACAO(ConfigCatalogo, AtualizarNaBusca),
+        KESTRO_LIGACAO(ConfigCatalogo, MascaraEtiqueta),
+        KESTRO_LIGACAO(Terminal, AbrirConfiguracao),
+        KESTRO_LIGACAO(Terminal, AbrirEmpresa),
+        KESTRO_LIGACAO(Terminal, LerEmitente),
+        KESTRO_LIGACAO(Terminal, ConsultarUF),
+        KESTRO_LIGACAO(Terminal, ConsultarCNPJ),
+        KESTRO_LIGACAO(Terminal, ConsultarIP),
+        KESTRO_LIGACAO(Terminal, MascaraEtiqueta),
+        KESTRO_LIGACAO(CadastroFiscal, ExisteNCM),
+        KESTRO_LIGACAO(CadastroFiscal, ConsultarCEST),
+        KESTRO_LIGACAO(CadastroFiscal, DescreverANP),
+        KESTRO_LIGACAO(PersistenciaLocal, CriarConexao),
+        KESTRO_LIGACAO(PersistenciaLocal, CriarConsulta),
+        KESTRO_LIGACAO(PersistenciaLocal, ConexaoDatasets),
+        KESTRO_LIGACAO(PersistenciaLocal, Configurar),
+        KESTRO_LIGACAO(PersistenciaLocal, DefinirChaveSessao),
+        KESTRO_LIGACAO(SessaoComercial, VendaSelecionada),
+        KESTRO_LIGACAO(SessaoComercial, SelecionarVenda),
+        KESTRO_LIGACAO(SessaoComercial, LimparVenda),
+        KESTRO_LIGACAO(SessaoComercial, CodigoOperador),
+        KESTRO_LIGACAO(SessaoComercial, PossuiOperador),
+        KESTRO_LIGACAO(SessaoComercial, ValidarSupervisor),
+        KESTRO_LIGACAO(SessaoComercial, ValidarSupervisorTEF),
+        KESTRO_LIGACAO(SessaoComercial, NomeSupervisor),
+        KESTRO_LIGACAO(FilaFiscal, ConsultarTipoAplicativo),
+        KESTRO_LIGACAO(FilaFiscal, ConfigurarPersistencia),
+        KESTRO_LIGACAO(FilaFiscal, LerEmitente),
         KESTRO_LIGACAO(FilaFiscal, ConsultarUF),
         TLigacao{QStringLiteral("ConfigurarIdentidadeEIntegracao"), pdv.IntegracaoConfigurada()},
         TLigacao{QStringLiteral("ConfigurarCaixaETurno"), pdv.Turno() != nullptr},

@@ -1,8 +1,8 @@
 #include "composition/TelaPrincipalComposicao.h"
 
 #include <QApplication>
-#include <limits>
 #include <QtConcurrent/QtConcurrentRun>
+#include <limits>
 
 #include "cash/telas/FechamentoCaixa.h"
 #include "cash/telas/TelaFechamentoDia.h"
@@ -109,7 +109,9 @@ void CriarRetaguardaTela(TDtmConexao& conexao, TDtmAutomacaoImportar& importacao
         return IntegracaoRetaguarda::CarregarStatusRetaguarda(*x->ConexaoDatasets(), c->PDV().NumeroTerminal());
     };
     r.LerUltimaSincronizacao = [c](bool envio) { return c->Integracao().UltimaSincronizacao(envio); };
-    r.CarregarImagem = [i](int32_t produto, QLabel*, bool& possuiImagem) { possuiImagem = i->LoadImagemProduto(produto); };
+    r.CarregarImagem = [i](int32_t produto, QLabel*, bool& possuiImagem) {
+        possuiImagem = i->LoadImagemProduto(produto);
+    };
 }
 
 // ---- cash, terminal, financial and documents ----
@@ -176,7 +178,9 @@ void CriarOperacoesDocumentosTela(TDtmConexao&, TDtmPDV& pdv, Tela::TOperacoesDo
         RecusarIndisponivel(QStringLiteral("Livro fiscal digital (SPED DF)"));
     };
     r.AbrirHistoricoCancelamento = [] { RecusarIndisponivel(QStringLiteral("Cancelamento de vendas anteriores")); };
-    r.AbrirCancelamentoVenda = [](const QString&) -> bool { RecusarIndisponivel(QStringLiteral("Cancelamento de venda")); };
+    r.AbrirCancelamentoVenda = [](const QString&) -> bool {
+        RecusarIndisponivel(QStringLiteral("Cancelamento de venda"));
+    };
     r.SolicitarFilaFiscal = [p] { p->SolicitarProcessamentoFiscal(); };
 }
 
@@ -206,15 +210,17 @@ void CriarOperacoesEdicaoVendaTela(TDtmPDV& pdv, TDtmConexao& conexao, Vendas::T
     // call of the command reads it again.
     r.AdicionarItem = [p]() -> Vendas::TAdicionarItemCheckout {
         (void)p->VendasComerciais();
-        return [p](const QString& venda, const QString& comando, Vendas::TDadosVenda& dados,
-                   const Vendas::TItemVenda& item) { dados = p->VendasComerciais().AdicionarItem(venda, comando, item); };
+        return
+            [p](const QString& venda, const QString& comando, Vendas::TDadosVenda& dados,
+                const Vendas::TItemVenda& item) { dados = p->VendasComerciais().AdicionarItem(venda, comando, item); };
     };
     r.ImportarOrigem = [p]() -> Vendas::TImportarOrigemCheckout {
         (void)p->VendasComerciais();
-        return [p](const QString& venda, const QString& comando, int32_t revisao, const Vendas::TVinculosVenda& vinculos,
-                   const Vendas::TConsumidorVenda& consumidor, const QList<Vendas::TItemVenda>& itens) {
-            return p->VendasComerciais().ImportarOrigem(venda, comando, revisao, vinculos, consumidor, itens);
-        };
+        return
+            [p](const QString& venda, const QString& comando, int32_t revisao, const Vendas::TVinculosVenda& vinculos,
+                const Vendas::TConsumidorVenda& consumidor, const QList<Vendas::TItemVenda>& itens) {
+                return p->VendasComerciais().ImportarOrigem(venda, comando, revisao, vinculos, consumidor, itens);
+            };
     };
     r.AbrirVendaOrigem = [p, x] {
         const int regime = x->RegimeTributarioEmpresa();
@@ -222,7 +228,9 @@ void CriarOperacoesEdicaoVendaTela(TDtmPDV& pdv, TDtmConexao& conexao, Vendas::T
         return p->VendasComerciais().Abrir(
             Vendas::TPedidoAberturaVenda::Iniciar(QUuid::createUuid(), p->NumeroTerminal(), operador, regime));
     };
-    r.CapturarFiscalItem = [p](int32_t produto, const QString& codigo) { return p->CapturarFiscalItem(produto, codigo); };
+    r.CapturarFiscalItem = [p](int32_t produto, const QString& codigo) {
+        return p->CapturarFiscalItem(produto, codigo);
+    };
 }
 
 void CriarOperacoesCatalogoTela(TDtmPDV&, TDtmConexao& conexao, Tela::TOperacoesCatalogoTela& r) {
@@ -234,7 +242,8 @@ void CriarOperacoesCatalogoTela(TDtmPDV&, TDtmConexao& conexao, Tela::TOperacoes
     r.ParametrosSugestoes = [x] {
         const BancoDados::TParametrosConexao c = x->ConexaoDatasets()->Parametros();
         return QStringList{QStringLiteral("Database=") + c.Banco, QStringLiteral("User_Name=") + c.Usuario,
-                           QStringLiteral("Password=") + c.Senha, QStringLiteral("CharacterSet=") + c.ConjuntoCaracteres};
+                           QStringLiteral("Password=") + c.Senha,
+                           QStringLiteral("CharacterSet=") + c.ConjuntoCaracteres};
     };
     r.SelecionarCliente = [](QWidget*, Vendas::TConsumidorVenda& consumidor, QString& situacao) -> bool {
         consumidor = Vendas::TConsumidorVenda();
@@ -247,9 +256,8 @@ void CriarOperacoesDadosTela(TDtmConexao& conexao, Configuracao::TConfigFile&, T
     TDtmConexao* x = &conexao;
     r.VincularItensCupom = [x](TConsulta& itens) { itens.DefinirConexao(*x->ConexaoDatasets()); };
     r.ProjetarCupom = [](TConsulta&, const QString&) { RecusarIndisponivel(QStringLiteral("Projecao do cupom")); };
-    r.GravarIBPT = [](const Infraestrutura::TIBPTTabela&, const std::function<void(int)>&, const std::function<void()>&) {
-        RecusarIndisponivel(QStringLiteral("Gravacao da tabela IBPT"));
-    };
+    r.GravarIBPT = [](const Infraestrutura::TIBPTTabela&, const std::function<void(int)>&,
+                      const std::function<void()>&) { RecusarIndisponivel(QStringLiteral("Gravacao da tabela IBPT")); };
     r.ConsultarTurnos = [x](const std::function<void(int)>& mostrar, const std::function<void(int)>& imprimir) {
         Caixa::TFrmTurnoConsulta::ExibirConsultarTurnos(*x->ConexaoDatasets(), mostrar, imprimir);
     };
@@ -259,7 +267,7 @@ void CriarOperacoesBalancaTela(TDtmPDV& pdv, Tela::TOperacoesBalancaTela& r) {
     TDtmPDV* p = &pdv;
     r.Inicializar = [p] {
         p->InicializarBalanca();
-        return false;  // no scale model in this version
+        return false; // no scale model in this version
     };
     r.Ativar = [] { RegistrarIndisponivel(QStringLiteral("Balanca")); };
     r.Desativar = [] { RegistrarIndisponivel(QStringLiteral("Balanca")); };
@@ -327,7 +335,8 @@ void CriarImpressoraTela(TDtmPDV& pdv, Configuracao::TConfigFile& config, Tela::
     Configuracao::TConfigFile* c = &config;
     r.PermitirConsulta = [p, c] {
         if (c->Integracao().UtilizaIntegracaoWS()) return false;
-        return !p->EnviandoOffLine() && !p->SiTefComercialEmAndamento() && Tela::PodeConsultarPosPrinter(*p->PosPrinter());
+        return !p->EnviandoOffLine() && !p->SiTefComercialEmAndamento() &&
+               Tela::PodeConsultarPosPrinter(*p->PosPrinter());
     };
     r.PodeLer = [p] { return p->PosPrinter()->PodeLerDaPorta(); };
     r.ConsultarStatus = [p] { return Tela::IniciarConsultaStatusPosPrinter(*p->PosPrinter()); };
@@ -339,7 +348,9 @@ void CriarFechamentoCheckout(TModulosPDV& m, Tela::TFiscalCheckoutPDV& fiscal, T
     TDtmConexao* x = m.Conexao.get();
     TDtmIntegracao* integracao = m.Integracao.get();
     Vendas::TSelecaoVendaCheckout* s = &m.Selecao;
-    o.RetomarVenda = [p](Vendas::TDadosVenda& dados) { return p->VendasComerciais().RetomarTerminal(p->NumeroTerminal(), dados); };
+    o.RetomarVenda = [p](Vendas::TDadosVenda& dados) {
+        return p->VendasComerciais().RetomarTerminal(p->NumeroTerminal(), dados);
+    };
     o.RecuperarAbertas = [] { RegistrarIndisponivel(QStringLiteral("Recuperacao de pagamentos interrompidos")); };
     o.SelecionarVenda = [s](const Vendas::TDadosVenda& dados) { s->Selecionar(dados.ID); };
     o.AbrirVenda = [p](const Vendas::TPedidoAberturaVenda& pedido) { return p->VendasComerciais().Abrir(pedido); };
@@ -355,7 +366,9 @@ void CriarFechamentoCheckout(TModulosPDV& m, Tela::TFiscalCheckoutPDV& fiscal, T
     };
     o.AtualizarSelecao = [s] { s->Atualizar(); };
     o.EnviarDados = [integracao] { integracao->EnviarDados(); };
-    o.ImprimirComprovante = [](const Vendas::TDadosVenda&) { RecusarIndisponivel(QStringLiteral("Comprovante nao fiscal")); };
+    o.ImprimirComprovante = [](const Vendas::TDadosVenda&) {
+        RecusarIndisponivel(QStringLiteral("Comprovante nao fiscal"));
+    };
 
     fiscal.Imprimir = [](const QString&) { RecusarIndisponivel(QStringLiteral("Impressao da NFC-e")); };
     fiscal.ConsultarAviso = [](const QString&, bool& finalizado) {
@@ -396,16 +409,18 @@ Tela::TRegistrosTelaPrincipal RegistrosTelaPrincipal(TModulosPDV& m, Configuraca
     // The fiscal queue's lines of the day report come from the window itself.
     const auto resumoFiscal = [modulos] { return modulos->Tela ? modulos->Tela->ResumoFiscalFechamento() : QString(); };
     r.CaixaETurno.ExibirFechamentoDia = [p, autorizacao, resumoFiscal](QWidget* dono) {
-        Caixa::TFrmDiaFechamento tela(dono, Caixa::CriarContextoFechamentoDia(p->MovimentacoesCaixa(), *autorizacao,
-                                                                               resumoFiscal));
+        Caixa::TFrmDiaFechamento tela(
+            dono, Caixa::CriarContextoFechamentoDia(p->MovimentacoesCaixa(), *autorizacao, resumoFiscal));
         tela.exec();
         return tela.ModalResultado() == Mensagens::mrOk;
     };
     r.CaixaETurno.ExibirFechamentoTurno = [p, autorizacao, resumoFiscal](QWidget* dono) {
-        const Caixa::TContextoResumoTurno resumo = Caixa::CriarContextoResumoTurno(p->MovimentacoesCaixa(), *p->Turno());
+        const Caixa::TContextoResumoTurno resumo =
+            Caixa::CriarContextoResumoTurno(p->MovimentacoesCaixa(), *p->Turno());
         Caixa::TFrmTurnoFechamento tela(
-            dono, Caixa::CriarContextoFechamentoTurno(p->MovimentacoesCaixa(), *p->Turno(), *autorizacao, resumoFiscal,
-                                                       [resumo](int turno) { Caixa::TFrmTurnoPreview::ImprimirTurno(resumo, turno); }));
+            dono, Caixa::CriarContextoFechamentoTurno(
+                      p->MovimentacoesCaixa(), *p->Turno(), *autorizacao, resumoFiscal,
+                      [resumo](int turno) { Caixa::TFrmTurnoPreview::ImprimirTurno(resumo, turno); }));
         tela.exec();
         return tela.ModalResultado() == Mensagens::mrOk;
     };
@@ -419,74 +434,141 @@ Tela::TRegistrosTelaPrincipal RegistrosTelaPrincipal(TModulosPDV& m, Configuraca
     return r;
 }
 
-#define KESTRO_LIGACAO(registro, membro) \
+#define KESTRO_LIGACAO(registro, membro)                                                                               \
     TLigacao { QStringLiteral(#registro "." #membro), bool(r.registro.membro) }
 
 std::vector<TLigacao> LigacoesTelaPrincipal(const Tela::TRegistrosTelaPrincipal& r) {
     return {
-        KESTRO_LIGACAO(EstadoVCL, FormularioAtivo), KESTRO_LIGACAO(EstadoVCL, PossuiJanelaModal),
-        KESTRO_LIGACAO(EstadoVCL, ProcessarMensagens), TLigacao{QStringLiteral("Formatacao"), bool(r.Formatacao)},
-        KESTRO_LIGACAO(Relogio, Agora), KESTRO_LIGACAO(Relogio, DataCivil), KESTRO_LIGACAO(Relogio, DataOperacional),
-        KESTRO_LIGACAO(Integracao, UsaREST), KESTRO_LIGACAO(Integracao, UsaRetaguarda),
-        KESTRO_LIGACAO(Integracao, LimiteAtrasoMinutos), KESTRO_LIGACAO(Integracao, EnderecoRetaguarda),
-        KESTRO_LIGACAO(Integracao, BloqueiaComandos), KESTRO_LIGACAO(Integracao, ForcarOffline),
-        KESTRO_LIGACAO(Terminal, Numero), KESTRO_LIGACAO(Terminal, ConsultarBancoLocal),
-        KESTRO_LIGACAO(Terminal, SolicitaObservacao), KESTRO_LIGACAO(Terminal, NomeRepresentante),
-        KESTRO_LIGACAO(Terminal, TelefoneRepresentante), KESTRO_LIGACAO(Terminal, QuantidadeBackups),
-        KESTRO_LIGACAO(Terminal, FecharDiaAnterior), KESTRO_LIGACAO(Caixa, DataViradaConferida),
-        KESTRO_LIGACAO(Caixa, ProcessarVirada), KESTRO_LIGACAO(Caixa, RetirarAvisoFechamento),
-        KESTRO_LIGACAO(Caixa, DiaAberto), KESTRO_LIGACAO(Caixa, DiaFechado), KESTRO_LIGACAO(Caixa, DataMovimento),
-        KESTRO_LIGACAO(Caixa, TemOperadorMovimento), KESTRO_LIGACAO(Caixa, Operador),
-        KESTRO_LIGACAO(Caixa, CodigoSupervisor), KESTRO_LIGACAO(Caixa, AbrirOperadores),
-        KESTRO_LIGACAO(Caixa, ValidarSupervisor), KESTRO_LIGACAO(Caixa, ValidarOperador),
-        KESTRO_LIGACAO(Caixa, RegistrarOperador), KESTRO_LIGACAO(Caixa, ConsultarSaldosSangria),
-        KESTRO_LIGACAO(OperacoesTerminal, AbrirConfiguracao), KESTRO_LIGACAO(OperacoesTerminal, AbrirEmpresa),
-        KESTRO_LIGACAO(OperacoesTerminal, ConsultarUF), KESTRO_LIGACAO(OperacoesTerminal, ClicheEmpresa),
-        KESTRO_LIGACAO(OperacoesTerminal, IniciarBackup), KESTRO_LIGACAO(OperacoesTerminal, ImportarTabelaCEST),
-        KESTRO_LIGACAO(OperacoesTerminal, LimparDiretorio), KESTRO_LIGACAO(OperacoesTerminal, BloquearQuantidadeZero),
-        KESTRO_LIGACAO(Documentos, ConsultarDAVLiberado), KESTRO_LIGACAO(Documentos, ImprimirDAV),
-        KESTRO_LIGACAO(Documentos, ConsultarPreVendaAberta), KESTRO_LIGACAO(Documentos, GerarSped),
-        KESTRO_LIGACAO(Documentos, AbrirHistoricoCancelamento), KESTRO_LIGACAO(Documentos, AbrirCancelamentoVenda),
-        KESTRO_LIGACAO(Documentos, SolicitarFilaFiscal), KESTRO_LIGACAO(Financeiro, AnalisarConciliacao),
-        KESTRO_LIGACAO(Financeiro, ManterIntermediadores), KESTRO_LIGACAO(Financeiro, AbrirContasReceber),
-        KESTRO_LIGACAO(Edicao, Cliente), KESTRO_LIGACAO(Edicao, Vendedor), KESTRO_LIGACAO(Edicao, Desconto),
-        KESTRO_LIGACAO(Edicao, Acrescimo), KESTRO_LIGACAO(Edicao, LimparSelecao),
-        KESTRO_LIGACAO(Edicao, IdentificarConsumidor), KESTRO_LIGACAO(Edicao, CancelarItem),
-        KESTRO_LIGACAO(Edicao, DefinirAjusteItem), KESTRO_LIGACAO(Edicao, AdicionarItem),
-        KESTRO_LIGACAO(Edicao, ImportarOrigem), KESTRO_LIGACAO(Edicao, AbrirVendaOrigem),
-        KESTRO_LIGACAO(Edicao, CapturarFiscalItem), KESTRO_LIGACAO(Catalogo, CriarConsultaProduto),
-        KESTRO_LIGACAO(Catalogo, ParametrosSugestoes), KESTRO_LIGACAO(Catalogo, SelecionarCliente),
-        KESTRO_LIGACAO(Dados, VincularItensCupom), KESTRO_LIGACAO(Dados, ProjetarCupom),
-        KESTRO_LIGACAO(Dados, GravarIBPT), KESTRO_LIGACAO(Dados, ConsultarTurnos), KESTRO_LIGACAO(Balanca, Inicializar),
-        KESTRO_LIGACAO(Balanca, Ativar), KESTRO_LIGACAO(Balanca, Desativar), KESTRO_LIGACAO(Balanca, LerPeso),
-        KESTRO_LIGACAO(Balanca, UltimoPeso), KESTRO_LIGACAO(Balanca, ConfigurarEtiqueta),
-        KESTRO_LIGACAO(Balanca, PrefixoEtiqueta), KESTRO_LIGACAO(Balanca, EtiquetaPorPeso),
-        KESTRO_LIGACAO(Balanca, TotalEtiqueta), KESTRO_LIGACAO(Fiscal, ModoOffline),
-        KESTRO_LIGACAO(Fiscal, EnviandoOffline), KESTRO_LIGACAO(Fiscal, Processando),
-        KESTRO_LIGACAO(Fiscal, ErroProcessamento), KESTRO_LIGACAO(Fiscal, ResumoFila),
-        KESTRO_LIGACAO(Fiscal, ResumoSemAutorizacao), KESTRO_LIGACAO(Fiscal, PrimeiraPendencia),
-        KESTRO_LIGACAO(Fiscal, SituacaoEmissao), KESTRO_LIGACAO(Fiscal, NFCeHabilitada),
-        KESTRO_LIGACAO(Fiscal, EmHomologacao), KESTRO_LIGACAO(Fiscal, DiasCertificado),
-        KESTRO_LIGACAO(Fiscal, DefinirModoOffline), KESTRO_LIGACAO(Fiscal, AbrirMenu),
-        KESTRO_LIGACAO(Fiscal, AbrirManutencao), KESTRO_LIGACAO(TEF, Disponivel), KESTRO_LIGACAO(TEF, EmAndamento),
-        KESTRO_LIGACAO(TEF, Administrar), KESTRO_LIGACAO(TEF, ConsultarPendencia),
-        KESTRO_LIGACAO(Impressora, PermitirConsulta), KESTRO_LIGACAO(Impressora, PodeLer),
-        KESTRO_LIGACAO(Impressora, ConsultarStatus), KESTRO_LIGACAO(Impressora, LerColunasRecibo),
-        KESTRO_LIGACAO(Retaguarda, Ativa), KESTRO_LIGACAO(Retaguarda, ConsultarServidor),
-        KESTRO_LIGACAO(Retaguarda, LerEstado), KESTRO_LIGACAO(Retaguarda, LerUltimaSincronizacao),
-        KESTRO_LIGACAO(Retaguarda, CarregarImagem), TLigacao{QStringLiteral("CaixaETurno.Movimentacoes"),
-                                                            r.CaixaETurno.Movimentacoes != nullptr},
+        KESTRO_LIGACAO(EstadoVCL, FormularioAtivo),
+        KESTRO_LIGACAO(EstadoVCL, PossuiJanelaModal),
+        KESTRO_LIGACAO(EstadoVCL, ProcessarMensagens),
+        TLigacao{QStringLiteral("Formatacao"), bool(r.Formatacao)},
+        KESTRO_LIGACAO(Relogio, Agora),
+        KESTRO_LIGACAO(Relogio, DataCivil),
+        KESTRO_LIGACAO(Relogio, DataOperacional),
+        KESTRO_LIGACAO(Integracao, UsaREST),
+        KESTRO_LIGACAO(Integracao, UsaRetaguarda),
+        KESTRO_LIGACAO(Integracao, LimiteAtrasoMinutos),
+        KESTRO_LIGACAO(Integracao, EnderecoRetaguarda),
+        KESTRO_LIGACAO(Integracao, BloqueiaComandos),
+        KESTRO_LIGACAO(Integracao, ForcarOffline),
+        KESTRO_LIGACAO(Terminal, Numero),
+        KESTRO_LIGACAO(Terminal, ConsultarBancoLocal),
+        KESTRO_LIGACAO(Terminal, SolicitaObservacao),
+        KESTRO_LIGACAO(Terminal, NomeRepresentante),
+        KESTRO_LIGACAO(Terminal, TelefoneRepresentante),
+        KESTRO_LIGACAO(Terminal, QuantidadeBackups),
+        KESTRO_LIGACAO(Terminal, FecharDiaAnterior),
+        KESTRO_LIGACAO(Caixa, DataViradaConferida),
+        KESTRO_LIGACAO(Caixa, ProcessarVirada),
+        KESTRO_LIGACAO(Caixa, RetirarAvisoFechamento),
+        KESTRO_LIGACAO(Caixa, DiaAberto),
+        KESTRO_LIGACAO(Caixa, DiaFechado),
+        KESTRO_LIGACAO(Caixa, DataMovimento),
+        KESTRO_LIGACAO(Caixa, TemOperadorMovimento),
+        KESTRO_LIGACAO(Caixa, Operador),
+        KESTRO_LIGACAO(Caixa, CodigoSupervisor),
+        KESTRO_LIGACAO(Caixa, AbrirOperadores),
+        KESTRO_LIGACAO(Caixa, ValidarSupervisor),
+        KESTRO_LIGACAO(Caixa, ValidarOperador),
+        KESTRO_LIGACAO(Caixa, RegistrarOperador),
+        KESTRO_LIGACAO(Caixa, ConsultarSaldosSangria),
+        KESTRO_LIGACAO(OperacoesTerminal, AbrirConfiguracao),
+        KESTRO_LIGACAO(OperacoesTerminal, AbrirEmpresa),
+        KESTRO_LIGACAO(OperacoesTerminal, ConsultarUF),
+        KESTRO_LIGACAO(OperacoesTerminal, ClicheEmpresa),
+        KESTRO_LIGACAO(OperacoesTerminal, IniciarBackup),
+        KESTRO_LIGACAO(OperacoesTerminal, ImportarTabelaCEST),
+        KESTRO_LIGACAO(OperacoesTerminal, LimparDiretorio),
+        KESTRO_LIGACAO(OperacoesTerminal, BloquearQuantidadeZero),
+        KESTRO_LIGACAO(Documentos, ConsultarDAVLiberado),
+        KESTRO_LIGACAO(Documentos, ImprimirDAV),
+        KESTRO_LIGACAO(Documentos, ConsultarPreVendaAberta),
+        KESTRO_LIGACAO(Documentos, GerarSped),
+        KESTRO_LIGACAO(Documentos, AbrirHistoricoCancelamento),
+        KESTRO_LIGACAO(Documentos, AbrirCancelamentoVenda),
+        KESTRO_LIGACAO(Documentos, SolicitarFilaFiscal),
+        KESTRO_LIGACAO(Financeiro, AnalisarConciliacao),
+        KESTRO_LIGACAO(Financeiro, ManterIntermediadores),
+        KESTRO_LIGACAO(Financeiro, AbrirContasReceber),
+        KESTRO_LIGACAO(Edicao, Cliente),
+        KESTRO_LIGACAO(Edicao, Vendedor),
+        KESTRO_LIGACAO(Edicao, Desconto),
+        KESTRO_LIGACAO(Edicao, Acrescimo),
+        KESTRO_LIGACAO(Edicao, LimparSelecao),
+        KESTRO_LIGACAO(Edicao, IdentificarConsumidor),
+        KESTRO_LIGACAO(Edicao, CancelarItem),
+        KESTRO_LIGACAO(Edicao, DefinirAjusteItem),
+        KESTRO_LIGACAO(Edicao, AdicionarItem),
+        KESTRO_LIGACAO(Edicao, ImportarOrigem),
+        KESTRO_LIGACAO(Edicao, AbrirVendaOrigem),
+        KESTRO_LIGACAO(Edicao, CapturarFiscalItem),
+        KESTRO_LIGACAO(Catalogo, CriarConsultaProduto),
+        KESTRO_LIGACAO(Catalogo, ParametrosSugestoes),
+        KESTRO_LIGACAO(Catalogo, SelecionarCliente),
+        KESTRO_LIGACAO(Dados, VincularItensCupom),
+        KESTRO_LIGACAO(Dados, ProjetarCupom),
+        KESTRO_LIGACAO(Dados, GravarIBPT),
+        KESTRO_LIGACAO(Dados, ConsultarTurnos),
+        KESTRO_LIGACAO(Balanca, Inicializar),
+        KESTRO_LIGACAO(Balanca, Ativar),
+        KESTRO_LIGACAO(Balanca, Desativar),
+        KESTRO_LIGACAO(Balanca, LerPeso),
+        KESTRO_LIGACAO(Balanca, UltimoPeso),
+        KESTRO_LIGACAO(Balanca, ConfigurarEtiqueta),
+        KESTRO_LIGACAO(Balanca, PrefixoEtiqueta),
+        KESTRO_LIGACAO(Balanca, EtiquetaPorPeso),
+        KESTRO_LIGACAO(Balanca, TotalEtiqueta),
+        KESTRO_LIGACAO(Fiscal, ModoOffline),
+        KESTRO_LIGACAO(Fiscal, EnviandoOffline),
+        KESTRO_LIGACAO(Fiscal, Processando),
+        KESTRO_LIGACAO(Fiscal, ErroProcessamento),
+        KESTRO_LIGACAO(Fiscal, ResumoFila),
+        KESTRO_LIGACAO(Fiscal, ResumoSemAutorizacao),
+        KESTRO_LIGACAO(Fiscal, PrimeiraPendencia),
+        KESTRO_LIGACAO(Fiscal, SituacaoEmissao),
+        KESTRO_LIGACAO(Fiscal, NFCeHabilitada),
+        KESTRO_LIGACAO(Fiscal, EmHomologacao),
+        KESTRO_LIGACAO(Fiscal, DiasCertificado),
+        KESTRO_LIGACAO(Fiscal, DefinirModoOffline),
+        KESTRO_LIGACAO(Fiscal, AbrirMenu),
+        KESTRO_LIGACAO(Fiscal, AbrirManutencao),
+        KESTRO_LIGACAO(TEF, Disponivel),
+        KESTRO_LIGACAO(TEF, EmAndamento),
+        KESTRO_LIGACAO(TEF, Administrar),
+        KESTRO_LIGACAO(TEF, ConsultarPendencia),
+        KESTRO_LIGACAO(Impressora, PermitirConsulta),
+        KESTRO_LIGACAO(Impressora, PodeLer),
+        KESTRO_LIGACAO(Impressora, ConsultarStatus),
+        KESTRO_LIGACAO(Impressora, LerColunasRecibo),
+        KESTRO_LIGACAO(Retaguarda, Ativa),
+        KESTRO_LIGACAO(Retaguarda, ConsultarServidor),
+        KESTRO_LIGACAO(Retaguarda, LerEstado),
+        KESTRO_LIGACAO(Retaguarda, LerUltimaSincronizacao),
+        KESTRO_LIGACAO(Retaguarda, CarregarImagem),
+        TLigacao{QStringLiteral("CaixaETurno.Movimentacoes"), r.CaixaETurno.Movimentacoes != nullptr},
         TLigacao{QStringLiteral("CaixaETurno.Turno"), r.CaixaETurno.Turno != nullptr},
-        KESTRO_LIGACAO(CaixaETurno, LerColunasImpressao), KESTRO_LIGACAO(CaixaETurno, Autorizacao),
-        KESTRO_LIGACAO(CaixaETurno, ExibirFechamentoDia), KESTRO_LIGACAO(CaixaETurno, ExibirFechamentoTurno), KESTRO_LIGACAO(FiscalCheckout, Imprimir),
-        KESTRO_LIGACAO(FiscalCheckout, ConsultarAviso), KESTRO_LIGACAO(FechamentoCheckout, RetomarVenda),
-        KESTRO_LIGACAO(FechamentoCheckout, RecuperarAbertas), KESTRO_LIGACAO(FechamentoCheckout, SelecionarVenda),
-        KESTRO_LIGACAO(FechamentoCheckout, AbrirVenda), KESTRO_LIGACAO(FechamentoCheckout, VendaSelecionada),
-        KESTRO_LIGACAO(FechamentoCheckout, RecuperarVenda), KESTRO_LIGACAO(FechamentoCheckout, Pendencias),
-        KESTRO_LIGACAO(FechamentoCheckout, SolicitarProcessamento), KESTRO_LIGACAO(FechamentoCheckout, LimparSessao),
-        KESTRO_LIGACAO(FechamentoCheckout, AtualizarSelecao), KESTRO_LIGACAO(FechamentoCheckout, EnviarDados),
-        KESTRO_LIGACAO(FechamentoCheckout, ImprimirComprovante), KESTRO_LIGACAO(Servicos, Encerrados),
-        KESTRO_LIGACAO(Servicos, TentarEncerrar), KESTRO_LIGACAO(Servicos, AtualizarCadastros),
+        KESTRO_LIGACAO(CaixaETurno, LerColunasImpressao),
+        KESTRO_LIGACAO(CaixaETurno, Autorizacao),
+        KESTRO_LIGACAO(CaixaETurno, ExibirFechamentoDia),
+        KESTRO_LIGACAO(CaixaETurno, ExibirFechamentoTurno),
+        KESTRO_LIGACAO(FiscalCheckout, Imprimir),
+        KESTRO_LIGACAO(FiscalCheckout, ConsultarAviso),
+        KESTRO_LIGACAO(FechamentoCheckout, RetomarVenda),
+        KESTRO_LIGACAO(FechamentoCheckout, RecuperarAbertas),
+        KESTRO_LIGACAO(FechamentoCheckout, SelecionarVenda),
+        KESTRO_LIGACAO(FechamentoCheckout, AbrirVenda),
+        KESTRO_LIGACAO(FechamentoCheckout, VendaSelecionada),
+        KESTRO_LIGACAO(FechamentoCheckout, RecuperarVenda),
+        KESTRO_LIGACAO(FechamentoCheckout, Pendencias),
+        KESTRO_LIGACAO(FechamentoCheckout, SolicitarProcessamento),
+        KESTRO_LIGACAO(FechamentoCheckout, LimparSessao),
+        KESTRO_LIGACAO(FechamentoCheckout, AtualizarSelecao),
+        KESTRO_LIGACAO(FechamentoCheckout, EnviarDados),
+        KESTRO_LIGACAO(FechamentoCheckout, ImprimirComprovante),
+        KESTRO_LIGACAO(Servicos, Encerrados),
+        KESTRO_LIGACAO(Servicos, TentarEncerrar),
+        KESTRO_LIGACAO(Servicos, AtualizarCadastros),
         KESTRO_LIGACAO(Servicos, ResumoCarga),
     };
 }

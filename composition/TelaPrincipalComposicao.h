@@ -29,8 +29,8 @@ void CriarRetaguardaTela(Infraestrutura::TDtmConexao& conexao, TDtmAutomacaoImpo
 void CriarOperacoesCaixaTela(Infraestrutura::TDtmConexao& conexao, TDtmPDV& pdv, Tela::TOperacoesCaixaTela& registro);
 void CriarOperacoesTerminalTela(Infraestrutura::TDtmConexao& conexao, TDtmBancoDadosAtualizacao& atualizacao,
                                 TDtmPDV& pdv, Tela::TOperacoesTerminalTela& registro);
-void CriarOperacoesFinanceiroTela(TDtmPDV& pdv, Infraestrutura::TDtmConexao& conexao,
-                                  TDtmAutomacaoImportar& importacao, Tela::TOperacoesFinanceiroTela& registro);
+void CriarOperacoesFinanceiroTela(TDtmPDV& pdv, Infraestrutura::TDtmConexao& conexao, TDtmAutomacaoImportar& importacao,
+                                  Tela::TOperacoesFinanceiroTela& registro);
 void CriarOperacoesDocumentosTela(Infraestrutura::TDtmConexao& conexao, TDtmPDV& pdv,
                                   Tela::TOperacoesDocumentosTela& registro);
 void CriarOperacoesEdicaoVendaTela(TDtmPDV& pdv, Infraestrutura::TDtmConexao& conexao,

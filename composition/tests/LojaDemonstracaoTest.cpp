@@ -36,7 +36,8 @@ TEST(LojaDemonstracao, CriaEmpresaTerminalUsuariosEProdutosNumBancoSemEmpresa) {
     EXPECT_EQ(Valor(c, QStringLiteral("select RAZAO_SOCIAL || '|' || CNPJ from TB_EMPRESA")),
               QStringLiteral("LOJA DEMONSTRACAO|11222333000181"));
     EXPECT_TRUE(PDV::Fiscal::NFe::ValidarCNPJ(QStringLiteral("11222333000181")));
-    EXPECT_EQ(Valor(c, QStringLiteral("select APP_TIPO || '|' || IMP_PORTA from TB_ECF_CONFIGURACAO where ID_CONFIGURACAO = 7")),
+    EXPECT_EQ(Valor(c, QStringLiteral(
+                           "select APP_TIPO || '|' || IMP_PORTA from TB_ECF_CONFIGURACAO where ID_CONFIGURACAO = 7")),
               QStringLiteral("NAO_FISCAL|FILE:") + pasta + QStringLiteral("/impressao-demonstracao.txt"));
     EXPECT_EQ(Valor(c, QStringLiteral("select count(*) from TB_PRODUTO")), QStringLiteral("20"));
     EXPECT_EQ(Valor(c, QStringLiteral("select count(*) from TB_PRODUTO where PESADO = 'S' and UNIDADE = 'KG'")),
@@ -64,7 +65,8 @@ TEST(LojaDemonstracao, NuncaNumBancoComEmpresaENadaFicaPelaMetade) {
     {
         TConexaoTeste t;
         t.Iniciar();
-        t.Sql(QStringLiteral("insert into TB_EMPRESA (ID_EMPRESA, CNPJ, RAZAO_SOCIAL) values (1, '11444777000161', 'LOJA REAL')"));
+        t.Sql(QStringLiteral(
+            "insert into TB_EMPRESA (ID_EMPRESA, CNPJ, RAZAO_SOCIAL) values (1, '11444777000161', 'LOJA REAL')"));
         BancoDados::TConexao& c = *t.Modulo->ConexaoDatasets();
         EXPECT_RECUSA(CriarLojaDemonstracao(c, 7, Senhas, Kestro::Teste::NovaPastaTemporaria()), EInvalidOpException,
                       "A loja de demonstracao so e criada em um banco sem empresa cadastrada.");
@@ -78,7 +80,8 @@ TEST(LojaDemonstracao, NuncaNumBancoComEmpresaENadaFicaPelaMetade) {
         t.Sql(QStringLiteral("insert into TB_PRODUTO_EAN (ID_PRODUTO, EAN) values (1, '%1')")
                   .arg(CodigosProdutosDemonstracao().first()));
         BancoDados::TConexao& c = *t.Modulo->ConexaoDatasets();
-        EXPECT_THROW(CriarLojaDemonstracao(c, 7, Senhas, Kestro::Teste::NovaPastaTemporaria()), BancoDados::EBancoDados);
+        EXPECT_THROW(CriarLojaDemonstracao(c, 7, Senhas, Kestro::Teste::NovaPastaTemporaria()),
+                     BancoDados::EBancoDados);
         EXPECT_FALSE(EmpresaCadastrada(c));
         EXPECT_EQ(Valor(c, QStringLiteral("select count(*) from TB_USUARIO")), QStringLiteral("0"));
         EXPECT_EQ(Valor(c, QStringLiteral("select count(*) from TB_PRODUTO")), QStringLiteral("0"));

@@ -119,7 +119,9 @@ TEST(ModuloPDV, TipoDeAplicativoInvalidoParaAPartidaSemRegistrarOCaixa) {
 
 TEST(ModuloPDV, NaoFiscalSegueQuandoAConfiguracaoFiscalFalha) {
     TServicosExternosPDV servicos = ServicosExternosPadrao();
-    servicos.ConfigurarNFe = [&](TDtmPDV&) -> bool { throw EInvalidOpException(QStringLiteral("Certificado ausente")); };
+    servicos.ConfigurarNFe = [&](TDtmPDV&) -> bool {
+        throw EInvalidOpException(QStringLiteral("Certificado ausente"));
+    };
     TModuloTeste t(servicos);
     t.TipoAplicativo(QStringLiteral("NAO_FISCAL"));
     t.PDV->InicializarPDV();
@@ -192,12 +194,13 @@ TEST(ModuloPDV, VendaDoDiaAnteriorECanceladaNaVirada) {
     t.TipoAplicativo(QStringLiteral("NAO_FISCAL"));
     t.PDV->InicializarPDV();
     const QDate ontem(2026, 12, 4), hoje(2026, 12, 5);
-    t.Sql(QStringLiteral("insert into TB_ECF_MOVIMENTO (ID_MOVIMENTO, DIA_ABERTO, DATA_ATUAL) values (7, 'S', '2026-12-04')"));
+    t.Sql(QStringLiteral(
+        "insert into TB_ECF_MOVIMENTO (ID_MOVIMENTO, DIA_ABERTO, DATA_ATUAL) values (7, 'S', '2026-12-04')"));
     // The sale opened yesterday, by the terminal's clock of then.
     TRelogioModuloPDV relogioOntem{[&] { return QDateTime(ontem, QTime(18, 0)); }, [&] { return ontem; }};
     t.PDV->ConfigurarRelogio(relogioOntem);
-    const Vendas::TDadosVenda aberta = t.PDV->VendasComerciais().Abrir(
-        Vendas::TPedidoAberturaVenda::Iniciar(QUuid::createUuid(), 7, 1, 1));
+    const Vendas::TDadosVenda aberta =
+        t.PDV->VendasComerciais().Abrir(Vendas::TPedidoAberturaVenda::Iniciar(QUuid::createUuid(), 7, 1, 1));
     const QString cancelada = t.PDV->CancelarVendaDaVirada(7, ontem, hoje);
     EXPECT_EQ(cancelada, aberta.ID);
     EXPECT_EQ(t.PDV->VendasComerciais().Recuperar(aberta.ID).Estado, Vendas::TEstadoVenda::evCancelada);
@@ -249,7 +252,8 @@ TEST(ModuloPDV, AmbienteSiTefETransportesSimulados) {
 TEST(ModuloPDV, JanelaDestruidaSoltaAsLigacoesFiscais) {
     TModuloTeste t;
     auto janela = std::make_unique<QWidget>();
-    t.PDV->VincularInterfaceFiscal(janela.get(), [] { return true; }, [] { return true; }, [] {});
+    t.PDV->VincularInterfaceFiscal(
+        janela.get(), [] { return true; }, [] { return true; }, [] {});
     EXPECT_TRUE(t.PDV->CupomLegadoEmAberto());
     EXPECT_TRUE(t.PDV->InterfaceFiscalDisponivel());
     janela.reset();
@@ -265,7 +269,8 @@ TEST(ModuloPDV, OperacoesDeSubsistemasAusentesRecusamPeloNome) {
     // An NFC-e terminal cannot defer the fiscal data of an item it cannot capture.
     EXPECT_RECUSA((void)t.PDV->CapturarFiscalItem(10, QStringLiteral("789")), EInvalidOpException,
                   "Captura fiscal do produto indisponivel nesta versao");
-    EXPECT_RECUSA(t.PDV->PersistirModoOffline(true), EInvalidOpException, "Contingencia NFC-e indisponivel nesta versao");
+    EXPECT_RECUSA(t.PDV->PersistirModoOffline(true), EInvalidOpException,
+                  "Contingencia NFC-e indisponivel nesta versao");
     // What the program starts by itself only logs.
     EXPECT_NO_THROW(t.PDV->IniciarProcessamentoFiscal());
     EXPECT_TRUE(t.PDV->ProcessamentoFiscalEncerrado());

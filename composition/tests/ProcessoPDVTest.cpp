@@ -25,7 +25,8 @@ namespace {
 
 QStringList Pares(const QStringList& modulos) {
     QStringList linhas;
-    for (const QString& m : modulos) linhas << QStringLiteral("CRIAR ") + m << QStringLiteral("OK ") + m;
+    for (const QString& m : modulos)
+        linhas << QStringLiteral("CRIAR ") + m << QStringLiteral("OK ") + m;
     return linhas;
 }
 
@@ -58,7 +59,8 @@ struct TCopiaPrograma {
         ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         ambiente.remove(QStringLiteral("KESTRO_DEMO_SENHA_OPERADOR"));
         ambiente.remove(QStringLiteral("KESTRO_DEMO_SENHA_SUPERVISOR"));
-        for (auto i = variaveis.begin(); i != variaveis.end(); ++i) ambiente.insert(i.key(), i.value());
+        for (auto i = variaveis.begin(); i != variaveis.end(); ++i)
+            ambiente.insert(i.key(), i.value());
         p->setProcessEnvironment(ambiente);
         p->setWorkingDirectory(Pasta);
         p->start(Programa, argumentos);
@@ -82,7 +84,8 @@ struct TCopiaPrograma {
     }
     QString Log() const {
         QString texto;
-        for (const QFileInfo& f : QDir(Pasta + QStringLiteral("/LOG")).entryInfoList({QStringLiteral("*.log")}, QDir::Files)) {
+        for (const QFileInfo& f :
+             QDir(Pasta + QStringLiteral("/LOG")).entryInfoList({QStringLiteral("*.log")}, QDir::Files)) {
             QFile a(f.filePath());
             if (a.open(QIODevice::ReadOnly)) texto += QString::fromUtf8(a.readAll());
         }
@@ -116,7 +119,8 @@ TEST(ProcessoPDV, RecusasAntesDeQualquerModulo) {
         auto p = copia.Iniciar({}, {{QStringLiteral("PDV_VALIDACAO_LOCAL"), QStringLiteral("2")}});
         ASSERT_TRUE(p->waitForFinished(30000));
         EXPECT_EQ(p->exitCode(), 1);
-        EXPECT_TRUE(QString::fromUtf8(p->readAllStandardError()).contains(QStringLiteral("PDV_VALIDACAO_LOCAL deve ser 0 ou 1")));
+        EXPECT_TRUE(QString::fromUtf8(p->readAllStandardError())
+                        .contains(QStringLiteral("PDV_VALIDACAO_LOCAL deve ser 0 ou 1")));
         EXPECT_TRUE(copia.Rastro().isEmpty());
     }
     {

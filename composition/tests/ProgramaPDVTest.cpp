@@ -16,11 +16,11 @@
 #include "composition/ProgramaPDV.h"
 #include "composition/RegistrosPDV.h"
 #include "composition/TelaPrincipalComposicao.h"
+#include "composition/tests/ProgramaTeste.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/database/BancoTeste.h"
 #include "testsupport/database/EsquemaTeste.h"
 #include "testsupport/environment/AmbienteTeste.h"
-#include "composition/tests/ProgramaTeste.h"
 
 using namespace Kestro;
 using namespace Kestro::PDV;
@@ -36,10 +36,10 @@ const QStringList ModulosDaOperacao{QStringLiteral("TDtmAutomacaoImportar"), QSt
 
 QStringList Pares(const QStringList& modulos) {
     QStringList linhas;
-    for (const QString& m : modulos) linhas << QStringLiteral("CRIAR ") + m << QStringLiteral("OK ") + m;
+    for (const QString& m : modulos)
+        linhas << QStringLiteral("CRIAR ") + m << QStringLiteral("OK ") + m;
     return linhas;
 }
-
 
 } // namespace
 
@@ -89,11 +89,11 @@ TEST(ProgramaPDV, ConfigCanceladoLiberaOsModulosSemCriarOsDaOperacao) {
     t.Argumentos = {QStringLiteral("/config")};
     TProgramaPDV programa(t.Opcoes());
     EXPECT_FALSE(programa.Iniciar());
-    const QStringList esperado = QStringList({QStringLiteral("INICIO"), QStringLiteral("LOG_OK"),
-                                              QStringLiteral("POOL_INICIO"), QStringLiteral("POOL_OK"),
-                                              QStringLiteral("INSTANCIA_OK")}) +
-                                 Pares(ModulosDoBanco) +
-                                 QStringList({QStringLiteral("INICIALIZACAO_CANCELADA"), QStringLiteral("MODULOS_LIBERADOS")});
+    const QStringList esperado =
+        QStringList({QStringLiteral("INICIO"), QStringLiteral("LOG_OK"), QStringLiteral("POOL_INICIO"),
+                     QStringLiteral("POOL_OK"), QStringLiteral("INSTANCIA_OK")}) +
+        Pares(ModulosDoBanco) +
+        QStringList({QStringLiteral("INICIALIZACAO_CANCELADA"), QStringLiteral("MODULOS_LIBERADOS")});
     EXPECT_EQ(t.RastroDoPrograma(), esperado);
     TModulosPDV& m = programa.Modulos();
     EXPECT_FALSE(m.Atualizacao || m.PDV || m.Conexao || m.Importacao || m.Janela);
@@ -117,9 +117,18 @@ TEST(ProgramaPDV, EncerramentoPedeParadaEDepoisParaNaOrdem) {
     QStringList ordem;
     bool fiscal = false, envio = false, origens = false;
     TServicosEncerramentoPDV s;
-    s.FiscalEncerrado = [&] { ordem << "fiscal?"; return fiscal; };
-    s.EnvioEncerrado = [&] { ordem << "envio?"; return envio; };
-    s.OrigensEncerrado = [&] { ordem << "origens?"; return origens; };
+    s.FiscalEncerrado = [&] {
+        ordem << "fiscal?";
+        return fiscal;
+    };
+    s.EnvioEncerrado = [&] {
+        ordem << "envio?";
+        return envio;
+    };
+    s.OrigensEncerrado = [&] {
+        ordem << "origens?";
+        return origens;
+    };
     s.SolicitarParadaFiscal = [&] { ordem << "solicitar fiscal"; };
     s.SolicitarParadaEnvio = [&] { ordem << "solicitar envio"; };
     s.SolicitarParadaOrigens = [&] { ordem << "solicitar origens"; };
@@ -170,7 +179,8 @@ public:
 
 private:
     void Executar() {
-        while (!FEstado->Iniciar && !FEstado->Parar) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        while (!FEstado->Iniciar && !FEstado->Parar)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (FEstado->Iniciar) {
             FEstado->EmCiclo = true;
             for (int i = 0; i < 4; ++i) {
@@ -206,7 +216,8 @@ TEST(ProgramaPDV, FecharDuranteUmCicloFiscalEsperaOCicloSemTravarAJanela) {
     QApplication::processEvents();
 
     estado->Iniciar = true;
-    while (!estado->EmCiclo) QApplication::processEvents();
+    while (!estado->EmCiclo)
+        QApplication::processEvents();
     bool encerrada = false;
     QObject::connect(janela, &Apresentacao::TFrmKestroVevUVU::Encerrada, [&] { encerrada = true; });
     // The close the operator asked for (no confirmation question in the test).
@@ -216,7 +227,8 @@ TEST(ProgramaPDV, FecharDuranteUmCicloFiscalEsperaOCicloSemTravarAJanela) {
     janela->close();
     EXPECT_FALSE(encerrada) << "fechou com o ciclo em andamento";
     EXPECT_TRUE(estado->Parar) << "a parada nao foi pedida";
-    while (!encerrada && relogio.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!encerrada && relogio.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(encerrada) << "a janela nao fechou";
     // It waited for the cycle, served the scheduler's questions meanwhile, then stopped it for good.
     EXPECT_GE(relogio.elapsed(), 300);

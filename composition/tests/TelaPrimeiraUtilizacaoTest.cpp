@@ -19,7 +19,8 @@ TEST(TelaPrimeiraUtilizacao, ConfereAsSenhasAntesDeEntregarAsDuas) {
     } casos[] = {
         {"12", "12", "4321", "4321", "A senha do operador deve ter de 4 a 20 caracteres, sem espacos nas pontas."},
         {"1234", "1243", "4321", "4321", "A confirmação não confere com a senha do operador."},
-        {"1234", "1234", " 4321", " 4321", "A senha do supervisor deve ter de 4 a 20 caracteres, sem espacos nas pontas."},
+        {"1234", "1234", " 4321", " 4321",
+         "A senha do supervisor deve ter de 4 a 20 caracteres, sem espacos nas pontas."},
         {"1234", "1234", "4321", "4312", "A confirmação não confere com a senha do supervisor."},
     };
     tela.show();

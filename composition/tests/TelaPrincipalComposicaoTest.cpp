@@ -75,7 +75,8 @@ TEST(TelaPrincipalComposicao, RegistrosLeemOsModulosNaHoraDaChamada) {
     EXPECT_FALSE(r.Balanca.EtiquetaPorPeso());
 
     // Operations of parts not in this version refuse with their name.
-    EXPECT_RECUSA(r.Documentos.ImprimirDAV(1, false), EOperacaoIndisponivel, "Impressao de DAV indisponivel nesta versao");
+    EXPECT_RECUSA(r.Documentos.ImprimirDAV(1, false), EOperacaoIndisponivel,
+                  "Impressao de DAV indisponivel nesta versao");
     EXPECT_RECUSA(r.TEF.Administrar(), EOperacaoIndisponivel, "Administracao SiTef indisponivel nesta versao");
     EXPECT_RECUSA(r.Servicos.AtualizarCadastros(), EOperacaoIndisponivel,
                   "Atualizacao de cadastros da retaguarda indisponivel nesta versao");
