@@ -7,7 +7,6 @@
 #include <functional>
 #include <initializer_list>
 
-#include "cash/FechamentoTurno.h"  // ExigirSemVendaAberta, the cash closings' own check
 #include "sale/Estados.h"
 
 namespace Kestro::PDV::Caixa {
@@ -58,5 +57,8 @@ void ExigirDiaAberto(const TFatosEstadoPDV& fatos);
 // EInvalidOpException "PDV bloqueado" or "Conclua ou cancele a venda antes da
 // operacao de caixa".
 void ExigirCaixaLivre(bool bloqueado, const std::function<bool()>& temVendaAberta);
+
+// ExigirSemVendaAberta (shift and day closing) is the cash register's own:
+// cash/FechamentoTurno.h.
 
 } // namespace Kestro::PDV::Caixa

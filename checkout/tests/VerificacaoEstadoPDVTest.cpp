@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "cash/FechamentoTurno.h"
 #include "checkout/VerificacaoEstadoPDV.h"
 #include "foundation/core/Excecao.h"
 #include "sale/DadosVenda.h"
