@@ -11,6 +11,7 @@
 #include "foundation/messages/Control.h"
 #include "foundation/startup/ConexaoLocal.h"
 #include "nfce/document/TextoXml.h"
+#include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "printing/ConfiguracaoImpressora.h"
 #include "printing/PosPrinter.h"
@@ -284,6 +285,12 @@ void TDtmPDV::IniciarProcessamentoOrigens() {
 
 void TDtmPDV::IniciarProcessamentoFiscal() {
     if (FAgendadorFiscal) return;
+    // The rate guard's lock row, which a schema completed at start-up lacks.
+    if (FPersistenciaLocal.CriarConexao) {
+        BancoDados::TConexao conexao = FPersistenciaLocal.CriarConexao();
+        conexao.Abrir();
+        Fiscal::GarantirTravaComunicacaoFiscal(conexao);
+    }
     if (!FServicos.CriarAgendadorFiscal) {
         RegistrarIndisponivel(QStringLiteral("Processamento da fila fiscal em segundo plano"));
         return;

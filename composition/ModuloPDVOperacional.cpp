@@ -1,6 +1,7 @@
 // The operational wiring of the central PDV module: the settings it applies
 // at once, the checkout's sale service built on first use, the day-turnover
 // cancellation, the emission context and the one SiTef session.
+#include "cash/MovimentoTurnoVenda.h"
 #include "composition/Indisponivel.h"
 #include "composition/ModuloPDV.h"
 #include "foundation/core/Hash.h"
@@ -78,6 +79,10 @@ Vendas::TDependenciasVendasComerciais TDtmPDV::DependenciasVendas(bool comVerifi
     if (comVerificacoes && FServicos.ValidarCertificadoNaAberturaVenda)
         d.ValidarNovaVenda = [this] { FServicos.ValidarCertificadoNaAberturaVenda(*this); };
     if (FRelogio.Agora) d.Relogio = FRelogio.Agora;
+    // Each concluded sale moves the open shift's drawer in its own command.
+    d.DecorarProjecao = [](std::shared_ptr<Vendas::IProjecaoVendaTransacional> interna) {
+        return std::make_shared<Caixa::TProjecaoMovimentoTurnoVenda>(std::move(interna));
+    };
     return d;
 }
 

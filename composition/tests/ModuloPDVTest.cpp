@@ -13,9 +13,12 @@
 #include "composition/ModuloPDV.h"
 #include "composition/RegistrosPDV.h"
 #include "foundation/database/Transacao.h"
+#include "payments/PagamentoManual.h"
+#include "payments/ProcessarPagamentoLocal.h"
 #include "sale/Estados.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/environment/ConexaoTeste.h"
+#include "testsupport/sale/store/BancoVendaTeste.h"
 
 using namespace Kestro;
 using namespace Kestro::PDV;
@@ -271,7 +274,42 @@ TEST(ModuloPDV, OperacoesDeSubsistemasAusentesRecusamPeloNome) {
                   "Captura fiscal do produto indisponivel nesta versao");
     EXPECT_RECUSA(t.PDV->PersistirModoOffline(true), EInvalidOpException,
                   "Contingencia NFC-e indisponivel nesta versao");
-    // What the program starts by itself only logs.
+    // What the program starts by itself only logs; the rate guard's lock row
+    // a completed schema lacks is written all the same.
+    t.Sql(QStringLiteral("delete from TB_PDV_FISC_LIM_TRAVA"));
     EXPECT_NO_THROW(t.PDV->IniciarProcessamentoFiscal());
     EXPECT_TRUE(t.PDV->ProcessamentoFiscalEncerrado());
+    EXPECT_EQ(t.Texto(QStringLiteral("select count(*) from TB_PDV_FISC_LIM_TRAVA where ID = 1")), QStringLiteral("1"));
+}
+
+TEST(ModuloPDV, VendaConcluidaMovimentaOTurnoAberto) {
+    TModuloTeste t;
+    t.Empresa(QStringLiteral("11222333000181"));
+    t.TipoAplicativo(QStringLiteral("NAO_FISCAL"));
+    t.Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set CONTROLAR_TURNO = 'S' where ID_CONFIGURACAO = 7"));
+    t.Sql(QStringLiteral("insert into TB_ECF_MOVIMENTO (ID_MOVIMENTO, DIA_ABERTO, DATA_ATUAL) values (7, 'S', "
+                         "CURRENT_DATE)"));
+    t.Sql(QStringLiteral("insert into TB_FINALIZADORA (ID_FINALIZADORA, DESCRICAO, TIPO, ABRIR_GAVETA) "
+                         "values (1, 'DINHEIRO', 1, 'S')"));
+    t.Sql(QStringLiteral("insert into TB_PRODUTO (ID_PRODUTO, DESCRICAO, UNIDADE, VL_UNITARIO, QT_ESTOQUE) "
+                         "values (10, 'PRODUTO 10', 'UN', 10, 100)"));
+    t.Sql(QStringLiteral("insert into TB_CAIXA_TURNO (ID, CAIXA_ID, DTHR_ABERTURA, ID_OPERADOR) "
+                         "values (1, 7, dateadd(-1 hour to CURRENT_TIMESTAMP), 1)"));
+    t.PDV->InicializarPDV();
+    Vendas::TServicoVendas& servico = t.PDV->VendasComerciais();
+    const QString id = servico.Abrir(Vendas::TPedidoAberturaVenda::Iniciar(QUuid::createUuid(), 7, 1, 1)).ID;
+    (void)servico.AdicionarItem(id, QStringLiteral("IT-1"), Vendas::Teste::ItemFiscal(QStringLiteral("I1"), "2", "10"));
+    (void)servico.IniciarPagamentos(id, QStringLiteral("INI-1"));
+    // The module owns the service; the payment use case only borrows it.
+    const std::shared_ptr<Vendas::TServicoVendas> emprestado(std::shared_ptr<void>{}, &servico);
+    const auto pago = Pagamentos::ProcessarPagamentoVenda(
+        emprestado, id,
+        Pagamentos::CriarPedidoPagamentoManual(id, QStringLiteral("P1"), QStringLiteral("K-P1"), {},
+                                               Currency::FromInt(25), Vendas::TMeioPagamentoVenda::mpDinheiro, 1));
+    ASSERT_EQ(pago.Situacao, Pagamentos::TSituacaoPagamento::ppAprovado);
+    ASSERT_EQ(servico.ConcluirNaoFiscal(id, QStringLiteral("FIM-1")).Estado, Vendas::TEstadoVenda::evConcluida);
+    // What the drawer received and the change it gave, on the open shift.
+    EXPECT_EQ(t.Texto(QStringLiteral("select list(TIPO || ':' || VALOR, ' ') from (select TIPO, VALOR from "
+                                     "TB_CAIXA_TURNO_MOVIMENTO where ID_TURNO = 1 order by ID)")),
+              QStringLiteral("V:25.00 T:5.00"));
 }
