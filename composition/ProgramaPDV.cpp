@@ -1,6 +1,7 @@
 #include "composition/ProgramaPDV.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QStyleFactory>
 #include <QTextStream>
@@ -26,6 +27,7 @@
 #include "foundation/messages/Tipos.h"
 #include "foundation/startup/ConexaoLocal.h"
 #include "foundation/startup/StatusInicializacao.h"
+#include "nfce/queue/ChaveAssinaturaEAD.h"
 
 namespace Kestro::PDV::Composicao {
 
@@ -484,6 +486,17 @@ int ExecutarProgramaPDV(int argc, char** argv) {
 
     int codigo = 1;
     try {
+        // "/INSTALAR_CHAVE_EAD:<arquivo>" installs the EAD key and ends; nothing else starts.
+        const QStringList argumentos = QCoreApplication::arguments();
+        if (Fiscal::ArquivoParaInstalarChaveEAD(argumentos)) {
+            Configuracao::TConfigFile& config = Configuracao::ConfigFile();
+            codigo =
+                Fiscal::ExecutarComandoInstalarChaveEAD(argumentos, config, QFileInfo(config.FileName()).absolutePath())
+                    .value_or(1);
+            Configuracao::EncerrarConfigFile();
+            Infraestrutura::EncerrarLogPDV();
+            return codigo;
+        }
         TProgramaPDV programa;
         if (programa.Iniciar()) {
             // The window of the moment (none once the modules are being freed).

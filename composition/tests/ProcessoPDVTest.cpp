@@ -172,3 +172,39 @@ TEST(ProcessoPDV, PartidaCompletaESegundaPartidaTrazAPrimeira) {
     EXPECT_EQ(tx.ConsultarValor(QStringLiteral("select TIPO from TB_ECF where ECF_ID = 1")).ComoTexto(),
               QStringLiteral("NFISCAL"));
 }
+
+TEST(ProcessoPDV, InstalacaoDaChaveEADSemPartida) {
+    TCopiaPrograma copia;
+    const QString origem = copia.Pasta + QStringLiteral("/origem.pem");
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("genpkey"), QStringLiteral("-algorithm"), QStringLiteral("RSA"),
+                   QStringLiteral("-pkeyopt"), QStringLiteral("rsa_keygen_bits:1024"), QStringLiteral("-out"), origem});
+    ASSERT_TRUE(openssl.waitForFinished(30000));
+    ASSERT_EQ(openssl.exitCode(), 0);
+
+    auto p = copia.Iniciar({QStringLiteral("/INSTALAR_CHAVE_EAD:") + origem}, Validacao);
+    ASSERT_TRUE(p->waitForFinished(30000));
+    EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+    EXPECT_TRUE(
+        QString::fromLocal8Bit(p->readAllStandardOutput()).startsWith(QStringLiteral("Chave EAD instalada em ")));
+    const QString instalada = copia.Pasta + QStringLiteral("/KESTRO_PDV_CHAVE_EAD.pem");
+    EXPECT_EQ(QFileInfo(instalada).permissions() &
+                  ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+              QFile::Permissions());
+    QFile config(copia.Pasta + QStringLiteral("/config.ini"));
+    ASSERT_TRUE(config.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(config.readAll().contains("SHA256="));
+    // The command starts nothing of the program.
+    EXPECT_FALSE(copia.Rastro().contains(QStringLiteral("POOL_INICIO")));
+
+    // A file that is no key: refused on standard error, exit code 1.
+    QFile falsa(copia.Pasta + QStringLiteral("/falsa.pem"));
+    ASSERT_TRUE(falsa.open(QIODevice::WriteOnly));
+    falsa.write("-----BEGIN PRIVATE KEY-----\n@@@\n-----END PRIVATE KEY-----\n");
+    falsa.close();
+    auto recusa = copia.Iniciar({QStringLiteral("/INSTALAR_CHAVE_EAD:") + falsa.fileName()}, Validacao);
+    ASSERT_TRUE(recusa->waitForFinished(30000));
+    EXPECT_EQ(recusa->exitCode(), 1);
+    EXPECT_FALSE(recusa->readAllStandardError().isEmpty());
+}
