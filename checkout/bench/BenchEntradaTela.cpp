@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "checkout/TelaPrincipal.h"
-#include "foundation/database/Transacao.h"
 #include "foundation/messages/Control.h"
 #include "testsupport/checkout/TelaPrincipalTeste.h"
+#include "testsupport/sale/store/BancadaItens.h"
 
 using namespace Kestro;
 using namespace Kestro::BancoDados;
@@ -31,35 +31,14 @@ using namespace Kestro::PDV::Apresentacao;
 
 namespace {
 
-QString EAN(int produto) { return QStringLiteral("789%1").arg(produto, 10, 10, QChar(u'0')); }
-
-void Catalogo(TConexao& c, int produtos) {
-    TTransacao tx = c.IniciarTransacao();
-    tx.Executar(QStringLiteral("update TB_PRODUTO set ALIQUOTA_TIPO = 'T ', ALIQUOTA_VALOR = 18, TIPO_PRODUCAO = 'T'"));
-    TComando p = tx.Preparar(QStringLiteral(
-        "insert into TB_PRODUTO (ID_PRODUTO, DESCRICAO, UNIDADE, VL_UNITARIO, QT_ESTOQUE, ALIQUOTA_TIPO, "
-        "ALIQUOTA_VALOR, TIPO_PRODUCAO, REFERENCIA, CFOP) values (:I, :D, 'UN', :V, 1000000, 'T ', 18, 'T', :R, 5102)"));
-    TComando e = tx.Preparar(QStringLiteral("insert into TB_PRODUTO_EAN (ID_PRODUTO, EAN) values (:I, :E)"));
-    for (int i = 1000; i < 1000 + produtos; ++i) {
-        p.Definir("I", i);
-        p.Definir("D", QStringLiteral("PRODUTO %1").arg(i));
-        p.Definir("V", Currency::FromScaled(100 + i % 5000, 2));
-        p.Definir("R", QStringLiteral("R%1").arg(i));
-        p.Executar();
-        e.Definir("I", i);
-        e.Definir("E", EAN(i));
-        e.Executar();
-    }
-    tx.Confirmar();
-}
-
 // The test database is a copy of a template made without forced writes; an
 // attachment of this process (the engine's lock holder) turns them on.
 void LigarEscritaSincrona(const QString& banco) {
     Firebird::IMaster* master = Firebird::fb_get_master_interface();
     Firebird::ThrowStatusWrapper st(master->getStatus());
     try {
-        Firebird::IXpbBuilder* dpb = master->getUtilInterface()->getXpbBuilder(&st, Firebird::IXpbBuilder::DPB, nullptr, 0);
+        Firebird::IXpbBuilder* dpb =
+            master->getUtilInterface()->getXpbBuilder(&st, Firebird::IXpbBuilder::DPB, nullptr, 0);
         dpb->insertString(&st, isc_dpb_user_name, "SYSDBA");
         dpb->insertInt(&st, isc_dpb_force_write, 1);
         Firebird::IProvider* provedor = master->getDispatcher();
@@ -78,32 +57,23 @@ void LigarEscritaSincrona(const QString& banco) {
     st.dispose();
 }
 
-double Percentil(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    int produtos = 50000, itens = 200;
-    bool escritaSincrona = true;
-    const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == u"--produtos" && i + 1 < args.size()) produtos = args[++i].toInt();
-        else if (args[i] == u"--itens" && i + 1 < args.size()) itens = args[++i].toInt();
-        else if (args[i] == u"--sem-escrita-sincrona") escritaSincrona = false;
-    }
+    const PDV::Vendas::Teste::TOpcoesBancada opcoes = PDV::Vendas::Teste::LerOpcoesBancada(app.arguments());
+    const int produtos = opcoes.Produtos, itens = opcoes.Itens;
+    const bool escritaSincrona = opcoes.EscritaSincrona;
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     Mensagens::TMensagemControl::DefinirTerminando(false);
 
     PDV::Apresentacao::Teste::TTelaPrincipalTeste ambiente;
     QElapsedTimer relogio;
     relogio.start();
-    Catalogo(*ambiente.ConexaoVendas, produtos);
+    ambiente.Sql(
+        QStringLiteral("update TB_PRODUTO set ALIQUOTA_TIPO = 'T ', ALIQUOTA_VALOR = 18, TIPO_PRODUCAO = 'T'"));
+    PDV::Vendas::Teste::CadastrarCatalogo(*ambiente.ConexaoVendas, 1000, produtos);
     if (escritaSincrona) LigarEscritaSincrona(ambiente.Conexao.Banco.Parametros().Banco);
     std::printf("catalogo: %d produtos em %.1f s; escrita sincrona %s\n", produtos, relogio.elapsed() / 1000.0,
                 escritaSincrona ? "ligada" : "desligada");
@@ -129,7 +99,8 @@ int main(int argc, char** argv) {
     std::uniform_int_distribution<int> escolha(1000, 1000 + produtos - 1);
     std::vector<double> tempos;
     for (int i = 0; i < itens; ++i) {
-        const QString linha = (i % 7 == 0 ? QStringLiteral("2*") : QString()) + EAN(escolha(aleatorio));
+        const QString linha =
+            (i % 7 == 0 ? QStringLiteral("2*") : QString()) + PDV::Vendas::Teste::EANCatalogo(escolha(aleatorio));
         QTest::keyClicks(tela->Digitacao(), linha);
         QElapsedTimer t;
         t.start();
@@ -141,16 +112,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    std::printf("\n%-24s %10s %10s %8s\n", "itens", "mediana ms", "p99 ms", "amostras");
-    const auto linha = [](const char* nome, const std::vector<double>& v) {
-        std::printf("%-24s %10.2f %10.2f %8zu\n", nome, Percentil(v, 0.5), Percentil(v, 0.99), v.size());
-    };
-    linha("todos", tempos);
-    for (size_t de = 0; de < tempos.size(); de += 20) {
-        const std::vector<double> faixa(tempos.begin() + long(de), tempos.begin() + long(std::min(de + 20, tempos.size())));
-        const QByteArray nome = QStringLiteral("itens %1-%2").arg(de + 1).arg(de + faixa.size()).toLatin1();
-        linha(nome.constData(), faixa);
-    }
+    PDV::Vendas::Teste::ImprimirTemposPorItem(tempos);
     tela->SetDesligarComputador(true);
     tela->close();
     tela.reset();
