@@ -11,6 +11,7 @@
 #include "foundation/messages/Control.h"
 #include "foundation/startup/ConexaoLocal.h"
 #include "nfce/document/TextoXml.h"
+#include "nfce/emission/gateway/GatewayKacNFe.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "printing/ConfiguracaoImpressora.h"
@@ -59,6 +60,9 @@ TDtmPDV::~TDtmPDV() {
     PararProcessamentoFiscal();
     FNFeFila->SetDANFE(nullptr);
     FNFe->SetDANFE(nullptr);
+    // Registered by the NFC-e configuration, when this build has it.
+    Fiscal::TKacNFeCentral::Desregistrar(FNFeFila.get());
+    Fiscal::TKacNFeCentral::Desregistrar(FNFe.get());
     FSiTefComercial.reset();
     PararProcessamentoOrigens();
     FServicoComercial.reset();

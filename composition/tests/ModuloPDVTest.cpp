@@ -12,7 +12,10 @@
 #include "composition/InicializacaoConexaoPDV.h"
 #include "composition/ModuloPDV.h"
 #include "composition/RegistrosPDV.h"
+#include "composition/ServicosFiscaisPDV.h"
 #include "foundation/database/Transacao.h"
+#include "nfce/emission/gateway/GatewayKacNFe.h"
+#include "nfce/sefaz/nfe/KacNFe.h"
 #include "payments/PagamentoManual.h"
 #include "payments/ProcessarPagamentoLocal.h"
 #include "sale/Estados.h"
@@ -138,6 +141,33 @@ TEST(ModuloPDV, NaoFiscalSegueQuandoAConfiguracaoFiscalFalha) {
     n.TipoAplicativo(QStringLiteral("NFCE"));
     EXPECT_RECUSA(n.PDV->InicializarPDV(), EInvalidOpException, "Certificado ausente");
     EXPECT_EQ(n.PDV->ModoOperacao(), TModoOperacaoPDV::mopNaoConfigurado);
+}
+
+TEST(ModuloPDV, ComponentesNFCeConfiguradosPelasLinhasDoTerminal) {
+    {
+        TModuloTeste t(ServicosExternosNFCe());
+        t.Empresa(QStringLiteral("11.222.333/0001-81"));
+        t.TipoAplicativo(QStringLiteral("NFCE"));
+        t.Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set NFE_WS_UF_DESTINO = 'MG', NFE_WS_TIPO_AMBIENTE = 'p' "
+                             "where ID_CONFIGURACAO = 7"));
+        t.PDV->InicializarPDV();
+        EXPECT_EQ(t.PDV->ModoOperacao(), TModoOperacaoPDV::mopNFCe);
+        EXPECT_TRUE(t.PDV->ConfiguracaoFiscalDisponivel());
+        EXPECT_EQ(t.PDV->KacNFe().Configuracoes().WebServices().UF(), QStringLiteral("MG"));
+        EXPECT_TRUE(t.PDV->EmHomologacao()); // a lower-case "p" is not production
+        // The fiscal queue's component is the interactive one's copy.
+        EXPECT_EQ(t.PDV->KacNFeFila().Configuracoes().WebServices().UF(), QStringLiteral("MG"));
+        EXPECT_EQ(&Fiscal::TKacNFeCentral::Obter(), &t.PDV->KacNFe());
+    }
+    // The module took its components with it.
+    EXPECT_RECUSA((void)Fiscal::TKacNFeCentral::Obter(), EInvalidOpException,
+                  "KacNFe comercial do PDV ainda nao foi configurado");
+    // Without the company row the NFC-e terminal does not start.
+    TModuloTeste semEmpresa(ServicosExternosNFCe());
+    semEmpresa.TipoAplicativo(QStringLiteral("NFCE"));
+    EXPECT_RECUSA(semEmpresa.PDV->InicializarPDV(), Exception,
+                  "Dados da empresa não foram configurados, impossível continuar!");
+    EXPECT_EQ(semEmpresa.PDV->ModoOperacao(), TModoOperacaoPDV::mopNaoConfigurado);
 }
 
 TEST(ModuloPDV, CNPJDoEstabelecimentoExigeUmaEmpresaValida) {

@@ -1,0 +1,18 @@
+#pragma once
+// The NFC-e emission subsystem as the central PDV module takes it: the
+// configuration of its two NF-e components from the terminal's rows (the
+// interactive one, then the fiscal queue's as its copy), with the secret
+// columns opened through the installation's credentials.
+#include "composition/ServicosExternosPDV.h"
+
+namespace Kestro::PDV::Configuracao {
+class TConfigFile;
+}
+
+namespace Kestro::PDV::Composicao {
+
+// ServicosExternosPadrao with the NFC-e configuration of this build. `config`
+// (null: the program's global one) must outlive the module.
+[[nodiscard]] TServicosExternosPDV ServicosExternosNFCe(Configuracao::TConfigFile* config = nullptr);
+
+} // namespace Kestro::PDV::Composicao
