@@ -127,6 +127,8 @@ public:
     [[nodiscard]] Vendas::TServicoVendas& VendasComerciais();
     // The sale service when it was built already (never builds it).
     [[nodiscard]] Vendas::TServicoVendas* VendasComerciaisCriadas() const { return FServicoComercial.get(); }
+    // The connection the sale service works on (builds the service when needed).
+    [[nodiscard]] BancoDados::TConexao& ConexaoComercial();
 
     // ---- fiscal and origins processing ----
     // Start the scheduler the build has (logged once when it has none).

@@ -144,6 +144,11 @@ TContextoEmissaoPDV TDtmPDV::ContextoEmissaoPDV(TEmitenteNFCe emitente) const {
     return contexto;
 }
 
+BancoDados::TConexao& TDtmPDV::ConexaoComercial() {
+    (void)VendasComerciais();
+    return *FConexaoComercial;
+}
+
 void TDtmPDV::PersistirModoOffline(bool ativar) {
     (void)VendasComerciais();
     const TContextoEmissaoPDV contexto = ContextoEmissaoPDV(FTerminal.LerEmitente());

@@ -1,5 +1,7 @@
 #include "composition/ServicosFiscaisPDV.h"
 
+#include <QFile>
+
 #include "composition/Indisponivel.h"
 #include "composition/ModuloPDV.h"
 #include "composition/fiscal/ConfiguracaoComponentesNFCe.h"
@@ -8,6 +10,7 @@
 #include "foundation/config/SegredosBanco.h"
 #include "foundation/database/Transacao.h"
 #include "foundation/log/RegistroLog.h"
+#include "foundation/messages/Control.h"
 #include "nfce/emission/gateway/GatewayKacNFe.h"
 #include "nfce/queue/DiretoriosDocumentos.h"
 
@@ -21,7 +24,59 @@ std::optional<Fiscal::TLeitorColuna> PrimeiraLinha(const TConsulta& consulta) {
     return Fiscal::LeitorDoRegistro(consulta.Primeiro());
 }
 
+// One set of checks per module: the certificate question's guard lives in it.
+struct TVerificacoesDoModulo {
+    TDtmPDV* Modulo = nullptr;
+    std::unique_ptr<TVerificacoesFiscaisVenda> Verificacoes;
+
+    TVerificacoesFiscaisVenda& Para(TDtmPDV& pdv) {
+        if (Modulo != &pdv || !Verificacoes) {
+            Verificacoes = CriarVerificacoesFiscais(pdv);
+            Modulo = &pdv;
+        }
+        return *Verificacoes;
+    }
+};
+
 } // namespace
+
+std::unique_ptr<TVerificacoesFiscaisVenda> CriarVerificacoesFiscais(TDtmPDV& pdv) {
+    TDtmPDV* p = &pdv;
+    TDependenciasVerificacoesFiscais d;
+    d.CriarConexao = [p] {
+        auto conexao = std::make_shared<BancoDados::TConexao>(p->PersistenciaLocal().CriarConexao());
+        conexao->Abrir();
+        return conexao;
+    };
+    d.Componente = [p]() -> Fiscal::TKacNFe& { return p->KacNFe(); };
+    d.Agora = [p] { return p->Relogio().Agora(); };
+    d.Terminal = [p] { return p->NumeroTerminal(); };
+    d.ModoNFCe = [p] { return p->IsNFCE(); };
+    d.ModoValidacaoLocal = [] { return Infraestrutura::ModoValidacaoLocal(); };
+    d.CNPJEstabelecimento = [p] { return p->CNPJEstabelecimento(); };
+    d.LerEmitente = [p] { return p->Terminal().LerEmitente(); };
+    d.ArquivoExiste = [](const QString& arquivo) { return QFile::exists(arquivo); };
+    d.Confirmar = [](const QString& texto) {
+        return Mensagens::TMensagemControl::ShowConfirmacao(texto, Mensagens::BotaoPadraoSegundo) ==
+               Mensagens::mrYes;
+    };
+    d.ExisteNCM = [p](const QString& ncm) { return p->CadastroFiscal().ExisteNCM(ncm); };
+    d.ConexaoComercial = [p]() -> BancoDados::TConexao& { return p->ConexaoComercial(); };
+    d.CFOP = [p] {
+        Fiscal::TConfiguracaoCFOP c;
+        if (p->ConfigFiscal().CFOP) {
+            const TConfiguracaoCFOP lido = p->ConfigFiscal().CFOP();
+            c.CFOPTributados = lido.Tributados;
+            c.CFOPST = lido.ST;
+            c.CFOPNaoTributados = lido.NaoTributados;
+        }
+        return c;
+    };
+    d.UF = [p] { return p->Terminal().ConsultarUF(); };
+    d.ConsultarCEST = [p](const QString& ncm) { return p->CadastroFiscal().ConsultarCEST(ncm); };
+    d.DescreverANP = [p](int anp) { return p->CadastroFiscal().DescreverANP(anp); };
+    return std::make_unique<TVerificacoesFiscaisVenda>(std::move(d));
+}
 
 TServicosExternosPDV ServicosExternosNFCe(Configuracao::TConfigFile* config) {
     TServicosExternosPDV s = ServicosExternosPadrao();
@@ -89,6 +144,19 @@ TServicosExternosPDV ServicosExternosNFCe(Configuracao::TConfigFile* config) {
         Fiscal::TKacNFeCentral::RegistrarFila(d.Fila);
         ConfigurarNFe(d);
         return disponivel;
+    };
+    auto verificacoes = std::make_shared<TVerificacoesDoModulo>();
+    s.ValidarCertificadoNaAberturaVenda = [verificacoes](TDtmPDV& pdv) {
+        verificacoes->Para(pdv).ValidarCertificadoNaAberturaVenda();
+    };
+    s.CapturarFiscalItem = [verificacoes](TDtmPDV& pdv, int32_t produto, const QString& codigo) {
+        try {
+            return verificacoes->Para(pdv).CapturarFiscalVenda(produto, codigo, true).ParaJSON();
+        } catch (const Infraestrutura::EDatabaseError& e) {
+            // What the register lacks is the item's fiscal data: deferrable
+            // where the terminal may defer the taxation, shown otherwise.
+            throw EArgumentException(e.Mensagem());
+        }
     };
     return s;
 }

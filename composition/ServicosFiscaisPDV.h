@@ -2,8 +2,12 @@
 // The NFC-e emission subsystem as the central PDV module takes it: the
 // configuration of its two NF-e components from the terminal's rows (the
 // interactive one, then the fiscal queue's as its copy), with the secret
-// columns opened through the installation's credentials.
+// columns opened through the installation's credentials; the certificate
+// check when a sale is opened; an item's fiscal snapshot.
+#include <memory>
+
 #include "composition/ServicosExternosPDV.h"
+#include "composition/fiscal/VerificacoesFiscaisVenda.h"
 
 namespace Kestro::PDV::Configuracao {
 class TConfigFile;
@@ -14,5 +18,9 @@ namespace Kestro::PDV::Composicao {
 // ServicosExternosPadrao with the NFC-e configuration of this build. `config`
 // (null: the program's global one) must outlive the module.
 [[nodiscard]] TServicosExternosPDV ServicosExternosNFCe(Configuracao::TConfigFile* config = nullptr);
+
+// The sale's fiscal checks over the module's records and components; the
+// module must outlive it.
+[[nodiscard]] std::unique_ptr<TVerificacoesFiscaisVenda> CriarVerificacoesFiscais(TDtmPDV& pdv);
 
 } // namespace Kestro::PDV::Composicao

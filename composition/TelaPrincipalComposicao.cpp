@@ -11,6 +11,7 @@
 #include "checkout/SondasTelaPrincipal.h"
 #include "composition/Indisponivel.h"
 #include "composition/RegistrosPDV.h"
+#include "composition/ServicosFiscaisPDV.h"
 #include "foundation/config/ModoValidacaoLocal.h"
 #include "foundation/core/Identificador.h"
 #include "foundation/database/Transacao.h"
@@ -310,11 +311,10 @@ void CriarFiscalETEF(TDtmPDV& pdv, Tela::TOperacoesFiscalTelaPrincipal& f, Tela:
     };
     f.NFCeHabilitada = [p] { return p->IsNFCE(); };
     f.EmHomologacao = [p] { return p->EmHomologacao(); };
-    // A non-fiscal terminal signs nothing: no certificate notice. An NFC-e
-    // terminal cannot read its certificate in this version, which the window logs.
+    // A non-fiscal terminal signs nothing: no certificate notice.
     f.DiasCertificado = [p]() -> int {
         if (!p->IsNFCE()) return std::numeric_limits<int>::max();
-        RecusarIndisponivel(QStringLiteral("Consulta do certificado digital"));
+        return CriarVerificacoesFiscais(*p)->GetDiasVencimentoCertificadoDigital();
     };
     f.DefinirModoOffline = [](bool) { RecusarIndisponivel(QStringLiteral("Contingencia NFC-e")); };
     f.AbrirMenu = [] { RecusarIndisponivel(QStringLiteral("Menu fiscal")); };

@@ -158,6 +158,44 @@ TEST(ModuloPDV, ComponentesNFCeConfiguradosPelasLinhasDoTerminal) {
         // The fiscal queue's component is the interactive one's copy.
         EXPECT_EQ(t.PDV->KacNFeFila().Configuracoes().WebServices().UF(), QStringLiteral("MG"));
         EXPECT_EQ(&Fiscal::TKacNFeCentral::Obter(), &t.PDV->KacNFe());
+
+        // A terminal whose certificate cannot be read sells nothing fiscal.
+        t.Sql(QStringLiteral(
+            "insert into TB_ECF_MOVIMENTO (ID_MOVIMENTO, DIA_ABERTO, DATA_ATUAL) values (7, 'S', current_date)"));
+        EXPECT_RECUSA((void)t.PDV->VendasComerciais().Abrir(
+                          Vendas::TPedidoAberturaVenda::Iniciar(QUuid::createUuid(), 7, 1, 1)),
+                      EInvalidOpException,
+                      "Não foi possível acessar o certificado digital. Confira o campo Certificado digital na seção "
+                      "NFC-e em /CONFIG. Se estiver correto, peça ao suporte para verificar o acesso neste terminal.");
+        // An item's fiscal snapshot from the product register, completed with the terminal's defaults.
+        t.Sql(QStringLiteral("insert into TB_IBPT (TABELA, CODIGO) values (0, '22.02.10.0.0')"));
+        t.Sql(QStringLiteral("insert into TB_PRODUTO (ID_PRODUTO, DESCRICAO, CST, NCM, ALIQUOTA_VALOR, PIS_CST, "
+                             "COFINS_CST, CCLASSTRIB) values (10, 'REFRIGERANTE', '000', '22021000', 18, '01', '01', "
+                             "'000001')"));
+        // The back office's IBS/CBS rule for the classification, in force since the start of the year.
+        t.Sql(QStringLiteral("insert into TB_PDV_RTC_LOTE (ID, ORIGEM, ATIVO, PUBLICADO_EM) values ('L-1', 'R', 'S', "
+                             "current_timestamp)"));
+        t.Sql(QStringLiteral("insert into TB_PDV_RTC_CLASSE (ID_LOTE, CCLASSTRIB, CST_IBSCBS, IND_NFCE) values "
+                             "('L-1', '000001', '000', '1')"));
+        t.Sql(QStringLiteral("insert into TB_PDV_RTC_REGRA (ID, ID_LOTE, ORIGEM, CCLASSTRIB, CST_IBSCBS, "
+                             "INICIO_VIGENCIA, ALIQ_IBSUF, ALIQ_IBSMUN, ALIQ_CBS, P_RED_IBSUF, P_RED_IBSMUN, P_RED_CBS) "
+                             "values ('R-1', 'L-1', 'R', '000001', '000', dateadd(-1 year to current_timestamp), 0.1, "
+                             "0.05, 0.9, 0, 0, 0)"));
+        const QString fiscal = t.PDV->CapturarFiscalItem(10, QStringLiteral("7891000100103"));
+        EXPECT_TRUE(fiscal.contains(QStringLiteral("\"cfop\":\"5102\""))) << fiscal.toStdString();
+        EXPECT_TRUE(fiscal.contains(QStringLiteral("\"ncm\":\"22021000\""))) << fiscal.toStdString();
+        // A product the register lacks reaches the window: the NFC-e terminal does not defer it.
+        EXPECT_RECUSA((void)t.PDV->CapturarFiscalItem(99, QString()), EArgumentException,
+                      "O produto 99 não está na base local do PDV. Confira o cadastro na retaguarda e atualize a carga "
+                      "deste terminal.");
+    }
+    {
+        // A non-fiscal terminal defers what the register lacks.
+        TModuloTeste t(ServicosExternosNFCe());
+        t.Empresa(QStringLiteral("11.222.333/0001-81"));
+        t.TipoAplicativo(QStringLiteral("NAO_FISCAL"));
+        t.PDV->InicializarPDV();
+        EXPECT_EQ(t.PDV->CapturarFiscalItem(99, QString()), QString());
     }
     // The module took its components with it.
     EXPECT_RECUSA((void)Fiscal::TKacNFeCentral::Obter(), EInvalidOpException,
