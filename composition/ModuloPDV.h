@@ -108,6 +108,10 @@ public:
     [[nodiscard]] bool MostrarMsgNFCe() const { return FMostrarMsgNFCe; }
     void SetMostrarMsgNFCe(bool valor) { FMostrarMsgNFCe = valor; }
     [[nodiscard]] bool NFCeModoOffLine() const { return FNFCeModoOffLine; }
+    // The operator's offline switch: refused to the REST integration
+    // ("Integração via Webservice não permite entrada em modo off-line de
+    // emissão de NFC-e"), persisted by PersistirModoOffline, logged.
+    void SetNFCeModoOffLine(bool valor);
     [[nodiscard]] bool EnviandoOffLine() const { return FEnviandoOffLine; }
     void SetEnviandoOffLine(bool valor) { FEnviandoOffLine = valor; }
     [[nodiscard]] bool EmitindoComercial() const { return FEmitindoComercial; }

@@ -10,6 +10,7 @@
 #include "foundation/messages/Control.h"
 #include "nfce/document/TextoXml.h"
 #include "nfce/document/ValidadorDocumentos.h"
+#include "nfce/emission/terminal/ConfiguracaoTerminalNFCe.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "payments/IntermediadoresFireDAC.h"
 #include "payments/PagamentoManual.h"
@@ -142,6 +143,11 @@ TContextoEmissaoPDV TDtmPDV::ContextoEmissaoPDV(TEmitenteNFCe emitente) const {
     contexto.Serie = FIdentidadeConfigurada.NumeroNFCe ? FIdentidadeConfigurada.NumeroNFCe() : 0;
     contexto.Terminal = NumeroTerminal();
     return contexto;
+}
+
+void TDtmPDV::SetNFCeModoOffLine(bool valor) {
+    Fiscal::AlterarModoOffline(UsaREST(), valor, FNFCeModoOffLine, [this](bool v) { PersistirModoOffline(v); },
+                               [](const QString& linha) { Infraestrutura::RegistrarLogPDV(linha, QStringLiteral("NFCE")); });
 }
 
 BancoDados::TConexao& TDtmPDV::ConexaoComercial() {

@@ -11,7 +11,9 @@
 #include "foundation/database/Transacao.h"
 #include "foundation/log/RegistroLog.h"
 #include "foundation/messages/Control.h"
+#include "nfce/emission/ContingenciaFiscalFireDAC.h"
 #include "nfce/emission/gateway/GatewayKacNFe.h"
+#include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 #include "nfce/queue/DiretoriosDocumentos.h"
 
 namespace Kestro::PDV::Composicao {
@@ -144,6 +146,23 @@ TServicosExternosPDV ServicosExternosNFCe(Configuracao::TConfigFile* config) {
         Fiscal::TKacNFeCentral::RegistrarFila(d.Fila);
         ConfigurarNFe(d);
         return disponivel;
+    };
+    s.InicializarNumeracaoNFCe = [](TDtmPDV& pdv, BancoDados::TConexao& conexao, const TContextoEmissaoPDV& contexto,
+                                    bool ativar) {
+        // The module keeps its connection: the store only borrows it.
+        const std::shared_ptr<BancoDados::TConexao> emprestada(&conexao, [](BancoDados::TConexao*) {});
+        Fiscal::TArmazenamentoFiscalFireDAC armazenamento(emprestada);
+        Fiscal::TNumeracaoTerminalNFCe numeracao;
+        numeracao.CNPJ = contexto.Emitente.CNPJ;
+        numeracao.UF = contexto.Emitente.UF;
+        numeracao.Ambiente = contexto.Producao ? 1 : 2;
+        numeracao.Serie = contexto.Serie;
+        // The counter keeps what the settings centre's initial numbering wrote.
+        numeracao.UltimoNumero = 0;
+        Fiscal::InicializarNumeracaoNFCe(
+            emprestada, armazenamento, numeracao, ativar,
+            [&pdv] { return pdv.SessaoComercial().CodigoOperador ? pdv.SessaoComercial().CodigoOperador() : 0; },
+            [&contexto] { return contexto.Terminal; });
     };
     auto verificacoes = std::make_shared<TVerificacoesDoModulo>();
     s.ValidarCertificadoNaAberturaVenda = [verificacoes](TDtmPDV& pdv) {

@@ -316,7 +316,7 @@ void CriarFiscalETEF(TDtmPDV& pdv, Tela::TOperacoesFiscalTelaPrincipal& f, Tela:
         if (!p->IsNFCE()) return std::numeric_limits<int>::max();
         return CriarVerificacoesFiscais(*p)->GetDiasVencimentoCertificadoDigital();
     };
-    f.DefinirModoOffline = [](bool) { RecusarIndisponivel(QStringLiteral("Contingencia NFC-e")); };
+    f.DefinirModoOffline = [p](bool offline) { p->SetNFCeModoOffLine(offline); };
     f.AbrirMenu = [] { RecusarIndisponivel(QStringLiteral("Menu fiscal")); };
     f.AbrirManutencao = [](QWidget*) { RecusarIndisponivel(QStringLiteral("Manutencao de NFC-e")); };
 

@@ -159,6 +159,16 @@ TEST(ModuloPDV, ComponentesNFCeConfiguradosPelasLinhasDoTerminal) {
         EXPECT_EQ(t.PDV->KacNFeFila().Configuracoes().WebServices().UF(), QStringLiteral("MG"));
         EXPECT_EQ(&Fiscal::TKacNFeCentral::Obter(), &t.PDV->KacNFe());
 
+        // The operator's offline switch opens the terminal's contingency period and closes it.
+        t.PDV->SetNFCeModoOffLine(true);
+        EXPECT_TRUE(t.PDV->NFCeModoOffLine());
+        EXPECT_TRUE(t.Texto(QStringLiteral("select MOTIVO from TB_PDV_CONTINGENCIA where ENCERRADA_EM is null"))
+                        .startsWith(QStringLiteral("Entrada manual em contingencia NFC-e pelo operador ")));
+        t.PDV->SetNFCeModoOffLine(false);
+        EXPECT_FALSE(t.PDV->NFCeModoOffLine());
+        EXPECT_EQ(t.Texto(QStringLiteral("select count(*) from TB_PDV_CONTINGENCIA where ENCERRADA_EM is null")),
+                  QStringLiteral("0"));
+
         // A terminal whose certificate cannot be read sells nothing fiscal.
         t.Sql(QStringLiteral(
             "insert into TB_ECF_MOVIMENTO (ID_MOVIMENTO, DIA_ABERTO, DATA_ATUAL) values (7, 'S', current_date)"));
