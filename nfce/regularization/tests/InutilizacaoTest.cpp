@@ -60,6 +60,7 @@ TEST_F(Inutilizacao, ConsultaQueNaoProvaElegibilidadeNaoEnvia) {
          pnOcupada, "Retorno pertence a outra chave"},
         {TConsultaRoteiro(rfNaoLocalizado, 217, {}, 500), pnIntervencao, "Consulta 217"},
         {TConsultaRoteiro(rfRejeitado, 206), pnIntervencao, "Consulta 206"}, // 206 proves only a repetition
+        // A configuration failure of the transport: intervention with the answer's own text.
         {TConsultaRoteiro(rfNaoLocalizado, 217, {}, 403), pnIntervencao, "Consulta 217"},
     };
     for (const auto& caso : casos) {
@@ -80,13 +81,16 @@ TEST_F(Inutilizacao, ConsultaQueNaoProvaElegibilidadeNaoEnvia) {
             EXPECT_EQ(r.Mensagem, QString::fromLatin1(caso.mensagem));
         }
         EXPECT_EQ(FGateway->Chamadas, QStringList{"CONSULTAR"});
+        if (caso.consulta.CodigoHTTP == 403) {
+            EXPECT_EQ(Pendencia(c), QStringLiteral("INTERVENCAO Consulta 217"));
+        }
+        if (caso.consulta.CodigoHTTP == 500) {
+            EXPECT_EQ(Pendencia(c),
+                      QStringLiteral("INTERVENCAO Consulta nao confirma elegibilidade para inutilizar: Consulta 217"));
+        }
         EXPECT_EQ(Decisao(c), caso.consulta.Tipo == rfAutorizado ? QStringLiteral("SUPERADA")
                                                                   : QStringLiteral("PREPARADO"));
     }
-    // A configuration failure of the transport goes to intervention at once.
-    EXPECT_EQ(FDados->SegundosAteProximaExecucao(
-                  Texto(QStringLiteral("select first 1 ID from TB_PDV_FISCAL_PENDENCIA order by ID_VENDA desc"))),
-              0);
 }
 
 TEST_F(Inutilizacao, DesfechoAbertoConsultaAntesDeRepetir) {
