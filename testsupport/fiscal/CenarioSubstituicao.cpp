@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QUuid>
+
 #include "nfce/document/ChaveAcesso.h"
+#include "nfce/queue/ImpressaoNFCeFireDAC.h"
 
 namespace Kestro::Teste {
 
@@ -70,9 +73,19 @@ TCenarioSubstituicao MontarCenarioSubstituicao(TBancoFiscalTeste& dados, TArmaze
     TNovoDocumentoFiscal ns = NovoDocumentoTeste(1, 9);
     ns.IDOriginal = o.ID;
     TDocumentoFiscal s = Preparar(fiscal, r, ns, codigoUF);
-    dados.Sql(QStringLiteral("update TB_PDV_FISCAL_DOCUMENTO set IMPRESSAO_OFFLINE_EM = current_timestamp, "
-                             "IMPRESSAO_OFFLINE_CONF_EM = current_timestamp where ID = :D"),
-              {{"D", s.ID}});
+    {
+        // The offline DANFE printed and confirmed through the print reservations.
+        TImpressaoNFCeFireDAC impressao(dados.NovaConexao());
+        const TDocumentoImpressaoNFCe doc = impressao.Documento(c.Venda.Venda, TerminalFiscalTeste);
+        TReservaImpressaoNFCe reserva;
+        EXPECT_EQ(impressao
+                      .Iniciar(doc, TPedidoImpressaoNFCe::Criar(c.Venda.Venda, TerminalFiscalTeste, false,
+                                                                QUuid::createUuid()),
+                               reserva)
+                      .Situacao,
+                  ipIniciada);
+        impressao.Confirmar(reserva);
+    }
     s = fiscal.CarregarDocumento(s.ID);
     Tentar(fiscal, r, s, AcaoEnviar, Resposta(s, rfAutorizado, 100, QStringLiteral("142260000000002")));
     if (desfecho == TDesfechoOriginal::NaoRecebida)
