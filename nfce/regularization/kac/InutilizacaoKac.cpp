@@ -1,5 +1,6 @@
 #include "nfce/regularization/kac/InutilizacaoKac.h"
 
+#include "foundation/core/Hash.h"
 #include "nfce/document/ChaveAcesso.h"
 #include "nfce/document/CodigosUF.h"
 #include "nfce/emission/GatewayNFCe.h"
@@ -37,15 +38,17 @@ QString SchemaInutilizacao(TKacNFe& nfe) { return nfe.GerarNomeArqSchema(LayNfeI
 // The voiding web service sending a stored text as it is.
 class TInutilizacaoPersistida final : public TNFeInutilizacao {
 public:
-    TInutilizacaoPersistida(TKacNFe& nfe, const TPedidoInutilizacaoNFCe& p)
-        : TNFeInutilizacao(nfe), FXMLPersistido(p.XMLPreparado) {
-        ID = IdentificadorInutilizacao(p);
-        CNPJ = p.CNPJ;
+    TInutilizacaoPersistida(TKacNFe& nfe, QString xml, const QString& id, const QString& cnpj, int serie, int ano,
+                            int inicio, int fim, const QString& justificativa)
+        : TNFeInutilizacao(nfe), FXMLPersistido(std::move(xml)) {
+        ID = id;
+        CNPJ = cnpj;
         Modelo = 65;
-        Serie = p.Serie;
-        Ano = p.Ano;
-        NumeroInicial = NumeroFinal = p.Numero;
-        SetJustificativa(p.Justificativa);
+        Serie = serie;
+        Ano = ano;
+        NumeroInicial = inicio;
+        NumeroFinal = fim;
+        SetJustificativa(justificativa);
     }
 
 protected:
@@ -59,16 +62,35 @@ private:
     QString FXMLPersistido;
 };
 
+// Sends the stored text and classifies the raw answer, raised or not.
+TRetornoInutilizacaoNFCe EnviarPersistida(TInutilizacaoPersistida& servico, const TContextoRetornoInutilizacao& c) {
+    QString falha;
+    try {
+        (void)servico.Executar();
+    } catch (const std::exception& e) {
+        falha = NomeClasseExcecao(e) + QStringLiteral(": ") + MensagemExcecao(e);
+    }
+    TRetornoInutilizacaoNFCe r = InterpretarRetornoInutilizacao(c, QString::fromUtf8(servico.RetWS), true);
+    if (!falha.isEmpty() && r.Tipo != riHomologado)
+        r.Mensagem = falha;
+    return r;
+}
+
+QString Identificador(const QString& cuf, int ano, const QString& cnpj, int serie, int inicio, int fim) {
+    return QStringLiteral("ID%1%2%3%4%5%6%7")
+        .arg(cuf)
+        .arg(ano % 100, 2, 10, QLatin1Char('0'))
+        .arg(cnpj)
+        .arg(QStringLiteral("65"))
+        .arg(serie, 3, 10, QLatin1Char('0'))
+        .arg(inicio, 9, 10, QLatin1Char('0'))
+        .arg(fim, 9, 10, QLatin1Char('0'));
+}
+
 } // namespace
 
 QString IdentificadorInutilizacao(const TPedidoInutilizacaoNFCe& p) {
-    return QStringLiteral("ID%1%2%3%4%5%6%6")
-        .arg(p.ChaveOriginal.left(2))
-        .arg(p.Ano % 100, 2, 10, QLatin1Char('0'))
-        .arg(p.CNPJ)
-        .arg(QStringLiteral("65"))
-        .arg(p.Serie, 3, 10, QLatin1Char('0'))
-        .arg(p.Numero, 9, 10, QLatin1Char('0'));
+    return Identificador(p.ChaveOriginal.left(2), p.Ano, p.CNPJ, p.Serie, p.Numero, p.Numero);
 }
 
 void ValidarIdentidadeInutilizacao(TKacNFe& nfe, const TPedidoInutilizacaoNFCe& p, const QDateTime& referencia) {
@@ -168,18 +190,9 @@ void ValidarInutilizacaoPersistida(TKacNFe& nfe, const TPedidoInutilizacaoNFCe& 
 
 TRetornoInutilizacaoNFCe TransmitirInutilizacaoPersistida(TKacNFe& nfe, const TPedidoInutilizacaoNFCe& p) {
     ValidarInutilizacaoPersistida(nfe, p);
-    TInutilizacaoPersistida servico(nfe, p);
-    QString falha;
-    try {
-        (void)servico.Executar();
-    } catch (const std::exception& e) {
-        falha = NomeClasseExcecao(e) + QStringLiteral(": ") + MensagemExcecao(e);
-    }
-    TRetornoInutilizacaoNFCe r =
-        InterpretarRetornoInutilizacao(ContextoRetornoInutilizacao(p), QString::fromUtf8(servico.RetWS), true);
-    if (!falha.isEmpty() && r.Tipo != riHomologado)
-        r.Mensagem = falha;
-    return r;
+    TInutilizacaoPersistida servico(nfe, p.XMLPreparado, IdentificadorInutilizacao(p), p.CNPJ, p.Serie, p.Ano,
+                                    p.Numero, p.Numero, p.Justificativa);
+    return EnviarPersistida(servico, ContextoRetornoInutilizacao(p));
 }
 
 TContextoRetornoInutilizacao ContextoRetornoInutilizacao(const TPedidoInutilizacaoNFCe& p) {
@@ -262,6 +275,113 @@ TRetornoInutilizacaoNFCe InterpretarRetornoInutilizacao(const TContextoRetornoIn
         // Whatever was read stays; the outcome is not established.
     }
     return r;
+}
+
+// --- manual voiding of a range ------------------------------------------
+
+namespace {
+
+// The stored XML must carry exactly the request, signed and schema-valid.
+void ConferirXMLManual(TKacNFe& nfe, const TPedidoInutilizacaoManual& p, const QString& xml) {
+    try {
+        TinutNFe lido;
+        const TFaixaInutilizacaoNFCe& f = p.Faixa;
+        if (!lido.LerXMLFromString(xml) ||
+            lido.ID != Identificador(QString::number(UFtoCUF(p.UF)), f.Ano, p.CNPJ, f.Serie, f.NumeroInicial,
+                                     f.NumeroFinal) ||
+            lido.modelo != 65 || lido.CNPJ != p.CNPJ || lido.cUF != UFtoCUF(p.UF) || lido.ano % 100 != f.Ano % 100 ||
+            lido.serie != f.Serie || lido.nNFIni != f.NumeroInicial || lido.nNFFin != f.NumeroFinal ||
+            (lido.tpAmb == taProducao ? 1 : 2) != p.Ambiente || lido.xJust != f.Justificativa)
+            throw EPreparacaoNFCe(QStringLiteral("XML preparado diverge do pedido manual"));
+        if (lido.signature.DigestValue.trimmed().isEmpty())
+            throw EPreparacaoNFCe(QStringLiteral("Pedido manual sem assinatura"));
+        QString erro;
+        if (!nfe.SSL().VerificarAssinatura(xml.toUtf8(), erro, QStringLiteral("infInut")))
+            throw EPreparacaoNFCe(erro);
+        if (!nfe.SSL().Validar(xml.toUtf8(), SchemaInutilizacao(nfe), erro))
+            throw EPreparacaoNFCe(erro);
+    } catch (const EPreparacaoNFCe&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw EPreparacaoNFCe(MensagemExcecao(e));
+    }
+}
+
+TContextoRetornoInutilizacao ContextoManual(const TInutilizacaoManual& m) {
+    const TPedidoInutilizacaoManual p = m.Pedido.Normalizado();
+    return {p.CNPJ,        p.UF,           m.XMLPreparado,          p.Ambiente,
+            p.Faixa.Ano,   p.Faixa.Serie,  p.Faixa.NumeroInicial,   p.Faixa.NumeroFinal};
+}
+
+} // namespace
+
+QString MontarXMLInutilizacaoManual(TKacNFe& nfe, const TPedidoInutilizacaoManual& pedido, const QDateTime& referencia) {
+    const TPedidoInutilizacaoManual p = pedido.Normalizado();
+    p.Validar(referencia);
+    if (AmbienteComponente(nfe) != p.Ambiente ||
+        nfe.Configuracoes().WebServices().UF().trimmed().toUpper() != p.UF)
+        throw EPreparacaoNFCe(QStringLiteral("Componente nao corresponde ao contexto da inutilizacao manual"));
+    TinutNFe inut;
+    inut.tpAmb = nfe.Configuracoes().WebServices().Ambiente;
+    inut.cUF = UFtoCUF(p.UF);
+    inut.ano = p.Faixa.Ano;
+    inut.CNPJ = p.CNPJ;
+    inut.modelo = 65;
+    inut.serie = p.Faixa.Serie;
+    inut.nNFIni = p.Faixa.NumeroInicial;
+    inut.nNFFin = p.Faixa.NumeroFinal;
+    inut.xJust = p.Faixa.Justificativa;
+    inut.Versao = QStringLiteral("4.00");
+    return inut.GerarXML();
+}
+
+QString PrepararXMLInutilizacaoManual(TKacNFe& nfe, const TPedidoInutilizacaoManual& pedido,
+                                      const QDateTime& referencia) {
+    return AssinarEValidarInutilizacao(nfe, MontarXMLInutilizacaoManual(nfe, pedido, referencia));
+}
+
+QString TValidadorInutilizacaoManualKac::Preparar(const TPedidoInutilizacaoManual& pedido) {
+    return PrepararXMLInutilizacaoManual(FNFe, pedido, QDateTime::currentDateTime());
+}
+
+void TValidadorInutilizacaoManualKac::Validar(const TPedidoInutilizacaoManual& pedido, const QString& xml) {
+    const TPedidoInutilizacaoManual p = pedido.Normalizado();
+    (void)MontarXMLInutilizacaoManual(FNFe, p, QDateTime::currentDateTime());
+    if (FNFe.Configuracoes().Geral().VersaoDF != ve400)
+        throw EPreparacaoNFCe(QStringLiteral("Inutilizacao manual exige leiaute 4.00"));
+    ConferirXMLManual(FNFe, p, xml);
+}
+
+void ValidarInutilizacaoManualPreparada(TKacNFe& nfe, const TInutilizacaoManual& m) {
+    if (m.Estado != EstadoInutilizacaoManual::Preparado && m.Estado != EstadoInutilizacaoManual::Transmitindo &&
+        m.Estado != EstadoInutilizacaoManual::Desconhecido)
+        throw EPreparacaoNFCe(QStringLiteral("Pedido manual nao possui preparacao para transmitir"));
+    if (m.XMLPreparado.trimmed().isEmpty() || Sha256Hex(m.XMLPreparado.toUtf8()) != m.XMLHash ||
+        m.Pedido.Assinatura() != m.Hash)
+        throw EPreparacaoNFCe(QStringLiteral("Integridade da preparacao manual invalida"));
+    TValidadorInutilizacaoManualKac(nfe).Validar(m.Pedido, m.XMLPreparado);
+}
+
+TRetornoInutilizacaoNFCe TransmitirInutilizacaoManual(TKacNFe& nfe, const TInutilizacaoManual& m) {
+    ValidarInutilizacaoManualPreparada(nfe, m);
+    const TPedidoInutilizacaoManual p = m.Pedido.Normalizado();
+    const TFaixaInutilizacaoNFCe& f = p.Faixa;
+    TInutilizacaoPersistida servico(
+        nfe, m.XMLPreparado,
+        Identificador(QString::number(UFtoCUF(p.UF)), f.Ano, p.CNPJ, f.Serie, f.NumeroInicial, f.NumeroFinal), p.CNPJ,
+        f.Serie, f.Ano, f.NumeroInicial, f.NumeroFinal, f.Justificativa);
+    return EnviarPersistida(servico, ContextoManual(m));
+}
+
+TRetornoInutilizacaoNFCe TGatewayInutilizacaoManualKac::Interpretar(const TInutilizacaoManual& pedido,
+                                                                     const QString& xml, bool mesmaTentativa) {
+    return InterpretarRetornoInutilizacao(ContextoManual(pedido), xml, mesmaTentativa);
+}
+void TGatewayInutilizacaoManualKac::Validar(const TInutilizacaoManual& pedido) {
+    ValidarInutilizacaoManualPreparada(FNFe, pedido);
+}
+TRetornoInutilizacaoNFCe TGatewayInutilizacaoManualKac::Transmitir(const TInutilizacaoManual& pedido) {
+    return TransmitirInutilizacaoManual(FNFe, pedido);
 }
 
 } // namespace Kestro::PDV::Fiscal

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include "nfce/emission/InutilizacaoNFCe.h"
+#include "nfce/regularization/InutilizacaoManual.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 
 namespace Kestro::PDV::Fiscal {
@@ -47,5 +48,41 @@ TContextoRetornoInutilizacao ContextoRetornoInutilizacao(const TPedidoInutilizac
 // Classifies a retInutNFe (or procInutNFe); never raises.
 TRetornoInutilizacaoNFCe InterpretarRetornoInutilizacao(const TContextoRetornoInutilizacao& contexto,
                                                         const QString& resposta, bool mesmaTentativa);
+
+// The manual voiding of a range: the request normalised and validated at
+// the date, for the component's state and environment
+// (EPreparacaoNFCe "Componente nao corresponde ao contexto da inutilizacao
+// manual").
+QString MontarXMLInutilizacaoManual(TKacNFe& nfe, const TPedidoInutilizacaoManual& pedido, const QDateTime& referencia);
+QString PrepararXMLInutilizacaoManual(TKacNFe& nfe, const TPedidoInutilizacaoManual& pedido,
+                                      const QDateTime& referencia);
+// Integrity of the stored preparation (XML hash and request signature:
+// "Integridade da preparacao manual invalida"), then the XML against the request.
+void ValidarInutilizacaoManualPreparada(TKacNFe& nfe, const TInutilizacaoManual& pedido);
+TRetornoInutilizacaoNFCe TransmitirInutilizacaoManual(TKacNFe& nfe, const TInutilizacaoManual& pedido);
+
+// The manual voiding's preparation and validation over the component.
+class TValidadorInutilizacaoManualKac final : public IPreparadorInutilizacaoManual, public IValidadorInutilizacaoManual {
+public:
+    explicit TValidadorInutilizacaoManualKac(TKacNFe& nfe) : FNFe(nfe) {}
+    QString Preparar(const TPedidoInutilizacaoManual& pedido) override;
+    void Validar(const TPedidoInutilizacaoManual& pedido, const QString& xml) override;
+
+private:
+    TKacNFe& FNFe;
+};
+
+// The manual voiding's answer reader and transmission over the component.
+class TGatewayInutilizacaoManualKac final : public ILeitorRetornoInutilizacaoManual, public IGatewayInutilizacaoManual {
+public:
+    explicit TGatewayInutilizacaoManualKac(TKacNFe& nfe) : FNFe(nfe) {}
+    TRetornoInutilizacaoNFCe Interpretar(const TInutilizacaoManual& pedido, const QString& xml,
+                                         bool mesmaTentativa) override;
+    void Validar(const TInutilizacaoManual& pedido) override;
+    TRetornoInutilizacaoNFCe Transmitir(const TInutilizacaoManual& pedido) override;
+
+private:
+    TKacNFe& FNFe;
+};
 
 } // namespace Kestro::PDV::Fiscal

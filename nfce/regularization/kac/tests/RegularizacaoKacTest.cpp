@@ -10,7 +10,7 @@
 #include "nfce/regularization/kac/InutilizacaoKac.h"
 #include "nfce/regularization/kac/RegularizacaoKacNFe.h"
 #include "testsupport/TesteUtil.h"
-#include "testsupport/certificates/CertificadosTeste.h"
+#include "nfce/regularization/kac/tests/ComponenteRegularizacaoTeste.h"
 #include "testsupport/sefaz_simulator/PedidosSefaz.h"
 #include "testsupport/sefaz_simulator/SimuladorSefaz.h"
 
@@ -34,30 +34,7 @@ QString Falha(F&& chamada) {
 class RegularizacaoKac : public ::testing::Test {
 protected:
     void SetUp() override {
-        TConfiguracoesNFe& c = FNFe.Configuracoes();
-        c.Geral().SetSSLLib(TSSLLib::libWinCrypt);
-        c.Geral().SetModeloDF(NFe::moNFCe);
-        c.Geral().VersaoDF = NFe::ve400;
-        c.Geral().Salvar = false;
-        c.Arquivos().Salvar = false;
-        c.Arquivos().SalvarEvento = false;
-        c.WebServices().SetUF(QStringLiteral("SP"));
-        c.WebServices().Ambiente = NFe::taHomologacao;
-        c.WebServices().TimeZoneConf.ModoDeteccao = NFe::tzPCN;
-        c.Certificados().SetArquivoPFX(CertificadosTeste().EmpresaPfx);
-        c.Certificados().SetSenha(CertificadosTeste().Senha);
-        FNFe.SSL().ArquivoCA = CertificadosTeste().AcPem;
-        c.Arquivos().SetPathSalvar(NovaPastaTemporaria());
-        c.Arquivos().SetPathSchemas(PastaSchemas(QStringLiteral("PL_009_V4")));
-        const QString base = FSefaz.Url(QStringLiteral("X")).section(u'/', 0, -2) + u'/';
-        QStringList params;
-        for (const char* secao : {"[NFCe_SP_H]", "[NFCe_SC_H]", "[NFCe_SVRS_H]"})
-            params << QString::fromLatin1(secao)
-                   << QStringLiteral("NfeConsultaProtocolo_4.00=") + base + QStringLiteral("NFeConsultaProtocolo4.asmx")
-                   << QStringLiteral("NfeInutilizacao_4.00=") + base + QStringLiteral("NFeInutilizacao4.asmx")
-                   << QStringLiteral("RecepcaoEvento_1.00=") + base + QStringLiteral("NFeRecepcaoEvento4.asmx");
-        c.WebServices().Params = params;
-        FNFe.LerParamsIni(false);
+        ConfigurarComponenteRegularizacao(FNFe, FSefaz.Url(QStringLiteral("X")).section(u'/', 0, -2) + u'/');
     }
 
     int Pedidos(const char* servico) {
