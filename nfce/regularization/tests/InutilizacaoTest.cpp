@@ -214,6 +214,22 @@ TEST_F(Inutilizacao, DispensaConcluiAVendaSemEnvio) {
     EXPECT_EQ(Pendencia(c), QStringLiteral("CONCLUIDA"));
 }
 
+TEST_F(Inutilizacao, XMLPersistidoInvalidoParaAntesDoEnvio) {
+    const TCenarioSubstituicao c = Preparada();
+    FDados->Sql(QStringLiteral("update TB_PDV_REG_NUMERACAO set XML_PREPARADO = null"));
+    FGateway->Consultas = {TConsultaRoteiro()};
+    TResultadoProcessamentoNFCe r;
+    EXPECT_EQ(MensagemDaFalha([&] {
+                  (void)RegularizarInutilizacaoOriginal(FConexao, FFiscal, FGateway, Substituta(c),
+                                                        QStringLiteral("FILA-TESTE"), false, r);
+              }),
+              QStringLiteral("Pedido nao possui XML preparado para envio ou recuperacao"));
+    EXPECT_EQ(Pendencia(c), QStringLiteral("INTERVENCAO Falha local preparando envio: Pedido nao possui XML preparado "
+                                           "para envio ou recuperacao"));
+    EXPECT_EQ(FGateway->Chamadas, QStringList{"CONSULTAR"});
+    EXPECT_EQ(FDados->Contar(QStringLiteral("TB_PDV_INUT_TENTATIVA")), 0);
+}
+
 TEST_F(Inutilizacao, FalhaDePreparoVaiParaIntervencao) {
     const TCenarioSubstituicao c = Cenario(42, TDesfechoOriginal::NaoRecebida);
     FDados->Sql(QStringLiteral("update TB_PDV_FISCAL_DOCUMENTO set CSTAT = 0 where ID = :D"), {{"D", c.Original}});
