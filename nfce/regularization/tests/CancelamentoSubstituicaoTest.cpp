@@ -107,6 +107,30 @@ TEST_F(CancelamentoSubstituicao, SomenteConsultaNaoEnvia) {
     EXPECT_EQ(Pedido(c), QStringLiteral("PREPARADO"));
 }
 
+TEST_F(CancelamentoSubstituicao, OcupadaOuRejeitadaNaoEnvia) {
+    const TCenarioSubstituicao c = Cenario(42, TDesfechoOriginal::Autorizada);
+    // Without a request, a row being processed is left alone.
+    FDados->Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set ESTADO = 'PROCESSANDO'"));
+    TResultadoProcessamentoNFCe nada;
+    EXPECT_FALSE(RegularizarCancelamentoSubstituicao(FConexao, FFiscal, FGateway, nada, false,
+                                                     QStringLiteral("FILA-TESTE"), Substituta(c)));
+    FDados->Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set ESTADO = 'AGUARDANDO'"));
+    (void)Regularizar(c, true); // request created and prepared, not sent
+    TReservaFiscal outro;
+    ASSERT_TRUE(FFiscal->TentarReservar(c.Venda.Pendencia, QStringLiteral("OUTRO-PDV"), 300, outro));
+    TResultadoProcessamentoNFCe r;
+    ASSERT_TRUE(RegularizarCancelamentoSubstituicao(FConexao, FFiscal, FGateway, r, false,
+                                                    QStringLiteral("FILA-TESTE"), Substituta(c)));
+    EXPECT_EQ(r.Situacao, pnOcupada);
+    EXPECT_EQ(Pedido(c), QStringLiteral("PREPARADO"));
+    FFiscal->Liberar(outro, QStringLiteral("fim"), 0, false, false);
+    FDados->Sql(QStringLiteral("update TB_PDV_CANCEL_SUBST set ESTADO = 'REJEITADO'"));
+    r = Regularizar(c);
+    EXPECT_EQ(r.Situacao, pnIntervencao);
+    EXPECT_EQ(r.Mensagem, QStringLiteral("Cancelamento exige analise: REJEITADO"));
+    EXPECT_TRUE(FGateway->Chamadas.isEmpty());
+}
+
 TEST_F(CancelamentoSubstituicao, TentativasExigemEvidencia) {
     const TCenarioSubstituicao c = Cenario(42, TDesfechoOriginal::Autorizada);
     TCancelamentoSubstituicaoFireDAC pedidos(FConexao);

@@ -7,6 +7,7 @@
 #include "nfce/emission/GatewayNFCe.h"
 #include "nfce/emission/RegrasInutilizacao.h"
 #include "nfce/regularization/kac/CancelamentoSubstituicaoKac.h"
+#include "nfce/regularization/kac/EventoPersistido.h"
 #include "nfce/regularization/kac/InutilizacaoKac.h"
 #include "nfce/regularization/kac/RegularizacaoKacNFe.h"
 #include "testsupport/TesteUtil.h"
@@ -179,6 +180,14 @@ TEST_F(RegularizacaoKac, CancelamentoPorSubstituicao) {
     std::swap(trocada.ChaveOriginal, trocada.ChaveSubstituta);
     EXPECT_EQ(MensagemDaFalha([&] { (void)PrepararEventoCancelamentoSubstituicao(FNFe, trocada, QStringLiteral("KestroPDV")); }),
               QStringLiteral("Chaves nao representam original normal e substituta NFC-e offline do emitente"));
+
+    // Only an envelope of one event is signed.
+    const QString montado = MontarEventoCancelamentoSubstituicao(FNFe, d, QStringLiteral("KestroPDV"));
+    const qsizetype inicio = montado.indexOf(QStringLiteral("<evento"));
+    const qsizetype fim = montado.indexOf(QStringLiteral("</evento>")) + 9;
+    const QString dois = montado.left(fim) + montado.mid(inicio, fim - inicio) + montado.mid(fim);
+    EXPECT_EQ(MensagemDaFalha([&] { (void)AssinarEnvelopeEvento(FNFe, dois, NFe::schCancSubst); }),
+              QStringLiteral("Assinatura exige envelope com um unico evento"));
 
     TRegularizacaoKacNFe gateway(FNFe);
     d.XMLPreparado = gateway.PrepararCancelamento(d);
