@@ -17,6 +17,8 @@
 #include "composition/fiscal/VerificacoesFiscaisVenda.h"
 #include "foundation/core/Hash.h"
 #include "foundation/database/Transacao.h"
+#include "nfce/emission/CancelamentoSubstituicao.h"
+#include "nfce/emission/InutilizacaoNFCe.h"
 #include "nfce/emission/gateway/GatewayKacNFe.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 #include "nfce/queue/ImpressaoNFCeFireDAC.h"
@@ -422,7 +424,13 @@ TEST(EmissaoFiscalPDV, TransportesSimuladosSoNoServidorLocalDaFixture) {
         Teste::TBancoTeste::NovoEm(pasta + QStringLiteral("/validacao.fdb"), Teste::ModeloEsquema()).Conectar());
     TKacNFe nfe;
     const QString executavel = pasta + QStringLiteral("/Kestro_VevUvu");
-    EXPECT_NE(std::dynamic_pointer_cast<TGatewayKacNFe>(CriarGatewayNFCePDV(conexao, nfe, executavel)), nullptr);
+    // Outside the validation mode: the gateway over the component, with the
+    // regularisation ports the emission of a sale asks it for.
+    const auto gateway = CriarGatewayNFCePDV(conexao, nfe, executavel);
+    EXPECT_NE(std::dynamic_pointer_cast<IGatewayInutilizacaoNFCe>(gateway), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<IPrepararInutilizacaoNFCe>(gateway), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<IGatewayCancelamentoSubstituicao>(gateway), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<IPrepararCancelamentoSubstituicao>(gateway), nullptr);
     qputenv("PDV_VALIDACAO_LOCAL", "1");
     qputenv("PDV_VALIDACAO_TRANSPORTES", "1");
     // The embedded engine attaches in-process: no loopback server, no simulation.

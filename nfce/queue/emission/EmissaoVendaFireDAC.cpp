@@ -1,14 +1,15 @@
 #include "nfce/queue/emission/EmissaoVendaFireDAC.h"
 
 #include <QDateTime>
-#include <mutex>
 
 #include "foundation/database/Transacao.h"
 #include "nfce/document/TextoXml.h"
-#include "foundation/log/RegistroLog.h"
 #include "nfce/emission/ContingenciaFiscalFireDAC.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 #include "nfce/queue/FilaFiscal.h"
+#include "nfce/regularization/CancelamentoSubstituicaoFireDAC.h"
+#include "nfce/regularization/ProcessarCancelamento.h"
+#include "nfce/regularization/ProcessarInutilizacao.h"
 #include "sale/ServicoVendas.h"
 
 namespace Kestro::PDV::Fiscal {
@@ -17,19 +18,6 @@ using namespace BancoDados;
 namespace E = EstadoDocumentoFiscal;
 
 namespace {
-
-// The regularisation of what contingency leaves behind (voiding of a
-// replaced number, cancellation by substitution) is not part of this
-// version: the emission goes on without it and says so once.
-void RegularizacaoIndisponivel(const char* operacao) {
-    static std::mutex trava;
-    static QStringList avisadas;
-    const std::lock_guard<std::mutex> guarda(trava);
-    if (avisadas.contains(QLatin1String(operacao)))
-        return;
-    avisadas << QLatin1String(operacao);
-    Infraestrutura::RegistrarLogPDV(QLatin1String(operacao) + QStringLiteral(" indisponivel nesta versao"), QStringLiteral("NFCE"));
-}
 
 struct TLinhaPendencia {
     QString ID;
@@ -183,23 +171,27 @@ TResultadoProcessamentoNFCe TEmissaoVendaFireDAC::Executar(const QString& idVend
     }
 
     if (temDocumento && d.Estado == E::Autorizado && !d.IDOriginal.isEmpty()) {
-        RegularizacaoIndisponivel("Inutilizacao do numero substituido");
+        TResultadoProcessamentoNFCe regularizada;
+        if (RegularizarInutilizacaoOriginal(FConexao, FFiscal, FGateway, d, trabalhador, somenteConsulta, regularizada))
+            return regularizada;
         const TDocumentoFiscal original = FFiscal->CarregarDocumento(d.IDOriginal);
         if (EmEstado(original.Estado, {E::Transmitindo, E::Desconhecido})) {
             p.IDDocumentoConsulta = original.ID;
             p.SomenteConsulta = true;
             d = original;
-        } else {
-            RegularizacaoIndisponivel("Cancelamento por substituicao");
-            if (EstadoPendencia(*FConexao, pendencia.ID) != QLatin1String("PROCESSANDO")) {
-                TResultadoProcessamentoNFCe r;
-                r.Situacao = pnIntervencao;
-                r.Encaminhamento = efIntervencao;
-                r.IDDocumento = original.ID;
-                r.Mensagem = QStringLiteral("Documento original ") + original.Estado +
-                             QStringLiteral(". Regularizacao fiscal ainda necessaria.");
-                return r;
-            }
+        } else if (RegularizarCancelamentoSubstituicao(FConexao, FFiscal, FGateway, regularizada, somenteConsulta,
+                                                       trabalhador, d)) {
+            return regularizada;
+        } else if (EstadoPendencia(*FConexao, pendencia.ID) != QLatin1String("PROCESSANDO")) {
+            if (original.Estado == E::Autorizado)
+                SolicitarCancelamentoSubstituicao(pendencia.ID, original.ID);
+            TResultadoProcessamentoNFCe r;
+            r.Situacao = pnIntervencao;
+            r.Encaminhamento = efIntervencao;
+            r.IDDocumento = original.ID;
+            r.Mensagem = QStringLiteral("Documento original ") + original.Estado +
+                         QStringLiteral(". Regularizacao fiscal ainda necessaria.");
+            return r;
         }
     }
 
@@ -303,6 +295,7 @@ TResultadoProcessamentoNFCe TEmissaoVendaFireDAC::ProcessarPedido(TPedidoProcess
     if (!original.SemContingencia && !original.SomenteConsulta && r.Situacao == pnAguardandoConsulta &&
         r.Encaminhamento == efPrepararContingencia) {
         const TDocumentoFiscal d = FFiscal->CarregarDocumento(r.IDDocumento);
+        PrepararInutilizacaoPendente(FConexao, FGateway, d.ID);
         if (d.TipoEmissao == TipoEmissaoNormal && EmEstado(d.Estado, {E::Desconhecido, E::Transmitindo})) {
             const TPeriodoContingencia periodo = TContingenciaFiscalFireDAC(FConexao).Ativar(
                 d.CNPJ, d.Ambiente, d.Serie, terminal, UFDaChaveNFCe(d.Chave),
@@ -327,6 +320,7 @@ TResultadoProcessamentoNFCe TEmissaoVendaFireDAC::ProcessarPedido(TPedidoProcess
 
     if (!r.IDDocumento.isEmpty()) {
         TDocumentoFiscal d = FFiscal->CarregarDocumento(r.IDDocumento);
+        PrepararInutilizacaoPendente(FConexao, FGateway, d.ID);
         if (d.Estado == E::Autorizado) {
             TContingenciaFiscalFireDAC(FConexao).Encerrar(d.IDPeriodoContingencia);
             if (d.IDOriginal.isEmpty()) {
@@ -334,10 +328,27 @@ TResultadoProcessamentoNFCe TEmissaoVendaFireDAC::ProcessarPedido(TPedidoProcess
                 if (!substituto.isEmpty())
                     d = FFiscal->CarregarDocumento(substituto);
             }
-            RegularizacaoIndisponivel("Cancelamento por substituicao");
+            TResultadoProcessamentoNFCe regularizada;
+            if (RegularizarCancelamentoSubstituicao(FConexao, FFiscal, FGateway, regularizada, original.SomenteConsulta,
+                                                    p.Trabalhador, d))
+                r = regularizada;
+            else
+                SolicitarCancelamentoSubstituicao(p.IDPendencia, d.IDOriginal.isEmpty() ? d.ID : d.IDOriginal);
         }
     }
     return r;
+}
+
+void TEmissaoVendaFireDAC::SolicitarCancelamentoSubstituicao(const QString& pendencia, const QString& original) {
+    TCancelamentoSubstituicaoFireDAC cancelamentos(FConexao);
+    if (!cancelamentos.Solicitar(pendencia))
+        return;
+    const TDadosCancelamentoSubstituicao dados = cancelamentos.Carregar(original);
+    auto* preparar = dynamic_cast<IPrepararCancelamentoSubstituicao*>(FGateway.get());
+    if (dados.IDOriginal.isEmpty() || dados.Estado != EstadoCancelamentoSubstituicao::Solicitado ||
+        !dados.XMLPreparado.trimmed().isEmpty() || !preparar)
+        return;
+    cancelamentos.GravarXML(original, preparar->PrepararCancelamento(dados));
 }
 
 TDadosEmissaoNFCe DadosEmissaoDoDocumento(const TDocumentoFiscal& documento) {
