@@ -654,3 +654,59 @@ TEST_F(ImpressaoComercial, ImpressaoEEmissaoSeExcluemEOTimerImprimeOPendente) {
     EXPECT_RECUSA(p.ImprimirCorrecaoLegada(QStringLiteral("C-1"), false), EImpressaoNFCe,
                   "Impressao da correcao legada indisponivel nesta versao");
 }
+
+TEST_F(ImpressaoComercial, SubstitutaAutorizadaComOriginalAutorizadoPedeCancelamentoPorSubstituicao) {
+    FAgora = QDateTime::currentDateTime().addSecs(-60);
+    FSefaz->Comando(QStringLiteral("limpar-programacao"));
+    TKacNFe nfe;
+    Teste::ConfigurarComponenteNFCeTeste(nfe, FSefaz->Url().left(FSefaz->Url().lastIndexOf(u'/') + 1), 2000,
+                                         NFe::tzSistema, Teste::PastaSchemas());
+    const auto emissao = CriarEmissaoVendaPDV(
+        FLoja.Conexao, FLoja.Servico, nfe,
+        [] {
+            return TContextoEmissaoVenda::ParaPDV(Teste::EmitenteNFCeTeste(), QStringLiteral("1.0.0"), false, 1,
+                                                  QDateTime::currentSecsSinceEpoch() % 100000 * 10 + 5);
+        },
+        QStringLiteral("/opt/pdv/Kestro_VevUvu"));
+    const QString venda = QStringLiteral("VENDA-PAR");
+    FLoja.Servico->Abrir(venda, QStringLiteral("AB-") + venda, Vendas::Teste::Terminal, Vendas::Teste::Operador, 3);
+    FLoja.Servico->AdicionarItem(venda, QStringLiteral("IT-") + venda,
+                                 Teste::ItemVendaNFCe(QStringLiteral("1"), "1", "4.00"));
+    FLoja.Servico->IniciarPagamentos(venda, QStringLiteral("INI-") + venda);
+    PagarDinheiro(*FLoja.Servico, venda, QStringLiteral("PG-") + venda, "4.00");
+    (void)FLoja.Servico->Concluir(venda, QStringLiteral("FIM-") + venda, false);
+
+    // The authority takes the send but its answer comes too late, and the
+    // query finds no one: the sale ends offline.
+    FSefaz->Programar(QStringLiteral("autorizacao"), {QStringLiteral("atraso-4000")});
+    FSefaz->Programar(QStringLiteral("consulta"), {QStringLiteral("fechar")});
+    ASSERT_EQ(emissao->Executar(venda, NovoIdentificadorFiscal()).Situacao, pnContingenciaPreparada);
+    const auto documento = [this](const char* filtro, const char* coluna) {
+        return Valor(QStringLiteral("select D.%1 from TB_PDV_FISCAL_DOCUMENTO D join TB_PDV_FISCAL_PENDENCIA P on "
+                                    "P.ID = D.ID_PENDENCIA where P.ID_VENDA = 'VENDA-PAR' and %2")
+                         .arg(QLatin1String(coluna), QLatin1String(filtro)))
+            .ComoTexto();
+    };
+    const QString original = documento("D.TP_EMISSAO = 1", "ID");
+    // The offline DANFE was printed and confirmed; the row is due again.
+    Sql(QStringLiteral("update TB_PDV_FISCAL_DOCUMENTO set IMPRESSAO_OFFLINE_EM = current_timestamp, "
+                       "IMPRESSAO_OFFLINE_CONF_EM = current_timestamp where TP_EMISSAO = 9"));
+    Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set PROXIMA_EXECUCAO = dateadd(-1 second to "
+                       "current_timestamp)"));
+
+    // Back online: the substitute is authorised and the original turns out authorised too.
+    FSefaz->Comando(QStringLiteral("limpar-programacao"));
+    EXPECT_EQ(emissao->Executar(venda, NovoIdentificadorFiscal()).Mensagem,
+              QStringLiteral("Substituta autorizada. Nota original aguardando consulta."));
+    // The next run queries the original.
+    Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set PROXIMA_EXECUCAO = dateadd(-1 second to "
+                       "current_timestamp)"));
+    EXPECT_EQ(emissao->Executar(venda, NovoIdentificadorFiscal()).Mensagem,
+              QStringLiteral("Cancelamento preparado. Aguardando envio automatico."));
+    EXPECT_EQ(documento("D.TP_EMISSAO = 9", "ESTADO"), QStringLiteral("AUTORIZADO"));
+    EXPECT_EQ(documento("D.TP_EMISSAO = 1", "ESTADO"), QStringLiteral("AUTORIZADO"));
+    // The duplicate authorisation is to be cancelled by substitution, its event prepared.
+    EXPECT_EQ(Contar(QStringLiteral("TB_PDV_CANCEL_SUBST"), QStringLiteral("ID_DOCUMENTO = :D"), {{"D", original}}), 1);
+    EXPECT_TRUE(Valor(QStringLiteral("select XML_PREPARADO from TB_PDV_CANCEL_SUBST")).ComoTexto().contains(
+        QStringLiteral("<tpEvento>110112</tpEvento>")));
+}
