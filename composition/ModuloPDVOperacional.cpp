@@ -129,7 +129,7 @@ bool TDtmPDV::SiTefSimulado() {
 
 void TDtmPDV::ValidarInterfaceParaEstorno() const {
     if (!NaThreadPrincipal()) throw EInvalidOpException(QStringLiteral("Estorno exige thread da interface"));
-    if (FEmitindoComercial || FEnviandoOffLine || FProcessandoSiTefComercial)
+    if (FAndamentoFiscal.EmissaoNFCe || FAndamentoFiscal.EnvioOffline || FProcessandoSiTefComercial)
         throw EInvalidOpException(QStringLiteral("Aguarde o processamento fiscal ou bancario em andamento"));
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 #include <atomic>
 #include <thread>
@@ -277,6 +278,9 @@ TEST(ModuloPDV, OperacoesDeSubsistemasAusentesRecusamPeloNome) {
     // What the program starts by itself only logs; the rate guard's lock row
     // a completed schema lacks is written all the same.
     t.Sql(QStringLiteral("delete from TB_PDV_FISC_LIM_TRAVA"));
+    TDependenciasFilaFiscalPDV fila;
+    fila.ConsultarTipoAplicativo = [] { return QStringLiteral("nfce"); };
+    t.PDV->ConfigurarFilaFiscal(fila);
     EXPECT_NO_THROW(t.PDV->IniciarProcessamentoFiscal());
     EXPECT_TRUE(t.PDV->ProcessamentoFiscalEncerrado());
     EXPECT_EQ(t.Texto(QStringLiteral("select count(*) from TB_PDV_FISC_LIM_TRAVA where ID = 1")), QStringLiteral("1"));
@@ -312,4 +316,45 @@ TEST(ModuloPDV, VendaConcluidaMovimentaOTurnoAberto) {
     EXPECT_EQ(t.Texto(QStringLiteral("select list(TIPO || ':' || VALOR, ' ') from (select TIPO, VALOR from "
                                      "TB_CAIXA_TURNO_MOVIMENTO where ID_TURNO = 1 order by ID)")),
               QStringLiteral("V:25.00 T:5.00"));
+}
+
+TEST(ModuloPDV, TimerDeImpressaoSegueOProcessamentoFiscal) {
+    TModuloTeste t;
+    t.Empresa(QStringLiteral("11222333000181"));
+    t.TipoAplicativo(QStringLiteral("NFCE"));
+    t.PDV->InicializarPDV();
+    QString tipo = QStringLiteral("NAO_FISCAL");
+    TDependenciasFilaFiscalPDV fila;
+    fila.ConsultarTipoAplicativo = [&] { return tipo; };
+    t.PDV->ConfigurarFilaFiscal(fila);
+    // Nothing fiscal runs for a terminal of another type.
+    t.PDV->IniciarProcessamentoFiscal();
+    EXPECT_EQ(t.PDV->TimerImpressao(), nullptr);
+    tipo = QStringLiteral("nfce");
+    t.PDV->IniciarProcessamentoFiscal();
+    ASSERT_NE(t.PDV->TimerImpressao(), nullptr);
+    EXPECT_EQ(t.PDV->TimerImpressao()->interval(), 2000);
+    EXPECT_TRUE(t.PDV->TimerImpressao()->isActive());
+
+    QObject janela;
+    int avisos = 0;
+    t.PDV->VincularInterfaceFiscal(
+        &janela, [] { return false; }, [] { return true; }, [&] { ++avisos; });
+    bool modal = false;
+    TEstadoInterfacePDV estado;
+    CriarEstadoInterfacePDV(estado);
+    estado.PossuiJanelaModal = [&] { return modal; };
+    t.PDV->ConfigurarEstadoExecucao(estado, {});
+    // A tick over the real print store with nothing pending: the notice is
+    // refreshed and the timer runs again.
+    t.PDV->TimerImpressaoComercial();
+    EXPECT_EQ(avisos, 1);
+    EXPECT_TRUE(t.PDV->TimerImpressao()->isActive());
+    // Under a modal window nothing happens.
+    modal = true;
+    t.PDV->TimerImpressaoComercial();
+    EXPECT_EQ(avisos, 1);
+
+    t.PDV->SolicitarParadaProcessamentoFiscal();
+    EXPECT_EQ(t.PDV->TimerImpressao(), nullptr);
 }
