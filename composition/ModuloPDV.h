@@ -196,6 +196,11 @@ public:
     [[nodiscard]] QString MascaraEtiquetaBalanca() const;
     // The payment intermediaries register, over a local connection of its own.
     void ManterIntermediadores();
+    // The receipt of a sale the terminal issues no NFC-e for, on the receipt
+    // printer; a cancelled non-fiscal sale prints from its preserved snapshot
+    // (EVenda "Fotografia comercial da venda nao encontrada", "... foi
+    // alterada", "... pertence a outra venda").
+    void ImprimirComprovanteRetaguarda(const Vendas::TDadosVenda& dados);
 
     // ---- receipt printer ----
     // From the terminal row (in local validation mode, the file beside the executable).

@@ -5,6 +5,7 @@
 #include "composition/Indisponivel.h"
 #include "composition/ModuloPDV.h"
 #include "foundation/core/Hash.h"
+#include "foundation/database/Transacao.h"
 #include "foundation/log/DiretoriosAplicativo.h"
 #include "foundation/log/RegistroLog.h"
 #include "foundation/messages/Control.h"
@@ -15,6 +16,8 @@
 #include "payments/PagamentoManual.h"
 #include "payments/telas/TelaIntermediadores.h"
 #include "printing/PosPrinter.h"
+#include "printing/fiscal/ImpressoNFeNaoFiscal.h"
+#include "sale/VendaJSON.h"
 #include "sale/store/VendasComerciais.h"
 
 #ifndef KESTRO_CNPJ_SOFTWARE_HOUSE
@@ -170,6 +173,53 @@ QString TDtmPDV::MascaraEtiquetaBalanca() const {
           FTerminal.MascaraEtiqueta ? FTerminal.MascaraEtiqueta().trimmed() : QString()})
         if (!mascara.isEmpty()) return mascara;
     return QStringLiteral("2CCCCTTTTTTTD");
+}
+
+void TDtmPDV::ImprimirComprovanteRetaguarda(const Vendas::TDadosVenda& dados) {
+    (void)VendasComerciais(); // the commercial connection
+    Vendas::TDadosVenda venda = dados;
+    int numeroCupom = 0;
+    {
+        BancoDados::TTransacao tx = FConexaoComercial->IniciarTransacao(BancoDados::TOpcoesTransacao::Leitura());
+        if (!dados.IDCancelamentoNaoFiscal.isEmpty()) {
+            const auto foto = tx.ConsultarRegistro(
+                QStringLiteral(
+                    "select ID_VENDA, TERMINAL, ORIGEM, ORIGEM_HASH from TB_PDV_CANCEL_NFISCAL where ID = :ID"),
+                {{"ID", dados.IDCancelamentoNaoFiscal}});
+            if (!foto || foto->Texto("ID_VENDA") != dados.ID || foto->Inteiro("TERMINAL") != dados.Terminal)
+                throw Vendas::EVenda(QStringLiteral("Fotografia comercial da venda nao encontrada"));
+            const QString origem = foto->Texto("ORIGEM");
+            if (!IguaisTempoConstante(Sha256Hex(origem).toLatin1(), foto->Texto("ORIGEM_HASH").toLatin1()))
+                throw Vendas::EVenda(QStringLiteral("Fotografia comercial da venda foi alterada"));
+            Vendas::TDadosVenda fotografia;
+            try {
+                fotografia = Vendas::VendaDeJSON(origem);
+            } catch (const Kestro::Exception&) {
+                throw Vendas::EVenda(QStringLiteral("Fotografia comercial pertence a outra venda"));
+            }
+            if (fotografia.Finalidade != Vendas::TFinalidadeVenda::fvNaoFiscal || fotografia.ID != dados.ID ||
+                fotografia.Terminal != dados.Terminal)
+                throw Vendas::EVenda(QStringLiteral("Fotografia comercial pertence a outra venda"));
+            fotografia.Estado = dados.Estado;
+            venda = fotografia;
+        }
+        if (venda.Finalidade == Vendas::TFinalidadeVenda::fvNaoFiscal) {
+            const BancoDados::TValor coo = tx.ConsultarValor(
+                QStringLiteral("select C.COO from TB_PDV_VENDA V join TB_CUPOM C on C.ECF = V.LEGADO_ECF and "
+                               "C.DT_EMISSAO = V.LEGADO_EMISSAO where V.ID = :ID and C.DFE_MODELO = 99"),
+                {{"ID", venda.ID}});
+            numeroCupom = coo.Nulo() ? 0 : coo.ComoInteiro();
+        }
+    }
+    const std::shared_ptr<BancoDados::TConexao> conexao = FConexaoComercial;
+    Fiscal::TImpressoNFeNaoFiscal::ImprimirVendaRetaguarda(
+        venda, FTerminal.LerEmitente(), *FPosPrinter, numeroCupom, [conexao](int finalizadora) {
+            BancoDados::TTransacao tx = conexao->IniciarTransacao(BancoDados::TOpcoesTransacao::Leitura());
+            const BancoDados::TValor d =
+                tx.ConsultarValor(QStringLiteral("select DESCRICAO from TB_FINALIZADORA where ID_FINALIZADORA = :F"),
+                                  {{"F", finalizadora}});
+            return d.Nulo() ? QString() : d.ComoTexto();
+        });
 }
 
 void TDtmPDV::ManterIntermediadores() {

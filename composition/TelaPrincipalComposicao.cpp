@@ -366,11 +366,9 @@ void CriarFechamentoCheckout(TModulosPDV& m, Tela::TFiscalCheckoutPDV& fiscal, T
     };
     o.AtualizarSelecao = [s] { s->Atualizar(); };
     o.EnviarDados = [integracao] { integracao->EnviarDados(); };
-    o.ImprimirComprovante = [](const Vendas::TDadosVenda&) {
-        RecusarIndisponivel(QStringLiteral("Comprovante nao fiscal"));
-    };
+    o.ImprimirComprovante = [p](const Vendas::TDadosVenda& dados) { p->ImprimirComprovanteRetaguarda(dados); };
 
-    fiscal.Imprimir = [](const QString&) { RecusarIndisponivel(QStringLiteral("Impressao da NFC-e")); };
+    fiscal.Imprimir = [p](const QString& venda) { p->ImprimirNFCeComercial(venda, false); };
     fiscal.ConsultarAviso = [](const QString&, bool& finalizado) {
         finalizado = true;
         return QString();

@@ -4,6 +4,8 @@
 // the window binding.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -16,6 +18,8 @@
 #include "foundation/database/Transacao.h"
 #include "payments/PagamentoManual.h"
 #include "payments/ProcessarPagamentoLocal.h"
+#include "printing/ConfiguracaoImpressora.h"
+#include "printing/PosPrinter.h"
 #include "sale/Estados.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/environment/ConexaoTeste.h"
@@ -316,6 +320,16 @@ TEST(ModuloPDV, VendaConcluidaMovimentaOTurnoAberto) {
     EXPECT_EQ(t.Texto(QStringLiteral("select list(TIPO || ':' || VALOR, ' ') from (select TIPO, VALOR from "
                                      "TB_CAIXA_TURNO_MOVIMENTO where ID_TURNO = 1 order by ID)")),
               QStringLiteral("V:25.00 T:5.00"));
+
+    // Its receipt on the receipt printer, the payment named from the register.
+    const QTemporaryDir pasta;
+    Impressao::ConfigurarImpressoraValidacao(*t.PDV->PosPrinter(), pasta.path());
+    t.PDV->ImprimirComprovanteRetaguarda(servico.Recuperar(id));
+    QFile impresso(pasta.filePath(QStringLiteral("impressao-validacao.txt")));
+    ASSERT_TRUE(impresso.open(QIODevice::ReadOnly));
+    const QString texto = QString::fromLatin1(impresso.readAll()).remove(QLatin1Char('\r'));
+    for (const char* linha : {"NAO E DOCUMENTO FISCAL", "Produto 10", "DINHEIRO", "Cupom: 1\n"})
+        EXPECT_TRUE(texto.contains(QLatin1String(linha))) << linha << "\n" << texto.toStdString();
 }
 
 TEST(ModuloPDV, TimerDeImpressaoSegueOProcessamentoFiscal) {
