@@ -9,6 +9,9 @@
 #include "cash/telas/TelaFechamentoTurno.h"
 #include "cash/telas/TelaResumoTurno.h"
 #include "checkout/SondasTelaPrincipal.h"
+#include "checkout/entrada/TelaBuscaCliente.h"
+#include "checkout/entrada/TelaBuscaProduto.h"
+#include "checkout/entrada/TelaProdutoGrade.h"
 #include "composition/Indisponivel.h"
 #include "composition/RegistrosPDV.h"
 #include "foundation/config/ModoValidacaoLocal.h"
@@ -233,22 +236,38 @@ void CriarOperacoesEdicaoVendaTela(TDtmPDV& pdv, TDtmConexao& conexao, Vendas::T
     };
 }
 
-void CriarOperacoesCatalogoTela(TDtmPDV&, TDtmConexao& conexao, Tela::TOperacoesCatalogoTela& r) {
+void CriarOperacoesCatalogoTela(TDtmPDV& pdv, TDtmConexao& conexao, Tela::TOperacoesCatalogoTela& r) {
     TDtmConexao* x = &conexao;
+    TDtmPDV* p = &pdv;
     r.CriarConsultaProduto = [x] { return x->CriarConsultaLocal(); };
+    // The search and grid dialogs share one product lookup over the screens'
+    // connection, prepared on first use.
+    auto consulta = std::make_shared<std::shared_ptr<Vendas::TConsultaProdutoFireDAC>>();
+    const auto consultaProdutos = [x, consulta] {
+        if (!*consulta)
+            *consulta = std::make_shared<Vendas::TConsultaProdutoFireDAC>(
+                std::shared_ptr<BancoDados::TConexao>(std::shared_ptr<void>(), x->ConexaoDatasets()));
+        return *consulta;
+    };
+    r.CriarBuscaProduto = [p, consultaProdutos](QWidget* dono) {
+        Vendas::TContextoBuscaProduto contexto;
+        contexto.Consulta = consultaProdutos();
+        contexto.AtualizarCadastros = [p] { p->AtualizarCadastrosNaBusca(); };
+        return std::make_unique<Vendas::TFrmProdutoBusca>(dono, contexto);
+    };
+    r.SelecionarGrade = [consultaProdutos](QWidget* dono, int32_t produto, const QString& descricao, int& resposta) {
+        return Vendas::TFrmProdutoGrade::ExibirSelecao(dono, *consultaProdutos(), produto, descricao, resposta);
+    };
     // For a background search's own connection; stays in the process.
-    // The product search and grid dialogs (their screens join with the item
-    // entry) stay empty: the window refuses them itself.
     r.ParametrosSugestoes = [x] {
         const BancoDados::TParametrosConexao c = x->ConexaoDatasets()->Parametros();
         return QStringList{QStringLiteral("Database=") + c.Banco, QStringLiteral("User_Name=") + c.Usuario,
                            QStringLiteral("Password=") + c.Senha,
                            QStringLiteral("CharacterSet=") + c.ConjuntoCaracteres};
     };
-    r.SelecionarCliente = [](QWidget*, Vendas::TConsumidorVenda& consumidor, QString& situacao) -> bool {
-        consumidor = Vendas::TConsumidorVenda();
-        situacao.clear();
-        RecusarIndisponivel(QStringLiteral("Busca de clientes"));
+    r.SelecionarCliente = [p, x](QWidget* dono, Vendas::TConsumidorVenda& consumidor, QString& situacao) {
+        return Vendas::TFrmClienteBusca::SelecionarCliente(
+            dono, *x->ConexaoDatasets(), [p] { p->AtualizarCadastrosNaBusca(); }, consumidor, situacao);
     };
 }
 
@@ -504,6 +523,8 @@ std::vector<TLigacao> LigacoesTelaPrincipal(const Tela::TRegistrosTelaPrincipal&
         KESTRO_LIGACAO(Catalogo, CriarConsultaProduto),
         KESTRO_LIGACAO(Catalogo, ParametrosSugestoes),
         KESTRO_LIGACAO(Catalogo, SelecionarCliente),
+        KESTRO_LIGACAO(Catalogo, CriarBuscaProduto),
+        KESTRO_LIGACAO(Catalogo, SelecionarGrade),
         KESTRO_LIGACAO(Dados, VincularItensCupom),
         KESTRO_LIGACAO(Dados, ProjetarCupom),
         KESTRO_LIGACAO(Dados, GravarIBPT),

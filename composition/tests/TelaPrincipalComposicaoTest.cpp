@@ -6,6 +6,7 @@
 
 #include <QFuture>
 
+#include "checkout/entrada/TelaBuscaProduto.h"
 #include "composition/Indisponivel.h"
 #include "composition/TelaPrincipalComposicao.h"
 #include "composition/tests/ProgramaTeste.h"
@@ -125,4 +126,8 @@ TEST(TelaPrincipalComposicao, ComandosDaVendaPassamPeloServicoDoModulo) {
     EXPECT_EQ(r.FechamentoCheckout.RecuperarVenda(aberta.ID).Itens.size(), 1);
     r.Edicao.CancelarItem(aberta.ID, 1, 1);
     EXPECT_TRUE(r.FechamentoCheckout.RecuperarVenda(aberta.ID).Itens.first().Cancelado);
+
+    // The product search opens over the shop's catalogue.
+    const std::unique_ptr<Vendas::TFrmProdutoBusca> busca = r.Catalogo.CriarBuscaProduto(nullptr);
+    ASSERT_NE(busca, nullptr);
 }
