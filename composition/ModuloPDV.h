@@ -24,6 +24,7 @@
 #include "composition/RegistrosModuloPDV.h"
 #include "composition/ServicosExternosPDV.h"
 #include "composition/SessaoSiTefPDV.h"
+#include "nfce/emission/context/ProdutoFiscalNFCe.h"
 #include "nfce/queue/ImprimirNFCe.h"
 #include "sale/ServicoVendas.h"
 #include "sale/store/VendasComerciais.h"
@@ -192,6 +193,10 @@ public:
     // taxation may wait (a non-fiscal terminal, or an item whose fiscal data is
     // incomplete while the terminal defers it).
     QString CapturarFiscalItem(int32_t produto, const QString& codigo);
+    // The product's fiscal snapshot for the sale date, on the commercial
+    // connection with the terminal's CFOPs and state; its refusals reach the caller.
+    [[nodiscard]] Fiscal::TProdutoFiscalNFCe CapturarFiscalVenda(int32_t produto, const QString& ean,
+                                                                 bool usarRetaguardaRTC);
     // The weighed-goods label mask: the catalogue's, else the terminal's, else "2CCCCTTTTTTTD".
     [[nodiscard]] QString MascaraEtiquetaBalanca() const;
     // The payment intermediaries register, over a local connection of its own.

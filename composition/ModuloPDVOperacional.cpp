@@ -11,6 +11,7 @@
 #include "foundation/messages/Control.h"
 #include "nfce/document/TextoXml.h"
 #include "nfce/document/ValidadorDocumentos.h"
+#include "nfce/emission/context/CapturaProdutoFiscal.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "payments/IntermediadoresFireDAC.h"
 #include "payments/PagamentoManual.h"
@@ -155,16 +156,42 @@ void TDtmPDV::PersistirModoOffline(bool ativar) {
 }
 
 QString TDtmPDV::CapturarFiscalItem(int32_t produto, const QString& codigo) {
-    if (!FServicos.CapturarFiscalItem) {
-        if (PodeAdiarTributacao()) return {};
-        RecusarIndisponivel(QStringLiteral("Captura fiscal do produto"));
-    }
     try {
-        return FServicos.CapturarFiscalItem(*this, produto, codigo);
+        if (FServicos.CapturarFiscalItem) return FServicos.CapturarFiscalItem(*this, produto, codigo);
+        return CapturarFiscalVenda(produto, codigo, true).ParaJSON();
     } catch (const EArgumentException&) {
         if (PodeAdiarTributacao()) return {};
         throw;
     }
+}
+
+Fiscal::TProdutoFiscalNFCe TDtmPDV::CapturarFiscalVenda(int32_t produto, const QString& ean, bool usarRetaguardaRTC) {
+    (void)VendasComerciais(); // the commercial connection
+    const TConfiguracaoCFOP padrao = FConfigFiscal.CFOP ? FConfigFiscal.CFOP() : TConfiguracaoCFOP();
+    Fiscal::TConfiguracaoCFOP cfop;
+    cfop.CFOPTributados = padrao.Tributados;
+    cfop.CFOPST = padrao.ST;
+    cfop.CFOPNaoTributados = padrao.NaoTributados;
+    Fiscal::TConsultasCadastroFiscal consultas;
+    consultas.NCMExiste = [this](const QString& ncm) {
+        return FCadastroFiscal.ExisteNCM && FCadastroFiscal.ExisteNCM(ncm);
+    };
+    consultas.BuscarCEST = [this](const QString& ncm) {
+        return FCadastroFiscal.ConsultarCEST ? FCadastroFiscal.ConsultarCEST(ncm) : QString();
+    };
+    consultas.BuscarANP = [this](int codigo) {
+        return FCadastroFiscal.DescreverANP ? FCadastroFiscal.DescreverANP(codigo) : QString();
+    };
+    consultas.BuscarAdRem = [](int) {
+        // The monophasic fuel table is not in this version's schema: no ad rem rate.
+        RegistrarIndisponivel(QStringLiteral("Tabela de combustiveis monofasicos (ICMS ad rem)"));
+        return Currency();
+    };
+    consultas.CFOPPermitido = [](int c) { return Fiscal::CFOPPermitidoNFCe(c); };
+    const QDate hoje = FRelogio.DataCivil ? FRelogio.DataCivil() : QDate::currentDate();
+    return Fiscal::CapturarProdutoFiscal(*FConexaoComercial, produto, ean,
+                                         FTerminal.ConsultarUF ? FTerminal.ConsultarUF() : QString(), cfop, consultas,
+                                         usarRetaguardaRTC, QDateTime(hoje, QTime()));
 }
 
 QString TDtmPDV::MascaraEtiquetaBalanca() const {

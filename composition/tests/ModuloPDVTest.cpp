@@ -274,9 +274,10 @@ TEST(ModuloPDV, OperacoesDeSubsistemasAusentesRecusamPeloNome) {
     TModuloTeste t;
     t.TipoAplicativo(QStringLiteral("NFCE"));
     t.PDV->InicializarPDV();
-    // An NFC-e terminal cannot defer the fiscal data of an item it cannot capture.
-    EXPECT_RECUSA((void)t.PDV->CapturarFiscalItem(10, QStringLiteral("789")), EInvalidOpException,
-                  "Captura fiscal do produto indisponivel nesta versao");
+    // An NFC-e terminal captures from its own register and cannot defer a product it lacks.
+    EXPECT_RECUSA((void)t.PDV->CapturarFiscalItem(10, QStringLiteral("789")), Infraestrutura::EDatabaseError,
+                  "O produto 10 não está na base local do PDV. Confira o cadastro na retaguarda e atualize a carga "
+                  "deste terminal.");
     EXPECT_RECUSA(t.PDV->PersistirModoOffline(true), EInvalidOpException,
                   "Contingencia NFC-e indisponivel nesta versao");
     // What the program starts by itself only logs; the rate guard's lock row
