@@ -373,3 +373,45 @@ TEST(ModuloPDV, TimerDeImpressaoSegueOProcessamentoFiscal) {
     t.PDV->SolicitarParadaProcessamentoFiscal();
     EXPECT_EQ(t.PDV->TimerImpressao(), nullptr);
 }
+
+TEST(ModuloPDV, TributosDoItemDoCupomVemDaMontagemNFCe) {
+    Fiscal::TProdutoFiscalNFCe p;
+    p.IDProduto = 10;
+    p.EAN = QStringLiteral("7891000315507");
+    p.CFOP = QStringLiteral("5102");
+    p.NCM = QStringLiteral("09012100");
+    p.CST = QStringLiteral("000");
+    p.PISCST = QStringLiteral("01");
+    p.COFINSCST = QStringLiteral("01");
+    p.CClassTrib = QStringLiteral("000001");
+    p.UFConsumo = QStringLiteral("SP");
+    p.AliquotaICMS = Currency::Parse(u"18");
+    p.AliquotaPIS = Currency::Parse(u"1.65");
+    p.AliquotaCOFINS = Currency::Parse(u"7.6");
+    p.AliquotaIBSUF = Currency::Parse(u"0.1");
+    p.AliquotaCBS = Currency::Parse(u"0.9");
+    Vendas::TItemVenda item = Vendas::Teste::ItemFiscal(QStringLiteral("I1"), "2", "10", 10);
+    item.Codigo = p.EAN;
+    item.AliquotaTipo = QStringLiteral("T");
+    item.DadosFiscais = p.ParaJSON();
+    const QDateTime emissao(QDate(2026, 3, 20), QTime(10, 0));
+
+    const Vendas::TTributosItemCupom t = PreencherTributosItemCupom(item, emissao, false, false);
+    EXPECT_EQ(t.CFOP, QStringLiteral("5102"));
+    EXPECT_EQ(t.ICMSOrigem, QStringLiteral("0"));
+    EXPECT_EQ(t.ICMSCST, QStringLiteral("00"));
+    EXPECT_EQ(t.ICMSBase, Currency::Parse(u"20"));
+    EXPECT_EQ(t.ICMSAliquota, Currency::Parse(u"18"));
+    EXPECT_EQ(t.ICMSValor, Currency::Parse(u"3.6"));
+    EXPECT_EQ(t.PISCST, QStringLiteral("01"));
+    EXPECT_EQ(t.PISValor, Currency::Parse(u"0.33"));
+    EXPECT_EQ(t.COFINSCST, QStringLiteral("01"));
+    EXPECT_EQ(t.COFINSValor, Currency::Parse(u"1.52"));
+    EXPECT_EQ(t.ClassificacaoTributaria, QStringLiteral("000001"));
+    EXPECT_EQ(t.AliquotaCBS, Currency::Parse(u"0.9"));
+    EXPECT_GT(t.BaseIBSCBS.Raw(), 0);
+
+    // An item without a readable snapshot is refused, never projected empty.
+    item.DadosFiscais = QStringLiteral("{}");
+    EXPECT_THROW((void)PreencherTributosItemCupom(item, emissao, false, false), Kestro::Exception);
+}
