@@ -271,10 +271,21 @@ void CriarOperacoesCatalogoTela(TDtmPDV& pdv, TDtmConexao& conexao, Tela::TOpera
     };
 }
 
-void CriarOperacoesDadosTela(TDtmConexao& conexao, Configuracao::TConfigFile&, Tela::TOperacoesDadosTela& r) {
+void CriarOperacoesDadosTela(TDtmConexao& conexao, Configuracao::TConfigFile& config, Tela::TOperacoesDadosTela& r) {
     TDtmConexao* x = &conexao;
+    Configuracao::TConfigFile* c = &config;
     r.VincularItensCupom = [x](TConsulta& itens) { itens.DefinirConexao(*x->ConexaoDatasets()); };
-    r.ProjetarCupom = [](TConsulta&, const QString&) { RecusarIndisponivel(QStringLiteral("Projecao do cupom")); };
+    // The legacy coupon header of the sale, on this terminal only.
+    r.ProjetarCupom = [x, c](TConsulta& cabecalho, const QString& venda) {
+        cabecalho.DefinirConexao(*x->ConexaoDatasets());
+        cabecalho.Abrir(QStringLiteral("select C.* from TB_PDV_VENDA V join TB_CUPOM C on C.ECF = V.LEGADO_ECF and "
+                                       "C.DT_EMISSAO = V.LEGADO_EMISSAO where V.ID = :ID and C.ECF = :ECF"),
+                        {{QStringLiteral("ID"), venda}, {QStringLiteral("ECF"), c->PDV().NumeroTerminal()}});
+        if (cabecalho.Quantidade() != 1) {
+            cabecalho.Fechar();
+            throw Vendas::EVenda(QStringLiteral("Venda sem projecao comercial unica neste terminal"));
+        }
+    };
     r.GravarIBPT = [](const Infraestrutura::TIBPTTabela&, const std::function<void(int)>&,
                       const std::function<void()>&) { RecusarIndisponivel(QStringLiteral("Gravacao da tabela IBPT")); };
     r.ConsultarTurnos = [x](const std::function<void(int)>& mostrar, const std::function<void(int)>& imprimir) {
