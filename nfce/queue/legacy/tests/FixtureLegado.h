@@ -105,6 +105,7 @@ protected:
         FGateway = std::make_shared<TGatewayLegadoRoteiro>();
     }
 
+public:
     static QDateTime DataDe(const QString& exata) {
         return QDateTime::fromString(exata.left(23), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
     }
@@ -120,6 +121,7 @@ protected:
             .arg(chave);
     }
 
+protected:
     TCupomTeste Cupom(TCupomTeste c) {
         if (c.XML.isNull())
             c.XML = XMLDe(c.Chave);
