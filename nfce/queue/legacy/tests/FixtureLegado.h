@@ -32,6 +32,7 @@ class TGatewayLegadoRoteiro final : public IGatewayNFCe {
 public:
     std::deque<TRespostaLegada> Respostas;
     QStringList Chamadas;
+    QList<TDocumentoFiscal> Documentos; // as each call received it
 
     TXMLPreparadoFiscal Preparar(const TDocumentoFiscal&) override {
         throw EPreparacaoNFCe(QStringLiteral("Acervo legado nao pode remontar nem reassinar XML"));
@@ -46,6 +47,7 @@ public:
 private:
     TRetornoFiscal Responder(const TDocumentoFiscal& d, const QString& acao) {
         Chamadas << acao;
+        Documentos << d;
         if (Respostas.empty())
             throw EDocumentoFiscal(QStringLiteral("roteiro sem resposta"));
         const TRespostaLegada a = Respostas.front();
