@@ -62,13 +62,7 @@ TDocumentoFiscal TOperacoesNFCeLegada::IdentidadeParaRecuperarXMLLegado(const TC
         throw EDocumentoFiscal(QStringLiteral("Confira o terminal, o numero e a serie originais do cupom"));
     if (F.ConfigurarNFe)
         F.ConfigurarNFe();
-    TDocumentoFiscal d;
-    d.Chave = c.Chave;
-    d.CNPJ = F.CNPJEstabelecimento();
-    d.Ambiente = F.Ambiente();
-    d.Numero = c.Numero;
-    d.Serie = c.Serie;
-    d.Emissao = c.Emissao;
+    TDocumentoFiscal d = Identidade(c);
     d.Protocolo = c.Protocolo;
     d.XMLPreparado = c.XML;
     return d;
@@ -147,7 +141,7 @@ void TOperacoesNFCeLegada::PrepararXMLConsultaLegada(const TCupomLegadoConsulta&
     ValidarRestauracaoXMLLegado(c, passos);
 }
 
-TDocumentoFiscal TOperacoesNFCeLegada::DocumentoDoCupom(const TCupomLegadoConsulta& c, bool enviar, bool reassinar) {
+TDocumentoFiscal TOperacoesNFCeLegada::Identidade(const TCupomLegadoConsulta& c) const {
     TDocumentoFiscal d;
     d.Chave = c.Chave;
     d.CNPJ = F.CNPJEstabelecimento();
@@ -155,6 +149,11 @@ TDocumentoFiscal TOperacoesNFCeLegada::DocumentoDoCupom(const TCupomLegadoConsul
     d.Numero = c.Numero;
     d.Serie = c.Serie;
     d.Emissao = c.Emissao;
+    return d;
+}
+
+TDocumentoFiscal TOperacoesNFCeLegada::DocumentoDoCupom(const TCupomLegadoConsulta& c, bool enviar, bool reassinar) {
+    TDocumentoFiscal d = Identidade(c);
     // The key is read only once it is 44 digits.
     if (!ChaveDeDigitos(c.Chave))
         throw EDocumentoFiscal(QStringLiteral("Chave legada invalida"));

@@ -138,6 +138,8 @@ public:
 private:
     template <typename F>
     const F& Exigir(const F& f, const char* operacao) const;
+    // Key, CNPJ, environment, number, series and emission of the coupon.
+    [[nodiscard]] TDocumentoFiscal Identidade(const TCupomLegadoConsulta& cupom) const;
     TDocumentoFiscal DocumentoDoCupom(const TCupomLegadoConsulta& cupom, bool enviar, bool reassinar);
 
     TDependenciasNFCeLegada F;

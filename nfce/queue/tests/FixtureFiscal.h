@@ -11,6 +11,7 @@
 #include "nfce/emission/GatewayNFCe.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 #include "nfce/queue/ProcessarNFCe.h"
+#include "testsupport/TesteUtil.h"
 #include "testsupport/fiscal/BancoFiscalTeste.h"
 
 namespace Kestro::PDV::Fiscal::Teste {
@@ -152,13 +153,6 @@ protected:
 
 // The message of the exception the call raises (empty when none).
 template <typename F>
-QString Falha(F&& chamada) {
-    try {
-        chamada();
-    } catch (const Exception& e) {
-        return e.Mensagem();
-    }
-    return {};
-}
+QString Falha(F&& chamada) { return Kestro::Teste::MensagemDaFalha(std::forward<F>(chamada)); }
 
 } // namespace Kestro::PDV::Fiscal::Teste

@@ -200,14 +200,8 @@ protected:
     std::shared_ptr<TGatewayLegadoRoteiro> FGateway;
 };
 
+// The message of the exception the call raises (empty when none).
 template <typename F>
-QString Falha(F&& chamada) {
-    try {
-        chamada();
-    } catch (const Exception& e) {
-        return e.Mensagem();
-    }
-    return {};
-}
+QString Falha(F&& chamada) { return Kestro::Teste::MensagemDaFalha(std::forward<F>(chamada)); }
 
 } // namespace Kestro::PDV::Fiscal::Teste
