@@ -236,6 +236,32 @@ TEST(CopiasLocaisLegadas, BackupGravadoEmMaiusculasEEncontradoEChaveInvalidaNaoV
     EXPECT_RECUSA((void)LocalizarCopiaXMLLegada(pastaNFe, backup, chave, emissao, validar), EDocumentoFiscal,
                   "Existem copias fiscais diferentes nos arquivos do PDV. Confira o historico da venda.");
 
+    // Of two copies of one content, the authorised one is kept, whichever comes first.
+    const auto porConteudo = [&](const QString& texto) -> TIdentidadeCopiaXMLLegada {
+        QString sem = texto.trimmed();
+        sem.remove(QStringLiteral("<nProt>1</nProt>"));
+        return {Sha256Hex(sem), texto.contains(QStringLiteral("<nProt>")) ? QStringLiteral("1") : QString()};
+    };
+    {
+        QFile f(pastaNFe + u'/' + chave + QStringLiteral("-NFE.XML"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(xml.toUtf8() + "<nProt>1</nProt>");
+    }
+    copia = LocalizarCopiaXMLLegada(pastaNFe, backup, chave, emissao, porConteudo);
+    EXPECT_TRUE(copia.XML.contains(QStringLiteral("<nProt>1</nProt>")));
+    EXPECT_TRUE(copia.Arquivo.endsWith(QStringLiteral("-NFE.XML")));
+
+    // A failed backup is logged without the consumer's data of the XML.
+    log.clear();
+    GravarBackupXMLNFCe({[] { return true; }, [&] { return backup; }, [&] { return emissao; },
+                         [&] { return QStringLiteral("NFe") + chave; }, [&] { return xml; },
+                         [](const QString&, const QByteArray&) { throw EInvalidOpException(QStringLiteral("disco cheio")); },
+                         [&](const QString& t) { log << t; }});
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_EQ(log.front(), QStringLiteral("Erro ao gravar backup do XML: disco cheio"));
+    EXPECT_FALSE(log.join(u' ').contains(QStringLiteral("AÇÚCAR")));
+    EXPECT_TRUE(log.back().contains(Sha256Hex(xml)));
+
     validacoes = 0;
     for (const QString& ruim : {chave.left(43), chave.left(43) + u'A', QStringLiteral("../") + chave.left(41)}) {
         EXPECT_TRUE(CandidatasCopiaXMLLegada(pastaNFe, backup, ruim, emissao).isEmpty());

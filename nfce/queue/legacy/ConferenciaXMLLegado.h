@@ -1,0 +1,57 @@
+#pragma once
+// The checks of a legacy NFC-e's XML against its coupon: total and payments
+// of the document, the coupon's items against the XML's items, and the
+// validation of an offered copy (one document of that day with items, a
+// valid signature, the protocol's digest equal to the signature's, the
+// coupon's items, total and payments).
+//
+// Thread: the caller's, with its own connection and NF-e component (the
+// fiscal scheduler's for the legacy offline step, else the main thread's).
+// Raise EDocumentoFiscal unless said otherwise; nothing is written.
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "foundation/core/Currency.h"
+#include "foundation/database/Conexao.h"
+#include "nfce/document/model/NFe.h"
+#include "nfce/emission/DocumentosFiscais.h"
+#include "nfce/queue/legacy/CupomLegado.h"
+
+namespace Kestro::PDV::Fiscal {
+class TKacNFe;
+
+// EArgumentNilException "NFe" without a document; EInvalidOpException
+// "Total fiscal invalido; revise a origem comercial", "Total fiscal diverge
+// da venda registrada; revise a origem sem alterar pagamentos", "Pagamento
+// fiscal invalido", "Troco fiscal invalido", "Pagamentos e troco originais
+// divergem da venda; confira os comprovantes antes de corrigir". Every value
+// rounded to cents by ABNT NBR 5891.
+void ConferirTotalEPagamentosNFe(const NFe::TNFe* nfe, Currency totalVenda);
+
+// The CFOPs of the coupon's items in item order ("with lock" when asked).
+[[nodiscard]] QList<int> ListarCFOPItensCupom(Vendas::TUnidadeTrabalho& unidade, const TDocumentoFiscal& documento,
+                                              int terminal, const QDateTime& emissao, bool comTrava);
+// The n-th XML item against the n-th coupon item (product, CFOP, quantity
+// within 0.00001, price and discount within 0.001); the register CSOSN of each.
+// "Dados da venda divergem do XML no item %d (produto %s)."; "A venda contem
+// itens adicionais.".
+[[nodiscard]] QStringList ConferirItensCupomComXML(BancoDados::TConexao& conexao, const TDocumentoFiscal& documento,
+                                                   int terminal, const QDateTime& emissao, const NFe::TNFe& nfe);
+// The same comparison without CFOP: "Os produtos, quantidades ou precos do
+// XML divergem do cupom."; "O cupom contem itens adicionais.".
+void ConferirXMLComItensCupom(BancoDados::TConexao& conexao, const TDocumentoFiscal& documento, int terminal,
+                              const QDateTime& emissao, const NFe::TNFe& nfe);
+
+// Validates an offered copy with the component (left without documents).
+// `validarIdentidade` is the restoration identity check of the XML (CNPJ,
+// environment, protocol, key, series, number); `conferirItens` the coupon's
+// item check.
+[[nodiscard]] TIdentidadeCopiaXMLLegada
+ValidarCopiaXMLLegada(TKacNFe& componente, const TDocumentoFiscal& documento, const QString& xml, Currency totalVenda,
+                      const std::function<void(const QString& xml)>& validarIdentidade,
+                      const std::function<void(const NFe::TNFe&)>& conferirItens);
+
+} // namespace Kestro::PDV::Fiscal
