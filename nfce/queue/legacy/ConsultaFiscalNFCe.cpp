@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QStringDecoder>
+#include <optional>
 
 #include "foundation/database/ErroBanco.h"
 #include "nfce/queue/FilaFiscal.h"
@@ -301,6 +302,92 @@ QList<TRegistro> ConsultarItensCupomNFCe(TConexao& conexao, int terminal, const 
                        "I.DT_EMISSAO join TB_PRODUTO PR on PR.ID_PRODUTO = I.ID_PRODUTO where I.ECF = :T and "
                        "I.DT_EMISSAO = :E order by I.ID_ITEM"),
         {{"T", terminal}, {"E", emissao}});
+}
+
+namespace {
+
+QString TextoMomento(const QDateTime& t) {
+    return QLocale::system().toString(t, QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+}
+
+struct TOrigemNFCe {
+    QString Origem, Estado, Venda, Protocolo;
+    int Terminal = 0, Ambiente = 0;
+    bool TemXML = false;
+    QDateTime UltimaConclusao;
+    std::optional<TRegistro> Envio, Consulta; // MOMENTO, CSTAT, MENSAGEM
+};
+
+QString Paragrafo(const TOrigemNFCe& o) {
+    QString t = QStringLiteral("%1, terminal %2, ambiente %3. %4.")
+                    .arg(o.Origem)
+                    .arg(o.Terminal)
+                    .arg(o.Ambiente)
+                    .arg(o.Estado.trimmed());
+    if (!o.Venda.isEmpty())
+        t += QStringLiteral(" Venda ") + o.Venda + u'.';
+    if (o.TemXML)
+        t += QStringLiteral(" Ha XML no acervo desta origem.");
+    if (!o.Protocolo.trimmed().isEmpty())
+        t += QStringLiteral(" Protocolo local ") + o.Protocolo.trimmed() + u'.';
+    if (o.UltimaConclusao.isValid())
+        t += QStringLiteral(" Última tentativa concluída em ") + TextoMomento(o.UltimaConclusao) + u'.';
+    const auto tentativa = [&](const char* modelo, const std::optional<TRegistro>& r) {
+        if (r)
+            t += QStringLiteral("\r\n") + QString::fromUtf8(modelo)
+                                              .arg(TextoMomento(r->DataHora("MOMENTO")))
+                                              .arg(r->Inteiro("CSTAT"))
+                                              .arg(r->Texto("MENSAGEM").trimmed());
+    };
+    tentativa("Envio mais recente em %1 (%2). %3", o.Envio);
+    tentativa("Consulta mais recente em %1 (%2). %3", o.Consulta);
+    return t;
+}
+
+} // namespace
+
+QString DiagnosticarOrigemNFCe(TConexao& conexao, const QString& chave) {
+    TUnidadeTrabalho u(conexao, nullptr, TOpcoesTransacao::Leitura());
+    QStringList paragrafos;
+    const QString ultima = QStringLiteral(
+        "select first 1 T.CONCLUIDA_EM as MOMENTO, T.CSTAT, T.MENSAGEM from %1 T where %2 and T.ACAO = :AC and "
+        "T.CONCLUIDA_EM is not null order by T.CONCLUIDA_EM desc, T.ID desc");
+    for (const TRegistro& d : u.Linhas(
+             QStringLiteral("select D.ID, V.TERMINAL, D.AMBIENTE, D.ESTADO, V.ID as VENDA, D.PROTOCOLO, case when "
+                            "D.XML_PREPARADO is not null or D.XML_AUTORIZADO is not null then 1 else 0 end as TEM_XML, "
+                            "(select max(T.CONCLUIDA_EM) from TB_PDV_FISCAL_TENTATIVA T where T.ID_DOCUMENTO = D.ID) as "
+                            "ULTIMA from TB_PDV_FISCAL_DOCUMENTO D join TB_PDV_FISCAL_PENDENCIA P on P.ID = "
+                            "D.ID_PENDENCIA join TB_PDV_VENDA V on V.ID = P.ID_VENDA where D.CHAVE = :K order by "
+                            "D.EMISSAO, D.ID"),
+             {{"K", chave}})) {
+        TOrigemNFCe o{QStringLiteral("Documento fiscal"), d.Texto("ESTADO"), d.Texto("VENDA"), d.Texto("PROTOCOLO"),
+                      d.Inteiro("TERMINAL"), d.Inteiro("AMBIENTE"), d.Inteiro("TEM_XML") == 1,
+                      d.DataHora("ULTIMA"), {}, {}};
+        const QString sql = ultima.arg(QStringLiteral("TB_PDV_FISCAL_TENTATIVA"), QStringLiteral("T.ID_DOCUMENTO = :D"));
+        o.Envio = u.Registro(sql, {{"D", d.Texto("ID")}, {"AC", QStringLiteral("ENVIAR")}});
+        o.Consulta = u.Registro(sql, {{"D", d.Texto("ID")}, {"AC", QStringLiteral("CONSULTAR")}});
+        paragrafos << Paragrafo(o);
+    }
+    for (const TRegistro& r : u.Linhas(
+             QStringLiteral("select R.TERMINAL, R.AMBIENTE, (select first 1 T.PROTOCOLO from TB_PDV_FISC_LEG_TENT T "
+                            "where T.CHAVE = R.CHAVE and T.AMBIENTE = R.AMBIENTE and T.CONCLUIDA_EM is not null and "
+                            "T.CHAVE_RETORNO = R.CHAVE and T.CSTAT in (100, 150) and coalesce(trim(T.PROTOCOLO), '') <> "
+                            "'' order by T.CONCLUIDA_EM desc, T.ID desc) as PROTOCOLO, case when exists (select 1 from "
+                            "TB_PDV_FISC_LEG_TENT T where T.CHAVE = R.CHAVE and T.AMBIENTE = R.AMBIENTE and "
+                            "char_length(T.XML_ENVIADO) > 0) then 1 else 0 end as TEM_XML, (select max(T.CONCLUIDA_EM) "
+                            "from TB_PDV_FISC_LEG_TENT T where T.CHAVE = R.CHAVE and T.AMBIENTE = R.AMBIENTE) as ULTIMA "
+                            "from TB_PDV_FISC_LEG_RES R where R.CHAVE = :K order by R.AMBIENTE"),
+             {{"K", chave}})) {
+        TOrigemNFCe o{QStringLiteral("Historico fiscal legado"), QStringLiteral("Registro de comunicacao"), {},
+                      r.Texto("PROTOCOLO"), r.Inteiro("TERMINAL"), r.Inteiro("AMBIENTE"), r.Inteiro("TEM_XML") == 1,
+                      r.DataHora("ULTIMA"), {}, {}};
+        const QString sql = ultima.arg(QStringLiteral("TB_PDV_FISC_LEG_TENT"),
+                                       QStringLiteral("T.CHAVE = :K and T.AMBIENTE = :A"));
+        o.Envio = u.Registro(sql, {{"K", chave}, {"A", o.Ambiente}, {"AC", QStringLiteral("ENVIAR")}});
+        o.Consulta = u.Registro(sql, {{"K", chave}, {"A", o.Ambiente}, {"AC", QStringLiteral("CONSULTAR")}});
+        paragrafos << Paragrafo(o);
+    }
+    return paragrafos.join(QStringLiteral("\r\n"));
 }
 
 QString ResumirRegistrosCupom(TConexao& conexao, int terminal, const QString& exata) {

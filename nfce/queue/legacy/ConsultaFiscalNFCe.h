@@ -81,6 +81,9 @@ void MarcarRevisaoFilaOfflineLegada(BancoDados::TConexao& conexao, int terminal,
                                                                   const QDate& inicial, const QDate& final_);
 [[nodiscard]] QList<BancoDados::TRegistro> ConsultarItensCupomNFCe(BancoDados::TConexao& conexao, int terminal,
                                                                    const QDateTime& emissao);
+// One paragraph per local record of the key (fiscal documents, then legacy
+// journal rows) for support; empty when the key has none.
+[[nodiscard]] QString DiagnosticarOrigemNFCe(BancoDados::TConexao& conexao, const QString& chave);
 // "Registros no banco para este cupom: %d de itens e %d de pagamentos."
 [[nodiscard]] QString ResumirRegistrosCupom(BancoDados::TConexao& conexao, int terminal, const QString& emissaoExata);
 

@@ -311,6 +311,51 @@ bool StatusLegadoAdmiteRecuperacao(int codigo, const QString& mensagem) {
     }
 }
 
+TRetornoFiscal ConsultarChaveLegada(const QString& xmlArmazenado, const TPassosConsultaChaveLegada& p) {
+    const QString novo = p.Reassinar();
+    if (novo == xmlArmazenado)
+        return p.Reenviar(xmlArmazenado);
+    TRetornoFiscal r = p.Consultar(novo);
+    if (r.Tipo != rfNaoLocalizado || r.CStat != 217)
+        return r;
+    p.GravarRestauracao(novo);
+    return p.Reenviar(novo);
+}
+
+void ExecutarRevisaoTotaisLegados(const TCupomLegadoConsulta& cupom, bool& ocupado,
+                                  const TOperacoesRevisaoTotaisLegados& op) {
+    if (!cupom.Protocolo.trimmed().isEmpty())
+        return;
+    if (ocupado)
+        throw EInvalidOpException(QStringLiteral("Aguarde o processamento fiscal em andamento"));
+    op.ConferirOriginal();
+    ocupado = true;
+    struct TFim {
+        bool& Ocupado;
+        const std::function<void()>& Limpar;
+        ~TFim() {
+            try {
+                if (Limpar)
+                    Limpar();
+            } catch (...) {
+            }
+            Ocupado = false;
+        }
+    } fim{ocupado, op.Limpar};
+    op.CarregarOriginal();
+    const TRetornoFiscal r = op.Consultar();
+    if (r.Tipo == rfAutorizado) {
+        op.AoConfirmarAutorizacao();
+        throw EInvalidOpException(QStringLiteral("SEFAZ confirmou autorizacao; XML preservado sem revisao"));
+    }
+    if (r.Tipo != rfNaoLocalizado || r.CStat != 217)
+        throw EInvalidOpException(QStringLiteral("Consulta fiscal inconclusiva para revisao; preserve o XML original"));
+    const QString revisado = op.Revisar();
+    op.Gravar(revisado);
+    if (op.AoGravar)
+        op.AoGravar();
+}
+
 QString CondicaoCancelamentoHistorico(bool tabelaEventos, const QString& a) {
     if (!tabelaEventos)
         return QStringLiteral("1=0");

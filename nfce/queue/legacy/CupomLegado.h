@@ -185,6 +185,36 @@ void ValidarOperacaoLegadaPermitida(bool vendaPersistidaSelecionada, bool cupomS
 ExecutarProcessamentoNFCeDoTerminal(bool& ocupado, bool enviandoOffline, int terminalEmissao, int terminal,
                                     const std::function<TResultadoProcessamentoNFCe()>& processar);
 
+// Consult, then re-send, for a re-signed offline legacy NFC-e: a re-signed
+// XML that differs from the stored one is queried first and, only when the
+// authority does not know it (217), recorded as a restoration and sent; the
+// unchanged XML is sent as it is; any other answer is the result.
+struct TPassosConsultaChaveLegada {
+    std::function<QString()> Reassinar;
+    std::function<TRetornoFiscal(const QString& xml)> Consultar;
+    std::function<void(const QString& xml)> GravarRestauracao;
+    std::function<TRetornoFiscal(const QString& xml)> Reenviar;
+};
+[[nodiscard]] TRetornoFiscal ConsultarChaveLegada(const QString& xmlArmazenado, const TPassosConsultaChaveLegada& passos);
+
+// The fixed steps of a legacy totals revision, in this order.
+struct TOperacoesRevisaoTotaisLegados {
+    std::function<void()> ConferirOriginal;
+    std::function<void()> CarregarOriginal;
+    std::function<TRetornoFiscal()> Consultar;
+    std::function<QString()> Revisar;
+    std::function<void(const QString& xml)> Gravar;
+    std::function<void()> AoGravar;
+    std::function<void()> AoConfirmarAutorizacao;
+    std::function<void()> Limpar;
+};
+// Leaves a coupon with a protocol alone; "Aguarde o processamento fiscal em
+// andamento" when busy; an authorised answer raises "SEFAZ confirmou
+// autorizacao; XML preservado sem revisao", anything but a 217 "Consulta
+// fiscal inconclusiva para revisao; preserve o XML original".
+void ExecutarRevisaoTotaisLegados(const TCupomLegadoConsulta& cupom, bool& ocupado,
+                                  const TOperacoesRevisaoTotaisLegados& operacoes);
+
 // SQL condition (over the coupon aliased `alias`) of a historic cancellation
 // recorded for its terminal and emission; "1=0" while the database lacks the
 // cancellation events table.

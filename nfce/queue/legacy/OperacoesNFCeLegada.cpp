@@ -196,15 +196,14 @@ TRetornoFiscal TOperacoesNFCeLegada::ExecutarComunicacaoCupomLegado(const TCupom
         return r;
     };
     if (reassinar) {
-        const QString novo = Exigir(F.ReassinarOffline, "Reassinatura de NFC-e legada")(d, c);
-        if (novo == c.XML)
-            return reenviar(c.XML);
-        const TRetornoFiscal r =
-            journal.ConsultarManual(d, c.Terminal, c.Emissao, gateway, validador, false, novo);
-        if (r.Tipo != rfNaoLocalizado || r.CStat != 217)
-            return r;
-        GravarRestauracaoXMLLegado(c, novo, OrigemReassinaturaXMLLegado, false);
-        return reenviar(novo);
+        const auto& reassinarOffline = Exigir(F.ReassinarOffline, "Reassinatura de NFC-e legada");
+        return ConsultarChaveLegada(
+            c.XML, {[&] { return reassinarOffline(d, c); },
+                    [&](const QString& novo) {
+                        return journal.ConsultarManual(d, c.Terminal, c.Emissao, gateway, validador, false, novo);
+                    },
+                    [&](const QString& novo) { GravarRestauracaoXMLLegado(c, novo, OrigemReassinaturaXMLLegado, false); },
+                    reenviar});
     }
     if (enviar)
         return reenviar(c.XML);

@@ -359,3 +359,25 @@ TEST(XMLExterno, LimiteDeCincoMB) {
 
 } // namespace
 } // namespace Kestro::PDV::Fiscal::Teste
+
+namespace Kestro::PDV::Fiscal::Teste {
+namespace {
+
+TEST_F(FixtureLegado, DiagnosticoDaOrigemDeUmaChaveLegada) {
+    const TCupomTeste c = Cupom({.Chave = ChaveOffline(950)});
+    EXPECT_EQ(DiagnosticarOrigemNFCe(*FConexao, c.Chave), QString());
+    FGateway->Respostas = {NaoLocalizada(), Autorizada()};
+    ASSERT_EQ(Recuperar(c), QString());
+    const QStringList linhas = DiagnosticarOrigemNFCe(*FConexao, c.Chave).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(linhas.size(), 3);
+    EXPECT_TRUE(linhas[0].startsWith(QStringLiteral("Historico fiscal legado, terminal 3, ambiente 2. Registro de "
+                                                     "comunicacao. Ha XML no acervo desta origem. Protocolo local "
+                                                     "135260000000001. Última tentativa concluída em ")))
+        << linhas[0].toStdString();
+    EXPECT_TRUE(linhas[1].startsWith(QStringLiteral("Envio mais recente em "))) << linhas[1].toStdString();
+    EXPECT_TRUE(linhas[1].endsWith(QStringLiteral("(100). Resposta 100")));
+    EXPECT_TRUE(linhas[2].endsWith(QStringLiteral("(217). Resposta 217")));
+}
+
+} // namespace
+} // namespace Kestro::PDV::Fiscal::Teste

@@ -204,3 +204,59 @@ TEST(OperacaoLegadaExclusiva, OcupadaRecusaELimpaSempre) {
 
 } // namespace
 } // namespace Kestro::PDV::Fiscal::Teste
+
+namespace Kestro::PDV::Fiscal::Teste {
+namespace {
+
+TEST(RevisaoTotaisLegados, SoRevisaSemProtocoloDepoisDe217ELimpaSempre) {
+    const struct {
+        const char* Caso;
+        TTipoRetornoFiscal Tipo;
+        int CStat;
+        const char* Erro;
+        const char* Passos;
+    } casos[] = {
+        {"217", rfNaoLocalizado, 217, "", "conferir carregar consultar revisar gravar:R aoGravar limpar"},
+        {"autorizada", rfAutorizado, 100, "SEFAZ confirmou autorizacao; XML preservado sem revisao",
+         "conferir carregar consultar confirmada limpar"},
+        {"inconclusiva", rfDesconhecido, 0, "Consulta fiscal inconclusiva para revisao; preserve o XML original",
+         "conferir carregar consultar limpar"},
+    };
+    for (const auto& c : casos) {
+        QStringList passos;
+        bool ocupado = false;
+        TOperacoesRevisaoTotaisLegados op{[&] { passos << "conferir"; },
+                                          [&] {
+                                              EXPECT_TRUE(ocupado);
+                                              passos << "carregar";
+                                          },
+                                          [&] {
+                                              passos << "consultar";
+                                              TRetornoFiscal r;
+                                              r.Tipo = c.Tipo;
+                                              r.CStat = c.CStat;
+                                              return r;
+                                          },
+                                          [&] {
+                                              passos << "revisar";
+                                              return QStringLiteral("R");
+                                          },
+                                          [&](const QString& x) { passos << QStringLiteral("gravar:") + x; },
+                                          [&] { passos << "aoGravar"; }, [&] { passos << "confirmada"; },
+                                          [&] { passos << "limpar"; }};
+        TCupomLegadoConsulta cupom;
+        EXPECT_EQ(Falha([&] { ExecutarRevisaoTotaisLegados(cupom, ocupado, op); }), QString::fromUtf8(c.Erro)) << c.Caso;
+        EXPECT_EQ(passos.join(u' '), QString::fromLatin1(c.Passos)) << c.Caso;
+        EXPECT_FALSE(ocupado);
+        cupom.Protocolo = QStringLiteral("135260000000001");
+        passos.clear();
+        ExecutarRevisaoTotaisLegados(cupom, ocupado, op);
+        EXPECT_TRUE(passos.isEmpty());
+    }
+    bool ocupado = true;
+    EXPECT_RECUSA(ExecutarRevisaoTotaisLegados({}, ocupado, {}), EInvalidOpException,
+                  "Aguarde o processamento fiscal em andamento");
+}
+
+} // namespace
+} // namespace Kestro::PDV::Fiscal::Teste
