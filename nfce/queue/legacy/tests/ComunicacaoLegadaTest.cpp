@@ -170,7 +170,7 @@ TEST_F(FixtureLegado, RejeicaoVaiParaIntervencaoQueSoOReenvioManualAlcanca) {
 TEST_F(FixtureLegado, ErroDoBancoDeixaGravacaoPendenteSemIntervencaoEm60s) {
     const TCupomTeste c = Cupom({.Chave = ChaveOffline(17)});
     // A protocol the journal's column cannot hold: the conclusion fails in the database.
-    FGateway->Respostas = {{rfRejeitado, 999, false, 0, QString(30, u'9')}};
+    FGateway->Respostas = {{rfRejeitado, 999, false, 0, false, QString(30, u'9')}};
     const QString motivo = Recuperar(c);
     EXPECT_TRUE(motivo.startsWith(QStringLiteral("Gravacao fiscal legada pendente: "))) << motivo.toStdString();
     EXPECT_EQ(Coluna("INTERVENCAO", "TB_PDV_FISC_LEG_RES", c.Chave).ComoInteiro(), 0);

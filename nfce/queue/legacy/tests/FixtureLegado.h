@@ -12,6 +12,7 @@
 #include "nfce/emission/GatewayNFCe.h"
 #include "nfce/queue/legacy/ComunicacaoLegada.h"
 #include "nfce/queue/legacy/CupomLegado.h"
+#include "testsupport/fiscal/GatewayRoteiro.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/fiscal/BancoFiscalTeste.h"
 
@@ -19,66 +20,7 @@ namespace Kestro::PDV::Fiscal::Teste {
 
 using Kestro::Teste::CNPJFiscalTeste;
 
-struct TRespostaLegada {
-    TTipoRetornoFiscal Tipo = rfAutorizado;
-    int CStat = 100;
-    bool FalhaComunicacao = false;
-    int CodigoInterno = 0;
-    QString Protocolo{}; // empty: a well-formed one for an authorisation
-};
-
-// Answers in script order, echoing the document's key.
-class TGatewayLegadoRoteiro final : public IGatewayNFCe {
-public:
-    std::deque<TRespostaLegada> Respostas;
-    QStringList Chamadas;
-    QList<TDocumentoFiscal> Documentos; // as each call received it
-
-    TXMLPreparadoFiscal Preparar(const TDocumentoFiscal&) override {
-        throw EPreparacaoNFCe(QStringLiteral("Acervo legado nao pode remontar nem reassinar XML"));
-    }
-    void ValidarPreparado(const TDocumentoFiscal& d) override {
-        if (!d.XMLPreparado.contains(QStringLiteral("Id=\"NFe") + d.Chave))
-            throw EPreparacaoNFCe(QStringLiteral("Validacao do XML da NFC-e: identidade"));
-    }
-    TRetornoFiscal Transmitir(const TDocumentoFiscal& d) override { return Responder(d, AcaoEnviar); }
-    TRetornoFiscal Consultar(const TDocumentoFiscal& d) override { return Responder(d, AcaoConsultar); }
-
-private:
-    TRetornoFiscal Responder(const TDocumentoFiscal& d, const QString& acao) {
-        Chamadas << acao;
-        Documentos << d;
-        if (Respostas.empty())
-            throw EDocumentoFiscal(QStringLiteral("roteiro sem resposta"));
-        const TRespostaLegada a = Respostas.front();
-        Respostas.pop_front();
-        TRetornoFiscal r;
-        r.Tipo = a.Tipo;
-        r.CStat = a.CStat;
-        r.Chave = d.Chave;
-        r.FalhaComunicacao = a.FalhaComunicacao;
-        r.CodigoInterno = a.CodigoInterno;
-        r.CodigoHTTP = a.FalhaComunicacao ? 0 : 200;
-        r.Mensagem = a.FalhaComunicacao ? QStringLiteral("EKacDFeExceptionTimeOut: Connection Time Out")
-                                        : QStringLiteral("Resposta %1").arg(a.CStat);
-        r.Protocolo = a.Protocolo;
-        if (!a.FalhaComunicacao)
-            r.XML = QStringLiteral("<retConsSitNFe><cStat>%1</cStat></retConsSitNFe>").arg(a.CStat);
-        if (a.Tipo == rfAutorizado) {
-            if (r.Protocolo.isEmpty())
-                r.Protocolo = QStringLiteral("135260000000001");
-            r.RecebidoEm = QDateTime::currentDateTime();
-            r.XML = QStringLiteral("<nfeProc>") + d.XMLPreparado + QStringLiteral("<protNFe><infProt><nProt>") +
-                    r.Protocolo + QStringLiteral("</nProt></infProt></protNFe></nfeProc>");
-        }
-        return r;
-    }
-};
-
-inline TRespostaLegada Autorizada() { return {}; }
-inline TRespostaLegada NaoLocalizada() { return {rfNaoLocalizado, 217}; }
-inline TRespostaLegada Rejeitada(int cstat) { return {rfRejeitado, cstat}; }
-inline TRespostaLegada TempoEsgotado() { return {rfDesconhecido, 0, true, 12002}; }
+inline TResposta Rejeitada(int cstat) { return Status(rfRejeitado, cstat); }
 
 // One legacy coupon row.
 struct TCupomTeste {
@@ -104,7 +46,7 @@ protected:
         FDados = std::make_unique<Kestro::Teste::TBancoFiscalTeste>(FBanco.Parametros());
         FConexao = FDados->NovaConexao();
         FJournal = std::make_unique<TComunicacaoLegada>(FConexao);
-        FGateway = std::make_shared<TGatewayLegadoRoteiro>();
+        FGateway = std::make_shared<TGatewayRoteiro>();
     }
 
 public:
@@ -197,7 +139,7 @@ protected:
     std::unique_ptr<Kestro::Teste::TBancoFiscalTeste> FDados;
     std::shared_ptr<BancoDados::TConexao> FConexao;
     std::unique_ptr<TComunicacaoLegada> FJournal;
-    std::shared_ptr<TGatewayLegadoRoteiro> FGateway;
+    std::shared_ptr<TGatewayRoteiro> FGateway;
 };
 
 // The message of the exception the call raises (empty when none).
