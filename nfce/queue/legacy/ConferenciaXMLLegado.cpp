@@ -145,6 +145,11 @@ TIdentidadeCopiaXMLLegada ValidarCopiaXMLLegada(TKacNFe& componente, const TDocu
         throw EDocumentoFiscal(QStringLiteral("Recuperacao exige uma unica NFC-e original"));
     NotaFiscal& nota = notas.Items(0);
     const NFe::TNFe& nfe = nota.NFe();
+    // The key carries issuer, model, series and number: a copy of another
+    // document never passes, whatever the caller's identity check does.
+    if (nfe.infNFe.ID != QStringLiteral("NFe") + d.Chave ||
+        (d.Ambiente != 0 && int(nfe.Ide.tpAmb) + 1 != d.Ambiente))
+        throw EDocumentoFiscal(QStringLiteral("A copia nao pertence a chave e ao ambiente do cupom"));
     if (nfe.Ide.dEmi.date() != d.Emissao.date() || nfe.Det.Count() == 0)
         throw EDocumentoFiscal(QStringLiteral("Data ou itens do arquivo divergem da venda"));
     if (!nota.VerificarAssinatura())
@@ -159,6 +164,20 @@ TIdentidadeCopiaXMLLegada ValidarCopiaXMLLegada(TKacNFe& componente, const TDocu
     if (digest.isEmpty())
         throw EDocumentoFiscal(QStringLiteral("A assinatura do arquivo nao identifica o conteudo fiscal"));
     return {digest, nfe.procNFe.nProt.trimmed()};
+}
+
+} // namespace Kestro::PDV::Fiscal
+
+namespace Kestro::PDV::Fiscal {
+
+TValidadorCopiaCupomLegado ValidadorCopiaXMLLegadaKac(TKacNFe& componente,
+                                                      std::function<void(const QString& xml)> validarIdentidade) {
+    return [&componente, validarIdentidade](BancoDados::TConexao& conexao, const TDocumentoFiscal& d,
+                                            const TCupomLegadoConsulta& cupom, const QString& xml) {
+        return ValidarCopiaXMLLegada(componente, d, xml, cupom.Total, validarIdentidade, [&](const NFe::TNFe& nfe) {
+            ConferirXMLComItensCupom(conexao, d, cupom.Terminal, cupom.Emissao, nfe);
+        });
+    };
 }
 
 } // namespace Kestro::PDV::Fiscal

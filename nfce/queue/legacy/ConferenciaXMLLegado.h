@@ -54,4 +54,12 @@ ValidarCopiaXMLLegada(TKacNFe& componente, const TDocumentoFiscal& documento, co
                       const std::function<void(const QString& xml)>& validarIdentidade,
                       const std::function<void(const NFe::TNFe&)>& conferirItens);
 
+// The copy validation of the data module's legacy operations over the
+// interactive component: ValidarCopiaXMLLegada with the coupon's items
+// (ConferirXMLComItensCupom), total and payments.
+using TValidadorCopiaCupomLegado = std::function<TIdentidadeCopiaXMLLegada(
+    BancoDados::TConexao&, const TDocumentoFiscal&, const TCupomLegadoConsulta&, const QString& xml)>;
+[[nodiscard]] TValidadorCopiaCupomLegado
+ValidadorCopiaXMLLegadaKac(TKacNFe& componente, std::function<void(const QString& xml)> validarIdentidade);
+
 } // namespace Kestro::PDV::Fiscal

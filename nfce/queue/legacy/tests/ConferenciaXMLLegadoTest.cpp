@@ -3,9 +3,13 @@
 // of an offered copy signed with the test certificate.
 #include "nfce/queue/legacy/tests/FixtureLegado.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include "nfce/queue/legacy/ConferenciaXMLLegado.h"
+#include "nfce/queue/legacy/OperacoesNFCeLegada.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "nfce/sefaz/nfe/NotasFiscais.h"
 #include "testsupport/sefaz_simulator/PedidosSefaz.h"
@@ -131,6 +135,88 @@ TEST(CopiaXMLLegada, AssinaturaProtocoloDataEItensDaCopiaOferecida) {
     EXPECT_RECUSA((void)validar(xml, "10.00"), EDocumentoFiscal, "Data ou itens do arquivo divergem da venda");
     EXPECT_EQ(componente.NotasFiscais().Count(), 0);
     EXPECT_EQ(conferencias, 3);
+}
+
+} // namespace
+} // namespace Kestro::PDV::Fiscal::Teste
+
+namespace Kestro::PDV::Fiscal::Teste {
+namespace {
+
+// The backup writes NFe<key>.XML; the recovery reads it back on this
+// case-sensitive file system, validated by the component against the coupon.
+TEST_F(FixtureLegado, RecuperacaoDaCopiaDoBackupComValidacaoReal) {
+    Kestro::Teste::TNFCeSimulada simulada;
+    simulada.Numero = 960;
+    simulada.TpEmis = 9;
+    simulada.Emissao = QDateTime(QDate(2026, 12, 21), QTime(10, 0));
+    const Kestro::Teste::TDocumentoAssinado assinado = Kestro::Teste::NFCeAssinada(simulada);
+    const QString exata = TextoDataEmissaoExata(simulada.Emissao);
+    Cupom({.Emissao = exata, .Chave = assinado.Chave, .XML = QStringLiteral(""), .Total = QStringLiteral("10.00")});
+    FDados->Sql(QStringLiteral("insert into TB_CUPOM_ITEM (ECF, DT_EMISSAO, ID_ITEM, ID_PRODUTO, QUANTIDADE, VL_UNITARIO, "
+                               "VL_DESCONTO, CANCELADO) values (:T, cast(cast(:E as varchar(30)) as timestamp), 1, 1001, "
+                               "1, 10, 0, 'N')"),
+                {{"T", Kestro::Teste::TerminalFiscalTeste}, {"E", exata}});
+
+    QTemporaryDir raiz;
+    const QString backup = raiz.filePath(QStringLiteral("BACKUP_XML_VENDA"));
+    GravarBackupXMLNFCe({[] { return true; }, [&] { return backup; }, [&] { return simulada.Emissao; },
+                         [&] { return QStringLiteral("NFe") + assinado.Chave; },
+                         [&] { return QString::fromUtf8(assinado.Xml); },
+                         [](const QString& arquivo, const QByteArray& bytes) {
+                             QFile f(arquivo);
+                             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                             f.write(bytes);
+                         },
+                         {}});
+
+    TKacNFe componente;
+    componente.Configuracoes().Geral().SetSSLLib(TSSLLib::libWinCrypt);
+    QList<TPedidoRestauracaoXML> restauracoes;
+    TDependenciasNFCeLegada d;
+    d.CriarConexao = [this] { return FDados->NovaConexao(); };
+    d.CNPJEstabelecimento = [] { return CNPJFiscalTeste; };
+    d.Ambiente = [] { return Kestro::Teste::AmbienteFiscalTeste; };
+    d.NumeroTerminal = [] { return Kestro::Teste::TerminalFiscalTeste; };
+    d.OperadorAtual = [] { return 5; };
+    d.Hoje = [] { return QDate(2026, 12, 27); };
+    d.LimparDocumentos = [&] { componente.NotasFiscais().Clear(); };
+    d.PastaNFe = [&](const QString&, const QDate&) { return raiz.filePath(QStringLiteral("NFe")); };
+    d.PastaBackupXMLVenda = [&] { return backup; };
+    d.ValidarCopia = ValidadorCopiaXMLLegadaKac(componente, {});
+    d.RestaurarXML = [&](const TPedidoRestauracaoXML& p) { restauracoes << p; };
+    TOperacoesNFCeLegada op(d);
+
+    TCupomLegadoConsulta cupom;
+    cupom.Terminal = Kestro::Teste::TerminalFiscalTeste;
+    cupom.Emissao = simulada.Emissao;
+    cupom.Chave = assinado.Chave;
+    cupom.Numero = 960;
+    cupom.Serie = 1;
+    cupom.Total = Moeda("10.00");
+    cupom.Offline = true;
+    ASSERT_TRUE(op.RestaurarXMLDeArquivos(cupom));
+    ASSERT_EQ(restauracoes.size(), 1);
+    EXPECT_TRUE(restauracoes.front().Arquivo.endsWith(QStringLiteral("/2026_12/NFe") + assinado.Chave +
+                                                      QStringLiteral(".XML")))
+        << restauracoes.front().Arquivo.toStdString();
+    EXPECT_EQ(restauracoes.front().Recuperado.trimmed(), QString::fromUtf8(assinado.Xml));
+    EXPECT_TRUE(restauracoes.front().RetomarEnvio);
+
+    // The coupon's item differs: the copy is not offered.
+    FDados->Sql(QStringLiteral("update TB_CUPOM_ITEM set QUANTIDADE = 2"));
+    QString arquivo;
+    EXPECT_EQ(op.BuscarCopiaLocalXMLLegado(cupom, arquivo), QString());
+    EXPECT_TRUE(arquivo.isEmpty());
+    // A copy of another key under this key's name is refused too.
+    FDados->Sql(QStringLiteral("update TB_CUPOM_ITEM set QUANTIDADE = 1"));
+    simulada.Numero = 961;
+    const QString outra = QString::fromUtf8(Kestro::Teste::NFCeAssinada(simulada).Xml);
+    QFile f(backup + QStringLiteral("/2026_12/NFe") + assinado.Chave + QStringLiteral(".XML"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(outra.toUtf8());
+    f.close();
+    EXPECT_EQ(op.BuscarCopiaLocalXMLLegado(cupom, arquivo), QString());
 }
 
 } // namespace
