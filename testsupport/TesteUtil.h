@@ -36,7 +36,7 @@ QByteArray MatarAposMarco(const QString& programa, const QStringList& argumentos
 QByteArray MatarQuando(const QString& programa, const QStringList& argumentos,
                        const std::function<bool(const QByteArray& saida)>& pronto, bool* morto = nullptr);
 
-// The message of the project exception the call raises (empty when none).
+// The message of the project's exception the call raises; empty when it raises none.
 template <typename F>
 QString MensagemDaFalha(F&& chamada) {
     try {
