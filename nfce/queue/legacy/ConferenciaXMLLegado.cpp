@@ -1,6 +1,7 @@
 #include "nfce/queue/legacy/ConferenciaXMLLegado.h"
 
 #include "nfce/emission/assembly/ArredondamentoFiscal.h"
+#include "nfce/queue/legacy/ComunicacaoLegada.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "nfce/sefaz/nfe/NotasFiscais.h"
 #include "sale/store/UnidadeTrabalho.h"
@@ -169,6 +170,57 @@ TIdentidadeCopiaXMLLegada ValidarCopiaXMLLegada(TKacNFe& componente, const TDocu
 } // namespace Kestro::PDV::Fiscal
 
 namespace Kestro::PDV::Fiscal {
+
+QString ReassinarNFCeOfflineLegada(TKacNFe& componente, const TDocumentoFiscal& d,
+                                   const std::function<void(const QString&)>& validarIdentidade,
+                                   const std::function<void(const NFe::TNFe&)>& conferirItens, const QDateTime& emissao,
+                                   Currency totalVenda) {
+    if (validarIdentidade)
+        validarIdentidade(d.XMLPreparado);
+    const QString antes = ElementoInfNFe(d.XMLPreparado);
+    TNotasFiscais& notas = componente.NotasFiscais();
+    notas.Clear();
+    struct TLimpar {
+        TNotasFiscais& Notas;
+        ~TLimpar() { Notas.Clear(); }
+    } limpar{notas};
+    bool carregou = false;
+    try {
+        carregou = !antes.isEmpty() && notas.LoadFromString(d.XMLPreparado);
+    } catch (const std::exception&) {
+        carregou = false;
+    }
+    if (!carregou || notas.Count() != 1)
+        throw EInvalidOpException(QStringLiteral("XML original indisponivel para conferir a reassinatura"));
+    NotaFiscal& nota = notas.Items(0);
+    const NFe::TNFe& nfe = nota.NFe();
+    if (nfe.Ide.tpEmis != NFe::teOffLine || nfe.Ide.dEmi.date() != emissao.date() ||
+        !nfe.procNFe.nProt.trimmed().isEmpty() || nfe.Det.Count() == 0)
+        throw EInvalidOpException(
+            QStringLiteral("A reassinatura exige a NFC-e offline original, com itens e sem protocolo"));
+    if (conferirItens)
+        conferirItens(nfe);
+    ConferirTotalEPagamentosNFe(&nfe, totalVenda);
+    if (nota.VerificarAssinatura())
+        return d.XMLPreparado;
+    nota.Assinar();
+    const QString novo = nota.XMLAssinado();
+    if (ElementoInfNFe(novo) != antes)
+        throw EInvalidOpException(QStringLiteral(
+            "O componente fiscal alterou o conteudo fiscal ao reassinar. O XML original foi preservado."));
+    try {
+        nota.Validar();
+    } catch (const EInvalidOpException&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw EInvalidOpException(MensagemExcecao(e));
+    }
+    if (!nota.ValidarRegrasdeNegocios() && !nota.ErroRegrasdeNegocios().trimmed().isEmpty())
+        throw EInvalidOpException(nota.ErroRegrasdeNegocios());
+    if (!nota.VerificarAssinatura())
+        throw EInvalidOpException(QStringLiteral("Assinatura invalida apos a reassinatura: ") + nota.ErroValidacao());
+    return novo;
+}
 
 TValidadorCopiaCupomLegado ValidadorCopiaXMLLegadaKac(TKacNFe& componente,
                                                       std::function<void(const QString& xml)> validarIdentidade) {

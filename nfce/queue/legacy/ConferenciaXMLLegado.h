@@ -54,6 +54,20 @@ ValidarCopiaXMLLegada(TKacNFe& componente, const TDocumentoFiscal& documento, co
                       const std::function<void(const QString& xml)>& validarIdentidade,
                       const std::function<void(const NFe::TNFe&)>& conferirItens);
 
+// Re-signs an offline legacy NFC-e with the component (left without
+// documents): its prepared XML when the signature still verifies, else the
+// re-signed XML, whose infNFe must be the original's character for
+// character, then schema, rule and signature checks. Never changes what is
+// stored. EInvalidOpException "XML original indisponivel para conferir a
+// reassinatura", "A reassinatura exige a NFC-e offline original, com itens
+// e sem protocolo", "O componente fiscal alterou o conteudo fiscal ao
+// reassinar. O XML original foi preservado.", the rules' text, "Assinatura
+// invalida apos a reassinatura: ...".
+[[nodiscard]] QString ReassinarNFCeOfflineLegada(TKacNFe& componente, const TDocumentoFiscal& documento,
+                                                 const std::function<void(const QString& xml)>& validarIdentidade,
+                                                 const std::function<void(const NFe::TNFe&)>& conferirItens,
+                                                 const QDateTime& emissao, Currency totalVenda);
+
 // The copy validation of the data module's legacy operations over the
 // interactive component: ValidarCopiaXMLLegada with the coupon's items
 // (ConferirXMLComItensCupom), total and payments.

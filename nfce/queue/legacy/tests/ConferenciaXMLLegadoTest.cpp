@@ -221,3 +221,87 @@ TEST_F(FixtureLegado, RecuperacaoDaCopiaDoBackupComValidacaoReal) {
 
 } // namespace
 } // namespace Kestro::PDV::Fiscal::Teste
+
+namespace Kestro::PDV::Fiscal::Teste {
+namespace {
+
+TEST(ReassinaturaLegada, AssinaturaValidaDevolveOXMLGuardadoESoOfflineSemProtocoloEReassinado) {
+    Kestro::Teste::TNFCeSimulada simulada;
+    simulada.Numero = 970;
+    simulada.TpEmis = 9;
+    const Kestro::Teste::TDocumentoAssinado offline = Kestro::Teste::NFCeAssinada(simulada);
+    simulada.TpEmis = 1;
+    simulada.Numero = 971;
+    const Kestro::Teste::TDocumentoAssinado normal = Kestro::Teste::NFCeAssinada(simulada);
+    TKacNFe componente;
+    componente.Configuracoes().Geral().SetSSLLib(TSSLLib::libWinCrypt);
+    const auto reassinar = [&](const Kestro::Teste::TDocumentoAssinado& a, const QString& xml) {
+        TDocumentoFiscal d;
+        d.Chave = a.Chave;
+        d.XMLPreparado = xml;
+        return ReassinarNFCeOfflineLegada(componente, d, {}, {}, QDateTime::fromString(a.DhEmi, Qt::ISODate),
+                                          Moeda("10.00"));
+    };
+    const QString xml = QString::fromUtf8(offline.Xml);
+    EXPECT_EQ(reassinar(offline, xml), xml);
+    const QString exige = QStringLiteral("A reassinatura exige a NFC-e offline original, com itens e sem protocolo");
+    EXPECT_EQ(Falha([&] { (void)reassinar(normal, QString::fromUtf8(normal.Xml)); }), exige);
+    EXPECT_EQ(Falha([&] {
+                  (void)reassinar(offline, QStringLiteral("<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" "
+                                                          "versao=\"4.00\">") +
+                                               xml +
+                                               QStringLiteral("<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>"
+                                                              "SP_SIM_4.00</verAplic><chNFe>") +
+                                               offline.Chave +
+                                               QStringLiteral("</chNFe><dhRecbto>2026-12-21T10:00:00-03:00</dhRecbto><nProt>"
+                                                              "135260000000970</nProt><digVal>") +
+                                               QString::fromLatin1(offline.DigestValue) +
+                                               QStringLiteral("</digVal><cStat>100</cStat><xMotivo>Autorizado o uso da "
+                                                              "NF-e</xMotivo></infProt></protNFe></nfeProc>"));
+              }),
+              exige);
+    EXPECT_EQ(Falha([&] { (void)reassinar(offline, QString()); }),
+              QStringLiteral("XML original indisponivel para conferir a reassinatura"));
+    EXPECT_EQ(componente.NotasFiscais().Count(), 0);
+}
+
+TEST(ReassinaturaLegada, ConsultaAntesDeReenviarSoQuandoAReassinaturaMudouOXML) {
+    const struct {
+        const char* Caso;
+        const char* Novo;
+        TTipoRetornoFiscal Tipo;
+        int CStat;
+        const char* Passos;
+    } casos[] = {
+        {"inalterado", "A", rfNaoLocalizado, 217, "reenviar:A"},
+        {"217", "B", rfNaoLocalizado, 217, "consultar:B gravar:B reenviar:B"},
+        {"autorizada", "B", rfAutorizado, 100, "consultar:B"},
+        {"rejeitada", "B", rfRejeitado, 539, "consultar:B"},
+    };
+    for (const auto& c : casos) {
+        QStringList passos;
+        const auto retorno = [&](TTipoRetornoFiscal tipo, int cstat) {
+            TRetornoFiscal r;
+            r.Tipo = tipo;
+            r.CStat = cstat;
+            return r;
+        };
+        const TRetornoFiscal r = ConsultarChaveLegada(
+            QStringLiteral("A"),
+            {[&] { return QString::fromLatin1(c.Novo); },
+             [&](const QString& x) {
+                 passos << QStringLiteral("consultar:") + x;
+                 return retorno(c.Tipo, c.CStat);
+             },
+             [&](const QString& x) { passos << QStringLiteral("gravar:") + x; },
+             [&](const QString& x) {
+                 passos << QStringLiteral("reenviar:") + x;
+                 return retorno(rfAutorizado, 100);
+             }});
+        EXPECT_EQ(passos.join(u' '), QString::fromLatin1(c.Passos)) << c.Caso;
+        EXPECT_EQ(r.CStat, passos.last().startsWith(u"reenviar") ? 100 : c.CStat) << c.Caso;
+    }
+}
+
+} // namespace
+} // namespace Kestro::PDV::Fiscal::Teste
