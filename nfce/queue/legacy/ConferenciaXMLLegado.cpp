@@ -44,6 +44,22 @@ QList<TItemCupom> ItensCupom(TUnidadeTrabalho& u, const TDocumentoFiscal& d, int
     return r;
 }
 
+// The component's documents are emptied when the check ends, whatever happened.
+struct TLimparNotas {
+    TNotasFiscais& Notas;
+    ~TLimparNotas() { Notas.Clear(); }
+};
+
+// The text loaded as the component's only document; false unless it is one.
+bool CarregarUmaNota(TNotasFiscais& notas, const QString& xml) {
+    notas.Clear();
+    try {
+        return notas.LoadFromString(xml) && notas.Count() == 1;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 int ProdutoDoXML(const QString& cProd) {
     bool ok = false;
     const int n = cProd.trimmed().toInt(&ok);
@@ -131,18 +147,8 @@ TIdentidadeCopiaXMLLegada ValidarCopiaXMLLegada(TKacNFe& componente, const TDocu
     if (validarIdentidade)
         validarIdentidade(xml);
     TNotasFiscais& notas = componente.NotasFiscais();
-    notas.Clear();
-    struct TLimpar {
-        TNotasFiscais& Notas;
-        ~TLimpar() { Notas.Clear(); }
-    } limpar{notas};
-    bool carregou = false;
-    try {
-        carregou = notas.LoadFromString(xml);
-    } catch (const std::exception&) {
-        carregou = false;
-    }
-    if (!carregou || notas.Count() != 1)
+    const TLimparNotas limpar{notas};
+    if (!CarregarUmaNota(notas, xml))
         throw EDocumentoFiscal(QStringLiteral("Recuperacao exige uma unica NFC-e original"));
     NotaFiscal& nota = notas.Items(0);
     const NFe::TNFe& nfe = nota.NFe();
@@ -179,18 +185,8 @@ QString ReassinarNFCeOfflineLegada(TKacNFe& componente, const TDocumentoFiscal& 
         validarIdentidade(d.XMLPreparado);
     const QString antes = ElementoInfNFe(d.XMLPreparado);
     TNotasFiscais& notas = componente.NotasFiscais();
-    notas.Clear();
-    struct TLimpar {
-        TNotasFiscais& Notas;
-        ~TLimpar() { Notas.Clear(); }
-    } limpar{notas};
-    bool carregou = false;
-    try {
-        carregou = !antes.isEmpty() && notas.LoadFromString(d.XMLPreparado);
-    } catch (const std::exception&) {
-        carregou = false;
-    }
-    if (!carregou || notas.Count() != 1)
+    const TLimparNotas limpar{notas};
+    if (antes.isEmpty() || !CarregarUmaNota(notas, d.XMLPreparado))
         throw EInvalidOpException(QStringLiteral("XML original indisponivel para conferir a reassinatura"));
     NotaFiscal& nota = notas.Items(0);
     const NFe::TNFe& nfe = nota.NFe();
