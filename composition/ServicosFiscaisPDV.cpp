@@ -168,15 +168,6 @@ TServicosExternosPDV ServicosExternosNFCe(Configuracao::TConfigFile* config) {
     s.ValidarCertificadoNaAberturaVenda = [verificacoes](TDtmPDV& pdv) {
         verificacoes->Para(pdv).ValidarCertificadoNaAberturaVenda();
     };
-    s.CapturarFiscalItem = [verificacoes](TDtmPDV& pdv, int32_t produto, const QString& codigo) {
-        try {
-            return verificacoes->Para(pdv).CapturarFiscalVenda(produto, codigo, true).ParaJSON();
-        } catch (const Infraestrutura::EDatabaseError& e) {
-            // What the register lacks is the item's fiscal data: deferrable
-            // where the terminal may defer the taxation, shown otherwise.
-            throw EArgumentException(e.Mensagem());
-        }
-    };
     return s;
 }
 

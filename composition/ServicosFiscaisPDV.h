@@ -3,7 +3,7 @@
 // configuration of its two NF-e components from the terminal's rows (the
 // interactive one, then the fiscal queue's as its copy), with the secret
 // columns opened through the installation's credentials; the certificate
-// check when a sale is opened; an item's fiscal snapshot.
+// check when a sale is opened; the numbering of the offline switch.
 #include <memory>
 
 #include "composition/ServicosExternosPDV.h"

@@ -106,8 +106,9 @@ TProdutoFiscalNFCe TVerificacoesFiscaisVenda::CapturarFiscalVenda(int produto, c
     consultas.BuscarANP = F.DescreverANP;
     consultas.BuscarAdRem = [this](int anp) { return BuscarAdRemICMSCombustivel(*F.CriarConexao(), anp); };
     consultas.CFOPPermitido = CFOPPermitidoNFCe;
+    // The fiscal date is the civil day.
     return CapturarProdutoFiscal(F.ConexaoComercial(), produto, ean, F.UF(), F.CFOP(), consultas, usarRetaguardaRTC,
-                                 F.Agora());
+                                 QDateTime(F.Agora().date(), QTime()));
 }
 
 TProdutoFiscalNFCe TVerificacoesFiscaisVenda::CapturarFiscalVendaWeb(int produto, const QString& ean,
