@@ -43,8 +43,11 @@ QString TextoStatus(NFe::TStatusKacNFe status) {
 
 } // namespace
 
-TProcessamentoNFCeComercial::TProcessamentoNFCeComercial(TDependenciasProcessamentoNFCe dependencias)
+TProcessamentoNFCeComercial::TProcessamentoNFCeComercial(TDependenciasProcessamentoNFCe dependencias,
+                                                         TProcessamentoFiscalEmAndamento* andamento)
     : F(std::move(dependencias)) {
+    if (andamento)
+        FAndamento = andamento;
     if (!F.RecuperarVenda || !F.TerminalConfigurado || !F.OperadorAtual || !F.ExecutarVenda || !F.NaThreadPrincipal ||
         !F.ExecutarNaThreadPrincipal || !F.UsaREST || !F.EmitirCupomFiscal || !F.ModoNFCe || !F.ModoValidacaoLocal ||
         !F.PersistirModoOffline || !F.PastaBackupXML)
@@ -67,15 +70,15 @@ TResultadoProcessamentoNFCe TProcessamentoNFCeComercial::ProcessarNFCeComercial(
 TResultadoProcessamentoNFCe TProcessamentoNFCeComercial::ProcessarNFCeManutencao(
     const QString& venda, bool somenteConsulta, bool regularizarSelecionada,
     const std::function<int(const TDocumentoFiscal&)>& autorizarReassinatura) {
-    if (FAndamento.EnvioOffline || FAndamento.EmissaoNFCe)
+    if (FAndamento->EnvioOffline || FAndamento->EmissaoNFCe)
         throw EDocumentoFiscal(QStringLiteral("Aguarde o processamento fiscal em andamento"));
     if (F.RecuperarVenda(venda).Terminal != F.TerminalConfigurado())
         throw EDocumentoFiscal(QStringLiteral("Emissao comercial pertence a outro terminal"));
-    FAndamento.EmissaoNFCe = true;
+    FAndamento->EmissaoNFCe = true;
     struct TLiberar {
         bool& Flag;
         ~TLiberar() { Flag = false; }
-    } liberar{FAndamento.EmissaoNFCe};
+    } liberar{FAndamento->EmissaoNFCe};
     const QString guid = NovoTrabalhador();
     if (autorizarReassinatura && somenteConsulta && regularizarSelecionada && F.ReassinarSelecionada)
         return F.ReassinarSelecionada(venda, guid.left(36), F.OperadorAtual(), autorizarReassinatura);
@@ -111,14 +114,14 @@ void TProcessamentoNFCeComercial::ImprimirDocumentoFiscal(const QString& id, boo
     if (!criarArmazenamento || !F.CriarImpressora)
         throw EImpressaoNFCe(correcao ? QStringLiteral("Impressao da correcao legada indisponivel nesta versao")
                                       : QStringLiteral("Impressao da NFC-e indisponivel nesta versao"));
-    ImprimirNFCeConfirmada(FAndamento, criarArmazenamento, F.CriarImpressora, id, F.TerminalConfigurado(),
+    ImprimirNFCeConfirmada(*FAndamento, criarArmazenamento, F.CriarImpressora, id, F.TerminalConfigurado(),
                            reimpressao);
 }
 
 void TProcessamentoNFCeComercial::TimerImpressaoComercial(const std::function<void(bool)>& ativarTimer) {
     const bool modal = F.PossuiJanelaModal && F.PossuiJanelaModal();
     if (!PodeImprimirPendente(
-            FAndamento.EmissaoNFCe || FAndamento.EnvioOffline, modal,
+            FAndamento->EmissaoNFCe || FAndamento->EnvioOffline, modal,
             [this] { return F.InterfaceFiscalDisponivel && F.InterfaceFiscalDisponivel(); },
             [this] {
                 return (F.VendaSelecionada && !F.VendaSelecionada().isEmpty()) ||

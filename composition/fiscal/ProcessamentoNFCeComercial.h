@@ -81,7 +81,12 @@ class TProcessamentoNFCeComercial {
 public:
     // EArgumentNilException "Dependencias do processamento NFC-e" when a
     // required closure is missing.
-    explicit TProcessamentoNFCeComercial(TDependenciasProcessamentoNFCe dependencias);
+    // `andamento`: the data module's busy flags when it keeps them (its other
+    // fiscal work reads the same ones); otherwise this unit's own.
+    explicit TProcessamentoNFCeComercial(TDependenciasProcessamentoNFCe dependencias,
+                                         Fiscal::TProcessamentoFiscalEmAndamento* andamento = nullptr);
+    TProcessamentoNFCeComercial(const TProcessamentoNFCeComercial&) = delete;
+    TProcessamentoNFCeComercial& operator=(const TProcessamentoNFCeComercial&) = delete;
 
     TResultadoProcessamentoNFCe ProcessarNFCeComercial(const QString& venda, bool somenteConsulta,
                                                        bool regularizarSelecionada);
@@ -93,13 +98,13 @@ public:
         const std::function<int(const Fiscal::TDocumentoFiscal&)>& autorizarReassinatura = {});
     TResultadoProcessamentoNFCe ProcessarNFCeREST(const QString& venda, bool somenteConsulta);
 
-    bool EmitindoComercial() const { return FAndamento.EmissaoNFCe; }
-    bool EnviandoOffLine() const { return FAndamento.EnvioOffline; }
+    bool EmitindoComercial() const { return FAndamento->EmissaoNFCe; }
+    bool EnviandoOffLine() const { return FAndamento->EnvioOffline; }
     // Set by the legacy offline sending while it runs.
-    void SetEnviandoOffLine(bool valor) { FAndamento.EnvioOffline = valor; }
+    void SetEnviandoOffLine(bool valor) { FAndamento->EnvioOffline = valor; }
     // The flags the data module's other fiscal work (the fiscal scheduler's
     // permission) reads.
-    const Fiscal::TProcessamentoFiscalEmAndamento& Andamento() const { return FAndamento; }
+    const Fiscal::TProcessamentoFiscalEmAndamento& Andamento() const { return *FAndamento; }
 
     // The DANFE of the sale's NFC-e (of a corrected legacy NFC-e); raises
     // EImpressaoNFCe "Aguarde o processamento fiscal em andamento" while an
@@ -134,7 +139,8 @@ private:
     void ImprimirDocumentoFiscal(const QString& id, bool reimpressao, bool correcao);
 
     TDependenciasProcessamentoNFCe F;
-    Fiscal::TProcessamentoFiscalEmAndamento FAndamento;
+    Fiscal::TProcessamentoFiscalEmAndamento FAndamentoProprio;
+    Fiscal::TProcessamentoFiscalEmAndamento* FAndamento = &FAndamentoProprio;
     bool FCorrecaoLegadaAusenteRegistrada = false;
     bool FNFCeModoOffLine = false;
     bool FEsperaAberta = false;

@@ -221,6 +221,12 @@ TEST(ProcessamentoNFCeComercial, UmaEmissaoPorVezENoTerminalDaVenda) {
     processamento.SetEnviandoOffLine(true);
     EXPECT_RECUSA((void)processamento.ProcessarNFCeComercial(QStringLiteral("V4"), false, false), EDocumentoFiscal,
                   "Aguarde o processamento fiscal em andamento");
+    // With the data module's flags: its offline sending holds the emission back too.
+    TProcessamentoFiscalEmAndamento doModulo;
+    TProcessamentoNFCeComercial compartilhado(m.Dependencias(), &doModulo);
+    doModulo.EnvioOffline = true;
+    EXPECT_RECUSA((void)compartilhado.ProcessarNFCeComercial(QStringLiteral("V5"), false, false), EDocumentoFiscal,
+                  "Aguarde o processamento fiscal em andamento");
 }
 
 TEST(ConfiguracaoComponentesNFCe, FilaCopiaDoComercialComAgendadorParadoDuranteAConfiguracao) {
