@@ -7,15 +7,13 @@
 #include <functional>
 
 #include "foundation/core/Currency.h"
+#include "foundation/startup/DadosTerminal.h"
 #include "sale/DadosVenda.h"
 
 namespace Kestro::PDV::Pagamentos {
 
-struct TDadosPixManual {
-    QString Chave;  // receiver's PIX key (terminal row PIX_CHAVE)
-    QString Nome;   // receiver name (company RAZAO_SOCIAL)
-    QString Cidade; // receiver city (company CIDADE)
-};
+// The terminal's PIX key with the company's name and city.
+using TDadosPixManual = Infraestrutura::TDadosPixManual;
 using TLerDadosPixManual = std::function<TDadosPixManual()>;
 using TGerarCodigoPix = std::function<QString()>;
 

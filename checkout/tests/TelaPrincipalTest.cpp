@@ -389,12 +389,12 @@ TEST_F(TelaPrincipal, OperacoesAindaAusentesRespondemIndisponivel) {
         texto = TextoMensagem(j);
         Responder(j, true);
     });
-    tela.Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
-    EXPECT_TRUE(texto.contains(QStringLiteral("Abre/Fecha cupom indisponivel nesta versao"))) << texto.toStdString();
+    tela.Acao(QStringLiteral("actCancelarCupom"))->trigger();
+    EXPECT_TRUE(texto.contains(QStringLiteral("indisponivel nesta versao"))) << texto.toStdString();
 
     bool chamado = false;
-    tela.DefinirAcao(QStringLiteral("actCupomAbrirFechar"), [&] { chamado = true; });
-    tela.Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
+    tela.DefinirAcao(QStringLiteral("actCancelarCupom"), [&] { chamado = true; });
+    tela.Acao(QStringLiteral("actCancelarCupom"))->trigger();
     EXPECT_TRUE(chamado);
 }
 

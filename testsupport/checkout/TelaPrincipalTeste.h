@@ -86,6 +86,15 @@ public:
     bool ServicosEncerrados = true;
     int TentativasEncerrar = 0;
     QStringList Chamadas; // closures of chores the window called, in order
+    // The payment screen's context (what the closing composition fills).
+    bool VendaFiscal = false;       // the terminal issues NFC-e
+    bool EmissaoNFCe = false;       // the fiscal step's emission is wired
+    int TempoResumoFinal = 1;       // seconds of the final summary
+    QStringList ChavesGeradas;      // every command key the payment screen drew, in order
+    std::function<void(const QString& chave)> AoGerarChave;
+    std::function<void(TContextoTelaFechamentoVenda&)> AjustarContextoFechamento;
+    TContextoTelaFechamentoVenda ContextoFechamento();
+    TContextoTelaAberturaVenda ContextoAbertura();
     // Changes the records before CriarTela hands them over.
     std::function<void(TRegistrosTelaPrincipal&)> AjustarRegistros;
     QList<bool> ModosOffline; // what DefinirModoOffline received
