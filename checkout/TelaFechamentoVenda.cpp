@@ -127,9 +127,7 @@ TFrmCupomFechamento::TFrmCupomFechamento(QWidget* dono, const TContextoTelaFecha
     FVendaID = FContexto.ConsultarVendaSelecionada ? FContexto.ConsultarVendaSelecionada() : QString();
     if (FVendaID.isEmpty())
         throw EVenda(QStringLiteral("Selecione uma venda persistida para os pagamentos"));
-    FServico = FContexto.ObterServicoVendas ? FContexto.ObterServicoVendas() : nullptr;
-    if (!FServico)
-        throw EInvalidOpException(Indisponivel(QStringLiteral("Servico de vendas")));
+    (void)Servico();
     FCarregando = true;
     const bool tef = FContexto.ConsultarSiTefHabilitado && FContexto.ConsultarSiTefHabilitado();
     FFormas = FContexto.CarregarFormasPagamento ? FContexto.CarregarFormasPagamento(tef) : QList<TFormaPagamentoCheckout>{};
@@ -376,6 +374,14 @@ TPaginaFechamento TFrmCupomFechamento::Pagina() const {
 
 Currency TFrmCupomFechamento::Saldo() const { return FResumo.Saldo; }
 
+std::shared_ptr<TServicoVendas> TFrmCupomFechamento::Servico() const {
+    // Asked at every command: after a lost connection the composition may hand a service over a new one.
+    auto servico = FContexto.ObterServicoVendas ? FContexto.ObterServicoVendas() : nullptr;
+    if (!servico)
+        throw EInvalidOpException(Indisponivel(QStringLiteral("Servico de vendas")));
+    return servico;
+}
+
 QString TFrmCupomFechamento::NovaChave() const {
     return FContexto.NovaChave ? FContexto.NovaChave() : GerarIdentificador();
 }
@@ -403,7 +409,7 @@ void TFrmCupomFechamento::CarregarComercial() {
         bool& f;
         ~TFimCarga() { f = false; }
     } fim{FCarregando};
-    FTentativaPagamento.RecarregarVenda(FModelo, FServico, FVendaID);
+    FTentativaPagamento.RecarregarVenda(FModelo, Servico(), FVendaID);
     if (FContexto.AtualizarVendaSelecionada) FContexto.AtualizarVendaSelecionada();
     const TValoresVenda valores = CalcularValoresVenda(FModelo);
     FSubtotal = valores.Subtotal;
@@ -458,7 +464,7 @@ void TFrmCupomFechamento::PrepararComercial() {
                 [this](const QString& d) { return !FContexto.DocumentoValido || FContexto.DocumentoValido(d); },
                 [this] { return !FContexto.ValidarSupervisor || FContexto.ValidarSupervisor(); });
         },
-        [this](const TPedidoPreparacaoPagamentos& p) { (void)FServico->PrepararPagamentos(p); },
+        [this](const TPedidoPreparacaoPagamentos& p) { (void)Servico()->PrepararPagamentos(p); },
         [this] { CarregarComercial(); });
 }
 
@@ -566,7 +572,7 @@ void TFrmCupomFechamento::AdicionarComercial(int forma, Currency valor) {
         [](const Pagamentos::TPedidoPagamento&) -> Pagamentos::TResultadoProcessamentoPagamento {
             throw EVenda(Indisponivel(QStringLiteral("Pagamento SiTef")));
         },
-        [this](const Pagamentos::TPedidoPagamento& p) { return Pagamentos::ProcessarPagamentoVenda(FServico, FVendaID, p); },
+        [this](const Pagamentos::TPedidoPagamento& p) { return Pagamentos::ProcessarPagamentoVenda(Servico(), FVendaID, p); },
         [this] { CarregarComercial(); });
 }
 
@@ -677,7 +683,7 @@ void TFrmCupomFechamento::FinalizarAutomaticamente() {
 }
 
 bool TFrmCupomFechamento::EncerrarSeVendaTerminada() {
-    const TDadosVenda dados = FServico->Recuperar(FVendaID);
+    const TDadosVenda dados = Servico()->Recuperar(FVendaID);
     if (dados.Estado == TEstadoVenda::evConcluida) {
         FecharCom(Mensagens::mrOk);
         return true;
@@ -720,9 +726,9 @@ void TFrmCupomFechamento::FinalizarComercial() {
         FConcluindo,
         [&] {
             if (naoFiscal)
-                (void)FServico->ConcluirNaoFiscal(FVendaID, FConclusao);
+                (void)Servico()->ConcluirNaoFiscal(FVendaID, FConclusao);
             else
-                (void)FServico->Concluir(FVendaID, FConclusao, false);
+                (void)Servico()->Concluir(FVendaID, FConclusao, false);
         },
         [this] {
             if (FContexto.AbrirGavetaVenda) FContexto.AbrirGavetaVenda(FVendaID);
@@ -871,7 +877,7 @@ void TFrmCupomFechamento::VoltarClick() {
                                           true);
     }
     if (FContexto.AtualizarVendaSelecionada) FContexto.AtualizarVendaSelecionada();
-    FecharCom(FServico->Recuperar(FVendaID).Estado == TEstadoVenda::evConcluida ? Mensagens::mrOk : Mensagens::mrCancel);
+    FecharCom(Servico()->Recuperar(FVendaID).Estado == TEstadoVenda::evConcluida ? Mensagens::mrOk : Mensagens::mrCancel);
 }
 
 bool TFrmCupomFechamento::FormKeyDown(QKeyEvent* e) {

@@ -168,11 +168,11 @@ private:
     bool EncerrarSeVendaTerminada();
     void Relatar(const std::function<void()>& executar);
     [[nodiscard]] Currency Saldo() const;
+    [[nodiscard]] std::shared_ptr<Vendas::TServicoVendas> Servico() const;
     [[nodiscard]] QString NovaChave() const;
     [[nodiscard]] const Pagamentos::TFormaPagamentoCheckout* Forma(int id) const;
 
     TContextoTelaFechamentoVenda FContexto;
-    std::shared_ptr<Vendas::TServicoVendas> FServico;
     QString FVendaID;
     QString FConclusao;
     bool FCarregando = false;

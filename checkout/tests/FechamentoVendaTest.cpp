@@ -151,7 +151,13 @@ TEST_F(FechamentoVenda, FalhaDeConexaoNaPreparacaoRepeteAMesmaChave) {
     FAmbiente->AoGerarChave = [&](const QString&) {
         if (!derrubar) return;
         derrubar = false;
-        FAmbiente->ConexaoVendas->Fechar(); // the store's connection drops before the command reaches it
+        // The store's attachment is shut down by the server before the command reaches it.
+        const QString conexao = [&] {
+            BancoDados::TTransacao tx = FAmbiente->ConexaoVendas->IniciarTransacao();
+            BancoDados::TResultado r = tx.Consultar(QStringLiteral("select current_connection from rdb$database"));
+            return r.Proximo() ? r.Texto(0) : QString();
+        }();
+        FAmbiente->Sql(QStringLiteral("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID = :A"), {{"A", conexao.toLongLong()}});
     };
     QStringList erros;
     QString chaveRepetida;
@@ -163,7 +169,7 @@ TEST_F(FechamentoVenda, FalhaDeConexaoNaPreparacaoRepeteAMesmaChave) {
         Tecla(f, Qt::Key_F12);
         EXPECT_EQ(f->Pagina(), Vendas::TPaginaFechamento::pfInicio);
         ASSERT_EQ(FAmbiente->ChavesGeradas.size(), 1);
-        FAmbiente->ConexaoVendas->Abrir(); // the connection comes back
+        FAmbiente->Reconectar(); // the service comes back over a new connection
         Tecla(f, Qt::Key_F12);
         EXPECT_EQ(f->Pagina(), Vendas::TPaginaFechamento::pfPagamento);
         EXPECT_EQ(FAmbiente->ChavesGeradas.size(), 1); // no new key for the retry
@@ -206,8 +212,8 @@ TEST_F(FechamentoVenda, TerminalFiscalSemEmissaoNaoConclui) {
     EXPECT_EQ(dados.Pagamentos.size(), 1);
 }
 
-// A fifth different payment form, and a consumer to identify above the limit.
-TEST_F(FechamentoVenda, LimiteDeFormasEIdentificacao) {
+// A fifth different payment form is refused; a form already used is not.
+TEST_F(FechamentoVenda, LimiteDeFormasDePagamento) {
     for (int id : {51, 52, 53})
         FAmbiente->Sql(QStringLiteral("insert into TB_FINALIZADORA (ID_FINALIZADORA, DESCRICAO, TIPO) values (:I, :D, 2)"),
                        {{"I", id}, {"D", QStringLiteral("CHEQUE %1").arg(id)}});

@@ -66,11 +66,7 @@ TTelaPrincipalTeste::TTelaPrincipalTeste(const TOpcoesTelaTeste& opcoes) {
 
     Modulo = &Conexao.Iniciar();
 
-    ConexaoVendas = std::make_shared<BancoDados::TConexao>(banco);
-    ConexaoVendas->Abrir();
-    Armazenamento = std::make_shared<Vendas::TArmazenamentoVendaFireDAC>(ConexaoVendas, Vendas::TValidarNovaVenda{},
-                                                                         nullptr, Vendas::Teste::CadeiaProjecao(true));
-    Servico = std::make_shared<Vendas::TServicoVendas>(Armazenamento, [this] { return Agora; });
+    Reconectar();
 
     Caixa::TDependenciasOperacoesCaixa d;
     d.LerTerminal = [] { return TerminalTela; };
@@ -100,6 +96,14 @@ TTelaPrincipalTeste::TTelaPrincipalTeste(const TOpcoesTelaTeste& opcoes) {
 }
 
 TTelaPrincipalTeste::~TTelaPrincipalTeste() = default;
+
+void TTelaPrincipalTeste::Reconectar() {
+    ConexaoVendas = std::make_shared<BancoDados::TConexao>(Conexao.Banco.Parametros());
+    ConexaoVendas->Abrir();
+    Armazenamento = std::make_shared<Vendas::TArmazenamentoVendaFireDAC>(ConexaoVendas, Vendas::TValidarNovaVenda{},
+                                                                         nullptr, Vendas::Teste::CadeiaProjecao(true));
+    Servico = std::make_shared<Vendas::TServicoVendas>(Armazenamento, [this] { return Agora; });
+}
 
 void TTelaPrincipalTeste::Sql(const QString& sql, BancoDados::TListaParametros parametros) {
     BancoDados::TConexao c = Conexao.Banco.Conectar();

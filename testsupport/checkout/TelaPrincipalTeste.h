@@ -52,6 +52,8 @@ public:
     // One product line added under a new key (product 10, 20 or 30 of the register).
     Vendas::TDadosVenda AdicionarItem(const QString& venda, int produto, const char* quantidade, const char* unitario);
     void Sql(const QString& sql, BancoDados::TListaParametros parametros = {});
+    // A new connection, store and sale service (after the old connection was lost).
+    void Reconectar();
 
     Kestro::Teste::TConexaoTeste Conexao;
     Infraestrutura::TDtmConexao* Modulo = nullptr;
