@@ -528,6 +528,9 @@ TEST_F(TelaPrincipal, CertificadoEHomologacao) {
 
 // Failures: technical classes get the general warning; a failed receipt never raises.
 TEST_F(TelaPrincipal, FalhasMostradasAoOperador) {
+    FAmbiente = std::make_unique<TTelaPrincipalTeste>(FOpcoes);
+    // No receipt printer behind the records: the receipt fails.
+    FAmbiente->AjustarRegistros = [](TRegistrosTelaPrincipal& r) { r.FechamentoCheckout.ImprimirComprovante = {}; };
     TFrmKestroVevUVU& tela = Mostrar();
     QStringList textos;
     auto responder = [&] {
