@@ -180,6 +180,7 @@ void TFrmCupomFechamento::CriarComponentes() {
     for (const char* nome : {"Início", "Pagamento", "Fechamento"}) {
         auto* l = new QLabel(QString::fromUtf8(nome), this);
         l->setMargin(6);
+        l->setMinimumWidth(l->fontMetrics().horizontalAdvance(l->text()) * 13 / 10 + 12);
         FEtapas << l;
         cabecalho->addWidget(l);
     }
@@ -282,6 +283,8 @@ void TFrmCupomFechamento::CriarComponentes() {
     totais->addWidget(new QLabel(QStringLiteral("Saldo a pagar"), pagamento), 2, 0);
     totais->addWidget(lblSaldoPagar, 2, 1);
     ladoPag->addLayout(totais);
+    formas->setRowStretch(7, 1);
+    formas->setAlignment(Qt::AlignTop);
     hp->addLayout(formas, 41);
     hp->addLayout(ladoPag, 59);
     FPaginas->addWidget(pagamento);

@@ -41,6 +41,13 @@ void Quando(std::function<bool()> pronto, std::function<void()> acao) {
 
 class FechamentoVenda : public FixtureTela {
 protected:
+    // The main window with the payment screen over its item area, into the build tree's screenshots.
+    static void Capturar(TFrmKestroVevUVU& tela, QWidget* fechamento, const char* nome) {
+        const QImage imagem = CapturarTela(&tela, fechamento);
+        ASSERT_FALSE(imagem.isNull());
+        EXPECT_TRUE(imagem.save(PastaCapturas() + QLatin1Char('/') + QString::fromLatin1(nome)));
+    }
+
     void SetUp() override {
         FixtureTela::SetUp();
         FAmbiente = std::make_unique<TTelaPrincipalTeste>(FOpcoes);
@@ -97,6 +104,7 @@ TEST_F(FechamentoVenda, DoF12AVendaConcluidaComTroco) {
         EXPECT_EQ(f->edtValorFormaPagamento->text(), QStringLiteral("33,99"));
         EXPECT_EQ(f->BotoesFormas[0]->text(), QStringLiteral("F1 - DINHEIRO"));
         f->edtValorFormaPagamento->setText(QStringLiteral("50,00"));
+        Capturar(tela, f, "fechamento-pagamento.png");
         Tecla(f, Qt::Key_F1); // cash, 16.01 of change
         grade = f->grdPagamentos->item(0, 0)->text() + QLatin1Char('=') + f->grdPagamentos->item(0, 1)->text();
         EXPECT_EQ(f->Pagina(), Vendas::TPaginaFechamento::pfFechamento);
@@ -104,6 +112,7 @@ TEST_F(FechamentoVenda, DoF12AVendaConcluidaComTroco) {
         Quando([f] { return f->lblEstadoFinal->text() == QStringLiteral("Venda concluída"); },
                [&, f] {
                    estadoFinal = f->lblEstadoFinal->text();
+                   Capturar(tela, f, "fechamento-concluida.png");
                    troco = f->lblTrocoFinal->text();
                    EXPECT_EQ(f->lblMensagemUsuario->text(), QStringLiteral("Venda concluida sem emissao fiscal."));
                    Tecla(f, Qt::Key_Return);
