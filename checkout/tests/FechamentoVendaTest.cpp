@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QUuid>
 
 #include "checkout/TelaAberturaVenda.h"
 #include "checkout/TelaFechamentoVenda.h"
@@ -12,6 +13,7 @@
 #include "foundation/database/Conexao.h"
 #include "foundation/database/Transacao.h"
 #include "foundation/messages/Dialogo.h"
+#include "testsupport/TesteUtil.h"
 
 namespace Kestro::PDV::Apresentacao::Teste {
 namespace {
@@ -255,6 +257,50 @@ TEST_F(FechamentoVenda, LimiteDeFormasDePagamento) {
     ASSERT_EQ(erros.size(), 1);
     EXPECT_TRUE(erros[0].contains(QStringLiteral("Informe no máximo 4 formas de pagamento diferentes!")))
         << erros[0].toStdString();
+}
+
+// A checkout killed right after its cash payment was created comes back from
+// the stored sale alone: the same payment is finished, none is added.
+TEST_F(FechamentoVenda, MortoAposCriarOPagamentoRetomaPelaVendaGravada) {
+    const QString venda = FAmbiente->AbrirVenda();
+    TresItens(venda);
+    Vendas::TPedidoPreparacaoPagamentos preparo;
+    preparo.ID = venda;
+    preparo.Chave = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    preparo.RevisaoEsperada = FAmbiente->Servico->Recuperar(venda).Revisao;
+    (void)FAmbiente->Servico->PrepararPagamentos(preparo);
+
+    FAmbiente->Liberar();
+    const QByteArray saida = Kestro::Teste::MatarAposMarco(
+        QStringLiteral("kestro_checkout_fechamento_interrompido"),
+        {FAmbiente->Conexao.Banco.Caminho(), venda, QStringLiteral("1"), QStringLiteral("PAG_CRIAR")}, "PAG_CRIAR");
+    ASSERT_TRUE(saida.contains("PAG_CRIAR")) << saida.toStdString();
+    FAmbiente->Retomar();
+    ASSERT_EQ(FAmbiente->Servico->Recuperar(venda).Pagamentos.size(), 1);
+    EXPECT_EQ(FAmbiente->Servico->Recuperar(venda).Pagamentos[0].Estado, Vendas::TEstadoPagamento::epCriado);
+
+    // The restarted window takes the sale back; F12 goes straight to the final page and concludes.
+    TFrmKestroVevUVU& tela = Mostrar();
+    EXPECT_EQ(FAmbiente->Selecao.ID(), venda);
+    QString estadoFinal;
+    AoAbrir<TFrmCupomFechamento>([&](TFrmCupomFechamento* f) {
+        Quando([f] { return f->lblEstadoFinal->text() == QStringLiteral("Venda concluída"); },
+               [&, f] {
+                   estadoFinal = f->lblEstadoFinal->text();
+                   Tecla(f, Qt::Key_Return);
+               });
+    });
+    tela.Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
+    EXPECT_EQ(estadoFinal, QStringLiteral("Venda concluída"));
+    const auto dados = FAmbiente->Servico->Recuperar(venda);
+    EXPECT_EQ(dados.Estado, TEstadoVenda::evConcluida);
+    ASSERT_EQ(dados.Pagamentos.size(), 1);
+    EXPECT_EQ(dados.Pagamentos[0].Estado, Vendas::TEstadoPagamento::epAprovado);
+    EXPECT_EQ(dados.Pagamentos[0].Valor, Currency::Parse(u"33.99"));
+    EXPECT_EQ(Valor(QStringLiteral("select count(*) from TB_PDV_COMANDO where ID_VENDA = :V and CHAVE starting with "
+                                   "'PAG_CRIAR:'"),
+                    {{"V", venda}}),
+              QStringLiteral("1"));
 }
 
 } // namespace

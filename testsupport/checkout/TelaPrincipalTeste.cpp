@@ -68,6 +68,12 @@ TTelaPrincipalTeste::TTelaPrincipalTeste(const TOpcoesTelaTeste& opcoes) {
 
     Reconectar();
 
+    CriarCaixa();
+}
+
+TTelaPrincipalTeste::~TTelaPrincipalTeste() = default;
+
+void TTelaPrincipalTeste::CriarCaixa() {
     Caixa::TDependenciasOperacoesCaixa d;
     d.LerTerminal = [] { return TerminalTela; };
     d.Operador = [this] { return Modulo->MovimentoCaixa().Operador; };
@@ -75,6 +81,7 @@ TTelaPrincipalTeste::TTelaPrincipalTeste(const TOpcoesTelaTeste& opcoes) {
     d.TurnoAberto = [this] { return Turno ? Turno->TurnoAberto() : 0; };
     d.ControlaTurno = [this] { return Turno && Turno->GetControlaTurno(); };
     d.RecuperarVenda = [this](const QString& id) { return Servico->Recuperar(id); };
+    const auto banco = Conexao.Banco.Parametros();
     d.CriarPersistencia = [banco, this] {
         return Caixa::CriarPersistenciaOperacoesCaixa([banco] { return BancoDados::TConexao(banco); },
                                                       [this] { return Agora; });
@@ -95,7 +102,23 @@ TTelaPrincipalTeste::TTelaPrincipalTeste(const TOpcoesTelaTeste& opcoes) {
     Turno = std::make_unique<Caixa::TTurno>(t);
 }
 
-TTelaPrincipalTeste::~TTelaPrincipalTeste() = default;
+void TTelaPrincipalTeste::Liberar() {
+    Turno.reset();
+    Caixa.reset();
+    Servico.reset();
+    Armazenamento.reset();
+    ConexaoVendas.reset();
+    Modulo = nullptr;
+    Conexao.Modulo.reset();
+    // What the start-up left attached and nothing here uses any more is shut down by the server.
+    Sql(QStringLiteral("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID <> current_connection and MON$SYSTEM_FLAG = 0"));
+}
+
+void TTelaPrincipalTeste::Retomar() {
+    Modulo = &Conexao.Iniciar();
+    Reconectar();
+    CriarCaixa();
+}
 
 void TTelaPrincipalTeste::Reconectar() {
     ConexaoVendas = std::make_shared<BancoDados::TConexao>(Conexao.Banco.Parametros());

@@ -54,6 +54,15 @@ public:
     void Sql(const QString& sql, BancoDados::TListaParametros parametros = {});
     // A new connection, store and sale service (after the old connection was lost).
     void Reconectar();
+    // The embedded engine holds the file for one process: lets go of every
+    // connection (before a helper process uses the database) and takes them back.
+    void Liberar();
+    void Retomar();
+
+private:
+    void CriarCaixa();
+
+public:
 
     Kestro::Teste::TConexaoTeste Conexao;
     Infraestrutura::TDtmConexao* Modulo = nullptr;

@@ -1,0 +1,69 @@
+// Helper process of the checkout's interruption test: receives the balance of
+// a sale in payment in cash as the payment screen does (the checkout's local
+// payment route) and stops for good right after the command whose key starts
+// with the given prefix was committed. It prints the prefix and waits to be killed.
+#include <QCoreApplication>
+#include <QThread>
+#include <cstdio>
+
+#include "payments/PagamentoManual.h"
+#include "payments/ProcessarPagamentoLocal.h"
+#include "sale/Venda.h"
+#include "sale/store/ArmazenamentoVendaFireDAC.h"
+#include "testsupport/sale/store/BancoVendaTeste.h"
+
+using namespace Kestro;
+using namespace Kestro::PDV;
+using namespace Kestro::PDV::Vendas;
+
+namespace {
+
+class TArmazenamentoInterrompido final : public IArmazenamentoVenda {
+public:
+    TArmazenamentoInterrompido(std::shared_ptr<IArmazenamentoVenda> interno, QString prefixo)
+        : FInterno(std::move(interno)), FPrefixo(std::move(prefixo)) {}
+    TDadosVenda Criar(const TDadosVenda& d) override { return FInterno->Criar(d); }
+    TDadosVenda CriarIntegrada(const TDadosVenda& d, const QString& a) override { return FInterno->CriarIntegrada(d, a); }
+    TDadosVenda ReabrirAntesEnvio(const TPedidoReaberturaVenda& p) override { return FInterno->ReabrirAntesEnvio(p); }
+    TDadosVenda Carregar(const QString& id) override { return FInterno->Carregar(id); }
+    QList<TDadosVenda> EmAndamento(int terminal) override { return FInterno->EmAndamento(terminal); }
+    TDadosVenda Alterar(const QString& id, const QString& chave, const QString& assinatura,
+                        const TAlteracaoVenda& acao) override {
+        TDadosVenda d = FInterno->Alterar(id, chave, assinatura, acao);
+        if (chave.startsWith(FPrefixo + u':')) {
+            std::printf("%s\n", qPrintable(FPrefixo));
+            std::fflush(stdout);
+            for (;;) QThread::sleep(60);
+        }
+        return d;
+    }
+
+private:
+    std::shared_ptr<IArmazenamentoVenda> FInterno;
+    QString FPrefixo;
+};
+
+} // namespace
+
+// Arguments: database file, sale, payment form, key prefix.
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc != 5) return 2;
+    BancoDados::TParametrosConexao p;
+    p.Banco = QString::fromLocal8Bit(argv[1]);
+    auto conexao = std::make_shared<BancoDados::TConexao>(p);
+    conexao->Abrir();
+    auto loja = std::make_shared<TArmazenamentoVendaFireDAC>(conexao, TValidarNovaVenda{}, nullptr,
+                                                             Vendas::Teste::CadeiaProjecao(true));
+    auto servico = std::make_shared<TServicoVendas>(
+        std::make_shared<TArmazenamentoInterrompido>(loja, QString::fromLocal8Bit(argv[4])));
+    const QString venda = QString::fromLocal8Bit(argv[2]);
+    const TDadosVenda dados = servico->Recuperar(venda);
+    const Currency saldo = TVenda(dados).Total() - TVenda(dados).Pago();
+    const Pagamentos::TPedidoPagamento pedido = Pagamentos::CriarPedidoPagamentoManualCheckout(
+        venda, QString::fromLocal8Bit(argv[3]).toInt(), TMeioPagamentoVenda::mpDinheiro, {},
+        [] { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }, saldo);
+    (void)Pagamentos::ProcessarPagamentoVenda(servico, venda, pedido);
+    std::printf("SEM PARADA\n");
+    return 3;
+}
