@@ -16,20 +16,11 @@ using namespace Kestro;
 using namespace Kestro::PDV;
 using namespace Kestro::PDV::Vendas;
 
-using Vendas::Teste::TArmazenamentoInterrompido;
-
 // Arguments: database file, sale, payment form, key prefix.
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc != 5) return 2;
-    BancoDados::TParametrosConexao p;
-    p.Banco = QString::fromLocal8Bit(argv[1]);
-    auto conexao = std::make_shared<BancoDados::TConexao>(p);
-    conexao->Abrir();
-    auto loja = std::make_shared<TArmazenamentoVendaFireDAC>(conexao, TValidarNovaVenda{}, nullptr,
-                                                             Vendas::Teste::CadeiaProjecao(true));
-    auto servico = std::make_shared<TServicoVendas>(
-        std::make_shared<TArmazenamentoInterrompido>(loja, QString::fromLocal8Bit(argv[4])));
+    auto servico = Vendas::Teste::ServicoInterrompido(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[4]));
     const QString venda = QString::fromLocal8Bit(argv[2]);
     const TDadosVenda dados = servico->Recuperar(venda);
     const Currency saldo = TVenda(dados).Total() - TVenda(dados).Pago();

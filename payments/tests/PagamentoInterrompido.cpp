@@ -14,19 +14,10 @@ using namespace Kestro;
 using namespace Kestro::PDV;
 using namespace Kestro::PDV::Vendas;
 
-using Vendas::Teste::TArmazenamentoInterrompido;
-
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc != 3) return 2;
-    BancoDados::TParametrosConexao p;
-    p.Banco = QString::fromLocal8Bit(argv[1]);
-    auto conexao = std::make_shared<BancoDados::TConexao>(p);
-    conexao->Abrir();
-    auto loja = std::make_shared<TArmazenamentoVendaFireDAC>(conexao, TValidarNovaVenda{}, nullptr,
-                                                             Vendas::Teste::CadeiaProjecao(true));
-    auto servico = std::make_shared<TServicoVendas>(
-        std::make_shared<TArmazenamentoInterrompido>(loja, QString::fromLocal8Bit(argv[2])));
+    auto servico = Vendas::Teste::ServicoInterrompido(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]));
     Pagamentos::TProcessarPagamento processar(servico, std::make_shared<Pagamentos::TGatewayPagamentoManual>());
     (void)processar.Executar(Pagamentos::Teste::PedidoInterrompido());
     std::printf("SEM PARADA\n");

@@ -6,7 +6,11 @@
 #include <cstdio>
 #include <memory>
 
+#include "foundation/database/Conexao.h"
 #include "sale/ArmazenamentoVenda.h"
+#include "sale/ServicoVendas.h"
+#include "sale/store/ArmazenamentoVendaFireDAC.h"
+#include "testsupport/sale/store/BancoVendaTeste.h"
 
 namespace Kestro::PDV::Vendas::Teste {
 
@@ -34,5 +38,15 @@ private:
     std::shared_ptr<IArmazenamentoVenda> FInterno;
     QString FPrefixo;
 };
+
+// The sale service over the real store of that database file, stopping after the prefix's command.
+inline std::shared_ptr<TServicoVendas> ServicoInterrompido(const QString& banco, const QString& prefixo) {
+    BancoDados::TParametrosConexao p;
+    p.Banco = banco;
+    auto conexao = std::make_shared<BancoDados::TConexao>(p);
+    conexao->Abrir();
+    auto loja = std::make_shared<TArmazenamentoVendaFireDAC>(conexao, TValidarNovaVenda{}, nullptr, CadeiaProjecao(true));
+    return std::make_shared<TServicoVendas>(std::make_shared<TArmazenamentoInterrompido>(loja, prefixo));
+}
 
 } // namespace Kestro::PDV::Vendas::Teste
