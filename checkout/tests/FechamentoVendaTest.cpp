@@ -54,6 +54,7 @@ protected:
         FixtureTela::SetUp();
         FAmbiente = std::make_unique<TTelaPrincipalTeste>(FOpcoes);
         FAmbiente->Sql(QStringLiteral("update TB_FINALIZADORA set PERMITIR_TROCO = 'S', VL_MAXIMO_TROCO = 20"));
+        FAmbiente->Sql(QStringLiteral("update TB_PRODUTO set ALIQUOTA_TIPO = 'T ', ALIQUOTA_VALOR = 18, TIPO_PRODUCAO = 'T'"));
         FAmbiente->Sql(QStringLiteral("insert into TB_FINALIZADORA (ID_FINALIZADORA, DESCRICAO, TIPO, ID_PGTO_NFCE) "
                                       "values (50, 'CHEQUE', 2, 2)"));
         FAmbiente->AjustarContextoFechamento = [this](TContextoTelaFechamentoVenda& c) {
@@ -95,19 +96,25 @@ TEST_F(FechamentoVenda, DoF12AVendaConcluidaComTroco) {
     const QString venda = AbrirPeloDialogo(tela);
     ASSERT_FALSE(venda.isEmpty());
     EXPECT_EQ(FAmbiente->Servico->Recuperar(venda).Consumidor.Documento, QStringLiteral("52998224725"));
-    TresItens(venda);
+    // Three items typed in the window's entry field: 10.00 + 2 x 10.00 + 10.00.
+    for (const char* linha : {"10", "2*20", "30"}) {
+        QTest::keyClicks(tela.Digitacao(), QString::fromLatin1(linha));
+        QTest::keyClick(tela.Digitacao(), Qt::Key_Return);
+    }
+    ASSERT_EQ(FAmbiente->Servico->Recuperar(venda).Itens.size(), 3);
+    EXPECT_EQ(Texto("lblSubtotal"), QStringLiteral("R$ 40,00"));
 
     QString estadoFinal, troco, grade;
     AoAbrir<TFrmCupomFechamento>([&](TFrmCupomFechamento* f) {
         EXPECT_EQ(f->Pagina(), Vendas::TPaginaFechamento::pfInicio);
-        EXPECT_EQ(f->edtValorPagar->text(), QStringLiteral("33,99"));
+        EXPECT_EQ(f->edtValorPagar->text(), QStringLiteral("40,00"));
         Tecla(f, Qt::Key_F12); // prepares the receipt
         EXPECT_EQ(f->Pagina(), Vendas::TPaginaFechamento::pfPagamento);
-        EXPECT_EQ(f->edtValorFormaPagamento->text(), QStringLiteral("33,99"));
+        EXPECT_EQ(f->edtValorFormaPagamento->text(), QStringLiteral("40,00"));
         EXPECT_EQ(f->BotoesFormas[0]->text(), QStringLiteral("F1 - DINHEIRO"));
         f->edtValorFormaPagamento->setText(QStringLiteral("50,00"));
         Capturar(tela, f, "fechamento-pagamento.png");
-        Tecla(f, Qt::Key_F1); // cash, 16.01 of change
+        Tecla(f, Qt::Key_F1); // cash, 10.00 of change
         grade = f->grdPagamentos->item(0, 0)->text() + QLatin1Char('=') + f->grdPagamentos->item(0, 1)->text();
         EXPECT_EQ(f->Pagina(), Vendas::TPaginaFechamento::pfFechamento);
         // The final page finishes the sale by itself; Enter closes it once released.
@@ -123,7 +130,7 @@ TEST_F(FechamentoVenda, DoF12AVendaConcluidaComTroco) {
     tela.Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
 
     EXPECT_EQ(estadoFinal, QStringLiteral("Venda concluída"));
-    EXPECT_EQ(troco, QStringLiteral("R$ 16,01"));
+    EXPECT_EQ(troco, QStringLiteral("R$ 10,00"));
     EXPECT_EQ(grade, QStringLiteral("DINHEIRO=50,00"));
     const auto dados = FAmbiente->Servico->Recuperar(venda);
     EXPECT_EQ(dados.Estado, TEstadoVenda::evConcluida);
@@ -139,12 +146,12 @@ TEST_F(FechamentoVenda, DoF12AVendaConcluidaComTroco) {
     EXPECT_EQ(Valor(QStringLiteral("select c.SITUACAO || '|' || c.VL_TOTAL from TB_CUPOM c join TB_PDV_VENDA v on "
                                    "v.LEGADO_ECF = c.ECF and v.LEGADO_EMISSAO = c.DT_EMISSAO where v.ID = :V"),
                     {{"V", venda}}),
-              QStringLiteral("F|33.99"));
+              QStringLiteral("F|40.00"));
     EXPECT_EQ(Valor(QStringLiteral("select f.VL_PAGO || '|' || f.VL_TROCO from TB_CUPOM_FINALIZADORA f join "
                                    "TB_PDV_VENDA v on v.LEGADO_ECF = f.ECF and v.LEGADO_EMISSAO = f.DT_EMISSAO "
                                    "where v.ID = :V"),
                     {{"V", venda}}),
-              QStringLiteral("50.00|16.01"));
+              QStringLiteral("50.00|10.00"));
     EXPECT_TRUE(FAmbiente->Chamadas.contains(QStringLiteral("Gaveta:") + venda));
     EXPECT_TRUE(FAmbiente->Chamadas.contains(QStringLiteral("ImprimirComprovante:") + venda));
     EXPECT_TRUE(FAmbiente->Chamadas.contains(QStringLiteral("EnviarDados")));
