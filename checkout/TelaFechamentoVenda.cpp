@@ -190,6 +190,7 @@ void TFrmCupomFechamento::CriarComponentes() {
     btnVoltar = new QPushButton(QStringLiteral("Voltar à venda"), this);
     btnVoltar->setObjectName(QStringLiteral("btnVoltar"));
     lblContagem = new QLabel(this);
+    lblContagem->setMinimumWidth(lblContagem->fontMetrics().horizontalAdvance(QStringLiteral("Próxima venda em 60 s")) + 8);
     FBarra = new QProgressBar(this);
     FBarra->setTextVisible(false);
     FBarra->setMaximumHeight(8);
