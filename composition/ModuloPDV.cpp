@@ -6,6 +6,7 @@
 
 #include "composition/AdaptadoresDANFE.h"
 #include "composition/Indisponivel.h"
+#include "composition/ServicosFiscaisPDV.h"
 #include "foundation/config/ModoValidacaoLocal.h"
 #include "foundation/log/DiretoriosAplicativo.h"
 #include "foundation/log/RegistroLog.h"

@@ -26,6 +26,7 @@
 #include "composition/SessaoSiTefPDV.h"
 #include "nfce/emission/context/ProdutoFiscalNFCe.h"
 #include "nfce/queue/ImprimirNFCe.h"
+#include "nfce/queue/ProcessarNFCe.h"
 #include "sale/ServicoVendas.h"
 #include "sale/store/VendasComerciais.h"
 
@@ -43,6 +44,8 @@ class TKacNFe;
 class QTimer;
 
 namespace Kestro::PDV::Composicao {
+
+class TProcessamentoNFCeComercial;
 
 class TDtmPDV {
 public:
@@ -194,6 +197,11 @@ public:
     void ValidarInterfaceParaEstorno() const;
     [[nodiscard]] TContextoEmissaoPDV ContextoEmissaoPDV(TEmitenteNFCe emitente) const;
     void PersistirModoOffline(bool ativar);
+    // The sale's NFC-e through the fiscal queue's single-sale step on the
+    // commercial connection, under the module's busy flags (refused with
+    // "Aguarde o processamento fiscal em andamento" while one runs).
+    Fiscal::TResultadoProcessamentoNFCe ProcessarNFCeComercial(const QString& venda, bool somenteConsulta = false,
+                                                               bool regularizarSelecionada = false);
 
     // The fiscal snapshot text of a product for an item; empty when the
     // taxation may wait (a non-fiscal terminal, or an item whose fiscal data is
@@ -247,6 +255,7 @@ private:
     std::shared_ptr<Impressao::TKacPosPrinter> FPosPrinter;
     std::unique_ptr<Fiscal::TKacNFe> FNFe;
     std::unique_ptr<Fiscal::TKacNFe> FNFeFila;
+    std::unique_ptr<TProcessamentoNFCeComercial> FProcessamentoNFCe; // built on first emission
     std::shared_ptr<Impressao::TKacNFeDANFeESCPOS> FDANFeESCPOS;
     std::shared_ptr<Impressao::TKacNFeDANFCeFortes> FDANFCe80;
     std::shared_ptr<Impressao::TKacNFeDANFCeFortesA4> FDANFCeA4;

@@ -150,6 +150,13 @@ TContextoEmissaoPDV TDtmPDV::ContextoEmissaoPDV(TEmitenteNFCe emitente) const {
     return contexto;
 }
 
+Fiscal::TResultadoProcessamentoNFCe TDtmPDV::ProcessarNFCeComercial(const QString& venda, bool somenteConsulta,
+                                                                    bool regularizarSelecionada) {
+    if (!FProcessamentoNFCe)
+        FProcessamentoNFCe = CriarProcessamentoNFCe(*this, FAndamentoFiscal);
+    return FProcessamentoNFCe->ProcessarNFCeComercial(venda, somenteConsulta, regularizarSelecionada);
+}
+
 void TDtmPDV::SetNFCeModoOffLine(bool valor) {
     Fiscal::AlterarModoOffline(UsaREST(), valor, FNFCeModoOffLine, [this](bool v) { PersistirModoOffline(v); },
                                [](const QString& linha) { Infraestrutura::RegistrarLogPDV(linha, QStringLiteral("NFCE")); });

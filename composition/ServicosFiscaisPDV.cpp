@@ -5,6 +5,8 @@
 #include "composition/Indisponivel.h"
 #include "composition/ModuloPDV.h"
 #include "composition/fiscal/ConfiguracaoComponentesNFCe.h"
+#include "composition/fiscal/EmissaoFiscalPDV.h"
+#include "foundation/log/DiretoriosAplicativo.h"
 #include "foundation/config/ConfigFile.h"
 #include "foundation/config/ModoValidacaoLocal.h"
 #include "foundation/config/SegredosBanco.h"
@@ -78,6 +80,46 @@ std::unique_ptr<TVerificacoesFiscaisVenda> CriarVerificacoesFiscais(TDtmPDV& pdv
     d.ConsultarCEST = [p](const QString& ncm) { return p->CadastroFiscal().ConsultarCEST(ncm); };
     d.DescreverANP = [p](int anp) { return p->CadastroFiscal().DescreverANP(anp); };
     return std::make_unique<TVerificacoesFiscaisVenda>(std::move(d));
+}
+
+std::unique_ptr<TProcessamentoNFCeComercial> CriarProcessamentoNFCe(TDtmPDV& pdv,
+                                                                    Fiscal::TProcessamentoFiscalEmAndamento& andamento) {
+    TDtmPDV* p = &pdv;
+    TDependenciasProcessamentoNFCe d;
+    d.RecuperarVenda = [p](const QString& venda) { return p->VendasComerciais().Recuperar(venda); };
+    d.TerminalConfigurado = [p] { return p->NumeroTerminal(); };
+    d.OperadorAtual = [p] { return p->SessaoComercial().CodigoOperador ? p->SessaoComercial().CodigoOperador() : 0; };
+    d.ExecutarVenda = [p](const QString& venda, const QString& trabalhador, bool somenteConsulta) {
+        // The module keeps its connection and sale service: the step only borrows them.
+        const std::shared_ptr<BancoDados::TConexao> conexao(&p->ConexaoComercial(), [](BancoDados::TConexao*) {});
+        const std::shared_ptr<Vendas::TServicoVendas> vendas(&p->VendasComerciais(), [](Vendas::TServicoVendas*) {});
+        const auto emissao = CriarEmissaoVendaPDV(
+            conexao, vendas, p->KacNFe(),
+            [p] {
+                const TContextoEmissaoPDV c = p->ContextoEmissaoPDV(p->Terminal().LerEmitente());
+                return Fiscal::TContextoEmissaoVenda::ParaPDV(c.Emitente, c.Versao, c.Producao, c.Serie, 0);
+            },
+            Infraestrutura::CaminhoExecutavelPDV());
+        return emissao->Executar(venda, trabalhador, somenteConsulta);
+    };
+    d.NaThreadPrincipal = [p] { return !p->EstadoInterface().NaThreadPrincipal || p->EstadoInterface().NaThreadPrincipal(); };
+    d.ExecutarNaThreadPrincipal = [p](const std::function<void()>& f) {
+        if (p->EstadoInterface().ExecutarNaThreadPrincipal)
+            p->EstadoInterface().ExecutarNaThreadPrincipal(f);
+        else
+            f();
+    };
+    d.UsaREST = [p] { return p->UsaREST(); };
+    d.EmitirCupomFiscal = [p] { return p->EmitirCupomFiscal(); };
+    d.ModoNFCe = [p] { return p->IsNFCE(); };
+    d.ModoValidacaoLocal = [] { return Infraestrutura::ModoValidacaoLocal(); };
+    d.PersistirModoOffline = [p](bool offline) { p->PersistirModoOffline(offline); };
+    d.PastaBackupXML = [] { return Fiscal::DiretorioBackupXMLVenda(); };
+    d.ProcessarMensagens = [p] {
+        if (p->EstadoInterface().ProcessarMensagens)
+            p->EstadoInterface().ProcessarMensagens();
+    };
+    return std::make_unique<TProcessamentoNFCeComercial>(std::move(d), &andamento);
 }
 
 TServicosExternosPDV ServicosExternosNFCe(Configuracao::TConfigFile* config) {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "composition/ServicosExternosPDV.h"
+#include "composition/fiscal/ProcessamentoNFCeComercial.h"
 #include "composition/fiscal/VerificacoesFiscaisVenda.h"
 
 namespace Kestro::PDV::Configuracao {
@@ -22,5 +23,11 @@ namespace Kestro::PDV::Composicao {
 // The sale's fiscal checks over the module's records and components; the
 // module must outlive it.
 [[nodiscard]] std::unique_ptr<TVerificacoesFiscaisVenda> CriarVerificacoesFiscais(TDtmPDV& pdv);
+
+// The module's commercial NFC-e processing (emission and query of a sale
+// through the emission of a sale over its connection, sale service and
+// interactive component), on the module's busy flags.
+[[nodiscard]] std::unique_ptr<TProcessamentoNFCeComercial> CriarProcessamentoNFCe(
+    TDtmPDV& pdv, Fiscal::TProcessamentoFiscalEmAndamento& andamento);
 
 } // namespace Kestro::PDV::Composicao

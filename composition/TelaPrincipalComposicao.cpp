@@ -398,6 +398,7 @@ void CriarFechamentoCheckout(TModulosPDV& m, Tela::TFiscalCheckoutPDV& fiscal, T
     o.EnviarDados = [integracao] { integracao->EnviarDados(); };
     o.ImprimirComprovante = [p](const Vendas::TDadosVenda& dados) { p->ImprimirComprovanteRetaguarda(dados); };
 
+    fiscal.Emitir = [p](const QString& venda) { return p->ProcessarNFCeComercial(venda); };
     fiscal.Imprimir = [p](const QString& venda) { p->ImprimirNFCeComercial(venda, false); };
     fiscal.ConsultarAviso = [](const QString&, bool& finalizado) {
         finalizado = true;

@@ -174,6 +174,14 @@ TEST(ModuloPDV, ComponentesNFCeConfiguradosPelasLinhasDoTerminal) {
         EXPECT_EQ(t.Texto(QStringLiteral("select count(*) from TB_PDV_CONTINGENCIA where ENCERRADA_EM is null")),
                   QStringLiteral("0"));
 
+        // The sale's emission runs under the module's busy flags.
+        t.PDV->SetEnviandoOffLine(true);
+        EXPECT_RECUSA((void)t.PDV->ProcessarNFCeComercial(QStringLiteral("VENDA-1")), Fiscal::EDocumentoFiscal,
+                      "Aguarde o processamento fiscal em andamento");
+        t.PDV->SetEnviandoOffLine(false);
+        EXPECT_THROW((void)t.PDV->ProcessarNFCeComercial(QStringLiteral("VENDA-INEXISTENTE")), Exception);
+        EXPECT_FALSE(t.PDV->EmitindoComercial());
+
         // A terminal whose certificate cannot be read sells nothing fiscal.
         t.Sql(QStringLiteral(
             "insert into TB_ECF_MOVIMENTO (ID_MOVIMENTO, DIA_ABERTO, DATA_ATUAL) values (7, 'S', current_date)"));
