@@ -570,23 +570,41 @@ protected:
         delete FSefaz;
         FSefaz = nullptr;
     }
+    // The emission step the terminal builds, over a component at the simulator.
+    std::unique_ptr<TEmissaoVendaFireDAC> Emissao(TKacNFe& nfe, int tempoLimiteMs) {
+        FAgora = QDateTime::currentDateTime().addSecs(-60);
+        FSefaz->Comando(QStringLiteral("limpar-programacao"));
+        Teste::ConfigurarComponenteNFCeTeste(nfe, FSefaz->Url().left(FSefaz->Url().lastIndexOf(u'/') + 1),
+                                             tempoLimiteMs, NFe::tzSistema, Teste::PastaSchemas());
+        // The simulator remembers every number it saw: each run starts further on.
+        const int ultimo = int(QDateTime::currentSecsSinceEpoch() % 100000) * 10 + 5 * FExecucoes++;
+        return CriarEmissaoVendaPDV(
+            FLoja.Conexao, FLoja.Servico, nfe,
+            [ultimo] {
+                return TContextoEmissaoVenda::ParaPDV(Teste::EmitenteNFCeTeste(), QStringLiteral("1.0.0"), false, 1,
+                                                      ultimo);
+            },
+            QStringLiteral("/opt/pdv/Kestro_VevUvu"));
+    }
+    // A fiscal sale of one item paid in cash, concluded.
+    void Concluir(const QString& venda, const char* valor) {
+        FLoja.Servico->Abrir(venda, QStringLiteral("AB-") + venda, Vendas::Teste::Terminal, Vendas::Teste::Operador, 3);
+        FLoja.Servico->AdicionarItem(venda, QStringLiteral("IT-") + venda,
+                                     Teste::ItemVendaNFCe(QStringLiteral("1"), "1", valor));
+        FLoja.Servico->IniciarPagamentos(venda, QStringLiteral("INI-") + venda);
+        PagarDinheiro(*FLoja.Servico, venda, QStringLiteral("PG-") + venda, valor);
+        (void)FLoja.Servico->Concluir(venda, QStringLiteral("FIM-") + venda, false);
+    }
+
     static inline Teste::TSimuladorSefaz* FSefaz = nullptr;
+    static inline int FExecucoes = 0;
 };
 
 } // namespace
 
 TEST_F(ImpressaoComercial, ImpressaoEEmissaoSeExcluemEOTimerImprimeOPendente) {
-    FAgora = QDateTime::currentDateTime().addSecs(-60);
     TKacNFe nfe;
-    Teste::ConfigurarComponenteNFCeTeste(nfe, FSefaz->Url().left(FSefaz->Url().lastIndexOf(u'/') + 1), 3000,
-                                         NFe::tzSistema, Teste::PastaSchemas());
-    const auto emissao = CriarEmissaoVendaPDV(
-        FLoja.Conexao, FLoja.Servico, nfe,
-        [] {
-            return TContextoEmissaoVenda::ParaPDV(Teste::EmitenteNFCeTeste(), QStringLiteral("1.0.0"), false, 1,
-                                                  QDateTime::currentSecsSinceEpoch() % 100000 * 10);
-        },
-        QStringLiteral("/opt/pdv/Kestro_VevUvu"));
+    const auto emissao = Emissao(nfe, 3000);
     auto impressora = std::make_shared<TImpressoraRegistro>();
     QString selecionada;
     int avisos = 0;
@@ -606,12 +624,7 @@ TEST_F(ImpressaoComercial, ImpressaoEEmissaoSeExcluemEOTimerImprimeOPendente) {
     TProcessamentoNFCeComercial p(d);
 
     const QString venda = QStringLiteral("VENDA-IMPRESSAO");
-    FLoja.Servico->Abrir(venda, QStringLiteral("AB-") + venda, Vendas::Teste::Terminal, Vendas::Teste::Operador, 3);
-    FLoja.Servico->AdicionarItem(venda, QStringLiteral("IT-") + venda,
-                                 Teste::ItemVendaNFCe(QStringLiteral("1"), "1", "7.50"));
-    FLoja.Servico->IniciarPagamentos(venda, QStringLiteral("INI-") + venda);
-    PagarDinheiro(*FLoja.Servico, venda, QStringLiteral("PG-") + venda, "7.50");
-    (void)FLoja.Servico->Concluir(venda, QStringLiteral("FIM-") + venda, false);
+    Concluir(venda, "7.50");
     const TResultadoProcessamentoNFCe r = p.ProcessarNFCeComercial(venda, false, false);
     ASSERT_EQ(r.Situacao, pnAutorizada) << r.Mensagem.toStdString();
 
@@ -662,25 +675,10 @@ TEST_F(ImpressaoComercial, ImpressaoEEmissaoSeExcluemEOTimerImprimeOPendente) {
 }
 
 TEST_F(ImpressaoComercial, SubstitutaAutorizadaComOriginalAutorizadoPedeCancelamentoPorSubstituicao) {
-    FAgora = QDateTime::currentDateTime().addSecs(-60);
-    FSefaz->Comando(QStringLiteral("limpar-programacao"));
     TKacNFe nfe;
-    Teste::ConfigurarComponenteNFCeTeste(nfe, FSefaz->Url().left(FSefaz->Url().lastIndexOf(u'/') + 1), 2000,
-                                         NFe::tzSistema, Teste::PastaSchemas());
-    const auto emissao = CriarEmissaoVendaPDV(
-        FLoja.Conexao, FLoja.Servico, nfe,
-        [] {
-            return TContextoEmissaoVenda::ParaPDV(Teste::EmitenteNFCeTeste(), QStringLiteral("1.0.0"), false, 1,
-                                                  QDateTime::currentSecsSinceEpoch() % 100000 * 10 + 5);
-        },
-        QStringLiteral("/opt/pdv/Kestro_VevUvu"));
+    const auto emissao = Emissao(nfe, 2000);
     const QString venda = QStringLiteral("VENDA-PAR");
-    FLoja.Servico->Abrir(venda, QStringLiteral("AB-") + venda, Vendas::Teste::Terminal, Vendas::Teste::Operador, 3);
-    FLoja.Servico->AdicionarItem(venda, QStringLiteral("IT-") + venda,
-                                 Teste::ItemVendaNFCe(QStringLiteral("1"), "1", "4.00"));
-    FLoja.Servico->IniciarPagamentos(venda, QStringLiteral("INI-") + venda);
-    PagarDinheiro(*FLoja.Servico, venda, QStringLiteral("PG-") + venda, "4.00");
-    (void)FLoja.Servico->Concluir(venda, QStringLiteral("FIM-") + venda, false);
+    Concluir(venda, "4.00");
 
     // The authority takes the send but its answer comes too late, and the
     // query finds no one: the sale ends offline.
