@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 
+#include "composition/settings/EdicaoInicial.h"
 #include "foundation/log/RegistroLog.h"
 #include "foundation/messages/Control.h"
+#include "foundation/startup/StatusInicializacao.h"
 #include "foundation/startup/TelaConexaoLocal.h"
 
 namespace Kestro::PDV::Infraestrutura {
@@ -34,6 +36,9 @@ TBancoLocalPDV IniciarBancoLocalPDVComTelas(Configuracao::TConfigFile& config, T
             Mensagens::TMensagemControl::ShowErro(m);
             std::exit(1);
         };
+    // "/CONFIG": the settings centre.
+    if (!EditorConfiguracaoInicial())
+        ConfigurarEditorConfiguracaoInicial([](TDtmConexao& m) { return Composicao::EditarConfiguracaoNoInicio(m); });
     Composicao::ExigirLigacoes(LigacoesTelasPDV(ambiente, portas));
     return IniciarBancoLocalPDV(config, std::move(ambiente), std::move(operacoes), std::move(portas));
 }

@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QTimer>
 
 #include <csignal>
 #include <sys/resource.h>
 
 #include "composition/BancoLocalPDV.h"
 #include "composition/BancoLocalPDVTelas.h"
+#include "composition/settings/CentralConfiguracao.h"
 #include "foundation/database/Transacao.h"
 #include "foundation/migrations/AtualizacaoBanco.h"
 #include "foundation/startup/StatusInicializacao.h"
@@ -186,6 +190,32 @@ TEST(Composicao, ProgramaSobeSobreOBancoDeTesteComTodasAsLigacoes) {
     EXPECT_EQ(banco.Conexao->ConexaoDatasets()->Parametros().Banco, p.Banco.Caminho());
     EXPECT_EQ(VersaoBanco(*banco.Conexao->ConexaoDatasets()), 2210);
     EXPECT_TRUE(p.Config.Config->Conectado());
+}
+
+TEST(Composicao, BarraConfigAbreACentralDeConfiguracoesECancelarEncerraAPartida) {
+    TProgramaTeste p;
+    p.Ambiente.Argumentos = [] { return QStringList{QStringLiteral("/config")}; };
+    QString titulo;
+    int terminal = 0;
+    QTimer espera; // the centre is modal: look for it while the start-up waits
+    QObject::connect(&espera, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* central = qobject_cast<Kestro::PDV::Composicao::TFrmConfigPdv*>(w);
+                central && central->isVisible()) {
+                espera.stop();
+                titulo = central->windowTitle();
+                terminal = central->findChild<QLineEdit*>(QStringLiteral("edtNumeroTerminal"))->text().toInt();
+                central->CentralCancelarClick();
+                return;
+            }
+    });
+    espera.start(20);
+    TBancoLocalPDV banco = p.Iniciar();
+    EXPECT_EQ(titulo, QStringLiteral("Central de configuracoes"));
+    EXPECT_EQ(terminal, 7);
+    EXPECT_FALSE(banco.Pronto());
+    EXPECT_TRUE(banco.Conexao->InicializacaoInterrompida());
+    EXPECT_TRUE(p.Erros.isEmpty()) << p.Erros.join(u'\n').toStdString();
 }
 
 TEST(Composicao, ModuloQueFalhaParaAPartidaComSuaMensagem) {

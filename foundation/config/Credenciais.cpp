@@ -10,8 +10,12 @@ namespace Kestro::PDV::Configuracao {
 
 bool ChaveSecreta(const QString&, const QString& chave) {
     const QString c = chave.trimmed().toUpper();
-    static const QStringList exatas = {QStringLiteral("CSC"), QStringLiteral("CSRT"), QStringLiteral("KESTRO_KEY"),
-                                       QStringLiteral("CHAVESESSAO"), QStringLiteral("CHAVESENHASRETAGUARDA")};
+    static const QStringList exatas = {QStringLiteral("CSC"),
+                                       QStringLiteral("CSRT"),
+                                       QStringLiteral("KESTRO_KEY"),
+                                       QStringLiteral("CHAVESESSAO"),
+                                       QStringLiteral("CHAVESENHASRETAGUARDA"),
+                                       QStringLiteral("CHAVESEGREDOSBANCO")};
     return c.startsWith(QLatin1String("SENHA")) || c.startsWith(QLatin1String("PASSWORD")) ||
            c.endsWith(QLatin1String("PASS")) || c.endsWith(QLatin1String("PASSWORD")) || exatas.contains(c);
 }
@@ -53,6 +57,18 @@ void TCredenciaisPDV::GravarLote(const std::vector<TItem>& itens) {
         }
         return mudou;
     });
+}
+
+QString TCredenciaisPDV::LerOuCriar(const QString& secao, const QString& chave, const std::function<QString()>& criar) {
+    QString valor;
+    FArquivo.Alterar([&](TArquivoIni& ini) {
+        valor = ini.ReadString(secao, chave, {});
+        if (!valor.isEmpty()) return false;
+        valor = criar();
+        ini.WriteString(secao, chave, QLatin1Char('"') + valor + QLatin1Char('"'));
+        return true;
+    });
+    return valor;
 }
 
 bool TCredenciaisPDV::Definida(const QString& secao, const QString& chave) const {

@@ -6,6 +6,7 @@
 // the same section and key names; the configuration object routes them there.
 // Nothing here logs or shows a value.
 #include <QString>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -15,7 +16,7 @@ namespace Kestro::PDV::Configuracao {
 
 // True for keys that hold a secret: names starting with "Senha" or "Password",
 // ending in "Pass" or "Password", and CSC, CSRT, kestro_key, ChaveSessao,
-// ChaveSenhasRetaguarda (any case, any section).
+// ChaveSenhasRetaguarda, ChaveSegredosBanco (any case, any section).
 bool ChaveSecreta(const QString& secao, const QString& chave);
 
 class TCredenciaisPDV {
@@ -38,6 +39,9 @@ public:
     void GravarLote(const std::vector<TItem>& itens);
     // Whether a value is set (what a settings screen shows instead of the value).
     bool Definida(const QString& secao, const QString& chave) const;
+    // The value, or `criar`'s answer written first when there is none (read
+    // afresh and written in one step, so two callers keep the same value).
+    QString LerOuCriar(const QString& secao, const QString& chave, const std::function<QString()>& criar);
 
 private:
     TArquivoIniEmDisco FArquivo;

@@ -207,6 +207,13 @@ void TPersistenciaConfiguracao::LimparIni(const QString& arquivo, bool consumido
     LimparIniConfiguracao(arquivo, consumidoresLegadosRevisados, [this](const QString& id) { return FCache.contains(id); });
 }
 
+void TPersistenciaConfiguracao::ExecutarLeitura(const std::function<void(TTransacao&)>& leitura) {
+    TTrava trava(FMutex);
+    TTransacao tx = FConexao.IniciarTransacao(TOpcoesTransacao::Leitura());
+    leitura(tx);
+    tx.Confirmar();
+}
+
 std::vector<TValorConfiguracaoPDV> TPersistenciaConfiguracao::LerGrupo(const QString& grupo) {
     TTrava trava(FMutex);
     return FRepositorio.LerGrupo(grupo);

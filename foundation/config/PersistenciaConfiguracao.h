@@ -60,6 +60,10 @@ public:
     // The stored values of one group (the fiscal calendar reads its group so).
     std::vector<TValorConfiguracaoPDV> LerGrupo(const QString& grupo);
 
+    // Runs `leitura` in a read-only transaction of the store's connection while
+    // holding the store's lock (the settings centre reads its rows so).
+    void ExecutarLeitura(const std::function<void(BancoDados::TTransacao&)>& leitura);
+
     int Terminal() const { return FRepositorio.Terminal(); }
     // The store's own connection (for callers' statements inside SalvarEdicao's transaction).
     BancoDados::TConexao& Conexao() { return FConexao; }

@@ -27,15 +27,15 @@ void SincronizarPasta(const QString& pasta) {
 
 } // namespace
 
-TGravacaoAtomica::TGravacaoAtomica(QString destino, QString nomeTemporario)
+TGravacaoAtomica::TGravacaoAtomica(QString destino, QString nomeTemporario, int permissoes)
     : FDestino(std::move(destino)) {
     const QFileInfo info(FDestino);
     if (nomeTemporario.isEmpty())
         nomeTemporario = QStringLiteral(".%1.%2.tmp")
                              .arg(info.fileName(), QUuid::createUuid().toString(QUuid::Id128));
     FTemporario = info.absoluteDir().filePath(nomeTemporario);
-    FDescritor = ::open(QFile::encodeName(FTemporario).constData(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    FDescritor = ::open(QFile::encodeName(FTemporario).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                        static_cast<mode_t>(permissoes));
     if (FDescritor < 0) throw EArquivo(ErroSistema(QStringLiteral("Nao foi possivel criar"), FTemporario));
 }
 

@@ -14,7 +14,9 @@ KESTRO_DECLARAR_EXCECAO(EArquivo, Exception);
 class TGravacaoAtomica {
 public:
     // nomeTemporario: file name (no folder) of the temporary; empty chooses one.
-    explicit TGravacaoAtomica(QString destino, QString nomeTemporario = {});
+    // permissoes: the mode the temporary is created with (less the umask), so
+    // that a secret is never readable by others, not even before the rename.
+    explicit TGravacaoAtomica(QString destino, QString nomeTemporario = {}, int permissoes = 0644);
     ~TGravacaoAtomica();
     TGravacaoAtomica(const TGravacaoAtomica&) = delete;
     TGravacaoAtomica& operator=(const TGravacaoAtomica&) = delete;

@@ -67,6 +67,8 @@ struct TEmitenteNFCe {
     QString Municipio;
     QString UF;
     int CRT = 0;
+
+    bool operator==(const TEmitenteNFCe&) const = default;
 };
 
 // What the static PIX screen shows.

@@ -17,11 +17,6 @@ namespace E = EstadoDocumentoFiscal;
 
 namespace {
 
-// Steps of areas not built yet: skipped, logged once per process.
-void RegistrarUmaVez(std::atomic_bool& registrado, const QString& texto) {
-    if (!registrado.exchange(true))
-        Infraestrutura::RegistrarLogNFCe(texto);
-}
 std::atomic_bool GCapturaEstoqueRegistrada{false};
 std::atomic_bool GDecisaoNumeracaoRegistrada{false};
 

@@ -122,10 +122,14 @@ struct TRestauro {
 } // namespace
 
 void ImprimirNFCeArmazenada(TKacNFeDANFCEClass& danfe, const TNFe& nfe) {
+    ImprimirNFCeArmazenada(danfe, nfe, nfe.Ide.tpEmis == teOffLine);
+}
+
+void ImprimirNFCeArmazenada(TKacNFeDANFCEClass& danfe, const TNFe& nfe, bool offline) {
     TRestauro restauro(danfe);
     danfe.MostraPreview = false;
     danfe.MostraSetup = false;
-    if (nfe.Ide.tpEmis == teOffLine) {
+    if (offline) {
         danfe.SetNumCopias(1);
         danfe.ImprimeItens = true;
         danfe.ViaConsumidor = true;

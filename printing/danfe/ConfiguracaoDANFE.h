@@ -55,6 +55,9 @@ TKacNFeDANFCEClass& EscolherDANFE(TLayoutsDANFE& layouts, const TConfiguracaoDAN
 // one printed twice with one copy and items on, consumer copy first.
 // Settings changed for the print are restored, also on failure.
 void ImprimirNFCeArmazenada(TKacNFeDANFCEClass& danfe, const NFe::TNFe& nfe);
+// The same with the offline choice made by the caller: an offline document
+// that was authorised since is printed once, with the configured copies.
+void ImprimirNFCeArmazenada(TKacNFeDANFCEClass& danfe, const NFe::TNFe& nfe, bool offline);
 // The PDF of a stored NFC-e in `pasta` through a graphic layout; the file written.
 QString ExportarNFCePDF(TKacNFeDANFCEClass& grafico, const NFe::TNFe& nfe, const QString& pasta);
 // The cancellation (or other event) receipt of the component's loaded event.

@@ -311,6 +311,14 @@ void TKacDevice::LimparEventosHook() {
     OnHookLeString = nullptr;
 }
 
+QStringList ListarPortasDiretas(int maximo) {
+    QStringList r = TKacDevice::ListarPortasSeriais(maximo);
+    for (const QFileInfo& no :
+         QDir(QStringLiteral("/dev/usb")).entryInfoList({QStringLiteral("lp*")}, QDir::System, QDir::Name))
+        r << no.absoluteFilePath();
+    return r;
+}
+
 QStringList TKacDevice::ListarPortasSeriais(int maximo) {
     QStringList r;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {

@@ -142,6 +142,13 @@ private:
     bool FTravado = false;
 };
 
+// The print queues of the system (CUPS destinations, instances as
+// "queue/instance"), sorted; empty when the scheduler cannot be reached.
+QStringList ListarImpressorasSistema();
+// The direct ports a receipt printer can sit on: the serial ports found
+// (at most `maximo`), then the USB printer nodes (/dev/usb/lp*).
+QStringList ListarPortasDiretas(int maximo = 64);
+
 // The process-wide lock of a port (the same object for every spelling of the
 // same port: trimmed, case of "FILE:/RAW:/TCP:" prefixes and hosts ignored,
 // symbolic links of device paths followed).

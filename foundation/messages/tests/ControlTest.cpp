@@ -10,7 +10,7 @@
 #include "foundation/messages/Dialogo.h"
 #include "foundation/messages/EntradaDialogo.h"
 #include "foundation/messages/Excecoes.h"
-#include "foundation/messages/tests/AjudaJanelas.h"
+#include "testsupport/janelas/JanelasTeste.h"
 
 using namespace Kestro::Mensagens;
 using namespace Kestro::Mensagens::Teste;

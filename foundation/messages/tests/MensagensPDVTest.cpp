@@ -11,7 +11,7 @@
 #include "foundation/messages/MensagensPDV.h"
 #include "foundation/messages/Notificacao.h"
 #include "foundation/messages/TelaMensagemEntrada.h"
-#include "foundation/messages/tests/AjudaJanelas.h"
+#include "testsupport/janelas/JanelasTeste.h"
 
 using namespace Kestro::Mensagens;
 using namespace Kestro::Mensagens::Teste;

@@ -8,7 +8,7 @@
 #include "foundation/messages/Historico.h"
 #include "foundation/messages/Modelo.h"
 #include "foundation/messages/ResumoProcessamento.h"
-#include "foundation/messages/tests/AjudaJanelas.h"
+#include "testsupport/janelas/JanelasTeste.h"
 
 using namespace Kestro::Mensagens;
 using Kestro::PDV::Aplicacao::TResumoProcessamento;

@@ -4,7 +4,7 @@
 #include "foundation/messages/Control.h"
 #include "foundation/messages/Excecoes.h"
 #include "foundation/messages/Notificacao.h"
-#include "foundation/messages/tests/AjudaJanelas.h"
+#include "testsupport/janelas/JanelasTeste.h"
 
 using namespace Kestro::Mensagens;
 using namespace Kestro::Mensagens::Teste;

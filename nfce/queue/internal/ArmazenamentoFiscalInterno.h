@@ -4,11 +4,13 @@
 // operations run inside their transaction.
 #include <QString>
 #include <QStringView>
+#include <atomic>
 #include <memory>
 #include <optional>
 
 #include "foundation/database/Conexao.h"
 #include "foundation/database/Resultado.h"
+#include "foundation/log/RegistroLog.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 #include "sale/store/UnidadeTrabalho.h"
 
@@ -18,6 +20,21 @@ namespace Kestro::PDV::Fiscal {
 // row that keeps it locked until the end of the transaction; otherwise by a
 // plain read. EReservaFiscal when it no longer holds.
 void ProvarReservaFiscal(Vendas::TUnidadeTrabalho& u, const TReservaFiscal& reserva, bool travar);
+
+// Runs `acao` in a read-write transaction on the connection, committed after
+// it and rolled back when it raises; returns what it returns.
+template <typename F>
+auto ConfirmarAoFim(BancoDados::TConexao& conexao, Vendas::TComandosPreparados* comandos, F&& acao) {
+    Vendas::TUnidadeTrabalho u(conexao, comandos);
+    if constexpr (std::is_void_v<decltype(acao(u))>) {
+        acao(u);
+        u.Confirmar();
+    } else {
+        auto r = acao(u);
+        u.Confirmar();
+        return r;
+    }
+}
 
 class TArmazenamentoFiscalFireDAC::TImpl {
 public:
@@ -55,15 +72,7 @@ public:
     template <typename F>
     auto EmTransacaoPropria(F&& acao) {
         ExigirSemTransacao(QStringLiteral("Operacao exige transacao propria"));
-        Vendas::TUnidadeTrabalho u(*Conexao, &Comandos);
-        if constexpr (std::is_void_v<decltype(acao(u))>) {
-            acao(u);
-            u.Confirmar();
-        } else {
-            auto r = acao(u);
-            u.Confirmar();
-            return r;
-        }
+        return ConfirmarAoFim(*Conexao, &Comandos, std::forward<F>(acao));
     }
     // A short read-only transaction.
     template <typename F>
@@ -93,6 +102,12 @@ public:
     void RegistrarDecisaoNumeracao(Vendas::TUnidadeTrabalho& u, const QString& idOriginal, const QString& idTentativa);
     void SuperarDecisaoNumeracao(Vendas::TUnidadeTrabalho& u, const QString& idDocumento);
 };
+
+// Steps of areas not built yet: skipped, logged once per process.
+inline void RegistrarUmaVez(std::atomic_bool& registrado, const QString& texto) {
+    if (!registrado.exchange(true))
+        Infraestrutura::RegistrarLogNFCe(texto);
+}
 
 // Texts cut to what their columns hold.
 QString Cortar(const QString& texto, int limite);

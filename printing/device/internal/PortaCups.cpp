@@ -70,3 +70,21 @@ private:
 std::unique_ptr<IPortaFisica> CriarPortaCups(const QString& fila) { return std::make_unique<TPortaCups>(fila); }
 
 } // namespace Kestro::PDV::Impressao::Interno
+
+namespace Kestro::PDV::Impressao {
+
+QStringList ListarImpressorasSistema() {
+    cups_dest_t* destinos = nullptr;
+    const int quantidade = cupsGetDests2(CUPS_HTTP_DEFAULT, &destinos);
+    QStringList nomes;
+    for (int i = 0; i < quantidade; ++i) {
+        QString nome = QString::fromUtf8(destinos[i].name);
+        if (destinos[i].instance) nome += QLatin1Char('/') + QString::fromUtf8(destinos[i].instance);
+        nomes << nome;
+    }
+    cupsFreeDests(quantidade, destinos);
+    nomes.sort(Qt::CaseInsensitive);
+    return nomes;
+}
+
+} // namespace Kestro::PDV::Impressao

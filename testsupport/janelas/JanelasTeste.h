@@ -1,6 +1,7 @@
 #pragma once
-// Drives the real windows in tests: finds them among the top-level widgets and
-// acts on a modal one from a timer, since its own event loop holds the caller.
+// Drives the real windows in tests, for any area: finds them among the
+// top-level widgets and acts on a modal one from a timer, since its own event
+// loop holds the caller.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLocale>
@@ -53,38 +54,17 @@ void AoAbrir(std::function<void(T*)> acao, std::function<bool(T*)> filtro = {}) 
 }
 
 // Key press where the operator's keyboard would send it.
-inline void Tecla(QWidget* janela, int tecla, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QWidget* alvo = janela->focusWidget() ? janela->focusWidget() : janela;
-    QTest::keyClick(alvo, Qt::Key(tecla), mods);
-}
+void Tecla(QWidget* janela, int tecla, Qt::KeyboardModifiers mods = Qt::NoModifier);
 
-inline void UsarRegionalBrasil() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
+void UsarRegionalBrasil();
 
 // Fresh framework state for each test: Brazilian regional settings, no hooks,
 // an empty history of 100, no preferences, not terminating.
 class TesteComJanelas : public ::testing::Test {
 protected:
-    void SetUp() override {
-        UsarRegionalBrasil();
-        LimparGanchos();
-        TMensagemControl::DefinirTerminando(false);
-        TMensagemControl::ConfigurarHistorico(100);
-        TMensagemControl::LimparHistorico();
-        TMensagemControl::LimparPreferencias();
-    }
-    void TearDown() override {
-        LimparGanchos();
-        TMensagemControl::DefinirTerminando(false);
-        TMensagemControl::FecharNotificacoes();
-        QCoreApplication::processEvents();
-    }
-    static void LimparGanchos() {
-        TMensagemControl::DefinirContextoMensagem(nullptr);
-        TMensagemControl::DefinirOperadorMensagem(QString());
-        TMensagemControl::DefinirCabecalhoDiagnostico(nullptr);
-        TMensagemControl::DefinirSanitizarDiagnostico(nullptr);
-        TMensagemControl::DefinirAreaMensagem(nullptr);
-    }
+    void SetUp() override;
+    void TearDown() override;
+    static void LimparGanchos();
 };
 
 } // namespace Kestro::Mensagens::Teste

@@ -1,0 +1,148 @@
+#include "checkout/GradeItensCupom.h"
+
+#include <QHeaderView>
+#include <QPainter>
+
+#include "checkout/FormatacaoTela.h"
+
+namespace Kestro::PDV::Apresentacao {
+
+namespace {
+const char* const Campos[] = {"QUANTIDADE", "DESCRICAO", "VL_UNITARIO", "VL_DESCONTO", "VL_ACRESCIMO", "VL_TOTAL"};
+const char* const Titulos[] = {"Qtd.", "Descrição", "Valor unit.", "Desconto", "Acréscimo", "Total item"};
+} // namespace
+
+TModeloItensCupom::TModeloItensCupom(QObject* pai) : QAbstractTableModel(pai) {}
+
+void TModeloItensCupom::Definir(const std::vector<BancoDados::TRegistro>& linhas, const QLocale& local) {
+    beginResetModel();
+    FLinhas = linhas;
+    FLocal = local;
+    endResetModel();
+}
+
+void TModeloItensCupom::Limpar() { Definir({}, FLocal); }
+
+int TModeloItensCupom::rowCount(const QModelIndex& pai) const { return pai.isValid() ? 0 : int(FLinhas.size()); }
+
+int TModeloItensCupom::columnCount(const QModelIndex& pai) const { return pai.isValid() ? 0 : QuantidadeColunas; }
+
+QString TModeloItensCupom::TextoQuantidade(Kestro::Currency q, const QLocale& local) {
+    if (q <= Kestro::Currency()) return QString();
+    const bool fracionada = q.Raw() % Kestro::Currency::Escala != 0;
+    return fracionada ? FormatarDecimalTela(q, 3, 3, true, local) : FormatarDecimalTela(q, 0, 3, true, local);
+}
+
+QString TModeloItensCupom::TextoValor(Kestro::Currency v, const QLocale& local) {
+    return v <= Kestro::Currency() ? QString() : FormatarDecimalTela(v, 2, 4, true, local);
+}
+
+QVariant TModeloItensCupom::data(const QModelIndex& indice, int papel) const {
+    if (!indice.isValid() || indice.row() >= int(FLinhas.size())) return {};
+    const BancoDados::TRegistro& r = FLinhas[size_t(indice.row())];
+    const QString campo = QString::fromLatin1(Campos[indice.column()]);
+    switch (papel) {
+    case Qt::DisplayRole:
+        switch (indice.column()) {
+        case colQuantidade: return TextoQuantidade(r.Moeda(campo), FLocal);
+        case colDescricao: return r.Texto(campo);
+        case colUnitario: return TextoValor(r.Moeda(campo), FLocal);
+        default: return FormatarDecimalTela(r.Moeda(campo), 2, 4, true, FLocal);
+        }
+    case Qt::TextAlignmentRole:
+        return int((indice.column() == colDescricao ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
+    case PapelCancelado: return r.Texto("CANCELADO").trimmed() == QStringLiteral("S");
+    case PapelItem: return r.Inteiro("ID_ITEM");
+    case PapelNaoZero: return indice.column() == colDescricao ? !r.Texto(campo).isEmpty() : !r.Moeda(campo).IsZero();
+    default: return {};
+    }
+}
+
+QVariant TModeloItensCupom::headerData(int secao, Qt::Orientation orientacao, int papel) const {
+    if (orientacao != Qt::Horizontal || secao < 0 || secao >= QuantidadeColunas) return {};
+    if (papel == Qt::DisplayRole) return QString::fromUtf8(Titulos[secao]);
+    if (papel == Qt::TextAlignmentRole)
+        return int((secao == colDescricao ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
+    return {};
+}
+
+TDelegadoItensCupom::TDelegadoItensCupom(QTableView* grade, std::function<int()> realcado)
+    : QStyledItemDelegate(grade), FGrade(grade), FRealcado(std::move(realcado)) {}
+
+TDelegadoItensCupom::TCoresCelula TDelegadoItensCupom::Cores(const QModelIndex& indice, bool selecionada) const {
+    TCoresCelula c;
+    const bool total = indice.column() == TModeloItensCupom::colTotal;
+    c.Fundo = indice.row() % 2 == 1 ? QColor(0xF6, 0xF5, 0xF1) : QColor(Qt::white);
+    c.Texto = QColor(0x10, 0x2D, 0x46);
+    if (total) {
+        c.Fundo = QColor(0xF0, 0xEF, 0xEB);
+        c.Negrito = true;
+    }
+    const int item = indice.data(TModeloItensCupom::PapelItem).toInt();
+    const int realcado = FRealcado ? FRealcado() : 0;
+    c.Faixa = realcado != 0 && item == realcado;
+    if (selecionada)
+        c.Fundo = total ? QColor(0xB9, 0xDA, 0xF5) : QColor(0xC6, 0xE6, 0xFF);
+    else if (c.Faixa)
+        c.Fundo = QColor(0xC8, 0xF3, 0xE4);
+    const bool naoZero = indice.data(TModeloItensCupom::PapelNaoZero).toBool();
+    if (indice.column() == TModeloItensCupom::colDesconto && naoZero) c.Texto = QColor(0x8A, 0x24, 0x50);
+    if (indice.column() == TModeloItensCupom::colAcrescimo && naoZero) c.Texto = QColor(0x00, 0x5B, 0x4A);
+    // The cancelled ink comes last, over discount and surcharge.
+    if (indice.data(TModeloItensCupom::PapelCancelado).toBool()) {
+        c.Texto = QColor(0x92, 0x32, 0x33);
+        c.Riscado = true;
+    }
+    c.Marcador = selecionada && indice.column() == 0;
+    return c;
+}
+
+void TDelegadoItensCupom::paint(QPainter* p, const QStyleOptionViewItem& opcao, const QModelIndex& indice) const {
+    const bool selecionada = opcao.state & QStyle::State_Selected;
+    const TCoresCelula c = Cores(indice, selecionada);
+    p->save();
+    p->fillRect(opcao.rect, c.Fundo);
+    QFont fonte = opcao.font;
+    fonte.setBold(c.Negrito);
+    fonte.setStrikeOut(c.Riscado);
+    p->setFont(fonte);
+    p->setPen(c.Texto);
+    const int alinhamento = indice.data(Qt::TextAlignmentRole).toInt();
+    const QRect texto = opcao.rect.adjusted(6, 0, -6, 0);
+    p->drawText(texto, alinhamento,
+                QFontMetrics(fonte).elidedText(indice.data().toString(), Qt::ElideRight, texto.width()));
+    p->setPen(QColor(0xDF, 0xE4, 0xE8));
+    p->drawLine(opcao.rect.bottomLeft(), opcao.rect.bottomRight());
+    const int dpi = FGrade ? FGrade->logicalDpiX() : 96;
+    if (c.Marcador)
+        p->fillRect(QRect(opcao.rect.left(), opcao.rect.top(), std::max(1, 4 * dpi / 96), opcao.rect.height()),
+                    QColor(0x00, 0x58, 0xAA));
+    if (c.Faixa) {
+        const int alto = std::max(1, 2 * dpi / 96);
+        p->fillRect(QRect(opcao.rect.left(), opcao.rect.bottom() - alto + 1, opcao.rect.width(), alto),
+                    QColor(0x24, 0x88, 0x72));
+    }
+    p->restore();
+}
+
+TGradeVisualPDV::TGradeVisualPDV(QWidget* pai) : QTableView(pai) {
+    // The grid never shows or computes scroll bars: only whole rows fit.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setFrameShape(QFrame::NoFrame);
+    setShowGrid(false);
+    setWordWrap(false);
+    setFocusPolicy(Qt::NoFocus);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView::section { background: #004080; color: white; font-weight: bold; border: none; "
+                       "padding-left: 6px; padding-right: 6px; }"));
+}
+
+} // namespace Kestro::PDV::Apresentacao

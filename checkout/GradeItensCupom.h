@@ -1,0 +1,75 @@
+#pragma once
+// The item grid of the checkout window: a read-only table over the rows of
+// the coupon item query (VW_CUPOM_ITEM), six columns, never a scroll bar,
+// rows painted by the window's colour rules (alternate rows, the total
+// column, selection marker, the highlight of a new item, discount and
+// surcharge inks, cancelled items struck through). Main thread.
+#include <QAbstractTableModel>
+#include <QLocale>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <functional>
+#include <vector>
+
+#include "foundation/database/Resultado.h"
+
+namespace Kestro::PDV::Apresentacao {
+
+class TModeloItensCupom : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum TColuna { colQuantidade, colDescricao, colUnitario, colDesconto, colAcrescimo, colTotal, QuantidadeColunas };
+    // Role of the raw row values the delegate reads.
+    static constexpr int PapelCancelado = Qt::UserRole + 1;
+    static constexpr int PapelItem = Qt::UserRole + 2;
+    static constexpr int PapelNaoZero = Qt::UserRole + 3;
+
+    explicit TModeloItensCupom(QObject* pai = nullptr);
+    void Definir(const std::vector<BancoDados::TRegistro>& linhas, const QLocale& local);
+    void Limpar();
+    [[nodiscard]] const std::vector<BancoDados::TRegistro>& Linhas() const { return FLinhas; }
+
+    int rowCount(const QModelIndex& pai = {}) const override;
+    int columnCount(const QModelIndex& pai = {}) const override;
+    QVariant data(const QModelIndex& indice, int papel) const override;
+    QVariant headerData(int secao, Qt::Orientation orientacao, int papel) const override;
+
+    // Display texts of the item fields: empty unless the value is above 0.
+    [[nodiscard]] static QString TextoQuantidade(Kestro::Currency quantidade, const QLocale& local);
+    [[nodiscard]] static QString TextoValor(Kestro::Currency valor, const QLocale& local);
+
+private:
+    std::vector<BancoDados::TRegistro> FLinhas;
+    QLocale FLocal;
+};
+
+class TDelegadoItensCupom : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    // `realcado` answers the ID_ITEM of the highlighted row, 0 when none.
+    TDelegadoItensCupom(QTableView* grade, std::function<int()> realcado);
+    void paint(QPainter* p, const QStyleOptionViewItem& opcao, const QModelIndex& indice) const override;
+
+    // The cell's colours as the painting rules give them (for the tests too).
+    struct TCoresCelula {
+        QColor Fundo;
+        QColor Texto;
+        bool Negrito = false;
+        bool Riscado = false;
+        bool Marcador = false; // selection marker at the left edge
+        bool Faixa = false;    // highlight band along the bottom
+    };
+    [[nodiscard]] TCoresCelula Cores(const QModelIndex& indice, bool selecionada) const;
+
+private:
+    QTableView* FGrade;
+    std::function<int()> FRealcado;
+};
+
+class TGradeVisualPDV : public QTableView {
+    Q_OBJECT
+public:
+    explicit TGradeVisualPDV(QWidget* pai = nullptr);
+};
+
+} // namespace Kestro::PDV::Apresentacao
