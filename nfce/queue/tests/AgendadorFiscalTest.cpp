@@ -228,7 +228,7 @@ TEST(AgendadorFiscal, PermissaoDoCheckout) {
         bool Permite = true;
     };
     const TCaso casos[] = {
-        {"ocioso ha 30 s"},
+        {"ocioso ha 30 s", true, false, false, {}, false, true, 1000, 31000, false, true},
         {"fora da thread principal", false, false, false, {}, false, true, 1000, 31000, true, false},
         {"emitindo, com pedido", true, true, false, {}, false, true, 1000, 31000, true, false},
         {"janela modal, com pedido", true, false, true, {}, false, true, 1000, 31000, true, false},

@@ -99,7 +99,7 @@ TEST(ProcessarEmissaoFila, OrdemDasEtapas) {
         EXPECT_EQ(r.Mensagem, c.Mensagem);
         EXPECT_EQ(r.Encaminhamento, c.Encaminhamento);
     }
-    EXPECT_RECUSA(ProcessarEmissaoFila(false, false, false, false, {}), EArgumentNilException,
+    EXPECT_RECUSA((void)ProcessarEmissaoFila(false, false, false, false, {}), EArgumentNilException,
                   "Operacoes da emissao da fila");
 }
 

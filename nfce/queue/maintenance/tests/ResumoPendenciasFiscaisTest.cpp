@@ -19,7 +19,7 @@ protected:
         TGatewayRoteiro gateway;
         gateway.Respostas.push_back(Status(rfRejeitado, cstat));
         auto g = std::shared_ptr<IGatewayNFCe>(&gateway, [](IGatewayNFCe*) {});
-        const TResultadoProcessamentoNFCe r = TProcessarNFCe(FArmazenamento, g, NovoIdentificadorFiscal).Executar(Pedido(v));
+        EXPECT_EQ(TProcessarNFCe(FArmazenamento, g, NovoIdentificadorFiscal).Executar(Pedido(v)).Situacao, pnIntervencao);
         EXPECT_EQ(gateway.Chamadas, QStringList{QStringLiteral("ENVIAR")});
         return v;
     }
@@ -83,7 +83,7 @@ TEST_F(ResumoPendenciasFiscais, AutorizadaSaiDoResumoEArgumentos) {
     TGatewayRoteiro gateway;
     gateway.Respostas.push_back(Autorizada());
     auto g = std::shared_ptr<IGatewayNFCe>(&gateway, [](IGatewayNFCe*) {});
-    TProcessarNFCe(FArmazenamento, g, NovoIdentificadorFiscal).Executar(Pedido(v));
+    ASSERT_EQ(TProcessarNFCe(FArmazenamento, g, NovoIdentificadorFiscal).Executar(Pedido(v)).Situacao, pnAutorizada);
     TResumoPendenciaFiscal r = Resumo();
     EXPECT_TRUE(r.UltimaAutorizacao.isValid());
     EXPECT_EQ(ResumirVendasSemAutorizacao(FConexao.get(), Kestro::Teste::TerminalFiscalTeste).QuantidadeSemAutorizacao,
@@ -97,9 +97,9 @@ TEST_F(ResumoPendenciasFiscais, AutorizadaSaiDoResumoEArgumentos) {
     EXPECT_EQ(r.Quantidade, 0);
     EXPECT_EQ(PrimeiraVendaComPendenciaFiscal(*FConexao, Kestro::Teste::TerminalFiscalTeste), QString());
 
-    EXPECT_RECUSA(ResumirPendenciasFiscaisTerminal(nullptr, 3), EArgumentException,
+    EXPECT_RECUSA((void)ResumirPendenciasFiscaisTerminal(nullptr, 3), EArgumentException,
                   "Conexao e terminal obrigatorios para consultar pendencias");
-    EXPECT_RECUSA(ResumirVendasSemAutorizacao(FConexao.get(), 0), EArgumentException,
+    EXPECT_RECUSA((void)ResumirVendasSemAutorizacao(FConexao.get(), 0), EArgumentException,
                   "Conexao e terminal obrigatorios para consultar pendencias");
 }
 
