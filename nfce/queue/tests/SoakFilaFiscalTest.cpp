@@ -67,7 +67,7 @@ TEST(SoakFilaFiscal, QuinhentasVendasDeDoisTerminaisAutorizadasSemNumeroRepetido
     Kestro::Teste::TSimuladorSefaz sefaz;
     sefaz.Misturar(QStringLiteral("autorizacao"),
                    {{QStringLiteral("normal"), 70},
-                    {QStringLiteral("atraso-700"), 8},
+                    {QStringLiteral("atraso-2500"), 8},
                     {QStringLiteral("fechar"), 8},
                     {QStringLiteral("108"), 7},
                     {QStringLiteral("656"), 7}},
@@ -75,7 +75,7 @@ TEST(SoakFilaFiscal, QuinhentasVendasDeDoisTerminaisAutorizadasSemNumeroRepetido
     TOpcoesExecutorSimulador opcoes;
     opcoes.Gateway.UrlBase = sefaz.Url(QStringLiteral("X"));
     opcoes.Gateway.UrlBase.chop(QStringLiteral("X.asmx").size());
-    opcoes.Gateway.TempoLimiteMs = 350;
+    opcoes.Gateway.TempoLimiteMs = 1000;
     opcoes.IntervaloReconsulta = 1;
 
     QElapsedTimer relogio;
@@ -137,6 +137,10 @@ TEST(SoakFilaFiscal, QuinhentasVendasDeDoisTerminaisAutorizadasSemNumeroRepetido
     EXPECT_EQ(dados.Valor(QStringLiteral("select count(distinct NUMERO) from TB_PDV_FISCAL_DOCUMENTO")).ComoInteiro(),
               Vendas);
     EXPECT_EQ(dados.Valor(QStringLiteral("select max(NUMERO) from TB_PDV_FISCAL_DOCUMENTO")).ComoInteiro(), Vendas);
+    // Time-outs and answers lost after processing were settled by queries.
+    EXPECT_GT(dados.Contar(QStringLiteral("TB_PDV_FISCAL_TENTATIVA"),
+                           QStringLiteral("ACAO = 'CONSULTAR' and RESULTADO = 'AUTORIZADO'")),
+              0);
     // A second send of a received document would have been answered as a duplicate.
     EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_FISCAL_TENTATIVA"), QStringLiteral("CSTAT in (204, 539)")), 0);
 
