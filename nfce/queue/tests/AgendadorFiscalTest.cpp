@@ -14,6 +14,7 @@
 #include "foundation/core/Identificador.h"
 #include "nfce/queue/AgendadorFiscal.h"
 #include "nfce/queue/ExecutorFila.h"
+#include "nfce/queue/tests/LacoEventos.h"
 #include "testsupport/TesteUtil.h"
 
 namespace Kestro::PDV::Fiscal::Teste {
@@ -48,21 +49,9 @@ private:
     std::vector<uint32_t> FEsperas;
 };
 
-// Serves the event loop until the condition holds (false after `ms`).
-bool Aguardar(const std::function<bool()>& condicao, int ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!condicao()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
 // Serves the event loop for `ms` whatever happens.
 void Servir(int ms) {
-    Aguardar([] { return false; }, ms);
+    (void)Aguardar([] { return false; }, ms);
 }
 
 // An executor that must never run (the permission tests).
@@ -93,13 +82,24 @@ struct TPermissao {
     }
 };
 
+// A scheduler of a missing database on the manual clock.
+struct TAgendadorManual {
+    static TOpcoesAgendadorFiscal Opcoes(std::shared_ptr<TRelogioManual> relogio) {
+        TOpcoesAgendadorFiscal o;
+        o.Eventos = std::move(relogio);
+        return o;
+    }
+    std::shared_ptr<TRelogioManual> Relogio = std::make_shared<TRelogioManual>();
+    TPermissao Permissao;
+    TAgendadorFiscal Agendador{BancoInexistente(), 3, std::make_shared<TExecutorProibido>(), 30000,
+                               QStringLiteral("SP"), Permissao.Funcao(), Opcoes(Relogio)};
+};
+
 TEST(AgendadorFiscal, PermissaoRecusadaNaoAbreConexaoEEspera30Segundos) {
-    auto relogio = std::make_shared<TRelogioManual>();
-    TPermissao permissao;
-    TOpcoesAgendadorFiscal opcoes;
-    opcoes.Eventos = relogio;
-    TAgendadorFiscal agendador(BancoInexistente(), 3, std::make_shared<TExecutorProibido>(), 30000,
-                               QStringLiteral("SP"), permissao.Funcao(), opcoes);
+    TAgendadorManual t;
+    auto& relogio = t.Relogio;
+    auto& permissao = t.Permissao;
+    auto& agendador = t.Agendador;
     ASSERT_TRUE(Aguardar([&] { return agendador.Ciclos() == 1; }));
     EXPECT_EQ(permissao.Perguntas, 1);
     EXPECT_EQ(relogio->Esperas(), std::vector<uint32_t>{30000});
@@ -121,12 +121,9 @@ TEST(AgendadorFiscal, PermissaoRecusadaNaoAbreConexaoEEspera30Segundos) {
 }
 
 TEST(AgendadorFiscal, DoisPedidosAntesDeAcordarDaoUmaVolta) {
-    auto relogio = std::make_shared<TRelogioManual>();
-    TPermissao permissao;
-    TOpcoesAgendadorFiscal opcoes;
-    opcoes.Eventos = relogio;
-    TAgendadorFiscal agendador(BancoInexistente(), 3, std::make_shared<TExecutorProibido>(), 30000,
-                               QStringLiteral("SP"), permissao.Funcao(), opcoes);
+    TAgendadorManual t;
+    auto& relogio = t.Relogio;
+    auto& agendador = t.Agendador;
     ASSERT_TRUE(Aguardar([&] { return relogio->Esperas().size() == 1; }));
     agendador.SolicitarCiclo();
     agendador.SolicitarCiclo();

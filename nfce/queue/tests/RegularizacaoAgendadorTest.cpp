@@ -14,22 +14,11 @@
 #include "nfce/queue/AgendadorFiscal.h"
 #include "nfce/queue/ImpressaoNFCeFireDAC.h"
 #include "nfce/queue/tests/ExecutorSimulador.h"
+#include "nfce/queue/tests/LacoEventos.h"
 #include "testsupport/sefaz_simulator/SimuladorSefaz.h"
 
 namespace Kestro::PDV::Fiscal::Teste {
 namespace {
-
-bool ServirAte(const std::function<bool()>& condicao, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!condicao()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
 
 QString UrlBase(Kestro::Teste::TSimuladorSefaz& s) {
     QString url = s.Url(QStringLiteral("X"));
@@ -89,7 +78,7 @@ TEST_F(RegularizacaoAgendador, VendaOfflineAutorizadaQuandoASefazVoltaSemSegundo
     TAgendadorFiscal agendador(FDados->Parametros(), Kestro::Teste::TerminalFiscalTeste, ExecutorSimulador(opcoes),
                                200, QStringLiteral("SP"), [] { return true; });
     // While the authority is down the scheduler's sends fail and the sale waits.
-    ASSERT_TRUE(ServirAte([&] { return execucoes >= 1 && !agendador.EmProcessamento(); }, 20000));
+    ASSERT_TRUE(Aguardar([&] { return execucoes >= 1 && !agendador.EmProcessamento(); }, 20000));
     // A refused connection is an open outcome for the gateway: the next run queries first.
     EXPECT_EQ(EstadoDocumento(offline.ID), u"DESCONHECIDO");
     EXPECT_NE(EstadoPendencia(v.Pendencia), u"CONCLUIDA");
@@ -99,7 +88,7 @@ TEST_F(RegularizacaoAgendador, VendaOfflineAutorizadaQuandoASefazVoltaSemSegundo
     mesmaPorta.Argumentos = {QStringLiteral("--porta"), QString::number(porta)};
     sefaz = std::make_unique<Kestro::Teste::TSimuladorSefaz>(mesmaPorta);
     // The 30 s floor after a query that found nothing passes at once.
-    ASSERT_TRUE(ServirAte(
+    ASSERT_TRUE(Aguardar(
         [&] {
             FDados->Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set PROXIMA_EXECUCAO = current_timestamp where "
                                        "ESTADO = 'AGUARDANDO' and PROXIMA_EXECUCAO > dateadd(1 second to "
