@@ -21,6 +21,7 @@
 #include "testsupport/database/BancoTeste.h"
 #include "testsupport/database/EsquemaTeste.h"
 #include "testsupport/environment/AmbienteTeste.h"
+#include "testsupport/fiscal/BancoFiscalTeste.h"
 
 using namespace Kestro;
 using namespace Kestro::PDV;
@@ -77,6 +78,20 @@ TEST(ProgramaPDV, CriaOsModulosNaOrdemComSeusRastrosELiberaAoFim) {
     EXPECT_EQ(registros.Terminal.ConsultarBancoLocal().Versao, QStringLiteral("2210"));
     EXPECT_FALSE(registros.Caixa.DiaAberto());
     EXPECT_TRUE(registros.Caixa.DiaFechado());
+
+    // The window's fiscal queue summary and emission status read the queue.
+    Kestro::Teste::TOpcoesVendaFiscal fiscal;
+    fiscal.Terminal = registros.Terminal.Numero();
+    const Kestro::Teste::TVendaFiscalTeste venda =
+        Kestro::Teste::TBancoFiscalTeste(t.Banco.Parametros()).VendaConcluida(fiscal);
+    EXPECT_EQ(registros.Fiscal.ResumoFila().Quantidade, 1);
+    EXPECT_EQ(registros.Fiscal.ResumoSemAutorizacao().QuantidadeSemAutorizacao, 1);
+    EXPECT_EQ(registros.Fiscal.PrimeiraPendencia(), venda.Venda);
+    bool finalizado = true, liberado = true;
+    EXPECT_EQ(registros.Fiscal.SituacaoEmissao(venda.Venda, finalizado, liberado),
+              QStringLiteral("NFC-e na fila. DANFE ainda nao impresso."));
+    EXPECT_FALSE(finalizado);
+    EXPECT_FALSE(liberado);
 
     QTimer::singleShot(0, m.Janela.get(), [&m] { m.Janela->close(); });
     programa->ExecutarLaco();
