@@ -135,6 +135,20 @@ protected:
         return p;
     }
 
+    // A sale whose send was rejected with `cstat`, its row left in intervention.
+    TPreparado RejeitadaEmIntervencao(TGatewayRoteiro& gateway, int cstat = 297) {
+        TPreparado p = Preparado(gateway);
+        const QString t = NovoIdentificadorFiscal();
+        EXPECT_TRUE(FArmazenamento->IniciarTentativa(p.Reserva, p.Documento.ID, t, AcaoEnviar));
+        TRetornoFiscal r;
+        r.Tipo = rfRejeitado;
+        r.CStat = cstat;
+        r.Chave = p.Documento.Chave;
+        FArmazenamento->ConcluirTentativa(p.Reserva, t, r);
+        FArmazenamento->Liberar(p.Reserva, QStringLiteral("rejeitada"), 0, true, false);
+        return p;
+    }
+
     QString EstadoDocumento(const QString& id) {
         return FDados->Valor(QStringLiteral("select ESTADO from TB_PDV_FISCAL_DOCUMENTO where ID = :D"), {{"D", id}})
             .ComoTexto();

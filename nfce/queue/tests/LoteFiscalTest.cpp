@@ -207,15 +207,7 @@ TEST_F(LoteFiscal, ResultadoDaRegularizacaoAutomatica) {
         SCOPED_TRACE(c.Esperado.left(40).toStdString());
         FDados->Sql(QStringLiteral("delete from TB_PDV_FISCAL_TENTATIVA"));
         TGatewayRoteiro gateway;
-        TPreparado p = Preparado(gateway);
-        const QString t = NovoIdentificadorFiscal();
-        ASSERT_TRUE(FArmazenamento->IniciarTentativa(p.Reserva, p.Documento.ID, t, AcaoEnviar));
-        TRetornoFiscal rejeicao;
-        rejeicao.Tipo = rfRejeitado;
-        rejeicao.CStat = 297;
-        rejeicao.Chave = p.Documento.Chave;
-        FArmazenamento->ConcluirTentativa(p.Reserva, t, rejeicao);
-        FArmazenamento->Liberar(p.Reserva, QStringLiteral("rejeitada"), 0, true, false);
+        TPreparado p = RejeitadaEmIntervencao(gateway);
         for (int i = 0; i < c.ConsultasAnteriores; ++i)
             FDados->Sql(QStringLiteral("insert into TB_PDV_FISCAL_TENTATIVA (ID, ID_DOCUMENTO, ACAO, TRABALHADOR) "
                                        "values (:T, :D, 'CONSULTAR', 'AUTOREG-ANTERIOR')"),
