@@ -8,16 +8,6 @@ namespace {
 
 class FilaFiscal : public FixtureFiscal {
 protected:
-    // A due row created `segundos` ago.
-    TVendaFiscalTeste Linha(int segundos, const Kestro::Teste::TOpcoesVendaFiscal& opcoes = {}) {
-        const TVendaFiscalTeste v = FDados->VendaConcluida(opcoes);
-        FDados->Sql(
-            QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set CRIADA_EM = dateadd(cast(:S as integer) second to "
-                           "current_timestamp), "
-                           "PROXIMA_EXECUCAO = dateadd(cast(:S as integer) second to current_timestamp) where ID = :P"),
-            {{"S", -segundos}, {"P", v.Pendencia}});
-        return v;
-    }
     QStringList Selecionadas() {
         QStringList ids;
         for (const TEntradaFilaFiscal& e : SelecionarEntradasFila(*FConexao, Kestro::Teste::TerminalFiscalTeste))

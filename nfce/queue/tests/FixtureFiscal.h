@@ -110,6 +110,16 @@ protected:
         return p;
     }
 
+    // A concluded sale whose queue row was created and fell due `segundos` ago.
+    TVendaFiscalTeste Linha(int segundos, const Kestro::Teste::TOpcoesVendaFiscal& opcoes = {}) {
+        const TVendaFiscalTeste v = FDados->VendaConcluida(opcoes);
+        FDados->Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set CRIADA_EM = dateadd(cast(:S as integer) second "
+                                   "to current_timestamp), PROXIMA_EXECUCAO = dateadd(cast(:S as integer) second to "
+                                   "current_timestamp) where ID = :P"),
+                    {{"S", -segundos}, {"P", v.Pendencia}});
+        return v;
+    }
+
     // Leases the row for a worker (the row must be due).
     TReservaFiscal Reservar(const TVendaFiscalTeste& v, const QString& trabalhador = QStringLiteral("FILA-TESTE")) {
         TReservaFiscal r;

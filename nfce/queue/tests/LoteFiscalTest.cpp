@@ -16,16 +16,6 @@ using Kestro::Teste::TerminalFiscalTeste;
 
 class LoteFiscal : public FixtureFiscal {
 protected:
-    // A due row whose sale was concluded `segundos` ago.
-    TVendaFiscalTeste Linha(int segundos) {
-        const TVendaFiscalTeste v = FDados->VendaConcluida();
-        FDados->Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set CRIADA_EM = dateadd(cast(:S as integer) second "
-                                   "to current_timestamp), PROXIMA_EXECUCAO = dateadd(cast(:S as integer) second to "
-                                   "current_timestamp) where ID = :P"),
-                    {{"S", -segundos}, {"P", v.Pendencia}});
-        return v;
-    }
-
     // The executor over the scripted gateway: each run finds the sale's row
     // and runs the processing of one NFC-e on the run's connection, as the
     // emission of a sale does.
