@@ -31,6 +31,14 @@ public:
         }
         FSinal.notify_all();
     }
+    // While held, the run-now event does not end a wait (requests pile up).
+    void Segurar(bool segurar) {
+        {
+            std::lock_guard l(FTrava);
+            FSegurar = segurar;
+        }
+        FSinal.notify_all();
+    }
     std::vector<uint32_t> Esperas() {
         std::lock_guard l(FTrava);
         return FEsperas;
@@ -41,11 +49,12 @@ protected:
                   const std::function<bool()>& acordar) override {
         FEsperas.push_back(ms);
         const uint64_t alvo = FAgora + ms;
-        sinal.wait(trava, [&] { return acordar() || FAgora >= alvo; });
+        sinal.wait(trava, [&] { return (!FSegurar && acordar()) || FAgora >= alvo; });
     }
 
 private:
     uint64_t FAgora = 0;
+    bool FSegurar = false;
     std::vector<uint32_t> FEsperas;
 };
 
@@ -125,8 +134,10 @@ TEST(AgendadorFiscal, DoisPedidosAntesDeAcordarDaoUmaVolta) {
     auto& relogio = t.Relogio;
     auto& agendador = t.Agendador;
     ASSERT_TRUE(Aguardar([&] { return relogio->Esperas().size() == 1; }));
+    relogio->Segurar(true);
     agendador.SolicitarCiclo();
     agendador.SolicitarCiclo();
+    relogio->Segurar(false);
     ASSERT_TRUE(Aguardar([&] { return relogio->Esperas().size() == 2; }));
     Servir(150);
     EXPECT_EQ(agendador.Ciclos(), 2);
