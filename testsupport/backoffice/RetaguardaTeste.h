@@ -1,0 +1,20 @@
+#pragma once
+// The back-office database of the tests: a second Firebird database with the
+// tables and views the terminal reaches (orders, pre-sales, their customers
+// and products), and small fillers.
+#include <QString>
+
+#include "foundation/database/Conexao.h"
+#include "testsupport/database/BancoTeste.h"
+
+namespace Kestro::Teste {
+
+TModeloBanco ModeloRetaguarda();
+
+// A pre-sale with one item per (product, quantity, unit price) triple; situation 'A' unless given.
+void InserirPreVenda(BancoDados::TConexao& retaguarda, int id, int cliente, const QString& situacao = QStringLiteral("A"));
+void InserirItemPreVenda(BancoDados::TConexao& retaguarda, int preVenda, int item, int produto, const QString& quantidade,
+                         const QString& unitario, const QString& situacao = QStringLiteral("N"));
+QString SituacaoPreVenda(BancoDados::TConexao& retaguarda, int id);
+
+} // namespace Kestro::Teste
