@@ -198,7 +198,7 @@ TDadosVenda ObterVendaParaImportacao(const TObtencaoVendaOrigem& obter) {
         venda = obter.Recuperar(selecionada);
     } else {
         if (!(obter.Retomar && obter.Retomar(venda))) venda = obter.AbrirVendaOrigem();
-        if (obter.Selecionar) obter.Selecionar(venda.ID);
+        if (obter.Selecionar) obter.Selecionar(venda);
     }
     if (venda.Estado != TEstadoVenda::evEmEdicao) throw EVenda(QStringLiteral("Importacao exige venda em edicao"));
     return venda;

@@ -107,7 +107,7 @@ struct TObtencaoVendaOrigem {
     TRecuperarVendaOrigem Recuperar;
     std::function<bool(TDadosVenda&)> Retomar;
     std::function<TDadosVenda()> AbrirVendaOrigem;
-    std::function<void(const QString&)> Selecionar;
+    std::function<void(const TDadosVenda&)> Selecionar;
 };
 [[nodiscard]] TDadosVenda ObterVendaParaImportacao(const TObtencaoVendaOrigem& obter);
 

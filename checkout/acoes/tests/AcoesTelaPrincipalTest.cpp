@@ -1,0 +1,218 @@
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+#include "checkout/acoes/AcoesTelaPrincipal.h"
+#include "checkout/origens/TelasBuscaOrigem.h"
+#include "foundation/database/Transacao.h"
+#include "foundation/messages/Control.h"
+#include "sale/origens/OrigensComerciais.h"
+#include "testsupport/TesteUtil.h"
+#include "testsupport/checkout/TelaPrincipalTeste.h"
+#include "testsupport/janelas/JanelasTeste.h"
+
+using namespace Kestro::PDV::Apresentacao;
+using namespace Kestro::PDV::Apresentacao::Teste;
+using Kestro::Mensagens::Teste::AoAbrir;
+
+namespace {
+
+// Closes every message window with its primary button and keeps "title|text|".
+struct TMensagens {
+    QStringList Textos;
+    void Esperar(const char* entrada = nullptr) {
+        AoAbrir<QDialog>(
+            [this, entrada](QDialog* d) {
+                QString t;
+                for (auto* l : d->findChildren<QLabel*>())
+                    if (!l->text().isEmpty()) t += l->text() + u'|';
+                Textos << t;
+                if (entrada) {
+                    if (auto* e = d->findChild<QLineEdit*>(QStringLiteral("edtValor"))) e->setText(QString::fromUtf8(entrada));
+                    if (auto* b = d->findChild<QAbstractButton*>(QStringLiteral("btnConfirmar"))) return b->click();
+                }
+                if (auto* b = d->findChild<QAbstractButton*>(QStringLiteral("btnPrimario"))) return b->click();
+                d->reject();
+            },
+            [](QDialog* d) {
+                return d->findChild<QAbstractButton*>(QStringLiteral("btnPrimario")) ||
+                       d->objectName() == u"FrmMensagemEntradaPDV";
+            });
+    }
+};
+
+// Keeps the text of the entry field at each Enter (each reading of the item entry).
+class TLeituras : public QObject {
+public:
+    QStringList Textos;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Return)
+            Textos << static_cast<QLineEdit*>(o)->text();
+        return false;
+    }
+};
+
+class AcoesTela : public Kestro::Mensagens::Teste::TesteComJanelas {
+protected:
+    void SetUp() override {
+        TesteComJanelas::SetUp();
+        FAmbiente = std::make_unique<TTelaPrincipalTeste>();
+        FAmbiente->AjustarRegistros = [this](TRegistrosTelaPrincipal& r) {
+            r.Caixa.ValidarOperador = [this] { return FAutorizar; };
+            r.Caixa.ValidarSupervisor = [this] { return FAutorizar; };
+            r.Edicao.LerDocumentoOrigem = [this](const QString& tipo, int id,
+                                                 const Kestro::PDV::Vendas::TEnriquecerItemLoteOrigem& enriquecer) {
+                auto& c = *FAmbiente->Modulo->ConexaoDatasets();
+                return Kestro::PDV::Vendas::LerDocumentoOrigem(
+                    c, [&c]() -> Kestro::BancoDados::TConexao& { return c; }, tipo, id, enriquecer);
+            };
+            const auto importar = r.Edicao.ImportarOrigem;
+            r.Edicao.ImportarOrigem = [this, importar]() -> Kestro::PDV::Vendas::TImportarOrigemCheckout {
+                const auto real = importar();
+                return [this, real](const QString& v, const QString& k, int32_t rev,
+                                    const Kestro::PDV::Vendas::TVinculosVenda& vi,
+                                    const Kestro::PDV::Vendas::TConsumidorVenda& c,
+                                    const QList<Kestro::PDV::Vendas::TItemVenda>& i) {
+                    FChaves << k;
+                    const auto d = real(v, k, rev, vi, c, i);
+                    if (FFalharImportacao-- > 0) throw Kestro::Exception("Conexao perdida");
+                    return d;
+                };
+            };
+        };
+        FTela = FAmbiente->CriarTela();
+        FTela->resize(1008, 690);
+        FTela->show();
+        QApplication::processEvents();
+        FAcoes = new TAcoesTelaPrincipal(*FTela, {[this] { return FUltimoItem; }, nullptr, {}});
+        FAcoes->Configurar();
+    }
+    void TearDown() override {
+        FTela.reset();
+        FAmbiente.reset();
+        TesteComJanelas::TearDown();
+    }
+    // The handler behind the enabling table of the window.
+    void Disparar(const char* acao) {
+        QAction* a = FTela->Acao(QString::fromLatin1(acao));
+        ASSERT_NE(a, nullptr) << acao;
+        a->setEnabled(true);
+        a->trigger();
+        QApplication::processEvents();
+    }
+
+    std::unique_ptr<TTelaPrincipalTeste> FAmbiente;
+    std::unique_ptr<TFrmKestroVevUVU> FTela;
+    TAcoesTelaPrincipal* FAcoes = nullptr;
+    bool FAutorizar = true;
+    QString FUltimoItem;
+    int FFalharImportacao = 0;
+    QStringList FChaves;
+};
+
+} // namespace
+
+TEST_F(AcoesTela, TabelaDeAtalhosPrecondicoesEMensagens) {
+    const QString venda = FAmbiente->AbrirVenda();
+    FAmbiente->AdicionarItem(venda, 10, "1", "10");
+    FTela->AtualizarTela();
+    struct Caso {
+        const char* acao;
+        const char* atalho;
+        std::function<void()> preparar;
+        const char* mensagem;  // nullptr: none
+    };
+    const auto bloquear = [this] { FTela->SetBloqueado(true); };
+    const auto livre = [this] {
+        FTela->SetBloqueado(false);
+        FAmbiente->Selecao.Limpar();
+        FAmbiente->Sql("update TB_PDV_VENDA set ESTADO = 'CANCELADA'");
+        FAmbiente->Sql("update TB_CUPOM set SITUACAO = 'C'");
+    };
+    const Caso casos[] = {
+        {"actBloquearPdv", "Ctrl+B", [] {}, "Cupom fiscal aberto, feche ou cancele o cupom fiscal atual antes de continuar."},
+        {"actCaixaSangria", "", [] {}, "Conclua ou cancele a venda antes da operacao de caixa"},
+        {"actCaixaSuprimento", "", bloquear, "PDV bloqueado"},
+        {"actAbrirDia", "", bloquear, "PDV bloqueado"},
+        {"actConsultarProdutoTela", "Ctrl+C", bloquear, "PDV bloqueado, não é possível continuar"},
+        {"actRegistrarDAV", "F10", bloquear, "PDV bloqueado, não é possível continuar"},
+        {"actRegistrarPreVenda", "F11", bloquear, "PDV bloqueado, não é possível continuar"},
+        {"actTEFAdministracao", "Ctrl+T", bloquear, "PDV bloqueado, não é possível continuar"},
+        {"actCancelarCupom", "Ctrl+X", bloquear, "PDV bloqueado, não é possível continuar"},
+        {"actFecharDia", "", livre, "Fechamento do dia indisponivel nesta versao"},
+        {"actFecharTurno", "", livre, "Fechamento do Turno indisponivel nesta versao"},
+        {"actMenuFiscal", "F2", livre, "Menu fiscal indisponivel nesta versao"},
+        {"actProcurarProduto", "F3", livre, "Procurar produto indisponivel nesta versao"},
+        {"actDescontoItemVendido", "Ctrl+D", livre, "Desconto no item vendido indisponivel nesta versao"},
+        {"actRepetirUltimoItem", "Ctrl+Shift+D", livre, nullptr},  // no last item: nothing
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.acao);
+        EXPECT_EQ(FTela->Acao(QString::fromLatin1(c.acao))->shortcut(), QKeySequence(QString::fromLatin1(c.atalho)));
+        c.preparar();
+        TMensagens m;
+        if (c.mensagem) m.Esperar();
+        Disparar(c.acao);
+        if (c.mensagem) {
+            ASSERT_EQ(m.Textos.size(), 1);
+            EXPECT_TRUE(m.Textos[0].contains(QString::fromUtf8(c.mensagem))) << m.Textos[0].toStdString();
+        }
+        Kestro::Mensagens::Teste::TesteComJanelas::LimparGanchos();
+    }
+}
+
+TEST_F(AcoesTela, CtrlBBloqueiaEDesbloqueiaComCredenciais) {
+    FAutorizar = false;
+    Disparar("actBloquearPdv");
+    EXPECT_FALSE(FTela->Bloqueado());
+    FAutorizar = true;
+    FTela->SetConsultarProduto(true);
+    Disparar("actBloquearPdv");
+    EXPECT_TRUE(FTela->Bloqueado());
+    EXPECT_FALSE(FTela->ConsultarProduto());
+    Disparar("actBloquearPdv");
+    EXPECT_FALSE(FTela->Bloqueado());
+}
+
+TEST_F(AcoesTela, RepetirUltimoItemTresVezesSaoTresLeituras) {
+    FUltimoItem = QStringLiteral("7891234567895");
+    TLeituras leituras;
+    FTela->Digitacao()->installEventFilter(&leituras);
+    TMensagens m;
+    m.Esperar("0");
+    Disparar("actRepetirUltimoItem");
+    EXPECT_TRUE(leituras.Textos.isEmpty());
+    m.Esperar("3");
+    Disparar("actRepetirUltimoItem");
+    EXPECT_EQ(leituras.Textos, QStringList(3, FUltimoItem));
+    FTela->Digitacao()->removeEventFilter(&leituras);
+}
+
+TEST_F(AcoesTela, F10ComImportacaoPendenteSoConfirmaEla) {
+    FAmbiente->Sql("insert into TB_DAV (ID_DAV, SITUACAO, DT_CADASTRO) values (41, 'L', current_timestamp)");
+    FAmbiente->Sql("insert into TB_DAV_ITEM (ID_DAV, ID_ITEM, ID_PRODUTO, QUANTIDADE, VL_UNITARIO) values (41, 1, 10, 2, 10)");
+    FFalharImportacao = 1;
+    TMensagens m;
+    EXPECT_THROW(FAcoes->ImportarOrigensComerciais(QStringLiteral("DAV"), {41}), Kestro::Exception);
+    ASSERT_TRUE(FAcoes->ImportacaoOrigem()->Pendente());
+    // No DAV search may open: the pending import is only confirmed.
+    bool abriuBusca = false;
+    AoAbrir<TFrmDAVBusca>([&](TFrmDAVBusca* b) {
+        abriuBusca = true;
+        b->reject();
+    });
+    Disparar("actRegistrarDAV");
+    EXPECT_FALSE(abriuBusca);
+    Kestro::Mensagens::Teste::TesteComJanelas::LimparGanchos();
+    EXPECT_FALSE(FAcoes->ImportacaoOrigem()->Pendente());
+    ASSERT_EQ(FChaves.size(), 2);
+    EXPECT_EQ(FChaves[0], FChaves[1]);
+    const QString venda = FAmbiente->Selecao.ID();
+    ASSERT_FALSE(venda.isEmpty());
+    const auto dados = FAmbiente->Servico->Recuperar(venda);
+    ASSERT_EQ(dados.Itens.size(), 1);
+    EXPECT_EQ(dados.Vinculos.DAV, 41);
+}
