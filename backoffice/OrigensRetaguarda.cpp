@@ -127,6 +127,17 @@ void TCancelarPreVendaRegistradaFireDAC::Cancelar(int preVenda) {
     CancelarPreVendaServidor(*FServidor, preVenda, conclusao);
 }
 
+Vendas::TCancelamentoPreVenda CancelarPreVendaAberta(const BancoDados::TParametrosConexao& parLocal,
+                                                     const BancoDados::TParametrosConexao& parServidor, int preVenda,
+                                                     int terminal, int operador) {
+    TConexao local(parLocal);
+    TConexao servidor(parServidor);  // opened by the back-office update
+    local.Abrir();
+    Vendas::TProcessarCancelamentoPreVenda processar(std::make_shared<Vendas::TRegistroCancelamentoPreVendaFireDAC>(&local),
+                                                     std::make_shared<TCancelarPreVendaAbertaFireDAC>(&servidor));
+    return processar.Executar(preVenda, terminal, operador);
+}
+
 int CicloOrigens(const BancoDados::TParametrosConexao& parLocal, const BancoDados::TParametrosConexao& parServidor,
                  const std::function<bool()>& terminado) {
     TConexao local(parLocal);

@@ -56,6 +56,13 @@ private:
     BancoDados::TConexao* FServidor;
 };
 
+// The operator's cancellation of an open pre-sale on fresh connections (the
+// request recorded locally first; the back office's failure is raised with
+// the request left "PENDENTE" for the scheduler).
+Vendas::TCancelamentoPreVenda CancelarPreVendaAberta(const BancoDados::TParametrosConexao& local,
+                                                     const BancoDados::TParametrosConexao& servidor, int preVenda,
+                                                     int terminal, int operador);
+
 // One cycle on fresh connections: at most 10 origins, then at most one due
 // pre-sale cancellation. Answers the number of origin steps run.
 int CicloOrigens(const BancoDados::TParametrosConexao& local, const BancoDados::TParametrosConexao& servidor,

@@ -2,6 +2,7 @@
 
 #include "foundation/database/Transacao.h"
 #include "foundation/startup/DadosTerminal.h"
+#include "sale/origens/OrigensComerciais.h"
 
 namespace Kestro::PDV::Retaguarda {
 
@@ -152,6 +153,19 @@ void AtualizarPedidosDAV(bool integracaoRetaguarda, const BancoDados::TParametro
     l.Abrir();
     r.Abrir();
     CarregarPedidosRetaguarda(&l, &r);
+}
+
+QList<TRegistro> AbrirDAVsLiberados(bool integracaoRetaguarda, const BancoDados::TParametrosConexao& local,
+                                    const BancoDados::TParametrosConexao& retaguarda, const QDate& inicio,
+                                    const QDate& fim) {
+    try {
+        AtualizarPedidosDAV(integracaoRetaguarda, local, retaguarda);
+    } catch (const Exception& e) {
+        throw EDatabaseError(QStringLiteral("Ocorreu o seguinte erro durante a abertura do DAV: %1").arg(e.Mensagem()));
+    }
+    TConexao l(local);
+    l.Abrir();
+    return Vendas::DAV_Abrir(l, inicio, fim, Vendas::TDAVSituacao::davLiberado);
 }
 
 } // namespace Kestro::PDV::Retaguarda

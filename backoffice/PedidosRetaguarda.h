@@ -4,10 +4,13 @@
 // and marked SINCRONIZADO only afterwards, so that an interrupted run is
 // completed by the next one and no order is copied twice. Also the mapping
 // of the back office's product rate codes.
+#include <QDate>
+#include <QList>
 #include <QString>
 #include <functional>
 
 #include "foundation/database/Conexao.h"
+#include "foundation/database/Resultado.h"
 
 namespace Kestro::PDV::Retaguarda {
 
@@ -47,5 +50,13 @@ void CarregarPedidosRetaguarda(BancoDados::TConexao* local, BancoDados::TConexao
 // connections for the import.
 void AtualizarPedidosDAV(bool integracaoRetaguarda, const BancoDados::TParametrosConexao& local,
                          const BancoDados::TParametrosConexao& retaguarda);
+
+// The DAVs released for the checkout in the period (every situation 'L'
+// with goods), after the pending back-office orders were imported; errors
+// wrapped as "Ocorreu o seguinte erro durante a abertura do DAV: %s".
+[[nodiscard]] QList<BancoDados::TRegistro> AbrirDAVsLiberados(bool integracaoRetaguarda,
+                                                              const BancoDados::TParametrosConexao& local,
+                                                              const BancoDados::TParametrosConexao& retaguarda,
+                                                              const QDate& inicio, const QDate& fim);
 
 } // namespace Kestro::PDV::Retaguarda

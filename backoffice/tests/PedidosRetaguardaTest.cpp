@@ -100,3 +100,21 @@ TEST(AliquotasImportadas, CodigosEValores) {
     rtc.CBS = 0.5;
     EXPECT_EQ(NormalizarCadastroRTCImportado(rtc).CBS, 0.5);
 }
+
+TEST_F(PedidosDAV, ListaDeDAVsLiberadosImportaAntesDeListar) {
+    FLocal.reset();
+    FRet.reset();
+    const QDate dia(2026, 12, 20);
+    EXPECT_TRUE(AbrirDAVsLiberados(false, FLocalBanco.Parametros(), FRetBanco.Parametros(), dia, dia).isEmpty());
+    const auto lista = AbrirDAVsLiberados(true, FLocalBanco.Parametros(), FRetBanco.Parametros(), dia, dia);
+    ASSERT_EQ(lista.size(), 1);
+    EXPECT_EQ(lista.first().Inteiro("ID_DAV"), 10);
+    Kestro::BancoDados::TParametrosConexao fora = FRetBanco.Parametros();
+    fora.Banco += QStringLiteral(".fora");
+    try {
+        (void)AbrirDAVsLiberados(true, FLocalBanco.Parametros(), fora, dia, dia);
+        ADD_FAILURE() << "sem erro";
+    } catch (const Kestro::PDV::Infraestrutura::EDatabaseError& e) {
+        EXPECT_TRUE(e.Mensagem().startsWith(QStringLiteral("Ocorreu o seguinte erro durante a abertura do DAV: ")));
+    }
+}

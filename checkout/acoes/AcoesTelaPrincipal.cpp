@@ -317,7 +317,12 @@ void TAcoesTelaPrincipal::Configurar() {
                 return Linhas(q);
             };
             c.Autorizar = caixa.ValidarSupervisor;
-            c.Cancelar = [this](int preVenda) { Movimentacoes().CancelarPreVenda(preVenda); };
+            c.Cancelar = [this](int preVenda) {
+                if (FDependencias.CancelarPreVenda)
+                    FDependencias.CancelarPreVenda(preVenda);
+                else
+                    Movimentacoes().CancelarPreVenda(preVenda);
+            };
             TFrmPreVendaBusca busca(&t, c);
             if (busca.exec() != QDialog::Accepted) return;
             ImportarOrigensComerciais(QStringLiteral("PREVENDA"), {busca.IdPreVenda});

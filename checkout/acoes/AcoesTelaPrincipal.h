@@ -20,6 +20,9 @@ struct TDependenciasAcoesTela {
     std::function<QString()> UltimoItem;             // the last sold entry (item entry); empty: none
     Vendas::TInclusaoItemCheckout* InclusaoPendente = nullptr;  // the item entry's pending inclusion
     std::function<QString()> GerarComando;           // command keys; a new GUID when empty
+    // The operator's cancellation of an open pre-sale (CancelarPreVendaAberta
+    // of the back office); empty: the cash register's.
+    std::function<void(int preVenda)> CancelarPreVenda;
 };
 
 class TAcoesTelaPrincipal : public QObject {

@@ -87,7 +87,7 @@ protected:
         FTela->resize(1008, 690);
         FTela->show();
         QApplication::processEvents();
-        FAcoes = new TAcoesTelaPrincipal(*FTela, {[this] { return FUltimoItem; }, nullptr, {}});
+        FAcoes = new TAcoesTelaPrincipal(*FTela, {[this] { return FUltimoItem; }, nullptr, {}, {}});
         FAcoes->Configurar();
     }
     void TearDown() override {
