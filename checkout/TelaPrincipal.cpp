@@ -19,6 +19,7 @@
 #include "checkout/GradeItensCupom.h"
 #include "checkout/LayoutTelaPrincipal.h"
 #include "checkout/PainelPDV.h"
+#include "checkout/entrada/EntradaItemCheckout.h"
 #include "foundation/forms/FrameEntradaTouch.h"
 #include "foundation/forms/FrameTeclado.h"
 #include "foundation/log/RegistroLog.h"
@@ -121,6 +122,7 @@ TFrmKestroVevUVU::TFrmKestroVevUVU(const TRegistrosTelaPrincipal& registros, QWi
 TFrmKestroVevUVU::~TFrmKestroVevUVU() {
     // The projection's cleaner may run while the children go: keep it off the widgets.
     FInterfacePreparada = false;
+    FEntradaItem.reset();  // before the widgets it works on
 }
 
 QLocale TFrmKestroVevUVU::Local() const { return FLerFormatacao ? FLerFormatacao() : QLocale(); }
@@ -731,6 +733,9 @@ void TFrmKestroVevUVU::AtualizarFocoDigitacao() {
 bool TFrmKestroVevUVU::eventFilter(QObject* objeto, QEvent* evento) {
     if (objeto == FDigitacao && (evento->type() == QEvent::FocusIn || evento->type() == QEvent::FocusOut))
         AtualizarFocoDigitacao();
+    if (objeto == FDigitacao && evento->type() == QEvent::KeyPress && FEntradaItem &&
+        FEntradaItem->ProcessarTecla(static_cast<QKeyEvent*>(evento)))
+        return true;
     return TFrmBasico::eventFilter(objeto, evento);
 }
 

@@ -46,6 +46,7 @@ struct TAutorizacaoFechamentoCaixa;
 namespace Kestro::PDV::Apresentacao {
 
 class TBotaoVisualPDV;
+class TEntradaItemCheckout;
 class TFraTecladoPDV;
 class TGradeVisualPDV;
 class TModeloItensCupom;
@@ -223,6 +224,8 @@ public:
     [[nodiscard]] bool ItensAbertos() const { return FItensAbertos; }
     [[nodiscard]] TGradeVisualPDV* Grade() const { return FGrade; }
     [[nodiscard]] QLineEdit* Digitacao() const { return FDigitacao; }
+    // Item entry at the entry field (checkout/entrada); null before PrepararOperacao.
+    [[nodiscard]] TEntradaItemCheckout* EntradaItem() const { return FEntradaItem.get(); }
     [[nodiscard]] QVector<TBotaoVisualPDV*> BotoesComando() const { return FBotoesComando; }
     [[nodiscard]] QString TextoImpressoraRodape() const { return FImpressoraRodape; }
     [[nodiscard]] bool ModoOffLineVisivel() const { return FModoOffLineVisivel; }
@@ -450,6 +453,12 @@ private:
 
     // The open status screen's lines.
     QPointer<TFrmStatusTerminal> FStatus;
+
+    // Item entry over the records above (TelaPrincipalEntrada.cpp); the query
+    // keeps the connection of the product lookup.
+    void PrepararEntradaItem();
+    std::unique_ptr<Infraestrutura::TConsulta> FConsultaProdutos;
+    std::unique_ptr<TEntradaItemCheckout> FEntradaItem;
     std::optional<QStringList> FArgumentos;
 };
 

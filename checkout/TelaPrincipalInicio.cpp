@@ -62,6 +62,7 @@ void TFrmKestroVevUVU::PrepararOperacao(const TOperacoesEdicaoVendaTela& edicao,
         rodape = QStringLiteral("Kestro Sistemas - suporte pelo canal do revendedor");
     lblNomeRodape->setText(rodape);
     if (FBalanca.ConfigurarEtiqueta) FBalanca.ConfigurarEtiqueta();
+    PrepararEntradaItem();
     RedimensionarInterface();
 }
 

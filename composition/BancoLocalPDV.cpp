@@ -32,19 +32,33 @@ std::vector<Composicao::TLigacao> LigacoesConexaoPDV(const TAmbienteConexaoPDV& 
     };
 }
 
-TBancoLocalPDV IniciarBancoLocalPDV(Configuracao::TConfigFile& config, TAmbienteConexaoPDV ambiente,
-                                    TInicializacaoConexaoPDV operacoes, Composicao::TPortasAtualizacaoBanco portas) {
-    if (!config.ValueExists(Configuracao::TConfigFile_PDV::Secao(), QStringLiteral("NumeroTerminal")))
-        config.PDV().SetNumeroTerminal(1);
-
+Composicao::TPortasAtualizacaoBanco PortasAtualizacaoPDV(Configuracao::TConfigFile& config,
+                                                         Composicao::TPortasAtualizacaoBanco portas) {
     if (portas.PastaAplicacao.isEmpty()) portas.PastaAplicacao = PastaAplicacaoDe(config);
     if (!portas.InformarStatus) portas.InformarStatus = InformarStatusInicializacao;
+    return portas;
+}
 
-    TBancoLocalPDV banco;
-    Composicao::ExigirLigacoes(LigacoesAtualizacaoBanco(portas));
-    banco.Atualizacao = std::make_unique<Composicao::TDtmBancoDadosAtualizacao>(portas);
-    banco.Atualizacao->Configurar(config.ConexaoLocal(), config.Backup());
+TAmbienteConexaoPDV AmbienteConexaoPDV(Composicao::TDtmBancoDadosAtualizacao& atualizacao,
+                                       TAmbienteConexaoPDV ambiente) {
+    Composicao::TDtmBancoDadosAtualizacao* a = &atualizacao;
+    if (!ambiente.AtualizarEsquema) ambiente.AtualizarEsquema = [a] { a->VerificarVersaoEAtualizar(); };
+    if (!ambiente.PrepararBancoNovo)
+        ambiente.PrepararBancoNovo = [a](const BancoDados::TParametrosConexao& b) { a->AtualizarBancoNovo(b); };
+    if (!ambiente.MostrarErro) ambiente.MostrarErro = Informar;
+    if (!ambiente.MostrarAviso)
+        ambiente.MostrarAviso = [](const QString& titulo, const QString& texto) {
+            Informar(titulo + QStringLiteral(": ") + texto);
+        };
+    return ambiente;
+}
 
+void GarantirNumeroTerminal(Configuracao::TConfigFile& config) {
+    if (!config.ValueExists(Configuracao::TConfigFile_PDV::Secao(), QStringLiteral("NumeroTerminal")))
+        config.PDV().SetNumeroTerminal(1);
+}
+
+void DefinirConexaoServidorDMCDoLocal(Configuracao::TConfigFile& config) {
     auto& local = config.ConexaoLocal();
     try {
         DefinirConexaoServidorDMC(config, local.Ip(), local.Caminho(), local.Porta());
@@ -52,14 +66,21 @@ TBancoLocalPDV IniciarBancoLocalPDV(Configuracao::TConfigFile& config, TAmbiente
         // The same refusal comes back when the start-up opens the database.
         RegistrarLogPDV(QStringLiteral("Conexao CONEXAO_SERVIDOR_DMC nao definida: ") + MensagemExcecao(e));
     }
+}
 
-    Composicao::TDtmBancoDadosAtualizacao* atualizacao = banco.Atualizacao.get();
-    if (!ambiente.AtualizarEsquema) ambiente.AtualizarEsquema = [atualizacao] { atualizacao->VerificarVersaoEAtualizar(); };
-    if (!ambiente.PrepararBancoNovo)
-        ambiente.PrepararBancoNovo = [atualizacao](const BancoDados::TParametrosConexao& b) { atualizacao->AtualizarBancoNovo(b); };
-    if (!ambiente.MostrarErro) ambiente.MostrarErro = Informar;
-    if (!ambiente.MostrarAviso)
-        ambiente.MostrarAviso = [](const QString& titulo, const QString& texto) { Informar(titulo + QStringLiteral(": ") + texto); };
+TBancoLocalPDV IniciarBancoLocalPDV(Configuracao::TConfigFile& config, TAmbienteConexaoPDV ambiente,
+                                    TInicializacaoConexaoPDV operacoes, Composicao::TPortasAtualizacaoBanco portas) {
+    GarantirNumeroTerminal(config);
+    portas = PortasAtualizacaoPDV(config, std::move(portas));
+
+    TBancoLocalPDV banco;
+    Composicao::ExigirLigacoes(LigacoesAtualizacaoBanco(portas));
+    banco.Atualizacao = std::make_unique<Composicao::TDtmBancoDadosAtualizacao>(portas);
+    banco.Atualizacao->Configurar(config.ConexaoLocal(), config.Backup());
+
+    DefinirConexaoServidorDMCDoLocal(config);
+
+    ambiente = AmbienteConexaoPDV(*banco.Atualizacao, std::move(ambiente));
     Composicao::ExigirLigacoes(LigacoesConexaoPDV(ambiente));
 
     banco.Conexao = std::make_unique<TDtmConexao>(config, std::move(ambiente));

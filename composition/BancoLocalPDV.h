@@ -34,6 +34,19 @@ struct TBancoLocalPDV {
 std::vector<Composicao::TLigacao> LigacoesAtualizacaoBanco(const Composicao::TPortasAtualizacaoBanco& portas);
 std::vector<Composicao::TLigacao> LigacoesConexaoPDV(const TAmbienteConexaoPDV& ambiente);
 
+// The update module's ports with the defaults below filled in where empty.
+Composicao::TPortasAtualizacaoBanco PortasAtualizacaoPDV(Configuracao::TConfigFile& config,
+                                                         Composicao::TPortasAtualizacaoBanco portas);
+// The connection module's closures with the defaults below (over the update
+// module) filled in where empty.
+TAmbienteConexaoPDV AmbienteConexaoPDV(Composicao::TDtmBancoDadosAtualizacao& atualizacao,
+                                       TAmbienteConexaoPDV ambiente);
+// A configuration without a terminal number gets terminal 1.
+void GarantirNumeroTerminal(Configuracao::TConfigFile& config);
+// Defines "CONEXAO_SERVIDOR_DMC" from CONEXAO_LOCAL; a refusal is logged (the
+// start-up meets it again when it opens the database).
+void DefinirConexaoServidorDMCDoLocal(Configuracao::TConfigFile& config);
+
 // Creates the schema-update module (configured with CONEXAO_LOCAL and BACKUP),
 // defines "CONEXAO_SERVIDOR_DMC", creates the connection module and runs its
 // start-up. Empty members take these defaults: scripts from SCRIPTS beside

@@ -20,8 +20,7 @@ std::vector<Composicao::TLigacao> LigacoesTelasPDV(const TAmbienteConexaoPDV& am
     };
 }
 
-TBancoLocalPDV IniciarBancoLocalPDVComTelas(Configuracao::TConfigFile& config, TAmbienteConexaoPDV ambiente,
-                                            TInicializacaoConexaoPDV operacoes, Composicao::TPortasAtualizacaoBanco portas) {
+void TelasConexaoPDV(TAmbienteConexaoPDV& ambiente, Composicao::TPortasAtualizacaoBanco& portas) {
     if (!ambiente.ConfigurarConexaoLocal)
         ambiente.ConfigurarConexaoLocal = [](Configuracao::TConfigFile& c, const QString& motivo) {
             return TFrmConfigConexaoLocal::Executar(c, motivo);
@@ -36,6 +35,12 @@ TBancoLocalPDV IniciarBancoLocalPDVComTelas(Configuracao::TConfigFile& config, T
             Mensagens::TMensagemControl::ShowErro(m);
             std::exit(1);
         };
+}
+
+TBancoLocalPDV IniciarBancoLocalPDVComTelas(Configuracao::TConfigFile& config, TAmbienteConexaoPDV ambiente,
+                                            TInicializacaoConexaoPDV operacoes,
+                                            Composicao::TPortasAtualizacaoBanco portas) {
+    TelasConexaoPDV(ambiente, portas);
     // "/CONFIG": the settings centre.
     if (!EditorConfiguracaoInicial())
         ConfigurarEditorConfiguracaoInicial([](TDtmConexao& m) { return Composicao::EditarConfiguracaoNoInicio(m); });

@@ -14,6 +14,9 @@ namespace Kestro::PDV::Infraestrutura {
 std::vector<Composicao::TLigacao> LigacoesTelasPDV(const TAmbienteConexaoPDV& ambiente,
                                                    const Composicao::TPortasAtualizacaoBanco& portas);
 
+// The screens, the error dialog, the warning and the fatal exit filled in where empty.
+void TelasConexaoPDV(TAmbienteConexaoPDV& ambiente, Composicao::TPortasAtualizacaoBanco& portas);
+
 // IniciarBancoLocalPDV with the screens filled in where `ambiente` leaves
 // them empty (EComposicaoIncompleta when one of LigacoesTelasPDV stays empty).
 TBancoLocalPDV IniciarBancoLocalPDVComTelas(Configuracao::TConfigFile& config, TAmbienteConexaoPDV ambiente = {},

@@ -58,6 +58,22 @@ Currency ValorQuantidadePreco(Currency quantidade, Currency unitario) {
     return CentavosParaValor(DividirArredondando(q * p, 1000000));
 }
 
+Currency QuocienteArredondado(Currency dividendo, Currency divisor, int casas) {
+    if (casas < 0 || casas > 4) Recusar(QStringLiteral("Casas decimais invalidas neste calculo"));
+    int64_t escala = 1;
+    for (int i = 0; i < casas; ++i) escala *= 10;
+    // dividendo / divisor counted in units of 1/10^casas.
+    const TQuocienteResto q = MultiplicarDividir(dividendo.Raw(), escala, divisor.Raw());
+    int64_t k = q.Quociente;
+    const unsigned __int128 dobro = static_cast<unsigned __int128>(q.Resto) * 2;
+    const auto d = static_cast<unsigned __int128>(divisor.Raw());
+    if (dobro > d || (dobro == d && (k % 2) != 0)) ++k;
+    int64_t bruto = 0;
+    if (__builtin_mul_overflow(k, Currency::Escala / escala, &bruto))
+        Recusar(QStringLiteral("Valor monetario fora do limite"));
+    return Currency::FromRaw(bruto);
+}
+
 QList<Currency> RatearValor(const QList<Currency>& bases, Currency total) {
     ValidarValorMonetario(total);
     const int64_t t = ValorEmCentavos(total);

@@ -39,6 +39,9 @@ struct TQuocienteResto {
 
 // Gross value of quantity x unit price, in cents rounded half to even.
 [[nodiscard]] Currency ValorQuantidadePreco(Currency quantidade, Currency unitario);
+// dividendo / divisor with `casas` decimals (0..4), the exact quotient rounded
+// half to even (ABNT NBR 5891); dividendo >= 0, divisor > 0.
+[[nodiscard]] Currency QuocienteArredondado(Currency dividendo, Currency divisor, int casas);
 
 // Splits Total over the bases in whole cents, in proportion, so that the
 // shares add up to Total exactly; a zero base always receives zero.

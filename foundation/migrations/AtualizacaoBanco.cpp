@@ -67,7 +67,8 @@ void TDtmBancoDadosAtualizacao::Configurar(Configuracao::TConfigFile_Conexao& co
 TParametrosConexao TDtmBancoDadosAtualizacao::Parametros() const {
     if (FBancoNovo) return *FBancoNovo;
     if (!FConfigConexao) throw Kestro::EInvalidOpException(QStringLiteral("Atualizacao do banco nao configurada"));
-    Infraestrutura::ValidarCaminhoBancoValidacao(FConfigConexao->Caminho());
+    // An empty path is the default database beside the executable, checked below.
+    if (!FConfigConexao->Caminho().isEmpty()) Infraestrutura::ValidarCaminhoBancoValidacao(FConfigConexao->Caminho());
     const auto endereco = Infraestrutura::EnderecoBancoLocal(*FConfigConexao, FPortas.PastaAplicacao);
     if (endereco.Padrao) Infraestrutura::ValidarCaminhoBancoValidacao(endereco.Caminho);
     return Infraestrutura::ParametrosConexao(endereco, *FConfigConexao);

@@ -66,7 +66,8 @@ TParametrosConexao ParametrosConexao(const TEnderecoBancoLocal& endereco, const 
 
 TParametrosConexao ConfigurarConexao(TConfigFile& config, bool local) {
     TConfigFile_Conexao& secao = local ? config.ConexaoLocal() : config.ConexaoAutomacao();
-    ValidarCaminhoBancoValidacao(secao.Caminho());
+    // An empty path is the default database beside the executable, checked below.
+    if (!secao.Caminho().isEmpty()) ValidarCaminhoBancoValidacao(secao.Caminho());
     const TEnderecoBancoLocal endereco = local ? EnderecoBancoLocal(secao, PastaAplicacaoDe(config)) : EnderecoDaSecao(secao);
     if (local && endereco.Padrao) ValidarCaminhoBancoValidacao(endereco.Caminho);
     return ParametrosConexao(endereco, secao);
@@ -84,7 +85,6 @@ void DefinirChaveSessao(TConexao& conexao, const TConfigFile& config) {
 }
 
 void DefinirConexaoServidorDMC(TConfigFile& config, const QString& servidor, const QString& caminho, int porta) {
-    ValidarCaminhoBancoValidacao(caminho);
     TEnderecoBancoLocal e;
     e.Servidor = servidor.trimmed();
     e.Porta = porta;
@@ -94,6 +94,7 @@ void DefinirConexaoServidorDMC(TConfigFile& config, const QString& servidor, con
         e.Caminho = CaminhoBancoLocalPadrao(PastaAplicacaoDe(config));
         e.Padrao = true;
     }
+    ValidarCaminhoBancoValidacao(e.Caminho);
     BancoDados::DefinirConexaoNomeada(QLatin1String(NomeConexaoServidorDMC), ParametrosConexao(e, config.ConexaoLocal()));
 }
 

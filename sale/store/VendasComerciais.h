@@ -3,6 +3,7 @@
 // commercial store (and the short-lived store of the day-turnover
 // cancellation): the dedicated connection and the closures and ports of the
 // neighbouring subsystems.
+#include <functional>
 #include <memory>
 
 #include "foundation/database/Conexao.h"
@@ -30,12 +31,15 @@ struct TDependenciasVendasComerciais {
     std::shared_ptr<ILeitorRetornoCancelamentoNFCe> LeitorCancelamento;
     // The terminal clock; empty: system time.
     TRelogioVenda Relogio;
+    // Wraps the projection chain with the projections of subsystems above the
+    // sale (the cash register's shift movement); empty: the chain as it is.
+    std::function<std::shared_ptr<IProjecaoVendaTransacional>(std::shared_ptr<IProjecaoVendaTransacional>)>
+        DecorarProjecao;
 };
 
 // Stock over taxes over payments over items and grids over the header.
-std::shared_ptr<IProjecaoVendaTransacional> CriarProjecaoComercial(TPodeAdiarFiscal podeAdiar,
-                                                                   TPreencherTributosItem preencher,
-                                                                   TParcelasCrediario parcelas = {});
+std::shared_ptr<IProjecaoVendaTransacional>
+CriarProjecaoComercial(TPodeAdiarFiscal podeAdiar, TPreencherTributosItem preencher, TParcelasCrediario parcelas = {});
 
 // The checkout's one sale service: store with the projection chain, the
 // fiscal cancellation coordinator and the new-sale check. Raises what the

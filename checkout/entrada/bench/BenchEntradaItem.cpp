@@ -1,0 +1,156 @@
+// Cost of registering an item at the till, as the operator sees it: the
+// typed code is in the entry field, Enter is pressed, and the time runs
+// until the product was looked up, the command journaled in Firebird (with
+// the legacy coupon projection), the sale read again for the item grid and
+// the grid and totals painted (the window's pending events run).
+// Embedded database with forced writes on, a catalogue of N products with an
+// EAN each, one sale of K items; median and 99th percentile per item, and
+// the same for every 20 items in order (a cost that grows with the
+// sale shows there), and the product table's reads without an index.
+//
+//   kestro_checkout_entrada_bench [--produtos N] [--itens K] [--sem-escrita-sincrona] [--scripts PASTA]
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include "checkout/entrada/tests/JanelaEntradaTeste.h"
+#include "foundation/database/Transacao.h"
+#include "sale/ServicoVendas.h"
+#include "sale/store/ArmazenamentoVendaFireDAC.h"
+#include "testsupport/database/BancoTeste.h"
+#include "testsupport/sale/store/BancoVendaTeste.h"
+
+using namespace Kestro;
+using namespace Kestro::BancoDados;
+using namespace Kestro::PDV::Vendas;
+
+namespace {
+
+QString EAN(int produto) { return QStringLiteral("789%1").arg(produto, 10, 10, QChar(u'0')); }
+
+void Preparar(TConexao& c, const QString& scripts, int produtos) {
+    // The schema as the test templates make it, on a database with forced writes on.
+    Kestro::Teste::ModeloDeScripts(QStringLiteral("bancada"), scripts, {QStringLiteral("UP*.SQL")}).Preparar(c);
+    TTransacao tx = c.IniciarTransacao();
+    tx.Executar(QStringLiteral("insert into TB_ECF (ECF_ID, TIPO) values (3, 'NFCE')"));
+    tx.Executar(QStringLiteral("insert into TB_ECF_MOVIMENTO (ID_MOVIMENTO, DIA_ABERTO, DATA_ATUAL, ID_OPERADOR) "
+                               "values (3, 'S', :D, 7)"),
+                {{"D", PDV::Vendas::Teste::DiaMovimento()}});
+    TComando p = tx.Preparar(QStringLiteral(
+        "insert into TB_PRODUTO (ID_PRODUTO, DESCRICAO, UNIDADE, VL_UNITARIO, QT_ESTOQUE, ALIQUOTA_TIPO, "
+        "ALIQUOTA_VALOR, TIPO_PRODUCAO, REFERENCIA, CFOP) values (:I, :D, 'UN', :V, 1000000, 'T ', 18, 'T', :R, 5102)"));
+    TComando e = tx.Preparar(QStringLiteral("insert into TB_PRODUTO_EAN (ID_PRODUTO, EAN) values (:I, :E)"));
+    for (int i = 1; i <= produtos; ++i) {
+        p.Definir("I", i);
+        p.Definir("D", QStringLiteral("PRODUTO %1").arg(i));
+        p.Definir("V", Currency::FromScaled(100 + i % 5000, 2));
+        p.Definir("R", QStringLiteral("R%1").arg(i));
+        p.Executar();
+        e.Definir("I", i);
+        e.Definir("E", EAN(i));
+        e.Executar();
+    }
+    tx.Confirmar();
+}
+
+double Percentil(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
+}
+
+int64_t LeiturasSemIndice(TConexao& c) {
+    TTransacao tx = c.IniciarTransacao(TOpcoesTransacao::Leitura());
+    const TValor v = tx.ConsultarValor(QStringLiteral(
+        "select coalesce(sum(R.MON$RECORD_SEQ_READS), 0) from MON$TABLE_STATS T "
+        "join MON$RECORD_STATS R on R.MON$STAT_ID = T.MON$RECORD_STAT_ID "
+        "join MON$ATTACHMENTS A on A.MON$STAT_ID = T.MON$STAT_ID "
+        "where A.MON$ATTACHMENT_ID = current_connection and T.MON$TABLE_NAME starting with 'TB_PRODUTO'"));
+    tx.Confirmar();
+    return v.ComoInteiro64();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    int produtos = 50000, itens = 200;
+    bool escritaSincrona = true;
+    QString scripts = QStringLiteral(KESTRO_SCRIPTS_PADRAO);
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == u"--produtos" && i + 1 < args.size()) produtos = args[++i].toInt();
+        else if (args[i] == u"--itens" && i + 1 < args.size()) itens = args[++i].toInt();
+        else if (args[i] == u"--sem-escrita-sincrona") escritaSincrona = false;
+        else if (args[i] == u"--scripts" && i + 1 < args.size()) scripts = args[++i];
+    }
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    QTemporaryDir pasta;
+    TParametrosConexao parametros;
+    parametros.Banco = pasta.filePath(QStringLiteral("BENCH.FDB"));
+    TOpcoesCriacaoBanco criacao;
+    criacao.EscritaSincrona = escritaSincrona;
+    TConexao::CriarBanco(parametros, criacao);
+    {
+        TConexao c(parametros);
+        c.Abrir();
+        QElapsedTimer t;
+        t.start();
+        Preparar(c, scripts, produtos);
+        std::printf("catalogo: %d produtos em %.1f s; escrita sincrona %s\n", produtos, t.elapsed() / 1000.0,
+                    escritaSincrona ? "ligada" : "desligada");
+    }
+
+    auto conexao = std::make_shared<TConexao>(parametros);
+    conexao->Abrir();
+    auto loja = std::make_shared<TArmazenamentoVendaFireDAC>(conexao, TValidarNovaVenda{}, nullptr,
+                                                             PDV::Vendas::Teste::CadeiaProjecao(true));
+    const QDateTime agora(PDV::Vendas::Teste::DiaMovimento(), QTime(10, 0));
+    auto servico = std::make_shared<TServicoVendas>(loja, [agora] { return agora; });
+    servico->Abrir(QStringLiteral("V1"), QStringLiteral("AB-V1"), 3, 7, 1);
+    PDV::Teste::TJanelaEntradaTeste janela(servico, conexao, parametros);
+    janela.Selecionada = QStringLiteral("V1");
+    janela.show();
+    QApplication::processEvents();
+
+    std::mt19937 aleatorio(20260320);
+    std::uniform_int_distribution<int> escolha(1, produtos);
+    std::vector<double> tempos;
+    const int64_t leiturasAntes = LeiturasSemIndice(*conexao);
+    for (int i = 0; i < itens; ++i) {
+        const QString linha = (i % 7 == 0 ? QStringLiteral("2*") : QString()) + EAN(escolha(aleatorio));
+        QTest::keyClicks(janela.Digitacao, linha);
+        QElapsedTimer t;
+        t.start();
+        QTest::keyClick(janela.Digitacao, Qt::Key_Return);
+        QApplication::processEvents();  // what is still to paint of the grid and the totals
+        tempos.push_back(double(t.nsecsElapsed()) / 1e6);
+        if (janela.Itens.size() != i + 1) {
+            std::fprintf(stderr, "item %d nao registrado\n", i + 1);
+            return 1;
+        }
+    }
+    const int64_t leiturasDepois = LeiturasSemIndice(*conexao);
+    const auto faixa = [&](size_t de, size_t ate) {
+        return std::vector<double>(tempos.begin() + long(de), tempos.begin() + long(std::min(ate, tempos.size())));
+    };
+    std::printf("\n%-24s %10s %10s %8s\n", "itens", "mediana ms", "p99 ms", "amostras");
+    const auto linha = [](const char* nome, const std::vector<double>& v) {
+        std::printf("%-24s %10.2f %10.2f %8zu\n", nome, Percentil(v, 0.5), Percentil(v, 0.99), v.size());
+    };
+    linha("todos", tempos);
+    // In steps of 20: the first ones paint a grid still filling up.
+    for (size_t de = 0; de < tempos.size(); de += 20) {
+        const QByteArray nome = QStringLiteral("itens %1-%2").arg(de + 1).arg(std::min(de + 20, tempos.size())).toLatin1();
+        linha(nome.constData(), faixa(de, de + 20));
+    }
+    std::printf("\nleituras sem indice de TB_PRODUTO* na venda: %lld\n",
+                static_cast<long long>(leiturasDepois - leiturasAntes));
+    return 0;
+}

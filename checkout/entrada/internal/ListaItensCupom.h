@@ -1,0 +1,42 @@
+#pragma once
+// The grid of the sale's items shared by the sold-item discount and the item
+// cancellation dialogs, with the "Item selecionado" panel under it.
+#include <QBrush>
+#include <QList>
+#include <QWidget>
+
+#include "checkout/entrada/ItemSelecionadoCheckout.h"
+
+class QLabel;
+class QTableView;
+
+namespace Kestro::PDV::Apresentacao::Interno {
+
+class TModeloTabela;
+
+class TListaItensCupom : public QWidget {
+public:
+    // comDesconto: the "Desconto" column (discount dialog); otherwise the
+    // hidden tax columns of the cancellation dialog.
+    TListaItensCupom(QWidget* pai, bool comDesconto, QBrush estiloCancelado = {});
+
+    void Recarregar(const QList<Vendas::TLinhaItemCupom>& linhas);
+    // The current row; null without one.
+    [[nodiscard]] const Vendas::TLinhaItemCupom* LinhaAtual() const;
+    // Makes the row with that item number current; false when absent.
+    bool SelecionarItem(int idItem);
+
+    QTableView* gridItens = nullptr;
+    QWidget* pnlItemSelecionado = nullptr;
+    QLabel* lblDescricaoItem = nullptr;
+    QLabel* lblTotalItem = nullptr;
+    QLabel* lblGridVazio = nullptr;
+
+private:
+    void AtualizarResumo();
+
+    QList<Vendas::TLinhaItemCupom> FLinhas;
+    TModeloTabela* FModelo = nullptr;
+};
+
+} // namespace Kestro::PDV::Apresentacao::Interno

@@ -1,0 +1,79 @@
+// Item entry at the real checkout window over a test database: a typed line
+// becomes one item in the stored sale, the grid and the totals of the window
+// show it; refusals reach the operator with the field cleared.
+#include <QLineEdit>
+#include <QTableView>
+
+#include "checkout/entrada/EntradaItemCheckout.h"
+#include "checkout/tests/TelaTeste.h"
+#include "foundation/messages/Dialogo.h"
+#include "sale/InclusaoItemCheckout.h"
+
+using namespace Kestro::PDV;
+using namespace Kestro::PDV::Apresentacao;
+using namespace Kestro::PDV::Apresentacao::Teste;
+using Kestro::Mensagens::TfrmMensagemVCL;
+
+namespace {
+
+class EntradaTelaPrincipal : public FixtureTela {
+protected:
+    void Preparar() {
+        FAmbiente = std::make_unique<TTelaPrincipalTeste>(FOpcoes);
+        FAmbiente->Sql(QStringLiteral("update TB_PRODUTO set ALIQUOTA_TIPO = 'T ', ALIQUOTA_VALOR = 18, TIPO_PRODUCAO = 'T'"));
+        FAmbiente->Sql(QStringLiteral("insert into TB_PRODUTO_EAN (ID_PRODUTO, EAN) values (10, '7891000100103')"));
+    }
+    // Types the line in the window's entry field and presses Enter.
+    void Ler(TFrmKestroVevUVU& tela, const QString& linha) {
+        QTest::keyClicks(tela.Digitacao(), linha);
+        QTest::keyClick(tela.Digitacao(), Qt::Key_Return);
+    }
+};
+
+TEST_F(EntradaTelaPrincipal, LinhaDigitadaViraItemNaGradeENosTotais) {
+    Preparar();
+    const QString venda = FAmbiente->AbrirVenda();
+    TFrmKestroVevUVU& tela = Mostrar();
+    ASSERT_NE(tela.EntradaItem(), nullptr);
+    Ler(tela, QStringLiteral("3*7891000100103"));
+    const Vendas::TDadosVenda dados = FAmbiente->Servico->Recuperar(venda);
+    ASSERT_EQ(dados.Itens.size(), 1);
+    EXPECT_EQ(dados.Itens[0].IDProduto, 10);
+    EXPECT_EQ(dados.Itens[0].Codigo, QStringLiteral("7891000100103"));
+    auto* grade = Filho<QTableView>("gridItens");
+    ASSERT_EQ(grade->model()->rowCount(), 1);
+    EXPECT_EQ(grade->model()->index(0, 0).data().toString(), QStringLiteral("3"));
+    EXPECT_EQ(grade->currentIndex().row(), 0);
+    EXPECT_EQ(Texto("lblSubtotal"), QStringLiteral("R$ 30,00"));
+    EXPECT_TRUE(tela.Digitacao()->text().isEmpty());
+    EXPECT_TRUE(tela.Digitacao()->isEnabled());
+
+    // A refusal: the operator's message, nothing sold, the field cleared.
+    QString texto;
+    AoAbrir<TfrmMensagemVCL>([&](TfrmMensagemVCL* m) {
+        texto = TextoMensagem(m);
+        Responder(m, true);
+    });
+    Ler(tela, QStringLiteral("1,5*10"));
+    EXPECT_TRUE(texto.contains(QStringLiteral("O produto não permite a venda fracionada."))) << texto.toStdString();
+    EXPECT_EQ(FAmbiente->Servico->Recuperar(venda).Itens.size(), 1);
+    EXPECT_TRUE(tela.Digitacao()->text().isEmpty());
+}
+
+TEST_F(EntradaTelaPrincipal, SemServicoDeVendasALeituraFicaPendente) {
+    Preparar();
+    FAmbiente->AjustarRegistros = [](TRegistrosTelaPrincipal& r) { r.Edicao.AdicionarItem = nullptr; };
+    (void)FAmbiente->AbrirVenda();
+    TFrmKestroVevUVU& tela = Mostrar();
+    QString texto;
+    AoAbrir<TfrmMensagemVCL>([&](TfrmMensagemVCL* m) {
+        texto = TextoMensagem(m);
+        Responder(m, true);
+    });
+    Ler(tela, QStringLiteral("10"));
+    EXPECT_TRUE(texto.contains(QStringLiteral("Servico"))) << texto.toStdString();
+    ASSERT_NE(tela.EntradaItem()->Inclusao(), nullptr);
+    EXPECT_TRUE(tela.EntradaItem()->Inclusao()->Pendente());
+}
+
+} // namespace

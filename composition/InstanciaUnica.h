@@ -1,0 +1,51 @@
+#pragma once
+// Only one copy of the checkout program runs per installation. Copies
+// started from the same executable path share a lock file and a local socket
+// named after that path; a second copy finds the lock held, asks the running
+// copy over the socket to bring its window to the front and ends quietly. A
+// copy that dies leaves no stale lock behind (the lock names its process).
+// Copies installed elsewhere do not meet. Main thread; the guard lives as
+// long as the process runs the program.
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <memory>
+
+class QLocalServer;
+class QLockFile;
+class QWidget;
+
+namespace Kestro::PDV::Composicao {
+
+class TInstanciaUnicaPDV final : public QObject {
+public:
+    // `caminhoPrograma`: the executable's path (canonical form used for the name).
+    explicit TInstanciaUnicaPDV(const QString& caminhoPrograma);
+    ~TInstanciaUnicaPDV() override;
+
+    // True when another copy runs: it was asked to come to the front and this
+    // copy must end. False when this copy may go on (it now holds the lock and
+    // answers later copies). Raises EInvalidOpException when the lock cannot
+    // be taken or tested for another reason (a folder without access).
+    bool RestaurarInstanciaAnterior();
+
+    // The window brought to the front when a later copy asks (restored when minimised).
+    void DefinirJanela(QWidget* janela) { FJanela = janela; }
+
+    const QString& NomeServidor() const { return FNome; }
+    // How many later copies asked for the window so far.
+    int PedidosRecebidos() const { return FPedidos; }
+
+private:
+    void AtenderPedido();
+
+    QString FNome;
+    QString FArquivoTrava;
+    std::unique_ptr<QLockFile> FTrava;
+    QLocalServer* FServidor = nullptr;
+    QPointer<QWidget> FJanela;
+    int FPedidos = 0;
+};
+
+} // namespace Kestro::PDV::Composicao

@@ -1,0 +1,336 @@
+#include "composition/ModuloPDV.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include "composition/AdaptadoresDANFE.h"
+#include "composition/Indisponivel.h"
+#include "foundation/config/ModoValidacaoLocal.h"
+#include "foundation/log/DiretoriosAplicativo.h"
+#include "foundation/log/RegistroLog.h"
+#include "foundation/messages/Control.h"
+#include "foundation/startup/ConexaoLocal.h"
+#include "nfce/document/TextoXml.h"
+#include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
+#include "nfce/sefaz/nfe/KacNFe.h"
+#include "printing/ConfiguracaoImpressora.h"
+#include "printing/PosPrinter.h"
+#include "printing/danfe/DANFCeFortes.h"
+#include "printing/danfe/DANFeESCPOS.h"
+
+namespace Kestro::PDV::Composicao {
+
+using Infraestrutura::RegistrarLogPDV;
+
+TModoOperacaoPDV LerModoOperacaoPDV(const QString& texto) {
+    const QString tipo = texto.trimmed().toUpper();
+    if (tipo == QLatin1String("NFCE")) return TModoOperacaoPDV::mopNFCe;
+    if (tipo == QLatin1String("NAO_FISCAL")) return TModoOperacaoPDV::mopNaoFiscal;
+    throw EArgumentException(QStringLiteral("Tipo de aplicativo invalido: configure NFC-e ou nao fiscal."));
+}
+
+TDtmPDV::TDtmPDV(TServicosExternosPDV servicos)
+    : FServicos(std::move(servicos)), FPosPrinter(std::make_shared<Impressao::TKacPosPrinter>()),
+      FNFe(std::make_unique<Fiscal::TKacNFe>()), FNFeFila(std::make_unique<Fiscal::TKacNFe>()),
+      FDANFeESCPOS(std::make_shared<Impressao::TKacNFeDANFeESCPOS>()),
+      FDANFCe80(std::make_shared<Impressao::TKacNFeDANFCeFortes>()),
+      FDANFCeA4(std::make_shared<Impressao::TKacNFeDANFCeFortesA4>()) {
+    FNFe->Configuracoes().Geral().SetFormatoAlerta(
+        QStringLiteral("TAG:%TAGNIVEL% ID:%ID%/%TAG%(%DESCRICAO%) - %MSG%."));
+    FNFe->Configuracoes().WebServices().SetUF(QStringLiteral("SP"));
+    ConfigurarComponentesDANFE();
+}
+
+void TDtmPDV::ConfigurarComponentesDANFE() {
+    for (Impressao::TKacNFeDANFCEClass* danfe :
+         std::initializer_list<Impressao::TKacNFeDANFCEClass*>{FDANFeESCPOS.get(), FDANFCe80.get(), FDANFCeA4.get()}) {
+        danfe->CasasDecimais.MaskqCom = QStringLiteral(",0.00");
+        danfe->CasasDecimais.MaskvUnCom = QStringLiteral(",0.00");
+        danfe->CasasDecimais.MaskAliquota = QStringLiteral(",0.00");
+        danfe->Sistema = QStringLiteral("Kestro PDV");
+    }
+    FDANFCe80->FonteLinhaItem.setFamily(QStringLiteral("Lucida Console"));
+    FDANFeESCPOS->SetPosPrinter(FPosPrinter);
+    FNFe->SetDANFE(std::make_shared<TRelatorioDANFEKac>(FDANFeESCPOS));
+}
+
+TDtmPDV::~TDtmPDV() {
+    // Fiscal processing first: nothing may run against what is freed below.
+    PararProcessamentoFiscal();
+    FNFeFila->SetDANFE(nullptr);
+    FNFe->SetDANFE(nullptr);
+    FSiTefComercial.reset();
+    PararProcessamentoOrigens();
+    FServicoComercial.reset();
+    FConexaoComercial.reset();
+    BufferCupom.clear();
+    FTurno.reset();
+    if (FObservacaoDono) QObject::disconnect(FObservacaoDono);
+}
+
+// ---- records ----
+
+void TDtmPDV::ConfigurarRelogio(TRelogioModuloPDV relogio) {
+    FRelogio = std::move(relogio);
+    const QDate hoje = FRelogio.DataCivil ? FRelogio.DataCivil() : QDate::currentDate();
+    Impressao::PrepararImpressoraPDV(*FPosPrinter, Infraestrutura::DiretorioLogPDV(), hoje);
+}
+
+void TDtmPDV::ConfigurarEstadoExecucao(TEstadoInterfacePDV estado, TContadoresOciosidadePDV ociosidade) {
+    FEstadoInterface = std::move(estado);
+    FContadoresOciosidade = std::move(ociosidade);
+}
+
+void TDtmPDV::ConfigurarIdentidadeEIntegracao(TIdentidadeConfiguradaPDV identidade, std::function<bool()> usaREST,
+                                              std::function<bool()> permiteImagemProduto) {
+    FIdentidadeConfigurada = std::move(identidade);
+    FUsaREST = std::move(usaREST);
+    FPermiteImagemProduto = std::move(permiteImagemProduto);
+}
+
+void TDtmPDV::ConfigurarOpcoesFiscalESiTef(TConfiguracaoFiscalPDV fiscal, TConfiguracaoSiTefPDV sitef) {
+    FConfigFiscal = std::move(fiscal);
+    FConfigSiTef = std::move(sitef);
+}
+
+void TDtmPDV::ConfigurarContextoTerminal(TContextoTerminalPDV terminal, TConsultaCadastroFiscalPDV cadastroFiscal) {
+    FTerminal = std::move(terminal);
+    FCadastroFiscal = std::move(cadastroFiscal);
+}
+
+void TDtmPDV::ConfigurarPersistenciaLocal(TPersistenciaLocalPDV persistencia) {
+    FPersistenciaLocal = std::move(persistencia);
+}
+
+void TDtmPDV::ConfigurarSessaoComercial(TSessaoComercialPDV sessao) { FSessaoComercial = std::move(sessao); }
+
+void TDtmPDV::ConfigurarCaixaETurno(Caixa::TDependenciasOperacoesCaixa caixa,
+                                    Caixa::TDependenciasOperacoesTurno turno) {
+    FMovimentacoesCaixa = Caixa::TMovimentacoesCaixaPDV(std::move(caixa));
+    FTurno.reset();
+    FTurno = std::make_unique<Caixa::TTurno>(std::move(turno));
+}
+
+void TDtmPDV::ConfigurarRetaguarda(
+    std::function<void()> receberDados,
+    std::function<void(BancoDados::TParametrosConexao&, BancoDados::TParametrosConexao&)> capturarConexoes) {
+    FReceberDadosRetaguarda = std::move(receberDados);
+    FCapturarConexoesRetaguarda = std::move(capturarConexoes);
+}
+
+void TDtmPDV::ConfigurarFilaFiscal(TDependenciasFilaFiscalPDV dependencias) { FFilaFiscal = std::move(dependencias); }
+
+void TDtmPDV::VincularInterfaceFiscal(QObject* dono, std::function<bool()> cupomLegadoEmAberto,
+                                      std::function<bool()> interfaceDisponivel, std::function<void()> atualizarAviso) {
+    if (FObservacaoDono) QObject::disconnect(FObservacaoDono);
+    FDonoInterfaceFiscal = dono;
+    FCupomLegadoEmAberto = std::move(cupomLegadoEmAberto);
+    FInterfaceFiscalDisponivel = std::move(interfaceDisponivel);
+    FAtualizarAvisoFiscal = std::move(atualizarAviso);
+    if (dono)
+        FObservacaoDono = QObject::connect(dono, &QObject::destroyed, [this] {
+            // The window is gone: a legacy coupon reads as closed and the fiscal interface as unavailable.
+            FDonoInterfaceFiscal = nullptr;
+            FCupomLegadoEmAberto = nullptr;
+            FInterfaceFiscalDisponivel = nullptr;
+            FAtualizarAvisoFiscal = nullptr;
+        });
+}
+
+bool TDtmPDV::CupomLegadoEmAberto() const { return FCupomLegadoEmAberto && FCupomLegadoEmAberto(); }
+
+bool TDtmPDV::InterfaceFiscalDisponivel() const { return FInterfaceFiscalDisponivel && FInterfaceFiscalDisponivel(); }
+
+// ---- mode ----
+
+void TDtmPDV::InicializarPDV() {
+    FModoOperacao = TModoOperacaoPDV::mopNaoConfigurado;
+    RegistrarLogPDV(QStringLiteral("Inicializando configuracao do PDV..."));
+    QString tipo;
+    {
+        const TConsulta configuracao = FTerminal.AbrirConfiguracao();
+        if (!configuracao.Vazia()) tipo = configuracao.Primeiro().Texto(QStringLiteral("APP_TIPO"));
+    }
+    const TModoOperacaoPDV modo = LerModoOperacaoPDV(tipo);
+    if (modo == TModoOperacaoPDV::mopNFCe) {
+        FConfiguracaoFiscalDisponivel = FServicos.ConfigurarNFe && FServicos.ConfigurarNFe(*this);
+        FModoOperacao = TModoOperacaoPDV::mopNFCe;
+    } else {
+        // The fiscal queue may still have documents issued before the switch.
+        try {
+            FConfiguracaoFiscalDisponivel = FServicos.ConfigurarNFe && FServicos.ConfigurarNFe(*this);
+        } catch (const Kestro::Exception& e) {
+            FConfiguracaoFiscalDisponivel = false;
+            RegistrarLogPDV(
+                QStringLiteral("Configuracao fiscal indisponivel no modo nao fiscal; pendencias preservadas: ") +
+                e.Mensagem());
+            ConfigurarPosPrinter();
+        }
+        FModoOperacao = TModoOperacaoPDV::mopNaoFiscal;
+    }
+    AtualizarRegistroTerminal(modo);
+}
+
+void TDtmPDV::AtualizarRegistroTerminal(TModoOperacaoPDV modo) {
+    if (!FPersistenciaLocal.CriarConexao) throw EArgumentNilException(QStringLiteral("CriarConexao"));
+    Infraestrutura::RegistrarTerminalBanco(
+        FPersistenciaLocal.CriarConexao, NumeroTerminal(), modo == TModoOperacaoPDV::mopNFCe ? 1 : 2,
+        FTerminal.ConsultarIP ? FTerminal.ConsultarIP : std::function<QString()>([] { return QString(); }),
+        [this](BancoDados::TConexao& c) {
+            if (FPersistenciaLocal.DefinirChaveSessao) FPersistenciaLocal.DefinirChaveSessao(c);
+        });
+    // The row count of TB_ECF belongs to the fiscal files' table control.
+    RegistrarIndisponivel(QStringLiteral("Controle de registros das tabelas fiscais"));
+}
+
+void TDtmPDV::InicializarBalanca() {
+    // No scale driver in this build; the last reading stays empty.
+    RegistrarIndisponivel(QStringLiteral("Balanca"));
+}
+
+bool TDtmPDV::PodeAdiarTributacao() const {
+    if (FModoOperacao == TModoOperacaoPDV::mopNaoFiscal) return true;
+    if (FModoOperacao == TModoOperacaoPDV::mopNFCe)
+        return FConfigFiscal.PerguntarEmissao && FConfigFiscal.PerguntarEmissao();
+    return false;
+}
+
+bool TDtmPDV::PossuiTEF() const {
+    if (!FTerminal.AbrirConfiguracao) return false;
+    const TConsulta configuracao = FTerminal.AbrirConfiguracao();
+    return !configuracao.Vazia() && configuracao.Primeiro().Texto(QStringLiteral("TEF_SITEF")) == QLatin1String("S");
+}
+
+bool TDtmPDV::EmHomologacao() const {
+    return FNFe->Configuracoes().WebServices().Ambiente == Fiscal::NFe::taHomologacao;
+}
+
+// ---- small queries ----
+
+int TDtmPDV::NumeroTerminal() const {
+    const int terminal = FIdentidadeConfigurada.NumeroTerminal ? FIdentidadeConfigurada.NumeroTerminal() : 0;
+    if (terminal <= 0) throw EArgumentException(QStringLiteral("Configure o numero do caixa antes de operar."));
+    return terminal;
+}
+
+QString TDtmPDV::CNPJEstabelecimento() const {
+    TConsulta consulta = FPersistenciaLocal.CriarConsulta();
+    consulta.Abrir(QStringLiteral("select CNPJ from TB_EMPRESA"));
+    if (consulta.Vazia()) throw EInvalidOpException(QStringLiteral("Cadastre a empresa antes de operar."));
+    const QString cnpj = Fiscal::NFe::ApenasNumeros(consulta.Primeiro().Texto(QStringLiteral("CNPJ")));
+    if (cnpj.size() != 14)
+        throw EInvalidOpException(QStringLiteral("CNPJ do estabelecimento nao configurado corretamente."));
+    if (consulta.Quantidade() > 1)
+        throw EInvalidOpException(QStringLiteral("Existe mais de uma empresa cadastrada no banco do PDV."));
+    return cnpj;
+}
+
+bool TDtmPDV::EmitirCupomFiscal() const { return UsaREST() || FEmitirCupomFiscal; }
+
+void TDtmPDV::SetEmitirCupomFiscal(bool valor) { FEmitirCupomFiscal = UsaREST() || valor; }
+
+bool TDtmPDV::NaThreadPrincipal() const {
+    return FEstadoInterface.NaThreadPrincipal ? FEstadoInterface.NaThreadPrincipal()
+                                              : QThread::currentThread() == qApp->thread();
+}
+
+// ---- receipt printer ----
+
+void TDtmPDV::ConfigurarPosPrinter() {
+    if (Infraestrutura::ModoValidacaoLocal()) {
+        Impressao::ConfigurarImpressoraValidacao(*FPosPrinter, Infraestrutura::DiretorioAplicativoPDV());
+        return;
+    }
+    Impressao::TConfiguracaoImpressoraTerminal c;
+    {
+        const TConsulta configuracao = FTerminal.AbrirConfiguracao();
+        if (!configuracao.Vazia()) {
+            const BancoDados::TRegistro& r = configuracao.Primeiro();
+            const auto texto = [&](const char* coluna) {
+                return r.TemColuna(QLatin1String(coluna)) ? r.Texto(QLatin1String(coluna)) : QString();
+            };
+            const auto inteiro = [&](const char* coluna, int padrao) {
+                return r.TemColuna(QLatin1String(coluna)) && !r.Nulo(QLatin1String(coluna))
+                           ? r.Inteiro(QLatin1String(coluna))
+                           : padrao;
+            };
+            c.Modelo = texto("IMP_MODELO");
+            c.Porta = texto("IMP_PORTA");
+            c.Impressora = texto("IMPRESSORA");
+            c.PaginaCodigo = texto("IMP_PAGINA_CODIGO");
+            c.IgnorarFormatacao = texto("IMP_IGNORA_FORMATACAO");
+            c.EspacoEntreLinhas = inteiro("IMP_ESPACOENTRELINHAS", 0);
+            c.Velocidade = inteiro("IMP_VELOCIDADE", 9600);
+            c.LinhasEntreCupons = inteiro("ECF_LINHAS_ENTRE_CUPOM", 0);
+        }
+    }
+    c.CortarPapel = !FConfigImpressao.CortarEntreVias || FConfigImpressao.CortarEntreVias();
+    c.ImprimirLogo = !FConfigImpressao.ImprimirLogo || FConfigImpressao.ImprimirLogo();
+    c.ColunasNaoFiscal = FConfigImpressao.ColunasNaoFiscal ? FConfigImpressao.ColunasNaoFiscal() : 48;
+    c.CortePacial = FConfigImpressao.CorteParcial && FConfigImpressao.CorteParcial();
+    c.TimeOutMs = 30000;
+    Impressao::ConfigurarImpressoraTerminal(*FPosPrinter, c);
+}
+
+// ---- fiscal and origins processing ----
+
+void TDtmPDV::IniciarProcessamentoOrigens() {
+    if (FAgendadorOrigens) return;
+    if (!FServicos.CriarAgendadorOrigens) {
+        RegistrarIndisponivel(QStringLiteral("Processamento das origens de venda (DAV e pre-venda)"));
+        return;
+    }
+    FAgendadorOrigens = FServicos.CriarAgendadorOrigens(*this);
+}
+
+void TDtmPDV::IniciarProcessamentoFiscal() {
+    if (FAgendadorFiscal) return;
+    // The rate guard's lock row, which a schema completed at start-up lacks.
+    if (FPersistenciaLocal.CriarConexao) {
+        BancoDados::TConexao conexao = FPersistenciaLocal.CriarConexao();
+        conexao.Abrir();
+        Fiscal::GarantirTravaComunicacaoFiscal(conexao);
+    }
+    if (!FServicos.CriarAgendadorFiscal) {
+        RegistrarIndisponivel(QStringLiteral("Processamento da fila fiscal em segundo plano"));
+        return;
+    }
+    FAgendadorFiscal = FServicos.CriarAgendadorFiscal(*this);
+}
+
+void TDtmPDV::SolicitarParadaProcessamentoOrigens() {
+    if (FAgendadorOrigens) FAgendadorOrigens->SolicitarParada();
+}
+
+void TDtmPDV::SolicitarParadaProcessamentoFiscal() {
+    if (FAgendadorFiscal) FAgendadorFiscal->SolicitarParada();
+}
+
+void TDtmPDV::PararProcessamentoOrigens() {
+    std::unique_ptr<IAgendadorPDV> agendador = std::move(FAgendadorOrigens);
+    agendador.reset();
+}
+
+void TDtmPDV::PararProcessamentoFiscal() {
+    std::unique_ptr<IAgendadorPDV> agendador = std::move(FAgendadorFiscal);
+    agendador.reset();
+}
+
+bool TDtmPDV::ProcessamentoOrigensEncerrado() const { return !FAgendadorOrigens || FAgendadorOrigens->Encerrado(); }
+
+bool TDtmPDV::ProcessamentoFiscalEncerrado() const { return !FAgendadorFiscal || FAgendadorFiscal->Encerrado(); }
+
+bool TDtmPDV::ProcessamentoFiscalEmAndamento() const { return FAgendadorFiscal && FAgendadorFiscal->EmProcessamento(); }
+
+QString TDtmPDV::ErroProcessamentoFiscal() const {
+    return FAgendadorFiscal ? FAgendadorFiscal->UltimoErro() : QString();
+}
+
+void TDtmPDV::SolicitarProcessamentoFiscal() {
+    if (FAgendadorFiscal)
+        FAgendadorFiscal->SolicitarCiclo();
+    else
+        RegistrarIndisponivel(QStringLiteral("Processamento da fila fiscal em segundo plano"));
+}
+
+} // namespace Kestro::PDV::Composicao

@@ -1,0 +1,255 @@
+#pragma once
+// TDtmPDV: the central module of the checkout terminal. It owns the
+// components that talk to the outside (the receipt printer, the two NF-e
+// components — the interactive one and the one reserved for the fiscal
+// queue — and the DANFE layouts), knows the operating mode, keeps the busy
+// flags that serialise emission, offline sending and SiTef, owns the
+// checkout's one sale service (VendasComerciais) and the one SiTef session,
+// and reaches everything else through the records of closures the
+// composition hands it (RegistrosModuloPDV.h) and the services of the
+// subsystems plugged into it (ServicosExternosPDV.h).
+//
+// Created once by the composition on the main thread; every member runs
+// there (other threads hand work over through
+// TEstadoInterfacePDV::ExecutarNaThreadPrincipal). No operation runs before
+// the records it reads are set; the order is the composition's.
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+#include "cash/OperacoesPDV.h"
+#include "cash/OperacoesTurno.h"
+#include "composition/RegistrosModuloPDV.h"
+#include "composition/ServicosExternosPDV.h"
+#include "composition/SessaoSiTefPDV.h"
+#include "sale/ServicoVendas.h"
+#include "sale/store/VendasComerciais.h"
+
+namespace Kestro::PDV::Impressao {
+class TKacPosPrinter;
+class TKacNFeDANFeESCPOS;
+class TKacNFeDANFCeFortes;
+class TKacNFeDANFCeFortesA4;
+} // namespace Kestro::PDV::Impressao
+
+namespace Kestro::PDV::Fiscal {
+class TKacNFe;
+}
+
+namespace Kestro::PDV::Composicao {
+
+class TDtmPDV {
+public:
+    // Creates the components; the mode is mopNaoConfigurado, the NFC-e status
+    // and low-paper messages on, offline contingency off.
+    explicit TDtmPDV(TServicosExternosPDV servicos = ServicosExternosPadrao());
+    // Fiscal processing stopped first (print timer, scheduler), then the
+    // components unlinked, the SiTef session, origins processing, the sale
+    // service and its connection, the shift; nothing is left running.
+    ~TDtmPDV();
+    TDtmPDV(const TDtmPDV&) = delete;
+    TDtmPDV& operator=(const TDtmPDV&) = delete;
+
+    // ---- records handed over by the composition (copied whole) ----
+    // Also names the day's printer log "POSPRINTER_YYYYMMDD.LOG" from DataCivil.
+    void ConfigurarRelogio(TRelogioModuloPDV relogio);
+    void ConfigurarEstadoExecucao(TEstadoInterfacePDV estado, TContadoresOciosidadePDV ociosidade);
+    void ConfigurarIdentidadeEIntegracao(TIdentidadeConfiguradaPDV identidade, std::function<bool()> usaREST,
+                                         std::function<bool()> permiteImagemProduto);
+    // Stores both records and applies the logo option to the receipt printer;
+    // a failure of the latter is shown to the operator and start-up goes on.
+    void InicializarOpcoesOperacionais(TConfiguracaoImpressaoPDV impressao, TConfiguracaoCatalogoPDV catalogo);
+    void ConfigurarOpcoesFiscalESiTef(TConfiguracaoFiscalPDV fiscal, TConfiguracaoSiTefPDV sitef);
+    void ConfigurarContextoTerminal(TContextoTerminalPDV terminal, TConsultaCadastroFiscalPDV cadastroFiscal);
+    void ConfigurarPersistenciaLocal(TPersistenciaLocalPDV persistencia);
+    void ConfigurarSessaoComercial(TSessaoComercialPDV sessao);
+    // Builds the cash facade from the cash closures and the shift over the shift ones.
+    void ConfigurarCaixaETurno(Caixa::TDependenciasOperacoesCaixa caixa, Caixa::TDependenciasOperacoesTurno turno);
+    void ConfigurarRetaguarda(
+        std::function<void()> receberDados,
+        std::function<void(BancoDados::TParametrosConexao& local, BancoDados::TParametrosConexao& remota)>
+            capturarConexoes);
+    void ConfigurarFilaFiscal(TDependenciasFilaFiscalPDV dependencias);
+    // The main window's closures; all three are dropped when `dono` is destroyed.
+    void VincularInterfaceFiscal(QObject* dono, std::function<bool()> cupomLegadoEmAberto,
+                                 std::function<bool()> interfaceDisponivel, std::function<void()> atualizarAviso);
+
+    // ---- mode ----
+    // Run once by the database start-up: the mode from APP_TIPO of the
+    // terminal row, the NFC-e configuration (in the non-fiscal mode a failure
+    // of it is logged and leaves the fiscal configuration unavailable), the
+    // receipt printer, and the terminal registered in TB_ECF ("NFCE" /
+    // "NFISCAL"). Raises the invalid-type and registration failures.
+    void InicializarPDV();
+    // The scale of the terminal row (no scale driver in this version: logged once).
+    void InicializarBalanca();
+    [[nodiscard]] TModoOperacaoPDV ModoOperacao() const { return FModoOperacao; }
+    [[nodiscard]] bool IsNFCE() const { return FModoOperacao == TModoOperacaoPDV::mopNFCe; }
+    [[nodiscard]] bool ConfiguracaoFiscalDisponivel() const { return FConfiguracaoFiscalDisponivel; }
+    // Non-fiscal: true; NFC-e: when the operator is asked whether to emit.
+    [[nodiscard]] bool PodeAdiarTributacao() const;
+    // TEF_SITEF of the terminal row is exactly "S".
+    [[nodiscard]] bool PossuiTEF() const;
+    // The interactive NF-e component's web-service environment is homologation.
+    [[nodiscard]] bool EmHomologacao() const;
+
+    // ---- small queries ----
+    // EArgumentException "Configure o numero do caixa antes de operar." when not above 0.
+    [[nodiscard]] int NumeroTerminal() const;
+    // The 14 digits of the one company row; EInvalidOpException "Cadastre a
+    // empresa antes de operar.", "CNPJ do estabelecimento nao configurado
+    // corretamente.", "Existe mais de uma empresa cadastrada no banco do PDV.".
+    [[nodiscard]] QString CNPJEstabelecimento() const;
+    [[nodiscard]] bool EmitirCupomFiscal() const;
+    void SetEmitirCupomFiscal(bool valor);
+    bool MostrarMsgPoucoPapel = true;
+    [[nodiscard]] bool MostrarMsgNFCe() const { return FMostrarMsgNFCe; }
+    void SetMostrarMsgNFCe(bool valor) { FMostrarMsgNFCe = valor; }
+    [[nodiscard]] bool NFCeModoOffLine() const { return FNFCeModoOffLine; }
+    [[nodiscard]] bool EnviandoOffLine() const { return FEnviandoOffLine; }
+    void SetEnviandoOffLine(bool valor) { FEnviandoOffLine = valor; }
+    [[nodiscard]] bool EmitindoComercial() const { return FEmitindoComercial; }
+    [[nodiscard]] bool SiTefComercialEmAndamento() const { return FProcessandoSiTefComercial; }
+    QStringList BufferCupom;
+
+    // ---- what the module owns ----
+    [[nodiscard]] const std::shared_ptr<Impressao::TKacPosPrinter>& PosPrinter() const { return FPosPrinter; }
+    [[nodiscard]] Fiscal::TKacNFe& KacNFe() { return *FNFe; }
+    [[nodiscard]] Fiscal::TKacNFe& KacNFeFila() { return *FNFeFila; }
+    [[nodiscard]] const Caixa::TMovimentacoesCaixaPDV& MovimentacoesCaixa() const { return FMovimentacoesCaixa; }
+    [[nodiscard]] Caixa::TMovimentacoesCaixaPDV& MovimentacoesCaixa() { return FMovimentacoesCaixa; }
+    // Null until ConfigurarCaixaETurno.
+    [[nodiscard]] Caixa::TTurno* Turno() const { return FTurno.get(); }
+    // The checkout's sale service, built on first use over a connection of its
+    // own; a failed build leaves nothing behind and is tried again next time.
+    [[nodiscard]] Vendas::TServicoVendas& VendasComerciais();
+    // The sale service when it was built already (never builds it).
+    [[nodiscard]] Vendas::TServicoVendas* VendasComerciaisCriadas() const { return FServicoComercial.get(); }
+
+    // ---- fiscal and origins processing ----
+    // Start the scheduler the build has (logged once when it has none).
+    void IniciarProcessamentoOrigens();
+    void IniciarProcessamentoFiscal();
+    void SolicitarParadaProcessamentoOrigens();
+    void SolicitarParadaProcessamentoFiscal();
+    // Stops and frees the scheduler (waits for its thread).
+    void PararProcessamentoOrigens();
+    void PararProcessamentoFiscal();
+    [[nodiscard]] bool ProcessamentoOrigensEncerrado() const;
+    [[nodiscard]] bool ProcessamentoFiscalEncerrado() const;
+    [[nodiscard]] bool ProcessamentoFiscalEmAndamento() const;
+    [[nodiscard]] QString ErroProcessamentoFiscal() const;
+    void SolicitarProcessamentoFiscal();
+
+    // ---- operational wiring ----
+    // The SiTef environment and library folder of the settings.
+    struct TOpcoesSiTef {
+        TAmbienteSiTef Ambiente = TAmbienteSiTef::ambNaoDefinido;
+        QString DiretorioDLL;
+    };
+    TOpcoesSiTef OpcoesSiTefComercial();
+    // EArgumentException "SiTef nao habilitado neste terminal" unless TEF_SITEF is "S".
+    TConfiguracaoSessaoSiTef ConfiguracaoSiTefComercial(TAmbienteSiTef ambiente, const QString& diretorioDLL);
+    // Main thread only (EConciliacaoSiTef "Prepare a sessao SiTef na thread
+    // da interface"); the one session, refused when its route changed.
+    ISessaoSiTef& PrepararSessaoSiTefComercial(TAmbienteSiTef ambiente, const QString& diretorioDLL);
+    // Cancels the sale left open in the earlier movement day; its text or empty.
+    QString CancelarVendaDaVirada(int terminal, const QDate& dataMovimento, const QDate& dataAtual);
+    void AtualizarCadastrosNaBusca();
+    // The supervisor's name, empty when not authorised.
+    QString AutorizarSupervisorTEF();
+    bool SiTefSimulado();
+    // "Estorno exige thread da interface", "Aguarde o processamento fiscal ou bancario em andamento".
+    void ValidarInterfaceParaEstorno() const;
+    [[nodiscard]] TContextoEmissaoPDV ContextoEmissaoPDV(TEmitenteNFCe emitente) const;
+    void PersistirModoOffline(bool ativar);
+
+    // The fiscal snapshot text of a product for an item; empty when the
+    // taxation may wait (a non-fiscal terminal, or an item whose fiscal data is
+    // incomplete while the terminal defers it).
+    QString CapturarFiscalItem(int32_t produto, const QString& codigo);
+    // The weighed-goods label mask: the catalogue's, else the terminal's, else "2CCCCTTTTTTTD".
+    [[nodiscard]] QString MascaraEtiquetaBalanca() const;
+    // The payment intermediaries register, over a local connection of its own.
+    void ManterIntermediadores();
+
+    // ---- receipt printer ----
+    // From the terminal row (in local validation mode, the file beside the executable).
+    void ConfigurarPosPrinter();
+
+    // ---- what the window's records read ----
+    [[nodiscard]] const TEstadoInterfacePDV& EstadoInterface() const { return FEstadoInterface; }
+    [[nodiscard]] const TRelogioModuloPDV& Relogio() const { return FRelogio; }
+    [[nodiscard]] const TContextoTerminalPDV& Terminal() const { return FTerminal; }
+    [[nodiscard]] const TConsultaCadastroFiscalPDV& CadastroFiscal() const { return FCadastroFiscal; }
+    [[nodiscard]] const TPersistenciaLocalPDV& PersistenciaLocal() const { return FPersistenciaLocal; }
+    [[nodiscard]] const TSessaoComercialPDV& SessaoComercial() const { return FSessaoComercial; }
+    [[nodiscard]] const TConfiguracaoImpressaoPDV& ConfigImpressao() const { return FConfigImpressao; }
+    [[nodiscard]] const TConfiguracaoCatalogoPDV& ConfigCatalogo() const { return FConfigCatalogo; }
+    [[nodiscard]] const TConfiguracaoFiscalPDV& ConfigFiscal() const { return FConfigFiscal; }
+    [[nodiscard]] const TConfiguracaoSiTefPDV& ConfigSiTef() const { return FConfigSiTef; }
+    [[nodiscard]] const TIdentidadeConfiguradaPDV& Identidade() const { return FIdentidadeConfigurada; }
+    [[nodiscard]] const TContadoresOciosidadePDV& Ociosidade() const { return FContadoresOciosidade; }
+    [[nodiscard]] const TDependenciasFilaFiscalPDV& FilaFiscal() const { return FFilaFiscal; }
+    [[nodiscard]] bool IntegracaoConfigurada() const { return FUsaREST && FPermiteImagemProduto; }
+    [[nodiscard]] bool UsaREST() const { return FUsaREST && FUsaREST(); }
+    [[nodiscard]] bool PermiteImagemProduto() const { return FPermiteImagemProduto && FPermiteImagemProduto(); }
+    [[nodiscard]] bool CupomLegadoEmAberto() const;
+    [[nodiscard]] bool InterfaceFiscalDisponivel() const;
+
+private:
+    void AtualizarRegistroTerminal(TModoOperacaoPDV modo);
+    void ConfigurarComponentesDANFE();
+    [[nodiscard]] bool NaThreadPrincipal() const;
+    [[nodiscard]] Vendas::TDependenciasVendasComerciais DependenciasVendas(bool comVerificacoes);
+
+    TServicosExternosPDV FServicos;
+    std::shared_ptr<Impressao::TKacPosPrinter> FPosPrinter;
+    std::unique_ptr<Fiscal::TKacNFe> FNFe;
+    std::unique_ptr<Fiscal::TKacNFe> FNFeFila;
+    std::shared_ptr<Impressao::TKacNFeDANFeESCPOS> FDANFeESCPOS;
+    std::shared_ptr<Impressao::TKacNFeDANFCeFortes> FDANFCe80;
+    std::shared_ptr<Impressao::TKacNFeDANFCeFortesA4> FDANFCeA4;
+    std::shared_ptr<void> FLigacaoDANFE; // the link of the layouts to the interactive component
+
+    std::unique_ptr<Caixa::TTurno> FTurno;
+    QPointer<QObject> FDonoInterfaceFiscal;
+    QMetaObject::Connection FObservacaoDono;
+    std::function<bool()> FCupomLegadoEmAberto, FInterfaceFiscalDisponivel;
+    std::function<void()> FAtualizarAvisoFiscal;
+    TSessaoComercialPDV FSessaoComercial;
+    std::function<void()> FReceberDadosRetaguarda;
+    std::function<void(BancoDados::TParametrosConexao&, BancoDados::TParametrosConexao&)> FCapturarConexoesRetaguarda;
+    Caixa::TMovimentacoesCaixaPDV FMovimentacoesCaixa;
+    bool FNFCeModoOffLine = false;
+    bool FMostrarMsgNFCe = true;
+    bool FEnviandoOffLine = false;
+    std::unique_ptr<IAgendadorPDV> FAgendadorOrigens;
+    std::unique_ptr<IAgendadorPDV> FAgendadorFiscal;
+    TDependenciasFilaFiscalPDV FFilaFiscal;
+    TEstadoInterfacePDV FEstadoInterface;
+    TContadoresOciosidadePDV FContadoresOciosidade;
+    TRelogioModuloPDV FRelogio;
+    TIdentidadeConfiguradaPDV FIdentidadeConfigurada;
+    TConfiguracaoFiscalPDV FConfigFiscal;
+    TConfiguracaoImpressaoPDV FConfigImpressao;
+    TConfiguracaoCatalogoPDV FConfigCatalogo;
+    TConfiguracaoSiTefPDV FConfigSiTef;
+    std::function<bool()> FUsaREST, FPermiteImagemProduto;
+    TContextoTerminalPDV FTerminal;
+    TConsultaCadastroFiscalPDV FCadastroFiscal;
+    TPersistenciaLocalPDV FPersistenciaLocal;
+    std::shared_ptr<BancoDados::TConexao> FConexaoComercial;
+    std::shared_ptr<Vendas::TServicoVendas> FServicoComercial;
+    std::shared_ptr<ISessaoSiTef> FSiTefComercial;
+    bool FProcessandoSiTefComercial = false;
+    TConfiguracaoSessaoSiTef FConfiguracaoSiTefComercial;
+    bool FEmitindoComercial = false;
+    bool FEmitirCupomFiscal = false;
+    TModoOperacaoPDV FModoOperacao = TModoOperacaoPDV::mopNaoConfigurado;
+    bool FConfiguracaoFiscalDisponivel = false;
+};
+
+} // namespace Kestro::PDV::Composicao

@@ -1,0 +1,249 @@
+// The operational wiring of the central PDV module: the settings it applies
+// at once, the checkout's sale service built on first use, the day-turnover
+// cancellation, the emission context and the one SiTef session.
+#include "cash/MovimentoTurnoVenda.h"
+#include "composition/Indisponivel.h"
+#include "composition/ModuloPDV.h"
+#include "foundation/core/Hash.h"
+#include "foundation/log/DiretoriosAplicativo.h"
+#include "foundation/log/RegistroLog.h"
+#include "foundation/messages/Control.h"
+#include "nfce/document/TextoXml.h"
+#include "nfce/document/ValidadorDocumentos.h"
+#include "nfce/sefaz/nfe/KacNFe.h"
+#include "payments/IntermediadoresFireDAC.h"
+#include "payments/PagamentoManual.h"
+#include "payments/telas/TelaIntermediadores.h"
+#include "printing/PosPrinter.h"
+#include "sale/store/VendasComerciais.h"
+
+#ifndef KESTRO_CNPJ_SOFTWARE_HOUSE
+#define KESTRO_CNPJ_SOFTWARE_HOUSE ""
+#endif
+
+namespace Kestro::PDV::Composicao {
+
+namespace {
+
+// The maker's registration sent to the TEF library; set by the build.
+const QString CNPJSoftwareHouse = QStringLiteral(KESTRO_CNPJ_SOFTWARE_HOUSE);
+
+} // namespace
+
+TAmbienteSiTef AmbienteSiTef(const QString& texto) {
+    const QString ambiente = texto.trimmed().toUpper();
+    if (ambiente == QLatin1String("PRODUCAO")) return TAmbienteSiTef::ambProducao;
+    if (ambiente == QLatin1String("HOMOLOGACAO")) return TAmbienteSiTef::ambHomologacao;
+    throw EArgumentException(QStringLiteral("Ambiente SiTef invalido: use PRODUCAO ou HOMOLOGACAO"));
+}
+
+bool TransportesSimuladosConfigurados() {
+    const QByteArray valor = qgetenv("PDV_VALIDACAO_TRANSPORTES");
+    if (valor.isEmpty() || valor == "0") return false;
+    if (valor == "1") return true;
+    throw EArgumentException(QStringLiteral("PDV_VALIDACAO_TRANSPORTES deve ser 0 ou 1"));
+}
+
+QString TConfiguracaoSessaoSiTef::Assinatura() const {
+    const QStringList partes{CNPJ,
+                             CNPJSoftwareHouse,
+                             Servidor,
+                             Loja,
+                             Terminal,
+                             QString::number(int(Ambiente)),
+                             QString::number(PortaPinPad),
+                             Parametros};
+    return Kestro::Sha256Hex(partes.join(QChar(0x1F)));
+}
+
+void TDtmPDV::InicializarOpcoesOperacionais(TConfiguracaoImpressaoPDV impressao, TConfiguracaoCatalogoPDV catalogo) {
+    FConfigImpressao = std::move(impressao);
+    FConfigCatalogo = std::move(catalogo);
+    try {
+        // The PAF-NFC-e register file writer belongs to the fiscal files.
+        RegistrarIndisponivel(QStringLiteral("Exportacao do registro PAF-NFC-e"));
+        FPosPrinter->ConfigLogo.IgnorarLogo = FConfigImpressao.ImprimirLogo && !FConfigImpressao.ImprimirLogo();
+    } catch (const Kestro::Exception& e) {
+        Mensagens::TMensagemControl::ShowErro(e.Mensagem());
+    }
+}
+
+Vendas::TDependenciasVendasComerciais TDtmPDV::DependenciasVendas(bool comVerificacoes) {
+    Vendas::TDependenciasVendasComerciais d;
+    d.Conexao = FConexaoComercial;
+    d.PodeAdiarTributacao = [this] { return PodeAdiarTributacao(); };
+    d.PreencherTributos = FServicos.PreencherTributos;
+    d.ParcelasCrediario = Pagamentos::ParcelasCrediario;
+    d.RegistroCancelamento = FServicos.RegistroCancelamento;
+    d.LeitorCancelamento = FServicos.LeitorCancelamento;
+    if (comVerificacoes && FServicos.ValidarCertificadoNaAberturaVenda)
+        d.ValidarNovaVenda = [this] { FServicos.ValidarCertificadoNaAberturaVenda(*this); };
+    if (FRelogio.Agora) d.Relogio = FRelogio.Agora;
+    // Each concluded sale moves the open shift's drawer in its own command.
+    d.DecorarProjecao = [](std::shared_ptr<Vendas::IProjecaoVendaTransacional> interna) {
+        return std::make_shared<Caixa::TProjecaoMovimentoTurnoVenda>(std::move(interna));
+    };
+    return d;
+}
+
+Vendas::TServicoVendas& TDtmPDV::VendasComerciais() {
+    if (FServicoComercial) return *FServicoComercial;
+    if (!FPersistenciaLocal.CriarConexao) throw EArgumentNilException(QStringLiteral("CriarConexao"));
+    FConexaoComercial = std::make_shared<BancoDados::TConexao>(FPersistenciaLocal.CriarConexao());
+    try {
+        FConexaoComercial->Abrir();
+        if (FPersistenciaLocal.DefinirChaveSessao) FPersistenciaLocal.DefinirChaveSessao(*FConexaoComercial);
+        FServicoComercial = Vendas::CriarVendasComerciais(DependenciasVendas(true));
+    } catch (...) {
+        // Nothing half built stays: the next use starts over.
+        FServicoComercial.reset();
+        FConexaoComercial.reset();
+        throw;
+    }
+    return *FServicoComercial;
+}
+
+QString TDtmPDV::CancelarVendaDaVirada(int terminal, const QDate& dataMovimento, const QDate& dataAtual) {
+    (void)VendasComerciais();
+    return Vendas::CancelarVendaDaVirada(DependenciasVendas(false), terminal, QDateTime(dataMovimento, QTime()),
+                                         QDateTime(dataAtual, QTime()));
+}
+
+void TDtmPDV::AtualizarCadastrosNaBusca() {
+    if (FConfigCatalogo.AtualizarNaBusca && FConfigCatalogo.AtualizarNaBusca() && FReceberDadosRetaguarda)
+        FReceberDadosRetaguarda();
+}
+
+QString TDtmPDV::AutorizarSupervisorTEF() {
+    if (FSessaoComercial.ValidarSupervisorTEF && FSessaoComercial.ValidarSupervisorTEF())
+        return FSessaoComercial.NomeSupervisor ? FSessaoComercial.NomeSupervisor() : QString();
+    return {};
+}
+
+bool TDtmPDV::SiTefSimulado() {
+    if (qgetenv("PDV_VALIDACAO_TRANSPORTES") == "1") (void)VendasComerciais();
+    if (!TransportesSimuladosConfigurados()) return false;
+    if (!FServicos.SiTef.ConferirTransportesSimulados) RecusarIndisponivel(QStringLiteral("SiTef"));
+    return FServicos.SiTef.ConferirTransportesSimulados(*FConexaoComercial);
+}
+
+void TDtmPDV::ValidarInterfaceParaEstorno() const {
+    if (!NaThreadPrincipal()) throw EInvalidOpException(QStringLiteral("Estorno exige thread da interface"));
+    if (FEmitindoComercial || FEnviandoOffLine || FProcessandoSiTefComercial)
+        throw EInvalidOpException(QStringLiteral("Aguarde o processamento fiscal ou bancario em andamento"));
+}
+
+TContextoEmissaoPDV TDtmPDV::ContextoEmissaoPDV(TEmitenteNFCe emitente) const {
+    TContextoEmissaoPDV contexto;
+    emitente.CNPJ = Fiscal::NFe::ApenasNumeros(emitente.CNPJ);
+    contexto.Emitente = std::move(emitente);
+    contexto.Versao = Infraestrutura::VersaoExecutavel(Infraestrutura::CaminhoExecutavelPDV());
+    contexto.Producao = FNFe->Configuracoes().WebServices().Ambiente == Fiscal::NFe::taProducao;
+    contexto.Serie = FIdentidadeConfigurada.NumeroNFCe ? FIdentidadeConfigurada.NumeroNFCe() : 0;
+    contexto.Terminal = NumeroTerminal();
+    return contexto;
+}
+
+void TDtmPDV::PersistirModoOffline(bool ativar) {
+    (void)VendasComerciais();
+    const TContextoEmissaoPDV contexto = ContextoEmissaoPDV(FTerminal.LerEmitente());
+    if (!FServicos.InicializarNumeracaoNFCe) RecusarIndisponivel(QStringLiteral("Contingencia NFC-e"));
+    FServicos.InicializarNumeracaoNFCe(*this, *FConexaoComercial, contexto, ativar);
+}
+
+QString TDtmPDV::CapturarFiscalItem(int32_t produto, const QString& codigo) {
+    if (!FServicos.CapturarFiscalItem) {
+        if (PodeAdiarTributacao()) return {};
+        RecusarIndisponivel(QStringLiteral("Captura fiscal do produto"));
+    }
+    try {
+        return FServicos.CapturarFiscalItem(*this, produto, codigo);
+    } catch (const EArgumentException&) {
+        if (PodeAdiarTributacao()) return {};
+        throw;
+    }
+}
+
+QString TDtmPDV::MascaraEtiquetaBalanca() const {
+    for (const QString& mascara :
+         {FConfigCatalogo.MascaraEtiqueta ? FConfigCatalogo.MascaraEtiqueta().trimmed() : QString(),
+          FTerminal.MascaraEtiqueta ? FTerminal.MascaraEtiqueta().trimmed() : QString()})
+        if (!mascara.isEmpty()) return mascara;
+    return QStringLiteral("2CCCCTTTTTTTD");
+}
+
+void TDtmPDV::ManterIntermediadores() {
+    QWidget* dono = nullptr;
+    if (FEstadoInterface.ProprietarioDialogo) dono = qobject_cast<QWidget*>(FEstadoInterface.ProprietarioDialogo());
+    Pagamentos::TIntermediadoresFireDAC::EmSessaoLocal(
+        [this](BancoDados::TParametrosConexao& parametros) { parametros = FPersistenciaLocal.Configurar(true); },
+        [](const QString& cnpj) { return Fiscal::NFe::ValidarCNPJ(cnpj); },
+        [dono](Pagamentos::IIntermediadores& repositorio) {
+            Pagamentos::TFrmIntermediadores tela(dono, &repositorio);
+            tela.setWindowTitle(QStringLiteral("Intermediadores"));
+            tela.exec();
+        });
+}
+
+// ---- SiTef ----
+
+TDtmPDV::TOpcoesSiTef TDtmPDV::OpcoesSiTefComercial() {
+    TOpcoesSiTef opcoes;
+    opcoes.Ambiente = AmbienteSiTef(FConfigSiTef.Ambiente ? FConfigSiTef.Ambiente() : QString());
+    if (SiTefSimulado()) {
+        if (opcoes.Ambiente != TAmbienteSiTef::ambHomologacao)
+            throw EConciliacaoSiTef(QStringLiteral("Simulacao exige SiTef em homologacao"));
+        return opcoes;
+    }
+    if (!FServicos.SiTef.LocalizarDiretorioDLL) RecusarIndisponivel(QStringLiteral("SiTef"));
+    opcoes.DiretorioDLL =
+        FServicos.SiTef.LocalizarDiretorioDLL(FConfigSiTef.DiretorioDLL ? FConfigSiTef.DiretorioDLL() : QString());
+    return opcoes;
+}
+
+TConfiguracaoSessaoSiTef TDtmPDV::ConfiguracaoSiTefComercial(TAmbienteSiTef ambiente, const QString& diretorioDLL) {
+    TConfiguracaoSessaoSiTef c;
+    c.CNPJSoftwareHouse = CNPJSoftwareHouse;
+    c.NomeSoftwareHouse = QStringLiteral("KESTRO");
+    c.NomeAplicacao = QStringLiteral("KESTRO FRENTE DE CAIXA");
+    c.VersaoAplicacao = Infraestrutura::VersaoExecutavel(Infraestrutura::CaminhoExecutavelPDV());
+    c.MensagemPinPad = FConfigSiTef.MensagemPinPad ? FConfigSiTef.MensagemPinPad() : QString();
+    c.Operador = QString::number(FSessaoComercial.CodigoOperador ? FSessaoComercial.CodigoOperador() : 0);
+    c.DiretorioTrabalho = Infraestrutura::DiretorioAplicativoPDV() + QStringLiteral("TEF/COMERCIAL");
+    c.DiretorioDLL = diretorioDLL;
+    c.Ambiente = ambiente;
+
+    const TConsulta empresa = FTerminal.AbrirEmpresa();
+    const TConsulta terminal = FTerminal.AbrirConfiguracao();
+    if (terminal.Vazia() || terminal.Primeiro().Texto(QStringLiteral("TEF_SITEF")) != QLatin1String("S"))
+        throw EArgumentException(QStringLiteral("SiTef nao habilitado neste terminal"));
+    if (empresa.Vazia())
+        throw EArgumentException(
+            QStringLiteral("Carregue empresa e configuracao do terminal antes de configurar SiTef"));
+    c.CNPJ = Fiscal::NFe::ApenasNumeros(empresa.Primeiro().Texto(QStringLiteral("CNPJ")));
+    c.RazaoSocial = empresa.Primeiro().Texto(QStringLiteral("RAZAO_SOCIAL"));
+    if (!FServicos.SiTef.CarregarConfiguracao) RecusarIndisponivel(QStringLiteral("SiTef"));
+    FServicos.SiTef.CarregarConfiguracao(c, empresa, terminal);
+    return c;
+}
+
+ISessaoSiTef& TDtmPDV::PrepararSessaoSiTefComercial(TAmbienteSiTef ambiente, const QString& diretorioDLL) {
+    if (!NaThreadPrincipal()) throw EConciliacaoSiTef(QStringLiteral("Prepare a sessao SiTef na thread da interface"));
+    const TConfiguracaoSessaoSiTef config = ConfiguracaoSiTefComercial(ambiente, diretorioDLL);
+    if (FSiTefComercial) {
+        if (config.Assinatura() != FConfiguracaoSiTefComercial.Assinatura() ||
+            config.DiretorioDLL != FConfiguracaoSiTefComercial.DiretorioDLL ||
+            config.DiretorioTrabalho != FConfiguracaoSiTefComercial.DiretorioTrabalho)
+            throw EConciliacaoSiTef(
+                QStringLiteral("Configuracao SiTef mudou; encerre e recupere operacoes antes de trocar a sessao"));
+        FSiTefComercial->DefinirOperador(config.Operador);
+        return *FSiTefComercial;
+    }
+    if (!FServicos.SiTef.CriarSessao) RecusarIndisponivel(QStringLiteral("SiTef"));
+    FSiTefComercial = FServicos.SiTef.CriarSessao(config);
+    if (!FSiTefComercial) throw EArgumentNilException(QStringLiteral("Sessao SiTef"));
+    FConfiguracaoSiTefComercial = config;
+    return *FSiTefComercial;
+}
+
+} // namespace Kestro::PDV::Composicao

@@ -1,0 +1,526 @@
+#include "composition/ProgramaPDV.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QStyleFactory>
+#include <QTextStream>
+#include <QWidget>
+
+#include "cash/telas/TelaValidarUsuario.h"
+#include "checkout/TelaPrincipal.h"
+#include "checkout/TelaSobre.h"
+#include "composition/BancoLocalPDV.h"
+#include "composition/BancoLocalPDVTelas.h"
+#include "composition/Indisponivel.h"
+#include "composition/RegistrosPDV.h"
+#include "composition/TelaPrimeiraUtilizacao.h"
+#include "composition/TelaPrincipalComposicao.h"
+#include "composition/settings/EdicaoInicial.h"
+#include "foundation/config/ModoValidacaoLocal.h"
+#include "foundation/forms/FrameEntradaTouch.h"
+#include "foundation/forms/TelaBaseDialogo.h"
+#include "foundation/log/DiretoriosAplicativo.h"
+#include "foundation/log/RegistroLog.h"
+#include "foundation/messages/Control.h"
+#include "foundation/messages/MensagensPDV.h"
+#include "foundation/messages/Tipos.h"
+#include "foundation/startup/ConexaoLocal.h"
+#include "foundation/startup/StatusInicializacao.h"
+#include "nfce/queue/ChaveAssinaturaEAD.h"
+
+namespace Kestro::PDV::Composicao {
+
+using Infraestrutura::RegistrarLogPDV;
+using Infraestrutura::TDtmConexao;
+using Mensagens::TMensagemControl;
+
+// ---- modules ----
+
+void TModulosPDV::Liberar() {
+    // Reverse of the creation order; each reference is cleared before its object goes.
+    const auto liberar = [](auto& referencia) {
+        auto objeto = std::move(referencia);
+        objeto.reset();
+    };
+    Tela = nullptr;
+    liberar(Janela);
+    liberar(Webservice);
+    liberar(Integracao);
+    liberar(Importacao);
+    liberar(Conexao);
+    liberar(PDV);
+    liberar(Atualizacao);
+}
+
+// ---- shutdown ----
+
+bool ServicosEncerrados(const TServicosEncerramentoPDV& s) {
+    if (!s.FiscalEncerrado()) return false;
+    if (!s.EnvioEncerrado()) return false;
+    return !s.OrigensEncerrado || s.OrigensEncerrado();
+}
+
+bool TentarEncerrarServicos(const TServicosEncerramentoPDV& s) {
+    if (ServicosEncerrados(s)) {
+        s.PararFiscal();
+        s.PararOrigens();
+        s.PararEnvio();
+        return true;
+    }
+    s.SolicitarParadaFiscal();
+    s.SolicitarParadaEnvio();
+    s.SolicitarParadaOrigens();
+    return false;
+}
+
+TServicosEncerramentoPDV ServicosEncerramentoDe(TModulosPDV& modulos) {
+    TModulosPDV* m = &modulos;
+    TServicosEncerramentoPDV s;
+    s.FiscalEncerrado = [m] { return !m->PDV || m->PDV->ProcessamentoFiscalEncerrado(); };
+    s.EnvioEncerrado = [m] { return !m->Integracao || m->Integracao->EnvioEncerrado(); };
+    s.OrigensEncerrado = [m] { return !m->PDV || m->PDV->ProcessamentoOrigensEncerrado(); };
+    s.SolicitarParadaFiscal = [m] {
+        if (m->PDV) m->PDV->SolicitarParadaProcessamentoFiscal();
+    };
+    s.SolicitarParadaEnvio = [m] {
+        if (m->Integracao) m->Integracao->SolicitarParadaEnvio();
+    };
+    s.SolicitarParadaOrigens = [m] {
+        if (m->PDV) m->PDV->SolicitarParadaProcessamentoOrigens();
+    };
+    s.PararFiscal = [m] {
+        if (m->PDV) m->PDV->PararProcessamentoFiscal();
+    };
+    s.PararEnvio = [m] {
+        if (m->Integracao) m->Integracao->PararEnvio();
+    };
+    s.PararOrigens = [m] {
+        if (m->PDV) m->PDV->PararProcessamentoOrigens();
+    };
+    return s;
+}
+
+// ---- program block ----
+
+TProgramaPDV::TProgramaPDV(TOpcoesProgramaPDV opcoes)
+    : FOpcoes(std::move(opcoes)), FConfig(FOpcoes.Config ? FOpcoes.Config : &Configuracao::ConfigFile()),
+      FModulos(std::make_unique<TModulosPDV>()) {
+    if (!FOpcoes.Rastrear) FOpcoes.Rastrear = [](const QString& t) { Infraestrutura::RegistrarLogValidacao(t); };
+    if (!FOpcoes.PerguntarLojaDemonstracao && qobject_cast<QApplication*>(QCoreApplication::instance()))
+        FOpcoes.PerguntarLojaDemonstracao = [](TSenhasDemonstracao& senhas) {
+            const QString plataforma = QGuiApplication::platformName();
+            if (plataforma == QLatin1String("offscreen") || plataforma == QLatin1String("minimal")) {
+                // Nobody could answer a screen drawn off the display.
+                QTextStream(stderr) << "Banco sem empresa cadastrada. Sem sessao grafica, crie a loja de "
+                                       "demonstracao com /DEMO e as senhas em KESTRO_DEMO_SENHA_OPERADOR e "
+                                       "KESTRO_DEMO_SENHA_SUPERVISOR.\n";
+                return false;
+            }
+            return TFrmPrimeiraUtilizacao::Executar(senhas);
+        };
+    if (!FOpcoes.EditorConfiguracao)
+        FOpcoes.EditorConfiguracao = [](TModulosPDV& m) { return EditarConfiguracaoNoInicio(*m.Conexao); };
+}
+
+TProgramaPDV::~TProgramaPDV() {
+    Infraestrutura::ConfigurarEditorConfiguracaoInicial(nullptr);
+    Infraestrutura::ConfigurarStatusInicializacao(nullptr, nullptr);
+}
+
+void TProgramaPDV::Rastrear(const QString& texto) { FOpcoes.Rastrear(texto); }
+
+QStringList TProgramaPDV::Argumentos() const {
+    if (FOpcoes.Argumentos) return FOpcoes.Argumentos();
+    return QCoreApplication::instance() ? QCoreApplication::arguments().mid(1) : QStringList();
+}
+
+bool TProgramaPDV::InicializacaoCancelada() const {
+    return FEncerramentoSolicitado || (FModulos->Conexao && FModulos->Conexao->InicializacaoInterrompida());
+}
+
+void TProgramaPDV::ConfigurarGanchos() {
+    Configuracao::TConfigFile* c = FConfig;
+    TModulosPDV* m = FModulos.get();
+    TMensagemControl::DefinirContextoMensagem(
+        [c] { return QStringLiteral("Caixa %1").arg(c->PDV().NumeroTerminal(), 3, 10, QLatin1Char('0')); });
+    TMensagemControl::DefinirCabecalhoDiagnostico([c] {
+        return QStringLiteral("PDV %1; Caixa %2")
+            .arg(Infraestrutura::VersaoExecutavel(Infraestrutura::CaminhoExecutavelPDV()))
+            .arg(c->PDV().NumeroTerminal(), 3, 10, QLatin1Char('0'));
+    });
+    Apresentacao::ConfigurarAcaoMenuFiscal([m] {
+        if (!m->Conexao) return;
+        try {
+            RecusarIndisponivel(QStringLiteral("Menu fiscal"));
+        } catch (const Kestro::Exception& e) {
+            TMensagemControl::ShowAviso(QStringLiteral("Menu fiscal"), e.Mensagem());
+        }
+    });
+    Apresentacao::ConfigurarTecladoTouchDisponivel([c] { return c->PDV().MostraTecladoTouch(); });
+}
+
+bool TProgramaPDV::Iniciar() {
+    // Steps 1 to 3: the routes of the integration web service (not in this
+    // version) and the hooks of the message framework.
+    ConfigurarGanchos();
+
+    Rastrear(QStringLiteral("INICIO"));
+    (void)Infraestrutura::LoggerPDV();
+    Rastrear(QStringLiteral("LOG_OK"));
+    const QStringList argumentos = Argumentos();
+    // "/DEMO" needs both passwords before anything starts.
+    if (SolicitouLojaDemonstracao(argumentos)) (void)SenhasDemonstracaoDoAmbiente();
+
+    if (qApp) {
+        if (QStyle* estilo = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(estilo);
+        QGuiApplication::setApplicationDisplayName(QStringLiteral("KESTRO FRENTE DE CAIXA"));
+    }
+
+    Rastrear(QStringLiteral("POOL_INICIO"));
+    Infraestrutura::GarantirNumeroTerminal(Config());
+    Infraestrutura::DefinirConexaoServidorDMCDoLocal(Config());
+    Rastrear(QStringLiteral("POOL_OK"));
+
+    if (FOpcoes.InstanciaUnica) {
+        FInstancia = std::make_unique<TInstanciaUnicaPDV>(Infraestrutura::CaminhoExecutavelPDV());
+        if (FInstancia->RestaurarInstanciaAnterior()) {
+            FOutraInstancia = true;
+            return false;
+        }
+    }
+
+    Rastrear(QStringLiteral("INSTANCIA_OK"));
+    {
+        std::unique_ptr<Apresentacao::TFrmSplash> splash;
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+            splash = std::make_unique<Apresentacao::TFrmSplash>();
+        Apresentacao::TFrmSplash* s = splash.get();
+        Infraestrutura::ConfigurarStatusInicializacao(
+            [s](const QString& texto) {
+                if (s) {
+                    s->ExibirEtapa(Apresentacao::TEtapaInicializacao(Infraestrutura::EtapaStatusInicializacao()));
+                    s->SetStatus(texto);
+                }
+                RegistrarLogPDV(QStringLiteral(">>> Inicialização do aplicativo: ") + texto);
+            },
+            [s] {
+                if (s) s->hide();
+            });
+        if (splash) splash->show();
+        // Whatever happens, the callbacks go and the splash is freed before the loop.
+        struct TFimSplash {
+            std::unique_ptr<Apresentacao::TFrmSplash>& Splash;
+            ~TFimSplash() {
+                Infraestrutura::ConfigurarStatusInicializacao(nullptr, nullptr);
+                Splash.reset();
+            }
+        } fimSplash{splash};
+        CriarModulosDoBanco();
+        if (!InicializacaoCancelada()) {
+            InicializarOperacao();
+            if (!InicializacaoCancelada()) Infraestrutura::InformarStatusInicializacao(QStringLiteral("PDV pronto"), 5);
+        }
+    }
+
+    if (InicializacaoCancelada()) {
+        LiberarCancelados();
+        return false;
+    }
+    return true;
+}
+
+void TProgramaPDV::LiberarCancelados() {
+    Rastrear(QStringLiteral("INICIALIZACAO_CANCELADA"));
+    FModulos->Conexao.reset();
+    FModulos->PDV.reset();
+    FModulos->Atualizacao.reset();
+    Rastrear(QStringLiteral("MODULOS_LIBERADOS"));
+}
+
+namespace {
+
+// The operator's sign-in and the supervisor's consent, the cash register's
+// dialogs over the connection module's password check.
+void TelasValidacaoUsuario(Infraestrutura::TAmbienteConexaoPDV& ambiente, TModulosPDV& m) {
+    TModulosPDV* modulos = &m;
+    if (!ambiente.TelaValidarSupervisor)
+        ambiente.TelaValidarSupervisor = [modulos](BancoDados::TConexao& conexao,
+                                                   Comercial::IOperadorComercial& supervisor) {
+            Infraestrutura::TConsulta lista(conexao);
+            modulos->Conexao->AbrirSupervisoresAtivos(lista);
+            return Caixa::TFrmValidarSupervisor::Executar(
+                nullptr, lista,
+                [modulos](int id, const QString& senha) {
+                    return modulos->Conexao->ConferirSenhaSupervisor(id, senha);
+                },
+                supervisor);
+        };
+    if (!ambiente.TelaValidarOperador)
+        ambiente.TelaValidarOperador = [modulos](const Infraestrutura::TFabricaConsulta& operadores) {
+            Caixa::TFrmValidarOperador tela(nullptr, operadores, [modulos](int id, const QString& senha) {
+                return modulos->Conexao->ConferirSenhaOperador(id, senha);
+            });
+            tela.exec();
+            if (tela.ModalResultado() != Mensagens::mrOk) return false;
+            // The identified operator becomes the terminal's current one.
+            if (auto atual = modulos->Conexao->Operador()) {
+                atual->SetCodigo(tela.Operador().Codigo());
+                atual->SetNome(tela.Operador().Nome());
+            }
+            return true;
+        };
+}
+
+} // namespace
+
+void TProgramaPDV::CriarModulosDoBanco() {
+    Configuracao::TConfigFile& config = Config();
+    TModulosPDV& m = *FModulos;
+
+    TPortasAtualizacaoBanco portas = FOpcoes.Portas;
+    Infraestrutura::TAmbienteConexaoPDV ambiente = FOpcoes.Ambiente;
+    if (!ambiente.Argumentos && FOpcoes.Argumentos) ambiente.Argumentos = FOpcoes.Argumentos;
+    if (qApp) {
+        Infraestrutura::TelasConexaoPDV(ambiente, portas);
+        TelasValidacaoUsuario(ambiente, m);
+    }
+    portas = Infraestrutura::PortasAtualizacaoPDV(config, std::move(portas));
+    CriarModulo<TDtmBancoDadosAtualizacao>("TDtmBancoDadosAtualizacao", m.Atualizacao, [&] {
+        auto atualizacao = std::make_unique<TDtmBancoDadosAtualizacao>(portas);
+        atualizacao->Configurar(config.ConexaoLocal(), config.Backup());
+        return atualizacao;
+    });
+
+    CriarModulo<TDtmPDV>("TDtmPDV", m.PDV, [&] {
+        auto pdv = std::make_unique<TDtmPDV>(FOpcoes.ServicosPDV);
+        TRelogioModuloPDV relogio;
+        CriarRelogioModuloPDV(relogio);
+        pdv->ConfigurarRelogio(std::move(relogio));
+        TContadoresOciosidadePDV ociosidade;
+        CriarContadoresOciosidadePDV(ociosidade);
+        TEstadoInterfacePDV estado;
+        CriarEstadoInterfacePDV(estado);
+        pdv->ConfigurarEstadoExecucao(std::move(estado), std::move(ociosidade));
+        ConfigurarIdentidadeEIntegracaoPDV(*pdv, config);
+        TConfiguracaoCatalogoPDV catalogo;
+        CriarConfiguracaoCatalogoPDV(config, catalogo);
+        TConfiguracaoImpressaoPDV impressao;
+        CriarConfiguracaoImpressaoPDV(config, impressao);
+        pdv->InicializarOpcoesOperacionais(std::move(impressao), std::move(catalogo));
+        TConfiguracaoSiTefPDV sitef;
+        CriarConfiguracaoSiTefPDV(config, sitef);
+        TConfiguracaoFiscalPDV fiscal;
+        CriarConfiguracaoFiscalPDV(config, fiscal);
+        pdv->ConfigurarOpcoesFiscalESiTef(std::move(fiscal), std::move(sitef));
+        return pdv;
+    });
+
+    Infraestrutura::ConfigurarEditorConfiguracaoInicial(
+        [this](TDtmConexao&) { return FOpcoes.EditorConfiguracao(*FModulos); });
+    try {
+        if (m.Atualizacao) ambiente = Infraestrutura::AmbienteConexaoPDV(*m.Atualizacao, std::move(ambiente));
+        const auto solicitado = ambiente.SolicitarEncerramento;
+        ambiente.SolicitarEncerramento = [this, solicitado] {
+            FEncerramentoSolicitado = true;
+            if (solicitado) solicitado();
+        };
+        CriarModulo<TDtmConexao>("TDtmConexao", m.Conexao,
+                                 [&] { return std::make_unique<TDtmConexao>(config, std::move(ambiente)); });
+        if (m.Conexao) {
+            TOpcoesConexaoPDV opcoes;
+            opcoes.Selecao = &m.Selecao;
+            TModulosPDV* modulos = &m;
+            opcoes.EnviarDados = [modulos] {
+                if (modulos->Integracao) modulos->Integracao->EnviarDados();
+            };
+            if (FOpcoes.FecharDia) {
+                auto fechar = FOpcoes.FecharDia;
+                opcoes.FecharDia = [modulos, fechar](bool automatico) { fechar(*modulos, automatico); };
+            }
+            opcoes.AntesDoFiscal = [this] { PrepararEmpresa(); };
+            InicializarConexaoPDV(*m.Conexao, *m.PDV, config, opcoes);
+        }
+        if (m.Conexao) {
+            // The selected sale shows on the main window once it exists.
+            m.Selecao.ConfigurarProjecao(
+                [modulos = &m](const QString& id) { return modulos->Tela && modulos->Tela->CarregarProjecaoVenda(id); },
+                [modulos = &m] {
+                    if (modulos->Tela) modulos->Tela->LimparProjecaoVenda();
+                });
+        }
+    } catch (...) {
+        Infraestrutura::ConfigurarEditorConfiguracaoInicial(nullptr);
+        throw;
+    }
+    Infraestrutura::ConfigurarEditorConfiguracaoInicial(nullptr);
+}
+
+// A newcomer's database: no company yet. The demonstration shop is offered
+// (or made at once with "/DEMO"); a database that has a company is never touched.
+void TProgramaPDV::PrepararEmpresa() {
+    TDtmConexao& conexao = *FModulos->Conexao;
+    BancoDados::TConexao* datasets = conexao.ConexaoDatasets();
+    if (!datasets || EmpresaCadastrada(*datasets)) return;
+    TSenhasDemonstracao senhas;
+    if (SolicitouLojaDemonstracao(Argumentos())) {
+        senhas = SenhasDemonstracaoDoAmbiente();
+    } else {
+        if (!FOpcoes.PerguntarLojaDemonstracao || !FOpcoes.PerguntarLojaDemonstracao(senhas)) return;
+    }
+    CriarLojaDemonstracao(*datasets, Config().PDV().NumeroTerminal(), senhas,
+                          Infraestrutura::PastaAplicacaoDe(Config()));
+    conexao.RecarregarMovimentoCaixa();
+    conexao.RecarregarParametrosPDV();
+}
+
+void TProgramaPDV::InicializarOperacao() {
+    Configuracao::TConfigFile* c = FConfig;
+    TModulosPDV& m = *FModulos;
+    CriarModulo<TDtmAutomacaoImportar>("TDtmAutomacaoImportar", m.Importacao,
+                                       [c] { return std::make_unique<TDtmAutomacaoImportar>(*c); });
+    CriarModulo<TDtmIntegracao>("TDtmIntegracao", m.Integracao, [] { return std::make_unique<TDtmIntegracao>(); });
+    if (InicializacaoCancelada()) return;
+
+    // The back-office operations have no module of their own in this version.
+    TDtmIntegracao* integracao = m.Integracao.get();
+    TDtmAutomacaoImportar* importacao = m.Importacao.get();
+    m.PDV->ConfigurarRetaguarda(
+        [integracao] { integracao->ReceberDadosSegundoPlano(); },
+        [importacao](BancoDados::TParametrosConexao& local, BancoDados::TParametrosConexao& remota) {
+            importacao->CapturarConexoes(local, remota);
+        });
+    m.Integracao->EnviarDados();
+
+    CriarModulo<TWebserviceIntegracao>("TWebserviceIntegracao", m.Webservice, [c] {
+        auto webservice = std::make_unique<TWebserviceIntegracao>();
+        webservice->Configurar(c->Integracao().UtilizaIntegracaoWS(), [c] { return c->Integracao().PortaWs(); });
+        return webservice;
+    });
+
+    CriarModulo<QWidget>("TFrmKestroVevUVU", m.Janela, [this, &m]() -> std::unique_ptr<QWidget> {
+        if (FOpcoes.CriarJanela) return FOpcoes.CriarJanela(m);
+        return CriarTelaPrincipalPDV(m, Config());
+    });
+    if (!m.Janela) return;
+    if (FInstancia) FInstancia->DefinirJanela(m.Janela.get());
+
+    if (!Infraestrutura::ModoValidacaoLocal()) m.PDV->IniciarProcessamentoOrigens();
+
+    TDtmPDV* pdv = m.PDV.get();
+    TDtmConexao* conexao = m.Conexao.get();
+    TDependenciasFilaFiscalPDV fila;
+    fila.ConsultarTipoAplicativo = [pdv] {
+        const Infraestrutura::TConsulta t = pdv->Terminal().AbrirConfiguracao();
+        return t.Vazia() ? QString() : t.Primeiro().Texto(QStringLiteral("APP_TIPO"));
+    };
+    fila.ConfigurarPersistencia = [conexao] { return conexao->ConfigurarConexao(true); };
+    fila.LerEmitente = [conexao] { return conexao->LerEmitenteFiscal(); };
+    fila.ConsultarUF = [conexao] { return conexao->UFEmpresa(); };
+    m.PDV->ConfigurarFilaFiscal(std::move(fila));
+    // In local validation mode the fiscal queue runs only when asked, in homologation.
+    if (!Infraestrutura::ModoValidacaoLocal() || (qgetenv("PDV_VALIDACAO_FILA_FISCAL") == "1" && pdv->EmHomologacao()))
+        m.PDV->IniciarProcessamentoFiscal();
+}
+
+int TProgramaPDV::ExecutarLaco() {
+    if (FModulos->Integracao) FModulos->Integracao->ReceberDadosSegundoPlano();
+    Rastrear(QStringLiteral("APPLICATION_RUN"));
+    int codigo = 0;
+    if (FModulos->Janela) {
+        FModulos->Janela->show();
+        codigo = QApplication::exec();
+    }
+    FModulos->Liberar();
+    return codigo;
+}
+
+// ---- main ----
+
+namespace {
+
+void RegistrarExcecaoAplicacao(const std::exception& e) {
+    RegistrarLogPDV(QStringLiteral("ApplicationEventsException: %1 - %2")
+                        .arg(Kestro::NomeClasseExcecao(e), Kestro::MensagemExcecao(e)));
+}
+
+// The application object: an exception that escapes an event handler goes to
+// the main window's handler (logged as "ApplicationEventsException: ..." and
+// shown), never through the event loop.
+class TAplicacaoPDV final : public QApplication {
+public:
+    using QApplication::QApplication;
+    std::function<void(const std::exception&)> TratarExcecao;
+
+    bool notify(QObject* receptor, QEvent* evento) override {
+        try {
+            return QApplication::notify(receptor, evento);
+        } catch (const std::exception& e) {
+            if (TratarExcecao)
+                TratarExcecao(e);
+            else
+                RegistrarExcecaoAplicacao(e);
+        }
+        return false;
+    }
+};
+
+// The runtime's report of an exception that ends the program: the log,
+// stderr and, on a real screen, the error dialog.
+void RelatarFalhaFatal(const QString& mensagem) {
+    RegistrarLogPDV(QStringLiteral("Falha fatal na inicializacao: ") + mensagem);
+    QTextStream(stderr) << mensagem << "\n";
+    const QString plataforma = QGuiApplication::platformName();
+    if (qApp && plataforma != QLatin1String("offscreen") && plataforma != QLatin1String("minimal"))
+        TMensagemControl::ShowErro(mensagem);
+}
+
+} // namespace
+
+int ExecutarProgramaPDV(int argc, char** argv) {
+    TAplicacaoPDV app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kestro_VevUvu"));
+    const QString versao = Infraestrutura::VersaoExecutavel(QCoreApplication::applicationFilePath());
+    Infraestrutura::DefinirVersaoLog(versao);
+    Apresentacao::IniciarMensagensPDV();
+
+    int codigo = 1;
+    try {
+        // "/INSTALAR_CHAVE_EAD:<arquivo>" installs the EAD key and ends; nothing else starts.
+        const QStringList argumentos = QCoreApplication::arguments();
+        if (Fiscal::ArquivoParaInstalarChaveEAD(argumentos)) {
+            Configuracao::TConfigFile& config = Configuracao::ConfigFile();
+            codigo =
+                Fiscal::ExecutarComandoInstalarChaveEAD(argumentos, config, QFileInfo(config.FileName()).absolutePath())
+                    .value_or(1);
+            Configuracao::EncerrarConfigFile();
+            Infraestrutura::EncerrarLogPDV();
+            return codigo;
+        }
+        TProgramaPDV programa;
+        if (programa.Iniciar()) {
+            // The window of the moment (none once the modules are being freed).
+            app.TratarExcecao = [&programa](const std::exception& e) {
+                if (Apresentacao::TFrmKestroVevUVU* tela = programa.Modulos().Tela)
+                    tela->TratarExcecao(e);
+                else
+                    RegistrarExcecaoAplicacao(e);
+            };
+            codigo = programa.ExecutarLaco();
+            app.TratarExcecao = nullptr;
+        } else {
+            codigo = programa.OutraInstanciaAtiva() ? 0 : 1;
+        }
+    } catch (const std::exception& e) {
+        RelatarFalhaFatal(Kestro::MensagemExcecao(e));
+        codigo = 1;
+    }
+
+    TMensagemControl::DefinirTerminando(true);
+    Apresentacao::FinalizarMensagensPDV();
+    Configuracao::EncerrarConfigFile();
+    Infraestrutura::EncerrarLogPDV();
+    return codigo;
+}
+
+} // namespace Kestro::PDV::Composicao

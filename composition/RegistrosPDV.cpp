@@ -1,0 +1,238 @@
+#include "composition/RegistrosPDV.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QThread>
+#include <QWidget>
+#include <atomic>
+#include <exception>
+
+#include "checkout/OperacoesTelaPrincipal.h"
+
+namespace Kestro::PDV::Composicao {
+
+namespace {
+
+// Milliseconds of a monotonic clock, wrapping at 2^32 like the platform tick.
+uint32_t TickAtual() {
+    static QElapsedTimer relogio = [] {
+        QElapsedTimer r;
+        r.start();
+        return r;
+    }();
+    return static_cast<uint32_t>(relogio.elapsed());
+}
+
+// Stamps every keyboard and mouse event of the application.
+class TObservadorEntrada final : public QObject {
+public:
+    std::atomic<uint32_t> Ultima{0};
+    std::atomic<bool> Houve{false};
+
+    bool eventFilter(QObject* alvo, QEvent* evento) override {
+        switch (evento->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+            Ultima = TickAtual();
+            Houve = true;
+            break;
+        default: break;
+        }
+        return QObject::eventFilter(alvo, evento);
+    }
+};
+
+TObservadorEntrada* ObservadorEntrada() {
+    static TObservadorEntrada* observador = []() -> TObservadorEntrada* {
+        if (!qApp) return nullptr;
+        auto* o = new TObservadorEntrada;
+        o->setParent(qApp);
+        qApp->installEventFilter(o);
+        // The start counts as the last input until the operator touches anything.
+        o->Ultima = TickAtual();
+        o->Houve = true;
+        return o;
+    }();
+    return observador;
+}
+
+bool NaThreadPrincipal() { return qApp && QThread::currentThread() == qApp->thread(); }
+
+} // namespace
+
+void CriarRelogioModuloPDV(TRelogioModuloPDV& registro) {
+    registro.Agora = [] { return QDateTime::currentDateTime(); };
+    registro.DataCivil = [] { return QDate::currentDate(); };
+}
+
+void CriarContadoresOciosidadePDV(TContadoresOciosidadePDV& registro) {
+    TObservadorEntrada* observador = ObservadorEntrada();
+    registro.UltimaEntrada = [observador](uint32_t& tick) {
+        if (!observador || !observador->Houve) {
+            tick = 0;
+            return false;
+        }
+        tick = observador->Ultima;
+        return true;
+    };
+    registro.ContadorAtual = [] { return TickAtual(); };
+}
+
+void CriarEstadoInterfacePDV(TEstadoInterfacePDV& registro) {
+    registro.NaThreadPrincipal = [] { return NaThreadPrincipal(); };
+    registro.PossuiJanelaModal = [] { return QApplication::activeModalWidget() != nullptr; };
+    registro.ProprietarioDialogo = []() -> QObject* { return qApp; };
+    registro.ProcessarMensagens = [] { QCoreApplication::processEvents(); };
+    registro.ExecutarNaThreadPrincipal = [](const std::function<void()>& procedimento) {
+        if (NaThreadPrincipal() || !qApp) {
+            procedimento();
+            return;
+        }
+        std::exception_ptr falha;
+        QMetaObject::invokeMethod(
+            qApp,
+            [&] {
+                try {
+                    procedimento();
+                } catch (...) {
+                    falha = std::current_exception();
+                }
+            },
+            Qt::BlockingQueuedConnection);
+        if (falha) std::rethrow_exception(falha);
+    };
+}
+
+void ConfigurarIdentidadeEIntegracaoPDV(TDtmPDV& pdv, Configuracao::TConfigFile& config) {
+    Configuracao::TConfigFile* c = &config;
+    TIdentidadeConfiguradaPDV identidade;
+    identidade.NumeroTerminal = [c] { return c->PDV().NumeroTerminal(); };
+    identidade.NumeroNFCe = [c] { return c->PDV().NumeroNFCe(); };
+    pdv.ConfigurarIdentidadeEIntegracao(
+        std::move(identidade), [c] { return c->Integracao().UtilizaIntegracaoWS(); },
+        [c] {
+            return Apresentacao::ImagemProdutoDisponivel(c->Integracao().UtilizaImagemProduto(),
+                                                         c->Integracao().IntegracaoRetaguarda(),
+                                                         c->ConexaoAutomacao().Ip(), c->ConexaoAutomacao().Caminho());
+        });
+}
+
+void CriarConfiguracaoCatalogoPDV(Configuracao::TConfigFile& config, TConfiguracaoCatalogoPDV& registro) {
+    Configuracao::TConfigFile* c = &config;
+    registro.AtualizarNaBusca = [c] { return c->PDV().AutoAtualizar(); };
+    registro.MascaraEtiqueta = [c] { return c->PDV().MascaraEtiquetaBalanca(); };
+}
+
+void CriarConfiguracaoImpressaoPDV(Configuracao::TConfigFile& config, TConfiguracaoImpressaoPDV& registro) {
+    Configuracao::TConfigFile* c = &config;
+    registro.CortarEntreVias = [c] { return c->PDV().CortarPapelEntreVias(); };
+    registro.ImprimirLogo = [c] { return c->PDV().ImprimirLogo(); };
+    registro.CorteParcial = [c] { return c->PDV().CorteParcial(); };
+    registro.ColunasNaoFiscal = [c] { return c->PDV().ColunasNaoFiscal(); };
+    registro.UtilizaA4 = [c] { return c->PDV().UtilizaImpressoraA4(); };
+}
+
+void CriarConfiguracaoSiTefPDV(Configuracao::TConfigFile& config, TConfiguracaoSiTefPDV& registro) {
+    Configuracao::TConfigFile* c = &config;
+    const QString secao = QStringLiteral("TEF");
+    registro.Ambiente = [c, secao] {
+        return c->ReadString(secao, QStringLiteral("SiTefAmbiente"), QStringLiteral("PRODUCAO"));
+    };
+    registro.DiretorioDLL = [c, secao] { return c->ReadString(secao, QStringLiteral("SiTefDiretorioDLL"), QString()); };
+    registro.MensagemPinPad = [c, secao] {
+        return c->ReadString(secao, QStringLiteral("MensagemPinPad"), QStringLiteral("   KESTRO| AUTOMACAO LTDA"));
+    };
+}
+
+void CriarConfiguracaoFiscalPDV(Configuracao::TConfigFile& config, TConfiguracaoFiscalPDV& registro) {
+    Configuracao::TConfigFile* c = &config;
+    registro.CFOP = [c] {
+        TConfiguracaoCFOP cfop;
+        cfop.Tributados = c->PDV().CFOPTributados();
+        cfop.ST = c->PDV().CFOPST();
+        cfop.NaoTributados = c->PDV().CFOPNaoTributados();
+        return cfop;
+    };
+    registro.Webservice = [c] {
+        TOpcoesWebserviceNFCe w;
+        w.Salvar = c->Webservice().Salvar();
+        w.AjustaAguardaConsultaRet = c->Webservice().AjustaAguardaConsultaRet();
+        w.TimeOut = c->Webservice().TimeOut();
+        w.AguardarConsultaRet = c->Webservice().AguardarConsultaRet();
+        w.IntervaloTentativas = c->Webservice().IntervaloTentativas();
+        w.Tentativas = c->Webservice().Tentativas();
+        return w;
+    };
+    registro.PerguntarEmissao = [c] { return c->PDV().PerguntaEmitirCupomFiscal(); };
+}
+
+#define KESTRO_LIGACAO(registro, membro)                                                                               \
+    TLigacao { QStringLiteral(#registro "." #membro), bool(pdv.registro().membro) }
+
+std::vector<TLigacao> LigacoesModuloPDV(const TDtmPDV& pdv) {
+    return {
+        KESTRO_LIGACAO(Relogio, Agora),
+        KESTRO_LIGACAO(Relogio, DataCivil),
+        KESTRO_LIGACAO(EstadoInterface, NaThreadPrincipal),
+        KESTRO_LIGACAO(EstadoInterface, PossuiJanelaModal),
+        KESTRO_LIGACAO(EstadoInterface, ProprietarioDialogo),
+        KESTRO_LIGACAO(EstadoInterface, ProcessarMensagens),
+        KESTRO_LIGACAO(EstadoInterface, ExecutarNaThreadPrincipal),
+        KESTRO_LIGACAO(Ociosidade, UltimaEntrada),
+        KESTRO_LIGACAO(Ociosidade, ContadorAtual),
+        KESTRO_LIGACAO(Identidade, NumeroTerminal),
+        KESTRO_LIGACAO(Identidade, NumeroNFCe),
+        KESTRO_LIGACAO(ConfigFiscal, CFOP),
+        KESTRO_LIGACAO(ConfigFiscal, Webservice),
+        KESTRO_LIGACAO(ConfigFiscal, PerguntarEmissao),
+        KESTRO_LIGACAO(ConfigSiTef, Ambiente),
+        KESTRO_LIGACAO(ConfigSiTef, DiretorioDLL),
+        KESTRO_LIGACAO(ConfigSiTef, MensagemPinPad),
+        KESTRO_LIGACAO(ConfigImpressao, CortarEntreVias),
+        KESTRO_LIGACAO(ConfigImpressao, ImprimirLogo),
+        KESTRO_LIGACAO(ConfigImpressao, CorteParcial),
+        KESTRO_LIGACAO(ConfigImpressao, ColunasNaoFiscal),
+        KESTRO_LIGACAO(ConfigImpressao, UtilizaA4),
+        KESTRO_LIGACAO(ConfigCatalogo, AtualizarNaBusca),
+        KESTRO_LIGACAO(ConfigCatalogo, MascaraEtiqueta),
+        KESTRO_LIGACAO(Terminal, AbrirConfiguracao),
+        KESTRO_LIGACAO(Terminal, AbrirEmpresa),
+        KESTRO_LIGACAO(Terminal, LerEmitente),
+        KESTRO_LIGACAO(Terminal, ConsultarUF),
+        KESTRO_LIGACAO(Terminal, ConsultarCNPJ),
+        KESTRO_LIGACAO(Terminal, ConsultarIP),
+        KESTRO_LIGACAO(Terminal, MascaraEtiqueta),
+        KESTRO_LIGACAO(CadastroFiscal, ExisteNCM),
+        KESTRO_LIGACAO(CadastroFiscal, ConsultarCEST),
+        KESTRO_LIGACAO(CadastroFiscal, DescreverANP),
+        KESTRO_LIGACAO(PersistenciaLocal, CriarConexao),
+        KESTRO_LIGACAO(PersistenciaLocal, CriarConsulta),
+        KESTRO_LIGACAO(PersistenciaLocal, ConexaoDatasets),
+        KESTRO_LIGACAO(PersistenciaLocal, Configurar),
+        KESTRO_LIGACAO(PersistenciaLocal, DefinirChaveSessao),
+        KESTRO_LIGACAO(SessaoComercial, VendaSelecionada),
+        KESTRO_LIGACAO(SessaoComercial, SelecionarVenda),
+        KESTRO_LIGACAO(SessaoComercial, LimparVenda),
+        KESTRO_LIGACAO(SessaoComercial, CodigoOperador),
+        KESTRO_LIGACAO(SessaoComercial, PossuiOperador),
+        KESTRO_LIGACAO(SessaoComercial, ValidarSupervisor),
+        KESTRO_LIGACAO(SessaoComercial, ValidarSupervisorTEF),
+        KESTRO_LIGACAO(SessaoComercial, NomeSupervisor),
+        KESTRO_LIGACAO(FilaFiscal, ConsultarTipoAplicativo),
+        KESTRO_LIGACAO(FilaFiscal, ConfigurarPersistencia),
+        KESTRO_LIGACAO(FilaFiscal, LerEmitente),
+        KESTRO_LIGACAO(FilaFiscal, ConsultarUF),
+        TLigacao{QStringLiteral("ConfigurarIdentidadeEIntegracao"), pdv.IntegracaoConfigurada()},
+        TLigacao{QStringLiteral("ConfigurarCaixaETurno"), pdv.Turno() != nullptr},
+    };
+}
+
+#undef KESTRO_LIGACAO
+
+} // namespace Kestro::PDV::Composicao

@@ -1,0 +1,591 @@
+#include "composition/TelaPrincipalComposicao.h"
+
+#include <QApplication>
+#include <QtConcurrent/QtConcurrentRun>
+#include <limits>
+
+#include "cash/telas/FechamentoCaixa.h"
+#include "cash/telas/TelaFechamentoDia.h"
+#include "cash/telas/TelaFechamentoTurno.h"
+#include "cash/telas/TelaResumoTurno.h"
+#include "checkout/SondasTelaPrincipal.h"
+#include "composition/Indisponivel.h"
+#include "composition/RegistrosPDV.h"
+#include "foundation/config/ModoValidacaoLocal.h"
+#include "foundation/core/Identificador.h"
+#include "foundation/database/Transacao.h"
+#include "foundation/log/RegistroLog.h"
+#include "foundation/messages/Tipos.h"
+#include "nfce/emission/DocumentosFiscais.h"
+#include "printing/PosPrinter.h"
+
+namespace Kestro::PDV::Composicao {
+
+using Infraestrutura::TConsulta;
+using Infraestrutura::TDtmConexao;
+
+// ---- small records ----
+
+void CriarEstadoVCLTelaPrincipal(QWidget* tela, Tela::TEstadoVCLTelaPrincipal& r) {
+    QPointer<QWidget> janela(tela);
+    r.FormularioAtivo = [janela] { return janela && QApplication::activeWindow() == janela; };
+    r.PossuiJanelaModal = [] { return QApplication::activeModalWidget() != nullptr; };
+    r.ProcessarMensagens = [] { QCoreApplication::processEvents(); };
+}
+
+void CriarRelogioTelaPrincipal(Tela::TRelogioTelaPrincipal& r) {
+    r.Agora = [] { return QDateTime::currentDateTime(); };
+    r.DataCivil = [] { return QDate::currentDate(); };
+    r.DataOperacional = [](const QDateTime& instante) { return Infraestrutura::DataRelogioPDV(instante); };
+}
+
+void CriarConfiguracaoIntegracaoTela(Configuracao::TConfigFile& config, Tela::TConfiguracaoIntegracaoTela& r) {
+    Configuracao::TConfigFile* c = &config;
+    r.UsaREST = [c] { return c->Integracao().UtilizaIntegracaoWS(); };
+    r.UsaRetaguarda = [c] { return c->Integracao().IntegracaoRetaguarda(); };
+    r.LimiteAtrasoMinutos = [c] { return c->Integracao().LimiteAtrasoRetaguardaMinutos(); };
+    r.EnderecoRetaguarda = [c] { return c->ConexaoAutomacao().Ip(); };
+    r.BloqueiaComandos = [c] { return c->Integracao().BloqueioComandos(); };
+    r.ForcarOffline = [c] { return c->Webservice().ForcarOffLine(); };
+}
+
+void SepararTextoBanco(const QString& banco, QString& servidor, QString& porta, QString& caminho) {
+    servidor.clear();
+    porta.clear();
+    const qsizetype barra = banco.indexOf(QLatin1Char('/'));
+    const qsizetype doisPontos = barra >= 0 ? banco.indexOf(QLatin1Char(':'), barra + 1) : -1;
+    // A server needs something before the "/" (a bare "/path" is a path).
+    if (barra > 0 && doisPontos > barra) {
+        servidor = banco.left(barra);
+        porta = banco.mid(barra + 1, doisPontos - barra - 1);
+        caminho = banco.mid(doisPontos + 1);
+    } else {
+        caminho = banco;
+    }
+}
+
+Tela::TDadosBancoLocalTela DadosBancoLocal(BancoDados::TConexao* conexao) {
+    Tela::TDadosBancoLocalTela d;
+    if (!conexao || !conexao->Aberta()) return d;
+    SepararTextoBanco(conexao->Parametros().Banco, d.Servidor, d.Porta, d.Caminho);
+    try {
+        BancoDados::TTransacao tx = conexao->IniciarTransacao(BancoDados::TOpcoesTransacao::Leitura());
+        d.Versao = tx.ConsultarValor(QStringLiteral("select first 1 VERSAO_BANCO from TB_CONTROLE")).ComoTexto();
+        tx.Confirmar();
+    } catch (const BancoDados::EBancoDados&) {
+        d.Versao.clear();
+    }
+    return d;
+}
+
+void CriarConfiguracaoTerminalTela(Configuracao::TConfigFile& config, TDtmConexao& conexao,
+                                   Tela::TConfiguracaoTerminalTela& r) {
+    Configuracao::TConfigFile* c = &config;
+    TDtmConexao* x = &conexao;
+    r.Numero = [c] { return c->PDV().NumeroTerminal(); };
+    r.ConsultarBancoLocal = [x] { return DadosBancoLocal(x->ConexaoDatasets()); };
+    r.SolicitaObservacao = [c] { return c->Restaurante().UtilizaObservacaoItem(); };
+    r.NomeRepresentante = [c] { return c->Representante().NomeFantasia(); };
+    r.TelefoneRepresentante = [c] { return c->Representante().Telefone(); };
+    r.QuantidadeBackups = [c] { return c->Backup().QtBackupsManter(); };
+    r.FecharDiaAnterior = [c] {
+        return c->ReadBool(QStringLiteral("PDV"), QStringLiteral("FecharDiaAnteriorAutomaticamente"), true);
+    };
+}
+
+void CriarRetaguardaTela(TDtmConexao& conexao, TDtmAutomacaoImportar& importacao, Configuracao::TConfigFile& config,
+                         Tela::TDependenciasRetaguardaTela& r) {
+    Configuracao::TConfigFile* c = &config;
+    TDtmConexao* x = &conexao;
+    TDtmAutomacaoImportar* i = &importacao;
+    r.Ativa = [c] { return c->Integracao().IntegracaoRetaguarda(); };
+    r.ConsultarServidor = [c] {
+        // Read here, on the caller's thread: the probe touches nothing but these values.
+        const QString endereco = c->ConexaoAutomacao().Ip();
+        const int porta = c->ConexaoAutomacao().Porta();
+        return QtConcurrent::run([endereco, porta] { return Tela::ServidorAcessivel(endereco, porta, 500); });
+    };
+    r.LerEstado = [c, x] {
+        return IntegracaoRetaguarda::CarregarStatusRetaguarda(*x->ConexaoDatasets(), c->PDV().NumeroTerminal());
+    };
+    r.LerUltimaSincronizacao = [c](bool envio) { return c->Integracao().UltimaSincronizacao(envio); };
+    r.CarregarImagem = [i](int32_t produto, QLabel*, bool& possuiImagem) {
+        possuiImagem = i->LoadImagemProduto(produto);
+    };
+}
+
+// ---- cash, terminal, financial and documents ----
+
+void CriarOperacoesCaixaTela(TDtmConexao& conexao, TDtmPDV& pdv, Tela::TOperacoesCaixaTela& r) {
+    TDtmConexao* x = &conexao;
+    TDtmPDV* p = &pdv;
+    r.DataViradaConferida = [x] { return x->DataViradaConferida(); };
+    r.ProcessarVirada = [x](const QDate& data) { return x->ProcessarViradaMovimento(data); };
+    r.RetirarAvisoFechamento = [x] { return x->RetirarAvisoFechamentoInicializacao(); };
+    r.DiaAberto = [x] { return x->MovimentoCaixa().DiaAberto == QLatin1String("S"); };
+    r.DiaFechado = [x] { return x->MovimentoCaixa().DiaAberto == QLatin1String("N"); };
+    r.DataMovimento = [x] { return x->MovimentoCaixa().DataAtual; };
+    r.TemOperadorMovimento = [x] { return x->MovimentoCaixa().Operador > 0; };
+    r.Operador = [x] { return x->Operador(); };
+    r.CodigoSupervisor = [x] { return x->Supervisor() ? x->Supervisor()->Codigo() : 0; };
+    r.AbrirOperadores = [x] { return x->AbrirOperadores(); };
+    r.ValidarSupervisor = [x] { return x->ValidarSupervisor(); };
+    r.ValidarOperador = [x] { return x->ValidarOperador(); };
+    r.RegistrarOperador = [x](int operador, int supervisor) { x->RegistrarOperadorCaixa(operador, supervisor); };
+    // Always today's balances of the current operator, whatever the query held.
+    r.ConsultarSaldosSangria = [p](TConsulta&) {
+        const QDate hoje = p->Relogio().DataCivil ? p->Relogio().DataCivil() : QDate::currentDate();
+        return p->MovimentacoesCaixa().SaldosSangria(hoje);
+    };
+}
+
+void CriarOperacoesTerminalTela(TDtmConexao& conexao, TDtmBancoDadosAtualizacao& atualizacao, TDtmPDV& pdv,
+                                Tela::TOperacoesTerminalTela& r) {
+    TDtmConexao* x = &conexao;
+    TDtmBancoDadosAtualizacao* a = &atualizacao;
+    TDtmPDV* p = &pdv;
+    r.AbrirConfiguracao = [x] { return x->AbrirConfiguracaoTerminal(); };
+    r.AbrirEmpresa = [x] { return x->AbrirEmpresa(); };
+    r.ConsultarUF = [x] { return x->ConsultarUFEmpresa(); };
+    r.ClicheEmpresa = [x] { return x->GetClicheEmpresa(); };
+    r.IniciarBackup = [a, p] { a->IniciarThreadBackup(p->CNPJEstabelecimento(), p->NumeroTerminal()); };
+    // The window runs it at its first show; the fiscal tables are a later part.
+    r.ImportarTabelaCEST = [] { RegistrarIndisponivel(QStringLiteral("Importacao da tabela CEST")); };
+    r.LimparDiretorio = [](const QString& pasta, const QString& mascara, int manter) {
+        TDtmConexao::LimparDiretorio(pasta, mascara, manter);
+    };
+    r.BloquearQuantidadeZero = [x] { return x->ParametrosPDV().VendaQtdeZero == QLatin1String("N"); };
+}
+
+void CriarOperacoesFinanceiroTela(TDtmPDV& pdv, TDtmConexao&, TDtmAutomacaoImportar&,
+                                  Tela::TOperacoesFinanceiroTela& r) {
+    TDtmPDV* p = &pdv;
+    r.AnalisarConciliacao = [] { RecusarIndisponivel(QStringLiteral("Conciliacao financeira da NFC-e")); };
+    r.ManterIntermediadores = [p] { p->ManterIntermediadores(); };
+    r.AbrirContasReceber = [](QWidget*, const Pagamentos::TContextoTelaContasReceber&) {
+        RecusarIndisponivel(QStringLiteral("Contas a receber do cliente"));
+    };
+}
+
+void CriarOperacoesDocumentosTela(TDtmConexao&, TDtmPDV& pdv, Tela::TOperacoesDocumentosTela& r) {
+    TDtmPDV* p = &pdv;
+    r.ConsultarDAVLiberado = [](TConsulta&, const QDate&, const QDate&) {
+        RecusarIndisponivel(QStringLiteral("Consulta de DAV"));
+    };
+    r.ImprimirDAV = [](int, bool) { RecusarIndisponivel(QStringLiteral("Impressao de DAV")); };
+    r.ConsultarPreVendaAberta = [](TConsulta&) { RecusarIndisponivel(QStringLiteral("Consulta de pre-venda")); };
+    r.GerarSped = [](const QDateTime&, const QDate&, const QDate&) -> QString {
+        RecusarIndisponivel(QStringLiteral("Livro fiscal digital (SPED DF)"));
+    };
+    r.AbrirHistoricoCancelamento = [] { RecusarIndisponivel(QStringLiteral("Cancelamento de vendas anteriores")); };
+    r.AbrirCancelamentoVenda = [](const QString&) -> bool {
+        RecusarIndisponivel(QStringLiteral("Cancelamento de venda"));
+    };
+    r.SolicitarFilaFiscal = [p] { p->SolicitarProcessamentoFiscal(); };
+}
+
+// ---- sale editing, catalogue, data and scale ----
+
+void CriarOperacoesEdicaoVendaTela(TDtmPDV& pdv, TDtmConexao& conexao, Vendas::TSelecaoVendaCheckout& selecao,
+                                   Tela::TOperacoesEdicaoVendaTela& r) {
+    TDtmPDV* p = &pdv;
+    TDtmConexao* x = &conexao;
+    Vendas::TSelecaoVendaCheckout* s = &selecao;
+    r.Cliente = [x] { return x->Cliente(); };
+    r.Vendedor = [x] { return x->Vendedor(); };
+    r.Desconto = [x] { return x->Desconto(); };
+    r.Acrescimo = [x] { return x->Acrescimo(); };
+    r.LimparSelecao = [s] { s->Limpar(); };
+    r.IdentificarConsumidor = [p](const QString& venda, const Vendas::TConsumidorVenda& consumidor, int32_t revisao) {
+        (void)p->VendasComerciais().IdentificarConsumidor(venda, Kestro::NovoIdentificador(), consumidor, revisao);
+    };
+    r.CancelarItem = [p](const QString& venda, int numero, int32_t produto) {
+        (void)p->VendasComerciais().CancelarItemSelecionado(venda, numero, produto);
+    };
+    r.DefinirAjusteItem = [p](const QString& venda, const QString& comando, const QString& item, int32_t revisao,
+                              Currency desconto, Currency acrescimo) {
+        (void)p->VendasComerciais().DefinirAjusteItem(venda, comando, item, revisao, desconto, acrescimo);
+    };
+    // The outer call builds the sale service (raising when it cannot); each
+    // call of the command reads it again.
+    r.AdicionarItem = [p]() -> Vendas::TAdicionarItemCheckout {
+        (void)p->VendasComerciais();
+        return
+            [p](const QString& venda, const QString& comando, Vendas::TDadosVenda& dados,
+                const Vendas::TItemVenda& item) { dados = p->VendasComerciais().AdicionarItem(venda, comando, item); };
+    };
+    r.ImportarOrigem = [p]() -> Vendas::TImportarOrigemCheckout {
+        (void)p->VendasComerciais();
+        return
+            [p](const QString& venda, const QString& comando, int32_t revisao, const Vendas::TVinculosVenda& vinculos,
+                const Vendas::TConsumidorVenda& consumidor, const QList<Vendas::TItemVenda>& itens) {
+                return p->VendasComerciais().ImportarOrigem(venda, comando, revisao, vinculos, consumidor, itens);
+            };
+    };
+    r.AbrirVendaOrigem = [p, x] {
+        const int regime = x->RegimeTributarioEmpresa();
+        const int operador = x->Operador() ? x->Operador()->Codigo() : 0;
+        return p->VendasComerciais().Abrir(
+            Vendas::TPedidoAberturaVenda::Iniciar(QUuid::createUuid(), p->NumeroTerminal(), operador, regime));
+    };
+    r.CapturarFiscalItem = [p](int32_t produto, const QString& codigo) {
+        return p->CapturarFiscalItem(produto, codigo);
+    };
+}
+
+void CriarOperacoesCatalogoTela(TDtmPDV&, TDtmConexao& conexao, Tela::TOperacoesCatalogoTela& r) {
+    TDtmConexao* x = &conexao;
+    r.CriarConsultaProduto = [x] { return x->CriarConsultaLocal(); };
+    // For a background search's own connection; stays in the process.
+    // The product search and grid dialogs (their screens join with the item
+    // entry) stay empty: the window refuses them itself.
+    r.ParametrosSugestoes = [x] {
+        const BancoDados::TParametrosConexao c = x->ConexaoDatasets()->Parametros();
+        return QStringList{QStringLiteral("Database=") + c.Banco, QStringLiteral("User_Name=") + c.Usuario,
+                           QStringLiteral("Password=") + c.Senha,
+                           QStringLiteral("CharacterSet=") + c.ConjuntoCaracteres};
+    };
+    r.SelecionarCliente = [](QWidget*, Vendas::TConsumidorVenda& consumidor, QString& situacao) -> bool {
+        consumidor = Vendas::TConsumidorVenda();
+        situacao.clear();
+        RecusarIndisponivel(QStringLiteral("Busca de clientes"));
+    };
+}
+
+void CriarOperacoesDadosTela(TDtmConexao& conexao, Configuracao::TConfigFile&, Tela::TOperacoesDadosTela& r) {
+    TDtmConexao* x = &conexao;
+    r.VincularItensCupom = [x](TConsulta& itens) { itens.DefinirConexao(*x->ConexaoDatasets()); };
+    r.ProjetarCupom = [](TConsulta&, const QString&) { RecusarIndisponivel(QStringLiteral("Projecao do cupom")); };
+    r.GravarIBPT = [](const Infraestrutura::TIBPTTabela&, const std::function<void(int)>&,
+                      const std::function<void()>&) { RecusarIndisponivel(QStringLiteral("Gravacao da tabela IBPT")); };
+    r.ConsultarTurnos = [x](const std::function<void(int)>& mostrar, const std::function<void(int)>& imprimir) {
+        Caixa::TFrmTurnoConsulta::ExibirConsultarTurnos(*x->ConexaoDatasets(), mostrar, imprimir);
+    };
+}
+
+void CriarOperacoesBalancaTela(TDtmPDV& pdv, Tela::TOperacoesBalancaTela& r) {
+    TDtmPDV* p = &pdv;
+    r.Inicializar = [p] {
+        p->InicializarBalanca();
+        return false; // no scale model in this version
+    };
+    r.Ativar = [] { RegistrarIndisponivel(QStringLiteral("Balanca")); };
+    r.Desativar = [] { RegistrarIndisponivel(QStringLiteral("Balanca")); };
+    r.LerPeso = []() -> double { RecusarIndisponivel(QStringLiteral("Leitura da balanca")); };
+    r.UltimoPeso = [] { return 0.0; };
+    r.ConfigurarEtiqueta = [] { RegistrarIndisponivel(QStringLiteral("Decodificacao de etiqueta de balanca")); };
+    r.PrefixoEtiqueta = [p] {
+        const QString mascara = p->MascaraEtiquetaBalanca();
+        const qsizetype codigo = mascara.indexOf(QLatin1Char('C'));
+        return codigo > 0 ? mascara.left(codigo) : QString();
+    };
+    r.EtiquetaPorPeso = [p] { return p->MascaraEtiquetaBalanca().contains(QLatin1Char('P')); };
+    r.TotalEtiqueta = [] { return Currency(); };
+}
+
+// ---- the window's fiscal, TEF, printer, cash and closing records ----
+
+namespace {
+
+void CriarFiscalETEF(TDtmPDV& pdv, Tela::TOperacoesFiscalTelaPrincipal& f, Tela::TOperacoesTEFTelaPrincipal& t) {
+    TDtmPDV* p = &pdv;
+    f.ModoOffline = [p] { return p->NFCeModoOffLine(); };
+    f.EnviandoOffline = [p] { return p->EnviandoOffLine(); };
+    f.Processando = [p] { return p->ProcessamentoFiscalEmAndamento(); };
+    f.ErroProcessamento = [p] { return p->ErroProcessamentoFiscal(); };
+    // The summaries of the fiscal queue's store are a later part: nothing to show.
+    f.ResumoFila = [] {
+        RegistrarIndisponivel(QStringLiteral("Resumo da fila fiscal"));
+        return Fiscal::TResumoPendenciaFiscal();
+    };
+    f.ResumoSemAutorizacao = [] {
+        RegistrarIndisponivel(QStringLiteral("Resumo da fila fiscal"));
+        return Fiscal::TResumoPendenciaFiscal();
+    };
+    f.PrimeiraPendencia = [] { return QString(); };
+    f.SituacaoEmissao = [](const QString&, bool& finalizado, bool& liberado) {
+        finalizado = true;
+        liberado = true;
+        return QString();
+    };
+    f.NFCeHabilitada = [p] { return p->IsNFCE(); };
+    f.EmHomologacao = [p] { return p->EmHomologacao(); };
+    // A non-fiscal terminal signs nothing: no certificate notice. An NFC-e
+    // terminal cannot read its certificate in this version, which the window logs.
+    f.DiasCertificado = [p]() -> int {
+        if (!p->IsNFCE()) return std::numeric_limits<int>::max();
+        RecusarIndisponivel(QStringLiteral("Consulta do certificado digital"));
+    };
+    f.DefinirModoOffline = [](bool) { RecusarIndisponivel(QStringLiteral("Contingencia NFC-e")); };
+    f.AbrirMenu = [] { RecusarIndisponivel(QStringLiteral("Menu fiscal")); };
+    f.AbrirManutencao = [](QWidget*) { RecusarIndisponivel(QStringLiteral("Manutencao de NFC-e")); };
+
+    t.Disponivel = [p] { return p->PossuiTEF(); };
+    t.EmAndamento = [p] { return p->SiTefComercialEmAndamento(); };
+    t.Administrar = [] { RecusarIndisponivel(QStringLiteral("Administracao SiTef")); };
+    // No SiTef payment can exist in this version: nothing waits for recovery.
+    t.ConsultarPendencia = [](bool& semPendencias) {
+        semPendencias = true;
+        return QString();
+    };
+}
+
+void CriarImpressoraTela(TDtmPDV& pdv, Configuracao::TConfigFile& config, Tela::TImpressoraTelaPrincipal& r) {
+    TDtmPDV* p = &pdv;
+    Configuracao::TConfigFile* c = &config;
+    r.PermitirConsulta = [p, c] {
+        if (c->Integracao().UtilizaIntegracaoWS()) return false;
+        return !p->EnviandoOffLine() && !p->SiTefComercialEmAndamento() &&
+               Tela::PodeConsultarPosPrinter(*p->PosPrinter());
+    };
+    r.PodeLer = [p] { return p->PosPrinter()->PodeLerDaPorta(); };
+    r.ConsultarStatus = [p] { return Tela::IniciarConsultaStatusPosPrinter(*p->PosPrinter()); };
+    r.LerColunasRecibo = [p] { return p->PosPrinter()->Colunas(); };
+}
+
+void CriarFechamentoCheckout(TModulosPDV& m, Tela::TFiscalCheckoutPDV& fiscal, Tela::TOperacoesFechamentoCheckout& o) {
+    TDtmPDV* p = m.PDV.get();
+    TDtmConexao* x = m.Conexao.get();
+    TDtmIntegracao* integracao = m.Integracao.get();
+    Vendas::TSelecaoVendaCheckout* s = &m.Selecao;
+    o.RetomarVenda = [p](Vendas::TDadosVenda& dados) {
+        return p->VendasComerciais().RetomarTerminal(p->NumeroTerminal(), dados);
+    };
+    o.RecuperarAbertas = [] { RegistrarIndisponivel(QStringLiteral("Recuperacao de pagamentos interrompidos")); };
+    o.SelecionarVenda = [s](const Vendas::TDadosVenda& dados) { s->Selecionar(dados.ID); };
+    o.AbrirVenda = [p](const Vendas::TPedidoAberturaVenda& pedido) { return p->VendasComerciais().Abrir(pedido); };
+    o.VendaSelecionada = [s] { return s->ID(); };
+    o.RecuperarVenda = [p](const QString& id) { return p->VendasComerciais().Recuperar(id); };
+    // The fiscal pendencies of a sale come from the NFC-e assembly, a later part.
+    o.Pendencias = [](const Vendas::TDadosVenda&) { return QString(); };
+    o.SolicitarProcessamento = [p] { p->SolicitarProcessamentoFiscal(); };
+    o.LimparSessao = [s, x] {
+        s->Limpar();
+        if (x->Cliente()) x->Cliente()->Clear();
+        if (x->Vendedor()) x->Vendedor()->Clear();
+    };
+    o.AtualizarSelecao = [s] { s->Atualizar(); };
+    o.EnviarDados = [integracao] { integracao->EnviarDados(); };
+    o.ImprimirComprovante = [](const Vendas::TDadosVenda&) {
+        RecusarIndisponivel(QStringLiteral("Comprovante nao fiscal"));
+    };
+
+    fiscal.Imprimir = [](const QString&) { RecusarIndisponivel(QStringLiteral("Impressao da NFC-e")); };
+    fiscal.ConsultarAviso = [](const QString&, bool& finalizado) {
+        finalizado = true;
+        return QString();
+    };
+}
+
+} // namespace
+
+Tela::TRegistrosTelaPrincipal RegistrosTelaPrincipal(TModulosPDV& m, Configuracao::TConfigFile& config, QWidget* tela) {
+    Tela::TRegistrosTelaPrincipal r;
+    CriarEstadoVCLTelaPrincipal(tela, r.EstadoVCL);
+    r.Formatacao = [] { return QLocale(); };
+    CriarRelogioTelaPrincipal(r.Relogio);
+    CriarConfiguracaoTerminalTela(config, *m.Conexao, r.Terminal);
+    CriarConfiguracaoIntegracaoTela(config, r.Integracao);
+    CriarOperacoesFinanceiroTela(*m.PDV, *m.Conexao, *m.Importacao, r.Financeiro);
+    CriarOperacoesDocumentosTela(*m.Conexao, *m.PDV, r.Documentos);
+    CriarOperacoesTerminalTela(*m.Conexao, *m.Atualizacao, *m.PDV, r.OperacoesTerminal);
+    CriarOperacoesCaixaTela(*m.Conexao, *m.PDV, r.Caixa);
+    CriarOperacoesDadosTela(*m.Conexao, config, r.Dados);
+    CriarOperacoesBalancaTela(*m.PDV, r.Balanca);
+    CriarOperacoesCatalogoTela(*m.PDV, *m.Conexao, r.Catalogo);
+    CriarOperacoesEdicaoVendaTela(*m.PDV, *m.Conexao, m.Selecao, r.Edicao);
+    CriarFiscalETEF(*m.PDV, r.Fiscal, r.TEF);
+    CriarImpressoraTela(*m.PDV, config, r.Impressora);
+    CriarRetaguardaTela(*m.Conexao, *m.Importacao, config, r.Retaguarda);
+
+    r.CaixaETurno.Movimentacoes = &m.PDV->MovimentacoesCaixa();
+    r.CaixaETurno.Turno = m.PDV->Turno();
+    TDtmPDV* p = m.PDV.get();
+    r.CaixaETurno.LerColunasImpressao = [p] { return p->PosPrinter()->ColunasFonteNormal; };
+    auto autorizacao =
+        std::make_shared<Caixa::TAutorizacaoFechamentoCaixa>(Caixa::CriarAutorizacaoFechamentoCaixa(*m.Conexao));
+    r.CaixaETurno.Autorizacao = autorizacao;
+    TModulosPDV* modulos = &m;
+    // The fiscal queue's lines of the day report come from the window itself.
+    const auto resumoFiscal = [modulos] { return modulos->Tela ? modulos->Tela->ResumoFiscalFechamento() : QString(); };
+    r.CaixaETurno.ExibirFechamentoDia = [p, autorizacao, resumoFiscal](QWidget* dono) {
+        Caixa::TFrmDiaFechamento tela(
+            dono, Caixa::CriarContextoFechamentoDia(p->MovimentacoesCaixa(), *autorizacao, resumoFiscal));
+        tela.exec();
+        return tela.ModalResultado() == Mensagens::mrOk;
+    };
+    r.CaixaETurno.ExibirFechamentoTurno = [p, autorizacao, resumoFiscal](QWidget* dono) {
+        const Caixa::TContextoResumoTurno resumo =
+            Caixa::CriarContextoResumoTurno(p->MovimentacoesCaixa(), *p->Turno());
+        Caixa::TFrmTurnoFechamento tela(
+            dono, Caixa::CriarContextoFechamentoTurno(
+                      p->MovimentacoesCaixa(), *p->Turno(), *autorizacao, resumoFiscal,
+                      [resumo](int turno) { Caixa::TFrmTurnoPreview::ImprimirTurno(resumo, turno); }));
+        tela.exec();
+        return tela.ModalResultado() == Mensagens::mrOk;
+    };
+
+    CriarFechamentoCheckout(m, r.FiscalCheckout, r.FechamentoCheckout);
+
+    r.Servicos.Encerrados = [modulos] { return ServicosEncerrados(ServicosEncerramentoDe(*modulos)); };
+    r.Servicos.TentarEncerrar = [modulos] { return TentarEncerrarServicos(ServicosEncerramentoDe(*modulos)); };
+    r.Servicos.AtualizarCadastros = [modulos] { modulos->Integracao->AtualizarCadastrosAgora(); };
+    r.Servicos.ResumoCarga = [modulos] { return modulos->Importacao->ResumoUltimaCarga(); };
+    return r;
+}
+
+#define KESTRO_LIGACAO(registro, membro)                                                                               \
+    TLigacao { QStringLiteral(#registro "." #membro), bool(r.registro.membro) }
+
+std::vector<TLigacao> LigacoesTelaPrincipal(const Tela::TRegistrosTelaPrincipal& r) {
+    return {
+        KESTRO_LIGACAO(EstadoVCL, FormularioAtivo),
+        KESTRO_LIGACAO(EstadoVCL, PossuiJanelaModal),
+        KESTRO_LIGACAO(EstadoVCL, ProcessarMensagens),
+        TLigacao{QStringLiteral("Formatacao"), bool(r.Formatacao)},
+        KESTRO_LIGACAO(Relogio, Agora),
+        KESTRO_LIGACAO(Relogio, DataCivil),
+        KESTRO_LIGACAO(Relogio, DataOperacional),
+        KESTRO_LIGACAO(Integracao, UsaREST),
+        KESTRO_LIGACAO(Integracao, UsaRetaguarda),
+        KESTRO_LIGACAO(Integracao, LimiteAtrasoMinutos),
+        KESTRO_LIGACAO(Integracao, EnderecoRetaguarda),
+        KESTRO_LIGACAO(Integracao, BloqueiaComandos),
+        KESTRO_LIGACAO(Integracao, ForcarOffline),
+        KESTRO_LIGACAO(Terminal, Numero),
+        KESTRO_LIGACAO(Terminal, ConsultarBancoLocal),
+        KESTRO_LIGACAO(Terminal, SolicitaObservacao),
+        KESTRO_LIGACAO(Terminal, NomeRepresentante),
+        KESTRO_LIGACAO(Terminal, TelefoneRepresentante),
+        KESTRO_LIGACAO(Terminal, QuantidadeBackups),
+        KESTRO_LIGACAO(Terminal, FecharDiaAnterior),
+        KESTRO_LIGACAO(Caixa, DataViradaConferida),
+        KESTRO_LIGACAO(Caixa, ProcessarVirada),
+        KESTRO_LIGACAO(Caixa, RetirarAvisoFechamento),
+        KESTRO_LIGACAO(Caixa, DiaAberto),
+        KESTRO_LIGACAO(Caixa, DiaFechado),
+        KESTRO_LIGACAO(Caixa, DataMovimento),
+        KESTRO_LIGACAO(Caixa, TemOperadorMovimento),
+        KESTRO_LIGACAO(Caixa, Operador),
+        KESTRO_LIGACAO(Caixa, CodigoSupervisor),
+        KESTRO_LIGACAO(Caixa, AbrirOperadores),
+        KESTRO_LIGACAO(Caixa, ValidarSupervisor),
+        KESTRO_LIGACAO(Caixa, ValidarOperador),
+        KESTRO_LIGACAO(Caixa, RegistrarOperador),
+        KESTRO_LIGACAO(Caixa, ConsultarSaldosSangria),
+        KESTRO_LIGACAO(OperacoesTerminal, AbrirConfiguracao),
+        KESTRO_LIGACAO(OperacoesTerminal, AbrirEmpresa),
+        KESTRO_LIGACAO(OperacoesTerminal, ConsultarUF),
+        KESTRO_LIGACAO(OperacoesTerminal, ClicheEmpresa),
+        KESTRO_LIGACAO(OperacoesTerminal, IniciarBackup),
+        KESTRO_LIGACAO(OperacoesTerminal, ImportarTabelaCEST),
+        KESTRO_LIGACAO(OperacoesTerminal, LimparDiretorio),
+        KESTRO_LIGACAO(OperacoesTerminal, BloquearQuantidadeZero),
+        KESTRO_LIGACAO(Documentos, ConsultarDAVLiberado),
+        KESTRO_LIGACAO(Documentos, ImprimirDAV),
+        KESTRO_LIGACAO(Documentos, ConsultarPreVendaAberta),
+        KESTRO_LIGACAO(Documentos, GerarSped),
+        KESTRO_LIGACAO(Documentos, AbrirHistoricoCancelamento),
+        KESTRO_LIGACAO(Documentos, AbrirCancelamentoVenda),
+        KESTRO_LIGACAO(Documentos, SolicitarFilaFiscal),
+        KESTRO_LIGACAO(Financeiro, AnalisarConciliacao),
+        KESTRO_LIGACAO(Financeiro, ManterIntermediadores),
+        KESTRO_LIGACAO(Financeiro, AbrirContasReceber),
+        KESTRO_LIGACAO(Edicao, Cliente),
+        KESTRO_LIGACAO(Edicao, Vendedor),
+        KESTRO_LIGACAO(Edicao, Desconto),
+        KESTRO_LIGACAO(Edicao, Acrescimo),
+        KESTRO_LIGACAO(Edicao, LimparSelecao),
+        KESTRO_LIGACAO(Edicao, IdentificarConsumidor),
+        KESTRO_LIGACAO(Edicao, CancelarItem),
+        KESTRO_LIGACAO(Edicao, DefinirAjusteItem),
+        KESTRO_LIGACAO(Edicao, AdicionarItem),
+        KESTRO_LIGACAO(Edicao, ImportarOrigem),
+        KESTRO_LIGACAO(Edicao, AbrirVendaOrigem),
+        KESTRO_LIGACAO(Edicao, CapturarFiscalItem),
+        KESTRO_LIGACAO(Catalogo, CriarConsultaProduto),
+        KESTRO_LIGACAO(Catalogo, ParametrosSugestoes),
+        KESTRO_LIGACAO(Catalogo, SelecionarCliente),
+        KESTRO_LIGACAO(Dados, VincularItensCupom),
+        KESTRO_LIGACAO(Dados, ProjetarCupom),
+        KESTRO_LIGACAO(Dados, GravarIBPT),
+        KESTRO_LIGACAO(Dados, ConsultarTurnos),
+        KESTRO_LIGACAO(Balanca, Inicializar),
+        KESTRO_LIGACAO(Balanca, Ativar),
+        KESTRO_LIGACAO(Balanca, Desativar),
+        KESTRO_LIGACAO(Balanca, LerPeso),
+        KESTRO_LIGACAO(Balanca, UltimoPeso),
+        KESTRO_LIGACAO(Balanca, ConfigurarEtiqueta),
+        KESTRO_LIGACAO(Balanca, PrefixoEtiqueta),
+        KESTRO_LIGACAO(Balanca, EtiquetaPorPeso),
+        KESTRO_LIGACAO(Balanca, TotalEtiqueta),
+        KESTRO_LIGACAO(Fiscal, ModoOffline),
+        KESTRO_LIGACAO(Fiscal, EnviandoOffline),
+        KESTRO_LIGACAO(Fiscal, Processando),
+        KESTRO_LIGACAO(Fiscal, ErroProcessamento),
+        KESTRO_LIGACAO(Fiscal, ResumoFila),
+        KESTRO_LIGACAO(Fiscal, ResumoSemAutorizacao),
+        KESTRO_LIGACAO(Fiscal, PrimeiraPendencia),
+        KESTRO_LIGACAO(Fiscal, SituacaoEmissao),
+        KESTRO_LIGACAO(Fiscal, NFCeHabilitada),
+        KESTRO_LIGACAO(Fiscal, EmHomologacao),
+        KESTRO_LIGACAO(Fiscal, DiasCertificado),
+        KESTRO_LIGACAO(Fiscal, DefinirModoOffline),
+        KESTRO_LIGACAO(Fiscal, AbrirMenu),
+        KESTRO_LIGACAO(Fiscal, AbrirManutencao),
+        KESTRO_LIGACAO(TEF, Disponivel),
+        KESTRO_LIGACAO(TEF, EmAndamento),
+        KESTRO_LIGACAO(TEF, Administrar),
+        KESTRO_LIGACAO(TEF, ConsultarPendencia),
+        KESTRO_LIGACAO(Impressora, PermitirConsulta),
+        KESTRO_LIGACAO(Impressora, PodeLer),
+        KESTRO_LIGACAO(Impressora, ConsultarStatus),
+        KESTRO_LIGACAO(Impressora, LerColunasRecibo),
+        KESTRO_LIGACAO(Retaguarda, Ativa),
+        KESTRO_LIGACAO(Retaguarda, ConsultarServidor),
+        KESTRO_LIGACAO(Retaguarda, LerEstado),
+        KESTRO_LIGACAO(Retaguarda, LerUltimaSincronizacao),
+        KESTRO_LIGACAO(Retaguarda, CarregarImagem),
+        TLigacao{QStringLiteral("CaixaETurno.Movimentacoes"), r.CaixaETurno.Movimentacoes != nullptr},
+        TLigacao{QStringLiteral("CaixaETurno.Turno"), r.CaixaETurno.Turno != nullptr},
+        KESTRO_LIGACAO(CaixaETurno, LerColunasImpressao),
+        KESTRO_LIGACAO(CaixaETurno, Autorizacao),
+        KESTRO_LIGACAO(CaixaETurno, ExibirFechamentoDia),
+        KESTRO_LIGACAO(CaixaETurno, ExibirFechamentoTurno),
+        KESTRO_LIGACAO(FiscalCheckout, Imprimir),
+        KESTRO_LIGACAO(FiscalCheckout, ConsultarAviso),
+        KESTRO_LIGACAO(FechamentoCheckout, RetomarVenda),
+        KESTRO_LIGACAO(FechamentoCheckout, RecuperarAbertas),
+        KESTRO_LIGACAO(FechamentoCheckout, SelecionarVenda),
+        KESTRO_LIGACAO(FechamentoCheckout, AbrirVenda),
+        KESTRO_LIGACAO(FechamentoCheckout, VendaSelecionada),
+        KESTRO_LIGACAO(FechamentoCheckout, RecuperarVenda),
+        KESTRO_LIGACAO(FechamentoCheckout, Pendencias),
+        KESTRO_LIGACAO(FechamentoCheckout, SolicitarProcessamento),
+        KESTRO_LIGACAO(FechamentoCheckout, LimparSessao),
+        KESTRO_LIGACAO(FechamentoCheckout, AtualizarSelecao),
+        KESTRO_LIGACAO(FechamentoCheckout, EnviarDados),
+        KESTRO_LIGACAO(FechamentoCheckout, ImprimirComprovante),
+        KESTRO_LIGACAO(Servicos, Encerrados),
+        KESTRO_LIGACAO(Servicos, TentarEncerrar),
+        KESTRO_LIGACAO(Servicos, AtualizarCadastros),
+        KESTRO_LIGACAO(Servicos, ResumoCarga),
+    };
+}
+
+#undef KESTRO_LIGACAO
+
+std::unique_ptr<QWidget> CriarTelaPrincipalPDV(TModulosPDV& m, Configuracao::TConfigFile& config) {
+    auto tela = std::make_unique<Tela::TFrmKestroVevUVU>();
+    Tela::TFrmKestroVevUVU* janela = tela.get();
+    m.Tela = janela;
+    const Tela::TRegistrosTelaPrincipal registros = RegistrosTelaPrincipal(m, config, janela);
+    ExigirLigacoes(LigacoesTelaPrincipal(registros));
+    janela->Configurar(registros);
+    m.PDV->VincularInterfaceFiscal(
+        janela, [janela] { return janela->CupomLegadoEmAberto(); },
+        [janela] { return janela->DisponivelParaImpressaoFiscal(); }, [janela] { janela->AtualizarAvisoFiscal(); });
+    return tela;
+}
+
+} // namespace Kestro::PDV::Composicao

@@ -1,0 +1,315 @@
+// The central PDV module over a real database: the operating mode and the
+// terminal register, the establishment's CNPJ, the checkout's sale service
+// built once, the day-turnover cancellation, the SiTef session's refusals and
+// the window binding.
+#include <gtest/gtest.h>
+
+#include <QThread>
+#include <QWidget>
+#include <atomic>
+#include <thread>
+
+#include "composition/InicializacaoConexaoPDV.h"
+#include "composition/ModuloPDV.h"
+#include "composition/RegistrosPDV.h"
+#include "foundation/database/Transacao.h"
+#include "payments/PagamentoManual.h"
+#include "payments/ProcessarPagamentoLocal.h"
+#include "sale/Estados.h"
+#include "testsupport/TesteUtil.h"
+#include "testsupport/environment/ConexaoTeste.h"
+#include "testsupport/sale/store/BancoVendaTeste.h"
+
+using namespace Kestro;
+using namespace Kestro::PDV;
+using namespace Kestro::PDV::Composicao;
+using Kestro::BancoDados::TTransacao;
+using Kestro::Teste::TConexaoTeste;
+
+namespace {
+
+// A started connection module on a migrated database and a central module
+// given the records the composition gives it before the fiscal set-up.
+struct TModuloTeste {
+    TConexaoTeste Conexao;
+    Vendas::TSelecaoVendaCheckout Selecao;
+    std::unique_ptr<TDtmPDV> PDV;
+    int ConexoesCriadas = 0;
+
+    explicit TModuloTeste(TServicosExternosPDV servicos = ServicosExternosPadrao()) {
+        Conexao.Iniciar();
+        PDV = std::make_unique<TDtmPDV>(std::move(servicos));
+        TRelogioModuloPDV relogio;
+        CriarRelogioModuloPDV(relogio);
+        PDV->ConfigurarRelogio(relogio);
+        TEstadoInterfacePDV estado;
+        CriarEstadoInterfacePDV(estado);
+        PDV->ConfigurarEstadoExecucao(estado, {});
+        ConfigurarIdentidadeEIntegracaoPDV(*PDV, *Conexao.Config.Config);
+        TConfiguracaoFiscalPDV fiscal;
+        CriarConfiguracaoFiscalPDV(*Conexao.Config.Config, fiscal);
+        TConfiguracaoSiTefPDV sitef;
+        CriarConfiguracaoSiTefPDV(*Conexao.Config.Config, sitef);
+        PDV->ConfigurarOpcoesFiscalESiTef(fiscal, sitef);
+        TContextoTerminalPDV terminal;
+        CriarContextoTerminalPDV(*Conexao.Modulo, terminal);
+        TConsultaCadastroFiscalPDV cadastro;
+        CriarConsultaCadastroFiscalPDV(*Conexao.Modulo, cadastro);
+        PDV->ConfigurarContextoTerminal(terminal, cadastro);
+        TPersistenciaLocalPDV persistencia;
+        CriarPersistenciaLocalPDV(*Conexao.Modulo, persistencia);
+        // Counted, so the tests see how often the module asks for a connection.
+        const auto criar = persistencia.CriarConexao;
+        persistencia.CriarConexao = [this, criar] {
+            ++ConexoesCriadas;
+            return criar();
+        };
+        PDV->ConfigurarPersistenciaLocal(persistencia);
+        TSessaoComercialPDV sessao;
+        CriarSessaoComercialPDV(*Conexao.Modulo, Selecao, sessao);
+        PDV->ConfigurarSessaoComercial(sessao);
+    }
+
+    void Sql(const QString& sql) { Conexao.Sql(sql); }
+    QString Texto(const QString& sql) {
+        BancoDados::TConexao c = Conexao.Banco.Conectar();
+        TTransacao tx = c.IniciarTransacao(BancoDados::TOpcoesTransacao::Leitura());
+        return tx.ConsultarValor(sql).ComoTexto();
+    }
+    void TipoAplicativo(const QString& tipo) {
+        Sql(QStringLiteral("update or insert into TB_ECF_CONFIGURACAO (ID_CONFIGURACAO, APP_TIPO) values (7, '%1') "
+                           "matching (ID_CONFIGURACAO)")
+                .arg(tipo));
+    }
+    void Empresa(const QString& cnpj, int id = 1) {
+        Sql(QStringLiteral("insert into TB_EMPRESA (ID_EMPRESA, CNPJ, RAZAO_SOCIAL, UF, CRT) "
+                           "values (%1, '%2', 'EMPRESA %1', 'SP', 1)")
+                .arg(id)
+                .arg(cnpj));
+    }
+};
+
+} // namespace
+
+TEST(ModuloPDV, ModoDoTerminalVemDaConfiguracaoERegistraOCaixa) {
+    const struct {
+        const char* tipo;
+        TModoOperacaoPDV modo;
+        const char* registro;
+    } casos[] = {
+        {" nfce ", TModoOperacaoPDV::mopNFCe, "NFCE"},
+        {"NAO_FISCAL", TModoOperacaoPDV::mopNaoFiscal, "NFISCAL"},
+    };
+    for (const auto& c : casos) {
+        TModuloTeste t;
+        t.TipoAplicativo(QString::fromLatin1(c.tipo));
+        t.PDV->InicializarPDV();
+        EXPECT_EQ(t.PDV->ModoOperacao(), c.modo) << c.tipo;
+        EXPECT_EQ(t.Texto(QStringLiteral("select TIPO from TB_ECF where ECF_ID = 7")), QLatin1String(c.registro));
+        // Without the emission subsystem the NF-e components are never ready.
+        EXPECT_FALSE(t.PDV->ConfiguracaoFiscalDisponivel());
+    }
+}
+
+TEST(ModuloPDV, TipoDeAplicativoInvalidoParaAPartidaSemRegistrarOCaixa) {
+    TModuloTeste t;
+    t.TipoAplicativo(QStringLiteral("NAO FISCAL"));
+    EXPECT_RECUSA(t.PDV->InicializarPDV(), EArgumentException,
+                  "Tipo de aplicativo invalido: configure NFC-e ou nao fiscal.");
+    EXPECT_EQ(t.PDV->ModoOperacao(), TModoOperacaoPDV::mopNaoConfigurado);
+    EXPECT_EQ(t.Texto(QStringLiteral("select count(*) from TB_ECF")), QStringLiteral("0"));
+}
+
+TEST(ModuloPDV, NaoFiscalSegueQuandoAConfiguracaoFiscalFalha) {
+    TServicosExternosPDV servicos = ServicosExternosPadrao();
+    servicos.ConfigurarNFe = [&](TDtmPDV&) -> bool {
+        throw EInvalidOpException(QStringLiteral("Certificado ausente"));
+    };
+    TModuloTeste t(servicos);
+    t.TipoAplicativo(QStringLiteral("NAO_FISCAL"));
+    t.PDV->InicializarPDV();
+    EXPECT_EQ(t.PDV->ModoOperacao(), TModoOperacaoPDV::mopNaoFiscal);
+    EXPECT_FALSE(t.PDV->ConfiguracaoFiscalDisponivel());
+    EXPECT_TRUE(t.PDV->PodeAdiarTributacao());
+    EXPECT_EQ(t.Texto(QStringLiteral("select TIPO from TB_ECF where ECF_ID = 7")), QStringLiteral("NFISCAL"));
+
+    // In the NFC-e mode the same failure stops the set-up and leaves the mode unset.
+    TModuloTeste n(servicos);
+    n.TipoAplicativo(QStringLiteral("NFCE"));
+    EXPECT_RECUSA(n.PDV->InicializarPDV(), EInvalidOpException, "Certificado ausente");
+    EXPECT_EQ(n.PDV->ModoOperacao(), TModoOperacaoPDV::mopNaoConfigurado);
+}
+
+TEST(ModuloPDV, CNPJDoEstabelecimentoExigeUmaEmpresaValida) {
+    {
+        TModuloTeste t;
+        EXPECT_RECUSA((void)t.PDV->CNPJEstabelecimento(), EInvalidOpException, "Cadastre a empresa antes de operar.");
+    }
+    {
+        TModuloTeste t;
+        t.Empresa(QStringLiteral("11.222.333/0001"));
+        EXPECT_RECUSA((void)t.PDV->CNPJEstabelecimento(), EInvalidOpException,
+                      "CNPJ do estabelecimento nao configurado corretamente.");
+    }
+    {
+        TModuloTeste t;
+        t.Empresa(QStringLiteral("11.222.333/0001-81"));
+        EXPECT_EQ(t.PDV->CNPJEstabelecimento(), QStringLiteral("11222333000181"));
+        t.Empresa(QStringLiteral("11222333000181"), 2);
+        EXPECT_RECUSA((void)t.PDV->CNPJEstabelecimento(), EInvalidOpException,
+                      "Existe mais de uma empresa cadastrada no banco do PDV.");
+    }
+}
+
+TEST(ModuloPDV, NumeroDoCaixaNaoConfiguradoRecusaAntesDoBanco) {
+    TModuloTeste t;
+    t.Conexao.Config.Config->PDV().SetNumeroTerminal(0);
+    EXPECT_RECUSA((void)t.PDV->NumeroTerminal(), EArgumentException, "Configure o numero do caixa antes de operar.");
+}
+
+TEST(ModuloPDV, ServicoDeVendasEConstruidoUmaVezEUmaFalhaNaoDeixaNada) {
+    TModuloTeste t;
+    Vendas::TServicoVendas& primeiro = t.PDV->VendasComerciais();
+    Vendas::TServicoVendas& segundo = t.PDV->VendasComerciais();
+    EXPECT_EQ(&primeiro, &segundo);
+    EXPECT_EQ(t.ConexoesCriadas, 1);
+
+    // A connection that cannot open leaves no service behind; the next use tries again.
+    TModuloTeste f;
+    TPersistenciaLocalPDV quebrada = f.PDV->PersistenciaLocal();
+    int tentativas = 0;
+    quebrada.CriarConexao = [&] {
+        ++tentativas;
+        BancoDados::TParametrosConexao p;
+        p.Banco = Kestro::Teste::NovaPastaTemporaria() + QStringLiteral("/nao-existe.fdb");
+        return BancoDados::TConexao(p);
+    };
+    f.PDV->ConfigurarPersistenciaLocal(quebrada);
+    EXPECT_THROW((void)f.PDV->VendasComerciais(), BancoDados::EBancoDados);
+    EXPECT_EQ(f.PDV->VendasComerciaisCriadas(), nullptr);
+    EXPECT_THROW((void)f.PDV->VendasComerciais(), BancoDados::EBancoDados);
+    EXPECT_EQ(tentativas, 2);
+}
+
+TEST(ModuloPDV, VendaDoDiaAnteriorECanceladaNaVirada) {
+    TModuloTeste t;
+    t.Empresa(QStringLiteral("11222333000181"));
+    t.TipoAplicativo(QStringLiteral("NAO_FISCAL"));
+    t.PDV->InicializarPDV();
+    const QDate ontem(2026, 12, 4), hoje(2026, 12, 5);
+    t.Sql(QStringLiteral(
+        "insert into TB_ECF_MOVIMENTO (ID_MOVIMENTO, DIA_ABERTO, DATA_ATUAL) values (7, 'S', '2026-12-04')"));
+    // The sale opened yesterday, by the terminal's clock of then.
+    TRelogioModuloPDV relogioOntem{[&] { return QDateTime(ontem, QTime(18, 0)); }, [&] { return ontem; }};
+    t.PDV->ConfigurarRelogio(relogioOntem);
+    const Vendas::TDadosVenda aberta =
+        t.PDV->VendasComerciais().Abrir(Vendas::TPedidoAberturaVenda::Iniciar(QUuid::createUuid(), 7, 1, 1));
+    const QString cancelada = t.PDV->CancelarVendaDaVirada(7, ontem, hoje);
+    EXPECT_EQ(cancelada, aberta.ID);
+    EXPECT_EQ(t.PDV->VendasComerciais().Recuperar(aberta.ID).Estado, Vendas::TEstadoVenda::evCancelada);
+    EXPECT_TRUE(t.PDV->CancelarVendaDaVirada(7, ontem, hoje).isEmpty());
+}
+
+TEST(ModuloPDV, SessaoSiTefRecusaPeloQueOTerminalTem) {
+    TModuloTeste t;
+    t.Empresa(QStringLiteral("11222333000181"));
+    t.TipoAplicativo(QStringLiteral("NAO_FISCAL"));
+    EXPECT_RECUSA((void)t.PDV->PrepararSessaoSiTefComercial(TAmbienteSiTef::ambHomologacao, {}), EArgumentException,
+                  "SiTef nao habilitado neste terminal");
+    EXPECT_FALSE(t.PDV->PossuiTEF());
+    t.Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set TEF_SITEF = 'S' where ID_CONFIGURACAO = 7"));
+    EXPECT_TRUE(t.PDV->PossuiTEF());
+    EXPECT_RECUSA((void)t.PDV->PrepararSessaoSiTefComercial(TAmbienteSiTef::ambHomologacao, {}), EInvalidOpException,
+                  "SiTef indisponivel nesta versao");
+
+    // Off the main thread nothing is read at all.
+    QString mensagem;
+    std::thread outra([&] {
+        try {
+            (void)t.PDV->PrepararSessaoSiTefComercial(TAmbienteSiTef::ambHomologacao, {});
+        } catch (const EConciliacaoSiTef& e) {
+            mensagem = e.Mensagem();
+        }
+    });
+    outra.join();
+    EXPECT_EQ(mensagem, QStringLiteral("Prepare a sessao SiTef na thread da interface"));
+}
+
+TEST(ModuloPDV, AmbienteSiTefETransportesSimulados) {
+    EXPECT_EQ(AmbienteSiTef(QStringLiteral(" producao ")), TAmbienteSiTef::ambProducao);
+    EXPECT_EQ(AmbienteSiTef(QStringLiteral("Homologacao")), TAmbienteSiTef::ambHomologacao);
+    EXPECT_RECUSA((void)AmbienteSiTef(QStringLiteral("TESTE")), EArgumentException,
+                  "Ambiente SiTef invalido: use PRODUCAO ou HOMOLOGACAO");
+    for (const char* valor : {"", "0"}) {
+        qputenv("PDV_VALIDACAO_TRANSPORTES", valor);
+        EXPECT_FALSE(TransportesSimuladosConfigurados()) << valor;
+    }
+    qputenv("PDV_VALIDACAO_TRANSPORTES", "1");
+    EXPECT_TRUE(TransportesSimuladosConfigurados());
+    qputenv("PDV_VALIDACAO_TRANSPORTES", "sim");
+    EXPECT_RECUSA((void)TransportesSimuladosConfigurados(), EArgumentException,
+                  "PDV_VALIDACAO_TRANSPORTES deve ser 0 ou 1");
+    qunsetenv("PDV_VALIDACAO_TRANSPORTES");
+}
+
+TEST(ModuloPDV, JanelaDestruidaSoltaAsLigacoesFiscais) {
+    TModuloTeste t;
+    auto janela = std::make_unique<QWidget>();
+    t.PDV->VincularInterfaceFiscal(
+        janela.get(), [] { return true; }, [] { return true; }, [] {});
+    EXPECT_TRUE(t.PDV->CupomLegadoEmAberto());
+    EXPECT_TRUE(t.PDV->InterfaceFiscalDisponivel());
+    janela.reset();
+    // A gone window: no legacy coupon open and no interface free to print.
+    EXPECT_FALSE(t.PDV->CupomLegadoEmAberto());
+    EXPECT_FALSE(t.PDV->InterfaceFiscalDisponivel());
+}
+
+TEST(ModuloPDV, OperacoesDeSubsistemasAusentesRecusamPeloNome) {
+    TModuloTeste t;
+    t.TipoAplicativo(QStringLiteral("NFCE"));
+    t.PDV->InicializarPDV();
+    // An NFC-e terminal cannot defer the fiscal data of an item it cannot capture.
+    EXPECT_RECUSA((void)t.PDV->CapturarFiscalItem(10, QStringLiteral("789")), EInvalidOpException,
+                  "Captura fiscal do produto indisponivel nesta versao");
+    EXPECT_RECUSA(t.PDV->PersistirModoOffline(true), EInvalidOpException,
+                  "Contingencia NFC-e indisponivel nesta versao");
+    // What the program starts by itself only logs; the rate guard's lock row
+    // a completed schema lacks is written all the same.
+    t.Sql(QStringLiteral("delete from TB_PDV_FISC_LIM_TRAVA"));
+    EXPECT_NO_THROW(t.PDV->IniciarProcessamentoFiscal());
+    EXPECT_TRUE(t.PDV->ProcessamentoFiscalEncerrado());
+    EXPECT_EQ(t.Texto(QStringLiteral("select count(*) from TB_PDV_FISC_LIM_TRAVA where ID = 1")), QStringLiteral("1"));
+}
+
+TEST(ModuloPDV, VendaConcluidaMovimentaOTurnoAberto) {
+    TModuloTeste t;
+    t.Empresa(QStringLiteral("11222333000181"));
+    t.TipoAplicativo(QStringLiteral("NAO_FISCAL"));
+    t.Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set CONTROLAR_TURNO = 'S' where ID_CONFIGURACAO = 7"));
+    t.Sql(QStringLiteral("insert into TB_ECF_MOVIMENTO (ID_MOVIMENTO, DIA_ABERTO, DATA_ATUAL) values (7, 'S', "
+                         "CURRENT_DATE)"));
+    t.Sql(QStringLiteral("insert into TB_FINALIZADORA (ID_FINALIZADORA, DESCRICAO, TIPO, ABRIR_GAVETA) "
+                         "values (1, 'DINHEIRO', 1, 'S')"));
+    t.Sql(QStringLiteral("insert into TB_PRODUTO (ID_PRODUTO, DESCRICAO, UNIDADE, VL_UNITARIO, QT_ESTOQUE) "
+                         "values (10, 'PRODUTO 10', 'UN', 10, 100)"));
+    t.Sql(QStringLiteral("insert into TB_CAIXA_TURNO (ID, CAIXA_ID, DTHR_ABERTURA, ID_OPERADOR) "
+                         "values (1, 7, dateadd(-1 hour to CURRENT_TIMESTAMP), 1)"));
+    t.PDV->InicializarPDV();
+    Vendas::TServicoVendas& servico = t.PDV->VendasComerciais();
+    const QString id = servico.Abrir(Vendas::TPedidoAberturaVenda::Iniciar(QUuid::createUuid(), 7, 1, 1)).ID;
+    (void)servico.AdicionarItem(id, QStringLiteral("IT-1"), Vendas::Teste::ItemFiscal(QStringLiteral("I1"), "2", "10"));
+    (void)servico.IniciarPagamentos(id, QStringLiteral("INI-1"));
+    // The module owns the service; the payment use case only borrows it.
+    const std::shared_ptr<Vendas::TServicoVendas> emprestado(std::shared_ptr<void>{}, &servico);
+    const auto pago = Pagamentos::ProcessarPagamentoVenda(
+        emprestado, id,
+        Pagamentos::CriarPedidoPagamentoManual(id, QStringLiteral("P1"), QStringLiteral("K-P1"), {},
+                                               Currency::FromInt(25), Vendas::TMeioPagamentoVenda::mpDinheiro, 1));
+    ASSERT_EQ(pago.Situacao, Pagamentos::TSituacaoPagamento::ppAprovado);
+    ASSERT_EQ(servico.ConcluirNaoFiscal(id, QStringLiteral("FIM-1")).Estado, Vendas::TEstadoVenda::evConcluida);
+    // What the drawer received and the change it gave, on the open shift.
+    EXPECT_EQ(t.Texto(QStringLiteral("select list(TIPO || ':' || VALOR, ' ') from (select TIPO, VALOR from "
+                                     "TB_CAIXA_TURNO_MOVIMENTO where ID_TURNO = 1 order by ID)")),
+              QStringLiteral("V:25.00 T:5.00"));
+}

@@ -1,0 +1,62 @@
+#pragma once
+// A program block over a test database of terminal 1 (with the
+// demonstration shop unless asked otherwise); everything that would show a
+// screen or touch the test executable's own folder is recorded instead.
+#include <QStringList>
+#include <QWidget>
+
+#include "composition/LojaDemonstracao.h"
+#include "composition/ProgramaPDV.h"
+#include "testsupport/database/BancoTeste.h"
+#include "testsupport/database/EsquemaTeste.h"
+#include "testsupport/environment/AmbienteTeste.h"
+
+namespace Kestro::Teste {
+
+struct TProgramaTeste {
+    TBancoTeste Banco = TBancoTeste::Novo(ModeloEsquema());
+    TConfiguracaoTeste Config{Banco.Parametros(), 1};
+    QStringList Rastro, Argumentos, Erros, Avisos;
+    int EditoresAbertos = 0;
+
+    explicit TProgramaTeste(bool comLoja = true) {
+        if (!comLoja) return;
+        BancoDados::TConexao c = Banco.Conectar();
+        PDV::Composicao::CriarLojaDemonstracao(c, 1, {QStringLiteral("1234"), QStringLiteral("4321")}, Config.Pasta);
+    }
+
+    PDV::Composicao::TOpcoesProgramaPDV Opcoes() {
+        PDV::Composicao::TOpcoesProgramaPDV o;
+        o.Config = Config.Config.get();
+        o.Argumentos = [this] { return Argumentos; };
+        o.Rastrear = [this](const QString& t) { Rastro << t; };
+        o.InstanciaUnica = false;
+        o.PerguntarLojaDemonstracao = [](PDV::Composicao::TSenhasDemonstracao&) { return false; };
+        // The settings centre closed with cancel.
+        o.EditorConfiguracao = [this](PDV::Composicao::TModulosPDV&) {
+            ++EditoresAbertos;
+            return false;
+        };
+        o.Ambiente.CriarPastas = [] {};
+        o.Ambiente.ConfigurarConexaoLocal = [](PDV::Configuracao::TConfigFile&, const QString&) { return false; };
+        o.Ambiente.MostrarErro = [this](const QString& m) { Erros << m; };
+        o.Ambiente.MostrarAviso = [this](const QString& t, const QString& m) { Avisos << t + u'|' + m; };
+        o.Portas.PastaScripts = PastaScriptsEsquema();
+        o.Portas.PastaLog = Config.Pasta + QStringLiteral("/LOG");
+        o.Portas.PastaBackup = Config.Pasta + QStringLiteral("/BACKUP");
+        o.Portas.EncerrarFatal = [this](const QString& m) { Erros << m; };
+        return o;
+    }
+    // The lines of the program block itself (the splash lines are the connection module's).
+    QStringList RastroDoPrograma() const {
+        QStringList r;
+        for (const QString& l : Rastro)
+            if (!l.startsWith(QLatin1String("SPLASH "))) r << l;
+        return r;
+    }
+};
+
+// A plain widget in the main window's place, for tests of the composition's order.
+inline std::unique_ptr<QWidget> JanelaSubstituta(PDV::Composicao::TModulosPDV&) { return std::make_unique<QWidget>(); }
+
+} // namespace Kestro::Teste

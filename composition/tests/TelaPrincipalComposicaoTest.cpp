@@ -1,0 +1,128 @@
+// What the window's records answer over the started program's modules: the
+// local database details, the day and parameter readings, the sale commands
+// through the module's sale service, the deferred fiscal capture, the probe
+// of an unset back office, and the refusals by name.
+#include <gtest/gtest.h>
+
+#include <QFuture>
+
+#include "composition/Indisponivel.h"
+#include "composition/TelaPrincipalComposicao.h"
+#include "composition/tests/ProgramaTeste.h"
+#include "foundation/core/Identificador.h"
+#include "foundation/database/Transacao.h"
+#include "testsupport/TesteUtil.h"
+
+using namespace Kestro;
+using namespace Kestro::PDV;
+using namespace Kestro::PDV::Composicao;
+using namespace Kestro::Teste;
+
+TEST(TelaPrincipalComposicao, TextoDoBancoSeparaServidorPortaECaminho) {
+    const struct {
+        const char *banco, *servidor, *porta, *caminho;
+    } casos[] = {
+        {"caixa01/3050:C:\\PDV\\DADOS\\PDV.FDB", "caixa01", "3050", "C:\\PDV\\DADOS\\PDV.FDB"},
+        {"/srv/pdv/DADOS/KESTRO_PDV.FDB", "", "", "/srv/pdv/DADOS/KESTRO_PDV.FDB"},
+        {"C:\\PDV\\DADOS\\PDV.FDB", "", "", "C:\\PDV\\DADOS\\PDV.FDB"},
+        {"caixa01:C:\\PDV\\PDV.FDB", "", "", "caixa01:C:\\PDV\\PDV.FDB"},
+    };
+    for (const auto& c : casos) {
+        QString servidor, porta, caminho;
+        SepararTextoBanco(QString::fromLatin1(c.banco), servidor, porta, caminho);
+        EXPECT_EQ(servidor, QLatin1String(c.servidor)) << c.banco;
+        EXPECT_EQ(porta, QLatin1String(c.porta)) << c.banco;
+        EXPECT_EQ(caminho, QLatin1String(c.caminho)) << c.banco;
+    }
+    const Apresentacao::TDadosBancoLocalTela vazio = DadosBancoLocal(nullptr);
+    EXPECT_TRUE(vazio.Servidor.isEmpty() && vazio.Porta.isEmpty() && vazio.Caminho.isEmpty() && vazio.Versao.isEmpty());
+}
+
+TEST(TelaPrincipalComposicao, RegistrosLeemOsModulosNaHoraDaChamada) {
+    TProgramaTeste t;
+    TOpcoesProgramaPDV opcoes = t.Opcoes();
+    opcoes.CriarJanela = JanelaSubstituta;
+    TProgramaPDV programa(opcoes);
+    ASSERT_TRUE(programa.Iniciar());
+    TModulosPDV& m = programa.Modulos();
+    const Apresentacao::TRegistrosTelaPrincipal r = RegistrosTelaPrincipal(m, *t.Config.Config, nullptr);
+
+    // The movement's day flag: only exactly "S" / "N" count.
+    EXPECT_TRUE(r.Caixa.DiaFechado());
+    BancoDados::TConexao c = t.Banco.Conectar();
+    {
+        BancoDados::TTransacao tx = c.IniciarTransacao();
+        tx.Executar(QStringLiteral("update TB_ECF_MOVIMENTO set DIA_ABERTO = 'X' where ID_MOVIMENTO = 1"));
+        tx.Executar(QStringLiteral("update TB_ECF_PARAMETRO set VENDA_QTDE_ZERO = 'n'"));
+        tx.Confirmar();
+    }
+    m.Conexao->RecarregarMovimentoCaixa();
+    m.Conexao->RecarregarParametrosPDV();
+    EXPECT_FALSE(r.Caixa.DiaAberto());
+    EXPECT_FALSE(r.Caixa.DiaFechado());
+    EXPECT_FALSE(r.OperacoesTerminal.BloquearQuantidadeZero());
+    EXPECT_TRUE(r.Terminal.FecharDiaAnterior());
+    t.Config.Config->WriteBool(QStringLiteral("PDV"), QStringLiteral("FecharDiaAnteriorAutomaticamente"), false);
+    EXPECT_FALSE(r.Terminal.FecharDiaAnterior());
+
+    // A non-fiscal terminal defers every item's fiscal data.
+    EXPECT_EQ(r.Edicao.CapturarFiscalItem(1, QStringLiteral("7899999000011")), QString());
+    // The back office is not configured: the probe answers false at once.
+    QFuture<bool> sonda = r.Retaguarda.ConsultarServidor();
+    sonda.waitForFinished();
+    EXPECT_FALSE(sonda.result());
+    EXPECT_EQ(r.Balanca.PrefixoEtiqueta(), QStringLiteral("2"));
+    EXPECT_FALSE(r.Balanca.EtiquetaPorPeso());
+
+    // Operations of parts not in this version refuse with their name.
+    EXPECT_RECUSA(r.Documentos.ImprimirDAV(1, false), EOperacaoIndisponivel,
+                  "Impressao de DAV indisponivel nesta versao");
+    EXPECT_RECUSA(r.TEF.Administrar(), EOperacaoIndisponivel, "Administracao SiTef indisponivel nesta versao");
+    EXPECT_RECUSA(r.Servicos.AtualizarCadastros(), EOperacaoIndisponivel,
+                  "Atualizacao de cadastros da retaguarda indisponivel nesta versao");
+    bool semPendencias = false;
+    EXPECT_TRUE(r.TEF.ConsultarPendencia(semPendencias).isEmpty());
+    EXPECT_TRUE(semPendencias);
+}
+
+TEST(TelaPrincipalComposicao, ComandosDaVendaPassamPeloServicoDoModulo) {
+    TProgramaTeste t;
+    TOpcoesProgramaPDV opcoes = t.Opcoes();
+    opcoes.CriarJanela = JanelaSubstituta;
+    TProgramaPDV programa(opcoes);
+    ASSERT_TRUE(programa.Iniciar());
+    TModulosPDV& m = programa.Modulos();
+    {
+        BancoDados::TConexao c = t.Banco.Conectar();
+        BancoDados::TTransacao tx = c.IniciarTransacao();
+        tx.Executar(QStringLiteral("update TB_ECF_MOVIMENTO set DIA_ABERTO = 'S', DATA_ATUAL = current_date "
+                                   "where ID_MOVIMENTO = 1"));
+        tx.Confirmar();
+    }
+    // The operator of the demonstration signed in.
+    m.Conexao->Operador()->SetCodigo(1);
+    const Apresentacao::TRegistrosTelaPrincipal r = RegistrosTelaPrincipal(m, *t.Config.Config, nullptr);
+    EXPECT_EQ(m.PDV->VendasComerciaisCriadas(), nullptr);
+    const Vendas::TDadosVenda aberta = r.Edicao.AbrirVendaOrigem();
+    ASSERT_NE(m.PDV->VendasComerciaisCriadas(), nullptr);
+    EXPECT_EQ(aberta.Terminal, 1);
+    EXPECT_EQ(aberta.Operador, 1);
+    EXPECT_EQ(aberta.RegimeTributario, 1);
+    // Two openings are two sales under two keys.
+    EXPECT_NE(r.Edicao.AbrirVendaOrigem().ID, aberta.ID);
+
+    Vendas::TDadosVenda dados;
+    Vendas::TItemVenda item;
+    item.ID = Kestro::NovoIdentificador();
+    item.IDProduto = 1;
+    item.Codigo = QStringLiteral("7899999000011");
+    item.Descricao = QStringLiteral("ARROZ BRANCO TIPO 1 5KG");
+    item.Unidade = QStringLiteral("UN");
+    item.Quantidade = Currency::Parse(QStringLiteral("2"));
+    item.Unitario = Currency::Parse(QStringLiteral("27.90"));
+    r.Edicao.AdicionarItem()(aberta.ID, Kestro::NovoIdentificador(), dados, item);
+    ASSERT_EQ(dados.Itens.size(), 1);
+    EXPECT_EQ(r.FechamentoCheckout.RecuperarVenda(aberta.ID).Itens.size(), 1);
+    r.Edicao.CancelarItem(aberta.ID, 1, 1);
+    EXPECT_TRUE(r.FechamentoCheckout.RecuperarVenda(aberta.ID).Itens.first().Cancelado);
+}
