@@ -8,6 +8,9 @@
 #include "cash/OperacoesTurno.h"
 #include "checkout/VerificacaoEstadoPDV.h"
 #include "checkout/acoes/TelasCaixaCheckout.h"
+#include "checkout/entrada/EntradaItemCheckout.h"
+#include "checkout/entrada/ItemSelecionadoCheckout.h"
+#include "checkout/entrada/TelaItensVendidos.h"
 #include "checkout/origens/TelasBuscaOrigem.h"
 #include "foundation/commercial/ComercialContratos.h"
 #include "foundation/core/Identificador.h"
@@ -39,6 +42,14 @@ QList<BancoDados::TRegistro> Linhas(const Infraestrutura::TConsulta& c) {
 TAcoesTelaPrincipal::TAcoesTelaPrincipal(TFrmKestroVevUVU& tela, TDependenciasAcoesTela dependencias)
     : QObject(&tela), FTela(tela), FDependencias(std::move(dependencias)) {
     if (!FDependencias.GerarComando) FDependencias.GerarComando = [] { return NovoIdentificador(); };
+    // The window's own item entry, unless the composition gives its own.
+    if (!FDependencias.UltimoItem)
+        FDependencias.UltimoItem = [this] { return FTela.EntradaItem() ? FTela.EntradaItem()->UltimoItem() : QString(); };
+}
+
+Vendas::TInclusaoItemCheckout* TAcoesTelaPrincipal::InclusaoPendente() const {
+    if (FDependencias.InclusaoPendente) return FDependencias.InclusaoPendente;
+    return FTela.EntradaItem() ? FTela.EntradaItem()->Inclusao() : nullptr;
 }
 
 void TAcoesTelaPrincipal::EstiloA(const std::function<void()>& f) {
@@ -149,7 +160,7 @@ void TAcoesTelaPrincipal::Configurar() {
                 return;
             }
             if (Exigir(d.AbrirCancelamentoVenda, "Cancelar cupom")(venda)) {
-                Vendas::TInclusaoItemCheckout::DescartarPendenciaVenda(FDependencias.InclusaoPendente, venda);
+                Vendas::TInclusaoItemCheckout::DescartarPendenciaVenda(InclusaoPendente(), venda);
                 if (t.OperacoesEdicao().LimparSelecao) t.OperacoesEdicao().LimparSelecao();
                 t.AtualizarTela();
                 if (d.SolicitarFilaFiscal) d.SolicitarFilaFiscal();
@@ -158,6 +169,51 @@ void TAcoesTelaPrincipal::Configurar() {
                 t.AtualizarTela();
                 t.MostrarAvisoOperacional(QStringLiteral("Cancelamento não concluído."));
             }
+        });
+    });
+
+    // Items of the selected sale.
+    t.DefinirAcao(QStringLiteral("actCancelarItem"), [this, &t, &caixa] {
+        EstiloA([&] {
+            const auto& f = t.OperacoesFechamento();
+            const QString venda = f.VendaSelecionada ? f.VendaSelecionada() : QString();
+            if (venda.isEmpty()) throw Vendas::EVenda(QStringLiteral("Selecione uma venda persistida para cancelar itens"));
+            const auto recuperar = Exigir(f.RecuperarVenda, "Leitura da venda");
+            if (recuperar(venda).Itens.isEmpty())
+                throw Infraestrutura::EDatabaseError(QStringLiteral("Não foi vendido nenhum item, não é possível continuar."));
+            t.VerificarEstadoPDV({TEstadoPDV::estPDVBloqueado, TEstadoPDV::estOperadorInformado});
+            TContextoTelaCancelarItem c;
+            c.ItensCupom = [recuperar, venda] { return Vendas::LinhasItensCupom(recuperar(venda)); };
+            c.VendaSelecionada = f.VendaSelecionada;
+            c.Autorizar = caixa.ValidarSupervisor;
+            c.Cancelar = Exigir(t.OperacoesEdicao().CancelarItem, "Cancelar item");
+            c.AtualizarVenda = f.AtualizarSelecao;
+            TFrmCupomItemCancelar tela(&t, c);
+            tela.exec();
+            if (tela.OcorreuCancelamento()) t.AtualizarTela();
+        });
+    });
+    t.DefinirAcao(QStringLiteral("actDescontoItemVendido"), [this, &t, &caixa] {
+        EstiloB([&] {
+            const auto& f = t.OperacoesFechamento();
+            const QString venda = f.VendaSelecionada ? f.VendaSelecionada() : QString();
+            const auto recuperar = f.RecuperarVenda;
+            if (venda.isEmpty() || !recuperar || recuperar(venda).Itens.isEmpty())
+                throw Exception(QStringLiteral("Cupom fiscal não possui itens registrados, não é possível continuar."));
+            if (!Exigir(caixa.ValidarSupervisor, "Validacao do supervisor")()) return;
+            const auto& e = t.OperacoesEdicao();
+            TContextoDescontoItemVendido c;
+            c.ItensCupom = [recuperar, venda] { return Vendas::LinhasItensCupom(recuperar(venda)); };
+            c.VendaSelecionada = f.VendaSelecionada;
+            c.RecuperarVenda = recuperar;
+            c.DefinirAjuste = Exigir(e.DefinirAjusteItem, "Desconto no item vendido");
+            c.Desconto = e.Desconto ? e.Desconto() : nullptr;
+            c.Acrescimo = e.Acrescimo ? e.Acrescimo() : nullptr;
+            c.AtualizarVenda = f.AtualizarSelecao;
+            TFrmDescontoItemVendido tela(&t, c);
+            tela.exec();
+            if (f.AtualizarSelecao) f.AtualizarSelecao();
+            t.AtualizarTela();
         });
     });
 
@@ -378,7 +434,7 @@ void TAcoesTelaPrincipal::ImportarOrigensComerciais(const QString& tipo, const Q
     const auto& e = FTela.OperacoesEdicao();
     Vendas::TPreparoImportacaoOrigem p;
     p.Comando = FImportacao.get();
-    p.InclusaoPendente = FDependencias.InclusaoPendente;
+    p.InclusaoPendente = InclusaoPendente();
     p.Tipo = tipo;
     p.Ler = Exigir(e.LerDocumentoOrigem, "Leitura da origem");
     p.Enriquecer = [this](Vendas::TItemVenda& item, Vendas::TEstoqueImportacaoOrigem& estoque) {

@@ -44,6 +44,7 @@ private:
     void ConfirmarImportacaoOrigem();
     void EnriquecerItemOrigem(Vendas::TItemVenda& item, Vendas::TEstoqueImportacaoOrigem& estoque);
     void ExigirCaixaLivre();
+    [[nodiscard]] Vendas::TInclusaoItemCheckout* InclusaoPendente() const;
     Caixa::TMovimentacoesCaixaPDV& Movimentacoes() const;
 
     TFrmKestroVevUVU& FTela;

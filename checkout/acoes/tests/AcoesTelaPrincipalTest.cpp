@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "checkout/acoes/AcoesTelaPrincipal.h"
@@ -41,6 +42,27 @@ struct TMensagens {
                 return d->findChild<QAbstractButton*>(QStringLiteral("btnPrimario")) ||
                        d->objectName() == u"FrmMensagemEntradaPDV";
             });
+    }
+};
+
+// Closes every other modal window while alive, keeping its class and texts.
+struct TFecharInesperadas {
+    QStringList Textos;
+    QTimer Timer;
+    explicit TFecharInesperadas(QWidget* tela) {
+        Timer.setInterval(20);
+        QObject::connect(&Timer, &QTimer::timeout, [this, tela] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* d = qobject_cast<QDialog*>(w);
+                if (!d || d == tela || !d->isVisible() || d->objectName() == u"FrmMensagemEntradaPDV") continue;
+                QString t = QString::fromLatin1(d->metaObject()->className()) + u'|';
+                for (auto* l : d->findChildren<QLabel*>())
+                    if (!l->text().isEmpty()) t += l->text() + u'|';
+                Textos << t;
+                d->reject();
+            }
+        });
+        Timer.start();
     }
 };
 
@@ -145,8 +167,9 @@ TEST_F(AcoesTela, TabelaDeAtalhosPrecondicoesEMensagens) {
         {"actFecharDia", "", livre, "Fechamento do dia indisponivel nesta versao"},
         {"actFecharTurno", "", livre, "Fechamento do Turno indisponivel nesta versao"},
         {"actMenuFiscal", "F2", livre, "Menu fiscal indisponivel nesta versao"},
-        {"actProcurarProduto", "F3", livre, "Procurar produto indisponivel nesta versao"},
-        {"actDescontoItemVendido", "Ctrl+D", livre, "Desconto no item vendido indisponivel nesta versao"},
+        {"actContaReceberCliente", "F6", livre, "Contas a Receber de Cliente indisponivel nesta versao"},
+        {"actDescontoItemVendido", "Ctrl+D", livre, "Cupom fiscal não possui itens registrados, não é possível continuar."},
+        {"actCancelarItem", "Ctrl+R", livre, "Selecione uma venda persistida para cancelar itens"},
         {"actRepetirUltimoItem", "Ctrl+Shift+D", livre, nullptr},  // no last item: nothing
     };
     for (const Caso& c : casos) {
@@ -177,18 +200,31 @@ TEST_F(AcoesTela, CtrlBBloqueiaEDesbloqueiaComCredenciais) {
     EXPECT_FALSE(FTela->Bloqueado());
 }
 
-TEST_F(AcoesTela, RepetirUltimoItemTresVezesSaoTresLeituras) {
-    FUltimoItem = QStringLiteral("7891234567895");
+TEST_F(AcoesTela, RepetirUltimoItemTresVezesVendeTresVezes) {
+    FAmbiente->Sql("update TB_PRODUTO set TIPO_PRODUCAO = 'P', ALIQUOTA_TIPO = 'T', ALIQUOTA_VALOR = 17");
+    const QString venda = FAmbiente->AbrirVenda();
+    FAmbiente->Selecao.Selecionar(venda);
+    FTela->AtualizarTela();
+    FUltimoItem = QStringLiteral("10");
     TLeituras leituras;
     FTela->Digitacao()->installEventFilter(&leituras);
+    TFecharInesperadas inesperadas(FTela.get());
     TMensagens m;
     m.Esperar("0");
     Disparar("actRepetirUltimoItem");
     EXPECT_TRUE(leituras.Textos.isEmpty());
     m.Esperar("3");
     Disparar("actRepetirUltimoItem");
-    EXPECT_EQ(leituras.Textos, QStringList(3, FUltimoItem));
     FTela->Digitacao()->removeEventFilter(&leituras);
+    // Each repetition is an ordinary reading of the entry field, quantity 1.
+    EXPECT_EQ(leituras.Textos, QStringList(3, FUltimoItem));
+    const auto dados = FAmbiente->Servico->Recuperar(venda);
+    EXPECT_TRUE(inesperadas.Textos.isEmpty()) << inesperadas.Textos.join(u'\n').toStdString();
+    ASSERT_EQ(dados.Itens.size(), 3) << m.Textos.join(u'\n').toStdString();
+    for (const auto& i : dados.Itens) {
+        EXPECT_EQ(i.IDProduto, 10);
+        EXPECT_EQ(i.Quantidade, Kestro::Currency::FromInt(1));
+    }
 }
 
 TEST_F(AcoesTela, F10ComImportacaoPendenteSoConfirmaEla) {

@@ -4,7 +4,11 @@
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+
+#include "backoffice/OrigensRetaguarda.h"
 #include "checkout/origens/TelasBuscaOrigem.h"
+#include "testsupport/backoffice/RetaguardaTeste.h"
 #include "foundation/database/Transacao.h"
 #include "sale/origens/OrigensComerciais.h"
 #include "testsupport/TesteUtil.h"
@@ -83,4 +87,41 @@ TEST_F(BuscaDAV, DataAlteradaExigeFiltrarDeNovo) {
     tela.Filtrar();
     EXPECT_TRUE(aviso.contains(QStringLiteral("A data inicial não pode ser posterior à data final."))) << aviso.toStdString();
     EXPECT_FALSE(selecionar->isEnabled());
+}
+
+TEST_F(BuscaDAV, PreVendaCanceladaNaBuscaSaiDaLista) {
+    const auto ret = Kestro::Teste::TBancoTeste::Novo(Kestro::Teste::ModeloRetaguarda());
+    {
+        auto c = ret.Conectar();
+        Kestro::Teste::InserirPreVenda(c, 801, 0);
+        Kestro::Teste::InserirItemPreVenda(c, 801, 1, 1, QStringLiteral("2"), QStringLiteral("5"));
+        Kestro::Teste::InserirPreVenda(c, 802, 0);
+    }
+    TContextoBuscaPreVenda contexto;
+    bool autorizar = false;
+    contexto.AbrirPendentes = [&] {
+        auto c = ret.Conectar();
+        return Kestro::PDV::Vendas::PreVenda_Abrir(c, Kestro::PDV::Vendas::TPreVendaSituacao::prvAberto);
+    };
+    contexto.Autorizar = [&] { return autorizar; };
+    contexto.Cancelar = [&](int preVenda) {
+        (void)Kestro::PDV::Retaguarda::CancelarPreVendaAberta(FBanco.Parametros(), ret.Parametros(), preVenda, 7, 3);
+    };
+    TFrmPreVendaBusca tela(nullptr, contexto);
+    ASSERT_EQ(tela.grdPreVenda->rowCount(), 2);
+    EXPECT_EQ(tela.grdPreVenda->item(0, 1)->text(), QStringLiteral("10,00"));
+    const auto sim = [] {
+        AoAbrir<QDialog>([](QDialog* d) { d->findChild<QAbstractButton*>(QStringLiteral("btnPrimario"))->click(); },
+                         [](QDialog* d) { return d->findChild<QAbstractButton*>(QStringLiteral("btnPrimario")) != nullptr; });
+    };
+    sim();
+    tela.CancelarPreVendaSelecionada();  // the supervisor refused: nothing
+    EXPECT_EQ(tela.grdPreVenda->rowCount(), 2);
+    autorizar = true;
+    sim();
+    tela.CancelarPreVendaSelecionada();
+    ASSERT_EQ(tela.grdPreVenda->rowCount(), 1);
+    EXPECT_EQ(tela.grdPreVenda->item(0, 0)->text(), QStringLiteral("0000000802"));
+    auto c = ret.Conectar();
+    EXPECT_EQ(Kestro::Teste::SituacaoPreVenda(c, 801), QStringLiteral("C"));
 }
