@@ -49,21 +49,13 @@ void InserirOrigem(TConexao& c, const QString& venda, const QString& tipo, int i
          {{"V", venda}, {"T", tipo}, {"ID", id}, {"D", destino}});
 }
 
-class OrigensRetaguarda : public ::testing::Test {
+class OrigensRetaguarda : public Kestro::Teste::FixtureRetaguarda {
 protected:
-    void SetUp() override {
-        FLocalBanco = Kestro::Teste::TBancoTeste::Novo(Kestro::Teste::ModeloEsquema());
-        FRetBanco = Kestro::Teste::TBancoTeste::Novo(Kestro::Teste::ModeloRetaguarda());
-        FLocal = std::make_unique<TConexao>(FLocalBanco.Conectar());
-        FRet = std::make_unique<TConexao>(FRetBanco.Conectar());
-    }
     QString Estado(const QString& tipo, int id) {
         const auto r = Linha(*FLocal, QStringLiteral("select ESTADO, ULTIMO_ERRO from TB_PDV_ORIGEM_PENDENCIA"
                                                      " where TIPO = '%1' and ID_ORIGEM = %2").arg(tipo).arg(id));
         return r ? r->Texto(0) + u'|' + r->Texto(1) : QString();
     }
-    Kestro::Teste::TBancoTeste FLocalBanco, FRetBanco;
-    std::unique_ptr<TConexao> FLocal, FRet;
 };
 
 } // namespace

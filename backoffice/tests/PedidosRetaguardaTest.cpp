@@ -18,13 +18,10 @@ int Contar(TConexao& c, const QString& sql) {
     return tx.ConsultarValor(sql).ComoInteiro();
 }
 
-class PedidosDAV : public ::testing::Test {
+class PedidosDAV : public Kestro::Teste::FixtureRetaguarda {
 protected:
     void SetUp() override {
-        FLocalBanco = Kestro::Teste::TBancoTeste::Novo(Kestro::Teste::ModeloEsquema());
-        FRetBanco = Kestro::Teste::TBancoTeste::Novo(Kestro::Teste::ModeloRetaguarda());
-        FLocal = std::make_unique<TConexao>(FLocalBanco.Conectar());
-        FRet = std::make_unique<TConexao>(FRetBanco.Conectar());
+        FixtureRetaguarda::SetUp();
         // 10 eligible; 11 issued a fiscal coupon; 12 not closed; 13 already synchronised.
         Executar(*FRet, "insert into TB_PEDIDO values (10, 'F', 'N', null, '2026-12-20 10:00:00', 5, 9, 63.00,"
                         " 'Entregar pela manha')");
@@ -35,8 +32,6 @@ protected:
         Executar(*FRet, "insert into TB_PEDIDOITEM values (2, 10, 102, 3, 'KG', 9.00, 0, 'T', 18, 'N')");
         Executar(*FRet, "insert into TB_PEDIDOITEM values (3, 11, 101, 1, 'UN', 1, 0, 'T', 18, 'N')");
     }
-    Kestro::Teste::TBancoTeste FLocalBanco, FRetBanco;
-    std::unique_ptr<TConexao> FLocal, FRet;
 };
 
 } // namespace

@@ -10,7 +10,9 @@
 #include "checkout/acoes/TelasCaixaCheckout.h"
 #include "checkout/entrada/EntradaItemCheckout.h"
 #include "checkout/entrada/ItemSelecionadoCheckout.h"
+#include "checkout/entrada/TelaBuscaProduto.h"
 #include "checkout/entrada/TelaItensVendidos.h"
+#include "checkout/entrada/TelaProdutoGrade.h"
 #include "checkout/origens/TelasBuscaOrigem.h"
 #include "foundation/commercial/ComercialContratos.h"
 #include "foundation/core/Identificador.h"
@@ -169,6 +171,21 @@ void TAcoesTelaPrincipal::Configurar() {
                 t.AtualizarTela();
                 t.MostrarAvisoOperacional(QStringLiteral("Cancelamento não concluído."));
             }
+        });
+    });
+
+    t.DefinirAcao(QStringLiteral("actProcurarProduto"), [this, &t] {
+        EstiloA([&] {
+            t.VerificarEstadoPDV({TEstadoPDV::estPDVBloqueado});
+            auto busca = Exigir(t.OperacoesCatalogo().CriarBuscaProduto, "Procurar produto")(&t);
+            if (!busca) throw EInvalidOpException(Indisponivel(QStringLiteral("Procurar produto")));
+            // With a sale shown the chosen product is read as an ordinary line (a "3*" typed before applies).
+            if (busca->exec() == QDialog::Accepted && t.CabecalhoAberto() && busca->Produto()) {
+                t.Digitacao()->setText(t.Digitacao()->text().trimmed() + busca->Produto()->Codigo());
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                QApplication::sendEvent(t.Digitacao(), &press);
+            }
+            t.FocarDigitacao(false);
         });
     });
 
@@ -421,9 +438,24 @@ void TAcoesTelaPrincipal::EnriquecerItemOrigem(Vendas::TItemVenda& item, Vendas:
     const bool exigir = FTela.OperacoesTerminal().BloquearQuantidadeZero && FTela.OperacoesTerminal().BloquearQuantidadeZero();
     Vendas::EnriquecerItemImportado(
         item, estoque, Vendas::LerProdutoPedido(linha, item.IDProduto), exigir, FTela.OperacoesEdicao().CapturarFiscalItem,
-        // The grid dialog comes with the item entry.
-        [](const Vendas::TItemVenda&, QList<Vendas::TGradeItemVenda>&, std::function<Currency(int)>&) -> bool {
-            throw EInvalidOpException(Indisponivel(QStringLiteral("Selecao de grade")));
+        [this](const Vendas::TItemVenda& i, QList<Vendas::TGradeItemVenda>& grade,
+               std::function<Currency(int)>& estoqueGrade) -> bool {
+            int resposta = 0;
+            std::shared_ptr<Vendas::TFrmProdutoGrade> tela =
+                Exigir(FTela.OperacoesCatalogo().SelecionarGrade, "Selecao de grade")(&FTela, i.IDProduto, i.Descricao,
+                                                                                     resposta);
+            if (!tela || resposta != Mensagens::mrOk) return false;
+            if (tela->GradeSetada()) grade = tela->SelecaoGrade();
+            // The dialog's stock of each variation, to whole units (halves to even).
+            estoqueGrade = [tela](int id) {
+                const int64_t bruto = tela->EstoqueGrade(id).Raw();
+                int64_t inteiro = bruto / Currency::Escala;
+                const int64_t resto = bruto % Currency::Escala;
+                if (resto > Currency::Escala / 2 || (resto == Currency::Escala / 2 && inteiro % 2 != 0)) ++inteiro;
+                if (resto < -Currency::Escala / 2 || (resto == -Currency::Escala / 2 && inteiro % 2 != 0)) --inteiro;
+                return Currency::FromInt(inteiro);
+            };
+            return true;
         });
 }
 

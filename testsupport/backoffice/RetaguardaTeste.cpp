@@ -2,6 +2,7 @@
 
 #include "foundation/database/Transacao.h"
 #include "testsupport/TesteUtil.h"
+#include "testsupport/database/EsquemaTeste.h"
 
 namespace Kestro::Teste {
 
@@ -41,6 +42,13 @@ QString SituacaoPreVenda(BancoDados::TConexao& c, int id) {
                           .trimmed();
     tx.Confirmar();
     return s;
+}
+
+void FixtureRetaguarda::SetUp() {
+    FLocalBanco = TBancoTeste::Novo(ModeloEsquema());
+    FRetBanco = TBancoTeste::Novo(ModeloRetaguarda());
+    FLocal = std::make_unique<BancoDados::TConexao>(FLocalBanco.Conectar());
+    FRet = std::make_unique<BancoDados::TConexao>(FRetBanco.Conectar());
 }
 
 } // namespace Kestro::Teste

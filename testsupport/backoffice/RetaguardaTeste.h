@@ -3,6 +3,8 @@
 // tables and views the terminal reaches (orders, pre-sales, their customers
 // and products), and small fillers.
 #include <QString>
+#include <gtest/gtest.h>
+#include <memory>
 
 #include "foundation/database/Conexao.h"
 #include "testsupport/database/BancoTeste.h"
@@ -16,5 +18,14 @@ void InserirPreVenda(BancoDados::TConexao& retaguarda, int id, int cliente, cons
 void InserirItemPreVenda(BancoDados::TConexao& retaguarda, int preVenda, int item, int produto, const QString& quantidade,
                          const QString& unitario, const QString& situacao = QStringLiteral("N"));
 QString SituacaoPreVenda(BancoDados::TConexao& retaguarda, int id);
+
+// A terminal's migrated local database and a back-office database, each
+// with an open embedded connection.
+class FixtureRetaguarda : public ::testing::Test {
+protected:
+    void SetUp() override;
+    TBancoTeste FLocalBanco, FRetBanco;
+    std::unique_ptr<BancoDados::TConexao> FLocal, FRet;
+};
 
 } // namespace Kestro::Teste

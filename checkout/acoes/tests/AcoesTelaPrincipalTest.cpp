@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "checkout/acoes/tests/MensagensTeste.h"
 #include "checkout/acoes/AcoesTelaPrincipal.h"
 #include "checkout/origens/TelasBuscaOrigem.h"
 #include "foundation/database/Transacao.h"
@@ -20,30 +21,6 @@ using namespace Kestro::PDV::Apresentacao::Teste;
 using Kestro::Mensagens::Teste::AoAbrir;
 
 namespace {
-
-// Closes every message window with its primary button and keeps "title|text|".
-struct TMensagens {
-    QStringList Textos;
-    void Esperar(const char* entrada = nullptr) {
-        AoAbrir<QDialog>(
-            [this, entrada](QDialog* d) {
-                QString t;
-                for (auto* l : d->findChildren<QLabel*>())
-                    if (!l->text().isEmpty()) t += l->text() + u'|';
-                Textos << t;
-                if (entrada) {
-                    if (auto* e = d->findChild<QLineEdit*>(QStringLiteral("edtValor"))) e->setText(QString::fromUtf8(entrada));
-                    if (auto* b = d->findChild<QAbstractButton*>(QStringLiteral("btnConfirmar"))) return b->click();
-                }
-                if (auto* b = d->findChild<QAbstractButton*>(QStringLiteral("btnPrimario"))) return b->click();
-                d->reject();
-            },
-            [](QDialog* d) {
-                return d->findChild<QAbstractButton*>(QStringLiteral("btnPrimario")) ||
-                       d->objectName() == u"FrmMensagemEntradaPDV";
-            });
-    }
-};
 
 // Closes every other modal window while alive, keeping its class and texts.
 struct TFecharInesperadas {
@@ -168,6 +145,7 @@ TEST_F(AcoesTela, TabelaDeAtalhosPrecondicoesEMensagens) {
         {"actFecharTurno", "", livre, "Fechamento do Turno indisponivel nesta versao"},
         {"actMenuFiscal", "F2", livre, "Menu fiscal indisponivel nesta versao"},
         {"actContaReceberCliente", "F6", livre, "Contas a Receber de Cliente indisponivel nesta versao"},
+        {"actProcurarProduto", "F3", bloquear, "PDV bloqueado, não é possível continuar"},
         {"actDescontoItemVendido", "Ctrl+D", livre, "Cupom fiscal não possui itens registrados, não é possível continuar."},
         {"actCancelarItem", "Ctrl+R", livre, "Selecione uma venda persistida para cancelar itens"},
         {"actRepetirUltimoItem", "Ctrl+Shift+D", livre, nullptr},  // no last item: nothing

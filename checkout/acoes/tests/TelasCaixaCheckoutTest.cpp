@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "cash/ImpressoraCaixa.h"
+#include "checkout/acoes/tests/MensagensTeste.h"
 #include "checkout/acoes/TelasCaixaCheckout.h"
 #include "printing/PosPrinter.h"
 #include "testsupport/printing/PerifericoTeste.h"
@@ -21,29 +22,6 @@ using Kestro::Mensagens::Teste::AoAbrir;
 using Kestro::PDV::Caixa::TTipoOperacaoCaixa;
 
 namespace {
-
-// Answers every message window (primary button) and keeps its texts.
-struct TMensagens {
-    QStringList Textos;
-    void Esperar(bool primario = true) {
-        AoAbrir<QDialog>(
-            [this, primario](QDialog* d) {
-                QString t;
-                for (auto* l : d->findChildren<QLabel*>())
-                    if (!l->text().isEmpty()) t += l->text() + u'|';
-                Textos << t;
-                auto* b = d->findChild<QAbstractButton*>(primario ? QStringLiteral("btnPrimario")
-                                                                  : QStringLiteral("btnSecundario"));
-                if (b) b->click(); else d->reject();
-            },
-            [](QDialog* d) { return d->findChild<QAbstractButton*>(QStringLiteral("btnPrimario")) != nullptr; });
-    }
-    bool Contem(const QString& texto) const {
-        for (const QString& t : Textos)
-            if (t.contains(texto)) return true;
-        return false;
-    }
-};
 
 class TelasCaixaCheckout : public Kestro::Mensagens::Teste::TesteComJanelas {
 protected:
