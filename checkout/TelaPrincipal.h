@@ -205,6 +205,8 @@ public:
     [[nodiscard]] const TOperacoesTEFTelaPrincipal& OperacoesTEF() const { return FTEFTela; }
     [[nodiscard]] const TCaixaETurnoTela& CaixaETurno() const { return FCaixaETurno; }
     [[nodiscard]] const TOperacoesFechamentoCheckout& OperacoesFechamento() const { return FOperacoesFechamentoCheckout; }
+    [[nodiscard]] const TConfiguracaoIntegracaoTela& ConfiguracaoIntegracao() const { return FConfigIntegracao; }
+    [[nodiscard]] const TServicosTelaPrincipal& Servicos() const { return FServicos; }
 
     // ---- state shared with the item entry and the actions ----
     [[nodiscard]] bool Bloqueado() const { return FBloquearPDV; }

@@ -6,6 +6,7 @@
 
 #include "cash/OperacoesPDV.h"
 #include "cash/OperacoesTurno.h"
+#include "checkout/SelecaoVendaCheckout.h"
 #include "checkout/VerificacaoEstadoPDV.h"
 #include "checkout/acoes/TelasCaixaCheckout.h"
 #include "checkout/entrada/EntradaItemCheckout.h"
@@ -186,6 +187,72 @@ void TAcoesTelaPrincipal::Configurar() {
                 QApplication::sendEvent(t.Digitacao(), &press);
             }
             t.FocarDigitacao(false);
+        });
+    });
+
+    t.DefinirAcao(QStringLiteral("actProcurarCliente"), [this, &t] {
+        EstiloA([&] {
+            t.VerificarEstadoPDV({TEstadoPDV::estPDVBloqueado});
+            const auto& f = t.OperacoesFechamento();
+            const auto& e = t.OperacoesEdicao();
+            const auto selecionar = Exigir(t.OperacoesCatalogo().SelecionarCliente, "Procurar cliente");
+            const QString venda = f.VendaSelecionada ? f.VendaSelecionada() : QString();
+            if (!venda.isEmpty()) {
+                Vendas::IdentificarConsumidorSelecionado(
+                    venda, f.VendaSelecionada, Exigir(f.RecuperarVenda, "Leitura da venda"),
+                    [&](Vendas::TConsumidorVenda& c) {
+                        QString situacao;
+                        const bool ok = selecionar(&t, c, situacao);
+                        QString digitos;
+                        for (QChar ch : c.Documento)
+                            if (ch.isDigit()) digitos += ch;
+                        c.Documento = digitos.trimmed();
+                        return ok;
+                    },
+                    [](const QString& nome) {
+                        return TMensagemControl::ShowConfirmacao(
+                                   QStringLiteral("Deseja utilizar o cliente \"%1\" nesta venda?").arg(nome)) ==
+                               Mensagens::mrYes;
+                    },
+                    Exigir(e.IdentificarConsumidor, "Identificar consumidor"), [](const Vendas::TConsumidorVenda&) {});
+                if (f.AtualizarSelecao) f.AtualizarSelecao();
+                t.AtualizarTela();
+                return;
+            }
+            // Without a sale: the customer of the next one.
+            Vendas::TConsumidorVenda c;
+            QString situacao;
+            if (!selecionar(&t, c, situacao) || !e.Cliente) return;
+            const auto cliente = e.Cliente();
+            if (!cliente) return;
+            cliente->SetCodigo(c.IDCliente);
+            cliente->SetNome(c.Nome);
+            cliente->SetCPF(c.Documento);
+            cliente->SetTelefone(c.Telefone);
+            cliente->SetEndereco(c.Endereco);
+            cliente->SetComplemento(c.Complemento);
+            cliente->SetBairro(c.Bairro);
+            cliente->SetCidade(c.Cidade);
+            cliente->SetSituacao(situacao);
+        });
+    });
+    t.DefinirAcao(QStringLiteral("actAtualizarDadosPDV"), [this, &t] {
+        EstiloC([&] {
+            const auto& i = t.ConfiguracaoIntegracao();
+            if (!i.UsaRetaguarda || !i.UsaRetaguarda()) return;
+            if (TMensagemControl::ShowConfirmacao(
+                    QStringLiteral("Deseja realmente atualizar todos os dados de cadastros do PDV?")) != Mensagens::mrYes)
+                return;
+            const auto& s = t.Servicos();
+            Exigir(s.AtualizarCadastros, "Atualizar dados")();
+            if (s.ResumoCarga) {
+                const Aplicacao::TResumoProcessamento r = s.ResumoCarga();
+                r.Validar();
+                TMensagemControl::ShowResultado(QStringLiteral("Carga - produtos e clientes"), r.Total, r.Sucessos,
+                                                r.Avisos, r.Erros, r.Ocorrencias);
+            } else {
+                TMensagemControl::ShowInformacao(QStringLiteral("Atualizar"), QStringLiteral("Dados atualizados com sucesso!"));
+            }
         });
     });
 

@@ -61,6 +61,14 @@ protected:
         FAmbiente = std::make_unique<TTelaPrincipalTeste>();
         FAmbiente->AjustarRegistros = [this](TRegistrosTelaPrincipal& r) {
             r.Caixa.ValidarOperador = [this] { return FAutorizar; };
+            // The customer search dialog (the item entry's) answers MARIA.
+            r.Catalogo.SelecionarCliente = [](QWidget*, Kestro::PDV::Vendas::TConsumidorVenda& c, QString& situacao) {
+                c.IDCliente = 5;
+                c.Nome = QStringLiteral("MARIA");
+                c.Documento = QStringLiteral("529.982.247-25");
+                situacao = QStringLiteral("L");
+                return true;
+            };
             r.Caixa.ValidarSupervisor = [this] { return FAutorizar; };
             r.Edicao.LerDocumentoOrigem = [this](const QString& tipo, int id,
                                                  const Kestro::PDV::Vendas::TEnriquecerItemLoteOrigem& enriquecer) {
@@ -146,6 +154,7 @@ TEST_F(AcoesTela, TabelaDeAtalhosPrecondicoesEMensagens) {
         {"actMenuFiscal", "F2", livre, "Menu fiscal indisponivel nesta versao"},
         {"actContaReceberCliente", "F6", livre, "Contas a Receber de Cliente indisponivel nesta versao"},
         {"actProcurarProduto", "F3", bloquear, "PDV bloqueado, não é possível continuar"},
+        {"actProcurarCliente", "F4", bloquear, "PDV bloqueado, não é possível continuar"},
         {"actDescontoItemVendido", "Ctrl+D", livre, "Cupom fiscal não possui itens registrados, não é possível continuar."},
         {"actCancelarItem", "Ctrl+R", livre, "Selecione uma venda persistida para cancelar itens"},
         {"actRepetirUltimoItem", "Ctrl+Shift+D", livre, nullptr},  // no last item: nothing
@@ -163,6 +172,20 @@ TEST_F(AcoesTela, TabelaDeAtalhosPrecondicoesEMensagens) {
         }
         Kestro::Mensagens::Teste::TesteComJanelas::LimparGanchos();
     }
+}
+
+TEST_F(AcoesTela, F4IdentificaOConsumidorDaVendaSelecionada) {
+    const QString venda = FAmbiente->AbrirVenda();
+    FAmbiente->Selecao.Selecionar(venda);
+    FTela->AtualizarTela();
+    TMensagens m;
+    m.Esperar();  // "Deseja utilizar o cliente ..." answered Yes
+    Disparar("actProcurarCliente");
+    ASSERT_EQ(m.Textos.size(), 1);
+    EXPECT_TRUE(m.Contem(QStringLiteral("Deseja utilizar o cliente \"MARIA\" nesta venda?"))) << m.Textos[0].toStdString();
+    const auto dados = FAmbiente->Servico->Recuperar(venda);
+    EXPECT_EQ(dados.Consumidor.IDCliente, 5);
+    EXPECT_EQ(dados.Consumidor.Documento, QStringLiteral("52998224725"));
 }
 
 TEST_F(AcoesTela, CtrlBBloqueiaEDesbloqueiaComCredenciais) {
