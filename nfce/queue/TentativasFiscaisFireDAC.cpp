@@ -5,6 +5,8 @@
 
 #include "foundation/database/ErroBanco.h"
 #include "foundation/log/RegistroLog.h"
+#include "nfce/emission/InutilizacaoNFCe.h"
+#include "nfce/emission/RegrasInutilizacao.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 #include "nfce/queue/RecuperacaoNFCe.h"
 #include "nfce/queue/internal/ArmazenamentoFiscalInterno.h"
@@ -18,7 +20,6 @@ namespace E = EstadoDocumentoFiscal;
 namespace {
 
 std::atomic_bool GCapturaEstoqueRegistrada{false};
-std::atomic_bool GDecisaoNumeracaoRegistrada{false};
 
 bool Autorizacao(int cstat) { return cstat == 100 || cstat == 120 || cstat == 150; }
 
@@ -311,16 +312,92 @@ bool TArmazenamentoFiscalFireDAC::RetomarPreparacaoLocal(const std::shared_ptr<T
 }
 
 void TArmazenamentoFiscalFireDAC::TImpl::RegistrarDecisaoNumeracao(TUnidadeTrabalho& u, const QString& idOriginal,
-                                                                   const QString&) {
+                                                                   const QString& idTentativa) {
     if (!u.Ativa())
         throw EDocumentoFiscal(QStringLiteral("Decisao exige a transacao da consulta fiscal"));
-    // Only an original replaced by an authorised offline substitute needs a
-    // decision; the voiding rules that make it are not part of this version.
-    if (u.Registro(QStringLiteral("select first 1 1 from TB_PDV_FISCAL_DOCUMENTO S where S.ID_ORIGINAL = :D and "
-                                  "S.ESTADO = 'AUTORIZADO' and S.TP_EMISSAO = 9"),
-                   {{"D", idOriginal}}))
-        RegistrarUmaVez(GDecisaoNumeracaoRegistrada,
-                        QStringLiteral("Decisao de numeracao da NFC-e substituida indisponivel nesta versao"));
+    // Only a normal original whose outcome stayed open, replaced by an
+    // authorised offline substitute with its print confirmed, proved not
+    // received by a clean 217 that nothing came after.
+    const auto s = u.Registro(
+        QStringLiteral(
+            "select O.CHAVE, O.CNPJ, O.AMBIENTE, O.SERIE, O.NUMERO, O.EMISSAO, O.PROTOCOLO, "
+            "coalesce(char_length(O.XML_AUTORIZADO), 0) as TAMANHO_AUTORIZADO, S.ID as SUBSTITUTA, S.CHAVE as "
+            "CHAVE_SUBSTITUTA, T.XML_RETORNO, V.ID_OPERADOR, current_timestamp as AGORA "
+            "from TB_PDV_FISCAL_DOCUMENTO O "
+            "join TB_PDV_FISCAL_PENDENCIA P on P.ID = O.ID_PENDENCIA "
+            "join TB_PDV_VENDA V on V.ID = P.ID_VENDA and V.ESTADO = 'CONCLUIDA' "
+            "join TB_PDV_FISCAL_DOCUMENTO S on S.ID_ORIGINAL = O.ID and S.ESTADO = 'AUTORIZADO' and S.TP_EMISSAO = 9 "
+            "and S.IMPRESSAO_OFFLINE_CONF_EM is not null and S.ID_PENDENCIA = O.ID_PENDENCIA and S.CNPJ = O.CNPJ "
+            "and S.AMBIENTE = O.AMBIENTE and not exists (select 1 from TB_PDV_FISCAL_DOCUMENTO R where "
+            "R.ID_ORIGINAL = S.ID) "
+            "join TB_PDV_FISCAL_TENTATIVA T on T.ID = :T and T.ID_DOCUMENTO = O.ID and T.ACAO = 'CONSULTAR' and "
+            "T.RESULTADO = 'NAO_LOCALIZADO' and T.CSTAT = 217 and T.CONCLUIDA_EM is not null and T.CHAVE_RETORNO = "
+            "O.CHAVE and coalesce(T.FALHA_COMUNICACAO, 0) = 0 and coalesce(T.CODIGO_INTERNO, 0) = 0 and "
+            "coalesce(T.CODIGO_HTTP, 0) in (0, 200) and coalesce(T.PROTOCOLO_RETORNO, '') = '' "
+            "where O.ID = :D and O.ESTADO = 'DESCONHECIDO' and O.TP_EMISSAO = 1 and O.IMPRESSAO_OFFLINE_EM is null "
+            "and not exists (select 1 from TB_PDV_FISCAL_TENTATIVA X where X.ID_DOCUMENTO = O.ID and X.CSTAT in "
+            "(100, 120, 150, 204, 205, 301, 302, 303, 539)) "
+            "and not exists (select 1 from TB_PDV_FISCAL_TENTATIVA X where X.ID_DOCUMENTO = O.ID and X.ID <> T.ID "
+            "and X.INICIADA_EM >= T.INICIADA_EM)"),
+        {{"D", idOriginal}, {"T", idTentativa}});
+    if (!s)
+        return;
+    if (!s->Texto("PROTOCOLO").isEmpty() || s->Inteiro("TAMANHO_AUTORIZADO") > 0 || s->Texto("XML_RETORNO").isEmpty())
+        return;
+    const QString chave = s->Texto("CHAVE"), substituta = s->Texto("SUBSTITUTA"),
+                  chaveSubstituta = s->Texto("CHAVE_SUBSTITUTA");
+    const QDateTime agora = s->DataHora("AGORA");
+    const QString uf = UFDaChaveNFCe(chave);
+    // A state without a rule fails the conclusion of the query.
+    const bool inutilizar = InutilizacaoAplicavel(uf, agora);
+    const auto existente =
+        u.Registro(QStringLiteral("select ID_SUBSTITUTA, CHAVE_ORIGINAL, CHAVE_SUBSTITUTA from TB_PDV_REG_NUMERACAO "
+                                  "where ID_DOCUMENTO = :D with lock"),
+                   {{"D", idOriginal}});
+    if (existente) {
+        if (existente->Texto("ID_SUBSTITUTA") != substituta || existente->Texto("CHAVE_ORIGINAL") != chave ||
+            existente->Texto("CHAVE_SUBSTITUTA") != chaveSubstituta)
+            throw EDocumentoFiscal(QStringLiteral("Decisao de numeracao diverge do vinculo persistido"));
+        FinalizarDispensaNumeracao(u, idOriginal);
+        return;
+    }
+    u.Executar(
+        QStringLiteral("insert into TB_PDV_REG_NUMERACAO (ID_DOCUMENTO, ID_SUBSTITUTA, ID_CONSULTA, CHAVE_ORIGINAL, "
+                       "CHAVE_SUBSTITUTA, CNPJ, AMBIENTE, UF, ANO, SERIE, NUMERO, OPERADOR, DECIDIDA_EM, ACAO, REGRA, "
+                       "ESTADO, XML_CONSULTA, JUSTIFICATIVA) values (:D, :S, :T, :KO, :KS, :C, :A, :UF, :ANO, :SERIE, "
+                       ":N, :OP, :EM, :ACAO, :REGRA, :E, :X, :J)"),
+        {{"D", idOriginal},
+         {"S", substituta},
+         {"T", idTentativa},
+         {"KO", chave},
+         {"KS", chaveSubstituta},
+         {"C", s->Texto("CNPJ")},
+         {"A", s->Inteiro("AMBIENTE")},
+         {"UF", uf},
+         {"ANO", s->DataHora("EMISSAO").date().year()},
+         {"SERIE", s->Inteiro("SERIE")},
+         {"N", s->Inteiro("NUMERO")},
+         {"OP", s->Inteiro("ID_OPERADOR")},
+         {"EM", agora},
+         {"ACAO", QString(inutilizar ? AcaoInutilizar : AcaoDispensada)},
+         {"REGRA", QString(inutilizar ? RegraInutilizar : RegraDispensa)},
+         {"E", QString(inutilizar ? EstadoDecisaoNumeracao::Pendente : EstadoDecisaoNumeracao::Dispensada)},
+         {"X", s->Texto("XML_RETORNO")},
+         {"J", inutilizar ? TValor(QString(JustificativaInutilizacaoDecidida)) : TValor()}});
+    FinalizarDispensaNumeracao(u, idOriginal);
+}
+
+void TArmazenamentoFiscalFireDAC::TImpl::FinalizarDispensaNumeracao(TUnidadeTrabalho& u, const QString& idOriginal) {
+    if (!u.Ativa())
+        throw EDocumentoFiscal(QStringLiteral("Dispensa exige a transacao da consulta fiscal"));
+    u.Executar(QStringLiteral("update TB_PDV_REG_NUMERACAO set FINALIZADA_EM = current_timestamp where ID_DOCUMENTO "
+                              "= :D and ACAO = 'DISPENSADA' and ESTADO = 'DISPENSADA' and FINALIZADA_EM is null"),
+               {{"D", idOriginal}});
+    u.Executar(QStringLiteral("update TB_PDV_FISCAL_DOCUMENTO O set O.ESTADO = 'REGULARIZADO' where O.ID = :D and "
+                              "O.ESTADO = 'DESCONHECIDO' and O.CSTAT = 217 and exists (select 1 from "
+                              "TB_PDV_REG_NUMERACAO R where R.ID_DOCUMENTO = O.ID and R.ACAO = 'DISPENSADA' and "
+                              "R.ESTADO = 'DISPENSADA' and R.FINALIZADA_EM is not null)"),
+               {{"D", idOriginal}});
 }
 
 void TArmazenamentoFiscalFireDAC::TImpl::SuperarDecisaoNumeracao(TUnidadeTrabalho& u, const QString& idDocumento) {

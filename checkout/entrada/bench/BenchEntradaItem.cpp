@@ -23,6 +23,7 @@
 #include "sale/ServicoVendas.h"
 #include "sale/store/ArmazenamentoVendaFireDAC.h"
 #include "testsupport/database/BancoTeste.h"
+#include "testsupport/sale/store/BancadaItens.h"
 #include "testsupport/sale/store/BancoVendaTeste.h"
 
 using namespace Kestro;
@@ -30,8 +31,6 @@ using namespace Kestro::BancoDados;
 using namespace Kestro::PDV::Vendas;
 
 namespace {
-
-QString EAN(int produto) { return QStringLiteral("789%1").arg(produto, 10, 10, QChar(u'0')); }
 
 void Preparar(TConexao& c, const QString& scripts, int produtos) {
     // The schema as the test templates make it, on a database with forced writes on.
@@ -41,27 +40,8 @@ void Preparar(TConexao& c, const QString& scripts, int produtos) {
     tx.Executar(QStringLiteral("insert into TB_ECF_MOVIMENTO (ID_MOVIMENTO, DIA_ABERTO, DATA_ATUAL, ID_OPERADOR) "
                                "values (3, 'S', :D, 7)"),
                 {{"D", PDV::Vendas::Teste::DiaMovimento()}});
-    TComando p = tx.Preparar(QStringLiteral(
-        "insert into TB_PRODUTO (ID_PRODUTO, DESCRICAO, UNIDADE, VL_UNITARIO, QT_ESTOQUE, ALIQUOTA_TIPO, "
-        "ALIQUOTA_VALOR, TIPO_PRODUCAO, REFERENCIA, CFOP) values (:I, :D, 'UN', :V, 1000000, 'T ', 18, 'T', :R, 5102)"));
-    TComando e = tx.Preparar(QStringLiteral("insert into TB_PRODUTO_EAN (ID_PRODUTO, EAN) values (:I, :E)"));
-    for (int i = 1; i <= produtos; ++i) {
-        p.Definir("I", i);
-        p.Definir("D", QStringLiteral("PRODUTO %1").arg(i));
-        p.Definir("V", Currency::FromScaled(100 + i % 5000, 2));
-        p.Definir("R", QStringLiteral("R%1").arg(i));
-        p.Executar();
-        e.Definir("I", i);
-        e.Definir("E", EAN(i));
-        e.Executar();
-    }
     tx.Confirmar();
-}
-
-double Percentil(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
+    PDV::Vendas::Teste::CadastrarCatalogo(c, 1, produtos);
 }
 
 int64_t LeiturasSemIndice(TConexao& c) {
@@ -80,16 +60,10 @@ int64_t LeiturasSemIndice(TConexao& c) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    int produtos = 50000, itens = 200;
-    bool escritaSincrona = true;
-    QString scripts = QStringLiteral(KESTRO_SCRIPTS_PADRAO);
-    const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == u"--produtos" && i + 1 < args.size()) produtos = args[++i].toInt();
-        else if (args[i] == u"--itens" && i + 1 < args.size()) itens = args[++i].toInt();
-        else if (args[i] == u"--sem-escrita-sincrona") escritaSincrona = false;
-        else if (args[i] == u"--scripts" && i + 1 < args.size()) scripts = args[++i];
-    }
+    const PDV::Vendas::Teste::TOpcoesBancada opcoes = PDV::Vendas::Teste::LerOpcoesBancada(app.arguments());
+    const int produtos = opcoes.Produtos, itens = opcoes.Itens;
+    const bool escritaSincrona = opcoes.EscritaSincrona;
+    const QString scripts = opcoes.Scripts.isEmpty() ? QStringLiteral(KESTRO_SCRIPTS_PADRAO) : opcoes.Scripts;
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     QTemporaryDir pasta;
     TParametrosConexao parametros;
@@ -124,7 +98,8 @@ int main(int argc, char** argv) {
     std::vector<double> tempos;
     const int64_t leiturasAntes = LeiturasSemIndice(*conexao);
     for (int i = 0; i < itens; ++i) {
-        const QString linha = (i % 7 == 0 ? QStringLiteral("2*") : QString()) + EAN(escolha(aleatorio));
+        const QString linha =
+            (i % 7 == 0 ? QStringLiteral("2*") : QString()) + PDV::Vendas::Teste::EANCatalogo(escolha(aleatorio));
         QTest::keyClicks(janela.Digitacao, linha);
         QElapsedTimer t;
         t.start();
@@ -137,19 +112,7 @@ int main(int argc, char** argv) {
         }
     }
     const int64_t leiturasDepois = LeiturasSemIndice(*conexao);
-    const auto faixa = [&](size_t de, size_t ate) {
-        return std::vector<double>(tempos.begin() + long(de), tempos.begin() + long(std::min(ate, tempos.size())));
-    };
-    std::printf("\n%-24s %10s %10s %8s\n", "itens", "mediana ms", "p99 ms", "amostras");
-    const auto linha = [](const char* nome, const std::vector<double>& v) {
-        std::printf("%-24s %10.2f %10.2f %8zu\n", nome, Percentil(v, 0.5), Percentil(v, 0.99), v.size());
-    };
-    linha("todos", tempos);
-    // In steps of 20: the first ones paint a grid still filling up.
-    for (size_t de = 0; de < tempos.size(); de += 20) {
-        const QByteArray nome = QStringLiteral("itens %1-%2").arg(de + 1).arg(std::min(de + 20, tempos.size())).toLatin1();
-        linha(nome.constData(), faixa(de, de + 20));
-    }
+    PDV::Vendas::Teste::ImprimirTemposPorItem(tempos);
     std::printf("\nleituras sem indice de TB_PRODUTO* na venda: %lld\n",
                 static_cast<long long>(leiturasDepois - leiturasAntes));
     return 0;

@@ -28,6 +28,9 @@ TJanelaEntradaTeste::TJanelaEntradaTeste(std::shared_ptr<TServicoVendas> servico
     raiz->addWidget(Informacao);
     Grade = new QTableView(this);
     Grade->verticalHeader()->hide();
+    // As the window's grid: whole rows only, never a scroll bar.
+    Grade->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Grade->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     const QLocale br(QLocale::Portuguese, QLocale::Brazil);
     const auto l = [this](int i) -> const TLinhaItemCupom& { return Itens.at(i); };
     FModelo = new Apresentacao::Interno::TModeloTabela(

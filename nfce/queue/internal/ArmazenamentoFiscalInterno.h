@@ -100,6 +100,7 @@ public:
 
     // --- numbering decisions of replaced originals --------------------------
     void RegistrarDecisaoNumeracao(Vendas::TUnidadeTrabalho& u, const QString& idOriginal, const QString& idTentativa);
+    void FinalizarDispensaNumeracao(Vendas::TUnidadeTrabalho& u, const QString& idOriginal);
     void SuperarDecisaoNumeracao(Vendas::TUnidadeTrabalho& u, const QString& idDocumento);
 };
 

@@ -1,0 +1,39 @@
+#pragma once
+// The voiding attempts of replaced numbers over the local database
+// (TB_PDV_INUT_TENTATIVA): one row per voiding sent or about to be sent,
+// opened only when the current query of the original still proves the
+// number unused, closed once and only with coherent evidence. Moves the
+// numbering decision through TRANSMITINDO and its final states and marks
+// the original REGULARIZADO when its number was voided.
+//
+// Both writes run in one transaction under the queue row's lease
+// (ExecutarComReservaFiscal). Thread: the owner of the connection.
+#include <QStringView>
+#include <functional>
+#include <memory>
+
+#include "foundation/database/Conexao.h"
+#include "nfce/emission/InutilizacaoNFCe.h"
+
+namespace Kestro::PDV::Fiscal {
+
+class TTentativasInutilizacaoFireDAC final : public IArmazenamentoInutilizacaoNFCe {
+public:
+    // EArgumentNilException "Conexao". `antesDeConfirmar` (may be empty) is
+    // called right before each commit with "Iniciar" or "Concluir": the seam
+    // of the crash tests.
+    explicit TTentativasInutilizacaoFireDAC(std::shared_ptr<BancoDados::TConexao> conexao,
+                                            std::function<void(QStringView)> antesDeConfirmar = {});
+
+    TPedidoInutilizacaoNFCe Carregar(const QString& original) override;
+    [[nodiscard]] bool Iniciar(const TReservaFiscal& reserva, const QString& original, const QString& tentativa,
+                               const QString& acao, const QString& consulta) override;
+    void Concluir(const TReservaFiscal& reserva, const QString& tentativa,
+                  const TRetornoInutilizacaoNFCe& retorno) override;
+
+private:
+    std::shared_ptr<BancoDados::TConexao> FConexao;
+    std::function<void(QStringView)> FAntesDeConfirmar;
+};
+
+} // namespace Kestro::PDV::Fiscal

@@ -1,0 +1,212 @@
+#include "nfce/regularization/kac/CancelamentoSubstituicaoKac.h"
+
+#include <cmath>
+
+#include "nfce/document/ChaveAcesso.h"
+#include "nfce/document/TextoXml.h"
+#include "nfce/regularization/kac/internal/ComponenteRegularizacao.h"
+#include "nfce/emission/GatewayNFCe.h"
+#include "nfce/regularization/kac/EventoPersistido.h"
+#include "nfce/sefaz/nfe/NotasFiscais.h"
+#include "nfce/sefaz/nfe/RetEnvEvento.h"
+#include "nfce/sefaz/nfe/WebServicesNFe.h"
+
+namespace Kestro::PDV::Fiscal {
+
+using namespace NFe;
+
+namespace {
+
+
+void LimparEventos(TKacNFe& nfe) {
+    nfe.EventoNFe().Evento.Clear();
+    nfe.EventoNFe().XmlEnvio.clear();
+}
+
+QString TextoFalha(const std::exception& e) { return NomeClasseExcecao(e) + QStringLiteral(": ") + MensagemExcecao(e); }
+
+} // namespace
+
+QString MontarEventoCancelamentoSubstituicao(TKacNFe& nfe, const TDadosCancelamentoSubstituicao& d,
+                                             const QString& aplicativo) {
+    LimparEventos(nfe);
+    if (d.IDOriginal.isEmpty() || d.IDSubstituta.isEmpty() || d.IDOriginal == d.IDSubstituta ||
+        d.TipoEvento != TipoEventoCancelamentoSubstituicao || d.Sequencia != 1 || !d.DataEvento.isValid() ||
+        (d.Ambiente != 1 && d.Ambiente != 2) || d.CNPJ.size() != 14 || !NFe::EhSomenteDigitos(d.CNPJ))
+        throw EPreparacaoNFCe(QStringLiteral("Identidade do cancelamento por substituicao invalida"));
+    const QString& o = d.ChaveOriginal;
+    const QString& s = d.ChaveSubstituta;
+    if (o.size() != 44 || s.size() != 44 || !NFe::EhSomenteDigitos(o) || !NFe::EhSomenteDigitos(s) || !ValidarChave(o) || !ValidarChave(s) ||
+        o.mid(6, 14) != d.CNPJ || s.mid(6, 14) != d.CNPJ || o.mid(20, 2) != u"65" || s.mid(20, 2) != u"65" ||
+        o[34] != u'1' || s[34] != u'9' || o.left(2) != s.left(2))
+        throw EPreparacaoNFCe(
+            QStringLiteral("Chaves nao representam original normal e substituta NFC-e offline do emitente"));
+    if ((d.ProtocoloOriginal.size() != 15 && d.ProtocoloOriginal.size() != 17) || !NFe::EhSomenteDigitos(d.ProtocoloOriginal) ||
+        d.Justificativa.trimmed().size() < 15 || d.Justificativa.size() >= 256 || aplicativo.trimmed().isEmpty() ||
+        aplicativo.size() > 20)
+        throw EPreparacaoNFCe(QStringLiteral("Protocolo, justificativa ou versao do cancelamento invalidos"));
+    if (AmbienteDoComponente(nfe) != d.Ambiente)
+        throw EPreparacaoNFCe(QStringLiteral("Ambiente configurado diverge do cancelamento persistido"));
+    TEventoNFe& lote = nfe.EventoNFe();
+    lote.idLote = 1;
+    lote.Versao = QStringLiteral("1.00");
+    lote.TimeZoneConf = nfe.Configuracoes().WebServices().TimeZoneConf;
+    TInfEvento& ev = lote.Evento.New().InfEvento;
+    const int orgao = o.left(2).toInt();
+    ev.SetcOrgao(orgao);
+    ev.tpAmb = nfe.Configuracoes().WebServices().Ambiente;
+    ev.CNPJ = d.CNPJ;
+    ev.chNFe = o;
+    ev.dhEvento = d.DataEvento;
+    ev.tpEvento = teCancSubst;
+    ev.nSeqEvento = d.Sequencia;
+    ev.versaoEvento = QStringLiteral("1.00");
+    ev.detEvento.cOrgaoAutor = orgao;
+    ev.detEvento.verAplic = aplicativo;
+    ev.detEvento.nProt = d.ProtocoloOriginal;
+    ev.detEvento.xJust = d.Justificativa;
+    ev.detEvento.chNFeRef = s;
+    lote.GerarXml();
+    if (!lote.ListaDeAlertas.isEmpty()) {
+        const QString alertas = lote.ListaDeAlertas.join(QStringLiteral("; "));
+        LimparEventos(nfe);
+        throw EPreparacaoNFCe(alertas);
+    }
+    return lote.XmlEnvio;
+}
+
+QString PrepararEventoCancelamentoSubstituicao(TKacNFe& nfe, const TDadosCancelamentoSubstituicao& d,
+                                               const QString& aplicativo) {
+    return AssinarEnvelopeEvento(nfe, MontarEventoCancelamentoSubstituicao(nfe, d, aplicativo), schCancSubst);
+}
+
+void ConferirEventoCancelamentoSubstituicao(TKacNFe& nfe, const TDadosCancelamentoSubstituicao& d) {
+    LimparEventos(nfe);
+    try {
+        if (d.XMLPreparado.isEmpty() || (d.Ambiente != 1 && d.Ambiente != 2) || d.Ambiente != AmbienteDoComponente(nfe) ||
+            d.TipoEvento != TipoEventoCancelamentoSubstituicao || d.Sequencia != 1)
+            throw EPreparacaoNFCe(QStringLiteral("Identidade ou ambiente do cancelamento invalido"));
+        TEventoNFe& lote = nfe.EventoNFe();
+        if (!lote.LerXMLFromString(d.XMLPreparado) || lote.Evento.Count() != 1)
+            throw EPreparacaoNFCe(QStringLiteral("XML preparado nao contem um unico evento"));
+        const TInfEvento& ev = lote.Evento[0].InfEvento;
+        const qint64 diferenca = std::llabs(ev.dhEvento.toMSecsSinceEpoch() - d.DataEvento.toMSecsSinceEpoch());
+        if (ev.chNFe != d.ChaveOriginal || ev.tpEvento != teCancSubst || ev.nSeqEvento != d.Sequencia ||
+            AmbienteNumerico(ev.tpAmb) != d.Ambiente || ev.CNPJ != d.CNPJ || !ev.dhEvento.isValid() || diferenca > 1000 ||
+            ev.detEvento.chNFeRef != d.ChaveSubstituta || ev.detEvento.nProt != d.ProtocoloOriginal ||
+            ev.detEvento.xJust != d.Justificativa)
+            throw EPreparacaoNFCe(QStringLiteral("XML preparado diverge da solicitacao persistida"));
+        ConferirAssinaturaEvento(nfe, d.XMLPreparado);
+        QString erro;
+        if (!nfe.SSL().Validar(d.XMLPreparado.toUtf8(), ArquivoSchemaEnvelopeEvento(nfe), erro))
+            throw EPreparacaoNFCe(erro);
+        nfe.Configuracoes().Geral().SetModeloDF(moNFCe);
+        nfe.Configuracoes().Geral().FormaEmissao = teNormal;
+    } catch (const std::exception& e) {
+        LimparEventos(nfe);
+        if (dynamic_cast<const EPreparacaoNFCe*>(&e))
+            throw;
+        throw EPreparacaoNFCe(MensagemExcecao(e));
+    }
+    // The routing of the send reads the event list: keep the proved event.
+    (void)nfe.EventoNFe().LerXMLFromString(d.XMLPreparado);
+}
+
+TRetornoCancelamentoSubstituicao InterpretarRetornoCancelamentoSubstituicao(const TDadosCancelamentoSubstituicao& d,
+                                                                            const QString& xml, bool consulta) {
+    TRetornoCancelamentoSubstituicao r;
+    r.XML = xml;
+    if (xml.trimmed().isEmpty() || d.TipoEvento != TipoEventoCancelamentoSubstituicao || d.Sequencia != 1 ||
+        (d.Ambiente != 1 && d.Ambiente != 2))
+        return r;
+    try {
+        TRetEventoNFe ret;
+        ret.XmlRetorno = xml;
+        if (!ret.LerXml())
+            return r;
+        if (!consulta) {
+            if (ret.cStat != 128)
+                return r;
+            r.CStat = ret.cStat;
+            r.Mensagem = ret.xMotivo;
+        } else if (ret.InfEvento.chNFe != d.ChaveOriginal || ret.InfEvento.tpEvento != teCancSubst ||
+                   ret.InfEvento.nSeqEvento != d.Sequencia || ret.InfEvento.detEvento.chNFeRef != d.ChaveSubstituta) {
+            return r;
+        }
+        int encontrados = 0;
+        for (const TRetInfEvento& e : ret.retEvento) {
+            if (e.chNFe != d.ChaveOriginal || e.tpEvento != teCancSubst || e.nSeqEvento != d.Sequencia ||
+                AmbienteNumerico(e.tpAmb) != d.Ambiente)
+                continue;
+            ++encontrados;
+            r.Chave = e.chNFe;
+            r.TipoEvento = TipoEventoCancelamentoSubstituicao;
+            r.Sequencia = e.nSeqEvento;
+            r.Ambiente = AmbienteNumerico(e.tpAmb);
+            r.CStat = e.cStat;
+            r.Protocolo = e.nProt;
+            r.RegistradoEm = e.dhRegEvento;
+            r.Mensagem = e.xMotivo;
+            if ((e.cStat == 135 || e.cStat == 155) && (e.nProt.size() == 15 || e.nProt.size() == 17) &&
+                NFe::EhSomenteDigitos(e.nProt) && e.dhRegEvento.isValid())
+                r.Tipo = rcConfirmado;
+            else if (e.cStat >= 200 && e.cStat != 573)
+                r.Tipo = rcRejeitado;
+            else
+                r.Tipo = rcDesconhecido;
+        }
+        if (encontrados != 1)
+            r.Tipo = rcDesconhecido;
+    } catch (...) {
+        r.Tipo = rcDesconhecido;
+    }
+    return r;
+}
+
+TRetornoCancelamentoSubstituicao TransmitirEventoCancelamentoSubstituicao(TKacNFe& nfe,
+                                                                          const TDadosCancelamentoSubstituicao& d) {
+    ConferirEventoCancelamentoSubstituicao(nfe, d);
+    TEnvEventoPersistido envio(nfe, d.XMLPreparado);
+    envio.idLote = 1;
+    QString falha;
+    try {
+        (void)envio.Executar();
+    } catch (const std::exception& e) {
+        falha = TextoFalha(e);
+    }
+    TRetornoCancelamentoSubstituicao r =
+        InterpretarRetornoCancelamentoSubstituicao(d, QString::fromUtf8(envio.RetWS), false);
+    if (!falha.isEmpty() && r.Tipo != rcConfirmado)
+        r.Mensagem = falha;
+    return r;
+}
+
+TRetornoCancelamentoSubstituicao ConsultarEventoCancelamentoSubstituicao(TKacNFe& nfe,
+                                                                         const TDadosCancelamentoSubstituicao& d) {
+    ConferirEventoCancelamentoSubstituicao(nfe, d);
+    TRetornoCancelamentoSubstituicao r;
+    TNFeConsulta& consulta = nfe.WebServices().Consulta();
+    consulta.Clear();
+    const bool extrair = consulta.ExtrairEventos;
+    consulta.ExtrairEventos = true;
+    nfe.NotasFiscais().Clear();
+    QString falha;
+    try {
+        consulta.SetNFeChave(d.ChaveOriginal);
+        (void)consulta.Executar();
+    } catch (const std::exception& e) {
+        falha = TextoFalha(e);
+    }
+    consulta.ExtrairEventos = extrair;
+    r.XML = QString::fromUtf8(consulta.RetWS);
+    r.CStat = consulta.cStat;
+    r.Mensagem = falha.isEmpty() ? consulta.XMotivo : falha;
+    for (const TRetEventoNFe& ev : consulta.procEventoNFe()) {
+        const TRetornoCancelamentoSubstituicao e = InterpretarRetornoCancelamentoSubstituicao(d, ev.XmlRetorno, true);
+        if (e.Tipo == rcConfirmado)
+            return e;
+    }
+    return r;
+}
+
+} // namespace Kestro::PDV::Fiscal

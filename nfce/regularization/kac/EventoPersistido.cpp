@@ -1,0 +1,100 @@
+#include "nfce/regularization/kac/EventoPersistido.h"
+
+#include "nfce/emission/GatewayNFCe.h"
+#include "nfce/xml/KacXmlDocument.h"
+
+namespace Kestro::PDV::Fiscal {
+
+using namespace NFe;
+
+namespace {
+
+// The elements named anywhere below the node.
+void Procurar(const Xml::TKacXmlNode& no, const QString& nome, std::vector<Xml::TKacXmlNode>& achados) {
+    for (const Xml::TKacXmlNode& f : no.Childrens()) {
+        if (f.LocalName() == nome)
+            achados.push_back(f);
+        else
+            Procurar(f, nome, achados);
+    }
+}
+
+QByteArray SemDeclaracao(QByteArray xml) {
+    if (xml.startsWith("<?xml"))
+        xml = xml.mid(xml.indexOf("?>") + 2);
+    return xml;
+}
+
+} // namespace
+
+QString ArquivoSchemaEnvelopeEvento(TKacNFe& nfe) { return nfe.GerarNomeArqSchema(LayNFeEvento, 1.00); }
+
+QString ArquivoSchemaDetalheEvento(TKacNFe& nfe, TSchemaNFe detalhe) {
+    return nfe.GerarNomeArqSchemaEvento(detalhe, 1.00);
+}
+
+QString AssinarEnvelopeEvento(TKacNFe& nfe, const QString& envelope, TSchemaNFe detalhe) {
+    try {
+        Xml::TKacXmlDocument documento;
+        documento.LoadFromXml(envelope);
+        std::vector<Xml::TKacXmlNode> eventos;
+        Procurar(documento.Root(), QStringLiteral("evento"), eventos);
+        if (eventos.size() != 1)
+            throw EPreparacaoNFCe(QStringLiteral("Assinatura exige envelope com um unico evento"));
+        const QByteArray assinado = SemDeclaracao(nfe.SSL().Assinar(
+            eventos.front().OuterXmlAutonomo().toUtf8(), QStringLiteral("evento"), QStringLiteral("infEvento")));
+        if (!assinado.contains("<evento"))
+            throw EPreparacaoNFCe(QStringLiteral("Assinatura nao retornou o evento"));
+        const qsizetype inicio = envelope.indexOf(QStringLiteral("<evento"));
+        const qsizetype fim = envelope.lastIndexOf(QStringLiteral("</evento>"));
+        if (inicio < 0 || fim < inicio)
+            throw EPreparacaoNFCe(QStringLiteral("Assinatura nao retornou o evento"));
+        const QString resultado = envelope.left(inicio) + QString::fromUtf8(assinado) +
+                                  envelope.mid(fim + int(QStringLiteral("</evento>").size()));
+        QString erro;
+        if (!nfe.SSL().Validar(resultado.toUtf8(), ArquivoSchemaEnvelopeEvento(nfe), erro))
+            throw EPreparacaoNFCe(erro);
+        Xml::TKacXmlDocument final;
+        final.LoadFromXml(resultado);
+        std::vector<Xml::TKacXmlNode> detalhes;
+        Procurar(final.Root(), QStringLiteral("detEvento"), detalhes);
+        if (detalhes.size() != 1 ||
+            !nfe.SSL().Validar(detalhes.front().OuterXmlAutonomo().toUtf8(), ArquivoSchemaDetalheEvento(nfe, detalhe),
+                               erro))
+            throw EPreparacaoNFCe(erro.isEmpty() ? QStringLiteral("Detalhe do evento ausente") : erro);
+        return resultado;
+    } catch (const std::exception& e) {
+        nfe.EventoNFe().Evento.Clear();
+        if (dynamic_cast<const EPreparacaoNFCe*>(&e))
+            throw;
+        throw EPreparacaoNFCe(MensagemExcecao(e));
+    }
+}
+
+void ConferirAssinaturaEvento(TKacNFe& nfe, const QString& envelope) {
+    Xml::TKacXmlDocument documento;
+    documento.LoadFromXml(envelope);
+    std::vector<Xml::TKacXmlNode> digest, valor;
+    Procurar(documento.Root(), QStringLiteral("DigestValue"), digest);
+    Procurar(documento.Root(), QStringLiteral("SignatureValue"), valor);
+    if (digest.empty() || valor.empty() || digest.front().Content().trimmed().isEmpty() ||
+        valor.front().Content().trimmed().isEmpty())
+        throw EPreparacaoNFCe(QStringLiteral("Evento preparado sem assinatura"));
+    std::vector<Xml::TKacXmlNode> eventos;
+    Procurar(documento.Root(), QStringLiteral("evento"), eventos);
+    QString erro;
+    if (eventos.size() != 1 || !nfe.SSL().VerificarAssinatura(eventos.front().OuterXmlAutonomo().toUtf8(), erro,
+                                                              QStringLiteral("infEvento")))
+        throw EPreparacaoNFCe(erro.isEmpty() ? QStringLiteral("Evento preparado sem assinatura") : erro);
+}
+
+TEnvEventoPersistido::TEnvEventoPersistido(TKacNFe& nfe, QString xml)
+    : TNFeEnvEvento(nfe, nfe.EventoNFe()), FXML(std::move(xml)) {}
+
+void TEnvEventoPersistido::DefinirDadosMsg() {
+    if (FXML.trimmed().isEmpty())
+        throw EPreparacaoNFCe(QStringLiteral("XML do evento nao preparado"));
+    DadosMsg = FXML.toUtf8();
+}
+
+} // namespace Kestro::PDV::Fiscal

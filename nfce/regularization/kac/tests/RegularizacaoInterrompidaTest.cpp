@@ -1,0 +1,191 @@
+// The voiding and the cancellation-by-substitution send against the SEFAZ
+// simulator, with the process that works them killed (SIGKILL) at each
+// boundary: a fresh run finishes the regularisation, queries before it
+// repeats anything, and never sends the event again after a send that may
+// have been received.
+#include <gtest/gtest.h>
+
+#include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
+#include "nfce/queue/DecisoesNumeracao.h"
+#include "nfce/regularization/CancelamentoSubstituicaoFireDAC.h"
+#include "nfce/regularization/ProcessarCancelamento.h"
+#include "nfce/regularization/ProcessarInutilizacao.h"
+#include "nfce/regularization/kac/tests/ComponenteRegularizacaoTeste.h"
+#include "testsupport/TesteUtil.h"
+#include "testsupport/fiscal/BancoFiscalTeste.h"
+#include "testsupport/fiscal/CenarioSubstituicao.h"
+#include "testsupport/sefaz_simulator/PedidosSefaz.h"
+#include "testsupport/sefaz_simulator/SimuladorSefaz.h"
+
+namespace Kestro::PDV::Fiscal {
+namespace {
+
+using namespace Kestro::Teste;
+
+struct TCaso {
+    const char* Marco;
+    int Envios;           // voidings or events that reached the simulator, in all
+    const char* Pedido;   // the decision or request state the fresh run leaves
+    TSituacaoProcessamentoNFCe Situacao;
+};
+
+class RegularizacaoInterrompida : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FSefaz = std::make_unique<TSimuladorSefaz>();
+        FUrlBase = FSefaz->Url(QStringLiteral("X"));
+        FUrlBase.chop(QStringLiteral("X.asmx").size());
+    }
+    int Pedidos(const char* servico) {
+        return FSefaz->Comando(QStringLiteral("requisicoes=") + QString::fromLatin1(servico)).mid(3).toInt();
+    }
+    void MatarEm(const QString& banco, const QString& original, const char* operacao, const QString& marco,
+                 const char* servico) {
+        const int antes = Pedidos(servico);
+        if (marco == u"enviada")
+            FSefaz->Comando(QStringLiteral("atraso-ms=4000"));
+        bool morto = false;
+        const QByteArray saida = MatarQuando(
+            QStringLiteral("kestro_nfce_regularizacao_interrompida"),
+            {banco, FUrlBase, original, QString::fromLatin1(operacao), marco},
+            [&](const QByteArray& s) { return marco == u"enviada" ? Pedidos(servico) > antes : s.contains("MARCO"); },
+            &morto);
+        FSefaz->Comando(QStringLiteral("normal"));
+        ASSERT_TRUE(morto) << saida.toStdString();
+    }
+
+    QString FUrlBase;
+    std::unique_ptr<TSimuladorSefaz> FSefaz;
+};
+
+TEST_F(RegularizacaoInterrompida, InutilizacaoConsultaAntesDeRepetir) {
+    const TCaso casos[] = {
+        // Journaled, nothing left: the repetition after the query is the first send.
+        {"registrada", 1, "HOMOLOGADO", pnAutorizada},
+        // Possibly received: queried, then repeated; the authority answers 563
+        // with the voiding it already holds.
+        {"enviada", 2, "HOMOLOGADO", pnAutorizada},
+        {"respondida", 2, "HOMOLOGADO", pnAutorizada},
+        {"tentativa", 2, "HOMOLOGADO", pnAutorizada},
+    };
+    int semente = 0;
+    for (const TCaso& c : casos) {
+        SCOPED_TRACE(c.Marco);
+        semente += 100;
+        TBancoTeste banco = TBancoTeste::Novo(ModeloEsquema());
+        TBancoFiscalTeste dados(banco.Parametros());
+        dados.SemearNumeracao(semente);
+        TCenarioSubstituicao cenario;
+        {
+            auto conexao = dados.NovaConexao();
+            TArmazenamentoFiscalFireDAC fiscal(conexao);
+            cenario = MontarCenarioSubstituicao(dados, fiscal, 42, TDesfechoOriginal::NaoRecebida);
+            PrepararInutilizacaoPendente(conexao, std::make_shared<TGatewayRegularizacaoSimulador>(FUrlBase),
+                                         cenario.Original);
+        }
+        dados.Fechar();
+        const int inicio = Pedidos("inutilizacao");
+        MatarEm(banco.Caminho(), cenario.Original, "inutilizar", QString::fromLatin1(c.Marco), "inutilizacao");
+
+        dados.ExpirarReserva(cenario.Venda.Pendencia);
+        auto conexao = dados.NovaConexao();
+        auto fiscal = std::make_shared<TArmazenamentoFiscalFireDAC>(conexao);
+        const int consultas = Pedidos("consulta");
+        TResultadoProcessamentoNFCe r;
+        ASSERT_TRUE(RegularizarInutilizacaoOriginal(conexao, fiscal,
+                                                    std::make_shared<TGatewayRegularizacaoSimulador>(FUrlBase),
+                                                    fiscal->CarregarDocumento(cenario.Substituta),
+                                                    QStringLiteral("RETOMADA"), false, r));
+        EXPECT_EQ(r.Situacao, c.Situacao) << r.Mensagem.toStdString();
+        EXPECT_EQ(Pedidos("consulta") - consultas, 1);
+        EXPECT_EQ(Pedidos("inutilizacao") - inicio, c.Envios);
+        EXPECT_EQ(CarregarDecisaoNumeracao(*conexao, cenario.Original).Estado, QString::fromLatin1(c.Pedido));
+        EXPECT_EQ(fiscal->CarregarDocumento(cenario.Original).Estado, QStringLiteral("REGULARIZADO"));
+        // One voiding protocol, whatever was repeated.
+        EXPECT_EQ(dados.Valor(QStringLiteral("select count(distinct PROTOCOLO_RETORNO) from TB_PDV_INUT_TENTATIVA where "
+                                             "RESULTADO = 'HOMOLOGADO'"))
+                      .ComoInteiro(),
+                  1);
+        EXPECT_EQ(dados.Valor(QStringLiteral("select ESTADO from TB_PDV_FISCAL_PENDENCIA")).ComoTexto(),
+                  QStringLiteral("CONCLUIDA"));
+        conexao.reset();
+        fiscal.reset();
+        dados.Fechar();
+    }
+}
+
+TEST_F(RegularizacaoInterrompida, EventoNuncaReenviadoAposEnvioPossivelmenteRecebido) {
+    const TCaso casos[] = {
+        // Journaled, nothing sent: the fresh run only queries and the outcome stays open.
+        {"registrada", 0, "DESCONHECIDO", pnAguardandoConsulta},
+        {"enviada", 1, "CONFIRMADO", pnAutorizada},
+        {"respondida", 1, "CONFIRMADO", pnAutorizada},
+        {"tentativa", 1, "CONFIRMADO", pnAutorizada},
+    };
+    int numero = 0;
+    for (const TCaso& c : casos) {
+        SCOPED_TRACE(c.Marco);
+        numero += 10;
+        TBancoTeste banco = TBancoTeste::Novo(ModeloEsquema());
+        TBancoFiscalTeste dados(banco.Parametros());
+        dados.SemearNumeracao(numero);
+        // The pair authorised at the authority under the keys the terminal holds.
+        const auto autorizar = [&](const TNFCeSimulada& nota) {
+            const TDocumentoAssinado d = NFCeAssinada(nota);
+            const QByteArray r = SSLPedidos().Enviar(EnvelopeSoap(QStringLiteral("NFeAutorizacao4"), EnviNFe({d.Xml})),
+                                                     FSefaz->Url(QStringLiteral("NFeAutorizacao4")),
+                                                     QStringLiteral("acao"));
+            return std::pair{d.Chave, QString::fromUtf8(ValorXml(r, "nProt"))};
+        };
+        TNFCeSimulada o;
+        o.Numero = 900 + numero;
+        TNFCeSimulada s;
+        s.Numero = 901 + numero;
+        s.TpEmis = 9;
+        s.Emissao = QDateTime::currentDateTimeUtc().addSecs(-600);
+        const auto [chaveOriginal, protocolo] = autorizar(o);
+        const auto [chaveSubstituta, protocoloSubstituta] = autorizar(s);
+        ASSERT_EQ(protocolo.size(), 15);
+        ASSERT_EQ(protocoloSubstituta.size(), 15);
+        TCenarioSubstituicao cenario;
+        {
+            auto conexao = dados.NovaConexao();
+            TArmazenamentoFiscalFireDAC fiscal(conexao);
+            cenario = MontarCenarioSubstituicao(dados, fiscal, 35, TDesfechoOriginal::Autorizada);
+            dados.Sql(QStringLiteral("update TB_PDV_FISCAL_DOCUMENTO set CHAVE = :K, PROTOCOLO = :P where ID = :D"),
+                      {{"K", chaveOriginal}, {"P", protocolo}, {"D", cenario.Original}});
+            dados.Sql(QStringLiteral("update TB_PDV_FISCAL_DOCUMENTO set CHAVE = :K where ID = :D"),
+                      {{"K", chaveSubstituta}, {"D", cenario.Substituta}});
+            TCancelamentoSubstituicaoFireDAC pedidos(conexao);
+            ASSERT_TRUE(pedidos.Solicitar(cenario.Venda.Pendencia));
+            TGatewayRegularizacaoSimulador gateway(FUrlBase);
+            pedidos.GravarXML(cenario.Original, gateway.PrepararCancelamento(pedidos.Carregar(cenario.Original)));
+        }
+        dados.Fechar();
+        const int inicio = Pedidos("evento");
+        MatarEm(banco.Caminho(), cenario.Original, "cancelar", QString::fromLatin1(c.Marco), "evento");
+
+        dados.ExpirarReserva(cenario.Venda.Pendencia);
+        auto conexao = dados.NovaConexao();
+        auto fiscal = std::make_shared<TArmazenamentoFiscalFireDAC>(conexao);
+        TResultadoProcessamentoNFCe r;
+        ASSERT_TRUE(RegularizarCancelamentoSubstituicao(conexao, fiscal,
+                                                        std::make_shared<TGatewayRegularizacaoSimulador>(FUrlBase), r,
+                                                        false, QStringLiteral("RETOMADA"),
+                                                        fiscal->CarregarDocumento(cenario.Substituta)));
+        EXPECT_EQ(r.Situacao, c.Situacao) << r.Mensagem.toStdString();
+        EXPECT_EQ(Pedidos("evento") - inicio, c.Envios);
+        EXPECT_EQ(dados.Valor(QStringLiteral("select ESTADO from TB_PDV_CANCEL_SUBST")).ComoTexto(),
+                  QString::fromLatin1(c.Pedido));
+        EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_CANCEL_TENTATIVA"), QStringLiteral("ACAO = 'CANCELAR'")), 1);
+        if (c.Envios == 1) {
+            EXPECT_EQ(fiscal->CarregarDocumento(cenario.Original).Estado, QStringLiteral("CANCELADO"));
+        }
+        conexao.reset();
+        fiscal.reset();
+        dados.Fechar();
+    }
+}
+
+} // namespace
+} // namespace Kestro::PDV::Fiscal
