@@ -207,6 +207,9 @@ public:
     [[nodiscard]] const TOperacoesFechamentoCheckout& OperacoesFechamento() const { return FOperacoesFechamentoCheckout; }
     [[nodiscard]] const TConfiguracaoIntegracaoTela& ConfiguracaoIntegracao() const { return FConfigIntegracao; }
     [[nodiscard]] const TServicosTelaPrincipal& Servicos() const { return FServicos; }
+    [[nodiscard]] const TOperacoesFinanceiroTela& OperacoesFinanceiro() const { return FFinanceiroTela; }
+    [[nodiscard]] const TOperacoesDadosTela& OperacoesDados() const { return FDadosTela; }
+    [[nodiscard]] const TRelogioTelaPrincipal& RelogioTela() const { return FRelogioTela; }
 
     // ---- state shared with the item entry and the actions ----
     [[nodiscard]] bool Bloqueado() const { return FBloquearPDV; }

@@ -6,6 +6,9 @@
 
 #include "cash/OperacoesPDV.h"
 #include "cash/OperacoesTurno.h"
+#include "cash/telas/FechamentoCaixa.h"
+#include "cash/telas/TelaResumoTurno.h"
+#include "foundation/log/DiretoriosAplicativo.h"
 #include "checkout/SelecaoVendaCheckout.h"
 #include "checkout/VerificacaoEstadoPDV.h"
 #include "checkout/acoes/TelasCaixaCheckout.h"
@@ -425,6 +428,62 @@ void TAcoesTelaPrincipal::Configurar() {
             const int colunas = FTela.CaixaETurno().LerColunasImpressao ? FTela.CaixaETurno().LerColunasImpressao() : 48;
             m.ImprimirRelatorio(m.ResumoDia().Texto(colunas, true), 1);
         });
+    });
+
+    t.DefinirAcao(QStringLiteral("actFlashMovimentoArquivo"), [this, &t] {
+        EstiloB([&] {
+            // One label and value per line (0 columns), UTF-8, under the time of the window's clock.
+            const QString texto = Movimentacoes().ResumoDia().Texto(0, true);
+            const QDateTime agora = t.RelogioTela().Agora ? t.RelogioTela().Agora() : QDateTime::currentDateTime();
+            QString caminho;
+            Caixa::GravarResumoMovimento(Infraestrutura::DiretorioArquivosPDV(), texto, Caixa::EscreverResumoMovimento, caminho, agora);
+            TMensagemControl::ShowInformacao(QStringLiteral("Arquivo"),
+                                             QStringLiteral("Arquivo gerado em <br><br><b>\"%1\"</b>").arg(caminho));
+        });
+    });
+    t.DefinirAcao(QStringLiteral("actExibirTurnoAtual"), [this, &t] {
+        EstiloC([&] {
+            Caixa::TTurno* turno = t.CaixaETurno().Turno;
+            if (!turno) throw EInvalidOpException(Indisponivel(QStringLiteral("Exibir Turno Atual")));
+            Caixa::TFrmTurnoPreview::ExibirTurno(Caixa::CriarContextoResumoTurno(Movimentacoes(), *turno), 0, &t);
+        });
+    });
+    t.DefinirAcao(QStringLiteral("actExibirConsultaTurnos"), [this, &t] {
+        EstiloC([&] {
+            Caixa::TTurno* turno = t.CaixaETurno().Turno;
+            if (!turno) throw EInvalidOpException(Indisponivel(QStringLiteral("Exibir Consulta de Turnos")));
+            Exigir(t.OperacoesDados().ConsultarTurnos, "Exibir Consulta de Turnos")(
+                [this, &t, turno](int id) {
+                    Caixa::TFrmTurnoPreview::ExibirTurno(Caixa::CriarContextoResumoTurno(Movimentacoes(), *turno), id, &t);
+                },
+                [this, turno](int id) {
+                    Caixa::TFrmTurnoPreview::ImprimirTurno(Caixa::CriarContextoResumoTurno(Movimentacoes(), *turno), id);
+                });
+        });
+    });
+    // The two financial menu entries: at most one at a time each.
+    const auto financeiro = [this, &t, &caixa](bool& aberto, const std::function<void()>& (*qual)(const TOperacoesFinanceiroTela&),
+                                               const char* nome) {
+        if (aberto) return;
+        aberto = true;
+        struct TFim {
+            bool& a;
+            ~TFim() { a = false; }
+        } fim{aberto};
+        EstiloB([&] {
+            t.VerificarEstadoPDV({TEstadoPDV::estPDVBloqueado});
+            if (Exigir(caixa.ValidarSupervisor, "Validacao do supervisor")()) Exigir(qual(t.OperacoesFinanceiro()), nome)();
+        });
+    };
+    t.DefinirAcao(QStringLiteral("ManterIntermediadores"), [this, financeiro] {
+        financeiro(FIntermediadoresAberto,
+                   [](const TOperacoesFinanceiroTela& f) -> const std::function<void()>& { return f.ManterIntermediadores; },
+                   "Intermediadores de pagamento");
+    });
+    t.DefinirAcao(QStringLiteral("AnalisarEConf"), [this, financeiro] {
+        financeiro(FAnaliseEConfAberta,
+                   [](const TOperacoesFinanceiroTela& f) -> const std::function<void()>& { return f.AnalisarConciliacao; },
+                   "Analise da conciliacao financeira");
     });
 
     // Origins.

@@ -52,6 +52,8 @@ private:
     std::unique_ptr<Vendas::TImportacaoOrigemCheckout> FImportacao;
     bool FImportandoOrigem = false;
     bool FImprimindoFechamento = false;
+    bool FIntermediadoresAberto = false;
+    bool FAnaliseEConfAberta = false;
 };
 
 } // namespace Kestro::PDV::Apresentacao

@@ -1,5 +1,6 @@
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -186,6 +187,23 @@ TEST_F(AcoesTela, F4IdentificaOConsumidorDaVendaSelecionada) {
     const auto dados = FAmbiente->Servico->Recuperar(venda);
     EXPECT_EQ(dados.Consumidor.IDCliente, 5);
     EXPECT_EQ(dados.Consumidor.Documento, QStringLiteral("52998224725"));
+}
+
+TEST_F(AcoesTela, FlashDoMovimentoGravadoEmArquivo) {
+    TMensagens m;
+    m.Esperar();
+    Disparar("actFlashMovimentoArquivo");
+    ASSERT_EQ(m.Textos.size(), 1);
+    const QString texto = m.Textos[0];
+    const qsizetype a = texto.indexOf(QStringLiteral("<b>\"")), b = texto.indexOf(QStringLiteral("\"</b>"));
+    ASSERT_TRUE(a >= 0 && b > a) << texto.toStdString();
+    const QString caminho = texto.mid(a + 4, b - a - 4);
+    // Named after the window's clock.
+    EXPECT_TRUE(caminho.endsWith(QStringLiteral("ResumoMovimento_20260320_101530.TXT"))) << caminho.toStdString();
+    QFile arquivo(caminho);
+    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(arquivo.readAll().trimmed().isEmpty());
+    arquivo.remove();
 }
 
 TEST_F(AcoesTela, CtrlBBloqueiaEDesbloqueiaComCredenciais) {
