@@ -17,6 +17,7 @@
 #include "checkout/entrada/TelaBuscaProduto.h"
 #include "checkout/entrada/TelaItensVendidos.h"
 #include "checkout/entrada/TelaProdutoGrade.h"
+#include "checkout/origens/EsperaTela.h"
 #include "checkout/origens/TelasBuscaOrigem.h"
 #include "foundation/commercial/ComercialContratos.h"
 #include "foundation/core/Identificador.h"
@@ -247,7 +248,11 @@ void TAcoesTelaPrincipal::Configurar() {
                     QStringLiteral("Deseja realmente atualizar todos os dados de cadastros do PDV?")) != Mensagens::mrYes)
                 return;
             const auto& s = t.Servicos();
-            Exigir(s.AtualizarCadastros, "Atualizar dados")();
+            {
+                TEsperaTela espera(QStringLiteral(
+                    "Atualizando todos os dados de cadastros, aguarde esse processo pode ser demorado..."));
+                Exigir(s.AtualizarCadastros, "Atualizar dados")();
+            }
             if (s.ResumoCarga) {
                 const Aplicacao::TResumoProcessamento r = s.ResumoCarga();
                 r.Validar();
@@ -425,6 +430,7 @@ void TAcoesTelaPrincipal::Configurar() {
     t.DefinirAcao(QStringLiteral("actFlashMovimento"), [this] {
         EstiloC([&] {
             auto& m = Movimentacoes();
+            TEsperaTela espera(QStringLiteral("Imprimindo resumo do movimento..."));
             const int colunas = FTela.CaixaETurno().LerColunasImpressao ? FTela.CaixaETurno().LerColunasImpressao() : 48;
             m.ImprimirRelatorio(m.ResumoDia().Texto(colunas, true), 1);
         });
@@ -433,10 +439,14 @@ void TAcoesTelaPrincipal::Configurar() {
     t.DefinirAcao(QStringLiteral("actFlashMovimentoArquivo"), [this, &t] {
         EstiloB([&] {
             // One label and value per line (0 columns), UTF-8, under the time of the window's clock.
-            const QString texto = Movimentacoes().ResumoDia().Texto(0, true);
-            const QDateTime agora = t.RelogioTela().Agora ? t.RelogioTela().Agora() : QDateTime::currentDateTime();
             QString caminho;
-            Caixa::GravarResumoMovimento(Infraestrutura::DiretorioArquivosPDV(), texto, Caixa::EscreverResumoMovimento, caminho, agora);
+            {
+                TEsperaTela espera(QStringLiteral("Gerando resumo do movimento..."));
+                const QString texto = Movimentacoes().ResumoDia().Texto(0, true);
+                const QDateTime agora = t.RelogioTela().Agora ? t.RelogioTela().Agora() : QDateTime::currentDateTime();
+                Caixa::GravarResumoMovimento(Infraestrutura::DiretorioArquivosPDV(), texto, Caixa::EscreverResumoMovimento,
+                                             caminho, agora);
+            }
             TMensagemControl::ShowInformacao(QStringLiteral("Arquivo"),
                                              QStringLiteral("Arquivo gerado em <br><br><b>\"%1\"</b>").arg(caminho));
         });

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "checkout/FormatacaoTela.h"
+#include "checkout/origens/EsperaTela.h"
 #include "foundation/messages/Control.h"
 #include "sale/origens/CancelarPreVenda.h"
 #include "foundation/startup/DadosTerminal.h"
@@ -199,7 +200,10 @@ void TFrmDAVBusca::ImprimirSelecionado() {
         copia = true;
     }
     if (TMensagemControl::ShowConfirmacao(QStringLiteral("Deseja imprimir o DAV escolhido?")) != Mensagens::mrYes) return;
-    FContexto.Imprimir(dav, copia);
+    {
+        TEsperaTela espera(QStringLiteral("Aguarde a impressão do DAV..."));
+        FContexto.Imprimir(dav, copia);
+    }
     FecharCom(Mensagens::mrCancel);
 }
 
@@ -261,7 +265,10 @@ void TFrmPreVendaBusca::CancelarPreVendaSelecionada() {
     if (TMensagemControl::ShowConfirmacao(QStringLiteral("Confirma o cancelamento da pre-venda selecionada?"), 1) !=
         Mensagens::mrYes)
         return;
-    Vendas::ExecutarSeAutorizado(Txt(FLinhas[linha], "ID_PREVENDA").toInt(), FContexto.Autorizar, FContexto.Cancelar);
+    Vendas::ExecutarSeAutorizado(Txt(FLinhas[linha], "ID_PREVENDA").toInt(), FContexto.Autorizar, [this](int preVenda) {
+        TEsperaTela espera(QStringLiteral("Cancelando pre-venda..."));
+        FContexto.Cancelar(preVenda);
+    });
     Carregar();
 }
 
