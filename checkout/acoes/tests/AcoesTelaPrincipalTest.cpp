@@ -143,6 +143,7 @@ TEST_F(AcoesTela, TabelaDeAtalhosPrecondicoesEMensagens) {
     const Caso casos[] = {
         {"actBloquearPdv", "Ctrl+B", [] {}, "Cupom fiscal aberto, feche ou cancele o cupom fiscal atual antes de continuar."},
         {"actCaixaSangria", "", [] {}, "Conclua ou cancele a venda antes da operacao de caixa"},
+        {"actOperadorEntrarSair", "", [] {}, "Conclua ou cancele a venda antes da saida do operador"},
         {"actCaixaSuprimento", "", bloquear, "PDV bloqueado"},
         {"actAbrirDia", "", bloquear, "PDV bloqueado"},
         {"actConsultarProdutoTela", "Ctrl+C", bloquear, "PDV bloqueado, não é possível continuar"},
@@ -158,6 +159,7 @@ TEST_F(AcoesTela, TabelaDeAtalhosPrecondicoesEMensagens) {
         {"actProcurarCliente", "F4", bloquear, "PDV bloqueado, não é possível continuar"},
         {"actDescontoItemVendido", "Ctrl+D", livre, "Cupom fiscal não possui itens registrados, não é possível continuar."},
         {"actCancelarItem", "Ctrl+R", livre, "Selecione uma venda persistida para cancelar itens"},
+        {"actCancelarCupom", "Ctrl+X", livre, "Cancelamento de documentos anteriores indisponivel nesta versao"},
         {"actRepetirUltimoItem", "Ctrl+Shift+D", livre, nullptr},  // no last item: nothing
     };
     for (const Caso& c : casos) {
