@@ -18,8 +18,10 @@ int Contar(TConexao& c, const QString& sql) {
     return tx.ConsultarValor(sql).ComoInteiro();
 }
 
+// The back office on the loopback server, as a terminal reaches it.
 class PedidosDAV : public Kestro::Teste::FixtureRetaguarda {
 protected:
+    bool RetaguardaRemota() const override { return true; }
     void SetUp() override {
         FixtureRetaguarda::SetUp();
         // 10 eligible; 11 issued a fiscal coupon; 12 not closed; 13 already synchronised.
@@ -100,12 +102,12 @@ TEST_F(PedidosDAV, ListaDeDAVsLiberadosImportaAntesDeListar) {
     FLocal.reset();
     FRet.reset();
     const QDate dia(2026, 12, 20);
-    EXPECT_TRUE(AbrirDAVsLiberados(false, FLocalBanco.Parametros(), FRetBanco.Parametros(), dia, dia).isEmpty());
-    const auto lista = AbrirDAVsLiberados(true, FLocalBanco.Parametros(), FRetBanco.Parametros(), dia, dia);
+    EXPECT_TRUE(AbrirDAVsLiberados(false, FLocalBanco.Parametros(), FRetParametros, dia, dia).isEmpty());
+    const auto lista = AbrirDAVsLiberados(true, FLocalBanco.Parametros(), FRetParametros, dia, dia);
     ASSERT_EQ(lista.size(), 1);
     EXPECT_EQ(lista.first().Inteiro("ID_DAV"), 10);
-    Kestro::BancoDados::TParametrosConexao fora = FRetBanco.Parametros();
-    fora.Banco += QStringLiteral(".fora");
+    Kestro::BancoDados::TParametrosConexao fora = FRetParametros;
+    fora.Banco += QStringLiteral(".fora");  // no such database on the server
     try {
         (void)AbrirDAVsLiberados(true, FLocalBanco.Parametros(), fora, dia, dia);
         ADD_FAILURE() << "sem erro";

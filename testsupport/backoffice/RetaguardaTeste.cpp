@@ -3,6 +3,7 @@
 #include "foundation/database/Transacao.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/database/EsquemaTeste.h"
+#include "testsupport/database/ServidorFirebird.h"
 
 namespace Kestro::Teste {
 
@@ -46,9 +47,15 @@ QString SituacaoPreVenda(BancoDados::TConexao& c, int id) {
 
 void FixtureRetaguarda::SetUp() {
     FLocalBanco = TBancoTeste::Novo(ModeloEsquema());
-    FRetBanco = TBancoTeste::Novo(ModeloRetaguarda());
+    if (RetaguardaRemota()) {
+        FRetParametros = NovoBancoRemoto(ModeloRetaguarda());
+    } else {
+        FRetBanco = TBancoTeste::Novo(ModeloRetaguarda());
+        FRetParametros = FRetBanco.Parametros();
+    }
     FLocal = std::make_unique<BancoDados::TConexao>(FLocalBanco.Conectar());
-    FRet = std::make_unique<BancoDados::TConexao>(FRetBanco.Conectar());
+    FRet = std::make_unique<BancoDados::TConexao>(FRetParametros);
+    FRet->Abrir();
 }
 
 } // namespace Kestro::Teste

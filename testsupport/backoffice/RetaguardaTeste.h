@@ -20,11 +20,14 @@ void InserirItemPreVenda(BancoDados::TConexao& retaguarda, int preVenda, int ite
 QString SituacaoPreVenda(BancoDados::TConexao& retaguarda, int id);
 
 // A terminal's migrated local database and a back-office database, each
-// with an open embedded connection.
+// with an open connection; the back office embedded, or through the
+// loopback server of the test run when RetaguardaRemota says so.
 class FixtureRetaguarda : public ::testing::Test {
 protected:
     void SetUp() override;
-    TBancoTeste FLocalBanco, FRetBanco;
+    virtual bool RetaguardaRemota() const { return false; }
+    TBancoTeste FLocalBanco, FRetBanco;  // FRetBanco only when embedded
+    BancoDados::TParametrosConexao FRetParametros;
     std::unique_ptr<BancoDados::TConexao> FLocal, FRet;
 };
 
