@@ -5,6 +5,7 @@
 #include "foundation/core/Identificador.h"
 #include "foundation/database/Transacao.h"
 #include "sale/VendaJSON.h"
+#include "sale/origens/ConclusaoHistorica.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/backoffice/RetaguardaTeste.h"
 #include "testsupport/database/EsquemaTeste.h"
@@ -178,4 +179,41 @@ TEST_F(OrigensRetaguarda, AgendadorParaDuranteAEsperaEGuardaOErro) {
     EXPECT_LT(relogio.elapsed(), 10000);
     EXPECT_RECUSA(TAgendadorOrigens(inexistente, 0, FRetBanco.Parametros()), Kestro::EArgumentException,
                   "Conexoes e intervalo obrigatorios");
+}
+
+// A cancellation queued by a historic conclusion may cancel a finalised
+// pre-sale, only while the stored conclusion still proves it.
+TEST_F(OrigensRetaguarda, CancelamentoDeConclusaoHistoricaReprovadoAntesDeCancelarFinalizada) {
+    TConclusaoHistorica c;
+    c.Pedido = Kestro::NovoIdentificador();
+    c.PedidoHash = QString(64, u'a');
+    c.ComercialHash = QString(64, u'b');
+    c.ResolucaoHash = QString(64, u'c');
+    c.FiscalTentativa = Kestro::NovoIdentificador();
+    c.FiscalHash = QString(64, u'd');
+    c.Operador = 3;
+    c.PreVenda = 710;
+    c.ConcluidaEm = QDateTime(QDate(2026, 12, 20), QTime(9, 0));
+    const QString dados = c.ParaJSON();
+    Exec(*FLocal, "insert into TB_PDV_HIST_CONCLUSAO (ID_PEDIDO, FISCAL_TENTATIVA, DADOS, REGISTRO_HASH) values (:P, :F, :D, :H)",
+         {{"P", c.Pedido}, {"F", c.FiscalTentativa}, {"D", dados}, {"H", HashConclusaoHistorica(dados)}});
+    Exec(*FLocal,
+         "insert into TB_PDV_PREVENDA_CONTROLE (ID_PREVENDA, ESTADO, ID_CANCELAMENTO, TERMINAL, OPERADOR, SOLICITADA_EM,"
+         " PROXIMA_EXECUCAO) values (710, 'PENDENTE', :P, 7, 3, current_timestamp, dateadd(-1 second to current_timestamp))",
+         {{"P", c.Pedido}});
+    Kestro::Teste::InserirPreVenda(*FRet, 710, 0, QStringLiteral("F"));
+
+    // Tampered: refused, still pending with the reason.
+    Exec(*FLocal, "update TB_PDV_PREVENDA_CONTROLE set OPERADOR = 4");
+    EXPECT_THROW(CicloOrigens(FLocalBanco.Parametros(), FRetParametros, [] { return false; }), Kestro::Exception);
+    auto r = Linha(*FLocal, "select ESTADO, ULTIMO_ERRO from TB_PDV_PREVENDA_CONTROLE where ID_PREVENDA = 710");
+    EXPECT_EQ(r->Texto(0) + u'|' + r->Texto(1),
+              QStringLiteral("PENDENTE|Fila da pre-venda diverge da conclusao historica"));
+    EXPECT_EQ(Kestro::Teste::SituacaoPreVenda(*FRet, 710), QStringLiteral("F"));
+
+    Exec(*FLocal, "update TB_PDV_PREVENDA_CONTROLE set OPERADOR = 3, PROXIMA_EXECUCAO = dateadd(-1 second to current_timestamp)");
+    CicloOrigens(FLocalBanco.Parametros(), FRetParametros, [] { return false; });
+    r = Linha(*FLocal, "select ESTADO from TB_PDV_PREVENDA_CONTROLE where ID_PREVENDA = 710");
+    EXPECT_EQ(r->Texto(0), QStringLiteral("CONFIRMADA"));
+    EXPECT_EQ(Kestro::Teste::SituacaoPreVenda(*FRet, 710), QStringLiteral("C"));
 }
