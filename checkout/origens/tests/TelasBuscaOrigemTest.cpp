@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QTimer>
 
 #include "backoffice/OrigensRetaguarda.h"
 #include "checkout/origens/TelasBuscaOrigem.h"
@@ -124,4 +125,38 @@ TEST_F(BuscaDAV, PreVendaCanceladaNaBuscaSaiDaLista) {
     EXPECT_EQ(tela.grdPreVenda->item(0, 0)->text(), QStringLiteral("0000000802"));
     auto c = ret.Conectar();
     EXPECT_EQ(Kestro::Teste::SituacaoPreVenda(c, 801), QStringLiteral("C"));
+}
+
+TEST_F(BuscaDAV, ImpressaoDeDAVIncertaSoComoCopiaAutorizada) {
+    QStringList impressos;
+    bool supervisor = true;
+    FContexto.EstadoImpressao = [](int dav) { return dav == 41 ? QStringLiteral("INCERTA") : QString(); };
+    FContexto.ValidarSupervisor = [&] { return supervisor; };
+    FContexto.Imprimir = [&](int dav, bool copia) { impressos << QStringLiteral("%1 %2").arg(dav).arg(copia); };
+    TFrmDAVBusca tela(nullptr, FContexto);
+    tela.grdDAV->setCurrentCell(0, 0);  // DAV 41, print state uncertain
+    ASSERT_TRUE(tela.btnImprimir->isEnabled());
+    QStringList perguntas;
+    const auto responder = [&perguntas](int vezes) {
+        for (int i = 0; i < vezes; ++i)
+            AoAbrir<QDialog>(
+                [&perguntas](QDialog* d) {
+                    QString t;
+                    for (auto* l : d->findChildren<QLabel*>()) t += l->text() + u'|';
+                    perguntas << t;
+                    d->findChild<QAbstractButton*>(QStringLiteral("btnPrimario"))->click();
+                },
+                [](QDialog* d) { return d->findChild<QAbstractButton*>(QStringLiteral("btnPrimario")) != nullptr; });
+    };
+    supervisor = false;
+    responder(1);
+    tela.ImprimirSelecionado();
+    EXPECT_TRUE(impressos.isEmpty());
+    supervisor = true;
+    responder(1);  // the copy confirmation
+    QTimer::singleShot(200, [&] { responder(1); });  // then "Deseja imprimir o DAV escolhido?"
+    tela.ImprimirSelecionado();
+    EXPECT_EQ(impressos, QStringList{QStringLiteral("41 1")});
+    EXPECT_TRUE(perguntas.join(u'\n').contains(QStringLiteral("O DAV pode ja ter sido impresso. Confirma emitir uma copia?")));
+    EXPECT_TRUE(perguntas.join(u'\n').contains(QStringLiteral("Deseja imprimir o DAV escolhido?")));
 }
