@@ -28,8 +28,9 @@ struct TMensagens {
                 d->reject();
             },
             [](QDialog* d) {
-                return d->findChild<QAbstractButton*>(QStringLiteral("btnPrimario")) ||
-                       d->objectName() == u"FrmMensagemEntradaPDV";
+                // A wait window has the same buttons, hidden.
+                auto* b = d->findChild<QAbstractButton*>(QStringLiteral("btnPrimario"));
+                return (b && b->isVisible()) || d->objectName() == u"FrmMensagemEntradaPDV";
             });
     }
     [[nodiscard]] bool Contem(const QString& texto) const {

@@ -113,7 +113,10 @@ TEST_F(BuscaDAV, PreVendaCanceladaNaBuscaSaiDaLista) {
     EXPECT_EQ(tela.grdPreVenda->item(0, 1)->text(), QStringLiteral("10,00"));
     const auto sim = [] {
         AoAbrir<QDialog>([](QDialog* d) { d->findChild<QAbstractButton*>(QStringLiteral("btnPrimario"))->click(); },
-                         [](QDialog* d) { return d->findChild<QAbstractButton*>(QStringLiteral("btnPrimario")) != nullptr; });
+                         [](QDialog* d) {
+                    auto* b = d->findChild<QAbstractButton*>(QStringLiteral("btnPrimario"));
+                    return b && b->isVisible();  // not a wait window
+                });
     };
     sim();
     tela.CancelarPreVendaSelecionada();  // the supervisor refused: nothing
@@ -146,7 +149,10 @@ TEST_F(BuscaDAV, ImpressaoDeDAVIncertaSoComoCopiaAutorizada) {
                     perguntas << t;
                     d->findChild<QAbstractButton*>(QStringLiteral("btnPrimario"))->click();
                 },
-                [](QDialog* d) { return d->findChild<QAbstractButton*>(QStringLiteral("btnPrimario")) != nullptr; });
+                [](QDialog* d) {
+                    auto* b = d->findChild<QAbstractButton*>(QStringLiteral("btnPrimario"));
+                    return b && b->isVisible();  // not a wait window
+                });
     };
     supervisor = false;
     responder(1);
