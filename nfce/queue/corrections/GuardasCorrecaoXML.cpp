@@ -5,6 +5,7 @@
 #include <functional>
 #include <libxml/tree.h>
 
+#include "foundation/core/Currency.h"
 #include "foundation/core/Excecao.h"
 #include "nfce/xml/KacXmlDocument.h"
 
@@ -146,6 +147,56 @@ bool Iguais(const TLido& a, const TLido& b, const TExclusao& excluir) {
     return Canonico(a.InfNFe, {}, 0, excluir) == Canonico(b.InfNFe, {}, 0, excluir);
 }
 
+// A number with a decimal point read as currency; 0 when it is not one.
+Currency Valor(xmlNode* n) {
+    const QString t = Conteudo(n).trimmed();
+    if (t.contains(QLatin1Char(','))) return {};
+    return Currency::FromString(t).value_or(Currency());
+}
+
+// The group's element children are exactly these names.
+bool Exatamente(xmlNode* grupo, QStringList nomes) {
+    QStringList filhos;
+    for (xmlNode* c : Filhos(grupo)) filhos << Local(c);
+    filhos.sort();
+    nomes.sort();
+    return filhos == nomes;
+}
+
+bool Grupo(xmlNode* g, const char* nome) { return g && Local(g) == QLatin1String(nome); }
+QString Campo(xmlNode* g, const char* nome) { return Conteudo(Filho(g, nome)); }
+
+bool GrupoSN(xmlNode* g, const char* nome, const char* csosn) {
+    return Grupo(g, nome) && Exatamente(g, {QStringLiteral("orig"), QStringLiteral("CSOSN")}) &&
+           Campo(g, "CSOSN") == QLatin1String(csosn);
+}
+
+// ICMS40/60/61 with only orig and the CST of its name, or a complete ICMS00.
+bool GrupoCSTSimples(xmlNode* g) {
+    if (!g) return false;
+    const QString nome = Local(g);
+    if (nome == QLatin1String("ICMS00"))
+        return Campo(g, "CST") == QLatin1String("00") &&
+               Exatamente(g, {QStringLiteral("orig"), QStringLiteral("CST"), QStringLiteral("modBC"), QStringLiteral("vBC"),
+                              QStringLiteral("pICMS"), QStringLiteral("vICMS")});
+    if (nome != QLatin1String("ICMS40") && nome != QLatin1String("ICMS60") && nome != QLatin1String("ICMS61")) return false;
+    return Exatamente(g, {QStringLiteral("orig"), QStringLiteral("CST")}) && Campo(g, "CST") == nome.right(2);
+}
+
+// The only element child of the item's imposto/ICMS, checked on the way.
+xmlNode* GrupoICMS(xmlNode* det) {
+    xmlNode* imposto = Filho(det, "imposto");
+    if (!imposto) Falhar(QStringLiteral("Regularizacao CRT 180 nao pode remover o grupo de impostos"));
+    xmlNode* icms = Filho(imposto, "ICMS");
+    if (!icms) Falhar(QStringLiteral("Regularizacao CRT 180 exige ICMS preservado em todos os itens"));
+    const auto grupos = Filhos(icms);
+    if (grupos.size() > 1) Falhar(QStringLiteral("Regularizacao CRT 180 encontrou mais de um grupo ICMS"));
+    if (grupos.empty()) Falhar(QStringLiteral("Regularizacao CRT 180 encontrou grupo ICMS vazio"));
+    return grupos.front();
+}
+
+xmlNode* TotalICMS(const TLido& l, const char* campo) { return Filho(Filho(Filho(l.InfNFe, "total"), "ICMSTot"), campo); }
+
 } // namespace
 
 void ValidarCorrecaoOffline(const QString& original, const QString& corrigido) {
@@ -206,6 +257,93 @@ void ValidarCorrecao392(const QString& original, const QString& corrigido) {
     const auto cartao = Lista({QStringLiteral("infNFe/pag/detPag/card/CNPJ"), QStringLiteral("infNFe/pag/detPag/card/cAut")});
     if (a.TpEmis != QLatin1String("1") || !Iguais(a, b, cartao))
         Falhar(QStringLiteral("Correcao 392 permite apenas credenciadora e autorizacao na NFC-e normal."));
+}
+
+void ValidarRegularizacaoCRT180(const QString& original, const QString& corrigido, int rejeicao) {
+    TLido a, b;
+    Ler(a, original, TFluxo::NormalOuOffline);
+    Ler(b, corrigido, TFluxo::NormalOuOffline);
+    if (a.TpEmis != b.TpEmis) Falhar(QStringLiteral("Regularizacao CRT 180 nao pode alterar a modalidade de emissao"));
+    const bool conversao = rejeicao == 180 && Campo(Filho(a.InfNFe, "emit"), "CRT") == QLatin1String("1") &&
+                           Campo(Filho(b.InfNFe, "emit"), "CRT") == QLatin1String("3");
+    const auto itensA = Filhos(a.InfNFe, "det");
+    const auto itensB = Filhos(b.InfNFe, "det");
+    if (itensA.size() != itensB.size()) Falhar(QStringLiteral("Regularizacao CRT 180 nao pode alterar a quantidade de itens"));
+    Currency somaBase, somaValor;
+    bool tinhaICMS00 = false;
+    for (std::size_t i = 0; i < itensA.size(); ++i) {
+        if (!itensA[i] || !itensB[i]) Falhar(QStringLiteral("Regularizacao CRT 180 perdeu item durante comparacao"));
+        xmlNode* ga = GrupoICMS(itensA[i]);
+        xmlNode* gb = GrupoICMS(itensB[i]);
+        tinhaICMS00 = tinhaICMS00 || Grupo(ga, "ICMS00");
+        if (!conversao && Canonico(ga, {}, 0, {}) == Canonico(gb, {}, 0, {})) continue;
+        const bool mesmaOrigem = Campo(ga, "orig") == Campo(gb, "orig");
+        if (conversao) {
+            if (!GrupoSN(ga, "ICMSSN500", "500") || !mesmaOrigem)
+                Falhar(QStringLiteral("CRT 3 exige CSOSN 500 original e preservacao da origem."));
+            xmlNode* prod = Filho(itensA[i], "prod");
+            const QString cfop = Campo(prod, "CFOP");
+            if (cfop == QLatin1String("5405") && Grupo(gb, "ICMS60") && GrupoCSTSimples(gb)) continue;
+            if (cfop == QLatin1String("5656") && Campo(Filho(prod, "comb"), "cProdANP") == QLatin1String("210203001") &&
+                Campo(prod, "uTrib") == QLatin1String("KG") && Grupo(gb, "ICMS61") && Campo(gb, "CST") == QLatin1String("61")) {
+                const QStringList permitidos{QStringLiteral("orig"), QStringLiteral("CST"), QStringLiteral("qBCMonoRet"),
+                                             QStringLiteral("adRemICMSRet"), QStringLiteral("vICMSMonoRet")};
+                for (xmlNode* c : Filhos(gb))
+                    if (!permitidos.contains(Local(c))) Falhar(QStringLiteral("Grupo monofasico contem campo fora da revisao."));
+                const Currency base = Valor(Filho(gb, "qBCMonoRet"));
+                const Currency aliquota = Valor(Filho(gb, "adRemICMSRet"));
+                const Currency valor = Valor(Filho(gb, "vICMSMonoRet"));
+                // base x rate in 1e-8 units against the value: within half a cent.
+                const __int128 produto = static_cast<__int128>(base.Raw()) * aliquota.Raw();
+                const __int128 diferenca = static_cast<__int128>(valor.Raw()) * Currency::Escala - produto;
+                const __int128 meioCentavo = static_cast<__int128>(Currency::Escala) * Currency::Escala / 200;
+                const bool confere = base > Currency() && base == Valor(Filho(prod, "qTrib")) && aliquota > Currency() &&
+                                     valor > Currency() && diferenca <= meioCentavo && -diferenca <= meioCentavo;
+                if (!confere) Falhar(QStringLiteral("Base ou valor monofasico diverge do produto."));
+                somaBase += base;
+                somaValor += valor;
+                continue;
+            }
+            Falhar(QStringLiteral("A conversao monofasica exige GLP, CFOP 5656 e CST 61."));
+        } else if (rejeicao == 386) {
+            if (!GrupoSN(ga, "ICMSSN102", "300")) Falhar(QStringLiteral("A rejeicao 386 exige revisao do CSOSN original."));
+            if (!GrupoSN(gb, "ICMSSN500", "500") || !mesmaOrigem)
+                Falhar(QStringLiteral("A rejeicao 386 exige ICMS anterior comprovado para o CSOSN 500."));
+        } else {
+            const bool paraSN500 = (Grupo(ga, "ICMS60") || Grupo(ga, "ICMS61")) && GrupoSN(gb, "ICMSSN500", "500");
+            const bool paraSN102 = a.TpEmis == QLatin1String("9") && (Grupo(ga, "ICMS00") || Grupo(ga, "ICMS40")) &&
+                                   GrupoSN(gb, "ICMSSN102", "102");
+            if (!GrupoCSTSimples(ga) || !(paraSN500 || paraSN102) || !mesmaOrigem) {
+                xmlChar* n = xmlGetProp(itensA[i], BAD_CAST "nItem");
+                const int item = Texto(n).toInt();
+                xmlFree(n);
+                Falhar(QStringLiteral("Regularizacao CRT 180 encontrou alteracao tributaria nao permitida no item %1").arg(item));
+            }
+        }
+    }
+    if (conversao) {
+        const bool totais = Valor(TotalICMS(b, "qBCMonoRet")) == somaBase && Valor(TotalICMS(b, "vICMSMonoRet")) == somaValor;
+        if (!totais || !Iguais(a, b, Lista({QStringLiteral("infNFe/emit/CRT"), QStringLiteral("infNFe/det/imposto/ICMS"),
+                                           QStringLiteral("infNFe/total/ICMSTot/qBCMonoRet"),
+                                           QStringLiteral("infNFe/total/ICMSTot/vICMSMonoRet")})))
+            Falhar(QStringLiteral("Conversao para CRT 3 alterou campos protegidos ou totais monofasicos."));
+        return;
+    }
+    QStringList excluidos{QStringLiteral("infNFe/det/imposto/ICMS")};
+    if (rejeicao == 180) {
+        for (const char* campo : {"vBC", "vICMS"}) {
+            xmlNode* ta = TotalICMS(a, campo);
+            xmlNode* tb = TotalICMS(b, campo);
+            if ((ta == nullptr) != (tb == nullptr))
+                Falhar(QStringLiteral("A conversao de CRT removeu ou incluiu totais do ICMS."));
+            if (ta && Conteudo(ta) != Conteudo(tb) && !(tinhaICMS00 && Valor(tb).IsZero()))
+                Falhar(QStringLiteral("A conversao de CRT alterou indevidamente os totais do ICMS."));
+        }
+        excluidos << QStringLiteral("infNFe/emit/CRT") << QStringLiteral("infNFe/total/ICMSTot/vBC")
+                  << QStringLiteral("infNFe/total/ICMSTot/vICMS");
+    }
+    if (!Iguais(a, b, Lista(excluidos)))
+        Falhar(QStringLiteral("Regularizacao CRT 180 encontrou alteracao fora do CRT e dos grupos ICMS permitidos"));
 }
 
 QDateTime ConferirRegularizacaoData(const QString& original, const QString& corrigido, const QDateTime& agora) {

@@ -21,6 +21,10 @@ void ConferirCFOPDaProposta(const QString& xml, const std::vector<int>& cfops);
 void ValidarCorrecaoTributaria(const QString& original, const QString& corrigido, int rejeicao, int itemEscolhido);
 // Rejection 392: only the card's acquirer CNPJ and authorisation code, normal emission.
 void ValidarCorrecao392(const QString& original, const QString& corrigido);
+// Tax-regime regularisation of rejections 180 and 386: only the CRT, the
+// items' ICMS groups by the permitted transitions and, for 180, the ICMS
+// totals they imply; a CRT 1 to 3 conversion also the LPG single-phase group.
+void ValidarRegularizacaoCRT180(const QString& original, const QString& corrigido, int rejeicao);
 // Rejection 704: only dhEmi, kept in the key's month, not earlier than the
 // original and within now-240 s .. now+60 s. Returns the corrected dhEmi.
 QDateTime ConferirRegularizacaoData(const QString& original, const QString& corrigido, const QDateTime& agora);
