@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "foundation/core/Excecao.h"
+#include "nfce/emission/DocumentosFiscais.h"
 
 namespace Kestro::PDV::Fiscal::Correcoes {
 
@@ -65,6 +66,20 @@ void DespacharAcaoConflitoNumeracao(TAcaoConflitoNumeracao acao, const QString& 
         vincular(texto);
     else
         resolver(TextoAcaoConflito(acao), texto.trimmed());
+}
+
+void TratarConflitoNumeracaoNFCe(const QString& venda, TAcaoConflitoNumeracao acao, const QString& motivo, int terminal,
+                                 int operador, const TOperacoesConflitoNumeracao& operacoes) {
+    // Re-emitting or closing a conflict changes the sale's fiscal fate: the
+    // current operator may be none, so both the operator and a supervisor are proven here.
+    if (operador <= 0) throw EDocumentoFiscal(QStringLiteral("Operador obrigatorio"));
+    if (!operacoes.SupervisorValidado || !operacoes.SupervisorValidado())
+        throw EDocumentoFiscal(QStringLiteral("Resolucao do conflito de numeracao exige supervisor"));
+    DespacharAcaoConflitoNumeracao(
+        acao, motivo, [&](const QString& texto) { operacoes.ConfirmarVinculo(venda, texto, terminal, operador); },
+        [&](const QString& textoAcao, const QString& texto) {
+            operacoes.Resolver(venda, terminal, operador, textoAcao, texto);
+        });
 }
 
 } // namespace Kestro::PDV::Fiscal::Correcoes

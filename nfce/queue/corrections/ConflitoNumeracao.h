@@ -38,4 +38,21 @@ void DespacharAcaoConflitoNumeracao(TAcaoConflitoNumeracao acao, const QString& 
 // The action's value for the database's conflict resolution ("REEMITIR", "ENCERRAR", "VINCULAR").
 QString TextoAcaoConflito(TAcaoConflitoNumeracao acao);
 
+// What the data module's conflict treatment needs: the supervisor's link to
+// the authorised key, the database's resolution, the supervisor's check.
+struct TOperacoesConflitoNumeracao {
+    std::function<void(const QString& venda, const QString& motivo, int terminal, int operador)> ConfirmarVinculo;
+    std::function<void(const QString& venda, int terminal, int operador, const QString& acao, const QString& justificativa)>
+        Resolver;
+    std::function<bool()> SupervisorValidado;
+};
+
+// The supervisor's decision on a sale whose number collided with an
+// authorised key. Every action needs an identified operator (EDocumentoFiscal
+// "Operador obrigatorio") and a validated supervisor (EDocumentoFiscal
+// "Resolucao do conflito de numeracao exige supervisor"); the link passes the
+// reason as given, the other actions trimmed.
+void TratarConflitoNumeracaoNFCe(const QString& venda, TAcaoConflitoNumeracao acao, const QString& motivo, int terminal,
+                                 int operador, const TOperacoesConflitoNumeracao& operacoes);
+
 } // namespace Kestro::PDV::Fiscal::Correcoes
