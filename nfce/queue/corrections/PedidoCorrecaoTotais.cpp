@@ -1,6 +1,6 @@
 #include "nfce/queue/corrections/PedidoCorrecaoTotais.h"
 
-#include <QUuid>
+#include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 
 #include "foundation/core/Excecao.h"
 #include "foundation/core/Hash.h"
@@ -22,7 +22,7 @@ bool PodeCorrigirNormal(const TDocumentoFiscal& d, int cStat) {
 TPedidoCorrecaoTotaisNFCe TPedidoCorrecaoTotaisNFCe::CriarComercial(const QString& idVenda, const QString& idDocumento,
                                                                     int operador) {
     TPedidoCorrecaoTotaisNFCe p;
-    p.ID = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    p.ID = NovoIdentificadorFiscal();
     p.IDVenda = idVenda;
     p.IDDocumento = idDocumento;
     p.Operador = operador;
