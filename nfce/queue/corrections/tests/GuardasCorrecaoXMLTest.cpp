@@ -6,10 +6,13 @@
 #include <functional>
 
 #include "foundation/core/Excecao.h"
+#include "testsupport/TesteUtil.h"
 #include "nfce/queue/corrections/GuardasCorrecaoXML.h"
 
 namespace Kestro::PDV::Fiscal::Correcoes {
 namespace {
+
+using Kestro::Teste::MensagemDaFalha;
 
 struct TNota {
     QString TpEmis = QStringLiteral("9");
@@ -40,15 +43,6 @@ struct TNota {
         return Prologo + corpo;
     }
 };
-
-QString Erro(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const EInvalidOpException& e) {
-        return e.Mensagem();
-    }
-    return {};
-}
 
 const QString Offline = QStringLiteral("Correcao offline nao pode alterar identidade, datas, participantes, itens, impostos ou pagamentos");
 const QString Tributaria = QStringLiteral("Correcao tributaria alterou informacoes fora da rejeicao tratada");
@@ -97,16 +91,19 @@ TEST(GuardasCorrecaoXML, TabelaDeCorrecoes) {
         TNota n;
         c.Alterar(n);
         const QString corrigido = n.Xml();
-        EXPECT_EQ(Erro([&] { c.Guarda(original, corrigido); }), c.Erro) << c.Caso;
+        EXPECT_EQ(MensagemDaFalha([&] { c.Guarda(original, corrigido); }), c.Erro) << c.Caso;
     }
+    TNota vnf;
+    vnf.VNF = "31.00";
+    EXPECT_THROW(ValidarCorrecaoOffline(original, vnf.Xml()), EInvalidOpException);
 }
 
 TEST(GuardasCorrecaoXML, ListaDeCFOPDaProposta) {
     const QString xml = TNota().Xml();
     EXPECT_NO_THROW(ConferirCFOPDaProposta(xml, {5102, 5405}));
-    EXPECT_EQ(Erro([&] { ConferirCFOPDaProposta(xml, {5102, 5102}); }), "CFOP do item mudou desde a proposta de correcao");
-    EXPECT_EQ(Erro([&] { ConferirCFOPDaProposta(xml, {5102}); }), "CFOP do item mudou desde a proposta de correcao");
-    EXPECT_EQ(Erro([&] { ConferirCFOPDaProposta(xml, {5102, 5405, 5102}); }),
+    EXPECT_EQ(MensagemDaFalha([&] { ConferirCFOPDaProposta(xml, {5102, 5102}); }), "CFOP do item mudou desde a proposta de correcao");
+    EXPECT_EQ(MensagemDaFalha([&] { ConferirCFOPDaProposta(xml, {5102}); }), "CFOP do item mudou desde a proposta de correcao");
+    EXPECT_EQ(MensagemDaFalha([&] { ConferirCFOPDaProposta(xml, {5102, 5405, 5102}); }),
               "Itens do cupom mudaram desde a proposta de correcao");
 }
 
@@ -134,7 +131,7 @@ TEST(GuardasCorrecaoXML, JanelaDaRegularizacaoDeData) {
         TNota n = base;
         n.DhEmi = c.DhEmi;
         QDateTime nova;
-        EXPECT_EQ(Erro([&] { nova = ConferirRegularizacaoData(original, n.Xml(), c.Agora); }), c.Erro) << c.DhEmi;
+        EXPECT_EQ(MensagemDaFalha([&] { nova = ConferirRegularizacaoData(original, n.Xml(), c.Agora); }), c.Erro) << c.DhEmi;
         if (c.Erro.isEmpty()) {
             EXPECT_EQ(nova, QDateTime::fromString(c.DhEmi, Qt::ISODate));
         }
@@ -142,11 +139,11 @@ TEST(GuardasCorrecaoXML, JanelaDaRegularizacaoDeData) {
     TNota outroItem = base;
     outroItem.DhEmi = "2026-12-31T23:58:00-03:00";
     outroItem.VNF = "31.00";
-    EXPECT_EQ(Erro([&] { ConferirRegularizacaoData(original, outroItem.Xml(), agora); }),
+    EXPECT_EQ(MensagemDaFalha([&] { ConferirRegularizacaoData(original, outroItem.Xml(), agora); }),
               "Regularizacao nao pode alterar chave, itens, impostos, totais ou pagamentos");
     TNota offline = base;
     offline.TpEmis = "9";
-    EXPECT_EQ(Erro([&] { ConferirRegularizacaoData(offline.Xml(), offline.Xml(), agora); }),
+    EXPECT_EQ(MensagemDaFalha([&] { ConferirRegularizacaoData(offline.Xml(), offline.Xml(), agora); }),
               "Regularizacao 704 exige emissao normal");
 }
 

@@ -5,20 +5,14 @@
 #include <functional>
 
 #include "foundation/core/Excecao.h"
+#include "testsupport/TesteUtil.h"
 #include "foundation/core/Hash.h"
 #include "nfce/queue/corrections/PedidoCorrecaoTotais.h"
 
 namespace Kestro::PDV::Fiscal::Correcoes {
 namespace {
 
-QString Erro(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Kestro::Exception& e) {
-        return e.Mensagem();
-    }
-    return {};
-}
+using Kestro::Teste::MensagemDaFalha;
 
 TPedidoCorrecaoTotaisNFCe Valido() {
     auto p = TPedidoCorrecaoTotaisNFCe::CriarComercial("V1", "D1", 7);
@@ -58,7 +52,7 @@ TEST(PedidoCorrecaoTotais, ValidacaoNaOrdemDasRegras) {
     for (const auto& c : casos) {
         auto p = Valido();
         c.Alterar(p);
-        EXPECT_EQ(Erro([&] { ValidarPedidoCorrecaoTotais(p); }), c.Erro) << c.Caso;
+        EXPECT_EQ(MensagemDaFalha([&] { ValidarPedidoCorrecaoTotais(p); }), c.Erro) << c.Caso;
     }
 }
 
@@ -70,19 +64,19 @@ TEST(PedidoCorrecaoTotais, CriacaoConfirmacaoEContexto) {
     EXPECT_NE(legado.ID, TPedidoCorrecaoTotaisNFCe::CriarLegado("3526", "D9", 3).ID);
 
     auto p = TPedidoCorrecaoTotaisNFCe::CriarComercial("V1", "D1", 7);
-    EXPECT_EQ(Erro([&] { ConfirmarPedidoCorrecao(p, "  Soma dos itens diverge  ", 564, false, false); }),
+    EXPECT_EQ(MensagemDaFalha([&] { ConfirmarPedidoCorrecao(p, "  Soma dos itens diverge  ", 564, false, false); }),
               "Confira a nota e marque a confirmacao");
     EXPECT_EQ(p.Motivo, "Soma dos itens diverge");
     // A retry keeps the reason first given.
-    EXPECT_EQ(Erro([&] { ConfirmarPedidoCorrecao(p, "outro texto qualquer aqui", 564, true, true); }), QString());
+    EXPECT_EQ(MensagemDaFalha([&] { ConfirmarPedidoCorrecao(p, "outro texto qualquer aqui", 564, true, true); }), QString());
     EXPECT_EQ(p.Motivo, "Soma dos itens diverge");
-    EXPECT_EQ(Erro([&] { ConfirmarPedidoCorrecao(p, "x", 778, true, true); }),
+    EXPECT_EQ(MensagemDaFalha([&] { ConfirmarPedidoCorrecao(p, "x", 778, true, true); }),
               "Selecione um XML corrigido para esta rejeicao antes de confirmar");
 
-    EXPECT_EQ(Erro([&] { ValidarContextoCorrecao(p, false, false, 7); }), "Correcao exige thread da interface");
-    EXPECT_EQ(Erro([&] { ValidarContextoCorrecao(p, true, true, 7); }),
+    EXPECT_EQ(MensagemDaFalha([&] { ValidarContextoCorrecao(p, false, false, 7); }), "Correcao exige thread da interface");
+    EXPECT_EQ(MensagemDaFalha([&] { ValidarContextoCorrecao(p, true, true, 7); }),
               "Aguarde o processamento fiscal ou bancario em andamento");
-    EXPECT_EQ(Erro([&] { ValidarContextoCorrecao(p, true, false, 8); }), "Operador mudou; reabra a correcao");
+    EXPECT_EQ(MensagemDaFalha([&] { ValidarContextoCorrecao(p, true, false, 8); }), "Operador mudou; reabra a correcao");
     EXPECT_EQ(ValidarContextoCorrecao(p, true, false, 7), 7);
 
     p.XMLCorrigido = "<NFe/>";
@@ -97,17 +91,17 @@ TEST(PedidoCorrecaoTotais, RegrasDosCodigosDeRejeicao) {
     for (int c : {530, 539, 563, 565, 600, 605}) EXPECT_FALSE(RejeicaoDeSomatorio(c)) << c;
     for (int c : {531, 538, 564, 601, 604}) EXPECT_TRUE(RejeicaoDeSomatorio(c)) << c;
 
-    EXPECT_EQ(Erro([] { ExigirRejeicaoDeSomatorio("AUTORIZADO", 1, 532); }),
+    EXPECT_EQ(MensagemDaFalha([] { ExigirRejeicaoDeSomatorio("AUTORIZADO", 1, 532); }),
               "Selecione uma NFC-e rejeitada para corrigir somatorios");
-    EXPECT_EQ(Erro([] { ExigirRejeicaoDeSomatorio("REJEITADO", 9, 806); }), QString());
-    EXPECT_EQ(Erro([] { ExigirRejeicaoDeSomatorio("REJEITADO", 9, 392); }),
+    EXPECT_EQ(MensagemDaFalha([] { ExigirRejeicaoDeSomatorio("REJEITADO", 9, 806); }), QString());
+    EXPECT_EQ(MensagemDaFalha([] { ExigirRejeicaoDeSomatorio("REJEITADO", 9, 392); }),
               QString()); // offline: any file-correctable rejection
-    EXPECT_EQ(Erro([] { ExigirRejeicaoDeSomatorio("REJEITADO", 1, 225); }),
+    EXPECT_EQ(MensagemDaFalha([] { ExigirRejeicaoDeSomatorio("REJEITADO", 1, 225); }),
               "Revisao de totais exige rejeicao de somatorio registrada; consulte e confira a nota original");
-    EXPECT_EQ(Erro([] { ExigirRejeicaoCorrigivel(0); }),
+    EXPECT_EQ(MensagemDaFalha([] { ExigirRejeicaoCorrigivel(0); }),
               "Correcao preparada: aguarde a autorizacao ou consulte a NFC-e antes de revisar novamente");
-    EXPECT_EQ(Erro([] { ExigirRejeicaoCorrigivel(562); }), "Rejeicao exige tratamento especifico, sem correcao por arquivo");
-    EXPECT_EQ(Erro([] { ExigirNFCeOfflineLegadaRejeitada(true, "S", "F", true); }),
+    EXPECT_EQ(MensagemDaFalha([] { ExigirRejeicaoCorrigivel(562); }), "Rejeicao exige tratamento especifico, sem correcao por arquivo");
+    EXPECT_EQ(MensagemDaFalha([] { ExigirNFCeOfflineLegadaRejeitada(true, "S", "F", true); }),
               "Selecione NFC-e offline legada rejeitada e confira o DANFE original");
 
     TDocumentoFiscal d;

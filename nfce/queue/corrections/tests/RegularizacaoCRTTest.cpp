@@ -7,10 +7,13 @@
 #include <functional>
 
 #include "foundation/core/Excecao.h"
+#include "testsupport/TesteUtil.h"
 #include "nfce/queue/corrections/GuardasCorrecaoXML.h"
 
 namespace Kestro::PDV::Fiscal::Correcoes {
 namespace {
+
+using Kestro::Teste::MensagemDaFalha;
 
 struct TItem {
     QString CFOP;
@@ -49,15 +52,6 @@ QString Monofasico(const char* valor) {
         .arg(valor);
 }
 
-QString Erro(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const EInvalidOpException& e) {
-        return e.Mensagem();
-    }
-    return {};
-}
-
 TEST(RegularizacaoCRT, ConversaoDeCRT1Para3ComGLP) {
     TNotaCRT original;
     original.CRT = "1";
@@ -84,7 +78,7 @@ TEST(RegularizacaoCRT, ConversaoDeCRT1Para3ComGLP) {
         corrigida.CRT = "3";
         corrigida.Itens = {{"5405", "", CST60}, {"5656", GLP, c.ICMSGLP}};
         corrigida.Totais = original.Totais + c.TotaisMono;
-        EXPECT_EQ(Erro([&] { ValidarRegularizacaoCRT180(original.Xml(), corrigida.Xml(), 180); }), c.Erro) << c.Caso;
+        EXPECT_EQ(MensagemDaFalha([&] { ValidarRegularizacaoCRT180(original.Xml(), corrigida.Xml(), 180); }), c.Erro) << c.Caso;
     }
 }
 
@@ -111,7 +105,7 @@ TEST(RegularizacaoCRT, TransicoesDasRejeicoes180E386) {
         original.TpEmis = corrigida.TpEmis = c.TpEmis;
         original.Itens = {{"5405", "", CST60}, {"5102", "", c.Antes}};
         corrigida.Itens = {{"5405", "", CST60}, {"5102", "", c.Depois}};
-        EXPECT_EQ(Erro([&] { ValidarRegularizacaoCRT180(original.Xml(), corrigida.Xml(), c.Rejeicao); }), c.Erro) << c.Caso;
+        EXPECT_EQ(MensagemDaFalha([&] { ValidarRegularizacaoCRT180(original.Xml(), corrigida.Xml(), c.Rejeicao); }), c.Erro) << c.Caso;
     }
 
     // An ICMS00 item lets the ICMS totals drop to zero, and only to zero.
@@ -123,13 +117,13 @@ TEST(RegularizacaoCRT, TransicoesDasRejeicoes180E386) {
     TNotaCRT corrigida = original;
     corrigida.Itens = {{"5102", "", SN102}};
     corrigida.Totais = "<vBC>0.00</vBC><vICMS>0.00</vICMS>";
-    EXPECT_EQ(Erro([&] { ValidarRegularizacaoCRT180(original.Xml(), corrigida.Xml(), 180); }), QString());
+    EXPECT_EQ(MensagemDaFalha([&] { ValidarRegularizacaoCRT180(original.Xml(), corrigida.Xml(), 180); }), QString());
     corrigida.Totais = "<vBC>5.00</vBC><vICMS>0.00</vICMS>";
-    EXPECT_EQ(Erro([&] { ValidarRegularizacaoCRT180(original.Xml(), corrigida.Xml(), 180); }),
+    EXPECT_EQ(MensagemDaFalha([&] { ValidarRegularizacaoCRT180(original.Xml(), corrigida.Xml(), 180); }),
               "A conversao de CRT alterou indevidamente os totais do ICMS.");
     corrigida.Totais = "<vBC>0.00</vBC><vICMS>0.00</vICMS>";
     corrigida.TpEmis = "1";
-    EXPECT_EQ(Erro([&] { ValidarRegularizacaoCRT180(original.Xml(), corrigida.Xml(), 180); }),
+    EXPECT_EQ(MensagemDaFalha([&] { ValidarRegularizacaoCRT180(original.Xml(), corrigida.Xml(), 180); }),
               "Regularizacao CRT 180 nao pode alterar a modalidade de emissao");
 }
 

@@ -5,20 +5,14 @@
 #include <thread>
 
 #include "nfce/emission/DocumentosFiscais.h"
+#include "testsupport/TesteUtil.h"
 #include "nfce/queue/corrections/ConflitoNumeracao.h"
 #include "nfce/queue/corrections/UsoComponenteNFe.h"
 
 namespace Kestro::PDV::Fiscal::Correcoes {
 namespace {
 
-QString Erro(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const EDocumentoFiscal& e) {
-        return e.Mensagem();
-    }
-    return {};
-}
+using Kestro::Teste::MensagemDaFalha;
 
 TEST(UsoComponenteNFe, CorrecaoDuranteEmissaoNaoLimpaODocumentoEmEnvio) {
     int limpezas = 0;
@@ -26,16 +20,18 @@ TEST(UsoComponenteNFe, CorrecaoDuranteEmissaoNaoLimpaODocumentoEmEnvio) {
     for (TOcupacaoComponenteNFe ocupado : {TOcupacaoComponenteNFe{true, false, false}, TOcupacaoComponenteNFe{false, true, false},
                                            TOcupacaoComponenteNFe{false, false, true}}) {
         const TOcupacaoComponenteNFe antes = ocupado;
-        EXPECT_EQ(Erro([&] { TUsoComponenteNFe uso(ocupado, unEnvioOffline, limpar); }),
+        EXPECT_EQ(MensagemDaFalha([&] { TUsoComponenteNFe uso(ocupado, unEnvioOffline, limpar); }),
                   "Aguarde o processamento fiscal em andamento");
         EXPECT_EQ(ocupado.EmitindoComercial, antes.EmitindoComercial);
         EXPECT_EQ(ocupado.EnviandoOffline, antes.EnviandoOffline);
     }
     EXPECT_EQ(limpezas, 0);
+    TOcupacaoComponenteNFe emissao{true, false, false};
+    EXPECT_THROW(TUsoComponenteNFe(emissao, unEnvioOffline, limpar), EDocumentoFiscal);
 
     TOcupacaoComponenteNFe livre;
     QString foraDaInterface;
-    std::thread([&] { foraDaInterface = Erro([&] { TUsoComponenteNFe uso(livre, unEmissaoComercial, limpar); }); }).join();
+    std::thread([&] { foraDaInterface = MensagemDaFalha([&] { TUsoComponenteNFe uso(livre, unEmissaoComercial, limpar); }); }).join();
     EXPECT_EQ(foraDaInterface, "Correcao exige thread da interface");
     EXPECT_EQ(limpezas, 0);
 
@@ -44,7 +40,7 @@ TEST(UsoComponenteNFe, CorrecaoDuranteEmissaoNaoLimpaODocumentoEmEnvio) {
         {
             TUsoComponenteNFe uso(livre, unEmissaoComercial, limpar);
             EXPECT_TRUE(livre.EmitindoComercial);
-            EXPECT_EQ(Erro([&] { TUsoComponenteNFe outro(livre, unEnvioOffline, limpar); }),
+            EXPECT_EQ(MensagemDaFalha([&] { TUsoComponenteNFe outro(livre, unEnvioOffline, limpar); }),
                       "Aguarde o processamento fiscal em andamento");
             throw std::runtime_error("falha do componente");
         },
@@ -65,10 +61,10 @@ TEST(ConflitoNumeracao, ReemitirEEncerrarExigemOperadorESupervisor) {
     };
     op.SupervisorValidado = [&] { return supervisor; };
 
-    EXPECT_EQ(Erro([&] { TratarConflitoNumeracaoNFCe("V1", acnReemitir, "Numero usado por outro PDV", 2, 0, op); }),
+    EXPECT_EQ(MensagemDaFalha([&] { TratarConflitoNumeracaoNFCe("V1", acnReemitir, "Numero usado por outro PDV", 2, 0, op); }),
               "Operador obrigatorio");
     supervisor = false;
-    EXPECT_EQ(Erro([&] { TratarConflitoNumeracaoNFCe("V1", acnEncerrar, "Venda de homologacao", 2, 7, op); }),
+    EXPECT_EQ(MensagemDaFalha([&] { TratarConflitoNumeracaoNFCe("V1", acnEncerrar, "Venda de homologacao", 2, 7, op); }),
               "Resolucao do conflito de numeracao exige supervisor");
     EXPECT_TRUE(chamadas.isEmpty());
 
