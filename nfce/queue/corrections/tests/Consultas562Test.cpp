@@ -1,9 +1,13 @@
 // The journal of the divergent key's query over a real database: one query
 // at a time, never two within 61 s, stale situations refused, answers kept
 // as evidence, and the row's diagnostic with its pause.
-#include "nfce/queue/tests/FixtureFiscal.h"
+#include <gtest/gtest.h>
 
 #include "foundation/core/Excecao.h"
+#include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
+#include "testsupport/TesteUtil.h"
+#include "testsupport/fiscal/BancoFiscalTeste.h"
+#include "testsupport/fiscal/GatewayRoteiro.h"
 #include "nfce/queue/corrections/ConflitoNumeracao.h"
 #include "nfce/queue/corrections/Consultas562FireDAC.h"
 #include "sale/store/UnidadeTrabalho.h"
@@ -12,13 +16,34 @@ namespace Kestro::PDV::Fiscal::Teste {
 namespace {
 
 using Correcoes::TConsultas562FireDAC;
+using Kestro::Teste::TBancoFiscalTeste;
+using Kestro::Teste::TVendaFiscalTeste;
 
-class Consultas562 : public FixtureFiscal {
+template <typename F>
+QString Falha(F&& chamada) { return Kestro::Teste::MensagemDaFalha(std::forward<F>(chamada)); }
+
+class Consultas562 : public ::testing::Test {
 protected:
+    struct TPreparado {
+        TVendaFiscalTeste Venda;
+        TDocumentoFiscal Documento;
+    };
+
     void SetUp() override {
-        FixtureFiscal::SetUp();
+        FBanco = Kestro::Teste::TBancoTeste::Novo(Kestro::Teste::ModeloEsquema());
+        FDados = std::make_unique<TBancoFiscalTeste>(FBanco.Parametros());
+        FConexao = FDados->NovaConexao();
+        FArmazenamento = std::make_shared<TArmazenamentoFiscalFireDAC>(FConexao);
+        FDados->SemearNumeracao(0);
         GarantirTravaComunicacaoFiscal(*FConexao);
-        FPreparado = Preparado(FGateway);
+        // A prepared document of a concluded sale, then rejected with 562.
+        FPreparado.Venda = FDados->VendaConcluida();
+        TReservaFiscal reserva;
+        ASSERT_TRUE(FArmazenamento->TentarReservar(FPreparado.Venda.Pendencia, "FILA-TESTE", 300, reserva));
+        const TDocumentoFiscal d = FArmazenamento->ObterOuCriarDocumento(reserva, Kestro::Teste::NovoDocumentoTeste());
+        const TXMLPreparadoFiscal x = FGateway.Preparar(d);
+        FArmazenamento->GravarXMLPreparado(reserva, d.ID, x.Chave, x.XML);
+        FPreparado.Documento = FArmazenamento->CarregarDocumento(d.ID);
         const QString chave = FPreparado.Documento.Chave;
         FDivergente = chave.left(35) + (chave.mid(35, 1) == "9" ? "1" : "9") + chave.mid(36);
         FDados->Sql(QStringLiteral("update TB_PDV_FISCAL_DOCUMENTO set ESTADO = 'REJEITADO', CSTAT = 562, MENSAGEM = :M "
@@ -53,6 +78,10 @@ protected:
         return r;
     }
 
+    Kestro::Teste::TBancoTeste FBanco;
+    std::unique_ptr<TBancoFiscalTeste> FDados;
+    std::shared_ptr<BancoDados::TConexao> FConexao;
+    std::shared_ptr<TArmazenamentoFiscalFireDAC> FArmazenamento;
     TGatewayRoteiro FGateway;
     TPreparado FPreparado;
     QString FDivergente;
