@@ -8,6 +8,7 @@
 #include "testsupport/TesteUtil.h"
 #include "testsupport/fiscal/BancoFiscalTeste.h"
 #include "testsupport/fiscal/GatewayRoteiro.h"
+#include "nfce/queue/corrections/ConferenciaConflito562.h"
 #include "nfce/queue/corrections/ConflitoNumeracao.h"
 #include "nfce/queue/corrections/Consultas562FireDAC.h"
 #include "sale/store/UnidadeTrabalho.h"
@@ -160,6 +161,54 @@ TEST_F(Consultas562, DiagnosticoDaChaveSemComprovacao) {
     FDados->Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set ULTIMO_ERRO = '[AUTOREG] bloqueio anterior'"));
     registrar(Versao());
     EXPECT_EQ(FDados->Valor("select ULTIMO_ERRO from TB_PDV_FISCAL_PENDENCIA").ComoTexto(), "[AUTOREG] " + diagnostico);
+}
+
+TEST_F(Consultas562, ConferenciaDoConflitoNaFila) {
+    int consultas = 0;
+    TRetornoFiscal resposta = Resposta(108); // service paralysed
+    Correcoes::TOperacoesConflito562 op;
+    op.ConsultarProtocolo = [&](const QString&) {
+        ++consultas;
+        return resposta;
+    };
+    const auto ultimoErro = [&] { return FDados->Valor("select ULTIMO_ERRO from TB_PDV_FISCAL_PENDENCIA").ComoTexto(); };
+    const auto conferir = [&](int operador) {
+        return Correcoes::ConferirConflito562(FDados->NovaConexao(), FPreparado.Venda.Venda,
+                                              Kestro::Teste::AmbienteFiscalTeste, operador, false, op);
+    };
+
+    // An unavailable answer is recorded without the marker: the queue tries again.
+    EXPECT_TRUE(conferir(0));
+    EXPECT_EQ(consultas, 1);
+    EXPECT_EQ(ultimoErro(), "Consulta da chave divergente indisponivel. O PDV tentara novamente.");
+    EXPECT_EQ(FDados->Valor("select CSTAT from TB_PDV_FISC_CONS_562").ComoInteiro(), 108);
+
+    // Within 61 s of that query the check waits and says so, without querying.
+    EXPECT_TRUE(conferir(0));
+    EXPECT_EQ(consultas, 1);
+    EXPECT_EQ(ultimoErro(), "Aguarde o intervalo da consulta da chave divergente.");
+
+    // Authorised, but no proven local XML: the supervisor gets the text alone.
+    EnvelhecerConsultas(61);
+    resposta = Resposta(100);
+    resposta.Protocolo = "135260000000009";
+    EXPECT_EQ(Falha([&] { (void)conferir(7); }),
+              "Chave divergente autorizada na SEFAZ. Confira o XML autorizado antes de vincular ou reemitir.");
+    EXPECT_EQ(consultas, 2);
+
+    // A divergent key with another number is never queried.
+    const QString chave = FPreparado.Documento.Chave;
+    const QString outroNumero = chave.left(25) + (chave.mid(25, 1) == "9" ? "1" : "9") + chave.mid(26);
+    FDados->Sql("update TB_PDV_FISCAL_DOCUMENTO set MENSAGEM = :M", {{"M", "Rejeicao 562 " + outroNumero}});
+    EnvelhecerConsultas(61);
+    EXPECT_TRUE(conferir(0));
+    EXPECT_EQ(consultas, 2);
+    EXPECT_EQ(ultimoErro(), "[CHAVE562] Chave divergente sem comprovacao; analisar com supervisor.");
+    const int segundos = FDados->SegundosAteProximaExecucao(FPreparado.Venda.Pendencia);
+    EXPECT_GE(segundos, 298);
+    EXPECT_LE(segundos, 300);
+    EXPECT_FALSE(Correcoes::ConferirConflito562(FDados->NovaConexao(), "OUTRA", Kestro::Teste::AmbienteFiscalTeste, 0,
+                                                false, op));
 }
 
 } // namespace
