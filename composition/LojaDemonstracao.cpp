@@ -155,8 +155,9 @@ void CriarLojaDemonstracao(BancoDados::TConexao& conexao, int terminal, const TS
         const QString pesado = p.Pesado ? QStringLiteral("S") : QStringLiteral("N");
         tx.Executar(QStringLiteral("insert into TB_PRODUTO (ID_PRODUTO, DESCRICAO, DEPARTAMENTO, UNIDADE, VL_UNITARIO, "
                                    "QT_ESTOQUE, BALANCA, PESADO, UTILIZA_3DECIMAIS, ORIGEM, NCM, CFOP, CSOSN, "
-                                   "PIS_CST, COFINS_CST, ATIVO) values (:ID, :DESCRICAO, 'DEMONSTRACAO', :UNIDADE, "
-                                   ":PRECO, 1000, :PESADO, :PESADO, :PESADO, 0, :NCM, 5102, '102', '49', '49', 'S')"),
+                                   "PIS_CST, COFINS_CST, TIPO_PRODUCAO, ALIQUOTA_TIPO, ALIQUOTA_VALOR, ATIVO) values (:ID, "
+                                   ":DESCRICAO, 'DEMONSTRACAO', :UNIDADE, :PRECO, 1000, :PESADO, :PESADO, :PESADO, 0, "
+                                   ":NCM, 5102, '102', '49', '49', 'T', 'NN', 0, 'S')"),
                     {{"ID", id},
                      {"DESCRICAO", QString::fromLatin1(p.Descricao)},
                      {"UNIDADE", QString::fromLatin1(p.Unidade)},

@@ -12,6 +12,7 @@
 #include "checkout/entrada/TelaBuscaCliente.h"
 #include "checkout/entrada/TelaBuscaProduto.h"
 #include "checkout/entrada/TelaProdutoGrade.h"
+#include "composition/FechamentoCheckoutPDV.h"
 #include "composition/Indisponivel.h"
 #include "composition/RegistrosPDV.h"
 #include "composition/ServicosFiscaisPDV.h"
@@ -373,7 +374,8 @@ void CriarImpressoraTela(TDtmPDV& pdv, Configuracao::TConfigFile& config, Tela::
     r.LerColunasRecibo = [p] { return p->PosPrinter()->Colunas(); };
 }
 
-void CriarFechamentoCheckout(TModulosPDV& m, Tela::TFiscalCheckoutPDV& fiscal, Tela::TOperacoesFechamentoCheckout& o) {
+void CriarFechamentoCheckout(TModulosPDV& m, Configuracao::TConfigFile& config, Tela::TFiscalCheckoutPDV& fiscal,
+                             Tela::TOperacoesFechamentoCheckout& o) {
     TDtmPDV* p = m.PDV.get();
     TDtmConexao* x = m.Conexao.get();
     TDtmIntegracao* integracao = m.Integracao.get();
@@ -386,8 +388,6 @@ void CriarFechamentoCheckout(TModulosPDV& m, Tela::TFiscalCheckoutPDV& fiscal, T
     o.AbrirVenda = [p](const Vendas::TPedidoAberturaVenda& pedido) { return p->VendasComerciais().Abrir(pedido); };
     o.VendaSelecionada = [s] { return s->ID(); };
     o.RecuperarVenda = [p](const QString& id) { return p->VendasComerciais().Recuperar(id); };
-    // The fiscal pendencies of a sale come from the NFC-e assembly, a later part.
-    o.Pendencias = [](const Vendas::TDadosVenda&) { return QString(); };
     o.SolicitarProcessamento = [p] { p->SolicitarProcessamentoFiscal(); };
     o.LimparSessao = [s, x] {
         s->Limpar();
@@ -404,6 +404,7 @@ void CriarFechamentoCheckout(TModulosPDV& m, Tela::TFiscalCheckoutPDV& fiscal, T
         finalizado = true;
         return QString();
     };
+    CriarFechamentoFiscalCheckoutPDV(m, config, fiscal, o);
 }
 
 } // namespace
@@ -454,7 +455,7 @@ Tela::TRegistrosTelaPrincipal RegistrosTelaPrincipal(TModulosPDV& m, Configuraca
         return tela.ModalResultado() == Mensagens::mrOk;
     };
 
-    CriarFechamentoCheckout(m, r.FiscalCheckout, r.FechamentoCheckout);
+    CriarFechamentoCheckout(m, config, r.FiscalCheckout, r.FechamentoCheckout);
 
     r.Servicos.Encerrados = [modulos] { return ServicosEncerrados(ServicosEncerramentoDe(*modulos)); };
     r.Servicos.TentarEncerrar = [modulos] { return TentarEncerrarServicos(ServicosEncerramentoDe(*modulos)); };
@@ -583,8 +584,15 @@ std::vector<TLigacao> LigacoesTelaPrincipal(const Tela::TRegistrosTelaPrincipal&
         KESTRO_LIGACAO(CaixaETurno, Autorizacao),
         KESTRO_LIGACAO(CaixaETurno, ExibirFechamentoDia),
         KESTRO_LIGACAO(CaixaETurno, ExibirFechamentoTurno),
+        KESTRO_LIGACAO(FiscalCheckout, Consultar),
+        KESTRO_LIGACAO(FiscalCheckout, Emitir),
         KESTRO_LIGACAO(FiscalCheckout, Imprimir),
         KESTRO_LIGACAO(FiscalCheckout, ConsultarAviso),
+        KESTRO_LIGACAO(FiscalCheckout, ReabrirAntesEnvio),
+        KESTRO_LIGACAO(FechamentoCheckout, CriarContexto),
+        KESTRO_LIGACAO(FechamentoCheckout, CriarContextoAbertura),
+        KESTRO_LIGACAO(FechamentoCheckout, NumeroDocumento),
+        KESTRO_LIGACAO(FechamentoCheckout, ValidarSaidaPendente),
         KESTRO_LIGACAO(FechamentoCheckout, RetomarVenda),
         KESTRO_LIGACAO(FechamentoCheckout, RecuperarAbertas),
         KESTRO_LIGACAO(FechamentoCheckout, SelecionarVenda),

@@ -1,0 +1,203 @@
+#include "composition/FechamentoCheckoutPDV.h"
+
+#include "checkout/entrada/CamposBuscaCliente.h"
+#include "composition/Indisponivel.h"
+#include "composition/ServicosFiscaisPDV.h"
+#include "foundation/config/ConfigFile.h"
+#include "foundation/core/Excecao.h"
+#include "foundation/log/RegistroLog.h"
+#include "nfce/document/ValidadorDocumentos.h"
+#include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
+#include "nfce/queue/corrections/RetornoVendaComercial.h"
+#include "payments/Intermediadores.h"
+#include "payments/IntermediadoresFireDAC.h"
+#include "payments/telas/TelaSelecionarIntermediador.h"
+#include "sale/store/LiberacaoComPendenciaFiscal.h"
+
+namespace Kestro::PDV::Composicao {
+
+using Infraestrutura::TDtmConexao;
+namespace Tela = Apresentacao;
+
+namespace {
+
+int CodigoOperador(const TDtmConexao& x) { return x.Operador() ? x.Operador()->Codigo() : 0; }
+
+// The module outlives every screen: the service is lent, never owned.
+std::shared_ptr<Vendas::TServicoVendas> ServicoEmprestado(TDtmPDV& p) {
+    return std::shared_ptr<Vendas::TServicoVendas>(std::shared_ptr<void>(), &p.VendasComerciais());
+}
+
+Fiscal::Correcoes::TServicosRetornoVenda ServicosRetorno(TDtmPDV* p, TDtmConexao* x, Vendas::TSelecaoVendaCheckout* s) {
+    Fiscal::Correcoes::TServicosRetornoVenda r;
+    r.Recuperar = [p](const QString& venda) { return p->VendasComerciais().Recuperar(venda); };
+    r.ValidarSupervisor = [x] { return x->ValidarSupervisor(); };
+    // No SiTef payment can exist in this version.
+    r.EstornarSiTef = [](const QString&, const QString&, const QString&) -> Vendas::TPagamentoVenda {
+        RecusarIndisponivel(QStringLiteral("Estorno SiTef"));
+    };
+    r.RetornarEdicao = [p](const QString& venda, const QString& chave) {
+        return p->VendasComerciais().RetornarEdicao(venda, chave);
+    };
+    r.ReabrirAntesEnvio = [p](const Vendas::TPedidoReaberturaVenda& pedido) {
+        return p->VendasComerciais().ReabrirAntesEnvio(pedido);
+    };
+    r.SelecionarVenda = [s](const QString& venda) { s->Selecionar(venda); };
+    return r;
+}
+
+// The release check of a sale concluded with its fiscal step pending.
+std::function<void(const QString&)> ValidadorSaidaPendente(TDtmConexao* x, Configuracao::TConfigFile* c) {
+    return [x, c](const QString& venda) { Caixa::Conferir(x->ConexaoDatasets(), venda, c->PDV().NumeroTerminal()); };
+}
+
+} // namespace
+
+Tela::TContextoTelaFechamentoVenda ContextoFechamentoVendaPDV(TModulosPDV& m, Configuracao::TConfigFile& config) {
+    TDtmPDV* p = m.PDV.get();
+    TDtmConexao* x = m.Conexao.get();
+    Vendas::TSelecaoVendaCheckout* s = &m.Selecao;
+    Configuracao::TConfigFile* c = &config;
+    // One set of checks per screen: the certificate question's guard lives in it.
+    std::shared_ptr<TVerificacoesFiscaisVenda> v = CriarVerificacoesFiscais(*p);
+
+    Tela::TContextoTelaFechamentoVenda r;
+    r.ConsultarVendaSelecionada = [s] { return s->ID(); };
+    r.ObterServicoVendas = [p] { return ServicoEmprestado(*p); };
+    r.AtualizarVendaSelecionada = [s] { s->Atualizar(); };
+    r.CarregarFormasPagamento = [x](bool tef) { return Tela::CarregarFormasPagamentoCheckout(*x->ConexaoDatasets(), tef); };
+    // A non-fiscal terminal has no NFC-e configuration to check.
+    r.BloqueioFiscalNFCe = [p, v] { return p->IsNFCE() ? v->BloqueioFiscalNFCe() : QString(); };
+    r.PendenciasConfiguracaoNFCe = [p, v] { return p->IsNFCE() ? v->PendenciasConfiguracaoNFCe() : QString(); };
+    r.ValidarCertificadoVendaNFCe = [v] { v->ValidarCertificadoVendaNFCe(); };
+    r.PendenciasFiscaisDaVenda = [p, v](const Vendas::TDadosVenda& venda) {
+        return p->IsNFCE() ? v->PendenciasFiscaisDaVenda(venda) : QString();
+    };
+    r.ValidarTotalFiscalDaVenda = [p, v](const Vendas::TDadosVenda& venda) {
+        if (p->IsNFCE()) v->ValidarTotalFiscalDaVenda(venda);
+    };
+    r.ConferirSaidaComPendenciaFiscal = ValidadorSaidaPendente(x, c);
+    r.ConsultarSiTefHabilitado = [p] { return p->PossuiTEF(); };
+    r.DigitarVendaPOS = [x] { return x->ParametrosPDV().DigitaVendaPOS == QLatin1String("S"); };
+    r.PermitirAjusteTotal = [x] { return x->ParametrosPDV().AjusteTotalCupom == QLatin1String("S"); };
+    r.ValidarSupervisor = [x] { return x->ValidarSupervisor(); };
+    r.CodigoOperador = [x] { return CodigoOperador(*x); };
+    r.NumeroTerminal = [c] { return c->PDV().NumeroTerminal(); };
+    r.TempoResumoFinal = [c] { return c->ReadInteger(QStringLiteral("PDV"), QStringLiteral("TempoResumoFinalSegundos"), 8); };
+    r.LimiteVendaSemIdentificacao = [c] { return c->PDV().LimiteVendaSemIdentificacao(); };
+    r.ModoNFCe = [p] { return p->IsNFCE(); };
+    r.PerguntarEmissaoNFCe = [c] { return c->PDV().PerguntaEmitirCupomFiscal(); };
+    r.UsaIntegracaoWS = [c] { return c->Integracao().UtilizaIntegracaoWS(); };
+    // Its own connection, never the screens' shared one.
+    r.SituacaoCliente = [p](int idCliente) {
+        BancoDados::TConexao conexao = p->PersistenciaLocal().CriarConexao();
+        conexao.Abrir();
+        return Vendas::ConsultarSituacaoCliente(conexao, idCliente);
+    };
+    r.SelecionarIntermediador = [p, x](Vendas::TMeioPagamentoVenda meio,
+                                       const Vendas::TIdentidadeIntermediadorPagamento& existente,
+                                       const QString& contexto) {
+        return Pagamentos::ResolverIntermediadorPagamento(
+            x->ConsultarUFEmpresa(), meio, existente, [p, &contexto](Vendas::TIdentidadeIntermediadorPagamento& id) {
+                QWidget* dono = nullptr;
+                if (p->EstadoInterface().ProprietarioDialogo)
+                    dono = qobject_cast<QWidget*>(p->EstadoInterface().ProprietarioDialogo());
+                bool confirmado = false;
+                Pagamentos::TIntermediadoresFireDAC::EmSessaoLocal(
+                    [p](BancoDados::TParametrosConexao& parametros) {
+                        parametros = p->PersistenciaLocal().Configurar(true);
+                    },
+                    [](const QString& cnpj) { return Fiscal::NFe::ValidarCNPJ(cnpj); },
+                    [&](Pagamentos::IIntermediadores& repositorio) {
+                        confirmado = Pagamentos::TFrmSelecionarIntermediador::TrySelecionar(dono, &repositorio, id,
+                                                                                            contexto);
+                    });
+                if (!confirmado) throw EAbort(QStringLiteral("Selecao do intermediador cancelada"));
+            });
+    };
+    r.LerDadosPixManual = [x] { return x->LerDadosPixManual(); };
+    r.RetornarItens = [p, x, s](const QString& venda, const QString& comando, const QString& motivo,
+                                bool exigirSupervisor) {
+        return Fiscal::Correcoes::RetornarItensComercial(ServicosRetorno(p, x, s), venda, comando, motivo,
+                                                         exigirSupervisor);
+    };
+    // The drawer is the window's (it adds the cash register's).
+    r.NovaChave = [] { return Tela::GerarIdentificador(); };
+    r.DocumentoValido = [](const QString& documento) { return Fiscal::NFe::ValidarCNPJouCPF(documento); };
+    r.RegistrarLog = [](const QString& texto) { Infraestrutura::RegistrarLogPDV(texto); };
+    return r;
+}
+
+Tela::TContextoTelaAberturaVenda ContextoAberturaVendaPDV(TModulosPDV& m, Configuracao::TConfigFile& config) {
+    TDtmConexao* x = m.Conexao.get();
+    Tela::TContextoTelaAberturaVenda r;
+    r.Terminal = config.PDV().NumeroTerminal();
+    r.Operador = CodigoOperador(*x);
+    r.NomeOperador = x->Operador() ? x->Operador()->Nome() : QString();
+    if (x->Operador() && r.NomeOperador.isEmpty() && r.Operador > 0) r.NomeOperador = x->GetNomeUsuario(r.Operador);
+    if (const auto vendedor = x->Vendedor(); vendedor && vendedor->Codigo() > 0) {
+        r.Vendedor = vendedor->Codigo();
+        r.NomeVendedor = vendedor->Nome();
+    }
+    if (const auto cliente = x->Cliente(); cliente && !cliente->Nome().isEmpty()) {
+        r.Cliente.IDCliente = cliente->Codigo();
+        r.Cliente.Nome = cliente->Nome();
+        r.Cliente.Documento = cliente->CPF();
+    }
+    r.ListarVendedores = [x] {
+        QList<QPair<int, QString>> lista;
+        const Infraestrutura::TConsulta q = Infraestrutura::AbrirConsulta(
+            *x->ConexaoDatasets(),
+            QStringLiteral("select ID_USUARIO, NOME from TB_USUARIO where ATIVO = 'S' order by NOME"));
+        for (const BancoDados::TRegistro& linha : q.Registros())
+            lista.append({linha.Inteiro("ID_USUARIO"), linha.Texto("NOME")});
+        return lista;
+    };
+    r.ConsultarRegimeTributario = [x] { return x->RegimeTributarioEmpresa(); };
+    r.ValidarDocumento = [](const QString& documento) { return Tela::ValidarDocumentoAbertura(documento); };
+    return r;
+}
+
+void CriarFechamentoFiscalCheckoutPDV(TModulosPDV& m, Configuracao::TConfigFile& config, Tela::TFiscalCheckoutPDV& f,
+                                      Tela::TOperacoesFechamentoCheckout& o) {
+    TModulosPDV* modulos = &m;
+    TDtmPDV* p = m.PDV.get();
+    TDtmConexao* x = m.Conexao.get();
+    Vendas::TSelecaoVendaCheckout* s = &m.Selecao;
+    Configuracao::TConfigFile* c = &config;
+
+    o.CriarContexto = [modulos, c] { return ContextoFechamentoVendaPDV(*modulos, *c); };
+    o.CriarContextoAbertura = [modulos, c] { return ContextoAberturaVendaPDV(*modulos, *c); };
+    // Checked before payment only where the NFC-e is emitted at once.
+    o.Pendencias = [p, c](const Vendas::TDadosVenda& venda) {
+        if (!p->IsNFCE() || (c->PDV().PerguntaEmitirCupomFiscal() && !c->Integracao().UtilizaIntegracaoWS()))
+            return QString();
+        return CriarVerificacoesFiscais(*p)->PendenciasFiscaisDaVenda(venda);
+    };
+    o.NumeroDocumento = [p](const QString& venda) {
+        BancoDados::TConexao& conexao = p->ConexaoComercial();
+        const QString id = Fiscal::TArmazenamentoFiscalFireDAC::LocalizarDocumentoPrincipalDaVenda(conexao, venda);
+        Fiscal::TArmazenamentoFiscalFireDAC armazenamento(
+            std::shared_ptr<BancoDados::TConexao>(std::shared_ptr<void>(), &conexao));
+        return armazenamento.CarregarDocumento(id).Numero;
+    };
+    o.ValidarSaidaPendente = ValidadorSaidaPendente(x, c);
+
+    f.Consultar = [p](const QString& venda) {
+        const Vendas::TDadosVenda dados = p->VendasComerciais().Recuperar(venda);
+        return Vendas::ConsultarSituacaoFiscalVenda(
+            dados.ID, dados.Estado, [p](const QString& id, bool& finalizado, bool& liberado) {
+                return p->SituacaoEmissaoEmSegundoPlano(id, finalizado, liberado);
+            });
+    };
+    f.ReabrirAntesEnvio = [p, x, s](const QString& venda, const QString& falha) {
+        const Vendas::TPedidoReaberturaVenda pedido = Vendas::TPedidoReaberturaVenda::PorFalhaAntesDoEnvio(
+            venda, Tela::GerarIdentificador(), falha, CodigoOperador(*x));
+        return Vendas::RetornarItensAposFalhaFiscal(
+            falha,
+            [&] { (void)Fiscal::Correcoes::ReabrirAntesEnvioComercial(ServicosRetorno(p, x, s), pedido, false); },
+            [s] { s->Atualizar(); });
+    };
+}
+
+} // namespace Kestro::PDV::Composicao

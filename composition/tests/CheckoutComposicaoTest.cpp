@@ -1,0 +1,152 @@
+// The checkout window as the program builds it over the demonstration shop:
+// a sale from F12 through its items to cash and "Venda concluída", with the
+// opening dialog and the payment screen fed by the composition's contexts.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "cash/AberturaDiaFireDAC.h"
+#include "checkout/TelaAberturaVenda.h"
+#include "checkout/TelaFechamentoVenda.h"
+#include "checkout/TelaPrincipal.h"
+#include "composition/TelaPrincipalComposicao.h"
+#include "composition/tests/ProgramaTeste.h"
+#include "foundation/database/Transacao.h"
+#include "testsupport/janelas/JanelasTeste.h"
+
+using namespace Kestro;
+using namespace Kestro::PDV;
+using namespace Kestro::PDV::Composicao;
+using namespace Kestro::Teste;
+using Kestro::Mensagens::Teste::AoAbrir;
+using Kestro::Mensagens::Teste::Tecla;
+
+namespace {
+
+// The demonstration operator (1) opens the day with supervisor 2, cash fund 1.
+void AbrirDia(TProgramaTeste& t) {
+    auto conexao = std::make_shared<BancoDados::TConexao>(t.Banco.Parametros());
+    conexao->Abrir();
+    const QDateTime agora = QDateTime::currentDateTime();
+    (void)Caixa::TArmazenamentoAberturaDiaFireDAC(conexao, [agora] { return agora; })
+        .Abrir(Caixa::TPedidoAberturaDia::Criar(QStringLiteral("DIA-DEMONSTRACAO"), {}, 1, 1, 2,
+                                                Currency::FromInt(50), false, [] { return 1; }));
+}
+
+QString Valor(TProgramaTeste& t, const QString& sql, BancoDados::TListaParametros parametros = {}) {
+    BancoDados::TConexao c = t.Banco.Conectar();
+    BancoDados::TTransacao tx = c.IniciarTransacao();
+    BancoDados::TResultado r = tx.Consultar(sql, std::move(parametros));
+    return r.Proximo() ? r.Texto(0).trimmed() : QString();
+}
+
+// Runs acao once pronto holds (every 10 ms, five seconds at most).
+void Quando(std::function<bool()> pronto, std::function<void()> acao) {
+    auto* timer = new QTimer;
+    auto relogio = std::make_shared<QElapsedTimer>();
+    relogio->start();
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        if (pronto() || relogio->elapsed() > 5000) {
+            timer->stop();
+            timer->deleteLater();
+            acao();
+        }
+    });
+    timer->start(10);
+}
+
+} // namespace
+
+TEST(CheckoutComposicao, DoF12AVendaConcluidaEmDinheiroNaLojaDeDemonstracao) {
+    TProgramaTeste t;
+    // A window nobody answers would hold the test: name it and close it.
+    QTimer vigia;
+    QObject::connect(&vigia, &QTimer::timeout, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->isModal()) {
+                ADD_FAILURE() << "janela sem resposta: " << w->metaObject()->className() << " "
+                              << w->windowTitle().toStdString();
+                w->hide();
+            }
+    });
+    vigia.start(8000);
+    TProgramaPDV programa(t.Opcoes());
+    ASSERT_TRUE(programa.Iniciar());
+    TModulosPDV& m = programa.Modulos();
+    ASSERT_NE(m.Tela, nullptr);
+    // The start-up registered the terminal.
+    AbrirDia(t);
+    m.Conexao->Operador()->SetCodigo(1);
+    m.Conexao->RecarregarMovimentoCaixa();
+
+    Apresentacao::TFrmKestroVevUVU& tela = *m.Tela;
+    tela.DefinirArgumentos({QStringLiteral("Kestro_VevUvu")});
+    bool iniciada = false;
+    QObject::connect(&tela, &Apresentacao::TFrmKestroVevUVU::Iniciada, [&iniciada] { iniciada = true; });
+    tela.show();
+    tela.activateWindow();
+    QElapsedTimer relogio;
+    relogio.start();
+    while ((!iniciada || QApplication::activeWindow() != &tela) && relogio.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(iniciada);
+
+    // F12 without a sale: the opening dialog of the composition, confirmed as proposed.
+    bool abriu = false;
+    AoAbrir<Apresentacao::TFrmCupomAbertura>([&](Apresentacao::TFrmCupomAbertura* d) {
+        abriu = true;
+        Tecla(d, Qt::Key_F12);
+    });
+    tela.Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
+    ASSERT_TRUE(abriu);
+    const QString venda = m.Selecao.ID();
+    ASSERT_FALSE(venda.isEmpty());
+
+    // Two of the first product (27.90) typed at the entry field.
+    QTest::keyClicks(tela.Digitacao(), QStringLiteral("2*1"));
+    QTest::keyClick(tela.Digitacao(), Qt::Key_Return);
+    ASSERT_EQ(m.PDV->VendasComerciais().Recuperar(venda).Itens.size(), 1);
+
+    QString estadoFinal, troco, primeiraForma;
+    AoAbrir<Apresentacao::TFrmCupomFechamento>([&](Apresentacao::TFrmCupomFechamento* f) {
+        Tecla(f, Qt::Key_F12);
+        ASSERT_EQ(f->Pagina(), Vendas::TPaginaFechamento::pfPagamento);
+        primeiraForma = f->BotoesFormas.value(0) ? f->BotoesFormas[0]->text() : QString();
+        f->edtValorFormaPagamento->setText(QStringLiteral("60,00"));
+        Tecla(f, Qt::Key_F1);
+        Quando([f] { return f->lblEstadoFinal->text() == QStringLiteral("Venda concluída"); },
+               [&, f] {
+                   estadoFinal = f->lblEstadoFinal->text();
+                   troco = f->lblTrocoFinal->text();
+                   Tecla(f, Qt::Key_Return);
+               });
+    });
+    tela.Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
+
+    EXPECT_EQ(primeiraForma, QStringLiteral("F1 - DINHEIRO"));
+    EXPECT_EQ(estadoFinal, QStringLiteral("Venda concluída"));
+    EXPECT_EQ(troco, QStringLiteral("R$ 4,20"));
+    const Vendas::TDadosVenda dados = m.PDV->VendasComerciais().Recuperar(venda);
+    EXPECT_EQ(dados.Estado, Vendas::TEstadoVenda::evConcluida);
+    EXPECT_EQ(dados.Finalidade, Vendas::TFinalidadeVenda::fvNaoFiscal);
+    EXPECT_EQ(Valor(t, QStringLiteral("select f.VL_PAGO || '|' || f.VL_TROCO from TB_CUPOM_FINALIZADORA f join "
+                                      "TB_PDV_VENDA v on v.LEGADO_ECF = f.ECF and v.LEGADO_EMISSAO = f.DT_EMISSAO "
+                                      "where v.ID = :V"),
+                    {{"V", venda}}),
+              QStringLiteral("60.00|4.20"));
+    // Ready for the next sale.
+    EXPECT_TRUE(m.Selecao.ID().isEmpty());
+
+    // The non-fiscal terminal asks nothing of the NFC-e before payment.
+    const Apresentacao::TContextoTelaFechamentoVenda contexto = tela.OperacoesFechamento().CriarContexto();
+    EXPECT_TRUE(contexto.BloqueioFiscalNFCe().isEmpty());
+    EXPECT_TRUE(tela.OperacoesFechamento().Pendencias(dados).isEmpty());
+    EXPECT_EQ(contexto.SituacaoCliente(999), QString());
+    // Settings are read at each call.
+    EXPECT_EQ(contexto.TempoResumoFinal(), 8);
+    t.Config.Config->WriteInteger(QStringLiteral("PDV"), QStringLiteral("TempoResumoFinalSegundos"), 3);
+    EXPECT_EQ(contexto.TempoResumoFinal(), 3);
+    tela.hide();
+}
