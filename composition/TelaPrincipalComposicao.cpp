@@ -14,6 +14,7 @@
 #include "checkout/entrada/TelaProdutoGrade.h"
 #include "composition/FechamentoCheckoutPDV.h"
 #include "composition/Indisponivel.h"
+#include "composition/OrigensCheckoutPDV.h"
 #include "composition/RegistrosPDV.h"
 #include "composition/ServicosFiscaisPDV.h"
 #include "foundation/config/ModoValidacaoLocal.h"
@@ -456,6 +457,7 @@ Tela::TRegistrosTelaPrincipal RegistrosTelaPrincipal(TModulosPDV& m, Configuraca
     };
 
     CriarFechamentoCheckout(m, config, r.FiscalCheckout, r.FechamentoCheckout);
+    CriarOrigensTela(m, config, r);
 
     r.Servicos.Encerrados = [modulos] { return ServicosEncerrados(ServicosEncerramentoDe(*modulos)); };
     r.Servicos.TentarEncerrar = [modulos] { return TentarEncerrarServicos(ServicosEncerramentoDe(*modulos)); };
@@ -532,6 +534,7 @@ std::vector<TLigacao> LigacoesTelaPrincipal(const Tela::TRegistrosTelaPrincipal&
         KESTRO_LIGACAO(Edicao, AdicionarItem),
         KESTRO_LIGACAO(Edicao, ImportarOrigem),
         KESTRO_LIGACAO(Edicao, AbrirVendaOrigem),
+        KESTRO_LIGACAO(Edicao, LerDocumentoOrigem),
         KESTRO_LIGACAO(Edicao, CapturarFiscalItem),
         KESTRO_LIGACAO(Catalogo, CriarConsultaProduto),
         KESTRO_LIGACAO(Catalogo, ParametrosSugestoes),
@@ -621,6 +624,10 @@ std::unique_ptr<QWidget> CriarTelaPrincipalPDV(TModulosPDV& m, Configuracao::TCo
     const Tela::TRegistrosTelaPrincipal registros = RegistrosTelaPrincipal(m, config, janela);
     ExigirLigacoes(LigacoesTelaPrincipal(registros));
     janela->Configurar(registros);
+    // The actions live as long as the window.
+    auto* acoes = new Tela::TAcoesTelaPrincipal(*janela, DependenciasAcoesTela(m, config));
+    acoes->setParent(janela);
+    acoes->Configurar();
     m.PDV->VincularInterfaceFiscal(
         janela, [janela] { return janela->CupomLegadoEmAberto(); },
         [janela] { return janela->DisponivelParaImpressaoFiscal(); }, [janela] { janela->AtualizarAvisoFiscal(); });

@@ -11,6 +11,7 @@
 #include "checkout/TelaAberturaVenda.h"
 #include "checkout/TelaFechamentoVenda.h"
 #include "checkout/TelaPrincipal.h"
+#include "checkout/origens/TelasBuscaOrigem.h"
 #include "composition/TelaPrincipalComposicao.h"
 #include "composition/tests/ProgramaTeste.h"
 #include "foundation/database/Transacao.h"
@@ -148,5 +149,14 @@ TEST(CheckoutComposicao, DoF12AVendaConcluidaEmDinheiroNaLojaDeDemonstracao) {
     EXPECT_EQ(contexto.TempoResumoFinal(), 8);
     t.Config.Config->WriteInteger(QStringLiteral("PDV"), QStringLiteral("TempoResumoFinalSegundos"), 3);
     EXPECT_EQ(contexto.TempoResumoFinal(), 3);
+
+    // The actions are the composition's: the DAV search opens instead of the unavailable text.
+    bool buscaDAV = false;
+    AoAbrir<Apresentacao::TFrmDAVBusca>([&](Apresentacao::TFrmDAVBusca* b) {
+        buscaDAV = true;
+        Tecla(b, Qt::Key_Escape);
+    });
+    tela.Acao(QStringLiteral("actRegistrarDAV"))->trigger();
+    EXPECT_TRUE(buscaDAV);
     tela.hide();
 }

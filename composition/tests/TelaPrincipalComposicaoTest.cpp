@@ -12,6 +12,7 @@
 #include "composition/tests/ProgramaTeste.h"
 #include "foundation/core/Identificador.h"
 #include "foundation/database/Transacao.h"
+#include "sale/origens/OrigensComerciais.h"
 #include "testsupport/TesteUtil.h"
 
 using namespace Kestro;
@@ -76,8 +77,19 @@ TEST(TelaPrincipalComposicao, RegistrosLeemOsModulosNaHoraDaChamada) {
     EXPECT_FALSE(r.Balanca.EtiquetaPorPeso());
 
     // Operations of parts not in this version refuse with their name.
-    EXPECT_RECUSA(r.Documentos.ImprimirDAV(1, false), EOperacaoIndisponivel,
-                  "Impressao de DAV indisponivel nesta versao");
+    // The origins: DAVs are local; the pre-sales need the back office, not configured here.
+    Infraestrutura::TConsulta davs;
+    r.Documentos.ConsultarDAVLiberado(davs, QDate::currentDate(), QDate::currentDate().addDays(-7));
+    EXPECT_TRUE(davs.Aberta());
+    EXPECT_TRUE(davs.Vazia());
+    EXPECT_RECUSA(r.Documentos.ImprimirDAV(1, false), Infraestrutura::EDatabaseError,
+                  "Numero do DAV \"0000000000001\" não encontrado no Banco de Dados");
+    EXPECT_RECUSA(r.Edicao.LerDocumentoOrigem(QStringLiteral("DAV"), 1, {}), Vendas::EVenda, "DAV nao encontrado");
+    Infraestrutura::TConsulta preVendas;
+    EXPECT_RECUSA(r.Documentos.ConsultarPreVendaAberta(preVendas), EOperacaoIndisponivel,
+                  "Consulta de pre-venda indisponivel nesta versao");
+    EXPECT_RECUSA(r.Edicao.LerDocumentoOrigem(QStringLiteral("PREVENDA"), 1, {}), EOperacaoIndisponivel,
+                  "Consulta de pre-venda indisponivel nesta versao");
     EXPECT_RECUSA(r.TEF.Administrar(), EOperacaoIndisponivel, "Administracao SiTef indisponivel nesta versao");
     EXPECT_RECUSA(r.Servicos.AtualizarCadastros(), EOperacaoIndisponivel,
                   "Atualizacao de cadastros da retaguarda indisponivel nesta versao");

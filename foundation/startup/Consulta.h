@@ -40,6 +40,11 @@ public:
     void Abrir();
     void Abrir(const QString& sql, TParametrosConsulta parametros = {});
     void Fechar() { FRegistros.clear(); FAberta = false; }
+    // Keeps rows another routine read (the query is then open, with no select of its own).
+    void Carregar(std::vector<BancoDados::TRegistro> registros) {
+        FRegistros = std::move(registros);
+        FAberta = true;
+    }
     bool Aberta() const { return FAberta; }
     const QString& Sql() const { return FSql; }
 
