@@ -1,0 +1,288 @@
+#include "nfce/regularization/cancelamento/CancelamentoNFCeKac.h"
+
+#include <cmath>
+
+#include "foundation/commercial/ComercialModelos.h"
+#include "nfce/document/ChaveAcesso.h"
+#include "nfce/document/CodigosUF.h"
+#include "nfce/emission/GatewayNFCe.h"
+#include "nfce/regularization/internal/Regularizacao.h"
+#include "nfce/regularization/kac/EventoPersistido.h"
+#include "nfce/sefaz/nfe/NotasFiscais.h"
+#include "nfce/sefaz/nfe/RetEnvEvento.h"
+#include "nfce/sefaz/nfe/WebServicesNFe.h"
+
+namespace Kestro::PDV::Fiscal {
+
+using namespace NFe;
+
+namespace {
+
+bool Digitos(const QString& t) {
+    if (t.isEmpty())
+        return false;
+    for (const QChar c : t)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+int Ambiente(TKacTipoAmbiente a) { return a == taProducao ? 1 : 2; }
+int AmbienteComponente(TKacNFe& nfe) { return Ambiente(nfe.Configuracoes().WebServices().Ambiente); }
+
+void LimparEventos(TKacNFe& nfe) {
+    nfe.EventoNFe().Evento.Clear();
+    nfe.EventoNFe().XmlEnvio.clear();
+}
+
+[[noreturn]] void RelancarComoPreparacao(TKacNFe& nfe, const std::exception& e) {
+    LimparEventos(nfe);
+    if (dynamic_cast<const EPreparacaoNFCe*>(&e))
+        throw;
+    throw EPreparacaoNFCe(MensagemExcecao(e));
+}
+
+void ConferirComponenteCancelamento(TKacNFe& nfe, const TPedidoCancelamentoNFCe& p) {
+    LimparEventos(nfe);
+    ValidarIdentidadeCancelamentoNFCe(p);
+    if (AmbienteComponente(nfe) != p.Ambiente ||
+        nfe.Configuracoes().WebServices().UF().trimmed().toUpper() != p.UF.trimmed().toUpper())
+        throw EPreparacaoNFCe(QStringLiteral("Componente diverge do contexto do cancelamento"));
+}
+
+} // namespace
+
+void ValidarIdentidadeCancelamentoNFCe(const TPedidoCancelamentoNFCe& p) {
+    if (p.ID.trimmed().isEmpty() || p.IDDocumento.trimmed().isEmpty() || p.Sequencia != 1 || !p.DataEvento.isValid() ||
+        p.DataEvento.toMSecsSinceEpoch() <= 0 || (p.Ambiente != 1 && p.Ambiente != 2) || p.CNPJ.size() != 14 ||
+        !Digitos(p.CNPJ))
+        throw EPreparacaoNFCe(QStringLiteral("Identidade do cancelamento NFC-e invalida"));
+    const QString& k = p.Chave;
+    if (k.size() != 44 || !Digitos(k) || !ValidarChave(k) || k.mid(6, 14) != p.CNPJ || k.mid(20, 2) != u"65" ||
+        (k[34] != u'1' && k[34] != u'9') || CUFtoUF(k.left(2).toInt()) != p.UF.trimmed().toUpper() ||
+        p.UF.trimmed().isEmpty())
+        throw EPreparacaoNFCe(QStringLiteral("Chave nao representa NFC-e do estabelecimento"));
+    if (p.ProtocoloAutorizacao.size() != 15 && p.ProtocoloAutorizacao.size() != 17)
+        throw EPreparacaoNFCe(QStringLiteral("Protocolo de autorizacao invalido"));
+    if (!Digitos(p.ProtocoloAutorizacao) || p.Justificativa.trimmed().size() < 15 || p.Justificativa.size() >= 256)
+        throw EPreparacaoNFCe(QStringLiteral("Protocolo ou justificativa do cancelamento invalidos"));
+    for (const QChar c : p.Justificativa)
+        if (c != u'\t' && c != u'\n' && c != u'\r' && c.unicode() < 32)
+            throw EPreparacaoNFCe(QStringLiteral("Justificativa contem caractere invalido"));
+}
+
+QString MontarEventoCancelamentoNFCe(TKacNFe& nfe, const TPedidoCancelamentoNFCe& p) {
+    ConferirComponenteCancelamento(nfe, p);
+    try {
+        TEventoNFe& lote = nfe.EventoNFe();
+        lote.idLote = 1;
+        lote.Versao = QStringLiteral("1.00");
+        lote.TimeZoneConf = nfe.Configuracoes().WebServices().TimeZoneConf;
+        TInfEvento& ev = lote.Evento.New().InfEvento;
+        ev.SetcOrgao(p.Chave.left(2).toInt());
+        ev.tpAmb = nfe.Configuracoes().WebServices().Ambiente;
+        ev.CNPJ = p.CNPJ;
+        ev.chNFe = p.Chave;
+        ev.dhEvento = p.DataEvento;
+        ev.tpEvento = teCancelamento;
+        ev.nSeqEvento = p.Sequencia;
+        ev.versaoEvento = QStringLiteral("1.00");
+        ev.detEvento.nProt = p.ProtocoloAutorizacao;
+        ev.detEvento.xJust = p.Justificativa;
+        lote.GerarXml();
+        if (!lote.ListaDeAlertas.isEmpty())
+            throw EPreparacaoNFCe(lote.ListaDeAlertas.join(QStringLiteral("; ")));
+        return lote.XmlEnvio;
+    } catch (const std::exception& e) {
+        RelancarComoPreparacao(nfe, e);
+    }
+}
+
+QString PrepararEventoCancelamentoNFCe(TKacNFe& nfe, const TPedidoCancelamentoNFCe& p) {
+    return AssinarEnvelopeEvento(nfe, MontarEventoCancelamentoNFCe(nfe, p), schcancNFe);
+}
+
+void ConferirEventoCancelamentoNFCe(TKacNFe& nfe, const TPedidoCancelamentoNFCe& p) {
+    LimparEventos(nfe);
+    try {
+        namespace E = EstadoCancelamentoNFCe;
+        if (p.XMLPreparado.isEmpty() ||
+            (p.Estado != E::Preparado && p.Estado != E::Transmitindo && p.Estado != E::Desconhecido))
+            throw EPreparacaoNFCe(QStringLiteral("Cancelamento comum sem preparacao para envio ou consulta"));
+        ConferirComponenteCancelamento(nfe, p);
+        TEventoNFe& lote = nfe.EventoNFe();
+        if (!lote.LerXMLFromString(p.XMLPreparado) || lote.Evento.Count() != 1)
+            throw EPreparacaoNFCe(QStringLiteral("XML preparado nao contem um unico evento"));
+        const TInfEvento& ev = lote.Evento[0].InfEvento;
+        // About one second, as the event time is written without milliseconds.
+        const qint64 diferenca = std::llabs(ev.dhEvento.toMSecsSinceEpoch() - p.DataEvento.toMSecsSinceEpoch());
+        const QString xJust = ev.detEvento.xJust;
+        if (ev.chNFe != p.Chave || ev.cOrgao() != p.Chave.left(2).toInt() || ev.tpEvento != teCancelamento ||
+            ev.nSeqEvento != p.Sequencia || Ambiente(ev.tpAmb) != p.Ambiente || ev.CNPJ != p.CNPJ ||
+            !ev.dhEvento.isValid() || diferenca > 1000 || !ev.detEvento.chNFeRef.isEmpty() ||
+            ev.detEvento.nProt != p.ProtocoloAutorizacao ||
+            (xJust != p.Justificativa && xJust != Comercial::RemoverAcentos(p.Justificativa)))
+            throw EPreparacaoNFCe(QStringLiteral("XML preparado diverge do pedido de cancelamento comum"));
+        ConferirAssinaturaEvento(nfe, p.XMLPreparado);
+        QString erro;
+        if (!nfe.SSL().Validar(p.XMLPreparado.toUtf8(), ArquivoSchemaEnvelopeEvento(nfe), erro))
+            throw EPreparacaoNFCe(erro);
+        nfe.Configuracoes().Geral().SetModeloDF(moNFCe);
+        nfe.Configuracoes().Geral().FormaEmissao = teNormal;
+    } catch (const std::exception& e) {
+        RelancarComoPreparacao(nfe, e);
+    }
+    // The routing of the send reads the event list: keep the proved event.
+    (void)nfe.EventoNFe().LerXMLFromString(p.XMLPreparado);
+}
+
+TRetornoCancelamentoSubstituicao InterpretarRetornoCancelamentoNFCe(const TPedidoCancelamentoNFCe& p,
+                                                                    const QString& xml, bool consulta) {
+    TRetornoCancelamentoSubstituicao r;
+    r.XML = xml;
+    if (xml.trimmed().isEmpty() || p.Sequencia != 1 || (p.Ambiente != 1 && p.Ambiente != 2))
+        return r;
+    try {
+        ValidarIdentidadeCancelamentoNFCe(p);
+        TRetEventoNFe ret;
+        ret.XmlRetorno = xml;
+        if (!ret.LerXml())
+            return r;
+        if (!consulta) {
+            // Only a processed batch (128) carries event results to trust.
+            if (ret.cStat != 128)
+                return r;
+            r.CStat = ret.cStat;
+            r.Mensagem = ret.xMotivo;
+        } else if (ret.InfEvento.chNFe != p.Chave || ret.InfEvento.tpEvento != teCancelamento ||
+                   ret.InfEvento.nSeqEvento != p.Sequencia || ret.InfEvento.CNPJ != p.CNPJ ||
+                   Ambiente(ret.InfEvento.tpAmb) != p.Ambiente ||
+                   ret.InfEvento.detEvento.nProt != p.ProtocoloAutorizacao) {
+            return r;
+        }
+        int encontrados = 0;
+        for (const TRetInfEvento& e : ret.retEvento) {
+            if (e.chNFe != p.Chave || e.tpEvento != teCancelamento || e.nSeqEvento != p.Sequencia ||
+                Ambiente(e.tpAmb) != p.Ambiente)
+                continue;
+            ++encontrados;
+            r.Chave = e.chNFe;
+            r.Ambiente = Ambiente(e.tpAmb);
+            r.TipoEvento = TipoEventoCancelamentoNFCe;
+            r.Sequencia = e.nSeqEvento;
+            r.CStat = e.cStat;
+            r.Mensagem = e.xMotivo;
+            r.Protocolo = e.nProt;
+            r.RegistradoEm = e.dhRegEvento;
+            if ((e.cStat == 135 || e.cStat == 155) && (e.nProt.size() == 15 || e.nProt.size() == 17) &&
+                Digitos(e.nProt) && e.dhRegEvento.isValid())
+                r.Tipo = rcConfirmado;
+            else if (e.cStat >= 200 && e.cStat != 573)
+                r.Tipo = rcRejeitado;
+            else
+                r.Tipo = rcDesconhecido;
+        }
+        if (encontrados != 1)
+            r.Tipo = rcDesconhecido;
+    } catch (...) {
+        r.Tipo = rcDesconhecido;
+    }
+    return r;
+}
+
+TRetornoCancelamentoSubstituicao TransmitirEventoCancelamentoNFCe(TKacNFe& nfe, const TPedidoCancelamentoNFCe& p) {
+    ConferirEventoCancelamentoNFCe(nfe, p);
+    TEnvEventoPersistido envio(nfe, p.XMLPreparado);
+    envio.idLote = 1;
+    QString falha;
+    try {
+        (void)envio.Executar();
+    } catch (const std::exception& e) {
+        falha = TextoFalha(e);
+    }
+    TRetornoCancelamentoSubstituicao r = InterpretarRetornoCancelamentoNFCe(p, QString::fromUtf8(envio.RetWS), false);
+    if (!falha.isEmpty() && r.Tipo != rcConfirmado)
+        r.Mensagem = falha;
+    return r;
+}
+
+TRetornoCancelamentoSubstituicao ConsultarEventoCancelamentoNFCe(TKacNFe& nfe, const TPedidoCancelamentoNFCe& p) {
+    ConferirEventoCancelamentoNFCe(nfe, p);
+    TRetornoCancelamentoSubstituicao r;
+    TNFeConsulta& consulta = nfe.WebServices().Consulta();
+    consulta.Clear();
+    const bool extrair = consulta.ExtrairEventos;
+    consulta.ExtrairEventos = true;
+    nfe.NotasFiscais().Clear();
+    QString falha;
+    try {
+        consulta.SetNFeChave(p.Chave);
+        (void)consulta.Executar();
+    } catch (const std::exception& e) {
+        falha = TextoFalha(e);
+    }
+    consulta.ExtrairEventos = extrair;
+    r.XML = QString::fromUtf8(consulta.RetWS);
+    r.CStat = consulta.cStat;
+    r.Mensagem = falha.isEmpty() ? consulta.XMotivo : falha;
+    int confirmados = 0;
+    for (const TRetEventoNFe& ev : consulta.procEventoNFe()) {
+        const TRetornoCancelamentoSubstituicao e = InterpretarRetornoCancelamentoNFCe(p, ev.XmlRetorno, true);
+        if (e.Tipo == rcConfirmado) {
+            ++confirmados;
+            r = e;
+        }
+    }
+    if (confirmados != 1)
+        r.Tipo = rcDesconhecido;
+    return r;
+}
+
+TGatewayCancelamentoNFCeKac::TGatewayCancelamentoNFCeKac(TKacNFe* componente) : FComponente(componente) {
+    if (!FComponente)
+        throw EArgumentNilException(QStringLiteral("Componente"));
+}
+
+QString TGatewayCancelamentoNFCeKac::Preparar(const TPedidoCancelamentoNFCe& p) {
+    return PrepararEventoCancelamentoNFCe(*FComponente, p);
+}
+void TGatewayCancelamentoNFCeKac::Validar(const TPedidoCancelamentoNFCe& p) {
+    ConferirEventoCancelamentoNFCe(*FComponente, p);
+}
+TRetornoCancelamentoSubstituicao TGatewayCancelamentoNFCeKac::Transmitir(const TPedidoCancelamentoNFCe& p) {
+    return TransmitirEventoCancelamentoNFCe(*FComponente, p);
+}
+TRetornoCancelamentoSubstituicao TGatewayCancelamentoNFCeKac::Consultar(const TPedidoCancelamentoNFCe& p) {
+    return ConsultarEventoCancelamentoNFCe(*FComponente, p);
+}
+
+void ImprimirCancelamentoNFCe(TKacNFe& nfe, const QString& xmlAutorizado, const TConfirmacaoCancelamentoNFCe& c) {
+    if (!nfe.DANFE())
+        throw EInvalidOpException(QStringLiteral("Configure a impressora DANFE"));
+    nfe.NotasFiscais().Clear();
+    bool lida = false;
+    try {
+        lida = nfe.NotasFiscais().LoadFromString(xmlAutorizado) && nfe.NotasFiscais().Count() == 1;
+    } catch (const std::exception&) {
+        lida = false;
+    }
+    if (!lida)
+        throw EInvalidOpException(QStringLiteral("XML da NFC-e indisponivel para impressao"));
+    LimparEventos(nfe);
+    try {
+        lida = nfe.EventoNFe().LerXMLFromString(c.Pedido.XMLPreparado) && nfe.EventoNFe().Evento.Count() == 1;
+    } catch (const std::exception&) {
+        lida = false;
+    }
+    if (!lida)
+        throw EInvalidOpException(QStringLiteral("XML de cancelamento indisponivel para impressao"));
+    TRetInfEvento& ret = nfe.EventoNFe().Evento[0].RetInfEvento;
+    ret.tpAmb = nfe.Configuracoes().WebServices().Ambiente;
+    ret.cStat = c.Retorno.CStat;
+    ret.xMotivo = c.Retorno.Mensagem;
+    ret.nProt = c.Retorno.Protocolo;
+    ret.dhRegEvento = c.Retorno.RegistradoEm;
+    nfe.ImprimirEvento();
+}
+
+} // namespace Kestro::PDV::Fiscal
