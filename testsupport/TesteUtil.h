@@ -8,6 +8,8 @@
 #include <ostream>
 #include <string>
 
+#include "foundation/core/Excecao.h"
+
 // Readable QString values in test failures.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -33,6 +35,17 @@ QByteArray MatarAposMarco(const QString& programa, const QStringList& argumentos
 // every 50 ms) says so; true in `morto` when it was still running then.
 QByteArray MatarQuando(const QString& programa, const QStringList& argumentos,
                        const std::function<bool(const QByteArray& saida)>& pronto, bool* morto = nullptr);
+
+// The message of the project's exception the call raises; empty when it raises none.
+template <typename F>
+QString MensagemDaFalha(F&& chamada) {
+    try {
+        chamada();
+    } catch (const Kestro::Exception& e) {
+        return e.Mensagem();
+    }
+    return {};
+}
 
 } // namespace Kestro::Teste
 

@@ -18,10 +18,9 @@ bool EstadoEm(const QString& estado, std::initializer_list<QLatin1String> estado
     return false;
 }
 
-// Raises the failure again with the text of a failed release appended; the
-// class is kept for the failures callers tell apart.
-[[noreturn]] void RelancarComFalhaLiberacao(std::exception_ptr original, const QString& falhaLiberacao) {
-    const QString sufixo = QStringLiteral(" | Falha ao liberar a reserva da emissao: ") + falhaLiberacao;
+} // namespace
+
+void RelancarComAcrescimo(std::exception_ptr original, const QString& sufixo) {
     try {
         std::rethrow_exception(original);
     } catch (const EPreparacaoNFCe& e) {
@@ -39,6 +38,13 @@ bool EstadoEm(const QString& estado, std::initializer_list<QLatin1String> estado
     } catch (const Exception& e) {
         throw Exception(e.Mensagem() + sufixo);
     }
+}
+
+namespace {
+
+// Raises the failure again with the text of a failed release appended.
+[[noreturn]] void RelancarComFalhaLiberacao(std::exception_ptr original, const QString& falhaLiberacao) {
+    RelancarComAcrescimo(original, QStringLiteral(" | Falha ao liberar a reserva da emissao: ") + falhaLiberacao);
 }
 
 } // namespace

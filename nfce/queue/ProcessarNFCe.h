@@ -12,6 +12,7 @@
 // left to its lease), EDocumentoFiscal for a request that contradicts
 // itself, and any other failure after releasing the row with its text.
 #include <QString>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -64,6 +65,11 @@ struct TResultadoProcessamentoNFCe {
     bool FalhaComunicacao = false;
     TEncaminhamentoFiscal Encaminhamento = efNenhum;
 };
+
+// Raises `original` again with `sufixo` appended to its message, keeping the
+// classes callers tell apart (EPreparacaoNFCe, EComunicacaoFiscalAdiada,
+// EDocumentoFiscal, the database's, EArgumentException, EInvalidOpException).
+[[noreturn]] void RelancarComAcrescimo(std::exception_ptr original, const QString& sufixo);
 
 class TProcessarNFCe {
 public:

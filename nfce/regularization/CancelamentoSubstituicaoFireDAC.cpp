@@ -1,6 +1,7 @@
 #include "nfce/regularization/CancelamentoSubstituicaoFireDAC.h"
 
 #include "foundation/core/Excecao.h"
+#include "nfce/document/TextoXml.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 #include "sale/store/UnidadeTrabalho.h"
 
@@ -37,14 +38,7 @@ TDadosCancelamentoSubstituicao Ler(TUnidadeTrabalho& u, const QString& original)
     return d;
 }
 
-bool ProtocoloNumerico(const QString& p) {
-    if (p.size() != 15 && p.size() != 17)
-        return false;
-    for (const QChar c : p)
-        if (c < u'0' || c > u'9')
-            return false;
-    return true;
-}
+bool ProtocoloNumerico(const QString& p) { return (p.size() == 15 || p.size() == 17) && NFe::EhSomenteDigitos(p); }
 
 QDateTime Registrado(const QDateTime& d) { return d.isValid() ? d : QDateTime(); }
 

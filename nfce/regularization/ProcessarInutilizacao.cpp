@@ -27,7 +27,9 @@ TResultadoProcessamentoInutilizacao TProcessarInutilizacao::Executar(const QStri
     if (!FFiscal->TentarReservar(pendencia, trabalhador, SegundosReserva, reserva))
         return resultado;
     bool consultaIniciada = false;
+    bool liberada = false;
     const auto liberar = [&](const QString& motivo, int intervalo, bool intervencao) {
+        liberada = true;
         FFiscal->Liberar(reserva, motivo, intervalo, intervencao, false);
     };
     try {
@@ -146,9 +148,15 @@ TResultadoProcessamentoInutilizacao TProcessarInutilizacao::Executar(const QStri
     } catch (const EReservaFiscal&) {
         throw;
     } catch (const EComunicacaoFiscalAdiada& e) {
+        if (liberada)
+            throw;
         liberar(e.Mensagem(), e.Segundos(), false);
         return {siAguardando, e.Mensagem()};
     } catch (const std::exception& e) {
+        // A failure after the row was released (the local proof of the
+        // stored XML) passes as it is.
+        if (liberada)
+            throw;
         const QString motivo = MensagemExcecao(e);
         LiberarERelancar(
             std::current_exception(), [&] { liberar(motivo, 30, !consultaIniciada); },

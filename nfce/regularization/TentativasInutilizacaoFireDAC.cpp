@@ -1,6 +1,7 @@
 #include "nfce/regularization/TentativasInutilizacaoFireDAC.h"
 
 #include "foundation/core/Excecao.h"
+#include "nfce/document/TextoXml.h"
 #include "nfce/emission/RegrasInutilizacao.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 #include "nfce/queue/DecisoesNumeracao.h"
@@ -11,13 +12,6 @@ using namespace BancoDados;
 using Vendas::TUnidadeTrabalho;
 
 namespace {
-
-bool SoDigitos(const QString& t) {
-    for (const QChar c : t)
-        if (c < u'0' || c > u'9')
-            return false;
-    return true;
-}
 
 QDateTime Registrado(const QDateTime& d) { return d.isValid() ? d : QDateTime(); }
 
@@ -145,7 +139,7 @@ void TTentativasInutilizacaoFireDAC::Concluir(const TReservaFiscal& reserva, con
                 r.NumeroFinal != p.Numero || r.XML.isEmpty() || (r.Protocolo.size() != 15 && r.Protocolo.size() != 17) ||
                 !r.RecebidoEm.isValid() || (r.IdentidadeCorrelacionada && r.CStat != 563))
                 throw EDocumentoFiscal(QStringLiteral("Homologacao sem identidade, protocolo e recebimento coerentes"));
-            if (!SoDigitos(r.Protocolo))
+            if (!NFe::EhSomenteDigitos(r.Protocolo))
                 throw EDocumentoFiscal(QStringLiteral("Protocolo de inutilizacao invalido"));
             break;
         case riRejeitado:

@@ -1,9 +1,9 @@
 #include "nfce/regularization/internal/Regularizacao.h"
 
-#include "foundation/database/ErroBanco.h"
 #include "foundation/database/Transacao.h"
 #include "nfce/emission/DocumentosFiscais.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
+#include "nfce/queue/ProcessarNFCe.h"
 
 namespace Kestro::PDV::Fiscal {
 
@@ -16,22 +16,7 @@ void LiberarERelancar(std::exception_ptr original, const std::function<void()>& 
     }
     if (falha.isNull())
         std::rethrow_exception(original);
-    const QString sufixo = prefixo + falha;
-    try {
-        std::rethrow_exception(original);
-    } catch (const EComunicacaoFiscalAdiada& e) {
-        throw EComunicacaoFiscalAdiada(e.Segundos(), e.Mensagem() + sufixo);
-    } catch (const EDocumentoFiscal& e) {
-        throw EDocumentoFiscal(e.Mensagem() + sufixo);
-    } catch (const BancoDados::EBancoDados& e) {
-        throw BancoDados::EBancoDados(e.Tipo(), e.TextoMotor() + sufixo, e.Codigos(), e.SqlCode(), e.SqlState());
-    } catch (const EArgumentException& e) {
-        throw EArgumentException(e.Mensagem() + sufixo);
-    } catch (const EInvalidOpException& e) {
-        throw EInvalidOpException(e.Mensagem() + sufixo);
-    } catch (const Exception& e) {
-        throw Exception(e.Mensagem() + sufixo);
-    }
+    RelancarComAcrescimo(original, prefixo + falha);
 }
 
 void ExecutarAvulso(BancoDados::TConexao& conexao, const QString& sql, BancoDados::TListaParametros parametros) {

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "nfce/document/ChaveAcesso.h"
+#include "nfce/document/TextoXml.h"
+#include "nfce/regularization/kac/internal/ComponenteRegularizacao.h"
 #include "nfce/emission/GatewayNFCe.h"
 #include "nfce/regularization/kac/EventoPersistido.h"
 #include "nfce/sefaz/nfe/NotasFiscais.h"
@@ -15,17 +17,6 @@ using namespace NFe;
 
 namespace {
 
-bool Digitos(const QString& t) {
-    if (t.isEmpty())
-        return false;
-    for (const QChar c : t)
-        if (c < u'0' || c > u'9')
-            return false;
-    return true;
-}
-
-int AmbienteComponente(TKacNFe& nfe) { return nfe.Configuracoes().WebServices().Ambiente == taProducao ? 1 : 2; }
-int Ambiente(TKacTipoAmbiente a) { return a == taProducao ? 1 : 2; }
 
 void LimparEventos(TKacNFe& nfe) {
     nfe.EventoNFe().Evento.Clear();
@@ -41,20 +32,20 @@ QString MontarEventoCancelamentoSubstituicao(TKacNFe& nfe, const TDadosCancelame
     LimparEventos(nfe);
     if (d.IDOriginal.isEmpty() || d.IDSubstituta.isEmpty() || d.IDOriginal == d.IDSubstituta ||
         d.TipoEvento != TipoEventoCancelamentoSubstituicao || d.Sequencia != 1 || !d.DataEvento.isValid() ||
-        (d.Ambiente != 1 && d.Ambiente != 2) || d.CNPJ.size() != 14 || !Digitos(d.CNPJ))
+        (d.Ambiente != 1 && d.Ambiente != 2) || d.CNPJ.size() != 14 || !NFe::EhSomenteDigitos(d.CNPJ))
         throw EPreparacaoNFCe(QStringLiteral("Identidade do cancelamento por substituicao invalida"));
     const QString& o = d.ChaveOriginal;
     const QString& s = d.ChaveSubstituta;
-    if (o.size() != 44 || s.size() != 44 || !Digitos(o) || !Digitos(s) || !ValidarChave(o) || !ValidarChave(s) ||
+    if (o.size() != 44 || s.size() != 44 || !NFe::EhSomenteDigitos(o) || !NFe::EhSomenteDigitos(s) || !ValidarChave(o) || !ValidarChave(s) ||
         o.mid(6, 14) != d.CNPJ || s.mid(6, 14) != d.CNPJ || o.mid(20, 2) != u"65" || s.mid(20, 2) != u"65" ||
         o[34] != u'1' || s[34] != u'9' || o.left(2) != s.left(2))
         throw EPreparacaoNFCe(
             QStringLiteral("Chaves nao representam original normal e substituta NFC-e offline do emitente"));
-    if ((d.ProtocoloOriginal.size() != 15 && d.ProtocoloOriginal.size() != 17) || !Digitos(d.ProtocoloOriginal) ||
+    if ((d.ProtocoloOriginal.size() != 15 && d.ProtocoloOriginal.size() != 17) || !NFe::EhSomenteDigitos(d.ProtocoloOriginal) ||
         d.Justificativa.trimmed().size() < 15 || d.Justificativa.size() >= 256 || aplicativo.trimmed().isEmpty() ||
         aplicativo.size() > 20)
         throw EPreparacaoNFCe(QStringLiteral("Protocolo, justificativa ou versao do cancelamento invalidos"));
-    if (AmbienteComponente(nfe) != d.Ambiente)
+    if (AmbienteDoComponente(nfe) != d.Ambiente)
         throw EPreparacaoNFCe(QStringLiteral("Ambiente configurado diverge do cancelamento persistido"));
     TEventoNFe& lote = nfe.EventoNFe();
     lote.idLote = 1;
@@ -92,7 +83,7 @@ QString PrepararEventoCancelamentoSubstituicao(TKacNFe& nfe, const TDadosCancela
 void ConferirEventoCancelamentoSubstituicao(TKacNFe& nfe, const TDadosCancelamentoSubstituicao& d) {
     LimparEventos(nfe);
     try {
-        if (d.XMLPreparado.isEmpty() || (d.Ambiente != 1 && d.Ambiente != 2) || d.Ambiente != AmbienteComponente(nfe) ||
+        if (d.XMLPreparado.isEmpty() || (d.Ambiente != 1 && d.Ambiente != 2) || d.Ambiente != AmbienteDoComponente(nfe) ||
             d.TipoEvento != TipoEventoCancelamentoSubstituicao || d.Sequencia != 1)
             throw EPreparacaoNFCe(QStringLiteral("Identidade ou ambiente do cancelamento invalido"));
         TEventoNFe& lote = nfe.EventoNFe();
@@ -101,7 +92,7 @@ void ConferirEventoCancelamentoSubstituicao(TKacNFe& nfe, const TDadosCancelamen
         const TInfEvento& ev = lote.Evento[0].InfEvento;
         const qint64 diferenca = std::llabs(ev.dhEvento.toMSecsSinceEpoch() - d.DataEvento.toMSecsSinceEpoch());
         if (ev.chNFe != d.ChaveOriginal || ev.tpEvento != teCancSubst || ev.nSeqEvento != d.Sequencia ||
-            Ambiente(ev.tpAmb) != d.Ambiente || ev.CNPJ != d.CNPJ || !ev.dhEvento.isValid() || diferenca > 1000 ||
+            AmbienteNumerico(ev.tpAmb) != d.Ambiente || ev.CNPJ != d.CNPJ || !ev.dhEvento.isValid() || diferenca > 1000 ||
             ev.detEvento.chNFeRef != d.ChaveSubstituta || ev.detEvento.nProt != d.ProtocoloOriginal ||
             ev.detEvento.xJust != d.Justificativa)
             throw EPreparacaoNFCe(QStringLiteral("XML preparado diverge da solicitacao persistida"));
@@ -145,19 +136,19 @@ TRetornoCancelamentoSubstituicao InterpretarRetornoCancelamentoSubstituicao(cons
         int encontrados = 0;
         for (const TRetInfEvento& e : ret.retEvento) {
             if (e.chNFe != d.ChaveOriginal || e.tpEvento != teCancSubst || e.nSeqEvento != d.Sequencia ||
-                Ambiente(e.tpAmb) != d.Ambiente)
+                AmbienteNumerico(e.tpAmb) != d.Ambiente)
                 continue;
             ++encontrados;
             r.Chave = e.chNFe;
             r.TipoEvento = TipoEventoCancelamentoSubstituicao;
             r.Sequencia = e.nSeqEvento;
-            r.Ambiente = Ambiente(e.tpAmb);
+            r.Ambiente = AmbienteNumerico(e.tpAmb);
             r.CStat = e.cStat;
             r.Protocolo = e.nProt;
             r.RegistradoEm = e.dhRegEvento;
             r.Mensagem = e.xMotivo;
             if ((e.cStat == 135 || e.cStat == 155) && (e.nProt.size() == 15 || e.nProt.size() == 17) &&
-                Digitos(e.nProt) && e.dhRegEvento.isValid())
+                NFe::EhSomenteDigitos(e.nProt) && e.dhRegEvento.isValid())
                 r.Tipo = rcConfirmado;
             else if (e.cStat >= 200 && e.cStat != 573)
                 r.Tipo = rcRejeitado;

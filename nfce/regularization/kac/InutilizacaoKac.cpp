@@ -2,6 +2,8 @@
 
 #include "foundation/core/Hash.h"
 #include "nfce/document/ChaveAcesso.h"
+#include "nfce/document/TextoXml.h"
+#include "nfce/regularization/kac/internal/ComponenteRegularizacao.h"
 #include "nfce/document/CodigosUF.h"
 #include "nfce/emission/GatewayNFCe.h"
 #include "nfce/emission/RegrasInutilizacao.h"
@@ -15,16 +17,6 @@ using namespace NFe;
 
 namespace {
 
-bool Digitos(const QString& t) {
-    if (t.isEmpty())
-        return false;
-    for (const QChar c : t)
-        if (c < u'0' || c > u'9')
-            return false;
-    return true;
-}
-
-int AmbienteComponente(TKacNFe& nfe) { return nfe.Configuracoes().WebServices().Ambiente == taProducao ? 1 : 2; }
 
 bool JustificativaSemControle(const QString& j) {
     for (const QChar c : j)
@@ -112,7 +104,7 @@ void ValidarIdentidadeInutilizacao(TKacNFe& nfe, const TPedidoInutilizacaoNFCe& 
                         CUFtoUF(o.left(2).toInt()) == p.UF.trimmed().toUpper();
     if (!chaves)
         throw EPreparacaoNFCe(QStringLiteral("Numeracao nao representa a chave normal original"));
-    if (AmbienteComponente(nfe) != p.Ambiente || p.Justificativa.trimmed().size() < 15 || p.Justificativa.size() > 255)
+    if (AmbienteDoComponente(nfe) != p.Ambiente || p.Justificativa.trimmed().size() < 15 || p.Justificativa.size() > 255)
         throw EPreparacaoNFCe(QStringLiteral("Ambiente ou justificativa da inutilizacao invalidos"));
     if (!JustificativaSemControle(p.Justificativa))
         throw EPreparacaoNFCe(QStringLiteral("Justificativa possui caractere invalido para XML"));
@@ -168,7 +160,7 @@ void ValidarInutilizacaoPersistida(TKacNFe& nfe, const TPedidoInutilizacaoNFCe& 
         const QString uf = p.UF.trimmed().toUpper();
         if (!lido.LerXMLFromString(p.XMLPreparado) || lido.ID != IdentificadorInutilizacao(p) || lido.modelo != 65 ||
             lido.CNPJ != p.CNPJ || lido.ano % 100 != p.Ano % 100 || lido.serie != p.Serie || lido.nNFIni != p.Numero ||
-            lido.nNFFin != p.Numero || CUFtoUF(lido.cUF) != uf || (lido.tpAmb == taProducao ? 1 : 2) != p.Ambiente ||
+            lido.nNFFin != p.Numero || CUFtoUF(lido.cUF) != uf || AmbienteNumerico(lido.tpAmb) != p.Ambiente ||
             lido.xJust != p.Justificativa)
             throw EPreparacaoNFCe(QStringLiteral("XML preparado diverge da identidade da inutilizacao"));
         if (lido.signature.DigestValue.trimmed().isEmpty())
@@ -225,7 +217,7 @@ TRetornoInutilizacaoNFCe InterpretarRetornoInutilizacao(const TContextoRetornoIn
         r.CStat = ret.cStat;
         r.Mensagem = ret.xMotivo;
         const QString uf = c.UF.trimmed().toUpper();
-        if ((ret.tpAmb == taProducao ? 1 : 2) != c.Ambiente || CUFtoUF(ret.cUF) != uf)
+        if (AmbienteNumerico(ret.tpAmb) != c.Ambiente || CUFtoUF(ret.cUF) != uf)
             return r;
         const auto texto = [&](const char* nome) -> std::optional<QString> {
             const Xml::TKacXmlNode f = inf.FindAnyNs(QString::fromLatin1(nome));
@@ -266,7 +258,7 @@ TRetornoInutilizacaoNFCe InterpretarRetornoInutilizacao(const TContextoRetornoIn
         r.RecebidoEm = ret.dhRecbto;
         r.IdentidadeCorrelacionada = faltou;
         if (r.CStat == 102 || r.CStat == 563) {
-            if ((r.Protocolo.size() == 15 || r.Protocolo.size() == 17) && Digitos(r.Protocolo) && r.RecebidoEm.isValid())
+            if ((r.Protocolo.size() == 15 || r.Protocolo.size() == 17) && NFe::EhSomenteDigitos(r.Protocolo) && r.RecebidoEm.isValid())
                 r.Tipo = riHomologado;
         } else if (r.CStat >= 200) {
             r.Tipo = riRejeitado;
@@ -291,7 +283,7 @@ void ConferirXMLManual(TKacNFe& nfe, const TPedidoInutilizacaoManual& p, const Q
                                      f.NumeroFinal) ||
             lido.modelo != 65 || lido.CNPJ != p.CNPJ || lido.cUF != UFtoCUF(p.UF) || lido.ano % 100 != f.Ano % 100 ||
             lido.serie != f.Serie || lido.nNFIni != f.NumeroInicial || lido.nNFFin != f.NumeroFinal ||
-            (lido.tpAmb == taProducao ? 1 : 2) != p.Ambiente || lido.xJust != f.Justificativa)
+            AmbienteNumerico(lido.tpAmb) != p.Ambiente || lido.xJust != f.Justificativa)
             throw EPreparacaoNFCe(QStringLiteral("XML preparado diverge do pedido manual"));
         if (lido.signature.DigestValue.trimmed().isEmpty())
             throw EPreparacaoNFCe(QStringLiteral("Pedido manual sem assinatura"));
@@ -318,7 +310,7 @@ TContextoRetornoInutilizacao ContextoManual(const TInutilizacaoManual& m) {
 QString MontarXMLInutilizacaoManual(TKacNFe& nfe, const TPedidoInutilizacaoManual& pedido, const QDateTime& referencia) {
     const TPedidoInutilizacaoManual p = pedido.Normalizado();
     p.Validar(referencia);
-    if (AmbienteComponente(nfe) != p.Ambiente ||
+    if (AmbienteDoComponente(nfe) != p.Ambiente ||
         nfe.Configuracoes().WebServices().UF().trimmed().toUpper() != p.UF)
         throw EPreparacaoNFCe(QStringLiteral("Componente nao corresponde ao contexto da inutilizacao manual"));
     TinutNFe inut;

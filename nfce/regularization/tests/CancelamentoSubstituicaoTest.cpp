@@ -41,7 +41,7 @@ TEST_F(CancelamentoSubstituicao, DuplaAutorizacaoCanceladaPorSubstituicao) {
     EXPECT_EQ(EstadoDocumento(c.Original), QStringLiteral("CANCELADO"));
     EXPECT_EQ(Pendencia(c), QStringLiteral("CONCLUIDA"));
     // The envelope is stored once and sent as stored.
-    EXPECT_EQ(Falha([&] { pedidos.GravarXML(c.Original, QStringLiteral("<outro/>")); }),
+    EXPECT_EQ(MensagemDaFalha([&] { pedidos.GravarXML(c.Original, QStringLiteral("<outro/>")); }),
               QStringLiteral("XML do cancelamento ja preparado ou envio iniciado"));
     EXPECT_EQ(Texto(QStringLiteral("select count(*) from TB_PDV_CANCEL_TENTATIVA T join TB_PDV_CANCEL_SUBST C on "
                                    "C.ID_DOCUMENTO = T.ID_DOCUMENTO where T.XML_ENVIADO = C.XML_PREPARADO and "
@@ -107,6 +107,30 @@ TEST_F(CancelamentoSubstituicao, SomenteConsultaNaoEnvia) {
     EXPECT_EQ(Pedido(c), QStringLiteral("PREPARADO"));
 }
 
+TEST_F(CancelamentoSubstituicao, OcupadaOuRejeitadaNaoEnvia) {
+    const TCenarioSubstituicao c = Cenario(42, TDesfechoOriginal::Autorizada);
+    // Without a request, a row being processed is left alone.
+    FDados->Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set ESTADO = 'PROCESSANDO'"));
+    TResultadoProcessamentoNFCe nada;
+    EXPECT_FALSE(RegularizarCancelamentoSubstituicao(FConexao, FFiscal, FGateway, nada, false,
+                                                     QStringLiteral("FILA-TESTE"), Substituta(c)));
+    FDados->Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set ESTADO = 'AGUARDANDO'"));
+    (void)Regularizar(c, true); // request created and prepared, not sent
+    TReservaFiscal outro;
+    ASSERT_TRUE(FFiscal->TentarReservar(c.Venda.Pendencia, QStringLiteral("OUTRO-PDV"), 300, outro));
+    TResultadoProcessamentoNFCe r;
+    ASSERT_TRUE(RegularizarCancelamentoSubstituicao(FConexao, FFiscal, FGateway, r, false,
+                                                    QStringLiteral("FILA-TESTE"), Substituta(c)));
+    EXPECT_EQ(r.Situacao, pnOcupada);
+    EXPECT_EQ(Pedido(c), QStringLiteral("PREPARADO"));
+    FFiscal->Liberar(outro, QStringLiteral("fim"), 0, false, false);
+    FDados->Sql(QStringLiteral("update TB_PDV_CANCEL_SUBST set ESTADO = 'REJEITADO'"));
+    r = Regularizar(c);
+    EXPECT_EQ(r.Situacao, pnIntervencao);
+    EXPECT_EQ(r.Mensagem, QStringLiteral("Cancelamento exige analise: REJEITADO"));
+    EXPECT_TRUE(FGateway->Chamadas.isEmpty());
+}
+
 TEST_F(CancelamentoSubstituicao, TentativasExigemEvidencia) {
     const TCenarioSubstituicao c = Cenario(42, TDesfechoOriginal::Autorizada);
     TCancelamentoSubstituicaoFireDAC pedidos(FConexao);
@@ -120,7 +144,7 @@ TEST_F(CancelamentoSubstituicao, TentativasExigemEvidencia) {
     TReservaFiscal outra = r;
     outra.Versao += 1;
     FDados->Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set VERSAO_RESERVA = VERSAO_RESERVA + 1"));
-    EXPECT_EQ(Falha([&] { (void)tentativas.Iniciar(outra, c.Original, QStringLiteral("T1"), QString(AcaoCancelar)); }),
+    EXPECT_EQ(MensagemDaFalha([&] { (void)tentativas.Iniciar(outra, c.Original, QStringLiteral("T1"), QString(AcaoCancelar)); }),
               QStringLiteral("Tentativa pertence a outra operacao"));
     FDados->Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set VERSAO_RESERVA = VERSAO_RESERVA - 1"));
     TRetornoCancelamentoSubstituicao ok;
@@ -134,19 +158,19 @@ TEST_F(CancelamentoSubstituicao, TentativasExigemEvidencia) {
     ok.RegistradoEm = QDateTime::currentDateTime();
     for (const char* protocolo : {"1422600000007770", "14226000000077A"}) {
         ok.Protocolo = QString::fromLatin1(protocolo);
-        EXPECT_EQ(Falha([&] { tentativas.Concluir(r, QStringLiteral("T1"), ok); }),
+        EXPECT_EQ(MensagemDaFalha([&] { tentativas.Concluir(r, QStringLiteral("T1"), ok); }),
                   QStringLiteral("Confirmacao sem protocolo e registro"));
     }
     TRetornoCancelamentoSubstituicao rejeitado = ok;
     rejeitado.Tipo = rcRejeitado;
     rejeitado.CStat = 573;
-    EXPECT_EQ(Falha([&] { tentativas.Concluir(r, QStringLiteral("T1"), rejeitado); }),
+    EXPECT_EQ(MensagemDaFalha([&] { tentativas.Concluir(r, QStringLiteral("T1"), rejeitado); }),
               QStringLiteral("Rejeicao exige retorno explicito"));
     ok.Protocolo = QStringLiteral("142260000000777");
     tentativas.Concluir(r, QStringLiteral("T1"), ok);
     tentativas.Concluir(r, QStringLiteral("T1"), ok);
     ok.CStat = 155;
-    EXPECT_EQ(Falha([&] { tentativas.Concluir(r, QStringLiteral("T1"), ok); }),
+    EXPECT_EQ(MensagemDaFalha([&] { tentativas.Concluir(r, QStringLiteral("T1"), ok); }),
               QStringLiteral("Resultado de tentativa ja registrado"));
     EXPECT_EQ(EstadoDocumento(c.Original), QStringLiteral("CANCELADO"));
 }

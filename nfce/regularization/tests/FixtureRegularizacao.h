@@ -51,14 +51,6 @@ protected:
     std::shared_ptr<TGatewayRegularizacaoRoteiro> FGateway;
 };
 
-template <typename F>
-QString Falha(F&& chamada) {
-    try {
-        chamada();
-    } catch (const Exception& e) {
-        return e.Mensagem();
-    }
-    return {};
-}
+using Kestro::Teste::MensagemDaFalha;
 
 } // namespace Kestro::PDV::Fiscal::Teste

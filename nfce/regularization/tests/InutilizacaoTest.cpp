@@ -69,7 +69,7 @@ TEST_F(Inutilizacao, ConsultaQueNaoProvaElegibilidadeNaoEnvia) {
         FGateway->Consultas = {caso.consulta};
         if (caso.situacao == pnOcupada) {
             TResultadoProcessamentoNFCe r;
-            EXPECT_EQ(Falha([&] {
+            EXPECT_EQ(MensagemDaFalha([&] {
                           (void)RegularizarInutilizacaoOriginal(FConexao, FFiscal, FGateway, Substituta(c),
                                                                 QStringLiteral("FILA-TESTE"), false, r);
                       }),
@@ -135,7 +135,7 @@ TEST_F(Inutilizacao, ArmazenamentoExigeProvaEEvidencia) {
     TReservaFiscal r;
     ASSERT_TRUE(FFiscal->TentarReservar(c.Venda.Pendencia, QStringLiteral("FILA-TESTE"), 300, r));
     // The query the decision was taken on belongs to an older lease.
-    EXPECT_EQ(Falha([&] {
+    EXPECT_EQ(MensagemDaFalha([&] {
                   (void)tentativas.Iniciar(r, c.Original, QStringLiteral("T1"), QString(AcaoInutilizar), c.Consulta);
               }),
               QStringLiteral("Consulta atual nao confirma elegibilidade da numeracao"));
@@ -147,7 +147,7 @@ TEST_F(Inutilizacao, ArmazenamentoExigeProvaEEvidencia) {
     nl.Chave = c.ChaveOriginal;
     nl.XML = QStringLiteral("<retConsSitNFe/>");
     FFiscal->ConcluirTentativa(r, consulta, nl);
-    EXPECT_EQ(Falha([&] {
+    EXPECT_EQ(MensagemDaFalha([&] {
                   (void)tentativas.Iniciar(r, c.Original, QStringLiteral("T1"), QString(AcaoRepetir), consulta);
               }),
               QStringLiteral("Estado nao permite esta tentativa"));
@@ -155,7 +155,7 @@ TEST_F(Inutilizacao, ArmazenamentoExigeProvaEEvidencia) {
     FDados->Sql(QStringLiteral("update TB_PDV_FISCAL_TENTATIVA set CSTAT = 150 where ID_DOCUMENTO = :D and ACAO = "
                                "'ENVIAR'"),
                 {{"D", c.Original}});
-    EXPECT_EQ(Falha([&] {
+    EXPECT_EQ(MensagemDaFalha([&] {
                   (void)tentativas.Iniciar(r, c.Original, QStringLiteral("T1"), QString(AcaoInutilizar), consulta);
               }),
               QStringLiteral("Consulta atual nao confirma elegibilidade da numeracao"));
@@ -164,7 +164,7 @@ TEST_F(Inutilizacao, ArmazenamentoExigeProvaEEvidencia) {
                 {{"D", c.Original}});
     ASSERT_TRUE(tentativas.Iniciar(r, c.Original, QStringLiteral("T1"), QString(AcaoInutilizar), consulta));
     EXPECT_FALSE(tentativas.Iniciar(r, c.Original, QStringLiteral("T1"), QString(AcaoInutilizar), consulta));
-    EXPECT_EQ(Falha([&] {
+    EXPECT_EQ(MensagemDaFalha([&] {
                   (void)tentativas.Iniciar(r, c.Original, QStringLiteral("T1"), QString(AcaoRepetir), consulta);
               }),
               QStringLiteral("Identidade da tentativa ja utilizada"));
@@ -185,12 +185,12 @@ TEST_F(Inutilizacao, ArmazenamentoExigeProvaEEvidencia) {
     h.IdentidadeCorrelacionada = true;
     for (const char* protocolo : {"14226000000012A", "1422600000001234"}) {
         h.Protocolo = QString::fromLatin1(protocolo);
-        EXPECT_FALSE(Falha([&] { tentativas.Concluir(r, QStringLiteral("T1"), h); }).isEmpty()) << protocolo;
+        EXPECT_FALSE(MensagemDaFalha([&] { tentativas.Concluir(r, QStringLiteral("T1"), h); }).isEmpty()) << protocolo;
     }
     TRetornoInutilizacaoNFCe sem = h;
     sem.Protocolo = QStringLiteral("142260000000123");
     sem.CStat = 102; // a correlated identity counts only for "already voided"
-    EXPECT_EQ(Falha([&] { tentativas.Concluir(r, QStringLiteral("T1"), sem); }),
+    EXPECT_EQ(MensagemDaFalha([&] { tentativas.Concluir(r, QStringLiteral("T1"), sem); }),
               QStringLiteral("Homologacao sem identidade, protocolo e recebimento coerentes"));
     h.Protocolo = QStringLiteral("142260000000123");
     h.Mensagem = QString(1500, u'm');
@@ -198,7 +198,7 @@ TEST_F(Inutilizacao, ArmazenamentoExigeProvaEEvidencia) {
     h.Mensagem = QStringLiteral("outra"); // a replay with the same evidence
     tentativas.Concluir(r, QStringLiteral("T1"), h);
     h.CStat = 102;
-    EXPECT_EQ(Falha([&] { tentativas.Concluir(r, QStringLiteral("T1"), h); }),
+    EXPECT_EQ(MensagemDaFalha([&] { tentativas.Concluir(r, QStringLiteral("T1"), h); }),
               QStringLiteral("Resultado da tentativa ja registrado"));
     EXPECT_EQ(Texto(QStringLiteral("select char_length(MENSAGEM) from TB_PDV_INUT_TENTATIVA")), QStringLiteral("1000"));
     EXPECT_EQ(EstadoDocumento(c.Original), QStringLiteral("REGULARIZADO"));
@@ -214,10 +214,26 @@ TEST_F(Inutilizacao, DispensaConcluiAVendaSemEnvio) {
     EXPECT_EQ(Pendencia(c), QStringLiteral("CONCLUIDA"));
 }
 
+TEST_F(Inutilizacao, XMLPersistidoInvalidoParaAntesDoEnvio) {
+    const TCenarioSubstituicao c = Preparada();
+    FDados->Sql(QStringLiteral("update TB_PDV_REG_NUMERACAO set XML_PREPARADO = null"));
+    FGateway->Consultas = {TConsultaRoteiro()};
+    TResultadoProcessamentoNFCe r;
+    EXPECT_EQ(MensagemDaFalha([&] {
+                  (void)RegularizarInutilizacaoOriginal(FConexao, FFiscal, FGateway, Substituta(c),
+                                                        QStringLiteral("FILA-TESTE"), false, r);
+              }),
+              QStringLiteral("Pedido nao possui XML preparado para envio ou recuperacao"));
+    EXPECT_EQ(Pendencia(c), QStringLiteral("INTERVENCAO Falha local preparando envio: Pedido nao possui XML preparado "
+                                           "para envio ou recuperacao"));
+    EXPECT_EQ(FGateway->Chamadas, QStringList{"CONSULTAR"});
+    EXPECT_EQ(FDados->Contar(QStringLiteral("TB_PDV_INUT_TENTATIVA")), 0);
+}
+
 TEST_F(Inutilizacao, FalhaDePreparoVaiParaIntervencao) {
     const TCenarioSubstituicao c = Cenario(42, TDesfechoOriginal::NaoRecebida);
     FDados->Sql(QStringLiteral("update TB_PDV_FISCAL_DOCUMENTO set CSTAT = 0 where ID = :D"), {{"D", c.Original}});
-    EXPECT_EQ(Falha([&] { PrepararInutilizacaoPendente(FConexao, FGateway, c.Original); }),
+    EXPECT_EQ(MensagemDaFalha([&] { PrepararInutilizacaoPendente(FConexao, FGateway, c.Original); }),
               QStringLiteral("Original nao permite preparar inutilizacao"));
     EXPECT_EQ(Pendencia(c), QStringLiteral("INTERVENCAO Falha preparando inutilizacao: Original nao permite preparar "
                                            "inutilizacao"));

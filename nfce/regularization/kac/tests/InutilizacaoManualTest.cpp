@@ -18,16 +18,6 @@ namespace {
 using namespace Kestro::Teste;
 namespace EM = EstadoInutilizacaoManual;
 
-template <typename F>
-QString Falha(F&& chamada) {
-    try {
-        chamada();
-    } catch (const Exception& e) {
-        return e.Mensagem();
-    }
-    return {};
-}
-
 TPedidoInutilizacaoManual PedidoManual(int inicio, int fim) {
     TPedidoInutilizacaoManual p;
     p.ID = QStringLiteral("6f9619ff-8b86-d011-b42d-00cf4fc964ff");
@@ -50,7 +40,7 @@ TEST(PedidoInutilizacaoManual, NormalizacaoEAssinatura) {
     EXPECT_EQ(chaves.Assinatura(), n.Assinatura());
     TPedidoInutilizacaoManual curto = p;
     curto.ID.chop(1);
-    EXPECT_EQ(Falha([&] { (void)curto.Normalizado(); }), QStringLiteral("Identificacao da inutilizacao invalida"));
+    EXPECT_EQ(MensagemDaFalha([&] { (void)curto.Normalizado(); }), QStringLiteral("Identificacao da inutilizacao invalida"));
     // The stored form: fixed members, accents and controls as \\u escapes, the slash as it is.
     p.Faixa.Justificativa = QStringLiteral("Numera\u00e7ao pulada 1/2 \"PDV\"");
     const QString ano = QString::number(QDate::currentDate().year());
@@ -63,7 +53,7 @@ TEST(PedidoInutilizacaoManual, NormalizacaoEAssinatura) {
     EXPECT_EQ(p.Assinatura(), Sha256Hex(json.toUtf8()));
     TPedidoInutilizacaoManual cnpj = PedidoManual(1, 1);
     cnpj.CNPJ = QStringLiteral("1122233300018A");
-    EXPECT_EQ(Falha([&] { cnpj.Validar(QDateTime::currentDateTime()); }), QStringLiteral("CNPJ invalido"));
+    EXPECT_EQ(MensagemDaFalha([&] { cnpj.Validar(QDateTime::currentDateTime()); }), QStringLiteral("CNPJ invalido"));
 }
 
 // The maintenance's register, in memory.
@@ -192,10 +182,10 @@ TEST_F(InutilizacaoManual, EnvioEmCursoOuPreparacaoAlteradaNaoEnvia) {
     // Its deadline passed: settled as open, then sent under a new attempt.
     FRegistro->Tentativas[m.Pedido.ID][0].ReservaAte = QDateTime::currentDateTime().addSecs(-1);
     FRegistro->Pedidos[m.Pedido.ID].XMLPreparado.replace(QStringLiteral("pulada"), QStringLiteral("pulado"));
-    EXPECT_EQ(Falha([&] { (void)Coordenador().Retomar(m.Pedido.ID); }),
+    EXPECT_EQ(MensagemDaFalha([&] { (void)Coordenador().Retomar(m.Pedido.ID); }),
               QStringLiteral("Integridade da preparacao manual invalida"));
     EXPECT_EQ(Envios(), 0);
-    EXPECT_EQ(Falha([&] {
+    EXPECT_EQ(MensagemDaFalha([&] {
                   TCoordenadorInutilizacaoManual(FRegistro, std::make_shared<TGatewayInutilizacaoManualKac>(FNFe),
                                                  std::make_shared<TGatewayInutilizacaoManualKac>(FNFe),
                                                  std::make_shared<TValidadorInutilizacaoManualKac>(FNFe),

@@ -7,6 +7,7 @@
 #include "nfce/emission/GatewayNFCe.h"
 #include "nfce/emission/RegrasInutilizacao.h"
 #include "nfce/regularization/kac/CancelamentoSubstituicaoKac.h"
+#include "nfce/regularization/kac/EventoPersistido.h"
 #include "nfce/regularization/kac/InutilizacaoKac.h"
 #include "nfce/regularization/kac/RegularizacaoKacNFe.h"
 #include "testsupport/TesteUtil.h"
@@ -20,16 +21,6 @@ namespace {
 using namespace Kestro::Teste;
 
 const QString kCNPJ = QStringLiteral("11222333000181");
-
-template <typename F>
-QString Falha(F&& chamada) {
-    try {
-        chamada();
-    } catch (const Exception& e) {
-        return e.Mensagem();
-    }
-    return {};
-}
 
 class RegularizacaoKac : public ::testing::Test {
 protected:
@@ -94,7 +85,7 @@ TEST_F(RegularizacaoKac, InutilizacaoPreparadaEnviadaComoPersistida) {
     // One character changed in the stored XML stops the send.
     TPedidoInutilizacaoNFCe alterado = p;
     alterado.XMLPreparado.replace(QStringLiteral("substituida"), QStringLiteral("substituido"));
-    EXPECT_EQ(Falha([&] { (void)gateway.TransmitirInutilizacao(alterado); }),
+    EXPECT_EQ(MensagemDaFalha([&] { (void)gateway.TransmitirInutilizacao(alterado); }),
               QStringLiteral("XML preparado diverge da identidade da inutilizacao"));
     EXPECT_EQ(Pedidos("inutilizacao"), 2);
 }
@@ -102,15 +93,15 @@ TEST_F(RegularizacaoKac, InutilizacaoPreparadaEnviadaComoPersistida) {
 TEST_F(RegularizacaoKac, IdentidadeDaInutilizacao) {
     TPedidoInutilizacaoNFCe p = Pedido(710);
     std::swap(p.ChaveOriginal, p.ChaveSubstituta);
-    EXPECT_EQ(Falha([&] { (void)PrepararXMLInutilizacao(FNFe, p, QDateTime::currentDateTime()); }),
+    EXPECT_EQ(MensagemDaFalha([&] { (void)PrepararXMLInutilizacao(FNFe, p, QDateTime::currentDateTime()); }),
               QStringLiteral("Numeracao nao representa a chave normal original"));
     p = Pedido(710);
     p.UF = QStringLiteral("RJ");
-    EXPECT_EQ(Falha([&] { (void)PrepararXMLInutilizacao(FNFe, p, QDateTime::currentDateTime()); }),
+    EXPECT_EQ(MensagemDaFalha([&] { (void)PrepararXMLInutilizacao(FNFe, p, QDateTime::currentDateTime()); }),
               QStringLiteral("UF sem regra de inutilizacao verificada neste PDV"));
     p = Pedido(710);
     p.Justificativa = QStringLiteral("Numeracao sem\x01uso no PDV");
-    EXPECT_EQ(Falha([&] { (void)PrepararXMLInutilizacao(FNFe, p, QDateTime::currentDateTime()); }),
+    EXPECT_EQ(MensagemDaFalha([&] { (void)PrepararXMLInutilizacao(FNFe, p, QDateTime::currentDateTime()); }),
               QStringLiteral("Justificativa possui caractere invalido para XML"));
 }
 
@@ -183,12 +174,20 @@ TEST_F(RegularizacaoKac, CancelamentoPorSubstituicao) {
     d.Sequencia = 1;
     d.DataEvento = QDateTime::currentDateTime().addSecs(-5);
 
-    EXPECT_EQ(Falha([&] { (void)PrepararEventoCancelamentoSubstituicao(FNFe, d, QString(21, u'K')); }),
+    EXPECT_EQ(MensagemDaFalha([&] { (void)PrepararEventoCancelamentoSubstituicao(FNFe, d, QString(21, u'K')); }),
               QStringLiteral("Protocolo, justificativa ou versao do cancelamento invalidos"));
     TDadosCancelamentoSubstituicao trocada = d;
     std::swap(trocada.ChaveOriginal, trocada.ChaveSubstituta);
-    EXPECT_EQ(Falha([&] { (void)PrepararEventoCancelamentoSubstituicao(FNFe, trocada, QStringLiteral("KestroPDV")); }),
+    EXPECT_EQ(MensagemDaFalha([&] { (void)PrepararEventoCancelamentoSubstituicao(FNFe, trocada, QStringLiteral("KestroPDV")); }),
               QStringLiteral("Chaves nao representam original normal e substituta NFC-e offline do emitente"));
+
+    // Only an envelope of one event is signed.
+    const QString montado = MontarEventoCancelamentoSubstituicao(FNFe, d, QStringLiteral("KestroPDV"));
+    const qsizetype inicio = montado.indexOf(QStringLiteral("<evento"));
+    const qsizetype fim = montado.indexOf(QStringLiteral("</evento>")) + 9;
+    const QString dois = montado.left(fim) + montado.mid(inicio, fim - inicio) + montado.mid(fim);
+    EXPECT_EQ(MensagemDaFalha([&] { (void)AssinarEnvelopeEvento(FNFe, dois, NFe::schCancSubst); }),
+              QStringLiteral("Assinatura exige envelope com um unico evento"));
 
     TRegularizacaoKacNFe gateway(FNFe);
     d.XMLPreparado = gateway.PrepararCancelamento(d);
@@ -197,7 +196,7 @@ TEST_F(RegularizacaoKac, CancelamentoPorSubstituicao) {
     gateway.ValidarCancelamento(d);
     TDadosCancelamentoSubstituicao outraReferencia = d;
     outraReferencia.ChaveSubstituta = chaveOriginal;
-    EXPECT_EQ(Falha([&] { gateway.ValidarCancelamento(outraReferencia); }),
+    EXPECT_EQ(MensagemDaFalha([&] { gateway.ValidarCancelamento(outraReferencia); }),
               QStringLiteral("XML preparado diverge da solicitacao persistida"));
 
     const TRetornoCancelamentoSubstituicao r = gateway.TransmitirCancelamento(d);
