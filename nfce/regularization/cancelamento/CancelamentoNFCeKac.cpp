@@ -5,9 +5,11 @@
 #include "foundation/commercial/ComercialModelos.h"
 #include "nfce/document/ChaveAcesso.h"
 #include "nfce/document/CodigosUF.h"
+#include "nfce/document/TextoXml.h"
 #include "nfce/emission/GatewayNFCe.h"
 #include "nfce/regularization/internal/Regularizacao.h"
 #include "nfce/regularization/kac/EventoPersistido.h"
+#include "nfce/regularization/kac/internal/ComponenteRegularizacao.h"
 #include "nfce/sefaz/nfe/NotasFiscais.h"
 #include "nfce/sefaz/nfe/RetEnvEvento.h"
 #include "nfce/sefaz/nfe/WebServicesNFe.h"
@@ -18,17 +20,8 @@ using namespace NFe;
 
 namespace {
 
-bool Digitos(const QString& t) {
-    if (t.isEmpty())
-        return false;
-    for (const QChar c : t)
-        if (c < u'0' || c > u'9')
-            return false;
-    return true;
-}
-
-int Ambiente(TKacTipoAmbiente a) { return a == taProducao ? 1 : 2; }
-int AmbienteComponente(TKacNFe& nfe) { return Ambiente(nfe.Configuracoes().WebServices().Ambiente); }
+bool Digitos(const QString& t) { return EhSomenteDigitos(t); }
+int Ambiente(TKacTipoAmbiente a) { return AmbienteNumerico(a); }
 
 void LimparEventos(TKacNFe& nfe) {
     nfe.EventoNFe().Evento.Clear();
@@ -45,7 +38,7 @@ void LimparEventos(TKacNFe& nfe) {
 void ConferirComponenteCancelamento(TKacNFe& nfe, const TPedidoCancelamentoNFCe& p) {
     LimparEventos(nfe);
     ValidarIdentidadeCancelamentoNFCe(p);
-    if (AmbienteComponente(nfe) != p.Ambiente ||
+    if (AmbienteDoComponente(nfe) != p.Ambiente ||
         nfe.Configuracoes().WebServices().UF().trimmed().toUpper() != p.UF.trimmed().toUpper())
         throw EPreparacaoNFCe(QStringLiteral("Componente diverge do contexto do cancelamento"));
 }

@@ -6,6 +6,7 @@
 #include "foundation/core/Excecao.h"
 #include "foundation/core/Hash.h"
 #include "nfce/document/CodigosUF.h"
+#include "nfce/document/TextoXml.h"
 #include "sale/store/UnidadeTrabalho.h"
 
 namespace Kestro::PDV::Fiscal {
@@ -19,14 +20,7 @@ namespace {
 [[noreturn]] void Operacao(const QString& texto) { throw EInvalidOpException(texto); }
 [[noreturn]] void Argumento(const QString& texto) { throw EArgumentException(texto); }
 
-bool Digitos(const QString& t) {
-    if (t.isEmpty())
-        return false;
-    for (const QChar c : t)
-        if (c < u'0' || c > u'9')
-            return false;
-    return true;
-}
+bool Digitos(const QString& t) { return NFe::EhSomenteDigitos(t); }
 
 bool Valida(const QDateTime& d) { return d.isValid() && d.toMSecsSinceEpoch() > 0; }
 TValor Nulo() { return TValor(); }

@@ -23,16 +23,6 @@ using namespace Kestro::Teste;
 
 const QString kJustificativa = QStringLiteral("Cliente desistiu da compra no caixa");
 
-template <typename F>
-QString Falha(F&& chamada) {
-    try {
-        chamada();
-    } catch (const Exception& e) {
-        return e.Mensagem();
-    }
-    return {};
-}
-
 QString NovoID() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
 
 class CancelamentoNFCe : public ::testing::Test {
@@ -109,22 +99,22 @@ TEST_F(CancelamentoNFCe, PedidoUnicoPorDocumentoEProvadoACadaLeitura) {
     TSolicitacaoCancelamentoNFCe outra = s;
     outra.IDDocumento = v.Documento;
     outra.Justificativa = QStringLiteral("Produto com defeito devolvido");
-    EXPECT_EQ(Falha([&] { (void)FRegistro->Solicitar(outra); }),
+    EXPECT_EQ(MensagemDaFalha([&] { (void)FRegistro->Solicitar(outra); }),
               QStringLiteral("Documento ja possui pedido com outro contexto: ") + p.ID);
     EXPECT_EQ(FRegistro->PorVenda(v.Venda.Venda, TerminalFiscalTeste).ID, p.ID);
-    EXPECT_EQ(Falha([&] { (void)FRegistro->PorVenda(v.Venda.Venda, TerminalFiscalTeste + 1); }),
+    EXPECT_EQ(MensagemDaFalha([&] { (void)FRegistro->PorVenda(v.Venda.Venda, TerminalFiscalTeste + 1); }),
               QStringLiteral("Venda nao encontrada neste terminal"));
     EXPECT_EQ(FRegistro->Listar(TerminalFiscalTeste, true, 10).size(), 1);
     for (const int limite : {0, 501})
-        EXPECT_EQ(Falha([&] { (void)FRegistro->Listar(TerminalFiscalTeste, false, limite); }),
+        EXPECT_EQ(MensagemDaFalha([&] { (void)FRegistro->Listar(TerminalFiscalTeste, false, limite); }),
                   QStringLiteral("Filtro de cancelamentos invalido"));
-    EXPECT_EQ(Falha([&] { (void)FRegistro->Carregar(QStringLiteral("nao-e-guid")); }),
+    EXPECT_EQ(MensagemDaFalha([&] { (void)FRegistro->Carregar(QStringLiteral("nao-e-guid")); }),
               QStringLiteral("Identificacao do pedido invalida"));
     // A row edited outside the register is refused on every load.
     FDados->Sql(QStringLiteral("update TB_PDV_CANCEL_NFCE set JUSTIFICATIVA = 'Cliente desistiu da compra!!'"));
-    EXPECT_EQ(Falha([&] { (void)FRegistro->Carregar(p.ID.toLower()); }),
+    EXPECT_EQ(MensagemDaFalha([&] { (void)FRegistro->Carregar(p.ID.toLower()); }),
               QStringLiteral("Pedido de cancelamento diverge do contexto persistido"));
-    EXPECT_EQ(Falha([&] { (void)FRegistro->Listar(TerminalFiscalTeste, true, 10); }),
+    EXPECT_EQ(MensagemDaFalha([&] { (void)FRegistro->Listar(TerminalFiscalTeste, true, 10); }),
               QStringLiteral("Pedido de cancelamento diverge do contexto persistido"));
 }
 
@@ -161,11 +151,39 @@ TEST_F(CancelamentoNFCe, SolicitacaoRecusadaPeloContexto) {
         FDados->Sql(QString::fromLatin1(c.Ajuste));
         TSolicitacaoCancelamentoNFCe s = Solicitacao(v.Documento);
         s.Justificativa = c.Justificativa;
-        EXPECT_EQ(Falha([&] { (void)FRegistro->Solicitar(s); }), c.Mensagem);
+        EXPECT_EQ(MensagemDaFalha([&] { (void)FRegistro->Solicitar(s); }), c.Mensagem);
         FDados->Sql(QString::fromLatin1(c.Desfazer));
     }
     EXPECT_EQ(FDados->Contar(QStringLiteral("TB_PDV_CANCEL_NFCE")), 0);
     EXPECT_EQ(FRegistro->Solicitar(Solicitacao(v.Documento)).Estado, QStringLiteral("SOLICITADO"));
+}
+
+// The sale, pendency, document and request rows are locked in this order
+// without waiting: a row held by another transaction fails the write at once
+// and leaves nothing behind.
+TEST_F(CancelamentoNFCe, LinhaTravadaRecusaSemEspera) {
+    const TVendaCancelavel v = Venda();
+    const TPedidoCancelamentoNFCe p = FRegistro->SolicitarPorVenda(v.Venda.Venda, Solicitacao());
+    const QString xml = FGateway->Preparar(p);
+    const struct {
+        const char* Sql;
+    } travas[] = {
+        {"update TB_PDV_VENDA set ESTADO = ESTADO where ID = :V"},
+        {"update TB_PDV_FISCAL_PENDENCIA set ESTADO = ESTADO where ID_VENDA = :V"},
+        {"update TB_PDV_FISCAL_DOCUMENTO set ESTADO = ESTADO where ID_PENDENCIA in (select ID from "
+         "TB_PDV_FISCAL_PENDENCIA where ID_VENDA = :V)"},
+        {"update TB_PDV_CANCEL_NFCE set ESTADO = ESTADO where ID_VENDA = :V"},
+    };
+    auto outra = FDados->NovaConexao();
+    for (const auto& t : travas) {
+        SCOPED_TRACE(t.Sql);
+        BancoDados::TTransacao tx = outra->IniciarTransacao();
+        tx.Executar(QString::fromLatin1(t.Sql), {{"V", v.Venda.Venda}});
+        EXPECT_THROW((void)FRegistro->Preparar(p.ID, xml, FGateway.get()), BancoDados::EBancoDados);
+        tx.Desfazer();
+        EXPECT_EQ(FRegistro->Carregar(p.ID).Estado, QStringLiteral("SOLICITADO"));
+    }
+    EXPECT_EQ(FRegistro->Preparar(p.ID, xml, FGateway.get()).Estado, QStringLiteral("PREPARADO"));
 }
 
 TEST_F(CancelamentoNFCe, ConfirmadoCancelaDocumentoEEncerraImpressao) {
@@ -185,12 +203,12 @@ TEST_F(CancelamentoNFCe, ConfirmadoCancelaDocumentoEEncerraImpressao) {
     EXPECT_EQ(Eventos(), 1);
     EXPECT_EQ(Documento(v), QStringLiteral("CANCELADO/CANCELADA/INCERTA/NFC-e cancelada; fila de impressao encerrada"));
     // Printing needs the DANFE component.
-    EXPECT_EQ(Falha([&] { ImprimirCancelamentoNFCe(FNFe, v.XMLAutorizado, c); }),
+    EXPECT_EQ(MensagemDaFalha([&] { ImprimirCancelamentoNFCe(FNFe, v.XMLAutorizado, c); }),
               QStringLiteral("Configure a impressora DANFE"));
     // The stored answer is the proof: one character changed breaks it.
     FDados->Sql(QStringLiteral("update TB_PDV_CANCEL_NFCE_TENT set XML_RETORNO = replace(XML_RETORNO, 'Evento', "
                                "'Eventu')"));
-    EXPECT_EQ(Falha([&] { (void)FRegistro->ObterConfirmacao(p.ID, FLeitor.get()); }),
+    EXPECT_EQ(MensagemDaFalha([&] { (void)FRegistro->ObterConfirmacao(p.ID, FLeitor.get()); }),
               QStringLiteral("Prova de confirmacao perdeu integridade"));
 }
 
@@ -218,11 +236,11 @@ TEST_F(CancelamentoNFCe, TentativaExpiradaERespostaTardiaReconciliada) {
     TPedidoCancelamentoNFCe p = FRegistro->SolicitarPorVenda(v.Venda.Venda, Solicitacao());
     p = FRegistro->Preparar(p.ID, FGateway->Preparar(p), FGateway.get());
     EXPECT_EQ(FRegistro->Preparar(p.ID, p.XMLPreparado, FGateway.get()).Hash, p.Hash);
-    EXPECT_EQ(Falha([&] { (void)FRegistro->Preparar(p.ID, QStringLiteral("<outro/>"), FGateway.get()); }),
+    EXPECT_EQ(MensagemDaFalha([&] { (void)FRegistro->Preparar(p.ID, QStringLiteral("<outro/>"), FGateway.get()); }),
               QStringLiteral("Pedido ja preparado com outro XML"));
-    EXPECT_EQ(Falha([&] { (void)FRegistro->IniciarTentativa(p.ID, NovoID(), QStringLiteral("ENVIO"), 29); }),
+    EXPECT_EQ(MensagemDaFalha([&] { (void)FRegistro->IniciarTentativa(p.ID, NovoID(), QStringLiteral("ENVIO"), 29); }),
               QStringLiteral("Acao ou prazo invalido"));
-    EXPECT_EQ(Falha([&] { (void)FRegistro->IniciarTentativa(p.ID, NovoID(), QStringLiteral("CONSULTA"), 120); }),
+    EXPECT_EQ(MensagemDaFalha([&] { (void)FRegistro->IniciarTentativa(p.ID, NovoID(), QStringLiteral("CONSULTA"), 120); }),
               QStringLiteral("Estado exige envio inicial ou consulta do resultado desconhecido"));
     const QString t = NovoID();
     ASSERT_TRUE(FRegistro->IniciarTentativa(p.ID, t, QStringLiteral("ENVIO"), 120));
@@ -241,7 +259,7 @@ TEST_F(CancelamentoNFCe, TentativaExpiradaERespostaTardiaReconciliada) {
               QStringLiteral("DESCONHECIDO"));
     EXPECT_EQ(FRegistro->ConcluirTentativa(p.ID, t, resposta.XML, FLeitor.get()).Estado,
               QStringLiteral("DESCONHECIDO"));
-    EXPECT_EQ(Falha([&] { (void)FRegistro->ConcluirTentativa(p.ID, t, QStringLiteral("<outra/>"), FLeitor.get()); }),
+    EXPECT_EQ(MensagemDaFalha([&] { (void)FRegistro->ConcluirTentativa(p.ID, t, QStringLiteral("<outra/>"), FLeitor.get()); }),
               QStringLiteral("Resposta tardia ja registrada com outro conteudo"));
     EXPECT_EQ(Documento(v).section(u'/', 0, 0), QStringLiteral("AUTORIZADO"));
     // The next run reconciles it before anything else: no query, no send.
@@ -256,7 +274,7 @@ TEST_F(CancelamentoNFCe, TentativaExpiradaERespostaTardiaReconciliada) {
     EXPECT_TRUE(c.RespostaTardia);
     EXPECT_EQ(c.IDTentativa, t);
     FDados->Sql(QStringLiteral("update TB_PDV_CANCEL_NFCE_TENT set RETORNO_TARDIO = RETORNO_TARDIO || ' '"));
-    EXPECT_EQ(Falha([&] { (void)FRegistro->ObterConfirmacao(p.ID, FLeitor.get()); }),
+    EXPECT_EQ(MensagemDaFalha([&] { (void)FRegistro->ObterConfirmacao(p.ID, FLeitor.get()); }),
               QStringLiteral("Prova de confirmacao perdeu integridade"));
 }
 
@@ -283,7 +301,7 @@ TEST(ValidadorCancelamentoNFCe, RegrasDeIdentidade) {
     const auto com = [](auto ajuste) {
         TPedidoCancelamentoNFCe p = PedidoSP();
         ajuste(p);
-        return Falha([&] { ValidarIdentidadeCancelamentoNFCe(p); });
+        return MensagemDaFalha([&] { ValidarIdentidadeCancelamentoNFCe(p); });
     };
     const QString chave = QStringLiteral("Chave nao representa NFC-e do estabelecimento");
     const QString justificativa = QStringLiteral("Protocolo ou justificativa do cancelamento invalidos");
@@ -347,7 +365,7 @@ TEST(LeitorRetornoCancelamentoNFCe, SoLoteProcessadoComUmEventoDecide) {
     // The register never trusts a decision the answer does not carry.
     TRetornoCancelamentoSubstituicao outro = leitor.Interpretar(p, casos[0].XML, false);
     outro.Chave = PedidoSP().Chave.left(43) + u'0';
-    EXPECT_EQ(Falha([&] { (void)ClassificarRetornoCancelamento(p, outro); }),
+    EXPECT_EQ(MensagemDaFalha([&] { (void)ClassificarRetornoCancelamento(p, outro); }),
               QStringLiteral("Retorno nao correlacionado ao evento"));
 }
 
