@@ -231,6 +231,23 @@ TEST_F(CancelamentoNFCe, EnvioSemRespostaFicaDesconhecidoEConsulta) {
     EXPECT_TRUE(Documento(v).startsWith(QStringLiteral("CANCELADO/CANCELADA")));
 }
 
+TEST_F(CancelamentoNFCe, RejeicaoDoEventoEncerraSemReenviar) {
+    const TVendaCancelavel v = Venda();
+    const TPedidoCancelamentoNFCe s = FRegistro->SolicitarPorVenda(v.Venda.Venda, Solicitacao());
+    FSefaz.Comando(QStringLiteral("rejeitar=evento:215"));
+    EXPECT_EQ(FProcessador->Processar(s.ID).Estado, QStringLiteral("REJEITADO"));
+    FSefaz.Comando(QStringLiteral("normal"));
+    EXPECT_EQ(Texto(QStringLiteral("select RESULTADO || '/' || CSTAT from TB_PDV_CANCEL_NFCE_TENT")),
+              QStringLiteral("REJEITADO/215"));
+    // A refused request is final for the processing: neither sent nor queried again.
+    EXPECT_EQ(FProcessador->Processar(s.ID).Estado, QStringLiteral("REJEITADO"));
+    EXPECT_EQ(Eventos(), 1);
+    EXPECT_EQ(FDados->Contar(QStringLiteral("TB_PDV_CANCEL_NFCE_TENT")), 1);
+    EXPECT_EQ(Documento(v).section(u'/', 0, 0), QStringLiteral("AUTORIZADO"));
+    EXPECT_EQ(MensagemDaFalha([&] { (void)FRegistro->ObterConfirmacao(s.ID, FLeitor.get()); }),
+              QStringLiteral("Cancelamento fiscal ainda nao confirmado"));
+}
+
 TEST_F(CancelamentoNFCe, TentativaExpiradaERespostaTardiaReconciliada) {
     const TVendaCancelavel v = Venda();
     TPedidoCancelamentoNFCe p = FRegistro->SolicitarPorVenda(v.Venda.Venda, Solicitacao());
