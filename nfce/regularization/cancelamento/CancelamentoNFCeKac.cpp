@@ -9,7 +9,6 @@
 #include "nfce/emission/GatewayNFCe.h"
 #include "nfce/regularization/internal/Regularizacao.h"
 #include "nfce/regularization/kac/EventoPersistido.h"
-#include "nfce/regularization/kac/internal/ComponenteRegularizacao.h"
 #include "nfce/sefaz/nfe/NotasFiscais.h"
 #include "nfce/sefaz/nfe/RetEnvEvento.h"
 #include "nfce/sefaz/nfe/WebServicesNFe.h"
@@ -21,7 +20,8 @@ using namespace NFe;
 namespace {
 
 bool Digitos(const QString& t) { return EhSomenteDigitos(t); }
-int Ambiente(TKacTipoAmbiente a) { return AmbienteNumerico(a); }
+int Ambiente(TKacTipoAmbiente a) { return a == taProducao ? 1 : 2; }
+int AmbienteDoComponente(TKacNFe& nfe) { return Ambiente(nfe.Configuracoes().WebServices().Ambiente); }
 
 void LimparEventos(TKacNFe& nfe) {
     nfe.EventoNFe().Evento.Clear();

@@ -11,7 +11,7 @@
 #include "nfce/regularization/cancelamento/CancelamentoNFCeKac.h"
 #include "nfce/regularization/cancelamento/ProcessarCancelamentoNFCe.h"
 #include "nfce/regularization/cancelamento/RegistroCancelamentoNFCeFireDAC.h"
-#include "nfce/regularization/kac/tests/ComponenteRegularizacaoTeste.h"
+#include "testsupport/fiscal/ComponenteEventosTeste.h"
 #include "testsupport/TesteUtil.h"
 
 using namespace Kestro;

@@ -12,7 +12,7 @@
 #include "nfce/regularization/cancelamento/ProcessarCancelamentoNFCe.h"
 #include "nfce/regularization/cancelamento/RegistroCancelamentoNFCeFireDAC.h"
 #include "nfce/regularization/cancelamento/tests/VendaCancelavel.h"
-#include "nfce/regularization/kac/tests/ComponenteRegularizacaoTeste.h"
+#include "testsupport/fiscal/ComponenteEventosTeste.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/fiscal/BancoFiscalTeste.h"
 
