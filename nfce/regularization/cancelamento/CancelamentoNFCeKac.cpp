@@ -7,7 +7,6 @@
 #include "nfce/document/CodigosUF.h"
 #include "nfce/document/TextoXml.h"
 #include "nfce/emission/GatewayNFCe.h"
-#include "nfce/regularization/internal/Regularizacao.h"
 #include "nfce/regularization/kac/EventoPersistido.h"
 #include "nfce/sefaz/nfe/NotasFiscais.h"
 #include "nfce/sefaz/nfe/RetEnvEvento.h"
@@ -23,20 +22,16 @@ bool Digitos(const QString& t) { return EhSomenteDigitos(t); }
 int Ambiente(TKacTipoAmbiente a) { return a == taProducao ? 1 : 2; }
 int AmbienteDoComponente(TKacNFe& nfe) { return Ambiente(nfe.Configuracoes().WebServices().Ambiente); }
 
-void LimparEventos(TKacNFe& nfe) {
-    nfe.EventoNFe().Evento.Clear();
-    nfe.EventoNFe().XmlEnvio.clear();
-}
 
 [[noreturn]] void RelancarComoPreparacao(TKacNFe& nfe, const std::exception& e) {
-    LimparEventos(nfe);
+    LimparEventosComponente(nfe);
     if (dynamic_cast<const EPreparacaoNFCe*>(&e))
         throw;
     throw EPreparacaoNFCe(MensagemExcecao(e));
 }
 
 void ConferirComponenteCancelamento(TKacNFe& nfe, const TPedidoCancelamentoNFCe& p) {
-    LimparEventos(nfe);
+    LimparEventosComponente(nfe);
     ValidarIdentidadeCancelamentoNFCe(p);
     if (AmbienteDoComponente(nfe) != p.Ambiente ||
         nfe.Configuracoes().WebServices().UF().trimmed().toUpper() != p.UF.trimmed().toUpper())
@@ -96,7 +91,7 @@ QString PrepararEventoCancelamentoNFCe(TKacNFe& nfe, const TPedidoCancelamentoNF
 }
 
 void ConferirEventoCancelamentoNFCe(TKacNFe& nfe, const TPedidoCancelamentoNFCe& p) {
-    LimparEventos(nfe);
+    LimparEventosComponente(nfe);
     try {
         namespace E = EstadoCancelamentoNFCe;
         if (p.XMLPreparado.isEmpty() ||
@@ -185,50 +180,21 @@ TRetornoCancelamentoSubstituicao InterpretarRetornoCancelamentoNFCe(const TPedid
 
 TRetornoCancelamentoSubstituicao TransmitirEventoCancelamentoNFCe(TKacNFe& nfe, const TPedidoCancelamentoNFCe& p) {
     ConferirEventoCancelamentoNFCe(nfe, p);
-    TEnvEventoPersistido envio(nfe, p.XMLPreparado);
-    envio.idLote = 1;
-    QString falha;
-    try {
-        (void)envio.Executar();
-    } catch (const std::exception& e) {
-        falha = TextoFalha(e);
-    }
-    TRetornoCancelamentoSubstituicao r = InterpretarRetornoCancelamentoNFCe(p, QString::fromUtf8(envio.RetWS), false);
-    if (!falha.isEmpty() && r.Tipo != rcConfirmado)
-        r.Mensagem = falha;
-    return r;
+    return EnviarEventoPersistido(nfe, p.XMLPreparado, [&](const QString& xml, bool consulta) {
+        return InterpretarRetornoCancelamentoNFCe(p, xml, consulta);
+    });
 }
 
 TRetornoCancelamentoSubstituicao ConsultarEventoCancelamentoNFCe(TKacNFe& nfe, const TPedidoCancelamentoNFCe& p) {
     ConferirEventoCancelamentoNFCe(nfe, p);
-    TRetornoCancelamentoSubstituicao r;
-    TNFeConsulta& consulta = nfe.WebServices().Consulta();
-    consulta.Clear();
-    const bool extrair = consulta.ExtrairEventos;
-    consulta.ExtrairEventos = true;
-    nfe.NotasFiscais().Clear();
-    QString falha;
-    try {
-        consulta.SetNFeChave(p.Chave);
-        (void)consulta.Executar();
-    } catch (const std::exception& e) {
-        falha = TextoFalha(e);
-    }
-    consulta.ExtrairEventos = extrair;
-    r.XML = QString::fromUtf8(consulta.RetWS);
-    r.CStat = consulta.cStat;
-    r.Mensagem = falha.isEmpty() ? consulta.XMotivo : falha;
-    int confirmados = 0;
-    for (const TRetEventoNFe& ev : consulta.procEventoNFe()) {
-        const TRetornoCancelamentoSubstituicao e = InterpretarRetornoCancelamentoNFCe(p, ev.XmlRetorno, true);
-        if (e.Tipo == rcConfirmado) {
-            ++confirmados;
-            r = e;
-        }
-    }
-    if (confirmados != 1)
-        r.Tipo = rcDesconhecido;
-    return r;
+    TConsultaEventos c = ConsultarEventosDaChave(nfe, p.Chave, [&](const QString& xml, bool consulta) {
+        return InterpretarRetornoCancelamentoNFCe(p, xml, consulta);
+    });
+    // Only one registered cancellation proves it; none or two decide nothing.
+    if (c.Confirmados.size() == 1)
+        return c.Confirmados.front();
+    c.Resposta.Tipo = rcDesconhecido;
+    return c.Resposta;
 }
 
 TGatewayCancelamentoNFCeKac::TGatewayCancelamentoNFCeKac(TKacNFe* componente) : FComponente(componente) {
@@ -261,7 +227,7 @@ void ImprimirCancelamentoNFCe(TKacNFe& nfe, const QString& xmlAutorizado, const 
     }
     if (!lida)
         throw EInvalidOpException(QStringLiteral("XML da NFC-e indisponivel para impressao"));
-    LimparEventos(nfe);
+    LimparEventosComponente(nfe);
     try {
         lida = nfe.EventoNFe().LerXMLFromString(c.Pedido.XMLPreparado) && nfe.EventoNFe().Evento.Count() == 1;
     } catch (const std::exception&) {

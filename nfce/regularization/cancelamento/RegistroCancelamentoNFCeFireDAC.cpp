@@ -158,6 +158,30 @@ void PublicarNoDocumentoFiscal(TUnidadeTrabalho& u, const TPedidoCancelamentoNFC
                {{"D", p.IDDocumento}});
 }
 
+// The request and attempt of an operation that reads an answer, normalised,
+// on a connection without a transaction and with a reader.
+std::pair<QString, QString> AlvoLeitura(TConexao& c, const QString& id, const QString& tentativa,
+                                        const char* semTransacao, ILeitorRetornoCancelamentoNFCe* leitor) {
+    std::pair<QString, QString> alvo{NormalizarIdentificacaoPedido(id), NormalizarIdentificacaoPedido(tentativa)};
+    ExigirSemTransacao(c, semTransacao);
+    if (!leitor)
+        throw EArgumentNilException(QStringLiteral("Leitor"));
+    return alvo;
+}
+
+// The request takes the classification, with the cancellation's protocol
+// and registration time only when confirmed.
+void GravarDecisaoPedido(TUnidadeTrabalho& u, const QString& id, const QString& resultado,
+                         const TRetornoCancelamentoSubstituicao& r) {
+    const bool confirmado = resultado == E::Confirmado;
+    u.Executar(QStringLiteral("update TB_PDV_CANCEL_NFCE set ESTADO = :E, PROTOCOLO_CANCELAMENTO = :P, CANCELADA_EM = "
+                              ":C where ID = :I"),
+               {{"E", resultado},
+                {"P", confirmado ? TValor(r.Protocolo) : Nulo()},
+                {"C", confirmado ? TValor(r.RegistradoEm) : Nulo()},
+                {"I", id}});
+}
+
 TTentativaCancelamentoNFCe Tentativa(const TRegistro& r) {
     TTentativaCancelamentoNFCe t;
     t.ID = r.Texto("ID");
@@ -558,11 +582,7 @@ TPedidoCancelamentoNFCe TRegistroCancelamentoNFCeFireDAC::ConcluirTentativa(cons
                                                                             const QString& tentativaBruta,
                                                                             const QString& xml,
                                                                             ILeitorRetornoCancelamentoNFCe* leitor) {
-    const QString id = NormalizarIdentificacaoPedido(idBruto);
-    const QString tentativa = NormalizarIdentificacaoPedido(tentativaBruta);
-    ExigirSemTransacao(*FConexao, "Conclusao exige transacao propria");
-    if (!leitor)
-        throw EArgumentNilException(QStringLiteral("Leitor"));
+    const auto [id, tentativa] = AlvoLeitura(*FConexao, idBruto, tentativaBruta, "Conclusao exige transacao propria", leitor);
     const TPedidoCancelamentoNFCe p = Carregar(id);
     QString acao;
     {
@@ -622,12 +642,7 @@ TPedidoCancelamentoNFCe TRegistroCancelamentoNFCeFireDAC::GravarConclusao(const 
                     {"P", r.Protocolo.left(17)},
                     {"E", DataOuNulo(r.RegistradoEm)},
                     {"T", tentativa}});
-        u.Executar(QStringLiteral("update TB_PDV_CANCEL_NFCE set ESTADO = :E, PROTOCOLO_CANCELAMENTO = :P, "
-                                  "CANCELADA_EM = :C where ID = :I"),
-                   {{"E", resultado},
-                    {"P", confirmado ? TValor(r.Protocolo) : Nulo()},
-                    {"C", confirmado ? TValor(r.RegistradoEm) : Nulo()},
-                    {"I", id}});
+        GravarDecisaoPedido(u, id, resultado, r);
         p = Provar(u, id);
         if (confirmado)
             PublicarNoDocumentoFiscal(u, p);
@@ -653,11 +668,8 @@ TPedidoCancelamentoNFCe TRegistroCancelamentoNFCeFireDAC::GravarConclusao(const 
 
 TPedidoCancelamentoNFCe TRegistroCancelamentoNFCeFireDAC::ReconciliarRetornoTardio(
     const QString& idBruto, const QString& tentativaBruta, ILeitorRetornoCancelamentoNFCe* leitor) {
-    const QString id = NormalizarIdentificacaoPedido(idBruto);
-    const QString tentativa = NormalizarIdentificacaoPedido(tentativaBruta);
-    ExigirSemTransacao(*FConexao, "Reconciliacao exige transacao propria");
-    if (!leitor)
-        throw EArgumentNilException(QStringLiteral("Leitor"));
+    const auto [id, tentativa] =
+        AlvoLeitura(*FConexao, idBruto, tentativaBruta, "Reconciliacao exige transacao propria", leitor);
     const TPedidoCancelamentoNFCe lido = Carregar(id);
     TDiarioTardio diario;
     {
@@ -696,12 +708,7 @@ TPedidoCancelamentoNFCe TRegistroCancelamentoNFCeFireDAC::ReconciliarRetornoTard
         Operacao(QStringLiteral("Pedido nao permite reconciliacao"));
     const bool confirmado = resultado == E::Confirmado;
     if (p.Estado != E::Confirmado) {
-        u.Executar(QStringLiteral("update TB_PDV_CANCEL_NFCE set ESTADO = :E, PROTOCOLO_CANCELAMENTO = :P, "
-                                  "CANCELADA_EM = :C where ID = :I"),
-                   {{"E", resultado},
-                    {"P", confirmado ? TValor(r.Protocolo) : Nulo()},
-                    {"C", confirmado ? TValor(r.RegistradoEm) : Nulo()},
-                    {"I", id}});
+        GravarDecisaoPedido(u, id, resultado, r);
     } else if (confirmado && r.Protocolo != p.ProtocoloCancelamento) {
         Operacao(QStringLiteral("Protocolo tardio diverge da confirmacao existente"));
     }

@@ -1,6 +1,9 @@
 #include "nfce/regularization/kac/EventoPersistido.h"
 
 #include "nfce/emission/GatewayNFCe.h"
+#include "nfce/regularization/internal/Regularizacao.h"
+#include "nfce/sefaz/nfe/NotasFiscais.h"
+#include "nfce/sefaz/nfe/RetEnvEvento.h"
 #include "nfce/xml/KacXmlDocument.h"
 
 namespace Kestro::PDV::Fiscal {
@@ -95,6 +98,53 @@ void TEnvEventoPersistido::DefinirDadosMsg() {
     if (FXML.trimmed().isEmpty())
         throw EPreparacaoNFCe(QStringLiteral("XML do evento nao preparado"));
     DadosMsg = FXML.toUtf8();
+}
+
+void LimparEventosComponente(TKacNFe& nfe) {
+    nfe.EventoNFe().Evento.Clear();
+    nfe.EventoNFe().XmlEnvio.clear();
+}
+
+TRetornoCancelamentoSubstituicao EnviarEventoPersistido(TKacNFe& nfe, const QString& xml,
+                                                        const TInterpretarEvento& interpretar) {
+    TEnvEventoPersistido envio(nfe, xml);
+    envio.idLote = 1;
+    QString falha;
+    try {
+        (void)envio.Executar();
+    } catch (const std::exception& e) {
+        falha = TextoFalha(e);
+    }
+    TRetornoCancelamentoSubstituicao r = interpretar(QString::fromUtf8(envio.RetWS), false);
+    if (!falha.isEmpty() && r.Tipo != rcConfirmado)
+        r.Mensagem = falha;
+    return r;
+}
+
+TConsultaEventos ConsultarEventosDaChave(TKacNFe& nfe, const QString& chave, const TInterpretarEvento& interpretar) {
+    TConsultaEventos c;
+    TNFeConsulta& consulta = nfe.WebServices().Consulta();
+    consulta.Clear();
+    const bool extrair = consulta.ExtrairEventos;
+    consulta.ExtrairEventos = true;
+    nfe.NotasFiscais().Clear();
+    QString falha;
+    try {
+        consulta.SetNFeChave(chave);
+        (void)consulta.Executar();
+    } catch (const std::exception& e) {
+        falha = TextoFalha(e);
+    }
+    consulta.ExtrairEventos = extrair;
+    c.Resposta.XML = QString::fromUtf8(consulta.RetWS);
+    c.Resposta.CStat = consulta.cStat;
+    c.Resposta.Mensagem = falha.isEmpty() ? consulta.XMotivo : falha;
+    for (const TRetEventoNFe& ev : consulta.procEventoNFe()) {
+        TRetornoCancelamentoSubstituicao e = interpretar(ev.XmlRetorno, true);
+        if (e.Tipo == rcConfirmado)
+            c.Confirmados.append(std::move(e));
+    }
+    return c;
 }
 
 } // namespace Kestro::PDV::Fiscal

@@ -5,9 +5,12 @@
 // envelope unchanged. Shared by the cancellation events.
 //
 // Thread: the component's.
+#include <QList>
 #include <QString>
+#include <functional>
 
 #include "nfce/document/ConversaoNFe.h"
+#include "nfce/emission/CancelamentoSubstituicao.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "nfce/sefaz/nfe/WebServicesNFe.h"
 
@@ -38,6 +41,26 @@ protected:
 private:
     QString FXML;
 };
+
+// Clears the component's event list and its last sent event XML.
+void LimparEventosComponente(TKacNFe& nfe);
+
+// Reads one answer XML of the event (a transmission's, or a processed event of a query).
+using TInterpretarEvento = std::function<TRetornoCancelamentoSubstituicao(const QString& xml, bool consulta)>;
+
+// Sends the persisted envelope as it is (batch 1; the component's event list
+// holds its event) and reads the raw answer; a send that raised leaves its
+// "<class name>: <message>" as the message unless the answer confirms.
+TRetornoCancelamentoSubstituicao EnviarEventoPersistido(TKacNFe& nfe, const QString& xml,
+                                                        const TInterpretarEvento& interpretar);
+
+struct TConsultaEventos {
+    TRetornoCancelamentoSubstituicao Resposta; // the raw answer, its status and reason or failure
+    QList<TRetornoCancelamentoSubstituicao> Confirmados; // the processed events read as confirmed
+};
+// Queries the key's protocol with its events extracted (the setting is
+// restored); a query that raised leaves its text as the message.
+TConsultaEventos ConsultarEventosDaChave(TKacNFe& nfe, const QString& chave, const TInterpretarEvento& interpretar);
 
 // The envelope and detail schema files of the component.
 QString ArquivoSchemaEnvelopeEvento(TKacNFe& nfe);
