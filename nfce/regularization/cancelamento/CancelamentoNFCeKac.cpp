@@ -154,21 +154,7 @@ TRetornoCancelamentoSubstituicao InterpretarRetornoCancelamentoNFCe(const TPedid
                 Ambiente(e.tpAmb) != p.Ambiente)
                 continue;
             ++encontrados;
-            r.Chave = e.chNFe;
-            r.Ambiente = Ambiente(e.tpAmb);
-            r.TipoEvento = TipoEventoCancelamentoNFCe;
-            r.Sequencia = e.nSeqEvento;
-            r.CStat = e.cStat;
-            r.Mensagem = e.xMotivo;
-            r.Protocolo = e.nProt;
-            r.RegistradoEm = e.dhRegEvento;
-            if ((e.cStat == 135 || e.cStat == 155) && (e.nProt.size() == 15 || e.nProt.size() == 17) &&
-                Digitos(e.nProt) && e.dhRegEvento.isValid())
-                r.Tipo = rcConfirmado;
-            else if (e.cStat >= 200 && e.cStat != 573)
-                r.Tipo = rcRejeitado;
-            else
-                r.Tipo = rcDesconhecido;
+            CopiarResultadoEvento(e, TipoEventoCancelamentoNFCe, r);
         }
         if (encontrados != 1)
             r.Tipo = rcDesconhecido;

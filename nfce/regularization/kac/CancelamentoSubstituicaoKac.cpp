@@ -127,21 +127,7 @@ TRetornoCancelamentoSubstituicao InterpretarRetornoCancelamentoSubstituicao(cons
                 AmbienteNumerico(e.tpAmb) != d.Ambiente)
                 continue;
             ++encontrados;
-            r.Chave = e.chNFe;
-            r.TipoEvento = TipoEventoCancelamentoSubstituicao;
-            r.Sequencia = e.nSeqEvento;
-            r.Ambiente = AmbienteNumerico(e.tpAmb);
-            r.CStat = e.cStat;
-            r.Protocolo = e.nProt;
-            r.RegistradoEm = e.dhRegEvento;
-            r.Mensagem = e.xMotivo;
-            if ((e.cStat == 135 || e.cStat == 155) && (e.nProt.size() == 15 || e.nProt.size() == 17) &&
-                NFe::EhSomenteDigitos(e.nProt) && e.dhRegEvento.isValid())
-                r.Tipo = rcConfirmado;
-            else if (e.cStat >= 200 && e.cStat != 573)
-                r.Tipo = rcRejeitado;
-            else
-                r.Tipo = rcDesconhecido;
+            CopiarResultadoEvento(e, TipoEventoCancelamentoSubstituicao, r);
         }
         if (encontrados != 1)
             r.Tipo = rcDesconhecido;

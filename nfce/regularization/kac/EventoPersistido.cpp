@@ -1,5 +1,6 @@
 #include "nfce/regularization/kac/EventoPersistido.h"
 
+#include "nfce/document/TextoXml.h"
 #include "nfce/emission/GatewayNFCe.h"
 #include "nfce/regularization/internal/Regularizacao.h"
 #include "nfce/sefaz/nfe/NotasFiscais.h"
@@ -98,6 +99,24 @@ void TEnvEventoPersistido::DefinirDadosMsg() {
     if (FXML.trimmed().isEmpty())
         throw EPreparacaoNFCe(QStringLiteral("XML do evento nao preparado"));
     DadosMsg = FXML.toUtf8();
+}
+
+void CopiarResultadoEvento(const TRetInfEvento& e, int tipoEvento, TRetornoCancelamentoSubstituicao& r) {
+    r.Chave = e.chNFe;
+    r.TipoEvento = tipoEvento;
+    r.Sequencia = e.nSeqEvento;
+    r.Ambiente = e.tpAmb == taProducao ? 1 : 2;
+    r.CStat = e.cStat;
+    r.Protocolo = e.nProt;
+    r.RegistradoEm = e.dhRegEvento;
+    r.Mensagem = e.xMotivo;
+    if ((e.cStat == 135 || e.cStat == 155) && (e.nProt.size() == 15 || e.nProt.size() == 17) &&
+        EhSomenteDigitos(e.nProt) && e.dhRegEvento.isValid())
+        r.Tipo = rcConfirmado;
+    else if (e.cStat >= 200 && e.cStat != 573)
+        r.Tipo = rcRejeitado;
+    else
+        r.Tipo = rcDesconhecido;
 }
 
 void LimparEventosComponente(TKacNFe& nfe) {

@@ -11,6 +11,7 @@
 
 #include "nfce/document/ConversaoNFe.h"
 #include "nfce/emission/CancelamentoSubstituicao.h"
+#include "nfce/sefaz/nfe/EventoNFe.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "nfce/sefaz/nfe/WebServicesNFe.h"
 
@@ -41,6 +42,12 @@ protected:
 private:
     QString FXML;
 };
+
+// Copies an event result that names the request into the answer and
+// classifies it: 135 or 155 with a protocol of 15 or 17 digits and a
+// registration time confirm; a status of at least 200 other than 573
+// (duplicate event) rejects; anything else decides nothing.
+void CopiarResultadoEvento(const NFe::TRetInfEvento& e, int tipoEvento, TRetornoCancelamentoSubstituicao& r);
 
 // Clears the component's event list and its last sent event XML.
 void LimparEventosComponente(TKacNFe& nfe);
