@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QUuid>
-
 #include "nfce/document/ChaveAcesso.h"
-#include "nfce/queue/ImpressaoNFCeFireDAC.h"
+#include "testsupport/fiscal/CenarioSubstituicao.h"
 #include "nfce/sefaz/ssl/DFeSSL.h"
 #include "testsupport/sefaz_simulator/PedidosSefaz.h"
 
@@ -45,18 +43,8 @@ TVendaCancelavel AutorizarVendaCancelavel(TBancoFiscalTeste& dados, TArmazenamen
     EXPECT_TRUE(fiscal.IniciarTentativa(r, d.ID, tentativa, AcaoEnviar));
     fiscal.ConcluirTentativa(r, tentativa, autorizado);
     fiscal.ConcluirPendencia(r);
-    {
-        // The DANFE print started and never confirmed.
-        TImpressaoNFCeFireDAC impressao(dados.NovaConexao());
-        const TDocumentoImpressaoNFCe doc = impressao.Documento(c.Venda.Venda, TerminalFiscalTeste);
-        TReservaImpressaoNFCe reserva;
-        EXPECT_EQ(impressao
-                      .Iniciar(doc, TPedidoImpressaoNFCe::Criar(c.Venda.Venda, TerminalFiscalTeste, false,
-                                                                QUuid::createUuid()),
-                               reserva)
-                      .Situacao,
-                  ipIniciada);
-    }
+    // The DANFE print started and never confirmed.
+    ImprimirDANFETeste(dados, c.Venda.Venda, false);
     c.Documento = d.ID;
     c.Chave = assinado.Chave;
     c.XMLAutorizado = dados.Valor(QStringLiteral("select XML_AUTORIZADO from TB_PDV_FISCAL_DOCUMENTO where ID = :D"),
