@@ -813,4 +813,37 @@ TPedidoCancelamentoNFCe TRegistroCancelamentoNFCeFireDAC::PublicarConfirmacao(co
     return c.Pedido;
 }
 
+TConfirmacaoCancelamentoNFCe TRegistroCancelamentoNFCeFireDAC::ObterConfirmacaoNaUnidade(
+    TUnidadeTrabalho& unidade, const QString& id, ILeitorRetornoCancelamentoNFCe& leitor) {
+    return Confirmacao(unidade, id, leitor);
+}
+
+TConfirmacaoCancelamentoVendas::TConfirmacaoCancelamentoVendas(std::shared_ptr<TRegistroCancelamentoNFCeFireDAC> registro,
+                                                               std::shared_ptr<ILeitorRetornoCancelamentoNFCe> leitor)
+    : FRegistro(std::move(registro)), FLeitor(std::move(leitor)) {
+    if (!FRegistro || !FLeitor)
+        throw EArgumentNilException(QStringLiteral("Registro e leitor"));
+}
+
+Vendas::TConfirmacaoCancelamentoNFCe TConfirmacaoCancelamentoVendas::ObterConfirmacao(
+    TUnidadeTrabalho& unidade, const QString& pedido, Vendas::ILeitorRetornoCancelamentoNFCe&) {
+    // The sale store's reader port carries nothing: the answer is read by this register's own reader.
+    const TConfirmacaoCancelamentoNFCe c = FRegistro->ObterConfirmacaoNaUnidade(unidade, pedido, *FLeitor);
+    Vendas::TConfirmacaoCancelamentoNFCe v;
+    v.Pedido.ID = c.Pedido.ID;
+    v.Pedido.IDDocumento = c.Pedido.IDDocumento;
+    v.Pedido.IDVenda = c.Pedido.IDVenda;
+    v.Pedido.CNPJ = c.Pedido.CNPJ;
+    v.Pedido.Chave = c.Pedido.Chave;
+    v.Pedido.ProtocoloAutorizacao = c.Pedido.ProtocoloAutorizacao;
+    v.Pedido.Ambiente = c.Pedido.Ambiente;
+    v.Pedido.Terminal = c.Pedido.Terminal;
+    v.Pedido.ProtocoloCancelamento = c.Pedido.ProtocoloCancelamento;
+    v.Pedido.CanceladaEm = c.Pedido.CanceladaEm;
+    v.Retorno.Mensagem = c.Retorno.Mensagem;
+    v.Retorno.CStat = c.Retorno.CStat;
+    v.XML = c.XML;
+    return v;
+}
+
 } // namespace Kestro::PDV::Fiscal

@@ -22,10 +22,7 @@
 
 #include "foundation/database/Conexao.h"
 #include "nfce/regularization/cancelamento/CancelamentoNFCe.h"
-
-namespace Kestro::PDV::Vendas {
-class TUnidadeTrabalho;
-}
+#include "sale/store/CancelamentoNFCe.h"
 
 namespace Kestro::PDV::Fiscal {
 
@@ -54,6 +51,11 @@ public:
     TPedidoCancelamentoNFCe PublicarConfirmacao(const QString& id, ILeitorRetornoCancelamentoNFCe* leitor) override;
     TConfirmacaoCancelamentoNFCe ObterConfirmacao(const QString& id, ILeitorRetornoCancelamentoNFCe* leitor) override;
 
+    // The same inside the caller's unit of work (the commercial cancellation's,
+    // which holds the sale's locks).
+    TConfirmacaoCancelamentoNFCe ObterConfirmacaoNaUnidade(Vendas::TUnidadeTrabalho& unidade, const QString& id,
+                                                           ILeitorRetornoCancelamentoNFCe& leitor);
+
 private:
     TPedidoCancelamentoNFCe Provar(Vendas::TUnidadeTrabalho& u, const QString& id);
     TConfirmacaoCancelamentoNFCe Confirmacao(Vendas::TUnidadeTrabalho& u, const QString& id,
@@ -63,6 +65,21 @@ private:
 
     std::shared_ptr<BancoDados::TConexao> FConexao;
     std::shared_ptr<IValidadorPedidoCancelamentoNFCe> FValidador;
+};
+
+// The proven confirmation as the sale store's commercial cancellation reads
+// it, inside its own unit of work, with the register's reader.
+class TConfirmacaoCancelamentoVendas final : public Vendas::IRegistroCancelamentoNFCe {
+public:
+    // EArgumentNilException "Registro e leitor".
+    TConfirmacaoCancelamentoVendas(std::shared_ptr<TRegistroCancelamentoNFCeFireDAC> registro,
+                                   std::shared_ptr<ILeitorRetornoCancelamentoNFCe> leitor);
+    Vendas::TConfirmacaoCancelamentoNFCe ObterConfirmacao(Vendas::TUnidadeTrabalho& unidade, const QString& pedido,
+                                                          Vendas::ILeitorRetornoCancelamentoNFCe& leitor) override;
+
+private:
+    std::shared_ptr<TRegistroCancelamentoNFCeFireDAC> FRegistro;
+    std::shared_ptr<ILeitorRetornoCancelamentoNFCe> FLeitor;
 };
 
 // "CONFIRMADO", "REJEITADO" or "DESCONHECIDO" of an answer read by the

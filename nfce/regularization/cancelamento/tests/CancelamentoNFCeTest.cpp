@@ -14,6 +14,7 @@
 #include "nfce/regularization/cancelamento/tests/VendaCancelavel.h"
 #include "testsupport/fiscal/ComponenteEventosTeste.h"
 #include "testsupport/TesteUtil.h"
+#include "sale/store/UnidadeTrabalho.h"
 #include "testsupport/fiscal/BancoFiscalTeste.h"
 
 namespace Kestro::PDV::Fiscal {
@@ -198,6 +199,17 @@ TEST_F(CancelamentoNFCe, ConfirmadoCancelaDocumentoEEncerraImpressao) {
     EXPECT_EQ(c.Retorno.CStat, 135);
     EXPECT_FALSE(c.Consulta);
     EXPECT_FALSE(c.RespostaTardia);
+    {
+        // As the commercial cancellation reads it, inside the sale's unit of work.
+        TConfirmacaoCancelamentoVendas vendas(FRegistro, FLeitor);
+        auto conexao = FDados->NovaConexao();
+        Vendas::TUnidadeTrabalho u(*conexao, nullptr);
+        const Vendas::TConfirmacaoCancelamentoNFCe cv =
+            vendas.ObterConfirmacao(u, p.ID, *std::make_shared<Vendas::ILeitorRetornoCancelamentoNFCe>());
+        EXPECT_EQ(cv.Pedido.IDVenda + u'/' + cv.Pedido.ProtocoloCancelamento + u'/' + QString::number(cv.Retorno.CStat),
+                  v.Venda.Venda + u'/' + p.ProtocoloCancelamento + QStringLiteral("/135"));
+        EXPECT_EQ(cv.XML, c.XML);
+    }
     // Published again: nothing changes; nothing is sent again.
     EXPECT_EQ(FProcessador->Processar(p.ID).Estado, QStringLiteral("CONFIRMADO"));
     EXPECT_EQ(Eventos(), 1);
