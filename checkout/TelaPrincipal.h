@@ -26,6 +26,9 @@
 #include "checkout/EstadoTelaPrincipal.h"
 #include "checkout/OperacoesTelaPrincipal.h"
 #include "checkout/SelecaoVendaCheckout.h"
+#include "checkout/TelaAberturaVenda.h"
+#include "checkout/TelaFechamentoVenda.h"
+#include "checkout/fechamento/ConclusaoVendaCheckout.h"
 #include "checkout/VerificacaoEstadoPDV.h"
 #include "foundation/forms/TelaBase.h"
 #include "foundation/messages/ResumoProcessamento.h"
@@ -79,9 +82,11 @@ struct TCaixaETurnoTela {
     std::function<bool(QWidget* dono)> ExibirFechamentoTurno;
 };
 
-// What lies behind the closing of a sale, as far as the window's start,
-// refresh and close use it (the payment screen's members join with it).
+// What lies behind the opening and closing of a sale at the window (F12).
 struct TOperacoesFechamentoCheckout {
+    // A new context for each payment screen (the window adds the drawer).
+    std::function<TContextoTelaFechamentoVenda()> CriarContexto;
+    std::function<TContextoTelaAberturaVenda()> CriarContextoAbertura;
     Vendas::TObterVendaCheckout RetomarVenda;             // the terminal's single sale in progress
     std::function<void()> RecuperarAbertas;               // settles interrupted sales
     Vendas::TExecutarFiscalAposPagamento SelecionarVenda; // makes a sale the selected one
@@ -94,12 +99,19 @@ struct TOperacoesFechamentoCheckout {
     std::function<void()> AtualizarSelecao; // reloads the selected sale
     std::function<void()> EnviarDados;
     Vendas::TExecutarFiscalAposPagamento ImprimirComprovante; // the non-fiscal receipt
+    std::function<int(const QString& venda)> NumeroDocumento;  // number of the sale's NFC-e
+    // The release check of a concluded sale left with its fiscal step pending (raises).
+    std::function<void(const QString& venda)> ValidarSaidaPendente;
 };
 
-// The fiscal step after a sale is concluded (its emission members join with the payment screen).
+// The fiscal step after a sale is concluded. Without Emitir a fiscal sale
+// is not concluded ("Emissao de NFC-e indisponivel nesta versao").
 struct TFiscalCheckoutPDV {
+    std::function<Vendas::TResultadoFiscalCheckout(const QString& venda)> Consultar;
+    std::function<Fiscal::TResultadoProcessamentoNFCe(const QString& venda)> Emitir;
     std::function<void(const QString& venda)> Imprimir;
     std::function<QString(const QString& venda, bool& finalizado)> ConsultarAviso;
+    std::function<Vendas::TRetornoItensAposFalhaFiscal(const QString& venda, const QString& falha)> ReabrirAntesEnvio;
 };
 
 // Every record the composition hands the window, in one value.
@@ -261,6 +273,11 @@ protected:
 private:
     friend class TConstrucaoTelaPrincipal;
     void CriarComponentes();
+    // F12: opens or resumes a sale, or takes the selected one through the payment screen.
+    void ExecutarCupomAbrirFechar();
+    void AbrirVendaComercial();
+    void SelecionarVendaComercial(const Vendas::TDadosVenda& dados);
+    Vendas::TResultadoFiscalCheckout ProcessarFiscalConclusao(const QString& venda);
     void CriarAcoes();
     void PrepararInterface();
     void RedimensionarInterface();

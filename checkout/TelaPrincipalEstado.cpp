@@ -328,6 +328,8 @@ void TFrmKestroVevUVU::ConfigurarFechamentoCheckout(const TFiscalCheckoutPDV& fi
                                                     const TOperacoesFechamentoCheckout& operacoes) {
     FFiscalCheckout = fiscal;
     FOperacoesFechamentoCheckout = operacoes;
+    if (operacoes.VendaSelecionada && operacoes.RecuperarVenda)
+        DefinirAcao(QStringLiteral("actCupomAbrirFechar"), [this] { ExecutarCupomAbrirFechar(); });
 }
 
 void TFrmKestroVevUVU::ConfigurarServicos(const TServicosTelaPrincipal& servicos) { FServicos = servicos; }

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QTimer>
 
 #include "composition/AdaptadoresDANFE.h"
 #include "composition/Indisponivel.h"
@@ -12,11 +13,13 @@
 #include "foundation/startup/ConexaoLocal.h"
 #include "nfce/document/TextoXml.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
+#include "nfce/queue/ImpressaoNFCeFireDAC.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "printing/ConfiguracaoImpressora.h"
 #include "printing/PosPrinter.h"
 #include "printing/danfe/DANFCeFortes.h"
 #include "printing/danfe/DANFeESCPOS.h"
+#include "printing/fiscal/ImpressoraNFCeKac.h"
 
 namespace Kestro::PDV::Composicao {
 
@@ -284,18 +287,83 @@ void TDtmPDV::IniciarProcessamentoOrigens() {
 }
 
 void TDtmPDV::IniciarProcessamentoFiscal() {
-    if (FAgendadorFiscal) return;
+    if (FAgendadorFiscal || FTimerImpressaoComercial) return;
+    // A terminal switched to non-fiscal still transmits what it issued before.
+    const QString tipo =
+        FModoOperacao == TModoOperacaoPDV::mopNaoFiscal && FConfiguracaoFiscalDisponivel
+            ? QStringLiteral("NFCE")
+            : (FFilaFiscal.ConsultarTipoAplicativo ? FFilaFiscal.ConsultarTipoAplicativo() : QString());
+    if (tipo.trimmed().compare(QLatin1String("NFCE"), Qt::CaseInsensitive) != 0) return;
+    if (Infraestrutura::ModoValidacaoLocal() && !(qgetenv("PDV_VALIDACAO_FILA_FISCAL") == "1" && EmHomologacao()))
+        return;
     // The rate guard's lock row, which a schema completed at start-up lacks.
     if (FPersistenciaLocal.CriarConexao) {
         BancoDados::TConexao conexao = FPersistenciaLocal.CriarConexao();
         conexao.Abrir();
         Fiscal::GarantirTravaComunicacaoFiscal(conexao);
     }
-    if (!FServicos.CriarAgendadorFiscal) {
+    if (FServicos.CriarAgendadorFiscal)
+        FAgendadorFiscal = FServicos.CriarAgendadorFiscal(*this);
+    else
         RegistrarIndisponivel(QStringLiteral("Processamento da fila fiscal em segundo plano"));
+    auto timer = std::make_unique<QTimer>();
+    timer->setInterval(2000);
+    QObject::connect(timer.get(), &QTimer::timeout, [this] { TimerImpressaoComercial(); });
+    FTimerImpressaoComercial = std::move(timer);
+    FTimerImpressaoComercial->start();
+}
+
+void TDtmPDV::ImprimirNFCeComercial(const QString& venda, bool reimpressao) {
+    (void)VendasComerciais(); // the commercial connection
+    const std::shared_ptr<BancoDados::TConexao> conexao = FConexaoComercial;
+    Fiscal::ImprimirNFCeConfirmada(
+        FAndamentoFiscal, [conexao] { return std::make_shared<Fiscal::TImpressaoNFCeFireDAC>(conexao); },
+        [this] {
+            return std::make_shared<Fiscal::TImpressoraNFCeKac>(
+                FNFe.get(), [](Fiscal::IDANFeReport& relatorio) -> Impressao::TKacNFeDANFCEClass* {
+                    auto* kac = dynamic_cast<TRelatorioDANFEKac*>(&relatorio);
+                    return kac ? dynamic_cast<Impressao::TKacNFeDANFCEClass*>(kac->Layout().get()) : nullptr;
+                });
+        },
+        venda, NumeroTerminal(), reimpressao);
+}
+
+void TDtmPDV::TimerImpressaoComercial() {
+    QTimer* timer = FTimerImpressaoComercial.get();
+    const bool modal = FEstadoInterface.PossuiJanelaModal && FEstadoInterface.PossuiJanelaModal();
+    if (!Fiscal::PodeImprimirPendente(
+            FAndamentoFiscal.EmissaoNFCe || FAndamentoFiscal.EnvioOffline, modal,
+            [this] { return InterfaceFiscalDisponivel(); },
+            [this] {
+                return (FSessaoComercial.VendaSelecionada && !FSessaoComercial.VendaSelecionada().isEmpty()) ||
+                       CupomLegadoEmAberto();
+            }))
         return;
-    }
-    FAgendadorFiscal = FServicos.CriarAgendadorFiscal(*this);
+    Fiscal::ExecutarCicloImpressao(
+        [timer] {
+            if (timer) timer->stop();
+        },
+        [this] {
+            (void)VendasComerciais();
+            const int terminal = NumeroTerminal();
+            Fiscal::ImprimirPrimeiraPendente(
+                [this, terminal] { return Fiscal::TImpressaoNFCeFireDAC(FConexaoComercial).Pendentes(terminal); },
+                [] {
+                    // The corrections of legacy NFC-e are not in this version: nothing pending.
+                    RegistrarIndisponivel(QStringLiteral("Impressao de correcoes de NFC-e legadas"));
+                    return QStringList();
+                },
+                [this](const QString& venda) { ImprimirNFCeComercial(venda, false); },
+                [](const QString&) { RecusarIndisponivel(QStringLiteral("Impressao de correcoes de NFC-e legadas")); });
+        },
+        [this] {
+            if (FAtualizarAvisoFiscal) FAtualizarAvisoFiscal();
+        },
+        [this, timer] {
+            // The timer may have been freed by what ran meanwhile.
+            if (timer && FTimerImpressaoComercial.get() == timer) timer->start();
+        },
+        [](const QString& mensagem) { RegistrarLogPDV(QStringLiteral("Impressao NFC-e pendente: ") + mensagem); });
 }
 
 void TDtmPDV::SolicitarParadaProcessamentoOrigens() {
@@ -303,6 +371,7 @@ void TDtmPDV::SolicitarParadaProcessamentoOrigens() {
 }
 
 void TDtmPDV::SolicitarParadaProcessamentoFiscal() {
+    FTimerImpressaoComercial.reset();
     if (FAgendadorFiscal) FAgendadorFiscal->SolicitarParada();
 }
 
@@ -312,6 +381,7 @@ void TDtmPDV::PararProcessamentoOrigens() {
 }
 
 void TDtmPDV::PararProcessamentoFiscal() {
+    FTimerImpressaoComercial.reset();
     std::unique_ptr<IAgendadorPDV> agendador = std::move(FAgendadorFiscal);
     agendador.reset();
 }

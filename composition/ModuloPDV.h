@@ -24,6 +24,8 @@
 #include "composition/RegistrosModuloPDV.h"
 #include "composition/ServicosExternosPDV.h"
 #include "composition/SessaoSiTefPDV.h"
+#include "nfce/emission/context/ProdutoFiscalNFCe.h"
+#include "nfce/queue/ImprimirNFCe.h"
 #include "sale/ServicoVendas.h"
 #include "sale/store/VendasComerciais.h"
 
@@ -37,6 +39,8 @@ class TKacNFeDANFCeFortesA4;
 namespace Kestro::PDV::Fiscal {
 class TKacNFe;
 }
+
+class QTimer;
 
 namespace Kestro::PDV::Composicao {
 
@@ -108,9 +112,9 @@ public:
     [[nodiscard]] bool MostrarMsgNFCe() const { return FMostrarMsgNFCe; }
     void SetMostrarMsgNFCe(bool valor) { FMostrarMsgNFCe = valor; }
     [[nodiscard]] bool NFCeModoOffLine() const { return FNFCeModoOffLine; }
-    [[nodiscard]] bool EnviandoOffLine() const { return FEnviandoOffLine; }
-    void SetEnviandoOffLine(bool valor) { FEnviandoOffLine = valor; }
-    [[nodiscard]] bool EmitindoComercial() const { return FEmitindoComercial; }
+    [[nodiscard]] bool EnviandoOffLine() const { return FAndamentoFiscal.EnvioOffline; }
+    void SetEnviandoOffLine(bool valor) { FAndamentoFiscal.EnvioOffline = valor; }
+    [[nodiscard]] bool EmitindoComercial() const { return FAndamentoFiscal.EmissaoNFCe; }
     [[nodiscard]] bool SiTefComercialEmAndamento() const { return FProcessandoSiTefComercial; }
     QStringList BufferCupom;
 
@@ -131,8 +135,13 @@ public:
     // ---- fiscal and origins processing ----
     // Start the scheduler the build has (logged once when it has none).
     void IniciarProcessamentoOrigens();
+    // Only for an NFC-e terminal (or a non-fiscal one whose fiscal
+    // configuration works, for what it issued before), and in the local
+    // validation mode only with PDV_VALIDACAO_FILA_FISCAL=1 in homologation:
+    // the rate guard's lock row, the fiscal scheduler and the print timer.
     void IniciarProcessamentoFiscal();
     void SolicitarParadaProcessamentoOrigens();
+    // The print timer goes first in both.
     void SolicitarParadaProcessamentoFiscal();
     // Stops and frees the scheduler (waits for its thread).
     void PararProcessamentoOrigens();
@@ -142,6 +151,20 @@ public:
     [[nodiscard]] bool ProcessamentoFiscalEmAndamento() const;
     [[nodiscard]] QString ErroProcessamentoFiscal() const;
     void SolicitarProcessamentoFiscal();
+
+    // ---- NFC-e printing ----
+    // A sale's NFC-e under a print reservation, on the commercial connection
+    // and the interactive component; "Aguarde o processamento fiscal em
+    // andamento" while an emission or offline sending runs, EImpressaoNFCe
+    // unless the print was confirmed.
+    void ImprimirNFCeComercial(const QString& venda, bool reimpressao);
+    // The print timer's tick (2000 ms, main thread): while the terminal is
+    // free and no sale or legacy coupon is open, the first pending print of
+    // the terminal, then the window's fiscal notice; a failure is logged as
+    // "Impressao NFC-e pendente: ..." and never shown.
+    void TimerImpressaoComercial();
+    // Null while the fiscal processing is stopped.
+    [[nodiscard]] QTimer* TimerImpressao() const { return FTimerImpressaoComercial.get(); }
 
     // ---- operational wiring ----
     // The SiTef environment and library folder of the settings.
@@ -170,10 +193,19 @@ public:
     // taxation may wait (a non-fiscal terminal, or an item whose fiscal data is
     // incomplete while the terminal defers it).
     QString CapturarFiscalItem(int32_t produto, const QString& codigo);
+    // The product's fiscal snapshot for the sale date, on the commercial
+    // connection with the terminal's CFOPs and state; its refusals reach the caller.
+    [[nodiscard]] Fiscal::TProdutoFiscalNFCe CapturarFiscalVenda(int32_t produto, const QString& ean,
+                                                                 bool usarRetaguardaRTC);
     // The weighed-goods label mask: the catalogue's, else the terminal's, else "2CCCCTTTTTTTD".
     [[nodiscard]] QString MascaraEtiquetaBalanca() const;
     // The payment intermediaries register, over a local connection of its own.
     void ManterIntermediadores();
+    // The receipt of a sale the terminal issues no NFC-e for, on the receipt
+    // printer; a cancelled non-fiscal sale prints from its preserved snapshot
+    // (EVenda "Fotografia comercial da venda nao encontrada", "... foi
+    // alterada", "... pertence a outra venda").
+    void ImprimirComprovanteRetaguarda(const Vendas::TDadosVenda& dados);
 
     // ---- receipt printer ----
     // From the terminal row (in local validation mode, the file beside the executable).
@@ -225,7 +257,6 @@ private:
     Caixa::TMovimentacoesCaixaPDV FMovimentacoesCaixa;
     bool FNFCeModoOffLine = false;
     bool FMostrarMsgNFCe = true;
-    bool FEnviandoOffLine = false;
     std::unique_ptr<IAgendadorPDV> FAgendadorOrigens;
     std::unique_ptr<IAgendadorPDV> FAgendadorFiscal;
     TDependenciasFilaFiscalPDV FFilaFiscal;
@@ -246,7 +277,9 @@ private:
     std::shared_ptr<ISessaoSiTef> FSiTefComercial;
     bool FProcessandoSiTefComercial = false;
     TConfiguracaoSessaoSiTef FConfiguracaoSiTefComercial;
-    bool FEmitindoComercial = false;
+    // Interactive emission (and printing) and offline sending exclude each other.
+    Fiscal::TProcessamentoFiscalEmAndamento FAndamentoFiscal;
+    std::unique_ptr<QTimer> FTimerImpressaoComercial;
     bool FEmitirCupomFiscal = false;
     TModoOperacaoPDV FModoOperacao = TModoOperacaoPDV::mopNaoConfigurado;
     bool FConfiguracaoFiscalDisponivel = false;

@@ -5,16 +5,20 @@
 #include "composition/Indisponivel.h"
 #include "composition/ModuloPDV.h"
 #include "foundation/core/Hash.h"
+#include "foundation/database/Transacao.h"
 #include "foundation/log/DiretoriosAplicativo.h"
 #include "foundation/log/RegistroLog.h"
 #include "foundation/messages/Control.h"
 #include "nfce/document/TextoXml.h"
 #include "nfce/document/ValidadorDocumentos.h"
+#include "nfce/emission/context/CapturaProdutoFiscal.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "payments/IntermediadoresFireDAC.h"
 #include "payments/PagamentoManual.h"
 #include "payments/telas/TelaIntermediadores.h"
 #include "printing/PosPrinter.h"
+#include "printing/fiscal/ImpressoNFeNaoFiscal.h"
+#include "sale/VendaJSON.h"
 #include "sale/store/VendasComerciais.h"
 
 #ifndef KESTRO_CNPJ_SOFTWARE_HOUSE
@@ -129,7 +133,7 @@ bool TDtmPDV::SiTefSimulado() {
 
 void TDtmPDV::ValidarInterfaceParaEstorno() const {
     if (!NaThreadPrincipal()) throw EInvalidOpException(QStringLiteral("Estorno exige thread da interface"));
-    if (FEmitindoComercial || FEnviandoOffLine || FProcessandoSiTefComercial)
+    if (FAndamentoFiscal.EmissaoNFCe || FAndamentoFiscal.EnvioOffline || FProcessandoSiTefComercial)
         throw EInvalidOpException(QStringLiteral("Aguarde o processamento fiscal ou bancario em andamento"));
 }
 
@@ -152,16 +156,42 @@ void TDtmPDV::PersistirModoOffline(bool ativar) {
 }
 
 QString TDtmPDV::CapturarFiscalItem(int32_t produto, const QString& codigo) {
-    if (!FServicos.CapturarFiscalItem) {
-        if (PodeAdiarTributacao()) return {};
-        RecusarIndisponivel(QStringLiteral("Captura fiscal do produto"));
-    }
     try {
-        return FServicos.CapturarFiscalItem(*this, produto, codigo);
+        if (FServicos.CapturarFiscalItem) return FServicos.CapturarFiscalItem(*this, produto, codigo);
+        return CapturarFiscalVenda(produto, codigo, true).ParaJSON();
     } catch (const EArgumentException&) {
         if (PodeAdiarTributacao()) return {};
         throw;
     }
+}
+
+Fiscal::TProdutoFiscalNFCe TDtmPDV::CapturarFiscalVenda(int32_t produto, const QString& ean, bool usarRetaguardaRTC) {
+    (void)VendasComerciais(); // the commercial connection
+    const TConfiguracaoCFOP padrao = FConfigFiscal.CFOP ? FConfigFiscal.CFOP() : TConfiguracaoCFOP();
+    Fiscal::TConfiguracaoCFOP cfop;
+    cfop.CFOPTributados = padrao.Tributados;
+    cfop.CFOPST = padrao.ST;
+    cfop.CFOPNaoTributados = padrao.NaoTributados;
+    Fiscal::TConsultasCadastroFiscal consultas;
+    consultas.NCMExiste = [this](const QString& ncm) {
+        return FCadastroFiscal.ExisteNCM && FCadastroFiscal.ExisteNCM(ncm);
+    };
+    consultas.BuscarCEST = [this](const QString& ncm) {
+        return FCadastroFiscal.ConsultarCEST ? FCadastroFiscal.ConsultarCEST(ncm) : QString();
+    };
+    consultas.BuscarANP = [this](int codigo) {
+        return FCadastroFiscal.DescreverANP ? FCadastroFiscal.DescreverANP(codigo) : QString();
+    };
+    consultas.BuscarAdRem = [](int) {
+        // The monophasic fuel table is not in this version's schema: no ad rem rate.
+        RegistrarIndisponivel(QStringLiteral("Tabela de combustiveis monofasicos (ICMS ad rem)"));
+        return Currency();
+    };
+    consultas.CFOPPermitido = [](int c) { return Fiscal::CFOPPermitidoNFCe(c); };
+    const QDate hoje = FRelogio.DataCivil ? FRelogio.DataCivil() : QDate::currentDate();
+    return Fiscal::CapturarProdutoFiscal(*FConexaoComercial, produto, ean,
+                                         FTerminal.ConsultarUF ? FTerminal.ConsultarUF() : QString(), cfop, consultas,
+                                         usarRetaguardaRTC, QDateTime(hoje, QTime()));
 }
 
 QString TDtmPDV::MascaraEtiquetaBalanca() const {
@@ -170,6 +200,53 @@ QString TDtmPDV::MascaraEtiquetaBalanca() const {
           FTerminal.MascaraEtiqueta ? FTerminal.MascaraEtiqueta().trimmed() : QString()})
         if (!mascara.isEmpty()) return mascara;
     return QStringLiteral("2CCCCTTTTTTTD");
+}
+
+void TDtmPDV::ImprimirComprovanteRetaguarda(const Vendas::TDadosVenda& dados) {
+    (void)VendasComerciais(); // the commercial connection
+    Vendas::TDadosVenda venda = dados;
+    int numeroCupom = 0;
+    {
+        BancoDados::TTransacao tx = FConexaoComercial->IniciarTransacao(BancoDados::TOpcoesTransacao::Leitura());
+        if (!dados.IDCancelamentoNaoFiscal.isEmpty()) {
+            const auto foto = tx.ConsultarRegistro(
+                QStringLiteral(
+                    "select ID_VENDA, TERMINAL, ORIGEM, ORIGEM_HASH from TB_PDV_CANCEL_NFISCAL where ID = :ID"),
+                {{"ID", dados.IDCancelamentoNaoFiscal}});
+            if (!foto || foto->Texto("ID_VENDA") != dados.ID || foto->Inteiro("TERMINAL") != dados.Terminal)
+                throw Vendas::EVenda(QStringLiteral("Fotografia comercial da venda nao encontrada"));
+            const QString origem = foto->Texto("ORIGEM");
+            if (!IguaisTempoConstante(Sha256Hex(origem).toLatin1(), foto->Texto("ORIGEM_HASH").toLatin1()))
+                throw Vendas::EVenda(QStringLiteral("Fotografia comercial da venda foi alterada"));
+            Vendas::TDadosVenda fotografia;
+            try {
+                fotografia = Vendas::VendaDeJSON(origem);
+            } catch (const Kestro::Exception&) {
+                throw Vendas::EVenda(QStringLiteral("Fotografia comercial pertence a outra venda"));
+            }
+            if (fotografia.Finalidade != Vendas::TFinalidadeVenda::fvNaoFiscal || fotografia.ID != dados.ID ||
+                fotografia.Terminal != dados.Terminal)
+                throw Vendas::EVenda(QStringLiteral("Fotografia comercial pertence a outra venda"));
+            fotografia.Estado = dados.Estado;
+            venda = fotografia;
+        }
+        if (venda.Finalidade == Vendas::TFinalidadeVenda::fvNaoFiscal) {
+            const BancoDados::TValor coo = tx.ConsultarValor(
+                QStringLiteral("select C.COO from TB_PDV_VENDA V join TB_CUPOM C on C.ECF = V.LEGADO_ECF and "
+                               "C.DT_EMISSAO = V.LEGADO_EMISSAO where V.ID = :ID and C.DFE_MODELO = 99"),
+                {{"ID", venda.ID}});
+            numeroCupom = coo.Nulo() ? 0 : coo.ComoInteiro();
+        }
+    }
+    const std::shared_ptr<BancoDados::TConexao> conexao = FConexaoComercial;
+    Fiscal::TImpressoNFeNaoFiscal::ImprimirVendaRetaguarda(
+        venda, FTerminal.LerEmitente(), *FPosPrinter, numeroCupom, [conexao](int finalizadora) {
+            BancoDados::TTransacao tx = conexao->IniciarTransacao(BancoDados::TOpcoesTransacao::Leitura());
+            const BancoDados::TValor d =
+                tx.ConsultarValor(QStringLiteral("select DESCRICAO from TB_FINALIZADORA where ID_FINALIZADORA = :F"),
+                                  {{"F", finalizadora}});
+            return d.Nulo() ? QString() : d.ComoTexto();
+        });
 }
 
 void TDtmPDV::ManterIntermediadores() {

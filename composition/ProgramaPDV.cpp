@@ -418,9 +418,7 @@ void TProgramaPDV::InicializarOperacao() {
     fila.LerEmitente = [conexao] { return conexao->LerEmitenteFiscal(); };
     fila.ConsultarUF = [conexao] { return conexao->UFEmpresa(); };
     m.PDV->ConfigurarFilaFiscal(std::move(fila));
-    // In local validation mode the fiscal queue runs only when asked, in homologation.
-    if (!Infraestrutura::ModoValidacaoLocal() || (qgetenv("PDV_VALIDACAO_FILA_FISCAL") == "1" && pdv->EmHomologacao()))
-        m.PDV->IniciarProcessamentoFiscal();
+    m.PDV->IniciarProcessamentoFiscal();
 }
 
 int TProgramaPDV::ExecutarLaco() {

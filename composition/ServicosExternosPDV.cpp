@@ -2,6 +2,10 @@
 
 #include "composition/Indisponivel.h"
 #include "composition/ModuloPDV.h"
+#include "nfce/document/ConversaoDFe.h"
+#include "nfce/document/model/NFe.h"
+#include "nfce/emission/assembly/MontagemNFCe.h"
+#include "nfce/emission/context/ProdutoFiscalNFCe.h"
 
 namespace Kestro::PDV::Composicao {
 
@@ -20,6 +24,42 @@ class TLeitorCancelamentoIndisponivel final : public Vendas::ILeitorRetornoCance
 
 } // namespace
 
+Vendas::TTributosItemCupom PreencherTributosItemCupom(const Vendas::TItemVenda& item, const QDateTime& emissao,
+                                                      bool mei, bool simplesNacional) {
+    const Fiscal::TProdutoFiscalNFCe produto = Fiscal::TProdutoFiscalNFCe::DeJSON(item.DadosFiscais);
+    Fiscal::NFe::TNFe rascunho;
+    Fiscal::NFe::TDetCollectionItem& det = rascunho.Det.New();
+    Fiscal::PreencherItemNFCe(det, item, produto, simplesNacional, mei, emissao);
+    const Fiscal::NFe::TImposto& i = det.Imposto;
+    const Fiscal::NFe::TgIBSCBS& g = i.IBSCBS.gIBSCBS;
+    Vendas::TTributosItemCupom t;
+    t.CFOP = det.Prod.CFOP;
+    t.ICMSOrigem = Fiscal::NFe::OrigToStr(i.ICMS.orig);
+    t.ICMSCST = Fiscal::NFe::CSTICMSToStr(i.ICMS.CST);
+    t.ICMSBase = i.ICMS.vBC.ToCurrency();
+    t.ICMSAliquota = i.ICMS.pICMS.ToCurrency();
+    t.ICMSValor = i.ICMS.vICMS.ToCurrency();
+    t.PISCST = Fiscal::NFe::CSTPISToStr(i.PIS.CST);
+    t.PISBase = i.PIS.vBC.ToCurrency();
+    t.PISAliquota = i.PIS.pPIS.ToCurrency();
+    t.PISValor = i.PIS.vPIS.ToCurrency();
+    t.COFINSCST = Fiscal::NFe::CSTCOFINSToStr(i.COFINS.CST);
+    t.COFINSBase = i.COFINS.vBC.ToCurrency();
+    t.COFINSAliquota = i.COFINS.pCOFINS.ToCurrency();
+    t.COFINSValor = i.COFINS.vCOFINS.ToCurrency();
+    t.ClassificacaoTributaria = i.IBSCBS.cClassTrib;
+    t.BaseIBSCBS = g.vBC.ToCurrency();
+    t.AliquotaIBSUF = g.gIBSUF.pIBSUF.ToCurrency();
+    t.ValorIBSUF = g.gIBSUF.vIBSUF.ToCurrency();
+    t.AliquotaIBSMun = g.gIBSMun.pIBSMun.ToCurrency();
+    t.ValorIBSMun = g.gIBSMun.vIBSMun.ToCurrency();
+    t.AliquotaCBS = g.gCBS.pCBS.ToCurrency();
+    t.ValorCBS = g.gCBS.vCBS.ToCurrency();
+    return t;
+}
+
+namespace {} // namespace
+
 TServicosExternosPDV ServicosExternosPadrao() {
     TServicosExternosPDV s;
     s.ConfigurarNFe = [](TDtmPDV& pdv) {
@@ -28,9 +68,7 @@ TServicosExternosPDV ServicosExternosPadrao() {
         pdv.ConfigurarPosPrinter();
         return false;
     };
-    s.PreencherTributos = [](const Vendas::TItemVenda&, const QDateTime&, bool, bool) -> Vendas::TTributosItemCupom {
-        RecusarIndisponivel(QStringLiteral("Tributacao NFC-e dos itens"));
-    };
+    s.PreencherTributos = PreencherTributosItemCupom;
     s.RegistroCancelamento = std::make_shared<TRegistroCancelamentoIndisponivel>();
     s.LeitorCancelamento = std::make_shared<TLeitorCancelamentoIndisponivel>();
     return s;

@@ -58,7 +58,14 @@ struct TServicosExternosPDV {
     TServicosSiTefPDV SiTef;
 };
 
-// Every member filled with the behaviour of a build without those subsystems.
+// The tax columns of a legacy coupon item: its fiscal snapshot decoded and
+// one scratch NFC-e item filled by the NFC-e assembly (values at most four
+// decimals). Raises what decoding and the assembly raise.
+Vendas::TTributosItemCupom PreencherTributosItemCupom(const Vendas::TItemVenda& item, const QDateTime& emissao,
+                                                      bool mei, bool simplesNacional);
+
+// Every member filled with what this build has (the item taxation of the
+// NFC-e assembly) and, for the subsystems it lacks, their absent behaviour.
 TServicosExternosPDV ServicosExternosPadrao();
 
 } // namespace Kestro::PDV::Composicao

@@ -9,6 +9,9 @@
 #include "cash/telas/TelaFechamentoTurno.h"
 #include "cash/telas/TelaResumoTurno.h"
 #include "checkout/SondasTelaPrincipal.h"
+#include "checkout/entrada/TelaBuscaCliente.h"
+#include "checkout/entrada/TelaBuscaProduto.h"
+#include "checkout/entrada/TelaProdutoGrade.h"
 #include "composition/Indisponivel.h"
 #include "composition/RegistrosPDV.h"
 #include "foundation/config/ModoValidacaoLocal.h"
@@ -233,29 +236,56 @@ void CriarOperacoesEdicaoVendaTela(TDtmPDV& pdv, TDtmConexao& conexao, Vendas::T
     };
 }
 
-void CriarOperacoesCatalogoTela(TDtmPDV&, TDtmConexao& conexao, Tela::TOperacoesCatalogoTela& r) {
+void CriarOperacoesCatalogoTela(TDtmPDV& pdv, TDtmConexao& conexao, Tela::TOperacoesCatalogoTela& r) {
     TDtmConexao* x = &conexao;
+    TDtmPDV* p = &pdv;
     r.CriarConsultaProduto = [x] { return x->CriarConsultaLocal(); };
+    // The search and grid dialogs share one product lookup over the screens'
+    // connection, prepared on first use.
+    auto consulta = std::make_shared<std::shared_ptr<Vendas::TConsultaProdutoFireDAC>>();
+    const auto consultaProdutos = [x, consulta] {
+        if (!*consulta)
+            *consulta = std::make_shared<Vendas::TConsultaProdutoFireDAC>(
+                std::shared_ptr<BancoDados::TConexao>(std::shared_ptr<void>(), x->ConexaoDatasets()));
+        return *consulta;
+    };
+    r.CriarBuscaProduto = [p, consultaProdutos](QWidget* dono) {
+        Vendas::TContextoBuscaProduto contexto;
+        contexto.Consulta = consultaProdutos();
+        contexto.AtualizarCadastros = [p] { p->AtualizarCadastrosNaBusca(); };
+        return std::make_unique<Vendas::TFrmProdutoBusca>(dono, contexto);
+    };
+    r.SelecionarGrade = [consultaProdutos](QWidget* dono, int32_t produto, const QString& descricao, int& resposta) {
+        return Vendas::TFrmProdutoGrade::ExibirSelecao(dono, *consultaProdutos(), produto, descricao, resposta);
+    };
     // For a background search's own connection; stays in the process.
-    // The product search and grid dialogs (their screens join with the item
-    // entry) stay empty: the window refuses them itself.
     r.ParametrosSugestoes = [x] {
         const BancoDados::TParametrosConexao c = x->ConexaoDatasets()->Parametros();
         return QStringList{QStringLiteral("Database=") + c.Banco, QStringLiteral("User_Name=") + c.Usuario,
                            QStringLiteral("Password=") + c.Senha,
                            QStringLiteral("CharacterSet=") + c.ConjuntoCaracteres};
     };
-    r.SelecionarCliente = [](QWidget*, Vendas::TConsumidorVenda& consumidor, QString& situacao) -> bool {
-        consumidor = Vendas::TConsumidorVenda();
-        situacao.clear();
-        RecusarIndisponivel(QStringLiteral("Busca de clientes"));
+    r.SelecionarCliente = [p, x](QWidget* dono, Vendas::TConsumidorVenda& consumidor, QString& situacao) {
+        return Vendas::TFrmClienteBusca::SelecionarCliente(
+            dono, *x->ConexaoDatasets(), [p] { p->AtualizarCadastrosNaBusca(); }, consumidor, situacao);
     };
 }
 
-void CriarOperacoesDadosTela(TDtmConexao& conexao, Configuracao::TConfigFile&, Tela::TOperacoesDadosTela& r) {
+void CriarOperacoesDadosTela(TDtmConexao& conexao, Configuracao::TConfigFile& config, Tela::TOperacoesDadosTela& r) {
     TDtmConexao* x = &conexao;
+    Configuracao::TConfigFile* c = &config;
     r.VincularItensCupom = [x](TConsulta& itens) { itens.DefinirConexao(*x->ConexaoDatasets()); };
-    r.ProjetarCupom = [](TConsulta&, const QString&) { RecusarIndisponivel(QStringLiteral("Projecao do cupom")); };
+    // The legacy coupon header of the sale, on this terminal only.
+    r.ProjetarCupom = [x, c](TConsulta& cabecalho, const QString& venda) {
+        cabecalho.DefinirConexao(*x->ConexaoDatasets());
+        cabecalho.Abrir(QStringLiteral("select C.* from TB_PDV_VENDA V join TB_CUPOM C on C.ECF = V.LEGADO_ECF and "
+                                       "C.DT_EMISSAO = V.LEGADO_EMISSAO where V.ID = :ID and C.ECF = :ECF"),
+                        {{QStringLiteral("ID"), venda}, {QStringLiteral("ECF"), c->PDV().NumeroTerminal()}});
+        if (cabecalho.Quantidade() != 1) {
+            cabecalho.Fechar();
+            throw Vendas::EVenda(QStringLiteral("Venda sem projecao comercial unica neste terminal"));
+        }
+    };
     r.GravarIBPT = [](const Infraestrutura::TIBPTTabela&, const std::function<void(int)>&,
                       const std::function<void()>&) { RecusarIndisponivel(QStringLiteral("Gravacao da tabela IBPT")); };
     r.ConsultarTurnos = [x](const std::function<void(int)>& mostrar, const std::function<void(int)>& imprimir) {
@@ -366,11 +396,9 @@ void CriarFechamentoCheckout(TModulosPDV& m, Tela::TFiscalCheckoutPDV& fiscal, T
     };
     o.AtualizarSelecao = [s] { s->Atualizar(); };
     o.EnviarDados = [integracao] { integracao->EnviarDados(); };
-    o.ImprimirComprovante = [](const Vendas::TDadosVenda&) {
-        RecusarIndisponivel(QStringLiteral("Comprovante nao fiscal"));
-    };
+    o.ImprimirComprovante = [p](const Vendas::TDadosVenda& dados) { p->ImprimirComprovanteRetaguarda(dados); };
 
-    fiscal.Imprimir = [](const QString&) { RecusarIndisponivel(QStringLiteral("Impressao da NFC-e")); };
+    fiscal.Imprimir = [p](const QString& venda) { p->ImprimirNFCeComercial(venda, false); };
     fiscal.ConsultarAviso = [](const QString&, bool& finalizado) {
         finalizado = true;
         return QString();
@@ -506,6 +534,8 @@ std::vector<TLigacao> LigacoesTelaPrincipal(const Tela::TRegistrosTelaPrincipal&
         KESTRO_LIGACAO(Catalogo, CriarConsultaProduto),
         KESTRO_LIGACAO(Catalogo, ParametrosSugestoes),
         KESTRO_LIGACAO(Catalogo, SelecionarCliente),
+        KESTRO_LIGACAO(Catalogo, CriarBuscaProduto),
+        KESTRO_LIGACAO(Catalogo, SelecionarGrade),
         KESTRO_LIGACAO(Dados, VincularItensCupom),
         KESTRO_LIGACAO(Dados, ProjetarCupom),
         KESTRO_LIGACAO(Dados, GravarIBPT),

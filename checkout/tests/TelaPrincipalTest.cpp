@@ -389,12 +389,12 @@ TEST_F(TelaPrincipal, OperacoesAindaAusentesRespondemIndisponivel) {
         texto = TextoMensagem(j);
         Responder(j, true);
     });
-    tela.Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
-    EXPECT_TRUE(texto.contains(QStringLiteral("Abre/Fecha cupom indisponivel nesta versao"))) << texto.toStdString();
+    tela.Acao(QStringLiteral("actCancelarCupom"))->trigger();
+    EXPECT_TRUE(texto.contains(QStringLiteral("indisponivel nesta versao"))) << texto.toStdString();
 
     bool chamado = false;
-    tela.DefinirAcao(QStringLiteral("actCupomAbrirFechar"), [&] { chamado = true; });
-    tela.Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
+    tela.DefinirAcao(QStringLiteral("actCancelarCupom"), [&] { chamado = true; });
+    tela.Acao(QStringLiteral("actCancelarCupom"))->trigger();
     EXPECT_TRUE(chamado);
 }
 
@@ -528,6 +528,9 @@ TEST_F(TelaPrincipal, CertificadoEHomologacao) {
 
 // Failures: technical classes get the general warning; a failed receipt never raises.
 TEST_F(TelaPrincipal, FalhasMostradasAoOperador) {
+    FAmbiente = std::make_unique<TTelaPrincipalTeste>(FOpcoes);
+    // No receipt printer behind the records: the receipt fails.
+    FAmbiente->AjustarRegistros = [](TRegistrosTelaPrincipal& r) { r.FechamentoCheckout.ImprimirComprovante = {}; };
     TFrmKestroVevUVU& tela = Mostrar();
     QStringList textos;
     auto responder = [&] {

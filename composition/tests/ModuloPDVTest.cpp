@@ -4,7 +4,10 @@
 // the window binding.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 #include <atomic>
 #include <thread>
@@ -15,6 +18,8 @@
 #include "foundation/database/Transacao.h"
 #include "payments/PagamentoManual.h"
 #include "payments/ProcessarPagamentoLocal.h"
+#include "printing/ConfiguracaoImpressora.h"
+#include "printing/PosPrinter.h"
 #include "sale/Estados.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/environment/ConexaoTeste.h"
@@ -269,14 +274,18 @@ TEST(ModuloPDV, OperacoesDeSubsistemasAusentesRecusamPeloNome) {
     TModuloTeste t;
     t.TipoAplicativo(QStringLiteral("NFCE"));
     t.PDV->InicializarPDV();
-    // An NFC-e terminal cannot defer the fiscal data of an item it cannot capture.
-    EXPECT_RECUSA((void)t.PDV->CapturarFiscalItem(10, QStringLiteral("789")), EInvalidOpException,
-                  "Captura fiscal do produto indisponivel nesta versao");
+    // An NFC-e terminal captures from its own register and cannot defer a product it lacks.
+    EXPECT_RECUSA((void)t.PDV->CapturarFiscalItem(10, QStringLiteral("789")), Infraestrutura::EDatabaseError,
+                  "O produto 10 não está na base local do PDV. Confira o cadastro na retaguarda e atualize a carga "
+                  "deste terminal.");
     EXPECT_RECUSA(t.PDV->PersistirModoOffline(true), EInvalidOpException,
                   "Contingencia NFC-e indisponivel nesta versao");
     // What the program starts by itself only logs; the rate guard's lock row
     // a completed schema lacks is written all the same.
     t.Sql(QStringLiteral("delete from TB_PDV_FISC_LIM_TRAVA"));
+    TDependenciasFilaFiscalPDV fila;
+    fila.ConsultarTipoAplicativo = [] { return QStringLiteral("nfce"); };
+    t.PDV->ConfigurarFilaFiscal(fila);
     EXPECT_NO_THROW(t.PDV->IniciarProcessamentoFiscal());
     EXPECT_TRUE(t.PDV->ProcessamentoFiscalEncerrado());
     EXPECT_EQ(t.Texto(QStringLiteral("select count(*) from TB_PDV_FISC_LIM_TRAVA where ID = 1")), QStringLiteral("1"));
@@ -312,4 +321,97 @@ TEST(ModuloPDV, VendaConcluidaMovimentaOTurnoAberto) {
     EXPECT_EQ(t.Texto(QStringLiteral("select list(TIPO || ':' || VALOR, ' ') from (select TIPO, VALOR from "
                                      "TB_CAIXA_TURNO_MOVIMENTO where ID_TURNO = 1 order by ID)")),
               QStringLiteral("V:25.00 T:5.00"));
+
+    // Its receipt on the receipt printer, the payment named from the register.
+    const QTemporaryDir pasta;
+    Impressao::ConfigurarImpressoraValidacao(*t.PDV->PosPrinter(), pasta.path());
+    t.PDV->ImprimirComprovanteRetaguarda(servico.Recuperar(id));
+    QFile impresso(pasta.filePath(QStringLiteral("impressao-validacao.txt")));
+    ASSERT_TRUE(impresso.open(QIODevice::ReadOnly));
+    const QString texto = QString::fromLatin1(impresso.readAll()).remove(QLatin1Char('\r'));
+    for (const char* linha : {"NAO E DOCUMENTO FISCAL", "Produto 10", "DINHEIRO", "Cupom: 1\n"})
+        EXPECT_TRUE(texto.contains(QLatin1String(linha))) << linha << "\n" << texto.toStdString();
+}
+
+TEST(ModuloPDV, TimerDeImpressaoSegueOProcessamentoFiscal) {
+    TModuloTeste t;
+    t.Empresa(QStringLiteral("11222333000181"));
+    t.TipoAplicativo(QStringLiteral("NFCE"));
+    t.PDV->InicializarPDV();
+    QString tipo = QStringLiteral("NAO_FISCAL");
+    TDependenciasFilaFiscalPDV fila;
+    fila.ConsultarTipoAplicativo = [&] { return tipo; };
+    t.PDV->ConfigurarFilaFiscal(fila);
+    // Nothing fiscal runs for a terminal of another type.
+    t.PDV->IniciarProcessamentoFiscal();
+    EXPECT_EQ(t.PDV->TimerImpressao(), nullptr);
+    tipo = QStringLiteral("nfce");
+    t.PDV->IniciarProcessamentoFiscal();
+    ASSERT_NE(t.PDV->TimerImpressao(), nullptr);
+    EXPECT_EQ(t.PDV->TimerImpressao()->interval(), 2000);
+    EXPECT_TRUE(t.PDV->TimerImpressao()->isActive());
+
+    QObject janela;
+    int avisos = 0;
+    t.PDV->VincularInterfaceFiscal(
+        &janela, [] { return false; }, [] { return true; }, [&] { ++avisos; });
+    bool modal = false;
+    TEstadoInterfacePDV estado;
+    CriarEstadoInterfacePDV(estado);
+    estado.PossuiJanelaModal = [&] { return modal; };
+    t.PDV->ConfigurarEstadoExecucao(estado, {});
+    // A tick over the real print store with nothing pending: the notice is
+    // refreshed and the timer runs again.
+    t.PDV->TimerImpressaoComercial();
+    EXPECT_EQ(avisos, 1);
+    EXPECT_TRUE(t.PDV->TimerImpressao()->isActive());
+    // Under a modal window nothing happens.
+    modal = true;
+    t.PDV->TimerImpressaoComercial();
+    EXPECT_EQ(avisos, 1);
+
+    t.PDV->SolicitarParadaProcessamentoFiscal();
+    EXPECT_EQ(t.PDV->TimerImpressao(), nullptr);
+}
+
+TEST(ModuloPDV, TributosDoItemDoCupomVemDaMontagemNFCe) {
+    Fiscal::TProdutoFiscalNFCe p;
+    p.IDProduto = 10;
+    p.EAN = QStringLiteral("7891000315507");
+    p.CFOP = QStringLiteral("5102");
+    p.NCM = QStringLiteral("09012100");
+    p.CST = QStringLiteral("000");
+    p.PISCST = QStringLiteral("01");
+    p.COFINSCST = QStringLiteral("01");
+    p.CClassTrib = QStringLiteral("000001");
+    p.UFConsumo = QStringLiteral("SP");
+    p.AliquotaICMS = Currency::Parse(u"18");
+    p.AliquotaPIS = Currency::Parse(u"1.65");
+    p.AliquotaCOFINS = Currency::Parse(u"7.6");
+    p.AliquotaIBSUF = Currency::Parse(u"0.1");
+    p.AliquotaCBS = Currency::Parse(u"0.9");
+    Vendas::TItemVenda item = Vendas::Teste::ItemFiscal(QStringLiteral("I1"), "2", "10", 10);
+    item.Codigo = p.EAN;
+    item.AliquotaTipo = QStringLiteral("T");
+    item.DadosFiscais = p.ParaJSON();
+    const QDateTime emissao(QDate(2026, 3, 20), QTime(10, 0));
+
+    const Vendas::TTributosItemCupom t = PreencherTributosItemCupom(item, emissao, false, false);
+    EXPECT_EQ(t.CFOP, QStringLiteral("5102"));
+    EXPECT_EQ(t.ICMSOrigem, QStringLiteral("0"));
+    EXPECT_EQ(t.ICMSCST, QStringLiteral("00"));
+    EXPECT_EQ(t.ICMSBase, Currency::Parse(u"20"));
+    EXPECT_EQ(t.ICMSAliquota, Currency::Parse(u"18"));
+    EXPECT_EQ(t.ICMSValor, Currency::Parse(u"3.6"));
+    EXPECT_EQ(t.PISCST, QStringLiteral("01"));
+    EXPECT_EQ(t.PISValor, Currency::Parse(u"0.33"));
+    EXPECT_EQ(t.COFINSCST, QStringLiteral("01"));
+    EXPECT_EQ(t.COFINSValor, Currency::Parse(u"1.52"));
+    EXPECT_EQ(t.ClassificacaoTributaria, QStringLiteral("000001"));
+    EXPECT_EQ(t.AliquotaCBS, Currency::Parse(u"0.9"));
+    EXPECT_GT(t.BaseIBSCBS.Raw(), 0);
+
+    // An item without a readable snapshot is refused, never projected empty.
+    item.DadosFiscais = QStringLiteral("{}");
+    EXPECT_THROW((void)PreencherTributosItemCupom(item, emissao, false, false), Kestro::Exception);
 }

@@ -207,6 +207,8 @@ TEST(ProgramaPDV, FecharDuranteUmCicloFiscalEsperaOCicloSemTravarAJanela) {
     opcoes.ServicosPDV.CriarAgendadorFiscal = [estado](TDtmPDV& pdv) {
         return std::make_unique<TAgendadorLento>(pdv, estado, 800);
     };
+    // A non-fiscal terminal whose fiscal configuration works still runs its queue.
+    opcoes.ServicosPDV.ConfigurarNFe = [](TDtmPDV&) { return true; };
     TProgramaPDV programa(opcoes);
     ASSERT_TRUE(programa.Iniciar()) << t.Erros.join(u'\n').toStdString();
     TModulosPDV& m = programa.Modulos();
@@ -216,8 +218,11 @@ TEST(ProgramaPDV, FecharDuranteUmCicloFiscalEsperaOCicloSemTravarAJanela) {
     QApplication::processEvents();
 
     estado->Iniciar = true;
-    while (!estado->EmCiclo)
+    QElapsedTimer espera;
+    espera.start();
+    while (!estado->EmCiclo && espera.elapsed() < 10000)
         QApplication::processEvents();
+    ASSERT_TRUE(estado->EmCiclo) << "o ciclo fiscal nao comecou";
     bool encerrada = false;
     QObject::connect(janela, &Apresentacao::TFrmKestroVevUVU::Encerrada, [&] { encerrada = true; });
     // The close the operator asked for (no confirmation question in the test).

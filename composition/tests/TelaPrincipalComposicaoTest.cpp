@@ -6,6 +6,7 @@
 
 #include <QFuture>
 
+#include "checkout/entrada/TelaBuscaProduto.h"
 #include "composition/Indisponivel.h"
 #include "composition/TelaPrincipalComposicao.h"
 #include "composition/tests/ProgramaTeste.h"
@@ -123,6 +124,18 @@ TEST(TelaPrincipalComposicao, ComandosDaVendaPassamPeloServicoDoModulo) {
     r.Edicao.AdicionarItem()(aberta.ID, Kestro::NovoIdentificador(), dados, item);
     ASSERT_EQ(dados.Itens.size(), 1);
     EXPECT_EQ(r.FechamentoCheckout.RecuperarVenda(aberta.ID).Itens.size(), 1);
+    // The window's coupon header: the sale's legacy coupon on this terminal.
+    Infraestrutura::TConsulta cabecalho;
+    r.Dados.ProjetarCupom(cabecalho, aberta.ID);
+    EXPECT_EQ(cabecalho.Primeiro().Inteiro("ECF"), 1);
+    EXPECT_EQ(cabecalho.Primeiro().Moeda("VL_TOTAL"), Currency::Parse(u"55.80"));
+    EXPECT_RECUSA(r.Dados.ProjetarCupom(cabecalho, Kestro::NovoIdentificador()), Vendas::EVenda,
+                  "Venda sem projecao comercial unica neste terminal");
+    EXPECT_TRUE(cabecalho.Vazia());
     r.Edicao.CancelarItem(aberta.ID, 1, 1);
     EXPECT_TRUE(r.FechamentoCheckout.RecuperarVenda(aberta.ID).Itens.first().Cancelado);
+
+    // The product search opens over the shop's catalogue.
+    const std::unique_ptr<Vendas::TFrmProdutoBusca> busca = r.Catalogo.CriarBuscaProduto(nullptr);
+    ASSERT_NE(busca, nullptr);
 }

@@ -3,57 +3,21 @@
 // after the command whose key starts with the given prefix was committed
 // ("PAG_CRIAR" or "PAG_INICIAR"). It prints the prefix and waits to be killed.
 #include <QCoreApplication>
-#include <QThread>
 #include <cstdio>
 
 #include "payments/ProcessarPagamento.h"
 #include "payments/tests/PagamentoInterrompido.h"
+#include "testsupport/sale/store/ArmazenamentoInterrompido.h"
 #include "testsupport/sale/store/BancoVendaTeste.h"
 
 using namespace Kestro;
 using namespace Kestro::PDV;
 using namespace Kestro::PDV::Vendas;
 
-namespace {
-
-class TArmazenamentoInterrompido final : public IArmazenamentoVenda {
-public:
-    TArmazenamentoInterrompido(std::shared_ptr<IArmazenamentoVenda> interno, QString prefixo)
-        : FInterno(std::move(interno)), FPrefixo(std::move(prefixo)) {}
-    TDadosVenda Criar(const TDadosVenda& d) override { return FInterno->Criar(d); }
-    TDadosVenda CriarIntegrada(const TDadosVenda& d, const QString& a) override { return FInterno->CriarIntegrada(d, a); }
-    TDadosVenda ReabrirAntesEnvio(const TPedidoReaberturaVenda& p) override { return FInterno->ReabrirAntesEnvio(p); }
-    TDadosVenda Carregar(const QString& id) override { return FInterno->Carregar(id); }
-    QList<TDadosVenda> EmAndamento(int terminal) override { return FInterno->EmAndamento(terminal); }
-    TDadosVenda Alterar(const QString& id, const QString& chave, const QString& assinatura,
-                        const TAlteracaoVenda& acao) override {
-        TDadosVenda d = FInterno->Alterar(id, chave, assinatura, acao);
-        if (chave.startsWith(FPrefixo + u':')) {
-            std::printf("%s\n", qPrintable(FPrefixo));
-            std::fflush(stdout);
-            for (;;) QThread::sleep(60);
-        }
-        return d;
-    }
-
-private:
-    std::shared_ptr<IArmazenamentoVenda> FInterno;
-    QString FPrefixo;
-};
-
-} // namespace
-
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc != 3) return 2;
-    BancoDados::TParametrosConexao p;
-    p.Banco = QString::fromLocal8Bit(argv[1]);
-    auto conexao = std::make_shared<BancoDados::TConexao>(p);
-    conexao->Abrir();
-    auto loja = std::make_shared<TArmazenamentoVendaFireDAC>(conexao, TValidarNovaVenda{}, nullptr,
-                                                             Vendas::Teste::CadeiaProjecao(true));
-    auto servico = std::make_shared<TServicoVendas>(
-        std::make_shared<TArmazenamentoInterrompido>(loja, QString::fromLocal8Bit(argv[2])));
+    auto servico = Vendas::Teste::ServicoInterrompido(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]));
     Pagamentos::TProcessarPagamento processar(servico, std::make_shared<Pagamentos::TGatewayPagamentoManual>());
     (void)processar.Executar(Pagamentos::Teste::PedidoInterrompido());
     std::printf("SEM PARADA\n");

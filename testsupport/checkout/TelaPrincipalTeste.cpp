@@ -11,7 +11,9 @@
 #include "checkout/SondasTelaPrincipal.h"
 #include "foundation/database/Conexao.h"
 #include "foundation/database/Transacao.h"
+#include "nfce/document/ValidadorDocumentos.h"
 #include "sale/PedidosVenda.h"
+#include "sale/store/LiberacaoComPendenciaFiscal.h"
 #include "testsupport/cash/TerminalCaixaTeste.h"
 #include "testsupport/sale/store/BancoVendaTeste.h"
 
@@ -64,12 +66,14 @@ TTelaPrincipalTeste::TTelaPrincipalTeste(const TOpcoesTelaTeste& opcoes) {
 
     Modulo = &Conexao.Iniciar();
 
-    ConexaoVendas = std::make_shared<BancoDados::TConexao>(banco);
-    ConexaoVendas->Abrir();
-    Armazenamento = std::make_shared<Vendas::TArmazenamentoVendaFireDAC>(ConexaoVendas, Vendas::TValidarNovaVenda{},
-                                                                         nullptr, Vendas::Teste::CadeiaProjecao(true));
-    Servico = std::make_shared<Vendas::TServicoVendas>(Armazenamento, [this] { return Agora; });
+    Reconectar();
 
+    CriarCaixa();
+}
+
+TTelaPrincipalTeste::~TTelaPrincipalTeste() = default;
+
+void TTelaPrincipalTeste::CriarCaixa() {
     Caixa::TDependenciasOperacoesCaixa d;
     d.LerTerminal = [] { return TerminalTela; };
     d.Operador = [this] { return Modulo->MovimentoCaixa().Operador; };
@@ -77,6 +81,7 @@ TTelaPrincipalTeste::TTelaPrincipalTeste(const TOpcoesTelaTeste& opcoes) {
     d.TurnoAberto = [this] { return Turno ? Turno->TurnoAberto() : 0; };
     d.ControlaTurno = [this] { return Turno && Turno->GetControlaTurno(); };
     d.RecuperarVenda = [this](const QString& id) { return Servico->Recuperar(id); };
+    const auto banco = Conexao.Banco.Parametros();
     d.CriarPersistencia = [banco, this] {
         return Caixa::CriarPersistenciaOperacoesCaixa([banco] { return BancoDados::TConexao(banco); },
                                                       [this] { return Agora; });
@@ -97,7 +102,31 @@ TTelaPrincipalTeste::TTelaPrincipalTeste(const TOpcoesTelaTeste& opcoes) {
     Turno = std::make_unique<Caixa::TTurno>(t);
 }
 
-TTelaPrincipalTeste::~TTelaPrincipalTeste() = default;
+void TTelaPrincipalTeste::Liberar() {
+    Turno.reset();
+    Caixa.reset();
+    Servico.reset();
+    Armazenamento.reset();
+    ConexaoVendas.reset();
+    Modulo = nullptr;
+    Conexao.Modulo.reset();
+    // What the start-up left attached and nothing here uses any more is shut down by the server.
+    Sql(QStringLiteral("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID <> current_connection and MON$SYSTEM_FLAG = 0"));
+}
+
+void TTelaPrincipalTeste::Retomar() {
+    Modulo = &Conexao.Iniciar();
+    Reconectar();
+    CriarCaixa();
+}
+
+void TTelaPrincipalTeste::Reconectar() {
+    ConexaoVendas = std::make_shared<BancoDados::TConexao>(Conexao.Banco.Parametros());
+    ConexaoVendas->Abrir();
+    Armazenamento = std::make_shared<Vendas::TArmazenamentoVendaFireDAC>(ConexaoVendas, Vendas::TValidarNovaVenda{},
+                                                                         nullptr, Vendas::Teste::CadeiaProjecao(true));
+    Servico = std::make_shared<Vendas::TServicoVendas>(Armazenamento, [this] { return Agora; });
+}
 
 void TTelaPrincipalTeste::Sql(const QString& sql, BancoDados::TListaParametros parametros) {
     BancoDados::TConexao c = Conexao.Banco.Conectar();
@@ -261,6 +290,23 @@ TRegistrosTelaPrincipal TTelaPrincipalTeste::Registros() {
     r.FechamentoCheckout.RecuperarVenda = [this](const QString& id) { return Servico->Recuperar(id); };
     r.FechamentoCheckout.LimparSessao = [this] { Selecao.Limpar(); };
     r.FechamentoCheckout.AtualizarSelecao = [this] { Selecao.Atualizar(); };
+    r.FechamentoCheckout.CriarContexto = [this] { return ContextoFechamento(); };
+    r.FechamentoCheckout.CriarContextoAbertura = [this] { return ContextoAbertura(); };
+    r.FechamentoCheckout.ImprimirComprovante = [this](const Vendas::TDadosVenda& d) {
+        Chamadas << QStringLiteral("ImprimirComprovante:") + d.ID;
+    };
+    r.FechamentoCheckout.EnviarDados = [this] { Chamadas << QStringLiteral("EnviarDados"); };
+    r.FechamentoCheckout.SolicitarProcessamento = [this] { Chamadas << QStringLiteral("SolicitarProcessamento"); };
+    r.FechamentoCheckout.ValidarSaidaPendente = [this](const QString& venda) {
+        Caixa::Conferir(ConexaoVendas.get(), venda, TerminalTela);
+    };
+    if (EmissaoNFCe)
+        r.FiscalCheckout.Emitir = [this](const QString& venda) {
+            Chamadas << QStringLiteral("Emitir:") + venda;
+            Fiscal::TResultadoProcessamentoNFCe resultado;
+            resultado.Situacao = Fiscal::pnOcupada;
+            return resultado;
+        };
 
     r.Servicos.Encerrados = [this] { return ServicosEncerrados; };
     r.Servicos.TentarEncerrar = [this] {
@@ -268,6 +314,61 @@ TRegistrosTelaPrincipal TTelaPrincipalTeste::Registros() {
         return ServicosEncerrados;
     };
     return r;
+}
+
+TContextoTelaFechamentoVenda TTelaPrincipalTeste::ContextoFechamento() {
+    TContextoTelaFechamentoVenda c;
+    auto* m = Modulo;
+    c.ConsultarVendaSelecionada = [this] { return Selecao.ID(); };
+    c.ObterServicoVendas = [this] { return Servico; };
+    c.AtualizarVendaSelecionada = [this] { Selecao.Atualizar(); };
+    c.CarregarFormasPagamento = [m](bool tef) { return CarregarFormasPagamentoCheckout(*m->ConexaoDatasets(), tef); };
+    c.ConferirSaidaComPendenciaFiscal = [this](const QString& venda) {
+        Caixa::Conferir(ConexaoVendas.get(), venda, TerminalTela);
+    };
+    c.ConsultarSiTefHabilitado = [this] { return TEFDisponivel; };
+    c.DigitarVendaPOS = [m] { return m->ParametrosPDV().DigitaVendaPOS == u"S"; };
+    c.PermitirAjusteTotal = [m] { return m->ParametrosPDV().AjusteTotalCupom == u"S"; };
+    c.ValidarSupervisor = [m] { return m->ValidarSupervisor(); };
+    c.CodigoOperador = [] { return OperadorTela; };
+    c.NumeroTerminal = [] { return TerminalTela; };
+    c.TempoResumoFinal = [this] { return TempoResumoFinal; };
+    c.LimiteVendaSemIdentificacao = [] { return Currency::FromInt(3000); };
+    c.ModoNFCe = [this] { return VendaFiscal; };
+    c.PerguntarEmissaoNFCe = [] { return false; };
+    c.UsaIntegracaoWS = [] { return false; };
+    c.LerDadosPixManual = [m] { return m->LerDadosPixManual(); };
+    c.RetornarItens = [this](const QString& venda, const QString& comando, const QString&, bool) {
+        return Servico->RetornarEdicao(venda, comando);
+    };
+    c.NovaChave = [this] {
+        const QString chave = NovaChave();
+        ChavesGeradas << chave;
+        if (AoGerarChave) AoGerarChave(chave);
+        return chave;
+    };
+    c.DocumentoValido = [](const QString& d) { return Fiscal::NFe::ValidarCNPJouCPF(d); };
+    c.RegistrarLog = [this](const QString& t) { Chamadas << QStringLiteral("Log:") + t; };
+    if (AjustarContextoFechamento) AjustarContextoFechamento(c);
+    return c;
+}
+
+TContextoTelaAberturaVenda TTelaPrincipalTeste::ContextoAbertura() {
+    TContextoTelaAberturaVenda c;
+    c.Terminal = TerminalTela;
+    c.Operador = OperadorTela;
+    c.NomeOperador = Modulo->GetNomeUsuario(OperadorTela);
+    auto* m = Modulo;
+    c.ListarVendedores = [m] {
+        QList<QPair<int, QString>> lista;
+        const TConsulta q = Infraestrutura::AbrirConsulta(
+            *m->ConexaoDatasets(), QStringLiteral("select ID_USUARIO, NOME from TB_USUARIO where ATIVO = 'S' order by NOME"));
+        for (const BancoDados::TRegistro& r : q.Registros())
+            lista.append({r.Inteiro("ID_USUARIO"), r.Texto("NOME")});
+        return lista;
+    };
+    c.ConsultarRegimeTributario = [m] { return m->RegimeTributarioEmpresa(); };
+    return c;
 }
 
 std::unique_ptr<TFrmKestroVevUVU> TTelaPrincipalTeste::CriarTela() {

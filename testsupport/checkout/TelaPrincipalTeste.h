@@ -52,6 +52,17 @@ public:
     // One product line added under a new key (product 10, 20 or 30 of the register).
     Vendas::TDadosVenda AdicionarItem(const QString& venda, int produto, const char* quantidade, const char* unitario);
     void Sql(const QString& sql, BancoDados::TListaParametros parametros = {});
+    // A new connection, store and sale service (after the old connection was lost).
+    void Reconectar();
+    // The embedded engine holds the file for one process: lets go of every
+    // connection (before a helper process uses the database) and takes them back.
+    void Liberar();
+    void Retomar();
+
+private:
+    void CriarCaixa();
+
+public:
 
     Kestro::Teste::TConexaoTeste Conexao;
     Infraestrutura::TDtmConexao* Modulo = nullptr;
@@ -86,6 +97,15 @@ public:
     bool ServicosEncerrados = true;
     int TentativasEncerrar = 0;
     QStringList Chamadas; // closures of chores the window called, in order
+    // The payment screen's context (what the closing composition fills).
+    bool VendaFiscal = false;       // the terminal issues NFC-e
+    bool EmissaoNFCe = false;       // the fiscal step's emission is wired
+    int TempoResumoFinal = 1;       // seconds of the final summary
+    QStringList ChavesGeradas;      // every command key the payment screen drew, in order
+    std::function<void(const QString& chave)> AoGerarChave;
+    std::function<void(TContextoTelaFechamentoVenda&)> AjustarContextoFechamento;
+    TContextoTelaFechamentoVenda ContextoFechamento();
+    TContextoTelaAberturaVenda ContextoAbertura();
     // Changes the records before CriarTela hands them over.
     std::function<void(TRegistrosTelaPrincipal&)> AjustarRegistros;
     QList<bool> ModosOffline; // what DefinirModoOffline received

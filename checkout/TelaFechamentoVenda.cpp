@@ -1,0 +1,937 @@
+#include "checkout/TelaFechamentoVenda.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QUuid>
+#include <QVBoxLayout>
+
+#include "checkout/FormatacaoTela.h"
+#include "foundation/commercial/ComercialModelos.h"
+#include "foundation/core/Excecao.h"
+#include "foundation/log/RegistroLog.h"
+#include "foundation/messages/Control.h"
+#include "payments/PagamentoManual.h"
+#include "payments/ProcessarPagamentoLocal.h"
+#include "sale/InclusaoItemCheckout.h"
+
+namespace Kestro::PDV::Apresentacao {
+
+using namespace Vendas;
+using Kestro::Mensagens::TMensagemControl;
+namespace Mensagens = Kestro::Mensagens;
+using Pagamentos::TFluxoPagamento;
+using Pagamentos::TFormaPagamentoCheckout;
+
+namespace {
+
+const QLocale LocalTela(QLocale::Portuguese, QLocale::Brazil);
+
+QString Moeda(Currency v) { return FormatarMoedaTela(v, LocalTela); }
+
+// "1.234,56" or "1234.56" as typed; EVenda for anything else.
+Currency LerMoeda(const QString& texto) {
+    QString t = texto.trimmed();
+    t.remove(QLatin1String("R$")).remove(QLatin1Char(' '));
+    if (t.contains(QLatin1Char(','))) {
+        t.remove(QLatin1Char('.'));
+        t.replace(QLatin1Char(','), QLatin1Char('.'));
+    }
+    if (t.isEmpty())
+        return {};
+    const auto v = Currency::FromString(t);
+    if (!v)
+        throw EVenda(QStringLiteral("Valor inválido: ") + texto);
+    return *v;
+}
+
+qint64 Agora() { return QDateTime::currentMSecsSinceEpoch(); }
+
+QString Indisponivel(const QString& operacao) { return operacao + QStringLiteral(" indisponivel nesta versao"); }
+
+} // namespace
+
+QString GerarIdentificador() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
+
+QList<TFormaPagamentoCheckout> CarregarFormasPagamentoCheckout(BancoDados::TConexao& conexao, bool tef) {
+    QList<TFormaPagamentoCheckout> formas;
+    const Infraestrutura::TConsulta q = Infraestrutura::AbrirConsulta(
+        conexao, QStringLiteral("SELECT * FROM PR_FINALIZADORA_CONS(:TEF)"),
+        {{QStringLiteral("TEF"), tef ? QStringLiteral("S") : QStringLiteral("N")}});
+    for (const BancoDados::TRegistro& r : q.Registros()) {
+        TFormaPagamentoCheckout f;
+        f.ID = r.Inteiro("ID_FINALIZADORA");
+        f.Descricao = r.Texto("DESCRICAO").trimmed();
+        f.Tipo = r.Nulo("TIPO") ? 0 : r.Inteiro("TIPO");
+        f.SolicitarTEF = r.Texto("SOLICITAR_TEF").trimmed();
+        f.SolicitarSupervisor = r.Texto("SOLICITAR_SUPERVISOR").trimmed();
+        f.SolicitarCliente = r.Texto("SOLICITAR_CLIENTE").trimmed();
+        f.PermitirTroco = r.Texto("PERMITIR_TROCO").trimmed();
+        f.MaximoTroco = r.Nulo("VL_MAXIMO_TROCO") ? Currency() : r.Moeda("VL_MAXIMO_TROCO");
+        f.CodigoFiscal = r.Nulo("ID_PGTO_NFCE") ? QString() : QString::number(r.Inteiro("ID_PGTO_NFCE"));
+        formas.append(f);
+    }
+    return formas;
+}
+
+// ---------------------------------------------------------------- PIX
+
+TFrmCupomFechamentoPix::TFrmCupomFechamentoPix(QWidget* dono, const QString& codigo)
+    : TFrmBasicoDialogo(dono, QStringLiteral("Recebimento por Pix manual")) {
+    setObjectName(QStringLiteral("TFrmCupomFechamentoPix"));
+    setWindowTitle(QStringLiteral("Recebimento por Pix manual"));
+    lblDescricaoTela->setText(QStringLiteral("Recebimento por Pix manual"));
+    auto* grade = new QHBoxLayout(Conteudo());
+    ImgQRCode = new QLabel(Conteudo());
+    ImgQRCode->setObjectName(QStringLiteral("ImgQRCode"));
+    ImgQRCode->setFixedSize(315, 300);
+    ImgQRCode->setPixmap(QPixmap::fromImage(Pagamentos::ImagemQRCodePix(codigo, 315, 300)));
+    auto* lado = new QVBoxLayout;
+    memPix = new QPlainTextEdit(codigo, Conteudo());
+    memPix->setObjectName(QStringLiteral("memPix"));
+    memPix->setReadOnly(true);
+    auto* aviso = new QLabel(QStringLiteral("ATENÇÃO, \r\n\r\nÉ DE INTEIRA RESPONSABILIDADE DO OPERADOR DE CAIXA A "
+                                            "CONFERÊNCIA DO RECEBIMENTO PIX MANUAL INFORMADO VIA QRCODE."),
+                             Conteudo());
+    aviso->setWordWrap(true);
+    lado->addWidget(memPix);
+    lado->addWidget(aviso);
+    grade->addWidget(ImgQRCode);
+    grade->addLayout(lado);
+}
+
+bool TFrmCupomFechamentoPix::PagamentoComPix(QWidget* dono, const Pagamentos::TGerarCodigoPix& gerarCodigo) {
+    const QString codigo = gerarCodigo();
+    TFrmCupomFechamentoPix tela(dono, codigo);
+    return tela.exec() == Kestro::Mensagens::mrOk;
+}
+
+// ---------------------------------------------------------------- payment screen
+
+TFrmCupomFechamento::TFrmCupomFechamento(QWidget* dono, const TContextoTelaFechamentoVenda& contexto)
+    : TFrmBasico(dono), FContexto(contexto) {
+    setObjectName(QStringLiteral("TFrmCupomFechamento"));
+    setWindowTitle(QStringLiteral("Pagamentos da venda"));
+    CriarComponentes();
+    FVendaID = FContexto.ConsultarVendaSelecionada ? FContexto.ConsultarVendaSelecionada() : QString();
+    if (FVendaID.isEmpty())
+        throw EVenda(QStringLiteral("Selecione uma venda persistida para os pagamentos"));
+    (void)Servico();
+    FCarregando = true;
+    const bool tef = FContexto.ConsultarSiTefHabilitado && FContexto.ConsultarSiTefHabilitado();
+    FFormas = FContexto.CarregarFormasPagamento ? FContexto.CarregarFormasPagamento(tef) : QList<TFormaPagamentoCheckout>{};
+    const bool pos = FContexto.DigitarVendaPOS && FContexto.DigitarVendaPOS();
+    for (int i = 0; i < BotoesFormas.size(); ++i) {
+        QAction* acao = FAcoesFormas[i];
+        QPushButton* botao = BotoesFormas[i];
+        if (i >= FFormas.size()) {
+            botao->setVisible(false);
+            acao->setEnabled(false);
+            continue;
+        }
+        const TFormaPagamentoCheckout& f = FFormas[i];
+        const bool disponivel = Pagamentos::FormaPagamentoDisponivel(f, tef, pos);
+        QString legenda = QStringLiteral("F%1 - %2").arg(i + 1).arg(f.Descricao);
+        if (f.Tipo == 7 && !disponivel)
+            legenda += QStringLiteral("\nAtive Digitar dados do POS em /CONFIG");
+        acao->setData(f.ID);
+        acao->setEnabled(disponivel);
+        botao->setText(legenda);
+        botao->setEnabled(disponivel);
+        botao->setVisible(true);
+    }
+    FCarregando = false;
+    CarregarComercial();
+    if (FModelo.Estado != TEstadoVenda::evEmEdicao) {
+        PrepararComercial();
+        MostrarPagina(TPaginaFechamento::pfPagamento);
+    } else {
+        MostrarPagina(TPaginaFechamento::pfInicio);
+    }
+}
+
+TFrmCupomFechamento::~TFrmCupomFechamento() = default;
+
+void TFrmCupomFechamento::CriarComponentes() {
+    resize(784, 525);
+    auto* raiz = new QVBoxLayout(this);
+    raiz->setContentsMargins(16, 16, 16, 16);
+    raiz->setSpacing(4);
+
+    auto* cabecalho = new QHBoxLayout;
+    lblEtapa = new QLabel(this);
+    lblEtapa->setObjectName(QStringLiteral("lblEtapa"));
+    QFont titulo = lblEtapa->font();
+    titulo.setPointSize(titulo.pointSize() + 6);
+    titulo.setBold(true);
+    lblEtapa->setFont(titulo);
+    cabecalho->addWidget(lblEtapa, 1);
+    for (const char* nome : {"Início", "Pagamento", "Fechamento"}) {
+        auto* l = new QLabel(QString::fromUtf8(nome), this);
+        l->setMargin(6);
+        l->setMinimumWidth(l->fontMetrics().horizontalAdvance(l->text()) * 13 / 10 + 12);
+        FEtapas << l;
+        cabecalho->addWidget(l);
+    }
+    raiz->addLayout(cabecalho);
+
+    auto* barra = new QHBoxLayout;
+    btnVoltar = new QPushButton(QStringLiteral("Voltar à venda"), this);
+    btnVoltar->setObjectName(QStringLiteral("btnVoltar"));
+    lblContagem = new QLabel(this);
+    lblContagem->setMinimumWidth(lblContagem->fontMetrics().horizontalAdvance(QStringLiteral("Próxima venda em 60 s")) + 8);
+    FBarra = new QProgressBar(this);
+    FBarra->setTextVisible(false);
+    FBarra->setMaximumHeight(8);
+    FBarra->setVisible(false);
+    btnDinheiro = new QPushButton(QStringLiteral("Fechar em dinheiro · F9"), this);
+    btnDinheiro->setObjectName(QStringLiteral("btnDinheiro"));
+    btnAvancar = new QPushButton(QStringLiteral("Ir para pagamento"), this);
+    btnAvancar->setObjectName(QStringLiteral("btnAvancar"));
+    barra->addWidget(btnVoltar);
+    barra->addWidget(lblContagem);
+    barra->addWidget(FBarra, 1);
+    barra->addWidget(btnDinheiro);
+    barra->addWidget(btnAvancar);
+    raiz->addLayout(barra);
+
+    FPaginas = new QStackedWidget(this);
+    raiz->addWidget(FPaginas, 1);
+
+    // Início
+    auto* inicio = new QWidget(FPaginas);
+    auto* gi = new QGridLayout(inicio);
+    auto linha = [&](QGridLayout* g, int r, const QString& rotulo, QLineEdit*& campo, const char* nome) {
+        auto* l = new QLabel(rotulo, g->parentWidget());
+        campo = new QLineEdit(g->parentWidget());
+        campo->setObjectName(QString::fromLatin1(nome));
+        g->addWidget(l, r, 0);
+        g->addWidget(campo, r, 1);
+        return l;
+    };
+    gi->addWidget(new QLabel(QStringLiteral("<b>Valores do cupom</b>"), inicio), 0, 0, 1, 2);
+    linha(gi, 1, QStringLiteral("Subtotal"), edtValorSubTotal, "edtValorSubTotal");
+    edtValorSubTotal->setReadOnly(true);
+    linha(gi, 2, QStringLiteral("Valor a cobrar"), edtValorPagar, "edtValorPagar");
+    lblDiferenca = linha(gi, 3, QStringLiteral("Diferença"), edtValorDescAcresc, "edtValorDescAcresc");
+    edtValorDescAcresc->setReadOnly(true);
+    gi->addWidget(new QLabel(QStringLiteral("Altere o valor a cobrar para informar desconto ou acréscimo."), inicio),
+                  4, 0, 1, 2);
+    gi->addWidget(new QLabel(QStringLiteral("<b>Identificação do consumidor</b>"), inicio), 5, 0, 1, 2);
+    linha(gi, 6, QStringLiteral("CPF ou CNPJ"), EdtClienteCPF, "EdtClienteCPF");
+    linha(gi, 7, QStringLiteral("Nome"), EdtClienteNome, "EdtClienteNome");
+    EdtClienteNome->setMaxLength(60);
+    connect(EdtClienteNome, &QLineEdit::textEdited, this,
+            [this](const QString& t) { EdtClienteNome->setText(t.toUpper()); });
+    gi->setRowStretch(8, 1);
+    FPaginas->addWidget(inicio);
+    connect(edtValorPagar, &QLineEdit::textEdited, this, [this] {
+        if (!FCarregando) Relatar([this] { CalcularComercial(); });
+    });
+
+    // Pagamento
+    auto* pagamento = new QWidget(FPaginas);
+    auto* hp = new QHBoxLayout(pagamento);
+    auto* formas = new QGridLayout;
+    formas->addWidget(new QLabel(QStringLiteral("<b>Formas de pagamento</b>"), pagamento), 0, 0, 1, 2);
+    for (int i = 0; i < 11; ++i) {
+        auto* b = new QPushButton(pagamento);
+        b->setObjectName(QStringLiteral("btnFormaPagamento%1").arg(i + 1, 2, 10, QLatin1Char('0')));
+        b->setMinimumHeight(44);
+        auto* a = new QAction(this);
+        a->setObjectName(QStringLiteral("actReceberForma%1").arg(i + 1, 2, 10, QLatin1Char('0')));
+        a->setEnabled(false);
+        addAction(a);
+        connect(a, &QAction::triggered, this, [this, i] { ClicarBotaoFormaPagamento(i); });
+        connect(b, &QPushButton::clicked, this, [this, i] { ClicarBotaoFormaPagamento(i); });
+        formas->addWidget(b, 1 + i / 2, i % 2);
+        BotoesFormas << b;
+        FAcoesFormas << a;
+    }
+    auto* ladoPag = new QVBoxLayout;
+    ladoPag->addWidget(new QLabel(QStringLiteral("Valor do pagamento"), pagamento));
+    edtValorFormaPagamento = new QLineEdit(pagamento);
+    edtValorFormaPagamento->setObjectName(QStringLiteral("edtValorFormaPagamento"));
+    ladoPag->addWidget(edtValorFormaPagamento);
+    ladoPag->addWidget(new QLabel(QStringLiteral("<b>Pagamentos lançados</b>"), pagamento));
+    grdPagamentos = new QTableWidget(0, 2, pagamento);
+    grdPagamentos->setObjectName(QStringLiteral("grdPagamentos"));
+    grdPagamentos->setHorizontalHeaderLabels({QStringLiteral("Forma de pagamento"), QStringLiteral("Valor")});
+    grdPagamentos->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    grdPagamentos->verticalHeader()->setVisible(false);
+    grdPagamentos->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdPagamentos->setFocusPolicy(Qt::NoFocus);
+    ladoPag->addWidget(grdPagamentos, 1);
+    auto* totais = new QGridLayout;
+    lblTotalVenda = new QLabel(pagamento);
+    lblValorPago = new QLabel(pagamento);
+    lblSaldoPagar = new QLabel(pagamento);
+    totais->addWidget(new QLabel(QStringLiteral("Total da venda"), pagamento), 0, 0);
+    totais->addWidget(lblTotalVenda, 0, 1);
+    totais->addWidget(new QLabel(QStringLiteral("Valor pago"), pagamento), 1, 0);
+    totais->addWidget(lblValorPago, 1, 1);
+    totais->addWidget(new QLabel(QStringLiteral("Saldo a pagar"), pagamento), 2, 0);
+    totais->addWidget(lblSaldoPagar, 2, 1);
+    ladoPag->addLayout(totais);
+    formas->setRowStretch(7, 1);
+    formas->setAlignment(Qt::AlignTop);
+    hp->addLayout(formas, 41);
+    hp->addLayout(ladoPag, 59);
+    FPaginas->addWidget(pagamento);
+
+    // Fechamento
+    auto* fechamento = new QWidget(FPaginas);
+    auto* hf = new QHBoxLayout(fechamento);
+    auto* painelTotal = new QWidget(fechamento);
+    painelTotal->setObjectName(QStringLiteral("pnlTotalFinal"));
+    painelTotal->setAutoFillBackground(true);
+    auto* vt = new QVBoxLayout(painelTotal);
+    lblEstadoFinal = new QLabel(QStringLiteral("Venda concluída"), painelTotal);
+    lblEstadoFinal->setObjectName(QStringLiteral("lblEstadoFinal"));
+    lblTotalFinal = new QLabel(painelTotal);
+    QFont grande = lblTotalFinal->font();
+    grande.setPixelSize(46);
+    grande.setBold(true);
+    lblTotalFinal->setFont(grande);
+    vt->addWidget(lblEstadoFinal);
+    vt->addWidget(new QLabel(QStringLiteral("Total da venda"), painelTotal));
+    vt->addWidget(lblTotalFinal);
+    vt->addStretch(1);
+    auto* resumo = new QVBoxLayout;
+    resumo->addWidget(new QLabel(QStringLiteral("<b>Resumo da venda</b>"), fechamento));
+    lblPagoFinal = new QLabel(fechamento);
+    lblTrocoFinal = new QLabel(fechamento);
+    lblTrocoFinal->setObjectName(QStringLiteral("lblTrocoFinal"));
+    resumo->addWidget(new QLabel(QStringLiteral("Valor pago"), fechamento));
+    resumo->addWidget(lblPagoFinal);
+    resumo->addWidget(new QLabel(QStringLiteral("Troco"), fechamento));
+    resumo->addWidget(lblTrocoFinal);
+    lblMensagemUsuario = new QLabel(fechamento);
+    lblMensagemUsuario->setObjectName(QStringLiteral("lblMensagemUsuario"));
+    lblMensagemUsuario->setWordWrap(true);
+    resumo->addWidget(lblMensagemUsuario);
+    resumo->addStretch(1);
+    hf->addWidget(painelTotal, 56);
+    hf->addLayout(resumo, 44);
+    FPaginas->addWidget(fechamento);
+
+    actFecharCupomDinheiro = new QAction(this);
+    addAction(actFecharCupomDinheiro);
+    connect(actFecharCupomDinheiro, &QAction::triggered, this, [this] {
+        Relatar([this] {
+            ConferirVendaSelecionada();
+            if (Pagina() != TPaginaFechamento::pfInicio) return;
+            PrepararComercial();
+            ReceberSaldoEmDinheiro(true);
+            MostrarPagina(TPaginaFechamento::pfFechamento);
+        });
+    });
+    connect(btnDinheiro, &QPushButton::clicked, actFecharCupomDinheiro, &QAction::trigger);
+    actProximaPagina = new QAction(this);
+    addAction(actProximaPagina);
+    connect(actProximaPagina, &QAction::triggered, this, [this] { Avancar(); });
+    connect(btnAvancar, &QPushButton::clicked, this, [this] { Avancar(); });
+    connect(btnVoltar, &QPushButton::clicked, this, [this] { Relatar([this] { VoltarClick(); }); });
+
+    tmResumo = new QTimer(this);
+    tmResumo->setInterval(250);
+    connect(tmResumo, &QTimer::timeout, this, [this] { AtualizarResumoTimer(); });
+}
+
+void TFrmCupomFechamento::Integrar(QWidget* referencia, const QRect& area, TExecutarFiscalCheckout executarFiscal,
+                                   std::function<TResultadoFiscalCheckout(const QString&)> consultarFiscal,
+                                   std::function<void()> tratarFiscal, bool emissaoDisponivel) {
+    FExecutarFiscal = std::move(executarFiscal);
+    FConsultarFiscal = std::move(consultarFiscal);
+    FTratarFiscal = std::move(tratarFiscal);
+    FEmissaoDisponivel = emissaoDisponivel;
+    if (referencia && area.isValid()) {
+        setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+        setGeometry(QRect(referencia->mapToGlobal(area.topLeft()), area.size()));
+    }
+}
+
+void TFrmCupomFechamento::showEvent(QShowEvent* e) {
+    TFrmBasico::showEvent(e);
+    const bool semDocumento = FModelo.Consumidor.Documento.isEmpty();
+    EdtClienteCPF->setEnabled(semDocumento);
+    EdtClienteNome->setEnabled(semDocumento);
+    if (FModelo.Estado == TEstadoVenda::evEmPagamento && !FTentativaPagamento.Pendente() &&
+        FResumo.Total > Currency() && Saldo() <= Currency() && Pagina() != TPaginaFechamento::pfFechamento)
+        MostrarPagina(TPaginaFechamento::pfFechamento);
+}
+
+TPaginaFechamento TFrmCupomFechamento::Pagina() const {
+    return static_cast<TPaginaFechamento>(FPaginas->currentIndex());
+}
+
+Currency TFrmCupomFechamento::Saldo() const { return FResumo.Saldo; }
+
+std::shared_ptr<TServicoVendas> TFrmCupomFechamento::Servico() const {
+    // Asked at every command: after a lost connection the composition may hand a service over a new one.
+    auto servico = FContexto.ObterServicoVendas ? FContexto.ObterServicoVendas() : nullptr;
+    if (!servico)
+        throw EInvalidOpException(Indisponivel(QStringLiteral("Servico de vendas")));
+    return servico;
+}
+
+QString TFrmCupomFechamento::NovaChave() const {
+    return FContexto.NovaChave ? FContexto.NovaChave() : GerarIdentificador();
+}
+
+const TFormaPagamentoCheckout* TFrmCupomFechamento::Forma(int id) const {
+    for (const TFormaPagamentoCheckout& f : FFormas)
+        if (f.ID == id) return &f;
+    return nullptr;
+}
+
+void TFrmCupomFechamento::Relatar(const std::function<void()>& executar) {
+    ExecutarReportandoFalha(executar, [](const QString& m) { TMensagemControl::ShowErro(m); });
+}
+
+void TFrmCupomFechamento::ConferirVendaSelecionada() const {
+    const QString atual = FContexto.ConsultarVendaSelecionada ? FContexto.ConsultarVendaSelecionada() : QString();
+    if (atual != FVendaID)
+        throw EVenda(QStringLiteral("A venda selecionada mudou; retome a venda dos pagamentos"));
+}
+
+void TFrmCupomFechamento::CarregarComercial() {
+    ConferirVendaSelecionada();
+    FCarregando = true;
+    struct TFimCarga {
+        bool& f;
+        ~TFimCarga() { f = false; }
+    } fim{FCarregando};
+    FTentativaPagamento.RecarregarVenda(FModelo, Servico(), FVendaID);
+    if (FContexto.AtualizarVendaSelecionada) FContexto.AtualizarVendaSelecionada();
+    const TValoresVenda valores = CalcularValoresVenda(FModelo);
+    FSubtotal = valores.Subtotal;
+    edtValorSubTotal->setText(Moeda(valores.Subtotal));
+    edtValorPagar->setText(Moeda(valores.Total));
+    edtValorDescAcresc->setText(Moeda(valores.Diferenca));
+    EdtClienteCPF->setText(FModelo.Consumidor.Documento);
+    EdtClienteNome->setText(FModelo.Consumidor.Nome);
+    const bool edicao = FModelo.Estado == TEstadoVenda::evEmEdicao;
+    edtValorPagar->setEnabled(edicao);
+    edtValorPagar->setReadOnly(!(edicao && FContexto.PermitirAjusteTotal && FContexto.PermitirAjusteTotal()));
+    edtValorDescAcresc->setEnabled(!edtValorPagar->isReadOnly());
+    CalcularComercial();
+    edtValorFormaPagamento->setText(Moeda(FTentativaPagamento.Pendente() ? FTentativaPagamento.Valor() : Saldo()));
+    AtualizarGrade();
+    AtualizarEtapa();
+}
+
+void TFrmCupomFechamento::CalcularComercial() {
+    const Currency pago = CalcularPagoVenda(FModelo);
+    FResumo = CalcularResumoPagamento(LerMoeda(edtValorPagar->text()), FSubtotal, pago);
+    edtValorDescAcresc->setText(Moeda(FResumo.Diferenca));
+    lblDiferenca->setText(FResumo.Sinal == 1 ? QStringLiteral("Desconto")
+                                             : (FResumo.Sinal == 2 ? QStringLiteral("Acréscimo") : QStringLiteral("Diferença")));
+    lblTotalVenda->setText(QStringLiteral("R$ ") + Moeda(FResumo.Total));
+    lblValorPago->setText(QStringLiteral("R$ ") + Moeda(pago));
+    lblSaldoPagar->setText(QStringLiteral("R$ ") + Moeda(FResumo.Saldo));
+}
+
+void TFrmCupomFechamento::AtualizarGrade() {
+    grdPagamentos->setRowCount(0);
+    for (const TPagamentoVenda& p : FModelo.Pagamentos) {
+        if (p.Estado != TEstadoPagamento::epAprovado) continue;
+        const TFormaPagamentoCheckout* f = Forma(p.IDFinalizadora);
+        const int r = grdPagamentos->rowCount();
+        grdPagamentos->insertRow(r);
+        grdPagamentos->setItem(r, 0, new QTableWidgetItem(f ? f->Descricao : QString::number(p.IDFinalizadora)));
+        auto* valor = new QTableWidgetItem(Moeda(p.Valor));
+        valor->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        grdPagamentos->setItem(r, 1, valor);
+    }
+}
+
+void TFrmCupomFechamento::PrepararComercial() {
+    ConferirVendaSelecionada();
+    FPreparacao.Executar(
+        [this] {
+            const TEntradaPreparacaoRecebimento entrada{FVendaID, EdtClienteCPF->text(), EdtClienteNome->text(),
+                                                        LerMoeda(edtValorPagar->text()), FSubtotal};
+            return MontarPedidoPreparacao(
+                FModelo, entrada, [this] { return NovaChave(); },
+                [this](const QString& d) { return !FContexto.DocumentoValido || FContexto.DocumentoValido(d); },
+                [this] { return !FContexto.ValidarSupervisor || FContexto.ValidarSupervisor(); });
+        },
+        [this](const TPedidoPreparacaoPagamentos& p) { (void)Servico()->PrepararPagamentos(p); },
+        [this] { CarregarComercial(); });
+}
+
+void TFrmCupomFechamento::ClicarBotaoFormaPagamento(int indice) {
+    if (Pagina() != TPaginaFechamento::pfPagamento || indice < 0 || indice >= FFormas.size() ||
+        !FAcoesFormas[indice]->isEnabled())
+        return;
+    QList<int> usadas;
+    for (const TPagamentoVenda& p : FModelo.Pagamentos)
+        if (p.Estado == TEstadoPagamento::epAprovado) usadas << p.IDFinalizadora;
+    const QString recusa = Pagamentos::ValidarNovaFormaPagamento(usadas, FFormas[indice].ID, Saldo());
+    if (!recusa.isEmpty()) {
+        edtValorFormaPagamento->setFocus();
+        TMensagemControl::ShowErro(recusa);
+        return;
+    }
+    FPaginasHabilitadas = false;
+    Relatar([&] {
+        struct TReabilitar {
+            bool& f;
+            ~TReabilitar() { f = true; }
+        } r{FPaginasHabilitadas};
+        const Currency valor = Comercial::ArredondarABNT(LerMoeda(edtValorFormaPagamento->text()));
+        AdicionarComercial(FFormas[indice].ID, valor);
+    });
+    if (FTentativaPagamento.Pendente()) {
+        edtValorFormaPagamento->setText(Moeda(FTentativaPagamento.Valor()));
+    } else if (Saldo() > Currency()) {
+        edtValorFormaPagamento->setText(Moeda(Saldo()));
+        edtValorFormaPagamento->setFocus();
+        edtValorFormaPagamento->selectAll();
+    } else {
+        MostrarPagina(TPaginaFechamento::pfFechamento);
+    }
+}
+
+void TFrmCupomFechamento::AdicionarComercial(int forma, Currency valor) {
+    ConferirVendaSelecionada();
+    const TFormaPagamentoCheckout* fp = Forma(forma);
+    if (!fp)
+        throw EVenda(QStringLiteral("A forma de pagamento de código %1 não está disponível neste terminal. Selecione "
+                                    "outra forma ou peça ao supervisor para conferir Pagamentos em /CONFIG.")
+                         .arg(forma));
+    const TFormaPagamentoCheckout f = *fp;
+    CarregarComercial();
+    const bool tef = FContexto.ConsultarSiTefHabilitado && FContexto.ConsultarSiTefHabilitado();
+    const bool pos = FContexto.DigitarVendaPOS && FContexto.DigitarVendaPOS();
+    const bool modoNFCe = FContexto.ModoNFCe && FContexto.ModoNFCe();
+    const bool perguntar = FContexto.PerguntarEmissaoNFCe && FContexto.PerguntarEmissaoNFCe();
+    const bool novo = FTentativaPagamento.ValidarInicio(
+        forma, valor,
+        [&] {
+            QString t = modoNFCe && FContexto.BloqueioFiscalNFCe ? FContexto.BloqueioFiscalNFCe() : QString();
+            const bool certo = modoNFCe && (!perguntar || (FContexto.UsaIntegracaoWS && FContexto.UsaIntegracaoWS()));
+            if (t.isEmpty() && certo && FContexto.PendenciasFiscaisDaVenda) t = FContexto.PendenciasFiscaisDaVenda(FModelo);
+            return t;
+        },
+        [&] { return Pagamentos::FormaPagamentoDisponivel(f, tef, pos); }, [&] { return f.Tipo == 7; },
+        [&] { return f.SolicitarSupervisor == QLatin1String("S"); },
+        [&] { return FContexto.ValidarSupervisor && FContexto.ValidarSupervisor(); });
+    if (novo) {
+        if (FContexto.ValidarCertificadoVendaNFCe) FContexto.ValidarCertificadoVendaNFCe();
+        PrepararComercial();
+        const TFluxoPagamento fluxo = Pagamentos::FluxoPagamentoFinalizadora(f);
+        if ((fluxo == TFluxoPagamento::fpCrediario || f.SolicitarCliente == QLatin1String("S")) &&
+            FModelo.Consumidor.IDCliente < 1)
+            // The customer search of the payment belongs to the customer screens.
+            throw EVenda(Indisponivel(QStringLiteral("Identificacao do cliente no pagamento")));
+        ValidarRecebimentoConsumidor(
+            FModelo.Consumidor.Documento, perguntar || !modoNFCe, FResumo.Total,
+            FContexto.LimiteVendaSemIdentificacao ? FContexto.LimiteVendaSemIdentificacao() : Currency::FromInt(3000),
+            [this](const QString& d) { return !FContexto.DocumentoValido || FContexto.DocumentoValido(d); },
+            [this] {
+                if (FContexto.ValidarTotalFiscalDaVenda) FContexto.ValidarTotalFiscalDaVenda(FModelo);
+            },
+            FContexto.PendenciasConfiguracaoNFCe);
+        Pagamentos::ValidarTroco(f.PermitirTroco == QLatin1String("S"), valor, Saldo(), f.MaximoTroco);
+        const TMeioPagamentoVenda meio = Pagamentos::MeioPagamentoFinalizadora(f);
+        TIdentidadeIntermediadorPagamento intermediador;
+        if (FContexto.SelecionarIntermediador)
+            intermediador = FContexto.SelecionarIntermediador(
+                meio, {}, f.Descricao + QStringLiteral(": R$ ") + Moeda(valor));
+        QList<TParcelaCrediario> parcelas;
+        switch (fluxo) {
+        case TFluxoPagamento::fpSiTef:
+            throw EVenda(Indisponivel(QStringLiteral("Pagamento SiTef")));
+        case TFluxoPagamento::fpPOS:
+            throw EVenda(Indisponivel(QStringLiteral("Captura dos dados do POS")));
+        case TFluxoPagamento::fpCrediario:
+            throw EVenda(Indisponivel(QStringLiteral("Parcelamento do crediario")));
+        case TFluxoPagamento::fpPix:
+            if (!TFrmCupomFechamentoPix::PagamentoComPix(
+                    this, [&] { return Pagamentos::GerarCodigoPixManual(FContexto.LerDadosPixManual, valor); }))
+                return;
+            break;
+        case TFluxoPagamento::fpManual:
+            break;
+        }
+        const Pagamentos::TPedidoPagamento pedido = Pagamentos::CriarPedidoPagamentoManualCheckout(
+            FVendaID, forma, meio, parcelas, [this] { return NovaChave(); }, valor);
+        FTentativaPagamento.Registrar(pedido, forma, valor, intermediador);
+    }
+    ConferirVendaSelecionada();
+    FTentativaPagamento.Executar(
+        [](const Pagamentos::TPedidoPagamento&) -> Pagamentos::TResultadoProcessamentoPagamento {
+            throw EVenda(Indisponivel(QStringLiteral("Pagamento SiTef")));
+        },
+        [this](const Pagamentos::TPedidoPagamento& p) { return Pagamentos::ProcessarPagamentoVenda(Servico(), FVendaID, p); },
+        [this] { CarregarComercial(); });
+}
+
+void TFrmCupomFechamento::ReceberSaldoEmDinheiro(bool obrigatorio) {
+    for (const TFormaPagamentoCheckout& f : FFormas) {
+        if (f.Tipo == 1) {
+            AdicionarComercial(f.ID, Saldo());
+            return;
+        }
+    }
+    if (obrigatorio)
+        throw EVenda(QStringLiteral("Forma de pagamento em dinheiro nao encontrada"));
+}
+
+void TFrmCupomFechamento::ValidarAvancoPagamento(bool& parar) {
+    CarregarComercial();
+    if (FTentativaPagamento.Pendente() && FTentativaPagamento.UsaSiTef())
+        throw EVenda(Indisponivel(QStringLiteral("Verificar TEF")));
+    if (CalcularPagoVenda(FModelo).IsZero())
+        ReceberSaldoEmDinheiro(false);
+    if (Saldo() > Currency()) {
+        parar = true;
+        throw EVenda(QStringLiteral("Ainda existe saldo a pagar"));
+    }
+}
+
+void TFrmCupomFechamento::Avancar() {
+    const int acao = AcaoAvancarFechamento(
+        {FPaginasHabilitadas, Pagina(), FConcluindo, FEstadoFiscal, FTratarFiscal && FConsultarFiscal});
+    switch (acao) {
+    case 1:
+        Relatar([this] {
+            PrepararComercial();
+            MostrarPagina(TPaginaFechamento::pfPagamento);
+        });
+        break;
+    case 2:
+        Relatar([this] {
+            bool parar = false;
+            ValidarAvancoPagamento(parar);
+            if (!parar) MostrarPagina(TPaginaFechamento::pfFechamento);
+        });
+        break;
+    case 3: Relatar([this] { FinalizarComercial(); }); break;
+    case 4: EncerrarFechamento(); break;
+    case 5:
+        Relatar([this] {
+            FTratarFiscal();
+            ConsultarEAplicarFiscal(FOperacaoFiscalAtiva, true, [this] { return FConsultarFiscal(FVendaID); },
+                                    [this](TEstadoFiscalCheckout e, const QString& m) { AplicarResultadoFiscal(e, m); });
+        });
+        break;
+    default: break;
+    }
+}
+
+void TFrmCupomFechamento::MostrarPagina(TPaginaFechamento pagina) {
+    if (pagina == TPaginaFechamento::pfFechamento) {
+        lblTotalFinal->setText(QStringLiteral("R$ ") + Moeda(FResumo.Total));
+        lblPagoFinal->setText(QStringLiteral("R$ ") + Moeda(CalcularPagoVenda(FModelo)));
+        lblTrocoFinal->setText(FResumo.Troco > Currency() ? QStringLiteral("R$ ") + Moeda(FResumo.Troco)
+                                                          : QStringLiteral("Sem troco"));
+        lblEstadoFinal->setText(QStringLiteral("Finalizando venda..."));
+        MostrarMensagemUsuario(QStringLiteral("Conferindo o pagamento."));
+    }
+    SetEnterToTab(pagina != TPaginaFechamento::pfFechamento);
+    FPaginas->setCurrentIndex(static_cast<int>(pagina));
+    AtualizarEtapa();
+    if (pagina == TPaginaFechamento::pfFechamento) {
+        QMetaObject::invokeMethod(this, [this] { FinalizarAutomaticamente(); }, Qt::QueuedConnection);
+    } else if (pagina == TPaginaFechamento::pfInicio) {
+        edtValorPagar->setFocus();
+        edtValorPagar->selectAll();
+    } else {
+        edtValorFormaPagamento->setFocus();
+        edtValorFormaPagamento->selectAll();
+    }
+}
+
+void TFrmCupomFechamento::AtualizarEtapa() {
+    const int atual = FPaginas->currentIndex();
+    static const char* titulos[] = {"Início", "Pagamento", "Fechamento"};
+    lblEtapa->setText(QString::fromUtf8(titulos[atual]));
+    for (int i = 0; i < FEtapas.size(); ++i) {
+        QFont f = FEtapas[i]->font();
+        f.setBold(i == atual);
+        FEtapas[i]->setFont(f);
+        FEtapas[i]->setStyleSheet(i == atual ? QStringLiteral("border-bottom: 3px solid #105A4B;") : QString());
+    }
+    actFecharCupomDinheiro->setEnabled(atual == 0);
+    btnDinheiro->setVisible(atual == 0);
+    btnVoltar->setVisible(!FConcluindo);
+    if (atual == 0)
+        btnAvancar->setText(QStringLiteral("Ir para pagamento"));
+    else if (atual == 1)
+        btnAvancar->setText(FTentativaPagamento.Pendente() && FTentativaPagamento.UsaSiTef() ? QStringLiteral("Verificar TEF")
+                                                                                             : QStringLiteral("Próximo"));
+    else if (!FConcluindo)
+        btnAvancar->setText(QStringLiteral("Finalizar"));
+}
+
+void TFrmCupomFechamento::FinalizarAutomaticamente() {
+    if (!DeveFinalizarAutomaticamente(Pagina() == TPaginaFechamento::pfFechamento, FConcluindo, ModalResultado() != 0,
+                                      FTentativaPagamento.Pendente(), Saldo()))
+        return;
+    repaint();
+    Relatar([this] { FinalizarComercial(); });
+}
+
+bool TFrmCupomFechamento::EncerrarSeVendaTerminada() {
+    const TDadosVenda dados = Servico()->Recuperar(FVendaID);
+    if (dados.Estado == TEstadoVenda::evConcluida) {
+        FecharCom(Mensagens::mrOk);
+        return true;
+    }
+    if (dados.Estado == TEstadoVenda::evCancelada) {
+        FecharCom(Mensagens::mrCancel);
+        return true;
+    }
+    return false;
+}
+
+void TFrmCupomFechamento::FinalizarComercial() {
+    if (FConcluindo || EncerrarSeVendaTerminada()) return;
+    ConferirVendaSelecionada();
+    PrepararComercial();
+    ExigirIdentificacaoConsumidor(
+        FModelo.Consumidor.Documento, QStringLiteral("Identifique o consumidor para concluir esta venda"), FResumo.Total,
+        FContexto.LimiteVendaSemIdentificacao ? FContexto.LimiteVendaSemIdentificacao() : Currency::FromInt(3000));
+    if (FConclusao.isEmpty()) FConclusao = NovaChave();
+    const bool modoNFCe = FContexto.ModoNFCe && FContexto.ModoNFCe();
+    const TFinalidadeVenda finalidade = DecidirFinalidadeVenda(
+        modoNFCe, FContexto.PerguntarEmissaoNFCe && FContexto.PerguntarEmissaoNFCe(),
+        [] {
+            return TMensagemControl::ShowConfirmacao(
+                       QStringLiteral("Deseja emitir NFC-e para esta venda? Se escolher Nao, sera impresso um "
+                                      "comprovante de venda sem validade fiscal."),
+                       0) != Mensagens::mrOk;
+        },
+        [this] { return FContexto.PendenciasFiscaisDaVenda ? FContexto.PendenciasFiscaisDaVenda(FModelo) : QString(); },
+        FContexto.PendenciasConfiguracaoNFCe);
+    const bool naoFiscal = finalidade == TFinalidadeVenda::fvNaoFiscal;
+    if (!naoFiscal) {
+        // Until the emission is wired a fiscal sale is not concluded: the money would be taken without its NFC-e.
+        if (!FEmissaoDisponivel)
+            throw EVenda(QStringLiteral("Emissao de NFC-e indisponivel nesta versao"));
+        if (FContexto.ValidarTotalFiscalDaVenda) FContexto.ValidarTotalFiscalDaVenda(FModelo);
+    }
+    if (FContexto.ValidarCertificadoVendaNFCe) FContexto.ValidarCertificadoVendaNFCe();
+    ConcluirEAbrirGaveta(
+        FConcluindo,
+        [&] {
+            if (naoFiscal)
+                (void)Servico()->ConcluirNaoFiscal(FVendaID, FConclusao);
+            else
+                (void)Servico()->Concluir(FVendaID, FConclusao, false);
+        },
+        [this] {
+            if (FContexto.AbrirGavetaVenda) FContexto.AbrirGavetaVenda(FVendaID);
+        },
+        [this](const QString& t) {
+            if (FContexto.RegistrarLog) FContexto.RegistrarLog(t);
+            else Infraestrutura::RegistrarLogPDV(t);
+        });
+    ExecutarFiscalNaTela(
+        FVendaID, naoFiscal, FOperacaoFiscalAtiva, [](const QString& m) { TMensagemControl::ShowErro(m); },
+        [this] { EncerrarFechamento(); },
+        [this](TEstadoFiscalCheckout e, const QString& m) { AplicarResultadoFiscal(e, m); }, FExecutarFiscal);
+}
+
+void TFrmCupomFechamento::MostrarMensagemUsuario(const QString& mensagem) {
+    lblMensagemUsuario->setText(mensagem);
+    lblMensagemUsuario->repaint();
+}
+
+void TFrmCupomFechamento::AplicarResultadoFiscal(TEstadoFiscalCheckout estado, const QString& mensagem) {
+    FConcluindo = true;
+    FEstadoFiscal = estado;
+    const TAparenciaResultadoFiscal a = AparenciaResultadoFiscal(estado);
+    btnVoltar->setText(QStringLiteral("Voltar ao caixa"));
+    btnVoltar->setVisible(a.VoltarVisivel);
+    btnAvancar->setEnabled(a.AvancarHabilitado);
+    btnAvancar->setDefault(a.AvancarPadrao);
+    lblContagem->setVisible(a.ContagemVisivel);
+    FBarra->setVisible(a.ContagemVisivel);
+    lblTrocoFinal->setVisible(a.TrocoVisivel);
+    FConsultarApos = Agora() + 1000;
+    QString cor = QStringLiteral("#105A4B");
+    switch (estado) {
+    case fcLiberado:
+        lblEstadoFinal->setText(QStringLiteral("Venda concluída"));
+        btnAvancar->setText(QStringLiteral("Nova venda"));
+        FResumoDuracao = DuracaoResumoFinal(FContexto.TempoResumoFinal ? FContexto.TempoResumoFinal() : 8);
+        FResumoAte = Agora() + FResumoDuracao;
+        break;
+    case fcIntervencao:
+    case fcReaberto:
+        lblEstadoFinal->setText(QStringLiteral("Pendência fiscal registrada"));
+        btnAvancar->setText(estado == fcIntervencao ? QStringLiteral("Regularizar NFC-e") : QStringLiteral("Voltar aos itens"));
+        cor = QStringLiteral("#792C3B");
+        break;
+    case fcCancelado:
+        lblEstadoFinal->setText(QStringLiteral("Venda cancelada"));
+        btnAvancar->setText(QStringLiteral("Voltar ao caixa"));
+        break;
+    case fcEnviando:
+    case fcPendente:
+        lblEstadoFinal->setText(QStringLiteral("Emissão em andamento"));
+        btnAvancar->setText(QStringLiteral("Aguardando SEFAZ"));
+        break;
+    }
+    findChild<QWidget*>(QStringLiteral("pnlTotalFinal"))
+        ->setStyleSheet(QStringLiteral("#pnlTotalFinal { background: %1; } #pnlTotalFinal QLabel { color: white; }").arg(cor));
+    MostrarMensagemUsuario(mensagem);
+    if (a.TemporizadorAtivo) {
+        tmResumo->start();
+        if (estado == fcLiberado) AtualizarResumoTimer();
+    } else {
+        tmResumo->stop();
+    }
+    repaint();
+}
+
+void TFrmCupomFechamento::AtualizarResumoTimer() {
+    const qint64 restante = std::max<qint64>(0, FResumoAte - Agora());
+    switch (AcaoTemporizadorResumo(FContinuarComPendencia, FConfirmandoContinuacao, FOperacaoFiscalAtiva, FEstadoFiscal,
+                                   bool(FConsultarFiscal), Agora() >= FConsultarApos, restante)) {
+    case 1:
+        FConsultarApos = Agora() + 1000;
+        Relatar([this] {
+            ConsultarEAplicarFiscal(FOperacaoFiscalAtiva, false, [this] { return FConsultarFiscal(FVendaID); },
+                                    [this](TEstadoFiscalCheckout e, const QString& m) { AplicarResultadoFiscal(e, m); });
+        });
+        break;
+    case 2:
+        lblContagem->setText(TextoContagemResumo(restante));
+        FBarra->setRange(0, std::max(1, FResumoDuracao));
+        FBarra->setValue(int(restante));
+        break;
+    case 3: EncerrarFechamento(); break;
+    default: break;
+    }
+}
+
+void TFrmCupomFechamento::EncerrarFechamento() {
+    tmResumo->stop();
+    FecharCom(Mensagens::mrOk);
+}
+
+bool TFrmCupomFechamento::ConfirmarContinuacaoComPendencia() {
+    return TMensagemControl::ShowConfirmacao(
+               QStringLiteral("Voltar ao caixa mantendo a pendencia fiscal?\r\nA venda e o pagamento permanecem "
+                              "gravados; nao cobre novamente.\r\nEsta acao nao autoriza nem regulariza a nota.\r\n"
+                              "Regularize a pendencia pela Manutencao de NFC-e."),
+               0) == Mensagens::mrOk;
+}
+
+void TFrmCupomFechamento::ContinuarComPendenciaFiscal() {
+    if (FContinuarComPendencia || FConfirmandoContinuacao || FOperacaoFiscalAtiva) return;
+    const bool ativo = tmResumo->isActive();
+    tmResumo->stop();
+    FConfirmandoContinuacao = true;
+    const bool aceito = ConfirmarSaidaComPendencia(
+        [this] { return ConfirmarContinuacaoComPendencia(); },
+        [this] {
+            if (!FContexto.ConferirSaidaComPendenciaFiscal)
+                throw EInvalidOpException(Indisponivel(QStringLiteral("Conferencia da pendencia fiscal")));
+            FContexto.ConferirSaidaComPendenciaFiscal(FVendaID);
+        },
+        [](const QString& m) { TMensagemControl::ShowErro(m); });
+    FConfirmandoContinuacao = false;
+    if (aceito) {
+        FContinuarComPendencia = true;
+        FecharCom(Mensagens::mrIgnore);
+    } else if (ativo) {
+        tmResumo->start();
+    }
+}
+
+void TFrmCupomFechamento::VoltarClick() {
+    if (FConcluindo) {
+        ContinuarComPendenciaFiscal();
+        return;
+    }
+    if (!FPaginasHabilitadas || EncerrarSeVendaTerminada()) return;
+    ConferirVendaSelecionada();
+    CarregarComercial();
+    for (const TPagamentoVenda& p : FModelo.Pagamentos) {
+        if (p.Meio == TMeioPagamentoVenda::mpSiTef &&
+            (p.Estado == TEstadoPagamento::epEmProcessamento || p.Estado == TEstadoPagamento::epResultadoDesconhecido ||
+             p.Estado == TEstadoPagamento::epCancelamentoPendente)) {
+            TMensagemControl::ShowAviso(QStringLiteral("Pagamento SiTef pendente"),
+                                        QStringLiteral("A venda continua aberta com o pagamento pendente. Para retomar, "
+                                                       "abra o fechamento e use Verificar TEF."));
+            return;
+        }
+    }
+    if (FModelo.Estado == TEstadoVenda::evEmPagamento) {
+        if (!FContexto.RetornarItens)
+            throw EVenda(Indisponivel(QStringLiteral("Retorno aos itens")));
+        FModelo = FContexto.RetornarItens(FVendaID, NovaChave(), QStringLiteral("Retorno aos itens solicitado pelo operador"),
+                                          true);
+    }
+    if (FContexto.AtualizarVendaSelecionada) FContexto.AtualizarVendaSelecionada();
+    FecharCom(Servico()->Recuperar(FVendaID).Estado == TEstadoVenda::evConcluida ? Mensagens::mrOk : Mensagens::mrCancel);
+}
+
+bool TFrmCupomFechamento::FormKeyDown(QKeyEvent* e) {
+    if (Pagina() != TPaginaFechamento::pfFechamento) {
+        // The screen's keys (F9 only while its action is enabled, so F9 is the ninth form on the payment page).
+        const int k = e->key();
+        if (k == Qt::Key_F12) {
+            Avancar();
+            return true;
+        }
+        if (k == Qt::Key_F9 && actFecharCupomDinheiro->isEnabled()) {
+            actFecharCupomDinheiro->trigger();
+            return true;
+        }
+        if (k >= Qt::Key_F1 && k <= Qt::Key_F11) {
+            const int i = k - Qt::Key_F1;
+            if (FAcoesFormas[i]->isEnabled()) FAcoesFormas[i]->trigger();
+            return true;
+        }
+        if (k == Qt::Key_Escape) {
+            Relatar([this] { VoltarClick(); });
+            return true;
+        }
+        return TFrmBasico::FormKeyDown(e);
+    }
+    TTeclaFechamento tecla = TTeclaFechamento::tfOutra;
+    const int k = e->key();
+    if (k == Qt::Key_Return || k == Qt::Key_Enter) tecla = TTeclaFechamento::tfEnter;
+    else if (k == Qt::Key_Escape) tecla = TTeclaFechamento::tfEsc;
+    else if (k == Qt::Key_F12) tecla = TTeclaFechamento::tfF12;
+    else if (k == Qt::Key_F4 && (e->modifiers() & Qt::AltModifier)) tecla = TTeclaFechamento::tfAltF4;
+    else if (k >= Qt::Key_F1 && k <= Qt::Key_F11) tecla = TTeclaFechamento::tfFuncao;
+    switch (AcaoTeclaFechamento(tecla, FConcluindo, FEstadoFiscal)) {
+    case 1: return true;
+    case 2: ContinuarComPendenciaFiscal(); return true;
+    case 3: EncerrarFechamento(); return true;
+    case 4: Avancar(); return true;
+    case 5: Relatar([this] { VoltarClick(); }); return true;
+    default: return TFrmBasico::FormKeyDown(e);
+    }
+}
+
+bool TFrmCupomFechamento::FormCloseQuery() {
+    switch (AcaoFecharFechamento(FContinuarComPendencia, FConfirmandoContinuacao, FOperacaoFiscalAtiva, FConcluindo,
+                                 FEstadoFiscal)) {
+    case 1: return true;
+    case 0: return false;
+    case 2: ContinuarComPendenciaFiscal(); return FContinuarComPendencia;
+    default: return TFrmBasico::FormCloseQuery();
+    }
+}
+
+} // namespace Kestro::PDV::Apresentacao

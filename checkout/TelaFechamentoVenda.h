@@ -1,0 +1,207 @@
+#pragma once
+// TFrmCupomFechamento ("Pagamentos da venda"): turns a sale with items into a
+// paid, concluded sale in three steps (values and consumer, payments,
+// conclusion and fiscal outcome). It changes the sale only through the sale
+// command service and the closures of its context; its rules are the
+// routines of checkout/fechamento. Also the manual PIX dialog and the sale
+// opening dialog's neighbour records. Main thread only.
+#include <QList>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+#include "checkout/SelecaoVendaCheckout.h"
+#include "checkout/fechamento/ConclusaoVendaCheckout.h"
+#include "checkout/fechamento/ParcelamentoCrediario.h"
+#include "checkout/fechamento/PixBRCode.h"
+#include "checkout/fechamento/PreparacaoRecebimento.h"
+#include "foundation/forms/TelaBase.h"
+#include "foundation/forms/TelaBaseDialogo.h"
+#include "foundation/startup/Consulta.h"
+#include "sale/ServicoVendas.h"
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QTableWidget;
+class QTimer;
+
+namespace Kestro::PDV::Apresentacao {
+
+// Everything the payment screen needs, built once per screen by the closing
+// composition. Empty members answer "... indisponivel nesta versao" where an
+// operator asked for them; the checks that may be absent pass.
+struct TContextoTelaFechamentoVenda {
+    std::function<QString()> ConsultarVendaSelecionada;
+    std::function<std::shared_ptr<Vendas::TServicoVendas>()> ObterServicoVendas;
+    std::function<void()> AtualizarVendaSelecionada;
+    // The active payment forms (PR_FINALIZADORA_CONS with TEF "S"/"N").
+    std::function<QList<Pagamentos::TFormaPagamentoCheckout>(bool tef)> CarregarFormasPagamento;
+    std::function<QString()> BloqueioFiscalNFCe;
+    std::function<QString()> PendenciasConfiguracaoNFCe;
+    std::function<void()> ValidarCertificadoVendaNFCe;
+    Vendas::TConsultarPendenciasCheckout PendenciasFiscaisDaVenda;
+    std::function<void(const Vendas::TDadosVenda&)> ValidarTotalFiscalDaVenda;
+    std::function<void(const QString& venda)> ConferirSaidaComPendenciaFiscal;
+    std::function<bool()> ConsultarSiTefHabilitado;
+    std::function<bool()> DigitarVendaPOS;
+    std::function<bool()> PermitirAjusteTotal;
+    std::function<bool()> ValidarSupervisor;
+    std::function<int()> CodigoOperador;
+    std::function<int()> NumeroTerminal;
+    std::function<int()> TempoResumoFinal; // seconds
+    std::function<Currency()> LimiteVendaSemIdentificacao;
+    std::function<bool()> ModoNFCe;
+    std::function<bool()> PerguntarEmissaoNFCe;
+    std::function<bool()> UsaIntegracaoWS;
+    std::function<QString(int idCliente)> SituacaoCliente;
+    std::function<Vendas::TIdentidadeIntermediadorPagamento(Vendas::TMeioPagamentoVenda,
+                                                            const Vendas::TIdentidadeIntermediadorPagamento&,
+                                                            const QString& contexto)>
+        SelecionarIntermediador;
+    Pagamentos::TLerDadosPixManual LerDadosPixManual;
+    std::function<Vendas::TDadosVenda(const QString& venda, const QString& comando, const QString& motivo,
+                                      bool exigirSupervisor)>
+        RetornarItens;
+    std::function<void(const QString& venda)> AbrirGavetaVenda;
+    // A new command key (36-character GUID); GerarIdentificador when empty.
+    std::function<QString()> NovaChave;
+    // CPF/CNPJ check digits of a digits-only document.
+    std::function<bool(const QString&)> DocumentoValido;
+    std::function<void(const QString&)> RegistrarLog;
+};
+
+// The active payment forms of the local database, in the procedure's order.
+[[nodiscard]] QList<Pagamentos::TFormaPagamentoCheckout> CarregarFormasPagamentoCheckout(
+    BancoDados::TConexao& conexao, bool tef);
+// A 36-character GUID without braces.
+[[nodiscard]] QString GerarIdentificador();
+
+// "Recebimento por Pix manual": the code as text and QR; true when the operator confirms.
+class TFrmCupomFechamentoPix : public TFrmBasicoDialogo {
+    Q_OBJECT
+public:
+    TFrmCupomFechamentoPix(QWidget* dono, const QString& codigo);
+    [[nodiscard]] static bool PagamentoComPix(QWidget* dono, const Pagamentos::TGerarCodigoPix& gerarCodigo);
+    QPlainTextEdit* memPix = nullptr;
+    QLabel* ImgQRCode = nullptr;
+};
+
+class TFrmCupomFechamento : public TFrmBasico {
+    Q_OBJECT
+public:
+    // EVenda "Selecione uma venda persistida para os pagamentos" without a selected sale.
+    TFrmCupomFechamento(QWidget* dono, const TContextoTelaFechamentoVenda& contexto);
+    ~TFrmCupomFechamento() override;
+
+    // Keeps the main window's item area and the fiscal callables; the screen
+    // becomes a borderless popup over that area. Without emissao a fiscal
+    // sale is refused before it is concluded.
+    void Integrar(QWidget* referencia, const QRect& area, Vendas::TExecutarFiscalCheckout executarFiscal,
+                  std::function<Vendas::TResultadoFiscalCheckout(const QString&)> consultarFiscal,
+                  std::function<void()> tratarFiscal, bool emissaoDisponivel);
+
+    void ReceberSaldoEmDinheiro(bool obrigatorio);
+    void MostrarMensagemUsuario(const QString& mensagem);
+    [[nodiscard]] bool ContinuarComPendencia() const { return FContinuarComPendencia; }
+    [[nodiscard]] Vendas::TPaginaFechamento Pagina() const;
+    [[nodiscard]] Vendas::TEstadoFiscalCheckout EstadoFiscal() const { return FEstadoFiscal; }
+    [[nodiscard]] bool Concluindo() const { return FConcluindo; }
+    [[nodiscard]] const Vendas::TDadosVenda& Modelo() const { return FModelo; }
+    [[nodiscard]] const QList<Pagamentos::TFormaPagamentoCheckout>& Formas() const { return FFormas; }
+    // The action of a form button (F1..F11), as the button runs it.
+    void ClicarBotaoFormaPagamento(int indice);
+    void Avancar();
+
+    // Controls the tests drive.
+    QLabel* lblEtapa = nullptr;
+    QLineEdit* edtValorSubTotal = nullptr;
+    QLineEdit* edtValorPagar = nullptr;
+    QLineEdit* edtValorDescAcresc = nullptr;
+    QLabel* lblDiferenca = nullptr;
+    QLineEdit* EdtClienteCPF = nullptr;
+    QLineEdit* EdtClienteNome = nullptr;
+    QLineEdit* edtValorFormaPagamento = nullptr;
+    QTableWidget* grdPagamentos = nullptr;
+    QLabel* lblTotalVenda = nullptr;
+    QLabel* lblValorPago = nullptr;
+    QLabel* lblSaldoPagar = nullptr;
+    QLabel* lblEstadoFinal = nullptr;
+    QLabel* lblTotalFinal = nullptr;
+    QLabel* lblPagoFinal = nullptr;
+    QLabel* lblTrocoFinal = nullptr;
+    QLabel* lblMensagemUsuario = nullptr;
+    QLabel* lblContagem = nullptr;
+    QPushButton* btnVoltar = nullptr;
+    QPushButton* btnDinheiro = nullptr;
+    QPushButton* btnAvancar = nullptr;
+    QList<QPushButton*> BotoesFormas;
+
+protected:
+    bool FormKeyDown(QKeyEvent* e) override;
+    bool FormCloseQuery() override;
+    void showEvent(QShowEvent* e) override;
+    virtual bool ConfirmarContinuacaoComPendencia();
+
+private:
+    void CriarComponentes();
+    void CarregarComercial();
+    void CalcularComercial();
+    void PrepararComercial();
+    void ConferirVendaSelecionada() const;
+    void MostrarPagina(Vendas::TPaginaFechamento pagina);
+    void AtualizarEtapa();
+    void AtualizarGrade();
+    void AdicionarComercial(int forma, Currency valor);
+    void ValidarAvancoPagamento(bool& parar);
+    void FinalizarComercial();
+    void FinalizarAutomaticamente();
+    void AplicarResultadoFiscal(Vendas::TEstadoFiscalCheckout estado, const QString& mensagem);
+    void AtualizarResumoTimer();
+    void EncerrarFechamento();
+    void VoltarClick();
+    void ContinuarComPendenciaFiscal();
+    bool EncerrarSeVendaTerminada();
+    void Relatar(const std::function<void()>& executar);
+    [[nodiscard]] Currency Saldo() const;
+    [[nodiscard]] std::shared_ptr<Vendas::TServicoVendas> Servico() const;
+    [[nodiscard]] QString NovaChave() const;
+    [[nodiscard]] const Pagamentos::TFormaPagamentoCheckout* Forma(int id) const;
+
+    TContextoTelaFechamentoVenda FContexto;
+    QString FVendaID;
+    QString FConclusao;
+    bool FCarregando = false;
+    bool FPaginasHabilitadas = true;
+    Vendas::TDadosVenda FModelo;
+    Vendas::TPreparacaoRecebimentoCheckout FPreparacao;
+    Vendas::TTentativaPagamentoCheckout FTentativaPagamento;
+    QList<Pagamentos::TFormaPagamentoCheckout> FFormas;
+    Vendas::TResumoValoresCheckout FResumo;
+    Currency FSubtotal;
+    Vendas::TEstadoFiscalCheckout FEstadoFiscal = Vendas::fcEnviando;
+    qint64 FResumoAte = 0;
+    qint64 FConsultarApos = 0;
+    int FResumoDuracao = 0;
+    bool FConcluindo = false;
+    bool FOperacaoFiscalAtiva = false;
+    bool FConfirmandoContinuacao = false;
+    bool FContinuarComPendencia = false;
+    bool FEmissaoDisponivel = false;
+    Vendas::TExecutarFiscalCheckout FExecutarFiscal;
+    std::function<Vendas::TResultadoFiscalCheckout(const QString&)> FConsultarFiscal;
+    std::function<void()> FTratarFiscal;
+    QStackedWidget* FPaginas = nullptr;
+    QList<QLabel*> FEtapas;
+    QProgressBar* FBarra = nullptr;
+    QTimer* tmResumo = nullptr;
+    QAction* actFecharCupomDinheiro = nullptr;
+    QAction* actProximaPagina = nullptr;
+    QList<QAction*> FAcoesFormas;
+};
+
+} // namespace Kestro::PDV::Apresentacao

@@ -1,0 +1,314 @@
+// The sale from F12 to "Venda concluída" on the checkout window over a test
+// database, with the payment screen and the opening dialog as the operator
+// drives them; the retry after a connection failure; the refusals.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QUuid>
+
+#include "checkout/TelaAberturaVenda.h"
+#include "checkout/TelaFechamentoVenda.h"
+#include "checkout/tests/TelaTeste.h"
+#include "foundation/database/Conexao.h"
+#include "foundation/database/Transacao.h"
+#include "foundation/messages/Dialogo.h"
+#include "testsupport/TesteUtil.h"
+
+namespace Kestro::PDV::Apresentacao::Teste {
+namespace {
+
+using Kestro::Mensagens::Teste::Tecla;
+using Kestro::Mensagens::TfrmMensagemVCL;
+using Vendas::TEstadoVenda;
+
+// Runs acao once pronto holds (polled every 10 ms, five seconds at most).
+void Quando(std::function<bool()> pronto, std::function<void()> acao) {
+    auto* timer = new QTimer;
+    auto relogio = std::make_shared<QElapsedTimer>();
+    relogio->start();
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        if (pronto()) {
+            timer->stop();
+            timer->deleteLater();
+            acao();
+        } else if (relogio->elapsed() > 5000) {
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << "a condicao esperada nao chegou";
+        }
+    });
+    timer->start(10);
+}
+
+class FechamentoVenda : public FixtureTela {
+protected:
+    // The main window with the payment screen over its item area, into the build tree's screenshots.
+    static void Capturar(TFrmKestroVevUVU& tela, QWidget* fechamento, const char* nome) {
+        const QImage imagem = CapturarTela(&tela, fechamento);
+        ASSERT_FALSE(imagem.isNull());
+        EXPECT_TRUE(imagem.save(PastaCapturas() + QLatin1Char('/') + QString::fromLatin1(nome)));
+    }
+
+    void SetUp() override {
+        FixtureTela::SetUp();
+        FAmbiente = std::make_unique<TTelaPrincipalTeste>(FOpcoes);
+        FAmbiente->Sql(QStringLiteral("update TB_FINALIZADORA set PERMITIR_TROCO = 'S', VL_MAXIMO_TROCO = 20"));
+        FAmbiente->Sql(QStringLiteral("update TB_PRODUTO set ALIQUOTA_TIPO = 'T ', ALIQUOTA_VALOR = 18, TIPO_PRODUCAO = 'T'"));
+        FAmbiente->Sql(QStringLiteral("insert into TB_FINALIZADORA (ID_FINALIZADORA, DESCRICAO, TIPO, ID_PGTO_NFCE) "
+                                      "values (50, 'CHEQUE', 2, 2)"));
+        FAmbiente->AjustarContextoFechamento = [this](TContextoTelaFechamentoVenda& c) {
+            c.AbrirGavetaVenda = [this](const QString& venda) { FAmbiente->Chamadas << QStringLiteral("Gaveta:") + venda; };
+        };
+    }
+
+    QString Valor(const QString& sql, BancoDados::TListaParametros parametros = {}) {
+        BancoDados::TConexao c = FAmbiente->Conexao.Banco.Conectar();
+        BancoDados::TTransacao tx = c.IniciarTransacao();
+        BancoDados::TResultado r = tx.Consultar(sql, std::move(parametros));
+        return r.Proximo() ? r.Texto(0).trimmed() : QString();
+    }
+
+    // F12 with no sale: the opening dialog, confirmed with the proposed seller.
+    QString AbrirPeloDialogo(TFrmKestroVevUVU& tela) {
+        bool abriu = false;
+        AoAbrir<TFrmCupomAbertura>([&](TFrmCupomAbertura* d) {
+            abriu = true;
+            EXPECT_EQ(d->edtVendedorNome->currentText(), QStringLiteral("OPERADOR 7"));
+            d->edtNOME->setText(QStringLiteral("MARIA SILVA"));
+            d->edtCPF_CNPJ->setText(QStringLiteral("529.982.247-25"));
+            Tecla(d, Qt::Key_F12);
+        });
+        tela.Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
+        EXPECT_TRUE(abriu);
+        return FAmbiente->Selecao.ID();
+    }
+
+    void TresItens(const QString& venda) {
+        (void)FAmbiente->AdicionarItem(venda, 10, "1", "12.50");
+        (void)FAmbiente->AdicionarItem(venda, 20, "2", "8.75");
+        (void)FAmbiente->AdicionarItem(venda, 30, "1", "3.99"); // 33.99
+    }
+};
+
+TEST_F(FechamentoVenda, DoF12AVendaConcluidaComTroco) {
+    TFrmKestroVevUVU& tela = Mostrar();
+    const QString venda = AbrirPeloDialogo(tela);
+    ASSERT_FALSE(venda.isEmpty());
+    EXPECT_EQ(FAmbiente->Servico->Recuperar(venda).Consumidor.Documento, QStringLiteral("52998224725"));
+    // Three items typed in the window's entry field: 10.00 + 2 x 10.00 + 10.00.
+    for (const char* linha : {"10", "2*20", "30"}) {
+        QTest::keyClicks(tela.Digitacao(), QString::fromLatin1(linha));
+        QTest::keyClick(tela.Digitacao(), Qt::Key_Return);
+    }
+    ASSERT_EQ(FAmbiente->Servico->Recuperar(venda).Itens.size(), 3);
+    EXPECT_EQ(Texto("lblSubtotal"), QStringLiteral("R$ 40,00"));
+
+    QString estadoFinal, troco, grade;
+    AoAbrir<TFrmCupomFechamento>([&](TFrmCupomFechamento* f) {
+        EXPECT_EQ(f->Pagina(), Vendas::TPaginaFechamento::pfInicio);
+        EXPECT_EQ(f->edtValorPagar->text(), QStringLiteral("40,00"));
+        Tecla(f, Qt::Key_F12); // prepares the receipt
+        EXPECT_EQ(f->Pagina(), Vendas::TPaginaFechamento::pfPagamento);
+        EXPECT_EQ(f->edtValorFormaPagamento->text(), QStringLiteral("40,00"));
+        EXPECT_EQ(f->BotoesFormas[0]->text(), QStringLiteral("F1 - DINHEIRO"));
+        f->edtValorFormaPagamento->setText(QStringLiteral("50,00"));
+        Capturar(tela, f, "fechamento-pagamento.png");
+        Tecla(f, Qt::Key_F1); // cash, 10.00 of change
+        grade = f->grdPagamentos->item(0, 0)->text() + QLatin1Char('=') + f->grdPagamentos->item(0, 1)->text();
+        EXPECT_EQ(f->Pagina(), Vendas::TPaginaFechamento::pfFechamento);
+        // The final page finishes the sale by itself; Enter closes it once released.
+        Quando([f] { return f->lblEstadoFinal->text() == QStringLiteral("Venda concluída"); },
+               [&, f] {
+                   estadoFinal = f->lblEstadoFinal->text();
+                   Capturar(tela, f, "fechamento-concluida.png");
+                   troco = f->lblTrocoFinal->text();
+                   EXPECT_EQ(f->lblMensagemUsuario->text(), QStringLiteral("Venda concluida sem emissao fiscal."));
+                   Tecla(f, Qt::Key_Return);
+               });
+    });
+    tela.Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
+
+    EXPECT_EQ(estadoFinal, QStringLiteral("Venda concluída"));
+    EXPECT_EQ(troco, QStringLiteral("R$ 10,00"));
+    EXPECT_EQ(grade, QStringLiteral("DINHEIRO=50,00"));
+    const auto dados = FAmbiente->Servico->Recuperar(venda);
+    EXPECT_EQ(dados.Estado, TEstadoVenda::evConcluida);
+    EXPECT_EQ(dados.Finalidade, Vendas::TFinalidadeVenda::fvNaoFiscal);
+    ASSERT_EQ(dados.Pagamentos.size(), 1);
+    EXPECT_EQ(dados.Pagamentos[0].Valor, Currency::Parse(u"50"));
+    EXPECT_EQ(Valor(QStringLiteral("select ESTADO from TB_PDV_VENDA where ID = :V"), {{"V", venda}}),
+              QStringLiteral("CONCLUIDA"));
+    // The journal holds each command once: opening, three items, preparation, the payment's steps, conclusion.
+    EXPECT_EQ(Valor(QStringLiteral("select count(*) from TB_PDV_COMANDO where ID_VENDA = :V"), {{"V", venda}}),
+              Valor(QStringLiteral("select count(distinct CHAVE) from TB_PDV_COMANDO where ID_VENDA = :V"),
+                    {{"V", venda}}));
+    EXPECT_EQ(Valor(QStringLiteral("select c.SITUACAO || '|' || c.VL_TOTAL from TB_CUPOM c join TB_PDV_VENDA v on "
+                                   "v.LEGADO_ECF = c.ECF and v.LEGADO_EMISSAO = c.DT_EMISSAO where v.ID = :V"),
+                    {{"V", venda}}),
+              QStringLiteral("F|40.00"));
+    EXPECT_EQ(Valor(QStringLiteral("select f.VL_PAGO || '|' || f.VL_TROCO from TB_CUPOM_FINALIZADORA f join "
+                                   "TB_PDV_VENDA v on v.LEGADO_ECF = f.ECF and v.LEGADO_EMISSAO = f.DT_EMISSAO "
+                                   "where v.ID = :V"),
+                    {{"V", venda}}),
+              QStringLiteral("50.00|10.00"));
+    EXPECT_TRUE(FAmbiente->Chamadas.contains(QStringLiteral("Gaveta:") + venda));
+    EXPECT_TRUE(FAmbiente->Chamadas.contains(QStringLiteral("ImprimirComprovante:") + venda));
+    EXPECT_TRUE(FAmbiente->Chamadas.contains(QStringLiteral("EnviarDados")));
+    // Ready for the next sale.
+    EXPECT_TRUE(FAmbiente->Selecao.ID().isEmpty());
+    EXPECT_TRUE(tela.Acao(QStringLiteral("actCupomAbrirFechar"))->isEnabled());
+}
+
+// A connection lost while the receipt is prepared: the retry sends the same key, stored once.
+TEST_F(FechamentoVenda, FalhaDeConexaoNaPreparacaoRepeteAMesmaChave) {
+    TFrmKestroVevUVU& tela = Mostrar();
+    const QString venda = FAmbiente->AbrirVenda();
+    TresItens(venda);
+    bool derrubar = true;
+    FAmbiente->AoGerarChave = [&](const QString&) {
+        if (!derrubar) return;
+        derrubar = false;
+        // The store's attachment is shut down by the server before the command reaches it.
+        const QString conexao = [&] {
+            BancoDados::TTransacao tx = FAmbiente->ConexaoVendas->IniciarTransacao();
+            BancoDados::TResultado r = tx.Consultar(QStringLiteral("select current_connection from rdb$database"));
+            return r.Proximo() ? r.Texto(0) : QString();
+        }();
+        FAmbiente->Sql(QStringLiteral("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID = :A"), {{"A", conexao.toLongLong()}});
+    };
+    QStringList erros;
+    QString chaveRepetida;
+    AoAbrir<TFrmCupomFechamento>([&](TFrmCupomFechamento* f) {
+        AoAbrir<TfrmMensagemVCL>([&](TfrmMensagemVCL* m) {
+            erros << TextoMensagem(m);
+            Responder(m, true);
+        });
+        Tecla(f, Qt::Key_F12);
+        EXPECT_EQ(f->Pagina(), Vendas::TPaginaFechamento::pfInicio);
+        ASSERT_EQ(FAmbiente->ChavesGeradas.size(), 1);
+        FAmbiente->Reconectar(); // the service comes back over a new connection
+        Tecla(f, Qt::Key_F12);
+        EXPECT_EQ(f->Pagina(), Vendas::TPaginaFechamento::pfPagamento);
+        EXPECT_EQ(FAmbiente->ChavesGeradas.size(), 1); // no new key for the retry
+        chaveRepetida = FAmbiente->ChavesGeradas.value(0);
+        Tecla(f, Qt::Key_Escape);
+    });
+    tela.Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
+    EXPECT_EQ(erros.size(), 1);
+    EXPECT_EQ(Valor(QStringLiteral("select count(*) from TB_PDV_COMANDO where CHAVE = :K"), {{"K", chaveRepetida}}),
+              QStringLiteral("1"));
+    // Back to the sale: the preparation was undone and the sale is still selected.
+    EXPECT_EQ(FAmbiente->Servico->Recuperar(venda).Estado, TEstadoVenda::evEmEdicao);
+    EXPECT_EQ(FAmbiente->Selecao.ID(), venda);
+}
+
+// A fiscal terminal whose emission is not wired does not take the sale to its conclusion.
+TEST_F(FechamentoVenda, TerminalFiscalSemEmissaoNaoConclui) {
+    FAmbiente->VendaFiscal = true;
+    TFrmKestroVevUVU& tela = Mostrar();
+    const QString venda = FAmbiente->AbrirVenda();
+    TresItens(venda);
+    QStringList erros;
+    AoAbrir<TFrmCupomFechamento>([&](TFrmCupomFechamento* f) {
+        AoAbrir<TfrmMensagemVCL>([&](TfrmMensagemVCL* m) {
+            erros << TextoMensagem(m);
+            Responder(m, true);
+        });
+        Tecla(f, Qt::Key_F9); // the whole balance in cash, then the final page
+        Quando([&] { return !erros.isEmpty(); }, [f] {
+            EXPECT_FALSE(f->Concluindo());
+            f->close();
+            if (f->isVisible()) f->hide();
+        });
+    });
+    tela.Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
+    ASSERT_EQ(erros.size(), 1);
+    EXPECT_TRUE(erros[0].contains(QStringLiteral("Emissao de NFC-e indisponivel nesta versao"))) << erros[0].toStdString();
+    const auto dados = FAmbiente->Servico->Recuperar(venda);
+    EXPECT_EQ(dados.Estado, TEstadoVenda::evEmPagamento);
+    EXPECT_EQ(dados.Pagamentos.size(), 1);
+}
+
+// A fifth different payment form is refused; a form already used is not.
+TEST_F(FechamentoVenda, LimiteDeFormasDePagamento) {
+    for (int id : {51, 52, 53})
+        FAmbiente->Sql(QStringLiteral("insert into TB_FINALIZADORA (ID_FINALIZADORA, DESCRICAO, TIPO) values (:I, :D, 2)"),
+                       {{"I", id}, {"D", QStringLiteral("CHEQUE %1").arg(id)}});
+    TFrmKestroVevUVU& tela = Mostrar();
+    const QString venda = FAmbiente->AbrirVenda();
+    TresItens(venda);
+    QStringList erros;
+    AoAbrir<TFrmCupomFechamento>([&](TFrmCupomFechamento* f) {
+        Tecla(f, Qt::Key_F12);
+        ASSERT_GE(f->Formas().size(), 5);
+        for (int i = 0; i < 4; ++i) {
+            f->edtValorFormaPagamento->setText(QStringLiteral("1,00"));
+            f->ClicarBotaoFormaPagamento(i);
+        }
+        EXPECT_EQ(f->grdPagamentos->rowCount(), 4);
+        AoAbrir<TfrmMensagemVCL>([&](TfrmMensagemVCL* m) {
+            erros << TextoMensagem(m);
+            Responder(m, true);
+        });
+        f->edtValorFormaPagamento->setText(QStringLiteral("1,00"));
+        f->ClicarBotaoFormaPagamento(4);
+        EXPECT_EQ(f->grdPagamentos->rowCount(), 4);
+        // A form already used still may be used again.
+        f->edtValorFormaPagamento->setText(QStringLiteral("1,00"));
+        f->ClicarBotaoFormaPagamento(1);
+        EXPECT_EQ(f->grdPagamentos->rowCount(), 5);
+        Tecla(f, Qt::Key_Escape);
+    });
+    tela.Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
+    ASSERT_EQ(erros.size(), 1);
+    EXPECT_TRUE(erros[0].contains(QStringLiteral("Informe no máximo 4 formas de pagamento diferentes!")))
+        << erros[0].toStdString();
+}
+
+// A checkout killed right after its cash payment was created comes back from
+// the stored sale alone: the same payment is finished, none is added.
+TEST_F(FechamentoVenda, MortoAposCriarOPagamentoRetomaPelaVendaGravada) {
+    const QString venda = FAmbiente->AbrirVenda();
+    TresItens(venda);
+    Vendas::TPedidoPreparacaoPagamentos preparo;
+    preparo.ID = venda;
+    preparo.Chave = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    preparo.RevisaoEsperada = FAmbiente->Servico->Recuperar(venda).Revisao;
+    (void)FAmbiente->Servico->PrepararPagamentos(preparo);
+
+    FAmbiente->Liberar();
+    const QByteArray saida = Kestro::Teste::MatarAposMarco(
+        QStringLiteral("kestro_checkout_fechamento_interrompido"),
+        {FAmbiente->Conexao.Banco.Caminho(), venda, QStringLiteral("1"), QStringLiteral("PAG_CRIAR")}, "PAG_CRIAR");
+    ASSERT_TRUE(saida.contains("PAG_CRIAR")) << saida.toStdString();
+    FAmbiente->Retomar();
+    ASSERT_EQ(FAmbiente->Servico->Recuperar(venda).Pagamentos.size(), 1);
+    EXPECT_EQ(FAmbiente->Servico->Recuperar(venda).Pagamentos[0].Estado, Vendas::TEstadoPagamento::epCriado);
+
+    // The restarted window takes the sale back; F12 goes straight to the final page and concludes.
+    TFrmKestroVevUVU& tela = Mostrar();
+    EXPECT_EQ(FAmbiente->Selecao.ID(), venda);
+    QString estadoFinal;
+    AoAbrir<TFrmCupomFechamento>([&](TFrmCupomFechamento* f) {
+        Quando([f] { return f->lblEstadoFinal->text() == QStringLiteral("Venda concluída"); },
+               [&, f] {
+                   estadoFinal = f->lblEstadoFinal->text();
+                   Tecla(f, Qt::Key_Return);
+               });
+    });
+    tela.Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
+    EXPECT_EQ(estadoFinal, QStringLiteral("Venda concluída"));
+    const auto dados = FAmbiente->Servico->Recuperar(venda);
+    EXPECT_EQ(dados.Estado, TEstadoVenda::evConcluida);
+    ASSERT_EQ(dados.Pagamentos.size(), 1);
+    EXPECT_EQ(dados.Pagamentos[0].Estado, Vendas::TEstadoPagamento::epAprovado);
+    EXPECT_EQ(dados.Pagamentos[0].Valor, Currency::Parse(u"33.99"));
+    EXPECT_EQ(Valor(QStringLiteral("select count(*) from TB_PDV_COMANDO where ID_VENDA = :V and CHAVE starting with "
+                                   "'PAG_CRIAR:'"),
+                    {{"V", venda}}),
+              QStringLiteral("1"));
+}
+
+} // namespace
+} // namespace Kestro::PDV::Apresentacao::Teste

@@ -1,0 +1,98 @@
+#pragma once
+// The legacy offline queue (a selection rule over TB_CUPOM for one terminal
+// and environment) and the NFC-e maintenance queries: the SQL conditions the
+// maintenance screen and the NFC-e report evaluate for each coupon row
+// (alias C), the list of coupons with their fiscal situation, the report and
+// item queries, the reading of one item of an NFC-e XML and of an external
+// authorised XML file.
+//
+// Values always go as bound parameters (dates of the list included); the
+// fragments refer to :AMB (the terminal's environment) where they need it.
+// Thread: the caller's; each routine opens a short transaction of its own on
+// a connection without one.
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include "foundation/core/Currency.h"
+#include "foundation/database/Conexao.h"
+#include "foundation/database/Resultado.h"
+
+namespace Kestro::PDV::Fiscal {
+
+// One queued legacy coupon.
+struct TCupomOfflineLegado {
+    QDateTime Emissao;
+    QString EmissaoExata; // the cursor and lookup key
+    QString XML;
+    QString Chave;
+    QString MensagemStatus;
+    int Numero = 0;
+    int Serie = 0;
+    int Operador = 0;
+    int Status = 0;
+    Currency Total;
+    bool SerieAusente = false;
+};
+
+inline const QString InicioFilaOfflineLegada = QStringLiteral("1900-01-01 00:00:00.0000");
+
+// The queue rule over the coupon C for the environment :AMB.
+[[nodiscard]] QString CondicaoFilaOfflineLegada(bool tabelaEventosCancelamento);
+// Up to 10 queued coupons of the terminal after the cursor (an exact emission
+// text; empty: from the start), in emission order. EArgumentException
+// "Conexao e terminal obrigatorios para a fila offline"; EInvalidOpException
+// "Fila offline exige conexao sem transacao".
+[[nodiscard]] QList<TCupomOfflineLegado> ListarFilaOfflineLegada(BancoDados::TConexao& conexao, int terminal,
+                                                                 const QString& apos, int ambiente);
+[[nodiscard]] bool CupomNaFilaOfflineLegada(BancoDados::TConexao& conexao, int terminal, const QString& chave,
+                                            int ambiente);
+// Takes the coupon out of the queue ("Fila requer revisao: ..."), only while
+// it is as the record saw it and no lease holds its key.
+void MarcarRevisaoFilaOfflineLegada(BancoDados::TConexao& conexao, int terminal, int ambiente, int cstat,
+                                    const TCupomOfflineLegado& cupom, const QString& motivo);
+
+// Conditions and texts over the coupon C.
+[[nodiscard]] QString OrigemFilaDoCupom();
+[[nodiscard]] QString OrigemIntervencaoDoCupom();
+[[nodiscard]] QString MensagemFilaCupom();
+[[nodiscard]] QString CondicaoCorrecaoLegadaPendente();
+[[nodiscard]] QString CondicaoDANFEPendente();
+[[nodiscard]] QString CondicaoPendenciaFiscal();
+[[nodiscard]] QString CondicaoPendenciaLegada();
+[[nodiscard]] QString CondicaoIntervencaoOuCorrecao();
+[[nodiscard]] QString CondicaoPrecisaAcao(bool tabelaEventosCancelamento);
+
+// Literal formatters kept for the back-office exchange ("mm/dd/yyyy", ...).
+[[nodiscard]] QString DataParaSQL(const QDate& data);
+[[nodiscard]] QString DataHoraParaSQL(const QDateTime& dataHora);
+[[nodiscard]] QString ValorParaSQL(double valor);
+
+[[nodiscard]] int NormalizarFiltroManutencaoNFCe(int filtro);
+// The list SQL; with a key (bound as :CHAVE) no date, model or filter applies;
+// without one the dates are :DTINI and :DTFIM (the day after the final date).
+[[nodiscard]] QString MontarConsultaManutencaoNFCe(int filtro, bool comChave, bool tabelaEventosCancelamento);
+[[nodiscard]] QList<BancoDados::TRegistro> ConsultarManutencaoNFCe(BancoDados::TConexao& conexao, int filtro,
+                                                                   const QDate& inicial, const QDate& final_,
+                                                                   const QString& chave, int ambiente);
+// The NFC-e report of the situation letter between the dates.
+[[nodiscard]] QList<BancoDados::TRegistro> ConsultarRelatorioNFCe(BancoDados::TConexao& conexao, const QString& situacao,
+                                                                  const QDate& inicial, const QDate& final_);
+[[nodiscard]] QList<BancoDados::TRegistro> ConsultarItensCupomNFCe(BancoDados::TConexao& conexao, int terminal,
+                                                                   const QDateTime& emissao);
+// One paragraph per local record of the key (fiscal documents, then legacy
+// journal rows) for support; empty when the key has none.
+[[nodiscard]] QString DiagnosticarOrigemNFCe(BancoDados::TConexao& conexao, const QString& chave);
+// "Registros no banco para este cupom: %d de itens e %d de pagamentos."
+[[nodiscard]] QString ResumirRegistrosCupom(BancoDados::TConexao& conexao, int terminal, const QString& emissaoExata);
+
+enum class TSituacaoItemNFCe { siXMLIlegivel, siItemNaoConfirmado, siIdentificado };
+using enum TSituacaoItemNFCe;
+[[nodiscard]] TSituacaoItemNFCe LerProdutoDoItemXML(const QString& xml, const QString& item, const QString& elemento,
+                                                    QString& produto, QString& valor);
+// At most 5 MB; UTF-8 unless a byte order mark names another encoding.
+// EArgumentException "Selecione um XML autorizado de ate 5 MB.".
+[[nodiscard]] QString LerXMLAutorizadoExterno(const QString& arquivo);
+
+} // namespace Kestro::PDV::Fiscal
