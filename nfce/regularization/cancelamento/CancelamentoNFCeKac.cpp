@@ -126,42 +126,26 @@ void ConferirEventoCancelamentoNFCe(TKacNFe& nfe, const TPedidoCancelamentoNFCe&
 
 TRetornoCancelamentoSubstituicao InterpretarRetornoCancelamentoNFCe(const TPedidoCancelamentoNFCe& p,
                                                                     const QString& xml, bool consulta) {
-    TRetornoCancelamentoSubstituicao r;
-    r.XML = xml;
-    if (xml.trimmed().isEmpty() || p.Sequencia != 1 || (p.Ambiente != 1 && p.Ambiente != 2))
-        return r;
+    bool valido = p.Sequencia == 1 && (p.Ambiente == 1 || p.Ambiente == 2);
     try {
-        ValidarIdentidadeCancelamentoNFCe(p);
-        TRetEventoNFe ret;
-        ret.XmlRetorno = xml;
-        if (!ret.LerXml())
-            return r;
-        if (!consulta) {
-            // Only a processed batch (128) carries event results to trust.
-            if (ret.cStat != 128)
-                return r;
-            r.CStat = ret.cStat;
-            r.Mensagem = ret.xMotivo;
-        } else if (ret.InfEvento.chNFe != p.Chave || ret.InfEvento.tpEvento != teCancelamento ||
-                   ret.InfEvento.nSeqEvento != p.Sequencia || ret.InfEvento.CNPJ != p.CNPJ ||
-                   Ambiente(ret.InfEvento.tpAmb) != p.Ambiente ||
-                   ret.InfEvento.detEvento.nProt != p.ProtocoloAutorizacao) {
-            return r;
-        }
-        int encontrados = 0;
-        for (const TRetInfEvento& e : ret.retEvento) {
-            if (e.chNFe != p.Chave || e.tpEvento != teCancelamento || e.nSeqEvento != p.Sequencia ||
-                Ambiente(e.tpAmb) != p.Ambiente)
-                continue;
-            ++encontrados;
-            CopiarResultadoEvento(e, TipoEventoCancelamentoNFCe, r);
-        }
-        if (encontrados != 1)
-            r.Tipo = rcDesconhecido;
-    } catch (...) {
-        r.Tipo = rcDesconhecido;
+        if (valido)
+            ValidarIdentidadeCancelamentoNFCe(p);
+    } catch (const std::exception&) {
+        valido = false;
     }
-    return r;
+    if (!valido) {
+        TRetornoCancelamentoSubstituicao r;
+        r.XML = xml;
+        return r;
+    }
+    return LerRetornoEvento(xml, consulta,
+                            {p.Chave, teCancelamento, TipoEventoCancelamentoNFCe, p.Sequencia, p.Ambiente,
+                             [&](const TInfEvento& ev) {
+                                 return ev.chNFe == p.Chave && ev.tpEvento == teCancelamento &&
+                                        ev.nSeqEvento == p.Sequencia && ev.CNPJ == p.CNPJ &&
+                                        Ambiente(ev.tpAmb) == p.Ambiente &&
+                                        ev.detEvento.nProt == p.ProtocoloAutorizacao;
+                             }});
 }
 
 TRetornoCancelamentoSubstituicao TransmitirEventoCancelamentoNFCe(TKacNFe& nfe, const TPedidoCancelamentoNFCe& p) {

@@ -102,39 +102,17 @@ void ConferirEventoCancelamentoSubstituicao(TKacNFe& nfe, const TDadosCancelamen
 
 TRetornoCancelamentoSubstituicao InterpretarRetornoCancelamentoSubstituicao(const TDadosCancelamentoSubstituicao& d,
                                                                             const QString& xml, bool consulta) {
-    TRetornoCancelamentoSubstituicao r;
-    r.XML = xml;
-    if (xml.trimmed().isEmpty() || d.TipoEvento != TipoEventoCancelamentoSubstituicao || d.Sequencia != 1 ||
-        (d.Ambiente != 1 && d.Ambiente != 2))
+    if (d.TipoEvento != TipoEventoCancelamentoSubstituicao || d.Sequencia != 1 || (d.Ambiente != 1 && d.Ambiente != 2)) {
+        TRetornoCancelamentoSubstituicao r;
+        r.XML = xml;
         return r;
-    try {
-        TRetEventoNFe ret;
-        ret.XmlRetorno = xml;
-        if (!ret.LerXml())
-            return r;
-        if (!consulta) {
-            if (ret.cStat != 128)
-                return r;
-            r.CStat = ret.cStat;
-            r.Mensagem = ret.xMotivo;
-        } else if (ret.InfEvento.chNFe != d.ChaveOriginal || ret.InfEvento.tpEvento != teCancSubst ||
-                   ret.InfEvento.nSeqEvento != d.Sequencia || ret.InfEvento.detEvento.chNFeRef != d.ChaveSubstituta) {
-            return r;
-        }
-        int encontrados = 0;
-        for (const TRetInfEvento& e : ret.retEvento) {
-            if (e.chNFe != d.ChaveOriginal || e.tpEvento != teCancSubst || e.nSeqEvento != d.Sequencia ||
-                AmbienteNumerico(e.tpAmb) != d.Ambiente)
-                continue;
-            ++encontrados;
-            CopiarResultadoEvento(e, TipoEventoCancelamentoSubstituicao, r);
-        }
-        if (encontrados != 1)
-            r.Tipo = rcDesconhecido;
-    } catch (...) {
-        r.Tipo = rcDesconhecido;
     }
-    return r;
+    return LerRetornoEvento(xml, consulta,
+                            {d.ChaveOriginal, teCancSubst, TipoEventoCancelamentoSubstituicao, d.Sequencia, d.Ambiente,
+                             [&](const TInfEvento& ev) {
+                                 return ev.chNFe == d.ChaveOriginal && ev.tpEvento == teCancSubst &&
+                                        ev.nSeqEvento == d.Sequencia && ev.detEvento.chNFeRef == d.ChaveSubstituta;
+                             }});
 }
 
 TRetornoCancelamentoSubstituicao TransmitirEventoCancelamentoSubstituicao(TKacNFe& nfe,

@@ -119,6 +119,40 @@ void CopiarResultadoEvento(const TRetInfEvento& e, int tipoEvento, TRetornoCance
         r.Tipo = rcDesconhecido;
 }
 
+TRetornoCancelamentoSubstituicao LerRetornoEvento(const QString& xml, bool consulta, const TEventoEsperado& esperado) {
+    TRetornoCancelamentoSubstituicao r;
+    r.XML = xml;
+    if (xml.trimmed().isEmpty())
+        return r;
+    try {
+        TRetEventoNFe ret;
+        ret.XmlRetorno = xml;
+        if (!ret.LerXml())
+            return r;
+        if (!consulta) {
+            if (ret.cStat != 128)
+                return r;
+            r.CStat = ret.cStat;
+            r.Mensagem = ret.xMotivo;
+        } else if (!esperado.ConsultaCorrelacionada || !esperado.ConsultaCorrelacionada(ret.InfEvento)) {
+            return r;
+        }
+        int encontrados = 0;
+        for (const TRetInfEvento& e : ret.retEvento) {
+            if (e.chNFe != esperado.Chave || e.tpEvento != esperado.Tipo || e.nSeqEvento != esperado.Sequencia ||
+                (e.tpAmb == taProducao ? 1 : 2) != esperado.Ambiente)
+                continue;
+            ++encontrados;
+            CopiarResultadoEvento(e, esperado.TipoEvento, r);
+        }
+        if (encontrados != 1)
+            r.Tipo = rcDesconhecido;
+    } catch (...) {
+        r.Tipo = rcDesconhecido;
+    }
+    return r;
+}
+
 void LimparEventosComponente(TKacNFe& nfe) {
     nfe.EventoNFe().Evento.Clear();
     nfe.EventoNFe().XmlEnvio.clear();

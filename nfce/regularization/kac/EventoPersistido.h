@@ -49,6 +49,23 @@ private:
 // (duplicate event) rejects; anything else decides nothing.
 void CopiarResultadoEvento(const NFe::TRetInfEvento& e, int tipoEvento, TRetornoCancelamentoSubstituicao& r);
 
+// What names the request's event in an answer.
+struct TEventoEsperado {
+    QString Chave;
+    NFe::TKacTipoEvento Tipo = NFe::teNaoMapeado;
+    int TipoEvento = 0; // its code, copied into the answer
+    int Sequencia = 0;
+    int Ambiente = 0;
+    // A query's processed event names the request (its own fields).
+    std::function<bool(const NFe::TInfEvento&)> ConsultaCorrelacionada;
+};
+// Reads an answer XML as an event answer: a transmission's must be a
+// processed batch (128), a query's event part must name the request; then
+// exactly one event result of the request's key, type, sequence and
+// environment decides (CopiarResultadoEvento). Anything else, and any
+// failure while reading, decides nothing. Never raises; XML is the text given.
+TRetornoCancelamentoSubstituicao LerRetornoEvento(const QString& xml, bool consulta, const TEventoEsperado& esperado);
+
 // Clears the component's event list and its last sent event XML.
 void LimparEventosComponente(TKacNFe& nfe);
 
