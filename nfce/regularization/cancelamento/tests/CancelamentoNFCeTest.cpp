@@ -307,6 +307,35 @@ TEST_F(CancelamentoNFCe, TentativaExpiradaERespostaTardiaReconciliada) {
               QStringLiteral("Prova de confirmacao perdeu integridade"));
 }
 
+TEST_F(CancelamentoNFCe, RejeicaoTardiaNaoRebaixaConfirmacao) {
+    const TVendaCancelavel v = Venda();
+    TPedidoCancelamentoNFCe p = FRegistro->SolicitarPorVenda(v.Venda.Venda, Solicitacao());
+    p = FRegistro->Preparar(p.ID, FGateway->Preparar(p), FGateway.get());
+    const QString envio = NovoID(), consulta = NovoID();
+    ASSERT_TRUE(FRegistro->IniciarTentativa(p.ID, envio, QStringLiteral("ENVIO"), 120));
+    FSefaz.Comando(QStringLiteral("rejeitar=evento:240"));
+    const QString rejeicao = FGateway->Transmitir(FRegistro->Carregar(p.ID)).XML;
+    FSefaz.Comando(QStringLiteral("normal"));
+    Envelhecer(p.ID);
+    (void)FRegistro->RecuperarTentativa(p.ID, envio);
+    ASSERT_TRUE(FRegistro->IniciarTentativa(p.ID, consulta, QStringLiteral("CONSULTA"), 120));
+    // The late rejection waits while the query is open.
+    (void)FRegistro->ConcluirTentativa(p.ID, envio, rejeicao, FLeitor.get());
+    EXPECT_EQ(FRegistro->ReconciliarRetornoTardio(p.ID, envio, FLeitor.get()).Estado, QStringLiteral("TRANSMITINDO"));
+    // Registered meanwhile (an earlier send): the query confirms it.
+    ASSERT_EQ(FGateway->Transmitir(FRegistro->Carregar(p.ID)).Tipo, rcConfirmado);
+    const QString achado = FGateway->Consultar(FRegistro->Carregar(p.ID)).XML;
+    EXPECT_EQ(FRegistro->ConcluirTentativa(p.ID, consulta, achado, FLeitor.get()).Estado, QStringLiteral("CONFIRMADO"));
+    // Reconciled now: the attempt is marked, the confirmation stays.
+    p = FRegistro->ReconciliarRetornoTardio(p.ID, envio, FLeitor.get());
+    EXPECT_EQ(p.Estado, QStringLiteral("CONFIRMADO"));
+    EXPECT_EQ(Texto(QStringLiteral("select RESULTADO_TARDIO from TB_PDV_CANCEL_NFCE_TENT where ID = :T"), {{"T", envio}}),
+              QStringLiteral("REJEITADO"));
+    EXPECT_EQ(FRegistro->ReconciliarRetornoTardio(p.ID, envio, FLeitor.get()).Estado, QStringLiteral("CONFIRMADO"));
+    EXPECT_TRUE(FRegistro->ObterConfirmacao(p.ID, FLeitor.get()).Consulta);
+    EXPECT_TRUE(Documento(v).startsWith(QStringLiteral("CANCELADO/CANCELADA")));
+}
+
 // A request as the register builds it, for the rules and the answers.
 TPedidoCancelamentoNFCe PedidoSP() {
     TPedidoCancelamentoNFCe p;
