@@ -207,6 +207,22 @@ public:
     void FocarDigitacao(bool limpar);
     void AlternarTeclado();
 
+    // ---- the records as wired, for the actions built over the window ----
+    [[nodiscard]] const TOperacoesCaixaTela& OperacoesCaixa() const { return FCaixaTela; }
+    [[nodiscard]] const TOperacoesTerminalTela& OperacoesTerminal() const { return FTerminalTela; }
+    [[nodiscard]] const TOperacoesDocumentosTela& OperacoesDocumentos() const { return FDocumentosTela; }
+    [[nodiscard]] const TOperacoesEdicaoVendaTela& OperacoesEdicao() const { return FEdicaoVenda; }
+    [[nodiscard]] const TOperacoesCatalogoTela& OperacoesCatalogo() const { return FCatalogoTela; }
+    [[nodiscard]] const TOperacoesFiscalTelaPrincipal& OperacoesFiscal() const { return FFiscalTela; }
+    [[nodiscard]] const TOperacoesTEFTelaPrincipal& OperacoesTEF() const { return FTEFTela; }
+    [[nodiscard]] const TCaixaETurnoTela& CaixaETurno() const { return FCaixaETurno; }
+    [[nodiscard]] const TOperacoesFechamentoCheckout& OperacoesFechamento() const { return FOperacoesFechamentoCheckout; }
+    [[nodiscard]] const TConfiguracaoIntegracaoTela& ConfiguracaoIntegracao() const { return FConfigIntegracao; }
+    [[nodiscard]] const TServicosTelaPrincipal& Servicos() const { return FServicos; }
+    [[nodiscard]] const TOperacoesFinanceiroTela& OperacoesFinanceiro() const { return FFinanceiroTela; }
+    [[nodiscard]] const TOperacoesDadosTela& OperacoesDados() const { return FDadosTela; }
+    [[nodiscard]] const TRelogioTelaPrincipal& RelogioTela() const { return FRelogioTela; }
+
     // ---- state shared with the item entry and the actions ----
     [[nodiscard]] bool Bloqueado() const { return FBloquearPDV; }
     void SetBloqueado(bool v) { FBloquearPDV = v; }

@@ -33,6 +33,8 @@ public:
     // Deep copy of the prepared item.
     [[nodiscard]] TItemVenda Item() const { return FItem; }
     [[nodiscard]] const QString& Comando() const { return FComando; }
+    // The sale the pending inclusion belongs to.
+    [[nodiscard]] const QString& Venda() const { return FVenda; }
 
     void Preparar(const QString& venda, const QString& entrada, const TItemVenda& item);
     // Runs the pending command; a rule refusal (EVenda, EValorVenda) drops it,
