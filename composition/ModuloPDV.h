@@ -131,6 +131,9 @@ public:
     [[nodiscard]] Vendas::TServicoVendas& VendasComerciais();
     // The sale service when it was built already (never builds it).
     [[nodiscard]] Vendas::TServicoVendas* VendasComerciaisCriadas() const { return FServicoComercial.get(); }
+    // The background state of the sale's NFC-e on the commercial connection:
+    // its text and whether nothing more happens by itself / the checkout may go on.
+    [[nodiscard]] QString SituacaoEmissaoEmSegundoPlano(const QString& venda, bool& finalizado, bool& liberado);
 
     // ---- fiscal and origins processing ----
     // Start the scheduler the build has (logged once when it has none).

@@ -20,6 +20,7 @@
 #include "printing/fiscal/ImpressoNFeNaoFiscal.h"
 #include "sale/VendaJSON.h"
 #include "sale/store/VendasComerciais.h"
+#include "nfce/queue/EstadoEmissaoSegundoPlano.h"
 
 #ifndef KESTRO_CNPJ_SOFTWARE_HOUSE
 #define KESTRO_CNPJ_SOFTWARE_HOUSE ""
@@ -88,6 +89,17 @@ Vendas::TDependenciasVendasComerciais TDtmPDV::DependenciasVendas(bool comVerifi
         return std::make_shared<Caixa::TProjecaoMovimentoTurnoVenda>(std::move(interna));
     };
     return d;
+}
+
+QString TDtmPDV::SituacaoEmissaoEmSegundoPlano(const QString& venda, bool& finalizado, bool& liberado) {
+    (void)VendasComerciais();
+    finalizado = false;
+    liberado = false;
+    const Fiscal::TTextoEmissaoSegundoPlano t =
+        Fiscal::TextoEmissaoSegundoPlano(Fiscal::LerEstadoEmissaoSegundoPlano(*FConexaoComercial, venda));
+    finalizado = t.Finalizado;
+    liberado = t.Liberado;
+    return t.Texto;
 }
 
 Vendas::TServicoVendas& TDtmPDV::VendasComerciais() {

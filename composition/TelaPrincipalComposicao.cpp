@@ -20,6 +20,7 @@
 #include "foundation/log/RegistroLog.h"
 #include "foundation/messages/Tipos.h"
 #include "nfce/emission/DocumentosFiscais.h"
+#include "nfce/queue/maintenance/ResumoPendenciasFiscais.h"
 #include "printing/PosPrinter.h"
 
 namespace Kestro::PDV::Composicao {
@@ -317,26 +318,25 @@ void CriarOperacoesBalancaTela(TDtmPDV& pdv, Tela::TOperacoesBalancaTela& r) {
 
 namespace {
 
-void CriarFiscalETEF(TDtmPDV& pdv, Tela::TOperacoesFiscalTelaPrincipal& f, Tela::TOperacoesTEFTelaPrincipal& t) {
+void CriarFiscalETEF(TDtmPDV& pdv, TDtmConexao& conexao, Tela::TOperacoesFiscalTelaPrincipal& f,
+                     Tela::TOperacoesTEFTelaPrincipal& t) {
     TDtmPDV* p = &pdv;
     f.ModoOffline = [p] { return p->NFCeModoOffLine(); };
     f.EnviandoOffline = [p] { return p->EnviandoOffLine(); };
     f.Processando = [p] { return p->ProcessamentoFiscalEmAndamento(); };
     f.ErroProcessamento = [p] { return p->ErroProcessamentoFiscal(); };
-    // The summaries of the fiscal queue's store are a later part: nothing to show.
-    f.ResumoFila = [] {
-        RegistrarIndisponivel(QStringLiteral("Resumo da fila fiscal"));
-        return Fiscal::TResumoPendenciaFiscal();
+    // The fiscal queue's summaries, on the window's connection (main thread).
+    TDtmConexao* x = &conexao;
+    f.ResumoFila = [p, x] { return Fiscal::ResumirPendenciasFiscaisTerminal(x->ConexaoDatasets(), p->NumeroTerminal()); };
+    f.ResumoSemAutorizacao = [p, x] {
+        return Fiscal::ResumirVendasSemAutorizacao(x->ConexaoDatasets(), p->NumeroTerminal());
     };
-    f.ResumoSemAutorizacao = [] {
-        RegistrarIndisponivel(QStringLiteral("Resumo da fila fiscal"));
-        return Fiscal::TResumoPendenciaFiscal();
+    f.PrimeiraPendencia = [p, x] {
+        BancoDados::TConexao* c = x->ConexaoDatasets();
+        return c ? Fiscal::PrimeiraVendaComPendenciaFiscal(*c, p->NumeroTerminal()) : QString();
     };
-    f.PrimeiraPendencia = [] { return QString(); };
-    f.SituacaoEmissao = [](const QString&, bool& finalizado, bool& liberado) {
-        finalizado = true;
-        liberado = true;
-        return QString();
+    f.SituacaoEmissao = [p](const QString& venda, bool& finalizado, bool& liberado) {
+        return p->SituacaoEmissaoEmSegundoPlano(venda, finalizado, liberado);
     };
     f.NFCeHabilitada = [p] { return p->IsNFCE(); };
     f.EmHomologacao = [p] { return p->EmHomologacao(); };
@@ -422,7 +422,7 @@ Tela::TRegistrosTelaPrincipal RegistrosTelaPrincipal(TModulosPDV& m, Configuraca
     CriarOperacoesBalancaTela(*m.PDV, r.Balanca);
     CriarOperacoesCatalogoTela(*m.PDV, *m.Conexao, r.Catalogo);
     CriarOperacoesEdicaoVendaTela(*m.PDV, *m.Conexao, m.Selecao, r.Edicao);
-    CriarFiscalETEF(*m.PDV, r.Fiscal, r.TEF);
+    CriarFiscalETEF(*m.PDV, *m.Conexao, r.Fiscal, r.TEF);
     CriarImpressoraTela(*m.PDV, config, r.Impressora);
     CriarRetaguardaTela(*m.Conexao, *m.Importacao, config, r.Retaguarda);
 

@@ -10,17 +10,21 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <QThread>
 #include <thread>
 
+#include "composition/AgendadorFiscalPDV.h"
 #include "composition/LojaDemonstracao.h"
 #include "composition/ProgramaPDV.h"
 #include "composition/RegistrosPDV.h"
 #include "composition/TelaPrincipalComposicao.h"
+#include "nfce/queue/ExecutorFila.h"
 #include "composition/tests/ProgramaTeste.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/database/BancoTeste.h"
 #include "testsupport/database/EsquemaTeste.h"
 #include "testsupport/environment/AmbienteTeste.h"
+#include "testsupport/fiscal/BancoFiscalTeste.h"
 
 using namespace Kestro;
 using namespace Kestro::PDV;
@@ -77,6 +81,20 @@ TEST(ProgramaPDV, CriaOsModulosNaOrdemComSeusRastrosELiberaAoFim) {
     EXPECT_EQ(registros.Terminal.ConsultarBancoLocal().Versao, QStringLiteral("2210"));
     EXPECT_FALSE(registros.Caixa.DiaAberto());
     EXPECT_TRUE(registros.Caixa.DiaFechado());
+
+    // The window's fiscal queue summary and emission status read the queue.
+    Kestro::Teste::TOpcoesVendaFiscal fiscal;
+    fiscal.Terminal = registros.Terminal.Numero();
+    const Kestro::Teste::TVendaFiscalTeste venda =
+        Kestro::Teste::TBancoFiscalTeste(t.Banco.Parametros()).VendaConcluida(fiscal);
+    EXPECT_EQ(registros.Fiscal.ResumoFila().Quantidade, 1);
+    EXPECT_EQ(registros.Fiscal.ResumoSemAutorizacao().QuantidadeSemAutorizacao, 1);
+    EXPECT_EQ(registros.Fiscal.PrimeiraPendencia(), venda.Venda);
+    bool finalizado = true, liberado = true;
+    EXPECT_EQ(registros.Fiscal.SituacaoEmissao(venda.Venda, finalizado, liberado),
+              QStringLiteral("NFC-e na fila. DANFE ainda nao impresso."));
+    EXPECT_FALSE(finalizado);
+    EXPECT_FALSE(liberado);
 
     QTimer::singleShot(0, m.Janela.get(), [&m] { m.Janela->close(); });
     programa->ExecutarLaco();
@@ -239,4 +257,70 @@ TEST(ProgramaPDV, FecharDuranteUmCicloFiscalEsperaOCicloSemTravarAJanela) {
     EXPECT_GE(relogio.elapsed(), 300);
     EXPECT_EQ(estado->Permissoes, 4);
     EXPECT_TRUE(estado->Liberado);
+}
+
+TEST(ProgramaPDV, AgendadorFiscalPedeAPermissaoAoModuloEExecutaAFilaDoTerminal) {
+    TProgramaTeste t;
+    Kestro::Teste::TBancoFiscalTeste dados(t.Banco.Parametros());
+    Kestro::Teste::TOpcoesVendaFiscal fiscal;
+    fiscal.Terminal = 1;
+    const Kestro::Teste::TVendaFiscalTeste venda = dados.VendaConcluida(fiscal);
+    dados.Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set CRIADA_EM = dateadd(-1 minute to current_timestamp)"));
+
+    // The emission subsystem's executor: here it records the run and does nothing.
+    std::mutex trava;
+    QStringList vendas;
+    std::atomic_bool naPrincipal{false};
+    auto executor = std::make_shared<Fiscal::TExecutorFila>(
+        [&](const std::shared_ptr<BancoDados::TConexao>&) {
+            Fiscal::TExecucaoFila x;
+            x.Emitir = [&](const QString& v, const QString&, bool, bool, bool, const Fiscal::TPrepararReassinaturaNFCe&) {
+                naPrincipal = naPrincipal || QThread::currentThread() == QApplication::instance()->thread();
+                std::lock_guard l(trava);
+                vendas << v;
+                return Fiscal::TResultadoProcessamentoNFCe{};
+            };
+            return x;
+        },
+        true);
+    TOpcoesProgramaPDV opcoes = t.Opcoes();
+    opcoes.ServicosPDV.CriarAgendadorFiscal = CriarAgendadorFiscalPDV([executor](TDtmPDV&) { return executor; }, 50);
+    // A non-fiscal terminal whose fiscal configuration is ready still works off its queue.
+    opcoes.ServicosPDV.ConfigurarNFe = [](TDtmPDV&) { return true; };
+    TProgramaPDV programa(opcoes);
+    ASSERT_TRUE(programa.Iniciar()) << t.Erros.join(u'\n').toStdString();
+    TModulosPDV& m = programa.Modulos();
+    ASSERT_FALSE(m.PDV->ProcessamentoFiscalEncerrado()) << "o agendador nao iniciou";
+    const auto executadas = [&] {
+        std::lock_guard l(trava);
+        return vendas;
+    };
+    const auto servir = [](int ms, const std::function<bool()>& ate) {
+        QElapsedTimer r;
+        r.start();
+        while (!ate() && r.elapsed() < ms)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+
+    // A modal window blocks even a requested cycle.
+    QWidget dialogo;
+    dialogo.setWindowModality(Qt::ApplicationModal);
+    dialogo.show();
+    servir(600, [&] {
+        m.PDV->SolicitarProcessamentoFiscal();
+        return false;
+    });
+    EXPECT_TRUE(executadas().isEmpty());
+    // Once it closes, requests run the terminal's queue on the scheduler's thread
+    // (each request lets one check pass: the cycle's, then the row's).
+    dialogo.close();
+    servir(10000, [&] {
+        m.PDV->SolicitarProcessamentoFiscal();
+        return !executadas().isEmpty();
+    });
+    EXPECT_EQ(executadas().value(0), venda.Venda);
+    EXPECT_FALSE(naPrincipal);
+    EXPECT_EQ(m.PDV->ErroProcessamentoFiscal(), QString());
+    m.PDV->PararProcessamentoFiscal();
+    EXPECT_TRUE(m.PDV->ProcessamentoFiscalEncerrado());
 }

@@ -88,8 +88,12 @@ TResultadoProcessamentoNFCe TProcessarNFCe::Executar(const TPedidoProcessamentoN
         return x.Resultado;
     } catch (const Exception& e) {
         const std::exception_ptr original = std::current_exception();
+        // A row or counter another terminal is writing is no cause for an
+        // operator: the row goes back to the queue.
+        const auto* banco = dynamic_cast<const BancoDados::EBancoDados*>(&e);
+        const bool bloqueio = banco && banco->ConflitoBloqueio();
         try {
-            if (x.ComunicacaoPossivel)
+            if (x.ComunicacaoPossivel || bloqueio)
                 FArmazenamento->Liberar(x.Reserva, e.Mensagem(), pedido.IntervaloReconsulta, false, false);
             else if (pedido.RegularizacaoAutomatica)
                 FArmazenamento->Liberar(x.Reserva, e.Mensagem(), 0, true, true);

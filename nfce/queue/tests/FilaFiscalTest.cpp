@@ -8,16 +8,6 @@ namespace {
 
 class FilaFiscal : public FixtureFiscal {
 protected:
-    // A due row created `segundos` ago.
-    TVendaFiscalTeste Linha(int segundos, const Kestro::Teste::TOpcoesVendaFiscal& opcoes = {}) {
-        const TVendaFiscalTeste v = FDados->VendaConcluida(opcoes);
-        FDados->Sql(
-            QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set CRIADA_EM = dateadd(cast(:S as integer) second to "
-                           "current_timestamp), "
-                           "PROXIMA_EXECUCAO = dateadd(cast(:S as integer) second to current_timestamp) where ID = :P"),
-            {{"S", -segundos}, {"P", v.Pendencia}});
-        return v;
-    }
     QStringList Selecionadas() {
         QStringList ids;
         for (const TEntradaFilaFiscal& e : SelecionarEntradasFila(*FConexao, Kestro::Teste::TerminalFiscalTeste))
@@ -75,15 +65,7 @@ TEST_F(FilaFiscal, DezEntradasPrazoDeTransmissaoPrimeiro) {
 
 TEST_F(FilaFiscal, IntervencaoSoComRegularizacaoDisponivel) {
     TGatewayRoteiro gateway;
-    TPreparado p = Preparado(gateway);
-    const QString t = NovoIdentificadorFiscal();
-    ASSERT_TRUE(FArmazenamento->IniciarTentativa(p.Reserva, p.Documento.ID, t, AcaoEnviar));
-    TRetornoFiscal r;
-    r.Tipo = rfRejeitado;
-    r.CStat = 297;
-    r.Chave = p.Documento.Chave;
-    FArmazenamento->ConcluirTentativa(p.Reserva, t, r);
-    FArmazenamento->Liberar(p.Reserva, QStringLiteral("rejeitada"), 0, true, false);
+    TPreparado p = RejeitadaEmIntervencao(gateway);
     FDados->Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set CRIADA_EM = dateadd(-1 hour to current_timestamp), "
                                "PROXIMA_EXECUCAO = dateadd(-1 second to current_timestamp)"));
     QVector<TEntradaFilaFiscal> e = SelecionarEntradasFila(*FConexao, Kestro::Teste::TerminalFiscalTeste);

@@ -42,6 +42,16 @@ protected:
         return p;
     }
 
+    // A concluded sale whose queue row was created and fell due `segundos` ago.
+    TVendaFiscalTeste Linha(int segundos, const Kestro::Teste::TOpcoesVendaFiscal& opcoes = {}) {
+        const TVendaFiscalTeste v = FDados->VendaConcluida(opcoes);
+        FDados->Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set CRIADA_EM = dateadd(cast(:S as integer) second "
+                                   "to current_timestamp), PROXIMA_EXECUCAO = dateadd(cast(:S as integer) second to "
+                                   "current_timestamp) where ID = :P"),
+                    {{"S", -segundos}, {"P", v.Pendencia}});
+        return v;
+    }
+
     // Leases the row for a worker (the row must be due).
     TReservaFiscal Reservar(const TVendaFiscalTeste& v, const QString& trabalhador = QStringLiteral("FILA-TESTE")) {
         TReservaFiscal r;
@@ -64,6 +74,20 @@ protected:
         const TXMLPreparadoFiscal x = gateway.Preparar(d);
         FArmazenamento->GravarXMLPreparado(p.Reserva, d.ID, x.Chave, x.XML);
         p.Documento = FArmazenamento->CarregarDocumento(d.ID);
+        return p;
+    }
+
+    // A sale whose send was rejected with `cstat`, its row left in intervention.
+    TPreparado RejeitadaEmIntervencao(TGatewayRoteiro& gateway, int cstat = 297) {
+        TPreparado p = Preparado(gateway);
+        const QString t = NovoIdentificadorFiscal();
+        EXPECT_TRUE(FArmazenamento->IniciarTentativa(p.Reserva, p.Documento.ID, t, AcaoEnviar));
+        TRetornoFiscal r;
+        r.Tipo = rfRejeitado;
+        r.CStat = cstat;
+        r.Chave = p.Documento.Chave;
+        FArmazenamento->ConcluirTentativa(p.Reserva, t, r);
+        FArmazenamento->Liberar(p.Reserva, QStringLiteral("rejeitada"), 0, true, false);
         return p;
     }
 

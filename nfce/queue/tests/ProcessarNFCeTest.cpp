@@ -185,6 +185,28 @@ TEST_F(ProcessarNFCe, FalhaForaDoGatewayLiberaParaIntervencaoComOTexto) {
               QStringLiteral("[AUTOREG] Numeracao nao inicializada ou esgotada"));
 }
 
+TEST_F(ProcessarNFCe, ContadorTravadoPorOutroTerminalVoltaParaAFila) {
+    // Another terminal is taking the next number of the shared counter: the
+    // failure passes on, but the row waits in the queue, not for an operator.
+    auto gateway = std::make_shared<TGatewayRoteiro>();
+    gateway->Respostas.push_back(Autorizada());
+    TProcessarNFCe processar(FArmazenamento, gateway, NovoIdentificadorFiscal);
+    const TVendaFiscalTeste venda = FDados->VendaConcluida();
+    {
+        auto outroTerminal = FDados->NovaConexao();
+        BancoDados::TTransacao tx = outroTerminal->IniciarTransacao();
+        tx.Executar(QStringLiteral("update TB_PDV_FISCAL_NUMERACAO set ULTIMO_NUMERO = ULTIMO_NUMERO + 1"));
+        EXPECT_THROW((void)processar.Executar(Pedido(venda)), BancoDados::EBancoDados);
+        tx.Desfazer();
+    }
+    EXPECT_EQ(EstadoPendencia(venda.Pendencia), u"AGUARDANDO");
+    EXPECT_EQ(FDados->Contar(QStringLiteral("TB_PDV_FISCAL_DOCUMENTO")), 0);
+    FDados->TornarDevida(venda.Pendencia);
+    const TResultadoProcessamentoNFCe r = processar.Executar(Pedido(venda));
+    EXPECT_EQ(r.Situacao, pnAutorizada);
+    EXPECT_EQ(FArmazenamento->CarregarDocumento(r.IDDocumento).Numero, 1);
+}
+
 TEST_F(ProcessarNFCe, RequisicoesIncoerentesRecusadas) {
     auto gateway = std::make_shared<TGatewayRoteiro>();
     EXPECT_EQ(Falha([&] { TProcessarNFCe p(nullptr, gateway, NovoIdentificadorFiscal); }),
