@@ -6,12 +6,14 @@
 
 #include "composition/AdaptadoresDANFE.h"
 #include "composition/Indisponivel.h"
+#include "composition/ServicosFiscaisPDV.h"
 #include "foundation/config/ModoValidacaoLocal.h"
 #include "foundation/log/DiretoriosAplicativo.h"
 #include "foundation/log/RegistroLog.h"
 #include "foundation/messages/Control.h"
 #include "foundation/startup/ConexaoLocal.h"
 #include "nfce/document/TextoXml.h"
+#include "nfce/emission/gateway/GatewayKacNFe.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 #include "nfce/queue/ImpressaoNFCeFireDAC.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
@@ -62,6 +64,9 @@ TDtmPDV::~TDtmPDV() {
     PararProcessamentoFiscal();
     FNFeFila->SetDANFE(nullptr);
     FNFe->SetDANFE(nullptr);
+    // Registered by the NFC-e configuration, when this build has it.
+    Fiscal::TKacNFeCentral::Desregistrar(FNFeFila.get());
+    Fiscal::TKacNFeCentral::Desregistrar(FNFe.get());
     FSiTefComercial.reset();
     PararProcessamentoOrigens();
     FServicoComercial.reset();

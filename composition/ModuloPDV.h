@@ -26,6 +26,7 @@
 #include "composition/SessaoSiTefPDV.h"
 #include "nfce/emission/context/ProdutoFiscalNFCe.h"
 #include "nfce/queue/ImprimirNFCe.h"
+#include "nfce/queue/ProcessarNFCe.h"
 #include "sale/ServicoVendas.h"
 #include "sale/store/VendasComerciais.h"
 
@@ -43,6 +44,8 @@ class TKacNFe;
 class QTimer;
 
 namespace Kestro::PDV::Composicao {
+
+class TProcessamentoNFCeComercial;
 
 class TDtmPDV {
 public:
@@ -112,6 +115,10 @@ public:
     [[nodiscard]] bool MostrarMsgNFCe() const { return FMostrarMsgNFCe; }
     void SetMostrarMsgNFCe(bool valor) { FMostrarMsgNFCe = valor; }
     [[nodiscard]] bool NFCeModoOffLine() const { return FNFCeModoOffLine; }
+    // The operator's offline switch: refused to the REST integration
+    // ("Integração via Webservice não permite entrada em modo off-line de
+    // emissão de NFC-e"), persisted by PersistirModoOffline, logged.
+    void SetNFCeModoOffLine(bool valor);
     [[nodiscard]] bool EnviandoOffLine() const { return FAndamentoFiscal.EnvioOffline; }
     void SetEnviandoOffLine(bool valor) { FAndamentoFiscal.EnvioOffline = valor; }
     [[nodiscard]] bool EmitindoComercial() const { return FAndamentoFiscal.EmissaoNFCe; }
@@ -131,6 +138,8 @@ public:
     [[nodiscard]] Vendas::TServicoVendas& VendasComerciais();
     // The sale service when it was built already (never builds it).
     [[nodiscard]] Vendas::TServicoVendas* VendasComerciaisCriadas() const { return FServicoComercial.get(); }
+    // The connection the sale service works on (builds the service when needed).
+    [[nodiscard]] BancoDados::TConexao& ConexaoComercial();
     // The background state of the sale's NFC-e on the commercial connection:
     // its text and whether nothing more happens by itself / the checkout may go on.
     [[nodiscard]] QString SituacaoEmissaoEmSegundoPlano(const QString& venda, bool& finalizado, bool& liberado);
@@ -191,6 +200,11 @@ public:
     void ValidarInterfaceParaEstorno() const;
     [[nodiscard]] TContextoEmissaoPDV ContextoEmissaoPDV(TEmitenteNFCe emitente) const;
     void PersistirModoOffline(bool ativar);
+    // The sale's NFC-e through the fiscal queue's single-sale step on the
+    // commercial connection, under the module's busy flags (refused with
+    // "Aguarde o processamento fiscal em andamento" while one runs).
+    Fiscal::TResultadoProcessamentoNFCe ProcessarNFCeComercial(const QString& venda, bool somenteConsulta = false,
+                                                               bool regularizarSelecionada = false);
 
     // The fiscal snapshot text of a product for an item; empty when the
     // taxation may wait (a non-fiscal terminal, or an item whose fiscal data is
@@ -244,6 +258,7 @@ private:
     std::shared_ptr<Impressao::TKacPosPrinter> FPosPrinter;
     std::unique_ptr<Fiscal::TKacNFe> FNFe;
     std::unique_ptr<Fiscal::TKacNFe> FNFeFila;
+    std::unique_ptr<TProcessamentoNFCeComercial> FProcessamentoNFCe; // built on first emission
     std::shared_ptr<Impressao::TKacNFeDANFeESCPOS> FDANFeESCPOS;
     std::shared_ptr<Impressao::TKacNFeDANFCeFortes> FDANFCe80;
     std::shared_ptr<Impressao::TKacNFeDANFCeFortesA4> FDANFCeA4;

@@ -4,6 +4,7 @@
 #include "cash/MovimentoTurnoVenda.h"
 #include "composition/Indisponivel.h"
 #include "composition/ModuloPDV.h"
+#include "composition/ServicosFiscaisPDV.h"
 #include "foundation/core/Hash.h"
 #include "foundation/database/Transacao.h"
 #include "foundation/log/DiretoriosAplicativo.h"
@@ -12,6 +13,7 @@
 #include "nfce/document/TextoXml.h"
 #include "nfce/document/ValidadorDocumentos.h"
 #include "nfce/emission/context/CapturaProdutoFiscal.h"
+#include "nfce/emission/terminal/ConfiguracaoTerminalNFCe.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "payments/IntermediadoresFireDAC.h"
 #include "payments/PagamentoManual.h"
@@ -160,6 +162,23 @@ TContextoEmissaoPDV TDtmPDV::ContextoEmissaoPDV(TEmitenteNFCe emitente) const {
     return contexto;
 }
 
+Fiscal::TResultadoProcessamentoNFCe TDtmPDV::ProcessarNFCeComercial(const QString& venda, bool somenteConsulta,
+                                                                    bool regularizarSelecionada) {
+    if (!FProcessamentoNFCe)
+        FProcessamentoNFCe = CriarProcessamentoNFCe(*this, FAndamentoFiscal);
+    return FProcessamentoNFCe->ProcessarNFCeComercial(venda, somenteConsulta, regularizarSelecionada);
+}
+
+void TDtmPDV::SetNFCeModoOffLine(bool valor) {
+    Fiscal::AlterarModoOffline(UsaREST(), valor, FNFCeModoOffLine, [this](bool v) { PersistirModoOffline(v); },
+                               [](const QString& linha) { Infraestrutura::RegistrarLogPDV(linha, QStringLiteral("NFCE")); });
+}
+
+BancoDados::TConexao& TDtmPDV::ConexaoComercial() {
+    (void)VendasComerciais();
+    return *FConexaoComercial;
+}
+
 void TDtmPDV::PersistirModoOffline(bool ativar) {
     (void)VendasComerciais();
     const TContextoEmissaoPDV contexto = ContextoEmissaoPDV(FTerminal.LerEmitente());
@@ -178,32 +197,8 @@ QString TDtmPDV::CapturarFiscalItem(int32_t produto, const QString& codigo) {
 }
 
 Fiscal::TProdutoFiscalNFCe TDtmPDV::CapturarFiscalVenda(int32_t produto, const QString& ean, bool usarRetaguardaRTC) {
-    (void)VendasComerciais(); // the commercial connection
-    const TConfiguracaoCFOP padrao = FConfigFiscal.CFOP ? FConfigFiscal.CFOP() : TConfiguracaoCFOP();
-    Fiscal::TConfiguracaoCFOP cfop;
-    cfop.CFOPTributados = padrao.Tributados;
-    cfop.CFOPST = padrao.ST;
-    cfop.CFOPNaoTributados = padrao.NaoTributados;
-    Fiscal::TConsultasCadastroFiscal consultas;
-    consultas.NCMExiste = [this](const QString& ncm) {
-        return FCadastroFiscal.ExisteNCM && FCadastroFiscal.ExisteNCM(ncm);
-    };
-    consultas.BuscarCEST = [this](const QString& ncm) {
-        return FCadastroFiscal.ConsultarCEST ? FCadastroFiscal.ConsultarCEST(ncm) : QString();
-    };
-    consultas.BuscarANP = [this](int codigo) {
-        return FCadastroFiscal.DescreverANP ? FCadastroFiscal.DescreverANP(codigo) : QString();
-    };
-    consultas.BuscarAdRem = [](int) {
-        // The monophasic fuel table is not in this version's schema: no ad rem rate.
-        RegistrarIndisponivel(QStringLiteral("Tabela de combustiveis monofasicos (ICMS ad rem)"));
-        return Currency();
-    };
-    consultas.CFOPPermitido = [](int c) { return Fiscal::CFOPPermitidoNFCe(c); };
-    const QDate hoje = FRelogio.DataCivil ? FRelogio.DataCivil() : QDate::currentDate();
-    return Fiscal::CapturarProdutoFiscal(*FConexaoComercial, produto, ean,
-                                         FTerminal.ConsultarUF ? FTerminal.ConsultarUF() : QString(), cfop, consultas,
-                                         usarRetaguardaRTC, QDateTime(hoje, QTime()));
+    // One capture for the module and the sale's fiscal checks.
+    return CriarVerificacoesFiscais(*this)->CapturarFiscalVenda(produto, ean, usarRetaguardaRTC);
 }
 
 QString TDtmPDV::MascaraEtiquetaBalanca() const {

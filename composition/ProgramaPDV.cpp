@@ -14,6 +14,7 @@
 #include "composition/BancoLocalPDVTelas.h"
 #include "composition/Indisponivel.h"
 #include "composition/RegistrosPDV.h"
+#include "composition/ServicosFiscaisPDV.h"
 #include "composition/TelaPrimeiraUtilizacao.h"
 #include "composition/TelaPrincipalComposicao.h"
 #include "composition/settings/EdicaoInicial.h"
@@ -495,7 +496,9 @@ int ExecutarProgramaPDV(int argc, char** argv) {
             Infraestrutura::EncerrarLogPDV();
             return codigo;
         }
-        TProgramaPDV programa;
+        TOpcoesProgramaPDV opcoes;
+        opcoes.ServicosPDV = ServicosExternosNFCe();
+        TProgramaPDV programa(std::move(opcoes));
         if (programa.Iniciar()) {
             // The window of the moment (none once the modules are being freed).
             app.TratarExcecao = [&programa](const std::exception& e) {

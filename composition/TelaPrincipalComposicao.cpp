@@ -14,6 +14,7 @@
 #include "checkout/entrada/TelaProdutoGrade.h"
 #include "composition/Indisponivel.h"
 #include "composition/RegistrosPDV.h"
+#include "composition/ServicosFiscaisPDV.h"
 #include "foundation/config/ModoValidacaoLocal.h"
 #include "foundation/core/Identificador.h"
 #include "foundation/database/Transacao.h"
@@ -340,13 +341,12 @@ void CriarFiscalETEF(TDtmPDV& pdv, TDtmConexao& conexao, Tela::TOperacoesFiscalT
     };
     f.NFCeHabilitada = [p] { return p->IsNFCE(); };
     f.EmHomologacao = [p] { return p->EmHomologacao(); };
-    // A non-fiscal terminal signs nothing: no certificate notice. An NFC-e
-    // terminal cannot read its certificate in this version, which the window logs.
+    // A non-fiscal terminal signs nothing: no certificate notice.
     f.DiasCertificado = [p]() -> int {
         if (!p->IsNFCE()) return std::numeric_limits<int>::max();
-        RecusarIndisponivel(QStringLiteral("Consulta do certificado digital"));
+        return CriarVerificacoesFiscais(*p)->GetDiasVencimentoCertificadoDigital();
     };
-    f.DefinirModoOffline = [](bool) { RecusarIndisponivel(QStringLiteral("Contingencia NFC-e")); };
+    f.DefinirModoOffline = [p](bool offline) { p->SetNFCeModoOffLine(offline); };
     f.AbrirMenu = [] { RecusarIndisponivel(QStringLiteral("Menu fiscal")); };
     f.AbrirManutencao = [](QWidget*) { RecusarIndisponivel(QStringLiteral("Manutencao de NFC-e")); };
 
@@ -398,6 +398,7 @@ void CriarFechamentoCheckout(TModulosPDV& m, Tela::TFiscalCheckoutPDV& fiscal, T
     o.EnviarDados = [integracao] { integracao->EnviarDados(); };
     o.ImprimirComprovante = [p](const Vendas::TDadosVenda& dados) { p->ImprimirComprovanteRetaguarda(dados); };
 
+    fiscal.Emitir = [p](const QString& venda) { return p->ProcessarNFCeComercial(venda); };
     fiscal.Imprimir = [p](const QString& venda) { p->ImprimirNFCeComercial(venda, false); };
     fiscal.ConsultarAviso = [](const QString&, bool& finalizado) {
         finalizado = true;

@@ -15,7 +15,10 @@
 #include "composition/InicializacaoConexaoPDV.h"
 #include "composition/ModuloPDV.h"
 #include "composition/RegistrosPDV.h"
+#include "composition/ServicosFiscaisPDV.h"
 #include "foundation/database/Transacao.h"
+#include "nfce/emission/gateway/GatewayKacNFe.h"
+#include "nfce/sefaz/nfe/KacNFe.h"
 #include "payments/PagamentoManual.h"
 #include "payments/ProcessarPagamentoLocal.h"
 #include "printing/ConfiguracaoImpressora.h"
@@ -143,6 +146,81 @@ TEST(ModuloPDV, NaoFiscalSegueQuandoAConfiguracaoFiscalFalha) {
     n.TipoAplicativo(QStringLiteral("NFCE"));
     EXPECT_RECUSA(n.PDV->InicializarPDV(), EInvalidOpException, "Certificado ausente");
     EXPECT_EQ(n.PDV->ModoOperacao(), TModoOperacaoPDV::mopNaoConfigurado);
+}
+
+TEST(ModuloPDV, ComponentesNFCeConfiguradosPelasLinhasDoTerminal) {
+    {
+        TModuloTeste t(ServicosExternosNFCe());
+        t.Empresa(QStringLiteral("11.222.333/0001-81"));
+        t.TipoAplicativo(QStringLiteral("NFCE"));
+        t.Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set NFE_WS_UF_DESTINO = 'MG', NFE_WS_TIPO_AMBIENTE = 'p' "
+                             "where ID_CONFIGURACAO = 7"));
+        t.PDV->InicializarPDV();
+        EXPECT_EQ(t.PDV->ModoOperacao(), TModoOperacaoPDV::mopNFCe);
+        EXPECT_TRUE(t.PDV->ConfiguracaoFiscalDisponivel());
+        EXPECT_EQ(t.PDV->KacNFe().Configuracoes().WebServices().UF(), QStringLiteral("MG"));
+        EXPECT_TRUE(t.PDV->EmHomologacao()); // a lower-case "p" is not production
+        // The fiscal queue's component is the interactive one's copy.
+        EXPECT_EQ(t.PDV->KacNFeFila().Configuracoes().WebServices().UF(), QStringLiteral("MG"));
+        EXPECT_EQ(&Fiscal::TKacNFeCentral::Obter(), &t.PDV->KacNFe());
+
+        // The operator's offline switch opens the terminal's contingency period and closes it.
+        t.PDV->SetNFCeModoOffLine(true);
+        EXPECT_TRUE(t.PDV->NFCeModoOffLine());
+        EXPECT_TRUE(t.Texto(QStringLiteral("select MOTIVO from TB_PDV_CONTINGENCIA where ENCERRADA_EM is null"))
+                        .startsWith(QStringLiteral("Entrada manual em contingencia NFC-e pelo operador ")));
+        t.PDV->SetNFCeModoOffLine(false);
+        EXPECT_FALSE(t.PDV->NFCeModoOffLine());
+        EXPECT_EQ(t.Texto(QStringLiteral("select count(*) from TB_PDV_CONTINGENCIA where ENCERRADA_EM is null")),
+                  QStringLiteral("0"));
+
+        // The sale's emission runs under the module's busy flags.
+        t.PDV->SetEnviandoOffLine(true);
+        EXPECT_RECUSA((void)t.PDV->ProcessarNFCeComercial(QStringLiteral("VENDA-1")), Fiscal::EDocumentoFiscal,
+                      "Aguarde o processamento fiscal em andamento");
+        t.PDV->SetEnviandoOffLine(false);
+        EXPECT_THROW((void)t.PDV->ProcessarNFCeComercial(QStringLiteral("VENDA-INEXISTENTE")), Exception);
+        EXPECT_FALSE(t.PDV->EmitindoComercial());
+
+        // A terminal whose certificate cannot be read sells nothing fiscal.
+        t.Sql(QStringLiteral(
+            "insert into TB_ECF_MOVIMENTO (ID_MOVIMENTO, DIA_ABERTO, DATA_ATUAL) values (7, 'S', current_date)"));
+        EXPECT_RECUSA((void)t.PDV->VendasComerciais().Abrir(
+                          Vendas::TPedidoAberturaVenda::Iniciar(QUuid::createUuid(), 7, 1, 1)),
+                      EInvalidOpException,
+                      "Não foi possível acessar o certificado digital. Confira o campo Certificado digital na seção "
+                      "NFC-e em /CONFIG. Se estiver correto, peça ao suporte para verificar o acesso neste terminal.");
+        // An item's fiscal snapshot from the product register, completed with the terminal's defaults.
+        t.Sql(QStringLiteral("insert into TB_IBPT (TABELA, CODIGO) values (0, '22.02.10.0.0')"));
+        t.Sql(QStringLiteral("insert into TB_PRODUTO (ID_PRODUTO, DESCRICAO, CST, NCM, ALIQUOTA_VALOR, PIS_CST, "
+                             "COFINS_CST, CCLASSTRIB) values (10, 'REFRIGERANTE', '000', '22021000', 18, '01', '01', "
+                             "'000001')"));
+        // The back office's IBS/CBS rule for the classification, in force since the start of the year.
+        t.Sql(QStringLiteral("insert into TB_PDV_RTC_LOTE (ID, ORIGEM, ATIVO, PUBLICADO_EM) values ('L-1', 'R', 'S', "
+                             "current_timestamp)"));
+        t.Sql(QStringLiteral("insert into TB_PDV_RTC_CLASSE (ID_LOTE, CCLASSTRIB, CST_IBSCBS, IND_NFCE) values "
+                             "('L-1', '000001', '000', '1')"));
+        t.Sql(QStringLiteral("insert into TB_PDV_RTC_REGRA (ID, ID_LOTE, ORIGEM, CCLASSTRIB, CST_IBSCBS, "
+                             "INICIO_VIGENCIA, ALIQ_IBSUF, ALIQ_IBSMUN, ALIQ_CBS, P_RED_IBSUF, P_RED_IBSMUN, P_RED_CBS) "
+                             "values ('R-1', 'L-1', 'R', '000001', '000', dateadd(-1 year to current_timestamp), 0.1, "
+                             "0.05, 0.9, 0, 0, 0)"));
+        const QString fiscal = t.PDV->CapturarFiscalItem(10, QStringLiteral("7891000100103"));
+        EXPECT_TRUE(fiscal.contains(QStringLiteral("\"cfop\":\"5102\""))) << fiscal.toStdString();
+        EXPECT_TRUE(fiscal.contains(QStringLiteral("\"ncm\":\"22021000\""))) << fiscal.toStdString();
+        // A product the register lacks reaches the window.
+        EXPECT_RECUSA((void)t.PDV->CapturarFiscalItem(99, QString()), Exception,
+                      "O produto 99 não está na base local do PDV. Confira o cadastro na retaguarda e atualize a carga "
+                      "deste terminal.");
+    }
+    // The module took its components with it.
+    EXPECT_RECUSA((void)Fiscal::TKacNFeCentral::Obter(), EInvalidOpException,
+                  "KacNFe comercial do PDV ainda nao foi configurado");
+    // Without the company row the NFC-e terminal does not start.
+    TModuloTeste semEmpresa(ServicosExternosNFCe());
+    semEmpresa.TipoAplicativo(QStringLiteral("NFCE"));
+    EXPECT_RECUSA(semEmpresa.PDV->InicializarPDV(), Exception,
+                  "Dados da empresa não foram configurados, impossível continuar!");
+    EXPECT_EQ(semEmpresa.PDV->ModoOperacao(), TModoOperacaoPDV::mopNaoConfigurado);
 }
 
 TEST(ModuloPDV, CNPJDoEstabelecimentoExigeUmaEmpresaValida) {

@@ -268,13 +268,13 @@ int TDFeHttpCurl::CodigoDeErro(int codigoCurl, long verificacao) {
     case CURLE_URL_MALFORMAT: return 12005;
     case CURLE_COULDNT_RESOLVE_PROXY:
     case CURLE_COULDNT_RESOLVE_HOST: return 12007;
-    case CURLE_COULDNT_CONNECT: return 12029;
-    case CURLE_OPERATION_TIMEDOUT: return 12002;
+    case CURLE_COULDNT_CONNECT: return CodigoSemConexao;
+    case CURLE_OPERATION_TIMEDOUT: return CodigoTempoEsgotado;
     case CURLE_ABORTED_BY_CALLBACK: return 12017;
     case CURLE_GOT_NOTHING:
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
-    case CURLE_PARTIAL_FILE: return 12030;
+    case CURLE_PARTIAL_FILE: return CodigoConexaoEncerrada;
     case CURLE_SSL_CONNECT_ERROR: return 12157;
     case CURLE_SSL_CERTPROBLEM: return 12185;
     case CURLE_PEER_FAILED_VERIFICATION:
@@ -496,7 +496,7 @@ void TDFeHttpCurl::Execute() {
     FpHTTPResultCode = int(status);
     // A cut connection fails in whatever step it was in: it was an abort.
     const bool cortado = rc != CURLE_OK && dados.Cortado();
-    FpInternalErrorCode = cortado ? 12017 : dados.Ocioso ? 12002 : CodigoDeErro(int(rc), verificacao);
+    FpInternalErrorCode = cortado ? 12017 : dados.Ocioso ? CodigoTempoEsgotado : CodigoDeErro(int(rc), verificacao);
     if (rc == CURLE_OK) return;
     if (cortado) throw EKacDFeException(QStringLiteral("Conexão foi abortada"));
     if (dados.Excedeu) {

@@ -51,6 +51,16 @@ public:
     };
     static TTemposLimite TemposLimite(int timeOut, int tempoTotalMaximo);
 
+    // The codes of the connection failures that switch a terminal to offline
+    // contingency (time-out, cannot connect, connection closed or reset).
+    static constexpr int CodigoTempoEsgotado = 12002;
+    static constexpr int CodigoSemConexao = 12029;
+    static constexpr int CodigoConexaoEncerrada = 12030;
+    [[nodiscard]] static bool FalhaDeConexao(int codigoInterno) {
+        return codigoInterno == CodigoTempoEsgotado || codigoInterno == CodigoSemConexao ||
+               codigoInterno == CodigoConexaoEncerrada;
+    }
+
     // The transport code of a libcurl result (and TLS verification result).
     static int CodigoDeErro(int codigoCurl, long resultadoVerificacao);
     // "Erro: <code> - <text>"; empty for 0.

@@ -63,9 +63,14 @@ std::shared_ptr<IProjecaoVendaTransacional> CadeiaProjecao(bool adiarFiscal) {
     return CriarProjecaoComercial([adiarFiscal] { return adiarFiscal; }, PreencherTributosTeste, ParcelasTeste);
 }
 
+Kestro::Teste::TBancoTeste FixtureVenda::CriarBanco() { return Kestro::Teste::TBancoTeste::Novo(ModeloEsquema()); }
+
+TParametrosConexao FixtureVenda::ParametrosBanco() const { return FBanco.Parametros(); }
+
 void FixtureVenda::SetUp() {
-    FBanco = Kestro::Teste::TBancoTeste::Novo(ModeloEsquema());
-    FLeitura = std::make_unique<TConexao>(FBanco.Conectar());
+    FBanco = CriarBanco();
+    FLeitura = std::make_unique<TConexao>(ParametrosBanco());
+    FLeitura->Abrir();
     FAgora = QDateTime(DiaMovimento(), QTime(10, 15, 30, 250));
     Sql(QStringLiteral("insert into TB_ECF (ECF_ID, TIPO) values (3, 'NFCE')"));
     Sql(QStringLiteral("insert into TB_ECF_MOVIMENTO (ID_MOVIMENTO, DIA_ABERTO, DATA_ATUAL, ID_OPERADOR) "
@@ -92,7 +97,7 @@ void FixtureVenda::SetUp() {
 
 FixtureVenda::TLoja FixtureVenda::NovaLoja(const TOpcoesLoja& opcoes) {
     TLoja loja;
-    loja.Conexao = std::make_shared<TConexao>(FBanco.Parametros());
+    loja.Conexao = std::make_shared<TConexao>(ParametrosBanco());
     loja.Conexao->Abrir();
     std::shared_ptr<IProjecaoVendaTransacional> projecao;
     if (opcoes.Projecao) projecao = CadeiaProjecao(opcoes.AdiarFiscal);

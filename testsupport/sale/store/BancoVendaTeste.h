@@ -50,6 +50,10 @@ std::shared_ptr<IProjecaoVendaTransacional> CadeiaProjecao(bool adiarFiscal);
 class FixtureVenda : public ::testing::Test {
 protected:
     void SetUp() override;
+    // Where the fixture's database lives and how it is reached: a fresh
+    // embedded one by default (a test over the loopback server overrides both).
+    virtual Kestro::Teste::TBancoTeste CriarBanco();
+    virtual BancoDados::TParametrosConexao ParametrosBanco() const;
 
     // A store and a service over a new connection of the fixture's database.
     struct TLoja {

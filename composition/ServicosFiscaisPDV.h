@@ -1,0 +1,33 @@
+#pragma once
+// The NFC-e emission subsystem as the central PDV module takes it: the
+// configuration of its two NF-e components from the terminal's rows (the
+// interactive one, then the fiscal queue's as its copy), with the secret
+// columns opened through the installation's credentials; the certificate
+// check when a sale is opened; the numbering of the offline switch.
+#include <memory>
+
+#include "composition/ServicosExternosPDV.h"
+#include "composition/fiscal/ProcessamentoNFCeComercial.h"
+#include "composition/fiscal/VerificacoesFiscaisVenda.h"
+
+namespace Kestro::PDV::Configuracao {
+class TConfigFile;
+}
+
+namespace Kestro::PDV::Composicao {
+
+// ServicosExternosPadrao with the NFC-e configuration of this build. `config`
+// (null: the program's global one) must outlive the module.
+[[nodiscard]] TServicosExternosPDV ServicosExternosNFCe(Configuracao::TConfigFile* config = nullptr);
+
+// The sale's fiscal checks over the module's records and components; the
+// module must outlive it.
+[[nodiscard]] std::unique_ptr<TVerificacoesFiscaisVenda> CriarVerificacoesFiscais(TDtmPDV& pdv);
+
+// The module's commercial NFC-e processing (emission and query of a sale
+// through the emission of a sale over its connection, sale service and
+// interactive component), on the module's busy flags.
+[[nodiscard]] std::unique_ptr<TProcessamentoNFCeComercial> CriarProcessamentoNFCe(
+    TDtmPDV& pdv, Fiscal::TProcessamentoFiscalEmAndamento& andamento);
+
+} // namespace Kestro::PDV::Composicao

@@ -1,0 +1,56 @@
+#include "composition/fiscal/EmissaoFiscalPDV.h"
+
+#include "nfce/emission/gateway/GatewayKacNFe.h"
+#include "nfce/queue/validation/GatewayNFCeValidacao.h"
+#include "nfce/regularization/kac/RegularizacaoKacNFe.h"
+#include "payments/PagamentoPOS.h"
+#include "payments/ValidacaoTransportes.h"
+
+namespace Kestro::PDV::Composicao {
+
+using namespace Fiscal;
+
+namespace {
+
+// The NFC-e gateway and the regularisation ports over the same component:
+// the emission of a sale asks its gateway for them.
+class TGatewayNFCeComRegularizacao final : public IGatewayNFCe, public TRegularizacaoKacNFe {
+public:
+    explicit TGatewayNFCeComRegularizacao(TKacNFe& componente)
+        : TRegularizacaoKacNFe(componente), FNFCe(&componente, DadosEmissaoDoDocumento) {}
+
+    TXMLPreparadoFiscal Preparar(const TDocumentoFiscal& d) override { return FNFCe.Preparar(d); }
+    void ValidarPreparado(const TDocumentoFiscal& d) override { FNFCe.ValidarPreparado(d); }
+    TRetornoFiscal Transmitir(const TDocumentoFiscal& d) override { return FNFCe.Transmitir(d); }
+    TRetornoFiscal Consultar(const TDocumentoFiscal& d) override { return FNFCe.Consultar(d); }
+
+private:
+    TGatewayKacNFe FNFCe;
+};
+
+} // namespace
+
+std::shared_ptr<IGatewayNFCe> CriarGatewayNFCePDV(const std::shared_ptr<BancoDados::TConexao>& conexao,
+                                                  TKacNFe& componente, const QString& executavel) {
+    auto real = std::make_shared<TGatewayNFCeComRegularizacao>(componente);
+    if (!Pagamentos::TransportesSimulados(conexao.get(), executavel))
+        return real;
+    return std::make_shared<TGatewayNFCeValidacao>(
+        std::make_shared<Pagamentos::TFixtureValidacaoTransportes>(conexao, executavel), real, &componente);
+}
+
+TDadosCartaoNFCe DadosCartaoEmissaoPDV(const Vendas::TPagamentoVenda& pagamento) {
+    if (pagamento.Meio == Vendas::TMeioPagamentoVenda::mpPOS)
+        return Pagamentos::DadosCartaoPOSNFCe(pagamento);
+    throw EInvalidOpException(QStringLiteral("Dados fiscais do cartao TEF indisponivel nesta versao"));
+}
+
+std::unique_ptr<TEmissaoVendaFireDAC> CriarEmissaoVendaPDV(const std::shared_ptr<BancoDados::TConexao>& conexao,
+                                                            const std::shared_ptr<Vendas::TServicoVendas>& vendas,
+                                                            TKacNFe& componente, TCapturarContextoEmissao contexto,
+                                                            const QString& executavel) {
+    return std::make_unique<TEmissaoVendaFireDAC>(conexao, vendas, CriarGatewayNFCePDV(conexao, componente, executavel),
+                                                  std::move(contexto), DadosCartaoEmissaoPDV);
+}
+
+} // namespace Kestro::PDV::Composicao

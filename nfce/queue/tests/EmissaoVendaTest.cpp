@@ -1,0 +1,196 @@
+// The road of a concluded fiscal sale to its NFC-e without the screens: the
+// sale service over the real store concludes it (the store writes its queue
+// row and legacy coupon), the emission of the sale assembles, signs and
+// sends it through the gateway over the NF-e component to the SEFAZ
+// simulator over TLS, and the authorised XML lands in the fiscal document and
+// the coupon; with the authority out of reach the same sale ends offline.
+#include <gtest/gtest.h>
+
+#include "nfce/emission/ContingenciaFiscalFireDAC.h"
+#include "nfce/emission/gateway/GatewayKacNFe.h"
+#include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
+#include "nfce/queue/emission/EmissaoVendaFireDAC.h"
+#include "nfce/sefaz/nfe/KacNFe.h"
+#include "nfce/sefaz/nfe/NotasFiscais.h"
+#include "sale/PedidosVenda.h"
+#include "testsupport/TesteUtil.h"
+#include "testsupport/certificates/CertificadosTeste.h"
+#include "testsupport/fiscal/ComponenteNFCeTeste.h"
+#include "testsupport/fiscal/VendaNFCeTeste.h"
+#include "testsupport/sale/store/BancoVendaTeste.h"
+#include "testsupport/sefaz_simulator/SimuladorSefaz.h"
+
+using namespace Kestro;
+using namespace Kestro::PDV;
+using namespace Kestro::PDV::Fiscal;
+using namespace Kestro::PDV::Vendas;
+using Kestro::Teste::CertificadosTeste;
+
+namespace {
+
+class EmissaoVenda : public Vendas::Teste::FixtureVenda {
+protected:
+    static void SetUpTestSuite() { FSefaz = new Kestro::Teste::TSimuladorSefaz(); }
+    static void TearDownTestSuite() {
+        delete FSefaz;
+        FSefaz = nullptr;
+    }
+    void SetUp() override {
+        FixtureVenda::SetUp();
+        FSefaz->Comando(QStringLiteral("limpar-programacao"));
+        FLoja = NovaLoja();
+        // The sale is concluded on today's clock: the NFC-e is emitted now.
+        FAgora = QDateTime::currentDateTime().addSecs(-60);
+    }
+
+    QString Base() const { return FSefaz->Url().left(FSefaz->Url().lastIndexOf(u'/') + 1); }
+
+    TEmissaoVendaFireDAC Emissao(TKacNFe& componente) {
+        auto gateway = std::make_shared<TGatewayKacNFe>(&componente, DadosEmissaoDoDocumento);
+        // The simulator remembers every number it saw: each test starts further on.
+        FUltimoNumero += 100;
+        return TEmissaoVendaFireDAC(
+            FLoja.Conexao, FLoja.Servico, gateway,
+            [ultimo = FUltimoNumero] {
+                return TContextoEmissaoVenda::ParaPDV(Kestro::Teste::EmitenteNFCeTeste(), QStringLiteral("1.0.0"), false, 1, ultimo);
+            },
+            [](const TPagamentoVenda& p) {
+                TDadosCartaoNFCe c;
+                c.IDPagamento = p.ID;
+                return c;
+            });
+    }
+
+    QString Concluida(const QString& id, const QString& integracao = {}) {
+        TPedidoAberturaVenda abertura = TPedidoAberturaVenda::Iniciar(QUuid::createUuid(), Vendas::Teste::Terminal,
+                                                                      Vendas::Teste::Operador, 3);
+        abertura.ID = id;
+        abertura.Chave = QStringLiteral("AB-") + id;
+        abertura.Vinculos.Integracao = integracao;
+        FLoja.Servico->Abrir(abertura);
+        FLoja.Servico->AdicionarItem(id, QStringLiteral("IT1-") + id, Kestro::Teste::ItemVendaNFCe(QStringLiteral("1"), "2", "5.00"));
+        FLoja.Servico->IniciarPagamentos(id, QStringLiteral("INI-") + id);
+        PagarDinheiro(*FLoja.Servico, id, QStringLiteral("PG-") + id, "20.00");
+        (void)FLoja.Servico->Concluir(id, QStringLiteral("FIM-") + id, false);
+        return id;
+    }
+
+    QString Documento(const QString& venda, const QString& coluna, const QString& filtro = QStringLiteral("1 = 1")) {
+        return Valor(QStringLiteral("select D.%1 from TB_PDV_FISCAL_DOCUMENTO D join TB_PDV_FISCAL_PENDENCIA P on "
+                                    "P.ID = D.ID_PENDENCIA where P.ID_VENDA = :V and %2")
+                         .arg(coluna, filtro),
+                     {{"V", venda}})
+            .ComoTexto();
+    }
+
+    static inline Kestro::Teste::TSimuladorSefaz* FSefaz = nullptr;
+    static inline int FUltimoNumero = 0;
+};
+
+} // namespace
+
+TEST_F(EmissaoVenda, VendaConcluidaAutorizadaComXMLNoDocumentoENoCupom) {
+    TKacNFe componente;
+    Kestro::Teste::ConfigurarComponenteNFCeTeste(componente, Base(), 3000, NFe::tzSistema,
+                                                 Kestro::Teste::PastaSchemas());
+    TEmissaoVendaFireDAC emissao = Emissao(componente);
+    const QString venda = Concluida(QStringLiteral("VENDA-AUTORIZADA"));
+    // Legacy coupons already used numbers of the series beyond the configured last one.
+    const int legado = FUltimoNumero + 400;
+    Sql(QStringLiteral("update TB_CUPOM set DFE_MODELO = 65, DFE_SERIE = 1, DFE_NUMERO = :N"), {{"N", legado}});
+
+    const TResultadoProcessamentoNFCe r = emissao.Executar(venda, NovoIdentificadorFiscal());
+    ASSERT_EQ(r.Situacao, pnAutorizada) << r.Mensagem.toStdString();
+    EXPECT_EQ(Documento(venda, QStringLiteral("NUMERO")).toInt(), legado + 1);
+    EXPECT_EQ(r.Encaminhamento, efImprimir);
+    EXPECT_FALSE(r.Protocolo.isEmpty());
+    EXPECT_EQ(Documento(venda, QStringLiteral("ESTADO")), QStringLiteral("AUTORIZADO"));
+    const QString chave = Documento(venda, QStringLiteral("CHAVE"));
+    EXPECT_EQ(FSefaz->RequisicoesAutorizacao(chave), 1);
+    const QString xml = Documento(venda, QStringLiteral("XML_AUTORIZADO"));
+    EXPECT_TRUE(xml.contains(QStringLiteral("<nfeProc"))) << xml.left(200).toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<nProt>") + r.Protocolo));
+    // The authorised document is projected into the legacy coupon.
+    EXPECT_EQ(Valor(QStringLiteral("select DFE_CHAVE from TB_CUPOM")).ComoTexto(), chave);
+    EXPECT_EQ(Valor(QStringLiteral("select DFE_PROTOCOLO from TB_CUPOM")).ComoTexto(), r.Protocolo);
+    EXPECT_TRUE(Valor(QStringLiteral("select DFE_XML from TB_CUPOM")).ComoTexto().contains(QStringLiteral("<protNFe")));
+    EXPECT_EQ(Valor(QStringLiteral("select ESTADO from TB_PDV_FISCAL_PENDENCIA")).ComoTexto(),
+              QStringLiteral("CONCLUIDA"));
+
+    // Once concluded, a new run answers from the database alone.
+    const int antes = FSefaz->Requisicoes();
+    const TResultadoProcessamentoNFCe de_novo = emissao.Executar(venda, NovoIdentificadorFiscal());
+    EXPECT_EQ(de_novo.Situacao, pnAutorizada);
+    EXPECT_EQ(de_novo.IDDocumento, r.IDDocumento);
+    EXPECT_EQ(FSefaz->Requisicoes(), antes);
+}
+
+TEST_F(EmissaoVenda, EnvioSemRespostaConsultadoNaHora) {
+    TKacNFe componente;
+    Kestro::Teste::ConfigurarComponenteNFCeTeste(componente, Base(), 3000, NFe::tzSistema,
+                                                 Kestro::Teste::PastaSchemas());
+    TEmissaoVendaFireDAC emissao = Emissao(componente);
+    const QString venda = Concluida(QStringLiteral("VENDA-TEMPO"));
+    // The authority processes the send, but its answer comes too late.
+    FSefaz->Programar(QStringLiteral("autorizacao"), {QStringLiteral("atraso-6000")});
+    const TResultadoProcessamentoNFCe r = emissao.Executar(venda, NovoIdentificadorFiscal());
+    EXPECT_EQ(r.Situacao, pnAutorizada) << r.Mensagem.toStdString();
+    EXPECT_EQ(r.Acao, AcaoConsultar);
+    EXPECT_EQ(FSefaz->RequisicoesAutorizacao(Documento(venda, QStringLiteral("CHAVE"))), 1);
+    EXPECT_TRUE(Valor(QStringLiteral("select MENSAGEM from TB_PDV_FISCAL_TENTATIVA where ACAO = 'ENVIAR'"))
+                    .ComoTexto()
+                    .startsWith(QStringLiteral("EKacDFeExceptionTimeOut: ")));
+    EXPECT_EQ(Contar(QStringLiteral("TB_PDV_CONTINGENCIA")), 0);
+}
+
+TEST_F(EmissaoVenda, SefazForaDoArTerminaOfflineComPeriodoDeContingencia) {
+    TKacNFe componente;
+    Kestro::Teste::ConfigurarComponenteNFCeTeste(componente, QStringLiteral("https://127.0.0.1:1/ws/"), 1000, NFe::tzSistema,
+                                                 Kestro::Teste::PastaSchemas());
+    TEmissaoVendaFireDAC emissao = Emissao(componente);
+    const QString venda = Concluida(QStringLiteral("VENDA-OFFLINE"));
+    const TResultadoProcessamentoNFCe r = emissao.Executar(venda, NovoIdentificadorFiscal());
+    EXPECT_EQ(r.Situacao, pnContingenciaPreparada) << r.Mensagem.toStdString();
+    const QString motivo = Valor(QStringLiteral("select MOTIVO from TB_PDV_CONTINGENCIA")).ComoTexto();
+    EXPECT_TRUE(motivo.startsWith(QStringLiteral("Problemas tecnicos de comunicacao com a SEFAZ: "))) << motivo.toStdString();
+    const QString chave = Documento(venda, QStringLiteral("CHAVE"), QStringLiteral("D.TP_EMISSAO = 9"));
+    ASSERT_EQ(chave.size(), 44);
+    EXPECT_EQ(chave.at(34), u'9');
+    EXPECT_EQ(Documento(venda, QStringLiteral("ID_ORIGINAL"), QStringLiteral("D.TP_EMISSAO = 9")),
+              Documento(venda, QStringLiteral("ID"), QStringLiteral("D.TP_EMISSAO = 1")));
+    const QString xml = Documento(venda, QStringLiteral("XML_PREPARADO"), QStringLiteral("D.TP_EMISSAO = 9"));
+    EXPECT_TRUE(xml.contains(QStringLiteral("<tpEmis>9</tpEmis>")));
+    EXPECT_TRUE(xml.contains(QStringLiteral("<xJust>Problemas tecnicos de comunicacao com a SEFAZ: ")));
+
+    // Under the open period the next sale is offline from the start, without
+    // a send; a sale of the integration web service still is not.
+    const QString seguinte = Concluida(QStringLiteral("VENDA-SEGUINTE"));
+    EXPECT_EQ(emissao.Executar(seguinte, NovoIdentificadorFiscal()).Situacao, pnContingenciaPreparada);
+    const QString rest = Concluida(QStringLiteral("VENDA-REST-PERIODO"), QStringLiteral("PEDIDO-2"));
+    EXPECT_EQ(emissao.Executar(rest, NovoIdentificadorFiscal()).Situacao, pnAguardandoConsulta);
+    const auto documentos = [this](const QString& v, const char* filtro) {
+        return Contar(QStringLiteral("TB_PDV_FISCAL_DOCUMENTO D join TB_PDV_FISCAL_PENDENCIA P on P.ID = "
+                                     "D.ID_PENDENCIA"),
+                      QStringLiteral("P.ID_VENDA = :V and ") + QLatin1String(filtro), {{"V", v}});
+    };
+    EXPECT_EQ(documentos(seguinte, "D.TP_EMISSAO = 9"), 1);
+    EXPECT_EQ(documentos(seguinte, "D.TP_EMISSAO = 1"), 0);
+    EXPECT_EQ(documentos(seguinte, "exists (select 1 from TB_PDV_FISCAL_TENTATIVA T where T.ID_DOCUMENTO = D.ID "
+                                   "and T.ACAO = 'ENVIAR')"),
+              0);
+    EXPECT_EQ(documentos(rest, "D.TP_EMISSAO = 9"), 0);
+    EXPECT_EQ(documentos(rest, "D.TP_EMISSAO = 1"), 1);
+}
+
+TEST_F(EmissaoVenda, VendaDaIntegracaoNuncaEntraOffline) {
+    TKacNFe componente;
+    Kestro::Teste::ConfigurarComponenteNFCeTeste(componente, QStringLiteral("https://127.0.0.1:1/ws/"), 1000, NFe::tzSistema,
+                                                 Kestro::Teste::PastaSchemas());
+    TEmissaoVendaFireDAC emissao = Emissao(componente);
+    const QString venda = Concluida(QStringLiteral("VENDA-REST"), QStringLiteral("PEDIDO-1"));
+    const TResultadoProcessamentoNFCe r = emissao.Executar(venda, NovoIdentificadorFiscal());
+    EXPECT_EQ(r.Situacao, pnAguardandoConsulta) << r.Mensagem.toStdString();
+    EXPECT_EQ(r.Acao, AcaoConsultar); // its failed send was queried at once
+    EXPECT_EQ(Contar(QStringLiteral("TB_PDV_CONTINGENCIA")), 0);
+    EXPECT_EQ(Contar(QStringLiteral("TB_PDV_FISCAL_DOCUMENTO"), QStringLiteral("TP_EMISSAO = 9")), 0);
+}

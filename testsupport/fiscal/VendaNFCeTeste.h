@@ -1,0 +1,17 @@
+#pragma once
+// The pieces of a concluded sale that the NFC-e assembly accepts: an item
+// with a full fiscal snapshot and an issuer with a valid state registration.
+#include "nfce/emission/context/DadosEmissaoNFCe.h"
+#include "sale/Venda.h"
+
+namespace Kestro::Teste {
+
+// An item whose fiscal snapshot serves both the NFC-e assembly and the sale
+// store's test tax projection (which reads "orig" and "aliq").
+PDV::Vendas::TItemVenda ItemVendaNFCe(const QString& id, const char* quantidade, const char* unitario);
+
+// The test company (CNPJ 11.222.333/0001-81) as issuer in São Paulo or in
+// Minas Gerais (the synthetic fixture's state).
+PDV::Fiscal::TEmitenteNFCe EmitenteNFCeTeste(bool minasGerais = false);
+
+} // namespace Kestro::Teste
