@@ -176,7 +176,18 @@ TResultadoCorrecaoTotaisNFCe TCorrecaoTotaisNFCeFireDAC::Executar(const TPedidoC
             r.Chave = d.Chave;
             r.Mensagem = NomeClasseExcecao(e) + QStringLiteral(": ") + QString::fromUtf8(e.what());
         }
-        FFiscal->ConcluirTentativa(reserva, consulta, r);
+        if (!r.Chave.isEmpty() && r.Chave != d.Chave) {
+            // The journal takes no answer of another key; it is kept as an
+            // unknown outcome of this document, which proves nothing.
+            TRetornoFiscal registrado = r;
+            registrado.Tipo = rfDesconhecido;
+            registrado.Chave.clear();
+            registrado.Protocolo.clear();
+            registrado.Mensagem = QStringLiteral("Consulta respondeu outra chave %1: %2").arg(r.Chave, r.Mensagem);
+            FFiscal->ConcluirTentativa(reserva, consulta, registrado);
+        } else {
+            FFiscal->ConcluirTentativa(reserva, consulta, r);
+        }
 
         if (r.Tipo == rfAutorizado) {
             liberar(QStringLiteral("Autorizacao confirmada; retomar processamento fiscal normal"), 0, false, false);
