@@ -111,6 +111,15 @@ void TConfigFile::ConectarBanco(const TFabricaPersistenciaConfiguracao& fabrica)
     if (!FPersistencia) FPersistencia = std::move(persistencia);
 }
 
+void TConfigFile::DesconectarBanco(const std::shared_ptr<IPersistenciaConfiguracao>& persistencia) {
+    std::shared_ptr<IPersistenciaConfiguracao> solta;  // freed (closing its connection) outside the lock
+    {
+        std::lock_guard lock(FMutexPersistencia);
+        if (!persistencia || FPersistencia != persistencia) return;
+        solta = std::move(FPersistencia);
+    }
+}
+
 QString TConfigFile::ReadString(const QString& secao, const QString& chave, const QString& padrao) const {
     if (ChaveSecreta(secao, chave)) return FCredenciais.Ler(secao, chave, padrao);
     if (const auto p = Persistencia(); p && ChaveDoCatalogo(secao, chave)) return p->Ler(secao, chave, padrao);

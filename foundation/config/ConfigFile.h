@@ -65,6 +65,9 @@ public:
     // From now on catalogue keys use the store built by `fabrica` (with the terminal
     // number and a plain reader of the file). Does nothing when already connected.
     void ConectarBanco(const TFabricaPersistenciaConfiguracao& fabrica);
+    // Catalogue keys go back to the file, when `persistencia` is the current
+    // store (whoever connected it lets it go, and with it its connection).
+    void DesconectarBanco(const std::shared_ptr<IPersistenciaConfiguracao>& persistencia);
     std::shared_ptr<IPersistenciaConfiguracao> Persistencia() const;
     bool Conectado() const { return Persistencia() != nullptr; }
 

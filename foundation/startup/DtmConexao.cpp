@@ -15,6 +15,8 @@ TDtmConexao::TDtmConexao(Configuracao::TConfigFile& config, TAmbienteConexaoPDV 
     : FConfig(config), FAmbiente(std::move(ambiente)) {}
 
 TDtmConexao::~TDtmConexao() {
+    FConfig.DesconectarBanco(FPersistenciaConfiguracao);
+    FPersistenciaConfiguracao.reset();
     try {
         if (FConexaoDatasets) FConexaoDatasets->Fechar();
         if (FConexaoVendaPOS) FConexaoVendaPOS->Fechar();

@@ -85,7 +85,9 @@ struct TAmbienteConexaoPDV {
 class TDtmConexao {
 public:
     TDtmConexao(Configuracao::TConfigFile& config, TAmbienteConexaoPDV ambiente = {});
-    ~TDtmConexao();  // closes ConexaoDatasets
+    // Closes ConexaoDatasets and lets go of the configuration store it connected
+    // (which holds a connection of its own).
+    ~TDtmConexao();
     TDtmConexao(const TDtmConexao&) = delete;
     TDtmConexao& operator=(const TDtmConexao&) = delete;
 
@@ -205,6 +207,7 @@ private:
     std::shared_ptr<Comercial::IAcrescimoComercial> FAcrescimo;
     std::shared_ptr<Comercial::IRestauranteComercial> FRestaurante;
     TIBPTTabela FIBPTTabela;
+    std::shared_ptr<Configuracao::IPersistenciaConfiguracao> FPersistenciaConfiguracao;
     std::unique_ptr<BancoDados::TConexao> FConexaoDatasets;
     std::unique_ptr<BancoDados::TConexao> FConexaoVendaPOS;
     QString FUFEmpresa, FCnpjEmpresa;

@@ -205,7 +205,9 @@ void TDtmConexao::InicializarInterno(const TInicializacaoConexaoPDV& operacoes) 
     if (FAmbiente.AtualizarEsquema) FAmbiente.AtualizarEsquema();
 
     InformarStatusInicializacao(QStringLiteral("Carregando configurações do terminal..."), 1);
+    const bool configuracaoConectada = FConfig.Conectado();
     FConfig.ConectarBanco(Configuracao::TPersistenciaConfiguracao::Fabrica(*FConexaoDatasets));
+    if (!configuracaoConectada) FPersistenciaConfiguracao = FConfig.Persistencia();
 
     FConexaoVendaPOS = std::make_unique<TConexao>(CriarConexaoLocal());
     if (FAmbiente.VincularControleInEx) FAmbiente.VincularControleInEx(*FConexaoDatasets);

@@ -110,8 +110,6 @@ void TTelaPrincipalTeste::Liberar() {
     ConexaoVendas.reset();
     Modulo = nullptr;
     Conexao.Modulo.reset();
-    // What the start-up left attached and nothing here uses any more is shut down by the server.
-    Sql(QStringLiteral("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID <> current_connection and MON$SYSTEM_FLAG = 0"));
 }
 
 void TTelaPrincipalTeste::Retomar() {

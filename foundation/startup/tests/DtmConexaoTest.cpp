@@ -149,3 +149,16 @@ TEST_F(DtmConexao, ConsultasDeApoio) {
     EXPECT_TRUE(retaguarda.PossuiConexao(QStringLiteral("ConexaoOrigemRetaguarda")));
     EXPECT_TRUE(retaguarda.SomenteLeitura);
 }
+
+// Freeing the module closes every connection it opened, the configuration
+// store's included: only then may another process open the embedded file.
+TEST_F(DtmConexao, LiberadoNaoDeixaConexaoComOBanco) {
+    FTeste->Modulo.reset();
+    EXPECT_FALSE((*FTeste->Config).Conectado());
+    EXPECT_EQ(Contar(QStringLiteral("select count(*) from MON$ATTACHMENTS "
+                                    "where MON$ATTACHMENT_ID <> current_connection and MON$SYSTEM_FLAG = 0")),
+              0);
+    // The next module connects the store again.
+    FTeste->Iniciar();
+    EXPECT_TRUE((*FTeste->Config).Conectado());
+}
