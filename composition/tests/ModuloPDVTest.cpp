@@ -12,10 +12,12 @@
 #include <atomic>
 #include <thread>
 
+#include "composition/AgendadorOrigensPDV.h"
 #include "composition/InicializacaoConexaoPDV.h"
 #include "composition/ModuloPDV.h"
 #include "composition/RegistrosPDV.h"
 #include "composition/ServicosFiscaisPDV.h"
+#include "composition/tests/ProgramaTeste.h"
 #include "foundation/database/Transacao.h"
 #include "nfce/emission/gateway/GatewayKacNFe.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
@@ -492,4 +494,20 @@ TEST(ModuloPDV, TributosDoItemDoCupomVemDaMontagemNFCe) {
     // An item without a readable snapshot is refused, never projected empty.
     item.DadosFiscais = QStringLiteral("{}");
     EXPECT_THROW((void)PreencherTributosItemCupom(item, emissao, false, false), Kestro::Exception);
+}
+
+// The origins scheduler runs only where the back office is configured, and stops when asked.
+TEST(AgendadorOrigensPDV, SoComRetaguardaConfiguradaEParaQuandoPedido) {
+    Kestro::Teste::TProgramaTeste t(false);
+    TDtmPDV pdv;
+    const TCriarAgendadorPDV criar = CriarAgendadorOrigensPDV(t.Config.Config.get());
+    EXPECT_EQ(criar(pdv), nullptr);
+    t.Config.Config->Integracao().SetIntegracaoRetaguarda(true);
+    t.Config.Config->ConexaoAutomacao().SetCaminho(t.Banco.Caminho());
+    const std::unique_ptr<IAgendadorPDV> agendador = criar(pdv);
+    ASSERT_NE(agendador, nullptr);
+    EXPECT_FALSE(agendador->Encerrado());
+    agendador->SolicitarParada();
+    for (int i = 0; i < 500 && !agendador->Encerrado(); ++i) QThread::msleep(10);
+    EXPECT_TRUE(agendador->Encerrado());
 }
