@@ -9,6 +9,7 @@
 #include "testsupport/certificates/CertificadosTeste.h"
 
 #include <memory>
+#include <mutex>
 
 namespace Kestro::Teste {
 
@@ -67,7 +68,12 @@ void AdicionarItem(TNFe& nfe, const QString& cProd, const QString& preco, const 
     imp.COFINS.CST = cof07;
 }
 
+// The facade is one per process and not thread-safe (its first signature
+// loads the certificate): the schedulers of a soak sign from their own threads.
+std::mutex GAssinatura;
+
 QByteArray Assinar(const QByteArray& xml, const char* documento, const char* assinado) {
+    std::lock_guard trava(GAssinatura);
     return SemDeclaracao(SSLPedidos().Assinar(xml, QString::fromLatin1(documento), QString::fromLatin1(assinado)));
 }
 

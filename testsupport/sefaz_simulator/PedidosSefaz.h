@@ -54,6 +54,8 @@ struct TDocumentoAssinado {
 };
 
 // The facade the builders sign with (the shop's test PFX; the test CA trusted for HTTPS).
+// One per process and not thread-safe: the builders below may be called from
+// any thread (they take turns on it); a direct user keeps to one thread.
 PDV::Fiscal::TDFeSSL& SSLPedidos();
 
 TDocumentoAssinado NFCeAssinada(const TNFCeSimulada& nota = {});

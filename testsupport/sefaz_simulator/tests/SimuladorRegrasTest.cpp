@@ -7,11 +7,16 @@
 
 #include "nfce/sefaz/ssl/DFeSSL.h"
 #include "testsupport/TesteUtil.h"
+#include "testsupport/certificates/CertificadosTeste.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <functional>
+#include <latch>
+#include <thread>
+#include <vector>
 #include <gtest/gtest.h>
 
 using namespace Kestro::Teste;
@@ -522,3 +527,37 @@ TEST(SimuladorEstado, DocumentosRecibosEContadoresSobrevivemAoReinicio) {
 }
 
 } // namespace
+
+// The soak's two schedulers sign their notes at the same moment, each on its
+// own thread, through the one signing facade of the process; the first
+// signatures also load its certificate. Each signature must still verify.
+TEST(PedidosSefaz, NotasAssinadasAoMesmoTempoPorVariasThreads) {
+    constexpr int Threads = 8, Notas = 6;
+    std::latch largada(Threads);
+    std::vector<std::vector<TDocumentoAssinado>> assinados(Threads);
+    std::vector<std::string> erros(Threads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Threads; ++t)
+        threads.emplace_back([&, t] {
+            largada.arrive_and_wait();
+            try {
+                for (int n = 0; n < Notas; ++n) {
+                    TNFCeSimulada nota;
+                    nota.Numero = 1 + t * Notas + n;
+                    assinados[t].push_back(NFCeAssinada(nota));
+                }
+            } catch (const std::exception& e) {
+                erros[t] = e.what();
+            }
+        });
+    for (auto& th : threads) th.join();
+    QSet<QString> chaves;
+    for (int t = 0; t < Threads; ++t) {
+        EXPECT_EQ(erros[t], std::string()) << "thread " << t;
+        for (const TDocumentoAssinado& d : assinados[t]) chaves.insert(d.Chave);
+        if (assinados[t].empty()) continue;
+        const auto v = VerificarComXmlsec1(assinados[t].back().Xml, QStringLiteral("infNFe"));
+        EXPECT_EQ(v.Codigo, 0) << "thread " << t << ": " << S(v.Saida);
+    }
+    EXPECT_EQ(chaves.size(), Threads * Notas);
+}
