@@ -9,6 +9,7 @@
 #include "cash/ConsultasTurnoFireDAC.h"
 #include "cash/PersistenciaOperacoesFireDAC.h"
 #include "checkout/SondasTelaPrincipal.h"
+#include "checkout/TelaCupomContaReceber.h"
 #include "foundation/database/Conexao.h"
 #include "foundation/database/Transacao.h"
 #include "nfce/document/ValidadorDocumentos.h"
@@ -321,6 +322,7 @@ TContextoTelaFechamentoVenda TTelaPrincipalTeste::ContextoFechamento() {
     c.ObterServicoVendas = [this] { return Servico; };
     c.AtualizarVendaSelecionada = [this] { Selecao.Atualizar(); };
     c.CarregarFormasPagamento = [m](bool tef) { return CarregarFormasPagamentoCheckout(*m->ConexaoDatasets(), tef); };
+    c.CarregarPlanosParcelamento = [m] { return CarregarPlanosParcelamento(*m->ConexaoDatasets()); };
     c.ConferirSaidaComPendenciaFiscal = [this](const QString& venda) {
         Caixa::Conferir(ConexaoVendas.get(), venda, TerminalTela);
     };
