@@ -343,6 +343,26 @@ TEST_F(FechamentoVenda, CrediarioAbreODialogoDePlanos) {
     EXPECT_GT(parcelas[0].Vencimento, QDate::currentDate());
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(parcelas[i].Vencimento.toString(QStringLiteral("dd/MM/yyyy")), vencimentos.value(i));
+
+    // Confirmed at the payment screen: the store-credit payment is recorded with its three instalments.
+    AoAbrir<TFrmCupomFechamento>([&](TFrmCupomFechamento* f) {
+        Tecla(f, Qt::Key_F12);
+        int indice = -1;
+        for (int i = 0; i < f->Formas().size(); ++i)
+            if (f->Formas()[i].ID == 60) indice = i;
+        ASSERT_GE(indice, 0);
+        AoAbrir<TFrmCupomContaReceber>([&](TFrmCupomContaReceber* d) { Tecla(d, Qt::Key_F12); });
+        f->edtValorFormaPagamento->setText(QStringLiteral("10,00"));
+        f->ClicarBotaoFormaPagamento(indice);
+        EXPECT_EQ(f->grdPagamentos->rowCount(), 1);
+        Tecla(f, Qt::Key_Escape);
+    });
+    tela.Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
+    const auto dados = FAmbiente->Servico->Recuperar(venda);
+    ASSERT_EQ(dados.Pagamentos.size(), 1);
+    EXPECT_EQ(dados.Pagamentos[0].Valor, Currency::Parse(u"10"));
+    EXPECT_EQ(Valor(QStringLiteral("select count(*) || '|' || sum(VL_PARCELA) from TB_CUPOM_PARCELA")),
+              QStringLiteral("3|10.00"));
 }
 
 // A checkout killed right after its cash payment was created comes back from
