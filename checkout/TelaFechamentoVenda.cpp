@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "checkout/FormatacaoTela.h"
+#include "checkout/TelaCupomContaReceber.h"
 #include "foundation/commercial/ComercialModelos.h"
 #include "foundation/core/Excecao.h"
 #include "foundation/log/RegistroLog.h"
@@ -558,7 +559,12 @@ void TFrmCupomFechamento::AdicionarComercial(int forma, Currency valor) {
         case TFluxoPagamento::fpPOS:
             throw EVenda(Indisponivel(QStringLiteral("Captura dos dados do POS")));
         case TFluxoPagamento::fpCrediario:
-            throw EVenda(Indisponivel(QStringLiteral("Parcelamento do crediario")));
+            if (!FContexto.CarregarPlanosParcelamento)
+                throw EVenda(Indisponivel(QStringLiteral("Parcelamento do crediario")));
+            if (!TFrmCupomContaReceber::ShowParcelas(this, FContexto.CarregarPlanosParcelamento(), QString(), valor,
+                                                     parcelas))
+                return;
+            break;
         case TFluxoPagamento::fpPix:
             if (!TFrmCupomFechamentoPix::PagamentoComPix(
                     this, [&] { return Pagamentos::GerarCodigoPixManual(FContexto.LerDadosPixManual, valor); }))

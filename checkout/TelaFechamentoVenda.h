@@ -41,6 +41,8 @@ struct TContextoTelaFechamentoVenda {
     std::function<void()> AtualizarVendaSelecionada;
     // The active payment forms (PR_FINALIZADORA_CONS with TEF "S"/"N").
     std::function<QList<Pagamentos::TFormaPagamentoCheckout>(bool tef)> CarregarFormasPagamento;
+    // The store-credit plans (TB_PARCELAMENTO) of the instalment dialog.
+    std::function<QList<Pagamentos::TPlanoParcelamento>()> CarregarPlanosParcelamento;
     std::function<QString()> BloqueioFiscalNFCe;
     std::function<QString()> PendenciasConfiguracaoNFCe;
     std::function<void()> ValidarCertificadoVendaNFCe;

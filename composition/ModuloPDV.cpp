@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "composition/AdaptadoresDANFE.h"
+#include "printing/danfe/ConfiguracaoDANFE.h"
 #include "composition/Indisponivel.h"
 #include "composition/ServicosFiscaisPDV.h"
 #include "foundation/config/ModoValidacaoLocal.h"
@@ -57,6 +58,16 @@ void TDtmPDV::ConfigurarComponentesDANFE() {
     FDANFCe80->FonteLinhaItem.setFamily(QStringLiteral("Lucida Console"));
     FDANFeESCPOS->SetPosPrinter(FPosPrinter);
     FNFe->SetDANFE(std::make_shared<TRelatorioDANFEKac>(FDANFeESCPOS));
+}
+
+void TDtmPDV::ConfigurarDANFE(const Impressao::TConfiguracaoDANFE& configuracao) {
+    const Impressao::TKacNFeDANFCEClass* escolhido =
+        &Impressao::EscolherDANFE(*FDANFeESCPOS, *FDANFCe80, *FDANFCeA4, configuracao, nullptr);
+    std::shared_ptr<Impressao::TKacDFeDANFeReport> layout = FDANFeESCPOS;
+    if (escolhido == FDANFCe80.get()) layout = FDANFCe80;
+    if (escolhido == FDANFCeA4.get()) layout = FDANFCeA4;
+    // Linking through the report links the layout back to the component.
+    FNFe->SetDANFE(std::make_shared<TRelatorioDANFEKac>(std::move(layout)));
 }
 
 TDtmPDV::~TDtmPDV() {

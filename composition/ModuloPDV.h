@@ -35,6 +35,7 @@ class TKacPosPrinter;
 class TKacNFeDANFeESCPOS;
 class TKacNFeDANFCeFortes;
 class TKacNFeDANFCeFortesA4;
+struct TConfiguracaoDANFE;
 } // namespace Kestro::PDV::Impressao
 
 namespace Kestro::PDV::Fiscal {
@@ -227,6 +228,9 @@ public:
     // ---- receipt printer ----
     // From the terminal row (in local validation mode, the file beside the executable).
     void ConfigurarPosPrinter();
+    // The DANFE layout the interactive component prints with (tags on the
+    // receipt printer, or the graphic 80 mm / A4 page), from the terminal's settings.
+    void ConfigurarDANFE(const Impressao::TConfiguracaoDANFE& configuracao);
 
     // ---- what the window's records read ----
     [[nodiscard]] const TEstadoInterfacePDV& EstadoInterface() const { return FEstadoInterface; }

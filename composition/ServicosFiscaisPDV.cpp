@@ -177,11 +177,11 @@ TServicosExternosPDV ServicosExternosNFCe(Configuracao::TConfigFile* config) {
         };
         t.ConfigurarPosPrinter = [&pdv] { pdv.ConfigurarPosPrinter(); };
         t.ConfigurarKacPAFNFCe = [] { RegistrarIndisponivel(QStringLiteral("Configuracao do componente PAF-NFC-e")); };
-        // The module links the receipt printer's DANFE; the graphic layouts join with the print screens.
-        t.ConfigurarDANFE = [](const Fiscal::TDependenciasConfiguracaoTerminalNFCe::TDANFE& danfe,
-                               const Fiscal::TLeitorColuna&) {
-            if (!danfe.EscPos)
-                RegistrarIndisponivel(QStringLiteral("DANFE grafico da NFC-e"));
+        t.ConfigurarDANFE = [&pdv, pastas](const Fiscal::TDependenciasConfiguracaoTerminalNFCe::TDANFE& danfe,
+                                           const Fiscal::TLeitorColuna& terminal) {
+            const TConfiguracaoImpressaoPDV& impressao = pdv.ConfigImpressao();
+            pdv.ConfigurarDANFE(ConfiguracaoDANFEDoTerminal(danfe, terminal, Infraestrutura::ModoValidacaoLocal(),
+                                                            impressao.UtilizaA4 && impressao.UtilizaA4(), pastas.PDF));
         };
         t.AbrirSegredo = [config](const QString& coluna, const QString& gravado) {
             Configuracao::TConfigFile& c = config ? *config : Configuracao::ConfigFile();

@@ -8,11 +8,13 @@
 #include <QUuid>
 
 #include "checkout/TelaAberturaVenda.h"
+#include "checkout/TelaCupomContaReceber.h"
 #include "checkout/TelaFechamentoVenda.h"
 #include "checkout/tests/TelaTeste.h"
 #include "foundation/database/Conexao.h"
 #include "foundation/database/Transacao.h"
 #include "foundation/messages/Dialogo.h"
+#include "payments/PagamentoManual.h"
 #include "testsupport/TesteUtil.h"
 
 namespace Kestro::PDV::Apresentacao::Teste {
@@ -264,6 +266,103 @@ TEST_F(FechamentoVenda, LimiteDeFormasDePagamento) {
     ASSERT_EQ(erros.size(), 1);
     EXPECT_TRUE(erros[0].contains(QStringLiteral("Informe no máximo 4 formas de pagamento diferentes!")))
         << erros[0].toStdString();
+}
+
+// Store credit: the payment screen's button opens the plan dialog; the split
+// puts the difference on the first instalment, a plan without instalments is
+// refused and the dialog stays open, cancelling records nothing, and a
+// confirmed plan returns the instalments as shown.
+TEST_F(FechamentoVenda, CrediarioAbreODialogoDePlanos) {
+    FAmbiente->Sql(QStringLiteral("insert into TB_PARCELAMENTO (ID_PARCELAMENTO, DESCRICAO, PRIMEIRA_AVISTA, "
+                                  "DIFERENCA_1PARCELA, QT_PARCELA, INTERVALO) values (1, '3X 30 DIAS', 'N', 'S', 3, 30)"));
+    FAmbiente->Sql(QStringLiteral("insert into TB_PARCELAMENTO (ID_PARCELAMENTO, DESCRICAO, QT_PARCELA, INTERVALO) "
+                                  "values (2, 'SEM PARCELAS', 0, 30)"));
+    FAmbiente->Sql(QStringLiteral("insert into TB_FINALIZADORA (ID_FINALIZADORA, DESCRICAO, TIPO, ID_PGTO_NFCE) "
+                                  "values (60, 'CREDIARIO', 5, 5)"));
+    TFrmKestroVevUVU& tela = Mostrar();
+    const QString venda = FAmbiente->AbrirVenda();
+    TresItens(venda);
+    Vendas::TConsumidorVenda cliente;
+    cliente.IDCliente = 1;
+    cliente.Nome = QStringLiteral("MARIA SILVA");
+    cliente.Documento = QStringLiteral("52998224725");
+    (void)FAmbiente->Servico->IdentificarConsumidor(venda, QUuid::createUuid().toString(QUuid::WithoutBraces), cliente, -1);
+
+    QStringList erros, valores, vencimentos;
+    bool abertoAposErro = false, abriu = false;
+    AoAbrir<TFrmCupomFechamento>([&](TFrmCupomFechamento* f) {
+        Tecla(f, Qt::Key_F12);
+        int indice = -1;
+        for (int i = 0; i < f->Formas().size(); ++i)
+            if (f->Formas()[i].ID == 60) indice = i;
+        ASSERT_GE(indice, 0);
+        AoAbrir<TFrmCupomContaReceber>([&](TFrmCupomContaReceber* d) {
+            abriu = true;
+            EXPECT_EQ(d->edtParcelamento->currentText(), QStringLiteral("3X 30 DIAS"));
+            for (int l = 0; l < d->grdParcelas->rowCount(); ++l) valores << d->grdParcelas->item(l, 2)->text();
+            EXPECT_EQ(d->lblTotalParcelas->text(), QStringLiteral("10,00"));
+            d->edtParcelamento->setCurrentIndex(1);
+            EXPECT_EQ(d->grdParcelas->rowCount(), 0);
+            EXPECT_TRUE(d->lblSemParcelas->isVisible());
+            AoAbrir<TfrmMensagemVCL>([&](TfrmMensagemVCL* m) {
+                erros << TextoMensagem(m);
+                Responder(m, true);
+            });
+            Tecla(d, Qt::Key_F12);
+            abertoAposErro = d->isVisible();
+            Tecla(d, Qt::Key_Escape);
+        });
+        f->edtValorFormaPagamento->setText(QStringLiteral("10,00"));
+        f->ClicarBotaoFormaPagamento(indice);
+        EXPECT_EQ(f->grdPagamentos->rowCount(), 0);
+        Tecla(f, Qt::Key_Escape);
+    });
+    tela.Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
+
+    EXPECT_TRUE(abriu);
+    EXPECT_TRUE(abertoAposErro);
+    ASSERT_EQ(erros.size(), 1);
+    EXPECT_TRUE(erros[0].contains(QStringLiteral("Nenhuma parcela foi informada, não é possível continuar.")))
+        << erros[0].toStdString();
+    EXPECT_EQ(valores, (QStringList{QStringLiteral("3,34"), QStringLiteral("3,33"), QStringLiteral("3,33")}));
+    EXPECT_TRUE(FAmbiente->Servico->Recuperar(venda).Pagamentos.isEmpty());
+
+    // Confirmed: the instalments come back in the order shown, from the plans of the database.
+    BancoDados::TConexao conexao = FAmbiente->Conexao.Banco.Conectar();
+    const QList<Pagamentos::TPlanoParcelamento> planos = CarregarPlanosParcelamento(conexao);
+    ASSERT_EQ(planos.size(), 2);
+    AoAbrir<TFrmCupomContaReceber>([&](TFrmCupomContaReceber* d) {
+        for (int l = 0; l < d->grdParcelas->rowCount(); ++l) vencimentos << d->grdParcelas->item(l, 1)->text();
+        Tecla(d, Qt::Key_F12);
+    });
+    QList<Vendas::TParcelaCrediario> parcelas;
+    ASSERT_TRUE(TFrmCupomContaReceber::ShowParcelas(&tela, planos, QString(), Currency::Parse(u"100"), parcelas));
+    ASSERT_EQ(parcelas.size(), 3);
+    EXPECT_EQ(parcelas[0].Valor, Currency::Parse(u"33.34"));
+    EXPECT_EQ(parcelas[2].Valor, Currency::Parse(u"33.33"));
+    EXPECT_GT(parcelas[0].Vencimento, QDate::currentDate());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(parcelas[i].Vencimento.toString(QStringLiteral("dd/MM/yyyy")), vencimentos.value(i));
+
+    // Confirmed at the payment screen: the store-credit payment is recorded with its three instalments.
+    AoAbrir<TFrmCupomFechamento>([&](TFrmCupomFechamento* f) {
+        Tecla(f, Qt::Key_F12);
+        int indice = -1;
+        for (int i = 0; i < f->Formas().size(); ++i)
+            if (f->Formas()[i].ID == 60) indice = i;
+        ASSERT_GE(indice, 0);
+        AoAbrir<TFrmCupomContaReceber>([&](TFrmCupomContaReceber* d) { Tecla(d, Qt::Key_F12); });
+        f->edtValorFormaPagamento->setText(QStringLiteral("10,00"));
+        f->ClicarBotaoFormaPagamento(indice);
+        EXPECT_EQ(f->grdPagamentos->rowCount(), 1);
+        Tecla(f, Qt::Key_Escape);
+    });
+    tela.Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
+    const auto dados = FAmbiente->Servico->Recuperar(venda);
+    ASSERT_EQ(dados.Pagamentos.size(), 1);
+    EXPECT_EQ(dados.Pagamentos[0].Valor, Currency::Parse(u"10"));
+    EXPECT_EQ(Valor(QStringLiteral("select count(*) || '|' || sum(VL_PARCELA) from TB_CUPOM_PARCELA")),
+              QStringLiteral("3|10.00"));
 }
 
 // A checkout killed right after its cash payment was created comes back from

@@ -15,6 +15,11 @@
 #include "composition/AgendadorOrigensPDV.h"
 #include "composition/InicializacaoConexaoPDV.h"
 #include "composition/ModuloPDV.h"
+#include "nfce/emission/terminal/ConfiguracaoTerminalNFCe.h"
+#include "printing/danfe/ConfiguracaoDANFE.h"
+#include "printing/danfe/DANFCeFortes.h"
+#include "printing/danfe/DANFeESCPOS.h"
+#include "composition/AdaptadoresDANFE.h"
 #include "composition/RegistrosPDV.h"
 #include "composition/ServicosFiscaisPDV.h"
 #include "composition/tests/ProgramaTeste.h"
@@ -165,6 +170,22 @@ TEST(ModuloPDV, ComponentesNFCeConfiguradosPelasLinhasDoTerminal) {
         // The fiscal queue's component is the interactive one's copy.
         EXPECT_EQ(t.PDV->KacNFeFila().Configuracoes().WebServices().UF(), QStringLiteral("MG"));
         EXPECT_EQ(&Fiscal::TKacNFeCentral::Obter(), &t.PDV->KacNFe());
+        // The component prints with the layout the settings choose: A4, or tags on the direct ESC/POS port.
+        const auto layout = [&t] {
+            const auto* r = dynamic_cast<const TRelatorioDANFEKac*>(t.PDV->KacNFe().DANFE().get());
+            return r ? r->Layout().get() : nullptr;
+        };
+        Impressao::TConfiguracaoDANFE danfe;
+        danfe.Impressora = QStringLiteral("EPSON TM-T20");
+        danfe.UtilizaA4 = true;
+        t.PDV->ConfigurarDANFE(danfe);
+        EXPECT_NE(dynamic_cast<Impressao::TKacNFeDANFCeFortesA4*>(layout()), nullptr);
+        danfe.UtilizaA4 = false;
+        t.PDV->ConfigurarDANFE(danfe);
+        EXPECT_NE(dynamic_cast<Impressao::TKacNFeDANFCeFortes*>(layout()), nullptr);
+        danfe.Impressora = QString::fromUtf8(Fiscal::ImpressoraEscPosDireta);
+        t.PDV->ConfigurarDANFE(danfe);
+        EXPECT_NE(dynamic_cast<Impressao::TKacNFeDANFeESCPOS*>(layout()), nullptr);
 
         // The operator's offline switch opens the terminal's contingency period and closes it.
         t.PDV->SetNFCeModoOffLine(true);

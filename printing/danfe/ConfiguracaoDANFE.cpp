@@ -49,12 +49,18 @@ void PrepararLayoutsDANFE(TLayoutsDANFE& layouts, const std::shared_ptr<TKacPosP
 
 TKacNFeDANFCEClass& EscolherDANFE(TLayoutsDANFE& layouts, const TConfiguracaoDANFE& c,
                                   const std::shared_ptr<IKacNFeDANFE>& componente) {
+    return EscolherDANFE(*layouts.EscPos, *layouts.Grafico80mm, *layouts.GraficoA4, c, componente);
+}
+
+TKacNFeDANFCEClass& EscolherDANFE(TKacNFeDANFeESCPOS& layoutEscPos, TKacNFeDANFCeFortes& grafico80mm,
+                                  TKacNFeDANFCeFortesA4& graficoA4, const TConfiguracaoDANFE& c,
+                                  const std::shared_ptr<IKacNFeDANFE>& componente) {
     const bool escPos = c.ValidacaoLocal || c.Impressora.trimmed() == QString::fromUtf8(ImpressoraEscPosDireta);
-    TKacNFeDANFCEClass* escolhido = escPos ? static_cast<TKacNFeDANFCEClass*>(layouts.EscPos.get())
-                                           : (c.UtilizaA4 ? static_cast<TKacNFeDANFCEClass*>(layouts.GraficoA4.get())
-                                                          : static_cast<TKacNFeDANFCEClass*>(layouts.Grafico80mm.get()));
-    for (TKacNFeDANFCEClass* grafico : {static_cast<TKacNFeDANFCEClass*>(layouts.Grafico80mm.get()),
-                                        static_cast<TKacNFeDANFCEClass*>(layouts.GraficoA4.get())}) {
+    TKacNFeDANFCEClass* escolhido = escPos ? static_cast<TKacNFeDANFCEClass*>(&layoutEscPos)
+                                           : (c.UtilizaA4 ? static_cast<TKacNFeDANFCEClass*>(&graficoA4)
+                                                          : static_cast<TKacNFeDANFCEClass*>(&grafico80mm));
+    for (TKacNFeDANFCEClass* grafico :
+         {static_cast<TKacNFeDANFCEClass*>(&grafico80mm), static_cast<TKacNFeDANFCEClass*>(&graficoA4)}) {
         grafico->TipoDANFE = tiNFCe;
         grafico->SetPathPDF(c.PastaPDF);
         grafico->Sistema = c.NomeComercial;
@@ -68,11 +74,11 @@ TKacNFeDANFCEClass& EscolherDANFE(TLayoutsDANFE& layouts, const TConfiguracaoDAN
     d.ImprimeDescAcrescItem = true;
     if (c.ImprimeEmUmaLinha)
         d.SetImprimeEmUmaLinha(true);
-    d.ImprimeQRCodeLateral = c.ImprimeQRCodeLateral && escolhido != layouts.GraficoA4.get();
+    d.ImprimeQRCodeLateral = c.ImprimeQRCodeLateral && escolhido != &graficoA4;
     if (escPos) {
         d.Logo.clear();
         d.ImprimeLogoLateral = false;
-        auto impressora = layouts.EscPos->PosPrinter();
+        auto impressora = layoutEscPos.PosPrinter();
         if (impressora && !impressora->ConfigLogo.IgnorarLogo) {
             const QString logo = c.Logomarca.trimmed();
             if (impressora->ValidaLogoBmp(logo)) {

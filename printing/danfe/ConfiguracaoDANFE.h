@@ -50,6 +50,10 @@ void PrepararLayoutsDANFE(TLayoutsDANFE& layouts, const std::shared_ptr<TKacPosP
 // 80 mm; its settings applied and linked to the component.
 TKacNFeDANFCEClass& EscolherDANFE(TLayoutsDANFE& layouts, const TConfiguracaoDANFE& config,
                                   const std::shared_ptr<IKacNFeDANFE>& componente);
+// The same over layouts kept elsewhere (the central module holds them shared).
+TKacNFeDANFCEClass& EscolherDANFE(TKacNFeDANFeESCPOS& escPos, TKacNFeDANFCeFortes& grafico80mm,
+                                  TKacNFeDANFCeFortesA4& graficoA4, const TConfiguracaoDANFE& config,
+                                  const std::shared_ptr<IKacNFeDANFE>& componente);
 
 // A stored NFC-e: preview and printer dialog off for the print; an offline
 // one printed twice with one copy and items on, consumer copy first.

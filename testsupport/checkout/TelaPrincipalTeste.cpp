@@ -9,11 +9,14 @@
 #include "cash/ConsultasTurnoFireDAC.h"
 #include "cash/PersistenciaOperacoesFireDAC.h"
 #include "checkout/SondasTelaPrincipal.h"
+#include "checkout/TelaCupomContaReceber.h"
 #include "foundation/database/Conexao.h"
 #include "foundation/database/Transacao.h"
 #include "nfce/document/ValidadorDocumentos.h"
+#include "payments/PagamentoManual.h"
 #include "sale/PedidosVenda.h"
 #include "sale/store/LiberacaoComPendenciaFiscal.h"
+#include "sale/store/VendasComerciais.h"
 #include "testsupport/cash/TerminalCaixaTeste.h"
 #include "testsupport/sale/store/BancoVendaTeste.h"
 
@@ -122,7 +125,10 @@ void TTelaPrincipalTeste::Reconectar() {
     ConexaoVendas = std::make_shared<BancoDados::TConexao>(Conexao.Banco.Parametros());
     ConexaoVendas->Abrir();
     Armazenamento = std::make_shared<Vendas::TArmazenamentoVendaFireDAC>(ConexaoVendas, Vendas::TValidarNovaVenda{},
-                                                                         nullptr, Vendas::Teste::CadeiaProjecao(true));
+                                                                         nullptr,
+        // The store-credit instalments as the checkout records them (the payment's own record).
+        Vendas::CriarProjecaoComercial([] { return true; }, Vendas::Teste::PreencherTributosTeste,
+                                       Pagamentos::ParcelasCrediario));
     Servico = std::make_shared<Vendas::TServicoVendas>(Armazenamento, [this] { return Agora; });
 }
 
@@ -321,6 +327,7 @@ TContextoTelaFechamentoVenda TTelaPrincipalTeste::ContextoFechamento() {
     c.ObterServicoVendas = [this] { return Servico; };
     c.AtualizarVendaSelecionada = [this] { Selecao.Atualizar(); };
     c.CarregarFormasPagamento = [m](bool tef) { return CarregarFormasPagamentoCheckout(*m->ConexaoDatasets(), tef); };
+    c.CarregarPlanosParcelamento = [m] { return CarregarPlanosParcelamento(*m->ConexaoDatasets()); };
     c.ConferirSaidaComPendenciaFiscal = [this](const QString& venda) {
         Caixa::Conferir(ConexaoVendas.get(), venda, TerminalTela);
     };
