@@ -1,5 +1,6 @@
 #include "composition/FechamentoCheckoutPDV.h"
 
+#include "checkout/TelaCupomContaReceber.h"
 #include "checkout/entrada/CamposBuscaCliente.h"
 #include "composition/Indisponivel.h"
 #include "composition/ServicosFiscaisPDV.h"
@@ -66,6 +67,7 @@ Tela::TContextoTelaFechamentoVenda ContextoFechamentoVendaPDV(TModulosPDV& m, Co
     r.ObterServicoVendas = [p] { return ServicoEmprestado(*p); };
     r.AtualizarVendaSelecionada = [s] { s->Atualizar(); };
     r.CarregarFormasPagamento = [x](bool tef) { return Tela::CarregarFormasPagamentoCheckout(*x->ConexaoDatasets(), tef); };
+    r.CarregarPlanosParcelamento = [x] { return Apresentacao::CarregarPlanosParcelamento(*x->ConexaoDatasets()); };
     // A non-fiscal terminal has no NFC-e configuration to check.
     r.BloqueioFiscalNFCe = [p, v] { return p->IsNFCE() ? v->BloqueioFiscalNFCe() : QString(); };
     r.PendenciasConfiguracaoNFCe = [p, v] { return p->IsNFCE() ? v->PendenciasConfiguracaoNFCe() : QString(); };
