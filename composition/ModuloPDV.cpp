@@ -64,6 +64,13 @@ TDtmPDV::~TDtmPDV() {
     PararProcessamentoFiscal();
     FNFeFila->SetDANFE(nullptr);
     FNFe->SetDANFE(nullptr);
+    if (FProcessamentoNFCe) {
+        // Its events point at the processing unit, which goes before the component.
+        FNFe->OnTransmitError = nullptr;
+        FNFe->OnStatusChange = nullptr;
+        FNFe->OnGerarLog = nullptr;
+        FNFe->SetOnAntesDeAssinar(nullptr);
+    }
     // Registered by the NFC-e configuration, when this build has it.
     Fiscal::TKacNFeCentral::Desregistrar(FNFeFila.get());
     Fiscal::TKacNFeCentral::Desregistrar(FNFe.get());

@@ -164,8 +164,11 @@ TContextoEmissaoPDV TDtmPDV::ContextoEmissaoPDV(TEmitenteNFCe emitente) const {
 
 Fiscal::TResultadoProcessamentoNFCe TDtmPDV::ProcessarNFCeComercial(const QString& venda, bool somenteConsulta,
                                                                     bool regularizarSelecionada) {
-    if (!FProcessamentoNFCe)
+    if (!FProcessamentoNFCe) {
         FProcessamentoNFCe = CriarProcessamentoNFCe(*this, FAndamentoFiscal);
+        // The automatic offline switch, the XML backup before signing and the status wait.
+        FProcessamentoNFCe->Ligar(KacNFe());
+    }
     return FProcessamentoNFCe->ProcessarNFCeComercial(venda, somenteConsulta, regularizarSelecionada);
 }
 

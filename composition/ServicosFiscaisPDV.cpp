@@ -114,6 +114,8 @@ std::unique_ptr<TProcessamentoNFCeComercial> CriarProcessamentoNFCe(TDtmPDV& pdv
     d.ModoNFCe = [p] { return p->IsNFCE(); };
     d.ModoValidacaoLocal = [] { return Infraestrutura::ModoValidacaoLocal(); };
     d.PersistirModoOffline = [p](bool offline) { p->PersistirModoOffline(offline); };
+    d.ModoOffline = [p] { return p->NFCeModoOffLine(); };
+    d.AlterarModoOffline = [p](bool offline) { p->SetNFCeModoOffLine(offline); };
     d.PastaBackupXML = [] { return Fiscal::DiretorioBackupXMLVenda(); };
     d.ProcessarMensagens = [p] {
         if (p->EstadoInterface().ProcessarMensagens)

@@ -157,6 +157,10 @@ void TProcessamentoNFCeComercial::TimerImpressaoComercial(const std::function<vo
 }
 
 void TProcessamentoNFCeComercial::SetNFCeModoOffLine(bool valor) {
+    if (F.AlterarModoOffline) {
+        F.AlterarModoOffline(valor);
+        return;
+    }
     AlterarModoOffline(F.UsaREST(), valor, FNFCeModoOffLine, F.PersistirModoOffline,
                        [this](const QString& linha) { Log(linha); });
 }

@@ -51,6 +51,10 @@ struct TDependenciasProcessamentoNFCe {
     std::function<bool()> ModoValidacaoLocal;
     // Seeds the numbering and opens (true) or closes (false) the offline period.
     std::function<void(bool offline)> PersistirModoOffline;
+    // Optional: the owner's offline flag, so the window and the component's
+    // automatic switch see one state; without them the unit keeps its own.
+    std::function<bool()> ModoOffline;
+    std::function<void(bool offline)> AlterarModoOffline;
     // The application's BACKUP_XML_VENDA folder.
     std::function<QString()> PastaBackupXML;
     // Optional: the operator's status wait.
@@ -118,7 +122,7 @@ public:
     // ("Impressao NFC-e pendente: ") and retried on a later tick.
     // `ativarTimer` switches the timer off during the cycle and on after it.
     void TimerImpressaoComercial(const std::function<void(bool ativo)>& ativarTimer);
-    bool NFCeModoOffLine() const { return FNFCeModoOffLine; }
+    bool NFCeModoOffLine() const { return F.ModoOffline ? F.ModoOffline() : FNFCeModoOffLine; }
     // Refused with the REST integration ("Integração via Webservice não
     // permite entrada em modo off-line de emissão de NFC-e").
     void SetNFCeModoOffLine(bool valor);

@@ -151,6 +151,25 @@ TEST(ProcessamentoNFCeComercial, FalhaDeConexaoDoComponenteRealAcionaOffline) {
     // In the local validation mode the fiscal web service stays off.
     m.Validacao = true;
     EXPECT_RECUSA(p.TratarMudancaStatus(nfe), EInvalidOpException, "Webservice fiscal desativado na validacao local");
+
+    // With the owner's flag the automatic switch lands there, and the unit reads it back.
+    TModulo dono;
+    bool offlineDono = false;
+    TDependenciasProcessamentoNFCe d = dono.Dependencias();
+    d.ModoOffline = [&] { return offlineDono; };
+    d.AlterarModoOffline = [&](bool v) { offlineDono = v; };
+    TProcessamentoNFCeComercial q(std::move(d));
+    TKacNFe outro;
+    Teste::ConfigurarComponenteNFCeTeste(outro, QStringLiteral("https://127.0.0.1:1/ws/"), 2000);
+    q.Ligar(outro);
+    try {
+        outro.Consultar(Teste::NFCeAssinada().Chave);
+    } catch (const std::exception&) {
+    }
+    EXPECT_TRUE(offlineDono);
+    EXPECT_TRUE(q.NFCeModoOffLine());
+    offlineDono = false;
+    EXPECT_FALSE(q.NFCeModoOffLine());
 }
 
 TEST(ProcessamentoNFCeComercial, BackupDoXMLAntesDaAssinaturaEFalhaSemOXMLNoLog) {

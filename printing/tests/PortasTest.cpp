@@ -260,11 +260,15 @@ TEST(TravaPorta, SondaDeStatusNaoSeMisturaComUmaImpressao) {
     comecou = true;
     principal.Imprimir(grande);
     t.join();
-    ASSERT_TRUE(pty.AguardarBytes(grande.size() + 5));
+    // Either may take the port first, but each goes out whole. (The probe's
+    // firmware query "1D 49 41" holds an 'A' of its own.)
+    const QByteArray sondagem = Hex("10 04 01 10 04 02 10 04 04 1D 49 42 1D 49 41 1D 49 43 1D 49 44 1D 49 32");
+    const QByteArray impressao = Hex("1B 32 1B 74 02") + QByteArray(grande.size(), 'A');
+    ASSERT_TRUE(pty.AguardarBytes(sondagem.size() + impressao.size()));
     const QByteArray r = pty.Recebido();
-    // The print arrived in one piece: no query inside the run of 'A's.
-    const qsizetype inicio = r.indexOf('A');
-    EXPECT_EQ(r.mid(inicio, grande.size()), QByteArray(grande.size(), 'A'));
+    const QByteArray foraDaImpressao = QByteArray(r).replace(QByteArray(grande.size(), 'A'), QByteArray());
+    EXPECT_TRUE(r == sondagem + impressao || r == impressao + sondagem)
+        << r.size() << " bytes; fora da impressão: " << ParaHex(foraDaImpressao.left(64)).toStdString();
     EXPECT_TRUE(lido.Vazio()) << Nomes(lido).join(u',').toStdString();
 }
 

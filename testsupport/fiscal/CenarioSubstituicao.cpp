@@ -62,6 +62,18 @@ QString Tentar(TArmazenamentoFiscalFireDAC& fiscal, const TReservaFiscal& r, con
 
 } // namespace
 
+void ImprimirDANFETeste(TBancoFiscalTeste& dados, const QString& venda, bool confirmar) {
+    TImpressaoNFCeFireDAC impressao(dados.NovaConexao());
+    const TDocumentoImpressaoNFCe doc = impressao.Documento(venda, TerminalFiscalTeste);
+    TReservaImpressaoNFCe reserva;
+    EXPECT_EQ(impressao.Iniciar(doc, TPedidoImpressaoNFCe::Criar(venda, TerminalFiscalTeste, false, QUuid::createUuid()),
+                                reserva)
+                  .Situacao,
+              ipIniciada);
+    if (confirmar)
+        impressao.Confirmar(reserva);
+}
+
 TCenarioSubstituicao MontarCenarioSubstituicao(TBancoFiscalTeste& dados, TArmazenamentoFiscalFireDAC& fiscal,
                                                int codigoUF, TDesfechoOriginal desfecho) {
     TCenarioSubstituicao c;
@@ -73,19 +85,8 @@ TCenarioSubstituicao MontarCenarioSubstituicao(TBancoFiscalTeste& dados, TArmaze
     TNovoDocumentoFiscal ns = NovoDocumentoTeste(1, 9);
     ns.IDOriginal = o.ID;
     TDocumentoFiscal s = Preparar(fiscal, r, ns, codigoUF);
-    {
-        // The offline DANFE printed and confirmed through the print reservations.
-        TImpressaoNFCeFireDAC impressao(dados.NovaConexao());
-        const TDocumentoImpressaoNFCe doc = impressao.Documento(c.Venda.Venda, TerminalFiscalTeste);
-        TReservaImpressaoNFCe reserva;
-        EXPECT_EQ(impressao
-                      .Iniciar(doc, TPedidoImpressaoNFCe::Criar(c.Venda.Venda, TerminalFiscalTeste, false,
-                                                                QUuid::createUuid()),
-                               reserva)
-                      .Situacao,
-                  ipIniciada);
-        impressao.Confirmar(reserva);
-    }
+    // The offline DANFE printed and confirmed through the print reservations.
+    ImprimirDANFETeste(dados, c.Venda.Venda, true);
     s = fiscal.CarregarDocumento(s.ID);
     Tentar(fiscal, r, s, AcaoEnviar, Resposta(s, rfAutorizado, 100, QStringLiteral("142260000000002")));
     if (desfecho == TDesfechoOriginal::NaoRecebida)

@@ -29,6 +29,10 @@ TCenarioSubstituicao MontarCenarioSubstituicao(TBancoFiscalTeste& dados,
                                                Kestro::PDV::Fiscal::TArmazenamentoFiscalFireDAC& fiscal,
                                                int codigoUF, TDesfechoOriginal desfecho);
 
+// The sale's DANFE print started through the print reservations of the
+// test terminal, and confirmed when asked.
+void ImprimirDANFETeste(TBancoFiscalTeste& dados, const QString& venda, bool confirmar);
+
 // A prepared XML shaped like a signed NFC-e of the key.
 QString XMLNFCeDeTeste(const QString& chave, int numero);
 

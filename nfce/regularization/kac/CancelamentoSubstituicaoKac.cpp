@@ -15,21 +15,9 @@ namespace Kestro::PDV::Fiscal {
 
 using namespace NFe;
 
-namespace {
-
-
-void LimparEventos(TKacNFe& nfe) {
-    nfe.EventoNFe().Evento.Clear();
-    nfe.EventoNFe().XmlEnvio.clear();
-}
-
-QString TextoFalha(const std::exception& e) { return NomeClasseExcecao(e) + QStringLiteral(": ") + MensagemExcecao(e); }
-
-} // namespace
-
 QString MontarEventoCancelamentoSubstituicao(TKacNFe& nfe, const TDadosCancelamentoSubstituicao& d,
                                              const QString& aplicativo) {
-    LimparEventos(nfe);
+    LimparEventosComponente(nfe);
     if (d.IDOriginal.isEmpty() || d.IDSubstituta.isEmpty() || d.IDOriginal == d.IDSubstituta ||
         d.TipoEvento != TipoEventoCancelamentoSubstituicao || d.Sequencia != 1 || !d.DataEvento.isValid() ||
         (d.Ambiente != 1 && d.Ambiente != 2) || d.CNPJ.size() != 14 || !NFe::EhSomenteDigitos(d.CNPJ))
@@ -69,7 +57,7 @@ QString MontarEventoCancelamentoSubstituicao(TKacNFe& nfe, const TDadosCancelame
     lote.GerarXml();
     if (!lote.ListaDeAlertas.isEmpty()) {
         const QString alertas = lote.ListaDeAlertas.join(QStringLiteral("; "));
-        LimparEventos(nfe);
+        LimparEventosComponente(nfe);
         throw EPreparacaoNFCe(alertas);
     }
     return lote.XmlEnvio;
@@ -81,7 +69,7 @@ QString PrepararEventoCancelamentoSubstituicao(TKacNFe& nfe, const TDadosCancela
 }
 
 void ConferirEventoCancelamentoSubstituicao(TKacNFe& nfe, const TDadosCancelamentoSubstituicao& d) {
-    LimparEventos(nfe);
+    LimparEventosComponente(nfe);
     try {
         if (d.XMLPreparado.isEmpty() || (d.Ambiente != 1 && d.Ambiente != 2) || d.Ambiente != AmbienteDoComponente(nfe) ||
             d.TipoEvento != TipoEventoCancelamentoSubstituicao || d.Sequencia != 1)
@@ -103,7 +91,7 @@ void ConferirEventoCancelamentoSubstituicao(TKacNFe& nfe, const TDadosCancelamen
         nfe.Configuracoes().Geral().SetModeloDF(moNFCe);
         nfe.Configuracoes().Geral().FormaEmissao = teNormal;
     } catch (const std::exception& e) {
-        LimparEventos(nfe);
+        LimparEventosComponente(nfe);
         if (dynamic_cast<const EPreparacaoNFCe*>(&e))
             throw;
         throw EPreparacaoNFCe(MensagemExcecao(e));
@@ -114,99 +102,34 @@ void ConferirEventoCancelamentoSubstituicao(TKacNFe& nfe, const TDadosCancelamen
 
 TRetornoCancelamentoSubstituicao InterpretarRetornoCancelamentoSubstituicao(const TDadosCancelamentoSubstituicao& d,
                                                                             const QString& xml, bool consulta) {
-    TRetornoCancelamentoSubstituicao r;
-    r.XML = xml;
-    if (xml.trimmed().isEmpty() || d.TipoEvento != TipoEventoCancelamentoSubstituicao || d.Sequencia != 1 ||
-        (d.Ambiente != 1 && d.Ambiente != 2))
+    if (d.TipoEvento != TipoEventoCancelamentoSubstituicao || d.Sequencia != 1 || (d.Ambiente != 1 && d.Ambiente != 2)) {
+        TRetornoCancelamentoSubstituicao r;
+        r.XML = xml;
         return r;
-    try {
-        TRetEventoNFe ret;
-        ret.XmlRetorno = xml;
-        if (!ret.LerXml())
-            return r;
-        if (!consulta) {
-            if (ret.cStat != 128)
-                return r;
-            r.CStat = ret.cStat;
-            r.Mensagem = ret.xMotivo;
-        } else if (ret.InfEvento.chNFe != d.ChaveOriginal || ret.InfEvento.tpEvento != teCancSubst ||
-                   ret.InfEvento.nSeqEvento != d.Sequencia || ret.InfEvento.detEvento.chNFeRef != d.ChaveSubstituta) {
-            return r;
-        }
-        int encontrados = 0;
-        for (const TRetInfEvento& e : ret.retEvento) {
-            if (e.chNFe != d.ChaveOriginal || e.tpEvento != teCancSubst || e.nSeqEvento != d.Sequencia ||
-                AmbienteNumerico(e.tpAmb) != d.Ambiente)
-                continue;
-            ++encontrados;
-            r.Chave = e.chNFe;
-            r.TipoEvento = TipoEventoCancelamentoSubstituicao;
-            r.Sequencia = e.nSeqEvento;
-            r.Ambiente = AmbienteNumerico(e.tpAmb);
-            r.CStat = e.cStat;
-            r.Protocolo = e.nProt;
-            r.RegistradoEm = e.dhRegEvento;
-            r.Mensagem = e.xMotivo;
-            if ((e.cStat == 135 || e.cStat == 155) && (e.nProt.size() == 15 || e.nProt.size() == 17) &&
-                NFe::EhSomenteDigitos(e.nProt) && e.dhRegEvento.isValid())
-                r.Tipo = rcConfirmado;
-            else if (e.cStat >= 200 && e.cStat != 573)
-                r.Tipo = rcRejeitado;
-            else
-                r.Tipo = rcDesconhecido;
-        }
-        if (encontrados != 1)
-            r.Tipo = rcDesconhecido;
-    } catch (...) {
-        r.Tipo = rcDesconhecido;
     }
-    return r;
+    return LerRetornoEvento(xml, consulta,
+                            {d.ChaveOriginal, teCancSubst, TipoEventoCancelamentoSubstituicao, d.Sequencia, d.Ambiente,
+                             [&](const TInfEvento& ev) {
+                                 return ev.chNFe == d.ChaveOriginal && ev.tpEvento == teCancSubst &&
+                                        ev.nSeqEvento == d.Sequencia && ev.detEvento.chNFeRef == d.ChaveSubstituta;
+                             }});
 }
 
 TRetornoCancelamentoSubstituicao TransmitirEventoCancelamentoSubstituicao(TKacNFe& nfe,
                                                                           const TDadosCancelamentoSubstituicao& d) {
     ConferirEventoCancelamentoSubstituicao(nfe, d);
-    TEnvEventoPersistido envio(nfe, d.XMLPreparado);
-    envio.idLote = 1;
-    QString falha;
-    try {
-        (void)envio.Executar();
-    } catch (const std::exception& e) {
-        falha = TextoFalha(e);
-    }
-    TRetornoCancelamentoSubstituicao r =
-        InterpretarRetornoCancelamentoSubstituicao(d, QString::fromUtf8(envio.RetWS), false);
-    if (!falha.isEmpty() && r.Tipo != rcConfirmado)
-        r.Mensagem = falha;
-    return r;
+    return EnviarEventoPersistido(nfe, d.XMLPreparado, [&](const QString& xml, bool consulta) {
+        return InterpretarRetornoCancelamentoSubstituicao(d, xml, consulta);
+    });
 }
 
 TRetornoCancelamentoSubstituicao ConsultarEventoCancelamentoSubstituicao(TKacNFe& nfe,
                                                                          const TDadosCancelamentoSubstituicao& d) {
     ConferirEventoCancelamentoSubstituicao(nfe, d);
-    TRetornoCancelamentoSubstituicao r;
-    TNFeConsulta& consulta = nfe.WebServices().Consulta();
-    consulta.Clear();
-    const bool extrair = consulta.ExtrairEventos;
-    consulta.ExtrairEventos = true;
-    nfe.NotasFiscais().Clear();
-    QString falha;
-    try {
-        consulta.SetNFeChave(d.ChaveOriginal);
-        (void)consulta.Executar();
-    } catch (const std::exception& e) {
-        falha = TextoFalha(e);
-    }
-    consulta.ExtrairEventos = extrair;
-    r.XML = QString::fromUtf8(consulta.RetWS);
-    r.CStat = consulta.cStat;
-    r.Mensagem = falha.isEmpty() ? consulta.XMotivo : falha;
-    for (const TRetEventoNFe& ev : consulta.procEventoNFe()) {
-        const TRetornoCancelamentoSubstituicao e = InterpretarRetornoCancelamentoSubstituicao(d, ev.XmlRetorno, true);
-        if (e.Tipo == rcConfirmado)
-            return e;
-    }
-    return r;
+    const TConsultaEventos c = ConsultarEventosDaChave(nfe, d.ChaveOriginal, [&](const QString& xml, bool consulta) {
+        return InterpretarRetornoCancelamentoSubstituicao(d, xml, consulta);
+    });
+    return c.Confirmados.isEmpty() ? c.Resposta : c.Confirmados.front();
 }
 
 } // namespace Kestro::PDV::Fiscal

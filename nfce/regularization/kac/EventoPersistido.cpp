@@ -1,6 +1,10 @@
 #include "nfce/regularization/kac/EventoPersistido.h"
 
+#include "nfce/document/TextoXml.h"
 #include "nfce/emission/GatewayNFCe.h"
+#include "nfce/regularization/internal/Regularizacao.h"
+#include "nfce/sefaz/nfe/NotasFiscais.h"
+#include "nfce/sefaz/nfe/RetEnvEvento.h"
 #include "nfce/xml/KacXmlDocument.h"
 
 namespace Kestro::PDV::Fiscal {
@@ -95,6 +99,105 @@ void TEnvEventoPersistido::DefinirDadosMsg() {
     if (FXML.trimmed().isEmpty())
         throw EPreparacaoNFCe(QStringLiteral("XML do evento nao preparado"));
     DadosMsg = FXML.toUtf8();
+}
+
+void CopiarResultadoEvento(const TRetInfEvento& e, int tipoEvento, TRetornoCancelamentoSubstituicao& r) {
+    r.Chave = e.chNFe;
+    r.TipoEvento = tipoEvento;
+    r.Sequencia = e.nSeqEvento;
+    r.Ambiente = e.tpAmb == taProducao ? 1 : 2;
+    r.CStat = e.cStat;
+    r.Protocolo = e.nProt;
+    r.RegistradoEm = e.dhRegEvento;
+    r.Mensagem = e.xMotivo;
+    if ((e.cStat == 135 || e.cStat == 155) && (e.nProt.size() == 15 || e.nProt.size() == 17) &&
+        EhSomenteDigitos(e.nProt) && e.dhRegEvento.isValid())
+        r.Tipo = rcConfirmado;
+    else if (e.cStat >= 200 && e.cStat != 573)
+        r.Tipo = rcRejeitado;
+    else
+        r.Tipo = rcDesconhecido;
+}
+
+TRetornoCancelamentoSubstituicao LerRetornoEvento(const QString& xml, bool consulta, const TEventoEsperado& esperado) {
+    TRetornoCancelamentoSubstituicao r;
+    r.XML = xml;
+    if (xml.trimmed().isEmpty())
+        return r;
+    try {
+        TRetEventoNFe ret;
+        ret.XmlRetorno = xml;
+        if (!ret.LerXml())
+            return r;
+        if (!consulta) {
+            if (ret.cStat != 128)
+                return r;
+            r.CStat = ret.cStat;
+            r.Mensagem = ret.xMotivo;
+        } else if (!esperado.ConsultaCorrelacionada || !esperado.ConsultaCorrelacionada(ret.InfEvento)) {
+            return r;
+        }
+        int encontrados = 0;
+        for (const TRetInfEvento& e : ret.retEvento) {
+            if (e.chNFe != esperado.Chave || e.tpEvento != esperado.Tipo || e.nSeqEvento != esperado.Sequencia ||
+                (e.tpAmb == taProducao ? 1 : 2) != esperado.Ambiente)
+                continue;
+            ++encontrados;
+            CopiarResultadoEvento(e, esperado.TipoEvento, r);
+        }
+        if (encontrados != 1)
+            r.Tipo = rcDesconhecido;
+    } catch (...) {
+        r.Tipo = rcDesconhecido;
+    }
+    return r;
+}
+
+void LimparEventosComponente(TKacNFe& nfe) {
+    nfe.EventoNFe().Evento.Clear();
+    nfe.EventoNFe().XmlEnvio.clear();
+}
+
+TRetornoCancelamentoSubstituicao EnviarEventoPersistido(TKacNFe& nfe, const QString& xml,
+                                                        const TInterpretarEvento& interpretar) {
+    TEnvEventoPersistido envio(nfe, xml);
+    envio.idLote = 1;
+    QString falha;
+    try {
+        (void)envio.Executar();
+    } catch (const std::exception& e) {
+        falha = TextoFalha(e);
+    }
+    TRetornoCancelamentoSubstituicao r = interpretar(QString::fromUtf8(envio.RetWS), false);
+    if (!falha.isEmpty() && r.Tipo != rcConfirmado)
+        r.Mensagem = falha;
+    return r;
+}
+
+TConsultaEventos ConsultarEventosDaChave(TKacNFe& nfe, const QString& chave, const TInterpretarEvento& interpretar) {
+    TConsultaEventos c;
+    TNFeConsulta& consulta = nfe.WebServices().Consulta();
+    consulta.Clear();
+    const bool extrair = consulta.ExtrairEventos;
+    consulta.ExtrairEventos = true;
+    nfe.NotasFiscais().Clear();
+    QString falha;
+    try {
+        consulta.SetNFeChave(chave);
+        (void)consulta.Executar();
+    } catch (const std::exception& e) {
+        falha = TextoFalha(e);
+    }
+    consulta.ExtrairEventos = extrair;
+    c.Resposta.XML = QString::fromUtf8(consulta.RetWS);
+    c.Resposta.CStat = consulta.cStat;
+    c.Resposta.Mensagem = falha.isEmpty() ? consulta.XMotivo : falha;
+    for (const TRetEventoNFe& ev : consulta.procEventoNFe()) {
+        TRetornoCancelamentoSubstituicao e = interpretar(ev.XmlRetorno, true);
+        if (e.Tipo == rcConfirmado)
+            c.Confirmados.append(std::move(e));
+    }
+    return c;
 }
 
 } // namespace Kestro::PDV::Fiscal

@@ -5,9 +5,13 @@
 // envelope unchanged. Shared by the cancellation events.
 //
 // Thread: the component's.
+#include <QList>
 #include <QString>
+#include <functional>
 
 #include "nfce/document/ConversaoNFe.h"
+#include "nfce/emission/CancelamentoSubstituicao.h"
+#include "nfce/sefaz/nfe/EventoNFe.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "nfce/sefaz/nfe/WebServicesNFe.h"
 
@@ -38,6 +42,49 @@ protected:
 private:
     QString FXML;
 };
+
+// Copies an event result that names the request into the answer and
+// classifies it: 135 or 155 with a protocol of 15 or 17 digits and a
+// registration time confirm; a status of at least 200 other than 573
+// (duplicate event) rejects; anything else decides nothing.
+void CopiarResultadoEvento(const NFe::TRetInfEvento& e, int tipoEvento, TRetornoCancelamentoSubstituicao& r);
+
+// What names the request's event in an answer.
+struct TEventoEsperado {
+    QString Chave;
+    NFe::TKacTipoEvento Tipo = NFe::teNaoMapeado;
+    int TipoEvento = 0; // its code, copied into the answer
+    int Sequencia = 0;
+    int Ambiente = 0;
+    // A query's processed event names the request (its own fields).
+    std::function<bool(const NFe::TInfEvento&)> ConsultaCorrelacionada;
+};
+// Reads an answer XML as an event answer: a transmission's must be a
+// processed batch (128), a query's event part must name the request; then
+// exactly one event result of the request's key, type, sequence and
+// environment decides (CopiarResultadoEvento). Anything else, and any
+// failure while reading, decides nothing. Never raises; XML is the text given.
+TRetornoCancelamentoSubstituicao LerRetornoEvento(const QString& xml, bool consulta, const TEventoEsperado& esperado);
+
+// Clears the component's event list and its last sent event XML.
+void LimparEventosComponente(TKacNFe& nfe);
+
+// Reads one answer XML of the event (a transmission's, or a processed event of a query).
+using TInterpretarEvento = std::function<TRetornoCancelamentoSubstituicao(const QString& xml, bool consulta)>;
+
+// Sends the persisted envelope as it is (batch 1; the component's event list
+// holds its event) and reads the raw answer; a send that raised leaves its
+// "<class name>: <message>" as the message unless the answer confirms.
+TRetornoCancelamentoSubstituicao EnviarEventoPersistido(TKacNFe& nfe, const QString& xml,
+                                                        const TInterpretarEvento& interpretar);
+
+struct TConsultaEventos {
+    TRetornoCancelamentoSubstituicao Resposta; // the raw answer, its status and reason or failure
+    QList<TRetornoCancelamentoSubstituicao> Confirmados; // the processed events read as confirmed
+};
+// Queries the key's protocol with its events extracted (the setting is
+// restored); a query that raised leaves its text as the message.
+TConsultaEventos ConsultarEventosDaChave(TKacNFe& nfe, const QString& chave, const TInterpretarEvento& interpretar);
 
 // The envelope and detail schema files of the component.
 QString ArquivoSchemaEnvelopeEvento(TKacNFe& nfe);

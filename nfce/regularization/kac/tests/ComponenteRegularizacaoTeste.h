@@ -8,12 +8,10 @@
 #include <memory>
 
 #include "nfce/regularization/kac/RegularizacaoKacNFe.h"
+#include "testsupport/fiscal/ComponenteEventosTeste.h"
 #include "testsupport/fiscal/GatewayNFCeSimulador.h"
 
 namespace Kestro::Teste {
-
-// urlBase: "https://localhost:<port>/ws/".
-void ConfigurarComponenteRegularizacao(PDV::Fiscal::TKacNFe& nfe, const QString& urlBase, int tempoLimiteMs = 5000);
 
 class TGatewayRegularizacaoSimulador final : public PDV::Fiscal::IGatewayNFCe,
                                              public PDV::Fiscal::TRegularizacaoKacNFe {
