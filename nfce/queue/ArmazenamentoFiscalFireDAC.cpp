@@ -95,20 +95,30 @@ void TArmazenamentoFiscalFireDAC::InicializarNumeracao(const QString& cnpj, int 
     ValidarIdentidadeNumeracao(cnpj, ambiente, serie);
     if (ultimo < 0 || ultimo > 999999999)
         throw EDocumentoFiscal(QStringLiteral("Numeracao inicial invalida"));
-    FImpl->EmTransacaoPropria([&](TUnidadeTrabalho& u) {
-        const auto atual = u.Registro(QStringLiteral("select ULTIMO_NUMERO from TB_PDV_FISCAL_NUMERACAO "
-                                                     "where CNPJ = :CNPJ and AMBIENTE = :AMB and SERIE = :SERIE"),
-                                      {{"CNPJ", cnpj}, {"AMB", ambiente}, {"SERIE", serie}});
-        if (atual) {
-            if (atual->Inteiro(0) < ultimo)
-                throw EDocumentoFiscal(
-                    QStringLiteral("Contador fiscal menor que a semente informada; reconciliar antes de emitir"));
-            return;
-        }
-        u.Executar(QStringLiteral("insert into TB_PDV_FISCAL_NUMERACAO (CNPJ, AMBIENTE, SERIE, ULTIMO_NUMERO) "
-                                  "values (:CNPJ, :AMB, :SERIE, :ULTIMO)"),
-                   {{"CNPJ", cnpj}, {"AMB", ambiente}, {"SERIE", serie}, {"ULTIMO", ultimo}});
-    });
+    const auto inicializar = [&] {
+        FImpl->EmTransacaoPropria([&](TUnidadeTrabalho& u) {
+            const auto atual = u.Registro(QStringLiteral("select ULTIMO_NUMERO from TB_PDV_FISCAL_NUMERACAO "
+                                                         "where CNPJ = :CNPJ and AMBIENTE = :AMB and SERIE = :SERIE"),
+                                          {{"CNPJ", cnpj}, {"AMB", ambiente}, {"SERIE", serie}});
+            if (atual) {
+                if (atual->Inteiro(0) < ultimo)
+                    throw EDocumentoFiscal(
+                        QStringLiteral("Contador fiscal menor que a semente informada; reconciliar antes de emitir"));
+                return;
+            }
+            u.Executar(QStringLiteral("insert into TB_PDV_FISCAL_NUMERACAO (CNPJ, AMBIENTE, SERIE, ULTIMO_NUMERO) "
+                                      "values (:CNPJ, :AMB, :SERIE, :ULTIMO)"),
+                       {{"CNPJ", cnpj}, {"AMB", ambiente}, {"SERIE", serie}, {"ULTIMO", ultimo}});
+        });
+    };
+    try {
+        inicializar();
+    } catch (const EBancoDados& e) {
+        // Another terminal created the counter meanwhile: check it as it stands now.
+        if (!e.ViolacaoChaveUnica())
+            throw;
+        inicializar();
+    }
 }
 
 bool TArmazenamentoFiscalFireDAC::TentarReservar(const QString& idPendencia, const QString& trabalhador, int segundos,

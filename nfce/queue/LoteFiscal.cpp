@@ -52,6 +52,12 @@ TResultadoLoteFiscal ProcessarLoteFiscal(const QVector<TEntradaFilaFiscal>& entr
                 lote.UltimoErro = r.Mensagem;
             }
         } catch (const std::exception& e) {
+            // A counter or contingency row another terminal is writing is no
+            // cause for an operator: the row stays due for the next batch.
+            if (const auto* banco = dynamic_cast<const EBancoDados*>(&e); banco && banco->ConflitoBloqueio()) {
+                ++lote.Processadas;
+                continue;
+            }
             ++lote.Erros;
             lote.UltimoErro = TextoExcecao(e);
             // A row another worker holds (or a database gone) must not end

@@ -1,7 +1,9 @@
 #include "nfce/queue/emission/EmissaoVendaFireDAC.h"
 
 #include <QDateTime>
+#include <QThread>
 
+#include "foundation/database/ErroBanco.h"
 #include "foundation/database/Transacao.h"
 #include "nfce/document/TextoXml.h"
 #include "nfce/emission/ContingenciaFiscalFireDAC.h"
@@ -297,9 +299,22 @@ TResultadoProcessamentoNFCe TEmissaoVendaFireDAC::ProcessarPedido(TPedidoProcess
         const TDocumentoFiscal d = FFiscal->CarregarDocumento(r.IDDocumento);
         PrepararInutilizacaoPendente(FConexao, FGateway, d.ID);
         if (d.TipoEmissao == TipoEmissaoNormal && EmEstado(d.Estado, {E::Desconhecido, E::Transmitindo})) {
-            const TPeriodoContingencia periodo = TContingenciaFiscalFireDAC(FConexao).Ativar(
-                d.CNPJ, d.Ambiente, d.Serie, terminal, UFDaChaveNFCe(d.Chave),
-                QString::fromLatin1(MotivoContingencia) + r.Mensagem.left(180));
+            // The period and the counter are shared by the series' terminals:
+            // a lock another one holds passes in a moment, and a failure here
+            // would leave the refused send to be queried forever.
+            TPeriodoContingencia periodo;
+            for (int tentativa = 1;; ++tentativa) {
+                try {
+                    periodo = TContingenciaFiscalFireDAC(FConexao).Ativar(
+                        d.CNPJ, d.Ambiente, d.Serie, terminal, UFDaChaveNFCe(d.Chave),
+                        QString::fromLatin1(MotivoContingencia) + r.Mensagem.left(180));
+                    break;
+                } catch (const EBancoDados& e) {
+                    if (!e.ConflitoBloqueio() || tentativa == 10)
+                        throw;
+                    QThread::msleep(100);
+                }
+            }
             TPedidoProcessamentoNFCe substituto = original;
             TNovoDocumentoFiscal& n = substituto.NovoDocumento;
             n.CNPJ = d.CNPJ;

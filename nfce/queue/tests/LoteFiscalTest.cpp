@@ -92,20 +92,36 @@ TEST_F(LoteFiscal, DezEntradasPrazoPrimeiroSemVendaRecente) {
 TEST_F(LoteFiscal, FalhaAntesDaReservaVaiParaIntervencaoDepoisFicaComALiberacao) {
     const TVendaFiscalTeste reaberta = Linha(200);
     const TVendaFiscalTeste semEmitente = Linha(100);
+    const TVendaFiscalTeste contendida = Linha(150);
+    FDados->SemearNumeracao(0);
     TGatewayRoteiro gateway;
     // The first sale is taken back to editing after it was selected; the
     // second fails inside its lease (a document of an issuer without numbering).
     AntesDeEmitir = [&](const QString& venda) {
         if (venda == reaberta.Venda)
             FDados->Sql(QStringLiteral("update TB_PDV_VENDA set ESTADO = 'EDICAO' where ID = :V"), {{"V", venda}});
+        // Another terminal holds the number counter while this sale's emission needs it.
+        if (venda == contendida.Venda) {
+            auto outro = FDados->NovaConexao();
+            BancoDados::TTransacao tx = outro->IniciarTransacao();
+            tx.Executar(QStringLiteral("update TB_PDV_FISCAL_NUMERACAO set ULTIMO_NUMERO = ULTIMO_NUMERO"));
+            auto emissao = FDados->NovaConexao();
+            BancoDados::TTransacao ty = emissao->IniciarTransacao();
+            (void)ty.ConsultarRegistro(
+                QStringLiteral("select ULTIMO_NUMERO from TB_PDV_FISCAL_NUMERACAO with lock"));
+        }
     };
     TNovoDocumentoFiscal semCNPJ = Kestro::Teste::NovoDocumentoTeste();
     semCNPJ.CNPJ = QStringLiteral("99888777000100");
     const TResultadoLoteFiscal lote = TFilaFiscalFireDAC::Processar(FConexao, TerminalFiscalTeste,
                                                                     QStringLiteral("FILA-1"),
                                                                     Executor(gateway, semCNPJ), {});
-    EXPECT_EQ(lote.Processadas, 2);
+    EXPECT_EQ(lote.Processadas, 3);
     EXPECT_EQ(lote.Erros, 2);
+    // The lock conflict left its row due, untouched, for the next batch.
+    EXPECT_EQ(EstadoPendencia(contendida.Pendencia), u"PENDENTE");
+    EXPECT_EQ(UltimoErro(contendida.Pendencia), QString());
+    EXPECT_FALSE(lote.UltimoErro.contains(u"bloqueado")) << qPrintable(lote.UltimoErro);
     EXPECT_EQ(EstadoPendencia(reaberta.Pendencia), u"INTERVENCAO");
     EXPECT_EQ(UltimoErro(reaberta.Pendencia), u"EDocumentoFiscal: Conclua a venda antes da emissao fiscal");
     // The processing released the second row with its own text; the batch's
