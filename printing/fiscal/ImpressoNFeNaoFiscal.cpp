@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "nfce/emission/assembly/MontagemNFCe.h"
 #include "printing/ImpressoraTexto.h"
 #include "printing/PosPrinter.h"
 #include "printing/danfe/FormatacaoDANFE.h"
@@ -20,33 +21,6 @@ namespace {
 const QString NaoFiscal = QStringLiteral("</ce><c><e>NAO E DOCUMENTO FISCAL</e>");
 
 TDecimal Valor(Kestro::Currency v) { return TDecimal::FromCurrency(v); }
-
-// The issuer group as the NFC-e assembly fills it; CRT 1 to 4 only.
-void PreencherEmitente(TNFe& nota, const Infraestrutura::TEmitenteNFCe& e) {
-    nota.Emit.CNPJCPF = e.CNPJ;
-    nota.Emit.IE = e.IE;
-    nota.Emit.xNome = e.RazaoSocial;
-    nota.Emit.xFant = e.Fantasia;
-    TenderEmit& end = nota.Emit.EnderEmit;
-    end.fone = e.Telefone;
-    end.CEP = e.CEP;
-    end.xLgr = e.Logradouro;
-    end.nro = e.Numero;
-    end.xCpl = e.Complemento;
-    end.xBairro = e.Bairro;
-    end.cMun = e.CodigoMunicipio;
-    end.xMun = e.Municipio;
-    end.UF = e.UF;
-    end.cPais = 1058;
-    end.xPais = QStringLiteral("BRASIL");
-    switch (e.CRT) {
-    case 1: nota.Emit.CRT = crtSimplesNacional; break;
-    case 2: nota.Emit.CRT = crtSimplesExcessoReceita; break;
-    case 3: nota.Emit.CRT = crtRegimeNormal; break;
-    case 4: nota.Emit.CRT = crtMEI; break;
-    default: throw EArgumentException(QStringLiteral("CRT nao suportado"));
-    }
-}
 
 // A data field in tag text: no "<" or ">", so it can never be taken for a
 // tag (a product named "</abre_gaveta>" must not open the drawer).
@@ -67,7 +41,7 @@ TImpressoNFeNaoFiscal::TImpressoNFeNaoFiscal(QStringList descricoesPagamento, co
 void TImpressoNFeNaoFiscal::MontarComprovanteRetaguarda(TNFe& nota, const TDadosVenda& dados,
                                                         const Infraestrutura::TEmitenteNFCe& emitente,
                                                         int numeroCupom) {
-    PreencherEmitente(nota, emitente);
+    PreencherEmitenteNFCe(nota, emitente);
     TICMSTot& t = nota.Total.ICMSTot;
     for (const Vendas::TItemVenda& item : dados.Itens) {
         if (item.Cancelado) continue;
