@@ -102,8 +102,14 @@ TEST(SoakFilaFiscal, QuinhentasVendasDeDoisTerminaisAutorizadasSemNumeroRepetido
             if (estaveis == 3)
                 break;
         }
-        EXPECT_EQ(a.UltimoErro(), QString());
-        EXPECT_EQ(b.UltimoErro(), QString());
+        // A cycle reports its last intervention too: the only one this mix may leave
+        // is the 656 pause ending without the document; anything else is a fault.
+        for (const TAgendadorFiscal* agendador : {&a, &b}) {
+            const QString erro = agendador->UltimoErro();
+            EXPECT_TRUE(erro.isEmpty() || erro.startsWith(QStringLiteral("A pausa terminou, mas a NFC-e normal nao foi "
+                                                                         "localizada.")))
+                << erro.toStdString();
+        }
     }
     const double segundos = relogio.elapsed() / 1000.0;
 
