@@ -14,6 +14,8 @@
 // TEstadoInterfacePDV::ExecutarNaThreadPrincipal). No operation runs before
 // the records it reads are set; the order is the composition's.
 #include <QPointer>
+#include <optional>
+#include <type_traits>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -27,6 +29,12 @@
 #include "nfce/emission/context/ProdutoFiscalNFCe.h"
 #include "nfce/queue/ImprimirNFCe.h"
 #include "nfce/queue/ProcessarNFCe.h"
+#include "nfce/queue/corrections/ConflitoNumeracao.h"
+#include "nfce/queue/corrections/PedidoCorrecaoTotais.h"
+#include "nfce/queue/corrections/UsoComponenteNFe.h"
+#include "nfce/queue/legacy/OperacoesNFCeLegada.h"
+#include "nfce/regularization/cancelamento/CancelamentoNFCe.h"
+#include "sale/PedidosVenda.h"
 #include "sale/ServicoVendas.h"
 #include "sale/store/VendasComerciais.h"
 
@@ -225,6 +233,73 @@ public:
     // alterada", "... pertence a outra venda").
     void ImprimirComprovanteRetaguarda(const Vendas::TDadosVenda& dados);
 
+    // The NF-e components configured again for NFC-e (the fiscal scheduler
+    // stops meanwhile); the fiscal availability follows the answer.
+    void ConfigurarNFe();
+
+    // ---- legacy NFC-e (the coupon table) ----
+    // Every use of the interactive NF-e component here and in the corrections
+    // below takes the one guard: the interface thread, no emission, offline
+    // sending or SiTef running ("Aguarde o processamento fiscal em
+    // andamento"), the component left without documents on every exit.
+    // Inside ExecutarOperacaoNFCeLegada the wrapper holds it for them.
+    [[nodiscard]] Fiscal::TStatusServicoNFCe ConsultarStatusServicoNFCe();
+    // Runs `consultar` holding the offline-sending flag.
+    void ExecutarOperacaoNFCeLegada(const std::function<void()>& consultar);
+    void PrepararXMLConsultaLegada(const Fiscal::TCupomLegadoConsulta& cupom,
+                                   const std::function<QString()>& selecionarArquivo,
+                                   const std::function<void()>& aoRestaurar);
+    [[nodiscard]] Fiscal::TDocumentoFiscal IdentidadeParaRecuperarXMLLegado(const Fiscal::TCupomLegadoConsulta& cupom);
+    [[nodiscard]] Fiscal::TIdentidadeCopiaXMLLegada ConferirCopiaXMLLegada(const Fiscal::TDocumentoFiscal& documento,
+                                                                         const Fiscal::TCupomLegadoConsulta& cupom,
+                                                                         const QString& xml);
+    void ImportarXMLCupomLegado(const Fiscal::TCupomLegadoConsulta& cupom, const QString& arquivo);
+    [[nodiscard]] QString BuscarCopiaLocalXMLLegado(const Fiscal::TCupomLegadoConsulta& cupom, QString& arquivo);
+    [[nodiscard]] bool RestaurarXMLDeArquivos(const Fiscal::TCupomLegadoConsulta& cupom);
+    [[nodiscard]] bool RestaurarXMLDoJournal(const Fiscal::TCupomLegadoConsulta& cupom);
+    [[nodiscard]] Fiscal::TRetornoFiscal ConsultarCupomLegado(const Fiscal::TCupomLegadoConsulta& cupom, bool enviar,
+                                                              bool completarProtocolo);
+    [[nodiscard]] Fiscal::TRetornoFiscal ReassinarCupomLegado(const Fiscal::TCupomLegadoConsulta& cupom);
+    [[nodiscard]] Fiscal::TRetornoFiscal ExecutarComunicacaoCupomLegado(const Fiscal::TCupomLegadoConsulta& cupom,
+                                                                        bool enviar, bool completarProtocolo,
+                                                                        bool reassinar);
+    // 0 for a key that is not an NFC-e of this establishment (never asked) or without an answer.
+    [[nodiscard]] int ConsultarSituacaoChaveLegada(const QString& chave);
+    [[nodiscard]] Fiscal::TVinculoCupom BuscarConciliacaoCupom(const Fiscal::TCupomLegadoConsulta& cupom);
+    void RegistrarConciliacaoCupom(const Fiscal::TCupomLegadoConsulta& cupom, const Fiscal::TVinculoCupom& vinculo);
+
+    // ---- commercial NFC-e cancellation ----
+    // Each on the interface thread only ("Cancelamento exige thread da
+    // interface") and refused while an emission, offline sending or SiTef
+    // runs ("Aguarde o processamento fiscal ou bancario em andamento").
+    // The sale's request; an empty ID when it has none.
+    [[nodiscard]] Fiscal::TPedidoCancelamentoNFCe LocalizarCancelamentoComercial(const QString& venda);
+    // A new request (fresh GUID, this terminal, the current operator); the register decides on a second one.
+    [[nodiscard]] Fiscal::TPedidoCancelamentoNFCe SolicitarCancelamentoComercial(const QString& venda,
+                                                                              const QString& justificativa);
+    // One processing step of the request on the interactive component under
+    // the emission flag: prepared, sent or queried, never sent twice.
+    [[nodiscard]] Fiscal::TPedidoCancelamentoNFCe ProcessarCancelamentoComercial(const QString& pedido);
+
+    // ---- sale maintenance ----
+    // Back to item editing after the sale's SiTef payments were reversed; the
+    // supervisor asked at most once, only when a reversal is needed.
+    Vendas::TDadosVenda RetornarItensComercial(const QString& venda, const QString& comando, const QString& motivo,
+                                               bool exigirSupervisor);
+    Vendas::TDadosVenda ReabrirAntesEnvioComercial(const Vendas::TPedidoReaberturaVenda& pedido,
+                                                   bool exigirSupervisor);
+    // The supervisor's decision on a numbering conflict: an identified
+    // operator and a validated supervisor for every action.
+    void TratarConflitoNumeracaoNFCe(const QString& venda, Fiscal::Correcoes::TAcaoConflitoNumeracao acao,
+                                     const QString& motivo);
+
+    // ---- corrections of rejected NFC-e ----
+    // The audited totals correction of the sale's rejected NFC-e: interface
+    // thread, nothing busy, the operator of the request; the document of this
+    // establishment and environment.
+    [[nodiscard]] Fiscal::Correcoes::TResultadoCorrecaoTotaisNFCe CorrigirTotaisNFCeComercial(
+        const Fiscal::Correcoes::TPedidoCorrecaoTotaisNFCe& pedido);
+
     // ---- receipt printer ----
     // From the terminal row (in local validation mode, the file beside the executable).
     void ConfigurarPosPrinter();
@@ -254,6 +329,23 @@ public:
 
 private:
     void AtualizarRegistroTerminal(TModoOperacaoPDV modo);
+    // The operation under the component's guard (flag by use), or directly
+    // when the exclusive legacy wrapper already holds it.
+    void UsarComponenteNFe(Fiscal::Correcoes::TUsoNFe uso, const std::function<void()>& operacao);
+    template <typename F>
+    auto ComComponenteNFe(Fiscal::Correcoes::TUsoNFe uso, F&& f) {
+        using R = decltype(f());
+        if constexpr (std::is_void_v<R>) {
+            UsarComponenteNFe(uso, f);
+        } else {
+            std::optional<R> r;
+            UsarComponenteNFe(uso, [&] { r.emplace(f()); });
+            return std::move(*r);
+        }
+    }
+    [[nodiscard]] Fiscal::TOperacoesNFCeLegada& OperacoesLegadas();
+    void ExigirInterfaceCancelamento() const;
+    [[nodiscard]] int OperadorAtual() const;
     void ConfigurarComponentesDANFE();
     [[nodiscard]] bool NaThreadPrincipal() const;
     [[nodiscard]] Vendas::TDependenciasVendasComerciais DependenciasVendas(bool comVerificacoes);
@@ -263,6 +355,8 @@ private:
     std::unique_ptr<Fiscal::TKacNFe> FNFe;
     std::unique_ptr<Fiscal::TKacNFe> FNFeFila;
     std::unique_ptr<TProcessamentoNFCeComercial> FProcessamentoNFCe; // built on first emission
+    std::unique_ptr<Fiscal::TOperacoesNFCeLegada> FOperacoesLegadas; // built on first use
+    bool FOperacaoLegadaExclusiva = false; // ExecutarOperacaoNFCeLegada holds the component
     std::shared_ptr<Impressao::TKacNFeDANFeESCPOS> FDANFeESCPOS;
     std::shared_ptr<Impressao::TKacNFeDANFCeFortes> FDANFCe80;
     std::shared_ptr<Impressao::TKacNFeDANFCeFortesA4> FDANFCeA4;

@@ -6,21 +6,31 @@
 #include "nfce/document/model/NFe.h"
 #include "nfce/emission/assembly/MontagemNFCe.h"
 #include "nfce/emission/context/ProdutoFiscalNFCe.h"
+#include "nfce/regularization/cancelamento/CancelamentoNFCeKac.h"
+#include "nfce/regularization/cancelamento/RegistroCancelamentoNFCeFireDAC.h"
 
 namespace Kestro::PDV::Composicao {
 
 namespace {
 
-// The NFC-e cancellation register of the emission subsystem, absent from this build.
-class TRegistroCancelamentoIndisponivel final : public Vendas::IRegistroCancelamentoNFCe {
+// The NFC-e cancellation register as the sale store's cancellation reads it:
+// the proven confirmation, inside the store's unit of work and on its
+// connection, read by the register's own answer reader.
+class TRegistroCancelamentoComercial final : public Vendas::IRegistroCancelamentoNFCe {
 public:
-    Vendas::TConfirmacaoCancelamentoNFCe ObterConfirmacao(Vendas::TUnidadeTrabalho&, const QString&,
-                                                          Vendas::ILeitorRetornoCancelamentoNFCe&) override {
-        RecusarIndisponivel(QStringLiteral("Cancelamento da NFC-e"));
+    Vendas::TConfirmacaoCancelamentoNFCe ObterConfirmacao(Vendas::TUnidadeTrabalho& unidade, const QString& pedido,
+                                                          Vendas::ILeitorRetornoCancelamentoNFCe& leitor) override {
+        const std::shared_ptr<BancoDados::TConexao> conexao(&unidade.Conexao(), [](BancoDados::TConexao*) {});
+        Fiscal::TConfirmacaoCancelamentoVendas confirmacao(
+            std::make_shared<Fiscal::TRegistroCancelamentoNFCeFireDAC>(
+                conexao, std::make_shared<Fiscal::TValidadorPedidoCancelamentoNFCe>()),
+            std::make_shared<Fiscal::TLeitorRetornoCancelamentoNFCeKac>());
+        return confirmacao.ObterConfirmacao(unidade, pedido, leitor);
     }
 };
 
-class TLeitorCancelamentoIndisponivel final : public Vendas::ILeitorRetornoCancelamentoNFCe {};
+// The sale store's reader port carries nothing: the register reads with its own.
+class TLeitorCancelamentoComercial final : public Vendas::ILeitorRetornoCancelamentoNFCe {};
 
 } // namespace
 
@@ -69,8 +79,8 @@ TServicosExternosPDV ServicosExternosPadrao() {
         return false;
     };
     s.PreencherTributos = PreencherTributosItemCupom;
-    s.RegistroCancelamento = std::make_shared<TRegistroCancelamentoIndisponivel>();
-    s.LeitorCancelamento = std::make_shared<TLeitorCancelamentoIndisponivel>();
+    s.RegistroCancelamento = std::make_shared<TRegistroCancelamentoComercial>();
+    s.LeitorCancelamento = std::make_shared<TLeitorCancelamentoComercial>();
     return s;
 }
 

@@ -7,6 +7,14 @@
 #include "composition/ModuloPDV.h"
 #include "composition/fiscal/ConfiguracaoComponentesNFCe.h"
 #include "composition/fiscal/EmissaoFiscalPDV.h"
+#include "composition/fiscal/ValidacaoReenvioNFCe.h"
+#include "nfce/document/TextoXml.h"
+#include "nfce/queue/legacy/ConferenciaXMLLegado.h"
+#include "nfce/queue/legacy/ExecutorOfflineLegado.h"
+#include "nfce/sefaz/nfe/KacNFe.h"
+#include "nfce/sefaz/nfe/NotasFiscais.h"
+#include "nfce/sefaz/nfe/WebServicesNFe.h"
+#include <QDir>
 #include "foundation/log/DiretoriosAplicativo.h"
 #include "foundation/config/ConfigFile.h"
 #include "foundation/config/ModoValidacaoLocal.h"
@@ -43,7 +51,151 @@ struct TVerificacoesDoModulo {
     }
 };
 
+int AmbienteDoComponente(Fiscal::TKacNFe& componente) {
+    return componente.Configuracoes().WebServices().Ambiente == Fiscal::NFe::taProducao ? 1 : 2;
+}
+
+// The one document the component holds (its loaded NFC-e).
+const Fiscal::NFe::TNFe* NFeCarregada(Fiscal::TKacNFe& componente) {
+    return componente.NotasFiscais().Count() == 1 ? &componente.NotasFiscais().Items(0).NFe() : nullptr;
+}
+
+std::shared_ptr<BancoDados::TConexao> NovaConexao(TDtmPDV& pdv) {
+    auto conexao = std::make_shared<BancoDados::TConexao>(pdv.PersistenciaLocal().CriarConexao());
+    conexao->Abrir();
+    if (pdv.PersistenciaLocal().DefinirChaveSessao)
+        pdv.PersistenciaLocal().DefinirChaveSessao(*conexao);
+    return conexao;
+}
+
 } // namespace
+
+Fiscal::TDependenciasNFCeLegada DependenciasNFCeLegada(TDtmPDV& pdv) {
+    TDtmPDV* p = &pdv;
+    Fiscal::TDependenciasNFCeLegada d;
+    d.CriarConexao = [p] { return NovaConexao(*p); };
+    d.ConfigurarNFe = [p] { p->ConfigurarNFe(); };
+    d.CNPJEstabelecimento = [p] { return p->CNPJEstabelecimento(); };
+    d.Ambiente = [p] { return AmbienteDoComponente(p->KacNFe()); };
+    d.NumeroTerminal = [p] { return p->NumeroTerminal(); };
+    d.OperadorAtual = [p] { return p->SessaoComercial().CodigoOperador ? p->SessaoComercial().CodigoOperador() : 0; };
+    d.Hoje = [p] { return p->Relogio().Agora ? p->Relogio().Agora().date() : QDate::currentDate(); };
+    d.CriarGateway = [p]() -> std::shared_ptr<Fiscal::IGatewayNFCe> {
+        return std::make_shared<Fiscal::TGatewayKacNFe>(&p->KacNFe(), [](const Fiscal::TDocumentoFiscal&) -> Fiscal::TDadosEmissaoNFCe {
+            throw Fiscal::EPreparacaoNFCe(QStringLiteral("Consulta historica nao pode montar XML"));
+        });
+    };
+    d.LimparDocumentos = [p] { p->KacNFe().NotasFiscais().Clear(); };
+    d.PastaNFe = [p](const QString& cnpj, const QDate& emissao) {
+        return p->KacNFe().Configuracoes().Arquivos().GetPathNFe(QDateTime(emissao, QTime(12, 0)), cnpj, {}, 65);
+    };
+    d.PastaBackupXMLVenda = [] {
+        const QString pasta = Fiscal::DiretorioBackupXMLVenda();
+        QDir().mkpath(pasta);
+        return pasta;
+    };
+    d.ValidarCopia = [p](BancoDados::TConexao& conexao, const Fiscal::TDocumentoFiscal& documento,
+                         const Fiscal::TCupomLegadoConsulta& cupom, const QString& xml) {
+        return Fiscal::ValidarCopiaXMLLegada(
+            p->KacNFe(), documento, xml, cupom.Total,
+            [&documento](const QString& copia) { ValidarRestauracaoNFCe(copia, documento); },
+            [&](const Fiscal::NFe::TNFe& nfe) {
+                Fiscal::ConferirXMLComItensCupom(conexao, documento, cupom.Terminal, cupom.Emissao, nfe);
+            });
+    };
+    d.ValidarIdentidadeReenvio = [p](const Fiscal::TCupomLegadoConsulta& cupom, const QString& chave) {
+        ValidarIdentidadeReenvioNFCe(cupom.XML, p->CNPJEstabelecimento(), AmbienteDoComponente(p->KacNFe()),
+                                     cupom.NumeroAusente ? 0 : cupom.Numero, cupom.SerieAusente ? 0 : cupom.Serie,
+                                     chave);
+    };
+    d.ValidarAutorizacaoReenvio = [](const Fiscal::TDocumentoFiscal& documento, const Fiscal::TRetornoFiscal& r) {
+        ValidarAutorizacaoReenvioNFCe(r.XML, documento);
+    };
+    d.ConferirTotalCarregado = [p](Currency total) {
+        Fiscal::ConferirTotalEPagamentosNFe(NFeCarregada(p->KacNFe()), total);
+    };
+    d.ReassinarOffline = [p](const Fiscal::TDocumentoFiscal& documento, const Fiscal::TCupomLegadoConsulta& cupom) {
+        const auto conexao = NovaConexao(*p);
+        return Fiscal::ReassinarNFCeOfflineLegada(
+            p->KacNFe(), documento, [&documento](const QString& xml) { ValidarIdentidadeReenvioNFCe(xml, documento); },
+            [&](const Fiscal::NFe::TNFe& nfe) {
+                Fiscal::ConferirXMLComItensCupom(*conexao, documento, cupom.Terminal, cupom.Emissao, nfe);
+            },
+            cupom.Emissao, cupom.Total);
+    };
+    // The audited restoration store is not in this build: RestaurarXML stays empty.
+    d.ConsultarStatusServico = [p] {
+        Fiscal::TNFeStatusServico& status = p->KacNFe().WebServices().StatusServico();
+        status.Executar();
+        Fiscal::TStatusServicoNFCe r;
+        r.Codigo = status.cStat;
+        r.TempoMedio = status.TMed;
+        r.Motivo = status.xMotivo;
+        r.Observacao = status.xObs;
+        return r;
+    };
+    d.ConsultarChave = [p](const QString& chave) {
+        Fiscal::TKacNFe& nfe = p->KacNFe();
+        nfe.WebServices().Consulta().Clear();
+        try {
+            (void)nfe.Consultar(chave);
+        } catch (const std::exception&) {
+            // A failure the authority answered is read as its answer.
+            if (nfe.WebServices().Consulta().cStat == 0)
+                throw;
+        }
+        Fiscal::TRetornoFiscal r;
+        r.Chave = nfe.WebServices().Consulta().NFeChave();
+        r.CStat = nfe.WebServices().Consulta().cStat;
+        return r;
+    };
+    d.ValidarXMLCorrespondente = [p](const QString& xml, const QString& protocolo, const QString& chave, int serie,
+                                     int numero) {
+        ValidarRestauracaoNFCe(xml, p->CNPJEstabelecimento(), AmbienteDoComponente(p->KacNFe()), numero, serie, chave,
+                               protocolo);
+    };
+    return d;
+}
+
+Fiscal::TProcessarLegadoFila ProcessamentoLegadoFilaPDV(Fiscal::TKacNFe& componente) {
+    struct TEstado {
+        QString CNPJ;
+        std::unique_ptr<Fiscal::TExecutorOfflineLegado> Executor;
+    };
+    auto estado = std::make_shared<TEstado>();
+    Fiscal::TKacNFe* c = &componente;
+    return [estado, c](const std::shared_ptr<BancoDados::TConexao>& conexao, int terminal,
+                       const std::function<bool()>& parar) -> QString {
+        if (!conexao)
+            throw EArgumentNilException(QStringLiteral("Conexao"));
+        {
+            BancoDados::TTransacao tx = conexao->IniciarTransacao(BancoDados::TOpcoesTransacao::Leitura());
+            const BancoDados::TValor empresas = tx.ConsultarValor(QStringLiteral("select count(*) from TB_EMPRESA"));
+            const BancoDados::TValor cnpj = tx.ConsultarValor(QStringLiteral("select first 1 CNPJ from TB_EMPRESA"));
+            tx.Desfazer();
+            // Without one company row the step has no issuer to send for.
+            estado->CNPJ = empresas.ComoInteiro() == 1 && !cnpj.Nulo() ? Fiscal::NFe::ApenasNumeros(cnpj.ComoTexto())
+                                                                        : QString();
+        }
+        if (!estado->Executor) {
+            Fiscal::TDependenciasOfflineLegado d;
+            d.CNPJEmitente = [estado] { return estado->CNPJ; };
+            d.Ambiente = [c] { return AmbienteDoComponente(*c); };
+            d.Gateway = std::make_shared<Fiscal::TGatewayKacNFe>(c, [](const Fiscal::TDocumentoFiscal&) -> Fiscal::TDadosEmissaoNFCe {
+                throw Fiscal::EPreparacaoNFCe(QStringLiteral("Acervo legado nao pode remontar nem reassinar XML"));
+            });
+            d.ValidarAutorizacao = [](const Fiscal::TDocumentoFiscal& documento, const Fiscal::TRetornoFiscal& r) {
+                ValidarAutorizacaoReenvioNFCe(r.XML, documento);
+            };
+            d.ValidarEnvio = [c](const Fiscal::TDocumentoFiscal&, Currency total) {
+                Fiscal::ConferirTotalEPagamentosNFe(NFeCarregada(*c), total);
+            };
+            d.LimparDocumentos = [c] { c->NotasFiscais().Clear(); };
+            estado->Executor = std::make_unique<Fiscal::TExecutorOfflineLegado>(std::move(d));
+        }
+        return estado->Executor->ProcessarLegado(conexao, terminal, parar);
+    };
+}
 
 std::unique_ptr<TVerificacoesFiscaisVenda> CriarVerificacoesFiscais(TDtmPDV& pdv) {
     TDtmPDV* p = &pdv;

@@ -9,6 +9,8 @@
 #include "composition/ServicosExternosPDV.h"
 #include "composition/fiscal/ProcessamentoNFCeComercial.h"
 #include "composition/fiscal/VerificacoesFiscaisVenda.h"
+#include "nfce/queue/ExecutorFila.h"
+#include "nfce/queue/legacy/OperacoesNFCeLegada.h"
 
 namespace Kestro::PDV::Configuracao {
 class TConfigFile;
@@ -29,5 +31,17 @@ namespace Kestro::PDV::Composicao {
 // interactive component), on the module's busy flags.
 [[nodiscard]] std::unique_ptr<TProcessamentoNFCeComercial> CriarProcessamentoNFCe(
     TDtmPDV& pdv, Fiscal::TProcessamentoFiscalEmAndamento& andamento);
+
+// The module's legacy NFC-e operations over its interactive component, its
+// connections and its terminal (the module must outlive them). What this
+// build lacks stays empty: the operation that needs it raises "<operacao>
+// indisponivel nesta versao".
+[[nodiscard]] Fiscal::TDependenciasNFCeLegada DependenciasNFCeLegada(TDtmPDV& pdv);
+
+// The fiscal cycle's legacy offline step for TExecutorFila, over the queue's
+// NF-e component (the scheduler's thread): the issuer is read on the run's
+// connection, the environment from the component; the queue cursor lives as
+// long as the returned step. Never touches the main thread's connection.
+[[nodiscard]] Fiscal::TProcessarLegadoFila ProcessamentoLegadoFilaPDV(Fiscal::TKacNFe& componente);
 
 } // namespace Kestro::PDV::Composicao

@@ -47,8 +47,8 @@ struct TEncerramento {
 
 } // namespace
 
-TExecutorFila::TExecutorFila(TCriarExecucaoFila criar, bool correcaoAutomatica)
-    : FCriar(std::move(criar)), FCorrecaoAutomatica(correcaoAutomatica) {
+TExecutorFila::TExecutorFila(TCriarExecucaoFila criar, bool correcaoAutomatica, TProcessarLegadoFila legado)
+    : FCriar(std::move(criar)), FCorrecaoAutomatica(correcaoAutomatica), FLegado(std::move(legado)) {
     if (!FCriar)
         throw EArgumentNilException(QStringLiteral("Configuracao e captura fiscal obrigatorias"));
 }
@@ -75,7 +75,10 @@ TResultadoProcessamentoNFCe TExecutorFila::ReassinarSelecionada(const std::share
     return ExecutarInterno(conexao, venda, trabalhador, true, true, autorizar);
 }
 
-QString TExecutorFila::ProcessarLegado(const std::shared_ptr<TConexao>&, int, const std::function<bool()>&) {
+QString TExecutorFila::ProcessarLegado(const std::shared_ptr<TConexao>& conexao, int terminal,
+                                       const std::function<bool()>& parar) {
+    if (FLegado)
+        return FLegado(conexao, terminal, parar);
     RegistrarUmaVez(GLegadoRegistrado, QStringLiteral("Envio offline das NFC-e legadas"));
     return {};
 }

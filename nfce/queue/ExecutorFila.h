@@ -4,9 +4,9 @@
 // connection (the gateway over its NF-e component, the sale service, the
 // emission of a sale) and runs the emission steps of a queue row in their
 // fixed order (ProcessarEmissaoFila). The automatic date and totals
-// corrections, the key-conflict check and the legacy offline step belong to
-// later parts of the fiscal queue: until then each does nothing and logs
-// once.
+// corrections and the key-conflict check belong to later parts of the fiscal
+// queue: until then each does nothing and logs once. The legacy offline step
+// is the one handed in.
 //
 // Thread: the caller's; one run at a time (the component behind the factory
 // serves one thread). Argument errors are raised before any work; failures
@@ -34,6 +34,10 @@ struct TExecucaoFila {
     std::function<void()> Encerrar;
 };
 using TCriarExecucaoFila = std::function<TExecucaoFila(const std::shared_ptr<BancoDados::TConexao>&)>;
+// The legacy offline step of a cycle (the legacy area's, handed in by the
+// composition): the text of its last outcome worth reporting.
+using TProcessarLegadoFila = std::function<QString(const std::shared_ptr<BancoDados::TConexao>& conexao, int terminal,
+                                                   const std::function<bool()>& parar)>;
 
 class TExecutorFila : public IExecutorReassinaturaSelecionada,
                       public IExecutorRegularizacaoSelecionada,
@@ -41,8 +45,9 @@ class TExecutorFila : public IExecutorReassinaturaSelecionada,
                       public IExecutorFilaFiscal {
 public:
     // EArgumentNilException "Configuracao e captura fiscal obrigatorias"
-    // without a factory.
-    TExecutorFila(TCriarExecucaoFila criar, bool correcaoAutomatica);
+    // without a factory. Without a legacy step the legacy coupons are left
+    // alone (logged once).
+    TExecutorFila(TCriarExecucaoFila criar, bool correcaoAutomatica, TProcessarLegadoFila legado = {});
 
     [[nodiscard]] TResultadoProcessamentoNFCe Executar(const std::shared_ptr<BancoDados::TConexao>& conexao,
                                                        const QString& venda, const QString& trabalhador,
@@ -67,6 +72,7 @@ private:
 
     TCriarExecucaoFila FCriar;
     bool FCorrecaoAutomatica;
+    TProcessarLegadoFila FLegado;
 };
 
 } // namespace Kestro::PDV::Fiscal
