@@ -31,6 +31,8 @@ namespace {
 
 const TMensagensUsoNFe MensagensCancelamento{QStringLiteral("Cancelamento exige thread da interface"),
                                              QStringLiteral("Aguarde o processamento fiscal ou bancario em andamento")};
+const TMensagensUsoNFe MensagensLegado{QStringLiteral("Comunicacao NFC-e legada exige thread da interface"),
+                                       QStringLiteral("Aguarde o processamento fiscal em andamento")};
 
 } // namespace
 
@@ -53,7 +55,8 @@ void TDtmPDV::UsarComponenteNFe(TUsoNFe uso, const std::function<void()>& operac
     TOcupacaoComponenteNFe ocupacao{FAndamentoFiscal.EmissaoNFCe, FAndamentoFiscal.EnvioOffline,
                                     FProcessandoSiTefComercial};
     bool& flag = uso == TUsoNFe::unEnvioOffline ? FAndamentoFiscal.EnvioOffline : FAndamentoFiscal.EmissaoNFCe;
-    const TUsoComponenteNFe guarda(ocupacao, uso, [this] { FNFe->NotasFiscais().Clear(); });
+    const TUsoComponenteNFe guarda(ocupacao, uso, [this] { FNFe->NotasFiscais().Clear(); },
+                                   uso == TUsoNFe::unEnvioOffline ? MensagensLegado : TMensagensUsoNFe{});
     flag = true;
     struct TLiberar {
         bool& Flag;
@@ -75,6 +78,9 @@ Fiscal::TStatusServicoNFCe TDtmPDV::ConsultarStatusServicoNFCe() {
 }
 
 void TDtmPDV::ExecutarOperacaoNFCeLegada(const std::function<void()>& consultar) {
+    // The wrapper is never entered twice: its inner operations skip the guard.
+    if (FOperacaoLegadaExclusiva)
+        throw Fiscal::EDocumentoFiscal(MensagensLegado.Ocupado);
     UsarComponenteNFe(TUsoNFe::unEnvioOffline, [&] {
         FOperacaoLegadaExclusiva = true;
         struct TSair {
@@ -158,11 +164,10 @@ void TDtmPDV::RegistrarConciliacaoCupom(const Fiscal::TCupomLegadoConsulta& cupo
 // ---- commercial NFC-e cancellation ----
 
 void TDtmPDV::ExigirInterfaceCancelamento() const {
-    TUsoComponenteNFe::Exigir(
-        TOcupacaoComponenteNFe{FAndamentoFiscal.EmissaoNFCe, FAndamentoFiscal.EnvioOffline, FProcessandoSiTefComercial},
-        MensagensCancelamento);
     if (!NaThreadPrincipal())
         throw EInvalidOpException(MensagensCancelamento.ForaDaInterface);
+    if (FAndamentoFiscal.EmissaoNFCe || FAndamentoFiscal.EnvioOffline || FProcessandoSiTefComercial)
+        throw EInvalidOpException(MensagensCancelamento.Ocupado);
 }
 
 namespace {

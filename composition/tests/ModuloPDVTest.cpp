@@ -22,6 +22,7 @@
 #include "composition/AdaptadoresDANFE.h"
 #include "composition/RegistrosPDV.h"
 #include "composition/ServicosFiscaisPDV.h"
+#include "composition/tests/ModuloTeste.h"
 #include "composition/tests/ProgramaTeste.h"
 #include "foundation/database/Transacao.h"
 #include "nfce/emission/gateway/GatewayKacNFe.h"
@@ -40,71 +41,8 @@ using namespace Kestro::PDV;
 using namespace Kestro::PDV::Composicao;
 using Kestro::BancoDados::TTransacao;
 using Kestro::Teste::TConexaoTeste;
+using Kestro::PDV::Composicao::Teste::TModuloTeste;
 
-namespace {
-
-// A started connection module on a migrated database and a central module
-// given the records the composition gives it before the fiscal set-up.
-struct TModuloTeste {
-    TConexaoTeste Conexao;
-    Vendas::TSelecaoVendaCheckout Selecao;
-    std::unique_ptr<TDtmPDV> PDV;
-    int ConexoesCriadas = 0;
-
-    explicit TModuloTeste(TServicosExternosPDV servicos = ServicosExternosPadrao()) {
-        Conexao.Iniciar();
-        PDV = std::make_unique<TDtmPDV>(std::move(servicos));
-        TRelogioModuloPDV relogio;
-        CriarRelogioModuloPDV(relogio);
-        PDV->ConfigurarRelogio(relogio);
-        TEstadoInterfacePDV estado;
-        CriarEstadoInterfacePDV(estado);
-        PDV->ConfigurarEstadoExecucao(estado, {});
-        ConfigurarIdentidadeEIntegracaoPDV(*PDV, *Conexao.Config.Config);
-        TConfiguracaoFiscalPDV fiscal;
-        CriarConfiguracaoFiscalPDV(*Conexao.Config.Config, fiscal);
-        TConfiguracaoSiTefPDV sitef;
-        CriarConfiguracaoSiTefPDV(*Conexao.Config.Config, sitef);
-        PDV->ConfigurarOpcoesFiscalESiTef(fiscal, sitef);
-        TContextoTerminalPDV terminal;
-        CriarContextoTerminalPDV(*Conexao.Modulo, terminal);
-        TConsultaCadastroFiscalPDV cadastro;
-        CriarConsultaCadastroFiscalPDV(*Conexao.Modulo, cadastro);
-        PDV->ConfigurarContextoTerminal(terminal, cadastro);
-        TPersistenciaLocalPDV persistencia;
-        CriarPersistenciaLocalPDV(*Conexao.Modulo, persistencia);
-        // Counted, so the tests see how often the module asks for a connection.
-        const auto criar = persistencia.CriarConexao;
-        persistencia.CriarConexao = [this, criar] {
-            ++ConexoesCriadas;
-            return criar();
-        };
-        PDV->ConfigurarPersistenciaLocal(persistencia);
-        TSessaoComercialPDV sessao;
-        CriarSessaoComercialPDV(*Conexao.Modulo, Selecao, sessao);
-        PDV->ConfigurarSessaoComercial(sessao);
-    }
-
-    void Sql(const QString& sql) { Conexao.Sql(sql); }
-    QString Texto(const QString& sql) {
-        BancoDados::TConexao c = Conexao.Banco.Conectar();
-        TTransacao tx = c.IniciarTransacao(BancoDados::TOpcoesTransacao::Leitura());
-        return tx.ConsultarValor(sql).ComoTexto();
-    }
-    void TipoAplicativo(const QString& tipo) {
-        Sql(QStringLiteral("update or insert into TB_ECF_CONFIGURACAO (ID_CONFIGURACAO, APP_TIPO) values (7, '%1') "
-                           "matching (ID_CONFIGURACAO)")
-                .arg(tipo));
-    }
-    void Empresa(const QString& cnpj, int id = 1) {
-        Sql(QStringLiteral("insert into TB_EMPRESA (ID_EMPRESA, CNPJ, RAZAO_SOCIAL, UF, CRT) "
-                           "values (%1, '%2', 'EMPRESA %1', 'SP', 1)")
-                .arg(id)
-                .arg(cnpj));
-    }
-};
-
-} // namespace
 
 TEST(ModuloPDV, ModoDoTerminalVemDaConfiguracaoERegistraOCaixa) {
     const struct {

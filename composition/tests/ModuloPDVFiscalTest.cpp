@@ -1,0 +1,337 @@
+// The central PDV module's back-office NFC-e operations over a real
+// database: the one guard of the interactive NF-e component, the exclusive
+// legacy wrapper, the cancellation register's guards, the return of a sale to
+// item editing with its single supervisor question, the numbering conflict's
+// checks, the resend validators and the fiscal cycle's legacy step.
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <QUuid>
+#include <thread>
+
+#include "composition/ServicosFiscaisPDV.h"
+#include "composition/fiscal/ValidacaoReenvioNFCe.h"
+#include "composition/tests/ModuloTeste.h"
+#include "nfce/queue/ExecutorFila.h"
+#include "nfce/sefaz/nfe/KacNFe.h"
+#include "nfce/sefaz/nfe/NotasFiscais.h"
+#include "sale/store/UnidadeTrabalho.h"
+#include "testsupport/TesteUtil.h"
+#include "testsupport/sale/VendaTesteUtil.h"
+
+using namespace Kestro;
+using namespace Kestro::PDV;
+using namespace Kestro::PDV::Composicao;
+using Kestro::PDV::Composicao::Teste::TModuloTeste;
+using Kestro::PDV::Fiscal::Correcoes::TPedidoCorrecaoTotaisNFCe;
+
+namespace {
+
+const QString CNPJ = QStringLiteral("11222333000181");
+// An NFC-e key of the company (SP, 2612, model 65, series 1, number 123, normal emission).
+const QString Chave = QStringLiteral("35261211222333000181650010000001231123456780");
+
+// A module of an NFC-e terminal with its company, operator 5 and a counted supervisor.
+struct TModuloFiscal : TModuloTeste {
+    int SupervisorPerguntado = 0;
+    bool SupervisorAutoriza = false;
+    int Operador = 5;
+
+    TModuloFiscal() {
+        Empresa(CNPJ);
+        TipoAplicativo(QStringLiteral("NAO_FISCAL"));
+        PDV->InicializarPDV();
+        TSessaoComercialPDV sessao = PDV->SessaoComercial();
+        sessao.CodigoOperador = [this] { return Operador; };
+        sessao.ValidarSupervisor = [this] {
+            ++SupervisorPerguntado;
+            return SupervisorAutoriza;
+        };
+        PDV->ConfigurarSessaoComercial(sessao);
+    }
+
+    // A document held by the component, as an emission in progress leaves it.
+    void DocumentoEmEnvio() { PDV->KacNFe().NotasFiscais().Add(); }
+    int DocumentosNoComponente() { return PDV->KacNFe().NotasFiscais().Count(); }
+
+    // A sale in payment of one item with the payments given (SiTef ones approved).
+    Vendas::TDadosVenda VendaEmPagamento(const QList<Vendas::TPagamentoVenda>& pagamentos) {
+        Sql(QStringLiteral("update or insert into TB_ECF_MOVIMENTO (ID_MOVIMENTO, DIA_ABERTO, DATA_ATUAL) values "
+                           "(7, 'S', current_date) matching (ID_MOVIMENTO)"));
+        Sql(QStringLiteral("update or insert into TB_PRODUTO (ID_PRODUTO, DESCRICAO, CST, NCM, ALIQUOTA_VALOR, PIS_CST, "
+                           "COFINS_CST) values (10, 'REFRIGERANTE', '000', '22021000', 18, '01', '01') matching "
+                           "(ID_PRODUTO)"));
+        Vendas::TServicoVendas& v = PDV->VendasComerciais();
+        const Vendas::TDadosVenda aberta =
+            v.Abrir(Vendas::TPedidoAberturaVenda::Iniciar(QUuid::createUuid(), 7, Operador, 1));
+        const QString id = aberta.ID;
+        Vendas::TItemVenda item = Vendas::Teste::Item(QStringLiteral("I1"), "1", "30.00");
+        v.AdicionarItem(id, QStringLiteral("ITEM-1"), item);
+        v.IniciarPagamentos(id, QStringLiteral("PAGAR-1"));
+        for (const Vendas::TPagamentoVenda& p : pagamentos) {
+            v.CriarPagamento(id, QStringLiteral("CRIAR-") + p.ID, p);
+            if (p.Meio == Vendas::TMeioPagamentoVenda::mpSiTef) {
+                v.IniciarProcessamentoPagamento(id, QStringLiteral("INICIAR-") + p.ID, p.ID);
+                v.AtualizarPagamento(id, QStringLiteral("APROVAR-") + p.ID, p.ID, Vendas::TEstadoPagamento::epAprovado,
+                                     QStringLiteral("NSU-") + p.ID, QString());
+            }
+        }
+        return v.Recuperar(id);
+    }
+};
+
+Fiscal::TCupomLegadoConsulta CupomLegado() {
+    Fiscal::TCupomLegadoConsulta c;
+    c.Terminal = 7;
+    c.Numero = 123;
+    c.Serie = 1;
+    c.Chave = Chave;
+    c.Emissao = QDateTime::currentDateTime();
+    return c;
+}
+
+TPedidoCorrecaoTotaisNFCe PedidoCorrecao(int operador) {
+    TPedidoCorrecaoTotaisNFCe p =
+        TPedidoCorrecaoTotaisNFCe::CriarComercial(QStringLiteral("VENDA-1"), QStringLiteral("DOC-1"), operador);
+    p.Motivo = QStringLiteral("Total dos itens diverge do total da nota");
+    return p;
+}
+
+} // namespace
+
+TEST(ModuloPDVFiscal, UsoDoComponenteNFeRecusadoEnquantoOutroProcessamentoFiscalOcorre) {
+    TModuloFiscal t;
+    t.DocumentoEmEnvio();
+    // An offline sending holds the component: nothing may clear the document it sends.
+    t.PDV->SetEnviandoOffLine(true);
+    const char* const ocupado = "Aguarde o processamento fiscal em andamento";
+    EXPECT_RECUSA((void)t.PDV->ConsultarStatusServicoNFCe(), Fiscal::EDocumentoFiscal, ocupado);
+    EXPECT_RECUSA((void)t.PDV->ConsultarSituacaoChaveLegada(Chave), Fiscal::EDocumentoFiscal, ocupado);
+    EXPECT_RECUSA((void)t.PDV->ConsultarCupomLegado(CupomLegado(), false, false), Fiscal::EDocumentoFiscal, ocupado);
+    EXPECT_RECUSA(t.PDV->ExecutarOperacaoNFCeLegada([] { ADD_FAILURE() << "executou"; }), Fiscal::EDocumentoFiscal,
+                  ocupado);
+    EXPECT_RECUSA((void)t.PDV->CorrigirTotaisNFCeComercial(PedidoCorrecao(t.Operador)), Fiscal::EDocumentoFiscal,
+                  "Aguarde o processamento fiscal ou bancario em andamento");
+    EXPECT_RECUSA((void)t.PDV->ProcessarCancelamentoComercial(QUuid::createUuid().toString(QUuid::WithoutBraces)),
+                  EInvalidOpException, "Aguarde o processamento fiscal ou bancario em andamento");
+    EXPECT_EQ(t.DocumentosNoComponente(), 1);
+    EXPECT_TRUE(t.PDV->EnviandoOffLine()); // still its owner's
+    t.PDV->SetEnviandoOffLine(false);
+
+    // Off the interface thread nothing starts either.
+    std::string foraDaInterface, cancelamento;
+    std::thread([&] {
+        try {
+            (void)t.PDV->ConsultarSituacaoChaveLegada(Chave);
+        } catch (const Exception& e) {
+            foraDaInterface = e.Mensagem().toStdString();
+        }
+        try {
+            (void)t.PDV->LocalizarCancelamentoComercial(QStringLiteral("VENDA-1"));
+        } catch (const Exception& e) {
+            cancelamento = e.Mensagem().toStdString();
+        }
+    }).join();
+    EXPECT_EQ(foraDaInterface, "Comunicacao NFC-e legada exige thread da interface");
+    EXPECT_EQ(cancelamento, "Cancelamento exige thread da interface");
+    EXPECT_EQ(t.DocumentosNoComponente(), 1);
+    EXPECT_FALSE(t.PDV->EmitindoComercial());
+}
+
+TEST(ModuloPDVFiscal, OperacaoLegadaExclusivaSeguraOEnvioOfflineAteOFim) {
+    TModuloFiscal t;
+    bool executou = false;
+    t.PDV->ExecutarOperacaoNFCeLegada([&] {
+        executou = true;
+        EXPECT_TRUE(t.PDV->EnviandoOffLine());
+        t.DocumentoEmEnvio();
+        // The legacy operations run inside it; a key of another model is never asked.
+        EXPECT_EQ(t.PDV->ConsultarSituacaoChaveLegada(QString(Chave).replace(20, 2, QStringLiteral("55"))), 0);
+        // Nothing else takes the component meanwhile.
+        EXPECT_RECUSA(t.PDV->ExecutarOperacaoNFCeLegada([] {}), Fiscal::EDocumentoFiscal,
+                      "Aguarde o processamento fiscal em andamento");
+        EXPECT_RECUSA((void)t.PDV->CorrigirTotaisNFCeComercial(PedidoCorrecao(t.Operador)), Fiscal::EDocumentoFiscal,
+                      "Aguarde o processamento fiscal ou bancario em andamento");
+    });
+    EXPECT_TRUE(executou);
+    EXPECT_FALSE(t.PDV->EnviandoOffLine());
+    EXPECT_EQ(t.DocumentosNoComponente(), 0);
+
+    // A failure inside still releases the flag and the component.
+    EXPECT_RECUSA(t.PDV->ExecutarOperacaoNFCeLegada([&] {
+        t.DocumentoEmEnvio();
+        throw EInvalidOpException(QStringLiteral("falhou"));
+    }),
+                  EInvalidOpException, "falhou");
+    EXPECT_FALSE(t.PDV->EnviandoOffLine());
+    EXPECT_EQ(t.DocumentosNoComponente(), 0);
+}
+
+TEST(ModuloPDVFiscal, RecuperacaoLegadaRecusaAntesDeTocarArquivosOuServicos) {
+    TModuloFiscal t;
+    Fiscal::TCupomLegadoConsulta antigo = CupomLegado();
+    antigo.Emissao = QDateTime(QDate::currentDate().addMonths(-2).addDays(-1), QTime(10, 0));
+    QString arquivo = QStringLiteral("nada");
+    EXPECT_RECUSA((void)t.PDV->BuscarCopiaLocalXMLLegado(antigo, arquivo), Fiscal::EDocumentoFiscal,
+                  "Recuperacao restrita as emissoes dos ultimos dois meses");
+    Fiscal::TCupomLegadoConsulta outroTerminal = CupomLegado();
+    outroTerminal.Terminal = 8;
+    EXPECT_RECUSA((void)t.PDV->RestaurarXMLDeArquivos(outroTerminal), Fiscal::EDocumentoFiscal,
+                  "Confira o terminal, o numero e a serie originais do cupom");
+    // The journal query is this build's: it reaches the journal, no restoration store is needed to answer false.
+    Fiscal::TCupomLegadoConsulta comXML = CupomLegado();
+    comXML.XML = QStringLiteral("<NFe/>");
+    EXPECT_FALSE(t.PDV->RestaurarXMLDoJournal(comXML));
+    EXPECT_FALSE(t.PDV->EnviandoOffLine());
+}
+
+TEST(ModuloPDVFiscal, CancelamentoComercialPeloRegistroDoTerminal) {
+    TModuloFiscal t;
+    // A sale of the terminal without request; one of no terminal is refused.
+    const Vendas::TDadosVenda venda = t.VendaEmPagamento({});
+    EXPECT_TRUE(t.PDV->LocalizarCancelamentoComercial(venda.ID).ID.isEmpty());
+    EXPECT_RECUSA((void)t.PDV->LocalizarCancelamentoComercial(QStringLiteral("VENDA-DE-NINGUEM")), Exception,
+                  "Venda nao encontrada neste terminal");
+    // The register refuses what it cannot cancel (a sale still in payment), and nothing stays busy.
+    EXPECT_THROW((void)t.PDV->SolicitarCancelamentoComercial(venda.ID, QStringLiteral("Cliente desistiu da compra")),
+                 Exception);
+    EXPECT_THROW((void)t.PDV->ProcessarCancelamentoComercial(QUuid::createUuid().toString(QUuid::WithoutBraces)),
+                 Exception);
+    EXPECT_FALSE(t.PDV->EmitindoComercial());
+    EXPECT_EQ(t.Texto(QStringLiteral("select count(*) from TB_PDV_CANCEL_NFCE")), QStringLiteral("0"));
+}
+
+TEST(ModuloPDVFiscal, RetornoAosItensPerguntaAoSupervisorUmaVezESoQuandoHaEstorno) {
+    using Vendas::Teste::Pagamento;
+    using enum Vendas::TMeioPagamentoVenda;
+    {
+        // Only cash: back to editing, nobody asked.
+        TModuloFiscal t;
+        const Vendas::TDadosVenda venda = t.VendaEmPagamento({Pagamento(QStringLiteral("P1"), mpDinheiro, "10.00")});
+        const Vendas::TDadosVenda editando =
+            t.PDV->RetornarItensComercial(venda.ID, QStringLiteral("VOLTAR-1"), QStringLiteral("Cliente"), true);
+        EXPECT_EQ(editando.Estado, Vendas::TEstadoVenda::evEmEdicao);
+        EXPECT_EQ(t.SupervisorPerguntado, 0);
+    }
+    // Two approved SiTef payments: one question; a refusal preserves both.
+    for (const bool autoriza : {false, true}) {
+        TModuloFiscal t;
+        t.SupervisorAutoriza = autoriza;
+        const Vendas::TDadosVenda venda = t.VendaEmPagamento(
+            {Pagamento(QStringLiteral("S1"), mpSiTef, "10.00"), Pagamento(QStringLiteral("S2"), mpSiTef, "20.00")});
+        EXPECT_RECUSA((void)t.PDV->RetornarItensComercial(venda.ID, QStringLiteral("VOLTAR-1"), QStringLiteral("x"),
+                                                          true),
+                      Exception,
+                      autoriza ? "Estorno SiTef indisponivel nesta versao"
+                               : "Retorno aos itens nao autorizado; pagamentos preservados");
+        EXPECT_EQ(t.SupervisorPerguntado, 1);
+        const Vendas::TDadosVenda depois = t.PDV->VendasComerciais().Recuperar(venda.ID);
+        EXPECT_EQ(depois.Estado, Vendas::TEstadoVenda::evEmPagamento);
+        for (const Vendas::TPagamentoVenda& p : depois.Pagamentos)
+            EXPECT_EQ(p.Estado, Vendas::TEstadoPagamento::epAprovado) << p.ID.toStdString();
+    }
+}
+
+TEST(ModuloPDVFiscal, ConflitoDeNumeracaoExigeOperadorESupervisor) {
+    using enum Fiscal::Correcoes::TAcaoConflitoNumeracao;
+    TModuloFiscal t;
+    const QString motivo = QStringLiteral("  Numero ja autorizado em outra chave  ");
+    t.Operador = 0;
+    EXPECT_RECUSA(t.PDV->TratarConflitoNumeracaoNFCe(QStringLiteral("VENDA-1"), acnEncerrar, motivo),
+                  Fiscal::EDocumentoFiscal, "Operador obrigatorio");
+    t.Operador = 5;
+    for (const auto acao : {acnReemitir, acnEncerrar, acnVincular})
+        EXPECT_RECUSA(t.PDV->TratarConflitoNumeracaoNFCe(QStringLiteral("VENDA-1"), acao, motivo),
+                      Fiscal::EDocumentoFiscal, "Resolucao do conflito de numeracao exige supervisor");
+    t.SupervisorAutoriza = true;
+    EXPECT_RECUSA(t.PDV->TratarConflitoNumeracaoNFCe(QStringLiteral("VENDA-1"), acnReemitir, motivo),
+                  EInvalidOpException, "Resolucao do conflito de numeracao indisponivel nesta versao");
+}
+
+TEST(ModuloPDVFiscal, CorrecaoDeTotaisConfereContextoEDocumento) {
+    TModuloFiscal t;
+    // Another operator than the one who examined.
+    EXPECT_RECUSA((void)t.PDV->CorrigirTotaisNFCeComercial(PedidoCorrecao(t.Operador + 1)), Fiscal::EDocumentoFiscal,
+                  "Operador mudou; reabra a correcao");
+    // A document the store does not have.
+    EXPECT_THROW((void)t.PDV->CorrigirTotaisNFCeComercial(PedidoCorrecao(t.Operador)), Exception);
+    EXPECT_FALSE(t.PDV->EmitindoComercial());
+}
+
+namespace {
+
+QString NFCe(const QString& chave, const QString& protocolo, int cStat = 100, const QString& chaveProtocolo = {}) {
+    QString xml = QStringLiteral("<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><NFe><infNFe "
+                                 "Id=\"NFe%1\" versao=\"4.00\"><ide><tpAmb>2</tpAmb></ide><emit><CNPJ>%2</CNPJ></emit>"
+                                 "</infNFe></NFe>")
+                      .arg(chave, CNPJ);
+    if (!protocolo.isNull())
+        xml += QStringLiteral("<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><chNFe>%1</chNFe><dhRecbto>2026-12-"
+                              "20T10:00:00-03:00</dhRecbto><nProt>%2</nProt><cStat>%3</cStat></infProt></protNFe>")
+                   .arg(chaveProtocolo.isEmpty() ? chave : chaveProtocolo, protocolo)
+                   .arg(cStat);
+    return xml + QStringLiteral("</nfeProc>");
+}
+
+} // namespace
+
+TEST(ValidacaoReenvioNFCe, AutorizacaoSoComProtocoloCompletoDaMesmaChave) {
+    const QString outra = QString(Chave).replace(43, 1, QLatin1Char('1'));
+    const struct {
+        QString xml;
+        const char* erro;
+    } casos[] = {
+        {NFCe(Chave, QStringLiteral("135260000000001")), nullptr},
+        {NFCe(Chave, QStringLiteral("13526000000000123"), 150), nullptr},
+        {NFCe(outra, QStringLiteral("135260000000001")),
+         "Identidade da NFC-e diverge do registro ou do contexto de reenvio; requer analise"},
+        {NFCe(Chave, QString()), "NFC-e sem protocolo de autorizacao completo"},
+        {NFCe(Chave, QStringLiteral("135260000000001"), 110), "NFC-e sem autorizacao confirmada"},
+        {NFCe(Chave, QStringLiteral("1352600000000012")), "NFC-e sem protocolo de autorizacao completo"},
+        {NFCe(Chave, QStringLiteral("135260000000001"), 100, outra), "NFC-e sem protocolo de autorizacao completo"},
+        {NFCe(Chave, QStringLiteral("13526000000000A")), "Protocolo de autorizacao invalido"},
+        {QStringLiteral("<lote>") + NFCe(Chave, QString()).remove(QRegularExpression("</?nfeProc[^>]*>")) +
+             NFCe(Chave, QString()).remove(QRegularExpression("</?nfeProc[^>]*>")) + QStringLiteral("</lote>"),
+         "Retorno sem uma unica NFC-e"},
+        {QStringLiteral("<NFe"), "Identidade da NFC-e diverge do registro ou do contexto de reenvio; requer analise"},
+    };
+    for (const auto& c : casos) {
+        try {
+            ValidarAutorizacaoReenvioNFCe(c.xml, CNPJ, 2, 123, 1, Chave);
+            EXPECT_EQ(c.erro, nullptr) << c.xml.toStdString();
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Mensagem().toStdString(), c.erro ? c.erro : "") << c.xml.toStdString();
+        }
+    }
+    EXPECT_RECUSA(ValidarIdentidadeReenvioNFCe(NFCe(Chave, QString()), CNPJ, 3, 0, 0, {}), EArgumentException,
+                  "Contexto do reenvio NFC-e invalido");
+    // Number and series 0 and an empty key are not compared.
+    ValidarIdentidadeReenvioNFCe(NFCe(Chave, QString()), CNPJ, 2, 0, 0, {});
+    EXPECT_RECUSA(ValidarRestauracaoNFCe(NFCe(Chave, QStringLiteral("135260000000001")), CNPJ, 2, 123, 1, Chave,
+                                         QStringLiteral("135260000000002")),
+                  EInvalidOpException, "Protocolo do arquivo diverge do registro original");
+    EXPECT_RECUSA(ValidarRestauracaoNFCe(NFCe(Chave, QString()), CNPJ, 2, 123, 1, QStringLiteral("123"), {}),
+                  EArgumentException, "Restauracao exige a chave original registrada");
+}
+
+TEST(ModuloPDVFiscal, CicloFiscalPassaPeloEnvioOfflineLegado) {
+    TModuloFiscal t;
+    const Fiscal::TProcessarLegadoFila legado = ProcessamentoLegadoFilaPDV(t.PDV->KacNFeFila());
+    int chamadas = 0;
+    Fiscal::TExecutorFila executor(
+        [](const std::shared_ptr<BancoDados::TConexao>&) { return Fiscal::TExecucaoFila{}; }, false,
+        [&](const std::shared_ptr<BancoDados::TConexao>& c, int terminal, const std::function<bool()>& parar) {
+            ++chamadas;
+            return legado(c, terminal, parar);
+        });
+    auto conexao = std::make_shared<BancoDados::TConexao>(t.Conexao.Banco.Conectar());
+    // No legacy coupon waits: nothing to report.
+    EXPECT_EQ(executor.ProcessarLegado(conexao, 7, [] { return false; }), QString());
+    // It is the legacy queue's own step that runs (it refuses a connection in a transaction).
+    {
+        Vendas::TUnidadeTrabalho u(*conexao, nullptr);
+        EXPECT_RECUSA((void)executor.ProcessarLegado(conexao, 7, [] { return false; }), Fiscal::EReservaFiscal,
+                      "Fila legada exige conexao sem transacao");
+    }
+    EXPECT_EQ(chamadas, 2);
+}
