@@ -12,11 +12,17 @@
 #include "composition/ServicosFiscaisPDV.h"
 #include "composition/fiscal/ValidacaoReenvioNFCe.h"
 #include "composition/tests/ModuloTeste.h"
+#include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 #include "nfce/queue/ExecutorFila.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
+#include "nfce/sefaz/nfe/EnvEventoNFe.h"
 #include "nfce/sefaz/nfe/NotasFiscais.h"
 #include "sale/store/UnidadeTrabalho.h"
 #include "testsupport/TesteUtil.h"
+#include "testsupport/fiscal/BancoFiscalTeste.h"
+#include "testsupport/fiscal/ComponenteEventosTeste.h"
+#include "testsupport/fiscal/VendaCancelavel.h"
+#include "testsupport/sefaz_simulator/SimuladorSefaz.h"
 #include "testsupport/sale/VendaTesteUtil.h"
 
 using namespace Kestro;
@@ -334,4 +340,41 @@ TEST(ModuloPDVFiscal, CicloFiscalPassaPeloEnvioOfflineLegado) {
                       "Fila legada exige conexao sem transacao");
     }
     EXPECT_EQ(chamadas, 2);
+}
+
+TEST(ModuloPDVFiscal, CancelamentoDaNFCeAutorizadaPeloComponenteDoModulo) {
+    Kestro::Teste::TSimuladorSefaz sefaz;
+    TModuloFiscal t;
+    QString url = sefaz.Url(QStringLiteral("X"));
+    url.chop(QStringLiteral("X.asmx").size());
+    Kestro::Teste::ConfigurarComponenteRegularizacao(t.PDV->KacNFe(), url, 2000);
+    // The terminal and operator of the fiscal test sale.
+    t.Conexao.Config.Config->PDV().SetNumeroTerminal(Kestro::Teste::TerminalFiscalTeste);
+    t.Operador = Kestro::Teste::OperadorFiscalTeste;
+    Kestro::Teste::TBancoFiscalTeste dados(t.Conexao.Banco.Parametros());
+    dados.SemearNumeracao(0);
+    Fiscal::TArmazenamentoFiscalFireDAC fiscal(dados.NovaConexao());
+    const Kestro::Teste::TVendaCancelavel v = Kestro::Teste::AutorizarVendaCancelavel(dados, fiscal, sefaz);
+
+    const QString justificativa = QStringLiteral("Cliente desistiu da compra no caixa");
+    const Fiscal::TPedidoCancelamentoNFCe pedido = t.PDV->SolicitarCancelamentoComercial(v.Venda.Venda, justificativa);
+    EXPECT_EQ(t.PDV->LocalizarCancelamentoComercial(v.Venda.Venda).ID, pedido.ID);
+    t.DocumentoEmEnvio(); // left over by an earlier use: the step starts on a clean component
+    const Fiscal::TPedidoCancelamentoNFCe processado = t.PDV->ProcessarCancelamentoComercial(pedido.ID);
+    EXPECT_EQ(processado.Estado, QStringLiteral("CONFIRMADO"));
+    EXPECT_EQ(processado.ProtocoloCancelamento.size(), 15);
+    EXPECT_EQ(sefaz.Comando(QStringLiteral("requisicoes=evento")).mid(3).toInt(), 1);
+    EXPECT_EQ(t.DocumentosNoComponente(), 0);
+    EXPECT_EQ(t.PDV->KacNFe().EventoNFe().Evento.Count(), 0);
+    EXPECT_FALSE(t.PDV->EmitindoComercial());
+
+    // The sale store's cancellation reads that proof through the register the composition gives it.
+    const TServicosExternosPDV servicos = ServicosExternosPadrao();
+    BancoDados::TConexao conexao = t.Conexao.Banco.Conectar();
+    Vendas::TUnidadeTrabalho u(conexao, nullptr);
+    const Vendas::TConfirmacaoCancelamentoNFCe prova =
+        servicos.RegistroCancelamento->ObterConfirmacao(u, pedido.ID, *servicos.LeitorCancelamento);
+    EXPECT_EQ(prova.Pedido.IDVenda, v.Venda.Venda);
+    EXPECT_EQ(prova.Pedido.ProtocoloCancelamento, processado.ProtocoloCancelamento);
+    EXPECT_EQ(prova.Retorno.CStat, 135);
 }

@@ -9,7 +9,7 @@
 #include "nfce/regularization/cancelamento/CancelamentoNFCeKac.h"
 #include "nfce/regularization/cancelamento/ProcessarCancelamentoNFCe.h"
 #include "nfce/regularization/cancelamento/RegistroCancelamentoNFCeFireDAC.h"
-#include "nfce/regularization/cancelamento/tests/VendaCancelavel.h"
+#include "testsupport/fiscal/VendaCancelavel.h"
 #include "testsupport/fiscal/ComponenteEventosTeste.h"
 #include "testsupport/TesteUtil.h"
 

@@ -1,4 +1,4 @@
-#include "nfce/regularization/cancelamento/tests/VendaCancelavel.h"
+#include "testsupport/fiscal/VendaCancelavel.h"
 
 #include <gtest/gtest.h>
 
