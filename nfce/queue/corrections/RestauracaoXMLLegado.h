@@ -70,3 +70,23 @@ void RevisarTotaisNFe(NFe::TNFe* nfe, Currency totalEsperado);
                                                    const TPedidoRestauracaoXML& pedido);
 
 } // namespace Kestro::PDV::Fiscal::Correcoes
+
+namespace Kestro::PDV::Fiscal::Correcoes {
+
+// The checks above, then one transaction (read committed, no lock wait) on
+// the caller's connection: the coupon locked and checked again, the audit
+// row of TB_PDV_XML_RESTAURACAO, the coupon's new XML (flagged for the back
+// office), the legacy journal re-based on it with proof that the replaced
+// XML is not at the authority (or that the new one is what it authorised),
+// the coupon's status text and, for an offline correction, its
+// TB_PDV_LEG_DOC_CORR row with the print reservation of the new DANFE. A
+// request repeated after it succeeded is recognised by its hashes: the same
+// `id`, no second change. Any failure rolls everything back; a row locked by
+// another transaction fails at once as BancoDados::EBancoDados.
+void RestaurarXMLLegado(const std::shared_ptr<BancoDados::TConexao>& conexao, const TPedidoRestauracaoXML& pedido,
+                        QString& id);
+// The same on a new connection of the named definition (the maintenance
+// screen uses CONEXAO_SERVIDOR_DMC), closed afterwards.
+void RestaurarXMLNaConexao(const QString& nomeConexao, const TPedidoRestauracaoXML& pedido);
+
+} // namespace Kestro::PDV::Fiscal::Correcoes
