@@ -31,6 +31,7 @@
 #include "nfce/queue/ProcessarNFCe.h"
 #include "nfce/queue/corrections/ConflitoNumeracao.h"
 #include "nfce/queue/corrections/PedidoCorrecaoTotais.h"
+#include "nfce/queue/corrections/RevisaoTributariaNFCe.h"
 #include "nfce/queue/corrections/UsoComponenteNFe.h"
 #include "nfce/queue/legacy/OperacoesNFCeLegada.h"
 #include "nfce/regularization/cancelamento/CancelamentoNFCe.h"
@@ -293,7 +294,30 @@ public:
     void TratarConflitoNumeracaoNFCe(const QString& venda, Fiscal::Correcoes::TAcaoConflitoNumeracao acao,
                                      const QString& motivo);
 
-    // ---- corrections of rejected NFC-e ----
+    // ---- tax review and corrections of rejected NFC-e ----
+    // A legacy coupon rejected for its totals: nothing for a coupon with a
+    // protocol; otherwise the original checked, queried (only a 217 goes on),
+    // its totals recomputed, re-signed and stored as "REVISAO_TOTAIS_XML".
+    void RevisarTotaisCupomLegado(const Fiscal::TCupomLegadoConsulta& cupom, const std::function<void()>& aoGravar,
+                                  const std::function<void()>& aoConfirmarAutorizacao);
+    [[nodiscard]] Fiscal::TDocumentoFiscal DocumentoParaRevisaoTributariaLegada(
+        const Fiscal::TCupomLegadoConsulta& cupom);
+    // The proposal for a treatable legacy rejection (CRT 180/386, taxation 382/778/806); nothing written.
+    [[nodiscard]] Fiscal::Correcoes::TRevisaoCFOPLegado ExaminarTributacaoLegada(
+        const Fiscal::TCupomLegadoConsulta& cupom);
+    // The confirmed proposal applied through the audited restoration; refused
+    // when the proposal recomputed now differs from `conferida`.
+    void CorrigirTributacaoLegada(const Fiscal::TCupomLegadoConsulta& cupom, const QString& motivo,
+                                  const Fiscal::Correcoes::TRevisaoCFOPLegado& conferida);
+    // The audited correction of a rejected legacy offline NFC-e.
+    [[nodiscard]] Fiscal::Correcoes::TResultadoCorrecaoTotaisNFCe CorrigirTotaisNFCeLegada(
+        const Fiscal::Correcoes::TPedidoCorrecaoTotaisNFCe& pedido, const Fiscal::TDocumentoFiscal& documento,
+        int terminal, const QDateTime& emissao, const QString& chaveSelecionada);
+    // The classification proposal of a sale's NFC-e rejected for NCM or CEST (778/806).
+    [[nodiscard]] Fiscal::Correcoes::TRevisaoCFOPLegado ExaminarClassificacaoNFCeComercial(const QString& venda);
+    // The legacy correction document of that coupon (empty when none).
+    [[nodiscard]] QString BuscarCorrecaoOfflineLegada(int terminal, const QString& chave, const QString& xml,
+                                                      const QDateTime& emissao);
     // The audited totals correction of the sale's rejected NFC-e: interface
     // thread, nothing busy, the operator of the request; the document of this
     // establishment and environment.
@@ -346,6 +370,10 @@ private:
     [[nodiscard]] Fiscal::TOperacoesNFCeLegada& OperacoesLegadas();
     void ExigirInterfaceCancelamento() const;
     [[nodiscard]] int OperadorAtual() const;
+    // 1 production, 2 homologation: the interactive component's environment.
+    [[nodiscard]] int AmbienteNFe() const;
+    // The coupon as a rejected document, the component configured first.
+    [[nodiscard]] Fiscal::TDocumentoFiscal DocumentoRevisaoLegada(const Fiscal::TCupomLegadoConsulta& cupom);
     void ConfigurarComponentesDANFE();
     [[nodiscard]] bool NaThreadPrincipal() const;
     [[nodiscard]] Vendas::TDependenciasVendasComerciais DependenciasVendas(bool comVerificacoes);

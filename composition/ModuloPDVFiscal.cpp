@@ -6,11 +6,22 @@
 #include "composition/Indisponivel.h"
 #include "composition/ModuloPDV.h"
 #include "composition/ServicosFiscaisPDV.h"
-#include "composition/fiscal/ValidacaoReenvioNFCe.h"
+#include "nfce/queue/corrections/IdentidadeRestauracaoNFCe.h"
 #include "foundation/core/Identificador.h"
 #include "nfce/emission/gateway/GatewayKacNFe.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
+#include "foundation/core/Hash.h"
+#include "nfce/emission/terminal/ConfiguracaoTerminalNFCe.h"
+#include "nfce/queue/corrections/ConflitoNumeracaoKac.h"
+#include "nfce/queue/corrections/Consultas562FireDAC.h"
+#include "nfce/queue/corrections/CorrecaoOfflineLegada.h"
 #include "nfce/queue/corrections/CorrecaoTotaisNFCeFireDAC.h"
+#include "nfce/queue/corrections/RegularizacaoCRTNFCe.h"
+#include "nfce/queue/corrections/RestauracaoXMLLegado.h"
+#include "nfce/queue/corrections/RevisaoTributariaLegada.h"
+#include "nfce/queue/legacy/ConferenciaXMLLegado.h"
+#include "sale/Venda.h"
+#include "sale/store/UnidadeTrabalho.h"
 #include "nfce/queue/corrections/RetornoVendaComercial.h"
 #include "nfce/regularization/cancelamento/CancelamentoNFCeKac.h"
 #include "nfce/regularization/cancelamento/ProcessarCancelamentoNFCe.h"
@@ -38,6 +49,10 @@ const TMensagensUsoNFe MensagensLegado{QStringLiteral("Comunicacao NFC-e legada 
 
 void TDtmPDV::ConfigurarNFe() {
     FConfiguracaoFiscalDisponivel = FServicos.ConfigurarNFe && FServicos.ConfigurarNFe(*this);
+}
+
+int TDtmPDV::AmbienteNFe() const {
+    return FNFe->Configuracoes().WebServices().Ambiente == Fiscal::NFe::taProducao ? 1 : 2;
 }
 
 int TDtmPDV::OperadorAtual() const {
@@ -268,13 +283,18 @@ Vendas::TDadosVenda TDtmPDV::ReabrirAntesEnvioComercial(const Vendas::TPedidoRea
 void TDtmPDV::TratarConflitoNumeracaoNFCe(const QString& venda, Fiscal::Correcoes::TAcaoConflitoNumeracao acao,
                                           const QString& motivo) {
     Fiscal::Correcoes::TOperacoesConflitoNumeracao o;
-    // The link to the authorised key and the database's resolution belong to
-    // the fiscal queue's conflict treatment, not in this build.
-    o.ConfirmarVinculo = [](const QString&, const QString&, int, int) {
-        RecusarIndisponivel(QStringLiteral("Vinculo da chave autorizada"));
+    o.ConfirmarVinculo = [this](const QString& v, const QString& m, int terminal, int operador) {
+        // The link queries the authority: the component's guard holds it.
+        UsarComponenteNFe(TUsoNFe::unEmissaoComercial, [&] {
+            ConfigurarNFe();
+            Fiscal::Correcoes::ConfirmarVinculo562(NovaConexaoPDV(*this), *FNFe, v, m, terminal, operador);
+        });
     };
-    o.Resolver = [](const QString&, int, int, const QString&, const QString&) {
-        RecusarIndisponivel(QStringLiteral("Resolucao do conflito de numeracao"));
+    o.Resolver = [this](const QString& v, int terminal, int operador, const QString& a, const QString& justificativa) {
+        const std::shared_ptr<BancoDados::TConexao> conexao = NovaConexaoPDV(*this);
+        Vendas::TUnidadeTrabalho u(*conexao, nullptr);
+        Fiscal::Correcoes::ResolverConflitoNumeracao(u, v, terminal, operador, a, justificativa);
+        u.Confirmar();
     };
     o.SupervisorValidado = [this] { return FSessaoComercial.ValidarSupervisor && FSessaoComercial.ValidarSupervisor(); };
     Fiscal::Correcoes::TratarConflitoNumeracaoNFCe(venda, acao, motivo, NumeroTerminal(), OperadorAtual(), o);
@@ -313,7 +333,8 @@ Fiscal::Correcoes::TResultadoCorrecaoTotaisNFCe TDtmPDV::CorrigirTotaisNFCeComer
             if (pedido.XMLCorrigido.trimmed().isEmpty() || pedido.RegularizacaoRegime180 ||
                 !pedido.EvidenciaPagamento392.isEmpty())
                 RecusarIndisponivel(QStringLiteral("Preparacao da correcao da NFC-e"));
-            ValidarIdentidadeReenvioNFCe(pedido.XMLCorrigido, d);
+            Fiscal::Correcoes::ValidarIdentidadeReenvioNFCe(pedido.XMLCorrigido, d.CNPJ, d.Ambiente, d.Numero, d.Serie,
+                                                            d.Chave);
             return Fiscal::TXMLPreparadoFiscal{d.Chave, pedido.XMLCorrigido};
         };
         struct TLimparEventos {
@@ -328,6 +349,236 @@ Fiscal::Correcoes::TResultadoCorrecaoTotaisNFCe TDtmPDV::CorrigirTotaisNFCeComer
         Fiscal::Correcoes::TCorrecaoTotaisNFCeFireDAC correcao(FConexaoComercial, vendas, gateway, preparar);
         return correcao.Executar(pedido);
     });
+}
+
+// ---- tax review of rejected NFC-e ----
+
+namespace {
+
+bool RegularizacaoRegime(int cStat) { return cStat == 180 || cStat == 386; }
+
+} // namespace
+
+Fiscal::TDocumentoFiscal TDtmPDV::DocumentoRevisaoLegada(const Fiscal::TCupomLegadoConsulta& cupom) {
+    ConfigurarNFe();
+    return Fiscal::Correcoes::DocumentoParaRevisaoTributariaLegada(cupom, NumeroTerminal(), CNPJEstabelecimento(),
+                                                                   AmbienteNFe());
+}
+
+void TDtmPDV::RevisarTotaisCupomLegado(const Fiscal::TCupomLegadoConsulta& cupom, const std::function<void()>& aoGravar,
+                                       const std::function<void()>& aoConfirmarAutorizacao) {
+    if (!cupom.Protocolo.trimmed().isEmpty())
+        return;
+    // The one guard: the review below holds the offline-sending flag itself.
+    TUsoComponenteNFe::Exigir(
+        TOcupacaoComponenteNFe{FAndamentoFiscal.EmissaoNFCe, FAndamentoFiscal.EnvioOffline, FProcessandoSiTefComercial},
+        MensagensLegado);
+    Fiscal::TOperacoesRevisaoTotaisLegados o;
+    o.ConferirOriginal = [&] {
+        Fiscal::Correcoes::ExigirRejeicaoDeTotais(cupom.Status);
+        Fiscal::Correcoes::ValidarRestauracaoNFCe(cupom.XML, CNPJEstabelecimento(), AmbienteNFe(), cupom.Protocolo,
+                                                  cupom.Chave.trimmed(), cupom.Serie, cupom.Numero);
+    };
+    o.Limpar = [this] { FNFe->NotasFiscais().Clear(); };
+    o.CarregarOriginal = [&] {
+        FNFe->NotasFiscais().Clear();
+        (void)FNFe->NotasFiscais().LoadFromString(cupom.XML);
+        if (FNFe->NotasFiscais().Count() != 1)
+            throw EInvalidOpException(QStringLiteral("Revisao exige uma unica NFC-e original"));
+    };
+    o.Consultar = [&] { return OperacoesLegadas().ConsultarCupomLegado(cupom, false, false); };
+    o.Revisar = [&] {
+        Fiscal::NotaFiscal& nota = FNFe->NotasFiscais().Items(0);
+        Fiscal::Correcoes::RevisarTotaisNFe(&nota.NFe(), cupom.Total);
+        nota.Assinar();
+        nota.Validar();
+        return nota.XMLAssinado();
+    };
+    o.Gravar = [&](const QString& xml) {
+        OperacoesLegadas().GravarRestauracaoXMLLegado(cupom, xml, Fiscal::Correcoes::OrigemRevisaoTotaisXML, false);
+    };
+    o.AoGravar = aoGravar;
+    o.AoConfirmarAutorizacao = aoConfirmarAutorizacao;
+    Fiscal::ExecutarRevisaoTotaisLegados(cupom, FAndamentoFiscal.EnvioOffline, o);
+}
+
+Fiscal::TDocumentoFiscal TDtmPDV::DocumentoParaRevisaoTributariaLegada(const Fiscal::TCupomLegadoConsulta& cupom) {
+    return ComComponenteNFe(TUsoNFe::unEnvioOffline, [&] { return DocumentoRevisaoLegada(cupom); });
+}
+
+Fiscal::Correcoes::TRevisaoCFOPLegado TDtmPDV::ExaminarTributacaoLegada(const Fiscal::TCupomLegadoConsulta& cupom) {
+    return ComComponenteNFe(TUsoNFe::unEnvioOffline, [&] {
+        const Fiscal::TDocumentoFiscal d = DocumentoRevisaoLegada(cupom);
+        const std::shared_ptr<BancoDados::TConexao> conexao = NovaConexaoPDV(*this);
+        if (RegularizacaoRegime(d.CStat)) {
+            const TEmitenteNFCe emitente = FTerminal.LerEmitente();
+            return Fiscal::Correcoes::CarregarXMLOriginalParaRevisao(
+                *FNFe, d, emitente.CRT, [&](const Fiscal::NFe::TNFe& nfe) {
+                    return Fiscal::ConferirItensCupomComXML(*conexao, d, cupom.Terminal, cupom.Emissao, nfe);
+                });
+        }
+        Fiscal::Correcoes::TOperacoesCorrecaoTributaria o;
+        o.LerCFOP = [&] {
+            Vendas::TUnidadeTrabalho u(*conexao, nullptr);
+            const QList<int> cfops = Fiscal::ListarCFOPItensCupom(u, d, cupom.Terminal, cupom.Emissao, true);
+            u.Desfazer();
+            return cfops;
+        };
+        o.ConsultarCadastro = [&](int produto, const QString& campo, QString& valor) {
+            return Fiscal::Correcoes::LerCampoFiscalProduto(*conexao, produto, campo, valor);
+        };
+        return Fiscal::Correcoes::ExaminarRevisaoTributaria(
+            *FNFe, d,
+            [&](const Fiscal::NFe::TNFe& nfe) {
+                Fiscal::ConferirXMLComItensCupom(*conexao, d, cupom.Terminal, cupom.Emissao, nfe);
+            },
+            cupom.Total, o,
+            [&](const QString& xml) {
+                Fiscal::Correcoes::ValidarRestauracaoNFCe(xml, d.CNPJ, d.Ambiente, {}, d.Chave, d.Serie, d.Numero);
+            });
+    });
+}
+
+void TDtmPDV::CorrigirTributacaoLegada(const Fiscal::TCupomLegadoConsulta& cupom, const QString& motivo,
+                                       const Fiscal::Correcoes::TRevisaoCFOPLegado& conferida) {
+    if (motivo.trimmed().size() < Fiscal::Correcoes::TamanhoMinimoMotivo ||
+        motivo.size() > Fiscal::Correcoes::TamanhoMaximoMotivo)
+        throw Fiscal::EDocumentoFiscal(QStringLiteral("Informe o motivo da regularizacao para auditoria"));
+    UsarComponenteNFe(TUsoNFe::unEnvioOffline, [&] {
+        const Fiscal::TDocumentoFiscal d = DocumentoRevisaoLegada(cupom);
+        const bool regime = RegularizacaoRegime(d.CStat);
+        Fiscal::TPedidoRestauracaoXML r;
+        r.Terminal = cupom.Terminal;
+        r.Operador = OperadorAtual();
+        r.Ambiente = d.Ambiente;
+        r.Emissao = d.Emissao;
+        r.CNPJ = d.CNPJ;
+        r.Chave = cupom.Chave;
+        r.Numero = cupom.Numero;
+        r.Serie = cupom.Serie;
+        r.TotalOriginal = cupom.Total;
+        r.RegularizacaoCRT180 = regime;
+        r.RegularizacaoCRT180Offline = cupom.Offline;
+        r.Arquivo = regime ? Fiscal::Correcoes::PrefixoRegularizacaoCRT + QString::number(d.CStat) +
+                                 (cupom.Offline ? QStringLiteral("_OFFLINE") : QString())
+                           : Fiscal::Correcoes::OrigemCorrecaoTributariaLegada;
+        r.StatusRevisao = d.CStat;
+        r.ItemClassificacao = conferida.ItemClassificacao;
+        r.RetomarEnvio = cupom.Offline && (d.CStat == 532 || d.CStat == 778 || d.CStat == 806);
+        r.Motivo = motivo;
+        r.Anterior = cupom.XML;
+
+        const std::shared_ptr<BancoDados::TConexao> conexao = NovaConexaoPDV(*this);
+        const auto conferirItens = [&](const Fiscal::NFe::TNFe& nfe) {
+            Fiscal::ConferirXMLComItensCupom(*conexao, d, cupom.Terminal, cupom.Emissao, nfe);
+        };
+        const auto validarIdentidade = [&](const QString& xml) {
+            Fiscal::Correcoes::ValidarRestauracaoNFCe(xml, d.CNPJ, d.Ambiente, {}, d.Chave, d.Serie, d.Numero);
+        };
+        if (regime) {
+            const TEmitenteNFCe emitente = FTerminal.LerEmitente();
+            if (Fiscal::NFe::ApenasNumeros(emitente.CNPJ) != d.CNPJ)
+                throw Fiscal::EDocumentoFiscal(QStringLiteral("Confira o emitente do cupom"));
+            const Fiscal::Correcoes::TLeitorCSOSNCadastro leitor = Fiscal::Correcoes::LeitorCSOSNConferido(
+                [&](const Fiscal::NFe::TNFe& nfe) {
+                    return Fiscal::ConferirItensCupomComXML(*conexao, d, cupom.Terminal, cupom.Emissao, nfe);
+                },
+                conferida);
+            r.Recuperado = Fiscal::Correcoes::RegularizarCRTLegado(
+                               FNFe.get(), d, emitente.CRT, cupom.Total, 0, leitor,
+                               [&](int anp) { return Fiscal::BuscarAdRemICMSCombustivel(*conexao, anp); },
+                               validarIdentidade)
+                               .XML;
+        } else {
+            Fiscal::Correcoes::TOperacoesCorrecaoTributaria o;
+            o.LerCFOP = [&] {
+                Vendas::TUnidadeTrabalho u(*conexao, nullptr);
+                const QList<int> cfops = Fiscal::ListarCFOPItensCupom(u, d, cupom.Terminal, cupom.Emissao, true);
+                u.Desfazer();
+                return cfops;
+            };
+            o.ConsultarCadastro = [&](int produto, const QString& campo, QString& valor) {
+                return Fiscal::Correcoes::LerCampoFiscalProduto(*conexao, produto, campo, valor);
+            };
+            o.ConferirProposta = [&](const Fiscal::Correcoes::TRevisaoCFOPLegado& agora) {
+                if (!agora.Corresponde(conferida))
+                    throw Fiscal::EDocumentoFiscal(
+                        QStringLiteral("A proposta fiscal mudou. Revise novamente os itens antes de confirmar."));
+            };
+            r.Recuperado =
+                Fiscal::Correcoes::PrepararCorrecaoTributaria(*FNFe, d, conferirItens, cupom.Total, o, validarIdentidade);
+        }
+        r.HashProposto = Sha256Hex(r.Recuperado);
+        QString id;
+        Fiscal::Correcoes::RestaurarXMLLegado(conexao, r, id);
+    });
+}
+
+Fiscal::Correcoes::TResultadoCorrecaoTotaisNFCe TDtmPDV::CorrigirTotaisNFCeLegada(
+    const Fiscal::Correcoes::TPedidoCorrecaoTotaisNFCe& pedido, const Fiscal::TDocumentoFiscal& documento,
+    int terminal, const QDateTime& emissao, const QString& chaveSelecionada) {
+    if (FAndamentoFiscal.EnvioOffline)
+        throw Fiscal::EDocumentoFiscal(QStringLiteral("Aguarde o processamento fiscal"));
+    if (OperadorAtual() != pedido.Operador || terminal != NumeroTerminal() || chaveSelecionada != documento.Chave)
+        throw Fiscal::EDocumentoFiscal(QStringLiteral("Operador ou cupom mudou; reabra a correcao"));
+    return ComComponenteNFe(TUsoNFe::unEnvioOffline, [&] {
+        const std::shared_ptr<BancoDados::TConexao> conexao = NovaConexaoPDV(*this);
+        auto gateway = std::make_shared<Fiscal::TGatewayKacNFe>(
+            FNFe.get(), [](const Fiscal::TDocumentoFiscal&) -> Fiscal::TDadosEmissaoNFCe {
+                throw Fiscal::EPreparacaoNFCe(QStringLiteral("Correcao legada nao remonta venda"));
+            });
+        const auto preparar = [&pedido](const Fiscal::TDocumentoFiscal& d, Currency) {
+            // Only the operator's corrected file here; the recomputation of the
+            // original's totals is the corrected-XML preparation's.
+            if (pedido.XMLCorrigido.trimmed().isEmpty())
+                RecusarIndisponivel(QStringLiteral("Recalculo dos totais da NFC-e legada"));
+            Fiscal::Correcoes::ValidarIdentidadeReenvioNFCe(pedido.XMLCorrigido, d.CNPJ, d.Ambiente, d.Numero, d.Serie,
+                                                            d.Chave);
+            return Fiscal::TXMLPreparadoFiscal{d.Chave, pedido.XMLCorrigido};
+        };
+        return Fiscal::Correcoes::CorrigirNFCeOfflineLegada(
+            conexao, pedido, documento, terminal, emissao, gateway, preparar, [&documento](const Fiscal::TRetornoFiscal& r) {
+                Fiscal::Correcoes::ValidarAutorizacaoReenvioNFCe(r.XML, documento.CNPJ, documento.Ambiente,
+                                                                 documento.Numero, documento.Serie, documento.Chave);
+            });
+    });
+}
+
+Fiscal::Correcoes::TRevisaoCFOPLegado TDtmPDV::ExaminarClassificacaoNFCeComercial(const QString& venda) {
+    const TMensagensUsoNFe mensagens{QStringLiteral("Aguarde o processamento fiscal ou bancario."),
+                                     QStringLiteral("Aguarde o processamento fiscal ou bancario.")};
+    TUsoComponenteNFe::Exigir(
+        TOcupacaoComponenteNFe{FAndamentoFiscal.EmissaoNFCe, FAndamentoFiscal.EnvioOffline, FProcessandoSiTefComercial},
+        mensagens);
+    (void)VendasComerciais();
+    const TContextoEmissaoPDV contexto = ContextoEmissaoPDV(FTerminal.LerEmitente());
+    Fiscal::TArmazenamentoFiscalFireDAC fiscal(FConexaoComercial);
+    const QString id = Fiscal::TArmazenamentoFiscalFireDAC::LocalizarDocumentoPrincipalDaVenda(*FConexaoComercial, venda);
+    if (id.isEmpty())
+        throw Fiscal::EDocumentoFiscal(QStringLiteral("Classificacao exige NFC-e rejeitada por NCM ou CEST, sem autorizacao."));
+    const Fiscal::TDocumentoFiscal d = fiscal.CarregarDocumento(id);
+    d.ValidarEstabelecimentoEAmbiente(contexto.Emitente.CNPJ, contexto.Producao ? 1 : 2);
+    if (d.Estado != Fiscal::EstadoDocumentoFiscal::Rejeitado || d.Reconstruir || (d.CStat != 778 && d.CStat != 806) ||
+        !d.Protocolo.trimmed().isEmpty() || !d.XMLAutorizado.trimmed().isEmpty())
+        throw Fiscal::EDocumentoFiscal(QStringLiteral("Classificacao exige NFC-e rejeitada por NCM ou CEST, sem autorizacao."));
+    const Vendas::TVenda agregado(FServicoComercial->Recuperar(venda));
+    agregado.ValidarConclusao();
+    return ComComponenteNFe(TUsoNFe::unEmissaoComercial, [&] {
+        Fiscal::Correcoes::TOperacoesCorrecaoTributaria o;
+        o.ConsultarCadastro = [this](int produto, const QString& campo, QString& valor) {
+            return Fiscal::Correcoes::LerCampoFiscalProduto(*FConexaoComercial, produto, campo, valor);
+        };
+        return Fiscal::Correcoes::ExaminarRevisaoTributaria(
+            *FNFe, d, {}, agregado.Total(), o, [&d](const QString& xml) {
+                Fiscal::Correcoes::ValidarRestauracaoNFCe(xml, d.CNPJ, d.Ambiente, {}, d.Chave, d.Serie, d.Numero);
+            });
+    });
+}
+
+QString TDtmPDV::BuscarCorrecaoOfflineLegada(int terminal, const QString& chave, const QString& xml,
+                                             const QDateTime& emissao) {
+    const std::shared_ptr<BancoDados::TConexao> conexao = NovaConexaoPDV(*this);
+    return Fiscal::Correcoes::LocalizarCorrecaoLegada(*conexao, terminal, chave, xml, emissao);
 }
 
 } // namespace Kestro::PDV::Composicao

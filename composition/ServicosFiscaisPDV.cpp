@@ -7,8 +7,9 @@
 #include "composition/ModuloPDV.h"
 #include "composition/fiscal/ConfiguracaoComponentesNFCe.h"
 #include "composition/fiscal/EmissaoFiscalPDV.h"
-#include "composition/fiscal/ValidacaoReenvioNFCe.h"
 #include "nfce/document/TextoXml.h"
+#include "nfce/queue/corrections/IdentidadeRestauracaoNFCe.h"
+#include "nfce/queue/corrections/RestauracaoXMLLegado.h"
 #include "nfce/queue/legacy/ConferenciaXMLLegado.h"
 #include "nfce/queue/legacy/ExecutorOfflineLegado.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
@@ -60,7 +61,9 @@ const Fiscal::NFe::TNFe* NFeCarregada(Fiscal::TKacNFe& componente) {
     return componente.NotasFiscais().Count() == 1 ? &componente.NotasFiscais().Items(0).NFe() : nullptr;
 }
 
-std::shared_ptr<BancoDados::TConexao> NovaConexao(TDtmPDV& pdv) {
+} // namespace
+
+std::shared_ptr<BancoDados::TConexao> NovaConexaoPDV(TDtmPDV& pdv) {
     auto conexao = std::make_shared<BancoDados::TConexao>(pdv.PersistenciaLocal().CriarConexao());
     conexao->Abrir();
     if (pdv.PersistenciaLocal().DefinirChaveSessao)
@@ -68,12 +71,25 @@ std::shared_ptr<BancoDados::TConexao> NovaConexao(TDtmPDV& pdv) {
     return conexao;
 }
 
+namespace {
+
+// The resend checks bound to a fiscal document's identity.
+void ValidarIdentidadeReenvioNFCe(const QString& xml, const Fiscal::TDocumentoFiscal& d) {
+    Fiscal::Correcoes::ValidarIdentidadeReenvioNFCe(xml, d.CNPJ, d.Ambiente, d.Numero, d.Serie, d.Chave);
+}
+void ValidarAutorizacaoReenvioNFCe(const QString& xml, const Fiscal::TDocumentoFiscal& d) {
+    Fiscal::Correcoes::ValidarAutorizacaoReenvioNFCe(xml, d.CNPJ, d.Ambiente, d.Numero, d.Serie, d.Chave);
+}
+void ValidarRestauracaoNFCe(const QString& xml, const Fiscal::TDocumentoFiscal& d) {
+    Fiscal::Correcoes::ValidarRestauracaoNFCe(xml, d.CNPJ, d.Ambiente, d.Protocolo, d.Chave, d.Serie, d.Numero);
+}
+
 } // namespace
 
 Fiscal::TDependenciasNFCeLegada DependenciasNFCeLegada(TDtmPDV& pdv) {
     TDtmPDV* p = &pdv;
     Fiscal::TDependenciasNFCeLegada d;
-    d.CriarConexao = [p] { return NovaConexao(*p); };
+    d.CriarConexao = [p] { return NovaConexaoPDV(*p); };
     d.ConfigurarNFe = [p] { p->ConfigurarNFe(); };
     d.CNPJEstabelecimento = [p] { return p->CNPJEstabelecimento(); };
     d.Ambiente = [p] { return AmbienteDoComponente(p->KacNFe()); };
@@ -104,7 +120,7 @@ Fiscal::TDependenciasNFCeLegada DependenciasNFCeLegada(TDtmPDV& pdv) {
             });
     };
     d.ValidarIdentidadeReenvio = [p](const Fiscal::TCupomLegadoConsulta& cupom, const QString& chave) {
-        ValidarIdentidadeReenvioNFCe(cupom.XML, p->CNPJEstabelecimento(), AmbienteDoComponente(p->KacNFe()),
+        Fiscal::Correcoes::ValidarIdentidadeReenvioNFCe(cupom.XML, p->CNPJEstabelecimento(), AmbienteDoComponente(p->KacNFe()),
                                      cupom.NumeroAusente ? 0 : cupom.Numero, cupom.SerieAusente ? 0 : cupom.Serie,
                                      chave);
     };
@@ -115,7 +131,7 @@ Fiscal::TDependenciasNFCeLegada DependenciasNFCeLegada(TDtmPDV& pdv) {
         Fiscal::ConferirTotalEPagamentosNFe(NFeCarregada(p->KacNFe()), total);
     };
     d.ReassinarOffline = [p](const Fiscal::TDocumentoFiscal& documento, const Fiscal::TCupomLegadoConsulta& cupom) {
-        const auto conexao = NovaConexao(*p);
+        const auto conexao = NovaConexaoPDV(*p);
         return Fiscal::ReassinarNFCeOfflineLegada(
             p->KacNFe(), documento, [&documento](const QString& xml) { ValidarIdentidadeReenvioNFCe(xml, documento); },
             [&](const Fiscal::NFe::TNFe& nfe) {
@@ -123,7 +139,10 @@ Fiscal::TDependenciasNFCeLegada DependenciasNFCeLegada(TDtmPDV& pdv) {
             },
             cupom.Emissao, cupom.Total);
     };
-    // The audited restoration store is not in this build: RestaurarXML stays empty.
+    d.RestaurarXML = [p](const Fiscal::TPedidoRestauracaoXML& pedido) {
+        QString id;
+        Fiscal::Correcoes::RestaurarXMLLegado(NovaConexaoPDV(*p), pedido, id);
+    };
     d.ConsultarStatusServico = [p] {
         Fiscal::TNFeStatusServico& status = p->KacNFe().WebServices().StatusServico();
         status.Executar();
@@ -151,8 +170,8 @@ Fiscal::TDependenciasNFCeLegada DependenciasNFCeLegada(TDtmPDV& pdv) {
     };
     d.ValidarXMLCorrespondente = [p](const QString& xml, const QString& protocolo, const QString& chave, int serie,
                                      int numero) {
-        ValidarRestauracaoNFCe(xml, p->CNPJEstabelecimento(), AmbienteDoComponente(p->KacNFe()), numero, serie, chave,
-                               protocolo);
+        Fiscal::Correcoes::ValidarRestauracaoNFCe(xml, p->CNPJEstabelecimento(), AmbienteDoComponente(p->KacNFe()),
+                                                  protocolo, chave, serie, numero);
     };
     return d;
 }

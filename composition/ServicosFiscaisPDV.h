@@ -32,6 +32,9 @@ namespace Kestro::PDV::Composicao {
 [[nodiscard]] std::unique_ptr<TProcessamentoNFCeComercial> CriarProcessamentoNFCe(
     TDtmPDV& pdv, Fiscal::TProcessamentoFiscalEmAndamento& andamento);
 
+// A new open connection of the module's persistence with its session key.
+[[nodiscard]] std::shared_ptr<BancoDados::TConexao> NovaConexaoPDV(TDtmPDV& pdv);
+
 // The module's legacy NFC-e operations over its interactive component, its
 // connections and its terminal (the module must outlive them). What this
 // build lacks stays empty: the operation that needs it raises "<operacao>

@@ -2,15 +2,13 @@
 // database: the one guard of the interactive NF-e component, the exclusive
 // legacy wrapper, the cancellation register's guards, the return of a sale to
 // item editing with its single supervisor question, the numbering conflict's
-// checks, the resend validators and the fiscal cycle's legacy step.
+// checks and the fiscal cycle's legacy step.
 #include <gtest/gtest.h>
 
-#include <QRegularExpression>
 #include <QUuid>
 #include <thread>
 
 #include "composition/ServicosFiscaisPDV.h"
-#include "composition/fiscal/ValidacaoReenvioNFCe.h"
 #include "composition/tests/ModuloTeste.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 #include "nfce/queue/ExecutorFila.h"
@@ -249,9 +247,11 @@ TEST(ModuloPDVFiscal, ConflitoDeNumeracaoExigeOperadorESupervisor) {
     for (const auto acao : {acnReemitir, acnEncerrar, acnVincular})
         EXPECT_RECUSA(t.PDV->TratarConflitoNumeracaoNFCe(QStringLiteral("VENDA-1"), acao, motivo),
                       Fiscal::EDocumentoFiscal, "Resolucao do conflito de numeracao exige supervisor");
+    // Supervised, the decision reaches the database's resolution, which finds no conflict to resolve.
     t.SupervisorAutoriza = true;
     EXPECT_RECUSA(t.PDV->TratarConflitoNumeracaoNFCe(QStringLiteral("VENDA-1"), acnReemitir, motivo),
-                  EInvalidOpException, "Resolucao do conflito de numeracao indisponivel nesta versao");
+                  Fiscal::EDocumentoFiscal, "Venda sem conflito de numeracao neste terminal");
+    EXPECT_FALSE(t.PDV->EmitindoComercial());
 }
 
 TEST(ModuloPDVFiscal, CorrecaoDeTotaisConfereContextoEDocumento) {
@@ -262,62 +262,6 @@ TEST(ModuloPDVFiscal, CorrecaoDeTotaisConfereContextoEDocumento) {
     // A document the store does not have.
     EXPECT_THROW((void)t.PDV->CorrigirTotaisNFCeComercial(PedidoCorrecao(t.Operador)), Exception);
     EXPECT_FALSE(t.PDV->EmitindoComercial());
-}
-
-namespace {
-
-QString NFCe(const QString& chave, const QString& protocolo, int cStat = 100, const QString& chaveProtocolo = {}) {
-    QString xml = QStringLiteral("<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><NFe><infNFe "
-                                 "Id=\"NFe%1\" versao=\"4.00\"><ide><tpAmb>2</tpAmb></ide><emit><CNPJ>%2</CNPJ></emit>"
-                                 "</infNFe></NFe>")
-                      .arg(chave, CNPJ);
-    if (!protocolo.isNull())
-        xml += QStringLiteral("<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><chNFe>%1</chNFe><dhRecbto>2026-12-"
-                              "20T10:00:00-03:00</dhRecbto><nProt>%2</nProt><cStat>%3</cStat></infProt></protNFe>")
-                   .arg(chaveProtocolo.isEmpty() ? chave : chaveProtocolo, protocolo)
-                   .arg(cStat);
-    return xml + QStringLiteral("</nfeProc>");
-}
-
-} // namespace
-
-TEST(ValidacaoReenvioNFCe, AutorizacaoSoComProtocoloCompletoDaMesmaChave) {
-    const QString outra = QString(Chave).replace(43, 1, QLatin1Char('1'));
-    const struct {
-        QString xml;
-        const char* erro;
-    } casos[] = {
-        {NFCe(Chave, QStringLiteral("135260000000001")), nullptr},
-        {NFCe(Chave, QStringLiteral("13526000000000123"), 150), nullptr},
-        {NFCe(outra, QStringLiteral("135260000000001")),
-         "Identidade da NFC-e diverge do registro ou do contexto de reenvio; requer analise"},
-        {NFCe(Chave, QString()), "NFC-e sem protocolo de autorizacao completo"},
-        {NFCe(Chave, QStringLiteral("135260000000001"), 110), "NFC-e sem autorizacao confirmada"},
-        {NFCe(Chave, QStringLiteral("1352600000000012")), "NFC-e sem protocolo de autorizacao completo"},
-        {NFCe(Chave, QStringLiteral("135260000000001"), 100, outra), "NFC-e sem protocolo de autorizacao completo"},
-        {NFCe(Chave, QStringLiteral("13526000000000A")), "Protocolo de autorizacao invalido"},
-        {QStringLiteral("<lote>") + NFCe(Chave, QString()).remove(QRegularExpression("</?nfeProc[^>]*>")) +
-             NFCe(Chave, QString()).remove(QRegularExpression("</?nfeProc[^>]*>")) + QStringLiteral("</lote>"),
-         "Retorno sem uma unica NFC-e"},
-        {QStringLiteral("<NFe"), "Identidade da NFC-e diverge do registro ou do contexto de reenvio; requer analise"},
-    };
-    for (const auto& c : casos) {
-        try {
-            ValidarAutorizacaoReenvioNFCe(c.xml, CNPJ, 2, 123, 1, Chave);
-            EXPECT_EQ(c.erro, nullptr) << c.xml.toStdString();
-        } catch (const Exception& e) {
-            EXPECT_EQ(e.Mensagem().toStdString(), c.erro ? c.erro : "") << c.xml.toStdString();
-        }
-    }
-    EXPECT_RECUSA(ValidarIdentidadeReenvioNFCe(NFCe(Chave, QString()), CNPJ, 3, 0, 0, {}), EArgumentException,
-                  "Contexto do reenvio NFC-e invalido");
-    // Number and series 0 and an empty key are not compared.
-    ValidarIdentidadeReenvioNFCe(NFCe(Chave, QString()), CNPJ, 2, 0, 0, {});
-    EXPECT_RECUSA(ValidarRestauracaoNFCe(NFCe(Chave, QStringLiteral("135260000000001")), CNPJ, 2, 123, 1, Chave,
-                                         QStringLiteral("135260000000002")),
-                  EInvalidOpException, "Protocolo do arquivo diverge do registro original");
-    EXPECT_RECUSA(ValidarRestauracaoNFCe(NFCe(Chave, QString()), CNPJ, 2, 123, 1, QStringLiteral("123"), {}),
-                  EArgumentException, "Restauracao exige a chave original registrada");
 }
 
 TEST(ModuloPDVFiscal, CicloFiscalPassaPeloEnvioOfflineLegado) {
@@ -377,4 +321,62 @@ TEST(ModuloPDVFiscal, CancelamentoDaNFCeAutorizadaPeloComponenteDoModulo) {
     EXPECT_EQ(prova.Pedido.IDVenda, v.Venda.Venda);
     EXPECT_EQ(prova.Pedido.ProtocoloCancelamento, processado.ProtocoloCancelamento);
     EXPECT_EQ(prova.Retorno.CStat, 135);
+}
+
+TEST(ModuloPDVFiscal, RevisaoECorrecaoLegadasRecusamAntesDeEscrever) {
+    TModuloFiscal t;
+    int chamadas = 0;
+    const auto contar = [&] { ++chamadas; };
+    // A coupon with a protocol is left alone.
+    Fiscal::TCupomLegadoConsulta autorizado = CupomLegado();
+    autorizado.Protocolo = QStringLiteral("135260000000001");
+    t.PDV->SetEnviandoOffLine(true);
+    t.PDV->RevisarTotaisCupomLegado(autorizado, contar, contar);
+    // Otherwise the one guard first, then the rejection, the flag released on every path.
+    EXPECT_RECUSA(t.PDV->RevisarTotaisCupomLegado(CupomLegado(), contar, contar), Fiscal::EDocumentoFiscal,
+                  "Aguarde o processamento fiscal em andamento");
+    EXPECT_TRUE(t.PDV->EnviandoOffLine());
+    t.PDV->SetEnviandoOffLine(false);
+    EXPECT_RECUSA(t.PDV->RevisarTotaisCupomLegado(CupomLegado(), contar, contar), EInvalidOpException,
+                  "Revisao de totais exige rejeicao de somatorio registrada; consulte e confira a nota original");
+    EXPECT_EQ(chamadas, 0);
+    EXPECT_FALSE(t.PDV->EnviandoOffLine());
+
+    // The reason of a taxation correction: 15 to 880 characters.
+    const Fiscal::Correcoes::TRevisaoCFOPLegado proposta;
+    for (const QString& motivo : {QStringLiteral(" ") + QString(14, QLatin1Char('m')) + QStringLiteral(" "),
+                                  QString(881, QLatin1Char('m'))})
+        EXPECT_RECUSA(t.PDV->CorrigirTributacaoLegada(CupomLegado(), motivo, proposta), Fiscal::EDocumentoFiscal,
+                      "Informe o motivo da regularizacao para auditoria");
+    // Accepted reasons reach the coupon's checks: a status 0 coupon with a 778 message is treatable, a 999 one is not.
+    Fiscal::TCupomLegadoConsulta rejeitado = CupomLegado();
+    rejeitado.MensagemStatus = QStringLiteral("NFC-e legada (cStat 999): Rejeicao");
+    for (const QString& motivo : {QString(15, QLatin1Char('m')), QString(880, QLatin1Char('m'))})
+        EXPECT_RECUSA(t.PDV->CorrigirTributacaoLegada(rejeitado, motivo, proposta), Fiscal::EDocumentoFiscal,
+                      "Regularizacao exige cupom rejeitado, sem protocolo e com numero e serie comprovados");
+    rejeitado.MensagemStatus = QStringLiteral("NFC-e legada (cStat 778): Rejeicao: NCM inexistente");
+    EXPECT_EQ(t.PDV->DocumentoParaRevisaoTributariaLegada(rejeitado).CStat, 778);
+    rejeitado.Offline = true; // the key says normal emission
+    EXPECT_RECUSA((void)t.PDV->DocumentoParaRevisaoTributariaLegada(rejeitado), Fiscal::EDocumentoFiscal,
+                  "Confira a modalidade de emissao do cupom");
+    EXPECT_FALSE(t.PDV->EnviandoOffLine());
+
+    // The offline correction: busy, or the context changed since the examination.
+    Fiscal::TDocumentoFiscal documento;
+    documento.Chave = Chave;
+    TPedidoCorrecaoTotaisNFCe pedido = PedidoCorrecao(t.Operador);
+    t.PDV->SetEnviandoOffLine(true);
+    EXPECT_RECUSA((void)t.PDV->CorrigirTotaisNFCeLegada(pedido, documento, 7, QDateTime::currentDateTime(), Chave),
+                  Fiscal::EDocumentoFiscal, "Aguarde o processamento fiscal");
+    EXPECT_TRUE(t.PDV->EnviandoOffLine());
+    t.PDV->SetEnviandoOffLine(false);
+    for (const auto& [terminal, chave] : {std::pair{8, Chave}, std::pair{7, QString(Chave).replace(43, 1, u'1')}})
+        EXPECT_RECUSA((void)t.PDV->CorrigirTotaisNFCeLegada(pedido, documento, terminal, QDateTime::currentDateTime(),
+                                                            chave),
+                      Fiscal::EDocumentoFiscal, "Operador ou cupom mudou; reabra a correcao");
+    // The commercial classification review waits for the bank and fiscal work too.
+    t.PDV->SetEnviandoOffLine(true);
+    EXPECT_RECUSA((void)t.PDV->ExaminarClassificacaoNFCeComercial(QStringLiteral("VENDA-1")), Fiscal::EDocumentoFiscal,
+                  "Aguarde o processamento fiscal ou bancario.");
+    t.PDV->SetEnviandoOffLine(false);
 }
