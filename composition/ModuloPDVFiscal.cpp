@@ -11,6 +11,7 @@
 #include "nfce/emission/gateway/GatewayKacNFe.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 #include "foundation/core/Hash.h"
+#include "nfce/emission/context/DadosEmissaoNFCe.h"
 #include "nfce/emission/terminal/ConfiguracaoTerminalNFCe.h"
 #include "nfce/queue/corrections/ConflitoNumeracaoKac.h"
 #include "nfce/queue/corrections/Consultas562FireDAC.h"
@@ -327,11 +328,20 @@ Fiscal::Correcoes::TResultadoCorrecaoTotaisNFCe TDtmPDV::CorrigirTotaisNFCeComer
                 throw Fiscal::EDocumentoFiscal(QStringLiteral("Correcao nao remonta cadastro ou snapshot comercial"));
             });
         const std::shared_ptr<Vendas::TServicoVendas> vendas = FServicoComercial;
-        const auto preparar = [&pedido](const Fiscal::TDocumentoFiscal& d, Currency) {
-            // Only the operator's corrected file is taken here: its identity must be
-            // the document's, and the store's guards check what it changes.
-            if (pedido.XMLCorrigido.trimmed().isEmpty() || pedido.RegularizacaoRegime180 ||
-                !pedido.EvidenciaPagamento392.isEmpty())
+        const auto preparar = [&](const Fiscal::TDocumentoFiscal& d, Currency total) {
+            if (pedido.RegularizacaoRegime180) {
+                // The regime of the company now, over the document's own fiscal context.
+                return Fiscal::Correcoes::PrepararRegularizacao180(
+                    FNFe.get(), d, Fiscal::DadosEmissaoDeJSON(d.DadosMontagem), FTerminal.LerEmitente().CRT, total,
+                    [this](int anp) { return Fiscal::BuscarAdRemICMSCombustivel(*FConexaoComercial, anp); },
+                    [&d](const QString& xml) {
+                        Fiscal::Correcoes::ValidarRestauracaoNFCe(xml, d.CNPJ, d.Ambiente, {}, d.Chave, d.Serie,
+                                                                  d.Numero);
+                    });
+            }
+            // Otherwise only the operator's corrected file: its identity must be the
+            // document's, and the store's guards check what it changes.
+            if (pedido.XMLCorrigido.trimmed().isEmpty() || !pedido.EvidenciaPagamento392.isEmpty())
                 RecusarIndisponivel(QStringLiteral("Preparacao da correcao da NFC-e"));
             Fiscal::Correcoes::ValidarIdentidadeReenvioNFCe(pedido.XMLCorrigido, d.CNPJ, d.Ambiente, d.Numero, d.Serie,
                                                             d.Chave);
