@@ -9,7 +9,6 @@
 #include "foundation/log/RegistroLog.h"
 #include "nfce/document/ValidadorDocumentos.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
-#include "nfce/queue/corrections/RetornoVendaComercial.h"
 #include "payments/Intermediadores.h"
 #include "payments/IntermediadoresFireDAC.h"
 #include "payments/telas/TelaSelecionarIntermediador.h"
@@ -27,24 +26,6 @@ int CodigoOperador(const TDtmConexao& x) { return x.Operador() ? x.Operador()->C
 // The module outlives every screen: the service is lent, never owned.
 std::shared_ptr<Vendas::TServicoVendas> ServicoEmprestado(TDtmPDV& p) {
     return std::shared_ptr<Vendas::TServicoVendas>(std::shared_ptr<void>(), &p.VendasComerciais());
-}
-
-Fiscal::Correcoes::TServicosRetornoVenda ServicosRetorno(TDtmPDV* p, TDtmConexao* x, Vendas::TSelecaoVendaCheckout* s) {
-    Fiscal::Correcoes::TServicosRetornoVenda r;
-    r.Recuperar = [p](const QString& venda) { return p->VendasComerciais().Recuperar(venda); };
-    r.ValidarSupervisor = [x] { return x->ValidarSupervisor(); };
-    // No SiTef payment can exist in this version.
-    r.EstornarSiTef = [](const QString&, const QString&, const QString&) -> Vendas::TPagamentoVenda {
-        RecusarIndisponivel(QStringLiteral("Estorno SiTef"));
-    };
-    r.RetornarEdicao = [p](const QString& venda, const QString& chave) {
-        return p->VendasComerciais().RetornarEdicao(venda, chave);
-    };
-    r.ReabrirAntesEnvio = [p](const Vendas::TPedidoReaberturaVenda& pedido) {
-        return p->VendasComerciais().ReabrirAntesEnvio(pedido);
-    };
-    r.SelecionarVenda = [s](const QString& venda) { s->Selecionar(venda); };
-    return r;
 }
 
 // The release check of a sale concluded with its fiscal step pending.
@@ -118,10 +99,9 @@ Tela::TContextoTelaFechamentoVenda ContextoFechamentoVendaPDV(TModulosPDV& m, Co
             });
     };
     r.LerDadosPixManual = [x] { return x->LerDadosPixManual(); };
-    r.RetornarItens = [p, x, s](const QString& venda, const QString& comando, const QString& motivo,
-                                bool exigirSupervisor) {
-        return Fiscal::Correcoes::RetornarItensComercial(ServicosRetorno(p, x, s), venda, comando, motivo,
-                                                         exigirSupervisor);
+    r.RetornarItens = [p](const QString& venda, const QString& comando, const QString& motivo,
+                          bool exigirSupervisor) {
+        return p->RetornarItensComercial(venda, comando, motivo, exigirSupervisor);
     };
     // The drawer is the window's (it adds the cash register's).
     r.NovaChave = [] { return Tela::GerarIdentificador(); };
@@ -197,7 +177,7 @@ void CriarFechamentoFiscalCheckoutPDV(TModulosPDV& m, Configuracao::TConfigFile&
             venda, Tela::GerarIdentificador(), falha, CodigoOperador(*x));
         return Vendas::RetornarItensAposFalhaFiscal(
             falha,
-            [&] { (void)Fiscal::Correcoes::ReabrirAntesEnvioComercial(ServicosRetorno(p, x, s), pedido, false); },
+            [&] { (void)p->ReabrirAntesEnvioComercial(pedido, false); },
             [s] { s->Atualizar(); });
     };
 }

@@ -367,6 +367,30 @@ namespace {
 
 bool RegularizacaoRegime(int cStat) { return cStat == 180 || cStat == 386; }
 
+// The coupon's item CFOPs (read with lock) and the product register's NCM or CEST, on the connection.
+Fiscal::Correcoes::TOperacoesCorrecaoTributaria OperacoesTributariasDoCupom(BancoDados::TConexao& conexao,
+                                                                           const Fiscal::TDocumentoFiscal& d,
+                                                                           const Fiscal::TCupomLegadoConsulta& cupom) {
+    Fiscal::Correcoes::TOperacoesCorrecaoTributaria o;
+    o.LerCFOP = [&conexao, d, cupom] {
+        Vendas::TUnidadeTrabalho u(conexao, nullptr);
+        const QList<int> cfops = Fiscal::ListarCFOPItensCupom(u, d, cupom.Terminal, cupom.Emissao, true);
+        u.Desfazer();
+        return cfops;
+    };
+    o.ConsultarCadastro = [&conexao](int produto, const QString& campo, QString& valor) {
+        return Fiscal::Correcoes::LerCampoFiscalProduto(conexao, produto, campo, valor);
+    };
+    return o;
+}
+
+// The restoration identity of a prepared XML of the document (no protocol expected).
+std::function<void(const QString&)> IdentidadeSemProtocolo(const Fiscal::TDocumentoFiscal& d) {
+    return [d](const QString& xml) {
+        Fiscal::Correcoes::ValidarRestauracaoNFCe(xml, d.CNPJ, d.Ambiente, {}, d.Chave, d.Serie, d.Numero);
+    };
+}
+
 } // namespace
 
 Fiscal::TDocumentoFiscal TDtmPDV::DocumentoRevisaoLegada(const Fiscal::TCupomLegadoConsulta& cupom) {
@@ -427,25 +451,13 @@ Fiscal::Correcoes::TRevisaoCFOPLegado TDtmPDV::ExaminarTributacaoLegada(const Fi
                     return Fiscal::ConferirItensCupomComXML(*conexao, d, cupom.Terminal, cupom.Emissao, nfe);
                 });
         }
-        Fiscal::Correcoes::TOperacoesCorrecaoTributaria o;
-        o.LerCFOP = [&] {
-            Vendas::TUnidadeTrabalho u(*conexao, nullptr);
-            const QList<int> cfops = Fiscal::ListarCFOPItensCupom(u, d, cupom.Terminal, cupom.Emissao, true);
-            u.Desfazer();
-            return cfops;
-        };
-        o.ConsultarCadastro = [&](int produto, const QString& campo, QString& valor) {
-            return Fiscal::Correcoes::LerCampoFiscalProduto(*conexao, produto, campo, valor);
-        };
+        const Fiscal::Correcoes::TOperacoesCorrecaoTributaria o = OperacoesTributariasDoCupom(*conexao, d, cupom);
         return Fiscal::Correcoes::ExaminarRevisaoTributaria(
             *FNFe, d,
             [&](const Fiscal::NFe::TNFe& nfe) {
                 Fiscal::ConferirXMLComItensCupom(*conexao, d, cupom.Terminal, cupom.Emissao, nfe);
             },
-            cupom.Total, o,
-            [&](const QString& xml) {
-                Fiscal::Correcoes::ValidarRestauracaoNFCe(xml, d.CNPJ, d.Ambiente, {}, d.Chave, d.Serie, d.Numero);
-            });
+            cupom.Total, o, IdentidadeSemProtocolo(d));
     });
 }
 
@@ -457,34 +469,11 @@ void TDtmPDV::CorrigirTributacaoLegada(const Fiscal::TCupomLegadoConsulta& cupom
     UsarComponenteNFe(TUsoNFe::unEnvioOffline, [&] {
         const Fiscal::TDocumentoFiscal d = DocumentoRevisaoLegada(cupom);
         const bool regime = RegularizacaoRegime(d.CStat);
-        Fiscal::TPedidoRestauracaoXML r;
-        r.Terminal = cupom.Terminal;
-        r.Operador = OperadorAtual();
-        r.Ambiente = d.Ambiente;
-        r.Emissao = d.Emissao;
-        r.CNPJ = d.CNPJ;
-        r.Chave = cupom.Chave;
-        r.Numero = cupom.Numero;
-        r.Serie = cupom.Serie;
-        r.TotalOriginal = cupom.Total;
-        r.RegularizacaoCRT180 = regime;
-        r.RegularizacaoCRT180Offline = cupom.Offline;
-        r.Arquivo = regime ? Fiscal::Correcoes::PrefixoRegularizacaoCRT + QString::number(d.CStat) +
-                                 (cupom.Offline ? QStringLiteral("_OFFLINE") : QString())
-                           : Fiscal::Correcoes::OrigemCorrecaoTributariaLegada;
-        r.StatusRevisao = d.CStat;
-        r.ItemClassificacao = conferida.ItemClassificacao;
-        r.RetomarEnvio = cupom.Offline && (d.CStat == 532 || d.CStat == 778 || d.CStat == 806);
-        r.Motivo = motivo;
-        r.Anterior = cupom.XML;
-
         const std::shared_ptr<BancoDados::TConexao> conexao = NovaConexaoPDV(*this);
         const auto conferirItens = [&](const Fiscal::NFe::TNFe& nfe) {
             Fiscal::ConferirXMLComItensCupom(*conexao, d, cupom.Terminal, cupom.Emissao, nfe);
         };
-        const auto validarIdentidade = [&](const QString& xml) {
-            Fiscal::Correcoes::ValidarRestauracaoNFCe(xml, d.CNPJ, d.Ambiente, {}, d.Chave, d.Serie, d.Numero);
-        };
+        QString recuperado;
         if (regime) {
             const TEmitenteNFCe emitente = FTerminal.LerEmitente();
             if (Fiscal::NFe::ApenasNumeros(emitente.CNPJ) != d.CNPJ)
@@ -494,30 +483,33 @@ void TDtmPDV::CorrigirTributacaoLegada(const Fiscal::TCupomLegadoConsulta& cupom
                     return Fiscal::ConferirItensCupomComXML(*conexao, d, cupom.Terminal, cupom.Emissao, nfe);
                 },
                 conferida);
-            r.Recuperado = Fiscal::Correcoes::RegularizarCRTLegado(
-                               FNFe.get(), d, emitente.CRT, cupom.Total, 0, leitor,
-                               [&](int anp) { return Fiscal::BuscarAdRemICMSCombustivel(*conexao, anp); },
-                               validarIdentidade)
-                               .XML;
+            recuperado = Fiscal::Correcoes::RegularizarCRTLegado(
+                             FNFe.get(), d, emitente.CRT, cupom.Total, 0, leitor,
+                             [&](int anp) { return Fiscal::BuscarAdRemICMSCombustivel(*conexao, anp); },
+                             IdentidadeSemProtocolo(d))
+                             .XML;
         } else {
-            Fiscal::Correcoes::TOperacoesCorrecaoTributaria o;
-            o.LerCFOP = [&] {
-                Vendas::TUnidadeTrabalho u(*conexao, nullptr);
-                const QList<int> cfops = Fiscal::ListarCFOPItensCupom(u, d, cupom.Terminal, cupom.Emissao, true);
-                u.Desfazer();
-                return cfops;
-            };
-            o.ConsultarCadastro = [&](int produto, const QString& campo, QString& valor) {
-                return Fiscal::Correcoes::LerCampoFiscalProduto(*conexao, produto, campo, valor);
-            };
+            Fiscal::Correcoes::TOperacoesCorrecaoTributaria o = OperacoesTributariasDoCupom(*conexao, d, cupom);
             o.ConferirProposta = [&](const Fiscal::Correcoes::TRevisaoCFOPLegado& agora) {
                 if (!agora.Corresponde(conferida))
                     throw Fiscal::EDocumentoFiscal(
                         QStringLiteral("A proposta fiscal mudou. Revise novamente os itens antes de confirmar."));
             };
-            r.Recuperado =
-                Fiscal::Correcoes::PrepararCorrecaoTributaria(*FNFe, d, conferirItens, cupom.Total, o, validarIdentidade);
+            recuperado = Fiscal::Correcoes::PrepararCorrecaoTributaria(*FNFe, d, conferirItens, cupom.Total, o,
+                                                                       IdentidadeSemProtocolo(d));
         }
+        Fiscal::TPedidoRestauracaoXML r = OperacoesLegadas().MontarPedidoRestauracaoXML(
+            cupom, recuperado,
+            regime ? Fiscal::Correcoes::PrefixoRegularizacaoCRT + QString::number(d.CStat) +
+                         (cupom.Offline ? QStringLiteral("_OFFLINE") : QString())
+                   : Fiscal::Correcoes::OrigemCorrecaoTributariaLegada,
+            false);
+        r.StatusRevisao = d.CStat;
+        r.RegularizacaoCRT180 = regime;
+        r.RegularizacaoCRT180Offline = cupom.Offline;
+        r.ItemClassificacao = conferida.ItemClassificacao;
+        r.RetomarEnvio = cupom.Offline && (d.CStat == 532 || d.CStat == 778 || d.CStat == 806);
+        r.Motivo = motivo;
         r.HashProposto = Sha256Hex(r.Recuperado);
         QString id;
         Fiscal::Correcoes::RestaurarXMLLegado(conexao, r, id);
