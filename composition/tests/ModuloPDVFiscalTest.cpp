@@ -5,6 +5,9 @@
 // checks and the fiscal cycle's legacy step.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QUuid>
 #include <thread>
 
@@ -20,6 +23,7 @@
 #include "testsupport/fiscal/BancoFiscalTeste.h"
 #include "testsupport/fiscal/ComponenteEventosTeste.h"
 #include "testsupport/fiscal/VendaCancelavel.h"
+#include "testsupport/sefaz_simulator/PedidosSefaz.h"
 #include "testsupport/sefaz_simulator/SimuladorSefaz.h"
 #include "testsupport/sale/VendaTesteUtil.h"
 
@@ -379,4 +383,52 @@ TEST(ModuloPDVFiscal, RevisaoECorrecaoLegadasRecusamAntesDeEscrever) {
     EXPECT_RECUSA((void)t.PDV->ExaminarClassificacaoNFCeComercial(QStringLiteral("VENDA-1")), Fiscal::EDocumentoFiscal,
                   "Aguarde o processamento fiscal ou bancario.");
     t.PDV->SetEnviandoOffLine(false);
+}
+
+TEST(ModuloPDVFiscal, CopiaLocalDoXMLLegadoConferidaPeloComponenteEGravadaComAuditoria) {
+    TModuloFiscal t;
+    t.Conexao.Config.Config->PDV().SetNumeroTerminal(Kestro::Teste::TerminalFiscalTeste);
+    // Signature checks need the component's crypto library.
+    t.PDV->KacNFe().Configuracoes().Geral().SetSSLLib(Fiscal::TSSLLib::libWinCrypt);
+    QTemporaryDir raiz;
+    t.PDV->KacNFe().Configuracoes().Arquivos().PathNFe = raiz.filePath(QStringLiteral("NFe"));
+
+    Kestro::Teste::TNFCeSimulada simulada;
+    simulada.Numero = 960;
+    simulada.TpEmis = 9;
+    simulada.Emissao = QDateTime(QDate::currentDate().addDays(-1), QTime(10, 0, 0, 123));
+    const Kestro::Teste::TDocumentoAssinado assinado = Kestro::Teste::NFCeAssinada(simulada);
+    const QString exata = Fiscal::TextoDataEmissaoExata(simulada.Emissao);
+    t.Sql(QStringLiteral("insert into TB_CUPOM (ECF, DT_EMISSAO, ID_OPERADOR, SITUACAO, CANCELADO, VL_TOTAL, VL_PAGO, "
+                         "DFE_MODELO, DFE_NUMERO, DFE_SERIE, DFE_CHAVE, DFE_NFCE_OFFLINE, DFE_STATUS, DFE_ERRO_COUNT) "
+                         "values (%1, '%2', %3, 'F', 'N', 10, 10, 65, 960, 1, '%4', 'S', 0, 0)")
+              .arg(Kestro::Teste::TerminalFiscalTeste)
+              .arg(exata)
+              .arg(Kestro::Teste::OperadorFiscalTeste)
+              .arg(assinado.Chave));
+    t.Sql(QStringLiteral("insert into TB_CUPOM_ITEM (ECF, DT_EMISSAO, ID_ITEM, ID_PRODUTO, QUANTIDADE, VL_UNITARIO, "
+                         "VL_DESCONTO, CANCELADO) values (%1, '%2', 1, 1001, 1, 10, 0, 'N')")
+              .arg(Kestro::Teste::TerminalFiscalTeste)
+              .arg(exata));
+    // The component's copy of the key, as it saves a sent document.
+    const QString pasta = t.PDV->KacNFe().Configuracoes().Arquivos().GetPathNFe(simulada.Emissao, CNPJ, {}, 65);
+    ASSERT_TRUE(QDir().mkpath(pasta));
+    QFile arquivo(pasta + QLatin1Char('/') + assinado.Chave + QStringLiteral("-nfe.xml"));
+    ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
+    arquivo.write(assinado.Xml);
+    arquivo.close();
+
+    Fiscal::TCupomLegadoConsulta cupom;
+    cupom.Terminal = Kestro::Teste::TerminalFiscalTeste;
+    cupom.Emissao = simulada.Emissao;
+    cupom.Chave = assinado.Chave;
+    cupom.Numero = 960;
+    cupom.Serie = 1;
+    cupom.Total = Vendas::Teste::M("10.00");
+    cupom.Offline = true;
+    ASSERT_TRUE(t.PDV->RestaurarXMLDeArquivos(cupom));
+    EXPECT_EQ(t.Texto(QStringLiteral("select DFE_XML from TB_CUPOM")).trimmed(), QString::fromUtf8(assinado.Xml));
+    EXPECT_EQ(t.Texto(QStringLiteral("select count(*) from TB_PDV_XML_RESTAURACAO")), QStringLiteral("1"));
+    EXPECT_EQ(t.DocumentosNoComponente(), 0);
+    EXPECT_FALSE(t.PDV->EnviandoOffLine());
 }
