@@ -313,6 +313,10 @@ public:
     [[nodiscard]] Fiscal::Correcoes::TResultadoCorrecaoTotaisNFCe CorrigirTotaisNFCeLegada(
         const Fiscal::Correcoes::TPedidoCorrecaoTotaisNFCe& pedido, const Fiscal::TDocumentoFiscal& documento,
         int terminal, const QDateTime& emissao, const QString& chaveSelecionada);
+    // The card-data examination of a sale's NFC-e rejected with 392; `evidencia`
+    // empty on every refusal. The comparison with the SiTef transaction is not
+    // in this build: after its checks it raises "... indisponivel nesta versao".
+    [[nodiscard]] QString ExaminarPagamento392(const QString& venda, QString& evidencia);
     // The classification proposal of a sale's NFC-e rejected for NCM or CEST (778/806).
     [[nodiscard]] Fiscal::Correcoes::TRevisaoCFOPLegado ExaminarClassificacaoNFCeComercial(const QString& venda);
     // The legacy correction document of that coupon (empty when none).
@@ -374,6 +378,8 @@ private:
     [[nodiscard]] int AmbienteNFe() const;
     // The coupon as a rejected document, the component configured first.
     [[nodiscard]] Fiscal::TDocumentoFiscal DocumentoRevisaoLegada(const Fiscal::TCupomLegadoConsulta& cupom);
+    // The examinations' guard and the sale's main NFC-e of this establishment and environment.
+    [[nodiscard]] Fiscal::TDocumentoFiscal DocumentoPrincipalParaExame(const QString& venda);
     void ConfigurarComponentesDANFE();
     [[nodiscard]] bool NaThreadPrincipal() const;
     [[nodiscard]] Vendas::TDependenciasVendasComerciais DependenciasVendas(bool comVerificacoes);

@@ -46,6 +46,33 @@ const TMensagensUsoNFe MensagensCancelamento{QStringLiteral("Cancelamento exige 
 const TMensagensUsoNFe MensagensLegado{QStringLiteral("Comunicacao NFC-e legada exige thread da interface"),
                                        QStringLiteral("Aguarde o processamento fiscal em andamento")};
 
+bool RegularizacaoRegime(int cStat) { return cStat == 180 || cStat == 386; }
+
+// The coupon's item CFOPs (read with lock) and the product register's NCM or CEST, on the connection.
+Fiscal::Correcoes::TOperacoesCorrecaoTributaria OperacoesTributariasDoCupom(BancoDados::TConexao& conexao,
+                                                                           const Fiscal::TDocumentoFiscal& d,
+                                                                           const Fiscal::TCupomLegadoConsulta& cupom) {
+    Fiscal::Correcoes::TOperacoesCorrecaoTributaria o;
+    o.LerCFOP = [&conexao, d, cupom] {
+        Vendas::TUnidadeTrabalho u(conexao, nullptr);
+        const QList<int> cfops = Fiscal::ListarCFOPItensCupom(u, d, cupom.Terminal, cupom.Emissao, true);
+        u.Desfazer();
+        return cfops;
+    };
+    o.ConsultarCadastro = [&conexao](int produto, const QString& campo, QString& valor) {
+        return Fiscal::Correcoes::LerCampoFiscalProduto(conexao, produto, campo, valor);
+    };
+    return o;
+}
+
+// The restoration identity of a prepared XML of the document (no protocol expected).
+std::function<void(const QString&)> IdentidadeSemProtocolo(const Fiscal::TDocumentoFiscal& d) {
+    return [d](const QString& xml) {
+        Fiscal::Correcoes::ValidarRestauracaoNFCe(xml, d.CNPJ, d.Ambiente, {}, d.Chave, d.Serie, d.Numero);
+    };
+}
+
+
 } // namespace
 
 void TDtmPDV::ConfigurarNFe() {
@@ -334,10 +361,7 @@ Fiscal::Correcoes::TResultadoCorrecaoTotaisNFCe TDtmPDV::CorrigirTotaisNFCeComer
                 return Fiscal::Correcoes::PrepararRegularizacao180(
                     FNFe.get(), d, Fiscal::DadosEmissaoDeJSON(d.DadosMontagem), FTerminal.LerEmitente().CRT, total,
                     [this](int anp) { return Fiscal::BuscarAdRemICMSCombustivel(*FConexaoComercial, anp); },
-                    [&d](const QString& xml) {
-                        Fiscal::Correcoes::ValidarRestauracaoNFCe(xml, d.CNPJ, d.Ambiente, {}, d.Chave, d.Serie,
-                                                                  d.Numero);
-                    });
+                    IdentidadeSemProtocolo(d));
             }
             // Otherwise only the operator's corrected file: its identity must be the
             // document's, and the store's guards check what it changes.
@@ -362,36 +386,6 @@ Fiscal::Correcoes::TResultadoCorrecaoTotaisNFCe TDtmPDV::CorrigirTotaisNFCeComer
 }
 
 // ---- tax review of rejected NFC-e ----
-
-namespace {
-
-bool RegularizacaoRegime(int cStat) { return cStat == 180 || cStat == 386; }
-
-// The coupon's item CFOPs (read with lock) and the product register's NCM or CEST, on the connection.
-Fiscal::Correcoes::TOperacoesCorrecaoTributaria OperacoesTributariasDoCupom(BancoDados::TConexao& conexao,
-                                                                           const Fiscal::TDocumentoFiscal& d,
-                                                                           const Fiscal::TCupomLegadoConsulta& cupom) {
-    Fiscal::Correcoes::TOperacoesCorrecaoTributaria o;
-    o.LerCFOP = [&conexao, d, cupom] {
-        Vendas::TUnidadeTrabalho u(conexao, nullptr);
-        const QList<int> cfops = Fiscal::ListarCFOPItensCupom(u, d, cupom.Terminal, cupom.Emissao, true);
-        u.Desfazer();
-        return cfops;
-    };
-    o.ConsultarCadastro = [&conexao](int produto, const QString& campo, QString& valor) {
-        return Fiscal::Correcoes::LerCampoFiscalProduto(conexao, produto, campo, valor);
-    };
-    return o;
-}
-
-// The restoration identity of a prepared XML of the document (no protocol expected).
-std::function<void(const QString&)> IdentidadeSemProtocolo(const Fiscal::TDocumentoFiscal& d) {
-    return [d](const QString& xml) {
-        Fiscal::Correcoes::ValidarRestauracaoNFCe(xml, d.CNPJ, d.Ambiente, {}, d.Chave, d.Serie, d.Numero);
-    };
-}
-
-} // namespace
 
 Fiscal::TDocumentoFiscal TDtmPDV::DocumentoRevisaoLegada(const Fiscal::TCupomLegadoConsulta& cupom) {
     ConfigurarNFe();
@@ -546,7 +540,7 @@ Fiscal::Correcoes::TResultadoCorrecaoTotaisNFCe TDtmPDV::CorrigirTotaisNFCeLegad
     });
 }
 
-Fiscal::Correcoes::TRevisaoCFOPLegado TDtmPDV::ExaminarClassificacaoNFCeComercial(const QString& venda) {
+Fiscal::TDocumentoFiscal TDtmPDV::DocumentoPrincipalParaExame(const QString& venda) {
     const TMensagensUsoNFe mensagens{QStringLiteral("Aguarde o processamento fiscal ou bancario."),
                                      QStringLiteral("Aguarde o processamento fiscal ou bancario.")};
     TUsoComponenteNFe::Exigir(
@@ -554,15 +548,28 @@ Fiscal::Correcoes::TRevisaoCFOPLegado TDtmPDV::ExaminarClassificacaoNFCeComercia
         mensagens);
     (void)VendasComerciais();
     const TContextoEmissaoPDV contexto = ContextoEmissaoPDV(FTerminal.LerEmitente());
-    Fiscal::TArmazenamentoFiscalFireDAC fiscal(FConexaoComercial);
     const QString id = Fiscal::TArmazenamentoFiscalFireDAC::LocalizarDocumentoPrincipalDaVenda(*FConexaoComercial, venda);
-    if (id.isEmpty())
-        throw Fiscal::EDocumentoFiscal(QStringLiteral("Classificacao exige NFC-e rejeitada por NCM ou CEST, sem autorizacao."));
-    const Fiscal::TDocumentoFiscal d = fiscal.CarregarDocumento(id);
+    const Fiscal::TDocumentoFiscal d = Fiscal::TArmazenamentoFiscalFireDAC(FConexaoComercial).CarregarDocumento(id);
     d.ValidarEstabelecimentoEAmbiente(contexto.Emitente.CNPJ, contexto.Producao ? 1 : 2);
+    return d;
+}
+
+QString TDtmPDV::ExaminarPagamento392(const QString& venda, QString& evidencia) {
+    evidencia.clear();
+    const QString exige = QStringLiteral("Conferencia de cartao exige NFC-e normal rejeitada por 392");
+    const Fiscal::TDocumentoFiscal d = DocumentoPrincipalParaExame(venda);
+    Vendas::TVenda(FServicoComercial->Recuperar(venda)).ValidarConclusao();
+    if (d.TipoEmissao != 1 || d.Estado != Fiscal::EstadoDocumentoFiscal::Rejeitado || d.CStat != 392)
+        throw Fiscal::EDocumentoFiscal(exige);
+    RecusarIndisponivel(QStringLiteral("Conferencia do cartao SiTef da NFC-e"));
+}
+
+Fiscal::Correcoes::TRevisaoCFOPLegado TDtmPDV::ExaminarClassificacaoNFCeComercial(const QString& venda) {
+    const QString exige = QStringLiteral("Classificacao exige NFC-e rejeitada por NCM ou CEST, sem autorizacao.");
+    const Fiscal::TDocumentoFiscal d = DocumentoPrincipalParaExame(venda);
     if (d.Estado != Fiscal::EstadoDocumentoFiscal::Rejeitado || d.Reconstruir || (d.CStat != 778 && d.CStat != 806) ||
         !d.Protocolo.trimmed().isEmpty() || !d.XMLAutorizado.trimmed().isEmpty())
-        throw Fiscal::EDocumentoFiscal(QStringLiteral("Classificacao exige NFC-e rejeitada por NCM ou CEST, sem autorizacao."));
+        throw Fiscal::EDocumentoFiscal(exige);
     const Vendas::TVenda agregado(FServicoComercial->Recuperar(venda));
     agregado.ValidarConclusao();
     return ComComponenteNFe(TUsoNFe::unEmissaoComercial, [&] {
@@ -571,9 +578,7 @@ Fiscal::Correcoes::TRevisaoCFOPLegado TDtmPDV::ExaminarClassificacaoNFCeComercia
             return Fiscal::Correcoes::LerCampoFiscalProduto(*FConexaoComercial, produto, campo, valor);
         };
         return Fiscal::Correcoes::ExaminarRevisaoTributaria(
-            *FNFe, d, {}, agregado.Total(), o, [&d](const QString& xml) {
-                Fiscal::Correcoes::ValidarRestauracaoNFCe(xml, d.CNPJ, d.Ambiente, {}, d.Chave, d.Serie, d.Numero);
-            });
+            *FNFe, d, {}, agregado.Total(), o, IdentidadeSemProtocolo(d));
     });
 }
 

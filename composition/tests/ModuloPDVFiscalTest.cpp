@@ -382,7 +382,14 @@ TEST(ModuloPDVFiscal, RevisaoECorrecaoLegadasRecusamAntesDeEscrever) {
     t.PDV->SetEnviandoOffLine(true);
     EXPECT_RECUSA((void)t.PDV->ExaminarClassificacaoNFCeComercial(QStringLiteral("VENDA-1")), Fiscal::EDocumentoFiscal,
                   "Aguarde o processamento fiscal ou bancario.");
+    QString evidencia = QStringLiteral("anterior");
+    EXPECT_RECUSA((void)t.PDV->ExaminarPagamento392(QStringLiteral("VENDA-1"), evidencia), Fiscal::EDocumentoFiscal,
+                  "Aguarde o processamento fiscal ou bancario.");
+    EXPECT_TRUE(evidencia.isEmpty());
     t.PDV->SetEnviandoOffLine(false);
+    // A sale without NFC-e has nothing to examine.
+    EXPECT_RECUSA((void)t.PDV->ExaminarClassificacaoNFCeComercial(QStringLiteral("VENDA-1")), Exception,
+                  "Venda sem documento fiscal preparado");
 }
 
 TEST(ModuloPDVFiscal, CopiaLocalDoXMLLegadoConferidaPeloComponenteEGravadaComAuditoria) {
