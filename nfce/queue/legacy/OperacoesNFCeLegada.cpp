@@ -264,6 +264,16 @@ void TOperacoesNFCeLegada::RegistrarConciliacaoCupom(const TCupomLegadoConsulta&
                                       Exigir(F.ValidarXMLCorrespondente, "Conciliacao de cupom"));
 }
 
+void TPedidoRestauracaoXML::ConferirTerminal(int terminalOperacional) const {
+    if (Terminal != terminalOperacional)
+        throw EInvalidOpException(QStringLiteral("Recuperacao pertence a outro terminal"));
+}
+
+void TPedidoRestauracaoXML::DefinirOrigem(const QString& origem, const std::function<int()>& lerStatus) {
+    Arquivo = origem;
+    StatusRevisao = origem == QStringLiteral("REVISAO_TOTAIS_XML") && lerStatus ? lerStatus() : 0;
+}
+
 TPedidoRestauracaoXML TOperacoesNFCeLegada::MontarPedidoRestauracaoXML(const TCupomLegadoConsulta& c,
                                                                        const QString& novo, const QString& origem,
                                                                        bool copiaOriginal) {

@@ -53,6 +53,13 @@ struct TPedidoRestauracaoXML {
     QString PedidoID;
     QString Motivo;
     QString HashProposto;
+
+    // EInvalidOpException "Recuperacao pertence a outro terminal" unless
+    // Terminal is the terminal the program runs as.
+    void ConferirTerminal(int terminalOperacional) const;
+    // Arquivo := origem; StatusRevisao := lerStatus() for a totals revision
+    // ("REVISAO_TOTAIS_XML"), else 0.
+    void DefinirOrigem(const QString& origem, const std::function<int()>& lerStatus);
 };
 
 inline const QString OrigemJournalAutorizadoLegado = QStringLiteral("JOURNAL_AUTORIZADO_LEGADO");
