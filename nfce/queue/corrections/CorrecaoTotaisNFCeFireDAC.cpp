@@ -5,7 +5,9 @@
 #include "nfce/queue/ProcessarEmissaoFila.h"
 #include "nfce/queue/RecuperacaoNFCe.h"
 #include "nfce/queue/corrections/GuardasCorrecaoXML.h"
+#include "nfce/queue/corrections/PreparacaoXMLCorrigido.h"
 #include "nfce/queue/corrections/RegistroCorrecaoXMLFireDAC.h"
+#include "nfce/queue/emission/EmissaoVendaFireDAC.h"
 #include "sale/Venda.h"
 #include "sale/store/UnidadeTrabalho.h"
 
@@ -247,6 +249,95 @@ TResultadoCorrecaoTotaisNFCe TCorrecaoTotaisNFCeFireDAC::Executar(const TPedidoC
         }
         throw;
     }
+}
+
+TResultadoEtapaEmissaoFila RegularizarDataFiscalFila(const std::shared_ptr<BancoDados::TConexao>& conexao,
+                                                     TKacNFe& componente,
+                                                     const std::shared_ptr<Vendas::TServicoVendas>& vendas,
+                                                     const std::shared_ptr<IGatewayNFCe>& gateway,
+                                                     TEmissaoVendaFireDAC& emissao, const QString& venda,
+                                                     const QString& trabalhador, int operador) {
+    TResultadoEtapaEmissaoFila etapa;
+    if (!conexao)
+        throw EArgumentNilException(QStringLiteral("Conexao"));
+    QList<BancoDados::TRegistro> documentos;
+    {
+        Vendas::TUnidadeTrabalho u(*conexao, nullptr, BancoDados::TOpcoesTransacao::Leitura());
+        documentos = u.Linhas(
+            QStringLiteral("select first 2 D.ID, V.ID_OPERADOR from TB_PDV_FISCAL_DOCUMENTO D join "
+                           "TB_PDV_FISCAL_PENDENCIA P on P.ID = D.ID_PENDENCIA join TB_PDV_VENDA V on V.ID = "
+                           "P.ID_VENDA where P.ID_VENDA = :V and D.ESTADO = 'REJEITADO' and D.CSTAT = 704 and not "
+                           "exists (select 1 from TB_PDV_FISCAL_DOCUMENTO O where O.ID_ORIGINAL = D.ID)"),
+            {{"V", venda}});
+    }
+    if (documentos.isEmpty())
+        return etapa;
+    if (documentos.size() > 1)
+        throw EDocumentoFiscal(QStringLiteral("Documento 704 ambiguo"));
+
+    TPedidoCorrecaoTotaisNFCe p;
+    p.ID = trabalhador.startsWith(QStringLiteral("AUTOREG-")) ? trabalhador : NovoIdentificadorFiscal();
+    p.IDVenda = venda;
+    p.IDDocumento = documentos.first().Texto("ID");
+    p.Motivo = QStringLiteral("Regularizacao automatica 704: data fiscal atual apos consulta SEFAZ");
+    // The queue's own runs carry no operator; the audit names the sale's.
+    p.Operador = operador > 0 ? operador : documentos.first().Inteiro("ID_OPERADOR");
+    p.Automatico = true;
+    TCorrecaoTotaisNFCeFireDAC correcao(conexao, vendas, gateway,
+                                        [&componente](const TDocumentoFiscal& d, Currency total) {
+                                            return PrepararRegularizacaoData704(&componente, d, total);
+                                        });
+    const TResultadoCorrecaoTotaisNFCe r = correcao.Executar(p);
+    if (r.Situacao == ctCorrigida || r.Situacao == ctAutorizada) {
+        etapa.Resultado = emissao.Executar(venda, trabalhador, r.Situacao == ctAutorizada);
+    } else {
+        etapa.Resultado.Situacao = r.Situacao == ctOcupada ? pnOcupada : pnIntervencao;
+        etapa.Resultado.IDDocumento = p.IDDocumento;
+        etapa.Resultado.Mensagem = r.Mensagem;
+    }
+    etapa.Tratada = true;
+    return etapa;
+}
+
+TResultadoEtapaEmissaoFila RecalcularTotaisFila(const std::shared_ptr<BancoDados::TConexao>& conexao,
+                                                TKacNFe& componente,
+                                                const std::shared_ptr<Vendas::TServicoVendas>& vendas,
+                                                const std::shared_ptr<IGatewayNFCe>& gateway, const QString& venda) {
+    TResultadoEtapaEmissaoFila etapa;
+    if (!conexao)
+        throw EArgumentNilException(QStringLiteral("Conexao"));
+    std::optional<BancoDados::TRegistro> d;
+    {
+        Vendas::TUnidadeTrabalho u(*conexao, nullptr, BancoDados::TOpcoesTransacao::Leitura());
+        d = u.Registro(
+            QStringLiteral("select first 1 D.ID, D.CSTAT, V.ID_OPERADOR from TB_PDV_FISCAL_DOCUMENTO D join "
+                           "TB_PDV_FISCAL_PENDENCIA P on P.ID = D.ID_PENDENCIA join TB_PDV_VENDA V on V.ID = "
+                           "P.ID_VENDA where P.ID_VENDA = :V and D.ESTADO = 'REJEITADO' and not exists (select 1 from "
+                           "TB_PDV_FISCAL_DOCUMENTO O where O.ID_ORIGINAL = D.ID) and not exists (select 1 from "
+                           "TB_PDV_FISCAL_CORRECAO C where C.ID_DOCUMENTO = D.ID) order by D.TP_EMISSAO, D.ID"),
+            {{"V", venda}});
+    }
+    if (!d || d->Nulo("CSTAT") || !RejeicaoDeSomatorio(d->Inteiro("CSTAT")))
+        return etapa;
+    TPedidoCorrecaoTotaisNFCe p;
+    p.ID = NovoIdentificadorFiscal();
+    p.IDVenda = venda;
+    p.IDDocumento = d->Texto("ID");
+    p.Motivo = QStringLiteral("Fila fiscal: recalculo automatico dos totais do XML");
+    p.Operador = d->Inteiro("ID_OPERADOR");
+    p.Automatico = true;
+    TCorrecaoTotaisNFCeFireDAC correcao(conexao, vendas, gateway,
+                                        [&componente](const TDocumentoFiscal& documento, Currency total) {
+                                            return PrepararCorrecaoTotaisXML(&componente, documento, total);
+                                        });
+    const TResultadoCorrecaoTotaisNFCe r = correcao.Executar(p);
+    if (r.Situacao == ctOcupada || r.Situacao == ctInconclusiva) {
+        etapa.Tratada = true;
+        etapa.Resultado.Situacao = r.Situacao == ctOcupada ? pnOcupada : pnIntervencao;
+        etapa.Resultado.IDDocumento = p.IDDocumento;
+        etapa.Resultado.Mensagem = r.Mensagem;
+    }
+    return etapa;
 }
 
 } // namespace Kestro::PDV::Fiscal::Correcoes
