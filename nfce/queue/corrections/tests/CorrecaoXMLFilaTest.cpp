@@ -178,4 +178,31 @@ TEST_F(CorrecaoXMLFila, RecalculoDosTotaisAssinaOXMLCorrigido) {
     notas.Clear();
 }
 
+TEST_F(CorrecaoXMLFila, CartaoEArquivoSoNosCasosPermitidos) {
+    const TResultadoProcessamentoNFCe emitida = VenderEEmitir(QStringLiteral("VENDA-392"));
+    ASSERT_EQ(emitida.Situacao, pnAutorizada) << emitida.Mensagem.toStdString();
+    const QString original = Doc("XML_PREPARADO");
+    FComponente.NotasFiscais().Clear();
+    Rejeitar(392, original);
+    const TDocumentoFiscal d = Documento();
+
+    // Examining the card data: applied to the stored document, nothing signed.
+    QString itens;
+    const Correcoes::TAplicarDadosCartao cartao = [&](NFe::TNFe& nfe) {
+        itens = QString::number(nfe.Det.Count()) + QLatin1Char('/') + QString::number(nfe.Ide.cNF);
+    };
+    const TXMLPreparadoFiscal exame = Correcoes::PrepararCorrecaoCartao392(&FComponente, d, cartao, true);
+    EXPECT_TRUE(exame.XML.isEmpty());
+    EXPECT_EQ(itens, QStringLiteral("1/%1").arg(d.CNF));
+    EXPECT_EQ(FComponente.NotasFiscais().Count(), 0);
+    EXPECT_EQ(MensagemDaFalha([&] { (void)Correcoes::PrepararCorrecaoCartao392(&FComponente, d, {}, true); }),
+              "Conferencia de cartao exige NFC-e normal rejeitada por 392");
+    // An operator's file is for rejected offline NFC-e only.
+    EXPECT_EQ(MensagemDaFalha(
+                  [&] { (void)Correcoes::PrepararCorrecaoXML(&FComponente, d, original, Currency::Parse(u"10.00")); }),
+              "Correcao por arquivo exige rejeicao de NFC-e offline, sem duplicidade ou consumo indevido");
+    EXPECT_EQ(MensagemDaFalha([&] { (void)Correcoes::PrepararCorrecaoTotaisXML(nullptr, d, Currency()); }),
+              "Configurado");
+}
+
 } // namespace
