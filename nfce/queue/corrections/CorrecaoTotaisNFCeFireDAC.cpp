@@ -21,6 +21,30 @@ bool ExigeConfirmacao217(const TDocumentoFiscal& d, const TPedidoCorrecaoTotaisN
     return d.CStat == 704 || p.RegularizacaoRegime180;
 }
 
+// One automatic correction of the queue: the request and its run. A result
+// that is neither corrected nor authorised becomes the step's outcome.
+TResultadoCorrecaoTotaisNFCe CorrigirAutomaticamente(const std::shared_ptr<BancoDados::TConexao>& conexao,
+                                                     const std::shared_ptr<Vendas::TServicoVendas>& vendas,
+                                                     const std::shared_ptr<IGatewayNFCe>& gateway,
+                                                     TPrepararCorrecaoTotais preparar, const QString& id,
+                                                     const QString& venda, const QString& documento,
+                                                     const QString& motivo, int operador,
+                                                     TResultadoProcessamentoNFCe& resultado) {
+    TPedidoCorrecaoTotaisNFCe p;
+    p.ID = id;
+    p.IDVenda = venda;
+    p.IDDocumento = documento;
+    p.Motivo = motivo;
+    p.Operador = operador;
+    p.Automatico = true;
+    const TResultadoCorrecaoTotaisNFCe r =
+        TCorrecaoTotaisNFCeFireDAC(conexao, vendas, gateway, std::move(preparar)).Executar(p);
+    resultado.Situacao = r.Situacao == ctOcupada ? pnOcupada : pnIntervencao;
+    resultado.IDDocumento = documento;
+    resultado.Mensagem = r.Mensagem;
+    return r;
+}
+
 } // namespace
 
 TCorrecaoTotaisNFCeFireDAC::TCorrecaoTotaisNFCeFireDAC(std::shared_ptr<BancoDados::TConexao> conexao,
@@ -275,26 +299,18 @@ TResultadoEtapaEmissaoFila RegularizarDataFiscalFila(const std::shared_ptr<Banco
     if (documentos.size() > 1)
         throw EDocumentoFiscal(QStringLiteral("Documento 704 ambiguo"));
 
-    TPedidoCorrecaoTotaisNFCe p;
-    p.ID = trabalhador.startsWith(QStringLiteral("AUTOREG-")) ? trabalhador : NovoIdentificadorFiscal();
-    p.IDVenda = venda;
-    p.IDDocumento = documentos.first().Texto("ID");
-    p.Motivo = QStringLiteral("Regularizacao automatica 704: data fiscal atual apos consulta SEFAZ");
     // The queue's own runs carry no operator; the audit names the sale's.
-    p.Operador = operador > 0 ? operador : documentos.first().Inteiro("ID_OPERADOR");
-    p.Automatico = true;
-    TCorrecaoTotaisNFCeFireDAC correcao(conexao, vendas, gateway,
-                                        [&componente](const TDocumentoFiscal& d, Currency total) {
-                                            return PrepararRegularizacaoData704(&componente, d, total);
-                                        });
-    const TResultadoCorrecaoTotaisNFCe r = correcao.Executar(p);
-    if (r.Situacao == ctCorrigida || r.Situacao == ctAutorizada) {
+    const TResultadoCorrecaoTotaisNFCe r = CorrigirAutomaticamente(
+        conexao, vendas, gateway,
+        [&componente](const TDocumentoFiscal& d, Currency total) {
+            return PrepararRegularizacaoData704(&componente, d, total);
+        },
+        trabalhador.startsWith(QStringLiteral("AUTOREG-")) ? trabalhador : NovoIdentificadorFiscal(), venda,
+        documentos.first().Texto("ID"),
+        QStringLiteral("Regularizacao automatica 704: data fiscal atual apos consulta SEFAZ"),
+        operador > 0 ? operador : documentos.first().Inteiro("ID_OPERADOR"), etapa.Resultado);
+    if (r.Situacao == ctCorrigida || r.Situacao == ctAutorizada)
         etapa.Resultado = emissao.Executar(venda, trabalhador, r.Situacao == ctAutorizada);
-    } else {
-        etapa.Resultado.Situacao = r.Situacao == ctOcupada ? pnOcupada : pnIntervencao;
-        etapa.Resultado.IDDocumento = p.IDDocumento;
-        etapa.Resultado.Mensagem = r.Mensagem;
-    }
     etapa.Tratada = true;
     return etapa;
 }
@@ -319,24 +335,17 @@ TResultadoEtapaEmissaoFila RecalcularTotaisFila(const std::shared_ptr<BancoDados
     }
     if (!d || d->Nulo("CSTAT") || !RejeicaoDeSomatorio(d->Inteiro("CSTAT")))
         return etapa;
-    TPedidoCorrecaoTotaisNFCe p;
-    p.ID = NovoIdentificadorFiscal();
-    p.IDVenda = venda;
-    p.IDDocumento = d->Texto("ID");
-    p.Motivo = QStringLiteral("Fila fiscal: recalculo automatico dos totais do XML");
-    p.Operador = d->Inteiro("ID_OPERADOR");
-    p.Automatico = true;
-    TCorrecaoTotaisNFCeFireDAC correcao(conexao, vendas, gateway,
-                                        [&componente](const TDocumentoFiscal& documento, Currency total) {
-                                            return PrepararCorrecaoTotaisXML(&componente, documento, total);
-                                        });
-    const TResultadoCorrecaoTotaisNFCe r = correcao.Executar(p);
-    if (r.Situacao == ctOcupada || r.Situacao == ctInconclusiva) {
-        etapa.Tratada = true;
-        etapa.Resultado.Situacao = r.Situacao == ctOcupada ? pnOcupada : pnIntervencao;
-        etapa.Resultado.IDDocumento = p.IDDocumento;
-        etapa.Resultado.Mensagem = r.Mensagem;
-    }
+    const TResultadoCorrecaoTotaisNFCe r = CorrigirAutomaticamente(
+        conexao, vendas, gateway,
+        [&componente](const TDocumentoFiscal& documento, Currency total) {
+            return PrepararCorrecaoTotaisXML(&componente, documento, total);
+        },
+        NovoIdentificadorFiscal(), venda, d->Texto("ID"),
+        QStringLiteral("Fila fiscal: recalculo automatico dos totais do XML"), d->Inteiro("ID_OPERADOR"),
+        etapa.Resultado);
+    etapa.Tratada = r.Situacao == ctOcupada || r.Situacao == ctInconclusiva;
+    if (!etapa.Tratada)
+        etapa.Resultado = {};
     return etapa;
 }
 

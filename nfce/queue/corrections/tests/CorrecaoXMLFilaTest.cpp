@@ -160,10 +160,8 @@ TEST_F(CorrecaoXMLFila, RecalculoDosTotaisAssinaOXMLCorrigido) {
 
     // A product total the authority refused: recomputed from the items.
     QString errado = original;
-    errado.replace(QStringLiteral("<vProd>10.00</vProd></ICMSTot>"), QStringLiteral("<vProd>10.10</vProd></ICMSTot>"));
-    if (errado == original)
-        errado.replace(QRegularExpression(QStringLiteral("(<ICMSTot>.*?<vProd>)10\\.00(</vProd>)")),
-                       QStringLiteral("\\110.10\\2"));
+    errado.replace(QRegularExpression(QStringLiteral("(<ICMSTot>.*?<vProd>)10\\.00(</vProd>)")),
+                   QStringLiteral("\\110.10\\2"));
     ASSERT_NE(errado, original);
     Rejeitar(533, errado);
     const TDocumentoFiscal d = Documento();
@@ -203,6 +201,32 @@ TEST_F(CorrecaoXMLFila, CartaoEArquivoSoNosCasosPermitidos) {
               "Correcao por arquivo exige rejeicao de NFC-e offline, sem duplicidade ou consumo indevido");
     EXPECT_EQ(MensagemDaFalha([&] { (void)Correcoes::PrepararCorrecaoTotaisXML(nullptr, d, Currency()); }),
               "Configurado");
+}
+
+TEST_F(CorrecaoXMLFila, RecalculoAutomaticoDosTotaisNaFila) {
+    // The authority refused the totals; the stored XML does carry a wrong product total.
+    FSefaz->Programar(QStringLiteral("autorizacao"), {QStringLiteral("533")});
+    (void)VenderEEmitir(QStringLiteral("VENDA-533"));
+    ASSERT_EQ(Doc("CSTAT"), "533");
+    QString errado = Doc("XML_PREPARADO");
+    errado.replace(QRegularExpression(QStringLiteral("(<ICMSTot>.*?<vProd>)10\\.00(</vProd>)")),
+                   QStringLiteral("\\110.10\\2"));
+    ASSERT_TRUE(errado.contains(QStringLiteral("<vProd>10.10</vProd>")));
+    Sql(QStringLiteral("update TB_PDV_FISCAL_DOCUMENTO set XML_PREPARADO = :X"), {{"X", errado}});
+    const auto recalcular = [&] {
+        return Correcoes::RecalcularTotaisFila(FLoja.Conexao, FComponente, FLoja.Servico, FGateway,
+                                               QStringLiteral("VENDA-533"));
+    };
+
+    // Corrected: the queue goes on with the sale, which the authority now accepts.
+    EXPECT_FALSE(recalcular().Tratada);
+    EXPECT_EQ(Doc("ESTADO"), "PREPARADO");
+    EXPECT_FALSE(Doc("XML_PREPARADO").contains(QStringLiteral("<vProd>10.10</vProd>")));
+    EXPECT_EQ(Contar("TB_PDV_FISCAL_CORRECAO", "CSTAT_REJEICAO = 533"), 1);
+    EXPECT_EQ(FEmissao->Executar(QStringLiteral("VENDA-533"), NovoIdentificadorFiscal()).Situacao, pnAutorizada);
+    // Nothing rejected any more: the step leaves the sale alone.
+    EXPECT_FALSE(recalcular().Tratada);
+    EXPECT_EQ(Contar("TB_PDV_FISCAL_CORRECAO"), 1);
 }
 
 } // namespace
