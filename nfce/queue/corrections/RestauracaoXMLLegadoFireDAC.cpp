@@ -400,4 +400,11 @@ void RestaurarXMLNaConexao(const QString& nomeConexao, const TPedidoRestauracaoX
     RestaurarXMLLegado(conexao, pedido, id);
 }
 
+std::function<void(const std::shared_ptr<TConexao>&, const TPedidoRestauracaoXML&)> PortaRestauracaoXMLLegado() {
+    return [](const std::shared_ptr<TConexao>& conexao, const TPedidoRestauracaoXML& pedido) {
+        QString id;
+        RestaurarXMLLegado(conexao, pedido, id);
+    };
+}
+
 } // namespace Kestro::PDV::Fiscal::Correcoes

@@ -271,7 +271,7 @@ void TPedidoRestauracaoXML::ConferirTerminal(int terminalOperacional) const {
 
 void TPedidoRestauracaoXML::DefinirOrigem(const QString& origem, const std::function<int()>& lerStatus) {
     Arquivo = origem;
-    StatusRevisao = origem == QStringLiteral("REVISAO_TOTAIS_XML") && lerStatus ? lerStatus() : 0;
+    StatusRevisao = origem == OrigemRevisaoTotaisXML && lerStatus ? lerStatus() : 0;
 }
 
 TPedidoRestauracaoXML TOperacoesNFCeLegada::MontarPedidoRestauracaoXML(const TCupomLegadoConsulta& c,

@@ -65,6 +65,9 @@ struct TPedidoRestauracaoXML {
 inline const QString OrigemJournalAutorizadoLegado = QStringLiteral("JOURNAL_AUTORIZADO_LEGADO");
 inline const QString OrigemJournalFiscalLegado = QStringLiteral("JOURNAL_FISCAL_LEGADO");
 inline const QString OrigemReassinaturaXMLLegado = QStringLiteral("REASSINATURA_XML_LEGADO");
+inline const QString OrigemRevisaoTotaisXML = QStringLiteral("REVISAO_TOTAIS_XML");
+inline const QString OrigemCorrecaoTributariaLegada = QStringLiteral("CORRECAO_TRIBUTARIA_LEGADA");
+inline const QString OrigemCorrecaoOfflineXML = QStringLiteral("CORRECAO_OFFLINE_XML");
 
 struct TDependenciasNFCeLegada {
     std::function<std::shared_ptr<BancoDados::TConexao>()> CriarConexao; // a new open connection
