@@ -101,21 +101,12 @@ TResultadoCorrecaoTotaisNFCe CorrigirNFCeOfflineLegada(const std::shared_ptr<TCo
     if (preparado.Chave != d.Chave)
         Documento(QStringLiteral("Correcao nao pode alterar chave"));
 
-    TPedidoRestauracaoXML pedido;
+    TPedidoRestauracaoXML pedido = TPedidoRestauracaoXML::DoDocumento(d, terminal, p.Operador, emissao, total);
     pedido.CorrecaoOffline = true;
     pedido.ConfirmouDANFEOriginal = p.ConfirmouDANFEOriginal;
     pedido.PedidoID = p.ID;
     pedido.Motivo = p.Motivo;
     pedido.HashProposto = hash;
-    pedido.Terminal = terminal;
-    pedido.Operador = p.Operador;
-    pedido.Emissao = emissao;
-    pedido.TotalOriginal = total;
-    pedido.Ambiente = d.Ambiente;
-    pedido.Numero = d.Numero;
-    pedido.Serie = d.Serie;
-    pedido.CNPJ = d.CNPJ;
-    pedido.Chave = d.Chave;
     pedido.StatusRevisao = d.CStat;
     pedido.Arquivo = OrigemCorrecaoOfflineXML;
     pedido.Anterior = d.XMLPreparado;

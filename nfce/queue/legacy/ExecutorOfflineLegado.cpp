@@ -195,17 +195,8 @@ void TExecutorOfflineLegado::SolicitarRestauracao(const std::shared_ptr<BancoDad
                                                   const TCupomOfflineLegado& c, const TDocumentoFiscal& d,
                                                   const QString& origem, const QString& motivo, const QString& xml,
                                                   bool copiaOriginal) {
-    TPedidoRestauracaoXML p;
+    TPedidoRestauracaoXML p = TPedidoRestauracaoXML::DoDocumento(d, terminal, c.Operador, c.Emissao, c.Total);
     p.Automatica = p.RetomarEnvio = true;
-    p.Terminal = terminal;
-    p.Operador = c.Operador;
-    p.Emissao = c.Emissao;
-    p.Ambiente = d.Ambiente;
-    p.CNPJ = d.CNPJ;
-    p.Chave = d.Chave;
-    p.Numero = d.Numero;
-    p.Serie = d.Serie;
-    p.TotalOriginal = c.Total;
     p.Arquivo = origem;
     p.Motivo = motivo;
     p.Anterior = c.XML;

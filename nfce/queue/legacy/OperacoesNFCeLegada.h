@@ -54,6 +54,10 @@ struct TPedidoRestauracaoXML {
     QString Motivo;
     QString HashProposto;
 
+    // The coupon's identity from its document (environment, CNPJ, key,
+    // number, series) with the terminal, operator, emission and total.
+    [[nodiscard]] static TPedidoRestauracaoXML DoDocumento(const TDocumentoFiscal& documento, int terminal,
+                                                           int operador, const QDateTime& emissao, Currency total);
     // EInvalidOpException "Recuperacao pertence a outro terminal" unless
     // Terminal is the terminal the program runs as.
     void ConferirTerminal(int terminalOperacional) const;
