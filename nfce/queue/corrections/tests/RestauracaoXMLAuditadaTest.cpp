@@ -239,5 +239,44 @@ TEST_F(RestauracaoXMLAuditada, SegundaCorrecaoOfflineSubstituiAPrimeira) {
     EXPECT_EQ(Auditorias(), 2);
 }
 
+TEST_F(RestauracaoXMLAuditada, JournalAutorizadoSoComORetornoQueOJournalRegistrou) {
+    Cupom({});
+    const QString prot = QStringLiteral("135260000000801");
+    const QString autorizado =
+        QStringLiteral("<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">") + FNota.XML +
+        QStringLiteral("<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>SP</verAplic><chNFe>") +
+        FNota.Chave + QStringLiteral("</chNFe><dhRecbto>2026-12-21T10:00:00-03:00</dhRecbto><nProt>") + prot +
+        QStringLiteral("</nProt><digVal>x</digVal><cStat>100</cStat><xMotivo>Autorizado</xMotivo></infProt></protNFe>"
+                       "</nfeProc>");
+    FDados->Sql(QStringLiteral("insert into TB_PDV_FISC_LEG_RES (CHAVE, AMBIENTE, CNPJ, TERMINAL, EMISSAO, XML_HASH) "
+                               "values (:K, 2, :CNPJ, :T, cast(cast(:E as varchar(30)) as timestamp), :H)"),
+                {{"K", FNota.Chave}, {"CNPJ", CNPJFiscalTeste}, {"T", TerminalFiscalTeste}, {"E", Exata},
+                 {"H", Sha256Hex(FNota.XML)}});
+    const auto tentativa = [&](const QString& retorno) {
+        FDados->Sql(QStringLiteral("delete from TB_PDV_FISC_LEG_TENT"));
+        FDados->Sql(QStringLiteral("insert into TB_PDV_FISC_LEG_TENT (ID, CHAVE, AMBIENTE, VERSAO, ACAO, XML_ENVIADO, "
+                                   "CONCLUIDA_EM, RESULTADO, CSTAT, CHAVE_RETORNO, PROTOCOLO, XML_RETORNO) values "
+                                   "('T-1', :K, 2, 0, 'ENVIAR', :X, current_timestamp, 0, 100, :K, :P, :R)"),
+                    {{"K", FNota.Chave}, {"X", FNota.XML}, {"P", prot}, {"R", retorno}});
+    };
+    TPedidoRestauracaoXML p = Pedido({}, autorizado);
+    p.Arquivo = OrigemJournalAutorizadoLegado;
+
+    tentativa(autorizado + QStringLiteral(" "));
+    EXPECT_RECUSA((void)Restaurar(p), EInvalidOpException,
+                  "O XML autorizado precisa corresponder ao retorno registrado no journal");
+    EXPECT_EQ(Auditorias(), 0);
+
+    tentativa(autorizado);
+    (void)Restaurar(p);
+    EXPECT_TRUE(Coluna("DFE_XML") == autorizado);
+    // An operator's restoration: the journal waits for the operator at once.
+    EXPECT_EQ(FDados->Contar(QStringLiteral("TB_PDV_FISC_LEG_RES"),
+                             QStringLiteral("VERSAO = 1 and INTERVENCAO = 1 and XML_HASH = :H and ULTIMO_ERRO = "
+                                            "'XML atualizado por restauracao auditada; consulte antes de reenviar'"),
+                             {{"H", Sha256Hex(autorizado)}}),
+              1);
+}
+
 } // namespace
 } // namespace Kestro::PDV::Fiscal::Teste
