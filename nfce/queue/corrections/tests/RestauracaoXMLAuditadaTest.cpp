@@ -278,5 +278,26 @@ TEST_F(RestauracaoXMLAuditada, JournalAutorizadoSoComORetornoQueOJournalRegistro
               1);
 }
 
+TEST_F(RestauracaoXMLAuditada, Correcao382ConfereOsCFOPDosItensDoCupomNaTransacao) {
+    const QString rejeicao = QStringLiteral("NFC-e legada (cStat 382): Rejeicao: CFOP nao permitido");
+    Cupom(FNota.XML, 382, rejeicao);
+    FDados->Sql(QStringLiteral("insert into TB_CUPOM_ITEM (ECF, DT_EMISSAO, ID_ITEM, ID_PRODUTO, QUANTIDADE, "
+                               "VL_UNITARIO, VL_DESCONTO, CANCELADO, CFOP) values (:T, cast(cast(:E as varchar(30)) as "
+                               "timestamp), 1, 1001, 1, 10, 0, 'N', 5656)"),
+                {{"T", TerminalFiscalTeste}, {"E", Exata}});
+    Consultar217(FNota.XML);
+    const auto pedido = [&](const char* cfop) {
+        TPedidoRestauracaoXML p = CorrecaoTributaria(
+            Trocar(FNota.XML, QStringLiteral("<CFOP>5102</CFOP>"), QStringLiteral("<CFOP>%1</CFOP>").arg(QLatin1String(cfop))));
+        p.StatusRevisao = 382;
+        return p;
+    };
+    EXPECT_RECUSA((void)Restaurar(pedido("5405")), EInvalidOpException, "CFOP do item mudou desde a proposta de correcao");
+    EXPECT_EQ(Auditorias(), 0);
+    (void)Restaurar(pedido("5656"));
+    EXPECT_EQ(Coluna("DFE_STATUS_MSG"), QStringLiteral("Correcao tributaria auditada; aguarda consulta e envio"));
+    EXPECT_EQ(Coluna("DFE_STATUS"), QStringLiteral("0"));
+}
+
 } // namespace
 } // namespace Kestro::PDV::Fiscal::Teste
