@@ -92,7 +92,8 @@ TResultadoCorrecaoTotaisNFCe CorrigirNFCeOfflineLegada(const std::shared_ptr<TCo
     TComunicacaoLegada journal(conexao);
     const TRetornoFiscal r = journal.ConsultarManual(d, terminal, emissao, gateway, validar, false, {});
     if (r.Tipo == rfAutorizado)
-        return {ctAutorizada, QStringLiteral("SEFAZ confirmou autorizacao. XML preservado, sem correcao ou nova cobranca.")};
+        return {ctAutorizada,
+                QStringLiteral("SEFAZ confirmou autorizacao. XML preservado, sem correcao ou nova cobranca.")};
     if (r.Tipo != rfNaoLocalizado || r.CStat != 217) {
         resultado.Mensagem = QStringLiteral("Consulta inconclusiva. XML e pagamentos preservados. ") + r.Mensagem;
         return resultado;
@@ -113,8 +114,9 @@ TResultadoCorrecaoTotaisNFCe CorrigirNFCeOfflineLegada(const std::shared_ptr<TCo
     pedido.Recuperado = preparado.XML;
     QString id;
     RestaurarXMLLegado(conexao, pedido, id);
-    return {ctCorrigida, QStringLiteral("Correcao auditada; aguarda autorizacao e impressao do DANFE corrigido. Venda e "
-                                        "pagamentos preservados.")};
+    return {ctCorrigida,
+            QStringLiteral("Correcao auditada; aguarda autorizacao e impressao do DANFE corrigido. Venda e "
+                           "pagamentos preservados.")};
 }
 
 QString LocalizarCorrecaoLegada(TConexao& conexao, int terminal, const QString& chave, const QString& xml,

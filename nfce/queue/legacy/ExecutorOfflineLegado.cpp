@@ -2,8 +2,8 @@
 
 #include <atomic>
 
-#include "foundation/log/RegistroLog.h"
 #include "foundation/core/Hash.h"
+#include "foundation/log/RegistroLog.h"
 #include "nfce/queue/legacy/CupomLegado.h"
 #include "sale/store/UnidadeTrabalho.h"
 
@@ -148,8 +148,7 @@ void TExecutorOfflineLegado::Recalcular532(const std::shared_ptr<BancoDados::TCo
     d.CStat = 532;
     const QString recalculado = F.PrepararCorrecao532(*conexao, terminal, d, c.Total);
     const TRetornoFiscal r = journal.ConsultarManual(
-        d, terminal, c.Emissao, F.Gateway, [&](const TRetornoFiscal& ret) { F.ValidarAutorizacao(d, ret); }, false,
-        {});
+        d, terminal, c.Emissao, F.Gateway, [&](const TRetornoFiscal& ret) { F.ValidarAutorizacao(d, ret); }, false, {});
     if (r.Tipo == rfNaoLocalizado && r.CStat == 217) {
         SolicitarRestauracao(conexao, terminal, c, d, OrigemCorrecaoTributariaLegada,
                              QStringLiteral("Fila fiscal: ICMS total recalculado pelos itens do XML original assinado"),

@@ -45,8 +45,8 @@ protected:
         d.ValidarEnvio = [](const TDocumentoFiscal&, Currency) {};
         d.LimparDocumentos = [] {};
         d.RestaurarXML = PortaRestauracaoXMLLegado();
-        d.ValidarCopia = [this](BancoDados::TConexao& conexao, int terminal, const TDocumentoFiscal& doc, Currency total,
-                                const QString& xml) {
+        d.ValidarCopia = [this](BancoDados::TConexao& conexao, int terminal, const TDocumentoFiscal& doc,
+                                Currency total, const QString& xml) {
             return ValidarCopiaXMLLegada(
                 FComponente, doc, xml, total,
                 [&](const QString& x) {
@@ -66,10 +66,11 @@ protected:
     }
 
     void Item(const QString& exata) {
-        FDados->Sql(QStringLiteral("insert into TB_CUPOM_ITEM (ECF, DT_EMISSAO, ID_ITEM, ID_PRODUTO, QUANTIDADE, "
-                                   "VL_UNITARIO, VL_DESCONTO, CANCELADO, CFOP) values (:T, cast(cast(:E as varchar(30)) "
-                                   "as timestamp), 1, 1001, 1, 10, 0, 'N', 5102)"),
-                    {{"T", TerminalFiscalTeste}, {"E", exata}});
+        FDados->Sql(
+            QStringLiteral("insert into TB_CUPOM_ITEM (ECF, DT_EMISSAO, ID_ITEM, ID_PRODUTO, QUANTIDADE, "
+                           "VL_UNITARIO, VL_DESCONTO, CANCELADO, CFOP) values (:T, cast(cast(:E as varchar(30)) "
+                           "as timestamp), 1, 1001, 1, 10, 0, 'N', 5102)"),
+            {{"T", TerminalFiscalTeste}, {"E", exata}});
     }
     void Backup(const TNotaRestauracao& nota, const QDateTime& emissao) {
         const QString pasta = PastaBackupMensal(FBackup.path(), emissao.date());
@@ -81,7 +82,8 @@ protected:
     QString Processar() { return FExecutor->ProcessarLegado(FConexao, TerminalFiscalTeste, {}); }
     QString Cupom_(const char* coluna, const QString& chave) {
         return FDados
-            ->Valor(QStringLiteral("select ") + QLatin1String(coluna) + QStringLiteral(" from TB_CUPOM where DFE_CHAVE = :K"),
+            ->Valor(QStringLiteral("select ") + QLatin1String(coluna) +
+                        QStringLiteral(" from TB_CUPOM where DFE_CHAVE = :K"),
                     {{"K", chave}})
             .ComoTexto();
     }
@@ -109,7 +111,8 @@ TEST_F(FilaOfflineLegadaCorrecao, CupomSemXMLRecuperaOOriginalOuSaiDaFilaParaRev
     EXPECT_EQ(Processar(), QString());
     // The copy as the backup keeps it (with its line break).
     EXPECT_TRUE(Cupom_("DFE_XML", FNota.Chave).trimmed() == FNota.XML);
-    EXPECT_EQ(Cupom_("DFE_STATUS_MSG", FNota.Chave), QStringLiteral("XML auditado; aguarda consulta e envio pela fila fiscal"));
+    EXPECT_EQ(Cupom_("DFE_STATUS_MSG", FNota.Chave),
+              QStringLiteral("XML auditado; aguarda consulta e envio pela fila fiscal"));
     EXPECT_TRUE(FDados->Valor(QStringLiteral("select ARQUIVO_ORIGEM from TB_PDV_XML_RESTAURACAO"))
                     .ComoTexto()
                     .endsWith(QStringLiteral("NFe") + FNota.Chave + QStringLiteral(".XML")));
@@ -140,15 +143,17 @@ TEST_F(FilaOfflineLegadaCorrecao, Rejeicao532ReservadaEsperaDepoisRecalculaApos2
     EXPECT_EQ(Cupom_("DFE_XML", FNota.Chave), FNota.XML);
 
     journal.Liberar(reserva, QStringLiteral("teste"), 0, false);
-    FDados->Sql(QStringLiteral("update TB_PDV_FISC_LEG_RES set PROXIMA_EXECUCAO = dateadd(-1 second to current_timestamp)"));
+    FDados->Sql(
+        QStringLiteral("update TB_PDV_FISC_LEG_RES set PROXIMA_EXECUCAO = dateadd(-1 second to current_timestamp)"));
     FGateway->Respostas.push_back(NaoLocalizada());
     EXPECT_EQ(Processar(), QString()); // past the last coupon: the cursor starts again
     EXPECT_EQ(Processar(), QString());
     EXPECT_EQ(FGateway->Chamadas, QStringList{AcaoConsultar});
     EXPECT_TRUE(Cupom_("DFE_XML", FNota.Chave) == FProposta);
     EXPECT_EQ(Cupom_("DFE_STATUS", FNota.Chave), QStringLiteral("0"));
-    EXPECT_EQ(FDados->Valor(QStringLiteral("select ARQUIVO_ORIGEM || '/' || MOTIVO || '/' || HASH_PROPOSTO from "
-                                           "TB_PDV_XML_RESTAURACAO"))
+    EXPECT_EQ(FDados
+                  ->Valor(QStringLiteral("select ARQUIVO_ORIGEM || '/' || MOTIVO || '/' || HASH_PROPOSTO from "
+                                         "TB_PDV_XML_RESTAURACAO"))
                   .ComoTexto(),
               OrigemCorrecaoTributariaLegada +
                   QStringLiteral("/Fila fiscal: ICMS total recalculado pelos itens do XML original assinado/") +
