@@ -48,23 +48,6 @@ const TMensagensUsoNFe MensagensLegado{QStringLiteral("Comunicacao NFC-e legada 
 
 bool RegularizacaoRegime(int cStat) { return cStat == 180 || cStat == 386; }
 
-// The coupon's item CFOPs (read with lock) and the product register's NCM or CEST, on the connection.
-Fiscal::Correcoes::TOperacoesCorrecaoTributaria OperacoesTributariasDoCupom(BancoDados::TConexao& conexao,
-                                                                           const Fiscal::TDocumentoFiscal& d,
-                                                                           const Fiscal::TCupomLegadoConsulta& cupom) {
-    Fiscal::Correcoes::TOperacoesCorrecaoTributaria o;
-    o.LerCFOP = [&conexao, d, cupom] {
-        Vendas::TUnidadeTrabalho u(conexao, nullptr);
-        const QList<int> cfops = Fiscal::ListarCFOPItensCupom(u, d, cupom.Terminal, cupom.Emissao, true);
-        u.Desfazer();
-        return cfops;
-    };
-    o.ConsultarCadastro = [&conexao](int produto, const QString& campo, QString& valor) {
-        return Fiscal::Correcoes::LerCampoFiscalProduto(conexao, produto, campo, valor);
-    };
-    return o;
-}
-
 // The restoration identity of a prepared XML of the document (no protocol expected).
 std::function<void(const QString&)> IdentidadeSemProtocolo(const Fiscal::TDocumentoFiscal& d) {
     return [d](const QString& xml) {
@@ -423,7 +406,7 @@ void TDtmPDV::RevisarTotaisCupomLegado(const Fiscal::TCupomLegadoConsulta& cupom
         return nota.XMLAssinado();
     };
     o.Gravar = [&](const QString& xml) {
-        OperacoesLegadas().GravarRestauracaoXMLLegado(cupom, xml, Fiscal::Correcoes::OrigemRevisaoTotaisXML, false);
+        OperacoesLegadas().GravarRestauracaoXMLLegado(cupom, xml, Fiscal::OrigemRevisaoTotaisXML, false);
     };
     o.AoGravar = aoGravar;
     o.AoConfirmarAutorizacao = aoConfirmarAutorizacao;
@@ -445,7 +428,7 @@ Fiscal::Correcoes::TRevisaoCFOPLegado TDtmPDV::ExaminarTributacaoLegada(const Fi
                     return Fiscal::ConferirItensCupomComXML(*conexao, d, cupom.Terminal, cupom.Emissao, nfe);
                 });
         }
-        const Fiscal::Correcoes::TOperacoesCorrecaoTributaria o = OperacoesTributariasDoCupom(*conexao, d, cupom);
+        const Fiscal::Correcoes::TOperacoesCorrecaoTributaria o = OperacoesTributariasCupomLegado(*conexao, d, cupom.Terminal, cupom.Emissao);
         return Fiscal::Correcoes::ExaminarRevisaoTributaria(
             *FNFe, d,
             [&](const Fiscal::NFe::TNFe& nfe) {
@@ -483,7 +466,7 @@ void TDtmPDV::CorrigirTributacaoLegada(const Fiscal::TCupomLegadoConsulta& cupom
                              IdentidadeSemProtocolo(d))
                              .XML;
         } else {
-            Fiscal::Correcoes::TOperacoesCorrecaoTributaria o = OperacoesTributariasDoCupom(*conexao, d, cupom);
+            Fiscal::Correcoes::TOperacoesCorrecaoTributaria o = OperacoesTributariasCupomLegado(*conexao, d, cupom.Terminal, cupom.Emissao);
             o.ConferirProposta = [&](const Fiscal::Correcoes::TRevisaoCFOPLegado& agora) {
                 if (!agora.Corresponde(conferida))
                     throw Fiscal::EDocumentoFiscal(
@@ -496,7 +479,7 @@ void TDtmPDV::CorrigirTributacaoLegada(const Fiscal::TCupomLegadoConsulta& cupom
             cupom, recuperado,
             regime ? Fiscal::Correcoes::PrefixoRegularizacaoCRT + QString::number(d.CStat) +
                          (cupom.Offline ? QStringLiteral("_OFFLINE") : QString())
-                   : Fiscal::Correcoes::OrigemCorrecaoTributariaLegada,
+                   : Fiscal::OrigemCorrecaoTributariaLegada,
             false);
         r.StatusRevisao = d.CStat;
         r.RegularizacaoCRT180 = regime;

@@ -10,6 +10,8 @@
 #include "nfce/document/TextoXml.h"
 #include "nfce/queue/corrections/IdentidadeRestauracaoNFCe.h"
 #include "nfce/queue/corrections/RestauracaoXMLLegado.h"
+#include "nfce/queue/corrections/RevisaoTributariaNFCe.h"
+#include "sale/store/UnidadeTrabalho.h"
 #include "nfce/queue/legacy/ConferenciaXMLLegado.h"
 #include "nfce/queue/legacy/ExecutorOfflineLegado.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
@@ -84,7 +86,35 @@ void ValidarRestauracaoNFCe(const QString& xml, const Fiscal::TDocumentoFiscal& 
     Fiscal::Correcoes::ValidarRestauracaoNFCe(xml, d.CNPJ, d.Ambiente, d.Protocolo, d.Chave, d.Serie, d.Numero);
 }
 
+// An offered copy of a legacy coupon's XML validated by the component against
+// the document, the coupon's items, its total and payments.
+Fiscal::TIdentidadeCopiaXMLLegada ValidarCopiaCupom(Fiscal::TKacNFe& componente, BancoDados::TConexao& conexao,
+                                                    const Fiscal::TDocumentoFiscal& documento, int terminal,
+                                                    const QDateTime& emissao, Currency total, const QString& xml) {
+    return Fiscal::ValidarCopiaXMLLegada(
+        componente, documento, xml, total, [&documento](const QString& copia) { ValidarRestauracaoNFCe(copia, documento); },
+        [&](const Fiscal::NFe::TNFe& nfe) {
+            Fiscal::ConferirXMLComItensCupom(conexao, documento, terminal, emissao, nfe);
+        });
+}
+
 } // namespace
+
+Fiscal::Correcoes::TOperacoesCorrecaoTributaria OperacoesTributariasCupomLegado(BancoDados::TConexao& conexao,
+                                                                               const Fiscal::TDocumentoFiscal& documento,
+                                                                               int terminal, const QDateTime& emissao) {
+    Fiscal::Correcoes::TOperacoesCorrecaoTributaria o;
+    o.LerCFOP = [&conexao, documento, terminal, emissao] {
+        Vendas::TUnidadeTrabalho u(conexao, nullptr);
+        const QList<int> cfops = Fiscal::ListarCFOPItensCupom(u, documento, terminal, emissao, true);
+        u.Desfazer();
+        return cfops;
+    };
+    o.ConsultarCadastro = [&conexao](int produto, const QString& campo, QString& valor) {
+        return Fiscal::Correcoes::LerCampoFiscalProduto(conexao, produto, campo, valor);
+    };
+    return o;
+}
 
 Fiscal::TDependenciasNFCeLegada DependenciasNFCeLegada(TDtmPDV& pdv) {
     TDtmPDV* p = &pdv;
@@ -112,12 +142,7 @@ Fiscal::TDependenciasNFCeLegada DependenciasNFCeLegada(TDtmPDV& pdv) {
     };
     d.ValidarCopia = [p](BancoDados::TConexao& conexao, const Fiscal::TDocumentoFiscal& documento,
                          const Fiscal::TCupomLegadoConsulta& cupom, const QString& xml) {
-        return Fiscal::ValidarCopiaXMLLegada(
-            p->KacNFe(), documento, xml, cupom.Total,
-            [&documento](const QString& copia) { ValidarRestauracaoNFCe(copia, documento); },
-            [&](const Fiscal::NFe::TNFe& nfe) {
-                Fiscal::ConferirXMLComItensCupom(conexao, documento, cupom.Terminal, cupom.Emissao, nfe);
-            });
+        return ValidarCopiaCupom(p->KacNFe(), conexao, documento, cupom.Terminal, cupom.Emissao, cupom.Total, xml);
     };
     d.ValidarIdentidadeReenvio = [p](const Fiscal::TCupomLegadoConsulta& cupom, const QString& chave) {
         Fiscal::Correcoes::ValidarIdentidadeReenvioNFCe(cupom.XML, p->CNPJEstabelecimento(), AmbienteDoComponente(p->KacNFe()),
@@ -210,6 +235,32 @@ Fiscal::TProcessarLegadoFila ProcessamentoLegadoFilaPDV(Fiscal::TKacNFe& compone
                 Fiscal::ConferirTotalEPagamentosNFe(NFeCarregada(*c), total);
             };
             d.LimparDocumentos = [c] { c->NotasFiscais().Clear(); };
+            // The step's corrections: a coupon without XML gets its original copy
+            // back, a 532 the ICMS total recomputed, through the audited restoration.
+            d.RestaurarXML = Fiscal::Correcoes::PortaRestauracaoXMLLegado();
+            d.ValidarCopia = [c](BancoDados::TConexao& conexao, int terminal, const Fiscal::TDocumentoFiscal& documento,
+                                 Currency total, const QString& xml) {
+                return ValidarCopiaCupom(*c, conexao, documento, terminal, documento.Emissao, total, xml);
+            };
+            d.PrepararCorrecao532 = [c](BancoDados::TConexao& conexao, int terminal, const Fiscal::TDocumentoFiscal& documento,
+                                        Currency total) {
+                const Fiscal::Correcoes::TOperacoesCorrecaoTributaria o =
+                    OperacoesTributariasCupomLegado(conexao, documento, terminal, documento.Emissao);
+                return Fiscal::Correcoes::PrepararCorrecaoTributaria(
+                    *c, documento,
+                    [&](const Fiscal::NFe::TNFe& nfe) {
+                        Fiscal::ConferirXMLComItensCupom(conexao, documento, terminal, documento.Emissao, nfe);
+                    },
+                    total, o,
+                    [&documento](const QString& xml) {
+                        Fiscal::Correcoes::ValidarRestauracaoNFCe(xml, documento.CNPJ, documento.Ambiente, {},
+                                                                  documento.Chave, documento.Serie, documento.Numero);
+                    });
+            };
+            d.PastaNFe = [c](const QString& cnpj, const QDate& dia) {
+                return c->Configuracoes().Arquivos().GetPathNFe(QDateTime(dia, QTime(12, 0)), cnpj, {}, 65);
+            };
+            d.PastaBackupXMLLegado = [] { return Fiscal::DiretorioBackupXMLVenda(); };
             estado->Executor = std::make_unique<Fiscal::TExecutorOfflineLegado>(std::move(d));
         }
         return estado->Executor->ProcessarLegado(conexao, terminal, parar);

@@ -10,6 +10,7 @@
 #include "composition/fiscal/ProcessamentoNFCeComercial.h"
 #include "composition/fiscal/VerificacoesFiscaisVenda.h"
 #include "nfce/queue/ExecutorFila.h"
+#include "nfce/queue/corrections/RevisaoTributariaNFCe.h"
 #include "nfce/queue/legacy/OperacoesNFCeLegada.h"
 
 namespace Kestro::PDV::Configuracao {
@@ -34,6 +35,11 @@ namespace Kestro::PDV::Composicao {
 
 // A new open connection of the module's persistence with its session key.
 [[nodiscard]] std::shared_ptr<BancoDados::TConexao> NovaConexaoPDV(TDtmPDV& pdv);
+
+// The taxation correction's reads of a legacy coupon on the connection: its
+// item CFOPs (read with lock, in item order) and a product's NCM or CEST.
+[[nodiscard]] Fiscal::Correcoes::TOperacoesCorrecaoTributaria OperacoesTributariasCupomLegado(
+    BancoDados::TConexao& conexao, const Fiscal::TDocumentoFiscal& documento, int terminal, const QDateTime& emissao);
 
 // The module's legacy NFC-e operations over its interactive component, its
 // connections and its terminal (the module must outlive them). What this

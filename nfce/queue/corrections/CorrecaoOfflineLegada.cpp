@@ -92,7 +92,8 @@ TResultadoCorrecaoTotaisNFCe CorrigirNFCeOfflineLegada(const std::shared_ptr<TCo
     TComunicacaoLegada journal(conexao);
     const TRetornoFiscal r = journal.ConsultarManual(d, terminal, emissao, gateway, validar, false, {});
     if (r.Tipo == rfAutorizado)
-        return {ctAutorizada, QStringLiteral("SEFAZ confirmou autorizacao. XML preservado, sem correcao ou nova cobranca.")};
+        return {ctAutorizada,
+                QStringLiteral("SEFAZ confirmou autorizacao. XML preservado, sem correcao ou nova cobranca.")};
     if (r.Tipo != rfNaoLocalizado || r.CStat != 217) {
         resultado.Mensagem = QStringLiteral("Consulta inconclusiva. XML e pagamentos preservados. ") + r.Mensagem;
         return resultado;
@@ -101,29 +102,21 @@ TResultadoCorrecaoTotaisNFCe CorrigirNFCeOfflineLegada(const std::shared_ptr<TCo
     if (preparado.Chave != d.Chave)
         Documento(QStringLiteral("Correcao nao pode alterar chave"));
 
-    TPedidoRestauracaoXML pedido;
+    TPedidoRestauracaoXML pedido = TPedidoRestauracaoXML::DoDocumento(d, terminal, p.Operador, emissao, total);
     pedido.CorrecaoOffline = true;
     pedido.ConfirmouDANFEOriginal = p.ConfirmouDANFEOriginal;
     pedido.PedidoID = p.ID;
     pedido.Motivo = p.Motivo;
     pedido.HashProposto = hash;
-    pedido.Terminal = terminal;
-    pedido.Operador = p.Operador;
-    pedido.Emissao = emissao;
-    pedido.TotalOriginal = total;
-    pedido.Ambiente = d.Ambiente;
-    pedido.Numero = d.Numero;
-    pedido.Serie = d.Serie;
-    pedido.CNPJ = d.CNPJ;
-    pedido.Chave = d.Chave;
     pedido.StatusRevisao = d.CStat;
     pedido.Arquivo = OrigemCorrecaoOfflineXML;
     pedido.Anterior = d.XMLPreparado;
     pedido.Recuperado = preparado.XML;
     QString id;
     RestaurarXMLLegado(conexao, pedido, id);
-    return {ctCorrigida, QStringLiteral("Correcao auditada; aguarda autorizacao e impressao do DANFE corrigido. Venda e "
-                                        "pagamentos preservados.")};
+    return {ctCorrigida,
+            QStringLiteral("Correcao auditada; aguarda autorizacao e impressao do DANFE corrigido. Venda e "
+                           "pagamentos preservados.")};
 }
 
 QString LocalizarCorrecaoLegada(TConexao& conexao, int terminal, const QString& chave, const QString& xml,

@@ -42,8 +42,8 @@ void ConferirContexto(const TPedidoRestauracaoXML& p) {
 }
 
 void ConferirAutomatica(const TPedidoRestauracaoXML& p) {
-    const bool copiaOriginal = p.ExigeCopiaOriginal && p.Anterior.trimmed().isEmpty() && !EhCorrecao(p) &&
-                               !EhReassinatura(p);
+    const bool copiaOriginal =
+        p.ExigeCopiaOriginal && p.Anterior.trimmed().isEmpty() && !EhCorrecao(p) && !EhReassinatura(p);
     const bool correcao532 = EhCorrecaoTributaria(p) && p.StatusRevisao == 532;
     if (!ChaveOffline(p.Chave) || !p.Protocolo.isEmpty() || !MotivoValido(p.Motivo) || !(copiaOriginal || correcao532))
         throw EInvalidOpException(QStringLiteral("Fila exige copia original ausente ou correcao 532 de NFC-e offline"));
@@ -156,8 +156,7 @@ QString ConferirPedidoRestauracaoXML(const std::shared_ptr<BancoDados::TConexao>
     if (conexao->EmTransacao())
         throw EInvalidOpException(QStringLiteral("Recuperacao exige transacao propria"));
     if (p.Arquivo == OrigemJournalFiscalLegado && !p.Protocolo.isEmpty())
-        throw EInvalidOpException(
-            QStringLiteral("A origem do journal deve corresponder ao protocolo registrado"));
+        throw EInvalidOpException(QStringLiteral("A origem do journal deve corresponder ao protocolo registrado"));
     if (EhReassinatura(p)) {
         const QString antes = ElementoInfNFe(p.Anterior);
         if (antes.isEmpty() || antes != ElementoInfNFe(p.Recuperado))

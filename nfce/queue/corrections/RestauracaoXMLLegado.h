@@ -23,9 +23,6 @@ class TNFe;
 
 namespace Kestro::PDV::Fiscal::Correcoes {
 
-inline const QString OrigemRevisaoTotaisXML = QStringLiteral("REVISAO_TOTAIS_XML");
-inline const QString OrigemCorrecaoTributariaLegada = QStringLiteral("CORRECAO_TRIBUTARIA_LEGADA");
-inline const QString OrigemCorrecaoOfflineXML = QStringLiteral("CORRECAO_OFFLINE_XML");
 inline const QString PrefixoRegularizacaoCRT = QStringLiteral("REGULARIZACAO_CRT_");
 inline constexpr int TamanhoMaximoOrigem = 1024;
 inline constexpr int TamanhoMinimoMotivo = 15;
@@ -88,5 +85,10 @@ void RestaurarXMLLegado(const std::shared_ptr<BancoDados::TConexao>& conexao, co
 // The same on a new connection of the named definition (the maintenance
 // screen uses CONEXAO_SERVIDOR_DMC), closed afterwards.
 void RestaurarXMLNaConexao(const QString& nomeConexao, const TPedidoRestauracaoXML& pedido);
+
+// RestaurarXMLLegado as the restoration port of the legacy offline step
+// (TDependenciasOfflineLegado::RestaurarXML).
+[[nodiscard]] std::function<void(const std::shared_ptr<BancoDados::TConexao>&, const TPedidoRestauracaoXML&)>
+PortaRestauracaoXMLLegado();
 
 } // namespace Kestro::PDV::Fiscal::Correcoes

@@ -93,7 +93,8 @@ private:
         if (P.Automatica &&
             (!C.EhOffline() ||
              U.Registro(QStringLiteral("select 1 from TB_CUPOM C where C.ECF = :T and C.DT_EMISSAO = ") +
-                            SqlEmissaoExata + QStringLiteral(" and ") + CondicaoCancelamentoHistorico(U, QStringLiteral("C")),
+                            SqlEmissaoExata + QStringLiteral(" and ") +
+                            CondicaoCancelamentoHistorico(U, QStringLiteral("C")),
                         {{"T", P.Terminal}, {"EXATA", Exata}})))
             Recusar(QStringLiteral("Origem nao encontrada"));
     }
@@ -130,8 +131,8 @@ private:
             return;
         if (EhRevisaoTotais(P))
             ExigirRejeicaoDeTotais(P.StatusRevisao);
-        const int atual = EhRegularizacaoCRT(P) || EhCorrecaoTributaria(P) ? RejeicaoTratavelLegada(C.Status, C.Mensagem)
-                                                                          : C.Status;
+        const int atual =
+            EhRegularizacaoCRT(P) || EhCorrecaoTributaria(P) ? RejeicaoTratavelLegada(C.Status, C.Mensagem) : C.Status;
         if (atual != P.StatusRevisao)
             Recusar(QStringLiteral("Resultado fiscal mudou; repita a consulta antes de revisar"));
     }
@@ -161,9 +162,10 @@ private:
     }
 
     void ConferirOrigemPropria() {
-        if (U.Registro(QStringLiteral("select first 1 1 from TB_PDV_VENDA where LEGADO_ECF = :T and LEGADO_EMISSAO = ") +
-                           SqlEmissaoExata,
-                       {{"T", P.Terminal}, {"EXATA", Exata}}))
+        if (U.Registro(
+                QStringLiteral("select first 1 1 from TB_PDV_VENDA where LEGADO_ECF = :T and LEGADO_EMISSAO = ") +
+                    SqlEmissaoExata,
+                {{"T", P.Terminal}, {"EXATA", Exata}}))
             Recusar(QStringLiteral("Venda nativa usa seu proprio fluxo fiscal"));
         if (U.Registro(QStringLiteral("select first 1 1 from TB_PDV_DOCUMENTO_HIST where TERMINAL = :T and "
                                       "EMISSAO_ORIGINAL = ") +
@@ -183,31 +185,32 @@ private:
     }
 
     void RegistrarAuditoria(const QString& id) {
-        U.Executar(QStringLiteral("insert into TB_PDV_XML_RESTAURACAO (ID, TERMINAL, EMISSAO_ORIGINAL, OPERADOR, "
-                                  "REGISTRADA_EM, CNPJ, AMBIENTE, CHAVE, NUMERO, SERIE, PROTOCOLO_REGISTRO, "
-                                  "ARQUIVO_ORIGEM, XML_ANTERIOR, XML_RECUPERADO, HASH_ANTERIOR, HASH_RECUPERADO, MOTIVO, "
-                                  "HASH_PROPOSTO, CSTAT_REJEICAO) values (:ID, :T, ") +
-                       SqlEmissaoExata +
-                       QStringLiteral(", :OP, :EM, :CNPJ, :A, :K, :N, :S, :PR, :ARQ, :XA, :XR, :HA, :HR, :M, :HP, :CS)"),
-                   {{"ID", id},
-                    {"T", P.Terminal},
-                    {"EXATA", Exata},
-                    {"OP", P.Operador},
-                    {"EM", QDateTime::currentDateTime()},
-                    {"CNPJ", P.CNPJ},
-                    {"A", P.Ambiente},
-                    {"K", P.Chave},
-                    {"N", P.Numero},
-                    {"S", P.Serie},
-                    {"PR", P.Protocolo.isEmpty() ? TValor() : TValor(P.Protocolo)},
-                    {"ARQ", P.Arquivo},
-                    {"XA", P.Anterior.isEmpty() ? TValor() : TValor(P.Anterior)},
-                    {"XR", P.Recuperado},
-                    {"HA", HashAnterior},
-                    {"HR", HashRecuperado},
-                    {"M", P.Motivo.isEmpty() ? TValor() : TValor(P.Motivo)},
-                    {"HP", P.HashProposto.isEmpty() ? TValor() : TValor(P.HashProposto)},
-                    {"CS", P.StatusRevisao}});
+        U.Executar(
+            QStringLiteral("insert into TB_PDV_XML_RESTAURACAO (ID, TERMINAL, EMISSAO_ORIGINAL, OPERADOR, "
+                           "REGISTRADA_EM, CNPJ, AMBIENTE, CHAVE, NUMERO, SERIE, PROTOCOLO_REGISTRO, "
+                           "ARQUIVO_ORIGEM, XML_ANTERIOR, XML_RECUPERADO, HASH_ANTERIOR, HASH_RECUPERADO, MOTIVO, "
+                           "HASH_PROPOSTO, CSTAT_REJEICAO) values (:ID, :T, ") +
+                SqlEmissaoExata +
+                QStringLiteral(", :OP, :EM, :CNPJ, :A, :K, :N, :S, :PR, :ARQ, :XA, :XR, :HA, :HR, :M, :HP, :CS)"),
+            {{"ID", id},
+             {"T", P.Terminal},
+             {"EXATA", Exata},
+             {"OP", P.Operador},
+             {"EM", QDateTime::currentDateTime()},
+             {"CNPJ", P.CNPJ},
+             {"A", P.Ambiente},
+             {"K", P.Chave},
+             {"N", P.Numero},
+             {"S", P.Serie},
+             {"PR", P.Protocolo.isEmpty() ? TValor() : TValor(P.Protocolo)},
+             {"ARQ", P.Arquivo},
+             {"XA", P.Anterior.isEmpty() ? TValor() : TValor(P.Anterior)},
+             {"XR", P.Recuperado},
+             {"HA", HashAnterior},
+             {"HR", HashRecuperado},
+             {"M", P.Motivo.isEmpty() ? TValor() : TValor(P.Motivo)},
+             {"HP", P.HashProposto.isEmpty() ? TValor() : TValor(P.HashProposto)},
+             {"CS", P.StatusRevisao}});
     }
 
     // Only a resumed communication on a repetition (`completo` false).
@@ -244,7 +247,8 @@ private:
                     {"N", P.Numero},
                     {"S", P.Serie},
                     {"X", P.Recuperado}});
-        U.Executar(QStringLiteral("insert into TB_PDV_LEG_IMPRESSAO (ID_DOCUMENTO) values (:ID)"), {{"ID", P.PedidoID}});
+        U.Executar(QStringLiteral("insert into TB_PDV_LEG_IMPRESSAO (ID_DOCUMENTO) values (:ID)"),
+                   {{"ID", P.PedidoID}});
         U.Executar(QStringLiteral("update TB_PDV_FISC_LEG_RES set INTERVENCAO = 0, PROXIMA_EXECUCAO = "
                                   "current_timestamp where CHAVE = :K and AMBIENTE = :A"),
                    {{"K", P.Chave}, {"A", P.Ambiente}});
@@ -252,13 +256,14 @@ private:
     }
 
     QString Repetir() {
-        const auto a = U.Registro(QStringLiteral("select first 1 ID, XML_ANTERIOR, XML_RECUPERADO, MOTIVO, HASH_PROPOSTO, "
-                                                 "CSTAT_REJEICAO from TB_PDV_XML_RESTAURACAO where TERMINAL = :T and "
-                                                 "EMISSAO_ORIGINAL = ") +
-                                      SqlEmissaoExata +
-                                      QStringLiteral(" and HASH_ANTERIOR = :HA and HASH_RECUPERADO = :HR order by "
-                                                     "REGISTRADA_EM desc, ID"),
-                                  {{"T", P.Terminal}, {"EXATA", Exata}, {"HA", HashAnterior}, {"HR", HashRecuperado}});
+        const auto a =
+            U.Registro(QStringLiteral("select first 1 ID, XML_ANTERIOR, XML_RECUPERADO, MOTIVO, HASH_PROPOSTO, "
+                                      "CSTAT_REJEICAO from TB_PDV_XML_RESTAURACAO where TERMINAL = :T and "
+                                      "EMISSAO_ORIGINAL = ") +
+                           SqlEmissaoExata +
+                           QStringLiteral(" and HASH_ANTERIOR = :HA and HASH_RECUPERADO = :HR order by "
+                                          "REGISTRADA_EM desc, ID"),
+                       {{"T", P.Terminal}, {"EXATA", Exata}, {"HA", HashAnterior}, {"HR", HashRecuperado}});
         if (!a || a->Texto("XML_ANTERIOR") != P.Anterior || a->Texto("XML_RECUPERADO") != P.Recuperado)
             Recusar(QStringLiteral("XML ja modificado sem recuperacao correspondente"));
         if (EhCorrecaoOffline(P) && (a->Texto("ID") != P.PedidoID || a->Texto("MOTIVO") != P.Motivo ||
@@ -273,11 +278,12 @@ private:
     }
 
     void AtualizarJournalDaRestauracao() {
-        const auto r = U.Registro(QStringLiteral("select TERMINAL, EMISSAO, CNPJ, XML_HASH, VERSAO, INTERVENCAO, "
-                                                 "iif(TOKEN is not null and RESERVADA_ATE > current_timestamp, 1, 0) as "
-                                                 "RESERVADA from TB_PDV_FISC_LEG_RES where CHAVE = :K and AMBIENTE = :A "
-                                                 "with lock"),
-                                  {{"K", P.Chave}, {"A", P.Ambiente}});
+        const auto r =
+            U.Registro(QStringLiteral("select TERMINAL, EMISSAO, CNPJ, XML_HASH, VERSAO, INTERVENCAO, "
+                                      "iif(TOKEN is not null and RESERVADA_ATE > current_timestamp, 1, 0) as "
+                                      "RESERVADA from TB_PDV_FISC_LEG_RES where CHAVE = :K and AMBIENTE = :A "
+                                      "with lock"),
+                       {{"K", P.Chave}, {"A", P.Ambiente}});
         const bool automaticaOuRetomada = P.Automatica || Retomar;
         if (!r) {
             if (EhCorrecao(P) || EhReassinatura(P) || EhPedidoJournal(P))
@@ -349,10 +355,11 @@ private:
             Recusar(QStringLiteral("Existe autorizacao registrada; recupere o protocolo sem corrigir o XML"));
         if (hashJournal != HashAnterior)
             Recusar(QStringLiteral("Snapshot fiscal mudou; atualize a consulta antes de recuperar"));
-        const bool enviado = U.Registro(QStringLiteral("select first 1 1 from TB_PDV_FISC_LEG_TENT where CHAVE = :K and "
-                                                       "AMBIENTE = :A and ACAO = 'ENVIAR'"),
-                                        {{"K", P.Chave}, {"A", P.Ambiente}})
-                                 .has_value();
+        const bool enviado =
+            U.Registro(QStringLiteral("select first 1 1 from TB_PDV_FISC_LEG_TENT where CHAVE = :K and "
+                                      "AMBIENTE = :A and ACAO = 'ENVIAR'"),
+                       {{"K", P.Chave}, {"A", P.Ambiente}})
+                .has_value();
         if (!EhCorrecao(P) && !EhReassinatura(P) && !enviado)
             return;
         const auto c = U.Registro(QStringLiteral("select first 1 CONCLUIDA_EM, RESULTADO, CSTAT, CHAVE_RETORNO, "
@@ -398,6 +405,13 @@ void RestaurarXMLNaConexao(const QString& nomeConexao, const TPedidoRestauracaoX
     conexao->Abrir();
     QString id;
     RestaurarXMLLegado(conexao, pedido, id);
+}
+
+std::function<void(const std::shared_ptr<TConexao>&, const TPedidoRestauracaoXML&)> PortaRestauracaoXMLLegado() {
+    return [](const std::shared_ptr<TConexao>& conexao, const TPedidoRestauracaoXML& pedido) {
+        QString id;
+        RestaurarXMLLegado(conexao, pedido, id);
+    };
 }
 
 } // namespace Kestro::PDV::Fiscal::Correcoes

@@ -264,6 +264,21 @@ void TOperacoesNFCeLegada::RegistrarConciliacaoCupom(const TCupomLegadoConsulta&
                                       Exigir(F.ValidarXMLCorrespondente, "Conciliacao de cupom"));
 }
 
+TPedidoRestauracaoXML TPedidoRestauracaoXML::DoDocumento(const TDocumentoFiscal& d, int terminal, int operador,
+                                                         const QDateTime& emissao, Currency total) {
+    TPedidoRestauracaoXML p;
+    p.Terminal = terminal;
+    p.Operador = operador;
+    p.Emissao = emissao;
+    p.TotalOriginal = total;
+    p.Ambiente = d.Ambiente;
+    p.CNPJ = d.CNPJ;
+    p.Chave = d.Chave;
+    p.Numero = d.Numero;
+    p.Serie = d.Serie;
+    return p;
+}
+
 void TPedidoRestauracaoXML::ConferirTerminal(int terminalOperacional) const {
     if (Terminal != terminalOperacional)
         throw EInvalidOpException(QStringLiteral("Recuperacao pertence a outro terminal"));
@@ -271,7 +286,7 @@ void TPedidoRestauracaoXML::ConferirTerminal(int terminalOperacional) const {
 
 void TPedidoRestauracaoXML::DefinirOrigem(const QString& origem, const std::function<int()>& lerStatus) {
     Arquivo = origem;
-    StatusRevisao = origem == QStringLiteral("REVISAO_TOTAIS_XML") && lerStatus ? lerStatus() : 0;
+    StatusRevisao = origem == OrigemRevisaoTotaisXML && lerStatus ? lerStatus() : 0;
 }
 
 TPedidoRestauracaoXML TOperacoesNFCeLegada::MontarPedidoRestauracaoXML(const TCupomLegadoConsulta& c,

@@ -10,70 +10,23 @@
 #include <QRegularExpression>
 
 #include "nfce/document/ChaveAcesso.h"
-#include "nfce/emission/gateway/GatewayKacNFe.h"
-#include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 #include "nfce/queue/corrections/ConflitoNumeracaoKac.h"
-#include "nfce/queue/emission/EmissaoVendaFireDAC.h"
-#include "nfce/sefaz/nfe/KacNFe.h"
-#include "nfce/sefaz/nfe/NotasFiscais.h"
-#include "sale/PedidosVenda.h"
-#include "testsupport/TesteUtil.h"
-#include "testsupport/fiscal/ComponenteNFCeTeste.h"
-#include "testsupport/fiscal/VendaNFCeTeste.h"
-#include "testsupport/sale/store/BancoVendaTeste.h"
-#include "testsupport/sefaz_simulator/SimuladorSefaz.h"
+#include "nfce/queue/corrections/tests/FixtureVendaSimulador.h"
 
 using namespace Kestro;
 using namespace Kestro::PDV;
 using namespace Kestro::PDV::Fiscal;
-using namespace Kestro::PDV::Vendas;
 
 namespace {
 
-class Conflito562Componente : public Vendas::Teste::FixtureVenda {
+class Conflito562Componente : public Kestro::PDV::Fiscal::Teste::FixtureVendaSimulador {
 protected:
-    static void SetUpTestSuite() { FSefaz = new Kestro::Teste::TSimuladorSefaz(); }
-    static void TearDownTestSuite() {
-        delete FSefaz;
-        FSefaz = nullptr;
-    }
-    void SetUp() override {
-        FixtureVenda::SetUp();
-        FLoja = NovaLoja();
-        Kestro::Teste::ConfigurarComponenteNFCeTeste(FComponente, Base(), 3000, NFe::tzSistema,
-                                                     Kestro::Teste::PastaSchemas());
-        FComponente.Configuracoes().Arquivos().PathNFe = Kestro::Teste::NovaPastaTemporaria("nfe562");
-    }
-    QString Base() const { return FSefaz->Url().left(FSefaz->Url().lastIndexOf(u'/') + 1); }
-
     // A sale authorised at the simulator, then turned into this terminal's
     // 562: the same number under another numeric code, the authorised key
     // at the end of the rejection.
     void PrepararConflito() {
-        auto gateway = std::make_shared<TGatewayKacNFe>(&FComponente, DadosEmissaoDoDocumento);
-        TEmissaoVendaFireDAC emissao(
-            FLoja.Conexao, FLoja.Servico, gateway,
-            [] {
-                return TContextoEmissaoVenda::ParaPDV(Kestro::Teste::EmitenteNFCeTeste(), QStringLiteral("1.0.0"),
-                                                      false, 1, 700 + QDateTime::currentSecsSinceEpoch() % 100000);
-            },
-            [](const TPagamentoVenda& p) {
-                TDadosCartaoNFCe c;
-                c.IDPagamento = p.ID;
-                return c;
-            });
         const QString id = QStringLiteral("VENDA-562");
-        TPedidoAberturaVenda abertura =
-            TPedidoAberturaVenda::Iniciar(QUuid::createUuid(), Vendas::Teste::Terminal, Vendas::Teste::Operador, 3);
-        abertura.ID = id;
-        abertura.Chave = QStringLiteral("AB-") + id;
-        FLoja.Servico->Abrir(abertura);
-        FLoja.Servico->AdicionarItem(id, QStringLiteral("IT1-") + id,
-                                     Kestro::Teste::ItemVendaNFCe(QStringLiteral("1"), "2", "5.00"));
-        FLoja.Servico->IniciarPagamentos(id, QStringLiteral("INI-") + id);
-        PagarDinheiro(*FLoja.Servico, id, QStringLiteral("PG-") + id, "20.00");
-        (void)FLoja.Servico->Concluir(id, QStringLiteral("FIM-") + id, false);
-        const TResultadoProcessamentoNFCe r = emissao.Executar(id, NovoIdentificadorFiscal());
+        const TResultadoProcessamentoNFCe r = VenderEEmitir(id);
         ASSERT_EQ(r.Situacao, pnAutorizada) << r.Mensagem.toStdString();
         FVenda = id;
         FDocumento = r.IDDocumento;
@@ -108,9 +61,6 @@ protected:
             {{"K", FRejeitada}});
         Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set ESTADO = 'INTERVENCAO'"));
     }
-    QString Doc(const char* coluna) {
-        return Valor(QStringLiteral("select %1 from TB_PDV_FISCAL_DOCUMENTO").arg(QLatin1String(coluna))).ComoTexto();
-    }
     // The authorised XML where the component keeps its documents.
     QString ArquivoAutorizado() {
         const QDateTime emissao = Valor(QStringLiteral("select EMISSAO from TB_PDV_FISCAL_DOCUMENTO")).ComoDataHora();
@@ -137,8 +87,6 @@ protected:
         });
     }
 
-    static inline Kestro::Teste::TSimuladorSefaz* FSefaz = nullptr;
-    TKacNFe FComponente;
     QString FVenda, FDocumento, FAutorizada, FRejeitada, FXMLAutorizado, FXMLRejeitado, FProtocolo;
 };
 

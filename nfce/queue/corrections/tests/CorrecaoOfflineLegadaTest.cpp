@@ -62,8 +62,9 @@ TEST_F(CorrecaoOfflineLegada, Consulta217CorrigeUmaVezEARepeticaoNaoConsultaDeNo
     EXPECT_EQ(XMLDoCupom(), FProposta);
     EXPECT_EQ(LocalizarCorrecaoLegada(*FConexao, TerminalFiscalTeste, FNota.Chave, FProposta, Emissao()), FPedido.ID);
     // The totals correction without a file audits the document's own XML hash.
-    EXPECT_EQ(FDados->Valor(QStringLiteral("select HASH_PROPOSTO from TB_PDV_XML_RESTAURACAO where ID = :I"),
-                            {{"I", FPedido.ID}})
+    EXPECT_EQ(FDados
+                  ->Valor(QStringLiteral("select HASH_PROPOSTO from TB_PDV_XML_RESTAURACAO where ID = :I"),
+                          {{"I", FPedido.ID}})
                   .ComoTexto(),
               Sha256Hex(FNota.XML));
 
@@ -72,7 +73,8 @@ TEST_F(CorrecaoOfflineLegada, Consulta217CorrigeUmaVezEARepeticaoNaoConsultaDeNo
     EXPECT_EQ(FGateway->Chamadas.size(), 1);
     TPedidoCorrecaoTotaisNFCe outro = FPedido;
     outro.Motivo = QStringLiteral("Outro motivo para a mesma correcao");
-    EXPECT_RECUSA((void)Corrigir(outro), EDocumentoFiscal, "Pedido de correcao ja registrado com outro contexto ou arquivo");
+    EXPECT_RECUSA((void)Corrigir(outro), EDocumentoFiscal,
+                  "Pedido de correcao ja registrado com outro contexto ou arquivo");
     EXPECT_EQ(FPreparacoes, 1);
 
     // Superseded corrections are not the coupon's correction.
@@ -106,9 +108,10 @@ TEST_F(CorrecaoOfflineLegada, SemConsulta217NadaECorrigido) {
 TEST_F(CorrecaoOfflineLegada, SoNFCeOfflineRejeitadaEArquivoQueMudaApenasOPermitido) {
     TDocumentoFiscal normal = FDocumento;
     normal.TipoEmissao = 1;
-    EXPECT_RECUSA((void)CorrigirNFCeOfflineLegada(FConexao, FPedido, normal, TerminalFiscalTeste, Emissao(), FGateway,
-                                                  [](const TDocumentoFiscal&, Currency) { return TXMLPreparadoFiscal{}; },
-                                                  [](const TRetornoFiscal&) {}),
+    EXPECT_RECUSA((void)CorrigirNFCeOfflineLegada(
+                      FConexao, FPedido, normal, TerminalFiscalTeste, Emissao(), FGateway,
+                      [](const TDocumentoFiscal&, Currency) { return TXMLPreparadoFiscal{}; },
+                      [](const TRetornoFiscal&) {}),
                   EDocumentoFiscal, "Selecione uma NFC-e offline legada rejeitada sem autorizacao ou duplicidade");
     // Without a file, only a totals rejection can be corrected.
     FDocumento.CStat = 778;

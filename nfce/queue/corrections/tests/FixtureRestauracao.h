@@ -21,7 +21,9 @@ using Kestro::Teste::OperadorFiscalTeste;
 using Kestro::Teste::TerminalFiscalTeste;
 
 template <typename F>
-QString Falha(F&& chamada) { return Kestro::Teste::MensagemDaFalha(std::forward<F>(chamada)); }
+QString Falha(F&& chamada) {
+    return Kestro::Teste::MensagemDaFalha(std::forward<F>(chamada));
+}
 
 struct TNotaRestauracao {
     QString Chave;

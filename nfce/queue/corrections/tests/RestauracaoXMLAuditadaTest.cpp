@@ -97,8 +97,9 @@ TEST_F(RestauracaoXMLAuditada, MesmaRestauracaoDuasVezesDaOMesmoIdEUmaGravacaoDo
     EXPECT_EQ(FDados->Contar(QStringLiteral("TB_PDV_FISC_LEG_RES"), QStringLiteral("INTERVENCAO = 1 and XML_HASH = :H"),
                              {{"H", Sha256Hex(FNota.XML)}}),
               1);
-    const auto a = FDados->Valor(QStringLiteral("select HASH_ANTERIOR || '/' || HASH_RECUPERADO || '/' || "
-                                                "trim(cast(EMISSAO_ORIGINAL as varchar(30))) from TB_PDV_XML_RESTAURACAO"));
+    const auto a =
+        FDados->Valor(QStringLiteral("select HASH_ANTERIOR || '/' || HASH_RECUPERADO || '/' || "
+                                     "trim(cast(EMISSAO_ORIGINAL as varchar(30))) from TB_PDV_XML_RESTAURACAO"));
     EXPECT_EQ(a.ComoTexto(), Sha256Hex(QString()) + u'/' + Sha256Hex(FNota.XML) + u'/' + Exata);
 
     // The back office took the coupon; a repetition must not write it again.
@@ -138,11 +139,12 @@ TEST_F(RestauracaoXMLAuditada, RecusasDentroDaTransacaoNaoDeixamNadaGravado) {
     Cupom(FNota.XML, 532, Rejeicao532);
     {
         // A native sale owns the coupon.
-        FDados->Sql(QStringLiteral("insert into TB_PDV_VENDA (ID, CHAVE_COMANDO, TERMINAL, ID_OPERADOR, ESTADO, "
-                                   "CRIADA_EM, DADOS_HISTORICOS, LEGADO_ECF, LEGADO_EMISSAO) values ('V1', 'C1', :T, 7, "
-                                   "'CONCLUIDA', current_timestamp, '{}', :T, cast(cast(:E as varchar(30)) as "
-                                   "timestamp))"),
-                    {{"T", TerminalFiscalTeste}, {"E", Exata}});
+        FDados->Sql(
+            QStringLiteral("insert into TB_PDV_VENDA (ID, CHAVE_COMANDO, TERMINAL, ID_OPERADOR, ESTADO, "
+                           "CRIADA_EM, DADOS_HISTORICOS, LEGADO_ECF, LEGADO_EMISSAO) values ('V1', 'C1', :T, 7, "
+                           "'CONCLUIDA', current_timestamp, '{}', :T, cast(cast(:E as varchar(30)) as "
+                           "timestamp))"),
+            {{"T", TerminalFiscalTeste}, {"E", Exata}});
         EXPECT_RECUSA((void)Restaurar(CorrecaoTributaria(proposta)), EInvalidOpException,
                       "Venda nativa usa seu proprio fluxo fiscal");
         semEfeito("venda nativa");
@@ -194,8 +196,7 @@ TEST_F(RestauracaoXMLAuditada, RecusasDentroDaTransacaoNaoDeixamNadaGravado) {
     // With the proof in place the same correction goes through and resumes the queue.
     TPedidoRestauracaoXML p = CorrecaoTributaria(proposta);
     p.RetomarEnvio = true;
-    const int64_t versao =
-        FDados->Valor(QStringLiteral("select VERSAO from TB_PDV_FISC_LEG_RES")).ComoInteiro64();
+    const int64_t versao = FDados->Valor(QStringLiteral("select VERSAO from TB_PDV_FISC_LEG_RES")).ComoInteiro64();
     (void)Restaurar(p);
     EXPECT_EQ(Coluna("DFE_XML"), proposta);
     EXPECT_EQ(Coluna("DFE_STATUS"), QStringLiteral("0"));
@@ -222,14 +223,15 @@ TEST_F(RestauracaoXMLAuditada, SegundaCorrecaoOfflineSubstituiAPrimeira) {
     FDados->Sql(QStringLiteral("update TB_CUPOM set DFE_STATUS = 532"));
     Consultar217(primeira);
     EXPECT_EQ(Restaurar(CorrecaoOffline(id2, primeira, segunda)), id2);
-    EXPECT_EQ(FDados->Valor(QStringLiteral("select list(ID || '=' || trim(ESTADO), ';') from (select ID, ESTADO from "
-                                           "TB_PDV_LEG_DOC_CORR order by ID)"))
+    EXPECT_EQ(FDados
+                  ->Valor(QStringLiteral("select list(ID || '=' || trim(ESTADO), ';') from (select ID, ESTADO from "
+                                         "TB_PDV_LEG_DOC_CORR order by ID)"))
                   .ComoTexto(),
               id1 + QStringLiteral("=SUBSTITUIDO;") + id2 + QStringLiteral("=AGUARDANDO_AUTORIZACAO"));
     EXPECT_EQ(FDados->Contar(QStringLiteral("TB_PDV_LEG_IMPRESSAO"), QStringLiteral("ESTADO = 'PENDENTE'")), 2);
-    EXPECT_EQ(FDados->Contar(QStringLiteral("TB_PDV_LEG_DOC_CORR"), QStringLiteral("XML_PREPARADO = :X"),
-                             {{"X", segunda}}),
-              1);
+    EXPECT_EQ(
+        FDados->Contar(QStringLiteral("TB_PDV_LEG_DOC_CORR"), QStringLiteral("XML_PREPARADO = :X"), {{"X", segunda}}),
+        1);
 
     // Repeated as it was: the same row; with another reason: refused.
     EXPECT_EQ(Restaurar(CorrecaoOffline(id2, primeira, segunda)), id2);
@@ -237,6 +239,71 @@ TEST_F(RestauracaoXMLAuditada, SegundaCorrecaoOfflineSubstituiAPrimeira) {
     outra.Motivo = QStringLiteral("Outro motivo para a mesma correcao");
     EXPECT_RECUSA((void)Restaurar(outra), EInvalidOpException, "Correcao ja registrada com outro pedido ou arquivo");
     EXPECT_EQ(Auditorias(), 2);
+}
+
+TEST_F(RestauracaoXMLAuditada, JournalAutorizadoSoComORetornoQueOJournalRegistrou) {
+    Cupom({});
+    const QString prot = QStringLiteral("135260000000801");
+    const QString autorizado =
+        QStringLiteral("<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">") + FNota.XML +
+        QStringLiteral("<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>SP</verAplic><chNFe>") +
+        FNota.Chave + QStringLiteral("</chNFe><dhRecbto>2026-12-21T10:00:00-03:00</dhRecbto><nProt>") + prot +
+        QStringLiteral("</nProt><digVal>x</digVal><cStat>100</cStat><xMotivo>Autorizado</xMotivo></infProt></protNFe>"
+                       "</nfeProc>");
+    FDados->Sql(QStringLiteral("insert into TB_PDV_FISC_LEG_RES (CHAVE, AMBIENTE, CNPJ, TERMINAL, EMISSAO, XML_HASH) "
+                               "values (:K, 2, :CNPJ, :T, cast(cast(:E as varchar(30)) as timestamp), :H)"),
+                {{"K", FNota.Chave},
+                 {"CNPJ", CNPJFiscalTeste},
+                 {"T", TerminalFiscalTeste},
+                 {"E", Exata},
+                 {"H", Sha256Hex(FNota.XML)}});
+    const auto tentativa = [&](const QString& retorno) {
+        FDados->Sql(QStringLiteral("delete from TB_PDV_FISC_LEG_TENT"));
+        FDados->Sql(QStringLiteral("insert into TB_PDV_FISC_LEG_TENT (ID, CHAVE, AMBIENTE, VERSAO, ACAO, XML_ENVIADO, "
+                                   "CONCLUIDA_EM, RESULTADO, CSTAT, CHAVE_RETORNO, PROTOCOLO, XML_RETORNO) values "
+                                   "('T-1', :K, 2, 0, 'ENVIAR', :X, current_timestamp, 0, 100, :K, :P, :R)"),
+                    {{"K", FNota.Chave}, {"X", FNota.XML}, {"P", prot}, {"R", retorno}});
+    };
+    TPedidoRestauracaoXML p = Pedido({}, autorizado);
+    p.Arquivo = OrigemJournalAutorizadoLegado;
+
+    tentativa(autorizado + QStringLiteral(" "));
+    EXPECT_RECUSA((void)Restaurar(p), EInvalidOpException,
+                  "O XML autorizado precisa corresponder ao retorno registrado no journal");
+    EXPECT_EQ(Auditorias(), 0);
+
+    tentativa(autorizado);
+    (void)Restaurar(p);
+    EXPECT_TRUE(Coluna("DFE_XML") == autorizado);
+    // An operator's restoration: the journal waits for the operator at once.
+    EXPECT_EQ(FDados->Contar(QStringLiteral("TB_PDV_FISC_LEG_RES"),
+                             QStringLiteral("VERSAO = 1 and INTERVENCAO = 1 and XML_HASH = :H and ULTIMO_ERRO = "
+                                            "'XML atualizado por restauracao auditada; consulte antes de reenviar'"),
+                             {{"H", Sha256Hex(autorizado)}}),
+              1);
+}
+
+TEST_F(RestauracaoXMLAuditada, Correcao382ConfereOsCFOPDosItensDoCupomNaTransacao) {
+    const QString rejeicao = QStringLiteral("NFC-e legada (cStat 382): Rejeicao: CFOP nao permitido");
+    Cupom(FNota.XML, 382, rejeicao);
+    FDados->Sql(QStringLiteral("insert into TB_CUPOM_ITEM (ECF, DT_EMISSAO, ID_ITEM, ID_PRODUTO, QUANTIDADE, "
+                               "VL_UNITARIO, VL_DESCONTO, CANCELADO, CFOP) values (:T, cast(cast(:E as varchar(30)) as "
+                               "timestamp), 1, 1001, 1, 10, 0, 'N', 5656)"),
+                {{"T", TerminalFiscalTeste}, {"E", Exata}});
+    Consultar217(FNota.XML);
+    const auto pedido = [&](const char* cfop) {
+        TPedidoRestauracaoXML p =
+            CorrecaoTributaria(Trocar(FNota.XML, QStringLiteral("<CFOP>5102</CFOP>"),
+                                      QStringLiteral("<CFOP>%1</CFOP>").arg(QLatin1String(cfop))));
+        p.StatusRevisao = 382;
+        return p;
+    };
+    EXPECT_RECUSA((void)Restaurar(pedido("5405")), EInvalidOpException,
+                  "CFOP do item mudou desde a proposta de correcao");
+    EXPECT_EQ(Auditorias(), 0);
+    (void)Restaurar(pedido("5656"));
+    EXPECT_EQ(Coluna("DFE_STATUS_MSG"), QStringLiteral("Correcao tributaria auditada; aguarda consulta e envio"));
+    EXPECT_EQ(Coluna("DFE_STATUS"), QStringLiteral("0"));
 }
 
 } // namespace

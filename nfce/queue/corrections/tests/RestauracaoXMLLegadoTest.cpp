@@ -23,7 +23,8 @@ const QString Metadados = QStringLiteral("Metadados da correcao exigem fluxo sup
 
 // The 532 proposal: only the ICMS total changes.
 QString Proposta532(const QString& xml) {
-    return Trocar(xml, QStringLiteral("<vICMS>1.80</vICMS><vICMSDeson>"), QStringLiteral("<vICMS>1.70</vICMS><vICMSDeson>"));
+    return Trocar(xml, QStringLiteral("<vICMS>1.80</vICMS><vICMSDeson>"),
+                  QStringLiteral("<vICMS>1.70</vICMS><vICMSDeson>"));
 }
 
 TEST_F(FixtureRestauracao, ConferenciasDoPedidoNaOrdemEAntesDeQualquerGravacao) {
@@ -60,7 +61,8 @@ TEST_F(FixtureRestauracao, ConferenciasDoPedidoNaOrdemEAntesDeQualquerGravacao) 
         QString Erro;
     } casos[] = {
         {"restauracao simples", [](auto&) {}, {}},
-        {"serie 999", [](auto& p) { p.Serie = 999; }, QStringLiteral("Identidade da NFC-e diverge do registro ou do contexto de reenvio; requer analise")},
+        {"serie 999", [](auto& p) { p.Serie = 999; },
+         QStringLiteral("Identidade da NFC-e diverge do registro ou do contexto de reenvio; requer analise")},
         {"serie 1000", [](auto& p) { p.Serie = 1000; }, Contexto},
         {"origem de 1024", [](auto& p) { p.Arquivo = QString(1024, u'x'); }, {}},
         {"origem de 1025", [](auto& p) { p.Arquivo = QString(1025, u'x'); }, Contexto},
@@ -100,7 +102,13 @@ TEST_F(FixtureRestauracao, ConferenciasDoPedidoNaOrdemEAntesDeQualquerGravacao) 
              p.Anterior = anterior;
          },
          Fila},
-        {"automatica 532", [&](auto& p) { tributaria(p); automatica(p); p.Motivo = Motivo15; }, {}},
+        {"automatica 532",
+         [&](auto& p) {
+             tributaria(p);
+             automatica(p);
+             p.Motivo = Motivo15;
+         },
+         {}},
         {"tributaria 532", tributaria, {}},
         {"tributaria com motivo de 14",
          [&](auto& p) {
@@ -165,11 +173,9 @@ TEST_F(FixtureRestauracao, ConferenciasDoPedidoNaOrdemEAntesDeQualquerGravacao) 
          Metadados},
         {"XML de outra nota", [&](auto& p) { p.Recuperado = NotaAssinada(802).XML; },
          QStringLiteral("Identidade da NFC-e diverge do registro ou do contexto de reenvio; requer analise")},
-        {"protocolo registrado e XML sem autorizacao",
-         [](auto& p) { p.Protocolo = QStringLiteral("135260000000801"); },
+        {"protocolo registrado e XML sem autorizacao", [](auto& p) { p.Protocolo = QStringLiteral("135260000000801"); },
          QStringLiteral("NFC-e sem protocolo de autorizacao completo")},
-        {"cupom de outra data",
-         [](auto& p) { p.Emissao = p.Emissao.addSecs(60); },
+        {"cupom de outra data", [](auto& p) { p.Emissao = p.Emissao.addSecs(60); },
          QStringLiteral("Data da origem diverge do cupom selecionado")},
     };
     for (const auto& c : casos) {
@@ -201,7 +207,10 @@ TEST_F(FixtureRestauracao, TextoExatoDoCupomAntesEDepoisDaRestauracao) {
 
 TEST(PedidoRestauracaoXML, MontagemConfereOTerminalEOStatusDaRevisao) {
     int leituras = 0;
-    const auto status = [&] { ++leituras; return 532; };
+    const auto status = [&] {
+        ++leituras;
+        return 532;
+    };
     const auto cupom = [](TPedidoRestauracaoXML& p) {
         p.Numero = 801;
         p.Chave = QStringLiteral("K");
@@ -212,13 +221,13 @@ TEST(PedidoRestauracaoXML, MontagemConfereOTerminalEOStatusDaRevisao) {
     EXPECT_EQ(revisao.Numero, 801);
     EXPECT_EQ(revisao.Arquivo, OrigemRevisaoTotaisXML);
     EXPECT_EQ(revisao.Recuperado, QStringLiteral("B"));
-    const TPedidoRestauracaoXML arquivo = MontarPedidoRestauracaoXML(3, 3, 7, 2, CNPJFiscalTeste, QStringLiteral("/x.xml"),
-                                                                     {}, QStringLiteral("B"), cupom, status);
+    const TPedidoRestauracaoXML arquivo = MontarPedidoRestauracaoXML(
+        3, 3, 7, 2, CNPJFiscalTeste, QStringLiteral("/x.xml"), {}, QStringLiteral("B"), cupom, status);
     EXPECT_EQ(arquivo.StatusRevisao, 0);
     EXPECT_EQ(leituras, 1);
-    EXPECT_RECUSA((void)MontarPedidoRestauracaoXML(4, 3, 7, 2, CNPJFiscalTeste, QStringLiteral("/x.xml"), {}, {}, cupom,
-                                                   status),
-                  EInvalidOpException, "Recuperacao pertence a outro terminal");
+    EXPECT_RECUSA(
+        (void)MontarPedidoRestauracaoXML(4, 3, 7, 2, CNPJFiscalTeste, QStringLiteral("/x.xml"), {}, {}, cupom, status),
+        EInvalidOpException, "Recuperacao pertence a outro terminal");
 }
 
 TEST(IdentidadeRestauracaoNFCe, ChaveIdentidadeEAutorizacaoDoArquivo) {
@@ -242,18 +251,43 @@ TEST(IdentidadeRestauracaoNFCe, ChaveIdentidadeEAutorizacaoDoArquivo) {
         {"sem protocolo", n.XML, CNPJFiscalTeste, {}, n.Chave, 2, {}},
         {"autorizada", autorizado(prot, 100), CNPJFiscalTeste, prot, n.Chave, 2, {}},
         {"autorizada sem registro", autorizado(prot, 150), CNPJFiscalTeste, {}, n.Chave, 2, {}},
-        {"chave de 43", n.XML, CNPJFiscalTeste, {}, n.Chave.left(43), 2,
+        {"chave de 43",
+         n.XML,
+         CNPJFiscalTeste,
+         {},
+         n.Chave.left(43),
+         2,
          QStringLiteral("Restauracao exige a chave original registrada")},
-        {"outro CNPJ", n.XML, QStringLiteral("11222333000262"), {}, n.Chave, 2,
+        {"outro CNPJ",
+         n.XML,
+         QStringLiteral("11222333000262"),
+         {},
+         n.Chave,
+         2,
          QStringLiteral("Identidade da NFC-e diverge do registro ou do contexto de reenvio; requer analise")},
-        {"producao", n.XML, CNPJFiscalTeste, {}, n.Chave, 1,
+        {"producao",
+         n.XML,
+         CNPJFiscalTeste,
+         {},
+         n.Chave,
+         1,
          QStringLiteral("Identidade da NFC-e diverge do registro ou do contexto de reenvio; requer analise")},
         {"ambiente 3", n.XML, CNPJFiscalTeste, {}, n.Chave, 3, QStringLiteral("Contexto do reenvio NFC-e invalido")},
         {"outro protocolo", autorizado(prot, 100), CNPJFiscalTeste, QStringLiteral("135260000000999"), n.Chave, 2,
          QStringLiteral("Protocolo do arquivo diverge do registro original")},
-        {"protocolo curto", autorizado(QStringLiteral("1352600000008"), 100), CNPJFiscalTeste, {}, n.Chave, 2,
+        {"protocolo curto",
+         autorizado(QStringLiteral("1352600000008"), 100),
+         CNPJFiscalTeste,
+         {},
+         n.Chave,
+         2,
          QStringLiteral("NFC-e sem protocolo de autorizacao completo")},
-        {"protocolo com letra", autorizado(QStringLiteral("13526000000080X"), 100), CNPJFiscalTeste, {}, n.Chave, 2,
+        {"protocolo com letra",
+         autorizado(QStringLiteral("13526000000080X"), 100),
+         CNPJFiscalTeste,
+         {},
+         n.Chave,
+         2,
          QStringLiteral("Protocolo de autorizacao invalido")},
         {"denegada", autorizado(prot, 110), CNPJFiscalTeste, prot, n.Chave, 2,
          QStringLiteral("NFC-e sem protocolo de autorizacao completo")},
@@ -261,7 +295,8 @@ TEST(IdentidadeRestauracaoNFCe, ChaveIdentidadeEAutorizacaoDoArquivo) {
          QStringLiteral("Retorno sem uma unica NFC-e")},
     };
     for (const auto& c : casos)
-        EXPECT_EQ(Falha([&] { ValidarRestauracaoNFCe(c.XML, c.CNPJ, c.Ambiente, c.Protocolo, c.Chave, 1, 803); }), c.Erro)
+        EXPECT_EQ(Falha([&] { ValidarRestauracaoNFCe(c.XML, c.CNPJ, c.Ambiente, c.Protocolo, c.Chave, 1, 803); }),
+                  c.Erro)
             << c.Caso;
 }
 
