@@ -12,6 +12,8 @@
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "nfce/sefaz/nfe/NotasFiscais.h"
 #include "testsupport/TesteUtil.h"
+#include "testsupport/database/BancoTeste.h"
+#include "testsupport/database/EsquemaTeste.h"
 #include "testsupport/fiscal/ComponenteNFCeTeste.h"
 #include "testsupport/sefaz_simulator/PedidosSefaz.h"
 
@@ -200,6 +202,21 @@ TEST(DiagnosticoItemRejeitado, ItemDaMensagemContraOCadastro) {
     EXPECT_EQ(DiagnosticarItemRejeitado(778, QStringLiteral("[nItem:1]"), QString(), cadastro).Situacao, siSemItem);
     EXPECT_EQ(DiagnosticarItemRejeitado(778, QStringLiteral("[nItem:9]"), xml, cadastro).Situacao, siItemNaoConfirmado);
     EXPECT_EQ(consultas, (QStringList{QStringLiteral("1002 NCM"), QStringLiteral("1002 CEST")}));
+}
+
+TEST(CampoFiscalProduto, NCMECESTDoCadastro) {
+    const Kestro::Teste::TBancoTeste banco = Kestro::Teste::TBancoTeste::Novo(Kestro::Teste::ModeloEsquema());
+    BancoDados::TConexao conexao = banco.Conectar();
+    Kestro::Teste::Executar(conexao, "insert into TB_PRODUTO (ID_PRODUTO, NCM, CEST) values (1002, '2202.10.00', null)");
+    QString valor = QStringLiteral("x");
+    EXPECT_TRUE(LerCampoFiscalProduto(conexao, 1002, QStringLiteral("NCM"), valor));
+    EXPECT_EQ(valor, QStringLiteral("2202.10.00"));
+    EXPECT_TRUE(LerCampoFiscalProduto(conexao, 1002, QStringLiteral("CEST"), valor));
+    EXPECT_TRUE(valor.isEmpty());
+    EXPECT_FALSE(LerCampoFiscalProduto(conexao, 1003, QStringLiteral("NCM"), valor));
+    EXPECT_THROW((void)LerCampoFiscalProduto(conexao, 1002, QStringLiteral("NCM from TB_PRODUTO --"), valor),
+                 EArgumentException);
+    EXPECT_FALSE(conexao.EmTransacao());
 }
 
 TEST_F(RevisaoTributariaNFCe, Rejeicao382PropoeConfirmaEAplicaOCFOPDoCupom) {
