@@ -1,5 +1,33 @@
--- NFC-e legada: objetos da restauracao auditada do XML e da impressao do
--- DANFE corrigido. Cada bloco abaixo pertence a uma parte do legado de NFC-e.
+-- NFC-e legada: auditoria das trocas do XML de um cupom (TB_CUPOM.DFE_XML).
+-- Uma linha por troca, nunca alterada: o XML substituido e o gravado com os
+-- seus SHA-256, a origem, o operador e, para uma correcao, o motivo, o hash
+-- do arquivo proposto e a rejeicao atendida.
+
+CREATE TABLE TB_PDV_XML_RESTAURACAO (
+  ID                  VARCHAR(36) NOT NULL,
+  TERMINAL            INTEGER NOT NULL,
+  EMISSAO_ORIGINAL    TIMESTAMP NOT NULL,
+  OPERADOR            INTEGER NOT NULL,
+  REGISTRADA_EM       TIMESTAMP NOT NULL,
+  CNPJ                VARCHAR(14) NOT NULL,
+  AMBIENTE            SMALLINT NOT NULL,
+  CHAVE               VARCHAR(44) NOT NULL,
+  NUMERO              INTEGER NOT NULL,
+  SERIE               SMALLINT NOT NULL,
+  PROTOCOLO_REGISTRO  VARCHAR(20),
+  ARQUIVO_ORIGEM      VARCHAR(1024) NOT NULL,
+  XML_ANTERIOR        BLOB SUB_TYPE TEXT,
+  XML_RECUPERADO      BLOB SUB_TYPE TEXT NOT NULL,
+  HASH_ANTERIOR       VARCHAR(64) NOT NULL,
+  HASH_RECUPERADO     VARCHAR(64) NOT NULL,
+  MOTIVO              VARCHAR(880),
+  HASH_PROPOSTO       VARCHAR(64),
+  CSTAT_REJEICAO      INTEGER DEFAULT 0 NOT NULL,
+  CONSTRAINT PK_PDV_XML_RESTAURACAO PRIMARY KEY (ID),
+  CONSTRAINT CK_PDV_XML_RESTAURACAO_AMB CHECK (AMBIENTE IN (1, 2))
+);
+CREATE INDEX IX_PDV_XML_RESTAURACAO_CUPOM ON TB_PDV_XML_RESTAURACAO (TERMINAL, EMISSAO_ORIGINAL);
+COMMIT;
 
 -- Impressao do DANFE de NFC-e legada corrigida: uma linha por tentativa de
 -- impressao, como TB_PDV_FISCAL_IMP_TENTATIVA para as NFC-e da fila.
