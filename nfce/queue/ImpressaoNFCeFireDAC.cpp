@@ -24,27 +24,12 @@ QString TipoDe(const TDocumentoImpressaoNFCe& d) {
 class TImpressaoNFCeFireDAC::TImpl {
 public:
     TImpl(std::shared_ptr<TConexao> conexao, TOpcoesImpressaoNFCe opcoes)
-        : Conexao(std::move(conexao)), Opcoes(std::move(opcoes)), Comandos(*Conexao), Reservas(TabelasImpressaoFila) {}
+        : Opcoes(std::move(opcoes)), Reservas(std::move(conexao), TabelasImpressaoFila) {}
 
-    std::shared_ptr<TConexao> Conexao;
     TOpcoesImpressaoNFCe Opcoes;
-    Vendas::TComandosPreparados Comandos;
     TReservasImpressao Reservas;
 
-    template <typename F>
-    auto EmTransacaoPropria(F&& acao) {
-        if (Conexao->EmTransacao())
-            throw EImpressaoNFCe(QStringLiteral("Impressao exige transacao propria"));
-        return ConfirmarAoFim(*Conexao, &Comandos, std::forward<F>(acao));
-    }
-    template <typename F>
-    auto Leitura(F&& acao) {
-        TUnidadeTrabalho u(*Conexao, &Comandos, TOpcoesTransacao::Leitura());
-        return acao(u);
-    }
-
     TDocumentoImpressaoNFCe Documento(TUnidadeTrabalho& u, const QString& venda, int terminal);
-    void Concluir(const TReservaImpressaoNFCe& reserva, bool confirmada, const QString& erro);
 };
 
 TImpressaoNFCeFireDAC::TImpressaoNFCeFireDAC(std::shared_ptr<TConexao> conexao, TOpcoesImpressaoNFCe opcoes) {
@@ -88,35 +73,28 @@ TDocumentoImpressaoNFCe TImpressaoNFCeFireDAC::TImpl::Documento(TUnidadeTrabalho
 }
 
 TDocumentoImpressaoNFCe TImpressaoNFCeFireDAC::Documento(const QString& venda, int terminal) {
-    return FImpl->Leitura([&](TUnidadeTrabalho& u) { return FImpl->Documento(u, venda, terminal); });
+    return FImpl->Reservas.Leitura([&](TUnidadeTrabalho& u) { return FImpl->Documento(u, venda, terminal); });
 }
 
 bool TImpressaoNFCeFireDAC::ConsultarPedido(const TDocumentoImpressaoNFCe& documento,
                                             const TPedidoImpressaoNFCe& pedido, TResultadoImpressaoNFCe& resultado) {
-    return FImpl->Leitura(
-        [&](TUnidadeTrabalho& u) { return FImpl->Reservas.ConsultarPedido(u, documento, pedido, resultado); });
+    return FImpl->Reservas.ConsultarPedido(documento, pedido, resultado);
 }
 
 void TImpressaoNFCeFireDAC::AdiarPreparo(const TDocumentoImpressaoNFCe& documento, const QString& erro) {
-    ConfirmarAoFim(*FImpl->Conexao, &FImpl->Comandos,
-                   [&](TUnidadeTrabalho& u) { FImpl->Reservas.AdiarPreparo(u, documento.ID, erro); });
+    FImpl->Reservas.AdiarPreparo(documento, erro);
 }
 
 TResultadoImpressaoNFCe TImpressaoNFCeFireDAC::Iniciar(const TDocumentoImpressaoNFCe& documento,
                                                        const TPedidoImpressaoNFCe& pedido,
                                                        TReservaImpressaoNFCe& reserva) {
-    if (pedido.Venda != documento.Venda || pedido.Terminal != documento.Terminal || pedido.Chave.isEmpty() ||
-        pedido.Chave.size() > 36)
-        throw EImpressaoNFCe(QStringLiteral("Pedido de impressao diverge do documento"));
-    return FImpl->EmTransacaoPropria([&](TUnidadeTrabalho& u) -> TResultadoImpressaoNFCe {
+    TReservasImpressao::ExigirPedidoDoDocumento(documento, pedido);
+    return FImpl->Reservas.EmTransacaoPropria([&](TUnidadeTrabalho& u) -> TResultadoImpressaoNFCe {
         // Lock order: the document, then its reservation row.
         if (!u.Registro(QStringLiteral("select ID from TB_PDV_FISCAL_DOCUMENTO where ID = :D with lock"),
                         {{"D", documento.ID}}))
             throw EImpressaoNFCe(QStringLiteral("Documento fiscal nao encontrado"));
-        const TDocumentoImpressaoNFCe atual = FImpl->Documento(u, pedido.Venda, pedido.Terminal);
-        if (atual.ID != documento.ID || atual.Chave != documento.Chave || atual.Protocolo != documento.Protocolo ||
-            atual.XML != documento.XML || atual.Offline != documento.Offline)
-            throw EImpressaoNFCe(QStringLiteral("Documento nao pertence ao pedido de impressao"));
+        TReservasImpressao::ExigirMesmoDocumento(FImpl->Documento(u, pedido.Venda, pedido.Terminal), documento);
         const QString tipo = TipoDe(documento);
 
         TResultadoImpressaoNFCe resposta;
@@ -139,26 +117,21 @@ TResultadoImpressaoNFCe TImpressaoNFCeFireDAC::Iniciar(const TDocumentoImpressao
     });
 }
 
-void TImpressaoNFCeFireDAC::TImpl::Concluir(const TReservaImpressaoNFCe& reserva, bool confirmada,
-                                            const QString& erro) {
-    EmTransacaoPropria([&](TUnidadeTrabalho& u) {
-        Reservas.Concluir(u, reserva, confirmada, erro, [&](const QString& tipo) {
-            if (tipo == u"CONTINGENCIA")
-                u.Executar(QStringLiteral("update TB_PDV_FISCAL_DOCUMENTO set IMPRESSAO_OFFLINE_CONF_EM = "
-                                          "current_timestamp where ID = :D and IMPRESSAO_OFFLINE_CONF_EM is null"),
-                           {{"D", reserva.Documento}});
-        });
+void TImpressaoNFCeFireDAC::Confirmar(const TReservaImpressaoNFCe& reserva) {
+    FImpl->Reservas.Concluir(reserva, true, {}, [&](TUnidadeTrabalho& u, const QString& tipo) {
+        if (tipo == u"CONTINGENCIA")
+            u.Executar(QStringLiteral("update TB_PDV_FISCAL_DOCUMENTO set IMPRESSAO_OFFLINE_CONF_EM = "
+                                      "current_timestamp where ID = :D and IMPRESSAO_OFFLINE_CONF_EM is null"),
+                       {{"D", reserva.Documento}});
     });
 }
 
-void TImpressaoNFCeFireDAC::Confirmar(const TReservaImpressaoNFCe& reserva) { FImpl->Concluir(reserva, true, {}); }
-
 void TImpressaoNFCeFireDAC::RegistrarFalha(const TReservaImpressaoNFCe& reserva, const QString& erro) {
-    FImpl->Concluir(reserva, false, erro);
+    FImpl->Reservas.Concluir(reserva, false, erro);
 }
 
 QStringList TImpressaoNFCeFireDAC::Pendentes(int terminal) {
-    FImpl->EmTransacaoPropria([&](TUnidadeTrabalho& u) {
+    FImpl->Reservas.EmTransacaoPropria([&](TUnidadeTrabalho& u) {
         const auto interrompidas = u.Linhas(
             QStringLiteral("select first 10 I.ID_DOCUMENTO, I.VERSAO from TB_PDV_FISCAL_IMPRESSAO I where "
                            "I.ESTADO = 'IMPRIMINDO' and I.RESERVADA_ATE <= current_timestamp and exists (select 1 "
@@ -169,7 +142,7 @@ QStringList TImpressaoNFCeFireDAC::Pendentes(int terminal) {
         for (const TRegistro& r : interrompidas)
             FImpl->Reservas.Expirar(u, r.Texto("ID_DOCUMENTO"), r.Inteiro64("VERSAO"));
     });
-    return FImpl->Leitura([&](TUnidadeTrabalho& u) {
+    return FImpl->Reservas.Leitura([&](TUnidadeTrabalho& u) {
         // Sales of the integration web service are printed by that service.
         const auto linhas = u.Linhas(
             QStringLiteral("select first 10 V.ID from TB_PDV_FISCAL_IMPRESSAO I join TB_PDV_FISCAL_DOCUMENTO D on "

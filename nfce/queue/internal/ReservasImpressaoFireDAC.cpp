@@ -1,15 +1,26 @@
 #include "nfce/queue/internal/ReservasImpressaoFireDAC.h"
 
 #include "nfce/emission/DocumentosFiscais.h"
-#include "nfce/queue/internal/ArmazenamentoFiscalInterno.h"
 
 namespace Kestro::PDV::Fiscal {
 
 using namespace BancoDados;
 using Vendas::TUnidadeTrabalho;
 
-TReservasImpressao::TReservasImpressao(const TTabelasImpressao& tabelas)
-    : FReserva(QString::fromLatin1(tabelas.Reserva)), FTentativa(QString::fromLatin1(tabelas.Tentativa)) {}
+TReservasImpressao::TReservasImpressao(std::shared_ptr<TConexao> conexao, const TTabelasImpressao& tabelas)
+    : FConexao(std::move(conexao)), FComandos(*FConexao), FReserva(QString::fromLatin1(tabelas.Reserva)),
+      FTentativa(QString::fromLatin1(tabelas.Tentativa)) {}
+
+void TReservasImpressao::ExigirPedidoDoDocumento(const TDocumentoImpressaoNFCe& d, const TPedidoImpressaoNFCe& p) {
+    if (p.Venda != d.Venda || p.Terminal != d.Terminal || p.Chave.isEmpty() || p.Chave.size() > 36)
+        throw EImpressaoNFCe(QStringLiteral("Pedido de impressao diverge do documento"));
+}
+
+void TReservasImpressao::ExigirMesmoDocumento(const TDocumentoImpressaoNFCe& atual, const TDocumentoImpressaoNFCe& d) {
+    if (atual.ID != d.ID || atual.Chave != d.Chave || atual.Protocolo != d.Protocolo || atual.XML != d.XML ||
+        atual.Offline != d.Offline)
+        throw EImpressaoNFCe(QStringLiteral("Documento nao pertence ao pedido de impressao"));
+}
 
 TValor TReservasImpressao::Erro(const QString& erro) { return erro.isEmpty() ? TValor() : TValor(Cortar(erro, 1000)); }
 

@@ -8,8 +8,12 @@
 #include <cstdint>
 #include <functional>
 
+#include <memory>
+
+#include "foundation/database/Conexao.h"
 #include "foundation/database/Valor.h"
 #include "nfce/queue/ImprimirNFCe.h"
+#include "nfce/queue/internal/ArmazenamentoFiscalInterno.h"
 #include "sale/store/UnidadeTrabalho.h"
 
 namespace Kestro::PDV::Fiscal {
@@ -29,7 +33,45 @@ class TReservasImpressao {
 public:
     static constexpr int SegundosReserva = 300;
 
-    explicit TReservasImpressao(const TTabelasImpressao& tabelas);
+    // The store's connection (not owned beyond the shared pointer).
+    TReservasImpressao(std::shared_ptr<BancoDados::TConexao> conexao, const TTabelasImpressao& tabelas);
+
+    // A read-write transaction of its own: EImpressaoNFCe "Impressao exige
+    // transacao propria" when the connection already has one.
+    template <typename F>
+    auto EmTransacaoPropria(F&& acao) {
+        if (FConexao->EmTransacao())
+            throw EImpressaoNFCe(QStringLiteral("Impressao exige transacao propria"));
+        return ConfirmarAoFim(*FConexao, &FComandos, std::forward<F>(acao));
+    }
+    // A short read-only transaction.
+    template <typename F>
+    auto Leitura(F&& acao) {
+        Vendas::TUnidadeTrabalho u(*FConexao, &FComandos, BancoDados::TOpcoesTransacao::Leitura());
+        return acao(u);
+    }
+
+    // EImpressaoNFCe "Pedido de impressao diverge do documento".
+    static void ExigirPedidoDoDocumento(const TDocumentoImpressaoNFCe& d, const TPedidoImpressaoNFCe& p);
+    // The document re-read under the locks is still the request's:
+    // EImpressaoNFCe "Documento nao pertence ao pedido de impressao".
+    static void ExigirMesmoDocumento(const TDocumentoImpressaoNFCe& atual, const TDocumentoImpressaoNFCe& d);
+
+    // The interface's operations that every store runs alike.
+    bool ConsultarPedido(const TDocumentoImpressaoNFCe& d, const TPedidoImpressaoNFCe& p, TResultadoImpressaoNFCe& r) {
+        return Leitura([&](Vendas::TUnidadeTrabalho& u) { return ConsultarPedido(u, d, p, r); });
+    }
+    void AdiarPreparo(const TDocumentoImpressaoNFCe& d, const QString& erro) {
+        ConfirmarAoFim(*FConexao, &FComandos, [&](Vendas::TUnidadeTrabalho& u) { AdiarPreparo(u, d.ID, erro); });
+    }
+    void Concluir(const TReservaImpressaoNFCe& reserva, bool confirmada, const QString& erro,
+                  const std::function<void(Vendas::TUnidadeTrabalho&, const QString& tipo)>& aoConfirmar = {}) {
+        EmTransacaoPropria([&](Vendas::TUnidadeTrabalho& u) {
+            Concluir(u, reserva, confirmada, erro, [&](const QString& tipo) {
+                if (aoConfirmar) aoConfirmar(u, tipo);
+            });
+        });
+    }
 
     // True with `r` filled when the request or the document's row already
     // answers it (a known request, a print running, uncertain or confirmed).
@@ -59,6 +101,8 @@ public:
 private:
     QString Sql(const char* texto) const;
 
+    std::shared_ptr<BancoDados::TConexao> FConexao;
+    Vendas::TComandosPreparados FComandos;
     QString FReserva;
     QString FTentativa;
 };

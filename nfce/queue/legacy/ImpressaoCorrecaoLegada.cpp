@@ -1,6 +1,5 @@
 #include "nfce/queue/legacy/ImpressaoCorrecaoLegada.h"
 
-#include "nfce/queue/internal/ArmazenamentoFiscalInterno.h"
 #include "nfce/queue/internal/ReservasImpressaoFireDAC.h"
 #include "sale/store/UnidadeTrabalho.h"
 
@@ -26,23 +25,9 @@ const QString TipoAutorizada = QStringLiteral("AUTORIZADA");
 class TImpressaoCorrecaoLegada::TImpl {
 public:
     explicit TImpl(std::shared_ptr<TConexao> conexao)
-        : Conexao(std::move(conexao)), Comandos(*Conexao), Reservas(TabelasImpressaoCorrecaoLegada) {}
+        : Reservas(std::move(conexao), TabelasImpressaoCorrecaoLegada) {}
 
-    std::shared_ptr<TConexao> Conexao;
-    Vendas::TComandosPreparados Comandos;
     TReservasImpressao Reservas;
-
-    template <typename F>
-    auto EmTransacaoPropria(F&& acao) {
-        if (Conexao->EmTransacao())
-            throw EImpressaoNFCe(QStringLiteral("Impressao exige transacao propria"));
-        return ConfirmarAoFim(*Conexao, &Comandos, std::forward<F>(acao));
-    }
-    template <typename F>
-    auto Leitura(F&& acao) {
-        TUnidadeTrabalho u(*Conexao, &Comandos, TOpcoesTransacao::Leitura());
-        return acao(u);
-    }
 
     TDocumentoImpressaoNFCe Documento(TUnidadeTrabalho& u, const QString& correcao, int terminal) {
         const auto r = u.Registro(
@@ -72,29 +57,25 @@ TImpressaoCorrecaoLegada::TImpressaoCorrecaoLegada(std::shared_ptr<TConexao> con
 TImpressaoCorrecaoLegada::~TImpressaoCorrecaoLegada() = default;
 
 TDocumentoImpressaoNFCe TImpressaoCorrecaoLegada::Documento(const QString& correcao, int terminal) {
-    return FImpl->Leitura([&](TUnidadeTrabalho& u) { return FImpl->Documento(u, correcao, terminal); });
+    return FImpl->Reservas.Leitura([&](TUnidadeTrabalho& u) { return FImpl->Documento(u, correcao, terminal); });
 }
 
 bool TImpressaoCorrecaoLegada::ConsultarPedido(const TDocumentoImpressaoNFCe& documento,
                                                const TPedidoImpressaoNFCe& pedido, TResultadoImpressaoNFCe& resultado) {
-    return FImpl->Leitura(
-        [&](TUnidadeTrabalho& u) { return FImpl->Reservas.ConsultarPedido(u, documento, pedido, resultado); });
+    return FImpl->Reservas.ConsultarPedido(documento, pedido, resultado);
 }
 
 void TImpressaoCorrecaoLegada::AdiarPreparo(const TDocumentoImpressaoNFCe& documento, const QString& erro) {
-    ConfirmarAoFim(*FImpl->Conexao, &FImpl->Comandos,
-                   [&](TUnidadeTrabalho& u) { FImpl->Reservas.AdiarPreparo(u, documento.ID, erro); });
+    FImpl->Reservas.AdiarPreparo(documento, erro);
 }
 
 TResultadoImpressaoNFCe TImpressaoCorrecaoLegada::Iniciar(const TDocumentoImpressaoNFCe& documento,
                                                           const TPedidoImpressaoNFCe& pedido,
                                                           TReservaImpressaoNFCe& reserva) {
-    if (pedido.Venda != documento.Venda || pedido.Terminal != documento.Terminal || pedido.Chave.isEmpty() ||
-        pedido.Chave.size() > 36)
-        throw EImpressaoNFCe(QStringLiteral("Pedido de impressao diverge do documento"));
+    TReservasImpressao::ExigirPedidoDoDocumento(documento, pedido);
     if (documento.Offline)
         throw EImpressaoNFCe(QStringLiteral("Fila legada imprime somente correcao autorizada"));
-    return FImpl->EmTransacaoPropria([&](TUnidadeTrabalho& u) -> TResultadoImpressaoNFCe {
+    return FImpl->Reservas.EmTransacaoPropria([&](TUnidadeTrabalho& u) -> TResultadoImpressaoNFCe {
         // Lock order: the coupon (it also keeps the legacy coupon flows
         // out), the correction, then its reservation row.
         // The emission instant is compared in the database: it keeps the
@@ -108,10 +89,7 @@ TResultadoImpressaoNFCe TImpressaoCorrecaoLegada::Iniciar(const TDocumentoImpres
         if (!u.Registro(QStringLiteral("select ID from TB_PDV_LEG_DOC_CORR where ID = :D with lock"),
                         {{"D", documento.ID}}))
             throw EImpressaoNFCe(QStringLiteral("Documento fiscal nao encontrado"));
-        const TDocumentoImpressaoNFCe atual = FImpl->Documento(u, pedido.Venda, pedido.Terminal);
-        if (atual.ID != documento.ID || atual.Chave != documento.Chave || atual.Protocolo != documento.Protocolo ||
-            atual.XML != documento.XML || atual.Offline != documento.Offline)
-            throw EImpressaoNFCe(QStringLiteral("Documento nao pertence ao pedido de impressao"));
+        TReservasImpressao::ExigirMesmoDocumento(FImpl->Documento(u, pedido.Venda, pedido.Terminal), documento);
         TResultadoImpressaoNFCe resposta;
         TReservaImpressaoNFCe nova;
         if (FImpl->Reservas.Reservar(u, documento, pedido, TipoAutorizada, resposta, nova))
@@ -121,15 +99,15 @@ TResultadoImpressaoNFCe TImpressaoCorrecaoLegada::Iniciar(const TDocumentoImpres
 }
 
 void TImpressaoCorrecaoLegada::Confirmar(const TReservaImpressaoNFCe& reserva) {
-    FImpl->EmTransacaoPropria([&](TUnidadeTrabalho& u) { FImpl->Reservas.Concluir(u, reserva, true, {}); });
+    FImpl->Reservas.Concluir(reserva, true, {});
 }
 
 void TImpressaoCorrecaoLegada::RegistrarFalha(const TReservaImpressaoNFCe& reserva, const QString& erro) {
-    FImpl->EmTransacaoPropria([&](TUnidadeTrabalho& u) { FImpl->Reservas.Concluir(u, reserva, false, erro); });
+    FImpl->Reservas.Concluir(reserva, false, erro);
 }
 
 QStringList TImpressaoCorrecaoLegada::Pendentes(int terminal) {
-    FImpl->EmTransacaoPropria([&](TUnidadeTrabalho& u) {
+    FImpl->Reservas.EmTransacaoPropria([&](TUnidadeTrabalho& u) {
         const auto interrompidas = u.Linhas(
             QStringLiteral("select first 10 I.ID_DOCUMENTO, I.VERSAO from TB_PDV_LEG_IMPRESSAO I where I.ESTADO = "
                            "'IMPRIMINDO' and I.RESERVADA_ATE <= current_timestamp and exists (select 1 from "
@@ -138,7 +116,7 @@ QStringList TImpressaoCorrecaoLegada::Pendentes(int terminal) {
         for (const TRegistro& r : interrompidas)
             FImpl->Reservas.Expirar(u, r.Texto("ID_DOCUMENTO"), r.Inteiro64("VERSAO"));
     });
-    return FImpl->Leitura([&](TUnidadeTrabalho& u) {
+    return FImpl->Reservas.Leitura([&](TUnidadeTrabalho& u) {
         const auto linhas = u.Linhas(
             QStringLiteral("select first 10 C.ID from TB_PDV_LEG_IMPRESSAO I join TB_PDV_LEG_DOC_CORR C on C.ID = "
                            "I.ID_DOCUMENTO where I.ESTADO = 'PENDENTE' and I.PROXIMA_EXECUCAO <= current_timestamp "
