@@ -6,6 +6,7 @@
 #include "nfce/document/reader/NFeXmlReader.h"
 #include "nfce/emission/assembly/ArredondamentoFiscal.h"
 #include "nfce/queue/corrections/GuardasCorrecaoXML.h"
+#include "nfce/queue/corrections/IdentidadeRestauracaoNFCe.h"
 #include "nfce/queue/corrections/internal/PreparacaoComponente.h"
 
 namespace Kestro::PDV::Fiscal::Correcoes {
@@ -85,6 +86,17 @@ bool SomenteRejeicao704(const QString& erros) {
         if (!t.isEmpty() && !t.startsWith(QStringLiteral("Erro(s) nas Regras de"))) linhas << t;
     }
     return linhas.size() == 1 && linhas.front().startsWith(QStringLiteral("704-"));
+}
+
+// The restoration identity of an XML without protocol, refused as a preparation error.
+void ConferirIdentidade(const QString& xml, const TDocumentoFiscal& d, const QString& chave) {
+    try {
+        ValidarRestauracaoNFCe(xml, d.CNPJ, d.Ambiente, {}, chave, d.Serie, d.Numero);
+    } catch (const EPreparacaoNFCe&) {
+        throw;
+    } catch (const std::exception& e) {
+        Recusar(MensagemExcecao(e));
+    }
 }
 
 bool CodigoCRTValido(int crt) { return crt >= 1 && crt <= 4; }
@@ -174,8 +186,7 @@ TLeitorCSOSNCadastro LeitorCSOSNConferido(TLeitorCSOSNCadastro csosns, TRevisaoC
 
 TXMLPreparadoFiscal RegularizarCRTLegado(TKacNFe* componente, const TDocumentoFiscal& d, int crtAtual,
                                          Currency totalVenda, int crtSnapshot,
-                                         const TLeitorCSOSNCadastro& leitorCadastro, const TLeitorAdRemGLP& adRem,
-                                         const TValidarIdentidadeXML& validarIdentidade) {
+                                         const TLeitorCSOSNCadastro& leitorCadastro, const TLeitorAdRemGLP& adRem) {
     if (!componente) Recusar(QStringLiteral("Componente fiscal obrigatorio"));
     TKacNFe& c = *componente;
     const bool offline = d.TipoEmissao == 9;
@@ -190,7 +201,7 @@ TXMLPreparadoFiscal RegularizarCRTLegado(TKacNFe* componente, const TDocumentoFi
         Recusar(QStringLiteral("Regularizacao exige o componente fiscal sem multiplas notas"));
     const TEstadoComponente estado(c, true);
 
-    if (validarIdentidade) validarIdentidade(d.XMLPreparado);
+    ConferirIdentidade(d.XMLPreparado, d, d.Chave);
     if (!CarregarUmaNota(c, d.XMLPreparado)) Recusar(QStringLiteral("Regularizacao exige XML legado unico"));
     NotaFiscal& nota = c.NotasFiscais().Items(0);
     TNFe& nfe = nota.NFe();
@@ -301,7 +312,7 @@ TXMLPreparadoFiscal RegularizarCRTLegado(TKacNFe* componente, const TDocumentoFi
         Recusar(QStringLiteral("A regularizacao alterou dados protegidos da NFC-e: ") + alteracoes);
 
     c.NotasFiscais().Clear();
-    if (validarIdentidade) validarIdentidade(r.XML);
+    ConferirIdentidade(r.XML, d, r.Chave);
     try {
         ValidarRegularizacaoCRT180(d.XMLPreparado, r.XML, d.CStat);
     } catch (const EPreparacaoNFCe&) {
@@ -314,8 +325,7 @@ TXMLPreparadoFiscal RegularizarCRTLegado(TKacNFe* componente, const TDocumentoFi
 
 TXMLPreparadoFiscal PrepararRegularizacao180(TKacNFe* componente, const TDocumentoFiscal& d,
                                              const TDadosEmissaoNFCe& dados, int crtAtual, Currency totalVenda,
-                                             const TLeitorAdRemGLP& adRem,
-                                             const TValidarIdentidadeXML& validarIdentidade) {
+                                             const TLeitorAdRemGLP& adRem) {
     if (!componente) throw EArgumentNilException(QStringLiteral("Componente fiscal obrigatorio"));
     if (d.Estado != u"REJEITADO" || d.CStat != 180 || d.TipoEmissao != 1 || d.Reconstruir ||
         !d.Protocolo.trimmed().isEmpty() || !d.XMLAutorizado.trimmed().isEmpty() || d.ImpressaoOfflineEm.isValid() ||
@@ -330,7 +340,7 @@ TXMLPreparadoFiscal PrepararRegularizacao180(TKacNFe* componente, const TDocumen
     if (crtAtual == crtEmitente)
         Recusar(QStringLiteral(
             "O CRT da nota ja corresponde ao cadastro atual; confirme a atualizacao do regime na Receita Federal"));
-    return RegularizarCRTLegado(componente, d, crtAtual, totalVenda, crtEmitente, {}, adRem, validarIdentidade);
+    return RegularizarCRTLegado(componente, d, crtAtual, totalVenda, crtEmitente, {}, adRem);
 }
 
 } // namespace Kestro::PDV::Fiscal::Correcoes

@@ -39,8 +39,6 @@ namespace Kestro::PDV::Fiscal::Correcoes {
 using TLeitorCSOSNCadastro = std::function<QStringList(const NFe::TNFe&)>;
 // The LPG ad rem ICMS rate of an ANP code (0 when unknown).
 using TLeitorAdRemGLP = std::function<Currency(int codigoANP)>;
-// The restoration identity check of an XML without protocol (raises).
-using TValidarIdentidadeXML = std::function<void(const QString& xml)>;
 
 // The CRT proposal of the XML's items against the register's CSOSNs.
 [[nodiscard]] TRevisaoCFOPLegado ConferirCadastroFiscalDosItens(const NFe::TNFe& nfe, const QStringList& csosns,
@@ -56,19 +54,18 @@ using TValidarIdentidadeXML = std::function<void(const QString& xml)>;
 // corresponds to the reviewed one.
 [[nodiscard]] TLeitorCSOSNCadastro LeitorCSOSNConferido(TLeitorCSOSNCadastro csosns, TRevisaoCFOPLegado revisada);
 
-// The conversion itself (also used directly for legacy coupons).
-// crtSnapshot: the CRT of the sale's snapshot, or 0.
+// The conversion itself (also used directly for legacy coupons). The
+// prepared and the new XML's identities are checked (ValidarRestauracaoNFCe,
+// no protocol expected). crtSnapshot: the CRT of the sale's snapshot, or 0.
 [[nodiscard]] TXMLPreparadoFiscal RegularizarCRTLegado(TKacNFe* componente, const TDocumentoFiscal& documento,
                                                        int crtAtual, Currency totalVenda, int crtSnapshot,
                                                        const TLeitorCSOSNCadastro& leitorCadastro,
-                                                       const TLeitorAdRemGLP& adRem,
-                                                       const TValidarIdentidadeXML& validarIdentidade);
+                                                       const TLeitorAdRemGLP& adRem);
 
 // The commercial regularisation of a queue NFC-e rejected 180 against the
 // document's fiscal context. EArgumentNilException without a component.
 [[nodiscard]] TXMLPreparadoFiscal PrepararRegularizacao180(TKacNFe* componente, const TDocumentoFiscal& documento,
                                                            const TDadosEmissaoNFCe& dados, int crtAtual,
-                                                           Currency totalVenda, const TLeitorAdRemGLP& adRem,
-                                                           const TValidarIdentidadeXML& validarIdentidade);
+                                                           Currency totalVenda, const TLeitorAdRemGLP& adRem);
 
 } // namespace Kestro::PDV::Fiscal::Correcoes

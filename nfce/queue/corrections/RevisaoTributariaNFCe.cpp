@@ -7,6 +7,7 @@
 #include "nfce/document/ConversaoDFe.h"
 #include "nfce/document/TextoXml.h"
 #include "nfce/queue/corrections/GuardasCorrecaoXML.h"
+#include "nfce/queue/corrections/IdentidadeRestauracaoNFCe.h"
 #include "nfce/queue/corrections/internal/PreparacaoComponente.h"
 #include "nfce/queue/legacy/ConferenciaXMLLegado.h"
 
@@ -107,11 +108,9 @@ void CorrigirICMSTotalDosItens(TNFe& nfe) {
 // and the preparation; returns the signed XML.
 QString CorrigirTributacaoXML(TKacNFe& componente, const TDocumentoFiscal& d,
                               const TConferirItensCupomNFCe& conferirItens, Currency totalVenda,
-                              const TOperacoesCorrecaoTributaria& op,
-                              const std::function<void(const QString&)>& validarIdentidade, bool examinar,
-                              TRevisaoCFOPLegado& revisao) {
+                              const TOperacoesCorrecaoTributaria& op, bool examinar, TRevisaoCFOPLegado& revisao) {
     revisao = {};
-    if (validarIdentidade) validarIdentidade(d.XMLPreparado);
+    ValidarRestauracaoNFCe(d.XMLPreparado, d.CNPJ, d.Ambiente, {}, d.Chave, d.Serie, d.Numero);
     const TEstadoComponente estado(componente);
     NotaFiscal& nota = CarregarXMLParaCorrecaoTributaria(componente, d, conferirItens, totalVenda);
     TNFe& nfe = nota.NFe();
@@ -213,25 +212,30 @@ TDiagnosticoItemNFCe DiagnosticarItemRejeitado(int rejeicao, const QString& mens
 
 TRevisaoCFOPLegado ExaminarRevisaoTributaria(TKacNFe& componente, const TDocumentoFiscal& documento,
                                              const TConferirItensCupomNFCe& conferirItens, Currency totalVenda,
-                                             const TOperacoesCorrecaoTributaria& operacoes,
-                                             const std::function<void(const QString&)>& validarIdentidade) {
+                                             const TOperacoesCorrecaoTributaria& operacoes) {
     if (documento.CStat != 382 && documento.CStat != 778 && documento.CStat != 806)
         throw EArgumentException(QStringLiteral("Revisao exige rejeicao 382, 778 ou 806"));
     TOperacoesCorrecaoTributaria semConfirmacao = operacoes;
     semConfirmacao.ConferirProposta = nullptr;
     TRevisaoCFOPLegado revisao;
-    (void)CorrigirTributacaoXML(componente, documento, conferirItens, totalVenda, semConfirmacao, validarIdentidade, true,
-                                revisao);
+    (void)CorrigirTributacaoXML(componente, documento, conferirItens, totalVenda, semConfirmacao, true, revisao);
     return revisao;
 }
 
 QString PrepararCorrecaoTributaria(TKacNFe& componente, const TDocumentoFiscal& documento,
                                    const TConferirItensCupomNFCe& conferirItens, Currency totalVenda,
-                                   const TOperacoesCorrecaoTributaria& operacoes,
-                                   const std::function<void(const QString&)>& validarIdentidade) {
+                                   const TOperacoesCorrecaoTributaria& operacoes) {
     TRevisaoCFOPLegado revisao;
-    return CorrigirTributacaoXML(componente, documento, conferirItens, totalVenda, operacoes, validarIdentidade, false,
-                                 revisao);
+    return CorrigirTributacaoXML(componente, documento, conferirItens, totalVenda, operacoes, false, revisao);
+}
+
+std::function<QString(BancoDados::TConexao&, int, const TDocumentoFiscal&, Currency)>
+PreparadorCorrecao532Legada(TKacNFe& componente) {
+    return [&componente](BancoDados::TConexao& conexao, int terminal, const TDocumentoFiscal& d, Currency total) {
+        return PrepararCorrecaoTributaria(
+            componente, d,
+            [&](const TNFe& nfe) { ConferirXMLComItensCupom(conexao, d, terminal, d.Emissao, nfe); }, total, {});
+    };
 }
 
 } // namespace Kestro::PDV::Fiscal::Correcoes

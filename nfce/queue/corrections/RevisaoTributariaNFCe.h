@@ -101,15 +101,14 @@ struct TOperacoesCorrecaoTributaria {
                                                              const TLeitorItemXMLNFCe& leitor = LerProdutoDoItemXML);
 
 // The proposal of a 382, 778 or 806 without changing anything
-// (EArgumentException "Revisao exige rejeicao 382, 778 ou 806").
-// `validarIdentidade` is the restoration identity check of the prepared XML
-// (no protocol expected); `conferirItens` the coupon item check. Other
+// (EArgumentException "Revisao exige rejeicao 382, 778 ou 806"). The
+// prepared XML's identity is checked first (ValidarRestauracaoNFCe, no
+// protocol expected); `conferirItens` is the coupon item check. Other
 // refusals raise EInvalidOpException.
 [[nodiscard]] TRevisaoCFOPLegado ExaminarRevisaoTributaria(TKacNFe& componente, const TDocumentoFiscal& documento,
                                                            const TConferirItensCupomNFCe& conferirItens,
                                                            Currency totalVenda,
-                                                           const TOperacoesCorrecaoTributaria& operacoes,
-                                                           const std::function<void(const QString&)>& validarIdentidade);
+                                                           const TOperacoesCorrecaoTributaria& operacoes);
 
 // Builds the proposal, confirms it (operacoes.ConferirProposta), applies it,
 // re-signs and proves the result; returns the signed XML. 532 needs no
@@ -118,7 +117,12 @@ struct TOperacoesCorrecaoTributaria {
 // (except 778 and 806).
 [[nodiscard]] QString PrepararCorrecaoTributaria(TKacNFe& componente, const TDocumentoFiscal& documento,
                                                  const TConferirItensCupomNFCe& conferirItens, Currency totalVenda,
-                                                 const TOperacoesCorrecaoTributaria& operacoes,
-                                                 const std::function<void(const QString&)>& validarIdentidade);
+                                                 const TOperacoesCorrecaoTributaria& operacoes);
+
+// The legacy offline step's 532 recalculation over the fiscal scheduler's
+// component: the coupon's items checked against the XML
+// (ConferirXMLComItensCupom) on the step's connection.
+[[nodiscard]] std::function<QString(BancoDados::TConexao&, int terminal, const TDocumentoFiscal&, Currency total)>
+PreparadorCorrecao532Legada(TKacNFe& componente);
 
 } // namespace Kestro::PDV::Fiscal::Correcoes

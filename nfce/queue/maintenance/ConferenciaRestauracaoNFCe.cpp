@@ -5,6 +5,7 @@
 #include "foundation/database/Transacao.h"
 #include "foundation/log/RegistroLog.h"
 #include "nfce/emission/DocumentosFiscais.h"
+#include "nfce/queue/corrections/IdentidadeRestauracaoNFCe.h"
 #include "nfce/queue/legacy/ConsultaFiscalNFCe.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "nfce/sefaz/nfe/NotasFiscais.h"
@@ -148,8 +149,7 @@ TComparacaoAcervoNFCe CompararAcervoNFCe(TConexao& conexao, const QString& cnpj,
 }
 
 TComparacaoAcervoNFCe ConferirXMLAcervoNFCe(TConexao& conexao, int terminal, int ambiente, const QString& cnpj,
-                                            const QString& xml, const TLerDocumentoHistorico& lerIdentidade,
-                                            const TValidarRestauracaoNFCe& validarRestauracao) {
+                                            const QString& xml, const TLerDocumentoHistorico& lerIdentidade) {
     if (!lerIdentidade) throw EArgumentNilException(QStringLiteral("Leitor do XML historico"));
     const TIdentificacaoDocumentoHistorico id = lerIdentidade(xml);
     TDocumentoAcervoNFCe d;
@@ -162,7 +162,7 @@ TComparacaoAcervoNFCe ConferirXMLAcervoNFCe(TConexao& conexao, int terminal, int
         d.Protocolo.trimmed().isEmpty())
         throw EDocumentoFiscal(
             QStringLiteral("XML precisa ter autorizacao e pertencer ao emitente, ambiente e serie selecionados."));
-    if (validarRestauracao) validarRestauracao(xml, cnpj, ambiente, d.Numero, d.Serie, d.Chave, d.Protocolo);
+    Correcoes::ValidarRestauracaoNFCe(xml, cnpj, ambiente, d.Protocolo, d.Chave, d.Serie, d.Numero);
     return CompararAcervoNFCe(conexao, cnpj, d);
 }
 
@@ -193,8 +193,7 @@ QString TConferenciaRestauracaoNFCe::Consultar(int terminal) {
 
 TComparacaoAcervoNFCe TConferenciaRestauracaoNFCe::Comparar(int terminal, const QString& arquivo) {
     return ConferirXMLAcervoNFCe(FConexao, terminal, FContexto.Ambiente, FContexto.CNPJ,
-                                 LerXMLAutorizadoExterno(arquivo), FContexto.LerIdentidade,
-                                 FContexto.ValidarRestauracao);
+                                 LerXMLAutorizadoExterno(arquivo), FContexto.LerIdentidade);
 }
 
 bool TConferenciaRestauracaoNFCe::RegistrarConclusao(int terminal, const QString& texto) {

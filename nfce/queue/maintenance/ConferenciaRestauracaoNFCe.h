@@ -45,10 +45,6 @@ struct TIdentificacaoDocumentoHistorico {
     int Modelo = 0;
 };
 using TLerDocumentoHistorico = std::function<TIdentificacaoDocumentoHistorico(const QString& xml)>;
-// The restoration identity check of an authorised XML (raises when the XML,
-// key, protocol, series and number do not hold together).
-using TValidarRestauracaoNFCe = std::function<void(const QString& xml, const QString& cnpj, int ambiente, int numero,
-                                                   int serie, const QString& chave, const QString& protocolo)>;
 
 // The identity read with the NF-e component (left without documents).
 // EDocumentoFiscal "XML historico deve conter uma unica NFC-e", "Identidade
@@ -69,11 +65,12 @@ using TValidarRestauracaoNFCe = std::function<void(const QString& xml, const QSt
                                                        const TDocumentoAcervoNFCe& documento);
 
 // EDocumentoFiscal "XML precisa ter autorizacao e pertencer ao emitente,
-// ambiente e serie selecionados."; the reader's and the check's failures.
+// ambiente e serie selecionados."; the reader's failures and those of the
+// restoration identity check (ValidarRestauracaoNFCe: key, protocol, series
+// and number must hold together with a complete authorisation).
 [[nodiscard]] TComparacaoAcervoNFCe ConferirXMLAcervoNFCe(BancoDados::TConexao& conexao, int terminal, int ambiente,
                                                           const QString& cnpj, const QString& xml,
-                                                          const TLerDocumentoHistorico& lerIdentidade,
-                                                          const TValidarRestauracaoNFCe& validarRestauracao);
+                                                          const TLerDocumentoHistorico& lerIdentidade);
 
 [[nodiscard]] QString DescreverComparacaoAcervo(const TComparacaoAcervoNFCe& comparacao);
 
@@ -85,8 +82,8 @@ struct TContextoConferenciaRestauracao {
     int SementeAtiva = 0; // the NFC-e number held in the active terminal's configuration
     // A supervisor's code, 0 when none was authorised.
     std::function<int()> AutorizarSupervisor;
+    // The identity reader (LerDocumentoHistoricoKac over the interactive component).
     TLerDocumentoHistorico LerIdentidade;
-    TValidarRestauracaoNFCe ValidarRestauracao;
     // The rolling log (text, category); RegistrarLogPDV when empty.
     std::function<void(const QString&, const QString&)> RegistrarLog;
 };

@@ -12,6 +12,8 @@
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "nfce/sefaz/nfe/NotasFiscais.h"
 #include "testsupport/TesteUtil.h"
+#include "testsupport/database/BancoTeste.h"
+#include "testsupport/database/EsquemaTeste.h"
 #include "testsupport/fiscal/ComponenteNFCeTeste.h"
 #include "testsupport/sefaz_simulator/PedidosSefaz.h"
 
@@ -202,6 +204,21 @@ TEST(DiagnosticoItemRejeitado, ItemDaMensagemContraOCadastro) {
     EXPECT_EQ(consultas, (QStringList{QStringLiteral("1002 NCM"), QStringLiteral("1002 CEST")}));
 }
 
+TEST(CampoFiscalProduto, NCMECESTDoCadastro) {
+    const Kestro::Teste::TBancoTeste banco = Kestro::Teste::TBancoTeste::Novo(Kestro::Teste::ModeloEsquema());
+    BancoDados::TConexao conexao = banco.Conectar();
+    Kestro::Teste::Executar(conexao, "insert into TB_PRODUTO (ID_PRODUTO, NCM, CEST) values (1002, '2202.10.00', null)");
+    QString valor = QStringLiteral("x");
+    EXPECT_TRUE(LerCampoFiscalProduto(conexao, 1002, QStringLiteral("NCM"), valor));
+    EXPECT_EQ(valor, QStringLiteral("2202.10.00"));
+    EXPECT_TRUE(LerCampoFiscalProduto(conexao, 1002, QStringLiteral("CEST"), valor));
+    EXPECT_TRUE(valor.isEmpty());
+    EXPECT_FALSE(LerCampoFiscalProduto(conexao, 1003, QStringLiteral("NCM"), valor));
+    EXPECT_THROW((void)LerCampoFiscalProduto(conexao, 1002, QStringLiteral("NCM from TB_PRODUTO --"), valor),
+                 EArgumentException);
+    EXPECT_FALSE(conexao.EmTransacao());
+}
+
 TEST_F(RevisaoTributariaNFCe, Rejeicao382PropoeConfirmaEAplicaOCFOPDoCupom) {
     const TDocumentoFiscal d = Documento(382, [](NFe::TNFe& n) {
         n.Emit.CRT = NFe::crtSimplesNacional;
@@ -218,7 +235,7 @@ TEST_F(RevisaoTributariaNFCe, Rejeicao382PropoeConfirmaEAplicaOCFOPDoCupom) {
     const Currency total = Moeda("10.00");
 
     FComponente.Configuracoes().Geral().FormaEmissao = NFe::teOffLine;
-    const TRevisaoCFOPLegado proposta = ExaminarRevisaoTributaria(FComponente, d, itens, total, op, {});
+    const TRevisaoCFOPLegado proposta = ExaminarRevisaoTributaria(FComponente, d, itens, total, op);
     ASSERT_EQ(proposta.Itens.size(), 1);
     EXPECT_EQ(proposta.Itens[0].CFOPOriginal, QStringLiteral("5102"));
     EXPECT_EQ(proposta.Itens[0].CSOSNOriginal, QStringLiteral("500"));
@@ -231,18 +248,15 @@ TEST_F(RevisaoTributariaNFCe, Rejeicao382PropoeConfirmaEAplicaOCFOPDoCupom) {
         if (!refeita.Corresponde(proposta))
             throw EInvalidOpException(QStringLiteral("A proposta fiscal mudou. Revise novamente os itens antes de confirmar."));
     };
-    QStringList identidades;
-    const QString xml = PrepararCorrecaoTributaria(FComponente, d, itens, total, op,
-                                                   [&](const QString& x) { identidades << x; });
+    const QString xml = PrepararCorrecaoTributaria(FComponente, d, itens, total, op);
     EXPECT_EQ(Valores(xml, QStringLiteral("CFOP")), QStringList{QStringLiteral("5405")});
     EXPECT_NE(Valores(xml, QStringLiteral("DigestValue")), Valores(d.XMLPreparado, QStringLiteral("DigestValue")));
-    EXPECT_EQ(identidades, QStringList{d.XMLPreparado});
     EXPECT_EQ(conferencias, 2);
     EXPECT_EQ(FComponente.NotasFiscais().Count(), 0);
     EXPECT_EQ(FComponente.Configuracoes().Geral().FormaEmissao, NFe::teOffLine);
 
     op.LerCFOP = [] { return QList<int>{5102}; };
-    EXPECT_RECUSA((void)PrepararCorrecaoTributaria(FComponente, d, itens, total, op, {}), EInvalidOpException,
+    EXPECT_RECUSA((void)PrepararCorrecaoTributaria(FComponente, d, itens, total, op), EInvalidOpException,
                   "Rejeicao 382 exige CFOP historico e CSOSN compativel em cada item");
     // The supervisor reviewed another proposal: the confirmation refuses the rebuilt one.
     op.LerCFOP = [] { return QList<int>{5405}; };
@@ -253,35 +267,39 @@ TEST_F(RevisaoTributariaNFCe, Rejeicao382PropoeConfirmaEAplicaOCFOPDoCupom) {
         if (!refeita.Corresponde(outra))
             throw EInvalidOpException(QStringLiteral("A proposta fiscal mudou. Revise novamente os itens antes de confirmar."));
     };
-    EXPECT_RECUSA((void)PrepararCorrecaoTributaria(FComponente, d, itens, total, mudou, {}), EInvalidOpException,
+    EXPECT_RECUSA((void)PrepararCorrecaoTributaria(FComponente, d, itens, total, mudou), EInvalidOpException,
                   "A proposta fiscal mudou. Revise novamente os itens antes de confirmar.");
-    EXPECT_RECUSA((void)PrepararCorrecaoTributaria(FComponente, d, {}, total, op, {}), EArgumentNilException,
+    EXPECT_RECUSA((void)PrepararCorrecaoTributaria(FComponente, d, {}, total, op), EArgumentNilException,
                   "Conferencia dos itens da venda obrigatoria para esta rejeicao");
-    EXPECT_RECUSA((void)PrepararCorrecaoTributaria(FComponente, d, itens, Moeda("11.00"), op, {}), EInvalidOpException,
+    EXPECT_RECUSA((void)PrepararCorrecaoTributaria(FComponente, d, itens, Moeda("11.00"), op), EInvalidOpException,
                   "Total fiscal diverge da venda registrada; revise a origem sem alterar pagamentos");
     TDocumentoFiscal outra = d;
     outra.CStat = 532;
-    EXPECT_RECUSA((void)ExaminarRevisaoTributaria(FComponente, outra, itens, total, op, {}), EArgumentException,
+    EXPECT_RECUSA((void)ExaminarRevisaoTributaria(FComponente, outra, itens, total, op), EArgumentException,
                   "Revisao exige rejeicao 382, 778 ou 806");
+    outra.Ambiente = 1;
+    EXPECT_RECUSA((void)PrepararCorrecaoTributaria(FComponente, outra, itens, total, op), EInvalidOpException,
+                  "Identidade da NFC-e diverge do registro ou do contexto de reenvio; requer analise");
+    outra.Ambiente = 2;
     outra.CStat = 539;
-    EXPECT_RECUSA((void)PrepararCorrecaoTributaria(FComponente, outra, itens, total, op, {}), EInvalidOpException,
+    EXPECT_RECUSA((void)PrepararCorrecaoTributaria(FComponente, outra, itens, total, op), EInvalidOpException,
                   "Rejeicao sem correcao tributaria especifica");
     outra.XMLPreparado.replace(QStringLiteral("<CFOP>5102</CFOP>"), QStringLiteral("<CFOP>5405</CFOP>"));
-    EXPECT_RECUSA((void)PrepararCorrecaoTributaria(FComponente, outra, itens, total, op, {}), EInvalidOpException,
+    EXPECT_RECUSA((void)PrepararCorrecaoTributaria(FComponente, outra, itens, total, op), EInvalidOpException,
                   "Correcao exige XML original assinado, com itens e sem autorizacao");
+    // Two documents in one text never reach the component: the identity check reads one document.
     outra.XMLPreparado = d.XMLPreparado + d.XMLPreparado;
-    EXPECT_RECUSA((void)PrepararCorrecaoTributaria(FComponente, outra, itens, total, op, {}), EInvalidOpException,
-                  "Correcao exige o XML original da propria venda");
+    EXPECT_ANY_THROW((void)PrepararCorrecaoTributaria(FComponente, outra, itens, total, op));
     EXPECT_EQ(FComponente.NotasFiscais().Count(), 0);
 }
 
 TEST_F(RevisaoTributariaNFCe, Rejeicao532RecalculaOTotalDoICMSSoQuandoDiverge) {
     const auto itens = [](const NFe::TNFe&) {};
     const TDocumentoFiscal certo = Documento(532, [](NFe::TNFe&) {});
-    EXPECT_RECUSA((void)PrepararCorrecaoTributaria(FComponente, certo, itens, Moeda("10.00"), {}, {}),
+    EXPECT_RECUSA((void)PrepararCorrecaoTributaria(FComponente, certo, itens, Moeda("10.00"), {}),
                   EInvalidOpException, "O ICMS total ja corresponde aos itens. Confira a tributacao da venda.");
     const TDocumentoFiscal d = Documento(532, [](NFe::TNFe& n) { n.Total.ICMSTot.vICMS = D("1.00"); });
-    const QString xml = PrepararCorrecaoTributaria(FComponente, d, itens, Moeda("10.00"), {}, {});
+    const QString xml = PrepararCorrecaoTributaria(FComponente, d, itens, Moeda("10.00"), {});
     EXPECT_EQ(Valores(xml, QStringLiteral("vICMS")), (QStringList{QStringLiteral("1.80"), QStringLiteral("1.80")}));
 }
 
@@ -293,22 +311,22 @@ TEST_F(RevisaoTributariaNFCe, Rejeicao778TrocaONCMDoItemPeloCadastroSemPontos) {
         valor = QStringLiteral(" 2106.90.10 ");
         return produto == 1001 && campo == u"NCM";
     };
-    const TRevisaoCFOPLegado proposta = ExaminarRevisaoTributaria(FComponente, d, {}, Moeda("10.00"), op, {});
+    const TRevisaoCFOPLegado proposta = ExaminarRevisaoTributaria(FComponente, d, {}, Moeda("10.00"), op);
     EXPECT_EQ(proposta.ItemClassificacao, 1);
     EXPECT_EQ(proposta.ValorClassificacaoOriginal, QStringLiteral("21069090"));
     EXPECT_EQ(proposta.ValorClassificacaoProposto, QStringLiteral("21069010"));
     EXPECT_TRUE(proposta.PodeCorrigir());
-    EXPECT_RECUSA((void)PrepararCorrecaoTributaria(FComponente, d, {}, Moeda("10.00"), op, {}), EInvalidOpException,
+    EXPECT_RECUSA((void)PrepararCorrecaoTributaria(FComponente, d, {}, Moeda("10.00"), op), EInvalidOpException,
                   "Classificacao exige item identificado, cadastro valido e revisao do supervisor");
     op.ConferirProposta = [](const TRevisaoCFOPLegado&) {};
-    const QString xml = PrepararCorrecaoTributaria(FComponente, d, {}, Moeda("10.00"), op, {});
+    const QString xml = PrepararCorrecaoTributaria(FComponente, d, {}, Moeda("10.00"), op);
     EXPECT_EQ(Valores(xml, QStringLiteral("NCM")), QStringList{QStringLiteral("21069010")});
 
     d.Mensagem = QStringLiteral("778 - Rejeicao: Informado NCM inexistente");
-    const TRevisaoCFOPLegado semItem = ExaminarRevisaoTributaria(FComponente, d, {}, Moeda("10.00"), op, {});
+    const TRevisaoCFOPLegado semItem = ExaminarRevisaoTributaria(FComponente, d, {}, Moeda("10.00"), op);
     EXPECT_EQ(semItem.ItemClassificacao, 0);
     EXPECT_FALSE(semItem.PodeCorrigir());
-    EXPECT_RECUSA((void)PrepararCorrecaoTributaria(FComponente, d, {}, Moeda("10.00"), op, {}), EInvalidOpException,
+    EXPECT_RECUSA((void)PrepararCorrecaoTributaria(FComponente, d, {}, Moeda("10.00"), op), EInvalidOpException,
                   "Classificacao exige item identificado, cadastro valido e revisao do supervisor");
 }
 
@@ -343,7 +361,7 @@ protected:
 TEST_F(RegularizacaoCRTNFCe, ConversaoDoSimplesParaORegimeNormalComGLP) {
     // Emitted an hour ago: the local rules only complain of 704, which this conversion tolerates.
     const TDocumentoFiscal d = Simples(1, QDateTime::currentDateTime().addSecs(-3600));
-    const TXMLPreparadoFiscal r = RegularizarCRTLegado(&FComponente, d, 3, Moeda("101.00"), 1, {}, FAdRem, {});
+    const TXMLPreparadoFiscal r = RegularizarCRTLegado(&FComponente, d, 3, Moeda("101.00"), 1, {}, FAdRem);
     EXPECT_EQ(r.Chave, d.Chave);
     EXPECT_EQ(Valores(r.XML, QStringLiteral("CRT")), QStringList{QStringLiteral("3")});
     EXPECT_TRUE(r.XML.contains(u"<ICMS60><orig>0</orig><CST>60</CST></ICMS60>"));
@@ -354,28 +372,28 @@ TEST_F(RegularizacaoCRTNFCe, ConversaoDoSimplesParaORegimeNormalComGLP) {
     EXPECT_EQ(FComponente.NotasFiscais().Count(), 0);
 
     const auto falha = [&](const TDocumentoFiscal& doc, const TLeitorAdRemGLP& adRem, const char* total = "101.00") {
-        return MensagemDaFalha([&] { (void)RegularizarCRTLegado(&FComponente, doc, 3, Moeda(total), 1, {}, adRem, {}); });
+        return MensagemDaFalha([&] { (void)RegularizarCRTLegado(&FComponente, doc, 3, Moeda(total), 1, {}, adRem); });
     };
     EXPECT_TRUE(falha(Simples(1, QDateTime::currentDateTime().addSecs(-3600), "50"), FAdRem).contains(u"855-"));
     EXPECT_EQ(falha(d, {}), "Informe a aliquota ad rem do GLP para a regularizacao.");
     EXPECT_EQ(falha(d, [](int) { return Currency(); }), "Item 2: aliquota ad rem do GLP indisponivel.");
     EXPECT_EQ(falha(Simples(1, {}, "100", "5102"), FAdRem), "Item 1: CFOP 5102 ou tributacao fora da conversao para CRT 3.");
     EXPECT_EQ(falha(d, FAdRem, "100.00"), "A regularizacao alterou dados protegidos da NFC-e: total do cupom; ");
-    EXPECT_EQ(MensagemDaFalha([&] { (void)RegularizarCRTLegado(&FComponente, d, 3, Moeda("101.00"), 3, {}, FAdRem, {}); }),
+    EXPECT_EQ(MensagemDaFalha([&] { (void)RegularizarCRTLegado(&FComponente, d, 3, Moeda("101.00"), 3, {}, FAdRem); }),
               "O CRT do XML original diverge do snapshot fiscal da venda");
-    EXPECT_EQ(MensagemDaFalha([&] { (void)RegularizarCRTLegado(&FComponente, d, 1, Moeda("101.00"), 0, {}, FAdRem, {}); }),
+    EXPECT_EQ(MensagemDaFalha([&] { (void)RegularizarCRTLegado(&FComponente, d, 1, Moeda("101.00"), 0, {}, FAdRem); }),
               "O CRT do XML ja corresponde ao cadastro atual; confirme a atualizacao na Receita Federal");
-    EXPECT_EQ(MensagemDaFalha([&] { (void)RegularizarCRTLegado(&FComponente, d, 2, Moeda("101.00"), 0, {}, FAdRem, {}); }),
+    EXPECT_EQ(MensagemDaFalha([&] { (void)RegularizarCRTLegado(&FComponente, d, 2, Moeda("101.00"), 0, {}, FAdRem); }),
               "A conversao tributaria manual suporta somente CRT normal legado para Simples Nacional");
 }
 
 TEST_F(RegularizacaoCRTNFCe, ConversaoOfflineNaoToleraRegraLocal) {
     const TDocumentoFiscal d = Simples(9, {}, "50");
     EXPECT_TRUE(MensagemDaFalha([&] {
-                    (void)RegularizarCRTLegado(&FComponente, d, 3, Moeda("101.00"), 0, {}, FAdRem, {});
+                    (void)RegularizarCRTLegado(&FComponente, d, 3, Moeda("101.00"), 0, {}, FAdRem);
                 }).contains(u"855-"));
     const TXMLPreparadoFiscal r =
-        RegularizarCRTLegado(&FComponente, Simples(9, {}), 3, Moeda("101.00"), 0, {}, FAdRem, {});
+        RegularizarCRTLegado(&FComponente, Simples(9, {}), 3, Moeda("101.00"), 0, {}, FAdRem);
     EXPECT_EQ(Valores(r.XML, QStringLiteral("tpEmis")), QStringList{QStringLiteral("9")});
 }
 
@@ -388,7 +406,7 @@ TEST_F(RegularizacaoCRTNFCe, RegimeNormalParaSimplesComECadastro) {
     });
     // Held by the component before: put back afterwards.
     ASSERT_TRUE(FComponente.NotasFiscais().LoadFromString(normal.XMLPreparado));
-    const TXMLPreparadoFiscal r = RegularizarCRTLegado(&FComponente, normal, 1, Moeda("10.00"), 0, {}, {}, {});
+    const TXMLPreparadoFiscal r = RegularizarCRTLegado(&FComponente, normal, 1, Moeda("10.00"), 0, {}, {});
     EXPECT_EQ(Valores(r.XML, QStringLiteral("CRT")), QStringList{QStringLiteral("1")});
     EXPECT_EQ(Valores(r.XML, QStringLiteral("CSOSN")), QStringList{QStringLiteral("500")});
     ASSERT_EQ(FComponente.NotasFiscais().Count(), 1);
@@ -409,13 +427,13 @@ TEST_F(RegularizacaoCRTNFCe, RegimeNormalParaSimplesComECadastro) {
     EXPECT_EQ(revisada.Itens[0].CSOSNProposto, QStringLiteral("500"));
     EXPECT_EQ(FComponente.NotasFiscais().Count(), 1);
     const TXMLPreparadoFiscal r386 = RegularizarCRTLegado(&FComponente, legado, 1, Moeda("10.00"), 0,
-                                                          LeitorCSOSNConferido(cadastro, revisada), {}, {});
+                                                          LeitorCSOSNConferido(cadastro, revisada), {});
     EXPECT_EQ(Valores(r386.XML, QStringLiteral("CSOSN")), QStringList{QStringLiteral("500")});
     const TLeitorCSOSNCadastro mudou = [](const NFe::TNFe&) { return QStringList{QStringLiteral("102")}; };
     EXPECT_RECUSA((void)RegularizarCRTLegado(&FComponente, legado, 1, Moeda("10.00"), 0,
-                                             LeitorCSOSNConferido(mudou, revisada), {}, {}),
+                                             LeitorCSOSNConferido(mudou, revisada), {}),
                   EPreparacaoNFCe, "O CRT ou os CSOSNs mudaram. Confira a proposta novamente.");
-    EXPECT_RECUSA((void)RegularizarCRTLegado(&FComponente, legado, 1, Moeda("10.00"), 0, {}, {}, {}), EPreparacaoNFCe,
+    EXPECT_RECUSA((void)RegularizarCRTLegado(&FComponente, legado, 1, Moeda("10.00"), 0, {}, {}), EPreparacaoNFCe,
                   "Regularizacao 180 legada exige NFC-e rejeitada, sem autorizacao ou impressao offline");
     legado.Chave[0] = u'9';
     EXPECT_RECUSA((void)CarregarXMLOriginalParaRevisao(FComponente, legado, 1, cadastro), EPreparacaoNFCe,
@@ -437,7 +455,7 @@ TEST_F(RegularizacaoCRTNFCe, Regularizacao180ConfereOContextoFiscalDaVenda) {
     dados.Venda.ID = d.IDVenda;
     dados.Venda.RegimeTributario = 3;
     const auto falha = [&](const TDocumentoFiscal& doc, const TDadosEmissaoNFCe& ctx, int crt) {
-        return MensagemDaFalha([&] { (void)PrepararRegularizacao180(&FComponente, doc, ctx, crt, Moeda("10.00"), {}, {}); });
+        return MensagemDaFalha([&] { (void)PrepararRegularizacao180(&FComponente, doc, ctx, crt, Moeda("10.00"), {}); });
     };
     const QString diverge = QStringLiteral("Snapshot fiscal diverge da venda ou do emitente original");
     TDadosEmissaoNFCe outraVenda = dados;
@@ -457,10 +475,64 @@ TEST_F(RegularizacaoCRTNFCe, Regularizacao180ConfereOContextoFiscalDaVenda) {
         QStringLiteral("Regularizacao 180 exige NFC-e normal rejeitada, sem autorizacao ou impressao offline");
     EXPECT_EQ(falha(autorizado, dados, 1), inelegivel);
     EXPECT_EQ(falha(offline, dados, 1), inelegivel);
-    EXPECT_THROW((void)PrepararRegularizacao180(nullptr, d, dados, 1, Moeda("10.00"), {}, {}), EArgumentNilException);
-    const TXMLPreparadoFiscal r = PrepararRegularizacao180(&FComponente, d, dados, 1, Moeda("10.00"), {}, {});
+    EXPECT_THROW((void)PrepararRegularizacao180(nullptr, d, dados, 1, Moeda("10.00"), {}), EArgumentNilException);
+    const TXMLPreparadoFiscal r = PrepararRegularizacao180(&FComponente, d, dados, 1, Moeda("10.00"), {});
     EXPECT_EQ(Valores(r.XML, QStringLiteral("CRT")), QStringList{QStringLiteral("1")});
 }
 
 } // namespace
 } // namespace Kestro::PDV::Fiscal::Correcoes
+
+#include "nfce/queue/corrections/tests/FixtureRestauracao.h"
+
+namespace Kestro::PDV::Fiscal::Teste {
+namespace {
+
+// The legacy offline step's 532 recalculation over a real coupon: the XML's
+// items against the coupon's, then the ICMS total from the items.
+class Recalculo532Legado : public FixtureRestauracao {};
+
+TEST_F(Recalculo532Legado, TotalDoICMSRefeitoContraOsItensDoCupom) {
+    Kestro::Teste::TNFCeSimulada s;
+    s.Numero = 802;
+    s.TpEmis = 9;
+    s.Emissao = Emissao();
+    s.AjustarXml = [](QByteArray& xml) {
+        xml.replace("<IE>111111111111</IE>", "<IE>110042490114</IE>");
+        xml.replace("<vICMS>1.80</vICMS><vICMSDeson>", "<vICMS>1.00</vICMS><vICMSDeson>");
+    };
+    const Kestro::Teste::TDocumentoAssinado nota = Kestro::Teste::NFCeAssinada(s);
+    ASSERT_TRUE(nota.Xml.contains("<vICMS>1.00</vICMS>"));
+    Cupom(QString::fromUtf8(nota.Xml), 532, QStringLiteral("Rejeicao: Total do ICMS difere do somatorio dos itens"),
+          QStringLiteral("S"), Exata, nota.Chave);
+    FDados->Sql(QStringLiteral("insert into TB_CUPOM_ITEM (ECF, DT_EMISSAO, ID_ITEM, ID_PRODUTO, QUANTIDADE, "
+                               "VL_UNITARIO, VL_DESCONTO, CANCELADO, CFOP) values (:T, cast(cast(:E as varchar(30)) as "
+                               "timestamp), 1, 1001, 1, 10, 0, 'N', 5102)"),
+                {{"T", TerminalFiscalTeste}, {"E", Exata}});
+    TDocumentoFiscal d;
+    d.Estado = QStringLiteral("REJEITADO");
+    d.CStat = 532;
+    d.CNPJ = CNPJFiscalTeste;
+    d.Ambiente = AmbienteFiscalTeste;
+    d.Chave = nota.Chave;
+    d.Emissao = Emissao();
+    d.XMLPreparado = QString::fromUtf8(nota.Xml);
+    d.CompletarIdentidadePelaChave(true, true);
+
+    TKacNFe componente;
+    Kestro::Teste::ConfigurarComponenteNFCeTeste(componente, QStringLiteral("https://127.0.0.1:9/ws/"), 1000,
+                                                 NFe::tzPCN);
+    const auto recalcular = Correcoes::PreparadorCorrecao532Legada(componente);
+    const QString xml = recalcular(*FConexao, TerminalFiscalTeste, d, *Currency::FromString(QStringLiteral("10.00")));
+    EXPECT_EQ(xml.count(QStringLiteral("<vICMS>1.80</vICMS>")), 2);
+    EXPECT_EQ(componente.NotasFiscais().Count(), 0);
+
+    FDados->Sql(QStringLiteral("update TB_CUPOM_ITEM set QUANTIDADE = 2"));
+    EXPECT_EQ(Falha([&] {
+                  (void)recalcular(*FConexao, TerminalFiscalTeste, d, *Currency::FromString(QStringLiteral("10.00")));
+              }),
+              "Os produtos, quantidades ou precos do XML divergem do cupom.");
+}
+
+} // namespace
+} // namespace Kestro::PDV::Fiscal::Teste

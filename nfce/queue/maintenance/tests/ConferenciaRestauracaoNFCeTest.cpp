@@ -123,17 +123,12 @@ TEST_F(ConferenciaRestauracao, NumeracaoLocalDaBaseRestaurada) {
 
 TEST_F(ConferenciaRestauracao, XMLDoAcervoExternoContraABaseRestaurada) {
     TKacNFe componente;
-    QStringList validacoes;
     TContextoConferenciaRestauracao contexto;
     contexto.CNPJ = CNPJFiscalTeste;
     contexto.Ambiente = 2;
     contexto.TerminalAtivo = Terminal;
     contexto.SementeAtiva = 100;
     contexto.LerIdentidade = [&](const QString& xml) { return LerDocumentoHistoricoKac(componente, xml); };
-    contexto.ValidarRestauracao = [&](const QString&, const QString& cnpj, int ambiente, int numero, int serie,
-                                      const QString& chave, const QString& protocolo) {
-        validacoes << QStringLiteral("%1 %2 %3 %4 %5 %6").arg(cnpj).arg(ambiente).arg(numero).arg(serie).arg(chave, protocolo);
-    };
     int supervisor = 0;
     contexto.AutorizarSupervisor = [&] { return supervisor; };
     QStringList log;
@@ -155,8 +150,6 @@ TEST_F(ConferenciaRestauracao, XMLDoAcervoExternoContraABaseRestaurada) {
     EXPECT_TRUE(depois.ContadorInsuficiente);
     EXPECT_EQ(depois.Documento.Numero, 125);
     EXPECT_EQ(depois.Documento.Serie, Terminal);
-    ASSERT_EQ(validacoes.size(), 1);
-    EXPECT_TRUE(validacoes[0].startsWith(CNPJFiscalTeste + " 2 125 5 " + depois.Documento.Chave + " 135260000000125"));
     EXPECT_EQ(DescreverComparacaoAcervo(depois),
               QStringLiteral("Acervo externo: NFC-e 125, chave %1, protocolo 135260000000125. O protocolo desta chave "
                              "nao consta na base restaurada. O documento externo ultrapassa o contador local ou o "
@@ -194,7 +187,9 @@ TEST_F(ConferenciaRestauracao, XMLDoAcervoExternoContraABaseRestaurada) {
               recusa);
     EXPECT_EQ(MensagemDaFalha([&] { (void)conferencia.Comparar(Terminal, arquivo(QStringLiteral("<NFe/>"))); }),
               "XML historico deve conter uma unica NFC-e");
-    EXPECT_EQ(validacoes.size(), 3);
+    // The restoration identity check: a protocol that is not a complete authorisation.
+    EXPECT_EQ(MensagemDaFalha([&] { (void)conferencia.Comparar(Terminal, arquivo(Autorizada(129, "1352600001"))); }),
+              "NFC-e sem protocolo de autorizacao completo");
 
     // Registering needs a supervisor; it only writes the log.
     EXPECT_FALSE(conferencia.RegistrarConclusao(Terminal, QStringLiteral("texto")));
