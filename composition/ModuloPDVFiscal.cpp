@@ -17,6 +17,7 @@
 #include "nfce/queue/corrections/Consultas562FireDAC.h"
 #include "nfce/queue/corrections/CorrecaoOfflineLegada.h"
 #include "nfce/queue/corrections/CorrecaoTotaisNFCeFireDAC.h"
+#include "nfce/queue/corrections/PreparacaoXMLCorrigido.h"
 #include "nfce/queue/corrections/RegularizacaoCRTNFCe.h"
 #include "nfce/queue/corrections/RestauracaoXMLLegado.h"
 #include "nfce/queue/corrections/RevisaoTributariaLegada.h"
@@ -47,14 +48,6 @@ const TMensagensUsoNFe MensagensLegado{QStringLiteral("Comunicacao NFC-e legada 
                                        QStringLiteral("Aguarde o processamento fiscal em andamento")};
 
 bool RegularizacaoRegime(int cStat) { return cStat == 180 || cStat == 386; }
-
-// The restoration identity of a prepared XML of the document (no protocol expected).
-std::function<void(const QString&)> IdentidadeSemProtocolo(const Fiscal::TDocumentoFiscal& d) {
-    return [d](const QString& xml) {
-        Fiscal::Correcoes::ValidarRestauracaoNFCe(xml, d.CNPJ, d.Ambiente, {}, d.Chave, d.Serie, d.Numero);
-    };
-}
-
 
 } // namespace
 
@@ -343,16 +336,13 @@ Fiscal::Correcoes::TResultadoCorrecaoTotaisNFCe TDtmPDV::CorrigirTotaisNFCeComer
                 // The regime of the company now, over the document's own fiscal context.
                 return Fiscal::Correcoes::PrepararRegularizacao180(
                     FNFe.get(), d, Fiscal::DadosEmissaoDeJSON(d.DadosMontagem), FTerminal.LerEmitente().CRT, total,
-                    [this](int anp) { return Fiscal::BuscarAdRemICMSCombustivel(*FConexaoComercial, anp); },
-                    IdentidadeSemProtocolo(d));
+                    [this](int anp) { return Fiscal::BuscarAdRemICMSCombustivel(*FConexaoComercial, anp); });
             }
-            // Otherwise only the operator's corrected file: its identity must be the
-            // document's, and the store's guards check what it changes.
-            if (pedido.XMLCorrigido.trimmed().isEmpty() || !pedido.EvidenciaPagamento392.isEmpty())
-                RecusarIndisponivel(QStringLiteral("Preparacao da correcao da NFC-e"));
-            Fiscal::Correcoes::ValidarIdentidadeReenvioNFCe(pedido.XMLCorrigido, d.CNPJ, d.Ambiente, d.Numero, d.Serie,
-                                                            d.Chave);
-            return Fiscal::TXMLPreparadoFiscal{d.Chave, pedido.XMLCorrigido};
+            // The card data needs the confirmed SiTef transaction, not in this build.
+            if (!pedido.EvidenciaPagamento392.isEmpty())
+                RecusarIndisponivel(QStringLiteral("Correcao do cartao SiTef da NFC-e"));
+            // The operator's corrected file when given, else the totals recomputed.
+            return Fiscal::Correcoes::PrepararCorrecaoXML(FNFe.get(), d, pedido.XMLCorrigido, total);
         };
         struct TLimparEventos {
             Fiscal::TKacNFe& NFe;
@@ -434,7 +424,7 @@ Fiscal::Correcoes::TRevisaoCFOPLegado TDtmPDV::ExaminarTributacaoLegada(const Fi
             [&](const Fiscal::NFe::TNFe& nfe) {
                 Fiscal::ConferirXMLComItensCupom(*conexao, d, cupom.Terminal, cupom.Emissao, nfe);
             },
-            cupom.Total, o, IdentidadeSemProtocolo(d));
+            cupom.Total, o);
     });
 }
 
@@ -462,8 +452,7 @@ void TDtmPDV::CorrigirTributacaoLegada(const Fiscal::TCupomLegadoConsulta& cupom
                 conferida);
             recuperado = Fiscal::Correcoes::RegularizarCRTLegado(
                              FNFe.get(), d, emitente.CRT, cupom.Total, 0, leitor,
-                             [&](int anp) { return Fiscal::BuscarAdRemICMSCombustivel(*conexao, anp); },
-                             IdentidadeSemProtocolo(d))
+                             [&](int anp) { return Fiscal::BuscarAdRemICMSCombustivel(*conexao, anp); })
                              .XML;
         } else {
             Fiscal::Correcoes::TOperacoesCorrecaoTributaria o = OperacoesTributariasCupomLegado(*conexao, d, cupom.Terminal, cupom.Emissao);
@@ -472,8 +461,7 @@ void TDtmPDV::CorrigirTributacaoLegada(const Fiscal::TCupomLegadoConsulta& cupom
                     throw Fiscal::EDocumentoFiscal(
                         QStringLiteral("A proposta fiscal mudou. Revise novamente os itens antes de confirmar."));
             };
-            recuperado = Fiscal::Correcoes::PrepararCorrecaoTributaria(*FNFe, d, conferirItens, cupom.Total, o,
-                                                                       IdentidadeSemProtocolo(d));
+            recuperado = Fiscal::Correcoes::PrepararCorrecaoTributaria(*FNFe, d, conferirItens, cupom.Total, o);
         }
         Fiscal::TPedidoRestauracaoXML r = OperacoesLegadas().MontarPedidoRestauracaoXML(
             cupom, recuperado,
@@ -506,14 +494,9 @@ Fiscal::Correcoes::TResultadoCorrecaoTotaisNFCe TDtmPDV::CorrigirTotaisNFCeLegad
             FNFe.get(), [](const Fiscal::TDocumentoFiscal&) -> Fiscal::TDadosEmissaoNFCe {
                 throw Fiscal::EPreparacaoNFCe(QStringLiteral("Correcao legada nao remonta venda"));
             });
-        const auto preparar = [&pedido](const Fiscal::TDocumentoFiscal& d, Currency) {
-            // Only the operator's corrected file here; the recomputation of the
-            // original's totals is the corrected-XML preparation's.
-            if (pedido.XMLCorrigido.trimmed().isEmpty())
-                RecusarIndisponivel(QStringLiteral("Recalculo dos totais da NFC-e legada"));
-            Fiscal::Correcoes::ValidarIdentidadeReenvioNFCe(pedido.XMLCorrigido, d.CNPJ, d.Ambiente, d.Numero, d.Serie,
-                                                            d.Chave);
-            return Fiscal::TXMLPreparadoFiscal{d.Chave, pedido.XMLCorrigido};
+        // The operator's corrected file when given, else the original's totals recomputed.
+        const auto preparar = [&](const Fiscal::TDocumentoFiscal& d, Currency total) {
+            return Fiscal::Correcoes::PrepararCorrecaoXML(FNFe.get(), d, pedido.XMLCorrigido, total);
         };
         return Fiscal::Correcoes::CorrigirNFCeOfflineLegada(
             conexao, pedido, documento, terminal, emissao, gateway, preparar, [&documento](const Fiscal::TRetornoFiscal& r) {
@@ -561,7 +544,7 @@ Fiscal::Correcoes::TRevisaoCFOPLegado TDtmPDV::ExaminarClassificacaoNFCeComercia
             return Fiscal::Correcoes::LerCampoFiscalProduto(*FConexaoComercial, produto, campo, valor);
         };
         return Fiscal::Correcoes::ExaminarRevisaoTributaria(
-            *FNFe, d, {}, agregado.Total(), o, IdentidadeSemProtocolo(d));
+            *FNFe, d, {}, agregado.Total(), o);
     });
 }
 

@@ -251,11 +251,7 @@ Fiscal::TProcessarLegadoFila ProcessamentoLegadoFilaPDV(Fiscal::TKacNFe& compone
                     [&](const Fiscal::NFe::TNFe& nfe) {
                         Fiscal::ConferirXMLComItensCupom(conexao, documento, terminal, documento.Emissao, nfe);
                     },
-                    total, o,
-                    [&documento](const QString& xml) {
-                        Fiscal::Correcoes::ValidarRestauracaoNFCe(xml, documento.CNPJ, documento.Ambiente, {},
-                                                                  documento.Chave, documento.Serie, documento.Numero);
-                    });
+                    total, o);
             };
             d.PastaNFe = [c](const QString& cnpj, const QDate& dia) {
                 return c->Configuracoes().Arquivos().GetPathNFe(QDateTime(dia, QTime(12, 0)), cnpj, {}, 65);
