@@ -99,8 +99,7 @@ Tela::TContextoTelaFechamentoVenda ContextoFechamentoVendaPDV(TModulosPDV& m, Co
             });
     };
     r.LerDadosPixManual = [x] { return x->LerDadosPixManual(); };
-    r.RetornarItens = [p](const QString& venda, const QString& comando, const QString& motivo,
-                          bool exigirSupervisor) {
+    r.RetornarItens = [p](const QString& venda, const QString& comando, const QString& motivo, bool exigirSupervisor) {
         return p->RetornarItensComercial(venda, comando, motivo, exigirSupervisor);
     };
     // The drawer is the window's (it adds the cash register's).
@@ -176,9 +175,7 @@ void CriarFechamentoFiscalCheckoutPDV(TModulosPDV& m, Configuracao::TConfigFile&
         const Vendas::TPedidoReaberturaVenda pedido = Vendas::TPedidoReaberturaVenda::PorFalhaAntesDoEnvio(
             venda, Tela::GerarIdentificador(), falha, CodigoOperador(*x));
         return Vendas::RetornarItensAposFalhaFiscal(
-            falha,
-            [&] { (void)p->ReabrirAntesEnvioComercial(pedido, false); },
-            [s] { s->Atualizar(); });
+            falha, [&] { (void)p->ReabrirAntesEnvioComercial(pedido, false); }, [s] { s->Atualizar(); });
     };
 }
 

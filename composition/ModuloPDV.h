@@ -14,12 +14,12 @@
 // TEstadoInterfacePDV::ExecutarNaThreadPrincipal). No operation runs before
 // the records it reads are set; the order is the composition's.
 #include <QPointer>
-#include <optional>
-#include <type_traits>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <type_traits>
 
 #include "cash/OperacoesPDV.h"
 #include "cash/OperacoesTurno.h"
@@ -252,8 +252,8 @@ public:
                                    const std::function<void()>& aoRestaurar);
     [[nodiscard]] Fiscal::TDocumentoFiscal IdentidadeParaRecuperarXMLLegado(const Fiscal::TCupomLegadoConsulta& cupom);
     [[nodiscard]] Fiscal::TIdentidadeCopiaXMLLegada ConferirCopiaXMLLegada(const Fiscal::TDocumentoFiscal& documento,
-                                                                         const Fiscal::TCupomLegadoConsulta& cupom,
-                                                                         const QString& xml);
+                                                                           const Fiscal::TCupomLegadoConsulta& cupom,
+                                                                           const QString& xml);
     void ImportarXMLCupomLegado(const Fiscal::TCupomLegadoConsulta& cupom, const QString& arquivo);
     [[nodiscard]] QString BuscarCopiaLocalXMLLegado(const Fiscal::TCupomLegadoConsulta& cupom, QString& arquivo);
     [[nodiscard]] bool RestaurarXMLDeArquivos(const Fiscal::TCupomLegadoConsulta& cupom);
@@ -277,7 +277,7 @@ public:
     [[nodiscard]] Fiscal::TPedidoCancelamentoNFCe LocalizarCancelamentoComercial(const QString& venda);
     // A new request (fresh GUID, this terminal, the current operator); the register decides on a second one.
     [[nodiscard]] Fiscal::TPedidoCancelamentoNFCe SolicitarCancelamentoComercial(const QString& venda,
-                                                                              const QString& justificativa);
+                                                                                 const QString& justificativa);
     // One processing step of the request on the interactive component under
     // the emission flag: prepared, sent or queried, never sent twice.
     [[nodiscard]] Fiscal::TPedidoCancelamentoNFCe ProcessarCancelamentoComercial(const QString& pedido);
@@ -287,8 +287,7 @@ public:
     // supervisor asked at most once, only when a reversal is needed.
     Vendas::TDadosVenda RetornarItensComercial(const QString& venda, const QString& comando, const QString& motivo,
                                                bool exigirSupervisor);
-    Vendas::TDadosVenda ReabrirAntesEnvioComercial(const Vendas::TPedidoReaberturaVenda& pedido,
-                                                   bool exigirSupervisor);
+    Vendas::TDadosVenda ReabrirAntesEnvioComercial(const Vendas::TPedidoReaberturaVenda& pedido, bool exigirSupervisor);
     // The supervisor's decision on a numbering conflict: an identified
     // operator and a validated supervisor for every action.
     void TratarConflitoNumeracaoNFCe(const QString& venda, Fiscal::Correcoes::TAcaoConflitoNumeracao acao,
@@ -300,19 +299,20 @@ public:
     // its totals recomputed, re-signed and stored as "REVISAO_TOTAIS_XML".
     void RevisarTotaisCupomLegado(const Fiscal::TCupomLegadoConsulta& cupom, const std::function<void()>& aoGravar,
                                   const std::function<void()>& aoConfirmarAutorizacao);
-    [[nodiscard]] Fiscal::TDocumentoFiscal DocumentoParaRevisaoTributariaLegada(
-        const Fiscal::TCupomLegadoConsulta& cupom);
+    [[nodiscard]] Fiscal::TDocumentoFiscal
+    DocumentoParaRevisaoTributariaLegada(const Fiscal::TCupomLegadoConsulta& cupom);
     // The proposal for a treatable legacy rejection (CRT 180/386, taxation 382/778/806); nothing written.
-    [[nodiscard]] Fiscal::Correcoes::TRevisaoCFOPLegado ExaminarTributacaoLegada(
-        const Fiscal::TCupomLegadoConsulta& cupom);
+    [[nodiscard]] Fiscal::Correcoes::TRevisaoCFOPLegado
+    ExaminarTributacaoLegada(const Fiscal::TCupomLegadoConsulta& cupom);
     // The confirmed proposal applied through the audited restoration; refused
     // when the proposal recomputed now differs from `conferida`.
     void CorrigirTributacaoLegada(const Fiscal::TCupomLegadoConsulta& cupom, const QString& motivo,
                                   const Fiscal::Correcoes::TRevisaoCFOPLegado& conferida);
     // The audited correction of a rejected legacy offline NFC-e.
-    [[nodiscard]] Fiscal::Correcoes::TResultadoCorrecaoTotaisNFCe CorrigirTotaisNFCeLegada(
-        const Fiscal::Correcoes::TPedidoCorrecaoTotaisNFCe& pedido, const Fiscal::TDocumentoFiscal& documento,
-        int terminal, const QDateTime& emissao, const QString& chaveSelecionada);
+    [[nodiscard]] Fiscal::Correcoes::TResultadoCorrecaoTotaisNFCe
+    CorrigirTotaisNFCeLegada(const Fiscal::Correcoes::TPedidoCorrecaoTotaisNFCe& pedido,
+                             const Fiscal::TDocumentoFiscal& documento, int terminal, const QDateTime& emissao,
+                             const QString& chaveSelecionada);
     // The card-data examination of a sale's NFC-e rejected with 392; `evidencia`
     // empty on every refusal. The comparison with the SiTef transaction is not
     // in this build: after its checks it raises "... indisponivel nesta versao".
@@ -325,8 +325,8 @@ public:
     // The audited totals correction of the sale's rejected NFC-e: interface
     // thread, nothing busy, the operator of the request; the document of this
     // establishment and environment.
-    [[nodiscard]] Fiscal::Correcoes::TResultadoCorrecaoTotaisNFCe CorrigirTotaisNFCeComercial(
-        const Fiscal::Correcoes::TPedidoCorrecaoTotaisNFCe& pedido);
+    [[nodiscard]] Fiscal::Correcoes::TResultadoCorrecaoTotaisNFCe
+    CorrigirTotaisNFCeComercial(const Fiscal::Correcoes::TPedidoCorrecaoTotaisNFCe& pedido);
 
     // ---- receipt printer ----
     // From the terminal row (in local validation mode, the file beside the executable).
@@ -390,7 +390,7 @@ private:
     std::unique_ptr<Fiscal::TKacNFe> FNFeFila;
     std::unique_ptr<TProcessamentoNFCeComercial> FProcessamentoNFCe; // built on first emission
     std::unique_ptr<Fiscal::TOperacoesNFCeLegada> FOperacoesLegadas; // built on first use
-    bool FOperacaoLegadaExclusiva = false; // ExecutarOperacaoNFCeLegada holds the component
+    bool FOperacaoLegadaExclusiva = false;                           // ExecutarOperacaoNFCeLegada holds the component
     std::shared_ptr<Impressao::TKacNFeDANFeESCPOS> FDANFeESCPOS;
     std::shared_ptr<Impressao::TKacNFeDANFCeFortes> FDANFCe80;
     std::shared_ptr<Impressao::TKacNFeDANFCeFortesA4> FDANFCeA4;

@@ -6,32 +6,32 @@
 #include "composition/Indisponivel.h"
 #include "composition/ModuloPDV.h"
 #include "composition/ServicosFiscaisPDV.h"
-#include "nfce/queue/corrections/IdentidadeRestauracaoNFCe.h"
-#include "foundation/core/Identificador.h"
-#include "nfce/emission/gateway/GatewayKacNFe.h"
-#include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 #include "foundation/core/Hash.h"
+#include "foundation/core/Identificador.h"
+#include "nfce/document/TextoXml.h"
 #include "nfce/emission/context/DadosEmissaoNFCe.h"
+#include "nfce/emission/gateway/GatewayKacNFe.h"
 #include "nfce/emission/terminal/ConfiguracaoTerminalNFCe.h"
+#include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 #include "nfce/queue/corrections/ConflitoNumeracaoKac.h"
 #include "nfce/queue/corrections/Consultas562FireDAC.h"
 #include "nfce/queue/corrections/CorrecaoOfflineLegada.h"
 #include "nfce/queue/corrections/CorrecaoTotaisNFCeFireDAC.h"
+#include "nfce/queue/corrections/IdentidadeRestauracaoNFCe.h"
 #include "nfce/queue/corrections/PreparacaoXMLCorrigido.h"
 #include "nfce/queue/corrections/RegularizacaoCRTNFCe.h"
 #include "nfce/queue/corrections/RestauracaoXMLLegado.h"
+#include "nfce/queue/corrections/RetornoVendaComercial.h"
 #include "nfce/queue/corrections/RevisaoTributariaLegada.h"
 #include "nfce/queue/legacy/ConferenciaXMLLegado.h"
-#include "sale/Venda.h"
-#include "sale/store/UnidadeTrabalho.h"
-#include "nfce/queue/corrections/RetornoVendaComercial.h"
 #include "nfce/regularization/cancelamento/CancelamentoNFCeKac.h"
 #include "nfce/regularization/cancelamento/ProcessarCancelamentoNFCe.h"
 #include "nfce/regularization/cancelamento/RegistroCancelamentoNFCeFireDAC.h"
 #include "nfce/regularization/kac/EventoPersistido.h"
-#include "nfce/document/TextoXml.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "nfce/sefaz/nfe/NotasFiscais.h"
+#include "sale/Venda.h"
+#include "sale/store/UnidadeTrabalho.h"
 
 namespace Kestro::PDV::Composicao {
 
@@ -59,9 +59,7 @@ int TDtmPDV::AmbienteNFe() const {
     return FNFe->Configuracoes().WebServices().Ambiente == Fiscal::NFe::taProducao ? 1 : 2;
 }
 
-int TDtmPDV::OperadorAtual() const {
-    return FSessaoComercial.CodigoOperador ? FSessaoComercial.CodigoOperador() : 0;
-}
+int TDtmPDV::OperadorAtual() const { return FSessaoComercial.CodigoOperador ? FSessaoComercial.CodigoOperador() : 0; }
 
 void TDtmPDV::UsarComponenteNFe(TUsoNFe uso, const std::function<void()>& operacao) {
     if (uso == TUsoNFe::unEnvioOffline && FOperacaoLegadaExclusiva && NaThreadPrincipal()) {
@@ -74,8 +72,9 @@ void TDtmPDV::UsarComponenteNFe(TUsoNFe uso, const std::function<void()>& operac
     TOcupacaoComponenteNFe ocupacao{FAndamentoFiscal.EmissaoNFCe, FAndamentoFiscal.EnvioOffline,
                                     FProcessandoSiTefComercial};
     bool& flag = uso == TUsoNFe::unEnvioOffline ? FAndamentoFiscal.EnvioOffline : FAndamentoFiscal.EmissaoNFCe;
-    const TUsoComponenteNFe guarda(ocupacao, uso, [this] { FNFe->NotasFiscais().Clear(); },
-                                   uso == TUsoNFe::unEnvioOffline ? MensagensLegado : TMensagensUsoNFe{});
+    const TUsoComponenteNFe guarda(
+        ocupacao, uso, [this] { FNFe->NotasFiscais().Clear(); },
+        uso == TUsoNFe::unEnvioOffline ? MensagensLegado : TMensagensUsoNFe{});
     flag = true;
     struct TLiberar {
         bool& Flag;
@@ -98,16 +97,14 @@ Fiscal::TStatusServicoNFCe TDtmPDV::ConsultarStatusServicoNFCe() {
 
 void TDtmPDV::ExecutarOperacaoNFCeLegada(const std::function<void()>& consultar) {
     // The wrapper is never entered twice: its inner operations skip the guard.
-    if (FOperacaoLegadaExclusiva)
-        throw Fiscal::EDocumentoFiscal(MensagensLegado.Ocupado);
+    if (FOperacaoLegadaExclusiva) throw Fiscal::EDocumentoFiscal(MensagensLegado.Ocupado);
     UsarComponenteNFe(TUsoNFe::unEnvioOffline, [&] {
         FOperacaoLegadaExclusiva = true;
         struct TSair {
             bool& Exclusiva;
             ~TSair() { Exclusiva = false; }
         } sair{FOperacaoLegadaExclusiva};
-        if (consultar)
-            consultar();
+        if (consultar) consultar();
     });
 }
 
@@ -149,9 +146,8 @@ bool TDtmPDV::RestaurarXMLDoJournal(const Fiscal::TCupomLegadoConsulta& cupom) {
 
 Fiscal::TRetornoFiscal TDtmPDV::ConsultarCupomLegado(const Fiscal::TCupomLegadoConsulta& cupom, bool enviar,
                                                      bool completarProtocolo) {
-    return ComComponenteNFe(TUsoNFe::unEnvioOffline, [&] {
-        return OperacoesLegadas().ConsultarCupomLegado(cupom, enviar, completarProtocolo);
-    });
+    return ComComponenteNFe(TUsoNFe::unEnvioOffline,
+                            [&] { return OperacoesLegadas().ConsultarCupomLegado(cupom, enviar, completarProtocolo); });
 }
 
 Fiscal::TRetornoFiscal TDtmPDV::ReassinarCupomLegado(const Fiscal::TCupomLegadoConsulta& cupom) {
@@ -176,23 +172,21 @@ Fiscal::TVinculoCupom TDtmPDV::BuscarConciliacaoCupom(const Fiscal::TCupomLegado
 
 void TDtmPDV::RegistrarConciliacaoCupom(const Fiscal::TCupomLegadoConsulta& cupom,
                                         const Fiscal::TVinculoCupom& vinculo) {
-    UsarComponenteNFe(TUsoNFe::unEnvioOffline,
-                      [&] { OperacoesLegadas().RegistrarConciliacaoCupom(cupom, vinculo); });
+    UsarComponenteNFe(TUsoNFe::unEnvioOffline, [&] { OperacoesLegadas().RegistrarConciliacaoCupom(cupom, vinculo); });
 }
 
 // ---- commercial NFC-e cancellation ----
 
 void TDtmPDV::ExigirInterfaceCancelamento() const {
-    if (!NaThreadPrincipal())
-        throw EInvalidOpException(MensagensCancelamento.ForaDaInterface);
+    if (!NaThreadPrincipal()) throw EInvalidOpException(MensagensCancelamento.ForaDaInterface);
     if (FAndamentoFiscal.EmissaoNFCe || FAndamentoFiscal.EnvioOffline || FProcessandoSiTefComercial)
         throw EInvalidOpException(MensagensCancelamento.Ocupado);
 }
 
 namespace {
 
-std::shared_ptr<Fiscal::TRegistroCancelamentoNFCeFireDAC> RegistroCancelamento(
-    const std::shared_ptr<BancoDados::TConexao>& conexao) {
+std::shared_ptr<Fiscal::TRegistroCancelamentoNFCeFireDAC>
+RegistroCancelamento(const std::shared_ptr<BancoDados::TConexao>& conexao) {
     return std::make_shared<Fiscal::TRegistroCancelamentoNFCeFireDAC>(
         conexao, std::make_shared<Fiscal::TValidadorPedidoCancelamentoNFCe>());
 }
@@ -206,7 +200,7 @@ Fiscal::TPedidoCancelamentoNFCe TDtmPDV::LocalizarCancelamentoComercial(const QS
 }
 
 Fiscal::TPedidoCancelamentoNFCe TDtmPDV::SolicitarCancelamentoComercial(const QString& venda,
-                                                                       const QString& justificativa) {
+                                                                        const QString& justificativa) {
     ExigirInterfaceCancelamento();
     (void)VendasComerciais();
     Fiscal::TSolicitacaoCancelamentoNFCe s;
@@ -225,12 +219,13 @@ Fiscal::TPedidoCancelamentoNFCe TDtmPDV::ProcessarCancelamentoComercial(const QS
     // scheduler's permission and another emission wait for it.
     TOcupacaoComponenteNFe ocupacao{FAndamentoFiscal.EmissaoNFCe, FAndamentoFiscal.EnvioOffline,
                                     FProcessandoSiTefComercial};
-    const TUsoComponenteNFe guarda(ocupacao, TUsoNFe::unEmissaoComercial,
-                                   [this] {
-                                       FNFe->NotasFiscais().Clear();
-                                       Fiscal::LimparEventosComponente(*FNFe);
-                                   },
-                                   MensagensCancelamento);
+    const TUsoComponenteNFe guarda(
+        ocupacao, TUsoNFe::unEmissaoComercial,
+        [this] {
+            FNFe->NotasFiscais().Clear();
+            Fiscal::LimparEventosComponente(*FNFe);
+        },
+        MensagensCancelamento);
     FAndamentoFiscal.EmissaoNFCe = true;
     struct TLiberar {
         bool& Flag;
@@ -265,18 +260,16 @@ Fiscal::Correcoes::TServicosRetornoVenda ServicosRetorno(TDtmPDV& pdv) {
         return p->VendasComerciais().ReabrirAntesEnvio(pedido);
     };
     s.SelecionarVenda = [p](const QString& venda) {
-        if (p->SessaoComercial().SelecionarVenda)
-            p->SessaoComercial().SelecionarVenda(venda);
+        if (p->SessaoComercial().SelecionarVenda) p->SessaoComercial().SelecionarVenda(venda);
     };
     return s;
 }
 
 } // namespace
 
-Vendas::TDadosVenda TDtmPDV::RetornarItensComercial(const QString& venda, const QString& comando,
-                                                    const QString& motivo, bool exigirSupervisor) {
-    return Fiscal::Correcoes::RetornarItensComercial(ServicosRetorno(*this), venda, comando, motivo,
-                                                     exigirSupervisor);
+Vendas::TDadosVenda TDtmPDV::RetornarItensComercial(const QString& venda, const QString& comando, const QString& motivo,
+                                                    bool exigirSupervisor) {
+    return Fiscal::Correcoes::RetornarItensComercial(ServicosRetorno(*this), venda, comando, motivo, exigirSupervisor);
 }
 
 Vendas::TDadosVenda TDtmPDV::ReabrirAntesEnvioComercial(const Vendas::TPedidoReaberturaVenda& pedido,
@@ -300,14 +293,16 @@ void TDtmPDV::TratarConflitoNumeracaoNFCe(const QString& venda, Fiscal::Correcoe
         Fiscal::Correcoes::ResolverConflitoNumeracao(u, v, terminal, operador, a, justificativa);
         u.Confirmar();
     };
-    o.SupervisorValidado = [this] { return FSessaoComercial.ValidarSupervisor && FSessaoComercial.ValidarSupervisor(); };
+    o.SupervisorValidado = [this] {
+        return FSessaoComercial.ValidarSupervisor && FSessaoComercial.ValidarSupervisor();
+    };
     Fiscal::Correcoes::TratarConflitoNumeracaoNFCe(venda, acao, motivo, NumeroTerminal(), OperadorAtual(), o);
 }
 
 // ---- corrections of rejected NFC-e ----
 
-Fiscal::Correcoes::TResultadoCorrecaoTotaisNFCe TDtmPDV::CorrigirTotaisNFCeComercial(
-    const Fiscal::Correcoes::TPedidoCorrecaoTotaisNFCe& pedido) {
+Fiscal::Correcoes::TResultadoCorrecaoTotaisNFCe
+TDtmPDV::CorrigirTotaisNFCeComercial(const Fiscal::Correcoes::TPedidoCorrecaoTotaisNFCe& pedido) {
     const bool ocupado = FAndamentoFiscal.EmissaoNFCe || FAndamentoFiscal.EnvioOffline || FProcessandoSiTefComercial;
     (void)Fiscal::Correcoes::ValidarContextoCorrecao(pedido, NaThreadPrincipal(), ocupado, OperadorAtual());
     (void)VendasComerciais();
@@ -320,8 +315,8 @@ Fiscal::Correcoes::TResultadoCorrecaoTotaisNFCe TDtmPDV::CorrigirTotaisNFCeComer
     if (pedido.RegularizacaoRegime180) {
         const TEmitenteNFCe emitente = FTerminal.LerEmitente();
         if (Fiscal::NFe::ApenasNumeros(emitente.CNPJ) != documento.CNPJ || emitente.CRT < 1 || emitente.CRT > 4)
-            throw Fiscal::EDocumentoFiscal(QStringLiteral(
-                "Confira o CNPJ e o CRT atuais no cadastro da empresa antes da regularizacao."));
+            throw Fiscal::EDocumentoFiscal(
+                QStringLiteral("Confira o CNPJ e o CRT atuais no cadastro da empresa antes da regularizacao."));
     }
 
     return ComComponenteNFe(TUsoNFe::unEmissaoComercial, [&] {
@@ -349,8 +344,7 @@ Fiscal::Correcoes::TResultadoCorrecaoTotaisNFCe TDtmPDV::CorrigirTotaisNFCeComer
             ~TLimparEventos() {
                 try {
                     Fiscal::LimparEventosComponente(NFe);
-                } catch (...) {
-                }
+                } catch (...) {}
             }
         } limparEventos{*FNFe};
         Fiscal::Correcoes::TCorrecaoTotaisNFCeFireDAC correcao(FConexaoComercial, vendas, gateway, preparar);
@@ -368,8 +362,7 @@ Fiscal::TDocumentoFiscal TDtmPDV::DocumentoRevisaoLegada(const Fiscal::TCupomLeg
 
 void TDtmPDV::RevisarTotaisCupomLegado(const Fiscal::TCupomLegadoConsulta& cupom, const std::function<void()>& aoGravar,
                                        const std::function<void()>& aoConfirmarAutorizacao) {
-    if (!cupom.Protocolo.trimmed().isEmpty())
-        return;
+    if (!cupom.Protocolo.trimmed().isEmpty()) return;
     // The one guard: the review below holds the offline-sending flag itself.
     TUsoComponenteNFe::Exigir(
         TOcupacaoComponenteNFe{FAndamentoFiscal.EmissaoNFCe, FAndamentoFiscal.EnvioOffline, FProcessandoSiTefComercial},
@@ -418,7 +411,8 @@ Fiscal::Correcoes::TRevisaoCFOPLegado TDtmPDV::ExaminarTributacaoLegada(const Fi
                     return Fiscal::ConferirItensCupomComXML(*conexao, d, cupom.Terminal, cupom.Emissao, nfe);
                 });
         }
-        const Fiscal::Correcoes::TOperacoesCorrecaoTributaria o = OperacoesTributariasCupomLegado(*conexao, d, cupom.Terminal, cupom.Emissao);
+        const Fiscal::Correcoes::TOperacoesCorrecaoTributaria o =
+            OperacoesTributariasCupomLegado(*conexao, d, cupom.Terminal, cupom.Emissao);
         return Fiscal::Correcoes::ExaminarRevisaoTributaria(
             *FNFe, d,
             [&](const Fiscal::NFe::TNFe& nfe) {
@@ -455,7 +449,8 @@ void TDtmPDV::CorrigirTributacaoLegada(const Fiscal::TCupomLegadoConsulta& cupom
                              [&](int anp) { return Fiscal::BuscarAdRemICMSCombustivel(*conexao, anp); })
                              .XML;
         } else {
-            Fiscal::Correcoes::TOperacoesCorrecaoTributaria o = OperacoesTributariasCupomLegado(*conexao, d, cupom.Terminal, cupom.Emissao);
+            Fiscal::Correcoes::TOperacoesCorrecaoTributaria o =
+                OperacoesTributariasCupomLegado(*conexao, d, cupom.Terminal, cupom.Emissao);
             o.ConferirProposta = [&](const Fiscal::Correcoes::TRevisaoCFOPLegado& agora) {
                 if (!agora.Corresponde(conferida))
                     throw Fiscal::EDocumentoFiscal(
@@ -481,11 +476,11 @@ void TDtmPDV::CorrigirTributacaoLegada(const Fiscal::TCupomLegadoConsulta& cupom
     });
 }
 
-Fiscal::Correcoes::TResultadoCorrecaoTotaisNFCe TDtmPDV::CorrigirTotaisNFCeLegada(
-    const Fiscal::Correcoes::TPedidoCorrecaoTotaisNFCe& pedido, const Fiscal::TDocumentoFiscal& documento,
-    int terminal, const QDateTime& emissao, const QString& chaveSelecionada) {
-    if (FAndamentoFiscal.EnvioOffline)
-        throw Fiscal::EDocumentoFiscal(QStringLiteral("Aguarde o processamento fiscal"));
+Fiscal::Correcoes::TResultadoCorrecaoTotaisNFCe
+TDtmPDV::CorrigirTotaisNFCeLegada(const Fiscal::Correcoes::TPedidoCorrecaoTotaisNFCe& pedido,
+                                  const Fiscal::TDocumentoFiscal& documento, int terminal, const QDateTime& emissao,
+                                  const QString& chaveSelecionada) {
+    if (FAndamentoFiscal.EnvioOffline) throw Fiscal::EDocumentoFiscal(QStringLiteral("Aguarde o processamento fiscal"));
     if (OperadorAtual() != pedido.Operador || terminal != NumeroTerminal() || chaveSelecionada != documento.Chave)
         throw Fiscal::EDocumentoFiscal(QStringLiteral("Operador ou cupom mudou; reabra a correcao"));
     return ComComponenteNFe(TUsoNFe::unEnvioOffline, [&] {
@@ -498,11 +493,12 @@ Fiscal::Correcoes::TResultadoCorrecaoTotaisNFCe TDtmPDV::CorrigirTotaisNFCeLegad
         const auto preparar = [&](const Fiscal::TDocumentoFiscal& d, Currency total) {
             return Fiscal::Correcoes::PrepararCorrecaoXML(FNFe.get(), d, pedido.XMLCorrigido, total);
         };
-        return Fiscal::Correcoes::CorrigirNFCeOfflineLegada(
-            conexao, pedido, documento, terminal, emissao, gateway, preparar, [&documento](const Fiscal::TRetornoFiscal& r) {
-                Fiscal::Correcoes::ValidarAutorizacaoReenvioNFCe(r.XML, documento.CNPJ, documento.Ambiente,
-                                                                 documento.Numero, documento.Serie, documento.Chave);
-            });
+        return Fiscal::Correcoes::CorrigirNFCeOfflineLegada(conexao, pedido, documento, terminal, emissao, gateway,
+                                                            preparar, [&documento](const Fiscal::TRetornoFiscal& r) {
+                                                                Fiscal::Correcoes::ValidarAutorizacaoReenvioNFCe(
+                                                                    r.XML, documento.CNPJ, documento.Ambiente,
+                                                                    documento.Numero, documento.Serie, documento.Chave);
+                                                            });
     });
 }
 
@@ -514,7 +510,8 @@ Fiscal::TDocumentoFiscal TDtmPDV::DocumentoPrincipalParaExame(const QString& ven
         mensagens);
     (void)VendasComerciais();
     const TContextoEmissaoPDV contexto = ContextoEmissaoPDV(FTerminal.LerEmitente());
-    const QString id = Fiscal::TArmazenamentoFiscalFireDAC::LocalizarDocumentoPrincipalDaVenda(*FConexaoComercial, venda);
+    const QString id =
+        Fiscal::TArmazenamentoFiscalFireDAC::LocalizarDocumentoPrincipalDaVenda(*FConexaoComercial, venda);
     const Fiscal::TDocumentoFiscal d = Fiscal::TArmazenamentoFiscalFireDAC(FConexaoComercial).CarregarDocumento(id);
     d.ValidarEstabelecimentoEAmbiente(contexto.Emitente.CNPJ, contexto.Producao ? 1 : 2);
     return d;
@@ -543,8 +540,7 @@ Fiscal::Correcoes::TRevisaoCFOPLegado TDtmPDV::ExaminarClassificacaoNFCeComercia
         o.ConsultarCadastro = [this](int produto, const QString& campo, QString& valor) {
             return Fiscal::Correcoes::LerCampoFiscalProduto(*FConexaoComercial, produto, campo, valor);
         };
-        return Fiscal::Correcoes::ExaminarRevisaoTributaria(
-            *FNFe, d, {}, agregado.Total(), o);
+        return Fiscal::Correcoes::ExaminarRevisaoTributaria(*FNFe, d, {}, agregado.Total(), o);
     });
 }
 

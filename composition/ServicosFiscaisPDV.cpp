@@ -7,28 +7,28 @@
 #include "composition/ModuloPDV.h"
 #include "composition/fiscal/ConfiguracaoComponentesNFCe.h"
 #include "composition/fiscal/EmissaoFiscalPDV.h"
+#include "foundation/config/ConfigFile.h"
+#include "foundation/config/ModoValidacaoLocal.h"
+#include "foundation/config/SegredosBanco.h"
+#include "foundation/database/Transacao.h"
+#include "foundation/log/DiretoriosAplicativo.h"
+#include "foundation/log/RegistroLog.h"
+#include "foundation/messages/Control.h"
 #include "nfce/document/TextoXml.h"
+#include "nfce/emission/ContingenciaFiscalFireDAC.h"
+#include "nfce/emission/gateway/GatewayKacNFe.h"
+#include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
+#include "nfce/queue/DiretoriosDocumentos.h"
 #include "nfce/queue/corrections/IdentidadeRestauracaoNFCe.h"
 #include "nfce/queue/corrections/RestauracaoXMLLegado.h"
 #include "nfce/queue/corrections/RevisaoTributariaNFCe.h"
-#include "sale/store/UnidadeTrabalho.h"
 #include "nfce/queue/legacy/ConferenciaXMLLegado.h"
 #include "nfce/queue/legacy/ExecutorOfflineLegado.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "nfce/sefaz/nfe/NotasFiscais.h"
 #include "nfce/sefaz/nfe/WebServicesNFe.h"
+#include "sale/store/UnidadeTrabalho.h"
 #include <QDir>
-#include "foundation/log/DiretoriosAplicativo.h"
-#include "foundation/config/ConfigFile.h"
-#include "foundation/config/ModoValidacaoLocal.h"
-#include "foundation/config/SegredosBanco.h"
-#include "foundation/database/Transacao.h"
-#include "foundation/log/RegistroLog.h"
-#include "foundation/messages/Control.h"
-#include "nfce/emission/ContingenciaFiscalFireDAC.h"
-#include "nfce/emission/gateway/GatewayKacNFe.h"
-#include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
-#include "nfce/queue/DiretoriosDocumentos.h"
 
 namespace Kestro::PDV::Composicao {
 
@@ -68,8 +68,7 @@ const Fiscal::NFe::TNFe* NFeCarregada(Fiscal::TKacNFe& componente) {
 std::shared_ptr<BancoDados::TConexao> NovaConexaoPDV(TDtmPDV& pdv) {
     auto conexao = std::make_shared<BancoDados::TConexao>(pdv.PersistenciaLocal().CriarConexao());
     conexao->Abrir();
-    if (pdv.PersistenciaLocal().DefinirChaveSessao)
-        pdv.PersistenciaLocal().DefinirChaveSessao(*conexao);
+    if (pdv.PersistenciaLocal().DefinirChaveSessao) pdv.PersistenciaLocal().DefinirChaveSessao(*conexao);
     return conexao;
 }
 
@@ -92,7 +91,8 @@ Fiscal::TIdentidadeCopiaXMLLegada ValidarCopiaCupom(Fiscal::TKacNFe& componente,
                                                     const Fiscal::TDocumentoFiscal& documento, int terminal,
                                                     const QDateTime& emissao, Currency total, const QString& xml) {
     return Fiscal::ValidarCopiaXMLLegada(
-        componente, documento, xml, total, [&documento](const QString& copia) { ValidarRestauracaoNFCe(copia, documento); },
+        componente, documento, xml, total,
+        [&documento](const QString& copia) { ValidarRestauracaoNFCe(copia, documento); },
         [&](const Fiscal::NFe::TNFe& nfe) {
             Fiscal::ConferirXMLComItensCupom(conexao, documento, terminal, emissao, nfe);
         });
@@ -100,9 +100,9 @@ Fiscal::TIdentidadeCopiaXMLLegada ValidarCopiaCupom(Fiscal::TKacNFe& componente,
 
 } // namespace
 
-Fiscal::Correcoes::TOperacoesCorrecaoTributaria OperacoesTributariasCupomLegado(BancoDados::TConexao& conexao,
-                                                                               const Fiscal::TDocumentoFiscal& documento,
-                                                                               int terminal, const QDateTime& emissao) {
+Fiscal::Correcoes::TOperacoesCorrecaoTributaria
+OperacoesTributariasCupomLegado(BancoDados::TConexao& conexao, const Fiscal::TDocumentoFiscal& documento, int terminal,
+                                const QDateTime& emissao) {
     Fiscal::Correcoes::TOperacoesCorrecaoTributaria o;
     o.LerCFOP = [&conexao, documento, terminal, emissao] {
         Vendas::TUnidadeTrabalho u(conexao, nullptr);
@@ -127,9 +127,10 @@ Fiscal::TDependenciasNFCeLegada DependenciasNFCeLegada(TDtmPDV& pdv) {
     d.OperadorAtual = [p] { return p->SessaoComercial().CodigoOperador ? p->SessaoComercial().CodigoOperador() : 0; };
     d.Hoje = [p] { return p->Relogio().Agora ? p->Relogio().Agora().date() : QDate::currentDate(); };
     d.CriarGateway = [p]() -> std::shared_ptr<Fiscal::IGatewayNFCe> {
-        return std::make_shared<Fiscal::TGatewayKacNFe>(&p->KacNFe(), [](const Fiscal::TDocumentoFiscal&) -> Fiscal::TDadosEmissaoNFCe {
-            throw Fiscal::EPreparacaoNFCe(QStringLiteral("Consulta historica nao pode montar XML"));
-        });
+        return std::make_shared<Fiscal::TGatewayKacNFe>(
+            &p->KacNFe(), [](const Fiscal::TDocumentoFiscal&) -> Fiscal::TDadosEmissaoNFCe {
+                throw Fiscal::EPreparacaoNFCe(QStringLiteral("Consulta historica nao pode montar XML"));
+            });
     };
     d.LimparDocumentos = [p] { p->KacNFe().NotasFiscais().Clear(); };
     d.PastaNFe = [p](const QString& cnpj, const QDate& emissao) {
@@ -145,9 +146,9 @@ Fiscal::TDependenciasNFCeLegada DependenciasNFCeLegada(TDtmPDV& pdv) {
         return ValidarCopiaCupom(p->KacNFe(), conexao, documento, cupom.Terminal, cupom.Emissao, cupom.Total, xml);
     };
     d.ValidarIdentidadeReenvio = [p](const Fiscal::TCupomLegadoConsulta& cupom, const QString& chave) {
-        Fiscal::Correcoes::ValidarIdentidadeReenvioNFCe(cupom.XML, p->CNPJEstabelecimento(), AmbienteDoComponente(p->KacNFe()),
-                                     cupom.NumeroAusente ? 0 : cupom.Numero, cupom.SerieAusente ? 0 : cupom.Serie,
-                                     chave);
+        Fiscal::Correcoes::ValidarIdentidadeReenvioNFCe(
+            cupom.XML, p->CNPJEstabelecimento(), AmbienteDoComponente(p->KacNFe()),
+            cupom.NumeroAusente ? 0 : cupom.Numero, cupom.SerieAusente ? 0 : cupom.Serie, chave);
     };
     d.ValidarAutorizacaoReenvio = [](const Fiscal::TDocumentoFiscal& documento, const Fiscal::TRetornoFiscal& r) {
         ValidarAutorizacaoReenvioNFCe(r.XML, documento);
@@ -185,8 +186,7 @@ Fiscal::TDependenciasNFCeLegada DependenciasNFCeLegada(TDtmPDV& pdv) {
             (void)nfe.Consultar(chave);
         } catch (const std::exception&) {
             // A failure the authority answered is read as its answer.
-            if (nfe.WebServices().Consulta().cStat == 0)
-                throw;
+            if (nfe.WebServices().Consulta().cStat == 0) throw;
         }
         Fiscal::TRetornoFiscal r;
         r.Chave = nfe.WebServices().Consulta().NFeChave();
@@ -210,24 +210,24 @@ Fiscal::TProcessarLegadoFila ProcessamentoLegadoFilaPDV(Fiscal::TKacNFe& compone
     Fiscal::TKacNFe* c = &componente;
     return [estado, c](const std::shared_ptr<BancoDados::TConexao>& conexao, int terminal,
                        const std::function<bool()>& parar) -> QString {
-        if (!conexao)
-            throw EArgumentNilException(QStringLiteral("Conexao"));
+        if (!conexao) throw EArgumentNilException(QStringLiteral("Conexao"));
         {
             BancoDados::TTransacao tx = conexao->IniciarTransacao(BancoDados::TOpcoesTransacao::Leitura());
             const BancoDados::TValor empresas = tx.ConsultarValor(QStringLiteral("select count(*) from TB_EMPRESA"));
             const BancoDados::TValor cnpj = tx.ConsultarValor(QStringLiteral("select first 1 CNPJ from TB_EMPRESA"));
             tx.Desfazer();
             // Without one company row the step has no issuer to send for.
-            estado->CNPJ = empresas.ComoInteiro() == 1 && !cnpj.Nulo() ? Fiscal::NFe::ApenasNumeros(cnpj.ComoTexto())
-                                                                        : QString();
+            estado->CNPJ =
+                empresas.ComoInteiro() == 1 && !cnpj.Nulo() ? Fiscal::NFe::ApenasNumeros(cnpj.ComoTexto()) : QString();
         }
         if (!estado->Executor) {
             Fiscal::TDependenciasOfflineLegado d;
             d.CNPJEmitente = [estado] { return estado->CNPJ; };
             d.Ambiente = [c] { return AmbienteDoComponente(*c); };
-            d.Gateway = std::make_shared<Fiscal::TGatewayKacNFe>(c, [](const Fiscal::TDocumentoFiscal&) -> Fiscal::TDadosEmissaoNFCe {
-                throw Fiscal::EPreparacaoNFCe(QStringLiteral("Acervo legado nao pode remontar nem reassinar XML"));
-            });
+            d.Gateway = std::make_shared<Fiscal::TGatewayKacNFe>(
+                c, [](const Fiscal::TDocumentoFiscal&) -> Fiscal::TDadosEmissaoNFCe {
+                    throw Fiscal::EPreparacaoNFCe(QStringLiteral("Acervo legado nao pode remontar nem reassinar XML"));
+                });
             d.ValidarAutorizacao = [](const Fiscal::TDocumentoFiscal& documento, const Fiscal::TRetornoFiscal& r) {
                 ValidarAutorizacaoReenvioNFCe(r.XML, documento);
             };
@@ -242,8 +242,8 @@ Fiscal::TProcessarLegadoFila ProcessamentoLegadoFilaPDV(Fiscal::TKacNFe& compone
                                  Currency total, const QString& xml) {
                 return ValidarCopiaCupom(*c, conexao, documento, terminal, documento.Emissao, total, xml);
             };
-            d.PrepararCorrecao532 = [c](BancoDados::TConexao& conexao, int terminal, const Fiscal::TDocumentoFiscal& documento,
-                                        Currency total) {
+            d.PrepararCorrecao532 = [c](BancoDados::TConexao& conexao, int terminal,
+                                        const Fiscal::TDocumentoFiscal& documento, Currency total) {
                 const Fiscal::Correcoes::TOperacoesCorrecaoTributaria o =
                     OperacoesTributariasCupomLegado(conexao, documento, terminal, documento.Emissao);
                 return Fiscal::Correcoes::PrepararCorrecaoTributaria(

@@ -38,8 +38,9 @@ namespace Kestro::PDV::Composicao {
 
 // The taxation correction's reads of a legacy coupon on the connection: its
 // item CFOPs (read with lock, in item order) and a product's NCM or CEST.
-[[nodiscard]] Fiscal::Correcoes::TOperacoesCorrecaoTributaria OperacoesTributariasCupomLegado(
-    BancoDados::TConexao& conexao, const Fiscal::TDocumentoFiscal& documento, int terminal, const QDateTime& emissao);
+[[nodiscard]] Fiscal::Correcoes::TOperacoesCorrecaoTributaria
+OperacoesTributariasCupomLegado(BancoDados::TConexao& conexao, const Fiscal::TDocumentoFiscal& documento, int terminal,
+                                const QDateTime& emissao);
 
 // The module's legacy NFC-e operations over its interactive component, its
 // connections and its terminal (the module must outlive them). What this

@@ -15,17 +15,17 @@
 #include "composition/tests/ModuloTeste.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 #include "nfce/queue/ExecutorFila.h"
-#include "nfce/sefaz/nfe/KacNFe.h"
 #include "nfce/sefaz/nfe/EnvEventoNFe.h"
+#include "nfce/sefaz/nfe/KacNFe.h"
 #include "nfce/sefaz/nfe/NotasFiscais.h"
 #include "sale/store/UnidadeTrabalho.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/fiscal/BancoFiscalTeste.h"
 #include "testsupport/fiscal/ComponenteEventosTeste.h"
 #include "testsupport/fiscal/VendaCancelavel.h"
+#include "testsupport/sale/VendaTesteUtil.h"
 #include "testsupport/sefaz_simulator/PedidosSefaz.h"
 #include "testsupport/sefaz_simulator/SimuladorSefaz.h"
-#include "testsupport/sale/VendaTesteUtil.h"
 
 using namespace Kestro;
 using namespace Kestro::PDV;
@@ -66,9 +66,10 @@ struct TModuloFiscal : TModuloTeste {
     Vendas::TDadosVenda VendaEmPagamento(const QList<Vendas::TPagamentoVenda>& pagamentos) {
         Sql(QStringLiteral("update or insert into TB_ECF_MOVIMENTO (ID_MOVIMENTO, DIA_ABERTO, DATA_ATUAL) values "
                            "(7, 'S', current_date) matching (ID_MOVIMENTO)"));
-        Sql(QStringLiteral("update or insert into TB_PRODUTO (ID_PRODUTO, DESCRICAO, CST, NCM, ALIQUOTA_VALOR, PIS_CST, "
-                           "COFINS_CST) values (10, 'REFRIGERANTE', '000', '22021000', 18, '01', '01') matching "
-                           "(ID_PRODUTO)"));
+        Sql(QStringLiteral(
+            "update or insert into TB_PRODUTO (ID_PRODUTO, DESCRICAO, CST, NCM, ALIQUOTA_VALOR, PIS_CST, "
+            "COFINS_CST) values (10, 'REFRIGERANTE', '000', '22021000', 18, '01', '01') matching "
+            "(ID_PRODUTO)"));
         Vendas::TServicoVendas& v = PDV->VendasComerciais();
         const Vendas::TDadosVenda aberta =
             v.Abrir(Vendas::TPedidoAberturaVenda::Iniciar(QUuid::createUuid(), 7, Operador, 1));
@@ -227,11 +228,11 @@ TEST(ModuloPDVFiscal, RetornoAosItensPerguntaAoSupervisorUmaVezESoQuandoHaEstorn
         t.SupervisorAutoriza = autoriza;
         const Vendas::TDadosVenda venda = t.VendaEmPagamento(
             {Pagamento(QStringLiteral("S1"), mpSiTef, "10.00"), Pagamento(QStringLiteral("S2"), mpSiTef, "20.00")});
-        EXPECT_RECUSA((void)t.PDV->RetornarItensComercial(venda.ID, QStringLiteral("VOLTAR-1"), QStringLiteral("x"),
-                                                          true),
-                      Exception,
-                      autoriza ? "Estorno SiTef indisponivel nesta versao"
-                               : "Retorno aos itens nao autorizado; pagamentos preservados");
+        EXPECT_RECUSA(
+            (void)t.PDV->RetornarItensComercial(venda.ID, QStringLiteral("VOLTAR-1"), QStringLiteral("x"), true),
+            Exception,
+            autoriza ? "Estorno SiTef indisponivel nesta versao"
+                     : "Retorno aos itens nao autorizado; pagamentos preservados");
         EXPECT_EQ(t.SupervisorPerguntado, 1);
         const Vendas::TDadosVenda depois = t.PDV->VendasComerciais().Recuperar(venda.ID);
         EXPECT_EQ(depois.Estado, Vendas::TEstadoVenda::evEmPagamento);
@@ -348,8 +349,8 @@ TEST(ModuloPDVFiscal, RevisaoECorrecaoLegadasRecusamAntesDeEscrever) {
 
     // The reason of a taxation correction: 15 to 880 characters.
     const Fiscal::Correcoes::TRevisaoCFOPLegado proposta;
-    for (const QString& motivo : {QStringLiteral(" ") + QString(14, QLatin1Char('m')) + QStringLiteral(" "),
-                                  QString(881, QLatin1Char('m'))})
+    for (const QString& motivo :
+         {QStringLiteral(" ") + QString(14, QLatin1Char('m')) + QStringLiteral(" "), QString(881, QLatin1Char('m'))})
         EXPECT_RECUSA(t.PDV->CorrigirTributacaoLegada(CupomLegado(), motivo, proposta), Fiscal::EDocumentoFiscal,
                       "Informe o motivo da regularizacao para auditoria");
     // Accepted reasons reach the coupon's checks: a status 0 coupon with a 778 message is treatable, a 999 one is not.
@@ -375,9 +376,9 @@ TEST(ModuloPDVFiscal, RevisaoECorrecaoLegadasRecusamAntesDeEscrever) {
     EXPECT_TRUE(t.PDV->EnviandoOffLine());
     t.PDV->SetEnviandoOffLine(false);
     for (const auto& [terminal, chave] : {std::pair{8, Chave}, std::pair{7, QString(Chave).replace(43, 1, u'1')}})
-        EXPECT_RECUSA((void)t.PDV->CorrigirTotaisNFCeLegada(pedido, documento, terminal, QDateTime::currentDateTime(),
-                                                            chave),
-                      Fiscal::EDocumentoFiscal, "Operador ou cupom mudou; reabra a correcao");
+        EXPECT_RECUSA(
+            (void)t.PDV->CorrigirTotaisNFCeLegada(pedido, documento, terminal, QDateTime::currentDateTime(), chave),
+            Fiscal::EDocumentoFiscal, "Operador ou cupom mudou; reabra a correcao");
     // The commercial classification review waits for the bank and fiscal work too.
     t.PDV->SetEnviandoOffLine(true);
     EXPECT_RECUSA((void)t.PDV->ExaminarClassificacaoNFCeComercial(QStringLiteral("VENDA-1")), Fiscal::EDocumentoFiscal,

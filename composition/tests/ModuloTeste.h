@@ -4,11 +4,11 @@
 // the fiscal set-up.
 #include <memory>
 
+#include "composition/InicializacaoConexaoPDV.h"
 #include "composition/ModuloPDV.h"
 #include "composition/RegistrosPDV.h"
 #include "composition/ServicosExternosPDV.h"
 #include "foundation/database/Transacao.h"
-#include "composition/InicializacaoConexaoPDV.h"
 #include "testsupport/environment/ConexaoTeste.h"
 
 namespace Kestro::PDV::Composicao::Teste {
@@ -75,6 +75,5 @@ struct TModuloTeste {
                 .arg(cnpj));
     }
 };
-
 
 } // namespace Kestro::PDV::Composicao::Teste
