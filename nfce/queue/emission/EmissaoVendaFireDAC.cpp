@@ -9,6 +9,7 @@
 #include "nfce/emission/ContingenciaFiscalFireDAC.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 #include "nfce/queue/FilaFiscal.h"
+#include "nfce/queue/RecuperacaoNFCe.h"
 #include "nfce/regularization/CancelamentoSubstituicaoFireDAC.h"
 #include "nfce/regularization/ProcessarCancelamento.h"
 #include "nfce/regularization/ProcessarInutilizacao.h"
@@ -280,6 +281,38 @@ void TEmissaoVendaFireDAC::AnteciparConsulta(const QString& pendencia, const QSt
         {{"P", pendencia}, {"D", documento}});
 }
 
+bool TEmissaoVendaFireDAC::ContingenciaInterrompida(const QString& documento) {
+    if (documento.isEmpty())
+        return false;
+    const TDocumentoFiscal d = FFiscal->CarregarDocumento(documento);
+    if (d.TipoEmissao != TipoEmissaoNormal || !EmEstado(d.Estado, {E::Desconhecido, E::Transmitindo}) ||
+        !Substituto(*FConexao, d.ID).isEmpty())
+        return false;
+    TRetornoFiscal envio;
+    {
+        TTransacao tx = FConexao->IniciarTransacao(TOpcoesTransacao::Leitura());
+        const auto t = tx.ConsultarRegistro(
+            QStringLiteral("select first 1 RESULTADO, CSTAT from TB_PDV_FISCAL_TENTATIVA where ID_DOCUMENTO = :D and "
+                           "ACAO = 'ENVIAR' and CONCLUIDA_EM is not null order by INICIADA_EM desc"),
+            {{"D", d.ID}});
+        tx.Desfazer();
+        if (!t || t->Texto("RESULTADO").trimmed() != QLatin1String("DESCONHECIDO"))
+            return false;
+        envio.Tipo = rfDesconhecido;
+        envio.CStat = t->Inteiro("CSTAT");
+        envio.Chave = d.Chave;
+    }
+    // The same decision the refused send's run took.
+    TContextoRecuperacaoNFCe ctx;
+    ctx.UF = UFDaChaveNFCe(d.Chave);
+    ctx.Acao = AcaoEnviar;
+    ctx.Documento = d;
+    ctx.Retorno = envio;
+    ctx.HistoricoVerificado = true;
+    ctx.DuplicidadeConhecida = FFiscal->TemDuplicidade(d.ID);
+    return DecidirContingenciaNFCe(ctx) == efPrepararContingencia;
+}
+
 TResultadoProcessamentoNFCe TEmissaoVendaFireDAC::ProcessarPedido(TPedidoProcessamentoNFCe p, int terminal) {
     const TPedidoProcessamentoNFCe original = p;
     TResultadoProcessamentoNFCe r = Processar(p);
@@ -292,6 +325,13 @@ TResultadoProcessamentoNFCe TEmissaoVendaFireDAC::ProcessarPedido(TPedidoProcess
         p.SomenteConsulta = true;
         r = Processar(p);
     }
+
+    // A refused send opened the contingency, but its substitute was never
+    // made (the counter or row another terminal held, a stop): the query of
+    // a later run finds the same open send, and the contingency goes on.
+    if (!original.SemContingencia && !original.SomenteConsulta && r.Situacao == pnAguardandoConsulta &&
+        r.Acao == AcaoConsultar && r.Encaminhamento == efConsultar && ContingenciaInterrompida(r.IDDocumento))
+        r.Encaminhamento = efPrepararContingencia;
 
     // The query failed too: offline contingency and an offline substitute.
     if (!original.SemContingencia && !original.SomenteConsulta && r.Situacao == pnAguardandoConsulta &&

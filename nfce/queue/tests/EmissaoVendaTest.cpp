@@ -194,3 +194,92 @@ TEST_F(EmissaoVenda, VendaDaIntegracaoNuncaEntraOffline) {
     EXPECT_EQ(Contar(QStringLiteral("TB_PDV_CONTINGENCIA")), 0);
     EXPECT_EQ(Contar(QStringLiteral("TB_PDV_FISCAL_DOCUMENTO"), QStringLiteral("TP_EMISSAO = 9")), 0);
 }
+
+namespace {
+
+// The real gateway; once the authority refused the send, the other terminal
+// of the series takes the number counter and keeps it until the test lets go.
+class TGatewayContadorOcupado final : public IGatewayNFCe {
+public:
+    TGatewayContadorOcupado(TKacNFe& componente, Kestro::Teste::TBancoTeste& banco)
+        : FReal(&componente, DadosEmissaoDoDocumento), FOutroTerminal(banco.Conectar()) {}
+
+    TXMLPreparadoFiscal Preparar(const TDocumentoFiscal& d) override { return FReal.Preparar(d); }
+    void ValidarPreparado(const TDocumentoFiscal& d) override { FReal.ValidarPreparado(d); }
+    TRetornoFiscal Consultar(const TDocumentoFiscal& d) override { return FReal.Consultar(d); }
+    TRetornoFiscal Transmitir(const TDocumentoFiscal& d) override {
+        TRetornoFiscal r = FReal.Transmitir(d);
+        if (Ocupar && !FTrava.Ativa()) {
+            FOutroTerminal.Abrir();
+            FTrava = FOutroTerminal.IniciarTransacao();
+            (void)FTrava.ConsultarRegistro(QStringLiteral("select ULTIMO_NUMERO from TB_PDV_FISCAL_NUMERACAO where "
+                                                          "SERIE = :S with lock"),
+                                           {{"S", d.Serie}});
+        }
+        return r;
+    }
+    void Liberar() {
+        if (FTrava.Ativa())
+            FTrava.Desfazer();
+    }
+
+    bool Ocupar = true;
+
+private:
+    TGatewayKacNFe FReal;
+    BancoDados::TConexao FOutroTerminal;
+    BancoDados::TTransacao FTrava;
+};
+
+} // namespace
+
+TEST_F(EmissaoVenda, RecusaDoEnvioSemSubstitutaSegueParaAContingenciaNaRodadaSeguinte) {
+    TKacNFe componente;
+    Kestro::Teste::ConfigurarComponenteNFCeTeste(componente, Base(), 3000, NFe::tzSistema,
+                                                 Kestro::Teste::PastaSchemas());
+    auto gateway = std::make_shared<TGatewayContadorOcupado>(componente, FBanco);
+    FUltimoNumero += 100;
+    TEmissaoVendaFireDAC emissao(
+        FLoja.Conexao, FLoja.Servico, gateway,
+        [ultimo = FUltimoNumero] {
+            return TContextoEmissaoVenda::ParaPDV(Kestro::Teste::EmitenteNFCeTeste(), QStringLiteral("1.0.0"), false,
+                                                  1, ultimo);
+        },
+        [](const TPagamentoVenda& p) {
+            TDadosCartaoNFCe c;
+            c.IDPagamento = p.ID;
+            return c;
+        });
+    const QString venda = Concluida(QStringLiteral("VENDA-108"));
+    FSefaz->Programar(QStringLiteral("autorizacao"), {QStringLiteral("108")});
+
+    // The refused send opens the contingency, but the period cannot be had
+    // while the counter is held: the run fails with the row released.
+    try {
+        (void)emissao.Executar(venda, NovoIdentificadorFiscal());
+        ADD_FAILURE() << "a contingencia nao deveria abrir com o contador ocupado";
+    } catch (const BancoDados::EBancoDados& e) {
+        EXPECT_TRUE(e.ConflitoBloqueio()) << e.Mensagem().toStdString();
+    }
+    gateway->Liberar();
+    gateway->Ocupar = false;
+    const QString normal = Documento(venda, QStringLiteral("ID"), QStringLiteral("D.TP_EMISSAO = 1"));
+    EXPECT_EQ(Documento(venda, QStringLiteral("ESTADO"), QStringLiteral("D.TP_EMISSAO = 1")),
+              QStringLiteral("DESCONHECIDO"));
+    EXPECT_EQ(Contar(QStringLiteral("TB_PDV_FISCAL_DOCUMENTO"), QStringLiteral("TP_EMISSAO = 9")), 0);
+    EXPECT_EQ(Valor(QStringLiteral("select ESTADO from TB_PDV_FISCAL_PENDENCIA")).ComoTexto(),
+              QStringLiteral("AGUARDANDO"));
+
+    // Its time comes: the query finds nothing, and the contingency the refusal
+    // began goes on with the offline substitute, the normal one never sent again.
+    Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set PROXIMA_EXECUCAO = current_timestamp"));
+    const TResultadoProcessamentoNFCe r = emissao.Executar(venda, NovoIdentificadorFiscal());
+    EXPECT_EQ(r.Situacao, pnContingenciaPreparada) << r.Mensagem.toStdString();
+    EXPECT_EQ(Documento(venda, QStringLiteral("ID_ORIGINAL"), QStringLiteral("D.TP_EMISSAO = 9")), normal);
+    EXPECT_EQ(Contar(QStringLiteral("TB_PDV_CONTINGENCIA")), 1);
+    EXPECT_EQ(Contar(QStringLiteral("TB_PDV_FISCAL_TENTATIVA"),
+                     QStringLiteral("ID_DOCUMENTO = :D and ACAO = 'CONSULTAR' and CSTAT = 217"), {{"D", normal}}),
+              1);
+    EXPECT_EQ(FSefaz->RequisicoesAutorizacao(Documento(venda, QStringLiteral("CHAVE"), QStringLiteral("D.TP_EMISSAO = 1"))),
+              1);
+}
