@@ -130,16 +130,15 @@ void PrepararLoja(TBancoFiscalTeste& dados) {
     dados.Sql(QStringLiteral("insert into TB_FINALIZADORA (ID_FINALIZADORA, DESCRICAO, TIPO) values (1, 'DINHEIRO', 1)"));
 }
 
-void ConcluirVenda(Vendas::TServicoVendas& servico, const QString& id, int terminal) {
-    using namespace Vendas;
-    servico.Abrir(id, QStringLiteral("AB-") + id, terminal, Operador, 3);
-    servico.AdicionarItem(id, QStringLiteral("IT-") + id, Kestro::Teste::ItemVendaNFCe(QStringLiteral("1"), "2", "5.00"));
-    servico.IniciarPagamentos(id, QStringLiteral("INI-") + id);
-    const QString pg = QStringLiteral("PG-") + id;
-    servico.CriarPagamento(id, QStringLiteral("CRIAR-") + pg, Vendas::Teste::Pagamento(pg, TMeioPagamentoVenda::mpDinheiro, "10.00", 1));
-    servico.IniciarProcessamentoPagamento(id, QStringLiteral("PROC-") + pg, pg);
-    servico.AtualizarPagamento(id, QStringLiteral("APROVA-") + pg, pg, TEstadoPagamento::epAprovado, QString(), QString());
-    (void)servico.Concluir(id, QStringLiteral("FIM-") + id, false);
+// A key's query budget per hour: the whole journal of a waiting document
+// with many recent queries moves an hour back, keeping its order.
+void EnvelhecerConsultas(TBancoFiscalTeste& dados) {
+    dados.Sql(QStringLiteral(
+        "update TB_PDV_FISCAL_TENTATIVA set INICIADA_EM = dateadd(-1 hour to INICIADA_EM), CONCLUIDA_EM = dateadd(-1 "
+        "hour to CONCLUIDA_EM) where ID_DOCUMENTO in (select ID_DOCUMENTO from TB_PDV_FISCAL_TENTATIVA where ACAO = "
+        "'CONSULTAR' and INICIADA_EM > dateadd(-1 hour to current_timestamp) group by ID_DOCUMENTO having count(*) > "
+        "5) and ID_DOCUMENTO in (select D.ID from TB_PDV_FISCAL_DOCUMENTO D join TB_PDV_FISCAL_PENDENCIA P on P.ID = "
+        "D.ID_PENDENCIA where P.ESTADO = 'AGUARDANDO')"));
 }
 
 // Stands in for the passing of time the test cannot wait for: the issuer's
@@ -149,13 +148,7 @@ void Envelhecer(TBancoFiscalTeste& dados) {
     try {
         dados.Sql(QStringLiteral("update TB_PDV_FISCAL_TENTATIVA set CONCLUIDA_EM = dateadd(-2 hour to CONCLUIDA_EM) "
                                  "where CSTAT = 656 and CONCLUIDA_EM > dateadd(-1 hour to current_timestamp)"));
-        // A key's query budget per hour: the whole journal of the document moves, keeping its order.
-        dados.Sql(QStringLiteral("update TB_PDV_FISCAL_TENTATIVA set INICIADA_EM = dateadd(-1 hour to INICIADA_EM), "
-                                 "CONCLUIDA_EM = dateadd(-1 hour to CONCLUIDA_EM) where ID_DOCUMENTO in (select "
-                                 "ID_DOCUMENTO from TB_PDV_FISCAL_TENTATIVA where ACAO = 'CONSULTAR' and INICIADA_EM > "
-                                 "dateadd(-1 hour to current_timestamp) group by ID_DOCUMENTO having count(*) > 5) and ID_DOCUMENTO in (select D.ID from "
-                                 "TB_PDV_FISCAL_DOCUMENTO D join TB_PDV_FISCAL_PENDENCIA P on P.ID = D.ID_PENDENCIA "
-                                 "where P.ESTADO = 'AGUARDANDO')"));
+        EnvelhecerConsultas(dados);
         dados.Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set PROXIMA_EXECUCAO = current_timestamp where "
                                  "ESTADO = 'AGUARDANDO' and PROXIMA_EXECUCAO > dateadd(1 second to current_timestamp)"));
     } catch (const BancoDados::EBancoDados&) {
@@ -196,14 +189,8 @@ int ImprimirOffline(TBancoFiscalTeste& dados, TImpressaoNFCeFireDAC& impressao) 
             (void)impressao.Iniciar(doc, TPedidoImpressaoNFCe::Criar(venda, terminal, false, QUuid::createUuid()),
                                     reserva);
             impressao.Confirmar(reserva);
-            // A key's query budget per hour: the whole journal of the document moves, keeping its order.
-        dados.Sql(QStringLiteral("update TB_PDV_FISCAL_TENTATIVA set INICIADA_EM = dateadd(-1 hour to INICIADA_EM), "
-                                 "CONCLUIDA_EM = dateadd(-1 hour to CONCLUIDA_EM) where ID_DOCUMENTO in (select "
-                                 "ID_DOCUMENTO from TB_PDV_FISCAL_TENTATIVA where ACAO = 'CONSULTAR' and INICIADA_EM > "
-                                 "dateadd(-1 hour to current_timestamp) group by ID_DOCUMENTO having count(*) > 5) and ID_DOCUMENTO in (select D.ID from "
-                                 "TB_PDV_FISCAL_DOCUMENTO D join TB_PDV_FISCAL_PENDENCIA P on P.ID = D.ID_PENDENCIA "
-                                 "where P.ESTADO = 'AGUARDANDO')"));
-        dados.Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set PROXIMA_EXECUCAO = current_timestamp where "
+            EnvelhecerConsultas(dados);
+            dados.Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set PROXIMA_EXECUCAO = current_timestamp where "
                                      "ID_VENDA = :V and ESTADO = 'AGUARDANDO'"),
                       {{"V", venda}});
             ++impressas;
@@ -224,8 +211,8 @@ TEST(SoakFilaFiscal, QuinhentasVendasDeDoisTerminaisAutorizadasSemNumeroRepetido
     {
         const auto servico = ServicoVendas(dados.NovaConexao());
         for (int i = 0; i < TotalVendas; ++i)
-            ConcluirVenda(*servico, QStringLiteral("SOAK-%1").arg(i, 3, 10, QLatin1Char('0')),
-                          i % 2 ? TerminalB : TerminalA);
+            Kestro::Teste::ConcluirVendaNFCe(*servico, QStringLiteral("SOAK-%1").arg(i, 3, 10, QLatin1Char('0')),
+                                             i % 2 ? TerminalB : TerminalA, Operador);
     }
     ASSERT_EQ(dados.Contar(QStringLiteral("TB_PDV_FISCAL_PENDENCIA")), TotalVendas);
     // Concluded more than 10 s ago: the batch picks them.
