@@ -9,6 +9,7 @@
 #include "nfce/emission/ContingenciaFiscalFireDAC.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 #include "nfce/queue/FilaFiscal.h"
+#include "nfce/queue/ProcessarEmissaoFila.h"
 #include "nfce/queue/RecuperacaoNFCe.h"
 #include "nfce/regularization/CancelamentoSubstituicaoFireDAC.h"
 #include "nfce/regularization/ProcessarCancelamento.h"
@@ -87,6 +88,21 @@ bool EmEstado(const QString& estado, std::initializer_list<QLatin1String> estado
         if (estado == e)
             return true;
     return false;
+}
+
+// The period and the counter are shared by the series' terminals: a lock
+// another one holds passes in a moment.
+template <class F>
+auto ComContadorLivre(F&& passo) {
+    for (int tentativa = 1;; ++tentativa) {
+        try {
+            return passo();
+        } catch (const EBancoDados& e) {
+            if (!e.ConflitoBloqueio() || tentativa == 10)
+                throw;
+            QThread::msleep(100);
+        }
+    }
 }
 
 void ExecutarSql(TConexao& c, const QString& sql, TListaParametros parametros) {
@@ -339,22 +355,11 @@ TResultadoProcessamentoNFCe TEmissaoVendaFireDAC::ProcessarPedido(TPedidoProcess
         const TDocumentoFiscal d = FFiscal->CarregarDocumento(r.IDDocumento);
         PrepararInutilizacaoPendente(FConexao, FGateway, d.ID);
         if (d.TipoEmissao == TipoEmissaoNormal && EmEstado(d.Estado, {E::Desconhecido, E::Transmitindo})) {
-            // The period and the counter are shared by the series' terminals:
-            // a lock another one holds passes in a moment, and a failure here
-            // would leave the refused send to be queried forever.
-            TPeriodoContingencia periodo;
-            for (int tentativa = 1;; ++tentativa) {
-                try {
-                    periodo = TContingenciaFiscalFireDAC(FConexao).Ativar(
-                        d.CNPJ, d.Ambiente, d.Serie, terminal, UFDaChaveNFCe(d.Chave),
-                        QString::fromLatin1(MotivoContingencia) + r.Mensagem.left(180));
-                    break;
-                } catch (const EBancoDados& e) {
-                    if (!e.ConflitoBloqueio() || tentativa == 10)
-                        throw;
-                    QThread::msleep(100);
-                }
-            }
+            const TPeriodoContingencia periodo = ComContadorLivre([&] {
+                return TContingenciaFiscalFireDAC(FConexao).Ativar(
+                    d.CNPJ, d.Ambiente, d.Serie, terminal, UFDaChaveNFCe(d.Chave),
+                    QString::fromLatin1(MotivoContingencia) + r.Mensagem.left(180));
+            });
             TPedidoProcessamentoNFCe substituto = original;
             TNovoDocumentoFiscal& n = substituto.NovoDocumento;
             n.CNPJ = d.CNPJ;
@@ -377,7 +382,20 @@ TResultadoProcessamentoNFCe TEmissaoVendaFireDAC::ProcessarPedido(TPedidoProcess
         TDocumentoFiscal d = FFiscal->CarregarDocumento(r.IDDocumento);
         PrepararInutilizacaoPendente(FConexao, FGateway, d.ID);
         if (d.Estado == E::Autorizado) {
-            TContingenciaFiscalFireDAC(FConexao).Encerrar(d.IDPeriodoContingencia);
+            // A period still held open is closed by the next authorisation of
+            // its series; the regularisation below must not wait for it.
+            try {
+                ComContadorLivre([&] {
+                    TContingenciaFiscalFireDAC(FConexao).Encerrar(d.IDPeriodoContingencia);
+                    return 0;
+                });
+            } catch (const EBancoDados& e) {
+                if (!e.ConflitoBloqueio())
+                    throw;
+                RegistrarFalhaRecuperacao(QStringLiteral("Encerramento do periodo de contingencia ") +
+                                              d.IDPeriodoContingencia,
+                                          e);
+            }
             if (d.IDOriginal.isEmpty()) {
                 const QString substituto = Substituto(*FConexao, d.ID);
                 if (!substituto.isEmpty())

@@ -7,8 +7,10 @@
 // 108 opens the contingency and the sale goes on through an offline
 // substitute, authorised once its DANFE is printed; a 656 pauses the row for
 // an hour and the query that follows, answered "not found", sends the sale to
-// intervention. No number is used twice, and no document reached the
-// authority again after a send it may have received.
+// intervention, where the maintenance's regularisation leaves it. At the end
+// every other sale is concluded, no sale changed after its conclusion, no
+// number is used twice, and no document reached the authority again after a
+// send it may have received.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -23,6 +25,7 @@
 #include "nfce/emission/gateway/GatewayKacNFe.h"
 #include "nfce/queue/AgendadorFiscal.h"
 #include "nfce/queue/ExecutorFila.h"
+#include "nfce/queue/LoteFiscal.h"
 #include "nfce/queue/ImpressaoNFCeFireDAC.h"
 #include "nfce/queue/emission/EmissaoVendaFireDAC.h"
 #include "nfce/regularization/kac/RegularizacaoKacNFe.h"
@@ -271,6 +274,41 @@ TEST(SoakFilaFiscal, QuinhentasVendasDeDoisTerminaisAutorizadasSemNumeroRepetido
         "D.ID_PENDENCIA = P.ID and D.TP_EMISSAO = 1 and T.ACAO = 'ENVIAR' and T.CSTAT = 656 and exists (select 1 from "
         "TB_PDV_FISCAL_TENTATIVA Q where Q.ID_DOCUMENTO = D.ID and Q.ACAO = 'CONSULTAR' and Q.CSTAT = 217 and "
         "Q.INICIADA_EM > T.INICIADA_EM))");
+
+    // The support technician's regularisation, from the NFC-e maintenance, of
+    // every sale the 656 pause left unfound: the queue's selected
+    // regularisation queries the normal NFC-e again. A document the authority
+    // refused whole and does not have is no open outcome to replace offline,
+    // and no correction treats a 656: the sale stays in intervention with the
+    // same advice, and nothing is sent again.
+    QStringList pausadas;
+    {
+        auto conexao = dados.NovaConexao();
+        BancoDados::TTransacao tx = conexao->IniciarTransacao(BancoDados::TOpcoesTransacao::Leitura());
+        auto r = tx.Consultar(QStringLiteral("select P.ID_VENDA from TB_PDV_FISCAL_PENDENCIA P where P.ESTADO = "
+                                             "'INTERVENCAO' and ") +
+                              Pausa656);
+        while (r.Proximo())
+            pausadas << r.Texto(0);
+        tx.Desfazer();
+    }
+    {
+        const std::shared_ptr<IExecutorFilaFiscal> manutencao = ExecutorEmissao(urlBase);
+        const auto conexao = dados.NovaConexao();
+        for (const QString& venda : pausadas) {
+            const TResultadoProcessamentoNFCe r = ExecutarVendaDaFila(conexao, manutencao, venda, QUuid::createUuid(),
+                                                                      true, true, [] { return Operador; });
+            EXPECT_EQ(r.Situacao, pnIntervencao) << venda.toStdString();
+            EXPECT_TRUE(r.Mensagem.startsWith(TextoPausa656)) << r.Mensagem.toStdString();
+        }
+    }
+    EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_FISCAL_TENTATIVA"),
+                           QStringLiteral("ACAO = 'CONSULTAR' and CSTAT = 217 and TRABALHADOR starting with :O"),
+                           {{"O", QStringLiteral("OP%1-").arg(Operador)}}),
+              pausadas.size());
+    std::printf("[SOAK] manutencao: %lld vendas da pausa do 656 regularizadas por consulta, mantidas em intervencao\n",
+                static_cast<long long>(pausadas.size()));
+
     const QString Pendencias = QStringLiteral("TB_PDV_FISCAL_PENDENCIA P");
     const QString Contingencia = QStringLiteral(
         "exists (select 1 from TB_PDV_FISCAL_DOCUMENTO D where D.ID_PENDENCIA = P.ID and D.TP_EMISSAO = 9 and "
@@ -340,14 +378,13 @@ TEST(SoakFilaFiscal, QuinhentasVendasDeDoisTerminaisAutorizadasSemNumeroRepetido
     ASSERT_EQ(concluidas + intervencoes, TotalVendas);
     EXPECT_GT(esperadas656, 0) << "o mix deveria pausar algumas vendas com 656";
     EXPECT_GT(porSubstituta, 0) << "o mix deveria levar vendas com 108 a contingencia";
-    // A substitute authorised while its original's outcome is still open
-    // waits for the original's regularisation.
-    const int originaisPendentes = dados.Contar(
-        Pendencias, QStringLiteral("P.ESTADO = 'INTERVENCAO' and P.ULTIMO_ERRO = :T and ") + Substituta,
-        {{"T", QStringLiteral("Existe documento original pendente de regularizacao")}});
-    std::printf("[SOAK] %d vendas com substituta autorizada aguardando a regularizacao da original\n",
-                originaisPendentes);
-    EXPECT_EQ(intervencoes, esperadas656 + originaisPendentes);
+    EXPECT_EQ(intervencoes, esperadas656);
+    EXPECT_EQ(intervencoes, pausadas.size());
+    // Every other sale is concluded: its original, where one was replaced offline, regularised.
+    EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_FISCAL_DOCUMENTO D"),
+                           QStringLiteral("exists (select 1 from TB_PDV_FISCAL_DOCUMENTO S where S.ID_ORIGINAL = D.ID) "
+                                          "and D.ESTADO not in ('REGULARIZADO', 'CANCELADO')")),
+              0);
     EXPECT_EQ(dados.Contar(Pendencias, QStringLiteral("not ") + Pausa656 +
                                            QStringLiteral(" and not exists (select 1 from TB_PDV_FISCAL_DOCUMENTO D "
                                                           "where D.ID_PENDENCIA = P.ID and D.ESTADO = 'AUTORIZADO')")),
@@ -364,6 +401,13 @@ TEST(SoakFilaFiscal, QuinhentasVendasDeDoisTerminaisAutorizadasSemNumeroRepetido
                                                       "D.ESTADO = 'AUTORIZADO')")),
               0);
     EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_FISCAL_PENDENCIA"), QStringLiteral("ESTADO = 'PROCESSANDO'")), 0);
+    // No sale changed after its conclusion (neither items nor payment): every
+    // document was assembled from the sale's one concluded revision.
+    EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_VENDA V"),
+                           QStringLiteral("V.ESTADO = 'CONCLUIDA' and not exists (select 1 from TB_PDV_FISCAL_DOCUMENTO D "
+                                          "join TB_PDV_FISCAL_PENDENCIA P on P.ID = D.ID_PENDENCIA where P.ID_VENDA = "
+                                          "V.ID and D.REVISAO_VENDA <> V.REVISAO)")),
+              TotalVendas);
     // Every number once.
     EXPECT_EQ(dados.Valor(QStringLiteral("select count(distinct NUMERO) from TB_PDV_FISCAL_DOCUMENTO")).ComoInteiro(),
               dados.Contar(QStringLiteral("TB_PDV_FISCAL_DOCUMENTO")));
