@@ -16,7 +16,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHash>
-#include <QSet>
 #include <QThread>
 #include <QUuid>
 #include <cstdio>
@@ -38,7 +37,6 @@
 #include "testsupport/fiscal/BancoFiscalTeste.h"
 #include "testsupport/fiscal/ComponenteNFCeTeste.h"
 #include "testsupport/fiscal/VendaNFCeTeste.h"
-#include "testsupport/sale/VendaTesteUtil.h"
 #include "testsupport/sale/store/BancoVendaTeste.h"
 #include "testsupport/sefaz_simulator/SimuladorSefaz.h"
 
