@@ -1,7 +1,14 @@
 #include "composition/AgendadorFiscalPDV.h"
 
 #include "composition/ModuloPDV.h"
+#include "composition/fiscal/EmissaoFiscalPDV.h"
 #include "foundation/core/Excecao.h"
+#include "foundation/log/DiretoriosAplicativo.h"
+#include "nfce/queue/ExecutorFila.h"
+#include "nfce/sefaz/nfe/KacNFe.h"
+#include "nfce/sefaz/nfe/NotasFiscais.h"
+#include "payments/ValidacaoTransportes.h"
+#include "sale/store/VendasComerciais.h"
 
 namespace Kestro::PDV::Composicao {
 
@@ -47,6 +54,32 @@ QString TipoAplicativoFilaFiscal(TDtmPDV& pdv) {
     if (pdv.ModoOperacao() == TModoOperacaoPDV::mopNaoFiscal && pdv.ConfiguracaoFiscalDisponivel())
         return QStringLiteral("NFCE");
     return pdv.FilaFiscal().ConsultarTipoAplicativo ? pdv.FilaFiscal().ConsultarTipoAplicativo() : QString();
+}
+
+std::shared_ptr<Fiscal::IExecutorFilaFiscal> CriarExecutorFilaFiscalPDV(TDtmPDV& pdv) {
+    Fiscal::TKacNFe* componente = &pdv.KacNFeFila();
+    const TContextoEmissaoPDV c = pdv.ContextoEmissaoPDV(pdv.Terminal().LerEmitente());
+    const Fiscal::TContextoEmissaoVenda contexto =
+        Fiscal::TContextoEmissaoVenda::ParaPDV(c.Emitente, c.Versao, c.Producao, c.Serie, 0);
+    const QString executavel = Infraestrutura::CaminhoExecutavelPDV();
+    return std::make_shared<Fiscal::TExecutorFila>(
+        [componente, contexto, executavel](const std::shared_ptr<BancoDados::TConexao>& conexao) {
+            // The run only reads the sale; the store keeps the checkout's projections all the same.
+            const auto vendas = std::make_shared<Vendas::TServicoVendas>(std::make_shared<Vendas::TArmazenamentoVendaFireDAC>(
+                conexao, Vendas::TValidarNovaVenda{}, nullptr,
+                Vendas::CriarProjecaoComercial([] { return false; }, PreencherTributosItemCupom)));
+            const std::shared_ptr<Fiscal::TEmissaoVendaFireDAC> emissao =
+                CriarEmissaoVendaPDV(conexao, vendas, *componente, [contexto] { return contexto; }, executavel);
+            Fiscal::TExecucaoFila x;
+            x.Emitir = [emissao](const QString& venda, const QString& trabalhador, bool somenteConsulta,
+                                 bool regularizar, bool recompor, const Fiscal::TPrepararReassinaturaNFCe& reassinar) {
+                return emissao->Executar(venda, trabalhador, somenteConsulta, regularizar, recompor, reassinar);
+            };
+            x.TransportesSimulados = Pagamentos::TransportesSimulados(conexao.get(), executavel);
+            x.Encerrar = [componente] { componente->NotasFiscais().Clear(); };
+            return x;
+        },
+        true);
 }
 
 TCriarAgendadorPDV CriarAgendadorFiscalPDV(TCriarExecutorFilaFiscalPDV criarExecutor, uint32_t intervalo) {
