@@ -105,26 +105,39 @@ QString AguardarConclusao(TModulosPDV& m, BancoDados::TConexao& banco) {
     return estado;
 }
 
-} // namespace
+// The program started over the simulator, its fiscal scheduler running.
+class AgendadorFiscalPDV : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FPrograma = std::make_unique<TProgramaPDV>(OpcoesNFCe(t, sefaz, banco));
+        ASSERT_TRUE(FPrograma->Iniciar()) << t.Erros.join(u'\n').toStdString();
+        m = &FPrograma->Modulos();
+        ASSERT_FALSE(m->PDV->ProcessamentoFiscalEncerrado()) << "o agendador fiscal do programa nao iniciou";
+    }
+    // The queue row old enough for the scheduler.
+    void EnvelhecerPendencia() {
+        Executar(banco, QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set CRIADA_EM = dateadd(-1 minute to "
+                                       "current_timestamp)"));
+    }
 
-TEST(AgendadorFiscalPDV, VendaFiscalPendenteAutorizadaPeloAgendadorDoPrograma) {
     Kestro::Teste::TSimuladorSefaz sefaz;
     Kestro::Teste::TProgramaTeste t;
     BancoDados::TConexao banco = t.Banco.Conectar();
-    TProgramaPDV programa(OpcoesNFCe(t, sefaz, banco));
-    ASSERT_TRUE(programa.Iniciar()) << t.Erros.join(u'\n').toStdString();
-    TModulosPDV& m = programa.Modulos();
-    ASSERT_FALSE(m.PDV->ProcessamentoFiscalEncerrado()) << "o agendador fiscal do programa nao iniciou";
+    std::unique_ptr<TProgramaPDV> FPrograma;
+    TModulosPDV* m = nullptr;
+};
 
+} // namespace
+
+TEST_F(AgendadorFiscalPDV, VendaFiscalPendenteAutorizadaPeloAgendadorDoPrograma) {
     // A fiscal sale concluded a minute ago whose NFC-e nobody emitted.
     (void)ConcluirVendaFiscal(banco, ServicoVendas(std::make_shared<BancoDados::TConexao>(t.Banco.Conectar())),
                               QStringLiteral("VENDA-FILA"));
-    Executar(banco, QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set CRIADA_EM = dateadd(-1 minute to "
-                                   "current_timestamp)"));
+    EnvelhecerPendencia();
     ASSERT_EQ(Texto(banco, QStringLiteral("select ESTADO from TB_PDV_FISCAL_PENDENCIA")), QStringLiteral("PENDENTE"));
 
-    const QString estado = AguardarConclusao(m, banco);
-    EXPECT_EQ(estado, QStringLiteral("CONCLUIDA")) << m.PDV->ErroProcessamentoFiscal().toStdString();
+    const QString estado = AguardarConclusao(*m, banco);
+    EXPECT_EQ(estado, QStringLiteral("CONCLUIDA")) << m->PDV->ErroProcessamentoFiscal().toStdString();
     const QString chave = Texto(banco, QStringLiteral("select CHAVE from TB_PDV_FISCAL_DOCUMENTO where ESTADO = "
                                                       "'AUTORIZADO' and TP_EMISSAO = 1"));
     ASSERT_EQ(chave.size(), 44);
@@ -132,19 +145,12 @@ TEST(AgendadorFiscalPDV, VendaFiscalPendenteAutorizadaPeloAgendadorDoPrograma) {
     // One send, authorised at once: no contingency, no query.
     EXPECT_EQ(Texto(banco, QStringLiteral("select list(ACAO || ' ' || RESULTADO) from TB_PDV_FISCAL_TENTATIVA")),
               QStringLiteral("ENVIAR AUTORIZADO"));
-    EXPECT_EQ(m.PDV->ErroProcessamentoFiscal(), QString());
-    m.PDV->PararProcessamentoFiscal();
-    EXPECT_TRUE(m.PDV->ProcessamentoFiscalEncerrado());
+    EXPECT_EQ(m->PDV->ErroProcessamentoFiscal(), QString());
+    m->PDV->PararProcessamentoFiscal();
+    EXPECT_TRUE(m->PDV->ProcessamentoFiscalEncerrado());
 }
 
-TEST(AgendadorFiscalPDV, VendaRejeitada704ReemitidaComDataAtualPeloAgendadorDoPrograma) {
-    Kestro::Teste::TSimuladorSefaz sefaz;
-    Kestro::Teste::TProgramaTeste t;
-    BancoDados::TConexao banco = t.Banco.Conectar();
-    TProgramaPDV programa(OpcoesNFCe(t, sefaz, banco));
-    ASSERT_TRUE(programa.Iniciar()) << t.Erros.join(u'\n').toStdString();
-    TModulosPDV& m = programa.Modulos();
-
+TEST_F(AgendadorFiscalPDV, VendaRejeitada704ReemitidaComDataAtualPeloAgendadorDoPrograma) {
     // The sale's NFC-e sent while the terminal's clock ran 10 minutes behind
     // the authority's (the queue row is still too young for the scheduler).
     const auto conexao = std::make_shared<BancoDados::TConexao>(t.Banco.Conectar());
@@ -154,7 +160,7 @@ TEST(AgendadorFiscalPDV, VendaRejeitada704ReemitidaComDataAtualPeloAgendadorDoPr
     Kestro::Teste::ConfigurarComponenteNFCeTeste(nfe, UrlBase(sefaz), 3000, Fiscal::NFe::tzSistema,
                                                  Kestro::Teste::PastaSchemas());
     nfe.Configuracoes().Arquivos().PathNFe = Kestro::Teste::NovaPastaTemporaria("nfe-704");
-    const TContextoEmissaoPDV c = m.PDV->ContextoEmissaoPDV(m.PDV->Terminal().LerEmitente());
+    const TContextoEmissaoPDV c = m->PDV->ContextoEmissaoPDV(m->PDV->Terminal().LerEmitente());
     const Fiscal::TContextoEmissaoVenda contexto =
         Fiscal::TContextoEmissaoVenda::ParaPDV(c.Emitente, c.Versao, c.Producao, c.Serie, 0);
     sefaz.AvancarRelogio(600);
@@ -180,12 +186,11 @@ TEST(AgendadorFiscalPDV, VendaRejeitada704ReemitidaComDataAtualPeloAgendadorDoPr
              {{"X", notas.Items(0).XMLOriginal()}});
     notas.Clear();
     const QString chave = Texto(banco, doc.arg(u"CHAVE"));
-    Executar(banco, QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set CRIADA_EM = dateadd(-1 minute to "
-                                   "current_timestamp)"));
+    EnvelhecerPendencia();
 
     // The scheduler's run re-dates the same number and key to now and has it authorised.
-    const QString estado = AguardarConclusao(m, banco);
-    EXPECT_EQ(estado, QStringLiteral("CONCLUIDA")) << m.PDV->ErroProcessamentoFiscal().toStdString();
+    const QString estado = AguardarConclusao(*m, banco);
+    EXPECT_EQ(estado, QStringLiteral("CONCLUIDA")) << m->PDV->ErroProcessamentoFiscal().toStdString();
     EXPECT_EQ(Texto(banco, doc.arg(u"ESTADO || ' ' || CHAVE")), QStringLiteral("AUTORIZADO ") + chave);
     const QString xml = Texto(banco, doc.arg(u"XML_AUTORIZADO"));
     const QString dhEmi = QRegularExpression(QStringLiteral("<dhEmi>([^<]+)</dhEmi>")).match(xml).captured(1);
@@ -194,5 +199,5 @@ TEST(AgendadorFiscalPDV, VendaRejeitada704ReemitidaComDataAtualPeloAgendadorDoPr
     EXPECT_EQ(Texto(banco, QStringLiteral("select count(*) from TB_PDV_FISCAL_CORRECAO where CSTAT_REJEICAO = 704 "
                                           "and HASH_ANTERIOR <> HASH_CORRIGIDO")),
               QStringLiteral("1"));
-    m.PDV->PararProcessamentoFiscal();
+    m->PDV->PararProcessamentoFiscal();
 }
