@@ -63,6 +63,9 @@ Tela::TContextoTelaFechamentoVenda ContextoFechamentoVendaPDV(TModulosPDV& m, Co
     std::shared_ptr<TVerificacoesFiscaisVenda> v = CriarVerificacoesFiscais(*p);
 
     Tela::TContextoTelaFechamentoVenda r;
+    r.ConexaoDatasets = x->ConexaoDatasets();
+    r.CriarConsultaLocal = [x] { return x->CriarConsultaLocal(); };
+    r.AtualizarCadastros = [p] { p->AtualizarCadastrosNaBusca(); };
     r.ConsultarVendaSelecionada = [s] { return s->ID(); };
     r.ObterServicoVendas = [p] { return ServicoEmprestado(*p); };
     r.AtualizarVendaSelecionada = [s] { s->Atualizar(); };
