@@ -3,6 +3,7 @@
 // discounts, the payment dialog, a receipt whose proof failed resumed once
 // and printed, never registered twice; and the rules of a title.
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -263,6 +264,107 @@ TEST_F(ContasReceberCliente, ReciboQueFalhouERetomadoUmaVezEImpresso) {
     EXPECT_TRUE(impresso.contains("RECEBIMENTO CLIENTE NO PDV"));
     EXPECT_TRUE(impresso.contains("Valor Troco:"));
     EXPECT_TRUE(impresso.contains("Operacao: "));
+}
+
+// Loading: an unknown customer and one without open titles are refused; an
+// unreachable back office is warned about. The customer is cleared each time.
+TEST_F(ContasReceberCliente, CargaRecusadaOuRetaguardaInacessivel) {
+    Ret(QStringLiteral("insert into TBCLIENTE (CLI_IDCLIENTE, CLI_NOMEFANTASIA) values (3, 'SEM TITULOS')"));
+    BancoDados::TParametrosConexao inacessivel = FRetaguarda.Parametros();
+    inacessivel.Banco = QDir::temp().filePath(QStringLiteral("kestro-retaguarda-inexistente.fdb"));
+    BancoDados::TConexao fora(inacessivel);
+    struct Caso {
+        int cliente;
+        BancoDados::TConexao* conexao;
+        const char* mensagem;
+        bool aviso;
+    };
+    const Caso casos[] = {
+        {9, FRet.get(), "Cliente \"9\" não encontrado!", false},
+        {3, FRet.get(), "Nenhum conta a receber aberta encontrada para o cliente informado!", false},
+        {1, &fora, "Nao foi possivel consultar as contas a receber.", true},
+    };
+    for (const Caso& c : casos) {
+        int limpezas = 0;
+        Pagamentos::TContextoTelaContasReceber contexto;
+        contexto.ConexaoRetaguarda = c.conexao;
+        contexto.SelecionarCliente = [&c](QWidget*) { return c.cliente; };
+        contexto.LimparCliente = [&limpezas] { ++limpezas; };
+        QString aviso, erro;
+        if (c.aviso)
+            AoAbrir<TfrmMensagemVCL>([&](TfrmMensagemVCL* m) {
+                aviso = TextoMensagem(m);
+                Responder(m);
+            });
+        try {
+            TFrmClienteContaReceber::ShowContaReceberCliente(nullptr, contexto);
+        } catch (const Kestro::Exception& e) {
+            erro = e.Mensagem();
+        }
+        if (c.aviso) {
+            EXPECT_TRUE(erro.isEmpty()) << erro.toStdString();
+            EXPECT_TRUE(aviso.contains(QString::fromUtf8(c.mensagem))) << aviso.toStdString();
+            EXPECT_TRUE(aviso.contains(QStringLiteral("Contas a receber"))) << aviso.toStdString();
+        } else {
+            EXPECT_EQ(erro, QString::fromUtf8(c.mensagem));
+        }
+        EXPECT_EQ(limpezas, 1) << c.mensagem;
+    }
+    // Nobody chosen: nothing is loaded and nothing cleared.
+    int limpezas = 0;
+    Pagamentos::TContextoTelaContasReceber contexto;
+    contexto.SelecionarCliente = [](QWidget*) { return 0; };
+    contexto.LimparCliente = [&limpezas] { ++limpezas; };
+    TFrmClienteContaReceber::ShowContaReceberCliente(nullptr, contexto);
+    EXPECT_EQ(limpezas, 0);
+}
+
+// The payment dialog: a value below the total needs the operator's
+// confirmation; a cash value above it carries its change in the origin.
+TEST_F(ContasReceberCliente, PagamentoMenorPedeConfirmacaoEMaiorLevaTroco) {
+    Pagamentos::TContextoPagamentoContaCliente c;
+    c.Conexao = FAmbiente->Modulo->ConexaoDatasets();
+    c.ConsultarUFEmpresa = [] { return QStringLiteral("SC"); };
+    QStringList perguntas;
+    bool abertaAposNao = false;
+    AoAbrir<TFrmClienteContaReceberPagamento>([&](TFrmClienteContaReceberPagamento* p) {
+        p->edtValorPago->setText(QStringLiteral("80,00"));
+        EXPECT_EQ(p->lblTroco->text(), QStringLiteral("RESTANTE :"));
+        EXPECT_EQ(p->lblValorTroco->text(), QStringLiteral("20,00"));
+        AoAbrir<TfrmMensagemVCL>([&](TfrmMensagemVCL* m) {
+            perguntas << TextoMensagem(m);
+            m->findChild<QPushButton*>(QStringLiteral("btnSecundario"))->click();
+        });
+        Confirmar(p);
+        abertaAposNao = p->isVisible();
+        AoAbrir<TfrmMensagemVCL>([&](TfrmMensagemVCL* m) {
+            perguntas << TextoMensagem(m);
+            Responder(m);
+        });
+        Confirmar(p);
+    });
+    const Pagamentos::TCliPagtoRet menor = TFrmClienteContaReceberPagamento::ShowPagamento(Currency::FromInt(100), nullptr, c);
+    EXPECT_TRUE(abertaAposNao);
+    ASSERT_EQ(perguntas.size(), 2);
+    EXPECT_TRUE(perguntas[0].contains(
+        QStringLiteral("Valor pago é menor do que o valor a receber, deseja continuar mesmo assim?")));
+    EXPECT_GT(menor.Finalizadora, 0);
+    EXPECT_EQ(menor.FormaPagamento, QStringLiteral("DINHEIRO"));
+    EXPECT_EQ(menor.ValorPago, Currency::FromInt(80));
+    EXPECT_EQ(menor.OrigemFinanceira.Recebido, Currency::FromInt(80));
+    EXPECT_TRUE(menor.OrigemFinanceira.Troco.IsZero());
+
+    AoAbrir<TFrmClienteContaReceberPagamento>([&](TFrmClienteContaReceberPagamento* p) {
+        p->edtValorPago->setText(QStringLiteral("110,00"));
+        Confirmar(p);
+    });
+    const Pagamentos::TCliPagtoRet maior = TFrmClienteContaReceberPagamento::ShowPagamento(Currency::FromInt(100), nullptr, c);
+    EXPECT_EQ(maior.OrigemFinanceira.Recebido, Currency::FromInt(110));
+    EXPECT_EQ(maior.OrigemFinanceira.Troco, Currency::FromInt(10));
+
+    // Cancelled: nothing comes back.
+    AoAbrir<TFrmClienteContaReceberPagamento>([&](TFrmClienteContaReceberPagamento* p) { Tecla(p, Qt::Key_Escape); });
+    EXPECT_EQ(TFrmClienteContaReceberPagamento::ShowPagamento(Currency::FromInt(100), nullptr, c).Finalizadora, 0);
 }
 
 } // namespace
