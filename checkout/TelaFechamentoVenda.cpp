@@ -20,10 +20,12 @@
 #include "checkout/FormatacaoTela.h"
 #include "checkout/TelaCapturaDadosPOS.h"
 #include "checkout/TelaCupomContaReceber.h"
+#include "checkout/entrada/TelaBuscaCliente.h"
 #include "foundation/commercial/ComercialModelos.h"
 #include "foundation/core/Excecao.h"
 #include "foundation/log/RegistroLog.h"
 #include "foundation/messages/Control.h"
+#include "nfce/document/TextoXml.h"
 #include "payments/PagamentoManual.h"
 #include "payments/ProcessarPagamentoLocal.h"
 #include "sale/InclusaoItemCheckout.h"
@@ -519,10 +521,23 @@ void TFrmCupomFechamento::AdicionarComercial(int forma, Currency valor) {
         if (FContexto.ValidarCertificadoVendaNFCe) FContexto.ValidarCertificadoVendaNFCe();
         PrepararComercial();
         const TFluxoPagamento fluxo = Pagamentos::FluxoPagamentoFinalizadora(f);
-        if ((fluxo == TFluxoPagamento::fpCrediario || f.SolicitarCliente == QLatin1String("S")) &&
-            FModelo.Consumidor.IDCliente < 1)
-            // The customer search of the payment belongs to the customer screens.
-            throw EVenda(Indisponivel(QStringLiteral("Identificacao do cliente no pagamento")));
+        if (!ExigirClienteDaForma(
+                fluxo == TFluxoPagamento::fpCrediario, f.SolicitarCliente == QLatin1String("S"),
+                FModelo.Consumidor.IDCliente,
+                [this](Vendas::TConsumidorVenda& consumidor, QString& situacao) {
+                    if (!FContexto.ConexaoDatasets)
+                        throw EVenda(Indisponivel(QStringLiteral("Identificacao do cliente no pagamento")));
+                    return Vendas::TFrmClienteBusca::SelecionarCliente(this, *FContexto.ConexaoDatasets,
+                                                                      FContexto.AtualizarCadastros, consumidor,
+                                                                      situacao);
+                },
+                [this] { ConferirVendaSelecionada(); },
+                [](const QString& texto) { return Fiscal::NFe::ApenasNumeros(texto); },
+                [this](const Vendas::TConsumidorVenda& consumidor) {
+                    (void)Servico()->IdentificarConsumidor(FVendaID, NovaChave(), consumidor, FModelo.Revisao);
+                    CarregarComercial();
+                }))
+            return;
         ValidarRecebimentoConsumidor(
             FModelo.Consumidor.Documento, perguntar || !modoNFCe, FResumo.Total,
             FContexto.LimiteVendaSemIdentificacao ? FContexto.LimiteVendaSemIdentificacao() : Currency::FromInt(3000),
@@ -558,6 +573,7 @@ void TFrmCupomFechamento::AdicionarComercial(int forma, Currency valor) {
             break;
         }
         case TFluxoPagamento::fpCrediario:
+            if (FContexto.SituacaoCliente) ValidarCrediarioCliente(FContexto.SituacaoCliente(FModelo.Consumidor.IDCliente));
             if (!FContexto.CarregarPlanosParcelamento)
                 throw EVenda(Indisponivel(QStringLiteral("Parcelamento do crediario")));
             if (!TFrmCupomContaReceber::ShowParcelas(this, FContexto.CarregarPlanosParcelamento(), QString(), valor,

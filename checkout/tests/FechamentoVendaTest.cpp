@@ -1,6 +1,7 @@
 // The sale from F12 to "Venda concluída" on the checkout window over a test
 // database, with the payment screen and the opening dialog as the operator
 // drives them; the retry after a connection failure; the refusals.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QRadioButton>
@@ -12,6 +13,7 @@
 #include "checkout/TelaAberturaVenda.h"
 #include "checkout/TelaCapturaDadosPOS.h"
 #include "checkout/TelaCupomContaReceber.h"
+#include "checkout/entrada/TelaBuscaCliente.h"
 #include "checkout/TelaFechamentoVenda.h"
 #include "checkout/tests/TelaTeste.h"
 #include "foundation/database/Conexao.h"
@@ -477,6 +479,78 @@ TEST_F(FechamentoVenda, CartaoDigitadoDoPOS) {
     EXPECT_EQ(cartao.Bandeira, QStringLiteral("01"));
     EXPECT_EQ(cartao.CNPJAdquirente, QStringLiteral("01425787000104"));
     EXPECT_EQ(cartao.Autorizacao, QStringLiteral("778899"));
+}
+
+// A form that asks for a customer, on a sale without one, opens the item
+// entry's customer search: nobody chosen drops the payment silently, a
+// blocked customer is refused for store credit, a chosen one identifies the
+// sale (the search shows document and CEP formatted; the sale keeps digits)
+// and the payment goes on.
+TEST_F(FechamentoVenda, FormaQueExigeClienteAbreABuscaDeClientes) {
+    FAmbiente->Sql(QStringLiteral("insert into TB_CLIENTE (ID_CLIENTE, NOME, CPF_CNPJ, CEP, SITUACAO) values "
+                                  "(1, 'MARIA SILVA', '52998224725', '88010000', 'L')"));
+    FAmbiente->Sql(QStringLiteral("insert into TB_CLIENTE (ID_CLIENTE, NOME, SITUACAO) values (2, 'JOAO BLOQUEADO', 'B')"));
+    FAmbiente->Sql(QStringLiteral("insert into TB_FINALIZADORA (ID_FINALIZADORA, DESCRICAO, TIPO, ID_PGTO_NFCE) "
+                                  "values (60, 'CREDIARIO', 5, 5)"));
+    FAmbiente->Sql(QStringLiteral("update TB_FINALIZADORA set SOLICITAR_CLIENTE = 'S' where ID_FINALIZADORA = 50"));
+    TFrmKestroVevUVU& tela = Mostrar();
+    const QString venda = FAmbiente->AbrirVenda();
+    TresItens(venda);
+
+    QStringList erros;
+    int buscas = 0;
+    AoAbrir<TFrmCupomFechamento>([&](TFrmCupomFechamento* f) {
+        Tecla(f, Qt::Key_F12);
+        int crediario = -1, cheque = -1;
+        for (int i = 0; i < f->Formas().size(); ++i) {
+            if (f->Formas()[i].ID == 60) crediario = i;
+            if (f->Formas()[i].ID == 50) cheque = i;
+        }
+        ASSERT_GE(crediario, 0);
+        ASSERT_GE(cheque, 0);
+        // Cancelled: no payment, no message.
+        AoAbrir<Vendas::TFrmClienteBusca>([&](Vendas::TFrmClienteBusca* b) {
+            ++buscas;
+            Tecla(b, Qt::Key_Escape);
+        });
+        f->edtValorFormaPagamento->setText(QStringLiteral("10,00"));
+        f->ClicarBotaoFormaPagamento(crediario);
+        // A blocked customer for store credit.
+        AoAbrir<Vendas::TFrmClienteBusca>([&](Vendas::TFrmClienteBusca* b) {
+            ++buscas;
+            b->CkbMostrarSomenteLiberados->click();
+            AoAbrir<TfrmMensagemVCL>([&](TfrmMensagemVCL* m) {
+                erros << TextoMensagem(m);
+                Responder(m, true);
+            });
+            Tecla(b, Qt::Key_F12);
+        });
+        f->edtValorFormaPagamento->setText(QStringLiteral("10,00"));
+        f->ClicarBotaoFormaPagamento(crediario);
+        EXPECT_EQ(f->grdPagamentos->rowCount(), 0);
+        // The cheque form asks for a customer: MARIA identifies the sale and pays.
+        AoAbrir<Vendas::TFrmClienteBusca>([&](Vendas::TFrmClienteBusca* b) {
+            ++buscas;
+            QTest::keyClicks(b->edtFiltro, QStringLiteral("MARIA"));
+            Tecla(b, Qt::Key_F12);
+        });
+        f->edtValorFormaPagamento->setText(QStringLiteral("10,00"));
+        f->ClicarBotaoFormaPagamento(cheque);
+        EXPECT_EQ(f->grdPagamentos->rowCount(), 1);
+        Tecla(f, Qt::Key_Escape);
+    });
+    tela.Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
+
+    EXPECT_EQ(buscas, 3);
+    ASSERT_EQ(erros.size(), 1);
+    EXPECT_TRUE(erros[0].contains(QStringLiteral("Cliente nao liberado para crediario"))) << erros[0].toStdString();
+    const auto dados = FAmbiente->Servico->Recuperar(venda);
+    EXPECT_EQ(dados.Consumidor.IDCliente, 1);
+    EXPECT_EQ(dados.Consumidor.Nome, QStringLiteral("MARIA SILVA"));
+    EXPECT_EQ(dados.Consumidor.Documento, QStringLiteral("52998224725"));
+    EXPECT_EQ(dados.Consumidor.CEP, QStringLiteral("88010000"));
+    ASSERT_EQ(dados.Pagamentos.size(), 1);
+    EXPECT_EQ(dados.Pagamentos[0].IDFinalizadora, 50);
 }
 
 // A checkout killed right after its cash payment was created comes back from
