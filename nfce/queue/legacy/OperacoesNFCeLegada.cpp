@@ -264,6 +264,31 @@ void TOperacoesNFCeLegada::RegistrarConciliacaoCupom(const TCupomLegadoConsulta&
                                       Exigir(F.ValidarXMLCorrespondente, "Conciliacao de cupom"));
 }
 
+TPedidoRestauracaoXML TPedidoRestauracaoXML::DoDocumento(const TDocumentoFiscal& d, int terminal, int operador,
+                                                         const QDateTime& emissao, Currency total) {
+    TPedidoRestauracaoXML p;
+    p.Terminal = terminal;
+    p.Operador = operador;
+    p.Emissao = emissao;
+    p.TotalOriginal = total;
+    p.Ambiente = d.Ambiente;
+    p.CNPJ = d.CNPJ;
+    p.Chave = d.Chave;
+    p.Numero = d.Numero;
+    p.Serie = d.Serie;
+    return p;
+}
+
+void TPedidoRestauracaoXML::ConferirTerminal(int terminalOperacional) const {
+    if (Terminal != terminalOperacional)
+        throw EInvalidOpException(QStringLiteral("Recuperacao pertence a outro terminal"));
+}
+
+void TPedidoRestauracaoXML::DefinirOrigem(const QString& origem, const std::function<int()>& lerStatus) {
+    Arquivo = origem;
+    StatusRevisao = origem == OrigemRevisaoTotaisXML && lerStatus ? lerStatus() : 0;
+}
+
 TPedidoRestauracaoXML TOperacoesNFCeLegada::MontarPedidoRestauracaoXML(const TCupomLegadoConsulta& c,
                                                                        const QString& novo, const QString& origem,
                                                                        bool copiaOriginal) {

@@ -53,11 +53,25 @@ struct TPedidoRestauracaoXML {
     QString PedidoID;
     QString Motivo;
     QString HashProposto;
+
+    // The coupon's identity from its document (environment, CNPJ, key,
+    // number, series) with the terminal, operator, emission and total.
+    [[nodiscard]] static TPedidoRestauracaoXML DoDocumento(const TDocumentoFiscal& documento, int terminal,
+                                                           int operador, const QDateTime& emissao, Currency total);
+    // EInvalidOpException "Recuperacao pertence a outro terminal" unless
+    // Terminal is the terminal the program runs as.
+    void ConferirTerminal(int terminalOperacional) const;
+    // Arquivo := origem; StatusRevisao := lerStatus() for a totals revision
+    // ("REVISAO_TOTAIS_XML"), else 0.
+    void DefinirOrigem(const QString& origem, const std::function<int()>& lerStatus);
 };
 
 inline const QString OrigemJournalAutorizadoLegado = QStringLiteral("JOURNAL_AUTORIZADO_LEGADO");
 inline const QString OrigemJournalFiscalLegado = QStringLiteral("JOURNAL_FISCAL_LEGADO");
 inline const QString OrigemReassinaturaXMLLegado = QStringLiteral("REASSINATURA_XML_LEGADO");
+inline const QString OrigemRevisaoTotaisXML = QStringLiteral("REVISAO_TOTAIS_XML");
+inline const QString OrigemCorrecaoTributariaLegada = QStringLiteral("CORRECAO_TRIBUTARIA_LEGADA");
+inline const QString OrigemCorrecaoOfflineXML = QStringLiteral("CORRECAO_OFFLINE_XML");
 
 struct TDependenciasNFCeLegada {
     std::function<std::shared_ptr<BancoDados::TConexao>()> CriarConexao; // a new open connection

@@ -1,0 +1,107 @@
+#include "nfce/queue/corrections/IdentidadeRestauracaoNFCe.h"
+
+#include <QRegularExpression>
+
+#include "foundation/core/Excecao.h"
+#include "nfce/document/model/NFe.h"
+#include "nfce/document/reader/NFeXmlReader.h"
+
+namespace Kestro::PDV::Fiscal::Correcoes {
+
+namespace {
+
+struct TLida {
+    NFe::TNFe Nota;
+    QString Chave;
+};
+
+TLida Ler(const QString& xml) {
+    TLida r;
+    NFe::TNFeXmlReader leitor(r.Nota);
+    leitor.Arquivo = xml;
+    if (!leitor.LerXml())
+        throw EInvalidOpException(
+            QStringLiteral("Identidade da NFC-e diverge do registro ou do contexto de reenvio; requer analise"));
+    const QString id = r.Nota.infNFe.ID.trimmed();
+    r.Chave = id.startsWith(QStringLiteral("NFe")) ? id.mid(3) : id;
+    return r;
+}
+
+// Opening infNFe tags, a prefixed one too: a text with two documents is not one NFC-e.
+int ContarInfNFe(const QString& xml) {
+    static const QRegularExpression tag(QStringLiteral("<([A-Za-z_][\\w.-]*:)?infNFe[\\s>/]"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    int n = 0;
+    for (auto it = tag.globalMatch(xml); it.hasNext(); it.next())
+        ++n;
+    return n;
+}
+
+bool SoDigitos(const QString& t) {
+    for (const QChar c : t)
+        if (c < u'0' || c > u'9')
+            return false;
+    return !t.isEmpty();
+}
+
+void ConferirIdentidade(const TLida& l, const QString& cnpj, int ambiente, int numero, int serie,
+                        const QString& chave) {
+    const int numeroChave = l.Chave.size() == 44 ? l.Chave.mid(25, 9).toInt() : 0;
+    const int serieChave = l.Chave.size() == 44 ? l.Chave.mid(22, 3).toInt() : -1;
+    const bool confere = l.Nota.Emit.CNPJCPF.trimmed() == cnpj && int(l.Nota.Ide.tpAmb) + 1 == ambiente &&
+                         numeroChave > 0 && (numero <= 0 || numeroChave == numero) &&
+                         (serie <= 0 || serieChave == serie) && (chave.isEmpty() || l.Chave == chave);
+    if (!confere)
+        throw EInvalidOpException(
+            QStringLiteral("Identidade da NFC-e diverge do registro ou do contexto de reenvio; requer analise"));
+}
+
+void ConferirContexto(const QString& cnpj, int ambiente, int numero, int serie) {
+    if (cnpj.size() != 14 || (ambiente != 1 && ambiente != 2) || serie < 0 || numero < 0)
+        throw EArgumentException(QStringLiteral("Contexto do reenvio NFC-e invalido"));
+}
+
+void ConferirAutorizacao(const QString& xml, const TLida& l) {
+    if (ContarInfNFe(xml) != 1)
+        throw EInvalidOpException(QStringLiteral("Retorno sem uma unica NFC-e"));
+    const NFe::TProcDFe& p = l.Nota.procNFe;
+    const QString prot = p.nProt.trimmed();
+    if ((p.cStat != 100 && p.cStat != 150) || !p.dhRecbto.isValid() || (prot.size() != 15 && prot.size() != 17))
+        throw EInvalidOpException(QStringLiteral("NFC-e sem protocolo de autorizacao completo"));
+    if (!SoDigitos(prot))
+        throw EInvalidOpException(QStringLiteral("Protocolo de autorizacao invalido"));
+}
+
+} // namespace
+
+void ValidarIdentidadeReenvioNFCe(const QString& xml, const QString& cnpj, int ambiente, int numero, int serie,
+                                  const QString& chave) {
+    ConferirContexto(cnpj, ambiente, numero, serie);
+    ConferirIdentidade(Ler(xml), cnpj, ambiente, numero, serie, chave);
+}
+
+void ValidarAutorizacaoReenvioNFCe(const QString& xml, const QString& cnpj, int ambiente, int numero, int serie,
+                                   const QString& chave) {
+    ConferirContexto(cnpj, ambiente, numero, serie);
+    const TLida l = Ler(xml);
+    ConferirIdentidade(l, cnpj, ambiente, numero, serie, chave);
+    ConferirAutorizacao(xml, l);
+}
+
+void ValidarRestauracaoNFCe(const QString& xml, const QString& cnpj, int ambiente, const QString& protocolo,
+                            const QString& chave, int serie, int numero) {
+    if (chave.size() != 44)
+        throw EArgumentException(QStringLiteral("Restauracao exige a chave original registrada"));
+    ConferirContexto(cnpj, ambiente, numero, serie);
+    const TLida l = Ler(xml);
+    ConferirIdentidade(l, cnpj, ambiente, numero, serie, chave);
+    const QString doArquivo = l.Nota.procNFe.nProt.trimmed();
+    const QString registrado = protocolo.trimmed();
+    if (doArquivo.isEmpty() && registrado.isEmpty())
+        return;
+    ConferirAutorizacao(xml, l);
+    if (!registrado.isEmpty() && registrado != doArquivo)
+        throw EInvalidOpException(QStringLiteral("Protocolo do arquivo diverge do registro original"));
+}
+
+} // namespace Kestro::PDV::Fiscal::Correcoes
