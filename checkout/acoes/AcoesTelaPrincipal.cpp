@@ -44,14 +44,7 @@ const F& Exigir(const F& f, const char* operacao) {
 // The chosen customer becomes the next sale's.
 void DefinirClienteProximaVenda(Comercial::IClienteComercial& cliente, const Vendas::TConsumidorVenda& c,
                                 const QString& situacao) {
-    cliente.SetCodigo(c.IDCliente);
-    cliente.SetNome(c.Nome);
-    cliente.SetCPF(c.Documento);
-    cliente.SetTelefone(c.Telefone);
-    cliente.SetEndereco(c.Endereco);
-    cliente.SetComplemento(c.Complemento);
-    cliente.SetBairro(c.Bairro);
-    cliente.SetCidade(c.Cidade);
+    Vendas::CopiarConsumidorComercial(cliente, c);
     cliente.SetSituacao(situacao);
 }
 
