@@ -1,6 +1,7 @@
 #include "composition/AgendadorFiscalPDV.h"
 
 #include "composition/ModuloPDV.h"
+#include "composition/ServicosFiscaisPDV.h"
 #include "composition/fiscal/EmissaoFiscalPDV.h"
 #include "foundation/core/Excecao.h"
 #include "foundation/log/DiretoriosAplicativo.h"
@@ -98,7 +99,7 @@ std::shared_ptr<Fiscal::IExecutorFilaFiscal> CriarExecutorFilaFiscalPDV(TDtmPDV&
             x.Encerrar = [componente] { componente->NotasFiscais().Clear(); };
             return x;
         },
-        true);
+        true, ProcessamentoLegadoFilaPDV(*componente, c.Emitente.CNPJ));
 }
 
 TCriarAgendadorPDV CriarAgendadorFiscalPDV(TCriarExecutorFilaFiscalPDV criarExecutor, uint32_t intervalo) {

@@ -202,25 +202,18 @@ Fiscal::TDependenciasNFCeLegada DependenciasNFCeLegada(TDtmPDV& pdv) {
     return d;
 }
 
-Fiscal::TProcessarLegadoFila ProcessamentoLegadoFilaPDV(Fiscal::TKacNFe& componente) {
+Fiscal::TProcessarLegadoFila ProcessamentoLegadoFilaPDV(Fiscal::TKacNFe& componente, const QString& cnpjEmitente) {
     struct TEstado {
         QString CNPJ;
         std::unique_ptr<Fiscal::TExecutorOfflineLegado> Executor;
     };
     auto estado = std::make_shared<TEstado>();
+    estado->CNPJ = Fiscal::NFe::ApenasNumeros(cnpjEmitente);
     Fiscal::TKacNFe* c = &componente;
     return [estado, c](const std::shared_ptr<BancoDados::TConexao>& conexao, int terminal,
                        const std::function<bool()>& parar) -> QString {
-        if (!conexao) throw EArgumentNilException(QStringLiteral("Conexao"));
-        {
-            BancoDados::TTransacao tx = conexao->IniciarTransacao(BancoDados::TOpcoesTransacao::Leitura());
-            const BancoDados::TValor empresas = tx.ConsultarValor(QStringLiteral("select count(*) from TB_EMPRESA"));
-            const BancoDados::TValor cnpj = tx.ConsultarValor(QStringLiteral("select first 1 CNPJ from TB_EMPRESA"));
-            tx.Desfazer();
-            // Without one company row the step has no issuer to send for.
-            estado->CNPJ =
-                empresas.ComoInteiro() == 1 && !cnpj.Nulo() ? Fiscal::NFe::ApenasNumeros(cnpj.ComoTexto()) : QString();
-        }
+        if (!conexao)
+            throw EArgumentNilException(QStringLiteral("Conexao"));
         if (!estado->Executor) {
             Fiscal::TDependenciasOfflineLegado d;
             d.CNPJEmitente = [estado] { return estado->CNPJ; };

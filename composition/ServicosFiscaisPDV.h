@@ -49,9 +49,10 @@ OperacoesTributariasCupomLegado(BancoDados::TConexao& conexao, const Fiscal::TDo
 [[nodiscard]] Fiscal::TDependenciasNFCeLegada DependenciasNFCeLegada(TDtmPDV& pdv);
 
 // The fiscal cycle's legacy offline step for TExecutorFila, over the queue's
-// NF-e component (the scheduler's thread): the issuer is read on the run's
-// connection, the environment from the component; the queue cursor lives as
-// long as the returned step. Never touches the main thread's connection.
-[[nodiscard]] Fiscal::TProcessarLegadoFila ProcessamentoLegadoFilaPDV(Fiscal::TKacNFe& componente);
+// NF-e component (the scheduler's thread) for the emission context's issuer,
+// the environment from the component; the queue cursor lives as long as the
+// returned step. Never touches the main thread's connection or widgets.
+[[nodiscard]] Fiscal::TProcessarLegadoFila ProcessamentoLegadoFilaPDV(Fiscal::TKacNFe& componente,
+                                                                      const QString& cnpjEmitente);
 
 } // namespace Kestro::PDV::Composicao

@@ -271,7 +271,7 @@ TEST(ModuloPDVFiscal, CorrecaoDeTotaisConfereContextoEDocumento) {
 
 TEST(ModuloPDVFiscal, CicloFiscalPassaPeloEnvioOfflineLegado) {
     TModuloFiscal t;
-    const Fiscal::TProcessarLegadoFila legado = ProcessamentoLegadoFilaPDV(t.PDV->KacNFeFila());
+    const Fiscal::TProcessarLegadoFila legado = ProcessamentoLegadoFilaPDV(t.PDV->KacNFeFila(), CNPJ);
     int chamadas = 0;
     Fiscal::TExecutorFila executor(
         [](const std::shared_ptr<BancoDados::TConexao>&) { return Fiscal::TExecucaoFila{}; }, false,
