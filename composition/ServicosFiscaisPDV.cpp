@@ -212,8 +212,7 @@ Fiscal::TProcessarLegadoFila ProcessamentoLegadoFilaPDV(Fiscal::TKacNFe& compone
     Fiscal::TKacNFe* c = &componente;
     return [estado, c](const std::shared_ptr<BancoDados::TConexao>& conexao, int terminal,
                        const std::function<bool()>& parar) -> QString {
-        if (!conexao)
-            throw EArgumentNilException(QStringLiteral("Conexao"));
+        if (!conexao) throw EArgumentNilException(QStringLiteral("Conexao"));
         if (!estado->Executor) {
             Fiscal::TDependenciasOfflineLegado d;
             d.CNPJEmitente = [estado] { return estado->CNPJ; };
