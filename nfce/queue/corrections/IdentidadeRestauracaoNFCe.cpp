@@ -66,7 +66,9 @@ void ConferirAutorizacao(const QString& xml, const TLida& l) {
         throw EInvalidOpException(QStringLiteral("Retorno sem uma unica NFC-e"));
     const NFe::TProcDFe& p = l.Nota.procNFe;
     const QString prot = p.nProt.trimmed();
-    if ((p.cStat != 100 && p.cStat != 150) || !p.dhRecbto.isValid() || (prot.size() != 15 && prot.size() != 17))
+    // A protocol proves only the key it names.
+    if ((p.cStat != 100 && p.cStat != 150) || !p.dhRecbto.isValid() || (prot.size() != 15 && prot.size() != 17) ||
+        p.chDFe.trimmed() != l.Chave)
         throw EInvalidOpException(QStringLiteral("NFC-e sem protocolo de autorizacao completo"));
     if (!SoDigitos(prot))
         throw EInvalidOpException(QStringLiteral("Protocolo de autorizacao invalido"));

@@ -293,6 +293,10 @@ TEST(IdentidadeRestauracaoNFCe, ChaveIdentidadeEAutorizacaoDoArquivo) {
          QStringLiteral("NFC-e sem protocolo de autorizacao completo")},
         {"duas notas", autorizado(prot, 100, 2), CNPJFiscalTeste, prot, n.Chave, 2,
          QStringLiteral("Retorno sem uma unica NFC-e")},
+        {"protocolo de outra chave",
+         QString(autorizado(prot, 100))
+             .replace(QStringLiteral("<chNFe>") + n.Chave, QStringLiteral("<chNFe>") + NotaAssinada(804, 1).Chave),
+         CNPJFiscalTeste, prot, n.Chave, 2, QStringLiteral("NFC-e sem protocolo de autorizacao completo")},
     };
     for (const auto& c : casos)
         EXPECT_EQ(Falha([&] { ValidarRestauracaoNFCe(c.XML, c.CNPJ, c.Ambiente, c.Protocolo, c.Chave, 1, 803); }),
