@@ -168,7 +168,7 @@ TRevisaoCFOPLegado CarregarXMLOriginalParaRevisao(TKacNFe& componente, const TDo
                                                   const TLeitorCSOSNCadastro& leitor) {
     if (componente.NotasFiscais().Count() > 1)
         Recusar(QStringLiteral("A revisao exige um unico documento no componente fiscal."));
-    const TEstadoComponente estado(componente, true);
+    const TEstadoComponente estado(componente);
     if (!CarregarUmaNota(componente, d.XMLPreparado)) Recusar(QStringLiteral("Nao foi possivel ler o XML original."));
     NotaFiscal& nota = componente.NotasFiscais().Items(0);
     if (nota.NumID() != d.Chave) Recusar(QStringLiteral("O XML gravado pertence a outra chave."));
@@ -199,7 +199,7 @@ TXMLPreparadoFiscal RegularizarCRTLegado(TKacNFe* componente, const TDocumentoFi
     if (!CodigoCRTValido(crtAtual)) Recusar(QStringLiteral("O CRT atual da empresa nao e valido"));
     if (c.NotasFiscais().Count() > 1)
         Recusar(QStringLiteral("Regularizacao exige o componente fiscal sem multiplas notas"));
-    const TEstadoComponente estado(c, true);
+    const TEstadoComponente estado(c);
 
     ConferirIdentidade(d.XMLPreparado, d, d.Chave);
     if (!CarregarUmaNota(c, d.XMLPreparado)) Recusar(QStringLiteral("Regularizacao exige XML legado unico"));

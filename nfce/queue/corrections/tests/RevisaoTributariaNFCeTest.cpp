@@ -287,6 +287,12 @@ TEST_F(RevisaoTributariaNFCe, Rejeicao382PropoeConfirmaEAplicaOCFOPDoCupom) {
     outra.XMLPreparado.replace(QStringLiteral("<CFOP>5102</CFOP>"), QStringLiteral("<CFOP>5405</CFOP>"));
     EXPECT_RECUSA((void)PrepararCorrecaoTributaria(FComponente, outra, itens, total, op), EInvalidOpException,
                   "Correcao exige XML original assinado, com itens e sem autorizacao");
+    // What the component held before is put back afterwards.
+    ASSERT_TRUE(FComponente.NotasFiscais().LoadFromString(d.XMLPreparado));
+    (void)PrepararCorrecaoTributaria(FComponente, d, itens, total, op);
+    ASSERT_EQ(FComponente.NotasFiscais().Count(), 1);
+    EXPECT_EQ(FComponente.NotasFiscais()[0].NumID(), d.Chave);
+    FComponente.NotasFiscais().Clear();
     // Two documents in one text never reach the component: the identity check reads one document.
     outra.XMLPreparado = d.XMLPreparado + d.XMLPreparado;
     EXPECT_ANY_THROW((void)PrepararCorrecaoTributaria(FComponente, outra, itens, total, op));
