@@ -3,8 +3,8 @@
 // component left as it was found, the one-document load and the checks of a
 // re-signed XML (schema, local rejection rules, signature).
 #include <QString>
-#include <functional>
 #include <QStringList>
+#include <functional>
 
 #include "nfce/document/ConversaoDFe.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
