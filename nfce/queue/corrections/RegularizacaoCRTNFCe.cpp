@@ -296,8 +296,12 @@ TXMLPreparadoFiscal RegularizarCRTLegado(TKacNFe* componente, const TDocumentoFi
                             .arg(p.cProd, p.CFOP, csosn));
             }
         } else if (icms.CST == NFe::cst60 || icms.CST == NFe::cst61) {
-            icms.CST = NFe::cstVazio;
-            icms.CSOSN = NFe::csosn500;
+            // An issuer over the Simples sublimit (CRT 2) keeps the normal
+            // regime's CST: the layout takes no CSOSN from it.
+            if (crtAtual != 2) {
+                icms.CST = NFe::cstVazio;
+                icms.CSOSN = NFe::csosn500;
+            }
         } else if (offline && crtAtual == 1 && icms.CST == NFe::cst40) {
             icms.CST = NFe::cstVazio;
             icms.CSOSN = NFe::csosn102;

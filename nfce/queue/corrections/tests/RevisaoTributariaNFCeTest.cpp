@@ -494,6 +494,11 @@ TEST_F(RegularizacaoCRTNFCe, Regularizacao180ConfereOContextoFiscalDaVenda) {
     EXPECT_THROW((void)PrepararRegularizacao180(nullptr, d, dados, 1, Moeda("10.00"), {}), EArgumentNilException);
     const TXMLPreparadoFiscal r = PrepararRegularizacao180(&FComponente, d, dados, 1, Moeda("10.00"), {});
     EXPECT_EQ(Valores(r.XML, QStringLiteral("CRT")), QStringList{QStringLiteral("1")});
+    // Over the Simples sublimit (CRT 2) the item keeps its CST 60.
+    const TXMLPreparadoFiscal excesso = PrepararRegularizacao180(&FComponente, d, dados, 2, Moeda("10.00"), {});
+    EXPECT_EQ(Valores(excesso.XML, QStringLiteral("CRT")), QStringList{QStringLiteral("2")});
+    EXPECT_TRUE(excesso.XML.contains(u"<ICMS60><orig>0</orig><CST>60</CST></ICMS60>"));
+    EXPECT_TRUE(Valores(excesso.XML, QStringLiteral("CSOSN")).isEmpty());
 }
 
 } // namespace
