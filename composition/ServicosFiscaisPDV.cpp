@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include "composition/AgendadorFiscalPDV.h"
 #include "composition/AgendadorOrigensPDV.h"
 #include "composition/Indisponivel.h"
 #include "composition/ModuloPDV.h"
@@ -128,6 +129,7 @@ std::unique_ptr<TProcessamentoNFCeComercial> CriarProcessamentoNFCe(TDtmPDV& pdv
 TServicosExternosPDV ServicosExternosNFCe(Configuracao::TConfigFile* config) {
     TServicosExternosPDV s = ServicosExternosPadrao();
     s.CriarAgendadorOrigens = CriarAgendadorOrigensPDV(config);
+    s.CriarAgendadorFiscal = CriarAgendadorFiscalPDV(CriarExecutorFilaFiscalPDV);
     s.ConfigurarNFe = [config](TDtmPDV& pdv) {
         // The module keeps its own mode and availability: only the answer counts.
         Fiscal::TModoOperacaoPDV modo = Fiscal::mopNaoConfigurado;

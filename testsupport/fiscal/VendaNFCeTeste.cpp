@@ -1,6 +1,7 @@
 #include "testsupport/fiscal/VendaNFCeTeste.h"
 
 #include "nfce/emission/context/ProdutoFiscalNFCe.h"
+#include "testsupport/sale/VendaTesteUtil.h"
 #include "testsupport/sale/store/BancoVendaTeste.h"
 
 namespace Kestro::Teste {
@@ -50,6 +51,20 @@ Fiscal::TEmitenteNFCe EmitenteNFCeTeste(bool minasGerais) {
         e.UF = QStringLiteral("SP");
     }
     return e;
+}
+
+void ConcluirVendaNFCe(Vendas::TServicoVendas& servico, const QString& id, int terminal, int operador) {
+    using namespace Vendas;
+    servico.Abrir(id, QStringLiteral("AB-") + id, terminal, operador, 3);
+    servico.AdicionarItem(id, QStringLiteral("IT-") + id, ItemVendaNFCe(QStringLiteral("1"), "2", "5.00"));
+    servico.IniciarPagamentos(id, QStringLiteral("INI-") + id);
+    const QString pg = QStringLiteral("PG-") + id;
+    servico.CriarPagamento(id, QStringLiteral("CRIAR-") + pg,
+                           Vendas::Teste::Pagamento(pg, TMeioPagamentoVenda::mpDinheiro, "10.00", 1));
+    servico.IniciarProcessamentoPagamento(id, QStringLiteral("PROC-") + pg, pg);
+    servico.AtualizarPagamento(id, QStringLiteral("APROVA-") + pg, pg, TEstadoPagamento::epAprovado, QString(),
+                               QString());
+    (void)servico.Concluir(id, QStringLiteral("FIM-") + id, false);
 }
 
 } // namespace Kestro::Teste

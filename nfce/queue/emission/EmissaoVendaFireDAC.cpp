@@ -9,6 +9,8 @@
 #include "nfce/emission/ContingenciaFiscalFireDAC.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 #include "nfce/queue/FilaFiscal.h"
+#include "nfce/queue/ProcessarEmissaoFila.h"
+#include "nfce/queue/RecuperacaoNFCe.h"
 #include "nfce/regularization/CancelamentoSubstituicaoFireDAC.h"
 #include "nfce/regularization/ProcessarCancelamento.h"
 #include "nfce/regularization/ProcessarInutilizacao.h"
@@ -86,6 +88,21 @@ bool EmEstado(const QString& estado, std::initializer_list<QLatin1String> estado
         if (estado == e)
             return true;
     return false;
+}
+
+// The period and the counter are shared by the series' terminals: a lock
+// another one holds passes in a moment.
+template <class F>
+auto ComContadorLivre(F&& passo) {
+    for (int tentativa = 1;; ++tentativa) {
+        try {
+            return passo();
+        } catch (const EBancoDados& e) {
+            if (!e.ConflitoBloqueio() || tentativa == 10)
+                throw;
+            QThread::msleep(100);
+        }
+    }
 }
 
 void ExecutarSql(TConexao& c, const QString& sql, TListaParametros parametros) {
@@ -280,6 +297,38 @@ void TEmissaoVendaFireDAC::AnteciparConsulta(const QString& pendencia, const QSt
         {{"P", pendencia}, {"D", documento}});
 }
 
+bool TEmissaoVendaFireDAC::ContingenciaInterrompida(const QString& documento) {
+    if (documento.isEmpty())
+        return false;
+    const TDocumentoFiscal d = FFiscal->CarregarDocumento(documento);
+    if (d.TipoEmissao != TipoEmissaoNormal || !EmEstado(d.Estado, {E::Desconhecido, E::Transmitindo}) ||
+        !Substituto(*FConexao, d.ID).isEmpty())
+        return false;
+    TRetornoFiscal envio;
+    {
+        TTransacao tx = FConexao->IniciarTransacao(TOpcoesTransacao::Leitura());
+        const auto t = tx.ConsultarRegistro(
+            QStringLiteral("select first 1 RESULTADO, CSTAT from TB_PDV_FISCAL_TENTATIVA where ID_DOCUMENTO = :D and "
+                           "ACAO = 'ENVIAR' and CONCLUIDA_EM is not null order by INICIADA_EM desc"),
+            {{"D", d.ID}});
+        tx.Desfazer();
+        if (!t || t->Texto("RESULTADO").trimmed() != QLatin1String("DESCONHECIDO"))
+            return false;
+        envio.Tipo = rfDesconhecido;
+        envio.CStat = t->Inteiro("CSTAT");
+        envio.Chave = d.Chave;
+    }
+    // The same decision the refused send's run took.
+    TContextoRecuperacaoNFCe ctx;
+    ctx.UF = UFDaChaveNFCe(d.Chave);
+    ctx.Acao = AcaoEnviar;
+    ctx.Documento = d;
+    ctx.Retorno = envio;
+    ctx.HistoricoVerificado = true;
+    ctx.DuplicidadeConhecida = FFiscal->TemDuplicidade(d.ID);
+    return DecidirContingenciaNFCe(ctx) == efPrepararContingencia;
+}
+
 TResultadoProcessamentoNFCe TEmissaoVendaFireDAC::ProcessarPedido(TPedidoProcessamentoNFCe p, int terminal) {
     const TPedidoProcessamentoNFCe original = p;
     TResultadoProcessamentoNFCe r = Processar(p);
@@ -293,28 +342,24 @@ TResultadoProcessamentoNFCe TEmissaoVendaFireDAC::ProcessarPedido(TPedidoProcess
         r = Processar(p);
     }
 
+    // A refused send opened the contingency, but its substitute was never
+    // made (the counter or row another terminal held, a stop): the query of
+    // a later run finds the same open send, and the contingency goes on.
+    if (!original.SemContingencia && !original.SomenteConsulta && r.Situacao == pnAguardandoConsulta &&
+        r.Acao == AcaoConsultar && r.Encaminhamento == efConsultar && ContingenciaInterrompida(r.IDDocumento))
+        r.Encaminhamento = efPrepararContingencia;
+
     // The query failed too: offline contingency and an offline substitute.
     if (!original.SemContingencia && !original.SomenteConsulta && r.Situacao == pnAguardandoConsulta &&
         r.Encaminhamento == efPrepararContingencia) {
         const TDocumentoFiscal d = FFiscal->CarregarDocumento(r.IDDocumento);
         PrepararInutilizacaoPendente(FConexao, FGateway, d.ID);
         if (d.TipoEmissao == TipoEmissaoNormal && EmEstado(d.Estado, {E::Desconhecido, E::Transmitindo})) {
-            // The period and the counter are shared by the series' terminals:
-            // a lock another one holds passes in a moment, and a failure here
-            // would leave the refused send to be queried forever.
-            TPeriodoContingencia periodo;
-            for (int tentativa = 1;; ++tentativa) {
-                try {
-                    periodo = TContingenciaFiscalFireDAC(FConexao).Ativar(
-                        d.CNPJ, d.Ambiente, d.Serie, terminal, UFDaChaveNFCe(d.Chave),
-                        QString::fromLatin1(MotivoContingencia) + r.Mensagem.left(180));
-                    break;
-                } catch (const EBancoDados& e) {
-                    if (!e.ConflitoBloqueio() || tentativa == 10)
-                        throw;
-                    QThread::msleep(100);
-                }
-            }
+            const TPeriodoContingencia periodo = ComContadorLivre([&] {
+                return TContingenciaFiscalFireDAC(FConexao).Ativar(
+                    d.CNPJ, d.Ambiente, d.Serie, terminal, UFDaChaveNFCe(d.Chave),
+                    QString::fromLatin1(MotivoContingencia) + r.Mensagem.left(180));
+            });
             TPedidoProcessamentoNFCe substituto = original;
             TNovoDocumentoFiscal& n = substituto.NovoDocumento;
             n.CNPJ = d.CNPJ;
@@ -337,7 +382,20 @@ TResultadoProcessamentoNFCe TEmissaoVendaFireDAC::ProcessarPedido(TPedidoProcess
         TDocumentoFiscal d = FFiscal->CarregarDocumento(r.IDDocumento);
         PrepararInutilizacaoPendente(FConexao, FGateway, d.ID);
         if (d.Estado == E::Autorizado) {
-            TContingenciaFiscalFireDAC(FConexao).Encerrar(d.IDPeriodoContingencia);
+            // A period still held open is closed by the next authorisation of
+            // its series; the regularisation below must not wait for it.
+            try {
+                ComContadorLivre([&] {
+                    TContingenciaFiscalFireDAC(FConexao).Encerrar(d.IDPeriodoContingencia);
+                    return 0;
+                });
+            } catch (const EBancoDados& e) {
+                if (!e.ConflitoBloqueio())
+                    throw;
+                RegistrarFalhaRecuperacao(QStringLiteral("Encerramento do periodo de contingencia ") +
+                                              d.IDPeriodoContingencia,
+                                          e);
+            }
             if (d.IDOriginal.isEmpty()) {
                 const QString substituto = Substituto(*FConexao, d.ID);
                 if (!substituto.isEmpty())

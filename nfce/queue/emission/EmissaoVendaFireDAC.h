@@ -56,6 +56,9 @@ private:
     TResultadoProcessamentoNFCe ProcessarPedido(TPedidoProcessamentoNFCe pedido, int terminal);
     TResultadoProcessamentoNFCe Processar(const TPedidoProcessamentoNFCe& pedido);
     void AnteciparConsulta(const QString& pendencia, const QString& documento);
+    // True for a normal document whose send was refused into contingency
+    // (108, 109) and which, still open, has no offline substitute yet.
+    [[nodiscard]] bool ContingenciaInterrompida(const QString& documento);
     // Records the cancellation by substitution the row's pair of authorised
     // NFC-e owes and prepares its event when the gateway can.
     void SolicitarCancelamentoSubstituicao(const QString& pendencia, const QString& original);

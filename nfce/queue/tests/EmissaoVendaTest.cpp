@@ -9,7 +9,9 @@
 #include "nfce/emission/ContingenciaFiscalFireDAC.h"
 #include "nfce/emission/gateway/GatewayKacNFe.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
+#include "nfce/queue/ImpressaoNFCeFireDAC.h"
 #include "nfce/queue/emission/EmissaoVendaFireDAC.h"
+#include "nfce/regularization/kac/RegularizacaoKacNFe.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "nfce/sefaz/nfe/NotasFiscais.h"
 #include "sale/PedidosVenda.h"
@@ -46,7 +48,9 @@ protected:
     QString Base() const { return FSefaz->Url().left(FSefaz->Url().lastIndexOf(u'/') + 1); }
 
     TEmissaoVendaFireDAC Emissao(TKacNFe& componente) {
-        auto gateway = std::make_shared<TGatewayKacNFe>(&componente, DadosEmissaoDoDocumento);
+        return Emissao(std::make_shared<TGatewayKacNFe>(&componente, DadosEmissaoDoDocumento));
+    }
+    TEmissaoVendaFireDAC Emissao(std::shared_ptr<IGatewayNFCe> gateway) {
         // The simulator remembers every number it saw: each test starts further on.
         FUltimoNumero += 100;
         return TEmissaoVendaFireDAC(
@@ -193,4 +197,132 @@ TEST_F(EmissaoVenda, VendaDaIntegracaoNuncaEntraOffline) {
     EXPECT_EQ(r.Acao, AcaoConsultar); // its failed send was queried at once
     EXPECT_EQ(Contar(QStringLiteral("TB_PDV_CONTINGENCIA")), 0);
     EXPECT_EQ(Contar(QStringLiteral("TB_PDV_FISCAL_DOCUMENTO"), QStringLiteral("TP_EMISSAO = 9")), 0);
+}
+
+namespace {
+
+// The real gateway with the regularisation ports over the same component, as
+// the terminal builds it; once the authority answered a send, the other
+// terminal of the series takes the number counter until the test lets go.
+class TGatewayContadorOcupado final : public IGatewayNFCe, public TRegularizacaoKacNFe {
+public:
+    TGatewayContadorOcupado(TKacNFe& componente, Kestro::Teste::TBancoTeste& banco)
+        : TRegularizacaoKacNFe(componente), FReal(&componente, DadosEmissaoDoDocumento),
+          FOutroTerminal(banco.Conectar()) {}
+
+    TXMLPreparadoFiscal Preparar(const TDocumentoFiscal& d) override { return FReal.Preparar(d); }
+    void ValidarPreparado(const TDocumentoFiscal& d) override { FReal.ValidarPreparado(d); }
+    TRetornoFiscal Consultar(const TDocumentoFiscal& d) override { return FReal.Consultar(d); }
+    TRetornoFiscal Transmitir(const TDocumentoFiscal& d) override {
+        TRetornoFiscal r = FReal.Transmitir(d);
+        if (Ocupar && !FTrava.Ativa()) {
+            FOutroTerminal.Abrir();
+            FTrava = FOutroTerminal.IniciarTransacao();
+            (void)FTrava.ConsultarRegistro(QStringLiteral("select ULTIMO_NUMERO from TB_PDV_FISCAL_NUMERACAO where "
+                                                          "SERIE = :S with lock"),
+                                           {{"S", d.Serie}});
+        }
+        return r;
+    }
+    void Liberar() {
+        if (FTrava.Ativa())
+            FTrava.Desfazer();
+    }
+
+    bool Ocupar = true;
+
+private:
+    TGatewayKacNFe FReal;
+    BancoDados::TConexao FOutroTerminal;
+    BancoDados::TTransacao FTrava;
+};
+
+} // namespace
+
+TEST_F(EmissaoVenda, RecusaDoEnvioSemSubstitutaSegueParaAContingenciaNaRodadaSeguinte) {
+    TKacNFe componente;
+    Kestro::Teste::ConfigurarComponenteNFCeTeste(componente, Base(), 3000, NFe::tzSistema,
+                                                 Kestro::Teste::PastaSchemas());
+    auto gateway = std::make_shared<TGatewayContadorOcupado>(componente, FBanco);
+    TEmissaoVendaFireDAC emissao = Emissao(gateway);
+    const QString venda = Concluida(QStringLiteral("VENDA-108"));
+    FSefaz->Programar(QStringLiteral("autorizacao"), {QStringLiteral("108")});
+
+    // The refused send opens the contingency, but the period cannot be had
+    // while the counter is held: the run fails with the row released.
+    try {
+        (void)emissao.Executar(venda, NovoIdentificadorFiscal());
+        ADD_FAILURE() << "a contingencia nao deveria abrir com o contador ocupado";
+    } catch (const BancoDados::EBancoDados& e) {
+        EXPECT_TRUE(e.ConflitoBloqueio()) << e.Mensagem().toStdString();
+    }
+    gateway->Liberar();
+    gateway->Ocupar = false;
+    const QString normal = Documento(venda, QStringLiteral("ID"), QStringLiteral("D.TP_EMISSAO = 1"));
+    EXPECT_EQ(Documento(venda, QStringLiteral("ESTADO"), QStringLiteral("D.TP_EMISSAO = 1")),
+              QStringLiteral("DESCONHECIDO"));
+    EXPECT_EQ(Contar(QStringLiteral("TB_PDV_FISCAL_DOCUMENTO"), QStringLiteral("TP_EMISSAO = 9")), 0);
+    EXPECT_EQ(Valor(QStringLiteral("select ESTADO from TB_PDV_FISCAL_PENDENCIA")).ComoTexto(),
+              QStringLiteral("AGUARDANDO"));
+
+    // Its time comes: the query finds nothing, and the contingency the refusal
+    // began goes on with the offline substitute, the normal one never sent again.
+    Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set PROXIMA_EXECUCAO = current_timestamp"));
+    const TResultadoProcessamentoNFCe r = emissao.Executar(venda, NovoIdentificadorFiscal());
+    EXPECT_EQ(r.Situacao, pnContingenciaPreparada) << r.Mensagem.toStdString();
+    EXPECT_EQ(Documento(venda, QStringLiteral("ID_ORIGINAL"), QStringLiteral("D.TP_EMISSAO = 9")), normal);
+    EXPECT_EQ(Contar(QStringLiteral("TB_PDV_CONTINGENCIA")), 1);
+    EXPECT_EQ(Contar(QStringLiteral("TB_PDV_FISCAL_TENTATIVA"),
+                     QStringLiteral("ID_DOCUMENTO = :D and ACAO = 'CONSULTAR' and CSTAT = 217"), {{"D", normal}}),
+              1);
+    EXPECT_EQ(FSefaz->RequisicoesAutorizacao(Documento(venda, QStringLiteral("CHAVE"), QStringLiteral("D.TP_EMISSAO = 1"))),
+              1);
+}
+
+TEST_F(EmissaoVenda, SubstitutaAutorizadaComOContadorOcupadoSegueParaARegularizacaoDaOriginal) {
+    TKacNFe componente;
+    Kestro::Teste::ConfigurarComponenteNFCeTeste(componente, Base(), 3000, NFe::tzSistema,
+                                                 Kestro::Teste::PastaSchemas());
+    auto gateway = std::make_shared<TGatewayContadorOcupado>(componente, FBanco);
+    gateway->Ocupar = false;
+    TEmissaoVendaFireDAC emissao = Emissao(gateway);
+    const QString venda = Concluida(QStringLiteral("VENDA-SUBSTITUTA"));
+    FSefaz->Programar(QStringLiteral("autorizacao"), {QStringLiteral("108")});
+    ASSERT_EQ(emissao.Executar(venda, NovoIdentificadorFiscal()).Situacao, pnContingenciaPreparada);
+    // The operator's DANFE of the offline NFC-e, confirmed.
+    {
+        TImpressaoNFCeFireDAC impressao(std::make_shared<BancoDados::TConexao>(FBanco.Conectar()));
+        const TDocumentoImpressaoNFCe doc = impressao.Documento(venda, Vendas::Teste::Terminal);
+        TReservaImpressaoNFCe reserva;
+        (void)impressao.Iniciar(doc, TPedidoImpressaoNFCe::Criar(venda, Vendas::Teste::Terminal, false,
+                                                                 QUuid::createUuid()),
+                                reserva);
+        impressao.Confirmar(reserva);
+    }
+
+    // The substitute is authorised while the other terminal holds the series'
+    // counter, so its contingency period cannot be closed now: the original's
+    // regularisation goes on all the same.
+    gateway->Ocupar = true;
+    Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set PROXIMA_EXECUCAO = current_timestamp"));
+    const TResultadoProcessamentoNFCe r = emissao.Executar(venda, NovoIdentificadorFiscal());
+    gateway->Liberar();
+    EXPECT_EQ(r.Situacao, pnAguardandoConsulta) << r.Mensagem.toStdString();
+    EXPECT_EQ(Documento(venda, QStringLiteral("ESTADO"), QStringLiteral("D.TP_EMISSAO = 9")),
+              QStringLiteral("AUTORIZADO"));
+    EXPECT_EQ(Valor(QStringLiteral("select ESTADO from TB_PDV_FISCAL_PENDENCIA")).ComoTexto(),
+              QStringLiteral("AGUARDANDO"));
+
+    // Its time comes: the original, never received, is regularised, and the
+    // run after that concludes the sale.
+    for (int rodada = 0; rodada < 2; ++rodada) {
+        Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set PROXIMA_EXECUCAO = current_timestamp"));
+        (void)emissao.Executar(venda, NovoIdentificadorFiscal());
+    }
+    EXPECT_EQ(Documento(venda, QStringLiteral("ESTADO"), QStringLiteral("D.TP_EMISSAO = 1")),
+              QStringLiteral("REGULARIZADO"));
+    EXPECT_EQ(Valor(QStringLiteral("select ESTADO from TB_PDV_FISCAL_PENDENCIA")).ComoTexto(),
+              QStringLiteral("CONCLUIDA"));
+    EXPECT_EQ(FSefaz->RequisicoesAutorizacao(Documento(venda, QStringLiteral("CHAVE"), QStringLiteral("D.TP_EMISSAO = 1"))),
+              1);
 }

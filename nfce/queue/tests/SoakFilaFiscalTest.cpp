@@ -1,26 +1,43 @@
-// Soak of the fiscal queue: 500 concluded sales of two terminals sharing the
-// loopback Firebird server are worked off by one fiscal scheduler per
-// terminal (the application's event loop answering their questions) against
-// the SEFAZ simulator answering a mix of authorisations, time-outs, answers
-// lost after the request was processed, 108 and 656. At the end every sale
-// whose request the authority processed is authorised; a sale whose send was
-// refused whole (108, 656) is left, unauthorised, to the contingency of the
-// emission or the maintenance's regularisation (in SP a normal NFC-e is only
-// queried after an open outcome); no number is used twice, and no document
-// reached the authority again after a send it may have received.
+// Soak of the fiscal queue: 500 sales concluded through the sale service on
+// two terminals sharing the loopback Firebird server are worked off by one
+// fiscal scheduler per terminal (the application's event loop answering
+// their questions), each running the emission of the sale over an NF-e
+// component against the SEFAZ simulator answering a mix of authorisations,
+// time-outs, answers lost after the request was processed, 108 and 656. A
+// 108 opens the contingency and the sale goes on through an offline
+// substitute, authorised once its DANFE is printed; a 656 pauses the row for
+// an hour and the query that follows, answered "not found", sends the sale to
+// intervention, where the maintenance's regularisation leaves it. At the end
+// every other sale is concluded, no sale changed after its conclusion, no
+// number is used twice, and no document reached the authority again after a
+// send it may have received.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QThread>
+#include <QUuid>
 #include <cstdio>
 
 #include "foundation/database/Transacao.h"
+#include "nfce/emission/gateway/GatewayKacNFe.h"
 #include "nfce/queue/AgendadorFiscal.h"
-#include "nfce/queue/tests/ExecutorSimulador.h"
+#include "nfce/queue/ExecutorFila.h"
+#include "nfce/queue/LoteFiscal.h"
+#include "nfce/queue/ImpressaoNFCeFireDAC.h"
+#include "nfce/queue/emission/EmissaoVendaFireDAC.h"
+#include "nfce/regularization/kac/RegularizacaoKacNFe.h"
+#include "nfce/sefaz/nfe/KacNFe.h"
+#include "sale/ServicoVendas.h"
+#include "sale/store/ArmazenamentoVendaFireDAC.h"
+#include "testsupport/TesteUtil.h"
 #include "testsupport/database/EsquemaTeste.h"
 #include "testsupport/database/ServidorFirebird.h"
+#include "testsupport/fiscal/BancoFiscalTeste.h"
+#include "testsupport/fiscal/ComponenteNFCeTeste.h"
+#include "testsupport/fiscal/VendaNFCeTeste.h"
+#include "testsupport/sale/store/BancoVendaTeste.h"
 #include "testsupport/sefaz_simulator/SimuladorSefaz.h"
 
 namespace Kestro::PDV::Fiscal::Teste {
@@ -28,14 +45,102 @@ namespace {
 
 using Kestro::Teste::TBancoFiscalTeste;
 
-constexpr int Vendas = 500;
-constexpr int TerminalA = Kestro::Teste::TerminalFiscalTeste;
-constexpr int TerminalB = Kestro::Teste::TerminalFiscalTeste + 1;
+constexpr int TotalVendas = 500;
+constexpr int TerminalA = 3;
+constexpr int TerminalB = 4;
+constexpr int Operador = 7;
 
-// An open row of a sale whose send the authority refused whole.
-const QString RecusadaInteira = QStringLiteral(
-    "P.ESTADO <> 'CONCLUIDA' and exists (select 1 from TB_PDV_FISCAL_DOCUMENTO D join TB_PDV_FISCAL_TENTATIVA T on "
-    "T.ID_DOCUMENTO = D.ID where D.ID_PENDENCIA = P.ID and T.ACAO = 'ENVIAR' and T.CSTAT in (108, 656))");
+const QString TextoPausa656 = QStringLiteral("A pausa terminou, mas a NFC-e normal nao foi localizada. ");
+
+// The sale was concluded a minute ago: its NFC-e is emitted now.
+QDateTime Relogio() { return QDateTime::currentDateTime().addSecs(-60); }
+
+std::shared_ptr<Vendas::TServicoVendas> ServicoVendas(const std::shared_ptr<BancoDados::TConexao>& conexao) {
+    return std::make_shared<Vendas::TServicoVendas>(
+        std::make_shared<Vendas::TArmazenamentoVendaFireDAC>(conexao, Vendas::TValidarNovaVenda{}, nullptr,
+                                                             Vendas::Teste::CadeiaProjecao(true)),
+        Relogio);
+}
+
+// The NFC-e gateway and the regularisation ports over one component, as
+// the terminal builds them.
+class TGatewaySoak final : public IGatewayNFCe, public TRegularizacaoKacNFe {
+public:
+    explicit TGatewaySoak(TKacNFe& componente)
+        : TRegularizacaoKacNFe(componente), FNFCe(&componente, DadosEmissaoDoDocumento) {}
+    TXMLPreparadoFiscal Preparar(const TDocumentoFiscal& d) override { return FNFCe.Preparar(d); }
+    void ValidarPreparado(const TDocumentoFiscal& d) override { FNFCe.ValidarPreparado(d); }
+    TRetornoFiscal Transmitir(const TDocumentoFiscal& d) override { return FNFCe.Transmitir(d); }
+    TRetornoFiscal Consultar(const TDocumentoFiscal& d) override { return FNFCe.Consultar(d); }
+
+private:
+    TGatewayKacNFe FNFCe;
+};
+
+// The queue executor of one terminal: one NF-e component (made on the
+// scheduler's thread, where it is used) and, per run, the emission of the
+// sale over the run's connection.
+std::shared_ptr<TExecutorFila> ExecutorEmissao(const QString& urlBase) {
+    struct TComponente {
+        std::unique_ptr<TKacNFe> NFe;
+        std::shared_ptr<TGatewaySoak> Gateway;
+    };
+    auto componente = std::make_shared<TComponente>();
+    return std::make_shared<TExecutorFila>(
+        [componente, urlBase](const std::shared_ptr<BancoDados::TConexao>& conexao) {
+            if (!componente->NFe) {
+                componente->NFe = std::make_unique<TKacNFe>();
+                Kestro::Teste::ConfigurarComponenteNFCeTeste(*componente->NFe, urlBase, 1000, NFe::tzSistema,
+                                                             Kestro::Teste::PastaSchemas());
+                componente->Gateway = std::make_shared<TGatewaySoak>(*componente->NFe);
+            }
+            auto emissao = std::make_shared<TEmissaoVendaFireDAC>(
+                conexao, ServicoVendas(conexao), componente->Gateway,
+                [] {
+                    return TContextoEmissaoVenda::ParaPDV(Kestro::Teste::EmitenteNFCeTeste(), QStringLiteral("1.0.0"),
+                                                          false, 1, 0);
+                },
+                [](const Vendas::TPagamentoVenda& p) {
+                    TDadosCartaoNFCe c;
+                    c.IDPagamento = p.ID;
+                    return c;
+                });
+            TExecucaoFila x;
+            x.Emitir = [emissao](const QString& venda, const QString& trabalhador, bool somenteConsulta,
+                                 bool regularizar, bool recompor, const TPrepararReassinaturaNFCe& reassinar) {
+                return emissao->Executar(venda, trabalhador, somenteConsulta, regularizar, recompor, reassinar);
+            };
+            return x;
+        },
+        true);
+}
+
+// Both terminals with their day open, a product and cash.
+void PrepararLoja(TBancoFiscalTeste& dados) {
+    for (const int t : {TerminalA, TerminalB}) {
+        dados.Sql(QStringLiteral("insert into TB_ECF (ECF_ID, TIPO) values (:T, 'NFCE')"), {{"T", t}});
+        dados.Sql(QStringLiteral("insert into TB_ECF_MOVIMENTO (ID_MOVIMENTO, DIA_ABERTO, DATA_ATUAL, ID_OPERADOR) "
+                                 "values (:T, 'S', :D, :O)"),
+                  {{"T", t}, {"D", QDate::currentDate()}, {"O", Operador}});
+        dados.Sql(QStringLiteral("insert into TB_ECF_CONFIGURACAO (ID_CONFIGURACAO, APP_TIPO, CONTROLAR_TURNO) values "
+                                 "(:T, 'NFCE', 'N')"),
+                  {{"T", t}});
+    }
+    dados.Sql(QStringLiteral("insert into TB_PRODUTO (ID_PRODUTO, DESCRICAO, UNIDADE, VL_UNITARIO, QT_ESTOQUE) values "
+                             "(10, 'Produto 10', 'UN', 10, 100000)"));
+    dados.Sql(QStringLiteral("insert into TB_FINALIZADORA (ID_FINALIZADORA, DESCRICAO, TIPO) values (1, 'DINHEIRO', 1)"));
+}
+
+// A key's query budget per hour: the whole journal of a waiting document
+// with many recent queries moves an hour back, keeping its order.
+void EnvelhecerConsultas(TBancoFiscalTeste& dados) {
+    dados.Sql(QStringLiteral(
+        "update TB_PDV_FISCAL_TENTATIVA set INICIADA_EM = dateadd(-1 hour to INICIADA_EM), CONCLUIDA_EM = dateadd(-1 "
+        "hour to CONCLUIDA_EM) where ID_DOCUMENTO in (select ID_DOCUMENTO from TB_PDV_FISCAL_TENTATIVA where ACAO = "
+        "'CONSULTAR' and INICIADA_EM > dateadd(-1 hour to current_timestamp) group by ID_DOCUMENTO having count(*) > "
+        "5) and ID_DOCUMENTO in (select D.ID from TB_PDV_FISCAL_DOCUMENTO D join TB_PDV_FISCAL_PENDENCIA P on P.ID = "
+        "D.ID_PENDENCIA where P.ESTADO = 'AGUARDANDO')"));
+}
 
 // Stands in for the passing of time the test cannot wait for: the issuer's
 // one-hour pause after a 656 and the growing waits of rows with open
@@ -44,6 +149,7 @@ void Envelhecer(TBancoFiscalTeste& dados) {
     try {
         dados.Sql(QStringLiteral("update TB_PDV_FISCAL_TENTATIVA set CONCLUIDA_EM = dateadd(-2 hour to CONCLUIDA_EM) "
                                  "where CSTAT = 656 and CONCLUIDA_EM > dateadd(-1 hour to current_timestamp)"));
+        EnvelhecerConsultas(dados);
         dados.Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set PROXIMA_EXECUCAO = current_timestamp where "
                                  "ESTADO = 'AGUARDANDO' and PROXIMA_EXECUCAO > dateadd(1 second to current_timestamp)"));
     } catch (const BancoDados::EBancoDados&) {
@@ -51,15 +157,65 @@ void Envelhecer(TBancoFiscalTeste& dados) {
     }
 }
 
+// The operator's terminal prints the DANFE of every offline document waiting
+// for it (the queue sends an offline NFC-e only once its print is confirmed).
+int ImprimirOffline(TBancoFiscalTeste& dados, TImpressaoNFCeFireDAC& impressao) {
+    QList<QPair<QString, int>> vendas;
+    {
+        auto conexao = dados.NovaConexao();
+        BancoDados::TTransacao tx = conexao->IniciarTransacao(BancoDados::TOpcoesTransacao::Leitura());
+        auto r = tx.Consultar(QStringLiteral(
+            "select P.ID_VENDA, V.TERMINAL from TB_PDV_FISCAL_DOCUMENTO D join TB_PDV_FISCAL_PENDENCIA P on P.ID = "
+            "D.ID_PENDENCIA join TB_PDV_VENDA V on V.ID = P.ID_VENDA where D.TP_EMISSAO = 9 and D.ESTADO = "
+            "'PREPARADO' and D.IMPRESSAO_OFFLINE_CONF_EM is null and P.ESTADO = 'AGUARDANDO'"));
+        while (r.Proximo())
+            vendas.append({r.Texto(0), r.Inteiro(1)});
+        tx.Desfazer();
+    }
+    int impressas = 0;
+    for (const auto& [venda, terminal] : vendas) {
+        // As at the checkout, the print comes before the queue takes the sale:
+        // the row is kept from the workers while it prints.
+        dados.Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set PROXIMA_EXECUCAO = dateadd(1 hour to "
+                                 "current_timestamp) where ID_VENDA = :V and ESTADO = 'AGUARDANDO'"),
+                  {{"V", venda}});
+        if (dados.Contar(QStringLiteral("TB_PDV_FISCAL_PENDENCIA"),
+                         QStringLiteral("ID_VENDA = :V and ESTADO = 'AGUARDANDO' and PROXIMA_EXECUCAO > "
+                                        "dateadd(1 minute to current_timestamp)"),
+                         {{"V", venda}}) != 1)
+            continue;
+        try {
+            const TDocumentoImpressaoNFCe doc = impressao.Documento(venda, terminal);
+            TReservaImpressaoNFCe reserva;
+            (void)impressao.Iniciar(doc, TPedidoImpressaoNFCe::Criar(venda, terminal, false, QUuid::createUuid()),
+                                    reserva);
+            impressao.Confirmar(reserva);
+            EnvelhecerConsultas(dados);
+            dados.Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set PROXIMA_EXECUCAO = current_timestamp where "
+                                     "ID_VENDA = :V and ESTADO = 'AGUARDANDO'"),
+                      {{"V", venda}});
+            ++impressas;
+        } catch (const Kestro::Exception& e) {
+            std::printf("[SOAK] impressao offline de %s adiada: %s\n", qPrintable(venda), qPrintable(e.Mensagem()));
+            dados.Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set PROXIMA_EXECUCAO = current_timestamp where "
+                                     "ID_VENDA = :V and ESTADO = 'AGUARDANDO'"),
+                      {{"V", venda}});
+        }
+    }
+    return impressas;
+}
+
 TEST(SoakFilaFiscal, QuinhentasVendasDeDoisTerminaisAutorizadasSemNumeroRepetidoNemReenvio) {
     const BancoDados::TParametrosConexao parametros = Kestro::Teste::NovoBancoRemoto(Kestro::Teste::ModeloEsquema());
     TBancoFiscalTeste dados(parametros);
-    dados.SemearNumeracao(0);
-    for (int i = 0; i < Vendas; ++i) {
-        Kestro::Teste::TOpcoesVendaFiscal o;
-        o.Terminal = i % 2 ? TerminalB : TerminalA;
-        (void)dados.VendaConcluida(o);
+    PrepararLoja(dados);
+    {
+        const auto servico = ServicoVendas(dados.NovaConexao());
+        for (int i = 0; i < TotalVendas; ++i)
+            Kestro::Teste::ConcluirVendaNFCe(*servico, QStringLiteral("SOAK-%1").arg(i, 3, 10, QLatin1Char('0')),
+                                             i % 2 ? TerminalB : TerminalA, Operador);
     }
+    ASSERT_EQ(dados.Contar(QStringLiteral("TB_PDV_FISCAL_PENDENCIA")), TotalVendas);
     // Concluded more than 10 s ago: the batch picks them.
     dados.Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set CRIADA_EM = dateadd(-1 minute to current_timestamp), "
                              "PROXIMA_EXECUCAO = current_timestamp"));
@@ -72,33 +228,32 @@ TEST(SoakFilaFiscal, QuinhentasVendasDeDoisTerminaisAutorizadasSemNumeroRepetido
                     {QStringLiteral("108"), 7},
                     {QStringLiteral("656"), 7}},
                    20261227);
-    TOpcoesExecutorSimulador opcoes;
-    opcoes.Gateway.UrlBase = sefaz.Url(QStringLiteral("X"));
-    opcoes.Gateway.UrlBase.chop(QStringLiteral("X.asmx").size());
-    opcoes.Gateway.TempoLimiteMs = 1000;
-    opcoes.IntervaloReconsulta = 1;
+    const QString urlBase = sefaz.Url().left(sefaz.Url().lastIndexOf(u'/') + 1);
 
     QElapsedTimer relogio;
     relogio.start();
-    int concluidas = 0, recusadas = 0;
+    int concluidas = 0, intervencoes = 0, impressasOffline = 0;
     {
-        TAgendadorFiscal a(parametros, TerminalA, ExecutorSimulador(opcoes), 100, QStringLiteral("SP"),
+        TImpressaoNFCeFireDAC impressao(dados.NovaConexao());
+        TAgendadorFiscal a(parametros, TerminalA, ExecutorEmissao(urlBase), 100, QStringLiteral("SP"),
                            [] { return true; });
-        TAgendadorFiscal b(parametros, TerminalB, ExecutorSimulador(opcoes), 100, QStringLiteral("SP"),
+        TAgendadorFiscal b(parametros, TerminalB, ExecutorEmissao(urlBase), 100, QStringLiteral("SP"),
                            [] { return true; });
         QElapsedTimer ronda;
         ronda.start();
         int estaveis = 0;
-        while (relogio.elapsed() < 180000) {
+        while (relogio.elapsed() < 240000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             QThread::msleep(2);
             if (ronda.elapsed() < 300)
                 continue;
             ronda.restart();
             Envelhecer(dados);
+            impressasOffline += ImprimirOffline(dados, impressao);
             concluidas = dados.Contar(QStringLiteral("TB_PDV_FISCAL_PENDENCIA"), QStringLiteral("ESTADO = 'CONCLUIDA'"));
-            recusadas = dados.Contar(QStringLiteral("TB_PDV_FISCAL_PENDENCIA P"), RecusadaInteira);
-            estaveis = concluidas + recusadas == Vendas ? estaveis + 1 : 0;
+            intervencoes =
+                dados.Contar(QStringLiteral("TB_PDV_FISCAL_PENDENCIA"), QStringLiteral("ESTADO = 'INTERVENCAO'"));
+            estaveis = concluidas + intervencoes == TotalVendas ? estaveis + 1 : 0;
             if (estaveis == 3)
                 break;
         }
@@ -106,19 +261,77 @@ TEST(SoakFilaFiscal, QuinhentasVendasDeDoisTerminaisAutorizadasSemNumeroRepetido
         // is the 656 pause ending without the document; anything else is a fault.
         for (const TAgendadorFiscal* agendador : {&a, &b}) {
             const QString erro = agendador->UltimoErro();
-            EXPECT_TRUE(erro.isEmpty() || erro.startsWith(QStringLiteral("A pausa terminou, mas a NFC-e normal nao foi "
-                                                                         "localizada.")))
-                << erro.toStdString();
+            EXPECT_TRUE(erro.isEmpty() || erro.startsWith(TextoPausa656)) << erro.toStdString();
         }
     }
     const double segundos = relogio.elapsed() / 1000.0;
 
+    // The sales whose normal send got 656 and whose query after the pause found nothing.
+    const QString Pausa656 = QStringLiteral(
+        "exists (select 1 from TB_PDV_FISCAL_DOCUMENTO D join TB_PDV_FISCAL_TENTATIVA T on T.ID_DOCUMENTO = D.ID where "
+        "D.ID_PENDENCIA = P.ID and D.TP_EMISSAO = 1 and T.ACAO = 'ENVIAR' and T.CSTAT = 656 and exists (select 1 from "
+        "TB_PDV_FISCAL_TENTATIVA Q where Q.ID_DOCUMENTO = D.ID and Q.ACAO = 'CONSULTAR' and Q.CSTAT = 217 and "
+        "Q.INICIADA_EM > T.INICIADA_EM))");
+
+    // The support technician's regularisation, from the NFC-e maintenance, of
+    // every sale the 656 pause left unfound: the queue's selected
+    // regularisation queries the normal NFC-e again. A document the authority
+    // refused whole and does not have is no open outcome to replace offline,
+    // and no correction treats a 656: the sale stays in intervention with the
+    // same advice, and nothing is sent again.
+    QStringList pausadas;
+    {
+        auto conexao = dados.NovaConexao();
+        BancoDados::TTransacao tx = conexao->IniciarTransacao(BancoDados::TOpcoesTransacao::Leitura());
+        auto r = tx.Consultar(QStringLiteral("select P.ID_VENDA from TB_PDV_FISCAL_PENDENCIA P where P.ESTADO = "
+                                             "'INTERVENCAO' and ") +
+                              Pausa656);
+        while (r.Proximo())
+            pausadas << r.Texto(0);
+        tx.Desfazer();
+    }
+    {
+        const std::shared_ptr<IExecutorFilaFiscal> manutencao = ExecutorEmissao(urlBase);
+        const auto conexao = dados.NovaConexao();
+        for (const QString& venda : pausadas) {
+            const TResultadoProcessamentoNFCe r = ExecutarVendaDaFila(conexao, manutencao, venda, QUuid::createUuid(),
+                                                                      true, true, [] { return Operador; });
+            EXPECT_EQ(r.Situacao, pnIntervencao) << venda.toStdString();
+            EXPECT_TRUE(r.Mensagem.startsWith(TextoPausa656)) << r.Mensagem.toStdString();
+        }
+    }
+    EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_FISCAL_TENTATIVA"),
+                           QStringLiteral("ACAO = 'CONSULTAR' and CSTAT = 217 and TRABALHADOR starting with :O"),
+                           {{"O", QStringLiteral("OP%1-").arg(Operador)}}),
+              pausadas.size());
+    std::printf("[SOAK] manutencao: %lld vendas da pausa do 656 regularizadas por consulta, mantidas em intervencao\n",
+                static_cast<long long>(pausadas.size()));
+
+    const QString Pendencias = QStringLiteral("TB_PDV_FISCAL_PENDENCIA P");
+    const QString Contingencia = QStringLiteral(
+        "exists (select 1 from TB_PDV_FISCAL_DOCUMENTO D where D.ID_PENDENCIA = P.ID and D.TP_EMISSAO = 9 and "
+        "D.ESTADO = 'AUTORIZADO')");
+    const QString Substituta = QStringLiteral(
+        "exists (select 1 from TB_PDV_FISCAL_DOCUMENTO D where D.ID_PENDENCIA = P.ID and D.TP_EMISSAO = 9 and "
+        "D.ID_ORIGINAL is not null and D.ESTADO = 'AUTORIZADO')");
+    const QString Recusa108 = QStringLiteral(
+        "exists (select 1 from TB_PDV_FISCAL_DOCUMENTO D join TB_PDV_FISCAL_TENTATIVA T on T.ID_DOCUMENTO = D.ID where "
+        "D.ID_PENDENCIA = P.ID and D.TP_EMISSAO = 1 and T.ACAO = 'ENVIAR' and T.CSTAT = 108)");
+
     // The run's figures.
     concluidas = dados.Contar(QStringLiteral("TB_PDV_FISCAL_PENDENCIA"), QStringLiteral("ESTADO = 'CONCLUIDA'"));
-    recusadas = dados.Contar(QStringLiteral("TB_PDV_FISCAL_PENDENCIA P"), RecusadaInteira);
-    std::printf("[SOAK] %d vendas em %.1f s: %d autorizadas (%.1f/s), %d recusadas inteiras em aberto; %d requisicoes "
-                "ao simulador\n",
-                Vendas, segundos, concluidas, concluidas / segundos, recusadas, sefaz.Requisicoes());
+    intervencoes = dados.Contar(QStringLiteral("TB_PDV_FISCAL_PENDENCIA"), QStringLiteral("ESTADO = 'INTERVENCAO'"));
+    const int esperadas656 = dados.Contar(Pendencias, Pausa656);
+    const int recusas108 = dados.Contar(Pendencias, Recusa108);
+    const int porContingencia = dados.Contar(Pendencias, QStringLiteral("P.ESTADO = 'CONCLUIDA' and ") + Contingencia);
+    const int porSubstituta = dados.Contar(Pendencias, QStringLiteral("P.ESTADO = 'CONCLUIDA' and ") + Substituta);
+    const int periodos = dados.Contar(QStringLiteral("TB_PDV_CONTINGENCIA"));
+    std::printf("[SOAK] %d vendas em %.1f s: %d autorizadas (%.1f/s), %d em intervencao (%d esperadas pela pausa do "
+                "656); %d requisicoes ao simulador\n",
+                TotalVendas, segundos, concluidas, concluidas / segundos, intervencoes, esperadas656, sefaz.Requisicoes());
+    std::printf("[SOAK] contingencia: %d vendas com recusa 108, %d autorizadas por substituta offline, %d autorizadas "
+                "offline ao todo, %d impressoes offline confirmadas, %d periodos de contingencia\n",
+                recusas108, porSubstituta, porContingencia, impressasOffline, periodos);
     {
         auto conexao = dados.NovaConexao();
         BancoDados::TTransacao tx = conexao->IniciarTransacao(BancoDados::TOpcoesTransacao::Leitura());
@@ -127,22 +340,75 @@ TEST(SoakFilaFiscal, QuinhentasVendasDeDoisTerminaisAutorizadasSemNumeroRepetido
         while (r.Proximo())
             std::printf("[SOAK] %s %s %d: %d\n", qPrintable(r.Texto(0)), qPrintable(r.Texto(1)), r.Inteiro(2),
                         r.Inteiro(3));
-        auto s = tx.Consultar(QStringLiteral("select ESTADO, count(*), max(ULTIMO_ERRO) from TB_PDV_FISCAL_PENDENCIA "
-                                             "where ESTADO <> 'CONCLUIDA' group by 1"));
+        auto s = tx.Consultar(QStringLiteral("select ESTADO, count(*), substring(ULTIMO_ERRO from 1 for 160) from "
+                                             "TB_PDV_FISCAL_PENDENCIA where ESTADO <> 'CONCLUIDA' group by 1, 3"));
         while (s.Proximo())
             std::printf("[SOAK] em aberto: %s (%d): %s\n", qPrintable(s.Texto(0)), s.Inteiro(1), qPrintable(s.Texto(2)));
+        auto d = tx.Consultar(QStringLiteral("select TP_EMISSAO, iif(ID_ORIGINAL is null, 'N', 'S'), ESTADO, count(*) "
+                                             "from TB_PDV_FISCAL_DOCUMENTO group by 1, 2, 3"));
+        while (d.Proximo())
+            std::printf("[SOAK] documentos tipo %d substituta %s %s: %d\n", d.Inteiro(0), qPrintable(d.Texto(1)),
+                        qPrintable(d.Texto(2)), d.Inteiro(3));
+        auto c = tx.Consultar(QStringLiteral("select count(*), count(ENCERRADA_EM) from TB_PDV_CONTINGENCIA"));
+        if (c.Proximo())
+            std::printf("[SOAK] periodos de contingencia: %d abertos, %d encerrados\n", c.Inteiro(0) - c.Inteiro(1),
+                        c.Inteiro(1));
+        tx.Desfazer();
     }
 
-    ASSERT_EQ(concluidas + recusadas, Vendas);
-    EXPECT_GT(recusadas, 0) << "o mix deveria recusar algumas vendas inteiras";
-    EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_FISCAL_DOCUMENTO"), QStringLiteral("ESTADO = 'AUTORIZADO'")),
-              concluidas);
+    {
+        // The journal of every sale left open for another reason than the pause of a 656.
+        auto conexao = dados.NovaConexao();
+        BancoDados::TTransacao tx = conexao->IniciarTransacao(BancoDados::TOpcoesTransacao::Leitura());
+        auto r = tx.Consultar(QStringLiteral("select P.ID_VENDA, D.TP_EMISSAO, D.ESTADO, T.ACAO, T.RESULTADO, T.CSTAT "
+                                             "from TB_PDV_FISCAL_PENDENCIA P join TB_PDV_FISCAL_DOCUMENTO D on "
+                                             "D.ID_PENDENCIA = P.ID left join TB_PDV_FISCAL_TENTATIVA T on "
+                                             "T.ID_DOCUMENTO = D.ID where P.ESTADO <> 'CONCLUIDA' and not ") +
+                              Pausa656 + QStringLiteral(" order by P.ID_VENDA, T.INICIADA_EM"));
+        while (r.Proximo())
+            std::printf("[SOAK] aberta %s: tipo %d %s | %s %s %d\n", qPrintable(r.Texto(0)), r.Inteiro(1),
+                        qPrintable(r.Texto(2)), qPrintable(r.Texto(3)), qPrintable(r.Texto(4)), r.Inteiro(5));
+        tx.Desfazer();
+    }
+
+    // Every sale is authorised, normally or through its substitute, except
+    // those the pause of a 656 left unfound: those wait for the operator.
+    ASSERT_EQ(concluidas + intervencoes, TotalVendas);
+    EXPECT_GT(esperadas656, 0) << "o mix deveria pausar algumas vendas com 656";
+    EXPECT_GT(porSubstituta, 0) << "o mix deveria levar vendas com 108 a contingencia";
+    EXPECT_EQ(intervencoes, esperadas656);
+    EXPECT_EQ(intervencoes, pausadas.size());
+    // Every other sale is concluded: its original, where one was replaced offline, regularised.
+    EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_FISCAL_DOCUMENTO D"),
+                           QStringLiteral("exists (select 1 from TB_PDV_FISCAL_DOCUMENTO S where S.ID_ORIGINAL = D.ID) "
+                                          "and D.ESTADO not in ('REGULARIZADO', 'CANCELADO')")),
+              0);
+    EXPECT_EQ(dados.Contar(Pendencias, QStringLiteral("not ") + Pausa656 +
+                                           QStringLiteral(" and not exists (select 1 from TB_PDV_FISCAL_DOCUMENTO D "
+                                                          "where D.ID_PENDENCIA = P.ID and D.ESTADO = 'AUTORIZADO')")),
+              0);
+    EXPECT_EQ(dados.Contar(Pendencias, QStringLiteral("P.ESTADO = 'INTERVENCAO' and ") + Pausa656 +
+                                           QStringLiteral(" and P.ULTIMO_ERRO starting with :T"),
+                           {{"T", TextoPausa656}}),
+              esperadas656);
+    // A 108 is settled through the contingency, never by a second send of the same document.
+    EXPECT_EQ(dados.Contar(Pendencias, Recusa108 + QStringLiteral(" and P.ESTADO = 'CONCLUIDA' and not ") + Substituta),
+              0);
+    EXPECT_EQ(dados.Contar(Pendencias, QStringLiteral("P.ESTADO = 'CONCLUIDA' and not exists (select 1 from "
+                                                      "TB_PDV_FISCAL_DOCUMENTO D where D.ID_PENDENCIA = P.ID and "
+                                                      "D.ESTADO = 'AUTORIZADO')")),
+              0);
     EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_FISCAL_PENDENCIA"), QStringLiteral("ESTADO = 'PROCESSANDO'")), 0);
-    EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_FISCAL_DOCUMENTO")), Vendas);
-    // Every number once, none skipped.
+    // No sale changed after its conclusion (neither items nor payment): every
+    // document was assembled from the sale's one concluded revision.
+    EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_VENDA V"),
+                           QStringLiteral("V.ESTADO = 'CONCLUIDA' and not exists (select 1 from TB_PDV_FISCAL_DOCUMENTO D "
+                                          "join TB_PDV_FISCAL_PENDENCIA P on P.ID = D.ID_PENDENCIA where P.ID_VENDA = "
+                                          "V.ID and D.REVISAO_VENDA <> V.REVISAO)")),
+              TotalVendas);
+    // Every number once.
     EXPECT_EQ(dados.Valor(QStringLiteral("select count(distinct NUMERO) from TB_PDV_FISCAL_DOCUMENTO")).ComoInteiro(),
-              Vendas);
-    EXPECT_EQ(dados.Valor(QStringLiteral("select max(NUMERO) from TB_PDV_FISCAL_DOCUMENTO")).ComoInteiro(), Vendas);
+              dados.Contar(QStringLiteral("TB_PDV_FISCAL_DOCUMENTO")));
     // Time-outs and answers lost after processing were settled by queries.
     EXPECT_GT(dados.Contar(QStringLiteral("TB_PDV_FISCAL_TENTATIVA"),
                            QStringLiteral("ACAO = 'CONSULTAR' and RESULTADO = 'AUTORIZADO'")),
@@ -187,8 +453,8 @@ TEST(SoakFilaFiscal, QuinhentasVendasDeDoisTerminaisAutorizadasSemNumeroRepetido
     for (auto it = chaves.cbegin(); it != chaves.cend(); ++it)
         if (sefaz.RequisicoesAutorizacao(it.value()) != envios.value(it.key()))
             ++divergentes;
-    std::printf("[SOAK] %d reenvios permitidos, %d indevidos, %d documentos com contagem divergente\n", reenvios,
-                reenviosIndevidos, divergentes);
+    std::printf("[SOAK] %d documentos, %d reenvios permitidos, %d indevidos, %d documentos com contagem divergente\n",
+                dados.Contar(QStringLiteral("TB_PDV_FISCAL_DOCUMENTO")), reenvios, reenviosIndevidos, divergentes);
     EXPECT_EQ(reenviosIndevidos, 0);
     EXPECT_EQ(divergentes, 0);
 }
