@@ -3,6 +3,7 @@
 #include "nfce/emission/DocumentosFiscais.h"
 #include "nfce/queue/FilaFiscal.h"
 #include "nfce/queue/internal/ArmazenamentoFiscalInterno.h"
+#include "nfce/queue/internal/ReservasImpressaoFireDAC.h"
 #include "sale/store/UnidadeTrabalho.h"
 
 namespace Kestro::PDV::Fiscal {
@@ -14,45 +15,21 @@ namespace {
 
 std::atomic_bool GCapturaEstoqueImpressaoRegistrada{false};
 
-const QString TextoInterrompida = QStringLiteral("Aplicativo interrompido durante impressao; verificar o papel");
-
-QString Sim(bool v) { return v ? QStringLiteral("S") : QStringLiteral("N"); }
-
 QString TipoDe(const TDocumentoImpressaoNFCe& d) {
     return d.Offline ? QStringLiteral("CONTINGENCIA") : QStringLiteral("AUTORIZADA");
 }
-
-// NULL for an empty text, else its first 1000 characters.
-TValor Erro(const QString& erro) { return erro.isEmpty() ? TValor() : TValor(Cortar(erro, 1000)); }
 
 } // namespace
 
 class TImpressaoNFCeFireDAC::TImpl {
 public:
     TImpl(std::shared_ptr<TConexao> conexao, TOpcoesImpressaoNFCe opcoes)
-        : Conexao(std::move(conexao)), Opcoes(std::move(opcoes)), Comandos(*Conexao) {}
+        : Opcoes(std::move(opcoes)), Reservas(std::move(conexao), TabelasImpressaoFila) {}
 
-    std::shared_ptr<TConexao> Conexao;
     TOpcoesImpressaoNFCe Opcoes;
-    Vendas::TComandosPreparados Comandos;
-
-    template <typename F>
-    auto EmTransacaoPropria(F&& acao) {
-        if (Conexao->EmTransacao())
-            throw EImpressaoNFCe(QStringLiteral("Impressao exige transacao propria"));
-        return ConfirmarAoFim(*Conexao, &Comandos, std::forward<F>(acao));
-    }
-    template <typename F>
-    auto Leitura(F&& acao) {
-        TUnidadeTrabalho u(*Conexao, &Comandos, TOpcoesTransacao::Leitura());
-        return acao(u);
-    }
+    TReservasImpressao Reservas;
 
     TDocumentoImpressaoNFCe Documento(TUnidadeTrabalho& u, const QString& venda, int terminal);
-    bool ConsultarPedido(TUnidadeTrabalho& u, const TDocumentoImpressaoNFCe& d, const TPedidoImpressaoNFCe& p,
-                         TResultadoImpressaoNFCe& r);
-    void Expirar(TUnidadeTrabalho& u, const QString& documento, int64_t versao);
-    void Concluir(const TReservaImpressaoNFCe& reserva, bool confirmada, const QString& erro);
 };
 
 TImpressaoNFCeFireDAC::TImpressaoNFCeFireDAC(std::shared_ptr<TConexao> conexao, TOpcoesImpressaoNFCe opcoes) {
@@ -95,131 +72,35 @@ TDocumentoImpressaoNFCe TImpressaoNFCeFireDAC::TImpl::Documento(TUnidadeTrabalho
     return d;
 }
 
-bool TImpressaoNFCeFireDAC::TImpl::ConsultarPedido(TUnidadeTrabalho& u, const TDocumentoImpressaoNFCe& d,
-                                                   const TPedidoImpressaoNFCe& p, TResultadoImpressaoNFCe& r) {
-    r = {ipIniciada, {}};
-    if (const auto t = u.Registro(QStringLiteral("select ID_DOCUMENTO, REIMPRESSAO, XML_IMPRESSAO, TIPO, ESTADO, "
-                                                 "ULTIMO_ERRO from TB_PDV_FISCAL_IMP_TENTATIVA where ID = :K"),
-                                  {{"K", p.Chave}})) {
-        // An offline print stays this request's after the document was
-        // authorised (its XML is then another).
-        const bool mesmoXML = t->Texto("XML_IMPRESSAO") == d.XML || (t->Texto("TIPO") == u"CONTINGENCIA" &&
-                                                                     d.TipoEmissao == TipoEmissaoOffline && !d.Offline);
-        if (t->Texto("ID_DOCUMENTO") != d.ID || t->Texto("REIMPRESSAO") != Sim(p.Reimpressao) || !mesmoXML)
-            throw EImpressaoNFCe(QStringLiteral("Chave de impressao ja pertence a outro pedido"));
-        r.Mensagem = t->Texto("ULTIMO_ERRO");
-        const QString estado = t->Texto("ESTADO");
-        r.Situacao = estado == u"CONFIRMADA" ? ipConfirmada : estado == u"INCERTA" ? ipIncerta : ipOcupada;
-        return true;
-    }
-    const auto linha =
-        u.Registro(QStringLiteral("select ESTADO, ULTIMO_ERRO, case when RESERVADA_ATE is null or RESERVADA_ATE <= "
-                                  "current_timestamp then 1 else 0 end as EXPIRADA from TB_PDV_FISCAL_IMPRESSAO where "
-                                  "ID_DOCUMENTO = :D"),
-                   {{"D", d.ID}});
-    if (!linha)
-        return false;
-    r.Mensagem = linha->Texto("ULTIMO_ERRO");
-    const QString estado = linha->Texto("ESTADO");
-    const bool expirada = linha->Inteiro("EXPIRADA") == 1;
-    if (estado == u"IMPRIMINDO" && !expirada) {
-        r.Situacao = ipOcupada;
-        return true;
-    }
-    if (p.Reimpressao)
-        return false;
-    if (estado == u"IMPRIMINDO" || estado == u"INCERTA") {
-        r.Situacao = ipIncerta;
-        return true;
-    }
-    if (estado == u"CONFIRMADA") {
-        r.Situacao = ipConfirmada;
-        return true;
-    }
-    return false;
-}
-
-void TImpressaoNFCeFireDAC::TImpl::Expirar(TUnidadeTrabalho& u, const QString& documento, int64_t versao) {
-    u.Executar(QStringLiteral("update TB_PDV_FISCAL_IMP_TENTATIVA set ESTADO = 'INCERTA', FINALIZADA_EM = "
-                              "current_timestamp, ULTIMO_ERRO = :E where ID_DOCUMENTO = :D and VERSAO = :V and "
-                              "ESTADO = 'INICIADA'"),
-               {{"E", TextoInterrompida}, {"D", documento}, {"V", versao}});
-    u.Executar(QStringLiteral("update TB_PDV_FISCAL_IMPRESSAO set ESTADO = 'INCERTA', VERSAO = VERSAO + 1, "
-                              "RESERVADA_ATE = null, ULTIMO_ERRO = :E where ID_DOCUMENTO = :D and VERSAO = :V and "
-                              "ESTADO = 'IMPRIMINDO'"),
-               {{"E", TextoInterrompida}, {"D", documento}, {"V", versao}});
-}
-
 TDocumentoImpressaoNFCe TImpressaoNFCeFireDAC::Documento(const QString& venda, int terminal) {
-    return FImpl->Leitura([&](TUnidadeTrabalho& u) { return FImpl->Documento(u, venda, terminal); });
+    return FImpl->Reservas.Leitura([&](TUnidadeTrabalho& u) { return FImpl->Documento(u, venda, terminal); });
 }
 
 bool TImpressaoNFCeFireDAC::ConsultarPedido(const TDocumentoImpressaoNFCe& documento,
                                             const TPedidoImpressaoNFCe& pedido, TResultadoImpressaoNFCe& resultado) {
-    return FImpl->Leitura([&](TUnidadeTrabalho& u) { return FImpl->ConsultarPedido(u, documento, pedido, resultado); });
+    return FImpl->Reservas.ConsultarPedido(documento, pedido, resultado);
 }
 
 void TImpressaoNFCeFireDAC::AdiarPreparo(const TDocumentoImpressaoNFCe& documento, const QString& erro) {
-    ConfirmarAoFim(*FImpl->Conexao, &FImpl->Comandos, [&](TUnidadeTrabalho& u) {
-        u.Executar(QStringLiteral("update TB_PDV_FISCAL_IMPRESSAO set PROXIMA_EXECUCAO = dateadd(60 second to "
-                                  "current_timestamp), ULTIMO_ERRO = :E where ID_DOCUMENTO = :D and ESTADO = "
-                                  "'PENDENTE'"),
-                   {{"E", Erro(erro)}, {"D", documento.ID}});
-    });
+    FImpl->Reservas.AdiarPreparo(documento, erro);
 }
 
 TResultadoImpressaoNFCe TImpressaoNFCeFireDAC::Iniciar(const TDocumentoImpressaoNFCe& documento,
                                                        const TPedidoImpressaoNFCe& pedido,
                                                        TReservaImpressaoNFCe& reserva) {
-    if (pedido.Venda != documento.Venda || pedido.Terminal != documento.Terminal || pedido.Chave.isEmpty() ||
-        pedido.Chave.size() > 36)
-        throw EImpressaoNFCe(QStringLiteral("Pedido de impressao diverge do documento"));
-    return FImpl->EmTransacaoPropria([&](TUnidadeTrabalho& u) -> TResultadoImpressaoNFCe {
+    TReservasImpressao::ExigirPedidoDoDocumento(documento, pedido);
+    return FImpl->Reservas.EmTransacaoPropria([&](TUnidadeTrabalho& u) -> TResultadoImpressaoNFCe {
         // Lock order: the document, then its reservation row.
         if (!u.Registro(QStringLiteral("select ID from TB_PDV_FISCAL_DOCUMENTO where ID = :D with lock"),
                         {{"D", documento.ID}}))
             throw EImpressaoNFCe(QStringLiteral("Documento fiscal nao encontrado"));
-        const TDocumentoImpressaoNFCe atual = FImpl->Documento(u, pedido.Venda, pedido.Terminal);
-        if (atual.ID != documento.ID || atual.Chave != documento.Chave || atual.Protocolo != documento.Protocolo ||
-            atual.XML != documento.XML || atual.Offline != documento.Offline)
-            throw EImpressaoNFCe(QStringLiteral("Documento nao pertence ao pedido de impressao"));
+        TReservasImpressao::ExigirMesmoDocumento(FImpl->Documento(u, pedido.Venda, pedido.Terminal), documento);
         const QString tipo = TipoDe(documento);
 
-        const QString sqlReserva =
-            QStringLiteral("select ESTADO, VERSAO, case when RESERVADA_ATE is null or RESERVADA_ATE <= "
-                           "current_timestamp then 1 else 0 end as EXPIRADA from TB_PDV_FISCAL_IMPRESSAO where "
-                           "ID_DOCUMENTO = :D with lock");
-        auto linha = u.Registro(sqlReserva, {{"D", documento.ID}});
-        if (!linha) {
-            if (!pedido.Reimpressao)
-                throw EImpressaoNFCe(QStringLiteral("Documento sem pendencia de impressao; utilize a reimpressao"));
-            u.Executar(QStringLiteral("insert into TB_PDV_FISCAL_IMPRESSAO (ID_DOCUMENTO, TIPO) values (:D, :T)"),
-                       {{"D", documento.ID}, {"T", tipo}});
-            linha = u.Registro(sqlReserva, {{"D", documento.ID}});
-        }
-        if (linha->Texto("ESTADO") == u"IMPRIMINDO" && linha->Inteiro("EXPIRADA") == 1)
-            FImpl->Expirar(u, documento.ID, linha->Inteiro64("VERSAO"));
-
         TResultadoImpressaoNFCe resposta;
-        if (FImpl->ConsultarPedido(u, documento, pedido, resposta))
+        TReservaImpressaoNFCe nova;
+        if (!FImpl->Reservas.Reservar(u, documento, pedido, tipo, resposta, nova))
             return resposta;
-
-        u.Executar(QStringLiteral("update TB_PDV_FISCAL_IMPRESSAO set ESTADO = 'IMPRIMINDO', VERSAO = VERSAO + 1, "
-                                  "ID_TENTATIVA = :K, RESERVADA_ATE = dateadd(:S second to current_timestamp), "
-                                  "ULTIMO_ERRO = null where ID_DOCUMENTO = :D"),
-                   {{"K", pedido.Chave}, {"S", SegundosReserva}, {"D", documento.ID}});
-        const int64_t versao =
-            u.Registro(QStringLiteral("select VERSAO from TB_PDV_FISCAL_IMPRESSAO where ID_DOCUMENTO = :D"),
-                       {{"D", documento.ID}})
-                ->Inteiro64("VERSAO");
-        u.Executar(QStringLiteral("insert into TB_PDV_FISCAL_IMP_TENTATIVA (ID, ID_DOCUMENTO, VERSAO, REIMPRESSAO, "
-                                  "XML_IMPRESSAO, TIPO) values (:K, :D, :V, :R, :X, :T)"),
-                   {{"K", pedido.Chave},
-                    {"D", documento.ID},
-                    {"V", versao},
-                    {"R", Sim(pedido.Reimpressao)},
-                    {"X", documento.XML},
-                    {"T", tipo}});
         if (documento.Offline && documento.Chave.startsWith(u"42")) {
             if (FImpl->Opcoes.CapturarEstoqueImpressaoSC)
                 FImpl->Opcoes.CapturarEstoqueImpressaoSC(u, pedido.Chave);
@@ -231,51 +112,26 @@ TResultadoImpressaoNFCe TImpressaoNFCeFireDAC::Iniciar(const TDocumentoImpressao
             u.Executar(QStringLiteral("update TB_PDV_FISCAL_DOCUMENTO set IMPRESSAO_OFFLINE_EM = current_timestamp "
                                       "where ID = :D and IMPRESSAO_OFFLINE_EM is null"),
                        {{"D", documento.ID}});
-        reserva = {documento.ID, pedido.Chave, versao};
-        return {ipIniciada, {}};
+        reserva = nova;
+        return resposta;
     });
 }
 
-void TImpressaoNFCeFireDAC::TImpl::Concluir(const TReservaImpressaoNFCe& reserva, bool confirmada,
-                                            const QString& erro) {
-    const QString alvo = confirmada ? QStringLiteral("CONFIRMADA") : QStringLiteral("INCERTA");
-    EmTransacaoPropria([&](TUnidadeTrabalho& u) {
-        const auto linha = u.Registro(QStringLiteral("select ESTADO, VERSAO, ID_TENTATIVA from "
-                                                     "TB_PDV_FISCAL_IMPRESSAO where ID_DOCUMENTO = :D with lock"),
-                                      {{"D", reserva.Documento}});
-        if (!linha)
-            throw EImpressaoNFCe(QStringLiteral("Impressao nao encontrada"));
-        const auto tentativa =
-            u.Registro(QStringLiteral("select ESTADO, TIPO from TB_PDV_FISCAL_IMP_TENTATIVA where ID = :K and "
-                                      "ID_DOCUMENTO = :D and VERSAO = :V"),
-                       {{"K", reserva.Tentativa}, {"D", reserva.Documento}, {"V", reserva.Versao}});
-        if (tentativa && tentativa->Texto("ESTADO") == alvo)
-            return; // a repeated conclusion
-        if (!tentativa || tentativa->Texto("ESTADO") != u"INICIADA" || linha->Texto("ESTADO") != u"IMPRIMINDO" ||
-            linha->Texto("ID_TENTATIVA") != reserva.Tentativa || linha->Inteiro64("VERSAO") != reserva.Versao)
-            throw EImpressaoNFCe(QStringLiteral("Confirmacao de impressao antiga ou substituida"));
-        if (confirmada && tentativa->Texto("TIPO") == u"CONTINGENCIA")
+void TImpressaoNFCeFireDAC::Confirmar(const TReservaImpressaoNFCe& reserva) {
+    FImpl->Reservas.Concluir(reserva, true, {}, [&](TUnidadeTrabalho& u, const QString& tipo) {
+        if (tipo == u"CONTINGENCIA")
             u.Executar(QStringLiteral("update TB_PDV_FISCAL_DOCUMENTO set IMPRESSAO_OFFLINE_CONF_EM = "
                                       "current_timestamp where ID = :D and IMPRESSAO_OFFLINE_CONF_EM is null"),
                        {{"D", reserva.Documento}});
-        u.Executar(QStringLiteral("update TB_PDV_FISCAL_IMP_TENTATIVA set ESTADO = :S, FINALIZADA_EM = "
-                                  "current_timestamp, ULTIMO_ERRO = :E where ID = :K"),
-                   {{"S", alvo}, {"E", Erro(erro)}, {"K", reserva.Tentativa}});
-        u.Executar(QStringLiteral("update TB_PDV_FISCAL_IMPRESSAO set ESTADO = :S, RESERVADA_ATE = null, "
-                                  "ULTIMO_ERRO = :E, CONFIRMADA_EM = case when :C = 1 then current_timestamp else "
-                                  "CONFIRMADA_EM end where ID_DOCUMENTO = :D"),
-                   {{"S", alvo}, {"E", Erro(erro)}, {"C", confirmada ? 1 : 0}, {"D", reserva.Documento}});
     });
 }
 
-void TImpressaoNFCeFireDAC::Confirmar(const TReservaImpressaoNFCe& reserva) { FImpl->Concluir(reserva, true, {}); }
-
 void TImpressaoNFCeFireDAC::RegistrarFalha(const TReservaImpressaoNFCe& reserva, const QString& erro) {
-    FImpl->Concluir(reserva, false, erro);
+    FImpl->Reservas.Concluir(reserva, false, erro);
 }
 
 QStringList TImpressaoNFCeFireDAC::Pendentes(int terminal) {
-    FImpl->EmTransacaoPropria([&](TUnidadeTrabalho& u) {
+    FImpl->Reservas.EmTransacaoPropria([&](TUnidadeTrabalho& u) {
         const auto interrompidas = u.Linhas(
             QStringLiteral("select first 10 I.ID_DOCUMENTO, I.VERSAO from TB_PDV_FISCAL_IMPRESSAO I where "
                            "I.ESTADO = 'IMPRIMINDO' and I.RESERVADA_ATE <= current_timestamp and exists (select 1 "
@@ -284,9 +140,9 @@ QStringList TImpressaoNFCeFireDAC::Pendentes(int terminal) {
                            "with lock"),
             {{"T", terminal}});
         for (const TRegistro& r : interrompidas)
-            FImpl->Expirar(u, r.Texto("ID_DOCUMENTO"), r.Inteiro64("VERSAO"));
+            FImpl->Reservas.Expirar(u, r.Texto("ID_DOCUMENTO"), r.Inteiro64("VERSAO"));
     });
-    return FImpl->Leitura([&](TUnidadeTrabalho& u) {
+    return FImpl->Reservas.Leitura([&](TUnidadeTrabalho& u) {
         // Sales of the integration web service are printed by that service.
         const auto linhas = u.Linhas(
             QStringLiteral("select first 10 V.ID from TB_PDV_FISCAL_IMPRESSAO I join TB_PDV_FISCAL_DOCUMENTO D on "

@@ -87,7 +87,8 @@ void MarcarRevisaoFilaOfflineLegada(BancoDados::TConexao& conexao, int terminal,
 // "Registros no banco para este cupom: %d de itens e %d de pagamentos."
 [[nodiscard]] QString ResumirRegistrosCupom(BancoDados::TConexao& conexao, int terminal, const QString& emissaoExata);
 
-enum class TSituacaoItemNFCe { siXMLIlegivel, siItemNaoConfirmado, siIdentificado };
+// siSemItem: no item named (the rejection's diagnosis); the reader never returns it.
+enum class TSituacaoItemNFCe { siSemItem, siXMLIlegivel, siItemNaoConfirmado, siIdentificado };
 using enum TSituacaoItemNFCe;
 [[nodiscard]] TSituacaoItemNFCe LerProdutoDoItemXML(const QString& xml, const QString& item, const QString& elemento,
                                                     QString& produto, QString& valor);
