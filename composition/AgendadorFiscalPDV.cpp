@@ -65,11 +65,12 @@ std::shared_ptr<Fiscal::IExecutorFilaFiscal> CriarExecutorFilaFiscalPDV(TDtmPDV&
     return std::make_shared<Fiscal::TExecutorFila>(
         [componente, contexto, executavel](const std::shared_ptr<BancoDados::TConexao>& conexao) {
             // The run only reads the sale; the store keeps the checkout's projections all the same.
-            const auto vendas = std::make_shared<Vendas::TServicoVendas>(std::make_shared<Vendas::TArmazenamentoVendaFireDAC>(
-                conexao, Vendas::TValidarNovaVenda{}, nullptr,
-                Vendas::CriarProjecaoComercial([] { return false; }, PreencherTributosItemCupom)));
-            const std::shared_ptr<Fiscal::TEmissaoVendaFireDAC> emissao =
-                CriarEmissaoVendaPDV(conexao, vendas, *componente, [contexto] { return contexto; }, executavel);
+            const auto vendas =
+                std::make_shared<Vendas::TServicoVendas>(std::make_shared<Vendas::TArmazenamentoVendaFireDAC>(
+                    conexao, Vendas::TValidarNovaVenda{}, nullptr,
+                    Vendas::CriarProjecaoComercial([] { return false; }, PreencherTributosItemCupom)));
+            const std::shared_ptr<Fiscal::TEmissaoVendaFireDAC> emissao = CriarEmissaoVendaPDV(
+                conexao, vendas, *componente, [contexto] { return contexto; }, executavel);
             Fiscal::TExecucaoFila x;
             x.Emitir = [emissao](const QString& venda, const QString& trabalhador, bool somenteConsulta,
                                  bool regularizar, bool recompor, const Fiscal::TPrepararReassinaturaNFCe& reassinar) {

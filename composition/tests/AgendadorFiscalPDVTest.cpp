@@ -46,7 +46,8 @@ TEST(AgendadorFiscalPDV, VendaFiscalPendenteAutorizadaPeloAgendadorDoPrograma) {
     Kestro::Teste::TProgramaTeste t;
     BancoDados::TConexao banco = t.Banco.Conectar();
     // The demonstration shop issues as the test company (the certificate's CNPJ).
-    Executar(banco, QStringLiteral("update TB_EMPRESA set INSCR_ESTADUAL = '110042490114', CRT = 3 where ID_EMPRESA = 1"));
+    Executar(banco,
+             QStringLiteral("update TB_EMPRESA set INSCR_ESTADUAL = '110042490114', CRT = 3 where ID_EMPRESA = 1"));
     Executar(banco, QStringLiteral("update or insert into TB_CIDADE (COD_IBGE, DESCRICAO, UF) values (3550308, "
                                    "'SAO PAULO', 'SP') matching (COD_IBGE)"));
     Executar(banco, QStringLiteral("update or insert into TB_PRODUTO (ID_PRODUTO, DESCRICAO, UNIDADE, VL_UNITARIO, "
@@ -71,8 +72,9 @@ TEST(AgendadorFiscalPDV, VendaFiscalPendenteAutorizadaPeloAgendadorDoPrograma) {
 
     // A fiscal sale concluded a minute ago whose NFC-e nobody emitted.
     const int operador = Texto(banco, QStringLiteral("select min(ID_USUARIO) from TB_USUARIO")).toInt();
-    Executar(banco, QStringLiteral("update TB_ECF_MOVIMENTO set DIA_ABERTO = 'S', DATA_ATUAL = current_date, "
-                                   "ID_OPERADOR = :O where ID_MOVIMENTO = 1"),
+    Executar(banco,
+             QStringLiteral("update TB_ECF_MOVIMENTO set DIA_ABERTO = 'S', DATA_ATUAL = current_date, "
+                            "ID_OPERADOR = :O where ID_MOVIMENTO = 1"),
              {{"O", operador}});
     {
         auto conexao = std::make_shared<BancoDados::TConexao>(t.Banco.Conectar());
@@ -92,8 +94,7 @@ TEST(AgendadorFiscalPDV, VendaFiscalPendenteAutorizadaPeloAgendadorDoPrograma) {
         m.PDV->SolicitarProcessamentoFiscal();
         QApplication::processEvents(QEventLoop::AllEvents, 50);
         estado = Texto(banco, QStringLiteral("select ESTADO from TB_PDV_FISCAL_PENDENCIA"));
-        if (estado == u"CONCLUIDA")
-            break;
+        if (estado == u"CONCLUIDA") break;
     }
     EXPECT_EQ(estado, QStringLiteral("CONCLUIDA")) << m.PDV->ErroProcessamentoFiscal().toStdString();
     const QString chave = Texto(banco, QStringLiteral("select CHAVE from TB_PDV_FISCAL_DOCUMENTO where ESTADO = "
