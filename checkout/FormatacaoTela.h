@@ -18,5 +18,8 @@ namespace Kestro::PDV::Apresentacao {
 [[nodiscard]] inline QString FormatarMoedaTela(Kestro::Currency valor, const QLocale& local) {
     return FormatarDecimalTela(valor, 2, 2, true, local);
 }
+// Money as the operator types it: "1.234,56" or "1234.56", "R$" and blanks
+// ignored, empty as zero; EVenda "Valor inválido: <texto>" for anything else.
+[[nodiscard]] Kestro::Currency LerMoedaTela(const QString& texto);
 
 } // namespace Kestro::PDV::Apresentacao

@@ -18,11 +18,14 @@
 #include <QVBoxLayout>
 
 #include "checkout/FormatacaoTela.h"
+#include "checkout/TelaCapturaDadosPOS.h"
 #include "checkout/TelaCupomContaReceber.h"
+#include "checkout/entrada/TelaBuscaCliente.h"
 #include "foundation/commercial/ComercialModelos.h"
 #include "foundation/core/Excecao.h"
 #include "foundation/log/RegistroLog.h"
 #include "foundation/messages/Control.h"
+#include "nfce/document/TextoXml.h"
 #include "payments/PagamentoManual.h"
 #include "payments/ProcessarPagamentoLocal.h"
 #include "sale/InclusaoItemCheckout.h"
@@ -40,22 +43,6 @@ namespace {
 const QLocale LocalTela(QLocale::Portuguese, QLocale::Brazil);
 
 QString Moeda(Currency v) { return FormatarMoedaTela(v, LocalTela); }
-
-// "1.234,56" or "1234.56" as typed; EVenda for anything else.
-Currency LerMoeda(const QString& texto) {
-    QString t = texto.trimmed();
-    t.remove(QLatin1String("R$")).remove(QLatin1Char(' '));
-    if (t.contains(QLatin1Char(','))) {
-        t.remove(QLatin1Char('.'));
-        t.replace(QLatin1Char(','), QLatin1Char('.'));
-    }
-    if (t.isEmpty())
-        return {};
-    const auto v = Currency::FromString(t);
-    if (!v)
-        throw EVenda(QStringLiteral("Valor inválido: ") + texto);
-    return *v;
-}
 
 qint64 Agora() { return QDateTime::currentMSecsSinceEpoch(); }
 
@@ -435,7 +422,7 @@ void TFrmCupomFechamento::CarregarComercial() {
 
 void TFrmCupomFechamento::CalcularComercial() {
     const Currency pago = CalcularPagoVenda(FModelo);
-    FResumo = CalcularResumoPagamento(LerMoeda(edtValorPagar->text()), FSubtotal, pago);
+    FResumo = CalcularResumoPagamento(LerMoedaTela(edtValorPagar->text()), FSubtotal, pago);
     edtValorDescAcresc->setText(Moeda(FResumo.Diferenca));
     lblDiferenca->setText(FResumo.Sinal == 1 ? QStringLiteral("Desconto")
                                              : (FResumo.Sinal == 2 ? QStringLiteral("Acréscimo") : QStringLiteral("Diferença")));
@@ -463,7 +450,7 @@ void TFrmCupomFechamento::PrepararComercial() {
     FPreparacao.Executar(
         [this] {
             const TEntradaPreparacaoRecebimento entrada{FVendaID, EdtClienteCPF->text(), EdtClienteNome->text(),
-                                                        LerMoeda(edtValorPagar->text()), FSubtotal};
+                                                        LerMoedaTela(edtValorPagar->text()), FSubtotal};
             return MontarPedidoPreparacao(
                 FModelo, entrada, [this] { return NovaChave(); },
                 [this](const QString& d) { return !FContexto.DocumentoValido || FContexto.DocumentoValido(d); },
@@ -492,7 +479,7 @@ void TFrmCupomFechamento::ClicarBotaoFormaPagamento(int indice) {
             bool& f;
             ~TReabilitar() { f = true; }
         } r{FPaginasHabilitadas};
-        const Currency valor = Comercial::ArredondarABNT(LerMoeda(edtValorFormaPagamento->text()));
+        const Currency valor = Comercial::ArredondarABNT(LerMoedaTela(edtValorFormaPagamento->text()));
         AdicionarComercial(FFormas[indice].ID, valor);
     });
     if (FTentativaPagamento.Pendente()) {
@@ -534,10 +521,23 @@ void TFrmCupomFechamento::AdicionarComercial(int forma, Currency valor) {
         if (FContexto.ValidarCertificadoVendaNFCe) FContexto.ValidarCertificadoVendaNFCe();
         PrepararComercial();
         const TFluxoPagamento fluxo = Pagamentos::FluxoPagamentoFinalizadora(f);
-        if ((fluxo == TFluxoPagamento::fpCrediario || f.SolicitarCliente == QLatin1String("S")) &&
-            FModelo.Consumidor.IDCliente < 1)
-            // The customer search of the payment belongs to the customer screens.
-            throw EVenda(Indisponivel(QStringLiteral("Identificacao do cliente no pagamento")));
+        if (!ExigirClienteDaForma(
+                fluxo == TFluxoPagamento::fpCrediario, f.SolicitarCliente == QLatin1String("S"),
+                FModelo.Consumidor.IDCliente,
+                [this](Vendas::TConsumidorVenda& consumidor, QString& situacao) {
+                    if (!FContexto.ConexaoDatasets)
+                        throw EVenda(Indisponivel(QStringLiteral("Identificacao do cliente no pagamento")));
+                    return Vendas::TFrmClienteBusca::SelecionarCliente(this, *FContexto.ConexaoDatasets,
+                                                                      FContexto.AtualizarCadastros, consumidor,
+                                                                      situacao);
+                },
+                [this] { ConferirVendaSelecionada(); },
+                [](const QString& texto) { return Fiscal::NFe::ApenasNumeros(texto); },
+                [this](const Vendas::TConsumidorVenda& consumidor) {
+                    (void)Servico()->IdentificarConsumidor(FVendaID, NovaChave(), consumidor, FModelo.Revisao);
+                    CarregarComercial();
+                }))
+            return;
         ValidarRecebimentoConsumidor(
             FModelo.Consumidor.Documento, perguntar || !modoNFCe, FResumo.Total,
             FContexto.LimiteVendaSemIdentificacao ? FContexto.LimiteVendaSemIdentificacao() : Currency::FromInt(3000),
@@ -556,9 +556,24 @@ void TFrmCupomFechamento::AdicionarComercial(int forma, Currency valor) {
         switch (fluxo) {
         case TFluxoPagamento::fpSiTef:
             throw EVenda(Indisponivel(QStringLiteral("Pagamento SiTef")));
-        case TFluxoPagamento::fpPOS:
-            throw EVenda(Indisponivel(QStringLiteral("Captura dos dados do POS")));
+        case TFluxoPagamento::fpPOS: {
+            if (!FContexto.CriarConsultaLocal) throw EVenda(Indisponivel(QStringLiteral("Captura dos dados do POS")));
+            const Pagamentos::TClassificacaoCartaoPOS cartao = Pagamentos::ClassificarCartaoPOS(f.CodigoFiscal.toInt());
+            Pagamentos::TDadosPagamentoPOS pos;
+            if (!TFrmCapturaDadosPOS::TryCapturar(this, FContexto.CriarConsultaLocal, valor, pos,
+                                                  cartao.Credito ? TTipoTEF::tefCredito : TTipoTEF::tefDebito,
+                                                  cartao.TipoFixo, cartao.Alimentacao))
+                return;
+            // The receipt's value is what the card was charged: the change rule holds for it as well.
+            if (pos.Valor != valor)
+                Pagamentos::ValidarTroco(f.PermitirTroco == QLatin1String("S"), pos.Valor, Saldo(), f.MaximoTroco);
+            FTentativaPagamento.Registrar(
+                pos.CriarPedidoCheckout(FVendaID, forma, intermediador, [this] { return NovaChave(); }), forma,
+                pos.Valor, intermediador);
+            break;
+        }
         case TFluxoPagamento::fpCrediario:
+            if (FContexto.SituacaoCliente) ValidarCrediarioCliente(FContexto.SituacaoCliente(FModelo.Consumidor.IDCliente));
             if (!FContexto.CarregarPlanosParcelamento)
                 throw EVenda(Indisponivel(QStringLiteral("Parcelamento do crediario")));
             if (!TFrmCupomContaReceber::ShowParcelas(this, FContexto.CarregarPlanosParcelamento(), QString(), valor,
@@ -573,9 +588,11 @@ void TFrmCupomFechamento::AdicionarComercial(int forma, Currency valor) {
         case TFluxoPagamento::fpManual:
             break;
         }
-        const Pagamentos::TPedidoPagamento pedido = Pagamentos::CriarPedidoPagamentoManualCheckout(
-            FVendaID, forma, meio, parcelas, [this] { return NovaChave(); }, valor);
-        FTentativaPagamento.Registrar(pedido, forma, valor, intermediador);
+        if (fluxo != TFluxoPagamento::fpPOS) {
+            const Pagamentos::TPedidoPagamento pedido = Pagamentos::CriarPedidoPagamentoManualCheckout(
+                FVendaID, forma, meio, parcelas, [this] { return NovaChave(); }, valor);
+            FTentativaPagamento.Registrar(pedido, forma, valor, intermediador);
+        }
     }
     ConferirVendaSelecionada();
     FTentativaPagamento.Executar(

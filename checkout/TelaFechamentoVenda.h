@@ -36,6 +36,12 @@ namespace Kestro::PDV::Apresentacao {
 // composition. Empty members answer "... indisponivel nesta versao" where an
 // operator asked for them; the checks that may be absent pass.
 struct TContextoTelaFechamentoVenda {
+    // The screens' shared connection (the customer search reads through it).
+    BancoDados::TConexao* ConexaoDatasets = nullptr;
+    // A new read query on a new local connection (the POS brands and acquirers).
+    std::function<Infraestrutura::TConsulta()> CriarConsultaLocal;
+    // Refreshes the registers before a customer search (may be empty).
+    std::function<void()> AtualizarCadastros;
     std::function<QString()> ConsultarVendaSelecionada;
     std::function<std::shared_ptr<Vendas::TServicoVendas>()> ObterServicoVendas;
     std::function<void()> AtualizarVendaSelecionada;

@@ -220,6 +220,7 @@ public:
     [[nodiscard]] const TConfiguracaoIntegracaoTela& ConfiguracaoIntegracao() const { return FConfigIntegracao; }
     [[nodiscard]] const TServicosTelaPrincipal& Servicos() const { return FServicos; }
     [[nodiscard]] const TOperacoesFinanceiroTela& OperacoesFinanceiro() const { return FFinanceiroTela; }
+    [[nodiscard]] const TImpressoraTelaPrincipal& OperacoesImpressora() const { return FImpressoraTela; }
     [[nodiscard]] const TOperacoesDadosTela& OperacoesDados() const { return FDadosTela; }
     [[nodiscard]] const TRelogioTelaPrincipal& RelogioTela() const { return FRelogioTela; }
 

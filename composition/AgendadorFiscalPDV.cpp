@@ -5,6 +5,8 @@
 #include "foundation/core/Excecao.h"
 #include "foundation/log/DiretoriosAplicativo.h"
 #include "nfce/queue/ExecutorFila.h"
+#include "nfce/queue/corrections/ConflitoNumeracaoKac.h"
+#include "nfce/queue/corrections/CorrecaoTotaisNFCeFireDAC.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "nfce/sefaz/nfe/NotasFiscais.h"
 #include "payments/ValidacaoTransportes.h"
@@ -62,19 +64,35 @@ std::shared_ptr<Fiscal::IExecutorFilaFiscal> CriarExecutorFilaFiscalPDV(TDtmPDV&
     const Fiscal::TContextoEmissaoVenda contexto =
         Fiscal::TContextoEmissaoVenda::ParaPDV(c.Emitente, c.Versao, c.Producao, c.Serie, 0);
     const QString executavel = Infraestrutura::CaminhoExecutavelPDV();
+    // Read here like the scheduler's own (main thread).
+    const int terminal = pdv.NumeroTerminal();
     return std::make_shared<Fiscal::TExecutorFila>(
-        [componente, contexto, executavel](const std::shared_ptr<BancoDados::TConexao>& conexao) {
+        [componente, contexto, executavel, terminal](const std::shared_ptr<BancoDados::TConexao>& conexao) {
             // The run only reads the sale; the store keeps the checkout's projections all the same.
-            const auto vendas =
-                std::make_shared<Vendas::TServicoVendas>(std::make_shared<Vendas::TArmazenamentoVendaFireDAC>(
-                    conexao, Vendas::TValidarNovaVenda{}, nullptr,
-                    Vendas::CriarProjecaoComercial([] { return false; }, PreencherTributosItemCupom)));
-            const std::shared_ptr<Fiscal::TEmissaoVendaFireDAC> emissao = CriarEmissaoVendaPDV(
-                conexao, vendas, *componente, [contexto] { return contexto; }, executavel);
+            const auto vendas = std::make_shared<Vendas::TServicoVendas>(std::make_shared<Vendas::TArmazenamentoVendaFireDAC>(
+                conexao, Vendas::TValidarNovaVenda{}, nullptr,
+                Vendas::CriarProjecaoComercial([] { return false; }, PreencherTributosItemCupom)));
+            // The emission and the automatic corrections share the run's gateway.
+            const std::shared_ptr<Fiscal::IGatewayNFCe> gateway = CriarGatewayNFCePDV(conexao, *componente, executavel);
+            const auto emissao = std::make_shared<Fiscal::TEmissaoVendaFireDAC>(
+                conexao, vendas, gateway, [contexto] { return contexto; }, DadosCartaoEmissaoPDV);
             Fiscal::TExecucaoFila x;
             x.Emitir = [emissao](const QString& venda, const QString& trabalhador, bool somenteConsulta,
                                  bool regularizar, bool recompor, const Fiscal::TPrepararReassinaturaNFCe& reassinar) {
                 return emissao->Executar(venda, trabalhador, somenteConsulta, regularizar, recompor, reassinar);
+            };
+            x.RegularizarData = [conexao, componente, vendas, gateway,
+                                 emissao](const QString& venda, const QString& trabalhador, int operador) {
+                return Fiscal::Correcoes::RegularizarDataFiscalFila(conexao, *componente, vendas, gateway, *emissao,
+                                                                    venda, trabalhador, operador);
+            };
+            x.RecalcularTotais = [conexao, componente, vendas, gateway](const QString& venda) {
+                return Fiscal::Correcoes::RecalcularTotaisFila(conexao, *componente, vendas, gateway, venda);
+            };
+            // Without an operator: a link to the divergent key is the supervisor's.
+            x.ConferirConflito = [conexao, componente, terminal](const QString& venda, bool comConsulta) {
+                return Fiscal::Correcoes::ConferirConflito562Kac(conexao, *componente, venda, {}, terminal, 0,
+                                                                 comConsulta);
             };
             x.TransportesSimulados = Pagamentos::TransportesSimulados(conexao.get(), executavel);
             x.Encerrar = [componente] { componente->NotasFiscais().Clear(); };

@@ -24,7 +24,9 @@ using TCriarExecutorFilaFiscalPDV = std::function<std::shared_ptr<Fiscal::IExecu
 // The scheduler's queue executor, with automatic correction, over the
 // module's fiscal-queue NF-e component (which only the scheduler's thread
 // uses). Each run builds its sale service, gateway and emission of the sale on
-// the run's connection (the scheduler's own); the emission context is the
+// the run's connection (the scheduler's own), and over them the automatic 704
+// date regularisation, totals correction and key-conflict check (without an
+// operator, on the module's terminal); the emission context is the
 // module's, read here once (main thread; a new configuration restarts the
 // scheduler). A run touches neither the main thread's connection nor its
 // widgets. The module must outlive the executor.

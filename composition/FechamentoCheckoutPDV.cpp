@@ -54,6 +54,30 @@ std::function<void(const QString&)> ValidadorSaidaPendente(TDtmConexao* x, Confi
 
 } // namespace
 
+Vendas::TIdentidadeIntermediadorPagamento SelecionarIntermediadorPDV(
+    TDtmPDV& pdv, TDtmConexao& conexao, Vendas::TMeioPagamentoVenda meio,
+    const Vendas::TIdentidadeIntermediadorPagamento& existente, const QString& contexto) {
+    TDtmPDV* p = &pdv;
+    TDtmConexao* x = &conexao;
+    return Pagamentos::ResolverIntermediadorPagamento(
+        x->ConsultarUFEmpresa(), meio, existente, [p, &contexto](Vendas::TIdentidadeIntermediadorPagamento& id) {
+            QWidget* dono = nullptr;
+            if (p->EstadoInterface().ProprietarioDialogo)
+                dono = qobject_cast<QWidget*>(p->EstadoInterface().ProprietarioDialogo());
+            bool confirmado = false;
+            Pagamentos::TIntermediadoresFireDAC::EmSessaoLocal(
+                [p](BancoDados::TParametrosConexao& parametros) {
+                    parametros = p->PersistenciaLocal().Configurar(true);
+                },
+                [](const QString& cnpj) { return Fiscal::NFe::ValidarCNPJ(cnpj); },
+                [&](Pagamentos::IIntermediadores& repositorio) {
+                    confirmado = Pagamentos::TFrmSelecionarIntermediador::TrySelecionar(dono, &repositorio, id,
+                                                                                        contexto);
+                });
+            if (!confirmado) throw EAbort(QStringLiteral("Selecao do intermediador cancelada"));
+        });
+}
+
 Tela::TContextoTelaFechamentoVenda ContextoFechamentoVendaPDV(TModulosPDV& m, Configuracao::TConfigFile& config) {
     TDtmPDV* p = m.PDV.get();
     TDtmConexao* x = m.Conexao.get();
@@ -63,6 +87,9 @@ Tela::TContextoTelaFechamentoVenda ContextoFechamentoVendaPDV(TModulosPDV& m, Co
     std::shared_ptr<TVerificacoesFiscaisVenda> v = CriarVerificacoesFiscais(*p);
 
     Tela::TContextoTelaFechamentoVenda r;
+    r.ConexaoDatasets = x->ConexaoDatasets();
+    r.CriarConsultaLocal = [x] { return x->CriarConsultaLocal(); };
+    r.AtualizarCadastros = [p] { p->AtualizarCadastrosNaBusca(); };
     r.ConsultarVendaSelecionada = [s] { return s->ID(); };
     r.ObterServicoVendas = [p] { return ServicoEmprestado(*p); };
     r.AtualizarVendaSelecionada = [s] { s->Atualizar(); };
@@ -99,23 +126,7 @@ Tela::TContextoTelaFechamentoVenda ContextoFechamentoVendaPDV(TModulosPDV& m, Co
     r.SelecionarIntermediador = [p, x](Vendas::TMeioPagamentoVenda meio,
                                        const Vendas::TIdentidadeIntermediadorPagamento& existente,
                                        const QString& contexto) {
-        return Pagamentos::ResolverIntermediadorPagamento(
-            x->ConsultarUFEmpresa(), meio, existente, [p, &contexto](Vendas::TIdentidadeIntermediadorPagamento& id) {
-                QWidget* dono = nullptr;
-                if (p->EstadoInterface().ProprietarioDialogo)
-                    dono = qobject_cast<QWidget*>(p->EstadoInterface().ProprietarioDialogo());
-                bool confirmado = false;
-                Pagamentos::TIntermediadoresFireDAC::EmSessaoLocal(
-                    [p](BancoDados::TParametrosConexao& parametros) {
-                        parametros = p->PersistenciaLocal().Configurar(true);
-                    },
-                    [](const QString& cnpj) { return Fiscal::NFe::ValidarCNPJ(cnpj); },
-                    [&](Pagamentos::IIntermediadores& repositorio) {
-                        confirmado = Pagamentos::TFrmSelecionarIntermediador::TrySelecionar(dono, &repositorio, id,
-                                                                                            contexto);
-                    });
-                if (!confirmado) throw EAbort(QStringLiteral("Selecao do intermediador cancelada"));
-            });
+        return SelecionarIntermediadorPDV(*p, *x, meio, existente, contexto);
     };
     r.LerDadosPixManual = [x] { return x->LerDadosPixManual(); };
     r.RetornarItens = [p, x, s](const QString& venda, const QString& comando, const QString& motivo,

@@ -13,6 +13,12 @@ namespace Kestro::PDV::Composicao {
 [[nodiscard]] Apresentacao::TContextoTelaAberturaVenda ContextoAberturaVendaPDV(TModulosPDV& modulos,
                                                                                 Configuracao::TConfigFile& config);
 
+// The payment intermediary chosen by the operator for a means (the shop's
+// state decides whether one is needed); EAbort when the choice is cancelled.
+[[nodiscard]] Vendas::TIdentidadeIntermediadorPagamento SelecionarIntermediadorPDV(
+    TDtmPDV& pdv, Infraestrutura::TDtmConexao& conexao, Vendas::TMeioPagamentoVenda meio,
+    const Vendas::TIdentidadeIntermediadorPagamento& existente, const QString& contexto);
+
 // The closing members of the window that do more than forward: the two
 // contexts, the sale's fiscal pendencies, its NFC-e number, the release
 // check of a sale left pending, and the query and reopening of the fiscal step.

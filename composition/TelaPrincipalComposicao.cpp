@@ -9,6 +9,7 @@
 #include "cash/telas/TelaFechamentoTurno.h"
 #include "cash/telas/TelaResumoTurno.h"
 #include "checkout/SondasTelaPrincipal.h"
+#include "checkout/TelaClienteContaReceber.h"
 #include "checkout/entrada/TelaBuscaCliente.h"
 #include "checkout/entrada/TelaBuscaProduto.h"
 #include "checkout/entrada/TelaProdutoGrade.h"
@@ -164,13 +165,32 @@ void CriarOperacoesTerminalTela(TDtmConexao& conexao, TDtmBancoDadosAtualizacao&
     r.BloquearQuantidadeZero = [x] { return x->ParametrosPDV().VendaQtdeZero == QLatin1String("N"); };
 }
 
-void CriarOperacoesFinanceiroTela(TDtmPDV& pdv, TDtmConexao&, TDtmAutomacaoImportar&,
+void CriarOperacoesFinanceiroTela(TDtmPDV& pdv, TDtmConexao& conexao, TDtmAutomacaoImportar& importar,
                                   Tela::TOperacoesFinanceiroTela& r) {
     TDtmPDV* p = &pdv;
+    TDtmConexao* x = &conexao;
+    TDtmAutomacaoImportar* a = &importar;
     r.AnalisarConciliacao = [] { RecusarIndisponivel(QStringLiteral("Conciliacao financeira da NFC-e")); };
     r.ManterIntermediadores = [p] { p->ManterIntermediadores(); };
-    r.AbrirContasReceber = [](QWidget*, const Pagamentos::TContextoTelaContasReceber&) {
-        RecusarIndisponivel(QStringLiteral("Contas a receber do cliente"));
+    // The back office's connection lives as long as the screen; it opens on the first query.
+    r.AbrirContasReceber = [a](QWidget* dono, const Pagamentos::TContextoTelaContasReceber& contexto) {
+        BancoDados::TParametrosConexao local, remota;
+        a->CapturarConexoes(local, remota);
+        BancoDados::TConexao retaguarda(remota);
+        Pagamentos::TContextoTelaContasReceber copia = contexto;
+        copia.ConexaoRetaguarda = &retaguarda;
+        Pagamentos::TFrmClienteContaReceber::ShowContaReceberCliente(dono, copia);
+    };
+    r.MostrarPagamento = [p, x](Currency valor, QWidget* dono) {
+        Pagamentos::TContextoPagamentoContaCliente c;
+        c.Conexao = x->ConexaoDatasets();
+        c.PossuiTEF = p->PossuiTEF();
+        c.ConsultarUFEmpresa = [x] { return x->ConsultarUFEmpresa(); };
+        c.SelecionarIntermediadorPix = [p, x] {
+            return SelecionarIntermediadorPDV(*p, *x, Vendas::TMeioPagamentoVenda::mpPixManual, {},
+                                              QStringLiteral("Recebimento de cliente"));
+        };
+        return Pagamentos::TFrmClienteContaReceberPagamento::ShowPagamento(valor, dono, c);
     };
 }
 

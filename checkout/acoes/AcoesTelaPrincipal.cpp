@@ -10,6 +10,7 @@
 #include "cash/telas/TelaResumoTurno.h"
 #include "foundation/log/DiretoriosAplicativo.h"
 #include "checkout/SelecaoVendaCheckout.h"
+#include "checkout/TelaClienteContaReceber.h"
 #include "checkout/VerificacaoEstadoPDV.h"
 #include "checkout/acoes/TelasCaixaCheckout.h"
 #include "checkout/entrada/EntradaItemCheckout.h"
@@ -38,6 +39,13 @@ template <class F>
 const F& Exigir(const F& f, const char* operacao) {
     if (!f) throw EInvalidOpException(Indisponivel(QString::fromUtf8(operacao)));
     return f;
+}
+
+// The chosen customer becomes the next sale's.
+void DefinirClienteProximaVenda(Comercial::IClienteComercial& cliente, const Vendas::TConsumidorVenda& c,
+                                const QString& situacao) {
+    Vendas::CopiarConsumidorComercial(cliente, c);
+    cliente.SetSituacao(situacao);
 }
 
 QList<BancoDados::TRegistro> Linhas(const Infraestrutura::TConsulta& c) {
@@ -229,15 +237,46 @@ void TAcoesTelaPrincipal::Configurar() {
             if (!selecionar(&t, c, situacao) || !e.Cliente) return;
             const auto cliente = e.Cliente();
             if (!cliente) return;
-            cliente->SetCodigo(c.IDCliente);
-            cliente->SetNome(c.Nome);
-            cliente->SetCPF(c.Documento);
-            cliente->SetTelefone(c.Telefone);
-            cliente->SetEndereco(c.Endereco);
-            cliente->SetComplemento(c.Complemento);
-            cliente->SetBairro(c.Bairro);
-            cliente->SetCidade(c.Cidade);
-            cliente->SetSituacao(situacao);
+            DefinirClienteProximaVenda(*cliente, c, situacao);
+        });
+    });
+    t.DefinirAcao(QStringLiteral("actContaReceberCliente"), [this, &t, &caixa] {
+        EstiloC([&] {
+            const auto abrir = Exigir(t.OperacoesFinanceiro().AbrirContasReceber, "Contas a Receber de Cliente");
+            const auto selecionar = Exigir(t.OperacoesCatalogo().SelecionarCliente, "Procurar cliente");
+            auto& m = Movimentacoes();
+            const auto& e = t.OperacoesEdicao();
+            Pagamentos::TContextoTelaContasReceber c;
+            c.SelecionarCliente = [&selecionar, &e](QWidget* dono) {
+                Vendas::TConsumidorVenda consumidor;
+                QString situacao;
+                if (!selecionar(dono, consumidor, situacao) || consumidor.IDCliente < 1) return 0;
+                if (const auto cliente = e.Cliente ? e.Cliente() : nullptr)
+                    DefinirClienteProximaVenda(*cliente, consumidor, situacao);
+                return consumidor.IDCliente;
+            };
+            c.LimparCliente = [&e] {
+                if (const auto cliente = e.Cliente ? e.Cliente() : nullptr) cliente->Clear();
+            };
+            c.ConsultarPendentes = [&m](int cliente) { return m.RecebimentosPendentes(cliente); };
+            c.Autorizar = caixa.ValidarSupervisor;
+            c.Executar = [&m](const Caixa::TPedidoOperacaoCaixa& p, bool reimpressao) {
+                return m.Executar(p, true, reimpressao);
+            };
+            c.AbrirGaveta = [&m] { m.AbrirGaveta(); };
+            c.DiaAberto = caixa.DiaAberto;
+            c.OperadorInformado = caixa.TemOperadorMovimento;
+            c.ColunasRecibo = t.OperacoesImpressora().LerColunasRecibo;
+            c.DescreverOperador = [&caixa] {
+                const auto o = caixa.Operador ? caixa.Operador() : nullptr;
+                return o ? QString::number(o->Codigo()) + QStringLiteral(" - ") + o->Nome() : QString();
+            };
+            c.NovoPedido = [&m](const QString& chave) {
+                return m.NovoPedido(Caixa::TTipoOperacaoCaixa::ocRecebimentoCliente, chave);
+            };
+            c.MostrarPagamento = t.OperacoesFinanceiro().MostrarPagamento;
+            abrir(&t, c);
+            t.AtualizarTela();
         });
     });
     t.DefinirAcao(QStringLiteral("actAtualizarDadosPDV"), [this, &t] {

@@ -99,6 +99,23 @@ void ValidarCrediarioCliente(const QString& situacao) {
         throw EVenda(QStringLiteral("Cliente nao liberado para crediario"));
 }
 
+bool ExigirClienteDaForma(bool crediario, bool solicitarCliente, int idCliente,
+                          const std::function<bool(TConsumidorVenda&, QString&)>& selecionar,
+                          const std::function<void()>& conferirVenda,
+                          const std::function<QString(const QString&)>& somenteDigitos,
+                          const std::function<void(const TConsumidorVenda&)>& identificar) {
+    if ((!crediario && !solicitarCliente) || idCliente >= 1) return true;
+    TConsumidorVenda consumidor;
+    QString situacao;
+    if (!selecionar(consumidor, situacao) || consumidor.IDCliente < 1) return false;
+    conferirVenda();
+    if (crediario) ValidarCrediarioCliente(situacao);
+    consumidor.Documento = somenteDigitos(consumidor.Documento);
+    consumidor.CEP = somenteDigitos(consumidor.CEP);
+    identificar(consumidor);
+    return true;
+}
+
 TValoresVenda CalcularValoresVenda(const TDadosVenda& dados) {
     TValoresVenda v;
     v.Total = TVenda(dados).Total();

@@ -73,6 +73,16 @@ void ValidarRecebimentoConsumidor(const QString& documento, bool semEmissaoImedi
                                   const std::function<QString()>& pendenciasConfiguracao);
 // EVenda "Cliente nao liberado para crediario" for any situation but "L".
 void ValidarCrediarioCliente(const QString& situacao);
+// Store credit, or a form that asks for a customer, on a sale without one:
+// Selecionar lets the operator choose; none chosen (or an identifier below
+// 1) gives false. Otherwise ConferirVenda, the situation for store credit,
+// the document and CEP reduced to digits, Identificar, and true. True at
+// once when no customer is needed or the sale has one.
+[[nodiscard]] bool ExigirClienteDaForma(bool crediario, bool solicitarCliente, int idCliente,
+                                        const std::function<bool(TConsumidorVenda&, QString& situacao)>& selecionar,
+                                        const std::function<void()>& conferirVenda,
+                                        const std::function<QString(const QString&)>& somenteDigitos,
+                                        const std::function<void(const TConsumidorVenda&)>& identificar);
 
 [[nodiscard]] TValoresVenda CalcularValoresVenda(const TDadosVenda& dados);
 [[nodiscard]] Currency CalcularPagoVenda(const TDadosVenda& dados);

@@ -1,20 +1,26 @@
 // The sale from F12 to "Venda concluída" on the checkout window over a test
 // database, with the payment screen and the opening dialog as the operator
 // drives them; the retry after a connection failure; the refusals.
+#include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QUuid>
 
 #include "checkout/TelaAberturaVenda.h"
+#include "checkout/TelaCapturaDadosPOS.h"
 #include "checkout/TelaCupomContaReceber.h"
+#include "checkout/entrada/TelaBuscaCliente.h"
 #include "checkout/TelaFechamentoVenda.h"
 #include "checkout/tests/TelaTeste.h"
 #include "foundation/database/Conexao.h"
 #include "foundation/database/Transacao.h"
 #include "foundation/messages/Dialogo.h"
 #include "payments/PagamentoManual.h"
+#include "payments/PagamentoPOS.h"
 #include "testsupport/TesteUtil.h"
 
 namespace Kestro::PDV::Apresentacao::Teste {
@@ -363,6 +369,188 @@ TEST_F(FechamentoVenda, CrediarioAbreODialogoDePlanos) {
     EXPECT_EQ(dados.Pagamentos[0].Valor, Currency::Parse(u"10"));
     EXPECT_EQ(Valor(QStringLiteral("select count(*) || '|' || sum(VL_PARCELA) from TB_CUPOM_PARCELA")),
               QStringLiteral("3|10.00"));
+}
+
+// A card paid on a stand-alone POS: its button opens the capture dialog,
+// whose checks keep it open; the receipt typed there becomes the payment and
+// its NFC-e card group. A meal voucher offers one fixed type; cancelling
+// records nothing; a typed value beyond the balance obeys the change rule.
+TEST_F(FechamentoVenda, CartaoDigitadoDoPOS) {
+    FAmbiente->Modulo->Config().WriteBool(QStringLiteral("VENDA"), QStringLiteral("DigitaVendaPOS"), true);
+    FAmbiente->Modulo->RecarregarParametrosPDV();
+    FAmbiente->Sql(QStringLiteral("insert into TB_FINALIZADORA (ID_FINALIZADORA, DESCRICAO, TIPO, ID_PGTO_NFCE, "
+                                  "PERMITIR_TROCO) values (70, 'CREDITO POS', 7, 3, 'N')"));
+    FAmbiente->Sql(QStringLiteral("insert into TB_FINALIZADORA (ID_FINALIZADORA, DESCRICAO, TIPO, ID_PGTO_NFCE) "
+                                  "values (71, 'VALE REFEICAO POS', 7, 11)"));
+    FAmbiente->Sql(QStringLiteral("insert into TB_CARTAO_BANDEIRA (ID, DESCRICAO) values (1, 'VISA')"));
+    FAmbiente->Sql(QStringLiteral("insert into TB_CARTAO_BANDEIRA (ID, DESCRICAO) values (2, 'MASTERCARD')"));
+    FAmbiente->Sql(QStringLiteral("insert into TB_ADQUIRENTE (ID_ADQUIRENTE, DESCRICAO, CNPJ) values "
+                                  "(5, 'REDE', '01425787000104 ')"));
+    TFrmKestroVevUVU& tela = Mostrar();
+    const QString venda = FAmbiente->AbrirVenda();
+    TresItens(venda); // 33.99
+
+    QStringList erros, bandeiras;
+    QString titulo, nsuDigitado;
+    bool tipoTravado = false, abertoAposErros = false, voucherUnico = false;
+    const auto responder = [&] {
+        AoAbrir<TfrmMensagemVCL>([&](TfrmMensagemVCL* m) {
+            erros << TextoMensagem(m);
+            Responder(m, true);
+        });
+    };
+    AoAbrir<TFrmCupomFechamento>([&](TFrmCupomFechamento* f) {
+        Tecla(f, Qt::Key_F12);
+        int credito = -1, voucher = -1;
+        for (int i = 0; i < f->Formas().size(); ++i) {
+            if (f->Formas()[i].ID == 70) credito = i;
+            if (f->Formas()[i].ID == 71) voucher = i;
+        }
+        ASSERT_GE(credito, 0);
+        ASSERT_GE(voucher, 0);
+        // Typed beyond the balance on a form without change: refused after the dialog.
+        AoAbrir<TFrmCapturaDadosPOS>([&](TFrmCapturaDadosPOS* d) {
+            d->edtValor->setText(QStringLiteral("50,00"));
+            d->edtNSU->setText(QStringLiteral("1"));
+            d->edtCodigoAutorizacao->setText(QStringLiteral("2"));
+            responder();
+            d->findChild<QPushButton*>(QStringLiteral("btnConfirmar"))->click();
+        });
+        f->edtValorFormaPagamento->setText(QStringLiteral("20,00"));
+        f->ClicarBotaoFormaPagamento(credito);
+        EXPECT_EQ(f->grdPagamentos->rowCount(), 0);
+
+        AoAbrir<TFrmCapturaDadosPOS>([&](TFrmCapturaDadosPOS* d) {
+            titulo = d->windowTitle();
+            for (int i = 0; i < d->edtBandeira->count(); ++i) bandeiras << d->edtBandeira->itemText(i);
+            tipoTravado = d->rbCredito->isChecked() && !d->rgpTipoTransacao->isEnabled();
+            EXPECT_EQ(d->edtValor->text(), QStringLiteral("20,00"));
+            QTest::keyClicks(d->edtNSU, QStringLiteral("12a34"));
+            nsuDigitado = d->edtNSU->text();
+            // Blanks are no NSU; a brand typed outside the list is refused.
+            d->edtNSU->setText(QStringLiteral("   "));
+            d->edtCodigoAutorizacao->setText(QStringLiteral("778899"));
+            responder();
+            d->findChild<QPushButton*>(QStringLiteral("btnConfirmar"))->click();
+            d->edtNSU->setText(QStringLiteral("  000123 "));
+            d->edtBandeira->setEditText(QStringLiteral("ELO"));
+            responder();
+            d->findChild<QPushButton*>(QStringLiteral("btnConfirmar"))->click();
+            abertoAposErros = d->isVisible();
+            d->edtBandeira->setCurrentIndex(d->edtBandeira->findText(QStringLiteral("VISA")));
+            d->findChild<QPushButton*>(QStringLiteral("btnConfirmar"))->click();
+        });
+        f->edtValorFormaPagamento->setText(QStringLiteral("20,00"));
+        f->ClicarBotaoFormaPagamento(credito);
+        EXPECT_EQ(f->grdPagamentos->rowCount(), 1);
+
+        AoAbrir<TFrmCapturaDadosPOS>([&](TFrmCapturaDadosPOS* d) {
+            voucherUnico = d->rbValeRefeicao->isVisible() && d->rbValeRefeicao->isChecked() &&
+                           !d->rbDebito->isVisible() && !d->rgpTipoTransacao->isEnabled();
+            Tecla(d, Qt::Key_Escape);
+        });
+        f->ClicarBotaoFormaPagamento(voucher);
+        EXPECT_EQ(f->grdPagamentos->rowCount(), 1);
+        Tecla(f, Qt::Key_Escape);
+    });
+    tela.Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
+
+    EXPECT_EQ(titulo, QStringLiteral("Digitação de Recebimento no POS"));
+    EXPECT_EQ(bandeiras, (QStringList{QStringLiteral("MASTERCARD"), QStringLiteral("VISA")}));
+    EXPECT_TRUE(tipoTravado);
+    EXPECT_EQ(nsuDigitado, QStringLiteral("1234"));
+    EXPECT_TRUE(abertoAposErros);
+    EXPECT_TRUE(voucherUnico);
+    ASSERT_EQ(erros.size(), 3);
+    EXPECT_TRUE(erros[0].contains(QStringLiteral("Forma de pagamento nao permite troco"))) << erros[0].toStdString();
+    EXPECT_TRUE(erros[1].contains(QStringLiteral("Campo obrigatório: NSU do pagamento"))) << erros[1].toStdString();
+    EXPECT_TRUE(erros[2].contains(QStringLiteral("Selecione uma bandeira cadastrada"))) << erros[2].toStdString();
+
+    const auto dados = FAmbiente->Servico->Recuperar(venda);
+    ASSERT_EQ(dados.Pagamentos.size(), 1);
+    const Vendas::TPagamentoVenda& p = dados.Pagamentos[0];
+    EXPECT_EQ(p.Meio, Vendas::TMeioPagamentoVenda::mpPOS);
+    EXPECT_EQ(p.Estado, Vendas::TEstadoPagamento::epAprovado);
+    EXPECT_EQ(p.Valor, Currency::Parse(u"20"));
+    EXPECT_EQ(p.IdentificacaoExterna, QStringLiteral("000123"));
+    // The NFC-e card group comes from the typed receipt.
+    const Fiscal::TDadosCartaoNFCe cartao = Pagamentos::DadosCartaoPOSNFCe(p);
+    EXPECT_EQ(cartao.TipoFiscal, QStringLiteral("03"));
+    EXPECT_EQ(cartao.Bandeira, QStringLiteral("01"));
+    EXPECT_EQ(cartao.CNPJAdquirente, QStringLiteral("01425787000104"));
+    EXPECT_EQ(cartao.Autorizacao, QStringLiteral("778899"));
+}
+
+// A form that asks for a customer, on a sale without one, opens the item
+// entry's customer search: nobody chosen drops the payment silently, a
+// blocked customer is refused for store credit, a chosen one identifies the
+// sale (the search shows document and CEP formatted; the sale keeps digits)
+// and the payment goes on.
+TEST_F(FechamentoVenda, FormaQueExigeClienteAbreABuscaDeClientes) {
+    FAmbiente->Sql(QStringLiteral("insert into TB_CLIENTE (ID_CLIENTE, NOME, CPF_CNPJ, CEP, SITUACAO) values "
+                                  "(1, 'MARIA SILVA', '52998224725', '88010000', 'L')"));
+    FAmbiente->Sql(QStringLiteral("insert into TB_CLIENTE (ID_CLIENTE, NOME, SITUACAO) values (2, 'JOAO BLOQUEADO', 'B')"));
+    FAmbiente->Sql(QStringLiteral("insert into TB_FINALIZADORA (ID_FINALIZADORA, DESCRICAO, TIPO, ID_PGTO_NFCE) "
+                                  "values (60, 'CREDIARIO', 5, 5)"));
+    FAmbiente->Sql(QStringLiteral("update TB_FINALIZADORA set SOLICITAR_CLIENTE = 'S' where ID_FINALIZADORA = 50"));
+    TFrmKestroVevUVU& tela = Mostrar();
+    const QString venda = FAmbiente->AbrirVenda();
+    TresItens(venda);
+
+    QStringList erros;
+    int buscas = 0;
+    AoAbrir<TFrmCupomFechamento>([&](TFrmCupomFechamento* f) {
+        Tecla(f, Qt::Key_F12);
+        int crediario = -1, cheque = -1;
+        for (int i = 0; i < f->Formas().size(); ++i) {
+            if (f->Formas()[i].ID == 60) crediario = i;
+            if (f->Formas()[i].ID == 50) cheque = i;
+        }
+        ASSERT_GE(crediario, 0);
+        ASSERT_GE(cheque, 0);
+        // Cancelled: no payment, no message.
+        AoAbrir<Vendas::TFrmClienteBusca>([&](Vendas::TFrmClienteBusca* b) {
+            ++buscas;
+            Tecla(b, Qt::Key_Escape);
+        });
+        f->edtValorFormaPagamento->setText(QStringLiteral("10,00"));
+        f->ClicarBotaoFormaPagamento(crediario);
+        // A blocked customer for store credit.
+        AoAbrir<Vendas::TFrmClienteBusca>([&](Vendas::TFrmClienteBusca* b) {
+            ++buscas;
+            b->CkbMostrarSomenteLiberados->click();
+            AoAbrir<TfrmMensagemVCL>([&](TfrmMensagemVCL* m) {
+                erros << TextoMensagem(m);
+                Responder(m, true);
+            });
+            Tecla(b, Qt::Key_F12);
+        });
+        f->edtValorFormaPagamento->setText(QStringLiteral("10,00"));
+        f->ClicarBotaoFormaPagamento(crediario);
+        EXPECT_EQ(f->grdPagamentos->rowCount(), 0);
+        // The cheque form asks for a customer: MARIA identifies the sale and pays.
+        AoAbrir<Vendas::TFrmClienteBusca>([&](Vendas::TFrmClienteBusca* b) {
+            ++buscas;
+            QTest::keyClicks(b->edtFiltro, QStringLiteral("MARIA"));
+            Tecla(b, Qt::Key_F12);
+        });
+        f->edtValorFormaPagamento->setText(QStringLiteral("10,00"));
+        f->ClicarBotaoFormaPagamento(cheque);
+        EXPECT_EQ(f->grdPagamentos->rowCount(), 1);
+        Tecla(f, Qt::Key_Escape);
+    });
+    tela.Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
+
+    EXPECT_EQ(buscas, 3);
+    ASSERT_EQ(erros.size(), 1);
+    EXPECT_TRUE(erros[0].contains(QStringLiteral("Cliente nao liberado para crediario"))) << erros[0].toStdString();
+    const auto dados = FAmbiente->Servico->Recuperar(venda);
+    EXPECT_EQ(dados.Consumidor.IDCliente, 1);
+    EXPECT_EQ(dados.Consumidor.Nome, QStringLiteral("MARIA SILVA"));
+    EXPECT_EQ(dados.Consumidor.Documento, QStringLiteral("52998224725"));
+    EXPECT_EQ(dados.Consumidor.CEP, QStringLiteral("88010000"));
+    ASSERT_EQ(dados.Pagamentos.size(), 1);
+    EXPECT_EQ(dados.Pagamentos[0].IDFinalizadora, 50);
 }
 
 // A checkout killed right after its cash payment was created comes back from

@@ -126,6 +126,14 @@ void VerificarLimiteComunicacaoFiscal(TUnidadeTrabalho& unidade, const QString& 
 // start-up gets objects but not their fixed rows. The fiscal start-up calls it.
 void GarantirTravaComunicacaoFiscal(BancoDados::TConexao& conexao);
 
+// Copies the document into its sale's legacy coupon row, inside the
+// caller's writing transaction: nothing when the sale has no coupon link or
+// the document was replaced; EDocumentoFiscal "Vinculo do cupom incompleto"
+// or "Cupom da projecao fiscal nao encontrado" otherwise. The store's own
+// operations call it; so do the corrections that change a document outside
+// a lease.
+void ProjetarDocumentoFiscalNoCupom(TUnidadeTrabalho& unidade, const QString& idDocumento);
+
 // A new GUID text of 36 characters without braces.
 QString NovoIdentificadorFiscal();
 

@@ -365,6 +365,10 @@ void TArmazenamentoFiscalFireDAC::TImpl::AplicarXMLPreparado(TUnidadeTrabalho& u
 }
 
 void TArmazenamentoFiscalFireDAC::TImpl::ProjetarDocumentoNoCupom(TUnidadeTrabalho& u, const QString& idDocumento) {
+    ProjetarDocumentoFiscalNoCupom(u, idDocumento);
+}
+
+void ProjetarDocumentoFiscalNoCupom(TUnidadeTrabalho& u, const QString& idDocumento) {
     if (!u.Ativa())
         throw EDocumentoFiscal(QStringLiteral("Projecao fiscal exige transacao"));
     const auto linha = u.Registro(

@@ -55,7 +55,7 @@ TExecutorFila::TExecutorFila(TCriarExecucaoFila criar, bool correcaoAutomatica)
 
 TResultadoProcessamentoNFCe TExecutorFila::Executar(const std::shared_ptr<TConexao>& conexao, const QString& venda,
                                                     const QString& trabalhador, bool somenteConsulta) {
-    return ExecutarInterno(conexao, venda, trabalhador, somenteConsulta, false, {});
+    return ExecutarInterno(conexao, venda, trabalhador, somenteConsulta, false, 0, {});
 }
 
 TResultadoProcessamentoNFCe TExecutorFila::RegularizarSelecionada(const std::shared_ptr<TConexao>& conexao,
@@ -63,7 +63,7 @@ TResultadoProcessamentoNFCe TExecutorFila::RegularizarSelecionada(const std::sha
                                                                   int operador) {
     if (operador < 1)
         throw EArgumentException(QStringLiteral("Operador obrigatorio para regularizacao"));
-    return ExecutarInterno(conexao, venda, trabalhador, true, true, {});
+    return ExecutarInterno(conexao, venda, trabalhador, true, true, operador, {});
 }
 
 TResultadoProcessamentoNFCe TExecutorFila::ReassinarSelecionada(const std::shared_ptr<TConexao>& conexao,
@@ -72,7 +72,7 @@ TResultadoProcessamentoNFCe TExecutorFila::ReassinarSelecionada(const std::share
                                                                 const TAutorizarReassinaturaNFCe& autorizar) {
     if (operador <= 0 || !autorizar)
         throw EArgumentException(QStringLiteral("Operador e supervisao obrigatorios para reassinar"));
-    return ExecutarInterno(conexao, venda, trabalhador, true, true, autorizar);
+    return ExecutarInterno(conexao, venda, trabalhador, true, true, operador, autorizar);
 }
 
 QString TExecutorFila::ProcessarLegado(const std::shared_ptr<TConexao>&, int, const std::function<bool()>&) {
@@ -83,7 +83,7 @@ QString TExecutorFila::ProcessarLegado(const std::shared_ptr<TConexao>&, int, co
 TResultadoProcessamentoNFCe TExecutorFila::ExecutarInterno(const std::shared_ptr<TConexao>& conexao,
                                                            const QString& venda, const QString& trabalhador,
                                                            bool somenteConsulta, bool regularizarSelecionada,
-                                                           const TAutorizarReassinaturaNFCe& autorizar) {
+                                                           int operador, const TAutorizarReassinaturaNFCe& autorizar) {
     if (!conexao)
         throw EArgumentNilException(QStringLiteral("Conexao"));
     const TExecucaoFila x = FCriar(conexao);
@@ -105,15 +105,21 @@ TResultadoProcessamentoNFCe TExecutorFila::ExecutarInterno(const std::shared_ptr
         };
 
     TOperacoesEmissaoFila o;
-    o.RegularizarData = [] {
+    o.RegularizarData = [&] {
+        if (x.RegularizarData)
+            return x.RegularizarData(venda, trabalhador, operador);
         RegistrarUmaVez(GDataRegistrada, QStringLiteral("Regularizacao automatica da data fiscal (704)"));
         return TResultadoEtapaEmissaoFila{};
     };
-    o.RecalcularTotais = [] {
+    o.RecalcularTotais = [&] {
+        if (x.RecalcularTotais)
+            return x.RecalcularTotais(venda);
         RegistrarUmaVez(GTotaisRegistrados, QStringLiteral("Correcao automatica de totais"));
         return TResultadoEtapaEmissaoFila{};
     };
-    o.ConferirConflito = [](bool) {
+    o.ConferirConflito = [&](bool comConsulta) {
+        if (x.ConferirConflito)
+            return x.ConferirConflito(venda, comConsulta);
         RegistrarUmaVez(GConflitoRegistrado, QStringLiteral("Conferencia de conflito de chave (562)"));
         return false;
     };

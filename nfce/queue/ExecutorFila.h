@@ -4,9 +4,9 @@
 // connection (the gateway over its NF-e component, the sale service, the
 // emission of a sale) and runs the emission steps of a queue row in their
 // fixed order (ProcessarEmissaoFila). The automatic date and totals
-// corrections, the key-conflict check and the legacy offline step belong to
-// later parts of the fiscal queue: until then each does nothing and logs
-// once.
+// corrections and the key-conflict check are the factory's (each does
+// nothing and logs once when it gives none); the legacy offline step does
+// nothing and logs once.
 //
 // Thread: the caller's; one run at a time (the component behind the factory
 // serves one thread). Argument errors are raised before any work; failures
@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "nfce/queue/ExecutorFilaFiscal.h"
+#include "nfce/queue/ProcessarEmissaoFila.h"
 
 namespace Kestro::PDV::Fiscal {
 
@@ -29,6 +30,13 @@ struct TExecucaoFila {
     // The normal NFC-e signed again; empty when the gateway cannot.
     std::function<QString(const TDocumentoFiscal&)> Reassinar;
     bool TransportesSimulados = false;
+    // The automatic steps of the run over its component (the 704 date
+    // regularisation: venda, trabalhador, operador; the totals correction:
+    // venda; the key-conflict check without an operator: venda,
+    // comConsulta). An empty one does nothing and logs once.
+    std::function<TResultadoEtapaEmissaoFila(const QString&, const QString&, int)> RegularizarData;
+    std::function<TResultadoEtapaEmissaoFila(const QString&)> RecalcularTotais;
+    std::function<bool(const QString&, bool)> ConferirConflito;
     // Runs when the run ends, whatever happened (the component's documents
     // are emptied there).
     std::function<void()> Encerrar;
@@ -62,7 +70,7 @@ public:
 private:
     TResultadoProcessamentoNFCe ExecutarInterno(const std::shared_ptr<BancoDados::TConexao>& conexao,
                                                 const QString& venda, const QString& trabalhador, bool somenteConsulta,
-                                                bool regularizarSelecionada,
+                                                bool regularizarSelecionada, int operador,
                                                 const TAutorizarReassinaturaNFCe& autorizar);
 
     TCriarExecucaoFila FCriar;

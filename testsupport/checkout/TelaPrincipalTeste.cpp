@@ -323,6 +323,8 @@ TRegistrosTelaPrincipal TTelaPrincipalTeste::Registros() {
 TContextoTelaFechamentoVenda TTelaPrincipalTeste::ContextoFechamento() {
     TContextoTelaFechamentoVenda c;
     auto* m = Modulo;
+    c.ConexaoDatasets = m->ConexaoDatasets();
+    c.CriarConsultaLocal = [m] { return m->CriarConsultaLocal(); };
     c.ConsultarVendaSelecionada = [this] { return Selecao.ID(); };
     c.ObterServicoVendas = [this] { return Servico; };
     c.AtualizarVendaSelecionada = [this] { Selecao.Atualizar(); };

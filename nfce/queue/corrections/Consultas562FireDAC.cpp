@@ -1,6 +1,7 @@
 #include "nfce/queue/corrections/Consultas562FireDAC.h"
 
 #include "foundation/core/Excecao.h"
+#include "foundation/database/ErroBanco.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 #include "sale/store/UnidadeTrabalho.h"
 
@@ -138,6 +139,128 @@ bool TConsultas562FireDAC::ConcluirConsulta562(const QString& tentativa, const T
                {{"X", r.XML}, {"S", r.CStat}, {"P", r.Protocolo}, {"M", Cortar(r.Mensagem, 1000)}, {"T", tentativa}});
     u.Confirmar();
     return resultado;
+}
+
+void TConsultas562FireDAC::VincularChave562(const QString& venda, const QString& documento,
+                                            const QString& chaveRejeitada, const QString& xmlRejeitado,
+                                            const QString& motivo, int64_t versao, int terminal, int operador,
+                                            const TRetornoFiscal& r) {
+    const QString motivoLimpo = motivo.trimmed();
+    if (operador < 1 || motivoLimpo.size() < 15 || motivoLimpo.size() > 255 || r.Tipo != rfAutorizado ||
+        r.CStat != 100 || chaveRejeitada.size() != 44 || r.Chave.size() != 44 || chaveRejeitada == r.Chave ||
+        chaveRejeitada.left(35) != r.Chave.left(35) || r.XML.isEmpty() || r.Protocolo.isEmpty() ||
+        !r.RecebidoEm.isValid())
+        throw EDocumentoFiscal(QStringLiteral("Evidencia fiscal incompleta para confirmar vinculo"));
+    if (FConexao->EmTransacao())
+        throw EReservaFiscal(QStringLiteral("Operacao fiscal exige transacao propria"));
+    TUnidadeTrabalho u(*FConexao, nullptr);
+    const auto p = u.Registro(QStringLiteral("select ID from TB_PDV_FISCAL_PENDENCIA where ID_VENDA = :V and "
+                                             "ESTADO = 'INTERVENCAO' and VERSAO_RESERVA = :VER and RESERVADA_POR is "
+                                             "null with lock"),
+                              {{"V", venda}, {"VER", versao}});
+    if (!p)
+        throw EDocumentoFiscal(QStringLiteral("Pendencia mudou durante a consulta; atualize a tela"));
+    const QString pendencia = p->Texto(0);
+    // The document, still the rejected one the supervisor saw, alone on its
+    // row, and the authorised key on no other terminal's or emission's coupon.
+    (void)u.Registro(QStringLiteral("select ID from TB_PDV_FISCAL_DOCUMENTO where ID = :D with lock"),
+                     {{"D", documento}});
+    const auto d = u.Registro(
+        QStringLiteral(
+            "select D.XML_PREPARADO, D.MENSAGEM from TB_PDV_FISCAL_DOCUMENTO D join TB_PDV_VENDA V on V.ID = :V "
+            "where D.ID = :D and D.ID_PENDENCIA = :P and V.ESTADO = 'CONCLUIDA' and V.LEGADO_ECF = :T and "
+            "D.ESTADO = 'REJEITADO' and D.CSTAT = 562 and D.TP_EMISSAO = 1 and D.CHAVE = :K and D.XML_AUTORIZADO "
+            "is null and D.PROTOCOLO is null and D.IMPRESSAO_OFFLINE_EM is null and (select count(*) from "
+            "TB_PDV_FISCAL_DOCUMENTO O where O.ID_PENDENCIA = :P) = 1 and not exists (select 1 from TB_CUPOM C "
+            "where C.DFE_CHAVE = :A and (C.ECF is distinct from V.LEGADO_ECF or C.DT_EMISSAO is distinct from "
+            "V.LEGADO_EMISSAO))"),
+        {{"V", venda}, {"D", documento}, {"P", pendencia}, {"T", terminal}, {"K", chaveRejeitada}, {"A", r.Chave}});
+    if (!d || d->Texto("XML_PREPARADO") != xmlRejeitado || d->Texto("MENSAGEM").trimmed().right(44) != r.Chave)
+        throw EDocumentoFiscal(QStringLiteral("Documento mudou ou a chave ja pertence a outro cupom"));
+    u.Executar(QStringLiteral("insert into TB_PDV_VINCULO_562 (ID_DOCUMENTO, CHAVE_REJEITADA, XML_REJEITADO, "
+                              "MENSAGEM_REJEICAO, CHAVE_AUTORIZADA, PROTOCOLO, OPERADOR, MOTIVO) values (:D, :K, :X, "
+                              ":M, :A, :PROT, :O, :MOT)"),
+               {{"D", documento},
+                {"K", chaveRejeitada},
+                {"X", xmlRejeitado},
+                {"M", d->Texto("MENSAGEM")},
+                {"A", r.Chave},
+                {"PROT", r.Protocolo},
+                {"O", operador},
+                {"MOT", motivoLimpo}});
+    u.Executar(QStringLiteral("update TB_PDV_FISCAL_DOCUMENTO set CHAVE = :A, CNF = :CNF, ESTADO = 'AUTORIZADO', "
+                              "CSTAT = 100, MENSAGEM = :M, XML_PREPARADO = :X, XML_AUTORIZADO = :X, PROTOCOLO = :PROT, "
+                              "AUTORIZADO_EM = :EM where ID = :D"),
+               {{"A", r.Chave},
+                {"CNF", r.Chave.mid(35, 8).toInt()},
+                {"M", Cortar(r.Mensagem, 1000)},
+                {"X", r.XML},
+                {"PROT", r.Protocolo},
+                {"EM", r.RecebidoEm},
+                {"D", documento}});
+    ProjetarDocumentoFiscalNoCupom(u, documento);
+    u.Executar(QStringLiteral("insert into TB_PDV_FISCAL_IMPRESSAO (ID_DOCUMENTO) select :D from RDB$DATABASE where "
+                              "not exists (select 1 from TB_PDV_FISCAL_IMPRESSAO where ID_DOCUMENTO = :D)"),
+               {{"D", documento}});
+    // Any screen or worker still holding the old version is refused.
+    u.Executar(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set ESTADO = 'CONCLUIDA', ULTIMO_ERRO = null, "
+                              "VERSAO_RESERVA = VERSAO_RESERVA + 1 where ID = :P"),
+               {{"P", pendencia}});
+    u.Confirmar();
+}
+
+void ResolverConflitoNumeracao(Vendas::TUnidadeTrabalho& u, const QString& venda, int terminal, int operador,
+                               const QString& acao, const QString& justificativa) {
+    BancoDados::TRegistro r;
+    try {
+        r = u.Transacao().ExecutarRetornando(
+            QStringLiteral("execute procedure PDV_RESOLVER_CONFLITO(:V, :T, :O, :A, :J)"),
+            {{"V", venda}, {"T", terminal}, {"O", operador}, {"A", acao}, {"J", justificativa.left(1000)}});
+    } catch (const BancoDados::EBancoDados& e) {
+        // The procedure's own refusal: the line after the exception's name.
+        static constexpr intptr_t ExcecaoDoProcedimento = 335544517; // isc_except
+        QStringList linhas = e.TextoMotor().split(QLatin1Char('\n'));
+        for (QString& l : linhas)
+            if (l.startsWith(QLatin1Char('-')))
+                l.remove(0, 1);
+        const qsizetype i = linhas.indexOf(QStringLiteral("EX_PDV_CONFLITO_NUMERACAO"));
+        if (e.TemCodigo(ExcecaoDoProcedimento) && i >= 0 && i + 1 < linhas.size())
+            throw EDocumentoFiscal(linhas[i + 1].trimmed());
+        throw;
+    }
+    if (!r.Nulo("ID_DOCUMENTO"))
+        ProjetarDocumentoFiscalNoCupom(u, r.Texto("ID_DOCUMENTO"));
+}
+
+bool ReemitirPorChaveDeOutroCupom(BancoDados::TConexao& conexao, const QString& venda, const QString& pendencia,
+                                  const QString& documento, const QString& divergente, const QString& protocolo,
+                                  int64_t versao) {
+    if (protocolo.trimmed().isEmpty())
+        return false;
+    TUnidadeTrabalho u(conexao, nullptr);
+    if (!u.Registro(
+            QStringLiteral("select ID from TB_PDV_FISCAL_PENDENCIA where ID = :P and ID_VENDA = :V and "
+                           "VERSAO_RESERVA = :VER and ESTADO = 'INTERVENCAO' and RESERVADA_POR is null with lock"),
+            {{"P", pendencia}, {"V", venda}, {"VER", versao}}))
+        return false;
+    // The authorised key is another coupon's: this terminal's own number
+    // collided, so the sale is issued again under a new one.
+    const auto prova = u.Registro(
+        QStringLiteral("select V.LEGADO_ECF, V.ID_OPERADOR from TB_PDV_VENDA V join TB_PDV_FISCAL_DOCUMENTO D on "
+                       "D.ID = :D and D.ID_PENDENCIA = :P where V.ID = :V and V.LEGADO_ECF is not null and "
+                       "right(trim(D.MENSAGEM), 44) = :K and exists (select 1 from TB_CUPOM C "
+                       "where C.DFE_CHAVE = :K and C.DFE_PROTOCOLO = :PROT and C.SITUACAO in ('F', 'C') and "
+                       "(C.ECF <> V.LEGADO_ECF or C.DT_EMISSAO is distinct from V.LEGADO_EMISSAO))"),
+        {{"D", documento}, {"P", pendencia}, {"V", venda}, {"K", divergente}, {"PROT", protocolo.trimmed()}});
+    if (!prova)
+        return false;
+    ResolverConflitoNumeracao(u, venda, prova->Inteiro("LEGADO_ECF"), prova->Inteiro("ID_OPERADOR"),
+                              QStringLiteral("REEMITIR"),
+                              QStringLiteral("Reemissao automatica: chave autorizada vinculada a outro cupom. "
+                                             "Protocolo ") +
+                                  protocolo.trimmed());
+    u.Confirmar();
+    return true;
 }
 
 void RegistrarDiagnosticoIntervencao(Vendas::TUnidadeTrabalho& u, const QString& pendencia, const QString& diagnostico,

@@ -5,7 +5,9 @@
 #include "nfce/queue/ProcessarEmissaoFila.h"
 #include "nfce/queue/RecuperacaoNFCe.h"
 #include "nfce/queue/corrections/GuardasCorrecaoXML.h"
+#include "nfce/queue/corrections/PreparacaoXMLCorrigido.h"
 #include "nfce/queue/corrections/RegistroCorrecaoXMLFireDAC.h"
+#include "nfce/queue/emission/EmissaoVendaFireDAC.h"
 #include "sale/Venda.h"
 #include "sale/store/UnidadeTrabalho.h"
 
@@ -17,6 +19,30 @@ constexpr int SegundosReserva = 300;
 
 bool ExigeConfirmacao217(const TDocumentoFiscal& d, const TPedidoCorrecaoTotaisNFCe& p) {
     return d.CStat == 704 || p.RegularizacaoRegime180;
+}
+
+// One automatic correction of the queue: the request and its run. A result
+// that is neither corrected nor authorised becomes the step's outcome.
+TResultadoCorrecaoTotaisNFCe CorrigirAutomaticamente(const std::shared_ptr<BancoDados::TConexao>& conexao,
+                                                     const std::shared_ptr<Vendas::TServicoVendas>& vendas,
+                                                     const std::shared_ptr<IGatewayNFCe>& gateway,
+                                                     TPrepararCorrecaoTotais preparar, const QString& id,
+                                                     const QString& venda, const QString& documento,
+                                                     const QString& motivo, int operador,
+                                                     TResultadoProcessamentoNFCe& resultado) {
+    TPedidoCorrecaoTotaisNFCe p;
+    p.ID = id;
+    p.IDVenda = venda;
+    p.IDDocumento = documento;
+    p.Motivo = motivo;
+    p.Operador = operador;
+    p.Automatico = true;
+    const TResultadoCorrecaoTotaisNFCe r =
+        TCorrecaoTotaisNFCeFireDAC(conexao, vendas, gateway, std::move(preparar)).Executar(p);
+    resultado.Situacao = r.Situacao == ctOcupada ? pnOcupada : pnIntervencao;
+    resultado.IDDocumento = documento;
+    resultado.Mensagem = r.Mensagem;
+    return r;
 }
 
 } // namespace
@@ -247,6 +273,80 @@ TResultadoCorrecaoTotaisNFCe TCorrecaoTotaisNFCeFireDAC::Executar(const TPedidoC
         }
         throw;
     }
+}
+
+TResultadoEtapaEmissaoFila RegularizarDataFiscalFila(const std::shared_ptr<BancoDados::TConexao>& conexao,
+                                                     TKacNFe& componente,
+                                                     const std::shared_ptr<Vendas::TServicoVendas>& vendas,
+                                                     const std::shared_ptr<IGatewayNFCe>& gateway,
+                                                     TEmissaoVendaFireDAC& emissao, const QString& venda,
+                                                     const QString& trabalhador, int operador) {
+    TResultadoEtapaEmissaoFila etapa;
+    if (!conexao)
+        throw EArgumentNilException(QStringLiteral("Conexao"));
+    QList<BancoDados::TRegistro> documentos;
+    {
+        Vendas::TUnidadeTrabalho u(*conexao, nullptr, BancoDados::TOpcoesTransacao::Leitura());
+        documentos = u.Linhas(
+            QStringLiteral("select first 2 D.ID, V.ID_OPERADOR from TB_PDV_FISCAL_DOCUMENTO D join "
+                           "TB_PDV_FISCAL_PENDENCIA P on P.ID = D.ID_PENDENCIA join TB_PDV_VENDA V on V.ID = "
+                           "P.ID_VENDA where P.ID_VENDA = :V and D.ESTADO = 'REJEITADO' and D.CSTAT = 704 and not "
+                           "exists (select 1 from TB_PDV_FISCAL_DOCUMENTO O where O.ID_ORIGINAL = D.ID)"),
+            {{"V", venda}});
+    }
+    if (documentos.isEmpty())
+        return etapa;
+    if (documentos.size() > 1)
+        throw EDocumentoFiscal(QStringLiteral("Documento 704 ambiguo"));
+
+    // The queue's own runs carry no operator; the audit names the sale's.
+    const TResultadoCorrecaoTotaisNFCe r = CorrigirAutomaticamente(
+        conexao, vendas, gateway,
+        [&componente](const TDocumentoFiscal& d, Currency total) {
+            return PrepararRegularizacaoData704(&componente, d, total);
+        },
+        trabalhador.startsWith(QStringLiteral("AUTOREG-")) ? trabalhador : NovoIdentificadorFiscal(), venda,
+        documentos.first().Texto("ID"),
+        QStringLiteral("Regularizacao automatica 704: data fiscal atual apos consulta SEFAZ"),
+        operador > 0 ? operador : documentos.first().Inteiro("ID_OPERADOR"), etapa.Resultado);
+    if (r.Situacao == ctCorrigida || r.Situacao == ctAutorizada)
+        etapa.Resultado = emissao.Executar(venda, trabalhador, r.Situacao == ctAutorizada);
+    etapa.Tratada = true;
+    return etapa;
+}
+
+TResultadoEtapaEmissaoFila RecalcularTotaisFila(const std::shared_ptr<BancoDados::TConexao>& conexao,
+                                                TKacNFe& componente,
+                                                const std::shared_ptr<Vendas::TServicoVendas>& vendas,
+                                                const std::shared_ptr<IGatewayNFCe>& gateway, const QString& venda) {
+    TResultadoEtapaEmissaoFila etapa;
+    if (!conexao)
+        throw EArgumentNilException(QStringLiteral("Conexao"));
+    std::optional<BancoDados::TRegistro> d;
+    {
+        Vendas::TUnidadeTrabalho u(*conexao, nullptr, BancoDados::TOpcoesTransacao::Leitura());
+        d = u.Registro(
+            QStringLiteral("select first 1 D.ID, D.CSTAT, V.ID_OPERADOR from TB_PDV_FISCAL_DOCUMENTO D join "
+                           "TB_PDV_FISCAL_PENDENCIA P on P.ID = D.ID_PENDENCIA join TB_PDV_VENDA V on V.ID = "
+                           "P.ID_VENDA where P.ID_VENDA = :V and D.ESTADO = 'REJEITADO' and not exists (select 1 from "
+                           "TB_PDV_FISCAL_DOCUMENTO O where O.ID_ORIGINAL = D.ID) and not exists (select 1 from "
+                           "TB_PDV_FISCAL_CORRECAO C where C.ID_DOCUMENTO = D.ID) order by D.TP_EMISSAO, D.ID"),
+            {{"V", venda}});
+    }
+    if (!d || d->Nulo("CSTAT") || !RejeicaoDeSomatorio(d->Inteiro("CSTAT")))
+        return etapa;
+    const TResultadoCorrecaoTotaisNFCe r = CorrigirAutomaticamente(
+        conexao, vendas, gateway,
+        [&componente](const TDocumentoFiscal& documento, Currency total) {
+            return PrepararCorrecaoTotaisXML(&componente, documento, total);
+        },
+        NovoIdentificadorFiscal(), venda, d->Texto("ID"),
+        QStringLiteral("Fila fiscal: recalculo automatico dos totais do XML"), d->Inteiro("ID_OPERADOR"),
+        etapa.Resultado);
+    etapa.Tratada = r.Situacao == ctOcupada || r.Situacao == ctInconclusiva;
+    if (!etapa.Tratada)
+        etapa.Resultado = {};
+    return etapa;
 }
 
 } // namespace Kestro::PDV::Fiscal::Correcoes

@@ -15,12 +15,15 @@
 #include "foundation/database/Conexao.h"
 #include "nfce/emission/DocumentosFiscais.h"
 #include "nfce/emission/GatewayNFCe.h"
+#include "nfce/queue/ProcessarEmissaoFila.h"
 #include "nfce/queue/corrections/PedidoCorrecaoTotais.h"
 #include "sale/ServicoVendas.h"
 
 namespace Kestro::PDV::Fiscal {
 class TArmazenamentoFiscalFireDAC;
-}
+class TEmissaoVendaFireDAC;
+class TKacNFe;
+} // namespace Kestro::PDV::Fiscal
 
 namespace Kestro::PDV::Fiscal::Correcoes {
 
@@ -52,5 +55,28 @@ private:
     std::shared_ptr<IGatewayNFCe> FGateway;
     TPrepararCorrecaoTotais FPreparar;
 };
+
+// The queue's automatic step for a normal NFC-e rejected 704: the sale's one
+// unreplaced document in that state re-dated to now on the queue's component
+// after a proven 217, then emitted by `emissao` (a query only when the
+// authority already holds it authorised). Not handled without such a
+// document; EDocumentoFiscal "Documento 704 ambiguo" with two. The request's
+// identifier is the worker's for an automatic-regularisation worker; without
+// an operator the sale's own is recorded.
+TResultadoEtapaEmissaoFila RegularizarDataFiscalFila(const std::shared_ptr<BancoDados::TConexao>& conexao,
+                                                     TKacNFe& componente,
+                                                     const std::shared_ptr<Vendas::TServicoVendas>& vendas,
+                                                     const std::shared_ptr<IGatewayNFCe>& gateway,
+                                                     TEmissaoVendaFireDAC& emissao, const QString& venda,
+                                                     const QString& trabalhador, int operador);
+// The queue's automatic totals step: the sale's first rejected, unreplaced
+// document without any correction, when its status is a totals rejection,
+// recalculated on the queue's component under the sale's operator. Handled
+// only when the row is busy or the correction inconclusive; otherwise the
+// queue goes on with the sale.
+TResultadoEtapaEmissaoFila RecalcularTotaisFila(const std::shared_ptr<BancoDados::TConexao>& conexao,
+                                                TKacNFe& componente,
+                                                const std::shared_ptr<Vendas::TServicoVendas>& vendas,
+                                                const std::shared_ptr<IGatewayNFCe>& gateway, const QString& venda);
 
 } // namespace Kestro::PDV::Fiscal::Correcoes

@@ -393,5 +393,40 @@ TEST(CicloFiscal, CondicoesDeInicio) {
     EXPECT_EQ(ordem, (QStringList{QStringLiteral("timer"), QStringLiteral("agendador")}));
 }
 
+TEST_F(LoteFiscal, EtapasAutomaticasDaFabricaRecebemVendaTrabalhadorEOperador) {
+    QStringList chamadas;
+    TResultadoEtapaEmissaoFila data;
+    data.Tratada = true;
+    data.Resultado.Situacao = pnIntervencao;
+    data.Resultado.Mensagem = QStringLiteral("data regularizada");
+    TExecutorFila executor(
+        [&](const std::shared_ptr<BancoDados::TConexao>&) {
+            TExecucaoFila x;
+            x.Emitir = [&](const QString& venda, const QString&, bool, bool, bool, const TPrepararReassinaturaNFCe&) {
+                chamadas << QStringLiteral("emitir ") + venda;
+                return TResultadoProcessamentoNFCe{};
+            };
+            x.RegularizarData = [&](const QString& venda, const QString& trabalhador, int operador) {
+                chamadas << QStringLiteral("data %1 %2 %3").arg(venda, trabalhador).arg(operador);
+                return data;
+            };
+            x.RecalcularTotais = [&](const QString& venda) {
+                chamadas << QStringLiteral("totais ") + venda;
+                return TResultadoEtapaEmissaoFila{};
+            };
+            x.ConferirConflito = [&](const QString& venda, bool comConsulta) {
+                chamadas << QStringLiteral("conflito %1 %2").arg(venda).arg(comConsulta);
+                return true;
+            };
+            return x;
+        },
+        true);
+    // A selected regularisation starts with the date step under its operator.
+    EXPECT_EQ(executor.RegularizarSelecionada(FConexao, "V1", "OP9-T", 9).Mensagem, "data regularizada");
+    // The automatic run: totals not handled, a pending conflict keeps the sale away from the emission.
+    EXPECT_EQ(executor.Executar(FConexao, "V2", "FILA-T", false).Situacao, pnIntervencao);
+    EXPECT_EQ(chamadas, (QStringList{"data V1 OP9-T 9", "totais V2", "conflito V2 0"}));
+}
+
 } // namespace
 } // namespace Kestro::PDV::Fiscal::Teste

@@ -38,7 +38,9 @@ protected:
         FDados->SemearNumeracao(0);
         GarantirTravaComunicacaoFiscal(*FConexao);
         // A prepared document of a concluded sale, then rejected with 562.
-        FPreparado.Venda = FDados->VendaConcluida();
+        Kestro::Teste::TOpcoesVendaFiscal comCupom;
+        comCupom.Cupom = true;
+        FPreparado.Venda = FDados->VendaConcluida(comCupom);
         TReservaFiscal reserva;
         ASSERT_TRUE(FArmazenamento->TentarReservar(FPreparado.Venda.Pendencia, "FILA-TESTE", 300, reserva));
         const TDocumentoFiscal d = FArmazenamento->ObterOuCriarDocumento(reserva, Kestro::Teste::NovoDocumentoTeste());
@@ -209,6 +211,195 @@ TEST_F(Consultas562, ConferenciaDoConflitoNaFila) {
     EXPECT_LE(segundos, 300);
     EXPECT_FALSE(Correcoes::ConferirConflito562(FDados->NovaConexao(), "OUTRA", Kestro::Teste::AmbienteFiscalTeste, 0,
                                                 false, op));
+}
+
+// The answer of a query that found the divergent key authorised.
+TRetornoFiscal Autorizada(const QString& chave) {
+    TRetornoFiscal r;
+    r.Tipo = rfAutorizado;
+    r.CStat = 100;
+    r.Chave = chave;
+    r.XML = QStringLiteral("<nfeProc><NFe><infNFe Id=\"NFe%1\"/></NFe></nfeProc>").arg(chave);
+    r.Protocolo = QStringLiteral("135260000000042");
+    r.Mensagem = QStringLiteral("Autorizado o uso da NF-e");
+    r.RecebidoEm = QDateTime::currentDateTime();
+    return r;
+}
+
+TEST_F(Consultas562, VinculoDoSupervisorAChaveAutorizada) {
+    const TDocumentoFiscal& d = FPreparado.Documento;
+    const QString motivo = QStringLiteral("  XML autorizado conferido com a venda  ");
+    const auto vincular = [&](int64_t versao, int operador, const QString& m, const TRetornoFiscal& r) {
+        FConsultas->VincularChave562(FPreparado.Venda.Venda, d.ID, d.Chave, d.XMLPreparado, m, versao,
+                                     Kestro::Teste::TerminalFiscalTeste, operador, r);
+    };
+    const TRetornoFiscal ok = Autorizada(FDivergente);
+    TRetornoFiscal semProtocolo = ok, naoAutorizada = ok, mesmaChave = ok, outroNumero = ok;
+    semProtocolo.Protocolo.clear();
+    naoAutorizada.Tipo = rfDesconhecido;
+    mesmaChave.Chave = d.Chave;
+    outroNumero.Chave = d.Chave.left(25) + (d.Chave.mid(25, 1) == "9" ? "1" : "9") + d.Chave.mid(26);
+    struct Caso {
+        int Operador;
+        QString Motivo;
+        TRetornoFiscal Retorno;
+    };
+    for (const Caso& c : {Caso{0, motivo, ok}, Caso{7, "curto demais", ok}, Caso{7, motivo, semProtocolo},
+                          Caso{7, motivo, naoAutorizada}, Caso{7, motivo, mesmaChave}, Caso{7, motivo, outroNumero}})
+        EXPECT_EQ(Falha([&] { vincular(Versao(), c.Operador, c.Motivo, c.Retorno); }),
+                  "Evidencia fiscal incompleta para confirmar vinculo");
+
+    // Another worker raised the version after the supervisor's screen read it.
+    EXPECT_EQ(Falha([&] { vincular(Versao() + 1, 7, motivo, ok); }),
+              "Pendencia mudou durante a consulta; atualize a tela");
+    // The authorised key already on another terminal's coupon.
+    FDados->Sql(QStringLiteral("insert into TB_CUPOM (ECF, DT_EMISSAO, SITUACAO, DFE_CHAVE) values (9, "
+                               "current_timestamp, 'F', :K)"),
+                {{"K", FDivergente}});
+    EXPECT_EQ(Falha([&] { vincular(Versao(), 7, motivo, ok); }),
+              "Documento mudou ou a chave ja pertence a outro cupom");
+    FDados->Sql(QStringLiteral("delete from TB_CUPOM where ECF = 9"));
+    EXPECT_EQ(FDados->Contar("TB_PDV_VINCULO_562"), 0);
+
+    const int64_t versao = Versao();
+    vincular(versao, 7, motivo, ok);
+    EXPECT_EQ(Versao(), versao + 1);
+    EXPECT_EQ(FDados->Valor("select ESTADO from TB_PDV_FISCAL_PENDENCIA").ComoTexto(), "CONCLUIDA");
+    const auto doc = FArmazenamento->CarregarDocumento(d.ID);
+    EXPECT_EQ(doc.Estado, "AUTORIZADO");
+    EXPECT_EQ(doc.Chave, FDivergente);
+    EXPECT_EQ(doc.CNF, FDivergente.mid(35, 8).toInt());
+    EXPECT_EQ(doc.XMLAutorizado, ok.XML);
+    EXPECT_EQ(doc.Protocolo, ok.Protocolo);
+    EXPECT_EQ(FDados->Valor("select MOTIVO from TB_PDV_VINCULO_562").ComoTexto(), motivo.trimmed());
+    EXPECT_EQ(FDados->Valor("select CHAVE_REJEITADA from TB_PDV_VINCULO_562").ComoTexto(), d.Chave);
+    EXPECT_EQ(FDados->Valor("select XML_REJEITADO from TB_PDV_VINCULO_562").ComoTexto(), d.XMLPreparado);
+    EXPECT_EQ(FDados->Valor("select DFE_CHAVE || '/' || DFE_PROTOCOLO || '/' || DFE_STATUS from TB_CUPOM").ComoTexto(),
+              FDivergente + "/" + ok.Protocolo + "/100");
+    EXPECT_EQ(FDados->Contar("TB_PDV_FISCAL_IMPRESSAO", "ID_DOCUMENTO = :D", {{"D", d.ID}}), 1);
+    // The screen that still holds the old version is refused.
+    EXPECT_EQ(Falha([&] { vincular(versao, 7, motivo, ok); }), "Pendencia mudou durante a consulta; atualize a tela");
+}
+
+TEST_F(Consultas562, ResolucaoDoConflitoPeloBanco) {
+    const TDocumentoFiscal& d = FPreparado.Documento;
+    const QString justificativa = QStringLiteral("Numero usado por outro cupom na SEFAZ");
+    const auto resolver = [&](int terminal, int operador, const QString& acao, const QString& texto) {
+        Vendas::TUnidadeTrabalho u(*FConexao, nullptr);
+        Correcoes::ResolverConflitoNumeracao(u, FPreparado.Venda.Venda, terminal, operador, acao, texto);
+        u.Confirmar();
+    };
+    const int ultimo = FDados->Valor("select ULTIMO_NUMERO from TB_PDV_FISCAL_NUMERACAO").ComoInteiro();
+    const int64_t versao = Versao();
+    const int terminal = Kestro::Teste::TerminalFiscalTeste;
+    struct Caso {
+        int Terminal, Operador;
+        const char* Acao;
+        QString Texto;
+        const char* Falha;
+    };
+    for (const Caso& c : {
+             Caso{terminal, 7, "VINCULAR", justificativa, "Vinculo da chave exige a conferencia do XML autorizado"},
+             Caso{terminal, 7, "APAGAR", justificativa, "Acao de conflito de numeracao invalida"},
+             Caso{terminal, 0, "REEMITIR", justificativa, "Operador obrigatorio"},
+             Caso{terminal, 7, "REEMITIR", "   curta     ", "Informe uma justificativa de 15 a 255 caracteres"},
+             Caso{terminal, 7, "REEMITIR", QString(256, 'x'), "Informe uma justificativa de 15 a 255 caracteres"},
+             Caso{terminal + 1, 7, "REEMITIR", justificativa, "Venda sem conflito de numeracao neste terminal"},
+         })
+        EXPECT_EQ(Falha([&] { resolver(c.Terminal, c.Operador, c.Acao, c.Texto); }), c.Falha) << c.Acao;
+    FDados->Sql("update TB_PDV_FISCAL_DOCUMENTO set AMBIENTE = 1");
+    EXPECT_EQ(Falha([&] { resolver(terminal, 7, "ENCERRAR", justificativa); }),
+              "Encerramento do conflito somente em homologacao");
+    FDados->Sql("update TB_PDV_FISCAL_DOCUMENTO set AMBIENTE = :A", {{"A", Kestro::Teste::AmbienteFiscalTeste}});
+    EXPECT_EQ(Versao(), versao);
+    EXPECT_EQ(FDados->Contar("TB_PDV_CONFLITO_RESOLUCAO"), 0);
+
+    // Re-issued: the same document (one normal document per row) under the
+    // next number; what it was stays on the resolution record.
+    resolver(terminal, 7, "REEMITIR", justificativa);
+    EXPECT_EQ(Versao(), versao + 1);
+    EXPECT_EQ(FDados->Valor("select ESTADO from TB_PDV_FISCAL_PENDENCIA").ComoTexto(), "PENDENTE");
+    EXPECT_LE(FDados->SegundosAteProximaExecucao(FPreparado.Venda.Pendencia), 0);
+    const TDocumentoFiscal novo = FArmazenamento->CarregarDocumento(d.ID);
+    EXPECT_EQ(novo.Estado, "RESERVADO");
+    EXPECT_EQ(novo.Numero, ultimo + 1);
+    EXPECT_NE(novo.CNF, d.CNF);
+    EXPECT_TRUE(novo.Chave.isEmpty());
+    EXPECT_TRUE(novo.XMLPreparado.isEmpty());
+    EXPECT_EQ(FDados->Valor("select ULTIMO_NUMERO from TB_PDV_FISCAL_NUMERACAO").ComoInteiro(), ultimo + 1);
+    EXPECT_EQ(FDados
+                  ->Valor("select CHAVE_ANTERIOR || '/' || NUMERO_ANTERIOR || '/' || NUMERO_NOVO || '/' || OPERADOR "
+                          "|| '/' || JUSTIFICATIVA from TB_PDV_CONFLITO_RESOLUCAO")
+                  .ComoTexto(),
+              QStringLiteral("%1/%2/%3/7/%4").arg(d.Chave).arg(d.Numero).arg(ultimo + 1).arg(justificativa));
+    EXPECT_EQ(FDados->Valor("select XML_ANTERIOR from TB_PDV_CONFLITO_RESOLUCAO").ComoTexto(), d.XMLPreparado);
+    EXPECT_EQ(FDados->Valor("select DFE_NUMERO || '/' || coalesce(DFE_CHAVE, '-') from TB_CUPOM").ComoTexto(),
+              QStringLiteral("%1/-").arg(ultimo + 1));
+    // Resolved once: the row is no longer in intervention.
+    EXPECT_EQ(Falha([&] { resolver(terminal, 7, "REEMITIR", justificativa); }),
+              "Pendencia mudou durante a consulta; atualize a tela");
+
+    // The queue's next run prepares it under the new key.
+    TReservaFiscal reserva;
+    ASSERT_TRUE(FArmazenamento->TentarReservar(FPreparado.Venda.Pendencia, "FILA-TESTE", 300, reserva));
+    const TDocumentoFiscal principal = FArmazenamento->DocumentoPrincipal(reserva);
+    EXPECT_EQ(principal.ID, d.ID);
+    const TXMLPreparadoFiscal x = FGateway.Preparar(principal);
+    FArmazenamento->GravarXMLPreparado(reserva, d.ID, x.Chave, x.XML);
+    const TDocumentoFiscal preparado = FArmazenamento->CarregarDocumento(d.ID);
+    EXPECT_EQ(preparado.Estado, "PREPARADO");
+    EXPECT_EQ(preparado.Chave.mid(25, 9).toInt(), ultimo + 1);
+    EXPECT_EQ(preparado.Chave.left(25), d.Chave.left(25));
+}
+
+TEST_F(Consultas562, EncerramentoEmHomologacao) {
+    const int64_t versao = Versao();
+    Vendas::TUnidadeTrabalho u(*FConexao, nullptr);
+    Correcoes::ResolverConflitoNumeracao(u, FPreparado.Venda.Venda, Kestro::Teste::TerminalFiscalTeste, 7, "ENCERRAR",
+                                         "Venda de teste em homologacao");
+    u.Confirmar();
+    EXPECT_EQ(Versao(), versao + 1);
+    EXPECT_EQ(FDados->Valor("select ESTADO || ': ' || ULTIMO_ERRO from TB_PDV_FISCAL_PENDENCIA").ComoTexto(),
+              "CONCLUIDA: Conflito de numeracao encerrado em homologacao: Venda de teste em homologacao");
+    EXPECT_EQ(FArmazenamento->CarregarDocumento(FPreparado.Documento.ID).Estado, "REJEITADO");
+    EXPECT_EQ(FDados->Contar("TB_PDV_CONFLITO_RESOLUCAO", "ACAO = 'ENCERRAR' and NUMERO_NOVO is null"), 1);
+}
+
+TEST_F(Consultas562, ReemissaoAutomaticaQuandoAChaveEDeOutroCupom) {
+    const TRetornoFiscal autorizada = Autorizada(FDivergente);
+    Correcoes::TOperacoesConflito562 op;
+    op.ConsultarProtocolo = [&](const QString&) { return autorizada; };
+    op.ReemitirPorChaveDeOutroCupom = [&](const Correcoes::TSituacaoConflito562& s, const TRetornoFiscal& r) {
+        return Correcoes::ReemitirPorChaveDeOutroCupom(*FDados->NovaConexao(), FPreparado.Venda.Venda, s.Pendencia,
+                                                       s.Documento, s.Divergente, r.Protocolo, s.Versao);
+    };
+    const auto conferir = [&] {
+        return Correcoes::ConferirConflito562(FDados->NovaConexao(), FPreparado.Venda.Venda,
+                                              Kestro::Teste::AmbienteFiscalTeste, 0, false, op);
+    };
+    const auto reemitir = [&](const QString& protocolo) {
+        return Correcoes::ReemitirPorChaveDeOutroCupom(*FConexao, FPreparado.Venda.Venda, FPreparado.Venda.Pendencia,
+                                                       FPreparado.Documento.ID, FDivergente, protocolo, Versao());
+    };
+    // The key on another terminal's coupon, but cancelled ('X') or under
+    // another protocol: no proof, nothing re-issued.
+    FDados->Sql(QStringLiteral("insert into TB_CUPOM (ECF, DT_EMISSAO, SITUACAO, DFE_CHAVE, DFE_PROTOCOLO) values (9, "
+                               "current_timestamp, 'X', :K, :P)"),
+                {{"K", FDivergente}, {"P", autorizada.Protocolo}});
+    EXPECT_FALSE(reemitir(autorizada.Protocolo));
+    FDados->Sql("update TB_CUPOM set SITUACAO = 'F' where ECF = 9");
+    EXPECT_FALSE(reemitir("   "));
+    EXPECT_FALSE(reemitir("135260000000001"));
+    EXPECT_EQ(FDados->Contar("TB_PDV_CONFLITO_RESOLUCAO"), 0);
+
+    // Through the queue's check: proven, re-issued under the sale's operator.
+    EXPECT_FALSE(conferir());
+    EXPECT_EQ(FDados->Valor("select ESTADO from TB_PDV_FISCAL_PENDENCIA").ComoTexto(), "PENDENTE");
+    EXPECT_EQ(FDados->Valor("select OPERADOR || ' ' || JUSTIFICATIVA from TB_PDV_CONFLITO_RESOLUCAO").ComoTexto(),
+              QStringLiteral("%1 Reemissao automatica: chave autorizada vinculada a outro cupom. Protocolo %2")
+                  .arg(Kestro::Teste::OperadorFiscalTeste)
+                  .arg(autorizada.Protocolo));
+    EXPECT_EQ(FDados->Valor("select CSTAT from TB_PDV_FISC_CONS_562").ComoInteiro(), 100);
 }
 
 } // namespace
