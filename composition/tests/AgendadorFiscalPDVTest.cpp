@@ -52,7 +52,8 @@ QString UrlBase(Kestro::Teste::TSimuladorSefaz& sefaz) { return sefaz.Url().left
 TOpcoesProgramaPDV OpcoesNFCe(Kestro::Teste::TProgramaTeste& t, Kestro::Teste::TSimuladorSefaz& sefaz,
                               BancoDados::TConexao& banco) {
     // The demonstration shop issues as the test company (the certificate's CNPJ).
-    Executar(banco, QStringLiteral("update TB_EMPRESA set INSCR_ESTADUAL = '110042490114', CRT = 3 where ID_EMPRESA = 1"));
+    Executar(banco,
+             QStringLiteral("update TB_EMPRESA set INSCR_ESTADUAL = '110042490114', CRT = 3 where ID_EMPRESA = 1"));
     Executar(banco, QStringLiteral("update or insert into TB_CIDADE (COD_IBGE, DESCRICAO, UF) values (3550308, "
                                    "'SAO PAULO', 'SP') matching (COD_IBGE)"));
     Executar(banco, QStringLiteral("update or insert into TB_PRODUTO (ID_PRODUTO, DESCRICAO, UNIDADE, VL_UNITARIO, "
@@ -78,8 +79,9 @@ TOpcoesProgramaPDV OpcoesNFCe(Kestro::Teste::TProgramaTeste& t, Kestro::Teste::T
 int ConcluirVendaFiscal(BancoDados::TConexao& banco, const std::shared_ptr<Vendas::TServicoVendas>& vendas,
                         const QString& id) {
     const int operador = Texto(banco, QStringLiteral("select min(ID_USUARIO) from TB_USUARIO")).toInt();
-    Executar(banco, QStringLiteral("update TB_ECF_MOVIMENTO set DIA_ABERTO = 'S', DATA_ATUAL = current_date, "
-                                   "ID_OPERADOR = :O where ID_MOVIMENTO = 1"),
+    Executar(banco,
+             QStringLiteral("update TB_ECF_MOVIMENTO set DIA_ABERTO = 'S', DATA_ATUAL = current_date, "
+                            "ID_OPERADOR = :O where ID_MOVIMENTO = 1"),
              {{"O", operador}});
     Kestro::Teste::ConcluirVendaNFCe(*vendas, id, 1, operador);
     return operador;
@@ -99,8 +101,7 @@ QString AguardarConclusao(TModulosPDV& m, BancoDados::TConexao& banco) {
         m.PDV->SolicitarProcessamentoFiscal();
         QApplication::processEvents(QEventLoop::AllEvents, 50);
         estado = Texto(banco, QStringLiteral("select ESTADO from TB_PDV_FISCAL_PENDENCIA"));
-        if (estado == u"CONCLUIDA")
-            break;
+        if (estado == u"CONCLUIDA") break;
     }
     return estado;
 }

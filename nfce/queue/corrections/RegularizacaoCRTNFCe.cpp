@@ -38,8 +38,16 @@ struct TProtegidos {
     NFe::TpagCollection Pagamentos;
 
     static TProtegidos De(const TNFe& n, const QString& chave) {
-        return {chave, n.Emit.CNPJCPF, n.infNFeSupl.urlChave, n.Ide.xJust, n.Ide.dEmi, n.Ide.dhCont,
-                n.Total.ICMSTot.vNF, n.Det.Count(), n.Ide.tpEmis == NFe::teOffLine, n.pag};
+        return {chave,
+                n.Emit.CNPJCPF,
+                n.infNFeSupl.urlChave,
+                n.Ide.xJust,
+                n.Ide.dEmi,
+                n.Ide.dhCont,
+                n.Total.ICMSTot.vNF,
+                n.Det.Count(),
+                n.Ide.tpEmis == NFe::teOffLine,
+                n.pag};
     }
 };
 
@@ -48,9 +56,11 @@ bool MesmoSegundo(const QDateTime& a, const QDateTime& b) {
 }
 
 bool MesmosPagamentos(const NFe::TpagCollection& a, const NFe::TpagCollection& b) {
-    if (a.vTroco != b.vTroco || a.Count() != b.Count()) return false;
+    if (a.vTroco != b.vTroco || a.Count() != b.Count())
+        return false;
     for (int i = 0; i < a.Count(); ++i)
-        if (!(a[i] == b[i])) return false;
+        if (!(a[i] == b[i]))
+            return false;
     return true;
 }
 
@@ -58,7 +68,8 @@ QString AlteracoesProtegidas(const TProtegidos& antes, const TNFe& novo, const Q
                              bool offline, Currency totalVenda) {
     QString r;
     const auto marcar = [&r](bool mudou, const char* nome) {
-        if (mudou) r += QLatin1String(nome) + QStringLiteral("; ");
+        if (mudou)
+            r += QLatin1String(nome) + QStringLiteral("; ");
     };
     marcar(chaveNova != antes.Chave, "chave");
     marcar(novo.Emit.CNPJCPF != antes.CNPJ, "CNPJ");
@@ -83,7 +94,8 @@ bool SomenteRejeicao704(const QString& erros) {
     QStringList linhas;
     for (const QString& l : erros.split(u'\n')) {
         const QString t = l.trimmed();
-        if (!t.isEmpty() && !t.startsWith(QStringLiteral("Erro(s) nas Regras de"))) linhas << t;
+        if (!t.isEmpty() && !t.startsWith(QStringLiteral("Erro(s) nas Regras de")))
+            linhas << t;
     }
     return linhas.size() == 1 && linhas.front().startsWith(QStringLiteral("704-"));
 }
@@ -132,7 +144,8 @@ NFe::TCRT CRTDoCodigo(int codigo) {
 QString ClassificarCSTConversaoCRT3(const QString& cfop, const QString& uTrib, int codigoANP, const TDecimal& qTrib) {
     if (cfop == u"5656" && codigoANP == CodigoANPGLP && uTrib == u"KG" && qTrib > TDecimal())
         return QStringLiteral("61");
-    if (cfop == u"5405" && codigoANP == 0) return QStringLiteral("60");
+    if (cfop == u"5405" && codigoANP == 0)
+        return QStringLiteral("60");
     return QStringLiteral("00");
 }
 
@@ -157,7 +170,8 @@ TRevisaoCFOPLegado ConferirCadastroFiscalDosItens(const TNFe& nfe, const QString
         item.CSOSNProposto = csosns[i];
         if (r.CRTOriginal == 1 && crtProposto == 3 && icms.CSOSN == NFe::csosn500) {
             const QString cst = ClassificarCSTConversaoCRT3(p.CFOP, p.uTrib, p.comb.cProdANP, p.qTrib);
-            if (cst != u"00") item.CSTProposto = cst;
+            if (cst != u"00")
+                item.CSTProposto = cst;
         }
         r.Itens << item;
     }
@@ -168,10 +182,12 @@ TRevisaoCFOPLegado CarregarXMLOriginalParaRevisao(TKacNFe& componente, const TDo
                                                   const TLeitorCSOSNCadastro& leitor) {
     if (componente.NotasFiscais().Count() > 1)
         Recusar(QStringLiteral("A revisao exige um unico documento no componente fiscal."));
-    const TEstadoComponente estado(componente, true);
-    if (!CarregarUmaNota(componente, d.XMLPreparado)) Recusar(QStringLiteral("Nao foi possivel ler o XML original."));
+    const TEstadoComponente estado(componente);
+    if (!CarregarUmaNota(componente, d.XMLPreparado))
+        Recusar(QStringLiteral("Nao foi possivel ler o XML original."));
     NotaFiscal& nota = componente.NotasFiscais().Items(0);
-    if (nota.NumID() != d.Chave) Recusar(QStringLiteral("O XML gravado pertence a outra chave."));
+    if (nota.NumID() != d.Chave)
+        Recusar(QStringLiteral("O XML gravado pertence a outra chave."));
     return ConferirCadastroFiscalDosItens(nota.NFe(), leitor ? leitor(nota.NFe()) : QStringList(), crtProposto);
 }
 
@@ -187,7 +203,8 @@ TLeitorCSOSNCadastro LeitorCSOSNConferido(TLeitorCSOSNCadastro csosns, TRevisaoC
 TXMLPreparadoFiscal RegularizarCRTLegado(TKacNFe* componente, const TDocumentoFiscal& d, int crtAtual,
                                          Currency totalVenda, int crtSnapshot,
                                          const TLeitorCSOSNCadastro& leitorCadastro, const TLeitorAdRemGLP& adRem) {
-    if (!componente) Recusar(QStringLiteral("Componente fiscal obrigatorio"));
+    if (!componente)
+        Recusar(QStringLiteral("Componente fiscal obrigatorio"));
     TKacNFe& c = *componente;
     const bool offline = d.TipoEmissao == 9;
     const bool rejeicaoTratavel = d.CStat == 180 || (d.CStat == 386 && leitorCadastro);
@@ -196,13 +213,15 @@ TXMLPreparadoFiscal RegularizarCRTLegado(TKacNFe* componente, const TDocumentoFi
         d.Chave.size() != 44 || d.XMLPreparado.trimmed().isEmpty() ||
         d.Ambiente != c.Configuracoes().WebServices().AmbienteCodigo())
         Recusar(QStringLiteral("Regularizacao 180 legada exige NFC-e rejeitada, sem autorizacao ou impressao offline"));
-    if (!CodigoCRTValido(crtAtual)) Recusar(QStringLiteral("O CRT atual da empresa nao e valido"));
+    if (!CodigoCRTValido(crtAtual))
+        Recusar(QStringLiteral("O CRT atual da empresa nao e valido"));
     if (c.NotasFiscais().Count() > 1)
         Recusar(QStringLiteral("Regularizacao exige o componente fiscal sem multiplas notas"));
-    const TEstadoComponente estado(c, true);
+    const TEstadoComponente estado(c);
 
     ConferirIdentidade(d.XMLPreparado, d, d.Chave);
-    if (!CarregarUmaNota(c, d.XMLPreparado)) Recusar(QStringLiteral("Regularizacao exige XML legado unico"));
+    if (!CarregarUmaNota(c, d.XMLPreparado))
+        Recusar(QStringLiteral("Regularizacao exige XML legado unico"));
     NotaFiscal& nota = c.NotasFiscais().Items(0);
     TNFe& nfe = nota.NFe();
     const QString chave = nota.NumID();
@@ -212,14 +231,16 @@ TXMLPreparadoFiscal RegularizarCRTLegado(TKacNFe* componente, const TDocumentoFi
 
     const int original = CodigoCRTDoXML(nfe.Emit.CRT);
     if (d.CStat == 180 && crtAtual == original)
-        Recusar(QStringLiteral("O CRT do XML ja corresponde ao cadastro atual; confirme a atualizacao na Receita Federal"));
+        Recusar(
+            QStringLiteral("O CRT do XML ja corresponde ao cadastro atual; confirme a atualizacao na Receita Federal"));
     if (crtSnapshot >= 1 && crtSnapshot != original)
         Recusar(QStringLiteral("O CRT do XML original diverge do snapshot fiscal da venda"));
     const bool paraNormal = d.CStat == 180 && original == 1 && crtAtual == 3;
     const bool paraSimples = d.CStat == 180 && original == 3 && (crtAtual == 1 || crtAtual == 2);
     const bool revisao386 = d.CStat == 386 && original == 1 && crtAtual == 1;
     if (!paraNormal && !paraSimples && !revisao386)
-        Recusar(QStringLiteral("A conversao tributaria manual suporta somente CRT normal legado para Simples Nacional"));
+        Recusar(
+            QStringLiteral("A conversao tributaria manual suporta somente CRT normal legado para Simples Nacional"));
 
     const TProtegidos antes = TProtegidos::De(nfe, chave);
     QStringList cadastro;
@@ -243,7 +264,8 @@ TXMLPreparadoFiscal RegularizarCRTLegado(TKacNFe* componente, const TDocumentoFi
                 icms.CSOSN = NFe::csosnVazio;
                 icms.CST = NFe::cst60;
             } else if (cst == u"61") {
-                if (!adRem) Recusar(QStringLiteral("Informe a aliquota ad rem do GLP para a regularizacao."));
+                if (!adRem)
+                    Recusar(QStringLiteral("Informe a aliquota ad rem do GLP para a regularizacao."));
                 const Currency aliquota = adRem(p.comb.cProdANP);
                 if (aliquota <= Currency())
                     Recusar(QStringLiteral("Item %1: aliquota ad rem do GLP indisponivel.").arg(n));
@@ -256,7 +278,8 @@ TXMLPreparadoFiscal RegularizarCRTLegado(TKacNFe* componente, const TDocumentoFi
                 somaBaseMono += icms.qBCMonoRet;
                 somaValorMono += icms.vICMSMonoRet;
             } else {
-                Recusar(QStringLiteral("Item %1: CFOP %2 ou tributacao fora da conversao para CRT 3.").arg(n).arg(p.CFOP));
+                Recusar(
+                    QStringLiteral("Item %1: CFOP %2 ou tributacao fora da conversao para CRT 3.").arg(n).arg(p.CFOP));
             }
         } else if (leitorCadastro) {
             const QString csosn = cadastro[i].trimmed();
@@ -273,13 +296,18 @@ TXMLPreparadoFiscal RegularizarCRTLegado(TKacNFe* componente, const TDocumentoFi
                             .arg(p.cProd, p.CFOP, csosn));
             }
         } else if (icms.CST == NFe::cst60 || icms.CST == NFe::cst61) {
-            icms.CST = NFe::cstVazio;
-            icms.CSOSN = NFe::csosn500;
+            // An issuer over the Simples sublimit (CRT 2) keeps the normal
+            // regime's CST: the layout takes no CSOSN from it.
+            if (crtAtual != 2) {
+                icms.CST = NFe::cstVazio;
+                icms.CSOSN = NFe::csosn500;
+            }
         } else if (offline && crtAtual == 1 && icms.CST == NFe::cst40) {
             icms.CST = NFe::cstVazio;
             icms.CSOSN = NFe::csosn102;
         } else {
-            Recusar(QStringLiteral("Conversao de CRT nao suportada para o ICMS do item %1; XML e cupom originais preservados")
+            Recusar(QStringLiteral(
+                        "Conversao de CRT nao suportada para o ICMS do item %1; XML e cupom originais preservados")
                         .arg(n));
         }
     }
@@ -300,7 +328,8 @@ TXMLPreparadoFiscal RegularizarCRTLegado(TKacNFe* componente, const TDocumentoFi
     const QString xml = nota.XMLAssinado();
     // An online conversion to the normal regime is sent late by nature: 704 alone is expected.
     const auto tolerar = [&](const QString& erros) { return paraNormal && !offline && SomenteRejeicao704(erros); };
-    ConferirNotaAssinada(nota, QStringLiteral("Assinatura invalida: "), [](const QString& m) { Recusar(m); }, tolerar);
+    ConferirNotaAssinada(
+        nota, QStringLiteral("Assinatura invalida: "), [](const QString& m) { Recusar(m); }, tolerar);
 
     TNFe novo;
     NFe::TNFeXmlReader leitor(novo);
@@ -326,13 +355,15 @@ TXMLPreparadoFiscal RegularizarCRTLegado(TKacNFe* componente, const TDocumentoFi
 TXMLPreparadoFiscal PrepararRegularizacao180(TKacNFe* componente, const TDocumentoFiscal& d,
                                              const TDadosEmissaoNFCe& dados, int crtAtual, Currency totalVenda,
                                              const TLeitorAdRemGLP& adRem) {
-    if (!componente) throw EArgumentNilException(QStringLiteral("Componente fiscal obrigatorio"));
+    if (!componente)
+        throw EArgumentNilException(QStringLiteral("Componente fiscal obrigatorio"));
     if (d.Estado != u"REJEITADO" || d.CStat != 180 || d.TipoEmissao != 1 || d.Reconstruir ||
         !d.Protocolo.trimmed().isEmpty() || !d.XMLAutorizado.trimmed().isEmpty() || d.ImpressaoOfflineEm.isValid() ||
         d.Chave.size() != 44 || d.XMLPreparado.trimmed().isEmpty() || d.DadosMontagem.trimmed().isEmpty() ||
         d.Ambiente != componente->Configuracoes().WebServices().AmbienteCodigo())
         Recusar(QStringLiteral("Regularizacao 180 exige NFC-e normal rejeitada, sem autorizacao ou impressao offline"));
-    if (!CodigoCRTValido(crtAtual)) Recusar(QStringLiteral("O CRT atual da empresa nao e valido"));
+    if (!CodigoCRTValido(crtAtual))
+        Recusar(QStringLiteral("O CRT atual da empresa nao e valido"));
     const int crtEmitente = dados.Emitente.CRT;
     if (dados.Emitente.CNPJ != d.CNPJ || !CodigoCRTValido(crtEmitente) || dados.Venda.ID != d.IDVenda ||
         dados.Venda.RegimeTributario != crtEmitente)

@@ -26,15 +26,18 @@ int Inteiro(const QString& texto) {
 }
 
 bool SoDigitos(const QString& texto, int tamanho) {
-    if (texto.size() != tamanho) return false;
+    if (texto.size() != tamanho)
+        return false;
     for (QChar c : texto)
-        if (c < u'0' || c > u'9') return false;
+        if (c < u'0' || c > u'9')
+            return false;
     return true;
 }
 
 // The item number a rejection message names; empty without one.
 QString ItemDaMensagem(const QString& mensagem) {
-    static const QRegularExpression re(QStringLiteral("nItem\\s*:\\s*(\\d+)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression re(QStringLiteral("nItem\\s*:\\s*(\\d+)"),
+                                       QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = re.match(mensagem);
     return m.hasMatch() ? m.captured(1) : QString();
 }
@@ -52,8 +55,10 @@ TRevisaoCFOPLegado MontarRevisaoCFOP(const TNFe& nfe, const QList<int>& cfops) {
         item.Codigo = det.Prod.cProd;
         item.CFOPOriginal = det.Prod.CFOP;
         item.NCMOriginal = det.Prod.NCM;
-        if (r.RegimeCompativel) item.CSOSNOriginal = NFe::CSOSNIcmsToStr(det.Imposto.ICMS.CSOSN);
-        if (r.ItensCorrespondem) item.CFOPVenda = cfops[i];
+        if (r.RegimeCompativel)
+            item.CSOSNOriginal = NFe::CSOSNIcmsToStr(det.Imposto.ICMS.CSOSN);
+        if (r.ItensCorrespondem)
+            item.CFOPVenda = cfops[i];
         r.Itens << item;
     }
     return r;
@@ -66,7 +71,8 @@ TRevisaoCFOPLegado MontarRevisaoClassificacao(const TNFe& nfe, const TDocumentoF
     r.ItemClassificacao = Inteiro(ItemDaMensagem(d.Mensagem));
     for (const auto& det : nfe.Det) {
         const int produto = Inteiro(det.Prod.cProd);
-        if (det.Prod.nItem != r.ItemClassificacao || r.ItemClassificacao <= 0 || produto <= 0) continue;
+        if (det.Prod.nItem != r.ItemClassificacao || r.ItemClassificacao <= 0 || produto <= 0)
+            continue;
         QString valor;
         if (cadastro && cadastro(produto, r.CampoClassificacao, valor)) {
             r.ValorClassificacaoOriginal = d.CStat == 778 ? det.Prod.NCM : det.Prod.CEST;
@@ -97,7 +103,8 @@ NotaFiscal& CarregarXMLParaCorrecaoTributaria(TKacNFe& componente, const TDocume
 
 void CorrigirICMSTotalDosItens(TNFe& nfe) {
     TDecimal soma;
-    for (const auto& det : nfe.Det) soma += det.Imposto.ICMS.vICMS;
+    for (const auto& det : nfe.Det)
+        soma += det.Imposto.ICMS.vICMS;
     const TDecimal diferenca = soma - nfe.Total.ICMSTot.vICMS;
     if ((diferenca.IsNegative() ? -diferenca : diferenca) <= TDecimal::Parse(u"0.001"))
         Invalida(QStringLiteral("O ICMS total ja corresponde aos itens. Confira a tributacao da venda."));
@@ -117,37 +124,40 @@ QString CorrigirTributacaoXML(TKacNFe& componente, const TDocumentoFiscal& d,
     switch (d.CStat) {
     case 382: {
         revisao = MontarRevisaoCFOP(nfe, op.LerCFOP ? op.LerCFOP() : QList<int>());
-        if (examinar) return {};
+        if (examinar)
+            return {};
         if (!revisao.PodeCorrigir())
             Invalida(QStringLiteral("Rejeicao 382 exige CFOP historico e CSOSN compativel em cada item"));
-        if (op.ConferirProposta) op.ConferirProposta(revisao);
-        for (int i = 0; i < nfe.Det.Count(); ++i) nfe.Det[i].Prod.CFOP = QString::number(revisao.Itens[i].CFOPVenda);
+        if (op.ConferirProposta)
+            op.ConferirProposta(revisao);
+        for (int i = 0; i < nfe.Det.Count(); ++i)
+            nfe.Det[i].Prod.CFOP = QString::number(revisao.Itens[i].CFOPVenda);
         break;
     }
-    case 532:
-        CorrigirICMSTotalDosItens(nfe);
-        break;
+    case 532: CorrigirICMSTotalDosItens(nfe); break;
     case 778:
     case 806: {
         revisao = MontarRevisaoClassificacao(nfe, d, op.ConsultarCadastro);
-        if (examinar) return {};
+        if (examinar)
+            return {};
         if (!revisao.PodeCorrigir() || !op.ConferirProposta)
             Invalida(QStringLiteral("Classificacao exige item identificado, cadastro valido e revisao do supervisor"));
         op.ConferirProposta(revisao);
         for (auto& det : nfe.Det) {
-            if (det.Prod.nItem != revisao.ItemClassificacao) continue;
+            if (det.Prod.nItem != revisao.ItemClassificacao)
+                continue;
             (d.CStat == 778 ? det.Prod.NCM : det.Prod.CEST) = revisao.ValorClassificacaoProposto;
         }
         break;
     }
-    default:
-        Invalida(QStringLiteral("Rejeicao sem correcao tributaria especifica"));
+    default: Invalida(QStringLiteral("Rejeicao sem correcao tributaria especifica"));
     }
     componente.Configuracoes().Geral().FormaEmissao = nfe.Ide.tpEmis;
     nota.Assinar();
     const QString xml = nota.XMLAssinado();
     ValidarCorrecaoTributaria(d.XMLPreparado, xml, d.CStat, revisao.ItemClassificacao);
-    ConferirNotaAssinada(nota, QStringLiteral("Assinatura invalida apos correcao: "), [](const QString& m) { Invalida(m); });
+    ConferirNotaAssinada(nota, QStringLiteral("Assinatura invalida apos correcao: "),
+                         [](const QString& m) { Invalida(m); });
     return xml;
 }
 
@@ -164,11 +174,14 @@ bool TRevisaoCFOPLegado::RevisaoClassificacaoValida() const {
 }
 
 bool TRevisaoCFOPLegado::PodeCorrigir() const {
-    if (!CampoClassificacao.isEmpty()) return RevisaoClassificacaoValida();
-    if (!RegimeCompativel || !ItensCorrespondem || Itens.isEmpty()) return false;
+    if (!CampoClassificacao.isEmpty())
+        return RevisaoClassificacaoValida();
+    if (!RegimeCompativel || !ItensCorrespondem || Itens.isEmpty())
+        return false;
     bool difere = false;
     for (const TItemRevisaoCFOP& i : Itens) {
-        if (!i.Comprovado()) return false;
+        if (!i.Comprovado())
+            return false;
         difere = difere || Inteiro(i.CFOPOriginal) != i.CFOPVenda;
     }
     return difere;
@@ -184,12 +197,14 @@ bool TRevisaoCFOPLegado::Corresponde(const TRevisaoCFOPLegado& o) const {
 
 bool LerCampoFiscalProduto(BancoDados::TConexao& conexao, int produto, const QString& campo, QString& valor) {
     valor.clear();
-    if (campo != u"NCM" && campo != u"CEST") throw EArgumentException(QStringLiteral("Campo fiscal do produto invalido"));
+    if (campo != u"NCM" && campo != u"CEST")
+        throw EArgumentException(QStringLiteral("Campo fiscal do produto invalido"));
     BancoDados::TTransacao t = conexao.IniciarTransacao(BancoDados::TOpcoesTransacao::Leitura());
     const auto linha =
         t.ConsultarRegistro(QStringLiteral("select NCM, CEST from TB_PRODUTO where ID_PRODUTO = :P"), {{"P", produto}});
     t.Desfazer();
-    if (!linha) return false;
+    if (!linha)
+        return false;
     valor = linha->Texto(campo).trimmed();
     return true;
 }
@@ -201,7 +216,8 @@ TDiagnosticoItemNFCe DiagnosticarItemRejeitado(int rejeicao, const QString& mens
     r.Rejeicao = rejeicao;
     r.Campo = rejeicao == 806 ? QStringLiteral("CEST") : QStringLiteral("NCM");
     const QString item = ItemDaMensagem(mensagem);
-    if (item.isEmpty() || xml.trimmed().isEmpty() || !leitor) return r;
+    if (item.isEmpty() || xml.trimmed().isEmpty() || !leitor)
+        return r;
     r.NumeroItem = item;
     r.Situacao = leitor(xml, item, r.Campo, r.CodigoProduto, r.ValorOriginal);
     const int produto = Inteiro(r.CodigoProduto);
@@ -233,8 +249,8 @@ std::function<QString(BancoDados::TConexao&, int, const TDocumentoFiscal&, Curre
 PreparadorCorrecao532Legada(TKacNFe& componente) {
     return [&componente](BancoDados::TConexao& conexao, int terminal, const TDocumentoFiscal& d, Currency total) {
         return PrepararCorrecaoTributaria(
-            componente, d,
-            [&](const TNFe& nfe) { ConferirXMLComItensCupom(conexao, d, terminal, d.Emissao, nfe); }, total, {});
+            componente, d, [&](const TNFe& nfe) { ConferirXMLComItensCupom(conexao, d, terminal, d.Emissao, nfe); },
+            total, {});
     };
 }
 

@@ -392,9 +392,8 @@ TResultadoProcessamentoNFCe TEmissaoVendaFireDAC::ProcessarPedido(TPedidoProcess
             } catch (const EBancoDados& e) {
                 if (!e.ConflitoBloqueio())
                     throw;
-                RegistrarFalhaRecuperacao(QStringLiteral("Encerramento do periodo de contingencia ") +
-                                              d.IDPeriodoContingencia,
-                                          e);
+                RegistrarFalhaRecuperacao(
+                    QStringLiteral("Encerramento do periodo de contingencia ") + d.IDPeriodoContingencia, e);
             }
             if (d.IDOriginal.isEmpty()) {
                 const QString substituto = Substituto(*FConexao, d.ID);

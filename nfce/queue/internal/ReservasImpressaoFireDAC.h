@@ -68,15 +68,16 @@ public:
                   const std::function<void(Vendas::TUnidadeTrabalho&, const QString& tipo)>& aoConfirmar = {}) {
         EmTransacaoPropria([&](Vendas::TUnidadeTrabalho& u) {
             Concluir(u, reserva, confirmada, erro, [&](const QString& tipo) {
-                if (aoConfirmar) aoConfirmar(u, tipo);
+                if (aoConfirmar)
+                    aoConfirmar(u, tipo);
             });
         });
     }
 
     // True with `r` filled when the request or the document's row already
     // answers it (a known request, a print running, uncertain or confirmed).
-    bool ConsultarPedido(Vendas::TUnidadeTrabalho& u, const TDocumentoImpressaoNFCe& d,
-                         const TPedidoImpressaoNFCe& p, TResultadoImpressaoNFCe& r) const;
+    bool ConsultarPedido(Vendas::TUnidadeTrabalho& u, const TDocumentoImpressaoNFCe& d, const TPedidoImpressaoNFCe& p,
+                         TResultadoImpressaoNFCe& r) const;
     // The print left IMPRIMINDO at this version becomes INCERTA.
     void Expirar(Vendas::TUnidadeTrabalho& u, const QString& documento, int64_t versao) const;
     // A PENDENTE row waits 60 s more with the error.

@@ -24,8 +24,7 @@ const QString TipoAutorizada = QStringLiteral("AUTORIZADA");
 
 class TImpressaoCorrecaoLegada::TImpl {
 public:
-    explicit TImpl(std::shared_ptr<TConexao> conexao)
-        : Reservas(std::move(conexao), TabelasImpressaoCorrecaoLegada) {}
+    explicit TImpl(std::shared_ptr<TConexao> conexao) : Reservas(std::move(conexao), TabelasImpressaoCorrecaoLegada) {}
 
     TReservasImpressao Reservas;
 

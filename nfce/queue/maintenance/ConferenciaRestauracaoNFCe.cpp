@@ -55,7 +55,8 @@ TIdentificacaoDocumentoHistorico LerDocumentoHistoricoKac(TKacNFe& componente, c
     const bool coerente = r.Chave.size() == 44 && Fatia(r.Chave, 0, 2, -1) == nfe.Ide.cUF &&
                           r.Chave.mid(6, 14) == r.CNPJ && Fatia(r.Chave, 20, 2, -1) == r.Modelo &&
                           Fatia(r.Chave, 22, 3, -1) == nfe.Ide.serie && Fatia(r.Chave, 25, 9, -1) == nfe.Ide.nNF;
-    if (!coerente) throw EDocumentoFiscal(QStringLiteral("Identidade do XML historico inconsistente"));
+    if (!coerente)
+        throw EDocumentoFiscal(QStringLiteral("Identidade do XML historico inconsistente"));
     if (!r.Protocolo.isEmpty() && !nfe.procNFe.chDFe.isEmpty() && nfe.procNFe.chDFe != r.Chave)
         throw EDocumentoFiscal(QStringLiteral("Protocolo historico diverge da NFC-e"));
     return r;
@@ -63,9 +64,13 @@ TIdentificacaoDocumentoHistorico LerDocumentoHistoricoKac(TKacNFe& componente, c
 
 QString DescreverNumeracaoLocal(TConexao& conexao, const QString& cnpj, int ambiente, int terminal, int referencia,
                                 const QDate& hoje) {
-    if (cnpj.size() != 14 || (ambiente != 1 && ambiente != 2) || terminal < 1 || terminal > 999) return {};
+    if (cnpj.size() != 14 || (ambiente != 1 && ambiente != 2) || terminal < 1 || terminal > 999)
+        return {};
     const int serie = terminal;
-    QString r = QStringLiteral("Numeracao local do terminal %1, serie %2, ambiente %3. ").arg(terminal).arg(serie).arg(ambiente);
+    QString r = QStringLiteral("Numeracao local do terminal %1, serie %2, ambiente %3. ")
+                    .arg(terminal)
+                    .arg(serie)
+                    .arg(ambiente);
     TTransacao tx = conexao.IniciarTransacao(TOpcoesTransacao::Leitura());
     const TListaParametros identidade{{"C", cnpj}, {"A", ambiente}, {"S", serie}};
     const TRegistro l = *tx.ConsultarRegistro(
@@ -95,17 +100,17 @@ QString DescreverNumeracaoLocal(TConexao& conexao, const QString& cnpj, int ambi
         r += QStringLiteral("Proximo numero previsto %1, sem reserva.").arg(proximo);
         // The year of a voiding request is kept as the two digits of inutNFe;
         // a four-digit one is read the same.
-        const int pedidos = tx.ConsultarValor(
-                                  QStringLiteral("select count(*) from TB_PDV_INUT_MANUAL where CNPJ = :C and "
-                                                 "AMBIENTE = :A and SERIE = :S and ANO in (:ANO2, :ANO4) and "
-                                                 ":N between NUM_INICIAL and NUM_FINAL"),
-                                  {{"C", cnpj},
-                                   {"A", ambiente},
-                                   {"S", serie},
-                                   {"ANO2", hoje.year() % 100},
-                                   {"ANO4", hoje.year()},
-                                   {"N", proximo}})
-                                .ComoInteiro();
+        const int pedidos =
+            tx.ConsultarValor(QStringLiteral("select count(*) from TB_PDV_INUT_MANUAL where CNPJ = :C and "
+                                             "AMBIENTE = :A and SERIE = :S and ANO in (:ANO2, :ANO4) and "
+                                             ":N between NUM_INICIAL and NUM_FINAL"),
+                              {{"C", cnpj},
+                               {"A", ambiente},
+                               {"S", serie},
+                               {"ANO2", hoje.year() % 100},
+                               {"ANO4", hoje.year()},
+                               {"N", proximo}})
+                .ComoInteiro();
         if (pedidos > 0)
             r += QStringLiteral(" Ha pedido de inutilizacao local para esse numero. Confira antes de emitir.");
     }
@@ -117,9 +122,11 @@ QList<int> ListarTerminaisConferencia(TConexao& conexao, int terminalAtivo) {
     QList<int> r;
     TTransacao tx = conexao.IniciarTransacao(TOpcoesTransacao::Leitura());
     TResultado q = tx.Consultar(QStringLiteral("select ECF_ID from TB_ECF where ECF_ID between 1 and 999"));
-    while (q.Proximo()) r << q.Inteiro(0);
+    while (q.Proximo())
+        r << q.Inteiro(0);
     tx.Desfazer();
-    if (terminalAtivo >= 1 && terminalAtivo <= 999) r << terminalAtivo;
+    if (terminalAtivo >= 1 && terminalAtivo <= 999)
+        r << terminalAtivo;
     std::sort(r.begin(), r.end());
     r.erase(std::unique(r.begin(), r.end()), r.end());
     return r;
@@ -150,7 +157,8 @@ TComparacaoAcervoNFCe CompararAcervoNFCe(TConexao& conexao, const QString& cnpj,
 
 TComparacaoAcervoNFCe ConferirXMLAcervoNFCe(TConexao& conexao, int terminal, int ambiente, const QString& cnpj,
                                             const QString& xml, const TLerDocumentoHistorico& lerIdentidade) {
-    if (!lerIdentidade) throw EArgumentNilException(QStringLiteral("Leitor do XML historico"));
+    if (!lerIdentidade)
+        throw EArgumentNilException(QStringLiteral("Leitor do XML historico"));
     const TIdentificacaoDocumentoHistorico id = lerIdentidade(xml);
     TDocumentoAcervoNFCe d;
     d.Chave = id.Chave;
@@ -184,7 +192,9 @@ QString DescreverComparacaoAcervo(const TComparacaoAcervoNFCe& c) {
 TConferenciaRestauracaoNFCe::TConferenciaRestauracaoNFCe(TConexao& conexao, TContextoConferenciaRestauracao contexto)
     : FConexao(conexao), FContexto(std::move(contexto)) {}
 
-QList<int> TConferenciaRestauracaoNFCe::Terminais() { return ListarTerminaisConferencia(FConexao, FContexto.TerminalAtivo); }
+QList<int> TConferenciaRestauracaoNFCe::Terminais() {
+    return ListarTerminaisConferencia(FConexao, FContexto.TerminalAtivo);
+}
 
 QString TConferenciaRestauracaoNFCe::Consultar(int terminal) {
     return DescreverNumeracaoLocal(FConexao, FContexto.CNPJ, FContexto.Ambiente, terminal,
@@ -198,7 +208,8 @@ TComparacaoAcervoNFCe TConferenciaRestauracaoNFCe::Comparar(int terminal, const 
 
 bool TConferenciaRestauracaoNFCe::RegistrarConclusao(int terminal, const QString& texto) {
     const int supervisor = FContexto.AutorizarSupervisor ? FContexto.AutorizarSupervisor() : 0;
-    if (supervisor <= 0) return false;
+    if (supervisor <= 0)
+        return false;
     const QString linha = QStringLiteral("Supervisor %1, CNPJ %2, terminal %3, serie %4, ambiente %5. %6")
                               .arg(supervisor)
                               .arg(FContexto.CNPJ)

@@ -275,8 +275,9 @@ TEST_F(EmissaoVenda, RecusaDoEnvioSemSubstitutaSegueParaAContingenciaNaRodadaSeg
     EXPECT_EQ(Contar(QStringLiteral("TB_PDV_FISCAL_TENTATIVA"),
                      QStringLiteral("ID_DOCUMENTO = :D and ACAO = 'CONSULTAR' and CSTAT = 217"), {{"D", normal}}),
               1);
-    EXPECT_EQ(FSefaz->RequisicoesAutorizacao(Documento(venda, QStringLiteral("CHAVE"), QStringLiteral("D.TP_EMISSAO = 1"))),
-              1);
+    EXPECT_EQ(
+        FSefaz->RequisicoesAutorizacao(Documento(venda, QStringLiteral("CHAVE"), QStringLiteral("D.TP_EMISSAO = 1"))),
+        1);
 }
 
 TEST_F(EmissaoVenda, SubstitutaAutorizadaComOContadorOcupadoSegueParaARegularizacaoDaOriginal) {
@@ -294,9 +295,8 @@ TEST_F(EmissaoVenda, SubstitutaAutorizadaComOContadorOcupadoSegueParaARegulariza
         TImpressaoNFCeFireDAC impressao(std::make_shared<BancoDados::TConexao>(FBanco.Conectar()));
         const TDocumentoImpressaoNFCe doc = impressao.Documento(venda, Vendas::Teste::Terminal);
         TReservaImpressaoNFCe reserva;
-        (void)impressao.Iniciar(doc, TPedidoImpressaoNFCe::Criar(venda, Vendas::Teste::Terminal, false,
-                                                                 QUuid::createUuid()),
-                                reserva);
+        (void)impressao.Iniciar(
+            doc, TPedidoImpressaoNFCe::Criar(venda, Vendas::Teste::Terminal, false, QUuid::createUuid()), reserva);
         impressao.Confirmar(reserva);
     }
 
@@ -323,6 +323,7 @@ TEST_F(EmissaoVenda, SubstitutaAutorizadaComOContadorOcupadoSegueParaARegulariza
               QStringLiteral("REGULARIZADO"));
     EXPECT_EQ(Valor(QStringLiteral("select ESTADO from TB_PDV_FISCAL_PENDENCIA")).ComoTexto(),
               QStringLiteral("CONCLUIDA"));
-    EXPECT_EQ(FSefaz->RequisicoesAutorizacao(Documento(venda, QStringLiteral("CHAVE"), QStringLiteral("D.TP_EMISSAO = 1"))),
-              1);
+    EXPECT_EQ(
+        FSefaz->RequisicoesAutorizacao(Documento(venda, QStringLiteral("CHAVE"), QStringLiteral("D.TP_EMISSAO = 1"))),
+        1);
 }

@@ -24,8 +24,8 @@
 #include "nfce/emission/gateway/GatewayKacNFe.h"
 #include "nfce/queue/AgendadorFiscal.h"
 #include "nfce/queue/ExecutorFila.h"
-#include "nfce/queue/LoteFiscal.h"
 #include "nfce/queue/ImpressaoNFCeFireDAC.h"
+#include "nfce/queue/LoteFiscal.h"
 #include "nfce/queue/emission/EmissaoVendaFireDAC.h"
 #include "nfce/regularization/kac/RegularizacaoKacNFe.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
@@ -128,7 +128,8 @@ void PrepararLoja(TBancoFiscalTeste& dados) {
     }
     dados.Sql(QStringLiteral("insert into TB_PRODUTO (ID_PRODUTO, DESCRICAO, UNIDADE, VL_UNITARIO, QT_ESTOQUE) values "
                              "(10, 'Produto 10', 'UN', 10, 100000)"));
-    dados.Sql(QStringLiteral("insert into TB_FINALIZADORA (ID_FINALIZADORA, DESCRICAO, TIPO) values (1, 'DINHEIRO', 1)"));
+    dados.Sql(
+        QStringLiteral("insert into TB_FINALIZADORA (ID_FINALIZADORA, DESCRICAO, TIPO) values (1, 'DINHEIRO', 1)"));
 }
 
 // A key's query budget per hour: the whole journal of a waiting document
@@ -328,7 +329,8 @@ TEST(SoakFilaFiscal, QuinhentasVendasDeDoisTerminaisAutorizadasSemNumeroRepetido
     const int periodos = dados.Contar(QStringLiteral("TB_PDV_CONTINGENCIA"));
     std::printf("[SOAK] %d vendas em %.1f s: %d autorizadas (%.1f/s), %d em intervencao (%d esperadas pela pausa do "
                 "656); %d requisicoes ao simulador\n",
-                TotalVendas, segundos, concluidas, concluidas / segundos, intervencoes, esperadas656, sefaz.Requisicoes());
+                TotalVendas, segundos, concluidas, concluidas / segundos, intervencoes, esperadas656,
+                sefaz.Requisicoes());
     std::printf("[SOAK] contingencia: %d vendas com recusa 108, %d autorizadas por substituta offline, %d autorizadas "
                 "offline ao todo, %d impressoes offline confirmadas, %d periodos de contingencia\n",
                 recusas108, porSubstituta, porContingencia, impressasOffline, periodos);
@@ -387,8 +389,9 @@ TEST(SoakFilaFiscal, QuinhentasVendasDeDoisTerminaisAutorizadasSemNumeroRepetido
                                            QStringLiteral(" and not exists (select 1 from TB_PDV_FISCAL_DOCUMENTO D "
                                                           "where D.ID_PENDENCIA = P.ID and D.ESTADO = 'AUTORIZADO')")),
               0);
-    EXPECT_EQ(dados.Contar(Pendencias, QStringLiteral("P.ESTADO = 'INTERVENCAO' and ") + Pausa656 +
-                                           QStringLiteral(" and P.ULTIMO_ERRO starting with :T"),
+    EXPECT_EQ(dados.Contar(Pendencias,
+                           QStringLiteral("P.ESTADO = 'INTERVENCAO' and ") + Pausa656 +
+                               QStringLiteral(" and P.ULTIMO_ERRO starting with :T"),
                            {{"T", TextoPausa656}}),
               esperadas656);
     // A 108 is settled through the contingency, never by a second send of the same document.
@@ -401,11 +404,12 @@ TEST(SoakFilaFiscal, QuinhentasVendasDeDoisTerminaisAutorizadasSemNumeroRepetido
     EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_FISCAL_PENDENCIA"), QStringLiteral("ESTADO = 'PROCESSANDO'")), 0);
     // No sale changed after its conclusion (neither items nor payment): every
     // document was assembled from the sale's one concluded revision.
-    EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_VENDA V"),
-                           QStringLiteral("V.ESTADO = 'CONCLUIDA' and not exists (select 1 from TB_PDV_FISCAL_DOCUMENTO D "
-                                          "join TB_PDV_FISCAL_PENDENCIA P on P.ID = D.ID_PENDENCIA where P.ID_VENDA = "
-                                          "V.ID and D.REVISAO_VENDA <> V.REVISAO)")),
-              TotalVendas);
+    EXPECT_EQ(
+        dados.Contar(QStringLiteral("TB_PDV_VENDA V"),
+                     QStringLiteral("V.ESTADO = 'CONCLUIDA' and not exists (select 1 from TB_PDV_FISCAL_DOCUMENTO D "
+                                    "join TB_PDV_FISCAL_PENDENCIA P on P.ID = D.ID_PENDENCIA where P.ID_VENDA = "
+                                    "V.ID and D.REVISAO_VENDA <> V.REVISAO)")),
+        TotalVendas);
     // Every number once.
     EXPECT_EQ(dados.Valor(QStringLiteral("select count(distinct NUMERO) from TB_PDV_FISCAL_DOCUMENTO")).ComoInteiro(),
               dados.Contar(QStringLiteral("TB_PDV_FISCAL_DOCUMENTO")));

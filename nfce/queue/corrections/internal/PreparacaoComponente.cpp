@@ -4,12 +4,12 @@
 
 namespace Kestro::PDV::Fiscal::Correcoes::Interno {
 
-TEstadoComponente::TEstadoComponente(TKacNFe& componente, bool guardarDocumento)
+TEstadoComponente::TEstadoComponente(TKacNFe& componente)
     : FComponente(componente), FForma(componente.Configuracoes().Geral().FormaEmissao),
-      FModelo(componente.Configuracoes().Geral().ModeloDF()),
-      FSalvar(componente.Configuracoes().Arquivos().Salvar) {
+      FModelo(componente.Configuracoes().Geral().ModeloDF()), FSalvar(componente.Configuracoes().Arquivos().Salvar) {
     TNotasFiscais& notas = componente.NotasFiscais();
-    if (guardarDocumento && notas.Count() == 1) FDocumento = notas.Items(0).XMLOriginal();
+    for (int i = 0; i < notas.Count(); ++i)
+        FDocumentos << notas.Items(i).XMLOriginal();
     notas.Clear();
     // A preparation never leaves files behind: the caller stores the result.
     componente.Configuracoes().Arquivos().Salvar = false;
@@ -22,12 +22,11 @@ TEstadoComponente::~TEstadoComponente() {
     c.Arquivos().Salvar = FSalvar;
     TNotasFiscais& notas = FComponente.NotasFiscais();
     notas.Clear();
-    if (FDocumento) {
-        try {
-            (void)notas.LoadFromString(*FDocumento);
-        } catch (const std::exception&) {
-            notas.Clear();
-        }
+    try {
+        for (const QString& xml : FDocumentos)
+            (void)notas.LoadFromString(xml);
+    } catch (const std::exception&) {
+        notas.Clear();
     }
 }
 
@@ -51,9 +50,11 @@ void ConferirNotaAssinada(NotaFiscal& nota, const QString& prefixoAssinatura,
     }
     if (!nota.ValidarRegrasdeNegocios()) {
         const QString erro = nota.ErroRegrasdeNegocios();
-        if (!erro.trimmed().isEmpty() && !(tolerar && tolerar(erro))) falhar(erro);
+        if (!erro.trimmed().isEmpty() && !(tolerar && tolerar(erro)))
+            falhar(erro);
     }
-    if (!nota.VerificarAssinatura()) falhar(prefixoAssinatura + nota.ErroValidacao());
+    if (!nota.VerificarAssinatura())
+        falhar(prefixoAssinatura + nota.ErroValidacao());
 }
 
 } // namespace Kestro::PDV::Fiscal::Correcoes::Interno

@@ -3,8 +3,8 @@
 // component left as it was found, the one-document load and the checks of a
 // re-signed XML (schema, local rejection rules, signature).
 #include <QString>
+#include <QStringList>
 #include <functional>
-#include <optional>
 
 #include "nfce/document/ConversaoDFe.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
@@ -13,10 +13,11 @@
 namespace Kestro::PDV::Fiscal::Correcoes::Interno {
 
 // Restores on leaving, also on failure: the emission form, the model, the
-// file saving and the documents (cleared, or the held one loaded again).
+// file saving and the documents the component held (loaded again from their
+// texts); the documents are cleared meanwhile.
 class TEstadoComponente {
 public:
-    explicit TEstadoComponente(TKacNFe& componente, bool guardarDocumento = false);
+    explicit TEstadoComponente(TKacNFe& componente);
     ~TEstadoComponente();
     TEstadoComponente(const TEstadoComponente&) = delete;
     TEstadoComponente& operator=(const TEstadoComponente&) = delete;
@@ -26,7 +27,7 @@ private:
     NFe::TKacTipoEmissao FForma;
     NFe::TModeloDF FModelo;
     bool FSalvar;
-    std::optional<QString> FDocumento;
+    QStringList FDocumentos;
 };
 
 // The text loaded as the component's only document (documents cleared first).

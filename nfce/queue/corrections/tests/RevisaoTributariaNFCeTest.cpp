@@ -111,7 +111,8 @@ protected:
 QStringList Valores(const QString& xml, const QString& campo) {
     QStringList r;
     const QRegularExpression re(QStringLiteral("<%1>([^<]*)</%1>").arg(campo));
-    for (auto it = re.globalMatch(xml); it.hasNext();) r << it.next().captured(1);
+    for (auto it = re.globalMatch(xml); it.hasNext();)
+        r << it.next().captured(1);
     return r;
 }
 
@@ -159,7 +160,8 @@ TEST(PropostaRevisaoFiscal, QuandoUmaPropostaPodeSerAplicada) {
         {"CEST com ponto", classificacao("CEST", "", "03.0010"), false},
         {"sem item", classificacao("NCM", "21069090", "21069010", 0), false},
     };
-    for (const auto& c : casos) EXPECT_EQ(c.Revisao.PodeCorrigir(), c.Pode) << c.Caso;
+    for (const auto& c : casos)
+        EXPECT_EQ(c.Revisao.PodeCorrigir(), c.Pode) << c.Caso;
 
     TRevisaoCFOPLegado a = cfop({item("5102", "500", 5405)});
     TRevisaoCFOPLegado b = a;
@@ -172,10 +174,11 @@ TEST(PropostaRevisaoFiscal, QuandoUmaPropostaPodeSerAplicada) {
 }
 
 TEST(DiagnosticoItemRejeitado, ItemDaMensagemContraOCadastro) {
-    const QString xml = QStringLiteral(
-        "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"NFe1\"><det nItem=\"1\"><prod><cProd>1001</cProd>"
-        "<NCM>21069090</NCM></prod></det><det nItem=\"2\"><prod><cProd>1002</cProd><NCM>22021000</NCM>"
-        "<CEST>0300700</CEST></prod></det></infNFe></NFe>");
+    const QString xml =
+        QStringLiteral("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"NFe1\"><det "
+                       "nItem=\"1\"><prod><cProd>1001</cProd>"
+                       "<NCM>21069090</NCM></prod></det><det nItem=\"2\"><prod><cProd>1002</cProd><NCM>22021000</NCM>"
+                       "<CEST>0300700</CEST></prod></det></infNFe></NFe>");
     QStringList consultas;
     const TConsultarCampoProdutoNFCe cadastro = [&](int produto, const QString& campo, QString& valor) {
         consultas << QStringLiteral("%1 %2").arg(produto).arg(campo);
@@ -196,7 +199,8 @@ TEST(DiagnosticoItemRejeitado, ItemDaMensagemContraOCadastro) {
     EXPECT_EQ(cest.Campo, QStringLiteral("CEST"));
     EXPECT_EQ(cest.ValorOriginal, QStringLiteral("0300700"));
 
-    const TDiagnosticoItemNFCe semItem = DiagnosticarItemRejeitado(778, QStringLiteral("NCM inexistente"), xml, cadastro);
+    const TDiagnosticoItemNFCe semItem =
+        DiagnosticarItemRejeitado(778, QStringLiteral("NCM inexistente"), xml, cadastro);
     EXPECT_EQ(semItem.Situacao, siSemItem);
     EXPECT_TRUE(semItem.NumeroItem.isEmpty());
     EXPECT_EQ(DiagnosticarItemRejeitado(778, QStringLiteral("[nItem:1]"), QString(), cadastro).Situacao, siSemItem);
@@ -207,7 +211,8 @@ TEST(DiagnosticoItemRejeitado, ItemDaMensagemContraOCadastro) {
 TEST(CampoFiscalProduto, NCMECESTDoCadastro) {
     const Kestro::Teste::TBancoTeste banco = Kestro::Teste::TBancoTeste::Novo(Kestro::Teste::ModeloEsquema());
     BancoDados::TConexao conexao = banco.Conectar();
-    Kestro::Teste::Executar(conexao, "insert into TB_PRODUTO (ID_PRODUTO, NCM, CEST) values (1002, '2202.10.00', null)");
+    Kestro::Teste::Executar(conexao,
+                            "insert into TB_PRODUTO (ID_PRODUTO, NCM, CEST) values (1002, '2202.10.00', null)");
     QString valor = QStringLiteral("x");
     EXPECT_TRUE(LerCampoFiscalProduto(conexao, 1002, QStringLiteral("NCM"), valor));
     EXPECT_EQ(valor, QStringLiteral("2202.10.00"));
@@ -246,7 +251,8 @@ TEST_F(RevisaoTributariaNFCe, Rejeicao382PropoeConfirmaEAplicaOCFOPDoCupom) {
 
     op.ConferirProposta = [&](const TRevisaoCFOPLegado& refeita) {
         if (!refeita.Corresponde(proposta))
-            throw EInvalidOpException(QStringLiteral("A proposta fiscal mudou. Revise novamente os itens antes de confirmar."));
+            throw EInvalidOpException(
+                QStringLiteral("A proposta fiscal mudou. Revise novamente os itens antes de confirmar."));
     };
     const QString xml = PrepararCorrecaoTributaria(FComponente, d, itens, total, op);
     EXPECT_EQ(Valores(xml, QStringLiteral("CFOP")), QStringList{QStringLiteral("5405")});
@@ -265,7 +271,8 @@ TEST_F(RevisaoTributariaNFCe, Rejeicao382PropoeConfirmaEAplicaOCFOPDoCupom) {
         TRevisaoCFOPLegado outra = proposta;
         outra.Itens[0].NCMOriginal = QStringLiteral("00000000");
         if (!refeita.Corresponde(outra))
-            throw EInvalidOpException(QStringLiteral("A proposta fiscal mudou. Revise novamente os itens antes de confirmar."));
+            throw EInvalidOpException(
+                QStringLiteral("A proposta fiscal mudou. Revise novamente os itens antes de confirmar."));
     };
     EXPECT_RECUSA((void)PrepararCorrecaoTributaria(FComponente, d, itens, total, mudou), EInvalidOpException,
                   "A proposta fiscal mudou. Revise novamente os itens antes de confirmar.");
@@ -287,6 +294,12 @@ TEST_F(RevisaoTributariaNFCe, Rejeicao382PropoeConfirmaEAplicaOCFOPDoCupom) {
     outra.XMLPreparado.replace(QStringLiteral("<CFOP>5102</CFOP>"), QStringLiteral("<CFOP>5405</CFOP>"));
     EXPECT_RECUSA((void)PrepararCorrecaoTributaria(FComponente, outra, itens, total, op), EInvalidOpException,
                   "Correcao exige XML original assinado, com itens e sem autorizacao");
+    // What the component held before is put back afterwards.
+    ASSERT_TRUE(FComponente.NotasFiscais().LoadFromString(d.XMLPreparado));
+    (void)PrepararCorrecaoTributaria(FComponente, d, itens, total, op);
+    ASSERT_EQ(FComponente.NotasFiscais().Count(), 1);
+    EXPECT_EQ(FComponente.NotasFiscais()[0].NumID(), d.Chave);
+    FComponente.NotasFiscais().Clear();
     // Two documents in one text never reach the component: the identity check reads one document.
     outra.XMLPreparado = d.XMLPreparado + d.XMLPreparado;
     EXPECT_ANY_THROW((void)PrepararCorrecaoTributaria(FComponente, outra, itens, total, op));
@@ -296,8 +309,8 @@ TEST_F(RevisaoTributariaNFCe, Rejeicao382PropoeConfirmaEAplicaOCFOPDoCupom) {
 TEST_F(RevisaoTributariaNFCe, Rejeicao532RecalculaOTotalDoICMSSoQuandoDiverge) {
     const auto itens = [](const NFe::TNFe&) {};
     const TDocumentoFiscal certo = Documento(532, [](NFe::TNFe&) {});
-    EXPECT_RECUSA((void)PrepararCorrecaoTributaria(FComponente, certo, itens, Moeda("10.00"), {}),
-                  EInvalidOpException, "O ICMS total ja corresponde aos itens. Confira a tributacao da venda.");
+    EXPECT_RECUSA((void)PrepararCorrecaoTributaria(FComponente, certo, itens, Moeda("10.00"), {}), EInvalidOpException,
+                  "O ICMS total ja corresponde aos itens. Confira a tributacao da venda.");
     const TDocumentoFiscal d = Documento(532, [](NFe::TNFe& n) { n.Total.ICMSTot.vICMS = D("1.00"); });
     const QString xml = PrepararCorrecaoTributaria(FComponente, d, itens, Moeda("10.00"), {});
     EXPECT_EQ(Valores(xml, QStringLiteral("vICMS")), (QStringList{QStringLiteral("1.80"), QStringLiteral("1.80")}));
@@ -331,7 +344,8 @@ TEST_F(RevisaoTributariaNFCe, Rejeicao778TrocaONCMDoItemPeloCadastroSemPontos) {
 }
 
 TEST(CodigosCRT, ComponenteECodigoNosDoisSentidos) {
-    for (int codigo = 1; codigo <= 4; ++codigo) EXPECT_EQ(CodigoCRTDoXML(CRTDoCodigo(codigo)), codigo);
+    for (int codigo = 1; codigo <= 4; ++codigo)
+        EXPECT_EQ(CodigoCRTDoXML(CRTDoCodigo(codigo)), codigo);
     EXPECT_RECUSA((void)CRTDoCodigo(5), EPreparacaoNFCe, "CRT atual nao suportado");
     EXPECT_EQ(ClassificarCSTConversaoCRT3("5656", "KG", 210203001, D("13")), "61");
     EXPECT_EQ(ClassificarCSTConversaoCRT3("5656", "KG", 210203001, D("0")), "00");
@@ -343,7 +357,8 @@ TEST(CodigosCRT, ComponenteECodigoNosDoisSentidos) {
 class RegularizacaoCRTNFCe : public RevisaoTributariaNFCe {
 protected:
     // CRT 1: an item 5405 CSOSN 500 and 13 kg of LPG CSOSN 500.
-    TDocumentoFiscal Simples(int tpEmis, const QDateTime& emissao, const char* pGLP = "100", const char* cfop = "5405") {
+    TDocumentoFiscal Simples(int tpEmis, const QDateTime& emissao, const char* pGLP = "100",
+                             const char* cfop = "5405") {
         return Documento(
             180,
             [&](NFe::TNFe& n) {
@@ -377,7 +392,8 @@ TEST_F(RegularizacaoCRTNFCe, ConversaoDoSimplesParaORegimeNormalComGLP) {
     EXPECT_TRUE(falha(Simples(1, QDateTime::currentDateTime().addSecs(-3600), "50"), FAdRem).contains(u"855-"));
     EXPECT_EQ(falha(d, {}), "Informe a aliquota ad rem do GLP para a regularizacao.");
     EXPECT_EQ(falha(d, [](int) { return Currency(); }), "Item 2: aliquota ad rem do GLP indisponivel.");
-    EXPECT_EQ(falha(Simples(1, {}, "100", "5102"), FAdRem), "Item 1: CFOP 5102 ou tributacao fora da conversao para CRT 3.");
+    EXPECT_EQ(falha(Simples(1, {}, "100", "5102"), FAdRem),
+              "Item 1: CFOP 5102 ou tributacao fora da conversao para CRT 3.");
     EXPECT_EQ(falha(d, FAdRem, "100.00"), "A regularizacao alterou dados protegidos da NFC-e: total do cupom; ");
     EXPECT_EQ(MensagemDaFalha([&] { (void)RegularizarCRTLegado(&FComponente, d, 3, Moeda("101.00"), 3, {}, FAdRem); }),
               "O CRT do XML original diverge do snapshot fiscal da venda");
@@ -392,8 +408,7 @@ TEST_F(RegularizacaoCRTNFCe, ConversaoOfflineNaoToleraRegraLocal) {
     EXPECT_TRUE(MensagemDaFalha([&] {
                     (void)RegularizarCRTLegado(&FComponente, d, 3, Moeda("101.00"), 0, {}, FAdRem);
                 }).contains(u"855-"));
-    const TXMLPreparadoFiscal r =
-        RegularizarCRTLegado(&FComponente, Simples(9, {}), 3, Moeda("101.00"), 0, {}, FAdRem);
+    const TXMLPreparadoFiscal r = RegularizarCRTLegado(&FComponente, Simples(9, {}), 3, Moeda("101.00"), 0, {}, FAdRem);
     EXPECT_EQ(Valores(r.XML, QStringLiteral("tpEmis")), QStringList{QStringLiteral("9")});
 }
 
@@ -426,8 +441,8 @@ TEST_F(RegularizacaoCRTNFCe, RegimeNormalParaSimplesComECadastro) {
     EXPECT_EQ(revisada.Itens[0].CSOSNOriginal, QStringLiteral("300"));
     EXPECT_EQ(revisada.Itens[0].CSOSNProposto, QStringLiteral("500"));
     EXPECT_EQ(FComponente.NotasFiscais().Count(), 1);
-    const TXMLPreparadoFiscal r386 = RegularizarCRTLegado(&FComponente, legado, 1, Moeda("10.00"), 0,
-                                                          LeitorCSOSNConferido(cadastro, revisada), {});
+    const TXMLPreparadoFiscal r386 =
+        RegularizarCRTLegado(&FComponente, legado, 1, Moeda("10.00"), 0, LeitorCSOSNConferido(cadastro, revisada), {});
     EXPECT_EQ(Valores(r386.XML, QStringLiteral("CSOSN")), QStringList{QStringLiteral("500")});
     const TLeitorCSOSNCadastro mudou = [](const NFe::TNFe&) { return QStringList{QStringLiteral("102")}; };
     EXPECT_RECUSA((void)RegularizarCRTLegado(&FComponente, legado, 1, Moeda("10.00"), 0,
@@ -455,7 +470,8 @@ TEST_F(RegularizacaoCRTNFCe, Regularizacao180ConfereOContextoFiscalDaVenda) {
     dados.Venda.ID = d.IDVenda;
     dados.Venda.RegimeTributario = 3;
     const auto falha = [&](const TDocumentoFiscal& doc, const TDadosEmissaoNFCe& ctx, int crt) {
-        return MensagemDaFalha([&] { (void)PrepararRegularizacao180(&FComponente, doc, ctx, crt, Moeda("10.00"), {}); });
+        return MensagemDaFalha(
+            [&] { (void)PrepararRegularizacao180(&FComponente, doc, ctx, crt, Moeda("10.00"), {}); });
     };
     const QString diverge = QStringLiteral("Snapshot fiscal diverge da venda ou do emitente original");
     TDadosEmissaoNFCe outraVenda = dados;
@@ -478,6 +494,11 @@ TEST_F(RegularizacaoCRTNFCe, Regularizacao180ConfereOContextoFiscalDaVenda) {
     EXPECT_THROW((void)PrepararRegularizacao180(nullptr, d, dados, 1, Moeda("10.00"), {}), EArgumentNilException);
     const TXMLPreparadoFiscal r = PrepararRegularizacao180(&FComponente, d, dados, 1, Moeda("10.00"), {});
     EXPECT_EQ(Valores(r.XML, QStringLiteral("CRT")), QStringList{QStringLiteral("1")});
+    // Over the Simples sublimit (CRT 2) the item keeps its CST 60.
+    const TXMLPreparadoFiscal excesso = PrepararRegularizacao180(&FComponente, d, dados, 2, Moeda("10.00"), {});
+    EXPECT_EQ(Valores(excesso.XML, QStringLiteral("CRT")), QStringList{QStringLiteral("2")});
+    EXPECT_TRUE(excesso.XML.contains(u"<ICMS60><orig>0</orig><CST>60</CST></ICMS60>"));
+    EXPECT_TRUE(Valores(excesso.XML, QStringLiteral("CSOSN")).isEmpty());
 }
 
 } // namespace

@@ -79,7 +79,9 @@ protected:
     TPedidoImpressaoNFCe Pedido(const QString& id, bool reimpressao = false) const {
         return TPedidoImpressaoNFCe::Criar(id, TerminalFiscalTeste, reimpressao, QUuid::createUuid());
     }
-    TResultadoImpressaoNFCe Imprimir(const TPedidoImpressaoNFCe& p) { return TImprimirNFCe(FLoja, FImpressora).Executar(p); }
+    TResultadoImpressaoNFCe Imprimir(const TPedidoImpressaoNFCe& p) {
+        return TImprimirNFCe(FLoja, FImpressora).Executar(p);
+    }
     bool Imprimivel(const QString& id) {
         return Falha([&] { (void)FLoja->Documento(id, TerminalFiscalTeste); }).isEmpty();
     }
@@ -114,8 +116,8 @@ TEST_F(ImpressaoCorrecaoLegada, SoImprimeCorrecaoAutorizadaComCupomAtivoENuncaAp
     EXPECT_EQ(QSet<QString>(pendentes.begin(), pendentes.end()), (QSet<QString>{ativa, consultando, autorizadaDeNovo}));
     EXPECT_TRUE(FLoja->Pendentes(TerminalFiscalTeste + 1).isEmpty());
     const QString recusa = QStringLiteral("Confirme autorizacao e situacao ativa da NFC-e antes de imprimir");
-    for (const QString& id : {aguardando, substituida, cupomCancelado, outroProtocolo, canceladas[101], canceladas[151],
-                              canceladas[155]})
+    for (const QString& id :
+         {aguardando, substituida, cupomCancelado, outroProtocolo, canceladas[101], canceladas[151], canceladas[155]})
         EXPECT_EQ(Falha([&] { (void)FLoja->Documento(id, TerminalFiscalTeste); }), recusa) << id.toStdString();
     EXPECT_EQ(Falha([&] { (void)FLoja->Documento(ativa, TerminalFiscalTeste + 1); }), recusa);
     // A reprint is refused too.
@@ -131,8 +133,7 @@ TEST_F(ImpressaoCorrecaoLegada, SoImprimeCorrecaoAutorizadaComCupomAtivoENuncaAp
     // Cancelled after the document was read: the reservation is refused and nothing is written.
     SituacaoCupom(ativa, "C");
     TReservaImpressaoNFCe reserva;
-    EXPECT_EQ(Falha([&] { (void)FLoja->Iniciar(doc, Pedido(ativa), reserva); }),
-              "Cupom nao esta ativo para impressao");
+    EXPECT_EQ(Falha([&] { (void)FLoja->Iniciar(doc, Pedido(ativa), reserva); }), "Cupom nao esta ativo para impressao");
     SituacaoCupom(ativa, "F");
     Resposta(ativa, 155);
     EXPECT_EQ(Falha([&] { (void)FLoja->Iniciar(doc, Pedido(ativa), reserva); }),
@@ -149,10 +150,10 @@ TEST_F(ImpressaoCorrecaoLegada, ReservaConfirmacaoEReimpressaoNasTabelasLegadas)
     EXPECT_EQ(Imprimir(pedido).Situacao, ipConfirmada); // the same key never prints twice
     EXPECT_EQ(FImpressora->Impressos, QStringList{id});
     EXPECT_TRUE(FLoja->Pendentes(TerminalFiscalTeste).isEmpty());
-    EXPECT_EQ(FDados->Valor(QStringLiteral("select ESTADO from TB_PDV_LEG_IMPRESSAO where ID_DOCUMENTO = :D"),
-                            {{"D", id}})
-                  .ComoTexto(),
-              "CONFIRMADA");
+    EXPECT_EQ(
+        FDados->Valor(QStringLiteral("select ESTADO from TB_PDV_LEG_IMPRESSAO where ID_DOCUMENTO = :D"), {{"D", id}})
+            .ComoTexto(),
+        "CONFIRMADA");
     EXPECT_EQ(FDados->Contar(QStringLiteral("TB_PDV_LEG_IMP_TENT"),
                              QStringLiteral("ID_DOCUMENTO = :D and TIPO = 'AUTORIZADA' and ESTADO = 'CONFIRMADA'"),
                              {{"D", id}}),
@@ -177,8 +178,9 @@ TEST_F(ImpressaoCorrecaoLegada, ReservaConfirmacaoEReimpressaoNasTabelasLegadas)
                                "current_timestamp) where ID_DOCUMENTO = :D"),
                 {{"D", interrompida}});
     EXPECT_TRUE(FLoja->Pendentes(TerminalFiscalTeste).isEmpty());
-    EXPECT_EQ(FDados->Valor(QStringLiteral("select ULTIMO_ERRO from TB_PDV_LEG_IMP_TENT where ID = :K"),
-                            {{"K", reserva.Tentativa}})
+    EXPECT_EQ(FDados
+                  ->Valor(QStringLiteral("select ULTIMO_ERRO from TB_PDV_LEG_IMP_TENT where ID = :K"),
+                          {{"K", reserva.Tentativa}})
                   .ComoTexto(),
               "Aplicativo interrompido durante impressao; verificar o papel");
     EXPECT_EQ(Falha([&] { FLoja->Confirmar(reserva); }), "Confirmacao de impressao antiga ou substituida");

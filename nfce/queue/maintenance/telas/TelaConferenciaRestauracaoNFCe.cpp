@@ -58,7 +58,8 @@ TFrmConferenciaRestauracaoNFCe::TFrmConferenciaRestauracaoNFCe(QWidget* dono, co
     principal->addLayout(botoes);
     resize(720, 420);
 
-    for (int t : terminais) cbxTerminal->addItem(QString::number(t), t);
+    for (int t : terminais)
+        cbxTerminal->addItem(QString::number(t), t);
     cbxTerminal->setCurrentIndex(cbxTerminal->findData(terminalAtual));
     connect(cbxTerminal, &QComboBox::currentIndexChanged, this, [this] { SelecionarTerminal(); });
     connect(btnComparar, &QPushButton::clicked, this, [this] { CompararXML(); });
@@ -75,7 +76,8 @@ int TFrmConferenciaRestauracaoNFCe::TerminalSelecionado() const {
 void TFrmConferenciaRestauracaoNFCe::SelecionarTerminal() {
     FConferenciaExterna.clear();
     const int terminal = TerminalSelecionado();
-    if (!FConsultar || terminal <= 0) return;
+    if (!FConsultar || terminal <= 0)
+        return;
     Resultado->setPlainText(FConsultar(terminal) + u'\n' +
                             QStringLiteral("Compare um XML autorizado do acervo externo posterior ao backup. A copia "
                                            "local sozinha nao comprova a sequencia da SEFAZ."));
@@ -98,7 +100,8 @@ void TFrmConferenciaRestauracaoNFCe::CompararXML() {
 
 void TFrmConferenciaRestauracaoNFCe::Registrar() {
     const int terminal = TerminalSelecionado();
-    if (terminal <= 0 || !FRegistrar) return;
+    if (terminal <= 0 || !FRegistrar)
+        return;
     const QString texto = FConferenciaExterna.trimmed().isEmpty()
                               ? QStringLiteral("Sem documento externo comparado; sequencia pendente de conferencia.")
                               : FConferenciaExterna;

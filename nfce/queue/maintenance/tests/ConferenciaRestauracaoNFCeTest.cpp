@@ -29,7 +29,10 @@ void Cupom(Kestro::Teste::TBancoFiscalTeste& banco, int serie, int numero, const
     banco.Sql(QStringLiteral("insert into TB_CUPOM (ECF, DT_EMISSAO, SITUACAO, DFE_MODELO, DFE_SERIE, DFE_NUMERO, "
                              "DFE_CHAVE, DFE_PROTOCOLO) values (:E, dateadd(:N second to timestamp '2026-12-01 "
                              "08:00:00'), 'F', 65, :S, :N, :K, :P)"),
-              {{"E", serie}, {"S", serie}, {"N", numero}, {"K", chave.isEmpty() ? BancoDados::TValor() : BancoDados::TValor(chave)},
+              {{"E", serie},
+               {"S", serie},
+               {"N", numero},
+               {"K", chave.isEmpty() ? BancoDados::TValor() : BancoDados::TValor(chave)},
                {"P", protocolo.isEmpty() ? BancoDados::TValor() : BancoDados::TValor(protocolo)}});
 }
 
@@ -79,9 +82,10 @@ protected:
     }
 
     void Contador(int ultimo) {
-        FBanco->Sql(QStringLiteral("update or insert into TB_PDV_FISCAL_NUMERACAO (CNPJ, AMBIENTE, SERIE, ULTIMO_NUMERO) "
-                                   "values (:C, 2, :S, :N) matching (CNPJ, AMBIENTE, SERIE)"),
-                    {{"C", CNPJFiscalTeste}, {"S", Terminal}, {"N", ultimo}});
+        FBanco->Sql(
+            QStringLiteral("update or insert into TB_PDV_FISCAL_NUMERACAO (CNPJ, AMBIENTE, SERIE, ULTIMO_NUMERO) "
+                           "values (:C, 2, :S, :N) matching (CNPJ, AMBIENTE, SERIE)"),
+            {{"C", CNPJFiscalTeste}, {"S", Terminal}, {"N", ultimo}});
     }
 
     BancoDados::TParametrosConexao FRestaurado;
@@ -132,7 +136,9 @@ TEST_F(ConferenciaRestauracao, XMLDoAcervoExternoContraABaseRestaurada) {
     int supervisor = 0;
     contexto.AutorizarSupervisor = [&] { return supervisor; };
     QStringList log;
-    contexto.RegistrarLog = [&](const QString& linha, const QString& categoria) { log << categoria + QStringLiteral(": ") + linha; };
+    contexto.RegistrarLog = [&](const QString& linha, const QString& categoria) {
+        log << categoria + QStringLiteral(": ") + linha;
+    };
     TConferenciaRestauracaoNFCe conferencia(*FConexao, contexto);
 
     const QString pasta = Kestro::Teste::NovaPastaTemporaria();
@@ -159,11 +165,13 @@ TEST_F(ConferenciaRestauracao, XMLDoAcervoExternoContraABaseRestaurada) {
     // The same key and protocol already in the coupons, with a counter past it.
     Cupom(*FBanco, Terminal, 126, depois.Documento.Chave, QStringLiteral("135260000000125"));
     Contador(130);
-    const TComparacaoAcervoNFCe localizado = conferencia.Comparar(Terminal, arquivo(Autorizada(125, "135260000000125")));
+    const TComparacaoAcervoNFCe localizado =
+        conferencia.Comparar(Terminal, arquivo(Autorizada(125, "135260000000125")));
     EXPECT_EQ(localizado.Situacao, saProtocoloLocalizado);
     EXPECT_FALSE(localizado.ContadorInsuficiente);
-    EXPECT_TRUE(DescreverComparacaoAcervo(localizado).endsWith(
-        QStringLiteral("A chave e o protocolo constam na base. A comparacao cobre somente o documento apresentado.")));
+    EXPECT_TRUE(DescreverComparacaoAcervo(localizado)
+                    .endsWith(QStringLiteral(
+                        "A chave e o protocolo constam na base. A comparacao cobre somente o documento apresentado.")));
 
     // Another key reserved for number 127 in the fiscal documents.
     const Kestro::Teste::TVendaFiscalTeste venda = FBanco->VendaConcluida();
@@ -177,12 +185,14 @@ TEST_F(ConferenciaRestauracao, XMLDoAcervoExternoContraABaseRestaurada) {
 
     const QString recusa =
         QStringLiteral("XML precisa ter autorizacao e pertencer ao emitente, ambiente e serie selecionados.");
-    EXPECT_EQ(MensagemDaFalha([&] { (void)conferencia.Comparar(6, arquivo(Autorizada(125, "135260000000125"))); }), recusa);
+    EXPECT_EQ(MensagemDaFalha([&] { (void)conferencia.Comparar(6, arquivo(Autorizada(125, "135260000000125"))); }),
+              recusa);
     Kestro::Teste::TNFCeSimulada semProtocolo;
     semProtocolo.Serie = Terminal;
     semProtocolo.Numero = 128;
     EXPECT_EQ(MensagemDaFalha([&] {
-                  (void)conferencia.Comparar(Terminal, arquivo(QString::fromUtf8(Kestro::Teste::NFCeAssinada(semProtocolo).Xml)));
+                  (void)conferencia.Comparar(Terminal,
+                                             arquivo(QString::fromUtf8(Kestro::Teste::NFCeAssinada(semProtocolo).Xml)));
               }),
               recusa);
     EXPECT_EQ(MensagemDaFalha([&] { (void)conferencia.Comparar(Terminal, arquivo(QStringLiteral("<NFe/>"))); }),

@@ -6,12 +6,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include "foundation/messages/Dialogo.h"
 #include "nfce/emission/DocumentosFiscais.h"
@@ -27,7 +27,8 @@ using Mensagens::Teste::AoAbrir;
 QString Texto(QWidget* janela) {
     QString t;
     for (const char* nome : {"lblTitulo", "lblDescricao"})
-        if (auto* l = janela->findChild<QLabel*>(QString::fromLatin1(nome))) t += l->text() + u'|';
+        if (auto* l = janela->findChild<QLabel*>(QString::fromLatin1(nome)))
+            t += l->text() + u'|';
     return t;
 }
 
@@ -63,8 +64,8 @@ TEST_F(TelaConferenciaRestauracao, ComparaRegistraEAvisaDaRecusa) {
         [&](int, const QString& arquivo) {
             arquivos << arquivo;
             if (recusar)
-                throw EDocumentoFiscal(
-                    QStringLiteral("XML precisa ter autorizacao e pertencer ao emitente, ambiente e serie selecionados."));
+                throw EDocumentoFiscal(QStringLiteral(
+                    "XML precisa ter autorizacao e pertencer ao emitente, ambiente e serie selecionados."));
             return comparacao;
         },
         [&](int t, const QString& texto) {
@@ -74,9 +75,10 @@ TEST_F(TelaConferenciaRestauracao, ComparaRegistraEAvisaDaRecusa) {
     tela.dlgXMLAutorizado->setOption(QFileDialog::DontUseNativeDialog);
     EXPECT_EQ(tela.windowTitle(), QStringLiteral("Conferência pós-restauração de NFC-e"));
     EXPECT_EQ(tela.TerminalSelecionado(), 5);
-    EXPECT_EQ(tela.Resultado->toPlainText(),
-              QStringLiteral("Numeracao do terminal 5.\nCompare um XML autorizado do acervo externo posterior ao backup. "
-                             "A copia local sozinha nao comprova a sequencia da SEFAZ."));
+    EXPECT_EQ(
+        tela.Resultado->toPlainText(),
+        QStringLiteral("Numeracao do terminal 5.\nCompare um XML autorizado do acervo externo posterior ao backup. "
+                       "A copia local sozinha nao comprova a sequencia da SEFAZ."));
     EXPECT_EQ(tela.dlgXMLAutorizado->defaultSuffix(), QStringLiteral("xml"));
     EXPECT_EQ(tela.dlgXMLAutorizado->nameFilters(), QStringList{QStringLiteral("XML autorizado (*.xml)")});
 
@@ -99,7 +101,8 @@ TEST_F(TelaConferenciaRestauracao, ComparaRegistraEAvisaDaRecusa) {
         << pergunta.toStdString();
     EXPECT_TRUE(informou);
     ASSERT_EQ(registros.size(), 1);
-    EXPECT_EQ(registros[0].second, QStringLiteral("Sem documento externo comparado; sequencia pendente de conferencia."));
+    EXPECT_EQ(registros[0].second,
+              QStringLiteral("Sem documento externo comparado; sequencia pendente de conferencia."));
 
     // A file chosen in the window's dialog is compared and its description appended.
     QTemporaryDir pasta;
@@ -108,9 +111,7 @@ TEST_F(TelaConferenciaRestauracao, ComparaRegistraEAvisaDaRecusa) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("<nfeProc/>");
     f.close();
-    AoAbrir<QFileDialog>([&](QFileDialog* d) {
-        Escolher(d, arquivo);
-    });
+    AoAbrir<QFileDialog>([&](QFileDialog* d) { Escolher(d, arquivo); });
     tela.btnComparar->click();
     EXPECT_EQ(arquivos, QStringList{arquivo});
     EXPECT_TRUE(tela.Resultado->toPlainText().endsWith(DescreverComparacaoAcervo(comparacao)));
@@ -122,9 +123,7 @@ TEST_F(TelaConferenciaRestauracao, ComparaRegistraEAvisaDaRecusa) {
 
     // A refused file is a warning titled for the conference; nothing is appended.
     recusar = true;
-    AoAbrir<QFileDialog>([&](QFileDialog* d) {
-        Escolher(d, arquivo);
-    });
+    AoAbrir<QFileDialog>([&](QFileDialog* d) { Escolher(d, arquivo); });
     QString aviso;
     AoAbrir<TfrmMensagemVCL>([&](TfrmMensagemVCL* m) {
         aviso = Texto(m);
@@ -143,8 +142,7 @@ TEST_F(TelaConferenciaRestauracao, ComparaRegistraEAvisaDaRecusa) {
 
 TEST_F(TelaConferenciaRestauracao, TerminalAtivoForaDaListaFicaSemSelecao) {
     int consultas = 0;
-    TFrmConferenciaRestauracaoNFCe tela(
-        nullptr, {6}, 5, [&](int) { return QString::number(++consultas); }, {}, {});
+    TFrmConferenciaRestauracaoNFCe tela(nullptr, {6}, 5, [&](int) { return QString::number(++consultas); }, {}, {});
     EXPECT_EQ(tela.TerminalSelecionado(), 0);
     EXPECT_EQ(consultas, 0);
     EXPECT_TRUE(tela.Resultado->toPlainText().isEmpty());
