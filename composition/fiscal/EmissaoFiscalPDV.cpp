@@ -1,34 +1,13 @@
 #include "composition/fiscal/EmissaoFiscalPDV.h"
 
-#include "nfce/emission/gateway/GatewayKacNFe.h"
 #include "nfce/queue/validation/GatewayNFCeValidacao.h"
-#include "nfce/regularization/kac/RegularizacaoKacNFe.h"
+#include "nfce/regularization/kac/GatewayNFCeComRegularizacao.h"
 #include "payments/PagamentoPOS.h"
 #include "payments/ValidacaoTransportes.h"
 
 namespace Kestro::PDV::Composicao {
 
 using namespace Fiscal;
-
-namespace {
-
-// The NFC-e gateway and the regularisation ports over the same component:
-// the emission of a sale asks its gateway for them.
-class TGatewayNFCeComRegularizacao final : public IGatewayNFCe, public TRegularizacaoKacNFe {
-public:
-    explicit TGatewayNFCeComRegularizacao(TKacNFe& componente)
-        : TRegularizacaoKacNFe(componente), FNFCe(&componente, DadosEmissaoDoDocumento) {}
-
-    TXMLPreparadoFiscal Preparar(const TDocumentoFiscal& d) override { return FNFCe.Preparar(d); }
-    void ValidarPreparado(const TDocumentoFiscal& d) override { FNFCe.ValidarPreparado(d); }
-    TRetornoFiscal Transmitir(const TDocumentoFiscal& d) override { return FNFCe.Transmitir(d); }
-    TRetornoFiscal Consultar(const TDocumentoFiscal& d) override { return FNFCe.Consultar(d); }
-
-private:
-    TGatewayKacNFe FNFCe;
-};
-
-} // namespace
 
 std::shared_ptr<IGatewayNFCe> CriarGatewayNFCePDV(const std::shared_ptr<BancoDados::TConexao>& conexao,
                                                   TKacNFe& componente, const QString& executavel) {

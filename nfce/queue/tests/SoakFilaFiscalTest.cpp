@@ -27,7 +27,7 @@
 #include "nfce/queue/ImpressaoNFCeFireDAC.h"
 #include "nfce/queue/LoteFiscal.h"
 #include "nfce/queue/emission/EmissaoVendaFireDAC.h"
-#include "nfce/regularization/kac/RegularizacaoKacNFe.h"
+#include "nfce/regularization/kac/GatewayNFCeComRegularizacao.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "sale/ServicoVendas.h"
 #include "sale/store/ArmazenamentoVendaFireDAC.h"
@@ -62,28 +62,13 @@ std::shared_ptr<Vendas::TServicoVendas> ServicoVendas(const std::shared_ptr<Banc
         Relogio);
 }
 
-// The NFC-e gateway and the regularisation ports over one component, as
-// the terminal builds them.
-class TGatewaySoak final : public IGatewayNFCe, public TRegularizacaoKacNFe {
-public:
-    explicit TGatewaySoak(TKacNFe& componente)
-        : TRegularizacaoKacNFe(componente), FNFCe(&componente, DadosEmissaoDoDocumento) {}
-    TXMLPreparadoFiscal Preparar(const TDocumentoFiscal& d) override { return FNFCe.Preparar(d); }
-    void ValidarPreparado(const TDocumentoFiscal& d) override { FNFCe.ValidarPreparado(d); }
-    TRetornoFiscal Transmitir(const TDocumentoFiscal& d) override { return FNFCe.Transmitir(d); }
-    TRetornoFiscal Consultar(const TDocumentoFiscal& d) override { return FNFCe.Consultar(d); }
-
-private:
-    TGatewayKacNFe FNFCe;
-};
-
 // The queue executor of one terminal: one NF-e component (made on the
 // scheduler's thread, where it is used) and, per run, the emission of the
 // sale over the run's connection.
 std::shared_ptr<TExecutorFila> ExecutorEmissao(const QString& urlBase) {
     struct TComponente {
         std::unique_ptr<TKacNFe> NFe;
-        std::shared_ptr<TGatewaySoak> Gateway;
+        std::shared_ptr<TGatewayNFCeComRegularizacao> Gateway;
     };
     auto componente = std::make_shared<TComponente>();
     return std::make_shared<TExecutorFila>(
@@ -92,7 +77,7 @@ std::shared_ptr<TExecutorFila> ExecutorEmissao(const QString& urlBase) {
                 componente->NFe = std::make_unique<TKacNFe>();
                 Kestro::Teste::ConfigurarComponenteNFCeTeste(*componente->NFe, urlBase, 1000, NFe::tzSistema,
                                                              Kestro::Teste::PastaSchemas());
-                componente->Gateway = std::make_shared<TGatewaySoak>(*componente->NFe);
+                componente->Gateway = std::make_shared<TGatewayNFCeComRegularizacao>(*componente->NFe);
             }
             auto emissao = std::make_shared<TEmissaoVendaFireDAC>(
                 conexao, ServicoVendas(conexao), componente->Gateway,
