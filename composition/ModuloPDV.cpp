@@ -17,6 +17,7 @@
 #include "nfce/emission/gateway/GatewayKacNFe.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 #include "nfce/queue/ImpressaoNFCeFireDAC.h"
+#include "nfce/queue/legacy/ImpressaoCorrecaoLegada.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "printing/ConfiguracaoImpressora.h"
 #include "printing/PosPrinter.h"
@@ -336,19 +337,41 @@ void TDtmPDV::IniciarProcessamentoFiscal() {
     FTimerImpressaoComercial->start();
 }
 
-void TDtmPDV::ImprimirNFCeComercial(const QString& venda, bool reimpressao) {
-    (void)VendasComerciais(); // the commercial connection
-    const std::shared_ptr<BancoDados::TConexao> conexao = FConexaoComercial;
+namespace {
+
+// The DANFE of a document of one of the two print stores (the queue's NFC-e,
+// or a corrected legacy NFC-e), on the module's receipt printer.
+void ImprimirDocumentoFiscalPDV(TDtmPDV& pdv, Fiscal::TProcessamentoFiscalEmAndamento& andamento,
+                                const std::function<std::shared_ptr<Fiscal::IArmazenamentoImpressaoNFCe>()>& armazenamento,
+                                const QString& id, bool reimpressao) {
     Fiscal::ImprimirNFCeConfirmada(
-        FAndamentoFiscal, [conexao] { return std::make_shared<Fiscal::TImpressaoNFCeFireDAC>(conexao); },
-        [this] {
+        andamento, armazenamento,
+        [&pdv] {
             return std::make_shared<Fiscal::TImpressoraNFCeKac>(
-                FNFe.get(), [](Fiscal::IDANFeReport& relatorio) -> Impressao::TKacNFeDANFCEClass* {
+                &pdv.KacNFe(), [](Fiscal::IDANFeReport& relatorio) -> Impressao::TKacNFeDANFCEClass* {
                     auto* kac = dynamic_cast<TRelatorioDANFEKac*>(&relatorio);
                     return kac ? dynamic_cast<Impressao::TKacNFeDANFCEClass*>(kac->Layout().get()) : nullptr;
                 });
         },
-        venda, NumeroTerminal(), reimpressao);
+        id, pdv.NumeroTerminal(), reimpressao);
+}
+
+} // namespace
+
+void TDtmPDV::ImprimirNFCeComercial(const QString& venda, bool reimpressao) {
+    (void)VendasComerciais(); // the commercial connection
+    const std::shared_ptr<BancoDados::TConexao> conexao = FConexaoComercial;
+    ImprimirDocumentoFiscalPDV(
+        *this, FAndamentoFiscal, [conexao] { return std::make_shared<Fiscal::TImpressaoNFCeFireDAC>(conexao); },
+        venda, reimpressao);
+}
+
+void TDtmPDV::ImprimirCorrecaoLegada(const QString& correcao, bool reimpressao) {
+    (void)VendasComerciais(); // the commercial connection
+    const std::shared_ptr<BancoDados::TConexao> conexao = FConexaoComercial;
+    ImprimirDocumentoFiscalPDV(
+        *this, FAndamentoFiscal, [conexao] { return std::make_shared<Fiscal::TImpressaoCorrecaoLegada>(conexao); },
+        correcao, reimpressao);
 }
 
 void TDtmPDV::TimerImpressaoComercial() {
@@ -371,13 +394,9 @@ void TDtmPDV::TimerImpressaoComercial() {
             const int terminal = NumeroTerminal();
             Fiscal::ImprimirPrimeiraPendente(
                 [this, terminal] { return Fiscal::TImpressaoNFCeFireDAC(FConexaoComercial).Pendentes(terminal); },
-                [] {
-                    // The corrections of legacy NFC-e are not in this version: nothing pending.
-                    RegistrarIndisponivel(QStringLiteral("Impressao de correcoes de NFC-e legadas"));
-                    return QStringList();
-                },
+                [this, terminal] { return Fiscal::TImpressaoCorrecaoLegada(FConexaoComercial).Pendentes(terminal); },
                 [this](const QString& venda) { ImprimirNFCeComercial(venda, false); },
-                [](const QString&) { RecusarIndisponivel(QStringLiteral("Impressao de correcoes de NFC-e legadas")); });
+                [this](const QString& correcao) { ImprimirCorrecaoLegada(correcao, false); });
         },
         [this] {
             if (FAtualizarAvisoFiscal) FAtualizarAvisoFiscal();

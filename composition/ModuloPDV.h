@@ -180,6 +180,8 @@ public:
     // andamento" while an emission or offline sending runs, EImpressaoNFCe
     // unless the print was confirmed.
     void ImprimirNFCeComercial(const QString& venda, bool reimpressao);
+    // The DANFE of a corrected legacy NFC-e, once its correction is authorised.
+    void ImprimirCorrecaoLegada(const QString& correcao, bool reimpressao);
     // The print timer's tick (2000 ms, main thread): while the terminal is
     // free and no sale or legacy coupon is open, the first pending print of
     // the terminal, then the window's fiscal notice; a failure is logged as
