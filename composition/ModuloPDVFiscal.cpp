@@ -265,6 +265,16 @@ Fiscal::Correcoes::TServicosRetornoVenda ServicosRetorno(TDtmPDV& pdv) {
     return s;
 }
 
+// The classification review of a commercial NFC-e reads NCM and CEST from the register on that connection.
+Fiscal::Correcoes::TOperacoesCorrecaoTributaria
+OperacoesClassificacaoComercial(const std::shared_ptr<BancoDados::TConexao>& conexao) {
+    Fiscal::Correcoes::TOperacoesCorrecaoTributaria o;
+    o.ConsultarCadastro = [conexao](int produto, const QString& campo, QString& valor) {
+        return Fiscal::Correcoes::LerCampoFiscalProduto(*conexao, produto, campo, valor);
+    };
+    return o;
+}
+
 } // namespace
 
 Vendas::TDadosVenda TDtmPDV::RetornarItensComercial(const QString& venda, const QString& comando, const QString& motivo,
@@ -332,6 +342,18 @@ TDtmPDV::CorrigirTotaisNFCeComercial(const Fiscal::Correcoes::TPedidoCorrecaoTot
                 return Fiscal::Correcoes::PrepararRegularizacao180(
                     FNFe.get(), d, Fiscal::DadosEmissaoDeJSON(d.DadosMontagem), FTerminal.LerEmitente().CRT, total,
                     [this](int anp) { return Fiscal::BuscarAdRemICMSCombustivel(*FConexaoComercial, anp); });
+            }
+            const Fiscal::Correcoes::TRevisaoCFOPLegado& conferida = pedido.ClassificacaoConferida;
+            if (!conferida.CampoClassificacao.isEmpty()) {
+                // The register is read again: the proposal must still be the one confirmed.
+                Fiscal::Correcoes::TOperacoesCorrecaoTributaria o = OperacoesClassificacaoComercial(FConexaoComercial);
+                o.ConferirProposta = [&conferida](const Fiscal::Correcoes::TRevisaoCFOPLegado& agora) {
+                    if (!agora.Corresponde(conferida))
+                        throw Fiscal::EDocumentoFiscal(QStringLiteral(
+                            "O cadastro ou o XML mudou. Confira a proposta de classificacao novamente."));
+                };
+                return Fiscal::TXMLPreparadoFiscal{
+                    d.Chave, Fiscal::Correcoes::PrepararCorrecaoTributaria(*FNFe, d, {}, total, o)};
             }
             // The card data needs the confirmed SiTef transaction, not in this build.
             if (!pedido.EvidenciaPagamento392.isEmpty())
@@ -536,11 +558,8 @@ Fiscal::Correcoes::TRevisaoCFOPLegado TDtmPDV::ExaminarClassificacaoNFCeComercia
     const Vendas::TVenda agregado(FServicoComercial->Recuperar(venda));
     agregado.ValidarConclusao();
     return ComComponenteNFe(TUsoNFe::unEmissaoComercial, [&] {
-        Fiscal::Correcoes::TOperacoesCorrecaoTributaria o;
-        o.ConsultarCadastro = [this](int produto, const QString& campo, QString& valor) {
-            return Fiscal::Correcoes::LerCampoFiscalProduto(*FConexaoComercial, produto, campo, valor);
-        };
-        return Fiscal::Correcoes::ExaminarRevisaoTributaria(*FNFe, d, {}, agregado.Total(), o);
+        return Fiscal::Correcoes::ExaminarRevisaoTributaria(*FNFe, d, {}, agregado.Total(),
+                                                            OperacoesClassificacaoComercial(FConexaoComercial));
     });
 }
 

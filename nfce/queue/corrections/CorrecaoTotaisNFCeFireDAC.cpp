@@ -18,7 +18,7 @@ namespace {
 constexpr int SegundosReserva = 300;
 
 bool ExigeConfirmacao217(const TDocumentoFiscal& d, const TPedidoCorrecaoTotaisNFCe& p) {
-    return d.CStat == 704 || p.RegularizacaoRegime180;
+    return d.CStat == 704 || p.RegularizacaoRegime180 || !p.ClassificacaoConferida.CampoClassificacao.isEmpty();
 }
 
 // One automatic correction of the queue: the request and its run. A result
@@ -63,6 +63,14 @@ TCorrecaoTotaisNFCeFireDAC::~TCorrecaoTotaisNFCeFireDAC() = default;
 
 void TCorrecaoTotaisNFCeFireDAC::VerificarAdmissivel(const TDocumentoFiscal& d,
                                                     const TPedidoCorrecaoTotaisNFCe& p) const {
+    const TRevisaoCFOPLegado& classificacao = p.ClassificacaoConferida;
+    if (!classificacao.CampoClassificacao.isEmpty()) {
+        const bool campoDaRejeicao = (d.CStat == 778 && classificacao.CampoClassificacao == u"NCM") ||
+                                     (d.CStat == 806 && classificacao.CampoClassificacao == u"CEST");
+        if (!campoDaRejeicao || (d.TipoEmissao != 1 && d.TipoEmissao != 9) || !classificacao.PodeCorrigir())
+            throw EDocumentoFiscal(QStringLiteral("Classificacao conferida nao corresponde a rejeicao da nota"));
+        return;
+    }
     if (!p.EvidenciaPagamento392.isEmpty()) {
         if (!PodeCorrigir392(d))
             throw EDocumentoFiscal(
@@ -245,6 +253,7 @@ TResultadoCorrecaoTotaisNFCe TCorrecaoTotaisNFCeFireDAC::Executar(const TPedidoC
         auditoria.XMLCorrigido = preparado.XML;
         auditoria.Operador = p.Operador;
         auditoria.StatusRejeicao = d.CStat;
+        auditoria.ItemClassificacao = p.ClassificacaoConferida.ItemClassificacao;
         if (d.CStat == 704)
             auditoria.NovaEmissao =
                 ConferirRegularizacaoData(d.XMLPreparado, preparado.XML, QDateTime::currentDateTime());

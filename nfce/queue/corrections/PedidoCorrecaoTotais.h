@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "nfce/emission/DocumentosFiscais.h"
+#include "nfce/queue/corrections/RevisaoTributariaNFCe.h"
 
 namespace Kestro::PDV::Fiscal::Correcoes {
 
@@ -22,6 +23,8 @@ struct TPedidoCorrecaoTotaisNFCe {
     bool ConfirmouDANFEOriginal = false;
     bool RegularizacaoRegime180 = false;
     QString EvidenciaPagamento392;
+    // The NCM/CEST proposal the supervisor confirmed; empty CampoClassificacao when none.
+    TRevisaoCFOPLegado ClassificacaoConferida;
 
     static TPedidoCorrecaoTotaisNFCe CriarComercial(const QString& idVenda, const QString& idDocumento, int operador);
     static TPedidoCorrecaoTotaisNFCe CriarLegado(const QString& chave, const QString& idDocumento, int operador);
