@@ -20,6 +20,7 @@
 #include "testsupport/fiscal/ComponenteNFCeTeste.h"
 #include "testsupport/fiscal/VendaNFCeTeste.h"
 #include "testsupport/sale/store/BancoVendaTeste.h"
+#include "testsupport/fiscal/FixtureVendaSefaz.h"
 #include "testsupport/sefaz_simulator/SimuladorSefaz.h"
 
 using namespace Kestro;
@@ -30,22 +31,13 @@ using Kestro::Teste::CertificadosTeste;
 
 namespace {
 
-class EmissaoVenda : public Vendas::Teste::FixtureVenda {
+class EmissaoVenda : public Kestro::Teste::FixtureVendaSefaz {
 protected:
-    static void SetUpTestSuite() { FSefaz = new Kestro::Teste::TSimuladorSefaz(); }
-    static void TearDownTestSuite() {
-        delete FSefaz;
-        FSefaz = nullptr;
-    }
     void SetUp() override {
-        FixtureVenda::SetUp();
-        FSefaz->Comando(QStringLiteral("limpar-programacao"));
-        FLoja = NovaLoja();
+        FixtureVendaSefaz::SetUp();
         // The sale is concluded on today's clock: the NFC-e is emitted now.
         FAgora = QDateTime::currentDateTime().addSecs(-60);
     }
-
-    QString Base() const { return FSefaz->Url().left(FSefaz->Url().lastIndexOf(u'/') + 1); }
 
     TEmissaoVendaFireDAC Emissao(TKacNFe& componente) {
         return Emissao(std::make_shared<TGatewayKacNFe>(&componente, DadosEmissaoDoDocumento));
@@ -87,7 +79,6 @@ protected:
             .ComoTexto();
     }
 
-    static inline Kestro::Teste::TSimuladorSefaz* FSefaz = nullptr;
     static inline int FUltimoNumero = 0;
 };
 

@@ -16,21 +16,15 @@
 #include "testsupport/fiscal/ComponenteNFCeTeste.h"
 #include "testsupport/fiscal/VendaNFCeTeste.h"
 #include "testsupport/sale/store/BancoVendaTeste.h"
+#include "testsupport/fiscal/FixtureVendaSefaz.h"
 #include "testsupport/sefaz_simulator/SimuladorSefaz.h"
 
 namespace Kestro::PDV::Fiscal::Teste {
 
-class FixtureVendaSimulador : public Vendas::Teste::FixtureVenda {
+class FixtureVendaSimulador : public Kestro::Teste::FixtureVendaSefaz {
 protected:
-    static void SetUpTestSuite() { FSefaz = new Kestro::Teste::TSimuladorSefaz(); }
-    static void TearDownTestSuite() {
-        delete FSefaz;
-        FSefaz = nullptr;
-    }
     void SetUp() override {
-        FixtureVenda::SetUp();
-        FSefaz->Comando(QStringLiteral("limpar-programacao"));
-        FLoja = NovaLoja();
+        FixtureVendaSefaz::SetUp();
         Kestro::Teste::ConfigurarComponenteNFCeTeste(FComponente, Base(), 3000, NFe::tzSistema,
                                                      Kestro::Teste::PastaSchemas());
         FComponente.Configuracoes().Arquivos().PathNFe = Kestro::Teste::NovaPastaTemporaria("nfe-correcao");
@@ -53,8 +47,6 @@ protected:
         FSefaz->AjustarRelogio(QDateTime::currentDateTime());
         FixtureVenda::TearDown();
     }
-    QString Base() const { return FSefaz->Url().left(FSefaz->Url().lastIndexOf(u'/') + 1); }
-
     // Opens, sells one item of 2 x 5.00 paid with 20.00 in cash, concludes
     // and runs the emission step once.
     TResultadoProcessamentoNFCe VenderEEmitir(const QString& id) {
@@ -78,7 +70,6 @@ protected:
             .ComoTexto();
     }
 
-    static inline Kestro::Teste::TSimuladorSefaz* FSefaz = nullptr;
     static inline int FUltimoNumero = 0;
     TKacNFe FComponente;
     std::shared_ptr<TGatewayKacNFe> FGateway;
