@@ -85,6 +85,8 @@ TFrmClienteContaReceber::TFrmClienteContaReceber(QWidget* dono, const TContextoT
     grdTitulos->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdTitulos->setSelectionMode(QAbstractItemView::MultiSelection);
     grdTitulos->verticalHeader()->setVisible(false);
+    // Eleven columns must fit the dialog: each as wide as its content, the history takes the rest.
+    grdTitulos->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     grdTitulos->horizontalHeader()->setStretchLastSection(true);
     if (!FContexto.EstiloGrade.isEmpty()) grdTitulos->setStyleSheet(FContexto.EstiloGrade);
     raiz->addWidget(grdTitulos, 1);

@@ -27,6 +27,7 @@ namespace Kestro::PDV::Apresentacao::Teste {
 namespace {
 
 using Kestro::Mensagens::Teste::Tecla;
+using Kestro::Mensagens::Teste::SalvarCaptura;
 using Kestro::Mensagens::TfrmMensagemVCL;
 using Vendas::TEstadoVenda;
 
@@ -421,6 +422,7 @@ TEST_F(FechamentoVenda, CartaoDigitadoDoPOS) {
         EXPECT_EQ(f->grdPagamentos->rowCount(), 0);
 
         AoAbrir<TFrmCapturaDadosPOS>([&](TFrmCapturaDadosPOS* d) {
+            SalvarCaptura(*d, QStringLiteral("captura-pos.png"));
             titulo = d->windowTitle();
             for (int i = 0; i < d->edtBandeira->count(); ++i) bandeiras << d->edtBandeira->itemText(i);
             tipoTravado = d->rbCredito->isChecked() && !d->rgpTipoTransacao->isEnabled();

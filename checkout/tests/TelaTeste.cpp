@@ -66,12 +66,6 @@ void FixtureTela::Processar(int ms) {
     } while (relogio.elapsed() < ms);
 }
 
-QString PastaCapturas() {
-    const QString pasta = Kestro::Teste::PastaBuild() + QStringLiteral("/screenshots");
-    QDir().mkpath(pasta);
-    return pasta;
-}
-
 QImage CapturarTela(QWidget* tela, QWidget* sobreposta) {
     QImage imagem = tela->grab().toImage();
     if (sobreposta) {

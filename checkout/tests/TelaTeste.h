@@ -47,8 +47,7 @@ protected:
     TOpcoesTelaTeste FOpcoes;
 };
 
-// The build tree's screenshots folder (created).
-QString PastaCapturas();
+using Kestro::Mensagens::Teste::PastaCapturas;
 // The window with its open dialogs drawn over it, as the operator sees it.
 QImage CapturarTela(QWidget* tela, QWidget* sobreposta = nullptr);
 

@@ -2,12 +2,14 @@
 // database: the one guard of the interactive NF-e component, the exclusive
 // legacy wrapper, the cancellation register's guards, the return of a sale to
 // item editing with its single supervisor question, the numbering conflict's
-// checks and the fiscal cycle's legacy step.
+// checks, the fiscal cycle's legacy step and the print timer's corrected legacy
+// NFC-e on the receipt printer.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUuid>
 #include <thread>
 
@@ -18,6 +20,9 @@
 #include "nfce/sefaz/nfe/EnvEventoNFe.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "nfce/sefaz/nfe/NotasFiscais.h"
+#include "printing/ConfiguracaoImpressora.h"
+#include "printing/PosPrinter.h"
+#include "printing/danfe/ConfiguracaoDANFE.h"
 #include "sale/store/UnidadeTrabalho.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/fiscal/BancoFiscalTeste.h"
@@ -25,6 +30,7 @@
 #include "testsupport/fiscal/ComponenteNFCeTeste.h"
 #include "testsupport/fiscal/VendaCancelavel.h"
 #include "testsupport/fiscal/VendaNFCeTeste.h"
+#include "testsupport/printing/PerifericoTeste.h"
 #include "testsupport/sale/VendaTesteUtil.h"
 #include "testsupport/sefaz_simulator/PedidosSefaz.h"
 #include "testsupport/sefaz_simulator/SimuladorSefaz.h"
@@ -441,6 +447,130 @@ TEST(ModuloPDVFiscal, CopiaLocalDoXMLLegadoConferidaPeloComponenteEGravadaComAud
     EXPECT_EQ(t.Texto(QStringLiteral("select count(*) from TB_PDV_XML_RESTAURACAO")), QStringLiteral("1"));
     EXPECT_EQ(t.DocumentosNoComponente(), 0);
     EXPECT_FALSE(t.PDV->EnviandoOffLine());
+}
+
+// An offline coupon of the module's terminal whose corrected NFC-e the SEFAZ
+// simulator authorised, recorded as the legacy correction leaves it, with its
+// print pending; `cancelada` adds the journal's concluded answer 101.
+namespace {
+
+struct TCorrecaoLegadaTeste {
+    QString ID, Chave, Protocolo;
+};
+
+TCorrecaoLegadaTeste CorrecaoAutorizada(Kestro::Teste::TBancoFiscalTeste& dados, Kestro::Teste::TSimuladorSefaz& sefaz,
+                                        int terminal, int numero, bool cancelada) {
+    Kestro::Teste::TNFCeSimulada nota;
+    nota.Numero = numero;
+    nota.TpEmis = 9;
+    const Kestro::Teste::TDocumentoAssinado assinado = Kestro::Teste::NFCeAssinada(nota);
+    const QByteArray resposta = Kestro::Teste::SSLPedidos().Enviar(
+        Kestro::Teste::EnvelopeSoap(QStringLiteral("NFeAutorizacao4"), Kestro::Teste::EnviNFe({assinado.Xml})),
+        sefaz.Url(QStringLiteral("NFeAutorizacao4")), QStringLiteral("acao"));
+    TCorrecaoLegadaTeste c{QUuid::createUuid().toString(QUuid::WithoutBraces), assinado.Chave,
+                           QString::fromUtf8(Kestro::Teste::ValorXml(resposta, "nProt"))};
+    EXPECT_EQ(c.Protocolo.size(), 15) << resposta.toStdString();
+    const QString autorizado =
+        QStringLiteral("<nfeProc versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">") +
+        QString::fromUtf8(assinado.Xml + Kestro::Teste::ElementoXml(resposta, "protNFe")) + QStringLiteral("</nfeProc>");
+    const QString emissao = QStringLiteral("2026-12-21 14:05:%1.1235").arg(numero % 60, 2, 10, QChar(u'0'));
+    dados.Sql(QStringLiteral("insert into TB_CUPOM (ECF, DT_EMISSAO, ID_OPERADOR, SITUACAO, CANCELADO, VL_TOTAL, "
+                             "VL_PAGO, DFE_MODELO, DFE_NUMERO, DFE_SERIE, DFE_CHAVE, DFE_XML, DFE_NFCE_OFFLINE, "
+                             "DFE_STATUS, DFE_ERRO_COUNT, DFE_PROTOCOLO) values (:T, cast(cast(:E as varchar(30)) as "
+                             "timestamp), 5, 'F', 'N', 10, 10, 65, :N, 1, :K, :X, 'S', 0, 0, :P)"),
+              {{"T", terminal},
+               {"E", emissao},
+               {"N", numero},
+               {"K", c.Chave},
+               {"X", QString::fromUtf8(assinado.Xml)},
+               {"P", c.Protocolo}});
+    dados.Sql(QStringLiteral("insert into TB_PDV_LEG_DOC_CORR (ID, TERMINAL, EMISSAO_ORIGINAL, CHAVE, CNPJ, AMBIENTE, "
+                             "NUMERO, SERIE, XML_PREPARADO, ESTADO, XML_AUTORIZADO, PROTOCOLO) values (:ID, :T, "
+                             "cast(cast(:E as varchar(30)) as timestamp), :K, :C, 2, :N, 1, :X, 'AUTORIZADO', :XA, :P)"),
+              {{"ID", c.ID},
+               {"T", terminal},
+               {"E", emissao},
+               {"K", c.Chave},
+               {"C", CNPJ},
+               {"N", numero},
+               {"X", QString::fromUtf8(assinado.Xml)},
+               {"XA", autorizado},
+               {"P", c.Protocolo}});
+    dados.Sql(QStringLiteral("insert into TB_PDV_LEG_IMPRESSAO (ID_DOCUMENTO) values (:D)"), {{"D", c.ID}});
+    if (cancelada) {
+        dados.Sql(QStringLiteral("insert into TB_PDV_FISC_LEG_RES (CHAVE, AMBIENTE, CNPJ, TERMINAL, EMISSAO, XML_HASH) "
+                                 "values (:K, 2, :C, :T, current_timestamp, 'H')"),
+                  {{"K", c.Chave}, {"C", CNPJ}, {"T", terminal}});
+        dados.Sql(QStringLiteral("insert into TB_PDV_FISC_LEG_TENT (ID, CHAVE, AMBIENTE, VERSAO, ACAO, CONCLUIDA_EM, "
+                                 "CSTAT) values (:ID, :K, 2, 1, 'CONSULTAR', current_timestamp, 101)"),
+                  {{"ID", QUuid::createUuid().toString(QUuid::WithoutBraces)}, {"K", c.Chave}});
+    }
+    return c;
+}
+
+} // namespace
+
+TEST(ModuloPDVFiscal, TimerDeImpressaoImprimeACorrecaoLegadaAutorizadaUmaVez) {
+    Kestro::Teste::TSimuladorSefaz sefaz;
+    Impressao::Teste::TImpressoraTcpTeste periferico;
+    TModuloFiscal t;
+    // The module's receipt printer on the peer, the DANFE in tags on its direct port.
+    t.PDV->PosPrinter()->SetModelo(Impressao::ppEscPosEpson);
+    t.PDV->PosPrinter()->SetPorta(periferico.Porta());
+    Impressao::TConfiguracaoDANFE danfe;
+    danfe.Impressora = QString::fromUtf8(Impressao::ImpressoraEscPosDireta);
+    t.PDV->ConfigurarDANFE(danfe);
+    TDependenciasFilaFiscalPDV fila;
+    fila.ConsultarTipoAplicativo = [] { return QStringLiteral("NFCE"); };
+    t.PDV->ConfigurarFilaFiscal(fila);
+    t.PDV->IniciarProcessamentoFiscal();
+    ASSERT_NE(t.PDV->TimerImpressao(), nullptr);
+    QObject janela;
+    int avisos = 0;
+    t.PDV->VincularInterfaceFiscal(
+        &janela, [] { return false; }, [] { return true; }, [&] { ++avisos; });
+
+    Kestro::Teste::TBancoFiscalTeste dados(t.Conexao.Banco.Parametros());
+    const int terminal = t.PDV->NumeroTerminal();
+    // The cancelled one first, so a listing that let it through would print it before the other.
+    const TCorrecaoLegadaTeste cancelada = CorrecaoAutorizada(dados, sefaz, terminal, 301, true);
+    const TCorrecaoLegadaTeste ativa = CorrecaoAutorizada(dados, sefaz, terminal, 302, false);
+
+    t.PDV->TimerImpressaoComercial();
+    EXPECT_EQ(avisos, 1);
+    EXPECT_TRUE(t.PDV->TimerImpressao()->isActive());
+    ASSERT_TRUE(periferico.AguardarSilencio());
+    const QByteArray bytes = periferico.Recebido();
+    EXPECT_TRUE(bytes.contains(ativa.Protocolo.toLatin1())) << bytes.toStdString();
+    // The QR code stored in the printer carries the corrected NFC-e's key.
+    const qsizetype qr = bytes.indexOf(Impressao::Teste::Hex("1D 28 6B"));
+    ASSERT_GE(qr, 0);
+    EXPECT_GT(bytes.indexOf("?p=" + ativa.Chave.toLatin1() + '|', qr), qr);
+    EXPECT_FALSE(bytes.contains(cancelada.Protocolo.toLatin1()));
+    EXPECT_FALSE(bytes.contains(cancelada.Chave.toLatin1()));
+    EXPECT_GE(bytes.count(Impressao::Teste::Hex("1D 56")), 1); // cut
+    const auto estado = [&](const QString& id) {
+        return dados
+            .Valor(QStringLiteral("select ESTADO from TB_PDV_LEG_IMPRESSAO where ID_DOCUMENTO = :D"), {{"D", id}})
+            .ComoTexto();
+    };
+    EXPECT_EQ(estado(ativa.ID), QStringLiteral("CONFIRMADA"));
+    EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_LEG_IMP_TENT"),
+                           QStringLiteral("ID_DOCUMENTO = :D and ESTADO = 'CONFIRMADA'"), {{"D", ativa.ID}}),
+              1);
+
+    // The next tick finds nothing to print: the cancelled correction stays pending and unprinted.
+    const int conexoes = periferico.Conexoes();
+    t.PDV->TimerImpressaoComercial();
+    EXPECT_EQ(avisos, 2);
+    EXPECT_TRUE(periferico.AguardarSilencio());
+    EXPECT_EQ(periferico.Conexoes(), conexoes);
+    EXPECT_EQ(periferico.Recebido(), bytes);
+    EXPECT_EQ(estado(cancelada.ID), QStringLiteral("PENDENTE"));
+    EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_LEG_IMP_TENT"), QStringLiteral("ID_DOCUMENTO = :D"),
+                           {{"D", cancelada.ID}}),
+              0);
+    t.PDV->SolicitarParadaProcessamentoFiscal();
 }
 
 TEST(ModuloPDVFiscal, ClassificacaoConferidaCorrigeONCMSobAMesmaChave) {

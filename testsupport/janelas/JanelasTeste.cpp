@@ -1,5 +1,10 @@
 #include "testsupport/janelas/JanelasTeste.h"
 
+#include <QDir>
+#include <QImage>
+
+#include "testsupport/TesteUtil.h"
+
 namespace Kestro::Mensagens::Teste {
 
 void Tecla(QWidget* janela, int tecla, Qt::KeyboardModifiers mods) {
@@ -31,6 +36,19 @@ void TesteComJanelas::LimparGanchos() {
     TMensagemControl::DefinirCabecalhoDiagnostico(nullptr);
     TMensagemControl::DefinirSanitizarDiagnostico(nullptr);
     TMensagemControl::DefinirAreaMensagem(nullptr);
+}
+
+QString PastaCapturas() {
+    const QString pasta = Kestro::Teste::PastaBuild() + QStringLiteral("/screenshots");
+    QDir().mkpath(pasta);
+    return pasta;
+}
+
+void SalvarCaptura(QWidget& janela, const QString& nome) {
+    QApplication::processEvents();
+    const QImage imagem = janela.grab().toImage();
+    ASSERT_FALSE(imagem.isNull());
+    EXPECT_TRUE(imagem.save(PastaCapturas() + QLatin1Char('/') + nome)) << nome.toStdString();
 }
 
 } // namespace Kestro::Mensagens::Teste

@@ -58,6 +58,12 @@ void Tecla(QWidget* janela, int tecla, Qt::KeyboardModifiers mods = Qt::NoModifi
 
 void UsarRegionalBrasil();
 
+// The build tree's screenshot folder (created when missing).
+QString PastaCapturas();
+// A window as drawn now, saved as `nome` in that folder; a failed grab or
+// save fails the test.
+void SalvarCaptura(QWidget& janela, const QString& nome);
+
 // Fresh framework state for each test: Brazilian regional settings, no hooks,
 // an empty history of 100, no preferences, not terminating.
 class TesteComJanelas : public ::testing::Test {

@@ -187,6 +187,7 @@ TEST_F(ContasReceberCliente, ReciboQueFalhouERetomadoUmaVezEImpresso) {
     bool receberDesabilitado = false, abertaAposFalha = false;
     int clienteNaTela = 0;
     AoAbrir<TFrmClienteContaReceber>([&](TFrmClienteContaReceber* c) {
+        Kestro::Mensagens::Teste::SalvarCaptura(*c, QStringLiteral("contas-receber-cliente.png"));
         for (int l = 0; l < c->grdTitulos->rowCount(); ++l)
             linhas << c->grdTitulos->item(l, 0)->text() + u'|' + c->grdTitulos->item(l, 5)->text() + u'|' +
                           c->grdTitulos->item(l, 6)->text() + u'|' + c->grdTitulos->item(l, 7)->text();

@@ -115,6 +115,7 @@ TEST_F(TelaConferenciaRestauracao, ComparaRegistraEAvisaDaRecusa) {
     tela.btnComparar->click();
     EXPECT_EQ(arquivos, QStringList{arquivo});
     EXPECT_TRUE(tela.Resultado->toPlainText().endsWith(DescreverComparacaoAcervo(comparacao)));
+    Mensagens::Teste::SalvarCaptura(tela, QStringLiteral("conferencia-restauracao-nfce.png"));
 
     // "Não" records nothing; "Sim" records the comparison.
     AoAbrir<TfrmMensagemVCL>([&](TfrmMensagemVCL* m) { Clicar(m, "btnSecundario"); });
