@@ -58,6 +58,12 @@ protected:
         ASSERT_FALSE(imagem.isNull());
         EXPECT_TRUE(imagem.save(PastaCapturas() + QLatin1Char('/') + QString::fromLatin1(nome)));
     }
+    // The position of a payment form among the screen's buttons, -1 when it is not offered.
+    static int IndiceForma(TFrmCupomFechamento* f, int id) {
+        for (int i = 0; i < f->Formas().size(); ++i)
+            if (f->Formas()[i].ID == id) return i;
+        return -1;
+    }
 
     void SetUp() override {
         FixtureTela::SetUp();
@@ -299,9 +305,7 @@ TEST_F(FechamentoVenda, CrediarioAbreODialogoDePlanos) {
     bool abertoAposErro = false, abriu = false;
     AoAbrir<TFrmCupomFechamento>([&](TFrmCupomFechamento* f) {
         Tecla(f, Qt::Key_F12);
-        int indice = -1;
-        for (int i = 0; i < f->Formas().size(); ++i)
-            if (f->Formas()[i].ID == 60) indice = i;
+        const int indice = IndiceForma(f, 60);
         ASSERT_GE(indice, 0);
         AoAbrir<TFrmCupomContaReceber>([&](TFrmCupomContaReceber* d) {
             abriu = true;
@@ -354,9 +358,7 @@ TEST_F(FechamentoVenda, CrediarioAbreODialogoDePlanos) {
     // Confirmed at the payment screen: the store-credit payment is recorded with its three instalments.
     AoAbrir<TFrmCupomFechamento>([&](TFrmCupomFechamento* f) {
         Tecla(f, Qt::Key_F12);
-        int indice = -1;
-        for (int i = 0; i < f->Formas().size(); ++i)
-            if (f->Formas()[i].ID == 60) indice = i;
+        const int indice = IndiceForma(f, 60);
         ASSERT_GE(indice, 0);
         AoAbrir<TFrmCupomContaReceber>([&](TFrmCupomContaReceber* d) { Tecla(d, Qt::Key_F12); });
         f->edtValorFormaPagamento->setText(QStringLiteral("10,00"));
@@ -402,11 +404,8 @@ TEST_F(FechamentoVenda, CartaoDigitadoDoPOS) {
     };
     AoAbrir<TFrmCupomFechamento>([&](TFrmCupomFechamento* f) {
         Tecla(f, Qt::Key_F12);
-        int credito = -1, voucher = -1;
-        for (int i = 0; i < f->Formas().size(); ++i) {
-            if (f->Formas()[i].ID == 70) credito = i;
-            if (f->Formas()[i].ID == 71) voucher = i;
-        }
+        const int credito = IndiceForma(f, 70);
+        const int voucher = IndiceForma(f, 71);
         ASSERT_GE(credito, 0);
         ASSERT_GE(voucher, 0);
         // Typed beyond the balance on a form without change: refused after the dialog.
@@ -503,11 +502,8 @@ TEST_F(FechamentoVenda, FormaQueExigeClienteAbreABuscaDeClientes) {
     int buscas = 0;
     AoAbrir<TFrmCupomFechamento>([&](TFrmCupomFechamento* f) {
         Tecla(f, Qt::Key_F12);
-        int crediario = -1, cheque = -1;
-        for (int i = 0; i < f->Formas().size(); ++i) {
-            if (f->Formas()[i].ID == 60) crediario = i;
-            if (f->Formas()[i].ID == 50) cheque = i;
-        }
+        const int crediario = IndiceForma(f, 60);
+        const int cheque = IndiceForma(f, 50);
         ASSERT_GE(crediario, 0);
         ASSERT_GE(cheque, 0);
         // Cancelled: no payment, no message.
