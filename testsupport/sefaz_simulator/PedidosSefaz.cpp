@@ -188,6 +188,8 @@ TDocumentoAssinado NFCeAssinada(const TNFCeSimulada& d) {
     return r;
 }
 
+QByteArray AssinarNFCe(const QByteArray& xml) { return Assinar(xml, "NFe", "infNFe"); }
+
 QByteArray EnviNFe(const QList<QByteArray>& documentos, bool sincrono, const QString& idLote) {
     QByteArray r = "<enviNFe " + kNs + " versao=\"4.00\"><idLote>" + idLote.toUtf8() + "</idLote><indSinc>" +
                    (sincrono ? "1" : "0") + "</indSinc>";

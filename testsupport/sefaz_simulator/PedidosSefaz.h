@@ -59,6 +59,9 @@ struct TDocumentoAssinado {
 PDV::Fiscal::TDFeSSL& SSLPedidos();
 
 TDocumentoAssinado NFCeAssinada(const TNFCeSimulada& nota = {});
+// An NFe text (alone or in its authorised form) signed again over its infNFe,
+// as the program signs a corrected document; without XML declaration.
+QByteArray AssinarNFCe(const QByteArray& xml);
 // The same document in the object tree, before it is written (no key, no QR code).
 void PreencherNFCe(PDV::Fiscal::NFe::TNFe& nfe, const TNFCeSimulada& nota = {});
 

@@ -1,6 +1,8 @@
 #include "nfce/sefaz/nfe/NotasFiscais.h"
 
+#include "foundation/core/LeituraArquivo.h"
 #include "nfce/document/ChaveAcesso.h"
+#include "nfce/document/DFeException.h"
 #include "nfce/document/FusoHorarioUF.h"
 #include "nfce/document/LeituraXml.h"
 #include "nfce/document/TextoXml.h"
@@ -8,7 +10,6 @@
 #include "nfce/document/rules/NFeValidarRegras.h"
 #include "nfce/document/writer/NFeXmlWriter.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
-#include "nfce/document/DFeException.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -441,9 +442,16 @@ bool TNotasFiscais::LoadFromString(const QString& xmlEntrada, bool gerarNFe) {
 }
 
 bool TNotasFiscais::LoadFromFile(const QString& caminho, bool gerarNFe) {
-    QFile f(caminho);
-    if (!f.exists() || !f.open(QIODevice::ReadOnly))
-        throw EKacNFeException(QStringLiteral("Arquivo: %1 não encontrado.").arg(caminho));
+    QByteArray bytes;
+    try {
+        bytes = LerArquivoRegular(caminho, TamanhoMaximoXMLEntregue);
+    } catch (const ERecusaArquivo& e) {
+        if (e.Motivo() == TMotivoRecusaArquivo::Ausente)
+            throw EKacNFeException(QStringLiteral("Arquivo: %1 não encontrado.").arg(caminho));
+        throw EKacNFeException(e.Mensagem());
+    }
+    QBuffer f(&bytes);
+    f.open(QIODevice::ReadOnly);
     const int antes = Count();
     const bool ok = LoadFromStream(f, gerarNFe);
     if (ok)
