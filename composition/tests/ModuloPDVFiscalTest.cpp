@@ -1,6 +1,7 @@
 // The central PDV module's back-office NFC-e operations over a real
 // database: the one guard of the interactive NF-e component, the exclusive
-// legacy wrapper, the cancellation register's guards, the return of a sale to
+// legacy wrapper, the cancellation and refund guards, a sale's cancellation
+// through the coordinator with its receipt and manual refund, the return of a sale to
 // item editing with its single supervisor question, the numbering conflict's
 // checks, the fiscal cycle's legacy step and the print timer's corrected legacy
 // NFC-e on the receipt printer.
