@@ -238,6 +238,18 @@ bool NotaFiscal::ValidarRegrasdeNegocios() {
     regras.CodigoUF = c.WebServices().UFCodigo();
     regras.UF = c.WebServices().UF();
     regras.TimeZoneConf = c.WebServices().TimeZoneConf;
+    if (FNFe->Ide.modelo == 65) {
+        // The QR code against what the issuer's state publishes for the document's environment.
+        TKacNFe& comp = Componente();
+        regras.CSC = c.Geral().CSC();
+        for (int versao : {2, 3})
+            regras.URLQRCode[versao] = comp.EnderecoQRCodeNFCe(FNFe->Ide.cUF, FNFe->Ide.tpAmb, versao);
+        try {
+            regras.URLConsulta = comp.GetURLConsultaNFCe(FNFe->Ide.cUF, FNFe->Ide.tpAmb, FNFe->infNFe.Versao);
+        } catch (const EKacDFeException&) {
+            regras.URLConsulta.clear();
+        }
+    }
     const bool ok = regras.Validar(DataHoraAtualUF(c.WebServices().TimeZoneConf, c.WebServices().UF()));
     FErroRegrasdeNegocios = regras.Erros();
     return ok;
