@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 #include "fiscal_files/ArquivoFiscal.h"
@@ -10,45 +9,29 @@
 #include "nfce/queue/ChaveAssinaturaEAD.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/certificates/CertificadosTeste.h"
+#include "testsupport/nfce/SslTeste.h"
 
 namespace Kestro::PDV::Fiscal {
 namespace {
 
-struct TSaida {
-    int Codigo = -1;
-    QByteArray Texto;
-};
-
-// Outside tools (openssl, xxd, md5sum, ssh-keygen) as the independent check.
-TSaida Shell(const QString& comando, const QString& pasta) {
-    QProcess p;
-    p.setWorkingDirectory(pasta);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("bash"), {QStringLiteral("-c"), comando});
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAll()};
+// Outside tools (openssl, xxd, md5sum, ssh-keygen, xmlsec1) as the independent check, run in `pasta`.
+Teste::TResultadoProcesso Shell(const QString& comando, const QString& pasta) {
+    return Teste::Executar(QStringLiteral("bash"),
+                           {QStringLiteral("-c"), QStringLiteral("cd '%1' && ").arg(pasta) + comando});
 }
 
-QByteArray Ler(const QString& arquivo) {
-    QFile f(arquivo);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void Gravar(const QString& arquivo, const QByteArray& dados) {
-    QFile f(arquivo);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(dados);
-}
+QByteArray Ler(const QString& arquivo) { return Teste::LerArquivo(arquivo); }
+void Gravar(const QString& arquivo, const QByteArray& dados) { Teste::GravarArquivo(arquivo, dados); }
 
 class AssinaturaEADTest : public ::testing::Test {
 protected:
     // One throw-away 1024-bit pair for the suite, made by openssl itself.
     static void SetUpTestSuite() {
         FChaves = new QString(Kestro::Teste::NovaPastaTemporaria(QStringLiteral("ead-chaves")));
-        const TSaida s = Shell(QStringLiteral("openssl genrsa -traditional -out priv.pem 1024 && "
-                                              "openssl rsa -in priv.pem -pubout -out pub.pem"),
-                               *FChaves);
-        ASSERT_EQ(s.Codigo, 0) << s.Texto.constData();
+        const auto s = Shell(QStringLiteral("openssl genrsa -traditional -out priv.pem 1024 && "
+                                            "openssl rsa -in priv.pem -pubout -out pub.pem"),
+                             *FChaves);
+        ASSERT_EQ(s.Codigo, 0) << s.Saida.constData();
     }
     static void TearDownTestSuite() {
         delete FChaves;
@@ -87,12 +70,12 @@ TEST_F(AssinaturaEADTest, ArquivoAssinadoVerificaForaDoPrograma) {
     EXPECT_EQ(linha.mid(3), linha.mid(3).toUpper());
     EXPECT_EQ(Ler(a), QByteArray("U1000000000000001\r\nA2 LINHA\r\n") + linha);
 
-    const TSaida s = Shell(QStringLiteral("tail -c256 r.txt | xxd -r -p > s; head -c -259 r.txt > b; "
-                                          "openssl dgst -md5 -verify %1 -signature s b")
-                               .arg(Chave(QStringLiteral("pub.pem"))),
-                           FPasta);
+    const auto s = Shell(QStringLiteral("tail -c256 r.txt | xxd -r -p > s; head -c -259 r.txt > b; "
+                                        "openssl dgst -md5 -verify %1 -signature s b")
+                             .arg(Chave(QStringLiteral("pub.pem"))),
+                         FPasta);
     EXPECT_EQ(s.Codigo, 0);
-    EXPECT_EQ(s.Texto.trimmed(), QByteArray("Verified OK"));
+    EXPECT_EQ(s.Saida.trimmed(), QByteArray("Verified OK"));
     EXPECT_TRUE(FEAD.VerificarEADArquivo(a));
 }
 
@@ -172,15 +155,15 @@ TEST_F(AssinaturaEADTest, AssinaturaDeImpressoraFiscalAindaVerifica) {
     // padding; the check finds the digest in the recovered block.
     const QByteArray corpo("L1\r\nL2\r\n");
     Gravar(Arquivo(QStringLiteral("corpo")), corpo);
-    const TSaida md5 = Shell(QStringLiteral("openssl dgst -md5 -binary corpo > md5 && "
-                                            "{ head -c 1 /dev/zero; head -c 50 /dev/zero | tr '\\0' '\\125'; "
-                                            "cat md5; head -c 61 /dev/zero | tr '\\0' '\\252'; } > bloco && "
-                                            "openssl rsautl -sign -raw -inkey %1 -in bloco -out sig 2>/dev/null && "
-                                            "xxd -p -c 256 sig")
-                                 .arg(Chave(QStringLiteral("priv.pem"))),
-                             FPasta);
-    ASSERT_EQ(md5.Codigo, 0) << md5.Texto.constData();
-    const QByteArray ead = md5.Texto.trimmed().toUpper();
+    const auto md5 = Shell(QStringLiteral("openssl dgst -md5 -binary corpo > md5 && "
+                                          "{ head -c 1 /dev/zero; head -c 50 /dev/zero | tr '\\0' '\\125'; "
+                                          "cat md5; head -c 61 /dev/zero | tr '\\0' '\\252'; } > bloco && "
+                                          "openssl rsautl -sign -raw -inkey %1 -in bloco -out sig 2>/dev/null && "
+                                          "xxd -p -c 256 sig")
+                               .arg(Chave(QStringLiteral("priv.pem"))),
+                           FPasta);
+    ASSERT_EQ(md5.Codigo, 0) << md5.Saida.constData();
+    const QByteArray ead = md5.Saida.trimmed().toUpper();
     ASSERT_EQ(ead.size(), 256);
     EXPECT_TRUE(FEAD.VerificarEAD(corpo + "EAD" + ead));
     EXPECT_TRUE(FEAD.VerificarEAD(corpo, ead));
@@ -190,12 +173,12 @@ TEST_F(AssinaturaEADTest, AssinaturaDeImpressoraFiscalAindaVerifica) {
 
 TEST_F(AssinaturaEADTest, FormasDeChaveComoTabela) {
     // openssl's own view of the key.
-    const TSaida modulo =
+    const auto modulo =
         Shell(QStringLiteral("openssl rsa -pubin -in %1 -modulus -noout").arg(Chave("pub.pem")), FPasta);
     ASSERT_EQ(modulo.Codigo, 0);
     QString m, e;
     FEAD.CalcularModuloeExpoente(m, e);
-    EXPECT_EQ(QByteArray("Modulus=") + m.toLatin1(), modulo.Texto.trimmed());
+    EXPECT_EQ(QByteArray("Modulus=") + m.toLatin1(), modulo.Saida.trimmed());
     EXPECT_EQ(e, QStringLiteral("010001"));
     EXPECT_EQ(FEAD.CalcularChavePublica(), FPublica);
 
@@ -223,10 +206,10 @@ TEST_F(AssinaturaEADTest, FormasDeChaveComoTabela) {
     }
     // OpenSSH, against ssh-keygen in both directions.
     {
-        const TSaida ssh = Shell(QStringLiteral("ssh-keygen -i -m PKCS8 -f %1").arg(Chave("pub.pem")), FPasta);
-        ASSERT_EQ(ssh.Codigo, 0) << ssh.Texto.constData();
+        const auto ssh = Shell(QStringLiteral("ssh-keygen -i -m PKCS8 -f %1").arg(Chave("pub.pem")), FPasta);
+        ASSERT_EQ(ssh.Codigo, 0) << ssh.Saida.constData();
         const QString linha = FEAD.ConverteChavePublicaParaOpenSSH();
-        EXPECT_EQ(linha.toLatin1(), ssh.Texto.trimmed());
+        EXPECT_EQ(linha.toLatin1(), ssh.Saida.trimmed());
         EXPECT_EQ(TKacEAD::ConverterChavePublicaDeOpenSSH(linha + QStringLiteral(" comentario")), FPublica);
         EXPECT_RECUSA((void)TKacEAD::ConverterChavePublicaDeOpenSSH(QStringLiteral("ssh-dss AAAAB3NzaC1kc3MA")),
                       EKacEADException, "Conteudo de chave Publica de OpenSSH inválido");
@@ -238,12 +221,12 @@ TEST_F(AssinaturaEADTest, FormasDeChaveComoTabela) {
         TKacEAD::LerChavesArquivoPFX(c.EmpresaPfx, c.Senha, privada, publica);
         EXPECT_TRUE(privada.startsWith("-----BEGIN RSA PRIVATE KEY-----"));
         Gravar(Arquivo(QStringLiteral("senha")), c.Senha);
-        const TSaida esperado = Shell(QStringLiteral("openssl pkcs12 -in %1 -nokeys -clcerts -passin file:senha | "
-                                                     "openssl x509 -pubkey -noout")
-                                          .arg(c.EmpresaPfx),
-                                      FPasta);
-        ASSERT_EQ(esperado.Codigo, 0) << esperado.Texto.constData();
-        EXPECT_EQ(publica.trimmed(), esperado.Texto.trimmed());
+        const auto esperado = Shell(QStringLiteral("openssl pkcs12 -in %1 -nokeys -clcerts -passin file:senha | "
+                                                   "openssl x509 -pubkey -noout")
+                                        .arg(c.EmpresaPfx),
+                                    FPasta);
+        ASSERT_EQ(esperado.Codigo, 0) << esperado.Saida.constData();
+        EXPECT_EQ(publica.trimmed(), esperado.Saida.trimmed());
         QByteArray p2, q2;
         EXPECT_RECUSA(TKacEAD::LerChavesArquivoPFX(c.EmpresaPfx, c.SenhaErrada, p2, q2), EKacEADException,
                       "Erro ao interpretar PFX");
@@ -273,12 +256,12 @@ TEST_F(AssinaturaEADTest, ChavesGeradasPeloGeradorDaBiblioteca) {
     const QString a = Novo(QStringLiteral("g.txt"), "G1\r\n");
     gerada.AssinarArquivoComEAD(a);
     Gravar(Arquivo(QStringLiteral("gerada.pem")), publica);
-    const TSaida s = Shell(QStringLiteral("tail -c256 g.txt | xxd -r -p > s; head -c -259 g.txt > b; "
-                                          "openssl dgst -md5 -verify gerada.pem -signature s b"),
-                           FPasta);
-    EXPECT_EQ(s.Texto.trimmed(), QByteArray("Verified OK"));
-    const TSaida bits = Shell(QStringLiteral("openssl rsa -pubin -in gerada.pem -text -noout | head -1"), FPasta);
-    EXPECT_TRUE(bits.Texto.contains("1024 bit")) << bits.Texto.constData();
+    const auto s = Shell(QStringLiteral("tail -c256 g.txt | xxd -r -p > s; head -c -259 g.txt > b; "
+                                        "openssl dgst -md5 -verify gerada.pem -signature s b"),
+                         FPasta);
+    EXPECT_EQ(s.Saida.trimmed(), QByteArray("Verified OK"));
+    const auto bits = Shell(QStringLiteral("openssl rsa -pubin -in gerada.pem -text -noout | head -1"), FPasta);
+    EXPECT_TRUE(bits.Saida.contains("1024 bit")) << bits.Saida.constData();
 }
 
 TEST_F(AssinaturaEADTest, SemChaveOuComChaveRecusadaOArquivoFicaComoEstava) {
@@ -304,9 +287,9 @@ TEST_F(AssinaturaEADTest, SemChaveOuComChaveRecusadaOArquivoFicaComoEstava) {
     EXPECT_EQ(Ler(a), conteudo);
 
     // A key the EAD line cannot carry (2048 bits), and a public key alone.
-    const TSaida grande = Shell(QStringLiteral("openssl genrsa -traditional 2048 2>/dev/null"), FPasta);
+    const auto grande = Shell(QStringLiteral("openssl genrsa -traditional 2048 2>/dev/null"), FPasta);
     TKacEAD errada;
-    errada.OnGetChavePrivada = [&](QByteArray& c) { c = grande.Texto; };
+    errada.OnGetChavePrivada = [&](QByteArray& c) { c = grande.Saida; };
     EXPECT_THROW(errada.AssinarArquivoComEAD(a), EKacEADException);
     EXPECT_EQ(Ler(a), conteudo);
     QString m, e;
@@ -334,8 +317,8 @@ TEST_F(AssinaturaEADTest, SemChaveOuComChaveRecusadaOArquivoFicaComoEstava) {
 
 TEST_F(AssinaturaEADTest, ResumosComoAsFerramentasDoSistema) {
     Gravar(Arquivo(QStringLiteral("texto")), QByteArray("A\xE7\xE3o fiscal \x80"));
-    const TSaida md5sum = Shell(QStringLiteral("md5sum texto | cut -d' ' -f1"), FPasta);
-    EXPECT_EQ(TKacEAD::MD5FromString(QStringLiteral("Ação fiscal €")).toLatin1(), md5sum.Texto.trimmed().toUpper());
+    const auto md5sum = Shell(QStringLiteral("md5sum texto | cut -d' ' -f1"), FPasta);
+    EXPECT_EQ(TKacEAD::MD5FromString(QStringLiteral("Ação fiscal €")).toLatin1(), md5sum.Saida.trimmed().toUpper());
     EXPECT_EQ(TKacEAD::MD5FromString(QStringLiteral("Ação fiscal €")).size(), 32);
 
     // A file larger than the buffer, read in steps with progress.
@@ -351,8 +334,8 @@ TEST_F(AssinaturaEADTest, ResumosComoAsFerramentasDoSistema) {
         posicoes << p;
     };
     const QString md5 = FEAD.MD5FromFile(arquivo);
-    const TSaida esperado = Shell(QStringLiteral("md5sum grande | cut -d' ' -f1"), FPasta);
-    EXPECT_EQ(md5.toLatin1(), esperado.Texto.trimmed().toUpper());
+    const auto esperado = Shell(QStringLiteral("md5sum grande | cut -d' ' -f1"), FPasta);
+    EXPECT_EQ(md5.toLatin1(), esperado.Saida.trimmed().toUpper());
     ASSERT_GT(posicoes.size(), 2);
     EXPECT_EQ(posicoes.first(), 0);
     EXPECT_EQ(posicoes.last(), grande.size());
