@@ -149,8 +149,11 @@ TEST_F(ControleInExTest, InclusoesDoProgramaFicamEmDiaMasALinhaDeForaContinuaApa
     }
     EXPECT_TRUE(Verificar(QStringLiteral("TB_ECF")));
 
-    ExecutarIsql(QStringLiteral("insert into TB_ECF (ECF_ID, TIPO) values (50, 'NFCE');"));
+    EXPECT_TRUE(Verificar(QStringLiteral("TB_CUPOM")));
+    ExecutarIsql(QStringLiteral("insert into TB_ECF (ECF_ID, TIPO) values (50, 'NFCE');\n"
+                                "insert into TB_CUPOM (ECF, DT_EMISSAO) values (50, '2026-03-20 10:00:00');"));
     EXPECT_FALSE(Verificar(QStringLiteral("TB_ECF")));
+    EXPECT_FALSE(Verificar(QStringLiteral("TB_CUPOM")));
     // The program's next writes do not make the outsider's row its own.
     incluirPeloPrograma(3);
     EXPECT_FALSE(Verificar(QStringLiteral("TB_ECF")));
