@@ -16,7 +16,6 @@
 #include <QVBoxLayout>
 
 #include "fiscal_files/ConversaoVariant.h"
-#include "fiscal_files/telas/ModuloMenuFiscal.h"
 #include "fiscal_files/telas/TelaGeracaoArquivo.h"
 #include "foundation/core/Excecao.h"
 #include "foundation/forms/TelaBaseDialogo.h"
@@ -393,6 +392,20 @@ void TFrmMenuFiscalNFCe::RemoverProdutoClick() {
         const int linha = grdEstoqueParcial->currentIndex().isValid() ? grdEstoqueParcial->currentIndex().row() : 0;
         parcial->Remover(linha);
     });
+}
+
+TOperacoesMenuFiscalNFCe CriarOperacoesMenuFiscal(QObject* dono, TContextoExportacaoMenuFiscal contexto) {
+    auto* modulo = new TDtmMenuFiscal(dono, std::move(contexto));
+    TOperacoesMenuFiscalNFCe o;
+    o.EstoqueParcial = &modulo->ProdutosEscolhidos();
+    o.AbrirEstoqueParcial = [modulo] { modulo->ProdutosEscolhidos().Abrir(); };
+    o.GravarVendasIdentificadas = [modulo](int mes, int ano, const QString& cpfCnpj, const QString& arquivo) {
+        modulo->GravarArquivoZ(mes, ano, cpfCnpj, arquivo);
+    };
+    o.GravarRegistros = [modulo](const QDate& inicio, const QDate& fim, const TNotificarArquivoPaf& notificar) {
+        modulo->GravarArquivoRegistrosPaf(inicio, fim, notificar);
+    };
+    return o;
 }
 
 void ExibirMenuFiscalNFCe(QWidget* proprietario, const TContextoMenuFiscalNFCe& contexto) {

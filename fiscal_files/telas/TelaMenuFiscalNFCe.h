@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "fiscal_files/ExportadorPAFNFCe.h"
+#include "fiscal_files/telas/ModuloMenuFiscal.h"
 #include "foundation/forms/TelaBase.h"
 
 class QComboBox;
@@ -31,8 +32,6 @@ class QTableView;
 
 namespace Kestro::PDV::Fiscal {
 
-class TProdutosEscolhidosPAF;
-
 // The product the checkout's product search answered.
 struct TProdutoEscolhidoMenuFiscal {
     QVariant Identificador;
@@ -47,6 +46,9 @@ struct TOperacoesMenuFiscalNFCe {
     std::function<void(int mes, int ano, const QString& cpfCnpj, const QString& arquivo)> GravarVendasIdentificadas;
     std::function<void(const QDate& inicio, const QDate& fim, const TNotificarArquivoPaf& notificar)> GravarRegistros;
 };
+
+// The operations over a new TDtmMenuFiscal owned by `dono`.
+[[nodiscard]] TOperacoesMenuFiscalNFCe CriarOperacoesMenuFiscal(QObject* dono, TContextoExportacaoMenuFiscal contexto);
 
 // Given by the composition.
 struct TContextoMenuFiscalNFCe {

@@ -2,10 +2,24 @@
 
 #include <QDir>
 #include <QImage>
+#include <QLabel>
+#include <QPushButton>
 
 #include "testsupport/TesteUtil.h"
 
 namespace Kestro::Mensagens::Teste {
+
+QString TextoMensagem(QWidget* janela) {
+    QString t = janela->windowTitle() + u'|';
+    if (auto* l = janela->findChild<QLabel*>(QStringLiteral("lblDescricao"))) t += l->text() + u'|';
+    return t;
+}
+
+void Clicar(QWidget* janela, const char* botao) {
+    auto* b = janela->findChild<QPushButton*>(QString::fromLatin1(botao));
+    ASSERT_NE(b, nullptr) << botao;
+    b->click();
+}
 
 void Tecla(QWidget* janela, int tecla, Qt::KeyboardModifiers mods) {
     QWidget* alvo = janela->focusWidget() ? janela->focusWidget() : janela;

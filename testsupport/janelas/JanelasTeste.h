@@ -58,6 +58,13 @@ void Tecla(QWidget* janela, int tecla, Qt::KeyboardModifiers mods = Qt::NoModifi
 
 void UsarRegionalBrasil();
 
+// A message window's title in full (its header elides a long one) and its
+// description, as "title|description|".
+QString TextoMensagem(QWidget* janela);
+
+// Clicks the named button of a window; fails the test when it is missing.
+void Clicar(QWidget* janela, const char* botao);
+
 // The build tree's screenshot folder (created when missing).
 QString PastaCapturas();
 // A window as drawn now, saved as `nome` in that folder; a failed grab or
