@@ -5,6 +5,8 @@
 #include "composition/Indisponivel.h"
 #include "composition/ModuloPDV.h"
 #include "composition/ServicosFiscaisPDV.h"
+#include "fiscal_files/AssinaturaEAD.h"
+#include "fiscal_files/ExportadorPAFNFCe.h"
 #include "foundation/core/Hash.h"
 #include "foundation/database/Transacao.h"
 #include "foundation/log/DiretoriosAplicativo.h"
@@ -14,6 +16,7 @@
 #include "nfce/document/ValidadorDocumentos.h"
 #include "nfce/emission/context/CapturaProdutoFiscal.h"
 #include "nfce/emission/terminal/ConfiguracaoTerminalNFCe.h"
+#include "nfce/queue/EstadoEmissaoSegundoPlano.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "payments/IntermediadoresFireDAC.h"
 #include "payments/PagamentoManual.h"
@@ -22,7 +25,6 @@
 #include "printing/fiscal/ImpressoNFeNaoFiscal.h"
 #include "sale/VendaJSON.h"
 #include "sale/store/VendasComerciais.h"
-#include "nfce/queue/EstadoEmissaoSegundoPlano.h"
 
 #ifndef KESTRO_CNPJ_SOFTWARE_HOUSE
 #define KESTRO_CNPJ_SOFTWARE_HOUSE ""
@@ -67,8 +69,10 @@ void TDtmPDV::InicializarOpcoesOperacionais(TConfiguracaoImpressaoPDV impressao,
     FConfigImpressao = std::move(impressao);
     FConfigCatalogo = std::move(catalogo);
     try {
-        // The PAF-NFC-e register file writer belongs to the fiscal files.
-        RegistrarIndisponivel(QStringLiteral("Exportacao do registro PAF-NFC-e"));
+        Fiscal::TKacEAD* ead = FEAD.get();
+        FExportadorPAFNFCe = std::make_unique<Fiscal::TExportadorPAFNFCe>(
+            Infraestrutura::DiretorioArquivosPDV(),
+            [ead](const QString& arquivo) { (void)ead->AssinarArquivoComEAD(arquivo, false); });
         FPosPrinter->ConfigLogo.IgnorarLogo = FConfigImpressao.ImprimirLogo && !FConfigImpressao.ImprimirLogo();
     } catch (const Kestro::Exception& e) {
         Mensagens::TMensagemControl::ShowErro(e.Mensagem());

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "foundation/messages/Dialogo.h"
 #include "testsupport/TesteUtil.h"
 
 namespace Kestro::Mensagens::Teste {
@@ -19,6 +20,15 @@ void Clicar(QWidget* janela, const char* botao) {
     auto* b = janela->findChild<QPushButton*>(QString::fromLatin1(botao));
     ASSERT_NE(b, nullptr) << botao;
     b->click();
+}
+
+void ResponderMensagem(const QString& trecho, QString* texto) {
+    AoAbrir<TfrmMensagemVCL>(
+        [texto](TfrmMensagemVCL* m) {
+            if (texto) *texto = TextoMensagem(m);
+            Clicar(m, "btnPrimario");
+        },
+        [trecho](TfrmMensagemVCL* m) { return TextoMensagem(m).contains(trecho); });
 }
 
 void Tecla(QWidget* janela, int tecla, Qt::KeyboardModifiers mods) {

@@ -40,19 +40,10 @@ using Mensagens::TfrmMensagemVCL;
 using Mensagens::TMensagemControl;
 using Mensagens::Teste::AoAbrir;
 using Mensagens::Teste::Clicar;
+using Mensagens::Teste::ResponderMensagem;
 using Mensagens::Teste::Tecla;
 using Mensagens::Teste::TextoMensagem;
 using Teste::LerArquivoTeste;
-
-// Answers the next message whose text holds `trecho` with its first button, keeping its text.
-void Responder(const QString& trecho, QString* texto = nullptr) {
-    AoAbrir<TfrmMensagemVCL>(
-        [texto](TfrmMensagemVCL* m) {
-            if (texto) *texto = TextoMensagem(m);
-            Clicar(m, "btnPrimario");
-        },
-        [trecho](TfrmMensagemVCL* m) { return TextoMensagem(m).contains(trecho); });
-}
 
 // The generated-file dialog, closed with "Voltar" once its description and name are read.
 void FecharDialogoArquivo(QString* descricao, QString* arquivo) {
@@ -139,7 +130,7 @@ TEST_F(TelaMenuFiscalNFCe, ForaDoModoNFCeOErroEAbortoSilencioso) {
     TContextoMenuFiscalNFCe c = Contexto();
     c.ModoNFCe = false;
     QString texto;
-    Responder(QStringLiteral("Configure o modo"), &texto);
+    ResponderMensagem(QStringLiteral("Configure o modo"), &texto);
     EXPECT_THROW(ExibirMenuFiscalNFCe(nullptr, c), EAbort);
     EXPECT_TRUE(texto.contains(QStringLiteral("Configure o modo do PDV antes de abrir o menu fiscal.")))
         << texto.toStdString();
@@ -226,7 +217,7 @@ TEST_F(TelaMenuFiscalNFCe, EstoqueParcialPelaBuscaComConfirmacaoParaRemover) {
     tela.MostrarPagina(1);
     tela.pgcEstoque->setCurrentIndex(1);
     QString texto;
-    Responder(QStringLiteral("Selecione pelo menos um produto"), &texto);
+    ResponderMensagem(QStringLiteral("Selecione pelo menos um produto"), &texto);
     tela.GravarRegistrosClick();
     EXPECT_TRUE(texto.contains(QStringLiteral("Selecione pelo menos um produto para o estoque parcial")));
 
@@ -248,7 +239,7 @@ TEST_F(TelaMenuFiscalNFCe, EstoqueParcialPelaBuscaComConfirmacaoParaRemover) {
     tela.grdEstoqueParcial->selectRow(0);
     tela.RemoverProdutoClick();
     EXPECT_EQ(m->rowCount(), 2);
-    Responder(QStringLiteral("Deseja remover o produto selecionado?"));
+    ResponderMensagem(QStringLiteral("Deseja remover o produto selecionado?"));
     tela.RemoverProdutoClick();
     ASSERT_EQ(m->rowCount(), 1);
     EXPECT_EQ(m->index(0, 0).data().toInt(), 1);
@@ -256,7 +247,7 @@ TEST_F(TelaMenuFiscalNFCe, EstoqueParcialPelaBuscaComConfirmacaoParaRemover) {
     // In Santa Catarina the state's file gets the chosen products.
     QString descricao, arquivo;
     FecharDialogoArquivo(&descricao, &arquivo);
-    Responder(QStringLiteral("Exportacao fiscal"));
+    ResponderMensagem(QStringLiteral("Exportacao fiscal"));
     tela.GravarRegistrosClick();
     EXPECT_EQ(ProdutosSC, QList<int>{1});
     EXPECT_EQ(QFileInfo(arquivo).fileName(), QStringLiteral("RegistrosPAFNFCe_SC.xml"));
@@ -269,7 +260,7 @@ TEST_F(TelaMenuFiscalNFCe, GravarRegistrosComODialogoEOXMLComplementar) {
     tela.MostrarPagina(1);
     QString descricao, arquivo, resultado;
     FecharDialogoArquivo(&descricao, &arquivo);
-    Responder(QStringLiteral("Exportacao fiscal"), &resultado);
+    ResponderMensagem(QStringLiteral("Exportacao fiscal"), &resultado);
     tela.GravarRegistrosClick();
     EXPECT_EQ(descricao, QStringLiteral("Registros do PAF-NFC-e"));
     static const QRegularExpression nome(QStringLiteral("^RegistrosPAFNFCe_\\d{14}\\.TXT$"));
@@ -298,7 +289,7 @@ TEST_F(TelaMenuFiscalNFCe, GravarRegistrosComODialogoEOXMLComplementar) {
     ModoNFCe = false;
     QString pendencia;
     FecharDialogoArquivo(&descricao, &arquivo);
-    Responder(QStringLiteral("Exportacao fiscal - XML complementar"), &pendencia);
+    ResponderMensagem(QStringLiteral("Exportacao fiscal - XML complementar"), &pendencia);
     tela.GravarRegistrosClick();
     EXPECT_TRUE(pendencia.contains(QStringLiteral("1 pendencias encontradas."))) << pendencia.toStdString();
 }
@@ -326,7 +317,7 @@ TEST_F(TelaMenuFiscalNFCe, FalhaNoMeioMostraExportacaoInterrompidaEOArquivoAnter
     if (QFile(B.Arquivo(QStringLiteral("sonda"))).open(QIODevice::WriteOnly))
         GTEST_SKIP() << "a pasta continua gravavel aqui";
     QString resultado;
-    Responder(QStringLiteral("Exportacao fiscal interrompida"), &resultado);
+    ResponderMensagem(QStringLiteral("Exportacao fiscal interrompida"), &resultado);
     tela.GravarRegistrosClick();
     EXPECT_TRUE(resultado.contains(QStringLiteral("Erros: 1"))) << resultado.toStdString();
     EXPECT_EQ(LerArquivoTeste(anterior), QByteArray("arquivo anterior\r\n"));
@@ -340,7 +331,7 @@ TEST_F(TelaMenuFiscalNFCe, VendasIdentificadasComODialogoOuOErro) {
     tela.show();
     tela.MostrarPagina(2);
     QString texto;
-    Responder(QStringLiteral("Sem movimento de vendas"), &texto);
+    ResponderMensagem(QStringLiteral("Sem movimento de vendas"), &texto);
     tela.EmitirVendasIdentificadasClick();
     EXPECT_TRUE(texto.contains(QStringLiteral("Sem movimento de vendas para CPF/CNPJ no mês informado!")));
     EXPECT_EQ(Arquivos(QStringLiteral("ArqZ_*")), QStringList());

@@ -57,6 +57,7 @@ TEST_F(TelasGeracaoArquivo, DialogoContaDe29AZeroEFechaSozinho) {
     EXPECT_EQ(dialogo.findChild<QPushButton*>(QStringLiteral("btnCancelar"))->text(), QStringLiteral("Voltar"));
     dialogo.show();
     dialogo.TimerFechamento->stop();
+    dialogo.TimerFechamentoTimer();
     Mensagens::Teste::SalvarCaptura(dialogo, QStringLiteral("arquivo-gerado.png"));
     if (qEnvironmentVariableIntValue("KESTRO_ATUALIZAR_DOCS") == 1) {
         const QString docs = Kestro::Teste::PastaFontes() + QStringLiteral("/docs/arquivo-gerado.png");
