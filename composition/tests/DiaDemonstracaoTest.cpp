@@ -8,6 +8,7 @@
 // with Alt+F4. The receipt file and the tables are read afterwards.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -48,8 +49,7 @@ struct TSenhasNoAmbiente {
     }
 };
 
-[[maybe_unused]] QString Valor(const TProgramaTeste& t, const QString& sql,
-                               BancoDados::TListaParametros parametros = {}) {
+QString Valor(const TProgramaTeste& t, const QString& sql, BancoDados::TListaParametros parametros = {}) {
     BancoDados::TConexao c(t.Banco.Parametros());
     c.Abrir();
     BancoDados::TTransacao tx = c.IniciarTransacao(BancoDados::TOpcoesTransacao::Leitura());
@@ -57,24 +57,18 @@ struct TSenhasNoAmbiente {
     return r.Proximo() ? r.Texto(0).trimmed() : QString();
 }
 
-[[maybe_unused]] QString LerArquivo(const QString& caminho) {
+QString LerArquivo(const QString& caminho) {
     QFile f(caminho);
     return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
 }
 
-[[maybe_unused]] QString LerQRCode(const QImage& imagem) {
+QString LerQRCode(const QImage& imagem) {
     const QString arquivo = NovaPastaTemporaria() + QStringLiteral("/pix.png");
     if (!imagem.save(arquivo)) return {};
     QProcess zbar;
     zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), arquivo});
     zbar.waitForFinished(20000);
     return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
-}
-
-// The keys of one screen, each answered where the focus is.
-[[maybe_unused]] void Teclas(std::initializer_list<int> teclas) {
-    for (int t : teclas)
-        Pressionar(t);
 }
 
 // A message window answered with its default button.
@@ -139,7 +133,11 @@ TEST(DiaDemonstracao, UmDiaInteiroNaJanelaRealSoComTeclas) {
     r.Quando(
         QStringLiteral("consulta encerrada"),
         [&] { return principal() && !JanelaMostra(&tela, QStringLiteral("pressione Esc para sair")); },
-        [&](QWidget*) { EXPECT_TRUE(tela.Digitacao()->text().isEmpty()); });
+        [&](QWidget*) {
+            EXPECT_TRUE(tela.Digitacao()->text().isEmpty());
+            // Esc on the window itself (nothing focused) never asks to close the program.
+            QTest::keyClick(&tela, Qt::Key_Escape);
+        });
 
     // First sale: F12 opens it; two of a product, a weight, a scale label, an item cancelled, cash with change.
     naJanela(QStringLiteral("abrir venda"), [](QWidget*) { Pressionar(Qt::Key_F12); });
@@ -221,6 +219,67 @@ TEST(DiaDemonstracao, UmDiaInteiroNaJanelaRealSoComTeclas) {
     });
     r.Em(QStringLiteral("Venda concluída"), [](QWidget*) { Pressionar(Qt::Key_Return); });
 
+    // A withdrawal of 30,00 in cash (F1, Caixa, Sangria de caixa).
+    naJanela(QStringLiteral("menu da sangria"), [](QWidget*) { Pressionar(Qt::Key_F1); });
+    r.Em(QStringLiteral("Caixa"), [](QWidget*) { Pressionar(Qt::Key_F7, Qt::AltModifier); });
+    r.Em(QStringLiteral("Sangria de caixa"), [](QWidget*) { Pressionar(Qt::Key_F5); });
+    r.EmTitulo(QStringLiteral("Sangria de caixa"), [](QWidget* janela) {
+        SalvarCaptura(*janela, QStringLiteral("dia-demonstracao-sangria-antes.png"));
+        Digitar(QStringLiteral("30,00"));
+        Pressionar(Qt::Key_Return);
+        SalvarCaptura(*janela, QStringLiteral("dia-demonstracao-sangria.png"));
+        Pressionar(Qt::Key_F12);
+    });
+    Confirmar(r, QStringLiteral("Sangria de caixa gravada com sucesso."));
+
+    // A supply of 20,00 (F1, Caixa, Suprimento de caixa).
+    naJanela(QStringLiteral("menu do suprimento"), [](QWidget*) { Pressionar(Qt::Key_F1); });
+    r.Em(QStringLiteral("Caixa"), [](QWidget*) { Pressionar(Qt::Key_F7, Qt::AltModifier); });
+    r.Em(QStringLiteral("Suprimento de caixa"), [](QWidget* janela) {
+        SalvarCaptura(*janela, QStringLiteral("dia-demonstracao-menu-caixa.png"));
+        Pressionar(Qt::Key_F6);
+    });
+    r.EmTitulo(QStringLiteral("Suprimento de caixa"), [](QWidget* janela) {
+        SalvarCaptura(*janela, QStringLiteral("dia-demonstracao-suprimento.png"));
+        Pressionar(Qt::Key_A, Qt::ControlModifier);
+        Digitar(QStringLiteral("20,00"));
+        Pressionar(Qt::Key_F12);
+    });
+    r.Em(QStringLiteral("Suprimento de caixa gravado com sucesso."), [](QWidget* janela) {
+        SalvarCaptura(*janela, QStringLiteral("dia-demonstracao-suprimento-fim.png"));
+        Pressionar(Qt::Key_Return);
+    });
+
+    // The day closed (F1, Caixa, Fechamento do dia).
+    naJanela(QStringLiteral("menu do fechamento"), [](QWidget*) { Pressionar(Qt::Key_F1); });
+    r.Em(QStringLiteral("Caixa"), [](QWidget*) { Pressionar(Qt::Key_F7, Qt::AltModifier); });
+    r.Em(QStringLiteral("Fechamento do dia"), [](QWidget*) { Pressionar(Qt::Key_F10); });
+    r.EmTitulo(QStringLiteral("Fechamento do dia"), [](QWidget*) {
+        // The counted cash and PIX typed in the "Conferido" column, then the responsibility box.
+        Pressionar(Qt::Key_Right);
+        Pressionar(Qt::Key_Right);
+        Digitar(QStringLiteral("115,00"));
+        Pressionar(Qt::Key_Down);
+        Digitar(QStringLiteral("4,99"));
+        Pressionar(Qt::Key_C, Qt::AltModifier);
+    });
+    r.Quando(
+        QStringLiteral("valores conferidos"),
+        [] {
+            auto* marcado =
+                QApplication::activeWindow()
+                    ? QApplication::activeWindow()->findChild<QAbstractButton*>(QStringLiteral("chkConferido"))
+                    : nullptr;
+            return marcado && marcado->isChecked();
+        },
+        [](QWidget* janela) {
+            SalvarCaptura(*janela, QStringLiteral("dia-demonstracao-fechamento.png"));
+            Pressionar(Qt::Key_F12);
+        });
+
+    r.Em(QStringLiteral("Deseja realmente fechar o movimento do dia?"), [](QWidget*) { Pressionar(Qt::Key_S); });
+    Confirmar(r, QStringLiteral("Fechamento financeiro confirmado."));
+
     // Closing: Alt+F4 and the question answered with its default (Sim).
     naJanela(QStringLiteral("fechar"), [&](QWidget*) {
         SalvarCaptura(tela, QStringLiteral("dia-demonstracao-fim.png"));
@@ -233,6 +292,56 @@ TEST(DiaDemonstracao, UmDiaInteiroNaJanelaRealSoComTeclas) {
     EXPECT_EQ(programa.ExecutarLaco(), 0);
     EXPECT_TRUE(r.Concluido()) << r.Executados().join(u'\n').toStdString();
     EXPECT_EQ(trocoDinheiro, QStringLiteral("R$ 25,00"));
-    qInfo("PIX %s", qPrintable(pix));
+    // The shop's static PIX code: its CNPJ key, the amount, its name and city.
     EXPECT_TRUE(pix.startsWith(QStringLiteral("000201"))) << pix.toStdString();
+    for (const char* campo :
+         {"0014BR.GOV.BCB.PIX011411222333000181", "54044.99", "5917LOJA DEMONSTRACAO", "6009SAO PAULO"})
+        EXPECT_TRUE(pix.contains(QLatin1String(campo))) << campo << " em " << pix.toStdString();
+
+    // The tables: two sales concluded, the cancelled item kept as cancelled, the
+    // cash operations, and the day closed.
+    EXPECT_EQ(Valor(t, QStringLiteral("select list(TOTAL || '/' || TROCO, ' ') from (select TOTAL, TROCO from "
+                                      "TB_PDV_VENDA where ESTADO = 'CONCLUIDA' order by CRIADA_EM)")),
+              QStringLiteral("75.00/25.00 4.99/0.00"));
+    EXPECT_EQ(Valor(t, QStringLiteral("select count(*) from TB_CUPOM_ITEM where CANCELADO = 'S' and ID_PRODUTO = 2")),
+              QStringLiteral("1"));
+    EXPECT_EQ(
+        Valor(t, QStringLiteral("select list(TIPO, ' ') from (select TIPO from TB_PDV_CAIXA order by CRIADA_EM)")),
+        QStringLiteral("SP SG SP"));
+    EXPECT_EQ(Valor(t, QStringLiteral("select DIA_ABERTO from TB_ECF_MOVIMENTO where ID_MOVIMENTO = 1")),
+              QStringLiteral("N"));
+
+    // What the receipt printer got, in order: the fund, both receipts, the
+    // withdrawal, the supply and the day's summary with its conference.
+    const QString recibos = LerArquivo(t.Config.Pasta + QStringLiteral("/impressao-demonstracao.txt"));
+    qsizetype posicao = 0;
+    for (const char* trecho : {"SUPRIMENTO",
+                               "DINHEIRO: 50,00",
+                               "COMPROVANTE DE VENDA",
+                               "ARROZ BRANC 2 UN X 27,90 55,80",
+                               "BANANA PRA 0,75 KG X 6,98 5,24",
+                               "BANANA PRATA KG         2 KG X 6,98 13,96",
+                               "Valor total R$",
+                               "75,00",
+                               "Troco R$",
+                               "25,00",
+                               "ACUCAR REFINA 1 UN X 4,99 4,99",
+                               "PIX",
+                               "SANGRIA",
+                               "DINHEIRO: 30,00",
+                               "SUPRIMENTO",
+                               "DINHEIRO: 20,00",
+                               "RESUMO DO MOVIMENTO",
+                               "Saldo do movimento",
+                               "119,99",
+                               "DIFERENCA TOTAL:",
+                               "0,00"}) {
+        const qsizetype achado = recibos.indexOf(QLatin1String(trecho), posicao);
+        EXPECT_GE(achado, 0) << "falta \"" << trecho << "\" depois da posicao " << posicao << " em:\n"
+                             << recibos.toStdString();
+        if (achado < 0) break;
+        posicao = achado + qsizetype(qstrlen(trecho));
+    }
+    // The cancelled item is not on the receipt.
+    EXPECT_FALSE(recibos.contains(QStringLiteral("FEIJAO")));
 }

@@ -56,6 +56,16 @@ TRoteiroTeclado& TRoteiroTeclado::Em(const QString& texto, std::function<void(QW
         [texto] { return JanelaMostra(QApplication::activeWindow(), texto); }, std::move(acao));
 }
 
+TRoteiroTeclado& TRoteiroTeclado::EmTitulo(const QString& titulo, std::function<void(QWidget*)> acao) {
+    return Quando(
+        QStringLiteral("janela \"%1\"").arg(titulo),
+        [titulo] {
+            QWidget* ativa = QApplication::activeWindow();
+            return ativa && ativa->isVisible() && ativa->windowTitle() == titulo;
+        },
+        std::move(acao));
+}
+
 TRoteiroTeclado& TRoteiroTeclado::Quando(const QString& descricao, std::function<bool()> pronto,
                                          std::function<void(QWidget*)> acao) {
     FPassos.push_back({descricao, std::move(pronto), std::move(acao)});

@@ -25,6 +25,8 @@ public:
     // Waits for an active window that holds a visible text `texto` (its
     // title, a label, a button) and runs `acao` on it.
     TRoteiroTeclado& Em(const QString& texto, std::function<void(QWidget* janela)> acao);
+    // Waits for an active window whose title is exactly `titulo`.
+    TRoteiroTeclado& EmTitulo(const QString& titulo, std::function<void(QWidget* janela)> acao);
     // Waits for the condition, then runs `acao` on the active window (null when none).
     TRoteiroTeclado& Quando(const QString& descricao, std::function<bool()> pronto,
                             std::function<void(QWidget* janela)> acao);
