@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -149,6 +150,22 @@ TEST(DiaDemonstracao, UmDiaInteiroNaJanelaRealSoComTeclas) {
             Pressionar(Qt::Key_Return);
         }
     });
+    // The product search (F3) shows whole descriptions; Esc goes back.
+    naJanela(QStringLiteral("busca de produto"), [](QWidget*) { Pressionar(Qt::Key_F3); });
+    r.EmTitulo(QStringLiteral("Buscar produto"), [](QWidget*) { Digitar(QStringLiteral("BANANA")); });
+    r.Quando(
+        QStringLiteral("produtos encontrados"),
+        [] {
+            auto* grade =
+                QApplication::activeWindow()
+                    ? QApplication::activeWindow()->findChild<QAbstractItemView*>(QStringLiteral("gridProduto"))
+                    : nullptr;
+            return grade && grade->model()->rowCount() > 0;
+        },
+        [](QWidget* janela) {
+            SalvarCaptura(*janela, QStringLiteral("dia-demonstracao-busca.png"));
+            Pressionar(Qt::Key_Escape);
+        });
     naJanela(QStringLiteral("cancelar item"), [&](QWidget*) {
         SalvarCaptura(tela, QStringLiteral("dia-demonstracao-itens.png"));
         Pressionar(Qt::Key_R, Qt::ControlModifier);
