@@ -24,6 +24,7 @@
 #include "backoffice/StatusRetaguarda.h"
 #include "cash/Movimentos.h"
 #include "checkout/entrada/TelaItensVendidos.h"
+#include "fiscal_maintenance/DadosIBPT.h"
 #include "foundation/commercial/ComercialContratos.h"
 #include "foundation/core/Currency.h"
 #include "foundation/core/MembrosRegistro.h"
@@ -234,10 +235,8 @@ KESTRO_MEMBROS_REGISTRO(TOperacoesCatalogoTela, CriarConsultaProduto, Parametros
                         SelecionarCliente, SelecionarGrade)
 
 using TProjetarCupomTela = std::function<void(TConsulta& cabecalho, const QString& venda)>;
-// Stores an IBPT table: told the number of items before writing, called after each one.
-using TGravarIBPTTela = std::function<void(const Infraestrutura::TIBPTTabela& tabela,
-                                           const std::function<void(int quantidade)>& antesDeGravar,
-                                           const std::function<void()>& aposItem)>;
+// Stores a whole IBPT table: told the number of items before writing, called after each one.
+using TGravarIBPTTela = Fiscal::TGravarTabelaIBPT;
 using TConsultarTurnosTela =
     std::function<void(const std::function<void(int turno)>& mostrar, const std::function<void(int turno)>& imprimir)>;
 

@@ -1,5 +1,6 @@
 #include "testsupport/sefaz_simulator/SimuladorSefaz.h"
 
+#include "nfce/sefaz/ServicosEmbutidos.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/certificates/CertificadosTeste.h"
 
@@ -7,6 +8,10 @@
 #include <stdexcept>
 
 namespace Kestro::Teste {
+
+QStringList TabelaServicosCom(const QStringList& antes) {
+    return antes + QString::fromUtf8(PDV::Fiscal::ServicosEmbutidos(QStringLiteral("KestroNFeServicos"))).split(u'\n');
+}
 
 QString TSimuladorSefaz::Programa() { return QString::fromUtf8(KESTRO_SIMULADOR_SEFAZ); }
 
@@ -24,6 +29,8 @@ TSimuladorSefaz::TSimuladorSefaz(TOpcoesSimulador opcoes) : FProcesso(std::make_
                      QStringLiteral("--ac-clientes"), c.AcPem, QStringLiteral("--schemas"), PastaSchemas()};
     if (!opcoes.PastaRequisicoes.isEmpty()) args << QStringLiteral("--pasta-requisicoes") << opcoes.PastaRequisicoes;
     if (!opcoes.ArquivoEstado.isEmpty()) args << QStringLiteral("--estado") << opcoes.ArquivoEstado;
+    for (const QString& csc : opcoes.CSCs)
+        args << QStringLiteral("--csc") << csc;
     args << opcoes.Argumentos;
     FProcesso->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     FProcesso->start(Programa(), args);

@@ -15,6 +15,10 @@ class QProcess;
 
 namespace Kestro::Teste {
 
+// The built-in service table with `antes` in front of it: a key a section
+// there names again (a SOAP endpoint at a simulator) stands over the table's.
+QStringList TabelaServicosCom(const QStringList& antes);
+
 enum class TCertificadoServidor { Localhost, OutroHost, Expirado, NaoConfiavel, UsoIndevido };
 
 struct TOpcoesSimulador {
@@ -22,6 +26,8 @@ struct TOpcoesSimulador {
     QStringList Argumentos;   // further switches, e.g. {"--atraso-ms", "3000"}, {"--relogio", instant}
     QString PastaRequisicoes; // each raw request is written there when set
     QString ArquivoEstado;    // what was recorded survives a restart when set
+    // The issuers' CSCs the authority knows ("CNPJ:ID:CSC"): the test company's by default.
+    QStringList CSCs{QStringLiteral("11222333000181:1:0123456789ABCDEF0123456789ABCDEF")};
 };
 
 class TSimuladorSefaz {

@@ -8,7 +8,9 @@
 #include "nfce/document/DFeException.h"
 
 #include <QDirIterator>
+#include <QFileInfo>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace Kestro::PDV::Fiscal;
 using namespace Kestro::PDV::Fiscal::NFe;
@@ -45,7 +47,7 @@ TEST_F(Colecao, AssinarNFCeComQRCodeNaOrdemVerificadaEValida) {
     EXPECT_EQ(supl, (QStringList{"qrCode", "urlChave"}));
     EXPECT_TRUE(n.NFe().infNFeSupl.qrCode.startsWith(
         QStringLiteral("https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode?p=") + n.NumID() + QStringLiteral("|2|2|1|")));
-    EXPECT_EQ(n.NFe().infNFeSupl.urlChave, QStringLiteral("https://www.homologacao.nfce.fazenda.sp.gov.br/NFCeConsultaPublica"));
+    EXPECT_EQ(n.NFe().infNFeSupl.urlChave, QStringLiteral("https://www.homologacao.nfce.fazenda.sp.gov.br/consulta"));
 
     const TSaida sec = Xmlsec1(xml);
     EXPECT_EQ(sec.Codigo, 0) << sec.Texto.toStdString();
@@ -177,6 +179,14 @@ TEST_F(Colecao, LoadFromStringSeparaDocumentosERecusaSobras) {
     } catch (const EKacNFeException& e) {
         EXPECT_EQ(e.Mensagem(), QStringLiteral("Arquivo: %1x não encontrado.").arg(arq));
     }
+    // Beyond 5 MB, or a FIFO: refused before a byte is read.
+    const QString grande = GravarTemp({}, QStringLiteral("grande.xml"));
+    ASSERT_TRUE(QFile(grande).resize(200 * 1024 * 1024));
+    const QString fifo = QFileInfo(grande).absolutePath() + QStringLiteral("/fila.xml");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& recusado : {grande, fifo})
+        EXPECT_THROW((void)Comp.NotasFiscais().LoadFromFile(recusado), EKacNFeException) << recusado.toStdString();
+    EXPECT_EQ(Comp.NotasFiscais().Count(), 1);
 }
 
 } // namespace
