@@ -104,8 +104,13 @@ TEST(DiaDemonstracao, UmDiaInteiroNaJanelaRealSoComTeclas) {
         r.Quando(descricao, principal, std::move(acao));
     };
 
-    // Opening of the day: F1, Caixa (Alt+F7), Abertura do dia (F2).
-    naJanela(QStringLiteral("menu"), [](QWidget*) { Pressionar(Qt::Key_F1); });
+    // Opening of the day: F1, Caixa (Alt+F7), Abertura do dia (F2). The window
+    // opened maximised (no full-screen setting in the demonstration terminal).
+    naJanela(QStringLiteral("menu"), [&](QWidget*) {
+        EXPECT_TRUE(tela.windowState() & Qt::WindowMaximized);
+        EXPECT_FALSE(tela.windowState() & Qt::WindowFullScreen);
+        Pressionar(Qt::Key_F1);
+    });
     r.Em(QStringLiteral("Caixa"), [](QWidget*) { Pressionar(Qt::Key_F7, Qt::AltModifier); });
     r.Em(QStringLiteral("Abertura do dia"), [](QWidget*) { Pressionar(Qt::Key_F2); });
     r.Em(QStringLiteral("Abertura do caixa"), [](QWidget*) {
