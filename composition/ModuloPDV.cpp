@@ -7,6 +7,8 @@
 #include "composition/AdaptadoresDANFE.h"
 #include "composition/Indisponivel.h"
 #include "composition/ServicosFiscaisPDV.h"
+#include "fiscal_files/AssinaturaEAD.h"
+#include "fiscal_files/MenuFiscalPAFNFCe.h"
 #include "foundation/config/ModoValidacaoLocal.h"
 #include "foundation/log/DiretoriosAplicativo.h"
 #include "foundation/log/RegistroLog.h"
@@ -40,6 +42,7 @@ TModoOperacaoPDV LerModoOperacaoPDV(const QString& texto) {
 TDtmPDV::TDtmPDV(TServicosExternosPDV servicos)
     : FServicos(std::move(servicos)), FPosPrinter(std::make_shared<Impressao::TKacPosPrinter>()),
       FNFe(std::make_unique<Fiscal::TKacNFe>()), FNFeFila(std::make_unique<Fiscal::TKacNFe>()),
+      FEAD(std::make_unique<Fiscal::TKacEAD>()), FPAFNFCe(std::make_unique<Fiscal::TKacPAFNFCe>()),
       FDANFeESCPOS(std::make_shared<Impressao::TKacNFeDANFeESCPOS>()),
       FDANFCe80(std::make_shared<Impressao::TKacNFeDANFCeFortes>()),
       FDANFCeA4(std::make_shared<Impressao::TKacNFeDANFCeFortesA4>()) {
@@ -215,9 +218,8 @@ void TDtmPDV::AtualizarRegistroTerminal(TModoOperacaoPDV modo) {
         FTerminal.ConsultarIP ? FTerminal.ConsultarIP : std::function<QString()>([] { return QString(); }),
         [this](BancoDados::TConexao& c) {
             if (FPersistenciaLocal.DefinirChaveSessao) FPersistenciaLocal.DefinirChaveSessao(c);
-        });
-    // The row count of TB_ECF belongs to the fiscal files' table control.
-    RegistrarIndisponivel(QStringLiteral("Controle de registros das tabelas fiscais"));
+        },
+        FControleInEx.get());
 }
 
 void TDtmPDV::InicializarBalanca() {

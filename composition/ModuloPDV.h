@@ -52,6 +52,13 @@ struct TConfiguracaoDANFE;
 
 namespace Kestro::PDV::Fiscal {
 class TKacNFe;
+class TKacEAD;
+class TKacPAFNFCe;
+class TControleInEx;
+} // namespace Kestro::PDV::Fiscal
+
+namespace Kestro::PDV::Configuracao {
+class TConfigFile;
 }
 
 class QTimer;
@@ -137,6 +144,29 @@ public:
     [[nodiscard]] bool EmitindoComercial() const { return FAndamentoFiscal.EmissaoNFCe; }
     [[nodiscard]] bool SiTefComercialEmAndamento() const { return FProcessandoSiTefComercial; }
     QStringList BufferCupom;
+
+    // ---- fiscal files (ModuloPDVArquivosFiscais.cpp) ----
+    // Binds the EAD signer to this installation's key (the owner-only PEM
+    // file whose digest /INSTALAR_CHAVE_EAD recorded; its refusals stop the
+    // file being signed) and makes the row-count control of the fiscal tables
+    // with this installation's salt. Run once by the database start-up,
+    // before the database is opened; EArquivo when the credentials file
+    // cannot be written.
+    void VincularAssinatura(Configuracao::TConfigFile& config);
+    // The EAD signer of the fiscal files.
+    [[nodiscard]] Fiscal::TKacEAD& EAD() { return *FEAD; }
+    // The PAF-NFC-e component of the complementary XML.
+    [[nodiscard]] Fiscal::TKacPAFNFCe& KacPAFNFCe() { return *FPAFNFCe; }
+    // Null until VincularAssinatura; shared with the writers of the watched tables.
+    [[nodiscard]] const std::shared_ptr<const Fiscal::TControleInEx>& ControleInEx() const { return FControleInEx; }
+    void ConfigurarControleInEx(std::shared_ptr<const Fiscal::TControleInEx> controle);
+    // The PAF-NFC-e component: its log lines go to the rolling log and it
+    // signs with the interactive NF-e component's settings and certificate.
+    void ConfigurarKacPAFNFCe();
+    // The signed complementary XML beside a PAF text file (its name + ".xml",
+    // generated now by the module's clock); false, and nothing written,
+    // outside NFC-e mode or without the file. The signer's failures pass.
+    bool GravarXMLComplementar(const QString& arquivo);
 
     // ---- what the module owns ----
     [[nodiscard]] const std::shared_ptr<Impressao::TKacPosPrinter>& PosPrinter() const { return FPosPrinter; }
@@ -434,6 +464,9 @@ private:
     std::shared_ptr<Impressao::TKacPosPrinter> FPosPrinter;
     std::unique_ptr<Fiscal::TKacNFe> FNFe;
     std::unique_ptr<Fiscal::TKacNFe> FNFeFila;
+    std::unique_ptr<Fiscal::TKacEAD> FEAD;
+    std::unique_ptr<Fiscal::TKacPAFNFCe> FPAFNFCe;
+    std::shared_ptr<const Fiscal::TControleInEx> FControleInEx;
     std::unique_ptr<TProcessamentoNFCeComercial> FProcessamentoNFCe; // built on first emission
     std::unique_ptr<Fiscal::TOperacoesNFCeLegada> FOperacoesLegadas; // built on first use
     bool FOperacaoLegadaExclusiva = false;                           // ExecutarOperacaoNFCeLegada holds the component

@@ -86,6 +86,8 @@ Vendas::TDependenciasVendasComerciais TDtmPDV::DependenciasVendas(bool comVerifi
     if (comVerificacoes && FServicos.ValidarCertificadoNaAberturaVenda)
         d.ValidarNovaVenda = [this] { FServicos.ValidarCertificadoNaAberturaVenda(*this); };
     if (FRelogio.Agora) d.Relogio = FRelogio.Agora;
+    // The coupon rows a command inserts join the fiscal tables' row count in its transaction.
+    d.Controle = FControleInEx;
     // Each concluded sale moves the open shift's drawer in its own command.
     d.DecorarProjecao = [](std::shared_ptr<Vendas::IProjecaoVendaTransacional> interna) {
         return std::make_shared<Caixa::TProjecaoMovimentoTurnoVenda>(std::move(interna));
