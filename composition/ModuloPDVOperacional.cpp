@@ -135,6 +135,11 @@ QString TDtmPDV::SituacaoEmissaoEmSegundoPlano(const QString& venda, bool& final
     return t.Texto;
 }
 
+QString TDtmPDV::SituacaoEmissaoEmSegundoPlano(const QString& venda, bool& finalizado) {
+    bool liberado = false;
+    return SituacaoEmissaoEmSegundoPlano(venda, finalizado, liberado);
+}
+
 Vendas::TServicoVendas& TDtmPDV::VendasComerciais() {
     if (FServicoComercial) return *FServicoComercial;
     if (!FPersistenciaLocal.CriarConexao) throw EArgumentNilException(QStringLiteral("CriarConexao"));
@@ -240,6 +245,8 @@ QString TDtmPDV::MascaraEtiquetaBalanca() const {
         if (!mascara.isEmpty()) return mascara;
     return QStringLiteral("2CCCCTTTTTTTD");
 }
+
+void TDtmPDV::ConfiguraCodificacaoEtiquetaBalanca() { FEtiquetas.SetCodificacao(MascaraEtiquetaBalanca()); }
 
 void TDtmPDV::ImprimirComprovanteRetaguarda(const Vendas::TDadosVenda& dados) {
     (void)VendasComerciais(); // the commercial connection
