@@ -56,8 +56,8 @@ TEST_F(ComprovantesSiTef, CadaViaImpressaUmaVez) {
     EXPECT_NO_THROW(Comprovantes->Agendar(Autorizacao));
 
     EXPECT_EQ(Imprimir(QStringLiteral("PG-1"), ViaClienteSiTef), TSituacaoViaSiTef::vsConfirmada);
+    EXPECT_TRUE(Impressora.Recebeu("VIA CLIENTE\nAPROVADO"));
     const QByteArray impresso = Impressora.Recebido();
-    EXPECT_TRUE(impresso.contains("VIA CLIENTE\nAPROVADO")) << impresso.toStdString();
     EXPECT_EQ(Estado(1), QStringLiteral("CONFIRMADA"));
     // A first print of a printed copy prints nothing.
     EXPECT_EQ(Imprimir(QStringLiteral("PG-1"), ViaClienteSiTef), TSituacaoViaSiTef::vsConfirmada);
@@ -118,7 +118,7 @@ TEST_F(ComprovantesSiTef, ReservaVivaEExpiradaPeloRelogioDoBanco) {
     // Only the operator's explicit reprint prints an uncertain copy again.
     EXPECT_EQ(Imprimir(QStringLiteral("PG-1"), ViaClienteSiTef), TSituacaoViaSiTef::vsIncerta);
     EXPECT_EQ(Imprimir(QStringLiteral("PG-1"), ViaClienteSiTef, true), TSituacaoViaSiTef::vsConfirmada);
-    EXPECT_TRUE(Impressora.Recebido().contains("VIA CLIENTE"));
+    EXPECT_TRUE(Impressora.Recebeu("VIA CLIENTE"));
     EXPECT_FALSE(Coluna(QStringLiteral("PRIMEIRA_CONFIRMACAO_EM"), 1).isEmpty());
 }
 

@@ -1,5 +1,8 @@
 #include "payments/tef/tests/SiTefTeste.h"
 
+#include <QElapsedTimer>
+#include <QThread>
+
 namespace Kestro::PDV::TEF::Teste {
 
 TConfiguracaoSessaoSiTef ConfiguracaoTeste(const QString& pastaBiblioteca, const QString& pastaTrabalho) {
@@ -85,6 +88,17 @@ TImpressoraTeste::TImpressoraTeste() : PosPrinter(std::make_shared<Impressao::TK
 QByteArray TImpressoraTeste::Recebido() {
     Periferico.AguardarSilencio();
     return Periferico.Recebido();
+}
+
+bool TImpressoraTeste::Recebeu(const QByteArray& trecho) {
+    QElapsedTimer relogio;
+    relogio.start();
+    // The listener may take the connection only after the printer closed it.
+    while (!Periferico.Recebido().contains(trecho)) {
+        if (relogio.elapsed() > 5000) return false;
+        QThread::msleep(10);
+    }
+    return true;
 }
 
 TResultadoFinalizacaoSiTef TFinalizadorSessaoTeste::Finalizar(const TDadosAutorizacaoSiTef& a) {

@@ -47,6 +47,8 @@ struct TImpressoraTeste {
     TImpressoraTeste();
     // The bytes received so far, once the line is quiet.
     QByteArray Recebido();
+    // Waits (at most 5 s) until what arrived holds the text.
+    bool Recebeu(const QByteArray& trecho);
     Impressao::Teste::TImpressoraTcpTeste Periferico;
     std::shared_ptr<Impressao::TKacPosPrinter> PosPrinter;
     std::shared_ptr<Impressao::TImpressoraSiTefKac> Texto;
