@@ -37,6 +37,7 @@
 #include "nfce/queue/corrections/UsoComponenteNFe.h"
 #include "nfce/queue/legacy/OperacoesNFCeLegada.h"
 #include "nfce/regularization/cancelamento/CancelamentoNFCe.h"
+#include "sale/KacInStore.h"
 #include "sale/PedidosVenda.h"
 #include "sale/ServicoVendas.h"
 #include "sale/store/VendasComerciais.h"
@@ -185,6 +186,8 @@ public:
     // The background state of the sale's NFC-e on the commercial connection:
     // its text and whether nothing more happens by itself / the checkout may go on.
     [[nodiscard]] QString SituacaoEmissaoEmSegundoPlano(const QString& venda, bool& finalizado, bool& liberado);
+    // The same text and Finalizado, for the notice after a concluded sale.
+    [[nodiscard]] QString SituacaoEmissaoEmSegundoPlano(const QString& venda, bool& finalizado);
 
     // ---- fiscal and origins processing ----
     // Start the scheduler the build has (logged once when it has none).
@@ -260,6 +263,11 @@ public:
                                                                  bool usarRetaguardaRTC);
     // The weighed-goods label mask: the catalogue's, else the terminal's, else "2CCCCTTTTTTTD".
     [[nodiscard]] QString MascaraEtiquetaBalanca() const;
+    // Gives the label decoder the mask of MascaraEtiquetaBalanca (main thread).
+    void ConfiguraCodificacaoEtiquetaBalanca();
+    // The weighed-goods label decoder; its unit price is the catalogue's,
+    // read on a local connection of its own at each label (main thread).
+    [[nodiscard]] Vendas::TKacInStore& DecodificadorEtiquetas() { return FEtiquetas; }
     // The payment intermediaries register, over a local connection of its own.
     void ManterIntermediadores();
     // The receipt of a sale the terminal issues no NFC-e for, on the receipt
@@ -488,6 +496,7 @@ private:
     TConfiguracaoFiscalPDV FConfigFiscal;
     TConfiguracaoImpressaoPDV FConfigImpressao;
     TConfiguracaoCatalogoPDV FConfigCatalogo;
+    Vendas::TKacInStore FEtiquetas;
     TConfiguracaoSiTefPDV FConfigSiTef;
     std::function<bool()> FUsaREST, FPermiteImagemProduto;
     TContextoTerminalPDV FTerminal;
