@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "payments/tef/internal/FlagEscopo.h"
+
 namespace Kestro::PDV::TEF {
 
 namespace {
@@ -17,6 +19,12 @@ struct TEventoPonte {
     }
 };
 
+// One event answered at a time: a handler that runs while the operator's
+// screen of an earlier event is open is refused.
+void ExigirLivre(bool atendendo) {
+    if (atendendo) throw EInvalidOpException(QStringLiteral("Interacao SiTef ja em andamento"));
+}
+
 template <auto Metodo, class Evento>
 void Soltar(Evento& evento, const TInteracaoSiTefKac* ponte) {
     const auto* alvo = evento.template target<TEventoPonte<Metodo>>();
@@ -24,22 +32,6 @@ void Soltar(Evento& evento, const TInteracaoSiTefKac* ponte) {
 }
 
 } // namespace
-
-// One event answered at a time: a handler that runs while the operator's
-// screen of an earlier event is open is refused.
-class TInteracaoSiTefKac::TAtendimento {
-public:
-    explicit TAtendimento(bool& atendendo) : FAtendendo(atendendo) {
-        if (FAtendendo) throw EInvalidOpException(QStringLiteral("Interacao SiTef ja em andamento"));
-        FAtendendo = true;
-    }
-    ~TAtendimento() { FAtendendo = false; }
-    TAtendimento(const TAtendimento&) = delete;
-    TAtendimento& operator=(const TAtendimento&) = delete;
-
-private:
-    bool& FAtendendo;
-};
 
 TInteracaoSiTefKac::TInteracaoSiTefKac(TKacTEFAPI* API, std::shared_ptr<IInteracaoOperadorSiTef> Tela)
     : FAPI(API), FTela(std::move(Tela)) {
@@ -63,12 +55,14 @@ TInteracaoSiTefKac::~TInteracaoSiTefKac() {
 }
 
 void TInteracaoSiTefKac::ExibirMensagem(const QString& Mensagem, TKacTEFAPITela Terminal, int Milissegundos) {
-    const TAtendimento atendimento(FAtendendo);
+    ExigirLivre(FAtendendo);
+    const Interno::TFlagEscopo atendendo(FAtendendo);
     FTela->Mensagem(Mensagem, Terminal, Milissegundos);
 }
 
 void TInteracaoSiTefKac::PerguntarMenu(const QString& Titulo, const QStringList& Opcoes, int& ItemSelecionado) {
-    const TAtendimento atendimento(FAtendendo);
+    ExigirLivre(FAtendendo);
+    const Interno::TFlagEscopo atendendo(FAtendendo);
     ItemSelecionado = -1;
     if (Opcoes.isEmpty()) return;
     const int escolha = FTela->Menu(Titulo, Opcoes);
@@ -77,7 +71,8 @@ void TInteracaoSiTefKac::PerguntarMenu(const QString& Titulo, const QStringList&
 
 void TInteracaoSiTefKac::PerguntarCampo(const TKacTEFAPIDefinicaoCampo& Definicao, QString& Resposta, bool& Validado,
                                         bool& Cancelado) {
-    const TAtendimento atendimento(FAtendendo);
+    ExigirLivre(FAtendendo);
+    const Interno::TFlagEscopo atendendo(FAtendendo);
     Resposta = QStringLiteral(":-1");
     Validado = false;
     Cancelado = true;
@@ -105,7 +100,8 @@ void TInteracaoSiTefKac::PerguntarCampo(const TKacTEFAPIDefinicaoCampo& Definica
 }
 
 void TInteracaoSiTefKac::EsperarOperacao(TKacTEFAPIOperacaoAPI Operacao, bool& Cancelar) {
-    const TAtendimento atendimento(FAtendendo);
+    ExigirLivre(FAtendendo);
+    const Interno::TFlagEscopo atendendo(FAtendendo);
     FTela->Esperar(Operacao, Cancelar);
 }
 

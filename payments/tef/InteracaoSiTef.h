@@ -73,8 +73,6 @@ public:
     void EsperarOperacao(TKacTEFAPIOperacaoAPI Operacao, bool& Cancelar);
 
 private:
-    class TAtendimento;
-
     TKacTEFAPI* FAPI;
     std::shared_ptr<IInteracaoOperadorSiTef> FTela;
     bool FAtendendo = false;
