@@ -420,7 +420,7 @@ TEST_F(CheckoutSiTef, FinalizacaoUmaVezPorToken) {
     // Index 2 confirms only that payment of the document; 0 the whole document.
     TDadosAutorizacaoSiTef a = AutorizacaoTeste(PedidoTeste(Config));
     a.Fase = QString::fromLatin1(FaseConfirmando);
-    a.TokenConfirmacao = QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E");
+    a.TokenConfirmacao = Token;
     a.IndicePagamento = 2;
     EXPECT_EQ(TFinalizarSiTefKac::Parametros(a), QStringLiteral("{NumeroPagamentoCupom=2}"));
     a.IndicePagamento = 0;
@@ -435,7 +435,7 @@ TEST_F(CheckoutSiTef, FinalizacaoUmaVezPorToken) {
     EXPECT_THROW((void)Pagar(Pedido), Impressao::EComprovanteSiTef);
     TDadosAutorizacaoSiTef autorizada = Registro->Carregar(Venda, Pedido.Pagamento);
     autorizada.Fase = QString::fromLatin1(FaseConfirmando);
-    autorizada.TokenConfirmacao = QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E");
+    autorizada.TokenConfirmacao = Token;
     TDadosAutorizacaoSiTef outroIndice = autorizada;
     outroIndice.IndicePagamento = 2;
     EXPECT_RECUSA((void)Finalizador->Finalizar(outroIndice), EConciliacaoSiTef,
