@@ -33,6 +33,8 @@ TInteracaoOperadorSiTefVCL::TInteracaoOperadorSiTefVCL(Currency Valor, TAutoriza
 
 TInteracaoOperadorSiTefVCL::~TInteracaoOperadorSiTefVCL() { LiberarEspera(); }
 
+TFrmSitefMensagem* TInteracaoOperadorSiTefVCL::Espera() const { return FEspera.data(); }
+
 void TInteracaoOperadorSiTefVCL::LiberarEspera() {
     delete FEspera.data();
     FEspera = nullptr;

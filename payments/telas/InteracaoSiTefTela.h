@@ -48,7 +48,7 @@ public:
     void Esperar(TEF::TKacTEFAPIOperacaoAPI Operacao, bool& Cancelar) override;
 
     // The wait window while it exists (tests look at it).
-    [[nodiscard]] TFrmSitefMensagem* Espera() const { return FEspera; }
+    [[nodiscard]] TFrmSitefMensagem* Espera() const;
 
 private:
     void LiberarEspera();
