@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringConverter>
+#include <algorithm>
 
 #include "foundation/database/Conexao.h"
 #include "foundation/database/internal/Codificacao.h"
@@ -24,6 +25,7 @@ std::vector<TItemScript> DividirScript(const QString& texto, QString& terminador
     int linha = 1;
     qsizetype inicio = -1;  // first character of the statement being read
     int linhaInicio = 0;
+    bool inicioLinha = true; // only blanks so far on this line
     auto contarLinhas = [&](qsizetype de, qsizetype ate) {
         for (qsizetype k = de; k < ate; ++k)
             if (texto[k] == u'\n') ++linha;
@@ -60,17 +62,42 @@ std::vector<TItemScript> DividirScript(const QString& texto, QString& terminador
             }
             contarLinhas(i, j);
             i = j;
+            inicioLinha = false;
             continue;
         }
         if (!terminador.isEmpty() && QStringView(texto).mid(i).startsWith(terminador, Qt::CaseInsensitive)) {
             if (inicio >= 0) fechar(i);
             i += terminador.size();
+            inicioLinha = false;
             continue;
         }
-        if (texto[i] == u'\n') ++linha;
-        else if (!texto[i].isSpace() && inicio < 0) {
-            inicio = i;
-            linhaInicio = linha;
+        if (texto[i] == u'@' && inicioLinha) {
+            // "@NAME" on a line of its own calls another script of the run. No
+            // statement starts with "@", so the line also ends one left open.
+            if (inicio >= 0) fechar(i);
+            qsizetype fim = texto.indexOf(u'\n', i);
+            if (fim < 0) fim = n;
+            TItemScript item;
+            item.Texto = texto.mid(i, fim - i).trimmed();
+            item.Linha = linha;
+            item.Numero = int(itens.size()) + 1;
+            item.Chamada = item.Texto.mid(1).trimmed();
+            if (!terminador.isEmpty() && item.Chamada.endsWith(terminador, Qt::CaseInsensitive))
+                item.Chamada = item.Chamada.chopped(terminador.size()).trimmed();
+            if (item.Chamada.isEmpty()) item.Erro = QStringLiteral("Chamada de script sem nome");
+            itens.push_back(std::move(item));
+            i = fim;
+            continue;
+        }
+        if (texto[i] == u'\n') {
+            ++linha;
+            inicioLinha = true;
+        } else if (!texto[i].isSpace()) {
+            inicioLinha = false;
+            if (inicio < 0) {
+                inicio = i;
+                linhaInicio = linha;
+            }
         }
         ++i;
     }
@@ -182,23 +209,27 @@ public:
         if (FConexao) FPropria = FConexao->IniciarTransacao(FOpcoes.Transacao);
     }
 
-    TResultadoScript Executar(const std::vector<TScriptSql>& scripts) {
-        // Split everything first (the terminator carries over) so that progress knows the total.
+    // somentePrimeiro: the first script is the run, the others run where it calls them.
+    TResultadoScript Executar(const std::vector<TScriptSql>& scripts, bool somentePrimeiro = false) {
+        // Split everything first (the terminator carries over, calls expanded
+        // where they stand) so that progress knows the total.
         QString terminador = QStringLiteral(";");
-        std::vector<std::vector<TItemScript>> itens;
+        std::vector<TPasso> passos;
+        std::vector<size_t> pilha;
+        for (size_t s = 0; s < scripts.size() && (s == 0 || !somentePrimeiro); ++s)
+            Planejar(scripts, s, terminador, pilha, passos);
         int total = 0;
-        for (const TScriptSql& script : scripts) {
-            itens.push_back(DividirScript(script.Texto, terminador));
-            total += int(itens.back().size());
-        }
-        for (size_t s = 0; s < scripts.size() && !FResultado.Interrompido; ++s) {
-            Escrever(TTipoSaidaScript::Informacao, QStringLiteral("Script %1").arg(scripts[s].Nome));
-            for (const TItemScript& item : itens[s]) {
-                if (FResultado.Interrompido) break;
-                ++FResultado.Comandos;
-                ExecutarItem(scripts[s], item);
-                if (FOpcoes.AoProgredir) FOpcoes.AoProgredir(FResultado.Comandos, total);
+        for (const TPasso& p : passos)
+            if (p.Item) ++total;
+        for (const TPasso& passo : passos) {
+            if (FResultado.Interrompido) break;
+            if (!passo.Item) {
+                Escrever(TTipoSaidaScript::Informacao, QStringLiteral("Script %1").arg(passo.Script->Nome));
+                continue;
             }
+            ++FResultado.Comandos;
+            ExecutarItem(*passo.Script, *passo.Item);
+            if (FOpcoes.AoProgredir) FOpcoes.AoProgredir(FResultado.Comandos, total);
         }
         if (FConexao && FPropria.Ativa()) {
             if (FResultado.Interrompido) {
@@ -223,6 +254,38 @@ public:
     }
 
 private:
+    // One step of the run: entering a script (no item) or one of its items.
+    struct TPasso {
+        const TScriptSql* Script = nullptr;
+        std::optional<TItemScript> Item;
+    };
+
+    void Planejar(const std::vector<TScriptSql>& scripts, size_t indice, QString& terminador,
+                  std::vector<size_t>& pilha, std::vector<TPasso>& passos) {
+        const TScriptSql& script = scripts[indice];
+        pilha.push_back(indice);
+        passos.push_back({&script, std::nullopt});
+        for (TItemScript& item : DividirScript(script.Texto, terminador)) {
+            if (item.Chamada.isEmpty() || !item.Erro.isEmpty()) {
+                passos.push_back({&script, std::move(item)});
+                continue;
+            }
+            const auto chamado = std::find_if(scripts.begin(), scripts.end(),
+                                              [&](const TScriptSql& s) { return s.Nome == item.Chamada; });
+            const size_t k = size_t(chamado - scripts.begin());
+            if (chamado == scripts.end())
+                item.Erro = QStringLiteral("Script %1 nao encontrado entre os scripts da execucao").arg(item.Chamada);
+            else if (std::find(pilha.begin(), pilha.end(), k) != pilha.end())
+                item.Erro = QStringLiteral("Chamada circular do script %1").arg(item.Chamada);
+            if (!item.Erro.isEmpty()) {
+                passos.push_back({&script, std::move(item)});
+                continue;
+            }
+            Planejar(scripts, k, terminador, pilha, passos);
+        }
+        pilha.pop_back();
+    }
+
     TTransacao& Atual() { return FExterna ? *FExterna : FPropria; }
 
     void Escrever(TTipoSaidaScript tipo, const QString& linha) {
@@ -346,6 +409,11 @@ TResultadoScript TExecutorScript::Executar(TConexao& conexao, const std::vector<
 TResultadoScript TExecutorScript::Executar(TTransacao& transacao, const std::vector<TScriptSql>& scripts) {
     if (!transacao.Ativa()) throw EBancoDados(TTipoErroBanco::UsoIndevido, QStringLiteral("Transacao encerrada"));
     return TExecucao(FOpcoes, nullptr, &transacao).Executar(scripts);
+}
+
+TResultadoScript TExecutorScript::ExecutarPrimeiro(TTransacao& transacao, const std::vector<TScriptSql>& scripts) {
+    if (!transacao.Ativa()) throw EBancoDados(TTipoErroBanco::UsoIndevido, QStringLiteral("Transacao encerrada"));
+    return TExecucao(FOpcoes, nullptr, &transacao).Executar(scripts, true);
 }
 
 TResultadoScript TExecutorScript::Executar(TConexao& conexao, const QString& texto, const QString& nome) {

@@ -4,15 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "foundation/config/IniTipado.h"
 #include "foundation/core/ArquivoAtomico.h"
+#include "foundation/core/ArquivoDoDono.h"
 #include "foundation/core/Hash.h"
 #include "foundation/log/DiretoriosAplicativo.h"
 
@@ -32,15 +29,10 @@ const QString PrefixoComando = QStringLiteral("/INSTALAR_CHAVE_EAD:");
 }
 [[noreturn]] void Invalido() { throw EChaveAssinaturaEAD(QStringLiteral("Recurso de assinatura EAD invalido.")); }
 
-void Zerar(QByteArray& dados) {
-    if (!dados.isEmpty())
-        explicit_bzero(dados.data(), size_t(dados.size()));
-}
-
 // Zeroes what it holds when it goes out of scope, also on a refusal.
 struct TSegredo {
     QByteArray Dados;
-    ~TSegredo() { Zerar(Dados); }
+    ~TSegredo() { ZerarSegredo(Dados); }
 };
 
 // Removes each "-----BEGIN ...-----" and "-----END ...-----" marker text.
@@ -84,40 +76,17 @@ bool DigestoValido(const QString& digesto) {
 // The file's bytes: a regular file of this user, no symbolic link, no access
 // for group or others and no execution, 1 to 2560 bytes.
 QByteArray LerArquivoProtegido(const QString& arquivo) {
-    const int fd = ::open(QFile::encodeName(arquivo).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            Ausente(arquivo);
+    TLeituraArquivoDono leitura = LerArquivoDoDono(arquivo, TamanhoMaximoChaveEAD);
+    switch (leitura.Situacao) {
+    case TSituacaoArquivoDono::Lido: return std::move(leitura.Dados);
+    case TSituacaoArquivoDono::Ausente: Ausente(arquivo);
+    case TSituacaoArquivoDono::Recusado:
         throw EChaveAssinaturaEAD(QStringLiteral("Arquivo da chave EAD recusado: exige arquivo comum do usuario do "
                                                  "PDV com permissao 0600 (") +
                                   arquivo + QStringLiteral(")."));
+    case TSituacaoArquivoDono::TamanhoInvalido: break;
     }
-    struct TFechar {
-        int fd;
-        ~TFechar() { ::close(fd); }
-    } fechar{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 0177) != 0)
-        throw EChaveAssinaturaEAD(QStringLiteral("Arquivo da chave EAD recusado: exige arquivo comum do usuario do "
-                                                 "PDV com permissao 0600 (") +
-                                  arquivo + QStringLiteral(")."));
-    if (st.st_size < 1 || st.st_size > TamanhoMaximoChaveEAD)
-        Invalido();
-    QByteArray dados(qsizetype(st.st_size), '\0');
-    qsizetype lidos = 0;
-    while (lidos < dados.size()) {
-        const ssize_t n = ::read(fd, dados.data() + lidos, size_t(dados.size() - lidos));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        lidos += n;
-    }
-    if (lidos != dados.size()) {
-        Zerar(dados);
-        Invalido();
-    }
-    return dados;
+    Invalido();
 }
 
 } // namespace
@@ -140,7 +109,7 @@ QByteArray CarregarChaveAssinaturaEAD(const TConfiguracaoChaveEAD& configuracao)
         if (DigestoDER(pem).compare(configuracao.DigestoSHA256, Qt::CaseInsensitive) != 0)
             throw EChaveAssinaturaEAD(QStringLiteral("Recurso diverge da assinatura EAD do PDV."));
     } catch (...) {
-        Zerar(pem);
+        ZerarSegredo(pem);
         throw;
     }
     return pem;
@@ -173,7 +142,7 @@ QString InstalarChaveAssinaturaEAD(const QString& origem, Configuracao::TIniTipa
     config.WriteString(Secao, ChaveDigesto, digesto);
 
     QByteArray conferida = CarregarChaveAssinaturaEAD({destino, digesto});
-    Zerar(conferida);
+    ZerarSegredo(conferida);
     return digesto;
 }
 
