@@ -57,6 +57,18 @@ TEST(DividirScript, SeparaPeloTerminadorForaDeLiteraisEComentarios) {
     EXPECT_FALSE(aberto[1].Erro.isEmpty());
 }
 
+TEST(DividirScript, TerminadorDeDoisCaracteres) {
+    QString terminador = QStringLiteral(";");
+    const auto itens = DividirScript(
+        QStringLiteral("set term !! ;\nexecute block as begin end!!\nset term ; !!\nselect 1 from rdb$database;"),
+        terminador);
+    ASSERT_EQ(itens.size(), 4u);
+    EXPECT_EQ(itens[1].Texto, "execute block as begin end");
+    EXPECT_EQ(itens[2].Texto, "set term ;");
+    EXPECT_EQ(itens[3].Texto, "select 1 from rdb$database");
+    EXPECT_EQ(terminador, ";");
+}
+
 TEST(DividirScript, LinhasDeChamada) {
     struct Caso {
         const char* Script;
@@ -293,7 +305,8 @@ TEST_P(ScriptSqlTest, ChamadasDeScriptsDaExecucao) {
         return QStringLiteral("insert into R values (next value for GEN_R, '%1');\n").arg(QLatin1String(origem));
     };
     const std::vector<TScriptSql> scripts = {
-        {"A.SQL", inserir("A1") + "@C.SQL\n" + inserir("A2") + "SET TERM ^ ;\n@B.SQL\n"},
+        // A3 runs under the terminator B leaves, not the one A set before calling it.
+        {"A.SQL", inserir("A1") + "@C.SQL\n" + inserir("A2") + "SET TERM ^ ;\n@B.SQL\n" + inserir("A3")},
         {"B.SQL", "execute block as begin insert into R values (next value for GEN_R, 'B;'); end^\nSET TERM ; ^\n"},
         {"C.SQL", inserir("C") + "@A.SQL\n@NAO_HA.SQL\n"},
         {"D.SQL", inserir("D")},
@@ -319,7 +332,7 @@ TEST_P(ScriptSqlTest, ChamadasDeScriptsDaExecucao) {
     EXPECT_EQ(informacoes.mid(0, 3), QStringList({"Script A.SQL", "Script C.SQL", "Script B.SQL"}));
     TTransacao leitura = FConexao.IniciarTransacao(TOpcoesTransacao::Leitura());
     EXPECT_EQ(leitura.ConsultarValor("select list(ORIGEM, ' ') from (select ORIGEM from R order by ID)").ComoTexto(),
-              "A1 C A2 B;");
+              "A1 C A2 B; A3");
 }
 
 INSTANTIATE_TEST_SUITE_P(Conexoes, ScriptSqlTest, ::testing::Values(TModoConexao::Embarcado, TModoConexao::Servidor),
