@@ -23,6 +23,7 @@
 
 #include "backoffice/StatusRetaguarda.h"
 #include "cash/Movimentos.h"
+#include "fiscal_maintenance/DadosIBPT.h"
 #include "foundation/commercial/ComercialContratos.h"
 #include "foundation/core/Currency.h"
 #include "foundation/startup/Consulta.h"
@@ -212,10 +213,8 @@ struct TOperacoesCatalogoTela {
 };
 
 using TProjetarCupomTela = std::function<void(TConsulta& cabecalho, const QString& venda)>;
-// Stores an IBPT table: told the number of items before writing, called after each one.
-using TGravarIBPTTela = std::function<void(const Infraestrutura::TIBPTTabela& tabela,
-                                           const std::function<void(int quantidade)>& antesDeGravar,
-                                           const std::function<void()>& aposItem)>;
+// Stores a whole IBPT table: told the number of items before writing, called after each one.
+using TGravarIBPTTela = Fiscal::TGravarTabelaIBPT;
 using TConsultarTurnosTela =
     std::function<void(const std::function<void(int turno)>& mostrar, const std::function<void(int turno)>& imprimir)>;
 

@@ -6,6 +6,7 @@
 // layout to a component (TKacNFe::SetDANFE with a TRelatorioDANFEKac) links
 // both ways; the report keeps the link alive. Same thread as the component.
 #include <memory>
+#include <vector>
 
 #include "nfce/sefaz/nfe/DANFeReport.h"
 #include "printing/danfe/DANFeReport.h"
@@ -26,8 +27,8 @@ public:
     QString GetURLConsultaNFCe(int cUF, Fiscal::NFe::TKacTipoAmbiente ambiente, double versao) override;
     QString QuebradeLinha() const override;
     QString CaminhoPDF(const QString& pasta, const Fiscal::NFe::TNFe& nfe) override;
-    // The component holds no event or voiding set for printing yet.
-    const std::vector<Impressao::TEventoDANFE>* EventoNFe() const override { return nullptr; }
+    // The component's event list as the receipts print it; null when it holds none.
+    const std::vector<Impressao::TEventoDANFE>* EventoNFe() const override;
     const Impressao::TRetInutDANFE* InutNFe() const override { return nullptr; }
     void DefinirDANFE(Impressao::TKacDFeDANFeReport* danfe) override { FDANFE = danfe; }
     Impressao::TKacDFeDANFeReport* DANFE() const override { return FDANFE; }
@@ -35,6 +36,7 @@ public:
 private:
     Fiscal::TKacNFe& FComponente;
     Impressao::TKacDFeDANFeReport* FDANFE = nullptr;
+    mutable std::vector<Impressao::TEventoDANFE> FEventos; // refilled on every read
 };
 
 class TRelatorioDANFEKac final : public Fiscal::IDANFeReport {

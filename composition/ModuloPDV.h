@@ -21,6 +21,8 @@
 #include <optional>
 #include <type_traits>
 
+#include "cancellation/native/CancelamentoVenda.h"
+#include "cancellation/native/EstornoManual.h"
 #include "cash/OperacoesPDV.h"
 #include "cash/OperacoesTurno.h"
 #include "composition/RegistrosModuloPDV.h"
@@ -271,18 +273,50 @@ public:
     [[nodiscard]] Fiscal::TVinculoCupom BuscarConciliacaoCupom(const Fiscal::TCupomLegadoConsulta& cupom);
     void RegistrarConciliacaoCupom(const Fiscal::TCupomLegadoConsulta& cupom, const Fiscal::TVinculoCupom& vinculo);
 
-    // ---- commercial NFC-e cancellation ----
+    // ---- commercial NFC-e cancellation and manual refunds ----
     // Each on the interface thread only ("Cancelamento exige thread da
-    // interface") and refused while an emission, offline sending or SiTef
-    // runs ("Aguarde o processamento fiscal ou bancario em andamento").
+    // interface"; the refunds "Estorno exige thread da interface") and
+    // refused while an emission, offline sending or SiTef runs ("Aguarde o
+    // processamento fiscal ou bancario em andamento").
     // The sale's request; an empty ID when it has none.
     [[nodiscard]] Fiscal::TPedidoCancelamentoNFCe LocalizarCancelamentoComercial(const QString& venda);
     // A new request (fresh GUID, this terminal, the current operator); the register decides on a second one.
     [[nodiscard]] Fiscal::TPedidoCancelamentoNFCe SolicitarCancelamentoComercial(const QString& venda,
                                                                                  const QString& justificativa);
-    // One processing step of the request on the interactive component under
-    // the emission flag: prepared, sent or queried, never sent twice.
-    [[nodiscard]] Fiscal::TPedidoCancelamentoNFCe ProcessarCancelamentoComercial(const QString& pedido);
+    // One step of the sale's cancellation through the coordinator on the
+    // interactive component, under the emission flag (the component left
+    // without documents or events on every exit): SiTef payments final
+    // first, the event prepared, sent or queried, the confirmation linked to
+    // the sale, the sale cancelled once every payment is final. With
+    // `imprimir` the call that sees the confirmation prints its receipt
+    // through the DANFE (a failure in ErroImpressao).
+    [[nodiscard]] Cancelamento::TResultadoCancelamentoVenda ProcessarCancelamentoComercial(const QString& pedido,
+                                                                                           bool imprimir);
+    // The web service's entry from any thread: run on the main thread, never printing.
+    [[nodiscard]] Cancelamento::TResultadoCancelamentoVenda CancelarNFCeREST(const QString& pedido);
+    // The operator's line about the request's newest 100 answers.
+    [[nodiscard]] QString DiagnosticoCancelamentoComercial(const QString& pedido);
+    // The sale as preserved when its fiscal cancellation was linked
+    // ("Venda nao vinculada ao cancelamento neste terminal").
+    [[nodiscard]] Vendas::TDadosVenda OrigemVendaParaEstorno(const QString& venda);
+    // The manual refund of a payment of a linked sale, with the identified operator.
+    [[nodiscard]] Cancelamento::TEstornoManual CarregarEstornoManualComercial(const QString& venda,
+                                                                              const QString& pagamento);
+    Cancelamento::TEstornoManual SolicitarEstornoManualComercial(const QString& venda, const QString& pagamento);
+    Cancelamento::TEstornoManual ConfirmarEstornoManualComercial(const QString& venda, const QString& pagamento,
+                                                                 const QString& comprovante);
+    // The reversal of one SiTef payment of a sale; TEF is not in this build:
+    // "Estorno SiTef indisponivel nesta versao".
+    Vendas::TPagamentoVenda EstornarSiTefComercial(const QString& venda, const QString& pagamento,
+                                                   const QString& motivo);
+
+    // ---- the sale's fiscal documents ----
+    // The document of a sale of this terminal (EDocumentoFiscal "Documento
+    // fiscal fora do contexto da venda", "Documento fiscal pertence a outra venda").
+    [[nodiscard]] Fiscal::TDocumentoFiscal CarregarDocumentoNFCeComercial(const QString& venda,
+                                                                          const QString& documento);
+    // The sale's main document ("Venda sem documento fiscal preparado", "Documento principal ambiguo").
+    [[nodiscard]] Fiscal::TDocumentoFiscal DocumentoPrincipalNFCeComercial(const QString& venda);
 
     // ---- sale maintenance ----
     // Back to item editing after the sale's SiTef payments were reversed; the
@@ -375,6 +409,8 @@ private:
     }
     [[nodiscard]] Fiscal::TOperacoesNFCeLegada& OperacoesLegadas();
     void ExigirInterfaceCancelamento() const;
+    [[nodiscard]] bool OcupadoFiscalOuBancario() const;
+    [[nodiscard]] Cancelamento::TRegistroEstornoManual CriarRegistroEstornoManualComercial();
     [[nodiscard]] int OperadorAtual() const;
     // 1 production, 2 homologation: the interactive component's environment.
     [[nodiscard]] int AmbienteNFe() const;

@@ -3,6 +3,9 @@
 // to item editing and its reopening, the numbering conflict and the totals
 // correction of a rejected NFC-e. Each one that uses the interactive NF-e
 // component does so under the one guard of the component.
+#include <QUuid>
+
+#include "cancellation/native/CancelamentoDocumento.h"
 #include "composition/Indisponivel.h"
 #include "composition/ModuloPDV.h"
 #include "composition/ServicosFiscaisPDV.h"
@@ -31,6 +34,7 @@
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "nfce/sefaz/nfe/NotasFiscais.h"
 #include "sale/Venda.h"
+#include "sale/store/CancelamentoComercialFireDAC.h"
 #include "sale/store/UnidadeTrabalho.h"
 
 namespace Kestro::PDV::Composicao {
@@ -175,12 +179,15 @@ void TDtmPDV::RegistrarConciliacaoCupom(const Fiscal::TCupomLegadoConsulta& cupo
     UsarComponenteNFe(TUsoNFe::unEnvioOffline, [&] { OperacoesLegadas().RegistrarConciliacaoCupom(cupom, vinculo); });
 }
 
-// ---- commercial NFC-e cancellation ----
+// ---- commercial NFC-e cancellation and manual refunds ----
+
+bool TDtmPDV::OcupadoFiscalOuBancario() const {
+    return FAndamentoFiscal.EmissaoNFCe || FAndamentoFiscal.EnvioOffline || FProcessandoSiTefComercial;
+}
 
 void TDtmPDV::ExigirInterfaceCancelamento() const {
-    if (!NaThreadPrincipal()) throw EInvalidOpException(MensagensCancelamento.ForaDaInterface);
-    if (FAndamentoFiscal.EmissaoNFCe || FAndamentoFiscal.EnvioOffline || FProcessandoSiTefComercial)
-        throw EInvalidOpException(MensagensCancelamento.Ocupado);
+    Cancelamento::ValidarCancelamentoNaInterface(NaThreadPrincipal(), OcupadoFiscalOuBancario(),
+                                                 MensagensCancelamento.Ocupado);
 }
 
 namespace {
@@ -203,18 +210,15 @@ Fiscal::TPedidoCancelamentoNFCe TDtmPDV::SolicitarCancelamentoComercial(const QS
                                                                         const QString& justificativa) {
     ExigirInterfaceCancelamento();
     (void)VendasComerciais();
-    Fiscal::TSolicitacaoCancelamentoNFCe s;
-    s.ID = NovoIdentificador();
-    s.Terminal = NumeroTerminal();
-    s.Operador = OperadorAtual();
-    s.Justificativa = justificativa;
-    return RegistroCancelamento(FConexaoComercial)->SolicitarPorVenda(venda, s);
+    return RegistroCancelamento(FConexaoComercial)
+        ->SolicitarPorVenda(venda, Fiscal::TSolicitacaoCancelamentoNFCe::ParaVenda(
+                                       QUuid::createUuid(), NumeroTerminal(), OperadorAtual(), justificativa));
 }
 
-Fiscal::TPedidoCancelamentoNFCe TDtmPDV::ProcessarCancelamentoComercial(const QString& pedido) {
+Cancelamento::TResultadoCancelamentoVenda TDtmPDV::ProcessarCancelamentoComercial(const QString& pedido,
+                                                                                  bool imprimir) {
     ExigirInterfaceCancelamento();
-    (void)VendasComerciais();
-    std::optional<Fiscal::TPedidoCancelamentoNFCe> r;
+    Vendas::TServicoVendas& vendas = VendasComerciais();
     // The emission flag is held for the whole step: the print timer, the
     // scheduler's permission and another emission wait for it.
     TOcupacaoComponenteNFe ocupacao{FAndamentoFiscal.EmissaoNFCe, FAndamentoFiscal.EnvioOffline,
@@ -231,11 +235,100 @@ Fiscal::TPedidoCancelamentoNFCe TDtmPDV::ProcessarCancelamentoComercial(const QS
         bool& Flag;
         ~TLiberar() { Flag = false; }
     } liberar{FAndamentoFiscal.EmissaoNFCe};
+    FNFe->NotasFiscais().Clear();
+    Fiscal::LimparEventosComponente(*FNFe);
+    const TContextoEmissaoPDV emissao = ContextoEmissaoPDV(FTerminal.LerEmitente());
+    const Cancelamento::TContextoCancelamentoVenda contexto{
+        NumeroTerminal(), emissao.Producao ? 1 : 2, emissao.Emitente.CNPJ, emissao.Emitente.UF.trimmed().toUpper()};
     auto gateway = std::make_shared<Fiscal::TGatewayCancelamentoNFCeKac>(FNFe.get());
-    Fiscal::TProcessadorCancelamentoNFCe processador(RegistroCancelamento(FConexaoComercial), gateway, gateway,
-                                                     std::make_shared<Fiscal::TLeitorRetornoCancelamentoNFCeKac>());
-    r.emplace(processador.Processar(pedido));
-    return *r;
+    auto leitor = std::make_shared<Fiscal::TLeitorRetornoCancelamentoNFCeKac>();
+    Cancelamento::TCoordenadorCancelamentoVenda coordenador(&vendas, RegistroCancelamento(FConexaoComercial), gateway,
+                                                            gateway, leitor, contexto);
+    Cancelamento::TEmitirComprovanteCancelamento comprovante;
+    if (imprimir)
+        comprovante = [this](const Fiscal::TPedidoCancelamentoNFCe& p,
+                             const Fiscal::TConfirmacaoCancelamentoNFCe& prova) {
+            const Fiscal::TDocumentoFiscal d = CarregarDocumentoNFCeComercial(p.IDVenda, p.IDDocumento);
+            Fiscal::ImprimirCancelamentoNFCe(*FNFe, d.XMLAutorizado, prova);
+        };
+    return coordenador.ProcessarComComprovante(
+        pedido, [] { return NovoIdentificador(); }, comprovante);
+}
+
+Cancelamento::TResultadoCancelamentoVenda TDtmPDV::CancelarNFCeREST(const QString& pedido) {
+    if (NaThreadPrincipal()) return ProcessarCancelamentoComercial(pedido, false);
+    std::optional<Cancelamento::TResultadoCancelamentoVenda> resultado;
+    if (FEstadoInterface.ExecutarNaThreadPrincipal)
+        FEstadoInterface.ExecutarNaThreadPrincipal([&] { resultado = ProcessarCancelamentoComercial(pedido, false); });
+    if (!resultado) throw EInvalidOpException(QStringLiteral("Cancelamento NFC-e nao executado na thread principal"));
+    return *resultado;
+}
+
+QString TDtmPDV::DiagnosticoCancelamentoComercial(const QString& pedido) {
+    ExigirInterfaceCancelamento();
+    (void)VendasComerciais();
+    const auto registro = RegistroCancelamento(FConexaoComercial);
+    Fiscal::TLeitorRetornoCancelamentoNFCeKac leitor;
+    return Fiscal::DescreverRetornoCancelamentoNFCe(registro->Carregar(pedido), registro->ListarTentativas(pedido, 100),
+                                                    leitor);
+}
+
+Vendas::TDadosVenda TDtmPDV::OrigemVendaParaEstorno(const QString& venda) {
+    ValidarInterfaceParaEstorno();
+    const Vendas::TDadosVenda dados = VendasComerciais().Recuperar(venda);
+    return Vendas::CarregarOrigemComercial(*FConexaoComercial,
+                                           Cancelamento::PedidoCancelamentoDaVenda(dados, NumeroTerminal()));
+}
+
+Cancelamento::TRegistroEstornoManual TDtmPDV::CriarRegistroEstornoManualComercial() {
+    ValidarInterfaceParaEstorno();
+    (void)VendasComerciais();
+    TDtmPDV* p = this;
+    return Cancelamento::TRegistroEstornoManual(
+        [p](const QString& venda) { return p->VendasComerciais().Recuperar(venda); },
+        [p](const QString& venda, const QString& comando, const QString& recuperacao,
+            const Vendas::TPagamentoVenda& antes) {
+            return p->VendasComerciais().SolicitarCancelamentoPagamento(venda, comando, antes, recuperacao);
+        },
+        [p](const QString& venda, const QString& comando, const QString& recuperacao, const QString& externo,
+            Vendas::TEstadoPagamento estado, const Vendas::TPagamentoVenda& antes) {
+            return p->VendasComerciais().ConciliarPagamento(venda, comando, antes, estado, externo, recuperacao);
+        },
+        [p](const QString& venda) { return p->OrigemVendaParaEstorno(venda); });
+}
+
+Cancelamento::TEstornoManual TDtmPDV::CarregarEstornoManualComercial(const QString& venda, const QString& pagamento) {
+    return CriarRegistroEstornoManualComercial().Carregar(venda, pagamento);
+}
+
+Cancelamento::TEstornoManual TDtmPDV::SolicitarEstornoManualComercial(const QString& venda, const QString& pagamento) {
+    return CriarRegistroEstornoManualComercial().Solicitar(venda, pagamento, OperadorAtual());
+}
+
+Cancelamento::TEstornoManual TDtmPDV::ConfirmarEstornoManualComercial(const QString& venda, const QString& pagamento,
+                                                                      const QString& comprovante) {
+    return CriarRegistroEstornoManualComercial().Confirmar(venda, pagamento, OperadorAtual(), comprovante);
+}
+
+Vendas::TPagamentoVenda TDtmPDV::EstornarSiTefComercial(const QString&, const QString&, const QString&) {
+    RecusarIndisponivel(QStringLiteral("Estorno SiTef"));
+}
+
+// ---- the sale's fiscal documents ----
+
+Fiscal::TDocumentoFiscal TDtmPDV::CarregarDocumentoNFCeComercial(const QString& venda, const QString& documento) {
+    Vendas::TServicoVendas& vendas = VendasComerciais();
+    return Fiscal::CarregarDocumentoFiscalDaVenda(
+        venda, documento, [&] { return vendas.Recuperar(venda).Terminal; }, [this] { return NumeroTerminal(); },
+        [this](const QString& id) {
+            return Fiscal::TArmazenamentoFiscalFireDAC(FConexaoComercial).CarregarDocumento(id);
+        });
+}
+
+Fiscal::TDocumentoFiscal TDtmPDV::DocumentoPrincipalNFCeComercial(const QString& venda) {
+    (void)VendasComerciais();
+    return CarregarDocumentoNFCeComercial(
+        venda, Fiscal::TArmazenamentoFiscalFireDAC::LocalizarDocumentoPrincipalDaVenda(*FConexaoComercial, venda));
 }
 
 // ---- sale maintenance ----
@@ -249,9 +342,8 @@ Fiscal::Correcoes::TServicosRetornoVenda ServicosRetorno(TDtmPDV& pdv) {
     s.ValidarSupervisor = [p] {
         return p->SessaoComercial().ValidarSupervisor && p->SessaoComercial().ValidarSupervisor();
     };
-    // The SiTef reversal of the checkout is not in this build.
-    s.EstornarSiTef = [](const QString&, const QString&, const QString&) -> Vendas::TPagamentoVenda {
-        RecusarIndisponivel(QStringLiteral("Estorno SiTef"));
+    s.EstornarSiTef = [p](const QString& venda, const QString& pagamento, const QString& motivo) {
+        return p->EstornarSiTefComercial(venda, pagamento, motivo);
     };
     s.RetornarEdicao = [p](const QString& venda, const QString& chave) {
         return p->VendasComerciais().RetornarEdicao(venda, chave);

@@ -146,9 +146,7 @@ bool TDtmPDV::SiTefSimulado() {
 }
 
 void TDtmPDV::ValidarInterfaceParaEstorno() const {
-    if (!NaThreadPrincipal()) throw EInvalidOpException(QStringLiteral("Estorno exige thread da interface"));
-    if (FAndamentoFiscal.EmissaoNFCe || FAndamentoFiscal.EnvioOffline || FProcessandoSiTefComercial)
-        throw EInvalidOpException(QStringLiteral("Aguarde o processamento fiscal ou bancario em andamento"));
+    Cancelamento::ValidarEstornoNaInterface(NaThreadPrincipal(), OcupadoFiscalOuBancario());
 }
 
 TContextoEmissaoPDV TDtmPDV::ContextoEmissaoPDV(TEmitenteNFCe emitente) const {

@@ -18,6 +18,7 @@
 #include "composition/OrigensCheckoutPDV.h"
 #include "composition/RegistrosPDV.h"
 #include "composition/ServicosFiscaisPDV.h"
+#include "composition/TabelaIBPTPDV.h"
 #include "foundation/config/ModoValidacaoLocal.h"
 #include "foundation/core/Identificador.h"
 #include "foundation/database/Transacao.h"
@@ -157,8 +158,8 @@ void CriarOperacoesTerminalTela(TDtmConexao& conexao, TDtmBancoDadosAtualizacao&
     r.ConsultarUF = [x] { return x->ConsultarUFEmpresa(); };
     r.ClicheEmpresa = [x] { return x->GetClicheEmpresa(); };
     r.IniciarBackup = [a, p] { a->IniciarThreadBackup(p->CNPJEstabelecimento(), p->NumeroTerminal()); };
-    // The window runs it at its first show; the fiscal tables are a later part.
-    r.ImportarTabelaCEST = [] { RegistrarIndisponivel(QStringLiteral("Importacao da tabela CEST")); };
+    // The window runs it at its first show.
+    r.ImportarTabelaCEST = ImportarTabelaCESTPDV(atualizacao, conexao);
     r.LimparDiretorio = [](const QString& pasta, const QString& mascara, int manter) {
         TDtmConexao::LimparDiretorio(pasta, mascara, manter);
     };
@@ -310,8 +311,7 @@ void CriarOperacoesDadosTela(TDtmConexao& conexao, Configuracao::TConfigFile& co
             throw Vendas::EVenda(QStringLiteral("Venda sem projecao comercial unica neste terminal"));
         }
     };
-    r.GravarIBPT = [](const Infraestrutura::TIBPTTabela&, const std::function<void(int)>&,
-                      const std::function<void()>&) { RecusarIndisponivel(QStringLiteral("Gravacao da tabela IBPT")); };
+    r.GravarIBPT = GravarTabelaIBPTPDV(conexao);
     r.ConsultarTurnos = [x](const std::function<void(int)>& mostrar, const std::function<void(int)>& imprimir) {
         Caixa::TFrmTurnoConsulta::ExibirConsultarTurnos(*x->ConexaoDatasets(), mostrar, imprimir);
     };
@@ -648,6 +648,7 @@ std::unique_ptr<QWidget> CriarTelaPrincipalPDV(TModulosPDV& m, Configuracao::TCo
     auto* acoes = new Tela::TAcoesTelaPrincipal(*janela, DependenciasAcoesTela(m, config));
     acoes->setParent(janela);
     acoes->Configurar();
+    DefinirAcaoTabelaIBPT(*janela, *m.PDV, config);
     m.PDV->VincularInterfaceFiscal(
         janela, [janela] { return janela->CupomLegadoEmAberto(); },
         [janela] { return janela->DisponivelParaImpressaoFiscal(); }, [janela] { janela->AtualizarAvisoFiscal(); });

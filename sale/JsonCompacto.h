@@ -31,6 +31,15 @@ public:
     void Nulo();
     // A value already written as JSON text (a nested document).
     void Bruto(const QString& json);
+    // Key and value of a member of the open object in one call.
+    void Membro(QStringView nome, QStringView texto) {
+        Chave(nome);
+        Texto(texto);
+    }
+    void Membro(QStringView nome, int64_t numero) {
+        Chave(nome);
+        Numero(numero);
+    }
 
     [[nodiscard]] const QString& Resultado() const { return FTexto; }
 

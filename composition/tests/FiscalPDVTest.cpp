@@ -537,13 +537,11 @@ TEST_F(VendaValidacaoTransportes, VendaConcluidaAutorizadaPeloCenarioSemRede) {
     Teste::ConfigurarComponenteNFCeTeste(nfe, QStringLiteral("https://127.0.0.1:1/ws/"), 1000, NFe::tzSistema,
                                          Teste::PastaSchemas());
     nfe.Configuracoes().WebServices().SetUF(QStringLiteral("MG"));
-    nfe.Configuracoes().WebServices().Params = QStringList{
+    nfe.Configuracoes().WebServices().Params = Teste::TabelaServicosCom({
         QStringLiteral("[NFCe_MG_H]"),
         QStringLiteral("NfeAutorizacao_4.00=https://127.0.0.1:1/ws/NFeAutorizacao4"),
         QStringLiteral("NfeConsultaProtocolo_4.00=https://127.0.0.1:1/ws/NFeConsultaProtocolo4"),
-        QStringLiteral("URL-QRCode_2.00=https://portalsped.fazenda.mg.gov.br/portalnfce/sistema/qrcode.xhtml"),
-        QStringLiteral("URL-ConsultaNFCe=https://hportalsped.fazenda.mg.gov.br/portalnfce"),
-    };
+    });
     nfe.LerParamsIni(false);
     const auto contexto = [] {
         return TContextoEmissaoVenda::ParaPDV(Teste::EmitenteNFCeTeste(true), QStringLiteral("1.0.0"), false, 1, 0);

@@ -1,16 +1,22 @@
 // The central PDV module's back-office NFC-e operations over a real
 // database: the one guard of the interactive NF-e component, the exclusive
-// legacy wrapper, the cancellation register's guards, the return of a sale to
+// legacy wrapper, the cancellation and refund guards, a sale's cancellation
+// through the coordinator with its receipt and manual refund, the return of a sale to
 // item editing with its single supervisor question, the numbering conflict's
 // checks, the fiscal cycle's legacy step and the print timer's corrected legacy
 // NFC-e on the receipt printer.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUuid>
+#include <atomic>
+#include <functional>
+#include <optional>
 #include <thread>
 
 #include "composition/ServicosFiscaisPDV.h"
@@ -28,7 +34,7 @@
 #include "testsupport/fiscal/BancoFiscalTeste.h"
 #include "testsupport/fiscal/ComponenteEventosTeste.h"
 #include "testsupport/fiscal/ComponenteNFCeTeste.h"
-#include "testsupport/fiscal/VendaCancelavel.h"
+#include "testsupport/fiscal/VendaComercialAutorizada.h"
 #include "testsupport/fiscal/VendaNFCeTeste.h"
 #include "testsupport/printing/PerifericoTeste.h"
 #include "testsupport/sale/VendaTesteUtil.h"
@@ -64,6 +70,49 @@ struct TModuloFiscal : TModuloTeste {
             return SupervisorAutoriza;
         };
         PDV->ConfigurarSessaoComercial(sessao);
+    }
+
+    // The interactive component at the simulator (its events and queries).
+    QString UrlSimulador(Kestro::Teste::TSimuladorSefaz& sefaz) {
+        QString url = sefaz.Url(QStringLiteral("X"));
+        url.chop(QStringLiteral("X.asmx").size());
+        Kestro::Teste::ConfigurarComponenteRegularizacao(PDV->KacNFe(), url, 2000);
+        return url;
+    }
+    // The DANFE in printer tags on the peer's direct port.
+    void ImprimirDANFEEm(Impressao::Teste::TImpressoraTcpTeste& periferico) {
+        PDV->PosPrinter()->SetModelo(Impressao::ppEscPosEpson);
+        PDV->PosPrinter()->SetPorta(periferico.Porta());
+        Impressao::TConfiguracaoDANFE danfe;
+        danfe.Impressora = QString::fromUtf8(Impressao::ImpressoraEscPosDireta);
+        PDV->ConfigurarDANFE(danfe);
+    }
+    // A fiscal sale of 8 x 5.00 paid in cash (payment "D" + the end of its ID), concluded by the
+    // module's sale service, its NFC-e authorised by the simulator through
+    // the emission step; the numbering starts after `ultimoNumero`.
+    QString VendaNFCeAutorizada(const QString& url, const char* dinheiro, int ultimoNumero) {
+        Sql(QStringLiteral("update or insert into TB_ECF_MOVIMENTO (ID_MOVIMENTO, DIA_ABERTO, DATA_ATUAL) values "
+                           "(7, 'S', current_date) matching (ID_MOVIMENTO)"));
+        Sql(QStringLiteral("update or insert into TB_FINALIZADORA (ID_FINALIZADORA, DESCRICAO, TIPO) values (1, "
+                           "'DINHEIRO', 1) matching (ID_FINALIZADORA)"));
+        Sql(QStringLiteral(
+            "update or insert into TB_PRODUTO (ID_PRODUTO, DESCRICAO, CST, NCM, ALIQUOTA_VALOR, PIS_CST, "
+            "COFINS_CST, QT_ESTOQUE) values (10, 'REFRIGERANTE', '000', '22021000', 18, '01', '01', 100) "
+            "matching (ID_PRODUTO)"));
+        Vendas::TServicoVendas& v = PDV->VendasComerciais();
+        const QString id = v.Abrir(Vendas::TPedidoAberturaVenda::Iniciar(QUuid::createUuid(), 7, Operador, 3)).ID;
+        v.AdicionarItem(id, QStringLiteral("ITEM-") + id,
+                        Kestro::Teste::ItemVendaNFCe(QStringLiteral("1"), "8", "5.00"));
+        v.IniciarPagamentos(id, QStringLiteral("PAGAR-") + id);
+        const QString pagamento = QStringLiteral("D") + id.right(35);
+        v.CriarPagamento(id, QStringLiteral("CRIAR-") + id,
+                         Vendas::Teste::Pagamento(pagamento, Vendas::TMeioPagamentoVenda::mpDinheiro, dinheiro));
+        v.IniciarProcessamentoPagamento(id, QStringLiteral("INICIAR-") + id, pagamento);
+        v.AtualizarPagamento(id, QStringLiteral("APROVAR-") + id, pagamento, Vendas::TEstadoPagamento::epAprovado,
+                             QString(), QString());
+        (void)v.Concluir(id, QStringLiteral("FIM-") + id, false);
+        (void)Kestro::Teste::EmitirVendaConcluida(Conexao.Banco.Parametros(), id, url, ultimoNumero);
+        return id;
     }
 
     // A document held by the component, as an emission in progress leaves it.
@@ -129,14 +178,24 @@ TEST(ModuloPDVFiscal, UsoDoComponenteNFeRecusadoEnquantoOutroProcessamentoFiscal
                   ocupado);
     EXPECT_RECUSA((void)t.PDV->CorrigirTotaisNFCeComercial(PedidoCorrecao(t.Operador)), Fiscal::EDocumentoFiscal,
                   "Aguarde o processamento fiscal ou bancario em andamento");
-    EXPECT_RECUSA((void)t.PDV->ProcessarCancelamentoComercial(QUuid::createUuid().toString(QUuid::WithoutBraces)),
-                  EInvalidOpException, "Aguarde o processamento fiscal ou bancario em andamento");
+    const QString pedido = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    for (const auto& operacao : std::initializer_list<std::function<void()>>{
+             [&] { (void)t.PDV->ProcessarCancelamentoComercial(pedido, true); },
+             [&] { (void)t.PDV->DiagnosticoCancelamentoComercial(pedido); },
+             [&] { (void)t.PDV->OrigemVendaParaEstorno(QStringLiteral("VENDA-1")); },
+             [&] { (void)t.PDV->CarregarEstornoManualComercial(QStringLiteral("VENDA-1"), QStringLiteral("P1")); },
+             [&] { (void)t.PDV->SolicitarEstornoManualComercial(QStringLiteral("VENDA-1"), QStringLiteral("P1")); },
+             [&] {
+                 (void)t.PDV->ConfirmarEstornoManualComercial(QStringLiteral("VENDA-1"), QStringLiteral("P1"),
+                                                              QStringLiteral("Recibo"));
+             }})
+        EXPECT_RECUSA(operacao(), EInvalidOpException, "Aguarde o processamento fiscal ou bancario em andamento");
     EXPECT_EQ(t.DocumentosNoComponente(), 1);
     EXPECT_TRUE(t.PDV->EnviandoOffLine()); // still its owner's
     t.PDV->SetEnviandoOffLine(false);
 
     // Off the interface thread nothing starts either.
-    std::string foraDaInterface, cancelamento;
+    std::string foraDaInterface, cancelamento, estorno;
     std::thread([&] {
         try {
             (void)t.PDV->ConsultarSituacaoChaveLegada(Chave);
@@ -148,9 +207,15 @@ TEST(ModuloPDVFiscal, UsoDoComponenteNFeRecusadoEnquantoOutroProcessamentoFiscal
         } catch (const Exception& e) {
             cancelamento = e.Mensagem().toStdString();
         }
+        try {
+            (void)t.PDV->SolicitarEstornoManualComercial(QStringLiteral("VENDA-1"), QStringLiteral("P1"));
+        } catch (const Exception& e) {
+            estorno = e.Mensagem().toStdString();
+        }
     }).join();
     EXPECT_EQ(foraDaInterface, "Comunicacao NFC-e legada exige thread da interface");
     EXPECT_EQ(cancelamento, "Cancelamento exige thread da interface");
+    EXPECT_EQ(estorno, "Estorno exige thread da interface");
     EXPECT_EQ(t.DocumentosNoComponente(), 1);
     EXPECT_FALSE(t.PDV->EmitindoComercial());
 }
@@ -212,9 +277,18 @@ TEST(ModuloPDVFiscal, CancelamentoComercialPeloRegistroDoTerminal) {
     // The register refuses what it cannot cancel (a sale still in payment), and nothing stays busy.
     EXPECT_THROW((void)t.PDV->SolicitarCancelamentoComercial(venda.ID, QStringLiteral("Cliente desistiu da compra")),
                  Exception);
-    EXPECT_THROW((void)t.PDV->ProcessarCancelamentoComercial(QUuid::createUuid().toString(QUuid::WithoutBraces)),
-                 Exception);
+    t.DocumentoEmEnvio();
+    EXPECT_RECUSA((void)t.PDV->ProcessarCancelamentoComercial(QUuid::createUuid().toString(QUuid::WithoutBraces), true),
+                  Exception, "Pedido de cancelamento nao encontrado");
+    // The flag and the component are released on a failure too.
     EXPECT_FALSE(t.PDV->EmitindoComercial());
+    EXPECT_EQ(t.DocumentosNoComponente(), 0);
+    EXPECT_RECUSA((void)t.PDV->OrigemVendaParaEstorno(venda.ID), EInvalidOpException,
+                  "Venda nao vinculada ao cancelamento neste terminal");
+    EXPECT_RECUSA((void)t.PDV->DocumentoPrincipalNFCeComercial(venda.ID), Fiscal::EDocumentoFiscal,
+                  "Venda sem documento fiscal preparado");
+    EXPECT_RECUSA((void)t.PDV->CarregarDocumentoNFCeComercial(venda.ID, QString()), Fiscal::EDocumentoFiscal,
+                  "Documento fiscal fora do contexto da venda");
     EXPECT_EQ(t.Texto(QStringLiteral("select count(*) from TB_PDV_CANCEL_NFCE")), QStringLiteral("0"));
 }
 
@@ -299,41 +373,92 @@ TEST(ModuloPDVFiscal, CicloFiscalPassaPeloEnvioOfflineLegado) {
     EXPECT_EQ(chamadas, 2);
 }
 
-TEST(ModuloPDVFiscal, CancelamentoDaNFCeAutorizadaPeloComponenteDoModulo) {
+// The commercial cancellation of an authorised NFC-e through the module: the
+// coordinator on the interactive component, the receipt on the DANFE's
+// printer only when asked, the manual refund, the sale cancelled; the web
+// service's entry from another thread runs on the main thread and never prints.
+TEST(ModuloPDVFiscal, CancelamentoComercialComComprovanteEEstornoManual) {
     Kestro::Teste::TSimuladorSefaz sefaz;
+    Impressao::Teste::TImpressoraTcpTeste periferico;
     TModuloFiscal t;
-    QString url = sefaz.Url(QStringLiteral("X"));
-    url.chop(QStringLiteral("X.asmx").size());
-    Kestro::Teste::ConfigurarComponenteRegularizacao(t.PDV->KacNFe(), url, 2000);
-    // The terminal and operator of the fiscal test sale.
-    t.Conexao.Config.Config->PDV().SetNumeroTerminal(Kestro::Teste::TerminalFiscalTeste);
-    t.Operador = Kestro::Teste::OperadorFiscalTeste;
-    Kestro::Teste::TBancoFiscalTeste dados(t.Conexao.Banco.Parametros());
-    dados.SemearNumeracao(0);
-    Fiscal::TArmazenamentoFiscalFireDAC fiscal(dados.NovaConexao());
-    const Kestro::Teste::TVendaCancelavel v = Kestro::Teste::AutorizarVendaCancelavel(dados, fiscal, sefaz);
+    const QString url = t.UrlSimulador(sefaz);
+    t.ImprimirDANFEEm(periferico);
+    const QString venda = t.VendaNFCeAutorizada(url, "50.00", 0);
+    const Fiscal::TDocumentoFiscal documento = t.PDV->DocumentoPrincipalNFCeComercial(venda);
+    EXPECT_EQ(t.PDV->CarregarDocumentoNFCeComercial(venda, documento.ID).Estado, QStringLiteral("AUTORIZADO"));
+    EXPECT_RECUSA((void)t.PDV->CarregarDocumentoNFCeComercial(t.VendaEmPagamento({}).ID, documento.ID),
+                  Fiscal::EDocumentoFiscal, "Documento fiscal pertence a outra venda");
 
     const QString justificativa = QStringLiteral("Cliente desistiu da compra no caixa");
-    const Fiscal::TPedidoCancelamentoNFCe pedido = t.PDV->SolicitarCancelamentoComercial(v.Venda.Venda, justificativa);
-    EXPECT_EQ(t.PDV->LocalizarCancelamentoComercial(v.Venda.Venda).ID, pedido.ID);
+    const Fiscal::TPedidoCancelamentoNFCe pedido = t.PDV->SolicitarCancelamentoComercial(venda, justificativa);
+    EXPECT_EQ(t.PDV->LocalizarCancelamentoComercial(venda).ID, pedido.ID);
+    EXPECT_EQ(t.PDV->DiagnosticoCancelamentoComercial(pedido.ID),
+              QStringLiteral("Nenhum retorno fiscal conclusivo registrado."));
     t.DocumentoEmEnvio(); // left over by an earlier use: the step starts on a clean component
-    const Fiscal::TPedidoCancelamentoNFCe processado = t.PDV->ProcessarCancelamentoComercial(pedido.ID);
-    EXPECT_EQ(processado.Estado, QStringLiteral("CONFIRMADO"));
-    EXPECT_EQ(processado.ProtocoloCancelamento.size(), 15);
+    Cancelamento::TResultadoCancelamentoVenda r = t.PDV->ProcessarCancelamentoComercial(pedido.ID, true);
+    EXPECT_EQ(r.Fiscal.Estado, QStringLiteral("CONFIRMADO"));
+    EXPECT_EQ(r.Situacao, Cancelamento::cvPagamentosPendentes);
+    EXPECT_EQ(r.Venda.IDCancelamentoFiscal, pedido.ID);
+    EXPECT_TRUE(r.ErroImpressao.isEmpty()) << r.ErroImpressao.toStdString();
     EXPECT_EQ(sefaz.Comando(QStringLiteral("requisicoes=evento")).mid(3).toInt(), 1);
     EXPECT_EQ(t.DocumentosNoComponente(), 0);
     EXPECT_EQ(t.PDV->KacNFe().EventoNFe().Evento.Count(), 0);
     EXPECT_FALSE(t.PDV->EmitindoComercial());
+    // One receipt, with the cancellation's protocol.
+    ASSERT_TRUE(periferico.AguardarSilencio());
+    EXPECT_EQ(periferico.Conexoes(), 1);
+    EXPECT_TRUE(periferico.Recebido().contains(r.Fiscal.ProtocoloCancelamento.toLatin1()));
+    EXPECT_TRUE(t.PDV->DiagnosticoCancelamentoComercial(pedido.ID).contains(QStringLiteral(": 135 - ")));
 
     // The sale store's cancellation reads that proof through the register the composition gives it.
-    const TServicosExternosPDV servicos = ServicosExternosPadrao();
-    BancoDados::TConexao conexao = t.Conexao.Banco.Conectar();
-    Vendas::TUnidadeTrabalho u(conexao, nullptr);
-    const Vendas::TConfirmacaoCancelamentoNFCe prova =
-        servicos.RegistroCancelamento->ObterConfirmacao(u, pedido.ID, *servicos.LeitorCancelamento);
-    EXPECT_EQ(prova.Pedido.IDVenda, v.Venda.Venda);
-    EXPECT_EQ(prova.Pedido.ProtocoloCancelamento, processado.ProtocoloCancelamento);
-    EXPECT_EQ(prova.Retorno.CStat, 135);
+    {
+        const TServicosExternosPDV servicos = ServicosExternosPadrao();
+        BancoDados::TConexao conexao = t.Conexao.Banco.Conectar();
+        Vendas::TUnidadeTrabalho u(conexao, nullptr);
+        const Vendas::TConfirmacaoCancelamentoNFCe prova =
+            servicos.RegistroCancelamento->ObterConfirmacao(u, pedido.ID, *servicos.LeitorCancelamento);
+        EXPECT_EQ(prova.Pedido.IDVenda, venda);
+        EXPECT_EQ(prova.Retorno.CStat, 135);
+    }
+
+    // The cash refunded by hand: 50.00 with 10.00 of change gives 40.00 back.
+    EXPECT_EQ(t.PDV->OrigemVendaParaEstorno(venda).Estado, Vendas::TEstadoVenda::evConcluida);
+    const QString dinheiro = QStringLiteral("D") + venda.right(35);
+    EXPECT_EQ(t.PDV->SolicitarEstornoManualComercial(venda, dinheiro).ValorDevolver, Currency::Parse(u"40"));
+    const Cancelamento::TEstornoManual estorno =
+        t.PDV->ConfirmarEstornoManualComercial(venda, dinheiro, QStringLiteral("Recibo 1"));
+    EXPECT_EQ(estorno.OperadorConfirmacao, t.Operador);
+    EXPECT_EQ(t.PDV->CarregarEstornoManualComercial(venda, dinheiro).Fase, QStringLiteral("CONFIRMADO"));
+    r = t.PDV->ProcessarCancelamentoComercial(pedido.ID, true);
+    EXPECT_EQ(r.Situacao, Cancelamento::cvConcluido);
+    EXPECT_EQ(r.Venda.Estado, Vendas::TEstadoVenda::evCancelada);
+    EXPECT_EQ(r.Venda.MotivoCancelamento, justificativa);
+    // Confirmed before this call: no second receipt.
+    EXPECT_TRUE(periferico.AguardarSilencio());
+    EXPECT_EQ(periferico.Conexoes(), 1);
+
+    // The web service's entry, from a worker thread: on the main thread, without printing.
+    const QString outra = t.VendaNFCeAutorizada(url, "40.00", 0);
+    const QString pedidoREST = t.PDV->SolicitarCancelamentoComercial(outra, justificativa).ID;
+    std::optional<Cancelamento::TResultadoCancelamentoVenda> rest;
+    QString falha;
+    std::atomic<bool> terminou{false};
+    std::thread trabalhador([&] {
+        try {
+            rest = t.PDV->CancelarNFCeREST(pedidoREST);
+        } catch (const Exception& e) {
+            falha = e.Mensagem();
+        }
+        terminou = true;
+    });
+    while (!terminou)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    trabalhador.join();
+    ASSERT_TRUE(rest) << falha.toStdString();
+    EXPECT_EQ(rest->Fiscal.Estado, QStringLiteral("CONFIRMADO"));
+    EXPECT_TRUE(periferico.AguardarSilencio());
+    EXPECT_EQ(periferico.Conexoes(), 1);
+    EXPECT_FALSE(t.PDV->EmitindoComercial());
 }
 
 TEST(ModuloPDVFiscal, RevisaoECorrecaoLegadasRecusamAntesDeEscrever) {

@@ -394,6 +394,11 @@ private:
             }
             Escrever(TTipoSaidaScript::Eco, FOpcoes.TamanhoEco > 0 ? item.Texto.left(FOpcoes.TamanhoEco) : item.Texto);
             TComando comando = PrepararLiteral(item.Texto);
+            if (item.Numero > 0 && size_t(item.Numero) <= script.Valores.size()) {
+                const std::vector<TValor>& valores = script.Valores[size_t(item.Numero) - 1];
+                for (size_t i = 0; i < valores.size(); ++i)
+                    comando.Definir(int(i), valores[i]);
+            }
             if (comando.TemCursor()) {
                 TResultado r = comando.Abrir();
                 while (r.Proximo()) {

@@ -16,7 +16,8 @@
 // Other isql commands (CONNECT, CREATE DATABASE, SET TRANSACTION, SHOW, INPUT,
 // OUTPUT, SHELL, EDIT, HELP, EXIT, QUIT, SET <unknown>) are refused: each
 // counts as a failed statement. Everything else goes to the engine as written
-// (no named parameters). A SELECT is run and its rows are read and dropped.
+// (no named parameters; a script may carry the values of its statements' "?"
+// markers, see TScriptSql). A SELECT is run and its rows are read and dropped.
 //
 // Firebird applies DDL at commit: in one transaction, DML cannot yet use a
 // table created earlier in that transaction. Commit rules:
@@ -73,6 +74,10 @@ struct TOpcoesScript {
 struct TScriptSql {
     QString Nome;   // shown in messages (a file name)
     QString Texto;
+    // Values of the "?" markers of each statement, by its number in the
+    // script (Valores[0] for statement 1); a statement past the list, or with
+    // an empty list, runs as written. Outside input goes here, never into Texto.
+    std::vector<std::vector<TValor>> Valores = {};
 };
 
 struct TFalhaScript {

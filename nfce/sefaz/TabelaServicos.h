@@ -10,7 +10,8 @@ namespace Kestro::PDV::Fiscal {
 
 class TTabelaServicos {
 public:
-    // Lines beginning with ";" or "#" are comments.
+    // Lines beginning with ";" or "#" are comments. A section named again
+    // goes on with the same section; of a key written twice, the first counts.
     void Carregar(const QStringList& linhas);
     void Clear() { FSecoes.clear(); }
     bool SecaoExiste(const QString& secao) const;

@@ -1,6 +1,7 @@
 #include "testsupport/fiscal/ComponenteEventosTeste.h"
 
 #include "testsupport/fiscal/ComponenteNFCeTeste.h"
+#include "testsupport/sefaz_simulator/SimuladorSefaz.h"
 
 namespace Kestro::Teste {
 
@@ -17,7 +18,7 @@ void ConfigurarComponenteRegularizacao(TKacNFe& nfe, const QString& base, int te
                << QStringLiteral("NfeConsultaProtocolo_4.00=") + base + QStringLiteral("NFeConsultaProtocolo4.asmx")
                << QStringLiteral("NfeInutilizacao_4.00=") + base + QStringLiteral("NFeInutilizacao4.asmx")
                << QStringLiteral("RecepcaoEvento_1.00=") + base + QStringLiteral("NFeRecepcaoEvento4.asmx");
-    c.WebServices().Params = params;
+    c.WebServices().Params = TabelaServicosCom(params);
     nfe.LerParamsIni(false);
 }
 

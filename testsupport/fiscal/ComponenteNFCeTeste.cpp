@@ -2,6 +2,7 @@
 
 #include "testsupport/TesteUtil.h"
 #include "testsupport/certificates/CertificadosTeste.h"
+#include "testsupport/sefaz_simulator/SimuladorSefaz.h"
 
 namespace Kestro::Teste {
 
@@ -25,14 +26,12 @@ void ConfigurarComponenteNFCeTeste(TKacNFe& nfe, const QString& base, int tempoL
     nfe.SSL().ArquivoCA = CertificadosTeste().AcPem;
     c.Arquivos().SetPathSalvar(NovaPastaTemporaria());
     c.Arquivos().SetPathSchemas(pastaSchemas.isEmpty() ? PastaSchemas(QStringLiteral("PL_009_V4")) : pastaSchemas);
-    c.WebServices().Params = QStringList{
+    c.WebServices().Params = TabelaServicosCom({
         QStringLiteral("[NFCe_SP_H]"),
         QStringLiteral("NfeAutorizacao_4.00=") + base + QStringLiteral("NFeAutorizacao4.asmx"),
         QStringLiteral("NfeRetAutorizacao_4.00=") + base + QStringLiteral("NFeRetAutorizacao4.asmx"),
         QStringLiteral("NfeConsultaProtocolo_4.00=") + base + QStringLiteral("NFeConsultaProtocolo4.asmx"),
-        QStringLiteral("URL-QRCode_2.00=https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode"),
-        QStringLiteral("URL-ConsultaNFCe=https://www.homologacao.nfce.fazenda.sp.gov.br/NFCeConsultaPublica"),
-    };
+    });
     nfe.LerParamsIni(false);
 }
 

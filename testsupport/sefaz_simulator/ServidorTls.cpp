@@ -96,10 +96,13 @@ int TServidorTls::Iniciar(int porta) {
     SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
     if (SSL_CTX_use_certificate_chain_file(ctx, FCertificado.toLocal8Bit().constData()) != 1 ||
         SSL_CTX_use_PrivateKey_file(ctx, FChave.toLocal8Bit().constData(), SSL_FILETYPE_PEM) != 1 ||
-        SSL_CTX_load_verify_locations(ctx, FAcClientes.toLocal8Bit().constData(), nullptr) != 1)
+        (!FAcClientes.isEmpty() &&
+         SSL_CTX_load_verify_locations(ctx, FAcClientes.toLocal8Bit().constData(), nullptr) != 1))
         throw std::runtime_error("certificado do servidor ou AC de clientes não carregados");
-    SSL_CTX_set_client_CA_list(ctx, SSL_load_client_CA_file(FAcClientes.toLocal8Bit().constData()));
-    SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
+    if (!FAcClientes.isEmpty()) {
+        SSL_CTX_set_client_CA_list(ctx, SSL_load_client_CA_file(FAcClientes.toLocal8Bit().constData()));
+        SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
+    }
 
     FSocket = ::socket(AF_INET, SOCK_STREAM, 0);
     int um = 1;

@@ -1,7 +1,8 @@
 #pragma once
-// A small HTTPS/1.1 server on loopback for the SEFAZ simulator: OpenSSL,
-// TLS 1.2 or newer, a client certificate issued by the configured CA
-// demanded, one request per connection, one thread per connection.
+// A small HTTPS/1.1 server on loopback for the SEFAZ simulator and for tests
+// that need a peer of their own: OpenSSL, TLS 1.2 or newer, a client
+// certificate issued by the configured CA demanded (none when no CA is
+// given), one request per connection, one thread per connection.
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -35,6 +36,7 @@ using TTratador = std::function<TResposta(const TRequisicao&)>;
 
 class TServidorTls {
 public:
+    // An empty acClientes asks for no client certificate.
     TServidorTls(QString certificado, QString chave, QString acClientes, TTratador tratador);
     ~TServidorTls();
     // Binds 127.0.0.1 (port 0: a free one) and starts accepting. Throws std::runtime_error.

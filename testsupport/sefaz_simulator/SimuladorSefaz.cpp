@@ -1,5 +1,6 @@
 #include "testsupport/sefaz_simulator/SimuladorSefaz.h"
 
+#include "nfce/sefaz/ServicosEmbutidos.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/certificates/CertificadosTeste.h"
 
@@ -7,6 +8,10 @@
 #include <stdexcept>
 
 namespace Kestro::Teste {
+
+QStringList TabelaServicosCom(const QStringList& antes) {
+    return antes + QString::fromUtf8(PDV::Fiscal::ServicosEmbutidos(QStringLiteral("KestroNFeServicos"))).split(u'\n');
+}
 
 QString TSimuladorSefaz::Programa() { return QString::fromUtf8(KESTRO_SIMULADOR_SEFAZ); }
 

@@ -15,6 +15,10 @@ class QProcess;
 
 namespace Kestro::Teste {
 
+// The built-in service table with `antes` in front of it: a key a section
+// there names again (a SOAP endpoint at a simulator) stands over the table's.
+QStringList TabelaServicosCom(const QStringList& antes);
+
 enum class TCertificadoServidor { Localhost, OutroHost, Expirado, NaoConfiavel, UsoIndevido };
 
 struct TOpcoesSimulador {

@@ -335,6 +335,29 @@ TEST_P(ScriptSqlTest, ChamadasDeScriptsDaExecucao) {
               "A1 C A2 B; A3");
 }
 
+// Values travel beside the text: a quote or a statement inside one is data.
+TEST_P(ScriptSqlTest, ValoresDosMarcadoresPorComando) {
+    Ddl(FConexao, "create table V (ID integer not null primary key, NOME varchar(10))");
+    TScriptSql s{QStringLiteral("valores.sql"), QStringLiteral("insert into V values (?, ?);\n"
+                                                               "insert into V values (2, 'fixo');\n"
+                                                               "update V set NOME = ? where ID = ?;\n"
+                                                               "delete from V where NOME = ?;\n")};
+    s.Valores = {{TValor(1), TValor(QStringLiteral("d'Ávila"))},
+                 {},
+                 {TValor(QStringLiteral("x'; --")), TValor(2)},
+                 {TValor(QStringLiteral("' or 1=1"))}};
+    const TResultadoScript r = TExecutorScript().Executar(FConexao, {s});
+    ASSERT_TRUE(r.Sucesso()) << (r.DetalhesFalhas.empty() ? "" : r.DetalhesFalhas[0].Mensagem.toStdString());
+    TTransacao tx = FConexao.IniciarTransacao();
+    EXPECT_EQ(tx.ConsultarValor("select list(NOME, '|') from (select NOME from V order by ID)").ComoTexto(),
+              QStringLiteral("d'Ávila|x'; --"));
+
+    // A marker left without a value is the statement's own failure.
+    TScriptSql faltando{QStringLiteral("faltando.sql"), QStringLiteral("insert into V values (?, ?);")};
+    faltando.Valores = {{TValor(3)}};
+    EXPECT_FALSE(TExecutorScript().Executar(FConexao, {faltando}).Sucesso());
+}
+
 INSTANTIATE_TEST_SUITE_P(Conexoes, ScriptSqlTest, ::testing::Values(TModoConexao::Embarcado, TModoConexao::Servidor),
                          ::testing::PrintToStringParamName());
 

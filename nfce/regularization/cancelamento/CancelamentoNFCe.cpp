@@ -1,17 +1,21 @@
 #include "nfce/regularization/cancelamento/CancelamentoNFCe.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QUuid>
-
 #include "foundation/core/Excecao.h"
 #include "foundation/core/Hash.h"
+#include "nfce/regularization/ReenvioAposAusencia.h"
+#include "sale/DataHora.h"
+#include "sale/JsonCompacto.h"
 
 namespace Kestro::PDV::Fiscal {
 
 namespace {
 
-QString Assinar(const QJsonObject& o) { return Sha256Hex(QJsonDocument(o).toJson(QJsonDocument::Compact)); }
+QString Canonica(const QUuid& u) { return u.toString(QUuid::WithoutBraces).toUpper(); }
+
+QString Assinar(Vendas::TEscritorJson& e) {
+    e.FimObjeto();
+    return Sha256Hex(e.Resultado());
+}
 
 } // namespace
 
@@ -20,49 +24,87 @@ QString NormalizarIdentificacaoPedido(const QString& id) {
     const QUuid u = QUuid::fromString(t);
     if (t.size() != 36 || u.isNull())
         throw EArgumentException(QStringLiteral("Identificacao do pedido invalida"));
-    return u.toString(QUuid::WithoutBraces).toUpper();
+    return Canonica(u);
 }
 
-void TSolicitacaoCancelamentoNFCe::Normalizar() {
-    ID = NormalizarIdentificacaoPedido(ID);
-    IDDocumento = IDDocumento.trimmed();
-    Justificativa = Justificativa.trimmed();
+TSolicitacaoCancelamentoNFCe TSolicitacaoCancelamentoNFCe::ParaVenda(const QUuid& identidade, int terminal,
+                                                                     int operador, const QString& justificativa) {
+    TSolicitacaoCancelamentoNFCe s;
+    s.ID = Canonica(identidade);
+    s.Terminal = terminal;
+    s.Operador = operador;
+    s.Justificativa = justificativa;
+    return s;
+}
+
+TSolicitacaoCancelamentoNFCe TSolicitacaoCancelamentoNFCe::Normalizado() const {
+    TSolicitacaoCancelamentoNFCe s = *this;
+    s.ID = NormalizarIdentificacaoPedido(ID);
+    s.IDDocumento = IDDocumento.trimmed();
+    if (s.IDDocumento.size() == 36) {
+        const QUuid u = QUuid::fromString(s.IDDocumento);
+        if (u.isNull())
+            throw EArgumentException(QStringLiteral("Identificacao do documento invalida"));
+        s.IDDocumento = Canonica(u);
+    }
+    s.Justificativa = Justificativa.trimmed();
+    return s;
 }
 
 void TSolicitacaoCancelamentoNFCe::Validar() const {
-    if (Terminal < 1 || Terminal > 32767)
-        throw EArgumentException(QStringLiteral("Terminal invalido"));
-    if (Operador <= 0)
-        throw EArgumentException(QStringLiteral("Operador invalido"));
-    if (Justificativa.trimmed().size() < 15 || Justificativa.size() > 255)
-        throw EArgumentException(QStringLiteral("Justificativa do cancelamento deve ter entre 15 e 255 caracteres"));
+    const TSolicitacaoCancelamentoNFCe s = Normalizado();
+    if (s.IDDocumento.isEmpty() || s.IDDocumento.size() > 36 || s.Terminal <= 0 || s.Operador <= 0 ||
+        s.Justificativa.size() < 15 || s.Justificativa.size() > 255)
+        throw EArgumentException(QStringLiteral("Contexto da solicitacao de cancelamento invalido"));
+    for (const QChar c : s.Justificativa)
+        if (c.unicode() < 32 && c != u'\t' && c != u'\n' && c != u'\r')
+            throw EArgumentException(QStringLiteral("Justificativa invalida"));
 }
 
 QString TSolicitacaoCancelamentoNFCe::Assinatura() const {
-    return Assinar({{QStringLiteral("versao"), 1},
-                    {QStringLiteral("id"), ID},
-                    {QStringLiteral("documento"), IDDocumento},
-                    {QStringLiteral("terminal"), Terminal},
-                    {QStringLiteral("operador"), Operador},
-                    {QStringLiteral("justificativa"), Justificativa}});
+    const TSolicitacaoCancelamentoNFCe s = Normalizado();
+    Vendas::TEscritorJson e;
+    e.IniciarObjeto();
+    e.Membro(u"versao", 1);
+    e.Membro(u"id", s.ID);
+    e.Membro(u"documento", s.IDDocumento);
+    e.Membro(u"terminal", s.Terminal);
+    e.Membro(u"operador", s.Operador);
+    e.Membro(u"justificativa", s.Justificativa);
+    return Assinar(e);
 }
 
 QString TPedidoCancelamentoNFCe::Assinatura() const {
-    return Assinar({{QStringLiteral("versao"), 1},
-                    {QStringLiteral("id"), ID},
-                    {QStringLiteral("documento"), IDDocumento},
-                    {QStringLiteral("venda"), IDVenda},
-                    {QStringLiteral("terminal"), Terminal},
-                    {QStringLiteral("operador"), Operador},
-                    {QStringLiteral("cnpj"), CNPJ},
-                    {QStringLiteral("uf"), UF},
-                    {QStringLiteral("chave"), Chave},
-                    {QStringLiteral("ambiente"), Ambiente},
-                    {QStringLiteral("tipoEvento"), TipoEventoCancelamentoNFCe},
-                    {QStringLiteral("sequencia"), Sequencia},
-                    {QStringLiteral("dataEvento"), QString::number(DataEvento.toMSecsSinceEpoch())},
-                    {QStringLiteral("protocolo"), ProtocoloAutorizacao},
-                    {QStringLiteral("justificativa"), Justificativa}});
+    Vendas::TEscritorJson e;
+    e.IniciarObjeto();
+    e.Membro(u"versao", 1);
+    e.Membro(u"id", ID);
+    e.Membro(u"documento", IDDocumento);
+    e.Membro(u"venda", IDVenda);
+    e.Membro(u"terminal", Terminal);
+    e.Membro(u"operador", Operador);
+    e.Membro(u"cnpj", CNPJ);
+    e.Membro(u"uf", UF);
+    e.Membro(u"chave", Chave);
+    e.Membro(u"ambiente", Ambiente);
+    e.Membro(u"evento", TipoEventoCancelamentoNFCe);
+    e.Membro(u"sequencia", Sequencia);
+    e.Membro(u"data_ms", Vendas::DataHoraParaMs(DataEvento));
+    e.Membro(u"protocolo", ProtocoloAutorizacao);
+    e.Membro(u"justificativa", Justificativa);
+    return Assinar(e);
+}
+
+bool PodeReenviarCancelamentoNFCe(const TPedidoCancelamentoNFCe& pedido,
+                                  const QList<TTentativaCancelamentoNFCe>& tentativas) {
+    if (pedido.Estado != EstadoCancelamentoNFCe::Desconhecido || pedido.XMLPreparado.isEmpty())
+        return false;
+    QList<TTentativaEventoJornal> jornal;
+    for (const TTentativaCancelamentoNFCe& t : tentativas)
+        jornal.append({t.Acao == AcaoEnvioCancelamento, t.IniciadaEm, t.ReservadaAte, t.ConcluidaEm, t.XMLRetorno,
+                       t.RetornoTardio});
+    return PodeReenviarAposAusencia(jornal, {pedido.Chave, pedido.Ambiente, TipoEventoCancelamentoNFCe},
+                                    EnviosCancelamentoNFCe);
 }
 
 } // namespace Kestro::PDV::Fiscal

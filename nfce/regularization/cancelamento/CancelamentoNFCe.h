@@ -11,6 +11,7 @@
 #include <QLatin1String>
 #include <QList>
 #include <QString>
+#include <QUuid>
 
 #include "nfce/emission/CancelamentoSubstituicao.h"
 
@@ -38,13 +39,22 @@ struct TSolicitacaoCancelamentoNFCe {
     int Operador = 0;
     QString Justificativa;
 
-    // Identifier normalised, document and justification trimmed.
-    void Normalizar();
-    // EArgumentException "Terminal invalido", "Operador invalido",
-    // "Justificativa do cancelamento deve ter entre 15 e 255 caracteres".
+    // A request for a sale: the identity as 36 upper-case characters, the
+    // document left for the register to resolve.
+    static TSolicitacaoCancelamentoNFCe ParaVenda(const QUuid& identidade, int terminal, int operador,
+                                                  const QString& justificativa);
+    // A copy with the identity canonical (EArgumentException "Identificacao
+    // do pedido invalida"), the document trimmed and, at 36 characters,
+    // canonical ("Identificacao do documento invalida"), the justification
+    // trimmed.
+    [[nodiscard]] TSolicitacaoCancelamentoNFCe Normalizado() const;
+    // Over Normalizado: EArgumentException "Contexto da solicitacao de
+    // cancelamento invalido" (no document or one longer than 36 characters,
+    // terminal or operator not above zero, justification outside 15..255),
+    // "Justificativa invalida" (a control character other than tab, LF, CR).
     void Validar() const;
-    // SHA-256 of the versioned JSON of identifier, document, terminal,
-    // operator and justification.
+    // SHA-256 of the canonical JSON of Normalizado: versao, id, documento,
+    // terminal, operador, justificativa.
     [[nodiscard]] QString Assinatura() const;
 };
 
@@ -71,9 +81,10 @@ struct TPedidoCancelamentoNFCe {
     QString ProtocoloCancelamento;
     QDateTime CanceladaEm;
 
-    // SHA-256 of the versioned JSON of the request's identity (identifier,
-    // document, sale, terminal, operator, CNPJ, state, key, environment,
-    // event type, sequence, event time in ms, protocol, justification).
+    // SHA-256 of the canonical JSON of the fields as they are: versao, id,
+    // documento, venda, terminal, operador, cnpj, uf, chave, ambiente, evento
+    // (110111), sequencia, data_ms (the event time in milliseconds since
+    // 30 December 1899, local time), protocolo, justificativa.
     [[nodiscard]] QString Assinatura() const;
 };
 
@@ -101,6 +112,16 @@ struct TConfirmacaoCancelamentoNFCe {
     bool Consulta = false;
     bool RespostaTardia = false;
 };
+
+// Sends of one request's event: the first, and one more only when the
+// journal proves the first never reached the authority.
+inline constexpr int EnviosCancelamentoNFCe = 2;
+
+// The request is DESCONHECIDO and its journal (any order) proves its event
+// absent at the authority (PodeReenviarAposAusencia): the same prepared XML
+// may be sent once more.
+[[nodiscard]] bool PodeReenviarCancelamentoNFCe(const TPedidoCancelamentoNFCe& pedido,
+                                                const QList<TTentativaCancelamentoNFCe>& tentativas);
 
 // The identity rules of every request (EPreparacaoNFCe).
 class IValidadorPedidoCancelamentoNFCe {

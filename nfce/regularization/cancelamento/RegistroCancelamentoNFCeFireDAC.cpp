@@ -231,6 +231,30 @@ TRetornoCancelamentoSubstituicao Ler(ILeitorRetornoCancelamentoNFCe& leitor, con
     return r;
 }
 
+// The request's attempts newest first (all of them for a limit below 1),
+// each checked against the prepared XML and its stored hashes.
+QList<TTentativaCancelamentoNFCe> TentativasProvadas(TUnidadeTrabalho& u, const TPedidoCancelamentoNFCe& p,
+                                                     int limite) {
+    const auto linhas =
+        limite < 1 ? u.Linhas(QStringLiteral("select * from TB_PDV_CANCEL_NFCE_TENT where ID_PEDIDO = :I order by "
+                                             "INICIADA_EM desc, ID"),
+                              {{"I", p.ID}})
+                   : u.Linhas(QStringLiteral("select first (:L) * from TB_PDV_CANCEL_NFCE_TENT where ID_PEDIDO = :I "
+                                             "order by INICIADA_EM desc, ID"),
+                              {{"L", limite}, {"I", p.ID}});
+    QList<TTentativaCancelamentoNFCe> tentativas;
+    for (const TRegistro& r : linhas) {
+        if (r.Texto("XML_ENVIADO") != p.XMLPreparado || r.Texto("XML_ENV_HASH") != p.XMLHash)
+            Operacao(QStringLiteral("Historico diverge da preparacao"));
+        if (!r.Nulo("CONCLUIDA_EM") && Sha256Hex(r.Texto("XML_RETORNO")) != r.Texto("RETORNO_HASH"))
+            Operacao(QStringLiteral("Retorno fiscal historico perdeu integridade"));
+        if (!r.Nulo("RET_TARDIO_HASH") && Sha256Hex(r.Texto("RETORNO_TARDIO")) != r.Texto("RET_TARDIO_HASH"))
+            Operacao(QStringLiteral("Retorno tardio perdeu integridade"));
+        tentativas.append(Tentativa(r));
+    }
+    return tentativas;
+}
+
 } // namespace
 
 QString ClassificarRetornoCancelamento(const TPedidoCancelamentoNFCe& p, const TRetornoCancelamentoSubstituicao& r) {
@@ -306,7 +330,7 @@ TPedidoCancelamentoNFCe TRegistroCancelamentoNFCeFireDAC::Provar(TUnidadeTrabalh
         Operacao(QStringLiteral("Pedido sem preparacao possui XML"));
     }
     TSolicitacaoCancelamentoNFCe s = SolicitacaoDoPedido(p);
-    s.Normalizar();
+    s = s.Normalizado();
     s.Validar();
     FValidador->ValidarPedido(p);
     if (!EstadoConhecido(p.Estado) || r->Inteiro("TIPO_EVENTO") != TipoEventoCancelamentoNFCe ||
@@ -322,7 +346,7 @@ TPedidoCancelamentoNFCe TRegistroCancelamentoNFCeFireDAC::Carregar(const QString
 
 TPedidoCancelamentoNFCe TRegistroCancelamentoNFCeFireDAC::Solicitar(const TSolicitacaoCancelamentoNFCe& original) {
     TSolicitacaoCancelamentoNFCe s = original;
-    s.Normalizar();
+    s = s.Normalizado();
     s.Validar();
     if (s.IDDocumento.isEmpty())
         Argumento(QStringLiteral("Documento fiscal nao encontrado"));
@@ -353,7 +377,7 @@ TPedidoCancelamentoNFCe TRegistroCancelamentoNFCeFireDAC::Solicitar(const TSolic
         TSolicitacaoCancelamentoNFCe mesma = s;
         mesma.ID = p.ID;
         TSolicitacaoCancelamentoNFCe gravada = SolicitacaoDoPedido(p);
-        gravada.Normalizar();
+        gravada = gravada.Normalizado();
         if (mesma.Assinatura() != gravada.Assinatura())
             Operacao(QStringLiteral("Documento ja possui pedido com outro contexto: ") + p.ID);
         u.Confirmar();
@@ -442,7 +466,7 @@ TPedidoCancelamentoNFCe TRegistroCancelamentoNFCeFireDAC::PorVenda(const QString
 TPedidoCancelamentoNFCe TRegistroCancelamentoNFCeFireDAC::SolicitarPorVenda(
     const QString& vendaBruta, const TSolicitacaoCancelamentoNFCe& original) {
     TSolicitacaoCancelamentoNFCe s = original;
-    s.Normalizar();
+    s = s.Normalizado();
     if (!s.IDDocumento.isEmpty())
         Argumento(QStringLiteral("Solicitacao por venda resolve o documento no banco"));
     ExigirSemTransacao(*FConexao, "Solicitacao exige transacao propria");
@@ -562,14 +586,16 @@ bool TRegistroCancelamentoNFCeFireDAC::IniciarTentativa(const QString& idBruto, 
         }
         Operacao(QStringLiteral("Tentativa pertence a outro contexto"));
     }
-    if (!((p.Estado == E::Preparado && acao == AcaoEnvioCancelamento) ||
+    const QList<TTentativaCancelamentoNFCe> jornal = TentativasProvadas(u, p, -1);
+    // A second send goes out only on the journal's proof that the first never arrived.
+    const bool reenvio =
+        p.Estado == E::Desconhecido && acao == AcaoEnvioCancelamento && PodeReenviarCancelamentoNFCe(p, jornal);
+    if (!((p.Estado == E::Preparado && acao == AcaoEnvioCancelamento) || reenvio ||
           (p.Estado == E::Desconhecido && acao == AcaoConsultaCancelamento)))
         Operacao(QStringLiteral("Estado exige envio inicial ou consulta do resultado desconhecido"));
-    if (u.Registro(QStringLiteral("select count(*) from TB_PDV_CANCEL_NFCE_TENT where ID_PEDIDO = :I and "
-                                  "CONCLUIDA_EM is null"),
-                   {{"I", id}})
-            ->Inteiro(0) != 0)
-        Operacao(QStringLiteral("Outra tentativa ainda ativa"));
+    for (const TTentativaCancelamentoNFCe& t : jornal)
+        if (!t.ConcluidaEm.isValid())
+            Operacao(QStringLiteral("Outra tentativa ainda ativa"));
     u.Executar(QStringLiteral("insert into TB_PDV_CANCEL_NFCE_TENT (ID, ID_PEDIDO, ACAO, XML_ENVIADO, XML_ENV_HASH, "
                               "RESERVADA_ATE) values (:T, :I, :A, :X, :H, dateadd(:S second to current_timestamp))"),
                {{"T", tentativa}, {"I", id}, {"A", acao}, {"X", p.XMLPreparado}, {"H", p.XMLHash}, {"S", segundos}});
@@ -726,21 +752,7 @@ QList<TTentativaCancelamentoNFCe> TRegistroCancelamentoNFCeFireDAC::ListarTentat
     if (limite < 1 || limite > 500)
         Argumento(QStringLiteral("Limite invalido"));
     TUnidadeTrabalho u(*FConexao, nullptr, TOpcoesTransacao::Leitura());
-    const TPedidoCancelamentoNFCe p = Provar(u, id);
-    const auto linhas = u.Linhas(QStringLiteral("select first (:L) * from TB_PDV_CANCEL_NFCE_TENT where ID_PEDIDO = "
-                                                ":I order by INICIADA_EM desc, ID"),
-                                 {{"L", limite}, {"I", p.ID}});
-    QList<TTentativaCancelamentoNFCe> tentativas;
-    for (const TRegistro& r : linhas) {
-        if (r.Texto("XML_ENVIADO") != p.XMLPreparado || r.Texto("XML_ENV_HASH") != p.XMLHash)
-            Operacao(QStringLiteral("Historico diverge da preparacao"));
-        if (!r.Nulo("CONCLUIDA_EM") && Sha256Hex(r.Texto("XML_RETORNO")) != r.Texto("RETORNO_HASH"))
-            Operacao(QStringLiteral("Retorno fiscal historico perdeu integridade"));
-        if (!r.Nulo("RET_TARDIO_HASH") && Sha256Hex(r.Texto("RETORNO_TARDIO")) != r.Texto("RET_TARDIO_HASH"))
-            Operacao(QStringLiteral("Retorno tardio perdeu integridade"));
-        tentativas.append(Tentativa(r));
-    }
-    return tentativas;
+    return TentativasProvadas(u, Provar(u, id), limite);
 }
 
 TConfirmacaoCancelamentoNFCe TRegistroCancelamentoNFCeFireDAC::Confirmacao(TUnidadeTrabalho& u, const QString& id,

@@ -42,11 +42,8 @@ inline void ConfigurarComponente(TKacNFe& nfe, const QString& uf = u"SP"_s) {
     nfe.SSL().ArquivoCA = Kestro::Teste::CertificadosTeste().AcPem;
     c.Arquivos().SetPathSalvar(Kestro::Teste::NovaPastaTemporaria(u"nfce-montagem"_s));
     c.Arquivos().SetPathSchemas(Kestro::Teste::PastaSchemas(u"PL_010_V1.30"_s));
-    c.WebServices().Params = QStringList{
-        u"[NFCe_"_s + uf + u"_H]"_s,
-        u"URL-QRCode_2.00=https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode"_s,
-        u"URL-ConsultaNFCe=https://www.homologacao.nfce.fazenda.sp.gov.br/NFCeConsultaPublica"_s,
-    };
+    // The built-in service table: the state's own QR and consultation addresses.
+    c.WebServices().Params.clear();
     nfe.LerParamsIni(false);
 }
 

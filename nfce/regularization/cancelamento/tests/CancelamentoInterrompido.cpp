@@ -3,16 +3,19 @@
 // command line, announcing it on stdout so that the test kills it there:
 //   registrada  the attempt was journaled (committed), nothing sent
 //   respondida  the answer arrived and was not recorded yet
+//   nenhum      no mark: the test kills it by what the simulator received
+// A request still SOLICITADO is prepared first, as the sale cancellation does.
 //
 //   kestro_nfce_cancelamento_interrompido <database> <simulator url> <request> <point>
 #include <QCoreApplication>
 #include <cstdio>
 
+#include "foundation/core/Identificador.h"
 #include "nfce/regularization/cancelamento/CancelamentoNFCeKac.h"
 #include "nfce/regularization/cancelamento/ProcessarCancelamentoNFCe.h"
 #include "nfce/regularization/cancelamento/RegistroCancelamentoNFCeFireDAC.h"
-#include "testsupport/fiscal/ComponenteEventosTeste.h"
 #include "testsupport/TesteUtil.h"
+#include "testsupport/fiscal/ComponenteEventosTeste.h"
 
 using namespace Kestro;
 using namespace Kestro::PDV::Fiscal;
@@ -100,11 +103,14 @@ int main(int argc, char** argv) {
         marco == u"registrada");
     auto gateway =
         std::make_shared<TGatewayMarcado>(std::make_shared<TGatewayCancelamentoNFCeKac>(&nfe), marco == u"respondida");
+    const QString id = QString::fromLocal8Bit(argv[3]);
+    if (const TPedidoCancelamentoNFCe s = registro->Carregar(id); s.Estado == EstadoCancelamentoNFCe::Solicitado)
+        (void)registro->Preparar(id, gateway->Preparar(s), gateway.get());
     std::printf("INICIO\n");
     std::fflush(stdout);
-    const TPedidoCancelamentoNFCe p = TProcessadorCancelamentoNFCe(registro, gateway, gateway,
-                                                                   std::make_shared<TLeitorRetornoCancelamentoNFCeKac>())
-                                          .Processar(QString::fromLocal8Bit(argv[3]));
+    const TPedidoCancelamentoNFCe p =
+        TProcessadorCancelamentoNFCe(registro, gateway, std::make_shared<TLeitorRetornoCancelamentoNFCeKac>())
+            .Processar(id, NovoIdentificador());
     std::printf("FIM %s\n", p.Estado.toUtf8().constData());
     return 0;
 }

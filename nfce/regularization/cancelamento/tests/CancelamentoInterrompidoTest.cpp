@@ -1,10 +1,13 @@
-// The cancellation step killed (SIGKILL) after its attempt was journaled and
-// after the answer arrived: a fresh run leaves the open attempt alone while
-// it is reserved, recovers it once the 120 s ran out (aged in the database),
-// then queries instead of sending again.
+// The cancellation step killed (SIGKILL) after its attempt was journaled,
+// while its request was at the authority and after the answer arrived: a
+// fresh run leaves the open attempt alone while it is reserved, recovers it
+// once the 120 s ran out (aged in the database) and queries. Only the
+// query's proof that nothing arrived lets the same event out once more.
 #include <gtest/gtest.h>
 
 #include <QUuid>
+
+#include "foundation/core/Identificador.h"
 
 #include "nfce/regularization/cancelamento/CancelamentoNFCeKac.h"
 #include "nfce/regularization/cancelamento/ProcessarCancelamentoNFCe.h"
@@ -18,17 +21,20 @@ namespace {
 
 using namespace Kestro::Teste;
 
-TEST(CancelamentoInterrompido, RecuperadoDepoisDaReservaSemReenviar) {
+TEST(CancelamentoInterrompido, RecuperadoDepoisDaReservaEConsultado) {
     const struct {
         const char* Marco;
-        int Envios;
-        const char* Estado; // after the fresh run that recovers
+        int EnviosAntes;        // events the simulator received before the kill
+        const char* Apos;       // the request after the recovering run
+        const char* Tentativas; // attempts / recovered / queries at the end
     } casos[] = {
-        {"registrada", 0, "DESCONHECIDO"},
-        {"respondida", 1, "CONFIRMADO"},
+        {"registrada", 0, "DESCONHECIDO", "3/1/1"},
+        {"enviada", 1, "CONFIRMADO", "2/1/1"},
+        {"respondida", 1, "CONFIRMADO", "2/1/1"},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.Marco);
+        const bool enviada = QByteArray(caso.Marco) == "enviada";
         TSimuladorSefaz sefaz;
         QString url = sefaz.Url(QStringLiteral("X"));
         url.chop(QStringLiteral("X.asmx").size());
@@ -43,38 +49,46 @@ TEST(CancelamentoInterrompido, RecuperadoDepoisDaReservaSemReenviar) {
             const TVendaCancelavel v = AutorizarVendaCancelavel(dados, fiscal, sefaz);
             TRegistroCancelamentoNFCeFireDAC registro(dados.NovaConexao(),
                                                       std::make_shared<TValidadorPedidoCancelamentoNFCe>());
-            TSolicitacaoCancelamentoNFCe s;
-            s.ID = QUuid::createUuid().toString(QUuid::WithoutBraces);
-            s.Terminal = TerminalFiscalTeste;
-            s.Operador = OperadorFiscalTeste;
-            s.Justificativa = QStringLiteral("Cliente desistiu da compra no caixa");
-            pedido = registro.SolicitarPorVenda(v.Venda.Venda, s).ID;
+            pedido =
+                registro
+                    .SolicitarPorVenda(v.Venda.Venda, TSolicitacaoCancelamentoNFCe::ParaVenda(
+                                                          QUuid::createUuid(), TerminalFiscalTeste, OperadorFiscalTeste,
+                                                          QStringLiteral("Cliente desistiu da compra no caixa")))
+                    .ID;
         }
         dados.Fechar();
+        // Registered by the authority, the answer held back until after the kill.
+        if (enviada)
+            sefaz.Programar(QStringLiteral("evento"), {QStringLiteral("atraso-8000")});
         bool morto = false;
-        const QByteArray saida = MatarQuando(QStringLiteral("kestro_nfce_cancelamento_interrompido"),
-                                             {banco.Parametros().Banco, url, pedido, QString::fromLatin1(caso.Marco)},
-                                             [](const QByteArray& s) { return s.contains("MARCO"); }, &morto);
+        const QByteArray saida = MatarQuando(
+            QStringLiteral("kestro_nfce_cancelamento_interrompido"),
+            {banco.Parametros().Banco, url, pedido, QString::fromLatin1(enviada ? "nenhum" : caso.Marco)},
+            [&](const QByteArray& s) { return enviada ? eventos() >= 1 : s.contains("MARCO"); }, &morto);
         ASSERT_TRUE(morto) << saida.toStdString();
-        EXPECT_EQ(eventos(), caso.Envios);
+        EXPECT_EQ(eventos(), caso.EnviosAntes);
 
         TKacNFe nfe;
         ConfigurarComponenteRegularizacao(nfe, url, 5000);
         auto registro = std::make_shared<TRegistroCancelamentoNFCeFireDAC>(
             dados.NovaConexao(), std::make_shared<TValidadorPedidoCancelamentoNFCe>());
         auto gateway = std::make_shared<TGatewayCancelamentoNFCeKac>(&nfe);
-        TProcessadorCancelamentoNFCe processador(registro, gateway, gateway,
+        TProcessadorCancelamentoNFCe processador(registro, gateway,
                                                  std::make_shared<TLeitorRetornoCancelamentoNFCeKac>());
-        EXPECT_EQ(processador.Processar(pedido).Estado, QStringLiteral("TRANSMITINDO"));
+        EXPECT_EQ(processador.Processar(pedido, NovoIdentificador()).Estado, QStringLiteral("TRANSMITINDO"));
         dados.Sql(QStringLiteral("update TB_PDV_CANCEL_NFCE_TENT set RESERVADA_ATE = dateadd(-1 second to "
                                  "current_timestamp)"));
-        EXPECT_EQ(processador.Processar(pedido).Estado, QString::fromLatin1(caso.Estado));
-        EXPECT_EQ(eventos(), caso.Envios);
-        EXPECT_EQ(dados.Valor(QStringLiteral("select count(*) || '/' || count(RECUPERADA_EM) || '/' || "
-                                             "sum(case when ACAO = 'CONSULTA' then 1 else 0 end) from "
-                                             "TB_PDV_CANCEL_NFCE_TENT"))
+        EXPECT_EQ(processador.Processar(pedido, NovoIdentificador()).Estado, QString::fromLatin1(caso.Apos));
+        EXPECT_EQ(eventos(), caso.EnviosAntes);
+        // A send that never left is proven absent by that query and goes out once.
+        EXPECT_EQ(processador.Processar(pedido, NovoIdentificador()).Estado, QStringLiteral("CONFIRMADO"));
+        EXPECT_EQ(eventos(), 1);
+        EXPECT_EQ(dados
+                      .Valor(QStringLiteral("select count(*) || '/' || count(RECUPERADA_EM) || '/' || "
+                                            "sum(case when ACAO = 'CONSULTA' then 1 else 0 end) from "
+                                            "TB_PDV_CANCEL_NFCE_TENT"))
                       .ComoTexto(),
-                  QStringLiteral("2/1/1"));
+                  QString::fromLatin1(caso.Tentativas));
         dados.Fechar();
     }
 }

@@ -41,7 +41,7 @@ protected:
             FDados->NovaConexao(), std::make_shared<TValidadorPedidoCancelamentoNFCe>());
         FGateway = std::make_shared<TGatewayCancelamentoNFCeKac>(&FNFe);
         FLeitor = std::make_shared<TLeitorRetornoCancelamentoNFCeKac>();
-        FProcessador = std::make_unique<TProcessadorCancelamentoNFCe>(FRegistro, FGateway, FGateway, FLeitor);
+        FProcessador = std::make_unique<TProcessadorCancelamentoNFCe>(FRegistro, FGateway, FLeitor);
     }
 
     TSolicitacaoCancelamentoNFCe Solicitacao(const QString& documento = {}) {
@@ -54,6 +54,18 @@ protected:
         return s;
     }
     TVendaCancelavel Venda() { return AutorizarVendaCancelavel(*FDados, *FFiscal, FSefaz); }
+    // The request of the sale with its event signed, as the sale cancellation leaves it.
+    TPedidoCancelamentoNFCe Preparado(const TVendaCancelavel& v) {
+        const TPedidoCancelamentoNFCe s = FRegistro->SolicitarPorVenda(v.Venda.Venda, Solicitacao());
+        return FRegistro->Preparar(s.ID, FGateway->Preparar(s), FGateway.get());
+    }
+    TPedidoCancelamentoNFCe Processar(const QString& id) { return FProcessador->Processar(id, NovoID()); }
+    QString Acoes(const QString& pedido) {
+        return Texto(QStringLiteral("select list(ACAO || ':' || coalesce(RESULTADO, '-'), ' ') from (select ACAO, "
+                                    "RESULTADO from TB_PDV_CANCEL_NFCE_TENT where ID_PEDIDO = :P order by "
+                                    "INICIADA_EM, ID)"),
+                     {{"P", pedido}});
+    }
     QString Texto(const QString& sql, BancoDados::TListaParametros p = {}) {
         return FDados->Valor(sql, p).ComoTexto().trimmed();
     }
@@ -133,8 +145,9 @@ TEST_F(CancelamentoNFCe, SolicitacaoRecusadaPeloContexto) {
         {"update TB_PDV_FISCAL_PENDENCIA set ESTADO = 'AGUARDANDO'",
          "update TB_PDV_FISCAL_PENDENCIA set ESTADO = 'CONCLUIDA'", kJustificativa,
          QStringLiteral("Regularize ou aguarde processamento fiscal antes do cancelamento")},
-        {"update TB_PDV_FISCAL_DOCUMENTO set NUMERO = NUMERO + 1", "update TB_PDV_FISCAL_DOCUMENTO set NUMERO = NUMERO - 1",
-         kJustificativa, QStringLiteral("Chave diverge da identidade do documento autorizado")},
+        {"update TB_PDV_FISCAL_DOCUMENTO set NUMERO = NUMERO + 1",
+         "update TB_PDV_FISCAL_DOCUMENTO set NUMERO = NUMERO - 1", kJustificativa,
+         QStringLiteral("Chave diverge da identidade do documento autorizado")},
         {"update TB_PDV_FISCAL_DOCUMENTO set CHAVE = substring(CHAVE from 1 for 20) || '55' || substring(CHAVE from "
          "23)",
          "update TB_PDV_FISCAL_DOCUMENTO set CHAVE = substring(CHAVE from 1 for 20) || '65' || substring(CHAVE from "
@@ -145,7 +158,7 @@ TEST_F(CancelamentoNFCe, SolicitacaoRecusadaPeloContexto) {
         {"update TB_PDV_VENDA set ESTADO = 'PAGAMENTO'", "update TB_PDV_VENDA set ESTADO = 'CONCLUIDA'", kJustificativa,
          QStringLiteral("Venda nao concluida ou pertence a outro terminal")},
         {"update TB_PDV_VENDA set ESTADO = ESTADO", "update TB_PDV_VENDA set ESTADO = ESTADO",
-         QStringLiteral("Cliente desistiu\x01 da compra"), QStringLiteral("Justificativa contem caractere invalido")},
+         QStringLiteral("Cliente desistiu\x01 da compra"), QStringLiteral("Justificativa invalida")},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.Ajuste);
@@ -189,8 +202,8 @@ TEST_F(CancelamentoNFCe, LinhaTravadaRecusaSemEspera) {
 
 TEST_F(CancelamentoNFCe, ConfirmadoCancelaDocumentoEEncerraImpressao) {
     const TVendaCancelavel v = Venda();
-    const TPedidoCancelamentoNFCe s = FRegistro->SolicitarPorVenda(v.Venda.Venda, Solicitacao());
-    const TPedidoCancelamentoNFCe p = FProcessador->Processar(s.ID);
+    const TPedidoCancelamentoNFCe s = Preparado(v);
+    const TPedidoCancelamentoNFCe p = Processar(s.ID);
     EXPECT_EQ(p.Estado, QStringLiteral("CONFIRMADO"));
     EXPECT_EQ(p.ProtocoloCancelamento.size(), 15);
     EXPECT_EQ(Eventos(), 1);
@@ -211,7 +224,7 @@ TEST_F(CancelamentoNFCe, ConfirmadoCancelaDocumentoEEncerraImpressao) {
         EXPECT_EQ(cv.XML, c.XML);
     }
     // Published again: nothing changes; nothing is sent again.
-    EXPECT_EQ(FProcessador->Processar(p.ID).Estado, QStringLiteral("CONFIRMADO"));
+    EXPECT_EQ(Processar(p.ID).Estado, QStringLiteral("CONFIRMADO"));
     EXPECT_EQ(Eventos(), 1);
     EXPECT_EQ(Documento(v), QStringLiteral("CANCELADO/CANCELADA/INCERTA/NFC-e cancelada; fila de impressao encerrada"));
     // Printing needs the DANFE component.
@@ -226,13 +239,13 @@ TEST_F(CancelamentoNFCe, ConfirmadoCancelaDocumentoEEncerraImpressao) {
 
 TEST_F(CancelamentoNFCe, EnvioSemRespostaFicaDesconhecidoEConsulta) {
     const TVendaCancelavel v = Venda();
-    const TPedidoCancelamentoNFCe s = FRegistro->SolicitarPorVenda(v.Venda.Venda, Solicitacao());
+    const TPedidoCancelamentoNFCe s = Preparado(v);
     // Received and registered by the authority; the answer never arrives.
     FSefaz.Comando(QStringLiteral("fechar-apos-receber=1"));
-    EXPECT_EQ(FProcessador->Processar(s.ID).Estado, QStringLiteral("DESCONHECIDO"));
+    EXPECT_EQ(Processar(s.ID).Estado, QStringLiteral("DESCONHECIDO"));
     FSefaz.Comando(QStringLiteral("normal"));
     EXPECT_EQ(Eventos(), 1);
-    const TPedidoCancelamentoNFCe p = FProcessador->Processar(s.ID);
+    const TPedidoCancelamentoNFCe p = Processar(s.ID);
     EXPECT_EQ(p.Estado, QStringLiteral("CONFIRMADO"));
     EXPECT_EQ(Eventos(), 1);
     const QList<TTentativaCancelamentoNFCe> t = FRegistro->ListarTentativas(p.ID, 100);
@@ -245,14 +258,14 @@ TEST_F(CancelamentoNFCe, EnvioSemRespostaFicaDesconhecidoEConsulta) {
 
 TEST_F(CancelamentoNFCe, RejeicaoDoEventoEncerraSemReenviar) {
     const TVendaCancelavel v = Venda();
-    const TPedidoCancelamentoNFCe s = FRegistro->SolicitarPorVenda(v.Venda.Venda, Solicitacao());
+    const TPedidoCancelamentoNFCe s = Preparado(v);
     FSefaz.Comando(QStringLiteral("rejeitar=evento:215"));
-    EXPECT_EQ(FProcessador->Processar(s.ID).Estado, QStringLiteral("REJEITADO"));
+    EXPECT_EQ(Processar(s.ID).Estado, QStringLiteral("REJEITADO"));
     FSefaz.Comando(QStringLiteral("normal"));
     EXPECT_EQ(Texto(QStringLiteral("select RESULTADO || '/' || CSTAT from TB_PDV_CANCEL_NFCE_TENT")),
               QStringLiteral("REJEITADO/215"));
     // A refused request is final for the processing: neither sent nor queried again.
-    EXPECT_EQ(FProcessador->Processar(s.ID).Estado, QStringLiteral("REJEITADO"));
+    EXPECT_EQ(Processar(s.ID).Estado, QStringLiteral("REJEITADO"));
     EXPECT_EQ(Eventos(), 1);
     EXPECT_EQ(FDados->Contar(QStringLiteral("TB_PDV_CANCEL_NFCE_TENT")), 1);
     EXPECT_EQ(Documento(v).section(u'/', 0, 0), QStringLiteral("AUTORIZADO"));
@@ -275,7 +288,7 @@ TEST_F(CancelamentoNFCe, TentativaExpiradaERespostaTardiaReconciliada) {
     ASSERT_TRUE(FRegistro->IniciarTentativa(p.ID, t, QStringLiteral("ENVIO"), 120));
     EXPECT_FALSE(FRegistro->IniciarTentativa(p.ID, t, QStringLiteral("ENVIO"), 120));
     // Still reserved: a new run neither recovers nor sends.
-    EXPECT_EQ(FProcessador->Processar(p.ID).Estado, QStringLiteral("TRANSMITINDO"));
+    EXPECT_EQ(Processar(p.ID).Estado, QStringLiteral("TRANSMITINDO"));
     const TRetornoCancelamentoSubstituicao resposta = FGateway->Transmitir(p);
     ASSERT_EQ(resposta.Tipo, rcConfirmado) << resposta.Mensagem.toStdString();
     Envelhecer(p.ID);
@@ -293,7 +306,7 @@ TEST_F(CancelamentoNFCe, TentativaExpiradaERespostaTardiaReconciliada) {
     EXPECT_EQ(Documento(v).section(u'/', 0, 0), QStringLiteral("AUTORIZADO"));
     // The next run reconciles it before anything else: no query, no send.
     const int eventos = Eventos();
-    p = FProcessador->Processar(p.ID);
+    p = Processar(p.ID);
     EXPECT_EQ(p.Estado, QStringLiteral("CONFIRMADO"));
     EXPECT_EQ(p.ProtocoloCancelamento, resposta.Protocolo);
     EXPECT_EQ(Eventos(), eventos);
@@ -334,6 +347,202 @@ TEST_F(CancelamentoNFCe, RejeicaoTardiaNaoRebaixaConfirmacao) {
     EXPECT_EQ(FRegistro->ReconciliarRetornoTardio(p.ID, envio, FLeitor.get()).Estado, QStringLiteral("CONFIRMADO"));
     EXPECT_TRUE(FRegistro->ObterConfirmacao(p.ID, FLeitor.get()).Consulta);
     EXPECT_TRUE(Documento(v).startsWith(QStringLiteral("CANCELADO/CANCELADA")));
+}
+
+// A gateway whose send fails before anything reaches the authority.
+class TGatewayEnvioFalha final : public IGatewayCancelamentoNFCe {
+public:
+    explicit TGatewayEnvioFalha(std::shared_ptr<IGatewayCancelamentoNFCe> real) : FReal(std::move(real)) {}
+    void Validar(const TPedidoCancelamentoNFCe& p) override { FReal->Validar(p); }
+    TRetornoCancelamentoSubstituicao Transmitir(const TPedidoCancelamentoNFCe&) override {
+        throw EInvalidOpException(QStringLiteral("Falha de rede"));
+    }
+    TRetornoCancelamentoSubstituicao Consultar(const TPedidoCancelamentoNFCe& p) override {
+        return FReal->Consultar(p);
+    }
+
+private:
+    std::shared_ptr<IGatewayCancelamentoNFCe> FReal;
+};
+
+// One step per state: what each sends or queries (the simulator counts the
+// events it received) and how the request ends.
+TEST_F(CancelamentoNFCe, UmPassoPorEstadoDoPedido) {
+    EXPECT_EQ(MensagemDaFalha([&] { TProcessadorCancelamentoNFCe(FRegistro, nullptr, FLeitor); }),
+              QStringLiteral("Registro, gateway e leitor fiscal"));
+    {
+        SCOPED_TRACE("SOLICITADO");
+        const TVendaCancelavel v = Venda();
+        const TPedidoCancelamentoNFCe s = FRegistro->SolicitarPorVenda(v.Venda.Venda, Solicitacao());
+        EXPECT_EQ(Processar(s.ID).Estado, QStringLiteral("SOLICITADO"));
+        EXPECT_EQ(Eventos(), 0);
+        EXPECT_EQ(Acoes(s.ID), QString());
+    }
+    {
+        SCOPED_TRACE("PREPARADO, reserva de 120 s");
+        const TVendaCancelavel v = Venda();
+        const TPedidoCancelamentoNFCe p = Preparado(v);
+        EXPECT_EQ(Processar(p.ID).Estado, QStringLiteral("CONFIRMADO"));
+        EXPECT_EQ(Eventos(), 1);
+        EXPECT_EQ(Acoes(p.ID), QStringLiteral("ENVIO:CONFIRMADO"));
+        EXPECT_EQ(Texto(QStringLiteral("select datediff(second from INICIADA_EM to RESERVADA_ATE) from "
+                                       "TB_PDV_CANCEL_NFCE_TENT where ID_PEDIDO = :P"),
+                        {{"P", p.ID}}),
+                  QStringLiteral("120"));
+        // Confirmed: published again, nothing sent or queried.
+        EXPECT_EQ(Processar(p.ID).Estado, QStringLiteral("CONFIRMADO"));
+        EXPECT_EQ(Eventos(), 1);
+        EXPECT_EQ(Acoes(p.ID), QStringLiteral("ENVIO:CONFIRMADO"));
+    }
+    {
+        SCOPED_TRACE("gateway que falha no envio");
+        const TVendaCancelavel v = Venda();
+        const TPedidoCancelamentoNFCe p = Preparado(v);
+        const int antes = Eventos();
+        TProcessadorCancelamentoNFCe falho(FRegistro, std::make_shared<TGatewayEnvioFalha>(FGateway), FLeitor);
+        EXPECT_EQ(falho.Processar(p.ID, NovoID()).Estado, QStringLiteral("DESCONHECIDO"));
+        EXPECT_EQ(Texto(QStringLiteral("select RETORNO_HASH from TB_PDV_CANCEL_NFCE_TENT where ID_PEDIDO = :P"),
+                        {{"P", p.ID}}),
+                  Sha256Hex(QString()));
+        // The next call queries: the reservation of the send has not run out, so nothing is sent again.
+        EXPECT_EQ(falho.Processar(p.ID, NovoID()).Estado, QStringLiteral("DESCONHECIDO"));
+        EXPECT_EQ(Acoes(p.ID), QStringLiteral("ENVIO:DESCONHECIDO CONSULTA:DESCONHECIDO"));
+        EXPECT_EQ(Eventos(), antes);
+    }
+    {
+        SCOPED_TRACE("TRANSMITINDO vencido");
+        const TVendaCancelavel v = Venda();
+        const TPedidoCancelamentoNFCe p = Preparado(v);
+        ASSERT_TRUE(FRegistro->IniciarTentativa(p.ID, NovoID(), QStringLiteral("ENVIO"), 120));
+        // Sent by the crashed run, its answer lost with it.
+        ASSERT_EQ(FGateway->Transmitir(FRegistro->Carregar(p.ID)).Tipo, rcConfirmado);
+        const int antes = Eventos();
+        Envelhecer(p.ID);
+        // Recovered and queried in one call.
+        EXPECT_EQ(Processar(p.ID).Estado, QStringLiteral("CONFIRMADO"));
+        EXPECT_EQ(Acoes(p.ID), QStringLiteral("ENVIO:DESCONHECIDO CONSULTA:CONFIRMADO"));
+        EXPECT_EQ(Eventos(), antes);
+    }
+    {
+        SCOPED_TRACE("573 nao decide");
+        const TVendaCancelavel v = Venda();
+        const TPedidoCancelamentoNFCe p = Preparado(v);
+        FSefaz.Programar(QStringLiteral("evento"), {QStringLiteral("573")});
+        EXPECT_EQ(Processar(p.ID).Estado, QStringLiteral("DESCONHECIDO"));
+        EXPECT_EQ(Texto(QStringLiteral("select RESULTADO || '/' || CSTAT from TB_PDV_CANCEL_NFCE_TENT where "
+                                       "ID_PEDIDO = :P"),
+                        {{"P", p.ID}}),
+                  QStringLiteral("DESCONHECIDO/573"));
+        // The duplicate shows the event reached the authority: settled by queries, never sent again.
+        const int antes = Eventos();
+        Envelhecer(p.ID);
+        EXPECT_EQ(Processar(p.ID).Estado, QStringLiteral("DESCONHECIDO"));
+        Envelhecer(p.ID);
+        EXPECT_EQ(Processar(p.ID).Estado, QStringLiteral("DESCONHECIDO"));
+        EXPECT_EQ(Acoes(p.ID), QStringLiteral("ENVIO:DESCONHECIDO CONSULTA:DESCONHECIDO CONSULTA:DESCONHECIDO"));
+        EXPECT_EQ(Eventos(), antes);
+    }
+}
+
+TEST_F(CancelamentoNFCe, DiagnosticoDoUltimoRetornoConclusivo) {
+    const TVendaCancelavel v = Venda();
+    const TPedidoCancelamentoNFCe p = Preparado(v);
+    const auto diagnostico = [&] {
+        return DescreverRetornoCancelamentoNFCe(FRegistro->Carregar(p.ID), FRegistro->ListarTentativas(p.ID, 100),
+                                                *FLeitor);
+    };
+    EXPECT_EQ(diagnostico(), QStringLiteral("Nenhum retorno fiscal conclusivo registrado."));
+    // An empty answer says nothing either.
+    TProcessadorCancelamentoNFCe falho(FRegistro, std::make_shared<TGatewayEnvioFalha>(FGateway), FLeitor);
+    EXPECT_EQ(falho.Processar(p.ID, NovoID()).Estado, QStringLiteral("DESCONHECIDO"));
+    EXPECT_EQ(diagnostico(), QStringLiteral("Nenhum retorno fiscal conclusivo registrado."));
+    FDados->Sql(QStringLiteral("update TB_PDV_CANCEL_NFCE_TENT set RESERVADA_ATE = dateadd(-130 second to "
+                               "current_timestamp), INICIADA_EM = timestamp '2026-03-20 09:05:00'"));
+    FSefaz.Comando(QStringLiteral("rejeitar=evento:240"));
+    // Only queries follow an unknown send; the query of an authorised NFC-e without events decides nothing.
+    EXPECT_EQ(Processar(p.ID).Estado, QStringLiteral("DESCONHECIDO"));
+    EXPECT_EQ(diagnostico(), QStringLiteral("Nenhum retorno fiscal conclusivo registrado."));
+    // The proven absence lets the event out again; its rejection is the line.
+    EXPECT_EQ(Processar(p.ID).Estado, QStringLiteral("REJEITADO"));
+    FSefaz.Comando(QStringLiteral("normal"));
+    const QString texto = diagnostico();
+    EXPECT_TRUE(texto.startsWith(QStringLiteral("Retorno de ") + QDate::currentDate().toString(u"dd/MM/yyyy") + u' '))
+        << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral(": 240 - "))) << texto.toStdString();
+}
+
+// A send that never reached the authority: the queries prove the NFC-e
+// authorised without the event once the send's reservation ran out, and the
+// same prepared event goes out once more; a send the authority processed is
+// settled by the query alone.
+TEST_F(CancelamentoNFCe, ReenvioSoComAusenciaProvadaEUmaVez) {
+    const auto envelhecerEnvios = [&](const QString& pedido) {
+        FDados->Sql(QStringLiteral("update TB_PDV_CANCEL_NFCE_TENT set INICIADA_EM = dateadd(-300 second to "
+                                   "INICIADA_EM), RESERVADA_ATE = dateadd(-300 second to RESERVADA_ATE) where "
+                                   "ID_PEDIDO = :P"),
+                    {{"P", pedido}});
+    };
+    {
+        SCOPED_TRACE("descartar");
+        const TVendaCancelavel v = Venda();
+        const TPedidoCancelamentoNFCe p = Preparado(v);
+        const int antes = Eventos();
+        FSefaz.Programar(QStringLiteral("evento"), {QStringLiteral("descartar")});
+        EXPECT_EQ(Processar(p.ID).Estado, QStringLiteral("DESCONHECIDO"));
+        // Queried while the send might still be on its way: proves nothing.
+        EXPECT_EQ(Processar(p.ID).Estado, QStringLiteral("DESCONHECIDO"));
+        EXPECT_EQ(Processar(p.ID).Estado, QStringLiteral("DESCONHECIDO"));
+        EXPECT_EQ(Eventos(), antes + 1);
+        envelhecerEnvios(p.ID);
+        EXPECT_EQ(Processar(p.ID).Estado, QStringLiteral("DESCONHECIDO"));
+        EXPECT_EQ(Eventos(), antes + 1);
+        const TPedidoCancelamentoNFCe c = Processar(p.ID);
+        EXPECT_EQ(c.Estado, QStringLiteral("CONFIRMADO"));
+        EXPECT_EQ(Eventos(), antes + 2);
+        EXPECT_EQ(Acoes(p.ID), QStringLiteral("ENVIO:DESCONHECIDO CONSULTA:DESCONHECIDO CONSULTA:DESCONHECIDO "
+                                              "CONSULTA:DESCONHECIDO ENVIO:CONFIRMADO"));
+        EXPECT_FALSE(FRegistro->ObterConfirmacao(p.ID, FLeitor.get()).Consulta);
+        // One cancellation registered for the key (two would decide nothing).
+        TPedidoCancelamentoNFCe consulta = c;
+        consulta.Estado = QStringLiteral("DESCONHECIDO");
+        EXPECT_EQ(FGateway->Consultar(consulta).Tipo, rcConfirmado);
+    }
+    {
+        SCOPED_TRACE("dois envios perdidos");
+        const TVendaCancelavel v = Venda();
+        const TPedidoCancelamentoNFCe p = Preparado(v);
+        const int antes = Eventos();
+        FSefaz.Programar(QStringLiteral("evento"), {QStringLiteral("descartar"), QStringLiteral("descartar")});
+        EXPECT_EQ(Processar(p.ID).Estado, QStringLiteral("DESCONHECIDO"));
+        envelhecerEnvios(p.ID);
+        EXPECT_EQ(Processar(p.ID).Estado, QStringLiteral("DESCONHECIDO"));
+        EXPECT_EQ(Processar(p.ID).Estado, QStringLiteral("DESCONHECIDO"));
+        EXPECT_EQ(Eventos(), antes + 2);
+        // Once per request: from here on only queries.
+        envelhecerEnvios(p.ID);
+        EXPECT_EQ(Processar(p.ID).Estado, QStringLiteral("DESCONHECIDO"));
+        EXPECT_EQ(Processar(p.ID).Estado, QStringLiteral("DESCONHECIDO"));
+        EXPECT_EQ(Eventos(), antes + 2);
+        EXPECT_EQ(Acoes(p.ID), QStringLiteral("ENVIO:DESCONHECIDO CONSULTA:DESCONHECIDO ENVIO:DESCONHECIDO "
+                                              "CONSULTA:DESCONHECIDO CONSULTA:DESCONHECIDO"));
+        // The register refuses a third send whoever asks.
+        EXPECT_EQ(
+            MensagemDaFalha([&] { (void)FRegistro->IniciarTentativa(p.ID, NovoID(), QStringLiteral("ENVIO"), 120); }),
+            QStringLiteral("Estado exige envio inicial ou consulta do resultado desconhecido"));
+    }
+    {
+        SCOPED_TRACE("fechar");
+        const TVendaCancelavel v = Venda();
+        const TPedidoCancelamentoNFCe p = Preparado(v);
+        const int antes = Eventos();
+        FSefaz.Programar(QStringLiteral("evento"), {QStringLiteral("fechar")});
+        EXPECT_EQ(Processar(p.ID).Estado, QStringLiteral("DESCONHECIDO"));
+        envelhecerEnvios(p.ID);
+        EXPECT_EQ(Processar(p.ID).Estado, QStringLiteral("CONFIRMADO"));
+        EXPECT_EQ(Processar(p.ID).Estado, QStringLiteral("CONFIRMADO"));
+        EXPECT_EQ(Eventos(), antes + 1);
+        EXPECT_EQ(Acoes(p.ID), QStringLiteral("ENVIO:DESCONHECIDO CONSULTA:CONFIRMADO"));
+    }
 }
 
 // A request as the register builds it, for the rules and the answers.

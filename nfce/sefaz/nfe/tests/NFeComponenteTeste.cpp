@@ -3,6 +3,7 @@
 #include "nfce/document/model/NFe.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/certificates/CertificadosTeste.h"
+#include "testsupport/sefaz_simulator/SimuladorSefaz.h"
 
 namespace Kestro::Teste {
 
@@ -25,7 +26,7 @@ void ConfigurarComponente(TKacNFe& nfe, const QString& pastaDocs, const QString&
     c.Arquivos().SetPathSalvar(pastaDocs);
     c.Arquivos().SetPathSchemas(PastaSchemas(QStringLiteral("PL_009_V4")));
     const QString base = urlBase.isEmpty() ? QStringLiteral("https://127.0.0.1:1/ws/") : urlBase;
-    c.WebServices().Params = QStringList{
+    c.WebServices().Params = TabelaServicosCom({
         QStringLiteral("[NFCe_SP_H]"),
         QStringLiteral("NfeStatusServico_4.00=") + base + QStringLiteral("NFeStatusServico4.asmx"),
         QStringLiteral("NfeAutorizacao_4.00=") + base + QStringLiteral("NFeAutorizacao4.asmx"),
@@ -33,9 +34,7 @@ void ConfigurarComponente(TKacNFe& nfe, const QString& pastaDocs, const QString&
         QStringLiteral("NfeConsultaProtocolo_4.00=") + base + QStringLiteral("NFeConsultaProtocolo4.asmx"),
         QStringLiteral("NfeInutilizacao_4.00=") + base + QStringLiteral("NFeInutilizacao4.asmx"),
         QStringLiteral("RecepcaoEvento_1.00=") + base + QStringLiteral("NFeRecepcaoEvento4.asmx"),
-        QStringLiteral("URL-QRCode_2.00=https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode"),
-        QStringLiteral("URL-ConsultaNFCe=https://www.homologacao.nfce.fazenda.sp.gov.br/NFCeConsultaPublica"),
-    };
+    });
     nfe.LerParamsIni(false);
 }
 

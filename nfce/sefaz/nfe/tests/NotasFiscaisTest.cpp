@@ -45,7 +45,7 @@ TEST_F(Colecao, AssinarNFCeComQRCodeNaOrdemVerificadaEValida) {
     EXPECT_EQ(supl, (QStringList{"qrCode", "urlChave"}));
     EXPECT_TRUE(n.NFe().infNFeSupl.qrCode.startsWith(
         QStringLiteral("https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode?p=") + n.NumID() + QStringLiteral("|2|2|1|")));
-    EXPECT_EQ(n.NFe().infNFeSupl.urlChave, QStringLiteral("https://www.homologacao.nfce.fazenda.sp.gov.br/NFCeConsultaPublica"));
+    EXPECT_EQ(n.NFe().infNFeSupl.urlChave, QStringLiteral("https://www.homologacao.nfce.fazenda.sp.gov.br/consulta"));
 
     const TSaida sec = Xmlsec1(xml);
     EXPECT_EQ(sec.Codigo, 0) << sec.Texto.toStdString();

@@ -1,13 +1,16 @@
 // The NFC-e QR code against hand-computed SHA-1 texts, the consultation
-// address and the contingency key's check digit.
+// address, the shipped table's addresses and the contingency key's check digit.
 #include "NFeComponenteTeste.h"
 
 #include "nfce/document/ChaveAcesso.h"
-#include "nfce/document/model/NFe.h"
+#include "nfce/document/CodigosUF.h"
 #include "nfce/document/DFeException.h"
+#include "nfce/document/model/NFe.h"
 #include "testsupport/TesteUtil.h"
 
 #include <QCryptographicHash>
+#include <QFile>
+#include <QHash>
 #include <gtest/gtest.h>
 
 using namespace Kestro::PDV::Fiscal;
@@ -28,6 +31,10 @@ struct QRCode : ::testing::Test {
     TNFe Nfe;
     void SetUp() override {
         ConfigurarComponente(Comp, Docs);
+        // The lookup's own table: only the 2.00 address.
+        Comp.Configuracoes().WebServices().Params =
+            QStringList{QStringLiteral("[NFCe_SP_H]"), QStringLiteral("URL-QRCode_2.00=") + kBase};
+        Comp.LerParamsIni(false);
         Nfe.infNFe.Versao = 4.0;
         Nfe.Ide.modelo = 65;
         Nfe.Ide.cUF = 35;
@@ -137,3 +144,64 @@ TEST(ChaveContingencia, DigitoVerificadorPorTabela) {
 }
 
 } // namespace
+
+// The shipped service table against the published address lists it is made
+// from: every state, both environments, QR versions 2 and 3.
+TEST(TabelaQRCode, TodoEstadoAmbienteEVersaoTemEnderecoEConsulta) {
+    const auto linhas = [](const char* arquivo) {
+        QFile f(PastaFontes() + QStringLiteral("/nfce/sefaz/servicos/dados/") + QLatin1String(arquivo));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << arquivo;
+        QList<QStringList> r;
+        for (const QByteArray& l : f.readAll().split('\n'))
+            if (!l.startsWith('#') && !l.trimmed().isEmpty())
+                r << QString::fromUtf8(l.trimmed()).split(u'\t');
+        return r;
+    };
+    QHash<QString, QString> qr, consulta; // "SP|H|2" -> address, "SP|H" -> address
+    for (const QStringList& c : linhas("sefaz-services.tsv"))
+        if (c.value(3) == u"NfeConsultaQR")
+            qr.insert(c[1] + (c[2] == u"producao" ? QStringLiteral("|P|") : QStringLiteral("|H|")) + c[6].left(1),
+                      c[7]);
+    for (const QStringList& c : linhas("nfce-consulta-urls.tsv"))
+        consulta.insert(c[1] + (c[0] == u"1" ? QStringLiteral("|P") : QStringLiteral("|H")), c[2]);
+
+    TKacNFe comp;
+    ConfigurarComponente(comp, NovaPastaTemporaria());
+    comp.Configuracoes().WebServices().Params.clear();
+    comp.LerParamsIni(false);
+    TNFe nfe;
+    nfe.infNFe.Versao = 4.0;
+    nfe.Ide.modelo = 65;
+    nfe.Ide.dEmi = QDateTime(QDate(2026, 3, 7), QTime(10, 15, 30));
+    nfe.signature.DigestValue = QStringLiteral("kX8/+AbC=");
+    int casos = 0;
+    for (const QString& uf : SiglasUF()) {
+        for (TKacTipoAmbiente amb : {taProducao, taHomologacao}) {
+            const QString ua = uf + (amb == taProducao ? QStringLiteral("|P") : QStringLiteral("|H"));
+            nfe.Ide.cUF = UFtoCUF(uf);
+            nfe.Ide.tpAmb = amb;
+            QString c =
+                QStringLiteral("%1260311222333000181650010000001231").arg(nfe.Ide.cUF) + QStringLiteral("10000123");
+            int dv = 0;
+            CalcularDigitoChave(c, dv);
+            nfe.infNFe.ID = QStringLiteral("NFe") + c + QString::number(dv);
+            for (TVersaoQrCode v : {veqr200, veqr300}) {
+                const QString n = v == veqr200 ? QStringLiteral("2") : QStringLiteral("3");
+                const QString publicado = qr.value(ua + u'|' + n);
+                EXPECT_FALSE(publicado.isEmpty())
+                    << "sem endereco publicado " << ua.toStdString() << " v" << n.toStdString();
+                comp.Configuracoes().Geral().VersaoQRCode = v;
+                QString url;
+                const QString falha = MensagemDaFalha([&] { url = comp.GetURLQRCode(nfe); });
+                EXPECT_EQ(falha, QString()) << ua.toStdString() << " v" << n.toStdString();
+                EXPECT_TRUE(url.startsWith(publicado + QStringLiteral("?p=") + nfe.infNFe.ID.mid(3) + u'|' + n + u'|'))
+                    << ua.toStdString() << " v" << n.toStdString() << ": " << url.toStdString();
+                const QString urlChave = comp.GetURLConsultaNFCe(nfe.Ide.cUF, amb, 4.0);
+                EXPECT_FALSE(urlChave.isEmpty()) << ua.toStdString();
+                EXPECT_EQ(urlChave, consulta.value(ua)) << ua.toStdString() << " v" << n.toStdString();
+                ++casos;
+            }
+        }
+    }
+    EXPECT_EQ(casos, 27 * 2 * 2);
+}

@@ -1,0 +1,85 @@
+// The sale cancellation killed (SIGKILL) between the link of the confirmed
+// fiscal cancellation and the cancellation of the sale, and between the
+// request of a cash refund and its confirmation: a fresh run resumes and
+// ends with one cancellation event registered, the request confirmed and
+// each command journaled once. The database is reached through the loopback
+// server, shared by the helper process and the test.
+#include <gtest/gtest.h>
+
+#include "cancellation/native/tests/FixtureCancelamentoVenda.h"
+#include "testsupport/TesteUtil.h"
+#include "testsupport/database/ServidorFirebird.h"
+
+namespace Kestro::PDV::Cancelamento::Teste {
+namespace {
+
+class CancelamentoVendaInterrompido : public CancelamentoVendaFiscal {
+protected:
+    BancoDados::TParametrosConexao ParametrosBanco() const override {
+        return Kestro::Teste::ServidorFirebirdTeste().Parametros(FBanco.Caminho());
+    }
+
+    // Runs the helper until it announces the point and kills it there.
+    void Matar(const QString& pedido, const char* marco) {
+        const BancoDados::TParametrosConexao p = ParametrosBanco();
+        qputenv("KESTRO_TESTE_SENHA_BANCO", p.Senha.toUtf8());
+        bool morto = false;
+        const QByteArray saida = Kestro::Teste::MatarQuando(
+            QStringLiteral("kestro_cancelamento_venda_interrompido"),
+            {p.Banco, Base(), pedido, QString::fromLatin1(marco)},
+            [](const QByteArray& s) { return s.contains("MARCO"); }, &morto);
+        qunsetenv("KESTRO_TESTE_SENHA_BANCO");
+        ASSERT_TRUE(morto) << saida.toStdString();
+    }
+    void ExigirUmaVez(const QStringList& prefixos) {
+        for (const QString& prefixo : prefixos)
+            EXPECT_EQ(
+                Contar(QStringLiteral("TB_PDV_COMANDO"), QStringLiteral("CHAVE starting with :P"), {{"P", prefixo}}), 1)
+                << prefixo.toStdString();
+    }
+};
+
+TEST_F(CancelamentoVendaInterrompido, EntreVinculoECancelamento) {
+    const QString venda = QStringLiteral("VENDA-VINCULO");
+    const QString pedido = Autorizada(venda, {Pagamento("D1", mpDinheiro, "50.00")});
+    const int eventos = Eventos();
+    Matar(pedido, "vinculada");
+    EXPECT_EQ(FLoja.Servico->Recuperar(venda).IDCancelamentoFiscal, pedido);
+    EXPECT_EQ(FLoja.Servico->Recuperar(venda).Estado, TEstadoVenda::evConcluida);
+
+    // Resumed: the link replays, the cash is refunded, the sale cancelled.
+    EXPECT_EQ(Processar(pedido).Situacao, cvPagamentosPendentes);
+    TRegistroEstornoManual estornos = Estornos();
+    (void)estornos.Solicitar(venda, QStringLiteral("D1"), 8);
+    (void)estornos.Confirmar(venda, QStringLiteral("D1"), 8, QStringLiteral("Recibo 12"));
+    const TResultadoCancelamentoVenda r = Processar(pedido);
+    EXPECT_EQ(r.Situacao, cvConcluido);
+    EXPECT_EQ(r.Venda.Estado, TEstadoVenda::evCancelada);
+    EXPECT_EQ(r.Fiscal.Estado, QStringLiteral("CONFIRMADO"));
+    EXPECT_EQ(Eventos(), eventos + 1);
+    ExigirUmaVez({QStringLiteral("CANC_FISC_VINC:"), QStringLiteral("CANC_FISC_CONCL:"),
+                  QStringLiteral("ESTORNO_MANUAL_SOL:"), QStringLiteral("ESTORNO_MANUAL_FIM:")});
+}
+
+TEST_F(CancelamentoVendaInterrompido, EntrePedidoEConfirmacaoDoEstorno) {
+    const QString venda = QStringLiteral("VENDA-ESTORNO");
+    const QString pedido = Autorizada(venda, {Pagamento("D1", mpDinheiro, "50.00")});
+    const int eventos = Eventos();
+    Matar(pedido, "estorno");
+    EXPECT_EQ(FLoja.Servico->Recuperar(venda).Pagamentos[0].Estado, TEstadoPagamento::epCancelamentoPendente);
+
+    // Resumed: the same request is found, then confirmed, then the sale cancelled.
+    EXPECT_EQ(Processar(pedido).Situacao, cvPagamentosPendentes);
+    TRegistroEstornoManual estornos = Estornos();
+    EXPECT_EQ(estornos.Solicitar(venda, QStringLiteral("D1"), 8).ValorDevolver, Vendas::Teste::M("40"));
+    (void)estornos.Confirmar(venda, QStringLiteral("D1"), 8, QStringLiteral("Recibo 12"));
+    const TResultadoCancelamentoVenda r = Processar(pedido);
+    EXPECT_EQ(r.Situacao, cvConcluido);
+    EXPECT_EQ(r.Fiscal.Estado, QStringLiteral("CONFIRMADO"));
+    EXPECT_EQ(Eventos(), eventos + 1);
+    ExigirUmaVez({QStringLiteral("CANC_FISC_VINC:"), QStringLiteral("CANC_FISC_CONCL:"),
+                  QStringLiteral("ESTORNO_MANUAL_SOL:"), QStringLiteral("ESTORNO_MANUAL_FIM:")});
+}
+
+} // namespace
+} // namespace Kestro::PDV::Cancelamento::Teste

@@ -1,0 +1,23 @@
+#pragma once
+// A sale concluded through the real sale service whose NFC-e the SEFAZ
+// simulator authorised through the emission step the fiscal queue runs (on a
+// store, sale service and NF-e component of its own over the same database),
+// as the cancellation finds it.
+#include <QString>
+
+#include "foundation/database/Conexao.h"
+
+namespace Kestro::Teste {
+
+struct TNFCeAutorizadaTeste {
+    QString Documento, Chave, Protocolo;
+};
+
+// `venda` is concluded already (fiscal, by any service over `banco`);
+// `urlBase` is the simulator's address without its service path; the
+// numbering starts after `ultimoNumero` (the simulator remembers every
+// number it saw). The issuer is EmitenteNFCeTeste (SP, homologation).
+TNFCeAutorizadaTeste EmitirVendaConcluida(const BancoDados::TParametrosConexao& banco, const QString& venda,
+                                          const QString& urlBase, int ultimoNumero);
+
+} // namespace Kestro::Teste
