@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include "foundation/core/SenhaArmazenada.h"
 #include "foundation/database/Transacao.h"
 #include "foundation/log/RegistroLog.h"
 #include "printing/ConfiguracaoImpressora.h"
@@ -129,14 +130,14 @@ void CriarLojaDemonstracao(BancoDados::TConexao& conexao, int terminal, const TS
                                "values (:T, 'N') matching (ID_MOVIMENTO)"),
                 {{"T", terminal}});
 
-    // Passwords are stored as the operator check reads them.
+    // Only the passwords' stored form reaches the database.
     const int operador = ProximoId(tx, QStringLiteral("select coalesce(max(ID_USUARIO), 0) from TB_USUARIO"));
     tx.Executar(QStringLiteral("insert into TB_USUARIO (ID_USUARIO, NOME, SENHA, TIPO, ATIVO) "
                                "values (:ID, 'OPERADOR DEMONSTRACAO', :SENHA, 'O', 'S')"),
-                {{"ID", operador}, {"SENHA", senhas.Operador}});
+                {{"ID", operador}, {"SENHA", Kestro::FormaArmazenadaSenha(senhas.Operador)}});
     tx.Executar(QStringLiteral("insert into TB_USUARIO (ID_USUARIO, NOME, SENHA, TIPO, ATIVO) "
                                "values (:ID, 'SUPERVISOR DEMONSTRACAO', :SENHA, 'S', 'S')"),
-                {{"ID", operador + 1}, {"SENHA", senhas.Supervisor}});
+                {{"ID", operador + 1}, {"SENHA", Kestro::FormaArmazenadaSenha(senhas.Supervisor)}});
 
     if (tx.ConsultarValor(QStringLiteral("select count(*) from TB_FINALIZADORA")).ComoInteiro() == 0) {
         tx.Executar(QStringLiteral(

@@ -6,12 +6,15 @@
 
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 #include "foundation/config/IniTipado.h"
 #include "foundation/core/ArquivoAtomico.h"
-#include "foundation/core/ArquivoDoDono.h"
 #include "foundation/core/Hash.h"
+#include "foundation/core/LeituraArquivo.h"
 #include "foundation/log/DiretoriosAplicativo.h"
+#include "nfce/document/DFeException.h"
+#include "nfce/sefaz/ssl/ChavePrivadaRSA.h"
 
 namespace Kestro::PDV::Fiscal {
 
@@ -29,10 +32,15 @@ const QString PrefixoComando = QStringLiteral("/INSTALAR_CHAVE_EAD:");
 }
 [[noreturn]] void Invalido() { throw EChaveAssinaturaEAD(QStringLiteral("Recurso de assinatura EAD invalido.")); }
 
+void Zerar(QByteArray& dados) {
+    if (!dados.isEmpty())
+        explicit_bzero(dados.data(), size_t(dados.size()));
+}
+
 // Zeroes what it holds when it goes out of scope, also on a refusal.
 struct TSegredo {
     QByteArray Dados;
-    ~TSegredo() { ZerarSegredo(Dados); }
+    ~TSegredo() { Zerar(Dados); }
 };
 
 // Removes each "-----BEGIN ...-----" and "-----END ...-----" marker text.
@@ -73,20 +81,40 @@ bool DigestoValido(const QString& digesto) {
     return true;
 }
 
+[[noreturn]] void Inseguro(const QString& arquivo) {
+    throw EChaveAssinaturaEAD(QStringLiteral("Arquivo da chave EAD recusado: exige arquivo comum do usuario do PDV com "
+                                             "permissao 0600 (") +
+                              arquivo + QStringLiteral(")."));
+}
+
 // The file's bytes: a regular file of this user, no symbolic link, no access
 // for group or others and no execution, 1 to 2560 bytes.
 QByteArray LerArquivoProtegido(const QString& arquivo) {
-    TLeituraArquivoDono leitura = LerArquivoDoDono(arquivo, TamanhoMaximoChaveEAD);
-    switch (leitura.Situacao) {
-    case TSituacaoArquivoDono::Lido: return std::move(leitura.Dados);
-    case TSituacaoArquivoDono::Ausente: Ausente(arquivo);
-    case TSituacaoArquivoDono::Recusado:
-        throw EChaveAssinaturaEAD(QStringLiteral("Arquivo da chave EAD recusado: exige arquivo comum do usuario do "
-                                                 "PDV com permissao 0600 (") +
-                                  arquivo + QStringLiteral(")."));
-    case TSituacaoArquivoDono::TamanhoInvalido: break;
+    try {
+        return LerArquivoRegular(arquivo, TamanhoMaximoChaveEAD, 1, [&arquivo](const TInfoArquivo& info) {
+            if (info.Dono != ::geteuid() || (info.Permissoes & 0177) != 0)
+                Inseguro(arquivo);
+        });
+    } catch (const ERecusaArquivo& e) {
+        if (e.Motivo() == TMotivoRecusaArquivo::Ausente)
+            Ausente(arquivo);
+        if (e.Motivo() == TMotivoRecusaArquivo::ForaDoLimite)
+            Invalido();
+        Inseguro(arquivo);
     }
-    Invalido();
+}
+
+// The file handed to the install command, bounded as the key file.
+QByteArray LerOrigem(const QString& origem) {
+    try {
+        return LerArquivoRegular(origem, TamanhoMaximoChaveEAD, 1);
+    } catch (const ERecusaArquivo& e) {
+        if (e.Motivo() == TMotivoRecusaArquivo::Ausente)
+            throw EChaveAssinaturaEAD(QStringLiteral("Arquivo da chave EAD nao encontrado: ") + origem);
+        if (e.Motivo() == TMotivoRecusaArquivo::ForaDoLimite)
+            Invalido();
+        throw EChaveAssinaturaEAD(QStringLiteral("Arquivo da chave EAD recusado: ") + e.Mensagem());
+    }
 }
 
 } // namespace
@@ -109,7 +137,7 @@ QByteArray CarregarChaveAssinaturaEAD(const TConfiguracaoChaveEAD& configuracao)
         if (DigestoDER(pem).compare(configuracao.DigestoSHA256, Qt::CaseInsensitive) != 0)
             throw EChaveAssinaturaEAD(QStringLiteral("Recurso diverge da assinatura EAD do PDV."));
     } catch (...) {
-        ZerarSegredo(pem);
+        Zerar(pem);
         throw;
     }
     return pem;
@@ -117,18 +145,14 @@ QByteArray CarregarChaveAssinaturaEAD(const TConfiguracaoChaveEAD& configuracao)
 
 QString InstalarChaveAssinaturaEAD(const QString& origem, Configuracao::TIniTipado& config,
                                    const QString& pastaConfiguracao) {
-    TSegredo pem;
-    {
-        QFile f(origem);
-        if (!f.open(QIODevice::ReadOnly))
-            throw EChaveAssinaturaEAD(QStringLiteral("Arquivo da chave EAD nao encontrado: ") + origem);
-        if (f.size() < 1 || f.size() > TamanhoMaximoChaveEAD)
-            Invalido();
-        pem.Dados = f.readAll();
-    }
-    if (pem.Dados.isEmpty() || pem.Dados.size() > TamanhoMaximoChaveEAD)
-        Invalido();
+    TSegredo pem{LerOrigem(origem)};
     const QString digesto = DigestoDER(pem.Dados);
+    // Only a key that signs is recorded: a PEM of anything else never becomes the EAD key.
+    try {
+        ConferirChavePrivadaRSA(pem.Dados);
+    } catch (const EKacDFeException&) {
+        Invalido();
+    }
 
     const TConfiguracaoChaveEAD atual = TConfiguracaoChaveEAD::Ler(config, pastaConfiguracao);
     const QString destino = QFileInfo(atual.Arquivo).absoluteFilePath();
@@ -142,7 +166,7 @@ QString InstalarChaveAssinaturaEAD(const QString& origem, Configuracao::TIniTipa
     config.WriteString(Secao, ChaveDigesto, digesto);
 
     QByteArray conferida = CarregarChaveAssinaturaEAD({destino, digesto});
-    ZerarSegredo(conferida);
+    Zerar(conferida);
     return digesto;
 }
 

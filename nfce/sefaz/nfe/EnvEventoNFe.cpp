@@ -52,7 +52,13 @@ void TEventoNFe::No(TKacXmlNode& pai, TKacTipoCampo tipo, const char* id, const 
 
 QString TEventoNFe::DataHoraUF(const QDateTime& dt, int cUF) const {
     if (!dt.isValid() || EhDataZero(dt.date())) return {};
-    return DataHoraComFusoUF(TimeZoneConf, CUFtoUF(cUF), dt);
+    const QString uf = CUFtoUF(cUF);
+    // A plain wall clock takes the state's offset; a moment in any other
+    // zone is written in the state's, as the NFC-e carries it.
+    if (dt.timeSpec() == Qt::UTC)
+        return DataHoraComFusoUF(TimeZoneConf, uf, dt);
+    const QDateTime naUF = NFe::DataHoraUF(TimeZoneConf, uf, dt);
+    return naUF.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + FormatarOffset(naUF.offsetFromUtc());
 }
 
 void TEventoNFe::AlertaOcorrencias(const char* tag, int limite) {
