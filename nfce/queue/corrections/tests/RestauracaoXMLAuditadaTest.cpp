@@ -117,6 +117,19 @@ TEST_F(RestauracaoXMLAuditada, MesmaRestauracaoDuasVezesDaOMesmoIdEUmaGravacaoDo
     EXPECT_RECUSA((void)Restaurar(p), EInvalidOpException, "XML ja modificado sem recuperacao correspondente");
 }
 
+// The fiscal queue never restores the XML of a coupon the historic
+// cancellation holds (its event was reserved).
+TEST_F(RestauracaoXMLAuditada, FilaNaoRestauraCupomComEventoHistorico) {
+    Cupom({});
+    FDados->MarcarEventoHistorico(TerminalFiscalTeste, Exata);
+    TPedidoRestauracaoXML p = Pedido();
+    p.Automatica = p.RetomarEnvio = true;
+    p.Motivo = QStringLiteral("XML original recuperado automaticamente pela fila fiscal");
+    EXPECT_RECUSA((void)Restaurar(p), EInvalidOpException, "Origem nao encontrada");
+    EXPECT_EQ(Auditorias(), 0);
+    EXPECT_TRUE(FDados->Valor(QStringLiteral("select DFE_XML from TB_CUPOM")).Nulo());
+}
+
 TEST_F(RestauracaoXMLAuditada, RecusasDentroDaTransacaoNaoDeixamNadaGravado) {
     const QString exata = QStringLiteral("2026-12-21 14:05:09.1230");
     const QString proposta = Proposta(FNota.XML, "1.70");

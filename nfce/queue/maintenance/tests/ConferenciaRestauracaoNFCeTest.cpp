@@ -10,7 +10,6 @@
 #include "foundation/database/Backup.h"
 #include "nfce/emission/DocumentosFiscais.h"
 #include "nfce/queue/maintenance/ConferenciaRestauracaoNFCe.h"
-#include "nfce/sefaz/nfe/KacNFe.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/database/ServidorFirebird.h"
 #include "testsupport/fiscal/BancoFiscalTeste.h"
@@ -126,13 +125,12 @@ TEST_F(ConferenciaRestauracao, NumeracaoLocalDaBaseRestaurada) {
 }
 
 TEST_F(ConferenciaRestauracao, XMLDoAcervoExternoContraABaseRestaurada) {
-    TKacNFe componente;
     TContextoConferenciaRestauracao contexto;
     contexto.CNPJ = CNPJFiscalTeste;
     contexto.Ambiente = 2;
     contexto.TerminalAtivo = Terminal;
     contexto.SementeAtiva = 100;
-    contexto.LerIdentidade = [&](const QString& xml) { return LerDocumentoHistoricoKac(componente, xml); };
+    contexto.LerIdentidade = [](const QString& xml) { return TLeitorDocumentoHistoricoKac().Ler(xml); };
     int supervisor = 0;
     contexto.AutorizarSupervisor = [&] { return supervisor; };
     QStringList log;
