@@ -9,6 +9,8 @@ pkg_check_modules(XMLSEC REQUIRED IMPORTED_TARGET xmlsec1-openssl)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+# Stored passwords (Argon2id).
+pkg_check_modules(ARGON2 REQUIRED IMPORTED_TARGET libargon2)
 # Raw receipt printers and page printers behind CUPS queues (receipt printing).
 find_package(Cups QUIET)
 

@@ -86,6 +86,8 @@ Vendas::TDependenciasVendasComerciais TDtmPDV::DependenciasVendas(bool comVerifi
     if (comVerificacoes && FServicos.ValidarCertificadoNaAberturaVenda)
         d.ValidarNovaVenda = [this] { FServicos.ValidarCertificadoNaAberturaVenda(*this); };
     if (FRelogio.Agora) d.Relogio = FRelogio.Agora;
+    // The coupon rows a command inserts join the fiscal tables' row count in its transaction.
+    d.Controle = FControleInEx;
     // Each concluded sale moves the open shift's drawer in its own command.
     d.DecorarProjecao = [](std::shared_ptr<Vendas::IProjecaoVendaTransacional> interna) {
         return std::make_shared<Caixa::TProjecaoMovimentoTurnoVenda>(std::move(interna));
@@ -102,6 +104,11 @@ QString TDtmPDV::SituacaoEmissaoEmSegundoPlano(const QString& venda, bool& final
     finalizado = t.Finalizado;
     liberado = t.Liberado;
     return t.Texto;
+}
+
+QString TDtmPDV::SituacaoEmissaoEmSegundoPlano(const QString& venda, bool& finalizado) {
+    bool liberado = false;
+    return SituacaoEmissaoEmSegundoPlano(venda, finalizado, liberado);
 }
 
 Vendas::TServicoVendas& TDtmPDV::VendasComerciais() {
@@ -209,6 +216,8 @@ QString TDtmPDV::MascaraEtiquetaBalanca() const {
         if (!mascara.isEmpty()) return mascara;
     return QStringLiteral("2CCCCTTTTTTTD");
 }
+
+void TDtmPDV::ConfiguraCodificacaoEtiquetaBalanca() { FEtiquetas.SetCodificacao(MascaraEtiquetaBalanca()); }
 
 void TDtmPDV::ImprimirComprovanteRetaguarda(const Vendas::TDadosVenda& dados) {
     (void)VendasComerciais(); // the commercial connection

@@ -1,8 +1,11 @@
 #include "nfce/queue/corrections/IdentidadeRestauracaoNFCe.h"
 
 #include "foundation/core/Excecao.h"
+#include "nfce/document/TextoXml.h"
 #include "nfce/document/model/NFe.h"
 #include "nfce/queue/corrections/DocumentoHistoricoKac.h"
+#include "nfce/sefaz/ssl/DFeSSL.h"
+#include "nfce/xml/KacXmlDocument.h"
 
 namespace Kestro::PDV::Fiscal::Correcoes {
 
@@ -87,6 +90,44 @@ void ValidarRestauracaoNFCe(const QString& xml, const QString& cnpj, int ambient
     ConferirAutorizacao(l);
     if (!registrado.isEmpty() && registrado != doArquivo)
         throw EInvalidOpException(QStringLiteral("Protocolo do arquivo diverge do registro original"));
+}
+
+void ExigirAssinaturaNFCe(const QString& xml, const QString& cnpj) {
+    const auto alterado = [](const QString& motivo) {
+        return EInvalidOpException(QStringLiteral("A assinatura digital do XML nao confere (%1). O XML foi alterado "
+                                                  "depois de assinado ou nao e o documento emitido.")
+                                       .arg(motivo));
+    };
+    Xml::TKacXmlDocument documento;
+    try {
+        documento.LoadFromXml(xml);
+    } catch (const std::exception& e) {
+        throw alterado(MensagemExcecao(e));
+    }
+    TDFeSSL ssl;
+    ssl.SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
+    ssl.SetSSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);
+    QString erro;
+    if (!ssl.VerificarAssinaturaDocumento(documento, erro, QStringLiteral("NFe"), QStringLiteral("infNFe")))
+        throw alterado(erro.isEmpty() ? QStringLiteral("valor da assinatura") : erro);
+
+    // The signature just verified is NFe's only one: its certificate signed it.
+    const Xml::TKacXmlNode raiz = documento.Root();
+    const Xml::TKacXmlNode nfe =
+        raiz.LocalName() == QLatin1String("NFe") ? raiz : raiz.FindAnyNs(QStringLiteral("NFe"));
+    const Xml::TKacXmlNode certificado = nfe.FindAnyNs(QStringLiteral("Signature"))
+                                             .FindAnyNs(QStringLiteral("KeyInfo"))
+                                             .FindAnyNs(QStringLiteral("X509Data"))
+                                             .FindAnyNs(QStringLiteral("X509Certificate"));
+    const QString emitente = NFe::ApenasNumeros(cnpj);
+    QString titular;
+    if (certificado && ssl.CarregarCertificadoPublico(certificado.Content().toLatin1()))
+        titular = ssl.DadosCertificado().CNPJ;
+    ssl.DescarregarCertificado();
+    if (emitente.size() != 14 || titular.size() != 14 || titular.left(8) != emitente.left(8))
+        throw EInvalidOpException(QStringLiteral("O XML nao foi assinado pelo certificado do emitente %1 (certificado "
+                                                 "de %2).")
+                                      .arg(emitente, titular.isEmpty() ? QStringLiteral("titular sem CNPJ") : titular));
 }
 
 } // namespace Kestro::PDV::Fiscal::Correcoes

@@ -1,11 +1,10 @@
 #include "nfce/queue/legacy/ConsultaFiscalNFCe.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QLocale>
 #include <QStringDecoder>
 #include <optional>
 
+#include "foundation/core/LeituraArquivo.h"
 #include "foundation/database/ErroBanco.h"
 #include "nfce/queue/FilaFiscal.h"
 #include "nfce/queue/legacy/CupomLegado.h"
@@ -450,15 +449,14 @@ TSituacaoItemNFCe LerProdutoDoItemXML(const QString& xml, const QString& item, c
 }
 
 QString LerXMLAutorizadoExterno(const QString& arquivo) {
-    if (QFileInfo(arquivo).size() > 5242880)
-        throw EArgumentException(QStringLiteral("Selecione um XML autorizado de ate 5 MB."));
-    QFile f(arquivo);
-    if (!f.open(QIODevice::ReadOnly))
-        throw EInvalidOpException(QStringLiteral("Nao foi possivel ler o arquivo ") + arquivo + QStringLiteral(": ") +
-                                  f.errorString());
-    const QByteArray bytes = f.read(5242880 + 1);
-    if (bytes.size() > 5242880)
-        throw EArgumentException(QStringLiteral("Selecione um XML autorizado de ate 5 MB."));
+    QByteArray bytes;
+    try {
+        bytes = LerArquivoRegular(arquivo, TamanhoMaximoXMLEntregue);
+    } catch (const ERecusaArquivo& e) {
+        if (e.Motivo() == TMotivoRecusaArquivo::ForaDoLimite)
+            throw EArgumentException(QStringLiteral("Selecione um XML autorizado de ate 5 MB."));
+        throw EInvalidOpException(e.Mensagem());
+    }
     if (const auto bom = QStringConverter::encodingForData(bytes)) {
         QStringDecoder d(*bom);
         return d.decode(bytes);

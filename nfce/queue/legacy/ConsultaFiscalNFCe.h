@@ -93,7 +93,9 @@ using enum TSituacaoItemNFCe;
 [[nodiscard]] TSituacaoItemNFCe LerProdutoDoItemXML(const QString& xml, const QString& item, const QString& elemento,
                                                     QString& produto, QString& valor);
 // At most 5 MB; UTF-8 unless a byte order mark names another encoding.
-// EArgumentException "Selecione um XML autorizado de ate 5 MB.".
+// EArgumentException "Selecione um XML autorizado de ate 5 MB.";
+// EInvalidOpException for a missing or unreadable file, a link, a FIFO or a
+// device (refused without blocking, see foundation/core/LeituraArquivo.h).
 [[nodiscard]] QString LerXMLAutorizadoExterno(const QString& arquivo);
 
 } // namespace Kestro::PDV::Fiscal

@@ -6,6 +6,7 @@
 #include <QLocale>
 
 #include "foundation/core/Hash.h"
+#include "foundation/core/LeituraArquivo.h"
 #include "foundation/database/ErroBanco.h"
 
 namespace Kestro::PDV::Fiscal {
@@ -131,10 +132,12 @@ TCopiaXMLLegada LocalizarCopiaXMLLegada(const QString& pastaNFe, const QString& 
     TCopiaXMLLegada escolhida;
     TIdentidadeCopiaXMLLegada identidade;
     for (const QString& arquivo : CandidatasCopiaXMLLegada(pastaNFe, pastaBackup, chave, emissao)) {
-        QFile f(arquivo);
-        if (!QFileInfo(arquivo).isFile() || !f.open(QIODevice::ReadOnly))
-            continue;
-        const QString xml = QString::fromUtf8(f.readAll());
+        QString xml;
+        try {
+            xml = QString::fromUtf8(LerArquivoRegular(arquivo, TamanhoMaximoXMLEntregue));
+        } catch (const ERecusaArquivo&) {
+            continue; // absent, a link, a FIFO, too large: not a copy
+        }
         TIdentidadeCopiaXMLLegada id;
         try {
             id = validar(xml);

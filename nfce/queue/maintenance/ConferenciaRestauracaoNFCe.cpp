@@ -135,6 +135,8 @@ TComparacaoAcervoNFCe ConferirXMLAcervoNFCe(TConexao& conexao, int terminal, int
         throw EDocumentoFiscal(
             QStringLiteral("XML precisa ter autorizacao e pertencer ao emitente, ambiente e serie selecionados."));
     Correcoes::ValidarRestauracaoNFCe(xml, cnpj, ambiente, d.Protocolo, d.Chave, d.Serie, d.Numero);
+    // A supervisor's conclusion rests on it: an archive XML changed after signing decides nothing.
+    Correcoes::ExigirAssinaturaNFCe(xml, cnpj);
     return CompararAcervoNFCe(conexao, cnpj, d);
 }
 

@@ -52,7 +52,8 @@ using TLerDocumentoHistorico = std::function<TIdentificacaoDocumentoHistorico(co
 // EDocumentoFiscal "XML precisa ter autorizacao e pertencer ao emitente,
 // ambiente e serie selecionados."; the reader's failures and those of the
 // restoration identity check (ValidarRestauracaoNFCe: key, protocol, series
-// and number must hold together with a complete authorisation).
+// and number must hold together with a complete authorisation) and of the
+// signature's proof (ExigirAssinaturaNFCe: signed by the issuer, unchanged).
 [[nodiscard]] TComparacaoAcervoNFCe ConferirXMLAcervoNFCe(BancoDados::TConexao& conexao, int terminal, int ambiente,
                                                           const QString& cnpj, const QString& xml,
                                                           const TLerDocumentoHistorico& lerIdentidade);
