@@ -4,9 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "cancellation/historic/tests/FixtureHistorico.h"
+#include "cash/FechamentoDiaFireDAC.h"
 #include "foundation/core/Hash.h"
 #include "foundation/database/ErroBanco.h"
-#include "sale/store/TravasComerciais.h"
+#include "testsupport/cash/TerminalCaixaTeste.h"
 
 namespace Kestro::PDV::Cancelamento::Teste {
 namespace {
@@ -148,23 +149,34 @@ TEST_F(PedidosHistoricos, FonteConferidaSobBloqueio) {
     EXPECT_EQ(MensagemDaFalha([&] { (void)FPedidos->Solicitar(Solicitacao(d)); }), mudou);
 }
 
-TEST_F(PedidosHistoricos, FechamentoEsperaOPedidoComOrigemPreservada) {
+// The terminal's day closing waits while an order has its origins preserved
+// and no conclusion; an order only requested holds nothing.
+TEST_F(PedidosHistoricos, FechamentoDoDiaEsperaOPedidoComOrigemPreservada) {
+    Caixa::Teste::TOpcoesTerminalCaixa opcoes;
+    opcoes.Terminal = TerminalFiscalTeste;
+    opcoes.ControlaTurno = false;
+    opcoes.AbrirTurno = false;
+    (void)Caixa::Teste::PrepararTerminalCaixa(ParametrosBanco(), opcoes);
     const QString pedido = Pedido(Cupom());
-    const auto exigir = [&] {
+    const auto fechar = [&] {
+        Caixa::TPedidoFechamentoDia p = Caixa::TPedidoFechamentoDia::Criar(
+            TerminalFiscalTeste, false, {}, [] { return OperadorFiscalTeste; }, [] { return 0; });
+        p.ColunasImpressao = 40;
         return MensagemDaFalha([&] {
-            Vendas::TUnidadeTrabalho u(*FConexao, nullptr);
-            Vendas::TravarCancelamentosTerminal(u, TerminalFiscalTeste);
-            Vendas::ExigirCancelamentosConcluidos(u, TerminalFiscalTeste);
+            (void)Caixa::TArmazenamentoFechamentoDiaFireDAC(FDados->NovaConexao(), [] {
+                return QDateTime::currentDateTime();
+            }).Fechar(p);
         });
     };
-    // Requested, origins not preserved: nothing holds the closing.
-    EXPECT_EQ(exigir(), QString());
     FOrigens->PrepararOrigens(pedido);
-    EXPECT_EQ(exigir(), QStringLiteral("Conclua o cancelamento historico pendente antes do fechamento: ") + pedido);
+    EXPECT_EQ(fechar(), QStringLiteral("Conclua o cancelamento historico pendente antes do fechamento: ") + pedido);
     FDados->Sql(QStringLiteral("insert into TB_PDV_HIST_CONCLUSAO (ID_PEDIDO, DADOS, REGISTRO_HASH) values (:P, '{}', "
                                "'x')"),
                 {{"P", pedido}});
-    EXPECT_EQ(exigir(), QString());
+    // Requested, origins never preserved: nothing holds the closing.
+    (void)Pedido(Cupom());
+    EXPECT_EQ(fechar(), QString());
+    EXPECT_EQ(FDados->Contar(QStringLiteral("TB_PDV_DIA_FECHAMENTO")), 1);
 }
 
 } // namespace

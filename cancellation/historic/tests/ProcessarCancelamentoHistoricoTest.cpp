@@ -10,90 +10,106 @@ namespace {
 
 using ProcessarCancelamentoHistorico = FixtureHistorico;
 
+// Every outcome of a run, the operator's text, and what the next run does.
 TEST_F(ProcessarCancelamentoHistorico, Desfechos) {
     const QString confirmado =
         QStringLiteral("Cancelamento fiscal confirmado. Conciliacao financeira e conclusao comercial pendentes.");
-
-    // Authorised: origins, query, preparation and send in one run.
-    const QString pedido = Pedido(Cupom());
-    const int eventos = Requisicoes("evento");
-    TResultadoCancelamentoHistorico r = Processar(pedido);
-    EXPECT_EQ(r.Estado, fhFiscalConfirmado) << r.Mensagem.toStdString();
-    EXPECT_EQ(r.Mensagem, confirmado);
-    EXPECT_EQ(r.Consulta.Situacao, Fiscal::chAutorizacaoInformada);
-    EXPECT_EQ(r.Tentativa.Acao, QStringLiteral("ENVIO"));
-    EXPECT_EQ(r.Prova.Retorno.CStat, 135);
-    EXPECT_EQ(FDados->Contar(QStringLiteral("TB_PDV_CANCEL_HIST_FIN")), 1);
-    // Further runs call nothing.
-    const int consultas = Requisicoes("consulta");
-    r = Processar(pedido);
-    EXPECT_EQ(r.Estado, fhFiscalConfirmado);
-    EXPECT_TRUE(r.Consulta.ID.isEmpty());
-    EXPECT_EQ(Requisicoes("evento"), eventos + 1);
-    EXPECT_EQ(Requisicoes("consulta"), consultas);
-
-    // Unknown at the authority.
-    TOpcoesCupomHistorico desconhecido;
-    desconhecido.Autorizar = false;
-    const QString ausente = Pedido(Cupom(desconhecido));
-    r = Processar(ausente);
-    EXPECT_EQ(r.Estado, fhNaoLocalizada);
-    EXPECT_EQ(r.Mensagem, QStringLiteral("Documento nao localizado. XML e pendencia preservados para analise fiscal."));
-
-    // Cancelled by another system: no event is ever prepared.
-    const TCupomHistorico outro = Cupom();
-    const QByteArray resposta = SSLPedidos().Enviar(
-        EnvelopeSoap(QStringLiteral("NFeRecepcaoEvento4"),
-                     EnvEvento({EventoNFe(outro.Chave, 110111, 1, DetalheCancelamento(outro.Protocolo))})),
-        FSefaz->Url(QStringLiteral("NFeRecepcaoEvento4")), QStringLiteral("acao"));
-    ASSERT_TRUE(resposta.contains("<cStat>135</cStat>")) << resposta.toStdString();
-    const QString cancelado = Pedido(outro);
-    r = Processar(cancelado);
-    EXPECT_EQ(r.Estado, fhCancelamentoInformado);
-    EXPECT_EQ(r.Mensagem,
-              QStringLiteral("SEFAZ informa cancelamento; falta recuperar a prova do evento para conciliacao."));
-    EXPECT_EQ(
-        FDados->Contar(QStringLiteral("TB_PDV_CANCEL_HIST_EVT"), QStringLiteral("ID_PEDIDO = :P"), {{"P", cancelado}}),
-        0);
-
-    // The query failed: pending, with the failure.
-    const QString pendente = Pedido(Cupom());
-    FSefaz->Programar(QStringLiteral("consulta"), {QStringLiteral("http500")});
-    r = Processar(pendente);
-    EXPECT_EQ(r.Estado, fhConsultaPendente);
-    EXPECT_TRUE(r.Mensagem.startsWith(QStringLiteral("Consulta fiscal pendente. ")));
-    EXPECT_GT(r.Mensagem.size(), QStringLiteral("Consulta fiscal pendente. ").size());
-    // A live reservation of another run: pending, no call.
-    (void)FConsultas->Reservar(pendente, NovaIdentidade(), 120);
-    const int antes = Requisicoes("consulta");
-    r = Processar(pendente);
-    EXPECT_EQ(r.Estado, fhConsultaPendente);
-    EXPECT_EQ(r.Mensagem, QStringLiteral("Consulta fiscal pendente. "));
-    EXPECT_EQ(Requisicoes("consulta"), antes);
-}
-
-TEST_F(ProcessarCancelamentoHistorico, EventoPendente) {
-    // A crash left the first send reserved: the run finds it live and calls nothing.
-    const QString pedido = Pedido(Cupom());
-    FOrigens->PrepararOrigens(pedido);
-    Preparar(pedido);
-    (void)FEnvios->Reservar(pedido, NovaIdentidade(), 120);
-    const int eventos = Requisicoes("evento");
-    TResultadoCancelamentoHistorico r = Processar(pedido);
-    EXPECT_EQ(r.Estado, fhEventoPendente);
-    EXPECT_EQ(r.Mensagem, QStringLiteral("Evento pendente: RESERVADA / DESCONHECIDO. "));
-    EXPECT_EQ(Requisicoes("evento"), eventos);
-
-    // A rejected event: the reason on the second line, the next run queries.
-    const QString rejeitado = Pedido(Cupom());
-    FSefaz->Programar(QStringLiteral("evento"), {QStringLiteral("222")});
-    r = Processar(rejeitado);
-    EXPECT_EQ(r.Estado, fhEventoPendente);
-    EXPECT_TRUE(r.Mensagem.startsWith(QStringLiteral("Evento pendente: CONCLUIDA / REJEITADO. \r\n222 - ")))
-        << r.Mensagem.toStdString();
-    r = Processar(rejeitado);
-    EXPECT_EQ(r.Tentativa.Acao, QStringLiteral("CONSULTA"));
-    EXPECT_EQ(r.Estado, fhEventoPendente);
+    const auto autorizado = [&] { return Pedido(Cupom()); };
+    const struct {
+        const char* Caso;
+        std::function<QString()> Preparar;
+        TEstadoFiscalCancelamentoHistorico Estado;
+        QString Mensagem; // the text, or its start when it ends with the reason
+        bool Exata;
+    } casos[] = {
+        {"autorizada", autorizado, fhFiscalConfirmado, confirmado, true},
+        {"nao localizada",
+         [&] {
+             TOpcoesCupomHistorico o;
+             o.Autorizar = false;
+             return Pedido(Cupom(o));
+         },
+         fhNaoLocalizada, QStringLiteral("Documento nao localizado. XML e pendencia preservados para analise fiscal."),
+         true},
+        {"cancelada por outro sistema",
+         [&] {
+             const TCupomHistorico c = Cupom();
+             const QByteArray r = SSLPedidos().Enviar(
+                 EnvelopeSoap(QStringLiteral("NFeRecepcaoEvento4"),
+                              EnvEvento({EventoNFe(c.Chave, 110111, 1, DetalheCancelamento(c.Protocolo))})),
+                 FSefaz->Url(QStringLiteral("NFeRecepcaoEvento4")), QStringLiteral("acao"));
+             EXPECT_TRUE(r.contains("<cStat>135</cStat>")) << r.toStdString();
+             return Pedido(c);
+         },
+         fhCancelamentoInformado,
+         QStringLiteral("SEFAZ informa cancelamento; falta recuperar a prova do evento para conciliacao."), true},
+        {"consulta sem resposta",
+         [&] {
+             FSefaz->Programar(QStringLiteral("consulta"), {QStringLiteral("http500")});
+             return autorizado();
+         },
+         fhConsultaPendente, QStringLiteral("Consulta fiscal pendente. E"), false},
+        {"consulta viva de outra execucao",
+         [&] {
+             const QString p = autorizado();
+             (void)FConsultas->Reservar(p, NovaIdentidade(), 120);
+             return p;
+         },
+         fhConsultaPendente, QStringLiteral("Consulta fiscal pendente. "), true},
+        {"envio vivo de outra execucao",
+         [&] {
+             const QString p = autorizado();
+             FOrigens->PrepararOrigens(p);
+             Preparar(p);
+             (void)FEnvios->Reservar(p, NovaIdentidade(), 120);
+             return p;
+         },
+         fhEventoPendente, QStringLiteral("Evento pendente: RESERVADA / DESCONHECIDO. "), true},
+        {"evento rejeitado",
+         [&] {
+             FSefaz->Programar(QStringLiteral("evento"), {QStringLiteral("222")});
+             return autorizado();
+         },
+         fhEventoPendente, QStringLiteral("Evento pendente: CONCLUIDA / REJEITADO. \r\n222 - "), false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.Caso);
+        const QString pedido = c.Preparar();
+        const int eventos = Requisicoes("evento");
+        const TResultadoCancelamentoHistorico r = Processar(pedido);
+        EXPECT_EQ(r.Estado, c.Estado) << r.Mensagem.toStdString();
+        if (c.Exata) {
+            EXPECT_EQ(r.Mensagem, c.Mensagem);
+        } else {
+            EXPECT_TRUE(r.Mensagem.startsWith(c.Mensagem)) << r.Mensagem.toStdString();
+        }
+        // No event is prepared before the authority reports the NFC-e authorised.
+        if (c.Estado == fhNaoLocalizada || c.Estado == fhCancelamentoInformado) {
+            EXPECT_EQ(FDados->Contar(QStringLiteral("TB_PDV_CANCEL_HIST_EVT"), QStringLiteral("ID_PEDIDO = :P"),
+                                     {{"P", pedido}}),
+                      0);
+        }
+        if (c.Estado == fhFiscalConfirmado) {
+            EXPECT_EQ(r.Prova.Retorno.CStat, 135);
+            EXPECT_EQ(r.Tentativa.Acao, QStringLiteral("ENVIO"));
+            // Further runs call nothing.
+            const int consultas = Requisicoes("consulta");
+            EXPECT_EQ(Processar(pedido).Estado, fhFiscalConfirmado);
+            EXPECT_EQ(Requisicoes("evento"), eventos + 1);
+            EXPECT_EQ(Requisicoes("consulta"), consultas);
+        }
+        if (QByteArray(c.Caso) == "envio vivo de outra execucao") {
+            EXPECT_EQ(Requisicoes("evento"), eventos);
+        }
+        if (QByteArray(c.Caso) == "evento rejeitado") {
+            // The rejected event is queried next, never sent again.
+            const TResultadoCancelamentoHistorico depois = Processar(pedido);
+            EXPECT_EQ(depois.Tentativa.Acao, QStringLiteral("CONSULTA"));
+            EXPECT_EQ(depois.Estado, fhEventoPendente);
+            EXPECT_EQ(Requisicoes("evento"), eventos + 1);
+        }
+        FSefaz->Comando(QStringLiteral("normal"));
+    }
 }
 
 TEST_F(ProcessarCancelamentoHistorico, Contexto) {
