@@ -7,6 +7,7 @@
 #include "composition/Indisponivel.h"
 #include "composition/ModuloPDV.h"
 #include "composition/ServicosFiscaisPDV.h"
+#include "fiscal_files/IdentificacaoAplicativo.h"
 #include "foundation/core/Hash.h"
 #include "foundation/database/Transacao.h"
 #include "foundation/log/DiretoriosAplicativo.h"
@@ -34,16 +35,9 @@
 #include "sale/VendaJSON.h"
 #include "sale/store/VendasComerciais.h"
 
-#ifndef KESTRO_CNPJ_SOFTWARE_HOUSE
-#define KESTRO_CNPJ_SOFTWARE_HOUSE ""
-#endif
-
 namespace Kestro::PDV::Composicao {
 
 namespace {
-
-// The maker's registration sent to the TEF library; set by the build.
-const QString CNPJSoftwareHouse = QStringLiteral(KESTRO_CNPJ_SOFTWARE_HOUSE);
 
 // The one CliSiTef session, reserved for each change of its operator.
 class TSessaoSiTefPDV final : public ISessaoSiTef {
@@ -332,7 +326,7 @@ TDtmPDV::TOpcoesSiTef TDtmPDV::OpcoesSiTefComercial() {
 
 TConfiguracaoSessaoSiTef TDtmPDV::ConfiguracaoSiTefComercial(TAmbienteSiTef ambiente, const QString& diretorioDLL) {
     TConfiguracaoSessaoSiTef c;
-    c.CNPJSoftwareHouse = CNPJSoftwareHouse;
+    c.CNPJSoftwareHouse = QString::fromLatin1(Fiscal::CNPJDesenvolvedorPAF); // the maker, as on the fiscal menu
     c.NomeSoftwareHouse = QStringLiteral("KESTRO");
     c.NomeAplicacao = QStringLiteral("KESTRO FRENTE DE CAIXA");
     c.VersaoAplicacao = Infraestrutura::VersaoExecutavel(Infraestrutura::CaminhoExecutavelPDV());

@@ -20,6 +20,7 @@
 #include "composition/ServicosFiscaisPDV.h"
 #include "composition/tests/ModuloTeste.h"
 #include "composition/tests/ProgramaTeste.h"
+#include "fiscal_files/IdentificacaoAplicativo.h"
 #include "foundation/database/Transacao.h"
 #include "nfce/emission/gateway/GatewayKacNFe.h"
 #include "nfce/emission/terminal/ConfiguracaoTerminalNFCe.h"
@@ -283,15 +284,7 @@ TEST(ModuloPDV, SessaoSiTefRecusaPeloQueOTerminalTem) {
 
 TEST(ModuloPDV, SessaoSiTefUnicaPelaConfiguracaoDoTerminal) {
     const Kestro::Teste::TAmbienteCliSiTef ambiente;
-    TServicosExternosPDV servicos = ServicosExternosPadrao();
-    // The software house's CNPJ a shop's build carries.
-    const auto carregar = servicos.SiTef.CarregarConfiguracao;
-    servicos.SiTef.CarregarConfiguracao = [carregar](TConfiguracaoSessaoSiTef& c, const TConsulta& e,
-                                                     const TConsulta& t) {
-        c.CNPJSoftwareHouse = QStringLiteral("44555666000177");
-        carregar(c, e, t);
-    };
-    TModuloTeste t(servicos);
+    TModuloTeste t(ServicosExternosPadrao());
     t.Empresa(QStringLiteral("11.222.333/0001-81"));
     t.TipoAplicativo(QStringLiteral("NAO_FISCAL"));
     t.Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set TEF_SITEF = 'S', SITEF_IP = ' 127.0.0.1 ', "
@@ -304,6 +297,8 @@ TEST(ModuloPDV, SessaoSiTefUnicaPelaConfiguracaoDoTerminal) {
         t.PDV->PrepararSessaoSiTefComercial(TAmbienteSiTef::ambHomologacao, ambiente.PastaBiblioteca);
     TEF::TSiTefComercial& componente = sessao.Sessao();
     EXPECT_EQ(componente.DadosEstabelecimento.CNPJ, QStringLiteral("11222333000181"));
+    // The maker's registration, the one the fiscal menu identifies.
+    EXPECT_EQ(componente.DadosAutomacao.CNPJSoftwareHouse, QString::fromLatin1(Fiscal::CNPJDesenvolvedorPAF));
     EXPECT_EQ(componente.DadosTerminal.EnderecoServidor, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(componente.DadosTerminal.PortaPinPad, QStringLiteral("0"));
     EXPECT_EQ(componente.PathDLL(), ambiente.PastaBiblioteca);
