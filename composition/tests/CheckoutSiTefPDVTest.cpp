@@ -1,6 +1,7 @@
 // A card payment of a sale through the central module's SiTef checkout run,
-// on the CliSiTef simulator, the operator's real screens (offscreen), the
-// module's receipt printer on a loopback printer and the SEFAZ simulator:
+// on the CliSiTef simulator, the operator's real screens (offscreen; a menu
+// answered on them), the module's receipt printer on a loopback printer and
+// the SEFAZ simulator:
 // the sale's NFC-e is authorised with the transaction's card group, valid
 // against the schema; another such sale, rejected 392 with other card data
 // in its XML, is examined and corrected from the confirmed transaction and
@@ -8,7 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
 #include <QUuid>
+#include <thread>
 
 #include "composition/fiscal/EmissaoFiscalPDV.h"
 #include "composition/tests/ModuloTeste.h"
@@ -20,6 +25,7 @@
 #include "payments/tef/RespostasTEF.h"
 #include "payments/tef/SessaoSiTef.h"
 #include "payments/telas/InteracaoSiTefTela.h"
+#include "payments/telas/TelasSiTef.h"
 #include "printing/PosPrinter.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/clisitef_simulator/ComponenteTEFTeste.h"
@@ -163,14 +169,43 @@ class CheckoutSiTefPDV : public Mensagens::Teste::TesteComJanelas {};
 
 TEST_F(CheckoutSiTefPDV, CartaoAteANFCeAutorizadaEACorrecao392) {
     TCheckoutSiTefPDV t;
-    t.CliSiTef.Cenario(QJsonObject{{"funcoes", QJsonArray{TEF::Teste::RoteiroPagamentoAprovado(3, "000123"),
-                                                          TEF::Teste::RoteiroPagamentoAprovado(3, "000124")}}});
+    // The first card asks the operator for the kind of credit, answered on the module's SiTef screen.
+    QJsonObject comMenu = TEF::Teste::RoteiroPagamentoAprovado(3, "000123");
+    QJsonArray trocas = comMenu.value(QStringLiteral("trocas")).toArray();
+    QJsonObject menu = Kestro::Teste::TrocaCliSiTef(21, 0, QStringLiteral("1:A vista;2:Parcelado pela loja"));
+    menu.insert(QStringLiteral("espera"), QStringLiteral("2"));
+    trocas.insert(2, Kestro::Teste::TrocaCliSiTef(4, 0, QStringLiteral("TIPO DE CREDITO")));
+    trocas.insert(3, menu);
+    comMenu.insert(QStringLiteral("trocas"), trocas);
+    t.CliSiTef.Cenario(
+        QJsonObject{{"funcoes", QJsonArray{comMenu, TEF::Teste::RoteiroPagamentoAprovado(3, "000124")}}});
 
     // The card payment: approved, both copies on the printer, the library confirmed once.
+    QStringList opcoes;
+    Mensagens::Teste::AoAbrir<Pagamentos::TFrmSitefMenu>([&](Pagamentos::TFrmSitefMenu* m) {
+        // One SiTef run at a time in the module, for the whole dialogue.
+        EXPECT_TRUE(t.T->PDV->SiTefComercialEmAndamento());
+        EXPECT_RECUSA((void)t.T->PDV->ExecutarCheckoutSiTefComercial({}, Operador, TAmbienteSiTef::ambHomologacao,
+                                                                     t.CliSiTef.PastaBiblioteca),
+                      EConciliacaoSiTef, "Pagamento SiTef em andamento");
+        opcoes << m->lblMensagem->text();
+        for (int i = 0; i < m->Menu->count(); ++i)
+            opcoes << m->Menu->item(i)->text();
+        m->Menu->setCurrentRow(1);
+        m->btnConfirmar->click();
+    });
     const Pagamentos::TResultadoProcessamentoPagamento pago = t.VenderNoCartao(QStringLiteral("VENDA-CARTAO"));
     ASSERT_EQ(pago.Situacao, Pagamentos::TSituacaoPagamento::ppAprovado)
         << pago.Pagamento.DadosRecuperacao.toStdString();
+    EXPECT_EQ(opcoes, (QStringList{"TIPO DE CREDITO", "1:A vista", "2:Parcelado pela loja"}));
+    for (const QJsonObject& l : t.CliSiTef.Registro())
+        EXPECT_NE(l.value(QStringLiteral("evento")).toString(), QStringLiteral("resposta_divergente"));
     EXPECT_FALSE(t.T->PDV->SiTefComercialEmAndamento());
+    std::thread([&] {
+        EXPECT_RECUSA((void)t.T->PDV->ExecutarCheckoutSiTefComercial({}, Operador, TAmbienteSiTef::ambHomologacao,
+                                                                     t.CliSiTef.PastaBiblioteca),
+                      EConciliacaoSiTef, "Pagamento SiTef exige thread da interface");
+    }).join();
     ASSERT_TRUE(t.Impressora.AguardarSilencio());
     const QByteArray vias = t.Impressora.Recebido();
     EXPECT_LT(vias.indexOf("VIA CLIENTE"), vias.indexOf("VIA LOJA"));
