@@ -8,13 +8,14 @@
 // The receipt file and the tables are read afterwards.
 //
 // The same day runs a second time with the terminal made fiscal as the
-// README says: the SEFAZ simulator on loopback, the service table and the
-// certificate beside the program, its test CA in the system bundle, and the
-// settings centre's fiscal page filled in; both sales end authorised and
-// each DANFE is printed once. The program reads those files from its own
-// folder and libcurl trusts only the system bundle, so that run is a copy of
-// this executable in a folder of its own, started in a private mount
-// namespace whose bundle also holds the test CA.
+// README says: scripts/sefaz-simulada.sh starts the SEFAZ simulator on
+// loopback, puts the service table, schemas and certificate beside the
+// program and its test CA among the system's trusted authorities; the
+// settings centre's fiscal page is filled in; both sales end authorised and
+// each DANFE is printed once. The program the script starts is a link to
+// this executable in a folder of its own, and the script runs in a private
+// mount namespace over copies of the trusted authorities, so neither the
+// build tree nor the machine is changed.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -29,7 +30,6 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
-#include <cstdio>
 #include <unistd.h>
 
 #include "checkout/TelaFechamentoVenda.h"
@@ -40,7 +40,6 @@
 #include "composition/tests/ProgramaTeste.h"
 #include "foundation/database/Transacao.h"
 #include "testsupport/TesteUtil.h"
-#include "testsupport/certificates/CertificadosTeste.h"
 #include "testsupport/janelas/JanelasTeste.h"
 #include "testsupport/janelas/RoteiroTeclado.h"
 #include "testsupport/sefaz_simulator/SimuladorSefaz.h"
@@ -419,7 +418,9 @@ bool Gravar(const QString& caminho, const QByteArray& dados) {
 
 // Set in the fiscal run's child: the program's folder it was copied into.
 constexpr const char* VariavelPastaFiscal = "KESTRO_DIA_FISCAL_PASTA";
-constexpr const char* BundleSistema = "/etc/ssl/certs/ca-certificates.crt";
+// The system's trusted authorities, as update-ca-certificates keeps them.
+constexpr const char* PastaCertificadosSistema = "/etc/ssl/certs";
+constexpr const char* PastaAutoridadesLocais = "/usr/local/share/ca-certificates";
 
 template <class T>
 T* Controle(QWidget* janela, const char* nome) {
@@ -507,13 +508,18 @@ void DiaFiscalNoProcessoFilho() {
     ASSERT_EQ(QDir(QCoreApplication::applicationDirPath()).canonicalPath(), QDir(pasta).canonicalPath());
     TSenhasNoAmbiente senhas;
     TProgramaTeste t;
-    const QString csc = TOpcoesSimulador().CSCs.value(0).section(u':', 2);
+    // The certificate's password and the CSC the script made.
+    const QString estado = QDir(pasta).filePath(QStringLiteral("../sefaz-simulada/"));
+    const QString senhaCertificado = LerArquivo(estado + QStringLiteral("senha-certificado.txt")).trimmed();
+    const QString csc = LerArquivo(estado + QStringLiteral("csc.txt")).trimmed();
+    ASSERT_FALSE(senhaCertificado.isEmpty());
+    ASSERT_EQ(csc.size(), 32);
     {
         t.Argumentos = {QStringLiteral("/CONFIG")};
         TOpcoesProgramaPDV opcoes = OpcoesDoPrograma(t);
         opcoes.EditorConfiguracao = nullptr; // the program's own settings centre
         TRoteiroTeclado r(QStringLiteral("dia-fiscal-configuracao"));
-        TornarTerminalFiscal(r, QString::fromLatin1(CertificadosTeste().Senha), QStringLiteral("000001"), csc);
+        TornarTerminalFiscal(r, senhaCertificado, QStringLiteral("000001"), csc);
         r.Iniciar();
         TProgramaPDV programa(opcoes);
         // A new operation mode is applied by the next start.
@@ -563,52 +569,34 @@ void DiaFiscalNoProcessoFilho() {
                        recibos.mid(inicio, fim - inicio + 25).toUtf8() + '\n'));
 }
 
-// The service table beside the program: the state's homologation services at the simulator.
-QStringList TabelaServicosNoSimulador(const TSimuladorSefaz& sefaz) {
-    QStringList secao{QStringLiteral("[NFCe_SP_H]")};
-    for (const auto& [chave, servico] : {std::pair{"NfeAutorizacao_4.00", "NFeAutorizacao4"},
-                                         std::pair{"NfeRetAutorizacao_4.00", "NFeRetAutorizacao4"},
-                                         std::pair{"NfeInutilizacao_4.00", "NFeInutilizacao4"},
-                                         std::pair{"NfeConsultaProtocolo_4.00", "NFeConsultaProtocolo4"},
-                                         std::pair{"NfeStatusServico_4.00", "NFeStatusServico4"},
-                                         std::pair{"RecepcaoEvento_1.00", "NFeRecepcaoEvento4"}})
-        secao << QString::fromLatin1(chave) + u'=' + sefaz.Url(QString::fromLatin1(servico));
-    return TabelaServicosCom(secao);
-}
-
-// The fiscal run's program folder: this executable (linked, else copied), the
-// service table, the published schemas and the shop's certificate; and the
-// bundle the child sees in the system's place.
-QString PrepararPastaDoPrograma(const TSimuladorSefaz& sefaz, QString& bundle) {
-    const QString pasta = NovaPastaTemporaria(QStringLiteral("dia-fiscal"));
+// The fiscal run's program folder, as the script expects it: this executable
+// as the program (linked, else copied) and the simulator beside it.
+QString PrepararPastaDoPrograma() {
+    const QString pasta = QDir(NovaPastaTemporaria(QStringLiteral("dia-fiscal"))).filePath(QStringLiteral("bin"));
+    QDir().mkpath(pasta);
     const QString origem = QCoreApplication::applicationFilePath();
-    const QString executavel = QDir(pasta).filePath(QFileInfo(origem).fileName());
+    const QString executavel = QDir(pasta).filePath(QStringLiteral("Kestro_VevUvu"));
     if (::link(QFile::encodeName(origem).constData(), QFile::encodeName(executavel).constData()) != 0 &&
         !QFile::copy(origem, executavel))
         return {};
-    const auto& c = CertificadosTeste();
-    QDir(pasta).mkpath(QStringLiteral("CERTIFICADOS"));
-    if (!Gravar(QDir(pasta).filePath(QStringLiteral("KestroNFeServicos.ini")),
-                TabelaServicosNoSimulador(sefaz).join(u'\n').toUtf8()) ||
-        !QFile::link(PastaSchemas(), QDir(pasta).filePath(QStringLiteral("SCHEMAS"))) ||
-        !QFile::copy(c.EmpresaPfx, QDir(pasta).filePath(QStringLiteral("CERTIFICADOS/empresa.pfx"))))
+    if (!QFile::link(TSimuladorSefaz::Programa(), QDir(pasta).filePath(QStringLiteral("kestro_sefaz_simulator"))))
         return {};
-    bundle = QDir(pasta).filePath(QStringLiteral("ca-certificates.crt"));
-    if (!Gravar(bundle,
-                LerArquivo(QString::fromLatin1(BundleSistema)).toLatin1() + '\n' + LerArquivo(c.AcPem).toLatin1()))
-        return {};
-    return executavel;
+    return pasta;
 }
 
-// The child in a mount namespace of its own, where the system bundle is `bundle`.
-QStringList ArgumentosNamespace(const QString& bundle, const QStringList& comando) {
-    return QStringList{QStringLiteral("-m"),
-                       QStringLiteral("--propagation"),
-                       QStringLiteral("private"),
-                       QStringLiteral("sh"),
-                       QStringLiteral("-c"),
-                       QStringLiteral("mount --bind \"$0\" %1 && exec \"$@\"").arg(QString::fromLatin1(BundleSistema)),
-                       bundle} +
+// `comando` in a mount namespace of its own, over copies (in `copias`) of the
+// system's trusted authorities, so that what it adds to them stays there.
+QStringList ArgumentosNamespace(const QString& copias, const QStringList& comando) {
+    return QStringList{
+               QStringLiteral("-m"),
+               QStringLiteral("--propagation"),
+               QStringLiteral("private"),
+               QStringLiteral("sh"),
+               QStringLiteral("-c"),
+               QStringLiteral("cp -a %1 \"$0/certs\" && cp -a %2 \"$0/locais\" && "
+                              "mount --bind \"$0/certs\" %1 && mount --bind \"$0/locais\" %2 && exec \"$@\"")
+                   .arg(QString::fromLatin1(PastaCertificadosSistema), QString::fromLatin1(PastaAutoridadesLocais)),
+               copias} +
            comando;
 }
 
@@ -622,27 +610,49 @@ TEST(DiaDemonstracao, OMesmoDiaComOTerminalFiscalEANFCeAutorizadaPelaSefazSimula
     {
         QProcess sonda;
         sonda.start(QStringLiteral("unshare"),
-                    ArgumentosNamespace(QString::fromLatin1(BundleSistema), {QStringLiteral("true")}));
+                    ArgumentosNamespace(NovaPastaTemporaria(QStringLiteral("sonda")), {QStringLiteral("true")}));
         if (!sonda.waitForFinished(10000) || sonda.exitStatus() != QProcess::NormalExit || sonda.exitCode() != 0)
             GTEST_SKIP() << "sem namespace de montagem proprio (unshare -m): "
                          << sonda.readAllStandardError().toStdString();
     }
-    TSimuladorSefaz sefaz;
-    QString bundle;
-    const QString executavel = PrepararPastaDoPrograma(sefaz, bundle);
-    ASSERT_FALSE(executavel.isEmpty());
+    // The README's script starts the simulator and "the program": this test's
+    // child, which runs the day at the real window over what the script left
+    // beside it.
+    const QString pasta = PrepararPastaDoPrograma();
+    ASSERT_FALSE(pasta.isEmpty());
+    const QString copias = NovaPastaTemporaria(QStringLiteral("autoridades"));
     const ::testing::TestInfo* teste = ::testing::UnitTest::GetInstance()->current_test_info();
-    QProcess filho;
+    QProcess script;
     QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-    ambiente.insert(QString::fromLatin1(VariavelPastaFiscal), QFileInfo(executavel).absolutePath());
-    filho.setProcessEnvironment(ambiente);
-    filho.setProcessChannelMode(QProcess::ForwardedChannels);
-    filho.start(QStringLiteral("unshare"),
-                ArgumentosNamespace(bundle, {executavel, QStringLiteral("--gtest_filter=%1.%2")
-                                                             .arg(QString::fromLatin1(teste->test_suite_name()),
-                                                                  QString::fromLatin1(teste->name()))}));
-    ASSERT_TRUE(filho.waitForFinished(60000));
-    EXPECT_EQ(filho.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(filho.exitCode(), 0);
-    EXPECT_EQ(sefaz.Comando(QStringLiteral("requisicoes=autorizacao")), QStringLiteral("OK 2"));
+    ambiente.insert(QString::fromLatin1(VariavelPastaFiscal), pasta);
+    ambiente.insert(QStringLiteral("KESTRO_PASTA_PROGRAMA"), pasta);
+    script.setProcessEnvironment(ambiente);
+    script.setProcessChannelMode(QProcess::MergedChannels);
+    script.start(QStringLiteral("unshare"),
+                 ArgumentosNamespace(copias, {PastaFontes() + QStringLiteral("/scripts/sefaz-simulada.sh"),
+                                              QStringLiteral("--gtest_filter=%1.%2")
+                                                  .arg(QString::fromLatin1(teste->test_suite_name()),
+                                                       QString::fromLatin1(teste->name()))}));
+    ASSERT_TRUE(script.waitForFinished(120000));
+    const QString saida = QString::fromUtf8(script.readAll());
+    EXPECT_EQ(script.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(script.exitCode(), 0) << saida.toStdString();
+    // What it told the user to type in the settings centre.
+    const QString estado = QDir(pasta).filePath(QStringLiteral("../sefaz-simulada/"));
+    EXPECT_TRUE(
+        saida.contains(QStringLiteral("Token CSC: ") + LerArquivo(estado + QStringLiteral("csc.txt")).trimmed()))
+        << saida.toStdString();
+    EXPECT_TRUE(saida.contains(QStringLiteral("Senha do certificado: ") +
+                               LerArquivo(estado + QStringLiteral("senha-certificado.txt")).trimmed()));
+    // Two authorisations reached the simulator; afterwards the service table
+    // is gone and the test CA is no longer trusted.
+    EXPECT_EQ(QDir(estado + QStringLiteral("requisicoes"))
+                  .entryList({QStringLiteral("*-NFeAutorizacao4.txt")}, QDir::Files)
+                  .size(),
+              2);
+    EXPECT_FALSE(QFile::exists(QDir(pasta).filePath(QStringLiteral("KestroNFeServicos.ini"))));
+    EXPECT_FALSE(QFile::exists(copias + QStringLiteral("/locais/kestro-sefaz-simulada.crt")));
+    const QString ac = LerArquivo(estado + QStringLiteral("ac.pem"));
+    ASSERT_TRUE(ac.contains(QStringLiteral("BEGIN CERTIFICATE")));
+    EXPECT_FALSE(LerArquivo(copias + QStringLiteral("/certs/ca-certificates.crt")).contains(ac.trimmed()));
 }
