@@ -21,6 +21,7 @@
 #include <optional>
 #include <type_traits>
 
+#include "cancellation/historic/ProcessarCancelamentoHistorico.h"
 #include "cancellation/native/CancelamentoVenda.h"
 #include "cancellation/native/EstornoManual.h"
 #include "cash/OperacoesPDV.h"
@@ -347,6 +348,22 @@ public:
     // "Estorno SiTef indisponivel nesta versao".
     Vendas::TPagamentoVenda EstornarSiTefComercial(const QString& venda, const QString& pagamento,
                                                    const QString& motivo);
+
+    // ---- historic NFC-e cancellation (a coupon only the legacy tables hold) ----
+    // The order of this terminal's legacy NFC-e of that emission, on the
+    // interface thread ("Cancelamento exige thread da interface"), in NFC-e
+    // mode and for this terminal ("Selecione uma NFC-e deste terminal"): the
+    // existing one (its justification unchangeable), or the document
+    // preserved with the current operator and, with a justification, a new
+    // order; a blank justification only preserves (an empty order ID).
+    [[nodiscard]] Cancelamento::TPedidoCancelamentoHistorico
+    PedidoCancelamentoHistorico(int terminal, const QDateTime& emissao, const QString& justificativa);
+    // One run of the order's fiscal side on the interactive component under
+    // the emission flag (the component left without documents or events):
+    // origins, status query, event prepared and sent, or the next attempt.
+    // "Cancelamento historico exige modo NFC-e"; refused off the interface
+    // thread and while an emission, offline sending or SiTef runs.
+    [[nodiscard]] Cancelamento::TResultadoCancelamentoHistorico ProcessarCancelamentoHistorico(const QString& pedido);
 
     // ---- the sale's fiscal documents ----
     // The document of a sale of this terminal (EDocumentoFiscal "Documento
