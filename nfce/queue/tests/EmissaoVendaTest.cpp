@@ -437,3 +437,50 @@ TEST_F(EmissaoVenda, EnvioPerdidoDeVendaDaIntegracaoVaiParaIntervencaoNaTerceira
     EXPECT_EQ(Contar(QStringLiteral("TB_PDV_FISCAL_DOCUMENTO")), 1);
     EXPECT_EQ(Contar(QStringLiteral("TB_PDV_CONTINGENCIA")), 0);
 }
+
+TEST_F(EmissaoVenda, DiscoCheioNaEmissaoVoltaAFilaQuandoAVendaEProcessadaDeNovo) {
+    // A full disk fails the write before anything is sent: before the first
+    // document, or when its signed XML is stored. The row goes to a person;
+    // once space is back, processing the sale again (the operator's entry)
+    // puts it back in the queue and it ends authorised, sent once.
+    const struct {
+        const char* Momento;
+        const char* Gatilho;
+    } casos[] = {
+        {"antes do documento", "before insert"},
+        {"ao gravar o XML", "before update"},
+    };
+    Sql(QStringLiteral("create exception E_TESTE_DISCO_CHEIO 'I/O error during \"write\" operation for file "
+                       "\"kestro.fdb\" - Error while trying to write to file - No space left on device'"));
+    TKacNFe componente;
+    Kestro::Teste::ConfigurarComponenteNFCeTeste(componente, Base(), 3000, NFe::tzSistema,
+                                                 Kestro::Teste::PastaSchemas());
+    TEmissaoVendaFireDAC emissao = Emissao(componente);
+    int n = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.Momento);
+        const QString venda = Concluida(QStringLiteral("VENDA-DISCO-%1").arg(++n));
+        Sql(QStringLiteral("create trigger TR_TESTE_DISCO_CHEIO for TB_PDV_FISCAL_DOCUMENTO %1 as begin if "
+                           "(new.XML_PREPARADO is not null or inserting) then exception E_TESTE_DISCO_CHEIO; end")
+                .arg(QString::fromLatin1(c.Gatilho)));
+        EXPECT_ANY_THROW((void)emissao.Executar(venda, NovoIdentificadorFiscal()));
+        const QString pendencia = QStringLiteral("select ESTADO || ' ' || coalesce(ULTIMO_ERRO, '') from "
+                                                 "TB_PDV_FISCAL_PENDENCIA where ID_VENDA = :V");
+        const QString parada = Valor(pendencia, {{"V", venda}}).ComoTexto();
+        EXPECT_TRUE(parada.startsWith(QStringLiteral("INTERVENCAO "))) << parada.toStdString();
+        EXPECT_TRUE(parada.contains(QStringLiteral("No space left on device"))) << parada.toStdString();
+        const QString daVenda = QStringLiteral("ID_DOCUMENTO in (select D.ID from TB_PDV_FISCAL_DOCUMENTO D join "
+                                               "TB_PDV_FISCAL_PENDENCIA P on P.ID = D.ID_PENDENCIA where P.ID_VENDA = "
+                                               ":V)");
+        EXPECT_EQ(Contar(QStringLiteral("TB_PDV_FISCAL_TENTATIVA"), daVenda, {{"V", venda}}), 0);
+
+        Sql(QStringLiteral("drop trigger TR_TESTE_DISCO_CHEIO"));
+        const TResultadoProcessamentoNFCe r = emissao.Executar(venda, NovoIdentificadorFiscal());
+        EXPECT_EQ(r.Situacao, pnAutorizada) << r.Mensagem.toStdString();
+        EXPECT_EQ(Valor(pendencia, {{"V", venda}}).ComoTexto(), QStringLiteral("CONCLUIDA "));
+        EXPECT_EQ(FSefaz->RequisicoesAutorizacao(Documento(venda, QStringLiteral("CHAVE"))), 1);
+        EXPECT_EQ(Contar(QStringLiteral("TB_PDV_FISCAL_TENTATIVA"), daVenda + QStringLiteral(" and ACAO = 'ENVIAR'"),
+                         {{"V", venda}}),
+                  1);
+    }
+}
