@@ -11,6 +11,7 @@
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 #include "nfce/queue/ImpressaoNFCeFireDAC.h"
 #include "nfce/queue/emission/EmissaoVendaFireDAC.h"
+#include "nfce/queue/maintenance/ResumoPendenciasFiscais.h"
 #include "nfce/regularization/kac/RegularizacaoKacNFe.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "nfce/sefaz/nfe/NotasFiscais.h"
@@ -432,6 +433,7 @@ TEST_F(EmissaoVenda, EnvioPerdidoDeVendaDaIntegracaoVaiParaIntervencaoNaTerceira
         << r.Mensagem.toStdString();
     EXPECT_EQ(Valor(QStringLiteral("select ESTADO || ' ' || ULTIMO_ERRO from TB_PDV_FISCAL_PENDENCIA")).ComoTexto(),
               QStringLiteral("INTERVENCAO ") + r.Mensagem);
+    EXPECT_EQ(ContarPendenciasFilaTerminal(*FLoja.Conexao, Vendas::Teste::Terminal), 1);
     EXPECT_EQ(Documento(venda, QStringLiteral("CSTAT")), QStringLiteral("217"));
     EXPECT_EQ(FSefaz->RequisicoesAutorizacao(chave), 1);
     EXPECT_EQ(Contar(QStringLiteral("TB_PDV_FISCAL_DOCUMENTO")), 1);
@@ -469,6 +471,8 @@ TEST_F(EmissaoVenda, DiscoCheioNaEmissaoVoltaAFilaQuandoAVendaEProcessadaDeNovo)
         const QString parada = Valor(pendencia, {{"V", venda}}).ComoTexto();
         EXPECT_TRUE(parada.startsWith(QStringLiteral("INTERVENCAO "))) << parada.toStdString();
         EXPECT_TRUE(parada.contains(QStringLiteral("No space left on device"))) << parada.toStdString();
+        // Counted at the till (with the earlier sales' DANFE not printed yet).
+        EXPECT_EQ(ContarPendenciasFilaTerminal(*FLoja.Conexao, Vendas::Teste::Terminal), n);
         const QString daVenda = QStringLiteral("ID_DOCUMENTO in (select D.ID from TB_PDV_FISCAL_DOCUMENTO D join "
                                                "TB_PDV_FISCAL_PENDENCIA P on P.ID = D.ID_PENDENCIA where P.ID_VENDA = "
                                                ":V)");
