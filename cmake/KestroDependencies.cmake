@@ -2,6 +2,8 @@
 find_package(Threads REQUIRED)
 find_package(OpenSSL 3 REQUIRED)
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets PrintSupport Concurrent Network Test)
+# The support chat's embedded browser.
+find_package(Qt6 REQUIRED COMPONENTS WebEngineWidgets)
 find_package(Qt6 QUIET OPTIONAL_COMPONENTS SerialPort HttpServer)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LIBXML2 REQUIRED IMPORTED_TARGET libxml-2.0)

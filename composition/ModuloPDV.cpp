@@ -26,6 +26,7 @@
 #include "printing/danfe/DANFCeFortes.h"
 #include "printing/danfe/DANFeESCPOS.h"
 #include "printing/fiscal/ImpressoraNFCeKac.h"
+#include "sale/lookup/ConsultaProdutoFireDAC.h"
 
 namespace Kestro::PDV::Composicao {
 
@@ -49,6 +50,15 @@ TDtmPDV::TDtmPDV(TServicosExternosPDV servicos)
         QStringLiteral("TAG:%TAGNIVEL% ID:%ID%/%TAG%(%DESCRICAO%) - %MSG%."));
     FNFe->Configuracoes().WebServices().SetUF(QStringLiteral("SP"));
     ConfigurarComponentesDANFE();
+    FEtiquetas.SetCodificacao(QStringLiteral("2CCCCPPPPPPPD"));
+    FEtiquetas.OnGetPrecoUnitario = [this](const QString& codigo, Currency& preco) {
+        if (!FPersistenciaLocal.CriarConsulta) return;
+        TConsulta consulta = FPersistenciaLocal.CriarConsulta();
+        if (!consulta.Conexao()) return;
+        Vendas::TConsultaProdutoFireDAC produtos(
+            std::shared_ptr<BancoDados::TConexao>(std::shared_ptr<void>(), consulta.Conexao()));
+        preco = produtos.PrecoProdutoPorCodigo(codigo);
+    };
 }
 
 void TDtmPDV::ConfigurarComponentesDANFE() {
@@ -443,8 +453,9 @@ QString TDtmPDV::ErroProcessamentoFiscal() const {
 void TDtmPDV::SolicitarProcessamentoFiscal() {
     if (FAgendadorFiscal)
         FAgendadorFiscal->SolicitarCiclo();
-    else
+    else if (!FServicos.CriarAgendadorFiscal)
         RegistrarIndisponivel(QStringLiteral("Processamento da fila fiscal em segundo plano"));
+    // Otherwise the terminal runs no fiscal queue (not fiscal, or the validation mode): nothing to wake.
 }
 
 } // namespace Kestro::PDV::Composicao

@@ -21,6 +21,7 @@
 #include <optional>
 #include <type_traits>
 
+#include "cancellation/historic/ProcessarCancelamentoHistorico.h"
 #include "cancellation/native/CancelamentoVenda.h"
 #include "cancellation/native/EstornoManual.h"
 #include "cash/OperacoesPDV.h"
@@ -37,6 +38,7 @@
 #include "nfce/queue/corrections/UsoComponenteNFe.h"
 #include "nfce/queue/legacy/OperacoesNFCeLegada.h"
 #include "nfce/regularization/cancelamento/CancelamentoNFCe.h"
+#include "sale/KacInStore.h"
 #include "sale/PedidosVenda.h"
 #include "sale/ServicoVendas.h"
 #include "sale/store/VendasComerciais.h"
@@ -185,6 +187,8 @@ public:
     // The background state of the sale's NFC-e on the commercial connection:
     // its text and whether nothing more happens by itself / the checkout may go on.
     [[nodiscard]] QString SituacaoEmissaoEmSegundoPlano(const QString& venda, bool& finalizado, bool& liberado);
+    // The same text and Finalizado, for the notice after a concluded sale.
+    [[nodiscard]] QString SituacaoEmissaoEmSegundoPlano(const QString& venda, bool& finalizado);
 
     // ---- fiscal and origins processing ----
     // Start the scheduler the build has (logged once when it has none).
@@ -260,6 +264,11 @@ public:
                                                                  bool usarRetaguardaRTC);
     // The weighed-goods label mask: the catalogue's, else the terminal's, else "2CCCCTTTTTTTD".
     [[nodiscard]] QString MascaraEtiquetaBalanca() const;
+    // Gives the label decoder the mask of MascaraEtiquetaBalanca (main thread).
+    void ConfiguraCodificacaoEtiquetaBalanca();
+    // The weighed-goods label decoder; its unit price is the catalogue's,
+    // read on a local connection of its own at each label (main thread).
+    [[nodiscard]] Vendas::TKacInStore& DecodificadorEtiquetas() { return FEtiquetas; }
     // The payment intermediaries register, over a local connection of its own.
     void ManterIntermediadores();
     // The receipt of a sale the terminal issues no NFC-e for, on the receipt
@@ -339,6 +348,22 @@ public:
     // "Estorno SiTef indisponivel nesta versao".
     Vendas::TPagamentoVenda EstornarSiTefComercial(const QString& venda, const QString& pagamento,
                                                    const QString& motivo);
+
+    // ---- historic NFC-e cancellation (a coupon only the legacy tables hold) ----
+    // The order of this terminal's legacy NFC-e of that emission, on the
+    // interface thread ("Cancelamento exige thread da interface"), in NFC-e
+    // mode and for this terminal ("Selecione uma NFC-e deste terminal"): the
+    // existing one (its justification unchangeable), or the document
+    // preserved with the current operator and, with a justification, a new
+    // order; a blank justification only preserves (an empty order ID).
+    [[nodiscard]] Cancelamento::TPedidoCancelamentoHistorico
+    PedidoCancelamentoHistorico(int terminal, const QDateTime& emissao, const QString& justificativa);
+    // One run of the order's fiscal side on the interactive component under
+    // the emission flag (the component left without documents or events):
+    // origins, status query, event prepared and sent, or the next attempt.
+    // "Cancelamento historico exige modo NFC-e"; refused off the interface
+    // thread and while an emission, offline sending or SiTef runs.
+    [[nodiscard]] Cancelamento::TResultadoCancelamentoHistorico ProcessarCancelamentoHistorico(const QString& pedido);
 
     // ---- the sale's fiscal documents ----
     // The document of a sale of this terminal (EDocumentoFiscal "Documento
@@ -488,6 +513,7 @@ private:
     TConfiguracaoFiscalPDV FConfigFiscal;
     TConfiguracaoImpressaoPDV FConfigImpressao;
     TConfiguracaoCatalogoPDV FConfigCatalogo;
+    Vendas::TKacInStore FEtiquetas;
     TConfiguracaoSiTefPDV FConfigSiTef;
     std::function<bool()> FUsaREST, FPermiteImagemProduto;
     TContextoTerminalPDV FTerminal;

@@ -41,6 +41,12 @@ TEST(LojaDemonstracao, CriaEmpresaTerminalUsuariosEProdutosNumBancoSemEmpresa) {
     EXPECT_EQ(Valor(c, QStringLiteral(
                            "select APP_TIPO || '|' || IMP_PORTA from TB_ECF_CONFIGURACAO where ID_CONFIGURACAO = 7")),
               QStringLiteral("NAO_FISCAL|FILE:") + pasta + QStringLiteral("/impressao-demonstracao.txt"));
+    // PIX is the payment screen's PIX (type 8, NFC-e code 17) over the shop's key.
+    EXPECT_EQ(
+        Valor(c, QStringLiteral("select TIPO || '|' || ID_PGTO_NFCE from TB_FINALIZADORA where DESCRICAO = 'PIX'")),
+        QStringLiteral("8|17"));
+    EXPECT_EQ(Valor(c, QStringLiteral("select PIX_CHAVE from TB_ECF_CONFIGURACAO where ID_CONFIGURACAO = 7")),
+              QStringLiteral("11222333000181"));
     EXPECT_EQ(Valor(c, QStringLiteral("select count(*) from TB_PRODUTO")), QStringLiteral("20"));
     EXPECT_EQ(Valor(c, QStringLiteral("select count(*) from TB_PRODUTO where PESADO = 'S' and UNIDADE = 'KG'")),
               QStringLiteral("1"));

@@ -155,10 +155,5 @@ CREATE TABLE TB_USUARIO (
 CREATE INDEX IX_USUARIO_TIPO_ATIVO ON TB_USUARIO (TIPO, ATIVO);
 COMMIT;
 
--- Estado do contador, gravado pela carga da retaguarda e pelo servico de
--- integracao local.
-ALTER TABLE TB_CONTADOR ADD UF VARCHAR(2);
-COMMIT;
-
 UPDATE TB_CONTROLE SET VERSAO_BANCO = 2001;
 COMMIT;

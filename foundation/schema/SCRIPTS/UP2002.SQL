@@ -370,11 +370,5 @@ END^
 SET TERM ; ^
 COMMIT;
 
--- Tipo de pessoa e horario da ultima alteracao do cliente, gravados pela
--- carga da retaguarda e pelo servico de integracao local.
-ALTER TABLE TB_CLIENTE ADD TIPO_PESSOA CHAR(1);
-ALTER TABLE TB_CLIENTE ADD DT_ALTERACAO TIMESTAMP;
-COMMIT;
-
 UPDATE TB_CONTROLE SET VERSAO_BANCO = 2002;
 COMMIT;

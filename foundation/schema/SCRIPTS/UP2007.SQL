@@ -102,18 +102,5 @@ END^
 SET TERM ; ^
 COMMIT;
 
--- Cadastro do produto gravado pela carga da retaguarda e pelo servico de
--- integracao local: secao, composicao, horario da alteracao, carga
--- aproximada de tributos (percentual), nomes do departamento e da secao, e
--- a unidade vendida por cada codigo EAN.
-ALTER TABLE TB_PRODUTO ADD SECAO INTEGER;
-ALTER TABLE TB_PRODUTO ADD PRODUTO_COMPOSTO CHAR(1) DEFAULT 'N';
-ALTER TABLE TB_PRODUTO ADD DT_ALTERACAO TIMESTAMP;
-ALTER TABLE TB_PRODUTO ADD ALIQ_APROX_IMPOSTOS NUMERIC(18,4);
-ALTER TABLE TB_PRODUTO ADD DESCRICAO_DEPARTAMENTO VARCHAR(60);
-ALTER TABLE TB_PRODUTO ADD DESCRICAO_SECAO VARCHAR(60);
-ALTER TABLE TB_PRODUTO_EAN ADD UNIDADE VARCHAR(6);
-COMMIT;
-
 UPDATE TB_CONTROLE SET VERSAO_BANCO = 2007;
 COMMIT;

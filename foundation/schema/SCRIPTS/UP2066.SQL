@@ -1,6 +1,7 @@
 -- Servico de integracao local (REST): as tabelas que so ele grava, copias
 -- dos cadastros que o sistema integrado envia: unidades de medida e
--- pre-vendas com os seus itens.
+-- pre-vendas com os seus itens; e as colunas dos cadastros que os seus
+-- modelos gravam (tambem gravadas pela carga da retaguarda).
 
 CREATE TABLE TB_UNIDADE (
   UNIDADE    VARCHAR(6) NOT NULL,
@@ -32,6 +33,22 @@ CREATE TABLE TB_PREVENDA_ITEM (
   CONSTRAINT PK_PREVENDA_ITEM PRIMARY KEY (ID_PREVENDA, ID_ITEM),
   CONSTRAINT FK_PREVENDA_ITEM_PREVENDA FOREIGN KEY (ID_PREVENDA) REFERENCES TB_PREVENDA (ID_PREVENDA)
 );
+COMMIT;
+
+-- Estado do contador; tipo de pessoa e ultima alteracao do cliente; secao,
+-- composicao, horario da alteracao, carga aproximada de tributos
+-- (percentual), nomes do departamento e da secao do produto; a unidade
+-- vendida por cada codigo EAN.
+ALTER TABLE TB_CONTADOR ADD UF VARCHAR(2);
+ALTER TABLE TB_CLIENTE ADD TIPO_PESSOA CHAR(1);
+ALTER TABLE TB_CLIENTE ADD DT_ALTERACAO TIMESTAMP;
+ALTER TABLE TB_PRODUTO ADD SECAO INTEGER;
+ALTER TABLE TB_PRODUTO ADD PRODUTO_COMPOSTO CHAR(1) DEFAULT 'N';
+ALTER TABLE TB_PRODUTO ADD DT_ALTERACAO TIMESTAMP;
+ALTER TABLE TB_PRODUTO ADD ALIQ_APROX_IMPOSTOS NUMERIC(18,4);
+ALTER TABLE TB_PRODUTO ADD DESCRICAO_DEPARTAMENTO VARCHAR(60);
+ALTER TABLE TB_PRODUTO ADD DESCRICAO_SECAO VARCHAR(60);
+ALTER TABLE TB_PRODUTO_EAN ADD UNIDADE VARCHAR(6);
 COMMIT;
 
 UPDATE TB_CONTROLE SET VERSAO_BANCO = 2066;

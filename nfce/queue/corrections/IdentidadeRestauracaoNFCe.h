@@ -8,6 +8,7 @@
 
 namespace Kestro::PDV::Fiscal::Correcoes {
 
+// Each reads the XML with TLeitorDocumentoHistoricoKac first; its refusals pass through.
 // EArgumentException "Contexto do reenvio NFC-e invalido" (CNPJ not 14
 // characters, environment not 1 or 2, negative series or number);
 // EInvalidOpException "Identidade da NFC-e diverge do registro ou do

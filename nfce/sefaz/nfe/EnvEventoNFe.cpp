@@ -83,16 +83,10 @@ bool TEventoNFe::GerarXml() {
         if (ev.id.size() < 54) wAlerta(QStringLiteral("HP07"), QStringLiteral("ID"), {}, QStringLiteral("ID de Evento inválido"));
         TKacXmlNode evento = CreateElement(QStringLiteral("evento"), ns);
         evento.SetAttribute(QStringLiteral("versao"), Versao);
-        // The option is this event's only: the next one starts from the caller's choice.
-        const bool retirarAcentos = Opcoes().RetirarAcentos;
+        // Switched off, not restored: the later events of the batch and later
+        // calls keep the accents until a caller sets the option again.
         if (TipoEventoMantemAcentos(ev.tpEvento)) Opcoes().RetirarAcentos = false;
-        try {
-            evento.AppendChild(GerarInfEvento(item));
-        } catch (...) {
-            Opcoes().RetirarAcentos = retirarAcentos;
-            throw;
-        }
-        Opcoes().RetirarAcentos = retirarAcentos;
+        evento.AppendChild(GerarInfEvento(item));
         if (!item.signature.URI.isEmpty()) evento.AppendChild(GerarSignature(item.signature));
         raiz.AppendChild(evento);
         // Each evento declares the namespace itself: it is signed and stored on its own.

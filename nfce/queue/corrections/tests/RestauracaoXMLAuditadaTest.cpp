@@ -119,6 +119,19 @@ TEST_F(RestauracaoXMLAuditada, MesmaRestauracaoDuasVezesDaOMesmoIdEUmaGravacaoDo
     EXPECT_RECUSA((void)Restaurar(p), EInvalidOpException, "XML ja modificado sem recuperacao correspondente");
 }
 
+// The fiscal queue never restores the XML of a coupon the historic
+// cancellation holds (its event was reserved).
+TEST_F(RestauracaoXMLAuditada, FilaNaoRestauraCupomComEventoHistorico) {
+    Cupom({});
+    FDados->MarcarEventoHistorico(TerminalFiscalTeste, Exata);
+    TPedidoRestauracaoXML p = Pedido();
+    p.Automatica = p.RetomarEnvio = true;
+    p.Motivo = QStringLiteral("XML original recuperado automaticamente pela fila fiscal");
+    EXPECT_RECUSA((void)Restaurar(p), EInvalidOpException, "Origem nao encontrada");
+    EXPECT_EQ(Auditorias(), 0);
+    EXPECT_TRUE(FDados->Valor(QStringLiteral("select DFE_XML from TB_CUPOM")).Nulo());
+}
+
 // An XML changed after signing, or without its signature, never becomes the
 // coupon's fiscal record, whatever its origin.
 TEST_F(RestauracaoXMLAuditada, XMLSemAssinaturaValidaNaoEGravado) {

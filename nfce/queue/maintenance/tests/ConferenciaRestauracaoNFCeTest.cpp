@@ -11,7 +11,6 @@
 #include "foundation/database/Backup.h"
 #include "nfce/emission/DocumentosFiscais.h"
 #include "nfce/queue/maintenance/ConferenciaRestauracaoNFCe.h"
-#include "nfce/sefaz/nfe/KacNFe.h"
 #include "nfce/sefaz/ssl/DFeSSL.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/certificates/CertificadosTeste.h"
@@ -92,12 +91,12 @@ protected:
     }
 
     // The window's context, the identity read by the interactive component.
-    static TContextoConferenciaRestauracao Contexto(TKacNFe& componente) {
+    static TContextoConferenciaRestauracao Contexto() {
         TContextoConferenciaRestauracao c;
         c.CNPJ = CNPJFiscalTeste;
         c.Ambiente = 2;
         c.TerminalAtivo = Terminal;
-        c.LerIdentidade = [&componente](const QString& xml) { return LerDocumentoHistoricoKac(componente, xml); };
+        c.LerIdentidade = [](const QString& xml) { return TLeitorDocumentoHistoricoKac().Ler(xml); };
         return c;
     }
     // The XML as the file the supervisor picks from the outside archive.
@@ -151,8 +150,7 @@ TEST_F(ConferenciaRestauracao, NumeracaoLocalDaBaseRestaurada) {
 }
 
 TEST_F(ConferenciaRestauracao, XMLDoAcervoExternoContraABaseRestaurada) {
-    TKacNFe componente;
-    TContextoConferenciaRestauracao contexto = Contexto(componente);
+    TContextoConferenciaRestauracao contexto = Contexto();
     contexto.SementeAtiva = 100;
     int supervisor = 0;
     contexto.AutorizarSupervisor = [&] { return supervisor; };
@@ -230,8 +228,7 @@ TEST_F(ConferenciaRestauracao, XMLDoAcervoExternoContraABaseRestaurada) {
 // An archive XML changed after it was signed, or signed by anyone but the
 // issuer, decides no conference: refused before anything is compared.
 TEST_F(ConferenciaRestauracao, XMLDoAcervoSoValeComAssinaturaDoEmitente) {
-    TKacNFe componente;
-    TConferenciaRestauracaoNFCe conferencia(*FConexao, Contexto(componente));
+    TConferenciaRestauracaoNFCe conferencia(*FConexao, Contexto());
     const auto arquivo = [this](const QString& xml) { return Arquivo(xml); };
     const QString original = Autorizada(125, "135260000000125");
     ASSERT_EQ(conferencia.Comparar(Terminal, arquivo(original)).Situacao, saProtocoloAusente);

@@ -344,10 +344,11 @@ TEST(EventosEscrita, AlertasIdOpcaoDeAcentosPorEventoESemQuebraDeLinha) {
     TInfEvento& canc = novo(teCancelamento, 100);
     canc.detEvento.xJust = QStringLiteral("Devolução\r\nimediata do cliente");
     ASSERT_TRUE(lote.GerarXml());
-    // The reconciliation cancellation keeps its accents; the event after it
-    // goes back to the caller's accent removal.
+    // The reconciliation cancellation keeps its accents and leaves the option
+    // off: the event after it keeps them too, and so does the next call.
     EXPECT_TRUE(lote.XmlEnvio.contains(QStringLiteral("Cancelamento Conciliação Financeira")));
-    EXPECT_TRUE(lote.XmlEnvio.contains(QStringLiteral("<xJust>Devolucao;imediata do cliente</xJust>")));
+    EXPECT_TRUE(lote.XmlEnvio.contains(QStringLiteral("<xJust>Devolução;imediata do cliente</xJust>")));
+    EXPECT_FALSE(lote.Opcoes().RetirarAcentos);
     EXPECT_FALSE(lote.XmlEnvio.contains(u'\n'));
     EXPECT_EQ(canc.id.size(), 55) << "sequence 100: the schema refuses it before sending";
     // An empty CNPJ takes the key's issuer.
