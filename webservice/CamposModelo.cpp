@@ -64,11 +64,13 @@ TValorCampo ValorDeJson(const QJsonValue& valor, TTipoCampo tipo, const QString&
         return int32_t(v);
     }
     case TTipoCampo::Numero: {
-        if (valor.isDouble()) return valor.toDouble();
-        if (valor.isString()) {
-            bool ok = false;
-            const double v = valor.toString().trimmed().toDouble(&ok);
-            if (ok && std::isfinite(v)) return v;
+        // The JSON reader holds numbers as doubles: four decimals of the nearest one.
+        if (valor.isDouble()) {
+            const double v = valor.toDouble();
+            if (std::isfinite(v) && std::fabs(v) < 9e14)
+                if (const auto m = Currency::FromString(QString::number(v, 'f', 4))) return *m;
+        } else if (valor.isString()) {
+            if (const auto m = Currency::FromString(valor.toString().trimmed())) return *m;
         }
         Recusar(chave, "um numero");
     }
@@ -102,6 +104,8 @@ QJsonValue ValorParaJson(const TValorCampo& valor) {
                 return TextoDataHora(v);
             else if constexpr (std::is_same_v<V, int32_t>)
                 return int(v);
+            else if constexpr (std::is_same_v<V, Currency>)
+                return v.TextoInvariante().toDouble(); // a JSON number; its shortest form is the text
             else
                 return QJsonValue(v);
         },

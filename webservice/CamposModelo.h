@@ -22,6 +22,7 @@
 #include <variant>
 #include <vector>
 
+#include "foundation/core/Currency.h"
 #include "foundation/core/Excecao.h"
 
 namespace Kestro::PDV::IntegracaoWS {
@@ -31,7 +32,8 @@ KESTRO_DECLARAR_EXCECAO(EJsonModelo, Exception);
 
 enum class TTipoCampo { Inteiro, Numero, Texto, Data, DataHora, Logico };
 
-using TValorCampo = std::variant<int32_t, double, QString, QDate, QDateTime, bool>;
+// Numbers are fixed-point (four decimals): money, quantities and rates alike.
+using TValorCampo = std::variant<int32_t, Currency, QString, QDate, QDateTime, bool>;
 
 // The zero date-time of the models (30 December 1899), what a date field
 // holds until it is set and what the upload stores for it.
@@ -62,7 +64,7 @@ template <class M>
 constexpr TTipoCampo TipoDoMembro() {
     if constexpr (std::is_same_v<M, int32_t>)
         return TTipoCampo::Inteiro;
-    else if constexpr (std::is_same_v<M, double>)
+    else if constexpr (std::is_same_v<M, Currency>)
         return TTipoCampo::Numero;
     else if constexpr (std::is_same_v<M, QString>)
         return TTipoCampo::Texto;

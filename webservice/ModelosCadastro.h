@@ -60,7 +60,7 @@ QJsonObject EscreverModeloComItens(const T& m) {
 struct TCliente {
     int32_t ID_CLIENTE = 0;
     QString SITUACAO, NOME;
-    double VL_LIMITE = 0;
+    Currency VL_LIMITE;
     // CPF_CNPJ, RG_IE, TELEFONE and CEP keep what was received; they read as digits.
     QString TIPO_PESSOA, CPF_CNPJ, RG_IE, TELEFONE, ENDERECO, NUMERO, COMPLEMENTO, BAIRRO, CIDADE, UF, CEP;
     QDateTime DT_ALTERACAO = QDateTime::currentDateTime();
@@ -106,7 +106,7 @@ struct TFinalizadora {
     int32_t ID_FINALIZADORA = 0;
     int32_t TIPO = 0;
     QString DESCRICAO, ABRIR_GAVETA, SOLICITAR_SUPERVISOR, SOLICITAR_TEF, SOLICITAR_CLIENTE, PERMITIR_TROCO;
-    double VL_MAXIMO_TROCO = 0;
+    Currency VL_MAXIMO_TROCO;
     int32_t ID_PGTO_NFCE = 0;
     int32_t ID_PGTO_SAT = 0;
 
@@ -171,7 +171,7 @@ struct TProdutoEan {
 struct TProdutoGrade {
     int32_t ID_GRADE = 0;
     QString COR, TAMANHO;
-    double QT_ESTOQUE = 0, QT_ENTRADAS = 0, QT_SAIDAS = 0;
+    Currency QT_ESTOQUE, QT_ENTRADAS, QT_SAIDAS;
 
     static const std::vector<TCampo<TProdutoGrade>>& Campos();
     static TProdutoGrade DeJson(const QJsonObject& json) { return LerModelo<TProdutoGrade>(json); }
@@ -195,9 +195,9 @@ struct TProduto {
     int32_t SECAO = 1;
     QString DESCRICAO_SECAO = QStringLiteral("GERAL");
     QString UNIDADE = QStringLiteral("UN");
-    double VL_UNITARIO = 0, QT_ESTOQUE = 0;
+    Currency VL_UNITARIO, QT_ESTOQUE;
     QString ALIQUOTA_TIPO = QStringLiteral("I");
-    double ALIQUOTA_VALOR = 0;
+    Currency ALIQUOTA_VALOR;
     QString TIPO_PRODUCAO = QStringLiteral("T");
     QString TIPO_ARREDONDAMENTO = QStringLiteral("A");
     QString BALANCA = QStringLiteral("N");
@@ -208,21 +208,21 @@ struct TProduto {
     QString NCM, LOCALIZACAO, REFERENCIA;
     QDate DT_VENC_PROMOCAO = DataZero();
     QDateTime DT_ALTERACAO = QDateTime::currentDateTime();
-    double ALIQ_APROX_IMPOSTOS = 0;
+    Currency ALIQ_APROX_IMPOSTOS;
     QString IMPRIME_COZINHA = QStringLiteral("N");
     QString IMPRIME_COPA = QStringLiteral("N");
     QString IMPRIME_PIZZARIA = QStringLiteral("N");
     QString PIS_CST = QStringLiteral("07");
-    double PIS_BC = 0, PIS_ALIQ = 0;
+    Currency PIS_BC, PIS_ALIQ;
     QString COFINS_CST = QStringLiteral("07");
-    double COFINS_BC = 0, COFINS_ALIQ = 0;
+    Currency COFINS_BC, COFINS_ALIQ;
     int32_t ORIGEM = 0;
     int32_t CFOP = 5102;
     QString CSOSN = QStringLiteral("101");
     QString CEST;
     QString CCLASSTRIB = QStringLiteral("000001");
     // Keys "aliqibsuf", "aliqibsmun", "aliqcbs"; columns ALIQ_IBSUF, ALIQ_IBSMUN, ALIQ_CBS.
-    double AliqIBSUF = 0.1, AliqIBSMun = 0, AliqCBS = 0.9;
+    Currency AliqIBSUF = Currency::FromRaw(1000), AliqIBSMun, AliqCBS = Currency::FromRaw(9000); // 0.1, 0, 0.9
     std::vector<TProdutoEan> Eans;
     std::vector<TProdutoGrade> Grades;           // read, not written by the upload
     std::vector<TProdutoReferencia> Referencias; // read, not written by the upload
@@ -294,12 +294,12 @@ struct TDAVItem {
     int32_t ID_ITEM = 0;
     int32_t ID_PRODUTO = 0;
     QDate DT_INCLUSAO = DataZero();
-    double QUANTIDADE = 0;
+    Currency QUANTIDADE;
     QString UNIDADE;
-    double VL_UNITARIO = 0, VL_DESCONTO = 0, VL_ACRESCIMO = 0;
+    Currency VL_UNITARIO, VL_DESCONTO, VL_ACRESCIMO;
     int32_t ALIQUOTA_INDICE = 0;
     int32_t ALIQUOTA_TIPO = 0;
-    double ALIQUOTA_VALOR = 0;
+    Currency ALIQUOTA_VALOR;
     QString CANCELADO;
 
     static const std::vector<TCampo<TDAVItem>>& Campos();
@@ -310,11 +310,11 @@ struct TDAVItem {
 struct TDAV {
     int32_t ID_DAV = 0;
     QString SITUACAO, IMPRESSO;
-    double VL_DESCONTO = 0, VL_ACRESCIMO = 0;
+    Currency VL_DESCONTO, VL_ACRESCIMO;
     // A date-time: the column is a TIMESTAMP (an integer bound to it fails).
     QDateTime DT_CADASTRO = DataHoraZero();
     int32_t ID_CLIENTE = 0;
-    double VL_TOTAL = 0;
+    Currency VL_TOTAL;
     QDate DT_FECHAMENTO = DataZero();
     QDate DT_EXCLUSAO = DataZero();
     int32_t ID_VENDEDOR = 0, ID_ECF = 0, COO_GERENCIAL = 0, COO_CUPOM = 0, CCF_CUPOM = 0, CRO = 0;
@@ -331,7 +331,7 @@ struct TDAV {
 struct TPreVendaItem {
     int32_t ID_ITEM = 0;
     int32_t ID_PRODUTO = 0;
-    double QUANTIDADE = 0, VL_DESCONTO = 0, VL_ACRESCIMO = 0;
+    Currency QUANTIDADE, VL_DESCONTO, VL_ACRESCIMO;
     QString CANCELADO;
 
     static const std::vector<TCampo<TPreVendaItem>>& Campos();
@@ -342,7 +342,7 @@ struct TPreVendaItem {
 struct TPreVenda {
     int32_t ID_PREVENDA = 0;
     QString SITUACAO;
-    double VL_DESCONTO = 0, VL_ACRESCIMO = 0;
+    Currency VL_DESCONTO, VL_ACRESCIMO;
     QDateTime DT_CADASTRO = DataHoraZero();
     QDateTime DT_FECHAMENTO = DataHoraZero();
     QDateTime DT_EXCLUSAO = DataHoraZero();

@@ -1,5 +1,7 @@
 #include "webservice/ModelosVenda.h"
 
+#include "sale/Valores.h"
+
 namespace Kestro::PDV::IntegracaoWS {
 
 const std::vector<TCampo<TVendaItem>>& TVendaItem::Campos() {
@@ -13,6 +15,16 @@ const std::vector<TCampo<TVendaItem>>& TVendaItem::Campos() {
         return c;
     }();
     return campos;
+}
+
+Currency TVendaItem::VendaTotal() const {
+    Currency bruto;
+    if (!VendaQuantidade.IsZero() && !VL_UNITARIO.IsZero()) {
+        const auto absoluto = [](Currency v) { return v.IsNegative() ? -v : v; };
+        bruto = Vendas::ValorQuantidadePreco(absoluto(VendaQuantidade), absoluto(VL_UNITARIO));
+        if (VendaQuantidade.IsNegative() != VL_UNITARIO.IsNegative()) bruto = -bruto;
+    }
+    return bruto - VendaDesconto + VendaAcrescimo;
 }
 
 TVendaItem TVendaItem::DeJson(const QJsonObject& json) {

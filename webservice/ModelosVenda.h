@@ -20,10 +20,11 @@
 namespace Kestro::PDV::IntegracaoWS {
 
 struct TVendaItem : TProduto {
-    double VendaQuantidade = 0, VendaDesconto = 0, VendaAcrescimo = 0;
+    Currency VendaQuantidade, VendaDesconto, VendaAcrescimo;
 
-    // Quantity x unit price - discount + surcharge; written in answers, ignored in requests.
-    [[nodiscard]] double VendaTotal() const { return VendaQuantidade * VL_UNITARIO - VendaDesconto + VendaAcrescimo; }
+    // Quantity x unit price in cents (rounded half to even) - discount + surcharge;
+    // written in answers, ignored in requests.
+    [[nodiscard]] Currency VendaTotal() const;
 
     static const std::vector<TCampo<TVendaItem>>& Campos();
     static TVendaItem DeJson(const QJsonObject& json);
@@ -31,7 +32,7 @@ struct TVendaItem : TProduto {
 };
 
 struct TVendaPagamento : TFinalizadora {
-    double ValorPago = 0;
+    Currency ValorPago;
     QString Observacao;
 
     static const std::vector<TCampo<TVendaPagamento>>& Campos();
@@ -88,7 +89,7 @@ struct TVenda {
     QString IDVenda, CNPJEmpresa;
     bool Cancelado = false;
     QString LojaID, PosID, CaixaID, Operador;
-    double ValorSubtotal = 0, ValorAcrescimo = 0, ValorDesconto = 0, ValorTotal = 0, ValorPago = 0, ValorTroco = 0;
+    Currency ValorSubtotal, ValorAcrescimo, ValorDesconto, ValorTotal, ValorPago, ValorTroco;
     TCliente Cliente;
     std::vector<TVendaItem> Itens;
     std::vector<TVendaPagamento> Pagamentos;

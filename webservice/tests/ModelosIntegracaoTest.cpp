@@ -168,6 +168,22 @@ TEST(ModelosIntegracao, CamposDeDigitosEValoresCalculados) {
     const TVendaItem i = TVendaItem::DeJson(Json(
         R"({"vendaquantidade":3,"vl_unitario":2.5,"vendadesconto":1,"vendaacrescimo":0.5,"vendatotal":999,"referencia":"R"})"));
     EXPECT_DOUBLE_EQ(i.ParaJson().value(QStringLiteral("vendatotal")).toDouble(), 7.0);
+    // Fixed point: no binary residue in the text, cents rounded half to even.
+    const struct {
+        const char* Item;
+        const char* Total;
+    } Totais[] = {
+        {R"({"vendaquantidade":3,"vl_unitario":0.1})", R"("vendatotal":0.3)"},
+        {R"({"vendaquantidade":0.5,"vl_unitario":0.25})", R"("vendatotal":0.12)"},
+        {R"({"vendaquantidade":1,"vl_unitario":7.45,"vendadesconto":0.1,"vendaacrescimo":0.2})",
+         R"("vendatotal":7.55)"},
+        {R"({"vendaquantidade":"2","vl_unitario":"1,005"})", R"("vendatotal":2.01)"},
+    };
+    for (const auto& t : Totais)
+        EXPECT_TRUE(
+            QJsonDocument(TVendaItem::DeJson(Json(t.Item)).ParaJson()).toJson(QJsonDocument::Compact).contains(t.Total))
+            << t.Item;
+    EXPECT_THROW((void)TVendaItem::DeJson(Json(R"({"vl_unitario":1.5e300})")), EJsonModelo);
     EXPECT_EQ(i.ParaJson().value(QStringLiteral("cfop")).toInt(), 5102);
 
     // A DAV item's tax kind is a JSON integer, a product's a text.
@@ -184,7 +200,7 @@ TEST(ModelosIntegracao, CamposDeDigitosEValoresCalculados) {
     // Numbers sent as text, and codes sent as numbers, are taken.
     const TProduto p = TProduto::DeJson(Json(R"({"id_produto":"12","vl_unitario":"3.75","ncm":22030000})"));
     EXPECT_EQ(p.ID_PRODUTO, 12);
-    EXPECT_DOUBLE_EQ(p.VL_UNITARIO, 3.75);
+    EXPECT_EQ(p.VL_UNITARIO, Currency::Parse(u"3.75"));
     EXPECT_EQ(p.NCM, QStringLiteral("22030000"));
 }
 
