@@ -10,12 +10,11 @@
 #include <QTcpServer>
 #include <QTest>
 
-#include "cash/AberturaDiaFireDAC.h"
-#include "checkout/TelaAberturaVenda.h"
 #include "checkout/TelaFechamentoVenda.h"
 #include "checkout/TelaPrincipal.h"
 #include "composition/ServicosFiscaisPDV.h"
 #include "composition/TelaPrincipalComposicao.h"
+#include "composition/tests/CaixaProgramaTeste.h"
 #include "composition/tests/ProgramaTeste.h"
 #include "foundation/tablecontrol/ControleInclusaoExclusao.h"
 #include "testsupport/janelas/JanelasTeste.h"
@@ -24,8 +23,6 @@ using namespace Kestro;
 using namespace Kestro::PDV;
 using namespace Kestro::PDV::Composicao;
 using namespace Kestro::Teste;
-using Kestro::Mensagens::Teste::AoAbrir;
-using Kestro::Mensagens::Teste::Tecla;
 
 namespace {
 
@@ -82,14 +79,7 @@ TEST(IntegracaoRESTComposicao, ProdutoEnviadoPeloServicoLocalVendeNoCaixaPeloEAN
     ASSERT_NE(m.Webservice, nullptr);
     ASSERT_TRUE(m.Webservice->Ativo());
     EXPECT_EQ(m.Webservice->Porta(), porta);
-    {
-        auto conexao = std::make_shared<BancoDados::TConexao>(t.Banco.Parametros());
-        conexao->Abrir();
-        const QDateTime agora = QDateTime::currentDateTime();
-        (void)Caixa::TArmazenamentoAberturaDiaFireDAC(conexao, [agora] { return agora; })
-            .Abrir(Caixa::TPedidoAberturaDia::Criar(QStringLiteral("DIA-INTEGRACAO"), {}, 1, 1, 2,
-                                                    Currency::FromInt(50), false, [] { return 1; }));
-    }
+    AbrirDiaDemonstracao(t, QStringLiteral("DIA-INTEGRACAO"));
     // The shop's IBPT table knows the product's NCM and the back office published the IBS/CBS rule of
     // the model's default classification (their own loads, not the service, write them).
     {
@@ -145,16 +135,7 @@ TEST(IntegracaoRESTComposicao, ProdutoEnviadoPeloServicoLocalVendeNoCaixaPeloEAN
     EXPECT_TRUE(status.value(QStringLiteral("venda")).isNull());
 
     Apresentacao::TFrmKestroVevUVU& tela = *m.Tela;
-    tela.DefinirArgumentos({QStringLiteral("Kestro_VevUvu")});
-    bool iniciada = false;
-    QObject::connect(&tela, &Apresentacao::TFrmKestroVevUVU::Iniciada, [&iniciada] { iniciada = true; });
-    tela.show();
-    tela.activateWindow();
-    QElapsedTimer relogio;
-    relogio.start();
-    while ((!iniciada || QApplication::activeWindow() != &tela) && relogio.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    ASSERT_TRUE(iniciada);
+    ASSERT_TRUE(MostrarTelaPrincipal(tela));
     // While the integration drives the terminal its sale commands are off; the
     // technician's saving of the settings centre turns the flag off again.
     tela.AtualizarTela();
@@ -163,13 +144,7 @@ TEST(IntegracaoRESTComposicao, ProdutoEnviadoPeloServicoLocalVendeNoCaixaPeloEAN
     tela.AtualizarTela();
     ASSERT_TRUE(tela.Acao(QStringLiteral("actCupomAbrirFechar"))->isEnabled());
 
-    bool abriu = false;
-    AoAbrir<Apresentacao::TFrmCupomAbertura>([&](Apresentacao::TFrmCupomAbertura* d) {
-        abriu = true;
-        Tecla(d, Qt::Key_F12);
-    });
-    tela.Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
-    ASSERT_TRUE(abriu);
+    ASSERT_TRUE(AbrirVendaPorF12(tela));
     const QString venda = m.Selecao.ID();
     ASSERT_FALSE(venda.isEmpty());
 
