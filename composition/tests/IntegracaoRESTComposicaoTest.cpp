@@ -80,20 +80,12 @@ TEST(IntegracaoRESTComposicao, ProdutoEnviadoPeloServicoLocalVendeNoCaixaPeloEAN
     ASSERT_TRUE(m.Webservice->Ativo());
     EXPECT_EQ(m.Webservice->Porta(), porta);
     AbrirDiaDemonstracao(t, QStringLiteral("DIA-INTEGRACAO"));
-    // The shop's IBPT table knows the product's NCM and the back office published the IBS/CBS rule of
-    // the model's default classification (their own loads, not the service, write them).
+    // The shop's IBPT table knows the product's NCM (the table's own update, not the service, writes it);
+    // the demonstration shop ships the IBS/CBS rule of the model's default classification.
     {
         BancoDados::TConexao c = t.Banco.Conectar();
         BancoDados::TTransacao tx = c.IniciarTransacao();
         tx.Executar(QStringLiteral("insert into TB_IBPT (TABELA, CODIGO, EX) values (0, '20.09.89.9.0', '')"));
-        tx.Executar(QStringLiteral("insert into TB_PDV_RTC_LOTE (ID, ORIGEM, ATIVO, PUBLICADO_EM) values ('L-1', 'R', "
-                                   "'S', current_timestamp)"));
-        tx.Executar(QStringLiteral("insert into TB_PDV_RTC_CLASSE (ID_LOTE, CCLASSTRIB, CST_IBSCBS, IND_NFCE) values "
-                                   "('L-1', '000001', '000', '1')"));
-        tx.Executar(QStringLiteral("insert into TB_PDV_RTC_REGRA (ID, ID_LOTE, ORIGEM, CCLASSTRIB, CST_IBSCBS, "
-                                   "INICIO_VIGENCIA, ALIQ_IBSUF, ALIQ_IBSMUN, ALIQ_CBS, P_RED_IBSUF, P_RED_IBSMUN, "
-                                   "P_RED_CBS) values ('R-1', 'L-1', 'R', '000001', '000', dateadd(-1 year to "
-                                   "current_timestamp), 0.1, 0, 0.9, 0, 0, 0)"));
         tx.Confirmar();
     }
     m.Conexao->Operador()->SetCodigo(1);
