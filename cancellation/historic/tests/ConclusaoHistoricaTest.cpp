@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "cancellation/historic/tests/FixtureDinheiroHistorico.h"
+#include "sale/store/TravasComerciais.h"
 #include "testsupport/cash/TerminalCaixaTeste.h"
 
 namespace Kestro::PDV::Cancelamento::Teste {
@@ -59,9 +60,20 @@ protected:
 
 TEST_F(ConclusaoHistorica, TodosOsEfeitosUmaVez) {
     const Caixa::Teste::TTerminalCaixaTeste t = Terminal();
-    const TCupomDinheiroTeste c = Resolvido();
+    const TCupomDinheiroTeste c = Resolvido([&](const TCupomHistorico& cupom) {
+        FDados->Sql(QStringLiteral("update TB_CUPOM set ID_PREVENDA = 900 where DFE_CHAVE = :K"), {{"K", cupom.Chave}});
+    });
     const TSituacaoConclusaoHistorica antes = FConclusoes->Situacao(c.Pedido);
     EXPECT_TRUE(antes.PodeConcluir) << antes.Mensagem.toStdString();
+    // The closings of the terminal wait for the preserved order.
+    const auto fechamento = [&] {
+        return MensagemDaFalha([&] {
+            Vendas::TUnidadeTrabalho u(*FConexao, nullptr);
+            Vendas::ExigirCancelamentosConcluidos(u, c.Cupom.Terminal);
+        });
+    };
+    EXPECT_EQ(fechamento(),
+              QStringLiteral("Conclua o cancelamento historico pendente antes do fechamento: ") + c.Pedido);
 
     const TConclusaoHistorica r = FConclusoes->Concluir(c.Pedido, OperadorFiscalTeste);
     EXPECT_EQ(r.Pedido, c.Pedido);
@@ -79,6 +91,18 @@ TEST_F(ConclusaoHistorica, TodosOsEfeitosUmaVez) {
                                    "from (select FINALIZADORA, VALOR, OBS from TB_CAIXA_TURNO_MOVIMENTO where TIPO = "
                                    "'C' order by VALOR desc)")),
               QStringLiteral("DINHEIRO=100.00/CANCELAMENTO %1;CARTAO DE CREDI=50.00/CANCELAMENTO %1").arg(c.Pedido));
+
+    EXPECT_EQ(fechamento(), QString());
+    EXPECT_EQ(r.PreVenda, 900);
+    EXPECT_EQ(Texto(QStringLiteral("select ESTADO || '/' || ID_CANCELAMENTO from TB_PDV_PREVENDA_CONTROLE where "
+                                   "ID_PREVENDA = 900")),
+              QStringLiteral("PENDENTE/") + c.Pedido);
+    EXPECT_EQ(MensagemDaFalha([&] {
+                  Vendas::TUnidadeTrabalho u(*FConexao, nullptr);
+                  Vendas::ExigirPreVendaLivre(u, 900);
+              }),
+              QStringLiteral("Pre-venda possui cancelamento solicitado; nao pode receber venda"));
+    EXPECT_EQ(FConclusoes->Situacao(c.Pedido).EstadoPreVenda, QStringLiteral("PENDENTE"));
 
     // Again: the same conclusion, nothing written.
     EXPECT_EQ(FConclusoes->Concluir(c.Pedido, OperadorFiscalTeste), r);
@@ -111,6 +135,27 @@ TEST_F(ConclusaoHistorica, TurnoEPreCondicoes) {
         EXPECT_EQ(r.Turno, 0);
         EXPECT_EQ(FDados->Contar(QStringLiteral("TB_CAIXA_TURNO_MOVIMENTO"), QStringLiteral("TIPO = 'C'")), 0);
         EXPECT_EQ(Situacao(c.Cupom), QStringLiteral("CS"));
+    }
+    {
+        SCOPED_TRACE("pre-venda com outra solicitacao");
+        const TCupomDinheiroTeste c = Resolvido([&](const TCupomHistorico& cupom) {
+            FDados->Sql(QStringLiteral("update TB_CUPOM set ID_PREVENDA = 901 where DFE_CHAVE = :K"),
+                        {{"K", cupom.Chave}});
+        });
+        FDados->Sql(QStringLiteral("update or insert into TB_PDV_PREVENDA_CONTROLE (ID_PREVENDA, ESTADO) values (901, "
+                                   "'PENDENTE') matching (ID_PREVENDA)"));
+        EXPECT_EQ(MensagemDaFalha([&] { (void)FConclusoes->Concluir(c.Pedido, OperadorFiscalTeste); }),
+                  QStringLiteral("Pre-venda possui outra solicitacao de cancelamento"));
+        EXPECT_EQ(Situacao(c.Cupom), QStringLiteral("FN"));
+    }
+    {
+        SCOPED_TRACE("cupom ja cancelado por fora");
+        const TCupomDinheiroTeste c = Resolvido();
+        FDados->Sql(QStringLiteral("update TB_CUPOM set CANCELADO = 'S' where DFE_CHAVE = :K"), {{"K", c.Cupom.Chave}});
+        EXPECT_FALSE(MensagemDaFalha([&] { (void)FConclusoes->Concluir(c.Pedido, OperadorFiscalTeste); }).isEmpty());
+        EXPECT_EQ(FDados->Contar(QStringLiteral("TB_PDV_HIST_CONCLUSAO"), QStringLiteral("ID_PEDIDO = :P"),
+                                 {{"P", c.Pedido}}),
+                  0);
     }
     {
         SCOPED_TRACE("produto apagado");
