@@ -1,7 +1,6 @@
--- Caixa e cancelamentos: turnos e seus movimentos, travas de cancelamento por
--- terminal, controle das pre-vendas, documentos historicos e a cadeia do seu
--- cancelamento (conciliacoes TEF e devolucoes manuais), conclusoes historicas
--- e situacao da troca com a retaguarda.
+-- Caixa e cancelamentos: turnos e movimentos, travas de cancelamento, controle
+-- das pre-vendas, documentos historicos e a cadeia do seu cancelamento (com TEF
+-- e devolucoes), conclusoes historicas e situacao da troca com a retaguarda.
 
 CREATE SEQUENCE GEN_PDV_TURNO;
 CREATE SEQUENCE GEN_CAIXA_TURNO_MOVIMENTO;
