@@ -2,6 +2,7 @@
 
 #include "foundation/database/Transacao.h"
 #include "foundation/startup/DadosTerminal.h"
+#include "foundation/tablecontrol/ControleInclusaoExclusao.h"
 #include "sale/origens/OrigensComerciais.h"
 
 namespace Kestro::PDV::Retaguarda {
@@ -55,7 +56,8 @@ QString Txt(const TRegistro& r, const char* c) {
     return r.Nulo(n) ? QString() : r.Texto(n);
 }
 
-void GravarDAV(TConexao& local, int pedido, const TRegistro& cab, const QList<TRegistro>& itens) {
+void GravarDAV(TConexao& local, int pedido, const TRegistro& cab, const QList<TRegistro>& itens,
+               const Fiscal::TControleInEx* controle) {
     TTransacao tx = local.IniciarTransacao();
     if (tx.ConsultarRegistro(QStringLiteral("select 1 from TB_DAV where ID_DAV = :ID"), {{QStringLiteral("ID"), pedido}})) {
         if (tx.ConsultarRegistro(QStringLiteral("select first 1 1 from TB_DAV_ITEM where ID_DAV = :ID"),
@@ -95,10 +97,14 @@ void GravarDAV(TConexao& local, int pedido, const TRegistro& cab, const QList<TR
     }
     if (itens.isEmpty())
         throw EDatabaseError(QStringLiteral("O pedido %1 esta sem itens para carregar no DAV.").arg(pedido));
+    if (controle) {
+        controle->RegistrarInclusoes(tx, QStringLiteral("TB_DAV"), 1);
+        controle->RegistrarInclusoes(tx, QStringLiteral("TB_DAV_ITEM"), itens.size());
+    }
     tx.Confirmar();
 }
 
-void ImportarPedido(TConexao& local, TConexao& retaguarda, int pedido) {
+void ImportarPedido(TConexao& local, TConexao& retaguarda, int pedido, const Fiscal::TControleInEx* controle) {
     TTransacao tx = retaguarda.IniciarTransacao();
     const auto r = tx.ConsultarRegistro(QStringLiteral("select * from TB_PEDIDO where ID_PEDIDO = :ID with lock"),
                                         {{QStringLiteral("ID"), pedido}});
@@ -119,7 +125,7 @@ void ImportarPedido(TConexao& local, TConexao& retaguarda, int pedido) {
                          {{QStringLiteral("ID"), pedido}});
         while (c.Proximo()) itens.append(c.Registro());
     }
-    GravarDAV(local, pedido, *cab, itens);
+    GravarDAV(local, pedido, *cab, itens, controle);
     tx.Executar(QStringLiteral("update TB_PEDIDO set SINCRONIZADO = 'S' where ID_PEDIDO = :ID"),
                 {{QStringLiteral("ID"), pedido}});
     tx.Confirmar();
@@ -127,7 +133,7 @@ void ImportarPedido(TConexao& local, TConexao& retaguarda, int pedido) {
 
 } // namespace
 
-void CarregarPedidosRetaguarda(TConexao* local, TConexao* retaguarda) {
+void CarregarPedidosRetaguarda(TConexao* local, TConexao* retaguarda, const Fiscal::TControleInEx* controle) {
     if (!local || !retaguarda || local == retaguarda)
         throw EArgumentException(QStringLiteral("A carga de DAV exige conexoes local e retaguarda independentes."));
     if (local->EmTransacao() || retaguarda->EmTransacao())
@@ -142,24 +148,25 @@ void CarregarPedidosRetaguarda(TConexao* local, TConexao* retaguarda) {
         c.Fechar();
         tx.Confirmar();
     }
-    for (int id : ids) ImportarPedido(*local, *retaguarda, id);
+    for (int id : ids)
+        ImportarPedido(*local, *retaguarda, id, controle);
 }
 
 void AtualizarPedidosDAV(bool integracaoRetaguarda, const BancoDados::TParametrosConexao& local,
-                         const BancoDados::TParametrosConexao& retaguarda) {
+                         const BancoDados::TParametrosConexao& retaguarda, const Fiscal::TControleInEx* controle) {
     if (!integracaoRetaguarda) return;
     TConexao l(local);
     TConexao r(retaguarda);
     l.Abrir();
     r.Abrir();
-    CarregarPedidosRetaguarda(&l, &r);
+    CarregarPedidosRetaguarda(&l, &r, controle);
 }
 
 QList<TRegistro> AbrirDAVsLiberados(bool integracaoRetaguarda, const BancoDados::TParametrosConexao& local,
                                     const BancoDados::TParametrosConexao& retaguarda, const QDate& inicio,
-                                    const QDate& fim) {
+                                    const QDate& fim, const Fiscal::TControleInEx* controle) {
     try {
-        AtualizarPedidosDAV(integracaoRetaguarda, local, retaguarda);
+        AtualizarPedidosDAV(integracaoRetaguarda, local, retaguarda, controle);
     } catch (const Exception& e) {
         throw EDatabaseError(QStringLiteral("Ocorreu o seguinte erro durante a abertura do DAV: %1").arg(e.Mensagem()));
     }

@@ -12,6 +12,10 @@
 #include "foundation/database/Conexao.h"
 #include "foundation/database/Resultado.h"
 
+namespace Kestro::PDV::Fiscal {
+class TControleInEx;
+}
+
 namespace Kestro::PDV::Retaguarda {
 
 struct TAliquotaProdutoImportada {
@@ -43,13 +47,17 @@ struct TRTCCadastroProdutoImportado {
 // independentes."; EInvalidOpException "A carga de DAV exige conexoes sem
 // transacao ativa."; EDatabaseError "Nao foi possivel ler o pedido %d.",
 // "O DAV %d existente esta sem itens. Confira a carga antes de repetir.",
-// "O pedido %d esta sem itens para carregar no DAV.".
-void CarregarPedidosRetaguarda(BancoDados::TConexao* local, BancoDados::TConexao* retaguarda);
+// "O pedido %d esta sem itens para carregar no DAV.". With `controle`, each
+// DAV and its items are added to the row-count control of TB_DAV and
+// TB_DAV_ITEM in the transaction that writes them.
+void CarregarPedidosRetaguarda(BancoDados::TConexao* local, BancoDados::TConexao* retaguarda,
+                               const Fiscal::TControleInEx* controle = nullptr);
 
 // Nothing unless the back-office integration is on; otherwise two fresh
 // connections for the import.
 void AtualizarPedidosDAV(bool integracaoRetaguarda, const BancoDados::TParametrosConexao& local,
-                         const BancoDados::TParametrosConexao& retaguarda);
+                         const BancoDados::TParametrosConexao& retaguarda,
+                         const Fiscal::TControleInEx* controle = nullptr);
 
 // The DAVs released for the checkout in the period (every situation 'L'
 // with goods), after the pending back-office orders were imported; errors
@@ -57,6 +65,7 @@ void AtualizarPedidosDAV(bool integracaoRetaguarda, const BancoDados::TParametro
 [[nodiscard]] QList<BancoDados::TRegistro> AbrirDAVsLiberados(bool integracaoRetaguarda,
                                                               const BancoDados::TParametrosConexao& local,
                                                               const BancoDados::TParametrosConexao& retaguarda,
-                                                              const QDate& inicio, const QDate& fim);
+                                                              const QDate& inicio, const QDate& fim,
+                                                              const Fiscal::TControleInEx* controle = nullptr);
 
 } // namespace Kestro::PDV::Retaguarda

@@ -72,7 +72,8 @@ TDelegadoItensCupom::TDelegadoItensCupom(QTableView* grade, std::function<int()>
 TDelegadoItensCupom::TCoresCelula TDelegadoItensCupom::Cores(const QModelIndex& indice, bool selecionada) const {
     TCoresCelula c;
     const bool total = indice.column() == TModeloItensCupom::colTotal;
-    c.Fundo = indice.row() % 2 == 1 ? QColor(0xF6, 0xF5, 0xF1) : QColor(Qt::white);
+    // Record numbers count from 1: the first row is odd.
+    c.Fundo = indice.row() % 2 == 0 ? QColor(0xF6, 0xF5, 0xF1) : QColor(Qt::white);
     c.Texto = QColor(0x10, 0x2D, 0x46);
     if (total) {
         c.Fundo = QColor(0xF0, 0xEF, 0xEB);

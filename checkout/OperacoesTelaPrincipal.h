@@ -23,9 +23,11 @@
 
 #include "backoffice/StatusRetaguarda.h"
 #include "cash/Movimentos.h"
+#include "checkout/entrada/TelaItensVendidos.h"
 #include "fiscal_maintenance/DadosIBPT.h"
 #include "foundation/commercial/ComercialContratos.h"
 #include "foundation/core/Currency.h"
+#include "foundation/core/MembrosRegistro.h"
 #include "foundation/startup/Consulta.h"
 #include "foundation/startup/DadosTerminal.h"
 #include "sale/DadosVenda.h"
@@ -71,6 +73,7 @@ struct TEstadoVCLTelaPrincipal {
     std::function<bool()> PossuiJanelaModal;  // a modal window is open
     std::function<void()> ProcessarMensagens; // lets pending window events run once
 };
+KESTRO_MEMBROS_REGISTRO(TEstadoVCLTelaPrincipal, FormularioAtivo, PossuiJanelaModal, ProcessarMensagens)
 
 struct TRelogioTelaPrincipal {
     std::function<QDateTime()> Agora;
@@ -78,6 +81,7 @@ struct TRelogioTelaPrincipal {
     // The operational date of a moment (the date part, or the validation clock's date).
     std::function<QDate(const QDateTime& instante)> DataOperacional;
 };
+KESTRO_MEMBROS_REGISTRO(TRelogioTelaPrincipal, Agora, DataCivil, DataOperacional)
 
 struct TConfiguracaoIntegracaoTela {
     std::function<bool()> UsaREST;
@@ -87,6 +91,8 @@ struct TConfiguracaoIntegracaoTela {
     std::function<bool()> BloqueiaComandos;
     std::function<bool()> ForcarOffline;
 };
+KESTRO_MEMBROS_REGISTRO(TConfiguracaoIntegracaoTela, UsaREST, UsaRetaguarda, LimiteAtrasoMinutos, EnderecoRetaguarda,
+                        BloqueiaComandos, ForcarOffline)
 
 // The open local connection as the status screen shows it; empty texts when
 // not connected, an empty version when unreadable.
@@ -106,6 +112,8 @@ struct TConfiguracaoTerminalTela {
     std::function<int()> QuantidadeBackups;
     std::function<bool()> FecharDiaAnterior; // the previous day is closed automatically
 };
+KESTRO_MEMBROS_REGISTRO(TConfiguracaoTerminalTela, Numero, ConsultarBancoLocal, SolicitaObservacao, NomeRepresentante,
+                        TelefoneRepresentante, QuantidadeBackups, FecharDiaAnterior)
 
 using TRegistrarOperadorTela = std::function<void(int operador, int supervisor)>;
 
@@ -131,6 +139,9 @@ struct TOperacoesCaixaTela {
     TRegistrarOperadorTela RegistrarOperador;
     std::function<QList<Caixa::TSaldoFinalizadoraSangria>(TConsulta& consulta)> ConsultarSaldosSangria;
 };
+KESTRO_MEMBROS_REGISTRO(TOperacoesCaixaTela, DataViradaConferida, ProcessarVirada, RetirarAvisoFechamento, DiaAberto,
+                        DiaFechado, DataMovimento, TemOperadorMovimento, Operador, CodigoSupervisor, AbrirOperadores,
+                        ValidarSupervisor, ValidarOperador, RegistrarOperador, ConsultarSaldosSangria)
 
 // Keeps only the newest `quantManter` files of the mask in the folder.
 using TLimparDiretorioTela = std::function<void(const QString& diretorio, const QString& mascara, int quantManter)>;
@@ -145,6 +156,8 @@ struct TOperacoesTerminalTela {
     TLimparDiretorioTela LimparDiretorio;
     std::function<bool()> BloquearQuantidadeZero; // sales beyond stock are refused
 };
+KESTRO_MEMBROS_REGISTRO(TOperacoesTerminalTela, AbrirConfiguracao, AbrirEmpresa, ConsultarUF, ClicheEmpresa,
+                        IniciarBackup, ImportarTabelaCEST, LimparDiretorio, BloquearQuantidadeZero)
 
 using TImprimirDAVBusca = std::function<void(int dav, bool reimpressao)>;
 
@@ -159,6 +172,8 @@ struct TOperacoesDocumentosTela {
     std::function<bool(const QString& venda)> AbrirCancelamentoVenda;
     std::function<void()> SolicitarFilaFiscal;
 };
+KESTRO_MEMBROS_REGISTRO(TOperacoesDocumentosTela, ConsultarDAVLiberado, ImprimirDAV, ConsultarPreVendaAberta, GerarSped,
+                        AbrirHistoricoCancelamento, AbrirCancelamentoVenda, SolicitarFilaFiscal)
 
 struct TOperacoesFinanceiroTela {
     std::function<void()> AnalisarConciliacao;
@@ -167,6 +182,8 @@ struct TOperacoesFinanceiroTela {
     std::function<Pagamentos::TCliPagtoRet(Currency valor, QWidget* dono)> MostrarPagamento;
     std::function<void(QWidget* dono, const Pagamentos::TContextoTelaContasReceber& contexto)> AbrirContasReceber;
 };
+KESTRO_MEMBROS_REGISTRO(TOperacoesFinanceiroTela, AnalisarConciliacao, ManterIntermediadores, MostrarPagamento,
+                        AbrirContasReceber)
 
 using TIdentificarConsumidorCheckout =
     std::function<void(const QString& venda, const Vendas::TConsumidorVenda& consumidor, int32_t revisaoEsperada)>;
@@ -196,6 +213,9 @@ struct TOperacoesEdicaoVendaTela {
     Vendas::TLerDocumentoOrigem LerDocumentoOrigem;
     TCapturarFiscalItemTela CapturarFiscalItem;
 };
+KESTRO_MEMBROS_REGISTRO(TOperacoesEdicaoVendaTela, Cliente, Vendedor, Desconto, Acrescimo, LimparSelecao,
+                        IdentificarConsumidor, CancelarItem, DefinirAjusteItem, AdicionarItem, ImportarOrigem,
+                        AbrirVendaOrigem, LerDocumentoOrigem, CapturarFiscalItem)
 
 using TSelecionarClienteTela =
     std::function<bool(QWidget* dono, Vendas::TConsumidorVenda& consumidor, QString& situacao)>;
@@ -211,18 +231,14 @@ struct TOperacoesCatalogoTela {
     TSelecionarClienteTela SelecionarCliente;
     TSelecionarGradeTela SelecionarGrade;
 };
+KESTRO_MEMBROS_REGISTRO(TOperacoesCatalogoTela, CriarConsultaProduto, ParametrosSugestoes, CriarBuscaProduto,
+                        SelecionarCliente, SelecionarGrade)
 
 using TProjetarCupomTela = std::function<void(TConsulta& cabecalho, const QString& venda)>;
 // Stores a whole IBPT table: told the number of items before writing, called after each one.
 using TGravarIBPTTela = Fiscal::TGravarTabelaIBPT;
 using TConsultarTurnosTela =
     std::function<void(const std::function<void(int turno)>& mostrar, const std::function<void(int turno)>& imprimir)>;
-
-// How a cancelled row of the item grid is painted.
-struct TEstiloLinhaGrade {
-    QString CorTexto = QStringLiteral("#9A9A9A");
-    bool Riscado = true;
-};
 
 struct TOperacoesDadosTela {
     // Binds the coupon item query to the shared local connection.
@@ -234,6 +250,8 @@ struct TOperacoesDadosTela {
     QString EstiloGrade;
     TEstiloLinhaGrade EstiloCancelado;
 };
+KESTRO_MEMBROS_REGISTRO(TOperacoesDadosTela, VincularItensCupom, ProjetarCupom, GravarIBPT, ConsultarTurnos,
+                        EstiloGrade, EstiloCancelado)
 
 struct TOperacoesBalancaTela {
     std::function<bool()> Inicializar; // false when no scale model is configured
@@ -247,6 +265,8 @@ struct TOperacoesBalancaTela {
     std::function<Vendas::TDecomposicaoQuantidade(const QString& etiqueta)> LerEtiqueta;
     std::function<Currency()> TotalEtiqueta; // total price of the last decoded label
 };
+KESTRO_MEMBROS_REGISTRO(TOperacoesBalancaTela, Inicializar, Ativar, Desativar, LerPeso, UltimoPeso, ConfigurarEtiqueta,
+                        PrefixoEtiqueta, EtiquetaPorPeso, LerEtiqueta, TotalEtiqueta)
 
 // The background emission of a sale: its message, and whether it ended and the sale was released.
 using TConsultarEmissaoCheckout = std::function<QString(const QString& venda, bool& finalizado, bool& liberado)>;
@@ -267,6 +287,9 @@ struct TOperacoesFiscalTelaPrincipal {
     std::function<void()> AbrirMenu;
     std::function<void(QWidget* dono)> AbrirManutencao;
 };
+KESTRO_MEMBROS_REGISTRO(TOperacoesFiscalTelaPrincipal, ModoOffline, EnviandoOffline, Processando, ErroProcessamento,
+                        ResumoFila, ResumoSemAutorizacao, PrimeiraPendencia, SituacaoEmissao, NFCeHabilitada,
+                        EmHomologacao, DiasCertificado, DefinirModoOffline, AbrirMenu, AbrirManutencao)
 
 // Card payment recovery: the operator's text, and whether nothing waits for confirmation.
 using TConsultarPendenciaSiTef = std::function<QString(bool& semPendencias)>;
@@ -277,6 +300,7 @@ struct TOperacoesTEFTelaPrincipal {
     std::function<void()> Administrar;
     TConsultarPendenciaSiTef ConsultarPendencia;
 };
+KESTRO_MEMBROS_REGISTRO(TOperacoesTEFTelaPrincipal, Disponivel, EmAndamento, Administrar, ConsultarPendencia)
 
 using TCarregarImagemRetaguarda = std::function<void(int32_t produto, QLabel* imagem, bool& possuiImagem)>;
 
@@ -289,6 +313,8 @@ struct TDependenciasRetaguardaTela {
     std::function<QString(bool envio)> LerUltimaSincronizacao;
     TCarregarImagemRetaguarda CarregarImagem;
 };
+KESTRO_MEMBROS_REGISTRO(TDependenciasRetaguardaTela, Ativa, ConsultarServidor, LerEstado, LerUltimaSincronizacao,
+                        CarregarImagem)
 
 // Whether product pictures can be loaded: both flags on and both the trimmed
 // back-office address and database path non-empty.

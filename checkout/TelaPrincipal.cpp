@@ -730,9 +730,29 @@ void TFrmKestroVevUVU::AtualizarFocoDigitacao() {
     FRotuloLeitor->setVisible(foco);
 }
 
+QAction* TFrmKestroVevUVU::AcaoDoAtalho(const QKeyEvent& tecla) const {
+    const QKeySequence sequencia(tecla.keyCombination());
+    for (QAction* a : std::as_const(FAcoes))
+        if (!a->shortcut().isEmpty() && a->shortcut() == sequencia) return a;
+    return nullptr;
+}
+
 bool TFrmKestroVevUVU::eventFilter(QObject* objeto, QEvent* evento) {
     if (objeto == FDigitacao && (evento->type() == QEvent::FocusIn || evento->type() == QEvent::FocusOut))
         AtualizarFocoDigitacao();
+    // The window's shortcuts win over the entry field's own keys (Ctrl+X is
+    // "Cancelar cupom", not cut): the field takes the key and hands it to the action.
+    if (objeto == FDigitacao && evento->type() == QEvent::ShortcutOverride &&
+        AcaoDoAtalho(*static_cast<QKeyEvent*>(evento))) {
+        evento->accept();
+        return true;
+    }
+    if (objeto == FDigitacao && evento->type() == QEvent::KeyPress) {
+        if (QAction* acao = AcaoDoAtalho(*static_cast<QKeyEvent*>(evento))) {
+            if (acao->isEnabled()) acao->trigger();
+            return true;
+        }
+    }
     if (objeto == FDigitacao && evento->type() == QEvent::KeyPress && FEntradaItem &&
         FEntradaItem->ProcessarTecla(static_cast<QKeyEvent*>(evento)))
         return true;

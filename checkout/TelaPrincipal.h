@@ -28,8 +28,9 @@
 #include "checkout/SelecaoVendaCheckout.h"
 #include "checkout/TelaAberturaVenda.h"
 #include "checkout/TelaFechamentoVenda.h"
-#include "checkout/fechamento/ConclusaoVendaCheckout.h"
 #include "checkout/VerificacaoEstadoPDV.h"
+#include "checkout/fechamento/ConclusaoVendaCheckout.h"
+#include "foundation/core/MembrosRegistro.h"
 #include "foundation/forms/TelaBase.h"
 #include "foundation/messages/ResumoProcessamento.h"
 
@@ -62,6 +63,7 @@ struct TImpressoraTelaPrincipal {
     std::function<QFuture<QString>()> ConsultarStatus; // a started probe: the footer text
     std::function<int()> LerColunasRecibo;             // receipt columns
 };
+KESTRO_MEMBROS_REGISTRO(TImpressoraTelaPrincipal, PermitirConsulta, PodeLer, ConsultarStatus, LerColunasRecibo)
 
 struct TServicosTelaPrincipal {
     std::function<bool()> Encerrados;     // every background service has ended
@@ -69,6 +71,7 @@ struct TServicosTelaPrincipal {
     std::function<void()> AtualizarCadastros;
     std::function<Aplicacao::TResumoProcessamento()> ResumoCarga;
 };
+KESTRO_MEMBROS_REGISTRO(TServicosTelaPrincipal, Encerrados, TentarEncerrar, AtualizarCadastros, ResumoCarga)
 
 // The terminal's cash register and shift, and the closing screens of the
 // cash subsystem (each true when confirmed; empty until that subsystem
@@ -81,6 +84,8 @@ struct TCaixaETurnoTela {
     std::function<bool(QWidget* dono)> ExibirFechamentoDia;
     std::function<bool(QWidget* dono)> ExibirFechamentoTurno;
 };
+KESTRO_MEMBROS_REGISTRO(TCaixaETurnoTela, Movimentacoes, Turno, Autorizacao, LerColunasImpressao, ExibirFechamentoDia,
+                        ExibirFechamentoTurno)
 
 // What lies behind the opening and closing of a sale at the window (F12).
 struct TOperacoesFechamentoCheckout {
@@ -103,6 +108,10 @@ struct TOperacoesFechamentoCheckout {
     // The release check of a concluded sale left with its fiscal step pending (raises).
     std::function<void(const QString& venda)> ValidarSaidaPendente;
 };
+KESTRO_MEMBROS_REGISTRO(TOperacoesFechamentoCheckout, CriarContexto, CriarContextoAbertura, RetomarVenda,
+                        RecuperarAbertas, SelecionarVenda, AbrirVenda, VendaSelecionada, RecuperarVenda, Pendencias,
+                        SolicitarProcessamento, LimparSessao, AtualizarSelecao, EnviarDados, ImprimirComprovante,
+                        NumeroDocumento, ValidarSaidaPendente)
 
 // The fiscal step after a sale is concluded. Without Emitir a fiscal sale
 // is not concluded ("Emissao de NFC-e indisponivel nesta versao").
@@ -113,6 +122,7 @@ struct TFiscalCheckoutPDV {
     std::function<QString(const QString& venda, bool& finalizado)> ConsultarAviso;
     std::function<Vendas::TRetornoItensAposFalhaFiscal(const QString& venda, const QString& falha)> ReabrirAntesEnvio;
 };
+KESTRO_MEMBROS_REGISTRO(TFiscalCheckoutPDV, Consultar, Emitir, Imprimir, ConsultarAviso, ReabrirAntesEnvio)
 
 // Every record the composition hands the window, in one value.
 struct TRegistrosTelaPrincipal {
@@ -138,6 +148,9 @@ struct TRegistrosTelaPrincipal {
     TOperacoesFechamentoCheckout FechamentoCheckout;
     TServicosTelaPrincipal Servicos;
 };
+KESTRO_MEMBROS_REGISTRO(TRegistrosTelaPrincipal, EstadoVCL, Formatacao, Relogio, Integracao, Terminal, Caixa,
+                        OperacoesTerminal, Documentos, Financeiro, Edicao, Catalogo, Balanca, Dados, Fiscal, TEF,
+                        Impressora, Retaguarda, CaixaETurno, FiscalCheckout, FechamentoCheckout, Servicos)
 
 class TFrmKestroVevUVU : public TFrmBasico {
     Q_OBJECT
@@ -287,8 +300,14 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* objeto, QEvent* evento) override;
 
+public:
+    // Esc never closes the checkout: only "Fechar o aplicativo" (Alt+F4) or the close button do.
+    void reject() override {}
+
 private:
     friend class TConstrucaoTelaPrincipal;
+    // The enabled action whose shortcut is the key, or null.
+    QAction* AcaoDoAtalho(const QKeyEvent& tecla) const;
     void CriarComponentes();
     // F12: opens or resumes a sale, or takes the selected one through the payment screen.
     void ExecutarCupomAbrirFechar();

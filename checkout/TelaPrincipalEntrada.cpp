@@ -92,10 +92,12 @@ void TFrmKestroVevUVU::PrepararEntradaItem() {
     d.ParametrosSugestoes = [lista = Adiado(FCatalogoTela.ParametrosSugestoes)] {
         return Vendas::ParametrosConexaoDeLista(lista());
     };
-    d.Balanca = {Adiado(FBalanca.Inicializar),     Adiado(FBalanca.Ativar),          Adiado(FBalanca.Desativar),
-                 Adiado(FBalanca.LerPeso),         Adiado(FBalanca.UltimoPeso),      Adiado(FBalanca.ConfigurarEtiqueta),
-                 Adiado(FBalanca.PrefixoEtiqueta), Adiado(FBalanca.EtiquetaPorPeso), Adiado(FBalanca.LerEtiqueta),
-                 Adiado(FBalanca.TotalEtiqueta)};
+    // The scale record came with PrepararOperacao: an empty member stays
+    // empty (no label decoder means no line is read as a label).
+    d.Balanca = {FBalanca.Inicializar,     FBalanca.Ativar,          FBalanca.Desativar,
+                 FBalanca.LerPeso,         FBalanca.UltimoPeso,      FBalanca.ConfigurarEtiqueta,
+                 FBalanca.PrefixoEtiqueta, FBalanca.EtiquetaPorPeso, FBalanca.LerEtiqueta,
+                 FBalanca.TotalEtiqueta};
     d.CarregarImagem = Adiado(FRetaguardaTela.CarregarImagem);
     FEntradaItem = std::make_unique<TEntradaItemCheckout>(d);
     connect(FDigitacao, &QLineEdit::textChanged, FEntradaItem.get(), [this] { FEntradaItem->TextoAlterado(); });

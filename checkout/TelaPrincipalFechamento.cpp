@@ -68,7 +68,12 @@ TResultadoFiscalCheckout TFrmKestroVevUVU::ProcessarFiscalConclusao(const QStrin
         [&] {
             if (!FFiscalCheckout.Imprimir) throw EInvalidOpException(Indisponivel(QStringLiteral("Impressao da NFC-e")));
             FImprimindoFechamento = true;
-            TRestaurar r{[this] { FImprimindoFechamento = false; }};
+            const Mensagens::TIdEspera espera =
+                TMensagemControl::IniciarEspera(QStringLiteral("Enviando DANFE para a impressora..."));
+            TRestaurar r{[this, espera] {
+                TMensagemControl::ConcluirEspera(espera);
+                FImprimindoFechamento = false;
+            }};
             FFiscalCheckout.Imprimir(venda);
         },
         [&] { AcompanharEmissaoFiscal(venda); },

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QWindow>
 
 #include "cash/OperacoesPDV.h"
 #include "checkout/GradeItensCupom.h"
@@ -109,6 +111,25 @@ void TFrmKestroVevUVU::showEvent(QShowEvent* e) {
     if (!FPrimeiraExibicao) return;
     FPrimeiraExibicao = false;
     AplicarTelaInteira();
+    // A display change re-applies the full screen once it has finished.
+    if (QWindow* janela = windowHandle()) {
+        const auto reaplicar = [this] {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (!isMinimized()) AplicarTelaInteira();
+                },
+                Qt::QueuedConnection);
+        };
+        const auto vigiarTela = [this, reaplicar](QScreen* tela) {
+            if (tela) connect(tela, &QScreen::geometryChanged, this, reaplicar);
+        };
+        vigiarTela(janela->screen());
+        connect(janela, &QWindow::screenChanged, this, [reaplicar, vigiarTela](QScreen* tela) {
+            vigiarTela(tela);
+            reaplicar();
+        });
+    }
     // The chores show dialogs: they run once the window is on screen.
     QMetaObject::invokeMethod(
         this, [this] { FormShow(); }, Qt::QueuedConnection);

@@ -2,6 +2,8 @@
 find_package(Threads REQUIRED)
 find_package(OpenSSL 3 REQUIRED)
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets PrintSupport Concurrent Network Test)
+# The support chat's embedded browser.
+find_package(Qt6 REQUIRED COMPONENTS WebEngineWidgets)
 find_package(Qt6 QUIET OPTIONAL_COMPONENTS SerialPort HttpServer)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LIBXML2 REQUIRED IMPORTED_TARGET libxml-2.0)
@@ -9,6 +11,8 @@ pkg_check_modules(XMLSEC REQUIRED IMPORTED_TARGET xmlsec1-openssl)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+# Stored passwords (Argon2id).
+pkg_check_modules(ARGON2 REQUIRED IMPORTED_TARGET libargon2)
 # Raw receipt printers and page printers behind CUPS queues (receipt printing).
 find_package(Cups QUIET)
 

@@ -27,7 +27,8 @@ TCriarAgendadorPDV CriarAgendadorOrigensPDV(Configuracao::TConfigFile* config) {
     return [config](TDtmPDV&) -> std::unique_ptr<IAgendadorPDV> {
         Configuracao::TConfigFile& c = config ? *config : Configuracao::ConfigFile();
         if (!c.Integracao().IntegracaoRetaguarda()) {
-            RegistrarIndisponivel(QStringLiteral("Processamento das origens de venda (DAV e pre-venda)"));
+            RegistrarUmaVez(QStringLiteral("Processamento das origens de venda (DAV e pre-venda) desligado: "
+                                           "sem integracao com a retaguarda"));
             return nullptr;
         }
         // The parameters are read here, on the caller's thread.

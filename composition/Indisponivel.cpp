@@ -7,16 +7,19 @@
 
 namespace Kestro::PDV::Composicao {
 
-void RegistrarIndisponivel(const QString& servico) {
+void RegistrarUmaVez(const QString& linha) {
     static std::mutex trava;
     static QSet<QString> registrados;
     {
         std::lock_guard lock(trava);
-        if (registrados.contains(servico)) return;
-        registrados.insert(servico);
+        if (registrados.contains(linha)) return;
+        registrados.insert(linha);
     }
-    Infraestrutura::RegistrarLogPDV(servico + QStringLiteral(" nao faz parte desta versao"),
-                                    QStringLiteral("COMPOSICAO"));
+    Infraestrutura::RegistrarLogPDV(linha, QStringLiteral("COMPOSICAO"));
+}
+
+void RegistrarIndisponivel(const QString& servico) {
+    RegistrarUmaVez(servico + QStringLiteral(" nao faz parte desta versao"));
 }
 
 void RecusarIndisponivel(const QString& operacao) {

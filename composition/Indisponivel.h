@@ -16,6 +16,9 @@ KESTRO_DECLARAR_EXCECAO(EOperacaoIndisponivel, EInvalidOpException);
 // Logs "<servico> nao faz parte desta versao" the first time a service is
 // named in the process; later calls with the same name log nothing.
 void RegistrarIndisponivel(const QString& servico);
+// Logs the line the first time it is given in the process (a service of this
+// version that the settings leave off, which is no missing part).
+void RegistrarUmaVez(const QString& linha);
 
 // Raises EOperacaoIndisponivel "<operacao> indisponivel nesta versao".
 [[noreturn]] void RecusarIndisponivel(const QString& operacao);

@@ -5,7 +5,6 @@
 #include "cash/ConsultasTurnoFireDAC.h"
 #include "cash/ImpressoraCaixa.h"
 #include "cash/PersistenciaOperacoesFireDAC.h"
-#include "composition/Indisponivel.h"
 #include "composition/RegistrosPDV.h"
 #include "foundation/log/RegistroLog.h"
 #include "foundation/messages/Control.h"
@@ -162,10 +161,7 @@ void InicializarConexaoPDV(TDtmConexao& conexao, TDtmPDV& pdv, Configuracao::TCo
         };
         return inicializacao;
     };
-    operacoes.VincularAssinatura = [] {
-        // The EAD signer of the fiscal files' table control.
-        RegistrarIndisponivel(QStringLiteral("Assinatura EAD do controle das tabelas fiscais"));
-    };
+    operacoes.VincularAssinatura = [p, cfg] { p->VincularAssinatura(*cfg); };
     operacoes.InicializarFiscal = [p, antes = opcoes.AntesDoFiscal] {
         if (antes) antes();
         p->InicializarPDV();

@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include "foundation/core/SenhaArmazenada.h"
 #include "foundation/database/Transacao.h"
 #include "foundation/log/RegistroLog.h"
 #include "printing/ConfiguracaoImpressora.h"
@@ -118,10 +119,12 @@ void CriarLojaDemonstracao(BancoDados::TConexao& conexao, int terminal, const TS
 
     const QString arquivoRecibos =
         QStringLiteral("FILE:") + QDir(pastaAplicacao).absoluteFilePath(QStringLiteral("impressao-demonstracao.txt"));
+    // The static PIX code's key is the company's (test) CNPJ; its name and city come from the company row.
     tx.Executar(QStringLiteral("update or insert into TB_ECF_CONFIGURACAO (ID_CONFIGURACAO, APP_TIPO, MODO_ROBO, "
                                "CONTROLAR_TURNO, TEF_SITEF, IMPRESSORA, IMP_MODELO, IMP_PORTA, IMP_PAGINA_CODIGO, "
-                               "ECF_LINHAS_ENTRE_CUPOM) values (:T, 'NAO_FISCAL', 'N', 'N', 'N', :IMPRESSORA, "
-                               "'ppTexto', :PORTA, 'pc1252', 6) matching (ID_CONFIGURACAO)"),
+                               "ECF_LINHAS_ENTRE_CUPOM, PIX_CHAVE) values (:T, 'NAO_FISCAL', 'N', 'N', 'N', "
+                               ":IMPRESSORA, 'ppTexto', :PORTA, 'pc1252', 6, '11222333000181') matching "
+                               "(ID_CONFIGURACAO)"),
                 {{"T", terminal},
                  {"IMPRESSORA", QString::fromUtf8(Impressao::ImpressoraEscPosDireta)},
                  {"PORTA", arquivoRecibos}});
@@ -129,23 +132,24 @@ void CriarLojaDemonstracao(BancoDados::TConexao& conexao, int terminal, const TS
                                "values (:T, 'N') matching (ID_MOVIMENTO)"),
                 {{"T", terminal}});
 
-    // Passwords are stored as the operator check reads them.
+    // Only the passwords' stored form reaches the database.
     const int operador = ProximoId(tx, QStringLiteral("select coalesce(max(ID_USUARIO), 0) from TB_USUARIO"));
     tx.Executar(QStringLiteral("insert into TB_USUARIO (ID_USUARIO, NOME, SENHA, TIPO, ATIVO) "
                                "values (:ID, 'OPERADOR DEMONSTRACAO', :SENHA, 'O', 'S')"),
-                {{"ID", operador}, {"SENHA", senhas.Operador}});
+                {{"ID", operador}, {"SENHA", Kestro::FormaArmazenadaSenha(senhas.Operador)}});
     tx.Executar(QStringLiteral("insert into TB_USUARIO (ID_USUARIO, NOME, SENHA, TIPO, ATIVO) "
                                "values (:ID, 'SUPERVISOR DEMONSTRACAO', :SENHA, 'S', 'S')"),
-                {{"ID", operador + 1}, {"SENHA", senhas.Supervisor}});
+                {{"ID", operador + 1}, {"SENHA", Kestro::FormaArmazenadaSenha(senhas.Supervisor)}});
 
     if (tx.ConsultarValor(QStringLiteral("select count(*) from TB_FINALIZADORA")).ComoInteiro() == 0) {
         tx.Executar(QStringLiteral(
             "insert into TB_FINALIZADORA (ID_FINALIZADORA, DESCRICAO, DESCRICAO_NFCE, TIPO, ID_PGTO_NFCE, "
             "ABRIR_GAVETA, PERMITIR_TROCO, VL_MAXIMO_TROCO, ATIVO) values (1, 'DINHEIRO', 'Dinheiro', 1, 1, 'S', 'S', "
             "1000, 'S')"));
+        // Type 8 is the payment screen's PIX; 17 its NFC-e payment code.
         tx.Executar(QStringLiteral(
             "insert into TB_FINALIZADORA (ID_FINALIZADORA, DESCRICAO, DESCRICAO_NFCE, TIPO, ID_PGTO_NFCE, "
-            "ABRIR_GAVETA, PERMITIR_TROCO, ATIVO) values (2, 'PIX', 'PIX', 17, 17, 'N', 'N', 'S')"));
+            "ABRIR_GAVETA, PERMITIR_TROCO, ATIVO) values (2, 'PIX', 'PIX', 8, 17, 'N', 'N', 'S')"));
     }
 
     const int primeiro = ProximoId(tx, QStringLiteral("select coalesce(max(ID_PRODUTO), 0) from TB_PRODUTO"));

@@ -5,9 +5,10 @@
 #include <QTimer>
 
 #include "composition/AdaptadoresDANFE.h"
-#include "printing/danfe/ConfiguracaoDANFE.h"
 #include "composition/Indisponivel.h"
 #include "composition/ServicosFiscaisPDV.h"
+#include "fiscal_files/AssinaturaEAD.h"
+#include "fiscal_files/MenuFiscalPAFNFCe.h"
 #include "foundation/config/ModoValidacaoLocal.h"
 #include "foundation/log/DiretoriosAplicativo.h"
 #include "foundation/log/RegistroLog.h"
@@ -21,9 +22,11 @@
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "printing/ConfiguracaoImpressora.h"
 #include "printing/PosPrinter.h"
+#include "printing/danfe/ConfiguracaoDANFE.h"
 #include "printing/danfe/DANFCeFortes.h"
 #include "printing/danfe/DANFeESCPOS.h"
 #include "printing/fiscal/ImpressoraNFCeKac.h"
+#include "sale/lookup/ConsultaProdutoFireDAC.h"
 
 namespace Kestro::PDV::Composicao {
 
@@ -39,6 +42,7 @@ TModoOperacaoPDV LerModoOperacaoPDV(const QString& texto) {
 TDtmPDV::TDtmPDV(TServicosExternosPDV servicos)
     : FServicos(std::move(servicos)), FPosPrinter(std::make_shared<Impressao::TKacPosPrinter>()),
       FNFe(std::make_unique<Fiscal::TKacNFe>()), FNFeFila(std::make_unique<Fiscal::TKacNFe>()),
+      FEAD(std::make_unique<Fiscal::TKacEAD>()), FPAFNFCe(std::make_unique<Fiscal::TKacPAFNFCe>()),
       FDANFeESCPOS(std::make_shared<Impressao::TKacNFeDANFeESCPOS>()),
       FDANFCe80(std::make_shared<Impressao::TKacNFeDANFCeFortes>()),
       FDANFCeA4(std::make_shared<Impressao::TKacNFeDANFCeFortesA4>()) {
@@ -46,6 +50,15 @@ TDtmPDV::TDtmPDV(TServicosExternosPDV servicos)
         QStringLiteral("TAG:%TAGNIVEL% ID:%ID%/%TAG%(%DESCRICAO%) - %MSG%."));
     FNFe->Configuracoes().WebServices().SetUF(QStringLiteral("SP"));
     ConfigurarComponentesDANFE();
+    FEtiquetas.SetCodificacao(QStringLiteral("2CCCCPPPPPPPD"));
+    FEtiquetas.OnGetPrecoUnitario = [this](const QString& codigo, Currency& preco) {
+        if (!FPersistenciaLocal.CriarConsulta) return;
+        TConsulta consulta = FPersistenciaLocal.CriarConsulta();
+        if (!consulta.Conexao()) return;
+        Vendas::TConsultaProdutoFireDAC produtos(
+            std::shared_ptr<BancoDados::TConexao>(std::shared_ptr<void>(), consulta.Conexao()));
+        preco = produtos.PrecoProdutoPorCodigo(codigo);
+    };
 }
 
 void TDtmPDV::ConfigurarComponentesDANFE() {
@@ -205,9 +218,8 @@ void TDtmPDV::AtualizarRegistroTerminal(TModoOperacaoPDV modo) {
         FTerminal.ConsultarIP ? FTerminal.ConsultarIP : std::function<QString()>([] { return QString(); }),
         [this](BancoDados::TConexao& c) {
             if (FPersistenciaLocal.DefinirChaveSessao) FPersistenciaLocal.DefinirChaveSessao(c);
-        });
-    // The row count of TB_ECF belongs to the fiscal files' table control.
-    RegistrarIndisponivel(QStringLiteral("Controle de registros das tabelas fiscais"));
+        },
+        FControleInEx.get());
 }
 
 void TDtmPDV::InicializarBalanca() {
@@ -441,8 +453,9 @@ QString TDtmPDV::ErroProcessamentoFiscal() const {
 void TDtmPDV::SolicitarProcessamentoFiscal() {
     if (FAgendadorFiscal)
         FAgendadorFiscal->SolicitarCiclo();
-    else
+    else if (!FServicos.CriarAgendadorFiscal)
         RegistrarIndisponivel(QStringLiteral("Processamento da fila fiscal em segundo plano"));
+    // Otherwise the terminal runs no fiscal queue (not fiscal, or the validation mode): nothing to wake.
 }
 
 } // namespace Kestro::PDV::Composicao

@@ -21,6 +21,7 @@
 #include <optional>
 #include <type_traits>
 
+#include "cancellation/historic/ProcessarCancelamentoHistorico.h"
 #include "cancellation/native/CancelamentoVenda.h"
 #include "cancellation/native/EstornoManual.h"
 #include "cash/OperacoesPDV.h"
@@ -37,6 +38,7 @@
 #include "nfce/queue/corrections/UsoComponenteNFe.h"
 #include "nfce/queue/legacy/OperacoesNFCeLegada.h"
 #include "nfce/regularization/cancelamento/CancelamentoNFCe.h"
+#include "sale/KacInStore.h"
 #include "sale/PedidosVenda.h"
 #include "sale/ServicoVendas.h"
 #include "sale/store/VendasComerciais.h"
@@ -51,6 +53,13 @@ struct TConfiguracaoDANFE;
 
 namespace Kestro::PDV::Fiscal {
 class TKacNFe;
+class TKacEAD;
+class TKacPAFNFCe;
+class TControleInEx;
+} // namespace Kestro::PDV::Fiscal
+
+namespace Kestro::PDV::Configuracao {
+class TConfigFile;
 }
 
 class QTimer;
@@ -137,6 +146,29 @@ public:
     [[nodiscard]] bool SiTefComercialEmAndamento() const { return FProcessandoSiTefComercial; }
     QStringList BufferCupom;
 
+    // ---- fiscal files (ModuloPDVArquivosFiscais.cpp) ----
+    // Binds the EAD signer to this installation's key (the owner-only PEM
+    // file whose digest /INSTALAR_CHAVE_EAD recorded; its refusals stop the
+    // file being signed) and makes the row-count control of the fiscal tables
+    // with this installation's salt. Run once by the database start-up,
+    // before the database is opened; EArquivo when the credentials file
+    // cannot be written.
+    void VincularAssinatura(Configuracao::TConfigFile& config);
+    // The EAD signer of the fiscal files.
+    [[nodiscard]] Fiscal::TKacEAD& EAD() { return *FEAD; }
+    // The PAF-NFC-e component of the complementary XML.
+    [[nodiscard]] Fiscal::TKacPAFNFCe& KacPAFNFCe() { return *FPAFNFCe; }
+    // Null until VincularAssinatura; shared with the writers of the watched tables.
+    [[nodiscard]] const std::shared_ptr<const Fiscal::TControleInEx>& ControleInEx() const { return FControleInEx; }
+    void ConfigurarControleInEx(std::shared_ptr<const Fiscal::TControleInEx> controle);
+    // The PAF-NFC-e component: its log lines go to the rolling log and it
+    // signs with the interactive NF-e component's settings and certificate.
+    void ConfigurarKacPAFNFCe();
+    // The signed complementary XML beside a PAF text file (its name + ".xml",
+    // generated now by the module's clock); false, and nothing written,
+    // outside NFC-e mode or without the file. The signer's failures pass.
+    bool GravarXMLComplementar(const QString& arquivo);
+
     // ---- what the module owns ----
     [[nodiscard]] const std::shared_ptr<Impressao::TKacPosPrinter>& PosPrinter() const { return FPosPrinter; }
     [[nodiscard]] Fiscal::TKacNFe& KacNFe() { return *FNFe; }
@@ -155,6 +187,8 @@ public:
     // The background state of the sale's NFC-e on the commercial connection:
     // its text and whether nothing more happens by itself / the checkout may go on.
     [[nodiscard]] QString SituacaoEmissaoEmSegundoPlano(const QString& venda, bool& finalizado, bool& liberado);
+    // The same text and Finalizado, for the notice after a concluded sale.
+    [[nodiscard]] QString SituacaoEmissaoEmSegundoPlano(const QString& venda, bool& finalizado);
 
     // ---- fiscal and origins processing ----
     // Start the scheduler the build has (logged once when it has none).
@@ -230,6 +264,11 @@ public:
                                                                  bool usarRetaguardaRTC);
     // The weighed-goods label mask: the catalogue's, else the terminal's, else "2CCCCTTTTTTTD".
     [[nodiscard]] QString MascaraEtiquetaBalanca() const;
+    // Gives the label decoder the mask of MascaraEtiquetaBalanca (main thread).
+    void ConfiguraCodificacaoEtiquetaBalanca();
+    // The weighed-goods label decoder; its unit price is the catalogue's,
+    // read on a local connection of its own at each label (main thread).
+    [[nodiscard]] Vendas::TKacInStore& DecodificadorEtiquetas() { return FEtiquetas; }
     // The payment intermediaries register, over a local connection of its own.
     void ManterIntermediadores();
     // The receipt of a sale the terminal issues no NFC-e for, on the receipt
@@ -309,6 +348,22 @@ public:
     // "Estorno SiTef indisponivel nesta versao".
     Vendas::TPagamentoVenda EstornarSiTefComercial(const QString& venda, const QString& pagamento,
                                                    const QString& motivo);
+
+    // ---- historic NFC-e cancellation (a coupon only the legacy tables hold) ----
+    // The order of this terminal's legacy NFC-e of that emission, on the
+    // interface thread ("Cancelamento exige thread da interface"), in NFC-e
+    // mode and for this terminal ("Selecione uma NFC-e deste terminal"): the
+    // existing one (its justification unchangeable), or the document
+    // preserved with the current operator and, with a justification, a new
+    // order; a blank justification only preserves (an empty order ID).
+    [[nodiscard]] Cancelamento::TPedidoCancelamentoHistorico
+    PedidoCancelamentoHistorico(int terminal, const QDateTime& emissao, const QString& justificativa);
+    // One run of the order's fiscal side on the interactive component under
+    // the emission flag (the component left without documents or events):
+    // origins, status query, event prepared and sent, or the next attempt.
+    // "Cancelamento historico exige modo NFC-e"; refused off the interface
+    // thread and while an emission, offline sending or SiTef runs.
+    [[nodiscard]] Cancelamento::TResultadoCancelamentoHistorico ProcessarCancelamentoHistorico(const QString& pedido);
 
     // ---- the sale's fiscal documents ----
     // The document of a sale of this terminal (EDocumentoFiscal "Documento
@@ -426,6 +481,9 @@ private:
     std::shared_ptr<Impressao::TKacPosPrinter> FPosPrinter;
     std::unique_ptr<Fiscal::TKacNFe> FNFe;
     std::unique_ptr<Fiscal::TKacNFe> FNFeFila;
+    std::unique_ptr<Fiscal::TKacEAD> FEAD;
+    std::unique_ptr<Fiscal::TKacPAFNFCe> FPAFNFCe;
+    std::shared_ptr<const Fiscal::TControleInEx> FControleInEx;
     std::unique_ptr<TProcessamentoNFCeComercial> FProcessamentoNFCe; // built on first emission
     std::unique_ptr<Fiscal::TOperacoesNFCeLegada> FOperacoesLegadas; // built on first use
     bool FOperacaoLegadaExclusiva = false;                           // ExecutarOperacaoNFCeLegada holds the component
@@ -455,6 +513,7 @@ private:
     TConfiguracaoFiscalPDV FConfigFiscal;
     TConfiguracaoImpressaoPDV FConfigImpressao;
     TConfiguracaoCatalogoPDV FConfigCatalogo;
+    Vendas::TKacInStore FEtiquetas;
     TConfiguracaoSiTefPDV FConfigSiTef;
     std::function<bool()> FUsaREST, FPermiteImagemProduto;
     TContextoTerminalPDV FTerminal;

@@ -1,10 +1,13 @@
 // The operational wiring of the central PDV module: the settings it applies
 // at once, the checkout's sale service built on first use, the day-turnover
 // cancellation, the emission context and the one SiTef session.
+#include <QFileInfo>
+
 #include "cash/MovimentoTurnoVenda.h"
 #include "composition/Indisponivel.h"
 #include "composition/ModuloPDV.h"
 #include "composition/ServicosFiscaisPDV.h"
+#include "fiscal_files/IdentificacaoAplicativo.h"
 #include "foundation/core/Hash.h"
 #include "foundation/database/Transacao.h"
 #include "foundation/log/DiretoriosAplicativo.h"
@@ -14,34 +17,66 @@
 #include "nfce/document/ValidadorDocumentos.h"
 #include "nfce/emission/context/CapturaProdutoFiscal.h"
 #include "nfce/emission/terminal/ConfiguracaoTerminalNFCe.h"
+#include "nfce/queue/EstadoEmissaoSegundoPlano.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "payments/IntermediadoresFireDAC.h"
 #include "payments/PagamentoManual.h"
+#include "payments/ValidacaoTransportes.h"
+#include "payments/tef/RespostasTEF.h"
 #include "payments/telas/TelaIntermediadores.h"
 #include "printing/PosPrinter.h"
 #include "printing/fiscal/ImpressoNFeNaoFiscal.h"
 #include "sale/VendaJSON.h"
 #include "sale/store/VendasComerciais.h"
-#include "nfce/queue/EstadoEmissaoSegundoPlano.h"
-
-#ifndef KESTRO_CNPJ_SOFTWARE_HOUSE
-#define KESTRO_CNPJ_SOFTWARE_HOUSE ""
-#endif
 
 namespace Kestro::PDV::Composicao {
 
 namespace {
 
-// The maker's registration sent to the TEF library; set by the build.
-const QString CNPJSoftwareHouse = QStringLiteral(KESTRO_CNPJ_SOFTWARE_HOUSE);
+// The one CliSiTef session, reserved for each change of its operator.
+class TSessaoSiTefPDV final : public ISessaoSiTef {
+public:
+    explicit TSessaoSiTefPDV(const TConfiguracaoSessaoSiTef& config)
+        : FConfig(config), FSessao(TEF::CriarSessaoSiTef(config)) {}
+    void DefinirOperador(const QString& operador) override {
+        const TEF::TReservaSessaoSiTef reserva(*FSessao, FConfig);
+        FSessao->DadosTerminal.Operador = operador;
+        FConfig.Operador = operador;
+    }
+    TEF::TSiTefComercial& Sessao() override { return *FSessao; }
+
+private:
+    TConfiguracaoSessaoSiTef FConfig;
+    std::unique_ptr<TEF::TSiTefComercial> FSessao;
+};
+
+// The row a query holds; none when it is closed or empty.
+BancoDados::TRegistro LinhaAtual(const TConsulta& consulta) {
+    return consulta.Aberta() && !consulta.Vazia() ? consulta.Primeiro() : BancoDados::TRegistro();
+}
 
 } // namespace
 
-TAmbienteSiTef AmbienteSiTef(const QString& texto) {
-    const QString ambiente = texto.trimmed().toUpper();
-    if (ambiente == QLatin1String("PRODUCAO")) return TAmbienteSiTef::ambProducao;
-    if (ambiente == QLatin1String("HOMOLOGACAO")) return TAmbienteSiTef::ambHomologacao;
-    throw EArgumentException(QStringLiteral("Ambiente SiTef invalido: use PRODUCAO ou HOMOLOGACAO"));
+TServicosSiTefPDV ServicosSiTefPDV() {
+    return ServicosSiTefPDV(QFileInfo(Infraestrutura::CaminhoExecutavelPDV()).absolutePath());
+}
+
+TServicosSiTefPDV ServicosSiTefPDV(const QString& pastaPrograma) {
+    TServicosSiTefPDV s;
+    s.CarregarConfiguracao = [](TConfiguracaoSessaoSiTef& config, const TConsulta& empresa, const TConsulta& terminal) {
+        const BancoDados::TRegistro e = LinhaAtual(empresa), t = LinhaAtual(terminal);
+        config = TEF::CarregarConfiguracaoSiTef(config, &e, &t);
+    };
+    s.CriarSessao = [](const TConfiguracaoSessaoSiTef& config) -> std::shared_ptr<ISessaoSiTef> {
+        return std::make_shared<TSessaoSiTefPDV>(config);
+    };
+    s.LocalizarDiretorioDLL = [pastaPrograma](const QString& configurado) {
+        return TEF::LocalizarDiretorioDLLSiTef(configurado, QString(), pastaPrograma);
+    };
+    s.ConferirTransportesSimulados = [](BancoDados::TConexao& conexao) {
+        return Pagamentos::TransportesSimulados(&conexao, Infraestrutura::CaminhoExecutavelPDV());
+    };
+    return s;
 }
 
 bool TransportesSimuladosConfigurados() {
@@ -49,18 +84,6 @@ bool TransportesSimuladosConfigurados() {
     if (valor.isEmpty() || valor == "0") return false;
     if (valor == "1") return true;
     throw EArgumentException(QStringLiteral("PDV_VALIDACAO_TRANSPORTES deve ser 0 ou 1"));
-}
-
-QString TConfiguracaoSessaoSiTef::Assinatura() const {
-    const QStringList partes{CNPJ,
-                             CNPJSoftwareHouse,
-                             Servidor,
-                             Loja,
-                             Terminal,
-                             QString::number(int(Ambiente)),
-                             QString::number(PortaPinPad),
-                             Parametros};
-    return Kestro::Sha256Hex(partes.join(QChar(0x1F)));
 }
 
 void TDtmPDV::InicializarOpcoesOperacionais(TConfiguracaoImpressaoPDV impressao, TConfiguracaoCatalogoPDV catalogo) {
@@ -86,6 +109,8 @@ Vendas::TDependenciasVendasComerciais TDtmPDV::DependenciasVendas(bool comVerifi
     if (comVerificacoes && FServicos.ValidarCertificadoNaAberturaVenda)
         d.ValidarNovaVenda = [this] { FServicos.ValidarCertificadoNaAberturaVenda(*this); };
     if (FRelogio.Agora) d.Relogio = FRelogio.Agora;
+    // The coupon rows a command inserts join the fiscal tables' row count in its transaction.
+    d.Controle = FControleInEx;
     // Each concluded sale moves the open shift's drawer in its own command.
     d.DecorarProjecao = [](std::shared_ptr<Vendas::IProjecaoVendaTransacional> interna) {
         return std::make_shared<Caixa::TProjecaoMovimentoTurnoVenda>(std::move(interna));
@@ -102,6 +127,11 @@ QString TDtmPDV::SituacaoEmissaoEmSegundoPlano(const QString& venda, bool& final
     finalizado = t.Finalizado;
     liberado = t.Liberado;
     return t.Texto;
+}
+
+QString TDtmPDV::SituacaoEmissaoEmSegundoPlano(const QString& venda, bool& finalizado) {
+    bool liberado = false;
+    return SituacaoEmissaoEmSegundoPlano(venda, finalizado, liberado);
 }
 
 Vendas::TServicoVendas& TDtmPDV::VendasComerciais() {
@@ -210,6 +240,8 @@ QString TDtmPDV::MascaraEtiquetaBalanca() const {
     return QStringLiteral("2CCCCTTTTTTTD");
 }
 
+void TDtmPDV::ConfiguraCodificacaoEtiquetaBalanca() { FEtiquetas.SetCodificacao(MascaraEtiquetaBalanca()); }
+
 void TDtmPDV::ImprimirComprovanteRetaguarda(const Vendas::TDadosVenda& dados) {
     (void)VendasComerciais(); // the commercial connection
     Vendas::TDadosVenda venda = dados;
@@ -288,25 +320,19 @@ TDtmPDV::TOpcoesSiTef TDtmPDV::OpcoesSiTefComercial() {
 
 TConfiguracaoSessaoSiTef TDtmPDV::ConfiguracaoSiTefComercial(TAmbienteSiTef ambiente, const QString& diretorioDLL) {
     TConfiguracaoSessaoSiTef c;
-    c.CNPJSoftwareHouse = CNPJSoftwareHouse;
+    c.CNPJSoftwareHouse = QString::fromLatin1(Fiscal::CNPJDesenvolvedorPAF); // the maker, as on the fiscal menu
     c.NomeSoftwareHouse = QStringLiteral("KESTRO");
     c.NomeAplicacao = QStringLiteral("KESTRO FRENTE DE CAIXA");
     c.VersaoAplicacao = Infraestrutura::VersaoExecutavel(Infraestrutura::CaminhoExecutavelPDV());
     c.MensagemPinPad = FConfigSiTef.MensagemPinPad ? FConfigSiTef.MensagemPinPad() : QString();
     c.Operador = QString::number(FSessaoComercial.CodigoOperador ? FSessaoComercial.CodigoOperador() : 0);
-    c.DiretorioTrabalho = Infraestrutura::DiretorioAplicativoPDV() + QStringLiteral("TEF/COMERCIAL");
+    c.DiretorioTrabalho = TEF::DiretorioRespostasTEFComercial();
     c.DiretorioDLL = diretorioDLL;
     c.Ambiente = ambiente;
 
+    // The company and terminal rows complete it; the TEF subsystem refuses what is missing.
     const TConsulta empresa = FTerminal.AbrirEmpresa();
     const TConsulta terminal = FTerminal.AbrirConfiguracao();
-    if (terminal.Vazia() || terminal.Primeiro().Texto(QStringLiteral("TEF_SITEF")) != QLatin1String("S"))
-        throw EArgumentException(QStringLiteral("SiTef nao habilitado neste terminal"));
-    if (empresa.Vazia())
-        throw EArgumentException(
-            QStringLiteral("Carregue empresa e configuracao do terminal antes de configurar SiTef"));
-    c.CNPJ = Fiscal::NFe::ApenasNumeros(empresa.Primeiro().Texto(QStringLiteral("CNPJ")));
-    c.RazaoSocial = empresa.Primeiro().Texto(QStringLiteral("RAZAO_SOCIAL"));
     if (!FServicos.SiTef.CarregarConfiguracao) RecusarIndisponivel(QStringLiteral("SiTef"));
     FServicos.SiTef.CarregarConfiguracao(c, empresa, terminal);
     return c;

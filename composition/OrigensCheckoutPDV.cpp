@@ -53,7 +53,8 @@ void CriarOrigensTela(TModulosPDV& m, Configuracao::TConfigFile& config, Apresen
                                                      const QDate& inicio) {
         const TConexoesRetaguarda conexoes = Conexoes(*modulos);
         consulta.Carregar(Vetor(Retaguarda::AbrirDAVsLiberados(c->Integracao().IntegracaoRetaguarda(), conexoes.Local,
-                                                               conexoes.Retaguarda, inicio, fim)));
+                                                               conexoes.Retaguarda, inicio, fim,
+                                                               modulos->PDV->ControleInEx().get())));
     };
     r.Documentos.ImprimirDAV = [modulos, c, p](int dav, bool reimpressao) {
         BancoDados::TConexao local = ConexaoAberta(Conexoes(*modulos).Local);

@@ -161,10 +161,13 @@ void TProgramaPDV::ConfigurarGanchos() {
     Apresentacao::ConfigurarTecladoTouchDisponivel([c] { return c->PDV().MostraTecladoTouch(); });
 }
 
+QLocale FormatacaoPDV() { return QLocale(QLocale::Portuguese, QLocale::Brazil); }
+
 bool TProgramaPDV::Iniciar() {
     // Steps 1 to 3: the routes of the integration web service (not in this
     // version) and the hooks of the message framework.
     ConfigurarGanchos();
+    QLocale::setDefault(FormatacaoPDV());
 
     Rastrear(QStringLiteral("INICIO"));
     (void)Infraestrutura::LoggerPDV();
@@ -427,6 +430,8 @@ int TProgramaPDV::ExecutarLaco() {
     Rastrear(QStringLiteral("APPLICATION_RUN"));
     int codigo = 0;
     if (FModulos->Janela) {
+        // Maximised with its border; a full-screen terminal replaces it at the first show.
+        FModulos->Janela->setWindowState(FModulos->Janela->windowState() | Qt::WindowMaximized);
         FModulos->Janela->show();
         codigo = QApplication::exec();
     }

@@ -10,6 +10,7 @@
 // "MODULOS_LIBERADOS") and runs no loop.
 //
 // Main thread. Nothing else in the program creates a module.
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -157,6 +158,11 @@ private:
     bool FEncerramentoSolicitado = false;
     bool FOutraInstancia = false;
 };
+
+// The program's format settings: those of a Brazilian installation whatever
+// the machine's locale (decimal comma, "dd/mm/yyyy"). The program makes them
+// the default once at start and hands them to the window.
+[[nodiscard]] QLocale FormatacaoPDV();
 
 // The program's main: the application object, the message framework, the
 // program block, and the standard report of an exception that escapes it.

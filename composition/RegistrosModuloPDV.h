@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "foundation/core/MembrosRegistro.h"
 #include "foundation/database/Conexao.h"
 #include "foundation/startup/Consulta.h"
 #include "foundation/startup/DadosTerminal.h"
@@ -34,6 +35,7 @@ struct TRelogioModuloPDV {
     std::function<QDateTime()> Agora; // local date and time
     std::function<QDate()> DataCivil; // today's date
 };
+KESTRO_MEMBROS_REGISTRO(TRelogioModuloPDV, Agora, DataCivil)
 
 // NaThreadPrincipal and ExecutarNaThreadPrincipal from any thread; the others
 // on the main thread only.
@@ -46,6 +48,8 @@ struct TEstadoInterfacePDV {
     // called there); its exception reaches the caller.
     std::function<void(const std::function<void()>&)> ExecutarNaThreadPrincipal;
 };
+KESTRO_MEMBROS_REGISTRO(TEstadoInterfacePDV, NaThreadPrincipal, PossuiJanelaModal, ProprietarioDialogo,
+                        ProcessarMensagens, ExecutarNaThreadPrincipal)
 
 // False with 0 when the tick of the last keyboard or mouse input cannot be read.
 using TLerUltimaEntradaPDV = std::function<bool(uint32_t& tick)>;
@@ -56,11 +60,13 @@ struct TContadoresOciosidadePDV {
     TLerUltimaEntradaPDV UltimaEntrada;
     std::function<uint32_t()> ContadorAtual;
 };
+KESTRO_MEMBROS_REGISTRO(TContadoresOciosidadePDV, UltimaEntrada, ContadorAtual)
 
 struct TIdentidadeConfiguradaPDV {
     std::function<int()> NumeroTerminal;
     std::function<int()> NumeroNFCe; // the configured NFC-e series
 };
+KESTRO_MEMBROS_REGISTRO(TIdentidadeConfiguradaPDV, NumeroTerminal, NumeroNFCe)
 
 // Default CFOPs of items: taxed, tax substitution, untaxed.
 struct TConfiguracaoCFOP {
@@ -84,12 +90,14 @@ struct TConfiguracaoFiscalPDV {
     std::function<TOpcoesWebserviceNFCe()> Webservice;
     std::function<bool()> PerguntarEmissao; // ask the operator whether to emit the NFC-e
 };
+KESTRO_MEMBROS_REGISTRO(TConfiguracaoFiscalPDV, CFOP, Webservice, PerguntarEmissao)
 
 struct TConfiguracaoSiTefPDV {
     std::function<QString()> Ambiente; // "PRODUCAO" or "HOMOLOGACAO"
     std::function<QString()> DiretorioDLL;
     std::function<QString()> MensagemPinPad;
 };
+KESTRO_MEMBROS_REGISTRO(TConfiguracaoSiTefPDV, Ambiente, DiretorioDLL, MensagemPinPad)
 
 struct TConfiguracaoImpressaoPDV {
     std::function<bool()> CortarEntreVias;
@@ -98,11 +106,14 @@ struct TConfiguracaoImpressaoPDV {
     std::function<int()> ColunasNaoFiscal;
     std::function<bool()> UtilizaA4;
 };
+KESTRO_MEMBROS_REGISTRO(TConfiguracaoImpressaoPDV, CortarEntreVias, ImprimirLogo, CorteParcial, ColunasNaoFiscal,
+                        UtilizaA4)
 
 struct TConfiguracaoCatalogoPDV {
     std::function<bool()> AtualizarNaBusca;
     std::function<QString()> MascaraEtiqueta;
 };
+KESTRO_MEMBROS_REGISTRO(TConfiguracaoCatalogoPDV, AtualizarNaBusca, MascaraEtiqueta)
 
 // Main thread: the queries run on the connection module's shared connection.
 struct TContextoTerminalPDV {
@@ -114,12 +125,15 @@ struct TContextoTerminalPDV {
     std::function<QString()> ConsultarIP;
     std::function<QString()> MascaraEtiqueta;
 };
+KESTRO_MEMBROS_REGISTRO(TContextoTerminalPDV, AbrirConfiguracao, AbrirEmpresa, LerEmitente, ConsultarUF, ConsultarCNPJ,
+                        ConsultarIP, MascaraEtiqueta)
 
 struct TConsultaCadastroFiscalPDV {
     std::function<bool(const QString& ncm)> ExisteNCM;
     std::function<QString(const QString& ncm)> ConsultarCEST;
     std::function<QString(int codigoANP)> DescreverANP;
 };
+KESTRO_MEMBROS_REGISTRO(TConsultaCadastroFiscalPDV, ExisteNCM, ConsultarCEST, DescreverANP)
 
 struct TPersistenciaLocalPDV {
     // A new local connection, not opened; the caller owns it. Any thread.
@@ -133,6 +147,8 @@ struct TPersistenciaLocalPDV {
     // Writes the session value a writing connection carries (on an open connection).
     std::function<void(BancoDados::TConexao&)> DefinirChaveSessao;
 };
+KESTRO_MEMBROS_REGISTRO(TPersistenciaLocalPDV, CriarConexao, CriarConsulta, ConexaoDatasets, Configurar,
+                        DefinirChaveSessao)
 
 // The sale selected at the checkout and the people behind it. Main thread.
 struct TSessaoComercialPDV {
@@ -145,6 +161,8 @@ struct TSessaoComercialPDV {
     std::function<bool()> ValidarSupervisorTEF;
     std::function<QString()> NomeSupervisor;
 };
+KESTRO_MEMBROS_REGISTRO(TSessaoComercialPDV, VendaSelecionada, SelecionarVenda, LimparVenda, CodigoOperador,
+                        PossuiOperador, ValidarSupervisor, ValidarSupervisorTEF, NomeSupervisor)
 
 // What the fiscal scheduler reads of the terminal.
 struct TDependenciasFilaFiscalPDV {
@@ -153,6 +171,8 @@ struct TDependenciasFilaFiscalPDV {
     std::function<TEmitenteNFCe()> LerEmitente;
     std::function<QString()> ConsultarUF;
 };
+KESTRO_MEMBROS_REGISTRO(TDependenciasFilaFiscalPDV, ConsultarTipoAplicativo, ConfigurarPersistencia, LerEmitente,
+                        ConsultarUF)
 
 // What an NFC-e of this terminal is issued with.
 struct TContextoEmissaoPDV {

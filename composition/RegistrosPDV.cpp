@@ -172,67 +172,25 @@ void CriarConfiguracaoFiscalPDV(Configuracao::TConfigFile& config, TConfiguracao
     registro.PerguntarEmissao = [c] { return c->PDV().PerguntaEmitirCupomFiscal(); };
 }
 
-#define KESTRO_LIGACAO(registro, membro)                                                                               \
-    TLigacao { QStringLiteral(#registro "." #membro), bool(pdv.registro().membro) }
-
 std::vector<TLigacao> LigacoesModuloPDV(const TDtmPDV& pdv) {
-    return {
-        KESTRO_LIGACAO(Relogio, Agora),
-        KESTRO_LIGACAO(Relogio, DataCivil),
-        KESTRO_LIGACAO(EstadoInterface, NaThreadPrincipal),
-        KESTRO_LIGACAO(EstadoInterface, PossuiJanelaModal),
-        KESTRO_LIGACAO(EstadoInterface, ProprietarioDialogo),
-        KESTRO_LIGACAO(EstadoInterface, ProcessarMensagens),
-        KESTRO_LIGACAO(EstadoInterface, ExecutarNaThreadPrincipal),
-        KESTRO_LIGACAO(Ociosidade, UltimaEntrada),
-        KESTRO_LIGACAO(Ociosidade, ContadorAtual),
-        KESTRO_LIGACAO(Identidade, NumeroTerminal),
-        KESTRO_LIGACAO(Identidade, NumeroNFCe),
-        KESTRO_LIGACAO(ConfigFiscal, CFOP),
-        KESTRO_LIGACAO(ConfigFiscal, Webservice),
-        KESTRO_LIGACAO(ConfigFiscal, PerguntarEmissao),
-        KESTRO_LIGACAO(ConfigSiTef, Ambiente),
-        KESTRO_LIGACAO(ConfigSiTef, DiretorioDLL),
-        KESTRO_LIGACAO(ConfigSiTef, MensagemPinPad),
-        KESTRO_LIGACAO(ConfigImpressao, CortarEntreVias),
-        KESTRO_LIGACAO(ConfigImpressao, ImprimirLogo),
-        KESTRO_LIGACAO(ConfigImpressao, CorteParcial),
-        KESTRO_LIGACAO(ConfigImpressao, ColunasNaoFiscal),
-        KESTRO_LIGACAO(ConfigImpressao, UtilizaA4),
-        KESTRO_LIGACAO(ConfigCatalogo, AtualizarNaBusca),
-        KESTRO_LIGACAO(ConfigCatalogo, MascaraEtiqueta),
-        KESTRO_LIGACAO(Terminal, AbrirConfiguracao),
-        KESTRO_LIGACAO(Terminal, AbrirEmpresa),
-        KESTRO_LIGACAO(Terminal, LerEmitente),
-        KESTRO_LIGACAO(Terminal, ConsultarUF),
-        KESTRO_LIGACAO(Terminal, ConsultarCNPJ),
-        KESTRO_LIGACAO(Terminal, ConsultarIP),
-        KESTRO_LIGACAO(Terminal, MascaraEtiqueta),
-        KESTRO_LIGACAO(CadastroFiscal, ExisteNCM),
-        KESTRO_LIGACAO(CadastroFiscal, ConsultarCEST),
-        KESTRO_LIGACAO(CadastroFiscal, DescreverANP),
-        KESTRO_LIGACAO(PersistenciaLocal, CriarConexao),
-        KESTRO_LIGACAO(PersistenciaLocal, CriarConsulta),
-        KESTRO_LIGACAO(PersistenciaLocal, ConexaoDatasets),
-        KESTRO_LIGACAO(PersistenciaLocal, Configurar),
-        KESTRO_LIGACAO(PersistenciaLocal, DefinirChaveSessao),
-        KESTRO_LIGACAO(SessaoComercial, VendaSelecionada),
-        KESTRO_LIGACAO(SessaoComercial, SelecionarVenda),
-        KESTRO_LIGACAO(SessaoComercial, LimparVenda),
-        KESTRO_LIGACAO(SessaoComercial, CodigoOperador),
-        KESTRO_LIGACAO(SessaoComercial, PossuiOperador),
-        KESTRO_LIGACAO(SessaoComercial, ValidarSupervisor),
-        KESTRO_LIGACAO(SessaoComercial, ValidarSupervisorTEF),
-        KESTRO_LIGACAO(SessaoComercial, NomeSupervisor),
-        KESTRO_LIGACAO(FilaFiscal, ConsultarTipoAplicativo),
-        KESTRO_LIGACAO(FilaFiscal, ConfigurarPersistencia),
-        KESTRO_LIGACAO(FilaFiscal, LerEmitente),
-        KESTRO_LIGACAO(FilaFiscal, ConsultarUF),
-        TLigacao{QStringLiteral("ConfigurarIdentidadeEIntegracao"), pdv.IntegracaoConfigurada()},
-        TLigacao{QStringLiteral("ConfigurarCaixaETurno"), pdv.Turno() != nullptr},
-    };
+    std::vector<TLigacao> ligacoes;
+    const auto anotar = [&ligacoes](const QString& nome, bool preenchido) { ligacoes.push_back({nome, preenchido}); };
+    ParaCadaMembro(pdv.Relogio(), anotar, QStringLiteral("Relogio"));
+    ParaCadaMembro(pdv.EstadoInterface(), anotar, QStringLiteral("EstadoInterface"));
+    ParaCadaMembro(pdv.Ociosidade(), anotar, QStringLiteral("Ociosidade"));
+    ParaCadaMembro(pdv.Identidade(), anotar, QStringLiteral("Identidade"));
+    ParaCadaMembro(pdv.ConfigFiscal(), anotar, QStringLiteral("ConfigFiscal"));
+    ParaCadaMembro(pdv.ConfigSiTef(), anotar, QStringLiteral("ConfigSiTef"));
+    ParaCadaMembro(pdv.ConfigImpressao(), anotar, QStringLiteral("ConfigImpressao"));
+    ParaCadaMembro(pdv.ConfigCatalogo(), anotar, QStringLiteral("ConfigCatalogo"));
+    ParaCadaMembro(pdv.Terminal(), anotar, QStringLiteral("Terminal"));
+    ParaCadaMembro(pdv.CadastroFiscal(), anotar, QStringLiteral("CadastroFiscal"));
+    ParaCadaMembro(pdv.PersistenciaLocal(), anotar, QStringLiteral("PersistenciaLocal"));
+    ParaCadaMembro(pdv.SessaoComercial(), anotar, QStringLiteral("SessaoComercial"));
+    ParaCadaMembro(pdv.FilaFiscal(), anotar, QStringLiteral("FilaFiscal"));
+    ligacoes.push_back({QStringLiteral("ConfigurarIdentidadeEIntegracao"), pdv.IntegracaoConfigurada()});
+    ligacoes.push_back({QStringLiteral("ConfigurarCaixaETurno"), pdv.Turno() != nullptr});
+    return ligacoes;
 }
-
-#undef KESTRO_LIGACAO
 
 } // namespace Kestro::PDV::Composicao

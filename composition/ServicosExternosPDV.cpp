@@ -81,6 +81,7 @@ TServicosExternosPDV ServicosExternosPadrao() {
     s.PreencherTributos = PreencherTributosItemCupom;
     s.RegistroCancelamento = std::make_shared<TRegistroCancelamentoComercial>();
     s.LeitorCancelamento = std::make_shared<TLeitorCancelamentoComercial>();
+    s.SiTef = ServicosSiTefPDV();
     return s;
 }
 

@@ -4,7 +4,6 @@
 
 #include "composition/AgendadorFiscalPDV.h"
 #include "composition/AgendadorOrigensPDV.h"
-#include "composition/Indisponivel.h"
 #include "composition/ModuloPDV.h"
 #include "composition/fiscal/ConfiguracaoComponentesNFCe.h"
 #include "composition/fiscal/EmissaoFiscalPDV.h"
@@ -388,7 +387,7 @@ TServicosExternosPDV ServicosExternosNFCe(Configuracao::TConfigFile* config) {
             return o;
         };
         t.ConfigurarPosPrinter = [&pdv] { pdv.ConfigurarPosPrinter(); };
-        t.ConfigurarKacPAFNFCe = [] { RegistrarIndisponivel(QStringLiteral("Configuracao do componente PAF-NFC-e")); };
+        t.ConfigurarKacPAFNFCe = [&pdv] { pdv.ConfigurarKacPAFNFCe(); };
         t.ConfigurarDANFE = [&pdv, pastas](const Fiscal::TDependenciasConfiguracaoTerminalNFCe::TDANFE& danfe,
                                            const Fiscal::TLeitorColuna& terminal) {
             const TConfiguracaoImpressaoPDV& impressao = pdv.ConfigImpressao();

@@ -25,14 +25,18 @@ QLineEdit* CampoSenha(QWidget* pai, const char* nome) {
 TFrmPrimeiraUtilizacao::TFrmPrimeiraUtilizacao(QWidget* dono)
     : TFrmBasicoDialogo(dono, QStringLiteral("Primeira utilização do PDV")) {
     setObjectName(QStringLiteral("FrmPrimeiraUtilizacao"));
+    lblDescricaoTela->setText(QStringLiteral("Primeira utilização do PDV"));
     auto* layout = new QVBoxLayout(Conteudo());
     auto* texto = new QLabel(
         QStringLiteral("O banco de dados deste caixa não tem empresa cadastrada.<br><br>"
                        "Para conhecer o sistema, o PDV pode criar a <b>LOJA DEMONSTRACAO</b>: uma empresa de teste "
                        "(CNPJ 11.222.333/0001-81), este caixa como não fiscal, um operador, um supervisor e vinte "
-                       "produtos. Nada disso vale como loja real.<br><br>Escolha as senhas do operador e do "
-                       "supervisor da demonstração (de 4 a 20 caracteres)."),
+                       "produtos. Nada disso vale como loja real.<br><br>"
+                       "Sem a loja, o caixa abre sem empresa e avisa que não pode operar; a empresa real se "
+                       "cadastra na central de configurações (inicie o PDV com <b>/CONFIG</b>).<br><br>"
+                       "Escolha as senhas do operador e do supervisor da demonstração (de 4 a 20 caracteres)."),
         Conteudo());
+    texto->setObjectName(QStringLiteral("lblExplicacao"));
     texto->setWordWrap(true);
     layout->addWidget(texto);
     auto* campos = new QFormLayout;

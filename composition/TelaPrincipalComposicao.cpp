@@ -8,6 +8,7 @@
 #include "cash/telas/TelaFechamentoDia.h"
 #include "cash/telas/TelaFechamentoTurno.h"
 #include "cash/telas/TelaResumoTurno.h"
+#include "checkout/SelecaoVendaCheckout.h"
 #include "checkout/SondasTelaPrincipal.h"
 #include "checkout/TelaClienteContaReceber.h"
 #include "checkout/entrada/TelaBuscaCliente.h"
@@ -27,6 +28,7 @@
 #include "nfce/emission/DocumentosFiscais.h"
 #include "nfce/queue/maintenance/ResumoPendenciasFiscais.h"
 #include "printing/PosPrinter.h"
+#include "sale/KacInStore.h"
 
 namespace Kestro::PDV::Composicao {
 
@@ -197,11 +199,6 @@ void CriarOperacoesFinanceiroTela(TDtmPDV& pdv, TDtmConexao& conexao, TDtmAutoma
 
 void CriarOperacoesDocumentosTela(TDtmConexao&, TDtmPDV& pdv, Tela::TOperacoesDocumentosTela& r) {
     TDtmPDV* p = &pdv;
-    r.ConsultarDAVLiberado = [](TConsulta&, const QDate&, const QDate&) {
-        RecusarIndisponivel(QStringLiteral("Consulta de DAV"));
-    };
-    r.ImprimirDAV = [](int, bool) { RecusarIndisponivel(QStringLiteral("Impressao de DAV")); };
-    r.ConsultarPreVendaAberta = [](TConsulta&) { RecusarIndisponivel(QStringLiteral("Consulta de pre-venda")); };
     r.GerarSped = [](const QDateTime&, const QDate&, const QDate&) -> QString {
         RecusarIndisponivel(QStringLiteral("Livro fiscal digital (SPED DF)"));
     };
@@ -327,14 +324,14 @@ void CriarOperacoesBalancaTela(TDtmPDV& pdv, Tela::TOperacoesBalancaTela& r) {
     r.Desativar = [] { RegistrarIndisponivel(QStringLiteral("Balanca")); };
     r.LerPeso = []() -> double { RecusarIndisponivel(QStringLiteral("Leitura da balanca")); };
     r.UltimoPeso = [] { return 0.0; };
-    r.ConfigurarEtiqueta = [] { RegistrarIndisponivel(QStringLiteral("Decodificacao de etiqueta de balanca")); };
-    r.PrefixoEtiqueta = [p] {
-        const QString mascara = p->MascaraEtiquetaBalanca();
-        const qsizetype codigo = mascara.indexOf(QLatin1Char('C'));
-        return codigo > 0 ? mascara.left(codigo) : QString();
+    // The weighed-goods labels go through the module's decoder.
+    r.ConfigurarEtiqueta = [p] { p->ConfiguraCodificacaoEtiquetaBalanca(); };
+    r.PrefixoEtiqueta = [p] { return p->DecodificadorEtiquetas().Prefixo(); };
+    r.EtiquetaPorPeso = [p] { return p->DecodificadorEtiquetas().Codificacao().contains(QLatin1Char('P')); };
+    r.LerEtiqueta = [p](const QString& etiqueta) {
+        return Vendas::LerEtiquetaBalanca(p->DecodificadorEtiquetas(), etiqueta);
     };
-    r.EtiquetaPorPeso = [p] { return p->MascaraEtiquetaBalanca().contains(QLatin1Char('P')); };
-    r.TotalEtiqueta = [] { return Currency(); };
+    r.TotalEtiqueta = [p] { return p->DecodificadorEtiquetas().Total(); };
 }
 
 // ---- the window's fiscal, TEF, printer, cash and closing records ----
@@ -405,7 +402,12 @@ void CriarFechamentoCheckout(TModulosPDV& m, Configuracao::TConfigFile& config, 
         return p->VendasComerciais().RetomarTerminal(p->NumeroTerminal(), dados);
     };
     o.RecuperarAbertas = [] { RegistrarIndisponivel(QStringLiteral("Recuperacao de pagamentos interrompidos")); };
-    o.SelecionarVenda = [s](const Vendas::TDadosVenda& dados) { s->Selecionar(dados.ID); };
+    // The customer and the seller follow the sale (a resumed sale shows its own).
+    o.SelecionarVenda = [s, x](const Vendas::TDadosVenda& dados) {
+        s->Selecionar(dados.ID);
+        if (x->Cliente()) Vendas::CopiarConsumidorComercial(*x->Cliente(), dados.Consumidor);
+        if (x->Vendedor()) Vendas::DefinirOperadorComercial(*x->Vendedor(), dados.Vinculos.Vendedor);
+    };
     o.AbrirVenda = [p](const Vendas::TPedidoAberturaVenda& pedido) { return p->VendasComerciais().Abrir(pedido); };
     o.VendaSelecionada = [s] { return s->ID(); };
     o.RecuperarVenda = [p](const QString& id) { return p->VendasComerciais().Recuperar(id); };
@@ -421,9 +423,8 @@ void CriarFechamentoCheckout(TModulosPDV& m, Configuracao::TConfigFile& config, 
 
     fiscal.Emitir = [p](const QString& venda) { return p->ProcessarNFCeComercial(venda); };
     fiscal.Imprimir = [p](const QString& venda) { p->ImprimirNFCeComercial(venda, false); };
-    fiscal.ConsultarAviso = [](const QString&, bool& finalizado) {
-        finalizado = true;
-        return QString();
+    fiscal.ConsultarAviso = [p](const QString& venda, bool& finalizado) {
+        return p->SituacaoEmissaoEmSegundoPlano(venda, finalizado);
     };
     CriarFechamentoFiscalCheckoutPDV(m, config, fiscal, o);
 }
@@ -433,7 +434,7 @@ void CriarFechamentoCheckout(TModulosPDV& m, Configuracao::TConfigFile& config, 
 Tela::TRegistrosTelaPrincipal RegistrosTelaPrincipal(TModulosPDV& m, Configuracao::TConfigFile& config, QWidget* tela) {
     Tela::TRegistrosTelaPrincipal r;
     CriarEstadoVCLTelaPrincipal(tela, r.EstadoVCL);
-    r.Formatacao = [] { return QLocale(); };
+    r.Formatacao = [] { return FormatacaoPDV(); };
     CriarRelogioTelaPrincipal(r.Relogio);
     CriarConfiguracaoTerminalTela(config, *m.Conexao, r.Terminal);
     CriarConfiguracaoIntegracaoTela(config, r.Integracao);
@@ -486,156 +487,11 @@ Tela::TRegistrosTelaPrincipal RegistrosTelaPrincipal(TModulosPDV& m, Configuraca
     return r;
 }
 
-#define KESTRO_LIGACAO(registro, membro)                                                                               \
-    TLigacao { QStringLiteral(#registro "." #membro), bool(r.registro.membro) }
-
 std::vector<TLigacao> LigacoesTelaPrincipal(const Tela::TRegistrosTelaPrincipal& r) {
-    return {
-        KESTRO_LIGACAO(EstadoVCL, FormularioAtivo),
-        KESTRO_LIGACAO(EstadoVCL, PossuiJanelaModal),
-        KESTRO_LIGACAO(EstadoVCL, ProcessarMensagens),
-        TLigacao{QStringLiteral("Formatacao"), bool(r.Formatacao)},
-        KESTRO_LIGACAO(Relogio, Agora),
-        KESTRO_LIGACAO(Relogio, DataCivil),
-        KESTRO_LIGACAO(Relogio, DataOperacional),
-        KESTRO_LIGACAO(Integracao, UsaREST),
-        KESTRO_LIGACAO(Integracao, UsaRetaguarda),
-        KESTRO_LIGACAO(Integracao, LimiteAtrasoMinutos),
-        KESTRO_LIGACAO(Integracao, EnderecoRetaguarda),
-        KESTRO_LIGACAO(Integracao, BloqueiaComandos),
-        KESTRO_LIGACAO(Integracao, ForcarOffline),
-        KESTRO_LIGACAO(Terminal, Numero),
-        KESTRO_LIGACAO(Terminal, ConsultarBancoLocal),
-        KESTRO_LIGACAO(Terminal, SolicitaObservacao),
-        KESTRO_LIGACAO(Terminal, NomeRepresentante),
-        KESTRO_LIGACAO(Terminal, TelefoneRepresentante),
-        KESTRO_LIGACAO(Terminal, QuantidadeBackups),
-        KESTRO_LIGACAO(Terminal, FecharDiaAnterior),
-        KESTRO_LIGACAO(Caixa, DataViradaConferida),
-        KESTRO_LIGACAO(Caixa, ProcessarVirada),
-        KESTRO_LIGACAO(Caixa, RetirarAvisoFechamento),
-        KESTRO_LIGACAO(Caixa, DiaAberto),
-        KESTRO_LIGACAO(Caixa, DiaFechado),
-        KESTRO_LIGACAO(Caixa, DataMovimento),
-        KESTRO_LIGACAO(Caixa, TemOperadorMovimento),
-        KESTRO_LIGACAO(Caixa, Operador),
-        KESTRO_LIGACAO(Caixa, CodigoSupervisor),
-        KESTRO_LIGACAO(Caixa, AbrirOperadores),
-        KESTRO_LIGACAO(Caixa, ValidarSupervisor),
-        KESTRO_LIGACAO(Caixa, ValidarOperador),
-        KESTRO_LIGACAO(Caixa, RegistrarOperador),
-        KESTRO_LIGACAO(Caixa, ConsultarSaldosSangria),
-        KESTRO_LIGACAO(OperacoesTerminal, AbrirConfiguracao),
-        KESTRO_LIGACAO(OperacoesTerminal, AbrirEmpresa),
-        KESTRO_LIGACAO(OperacoesTerminal, ConsultarUF),
-        KESTRO_LIGACAO(OperacoesTerminal, ClicheEmpresa),
-        KESTRO_LIGACAO(OperacoesTerminal, IniciarBackup),
-        KESTRO_LIGACAO(OperacoesTerminal, ImportarTabelaCEST),
-        KESTRO_LIGACAO(OperacoesTerminal, LimparDiretorio),
-        KESTRO_LIGACAO(OperacoesTerminal, BloquearQuantidadeZero),
-        KESTRO_LIGACAO(Documentos, ConsultarDAVLiberado),
-        KESTRO_LIGACAO(Documentos, ImprimirDAV),
-        KESTRO_LIGACAO(Documentos, ConsultarPreVendaAberta),
-        KESTRO_LIGACAO(Documentos, GerarSped),
-        KESTRO_LIGACAO(Documentos, AbrirHistoricoCancelamento),
-        KESTRO_LIGACAO(Documentos, AbrirCancelamentoVenda),
-        KESTRO_LIGACAO(Documentos, SolicitarFilaFiscal),
-        KESTRO_LIGACAO(Financeiro, AnalisarConciliacao),
-        KESTRO_LIGACAO(Financeiro, ManterIntermediadores),
-        KESTRO_LIGACAO(Financeiro, AbrirContasReceber),
-        KESTRO_LIGACAO(Edicao, Cliente),
-        KESTRO_LIGACAO(Edicao, Vendedor),
-        KESTRO_LIGACAO(Edicao, Desconto),
-        KESTRO_LIGACAO(Edicao, Acrescimo),
-        KESTRO_LIGACAO(Edicao, LimparSelecao),
-        KESTRO_LIGACAO(Edicao, IdentificarConsumidor),
-        KESTRO_LIGACAO(Edicao, CancelarItem),
-        KESTRO_LIGACAO(Edicao, DefinirAjusteItem),
-        KESTRO_LIGACAO(Edicao, AdicionarItem),
-        KESTRO_LIGACAO(Edicao, ImportarOrigem),
-        KESTRO_LIGACAO(Edicao, AbrirVendaOrigem),
-        KESTRO_LIGACAO(Edicao, LerDocumentoOrigem),
-        KESTRO_LIGACAO(Edicao, CapturarFiscalItem),
-        KESTRO_LIGACAO(Catalogo, CriarConsultaProduto),
-        KESTRO_LIGACAO(Catalogo, ParametrosSugestoes),
-        KESTRO_LIGACAO(Catalogo, SelecionarCliente),
-        KESTRO_LIGACAO(Catalogo, CriarBuscaProduto),
-        KESTRO_LIGACAO(Catalogo, SelecionarGrade),
-        KESTRO_LIGACAO(Dados, VincularItensCupom),
-        KESTRO_LIGACAO(Dados, ProjetarCupom),
-        KESTRO_LIGACAO(Dados, GravarIBPT),
-        KESTRO_LIGACAO(Dados, ConsultarTurnos),
-        KESTRO_LIGACAO(Balanca, Inicializar),
-        KESTRO_LIGACAO(Balanca, Ativar),
-        KESTRO_LIGACAO(Balanca, Desativar),
-        KESTRO_LIGACAO(Balanca, LerPeso),
-        KESTRO_LIGACAO(Balanca, UltimoPeso),
-        KESTRO_LIGACAO(Balanca, ConfigurarEtiqueta),
-        KESTRO_LIGACAO(Balanca, PrefixoEtiqueta),
-        KESTRO_LIGACAO(Balanca, EtiquetaPorPeso),
-        KESTRO_LIGACAO(Balanca, TotalEtiqueta),
-        KESTRO_LIGACAO(Fiscal, ModoOffline),
-        KESTRO_LIGACAO(Fiscal, EnviandoOffline),
-        KESTRO_LIGACAO(Fiscal, Processando),
-        KESTRO_LIGACAO(Fiscal, ErroProcessamento),
-        KESTRO_LIGACAO(Fiscal, ResumoFila),
-        KESTRO_LIGACAO(Fiscal, ResumoSemAutorizacao),
-        KESTRO_LIGACAO(Fiscal, PrimeiraPendencia),
-        KESTRO_LIGACAO(Fiscal, SituacaoEmissao),
-        KESTRO_LIGACAO(Fiscal, NFCeHabilitada),
-        KESTRO_LIGACAO(Fiscal, EmHomologacao),
-        KESTRO_LIGACAO(Fiscal, DiasCertificado),
-        KESTRO_LIGACAO(Fiscal, DefinirModoOffline),
-        KESTRO_LIGACAO(Fiscal, AbrirMenu),
-        KESTRO_LIGACAO(Fiscal, AbrirManutencao),
-        KESTRO_LIGACAO(TEF, Disponivel),
-        KESTRO_LIGACAO(TEF, EmAndamento),
-        KESTRO_LIGACAO(TEF, Administrar),
-        KESTRO_LIGACAO(TEF, ConsultarPendencia),
-        KESTRO_LIGACAO(Impressora, PermitirConsulta),
-        KESTRO_LIGACAO(Impressora, PodeLer),
-        KESTRO_LIGACAO(Impressora, ConsultarStatus),
-        KESTRO_LIGACAO(Impressora, LerColunasRecibo),
-        KESTRO_LIGACAO(Retaguarda, Ativa),
-        KESTRO_LIGACAO(Retaguarda, ConsultarServidor),
-        KESTRO_LIGACAO(Retaguarda, LerEstado),
-        KESTRO_LIGACAO(Retaguarda, LerUltimaSincronizacao),
-        KESTRO_LIGACAO(Retaguarda, CarregarImagem),
-        TLigacao{QStringLiteral("CaixaETurno.Movimentacoes"), r.CaixaETurno.Movimentacoes != nullptr},
-        TLigacao{QStringLiteral("CaixaETurno.Turno"), r.CaixaETurno.Turno != nullptr},
-        KESTRO_LIGACAO(CaixaETurno, LerColunasImpressao),
-        KESTRO_LIGACAO(CaixaETurno, Autorizacao),
-        KESTRO_LIGACAO(CaixaETurno, ExibirFechamentoDia),
-        KESTRO_LIGACAO(CaixaETurno, ExibirFechamentoTurno),
-        KESTRO_LIGACAO(FiscalCheckout, Consultar),
-        KESTRO_LIGACAO(FiscalCheckout, Emitir),
-        KESTRO_LIGACAO(FiscalCheckout, Imprimir),
-        KESTRO_LIGACAO(FiscalCheckout, ConsultarAviso),
-        KESTRO_LIGACAO(FiscalCheckout, ReabrirAntesEnvio),
-        KESTRO_LIGACAO(FechamentoCheckout, CriarContexto),
-        KESTRO_LIGACAO(FechamentoCheckout, CriarContextoAbertura),
-        KESTRO_LIGACAO(FechamentoCheckout, NumeroDocumento),
-        KESTRO_LIGACAO(FechamentoCheckout, ValidarSaidaPendente),
-        KESTRO_LIGACAO(FechamentoCheckout, RetomarVenda),
-        KESTRO_LIGACAO(FechamentoCheckout, RecuperarAbertas),
-        KESTRO_LIGACAO(FechamentoCheckout, SelecionarVenda),
-        KESTRO_LIGACAO(FechamentoCheckout, AbrirVenda),
-        KESTRO_LIGACAO(FechamentoCheckout, VendaSelecionada),
-        KESTRO_LIGACAO(FechamentoCheckout, RecuperarVenda),
-        KESTRO_LIGACAO(FechamentoCheckout, Pendencias),
-        KESTRO_LIGACAO(FechamentoCheckout, SolicitarProcessamento),
-        KESTRO_LIGACAO(FechamentoCheckout, LimparSessao),
-        KESTRO_LIGACAO(FechamentoCheckout, AtualizarSelecao),
-        KESTRO_LIGACAO(FechamentoCheckout, EnviarDados),
-        KESTRO_LIGACAO(FechamentoCheckout, ImprimirComprovante),
-        KESTRO_LIGACAO(Servicos, Encerrados),
-        KESTRO_LIGACAO(Servicos, TentarEncerrar),
-        KESTRO_LIGACAO(Servicos, AtualizarCadastros),
-        KESTRO_LIGACAO(Servicos, ResumoCarga),
-    };
+    std::vector<TLigacao> ligacoes;
+    ParaCadaMembro(r, [&ligacoes](const QString& nome, bool preenchido) { ligacoes.push_back({nome, preenchido}); });
+    return ligacoes;
 }
-
-#undef KESTRO_LIGACAO
 
 std::unique_ptr<QWidget> CriarTelaPrincipalPDV(TModulosPDV& m, Configuracao::TConfigFile& config) {
     auto tela = std::make_unique<Tela::TFrmKestroVevUVU>();

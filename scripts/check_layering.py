@@ -18,7 +18,11 @@ not). On top of that, whatever the CMakeLists say:
     benchmarks include it, and they share its helpers whatever target
     compiles them;
   - an internal/ folder belongs to the folder that holds it;
-  - a target's declared dependencies point down the layers too.
+  - a target's declared dependencies point down the layers too;
+  - an area's CMakeLists add its tests, bench and source subfolders without
+    an EXISTS or IS_DIRECTORY guard on the source tree (a folder whose list
+    was deleted must fail the configure, not drop its suite); the area
+    switches of the top-level CMakeLists and of testsupport/ stay.
 Areas that do not exist yet simply have no files; their folder decides their
 layer once they land.
 
@@ -153,7 +157,7 @@ class Arvore:
         return self._permitidos[nome]
 
 
-def arquivos_do_projeto(fontes):
+def _arquivos(fontes):
     try:
         saida = subprocess.run(["git", "-C", fontes, "ls-files", "--cached", "--others", "--exclude-standard"],
                                check=True, capture_output=True, text=True).stdout.splitlines()
@@ -163,8 +167,39 @@ def arquivos_do_projeto(fontes):
             pastas[:] = [p for p in pastas if not p.startswith(".") and p != "build"]
             for n in nomes:
                 saida.append(os.path.relpath(os.path.join(raiz, n), fontes).replace(os.sep, "/"))
-    return sorted(f for f in saida if topo(f) in TOPOS and f.endswith(EXTENSOES)
-                  and os.path.isfile(os.path.join(fontes, f)))
+    return [f for f in saida if os.path.isfile(os.path.join(fontes, f))]
+
+
+def arquivos_do_projeto(fontes):
+    return sorted(f for f in _arquivos(fontes) if topo(f) in TOPOS and f.endswith(EXTENSOES))
+
+
+# A condition that asks whether something of the source tree exists.
+GUARDA_EXISTENCIA = re.compile(r"\b(EXISTS|IS_DIRECTORY)\b")
+PASTA_FONTES = re.compile(r"\$\{(CMAKE_CURRENT_SOURCE_DIR|CMAKE_CURRENT_LIST_DIR|PROJECT_SOURCE_DIR|CMAKE_SOURCE_DIR)\}")
+ABRE_IF = re.compile(r"\b(?:else)?if\s*\(", re.IGNORECASE)
+
+
+def conferir_guardas_cmake(fontes):
+    """EXISTS guards on the source tree in an area's CMakeLists."""
+    falhas = []
+    for rel in sorted(_arquivos(fontes)):
+        if os.path.basename(rel) != "CMakeLists.txt" or "/" not in rel or topo(rel) not in CAMADAS:
+            continue  # the top-level switches and testsupport's conditions stay
+        with open(os.path.join(fontes, rel), encoding="utf-8", errors="replace") as f:
+            texto = f.read()
+        sem_comentarios = re.sub(r"#[^\n]*", lambda m: " " * len(m.group(0)), texto)
+        for m in ABRE_IF.finditer(sem_comentarios):
+            nivel, fim = 1, m.end()
+            while fim < len(sem_comentarios) and nivel:
+                nivel += {"(": 1, ")": -1}.get(sem_comentarios[fim], 0)
+                fim += 1
+            condicao = sem_comentarios[m.end():fim - 1]
+            if GUARDA_EXISTENCIA.search(condicao) and PASTA_FONTES.search(condicao):
+                numero = texto.count("\n", 0, m.start()) + 1
+                falhas.append((rel, numero, "guards a folder of the source tree with EXISTS: an area's tests, "
+                                            "bench and source subfolders are added unconditionally"))
+    return falhas
 
 
 def resolver(fontes, rel, alvo_include, aspas):
@@ -257,7 +292,7 @@ def conferir_dependencias(arvore):
 
 def conferir(fontes, alvos):
     arvore = Arvore(fontes, alvos)
-    falhas = conferir_dependencias(arvore)
+    falhas = conferir_dependencias(arvore) + conferir_guardas_cmake(arvore.fontes)
     for rel in arquivos_do_projeto(arvore.fontes):
         with open(os.path.join(arvore.fontes, rel), encoding="utf-8", errors="replace") as f:
             for numero, texto in enumerate(f, 1):

@@ -5,9 +5,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <arpa/inet.h>
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 namespace Kestro::Teste {
@@ -35,6 +39,22 @@ QString PastaSchemas(const QString& versao) {
     const QString raiz = v.isEmpty() ? QDir(PastaFontes()).absoluteFilePath(QStringLiteral("nfce/schemas"))
                                      : QString::fromLocal8Bit(v);
     return QDir::cleanPath(QDir(raiz).absoluteFilePath(versao));
+}
+
+int PortaLivreLoopback() {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = 0;
+    socklen_t n = sizeof(a);
+    int porta = 0;
+    if (s >= 0 && ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0 &&
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n) == 0)
+        porta = ntohs(a.sin_port);
+    if (s >= 0) ::close(s);
+    if (porta == 0) throw Kestro::Exception(QStringLiteral("Nenhuma porta livre em 127.0.0.1"));
+    return porta;
 }
 
 QString NovaPastaTemporaria(const QString& prefixo) {

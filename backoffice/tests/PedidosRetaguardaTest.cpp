@@ -3,6 +3,7 @@
 #include "backoffice/PedidosRetaguarda.h"
 #include "foundation/database/Transacao.h"
 #include "foundation/startup/DadosTerminal.h"
+#include "foundation/tablecontrol/ControleInclusaoExclusao.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/backoffice/RetaguardaTeste.h"
 #include "testsupport/database/EsquemaTeste.h"
@@ -55,6 +56,21 @@ TEST_F(PedidosDAV, ImportaCadaPedidoElegivelUmaVez) {
     const auto t = tx.ConsultarRegistro("select ALIQUOTA_TIPO, ALIQUOTA_VALOR from TB_DAV_ITEM where ID_ITEM = 2");
     EXPECT_EQ(t->Texto(0).trimmed(), QStringLiteral("T"));
     EXPECT_EQ(t->Moeda(1), Kestro::Currency::FromInt(18));
+}
+
+TEST_F(PedidosDAV, DAVCopiadoEntraNoControleDasTabelasFiscais) {
+    const Kestro::PDV::Fiscal::TControleInEx controle(QStringLiteral("salDaLoja1"));
+    EXPECT_TRUE(controle.VerificarTabela(*FLocal, QStringLiteral("TB_DAV")));
+    EXPECT_TRUE(controle.VerificarTabela(*FLocal, QStringLiteral("TB_DAV_ITEM")));
+    CarregarPedidosRetaguarda(FLocal.get(), FRet.get(), &controle);
+    ASSERT_EQ(Contar(*FLocal, "select count(*) from TB_DAV_ITEM"), 2);
+    EXPECT_TRUE(controle.VerificarTabela(*FLocal, QStringLiteral("TB_DAV")));
+    EXPECT_TRUE(controle.VerificarTabela(*FLocal, QStringLiteral("TB_DAV_ITEM")));
+    // A copy without the control (another program) is seen.
+    Executar(*FRet, "insert into TB_PEDIDO values (14, 'F', 'N', 0, '2026-12-20 10:00:00', 5, 9, 1, '')");
+    Executar(*FRet, "insert into TB_PEDIDOITEM values (4, 14, 101, 1, 'UN', 1, 0, 'T', 18, 'N')");
+    CarregarPedidosRetaguarda(FLocal.get(), FRet.get());
+    EXPECT_FALSE(controle.VerificarTabela(*FLocal, QStringLiteral("TB_DAV")));
 }
 
 TEST_F(PedidosDAV, RunInterrompidaAntesDaMarcacaoECompletadaSemCopiarDeNovo) {

@@ -29,7 +29,8 @@ TFrmConferenciaCaixa::TFrmConferenciaCaixa(QWidget* Dono, const TTextos& Textos)
     memMotivo = new QPlainTextEdit(Conteudo());
     memMotivo->setObjectName(QStringLiteral("memMotivo"));
     memMotivo->setMaximumHeight(70);
-    chkConferido = new QCheckBox(Textos.Conferido, Conteudo());
+    // Alt+C marks it from the keyboard, wherever the count grid left the focus.
+    chkConferido = new QCheckBox(u'&' + Textos.Conferido, Conteudo());
     chkConferido->setObjectName(QStringLiteral("chkConferido"));
     btnCancelar->setText(QStringLiteral("Voltar"));
 }

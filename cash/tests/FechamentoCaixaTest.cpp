@@ -200,11 +200,11 @@ TEST_F(FechamentoCaixa, TurnoRecusadoNadaMuda) {
     EXPECT_EQ(Recusa<EInvalidOpException>(fechar), "Conclua ou cancele a venda antes de fechar o turno");
 
     // A historic order whose commercial origin was preserved and never concluded.
-    Sql(QStringLiteral("create table TB_PDV_CANCEL_HIST_COM (ID_PEDIDO varchar(36) not null primary key)"));
     Sql(QStringLiteral("insert into TB_PDV_DOCUMENTO_HIST (ID, TERMINAL, EMISSAO_ORIGINAL) values ('D1', 3, :E)"),
         {{"E", FAgora}});
     Sql(QStringLiteral("insert into TB_PDV_CANCEL_HIST (ID, ID_DOCUMENTO, TERMINAL) values ('H1', 'D1', 3)"));
-    Sql(QStringLiteral("insert into TB_PDV_CANCEL_HIST_COM (ID_PEDIDO) values ('H1')"));
+    Sql(QStringLiteral("insert into TB_PDV_CANCEL_HIST_COM (ID_PEDIDO, PEDIDO_HASH, DADOS_ORIGINAIS, DADOS_HASH) "
+                       "values ('H1', 'p', '{}', 'd')"));
     EXPECT_EQ(Recusa<EInvalidOpException>(fechar), "Conclua o cancelamento historico pendente antes do fechamento: H1");
     Sql(QStringLiteral("insert into TB_PDV_HIST_CONCLUSAO (ID_PEDIDO, DADOS, REGISTRO_HASH) values ('H1', '{}', 'x')"));
     EXPECT_EQ(Recusa<EInvalidOpException>(fechar), "Conclua ou cancele a venda antes de fechar o turno");

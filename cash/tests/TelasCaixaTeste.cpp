@@ -12,6 +12,7 @@
 #include "cash/ConsultasTurnoFireDAC.h"
 #include "cash/PersistenciaOperacoesFireDAC.h"
 #include "cash/telas/TelaValidarUsuario.h"
+#include "foundation/core/SenhaArmazenada.h"
 #include "foundation/database/Transacao.h"
 #include "foundation/messages/Control.h"
 #include "foundation/messages/Dialogo.h"
@@ -128,11 +129,14 @@ void FixtureTelasCaixa::SetUp() {
     ASSERT_FALSE(FModulo->InicializacaoInterrompida()) << FAmbiente->Erros.join(u';').toStdString();
     FLeitura = std::make_unique<BancoDados::TConexao>(FAmbiente->Banco.Conectar());
     Sql(QStringLiteral("insert into TB_USUARIO (ID_USUARIO, NOME, SENHA, TIPO, ATIVO) values "
-                       "(2, 'ANA SUPERVISORA', 'Abc123', 'S', 'S')"));
+                       "(2, 'ANA SUPERVISORA', '%1', 'S', 'S')")
+            .arg(Kestro::FormaArmazenadaSenha(QStringLiteral("Abc123"))));
     Sql(QStringLiteral("insert into TB_USUARIO (ID_USUARIO, NOME, SENHA, TIPO, ATIVO) values "
-                       "(5, 'BETO INATIVO', 'x', 'S', 'N')"));
+                       "(5, 'BETO INATIVO', '%1', 'S', 'N')")
+            .arg(Kestro::FormaArmazenadaSenha(QStringLiteral("x"))));
     Sql(QStringLiteral("insert into TB_USUARIO (ID_USUARIO, NOME, SENHA, TIPO, ATIVO) values "
-                       "(7, 'JOAO OPERADOR', '1234', 'O', 'S')"));
+                       "(7, 'JOAO OPERADOR', '%1', 'O', 'S')")
+            .arg(Kestro::FormaArmazenadaSenha(QStringLiteral("1234"))));
     TOpcoesTerminalCaixa opcoes;
     opcoes.Terminal = Terminal;
     opcoes.Operador = 7;

@@ -315,6 +315,7 @@ void TAcoesTelaPrincipal::Configurar() {
             t.VerificarEstadoPDV({TEstadoPDV::estPDVBloqueado, TEstadoPDV::estOperadorInformado});
             TContextoTelaCancelarItem c;
             c.ItensCupom = [recuperar, venda] { return Vendas::LinhasItensCupom(recuperar(venda)); };
+            c.EstiloCancelado = t.OperacoesDados().EstiloCancelado;
             c.VendaSelecionada = f.VendaSelecionada;
             c.Autorizar = caixa.ValidarSupervisor;
             c.Cancelar = Exigir(t.OperacoesEdicao().CancelarItem, "Cancelar item");

@@ -95,6 +95,13 @@ TFrmCaixaSangria::TFrmCaixaSangria(QWidget* dono, std::function<QList<Caixa::TSa
         if (!FPreenchendo && coluna == 4) DefinirRetirada(linha, grdSangria->item(linha, 4)->text());
     });
     AtualizarTotais();
+    // Every column whole: the payment form's name takes what the values leave.
+    QHeaderView* cabecalho = grdSangria->horizontalHeader();
+    cabecalho->setSectionResizeMode(QHeaderView::ResizeToContents);
+    cabecalho->setSectionResizeMode(0, QHeaderView::Stretch);
+    grdSangria->setWordWrap(false);
+    resize(720, 400);
+    AjustarJanelaAreaTrabalho(this);
 }
 
 bool TFrmCaixaSangria::DefinirRetirada(int linha, const QString& texto) {

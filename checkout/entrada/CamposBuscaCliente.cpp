@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include "foundation/database/ErroBanco.h"
 #include "foundation/database/Transacao.h"
 #include "foundation/startup/DadosTerminal.h"
 #include "sale/TextoValores.h"
@@ -59,10 +60,16 @@ QString TCamposBuscaCliente::ExibirLimite(Currency limite) { return FormatarNume
 
 QList<TClienteBusca> ConsultarClientes(TConexao& conexao, const QString& busca, bool somenteLiberados) {
     TTransacao tx = conexao.IniciarTransacao(TOpcoesTransacao::Leitura());
-    TResultado r = tx.Consultar(SqlClientes, {{QStringLiteral("BUSCA"), busca.trimmed().left(50)},
-                                              {QStringLiteral("SITUACAO"),
-                                               QString::fromUtf16(somenteLiberados ? SituacaoLiberado
-                                                                                   : SituacaoBloqueado)}});
+    TResultado r;
+    try {
+        r = tx.Consultar(SqlClientes, {{QStringLiteral("BUSCA"), busca.trimmed().left(50)},
+                                       {QStringLiteral("SITUACAO"),
+                                        QString::fromUtf16(somenteLiberados ? SituacaoLiberado : SituacaoBloqueado)}});
+    } catch (const EBancoDados& e) {
+        // A term the database's character set cannot hold (an emoji) is in no row.
+        if (!e.TextoForaDoConjunto()) throw;
+        return {};
+    }
     QList<TClienteBusca> clientes;
     while (r.Proximo()) {
         TClienteBusca c;

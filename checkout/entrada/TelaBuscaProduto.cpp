@@ -119,6 +119,10 @@ TFrmProdutoBusca::TFrmProdutoBusca(QWidget* Dono, TContextoBuscaProduto Contexto
         },
         this);
     gridProduto->setModel(FModelo);
+    // The description takes what the other columns leave; none of them wraps.
+    gridProduto->setWordWrap(false);
+    gridProduto->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    gridProduto->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     connect(gridProduto->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { LinhaAlterada(); });
     connect(gridProduto, &QTableView::doubleClicked, this, [this] {
         if (btnConfirmar->isEnabled()) btnConfirmar->click();

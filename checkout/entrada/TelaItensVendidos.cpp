@@ -114,7 +114,7 @@ TFrmCupomItemCancelar::TFrmCupomItemCancelar(QWidget* Dono, TContextoTelaCancela
     btnConfirmar->setText(QStringLiteral("Cancelar item"));
     btnCancelar->setText(QStringLiteral("Voltar"));
     auto* l = new QVBoxLayout(Conteudo());
-    Lista = new Interno::TListaItensCupom(Conteudo(), false, FContexto.EstiloCancelado);
+    Lista = new Interno::TListaItensCupom(Conteudo(), false, &FContexto.EstiloCancelado);
     l->addWidget(Lista);
     auto* nota = new QLabel(QStringLiteral("Confira o produto e a quantidade antes de confirmar."), Conteudo());
     nota->setObjectName(QStringLiteral("lblNota"));

@@ -59,10 +59,16 @@ private:
     Vendas::TAjusteItemCheckout FAjuste;
 };
 
+// How a cancelled row of an item grid is painted.
+struct TEstiloLinhaGrade {
+    QString CorTexto = QStringLiteral("#9A9A9A");
+    bool Riscado = true;
+};
+
 // Given by the main window.
 struct TContextoTelaCancelarItem {
     std::function<QList<Vendas::TLinhaItemCupom>()> ItensCupom;
-    QBrush EstiloCancelado;
+    TEstiloLinhaGrade EstiloCancelado; // the rows of cancelled items
     std::function<QString()> VendaSelecionada;
     std::function<bool()> Autorizar;  // supervisor authorisation
     // (sale, item number, product): TServicoVendas::CancelarItemSelecionado.

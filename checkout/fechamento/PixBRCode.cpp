@@ -7,16 +7,22 @@ namespace Kestro::PDV::Pagamentos {
 
 namespace {
 
-// Trimmed, accents to base letters, anything outside printable ASCII (and
-// CR, LF, backspace) as a blank.
+// Trimmed, accents to base letters, anything outside printable ASCII as a
+// blank: the BR Code holds nothing else, CR and LF in a name included.
 QString Limpar(const QString& valor) {
     QString s = Comercial::RemoverAcentos(valor.trimmed());
     for (QChar& c : s) {
         const ushort u = c.unicode();
-        if (!((u >= 0x20 && u <= 0x7E) || u == 0x0D || u == 0x0A || u == 0x08))
-            c = QLatin1Char(' ');
+        if (u < 0x20 || u > 0x7E) c = QLatin1Char(' ');
     }
     return s;
+}
+
+// The directory keeps e-mail keys in lower case: as typed, the payer's bank
+// finds no key.
+QString ChavePix(const QString& chave) {
+    const QString k = Limpar(chave);
+    return k.contains(QLatin1Char('@')) ? k.toLower() : k;
 }
 
 QString Campo(const char* id, const QString& valor) {
@@ -44,7 +50,7 @@ quint16 TPixBRCode::CRC16(const QByteArray& dados) {
 QString TPixBRCode::GeraPix(const QString& chave, const QString& nome, const QString& cidade, Currency valor) {
     if (valor <= Currency())
         throw Exception(QStringLiteral("Valor a ser cobrado não foi informado!"));
-    const QString k = Limpar(chave);
+    const QString k = ChavePix(chave);
     if (k.isEmpty())
         throw Vendas::EVenda(QStringLiteral("Chave PIX nao configurada para este terminal."));
     if (k.size() > LimiteChavePix)

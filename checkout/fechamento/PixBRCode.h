@@ -29,8 +29,9 @@ public:
     // not above zero; EVenda "Chave PIX nao configurada para este terminal."
     // for an empty key, "Chave PIX invalida." for a key over 77 characters,
     // "Nome e cidade do recebedor sao obrigatorios para o PIX." for an empty
-    // name or city. Name and city are cut to 25 and 15 characters (banking
-    // apps refuse longer ones).
+    // name or city. Every control character (CR and LF too) becomes a blank
+    // before name and city are cut to 25 and 15 characters (banking apps
+    // refuse longer ones); an e-mail key is written in lower case.
     [[nodiscard]] static QString GeraPix(const QString& chave, const QString& nome, const QString& cidade,
                                          Currency valor);
     // CRC-16/CCITT-FALSE over the bytes of the text (Latin-1).

@@ -15,6 +15,7 @@
 #include "composition/TelaPrincipalComposicao.h"
 #include "composition/tests/ProgramaTeste.h"
 #include "foundation/database/Transacao.h"
+#include "foundation/tablecontrol/ControleInclusaoExclusao.h"
 #include "testsupport/janelas/JanelasTeste.h"
 
 using namespace Kestro;
@@ -79,6 +80,17 @@ TEST(CheckoutComposicao, DoF12AVendaConcluidaEmDinheiroNaLojaDeDemonstracao) {
     ASSERT_NE(m.Tela, nullptr);
     // The start-up registered the terminal.
     AbrirDia(t);
+    // An export of the register file before the sale records the watched tables.
+    const std::shared_ptr<const Fiscal::TControleInEx> controle = m.PDV->ControleInEx();
+    ASSERT_NE(controle, nullptr);
+    const auto exportar = [&] {
+        BancoDados::TConexao c = t.Banco.Conectar();
+        QStringList divergentes;
+        for (const char* tabela : {"TB_ECF", "TB_PRODUTO", "TB_DAV", "TB_DAV_ITEM", "TB_CUPOM", "TB_CUPOM_ITEM"})
+            if (!controle->VerificarTabela(c, QString::fromLatin1(tabela))) divergentes << QString::fromLatin1(tabela);
+        return divergentes;
+    };
+    EXPECT_EQ(exportar(), QStringList());
     m.Conexao->Operador()->SetCodigo(1);
     m.Conexao->RecarregarMovimentoCaixa();
 
@@ -139,6 +151,8 @@ TEST(CheckoutComposicao, DoF12AVendaConcluidaEmDinheiroNaLojaDeDemonstracao) {
               QStringLiteral("60.00|4.20"));
     // Ready for the next sale.
     EXPECT_TRUE(m.Selecao.ID().isEmpty());
+    // The next export finds the sale's coupon rows accounted for: no table marks the file.
+    EXPECT_EQ(exportar(), QStringList());
 
     // The non-fiscal terminal asks nothing of the NFC-e before payment.
     const Apresentacao::TContextoTelaFechamentoVenda contexto = tela.OperacoesFechamento().CriarContexto();

@@ -2,6 +2,8 @@
 // as the operator check reads them, never over a company, nothing half-written.
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include "composition/LojaDemonstracao.h"
 #include "foundation/database/Transacao.h"
 #include "nfce/document/ValidadorDocumentos.h"
@@ -20,7 +22,7 @@ QString Valor(BancoDados::TConexao& c, const QString& sql) {
     return tx.ConsultarValor(sql).ComoTexto();
 }
 
-const TSenhasDemonstracao Senhas{QStringLiteral("op12"), QStringLiteral("Sup-99")};
+const TSenhasDemonstracao Senhas{QStringLiteral("op12-Caixa"), QStringLiteral("Sup-99-Gerente")};
 
 } // namespace
 
@@ -39,6 +41,12 @@ TEST(LojaDemonstracao, CriaEmpresaTerminalUsuariosEProdutosNumBancoSemEmpresa) {
     EXPECT_EQ(Valor(c, QStringLiteral(
                            "select APP_TIPO || '|' || IMP_PORTA from TB_ECF_CONFIGURACAO where ID_CONFIGURACAO = 7")),
               QStringLiteral("NAO_FISCAL|FILE:") + pasta + QStringLiteral("/impressao-demonstracao.txt"));
+    // PIX is the payment screen's PIX (type 8, NFC-e code 17) over the shop's key.
+    EXPECT_EQ(
+        Valor(c, QStringLiteral("select TIPO || '|' || ID_PGTO_NFCE from TB_FINALIZADORA where DESCRICAO = 'PIX'")),
+        QStringLiteral("8|17"));
+    EXPECT_EQ(Valor(c, QStringLiteral("select PIX_CHAVE from TB_ECF_CONFIGURACAO where ID_CONFIGURACAO = 7")),
+              QStringLiteral("11222333000181"));
     EXPECT_EQ(Valor(c, QStringLiteral("select count(*) from TB_PRODUTO")), QStringLiteral("20"));
     EXPECT_EQ(Valor(c, QStringLiteral("select count(*) from TB_PRODUTO where PESADO = 'S' and UNIDADE = 'KG'")),
               QStringLiteral("1"));
@@ -54,11 +62,24 @@ TEST(LojaDemonstracao, CriaEmpresaTerminalUsuariosEProdutosNumBancoSemEmpresa) {
     // The operator and the supervisor sign in with the passwords given (the check ignores case).
     const int operador = Valor(c, QStringLiteral("select ID_USUARIO from TB_USUARIO where TIPO = 'O'")).toInt();
     const int supervisor = Valor(c, QStringLiteral("select ID_USUARIO from TB_USUARIO where TIPO = 'S'")).toInt();
-    EXPECT_EQ(t.Modulo->ConferirSenhaOperador(operador, QStringLiteral("OP12")), 2);
-    EXPECT_EQ(t.Modulo->ConferirSenhaOperador(operador, QStringLiteral("Sup-99")), 1);
-    EXPECT_EQ(t.Modulo->ConferirSenhaSupervisor(supervisor, QStringLiteral("Sup-99")), 2);
-    EXPECT_EQ(t.Modulo->ConferirSenhaSupervisor(operador, QStringLiteral("op12")), 0);
+    EXPECT_EQ(t.Modulo->ConferirSenhaOperador(operador, QStringLiteral("OP12-caixa")), 2);
+    EXPECT_EQ(t.Modulo->ConferirSenhaOperador(operador, QStringLiteral("Sup-99-Gerente")), 1);
+    EXPECT_EQ(t.Modulo->ConferirSenhaSupervisor(supervisor, QStringLiteral("Sup-99-Gerente")), 2);
+    EXPECT_EQ(t.Modulo->ConferirSenhaSupervisor(operador, QStringLiteral("op12-Caixa")), 0);
     EXPECT_EQ(t.Modulo->GetIDFinalizadora(QStringLiteral("Dinheiro")), 1);
+
+    // The database file holds the stored form only. A text written in clear
+    // after the passwords shows the file is read with every write in it.
+    t.Sql(QStringLiteral("update TB_EMPRESA set EMAIL = 'marcador-em-claro@loja.invalid'"));
+    t.Modulo.reset();
+    QFile arquivo(t.Banco.Caminho());
+    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+    const QByteArray bytes = arquivo.readAll();
+    EXPECT_TRUE(bytes.contains("marcador-em-claro@loja.invalid"));
+    for (const QString& senha : {Senhas.Operador, Senhas.Supervisor})
+        for (const QString& forma : {senha, senha.toUpper()})
+            EXPECT_FALSE(bytes.contains(forma.toLatin1())) << forma.toStdString();
+    EXPECT_TRUE(bytes.contains("$argon2id$v=19$"));
 }
 
 TEST(LojaDemonstracao, NuncaNumBancoComEmpresaENadaFicaPelaMetade) {

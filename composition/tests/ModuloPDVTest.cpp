@@ -12,27 +12,29 @@
 #include <atomic>
 #include <thread>
 
+#include "composition/AdaptadoresDANFE.h"
 #include "composition/AgendadorOrigensPDV.h"
 #include "composition/InicializacaoConexaoPDV.h"
 #include "composition/ModuloPDV.h"
-#include "nfce/emission/terminal/ConfiguracaoTerminalNFCe.h"
-#include "printing/danfe/ConfiguracaoDANFE.h"
-#include "printing/danfe/DANFCeFortes.h"
-#include "printing/danfe/DANFeESCPOS.h"
-#include "composition/AdaptadoresDANFE.h"
 #include "composition/RegistrosPDV.h"
 #include "composition/ServicosFiscaisPDV.h"
 #include "composition/tests/ModuloTeste.h"
 #include "composition/tests/ProgramaTeste.h"
+#include "fiscal_files/IdentificacaoAplicativo.h"
 #include "foundation/database/Transacao.h"
 #include "nfce/emission/gateway/GatewayKacNFe.h"
+#include "nfce/emission/terminal/ConfiguracaoTerminalNFCe.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "payments/PagamentoManual.h"
 #include "payments/ProcessarPagamentoLocal.h"
 #include "printing/ConfiguracaoImpressora.h"
 #include "printing/PosPrinter.h"
+#include "printing/danfe/ConfiguracaoDANFE.h"
+#include "printing/danfe/DANFCeFortes.h"
+#include "printing/danfe/DANFeESCPOS.h"
 #include "sale/Estados.h"
 #include "testsupport/TesteUtil.h"
+#include "testsupport/clisitef_simulator/AmbienteCliSiTef.h"
 #include "testsupport/environment/ConexaoTeste.h"
 #include "testsupport/sale/store/BancoVendaTeste.h"
 
@@ -256,15 +258,16 @@ TEST(ModuloPDV, VendaDoDiaAnteriorECanceladaNaVirada) {
 
 TEST(ModuloPDV, SessaoSiTefRecusaPeloQueOTerminalTem) {
     TModuloTeste t;
-    t.Empresa(QStringLiteral("11222333000181"));
+    t.Empresa(QStringLiteral("11.222.333/0001-81"));
     t.TipoAplicativo(QStringLiteral("NAO_FISCAL"));
     EXPECT_RECUSA((void)t.PDV->PrepararSessaoSiTefComercial(TAmbienteSiTef::ambHomologacao, {}), EArgumentException,
                   "SiTef nao habilitado neste terminal");
     EXPECT_FALSE(t.PDV->PossuiTEF());
-    t.Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set TEF_SITEF = 'S' where ID_CONFIGURACAO = 7"));
+    t.Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set TEF_SITEF = 'S', SITEF_IP = '127.0.0.1', "
+                         "SITEF_LOJA = '00000001', SITEF_TERMINAL = 'SE000007' where ID_CONFIGURACAO = 7"));
     EXPECT_TRUE(t.PDV->PossuiTEF());
-    EXPECT_RECUSA((void)t.PDV->PrepararSessaoSiTefComercial(TAmbienteSiTef::ambHomologacao, {}), EInvalidOpException,
-                  "SiTef indisponivel nesta versao");
+    EXPECT_RECUSA((void)t.PDV->PrepararSessaoSiTefComercial(TAmbienteSiTef::ambHomologacao, {}), EArgumentException,
+                  "Configure a porta do pinpad SiTef");
 
     // Off the main thread nothing is read at all.
     QString mensagem;
@@ -277,6 +280,63 @@ TEST(ModuloPDV, SessaoSiTefRecusaPeloQueOTerminalTem) {
     });
     outra.join();
     EXPECT_EQ(mensagem, QStringLiteral("Prepare a sessao SiTef na thread da interface"));
+}
+
+TEST(ModuloPDV, SessaoSiTefUnicaPelaConfiguracaoDoTerminal) {
+    const Kestro::Teste::TAmbienteCliSiTef ambiente;
+    TModuloTeste t(ServicosExternosPadrao());
+    t.Empresa(QStringLiteral("11.222.333/0001-81"));
+    t.TipoAplicativo(QStringLiteral("NAO_FISCAL"));
+    t.Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set TEF_SITEF = 'S', SITEF_IP = ' 127.0.0.1 ', "
+                         "SITEF_LOJA = '00000001', SITEF_TERMINAL = 'SE000007', SITEF_PORTAPINPAD = 0, "
+                         "SITEF_PARAMETROS = 'A=1' where ID_CONFIGURACAO = 7"));
+
+    // No folder configured and none beside the program.
+    EXPECT_RECUSA((void)t.PDV->OpcoesSiTefComercial(), EArgumentException, "DLL SiTef nao localizada na instalacao");
+    ISessaoSiTef& sessao =
+        t.PDV->PrepararSessaoSiTefComercial(TAmbienteSiTef::ambHomologacao, ambiente.PastaBiblioteca);
+    TEF::TSiTefComercial& componente = sessao.Sessao();
+    EXPECT_EQ(componente.DadosEstabelecimento.CNPJ, QStringLiteral("11222333000181"));
+    // The maker's registration, the one the fiscal menu identifies.
+    EXPECT_EQ(componente.DadosAutomacao.CNPJSoftwareHouse, QString::fromLatin1(Fiscal::CNPJDesenvolvedorPAF));
+    EXPECT_EQ(componente.DadosTerminal.EnderecoServidor, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(componente.DadosTerminal.PortaPinPad, QStringLiteral("0"));
+    EXPECT_EQ(componente.PathDLL(), ambiente.PastaBiblioteca);
+    EXPECT_TRUE(componente.DiretorioTrabalho().endsWith(QStringLiteral("TEF/COMERCIAL/")));
+    EXPECT_EQ(&t.PDV->PrepararSessaoSiTefComercial(TAmbienteSiTef::ambHomologacao, ambiente.PastaBiblioteca).Sessao(),
+              &componente);
+    EXPECT_EQ(componente.Reserva(), 0);
+
+    // The operator is rewritten under the session's reservation.
+    {
+        const TEF::TReservaSessaoSiTef outra(
+            componente, t.PDV->ConfiguracaoSiTefComercial(TAmbienteSiTef::ambHomologacao, ambiente.PastaBiblioteca));
+        EXPECT_RECUSA(
+            (void)t.PDV->PrepararSessaoSiTefComercial(TAmbienteSiTef::ambHomologacao, ambiente.PastaBiblioteca),
+            EConciliacaoSiTef, "Sessao SiTef reservada por outra operacao");
+    }
+    t.Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set SITEF_LOJA = '00000002' where ID_CONFIGURACAO = 7"));
+    EXPECT_RECUSA((void)t.PDV->PrepararSessaoSiTefComercial(TAmbienteSiTef::ambHomologacao, ambiente.PastaBiblioteca),
+                  EConciliacaoSiTef, "Configuracao SiTef mudou; encerre e recupere operacoes antes de trocar a sessao");
+}
+
+TEST(ModuloPDV, PortasSiTefDestaVersao) {
+    const TServicosSiTefPDV programa = ServicosSiTefPDV();
+    ASSERT_TRUE(programa.CarregarConfiguracao && programa.CriarSessao && programa.LocalizarDiretorioDLL &&
+                programa.ConferirTransportesSimulados);
+    // The program folder is the last place the library is looked for.
+    const QString pasta =
+        Kestro::Teste::PrepararPastaCliSiTef(Kestro::Teste::NovaPastaTemporaria() + QStringLiteral("/programa"));
+    EXPECT_EQ(ServicosSiTefPDV(pasta).LocalizarDiretorioDLL(QStringLiteral("  ")), pasta);
+    EXPECT_RECUSA((void)ServicosSiTefPDV(pasta).LocalizarDiretorioDLL(QStringLiteral("CliSiTef")), EArgumentException,
+                  "Diretorio SiTef deve ser absoluto");
+    EXPECT_RECUSA((void)programa.LocalizarDiretorioDLL({}), EArgumentException,
+                  "DLL SiTef nao localizada na instalacao");
+
+    // A query that is not open counts as no row.
+    TConfiguracaoSessaoSiTef c;
+    EXPECT_RECUSA(programa.CarregarConfiguracao(c, TConsulta(), TConsulta()), EArgumentException,
+                  "Carregue empresa e configuracao do terminal antes de configurar SiTef");
 }
 
 TEST(ModuloPDV, AmbienteSiTefETransportesSimulados) {

@@ -38,6 +38,10 @@ TEST(TelaPrimeiraUtilizacao, ConfereAsSenhasAntesDeEntregarAsDuas) {
     EXPECT_FALSE(tela.isVisible());
     EXPECT_EQ(tela.Senhas().Operador, QStringLiteral("1234"));
     EXPECT_EQ(tela.Senhas().Supervisor, QStringLiteral("4321"));
+    // The screen's own title, and what happens without the shop.
+    EXPECT_EQ(tela.findChild<QLabel*>(QStringLiteral("lblDescricaoTela"))->text(),
+              QStringLiteral("Primeira utilização do PDV"));
+    EXPECT_TRUE(tela.findChild<QLabel*>(QStringLiteral("lblExplicacao"))->text().contains(QStringLiteral("/CONFIG")));
     // The fields hide what is typed.
     EXPECT_EQ(tela.edtSenhaOperador->echoMode(), QLineEdit::Password);
 }

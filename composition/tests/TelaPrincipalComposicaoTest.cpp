@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QFuture>
+#include <QUuid>
 
 #include "checkout/entrada/TelaBuscaProduto.h"
 #include "composition/Indisponivel.h"
@@ -12,8 +13,10 @@
 #include "composition/tests/ProgramaTeste.h"
 #include "foundation/core/Identificador.h"
 #include "foundation/database/Transacao.h"
+#include "sale/CriterioBuscaProduto.h"
 #include "sale/origens/OrigensComerciais.h"
 #include "testsupport/TesteUtil.h"
+#include "testsupport/fiscal/BancoFiscalTeste.h"
 
 using namespace Kestro;
 using namespace Kestro::PDV;
@@ -73,6 +76,8 @@ TEST(TelaPrincipalComposicao, RegistrosLeemOsModulosNaHoraDaChamada) {
     QFuture<bool> sonda = r.Retaguarda.ConsultarServidor();
     sonda.waitForFinished();
     EXPECT_FALSE(sonda.result());
+    // The label mask of the settings (none: "2CCCCTTTTTTTD", a total) once the decoder is configured.
+    r.Balanca.ConfigurarEtiqueta();
     EXPECT_EQ(r.Balanca.PrefixoEtiqueta(), QStringLiteral("2"));
     EXPECT_FALSE(r.Balanca.EtiquetaPorPeso());
 
@@ -150,4 +155,75 @@ TEST(TelaPrincipalComposicao, ComandosDaVendaPassamPeloServicoDoModulo) {
     // The product search opens over the shop's catalogue.
     const std::unique_ptr<Vendas::TFrmProdutoBusca> busca = r.Catalogo.CriarBuscaProduto(nullptr);
     ASSERT_NE(busca, nullptr);
+}
+
+// What only the tests used to give the window: every member of every record
+// filled (an emptied one is named), the scale labels decoded over the
+// catalogue, a selected sale's customer and seller, the status notice after
+// a concluded sale, and the program's Brazilian format settings.
+TEST(TelaPrincipalComposicao, LigacoesQueAntesSoOsTestesDavam) {
+    // A machine whose locale is C, as Debian's root has it.
+    QLocale::setDefault(QLocale::c());
+    TProgramaTeste t;
+    // The real window: a selected sale is projected on it.
+    TProgramaPDV programa(t.Opcoes());
+    ASSERT_TRUE(programa.Iniciar());
+    TModulosPDV& m = programa.Modulos();
+    Apresentacao::TRegistrosTelaPrincipal r = RegistrosTelaPrincipal(m, *t.Config.Config, m.Tela);
+
+    EXPECT_EQ(LigacoesVazias(LigacoesTelaPrincipal(r)), QStringList());
+    Apresentacao::TRegistrosTelaPrincipal incompleto = r;
+    incompleto.Balanca.LerEtiqueta = nullptr;
+    incompleto.FiscalCheckout.ConsultarAviso = nullptr;
+    EXPECT_EQ(LigacoesVazias(LigacoesTelaPrincipal(incompleto)),
+              QStringList({QStringLiteral("Balanca.LerEtiqueta"), QStringLiteral("FiscalCheckout.ConsultarAviso")}));
+    EXPECT_RECUSA(ExigirLigacoes(LigacoesTelaPrincipal(incompleto)), EComposicaoIncompleta,
+                  "Composição do programa incompleta: falta Balanca.LerEtiqueta, FiscalCheckout.ConsultarAviso.");
+
+    // The format settings are the program's, whatever the machine says.
+    EXPECT_EQ(r.Formatacao().decimalPoint(), QStringLiteral(","));
+    EXPECT_EQ(QLocale().decimalPoint(), QStringLiteral(","));
+
+    // A scale label of the default mask ("2CCCCTTTTTTTD"): product 20 (6,98 the kilo), 13,96 in total.
+    r.Balanca.ConfigurarEtiqueta();
+    EXPECT_EQ(r.Balanca.PrefixoEtiqueta(), QStringLiteral("2"));
+    const Vendas::TDecomposicaoQuantidade etiqueta = r.Balanca.LerEtiqueta(QStringLiteral("2002000013965"));
+    EXPECT_EQ(etiqueta.Codigo, QStringLiteral("20"));
+    EXPECT_EQ(etiqueta.Quantidade, Currency::Parse(u"2"));
+    EXPECT_EQ(r.Balanca.TotalEtiqueta(), Currency::Parse(u"13.96"));
+    EXPECT_RECUSA(r.Balanca.LerEtiqueta(QStringLiteral("2002000013964")), Kestro::Exception,
+                  "Digito verificador do código EAN13 inválido!");
+
+    // A sale selected (as a resumed one is) brings its customer and seller to the screen.
+    {
+        BancoDados::TConexao c = t.Banco.Conectar();
+        BancoDados::TTransacao tx = c.IniciarTransacao();
+        tx.Executar(QStringLiteral("update TB_ECF_MOVIMENTO set DIA_ABERTO = 'S', DATA_ATUAL = current_date "
+                                   "where ID_MOVIMENTO = 1"));
+        tx.Confirmar();
+    }
+    Vendas::TPedidoAberturaVenda pedido = Vendas::TPedidoAberturaVenda::Iniciar(QUuid::createUuid(), 1, 1, 1);
+    pedido.Consumidor.Nome = QStringLiteral("MARIA DA SILVA");
+    pedido.Consumidor.Documento = QStringLiteral("12345678909");
+    pedido.Vinculos.Vendedor = 2;
+    const Vendas::TDadosVenda venda = r.FechamentoCheckout.AbrirVenda(pedido);
+    m.Conexao->Cliente()->Clear();
+    m.Conexao->Vendedor()->Clear();
+    r.FechamentoCheckout.SelecionarVenda(venda);
+    EXPECT_EQ(r.FechamentoCheckout.VendaSelecionada(), venda.ID);
+    EXPECT_EQ(m.Conexao->Cliente()->Nome(), QStringLiteral("MARIA DA SILVA"));
+    EXPECT_EQ(m.Conexao->Cliente()->CPF(), QStringLiteral("12345678909"));
+    EXPECT_EQ(m.Conexao->Vendedor()->Codigo(), 2);
+    r.FechamentoCheckout.LimparSessao();
+    EXPECT_TRUE(m.Conexao->Cliente()->Nome().isEmpty());
+
+    // The notice after a concluded fiscal sale is its background emission's status.
+    Kestro::Teste::TOpcoesVendaFiscal fiscal;
+    fiscal.Terminal = 1;
+    const Kestro::Teste::TVendaFiscalTeste concluida =
+        Kestro::Teste::TBancoFiscalTeste(t.Banco.Parametros()).VendaConcluida(fiscal);
+    bool finalizado = true;
+    EXPECT_EQ(r.FiscalCheckout.ConsultarAviso(concluida.Venda, finalizado),
+              QStringLiteral("NFC-e na fila. DANFE ainda nao impresso."));
+    EXPECT_FALSE(finalizado);
 }

@@ -13,6 +13,7 @@
 #include "foundation/config/Credenciais.h"
 #include "foundation/config/Excecoes.h"
 #include "foundation/core/ArquivoAtomico.h"
+#include "foundation/core/LeituraArquivo.h"
 
 namespace Kestro::PDV::Configuracao {
 
@@ -56,42 +57,23 @@ bool ExisteEntrada(const QString& caminho) {
 void RecusarSeNaoRegular(const QString& caminho) { (void)ModoArquivoRegular(caminho); }
 
 QByteArray LerBytesArquivo(const QString& caminho) {
-    // Never through a link; never blocked by a FIFO or a device.
-    const int fd = ::open(Nome(caminho).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return {};
-        if (errno == ELOOP) RecusarLink(caminho);
-        throw EArquivo(QStringLiteral("Nao foi possivel ler \"%1\": %2").arg(caminho, QString::fromLocal8Bit(std::strerror(errno))));
+    try {
+        return LerArquivoRegular(caminho, TArquivoIni::TamanhoMaximoArquivo);
+    } catch (const ERecusaArquivo& e) {
+        switch (e.Motivo()) {
+        case TMotivoRecusaArquivo::Ausente: return {};
+        case TMotivoRecusaArquivo::Link: RecusarLink(caminho);
+        case TMotivoRecusaArquivo::NaoRegular: RecusarTipo(caminho);
+        case TMotivoRecusaArquivo::ForaDoLimite:
+            throw EArquivoRecusado(
+                QStringLiteral("O arquivo de configuracao \"%1\" tem %2 bytes, acima do limite de %3 bytes.")
+                    .arg(caminho)
+                    .arg(e.Tamanho())
+                    .arg(TArquivoIni::TamanhoMaximoArquivo));
+        case TMotivoRecusaArquivo::Ilegivel: break;
+        }
+        throw EArquivo(e.Mensagem());
     }
-    struct TFechar {
-        int Fd;
-        ~TFechar() { ::close(Fd); }
-    } fechar{fd};
-    struct stat st{};
-    if (::fstat(fd, &st) != 0)
-        throw EArquivo(QStringLiteral("Nao foi possivel ler \"%1\": %2").arg(caminho, QString::fromLocal8Bit(std::strerror(errno))));
-    ConferirTipo(caminho, st.st_mode);
-    if (st.st_size > TArquivoIni::TamanhoMaximoArquivo)
-        throw EArquivoRecusado(QStringLiteral("O arquivo de configuracao \"%1\" tem %2 bytes, acima do limite de %3 bytes.")
-                                   .arg(caminho)
-                                   .arg(qint64(st.st_size))
-                                   .arg(TArquivoIni::TamanhoMaximoArquivo));
-    QByteArray bytes;
-    char bloco[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, bloco, sizeof bloco);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0)
-            throw EArquivo(QStringLiteral("Nao foi possivel ler \"%1\": %2").arg(caminho, QString::fromLocal8Bit(std::strerror(errno))));
-        if (n == 0) break;
-        bytes.append(bloco, n);
-        // A file that grew while it was read.
-        if (bytes.size() > TArquivoIni::TamanhoMaximoArquivo)
-            throw EArquivoRecusado(QStringLiteral("O arquivo de configuracao \"%1\" passa do limite de %2 bytes.")
-                                       .arg(caminho)
-                                       .arg(TArquivoIni::TamanhoMaximoArquivo));
-    }
-    return bytes;
 }
 
 TArquivoIni LerArquivoIni(const QString& caminho, QByteArray* lidos) {

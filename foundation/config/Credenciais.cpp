@@ -15,7 +15,8 @@ bool ChaveSecreta(const QString&, const QString& chave) {
                                        QStringLiteral("KESTRO_KEY"),
                                        QStringLiteral("CHAVESESSAO"),
                                        QStringLiteral("CHAVESENHASRETAGUARDA"),
-                                       QStringLiteral("CHAVESEGREDOSBANCO")};
+                                       QStringLiteral("CHAVESEGREDOSBANCO"),
+                                       QStringLiteral("CHAVECONTROLETABELAS")};
     return c.startsWith(QLatin1String("SENHA")) || c.startsWith(QLatin1String("PASSWORD")) ||
            c.endsWith(QLatin1String("PASS")) || c.endsWith(QLatin1String("PASSWORD")) || exatas.contains(c);
 }

@@ -2,9 +2,14 @@
 // Secrets that live in database columns (the certificate password, the CSC,
 // the SMTP and proxy passwords of TB_ECF_CONFIGURACAO) are stored encrypted
 // with AES-256-GCM under a key of this installation, kept in the owner-only
-// credentials file beside the configuration. A copy or backup of the database
-// therefore holds no usable secret; a database moved to another machine (or
-// a lost credentials file) means typing the secrets again.
+// credentials file beside the configuration. A backup of the database (the
+// program's own, through the services API) therefore holds no usable secret;
+// a database moved to another machine (or a lost credentials file) means
+// typing the secrets again. A plain copy of the database file is another
+// matter: a value once stored in clear and since encrypted stays in the
+// file's pages as an old record version (a sweep does not overwrite it)
+// until the database is rebuilt by a backup and restore (README, "Security
+// notes").
 //
 // Stored form: "KS1:" + 8 hex digits naming the key + ":" + Base64 of
 // nonce (12 bytes) | ciphertext | tag (16 bytes). The column name is bound

@@ -19,7 +19,7 @@ constexpr intptr_t isc_deadlock = 335544336, isc_lock_conflict = 335544345, isc_
                    isc_dsql_field_err = 335544578, isc_dsql_relation_err = 335544580,
                    isc_dsql_procedure_err = 335544581, isc_dsql_token_unk_err = 335544634,
                    isc_dsql_count_mismatch = 335544669, isc_command_end_err2 = 335544851,
-                   isc_dsql_sqlda_err = 335544583, isc_wrong_ods = 335544379;
+                   isc_dsql_sqlda_err = 335544583, isc_wrong_ods = 335544379, isc_transliteration_failed = 335544565;
 
 bool Algum(const std::vector<intptr_t>& codigos, std::initializer_list<intptr_t> procurados) {
     return std::any_of(codigos.begin(), codigos.end(), [&](intptr_t c) {
@@ -53,6 +53,8 @@ QString EBancoDados::ResumoTipo(TTipoErroBanco tipo) {
     case TTipoErroBanco::FalhaConexao: return QStringLiteral("Falha na conexao com o banco de dados");
     case TTipoErroBanco::ComandoInvalido: return QStringLiteral("Comando SQL invalido");
     case TTipoErroBanco::UsoIndevido: return QStringLiteral("Uso indevido do banco de dados");
+    case TTipoErroBanco::TextoForaDoConjunto:
+        return QStringLiteral("Texto com caractere que o banco de dados nao guarda");
     case TTipoErroBanco::Outro: break;
     }
     return QStringLiteral("Falha no banco de dados");
@@ -68,6 +70,7 @@ TTipoErroBanco ClassificarCodigos(const std::vector<intptr_t>& codigos) {
         return TTipoErroBanco::ConflitoBloqueio;
     if (Algum(codigos, {isc_unique_key_violation, isc_no_dup})) return TTipoErroBanco::ViolacaoChaveUnica;
     if (Algum(codigos, {isc_foreign_key})) return TTipoErroBanco::ViolacaoChaveEstrangeira;
+    if (Algum(codigos, {isc_transliteration_failed})) return TTipoErroBanco::TextoForaDoConjunto;
     if (Algum(codigos, {isc_dsql_error, isc_sqlerr, isc_dsql_command_err, isc_dsql_field_err, isc_dsql_relation_err,
                         isc_dsql_procedure_err, isc_dsql_token_unk_err, isc_dsql_count_mismatch,
                         isc_command_end_err2, isc_dsql_sqlda_err}))

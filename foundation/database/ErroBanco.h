@@ -11,13 +11,16 @@ namespace Kestro::BancoDados {
 
 enum class TTipoErroBanco {
     Outro,
-    ConflitoBloqueio,          // lock conflict, update conflict, deadlock, lock time-out
-    ViolacaoChaveUnica,        // unique or primary key
-    ViolacaoChaveEstrangeira,  // foreign key (insert of an orphan or delete of a parent)
-    FalhaConexao,              // could not connect, connection lost, database shut down
-    ComandoInvalido,           // syntax, unknown table/column/procedure, wrong parameter count
-    UsoIndevido,               // detected by this layer: unknown parameter/column, value that
-                               // does not fit, use of a closed connection or finished transaction
+    ConflitoBloqueio,         // lock conflict, update conflict, deadlock, lock time-out
+    ViolacaoChaveUnica,       // unique or primary key
+    ViolacaoChaveEstrangeira, // foreign key (insert of an orphan or delete of a parent)
+    FalhaConexao,             // could not connect, connection lost, database shut down
+    ComandoInvalido,          // syntax, unknown table/column/procedure, wrong parameter count
+    UsoIndevido,              // detected by this layer: unknown parameter/column, value that
+                              // does not fit, use of a closed connection or finished transaction
+    TextoForaDoConjunto,      // a text with a character the column's character set cannot
+                              // keep (an emoji, CJK text in a WIN1252 database); this layer's
+                              // message names the parameter (the field) and the characters
 };
 
 // Mensagem(): a Portuguese summary by kind, a colon and the engine's text
@@ -43,6 +46,8 @@ public:
     bool ViolacaoChaveEstrangeira() const noexcept { return FTipo == TTipoErroBanco::ViolacaoChaveEstrangeira; }
     bool FalhaConexao() const noexcept { return FTipo == TTipoErroBanco::FalhaConexao; }
     bool ComandoInvalido() const noexcept { return FTipo == TTipoErroBanco::ComandoInvalido; }
+    // No row can hold such a text: a search that meets it finds nothing.
+    bool TextoForaDoConjunto() const noexcept { return FTipo == TTipoErroBanco::TextoForaDoConjunto; }
 
     // Summary text of a kind ("Registro duplicado (chave unica ou primaria)").
     static QString ResumoTipo(TTipoErroBanco tipo);

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringConverter>
+#include <algorithm>
 
 #include "foundation/database/Conexao.h"
 #include "foundation/database/internal/Codificacao.h"
@@ -15,66 +16,124 @@ using namespace Interno;
 
 // ---- splitting ----
 
-std::vector<TItemScript> DividirScript(const QString& texto, QString& terminador) {
+namespace {
+
+// Reads a script one item at a time, each with the terminator in force when
+// it is reached: a script called in the middle of another may change it for
+// the rest of the run.
+class TDivisorScript {
+public:
+    explicit TDivisorScript(const QString& texto) : FTexto(texto) {}
+
+    // The next item, or nothing at the end of the text.
+    std::optional<TItemScript> Proximo(QString& terminador);
+
+private:
+    TItemScript Fechar(qsizetype fim, QString& terminador);
+    void ContarLinhas(qsizetype de, qsizetype ate) {
+        for (qsizetype k = de; k < ate; ++k)
+            if (FTexto[k] == u'\n') ++FLinha;
+    }
+
+    const QString& FTexto;
+    qsizetype FPosicao = 0;
+    int FLinha = 1;
+    int FNumero = 0;
+    qsizetype FInicio = -1;   // first character of the statement being read
+    int FLinhaInicio = 0;
+    bool FInicioLinha = true; // only blanks so far on this line
+};
+
+TItemScript TDivisorScript::Fechar(qsizetype fim, QString& terminador) {
     static const QRegularExpression setTerm(QStringLiteral("^SET\\s+TERM\\s+(\\S+)$"),
                                             QRegularExpression::CaseInsensitiveOption);
-    std::vector<TItemScript> itens;
-    const qsizetype n = texto.size();
-    qsizetype i = 0;
-    int linha = 1;
-    qsizetype inicio = -1;  // first character of the statement being read
-    int linhaInicio = 0;
-    auto contarLinhas = [&](qsizetype de, qsizetype ate) {
-        for (qsizetype k = de; k < ate; ++k)
-            if (texto[k] == u'\n') ++linha;
-    };
-    auto fechar = [&](qsizetype fim) {
-        TItemScript item;
-        item.Texto = texto.mid(inicio, fim - inicio).trimmed();
-        item.Linha = linhaInicio;
-        item.Numero = int(itens.size()) + 1;
-        const auto m = setTerm.match(item.Texto);
-        if (m.hasMatch()) terminador = m.captured(1);
-        itens.push_back(std::move(item));
-        inicio = -1;
-    };
-    while (i < n) {
+    TItemScript item;
+    item.Texto = FTexto.mid(FInicio, fim - FInicio).trimmed();
+    item.Linha = FLinhaInicio;
+    item.Numero = ++FNumero;
+    const auto m = setTerm.match(item.Texto);
+    if (m.hasMatch()) terminador = m.captured(1);
+    FInicio = -1;
+    return item;
+}
+
+std::optional<TItemScript> TDivisorScript::Proximo(QString& terminador) {
+    const qsizetype n = FTexto.size();
+    while (FPosicao < n) {
+        const qsizetype i = FPosicao;
         bool fechado;
         TTrecho tipo;
-        const qsizetype j = PularTrecho(texto, i, fechado, tipo);
+        const qsizetype j = PularTrecho(FTexto, i, fechado, tipo);
         if (j != i) {
-            if (tipo == TTrecho::Literal && inicio < 0) {
-                inicio = i;
-                linhaInicio = linha;
+            if (tipo == TTrecho::Literal && FInicio < 0) {
+                FInicio = i;
+                FLinhaInicio = FLinha;
             }
             if (!fechado) {
                 TItemScript item;
-                item.Linha = linha;
-                item.Numero = int(itens.size()) + 1;
+                item.Linha = FInicio >= 0 ? FLinhaInicio : FLinha;
+                item.Numero = ++FNumero;
                 item.Erro = tipo == TTrecho::Literal ? QStringLiteral("Texto entre aspas sem fechamento")
                                                      : QStringLiteral("Comentario sem fechamento");
-                if (inicio >= 0) item.Linha = linhaInicio;
-                item.Texto = inicio >= 0 ? texto.mid(inicio).trimmed() : QString();
-                itens.push_back(std::move(item));
-                return itens;
+                item.Texto = FInicio >= 0 ? FTexto.mid(FInicio).trimmed() : QString();
+                FInicio = -1;
+                FPosicao = n;
+                return item;
             }
-            contarLinhas(i, j);
-            i = j;
+            ContarLinhas(i, j);
+            FPosicao = j;
+            FInicioLinha = false;
             continue;
         }
-        if (!terminador.isEmpty() && QStringView(texto).mid(i).startsWith(terminador, Qt::CaseInsensitive)) {
-            if (inicio >= 0) fechar(i);
-            i += terminador.size();
+        if (!terminador.isEmpty() && QStringView(FTexto).mid(i).startsWith(terminador, Qt::CaseInsensitive)) {
+            // The terminator that ended the statement, not the one SET TERM may set now.
+            FPosicao += terminador.size();
+            FInicioLinha = false;
+            if (FInicio >= 0) return Fechar(i, terminador);
             continue;
         }
-        if (texto[i] == u'\n') ++linha;
-        else if (!texto[i].isSpace() && inicio < 0) {
-            inicio = i;
-            linhaInicio = linha;
+        if (FTexto[i] == u'@' && FInicioLinha) {
+            // "@NAME" on a line of its own calls another script of the run. No
+            // statement starts with "@", so the line also ends one left open.
+            if (FInicio >= 0) return Fechar(i, terminador);
+            qsizetype fim = FTexto.indexOf(u'\n', i);
+            if (fim < 0) fim = n;
+            TItemScript item;
+            item.Texto = FTexto.mid(i, fim - i).trimmed();
+            item.Linha = FLinha;
+            item.Numero = ++FNumero;
+            item.Chamada = item.Texto.mid(1).trimmed();
+            if (!terminador.isEmpty() && item.Chamada.endsWith(terminador, Qt::CaseInsensitive))
+                item.Chamada = item.Chamada.chopped(terminador.size()).trimmed();
+            if (item.Chamada.isEmpty()) item.Erro = QStringLiteral("Chamada de script sem nome");
+            FPosicao = fim;
+            return item;
         }
-        ++i;
+        if (FTexto[i] == u'\n') {
+            ++FLinha;
+            FInicioLinha = true;
+        } else if (!FTexto[i].isSpace()) {
+            FInicioLinha = false;
+            if (FInicio < 0) {
+                FInicio = i;
+                FLinhaInicio = FLinha;
+            }
+        }
+        ++FPosicao;
     }
-    if (inicio >= 0 && !texto.mid(inicio).trimmed().isEmpty()) fechar(n);
+    if (FInicio >= 0) {
+        if (!FTexto.mid(FInicio).trimmed().isEmpty()) return Fechar(n, terminador);
+        FInicio = -1;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::vector<TItemScript> DividirScript(const QString& texto, QString& terminador) {
+    std::vector<TItemScript> itens;
+    TDivisorScript divisor(texto);
+    while (auto item = divisor.Proximo(terminador)) itens.push_back(std::move(*item));
     return itens;
 }
 
@@ -182,23 +241,27 @@ public:
         if (FConexao) FPropria = FConexao->IniciarTransacao(FOpcoes.Transacao);
     }
 
-    TResultadoScript Executar(const std::vector<TScriptSql>& scripts) {
-        // Split everything first (the terminator carries over) so that progress knows the total.
+    // somentePrimeiro: the first script is the run, the others run where it calls them.
+    TResultadoScript Executar(const std::vector<TScriptSql>& scripts, bool somentePrimeiro = false) {
+        // Split everything first (the terminator carries over, calls expanded
+        // where they stand) so that progress knows the total.
         QString terminador = QStringLiteral(";");
-        std::vector<std::vector<TItemScript>> itens;
+        std::vector<TPasso> passos;
+        std::vector<size_t> pilha;
+        for (size_t s = 0; s < scripts.size() && (s == 0 || !somentePrimeiro); ++s)
+            Planejar(scripts, s, terminador, pilha, passos);
         int total = 0;
-        for (const TScriptSql& script : scripts) {
-            itens.push_back(DividirScript(script.Texto, terminador));
-            total += int(itens.back().size());
-        }
-        for (size_t s = 0; s < scripts.size() && !FResultado.Interrompido; ++s) {
-            Escrever(TTipoSaidaScript::Informacao, QStringLiteral("Script %1").arg(scripts[s].Nome));
-            for (const TItemScript& item : itens[s]) {
-                if (FResultado.Interrompido) break;
-                ++FResultado.Comandos;
-                ExecutarItem(scripts[s], item);
-                if (FOpcoes.AoProgredir) FOpcoes.AoProgredir(FResultado.Comandos, total);
+        for (const TPasso& p : passos)
+            if (p.Item) ++total;
+        for (const TPasso& passo : passos) {
+            if (FResultado.Interrompido) break;
+            if (!passo.Item) {
+                Escrever(TTipoSaidaScript::Informacao, QStringLiteral("Script %1").arg(passo.Script->Nome));
+                continue;
             }
+            ++FResultado.Comandos;
+            ExecutarItem(*passo.Script, *passo.Item);
+            if (FOpcoes.AoProgredir) FOpcoes.AoProgredir(FResultado.Comandos, total);
         }
         if (FConexao && FPropria.Ativa()) {
             if (FResultado.Interrompido) {
@@ -223,6 +286,40 @@ public:
     }
 
 private:
+    // One step of the run: entering a script (no item) or one of its items.
+    struct TPasso {
+        const TScriptSql* Script = nullptr;
+        std::optional<TItemScript> Item;
+    };
+
+    void Planejar(const std::vector<TScriptSql>& scripts, size_t indice, QString& terminador,
+                  std::vector<size_t>& pilha, std::vector<TPasso>& passos) {
+        const TScriptSql& script = scripts[indice];
+        pilha.push_back(indice);
+        passos.push_back({&script, std::nullopt});
+        TDivisorScript divisor(script.Texto);
+        while (std::optional<TItemScript> proximo = divisor.Proximo(terminador)) {
+            TItemScript& item = *proximo;
+            if (item.Chamada.isEmpty() || !item.Erro.isEmpty()) {
+                passos.push_back({&script, std::move(item)});
+                continue;
+            }
+            const auto chamado = std::find_if(scripts.begin(), scripts.end(),
+                                              [&](const TScriptSql& s) { return s.Nome == item.Chamada; });
+            const size_t k = size_t(chamado - scripts.begin());
+            if (chamado == scripts.end())
+                item.Erro = QStringLiteral("Script %1 nao encontrado entre os scripts da execucao").arg(item.Chamada);
+            else if (std::find(pilha.begin(), pilha.end(), k) != pilha.end())
+                item.Erro = QStringLiteral("Chamada circular do script %1").arg(item.Chamada);
+            if (!item.Erro.isEmpty()) {
+                passos.push_back({&script, std::move(item)});
+                continue;
+            }
+            Planejar(scripts, k, terminador, pilha, passos);
+        }
+        pilha.pop_back();
+    }
+
     TTransacao& Atual() { return FExterna ? *FExterna : FPropria; }
 
     void Escrever(TTipoSaidaScript tipo, const QString& linha) {
@@ -351,6 +448,11 @@ TResultadoScript TExecutorScript::Executar(TConexao& conexao, const std::vector<
 TResultadoScript TExecutorScript::Executar(TTransacao& transacao, const std::vector<TScriptSql>& scripts) {
     if (!transacao.Ativa()) throw EBancoDados(TTipoErroBanco::UsoIndevido, QStringLiteral("Transacao encerrada"));
     return TExecucao(FOpcoes, nullptr, &transacao).Executar(scripts);
+}
+
+TResultadoScript TExecutorScript::ExecutarPrimeiro(TTransacao& transacao, const std::vector<TScriptSql>& scripts) {
+    if (!transacao.Ativa()) throw EBancoDados(TTipoErroBanco::UsoIndevido, QStringLiteral("Transacao encerrada"));
+    return TExecucao(FOpcoes, nullptr, &transacao).Executar(scripts, true);
 }
 
 TResultadoScript TExecutorScript::Executar(TConexao& conexao, const QString& texto, const QString& nome) {

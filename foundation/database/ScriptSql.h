@@ -8,6 +8,9 @@
 //   SET AUTODDL ON|OFF (SET AUTO)    commit each DDL statement right after it runs
 //   SET TERM x                       change the terminator
 //   SET BAIL ON|OFF                  stop at the first error / go on
+//   @NAME (a line of its own)        run the script of that name of the same
+//                                    run there (a missing name or a call back
+//                                    into a script being run fails)
 //   SET NAMES, SET SQL DIALECT 3, SET ECHO, LIST, COUNT, STATS, PLAN,
 //   PLANONLY, TIME, WARNINGS, HEADING, BLOB, ROWCOUNT, WIDTH  accepted, no effect
 // Other isql commands (CONNECT, CREATE DATABASE, SET TRANSACTION, SHOW, INPUT,
@@ -104,6 +107,10 @@ public:
     // Runs the scripts in order as one script (the terminator carries over).
     TResultadoScript Executar(TConexao& conexao, const std::vector<TScriptSql>& scripts);
     TResultadoScript Executar(TTransacao& transacao, const std::vector<TScriptSql>& scripts);
+    // Runs the first script only; the others run where a "@NAME" line calls
+    // them. Every script is split before the first statement runs, so the
+    // progress total covers the called ones too.
+    TResultadoScript ExecutarPrimeiro(TTransacao& transacao, const std::vector<TScriptSql>& scripts);
     TResultadoScript Executar(TConexao& conexao, const QString& texto, const QString& nome = QStringLiteral("script"));
     TResultadoScript Executar(TTransacao& transacao, const QString& texto, const QString& nome = QStringLiteral("script"));
 
@@ -119,9 +126,13 @@ struct TItemScript {
     int Linha = 0;
     int Numero = 0;
     QString Erro;     // a syntax fault (unterminated literal or comment)
+    QString Chamada;  // for a "@NAME" line: the script it calls
 };
 // Splits a script into statements, applying SET TERM as it goes (SET TERM
-// items are returned too, with their text). `terminador` is in/out.
+// items are returned too, with their text). A line whose first character
+// (blanks aside) is "@" is an item of its own, the call of the script named
+// after it (a terminator after the name is dropped), and ends a statement left
+// without its terminator. `terminador` is in/out.
 std::vector<TItemScript> DividirScript(const QString& texto, QString& terminador);
 
 // Reads a script file: UTF-8 or UTF-16 with a byte-order mark, else UTF-8

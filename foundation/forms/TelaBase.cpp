@@ -108,6 +108,8 @@ void TFrmBasico::done(int Resultado) {
     if (!FormCloseQuery()) return;
     FModalResultado = Resultado;
     QDialog::done(Resultado);
+    // The window it stood over takes the keyboard back, whatever the window manager does.
+    if (QWidget* dono = parentWidget(); dono && dono->isVisible()) dono->window()->activateWindow();
 }
 
 void TFrmBasico::closeEvent(QCloseEvent* e) {

@@ -120,6 +120,22 @@ TFrmBasicoDialogo::TFrmBasicoDialogo(QWidget* Dono, const QString& LegendaProjet
     connect(btnCancelar, &QPushButton::clicked, this, [this] { btnCancelarClick(); });
 }
 
+void TFrmBasicoDialogo::showEvent(QShowEvent* e) {
+    TFrmBasico::showEvent(e);
+    if (!FPrimeiraExibicao) return;
+    FPrimeiraExibicao = false;
+    QWidget* foco = focusWidget();
+    if (foco && pnlConteudo->isAncestorOf(foco)) return;
+    // The first field of the content in the tab order.
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (pnlConteudo->isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() &&
+            (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+}
+
 void TFrmBasicoDialogo::btnConfirmarClick() { FecharCom(Mensagens::mrOk); }
 
 void TFrmBasicoDialogo::btnCancelarClick() { FecharCom(Mensagens::mrCancel); }

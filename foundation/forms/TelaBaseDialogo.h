@@ -41,6 +41,9 @@ protected:
     virtual void btnConfirmarClick();
     virtual void btnCancelarClick();
     bool FormKeyDown(QKeyEvent* e) override;
+    // At the first show the focus goes to the content's first field, not to
+    // the footer buttons the base created first.
+    void showEvent(QShowEvent* e) override;
 
     QWidget* pnlTop = nullptr;
     QLabel* imgFundoTitulo = nullptr;
@@ -54,6 +57,7 @@ protected:
 
 private:
     bool FMostrarMenuFiscal = true;
+    bool FPrimeiraExibicao = true;
 };
 
 } // namespace Kestro::PDV::Apresentacao

@@ -213,13 +213,17 @@ TModalResult Exibir(const TExibicao& p) {
     TModalResult resultado = mrNone;
     QPointer<TfrmMensagemFundoVCL> fundo;
     QPointer<TfrmMensagemVCL> janela;
+    QPointer<QWidget> donoAtivo;
     auto liberar = [&] {
         delete janela.data();
         delete fundo.data();
         --e.ProfundidadeModal;
+        // The window the message stood over takes the keyboard back.
+        if (donoAtivo && donoAtivo->isVisible()) donoAtivo->window()->activateWindow();
     };
     try {
         QWidget* dono = DonoAtual();
+        donoAtivo = dono;
         const QRect area = AreaMensagem(dono, false);
         fundo = new TfrmMensagemFundoVCL;
         fundo->setGeometry(area);

@@ -1,5 +1,7 @@
 #include "foundation/startup/ConexaoLocal.h"
 
+#include "foundation/tablecontrol/ControleInclusaoExclusao.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -98,7 +100,8 @@ void DefinirConexaoServidorDMC(TConfigFile& config, const QString& servidor, con
     BancoDados::DefinirConexaoNomeada(QLatin1String(NomeConexaoServidorDMC), ParametrosConexao(e, config.ConexaoLocal()));
 }
 
-void GravarRegistroTerminal(TConexao* conexao, int terminal, int modo, const QString& endereco) {
+void GravarRegistroTerminal(TConexao* conexao, int terminal, int modo, const QString& endereco,
+                            const Fiscal::TControleInEx* controle) {
     if (!conexao) throw EArgumentNilException(QStringLiteral("Conexao"));
     if (terminal <= 0) throw EArgumentException(QStringLiteral("Configure o numero do caixa antes de operar."));
     if (terminal > 32767) throw EArgumentException(QStringLiteral("Numero do caixa excede o cadastro local"));
@@ -114,6 +117,8 @@ void GravarRegistroTerminal(TConexao* conexao, int terminal, int modo, const QSt
     if (conexao->EmTransacao()) throw EInvalidOpException(QStringLiteral("Registro do caixa exige transacao propria"));
 
     BancoDados::TTransacao tx = conexao->IniciarTransacao(BancoDados::TOpcoesTransacao::Padrao());
+    const bool novo = controle && !tx.ConsultarRegistro(QStringLiteral("select 1 from TB_ECF where ECF_ID = :ID"),
+                                                        {{QStringLiteral("ID"), terminal}});
     if (ip.isEmpty())
         tx.Executar(QStringLiteral("update or insert into TB_ECF (ECF_ID, TIPO) values (:ID, :TIPO) matching (ECF_ID)"),
                     {{QStringLiteral("ID"), terminal}, {QStringLiteral("TIPO"), tipo}});
@@ -121,16 +126,18 @@ void GravarRegistroTerminal(TConexao* conexao, int terminal, int modo, const QSt
         tx.Executar(QStringLiteral("update or insert into TB_ECF (ECF_ID, TIPO, NUMERO_IP) values (:ID, :TIPO, :IP) "
                                    "matching (ECF_ID)"),
                     {{QStringLiteral("ID"), terminal}, {QStringLiteral("TIPO"), tipo}, {QStringLiteral("IP"), ip}});
+    if (novo) controle->RegistrarInclusoes(tx, QStringLiteral("TB_ECF"), 1);
     tx.Confirmar();
 }
 
 void RegistrarTerminalBanco(const TFabricaConexaoLocal& criarConexao, int terminal, int modo,
                             const std::function<QString()>& lerEndereco,
-                            const std::function<void(TConexao&)>& definirSessao) {
+                            const std::function<void(TConexao&)>& definirSessao,
+                            const Fiscal::TControleInEx* controle) {
     TConexao conexao = criarConexao();
     conexao.Abrir();
     if (definirSessao) definirSessao(conexao);
-    GravarRegistroTerminal(&conexao, terminal, modo, lerEndereco ? lerEndereco() : QString());
+    GravarRegistroTerminal(&conexao, terminal, modo, lerEndereco ? lerEndereco() : QString(), controle);
 }
 
 } // namespace Kestro::PDV::Infraestrutura

@@ -20,6 +20,10 @@
 #include "foundation/config/ConfigFile.h"
 #include "foundation/database/Conexao.h"
 
+namespace Kestro::PDV::Fiscal {
+class TControleInEx;
+}
+
 namespace Kestro::PDV::Infraestrutura {
 
 inline constexpr char NomeConexaoServidorDMC[] = "CONEXAO_SERVIDOR_DMC";
@@ -78,14 +82,17 @@ void DefinirConexaoServidorDMC(Configuracao::TConfigFile& config, const QString&
 // "Numero do caixa excede o cadastro local", "Modo do caixa nao configurado",
 // "Endereco do caixa excede o cadastro local", EInvalidOpException
 // "Registro do caixa exige transacao propria", and database errors (the row
-// is then unchanged).
-void GravarRegistroTerminal(BancoDados::TConexao* conexao, int terminal, int modo, const QString& endereco);
+// is then unchanged). With `controle`, a terminal row that was new is added
+// to the row-count control of TB_ECF in the same transaction.
+void GravarRegistroTerminal(BancoDados::TConexao* conexao, int terminal, int modo, const QString& endereco,
+                            const Fiscal::TControleInEx* controle = nullptr);
 
 // Takes a new connection from the factory, opens it, sets the session key,
 // asks for the address and registers the terminal; the connection is closed in
 // every case.
 void RegistrarTerminalBanco(const TFabricaConexaoLocal& criarConexao, int terminal, int modo,
                             const std::function<QString()>& lerEndereco,
-                            const std::function<void(BancoDados::TConexao&)>& definirSessao);
+                            const std::function<void(BancoDados::TConexao&)>& definirSessao,
+                            const Fiscal::TControleInEx* controle = nullptr);
 
 } // namespace Kestro::PDV::Infraestrutura

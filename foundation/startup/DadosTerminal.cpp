@@ -1,9 +1,15 @@
 #include "foundation/startup/DadosTerminal.h"
 
-#include <memory>
+#include <QThread>
 
-#include "foundation/core/Hash.h"
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "foundation/core/SenhaArmazenada.h"
 #include "foundation/database/Conexao.h"
+#include "foundation/database/ErroBanco.h"
 #include "foundation/database/Transacao.h"
 
 namespace Kestro::PDV::Infraestrutura {
@@ -81,9 +87,40 @@ int DecidirAvisoFechamento(const QString& aviso, const std::function<bool()>& fe
 
 int ConferirSenhaUsuario(bool encontrado, const std::function<QString()>& lerSenha, const QString& senhaDigitada) {
     if (!encontrado) return 0;
-    const QByteArray guardada = Kestro::Sha256(lerSenha().toUpper().toUtf8());
-    const QByteArray digitada = Kestro::Sha256(senhaDigitada.toUpper().toUtf8());
-    return Kestro::IguaisTempoConstante(guardada, digitada) ? 2 : 1;
+    return Kestro::SenhaConfere(lerSenha(), senhaDigitada) ? 2 : 1;
+}
+
+int ConverterSenhasEmClaro(BancoDados::TConexao& conexao) {
+    for (int tentativa = 1;; ++tentativa) {
+        try {
+            BancoDados::TTransacao tx = conexao.IniciarTransacao(BancoDados::TOpcoesTransacao::Padrao());
+            std::vector<std::pair<int, std::optional<QString>>> emClaro;
+            {
+                BancoDados::TResultado r = tx.Consultar(
+                    QStringLiteral("select ID_USUARIO, SENHA from TB_USUARIO where SENHA is null or SENHA not starting "
+                                   "with '$argon2' order by ID_USUARIO"));
+                while (r.Proximo())
+                    emClaro.emplace_back(int(r.Inteiro(0)), r.Nulo(1) ? std::nullopt : std::optional(r.Texto(1)));
+            }
+            int convertidas = 0;
+            for (const auto& [id, senha] : emClaro) {
+                // Guarded by the value read: a row another writer changed meanwhile is left to it.
+                const BancoDados::TValor antiga = senha ? BancoDados::TValor(*senha) : BancoDados::TValor();
+                convertidas +=
+                    int(tx.Executar(QStringLiteral("update TB_USUARIO set SENHA = :NOVA where ID_USUARIO = :ID "
+                                                   "and SENHA is not distinct from :ANTIGA"),
+                                    {{QStringLiteral("NOVA"), Kestro::FormaArmazenadaSenha(senha.value_or(QString()))},
+                                     {QStringLiteral("ID"), id},
+                                     {QStringLiteral("ANTIGA"), antiga}}));
+            }
+            tx.Confirmar();
+            return convertidas;
+        } catch (const BancoDados::EBancoDados& e) {
+            // Another terminal converting the same rows: its commit leaves nothing to do here.
+            if (!e.ConflitoBloqueio() || tentativa >= 3) throw;
+            QThread::msleep(200);
+        }
+    }
 }
 
 } // namespace Kestro::PDV::Infraestrutura

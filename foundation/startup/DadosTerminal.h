@@ -103,10 +103,18 @@ int AvaliarViradaMovimento(bool diaAberto, const QDate& dataMovimento, const QDa
 int DecidirAvisoFechamento(const QString& aviso, const std::function<bool()>& fechamentoAutomatico,
                            const std::function<bool()>& vendaAberta);
 
-// Typed password against the stored one, ignoring letter case (the stored
-// format of the users' table forces a plain comparison). Compared through
-// digests in time independent of the contents. 0 user not found, 1 wrong, 2 right.
+// Typed password against the stored form of the users' table
+// (foundation/core/SenhaArmazenada.h), ignoring the case of ASCII letters.
+// 0 user not found (the reader is not called), 1 wrong, 2 right; a stored
+// value in clear or corrupt is always wrong.
 int ConferirSenhaUsuario(bool encontrado, const std::function<QString()>& lerSenha, const QString& senhaDigitada);
+
+// Converts every password of TB_USUARIO still in clear (an older database's
+// rows, NULL read as the empty password it stood for) into the stored form,
+// in one transaction; a value that starts as the stored form is left as it
+// is. Returns how many rows were converted. Runs at each start; a second
+// terminal converting at the same time makes this one try again.
+int ConverterSenhasEmClaro(BancoDados::TConexao& conexao);
 
 using Kestro::MensagemExcecao;
 using Kestro::NomeClasseExcecao;

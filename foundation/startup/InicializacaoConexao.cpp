@@ -203,6 +203,9 @@ void TDtmConexao::InicializarInterno(const TInicializacaoConexaoPDV& operacoes) 
     DefinirChaveSessao(*FConexaoDatasets);
 
     if (FAmbiente.AtualizarEsquema) FAmbiente.AtualizarEsquema();
+    // An older database kept the users' passwords in clear.
+    if (const int convertidas = ConverterSenhasEmClaro(*FConexaoDatasets); convertidas > 0)
+        RegistrarLogPDV(QStringLiteral("Senhas de %1 usuario(s) convertidas para a forma protegida").arg(convertidas));
 
     InformarStatusInicializacao(QStringLiteral("Carregando configurações do terminal..."), 1);
     const bool configuracaoConectada = FConfig.Conectado();

@@ -4,17 +4,17 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "foundation/config/IniTipado.h"
 #include "foundation/core/ArquivoAtomico.h"
 #include "foundation/core/Hash.h"
+#include "foundation/core/LeituraArquivo.h"
 #include "foundation/log/DiretoriosAplicativo.h"
+#include "nfce/document/DFeException.h"
+#include "nfce/sefaz/ssl/ChavePrivadaRSA.h"
 
 namespace Kestro::PDV::Fiscal {
 
@@ -81,43 +81,40 @@ bool DigestoValido(const QString& digesto) {
     return true;
 }
 
+[[noreturn]] void Inseguro(const QString& arquivo) {
+    throw EChaveAssinaturaEAD(QStringLiteral("Arquivo da chave EAD recusado: exige arquivo comum do usuario do PDV com "
+                                             "permissao 0600 (") +
+                              arquivo + QStringLiteral(")."));
+}
+
 // The file's bytes: a regular file of this user, no symbolic link, no access
 // for group or others and no execution, 1 to 2560 bytes.
 QByteArray LerArquivoProtegido(const QString& arquivo) {
-    const int fd = ::open(QFile::encodeName(arquivo).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
+    try {
+        return LerArquivoRegular(arquivo, TamanhoMaximoChaveEAD, 1, [&arquivo](const TInfoArquivo& info) {
+            if (info.Dono != ::geteuid() || (info.Permissoes & 0177) != 0)
+                Inseguro(arquivo);
+        });
+    } catch (const ERecusaArquivo& e) {
+        if (e.Motivo() == TMotivoRecusaArquivo::Ausente)
             Ausente(arquivo);
-        throw EChaveAssinaturaEAD(QStringLiteral("Arquivo da chave EAD recusado: exige arquivo comum do usuario do "
-                                                 "PDV com permissao 0600 (") +
-                                  arquivo + QStringLiteral(")."));
+        if (e.Motivo() == TMotivoRecusaArquivo::ForaDoLimite)
+            Invalido();
+        Inseguro(arquivo);
     }
-    struct TFechar {
-        int fd;
-        ~TFechar() { ::close(fd); }
-    } fechar{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 0177) != 0)
-        throw EChaveAssinaturaEAD(QStringLiteral("Arquivo da chave EAD recusado: exige arquivo comum do usuario do "
-                                                 "PDV com permissao 0600 (") +
-                                  arquivo + QStringLiteral(")."));
-    if (st.st_size < 1 || st.st_size > TamanhoMaximoChaveEAD)
-        Invalido();
-    QByteArray dados(qsizetype(st.st_size), '\0');
-    qsizetype lidos = 0;
-    while (lidos < dados.size()) {
-        const ssize_t n = ::read(fd, dados.data() + lidos, size_t(dados.size() - lidos));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        lidos += n;
+}
+
+// The file handed to the install command, bounded as the key file.
+QByteArray LerOrigem(const QString& origem) {
+    try {
+        return LerArquivoRegular(origem, TamanhoMaximoChaveEAD, 1);
+    } catch (const ERecusaArquivo& e) {
+        if (e.Motivo() == TMotivoRecusaArquivo::Ausente)
+            throw EChaveAssinaturaEAD(QStringLiteral("Arquivo da chave EAD nao encontrado: ") + origem);
+        if (e.Motivo() == TMotivoRecusaArquivo::ForaDoLimite)
+            Invalido();
+        throw EChaveAssinaturaEAD(QStringLiteral("Arquivo da chave EAD recusado: ") + e.Mensagem());
     }
-    if (lidos != dados.size()) {
-        Zerar(dados);
-        Invalido();
-    }
-    return dados;
 }
 
 } // namespace
@@ -148,18 +145,14 @@ QByteArray CarregarChaveAssinaturaEAD(const TConfiguracaoChaveEAD& configuracao)
 
 QString InstalarChaveAssinaturaEAD(const QString& origem, Configuracao::TIniTipado& config,
                                    const QString& pastaConfiguracao) {
-    TSegredo pem;
-    {
-        QFile f(origem);
-        if (!f.open(QIODevice::ReadOnly))
-            throw EChaveAssinaturaEAD(QStringLiteral("Arquivo da chave EAD nao encontrado: ") + origem);
-        if (f.size() < 1 || f.size() > TamanhoMaximoChaveEAD)
-            Invalido();
-        pem.Dados = f.readAll();
-    }
-    if (pem.Dados.isEmpty() || pem.Dados.size() > TamanhoMaximoChaveEAD)
-        Invalido();
+    TSegredo pem{LerOrigem(origem)};
     const QString digesto = DigestoDER(pem.Dados);
+    // Only a key that signs is recorded: a PEM of anything else never becomes the EAD key.
+    try {
+        ConferirChavePrivadaRSA(pem.Dados);
+    } catch (const EKacDFeException&) {
+        Invalido();
+    }
 
     const TConfiguracaoChaveEAD atual = TConfiguracaoChaveEAD::Ler(config, pastaConfiguracao);
     const QString destino = QFileInfo(atual.Arquivo).absoluteFilePath();

@@ -46,10 +46,12 @@ inline constexpr int TamanhoMaximoChaveEAD = 2560;
 // do PDV."). The decoded bytes are zeroed before it returns.
 QByteArray CarregarChaveAssinaturaEAD(const TConfiguracaoChaveEAD& configuracao);
 
-// Installs a key file: checks it as the loader does (size and Base64), writes
-// it to the configured path with mode 0600 (through a temporary, flushed and
-// renamed), records the path and its digest in `config`, loads it back and
-// returns the digest.
+// Installs a key file (a regular file of 1 to 2560 bytes, never a link or a
+// FIFO): checks it as the loader does (size and Base64) and proves it is an
+// RSA private key that signs ("Recurso de assinatura EAD invalido."
+// otherwise), writes it to the configured path with mode 0600 (through a
+// temporary, flushed and renamed), records the path and its digest in
+// `config`, loads it back and returns the digest.
 QString InstalarChaveAssinaturaEAD(const QString& origem, Configuracao::TIniTipado& config,
                                    const QString& pastaConfiguracao);
 

@@ -1,6 +1,6 @@
-// The tax authority's rate guard. Sources beyond this store's journal (the
-// legacy NFC-e journal, the queries of historic cancellations) are counted
-// once their tables exist: they belong to areas that add them to the schema.
+// The tax authority's rate guard over every journal of outside calls: this
+// store's, the legacy NFC-e journal's, the queries of historic cancellations
+// and of the rejection 562.
 #include <algorithm>
 
 #include "foundation/database/ErroBanco.h"
@@ -12,17 +12,6 @@ using namespace BancoDados;
 using Vendas::TUnidadeTrabalho;
 
 namespace {
-
-struct TFontesOpcionais {
-    bool Legado = false;
-    bool Historico = false;
-};
-
-TFontesOpcionais FontesOpcionais(TUnidadeTrabalho& u) {
-    return {u.TabelaExiste(QStringLiteral("TB_PDV_FISC_LEG_TENT")) &&
-                u.TabelaExiste(QStringLiteral("TB_PDV_FISC_LEG_RES")),
-            u.TabelaExiste(QStringLiteral("TB_PDV_CANCEL_HIST_CONS"))};
-}
 
 // Seconds from now until the moment M of the subquery plus 3601 s, rounded
 // up, within 1..86400; 0 when the subquery has no moment.
@@ -55,7 +44,6 @@ void VerificarLimiteComunicacaoFiscal(TUnidadeTrabalho& u, const QString& chave,
     if (!trava)
         throw EInvalidOpException(QStringLiteral("Trava de comunicacao fiscal nao inicializada"));
 
-    const TFontesOpcionais fontes = FontesOpcionais(u);
     const bool consulta = acao == AcaoConsultar;
 
     // Pause after an improper-use answer (656) of the issuer and environment.
@@ -63,24 +51,20 @@ void VerificarLimiteComunicacaoFiscal(TUnidadeTrabalho& u, const QString& chave,
         "select max(T.CONCLUIDA_EM) as M from TB_PDV_FISCAL_TENTATIVA T join TB_PDV_FISCAL_DOCUMENTO D on D.ID = "
         "T.ID_DOCUMENTO where T.CSTAT = 656 and T.CONCLUIDA_EM > dateadd(-3600 second to current_timestamp) and "
         "T.ACAO = :ACAO and D.CNPJ = :CNPJ and D.AMBIENTE = :AMB");
-    if (fontes.Legado)
-        ultima656 += QStringLiteral(
-            " union all select max(LT.CONCLUIDA_EM) from TB_PDV_FISC_LEG_TENT LT join TB_PDV_FISC_LEG_RES LR on "
-            "LR.CHAVE = LT.CHAVE and LR.AMBIENTE = LT.AMBIENTE where LT.CSTAT = 656 and LT.CONCLUIDA_EM > "
-            "dateadd(-3600 second to current_timestamp) and LT.ACAO = :ACAO and LR.CNPJ = :CNPJ and LR.AMBIENTE = "
-            ":AMB");
+    ultima656 += QStringLiteral(
+        " union all select max(LT.CONCLUIDA_EM) from TB_PDV_FISC_LEG_TENT LT join TB_PDV_FISC_LEG_RES LR on "
+        "LR.CHAVE = LT.CHAVE and LR.AMBIENTE = LT.AMBIENTE where LT.CSTAT = 656 and LT.CONCLUIDA_EM > "
+        "dateadd(-3600 second to current_timestamp) and LT.ACAO = :ACAO and LR.CNPJ = :CNPJ and LR.AMBIENTE = "
+        ":AMB");
     if (consulta) {
-        if (fontes.Historico) {
-            const QString historico = QStringLiteral(
-                " from TB_PDV_CANCEL_HIST_CONS HC join TB_PDV_CANCEL_HIST H on H.ID = HC.ID_PEDIDO join "
-                "TB_PDV_DOCUMENTO_HIST DH on DH.ID = H.ID_DOCUMENTO where DH.CNPJ = :CNPJ and DH.AMBIENTE = :AMB and ");
-            ultima656 +=
-                QStringLiteral(" union all select max(HC.CONCLUIDA_EM)") + historico +
-                QStringLiteral("HC.CSTAT = 656 and HC.CONCLUIDA_EM > dateadd(-3600 second to current_timestamp)");
-            ultima656 += QStringLiteral(" union all select max(HC.TARDIO_EM)") + historico +
-                         QStringLiteral("HC.TARDIO_CSTAT = 656 and HC.TARDIO_EM > dateadd(-3600 second to "
-                                        "current_timestamp)");
-        }
+        const QString historico = QStringLiteral(
+            " from TB_PDV_CANCEL_HIST_CONS HC join TB_PDV_CANCEL_HIST H on H.ID = HC.ID_PEDIDO join "
+            "TB_PDV_DOCUMENTO_HIST DH on DH.ID = H.ID_DOCUMENTO where DH.CNPJ = :CNPJ and DH.AMBIENTE = :AMB and ");
+        ultima656 += QStringLiteral(" union all select max(HC.CONCLUIDA_EM)") + historico +
+                     QStringLiteral("HC.CSTAT = 656 and HC.CONCLUIDA_EM > dateadd(-3600 second to current_timestamp)");
+        ultima656 += QStringLiteral(" union all select max(HC.TARDIO_EM)") + historico +
+                     QStringLiteral("HC.TARDIO_CSTAT = 656 and HC.TARDIO_EM > dateadd(-3600 second to "
+                                    "current_timestamp)");
         ultima656 += QStringLiteral(
             " union all select max(C.CONCLUIDA_EM) from TB_PDV_FISC_CONS_562 C where C.CSTAT = 656 and C.CONCLUIDA_EM "
             "> dateadd(-3600 second to current_timestamp) and C.CNPJ = :CNPJ and C.AMBIENTE = :AMB");
@@ -101,17 +85,13 @@ void VerificarLimiteComunicacaoFiscal(TUnidadeTrabalho& u, const QString& chave,
         "select T.INICIADA_EM as I from TB_PDV_FISCAL_DOCUMENTO D left join TB_PDV_FISCAL_TENTATIVA T on "
         "T.ID_DOCUMENTO = D.ID and T.ACAO = 'CONSULTAR' where D.CHAVE = :K and D.AMBIENTE = :AMB and T.INICIADA_EM > "
         "dateadd(-3600 second to current_timestamp)");
-    if (fontes.Legado)
-        inicios +=
-            QStringLiteral(" union all select LT.INICIADA_EM from TB_PDV_FISC_LEG_TENT LT where LT.CHAVE = :K and "
-                           "LT.AMBIENTE = :AMB and LT.ACAO = 'CONSULTAR' and LT.INICIADA_EM > "
-                           "dateadd(-3600 second to current_timestamp)");
-    if (fontes.Historico)
-        inicios +=
-            QStringLiteral(" union all select HC.INICIADA_EM from TB_PDV_CANCEL_HIST_CONS HC join "
-                           "TB_PDV_CANCEL_HIST H on H.ID = HC.ID_PEDIDO join TB_PDV_DOCUMENTO_HIST DH on DH.ID = "
-                           "H.ID_DOCUMENTO where DH.CHAVE = :K and DH.AMBIENTE = :AMB and HC.INICIADA_EM > "
-                           "dateadd(-3600 second to current_timestamp)");
+    inicios += QStringLiteral(" union all select LT.INICIADA_EM from TB_PDV_FISC_LEG_TENT LT where LT.CHAVE = :K and "
+                              "LT.AMBIENTE = :AMB and LT.ACAO = 'CONSULTAR' and LT.INICIADA_EM > "
+                              "dateadd(-3600 second to current_timestamp)");
+    inicios += QStringLiteral(" union all select HC.INICIADA_EM from TB_PDV_CANCEL_HIST_CONS HC join "
+                              "TB_PDV_CANCEL_HIST H on H.ID = HC.ID_PEDIDO join TB_PDV_DOCUMENTO_HIST DH on DH.ID = "
+                              "H.ID_DOCUMENTO where DH.CHAVE = :K and DH.AMBIENTE = :AMB and HC.INICIADA_EM > "
+                              "dateadd(-3600 second to current_timestamp)");
     inicios +=
         QStringLiteral(" union all select C.INICIADA_EM from TB_PDV_FISC_CONS_562 C where C.CHAVE_CONSULTADA = :K "
                        "and C.AMBIENTE = :AMB and C.INICIADA_EM > dateadd(-3600 second to current_timestamp)");

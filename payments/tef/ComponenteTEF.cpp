@@ -9,6 +9,7 @@
 
 #include "foundation/log/DiretoriosAplicativo.h"
 #include "payments/tef/CliSiTef.h"
+#include "payments/tef/internal/FlagEscopo.h"
 #include "payments/tef/internal/TextoTEF.h"
 #include "printing/danfe/RelatorioGrafico.h"
 
@@ -23,18 +24,6 @@ namespace {
 QString EventoNaoImplementado(const QString& evento) {
     return QStringLiteral("Evento %1 não foi implementado na sua aplicação").arg(evento);
 }
-
-// Clears a flag when the scope ends, also by an exception.
-class TFlagEscopo {
-public:
-    explicit TFlagEscopo(bool& flag) : FFlag(flag) { FFlag = true; }
-    ~TFlagEscopo() { FFlag = false; }
-    TFlagEscopo(const TFlagEscopo&) = delete;
-    TFlagEscopo& operator=(const TFlagEscopo&) = delete;
-
-private:
-    bool& FFlag;
-};
 
 } // namespace
 
@@ -290,7 +279,7 @@ void TKacTEFAPIComum::Inicializar() {
     if (!ArqLOG.isEmpty() && QFileInfo(ArqLOG).fileName() == ArqLOG)
         ArqLOG = Infraestrutura::DiretorioAplicativoPDV() + ArqLOG;
 
-    const TFlagEscopo inicializando(fpInicializando);
+    const Interno::TFlagEscopo inicializando(fpInicializando);
     try {
         fpTEFAPIClass->Inicializar();
         if (fTratamentoTransacaoInicializacao == TKacTEFTratamentoTransacaoInicializacao::tefopiCancelarOuEstornar) {

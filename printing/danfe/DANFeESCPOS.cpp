@@ -4,6 +4,7 @@
 
 #include "nfce/document/ChaveAcesso.h"
 #include "printing/PosPrinter.h"
+#include "printing/danfe/RelatorioGrafico.h"
 
 namespace Kestro::PDV::Impressao {
 
@@ -138,7 +139,10 @@ void TKacNFeDANFeESCPOS::MontarDANFE(TContexto& c) {
     Consulta(c);
 
     const QString qr = TextoQRCode(c);
-    if (c.ModoPagina && ImprimeQRCodeLateral) {
+    const int q = c.ModoPagina && ImprimeQRCodeLateral ? p.CalcularAlturaQRCodeAlfaNumM(qr) : 0;
+    const int l = static_cast<int>(std::trunc(std::max(0, 270 - q / 2) / 2.0));
+    const int moduloLateral = q > 0 ? ModuloQRCodeLateral(c, qr, 270 - l) : 0;
+    if (moduloLateral > 0) {
         c.Linhas << QStringLiteral(" ");
         QStringList texto;
         texto << QString();
@@ -155,11 +159,9 @@ void TKacNFeDANFeESCPOS::MontarDANFE(TContexto& c) {
         }
         texto << mensagem;
         const QStringList linhas = texto.join(u'\n').split(u'\n');
-        const int q = p.CalcularAlturaQRCodeAlfaNumM(qr);
         const int h = std::max(p.CalcularAlturaTexto(static_cast<int>(linhas.size())), q);
-        const int l = static_cast<int>(std::trunc(std::max(0, 270 - q / 2) / 2.0));
         QStringList blocoQr;
-        BlocoQRCode(c, qr, false, true, blocoQr);
+        BlocoQRCode(c, qr, false, moduloLateral, blocoQr);
         c.Linhas << QStringLiteral("<mp>") + p.ConfigurarRegiaoModoPagina(l, 0, h, 270 - l, 0) + blocoQr.join(u'\n');
         c.Linhas << p.ConfigurarRegiaoModoPagina(270, 0, h, 325, 0) + linhas.join(u'\n') + QStringLiteral("</mp>");
     } else {
@@ -167,7 +169,7 @@ void TKacNFeDANFeESCPOS::MontarDANFE(TContexto& c) {
         Identificacao(c, false, c.Linhas);
         ObservacoesFiscais(c, c.Linhas);
         MensagemFiscal(c, u' ');
-        BlocoQRCode(c, qr, false, false, c.Linhas);
+        BlocoQRCode(c, qr, false, 0, c.Linhas);
     }
     Observacoes(c);
     Tributos(c);
@@ -443,12 +445,24 @@ void TKacNFeDANFeESCPOS::ObservacoesFiscais(TContexto& c, QStringList& destino) 
         destino << c.P + d.procNFe.xMsg;
 }
 
-void TKacNFeDANFeESCPOS::BlocoQRCode(TContexto& c, const QString& qr, bool legenda, bool reduzir, QStringList& destino) {
+int TKacNFeDANFeESCPOS::ModuloQRCodeLateral(TContexto& c, const QString& qr, int coluna) const {
+    // The DANFE NFC-e manual asks for a QR code of at least 25 mm: 200 dots
+    // at the receipt printer's 203 dpi.
+    constexpr int kPontosMinimos = 200;
+    const TKacConfigQRCode& config = c.Impressora.ConfigQRCode;
+    int m = config.LarguraModulo();
+    if (c.Tipo2) m = std::max(static_cast<int>(std::trunc(0.75 * m)), 1);
+    const int modulos = ModulosQRCode(qr, config.ErrorLevel());
+    if (modulos <= 0) return 0;
+    const int minimo = (kPontosMinimos + modulos - 1) / modulos;
+    m = std::min(std::max(m, minimo), coluna / modulos);
+    return m >= minimo ? m : 0;
+}
+
+void TKacNFeDANFeESCPOS::BlocoQRCode(TContexto& c, const QString& qr, bool legenda, int modulo, QStringList& destino) {
     TKacPosPrinter& p = c.Impressora;
     const int configurado = p.ConfigQRCode.LarguraModulo();
-    int m = configurado;
-    if (reduzir && c.Tipo2)
-        m = std::max(static_cast<int>(std::trunc(0.75 * m)), 1);
+    const int m = modulo > 0 ? modulo : configurado;
     if (legenda) {
         destino << QStringLiteral("</fn></linha_simples>");
         destino << QStringLiteral("</ce>Consulta via leitor de QR Code");
@@ -585,7 +599,7 @@ void TKacNFeDANFeESCPOS::MontarEvento(TContexto& c, const std::vector<TEventoDAN
                      << QStringLiteral("</fn></ae>") + i.xCorrecao;
         }
     }
-    BlocoQRCode(c, TextoQRCode(c), true, false, c.Linhas);
+    BlocoQRCode(c, TextoQRCode(c), true, 0, c.Linhas);
     Rodape(c);
 }
 
@@ -653,7 +667,7 @@ void TKacNFeDANFeESCPOS::ImprimirCupomVerde(const QString& qrCode, const QString
     const int h = impressora.CalcularAlturaTexto(static_cast<int>(linhas.size()));
     const int l = static_cast<int>(std::trunc(std::max(0, 270 - h / 2) / 2.0));
     QStringList qr;
-    BlocoQRCode(c, Limpo(qrCode), false, false, qr);
+    BlocoQRCode(c, Limpo(qrCode), false, 0, qr);
     c.Linhas << QStringLiteral("<mp>") + impressora.ConfigurarRegiaoModoPagina(l, 0, h, 270 - l, 0) + qr.join(u'\n');
     c.Linhas << impressora.ConfigurarRegiaoModoPagina(270, 0, h, 325, 0) + linhas.join(u'\n') + QStringLiteral("</mp>");
     c.Linhas << QStringLiteral("</ce>") + c.P + Limpo(msgRodape);

@@ -57,7 +57,12 @@ private:
     void Consumidor(TContexto& c, bool meiaLargura, QStringList& destino);
     void Identificacao(TContexto& c, bool lateral, QStringList& destino);
     void ObservacoesFiscais(TContexto& c, QStringList& destino);
-    void BlocoQRCode(TContexto& c, const QString& qr, bool legenda, bool reduzir, QStringList& destino);
+    // modulo: the module width to print with; 0 the printer's configured one.
+    void BlocoQRCode(TContexto& c, const QString& qr, bool legenda, int modulo, QStringList& destino);
+    // The module of the QR code beside the text, in a column `coluna` dots
+    // wide: reduced for Tipo2, but never under 25 mm and never wider than
+    // the column; 0 when the column cannot hold it (printed stacked then).
+    int ModuloQRCodeLateral(TContexto& c, const QString& qr, int coluna) const;
     void Observacoes(TContexto& c);
     void Tributos(TContexto& c);
     void Rodape(TContexto& c);

@@ -61,6 +61,15 @@ QImage ImagemQRCode(const QString& texto) {
     return img;
 }
 
+int ModulosQRCode(const QString& texto, int nivelErro) {
+    static const QRecLevel niveis[] = {QR_ECLEVEL_L, QR_ECLEVEL_M, QR_ECLEVEL_Q, QR_ECLEVEL_H};
+    const QByteArray dados = texto.toUtf8();
+    if (dados.isEmpty()) return 0;
+    std::unique_ptr<QRcode, TLiberarQR> qr(
+        QRcode_encodeString(dados.constData(), 0, niveis[std::clamp(nivelErro, 0, 3)], QR_MODE_8, 1));
+    return qr ? qr->width : 0;
+}
+
 // --- Canvas -------------------------------------------------------------------------------
 
 TTela::TTela(QPainter* painter, double x, double largura, double y) : Pintor(painter), X(x), Largura(largura), Y(y) {}

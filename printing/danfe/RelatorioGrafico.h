@@ -22,6 +22,10 @@ namespace Kestro::PDV::Impressao {
 QFont FonteRelatorio(const QString& familia, int pixels, bool negrito = false, bool italico = false);
 // A QR code of the text; a null image for an empty text.
 QImage ImagemQRCode(const QString& texto);
+// Modules on a side of the smallest QR code of the text at the error level
+// (0 L, 1 M, 2 Q, 3 H), modes chosen as a printer chooses them; 0 when it
+// cannot be made.
+int ModulosQRCode(const QString& texto, int nivelErro);
 double MilimetrosParaPixels(double mm);
 
 class TTela {

@@ -5,10 +5,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <qrencode.h>
 
-#include "printing/PosPrinter.h"
 #include "printing/ConfiguracaoImpressora.h"
+#include "printing/PosPrinter.h"
 #include "printing/danfe/ConfiguracaoDANFE.h"
+#include "printing/danfe/DANFeESCPOS.h"
 #include "printing/tests/BancadaTeste.h"
 #include "printing/tests/DocumentosDANFETeste.h"
 #include "testsupport/TesteUtil.h"
@@ -105,6 +108,67 @@ TEST_F(DANFeEmTags, AjustesComDadosQueParecemTags) {
     for (const char* proibido : {"</abre_gaveta>", "</corte_total>", "<bmp>", "<n>DA</n>"})
         EXPECT_FALSE(texto.contains(QString::fromUtf8(proibido))) << proibido;
     EXPECT_TRUE(texto.contains(QStringLiteral("<e>Valor a Pagar R$")));
+}
+
+// Beside the text the QR code keeps at least 25 mm (200 dots at 203 dpi) and
+// stays inside its column; when the column cannot hold that, it is printed
+// under the text.
+TEST_F(DANFeEmTags, QRCodeLateralComAoMenos25mmOuEmbaixoDoTexto) {
+    auto& tags = dynamic_cast<TKacNFeDANFeESCPOS&>(*Danfe);
+    tags.ImprimeQRCodeLateral = true;
+    Impressora->ConfigQRCode.SetLarguraModulo(6);
+    const struct {
+        const char* Nome;
+        bool Tipo2;
+        int Nivel, TamanhoQR; // 0: the document's own QR text
+        bool Lateral;
+        int Modulo;
+    } casos[] = {
+        {"NFC-e", false, 0, 0, true, 6},
+        // Tipo 2 reduces 6 to 4: 37 modules of 4 dots would be 18.5 mm.
+        {"Tipo 2, modulo reduzido", true, 0, 0, true, 6},
+        // 45 modules of 6 dots would not fit the 237 dots of the column.
+        {"NFC-e de QR maior", false, 0, 150, true, 5},
+        {"QR longo de nivel M", false, 1, 590, false, 6},
+    };
+    for (const auto& c : casos) {
+        tags.TipoDANFE = c.Tipo2 ? tiSimplificadoTipo2 : tiNFCe;
+        Impressora->ConfigQRCode.SetErrorLevel(c.Nivel);
+        TNFe nfe = DocumentoOnline();
+        if (c.TamanhoQR > 0) {
+            QString qr = nfe.infNFeSupl.qrCode;
+            while (qr.size() < c.TamanhoQR)
+                qr += QStringLiteral("a1B|");
+            nfe.infNFeSupl.qrCode = qr.left(c.TamanhoQR);
+        }
+        QFile::remove(Pasta + QStringLiteral("/saida.txt"));
+        ImprimirNFCeArmazenada(*Danfe, nfe);
+        const QString texto = QString::fromUtf8(Saida());
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("<qrcode_largura>(\\d+)</qrcode_largura><qrcode>")).match(texto);
+        ASSERT_TRUE(m.hasMatch()) << c.Nome;
+        const int modulo = m.captured(1).toInt();
+        EXPECT_EQ(modulo, c.Modulo) << c.Nome;
+        const QByteArray dados = nfe.infNFeSupl.qrCode.toUtf8();
+        QRcode* simbolo = QRcode_encodeString(dados.constData(), 0, QRecLevel(c.Nivel), QR_MODE_8, 1);
+        ASSERT_NE(simbolo, nullptr);
+        const int lado = simbolo->width * modulo;
+        QRcode_free(simbolo);
+        const qsizetype inicioPagina = texto.indexOf(QStringLiteral("<mp>"));
+        const bool lateral = inicioPagina >= 0 && inicioPagina < m.capturedStart() &&
+                             texto.indexOf(QStringLiteral("</mp>"), m.capturedStart()) > m.capturedStart();
+        EXPECT_EQ(lateral, c.Lateral) << c.Nome;
+        if (lateral) {
+            const QRegularExpressionMatch regiao =
+                QRegularExpression(QStringLiteral("<mp_esquerda>(\\d+)</mp_esquerda>")).match(texto, inicioPagina);
+            EXPECT_GE(lado, 200) << c.Nome << ": modulo " << modulo;
+            EXPECT_LE(lado, 270 - regiao.captured(1).toInt()) << c.Nome << ": modulo " << modulo;
+            // Another module than the configured one is put back after the code.
+            EXPECT_TRUE(modulo == 6 ||
+                        texto.indexOf(QStringLiteral("<qrcode_largura>6</qrcode_largura>"), m.capturedEnd()) > 0)
+                << c.Nome;
+        }
+    }
 }
 
 TEST_F(DANFeEmTags, NormalSemRespostaAvisaNoLugarDaChave) {

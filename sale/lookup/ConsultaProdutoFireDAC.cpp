@@ -2,6 +2,7 @@
 
 #include "foundation/core/Excecao.h"
 #include "foundation/database/Comando.h"
+#include "foundation/database/ErroBanco.h"
 #include "foundation/database/Transacao.h"
 
 namespace Kestro::PDV::Vendas {
@@ -57,6 +58,18 @@ const QString SqlSugestoes = QStringLiteral(
 
 // The widest code column (references); a longer code matches nothing.
 constexpr qsizetype TamanhoMaximoCodigo = 60;
+
+// A typed text the database's character set cannot hold (an emoji, CJK
+// text) is in no row: the search finds nothing instead of failing.
+template <typename F>
+auto SemLinhaForaDoConjunto(F&& busca) -> decltype(busca()) {
+    try {
+        return busca();
+    } catch (const EBancoDados& e) {
+        if (!e.TextoForaDoConjunto()) throw;
+        return {};
+    }
+}
 
 TProdutoCadastro LerProduto(const TRegistro& r) {
     TProdutoCadastro p;
@@ -147,6 +160,7 @@ struct TConsultaProdutoFireDAC::TImpl {
         while (r.Proximo()) lista.append({QString::number(r.Inteiro(0)), r.Texto(1) == u"E"});
         return lista;
     }
+    QList<TLinhaBuscaProduto> Pesquisar(const QString& texto);
 };
 
 TConsultaProdutoFireDAC::TConsultaProdutoFireDAC(std::shared_ptr<TConexao> conexao) : F(std::make_unique<TImpl>()) {
@@ -158,17 +172,21 @@ TConsultaProdutoFireDAC::~TConsultaProdutoFireDAC() = default;
 
 QList<TCandidatoCodigoProduto> TConsultaProdutoFireDAC::ConsultarCandidatosCodigo(const QString& codigo,
                                                                                  int32_t id) {
-    TTransacao tx = F->Leitura();
-    QList<TCandidatoCodigoProduto> lista = F->CandidatosEm(tx, codigo, id);
-    tx.Confirmar();
-    return lista;
+    return SemLinhaForaDoConjunto([&] {
+        TTransacao tx = F->Leitura();
+        QList<TCandidatoCodigoProduto> lista = F->CandidatosEm(tx, codigo, id);
+        tx.Confirmar();
+        return lista;
+    });
 }
 
 std::optional<TProdutoCadastro> TConsultaProdutoFireDAC::AbrirProdutoPorCodigo(const QString& codigo) {
-    TTransacao tx = F->Leitura();
-    auto p = F->PorCodigoEm(tx, codigo);
-    tx.Confirmar();
-    return p;
+    return SemLinhaForaDoConjunto([&] {
+        TTransacao tx = F->Leitura();
+        auto p = F->PorCodigoEm(tx, codigo);
+        tx.Confirmar();
+        return p;
+    });
 }
 
 std::optional<TProdutoCadastro> TConsultaProdutoFireDAC::AbrirProdutoPorID(int32_t id) {
@@ -183,7 +201,8 @@ std::optional<TProdutoCadastro> TConsultaProdutoFireDAC::AbrirProdutoDigitado(co
                                                                               bool& cancelado) {
     cancelado = false;
     TTransacao tx = F->Leitura();
-    const QList<TCandidatoCodigoProduto> candidatos = F->CandidatosEm(tx, codigo, NumeroSeInteiro(codigo));
+    const QList<TCandidatoCodigoProduto> candidatos =
+        SemLinhaForaDoConjunto([&] { return F->CandidatosEm(tx, codigo, NumeroSeInteiro(codigo)); });
     int32_t id = 0;
     int resultado = ClassificarCandidatos(candidatos, id);
     if (resultado == rcAmbiguo) {
@@ -209,20 +228,26 @@ Currency TConsultaProdutoFireDAC::PrecoProdutoPorCodigo(const QString& codigo) {
 
 bool TConsultaProdutoFireDAC::EANCadastrado(const QString& ean) {
     if (ean.size() > TamanhoMaximoCodigo) return false;
-    TTransacao tx = F->Leitura();
-    TComando& c = F->Preparado(F->EAN, SqlEAN);
-    c.Definir(QStringLiteral("EAN"), ean);
-    const bool existe = c.Executar(tx) > 0;
-    tx.Confirmar();
-    return existe;
+    return SemLinhaForaDoConjunto([&] {
+        TTransacao tx = F->Leitura();
+        TComando& c = F->Preparado(F->EAN, SqlEAN);
+        c.Definir(QStringLiteral("EAN"), ean);
+        const bool existe = c.Executar(tx) > 0;
+        tx.Confirmar();
+        return existe;
+    });
 }
 
 QList<TLinhaBuscaProduto> TConsultaProdutoFireDAC::PesquisarProdutos(const QString& texto) {
-    QList<TLinhaBuscaProduto> linhas;
     // The procedure takes 255 characters; nothing longer can match a code or a description.
-    if (texto.trimmed().isEmpty() || texto.size() > 255) return linhas;
-    TTransacao tx = F->Leitura();
-    TComando& c = F->Preparado(F->Pesquisa, SqlPesquisa);
+    if (texto.trimmed().isEmpty() || texto.size() > 255) return {};
+    return SemLinhaForaDoConjunto([&] { return F->Pesquisar(texto); });
+}
+
+QList<TLinhaBuscaProduto> TConsultaProdutoFireDAC::TImpl::Pesquisar(const QString& texto) {
+    QList<TLinhaBuscaProduto> linhas;
+    TTransacao tx = Leitura();
+    TComando& c = Preparado(Pesquisa, SqlPesquisa);
     c.Definir(QStringLiteral("DESCRICAO"), texto);
     TResultado r = c.Abrir(tx);
     while (r.Proximo()) {
@@ -282,12 +307,15 @@ TParametrosConexao ParametrosConexaoDeLista(const QStringList& parametros) {
 QList<TProdutoSugestaoDigitacao> BuscarSugestoesDescricao(const TParametrosConexao& parametros, const QString& texto) {
     TConexao conexao(parametros);
     conexao.Abrir();
-    QList<TProdutoSugestaoDigitacao> linhas;
-    TTransacao tx = conexao.IniciarTransacao(TOpcoesTransacao::Leitura());
-    TResultado r = tx.Consultar(SqlSugestoes, {{QStringLiteral("TEXTO"), texto}});
-    while (r.Proximo()) linhas.append({r.Inteiro(0), r.Texto(1).trimmed(), r.Moeda(2)});
-    tx.Confirmar();
-    return linhas;
+    return SemLinhaForaDoConjunto([&] {
+        QList<TProdutoSugestaoDigitacao> linhas;
+        TTransacao tx = conexao.IniciarTransacao(TOpcoesTransacao::Leitura());
+        TResultado r = tx.Consultar(SqlSugestoes, {{QStringLiteral("TEXTO"), texto}});
+        while (r.Proximo())
+            linhas.append({r.Inteiro(0), r.Texto(1).trimmed(), r.Moeda(2)});
+        tx.Confirmar();
+        return linhas;
+    });
 }
 
 } // namespace Kestro::PDV::Vendas

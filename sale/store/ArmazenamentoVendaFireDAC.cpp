@@ -121,11 +121,10 @@ struct TArmazenamentoVendaFireDAC::TLeitura {
 TArmazenamentoVendaFireDAC::TArmazenamentoVendaFireDAC(std::shared_ptr<BancoDados::TConexao> conexao,
                                                        TValidarNovaVenda validarNovaVenda,
                                                        std::shared_ptr<IValidadorCancelamentoTransacional> cancelamento,
-                                                       std::shared_ptr<IProjecaoVendaTransacional> projecao)
-    : FConexao(std::move(conexao)),
-      FProjecao(std::move(projecao)),
-      FCancelamento(std::move(cancelamento)),
-      FValidarNovaVenda(std::move(validarNovaVenda)) {
+                                                       std::shared_ptr<IProjecaoVendaTransacional> projecao,
+                                                       std::shared_ptr<const Fiscal::TControleInEx> controle)
+    : FConexao(std::move(conexao)), FProjecao(std::move(projecao)), FCancelamento(std::move(cancelamento)),
+      FControle(std::move(controle)), FValidarNovaVenda(std::move(validarNovaVenda)) {
     if (!FConexao) throw EArgumentNilException(QStringLiteral("Conexao"));
     FComandos = std::make_unique<TComandosPreparados>(*FConexao);
     FConhecidas = std::make_unique<TVendasConhecidas>();
@@ -173,7 +172,7 @@ TDadosVenda TArmazenamentoVendaFireDAC::Conferir(const TRegistro& linha, const Q
 
 TDadosVenda TArmazenamentoVendaFireDAC::Carregar(const QString& id) {
     return Executar([&] {
-        TUnidadeTrabalho u(*FConexao, FComandos.get());
+        TUnidadeTrabalho u(*FConexao, FComandos.get(), BancoDados::TOpcoesTransacao::Padrao(), FControle.get());
         const auto r = u.Registro(SelecaoVenda, {{"ID", id}});
         if (!r) Recusar(u"Venda nao encontrada");
         return Conferir(*r);
@@ -183,7 +182,7 @@ TDadosVenda TArmazenamentoVendaFireDAC::Carregar(const QString& id) {
 QList<TDadosVenda> TArmazenamentoVendaFireDAC::EmAndamento(int terminal) {
     if (terminal <= 0) Recusar(u"Terminal invalido");
     return Executar([&] {
-        TUnidadeTrabalho u(*FConexao, FComandos.get());
+        TUnidadeTrabalho u(*FConexao, FComandos.get(), BancoDados::TOpcoesTransacao::Padrao(), FControle.get());
         QList<TDadosVenda> vendas;
         for (const TRegistro& r :
              u.Linhas(QStringLiteral("select ID, REVISAO, ESTADO, TERMINAL, ID_OPERADOR, DADOS_HISTORICOS "
@@ -197,7 +196,7 @@ QList<TDadosVenda> TArmazenamentoVendaFireDAC::EmAndamento(int terminal) {
 
 std::optional<TDadosVenda> TArmazenamentoVendaFireDAC::LocalizarAbertura(const TDadosVenda& dados,
                                                                          const QString& assinatura) {
-    TUnidadeTrabalho u(*FConexao, FComandos.get());
+    TUnidadeTrabalho u(*FConexao, FComandos.get(), BancoDados::TOpcoesTransacao::Padrao(), FControle.get());
     const auto venda = u.Registro(QStringLiteral("select ID from TB_PDV_VENDA where CHAVE_COMANDO = :K"),
                                   {{"K", dados.ChaveAbertura}});
     if (!venda) return std::nullopt;
@@ -233,7 +232,7 @@ TDadosVenda TArmazenamentoVendaFireDAC::CriarComAssinatura(const TDadosVenda& da
         if (FValidarNovaVenda) FValidarNovaVenda();
         ExigirSemTransacao();
         try {
-            TUnidadeTrabalho u(*FConexao, FComandos.get());
+            TUnidadeTrabalho u(*FConexao, FComandos.get(), BancoDados::TOpcoesTransacao::Padrao(), FControle.get());
             ExigirPreVendaLivre(u, dados.Vinculos.PreVenda);
             const QString json = VendaParaJSON(dados);
             u.Executar(QStringLiteral("insert into TB_PDV_VENDA (ID, CHAVE_COMANDO, TERMINAL, ID_OPERADOR, ESTADO, "
@@ -332,7 +331,7 @@ TDadosVenda TArmazenamentoVendaFireDAC::AplicarComando(const QString& id, const 
     ExigirIdentificacao(chave, assinatura, acao);
     ExigirSemTransacao();
     return Executar([&] {
-        TUnidadeTrabalho u(*FConexao, FComandos.get());
+        TUnidadeTrabalho u(*FConexao, FComandos.get(), BancoDados::TOpcoesTransacao::Padrao(), FControle.get());
         const TLeitura lida = LerParaComando(u, id);
         if (ComandoRepetido(u, id, chave, assinatura)) {
             u.Confirmar();
@@ -510,7 +509,7 @@ QString TArmazenamentoVendaFireDAC::CancelarVendaDaVirada(int terminal, const QD
         return {};
     ExigirSemTransacao();
     return Executar([&]() -> QString {
-        TUnidadeTrabalho u(*FConexao, FComandos.get());
+        TUnidadeTrabalho u(*FConexao, FComandos.get(), BancoDados::TOpcoesTransacao::Padrao(), FControle.get());
         if (!u.Registro(QStringLiteral("select ECF_ID from TB_ECF where ECF_ID = :T with lock"), {{"T", terminal}}))
             Conflito(u"Terminal nao encontrado para recuperar a venda da virada");
         const auto mov = u.Registro(QStringLiteral("select DATA_ATUAL from TB_ECF_MOVIMENTO where ID_MOVIMENTO = :T "

@@ -48,12 +48,15 @@ struct TVendaConhecida;
 
 class TArmazenamentoVendaFireDAC final : public IArmazenamentoVenda {
 public:
-    // A null connection raises EArgumentNilException "Conexao"; the other
-    // three may be empty. The connection must stay open while the store lives.
+    // A null connection raises EArgumentNilException "Conexao"; the others
+    // may be empty. The connection must stay open while the store lives.
+    // `controle`: the row-count control of the fiscal tables, kept in step
+    // in each command's transaction with the coupon rows it inserted.
     explicit TArmazenamentoVendaFireDAC(std::shared_ptr<BancoDados::TConexao> conexao,
                                         TValidarNovaVenda validarNovaVenda = {},
                                         std::shared_ptr<IValidadorCancelamentoTransacional> cancelamento = {},
-                                        std::shared_ptr<IProjecaoVendaTransacional> projecao = {});
+                                        std::shared_ptr<IProjecaoVendaTransacional> projecao = {},
+                                        std::shared_ptr<const Fiscal::TControleInEx> controle = {});
     ~TArmazenamentoVendaFireDAC() override;
 
     TDadosVenda Criar(const TDadosVenda& dados) override;
@@ -110,6 +113,7 @@ private:
     std::shared_ptr<BancoDados::TConexao> FConexao;
     std::shared_ptr<IProjecaoVendaTransacional> FProjecao;
     std::shared_ptr<IValidadorCancelamentoTransacional> FCancelamento;
+    std::shared_ptr<const Fiscal::TControleInEx> FControle;
     TValidarNovaVenda FValidarNovaVenda;
     std::unique_ptr<TComandosPreparados> FComandos;
     std::unique_ptr<Interno::TVendasConhecidas> FConhecidas;

@@ -50,6 +50,7 @@ QDateTime CriarCupom(TUnidadeTrabalho& u, const TDadosVenda& d) {
     u.Executar(QStringLiteral("insert into TB_CUPOM (ECF, DT_EMISSAO, DT_MOVIMENTO, ID_OPERADOR) "
                               "values (:E, :D, :M, :O)"),
                {{"E", d.Terminal}, {"D", emissao}, {"M", mov->Data("DATA_ATUAL")}, {"O", d.Operador}});
+    u.ContarInclusoes(QStringLiteral("TB_CUPOM"));
     u.Executar(QStringLiteral("update TB_PDV_VENDA set LEGADO_ECF = :E, LEGADO_EMISSAO = :D where ID = :ID"),
                {{"E", d.Terminal}, {"D", emissao}, {"ID", d.ID}});
     LembrarChaveLegada(u, d.ID, {true, d.Terminal, emissao});

@@ -112,6 +112,8 @@ void TProjecaoItensCupom::Salvar(TUnidadeTrabalho& u, const TDadosVenda& d) {
         if (antes ? i < antes->Dados.Itens.size() && LinhaDoItem(antes->Dados.Itens[i]) == linha
                   : gravados.contains(idItem) && gravados.value(idItem) == linha)
             continue;
+        if (antes ? i >= antes->Dados.Itens.size() : !gravados.contains(idItem))
+            u.ContarInclusoes(QStringLiteral("TB_CUPOM_ITEM"));
         u.Executar(
             QStringLiteral(
                 "update or insert into TB_CUPOM_ITEM (ECF, DT_EMISSAO, ID_ITEM, ID_PRODUTO, EAN, UNIDADE, QUANTIDADE, "

@@ -20,9 +20,6 @@ void ExigirCancelamentosConcluidos(TUnidadeTrabalho& unidade, int terminal) {
                                         {{"T", terminal}}))
         throw EInvalidOpException(QStringLiteral("Conclua o cancelamento comercial pendente antes do fechamento: ") +
                                   r->Texto("ID_PEDIDO"));
-    // The preserved origins of historic orders arrive with the historic
-    // cancellation; a database without them has no such order open.
-    if (!unidade.TabelaExiste(QStringLiteral("TB_PDV_CANCEL_HIST_COM"))) return;
     if (const auto r = unidade.Registro(
             QStringLiteral("select first 1 H.ID from TB_PDV_CANCEL_HIST H where H.TERMINAL = :T "
                            "and exists (select 1 from TB_PDV_CANCEL_HIST_COM C where C.ID_PEDIDO = H.ID) "

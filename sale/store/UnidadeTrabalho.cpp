@@ -1,5 +1,7 @@
 #include "sale/store/UnidadeTrabalho.h"
 
+#include "foundation/tablecontrol/ControleInclusaoExclusao.h"
+
 namespace Kestro::PDV::Vendas {
 
 using namespace BancoDados;
@@ -16,8 +18,9 @@ std::optional<bool> TComandosPreparados::TabelaConhecida(const QString& nome) co
     return *it;
 }
 
-TUnidadeTrabalho::TUnidadeTrabalho(TConexao& conexao, TComandosPreparados* comandos, const TOpcoesTransacao& opcoes)
-    : FConexao(conexao), FComandos(comandos), FTransacao(conexao.IniciarTransacao(opcoes)) {}
+TUnidadeTrabalho::TUnidadeTrabalho(TConexao& conexao, TComandosPreparados* comandos, const TOpcoesTransacao& opcoes,
+                                   const Fiscal::TControleInEx* controle)
+    : FConexao(conexao), FComandos(comandos), FTransacao(conexao.IniciarTransacao(opcoes)), FControle(controle) {}
 
 TUnidadeTrabalho::~TUnidadeTrabalho() = default; // the transaction's guard rolls back
 
@@ -80,7 +83,13 @@ const TMemoriaVenda* TUnidadeTrabalho::MemoriaDe(const QString& venda) const {
     return !venda.isEmpty() && FMemoria.Venda == venda ? &FMemoria : nullptr;
 }
 
-void TUnidadeTrabalho::Confirmar() { FTransacao.Confirmar(); }
+void TUnidadeTrabalho::Confirmar() {
+    if (FControle)
+        for (auto it = FInclusoes.cbegin(); it != FInclusoes.cend(); ++it)
+            FControle->RegistrarInclusoes(FTransacao, it.key(), it.value());
+    FInclusoes.clear();
+    FTransacao.Confirmar();
+}
 
 void TUnidadeTrabalho::Desfazer() {
     if (FTransacao.Ativa()) FTransacao.Desfazer();

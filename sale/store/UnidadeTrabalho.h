@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -16,6 +17,10 @@
 #include "foundation/database/Conexao.h"
 #include "foundation/database/Transacao.h"
 #include "sale/DadosVenda.h"
+
+namespace Kestro::PDV::Fiscal {
+class TControleInEx;
+}
 
 namespace Kestro::PDV::Vendas {
 
@@ -75,9 +80,12 @@ struct TMemoriaVenda {
 class TUnidadeTrabalho {
 public:
     // Starts a transaction on the connection, by default read committed,
-    // read-write, no wait. `comandos` (may be null) caches the statements.
+    // read-write, no wait. `comandos` (may be null) caches the statements;
+    // `controle` (may be null) is the row-count control of the fiscal tables
+    // that Confirmar keeps in step with the rows this unit inserted.
     TUnidadeTrabalho(BancoDados::TConexao& conexao, TComandosPreparados* comandos,
-                     const BancoDados::TOpcoesTransacao& opcoes = BancoDados::TOpcoesTransacao::Padrao());
+                     const BancoDados::TOpcoesTransacao& opcoes = BancoDados::TOpcoesTransacao::Padrao(),
+                     const Fiscal::TControleInEx* controle = nullptr);
     // Rolls back when neither Confirmar nor Desfazer ran.
     ~TUnidadeTrabalho();
     TUnidadeTrabalho(const TUnidadeTrabalho&) = delete;
@@ -104,6 +112,11 @@ public:
     // The memory when it is about `venda`, else null.
     [[nodiscard]] const TMemoriaVenda* MemoriaDe(const QString& venda) const;
 
+    // Rows this unit inserted into a table the row-count control watches
+    // (negative for deleted ones).
+    void ContarInclusoes(const QString& tabela, qint64 linhas = 1) { FInclusoes[tabela] += linhas; }
+
+    // Records the counted rows with the control, in this transaction, then commits.
     void Confirmar();
     void Desfazer();
 
@@ -115,6 +128,8 @@ private:
     TComandosPreparados* FComandos;
     BancoDados::TTransacao FTransacao;
     TMemoriaVenda FMemoria;
+    const Fiscal::TControleInEx* FControle = nullptr;
+    QMap<QString, qint64> FInclusoes; // in name order, so units lock the control rows alike
 };
 
 } // namespace Kestro::PDV::Vendas

@@ -23,14 +23,14 @@ std::shared_ptr<IProjecaoVendaTransacional> ProjecaoDecorada(const TDependencias
 std::shared_ptr<TServicoVendas> CriarVendasComerciais(const TDependenciasVendasComerciais& d) {
     auto coordenador =
         std::make_shared<TValidadorCancelamentoComercialFireDAC>(d.RegistroCancelamento, d.LeitorCancelamento);
-    auto armazenamento =
-        std::make_shared<TArmazenamentoVendaFireDAC>(d.Conexao, d.ValidarNovaVenda, coordenador, ProjecaoDecorada(d));
+    auto armazenamento = std::make_shared<TArmazenamentoVendaFireDAC>(d.Conexao, d.ValidarNovaVenda, coordenador,
+                                                                      ProjecaoDecorada(d), d.Controle);
     return std::make_shared<TServicoVendas>(armazenamento, d.Relogio);
 }
 
 QString CancelarVendaDaVirada(const TDependenciasVendasComerciais& d, int terminal, const QDateTime& dataMovimento,
                               const QDateTime& dataAtual) {
-    TArmazenamentoVendaFireDAC armazenamento(d.Conexao, {}, nullptr, ProjecaoDecorada(d));
+    TArmazenamentoVendaFireDAC armazenamento(d.Conexao, {}, nullptr, ProjecaoDecorada(d), d.Controle);
     return armazenamento.CancelarVendaDaVirada(terminal, dataAtual, dataMovimento);
 }
 

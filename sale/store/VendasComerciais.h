@@ -35,6 +35,8 @@ struct TDependenciasVendasComerciais {
     // sale (the cash register's shift movement); empty: the chain as it is.
     std::function<std::shared_ptr<IProjecaoVendaTransacional>(std::shared_ptr<IProjecaoVendaTransacional>)>
         DecorarProjecao;
+    // The program's row-count control of the fiscal tables; empty: not kept.
+    std::shared_ptr<const Fiscal::TControleInEx> Controle;
 };
 
 // Stock over taxes over payments over items and grids over the header.

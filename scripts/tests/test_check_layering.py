@@ -123,6 +123,35 @@ class CheckLayeringTest(unittest.TestCase):
         self.assertIn(("foundation/core/CMakeLists.txt", 3, "core depends on sale: foundation may not depend on sale"),
                       falhas)
 
+    def test_guarda_exists_numa_area_falha_e_as_chaves_de_area_ficam(self):
+        a = base()
+        listas = {
+            "CMakeLists.txt": "if(area_on AND IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${area})\n"
+                              "  add_subdirectory(${area})\nendif()\n",
+            "testsupport/CMakeLists.txt": "if(NOT EXISTS ${PROJECT_SOURCE_DIR}/cash/CMakeLists.txt)\n  return()\n"
+                                          "endif()\n",
+            "sale/CMakeLists.txt": "# if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/x) in a comment\nadd_subdirectory(tests)\n"
+                                   "if(KESTRO_BUILD_BENCHMARKS)\n  add_subdirectory(bench)\nendif()\n",
+            "nfce/CMakeLists.txt": "kestro_add_library(nfce)\n\nif(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/CMakeLists.txt)"
+                                   "\n  add_subdirectory(tests)\nendif()\n",
+            "nfce/queue/CMakeLists.txt": "if(KESTRO_BUILD_BENCHMARKS AND\n   EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/bench)\n"
+                                         "  add_subdirectory(bench)\nendif()\n",
+            "checkout/CMakeLists.txt": "if(TARGET x)\nelseif(IS_DIRECTORY ${CMAKE_CURRENT_LIST_DIR}/entrada)\n"
+                                       "  add_subdirectory(entrada)\nendif()\n",
+        }
+        for rel, texto in listas.items():
+            caminho = os.path.join(a.raiz, rel)
+            os.makedirs(os.path.dirname(caminho), exist_ok=True)
+            with open(caminho, "w", encoding="utf-8") as f:
+                f.write(texto)
+        mensagem = ("guards a folder of the source tree with EXISTS: an area's tests, bench and source subfolders "
+                    "are added unconditionally")
+        self.assertEqual(sorted(f for f in a.falhas() if f[0].endswith("CMakeLists.txt")), [
+            ("checkout/CMakeLists.txt", 2, mensagem),
+            ("nfce/CMakeLists.txt", 3, mensagem),
+            ("nfce/queue/CMakeLists.txt", 1, mensagem),
+        ])
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -8,12 +8,9 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
-#include <arpa/inet.h>
 #include <csignal>
 #include <cstdlib>
 #include <mutex>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include "testsupport/TesteUtil.h"
@@ -43,22 +40,6 @@ QString Servidor() {
     for (const QString& c : {QStringLiteral("/usr/sbin/firebird"), QStringLiteral("/opt/firebird/bin/firebird")})
         if (QFileInfo(c).isExecutable()) return c;
     Falha(QStringLiteral("Servidor Firebird (/usr/sbin/firebird) nao instalado"));
-}
-
-int PortaLivre() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
-    socklen_t n = sizeof(a);
-    int porta = 0;
-    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0 &&
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n) == 0)
-        porta = ntohs(a.sin_port);
-    ::close(s);
-    if (porta == 0) Falha(QStringLiteral("Nenhuma porta livre em 127.0.0.1"));
-    return porta;
 }
 
 bool ProcessoFirebird(qint64 pid) {
@@ -234,7 +215,7 @@ TServidorFirebird IniciarServidorFirebird(const QString& pasta) {
               QString::number(QRandomGenerator::system()->generate64(), 36);
     QString erro;
     for (int tentativa = 0; tentativa < 5; ++tentativa) {
-        s.Porta = PortaLivre();
+        s.Porta = PortaLivreLoopback();
         PrepararRaiz(pasta, s.Porta);
         if (tentativa == 0) CriarSeguranca(pasta, s.Senha);
         s.Pid = Iniciar(pasta);

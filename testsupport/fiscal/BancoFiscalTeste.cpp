@@ -103,6 +103,20 @@ int TBancoFiscalTeste::SegundosAteProximaExecucao(const QString& pendencia) {
     return int((ms + 500) / 1000);
 }
 
+void TBancoFiscalTeste::MarcarEventoHistorico(int terminal, const QString& emissaoExata) {
+    const QString documento = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString pedido = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    Sql(QStringLiteral("insert into TB_PDV_DOCUMENTO_HIST (ID, TERMINAL, EMISSAO_ORIGINAL) values (:D, :T, "
+                       "cast(cast(:E as varchar(30)) as timestamp))"),
+        {{"D", documento}, {"T", terminal}, {"E", emissaoExata}});
+    Sql(QStringLiteral("insert into TB_PDV_CANCEL_HIST (ID, ID_DOCUMENTO, TERMINAL) values (:P, :D, :T)"),
+        {{"P", pedido}, {"D", documento}, {"T", terminal}});
+    Sql(QStringLiteral("insert into TB_PDV_CANCEL_HIST_EVT (ID_PEDIDO, PEDIDO_HASH, ID_CONSULTA, CONSULTA_HASH, "
+                       "PROTOCOLO_AUTORIZACAO, DATA_EVENTO, EVENTO_HASH) values (:P, 'h', 'c', 'h', 'p', "
+                       "current_timestamp, 'h')"),
+        {{"P", pedido}});
+}
+
 Kestro::PDV::Fiscal::TNovoDocumentoFiscal NovoDocumentoTeste(int revisao, int tipoEmissao) {
     Kestro::PDV::Fiscal::TNovoDocumentoFiscal n;
     n.CNPJ = CNPJFiscalTeste;

@@ -59,6 +59,10 @@ public:
     void TornarDevida(const QString& pendencia);
     // Seconds from now until the row's next run (database clock).
     int SegundosAteProximaExecucao(const QString& pendencia);
+    // The legacy coupon of the terminal and exact emission text under a
+    // historic cancellation whose event was reserved (document, order and
+    // event rows, written directly).
+    void MarcarEventoHistorico(int terminal, const QString& emissaoExata);
 
 private:
     BancoDados::TConexao& Conexao();

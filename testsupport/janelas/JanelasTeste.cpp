@@ -1,6 +1,9 @@
 #include "testsupport/janelas/JanelasTeste.h"
 
+#include <QDesktopServices>
+#include <QDialog>
 #include <QDir>
+#include <QHash>
 #include <QImage>
 
 #include "testsupport/TesteUtil.h"
@@ -11,6 +14,40 @@ void Tecla(QWidget* janela, int tecla, Qt::KeyboardModifiers mods) {
     QWidget* alvo = janela->focusWidget() ? janela->focusWidget() : janela;
     QTest::keyClick(alvo, Qt::Key(tecla), mods);
 }
+
+TGuardaDialogos::TGuardaDialogos(int limiteMs) : FTimer(new QTimer) {
+    auto vistos = std::make_shared<QHash<QDialog*, qint64>>();
+    auto relogio = std::make_shared<QElapsedTimer>();
+    relogio->start();
+    FTimer->setInterval(100);
+    QObject::connect(FTimer, &QTimer::timeout, [vistos, relogio, limiteMs] {
+        QHash<QDialog*, qint64> abertos;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* d = qobject_cast<QDialog*>(w);
+            if (!d || !d->isVisible()) continue;
+            const qint64 desde = vistos->value(d, relogio->elapsed());
+            if (relogio->elapsed() - desde > limiteMs) {
+                ADD_FAILURE() << "dialogo inesperado: " << d->windowTitle().toStdString() << " - "
+                              << d->property("text").toString().toStdString();
+                d->reject();
+                continue;
+            }
+            abertos.insert(d, desde);
+        }
+        *vistos = abertos;
+    });
+    FTimer->start();
+}
+
+TGuardaDialogos::~TGuardaDialogos() { delete FTimer; }
+
+TUrlsAbertas::TUrlsAbertas(QString esquema) : FEsquema(std::move(esquema)) {
+    QDesktopServices::setUrlHandler(FEsquema, this, "Abrir");
+}
+
+TUrlsAbertas::~TUrlsAbertas() { QDesktopServices::unsetUrlHandler(FEsquema); }
+
+void TUrlsAbertas::Abrir(const QUrl& url) { Urls << url; }
 
 void UsarRegionalBrasil() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
 

@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -52,6 +53,35 @@ void AoAbrir(std::function<void(T*)> acao, std::function<bool(T*)> filtro = {}) 
     });
     timer->start();
 }
+
+// While it lives, a dialog left open for longer than `limiteMs` (no test
+// answered it) fails the test and is closed, so an unexpected modal box ends
+// the test instead of holding it until its time-out.
+class TGuardaDialogos {
+public:
+    explicit TGuardaDialogos(int limiteMs = 2000);
+    ~TGuardaDialogos();
+    TGuardaDialogos(const TGuardaDialogos&) = delete;
+    TGuardaDialogos& operator=(const TGuardaDialogos&) = delete;
+
+private:
+    QTimer* FTimer;
+};
+
+// While it lives, the addresses of a scheme that the program hands to the
+// desktop (QDesktopServices::openUrl) are kept here instead of opened.
+class TUrlsAbertas : public QObject {
+    Q_OBJECT
+public:
+    explicit TUrlsAbertas(QString esquema);
+    ~TUrlsAbertas() override;
+    QList<QUrl> Urls;
+public slots:
+    void Abrir(const QUrl& url);
+
+private:
+    QString FEsquema;
+};
 
 // Key press where the operator's keyboard would send it.
 void Tecla(QWidget* janela, int tecla, Qt::KeyboardModifiers mods = Qt::NoModifier);

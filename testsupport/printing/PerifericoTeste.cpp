@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -128,9 +129,12 @@ bool TImpressoraTcpTeste::AguardarConexoesFechadas(int total, int ms) const {
 }
 
 bool TImpressoraTcpTeste::AguardarSilencio(int quietoMs, int ms) const {
-    const qint64 limite = AgoraMs() + ms;
+    const qint64 inicio = AgoraMs();
+    const qint64 limite = inicio + ms;
     while (AgoraMs() < limite) {
-        if (FAbertas.load() == 0 && AgoraMs() - FUltimoMovimento.load() >= quietoMs)
+        // Quiet since the call too: a connection the client already closed may
+        // still wait in the accept queue for the serving thread's next poll.
+        if (FAbertas.load() == 0 && AgoraMs() - std::max(FUltimoMovimento.load(), inicio) >= quietoMs)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

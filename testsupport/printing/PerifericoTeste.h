@@ -51,7 +51,8 @@ public:
     // The largest number of connections open at the same time.
     int MaximoSimultaneas() const { return FMaximo.load(); }
     bool AguardarConexoesFechadas(int total, int ms = 3000) const;
-    // Waits until no connection is open and nothing moved for `quietoMs`.
+    // Waits until no connection is open and nothing moved for `quietoMs`
+    // (counted from the call at the earliest).
     bool AguardarSilencio(int quietoMs = 150, int ms = 5000) const;
 
 private:

@@ -44,6 +44,13 @@ TAutorizador AutorizadorDe(int cUF, int modelo, int tpAmb) {
     return a;
 }
 
+QString EnderecoPublicado(int cUF, int tpAmb, const QString& chave) {
+    const QString uf = NFe::CUFtoUF(cUF);
+    if (uf.isEmpty()) return {};
+    return Tabela().Ler(QStringLiteral("NFCe_%1_%2").arg(uf, tpAmb == 1 ? QStringLiteral("P") : QStringLiteral("H")),
+                        chave);
+}
+
 QString DataHoraAutorizador(const TAutorizador& a, qint64 instanteMs) {
     NFe::TTimeZoneConf conf;
     conf.ModoDeteccao = NFe::tzPCN;

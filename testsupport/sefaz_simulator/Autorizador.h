@@ -18,6 +18,10 @@ struct TAutorizador {
 // cUF: IBGE code of the document's state (an unknown code is taken as 35);
 // modelo 55 or 65; tpAmb 1 or 2.
 TAutorizador AutorizadorDe(int cUF, int modelo, int tpAmb);
+// The address the state publishes for an NFC-e of that environment, as the
+// project's service table holds it: `chave` "URL-QRCode_2.00",
+// "URL-QRCode_3.00" or "URL-ConsultaNFCe"; empty when it holds none.
+QString EnderecoPublicado(int cUF, int tpAmb, const QString& chave);
 // The instant (ms since the epoch) as the authoriser's clock writes it:
 // "2026-01-10T10:00:00-03:00".
 QString DataHoraAutorizador(const TAutorizador& a, qint64 instanteMs);

@@ -28,6 +28,7 @@ const std::map<int, const char*>& Tabela() {
         {204, "Rejeição: Duplicidade de NF-e [nProt:%1][dhAut: %2]"},
         {205, "Rejeição: NF-e está denegada na base de dados da SEFAZ [nProt:%1][dhDeneg: %2]"},
         {206, "Rejeição: NF-e já está inutilizada na Base de dados da SEFAZ"},
+        {209, "Rejeição: IE do emitente inválida"},
         {213, "Rejeição: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital"},
         {215, "Rejeição: Falha no schema XML"},
         {217, "Rejeição: NF-e não consta na base de dados da SEFAZ"},
@@ -43,8 +44,13 @@ const std::map<int, const char*>& Tabela() {
         {301, "Uso Denegado: Irregularidade fiscal do emitente"},
         {302, "Rejeição: Irregularidade fiscal do destinatário"},
         {303, "Rejeição: Destinatário não habilitado a operar na UF"},
+        {373, "Rejeição: Descrição do primeiro item diferente de NOTA FISCAL EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM "
+              "VALOR FISCAL"},
         {394, "Rejeição: Nota Fiscal sem a informação do QR-Code"},
+        {395, "Rejeição: Endereço do site da UF da Consulta via QR-Code diverge do previsto"},
+        {397, "Rejeição: Parâmetro do QR-Code divergente da Nota Fiscal (chAcesso)"},
         {452, "Rejeição: Solicitada resposta síncrona para Lote com mais de uma NF-e (indSinc=1)"},
+        {464, "Rejeição: Código de Hash no QR-Code difere do calculado"},
         {494, "Rejeição: Chave de Acesso inexistente"},
         {501, "Rejeição: Prazo de cancelamento superior ao previsto na Legislação"},
         {502, "Rejeição: Erro na Chave de Acesso - Campo Id não corresponde à concatenação dos campos correspondentes"},
@@ -54,6 +60,7 @@ const std::map<int, const char*>& Tabela() {
         {563, "Rejeição: Já existe pedido de Inutilização com a mesma faixa de inutilização"},
         {573, "Rejeição: Duplicidade de Evento"},
         {578, "Rejeição: A data do evento não pode ser maior que a data do processamento"},
+        {610, "Rejeição: Total da NF difere do somatório dos Valores compõe o valor Total da NF."},
         {656, "Rejeição: Consumo Indevido"},
         // Cancellation by substitution: the reference checks.
         {683, "Rejeição: NFC-e substituta inexistente ou não autorizada [chNFeRef: %1]"},
@@ -66,6 +73,8 @@ const std::map<int, const char*>& Tabela() {
         {703, "Rejeição: Data-Hora de Emissão posterior ao horário de recebimento"},
         {704, "Rejeição: NFC-e com Data-Hora de emissão atrasada"},
         {781, "Rejeição: Emissor não habilitado para emissão da NFC-e"},
+        {865, "Rejeição: Total dos pagamentos menor que o total da nota"},
+        {878, "Rejeição: Endereço do site da UF da Consulta por chave de acesso diverge do previsto"},
         {999, "Rejeição: Erro não catalogado"},
     };
     return t;

@@ -5,9 +5,13 @@
 #include "nfce/document/FusoHorarioUF.h"
 #include "nfce/document/model/NFe.h"
 #include "nfce/document/writer/NFeXmlWriter.h"
+#include "nfce/sefaz/ServicosEmbutidos.h"
+#include "nfce/sefaz/TabelaServicos.h"
 #include "nfce/sefaz/ssl/DFeSSL.h"
 #include "testsupport/certificates/CertificadosTeste.h"
 
+#include <QCryptographicHash>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -31,6 +35,31 @@ NFe::TTimeZoneConf ZonaDaUF() {
 // The state's wall clock at the instant, as the writer takes dhEmi.
 QDateTime RelogioDaUF(int cUF, const QDateTime& instante) {
     return DataHoraUF(ZonaDaUF(), CUFtoUF(cUF), instante.isValid() ? instante : QDateTime::currentDateTimeUtc());
+}
+
+// A state registration each state's check-digit rule accepts, for the test company.
+QString InscricaoEstadualDaUF(int cUF) {
+    static const std::map<int, const char*> ies{
+        {11, "043617318"},  {12, "0113546756601"}, {13, "789807769"},      {14, "242126538"}, {15, "775805599"},
+        {16, "037485644"},  {17, "340517824"},     {21, "127959858"},      {22, "845384716"}, {23, "635487578"},
+        {24, "200905481"},  {25, "120066831"},     {26, "26740082561365"}, {27, "248423975"}, {28, "254732992"},
+        {29, "90929375"},   {31, "0623079040081"}, {32, "080846041"},      {33, "48380999"},  {35, "110042490114"},
+        {41, "1197784411"}, {42, "523962363"},     {43, "9127937025"},     {50, "286684519"}, {51, "36943288712"},
+        {52, "117840157"},  {53, "0793383451889"},
+    };
+    const auto it = ies.find(cUF);
+    return QString::fromLatin1(it == ies.end() ? "ISENTO" : it->second);
+}
+
+// The address the state publishes, from the project's built-in service table.
+QString EnderecoDaUF(int cUF, int tpAmb, const QString& chave) {
+    static const TTabelaServicos tabela = [] {
+        TTabelaServicos t;
+        t.Carregar(QString::fromUtf8(ServicosEmbutidos(QStringLiteral("KestroNFeServicos"))).split(u'\n'));
+        return t;
+    }();
+    return tabela.Ler(
+        QStringLiteral("NFCe_%1_%2").arg(CUFtoUF(cUF), tpAmb == 1 ? QStringLiteral("P") : QStringLiteral("H")), chave);
 }
 
 int MunicipioDaUF(int cUF) {
@@ -134,7 +163,7 @@ void PreencherNFCe(TNFe& nfe, const TNFCeSimulada& d) {
     e.EnderEmit.xMun = QStringLiteral("MUNICIPIO TESTE");
     e.EnderEmit.UF = CUFtoUF(d.CUF);
     e.EnderEmit.CEP = 1001000;
-    e.IE = QStringLiteral("111111111111");
+    e.IE = InscricaoEstadualDaUF(d.CUF);
     e.CRT = crtRegimeNormal;
     if (!d.CpfDestinatario.isEmpty()) {
         nfe.Dest.CNPJCPF = d.CpfDestinatario;
@@ -166,16 +195,38 @@ TDocumentoAssinado NFCeAssinada(const TNFCeSimulada& d) {
     w.TimeZoneConf = ZonaDaUF();
     w.GerarXml(); // the key first: the QR code carries it
     if (d.QRCode) {
-        const QString base = QStringLiteral("https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode?p=") + w.ChaveNFe();
-        const QString hash = QStringLiteral("0123456789abcdef0123456789abcdef01234567");
-        nfe.infNFeSupl.qrCode =
-            d.TpEmis == 1 ? QStringLiteral("%1|2|%2|1|%3").arg(base).arg(d.Ambiente).arg(hash)
-                          : QStringLiteral("%1|2|%2|%3|%4|%5|1|%6")
-                                .arg(base)
-                                .arg(d.Ambiente)
-                                .arg(ide.dEmi.toString(QStringLiteral("dd")), t.vNF.Texto(2),
-                                     QString(56, u'a'), hash);
-        nfe.infNFeSupl.urlChave = QStringLiteral("https://www.homologacao.nfce.fazenda.sp.gov.br/consulta");
+        // As the component makes them, at the state's address. Version 2: the
+        // SHA-1 of the parameters and the CSC; offline, with the day, the
+        // total and the digest of the signed document (infNFeSupl is outside
+        // what is signed). Version 3 offline: the parameters signed.
+        const QString chave = w.ChaveNFe();
+        const bool offline = d.TpEmis != 1;
+        QString texto = chave + u'|' + QString::number(d.VersaoQRCode) + u'|' + QString::number(d.Ambiente);
+        if (d.VersaoQRCode == 3 && offline) {
+            const QString cpf = nfe.Dest.CNPJCPF;
+            texto += u'|' + ide.dEmi.toString(QStringLiteral("dd")) + u'|' + t.vNF.Texto(2) + u'|' +
+                     (cpf.isEmpty() ? QString() : QStringLiteral("2")) + u'|' + cpf;
+            std::lock_guard trava(GAssinatura);
+            texto += u'|' + QString::fromLatin1(SSLPedidos().CalcHash(texto.toUtf8(), TSSLDgst::dgstSHA1,
+                                                                      TSSLHashOutput::outBase64, true));
+        } else if (d.VersaoQRCode != 3) {
+            texto += u'|';
+            if (offline) {
+                const QByteArray digest = ValorXml(Assinar(w.Xml().toUtf8(), "NFe", "infNFe"), "DigestValue");
+                const QString hex = QString::fromLatin1(digest.toHex());
+                texto += ide.dEmi.toString(QStringLiteral("dd")) + u'|' + t.vNF.Texto(2) + u'|' +
+                         (d.CUF == 35 || d.CUF == 41 || d.CUF == 50 ? hex : hex.toUpper()) + u'|';
+            }
+            texto += QString::number(kIdCSCTeste);
+            const QString csc = d.CSC.isEmpty() ? QString::fromLatin1(kCSCTeste) : d.CSC;
+            texto += u'|' +
+                     QString::fromLatin1(
+                         QCryptographicHash::hash((texto + csc).toUtf8(), QCryptographicHash::Sha1).toHex().toUpper());
+        }
+        const QString versao = QStringLiteral("URL-QRCode_%1.00").arg(d.VersaoQRCode);
+        nfe.infNFeSupl.qrCode = EnderecoDaUF(d.CUF, d.Ambiente, versao) + QStringLiteral("?p=") + texto;
+        nfe.infNFeSupl.urlChave = EnderecoDaUF(d.CUF, d.Ambiente, QStringLiteral("URL-ConsultaNFCe"));
+        if (d.AjustarQRCode) d.AjustarQRCode(nfe.infNFeSupl.qrCode, nfe.infNFeSupl.urlChave);
         w.GerarXml();
     }
     QByteArray xml = w.Xml().toUtf8();
@@ -187,6 +238,8 @@ TDocumentoAssinado NFCeAssinada(const TNFCeSimulada& d) {
     r.DhEmi = QString::fromUtf8(ValorXml(r.Xml, "dhEmi"));
     return r;
 }
+
+QByteArray AssinarNFCe(const QByteArray& xml) { return Assinar(xml, "NFe", "infNFe"); }
 
 QByteArray EnviNFe(const QList<QByteArray>& documentos, bool sincrono, const QString& idLote) {
     QByteArray r = "<enviNFe " + kNs + " versao=\"4.00\"><idLote>" + idLote.toUtf8() + "</idLote><indSinc>" +

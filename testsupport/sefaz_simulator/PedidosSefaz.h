@@ -21,6 +21,10 @@ struct TNFe;
 namespace Kestro::Teste {
 
 inline constexpr const char* kCnpjTeste = "11222333000181";
+// The test company's CSC (id and secret): its QR codes carry their hash, and
+// the SEFAZ simulator started by TSimuladorSefaz knows it.
+inline constexpr int kIdCSCTeste = 1;
+inline constexpr const char* kCSCTeste = "0123456789ABCDEF0123456789ABCDEF";
 
 // One NFC-e of the test company; every field has a default that the
 // simulator authorises when the document is sent at once.
@@ -42,6 +46,13 @@ struct TNFCeSimulada {
     QString ValorICMS = QStringLiteral("1.80");
     QString PrecoSegundoItem; // empty: a single item (the second one at ICMS 0)
     bool QRCode = true;       // infNFeSupl
+    // Version 2 carries the hash of the parameters and the CSC (empty: the
+    // test company's); version 3 carries none, and offline its parameters are
+    // signed with the test certificate.
+    int VersaoQRCode = 2;
+    QString CSC;
+    // Applied to the QR code and the consultation address before they are written.
+    std::function<void(QString& qrCode, QString& urlChave)> AjustarQRCode;
     // Applied to the written XML before it is signed (a key digit, a field).
     std::function<void(QByteArray&)> AjustarXml;
 };
@@ -59,6 +70,9 @@ struct TDocumentoAssinado {
 PDV::Fiscal::TDFeSSL& SSLPedidos();
 
 TDocumentoAssinado NFCeAssinada(const TNFCeSimulada& nota = {});
+// An NFe text (alone or in its authorised form) signed again over its infNFe,
+// as the program signs a corrected document; without XML declaration.
+QByteArray AssinarNFCe(const QByteArray& xml);
 // The same document in the object tree, before it is written (no key, no QR code).
 void PreencherNFCe(PDV::Fiscal::NFe::TNFe& nfe, const TNFCeSimulada& nota = {});
 
@@ -69,7 +83,7 @@ QByteArray ConsSitNFe(const QString& chave, int ambiente = 2);
 QByteArray ConsStatServ(int cUF = 35, int ambiente = 2);
 
 struct TInutilizacaoSimulada {
-    int CUF = 35;
+    int CUF = 42; // Santa Catarina: São Paulo takes no NFC-e voiding from 01/11/2026
     int Ano = 26;
     QString Cnpj = QString::fromLatin1(kCnpjTeste);
     int Modelo = 65;

@@ -222,7 +222,19 @@ QString TSefazSimulada::Controlar(const QString& linha) {
         if (!ok) FConfig.Ambiente = 2;
     } else if (chave == u"cancelamento-tardio") {
         FConfig.CancelamentoTardio = valor.toUpper().split(u',', Qt::SkipEmptyParts);
-    } else if (chave == u"limpar-rejeicoes") FConfig.Rejeicoes.clear();
+    } else if (chave == u"csc") {
+        // csc=CNPJ:ID:CSC registers one; "csc=" forgets them all.
+        const QStringList p = valor.split(u':');
+        const int id = p.value(1).toInt(&ok);
+        if (valor.isEmpty())
+            FCSCs.clear();
+        else if (!ok || p.size() != 3 || !Casa(p[0], "[0-9]{14}") || p[2].isEmpty())
+            return QStringLiteral("ERRO csc=CNPJ:ID:CSC");
+        else
+            FCSCs[p[0]][id] = p[2];
+        ok = true;
+    } else if (chave == u"limpar-rejeicoes")
+        FConfig.Rejeicoes.clear();
     else if (chave == u"rejeitar") {
         const QStringList p = valor.split(u':');
         const int cStat = p.value(1).toInt(&ok);

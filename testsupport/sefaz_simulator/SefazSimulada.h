@@ -6,6 +6,7 @@
 // in the layouts of version 4.00 (events 1.00) and keeps what it recorded.
 #include "Comportamentos.h"
 #include "Estado.h"
+#include "RegrasDocumento.h"
 #include "ServidorTls.h"
 
 #include <QString>
@@ -73,6 +74,7 @@ private:
     TProgramacao FProgramacao;
     TEstado FEstado;
     qint64 FDeslocamentoMs = 0; // kept by "normal"
+    TCSCs FCSCs;                // the issuers' CSCs, as the authority knows them; kept by "normal"
 };
 
 } // namespace Kestro::Teste::Simulador

@@ -1,4 +1,5 @@
 // Authorisation (NFeAutorizacao4) and the receipt query (NFeRetAutorizacao4).
+#include "RegrasDocumento.h"
 #include "SefazSimuladaInterno.h"
 
 #include "nfce/document/ChaveAcesso.h"
@@ -92,6 +93,8 @@ QByteArray TSefazSimulada::ProtocoloNFe(TContexto& c, xmlNode* no) {
     if (cnpj.isEmpty()) cnpj = Texto(Filho(emitNo, "CPF"), "CPF");
     if (!c.Req->CnpjCliente.isEmpty() && cnpj.left(8) != c.Req->CnpjCliente.left(8)) return recusa(213, Motivo(213));
     if (modelo == 65 && !Filho(nfe, "infNFeSupl")) return recusa(394, Motivo(394));
+    if (modelo == 65)
+        if (const int r = ConferirQRCode(nfe, chave, FConfig.Ambiente, FCSCs)) return recusa(r, Motivo(r));
 
     const qint64 emissao = Instante(Texto(ide, "dhEmi"));
     if (emissao > c.Agora + 5 * kMinutoMs) return recusa(703, Motivo(703));
@@ -100,6 +103,7 @@ QByteArray TSefazSimulada::ProtocoloNFe(TContexto& c, xmlNode* no) {
         if (Texto(ide, "xJust").isEmpty()) return recusa(557, Motivo(557));
         if (Instante(Texto(ide, "dhCont")) > c.Agora) return recusa(558, Motivo(558));
     }
+    if (const int r = ConferirConteudo(inf, FConfig.Ambiente)) return recusa(r, Motivo(r));
 
     const int serie = Texto(ide, "serie").toInt(), numero = Texto(ide, "nNF").toInt();
     if (auto it = FEstado.Notas.find(chave); it != FEstado.Notas.end()) {

@@ -6,6 +6,15 @@
 
 namespace Kestro::Teste::Simulador {
 
+namespace {
+
+// 2026-11-01T00:00:00-03:00, São Paulo's midnight.
+constexpr qint64 kFimInutilizacaoNFCeSP = 1793502000000LL;
+const char* const kInutilizacaoNFCeSPEncerrada =
+    "Rejeição: Inutilização de numeração de NFC-e não se aplica em SP desde 01/11/2026";
+
+} // namespace
+
 QByteArray TSefazSimulada::StatusServico(TContexto& c) {
     const int cUF = CUFOu(Texto(c.Msg, "cUF"));
     const TAutorizador a = AutorizadorDe(cUF, 65, FConfig.Ambiente);
@@ -85,7 +94,12 @@ QByteArray TSefazSimulada::Inutilizacao(TContexto& c) {
     else if (c.Forcado()) {
         cStat = c.Forcado();
         motivo = c.MotivoForcado();
-    } else if (pedido.Inicio > pedido.Fim) cStat = 224;
+    } else if (pedido.CUF == 35 && pedido.Modelo == 65 && c.Agora >= kFimInutilizacaoNFCeSP) {
+        // São Paulo takes no voiding of NFC-e numbers from 1 November 2026 on.
+        cStat = 999;
+        motivo = QString::fromUtf8(kInutilizacaoNFCeSPEncerrada);
+    } else if (pedido.Inicio > pedido.Fim)
+        cStat = 224;
     else if (mesma) {
         // The same range again: the earlier voiding's protocol and time.
         cStat = 563;

@@ -29,6 +29,8 @@ TSimuladorSefaz::TSimuladorSefaz(TOpcoesSimulador opcoes) : FProcesso(std::make_
                      QStringLiteral("--ac-clientes"), c.AcPem, QStringLiteral("--schemas"), PastaSchemas()};
     if (!opcoes.PastaRequisicoes.isEmpty()) args << QStringLiteral("--pasta-requisicoes") << opcoes.PastaRequisicoes;
     if (!opcoes.ArquivoEstado.isEmpty()) args << QStringLiteral("--estado") << opcoes.ArquivoEstado;
+    for (const QString& csc : opcoes.CSCs)
+        args << QStringLiteral("--csc") << csc;
     args << opcoes.Argumentos;
     FProcesso->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     FProcesso->start(Programa(), args);

@@ -26,6 +26,8 @@ struct TOpcoesSimulador {
     QStringList Argumentos;   // further switches, e.g. {"--atraso-ms", "3000"}, {"--relogio", instant}
     QString PastaRequisicoes; // each raw request is written there when set
     QString ArquivoEstado;    // what was recorded survives a restart when set
+    // The issuers' CSCs the authority knows ("CNPJ:ID:CSC"): the test company's by default.
+    QStringList CSCs{QStringLiteral("11222333000181:1:0123456789ABCDEF0123456789ABCDEF")};
 };
 
 class TSimuladorSefaz {

@@ -16,13 +16,13 @@ using namespace Kestro::Teste::Simulador;
 namespace {
 
 void Uso() {
-    std::fprintf(stderr,
-                 "uso: kestro_sefaz_simulator --certificado PEM --chave PEM --ac-clientes PEM --schemas PASTA\n"
-                 "       [--porta N] [--estado ARQUIVO] [--pasta-requisicoes PASTA]\n"
-                 "       [--atraso-ms N] [--fechar-apos-receber] [--http500] [--redirecionar URL]\n"
-                 "       [--rejeitar SERVICO:CSTAT[:texto]]... [--em-processamento N] [--ambiente 1|2]\n"
-                 "       [--relogio INSTANTE] [--cancelamento-tardio UF,UF...]\n"
-                 "       [--programar SERVICO:COMPORTAMENTOS]... [--misturar SERVICO:COMP*PESO,...]... [--semente N]\n");
+    std::fprintf(
+        stderr, "uso: kestro_sefaz_simulator --certificado PEM --chave PEM --ac-clientes PEM --schemas PASTA\n"
+                "       [--porta N] [--estado ARQUIVO] [--pasta-requisicoes PASTA]\n"
+                "       [--atraso-ms N] [--fechar-apos-receber] [--http500] [--redirecionar URL]\n"
+                "       [--rejeitar SERVICO:CSTAT[:texto]]... [--em-processamento N] [--ambiente 1|2]\n"
+                "       [--relogio INSTANTE] [--cancelamento-tardio UF,UF...] [--csc CNPJ:ID:CSC]...\n"
+                "       [--programar SERVICO:COMPORTAMENTOS]... [--misturar SERVICO:COMP*PESO,...]... [--semente N]\n");
 }
 
 } // namespace
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     int porta = 0;
     TConfiguracao config;
     QString relogio, semente;
-    QStringList programar, misturar;
+    QStringList programar, misturar, cscs;
     for (int i = 1; i < a.size(); ++i) {
         const QString& o = a[i];
         auto valor = [&]() -> QString { return i + 1 < a.size() ? a[++i] : QString(); };
@@ -57,6 +57,8 @@ int main(int argc, char** argv) {
         else if (o == u"--programar") programar << valor();
         else if (o == u"--misturar") misturar << valor();
         else if (o == u"--semente") semente = valor();
+        else if (o == u"--csc")
+            cscs << valor();
         else if (o == u"--rejeitar") {
             const QStringList p = valor().split(u':');
             config.Rejeicoes[p.value(0)] = {p.value(1).toInt(), p.size() > 2 ? p.mid(2).join(u':') : QString()};
@@ -77,6 +79,8 @@ int main(int argc, char** argv) {
         if (!semente.isEmpty()) linhas << QStringLiteral("semente=") + semente;
         for (const QString& p : programar) linhas << QStringLiteral("programar=") + p;
         for (const QString& m : misturar) linhas << QStringLiteral("misturar=") + m;
+        for (const QString& c : cscs)
+            linhas << QStringLiteral("csc=") + c;
         for (const QString& l : linhas) {
             const QString r = sefaz.Controlar(l);
             if (!r.startsWith(u"OK")) {

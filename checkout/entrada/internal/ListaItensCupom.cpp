@@ -15,7 +15,8 @@ namespace Kestro::PDV::Apresentacao::Interno {
 using Vendas::FormatarNumero;
 using Vendas::TLinhaItemCupom;
 
-TListaItensCupom::TListaItensCupom(QWidget* pai, bool comDesconto, QBrush estiloCancelado) : QWidget(pai) {
+TListaItensCupom::TListaItensCupom(QWidget* pai, bool comDesconto, const TEstiloLinhaGrade* estiloCancelado)
+    : QWidget(pai) {
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     gridItens = new QTableView(this);
@@ -62,9 +63,14 @@ TListaItensCupom::TListaItensCupom(QWidget* pai, bool comDesconto, QBrush estilo
     colunas.append(
         {QStringLiteral("Total"), [=](int i) { return FormatarNumero(linha(i).Total, 2, 2, true, br); }, direita});
     FModelo = new TModeloTabela(colunas, this);
-    if (estiloCancelado.style() != Qt::NoBrush)
-        FModelo->DefinirFundo([this, estiloCancelado](int i) { return FLinhas.at(i).Cancelado ? estiloCancelado : QBrush(); });
+    if (estiloCancelado)
+        FModelo->DefinirEstiloLinha([this](int i) { return FLinhas.at(i).Cancelado; },
+                                    QColor(estiloCancelado->CorTexto), estiloCancelado->Riscado);
     gridItens->setModel(FModelo);
+    // The description takes what the other columns leave; none of them wraps.
+    gridItens->setWordWrap(false);
+    gridItens->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    gridItens->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
     gridItens->setColumnHidden(1, true);
     if (!comDesconto) {
         gridItens->setColumnHidden(4, true);

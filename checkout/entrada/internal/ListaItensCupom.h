@@ -1,11 +1,11 @@
 #pragma once
 // The grid of the sale's items shared by the sold-item discount and the item
 // cancellation dialogs, with the "Item selecionado" panel under it.
-#include <QBrush>
 #include <QList>
 #include <QWidget>
 
 #include "checkout/entrada/ItemSelecionadoCheckout.h"
+#include "checkout/entrada/TelaItensVendidos.h"
 
 class QLabel;
 class QTableView;
@@ -17,8 +17,9 @@ class TModeloTabela;
 class TListaItensCupom : public QWidget {
 public:
     // comDesconto: the "Desconto" column (discount dialog); otherwise the
-    // hidden tax columns of the cancellation dialog.
-    TListaItensCupom(QWidget* pai, bool comDesconto, QBrush estiloCancelado = {});
+    // hidden tax columns of the cancellation dialog. estiloCancelado: the ink
+    // and strike-out of cancelled rows (none: drawn as the others).
+    TListaItensCupom(QWidget* pai, bool comDesconto, const TEstiloLinhaGrade* estiloCancelado = nullptr);
 
     void Recarregar(const QList<Vendas::TLinhaItemCupom>& linhas);
     // The current row; null without one.

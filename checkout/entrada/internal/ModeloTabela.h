@@ -4,6 +4,8 @@
 // records and only tells the model how many there are.
 #include <QAbstractTableModel>
 #include <QBrush>
+#include <QColor>
+#include <QFont>
 #include <QList>
 #include <functional>
 
@@ -26,8 +28,12 @@ public:
         FLinhas = linhas;
         endResetModel();
     }
-    // Background of a row (cancelled items), none when empty.
-    void DefinirFundo(std::function<QBrush(int linha)> fundo) { FFundo = std::move(fundo); }
+    // The ink and strike-out of the rows `aplica` picks (cancelled items).
+    void DefinirEstiloLinha(std::function<bool(int linha)> aplica, QColor texto, bool riscado) {
+        FEstilo = std::move(aplica);
+        FTextoEstilo = texto;
+        FRiscado = riscado;
+    }
 
     int rowCount(const QModelIndex& pai = {}) const override { return pai.isValid() ? 0 : FLinhas; }
     int columnCount(const QModelIndex& pai = {}) const override { return pai.isValid() ? 0 : int(FColunas.size()); }
@@ -36,9 +42,11 @@ public:
         const TColunaTabela& c = FColunas.at(i.column());
         if (papel == Qt::DisplayRole) return c.Texto ? c.Texto(i.row()) : QString();
         if (papel == Qt::TextAlignmentRole) return int(c.Alinhamento);
-        if (papel == Qt::BackgroundRole && FFundo) {
-            const QBrush b = FFundo(i.row());
-            if (b.style() != Qt::NoBrush) return b;
+        if ((papel == Qt::ForegroundRole || papel == Qt::FontRole) && FEstilo && FEstilo(i.row())) {
+            if (papel == Qt::ForegroundRole) return QBrush(FTextoEstilo);
+            QFont fonte;
+            fonte.setStrikeOut(FRiscado);
+            return fonte;
         }
         return {};
     }
@@ -50,7 +58,9 @@ public:
 
 private:
     QList<TColunaTabela> FColunas;
-    std::function<QBrush(int)> FFundo;
+    std::function<bool(int)> FEstilo;
+    QColor FTextoEstilo;
+    bool FRiscado = false;
     int FLinhas = 0;
 };
 

@@ -243,7 +243,7 @@ TEST_F(DialogosItemTest, CancelamentoPedeAutorizacaoDepoisConfirmacao) {
     QStringList ordem;
     TContextoTelaCancelarItem c;
     c.ItensCupom = [this] { return Itens(); };
-    c.EstiloCancelado = QBrush(Qt::red);
+    c.EstiloCancelado = {QStringLiteral("#FF0000"), true};
     c.VendaSelecionada = [this] { return FSelecionada; };
     c.Autorizar = [&] {
         ordem << QStringLiteral("autorizar:%1").arg(respostas.Textos().size());
@@ -270,8 +270,11 @@ TEST_F(DialogosItemTest, CancelamentoPedeAutorizacaoDepoisConfirmacao) {
     EXPECT_TRUE(ItemGravado(1).Cancelado);
     EXPECT_TRUE(tela.OcorreuCancelamento());
     EXPECT_TRUE(tela.Lista->LinhaAtual()->Cancelado);
-    EXPECT_EQ(tela.Lista->gridItens->model()->index(1, 0).data(Qt::BackgroundRole).value<QBrush>().color(),
-              QColor(Qt::red));
+    // The cancelled row takes the window's cancelled ink and strike-out; the others do not.
+    const QAbstractItemModel* modelo = tela.Lista->gridItens->model();
+    EXPECT_EQ(modelo->index(1, 0).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
+    EXPECT_TRUE(modelo->index(1, 3).data(Qt::FontRole).value<QFont>().strikeOut());
+    EXPECT_FALSE(modelo->index(0, 3).data(Qt::FontRole).isValid());
     Clicar(&tela, "btnConfirmar");
     EXPECT_EQ(respostas.Ultimo(), "O item selecionado já se encontra cancelado.");
 

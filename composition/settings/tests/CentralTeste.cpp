@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include "foundation/core/SenhaArmazenada.h"
+
 namespace Kestro::Teste {
 
 using namespace Kestro::PDV;
@@ -9,7 +11,8 @@ using namespace Kestro::PDV::Composicao;
 
 TCentralTeste::TCentralTeste() {
     Base.Sql(QStringLiteral("insert into TB_USUARIO (ID_USUARIO, NOME, SENHA, TIPO, ATIVO) values (90, 'SUPERVISOR', "
-                            "'1234', 'S', 'S')"));
+                            "'%1', 'S', 'S')")
+                 .arg(Kestro::FormaArmazenadaSenha(QStringLiteral("1234"))));
     Infraestrutura::TAmbienteConexaoPDV ambiente = Base.Ambiente();
     ambiente.TelaValidarSupervisor = [this](BancoDados::TConexao&, Comercial::IOperadorComercial& supervisor) {
         ++Supervisores;

@@ -90,14 +90,45 @@ QByteArray LerBlob(TConexaoImpl& conexao, Firebird::ITransaction* tra, ISC_QUAD 
     return dados;
 }
 
+// The characters of the text the character set lacks, each once.
+QString ForaDoConjunto(const QString& texto, TConjunto conjunto) {
+    QString fora;
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        const qsizetype n = texto.at(i).isHighSurrogate() && i + 1 < texto.size() ? 2 : 1;
+        const QString c = texto.mid(i, n);
+        if (!Codificar(c, conjunto) && !fora.contains(c)) fora += c;
+        i += n - 1;
+    }
+    return fora;
+}
+
+// Refused before the engine sees it: a text the column cannot keep, named
+// by its parameter (the field), is never silently changed nor left to the
+// engine's raw "string truncation".
+[[noreturn]] void ErroConjunto(const QString& texto, TConjunto conjunto, const QString& nome,
+                               const QString& nomeConjunto) {
+    throw EBancoDados(TTipoErroBanco::TextoForaDoConjunto,
+                      QStringLiteral("o campo %1 tem \"%2\", fora do conjunto %3; retire emojis e simbolos especiais")
+                          .arg(nome, ForaDoConjunto(texto, conjunto), nomeConjunto));
+}
+
 // The text of a text BLOB or NONE column travels in the connection's
 // character set; this gives its bytes.
 QByteArray BytesTexto(TConexaoImpl& conexao, const QString& texto, const QString& nome) {
     auto bytes = Codificar(texto, conexao.Conjunto);
-    if (!bytes)
-        ErroUso(QStringLiteral("Texto do parametro %1 tem caractere fora do conjunto %2")
-                    .arg(nome, conexao.Parametros.ConjuntoCaracteres));
+    if (!bytes) ErroConjunto(texto, conexao.Conjunto, nome, conexao.Parametros.ConjuntoCaracteres);
     return *bytes;
+}
+
+// A text parameter described in a single-byte character set (the engine
+// describes them in the connection's set, WIN1252 for the program's) gets
+// only what that set holds: the engine would refuse the rest, whatever the
+// column, with a bare "Cannot transliterate".
+void ConferirConjunto(const QString& texto, unsigned conjunto, const QString& nome) {
+    if (conjunto != CsWin1252 && conjunto != CsIso8859_1) return;
+    const TConjunto c = conjunto == CsWin1252 ? TConjunto::Win1252 : TConjunto::Latin1;
+    if (!Codificar(texto, c))
+        ErroConjunto(texto, c, nome, conjunto == CsWin1252 ? QStringLiteral("WIN1252") : QStringLiteral("ISO8859_1"));
 }
 
 struct TCampo {
@@ -167,8 +198,10 @@ void MontarEntrada(TComandoImpl& c, Firebird::ITransaction* tra, TMensagemEntrad
                 f = {SQL_BLOB, 8, 0, std::nullopt, subTipo};
             } else {
                 // A NONE column keeps the bytes it gets: those of the connection's character set.
-                const bool semConjunto = c.Entrada->getCharSet(st.p(), i) == CsNone &&
-                                         (tipo == SQL_TEXT || tipo == SQL_VARYING);
+                const unsigned conjunto = c.Entrada->getCharSet(st.p(), i);
+                const bool texto = tipo == SQL_TEXT || tipo == SQL_VARYING;
+                const bool semConjunto = conjunto == CsNone && texto;
+                if (texto && !semConjunto) ConferirConjunto(valor->ComoTexto(), conjunto, rotulo);
                 bytes[i] = semConjunto ? BytesTexto(*c.Conexao, valor->ComoTexto(), rotulo) : valor->ComoTexto().toUtf8();
                 if (unsigned(bytes[i].size()) > MaxVarchar)
                     ErroUso(QStringLiteral("Texto do parametro %1 excede %2 bytes").arg(rotulo).arg(MaxVarchar));

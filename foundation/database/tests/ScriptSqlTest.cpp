@@ -57,6 +57,48 @@ TEST(DividirScript, SeparaPeloTerminadorForaDeLiteraisEComentarios) {
     EXPECT_FALSE(aberto[1].Erro.isEmpty());
 }
 
+TEST(DividirScript, TerminadorDeDoisCaracteres) {
+    QString terminador = QStringLiteral(";");
+    const auto itens = DividirScript(
+        QStringLiteral("set term !! ;\nexecute block as begin end!!\nset term ; !!\nselect 1 from rdb$database;"),
+        terminador);
+    ASSERT_EQ(itens.size(), 4u);
+    EXPECT_EQ(itens[1].Texto, "execute block as begin end");
+    EXPECT_EQ(itens[2].Texto, "set term ;");
+    EXPECT_EQ(itens[3].Texto, "select 1 from rdb$database");
+    EXPECT_EQ(terminador, ";");
+}
+
+TEST(DividirScript, LinhasDeChamada) {
+    struct Caso {
+        const char* Script;
+        std::vector<std::pair<const char*, const char*>> Itens; // text and called name
+    };
+    const Caso casos[] = {
+        {"update A set X = 1;\n@B.SQL\n@ C.SQL ;\n",
+         {{"update A set X = 1", ""}, {"@B.SQL", "B.SQL"}, {"@ C.SQL ;", "C.SQL"}}},
+        // A statement left without its terminator ends at the call.
+        {"update A set X = 1\n  @B.SQL", {{"update A set X = 1", ""}, {"@B.SQL", "B.SQL"}}},
+        // Not at the start of a line, or inside a literal or comment: not a call.
+        {"select '@x' from R /* \n@y */;\nselect 1 from R where 'a' = '\n@B.SQL';",
+         {{"select '@x' from R /* \n@y */", ""}, {"select 1 from R where 'a' = '\n@B.SQL'", ""}}},
+        {"-- comentario\n@B.SQL\n", {{"@B.SQL", "B.SQL"}}},
+    };
+    for (const Caso& c : casos) {
+        QString terminador = QStringLiteral(";");
+        const auto itens = DividirScript(QString::fromUtf8(c.Script), terminador);
+        ASSERT_EQ(itens.size(), c.Itens.size()) << c.Script;
+        for (size_t i = 0; i < itens.size(); ++i) {
+            EXPECT_EQ(itens[i].Texto, c.Itens[i].first) << c.Script;
+            EXPECT_EQ(itens[i].Chamada, c.Itens[i].second) << c.Script;
+        }
+    }
+    QString t = QStringLiteral(";");
+    const auto semNome = DividirScript(QStringLiteral("@\n"), t);
+    ASSERT_EQ(semNome.size(), 1u);
+    EXPECT_FALSE(semNome[0].Erro.isEmpty());
+}
+
 TEST(LerArquivoScript, ReconheceACodificacao) {
     const QString pasta = Kestro::Teste::NovaPastaTemporaria();
     struct Caso {
@@ -253,6 +295,44 @@ TEST_P(ScriptSqlTest, SpoolEcoEDiretivas) {
     EXPECT_FALSE(conteudo.contains(longo));
     EXPECT_TRUE(conteudo.contains("ERROR: Comando do isql nao suportado em script: SHOW")) << conteudo.toStdString();
     EXPECT_TRUE(conteudo.contains("Comandos: 8; com erro: 4"));
+}
+
+// The first script runs; the others where "@NAME" calls them, the terminator carrying over.
+TEST_P(ScriptSqlTest, ChamadasDeScriptsDaExecucao) {
+    Ddl(FConexao, "create table R (ID integer not null primary key, ORIGEM varchar(10))");
+    Ddl(FConexao, "create sequence GEN_R");
+    auto inserir = [](const char* origem) {
+        return QStringLiteral("insert into R values (next value for GEN_R, '%1');\n").arg(QLatin1String(origem));
+    };
+    const std::vector<TScriptSql> scripts = {
+        // A3 runs under the terminator B leaves, not the one A set before calling it.
+        {"A.SQL", inserir("A1") + "@C.SQL\n" + inserir("A2") + "SET TERM ^ ;\n@B.SQL\n" + inserir("A3")},
+        {"B.SQL", "execute block as begin insert into R values (next value for GEN_R, 'B;'); end^\nSET TERM ; ^\n"},
+        {"C.SQL", inserir("C") + "@A.SQL\n@NAO_HA.SQL\n"},
+        {"D.SQL", inserir("D")},
+    };
+    TOpcoesScript opcoes;
+    opcoes.PararNoPrimeiroErro = false;
+    QStringList informacoes, erros;
+    opcoes.AoEscrever = [&](TTipoSaidaScript tipo, const QString& linha) {
+        if (tipo == TTipoSaidaScript::Informacao) informacoes << linha;
+        if (tipo == TTipoSaidaScript::Erro) erros << linha;
+    };
+    std::vector<std::pair<int, int>> progresso;
+    opcoes.AoProgredir = [&](int feitos, int total) { progresso.emplace_back(feitos, total); };
+    TTransacao tx = FConexao.IniciarTransacao();
+    const TResultadoScript r = TExecutorScript(opcoes).ExecutarPrimeiro(tx, scripts);
+    tx.Confirmar();
+    EXPECT_EQ(r.Falhas, 2);
+    EXPECT_TRUE(erros.contains("ERROR: Chamada circular do script A.SQL")) << erros.join('\n').toStdString();
+    EXPECT_TRUE(erros.contains("ERROR: Script NAO_HA.SQL nao encontrado entre os scripts da execucao"))
+        << erros.join('\n').toStdString();
+    ASSERT_FALSE(progresso.empty());
+    EXPECT_EQ(progresso.back().first, progresso.back().second);
+    EXPECT_EQ(informacoes.mid(0, 3), QStringList({"Script A.SQL", "Script C.SQL", "Script B.SQL"}));
+    TTransacao leitura = FConexao.IniciarTransacao(TOpcoesTransacao::Leitura());
+    EXPECT_EQ(leitura.ConsultarValor("select list(ORIGEM, ' ') from (select ORIGEM from R order by ID)").ComoTexto(),
+              "A1 C A2 B; A3");
 }
 
 // Values travel beside the text: a quote or a statement inside one is data.

@@ -135,6 +135,62 @@ TEST_P(ValoresTest, AcentosIdaEVoltaEmWin1252EIso8859) {
     }
 }
 
+TEST_P(ValoresTest, TextoForaDoConjuntoNomeiaOCampoAntesDoMotor) {
+    TParametrosConexao p = NovoBanco(GetParam(), Kestro::Teste::ModeloVazio(QStringLiteral("WIN1252")));
+    {
+        TConexao c = Aberta(p);
+        Ddl(c, "create table T (ID integer, W varchar(60), U varchar(60) character set UTF8)");
+    }
+    // The program's connection (WIN1252): refused by this layer, naming the parameter.
+    TConexao c = Aberta(p);
+    TTransacao tx = c.IniciarTransacao();
+    const struct {
+        const char* Sql;
+        const char* Campo;
+        QString Texto, Fora;
+    } casos[] = {
+        {"insert into T (ID, W) values (1, :DESCRICAO)", "DESCRICAO", QStringLiteral("Café ☕ e 😀😀"),
+         QStringLiteral("☕😀")},
+        {"insert into T (ID, W) values (1, :NOME)", "NOME", QStringLiteral("漢字 Ltda"), QStringLiteral("漢字")},
+        // The connection's set carries the text, whatever the column's.
+        {"insert into T (ID, U) values (1, :OBS)", "OBS", QStringLiteral("ok 😀"), QStringLiteral("😀")},
+        // A search meets the same refusal, so its caller can answer "nothing found".
+        {"select count(*) from T where W starting with cast(:TERMO as varchar(60))", "TERMO", QStringLiteral("😀"),
+         QStringLiteral("😀")},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.Sql);
+        try {
+            tx.Executar(QString::fromLatin1(caso.Sql), {{QString::fromLatin1(caso.Campo), caso.Texto}});
+            ADD_FAILURE() << "aceito";
+        } catch (const EBancoDados& e) {
+            EXPECT_TRUE(e.TextoForaDoConjunto());
+            EXPECT_EQ(e.Mensagem(),
+                      QStringLiteral("Texto com caractere que o banco de dados nao guarda: o campo %1 tem \"%2\", fora "
+                                     "do conjunto WIN1252; retire emojis e simbolos especiais")
+                          .arg(QLatin1String(caso.Campo), caso.Fora));
+        }
+    }
+    tx.Executar("insert into T (ID, W) values (2, :W)", {{"W", QStringLiteral("Açaí € ©")}});
+    EXPECT_EQ(tx.ConsultarValor("select W from T where ID = 2").ComoTexto(), QStringLiteral("Açaí € ©"));
+    EXPECT_EQ(tx.ConsultarValor("select count(*) from T where ID = 1").ComoInteiro(), 0);
+    tx.Confirmar();
+
+    // Through a UTF8 connection the engine's own refusal is classified the same way.
+    p.ConjuntoCaracteres = QStringLiteral("UTF8");
+    TConexao u = Aberta(p);
+    TTransacao tu = u.IniciarTransacao();
+    try {
+        tu.Executar("insert into T (ID, W) values (3, :W)", {{"W", QStringLiteral("😀")}});
+        ADD_FAILURE() << "aceito";
+    } catch (const EBancoDados& e) {
+        EXPECT_TRUE(e.TextoForaDoConjunto()) << e.Mensagem().toStdString();
+    }
+    tu.Executar("insert into T (ID, U) values (4, :U)", {{"U", QStringLiteral("漢字 😀")}});
+    EXPECT_EQ(tu.ConsultarValor("select U from T where ID = 4").ComoTexto(), QStringLiteral("漢字 😀"));
+    tu.Desfazer();
+}
+
 TEST_P(ValoresTest, TiposIdaEVolta) {
     TConexao c = Aberta(NovoBanco(GetParam()));
     Ddl(c, "create table T (ID integer, S smallint, I integer, G bigint, F double precision, D date, H time, "

@@ -5,6 +5,7 @@
 #include "foundation/database/DefinicoesConexao.h"
 #include "foundation/database/ErroBanco.h"
 #include "foundation/startup/ConexaoLocal.h"
+#include "foundation/tablecontrol/ControleInclusaoExclusao.h"
 #include "testsupport/database/BancoTeste.h"
 #include "testsupport/environment/AmbienteTeste.h"
 
@@ -136,4 +137,27 @@ TEST(ConexaoLocal, RegistroDoTerminalMantemEnderecoQuandoVazio) {
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ(r->Texto(0), QStringLiteral("NFISCAL"));
     EXPECT_EQ(r->Texto(1), QStringLiteral("192.168.0.10"));
+}
+
+TEST(ConexaoLocal, RegistroDoTerminalNovoEntraNoControleDasTabelasFiscais) {
+    TBancoTeste banco = TBancoTeste::Novo(ModeloEsquema());
+    TConfiguracaoTeste t(banco.Parametros());
+    const Kestro::PDV::Fiscal::TControleInEx controle(QStringLiteral("salDaLoja1"));
+    const auto registrar = [&](int terminal) {
+        RegistrarTerminalBanco([&] { return CriarConexaoLocal(*t); }, terminal, 1, [] { return QString(); }, {},
+                               &controle);
+    };
+    TConexao c = banco.Conectar();
+    registrar(1); // the first row: the table is counted and recorded
+    registrar(1); // the same row again: nothing to add
+    registrar(2);
+    EXPECT_TRUE(controle.VerificarTabela(c, QStringLiteral("TB_ECF")));
+    {
+        TTransacao tx = c.IniciarTransacao();
+        tx.Executar(QStringLiteral("insert into TB_ECF (ECF_ID, TIPO) values (9, 'NFCE')"));
+        tx.Confirmar();
+    }
+    // The program's next start registers its terminal: the outside row stays unaccounted for.
+    registrar(1);
+    EXPECT_FALSE(controle.VerificarTabela(c, QStringLiteral("TB_ECF")));
 }

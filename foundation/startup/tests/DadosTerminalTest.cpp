@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/config/Excecoes.h"
+#include "foundation/core/SenhaArmazenada.h"
 #include "foundation/startup/DadosTerminal.h"
 #include "testsupport/environment/AmbienteTeste.h"
 
@@ -48,11 +49,25 @@ TEST(DadosTerminal, DecisaoDoAvisoDeFechamento) {
 }
 
 TEST(DadosTerminal, ConferenciaDaSenhaIgnoraMaiusculas) {
-    const auto guardada = [] { return QStringLiteral("Abc123"); };
-    EXPECT_EQ(ConferirSenhaUsuario(false, guardada, QStringLiteral("Abc123")), 0);
+    const QString forma = Kestro::FormaArmazenadaSenha(QStringLiteral("Abc123"));
+    const auto guardada = [&forma] { return forma; };
+    bool lida = false;
+    EXPECT_EQ(ConferirSenhaUsuario(
+                  false,
+                  [&lida] {
+                      lida = true;
+                      return QString();
+                  },
+                  QStringLiteral("Abc123")),
+              0);
+    EXPECT_FALSE(lida);
     EXPECT_EQ(ConferirSenhaUsuario(true, guardada, QStringLiteral("aBC123")), 2);
     EXPECT_EQ(ConferirSenhaUsuario(true, guardada, QStringLiteral("Abc12")), 1);
     EXPECT_EQ(ConferirSenhaUsuario(true, guardada, QString()), 1);
+    // A value in clear is no longer a password.
+    EXPECT_EQ(ConferirSenhaUsuario(
+                  true, [] { return QStringLiteral("Abc123"); }, QStringLiteral("Abc123")),
+              1);
 }
 
 TEST(DadosTerminal, NomeEMensagemDaExcecao) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "foundation/core/SenhaArmazenada.h"
 #include "foundation/database/Transacao.h"
 #include "testsupport/environment/ConexaoTeste.h"
 
@@ -101,9 +102,16 @@ TEST_F(DtmConexao, EmpresaEmitenteClicheEPix) {
 }
 
 TEST_F(DtmConexao, UsuariosSemSenhaNasListasEConferenciaNoBanco) {
-    FTeste->Sql(QStringLiteral("insert into TB_USUARIO (ID_USUARIO, NOME, SENHA, TIPO, ATIVO) values (1, 'ANA', 'Abc1', 'O', 'S')"));
-    FTeste->Sql(QStringLiteral("insert into TB_USUARIO (ID_USUARIO, NOME, SENHA, TIPO, ATIVO) values (2, 'JOAO', 'sup9', 'S', 'S')"));
-    FTeste->Sql(QStringLiteral("insert into TB_USUARIO (ID_USUARIO, NOME, SENHA, TIPO, ATIVO) values (3, 'MARIA', 'x', 'O', 'N')"));
+    const auto inserir = [this](int id, const char* nome, const char* senha, const char* tipo, const char* ativo) {
+        FTeste->Sql(QStringLiteral("insert into TB_USUARIO (ID_USUARIO, NOME, SENHA, TIPO, ATIVO) values (%1, '%2', "
+                                   "'%3', '%4', '%5')")
+                        .arg(id)
+                        .arg(QLatin1String(nome), Kestro::FormaArmazenadaSenha(QLatin1String(senha)),
+                             QLatin1String(tipo), QLatin1String(ativo)));
+    };
+    inserir(1, "ANA", "Abc1", "O", "S");
+    inserir(2, "JOAO", "sup9", "S", "S");
+    inserir(3, "MARIA", "x", "O", "N");
     const TConsulta operadores = Modulo().AbrirOperadores();
     EXPECT_EQ(operadores.Quantidade(), 2);
     EXPECT_FALSE(operadores.Primeiro().TemColuna(QStringLiteral("SENHA")));
@@ -123,6 +131,55 @@ TEST_F(DtmConexao, UsuariosSemSenhaNasListasEConferenciaNoBanco) {
     // CONFIRMA_SUPERVISOR 'N': no screen is shown.
     Modulo().RecarregarParametrosPDV();
     EXPECT_TRUE(Modulo().ValidarSupervisor());
+}
+
+// Rows of an older database, in clear, are converted at start; the checks
+// read the stored form only.
+TEST(SenhasUsuarios, EmClaroConvertidasNaPartidaEConferidasPelaFormaArmazenada) {
+    TConexaoTeste t;
+    const QString corrompida = QStringLiteral("$argon2id$v=19$m=19456,t=2,p=1$c2FsdGFsZ2E$");
+    const QString protegida = Kestro::FormaArmazenadaSenha(QStringLiteral("Zz-9"));
+    const auto inserir = [&t](int id, const QString& senha) {
+        t.Sql(
+            QStringLiteral("insert into TB_USUARIO (ID_USUARIO, NOME, SENHA, TIPO, ATIVO) values (%1, 'U%1', %2, 'O', "
+                           "'S')")
+                .arg(id)
+                .arg(senha.isNull() ? QStringLiteral("null") : u'\'' + senha + u'\''));
+    };
+    inserir(1, QStringLiteral("Abc1"));
+    inserir(2, QStringLiteral("Çafé9"));
+    inserir(3, QString());
+    inserir(4, corrompida);
+    inserir(5, protegida);
+    t.Iniciar();
+    ASSERT_FALSE(t.Modulo->InicializacaoInterrompida()) << t.Erros.join(QStringLiteral("; ")).toStdString();
+
+    TConexao c = t.Banco.Conectar();
+    const auto senha = [&c](int id) {
+        TTransacao tx = c.IniciarTransacao(TOpcoesTransacao::Leitura());
+        return tx.ConsultarValor(QStringLiteral("select SENHA from TB_USUARIO where ID_USUARIO = %1").arg(id))
+            .ComoTexto();
+    };
+    for (int id : {1, 2, 3})
+        EXPECT_TRUE(senha(id).startsWith(QStringLiteral("$argon2id$v=19$"))) << id;
+    EXPECT_EQ(senha(4), corrompida); // never made into a password of its own
+    EXPECT_EQ(senha(5), protegida);
+    EXPECT_EQ(ConverterSenhasEmClaro(c), 0);
+
+    const struct {
+        int Usuario;
+        const char* Digitada;
+        int Resultado;
+    } casos[] = {
+        {1, "Abc1", 2},  {1, "aBC1", 2},  {1, "Abc2", 1},  {1, "", 1}, // converted row
+        {2, "ÇAFé9", 2}, {2, "çafé9", 1}, {2, "Çafe9", 1},             // only ASCII letters fold
+        {3, "", 2},      {3, " ", 1},                                  // NULL stood for empty
+        {4, "", 1},      {4, "x", 1},                                  // corrupt row
+        {5, "zZ-9", 2},  {5, "Zz-8", 1},  {99, "Abc1", 0},             // stored form; no user
+    };
+    for (const auto& caso : casos)
+        EXPECT_EQ(t.Modulo->ConferirSenhaOperador(caso.Usuario, QString::fromUtf8(caso.Digitada)), caso.Resultado)
+            << caso.Usuario << " " << caso.Digitada;
 }
 
 TEST_F(DtmConexao, ConsultasDeApoio) {

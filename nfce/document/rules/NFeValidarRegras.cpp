@@ -29,6 +29,8 @@ bool TNFeValidarRegras::Validar(const QDateTime& agora) {
     if (NFe().Ide.modelo == 65)
         RegrasModelo65();
     RegrasDocumento();
+    if (NFe().Ide.modelo == 65 && !Vazio(NFe().infNFeSupl.qrCode))
+        RegrasQRCode();
     RegrasItensTotaisPagamentos();
 
     if (!FErros.isEmpty())

@@ -12,6 +12,9 @@
 //   704-Rejeição: NFC-e com Data-Hora de emissão atrasada CR LF
 //   777-Rejeição: Obrigatória a informação do NCM completo [nItem: 3] CR LF
 //
+// An NFC-e's QR code and consultation address are checked as the authority
+// checks them (hash, key, the state's addresses) after the document rules.
+//
 // Callers find a failed item by "nItem: " followed by digits and recognise
 // the text by its first line.
 //
@@ -24,6 +27,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringView>
+#include <map>
 
 #include "nfce/document/ConversaoDFe.h"
 #include "nfce/document/ConversaoNFe.h"
@@ -57,6 +61,14 @@ public:
     // How Validar() finds the state's current time. The default follows the
     // state's civil zone, never the computer's.
     TTimeZoneConf TimeZoneConf{tzPCN, {}};
+    // The QR code rules of an NFC-e that carries one (395, 397, 464, 878):
+    // the terminal's CSC, against which the version 2 hash is recomputed, and
+    // the addresses the issuer's state publishes for the document's
+    // environment, the QR one by QR version (2, 3). An empty value leaves its
+    // rule out.
+    QString CSC;
+    std::map<int, QString> URLQRCode;
+    QString URLConsulta;
 
     // Runs every rule against the document with `agora` as the reference
     // "now" (the authorising state's wall clock, e.g. DataHoraAtualUF).
@@ -74,6 +86,7 @@ private:
     void RegrasModelo55();
     void RegrasFatura55();
     void RegrasModelo65();
+    void RegrasQRCode();
     void RegrasDocumento();
     void RegrasLocais();
     // Items, sums, totals and payments.

@@ -1,10 +1,14 @@
 // Rules of one model only: the NF-e (55) and the NFC-e (65).
 #include "nfce/document/rules/NFeValidarRegras.h"
 
+#include "nfce/document/ChaveAcesso.h"
 #include "nfce/document/CodigosUF.h"
 #include "nfce/document/ValidacoesCampo.h"
 #include "nfce/document/model/NFe.h"
 #include "nfce/document/rules/ComparacaoRegras.h"
+
+#include <QCryptographicHash>
+#include <QStringList>
 
 namespace Kestro::PDV::Fiscal::NFe {
 
@@ -184,6 +188,53 @@ void TNFeValidarRegras::RegrasModelo65() {
     Regra(!VazioAparado(n.cana.safra) || !VazioAparado(n.cana.ref) || !n.cana.fordia.IsEmpty() ||
               !n.cana.deduc.IsEmpty(),
           u"763-Rejeição: NFC-e com dados de aquisição de Cana");
+}
+
+} // namespace Kestro::PDV::Fiscal::NFe
+
+namespace Kestro::PDV::Fiscal::NFe {
+
+using namespace Regras;
+
+// The QR code as the authority reads it: the address before "?", then either
+// "p=" and the fields of versions 2 and 3 separated by "|" (key, version,
+// environment, [offline: day, total, digest,] CSC id, hash), or the named
+// parameters of version 1 (only its key is read here).
+void TNFeValidarRegras::RegrasQRCode() {
+    const TinfNFeSupl& supl = NFe().infNFeSupl;
+    const QString qr = supl.qrCode.trimmed();
+    const qsizetype q = qr.indexOf(u'?');
+    const QString endereco = q < 0 ? qr : qr.left(q);
+    const QString parametros = q < 0 ? QString() : qr.mid(q + 1);
+    QStringList campos;
+    QString chaveQR;
+    int versao = 1;
+    if (parametros.startsWith(QStringLiteral("p="))) {
+        campos = parametros.mid(2).split(u'|');
+        chaveQR = campos.value(0);
+        versao = campos.value(1).toInt();
+    } else {
+        for (const QString& p : parametros.split(u'&'))
+            if (p.startsWith(QStringLiteral("chNFe=")))
+                chaveQR = p.mid(6);
+    }
+    const auto publicado = URLQRCode.find(versao);
+    Regra(publicado != URLQRCode.end() && !Vazio(publicado->second) && !Iguais(endereco, publicado->second),
+          u"395-Rejeição: Endereço do site da UF da Consulta via QR-Code diverge do previsto");
+    Regra(chaveQR != RemoverPrefixoChave(NFe().infNFe.ID),
+          u"397-Rejeição: Parâmetro do QR-Code divergente da Nota Fiscal (chAcesso)");
+    if (versao == 2 && !Vazio(CSC)) {
+        // SHA-1 of the fields before the hash, joined as written, and the CSC.
+        const bool formato = campos.size() == 5 || campos.size() == 8;
+        const QByteArray hash = QCryptographicHash::hash((campos.mid(0, campos.size() - 1).join(u'|') + CSC).toUtf8(),
+                                                         QCryptographicHash::Sha1)
+                                    .toHex();
+        Regra(!formato || !Iguais(campos.last(), QString::fromLatin1(hash)),
+              u"464-Rejeição: Código de Hash no QR-Code difere do calculado");
+    }
+    if (versao >= 2)
+        Regra(!Vazio(URLConsulta) && !Iguais(supl.urlChave.trimmed(), URLConsulta),
+              u"878-Rejeição: Endereço do site da UF da Consulta por chave de acesso diverge do previsto");
 }
 
 } // namespace Kestro::PDV::Fiscal::NFe

@@ -162,6 +162,22 @@ void CopiarConfiguracaoNFe(TKacNFe& destino, TKacNFe& origem) {
     destino.Configuracoes().WebServices().SetSSLType(origem.Configuracoes().WebServices().SSLType());
 }
 
+void CopiarConfiguracaoNFeParaPAF(TKacDFe& paf, TKacNFe& nfe) {
+    TGeralConf& geral = paf.Configuracoes().Geral();
+    const TGeralConf& origem = nfe.Configuracoes().Geral();
+    geral.SetSSLLib(origem.SSLLib());
+    geral.SetSSLCryptLib(origem.SSLCryptLib());
+    geral.SetSSLHttpLib(origem.SSLHttpLib());
+    geral.SetSSLXmlSignLib(origem.SSLXmlSignLib());
+    geral.SetFormatoAlerta(origem.FormatoAlerta());
+    TWebServicesConf& ws = paf.Configuracoes().WebServices();
+    ws.SetUF(nfe.Configuracoes().WebServices().UF());
+    ws.AguardarConsultaRet = nfe.Configuracoes().WebServices().AguardarConsultaRet;
+    ws.QuebradeLinha = nfe.Configuracoes().WebServices().QuebradeLinha;
+    paf.Configuracoes().RespTec().IdCSRT = nfe.Configuracoes().RespTec().IdCSRT;
+    paf.Configuracoes().Certificados().Assign(nfe.Configuracoes().Certificados());
+}
+
 QString PendenciaConfiguracaoNFCe(bool modoValidacao, const TConfiguracaoEmissaoNFCe& cfg, const TRelogio& agora,
                                   const std::function<bool(const QString&)>& arquivoExiste,
                                   const TLeitorValidadeCertificado& validade) {

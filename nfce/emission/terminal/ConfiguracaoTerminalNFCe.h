@@ -26,6 +26,7 @@ class TTransacao;
 
 namespace Kestro::PDV::Fiscal {
 
+class TKacDFe;
 class TKacNFe;
 
 // The WEBSERVICE section of the configuration file.
@@ -93,6 +94,12 @@ void ConfigurarWebserviceNFe(TKacNFe& componente, const TOpcoesWebserviceNFCe& o
 // one: documents and events cleared, every setting assigned; a certificate
 // chosen by serial number (no PFX file, URL or data) leaves no password.
 void CopiarConfiguracaoNFe(TKacNFe& destino, TKacNFe& origem);
+// The PAF-NFC-e component signs with the terminal's settings: the security
+// libraries, alert format, state, query wait, line break, CSRT identifier and
+// the certificate with its password (the whole source of it: serial number,
+// folder, PFX file or data, since here a certificate is never a store entry
+// alone).
+void CopiarConfiguracaoNFeParaPAF(TKacDFe& paf, TKacNFe& nfe);
 
 // What the configuration pendencies read of the component.
 struct TConfiguracaoEmissaoNFCe {

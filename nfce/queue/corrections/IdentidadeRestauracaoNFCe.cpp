@@ -1,40 +1,26 @@
 #include "nfce/queue/corrections/IdentidadeRestauracaoNFCe.h"
 
-#include <QRegularExpression>
-
 #include "foundation/core/Excecao.h"
+#include "nfce/document/TextoXml.h"
 #include "nfce/document/model/NFe.h"
-#include "nfce/document/reader/NFeXmlReader.h"
+#include "nfce/queue/corrections/DocumentoHistoricoKac.h"
+#include "nfce/sefaz/ssl/DFeSSL.h"
+#include "nfce/xml/KacXmlDocument.h"
 
 namespace Kestro::PDV::Fiscal::Correcoes {
 
 namespace {
 
+// The identity proven by the historic document reader and the document it read.
 struct TLida {
+    TIdentificacaoDocumentoHistorico Identidade;
     NFe::TNFe Nota;
-    QString Chave;
 };
 
 TLida Ler(const QString& xml) {
     TLida r;
-    NFe::TNFeXmlReader leitor(r.Nota);
-    leitor.Arquivo = xml;
-    if (!leitor.LerXml())
-        throw EInvalidOpException(
-            QStringLiteral("Identidade da NFC-e diverge do registro ou do contexto de reenvio; requer analise"));
-    const QString id = r.Nota.infNFe.ID.trimmed();
-    r.Chave = id.startsWith(QStringLiteral("NFe")) ? id.mid(3) : id;
+    r.Identidade = LerDocumentoHistorico(xml, r.Nota);
     return r;
-}
-
-// Opening infNFe tags, a prefixed one too: a text with two documents is not one NFC-e.
-int ContarInfNFe(const QString& xml) {
-    static const QRegularExpression tag(QStringLiteral("<([A-Za-z_][\\w.-]*:)?infNFe[\\s>/]"),
-                                        QRegularExpression::CaseInsensitiveOption);
-    int n = 0;
-    for (auto it = tag.globalMatch(xml); it.hasNext(); it.next())
-        ++n;
-    return n;
 }
 
 bool SoDigitos(const QString& t) {
@@ -46,11 +32,13 @@ bool SoDigitos(const QString& t) {
 
 void ConferirIdentidade(const TLida& l, const QString& cnpj, int ambiente, int numero, int serie,
                         const QString& chave) {
-    const int numeroChave = l.Chave.size() == 44 ? l.Chave.mid(25, 9).toInt() : 0;
-    const int serieChave = l.Chave.size() == 44 ? l.Chave.mid(22, 3).toInt() : -1;
-    const bool confere = l.Nota.Emit.CNPJCPF.trimmed() == cnpj && int(l.Nota.Ide.tpAmb) + 1 == ambiente &&
-                         numeroChave > 0 && (numero <= 0 || numeroChave == numero) &&
-                         (serie <= 0 || serieChave == serie) && (chave.isEmpty() || l.Chave == chave);
+    const TIdentificacaoDocumentoHistorico& id = l.Identidade;
+    bool numerico = false;
+    const int numeroChave = id.Chave.mid(25, 9).toInt(&numerico);
+    const int serieChave = id.Chave.mid(22, 3).toInt();
+    const bool confere = id.CNPJ == cnpj && id.Ambiente == ambiente && numerico && numeroChave > 0 &&
+                         (numero <= 0 || numeroChave == numero) && (serie <= 0 || serieChave == serie) &&
+                         (chave.isEmpty() || id.Chave == chave);
     if (!confere)
         throw EInvalidOpException(
             QStringLiteral("Identidade da NFC-e diverge do registro ou do contexto de reenvio; requer analise"));
@@ -61,14 +49,12 @@ void ConferirContexto(const QString& cnpj, int ambiente, int numero, int serie) 
         throw EArgumentException(QStringLiteral("Contexto do reenvio NFC-e invalido"));
 }
 
-void ConferirAutorizacao(const QString& xml, const TLida& l) {
-    if (ContarInfNFe(xml) != 1)
-        throw EInvalidOpException(QStringLiteral("Retorno sem uma unica NFC-e"));
+void ConferirAutorizacao(const TLida& l) {
     const NFe::TProcDFe& p = l.Nota.procNFe;
     const QString prot = p.nProt.trimmed();
     // A protocol proves only the key it names.
     if ((p.cStat != 100 && p.cStat != 150) || !p.dhRecbto.isValid() || (prot.size() != 15 && prot.size() != 17) ||
-        p.chDFe.trimmed() != l.Chave)
+        p.chDFe.trimmed() != l.Identidade.Chave)
         throw EInvalidOpException(QStringLiteral("NFC-e sem protocolo de autorizacao completo"));
     if (!SoDigitos(prot))
         throw EInvalidOpException(QStringLiteral("Protocolo de autorizacao invalido"));
@@ -87,7 +73,7 @@ void ValidarAutorizacaoReenvioNFCe(const QString& xml, const QString& cnpj, int 
     ConferirContexto(cnpj, ambiente, numero, serie);
     const TLida l = Ler(xml);
     ConferirIdentidade(l, cnpj, ambiente, numero, serie, chave);
-    ConferirAutorizacao(xml, l);
+    ConferirAutorizacao(l);
 }
 
 void ValidarRestauracaoNFCe(const QString& xml, const QString& cnpj, int ambiente, const QString& protocolo,
@@ -97,13 +83,51 @@ void ValidarRestauracaoNFCe(const QString& xml, const QString& cnpj, int ambient
     ConferirContexto(cnpj, ambiente, numero, serie);
     const TLida l = Ler(xml);
     ConferirIdentidade(l, cnpj, ambiente, numero, serie, chave);
-    const QString doArquivo = l.Nota.procNFe.nProt.trimmed();
+    const QString doArquivo = l.Identidade.Protocolo;
     const QString registrado = protocolo.trimmed();
     if (doArquivo.isEmpty() && registrado.isEmpty())
         return;
-    ConferirAutorizacao(xml, l);
+    ConferirAutorizacao(l);
     if (!registrado.isEmpty() && registrado != doArquivo)
         throw EInvalidOpException(QStringLiteral("Protocolo do arquivo diverge do registro original"));
+}
+
+void ExigirAssinaturaNFCe(const QString& xml, const QString& cnpj) {
+    const auto alterado = [](const QString& motivo) {
+        return EInvalidOpException(QStringLiteral("A assinatura digital do XML nao confere (%1). O XML foi alterado "
+                                                  "depois de assinado ou nao e o documento emitido.")
+                                       .arg(motivo));
+    };
+    Xml::TKacXmlDocument documento;
+    try {
+        documento.LoadFromXml(xml);
+    } catch (const std::exception& e) {
+        throw alterado(MensagemExcecao(e));
+    }
+    TDFeSSL ssl;
+    ssl.SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
+    ssl.SetSSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);
+    QString erro;
+    if (!ssl.VerificarAssinaturaDocumento(documento, erro, QStringLiteral("NFe"), QStringLiteral("infNFe")))
+        throw alterado(erro.isEmpty() ? QStringLiteral("valor da assinatura") : erro);
+
+    // The signature just verified is NFe's only one: its certificate signed it.
+    const Xml::TKacXmlNode raiz = documento.Root();
+    const Xml::TKacXmlNode nfe =
+        raiz.LocalName() == QLatin1String("NFe") ? raiz : raiz.FindAnyNs(QStringLiteral("NFe"));
+    const Xml::TKacXmlNode certificado = nfe.FindAnyNs(QStringLiteral("Signature"))
+                                             .FindAnyNs(QStringLiteral("KeyInfo"))
+                                             .FindAnyNs(QStringLiteral("X509Data"))
+                                             .FindAnyNs(QStringLiteral("X509Certificate"));
+    const QString emitente = NFe::ApenasNumeros(cnpj);
+    QString titular;
+    if (certificado && ssl.CarregarCertificadoPublico(certificado.Content().toLatin1()))
+        titular = ssl.DadosCertificado().CNPJ;
+    ssl.DescarregarCertificado();
+    if (emitente.size() != 14 || titular.size() != 14 || titular.left(8) != emitente.left(8))
+        throw EInvalidOpException(QStringLiteral("O XML nao foi assinado pelo certificado do emitente %1 (certificado "
+                                                 "de %2).")
+                                      .arg(emitente, titular.isEmpty() ? QStringLiteral("titular sem CNPJ") : titular));
 }
 
 } // namespace Kestro::PDV::Fiscal::Correcoes

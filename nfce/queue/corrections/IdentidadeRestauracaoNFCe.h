@@ -8,6 +8,7 @@
 
 namespace Kestro::PDV::Fiscal::Correcoes {
 
+// Each reads the XML with TLeitorDocumentoHistoricoKac first; its refusals pass through.
 // EArgumentException "Contexto do reenvio NFC-e invalido" (CNPJ not 14
 // characters, environment not 1 or 2, negative series or number);
 // EInvalidOpException "Identidade da NFC-e diverge do registro ou do
@@ -27,5 +28,16 @@ void ValidarAutorizacaoReenvioNFCe(const QString& xml, const QString& cnpj, int 
 // "Protocolo do arquivo diverge do registro original".
 void ValidarRestauracaoNFCe(const QString& xml, const QString& cnpj, int ambiente, const QString& protocolo,
                             const QString& chave, int serie, int numero);
+
+// The XML proves itself before it is trusted (stored as a coupon's fiscal
+// record, or deciding a conference): its XMLDSig signature verifies with the
+// program's signer over the very infNFe a reader reads (one NFe, as the root
+// or the authorised form's only NFe, holding one infNFe followed by its one
+// Signature, whose Reference is that infNFe's Id), and the signing
+// certificate is held by the issuer: its CNPJ root is the one of `cnpj`.
+// EInvalidOpException "A assinatura digital do XML nao confere (...). O XML
+// foi alterado depois de assinado ou nao e o documento emitido.", "O XML nao
+// foi assinado pelo certificado do emitente ..."; nothing is stored.
+void ExigirAssinaturaNFCe(const QString& xml, const QString& cnpj);
 
 } // namespace Kestro::PDV::Fiscal::Correcoes

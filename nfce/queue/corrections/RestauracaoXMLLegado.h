@@ -61,8 +61,9 @@ void ExigirRejeicaoDeTotais(int status);
 // permite revisao de totais", "XML sem itens originais".
 void RevisarTotaisNFe(NFe::TNFe* nfe, Currency totalEsperado);
 
-// The ten checks of a restoration, in order, before any transaction; the
-// result is the coupon's exact emission text.
+// The ten checks of a restoration, in order, before any transaction, the new
+// XML's signature proved right after its identity (ExigirAssinaturaNFCe);
+// the result is the coupon's exact emission text.
 [[nodiscard]] QString ConferirPedidoRestauracaoXML(const std::shared_ptr<BancoDados::TConexao>& conexao,
                                                    const TPedidoRestauracaoXML& pedido);
 

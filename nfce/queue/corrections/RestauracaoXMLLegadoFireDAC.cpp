@@ -94,7 +94,7 @@ private:
             (!C.EhOffline() ||
              U.Registro(QStringLiteral("select 1 from TB_CUPOM C where C.ECF = :T and C.DT_EMISSAO = ") +
                             SqlEmissaoExata + QStringLiteral(" and ") +
-                            CondicaoCancelamentoHistorico(U, QStringLiteral("C")),
+                            CondicaoCancelamentoHistorico(QStringLiteral("C")),
                         {{"T", P.Terminal}, {"EXATA", Exata}})))
             Recusar(QStringLiteral("Origem nao encontrada"));
     }

@@ -200,7 +200,7 @@ void TComunicacaoLegada::ConferirCupomLegado(TUnidadeTrabalho& u, const TReserva
     if (valido && modo != TModoCupom::Leitura) {
         valido = c->Texto("SITUACAO") == u"F" && c->Texto("CANCELADO") != u"S" &&
                  !u.Registro(QStringLiteral("select 1") + onde + QStringLiteral(" and ") +
-                                 CondicaoCancelamentoHistorico(u, QStringLiteral("C")),
+                                 CondicaoCancelamentoHistorico(QStringLiteral("C")),
                              cupom);
         if (valido && modo == TModoCupom::Pendente)
             valido = c->Texto("DFE_PROTOCOLO").trimmed().isEmpty();
@@ -319,7 +319,7 @@ void TComunicacaoLegada::Concluir(const TReservaComunicacaoLegada& r, const QStr
                                    "coalesce(trim(C.DFE_PROTOCOLO), '') = '' and not exists (select 1 from "
                                    "TB_PDV_VENDA V where V.LEGADO_ECF = C.ECF and V.LEGADO_EMISSAO = C.DT_EMISSAO) "
                                    "and not ") +
-                    CondicaoCancelamentoHistorico(u, QStringLiteral("C")),
+                    CondicaoCancelamentoHistorico(QStringLiteral("C")),
                 {{"T", r.Terminal}, {"EXATA", r.EmissaoTexto}, {"K", r.Chave}});
             if (c && c->Texto("DFE_XML") == r.XML)
                 u.Executar(QStringLiteral("update TB_CUPOM set DFE_STATUS = :CS, DFE_STATUS_MSG = :M, ENVIADO = 'N', "

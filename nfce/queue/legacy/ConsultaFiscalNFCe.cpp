@@ -1,11 +1,10 @@
 #include "nfce/queue/legacy/ConsultaFiscalNFCe.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QLocale>
 #include <QStringDecoder>
 #include <optional>
 
+#include "foundation/core/LeituraArquivo.h"
 #include "foundation/database/ErroBanco.h"
 #include "nfce/queue/FilaFiscal.h"
 #include "nfce/queue/legacy/CupomLegado.h"
@@ -25,8 +24,6 @@ void ExigirConexaoFila(BancoDados::TConexao& conexao, int terminal) {
     if (conexao.EmTransacao())
         throw EInvalidOpException(QStringLiteral("Fila offline exige conexao sem transacao"));
 }
-
-bool TabelaEventos(TUnidadeTrabalho& u) { return u.TabelaExiste(QStringLiteral("TB_PDV_CANCEL_HIST_EVT")); }
 
 // The sale's queue row of the coupon C (aliases V and P).
 const QString FilaCupom = QStringLiteral(
@@ -66,7 +63,7 @@ const QString ColunasFila = QStringLiteral(
 
 } // namespace
 
-QString CondicaoFilaOfflineLegada(bool eventos) {
+QString CondicaoFilaOfflineLegada() {
     return QStringLiteral(
                "(C.SITUACAO = 'F' and C.DFE_MODELO = 65 and coalesce(C.DFE_NFCE_OFFLINE, 'N') = 'S' and "
                "coalesce(C.CANCELADO, 'N') <> 'S' and coalesce(trim(C.DFE_PROTOCOLO), '') = '' and "
@@ -76,7 +73,7 @@ QString CondicaoFilaOfflineLegada(bool eventos) {
                "'NFC-e legada (cStat 532):' or coalesce(C.DFE_STATUS_MSG, '') starting with '532 -'))))) and "
                "not exists (select 1 from TB_PDV_VENDA QV where QV.LEGADO_ECF = C.ECF and QV.LEGADO_EMISSAO = "
                "C.DT_EMISSAO) and not ") +
-           CondicaoCancelamentoHistorico(eventos, QStringLiteral("C")) +
+           CondicaoCancelamentoHistorico(QStringLiteral("C")) +
            QStringLiteral(
                " and char_length(C.DFE_CHAVE) = 44 and not exists (select 1 from TB_CUPOM QD where QD.ECF = C.ECF "
                "and QD.DFE_CHAVE = C.DFE_CHAVE and QD.DT_EMISSAO <> C.DT_EMISSAO) and not exists (select 1 from "
@@ -94,7 +91,7 @@ QList<TCupomOfflineLegado> ListarFilaOfflineLegada(TConexao& conexao, int termin
          u.Linhas(QStringLiteral("select first 10 ") + ColunasFila.mid(7) +
                       QStringLiteral("where C.ECF = :T and C.DT_EMISSAO > cast(cast(:APOS as varchar(30)) as "
                                      "timestamp) and ") +
-                      CondicaoFilaOfflineLegada(TabelaEventos(u)) + QStringLiteral(" order by C.DT_EMISSAO"),
+                      CondicaoFilaOfflineLegada() + QStringLiteral(" order by C.DT_EMISSAO"),
                   {{"T", terminal}, {"APOS", cursor}, {"AMB", ambiente}}))
         r << CupomDe(l);
     return r;
@@ -105,7 +102,7 @@ bool CupomNaFilaOfflineLegada(TConexao& conexao, int terminal, const QString& ch
     TUnidadeTrabalho u(conexao, nullptr, TOpcoesTransacao::Leitura());
     return u
         .Registro(QStringLiteral("select first 1 1 from TB_CUPOM C where C.ECF = :T and C.DFE_CHAVE = :K and ") +
-                      CondicaoFilaOfflineLegada(TabelaEventos(u)),
+                      CondicaoFilaOfflineLegada(),
                   {{"T", terminal}, {"K", chave}, {"AMB", ambiente}})
         .has_value();
 }
@@ -167,11 +164,11 @@ QString CondicaoIntervencaoOuCorrecao() {
            CondicaoCorrecaoLegadaPendente() + u')';
 }
 
-QString CondicaoPrecisaAcao(bool eventos) {
+QString CondicaoPrecisaAcao() {
     return QStringLiteral("(coalesce(C.CANCELADO, 'N') <> 'S' and (exists (select 1") + OrigemIntervencaoDoCupom() +
            QStringLiteral(" and not (") + RegularizacaoFilaDisponivel() +
            QStringLiteral(")) or (not exists (select 1") + FilaCupom + QStringLiteral(") and ") +
-           CondicaoPendenciaLegada() + QStringLiteral(" and not ") + CondicaoFilaOfflineLegada(eventos) +
+           CondicaoPendenciaLegada() + QStringLiteral(" and not ") + CondicaoFilaOfflineLegada() +
            QStringLiteral(") or exists (select 1") + FilaCupomComDocumento +
            QStringLiteral(" and exists (select 1 from TB_PDV_FISCAL_IMPRESSAO IY where IY.ID_DOCUMENTO = DY.ID and "
                           "IY.ESTADO = 'INCERTA')) or ") +
@@ -203,7 +200,7 @@ QString ValorParaSQL(double v) { return QString::number(v, 'f', 2); }
 
 int NormalizarFiltroManutencaoNFCe(int filtro) { return filtro >= 0 && filtro <= 10 ? filtro : 0; }
 
-QString MontarConsultaManutencaoNFCe(int filtro, bool comChave, bool eventos) {
+QString MontarConsultaManutencaoNFCe(int filtro, bool comChave) {
     filtro = NormalizarFiltroManutencaoNFCe(filtro);
     const QString mensagemImpressao =
         QStringLiteral("(select first 1 left(case IY.ESTADO when 'INCERTA' then 'Impressao incerta: ' when "
@@ -219,7 +216,8 @@ QString MontarConsultaManutencaoNFCe(int filtro, bool comChave, bool eventos) {
         "C.DFE_CHAVE, C.DFE_NFCE_OFFLINE, C.DFE_STATUS, ");
     sql += QStringLiteral("case when ") + CondicaoPendenciaFiscal() + QStringLiteral(" then 1 else 0 end as PENDENCIA_FISCAL, ");
     sql += QStringLiteral("case when ") + CondicaoDANFEPendente() + QStringLiteral(" then 1 else 0 end as DANFE_PENDENTE, ");
-    sql += QStringLiteral("case when ") + CondicaoPrecisaAcao(eventos) + QStringLiteral(" then 1 else 0 end as PRECISA_ACAO, ");
+    sql +=
+        QStringLiteral("case when ") + CondicaoPrecisaAcao() + QStringLiteral(" then 1 else 0 end as PRECISA_ACAO, ");
     sql += QStringLiteral("cast(left(coalesce(") + MensagemFilaCupom() + QStringLiteral(", ") + mensagemImpressao +
            QStringLiteral(", (select first 1 left(P.ULTIMO_ERRO, 300)") + FilaCupom +
            QStringLiteral(" and P.ULTIMO_ERRO is not null), nullif(C.DFE_STATUS_MSG, '')), 300) as varchar(300)) as "
@@ -261,7 +259,7 @@ QString MontarConsultaManutencaoNFCe(int filtro, bool comChave, bool eventos) {
                               "= 0 or C.DFE_XML containing '\?\?\?\?')");
         break;
     case 8: sql += QStringLiteral(" and ") + CondicaoPendenciaFiscal(); break;
-    case 9: sql += QStringLiteral(" and ") + CondicaoPrecisaAcao(eventos); break;
+    case 9: sql += QStringLiteral(" and ") + CondicaoPrecisaAcao(); break;
     case 10: sql += QStringLiteral(" and ") + CondicaoDANFEPendente(); break;
     default: break;
     }
@@ -271,14 +269,11 @@ QString MontarConsultaManutencaoNFCe(int filtro, bool comChave, bool eventos) {
 QList<TRegistro> ConsultarManutencaoNFCe(TConexao& conexao, int filtro, const QDate& inicial, const QDate& final_,
                                          const QString& chave, int ambiente) {
     TUnidadeTrabalho u(conexao, nullptr, TOpcoesTransacao::Leitura());
-    const bool eventos = TabelaEventos(u);
     if (!chave.trimmed().isEmpty())
-        return u.Linhas(MontarConsultaManutencaoNFCe(filtro, true, eventos),
-                        {{"CHAVE", chave.trimmed()}, {"AMB", ambiente}});
-    return u.Linhas(MontarConsultaManutencaoNFCe(filtro, false, eventos),
-                    {{"DTINI", QDateTime(inicial, QTime(0, 0))},
-                     {"DTFIM", QDateTime(final_.addDays(1), QTime(0, 0))},
-                     {"AMB", ambiente}});
+        return u.Linhas(MontarConsultaManutencaoNFCe(filtro, true), {{"CHAVE", chave.trimmed()}, {"AMB", ambiente}});
+    return u.Linhas(MontarConsultaManutencaoNFCe(filtro, false), {{"DTINI", QDateTime(inicial, QTime(0, 0))},
+                                                                  {"DTFIM", QDateTime(final_.addDays(1), QTime(0, 0))},
+                                                                  {"AMB", ambiente}});
 }
 
 QList<TRegistro> ConsultarRelatorioNFCe(TConexao& conexao, const QString& situacao, const QDate& inicial,
@@ -454,15 +449,14 @@ TSituacaoItemNFCe LerProdutoDoItemXML(const QString& xml, const QString& item, c
 }
 
 QString LerXMLAutorizadoExterno(const QString& arquivo) {
-    if (QFileInfo(arquivo).size() > 5242880)
-        throw EArgumentException(QStringLiteral("Selecione um XML autorizado de ate 5 MB."));
-    QFile f(arquivo);
-    if (!f.open(QIODevice::ReadOnly))
-        throw EInvalidOpException(QStringLiteral("Nao foi possivel ler o arquivo ") + arquivo + QStringLiteral(": ") +
-                                  f.errorString());
-    const QByteArray bytes = f.read(5242880 + 1);
-    if (bytes.size() > 5242880)
-        throw EArgumentException(QStringLiteral("Selecione um XML autorizado de ate 5 MB."));
+    QByteArray bytes;
+    try {
+        bytes = LerArquivoRegular(arquivo, TamanhoMaximoXMLEntregue);
+    } catch (const ERecusaArquivo& e) {
+        if (e.Motivo() == TMotivoRecusaArquivo::ForaDoLimite)
+            throw EArgumentException(QStringLiteral("Selecione um XML autorizado de ate 5 MB."));
+        throw EInvalidOpException(e.Mensagem());
+    }
     if (const auto bom = QStringConverter::encodingForData(bytes)) {
         QStringDecoder d(*bom);
         return d.decode(bytes);

@@ -39,7 +39,7 @@ struct TCupomOfflineLegado {
 inline const QString InicioFilaOfflineLegada = QStringLiteral("1900-01-01 00:00:00.0000");
 
 // The queue rule over the coupon C for the environment :AMB.
-[[nodiscard]] QString CondicaoFilaOfflineLegada(bool tabelaEventosCancelamento);
+[[nodiscard]] QString CondicaoFilaOfflineLegada();
 // Up to 10 queued coupons of the terminal after the cursor (an exact emission
 // text; empty: from the start), in emission order. EArgumentException
 // "Conexao e terminal obrigatorios para a fila offline"; EInvalidOpException
@@ -62,7 +62,7 @@ void MarcarRevisaoFilaOfflineLegada(BancoDados::TConexao& conexao, int terminal,
 [[nodiscard]] QString CondicaoPendenciaFiscal();
 [[nodiscard]] QString CondicaoPendenciaLegada();
 [[nodiscard]] QString CondicaoIntervencaoOuCorrecao();
-[[nodiscard]] QString CondicaoPrecisaAcao(bool tabelaEventosCancelamento);
+[[nodiscard]] QString CondicaoPrecisaAcao();
 
 // Literal formatters kept for the back-office exchange ("mm/dd/yyyy", ...).
 [[nodiscard]] QString DataParaSQL(const QDate& data);
@@ -72,7 +72,7 @@ void MarcarRevisaoFilaOfflineLegada(BancoDados::TConexao& conexao, int terminal,
 [[nodiscard]] int NormalizarFiltroManutencaoNFCe(int filtro);
 // The list SQL; with a key (bound as :CHAVE) no date, model or filter applies;
 // without one the dates are :DTINI and :DTFIM (the day after the final date).
-[[nodiscard]] QString MontarConsultaManutencaoNFCe(int filtro, bool comChave, bool tabelaEventosCancelamento);
+[[nodiscard]] QString MontarConsultaManutencaoNFCe(int filtro, bool comChave);
 [[nodiscard]] QList<BancoDados::TRegistro> ConsultarManutencaoNFCe(BancoDados::TConexao& conexao, int filtro,
                                                                    const QDate& inicial, const QDate& final_,
                                                                    const QString& chave, int ambiente);
@@ -93,7 +93,9 @@ using enum TSituacaoItemNFCe;
 [[nodiscard]] TSituacaoItemNFCe LerProdutoDoItemXML(const QString& xml, const QString& item, const QString& elemento,
                                                     QString& produto, QString& valor);
 // At most 5 MB; UTF-8 unless a byte order mark names another encoding.
-// EArgumentException "Selecione um XML autorizado de ate 5 MB.".
+// EArgumentException "Selecione um XML autorizado de ate 5 MB.";
+// EInvalidOpException for a missing or unreadable file, a link, a FIFO or a
+// device (refused without blocking, see foundation/core/LeituraArquivo.h).
 [[nodiscard]] QString LerXMLAutorizadoExterno(const QString& arquivo);
 
 } // namespace Kestro::PDV::Fiscal

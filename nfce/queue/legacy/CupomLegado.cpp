@@ -6,6 +6,7 @@
 #include <QLocale>
 
 #include "foundation/core/Hash.h"
+#include "foundation/core/LeituraArquivo.h"
 #include "foundation/database/ErroBanco.h"
 
 namespace Kestro::PDV::Fiscal {
@@ -40,8 +41,6 @@ QString TextoDataEmissaoExata(const QString& armazenado, const QDateTime& emissa
 QString LocalizarCupomLegado(TUnidadeTrabalho& u, int terminal, const QString& chave, const QString& xmlAlternativo,
                              const QDateTime& emissao, const QString& xml) {
     const QString formado = TextoDataEmissaoExata(emissao);
-    if (!u.TabelaExiste(QStringLiteral("TB_CUPOM")))
-        return formado;
     const auto linhas = u.Linhas(QStringLiteral("select DT_EMISSAO, trim(cast(DT_EMISSAO as varchar(30))) as EXATA, "
                                                 "DFE_XML from TB_CUPOM where ECF = :T and DFE_CHAVE = :K"),
                                  {{"T", terminal}, {"K", chave}});
@@ -133,10 +132,12 @@ TCopiaXMLLegada LocalizarCopiaXMLLegada(const QString& pastaNFe, const QString& 
     TCopiaXMLLegada escolhida;
     TIdentidadeCopiaXMLLegada identidade;
     for (const QString& arquivo : CandidatasCopiaXMLLegada(pastaNFe, pastaBackup, chave, emissao)) {
-        QFile f(arquivo);
-        if (!QFileInfo(arquivo).isFile() || !f.open(QIODevice::ReadOnly))
-            continue;
-        const QString xml = QString::fromUtf8(f.readAll());
+        QString xml;
+        try {
+            xml = QString::fromUtf8(LerArquivoRegular(arquivo, TamanhoMaximoXMLEntregue));
+        } catch (const ERecusaArquivo&) {
+            continue; // absent, a link, a FIFO, too large: not a copy
+        }
         TIdentidadeCopiaXMLLegada id;
         try {
             id = validar(xml);
@@ -356,17 +357,11 @@ void ExecutarRevisaoTotaisLegados(const TCupomLegadoConsulta& cupom, bool& ocupa
         op.AoGravar();
 }
 
-QString CondicaoCancelamentoHistorico(bool tabelaEventos, const QString& a) {
-    if (!tabelaEventos)
-        return QStringLiteral("1=0");
+QString CondicaoCancelamentoHistorico(const QString& a) {
     return QStringLiteral("exists (select 1 from TB_PDV_DOCUMENTO_HIST DHX join TB_PDV_CANCEL_HIST CHX on "
                           "CHX.ID_DOCUMENTO = DHX.ID join TB_PDV_CANCEL_HIST_EVT CEX on CEX.ID_PEDIDO = CHX.ID where "
                           "DHX.TERMINAL = %1.ECF and DHX.EMISSAO_ORIGINAL = %1.DT_EMISSAO)")
         .arg(a);
-}
-
-QString CondicaoCancelamentoHistorico(TUnidadeTrabalho& u, const QString& a) {
-    return CondicaoCancelamentoHistorico(u.TabelaExiste(QStringLiteral("TB_PDV_CANCEL_HIST_EVT")), a);
 }
 
 TVinculoCupom BuscarNFCeCorrespondente(TUnidadeTrabalho& u, int terminal, const QString& emissao,

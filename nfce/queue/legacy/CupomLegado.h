@@ -57,8 +57,8 @@ struct TCupomLegadoConsulta {
 inline const QString SqlEmissaoExata = QStringLiteral("cast(cast(:EXATA as varchar(30)) as timestamp)");
 
 // The exact emission text of the terminal's coupon of that key whose XML is
-// `xml` (or `xmlAlternativo`; NULL when `xml` is empty). No coupon (or no
-// TB_CUPOM): the formed text. EInvalidOpException "Data da origem diverge do
+// `xml` (or `xmlAlternativo`; NULL when `xml` is empty). No coupon: the
+// formed text. EInvalidOpException "Data da origem diverge do
 // cupom selecionado" or "Chave e XML repetidos em mais de um cupom; confira
 // a origem".
 [[nodiscard]] QString LocalizarCupomLegado(Vendas::TUnidadeTrabalho& unidade, int terminal, const QString& chave,
@@ -216,9 +216,7 @@ void ExecutarRevisaoTotaisLegados(const TCupomLegadoConsulta& cupom, bool& ocupa
                                   const TOperacoesRevisaoTotaisLegados& operacoes);
 
 // SQL condition (over the coupon aliased `alias`) of a historic cancellation
-// recorded for its terminal and emission; "1=0" while the database lacks the
-// cancellation events table.
-[[nodiscard]] QString CondicaoCancelamentoHistorico(Vendas::TUnidadeTrabalho& unidade, const QString& alias);
-[[nodiscard]] QString CondicaoCancelamentoHistorico(bool tabelaEventos, const QString& alias);
+// event reserved for its terminal and emission.
+[[nodiscard]] QString CondicaoCancelamentoHistorico(const QString& alias);
 
 } // namespace Kestro::PDV::Fiscal

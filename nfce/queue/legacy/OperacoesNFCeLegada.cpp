@@ -1,7 +1,6 @@
 #include "nfce/queue/legacy/OperacoesNFCeLegada.h"
 
-#include <QFile>
-
+#include "foundation/core/LeituraArquivo.h"
 #include "nfce/queue/legacy/ComunicacaoLegada.h"
 #include "sale/store/UnidadeTrabalho.h"
 
@@ -27,12 +26,13 @@ QString EmissaoExataDoCupom(TConexao& conexao, int terminal, const QDateTime& em
     return r ? r->Texto(0) : TextoDataEmissaoExata(emissao);
 }
 
+// The operator's file: a regular file of an NFC-e's size, never a link or a FIFO.
 QString LerArquivoUTF8(const QString& arquivo) {
-    QFile f(arquivo);
-    if (!f.open(QIODevice::ReadOnly))
-        throw EInvalidOpException(QStringLiteral("Nao foi possivel ler o arquivo ") + arquivo + QStringLiteral(": ") +
-                                  f.errorString());
-    return QString::fromUtf8(f.readAll());
+    try {
+        return QString::fromUtf8(LerArquivoRegular(arquivo, TamanhoMaximoXMLEntregue));
+    } catch (const ERecusaArquivo& e) {
+        throw EInvalidOpException(e.Mensagem());
+    }
 }
 
 } // namespace

@@ -7,8 +7,6 @@
 #include "nfce/emission/DocumentosFiscais.h"
 #include "nfce/queue/corrections/IdentidadeRestauracaoNFCe.h"
 #include "nfce/queue/legacy/ConsultaFiscalNFCe.h"
-#include "nfce/sefaz/nfe/KacNFe.h"
-#include "nfce/sefaz/nfe/NotasFiscais.h"
 
 namespace Kestro::PDV::Fiscal {
 
@@ -27,40 +25,6 @@ int Fatia(const QString& chave, int inicio, int tamanho, int seNaoNumero) {
 int InteiroOuZero(const TRegistro& r, const char* coluna) { return r.Nulo(coluna) ? 0 : r.Inteiro(coluna); }
 
 } // namespace
-
-TIdentificacaoDocumentoHistorico LerDocumentoHistoricoKac(TKacNFe& componente, const QString& xml) {
-    TNotasFiscais& notas = componente.NotasFiscais();
-    struct TLimpar {
-        TNotasFiscais& Notas;
-        ~TLimpar() { Notas.Clear(); }
-    } limpar{notas};
-    notas.Clear();
-    bool carregou = false;
-    try {
-        carregou = notas.LoadFromString(xml) && notas.Count() == 1;
-    } catch (const std::exception&) {
-        carregou = false;
-    }
-    if (!carregou || notas.Items(0).NFe().Ide.modelo != 65)
-        throw EDocumentoFiscal(QStringLiteral("XML historico deve conter uma unica NFC-e"));
-    const NFe::TNFe& nfe = notas.Items(0).NFe();
-    TIdentificacaoDocumentoHistorico r;
-    r.Chave = notas.Items(0).NumID();
-    r.CNPJ = nfe.Emit.CNPJCPF;
-    r.UF = nfe.Emit.EnderEmit.UF;
-    r.Protocolo = nfe.procNFe.nProt.trimmed();
-    r.Ambiente = nfe.Ide.tpAmb == NFe::taProducao ? 1 : 2;
-    r.Modelo = nfe.Ide.modelo;
-    // The key must be the one the content makes.
-    const bool coerente = r.Chave.size() == 44 && Fatia(r.Chave, 0, 2, -1) == nfe.Ide.cUF &&
-                          r.Chave.mid(6, 14) == r.CNPJ && Fatia(r.Chave, 20, 2, -1) == r.Modelo &&
-                          Fatia(r.Chave, 22, 3, -1) == nfe.Ide.serie && Fatia(r.Chave, 25, 9, -1) == nfe.Ide.nNF;
-    if (!coerente)
-        throw EDocumentoFiscal(QStringLiteral("Identidade do XML historico inconsistente"));
-    if (!r.Protocolo.isEmpty() && !nfe.procNFe.chDFe.isEmpty() && nfe.procNFe.chDFe != r.Chave)
-        throw EDocumentoFiscal(QStringLiteral("Protocolo historico diverge da NFC-e"));
-    return r;
-}
 
 QString DescreverNumeracaoLocal(TConexao& conexao, const QString& cnpj, int ambiente, int terminal, int referencia,
                                 const QDate& hoje) {
@@ -171,6 +135,8 @@ TComparacaoAcervoNFCe ConferirXMLAcervoNFCe(TConexao& conexao, int terminal, int
         throw EDocumentoFiscal(
             QStringLiteral("XML precisa ter autorizacao e pertencer ao emitente, ambiente e serie selecionados."));
     Correcoes::ValidarRestauracaoNFCe(xml, cnpj, ambiente, d.Protocolo, d.Chave, d.Serie, d.Numero);
+    // A supervisor's conclusion rests on it: an archive XML changed after signing decides nothing.
+    Correcoes::ExigirAssinaturaNFCe(xml, cnpj);
     return CompararAcervoNFCe(conexao, cnpj, d);
 }
 

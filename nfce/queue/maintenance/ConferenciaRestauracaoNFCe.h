@@ -13,10 +13,9 @@
 #include <functional>
 
 #include "foundation/database/Conexao.h"
+#include "nfce/queue/corrections/DocumentoHistoricoKac.h"
 
 namespace Kestro::PDV::Fiscal {
-
-class TKacNFe;
 
 struct TDocumentoAcervoNFCe {
     QString Chave;
@@ -35,21 +34,7 @@ struct TComparacaoAcervoNFCe {
     bool ContadorInsuficiente = false; // no counter, or below the document's number
 };
 
-// The identity of the single NFC-e of an authorised XML.
-struct TIdentificacaoDocumentoHistorico {
-    QString Chave;
-    QString CNPJ;
-    QString UF;
-    QString Protocolo;
-    int Ambiente = 0;
-    int Modelo = 0;
-};
 using TLerDocumentoHistorico = std::function<TIdentificacaoDocumentoHistorico(const QString& xml)>;
-
-// The identity read with the NF-e component (left without documents).
-// EDocumentoFiscal "XML historico deve conter uma unica NFC-e", "Identidade
-// do XML historico inconsistente", "Protocolo historico diverge da NFC-e".
-[[nodiscard]] TIdentificacaoDocumentoHistorico LerDocumentoHistoricoKac(TKacNFe& componente, const QString& xml);
 
 // The numbering text of the terminal ("" for a CNPJ not of 14 characters,
 // an environment other than 1 or 2 or a terminal outside 1..999).
@@ -67,7 +52,8 @@ using TLerDocumentoHistorico = std::function<TIdentificacaoDocumentoHistorico(co
 // EDocumentoFiscal "XML precisa ter autorizacao e pertencer ao emitente,
 // ambiente e serie selecionados."; the reader's failures and those of the
 // restoration identity check (ValidarRestauracaoNFCe: key, protocol, series
-// and number must hold together with a complete authorisation).
+// and number must hold together with a complete authorisation) and of the
+// signature's proof (ExigirAssinaturaNFCe: signed by the issuer, unchanged).
 [[nodiscard]] TComparacaoAcervoNFCe ConferirXMLAcervoNFCe(BancoDados::TConexao& conexao, int terminal, int ambiente,
                                                           const QString& cnpj, const QString& xml,
                                                           const TLerDocumentoHistorico& lerIdentidade);
@@ -82,7 +68,7 @@ struct TContextoConferenciaRestauracao {
     int SementeAtiva = 0; // the NFC-e number held in the active terminal's configuration
     // A supervisor's code, 0 when none was authorised.
     std::function<int()> AutorizarSupervisor;
-    // The identity reader (LerDocumentoHistoricoKac over the interactive component).
+    // The identity reader (TLeitorDocumentoHistoricoKac).
     TLerDocumentoHistorico LerIdentidade;
     // The rolling log (text, category); RegistrarLogPDV when empty.
     std::function<void(const QString&, const QString&)> RegistrarLog;

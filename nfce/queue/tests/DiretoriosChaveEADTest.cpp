@@ -122,6 +122,60 @@ TEST_F(ChaveEAD, InstalacaoGravaArquivoProtegidoEDigesto) {
     EXPECT_EQ(CarregarChaveAssinaturaEAD(Configuracao()), FPem);
 }
 
+TEST_F(ChaveEAD, InstalacaoSoDeChaveRSAQueAssinaEDeArquivoComum) {
+    const auto gravar = [&](const QString& nome, const QByteArray& conteudo) {
+        const QString arquivo = FPasta + u'/' + nome;
+        QFile f(arquivo);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(conteudo);
+        return arquivo;
+    };
+    QFile certificado(Kestro::Teste::CertificadosTeste().EmpresaCertPem);
+    ASSERT_TRUE(certificado.open(QIODevice::ReadOnly));
+    const QString ec = FPasta + QStringLiteral("/ec.pem");
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("genpkey"), QStringLiteral("-algorithm"), QStringLiteral("EC"),
+                   QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:P-256"), QStringLiteral("-out"), ec});
+    ASSERT_TRUE(openssl.waitForFinished());
+    ASSERT_EQ(openssl.exitCode(), 0);
+    const QString fifo = FPasta + QStringLiteral("/fila.pem");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString link = FPasta + QStringLiteral("/link.pem");
+    ASSERT_TRUE(QFile::link(gravar(QStringLiteral("alvo.pem"), FPem), link));
+
+    const QString invalido = QStringLiteral("Recurso de assinatura EAD invalido.");
+    const struct {
+        const char* Caso;
+        QString Origem;
+        QString Erro;
+    } recusas[] = {
+        {"corpo AAAA",
+         gravar(QStringLiteral("aaaa.pem"), "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n"),
+         invalido},
+        {"certificado", gravar(QStringLiteral("cert.pem"), certificado.readAll()), invalido},
+        {"chave EC", ec, invalido},
+        {"fifo", fifo,
+         QStringLiteral("Arquivo da chave EAD recusado: \"%1\" nao e um arquivo comum e nao e usado.").arg(fifo)},
+        {"link", link,
+         QStringLiteral("Arquivo da chave EAD recusado: O arquivo \"%1\" e um link simbolico e nao e usado. Indique o "
+                        "proprio arquivo.")
+             .arg(link)},
+    };
+    const TConfiguracaoChaveEAD antes = Configuracao();
+    for (const auto& r : recusas) {
+        SCOPED_TRACE(r.Caso);
+        EXPECT_RECUSA((void)InstalarChaveAssinaturaEAD(r.Origem, *FConfig, FPasta), EChaveAssinaturaEAD,
+                      r.Erro.toStdString());
+        EXPECT_EQ(
+            ExecutarComandoInstalarChaveEAD({QStringLiteral("/INSTALAR_CHAVE_EAD:") + r.Origem}, *FConfig, FPasta), 1);
+        EXPECT_TRUE(Configuracao().DigestoSHA256.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(antes.Arquivo));
+    }
+    const QString boa = gravar(QStringLiteral("boa.pem"), FPem);
+    EXPECT_EQ(InstalarChaveAssinaturaEAD(boa, *FConfig, FPasta), DigestoOpenSSL(boa));
+}
+
 TEST_F(ChaveEAD, RecusasDoCarregador) {
     ASSERT_FALSE(InstalarChaveAssinaturaEAD(Origem(FPem), *FConfig, FPasta).isEmpty());
     const TConfiguracaoChaveEAD c = Configuracao();

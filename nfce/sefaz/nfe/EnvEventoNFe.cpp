@@ -52,7 +52,13 @@ void TEventoNFe::No(TKacXmlNode& pai, TKacTipoCampo tipo, const char* id, const 
 
 QString TEventoNFe::DataHoraUF(const QDateTime& dt, int cUF) const {
     if (!dt.isValid() || EhDataZero(dt.date())) return {};
-    return DataHoraComFusoUF(TimeZoneConf, CUFtoUF(cUF), dt);
+    const QString uf = CUFtoUF(cUF);
+    // A plain wall clock takes the state's offset; a moment in any other
+    // zone is written in the state's, as the NFC-e carries it.
+    if (dt.timeSpec() == Qt::UTC)
+        return DataHoraComFusoUF(TimeZoneConf, uf, dt);
+    const QDateTime naUF = NFe::DataHoraUF(TimeZoneConf, uf, dt);
+    return naUF.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + FormatarOffset(naUF.offsetFromUtc());
 }
 
 void TEventoNFe::AlertaOcorrencias(const char* tag, int limite) {
@@ -77,16 +83,10 @@ bool TEventoNFe::GerarXml() {
         if (ev.id.size() < 54) wAlerta(QStringLiteral("HP07"), QStringLiteral("ID"), {}, QStringLiteral("ID de Evento inválido"));
         TKacXmlNode evento = CreateElement(QStringLiteral("evento"), ns);
         evento.SetAttribute(QStringLiteral("versao"), Versao);
-        // The option is this event's only: the next one starts from the caller's choice.
-        const bool retirarAcentos = Opcoes().RetirarAcentos;
+        // Switched off, not restored: the later events of the batch and later
+        // calls keep the accents until a caller sets the option again.
         if (TipoEventoMantemAcentos(ev.tpEvento)) Opcoes().RetirarAcentos = false;
-        try {
-            evento.AppendChild(GerarInfEvento(item));
-        } catch (...) {
-            Opcoes().RetirarAcentos = retirarAcentos;
-            throw;
-        }
-        Opcoes().RetirarAcentos = retirarAcentos;
+        evento.AppendChild(GerarInfEvento(item));
         if (!item.signature.URI.isEmpty()) evento.AppendChild(GerarSignature(item.signature));
         raiz.AppendChild(evento);
         // Each evento declares the namespace itself: it is signed and stored on its own.

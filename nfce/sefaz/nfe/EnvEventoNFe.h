@@ -9,8 +9,9 @@
 // occurrence or content rule is one line of ListaDeAlertas and the XML is
 // written all the same (callers refuse a request with alerts). Accent
 // removal is switched off only for the event that keeps its accents; the
-// option comes back for the next event. Date-times are written with the
-// offset of the state of cOrgao (or cOrgaoAutor) by TimeZoneConf.
+// option comes back for the next event. Date-times are written in the zone
+// of the state of cOrgao (or cOrgaoAutor) by TimeZoneConf: the same instant
+// with that state's offset (a plain wall clock, marked UTC, keeps its clock).
 // One batch belongs to one thread at a time.
 #include "nfce/document/FusoHorarioUF.h"
 #include "nfce/document/KacXmlWriter.h"

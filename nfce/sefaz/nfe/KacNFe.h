@@ -106,6 +106,9 @@ public:
                          const QDateTime& dhEmi, const NFe::TDecimal& vNF, const NFe::TDecimal& vICMS,
                          const QString& digestValue, double versao);
     QString GetURLConsultaNFCe(int cUF, NFe::TKacTipoAmbiente tpAmb, double versao);
+    // The QR address of an NFC-e of that state and environment for QR version
+    // 2 or 3, looked up as GetURLQRCode does; empty when the table has none.
+    QString EnderecoQRCodeNFCe(int cUF, NFe::TKacTipoAmbiente tpAmb, int versaoQRCode);
     // The 36-digit key of a contingency document.
     static QString GerarChaveContingencia(const NFe::TNFe& nfe);
 

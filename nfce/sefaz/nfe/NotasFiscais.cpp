@@ -1,6 +1,8 @@
 #include "nfce/sefaz/nfe/NotasFiscais.h"
 
+#include "foundation/core/LeituraArquivo.h"
 #include "nfce/document/ChaveAcesso.h"
+#include "nfce/document/DFeException.h"
 #include "nfce/document/FusoHorarioUF.h"
 #include "nfce/document/LeituraXml.h"
 #include "nfce/document/TextoXml.h"
@@ -8,7 +10,6 @@
 #include "nfce/document/rules/NFeValidarRegras.h"
 #include "nfce/document/writer/NFeXmlWriter.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
-#include "nfce/document/DFeException.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -237,6 +238,18 @@ bool NotaFiscal::ValidarRegrasdeNegocios() {
     regras.CodigoUF = c.WebServices().UFCodigo();
     regras.UF = c.WebServices().UF();
     regras.TimeZoneConf = c.WebServices().TimeZoneConf;
+    if (FNFe->Ide.modelo == 65) {
+        // The QR code against what the issuer's state publishes for the document's environment.
+        TKacNFe& comp = Componente();
+        regras.CSC = c.Geral().CSC();
+        for (int versao : {2, 3})
+            regras.URLQRCode[versao] = comp.EnderecoQRCodeNFCe(FNFe->Ide.cUF, FNFe->Ide.tpAmb, versao);
+        try {
+            regras.URLConsulta = comp.GetURLConsultaNFCe(FNFe->Ide.cUF, FNFe->Ide.tpAmb, FNFe->infNFe.Versao);
+        } catch (const EKacDFeException&) {
+            regras.URLConsulta.clear();
+        }
+    }
     const bool ok = regras.Validar(DataHoraAtualUF(c.WebServices().TimeZoneConf, c.WebServices().UF()));
     FErroRegrasdeNegocios = regras.Erros();
     return ok;
@@ -441,9 +454,16 @@ bool TNotasFiscais::LoadFromString(const QString& xmlEntrada, bool gerarNFe) {
 }
 
 bool TNotasFiscais::LoadFromFile(const QString& caminho, bool gerarNFe) {
-    QFile f(caminho);
-    if (!f.exists() || !f.open(QIODevice::ReadOnly))
-        throw EKacNFeException(QStringLiteral("Arquivo: %1 não encontrado.").arg(caminho));
+    QByteArray bytes;
+    try {
+        bytes = LerArquivoRegular(caminho, TamanhoMaximoXMLEntregue);
+    } catch (const ERecusaArquivo& e) {
+        if (e.Motivo() == TMotivoRecusaArquivo::Ausente)
+            throw EKacNFeException(QStringLiteral("Arquivo: %1 não encontrado.").arg(caminho));
+        throw EKacNFeException(e.Mensagem());
+    }
+    QBuffer f(&bytes);
+    f.open(QIODevice::ReadOnly);
     const int antes = Count();
     const bool ok = LoadFromStream(f, gerarNFe);
     if (ok)

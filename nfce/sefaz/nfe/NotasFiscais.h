@@ -146,7 +146,9 @@ public:
     // added. Never signs or writes files.
     bool LoadFromString(const QString& xml, bool gerarNFe = false);
     // The file's bytes (UTF-8 unless declared otherwise); every document
-    // added gets NomeArq = the path. "Arquivo: <path> não encontrado." when missing.
+    // added gets NomeArq = the path. "Arquivo: <path> não encontrado." when
+    // missing; a link, a FIFO or device, or more than 5 MB (see
+    // foundation/core/LeituraArquivo.h) is refused without being read.
     bool LoadFromFile(const QString& caminho, bool gerarNFe = false);
     bool LoadFromStream(QIODevice& origem, bool gerarNFe = false);
     bool GravarXML(const QString& pathNomeArquivo = {});

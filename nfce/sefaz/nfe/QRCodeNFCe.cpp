@@ -145,6 +145,14 @@ QString TKacNFe::GetURLConsultaNFCe(int cUF, TKacTipoAmbiente tpAmb, double vers
                           VersaoQrCodeToDbl(v));
 }
 
+QString TKacNFe::EnderecoQRCodeNFCe(int cUF, TKacTipoAmbiente tpAmb, int versaoQRCode) {
+    try {
+        return UrlServicoNFCe(QStringLiteral("NFCe"), cUF, tpAmb, QStringLiteral("URL-QRCode"), versaoQRCode);
+    } catch (const EKacDFeException&) {
+        return {};
+    }
+}
+
 QString TKacNFe::GerarChaveContingencia(const TNFe& nfe) {
     const bool exterior = nfe.Dest.EnderDest.UF == u"EX";
     QString uf;

@@ -174,8 +174,9 @@ bool TNFeStatusServico::TratarResposta() {
     Msg = xMotivo + QStringLiteral("\r\n") + xObs;
     TWebServicesConf& ws = ConfigNFe().WebServices();
     // The authority's average time sets the first wait of the receipt
-    // polling; capped so that an answer cannot hold the checkout for long.
-    if (ws.AjustaAguardaConsultaRet) ws.AguardarConsultaRet = unsigned(std::clamp(TMed, 0, 30)) * 1000u;
+    // polling (a negative time, which the layout does not allow, waits nothing).
+    if (ws.AjustaAguardaConsultaRet)
+        ws.AguardarConsultaRet = unsigned(std::max(TMed, 0)) * 1000u;
     return cStat == 107;
 }
 

@@ -1,5 +1,6 @@
 #include "nfce/sefaz/ssl/DFeOpenSSL.h"
 
+#include "foundation/core/LeituraArquivo.h"
 #include "nfce/document/DFeException.h"
 #include "nfce/sefaz/ssl/DFeSSL.h"
 #include "nfce/sefaz/ssl/internal/ContextoCertificado.h"
@@ -103,9 +104,13 @@ QStringList ArquivosPFX(const QString& pasta) {
     return r;
 }
 
+// A file of the folder that is not a regular PFX of sane size is skipped.
 QByteArray LerArquivo(const QString& caminho) {
-    QFile f(caminho);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    try {
+        return LerArquivoRegular(caminho, TamanhoMaximoPFX, 1);
+    } catch (const ERecusaArquivo&) {
+        return {};
+    }
 }
 
 [[noreturn]] void ErroCrypto(const QString& etapa) {

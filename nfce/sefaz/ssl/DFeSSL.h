@@ -26,6 +26,9 @@ using TDFeSSLAntesDeAssinar = std::function<void(QByteArray& conteudoXML, const 
                                                  const QString& infElement, const QString& signatureNode,
                                                  const QString& selectionNamespaces, const QString& idSignature)>;
 
+// A certificate with its chain takes a few kilobytes.
+inline constexpr qint64 TamanhoMaximoPFX = 1048576;
+
 class TDFeSSL {
 public:
     TDFeSSL();
@@ -52,6 +55,8 @@ public:
     QString StoreName = QStringLiteral("My");
 
     // --- certificate sources ---
+    // A PFX file (ArquivoPFX, or one of PastaPFX) is read only when it is a
+    // regular file of 1 byte to TamanhoMaximoPFX, never through a link.
     const QString& ArquivoPFX() const { return FArquivoPFX; }
     void SetArquivoPFX(const QString& valor);
     const QByteArray& DadosPFX() const { return FDadosPFX; }

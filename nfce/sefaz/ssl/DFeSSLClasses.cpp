@@ -1,5 +1,6 @@
 #include "nfce/sefaz/ssl/DFeSSLClasses.h"
 
+#include "foundation/core/LeituraArquivo.h"
 #include "nfce/document/DFeException.h"
 #include "nfce/sefaz/ssl/DFeSSL.h"
 
@@ -66,11 +67,15 @@ void TDFeSSLCryptClass::CarregarSeNecessario() {
 
 void TDFeSSLCryptClass::CarregarCertificadoDoArquivo() {
     const QString nome = FpDFeSSL.ArquivoPFX();
-    QFile f(nome);
-    if (!f.exists()) throw EKacDFeException(QStringLiteral("Arquivo: %1 não encontrado").arg(nome));
-    if (!f.open(QIODevice::ReadOnly))
-        throw EKacDFeException(QStringLiteral("Arquivo: %1 não pode ser lido").arg(nome));
-    FpDFeSSL.SetDadosPFX(f.readAll());
+    QByteArray dados;
+    try {
+        dados = LerArquivoRegular(nome, TamanhoMaximoPFX, 1);
+    } catch (const ERecusaArquivo& e) {
+        if (e.Motivo() == TMotivoRecusaArquivo::Ausente)
+            throw EKacDFeException(QStringLiteral("Arquivo: %1 não encontrado").arg(nome));
+        throw EKacDFeException(QStringLiteral("Arquivo: %1 não pode ser lido. %2").arg(nome, e.Mensagem()));
+    }
+    FpDFeSSL.SetDadosPFX(dados);
     CarregarCertificadoDeDadosPFX();
 }
 

@@ -4,8 +4,10 @@
 #include "testsupport/TesteUtil.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace Kestro::PDV::Fiscal;
 using namespace Kestro::PDV::Fiscal::Teste;
@@ -80,6 +82,17 @@ TEST(Certificado, CarregaDosBytesEAceitaApenasASenhaCerta) {
 
 TEST(Certificado, FalhasDeCarga) {
     const auto& c = CertificadosTeste();
+    // A FIFO would block the read forever; a huge file would be read whole.
+    const QString pasta = Kestro::Teste::NovaPastaTemporaria();
+    const QString fifo = QDir(pasta).filePath(QStringLiteral("fila.pfx"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString link = QDir(pasta).filePath(QStringLiteral("link.pfx"));
+    ASSERT_TRUE(QFile::link(c.EmpresaPfx, link));
+    const QString grande = QDir(pasta).filePath(QStringLiteral("grande.pfx"));
+    QFile arquivoGrande(grande);
+    ASSERT_TRUE(arquivoGrande.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(arquivoGrande.resize(TamanhoMaximoPFX + 1));
+    arquivoGrande.close();
     struct TCaso {
         QString Arquivo;
         QByteArray Dados;
@@ -88,6 +101,19 @@ TEST(Certificado, FalhasDeCarga) {
     const TCaso casos[] = {
         {{}, {}, QStringLiteral("DadosPFX, ArquivoPFX, URLPFX ou NumeroSerie não especificados !")},
         {QStringLiteral("/nao/existe.pfx"), {}, QStringLiteral("Arquivo: /nao/existe.pfx não encontrado")},
+        {fifo,
+         {},
+         QStringLiteral("Arquivo: %1 não pode ser lido. \"%1\" nao e um arquivo comum e nao e usado.").arg(fifo)},
+        {link,
+         {},
+         QStringLiteral("Arquivo: %1 não pode ser lido. O arquivo \"%1\" e um link simbolico e nao e usado. Indique o "
+                        "proprio arquivo.")
+             .arg(link)},
+        {grande,
+         {},
+         QStringLiteral("Arquivo: %1 não pode ser lido. O arquivo \"%1\" tem 1048577 bytes; sao aceitos arquivos de 1 "
+                        "a 1048576 bytes.")
+             .arg(grande)},
         {{}, "isto nao e um pfx", QStringLiteral("LerPFX: DadosPFX informado não são válidos")},
         {c.SemChavePfx, {}, QStringLiteral("LerPFX: Falha ao localizar o Certificado com a Chave Privada.")},
     };

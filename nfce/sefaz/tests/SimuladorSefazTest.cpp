@@ -149,6 +149,8 @@ TEST_F(SimuladorSefaz, StatusEInutilizacao) {
                               "<cUF>35</cUF><xServ>STATUS</xServ></consStatServ>";
     EXPECT_EQ(Valor(Resultado(Chamar("NFeStatusServico4", status), "retConsStatServ", "retConsStatServ_v4.00.xsd"), "cStat"), "107");
 
+    // São Paulo voids NFC-e numbers only before 01/11/2026.
+    Sefaz.AjustarRelogio(QDateTime(QDate(2026, 10, 20), QTime(13, 0), Qt::UTC));
     const QByteArray inut = Ssl->Assinar(InutNFe(), QStringLiteral("inutNFe"), QStringLiteral("infInut"));
     const QByteArray r = Resultado(Chamar("NFeInutilizacao4", inut), "retInutNFe", "retInutNFe_v4.00.xsd");
     EXPECT_EQ(Valor(r, "cStat"), "102");

@@ -208,6 +208,26 @@ TEST_F(ConsultaProdutoTest, SugestoesPorPrefixoLiteral) {
     EXPECT_THROW((void)BuscarSugestoesDescricao(errado, "arr"), EBancoDados);
 }
 
+// Text the database's WIN1252 cannot hold (an emoji, CJK text) is in no
+// product: every search answers "nothing", none fails.
+TEST_F(ConsultaProdutoTest, TextoForaDoConjuntoNaoEncontraNada) {
+    for (const QString& texto : {QStringLiteral("arroz 😀"), QStringLiteral("漢字"), QStringLiteral("☕")}) {
+        SCOPED_TRACE(texto.toStdString());
+        EXPECT_TRUE(FConsulta->PesquisarProdutos(texto).isEmpty());
+        EXPECT_TRUE(FConsulta->PesquisarProdutos(MarcarCodigoExato(texto, true)).isEmpty());
+        EXPECT_TRUE(FConsulta->ConsultarCandidatosCodigo(texto, -1).isEmpty());
+        EXPECT_FALSE(FConsulta->AbrirProdutoPorCodigo(texto).has_value());
+        bool cancelado = true;
+        EXPECT_FALSE(FConsulta->AbrirProdutoDigitado(texto, {}, cancelado).has_value());
+        EXPECT_FALSE(cancelado);
+        EXPECT_EQ(FConsulta->PrecoProdutoPorCodigo(texto), Currency());
+        EXPECT_FALSE(FConsulta->EANCadastrado(texto));
+        EXPECT_TRUE(BuscarSugestoesDescricao(FBanco.Parametros(), texto).isEmpty());
+    }
+    // The statements stay usable afterwards.
+    EXPECT_EQ(FConsulta->PesquisarProdutos("arroz").size(), 4);
+}
+
 // Records this connection read from the product tables (through an index or
 // not) since the counters' last reading.
 int64_t LeiturasProduto(TConexao& c, int64_t& anterior) {

@@ -5,6 +5,7 @@
 
 #include "foundation/core/Excecao.h"
 #include "foundation/database/ErroBanco.h"
+#include "foundation/tablecontrol/ControleInclusaoExclusao.h"
 #include "sale/store/CabecalhoCupom.h"
 #include "testsupport/sale/store/BancoVendaTeste.h"
 
@@ -233,6 +234,39 @@ TEST_F(ProjecoesCupomTest, ProjecoesExigemATransacaoDaVenda) {
                   "Estoque exige a transacao da venda");
     EXPECT_RECUSA(TProjecaoCabecalhoCupom().Salvar(u, FLoja.Servico->Recuperar("V1")), EVenda,
                   "Projecao exige a transacao da venda");
+}
+
+// The fiscal files mark the register file when the coupon tables hold rows
+// the program did not write; its own sales keep the control in step in each
+// command's transaction.
+TEST_F(ProjecoesCupomTest, VendasEntreDuasExportacoesMantemOControleDasTabelasFiscais) {
+    const auto controle = std::make_shared<const Fiscal::TControleInEx>(QStringLiteral("salDaLoja1"));
+    auto exportar = [&] {
+        return std::pair{controle->VerificarTabela(*FLeitura, QStringLiteral("TB_CUPOM")),
+                         controle->VerificarTabela(*FLeitura, QStringLiteral("TB_CUPOM_ITEM"))};
+    };
+    EXPECT_EQ(exportar(), std::pair(true, true)); // the first export records the tables
+
+    TOpcoesLoja opcoes;
+    opcoes.Controle = controle;
+    TLoja loja = NovaLoja(opcoes);
+    VendaConcluida(*loja.Servico, "V1", {Item("I1", "1", "10"), Item("I2", "2", "5", 20)}, "20", false);
+    TServicoVendas& s = *loja.Servico;
+    s.Abrir("V2", "AB-V2", Terminal, Operador, 1);
+    const TDadosVenda v2 = s.AdicionarItem("V2", "C1", Item("I1", "1", "10"));
+    s.DefinirAjusteItem("V2", "C2", "I1", v2.Revisao, M("1"), Currency()); // a changed row is no new row
+    s.CancelarItem("V2", "C3", "I1");
+    // Another store, which knows nothing of the sale, adds to it.
+    TLoja outra = NovaLoja(opcoes);
+    outra.Servico->AdicionarItem("V2", "C4", Item("I2", "1", "10"));
+    EXPECT_EQ(Contar("TB_CUPOM"), 2);
+    EXPECT_EQ(Contar("TB_CUPOM_ITEM"), 4);
+    EXPECT_EQ(exportar(), std::pair(true, true));
+
+    // A row written outside the program, then more sales: still unaccounted for.
+    Sql("insert into TB_CUPOM (ECF, DT_EMISSAO) values (3, '2026-03-20 08:00:00')");
+    VendaConcluida(*loja.Servico, "V3", {Item("I1", "1", "10")}, "10", false);
+    EXPECT_EQ(exportar(), std::pair(false, true));
 }
 
 } // namespace

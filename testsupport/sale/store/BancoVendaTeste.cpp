@@ -103,7 +103,7 @@ FixtureVenda::TLoja FixtureVenda::NovaLoja(const TOpcoesLoja& opcoes) {
     if (opcoes.Projecao) projecao = CadeiaProjecao(opcoes.AdiarFiscal);
     if (opcoes.Envolver) projecao = opcoes.Envolver(projecao);
     loja.Armazenamento = std::make_shared<TArmazenamentoVendaFireDAC>(loja.Conexao, opcoes.ValidarNovaVenda,
-                                                                      opcoes.Cancelamento, projecao);
+                                                                      opcoes.Cancelamento, projecao, opcoes.Controle);
     loja.Servico = std::make_shared<TServicoVendas>(loja.Armazenamento, [this] { return FAgora; });
     return loja;
 }

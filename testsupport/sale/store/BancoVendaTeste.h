@@ -42,6 +42,8 @@ struct TOpcoesLoja {
     TValidarNovaVenda ValidarNovaVenda;
     // Wraps the projection chain (hooks for races and interruptions).
     std::function<std::shared_ptr<IProjecaoVendaTransacional>(std::shared_ptr<IProjecaoVendaTransacional>)> Envolver;
+    // The row-count control of the fiscal tables the store keeps in step.
+    std::shared_ptr<const Fiscal::TControleInEx> Controle;
 };
 
 // The projection chain the composition builds.

@@ -144,6 +144,97 @@ TEST_F(SimuladorRegras, AutorizacaoRegrasDoDocumento) {
     }
 }
 
+// What the authority checks in the QR code (against the state's published
+// addresses and the issuer's CSC) and in the content, with the published texts.
+TEST_F(SimuladorRegras, AutorizacaoQRCodeEConteudo) {
+    const auto trocar = [](const char* de, const char* para) {
+        return [=](TNFCeSimulada& n) { n.AjustarXml = [=](QByteArray& x) { x.replace(de, para); }; };
+    };
+    const auto qr = [](std::function<void(QString&, QString&)> ajustar) {
+        return [=](TNFCeSimulada& n) { n.AjustarQRCode = ajustar; };
+    };
+    struct TCaso {
+        const char* Nome;
+        std::function<void(TNFCeSimulada&)> Ajustar;
+        const char* CStat;
+        const char* Motivo;
+    };
+    const TCaso casos[] = {
+        {"hash de outro CSC", [](TNFCeSimulada& n) { n.CSC = QStringLiteral("FEDCBA9876543210FEDCBA9876543210"); },
+         "464", "Rejeição: Código de Hash no QR-Code difere do calculado"},
+        {"offline com hash de outro CSC",
+         [](TNFCeSimulada& n) {
+             n.TpEmis = 9;
+             n.CSC = QStringLiteral("FEDCBA9876543210FEDCBA9876543210");
+         },
+         "464", nullptr},
+        {"QR de outra chave",
+         qr([](QString& q, QString&) { q.replace(q.indexOf(QStringLiteral("?p=")) + 40, 1, u'9'); }), "397",
+         "Rejeição: Parâmetro do QR-Code divergente da Nota Fiscal (chAcesso)"},
+        {"QR no endereco de outra UF", qr([](QString& q, QString&) {
+             q.replace(QStringLiteral("https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode"),
+                       QStringLiteral("http://homologacao.sefaz.mt.gov.br/nfce/consultanfce"));
+         }),
+         "395", "Rejeição: Endereço do site da UF da Consulta via QR-Code diverge do previsto"},
+        {"urlChave de outra UF",
+         qr([](QString&, QString& u) { u = QStringLiteral("www.sefaz.mt.gov.br/nfce/consulta"); }), "878",
+         "Rejeição: Endereço do site da UF da Consulta por chave de acesso diverge do previsto"},
+        {"versao 3 online", [](TNFCeSimulada& n) { n.VersaoQRCode = 3; }, "100", nullptr},
+        {"versao 3 offline assinada",
+         [](TNFCeSimulada& n) {
+             n.VersaoQRCode = 3;
+             n.TpEmis = 9;
+             n.CpfDestinatario = QStringLiteral("12345678909");
+         },
+         "100", nullptr},
+        {"versao 3 offline com assinatura de outro texto",
+         [](TNFCeSimulada& n) {
+             n.VersaoQRCode = 3;
+             n.TpEmis = 9;
+             n.AjustarQRCode = [](QString& q, QString&) {
+                 q.replace(QStringLiteral("|10.00|"), QStringLiteral("|1.00|"));
+             };
+         },
+         "464", nullptr},
+        {"IE invalida", trocar("<IE>110042490114</IE>", "<IE>110042490115</IE>"), "209",
+         "Rejeição: IE do emitente inválida"},
+        {"primeiro item sem o texto de homologacao",
+         trocar("<xProd>NOTA FISCAL EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL</xProd>",
+                "<xProd>PRODUTO 1001</xProd>"),
+         "373",
+         "Rejeição: Descrição do primeiro item diferente de NOTA FISCAL EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR "
+         "FISCAL"},
+        {"vNF que nao e a soma dos itens", trocar("<vNF>10.00</vNF>", "<vNF>10.01</vNF>"), "610",
+         "Rejeição: Total da NF difere do somatório dos Valores compõe o valor Total da NF."},
+        {"pagamentos abaixo de vNF", trocar("<vPag>10.00</vPag>", "<vPag>9.99</vPag>"), "865",
+         "Rejeição: Total dos pagamentos menor que o total da nota"},
+        {"pagamento posterior abaixo de vNF",
+         trocar("<tPag>01</tPag><vPag>10.00</vPag>", "<tPag>91</tPag><vPag>0.00</vPag>"), "100", nullptr},
+    };
+    int numero = 600;
+    for (const auto& c : casos) {
+        const QByteArray prot = Autorizar(NFCeAssinada(Nota(++numero, c.Ajustar)));
+        EXPECT_EQ(CStat(prot), c.CStat) << c.Nome << "\n" << S(prot);
+        if (c.Motivo) {
+            EXPECT_EQ(QString::fromUtf8(ValorXml(prot, "xMotivo")), QString::fromUtf8(c.Motivo)) << c.Nome;
+        }
+    }
+
+    // Another CSC id than the one on record fails the hash; without a CSC on
+    // record for the issuer the hash is not checked.
+    EXPECT_EQ(CStat(Autorizar(NFCeAssinada(Nota(++numero,
+                                                [](TNFCeSimulada& n) {
+                                                    n.AjustarQRCode = [](QString& q, QString&) {
+                                                        q.replace(QStringLiteral("|1|"), QStringLiteral("|2|"));
+                                                    };
+                                                })))),
+              "464");
+    EXPECT_EQ(Sefaz->Comando(QStringLiteral("csc=")), QStringLiteral("OK"));
+    EXPECT_EQ(CStat(Autorizar(NFCeAssinada(Nota(++numero, casos[0].Ajustar)))), "100");
+    EXPECT_EQ(Sefaz->Comando(QStringLiteral("csc=11222333000181:1:") + QLatin1String(kCSCTeste)), QStringLiteral("OK"));
+    EXPECT_TRUE(Sefaz->Comando(QStringLiteral("csc=123:1:X")).startsWith(u"ERRO"));
+}
+
 TEST_F(SimuladorRegras, AutorizacaoChaveNaturalEDuplicidade) {
     const TDocumentoAssinado original = NFCeAssinada(Nota(10));
     const QByteArray prot = Autorizar(original);
@@ -408,6 +499,24 @@ TEST_F(SimuladorRegras, InutilizacaoDeFaixas) {
     } casos[] = {{213, 220, "256"}, {200, 210, "256"}, {201, 206, "241"}, {230, 225, "224"}, {216, 220, "102"}};
     for (const auto& c : casos)
         EXPECT_EQ(CStat(Inutilizar(faixa(c.Inicio, c.Fim))), c.CStat) << c.Inicio << "-" << c.Fim;
+
+    // São Paulo voids NFC-e numbers until 31/10/2026 and no more from 01/11/2026;
+    // an NF-e's numbers still.
+    auto sp = [&](int inicio, int modelo) {
+        TInutilizacaoSimulada p = faixa(inicio, inicio);
+        p.CUF = 35;
+        p.Modelo = modelo;
+        return Inutilizar(p);
+    };
+    Sefaz->AjustarRelogio(QDateTime::fromString(QStringLiteral("2026-10-31T23:59:50-03:00"), Qt::ISODate));
+    EXPECT_EQ(CStat(sp(300, 65)), "102");
+    Sefaz->AjustarRelogio(QDateTime::fromString(QStringLiteral("2026-11-01T00:00:00-03:00"), Qt::ISODate));
+    const QByteArray recusada = sp(301, 65);
+    EXPECT_EQ(CStat(recusada), "999");
+    EXPECT_EQ(QString::fromUtf8(ValorXml(recusada, "xMotivo")),
+              QStringLiteral("Rejeição: Inutilização de numeração de NFC-e não se aplica em SP desde 01/11/2026"));
+    EXPECT_TRUE(ValorXml(recusada, "nProt").isEmpty());
+    EXPECT_EQ(CStat(sp(302, 55)), "102");
 }
 
 TEST_F(SimuladorRegras, RelogioDoAutorizador) {

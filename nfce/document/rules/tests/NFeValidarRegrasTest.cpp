@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QStringList>
 #include <cstdlib>
 #include <ctime>
@@ -730,6 +731,96 @@ TEST(NFeValidarRegras, HoraAtualDaUFSemDependerDoFusoDoProcesso) {
     EXPECT_TRUE(aprovada) << erros.toStdString();
     EXPECT_FALSE(aprovadaMaisTarde);
     EXPECT_TRUE(regras.Erros().contains(QStringLiteral("704-Rejeição: NFC-e com Data-Hora de emissão atrasada")));
+}
+
+// The QR code of an NFC-e against the terminal's CSC and the addresses of the
+// issuer's state, as the authority checks it.
+TEST(NFeValidarRegras, QRCodeContraOCSCEOsEnderecosDaUF) {
+    const QString base = QStringLiteral("https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode");
+    const QString consulta = QStringLiteral("https://www.homologacao.nfce.fazenda.sp.gov.br/consulta");
+    const QString csc = QStringLiteral("0123456789ABCDEF0123456789ABCDEF");
+    const QString chave = Chave(65).mid(3);
+    const auto versao2 = [&](const QString& chaveQR, const QString& segredo) {
+        const QString texto = chaveQR + QStringLiteral("|2|2|1");
+        return base + QStringLiteral("?p=") + texto + u'|' +
+               QString::fromLatin1(
+                   QCryptographicHash::hash((texto + segredo).toUtf8(), QCryptographicHash::Sha1).toHex().toUpper());
+    };
+    QString outraChave = chave;
+    outraChave[30] = outraChave[30] == u'9' ? u'8' : u'9';
+    struct TCaso {
+        const char* Nome;
+        QString QRCode, UrlChave, CSC;
+        QStringList Codigos;
+    };
+    const QList<TCaso> casos = {
+        {"valido", versao2(chave, csc), consulta, csc, {}},
+        {"letras do endereco em outra caixa",
+         versao2(chave, csc).replace(QStringLiteral("https://www"), QStringLiteral("HTTPS://WWW")),
+         consulta.toUpper(),
+         csc,
+         {}},
+        {"outro endereco",
+         versao2(chave, csc).replace(base, QStringLiteral("http://homologacao.sefaz.mt.gov.br/nfce/consultanfce")),
+         consulta,
+         csc,
+         {QStringLiteral("395")}},
+        {"outra chave", versao2(outraChave, csc), consulta, csc, {QStringLiteral("397")}},
+        {"hash de outro CSC", versao2(chave, QStringLiteral("X") + csc.mid(1)), consulta, csc, {QStringLiteral("464")}},
+        {"sem CSC no terminal o hash nao e conferido", versao2(chave, QStringLiteral("X")), consulta, QString(), {}},
+        {"campos de menos",
+         base + QStringLiteral("?p=") + chave + QStringLiteral("|2|2"),
+         consulta,
+         csc,
+         {QStringLiteral("464")}},
+        {"consulta de outra UF",
+         versao2(chave, csc),
+         QStringLiteral("www.sefaz.mt.gov.br/nfce/consulta"),
+         csc,
+         {QStringLiteral("878")}},
+        {"versao 3 sem hash", base + QStringLiteral("?p=") + chave + QStringLiteral("|3|2"), consulta, csc, {}},
+        {"versao 1 de outra chave",
+         base + QStringLiteral("?chNFe=") + outraChave + QStringLiteral("&nVersao=100&tpAmb=2"),
+         QString(),
+         csc,
+         {QStringLiteral("397")}},
+        {"sem QR-Code", QString(), QString(), csc, {}},
+    };
+    for (const TCaso& c : casos) {
+        TNFe nfe = NFCeValida();
+        nfe.infNFeSupl.qrCode = c.QRCode;
+        nfe.infNFeSupl.urlChave = c.UrlChave;
+        TNFeValidarRegras regras(nfe);
+        regras.Ambiente = taHomologacao;
+        regras.tpEmis = 1;
+        regras.CodigoUF = 35;
+        regras.CSC = c.CSC;
+        regras.URLQRCode = {{2, base}, {3, base}};
+        regras.URLConsulta = consulta;
+        (void)regras.Validar(kEmissao);
+        QStringList codigos;
+        for (const QString& linha : regras.Erros().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).mid(1))
+            codigos << linha.section(u'-', 0, 0);
+        EXPECT_EQ(codigos, c.Codigos) << c.Nome << ": " << regras.Erros().toStdString();
+    }
+    // The texts, as the authority words them.
+    TNFe nfe = NFCeValida();
+    nfe.infNFeSupl.qrCode = QStringLiteral("https://outra.uf/qr?p=") + outraChave + QStringLiteral("|2|2|1|00");
+    nfe.infNFeSupl.urlChave = QStringLiteral("outra.uf/consulta");
+    TNFeValidarRegras regras(nfe);
+    regras.Ambiente = taHomologacao;
+    regras.tpEmis = 1;
+    regras.CodigoUF = 35;
+    regras.CSC = csc;
+    regras.URLQRCode = {{2, base}};
+    regras.URLConsulta = consulta;
+    EXPECT_FALSE(regras.Validar(kEmissao));
+    EXPECT_EQ(regras.Erros().toStdString(),
+              "Erro(s) nas Regras de negócios da NF-e: 123\r\n"
+              "395-Rejeição: Endereço do site da UF da Consulta via QR-Code diverge do previsto\r\n"
+              "397-Rejeição: Parâmetro do QR-Code divergente da Nota Fiscal (chAcesso)\r\n"
+              "464-Rejeição: Código de Hash no QR-Code difere do calculado\r\n"
+              "878-Rejeição: Endereço do site da UF da Consulta por chave de acesso diverge do previsto\r\n");
 }
 
 } // namespace

@@ -40,11 +40,12 @@ inline TNotaRestauracao NotaAssinada(int numero, int tpEmis = 9, const QDateTime
     return {a.Chave, QString::fromUtf8(a.Xml)};
 }
 
-// The same document with one element's text replaced (a proposed correction).
+// The same document with one element's text replaced and signed again (a
+// proposed correction, signed as the program signs it).
 inline QString Trocar(QString xml, const QString& de, const QString& para) {
     const qsizetype i = xml.indexOf(de);
     EXPECT_GE(i, 0) << de.toStdString();
-    return xml.replace(i, de.size(), para);
+    return QString::fromUtf8(Kestro::Teste::AssinarNFCe(xml.replace(i, de.size(), para).toUtf8()));
 }
 
 class FixtureRestauracao : public ::testing::Test {

@@ -4,6 +4,8 @@
 // the correction rows change together or not at all.
 #include "nfce/queue/corrections/tests/FixtureRestauracao.h"
 
+#include <QRegularExpression>
+
 #include "foundation/core/Excecao.h"
 #include "foundation/database/DefinicoesConexao.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
@@ -115,6 +117,51 @@ TEST_F(RestauracaoXMLAuditada, MesmaRestauracaoDuasVezesDaOMesmoIdEUmaGravacaoDo
     // The coupon now holds an XML no audit row explains.
     FDados->Sql(QStringLiteral("delete from TB_PDV_XML_RESTAURACAO"));
     EXPECT_RECUSA((void)Restaurar(p), EInvalidOpException, "XML ja modificado sem recuperacao correspondente");
+}
+
+// The fiscal queue never restores the XML of a coupon the historic
+// cancellation holds (its event was reserved).
+TEST_F(RestauracaoXMLAuditada, FilaNaoRestauraCupomComEventoHistorico) {
+    Cupom({});
+    FDados->MarcarEventoHistorico(TerminalFiscalTeste, Exata);
+    TPedidoRestauracaoXML p = Pedido();
+    p.Automatica = p.RetomarEnvio = true;
+    p.Motivo = QStringLiteral("XML original recuperado automaticamente pela fila fiscal");
+    EXPECT_RECUSA((void)Restaurar(p), EInvalidOpException, "Origem nao encontrada");
+    EXPECT_EQ(Auditorias(), 0);
+    EXPECT_TRUE(FDados->Valor(QStringLiteral("select DFE_XML from TB_CUPOM")).Nulo());
+}
+
+// An XML changed after signing, or without its signature, never becomes the
+// coupon's fiscal record, whatever its origin.
+TEST_F(RestauracaoXMLAuditada, XMLSemAssinaturaValidaNaoEGravado) {
+    Cupom({});
+    QString semAssinatura = FNota.XML;
+    semAssinatura.remove(QRegularExpression(QStringLiteral("<Signature.*</Signature>")));
+    const struct {
+        const char* Caso;
+        QString Xml;
+    } casos[] = {
+        {"valor alterado depois de assinado",
+         QString(FNota.XML).replace(QStringLiteral("<vNF>10.00</vNF>"), QStringLiteral("<vNF>1.00</vNF>"))},
+        {"descricao alterada", QString(FNota.XML).replace(QStringLiteral("SEM VALOR FISCAL</xProd>"),
+                                                          QStringLiteral("SEM VALOR FISCAL - BRINDE</xProd>"))},
+        {"assinatura removida", semAssinatura},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.Caso);
+        ASSERT_NE(c.Xml, FNota.XML);
+        for (const QString& origem : {QStringLiteral("/home/caixa/copia.xml"), QString(OrigemJournalFiscalLegado)}) {
+            TPedidoRestauracaoXML p = Pedido({}, c.Xml);
+            p.Arquivo = origem;
+            const QString falha = Falha([&] { (void)Restaurar(p); });
+            EXPECT_TRUE(falha.startsWith(QStringLiteral("A assinatura digital do XML nao confere (")))
+                << falha.toStdString();
+        }
+    }
+    EXPECT_EQ(Auditorias(), 0);
+    EXPECT_TRUE(FDados->Valor(QStringLiteral("select DFE_XML from TB_CUPOM")).Nulo());
+    EXPECT_FALSE(Restaurar(Pedido()).isEmpty());
 }
 
 TEST_F(RestauracaoXMLAuditada, RecusasDentroDaTransacaoNaoDeixamNadaGravado) {

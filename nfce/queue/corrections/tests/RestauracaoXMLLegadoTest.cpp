@@ -289,14 +289,15 @@ TEST(IdentidadeRestauracaoNFCe, ChaveIdentidadeEAutorizacaoDoArquivo) {
          n.Chave,
          2,
          QStringLiteral("Protocolo de autorizacao invalido")},
+        // The identity reader refuses these before any authorisation check.
         {"denegada", autorizado(prot, 110), CNPJFiscalTeste, prot, n.Chave, 2,
-         QStringLiteral("NFC-e sem protocolo de autorizacao completo")},
+         QStringLiteral("Protocolo historico diverge da NFC-e")},
         {"duas notas", autorizado(prot, 100, 2), CNPJFiscalTeste, prot, n.Chave, 2,
-         QStringLiteral("Retorno sem uma unica NFC-e")},
+         QStringLiteral("XML historico deve conter uma unica NFC-e")},
         {"protocolo de outra chave",
          QString(autorizado(prot, 100))
              .replace(QStringLiteral("<chNFe>") + n.Chave, QStringLiteral("<chNFe>") + NotaAssinada(804, 1).Chave),
-         CNPJFiscalTeste, prot, n.Chave, 2, QStringLiteral("NFC-e sem protocolo de autorizacao completo")},
+         CNPJFiscalTeste, prot, n.Chave, 2, QStringLiteral("Protocolo historico diverge da NFC-e")},
     };
     for (const auto& c : casos)
         EXPECT_EQ(Falha([&] { ValidarRestauracaoNFCe(c.XML, c.CNPJ, c.Ambiente, c.Protocolo, c.Chave, 1, 803); }),

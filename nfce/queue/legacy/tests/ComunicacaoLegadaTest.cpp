@@ -167,6 +167,24 @@ TEST_F(FixtureLegado, RejeicaoVaiParaIntervencaoQueSoOReenvioManualAlcanca) {
     EXPECT_EQ(FGateway->Chamadas, QStringList({AcaoConsultar, AcaoConsultar}));
 }
 
+// A coupon whose historic cancellation reserved its event is the historic
+// flow's: neither the recovery nor the operator's resend sends it.
+TEST_F(FixtureLegado, CupomComEventoHistoricoNaoEReenviado) {
+    const TCupomTeste c = Cupom({.Chave = ChaveOffline(20)});
+    FDados->MarcarEventoHistorico(c.Terminal, c.Emissao);
+    FGateway->Respostas = {NaoLocalizada(), Autorizada()};
+    const QString outroFluxo = QStringLiteral("Cupom legado alterado, autorizado ou reservado a outro fluxo");
+    EXPECT_EQ(Falha([&] { (void)Recuperar(c); }), outroFluxo);
+    ExpirarReserva(c.Chave);
+    EXPECT_EQ(Falha([&] {
+                  (void)FJournal->ReenviarManual(
+                      Documento(c), c.Terminal, DataDe(c.Emissao), FGateway, [](const TRetornoFiscal&) {}, [] {});
+              }),
+              outroFluxo);
+    EXPECT_FALSE(FGateway->Chamadas.contains(AcaoEnviar));
+    EXPECT_TRUE(Coluna("DFE_PROTOCOLO", "TB_CUPOM", c.Chave).Nulo());
+}
+
 TEST_F(FixtureLegado, ErroDoBancoDeixaGravacaoPendenteSemIntervencaoEm60s) {
     const TCupomTeste c = Cupom({.Chave = ChaveOffline(17)});
     // A protocol the journal's column cannot hold: the conclusion fails in the database.

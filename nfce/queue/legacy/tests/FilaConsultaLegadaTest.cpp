@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include "foundation/core/Hash.h"
 #include "nfce/queue/legacy/ConsultaFiscalNFCe.h"
 
@@ -355,6 +357,14 @@ TEST(XMLExterno, LimiteDeCincoMB) {
     f.write("a");
     f.close();
     EXPECT_RECUSA((void)LerXMLAutorizadoExterno(arquivo), EArgumentException, "Selecione um XML autorizado de ate 5 MB.");
+    // 200 MB refused by its size, nothing read; a FIFO refused without waiting for a writer.
+    ASSERT_TRUE(f.resize(200 * 1024 * 1024));
+    EXPECT_RECUSA((void)LerXMLAutorizadoExterno(arquivo), EArgumentException,
+                  "Selecione um XML autorizado de ate 5 MB.");
+    const QString fifo = pasta.filePath(QStringLiteral("fila.xml"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_RECUSA((void)LerXMLAutorizadoExterno(fifo), EInvalidOpException,
+                  QStringLiteral("\"%1\" nao e um arquivo comum e nao e usado.").arg(fifo).toStdString());
 }
 
 } // namespace

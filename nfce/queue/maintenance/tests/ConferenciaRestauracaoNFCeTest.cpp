@@ -5,13 +5,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include "foundation/database/Backup.h"
 #include "nfce/emission/DocumentosFiscais.h"
 #include "nfce/queue/maintenance/ConferenciaRestauracaoNFCe.h"
-#include "nfce/sefaz/nfe/KacNFe.h"
+#include "nfce/sefaz/ssl/DFeSSL.h"
 #include "testsupport/TesteUtil.h"
+#include "testsupport/certificates/CertificadosTeste.h"
 #include "testsupport/database/ServidorFirebird.h"
 #include "testsupport/fiscal/BancoFiscalTeste.h"
 #include "testsupport/sefaz_simulator/PedidosSefaz.h"
@@ -88,6 +90,28 @@ protected:
             {{"C", CNPJFiscalTeste}, {"S", Terminal}, {"N", ultimo}});
     }
 
+    // The window's context, the identity read by the interactive component.
+    static TContextoConferenciaRestauracao Contexto() {
+        TContextoConferenciaRestauracao c;
+        c.CNPJ = CNPJFiscalTeste;
+        c.Ambiente = 2;
+        c.TerminalAtivo = Terminal;
+        c.LerIdentidade = [](const QString& xml) { return TLeitorDocumentoHistoricoKac().Ler(xml); };
+        return c;
+    }
+    // The XML as the file the supervisor picks from the outside archive.
+    QString Arquivo(const QString& xml) {
+        if (FPastaArquivos.isEmpty())
+            FPastaArquivos = Kestro::Teste::NovaPastaTemporaria();
+        const QString caminho =
+            QDir(FPastaArquivos).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + ".xml");
+        QFile f(caminho);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(xml.toUtf8());
+        return caminho;
+    }
+
+    QString FPastaArquivos;
     BancoDados::TParametrosConexao FRestaurado;
     std::unique_ptr<Kestro::Teste::TBancoFiscalTeste> FBanco;
     std::shared_ptr<BancoDados::TConexao> FConexao;
@@ -126,13 +150,8 @@ TEST_F(ConferenciaRestauracao, NumeracaoLocalDaBaseRestaurada) {
 }
 
 TEST_F(ConferenciaRestauracao, XMLDoAcervoExternoContraABaseRestaurada) {
-    TKacNFe componente;
-    TContextoConferenciaRestauracao contexto;
-    contexto.CNPJ = CNPJFiscalTeste;
-    contexto.Ambiente = 2;
-    contexto.TerminalAtivo = Terminal;
+    TContextoConferenciaRestauracao contexto = Contexto();
     contexto.SementeAtiva = 100;
-    contexto.LerIdentidade = [&](const QString& xml) { return LerDocumentoHistoricoKac(componente, xml); };
     int supervisor = 0;
     contexto.AutorizarSupervisor = [&] { return supervisor; };
     QStringList log;
@@ -140,15 +159,7 @@ TEST_F(ConferenciaRestauracao, XMLDoAcervoExternoContraABaseRestaurada) {
         log << categoria + QStringLiteral(": ") + linha;
     };
     TConferenciaRestauracaoNFCe conferencia(*FConexao, contexto);
-
-    const QString pasta = Kestro::Teste::NovaPastaTemporaria();
-    const auto arquivo = [&](const QString& xml) {
-        const QString caminho = QDir(pasta).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + ".xml");
-        QFile f(caminho);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(xml.toUtf8());
-        return caminho;
-    };
+    const auto arquivo = [this](const QString& xml) { return Arquivo(xml); };
 
     // Authorised after the backup: number 125 is not in the restored base.
     const TComparacaoAcervoNFCe depois = conferencia.Comparar(Terminal, arquivo(Autorizada(125, "135260000000125")));
@@ -212,6 +223,56 @@ TEST_F(ConferenciaRestauracao, XMLDoAcervoExternoContraABaseRestaurada) {
         << log[0].toStdString();
     EXPECT_EQ(conferencia.Consultar(Terminal), Numeracao());
     EXPECT_EQ(conferencia.Consultar(6), Numeracao(6, 0));
+}
+
+// An archive XML changed after it was signed, or signed by anyone but the
+// issuer, decides no conference: refused before anything is compared.
+TEST_F(ConferenciaRestauracao, XMLDoAcervoSoValeComAssinaturaDoEmitente) {
+    TConferenciaRestauracaoNFCe conferencia(*FConexao, Contexto());
+    const auto arquivo = [this](const QString& xml) { return Arquivo(xml); };
+    const QString original = Autorizada(125, "135260000000125");
+    ASSERT_EQ(conferencia.Comparar(Terminal, arquivo(original)).Situacao, saProtocoloAusente);
+
+    // The same NFe signed by a person's certificate (a CPF, not the issuer's CNPJ).
+    TDFeSSL outro;
+    outro.SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
+    outro.SetSSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);
+    outro.SetArquivoPFX(Kestro::Teste::CertificadosTeste().PessoaPfx);
+    outro.SetSenha(Kestro::Teste::CertificadosTeste().Senha);
+    const qsizetype inicio = original.indexOf(QStringLiteral("<NFe"));
+    const qsizetype fim = original.indexOf(QStringLiteral("</NFe>")) + 6;
+    QString assinadaPorOutro = original;
+    assinadaPorOutro.replace(inicio, fim - inicio,
+                             QString::fromUtf8(outro.Assinar(original.mid(inicio, fim - inicio).toUtf8(),
+                                                             QStringLiteral("NFe"), QStringLiteral("infNFe")))
+                                 .remove(QRegularExpression(QStringLiteral("^<\\?xml[^>]*\\?>"))));
+    QString semAssinatura = original;
+    semAssinatura.remove(QRegularExpression(QStringLiteral("<Signature.*</Signature>")));
+
+    const QString alterado = QStringLiteral("A assinatura digital do XML nao confere (");
+    const struct {
+        const char* Caso;
+        QString Xml;
+        QString Inicio;
+    } casos[] = {
+        {"valor alterado",
+         QString(original).replace(QStringLiteral("<vProd>10.00</vProd>"), QStringLiteral("<vProd>1.00</vProd>")),
+         alterado},
+        {"descricao alterada",
+         QString(original).replace(QStringLiteral("SEM VALOR FISCAL</xProd>"),
+                                   QStringLiteral("SEM VALOR FISCAL - BRINDE</xProd>")),
+         alterado},
+        {"sem assinatura", semAssinatura, alterado},
+        {"assinada por outro titular", assinadaPorOutro,
+         QStringLiteral("O XML nao foi assinado pelo certificado do emitente 11222333000181 (certificado de "
+                        "12345678909).")},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.Caso);
+        ASSERT_NE(c.Xml, original);
+        const QString falha = MensagemDaFalha([&] { (void)conferencia.Comparar(Terminal, arquivo(c.Xml)); });
+        EXPECT_TRUE(falha.startsWith(c.Inicio)) << falha.toStdString();
+    }
 }
 
 } // namespace

@@ -344,10 +344,11 @@ TEST(EventosEscrita, AlertasIdOpcaoDeAcentosPorEventoESemQuebraDeLinha) {
     TInfEvento& canc = novo(teCancelamento, 100);
     canc.detEvento.xJust = QStringLiteral("Devolução\r\nimediata do cliente");
     ASSERT_TRUE(lote.GerarXml());
-    // The reconciliation cancellation keeps its accents; the event after it
-    // goes back to the caller's accent removal.
+    // The reconciliation cancellation keeps its accents and leaves the option
+    // off: the event after it keeps them too, and so does the next call.
     EXPECT_TRUE(lote.XmlEnvio.contains(QStringLiteral("Cancelamento Conciliação Financeira")));
-    EXPECT_TRUE(lote.XmlEnvio.contains(QStringLiteral("<xJust>Devolucao;imediata do cliente</xJust>")));
+    EXPECT_TRUE(lote.XmlEnvio.contains(QStringLiteral("<xJust>Devolução;imediata do cliente</xJust>")));
+    EXPECT_FALSE(lote.Opcoes().RetirarAcentos);
     EXPECT_FALSE(lote.XmlEnvio.contains(u'\n'));
     EXPECT_EQ(canc.id.size(), 55) << "sequence 100: the schema refuses it before sending";
     // An empty CNPJ takes the key's issuer.
@@ -360,6 +361,40 @@ TEST(EventosEscrita, AlertasIdOpcaoDeAcentosPorEventoESemQuebraDeLinha) {
     EXPECT_EQ(lote.ListaDeAlertas.filter(QStringLiteral("Tamanho menor que o mínimo permitido [curta]")).size(), 1);
     EXPECT_EQ(lote.XmlEnvio.count(QStringLiteral("<evento ")), 21);
     EXPECT_EQ(lote.XmlEnvio.count(QStringLiteral("<evento xmlns=\"http://www.portalfiscal.inf.br/nfe\"")), 21);
+}
+
+// dhEvento in the zone of the state of cOrgao, the same instant whatever
+// zone the moment came in (the machine's own among them); a plain wall clock
+// (marked UTC) keeps its clock.
+TEST(EventosEscrita, DataDoEventoNoFusoDaUFDoOrgao) {
+    const QDateTime instante(QDate(2026, 3, 7), QTime(13, 20, 30), Qt::UTC);
+    const struct {
+        int cOrgao;
+        QDateTime dhEvento;
+        const char* escrito;
+    } casos[] = {
+        {35, instante.toLocalTime(), "2026-03-07T10:20:30-03:00"},
+        {51, instante.toLocalTime(), "2026-03-07T09:20:30-04:00"},
+        {13, instante.toOffsetFromUtc(-3 * 3600), "2026-03-07T09:20:30-04:00"},
+        {12, instante.toOffsetFromUtc(2 * 3600), "2026-03-07T08:20:30-05:00"},
+        {51, QDateTime(QDate(2026, 3, 7), QTime(10, 20, 30), Qt::UTC), "2026-03-07T10:20:30-04:00"},
+    };
+    for (const auto& c : casos) {
+        TEventoNFe lote;
+        lote.Versao = QStringLiteral("1.00");
+        lote.TimeZoneConf.ModoDeteccao = tzPCN;
+        TInfEvento& ev = lote.Evento.New().InfEvento;
+        ev.SetcOrgao(c.cOrgao);
+        ev.tpEvento = teCancelamento;
+        ev.chNFe = Chave(41);
+        ev.nSeqEvento = 1;
+        ev.dhEvento = c.dhEvento;
+        ev.detEvento.nProt = kProt;
+        ev.detEvento.xJust = QStringLiteral("Cancelamento a pedido do cliente");
+        ASSERT_TRUE(lote.GerarXml());
+        EXPECT_TRUE(lote.XmlEnvio.contains(QStringLiteral("<dhEvento>%1</dhEvento>").arg(QLatin1String(c.escrito))))
+            << c.cOrgao << ": " << lote.XmlEnvio.toStdString();
+    }
 }
 
 TEST(EventosEscrita, LeituraDeProcEventoETextoQueNaoEXml) {

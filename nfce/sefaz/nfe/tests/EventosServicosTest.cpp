@@ -247,6 +247,9 @@ TEST_F(Eventos, LoteRecusado215EhFalsoERetornoComPrefixoEhLido) {
 }
 
 TEST_F(Eventos, InutilizacaoGravaRegistroE563E241) {
+    // São Paulo voids NFC-e numbers only before 01/11/2026.
+    const QDateTime outubro(QDate(2026, 10, 20), QTime(13, 0), Qt::UTC);
+    Sefaz.AjustarRelogio(outubro);
     TNFeInutilizacao& inu = Comp.WebServices().Inutilizacao();
     const QString just = QStringLiteral("Falha & salto na numeracao");
     EXPECT_TRUE(Comp.Inutilizar(QStringLiteral("11.222.333/0001-81"), just, 2026, 1, 900, 901));
@@ -284,7 +287,7 @@ TEST_F(Eventos, InutilizacaoGravaRegistroE563E241) {
     EXPECT_TRUE(QFile::exists(arq));
 
     // A number already used.
-    Autorizada(Nota(905));
+    Autorizada(Nota(905, 1, outubro));
     try {
         Comp.Inutilizar(QString::fromLatin1(kCnpjTeste), just, 26, 1, 905, 905);
         ADD_FAILURE();

@@ -16,7 +16,7 @@ void ConfigurarComponente(TKacNFe& nfe, const QString& pastaDocs, const QString&
     c.Geral().SetModeloDF(moNFCe);
     c.Geral().VersaoDF = ve400;
     c.Geral().SetIdCSC(QStringLiteral("000001"));
-    c.Geral().SetCSC(kCSCTeste);
+    c.Geral().SetCSC(QString::fromLatin1(kCSCTeste));
     c.WebServices().SetUF(QStringLiteral("SP"));
     c.WebServices().Ambiente = taHomologacao;
     c.WebServices().TimeZoneConf.ModoDeteccao = tzPCN;

@@ -11,8 +11,6 @@
 
 namespace Kestro::Teste {
 
-inline const QString kCSCTeste = QStringLiteral("0123456789ABCDEF0123456789ABCDEF");
-
 // The test NFC-e of that number (tpEmis 9: offline, emitted at `emissao`).
 inline TNFCeSimulada Nota(int numero, int tpEmis = 1, const QDateTime& emissao = {}) {
     TNFCeSimulada n;

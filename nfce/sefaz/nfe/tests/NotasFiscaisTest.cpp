@@ -8,7 +8,9 @@
 #include "nfce/document/DFeException.h"
 
 #include <QDirIterator>
+#include <QFileInfo>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace Kestro::PDV::Fiscal;
 using namespace Kestro::PDV::Fiscal::NFe;
@@ -177,6 +179,14 @@ TEST_F(Colecao, LoadFromStringSeparaDocumentosERecusaSobras) {
     } catch (const EKacNFeException& e) {
         EXPECT_EQ(e.Mensagem(), QStringLiteral("Arquivo: %1x não encontrado.").arg(arq));
     }
+    // Beyond 5 MB, or a FIFO: refused before a byte is read.
+    const QString grande = GravarTemp({}, QStringLiteral("grande.xml"));
+    ASSERT_TRUE(QFile(grande).resize(200 * 1024 * 1024));
+    const QString fifo = QFileInfo(grande).absolutePath() + QStringLiteral("/fila.xml");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& recusado : {grande, fifo})
+        EXPECT_THROW((void)Comp.NotasFiscais().LoadFromFile(recusado), EKacNFeException) << recusado.toStdString();
+    EXPECT_EQ(Comp.NotasFiscais().Count(), 1);
 }
 
 } // namespace

@@ -146,7 +146,8 @@ TEST(ChaveContingencia, DigitoVerificadorPorTabela) {
 } // namespace
 
 // The shipped service table against the published address lists it is made
-// from: every state, both environments, QR versions 2 and 3.
+// from: every state, both environments, QR versions 2 and 3; then an NFC-e of
+// each state signed in homologation.
 TEST(TabelaQRCode, TodoEstadoAmbienteEVersaoTemEnderecoEConsulta) {
     const auto linhas = [](const char* arquivo) {
         QFile f(PastaFontes() + QStringLiteral("/nfce/sefaz/servicos/dados/") + QLatin1String(arquivo));
@@ -204,4 +205,17 @@ TEST(TabelaQRCode, TodoEstadoAmbienteEVersaoTemEnderecoEConsulta) {
         }
     }
     EXPECT_EQ(casos, 27 * 2 * 2);
+
+    // And an NFC-e of every state signs in homologation with the terminal's QR version 2.
+    comp.Configuracoes().Geral().VersaoQRCode = veqr200;
+    for (const QString& uf : SiglasUF()) {
+        TNFCeSimulada nota = Nota(1);
+        nota.CUF = UFtoCUF(uf);
+        comp.NotasFiscais().Clear();
+        NotaFiscal& n = AdicionarNFCe(comp, nota);
+        EXPECT_EQ(MensagemDaFalha([&] { n.Assinar(); }), QString()) << uf.toStdString();
+        EXPECT_TRUE(n.NFe().infNFeSupl.qrCode.startsWith(qr.value(uf + QStringLiteral("|H|2")) + QStringLiteral("?p=")))
+            << uf.toStdString() << ": " << n.NFe().infNFeSupl.qrCode.toStdString();
+        EXPECT_EQ(n.NFe().infNFeSupl.urlChave, consulta.value(uf + QStringLiteral("|H"))) << uf.toStdString();
+    }
 }

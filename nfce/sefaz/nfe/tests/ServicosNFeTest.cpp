@@ -11,6 +11,7 @@
 #include "testsupport/sefaz_simulator/SimuladorSefaz.h"
 
 #include <QDirIterator>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace Kestro::PDV::Fiscal;
@@ -257,6 +258,90 @@ TEST(ServicosSemServidor, FalhaAntesDeEnviarEErroDeTransporte) {
         EXPECT_TRUE(e.Mensagem().contains(QStringLiteral("12045"))) << e.Mensagem().toStdString();
     }
     EXPECT_EQ(naoConfiavel.Requisicoes(), 0);
+}
+
+// The rejections the terminal can decide before sending: the local rule
+// check refuses the signed document with the code the simulator answers for
+// the very same XML.
+TEST_F(Servicos, RegrasLocaisRecusamComOCodigoDaSefaz) {
+    const auto texto = [](const char* de, const char* para) {
+        return [=](QString& xml) { xml.replace(QLatin1String(de), QString::fromUtf8(para)); };
+    };
+    struct TCaso {
+        const char* Nome;
+        std::function<void(TNFe&)> Documento;
+        std::function<void(QString&)> Xml;
+        int CStat;
+    };
+    const TCaso casos[] = {
+        {"sem alteracao", {}, {}, 100},
+        {"QR no endereco de outra UF",
+         {},
+         texto("https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode?p=",
+               "http://homologacao.sefaz.mt.gov.br/nfce/consultanfce?p="),
+         395},
+        {"QR de outra chave",
+         {},
+         [](QString& xml) {
+             const qsizetype p = xml.indexOf(QStringLiteral("?p=")) + 40;
+             xml[p] = xml[p] == u'9' ? u'8' : u'9';
+         },
+         397},
+        {"hash que nao e o do CSC",
+         {},
+         [](QString& xml) {
+             const qsizetype p = xml.indexOf(QStringLiteral("</qrCode>")) - 1;
+             xml[p] = xml[p] == u'0' ? u'1' : u'0';
+         },
+         464},
+        {"urlChave de outra UF",
+         {},
+         texto("<urlChave>https://www.homologacao.nfce.fazenda.sp.gov.br/consulta</urlChave>",
+               "<urlChave>www.sefaz.mt.gov.br/nfce/consulta</urlChave>"),
+         878},
+        {"IE invalida", [](TNFe& n) { n.Emit.IE = QStringLiteral("110042490115"); }, {}, 209},
+        {"vNF que nao e a soma dos itens",
+         [](TNFe& n) {
+             n.Total.ICMSTot.vNF = TDecimal::Parse(u"10.01");
+             n.pag[0].vPag = n.Total.ICMSTot.vNF;
+         },
+         {},
+         610},
+        {"pagamentos abaixo de vNF", [](TNFe& n) { n.pag[0].vPag = TDecimal::Parse(u"9.99"); }, {}, 865},
+    };
+    int numero = 700;
+    for (const TCaso& c : casos) {
+        Comp.NotasFiscais().Clear();
+        NotaFiscal& n = AdicionarNFCe(Comp, Nota(++numero));
+        if (c.Documento)
+            c.Documento(n.NFe());
+        n.Assinar();
+        QString xml = n.XMLAssinado();
+        if (c.Xml)
+            c.Xml(xml);
+
+        Comp.NotasFiscais().Clear();
+        ASSERT_TRUE(Comp.NotasFiscais().LoadFromString(xml)) << c.Nome;
+        NotaFiscal& lida = Comp.NotasFiscais()[0];
+        const bool aceita = lida.ValidarRegrasdeNegocios();
+        QStringList codigos;
+        for (const QString& linha :
+             lida.ErroRegrasdeNegocios().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).mid(1))
+            codigos << linha.section(u'-', 0, 0);
+        EXPECT_EQ(aceita, c.CStat == 100) << c.Nome << ": " << lida.ErroRegrasdeNegocios().toStdString();
+        // The authority answers the first rule that fails; the terminal lists them all
+        // (a QR of another key fails its hash too).
+        if (c.CStat != 100) {
+            EXPECT_EQ(codigos.value(0), QString::number(c.CStat)) << c.Nome << ": " << codigos.join(u' ').toStdString();
+        }
+
+        const QByteArray resposta =
+            SSLPedidos().Enviar(EnvelopeSoap(QStringLiteral("NFeAutorizacao4"), EnviNFe({SemDeclaracao(xml.toUtf8())})),
+                                Sefaz.Url(QStringLiteral("NFeAutorizacao4")), QStringLiteral("acao"));
+        EXPECT_EQ(ValorXml(ElementoXml(resposta, "infProt"), "cStat"), QByteArray::number(c.CStat))
+            << c.Nome << "\n"
+            << resposta.toStdString();
+    }
 }
 
 } // namespace

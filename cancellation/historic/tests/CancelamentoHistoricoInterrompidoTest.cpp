@@ -1,0 +1,62 @@
+// The historic cancellation killed (SIGKILL) at each journaled call: the
+// status query reserved, the event reserved, the send reserved, the request
+// at the authority, its answer arrived, the answer written and not
+// committed. Fresh runs after the 120 s (aged in the database) end with one
+// 110111 received by the authority and the order proven. The database is
+// reached through the loopback server, shared by the helper and the test.
+#include <gtest/gtest.h>
+
+#include "cancellation/historic/tests/FixtureHistorico.h"
+#include "testsupport/database/ServidorFirebird.h"
+
+namespace Kestro::PDV::Cancelamento::Teste {
+namespace {
+
+class CancelamentoHistoricoInterrompido : public FixtureHistorico {
+protected:
+    BancoDados::TParametrosConexao ParametrosBanco() const override {
+        return ServidorFirebirdTeste().Parametros(FBanco.Caminho());
+    }
+};
+
+TEST_F(CancelamentoHistoricoInterrompido, RetomadoComUmEventoEProva) {
+    const struct {
+        const char* Marco;
+        int EventosAntes; // requests the authority received before the kill
+    } casos[] = {
+        {"consulta", 0}, {"evento", 0}, {"envio", 0}, {"nenhum", 1}, {"resposta", 1}, {"conclusao", 1},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.Marco);
+        const QString pedido = Pedido(Cupom());
+        const bool emTransito = QByteArray(caso.Marco) == "nenhum";
+        const int eventos = Requisicoes("evento");
+        // Received and processed, the answer held back until after the kill.
+        if (emTransito) FSefaz->Programar(QStringLiteral("evento"), {QStringLiteral("atraso-8000")});
+        const BancoDados::TParametrosConexao p = ParametrosBanco();
+        qputenv("KESTRO_TESTE_SENHA_BANCO", p.Senha.toUtf8());
+        bool morto = false;
+        const QByteArray saida = MatarQuando(
+            QStringLiteral("kestro_cancelamento_historico_interrompido"),
+            {p.Banco, Base(), pedido, QString::fromLatin1(caso.Marco)},
+            [&](const QByteArray& s) { return emTransito ? Requisicoes("evento") > eventos : s.contains("MARCO"); },
+            &morto);
+        qunsetenv("KESTRO_TESTE_SENHA_BANCO");
+        ASSERT_TRUE(morto) << saida.toStdString();
+        EXPECT_EQ(Requisicoes("evento"), eventos + caso.EventosAntes);
+
+        // The 120 s of every reservation ran out.
+        Envelhecer(QStringLiteral("TB_PDV_CANCEL_HIST_CONS"));
+        Envelhecer(QStringLiteral("TB_PDV_CANCEL_HIST_TENT"));
+        TResultadoCancelamentoHistorico r;
+        for (int i = 0; i < 3 && r.Estado != fhFiscalConfirmado; ++i)
+            r = Processar(pedido);
+        EXPECT_EQ(r.Estado, fhFiscalConfirmado) << r.Mensagem.toStdString();
+        EXPECT_EQ(Requisicoes("evento"), eventos + 1);
+        EXPECT_EQ(FEnvios->ObterConfirmacao(pedido).Retorno.CStat, 135);
+        FSefaz->Comando(QStringLiteral("normal"));
+    }
+}
+
+} // namespace
+} // namespace Kestro::PDV::Cancelamento::Teste
