@@ -268,6 +268,7 @@ TEST(ConfiguracaoComponentesNFCe, FilaCopiaDoComercialComAgendadorParadoDuranteA
     d.ConfigurarDiretoriosFiscais = [&] { passos << QStringLiteral("pastas"); };
     const QString pasta = Teste::NovaPastaTemporaria();
     d.PastaArquivos = d.PastaSchemas = d.PastaTemporaria = [pasta] { return pasta; };
+    d.PastaCertificados = [pasta] { return pasta + QStringLiteral("/CERTIFICADOS"); };
     d.ModoValidacaoLocal = [] { return false; };
     d.RegistrarLog = [&](const QString& l) { passos << l; };
     d.Terminal.AbrirEmpresa = [&]() -> std::optional<TLeitorColuna> {
@@ -290,6 +291,9 @@ TEST(ConfiguracaoComponentesNFCe, FilaCopiaDoComercialComAgendadorParadoDuranteA
     EXPECT_EQ(modo, mopNaoFiscal); // the non-fiscal mode stays
     EXPECT_TRUE(disponivel);
     EXPECT_EQ(fila.Configuracoes().WebServices().UF(), QStringLiteral("MG"));
+    // The certificate named by its serial number is looked for in the terminal's folder by both.
+    EXPECT_EQ(comercial.Configuracoes().Certificados().PastaPFX(), pasta + QStringLiteral("/CERTIFICADOS"));
+    EXPECT_EQ(fila.Configuracoes().Certificados().PastaPFX(), pasta + QStringLiteral("/CERTIFICADOS"));
     EXPECT_EQ(&TKacNFeCentral::Obter(), &comercial);
 
     passos.clear();
@@ -463,9 +467,14 @@ TEST(EmissaoFiscalPDV, TransportesSimuladosSoNoServidorLocalDaFixture) {
                   "Transporte simulado exige conexao loopback");
     qunsetenv("PDV_VALIDACAO_TRANSPORTES");
     qunsetenv("PDV_VALIDACAO_LOCAL");
+    // A SiTef payment goes to its confirmed transaction; any other electronic means is not in this build.
     Vendas::TPagamentoVenda tef;
     tef.Meio = Vendas::TMeioPagamentoVenda::mpSiTef;
-    EXPECT_RECUSA((void)DadosCartaoEmissaoPDV(tef), EInvalidOpException,
+    EXPECT_RECUSA((void)DadosCartaoEmissaoPDV(false, QStringLiteral("V1"), tef), Vendas::EVenda,
+                  "Dados fiscais SiTef exigem pagamento aprovado da venda");
+    Vendas::TPagamentoVenda outro;
+    outro.Meio = Vendas::TMeioPagamentoVenda::mpOutros;
+    EXPECT_RECUSA((void)DadosCartaoEmissaoPDV(false, QStringLiteral("V1"), outro), EInvalidOpException,
                   "Dados fiscais do cartao TEF indisponivel nesta versao");
 }
 
