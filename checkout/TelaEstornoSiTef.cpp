@@ -31,9 +31,9 @@ bool Listavel(const TPagamentoVenda& p) {
 
 } // namespace
 
-TFrmEstornoSiTefPagamento::TFrmEstornoSiTefPagamento(
-    QWidget* dono, const QString& venda, std::function<TDadosVenda()> ler, std::function<bool()> autorizar,
-    std::function<void(const QString&, const QString&)> estornar)
+TFrmEstornoSiTefPagamento::TFrmEstornoSiTefPagamento(QWidget* dono, const QString& venda,
+                                                     std::function<TDadosVenda()> ler, std::function<bool()> autorizar,
+                                                     std::function<void(const QString&, const QString&)> estornar)
     : TFrmBasicoBranco(dono), FCarregar(std::move(ler)), FAutorizar(std::move(autorizar)),
       FEstornar(std::move(estornar)), FVenda(venda.trimmed()) {
     if (FVenda.isEmpty() || !FCarregar || !FAutorizar || !FEstornar)
@@ -142,9 +142,9 @@ void TFrmEstornoSiTefPagamento::Executar() {
         if (!FAutorizado) FAutorizado = FAutorizar();
         if (!FAutorizado) return;
         FProcessando = true;
-        for (QWidget* w : {static_cast<QWidget*>(Pagamento), static_cast<QWidget*>(FConfirmar),
-                           static_cast<QWidget*>(FFechar), static_cast<QWidget*>(Motivo),
-                           static_cast<QWidget*>(Conferido)})
+        for (QWidget* w :
+             {static_cast<QWidget*>(Pagamento), static_cast<QWidget*>(FConfirmar), static_cast<QWidget*>(FFechar),
+              static_cast<QWidget*>(Motivo), static_cast<QWidget*>(Conferido)})
             w->setEnabled(false);
         struct TFim {
             TFrmEstornoSiTefPagamento* F;

@@ -959,7 +959,8 @@ void TFrmCupomFechamento::EstornarSiTefClick() {
         dialogo.exec();
         estornado = dialogo.ModalResultado() == Mensagens::mrOk;
     }
-    if (estornado) MostrarMensagemUsuario(QStringLiteral("Pagamento estornado. Continue os pagamentos ou retorne aos itens."));
+    if (estornado)
+        MostrarMensagemUsuario(QStringLiteral("Pagamento estornado. Continue os pagamentos ou retorne aos itens."));
 }
 
 bool TFrmCupomFechamento::FormKeyDown(QKeyEvent* e) {

@@ -129,9 +129,9 @@ bool AbrirCancelamentoVenda(TDtmPDV& pdv, Infraestrutura::TDtmConexao& conexao, 
         throw EVenda(QStringLiteral("Identifique o operador antes de cancelar a venda"));
     const TDadosVenda dados = pdv.VendasComerciais().Recuperar(venda);
     QWidget* pai = Dono(pdv, dono);
-    const bool edicao = dados.Estado == TEstadoVenda::evEmEdicao || dados.Estado == TEstadoVenda::evEmPagamento ||
-                        (dados.Estado == TEstadoVenda::evConcluida &&
-                         dados.Finalidade == Vendas::TFinalidadeVenda::fvNaoFiscal);
+    const bool edicao =
+        dados.Estado == TEstadoVenda::evEmEdicao || dados.Estado == TEstadoVenda::evEmPagamento ||
+        (dados.Estado == TEstadoVenda::evConcluida && dados.Finalidade == Vendas::TFinalidadeVenda::fvNaoFiscal);
     if (edicao) {
         auto porta = std::make_shared<TPortaCancelamentoEdicao>(pdv, conexao);
         {

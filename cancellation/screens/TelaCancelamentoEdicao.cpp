@@ -24,8 +24,8 @@ using Vendas::TPagamentoVenda;
 
 namespace {
 
-const QString MensagemTroco = QStringLiteral(
-    "Troco obrigatorio e valido: informe 0,00 se nao entregue, em centavos e dentro do valor recebido.");
+const QString MensagemTroco =
+    QStringLiteral("Troco obrigatorio e valido: informe 0,00 se nao entregue, em centavos e dentro do valor recebido.");
 
 bool Concluida(const TDadosVenda& v) { return v.Estado == TEstadoVenda::evConcluida; }
 
@@ -122,7 +122,7 @@ TFrmCancelamentoEdicao::TFrmCancelamentoEdicao(QWidget* dono, const QString& id,
     negrito.setBold(true);
     Resumo->setFont(negrito);
     Resumo->setText((Concluida(FInicial) ? QStringLiteral("   Cupom nao fiscal   |   Caixa %1")
-                                          : QStringLiteral("   Cupom em andamento   |   Caixa %1"))
+                                         : QStringLiteral("   Cupom em andamento   |   Caixa %1"))
                         .arg(FInicial.Terminal, 3, 10, QChar(u'0')));
     l->addWidget(Resumo);
     l->addWidget(new QLabel(QStringLiteral("Motivo do cancelamento (obrigatório, até 200 caracteres):"), tbsDados));
@@ -139,8 +139,8 @@ TFrmCancelamentoEdicao::TFrmCancelamentoEdicao(QWidget* dono, const QString& id,
         Motivo->setReadOnly(true);
     }
     l->addWidget(Motivo);
-    l->addWidget(new QLabel(
-        QStringLiteral("Recebimentos pendentes de devolução (valores dos pagamentos originais):"), tbsDados));
+    l->addWidget(new QLabel(QStringLiteral("Recebimentos pendentes de devolução (valores dos pagamentos originais):"),
+                            tbsDados));
 
     FRolagem = new QScrollArea(tbsDados);
     FRolagem->setObjectName(QStringLiteral("Rolagem"));
@@ -183,8 +183,8 @@ TFrmCancelamentoEdicao::TFrmCancelamentoEdicao(QWidget* dono, const QString& id,
     lblSemRecebimentos->setObjectName(QStringLiteral("lblSemRecebimentos"));
     lblSemRecebimentos->setVisible(FLinhas.isEmpty());
     linhas->addWidget(lblSemRecebimentos);
-    Conferido = new QCheckBox(
-        QStringLiteral("Conferi os valores e as devoluções. Confirmo o cancelamento desta venda."), area);
+    Conferido =
+        new QCheckBox(QStringLiteral("Conferi os valores e as devoluções. Confirmo o cancelamento desta venda."), area);
     Conferido->setObjectName(QStringLiteral("Conferido"));
     linhas->addSpacing(Unidades(this, 8));
     linhas->addWidget(Conferido);

@@ -148,8 +148,8 @@ TFrmCancelamentoVenda::TFrmCancelamentoVenda(QWidget* dono, const QString& venda
     comprovante->addWidget(FRotuloComprovante);
     comprovante->addWidget(ComprovanteDevolucao, 1);
     l->addLayout(comprovante);
-    Conferido = new QCheckBox(QStringLiteral("Confirmação obrigatória: conferi a ação, o valor e o comprovante."),
-                              tbsDados);
+    Conferido =
+        new QCheckBox(QStringLiteral("Confirmação obrigatória: conferi a ação, o valor e o comprovante."), tbsDados);
     Conferido->setObjectName(QStringLiteral("Conferido"));
     l->addWidget(Conferido);
     ResultadoOperacao = new QLabel(tbsDados);
@@ -272,11 +272,11 @@ void TFrmCancelamentoVenda::AtualizarAcoes() {
     SiTef->setVisible(a.EstornarSiTef);
     Conferido->setVisible(a.EstornarSiTef);
     if (!FValido)
-        for (QWidget* w : {static_cast<QWidget*>(Iniciar), static_cast<QWidget*>(Processar),
-                           static_cast<QWidget*>(Manual), static_cast<QWidget*>(SiTef),
-                           static_cast<QWidget*>(ViaCliente), static_cast<QWidget*>(ViaLoja),
-                           static_cast<QWidget*>(Conferido), static_cast<QWidget*>(ComprovanteDevolucao),
-                           static_cast<QWidget*>(FRotuloComprovante)})
+        for (QWidget* w :
+             {static_cast<QWidget*>(Iniciar), static_cast<QWidget*>(Processar), static_cast<QWidget*>(Manual),
+              static_cast<QWidget*>(SiTef), static_cast<QWidget*>(ViaCliente), static_cast<QWidget*>(ViaLoja),
+              static_cast<QWidget*>(Conferido), static_cast<QWidget*>(ComprovanteDevolucao),
+              static_cast<QWidget*>(FRotuloComprovante)})
             w->hide();
 }
 
@@ -296,7 +296,9 @@ void TFrmCancelamentoVenda::EditarProva() {
     Conferido->setChecked(false);
 }
 
-void TFrmCancelamentoVenda::Mostrar(const QString& texto, bool erro) { MostrarResultado(ResultadoOperacao, texto, erro); }
+void TFrmCancelamentoVenda::Mostrar(const QString& texto, bool erro) {
+    MostrarResultado(ResultadoOperacao, texto, erro);
+}
 
 bool TFrmCancelamentoVenda::Autorizado() {
     if (!FAutorizado) FAutorizado = FPorta->Autorizar();

@@ -95,8 +95,8 @@ void TFrmHistoricoCancelamentoVenda::Buscar() {
         item->setText(5, fiscal ? QString::number(v.SerieFiscal) : QStringLiteral("-"));
     }
     FLista->setUpdatesEnabled(true);
-    FResumo->setText(QStringLiteral("%1 venda(s), limite 200. Selecione uma venda para abrir o cancelamento.")
-                         .arg(FDados.size()));
+    FResumo->setText(
+        QStringLiteral("%1 venda(s), limite 200. Selecione uma venda para abrir o cancelamento.").arg(FDados.size()));
 }
 
 void TFrmHistoricoCancelamentoVenda::Abrir() {

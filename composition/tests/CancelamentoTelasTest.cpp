@@ -43,7 +43,8 @@ struct TModuloCancelamento : TModuloFiscal {
         const Vendas::TDadosVenda v = VendaEmPagamento(outros);
         Vendas::TServicoVendas& s = PDV->VendasComerciais();
         const QString p = QStringLiteral("D") + v.ID.right(35);
-        s.CriarPagamento(v.ID, QStringLiteral("CRIAR-") + p, Vendas::Teste::Pagamento(p, TMeioPagamentoVenda::mpDinheiro, dinheiro));
+        s.CriarPagamento(v.ID, QStringLiteral("CRIAR-") + p,
+                         Vendas::Teste::Pagamento(p, TMeioPagamentoVenda::mpDinheiro, dinheiro));
         s.IniciarProcessamentoPagamento(v.ID, QStringLiteral("INICIAR-") + p, p);
         return s.AtualizarPagamento(v.ID, QStringLiteral("APROVAR-") + p, p, TEstadoPagamento::epAprovado, QString(),
                                     QString());
@@ -64,11 +65,16 @@ TEST(CancelamentoTelas, TextosDaJanelaDeCancelamento) {
     const struct {
         TMeioPagamentoVenda Meio;
         const char* Texto;
-    } Meios[] = {{TMeioPagamentoVenda::mpDinheiro, "Dinheiro"},       {TMeioPagamentoVenda::mpPixManual, "Pix manual"},
-                 {TMeioPagamentoVenda::mpSiTef, "SiTef"},             {TMeioPagamentoVenda::mpPOS, "POS"},
-                 {TMeioPagamentoVenda::mpOutros, "Outros"},           {TMeioPagamentoVenda::mpCheque, "Cheque"},
-                 {TMeioPagamentoVenda::mpAlimentacao, "Vale-alimentacao"}, {TMeioPagamentoVenda::mpCrediario, "Crediario"},
-                 {TMeioPagamentoVenda::mpCreditoManual, "Credito manual"}, {TMeioPagamentoVenda::mpDebitoManual, "Debito manual"}};
+    } Meios[] = {{TMeioPagamentoVenda::mpDinheiro, "Dinheiro"},
+                 {TMeioPagamentoVenda::mpPixManual, "Pix manual"},
+                 {TMeioPagamentoVenda::mpSiTef, "SiTef"},
+                 {TMeioPagamentoVenda::mpPOS, "POS"},
+                 {TMeioPagamentoVenda::mpOutros, "Outros"},
+                 {TMeioPagamentoVenda::mpCheque, "Cheque"},
+                 {TMeioPagamentoVenda::mpAlimentacao, "Vale-alimentacao"},
+                 {TMeioPagamentoVenda::mpCrediario, "Crediario"},
+                 {TMeioPagamentoVenda::mpCreditoManual, "Credito manual"},
+                 {TMeioPagamentoVenda::mpDebitoManual, "Debito manual"}};
     for (const auto& m : Meios)
         EXPECT_EQ(TextoMeioCancelamento(m.Meio), QString::fromLatin1(m.Texto));
     EXPECT_EQ(TextoMeioEdicao(TMeioPagamentoVenda::mpOutros), QStringLiteral("Outro"));
@@ -92,7 +98,8 @@ TEST(CancelamentoTelas, TextosDaJanelaDeCancelamento) {
         const char* Pedido; // nullptr: no order
         const char* Texto;
     } Status[] = {
-        {TEstadoVenda::evCancelada, "CONFIRMADO", "Cancelamento concluido. Os dados e comprovantes permanecem no historico."},
+        {TEstadoVenda::evCancelada, "CONFIRMADO",
+         "Cancelamento concluido. Os dados e comprovantes permanecem no historico."},
         {TEstadoVenda::evConcluida, nullptr,
          "Confira a nota e informe a justificativa. Cancelar NFC-e tambem autoriza o registro das devolucoes no caixa. "
          "Efetue a devolucao dos pagamentos manuais. SiTef sera estornado antes do envio fiscal."},
@@ -249,7 +256,8 @@ TEST(CancelamentoTelas, EdicaoConfereTrocoProvaEMudancasDaVenda) {
     EXPECT_EQ(passos[2], "10,01=" + troco);
     EXPECT_EQ(passos[3], "abc=" + troco);
     EXPECT_EQ(passos[4], QStringLiteral("Valor devolvido: R$ 8,00"));
-    EXPECT_EQ(passos[5], QStringLiteral("Comprovacao obrigatoria para Dinheiro de R$ 10,00: preencha 3 a 255 caracteres."));
+    EXPECT_EQ(passos[5],
+              QStringLiteral("Comprovacao obrigatoria para Dinheiro de R$ 10,00: preencha 3 a 255 caracteres."));
     EXPECT_EQ(passos[6], QStringLiteral("Confirmacao obrigatoria: confira os dados e marque a caixa de confirmacao."));
     EXPECT_EQ(passos[7], QStringLiteral("A venda mudou; reabra o cancelamento para conferir os dados"));
     EXPECT_EQ(passos[8], QStringLiteral("1"));
@@ -259,7 +267,8 @@ TEST(CancelamentoTelas, EdicaoTrocoForaDoDinheiroESiTefIncerto) {
     Kestro::Mensagens::Teste::TGuardaDialogos guarda;
     TModuloCancelamento t;
     // POS takes no change.
-    Vendas::TPagamentoVenda pos = Vendas::Teste::Pagamento(QStringLiteral("POS-1"), TMeioPagamentoVenda::mpPOS, "10.00");
+    Vendas::TPagamentoVenda pos =
+        Vendas::Teste::Pagamento(QStringLiteral("POS-1"), TMeioPagamentoVenda::mpPOS, "10.00");
     Vendas::TDadosVenda venda = t.VendaEmPagamento({});
     Vendas::TServicoVendas& s = t.PDV->VendasComerciais();
     s.CriarPagamento(venda.ID, QStringLiteral("CRIAR-POS"), pos);
@@ -283,8 +292,9 @@ TEST(CancelamentoTelas, EdicaoTrocoForaDoDinheiroESiTefIncerto) {
     });
     EXPECT_TRUE(t.Abrir(venda.ID));
     EXPECT_TRUE(trocoDesabilitado);
-    EXPECT_EQ(recusa, QStringLiteral(
-                          "Troco obrigatorio e valido: informe 0,00 se nao entregue, em centavos e dentro do valor recebido."));
+    EXPECT_EQ(recusa,
+              QStringLiteral(
+                  "Troco obrigatorio e valido: informe 0,00 se nao entregue, em centavos e dentro do valor recebido."));
     venda = s.Recuperar(venda.ID);
     EXPECT_EQ(venda.Estado, TEstadoVenda::evCancelada);
     EXPECT_EQ(venda.Pagamentos.value(0).Estado, TEstadoPagamento::epCancelado);
@@ -341,7 +351,8 @@ TEST(CancelamentoTelas, EdicaoRepetidaAposEstornoFalharPulaPagamentosCancelados)
     EXPECT_EQ(depois.Estado, TEstadoVenda::evEmPagamento);
     for (const Vendas::TPagamentoVenda& p : depois.Pagamentos)
         EXPECT_EQ(p.Estado, p.Meio == TMeioPagamentoVenda::mpSiTef ? TEstadoPagamento::epAprovado
-                                                                    : TEstadoPagamento::epCancelado);
-    EXPECT_EQ(t.Texto(QStringLiteral("select count(*) from TB_PDV_COMANDO where CHAVE starting with 'DESFAZER_MANUAL:'")),
-              QStringLiteral("1"));
+                                                                   : TEstadoPagamento::epCancelado);
+    EXPECT_EQ(
+        t.Texto(QStringLiteral("select count(*) from TB_PDV_COMANDO where CHAVE starting with 'DESFAZER_MANUAL:'")),
+        QStringLiteral("1"));
 }

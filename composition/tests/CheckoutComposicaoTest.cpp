@@ -3,13 +3,13 @@
 // opening dialog and the payment screen fed by the composition's contexts.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
-#include <QDateEdit>
-#include <QCheckBox>
 
 #include "cancellation/screens/TelaCancelamentoEdicao.h"
 #include "cancellation/screens/TelaHistoricoCancelamentoVenda.h"
@@ -230,8 +230,7 @@ TEST(CheckoutComposicao, CtrlXCancelaVendaNaoFiscalPeloHistorico) {
 
     QStringList historico, edicao;
     AoAbrir<Cancelamento::TFrmHistoricoCancelamentoVenda>([&](Cancelamento::TFrmHistoricoCancelamentoVenda* h) {
-        historico << (h->FInicio->date() == QDate::currentDate().addDays(-7) &&
-                              h->FFim->date() == QDate::currentDate()
+        historico << (h->FInicio->date() == QDate::currentDate().addDays(-7) && h->FFim->date() == QDate::currentDate()
                           ? QStringLiteral("sete dias")
                           : h->FInicio->date().toString());
         historico << h->FResumo->text();
@@ -270,16 +269,18 @@ TEST(CheckoutComposicao, CtrlXCancelaVendaNaoFiscalPeloHistorico) {
     tela.Acao(QStringLiteral("actCancelarCupom"))->trigger();
 
     const QString lista = QStringLiteral("1 venda(s), limite 200. Selecione uma venda para abrir o cancelamento.");
-    EXPECT_EQ(historico, QStringList({QStringLiteral("sete dias"), lista, QStringLiteral("CONCLUIDA|55,80|-|-"),
-                                      QStringLiteral("Periodo invalido: a data inicial deve ser anterior ou igual a final."),
-                                      lista, QStringLiteral("CANCELADA"), QStringLiteral("alterou")}));
+    EXPECT_EQ(historico,
+              QStringList({QStringLiteral("sete dias"), lista, QStringLiteral("CONCLUIDA|55,80|-|-"),
+                           QStringLiteral("Periodo invalido: a data inicial deve ser anterior ou igual a final."),
+                           lista, QStringLiteral("CANCELADA"), QStringLiteral("alterou")}));
     EXPECT_EQ(edicao, QStringList({QStringLiteral("   Cupom nao fiscal   |   Caixa 001"),
                                    QStringLiteral("Motivo obrigatorio: preencha ate 200 caracteres."),
                                    QStringLiteral("Valor devolvido: R$ 55,80")}));
     const Vendas::TDadosVenda dados = m.PDV->VendasComerciais().Recuperar(venda);
     EXPECT_EQ(dados.Estado, Vendas::TEstadoVenda::evCancelada);
     EXPECT_EQ(dados.MotivoCancelamento, QStringLiteral("Cliente devolveu"));
-    EXPECT_EQ(Valor(t, QStringLiteral("select count(*) from TB_PDV_CANCEL_NFISCAL where ID_VENDA = :V"), {{"V", venda}}),
-              QStringLiteral("1"));
+    EXPECT_EQ(
+        Valor(t, QStringLiteral("select count(*) from TB_PDV_CANCEL_NFISCAL where ID_VENDA = :V"), {{"V", venda}}),
+        QStringLiteral("1"));
     tela.hide();
 }

@@ -144,7 +144,7 @@ TEST(TextosCamposCliente, FiltrarFormatarTelefoneECPFCNPJ) {
         {"filtrar", "ção", "o"}, // only a-z are raised: accented letters are not in the set
         {"telefone", "(48) 99999-8888", "(48) 99999.8888"},
         {"telefone", "4833334444", "(48) 3333.4444"},
-        {"telefone", " 999998888 ", "999998888"}, // nine digits: as typed, trimmed
+        {"telefone", " 999998888 ", "999998888"},    // nine digits: as typed, trimmed
         {"cpfcnpj", "1234567890", "012.345.678-90"}, // a valid CPF typed without its leading zero
         {"cpfcnpj", "11.222.333/0001-81", "11.222.333/0001-81"},
         {"cpfcnpj", "12345678900", ""}, // check digits wrong
