@@ -5,6 +5,7 @@
 #include "foundation/core/SenhaArmazenada.h"
 #include "foundation/database/Transacao.h"
 #include "foundation/log/RegistroLog.h"
+#include "foundation/startup/DadosTerminal.h"
 #include "printing/ConfiguracaoImpressora.h"
 
 namespace Kestro::PDV::Composicao {
@@ -53,6 +54,10 @@ QString CodigoEAN13(int produto) {
         soma += codigo.at(i).digitValue() * (i % 2 == 0 ? 1 : 3);
     return codigo + QString::number((10 - soma % 10) % 10);
 }
+
+// The products' IBS/CBS classification (fully taxed) and the batch that carries its rule.
+constexpr const char* ClassificacaoRTC = "000001";
+const QString LoteRTC = QStringLiteral("DEMONSTRACAO-RTC-2026");
 
 int ProximoId(TTransacao& tx, const QString& sql) { return tx.ConsultarValor(sql).ComoInteiro() + 1; }
 
@@ -111,11 +116,15 @@ void CriarLojaDemonstracao(BancoDados::TConexao& conexao, int terminal, const TS
         throw EInvalidOpException(
             QStringLiteral("A loja de demonstracao so e criada em um banco sem empresa cadastrada."));
 
+    // A state registration that passes SP's check digits and the city's IBGE
+    // code, so that a terminal made fiscal can issue for the shop.
     tx.Executar(QStringLiteral(
         "insert into TB_EMPRESA (ID_EMPRESA, CNPJ, RAZAO_SOCIAL, NOME_FANTASIA, INSCR_ESTADUAL, ENDERECO, NUMERO, "
         "BAIRRO, CIDADE, UF, CEP, FONE, EMAIL, CRT) values (1, '11222333000181', 'LOJA DEMONSTRACAO', "
-        "'LOJA DEMONSTRACAO', 'ISENTO', 'RUA DA DEMONSTRACAO', '100', 'CENTRO', 'SAO PAULO', 'SP', '01001000', "
-        "'1100000000', 'demonstracao@loja.invalid', 1)"));
+        "'LOJA DEMONSTRACAO', '110042490114', 'RUA DA DEMONSTRACAO', '100', 'CENTRO', 'SAO PAULO', 'SP', "
+        "'01001000', '1100000000', 'demonstracao@loja.invalid', 1)"));
+    tx.Executar(QStringLiteral("update or insert into TB_CIDADE (COD_IBGE, DESCRICAO, UF) values (3550308, "
+                               "'SAO PAULO', 'SP') matching (COD_IBGE)"));
 
     const QString arquivoRecibos =
         QStringLiteral("FILE:") + QDir(pastaAplicacao).absoluteFilePath(QStringLiteral("impressao-demonstracao.txt"));
@@ -157,19 +166,41 @@ void CriarLojaDemonstracao(BancoDados::TConexao& conexao, int terminal, const TS
         const TProdutoDemonstracao& p = Produtos[i];
         const int id = primeiro + i;
         const QString pesado = p.Pesado ? QStringLiteral("S") : QStringLiteral("N");
-        tx.Executar(QStringLiteral("insert into TB_PRODUTO (ID_PRODUTO, DESCRICAO, DEPARTAMENTO, UNIDADE, VL_UNITARIO, "
-                                   "QT_ESTOQUE, BALANCA, PESADO, UTILIZA_3DECIMAIS, ORIGEM, NCM, CFOP, CSOSN, "
-                                   "PIS_CST, COFINS_CST, TIPO_PRODUCAO, ALIQUOTA_TIPO, ALIQUOTA_VALOR, ATIVO) values (:ID, "
-                                   ":DESCRICAO, 'DEMONSTRACAO', :UNIDADE, :PRECO, 1000, :PESADO, :PESADO, :PESADO, 0, "
-                                   ":NCM, 5102, '102', '49', '49', 'T', 'NN', 0, 'S')"),
-                    {{"ID", id},
-                     {"DESCRICAO", QString::fromLatin1(p.Descricao)},
-                     {"UNIDADE", QString::fromLatin1(p.Unidade)},
-                     {"PRECO", Currency::Parse(QString::fromLatin1(p.Preco))},
-                     {"PESADO", pesado},
-                     {"NCM", QString::fromLatin1(p.NCM)}});
+        tx.Executar(
+            QStringLiteral("insert into TB_PRODUTO (ID_PRODUTO, DESCRICAO, DEPARTAMENTO, UNIDADE, VL_UNITARIO, "
+                           "QT_ESTOQUE, BALANCA, PESADO, UTILIZA_3DECIMAIS, ORIGEM, NCM, CFOP, CST, CSOSN, "
+                           "PIS_CST, COFINS_CST, TIPO_PRODUCAO, ALIQUOTA_TIPO, ALIQUOTA_VALOR, CCLASSTRIB, ATIVO) "
+                           "values (:ID, :DESCRICAO, 'DEMONSTRACAO', :UNIDADE, :PRECO, 1000, :PESADO, :PESADO, "
+                           ":PESADO, 0, :NCM, 5102, '000', '102', '49', '49', 'T', 'NN', 0, :CLASSE, 'S')"),
+            {{"ID", id},
+             {"DESCRICAO", QString::fromLatin1(p.Descricao)},
+             {"UNIDADE", QString::fromLatin1(p.Unidade)},
+             {"PRECO", Currency::Parse(QString::fromLatin1(p.Preco))},
+             {"PESADO", pesado},
+             {"NCM", QString::fromLatin1(p.NCM)},
+             {"CLASSE", QString::fromLatin1(ClassificacaoRTC)}});
         tx.Executar(QStringLiteral("insert into TB_PRODUTO_EAN (ID_PRODUTO, EAN, MULTIPLICADOR) values (:ID, :EAN, 1)"),
                     {{"ID", id}, {"EAN", CodigoEAN13(i + 1)}});
+        // The NCM known to the IBPT table, as a fiscal sale asks; its approximate
+        // rates come with the state's real table ("Atualizar tabela IBPT").
+        tx.Executar(QStringLiteral("update or insert into TB_IBPT (TABELA, CODIGO, EX) values (0, :NCM, '') "
+                                   "matching (TABELA, CODIGO, EX)"),
+                    {{"NCM", Infraestrutura::FormatarCodigoNCM(QString::fromLatin1(p.NCM))}});
+    }
+    // The IBS/CBS rule of the products' classification, as the back office
+    // publishes it: the general rates of 2026 (0,1% IBS, 0,9% CBS).
+    if (tx.ConsultarValor(QStringLiteral("select count(*) from TB_PDV_RTC_LOTE where ID = :ID"), {{"ID", LoteRTC}})
+            .ComoInteiro() == 0) {
+        tx.Executar(QStringLiteral("insert into TB_PDV_RTC_LOTE (ID, ORIGEM, ATIVO, PUBLICADO_EM) values (:ID, 'R', "
+                                   "'S', current_timestamp)"),
+                    {{"ID", LoteRTC}});
+        tx.Executar(QStringLiteral("insert into TB_PDV_RTC_CLASSE (ID_LOTE, CCLASSTRIB, CST_IBSCBS, IND_NFCE) values "
+                                   "(:L, :C, '000', '1')"),
+                    {{"L", LoteRTC}, {"C", QString::fromLatin1(ClassificacaoRTC)}});
+        tx.Executar(QStringLiteral("insert into TB_PDV_RTC_REGRA (ID, ID_LOTE, ORIGEM, CCLASSTRIB, CST_IBSCBS, "
+                                   "INICIO_VIGENCIA, ALIQ_IBSUF, ALIQ_IBSMUN, ALIQ_CBS) values (:ID, :L, 'R', :C, "
+                                   "'000', '2026-01-01 00:00:00', 0.1, 0, 0.9)"),
+                    {{"ID", LoteRTC}, {"L", LoteRTC}, {"C", QString::fromLatin1(ClassificacaoRTC)}});
     }
     tx.Confirmar();
     Infraestrutura::RegistrarLogPDV(QStringLiteral("Loja de demonstracao criada no terminal %1").arg(terminal),

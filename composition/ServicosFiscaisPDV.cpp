@@ -7,6 +7,7 @@
 #include "composition/ModuloPDV.h"
 #include "composition/fiscal/ConfiguracaoComponentesNFCe.h"
 #include "composition/fiscal/EmissaoFiscalPDV.h"
+#include "composition/settings/EdicaoInicial.h"
 #include "foundation/config/ConfigFile.h"
 #include "foundation/config/ModoValidacaoLocal.h"
 #include "foundation/config/SegredosBanco.h"
@@ -358,6 +359,7 @@ TServicosExternosPDV ServicosExternosNFCe(Configuracao::TConfigFile* config) {
         d.PastaArquivos = [&pastas] { return pastas.Arquivos; };
         d.PastaSchemas = [&pastas] { return pastas.Schemas; };
         d.PastaTemporaria = [&pastas] { return pastas.Temporarios; };
+        d.PastaCertificados = [] { return PastaCertificadosPDV(); };
         d.ModoValidacaoLocal = [] { return Infraestrutura::ModoValidacaoLocal(); };
         d.RegistrarLog = [](const QString& linha) { Infraestrutura::RegistrarLogPDV(linha, QStringLiteral("NFCE")); };
         Fiscal::TDependenciasConfiguracaoTerminalNFCe& t = d.Terminal;

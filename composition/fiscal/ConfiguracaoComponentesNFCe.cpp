@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "nfce/emission/gateway/GatewayKacNFe.h"
+#include "nfce/sefaz/nfe/KacNFe.h"
 
 namespace Kestro::PDV::Composicao {
 
@@ -12,7 +13,7 @@ void ConfigurarNFe(const TDependenciasConfiguracaoNFe& d) {
     if (!d.Comercial || !d.Fila || !d.Modo || !d.DefinirModo || !d.DefinirConfiguracaoFiscalDisponivel ||
         !d.DescartarExecutorComercial || !d.ProcessamentoFiscalAtivo || !d.PararProcessamentoFiscal ||
         !d.IniciarProcessamentoFiscal || !d.ConfigurarDiretoriosFiscais || !d.PastaArquivos || !d.PastaSchemas ||
-        !d.PastaTemporaria || !d.ModoValidacaoLocal || !d.RegistrarLog)
+        !d.PastaTemporaria || !d.PastaCertificados || !d.ModoValidacaoLocal || !d.RegistrarLog)
         throw EArgumentNilException(QStringLiteral("Dependencias da configuracao NF-e"));
     const TModoOperacaoPDV anterior = d.Modo();
     d.DefinirConfiguracaoFiscalDisponivel(false);
@@ -28,6 +29,7 @@ void ConfigurarNFe(const TDependenciasConfiguracaoNFe& d) {
             d.ConfigurarEmail();
         ConfigurarTerminalNFCe(*d.Comercial, d.PastaArquivos(), d.PastaTemporaria(), d.PastaSchemas(), d.Terminal,
                                d.ModoValidacaoLocal());
+        d.Comercial->Configuracoes().Certificados().SetPastaPFX(d.PastaCertificados());
         CopiarConfiguracaoNFe(*d.Fila, *d.Comercial);
         d.DefinirModo(mopNFCe);
         TKacNFeCentral::MarcarConfigurado(d.Comercial);

@@ -28,6 +28,9 @@ struct TDependenciasConfiguracaoNFe {
     // Sets and creates the fiscal folders (documents, schemas, temporary).
     std::function<void()> ConfigurarDiretoriosFiscais;
     std::function<QString()> PastaArquivos, PastaSchemas, PastaTemporaria;
+    // The folder whose PFX files hold the certificate the terminal names by its
+    // serial number (the one the settings centre lists).
+    std::function<QString()> PastaCertificados;
     // Optional: the DANFE's mail account, linked to the interactive component.
     std::function<void()> ConfigurarEmail;
     Fiscal::TDependenciasConfiguracaoTerminalNFCe Terminal;

@@ -4,28 +4,45 @@
 // the day opened with its fund, sales typed by the README's codes (a
 // quantity, a weight, a scale label, an item cancelled), a price check left
 // with Esc, cash with change and PIX (its QR code read back with zbarimg), a
-// withdrawal, a supply, the shift and the day closed, and the program closed
-// with Alt+F4. The receipt file and the tables are read afterwards.
+// withdrawal, a supply, the day closed, and the program closed with Alt+F4.
+// The receipt file and the tables are read afterwards.
+//
+// The same day runs a second time with the terminal made fiscal as the
+// README says: scripts/sefaz-simulada.sh starts the SEFAZ simulator on
+// loopback, puts the service table, schemas and certificate beside the
+// program and its test CA among the system's trusted authorities; the
+// settings centre's fiscal page is filled in; both sales end authorised and
+// each DANFE is printed once. The program the script starts is a link to
+// this executable in a folder of its own, and the script runs in a private
+// mount namespace over copies of the trusted authorities, so neither the
+// build tree nor the machine is changed.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
+#include <QPushButton>
+#include <unistd.h>
 
 #include "checkout/TelaFechamentoVenda.h"
 #include "checkout/TelaPrincipal.h"
 #include "composition/LojaDemonstracao.h"
 #include "composition/ProgramaPDV.h"
+#include "composition/ServicosFiscaisPDV.h"
 #include "composition/tests/ProgramaTeste.h"
 #include "foundation/database/Transacao.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/janelas/JanelasTeste.h"
 #include "testsupport/janelas/RoteiroTeclado.h"
+#include "testsupport/sefaz_simulator/SimuladorSefaz.h"
 
 using namespace Kestro;
 using namespace Kestro::PDV;
@@ -77,24 +94,33 @@ void Confirmar(TRoteiroTeclado& r, const QString& texto) {
     r.Em(texto, [](QWidget*) { Pressionar(Qt::Key_Return); });
 }
 
-} // namespace
+// The program as its main function starts it, over the test's terminal.
+TOpcoesProgramaPDV OpcoesDoPrograma(TProgramaTeste& t) {
+    TOpcoesProgramaPDV opcoes = t.Opcoes();
+    opcoes.ServicosPDV = ServicosExternosNFCe(t.Config.Config.get());
+    return opcoes;
+}
 
-TEST(DiaDemonstracao, UmDiaInteiroNaJanelaRealSoComTeclas) {
-    TSenhasNoAmbiente senhas;
-    TProgramaTeste t(false);
-    t.Argumentos = {QStringLiteral("/DEMO")};
-    TProgramaPDV programa(t.Opcoes());
-    ASSERT_TRUE(programa.Iniciar()) << t.Erros.join(u'\n').toStdString();
+// The steps of a day that end at the checks: the cash sale's change and the PIX code read.
+struct TDiaPercorrido {
+    QString Troco;
+    QString Pix;
+};
+
+// The day at the window of a started program, by keys, until Alt+F4 closes
+// it; the screenshots are named after `prefixo`.
+TDiaPercorrido PercorrerODia(TProgramaPDV& programa, const QString& prefixo) {
+    TDiaPercorrido dia;
     TModulosPDV& m = programa.Modulos();
-    ASSERT_NE(m.Tela, nullptr);
+    EXPECT_NE(m.Tela, nullptr);
+    if (!m.Tela) return dia;
     Apresentacao::TFrmKestroVevUVU& tela = *m.Tela;
     bool iniciada = false;
     QObject::connect(&tela, &Apresentacao::TFrmKestroVevUVU::Iniciada, [&iniciada] { iniciada = true; });
     const QStringList codigos = CodigosProdutosDemonstracao();
-    ASSERT_EQ(codigos.size(), 20);
-    QString pix;
+    EXPECT_EQ(codigos.size(), 20);
 
-    TRoteiroTeclado r(QStringLiteral("dia-demonstracao"));
+    TRoteiroTeclado r(prefixo);
     const auto principal = [&] {
         // Ready for the next key: on top, nothing modal, not busy with a reading.
         return iniciada && QApplication::activeWindow() == &tela && !QApplication::activeModalWidget() &&
@@ -133,7 +159,7 @@ TEST(DiaDemonstracao, UmDiaInteiroNaJanelaRealSoComTeclas) {
         QStringLiteral("cartao da consulta"),
         [&] { return principal() && JanelaMostra(&tela, QStringLiteral("pressione Esc para sair")); },
         [&](QWidget*) {
-            SalvarCaptura(tela, QStringLiteral("dia-demonstracao-consulta.png"));
+            SalvarCaptura(tela, prefixo + QStringLiteral("-consulta.png"));
             Pressionar(Qt::Key_Escape);
         });
     r.Quando(
@@ -147,7 +173,7 @@ TEST(DiaDemonstracao, UmDiaInteiroNaJanelaRealSoComTeclas) {
 
     // First sale: F12 opens it; two of a product, a weight, a scale label, an item cancelled, cash with change.
     naJanela(QStringLiteral("abrir venda"), [](QWidget*) { Pressionar(Qt::Key_F12); });
-    r.Em(QStringLiteral("Abrir cupom"), [](QWidget*) { Pressionar(Qt::Key_F12); });
+    r.EmTitulo(QStringLiteral("Abrir cupom"), [](QWidget*) { Pressionar(Qt::Key_F12); });
     naJanela(QStringLiteral("itens"), [&](QWidget*) {
         for (const QString& linha : {QStringLiteral("2*") + codigos[0], QStringLiteral("0,750*") + codigos[19],
                                      QStringLiteral("2002000013965"), codigos[1]}) {
@@ -167,33 +193,33 @@ TEST(DiaDemonstracao, UmDiaInteiroNaJanelaRealSoComTeclas) {
                     : nullptr;
             return grade && grade->model()->rowCount() > 0;
         },
-        [](QWidget* janela) {
-            SalvarCaptura(*janela, QStringLiteral("dia-demonstracao-busca.png"));
+        [&](QWidget* janela) {
+            SalvarCaptura(*janela, prefixo + QStringLiteral("-busca.png"));
             Pressionar(Qt::Key_Escape);
         });
     naJanela(QStringLiteral("cancelar item"), [&](QWidget*) {
-        SalvarCaptura(tela, QStringLiteral("dia-demonstracao-itens.png"));
+        SalvarCaptura(tela, prefixo + QStringLiteral("-itens.png"));
         Pressionar(Qt::Key_R, Qt::ControlModifier);
     });
     r.Em(QStringLiteral("Cancelar item"), [](QWidget*) {
         Pressionar(Qt::Key_End, Qt::ControlModifier);
         Pressionar(Qt::Key_F12);
     });
-    r.Em(QStringLiteral("Confirma o cancelamento do item \"004\""), [](QWidget*) {
-        SalvarCaptura(*QApplication::activeWindow(), QStringLiteral("dia-demonstracao-confirma-cancelamento.png"));
+    r.Em(QStringLiteral("Confirma o cancelamento do item \"004\""), [&](QWidget*) {
+        SalvarCaptura(*QApplication::activeWindow(), prefixo + QStringLiteral("-confirma-cancelamento.png"));
         Pressionar(Qt::Key_S);
     });
     r.Quando(
         QStringLiteral("item cancelado na lista"),
         [] { return JanelaMostra(QApplication::activeWindow(), QStringLiteral("Cancelar item")); },
-        [](QWidget* janela) {
-            SalvarCaptura(*janela, QStringLiteral("dia-demonstracao-cancelar-item.png"));
+        [&](QWidget* janela) {
+            SalvarCaptura(*janela, prefixo + QStringLiteral("-cancelar-item.png"));
             Pressionar(Qt::Key_Escape);
         });
 
     // 75,00 received with 100,00 in cash: 25,00 of change.
     naJanela(QStringLiteral("receber"), [&](QWidget*) {
-        SalvarCaptura(tela, QStringLiteral("dia-demonstracao-venda.png"));
+        SalvarCaptura(tela, prefixo + QStringLiteral("-venda.png"));
         Pressionar(Qt::Key_F12);
     });
     r.Em(QStringLiteral("Pagamentos da venda"), [](QWidget*) { Pressionar(Qt::Key_F12); });
@@ -207,16 +233,15 @@ TEST(DiaDemonstracao, UmDiaInteiroNaJanelaRealSoComTeclas) {
             Digitar(QStringLiteral("100,00"));
             Pressionar(Qt::Key_F1);
         });
-    QString trocoDinheiro;
     r.Em(QStringLiteral("Venda concluída"), [&](QWidget* janela) {
-        trocoDinheiro = static_cast<Apresentacao::TFrmCupomFechamento*>(janela)->lblTrocoFinal->text();
-        SalvarCaptura(*janela, QStringLiteral("dia-demonstracao-troco.png"));
+        dia.Troco = static_cast<Apresentacao::TFrmCupomFechamento*>(janela)->lblTrocoFinal->text();
+        SalvarCaptura(*janela, prefixo + QStringLiteral("-troco.png"));
         Pressionar(Qt::Key_Return);
     });
 
     // Second sale, paid by PIX (F2): its QR code shows the static BR Code of the shop's key.
     naJanela(QStringLiteral("segunda venda"), [](QWidget*) { Pressionar(Qt::Key_F12); });
-    r.Em(QStringLiteral("Abrir cupom"), [](QWidget*) { Pressionar(Qt::Key_F12); });
+    r.EmTitulo(QStringLiteral("Abrir cupom"), [](QWidget*) { Pressionar(Qt::Key_F12); });
     naJanela(QStringLiteral("item da segunda venda"), [&](QWidget*) {
         Digitar(codigos[2]);
         Pressionar(Qt::Key_Return);
@@ -229,14 +254,14 @@ TEST(DiaDemonstracao, UmDiaInteiroNaJanelaRealSoComTeclas) {
             auto* f = qobject_cast<Apresentacao::TFrmCupomFechamento*>(QApplication::activeWindow());
             return f && f->Pagina() == Vendas::TPaginaFechamento::pfPagamento;
         },
-        [](QWidget* janela) {
-            SalvarCaptura(*janela, QStringLiteral("dia-demonstracao-formas.png"));
+        [&](QWidget* janela) {
+            SalvarCaptura(*janela, prefixo + QStringLiteral("-formas.png"));
             Pressionar(Qt::Key_F2);
         });
     r.Em(QStringLiteral("Recebimento por Pix manual"), [&](QWidget* janela) {
         auto* qr = janela->findChild<QLabel*>(QStringLiteral("ImgQRCode"));
-        if (qr) pix = LerQRCode(qr->pixmap().toImage());
-        SalvarCaptura(*janela, QStringLiteral("dia-demonstracao-pix.png"));
+        if (qr) dia.Pix = LerQRCode(qr->pixmap().toImage());
+        SalvarCaptura(*janela, prefixo + QStringLiteral("-pix.png"));
         Pressionar(Qt::Key_F12);
     });
     r.Em(QStringLiteral("Venda concluída"), [](QWidget*) { Pressionar(Qt::Key_Return); });
@@ -245,11 +270,11 @@ TEST(DiaDemonstracao, UmDiaInteiroNaJanelaRealSoComTeclas) {
     naJanela(QStringLiteral("menu da sangria"), [](QWidget*) { Pressionar(Qt::Key_F1); });
     r.Em(QStringLiteral("Caixa"), [](QWidget*) { Pressionar(Qt::Key_F7, Qt::AltModifier); });
     r.Em(QStringLiteral("Sangria de caixa"), [](QWidget*) { Pressionar(Qt::Key_F5); });
-    r.EmTitulo(QStringLiteral("Sangria de caixa"), [](QWidget* janela) {
-        SalvarCaptura(*janela, QStringLiteral("dia-demonstracao-sangria-antes.png"));
+    r.EmTitulo(QStringLiteral("Sangria de caixa"), [&](QWidget* janela) {
+        SalvarCaptura(*janela, prefixo + QStringLiteral("-sangria-antes.png"));
         Digitar(QStringLiteral("30,00"));
         Pressionar(Qt::Key_Return);
-        SalvarCaptura(*janela, QStringLiteral("dia-demonstracao-sangria.png"));
+        SalvarCaptura(*janela, prefixo + QStringLiteral("-sangria.png"));
         Pressionar(Qt::Key_F12);
     });
     Confirmar(r, QStringLiteral("Sangria de caixa gravada com sucesso."));
@@ -257,18 +282,18 @@ TEST(DiaDemonstracao, UmDiaInteiroNaJanelaRealSoComTeclas) {
     // A supply of 20,00 (F1, Caixa, Suprimento de caixa).
     naJanela(QStringLiteral("menu do suprimento"), [](QWidget*) { Pressionar(Qt::Key_F1); });
     r.Em(QStringLiteral("Caixa"), [](QWidget*) { Pressionar(Qt::Key_F7, Qt::AltModifier); });
-    r.Em(QStringLiteral("Suprimento de caixa"), [](QWidget* janela) {
-        SalvarCaptura(*janela, QStringLiteral("dia-demonstracao-menu-caixa.png"));
+    r.Em(QStringLiteral("Suprimento de caixa"), [&](QWidget* janela) {
+        SalvarCaptura(*janela, prefixo + QStringLiteral("-menu-caixa.png"));
         Pressionar(Qt::Key_F6);
     });
-    r.EmTitulo(QStringLiteral("Suprimento de caixa"), [](QWidget* janela) {
-        SalvarCaptura(*janela, QStringLiteral("dia-demonstracao-suprimento.png"));
+    r.EmTitulo(QStringLiteral("Suprimento de caixa"), [&](QWidget* janela) {
+        SalvarCaptura(*janela, prefixo + QStringLiteral("-suprimento.png"));
         Pressionar(Qt::Key_A, Qt::ControlModifier);
         Digitar(QStringLiteral("20,00"));
         Pressionar(Qt::Key_F12);
     });
-    r.Em(QStringLiteral("Suprimento de caixa gravado com sucesso."), [](QWidget* janela) {
-        SalvarCaptura(*janela, QStringLiteral("dia-demonstracao-suprimento-fim.png"));
+    r.Em(QStringLiteral("Suprimento de caixa gravado com sucesso."), [&](QWidget* janela) {
+        SalvarCaptura(*janela, prefixo + QStringLiteral("-suprimento-fim.png"));
         Pressionar(Qt::Key_Return);
     });
 
@@ -294,8 +319,8 @@ TEST(DiaDemonstracao, UmDiaInteiroNaJanelaRealSoComTeclas) {
                     : nullptr;
             return marcado && marcado->isChecked();
         },
-        [](QWidget* janela) {
-            SalvarCaptura(*janela, QStringLiteral("dia-demonstracao-fechamento.png"));
+        [&](QWidget* janela) {
+            SalvarCaptura(*janela, prefixo + QStringLiteral("-fechamento.png"));
             Pressionar(Qt::Key_F12);
         });
 
@@ -304,7 +329,7 @@ TEST(DiaDemonstracao, UmDiaInteiroNaJanelaRealSoComTeclas) {
 
     // Closing: Alt+F4 and the question answered with its default (Sim).
     naJanela(QStringLiteral("fechar"), [&](QWidget*) {
-        SalvarCaptura(tela, QStringLiteral("dia-demonstracao-fim.png"));
+        SalvarCaptura(tela, prefixo + QStringLiteral("-fim.png"));
         Pressionar(Qt::Key_F4, Qt::AltModifier);
     });
     Confirmar(r, QStringLiteral("Deseja realmente fechar o aplicativo?"));
@@ -313,15 +338,20 @@ TEST(DiaDemonstracao, UmDiaInteiroNaJanelaRealSoComTeclas) {
     // The program's own loop until its window closes (a failed step ends it too).
     EXPECT_EQ(programa.ExecutarLaco(), 0);
     EXPECT_TRUE(r.Concluido()) << r.Executados().join(u'\n').toStdString();
-    EXPECT_EQ(trocoDinheiro, QStringLiteral("R$ 25,00"));
-    // The shop's static PIX code: its CNPJ key, the amount, its name and city.
+    return dia;
+}
+
+// The shop's static PIX code: its CNPJ key, the amount, its name and city.
+void ConferirPix(const QString& pix) {
     EXPECT_TRUE(pix.startsWith(QStringLiteral("000201"))) << pix.toStdString();
     for (const char* campo :
          {"0014BR.GOV.BCB.PIX011411222333000181", "54044.99", "5917LOJA DEMONSTRACAO", "6009SAO PAULO"})
         EXPECT_TRUE(pix.contains(QLatin1String(campo))) << campo << " em " << pix.toStdString();
+}
 
-    // The tables: two sales concluded, the cancelled item kept as cancelled, the
-    // cash operations, and the day closed.
+// The tables: two sales concluded, the cancelled item kept as cancelled, the
+// cash operations, and the day closed.
+void ConferirTabelas(const TProgramaTeste& t) {
     EXPECT_EQ(Valor(t, QStringLiteral("select list(TOTAL || '/' || TROCO, ' ') from (select TOTAL, TROCO from "
                                       "TB_PDV_VENDA where ESTADO = 'CONCLUIDA' order by CRIADA_EM)")),
               QStringLiteral("75.00/25.00 4.99/0.00"));
@@ -332,38 +362,297 @@ TEST(DiaDemonstracao, UmDiaInteiroNaJanelaRealSoComTeclas) {
         QStringLiteral("SP SG SP"));
     EXPECT_EQ(Valor(t, QStringLiteral("select DIA_ABERTO from TB_ECF_MOVIMENTO where ID_MOVIMENTO = 1")),
               QStringLiteral("N"));
+}
 
-    // What the receipt printer got, in order: the fund, both receipts, the
-    // withdrawal, the supply and the day's summary with its conference.
-    const QString recibos = LerArquivo(t.Config.Pasta + QStringLiteral("/impressao-demonstracao.txt"));
+// What the receipt printer got, in order: the fund, the two sales' receipts
+// (`vendas`), the withdrawal, the supply and the day's summary with its
+// conference; each piece after the one before it. The cancelled item is on none.
+void ConferirRecibos(const QString& recibos, std::initializer_list<const char*> vendas) {
+    QStringList trechos{QStringLiteral("SUPRIMENTO"), QStringLiteral("DINHEIRO: 50,00")};
+    for (const char* v : vendas)
+        trechos << QString::fromUtf8(v);
+    for (const char* t : {"SANGRIA", "DINHEIRO: 30,00", "SUPRIMENTO", "DINHEIRO: 20,00", "RESUMO DO MOVIMENTO",
+                          "Saldo do movimento", "119,99", "DIFERENCA TOTAL:", "0,00"})
+        trechos << QString::fromLatin1(t);
     qsizetype posicao = 0;
-    for (const char* trecho : {"SUPRIMENTO",
-                               "DINHEIRO: 50,00",
-                               "COMPROVANTE DE VENDA",
-                               "ARROZ BRANC 2 UN X 27,90 55,80",
-                               "BANANA PRA 0,75 KG X 6,98 5,24",
-                               "BANANA PRATA KG         2 KG X 6,98 13,96",
-                               "Valor total R$",
-                               "75,00",
-                               "Troco R$",
-                               "25,00",
-                               "ACUCAR REFINA 1 UN X 4,99 4,99",
-                               "PIX",
-                               "SANGRIA",
-                               "DINHEIRO: 30,00",
-                               "SUPRIMENTO",
-                               "DINHEIRO: 20,00",
-                               "RESUMO DO MOVIMENTO",
-                               "Saldo do movimento",
-                               "119,99",
-                               "DIFERENCA TOTAL:",
-                               "0,00"}) {
-        const qsizetype achado = recibos.indexOf(QLatin1String(trecho), posicao);
-        EXPECT_GE(achado, 0) << "falta \"" << trecho << "\" depois da posicao " << posicao << " em:\n"
+    for (const QString& trecho : trechos) {
+        const qsizetype achado = recibos.indexOf(trecho, posicao);
+        EXPECT_GE(achado, 0) << "falta \"" << trecho.toStdString() << "\" depois da posicao " << posicao << " em:\n"
                              << recibos.toStdString();
         if (achado < 0) break;
-        posicao = achado + qsizetype(qstrlen(trecho));
+        posicao = achado + trecho.size();
     }
-    // The cancelled item is not on the receipt.
     EXPECT_FALSE(recibos.contains(QStringLiteral("FEIJAO")));
+}
+
+// The program started over the test's terminal, the day at its window, and
+// what the day leaves: the change, the PIX code and the tables.
+void UmDiaNoPrograma(TProgramaTeste& t, const QString& prefixo) {
+    TProgramaPDV programa(OpcoesDoPrograma(t));
+    ASSERT_TRUE(programa.Iniciar()) << t.Erros.join(u'\n').toStdString();
+    const TDiaPercorrido dia = PercorrerODia(programa, prefixo);
+    EXPECT_EQ(dia.Troco, QStringLiteral("R$ 25,00"));
+    ConferirPix(dia.Pix);
+    ConferirTabelas(t);
+}
+
+} // namespace
+
+TEST(DiaDemonstracao, UmDiaInteiroNaJanelaRealSoComTeclas) {
+    TSenhasNoAmbiente senhas;
+    TProgramaTeste t(false);
+    t.Argumentos = {QStringLiteral("/DEMO")};
+    UmDiaNoPrograma(t, QStringLiteral("dia-demonstracao"));
+    ConferirRecibos(LerArquivo(t.Config.Pasta + QStringLiteral("/impressao-demonstracao.txt")),
+                    {"COMPROVANTE DE VENDA", "ARROZ BRANC 2 UN X 27,90 55,80", "BANANA PRA 0,75 KG X 6,98 5,24",
+                     "BANANA PRATA KG         2 KG X 6,98 13,96", "Valor total R$", "75,00", "Troco R$", "25,00",
+                     "ACUCAR REFINA 1 UN X 4,99 4,99", "PIX"});
+}
+
+namespace {
+
+bool Gravar(const QString& caminho, const QByteArray& dados) {
+    QFile f(caminho);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(dados) == dados.size();
+}
+
+// Set in the fiscal run's child: the program's folder it was copied into.
+constexpr const char* VariavelPastaFiscal = "KESTRO_DIA_FISCAL_PASTA";
+// The system's trusted authorities, as update-ca-certificates keeps them.
+constexpr const char* PastaCertificadosSistema = "/etc/ssl/certs";
+constexpr const char* PastaAutoridadesLocais = "/usr/local/share/ca-certificates";
+
+template <class T>
+T* Controle(QWidget* janela, const char* nome) {
+    T* w = janela ? janela->findChild<T*>(QString::fromLatin1(nome)) : nullptr;
+    EXPECT_NE(w, nullptr) << nome;
+    return w;
+}
+
+// The settings centre's section, chosen in its list with the arrows.
+void Secao(QWidget* janela, int linha) {
+    auto* lista = Controle<QListWidget>(janela, "lstSecoes");
+    if (!lista) return;
+    lista->setFocus(Qt::MouseFocusReason);
+    for (int i = 0; i < 20 && lista->currentRow() != linha; ++i)
+        Pressionar(lista->currentRow() < linha ? Qt::Key_Down : Qt::Key_Up);
+}
+
+// A field taken with the mouse and typed over.
+void Preencher(QWidget* janela, const char* nome, const QString& texto) {
+    auto* campo = Controle<QLineEdit>(janela, nome);
+    if (!campo) return;
+    campo->setFocus(Qt::MouseFocusReason);
+    Pressionar(Qt::Key_A, Qt::ControlModifier);
+    Digitar(texto);
+}
+
+// A list's option (by its stored value) reached with the arrows.
+void Escolher(QWidget* janela, const char* nome, const QString& valor) {
+    auto* lista = Controle<QComboBox>(janela, nome);
+    if (!lista) return;
+    lista->setFocus(Qt::MouseFocusReason);
+    const int alvo = lista->findData(valor);
+    EXPECT_GE(alvo, 0) << nome << " sem " << valor.toStdString();
+    for (int i = 0; i < 80 && alvo >= 0 && lista->currentIndex() != alvo; ++i)
+        Pressionar(lista->currentIndex() < alvo ? Qt::Key_Down : Qt::Key_Up);
+}
+
+// The terminal made fiscal in the settings centre ("/CONFIG"), as the README
+// says: NFC-e mode, homologation in SP, the simulator's CSC, the shop's
+// certificate chosen from the CERTIFICADOS folder, saved with the supervisor.
+void TornarTerminalFiscal(TRoteiroTeclado& r, const QString& senhaCertificado, const QString& idCSC,
+                          const QString& csc) {
+    r.Em(QStringLiteral("Central de configurações"), [=](QWidget* janela) {
+        Secao(janela, 1);
+        Escolher(janela, "terAPP_TIPO", QStringLiteral("NFCE"));
+        Secao(janela, 3);
+        Escolher(janela, "terNFE_WS_TIPO_AMBIENTE", QStringLiteral("H"));
+        Escolher(janela, "terNFE_WS_UF_DESTINO", QStringLiteral("SP"));
+        Preencher(janela, "terNFE_TOKEN_ID", idCSC);
+        Preencher(janela, "terNFE_TOKEN_NUMERO", csc);
+        Preencher(janela, "terNFE_CERTIFICADO_SENHA", senhaCertificado);
+        if (auto* botao = Controle<QPushButton>(janela, "btnSelecionarCertificado")) {
+            botao->setFocus(Qt::MouseFocusReason);
+            Pressionar(Qt::Key_Space);
+        }
+    });
+    r.Em(QStringLiteral("Selecione o certificado do emitente"), [](QWidget*) { Pressionar(Qt::Key_Return); });
+    r.Quando(
+        QStringLiteral("certificado escolhido"),
+        [] {
+            QWidget* ativa = QApplication::activeWindow();
+            auto* titular = ativa ? ativa->findChild<QLineEdit*>(QStringLiteral("edtTitularCertificado")) : nullptr;
+            return titular && titular->isVisible() && !titular->text().isEmpty();
+        },
+        [](QWidget* janela) {
+            SalvarCaptura(*janela, QStringLiteral("dia-fiscal-configuracao-nfce.png"));
+            if (auto* salvar = Controle<QPushButton>(janela, "btnConfirmar")) {
+                salvar->setFocus(Qt::MouseFocusReason);
+                Pressionar(Qt::Key_Space);
+            }
+        });
+    r.Em(QStringLiteral("Alterar o modo de operacao deste caixa?"), [](QWidget*) { Pressionar(Qt::Key_S); });
+    r.Em(QStringLiteral("Informe as credenciais para liberar a operação."), [](QWidget*) {
+        Pressionar(Qt::Key_Down);
+        Pressionar(Qt::Key_Tab);
+        Digitar(SenhaSupervisor);
+        Pressionar(Qt::Key_F12);
+    });
+}
+
+// The fiscal run itself, in the child: the demonstration shop, the settings
+// centre, then the day at the window of the terminal now fiscal.
+void DiaFiscalNoProcessoFilho() {
+    const QString pasta = qEnvironmentVariable(VariavelPastaFiscal);
+    ASSERT_EQ(QDir(QCoreApplication::applicationDirPath()).canonicalPath(), QDir(pasta).canonicalPath());
+    TSenhasNoAmbiente senhas;
+    TProgramaTeste t;
+    // The certificate's password and the CSC the script made.
+    const QString estado = QDir(pasta).filePath(QStringLiteral("../sefaz-simulada/"));
+    const QString senhaCertificado = LerArquivo(estado + QStringLiteral("senha-certificado.txt")).trimmed();
+    const QString csc = LerArquivo(estado + QStringLiteral("csc.txt")).trimmed();
+    ASSERT_FALSE(senhaCertificado.isEmpty());
+    ASSERT_EQ(csc.size(), 32);
+    {
+        t.Argumentos = {QStringLiteral("/CONFIG")};
+        TOpcoesProgramaPDV opcoes = OpcoesDoPrograma(t);
+        opcoes.EditorConfiguracao = nullptr; // the program's own settings centre
+        TRoteiroTeclado r(QStringLiteral("dia-fiscal-configuracao"));
+        TornarTerminalFiscal(r, senhaCertificado, QStringLiteral("000001"), csc);
+        r.Iniciar();
+        TProgramaPDV programa(opcoes);
+        // A new operation mode is applied by the next start.
+        EXPECT_FALSE(programa.Iniciar()) << t.Erros.join(u'\n').toStdString();
+        EXPECT_TRUE(r.Concluido()) << r.Executados().join(u'\n').toStdString();
+    }
+    ASSERT_EQ(Valor(t, QStringLiteral("select APP_TIPO from TB_ECF_CONFIGURACAO where ID_CONFIGURACAO = 1")),
+              QStringLiteral("NFCE"));
+
+    t.Argumentos.clear();
+    UmDiaNoPrograma(t, QStringLiteral("dia-fiscal"));
+
+    // Both sales authorised by the simulator, each DANFE printed and confirmed once.
+    EXPECT_EQ(Valor(t, QStringLiteral("select list(ESTADO || '/' || CSTAT, ' ') from (select ESTADO, CSTAT from "
+                                      "TB_PDV_FISCAL_DOCUMENTO order by NUMERO)")),
+              QStringLiteral("AUTORIZADO/100 AUTORIZADO/100"));
+    EXPECT_EQ(Valor(t, QStringLiteral("select list(ESTADO, ' ') from TB_PDV_FISCAL_IMPRESSAO")),
+              QStringLiteral("CONFIRMADA CONFIRMADA"));
+    const QString recibos = LerArquivo(t.Config.Pasta + QStringLiteral("/impressao-demonstracao.txt"));
+    for (int numero : {1, 2}) {
+        const QString chave =
+            Valor(t, QStringLiteral("select CHAVE from TB_PDV_FISCAL_DOCUMENTO where NUMERO = :N"), {{"N", numero}});
+        const QString protocolo = Valor(
+            t, QStringLiteral("select PROTOCOLO from TB_PDV_FISCAL_DOCUMENTO where NUMERO = :N"), {{"N", numero}});
+        ASSERT_EQ(chave.size(), 44);
+        EXPECT_EQ(recibos.count(QStringLiteral("Protocolo de Autorização: ") + protocolo), 1)
+            << protocolo.toStdString();
+        // The key under "Consulte pela Chave de Acesso" and in the QR code's address.
+        EXPECT_EQ(recibos.count(chave), 2) << chave.toStdString();
+    }
+    // The DANFE of each sale where the non-fiscal run printed its receipt.
+    ConferirRecibos(
+        recibos,
+        {"Documento Auxiliar da Nota Fiscal de Consumidor", "EMITIDA EM AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR",
+         "NOTA FISCAL EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL",
+         "2               UN     X 27,90             55,80", "BANANA PRATA KG",
+         "0,75            KG     X 6,98               5,24", "2               KG     X 6,98              13,96",
+         "Valor total R$     75,00", "Dinheiro                                  100,00",
+         "Troco R$                                   25,00", "NFC-e nº 000000001", "Protocolo de Autorização",
+         "qrcode?p=", "Documento Auxiliar da Nota Fiscal de Consumidor", "Valor total R$      4,99", "PIX",
+         "NFC-e nº 000000002", "Protocolo de Autorização"});
+    // The cash sale's DANFE as the printer got it, for the README.
+    const qsizetype inicio = recibos.indexOf(QStringLiteral("CNPJ: 11.222.333/0001-81"));
+    const qsizetype fim = recibos.indexOf(QStringLiteral("https://www.kestro.com.br"), inicio);
+    ASSERT_GT(fim, inicio);
+    EXPECT_TRUE(Gravar(PastaCapturas() + QStringLiteral("/dia-fiscal-danfe.txt"),
+                       recibos.mid(inicio, fim - inicio + 25).toUtf8() + '\n'));
+}
+
+// The fiscal run's program folder, as the script expects it: this executable
+// as the program (linked, else copied) and the simulator beside it.
+QString PrepararPastaDoPrograma() {
+    const QString pasta = QDir(NovaPastaTemporaria(QStringLiteral("dia-fiscal"))).filePath(QStringLiteral("bin"));
+    QDir().mkpath(pasta);
+    const QString origem = QCoreApplication::applicationFilePath();
+    const QString executavel = QDir(pasta).filePath(QStringLiteral("Kestro_VevUvu"));
+    if (::link(QFile::encodeName(origem).constData(), QFile::encodeName(executavel).constData()) != 0 &&
+        !QFile::copy(origem, executavel))
+        return {};
+    if (!QFile::link(TSimuladorSefaz::Programa(), QDir(pasta).filePath(QStringLiteral("kestro_sefaz_simulator"))))
+        return {};
+    return pasta;
+}
+
+// `comando` in a mount namespace of its own, over copies (in `copias`) of the
+// system's trusted authorities, so that what it adds to them stays there.
+QStringList ArgumentosNamespace(const QString& copias, const QStringList& comando) {
+    return QStringList{
+               QStringLiteral("-m"),
+               QStringLiteral("--propagation"),
+               QStringLiteral("private"),
+               QStringLiteral("sh"),
+               QStringLiteral("-c"),
+               QStringLiteral("cp -a %1 \"$0/certs\" && cp -a %2 \"$0/locais\" && "
+                              "mount --bind \"$0/certs\" %1 && mount --bind \"$0/locais\" %2 && exec \"$@\"")
+                   .arg(QString::fromLatin1(PastaCertificadosSistema), QString::fromLatin1(PastaAutoridadesLocais)),
+               copias} +
+           comando;
+}
+
+} // namespace
+
+TEST(DiaDemonstracao, OMesmoDiaComOTerminalFiscalEANFCeAutorizadaPelaSefazSimulada) {
+    if (qEnvironmentVariableIsSet(VariavelPastaFiscal)) {
+        DiaFiscalNoProcessoFilho();
+        return;
+    }
+    {
+        QProcess sonda;
+        sonda.start(QStringLiteral("unshare"),
+                    ArgumentosNamespace(NovaPastaTemporaria(QStringLiteral("sonda")), {QStringLiteral("true")}));
+        if (!sonda.waitForFinished(10000) || sonda.exitStatus() != QProcess::NormalExit || sonda.exitCode() != 0)
+            GTEST_SKIP() << "sem namespace de montagem proprio (unshare -m): "
+                         << sonda.readAllStandardError().toStdString();
+    }
+    // The README's script starts the simulator and "the program": this test's
+    // child, which runs the day at the real window over what the script left
+    // beside it.
+    const QString pasta = PrepararPastaDoPrograma();
+    ASSERT_FALSE(pasta.isEmpty());
+    const QString copias = NovaPastaTemporaria(QStringLiteral("autoridades"));
+    const ::testing::TestInfo* teste = ::testing::UnitTest::GetInstance()->current_test_info();
+    QProcess script;
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QString::fromLatin1(VariavelPastaFiscal), pasta);
+    ambiente.insert(QStringLiteral("KESTRO_PASTA_PROGRAMA"), pasta);
+    script.setProcessEnvironment(ambiente);
+    script.setProcessChannelMode(QProcess::MergedChannels);
+    script.start(QStringLiteral("unshare"),
+                 ArgumentosNamespace(copias, {PastaFontes() + QStringLiteral("/scripts/sefaz-simulada.sh"),
+                                              QStringLiteral("--gtest_filter=%1.%2")
+                                                  .arg(QString::fromLatin1(teste->test_suite_name()),
+                                                       QString::fromLatin1(teste->name()))}));
+    ASSERT_TRUE(script.waitForFinished(120000));
+    const QString saida = QString::fromUtf8(script.readAll());
+    EXPECT_EQ(script.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(script.exitCode(), 0) << saida.toStdString();
+    // What it told the user to type in the settings centre.
+    const QString estado = QDir(pasta).filePath(QStringLiteral("../sefaz-simulada/"));
+    EXPECT_TRUE(
+        saida.contains(QStringLiteral("Token CSC: ") + LerArquivo(estado + QStringLiteral("csc.txt")).trimmed()))
+        << saida.toStdString();
+    EXPECT_TRUE(saida.contains(QStringLiteral("Senha do certificado: ") +
+                               LerArquivo(estado + QStringLiteral("senha-certificado.txt")).trimmed()));
+    // Two authorisations reached the simulator; afterwards the service table
+    // is gone and the test CA is no longer trusted.
+    EXPECT_EQ(QDir(estado + QStringLiteral("requisicoes"))
+                  .entryList({QStringLiteral("*-NFeAutorizacao4.txt")}, QDir::Files)
+                  .size(),
+              2);
+    EXPECT_FALSE(QFile::exists(QDir(pasta).filePath(QStringLiteral("KestroNFeServicos.ini"))));
+    EXPECT_FALSE(QFile::exists(copias + QStringLiteral("/locais/kestro-sefaz-simulada.crt")));
+    const QString ac = LerArquivo(estado + QStringLiteral("ac.pem"));
+    ASSERT_TRUE(ac.contains(QStringLiteral("BEGIN CERTIFICATE")));
+    EXPECT_FALSE(LerArquivo(copias + QStringLiteral("/certs/ca-certificates.crt")).contains(ac.trimmed()));
 }

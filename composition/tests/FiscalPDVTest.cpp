@@ -268,6 +268,7 @@ TEST(ConfiguracaoComponentesNFCe, FilaCopiaDoComercialComAgendadorParadoDuranteA
     d.ConfigurarDiretoriosFiscais = [&] { passos << QStringLiteral("pastas"); };
     const QString pasta = Teste::NovaPastaTemporaria();
     d.PastaArquivos = d.PastaSchemas = d.PastaTemporaria = [pasta] { return pasta; };
+    d.PastaCertificados = [pasta] { return pasta + QStringLiteral("/CERTIFICADOS"); };
     d.ModoValidacaoLocal = [] { return false; };
     d.RegistrarLog = [&](const QString& l) { passos << l; };
     d.Terminal.AbrirEmpresa = [&]() -> std::optional<TLeitorColuna> {
@@ -290,6 +291,9 @@ TEST(ConfiguracaoComponentesNFCe, FilaCopiaDoComercialComAgendadorParadoDuranteA
     EXPECT_EQ(modo, mopNaoFiscal); // the non-fiscal mode stays
     EXPECT_TRUE(disponivel);
     EXPECT_EQ(fila.Configuracoes().WebServices().UF(), QStringLiteral("MG"));
+    // The certificate named by its serial number is looked for in the terminal's folder by both.
+    EXPECT_EQ(comercial.Configuracoes().Certificados().PastaPFX(), pasta + QStringLiteral("/CERTIFICADOS"));
+    EXPECT_EQ(fila.Configuracoes().Certificados().PastaPFX(), pasta + QStringLiteral("/CERTIFICADOS"));
     EXPECT_EQ(&TKacNFeCentral::Obter(), &comercial);
 
     passos.clear();

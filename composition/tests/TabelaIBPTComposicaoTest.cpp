@@ -117,7 +117,9 @@ TEST(TabelaIBPTComposicao, AtualizarTabelaIBPTGravaATabelaDoServico) {
     p.Tela->Acao(QStringLiteral("actAtualizarTabelaIBPT"))->trigger();
     ASSERT_TRUE(abriu);
     EXPECT_EQ(informacao, QStringLiteral("Tabela atualizada com sucesso!"));
-    EXPECT_EQ(Valor(t, QStringLiteral("select count(*) from TB_IBPT where TABELA = 0")), QStringLiteral("120"));
+    // The service's rows, with their rates (the demonstration shop's NCMs stand there without).
+    EXPECT_EQ(Valor(t, QStringLiteral("select count(*) from TB_IBPT where TABELA = 0 and ALIQ_ESTADUAL is not null")),
+              QStringLiteral("120"));
     EXPECT_EQ(Valor(t, QStringLiteral("select VERSAO || '|' || CHAVE || '|' || FONTE || '|' || VIGENCIA_FIM from "
                                       "TB_IBPT_TABELA where ID = 1")),
               QStringLiteral("26.1.A|A1B2C3|IBPT|2026-06-30"));

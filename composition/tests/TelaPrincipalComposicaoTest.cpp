@@ -70,8 +70,15 @@ TEST(TelaPrincipalComposicao, RegistrosLeemOsModulosNaHoraDaChamada) {
     t.Config.Config->WriteBool(QStringLiteral("PDV"), QStringLiteral("FecharDiaAnteriorAutomaticamente"), false);
     EXPECT_FALSE(r.Terminal.FecharDiaAnterior());
 
-    // A non-fiscal terminal defers every item's fiscal data.
-    EXPECT_EQ(r.Edicao.CapturarFiscalItem(1, QStringLiteral("7899999000011")), QString());
+    // The demonstration product's fiscal data is complete; where it is not
+    // (no IBS/CBS classification), a non-fiscal terminal defers it.
+    EXPECT_TRUE(r.Edicao.CapturarFiscalItem(1, QStringLiteral("7899999000015")).contains(QStringLiteral("\"ncm\"")));
+    {
+        BancoDados::TTransacao tx = c.IniciarTransacao();
+        tx.Executar(QStringLiteral("update TB_PRODUTO set CCLASSTRIB = null where ID_PRODUTO = 1"));
+        tx.Confirmar();
+    }
+    EXPECT_EQ(r.Edicao.CapturarFiscalItem(1, QStringLiteral("7899999000015")), QString());
     // The back office is not configured: the probe answers false at once.
     QFuture<bool> sonda = r.Retaguarda.ConsultarServidor();
     sonda.waitForFinished();

@@ -22,15 +22,19 @@ bool ExecutarEntrada(const TEntradaMensagem& configuracao, QString& valor, int& 
     DestruirJanelaEspera();
     QPointer<TfrmEntradaMensagemVCL> janela;
     QPointer<TfrmMensagemFundoVCL> fundo;
+    QPointer<QWidget> donoAtivo;
     auto liberar = [&] {
         delete janela.data();
         delete fundo.data();
         --e.ProfundidadeModal;
+        // The window the entry stood over takes the keyboard back.
+        if (donoAtivo && donoAtivo->isVisible()) donoAtivo->window()->activateWindow();
         MostrarEsperaTopo();
     };
     bool confirmado = false;
     try {
         QWidget* dono = DonoAtual();
+        donoAtivo = dono;
         QRect area = AreaMensagem(dono, false);
         TEntradaMensagem c = configuracao;
         if (c.ValidarTexto) {

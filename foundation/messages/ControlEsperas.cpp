@@ -2,6 +2,7 @@
 // window, and the legacy wait.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 
 #include "foundation/messages/Control.h"
 #include "foundation/messages/ControlInterno.h"
@@ -167,10 +168,15 @@ namespace Interno {
 void DestruirJanelaEspera() {
     auto& e = Estado();
     if (TfrmMensagemVCL* janela = e.JanelaEspera) {
+        const QPointer<QWidget> dono = janela->DonoPopup();
+        const bool tinhaTeclado = QApplication::activeWindow() == janela;
         // Deleted later: this may run from the window's own button.
         janela->LiberarJanelas();
         janela->hide();
         janela->deleteLater();
+        // The window the wait stood over takes the keyboard back.
+        if ((tinhaTeclado || !QApplication::activeWindow()) && dono && dono->isVisible())
+            dono->window()->activateWindow();
     }
     delete e.FundoEspera.data();
     e.JanelaEspera = nullptr;
