@@ -140,7 +140,7 @@ TEST(TextosCamposCliente, FiltrarFormatarTelefoneECPFCNPJ) {
         const char* Saida;
     } Casos[] = {
         // Lower-case letters pass in their own form; hyphens and digits go; the ends trimmed.
-        {"filtrar", " Maria-da Silva 12 ", "Maria da Silva"},
+        {"filtrar", " Ana-Maria Silva 12 ", "AnaMaria Silva"},
         {"filtrar", "ção", "o"}, // only a-z are raised: accented letters are not in the set
         {"telefone", "(48) 99999-8888", "(48) 99999.8888"},
         {"telefone", "4833334444", "(48) 3333.4444"},
