@@ -65,10 +65,12 @@ std::shared_ptr<Fiscal::IExecutorFilaFiscal> CriarExecutorFilaFiscalPDV(TDtmPDV&
     const Fiscal::TContextoEmissaoVenda contexto =
         Fiscal::TContextoEmissaoVenda::ParaPDV(c.Emitente, c.Versao, c.Producao, c.Serie, 0);
     const QString executavel = Infraestrutura::CaminhoExecutavelPDV();
-    // Read here like the scheduler's own (main thread).
+    // Read here like the scheduler's own (main thread); the environment is the interactive component's.
     const int terminal = pdv.NumeroTerminal();
+    const bool homologacao = !c.Producao;
     return std::make_shared<Fiscal::TExecutorFila>(
-        [componente, contexto, executavel, terminal](const std::shared_ptr<BancoDados::TConexao>& conexao) {
+        [componente, contexto, executavel, terminal,
+         homologacao](const std::shared_ptr<BancoDados::TConexao>& conexao) {
             // The run only reads the sale; the store keeps the checkout's projections all the same.
             const auto vendas = std::make_shared<Vendas::TServicoVendas>(std::make_shared<Vendas::TArmazenamentoVendaFireDAC>(
                 conexao, Vendas::TValidarNovaVenda{}, nullptr,
@@ -76,7 +78,10 @@ std::shared_ptr<Fiscal::IExecutorFilaFiscal> CriarExecutorFilaFiscalPDV(TDtmPDV&
             // The emission and the automatic corrections share the run's gateway.
             const std::shared_ptr<Fiscal::IGatewayNFCe> gateway = CriarGatewayNFCePDV(conexao, *componente, executavel);
             const auto emissao = std::make_shared<Fiscal::TEmissaoVendaFireDAC>(
-                conexao, vendas, gateway, [contexto] { return contexto; }, DadosCartaoEmissaoPDV);
+                conexao, vendas, gateway, [contexto] { return contexto; },
+                [homologacao](const QString& venda, const Vendas::TPagamentoVenda& pagamento) {
+                    return DadosCartaoEmissaoPDV(homologacao, venda, pagamento);
+                });
             Fiscal::TExecucaoFila x;
             x.Emitir = [emissao](const QString& venda, const QString& trabalhador, bool somenteConsulta,
                                  bool regularizar, bool recompor, const Fiscal::TPrepararReassinaturaNFCe& reassinar) {

@@ -238,6 +238,18 @@ public:
     // Main thread only (EConciliacaoSiTef "Prepare a sessao SiTef na thread
     // da interface"); the one session, refused when its route changed.
     ISessaoSiTef& PrepararSessaoSiTefComercial(TAmbienteSiTef ambiente, const QString& diretorioDLL);
+    // One checkout run of a SiTef card payment whose request is bound to the
+    // session's route: the operator's screens bound to the session for the
+    // run (the supervisor through AutorizarSupervisorTEF), the library
+    // initialised on demand, the authorizer, finaliser and the receipt
+    // printer (cutting after each copy) over the session, the checkout over
+    // the module's connection and sale service; an approved payment then has
+    // its CliSiTef response marked as confirmed. EConciliacaoSiTef "Pagamento
+    // SiTef exige thread da interface", "Pagamento SiTef em andamento";
+    // SiTefComercialEmAndamento for the whole run.
+    Pagamentos::TResultadoProcessamentoPagamento
+    ExecutarCheckoutSiTefComercial(const Pagamentos::TPedidoPagamento& pedido, int operador, TAmbienteSiTef ambiente,
+                                   const QString& diretorioDLL);
     // Cancels the sale left open in the earlier movement day; its text or empty.
     QString CancelarVendaDaVirada(int terminal, const QDate& dataMovimento, const QDate& dataAtual);
     void AtualizarCadastrosNaBusca();

@@ -33,6 +33,7 @@
 #include "nfce/regularization/kac/EventoPersistido.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "nfce/sefaz/nfe/NotasFiscais.h"
+#include "payments/tef/CartaoSiTefNFCe.h"
 #include "sale/Venda.h"
 #include "sale/store/CancelamentoComercialFireDAC.h"
 #include "sale/store/UnidadeTrabalho.h"
@@ -447,9 +448,21 @@ TDtmPDV::CorrigirTotaisNFCeComercial(const Fiscal::Correcoes::TPedidoCorrecaoTot
                 return Fiscal::TXMLPreparadoFiscal{
                     d.Chave, Fiscal::Correcoes::PrepararCorrecaoTributaria(*FNFe, d, {}, total, o)};
             }
-            // The card data needs the confirmed SiTef transaction, not in this build.
-            if (!pedido.EvidenciaPagamento392.isEmpty())
-                RecusarIndisponivel(QStringLiteral("Correcao do cartao SiTef da NFC-e"));
+            if (!pedido.EvidenciaPagamento392.isEmpty()) {
+                // The sale read again: the evidence the operator confirmed must be what it shows now.
+                return Fiscal::Correcoes::PrepararCorrecaoCartao392(
+                    FNFe.get(), d,
+                    [&](Fiscal::NFe::TNFe& nfe) {
+                        const Vendas::TDadosVenda dados = vendas->Recuperar(pedido.IDVenda);
+                        const QString conferencia = TEF::ConferirPagamentoSiTefXML(nfe, dados, false, total);
+                        if (Fiscal::Correcoes::EvidenciaPagamento392(d.XMLPreparado, conferencia) !=
+                            pedido.EvidenciaPagamento392)
+                            throw Fiscal::EDocumentoFiscal(
+                                QStringLiteral("A evidencia mudou. Confira novamente a nota e o pagamento."));
+                        (void)TEF::ConferirPagamentoSiTefXML(nfe, dados, true, total);
+                    },
+                    false);
+            }
             // The operator's corrected file when given, else the totals recomputed.
             return Fiscal::Correcoes::PrepararCorrecaoXML(FNFe.get(), d, pedido.XMLCorrigido, total);
         };
@@ -635,10 +648,23 @@ QString TDtmPDV::ExaminarPagamento392(const QString& venda, QString& evidencia) 
     evidencia.clear();
     const QString exige = QStringLiteral("Conferencia de cartao exige NFC-e normal rejeitada por 392");
     const Fiscal::TDocumentoFiscal d = DocumentoPrincipalParaExame(venda);
-    Vendas::TVenda(FServicoComercial->Recuperar(venda)).ValidarConclusao();
+    const Vendas::TDadosVenda dados = FServicoComercial->Recuperar(venda);
+    const Vendas::TVenda agregado(dados);
+    agregado.ValidarConclusao();
     if (d.TipoEmissao != 1 || d.Estado != Fiscal::EstadoDocumentoFiscal::Rejeitado || d.CStat != 392)
         throw Fiscal::EDocumentoFiscal(exige);
-    RecusarIndisponivel(QStringLiteral("Conferencia do cartao SiTef da NFC-e"));
+    // The XML's card payment against the confirmed SiTef transaction, the document left as it is.
+    QString conferencia;
+    ComComponenteNFe(TUsoNFe::unEmissaoComercial, [&] {
+        (void)Fiscal::Correcoes::PrepararCorrecaoCartao392(
+            FNFe.get(), d,
+            [&](Fiscal::NFe::TNFe& nfe) {
+                conferencia = TEF::ConferirPagamentoSiTefXML(nfe, dados, false, agregado.Total());
+            },
+            true);
+    });
+    evidencia = Fiscal::Correcoes::EvidenciaPagamento392(d.XMLPreparado, conferencia);
+    return conferencia;
 }
 
 Fiscal::Correcoes::TRevisaoCFOPLegado TDtmPDV::ExaminarClassificacaoNFCeComercial(const QString& venda) {

@@ -22,8 +22,14 @@
 #include "payments/IntermediadoresFireDAC.h"
 #include "payments/PagamentoManual.h"
 #include "payments/ValidacaoTransportes.h"
+#include "payments/tef/AdaptadoresSiTefKac.h"
+#include "payments/tef/CheckoutSiTef.h"
+#include "payments/tef/InteracaoSiTef.h"
+#include "payments/tef/RespostaSiTef.h"
 #include "payments/tef/RespostasTEF.h"
+#include "payments/telas/InteracaoSiTefTela.h"
 #include "payments/telas/TelaIntermediadores.h"
+#include "printing/ImpressoraTexto.h"
 #include "printing/PosPrinter.h"
 #include "printing/fiscal/ImpressoNFeNaoFiscal.h"
 #include "sale/VendaJSON.h"
@@ -355,6 +361,39 @@ ISessaoSiTef& TDtmPDV::PrepararSessaoSiTefComercial(TAmbienteSiTef ambiente, con
     if (!FSiTefComercial) throw EArgumentNilException(QStringLiteral("Sessao SiTef"));
     FConfiguracaoSiTefComercial = config;
     return *FSiTefComercial;
+}
+
+Pagamentos::TResultadoProcessamentoPagamento
+TDtmPDV::ExecutarCheckoutSiTefComercial(const Pagamentos::TPedidoPagamento& pedido, int operador,
+                                        TAmbienteSiTef ambiente, const QString& diretorioDLL) {
+    if (!NaThreadPrincipal()) throw EConciliacaoSiTef(QStringLiteral("Pagamento SiTef exige thread da interface"));
+    if (FProcessandoSiTefComercial) throw EConciliacaoSiTef(QStringLiteral("Pagamento SiTef em andamento"));
+    const TConfiguracaoSessaoSiTef config = ConfiguracaoSiTefComercial(ambiente, diretorioDLL);
+    config.ConferirRota(TEF::TDadosPedidoSiTef::DeJSON(pedido.Pagamento.DadosRecuperacao));
+    TEF::TSiTefComercial& sessao = PrepararSessaoSiTefComercial(ambiente, diretorioDLL).Sessao();
+    (void)VendasComerciais();
+
+    struct TEmAndamento {
+        bool& Flag;
+        explicit TEmAndamento(bool& flag) : Flag(flag) { Flag = true; }
+        ~TEmAndamento() { Flag = false; }
+    } emAndamento(FProcessandoSiTefComercial);
+    // The bridge outlives the checkout: the screens answer until the run is over.
+    const TEF::TInteracaoSiTefKac ponte(
+        &sessao, std::make_shared<Pagamentos::TInteracaoOperadorSiTefVCL>(pedido.Pagamento.Valor,
+                                                                          [this] { return AutorizarSupervisorTEF(); }));
+    TEF::InicializarSessaoSiTef(sessao, config);
+    Pagamentos::TResultadoProcessamentoPagamento resultado;
+    {
+        TEF::TCheckoutSiTef checkout(FConexaoComercial, FServicoComercial,
+                                     std::make_shared<TEF::TAutorizarSiTefKac>(&sessao, config),
+                                     std::make_shared<TEF::TFinalizarSiTefKac>(&sessao, config),
+                                     std::make_shared<Impressao::TImpressoraSiTefKac>(FPosPrinter, true));
+        resultado = checkout.Executar(pedido, operador);
+    }
+    if (resultado.Pagamento.Estado == Vendas::TEstadoPagamento::epAprovado)
+        TEF::SincronizarBackupConfirmadoSiTef(resultado.Pagamento, &sessao, config);
+    return resultado;
 }
 
 } // namespace Kestro::PDV::Composicao

@@ -2,8 +2,10 @@
 
 #include "nfce/queue/validation/GatewayNFCeValidacao.h"
 #include "nfce/regularization/kac/GatewayNFCeComRegularizacao.h"
+#include "nfce/sefaz/nfe/KacNFe.h"
 #include "payments/PagamentoPOS.h"
 #include "payments/ValidacaoTransportes.h"
+#include "payments/tef/CartaoSiTefNFCe.h"
 
 namespace Kestro::PDV::Composicao {
 
@@ -18,9 +20,12 @@ std::shared_ptr<IGatewayNFCe> CriarGatewayNFCePDV(const std::shared_ptr<BancoDad
         std::make_shared<Pagamentos::TFixtureValidacaoTransportes>(conexao, executavel), real, &componente);
 }
 
-TDadosCartaoNFCe DadosCartaoEmissaoPDV(const Vendas::TPagamentoVenda& pagamento) {
+TDadosCartaoNFCe DadosCartaoEmissaoPDV(bool homologacao, const QString& venda,
+                                       const Vendas::TPagamentoVenda& pagamento) {
     if (pagamento.Meio == Vendas::TMeioPagamentoVenda::mpPOS)
         return Pagamentos::DadosCartaoPOSNFCe(pagamento);
+    if (pagamento.Meio == Vendas::TMeioPagamentoVenda::mpSiTef)
+        return TEF::DadosCartaoSiTefNFCe(venda, pagamento, homologacao);
     throw EInvalidOpException(QStringLiteral("Dados fiscais do cartao TEF indisponivel nesta versao"));
 }
 
@@ -28,8 +33,14 @@ std::unique_ptr<TEmissaoVendaFireDAC> CriarEmissaoVendaPDV(const std::shared_ptr
                                                             const std::shared_ptr<Vendas::TServicoVendas>& vendas,
                                                             TKacNFe& componente, TCapturarContextoEmissao contexto,
                                                             const QString& executavel) {
-    return std::make_unique<TEmissaoVendaFireDAC>(conexao, vendas, CriarGatewayNFCePDV(conexao, componente, executavel),
-                                                  std::move(contexto), DadosCartaoEmissaoPDV);
+    // The environment of the component the emission runs on, read at each payment.
+    TKacNFe* nfe = &componente;
+    return std::make_unique<TEmissaoVendaFireDAC>(
+        conexao, vendas, CriarGatewayNFCePDV(conexao, componente, executavel), std::move(contexto),
+        [nfe](const QString& venda, const Vendas::TPagamentoVenda& pagamento) {
+            return DadosCartaoEmissaoPDV(nfe->Configuracoes().WebServices().Ambiente == NFe::taHomologacao, venda,
+                                         pagamento);
+        });
 }
 
 } // namespace Kestro::PDV::Composicao

@@ -27,10 +27,12 @@ namespace Kestro::PDV::Composicao {
 [[nodiscard]] std::shared_ptr<Fiscal::IGatewayNFCe> CriarGatewayNFCePDV(
     const std::shared_ptr<BancoDados::TConexao>& conexao, Fiscal::TKacNFe& componente, const QString& executavel);
 
-// The NFC-e card group of an approved electronic payment: POS payments from
-// their receipt; the TEF and other electronic means raise "Dados fiscais do
-// cartao TEF indisponivel nesta versao".
-[[nodiscard]] Fiscal::TDadosCartaoNFCe DadosCartaoEmissaoPDV(const Vendas::TPagamentoVenda& pagamento);
+// The NFC-e card group of an approved electronic payment of the sale: POS
+// payments from their receipt, SiTef ones from their confirmed transaction
+// (Homologacao: the NF-e component works in homologation); the other
+// electronic means raise "Dados fiscais do cartao TEF indisponivel nesta versao".
+[[nodiscard]] Fiscal::TDadosCartaoNFCe DadosCartaoEmissaoPDV(bool homologacao, const QString& venda,
+                                                             const Vendas::TPagamentoVenda& pagamento);
 
 // The emission step of the sale's run.
 [[nodiscard]] std::unique_ptr<Fiscal::TEmissaoVendaFireDAC> CriarEmissaoVendaPDV(

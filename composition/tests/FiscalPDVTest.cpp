@@ -467,9 +467,14 @@ TEST(EmissaoFiscalPDV, TransportesSimuladosSoNoServidorLocalDaFixture) {
                   "Transporte simulado exige conexao loopback");
     qunsetenv("PDV_VALIDACAO_TRANSPORTES");
     qunsetenv("PDV_VALIDACAO_LOCAL");
+    // A SiTef payment goes to its confirmed transaction; any other electronic means is not in this build.
     Vendas::TPagamentoVenda tef;
     tef.Meio = Vendas::TMeioPagamentoVenda::mpSiTef;
-    EXPECT_RECUSA((void)DadosCartaoEmissaoPDV(tef), EInvalidOpException,
+    EXPECT_RECUSA((void)DadosCartaoEmissaoPDV(false, QStringLiteral("V1"), tef), Vendas::EVenda,
+                  "Dados fiscais SiTef exigem pagamento aprovado da venda");
+    Vendas::TPagamentoVenda outro;
+    outro.Meio = Vendas::TMeioPagamentoVenda::mpOutros;
+    EXPECT_RECUSA((void)DadosCartaoEmissaoPDV(false, QStringLiteral("V1"), outro), EInvalidOpException,
                   "Dados fiscais do cartao TEF indisponivel nesta versao");
 }
 

@@ -30,6 +30,8 @@ constexpr int TagFechar = -2;
 constexpr int TagProximo = -3;
 constexpr int TagSimbolos = -4;
 constexpr int TagMaiusculas = -5;
+constexpr int TagDoisZeros = -6;
+constexpr int TagTresZeros = -7;
 
 int Tag(const QToolButton* b) { return b->property("Tag").toInt(); }
 
@@ -63,7 +65,8 @@ QString CarimboVersaoPDV() {
     return Infraestrutura::VersaoExecutavel(QCoreApplication::applicationFilePath());
 }
 
-TFraEntradaTouchPDV::TFraEntradaTouchPDV(QWidget* pai) : QFrame(pai) {
+TFraEntradaTouchPDV::TFraEntradaTouchPDV(QWidget* pai)
+    : QFrame(pai), FLegendaConclusao(QStringLiteral("Concluir")), FSimbolosTexto(Simbolos) {
     setObjectName(QStringLiteral("FraEntradaTouchPDV"));
     resize(764, 196);
     QFont f = font();
@@ -113,6 +116,14 @@ TFraEntradaTouchPDV::TFraEntradaTouchPDV(QWidget* pai) : QFrame(pai) {
 
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* novo) { FocoMudou(novo); });
     hide();
+}
+
+void TFraEntradaTouchPDV::SetTeclasZeros(bool Valor) {
+    FTeclasZeros = Valor;
+    btnSeparador->setText(Valor ? QStringLiteral("000") : QStringLiteral("."));
+    btnSeparador->setProperty("Tag", Valor ? TagTresZeros : 46);
+    btnVirgula->setText(Valor ? QStringLiteral("00") : QStringLiteral(","));
+    btnVirgula->setProperty("Tag", Valor ? TagDoisZeros : 44);
 }
 
 void TFraEntradaTouchPDV::Vincular(QLineEdit* Editor, const QString& Rotulo, TModoEntradaTouch Modo) {
@@ -203,14 +214,16 @@ void TFraEntradaTouchPDV::AtualizarTeclas() {
     lblCampo->setText(campo.Rotulo);
     pnlTexto->setVisible(campo.Modo == mtTexto);
     pnlNumerico->setVisible(campo.Modo != mtTexto);
-    btnVirgula->setVisible(campo.Modo == mtValor);
-    btnSeparador->setVisible(campo.Modo == mtValor || campo.Modo == mtData);
-    btnSeparador->setText(campo.Modo == mtData ? QStringLiteral("/") : QStringLiteral("."));
-    const QString proximo = ProximoCampo() < 0 ? QStringLiteral("Concluir") : QStringLiteral("Próximo");
+    if (!FTeclasZeros) {
+        btnVirgula->setVisible(campo.Modo == mtValor);
+        btnSeparador->setVisible(campo.Modo == mtValor || campo.Modo == mtData);
+        btnSeparador->setText(campo.Modo == mtData ? QStringLiteral("/") : QStringLiteral("."));
+    }
+    const QString proximo = ProximoCampo() < 0 ? FLegendaConclusao : QStringLiteral("Próximo");
     btnProximoNumero->setText(proximo);
     btnProximoTexto->setText(proximo);
     btnSimbolos->setText(FSimbolos ? QStringLiteral("ABC") : QStringLiteral("123 Á"));
-    const QString& fonte = FSimbolos ? Simbolos : Letras;
+    const QString& fonte = FSimbolos ? FSimbolosTexto : Letras;
     for (int i = 0; i < FLetras.size(); ++i) {
         QString c = i < fonte.size() ? fonte.mid(i, 1) : QString();
         if (FMaiusculas) c = c.toUpper();
@@ -244,7 +257,10 @@ void TFraEntradaTouchPDV::ClicarTecla(QToolButton* b) {
     case TagProximo: {
         const int proximo = ProximoCampo();
         if (proximo < 0) {
-            Fechar();
+            if (FAoConcluir)
+                FAoConcluir();
+            else
+                Fechar();
             return;
         }
         QLineEdit* seguinte = FCampos[proximo].Editor;
@@ -267,6 +283,9 @@ void TFraEntradaTouchPDV::ClicarTecla(QToolButton* b) {
     if (tag == TagLimpar) {
         editor->selectAll();
         Digitar(editor, QChar(8), Qt::Key_Backspace);
+    } else if (tag == TagTresZeros || tag == TagDoisZeros) {
+        for (int i = tag == TagTresZeros ? 3 : 2; i > 0; --i)
+            Digitar(editor, u'0', Qt::Key_0);
     } else if (tag == TagApagar) {
         Digitar(editor, QChar(8), Qt::Key_Backspace);
     } else {
@@ -336,7 +355,7 @@ void TFraEntradaTouchPDV::DisporTeclas() {
     const int m = 4, v = 2;
     const QRect interno = rect().adjusted(6, 4, -6, -4);
     const bool texto = !pnlTexto->isHidden();
-    const int margemRotulo = texto ? m : m + std::max(0, interno.width() - 228);
+    const int margemRotulo = texto ? m : m + std::max(0, interno.width() - FLarguraNumerica);
     lblCampo->setGeometry(interno.left() + margemRotulo, interno.top(), std::max(0, interno.width() - margemRotulo), 20);
     const QRect painel(interno.left(), interno.top() + 20, interno.width(), std::max(0, interno.height() - 20));
     pnlNumerico->setGeometry(painel);
@@ -351,7 +370,7 @@ void TFraEntradaTouchPDV::DisporTeclas() {
     for (int linha = 0; linha < 4; ++linha)
         for (int i = 0; i < porLinha[linha]; ++i, ++k)
             colocar(textuais[k], w * i / porLinha[linha], w * (i + 1) / porLinha[linha], linha);
-    const int e = std::min(w, 228);
+    const int e = std::min(w, FLarguraNumerica);
     int f = 66;
     for (int linha = 0; linha < 4; ++linha) {
         QToolButton* b = numericas[linha * 4 + 3];

@@ -58,6 +58,17 @@ public:
     int PPITexto() const { return FPPITexto; }
     int IndiceAtual() const { return FIndice; }
 
+    // Variants of the keypad (the defaults are the checkout's): the numeric
+    // separators become "000" and "00", shown for every numeric field; the
+    // caption of the next-field key on the last field; the characters of the
+    // symbol layer (up to 28); the widest the numeric pad grows.
+    void SetTeclasZeros(bool Valor);
+    void SetLegendaConclusao(const QString& Legenda) { FLegendaConclusao = Legenda; }
+    void SetSimbolos(const QString& Simbolos) { FSimbolosTexto = Simbolos.left(28); }
+    void SetLarguraNumerica(int Largura) { FLarguraNumerica = Largura; }
+    // Runs on the next-field key at the last field in place of closing.
+    void SetAoConcluir(std::function<void()> Acao) { FAoConcluir = std::move(Acao); }
+
 signals:
     // Opened, closed, or the edited field changed between text and non-text.
     void OnLayout();
@@ -98,6 +109,11 @@ private:
     QPointer<QLineEdit> FDocumento;
     QPointer<const QValidator> FMascaraDocumento;
     int FMaxDocumento = 0;
+    bool FTeclasZeros = false;
+    QString FLegendaConclusao;
+    QString FSimbolosTexto;
+    int FLarguraNumerica = 228;
+    std::function<void()> FAoConcluir;
 };
 
 } // namespace Kestro::PDV::Apresentacao

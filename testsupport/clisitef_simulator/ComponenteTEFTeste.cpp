@@ -67,6 +67,19 @@ QStringList TComponenteTEFTeste::LinhasLog(const QString& trecho) const {
     return r;
 }
 
+QJsonObject CenarioUmRoteiro(const QJsonArray& trocas, int final) {
+    return QJsonObject{{"funcoes", QJsonArray{QJsonObject{{"trocas", trocas}, {"final", final}}}}};
+}
+
+QStringList RespostasEnviadas(const TComponenteTEFTeste& t) {
+    QStringList r;
+    for (const QJsonObject& c : t.Chamadas(QStringLiteral("ContinuaFuncaoSiTefInterativo")))
+        r << QStringLiteral("%1|%2")
+                 .arg(c[QStringLiteral("argumentos")][QStringLiteral("buffer")].toString())
+                 .arg(c[QStringLiteral("argumentos")][QStringLiteral("navegacao")].toInt());
+    return r;
+}
+
 QJsonObject RoteiroPagamentoAprovado(int funcao, const QString& nsuHost, const QString& pausa) {
     QJsonObject nsuTEF = CampoCliSiTef(133, QStringLiteral("SITEF") + nsuHost);
     if (!pausa.isEmpty()) nsuTEF.insert(QStringLiteral("pausa"), pausa);

@@ -2,6 +2,7 @@
 // A CliSiTef TEF component of the tests (any area's): the real component and back end
 // over the simulator library of a TAmbienteCliSiTef, with events that
 // record what reached the operator and answer from the test's closures.
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QStringList>
 #include <functional>
@@ -54,6 +55,11 @@ public:
 private:
     qsizetype FLinhasInicializacao = 0;
 };
+
+// A scenario of one script for any function: these exchanges, then the final status.
+QJsonObject CenarioUmRoteiro(const QJsonArray& trocas, int final = 0);
+// What the automation sent back in each ContinuaFuncaoSiTefInterativo call since Inicializar: "buffer|navegacao".
+QStringList RespostasEnviadas(const TComponenteTEFTeste& t);
 
 // The simulator's script of one approved credit payment: fields 100, 105,
 // 156, 134, 135, 161, 133 (with the pause when given), both receipts and the card group.

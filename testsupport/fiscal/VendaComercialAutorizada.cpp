@@ -29,7 +29,7 @@ TNFCeAutorizadaTeste EmitirVendaConcluida(const BancoDados::TParametrosConexao& 
             return Fiscal::TContextoEmissaoVenda::ParaPDV(EmitenteNFCeTeste(), QStringLiteral("1.0.0"), false, 1,
                                                           ultimoNumero);
         },
-        [](const Vendas::TPagamentoVenda& p) {
+        [](const QString&, const Vendas::TPagamentoVenda& p) {
             Fiscal::TDadosCartaoNFCe c;
             c.IDPagamento = p.ID;
             c.TipoFiscal = QStringLiteral("03");

@@ -228,8 +228,8 @@ TResultadoProcessamentoNFCe TEmissaoVendaFireDAC::Executar(const QString& idVend
         if (venda.RegimeTributario != 0 && venda.RegimeTributario != contexto.Dados.Emitente.CRT)
             throw EDocumentoFiscal(QStringLiteral("Regime do emitente diverge da venda persistida"));
         const TDadosEmissaoNFCe dados =
-            ComporDadosEmissao(contexto, venda, [this](const Vendas::TPagamentoVenda& pagamento) {
-                TDadosCartaoNFCe cartao = FCartao(pagamento);
+            ComporDadosEmissao(contexto, venda, [this, &venda](const Vendas::TPagamentoVenda& pagamento) {
+                TDadosCartaoNFCe cartao = FCartao(venda.ID, pagamento);
                 if (cartao.IDPagamento != pagamento.ID)
                     throw EDocumentoFiscal(QStringLiteral("Dados fiscais pertencem a outro pagamento"));
                 return cartao;

@@ -29,8 +29,8 @@ namespace Kestro::PDV::Fiscal {
 
 class TArmazenamentoFiscalFireDAC;
 
-// The card data of an approved electronic payment of the sale.
-using TCapturarCartaoEmissao = std::function<TDadosCartaoNFCe(const Vendas::TPagamentoVenda&)>;
+// The card data of an approved electronic payment of the sale (its ID first).
+using TCapturarCartaoEmissao = std::function<TDadosCartaoNFCe(const QString& venda, const Vendas::TPagamentoVenda&)>;
 
 class TEmissaoVendaFireDAC {
 public:

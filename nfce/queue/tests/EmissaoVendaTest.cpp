@@ -50,7 +50,7 @@ protected:
             [ultimo = FUltimoNumero] {
                 return TContextoEmissaoVenda::ParaPDV(Kestro::Teste::EmitenteNFCeTeste(), QStringLiteral("1.0.0"), false, 1, ultimo);
             },
-            [](const TPagamentoVenda& p) {
+            [](const QString&, const TPagamentoVenda& p) {
                 TDadosCartaoNFCe c;
                 c.IDPagamento = p.ID;
                 return c;

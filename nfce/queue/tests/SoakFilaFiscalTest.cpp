@@ -85,7 +85,7 @@ std::shared_ptr<TExecutorFila> ExecutorEmissao(const QString& urlBase) {
                     return TContextoEmissaoVenda::ParaPDV(Kestro::Teste::EmitenteNFCeTeste(), QStringLiteral("1.0.0"),
                                                           false, 1, 0);
                 },
-                [](const Vendas::TPagamentoVenda& p) {
+                [](const QString&, const Vendas::TPagamentoVenda& p) {
                     TDadosCartaoNFCe c;
                     c.IDPagamento = p.ID;
                     return c;

@@ -14,18 +14,6 @@ using Kestro::Teste::MensagemDaFalha;
 using Vendas::EConflitoVenda;
 using Vendas::EVenda;
 
-const QString Token = QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E");
-
-TDadosAutorizacaoSiTef NaFase(TDadosAutorizacaoSiTef a, const char* fase) {
-    a.Fase = QString::fromLatin1(fase);
-    a.TokenConfirmacao = a.Fase == u"AUTORIZADA" ? QString() : Token;
-    if (a.Fase == u"CONFIRMADA") {
-        a.ConfirmadaEm = QDateTime(QDate(2026, 3, 20), QTime(10, 17));
-        a.ConfirmacaoOriginal = QStringLiteral(R"({"origem":"SITEF_CONFIRMACAO"})");
-    }
-    return a;
-}
-
 TEST(AutorizacaoSiTef, RegrasDaAutorizacao) {
     struct TCaso {
         const char* Nome;

@@ -23,20 +23,6 @@ QJsonObject ComEspera(QJsonObject troca, const QString& espera) {
     return troca;
 }
 
-QJsonObject Cenario(const QJsonArray& trocas, int final = 0) {
-    return QJsonObject{{"funcoes", QJsonArray{QJsonObject{{"trocas", trocas}, {"final", final}}}}};
-}
-
-// What the automation sent back in each ContinuaFuncaoSiTefInterativo call: "buffer|navegacao".
-QStringList Respostas(const TComponenteTEFTeste& t) {
-    QStringList r;
-    for (const QJsonObject& c : t.Chamadas("ContinuaFuncaoSiTefInterativo"))
-        r << QStringLiteral("%1|%2")
-                 .arg(c["argumentos"]["buffer"].toString())
-                 .arg(c["argumentos"]["navegacao"].toInt());
-    return r;
-}
-
 bool ContemBytes(const QString& pasta, const QByteArray& procurado) {
     QDirIterator it(pasta, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -50,10 +36,10 @@ bool ContemBytes(const QString& pasta, const QByteArray& procurado) {
 
 TEST(CliSiTefDialogo, MenuVoltaEValorDigitado) {
     TComponenteTEFTeste t;
-    t.Inicializar(
-        Cenario({TrocaCliSiTef(4, 0, "FORMA@DE PAGAMENTO"),
-                 ComEspera(TrocaCliSiTef(21, 0, "1:A vista;2:Parcelado"), "2"), TrocaCliSiTef(21, 0, "1:Sim;2:Nao"),
-                 ComEspera(TrocaCliSiTef(34, 504, "VALOR"), "1.234,50"), TrocaCliSiTef(22, 0)}));
+    t.Inicializar(CenarioUmRoteiro({TrocaCliSiTef(4, 0, "FORMA@DE PAGAMENTO"),
+                                    ComEspera(TrocaCliSiTef(21, 0, "1:A vista;2:Parcelado"), "2"),
+                                    TrocaCliSiTef(21, 0, "1:Sim;2:Nao"),
+                                    ComEspera(TrocaCliSiTef(34, 504, "VALOR"), "1.234,50"), TrocaCliSiTef(22, 0)}));
     int menus = 0;
     t.Menu = [&](const QString& titulo, const QStringList&) {
         EXPECT_EQ(titulo, "FORMA\nDE PAGAMENTO");
@@ -65,7 +51,7 @@ TEST(CliSiTefDialogo, MenuVoltaEValorDigitado) {
         return QStringLiteral("1234.5");
     };
     ASSERT_TRUE(t.PagarCredito("DOC1", Currency::FromInt(50)));
-    EXPECT_EQ(Respostas(t), (QStringList{"|0", "|0", "2|0", "|1", "2|0", "2|0", "1.234,50|0", "|0"}));
+    EXPECT_EQ(RespostasEnviadas(t), (QStringList{"|0", "|0", "2|0", "|1", "2|0", "2|0", "1.234,50|0", "|0"}));
     EXPECT_EQ(t.TEF.UltimaRespostaTEF().LeInformacao(504).AsString(), "1.234,50");
     EXPECT_EQ(t.TEF.UltimaRespostaTEF().TaxaServico, Currency::FromInt(1234) + Currency::FromScaled(50, 2));
     const TMensagemTEF& enter = t.Mensagens.at(t.Mensagens.size() - 2);
@@ -76,7 +62,7 @@ TEST(CliSiTefDialogo, MenuVoltaEValorDigitado) {
 
 TEST(CliSiTefDialogo, RespostaPreparadaServeUmaVez) {
     TComponenteTEFTeste t;
-    t.Inicializar(Cenario(
+    t.Inicializar(CenarioUmRoteiro(
         {ComEspera(TrocaCliSiTef(30, 505, "PARCELAS"), "3"), ComEspera(TrocaCliSiTef(30, 505, "PARCELAS"), "9")}));
     t.Campo = [](const TKacTEFAPIDefinicaoCampo&, bool&) { return QStringLiteral("9"); };
     ASSERT_TRUE(t.TEF.EfetuarPagamento("DOC1", Currency::FromInt(90), TKacTEFModalidadePagamento::tefmpCartao,
@@ -88,10 +74,11 @@ TEST(CliSiTefDialogo, RespostaPreparadaServeUmaVez) {
 
 TEST(CliSiTefDialogo, MensagensSimNaoEEsperas) {
     TComponenteTEFTeste t;
-    t.Inicializar(Cenario({TrocaCliSiTef(1, 5005, "AGUARDE@SITEF"), TrocaCliSiTef(2, 0, "CLIENTE"),
-                           ComEspera(TrocaCliSiTef(20, 0, ""), "0"), CampoCliSiTef(29, "1"), CampoCliSiTef(107, "QR"),
-                           TrocaCliSiTef(3, 0, "LEIA O QR"), TrocaCliSiTef(50, 0, "PIX@123")},
-                          -2));
+    t.Inicializar(
+        CenarioUmRoteiro({TrocaCliSiTef(1, 5005, "AGUARDE@SITEF"), TrocaCliSiTef(2, 0, "CLIENTE"),
+                          ComEspera(TrocaCliSiTef(20, 0, ""), "0"), CampoCliSiTef(29, "1"), CampoCliSiTef(107, "QR"),
+                          TrocaCliSiTef(3, 0, "LEIA O QR"), TrocaCliSiTef(50, 0, "PIX@123")},
+                         -2));
     QStringList qr;
     t.TEF.QuandoExibirQRCode = [&](const QString& dados) { qr << dados; };
     t.Menu = [](const QString& titulo, const QStringList& opcoes) {
@@ -119,16 +106,16 @@ TEST(CliSiTefDialogo, MensagensSimNaoEEsperas) {
 TEST(CliSiTefDialogo, CancelamentoNaEsperaDoPinPadEAborto) {
     {
         TComponenteTEFTeste t;
-        t.Inicializar(Cenario({TrocaCliSiTef(23, 0), CampoCliSiTef(133, "1")}));
+        t.Inicializar(CenarioUmRoteiro({TrocaCliSiTef(23, 0), CampoCliSiTef(133, "1")}));
         t.CancelarEspera = [](TKacTEFAPIOperacaoAPI op) { return op == TKacTEFAPIOperacaoAPI::opapiPinPad; };
         EXPECT_FALSE(t.PagarCredito("DOC1", Currency::FromInt(5)));
-        EXPECT_EQ(Respostas(t).last(), "|-1");
+        EXPECT_EQ(RespostasEnviadas(t).last(), "|-1");
         EXPECT_EQ(t.CliSiTef().UltimoRetornoAPI(), -2);
     }
     {
         // The library keeps waiting; the handler aborts from inside the dialogue.
         TComponenteTEFTeste t;
-        t.Inicializar(Cenario({TrocaCliSiTef(1, 0, "AGUARDE")}, 10000));
+        t.Inicializar(CenarioUmRoteiro({TrocaCliSiTef(1, 0, "AGUARDE")}, 10000));
         t.CancelarEspera = [&](TKacTEFAPIOperacaoAPI) {
             t.TEF.AbortarTransacaoEmAndamento();
             return false;
@@ -142,7 +129,7 @@ TEST(CliSiTefDialogo, CancelamentoNaEsperaDoPinPadEAborto) {
 
 TEST(CliSiTefDialogo, SegundoInicioDentroDoDialogoERecusado) {
     TComponenteTEFTeste t;
-    t.Inicializar(Cenario({TrocaCliSiTef(21, 0, "1:A;2:B")}));
+    t.Inicializar(CenarioUmRoteiro({TrocaCliSiTef(21, 0, "1:A;2:B")}));
     QString falha;
     t.Menu = [&](const QString&, const QStringList&) {
         falha =

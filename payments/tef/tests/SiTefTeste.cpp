@@ -67,6 +67,19 @@ TDadosAutorizacaoSiTef AutorizacaoTeste(const TDadosPedidoSiTef& pedido) {
     return a;
 }
 
+TDadosAutorizacaoSiTef NaFase(TDadosAutorizacaoSiTef a, const char* fase) {
+    a.Fase = QString::fromLatin1(fase);
+    a.TokenConfirmacao = a.Fase == u"AUTORIZADA" ? QString() : Token;
+    if (a.Fase == u"CONFIRMADA") {
+        a.ConfirmadaEm = QDateTime(QDate(2026, 3, 20), QTime(10, 17));
+        a.ConfirmacaoOriginal = QStringLiteral(R"({"origem":"SITEF_CONFIRMACAO"})");
+    } else {
+        a.ConfirmadaEm = {};
+        a.ConfirmacaoOriginal.clear();
+    }
+    return a;
+}
+
 std::unique_ptr<TSiTefComercial> SessaoTeste(const TConfiguracaoSessaoSiTef& config) {
     std::unique_ptr<TSiTefComercial> s = CriarSessaoSiTef(config);
     s->QuandoExibirMensagem = [](const QString&, TKacTEFAPITela, int) {};

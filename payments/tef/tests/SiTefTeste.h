@@ -38,6 +38,11 @@ TDadosPedidoSiTef PedidoTeste(const TConfiguracaoSessaoSiTef& config, const char
 // The authorization of a request as CliSiTef approved it (credit, NSU 000123).
 TDadosAutorizacaoSiTef AutorizacaoTeste(const TDadosPedidoSiTef& pedido);
 
+// A confirmation token of the tests.
+inline const QString Token = QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E");
+// The authorization moved to a phase with what that phase carries (the token, the confirmation's proof).
+TDadosAutorizacaoSiTef NaFase(TDadosAutorizacaoSiTef a, const char* fase);
+
 // The session of the configuration, its operator events bound (answering
 // nothing), initialised over the simulator of the environment.
 std::unique_ptr<TSiTefComercial> SessaoTeste(const TConfiguracaoSessaoSiTef& config);

@@ -37,7 +37,7 @@ protected:
                 return TContextoEmissaoVenda::ParaPDV(Kestro::Teste::EmitenteNFCeTeste(), QStringLiteral("1.0.0"),
                                                       false, 1, ultimo);
             },
-            [](const Vendas::TPagamentoVenda& p) {
+            [](const QString&, const Vendas::TPagamentoVenda& p) {
                 TDadosCartaoNFCe c;
                 c.IDPagamento = p.ID;
                 return c;
