@@ -3,10 +3,10 @@
 // opening dialog and the payment screen fed by the composition's contexts.
 #include <gtest/gtest.h>
 
-#include <QCheckBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QCheckBox>
+#include <QDateEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -19,6 +19,7 @@
 #include "checkout/TelaPrincipal.h"
 #include "checkout/origens/TelasBuscaOrigem.h"
 #include "composition/TelaPrincipalComposicao.h"
+#include "composition/tests/CaixaProgramaTeste.h"
 #include "composition/tests/ProgramaTeste.h"
 #include "foundation/database/Transacao.h"
 #include "foundation/tablecontrol/ControleInclusaoExclusao.h"
@@ -33,16 +34,6 @@ using Kestro::Mensagens::Teste::SalvarCaptura;
 using Kestro::Mensagens::Teste::Tecla;
 
 namespace {
-
-// The demonstration operator (1) opens the day with supervisor 2, cash fund 1.
-void AbrirDia(TProgramaTeste& t) {
-    auto conexao = std::make_shared<BancoDados::TConexao>(t.Banco.Parametros());
-    conexao->Abrir();
-    const QDateTime agora = QDateTime::currentDateTime();
-    (void)Caixa::TArmazenamentoAberturaDiaFireDAC(conexao, [agora] { return agora; })
-        .Abrir(Caixa::TPedidoAberturaDia::Criar(QStringLiteral("DIA-DEMONSTRACAO"), {}, 1, 1, 2,
-                                                Currency::FromInt(50), false, [] { return 1; }));
-}
 
 QString Valor(TProgramaTeste& t, const QString& sql, BancoDados::TListaParametros parametros = {}) {
     BancoDados::TConexao c = t.Banco.Conectar();
@@ -66,19 +57,6 @@ void Quando(std::function<bool()> pronto, std::function<void()> acao) {
     timer->start(10);
 }
 
-// The window shown and started, as the program's start leaves it.
-bool MostrarJanela(Apresentacao::TFrmKestroVevUVU& tela) {
-    tela.DefinirArgumentos({QStringLiteral("Kestro_VevUvu")});
-    bool iniciada = false;
-    QObject::connect(&tela, &Apresentacao::TFrmKestroVevUVU::Iniciada, [&iniciada] { iniciada = true; });
-    tela.show();
-    tela.activateWindow();
-    QElapsedTimer relogio;
-    relogio.start();
-    while ((!iniciada || QApplication::activeWindow() != &tela) && relogio.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return iniciada;
-}
 
 // A modal window nobody answers would hold the test: name it and close it.
 void VigiarJanelas(QTimer& vigia) {
@@ -102,13 +80,7 @@ struct TVendaEmDinheiro {
 TVendaEmDinheiro VenderEmDinheiro(Apresentacao::TFrmKestroVevUVU& tela, TModulosPDV& m) {
     TVendaEmDinheiro r;
     // F12 without a sale: the opening dialog of the composition, confirmed as proposed.
-    bool abriu = false;
-    AoAbrir<Apresentacao::TFrmCupomAbertura>([&](Apresentacao::TFrmCupomAbertura* d) {
-        abriu = true;
-        Tecla(d, Qt::Key_F12);
-    });
-    tela.Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
-    EXPECT_TRUE(abriu);
+    EXPECT_TRUE(AbrirVendaPorF12(tela));
     r.Venda = m.Selecao.ID();
     if (r.Venda.isEmpty()) return r;
 
@@ -145,7 +117,7 @@ TEST(CheckoutComposicao, DoF12AVendaConcluidaEmDinheiroNaLojaDeDemonstracao) {
     TModulosPDV& m = programa.Modulos();
     ASSERT_NE(m.Tela, nullptr);
     // The start-up registered the terminal.
-    AbrirDia(t);
+    AbrirDiaDemonstracao(t);
     // An export of the register file before the sale records the watched tables.
     const std::shared_ptr<const Fiscal::TControleInEx> controle = m.PDV->ControleInEx();
     ASSERT_NE(controle, nullptr);
@@ -161,7 +133,7 @@ TEST(CheckoutComposicao, DoF12AVendaConcluidaEmDinheiroNaLojaDeDemonstracao) {
     m.Conexao->RecarregarMovimentoCaixa();
 
     Apresentacao::TFrmKestroVevUVU& tela = *m.Tela;
-    ASSERT_TRUE(MostrarJanela(tela));
+    ASSERT_TRUE(MostrarTelaPrincipal(tela));
 
     const TVendaEmDinheiro concluida = VenderEmDinheiro(tela, m);
     const QString venda = concluida.Venda;
@@ -219,11 +191,11 @@ TEST(CheckoutComposicao, CtrlXCancelaVendaNaoFiscalPeloHistorico) {
     ASSERT_TRUE(programa.Iniciar());
     TModulosPDV& m = programa.Modulos();
     ASSERT_NE(m.Tela, nullptr);
-    AbrirDia(t);
+    AbrirDiaDemonstracao(t);
     m.Conexao->Operador()->SetCodigo(1);
     m.Conexao->RecarregarMovimentoCaixa();
     Apresentacao::TFrmKestroVevUVU& tela = *m.Tela;
-    ASSERT_TRUE(MostrarJanela(tela));
+    ASSERT_TRUE(MostrarTelaPrincipal(tela));
     const QString venda = VenderEmDinheiro(tela, m).Venda;
     ASSERT_FALSE(venda.isEmpty());
     ASSERT_TRUE(m.Selecao.ID().isEmpty());
