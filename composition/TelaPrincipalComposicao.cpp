@@ -14,6 +14,7 @@
 #include "checkout/entrada/TelaBuscaCliente.h"
 #include "checkout/entrada/TelaBuscaProduto.h"
 #include "checkout/entrada/TelaProdutoGrade.h"
+#include "composition/CancelamentoComercialVenda.h"
 #include "composition/FechamentoCheckoutPDV.h"
 #include "composition/Indisponivel.h"
 #include "composition/OrigensCheckoutPDV.h"
@@ -218,10 +219,8 @@ void CriarOperacoesDocumentosTela(TDtmConexao& conexao, TDtmPDV& pdv, Tela::TOpe
             [x, primeira] { return primeira(x->AbrirContador()); },
             [ead](const QString& arquivo) { (void)ead->AssinarArquivoComEAD(arquivo, false); });
     };
-    r.AbrirHistoricoCancelamento = [] { RecusarIndisponivel(QStringLiteral("Cancelamento de vendas anteriores")); };
-    r.AbrirCancelamentoVenda = [](const QString&) -> bool {
-        RecusarIndisponivel(QStringLiteral("Cancelamento de venda"));
-    };
+    r.AbrirHistoricoCancelamento = [p, x] { (void)AbrirHistoricoCancelamento(*p, *x); };
+    r.AbrirCancelamentoVenda = [p, x](const QString& venda) { return AbrirCancelamentoVenda(*p, *x, venda); };
     r.SolicitarFilaFiscal = [p] { p->SolicitarProcessamentoFiscal(); };
 }
 
