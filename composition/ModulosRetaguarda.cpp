@@ -1,7 +1,6 @@
 #include "composition/ModulosRetaguarda.h"
 
 #include "composition/Indisponivel.h"
-#include "foundation/config/ModoValidacaoLocal.h"
 #include "foundation/startup/ConexaoLocal.h"
 
 namespace Kestro::PDV::Composicao {
@@ -29,12 +28,6 @@ void TDtmIntegracao::ReceberDadosSegundoPlano() {
 
 void TDtmIntegracao::AtualizarCadastrosAgora() {
     RecusarIndisponivel(QStringLiteral("Atualizacao de cadastros da retaguarda"));
-}
-
-void TWebserviceIntegracao::Configurar(bool habilitado, const std::function<int()>& porta) {
-    (void)porta;
-    if (!habilitado || Infraestrutura::ModoValidacaoLocal()) return;
-    RegistrarIndisponivel(QStringLiteral("Servico de integracao local (REST)"));
 }
 
 } // namespace Kestro::PDV::Composicao

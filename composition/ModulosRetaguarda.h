@@ -1,15 +1,17 @@
 #pragma once
-// The modules of the back-office exchange (master-data import and sending)
-// and of the local integration web service, created in their place in the
-// program's order. This build has neither subsystem: what the program calls
-// on them by itself (the first send, the background load, the stops at
-// shutdown) does nothing and logs once; what an operator starts raises
-// "<operação> indisponivel nesta versao". Main thread.
+// The modules of the back-office exchange (master-data import and sending),
+// created in their place in the program's order, and the local integration
+// web service's host (webservice/ServidorIntegracao.h). This build has no
+// back-office exchange: what the program calls on it by itself (the first
+// send, the background load, the stops at shutdown) does nothing and logs
+// once; what an operator starts raises "<operação> indisponivel nesta
+// versao". Main thread.
 #include <functional>
 
 #include "foundation/config/ConfigFile.h"
 #include "foundation/database/Conexao.h"
 #include "foundation/messages/ResumoProcessamento.h"
+#include "webservice/ServidorIntegracao.h"
 
 namespace Kestro::PDV::Composicao {
 
@@ -46,10 +48,6 @@ public:
 };
 
 // The host of the local REST service.
-class TWebserviceIntegracao {
-public:
-    // Enabled outside local validation mode: logged once, no server runs.
-    void Configurar(bool habilitado, const std::function<int()>& porta);
-};
+using IntegracaoWS::TWebserviceIntegracao;
 
 } // namespace Kestro::PDV::Composicao

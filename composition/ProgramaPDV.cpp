@@ -17,6 +17,7 @@
 #include "composition/ServicosFiscaisPDV.h"
 #include "composition/TelaPrimeiraUtilizacao.h"
 #include "composition/TelaPrincipalComposicao.h"
+#include "composition/WebservicePDV.h"
 #include "composition/settings/EdicaoInicial.h"
 #include "foundation/config/ModoValidacaoLocal.h"
 #include "foundation/forms/FrameEntradaTouch.h"
@@ -44,6 +45,8 @@ void TModulosPDV::Liberar() {
         auto objeto = std::move(referencia);
         objeto.reset();
     };
+    // The web service stops first: no request may reach a module while it goes.
+    if (Webservice) Webservice->Parar();
     Tela = nullptr;
     liberar(Janela);
     liberar(Webservice);
@@ -396,11 +399,8 @@ void TProgramaPDV::InicializarOperacao() {
         });
     m.Integracao->EnviarDados();
 
-    CriarModulo<TWebserviceIntegracao>("TWebserviceIntegracao", m.Webservice, [c] {
-        auto webservice = std::make_unique<TWebserviceIntegracao>();
-        webservice->Configurar(c->Integracao().UtilizaIntegracaoWS(), [c] { return c->Integracao().PortaWs(); });
-        return webservice;
-    });
+    CriarModulo<TWebserviceIntegracao>("TWebserviceIntegracao", m.Webservice,
+                                       [c, &m] { return CriarWebservicePDV(*c, m); });
 
     CriarModulo<QWidget>("TFrmKestroVevUVU", m.Janela, [this, &m]() -> std::unique_ptr<QWidget> {
         if (FOpcoes.CriarJanela) return FOpcoes.CriarJanela(m);

@@ -13,6 +13,7 @@
 #include "checkout/TelaPrincipal.h"
 #include "checkout/origens/TelasBuscaOrigem.h"
 #include "composition/TelaPrincipalComposicao.h"
+#include "composition/tests/CaixaProgramaTeste.h"
 #include "composition/tests/ProgramaTeste.h"
 #include "foundation/database/Transacao.h"
 #include "foundation/tablecontrol/ControleInclusaoExclusao.h"
@@ -26,16 +27,6 @@ using Kestro::Mensagens::Teste::AoAbrir;
 using Kestro::Mensagens::Teste::Tecla;
 
 namespace {
-
-// The demonstration operator (1) opens the day with supervisor 2, cash fund 1.
-void AbrirDia(TProgramaTeste& t) {
-    auto conexao = std::make_shared<BancoDados::TConexao>(t.Banco.Parametros());
-    conexao->Abrir();
-    const QDateTime agora = QDateTime::currentDateTime();
-    (void)Caixa::TArmazenamentoAberturaDiaFireDAC(conexao, [agora] { return agora; })
-        .Abrir(Caixa::TPedidoAberturaDia::Criar(QStringLiteral("DIA-DEMONSTRACAO"), {}, 1, 1, 2,
-                                                Currency::FromInt(50), false, [] { return 1; }));
-}
 
 QString Valor(TProgramaTeste& t, const QString& sql, BancoDados::TListaParametros parametros = {}) {
     BancoDados::TConexao c = t.Banco.Conectar();
@@ -79,7 +70,7 @@ TEST(CheckoutComposicao, DoF12AVendaConcluidaEmDinheiroNaLojaDeDemonstracao) {
     TModulosPDV& m = programa.Modulos();
     ASSERT_NE(m.Tela, nullptr);
     // The start-up registered the terminal.
-    AbrirDia(t);
+    AbrirDiaDemonstracao(t);
     // An export of the register file before the sale records the watched tables.
     const std::shared_ptr<const Fiscal::TControleInEx> controle = m.PDV->ControleInEx();
     ASSERT_NE(controle, nullptr);
@@ -95,25 +86,10 @@ TEST(CheckoutComposicao, DoF12AVendaConcluidaEmDinheiroNaLojaDeDemonstracao) {
     m.Conexao->RecarregarMovimentoCaixa();
 
     Apresentacao::TFrmKestroVevUVU& tela = *m.Tela;
-    tela.DefinirArgumentos({QStringLiteral("Kestro_VevUvu")});
-    bool iniciada = false;
-    QObject::connect(&tela, &Apresentacao::TFrmKestroVevUVU::Iniciada, [&iniciada] { iniciada = true; });
-    tela.show();
-    tela.activateWindow();
-    QElapsedTimer relogio;
-    relogio.start();
-    while ((!iniciada || QApplication::activeWindow() != &tela) && relogio.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    ASSERT_TRUE(iniciada);
+    ASSERT_TRUE(MostrarTelaPrincipal(tela));
 
     // F12 without a sale: the opening dialog of the composition, confirmed as proposed.
-    bool abriu = false;
-    AoAbrir<Apresentacao::TFrmCupomAbertura>([&](Apresentacao::TFrmCupomAbertura* d) {
-        abriu = true;
-        Tecla(d, Qt::Key_F12);
-    });
-    tela.Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
-    ASSERT_TRUE(abriu);
+    ASSERT_TRUE(AbrirVendaPorF12(tela));
     const QString venda = m.Selecao.ID();
     ASSERT_FALSE(venda.isEmpty());
 

@@ -16,7 +16,8 @@ bool ChaveSecreta(const QString&, const QString& chave) {
                                        QStringLiteral("CHAVESESSAO"),
                                        QStringLiteral("CHAVESENHASRETAGUARDA"),
                                        QStringLiteral("CHAVESEGREDOSBANCO"),
-                                       QStringLiteral("CHAVECONTROLETABELAS")};
+                                       QStringLiteral("CHAVECONTROLETABELAS"),
+                                       QStringLiteral("TOKENINTEGRACAOWS")};
     return c.startsWith(QLatin1String("SENHA")) || c.startsWith(QLatin1String("PASSWORD")) ||
            c.endsWith(QLatin1String("PASS")) || c.endsWith(QLatin1String("PASSWORD")) || exatas.contains(c);
 }

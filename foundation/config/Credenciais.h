@@ -16,8 +16,8 @@ namespace Kestro::PDV::Configuracao {
 
 // True for keys that hold a secret: names starting with "Senha" or "Password",
 // ending in "Pass" or "Password", and CSC, CSRT, kestro_key, ChaveSessao,
-// ChaveSenhasRetaguarda, ChaveSegredosBanco, ChaveControleTabelas (any case,
-// any section).
+// ChaveSenhasRetaguarda, ChaveSegredosBanco, ChaveControleTabelas,
+// TokenIntegracaoWS (any case, any section).
 bool ChaveSecreta(const QString& secao, const QString& chave);
 
 class TCredenciaisPDV {

@@ -125,6 +125,8 @@ bool TConfigFile_Integracao::BloqueioComandos() const {
 void TConfigFile_Integracao::SetBloqueioComandos(bool valor) {
     FOwner.WriteBool(Secao(), QStringLiteral("BloqueiaMenusComando"), valor && UtilizaIntegracaoWS());
 }
+KESTRO_CFG_TEXTO(TConfigFile_Integracao, EnderecoWS, "EnderecoWS", "127.0.0.1")
+KESTRO_CFG_TEXTO(TConfigFile_Integracao, TokenIntegracaoWS, "TokenIntegracaoWS", "")
 KESTRO_CFG_BOOL(TConfigFile_Integracao, UtilizaImagemProduto, "UtilizaImagemProduto", false)
 int TConfigFile_Integracao::LimiteAtrasoRetaguardaMinutos() const {
     const int v = FOwner.ReadInteger(Secao(), QStringLiteral("LimiteAtrasoRetaguardaMinutos"), 60);

@@ -140,6 +140,13 @@ public:
     // True only while UtilizaIntegracaoWS is true too; the setter stores (valor and UtilizaIntegracaoWS).
     bool BloqueioComandos() const;
     void SetBloqueioComandos(bool valor);
+    // The address the local web service listens on (file key "EnderecoWS", default 127.0.0.1).
+    QString EnderecoWS() const;
+    void SetEnderecoWS(const QString& valor);
+    // The token the local web service's callers present (a secret: kept in the
+    // credentials file; empty until configured, and the service then does not start).
+    QString TokenIntegracaoWS() const;
+    void SetTokenIntegracaoWS(const QString& valor);
     bool UtilizaImagemProduto() const;
     void SetUtilizaImagemProduto(bool valor);
     // A stored value of 0 or less reads as 60.

@@ -106,4 +106,6 @@ bool SenhaConfere(const QString& armazenada, const QString& senhaDigitada) {
 
 bool EhFormaArmazenadaSenha(const QString& valor) { return valor.startsWith(Prefixo); }
 
+QString FormaArmazenadaSemSenha() { return QStringLiteral("$argon2id$sem-senha"); }
+
 } // namespace Kestro

@@ -25,6 +25,11 @@ namespace Kestro {
 // Kestro::Exception when the hash cannot be made.
 [[nodiscard]] QString FormaArmazenadaSenha(const QString& senha);
 
+// The value stored for a user who was given no password: it starts as the
+// stored form (so no start-up conversion turns it into the empty password's
+// hash) and no password, the empty one included, matches it.
+[[nodiscard]] QString FormaArmazenadaSemSenha();
+
 // Whether `senhaDigitada` is the password `armazenada` was made from, by a
 // constant-time comparison of the hashes. A stored value that is not a
 // well-formed Argon2id string of this form (a value in clear, an empty one,

@@ -206,10 +206,13 @@ TEST(ConfigFile, SegredosFicamNoArquivoDeCredenciais) {
     cfg.ConexaoLocal().SetSenha(QStringLiteral("  nova senha  "));
     cfg.WriteString("NFCE", "CSC", "codigo-csc");
     cfg.Integracao().SetChaveSenhasRetaguarda(QStringLiteral("chave-da-retaguarda"));
+    cfg.Integracao().SetTokenIntegracaoWS(QStringLiteral("token-da-integracao"));
     cfg.Restaurante().SetUtilizaSenha(true);  // a switch, not a secret
     EXPECT_FALSE(Ler(p.Config).contains("nova senha"));
     EXPECT_FALSE(Ler(p.Config).contains("codigo-csc"));
     EXPECT_FALSE(Ler(p.Config).contains("chave-da-retaguarda"));
+    EXPECT_FALSE(Ler(p.Config).contains("token-da-integracao"));
+    EXPECT_EQ(cfg.Integracao().TokenIntegracaoWS(), QStringLiteral("token-da-integracao"));
     EXPECT_EQ(cfg.Integracao().ChaveSenhasRetaguarda(), QStringLiteral("chave-da-retaguarda"));
     EXPECT_TRUE(Ler(p.Config).contains("UtilizaSenha=1"));
     EXPECT_TRUE(Ler(credenciais).contains("codigo-csc"));

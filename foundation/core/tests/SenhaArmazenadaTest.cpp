@@ -17,6 +17,8 @@ TEST(SenhaArmazenada, FormaPadraoDoArgon2idComSalNovo) {
     EXPECT_FALSE(a.contains(QStringLiteral("Abc123"), Qt::CaseInsensitive));
     EXPECT_TRUE(EhFormaArmazenadaSenha(a));
     EXPECT_FALSE(EhFormaArmazenadaSenha(QStringLiteral("Abc123")));
+    // Never taken for a password in clear to be converted.
+    EXPECT_TRUE(EhFormaArmazenadaSenha(FormaArmazenadaSemSenha()));
 }
 
 TEST(SenhaArmazenada, SoAsLetrasASCIIIgnoramMaiusculas) {
@@ -64,6 +66,7 @@ TEST(SenhaArmazenada, ValorCorrompidoOuEmClaroNaoConfereComNada) {
          QString(boa).replace(QRegularExpression(QStringLiteral("m=\\d+")), QStringLiteral("m=4194304"))},
         {"com preenchimento", boa + QStringLiteral("=")},
         {"espaco no fim", boa + QStringLiteral(" ")},
+        {"sem senha", FormaArmazenadaSemSenha()},
     };
     for (const auto& c : casos) {
         EXPECT_FALSE(SenhaConfere(c.Valor, QStringLiteral("x"))) << c.Caso;

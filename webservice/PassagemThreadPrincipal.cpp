@@ -1,0 +1,109 @@
+#include "webservice/PassagemThreadPrincipal.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <algorithm>
+#include <condition_variable>
+
+namespace Kestro::PDV::IntegracaoWS {
+
+enum class TEstadoPedido { Aguardando, Executando, Concluido, Abandonado };
+
+// Shared by the waiter and the posted call: either may outlive the other.
+struct TPassagemThreadPrincipal::TPedido {
+    std::function<void()> Trabalho;
+    std::mutex Mutex;
+    std::condition_variable Sinal;
+    TEstadoPedido Estado = TEstadoPedido::Aguardando;
+    std::exception_ptr Falha;
+};
+
+TPassagemThreadPrincipal::TPassagemThreadPrincipal(int limite, QObject* alvo)
+    : FAlvo(alvo ? alvo : QCoreApplication::instance()), FLimite(std::max(1, limite)) {}
+
+TPassagemThreadPrincipal::~TPassagemThreadPrincipal() { Encerrar(); }
+
+int TPassagemThreadPrincipal::Aguardando() const {
+    std::lock_guard<std::mutex> trava(FMutex);
+    return int(FPedidos.size());
+}
+
+void TPassagemThreadPrincipal::Reabrir() {
+    std::lock_guard<std::mutex> trava(FMutex);
+    FEncerrada = false;
+}
+
+void TPassagemThreadPrincipal::Encerrar() {
+    std::lock_guard<std::mutex> trava(FMutex);
+    FEncerrada = true;
+    for (const std::shared_ptr<TPedido>& p : FPedidos) {
+        std::lock_guard<std::mutex> travaPedido(p->Mutex);
+        if (p->Estado != TEstadoPedido::Aguardando) continue;
+        p->Estado = TEstadoPedido::Abandonado;
+        p->Sinal.notify_all();
+    }
+}
+
+void TPassagemThreadPrincipal::Executar(const std::function<void()>& trabalho) {
+    QObject* alvo = FAlvo.data();
+    if (!alvo || QThread::currentThread() == alvo->thread()) {
+        trabalho();
+        return;
+    }
+    auto pedido = std::make_shared<TPedido>();
+    pedido->Trabalho = trabalho;
+    {
+        std::lock_guard<std::mutex> trava(FMutex);
+        if (FEncerrada) throw EPassagemEncerrada(QStringLiteral("Servico de integracao em encerramento"));
+        if (int(FPedidos.size()) >= FLimite)
+            throw EPassagemOcupada(
+                QStringLiteral("Servico de integracao ocupado: aguarde a conclusao das requisicoes em andamento"));
+        FPedidos.push_back(pedido);
+    }
+    const auto retirar = [this, &pedido] {
+        std::lock_guard<std::mutex> trava(FMutex);
+        FPedidos.erase(std::remove(FPedidos.begin(), FPedidos.end(), pedido), FPedidos.end());
+    };
+
+    const bool postado = QMetaObject::invokeMethod(
+        alvo,
+        [pedido] {
+            {
+                std::lock_guard<std::mutex> trava(pedido->Mutex);
+                if (pedido->Estado != TEstadoPedido::Aguardando) return; // its waiter gave up
+                pedido->Estado = TEstadoPedido::Executando;
+            }
+            std::exception_ptr falha;
+            try {
+                pedido->Trabalho();
+            } catch (...) {
+                falha = std::current_exception();
+            }
+            std::lock_guard<std::mutex> trava(pedido->Mutex);
+            pedido->Falha = falha;
+            pedido->Estado = TEstadoPedido::Concluido;
+            pedido->Sinal.notify_all();
+        },
+        Qt::QueuedConnection);
+    if (!postado) {
+        retirar();
+        throw EPassagemEncerrada(QStringLiteral("Servico de integracao em encerramento"));
+    }
+
+    TEstadoPedido estado;
+    std::exception_ptr falha;
+    {
+        std::unique_lock<std::mutex> trava(pedido->Mutex);
+        pedido->Sinal.wait(trava, [&] {
+            return pedido->Estado == TEstadoPedido::Concluido || pedido->Estado == TEstadoPedido::Abandonado;
+        });
+        estado = pedido->Estado;
+        falha = pedido->Falha;
+    }
+    retirar();
+    if (estado == TEstadoPedido::Abandonado)
+        throw EPassagemEncerrada(QStringLiteral("Servico de integracao em encerramento"));
+    if (falha) std::rethrow_exception(falha);
+}
+
+} // namespace Kestro::PDV::IntegracaoWS

@@ -1,0 +1,56 @@
+#pragma once
+// The hand-off of a request's work to the main thread: the connection thread
+// posts the work to the main thread's event loop and waits for it. Two rules
+// keep the service answering and its stop safe:
+//  - at most `limite` connection threads wait at once (the others are refused
+//    at once with EPassagemOcupada), so the server's pool always keeps threads
+//    free for the routes that never touch the main thread;
+//  - Encerrar (main thread, when the service stops) releases every waiter
+//    whose work has not started (EPassagemEncerrada) and drops that work, so
+//    stopping the server never waits for a main thread that is waiting for it.
+// Work that has started always runs to its end and its waiter gets its result.
+//
+// Executar: any thread (on the main thread the work runs at once); the work's
+// own exception reaches the caller. Encerrar, Reabrir: main thread.
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "foundation/core/Excecao.h"
+
+namespace Kestro::PDV::IntegracaoWS {
+
+// Too many requests already wait for the main thread (HTTP 503).
+KESTRO_DECLARAR_EXCECAO(EPassagemOcupada, Exception);
+// The service is stopping; the work was not run (HTTP 503).
+KESTRO_DECLARAR_EXCECAO(EPassagemEncerrada, Exception);
+
+class TPassagemThreadPrincipal {
+public:
+    // `alvo` lives on the main thread (the application object when null).
+    explicit TPassagemThreadPrincipal(int limite, QObject* alvo = nullptr);
+    ~TPassagemThreadPrincipal();
+    TPassagemThreadPrincipal(const TPassagemThreadPrincipal&) = delete;
+    TPassagemThreadPrincipal& operator=(const TPassagemThreadPrincipal&) = delete;
+
+    void Executar(const std::function<void()>& trabalho);
+    // Refuses new hand-offs and releases the waiters (see above).
+    void Encerrar();
+    // Accepts hand-offs again (a new start of the service).
+    void Reabrir();
+    // Connection threads waiting now.
+    [[nodiscard]] int Aguardando() const;
+
+private:
+    struct TPedido;
+    QPointer<QObject> FAlvo;
+    const int FLimite;
+    mutable std::mutex FMutex;
+    bool FEncerrada = false;
+    std::vector<std::shared_ptr<TPedido>> FPedidos;
+};
+
+} // namespace Kestro::PDV::IntegracaoWS

@@ -1,0 +1,657 @@
+// The local web service over HTTP on loopback: the token, the nine uploads
+// checked with isql, the answer forms, CORS, the body limit, compression,
+// the published description, static files, the main-thread hand-off and the
+// start and stop of the host.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QTcpServer>
+#include <QThread>
+#include <future>
+
+#include "testsupport/TesteUtil.h"
+#include "webservice/tests/FixtureIntegracao.h"
+
+using namespace Kestro;
+using namespace Kestro::Teste;
+using namespace Kestro::PDV::IntegracaoWS;
+
+namespace {
+
+const QByteArray JsonStatus = R"({"statuscode":200,"message":"servidor on-line"})";
+const QByteArray Recusa401 = R"({"message":"Token de integracao ausente ou invalido"})";
+
+void ProcessarAte(const std::function<bool()>& pronto, int ms = 10000) {
+    QElapsedTimer t;
+    t.start();
+    while (!pronto() && t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+}
+
+class ServidorIntegracao : public FixtureIntegracao {};
+
+} // namespace
+
+TEST_F(ServidorIntegracao, StatusSemTokenEAsDemaisRotasSoComOToken) {
+    Iniciar();
+    const TRespostaCurl s = Enviar("GET", QStringLiteral("/api/server/status"), {}, {}, {});
+    EXPECT_EQ(s.Status, 200);
+    EXPECT_EQ(s.Corpo, JsonStatus);
+    EXPECT_EQ(s.Cabecalhos.value("content-type"), QByteArray("application/json; charset=utf-8"));
+
+    const struct {
+        const char* Caso;
+        QByteArray Autorizacao;
+    } Recusas[] = {
+        {"sem cabecalho", {}},
+        {"token errado", "Bearer token-de-teste-012345678X"},
+        {"token mais curto", "Bearer token"},
+        {"outro esquema", "Basic " + TokenTeste},
+        {"sem token", "Bearer "},
+    };
+    for (const auto& r : Recusas) {
+        TPedidoCurl p;
+        p.Metodo = "POST";
+        p.Url = UrlLocal(Porta(), QStringLiteral("/api/unidade"));
+        p.Corpo = R"([{"unidade":"KG","descricao":"Quilo"}])";
+        p.Cabecalhos << qMakePair(QByteArray("Content-Type"), QByteArray("application/json"));
+        if (!r.Autorizacao.isEmpty()) p.Cabecalhos << qMakePair(QByteArray("Authorization"), r.Autorizacao);
+        const TRespostaCurl resposta = Requisitar(p);
+        EXPECT_EQ(resposta.Status, 401) << r.Caso;
+        EXPECT_EQ(resposta.Corpo, Recusa401) << r.Caso;
+    }
+    EXPECT_EQ(Enviar("GET", QStringLiteral("/api/pdv/status"), {}, {}, {}).Status, 401);
+    // Nothing was written, not even the flag.
+    EXPECT_FALSE(Bloqueado());
+    EXPECT_EQ(Consultar(QStringLiteral("select count(*) from TB_UNIDADE;")), QStringList({QStringLiteral("0")}));
+
+    // The scheme's case does not matter.
+    TPedidoCurl p;
+    p.Metodo = "POST";
+    p.Url = UrlLocal(Porta(), QStringLiteral("/api/unidade"));
+    p.Corpo = R"([{"unidade":"KG","descricao":"Quilo"}])";
+    p.Cabecalhos << qMakePair(QByteArray("Authorization"), "bearer " + TokenTeste);
+    EXPECT_EQ(Requisitar(p).Status, 200);
+    EXPECT_TRUE(Bloqueado());
+    // The log has the requests, never the token.
+    std::lock_guard<std::mutex> trava(MutexLog);
+    EXPECT_TRUE(Log.join(u'\n').contains(QStringLiteral("REST POST /api/unidade 401")));
+    EXPECT_FALSE(Log.join(u'\n').contains(QString::fromLatin1(TokenTeste)));
+}
+
+TEST_F(ServidorIntegracao, UploadsGravamOQueOModeloTrazConferidoComIsql) {
+    Iniciar();
+    Sql(QStringLiteral("insert into TB_FINALIZADORA (ID_FINALIZADORA, DESCRICAO, DESCRICAO_NFCE, ATIVO) "
+                       "values (4, 'VELHA', 'Cartao NFC-e', 'N')"));
+    Sql(QStringLiteral("insert into TB_PRODUTO (ID_PRODUTO, DESCRICAO, CPRODANP, GAS_PGLP, TRIB_GTIN, TRIB_UNID) "
+                       "values (20, 'GAS', 210203001, 1.5, '7890000000017', 'KG')"));
+    const struct {
+        const char* Rota;
+        const char* Corpo;
+        int Status;
+        const char* Resposta;
+        const char* Consulta;
+        QStringList Linhas;
+    } Casos[] = {
+        {"/api/empresa",
+         R"({"cnpj":"12.345.678/0001-95","razao_social":"Loja d'Ana","crt":1,"uf":"SC"})",
+         200,
+         "",
+         "select ID_EMPRESA || '|' || CNPJ || '|' || RAZAO_SOCIAL || '|' || CRT from TB_EMPRESA;",
+         {"1|12345678000195|Loja d Ana|1"}},
+        {"/api/empresa",
+         R"({"razao_social":"Outra","id_empresa":9})",
+         200,
+         "",
+         "select ID_EMPRESA || '|' || RAZAO_SOCIAL || '|' || coalesce(CNPJ, '<nulo>') from TB_EMPRESA;",
+         {"1|Outra|<nulo>"}},
+        {"/api/cliente",
+         R"([{"id_cliente":5,"nome":"O'Brien & Filhos*","cpf_cnpj":"123.456.789-09","situacao":"***",
+             "tipo_pessoa":"F","dt_alteracao":"2026-03-04T05:06:07"}])",
+         200,
+         "",
+         "select ID_CLIENTE || '|' || NOME || '|' || CPF_CNPJ || '|' || coalesce(SITUACAO, '<nulo>') || '|' || "
+         "TIPO_PESSOA || '|' || DT_ALTERACAO from TB_CLIENTE;",
+         {"5|O Brien   Filhos|12345678909|<nulo>|F|2026-03-04 05:06:07.0000"}},
+        {"/api/contador", R"({"nome":"Primeiro","uf":"SC"})", 200, "", "select count(*) from TB_CONTADOR;", {"1"}},
+        {"/api/contador",
+         R"({"nome":"Segundo","uf":"PR","crc":"12345678901234567890123456789"})",
+         200,
+         "",
+         "select ID_CONTADOR || '|' || NOME || '|' || UF || '|' || CRC from TB_CONTADOR;",
+         {"1|Segundo|PR|12345678901234567890"}},
+        {"/api/finalizadora",
+         R"([{"id_finalizadora":4,"tipo":3,"descricao":"CARTAO","id_pgto_nfce":3}])",
+         200,
+         "",
+         "select DESCRICAO || '|' || DESCRICAO_NFCE || '|' || ATIVO || '|' || TIPO from TB_FINALIZADORA "
+         "where ID_FINALIZADORA = 4;",
+         {"CARTAO|Cartao NFC-e|N|3"}},
+        {"/api/unidade", "[]", 200, "", "select count(*) from TB_UNIDADE;", {"0"}},
+        {"/api/unidade",
+         R"([{"unidade":"CAIXA12","descricao":"Caixa com 12"}])",
+         200,
+         "",
+         "select UNIDADE || '|' || DESCRICAO from TB_UNIDADE;",
+         {"CAIXA1|Caixa com 12"}},
+        {"/api/produto", "[]", 200, "", "select count(*) from TB_PRODUTO;", {"1"}},
+        {"/api/produto",
+         R"([{"id_produto":20,"descricao":"GAS P13","vl_unitario":110,"eans":[
+               {"ean":"  ","unidade":"UN"},{"ean":"7891234567895","unidade":" "},
+               {"ean":" 7890000000024 ","unidade":" CX ","multiplicador":6}]},
+             {"id_produto":21,"descricao":"AGUA"}])",
+         200,
+         "",
+         "select p.ID_PRODUTO || '|' || p.DESCRICAO || '|' || p.UNIDADE || '|' || coalesce(p.CPRODANP, '-') || '|' || "
+         "coalesce(p.GAS_PGLP, '-') || '|' || coalesce(p.TRIB_GTIN, '-') || '|' || p.ALIQ_IBSUF || '|' || "
+         "p.ALIQ_IBSMUN || '|' || p.ALIQ_CBS || '|' || p.DT_VENC_PROMOCAO || '|' || "
+         "coalesce(e.EAN || '/' || e.UNIDADE || '/' || e.MULTIPLICADOR, '-') "
+         "from TB_PRODUTO p left join TB_PRODUTO_EAN e on e.ID_PRODUTO = p.ID_PRODUTO order by 1;",
+         {"20|GAS P13|UN|210203001|1.5000|7890000000017|0.1000|0.0000|0.9000|1899-12-30|7890000000024/CX/6",
+          "21|AGUA|UN|-|-|-|0.1000|0.0000|0.9000|1899-12-30|-"}},
+        {"/api/produto",
+         R"([{"id_produto":30,"descricao":"A"},{"id_produto":0,"descricao":"B"}])",
+         500,
+         R"({"message":"erro: Produto sem identificacao valida."})",
+         "select count(*) from TB_PRODUTO where ID_PRODUTO >= 30;",
+         {"0"}},
+        {"/api/produto",
+         R"([{"id_produto":31,"descricao":"A","eans":[{"ean":"789123456789012","unidade":"UN"}]}])",
+         500,
+         R"({"message":"erro: EAN excede 14 caracteres."})",
+         "select count(*) from TB_PRODUTO where ID_PRODUTO >= 30;",
+         {"0"}},
+        {"/api/produto",
+         "null",
+         500,
+         R"({"message":"erro: Lista de produtos nao informada."})",
+         "select count(*) from TB_PRODUTO;",
+         {"2"}},
+        {"/api/dav",
+         R"({"id_dav":10,"dt_cadastro":"2026-03-04T10:00:00","vl_total":30,"itens":[
+               {"id_item":1,"id_produto":20,"quantidade":1,"vl_unitario":10},
+               {"id_item":2,"id_produto":20,"quantidade":1,"vl_unitario":10},
+               {"id_item":3,"id_produto":21,"quantidade":1,"vl_unitario":10}]})",
+         200,
+         "",
+         "select d.SITUACAO || '|' || d.IMPRESSO || '|' || d.DT_CADASTRO || '|' || count(i.ID_ITEM) from TB_DAV d "
+         "join TB_DAV_ITEM i on i.ID_DAV = d.ID_DAV where d.ID_DAV = 10 group by d.SITUACAO, d.IMPRESSO, "
+         "d.DT_CADASTRO;",
+         {"A|N|2026-03-04 10:00:00.0000|3"}},
+        {"/api/dav",
+         R"({"id_dav":11,"situacao":"Z","itens":[{"id_item":1,"id_produto":20}]})",
+         500,
+         nullptr,
+         "select count(*) from TB_DAV where ID_DAV = 11;",
+         {"0"}},
+        {"/api/dav",
+         R"({"id_dav":12,"itens":[{"id_item":1,"id_produto":20,"aliquota_tipo":123}]})",
+         500,
+         nullptr,
+         "select count(*) from TB_DAV where ID_DAV = 12;",
+         {"0"}},
+        {"/api/prevenda",
+         R"({"id_prevenda":4,"situacao":"L","dt_cadastro":"2026-03-04T10:00:00","itens":[
+               {"id_item":1,"id_produto":20,"quantidade":2},{"id_item":2,"id_produto":21,"quantidade":1,"cancelado":"S"}]})",
+         200,
+         "",
+         "select p.SITUACAO || '|' || i.ID_ITEM || '|' || i.QUANTIDADE || '|' || coalesce(i.CANCELADO, '<nulo>') "
+         "from TB_PREVENDA p join TB_PREVENDA_ITEM i on i.ID_PREVENDA = p.ID_PREVENDA order by i.ID_ITEM;",
+         {"L|1|2.0000|<nulo>", "L|2|1.0000|S"}},
+    };
+    for (const auto& c : Casos) {
+        SCOPED_TRACE(std::string(c.Rota) + " " + c.Corpo);
+        Cfg().Integracao().SetBloqueioComandos(false);
+        const TRespostaCurl r = Post(QString::fromLatin1(c.Rota), QByteArray(c.Corpo));
+        EXPECT_EQ(r.Status, c.Status) << r.Corpo.constData();
+        if (c.Status == 200) {
+            EXPECT_EQ(r.LinhaStatus, QByteArray("HTTP/1.1 200 OK"));
+            EXPECT_TRUE(r.Corpo.isEmpty()) << r.Corpo.constData();
+        } else {
+            EXPECT_EQ(r.Cabecalhos.value("content-type"), QByteArray("application/json; charset=utf-8"));
+            if (c.Resposta)
+                EXPECT_EQ(r.Corpo, QByteArray(c.Resposta));
+            else
+                EXPECT_TRUE(
+                    ObjetoDe(r.Corpo).value(QStringLiteral("message")).toString().startsWith(QStringLiteral("erro: ")))
+                    << r.Corpo.constData();
+        }
+        // Parsed, so the terminal is marked as driven by the integration, failed or not.
+        EXPECT_TRUE(Bloqueado());
+        EXPECT_EQ(Consultar(QString::fromUtf8(c.Consulta)), c.Linhas);
+    }
+}
+
+TEST_F(ServidorIntegracao, CorpoQueNaoSeLeNaoMarcaOTerminal) {
+    Iniciar();
+    const struct {
+        const char* Rota;
+        QByteArray Tipo;
+        QByteArray Corpo;
+        const char* Mensagem;
+    } Casos[] = {
+        {"/api/cliente", "text/plain", "[]", R"(erro: Body ContentType "text/plain" not supported)"},
+        {"/api/cliente", "application/json", "", "erro: Body is not a valid JSON (the body is empty)"},
+        {"/api/cliente", "application/json", R"({"id_cliente":1})",
+         "erro: Body is not a valid JSON Array - Expected array got object"},
+        {"/api/empresa", "application/json", "[]", "erro: Body is not a valid JSON Object - Expected object got array"},
+        {"/api/produto", "application/json", R"([{"id_produto":"sete"}])",
+         "erro: Valor de \"id_produto\" deve ser um numero inteiro"},
+    };
+    for (const auto& c : Casos) {
+        SCOPED_TRACE(c.Mensagem);
+        const TRespostaCurl r = Enviar("POST", QString::fromLatin1(c.Rota), c.Corpo, c.Tipo);
+        EXPECT_EQ(r.Status, 500);
+        EXPECT_EQ(ObjetoDe(r.Corpo).value(QStringLiteral("message")).toString(), QString::fromUtf8(c.Mensagem));
+        EXPECT_FALSE(Bloqueado());
+    }
+    const TRespostaCurl r = Enviar("POST", QStringLiteral("/api/cliente"), "[", "application/json");
+    EXPECT_TRUE(ObjetoDe(r.Corpo)
+                    .value(QStringLiteral("message"))
+                    .toString()
+                    .startsWith(QStringLiteral("erro: Body is not a valid JSON: ")));
+    // Without a content type the body is read as JSON.
+    EXPECT_EQ(Enviar("POST", QStringLiteral("/api/unidade"), "[]", {}).Status, 200);
+}
+
+TEST_F(ServidorIntegracao, FormasDasRespostasCORSLimiteECompressao) {
+    Iniciar();
+    const TRespostaCurl nada = Get(QStringLiteral("/api/nada"));
+    EXPECT_EQ(nada.Status, 404);
+    EXPECT_EQ(nada.LinhaStatus, QByteArray("HTTP/1.1 404 Not Found"));
+    EXPECT_EQ(nada.Corpo, QByteArray(R"({"classname":"","message":"Not Found"})"));
+    EXPECT_EQ(nada.Cabecalhos.value("access-control-allow-origin"), QByteArray("*"));
+
+    // A preflight from any page, no token needed.
+    TPedidoCurl preflight;
+    preflight.Metodo = "OPTIONS";
+    preflight.Url = UrlLocal(Porta(), QStringLiteral("/api/produto"));
+    preflight.Cabecalhos << qMakePair(QByteArray("Origin"), QByteArray("http://outra.pagina"))
+                         << qMakePair(QByteArray("Access-Control-Request-Method"), QByteArray("POST"));
+    const TRespostaCurl p = Requisitar(preflight);
+    EXPECT_EQ(p.Status, 200);
+    EXPECT_EQ(p.Cabecalhos.value("access-control-allow-origin"), QByteArray("*"));
+    EXPECT_EQ(p.Cabecalhos.value("access-control-allow-methods"), QByteArray("POST,GET,OPTIONS,PUT,DELETE,PATCH"));
+    EXPECT_EQ(p.Cabecalhos.value("access-control-allow-headers"),
+              QByteArray("Content-Type, Accept, jwtusername, jwtpassword, authentication, authorization, x-socket-id"));
+    EXPECT_EQ(p.Cabecalhos.value("access-control-max-age"), QByteArray("60"));
+    EXPECT_EQ(p.Cabecalhos.value("access-control-allow-credentials"), QByteArray("true"));
+
+    // 5 MiB is the limit.
+    QByteArray grande = "[" + QByteArray(5242880 - 2, ' ') + "]";
+    EXPECT_EQ(Post(QStringLiteral("/api/unidade"), grande).Status, 200);
+    grande.insert(1, ' ');
+    const TRespostaCurl excesso = Post(QStringLiteral("/api/unidade"), grande);
+    EXPECT_EQ(excesso.Status, 413);
+    EXPECT_EQ(excesso.Corpo, QByteArray(R"({"classname":"","message":"Payload Too Large"})"));
+
+    // Over 1024 bytes an answer is compressed for a client that accepts it.
+    TPedidoCurl doc;
+    doc.Url = UrlLocal(Porta(), QStringLiteral("/api/swagger.json"));
+    const TRespostaCurl plano = Requisitar(doc);
+    ASSERT_GT(plano.Corpo.size(), 1024);
+    EXPECT_FALSE(plano.Cabecalhos.contains("content-encoding"));
+    doc.Cabecalhos << qMakePair(QByteArray("Accept-Encoding"), QByteArray("gzip, deflate"));
+    const TRespostaCurl comprimido = Requisitar(doc);
+    EXPECT_EQ(comprimido.Cabecalhos.value("content-encoding"), QByteArray("gzip"));
+    EXPECT_LT(comprimido.Corpo.size(), plano.Corpo.size());
+    EXPECT_EQ(Descomprimir(comprimido.Corpo), plano.Corpo);
+    doc.Cabecalhos = {qMakePair(QByteArray("Accept-Encoding"), QByteArray("gzip;q=0"))};
+    EXPECT_FALSE(Requisitar(doc).Cabecalhos.contains("content-encoding"));
+    TPedidoCurl status;
+    status.Url = UrlLocal(Porta(), QStringLiteral("/api/server/status"));
+    status.Cabecalhos << qMakePair(QByteArray("Accept-Encoding"), QByteArray("gzip"));
+    const TRespostaCurl pequeno = Requisitar(status);
+    EXPECT_FALSE(pequeno.Cabecalhos.contains("content-encoding"));
+    EXPECT_EQ(pequeno.Corpo, JsonStatus);
+}
+
+TEST_F(ServidorIntegracao, DescricaoPublicadaTemAsRotasComSuasRespostas) {
+    Iniciar();
+    const TRespostaCurl r = Get(QStringLiteral("/api/swagger.json"));
+    ASSERT_EQ(r.Status, 200);
+    const QJsonObject doc = ObjetoDe(r.Corpo);
+    EXPECT_EQ(doc.value(QStringLiteral("swagger")).toString(), QStringLiteral("2.0"));
+    EXPECT_EQ(doc.value(QStringLiteral("info")).toObject().value(QStringLiteral("title")).toString(),
+              QStringLiteral("Integração PDV"));
+    EXPECT_EQ(doc.value(QStringLiteral("info")).toObject().value(QStringLiteral("version")).toString(),
+              QStringLiteral("v1"));
+    const struct {
+        const char* Caminho;
+        const char* Metodo;
+        const char* Tag;
+        const char* Resumo;
+        QStringList Respostas; // "code=description"
+    } Rotas[] = {
+        {"/api/server/status", "get", "Servidor", "retornar se o servidor está ativo", {"200=servidor on-line"}},
+        {"/api/cliente",
+         "post",
+         "Clientes",
+         "Atualização de Clientes",
+         {"200=Clientes atualizados", "500=Erros ao atualizar clientes"}},
+        {"/api/contador",
+         "post",
+         "Contador",
+         "Atualização do Contador",
+         {"200=Contador atualizado", "500=Erros ao atualizar contador"}},
+        {"/api/empresa",
+         "post",
+         "Empresa",
+         "Atualização da Empresa",
+         {"200=Empresa cadastrada ou atualizada", "500=Erros durante a gravação das informações"}},
+        {"/api/finalizadora",
+         "post",
+         "Finalizadoras",
+         "Atualização de Finalizadoras",
+         {"200=Finalizadoras atualizadas", "500=Erros ao atualizar Finalizadoras"}},
+        {"/api/unidade",
+         "post",
+         "Unidades",
+         "Atualização de Unidades",
+         {"200=Unidades atualizadas", "500=Erros ao atualizar Unidades"}},
+        {"/api/usuario",
+         "post",
+         "Usuarios",
+         "Atualização de Usuarios",
+         {"200=Usuarios atualizados", "500=Erros ao atualizar Usuarios"}},
+        {"/api/produto",
+         "post",
+         "Produtos",
+         "Atualização de Produtos",
+         {"200=Produtos atualizadas", "500=Erros ao atualizar Produtos"}},
+        {"/api/dav",
+         "post",
+         "DAV",
+         "Cadastro de Pedidos ou Orçamentos",
+         {"200=DAV Cadastrado", "500=Erros ao cadastrar DAV"}},
+        {"/api/prevenda",
+         "post",
+         "Pre-Venda",
+         "Cadastrar nova pre-venda",
+         {"200=Pre-Venda cadastrada", "500=Erros ao cadastrar a pre-venda"}},
+        {"/api/venda",
+         "post",
+         "Venda",
+         "Registra pagamentos externos e emite NFC-e somente online",
+         {"200=NFC-e autorizada ou resultado recuperado para o mesmo idvenda. nfce.xml em Base64",
+          "400=Corpo JSON invalido", "409=Pedido cancelado ou ja registrado e aguardando consulta",
+          "422=Emissao recusada ou exige tratamento fiscal",
+          "502=Falha fiscal ou de entrega. Use o idvenda na rota de cancelamento para retomar",
+          "500=Dados recusados, conflito comercial ou falha ao registrar"}},
+        {"/api/venda/cancelar/{numeroecf}/{numeroccf}",
+         "post",
+         "Venda",
+         "Cancela documento por terminal e CCF (rota de compatibilidade)",
+         {"200=Venda cancelada. Repetir para venda REST encerrada tambem retorna 200",
+          "500=Falha ou resultado fiscal ainda inconclusivo. Retome pelo mesmo identificador"}},
+        {"/api/venda/cancelar/{AIdIntegracao}",
+         "post",
+         "Venda",
+         "Cancela ou retoma o cancelamento do pedido REST pelo idvenda",
+         {"200=Venda cancelada. Repetir para venda REST encerrada tambem retorna 200",
+          "500=Falha ou resultado fiscal ainda inconclusivo. Retome pelo mesmo identificador"}},
+        {"/api/venda/{IdPreVenda}",
+         "get",
+         "Venda",
+         "Consulta a venda pelo idvenda enviado na emissao",
+         {"200=Lista de vendas. nfce.xml em Base64 quando disponivel", "404=Venda não encontrada",
+          "500=Erros internos de busca"}},
+        {"/api/venda/{DataInicial}/{DataFinal}",
+         "get",
+         "Venda",
+         "Retornar dados de uma venda em um periodo",
+         {"200=Lista de vendas. nfce.xml em Base64 quando disponivel", "404=Venda não encontrada",
+          "500=Erros internos de busca"}},
+        {"/api/xml/{Chave}",
+         "get",
+         "Venda",
+         "Consulta o XML fiscal gravado pela chave de acesso",
+         {"200=Corpo XML com Content-Type application/xml", "404=XML nao encontrado", "500=Falha na consulta do XML"}},
+        {"/api/pdv/abrirdia",
+         "post",
+         "PDV",
+         "efetua a abertura do dia no pdv",
+         {"200=abertura efetuada", "500=Erros internos"}},
+        {"/api/pdv/fechardia",
+         "post",
+         "PDV",
+         "Fecha o movimento financeiro do dia respeitando turnos e pendencias",
+         {"200=Fechamento efetuado", "500=Erros internos"}},
+        {"/api/pdv/status",
+         "get",
+         "PDV",
+         "Retorna status atual do PDV",
+         {"200=Estado do dia, operador e venda selecionada. Ausencias sao representadas por null",
+          "500=Erros internos"}},
+    };
+    const QJsonObject caminhos = doc.value(QStringLiteral("paths")).toObject();
+    EXPECT_EQ(caminhos.size(), int(std::size(Rotas)));
+    for (const auto& rota : Rotas) {
+        SCOPED_TRACE(rota.Caminho);
+        const QJsonObject op =
+            caminhos.value(QString::fromUtf8(rota.Caminho)).toObject().value(QLatin1String(rota.Metodo)).toObject();
+        ASSERT_FALSE(op.isEmpty());
+        EXPECT_EQ(op.value(QStringLiteral("tags")).toArray(), QJsonArray({QString::fromUtf8(rota.Tag)}));
+        EXPECT_EQ(op.value(QStringLiteral("summary")).toString(), QString::fromUtf8(rota.Resumo));
+        QStringList respostas;
+        const QJsonObject rs = op.value(QStringLiteral("responses")).toObject();
+        for (auto i = rs.begin(); i != rs.end(); ++i)
+            respostas << i.key() + u'=' + i.value().toObject().value(QStringLiteral("description")).toString();
+        QStringList esperadas = rota.Respostas;
+        esperadas.sort();
+        respostas.sort();
+        EXPECT_EQ(respostas, esperadas);
+    }
+    // The upload's body parameter and its error schema.
+    const QJsonObject produto =
+        caminhos.value(QStringLiteral("/api/produto")).toObject().value(QStringLiteral("post")).toObject();
+    const QJsonObject corpo = produto.value(QStringLiteral("parameters")).toArray().first().toObject();
+    EXPECT_EQ(corpo.value(QStringLiteral("name")).toString(), QStringLiteral("Produtos"));
+    EXPECT_EQ(corpo.value(QStringLiteral("description")).toString(),
+              QStringLiteral("Lista de Produtos para atualizar ou cadastrar"));
+    EXPECT_EQ(corpo.value(QStringLiteral("schema")).toObject().value(QStringLiteral("type")).toString(),
+              QStringLiteral("array"));
+    EXPECT_EQ(QJsonDocument(produto.value(QStringLiteral("responses"))
+                                .toObject()
+                                .value(QStringLiteral("500"))
+                                .toObject()
+                                .value(QStringLiteral("schema"))
+                                .toObject())
+                  .toJson(QJsonDocument::Compact),
+              QByteArray(R"({"properties":{"message":{"type":"string"}},"required":["message"],"type":"object"})"));
+    const QJsonObject modelo =
+        doc.value(QStringLiteral("definitions")).toObject().value(QStringLiteral("TProduto")).toObject();
+    EXPECT_EQ(modelo.value(QStringLiteral("properties"))
+                  .toObject()
+                  .value(QStringLiteral("balanca"))
+                  .toObject()
+                  .value(QStringLiteral("description"))
+                  .toString(),
+              QStringLiteral("Produto de Balança? (S Sim ou N Não)"));
+}
+
+TEST_F(ServidorIntegracao, ArquivosEstaticosDaPastaWwwSemSairDela) {
+    QDir(Config.Pasta).mkpath(QStringLiteral("www/css"));
+    GravarTexto(Config.Pasta + QStringLiteral("/www/index.html"), QStringLiteral("<html>PDV</html>"));
+    GravarTexto(Config.Pasta + QStringLiteral("/www/css/grande.css"), QString(4000, u'a'));
+    GravarTexto(Config.Pasta + QStringLiteral("/segredo.txt"), QStringLiteral("nao pode sair"));
+    Iniciar();
+    for (const char* caminho : {"/static/", "/doc/", "/doc/index.html"}) {
+        const TRespostaCurl r = Get(QString::fromLatin1(caminho));
+        EXPECT_EQ(r.Status, 200) << caminho;
+        EXPECT_EQ(r.Corpo, QByteArray("<html>PDV</html>")) << caminho;
+    }
+    for (const char* caminho :
+         {"/doc/../segredo.txt", "/doc/%2e%2e/segredo.txt", "/static/css/../../segredo.txt", "/doc/..%2fsegredo.txt"}) {
+        const TRespostaCurl r = Get(QString::fromLatin1(caminho));
+        EXPECT_EQ(r.Status, 404) << caminho;
+        EXPECT_FALSE(r.Corpo.contains("nao pode sair")) << caminho;
+    }
+    TPedidoCurl css;
+    css.Url = UrlLocal(Porta(), QStringLiteral("/static/css/grande.css"));
+    css.Cabecalhos << qMakePair(QByteArray("Accept-Encoding"), QByteArray("gzip"));
+    const TRespostaCurl r = Requisitar(css);
+    EXPECT_EQ(r.Cabecalhos.value("content-encoding"), QByteArray("gzip"));
+    EXPECT_EQ(Descomprimir(r.Corpo), QByteArray(4000, 'a'));
+}
+
+TEST_F(ServidorIntegracao, RotasDeVendaSemAcaoRespondem501EComAcaoMarcamOTerminal) {
+    Iniciar();
+    const TRespostaCurl venda = Post(QStringLiteral("/api/venda"), "{}");
+    EXPECT_EQ(venda.Status, 501);
+    EXPECT_EQ(venda.Corpo, QByteArray(R"({"message":"Venda integrada indisponivel nesta versao"})"));
+    EXPECT_EQ(Post(QStringLiteral("/api/venda/cancelar/1/2"), {}).Status, 501);
+    EXPECT_EQ(Get(QStringLiteral("/api/xml/4226")).Status, 501);
+    EXPECT_FALSE(Bloqueado());
+}
+
+namespace {
+
+// A status route that waits for the main thread, as the program's does.
+class ServidorIntegracaoThread : public FixtureIntegracao {
+protected:
+    std::atomic<int> Executadas{0};
+    TDependenciasWebservice Dependencias() override {
+        TDependenciasWebservice d = FixtureIntegracao::Dependencias();
+        d.Venda.GetStatusPDV = [this](const TRequisicaoHTTP&, TPassagemThreadPrincipal& passagem) {
+            bool principal = false;
+            passagem.Executar([&] {
+                principal = QThread::currentThread() == QCoreApplication::instance()->thread();
+                ++Executadas;
+            });
+            return TRespostaHTTP::Json(200, QJsonObject{{QStringLiteral("principal"), principal}});
+        };
+        return d;
+    }
+    std::future<TRespostaCurl> Assincrono(const QString& caminho) {
+        const int porta = Porta();
+        return std::async(std::launch::async, [porta, caminho] {
+            TPedidoCurl p;
+            p.Url = UrlLocal(porta, caminho);
+            p.Cabecalhos << qMakePair(QByteArray("Authorization"), "Bearer " + TokenTeste);
+            return Requisitar(p);
+        });
+    }
+};
+
+} // namespace
+
+TEST_F(ServidorIntegracaoThread, StatusRespondeComAThreadPrincipalOcupadaEOPararNaoTrava) {
+    Iniciar();
+    // The main thread (this one) is busy: the waiting routes fill their share of the pool.
+    std::vector<std::future<TRespostaCurl>> esperando;
+    for (int i = 0; i < LimiteEsperaThreadPrincipal; ++i)
+        esperando.push_back(Assincrono(QStringLiteral("/api/pdv/status")));
+    QElapsedTimer t;
+    t.start();
+    while (Servico->Passagem().Aguardando() < LimiteEsperaThreadPrincipal && t.elapsed() < 10000)
+        QThread::msleep(5);
+    ASSERT_EQ(Servico->Passagem().Aguardando(), LimiteEsperaThreadPrincipal);
+    // One more is refused at once, and the routes that never touch the main thread still answer.
+    const TRespostaCurl ocupado = Get(QStringLiteral("/api/pdv/status"));
+    EXPECT_EQ(ocupado.Status, 503);
+    EXPECT_EQ(ObjetoDe(ocupado.Corpo).value(QStringLiteral("message")).toString(),
+              QStringLiteral("Servico de integracao ocupado: aguarde a conclusao das requisicoes em andamento"));
+    EXPECT_EQ(Enviar("GET", QStringLiteral("/api/server/status"), {}, {}, {}).Corpo, JsonStatus);
+    EXPECT_EQ(Post(QStringLiteral("/api/unidade"), R"([{"unidade":"UN"}])").Status, 200);
+    EXPECT_EQ(Executadas, 0);
+
+    // The main thread free again: each runs there.
+    ProcessarAte([&] { return Executadas == LimiteEsperaThreadPrincipal; });
+    for (auto& f : esperando) {
+        const TRespostaCurl r = f.get();
+        EXPECT_EQ(r.Status, 200);
+        EXPECT_EQ(r.Corpo, QByteArray(R"({"principal":true})"));
+    }
+    EXPECT_TRUE(Bloqueado());
+
+    // Stopping while requests wait for the main thread: they are released, nothing runs, no deadlock.
+    std::vector<std::future<TRespostaCurl>> soltos;
+    for (int i = 0; i < 3; ++i)
+        soltos.push_back(Assincrono(QStringLiteral("/api/pdv/status")));
+    t.restart();
+    while (Servico->Passagem().Aguardando() < 3 && t.elapsed() < 10000)
+        QThread::msleep(5);
+    ASSERT_EQ(Servico->Passagem().Aguardando(), 3);
+    t.restart();
+    Servico->Parar();
+    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_FALSE(Servico->Ativo());
+    for (auto& f : soltos) {
+        const TRespostaCurl r = f.get();
+        EXPECT_EQ(r.Status, 503);
+        EXPECT_EQ(ObjetoDe(r.Corpo).value(QStringLiteral("message")).toString(),
+                  QStringLiteral("Servico de integracao em encerramento"));
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Executadas, LimiteEsperaThreadPrincipal);
+    // Nothing listens any more.
+    EXPECT_FALSE(Get(QStringLiteral("/api/server/status")).Erro.isEmpty());
+}
+
+TEST_F(ServidorIntegracao, PartidaDesligadaSemTokenPortaEmUsoEModoValidacao) {
+    {
+        TWebserviceIntegracao ws(Dependencias());
+        ws.Configurar(false, [] { return 0; });
+        EXPECT_FALSE(ws.Ativo());
+        ws.Iniciar(); // not enabled: nothing
+        EXPECT_FALSE(ws.Ativo());
+    }
+    {
+        Cfg().Integracao().SetTokenIntegracaoWS(QString());
+        TWebserviceIntegracao ws(Dependencias());
+        ws.Configurar(true, [] { return 0; });
+        ws.Configurar(true, [] { return 0; });
+        EXPECT_FALSE(ws.Ativo());
+        std::lock_guard<std::mutex> trava(MutexLog);
+        EXPECT_EQ(Log.filter(QStringLiteral("nao iniciado")).size(), 1);
+        Cfg().Integracao().SetTokenIntegracaoWS(QString::fromLatin1(TokenTeste));
+    }
+    {
+        QTcpServer ocupante;
+        ASSERT_TRUE(ocupante.listen(QHostAddress::LocalHost, 0));
+        const int porta = ocupante.serverPort();
+        TWebserviceIntegracao ws(Dependencias());
+        EXPECT_RECUSA(ws.Configurar(true, [porta] { return porta; }), EServidorIntegracao,
+                      QStringLiteral("Nao foi possivel abrir o servico de integracao em 127.0.0.1:%1 (porta em uso ou "
+                                     "endereco invalido)")
+                          .arg(porta)
+                          .toStdString());
+        EXPECT_FALSE(ws.Ativo());
+    }
+    {
+        // Another address of the setting; the port read at each start.
+        Cfg().Integracao().SetEnderecoWS(QStringLiteral("127.0.0.2"));
+        int escolhida = 0;
+        TWebserviceIntegracao ws(Dependencias());
+        ws.Configurar(true, [&escolhida] { return escolhida; });
+        const int primeira = ws.Porta();
+        TPedidoCurl p;
+        p.Url = QStringLiteral("http://127.0.0.2:%1/api/server/status").arg(primeira);
+        EXPECT_EQ(Requisitar(p).Status, 200);
+        TPedidoCurl local;
+        local.Url = UrlLocal(primeira, QStringLiteral("/api/server/status"));
+        EXPECT_FALSE(Requisitar(local).Erro.isEmpty());
+        QTcpServer livre;
+        ASSERT_TRUE(livre.listen(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+        escolhida = livre.serverPort();
+        livre.close();
+        ws.Iniciar();
+        EXPECT_EQ(ws.Porta(), escolhida);
+        Cfg().Integracao().SetEnderecoWS(QString());
+    }
+    qputenv("PDV_VALIDACAO_LOCAL", "2");
+    {
+        TWebserviceIntegracao ws(Dependencias());
+        EXPECT_RECUSA(ws.Configurar(true, [] { return 0; }), EArgumentException, "PDV_VALIDACAO_LOCAL deve ser 0 ou 1");
+        EXPECT_FALSE(ws.Ativo());
+    }
+    qunsetenv("PDV_VALIDACAO_LOCAL");
+    // Without the key the port is 8080.
+    EXPECT_EQ(Cfg().Integracao().PortaWs(), 8080);
+}
