@@ -655,7 +655,15 @@ void TFrmCupomFechamento::VerificarTEF() {
     CarregarComercial();
     if (!mensagem.isEmpty()) TMensagemControl::ShowAviso(QStringLiteral("Retomada do pagamento SiTef"), mensagem);
     // The library holds nothing for the document: the operator may close the attempt as not charged.
-    if (semPendencias && FContexto.RegistrarSemCobrancaSiTef && FTentativaPagamento.Pendente() &&
+    const TPagamentoVenda& pendente = FTentativaPagamento.Pedido().Pagamento;
+    if (!FTentativaPagamento.Pendente() || pendente.ID != pagamento) return;
+    // Authorized and left unconfirmed: only the supervised regularisation settles it.
+    if (pendente.Estado == TEstadoPagamento::epResultadoDesconhecido && !pendente.IdentificacaoExterna.isEmpty()) {
+        if (FContexto.RegularizarPagamentoSiTef && FContexto.RegularizarPagamentoSiTef(FVendaID, pagamento))
+            CarregarComercial();
+        return;
+    }
+    if (semPendencias && FContexto.RegistrarSemCobrancaSiTef &&
         FContexto.RegistrarSemCobrancaSiTef(FVendaID, pagamento))
         CarregarComercial();
 }

@@ -67,6 +67,8 @@ struct TContextoTelaFechamentoVenda {
         ProcessarPagamentoSiTef;
     std::function<QString(const QString& venda, bool& semPendencias)> VerificarPagamentoSiTef;
     std::function<bool(const QString& venda, const QString& pagamento)> RegistrarSemCobrancaSiTef;
+    // The supervised regularisation of an attempt whose confirmation was cut off (true when settled).
+    std::function<bool(const QString& venda, const QString& pagamento)> RegularizarPagamentoSiTef;
     std::function<bool()> DigitarVendaPOS;
     std::function<bool()> PermitirAjusteTotal;
     std::function<bool()> ValidarSupervisor;

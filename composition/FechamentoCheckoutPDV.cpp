@@ -80,6 +80,16 @@ TDtmPDV::TPerguntasSiTefPendente PerguntasSiTefPendentePDV() {
             QLineEdit::Normal, QString(), &ok);
         return ok;
     };
+    r.PerguntarCobranca = [r](const QString& documento, const QString& terminal, QString& referencia) {
+        const bool cobrado =
+            Mensagens::TMensagemControl::ShowConfirmacao(
+                QStringLiteral("O SiTef nao confirma nem nega a transacao do documento %1. A credenciadora confirma a "
+                               "cobranca?")
+                    .arg(documento),
+                0x100) == Mensagens::mrYes;
+        if (!r.PerguntarReferencia(documento, terminal, referencia)) return -1;
+        return cobrado ? 1 : 0;
+    };
     return r;
 }
 
@@ -151,6 +161,13 @@ Tela::TContextoTelaFechamentoVenda ContextoFechamentoVendaPDV(TModulosPDV& m, Co
     };
     r.RegistrarSemCobrancaSiTef = [p](const QString& venda, const QString& pagamento) {
         return p->RegistrarSemCobrancaSiTefComercial(venda, pagamento, true, PerguntasSiTefPendentePDV());
+    };
+    r.RegularizarPagamentoSiTef = [p](const QString& venda, const QString& pagamento) {
+        if (Mensagens::TMensagemControl::ShowConfirmacao(QStringLiteral(
+                "A confirmacao deste pagamento SiTef foi interrompida. Regularizar com o supervisor?")) !=
+            Mensagens::mrYes)
+            return false;
+        return p->RegularizarPagamentoSiTefComercial(venda, pagamento, PerguntasSiTefPendentePDV());
     };
     r.DigitarVendaPOS = [x] { return x->ParametrosPDV().DigitaVendaPOS == QLatin1String("S"); };
     r.PermitirAjusteTotal = [x] { return x->ParametrosPDV().AjusteTotalCupom == QLatin1String("S"); };

@@ -286,15 +286,24 @@ public:
         // The acquirer's reference for the document and SiTef terminal; false when refused.
         std::function<bool(const QString& documento, const QString& terminalSiTef, QString& referencia)>
             PerguntarReferencia;
-        // The acquirer's answer for a confirmation the library cannot prove:
-        // 1 charged, 0 not charged, -1 refused.
-        std::function<int(const QString& documento, const QString& terminalSiTef)> PerguntarCobranca;
+        // The acquirer's answer for a confirmation the library cannot prove
+        // (1 charged, 0 not charged, -1 refused) and its reference.
+        std::function<int(const QString& documento, const QString& terminalSiTef, QString& referencia)>
+            PerguntarCobranca;
     };
     // Closes a started attempt without authorization as not charged
     // ("SITEF_SEM_COBRANCA:", epRecusado) after the pending check answered
     // semPendencias; the supervisor always asked (ValidarSupervisorTEF).
     // False when it does not qualify or anything was refused.
     bool RegistrarSemCobrancaSiTefComercial(const QString& venda, const QString& pagamento, bool semPendencias,
+                                            const TPerguntasSiTefPendente& perguntas);
+    // The supervised regularisation of an attempt whose confirmation was cut
+    // off ("CONFIRMANDO"), offered after the pending message: the library's
+    // count decides between one more confirmation and the acquirer's answer
+    // (PerguntarCobranca with its reference). False when refused or when the
+    // count proves nothing; EConciliacaoSiTef "Regularizacao SiTef exige
+    // confirmacao interrompida".
+    bool RegularizarPagamentoSiTefComercial(const QString& venda, const QString& pagamento,
                                             const TPerguntasSiTefPendente& perguntas);
     // Cancels the sale left open in the earlier movement day; its text or empty.
     QString CancelarVendaDaVirada(int terminal, const QDate& dataMovimento, const QDate& dataAtual);

@@ -410,6 +410,15 @@ CheckoutNaSessao(const std::shared_ptr<BancoDados::TConexao>& conexao,
     return checkout.Executar(pedido, operador);
 }
 
+// The TEF supervisor, always asked; the code of who authorised.
+std::function<bool(int&)> SupervisorTEF(const TSessaoComercialPDV& sessao) {
+    return [&sessao](int& supervisor) {
+        if (!sessao.ValidarSupervisorTEF || !sessao.ValidarSupervisorTEF()) return false;
+        supervisor = sessao.CodigoSupervisor ? sessao.CodigoSupervisor() : 0;
+        return true;
+    };
+}
+
 const Vendas::TPagamentoVenda* PagamentoDaVenda(const Vendas::TDadosVenda& dados, const QString& id) {
     for (const Vendas::TPagamentoVenda& p : dados.Pagamentos)
         if (p.ID == id) return &p;
@@ -601,12 +610,39 @@ bool TDtmPDV::RegistrarSemCobrancaSiTefComercial(const QString& venda, const QSt
     op.Operador = FSessaoComercial.CodigoOperador ? FSessaoComercial.CodigoOperador() : 0;
     op.Confirmar = perguntas.ConfirmarSemCobranca;
     op.PerguntarReferencia = perguntas.PerguntarReferencia;
-    op.AutorizarSupervisor = [this](int& supervisor) {
-        if (!FSessaoComercial.ValidarSupervisorTEF || !FSessaoComercial.ValidarSupervisorTEF()) return false;
-        supervisor = FSessaoComercial.CodigoSupervisor ? FSessaoComercial.CodigoSupervisor() : 0;
-        return true;
-    };
+    op.AutorizarSupervisor = SupervisorTEF(FSessaoComercial);
     return TEF::RegistrarSemCobrancaSiTef(VendasComerciais(), semPendencias, venda, pagamento, op);
+}
+
+bool TDtmPDV::RegularizarPagamentoSiTefComercial(const QString& venda, const QString& pagamento,
+                                                 const TPerguntasSiTefPendente& perguntas) {
+    if (!NaThreadPrincipal()) throw EConciliacaoSiTef(QStringLiteral("Pagamento SiTef exige thread da interface"));
+    if (FProcessandoSiTefComercial) throw EConciliacaoSiTef(QStringLiteral("Pagamento SiTef em andamento"));
+    Pagamentos::TPedidoPagamento pedido;
+    if (!TEF::PedidoSiTefPendente(VendasComerciais().Recuperar(venda), pedido) || pedido.Pagamento.ID != pagamento)
+        throw EConciliacaoSiTef(QStringLiteral("Regularizacao SiTef exige confirmacao interrompida"));
+    const TOpcoesSiTef opcoes = OpcoesSiTefComercial();
+    const TConfiguracaoSessaoSiTef config = ConfiguracaoSiTefComercial(opcoes.Ambiente, opcoes.DiretorioDLL);
+    config.ConferirRota(TEF::TDadosPedidoSiTef::DeJSON(pedido.Pagamento.DadosRecuperacao));
+    const TSiTefEmAndamento emAndamento(FProcessandoSiTefComercial);
+    const TSessaoSiTefVinculada vinculada(*this, config, pedido.Pagamento.Valor);
+    TEF::TSiTefComercial& sessao = vinculada.Sessao;
+    TEF::TOperacoesRegularizacaoSiTef op;
+    op.Operador = FSessaoComercial.CodigoOperador ? FSessaoComercial.CodigoOperador() : 0;
+    op.AutorizarSupervisor = SupervisorTEF(FSessaoComercial);
+    op.ContarPendencias = [&] { return TEF::ContarPendenciasSiTef(sessao, pedido, config); };
+    op.PerguntarCobranca = perguntas.PerguntarCobranca;
+    TEF::TFinalizarSiTefKac finalizador(&sessao, config);
+    const bool regularizado = TEF::RegularizarConfirmacaoSiTef(
+        FServicoComercial, std::make_shared<TEF::TComprovantesSiTefFireDAC>(FConexaoComercial), finalizador, venda,
+        pagamento, op);
+    if (regularizado) {
+        const Pagamentos::TResultadoProcessamentoPagamento r =
+            Pagamentos::TResultadoProcessamentoPagamento::DeVenda(VendasComerciais().Recuperar(venda), pagamento);
+        if (r.Pagamento.Estado == Vendas::TEstadoPagamento::epAprovado)
+            TEF::SincronizarBackupConfirmadoSiTef(r.Pagamento, &sessao, config);
+    }
+    return regularizado;
 }
 
 Pagamentos::TResultadoProcessamentoPagamento

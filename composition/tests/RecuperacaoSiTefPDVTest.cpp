@@ -16,10 +16,15 @@
 
 #include "composition/tests/CheckoutSiTefTeste.h"
 #include "payments/FalhaPagamento.h"
+#include "payments/tef/AutorizacaoSiTef.h"
+#include "payments/tef/CliSiTef.h"
+#include "payments/tef/ComprovantesSiTef.h"
 #include "payments/tef/InteracaoSiTef.h"
 #include "payments/tef/RecuperacaoSiTef.h"
+#include "payments/tef/RespostaSiTef.h"
 #include "payments/tef/SessaoSiTef.h"
 #include "payments/telas/InteracaoSiTefTela.h"
+#include "printing/ImpressoraTexto.h"
 #include "testsupport/clisitef_simulator/ComponenteTEFTeste.h"
 #include "testsupport/janelas/JanelasTeste.h"
 
@@ -52,8 +57,10 @@ struct TRecuperacaoSiTefPDV : TCheckoutSiTefPDV {
         const QString biblioteca = CliSiTef.PastaBiblioteca;
         sitef.DiretorioDLL = [biblioteca] { return biblioteca; };
         T->PDV->ConfigurarOpcoesFiscalESiTef(T->PDV->ConfigFiscal(), sitef);
-        CliSiTef.Cenario(QJsonObject{{"funcoes", QJsonArray{TEF::Teste::RoteiroPagamentoAprovado(3, "000321"),
-                                                            TEF::Teste::RoteiroPagamentoAprovado(3, "000322")}}});
+        QJsonArray roteiros;
+        for (const char* nsu : {"000321", "000322", "000323", "000324"})
+            roteiros << TEF::Teste::RoteiroPagamentoAprovado(3, QString::fromLatin1(nsu));
+        CliSiTef.Cenario(QJsonObject{{"funcoes", roteiros}});
     }
 
     TEF::TDadosPedidoSiTef Novo(const QString& venda, int terminal = 7) {
@@ -79,6 +86,53 @@ struct TRecuperacaoSiTefPDV : TCheckoutSiTefPDV {
         (void)v.CriarPagamento(venda, QStringLiteral("PAG_CRIAR:") + pedido.Pagamento.ID, pedido.Pagamento);
         (void)v.IniciarProcessamentoPagamento(venda, QStringLiteral("PAG_INICIAR:") + QUuid::createUuid().toString(),
                                               pedido.Pagamento.ID);
+        return pedido;
+    }
+
+    // The library approved and wrote its response; the program died before "SITEF_AUTORIZAR:".
+    void AprovadaNaBiblioteca(const Pagamentos::TPedidoPagamento& pedido) {
+        const TEF::TDadosPedidoSiTef dados = TEF::TDadosPedidoSiTef::DeJSON(pedido.Pagamento.DadosRecuperacao);
+        TEF::TSiTefComercial& sessao =
+            T->PDV->PrepararSessaoSiTefComercial(Homologacao, CliSiTef.PastaBiblioteca).Sessao();
+        const TEF::TInteracaoSiTefKac ponte(
+            &sessao, std::make_shared<Pagamentos::TInteracaoOperadorSiTefVCL>(dados.Valor, nullptr));
+        ASSERT_TRUE(sessao.EfetuarPagamento(dados.Documento, dados.Valor, TEF::TKacTEFModalidadePagamento::tefmpCartao,
+                                            {TEF::TKacTEFTipoCartao::teftcCredito}));
+    }
+
+    // What the program leaves when it dies right after "SITEF_CONFIRMAR:" (and, with
+    // `naBiblioteca`, after the library confirmed): authorized, both copies printed, reserved.
+    Pagamentos::TPedidoPagamento Confirmando(const QString& venda, bool naBiblioteca) {
+        const Pagamentos::TPedidoPagamento pedido = Iniciada(venda);
+        AprovadaNaBiblioteca(pedido);
+        const std::shared_ptr<Vendas::TServicoVendas> servico(std::shared_ptr<void>(), &T->PDV->VendasComerciais());
+        const auto comprovantes = std::make_shared<TEF::TComprovantesSiTefFireDAC>(
+            std::shared_ptr<BancoDados::TConexao>(std::shared_ptr<void>(), &T->PDV->ConexaoComercial()));
+        TEF::TRegistroAutorizacaoSiTef registro(servico, comprovantes);
+        const TConfiguracaoSessaoSiTef config =
+            T->PDV->ConfiguracaoSiTefComercial(Homologacao, CliSiTef.PastaBiblioteca);
+        TEF::TDadosAutorizacaoSiTef autorizacao;
+        EXPECT_TRUE(TEF::RecuperarAutorizacaoLocalSiTef(
+            Pagamentos::TPedidoPagamento{venda, Pagamento(venda, pedido.Pagamento.ID)}, config, autorizacao));
+        (void)registro.Registrar(autorizacao);
+        comprovantes->Agendar(autorizacao);
+        Impressao::TImpressoraSiTefKac impressora(T->PDV->PosPrinter(), true);
+        for (const int via : {TEF::ViaClienteSiTef, TEF::ViaLojaSiTef})
+            EXPECT_EQ(
+                comprovantes->Imprimir({venda, pedido.Pagamento.ID, QUuid::createUuid().toString(QUuid::WithoutBraces),
+                                        7, via, Operador, false},
+                                       &impressora),
+                TEF::TSituacaoViaSiTef::vsConfirmada);
+        QString token;
+        EXPECT_TRUE(registro.IniciarConfirmacao(venda, pedido.Pagamento.ID, token));
+        if (naBiblioteca) {
+            const TEF::TDadosPedidoSiTef dados = TEF::TDadosPedidoSiTef::DeJSON(pedido.Pagamento.DadosRecuperacao);
+            auto& cliSiTef = dynamic_cast<TEF::TKacTEFAPIClassCliSiTef&>(
+                T->PDV->PrepararSessaoSiTefComercial(Homologacao, CliSiTef.PastaBiblioteca).Sessao().BackEnd());
+            cliSiTef.TEFCliSiTefAPI().FinalizaFuncaoSiTefInterativo(
+                1, dados.Documento.toLatin1(), dados.DataFiscal.toString(QStringLiteral("yyyyMMdd")).toLatin1(),
+                dados.DataFiscal.toString(QStringLiteral("HHmmss")).toLatin1(), QByteArray());
+        }
         return pedido;
     }
 
@@ -204,15 +258,7 @@ TEST_F(RecuperacaoSiTefPDV, RespostaLocalEhRegistradaImpressaEConfirmadaSemNovaC
     const QString venda = QStringLiteral("VENDA-RESPOSTA-LOCAL");
     const Pagamentos::TPedidoPagamento pedido = t.Iniciada(venda);
     const TEF::TDadosPedidoSiTef dados = TEF::TDadosPedidoSiTef::DeJSON(pedido.Pagamento.DadosRecuperacao);
-    // The library approved and wrote its response; the program died before "SITEF_AUTORIZAR:".
-    {
-        TEF::TSiTefComercial& sessao =
-            t.T->PDV->PrepararSessaoSiTefComercial(Homologacao, t.CliSiTef.PastaBiblioteca).Sessao();
-        const TEF::TInteracaoSiTefKac ponte(
-            &sessao, std::make_shared<Pagamentos::TInteracaoOperadorSiTefVCL>(dados.Valor, nullptr));
-        ASSERT_TRUE(sessao.EfetuarPagamento(dados.Documento, dados.Valor, TEF::TKacTEFModalidadePagamento::tefmpCartao,
-                                            {TEF::TKacTEFTipoCartao::teftcCredito}));
-    }
+    t.AprovadaNaBiblioteca(pedido);
     ASSERT_EQ(t.Respostas().size(), 1);
     ASSERT_EQ(t.CliSiTef.Transacoes(QStringLiteral("pendente")).size(), 1);
 
@@ -293,4 +339,78 @@ TEST_F(RecuperacaoSiTefPDV, SemCobrancaExigeReferenciaESupervisor) {
     // Closed: nothing is pending any more and the library was never called for it.
     EXPECT_FALSE(t.T->PDV->RegistrarSemCobrancaSiTefComercial(venda, id, true, perguntas));
     EXPECT_TRUE(t.Confirmacoes().isEmpty());
+}
+
+TEST_F(RecuperacaoSiTefPDV, InicioRecusadoPelaBibliotecaNaoPrendeOProximoPagamento) {
+    TRecuperacaoSiTefPDV t;
+    t.CliSiTef.Cenario(QJsonObject{{"funcoes", QJsonArray{QJsonObject{{"funcao", 3}, {"inicio", -2}},
+                                                          TEF::Teste::RoteiroPagamentoAprovado(3, "000555")}}});
+    const QString venda = QStringLiteral("VENDA-INICIO-RECUSADO");
+    t.AbrirVenda(venda);
+    const Pagamentos::TResultadoProcessamentoPagamento recusado = t.Processar(t.Preparar(venda));
+    EXPECT_EQ(recusado.Situacao, Pagamentos::TSituacaoPagamento::ppRecusado)
+        << recusado.Pagamento.DadosRecuperacao.toStdString();
+    // The request the library never started is ended; the next card goes through on the same session.
+    const Pagamentos::TResultadoProcessamentoPagamento pago = t.Processar(t.Preparar(venda));
+    EXPECT_EQ(pago.Situacao, Pagamentos::TSituacaoPagamento::ppAprovado)
+        << pago.Pagamento.DadosRecuperacao.toStdString();
+    EXPECT_EQ(t.Confirmacoes(), (QStringList{QStringLiteral("0"), QStringLiteral("1")}));
+}
+
+TEST_F(RecuperacaoSiTefPDV, ConfirmacaoInterrompidaRegularizadaComOSupervisor) {
+    TRecuperacaoSiTefPDV t;
+    TDtmPDV::TPerguntasSiTefPendente perguntas;
+    int cobranca = 1;
+    int perguntasCobranca = 0;
+    perguntas.PerguntarCobranca = [&](const QString&, const QString&, QString& referencia) {
+        ++perguntasCobranca;
+        referencia = QStringLiteral(" NSU-ADQ-778 ");
+        return cobranca;
+    };
+
+    // The confirmation never reached the library (count 1): one more, then approved.
+    const QString venda = QStringLiteral("VENDA-CONFIRMANDO");
+    const QString id = t.Confirmando(venda, false).Pagamento.ID;
+    bool semPendencias = true;
+    EXPECT_EQ(t.T->PDV->VerificarPagamentoSiTef(venda, semPendencias),
+              QStringLiteral("SiTef encontrou 1 transacao(oes) aguardando confirmacao para este documento. ") +
+                  QString::fromLatin1(TEF::TextoBasePendenciaSiTef));
+    EXPECT_FALSE(semPendencias);
+    EXPECT_TRUE(t.Confirmacoes().isEmpty());
+    t.SupervisorAutoriza = false;
+    EXPECT_FALSE(t.T->PDV->RegularizarPagamentoSiTefComercial(venda, id, perguntas));
+    EXPECT_TRUE(t.Confirmacoes().isEmpty());
+    t.SupervisorAutoriza = true;
+    EXPECT_TRUE(t.T->PDV->RegularizarPagamentoSiTefComercial(venda, id, perguntas));
+    EXPECT_EQ(t.Pagamento(venda, id).Estado, TEstadoPagamento::epAprovado);
+    EXPECT_EQ(t.Confirmacoes(), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(perguntasCobranca, 0);
+    EXPECT_RECUSA((void)t.T->PDV->RegularizarPagamentoSiTefComercial(venda, id, perguntas), EConciliacaoSiTef,
+                  "Regularizacao SiTef exige confirmacao interrompida");
+
+    // The library confirmed before the program died (count 0): the acquirer's answer, no second confirmation.
+    const QString cobrada = QStringLiteral("VENDA-CONFIRMADA-FORA");
+    const QString idCobrada = t.Confirmando(cobrada, true).Pagamento.ID;
+    EXPECT_EQ(t.Confirmacoes().size(), 2);
+    EXPECT_TRUE(t.T->PDV->VerificarPagamentoSiTef(cobrada, semPendencias)
+                    .startsWith(QStringLiteral("O SiTef nao retornou transacao aguardando confirmacao")));
+    EXPECT_TRUE(semPendencias);
+    // Authorized: the closing without charge does not apply to it.
+    EXPECT_FALSE(t.T->PDV->RegistrarSemCobrancaSiTefComercial(cobrada, idCobrada, true, perguntas));
+    EXPECT_TRUE(t.T->PDV->RegularizarPagamentoSiTefComercial(cobrada, idCobrada, perguntas));
+    const Vendas::TPagamentoVenda p = t.Pagamento(cobrada, idCobrada);
+    EXPECT_EQ(p.Estado, TEstadoPagamento::epAprovado);
+    EXPECT_TRUE(p.DadosRecuperacao.contains(QStringLiteral("SITEF_REGULARIZACAO"))) << p.DadosRecuperacao.toStdString();
+    EXPECT_TRUE(p.DadosRecuperacao.contains(QStringLiteral("NSU-ADQ-778")));
+    EXPECT_EQ(t.Confirmacoes().size(), 2);
+    EXPECT_EQ(perguntasCobranca, 1);
+
+    // Not charged: closed as refused with the reference.
+    cobranca = 0;
+    const QString naoCobrada = QStringLiteral("VENDA-NAO-COBRADA");
+    const QString idNaoCobrada = t.Confirmando(naoCobrada, true).Pagamento.ID;
+    EXPECT_TRUE(t.T->PDV->RegularizarPagamentoSiTefComercial(naoCobrada, idNaoCobrada, perguntas));
+    EXPECT_EQ(t.Pagamento(naoCobrada, idNaoCobrada).Estado, TEstadoPagamento::epRecusado);
+    EXPECT_EQ(t.Confirmacoes().size(), 3);
+    EXPECT_FALSE(t.T->PDV->SiTefComercialEmAndamento());
 }

@@ -203,4 +203,69 @@ bool RegistrarSemCobrancaSiTef(Vendas::TServicoVendas& servico, bool semPendenci
     return true;
 }
 
+bool RegularizarConfirmacaoSiTef(const std::shared_ptr<Vendas::TServicoVendas>& servico,
+                                 const std::shared_ptr<IVerificarImpressaoSiTef>& comprovantes,
+                                 IFinalizarPagamentoSiTef& finalizador, const QString& venda, const QString& pagamento,
+                                 const TOperacoesRegularizacaoSiTef& operacoes) {
+    const TDadosVenda dados = servico->Recuperar(venda);
+    const TPagamentoVenda* p = PagamentoPorID(dados, pagamento);
+    if (!p || p->Meio != TMeioPagamentoVenda::mpSiTef || p->Estado != TEstadoPagamento::epResultadoDesconhecido ||
+        !TDadosAutorizacaoSiTef::ContemAutorizacao(p->DadosRecuperacao) ||
+        TDadosAutorizacaoSiTef::DeJSON(p->DadosRecuperacao).Fase != QLatin1String(FaseConfirmando))
+        throw EConciliacaoSiTef(QStringLiteral("Regularizacao SiTef exige confirmacao interrompida"));
+    const TPagamentoVenda antes = *p;
+    int supervisor = 0;
+    if (!operacoes.AutorizarSupervisor || !operacoes.AutorizarSupervisor(supervisor)) return false;
+    const int pendentes = operacoes.ContarPendencias();
+    TRegistroAutorizacaoSiTef registro(servico, comprovantes);
+    const auto confirmar = [&](const TDadosAutorizacaoSiTef& reservada, const TResultadoFinalizacaoSiTef& r) {
+        (void)registro.Confirmar(
+            venda, pagamento,
+            ComprovacaoFinalizada(reservada, r,
+                                  comprovantes->EvidenciaImpressao(venda, pagamento, reservada.Pedido.Terminal)));
+    };
+
+    if (pendentes > 0) {
+        // The confirmation never reached the library: one more, journaled before the call.
+        QString token;
+        if (!registro.RenovarConfirmacao(venda, pagamento, token)) return false;
+        const TDadosAutorizacaoSiTef reservada = registro.Carregar(venda, pagamento);
+        if (reservada.TokenConfirmacao != token)
+            throw Vendas::EConflitoVenda(QStringLiteral("Reserva da confirmacao mudou antes da chamada externa"));
+        const TResultadoFinalizacaoSiTef r = finalizador.Finalizar(reservada);
+        if (!r.Executada) return false;
+        confirmar(reservada, r);
+        return true;
+    }
+    if (pendentes != 0 && pendentes != -13) return false;
+
+    const TDadosPedidoSiTef pedido = TDadosAutorizacaoSiTef::DeJSON(antes.DadosRecuperacao).Pedido;
+    QString referencia;
+    const int cobranca = operacoes.PerguntarCobranca
+                             ? operacoes.PerguntarCobranca(pedido.Documento, pedido.TerminalSiTef, referencia)
+                             : -1;
+    if (cobranca != 0 && cobranca != 1) return false;
+    ValidarReferenciaConfirmacaoExterna(referencia);
+    if (cobranca == 0) {
+        (void)servico->ConciliarPagamento(
+            venda, QStringLiteral("SITEF_SEM_COBRANCA:") + antes.ID, antes, TEstadoPagamento::epRecusado, QString(),
+            MotivoSemCobranca(antes.DadosRecuperacao, operacoes.Operador, supervisor, referencia));
+        return true;
+    }
+    Vendas::TEscritorJson e;
+    e.IniciarObjeto();
+    e.Membro(u"origem", QStringLiteral("SITEF_REGULARIZACAO"));
+    e.Membro(u"pendencias", int64_t{pendentes});
+    e.Membro(u"operador", int64_t{operacoes.Operador});
+    e.Membro(u"supervisor", int64_t{supervisor});
+    e.Membro(u"referencia", referencia.trimmed());
+    e.FimObjeto();
+    TResultadoFinalizacaoSiTef r;
+    r.Executada = true;
+    r.FinalizadaEm = QDateTime::currentDateTime();
+    r.Evidencia = e.Resultado();
+    confirmar(registro.Carregar(venda, pagamento), r);
+    return true;
+}
+
 } // namespace Kestro::PDV::TEF

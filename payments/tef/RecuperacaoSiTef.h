@@ -108,4 +108,29 @@ struct TOperacoesSemCobrancaSiTef {
 bool RegistrarSemCobrancaSiTef(Vendas::TServicoVendas& servico, bool semPendencias, const QString& venda,
                                const QString& pagamento, const TOperacoesSemCobrancaSiTef& operacoes);
 
+// ---- the supervised regularisation of an interrupted confirmation ----
+
+struct TOperacoesRegularizacaoSiTef {
+    int Operador = 0;
+    // Always asks; the supervisor's code, false when refused.
+    std::function<bool(int& supervisor)> AutorizarSupervisor;
+    // The library's count for the payment's document (ContarPendenciasSiTef).
+    std::function<int()> ContarPendencias;
+    // The acquirer's answer for the document and SiTef terminal: 1 charged, 0
+    // not charged, anything else refused; its reference.
+    std::function<int(const QString& documento, const QString& terminalSiTef, QString& referencia)> PerguntarCobranca;
+};
+// A payment in "CONFIRMANDO" (else EConciliacaoSiTef "Regularizacao SiTef
+// exige confirmacao interrompida"), with the supervisor: a count above 0
+// means the confirmation never reached the library: one more under a new
+// "SITEF_CONFIRMAR:" token, then "SITEF_CNF_RESULTADO:"; a count of 0 or -13
+// proves nothing either way: the acquirer's answer with its reference
+// (ValidarReferenciaConfirmacaoExterna) either records "SITEF_CNF_RESULTADO:"
+// with a SITEF_REGULARIZACAO evidence or closes it "SITEF_SEM_COBRANCA:"
+// (epRecusado). Any other count, or a refusal: false, nothing written.
+bool RegularizarConfirmacaoSiTef(const std::shared_ptr<Vendas::TServicoVendas>& servico,
+                                 const std::shared_ptr<IVerificarImpressaoSiTef>& comprovantes,
+                                 IFinalizarPagamentoSiTef& finalizador, const QString& venda, const QString& pagamento,
+                                 const TOperacoesRegularizacaoSiTef& operacoes);
+
 } // namespace Kestro::PDV::TEF
