@@ -369,7 +369,6 @@ TPagamentoVenda MontarPagamentoIntegrado(const QString& venda, const QString& pa
     if (!i.Codigo.isEmpty() || !i.Nome.isEmpty() || !i.CNPJ.isEmpty() || !i.IdentificacaoEstabelecimento.isEmpty())
         i.Revisao = 1;
     Pagamentos::ValidarIntermediadorPagamento(uf, planejado.Meio, i);
-    pedido.Pagamento.Estado = Vendas::TEstadoPagamento::epAprovado;
     return pedido.Pagamento;
 }
 

@@ -8,8 +8,10 @@
 
 #include "cash/OperacoesTurno.h"
 #include "composition/ModuloPDV.h"
+#include "composition/tests/CaixaProgramaTeste.h"
 #include "composition/tests/ProgramaRESTTeste.h"
 #include "foundation/startup/DtmConexao.h"
+#include "testsupport/fiscal/VendaNFCeTeste.h"
 
 using namespace Kestro;
 using namespace Kestro::PDV;
@@ -105,7 +107,7 @@ QJsonObject Pagamento(int finalizadora, double valor, const QString& descricao =
 
 } // namespace
 
-TEST(VendaRESTComposicao, RecusasDaVendaIntegradaNaoDeixamVendaNemProduto) {
+TEST(VendaRESTComposicao, RecusasEFalhaFiscalDaVendaIntegradaNaoDeixamVendaEmAndamento) {
     TProgramaREST p;
     ASSERT_TRUE(p.Iniciar());
     p.Modulos().Conexao->Operador()->SetCodigo(1);
@@ -155,6 +157,30 @@ TEST(VendaRESTComposicao, RecusasDaVendaIntegradaNaoDeixamVendaNemProduto) {
     EXPECT_EQ(p.Valor(QStringLiteral("select count(*) from TB_PDV_VENDA where ESTADO in ('EDICAO', 'PAGAMENTO')")),
               QStringLiteral("0"));
 
+    // An order ended after its opening answers from its stored state.
+    r = p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda"),
+                 CorpoVenda(QStringLiteral("PED-5"), {Pagamento(1, 42.30)}));
+    EXPECT_EQ(r.Status, 409) << r.Corpo.constData();
+    EXPECT_EQ(r.Json().value(QStringLiteral("estado")).toString(), QStringLiteral("CANCELADA"));
+    EXPECT_EQ(r.Json().value(QStringLiteral("mensagem")).toString(), QStringLiteral("Pedido ja cancelado"));
+    r = p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda"),
+                 CorpoVenda(QStringLiteral("PED-OK"), {Pagamento(1, 50.00)}));
+    // Paid and concluded, then the signing fails (this shop has no certificate): the sale is ended before
+    // anything was sent, 409 "CANCELADA" with the failure, and the order answers so from then on.
+    EXPECT_EQ(r.Status, 409) << r.Corpo.constData();
+    EXPECT_EQ(r.Json().value(QStringLiteral("estado")).toString(), QStringLiteral("CANCELADA"));
+    EXPECT_TRUE(r.Json().value(QStringLiteral("mensagem")).toString().startsWith(QStringLiteral("Assinatura da NFC-e")))
+        << r.Corpo.constData();
+    const QString venda = r.Json().value(QStringLiteral("venda")).toString();
+    EXPECT_EQ(p.Valor(QStringLiteral("select ESTADO from TB_PDV_VENDA where ID = '%1'").arg(venda)),
+              QStringLiteral("CANCELADA"));
+    r = p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda"),
+                 CorpoVenda(QStringLiteral("PED-OK"), {Pagamento(1, 50.00)}));
+    EXPECT_EQ(r.Status, 409);
+    EXPECT_EQ(r.Json().value(QStringLiteral("mensagem")).toString(), QStringLiteral("Pedido ja cancelado"));
+    EXPECT_EQ(p.Valor(QStringLiteral("select count(*) from TB_CUPOM where CEGID_TICKET = 'PED-OK'")),
+              QStringLiteral("1"));
+
     // The item's product was registered once by its reference, with its taxation corrected.
     EXPECT_EQ(
         p.Valor(QStringLiteral("select count(*) || ':' || min(CST) || ':' || min(ORIGEM) || ':' || min(CCLASSTRIB) "
@@ -171,4 +197,26 @@ TEST(VendaRESTComposicao, RecusasDaVendaIntegradaNaoDeixamVendaNemProduto) {
     EXPECT_EQ(r.Status, 500);
     EXPECT_EQ(r.Mensagem(), QStringLiteral("Existe venda em andamento: ") + abertura.ID +
                                 QStringLiteral("; retome os itens ou pagamentos no PDV antes de iniciar outra"));
+}
+
+TEST(VendaRESTComposicao, NaPartidaAVendaRESTInterrompidaEEncerrada) {
+    TProgramaREST p;
+    ASSERT_TRUE(p.Iniciar());
+    p.Modulos().Conexao->Operador()->SetCodigo(1);
+    ASSERT_EQ(p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/pdv/abrirdia"), R"({"valor":0})").Status, 200);
+    // A REST sale left in editing, as a killed registration leaves it.
+    Vendas::TPedidoAberturaVenda abertura = Vendas::TPedidoAberturaVenda::Iniciar(QUuid::createUuid(), 1, 1, 1);
+    abertura.Vinculos.Integracao = QStringLiteral("PED-INTERROMPIDO");
+    (void)p.Modulos().PDV->VendasComerciais().AbrirIntegrada(
+        abertura, {Kestro::Teste::ItemVendaNFCe(QStringLiteral("INTEGRACAO:1"), "1", "5.00")}, {}, {});
+
+    EXPECT_EQ(p.Valor(QStringLiteral("select ESTADO from TB_PDV_VENDA where ID = '%1'").arg(abertura.ID)),
+              QStringLiteral("EDICAO"));
+
+    // The program starts again: its checkout's recovery ends the REST sale under its fixed key.
+    p.Programa.reset();
+    ASSERT_TRUE(p.Iniciar());
+    EXPECT_EQ(p.Valor(QStringLiteral("select ESTADO from TB_PDV_VENDA where ID = '%1'").arg(abertura.ID)),
+              QStringLiteral("CANCELADA"));
+    EXPECT_TRUE(p.Modulos().Selecao.ID().isEmpty());
 }
