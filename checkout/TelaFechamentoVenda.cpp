@@ -20,6 +20,7 @@
 #include "checkout/FormatacaoTela.h"
 #include "checkout/TelaCapturaDadosPOS.h"
 #include "checkout/TelaCupomContaReceber.h"
+#include "checkout/TelaEstornoSiTef.h"
 #include "checkout/entrada/TelaBuscaCliente.h"
 #include "foundation/commercial/ComercialModelos.h"
 #include "foundation/core/Excecao.h"
@@ -331,6 +332,16 @@ void TFrmCupomFechamento::CriarComponentes() {
     connect(actProximaPagina, &QAction::triggered, this, [this] { Avancar(); });
     connect(btnAvancar, &QPushButton::clicked, this, [this] { Avancar(); });
     connect(btnVoltar, &QPushButton::clicked, this, [this] { Relatar([this] { VoltarClick(); }); });
+    actEstornarSiTef = new QAction(QStringLiteral("Estornar ou retomar estorno SiTef..."), this);
+    actEstornarSiTef->setObjectName(QStringLiteral("actEstornarSiTef"));
+    actEstornarSiTef->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    addAction(actEstornarSiTef);
+    connect(actEstornarSiTef, &QAction::triggered, this, [this] { Relatar([this] { EstornarSiTefClick(); }); });
+    // The popup menus of the forms area and of the payments grid.
+    for (QWidget* w : {static_cast<QWidget*>(pagamento), static_cast<QWidget*>(grdPagamentos)}) {
+        w->addAction(actEstornarSiTef);
+        w->setContextMenuPolicy(Qt::ActionsContextMenu);
+    }
 
     tmResumo = new QTimer(this);
     tmResumo->setInterval(250);
@@ -905,6 +916,51 @@ void TFrmCupomFechamento::VoltarClick() {
     }
     if (FContexto.AtualizarVendaSelecionada) FContexto.AtualizarVendaSelecionada();
     FecharCom(Servico()->Recuperar(FVendaID).Estado == TEstadoVenda::evConcluida ? Mensagens::mrOk : Mensagens::mrCancel);
+}
+
+void TFrmCupomFechamento::EstornarSiTefClick() {
+    if (FOperacaoSiTef || (FContexto.SiTef.EmAndamento && FContexto.SiTef.EmAndamento()))
+        throw EVenda(QStringLiteral("Operacao SiTef em andamento"));
+    FOperacaoSiTef = true;
+    struct TFim {
+        TFrmCupomFechamento* F;
+        ~TFim() { F->FOperacaoSiTef = false; }
+    } fim{this};
+    ConferirVendaSelecionada();
+    CarregarComercial();
+    const auto estornar = FContexto.SiTef.Estornar;
+    if (!estornar) throw EInvalidOpException(Indisponivel(QStringLiteral("Estorno SiTef")));
+    const auto validar = FContexto.ValidarSupervisor;
+    bool estornado = false;
+    {
+        struct TRecarga {
+            TFrmCupomFechamento* F;
+            ~TRecarga() {
+                F->FTentativaPagamento.Encerrar();
+                try {
+                    F->CarregarComercial();
+                } catch (const Exception&) {
+                    // The next action reloads again and shows why.
+                }
+            }
+        } recarga{this};
+        TFrmEstornoSiTefPagamento dialogo(
+            this, FVendaID,
+            [this] {
+                ConferirVendaSelecionada();
+                return Servico()->Recuperar(FVendaID);
+            },
+            [validar] { return validar ? validar() : true; },
+            [this, estornar](const QString& pagamento, const QString& motivo) {
+                ConferirVendaSelecionada();
+                if (estornar(FVendaID, pagamento, motivo).Estado != TEstadoPagamento::epCancelado)
+                    throw EVenda(QStringLiteral("Estorno permanece pendente de conciliacao"));
+            });
+        dialogo.exec();
+        estornado = dialogo.ModalResultado() == Mensagens::mrOk;
+    }
+    if (estornado)
+        MostrarMensagemUsuario(QStringLiteral("Pagamento estornado. Continue os pagamentos ou retorne aos itens."));
 }
 
 bool TFrmCupomFechamento::FormKeyDown(QKeyEvent* e) {

@@ -81,6 +81,14 @@ struct TContextoTelaFechamentoVenda {
     // CPF/CNPJ check digits of a digits-only document.
     std::function<bool(const QString&)> DocumentoValido;
     std::function<void(const QString&)> RegistrarLog;
+    // The data module's SiTef operations the screen's SiTef actions use.
+    struct TSiTef {
+        // A SiTef operation of the data module is running.
+        std::function<bool()> EmAndamento;
+        // Reverses (or resumes the reversal of) one payment; the payment as it ends.
+        std::function<Vendas::TPagamentoVenda(const QString& venda, const QString& pagamento, const QString& motivo)>
+            Estornar;
+    } SiTef;
 };
 
 // The active payment forms of the local database, in the procedure's order.
@@ -124,6 +132,11 @@ public:
     // The action of a form button (F1..F11), as the button runs it.
     void ClicarBotaoFormaPagamento(int indice);
     void Avancar();
+    // "Estornar ou retomar estorno SiTef..." (Ctrl+Shift+E): the reversal
+    // dialog for this sale; EVenda "Operacao SiTef em andamento" while a SiTef
+    // action of the screen or of the data module runs.
+    void EstornarSiTefClick();
+    [[nodiscard]] QAction* AcaoEstornarSiTef() const { return actEstornarSiTef; }
 
     // Controls the tests drive.
     QLabel* lblEtapa = nullptr;
@@ -209,7 +222,9 @@ private:
     QTimer* tmResumo = nullptr;
     QAction* actFecharCupomDinheiro = nullptr;
     QAction* actProximaPagina = nullptr;
+    QAction* actEstornarSiTef = nullptr;
     QList<QAction*> FAcoesFormas;
+    bool FOperacaoSiTef = false; // a SiTef action of this screen runs
 };
 
 } // namespace Kestro::PDV::Apresentacao

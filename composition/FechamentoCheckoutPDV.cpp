@@ -91,6 +91,10 @@ Tela::TContextoTelaFechamentoVenda ContextoFechamentoVendaPDV(TModulosPDV& m, Co
     r.DigitarVendaPOS = [x] { return x->ParametrosPDV().DigitaVendaPOS == QLatin1String("S"); };
     r.PermitirAjusteTotal = [x] { return x->ParametrosPDV().AjusteTotalCupom == QLatin1String("S"); };
     r.ValidarSupervisor = [x] { return x->ValidarSupervisor(); };
+    r.SiTef.EmAndamento = [p] { return p->SiTefComercialEmAndamento(); };
+    r.SiTef.Estornar = [p](const QString& venda, const QString& pagamento, const QString& motivo) {
+        return p->EstornarSiTefComercial(venda, pagamento, motivo);
+    };
     r.CodigoOperador = [x] { return CodigoOperador(*x); };
     r.NumeroTerminal = [c] { return c->PDV().NumeroTerminal(); };
     r.TempoResumoFinal = [c] { return c->ReadInteger(QStringLiteral("PDV"), QStringLiteral("TempoResumoFinalSegundos"), 8); };

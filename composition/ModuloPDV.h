@@ -21,6 +21,7 @@
 #include <optional>
 #include <type_traits>
 
+#include "cancellation/historic/ConclusaoHistoricaFireDAC.h"
 #include "cancellation/historic/ProcessarCancelamentoHistorico.h"
 #include "cancellation/native/CancelamentoVenda.h"
 #include "cancellation/native/EstornoManual.h"
@@ -376,6 +377,30 @@ public:
     // "Cancelamento historico exige modo NFC-e"; refused off the interface
     // thread and while an emission, offline sending or SiTef runs.
     [[nodiscard]] Cancelamento::TResultadoCancelamentoHistorico ProcessarCancelamentoHistorico(const QString& pedido);
+    // The money and the conclusion of an order of this terminal, each on the
+    // interface thread ("Devolucao exige thread da interface"), never while
+    // an emission, offline sending or SiTef runs, and only for an order of
+    // this terminal, establishment and environment ("Conciliacao exige modo
+    // NFC-e", "Conciliacao pertence a outro contexto"); the current operator
+    // signs each step.
+    [[nodiscard]] Cancelamento::TSituacaoConclusaoHistorica SituacaoConclusaoHistorica(const QString& pedido);
+    Cancelamento::TConclusaoHistorica ConcluirCancelamentoHistorico(const QString& pedido);
+    [[nodiscard]] Cancelamento::TSelecaoDevolucaoHistorica SelecaoDevolucaoHistorica(const QString& pedido);
+    Cancelamento::TDevolucaoHistorica SolicitarDevolucaoHistorica(const QString& id, const QString& pedido,
+                                                                  int finalizadora,
+                                                                  Cancelamento::TMeioDevolucaoHistorica meio);
+    // Confirmed with its proof, or given up with it as the reason ("Devolucao
+    // pertence a outro pedido").
+    Cancelamento::TDevolucaoHistorica ConcluirDevolucaoHistorica(const QString& pedido, const QString& id,
+                                                                 const QString& comprovante, bool confirmar);
+    // Over the route of the terminal's SiTef session ("Conciliacao exige
+    // thread da interface").
+    [[nodiscard]] Cancelamento::TSelecaoConciliacaoHistorica SelecaoConciliacaoHistorica(const QString& pedido);
+    Cancelamento::TConciliacaoTEFHistorica ConciliarTEFHistorico(const QString& pedido, const QString& nsu,
+                                                                 const QString& administracao, int finalizadora);
+    // Whether the coupon has a historic cancellation order (with
+    // `somentePreparado`, one whose event was prepared).
+    [[nodiscard]] bool CupomTemCancelamentoHistorico(int terminal, const QDateTime& emissao, bool somentePreparado);
 
     // ---- the sale's fiscal documents ----
     // The document of a sale of this terminal (EDocumentoFiscal "Documento
@@ -476,6 +501,13 @@ private:
     }
     [[nodiscard]] Fiscal::TOperacoesNFCeLegada& OperacoesLegadas();
     void ExigirInterfaceCancelamento() const;
+    // The historic order loaded and proven to belong to this terminal's context.
+    Cancelamento::TPedidoCancelamentoHistorico ValidarContextoPedidoHistorico(const QString& pedido);
+    // The interface and busy checks of a money step, then the context.
+    Cancelamento::TPedidoCancelamentoHistorico ValidarOperacaoHistorica(const QString& pedido,
+                                                                        const QString& foraDaInterface);
+    // The SiTef route a reconciliation of this terminal is bound to.
+    QString RotaSiTefHistorica(const QString& pedido);
     [[nodiscard]] bool OcupadoFiscalOuBancario() const;
     [[nodiscard]] Cancelamento::TRegistroEstornoManual CriarRegistroEstornoManualComercial();
     [[nodiscard]] int OperadorAtual() const;

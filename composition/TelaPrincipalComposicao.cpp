@@ -14,6 +14,7 @@
 #include "checkout/entrada/TelaBuscaCliente.h"
 #include "checkout/entrada/TelaBuscaProduto.h"
 #include "checkout/entrada/TelaProdutoGrade.h"
+#include "composition/CancelamentoComercialVenda.h"
 #include "composition/FechamentoCheckoutPDV.h"
 #include "composition/Indisponivel.h"
 #include "composition/OrigensCheckoutPDV.h"
@@ -198,15 +199,14 @@ void CriarOperacoesFinanceiroTela(TDtmPDV& pdv, TDtmConexao& conexao, TDtmAutoma
     };
 }
 
-void CriarOperacoesDocumentosTela(TDtmConexao&, TDtmPDV& pdv, Tela::TOperacoesDocumentosTela& r) {
+void CriarOperacoesDocumentosTela(TDtmConexao& conexao, TDtmPDV& pdv, Tela::TOperacoesDocumentosTela& r) {
     TDtmPDV* p = &pdv;
+    TDtmConexao* x = &conexao;
     r.GerarSped = [](const QDateTime&, const QDate&, const QDate&) -> QString {
         RecusarIndisponivel(QStringLiteral("Livro fiscal digital (SPED DF)"));
     };
-    r.AbrirHistoricoCancelamento = [] { RecusarIndisponivel(QStringLiteral("Cancelamento de vendas anteriores")); };
-    r.AbrirCancelamentoVenda = [](const QString&) -> bool {
-        RecusarIndisponivel(QStringLiteral("Cancelamento de venda"));
-    };
+    r.AbrirHistoricoCancelamento = [p, x] { (void)AbrirHistoricoCancelamento(*p, *x); };
+    r.AbrirCancelamentoVenda = [p, x](const QString& venda) { return AbrirCancelamentoVenda(*p, *x, venda); };
     r.SolicitarFilaFiscal = [p] { p->SolicitarProcessamentoFiscal(); };
 }
 

@@ -61,23 +61,6 @@ Currency ValorComercial(const TRegistro& r, const char* coluna) {
     return v;
 }
 
-QString TextoMembro(const TValorJson* objeto, QStringView nome) {
-    const TValorJson* m = objeto ? objeto->Membro(nome) : nullptr;
-    return m && (m->EhTexto() || m->EhNumero()) ? m->Texto() : QString();
-}
-
-// The stored text as an object; `ilegivel` when it is not one.
-TValorJson LerObjeto(const QString& dados, const QString& ilegivel) {
-    TValorJson v;
-    try {
-        v = TValorJson::Ler(dados);
-    } catch (const EConvertError&) {
-        Operacao(ilegivel);
-    }
-    if (!v.EhObjeto()) Operacao(ilegivel);
-    return v;
-}
-
 } // namespace
 
 TOrigensComerciaisHistoricasFireDAC::TOrigensComerciaisHistoricasFireDAC(

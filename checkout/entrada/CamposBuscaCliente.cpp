@@ -40,6 +40,24 @@ QString FormatarTelefone(const QString& texto) {
     return texto.trimmed();
 }
 
+QString FiltrarCaracteres(const QString& texto, const QString& conjunto) {
+    QString r;
+    for (const QChar c : texto) {
+        if (c.unicode() > 255) continue;
+        const QChar maiuscula = (c >= u'a' && c <= u'z') ? QChar(c.unicode() - 32) : c;
+        if (conjunto.contains(maiuscula)) r += c;
+    }
+    return r.trimmed();
+}
+
+QString FormatarCPFCNPJ(const QString& texto, const std::function<QString(const QString&)>& verificar) {
+    const QString d = Digitos(texto);
+    if (verificar && !verificar(d).isEmpty()) return {};
+    if (d.size() < 12)
+        return AplicarMascara(QStringLiteral("999\\.999\\.999\\-99;0;_"), d.rightJustified(11, u'0', true));
+    return AplicarMascara(QStringLiteral("99\\.999\\.999\\/9999\\-99;0;_"), d.rightJustified(14, u'0', true));
+}
+
 QString TCamposBuscaCliente::ExibirCpfCnpj(const QString& valor) {
     if (valor.trimmed().isEmpty()) return valor;
     return Infraestrutura::FormatarCPFCNPJExibicao(valor);

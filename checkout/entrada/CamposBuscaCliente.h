@@ -8,6 +8,7 @@
 // own on the given connection and raises BancoDados::EBancoDados on failure.
 #include <QList>
 #include <QString>
+#include <functional>
 
 #include "foundation/core/Currency.h"
 #include "foundation/database/Conexao.h"
@@ -39,6 +40,14 @@ struct TClienteBusca {
 // The digits: 10 as "(99) 9999.9999", 11 as "(99) 99999.9999"; anything else
 // the given text, trimmed.
 [[nodiscard]] QString FormatarTelefone(const QString& texto);
+// The characters of `texto` whose upper-case form (only a-z are raised) is in
+// `conjunto`, each kept as typed; the result trimmed.
+[[nodiscard]] QString FiltrarCaracteres(const QString& texto, const QString& conjunto);
+// The digits as a CPF (fewer than 12: left-padded to 11) or a CNPJ (padded or
+// cut to 14) with its mask; empty when `verificar` of the digits answers an
+// error text.
+[[nodiscard]] QString FormatarCPFCNPJ(const QString& texto,
+                                      const std::function<QString(const QString& digitos)>& verificar);
 
 // Display forms of the customer fields.
 class TCamposBuscaCliente {

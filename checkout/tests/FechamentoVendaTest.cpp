@@ -1,27 +1,32 @@
 // The sale from F12 to "Venda concluída" on the checkout window over a test
 // database, with the payment screen and the opening dialog as the operator
 // drives them; the retry after a connection failure; the refusals.
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QRadioButton>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableWidget>
 #include <QUuid>
 
 #include "checkout/TelaAberturaVenda.h"
 #include "checkout/TelaCapturaDadosPOS.h"
 #include "checkout/TelaCupomContaReceber.h"
-#include "checkout/entrada/TelaBuscaCliente.h"
+#include "checkout/TelaEstornoSiTef.h"
 #include "checkout/TelaFechamentoVenda.h"
+#include "checkout/entrada/TelaBuscaCliente.h"
 #include "checkout/tests/TelaTeste.h"
 #include "foundation/database/Conexao.h"
 #include "foundation/database/Transacao.h"
 #include "foundation/messages/Dialogo.h"
 #include "payments/PagamentoManual.h"
 #include "payments/PagamentoPOS.h"
+#include "payments/tef/AutorizacaoSiTef.h"
 #include "testsupport/TesteUtil.h"
+#include "testsupport/sale/VendaTesteUtil.h"
 
 namespace Kestro::PDV::Apresentacao::Teste {
 namespace {
@@ -593,6 +598,169 @@ TEST_F(FechamentoVenda, MortoAposCriarOPagamentoRetomaPelaVendaGravada) {
                                    "'PAG_CRIAR:'"),
                     {{"V", venda}}),
               QStringLiteral("1"));
+}
+
+// A SiTef authorisation as the payment's recovery data keeps it once approved.
+QString AutorizacaoSiTef(const QString& venda, const QString& pagamento, const char* valor, const char* nsu) {
+    TEF::TDadosAutorizacaoSiTef a;
+    a.Pedido.Venda = venda;
+    a.Pedido.Pagamento = pagamento;
+    a.Pedido.Chave = QStringLiteral("CHAVE-") + pagamento;
+    a.Pedido.Documento = QStringLiteral("100000000001");
+    a.Pedido.CodigoLoja = QStringLiteral("00000001");
+    a.Pedido.TerminalSiTef = QStringLiteral("SE000003");
+    a.Pedido.IndiceFinalizadora = QStringLiteral("4");
+    a.Pedido.Terminal = 7;
+    a.Pedido.Finalizadora = 4;
+    a.Pedido.Operacao = TEF::OperacaoSiTefCredito;
+    a.Pedido.DataFiscal = QDateTime(QDate(2026, 3, 20), QTime(10, 15, 30));
+    a.Pedido.Valor = Currency::Parse(QString::fromLatin1(valor));
+    a.NSU = QString::fromLatin1(nsu);
+    a.Rede = QStringLiteral("REDE");
+    a.CodigoAutorizacao = QStringLiteral("AUT999");
+    a.Tipo = QStringLiteral("C");
+    a.RespostaOriginal = QStringLiteral(R"({"origem":"KAC_SITEF","versao":1})");
+    a.ComprovanteCliente = QStringLiteral("VIA CLIENTE");
+    a.ComprovanteLoja = QStringLiteral("VIA LOJA");
+    a.CodigoFinalizacao = QStringLiteral("0200");
+    a.IndicePagamento = 1;
+    a.DataHost = QDateTime(QDate(2026, 3, 20), QTime(10, 16, 2));
+    a.Valor = a.Pedido.Valor;
+    return a.ParaJSON();
+}
+
+// Ctrl+Shift+E on the payment page: the reversal dialog lists only the SiTef
+// payment holding its authorisation, refuses without reason or check, keeps
+// the dialog open while the persisted payment is not cancelled (listed then
+// as a pending reversal to resume, with no reason), and the screen tells the
+// operator once it is. Refused while a SiTef operation runs.
+TEST_F(FechamentoVenda, EstornoSiTefPelaTelaDePagamentos) {
+    bool emAndamento = false;
+    int chamadas = 0;
+    QStringList motivos;
+    auto servico = [this] { return FAmbiente->Servico; };
+    FAmbiente->AjustarContextoFechamento = [&](TContextoTelaFechamentoVenda& c) {
+        c.SiTef.EmAndamento = [&] { return emAndamento; };
+        c.SiTef.Estornar = [&, servico](const QString& venda, const QString& pagamento, const QString& motivo) {
+            ++chamadas;
+            motivos << motivo;
+            auto s = servico();
+            Vendas::TPagamentoVenda p;
+            for (const Vendas::TPagamentoVenda& x : s->Recuperar(venda).Pagamentos)
+                if (x.ID == pagamento) p = x;
+            if (chamadas == 1) {
+                // Asked and left pending, but answered as if done.
+                (void)s->SolicitarCancelamentoPagamento(venda, QStringLiteral("ESTORNO:") + pagamento, p,
+                                                        p.DadosRecuperacao);
+                p.Estado = Vendas::TEstadoPagamento::epCancelado;
+                return p;
+            }
+            if (chamadas == 2) return p; // still pending
+            const Vendas::TDadosVenda d = s->AtualizarPagamento(venda, QStringLiteral("ESTORNADO:") + pagamento,
+                                                                pagamento, Vendas::TEstadoPagamento::epCancelado,
+                                                                p.IdentificacaoExterna, p.DadosRecuperacao);
+            for (const Vendas::TPagamentoVenda& x : d.Pagamentos)
+                if (x.ID == pagamento) p = x;
+            return p;
+        };
+    };
+    TFrmKestroVevUVU& tela = Mostrar();
+    const QString venda = AbrirPeloDialogo(tela);
+    ASSERT_FALSE(venda.isEmpty());
+    TresItens(venda);
+
+    QStringList passos, erros;
+    QString mensagem;
+    AoAbrir<TFrmCupomFechamento>([&](TFrmCupomFechamento* f) {
+        Tecla(f, Qt::Key_F12);
+        ASSERT_EQ(f->Pagina(), Vendas::TPaginaFechamento::pfPagamento);
+        auto s = FAmbiente->Servico;
+        for (const char* id : {"S-COM-AUT", "S-SEM-AUT"}) {
+            const QString p = QString::fromLatin1(id);
+            s->CriarPagamento(venda, QStringLiteral("CRIAR-") + p,
+                              Vendas::Teste::Pagamento(p, Vendas::TMeioPagamentoVenda::mpSiTef, "10.00"));
+            s->IniciarProcessamentoPagamento(venda, QStringLiteral("INICIAR-") + p, p);
+            s->AtualizarPagamento(venda, QStringLiteral("APROVAR-") + p, p, Vendas::TEstadoPagamento::epAprovado,
+                                  QStringLiteral("NSU-") + p,
+                                  p == QLatin1String("S-COM-AUT") ? AutorizacaoSiTef(venda, p, "10.00", "000123")
+                                                                  : QString());
+        }
+        // While the data module runs a SiTef operation the action is refused.
+        emAndamento = true;
+        AoAbrir<TfrmMensagemVCL>([&](TfrmMensagemVCL* m) {
+            erros << TextoMensagem(m);
+            Responder(m, true);
+        });
+        EXPECT_EQ(f->AcaoEstornarSiTef()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+E")));
+        f->AcaoEstornarSiTef()->trigger();
+        emAndamento = false;
+        AoAbrir<TFrmEstornoSiTefPagamento>([&](TFrmEstornoSiTefPagamento* d) {
+            passos << QString::number(d->Pagamento->count()) + ":" + d->Pagamento->currentText();
+            d->Motivo->setPlainText(QString(201, u'm'));
+            passos << QString::number(d->Motivo->toPlainText().size());
+            d->Motivo->setPlainText(QStringLiteral("   "));
+            d->Conferido->setChecked(true);
+            d->Executar();
+            passos << d->Resultado->text();
+            d->Motivo->setPlainText(QStringLiteral("Cliente trocou de cartao"));
+            d->Executar();
+            passos << d->Resultado->text();
+            d->Conferido->setChecked(true);
+            d->Executar(); // answered done, persisted pending
+            passos << d->Resultado->text();
+            passos << d->Pagamento->currentText() + (d->Motivo->isReadOnly() ? "|somente leitura" : "");
+            SalvarCaptura(*d, QStringLiteral("estorno-sitef.png"));
+            d->Conferido->setChecked(true);
+            d->Executar(); // still pending
+            passos << d->Resultado->text();
+            d->Conferido->setChecked(true);
+            d->Executar(); // cancelled
+        });
+        f->AcaoEstornarSiTef()->trigger();
+        mensagem = f->lblMensagemUsuario->text();
+        // Back to the items is refused while the other SiTef payment stands (not reversible here).
+        AoAbrir<TfrmMensagemVCL>([](TfrmMensagemVCL* m) { Responder(m, true); });
+        Tecla(f, Qt::Key_Escape);
+        f->hide();
+    });
+    tela.Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
+
+    ASSERT_EQ(erros.size(), 1);
+    EXPECT_TRUE(erros[0].contains(QStringLiteral("Operacao SiTef em andamento"))) << erros[0].toStdString();
+    ASSERT_EQ(passos.size(), 7);
+    EXPECT_EQ(passos[0], QStringLiteral("1:R$ 10,00 | NSU 000123 | Aprovado"));
+    EXPECT_EQ(passos[1], QStringLiteral("200"));
+    EXPECT_EQ(passos[2], QStringLiteral("Motivo obrigatorio: preencha ate 200 caracteres."));
+    EXPECT_EQ(passos[3], QStringLiteral("Confira o pagamento e marque a confirmacao na tela"));
+    EXPECT_EQ(passos[4], QStringLiteral("Estorno ainda sem confirmacao persistida; confira a conciliacao"));
+    EXPECT_EQ(passos[5], QStringLiteral("R$ 10,00 | NSU 000123 | Retomar estorno pendente|somente leitura"));
+    EXPECT_EQ(passos[6], QStringLiteral("Estorno permanece pendente de conciliacao"));
+    EXPECT_EQ(chamadas, 3);
+    // A resumed reversal passes no reason of its own.
+    EXPECT_EQ(motivos, QStringList({QStringLiteral("Cliente trocou de cartao"), QString(), QString()}));
+    EXPECT_EQ(mensagem, QStringLiteral("Pagamento estornado. Continue os pagamentos ou retorne aos itens."));
+    for (const Vendas::TPagamentoVenda& p : FAmbiente->Servico->Recuperar(venda).Pagamentos)
+        if (p.ID == QLatin1String("S-COM-AUT")) {
+            EXPECT_EQ(p.Estado, Vendas::TEstadoPagamento::epCancelado);
+        }
+}
+
+// The dialog refuses another sale or one no longer in payment.
+TEST_F(FechamentoVenda, EstornoSiTefExigeAMesmaVendaEmPagamento) {
+    Vendas::TDadosVenda concluida;
+    concluida.ID = QStringLiteral("V-1");
+    concluida.Estado = Vendas::TEstadoVenda::evConcluida;
+    Vendas::TDadosVenda outra = concluida;
+    outra.ID = QStringLiteral("V-2");
+    outra.Estado = Vendas::TEstadoVenda::evEmPagamento;
+    for (const Vendas::TDadosVenda& lida : {concluida, outra})
+        EXPECT_RECUSA(TFrmEstornoSiTefPagamento(
+                          nullptr, QStringLiteral("V-1"), [lida] { return lida; }, [] { return true; },
+                          [](const QString&, const QString&) {}),
+                      Vendas::EVenda, "Estorno exige a mesma venda ainda em pagamento");
+    EXPECT_RECUSA(TFrmEstornoSiTefPagamento(
+                      nullptr, QStringLiteral("V-1"), {}, [] { return true; }, [](const QString&, const QString&) {}),
+                  EArgumentException, "Dependencias do estorno obrigatorias");
 }
 
 } // namespace

@@ -5,8 +5,14 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTreeWidget>
 
+#include "cancellation/screens/TelaCancelamentoEdicao.h"
+#include "cancellation/screens/TelaHistoricoCancelamentoVenda.h"
 #include "cash/AberturaDiaFireDAC.h"
 #include "checkout/TelaAberturaVenda.h"
 #include "checkout/TelaFechamentoVenda.h"
@@ -24,6 +30,7 @@ using namespace Kestro::PDV;
 using namespace Kestro::PDV::Composicao;
 using namespace Kestro::Teste;
 using Kestro::Mensagens::Teste::AoAbrir;
+using Kestro::Mensagens::Teste::SalvarCaptura;
 using Kestro::Mensagens::Teste::Tecla;
 
 namespace {
@@ -50,12 +57,9 @@ void Quando(std::function<bool()> pronto, std::function<void()> acao) {
     timer->start(10);
 }
 
-} // namespace
 
-TEST(CheckoutComposicao, DoF12AVendaConcluidaEmDinheiroNaLojaDeDemonstracao) {
-    TProgramaTeste t;
-    // A window nobody answers would hold the test: name it and close it.
-    QTimer vigia;
+// A modal window nobody answers would hold the test: name it and close it.
+void VigiarJanelas(QTimer& vigia) {
     QObject::connect(&vigia, &QTimer::timeout, [] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->isVisible() && w->isModal()) {
@@ -65,6 +69,49 @@ TEST(CheckoutComposicao, DoF12AVendaConcluidaEmDinheiroNaLojaDeDemonstracao) {
             }
     });
     vigia.start(8000);
+}
+
+struct TVendaEmDinheiro {
+    QString Venda, PrimeiraForma, EstadoFinal, Troco;
+};
+
+// F12, two of the first product (27.90) and 60,00 in cash at F1, the summary
+// closed with Enter: the sale as the operator concludes it.
+TVendaEmDinheiro VenderEmDinheiro(Apresentacao::TFrmKestroVevUVU& tela, TModulosPDV& m) {
+    TVendaEmDinheiro r;
+    // F12 without a sale: the opening dialog of the composition, confirmed as proposed.
+    EXPECT_TRUE(AbrirVendaPorF12(tela));
+    r.Venda = m.Selecao.ID();
+    if (r.Venda.isEmpty()) return r;
+
+    // Two of the first product (27.90) typed at the entry field.
+    QTest::keyClicks(tela.Digitacao(), QStringLiteral("2*1"));
+    QTest::keyClick(tela.Digitacao(), Qt::Key_Return);
+    EXPECT_EQ(m.PDV->VendasComerciais().Recuperar(r.Venda).Itens.size(), 1);
+
+    AoAbrir<Apresentacao::TFrmCupomFechamento>([&](Apresentacao::TFrmCupomFechamento* f) {
+        Tecla(f, Qt::Key_F12);
+        ASSERT_EQ(f->Pagina(), Vendas::TPaginaFechamento::pfPagamento);
+        r.PrimeiraForma = f->BotoesFormas.value(0) ? f->BotoesFormas[0]->text() : QString();
+        f->edtValorFormaPagamento->setText(QStringLiteral("60,00"));
+        Tecla(f, Qt::Key_F1);
+        Quando([f] { return f->lblEstadoFinal->text() == QStringLiteral("Venda concluída"); },
+               [&, f] {
+                   r.EstadoFinal = f->lblEstadoFinal->text();
+                   r.Troco = f->lblTrocoFinal->text();
+                   Tecla(f, Qt::Key_Return);
+               });
+    });
+    tela.Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
+    return r;
+}
+
+} // namespace
+
+TEST(CheckoutComposicao, DoF12AVendaConcluidaEmDinheiroNaLojaDeDemonstracao) {
+    TProgramaTeste t;
+    QTimer vigia;
+    VigiarJanelas(vigia);
     TProgramaPDV programa(t.Opcoes());
     ASSERT_TRUE(programa.Iniciar());
     TModulosPDV& m = programa.Modulos();
@@ -88,31 +135,11 @@ TEST(CheckoutComposicao, DoF12AVendaConcluidaEmDinheiroNaLojaDeDemonstracao) {
     Apresentacao::TFrmKestroVevUVU& tela = *m.Tela;
     ASSERT_TRUE(MostrarTelaPrincipal(tela));
 
-    // F12 without a sale: the opening dialog of the composition, confirmed as proposed.
-    ASSERT_TRUE(AbrirVendaPorF12(tela));
-    const QString venda = m.Selecao.ID();
+    const TVendaEmDinheiro concluida = VenderEmDinheiro(tela, m);
+    const QString venda = concluida.Venda;
     ASSERT_FALSE(venda.isEmpty());
-
-    // Two of the first product (27.90) typed at the entry field.
-    QTest::keyClicks(tela.Digitacao(), QStringLiteral("2*1"));
-    QTest::keyClick(tela.Digitacao(), Qt::Key_Return);
-    ASSERT_EQ(m.PDV->VendasComerciais().Recuperar(venda).Itens.size(), 1);
-
-    QString estadoFinal, troco, primeiraForma;
-    AoAbrir<Apresentacao::TFrmCupomFechamento>([&](Apresentacao::TFrmCupomFechamento* f) {
-        Tecla(f, Qt::Key_F12);
-        ASSERT_EQ(f->Pagina(), Vendas::TPaginaFechamento::pfPagamento);
-        primeiraForma = f->BotoesFormas.value(0) ? f->BotoesFormas[0]->text() : QString();
-        f->edtValorFormaPagamento->setText(QStringLiteral("60,00"));
-        Tecla(f, Qt::Key_F1);
-        Quando([f] { return f->lblEstadoFinal->text() == QStringLiteral("Venda concluída"); },
-               [&, f] {
-                   estadoFinal = f->lblEstadoFinal->text();
-                   troco = f->lblTrocoFinal->text();
-                   Tecla(f, Qt::Key_Return);
-               });
-    });
-    tela.Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
+    const QString &primeiraForma = concluida.PrimeiraForma, &estadoFinal = concluida.EstadoFinal,
+                  &troco = concluida.Troco;
 
     EXPECT_EQ(primeiraForma, QStringLiteral("F1 - DINHEIRO"));
     EXPECT_EQ(estadoFinal, QStringLiteral("Venda concluída"));
@@ -148,5 +175,84 @@ TEST(CheckoutComposicao, DoF12AVendaConcluidaEmDinheiroNaLojaDeDemonstracao) {
     });
     tela.Acao(QStringLiteral("actRegistrarDAV"))->trigger();
     EXPECT_TRUE(buscaDAV);
+    tela.hide();
+}
+
+// Ctrl+X with no sale on screen: the history of the terminal lists the cash
+// sale just concluded (a non-fiscal one: "-" for its NFC-e), it opens the
+// edit cancellation screen, the operator gives a reason and the refund's
+// proof, the sale is cancelled with its non-fiscal order, and the history,
+// still open, shows it cancelled.
+TEST(CheckoutComposicao, CtrlXCancelaVendaNaoFiscalPeloHistorico) {
+    TProgramaTeste t;
+    QTimer vigia;
+    VigiarJanelas(vigia);
+    TProgramaPDV programa(t.Opcoes());
+    ASSERT_TRUE(programa.Iniciar());
+    TModulosPDV& m = programa.Modulos();
+    ASSERT_NE(m.Tela, nullptr);
+    AbrirDiaDemonstracao(t);
+    m.Conexao->Operador()->SetCodigo(1);
+    m.Conexao->RecarregarMovimentoCaixa();
+    Apresentacao::TFrmKestroVevUVU& tela = *m.Tela;
+    ASSERT_TRUE(MostrarTelaPrincipal(tela));
+    const QString venda = VenderEmDinheiro(tela, m).Venda;
+    ASSERT_FALSE(venda.isEmpty());
+    ASSERT_TRUE(m.Selecao.ID().isEmpty());
+
+    QStringList historico, edicao;
+    AoAbrir<Cancelamento::TFrmHistoricoCancelamentoVenda>([&](Cancelamento::TFrmHistoricoCancelamentoVenda* h) {
+        historico << (h->FInicio->date() == QDate::currentDate().addDays(-7) && h->FFim->date() == QDate::currentDate()
+                          ? QStringLiteral("sete dias")
+                          : h->FInicio->date().toString());
+        historico << h->FResumo->text();
+        const QTreeWidgetItem* linha = h->FLista->topLevelItem(0);
+        historico << (linha ? linha->text(1) + "|" + linha->text(2) + "|" + linha->text(4) + "|" + linha->text(5)
+                            : QStringLiteral("<vazia>"));
+        SalvarCaptura(*h, QStringLiteral("historico-cancelamento.png"));
+        // An end before the start is refused without searching.
+        h->FFim->setDate(QDate::currentDate().addDays(-8));
+        h->Buscar();
+        historico << h->FResumo->text();
+        h->FFim->setDate(QDate::currentDate());
+        h->Buscar();
+        h->FLista->setCurrentItem(h->FLista->topLevelItem(0));
+        AoAbrir<Cancelamento::TFrmCancelamentoEdicao>([&](Cancelamento::TFrmCancelamentoEdicao* e) {
+            edicao << e->Resumo->text();
+            ASSERT_EQ(e->Linhas().size(), 1);
+            const Cancelamento::TFrmCancelamentoEdicao::TLinha& l = e->Linhas()[0];
+            e->Motivo->setPlainText(QStringLiteral("ok"));
+            l.Troco->setText(QStringLiteral("4,20"));
+            l.Prova->setText(QStringLiteral("Devolvido em especie"));
+            e->Conferido->setChecked(true);
+            e->Executar(); // a concluded sale needs three characters
+            edicao << e->Resultado->text();
+            e->Motivo->setPlainText(QStringLiteral("Cliente devolveu"));
+            edicao << l.Liquido->text();
+            SalvarCaptura(*e, QStringLiteral("cancelamento-edicao.png"));
+            e->Executar();
+        });
+        h->Abrir();
+        historico << h->FResumo->text();
+        historico << (h->FLista->topLevelItem(0) ? h->FLista->topLevelItem(0)->text(1) : QString());
+        historico << (h->Alterou() ? QStringLiteral("alterou") : QStringLiteral("nada"));
+        h->Fechar();
+    });
+    tela.Acao(QStringLiteral("actCancelarCupom"))->trigger();
+
+    const QString lista = QStringLiteral("1 venda(s), limite 200. Selecione uma venda para abrir o cancelamento.");
+    EXPECT_EQ(historico,
+              QStringList({QStringLiteral("sete dias"), lista, QStringLiteral("CONCLUIDA|55,80|-|-"),
+                           QStringLiteral("Periodo invalido: a data inicial deve ser anterior ou igual a final."),
+                           lista, QStringLiteral("CANCELADA"), QStringLiteral("alterou")}));
+    EXPECT_EQ(edicao, QStringList({QStringLiteral("   Cupom nao fiscal   |   Caixa 001"),
+                                   QStringLiteral("Motivo obrigatorio: preencha ate 200 caracteres."),
+                                   QStringLiteral("Valor devolvido: R$ 55,80")}));
+    const Vendas::TDadosVenda dados = m.PDV->VendasComerciais().Recuperar(venda);
+    EXPECT_EQ(dados.Estado, Vendas::TEstadoVenda::evCancelada);
+    EXPECT_EQ(dados.MotivoCancelamento, QStringLiteral("Cliente devolveu"));
+    EXPECT_EQ(
+        Valor(t, QStringLiteral("select count(*) from TB_PDV_CANCEL_NFISCAL where ID_VENDA = :V"), {{"V", venda}}),
+        QStringLiteral("1"));
     tela.hide();
 }

@@ -21,18 +21,20 @@
 #include "nfce/emission/InutilizacaoNFCe.h"
 #include "nfce/emission/gateway/GatewayKacNFe.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
+#include "nfce/queue/EstadoEmissaoSegundoPlano.h"
 #include "nfce/queue/ImpressaoNFCeFireDAC.h"
+#include "nfce/queue/maintenance/ResumoPendenciasFiscais.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "nfce/sefaz/nfe/NotasFiscais.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/certificates/CertificadosTeste.h"
-#include "testsupport/fiscal/ComponenteNFCeTeste.h"
 #include "testsupport/database/EsquemaTeste.h"
 #include "testsupport/database/ServidorFirebird.h"
+#include "testsupport/fiscal/ComponenteNFCeTeste.h"
 #include "testsupport/fiscal/VendaNFCeTeste.h"
 #include "testsupport/sale/store/BancoVendaTeste.h"
-#include "testsupport/sefaz_simulator/SimuladorSefaz.h"
 #include "testsupport/sefaz_simulator/PedidosSefaz.h"
+#include "testsupport/sefaz_simulator/SimuladorSefaz.h"
 
 using namespace Kestro;
 using namespace Kestro::PDV;
@@ -589,6 +591,19 @@ public:
     }
 };
 
+// A receipt printer that can be switched off: the job then fails as the
+// printer's own exception does, after nothing came out.
+class TImpressoraLigavel final : public IImpressoraNFCe {
+public:
+    bool Ligada = true;
+    QStringList Impressos;
+    void Validar(const TDocumentoImpressaoNFCe&) override {}
+    void Imprimir(const TDocumentoImpressaoNFCe& d) override {
+        if (!Ligada) throw EImpressaoNFCe(QStringLiteral("Impressora Desligada"));
+        Impressos << d.Venda;
+    }
+};
+
 class ImpressaoComercial : public Vendas::Teste::FixtureVenda {
 protected:
     static void SetUpTestSuite() { FSefaz = new Teste::TSimuladorSefaz(); }
@@ -611,6 +626,22 @@ protected:
                                                       ultimo);
             },
             QStringLiteral("/opt/pdv/Kestro_VevUvu"));
+    }
+    // The module's processing over the emission step and that printer, the
+    // print store on a connection of its own.
+    TDependenciasProcessamentoNFCe Dependencias(TModulo& m, TEmissaoVendaFireDAC& emissao,
+                                                std::shared_ptr<IImpressoraNFCe> impressora) {
+        TDependenciasProcessamentoNFCe d = m.Dependencias();
+        d.RecuperarVenda = [this](const QString& v) { return FLoja.Servico->Recuperar(v); };
+        d.ExecutarVenda = [&emissao](const QString& v, const QString& t, bool c) { return emissao.Executar(v, t, c); };
+        d.CriarArmazenamentoImpressao = [this] {
+            auto c = std::make_shared<BancoDados::TConexao>(ParametrosBanco());
+            c->Abrir();
+            return std::make_shared<TImpressaoNFCeFireDAC>(c);
+        };
+        d.CriarImpressora = [impressora] { return impressora; };
+        d.InterfaceFiscalDisponivel = [] { return true; };
+        return d;
     }
     // A fiscal sale of one item paid in cash, concluded.
     void Concluir(const QString& venda, const char* valor) {
@@ -635,16 +666,7 @@ TEST_F(ImpressaoComercial, ImpressaoEEmissaoSeExcluemEOTimerImprimeOPendente) {
     QString selecionada;
     int avisos = 0;
     TModulo m;
-    TDependenciasProcessamentoNFCe d = m.Dependencias();
-    d.RecuperarVenda = [this](const QString& v) { return FLoja.Servico->Recuperar(v); };
-    d.ExecutarVenda = [&](const QString& v, const QString& t, bool c) { return emissao->Executar(v, t, c); };
-    d.CriarArmazenamentoImpressao = [this] {
-        auto c = std::make_shared<BancoDados::TConexao>(ParametrosBanco());
-        c->Abrir();
-        return std::make_shared<TImpressaoNFCeFireDAC>(c);
-    };
-    d.CriarImpressora = [&] { return impressora; };
-    d.InterfaceFiscalDisponivel = [] { return true; };
+    TDependenciasProcessamentoNFCe d = Dependencias(m, *emissao, impressora);
     d.VendaSelecionada = [&] { return selecionada; };
     d.AtualizarAvisoFiscal = [&] { ++avisos; };
     TProcessamentoNFCeComercial p(d);
@@ -739,4 +761,70 @@ TEST_F(ImpressaoComercial, SubstitutaAutorizadaComOriginalAutorizadoPedeCancelam
     EXPECT_EQ(Contar(QStringLiteral("TB_PDV_CANCEL_SUBST"), QStringLiteral("ID_DOCUMENTO = :D"), {{"D", original}}), 1);
     EXPECT_TRUE(Valor(QStringLiteral("select XML_PREPARADO from TB_PDV_CANCEL_SUBST")).ComoTexto().contains(
         QStringLiteral("<tpEvento>110112</tpEvento>")));
+}
+
+TEST_F(ImpressaoComercial, DanfeOfflineIncertoSegueSoDepoisDaReimpressaoConfirmada) {
+    TKacNFe nfe;
+    const auto emissao = Emissao(nfe, 3000);
+    auto impressora = std::make_shared<TImpressoraLigavel>();
+    TModulo m;
+    TDependenciasProcessamentoNFCe d = Dependencias(m, *emissao, impressora);
+    d.VendaSelecionada = [] { return QString(); };
+    TProcessamentoNFCeComercial p(d);
+    const auto ativar = [](bool) {};
+    const auto documento = [this](const QString& venda, const char* coluna) {
+        return Valor(QStringLiteral("select D.%1 from TB_PDV_FISCAL_DOCUMENTO D join TB_PDV_FISCAL_PENDENCIA P on "
+                                    "P.ID = D.ID_PENDENCIA where P.ID_VENDA = :V and D.TP_EMISSAO = 9")
+                         .arg(QLatin1String(coluna)),
+                     {{"V", venda}})
+            .ComoTexto();
+    };
+
+    // The authority pauses: the sale goes on offline.
+    const QString venda = QStringLiteral("VENDA-IMPRESSAO-INCERTA");
+    Concluir(venda, "6.00");
+    FSefaz->Programar(QStringLiteral("autorizacao"), {QStringLiteral("108")});
+    ASSERT_EQ(p.ProcessarNFCeComercial(venda, false, false).Situacao, pnContingenciaPreparada);
+    const QString chave = documento(venda, "CHAVE");
+    ASSERT_EQ(chave.size(), 44);
+
+    // The printer is off: the DANFE is uncertain and never printed again by itself.
+    impressora->Ligada = false;
+    p.TimerImpressaoComercial(ativar);
+    impressora->Ligada = true;
+    p.TimerImpressaoComercial(ativar);
+    EXPECT_TRUE(impressora->Impressos.isEmpty());
+    EXPECT_EQ(Valor(QStringLiteral("select ESTADO from TB_PDV_FISCAL_IMPRESSAO")).ComoTexto(),
+              QStringLiteral("INCERTA"));
+    // The till names it and counts the sale.
+    {
+        BancoDados::TConexao caixa(ParametrosBanco());
+        caixa.Abrir();
+        EXPECT_EQ(TextoEmissaoSegundoPlano(LerEstadoEmissaoSegundoPlano(caixa, venda)).Texto,
+                  QStringLiteral("Confira a impressao do DANFE na manutencao da NFC-e."));
+        EXPECT_EQ(ContarPendenciasFilaTerminal(caixa, Vendas::Teste::Terminal), 1);
+    }
+    // Nor is the offline NFC-e sent while its print is unconfirmed.
+    for (int rodada = 0; rodada < 2; ++rodada) {
+        Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set PROXIMA_EXECUCAO = current_timestamp"));
+        (void)p.ProcessarNFCeComercial(venda, false, false);
+    }
+    EXPECT_EQ(FSefaz->RequisicoesAutorizacao(chave), 0);
+
+    // The operator's reprint confirms the offline print; the queue then sends it.
+    p.ImprimirNFCeComercial(venda, true);
+    EXPECT_EQ(impressora->Impressos, QStringList{venda});
+    TResultadoProcessamentoNFCe r;
+    for (int rodada = 0; rodada < 4 && documento(venda, "ESTADO") != u"AUTORIZADO"; ++rodada) {
+        Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set PROXIMA_EXECUCAO = current_timestamp"));
+        r = p.ProcessarNFCeComercial(venda, false, false);
+    }
+    EXPECT_EQ(documento(venda, "ESTADO"), QStringLiteral("AUTORIZADO")) << r.Mensagem.toStdString();
+    EXPECT_EQ(FSefaz->RequisicoesAutorizacao(chave), 1);
+    // Within the legal deadline of an offline NFC-e (24 hours from its issue).
+    EXPECT_LT(Valor(QStringLiteral("select datediff(hour from D.EMISSAO to current_timestamp) from "
+                                   "TB_PDV_FISCAL_DOCUMENTO D where D.CHAVE = :K"),
+                    {{"K", chave}})
+                  .ComoInteiro(),
+              24);
 }

@@ -4,14 +4,27 @@
 // simulator, under the emission flag and with the component left clean.
 #include <gtest/gtest.h>
 
+#include <QUuid>
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include "cancellation/historic/telas/TelaDevolverPagamentoHistorico.h"
 #include "composition/ServicosFiscaisPDV.h"
+#include "composition/TelaDevolucaoHistoricaPDV.h"
 #include "composition/tests/ModuloTeste.h"
+#include "foundation/messages/Dialogo.h"
 #include "nfce/sefaz/nfe/EnvEventoNFe.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "nfce/sefaz/nfe/NotasFiscais.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/fiscal/ComponenteEventosTeste.h"
 #include "testsupport/fiscal/CupomHistoricoTeste.h"
+#include "testsupport/janelas/JanelasTeste.h"
 
 namespace {
 
@@ -87,6 +100,221 @@ TEST(ModuloPDVHistorico, PedidoEProcessamentoDoCupomLegado) {
     t.PDV->SetEnviandoOffLine(false);
     EXPECT_EQ(t.PDV->ProcessarCancelamentoHistorico(pedido.Solicitacao.ID).Estado, Cancelamento::fhFiscalConfirmado);
     EXPECT_EQ(sefaz.Comando(QStringLiteral("requisicoes=evento")).mid(3).toInt(), 1);
+}
+
+// An NFC-e terminal of the test company without shift control, at the
+// simulator, operated by operator 5, with product 1001 in stock (4 units).
+void PrepararTerminalNFCe(TModuloTeste& t, Kestro::Teste::TSimuladorSefaz& sefaz) {
+    t.Empresa(Kestro::Teste::CNPJFiscalTeste);
+    t.TipoAplicativo(QStringLiteral("NFCE"));
+    t.Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set NFE_WS_UF_DESTINO = 'SP', CONTROLAR_TURNO = 'N' where "
+                         "ID_CONFIGURACAO = 7"));
+    t.Sql(QStringLiteral("update or insert into TB_PRODUTO (ID_PRODUTO, DESCRICAO, QT_ESTOQUE) values (1001, 'ARROZ', "
+                         "4) matching (ID_PRODUTO)"));
+    t.PDV->InicializarPDV();
+    ASSERT_TRUE(t.PDV->IsNFCE());
+    TSessaoComercialPDV sessao = t.PDV->SessaoComercial();
+    sessao.CodigoOperador = [] { return 5; };
+    t.PDV->ConfigurarSessaoComercial(sessao);
+    QString url = sefaz.Url(QStringLiteral("X"));
+    url.chop(QStringLiteral("X.asmx").size());
+    Kestro::Teste::ConfigurarComponenteRegularizacao(t.PDV->KacNFe(), url, 2000);
+}
+
+// The money and the conclusion of a historic order through the central
+// module: the cash handed back (given up once, then proven), the coupon
+// cancelled commercially, and every step refused once the terminal changed
+// environment.
+TEST(ModuloPDVHistorico, DevolucaoEConclusaoDoCupomLegado) {
+    Kestro::Teste::TSimuladorSefaz sefaz;
+    TModuloTeste t(ServicosExternosNFCe());
+    PrepararTerminalNFCe(t, sefaz);
+    const int terminal = t.PDV->NumeroTerminal();
+    Kestro::Teste::TBancoFiscalTeste dados(t.Conexao.Banco.Parametros());
+    const QString justificativa = QStringLiteral("Cliente desistiu da compra no caixa");
+    const auto cupom = [&](int numero) {
+        Kestro::Teste::TOpcoesCupomHistorico opcoes;
+        opcoes.Terminal = terminal;
+        opcoes.Numero = numero;
+        return Kestro::Teste::InserirCupomHistorico(dados, &sefaz, opcoes);
+    };
+    const Kestro::Teste::TCupomHistorico c = cupom(51);
+    const Kestro::Teste::TCupomHistorico outro = cupom(52);
+
+    EXPECT_FALSE(t.PDV->CupomTemCancelamentoHistorico(terminal, c.Emissao, false));
+    (void)t.PDV->PedidoCancelamentoHistorico(terminal, c.Emissao, QString());
+    EXPECT_FALSE(t.PDV->CupomTemCancelamentoHistorico(terminal, c.Emissao, false));
+    const QString pedido = t.PDV->PedidoCancelamentoHistorico(terminal, c.Emissao, justificativa).Solicitacao.ID;
+    const QString pedidoOutro =
+        t.PDV->PedidoCancelamentoHistorico(terminal, outro.Emissao, justificativa).Solicitacao.ID;
+    EXPECT_TRUE(t.PDV->CupomTemCancelamentoHistorico(terminal, c.Emissao, false));
+    EXPECT_FALSE(t.PDV->CupomTemCancelamentoHistorico(terminal, c.Emissao, true));
+    EXPECT_FALSE(t.PDV->CupomTemCancelamentoHistorico(terminal + 1, c.Emissao, false));
+
+    ASSERT_EQ(t.PDV->ProcessarCancelamentoHistorico(pedido).Estado, Cancelamento::fhFiscalConfirmado);
+    EXPECT_TRUE(t.PDV->CupomTemCancelamentoHistorico(terminal, c.Emissao, true));
+    const Cancelamento::TSelecaoDevolucaoHistorica selecao = t.PDV->SelecaoDevolucaoHistorica(pedido);
+    ASSERT_EQ(selecao.Opcoes.size(), 1);
+    EXPECT_EQ(selecao.Opcoes[0].Disponivel, Currency::Parse(u"10"));
+
+    const QString desistida = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    EXPECT_EQ(t.PDV->SolicitarDevolucaoHistorica(desistida, pedido, 1, Cancelamento::dhDinheiro).OperadorPedido, 5);
+    EXPECT_RECUSA((void)t.PDV->ConcluirDevolucaoHistorica(pedidoOutro, desistida, QStringLiteral("Recibo 1"), true),
+                  EInvalidOpException, "Devolucao pertence a outro pedido");
+    const Cancelamento::TDevolucaoHistorica motivo =
+        t.PDV->ConcluirDevolucaoHistorica(pedido, desistida, QStringLiteral("Cliente voltou ao caixa"), false);
+    EXPECT_EQ(motivo.Fase, QStringLiteral("DESISTIDA"));
+    EXPECT_EQ(motivo.Comprovante, QStringLiteral("Cliente voltou ao caixa"));
+    const QString devolvida = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    (void)t.PDV->SolicitarDevolucaoHistorica(devolvida, pedido, 1, Cancelamento::dhDinheiro);
+    EXPECT_EQ(t.PDV->ConcluirDevolucaoHistorica(pedido, devolvida, QStringLiteral("Recibo 77"), true).Fase,
+              QStringLiteral("CONFIRMADA"));
+
+    // While another fiscal operation holds the component, nothing moves.
+    t.PDV->SetEnviandoOffLine(true);
+    EXPECT_RECUSA((void)t.PDV->ConcluirCancelamentoHistorico(pedido), EInvalidOpException,
+                  "Aguarde o processamento fiscal ou bancario em andamento");
+    t.PDV->SetEnviandoOffLine(false);
+    EXPECT_TRUE(t.PDV->SituacaoConclusaoHistorica(pedido).PodeConcluir);
+    const Cancelamento::TConclusaoHistorica conclusao = t.PDV->ConcluirCancelamentoHistorico(pedido);
+    EXPECT_EQ(conclusao.Operador, 5);
+    EXPECT_EQ(conclusao.Turno, 0);
+    EXPECT_EQ(
+        dados.Valor(QStringLiteral("select SITUACAO || CANCELADO from TB_CUPOM where DFE_CHAVE = :K"), {{"K", c.Chave}})
+            .ComoTexto(),
+        QStringLiteral("CS"));
+    EXPECT_EQ(dados.Valor(QStringLiteral("select cast(QT_ESTOQUE as integer) from TB_PRODUTO where ID_PRODUTO = 1001"))
+                  .ComoTexto(),
+              QStringLiteral("5"));
+
+    // Orders made in homologation belong to it.
+    t.Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set NFE_WS_TIPO_AMBIENTE = 'P' where ID_CONFIGURACAO = 7"));
+    t.PDV->InicializarPDV();
+    const char* outroContexto = "Conciliacao pertence a outro contexto";
+    EXPECT_RECUSA((void)t.PDV->SituacaoConclusaoHistorica(pedido), EInvalidOpException, outroContexto);
+    EXPECT_RECUSA((void)t.PDV->ConcluirCancelamentoHistorico(pedidoOutro), EInvalidOpException, outroContexto);
+    EXPECT_RECUSA((void)t.PDV->SelecaoDevolucaoHistorica(pedidoOutro), EInvalidOpException, outroContexto);
+    EXPECT_RECUSA((void)t.PDV->SolicitarDevolucaoHistorica(QUuid::createUuid().toString(QUuid::WithoutBraces),
+                                                           pedidoOutro, 1, Cancelamento::dhDinheiro),
+                  EInvalidOpException, outroContexto);
+    EXPECT_RECUSA((void)t.PDV->ConcluirDevolucaoHistorica(pedido, devolvida, QStringLiteral("Recibo 77"), true),
+                  EInvalidOpException, outroContexto);
+    EXPECT_RECUSA((void)t.PDV->SelecaoConciliacaoHistorica(pedidoOutro), EInvalidOpException, outroContexto);
+    EXPECT_RECUSA((void)t.PDV->ConciliarTEFHistorico(pedidoOutro, QStringLiteral("1"), QStringLiteral("2"), 1),
+                  EInvalidOpException, outroContexto);
+    t.TipoAplicativo(QStringLiteral("NAO_FISCAL"));
+    t.PDV->InicializarPDV();
+    EXPECT_RECUSA((void)t.PDV->SelecaoDevolucaoHistorica(pedido), EInvalidOpException, "Conciliacao exige modo NFC-e");
+}
+
+// The return window of one historic order, over the central module: the
+// operator reserves the cash, a failed reservation is retried with the same
+// identity, a proof too short is refused in the window, a "Não" writes
+// nothing, and the confirmed return is listed.
+TEST(ModuloPDVHistorico, TelaDevolucaoDoCupomLegado) {
+    using Cancelamento::TFrmDevolucaoHistorica;
+    using Mensagens::TfrmMensagemVCL;
+    using Mensagens::Teste::AoAbrir;
+    // The terminal's regional settings of a Brazilian shop, for this test only.
+    struct TRegional {
+        QLocale Antes;
+        TRegional() { Mensagens::Teste::UsarRegionalBrasil(); }
+        ~TRegional() { QLocale::setDefault(Antes); }
+    } regional;
+    Kestro::Teste::TSimuladorSefaz sefaz;
+    TModuloTeste t(ServicosExternosNFCe());
+    PrepararTerminalNFCe(t, sefaz);
+    const int terminal = t.PDV->NumeroTerminal();
+    Kestro::Teste::TBancoFiscalTeste dados(t.Conexao.Banco.Parametros());
+    Kestro::Teste::TOpcoesCupomHistorico opcoes;
+    opcoes.Terminal = terminal;
+    opcoes.Numero = 61;
+    const Kestro::Teste::TCupomHistorico c = Kestro::Teste::InserirCupomHistorico(dados, &sefaz, opcoes);
+    const QString pedido =
+        t.PDV->PedidoCancelamentoHistorico(terminal, c.Emissao, QStringLiteral("Cliente desistiu da compra no caixa"))
+            .Solicitacao.ID;
+    ASSERT_EQ(t.PDV->ProcessarCancelamentoHistorico(pedido).Estado, Cancelamento::fhFiscalConfirmado);
+    const auto devolucoes = [&] { return dados.Contar(QStringLiteral("TB_PDV_HIST_DEV_MANUAL")); };
+
+    // A supervisor who refuses: no window, nothing written.
+    bool autorizado = false;
+    TTelaDevolucaoHistoricaPDV porta(*t.PDV, pedido, [&] { return autorizado; });
+    EXPECT_FALSE(TFrmDevolucaoHistorica::Exibir(nullptr, &porta));
+    EXPECT_EQ(devolucoes(), 0);
+    autorizado = true;
+
+    QString comando;
+    QStringList perguntas;
+    const auto responder = [&](Mensagens::TModalResult resposta) {
+        AoAbrir<TfrmMensagemVCL>([&perguntas, resposta](TfrmMensagemVCL* m) {
+            for (const QPushButton* b : m->findChildren<QPushButton*>())
+                if (b->isDefault()) perguntas << b->text();
+            static_cast<QDialog*>(m)->done(resposta);
+        });
+    };
+    AoAbrir<TFrmDevolucaoHistorica>([&](TFrmDevolucaoHistorica* tela) {
+        ASSERT_EQ(tela->OpcoesDevolucao->count(), 1);
+        EXPECT_EQ(tela->OpcoesDevolucao->itemText(0), QStringLiteral("Pagamento 1 / Dinheiro / disponivel 10,00"));
+        EXPECT_FALSE(tela->ReservarDevolucao->isEnabled());
+        tela->OpcoesDevolucao->setCurrentIndex(0);
+        EXPECT_TRUE(tela->ReservarDevolucao->isEnabled());
+
+        // Refused while another fiscal operation runs: the identity stays for the retry.
+        t.PDV->SetEnviandoOffLine(true);
+        tela->ReservarDevolucao->click();
+        EXPECT_EQ(tela->SituacaoDevolucao->text(),
+                  QStringLiteral("Aguarde o processamento fiscal ou bancario em andamento"));
+        comando = tela->Comando();
+        EXPECT_EQ(comando.size(), 36);
+        t.PDV->SetEnviandoOffLine(false);
+        tela->ReservarDevolucao->click();
+        EXPECT_EQ(tela->SituacaoDevolucao->text(),
+                  QStringLiteral("Reserva registrada: 10,00. Confirme somente depois de devolver o valor."));
+        EXPECT_TRUE(tela->Comando().isEmpty());
+        ASSERT_EQ(tela->RegistrosDevolucao->count(), 1);
+        EXPECT_EQ(tela->RegistrosDevolucao->item(0)->text(),
+                  QStringLiteral("SOLICITADA / pagamento 1 / Dinheiro / 10,00"));
+        EXPECT_FALSE(tela->ConfirmarDevolucao->isEnabled());
+
+        tela->RegistrosDevolucao->setCurrentRow(0);
+        EXPECT_TRUE(tela->ConfirmarDevolucao->isEnabled());
+        EXPECT_FALSE(tela->ComprovanteDevolucao->isReadOnly());
+        tela->ComprovanteDevolucao->setText(QStringLiteral("  ab "));
+        tela->ConfirmarDevolucao->click();
+        EXPECT_EQ(tela->SituacaoDevolucao->text(),
+                  QStringLiteral("Comprovante ou motivo obrigatorio: preencha 3 a 255 caracteres."));
+
+        tela->ComprovanteDevolucao->setText(QStringLiteral("Recibo 4411 assinado"));
+        responder(Mensagens::mrNo);
+        tela->ConfirmarDevolucao->click();
+        EXPECT_EQ(tela->RegistrosDevolucao->item(0)->text(),
+                  QStringLiteral("SOLICITADA / pagamento 1 / Dinheiro / 10,00"));
+        responder(Mensagens::mrYes);
+        tela->ConfirmarDevolucao->click();
+        EXPECT_EQ(tela->SituacaoDevolucao->text(),
+                  QStringLiteral("Devolucao confirmada. Conclusao comercial ainda pendente."));
+        ASSERT_EQ(tela->RegistrosDevolucao->count(), 1);
+        EXPECT_EQ(tela->RegistrosDevolucao->item(0)->text(),
+                  QStringLiteral("CONFIRMADA / pagamento 1 / Dinheiro / 10,00"));
+        EXPECT_EQ(tela->OpcoesDevolucao->count(), 0);
+        tela->RegistrosDevolucao->setCurrentRow(0);
+        EXPECT_TRUE(tela->ComprovanteDevolucao->isReadOnly());
+        EXPECT_FALSE(tela->DesistirDevolucao->isEnabled());
+
+        Mensagens::Teste::SalvarCaptura(*tela, QStringLiteral("devolucao-historica.png"));
+        if (qEnvironmentVariableIntValue("KESTRO_ATUALIZAR_DOCS") == 1) {
+            const QString docs = Kestro::Teste::PastaFontes() + QStringLiteral("/docs/devolucao-historica.png");
+            QFile::remove(docs);
+            EXPECT_TRUE(
+                QFile::copy(Mensagens::Teste::PastaCapturas() + QStringLiteral("/devolucao-historica.png"), docs));
+        }
+        tela->findChild<QPushButton*>(QStringLiteral("btnCancelar"))->click();
+    });
+    EXPECT_TRUE(TFrmDevolucaoHistorica::Exibir(nullptr, &porta));
+    EXPECT_EQ(perguntas, (QStringList{QStringLiteral("Não"), QStringLiteral("Não")}));
+    EXPECT_EQ(devolucoes(), 1);
+    EXPECT_EQ(dados.Valor(QStringLiteral("select ID from TB_PDV_HIST_DEV_MANUAL")).ComoTexto(), comando.toUpper());
+    EXPECT_TRUE(t.PDV->SituacaoConclusaoHistorica(pedido).PodeConcluir);
 }
 
 } // namespace

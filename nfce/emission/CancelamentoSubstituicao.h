@@ -80,6 +80,16 @@ struct TRetornoCancelamentoSubstituicao {
     QDateTime RegistradoEm; // dhRegEvento; invalid when absent
 };
 
+enum class TReenvioCancelamento {
+    rcnConsultar, // nothing proven: query
+    rcnReenviar,  // proven absent: send the same event again
+    rcnEsgotado,  // proven absent after the last send allowed: a person must act
+};
+using enum TReenvioCancelamento;
+
+// Sends of one cancellation by substitution, in all.
+inline constexpr int EnviosCancelamentoSubstituicao = 3;
+
 // The attempts of a request under the pendency's lease (TB_PDV_CANCEL_TENTATIVA).
 // Thread: the owner of the connection; blocks on the database. Raises
 // EDocumentoFiscal and EReservaFiscal.
@@ -94,6 +104,11 @@ public:
     // Records the answer once and moves the request.
     virtual void Concluir(const TReservaFiscal& reserva, const QString& tentativa,
                           const TRetornoCancelamentoSubstituicao& retorno) = 0;
+    // What the journal of an undecided request (TRANSMITINDO, DESCONHECIDO)
+    // allows, read under the lease: the same signed event once more when the
+    // newest query proves the original authorised without it and no send
+    // arrived; that proof after the last send allowed; or neither.
+    [[nodiscard]] virtual TReenvioCancelamento Reenvio(const TReservaFiscal& reserva, const QString& original) = 0;
 };
 
 // The event over the NF-e component. Thread: the component's; blocks on the

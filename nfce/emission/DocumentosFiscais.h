@@ -93,6 +93,9 @@ struct TDocumentoFiscal {
     // Computed on loading (see the fiscal store).
     bool ConsultaNaoLocalizadaConfirmada = false;
     bool EnvioComCertificadoVencido = false;
+    // A normal document whose send is open: its conclusive "not found"
+    // queries since that send.
+    int ConsultasNaoLocalizadas = 0;
     int RevisaoVenda = 0;
     QDateTime ImpressaoOfflineEm;
     QDateTime ImpressaoOfflineConfirmadaEm;

@@ -90,7 +90,8 @@ public:
     static QString LocalizarDocumentoPrincipalDaVenda(BancoDados::TConexao& conexao, const QString& venda);
     // Puts an INTERVENCAO row back to AGUARDANDO, due now, when its normal
     // document provably never left the terminal (no attempt, or only clean
-    // not-sent proofs). Own transaction.
+    // not-sent proofs), or, with an empty `documento`, when the row has no
+    // document at all. Own transaction.
     static bool RetomarPreparacaoLocal(const std::shared_ptr<BancoDados::TConexao>& conexao, const QString& venda,
                                        const QString& documento, int terminal);
 

@@ -94,6 +94,20 @@ TDocumentoFiscal TArmazenamentoFiscalFireDAC::TImpl::Ler(TUnidadeTrabalho& u, co
                 mensagem.contains(QStringLiteral("expirou:")) && envio->Texto("XML_ENVIADO") == d.XMLPreparado;
         }
     }
+    if (d.TipoEmissao == TipoEmissaoNormal && (d.Estado == E::Desconhecido || d.Estado == E::Transmitindo))
+        // The conclusive "not found" answers since the latest send.
+        d.ConsultasNaoLocalizadas =
+            u.Registro(QStringLiteral("select count(*) from TB_PDV_FISCAL_TENTATIVA T where T.ID_DOCUMENTO = :D and "
+                                      "T.ACAO = 'CONSULTAR' and T.RESULTADO = 'NAO_LOCALIZADO' and T.CSTAT = 217 and "
+                                      "T.CONCLUIDA_EM is not null and T.CHAVE_RETORNO = :K and "
+                                      "coalesce(char_length(T.XML_RETORNO), 0) > 0 and "
+                                      "coalesce(T.FALHA_COMUNICACAO, 0) = 0 and "
+                                      "coalesce(T.CODIGO_HTTP, 0) in (0, 200) and coalesce(T.CODIGO_INTERNO, 0) = 0 "
+                                      "and T.INICIADA_EM >= coalesce((select max(E.INICIADA_EM) from "
+                                      "TB_PDV_FISCAL_TENTATIVA E where E.ID_DOCUMENTO = T.ID_DOCUMENTO and E.ACAO = "
+                                      "'ENVIAR'), T.INICIADA_EM)"),
+                       {{"D", d.ID}, {"K", d.Chave}})
+                ->Inteiro(0);
     if (d.TipoEmissao == TipoEmissaoOffline && d.Estado == E::Desconhecido && d.CStat == 217) {
         const auto ultima = u.Registro(
             QStringLiteral("select first 1 T.ACAO, T.RESULTADO, T.CSTAT, T.CONCLUIDA_EM, T.CHAVE_RETORNO, "

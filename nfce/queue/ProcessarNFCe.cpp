@@ -413,6 +413,15 @@ void TProcessarNFCe::Processar(TExecucao& x) {
             res.Encaminhamento = efConsultar;
             aguardar(res.Mensagem, p.IntervaloReconsulta);
         }
+    } else if (enc == efConsultar && EnvioNaoRecebido(ctx) &&
+               d.ConsultasNaoLocalizadas + 1 >= ConsultasNaoLocalizadasAteIntervencao) {
+        // No substitute may replace it here (an integrated sale, a state
+        // without recovery rules): the operator re-issues the sale.
+        res.Encaminhamento = efIntervencao;
+        intervencao(QStringLiteral("217: NFC-e nao localizada na SEFAZ em %1 consultas depois do envio; o envio nao "
+                                   "chegou e o XML normal nao pode ser reenviado. Reemita na mesma venda pela "
+                                   "manutencao da NFC-e. Venda e pagamento preservados; nao cobre novamente.")
+                        .arg(d.ConsultasNaoLocalizadas + 1));
     } else if (r.Tipo == rfRejeitado && acao == AcaoEnviar && RejeicaoDeTotais(r.CStat) && !p.SemContingencia) {
         // The queue's totals step takes over.
         aguardar(r.Mensagem, 0);

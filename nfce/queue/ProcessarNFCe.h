@@ -81,6 +81,10 @@ public:
 
     // Seconds of the lease a run takes.
     static constexpr int SegundosReserva = 300;
+    // A send the authority proves it never received, where no offline
+    // substitute may replace it: the conclusive "not found" answers after
+    // which the row goes to intervention (the bound of automatic queries).
+    static constexpr int ConsultasNaoLocalizadasAteIntervencao = 3;
 
 private:
     struct TExecucao;

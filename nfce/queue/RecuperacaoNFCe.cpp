@@ -124,6 +124,13 @@ int ClassificarConsultaRegularizacao(const TDocumentoFiscal& d, const TRetornoFi
     return 0;
 }
 
+bool EnvioNaoRecebido(const TContextoRecuperacaoNFCe& c) {
+    const TDocumentoFiscal& d = c.Documento;
+    return c.Acao == AcaoConsultar && d.TipoEmissao == TipoEmissaoNormal &&
+           (d.Estado == EstadoDocumentoFiscal::Transmitindo || d.Estado == EstadoDocumentoFiscal::Desconhecido) &&
+           !d.EnvioComCertificadoVencido && !d.ImpressaoOfflineEm.isValid() && ConfirmarConsulta217(d, c.Retorno);
+}
+
 TEncaminhamentoFiscal DecidirContingenciaNFCe(const TContextoRecuperacaoNFCe& c) {
     if (c.Acao != AcaoEnviar && c.Acao != AcaoConsultar)
         return efIntervencao;
@@ -134,6 +141,12 @@ TEncaminhamentoFiscal DecidirContingenciaNFCe(const TContextoRecuperacaoNFCe& c)
     if (r.Tipo == rfDesconhecido && Em(r.CStat, {108, 109}))
         return efPrepararContingencia;
     if (c.Acao == AcaoConsultar && r.Tipo == rfDesconhecido && r.FalhaComunicacao)
+        return efPrepararContingencia;
+    // A send whose outcome was unknown and that the authority proves it never
+    // received: every later query would answer the same, and the normal XML
+    // cannot go out again (late, it would be refused), so the sale goes on
+    // through an offline substitute.
+    if (EnvioNaoRecebido(c))
         return efPrepararContingencia;
     return efConsultar;
 }

@@ -57,6 +57,13 @@ struct TContextoRecuperacaoNFCe {
     bool DuplicidadeConhecida = false; // and it shows a duplicity for the document
 };
 
+// A query of a normal document whose send is open (TRANSMITINDO or
+// DESCONHECIDO, not a local certificate failure, never printed offline)
+// answered with the conclusive "not found" of its key: the send never
+// reached the authority.
+[[nodiscard]] bool EnvioNaoRecebido(const TContextoRecuperacaoNFCe& contexto);
+// Routes such a query to the offline contingency where the state's recovery
+// rules are known, the duplicity history was verified and shows none.
 [[nodiscard]] TEncaminhamentoFiscal DecidirContingenciaNFCe(const TContextoRecuperacaoNFCe& contexto);
 [[nodiscard]] TEncaminhamentoFiscal DecidirEncaminhamentoFiscal(const TContextoRecuperacaoNFCe& contexto);
 

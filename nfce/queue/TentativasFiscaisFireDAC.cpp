@@ -260,12 +260,25 @@ void TArmazenamentoFiscalFireDAC::ConcluirPendencia(const TReservaFiscal& reserv
 
 bool TArmazenamentoFiscalFireDAC::RetomarPreparacaoLocal(const std::shared_ptr<TConexao>& conexao, const QString& venda,
                                                          const QString& documento, int terminal) {
-    if (!conexao || venda.trimmed().isEmpty() || documento.trimmed().isEmpty() || terminal <= 0)
+    if (!conexao || venda.trimmed().isEmpty() || terminal <= 0)
         throw EArgumentException(QStringLiteral("Identificacao da retomada local invalida"));
     if (conexao->EmTransacao())
         throw EDocumentoFiscal(QStringLiteral("Retomada local exige conexao sem transacao"));
     TArmazenamentoFiscalFireDAC armazenamento(conexao);
     try {
+        if (documento.trimmed().isEmpty())
+            // Stopped before its first document: no number was taken and
+            // nothing can have left the terminal.
+            return armazenamento.FImpl->EmTransacaoPropria([&](TUnidadeTrabalho& u) {
+                return u.Executar(
+                           QStringLiteral(
+                               "update TB_PDV_FISCAL_PENDENCIA P set P.ESTADO = 'AGUARDANDO', P.PROXIMA_EXECUCAO = "
+                               "current_timestamp where P.ESTADO = 'INTERVENCAO' and P.RESERVADA_POR is null and "
+                               "P.ID_VENDA = :V and exists (select 1 from TB_PDV_VENDA V where V.ID = P.ID_VENDA and "
+                               "V.TERMINAL = :T and V.ESTADO = 'CONCLUIDA') and not exists (select 1 from "
+                               "TB_PDV_FISCAL_DOCUMENTO D where D.ID_PENDENCIA = P.ID)"),
+                           {{"V", venda}, {"T", terminal}}) == 1;
+            });
         return armazenamento.FImpl->EmTransacaoPropria([&](TUnidadeTrabalho& u) {
             u.Registro(QStringLiteral("select P.ID from TB_PDV_FISCAL_PENDENCIA P where P.ID = (select D.ID_PENDENCIA "
                                       "from TB_PDV_FISCAL_DOCUMENTO D where D.ID = :D) with lock"),

@@ -1,8 +1,12 @@
 #include "nfce/regularization/CancelamentoSubstituicaoFireDAC.h"
 
+#include <limits>
+
 #include "foundation/core/Excecao.h"
 #include "nfce/document/TextoXml.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
+#include "nfce/regularization/ProcessarCancelamento.h"
+#include "nfce/regularization/ReenvioAposAusencia.h"
 #include "sale/store/UnidadeTrabalho.h"
 
 namespace Kestro::PDV::Fiscal {
@@ -36,6 +40,38 @@ TDadosCancelamentoSubstituicao Ler(TUnidadeTrabalho& u, const QString& original)
     d.Sequencia = r->Inteiro("SEQUENCIA");
     d.DataEvento = r->DataHora("DATA_EVENTO");
     return d;
+}
+
+// The request's journal as the resend rule reads it, in the lease's
+// transaction.
+QList<TTentativaEventoJornal> LerJornal(TUnidadeTrabalho& u, const QString& original, int64_t versao) {
+    QList<TTentativaEventoJornal> jornal;
+    const QList<TRegistro> linhas = u.Linhas(
+        QStringLiteral("select ACAO, INICIADA_EM, dateadd(:S second to INICIADA_EM) as RESERVADA_ATE, CONCLUIDA_EM, "
+                       "XML_RETORNO, VERSAO_RESERVA from TB_PDV_CANCEL_TENTATIVA where ID_DOCUMENTO = :D order by "
+                       "INICIADA_EM, ID"),
+        {{"D", original}, {"S", TProcessarCancelamento::SegundosReserva}});
+    for (const TRegistro& r : linhas) {
+        TTentativaEventoJornal t;
+        t.Envio = r.Texto("ACAO") == AcaoCancelar;
+        t.IniciadaEm = r.DataHora("INICIADA_EM");
+        t.ReservadaAte = r.DataHora("RESERVADA_ATE");
+        t.ConcluidaEm = r.Nulo("CONCLUIDA_EM") ? QDateTime() : r.DataHora("CONCLUIDA_EM");
+        // Its worker lost the lease: it can no longer record an answer.
+        if (!t.ConcluidaEm.isValid() && r.Inteiro64("VERSAO_RESERVA") != versao)
+            t.ConcluidaEm = t.ReservadaAte;
+        t.Retorno = r.Texto("XML_RETORNO");
+        jornal.append(t);
+    }
+    return jornal;
+}
+
+TReenvioCancelamento DecidirReenvio(const TDadosCancelamentoSubstituicao& d,
+                                    const QList<TTentativaEventoJornal>& jornal) {
+    const TEventoProcurado evento{d.ChaveOriginal, d.Ambiente, TipoEventoCancelamentoSubstituicao};
+    if (!PodeReenviarAposAusencia(jornal, evento, std::numeric_limits<int>::max()))
+        return rcnConsultar;
+    return PodeReenviarAposAusencia(jornal, evento, EnviosCancelamentoSubstituicao) ? rcnReenviar : rcnEsgotado;
 }
 
 bool ProtocoloNumerico(const QString& p) { return (p.size() == 15 || p.size() == 17) && NFe::EhSomenteDigitos(p); }
@@ -164,9 +200,13 @@ bool TTentativasCancelamentoFireDAC::Iniciar(const TReservaFiscal& reserva, cons
                 return;
             throw EDocumentoFiscal(QStringLiteral("Tentativa pertence a outra operacao"));
         }
-        const bool estadoValido = acao == AcaoCancelar
-                                      ? d.Estado == EC::Preparado
-                                      : (d.Estado == EC::Transmitindo || d.Estado == EC::Desconhecido);
+        const bool indeciso = d.Estado == EC::Transmitindo || d.Estado == EC::Desconhecido;
+        // A send again only on the journal's proof, proved once more here.
+        const bool estadoValido =
+            acao == AcaoCancelar
+                ? d.Estado == EC::Preparado ||
+                      (indeciso && DecidirReenvio(d, LerJornal(u, original, reserva.Versao)) == rcnReenviar)
+                : indeciso;
         if (!estadoValido)
             throw EDocumentoFiscal(QStringLiteral("Estado do cancelamento exige outra acao"));
         const auto par = u.Registro(
@@ -256,6 +296,16 @@ void TTentativasCancelamentoFireDAC::Concluir(const TReservaFiscal& reserva, con
         if (FAntesDeConfirmar)
             FAntesDeConfirmar(u"Concluir");
     });
+}
+
+TReenvioCancelamento TTentativasCancelamentoFireDAC::Reenvio(const TReservaFiscal& reserva, const QString& original) {
+    TReenvioCancelamento reenvio = rcnConsultar;
+    ExecutarComReservaFiscal(*FConexao, reserva, [&](TUnidadeTrabalho& u) {
+        const TDadosCancelamentoSubstituicao d = Ler(u, original);
+        if (d.IDPendencia == reserva.IDPendencia && (d.Estado == EC::Transmitindo || d.Estado == EC::Desconhecido))
+            reenvio = DecidirReenvio(d, LerJornal(u, original, reserva.Versao));
+    });
+    return reenvio;
 }
 
 } // namespace Kestro::PDV::Fiscal

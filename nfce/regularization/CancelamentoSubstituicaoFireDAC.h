@@ -55,6 +55,11 @@ public:
                                const QString& acao) override;
     void Concluir(const TReservaFiscal& reserva, const QString& tentativa,
                   const TRetornoCancelamentoSubstituicao& retorno) override;
+    // PodeReenviarAposAusencia over the request's journal: an attempt left
+    // open under an older lease (its worker died) counts as closed without
+    // an answer when that lease ended; a lease ends at most 300 s after the
+    // attempt began.
+    [[nodiscard]] TReenvioCancelamento Reenvio(const TReservaFiscal& reserva, const QString& original) override;
 
 private:
     std::shared_ptr<BancoDados::TConexao> FConexao;

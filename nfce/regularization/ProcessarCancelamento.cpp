@@ -43,12 +43,26 @@ TResultadoProcessamentoCancelamento TProcessarCancelamento::Executar(const QStri
             return resultado;
         }
         QString acao;
-        if (dados.Estado == EC::Preparado)
+        if (dados.Estado == EC::Preparado) {
             acao = AcaoCancelar;
-        else if (dados.Estado == EC::Transmitindo || dados.Estado == EC::Desconhecido)
-            acao = AcaoConsultar;
-        else
+        } else if (dados.Estado == EC::Transmitindo || dados.Estado == EC::Desconhecido) {
+            // An undecided send is settled by a query; the journal's proof
+            // that it never arrived lets the same event out again.
+            const TReenvioCancelamento reenvio = FTentativas->Reenvio(reserva, original);
+            if (reenvio == rcnEsgotado) {
+                resultado = {scIntervencao,
+                             QStringLiteral("Cancelamento por substituicao (110112) enviado %1 vezes sem registro na "
+                                            "SEFAZ: a NFC-e original segue autorizada sem o evento. Confira a nota "
+                                            "original na manutencao da NFC-e; o prazo do evento e de 168 horas da "
+                                            "autorizacao.")
+                                 .arg(EnviosCancelamentoSubstituicao)};
+                FFiscal->Liberar(reserva, resultado.Mensagem, 0, true, false);
+                return resultado;
+            }
+            acao = reenvio == rcnReenviar && !somenteConsulta ? AcaoCancelar : AcaoConsultar;
+        } else {
             throw EDocumentoFiscal(QStringLiteral("Solicitacao nao permite envio ou consulta automatica"));
+        }
         FGateway->ValidarCancelamento(dados);
         const QString tentativa = FGerarIdentidade();
         if (!FTentativas->Iniciar(reserva, original, tentativa, acao))

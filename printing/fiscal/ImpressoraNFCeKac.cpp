@@ -2,7 +2,9 @@
 
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "nfce/sefaz/nfe/NotasFiscais.h"
+#include "printing/PosPrinter.h"
 #include "printing/danfe/ConfiguracaoDANFE.h"
+#include "printing/danfe/DANFeESCPOS.h"
 
 namespace Kestro::PDV::Fiscal {
 
@@ -17,6 +19,43 @@ QString Digitos(const QString& texto) {
     for (const QChar c : texto)
         if (c.isDigit()) r += c;
     return r;
+}
+
+// The receipt printer behind an ESC/POS layout when its status can be read
+// (a readable port, a model with status) and answered before the job: only
+// then does a status after the job tell whether the receipt came out. A
+// write-only port, a model without status or a printer that does not answer
+// its status keeps the job's return as its confirmation.
+std::shared_ptr<Impressao::TKacPosPrinter> ImpressoraConferivel(Impressao::TKacNFeDANFCEClass* layout) {
+    auto* escpos = dynamic_cast<Impressao::TKacNFeDANFeESCPOS*>(layout);
+    std::shared_ptr<Impressao::TKacPosPrinter> impressora = escpos ? escpos->PosPrinter() : nullptr;
+    if (!impressora || !impressora->PodeLerDaPorta() || impressora->Modelo() == Impressao::ppTexto) return nullptr;
+    try {
+        const Impressao::TKacPosPrinterStatus antes = impressora->LerStatusImpressora(1);
+        if (antes.Tem(Impressao::stErroLeitura) || antes.Tem(Impressao::stApenasEscrita)) return nullptr;
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    return impressora;
+}
+
+// Raises when the status after the job shows the receipt may not have come
+// out: the print stays uncertain and is never confirmed on the job's return.
+void ConferirAposImpressao(Impressao::TKacPosPrinter& impressora) {
+    Impressao::TKacPosPrinterStatus depois;
+    try {
+        depois = impressora.LerStatusImpressora(1);
+    } catch (const std::exception&) {
+        depois = Impressao::TKacPosPrinterStatus{Impressao::stErroLeitura};
+    }
+    QStringList falhas;
+    for (const Impressao::TKacPosTipoStatus s : {Impressao::stOffLine, Impressao::stSemPapel, Impressao::stTampaAberta,
+                                                 Impressao::stErro, Impressao::stErroLeitura})
+        if (depois.Tem(s)) falhas << Impressao::TipoStatusToStr(s);
+    if (!falhas.isEmpty())
+        throw EImpressaoNFCe(QStringLiteral("Impressao do DANFE nao confirmada pela impressora (%1). Confira o papel "
+                                            "e use a reimpressao na manutencao da NFC-e.")
+                                 .arg(falhas.join(QStringLiteral(", "))));
 }
 
 } // namespace
@@ -66,7 +105,9 @@ void TImpressoraNFCeKac::Imprimir(const TDocumentoImpressaoNFCe& documento) {
     Validar(documento);
     const TNFe& nfe = FComponente->NotasFiscais().Items(0).NFe();
     if (Impressao::TKacNFeDANFCEClass* layout = LayoutNFCe()) {
+        const std::shared_ptr<Impressao::TKacPosPrinter> conferir = ImpressoraConferivel(layout);
         Impressao::ImprimirNFCeArmazenada(*layout, nfe, documento.Offline);
+        if (conferir) ConferirAposImpressao(*conferir);
         return;
     }
     // Another kind of report (never offline, Validar refuses that): the

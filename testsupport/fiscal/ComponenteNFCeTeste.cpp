@@ -31,6 +31,8 @@ void ConfigurarComponenteNFCeTeste(TKacNFe& nfe, const QString& base, int tempoL
         QStringLiteral("NfeAutorizacao_4.00=") + base + QStringLiteral("NFeAutorizacao4.asmx"),
         QStringLiteral("NfeRetAutorizacao_4.00=") + base + QStringLiteral("NFeRetAutorizacao4.asmx"),
         QStringLiteral("NfeConsultaProtocolo_4.00=") + base + QStringLiteral("NFeConsultaProtocolo4.asmx"),
+        QStringLiteral("NfeInutilizacao_4.00=") + base + QStringLiteral("NFeInutilizacao4.asmx"),
+        QStringLiteral("RecepcaoEvento_1.00=") + base + QStringLiteral("NFeRecepcaoEvento4.asmx"),
     });
     nfe.LerParamsIni(false);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // An NF-e component set up as the terminal sets it for NFC-e (SP,
 // homologation, CSC, the test company's certificate, the test CA trusted)
-// with its authorisation and query services at a simulator's address.
+// with its authorisation, query, voiding and event services at a simulator's
+// address.
 #include <QString>
 
 #include "nfce/document/FusoHorarioUF.h"

@@ -32,6 +32,12 @@ void TPerifericoTeste::Responder(const QByteArray& consulta, const QByteArray& r
 void TPerifericoTeste::LimparRespostas() {
     std::lock_guard g(FMutex);
     FRespostas.clear();
+    FRespostasApos.clear();
+}
+
+void TPerifericoTeste::ResponderApos(const QByteArray& marca, const QByteArray& consulta, const QByteArray& resposta) {
+    std::lock_guard g(FMutex);
+    FRespostasApos.push_back({marca, consulta, resposta});
 }
 
 QByteArray TPerifericoTeste::Recebido() const {
@@ -77,6 +83,11 @@ QByteArray TPerifericoTeste::Chegou(const QByteArray& bytes) {
     // Only what arrived after the last answer can be a new query.
     // The longest query that matches ("1D 05" before "05").
     const QByteArray pendente = FRecebido.mid(FConsumido);
+    for (const TRespostaApos& r : FRespostasApos)
+        if (pendente.endsWith(r.Consulta) && FRecebido.left(FRecebido.size() - r.Consulta.size()).contains(r.Marca)) {
+            FConsumido = FRecebido.size();
+            return r.Resposta;
+        }
     const std::pair<QByteArray, QByteArray>* melhor = nullptr;
     for (const auto& par : FRespostas)
         if (pendente.endsWith(par.first) && (!melhor || par.first.size() > melhor->first.size()))

@@ -23,6 +23,10 @@ public:
     // When what arrived ends with `consulta`, the peer answers `resposta`.
     void Responder(const QByteArray& consulta, const QByteArray& resposta);
     void LimparRespostas();
+    // From the moment `marca` has arrived, `consulta` is answered with
+    // `resposta` instead (empty: no answer), as a printer that goes off or
+    // stops answering in the middle of a job.
+    void ResponderApos(const QByteArray& marca, const QByteArray& consulta, const QByteArray& resposta);
     QByteArray Recebido() const;
     void LimparRecebido();
     // Waits until at least n bytes arrived (or the time ends).
@@ -39,6 +43,10 @@ private:
     QByteArray FRecebido;
     qsizetype FConsumido = 0;
     std::vector<std::pair<QByteArray, QByteArray>> FRespostas;
+    struct TRespostaApos {
+        QByteArray Marca, Consulta, Resposta;
+    };
+    std::vector<TRespostaApos> FRespostasApos;
 };
 
 class TImpressoraTcpTeste final : public TPerifericoTeste {

@@ -220,6 +220,10 @@ QString TSefazSimulada::Controlar(const QString& linha) {
         FConfig.Ambiente = valor.toInt(&ok);
         ok = ok && (FConfig.Ambiente == 1 || FConfig.Ambiente == 2);
         if (!ok) FConfig.Ambiente = 2;
+    } else if (chave == u"ambiente-protocolo") {
+        FConfig.AmbienteProtocolo = valor.toInt(&ok);
+        ok = ok && FConfig.AmbienteProtocolo >= 0 && FConfig.AmbienteProtocolo <= 2;
+        if (!ok) FConfig.AmbienteProtocolo = 0;
     } else if (chave == u"cancelamento-tardio") {
         FConfig.CancelamentoTardio = valor.toUpper().split(u',', Qt::SkipEmptyParts);
     } else if (chave == u"csc") {

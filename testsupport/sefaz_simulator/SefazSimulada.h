@@ -32,6 +32,9 @@ struct TConfiguracao {
     std::map<QString, std::pair<int, QString>> Rejeicoes;
     int EmProcessamento = 1; // answers 105 before a batch is processed
     int Ambiente = 2;        // tpAmb of the service
+    // A hostile answer: the tpAmb written into the protocols of authorised
+    // documents (0: the service's).
+    int AmbienteProtocolo = 0;
     // States (letters, or "*") that accept a cancellation after its deadline with 155.
     QStringList CancelamentoTardio;
 };

@@ -138,7 +138,8 @@ QByteArray TSefazSimulada::ProtocoloNFe(TContexto& c, xmlNode* no) {
     n.DhRecbto = dh;
     n.AutorizadaEm = c.Agora;
     n.EmitidaEm = emissao;
-    n.ProtNFe = ProtNFeXml(FConfig.Ambiente, a, chave, dh, n.NProt, Texto(nfe, "DigestValue"), cStat, motivo);
+    n.ProtNFe = ProtNFeXml(FConfig.AmbienteProtocolo ? FConfig.AmbienteProtocolo : FConfig.Ambiente, a, chave, dh,
+                           n.NProt, Texto(nfe, "DigestValue"), cStat, motivo);
     xmlNode* total = Filho(Filho(inf, "total"), "ICMSTot");
     n.VNF = Texto(Filho(total, "vNF"), "vNF");
     n.VICMS = Texto(Filho(total, "vICMS"), "vICMS");

@@ -1,10 +1,50 @@
 #include "cancellation/historic/internal/Historico.h"
 
+#include <QUuid>
 #include <limits>
 
 namespace Kestro::PDV::Cancelamento::Interno {
 
 QString TextoFalha(const std::exception& e) { return NomeClasseExcecao(e) + QStringLiteral(": ") + MensagemExcecao(e); }
+
+QString TextoMembro(const Vendas::TValorJson* objeto, QStringView nome) {
+    const Vendas::TValorJson* m = objeto ? objeto->Membro(nome) : nullptr;
+    return m && (m->EhTexto() || m->EhNumero()) ? m->Texto() : QString();
+}
+
+Vendas::TValorJson LerObjeto(const QString& dados, const QString& ilegivel) {
+    Vendas::TValorJson v;
+    try {
+        v = Vendas::TValorJson::Ler(dados);
+    } catch (const EConvertError&) {
+        Operacao(ilegivel);
+    }
+    if (!v.EhObjeto()) Operacao(ilegivel);
+    return v;
+}
+
+const std::vector<Vendas::TValorJson>& Linhas(const Vendas::TValorJson& dados, QStringView nome) {
+    static const std::vector<Vendas::TValorJson> vazia;
+    const Vendas::TValorJson* l = dados.Membro(nome);
+    return l && l->EhLista() ? l->Elementos() : vazia;
+}
+
+const Vendas::TValorJson& MembroExigido(const Vendas::TValorJson& objeto, QStringView nome) {
+    const Vendas::TValorJson* m = objeto.Membro(nome);
+    if (!m) throw EConvertError(QStringLiteral("Membro JSON ausente: ") + nome.toString());
+    return *m;
+}
+
+QString IdentidadeCanonica(const QString& id, const QString& invalida) {
+    const QString t = id.trimmed();
+    const QUuid g(u'{' + t + u'}');
+    if (t.size() != 36 || g.isNull()) Argumento(invalida);
+    return g.toString(QUuid::WithoutBraces).toUpper();
+}
+
+QDateTime MomentoBanco(Vendas::TUnidadeTrabalho& u) {
+    return u.Registro(QStringLiteral("select current_timestamp from RDB$DATABASE"))->DataHora(0);
+}
 
 void TReservasDiario::Expirar(Vendas::TUnidadeTrabalho& u, const QString& pedido) const {
     u.Executar(QStringLiteral("update %1 set ESTADO = 'EXPIRADA', CONCLUIDA_EM = current_timestamp where ID_PEDIDO = "

@@ -7,6 +7,7 @@
 #include "foundation/core/Excecao.h"
 #include "foundation/database/Conexao.h"
 #include "foundation/database/Valor.h"
+#include "sale/JsonCompacto.h"
 #include "sale/store/UnidadeTrabalho.h"
 
 namespace Kestro::PDV::Cancelamento::Interno {
@@ -31,6 +32,19 @@ inline BancoDados::TValor TextoOuNulo(const QString& t) {
 
 // "<class name>: <message>" of a failure, as the journals record it.
 QString TextoFalha(const std::exception& e);
+
+// The text of a string or number member, empty when absent or of another kind.
+QString TextoMembro(const Vendas::TValorJson* objeto, QStringView nome);
+// The stored text as an object; EInvalidOpException `ilegivel` when it is not one.
+Vendas::TValorJson LerObjeto(const QString& dados, const QString& ilegivel);
+// The rows of a list member; none when absent or not a list.
+const std::vector<Vendas::TValorJson>& Linhas(const Vendas::TValorJson& dados, QStringView nome);
+// A member that must be there: EConvertError "Membro JSON ausente: <nome>".
+const Vendas::TValorJson& MembroExigido(const Vendas::TValorJson& objeto, QStringView nome);
+// A GUID text trimmed, 36 characters in the stored (upper-case) form; `invalida` otherwise.
+QString IdentidadeCanonica(const QString& id, const QString& invalida);
+// The database's current time stamp, inside the unit.
+QDateTime MomentoBanco(Vendas::TUnidadeTrabalho& u);
 
 // The legacy coupon of the preserved document :D (its stored emission is the exact key).
 inline const QString CupomDoDocumento = QStringLiteral(

@@ -8,6 +8,8 @@
 //   resposta    the send's answer arrived and was not recorded
 //   conclusao   the answer was written, its transaction not committed
 //   nenhum      no mark: the test kills it by what the simulator received
+//   comercial   the commercial conclusion of the order instead of a run:
+//               every effect written, its transaction not committed
 //
 //   kestro_cancelamento_historico_interrompido <database> <simulator url> <order> <point>
 // The database password comes in KESTRO_TESTE_SENHA_BANCO.
@@ -15,6 +17,7 @@
 #include <QUuid>
 #include <cstdio>
 
+#include "cancellation/historic/ConclusaoHistoricaFireDAC.h"
 #include "cancellation/historic/ProcessarCancelamentoHistorico.h"
 #include "nfce/regularization/cancelamento/CancelamentoNFCeKac.h"
 #include "nfce/regularization/cancelamento/ConsultaHistoricaKac.h"
@@ -120,6 +123,19 @@ private:
     int FLeituras = 0;
 };
 
+// The payments of the NFC-e, read once before the conclusion's effects and
+// once more in its final check, after every write and before the commit.
+class TPagamentosMarcados final : public ILeitorPagamentosHistoricos {
+public:
+    TPagamentosHistoricos Ler(const QString& xml, const QString& chave) override {
+        if (++FLeituras == 2) Teste::AnunciarEAguardar("MARCO");
+        return TLeitorPagamentosHistoricosKac().Ler(xml, chave);
+    }
+
+private:
+    int FLeituras = 0;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -141,6 +157,15 @@ int main(int argc, char** argv) {
         marco == u"conclusao"
             ? std::shared_ptr<Fiscal::ILeitorRetornoCancelamentoNFCe>(std::make_shared<TLeitorMarcado>())
             : std::make_shared<Fiscal::TLeitorRetornoCancelamentoNFCeKac>();
+    if (marco == u"comercial") {
+        TConclusoesHistoricasFireDAC conclusoes(conexao, documento, leitorConsulta, validador, leitorRetorno,
+                                                std::make_shared<TPagamentosMarcados>());
+        std::printf("INICIO\n");
+        std::fflush(stdout);
+        (void)conclusoes.Concluir(QString::fromLocal8Bit(argv[3]), Teste::OperadorFiscalTeste);
+        std::printf("FIM\n");
+        return 0;
+    }
     auto consultas = std::make_shared<TConsultasHistoricasFireDAC>(conexao, documento);
     auto preparacoes =
         std::make_shared<TPreparacoesCancelamentoHistoricoFireDAC>(conexao, documento, leitorConsulta, validador);

@@ -6,7 +6,8 @@
 // reached through the loopback server, shared by the helper and the test.
 #include <gtest/gtest.h>
 
-#include "cancellation/historic/tests/FixtureHistorico.h"
+#include "cancellation/historic/tests/FixtureDinheiroHistorico.h"
+#include "testsupport/cash/TerminalCaixaTeste.h"
 #include "testsupport/database/ServidorFirebird.h"
 
 namespace Kestro::PDV::Cancelamento::Teste {
@@ -56,6 +57,54 @@ TEST_F(CancelamentoHistoricoInterrompido, RetomadoComUmEventoEProva) {
         EXPECT_EQ(FEnvios->ObterConfirmacao(pedido).Retorno.CStat, 135);
         FSefaz->Comando(QStringLiteral("normal"));
     }
+}
+
+class ConclusaoHistoricaInterrompida : public FixtureDinheiroHistorico {
+protected:
+    BancoDados::TParametrosConexao ParametrosBanco() const override {
+        return ServidorFirebirdTeste().Parametros(FBanco.Caminho());
+    }
+};
+
+// Killed with every commercial effect written and not committed: nothing of
+// it stays, and the next conclusion applies it once.
+TEST_F(ConclusaoHistoricaInterrompida, NadaFicaEORetornoConcluiUmaVez) {
+    const Caixa::Teste::TTerminalCaixaTeste t = Caixa::Teste::PrepararTerminalCaixa(FDados->Parametros());
+    FDados->Sql(QStringLiteral("update or insert into TB_PRODUTO (ID_PRODUTO, DESCRICAO, QT_ESTOQUE) values (1001, "
+                               "'ARROZ', 10) matching (ID_PRODUTO)"));
+    const TCupomDinheiroTeste c = CupomMisto({TCartaoHistoricoTeste{}}, [&](const TCupomHistorico& cupom) {
+        FDados->Sql(QStringLiteral("update TB_CUPOM set ID_PREVENDA = 910 where DFE_CHAVE = :K"), {{"K", cupom.Chave}});
+    });
+    CancelarNaSefaz(c.Pedido);
+    (void)Conciliar(c.Pedido);
+    DevolverDinheiro(c.Pedido);
+    const auto estado = [&] {
+        return Texto(QStringLiteral("select C.SITUACAO || C.CANCELADO || '/' || cast(P.QT_ESTOQUE as integer) || '/' "
+                                    "|| (select count(*) from TB_CAIXA_TURNO_MOVIMENTO where TIPO = 'C') || '/' || "
+                                    "(select count(*) from TB_PDV_HIST_CONCLUSAO) || '/' || coalesce((select ESTADO "
+                                    "from TB_PDV_PREVENDA_CONTROLE where ID_PREVENDA = 910), '-') from TB_CUPOM C, "
+                                    "TB_PRODUTO P where C.DFE_CHAVE = :K and P.ID_PRODUTO = 1001"),
+                     {{"K", c.Cupom.Chave}});
+    };
+    const QString antes = estado();
+    EXPECT_EQ(antes, QStringLiteral("FN/10/0/0/-"));
+
+    const BancoDados::TParametrosConexao p = ParametrosBanco();
+    qputenv("KESTRO_TESTE_SENHA_BANCO", p.Senha.toUtf8());
+    bool morto = false;
+    const QByteArray saida = MatarQuando(
+        QStringLiteral("kestro_cancelamento_historico_interrompido"),
+        {p.Banco, Base(), c.Pedido, QStringLiteral("comercial")},
+        [&](const QByteArray& s) { return s.contains("MARCO"); }, &morto);
+    qunsetenv("KESTRO_TESTE_SENHA_BANCO");
+    ASSERT_TRUE(morto) << saida.toStdString();
+    // A pre-sale control row the killed transaction created is gone too.
+    EXPECT_EQ(estado(), antes);
+
+    const TConclusaoHistorica r = FConclusoes->Concluir(c.Pedido, OperadorFiscalTeste);
+    EXPECT_EQ(r.Turno, t.Turno);
+    EXPECT_EQ(FConclusoes->Concluir(c.Pedido, OperadorFiscalTeste), r);
+    EXPECT_EQ(estado(), QStringLiteral("CS/11/2/1/PENDENTE"));
 }
 
 } // namespace

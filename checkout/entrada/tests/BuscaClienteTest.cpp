@@ -12,6 +12,7 @@
 #include "checkout/entrada/TelaBuscaCliente.h"
 #include "checkout/entrada/tests/CatalogoTeste.h"
 #include "checkout/entrada/tests/JanelasTeste.h"
+#include "nfce/document/ValidadorDocumentos.h"
 
 using namespace Kestro;
 using namespace Kestro::PDV;
@@ -124,3 +125,37 @@ TEST_F(BuscaClienteTest, DialogoDevolveOConsumidorEscolhido) {
 }
 
 } // namespace
+
+// The shared text routines of the customer fields and the document searches.
+TEST(TextosCamposCliente, FiltrarFormatarTelefoneECPFCNPJ) {
+    const auto verificar = [](const QString& d) {
+        // As the document validator checks it: a CPF typed without its leading zeros is still a CPF.
+        const QString documento = d.size() < 12 ? d.rightJustified(11, u'0') : d;
+        return Kestro::PDV::Fiscal::NFe::ValidarCNPJouCPF(documento) ? QString() : QStringLiteral("Documento invalido");
+    };
+    const QString letras = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ ");
+    const struct {
+        const char* Rotina;
+        const char* Entrada;
+        const char* Saida;
+    } Casos[] = {
+        // Lower-case letters pass in their own form; hyphens and digits go; the ends trimmed.
+        {"filtrar", " Ana-Maria Silva 12 ", "AnaMaria Silva"},
+        {"filtrar", "ção", "o"}, // only a-z are raised: accented letters are not in the set
+        {"telefone", "(48) 99999-8888", "(48) 99999.8888"},
+        {"telefone", "4833334444", "(48) 3333.4444"},
+        {"telefone", " 999998888 ", "999998888"},    // nine digits: as typed, trimmed
+        {"cpfcnpj", "1234567890", "012.345.678-90"}, // a valid CPF typed without its leading zero
+        {"cpfcnpj", "11.222.333/0001-81", "11.222.333/0001-81"},
+        {"cpfcnpj", "12345678900", ""}, // check digits wrong
+        {"cpfcnpj", "11222333000182", ""},
+    };
+    for (const auto& c : Casos) {
+        const QString entrada = QString::fromUtf8(c.Entrada);
+        const QString rotina = QString::fromLatin1(c.Rotina);
+        const QString r = rotina == "filtrar"    ? Kestro::PDV::Vendas::FiltrarCaracteres(entrada, letras)
+                          : rotina == "telefone" ? Kestro::PDV::Vendas::FormatarTelefone(entrada)
+                                                 : Kestro::PDV::Vendas::FormatarCPFCNPJ(entrada, verificar);
+        EXPECT_EQ(r, QString::fromUtf8(c.Saida)) << c.Rotina << " " << c.Entrada;
+    }
+}

@@ -1,6 +1,6 @@
--- Caixa e cancelamentos: turnos e seus movimentos, travas de cancelamento por
--- terminal, controle das pre-vendas, documentos historicos e a cadeia do seu
--- cancelamento, conclusoes historicas e situacao da troca com a retaguarda.
+-- Caixa e cancelamentos: turnos e movimentos, travas de cancelamento, controle
+-- das pre-vendas, documentos historicos e a cadeia do seu cancelamento (com TEF
+-- e devolucoes), conclusoes historicas e situacao da troca com a retaguarda.
 
 CREATE SEQUENCE GEN_PDV_TURNO;
 CREATE SEQUENCE GEN_CAIXA_TURNO_MOVIMENTO;
@@ -220,6 +220,42 @@ CREATE TABLE TB_PDV_CANCEL_HIST_FIN (
   CONSTRAINT PK_PDV_CANCEL_HIST_FIN PRIMARY KEY (ID_PEDIDO),
   CONSTRAINT FK_PDV_CANCEL_HIST_FIN_COM FOREIGN KEY (ID_PEDIDO) REFERENCES TB_PDV_CANCEL_HIST_COM (ID_PEDIDO)
 );
+
+-- Conciliacoes TEF do cancelamento historico: cada estorno administrativo
+-- SiTef ligado uma vez a uma transacao original do cupom e a uma das suas
+-- finalizadoras; gravada uma vez e nunca alterada.
+CREATE TABLE TB_PDV_HIST_TEF_CONC (
+  ID                VARCHAR(36) NOT NULL,
+  ID_PEDIDO         VARCHAR(36) NOT NULL,
+  FINALIZADORA      INTEGER NOT NULL,
+  ID_ADMIN          VARCHAR(36) NOT NULL,
+  ORIGINAL_HASH     VARCHAR(64) NOT NULL,
+  PROVA             BLOB SUB_TYPE TEXT CHARACTER SET UTF8 NOT NULL,
+  REGISTRO_HASH     VARCHAR(64) NOT NULL,
+  FISCAL_TENTATIVA  VARCHAR(36) NOT NULL,
+  FISCAL_HASH       VARCHAR(64) NOT NULL,
+  FISCAL_TARDIA     CHAR(1) NOT NULL,
+  OPERADOR          INTEGER NOT NULL,
+  CRIADA_EM         TIMESTAMP NOT NULL,
+  CONSTRAINT PK_PDV_HIST_TEF_CONC PRIMARY KEY (ID),
+  CONSTRAINT UQ_PDV_HIST_TEF_CONC_ADMIN UNIQUE (ID_ADMIN),
+  CONSTRAINT UQ_PDV_HIST_TEF_CONC_ORIGINAL UNIQUE (ORIGINAL_HASH),
+  CONSTRAINT FK_PDV_HIST_TEF_CONC_PED FOREIGN KEY (ID_PEDIDO) REFERENCES TB_PDV_CANCEL_HIST (ID),
+  CONSTRAINT CK_PDV_HIST_TEF_CONC_TARDIA CHECK (FISCAL_TARDIA IN ('S', 'N'))
+);
+CREATE INDEX IX_PDV_HIST_TEF_CONC_PEDIDO ON TB_PDV_HIST_TEF_CONC (ID_PEDIDO, CRIADA_EM);
+
+-- Devolucoes manuais do cancelamento historico: reservadas, depois
+-- confirmadas ou desistidas uma vez; nunca apagadas.
+CREATE TABLE TB_PDV_HIST_DEV_MANUAL (
+  ID             VARCHAR(36) NOT NULL,
+  ID_PEDIDO      VARCHAR(36) NOT NULL,
+  DADOS          BLOB SUB_TYPE TEXT CHARACTER SET UTF8 NOT NULL,
+  REGISTRO_HASH  VARCHAR(64) NOT NULL,
+  CONSTRAINT PK_PDV_HIST_DEV_MANUAL PRIMARY KEY (ID),
+  CONSTRAINT FK_PDV_HIST_DEV_MANUAL_PED FOREIGN KEY (ID_PEDIDO) REFERENCES TB_PDV_CANCEL_HIST (ID)
+);
+CREATE INDEX IX_PDV_HIST_DEV_MANUAL_PEDIDO ON TB_PDV_HIST_DEV_MANUAL (ID_PEDIDO);
 
 -- Cartoes POS do cupom legado (ligados pela emissao do cupom).
 CREATE TABLE TB_CUPOM_CARTAO_POS (

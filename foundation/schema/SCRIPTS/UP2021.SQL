@@ -2,7 +2,8 @@
 -- impressas sob reserva de impressao (PENDENTE, IMPRIMINDO ate RESERVADA_ATE
 -- pelo relogio do banco, CONFIRMADA ou INCERTA), com uma linha por tentativa
 -- cujo resultado e gravado uma vez; e a sequencia dos documentos fiscais
--- enviados ao CliSiTef (doze digitos; o primeiro valor e 100000000001).
+-- enviados ao CliSiTef (doze digitos; o primeiro valor e 100000000001); o
+-- diario da administracao SiTef e as vias das suas respostas.
 
 CREATE TABLE TB_PDV_TEF_IMPRESSAO (
   ID_PAGAMENTO             VARCHAR(36) NOT NULL,
@@ -43,6 +44,55 @@ CREATE TABLE TB_PDV_TEF_IMP_TENTATIVA (
 );
 
 CREATE SEQUENCE GEN_PDV_SITEF_DOC START WITH 100000000000;
+COMMIT;
+
+-- O diario da administracao SiTef: uma linha por abertura do menu
+-- administrativo, gravada antes da chamada, com a resposta guardada uma vez
+-- (e o seu hash) e cada estado com o seu horario; as vias da resposta ficam
+-- uma por linha em TB_PDV_TEF_ADM_IMP.
+CREATE TABLE TB_PDV_TEF_ADMIN (
+  ID                      VARCHAR(36) NOT NULL,
+  CNPJ                    VARCHAR(14) NOT NULL,
+  TERMINAL                INTEGER NOT NULL,
+  OPERADOR                INTEGER NOT NULL,
+  ROTA                    VARCHAR(64) NOT NULL,
+  COMANDO_HASH            VARCHAR(64) NOT NULL,
+  ESTADO                  VARCHAR(12) DEFAULT 'SOLICITADA' NOT NULL,
+  SUCESSO                 CHAR(1),
+  CONFIRMAR               CHAR(1),
+  REDE                    VARCHAR(100),
+  NSU                     VARCHAR(100),
+  DOCUMENTO               VARCHAR(100),
+  CONTEUDO                BLOB SUB_TYPE TEXT CHARACTER SET UTF8,
+  RESPOSTA_HASH           VARCHAR(64),
+  DIAGNOSTICO             VARCHAR(1000),
+  CONFIRMACAO_ENVIADA_EM  TIMESTAMP,
+  CRIADA_EM               TIMESTAMP DEFAULT CURRENT_TIMESTAMP NOT NULL,
+  ATUALIZADA_EM           TIMESTAMP,
+  INICIADA_EM             TIMESTAMP,
+  RESPONDIDA_EM           TIMESTAMP,
+  CONFIRMANDO_EM          TIMESTAMP,
+  CONCLUIDA_EM            TIMESTAMP,
+  REGULARIZADA_EM         TIMESTAMP,
+  OPERADOR_REGULARIZACAO  INTEGER,
+  CONSTRAINT PK_PDV_TEF_ADMIN PRIMARY KEY (ID),
+  CONSTRAINT CK_PDV_TEF_ADMIN_ESTADO CHECK (ESTADO IN ('SOLICITADA', 'EXECUTANDO', 'RESPOSTA', 'CONFIRMANDO',
+                                                       'CONCLUIDA', 'INCERTA')),
+  CONSTRAINT CK_PDV_TEF_ADMIN_SN CHECK ((SUCESSO IS NULL OR SUCESSO IN ('S', 'N'))
+                                        AND (CONFIRMAR IS NULL OR CONFIRMAR IN ('S', 'N')))
+);
+CREATE INDEX IX_PDV_TEF_ADMIN_TERMINAL ON TB_PDV_TEF_ADMIN (TERMINAL, CRIADA_EM);
+
+CREATE TABLE TB_PDV_TEF_ADM_IMP (
+  ID_ADMIN       VARCHAR(36) NOT NULL,
+  VIA            SMALLINT NOT NULL,
+  RESPOSTA_HASH  VARCHAR(64) NOT NULL,
+  TEXTO          BLOB SUB_TYPE TEXT CHARACTER SET UTF8 NOT NULL,
+  TEXTO_HASH     VARCHAR(64) NOT NULL,
+  CRIADA_EM      TIMESTAMP DEFAULT CURRENT_TIMESTAMP NOT NULL,
+  CONSTRAINT PK_PDV_TEF_ADM_IMP PRIMARY KEY (ID_ADMIN, VIA),
+  CONSTRAINT FK_PDV_TEF_ADM_IMP_ADMIN FOREIGN KEY (ID_ADMIN) REFERENCES TB_PDV_TEF_ADMIN (ID)
+);
 COMMIT;
 
 UPDATE TB_CONTROLE SET VERSAO_BANCO = 2021;

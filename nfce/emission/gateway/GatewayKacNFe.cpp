@@ -20,6 +20,15 @@ const QString DeclaracaoUTF8 = QStringLiteral("<?xml version=\"1.0\" encoding=\"
 
 bool Autorizacao(int cstat) { return TKacNFe::CstatConfirmada(cstat); }
 
+// Every tpAmb the protocol's own XML names is the document's.
+bool MesmoAmbienteNoProtocolo(const QString& xmlProtocolo, TKacTipoAmbiente ambiente) {
+    static const QRegularExpression re(QStringLiteral("<(?:\\w+:)?tpAmb>\\s*([^<]*?)\\s*</(?:\\w+:)?tpAmb>"));
+    for (auto m = re.globalMatch(xmlProtocolo); m.hasNext();)
+        if (m.next().captured(1) != TipoAmbienteToStr(ambiente))
+            return false;
+    return true;
+}
+
 // Each stage's failure carries the stage's name.
 template <typename F>
 void Etapa(const QString& nome, F&& passo) {
@@ -239,6 +248,18 @@ TRetornoFiscal TGatewayKacNFe::Interpretar(const TDocumentoFiscal& d, bool consu
     }
     NotaFiscal& nota = FComponente->NotasFiscais()[0];
     const TProcDFe& proprio = nota.NFe().procNFe;
+    // A protocol of the other environment is no authorisation of this
+    // document (a homologation NFC-e is never authorised in production).
+    const TKacTipoAmbiente ambiente = nota.NFe().Ide.tpAmb;
+    const bool outroAmbiente = (Autorizacao(proprio.cStat) &&
+                                (proprio.tpAmb != ambiente || !MesmoAmbienteNoProtocolo(proprio.XML_prot, ambiente))) ||
+                               (consulta && Autorizacao(r.CStat) && ws.Consulta().protNFe().tpAmb != ambiente);
+    if (outroAmbiente) {
+        r.Tipo = rfDesconhecido;
+        r.Mensagem = QStringLiteral("Protocolo da SEFAZ de outro ambiente (tpAmb) que o da NFC-e; retorno nao "
+                                    "correlacionado ao XML original.");
+        return r;
+    }
     if (consulta && Autorizacao(r.CStat)) {
         TProcDFe& resposta = ws.Consulta().protNFe();
         const QString chave = ApenasNumeros(resposta.chDFe);

@@ -156,6 +156,26 @@ TEST_F(GatewayKacNFe, RespostasDaSefazComoRetornoFiscal) {
     EXPECT_EQ(denegado.Tipo, rfRejeitado);
 }
 
+TEST_F(GatewayKacNFe, ProtocoloDeOutroAmbienteNaoAutorizaADocumentoDeHomologacao) {
+    // The answer to a homologation NFC-e carries a production protocol, in the
+    // send and in every later query: neither is an authorisation of it.
+    FSefaz->Comando(QStringLiteral("ambiente-protocolo=1"));
+    const TDocumentoFiscal d = Preparado();
+    const TRetornoFiscal envio = FGateway->Transmitir(d);
+    const TRetornoFiscal consulta = FGateway->Consultar(d);
+    FSefaz->Comando(QStringLiteral("normal"));
+    for (const TRetornoFiscal& r : {envio, consulta}) {
+        EXPECT_EQ(r.Tipo, rfDesconhecido);
+        EXPECT_TRUE(r.Protocolo.isEmpty());
+        EXPECT_EQ(r.Mensagem, QStringLiteral("Protocolo da SEFAZ de outro ambiente (tpAmb) que o da NFC-e; retorno nao "
+                                             "correlacionado ao XML original."));
+    }
+    EXPECT_EQ(FSefaz->RequisicoesAutorizacao(d.Chave), 1);
+    // The same document under a protocol of its own environment still is.
+    const TDocumentoFiscal outro = Preparado();
+    EXPECT_EQ(FGateway->Transmitir(outro).Tipo, rfAutorizado);
+}
+
 TEST_F(GatewayKacNFe, FalhaDeTransporteEResultadoAbertoComCodigos) {
     const TDocumentoFiscal d = Preparado();
     FSefaz->Programar(QStringLiteral("autorizacao"), {QStringLiteral("atraso-4000")});

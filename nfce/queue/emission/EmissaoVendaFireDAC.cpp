@@ -263,7 +263,9 @@ TResultadoProcessamentoNFCe TEmissaoVendaFireDAC::Executar(const QString& idVend
         p.UF = UFDaChaveNFCe(d.Chave);
     }
 
-    if (!p.SomenteConsulta && temDocumento)
+    // Also a row stopped before its first document: nothing else would
+    // ever lease it again.
+    if (!p.SomenteConsulta)
         (void)TArmazenamentoFiscalFireDAC::RetomarPreparacaoLocal(FConexao, venda.ID, d.ID, venda.Terminal);
 
     if (p.SomenteConsulta && temDocumento) {

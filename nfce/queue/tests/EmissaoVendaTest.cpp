@@ -11,6 +11,7 @@
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 #include "nfce/queue/ImpressaoNFCeFireDAC.h"
 #include "nfce/queue/emission/EmissaoVendaFireDAC.h"
+#include "nfce/queue/maintenance/ResumoPendenciasFiscais.h"
 #include "nfce/regularization/kac/RegularizacaoKacNFe.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "nfce/sefaz/nfe/NotasFiscais.h"
@@ -18,9 +19,10 @@
 #include "testsupport/TesteUtil.h"
 #include "testsupport/certificates/CertificadosTeste.h"
 #include "testsupport/fiscal/ComponenteNFCeTeste.h"
+#include "testsupport/fiscal/FixtureVendaSefaz.h"
 #include "testsupport/fiscal/VendaNFCeTeste.h"
 #include "testsupport/sale/store/BancoVendaTeste.h"
-#include "testsupport/fiscal/FixtureVendaSefaz.h"
+#include "testsupport/sefaz_simulator/PedidosSefaz.h"
 #include "testsupport/sefaz_simulator/SimuladorSefaz.h"
 
 using namespace Kestro;
@@ -77,6 +79,17 @@ protected:
                          .arg(coluna, filtro),
                      {{"V", venda}})
             .ComoTexto();
+    }
+
+    // The terminal's component at the simulator and the gateway over it with
+    // the regularisation ports, the number counter left free.
+    template <class TGateway>
+    std::shared_ptr<TGateway> NoSimulador(TKacNFe& componente) {
+        Kestro::Teste::ConfigurarComponenteNFCeTeste(componente, Base(), 3000, NFe::tzSistema,
+                                                     Kestro::Teste::PastaSchemas());
+        auto gateway = std::make_shared<TGateway>(componente, FBanco);
+        gateway->Ocupar = false;
+        return gateway;
     }
 
     static inline int FUltimoNumero = 0;
@@ -230,6 +243,23 @@ private:
 
 } // namespace
 
+namespace {
+
+// The DANFE of the sale's offline NFC-e, printed and confirmed at the till.
+void ImprimirOffline(Kestro::Teste::TBancoTeste& banco, const QString& venda) {
+    TImpressaoNFCeFireDAC impressao(std::make_shared<BancoDados::TConexao>(banco.Conectar()));
+    const TDocumentoImpressaoNFCe doc = impressao.Documento(venda, Vendas::Teste::Terminal);
+    TReservaImpressaoNFCe reserva;
+    ASSERT_EQ(impressao
+                  .Iniciar(doc, TPedidoImpressaoNFCe::Criar(venda, Vendas::Teste::Terminal, false, QUuid::createUuid()),
+                           reserva)
+                  .Situacao,
+              ipIniciada);
+    impressao.Confirmar(reserva);
+}
+
+} // namespace
+
 TEST_F(EmissaoVenda, RecusaDoEnvioSemSubstitutaSegueParaAContingenciaNaRodadaSeguinte) {
     TKacNFe componente;
     Kestro::Teste::ConfigurarComponenteNFCeTeste(componente, Base(), 3000, NFe::tzSistema,
@@ -273,23 +303,13 @@ TEST_F(EmissaoVenda, RecusaDoEnvioSemSubstitutaSegueParaAContingenciaNaRodadaSeg
 
 TEST_F(EmissaoVenda, SubstitutaAutorizadaComOContadorOcupadoSegueParaARegularizacaoDaOriginal) {
     TKacNFe componente;
-    Kestro::Teste::ConfigurarComponenteNFCeTeste(componente, Base(), 3000, NFe::tzSistema,
-                                                 Kestro::Teste::PastaSchemas());
-    auto gateway = std::make_shared<TGatewayContadorOcupado>(componente, FBanco);
-    gateway->Ocupar = false;
+    auto gateway = NoSimulador<TGatewayContadorOcupado>(componente);
     TEmissaoVendaFireDAC emissao = Emissao(gateway);
     const QString venda = Concluida(QStringLiteral("VENDA-SUBSTITUTA"));
     FSefaz->Programar(QStringLiteral("autorizacao"), {QStringLiteral("108")});
     ASSERT_EQ(emissao.Executar(venda, NovoIdentificadorFiscal()).Situacao, pnContingenciaPreparada);
     // The operator's DANFE of the offline NFC-e, confirmed.
-    {
-        TImpressaoNFCeFireDAC impressao(std::make_shared<BancoDados::TConexao>(FBanco.Conectar()));
-        const TDocumentoImpressaoNFCe doc = impressao.Documento(venda, Vendas::Teste::Terminal);
-        TReservaImpressaoNFCe reserva;
-        (void)impressao.Iniciar(
-            doc, TPedidoImpressaoNFCe::Criar(venda, Vendas::Teste::Terminal, false, QUuid::createUuid()), reserva);
-        impressao.Confirmar(reserva);
-    }
+    ImprimirOffline(FBanco, venda);
 
     // The substitute is authorised while the other terminal holds the series'
     // counter, so its contingency period cannot be closed now: the original's
@@ -317,4 +337,154 @@ TEST_F(EmissaoVenda, SubstitutaAutorizadaComOContadorOcupadoSegueParaARegulariza
     EXPECT_EQ(
         FSefaz->RequisicoesAutorizacao(Documento(venda, QStringLiteral("CHAVE"), QStringLiteral("D.TP_EMISSAO = 1"))),
         1);
+}
+
+TEST_F(EmissaoVenda, EnvioPerdidoAntesDaSefazSegueDaSubstitutaOfflineAteOFimDaVenda) {
+    const struct {
+        const char* Falha;    // what happens to the normal send
+        bool OriginalAparece; // the normal NFC-e reaches the authority after all
+        const char* Original; // its end
+        const char* Pedido;   // the cancellation by substitution, when one was needed
+    } casos[] = {
+        {"http500", false, "REGULARIZADO", ""},
+        {"descartar", false, "REGULARIZADO", ""},
+        {"descartar", true, "CANCELADO", "CONFIRMADO"},
+    };
+    TKacNFe componente;
+    auto gateway = NoSimulador<TGatewayContadorOcupado>(componente);
+    TEmissaoVendaFireDAC emissao = Emissao(gateway);
+    int n = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.Falha + std::string(c.OriginalAparece ? " aparece" : ""));
+        Sql(QStringLiteral(
+            "update TB_PDV_CONTINGENCIA set ENCERRADA_EM = current_timestamp where ENCERRADA_EM is null"));
+        const QString venda = Concluida(QStringLiteral("VENDA-PERDIDA-%1").arg(++n));
+        FSefaz->Programar(QStringLiteral("autorizacao"), {QString::fromLatin1(c.Falha)});
+
+        // The send is lost; the query at once proves the authority never got
+        // it: the sale goes on offline, the normal XML is never sent again.
+        const TResultadoProcessamentoNFCe r = emissao.Executar(venda, NovoIdentificadorFiscal());
+        ASSERT_EQ(r.Situacao, pnContingenciaPreparada) << r.Mensagem.toStdString();
+        const QString filtroNormal = QStringLiteral("D.TP_EMISSAO = 1");
+        const QString filtroOffline = QStringLiteral("D.TP_EMISSAO = 9");
+        const QString original = Documento(venda, QStringLiteral("ID"), filtroNormal);
+        const QString chaveOriginal = Documento(venda, QStringLiteral("CHAVE"), filtroNormal);
+        EXPECT_EQ(Documento(venda, QStringLiteral("ID_ORIGINAL"), filtroOffline), original);
+        EXPECT_EQ(Documento(venda, QStringLiteral("ESTADO"), filtroNormal), QStringLiteral("DESCONHECIDO"));
+        EXPECT_EQ(Contar(QStringLiteral("TB_PDV_FISCAL_TENTATIVA"),
+                         QStringLiteral("ID_DOCUMENTO = :D and ACAO = 'CONSULTAR' and CSTAT = 217"), {{"D", original}}),
+                  1);
+        if (c.OriginalAparece) {
+            // A copy the authority received late (within its five minutes).
+            const QByteArray xml = Documento(venda, QStringLiteral("XML_PREPARADO"), filtroNormal).toUtf8();
+            const QByteArray resposta = Kestro::Teste::SSLPedidos().Enviar(
+                Kestro::Teste::EnvelopeSoap(QStringLiteral("NFeAutorizacao4"), Kestro::Teste::EnviNFe({xml})),
+                FSefaz->Url(QStringLiteral("NFeAutorizacao4")), QStringLiteral("acao"));
+            ASSERT_EQ(Kestro::Teste::ValorXml(Kestro::Teste::ElementoXml(resposta, "protNFe"), "cStat"),
+                      QByteArray("100"));
+        }
+
+        ImprimirOffline(FBanco, venda);
+        for (int rodada = 0; rodada < 4 && Valor(QStringLiteral("select ESTADO from TB_PDV_FISCAL_PENDENCIA where "
+                                                                "ID_VENDA = :V"),
+                                                 {{"V", venda}})
+                                                   .ComoTexto() != u"CONCLUIDA";
+             ++rodada) {
+            Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set PROXIMA_EXECUCAO = current_timestamp"));
+            (void)emissao.Executar(venda, NovoIdentificadorFiscal());
+        }
+        EXPECT_EQ(
+            Valor(QStringLiteral("select ESTADO from TB_PDV_FISCAL_PENDENCIA where ID_VENDA = :V"), {{"V", venda}})
+                .ComoTexto(),
+            QStringLiteral("CONCLUIDA"));
+        EXPECT_EQ(Documento(venda, QStringLiteral("ESTADO"), filtroOffline), QStringLiteral("AUTORIZADO"));
+        EXPECT_EQ(Documento(venda, QStringLiteral("ESTADO"), filtroNormal), QString::fromLatin1(c.Original));
+        EXPECT_EQ(Valor(QStringLiteral("select coalesce(max(ESTADO), '') from TB_PDV_CANCEL_SUBST where ID_DOCUMENTO = "
+                                       ":D"),
+                        {{"D", original}})
+                      .ComoTexto(),
+                  QString::fromLatin1(c.Pedido));
+        // One send of each document from the terminal (and the late copy).
+        EXPECT_EQ(FSefaz->RequisicoesAutorizacao(chaveOriginal), c.OriginalAparece ? 2 : 1);
+        EXPECT_EQ(FSefaz->RequisicoesAutorizacao(Documento(venda, QStringLiteral("CHAVE"), filtroOffline)), 1);
+        EXPECT_EQ(Contar(QStringLiteral("TB_PDV_FISCAL_TENTATIVA"),
+                         QStringLiteral("ID_DOCUMENTO = :D and ACAO = 'ENVIAR'"), {{"D", original}}),
+                  1);
+    }
+}
+
+TEST_F(EmissaoVenda, EnvioPerdidoDeVendaDaIntegracaoVaiParaIntervencaoNaTerceiraConsulta) {
+    TKacNFe componente;
+    Kestro::Teste::ConfigurarComponenteNFCeTeste(componente, Base(), 3000, NFe::tzSistema,
+                                                 Kestro::Teste::PastaSchemas());
+    TEmissaoVendaFireDAC emissao = Emissao(componente);
+    const QString venda = Concluida(QStringLiteral("VENDA-REST-PERDIDA"), QStringLiteral("PEDIDO-9"));
+    FSefaz->Programar(QStringLiteral("autorizacao"), {QStringLiteral("descartar")});
+    TResultadoProcessamentoNFCe r = emissao.Executar(venda, NovoIdentificadorFiscal());
+    EXPECT_EQ(r.Situacao, pnAguardandoConsulta) << r.Mensagem.toStdString();
+    const QString chave = Documento(venda, QStringLiteral("CHAVE"));
+    // The second and third queries, when they fall due.
+    for (int consulta = 2; consulta <= 3; ++consulta) {
+        Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set PROXIMA_EXECUCAO = current_timestamp"));
+        r = emissao.Executar(venda, NovoIdentificadorFiscal());
+    }
+    EXPECT_EQ(r.Situacao, pnIntervencao) << r.Mensagem.toStdString();
+    EXPECT_TRUE(r.Mensagem.startsWith(QStringLiteral("217: NFC-e nao localizada na SEFAZ em 3 consultas")))
+        << r.Mensagem.toStdString();
+    EXPECT_EQ(Valor(QStringLiteral("select ESTADO || ' ' || ULTIMO_ERRO from TB_PDV_FISCAL_PENDENCIA")).ComoTexto(),
+              QStringLiteral("INTERVENCAO ") + r.Mensagem);
+    EXPECT_EQ(ContarPendenciasFilaTerminal(*FLoja.Conexao, Vendas::Teste::Terminal), 1);
+    EXPECT_EQ(Documento(venda, QStringLiteral("CSTAT")), QStringLiteral("217"));
+    EXPECT_EQ(FSefaz->RequisicoesAutorizacao(chave), 1);
+    EXPECT_EQ(Contar(QStringLiteral("TB_PDV_FISCAL_DOCUMENTO")), 1);
+    EXPECT_EQ(Contar(QStringLiteral("TB_PDV_CONTINGENCIA")), 0);
+}
+
+TEST_F(EmissaoVenda, DiscoCheioNaEmissaoVoltaAFilaQuandoAVendaEProcessadaDeNovo) {
+    // A full disk fails the write before anything is sent: before the first
+    // document, or when its signed XML is stored. The row goes to a person;
+    // once space is back, processing the sale again (the operator's entry)
+    // puts it back in the queue and it ends authorised, sent once.
+    const struct {
+        const char* Momento;
+        const char* Gatilho;
+    } casos[] = {
+        {"antes do documento", "before insert"},
+        {"ao gravar o XML", "before update"},
+    };
+    Sql(QStringLiteral("create exception E_TESTE_DISCO_CHEIO 'I/O error during \"write\" operation for file "
+                       "\"kestro.fdb\" - Error while trying to write to file - No space left on device'"));
+    TKacNFe componente;
+    Kestro::Teste::ConfigurarComponenteNFCeTeste(componente, Base(), 3000, NFe::tzSistema,
+                                                 Kestro::Teste::PastaSchemas());
+    TEmissaoVendaFireDAC emissao = Emissao(componente);
+    int n = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.Momento);
+        const QString venda = Concluida(QStringLiteral("VENDA-DISCO-%1").arg(++n));
+        Sql(QStringLiteral("create trigger TR_TESTE_DISCO_CHEIO for TB_PDV_FISCAL_DOCUMENTO %1 as begin if "
+                           "(new.XML_PREPARADO is not null or inserting) then exception E_TESTE_DISCO_CHEIO; end")
+                .arg(QString::fromLatin1(c.Gatilho)));
+        EXPECT_ANY_THROW((void)emissao.Executar(venda, NovoIdentificadorFiscal()));
+        const QString pendencia = QStringLiteral("select ESTADO || ' ' || coalesce(ULTIMO_ERRO, '') from "
+                                                 "TB_PDV_FISCAL_PENDENCIA where ID_VENDA = :V");
+        const QString parada = Valor(pendencia, {{"V", venda}}).ComoTexto();
+        EXPECT_TRUE(parada.startsWith(QStringLiteral("INTERVENCAO "))) << parada.toStdString();
+        EXPECT_TRUE(parada.contains(QStringLiteral("No space left on device"))) << parada.toStdString();
+        // Counted at the till (with the earlier sales' DANFE not printed yet).
+        EXPECT_EQ(ContarPendenciasFilaTerminal(*FLoja.Conexao, Vendas::Teste::Terminal), n);
+        const QString daVenda = QStringLiteral("ID_DOCUMENTO in (select D.ID from TB_PDV_FISCAL_DOCUMENTO D join "
+                                               "TB_PDV_FISCAL_PENDENCIA P on P.ID = D.ID_PENDENCIA where P.ID_VENDA = "
+                                               ":V)");
+        EXPECT_EQ(Contar(QStringLiteral("TB_PDV_FISCAL_TENTATIVA"), daVenda, {{"V", venda}}), 0);
+
+        Sql(QStringLiteral("drop trigger TR_TESTE_DISCO_CHEIO"));
+        const TResultadoProcessamentoNFCe r = emissao.Executar(venda, NovoIdentificadorFiscal());
+        EXPECT_EQ(r.Situacao, pnAutorizada) << r.Mensagem.toStdString();
+        EXPECT_EQ(Valor(pendencia, {{"V", venda}}).ComoTexto(), QStringLiteral("CONCLUIDA "));
+        EXPECT_EQ(FSefaz->RequisicoesAutorizacao(Documento(venda, QStringLiteral("CHAVE"))), 1);
+        EXPECT_EQ(Contar(QStringLiteral("TB_PDV_FISCAL_TENTATIVA"), daVenda + QStringLiteral(" and ACAO = 'ENVIAR'"),
+                         {{"V", venda}}),
+                  1);
+    }
 }

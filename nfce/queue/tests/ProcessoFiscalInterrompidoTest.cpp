@@ -50,14 +50,16 @@ TEST_F(ProcessoFiscalInterrompido, MortoEmCadaFronteiraTerminaSemSegundoNumeroNe
         TSituacaoProcessamentoNFCe Situacao;
         const char* Documento;
         const char* Pendencia;
+        TEncaminhamentoFiscal Encaminhamento;
     } casos[] = {
         // Journaled, nothing left: the open outcome is resolved by a query,
-        // which proves the authority has no record; never sent again.
-        {"registrada", 0, 1, pnAguardandoConsulta, "DESCONHECIDO", "AGUARDANDO"},
-        {"enviada", 1, 1, pnAutorizada, "AUTORIZADO", "CONCLUIDA"},
-        {"respondida", 1, 1, pnAutorizada, "AUTORIZADO", "CONCLUIDA"},
-        {"tentativa", 1, 1, pnAutorizada, "AUTORIZADO", "CONCLUIDA"},
-        {"pendencia", 1, 0, pnAutorizada, "AUTORIZADO", "CONCLUIDA"},
+        // which proves the authority has no record; never sent again, the
+        // sale goes on through an offline substitute (the emission's step).
+        {"registrada", 0, 1, pnAguardandoConsulta, "DESCONHECIDO", "AGUARDANDO", efPrepararContingencia},
+        {"enviada", 1, 1, pnAutorizada, "AUTORIZADO", "CONCLUIDA", efImprimir},
+        {"respondida", 1, 1, pnAutorizada, "AUTORIZADO", "CONCLUIDA", efImprimir},
+        {"tentativa", 1, 1, pnAutorizada, "AUTORIZADO", "CONCLUIDA", efImprimir},
+        {"pendencia", 1, 0, pnAutorizada, "AUTORIZADO", "CONCLUIDA", efImprimir},
     };
     // One simulator for every case: each uses numbers of its own, as the
     // authority refuses a number already authorised for another key.
@@ -102,6 +104,7 @@ TEST_F(ProcessoFiscalInterrompido, MortoEmCadaFronteiraTerminaSemSegundoNumeroNe
         const TResultadoProcessamentoNFCe r =
             TProcessarNFCe(armazenamento, gateway, NovoIdentificadorFiscal).Executar(pedido);
         EXPECT_EQ(r.Situacao, c.Situacao) << r.Mensagem.toStdString();
+        EXPECT_EQ(r.Encaminhamento, c.Encaminhamento);
         EXPECT_EQ(Requisicoes() - antes, c.ChamadasNaRetomada);
         EXPECT_EQ(FSefaz->RequisicoesAutorizacao(chave), c.Envios);
         EXPECT_EQ(dados.Valor(QStringLiteral("select ESTADO from TB_PDV_FISCAL_DOCUMENTO")).ComoTexto(),

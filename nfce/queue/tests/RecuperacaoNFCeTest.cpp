@@ -168,6 +168,33 @@ TEST(RecuperacaoNFCe, Encaminhamento) {
     TContextoRecuperacaoNFCe configuracao = contexto("SC", "ENVIAR", rfDesconhecido, 0);
     configuracao.Retorno.CodigoInterno = 12175;
     EXPECT_EQ(DecidirEncaminhamentoFiscal(configuracao), efIntervencao);
+    // A query proving the authority never received the open send: the sale
+    // goes offline where the state's rules are known, never for a document
+    // whose send failed locally on an expired certificate, already printed
+    // offline, or whose duplicity history is unknown or shows one.
+    const auto naoRecebido = [&](const char* uf, const char* estado) {
+        TContextoRecuperacaoNFCe c = contexto(uf, "CONSULTAR", rfNaoLocalizado, 217);
+        c.Documento = Documento(estado);
+        c.Retorno = NaoLocalizado(c.Documento);
+        return c;
+    };
+    EXPECT_EQ(DecidirEncaminhamentoFiscal(naoRecebido("SP", "DESCONHECIDO")), efPrepararContingencia);
+    EXPECT_EQ(DecidirEncaminhamentoFiscal(naoRecebido("SP", "TRANSMITINDO")), efPrepararContingencia);
+    EXPECT_TRUE(EnvioNaoRecebido(naoRecebido("RJ", "DESCONHECIDO")));
+    EXPECT_EQ(DecidirEncaminhamentoFiscal(naoRecebido("RJ", "DESCONHECIDO")), efConsultar);
+    const std::function<void(TContextoRecuperacaoNFCe&)> semContingencia[] = {
+        [](TContextoRecuperacaoNFCe& c) { c.Documento.EnvioComCertificadoVencido = true; },
+        [](TContextoRecuperacaoNFCe& c) { c.Documento.ImpressaoOfflineEm = QDateTime::currentDateTime(); },
+        [](TContextoRecuperacaoNFCe& c) { c.HistoricoVerificado = false; },
+        [](TContextoRecuperacaoNFCe& c) { c.DuplicidadeConhecida = true; },
+        [](TContextoRecuperacaoNFCe& c) { c.Retorno.IdentidadeConsulta.Ambiente = QStringLiteral("1"); },
+        [](TContextoRecuperacaoNFCe& c) { c.Acao = QStringLiteral("ENVIAR"); },
+    };
+    for (const auto& mudar : semContingencia) {
+        TContextoRecuperacaoNFCe c = naoRecebido("SP", "DESCONHECIDO");
+        mudar(c);
+        EXPECT_EQ(DecidirEncaminhamentoFiscal(c), efConsultar);
+    }
     TContextoRecuperacaoNFCe naoEnviadoComRetorno = contexto("SC", "ENVIAR", rfNaoEnviado, 0);
     naoEnviadoComRetorno.Retorno.XML = QStringLiteral("<x/>");
     EXPECT_EQ(DecidirEncaminhamentoFiscal(naoEnviadoComRetorno), efIntervencao);

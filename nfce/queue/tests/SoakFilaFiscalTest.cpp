@@ -3,9 +3,11 @@
 // fiscal scheduler per terminal (the application's event loop answering
 // their questions), each running the emission of the sale over an NF-e
 // component against the SEFAZ simulator answering a mix of authorisations,
-// time-outs, answers lost after the request was processed, 108 and 656. A
-// 108 opens the contingency and the sale goes on through an offline
-// substitute, authorised once its DANFE is printed; a 656 pauses the row for
+// time-outs, answers lost after the request was processed, requests dropped
+// or failed (HTTP 500) before it processed them, 108 and 656. A 108, or a
+// send the query then proves never arrived, opens the contingency and the
+// sale goes on through an offline substitute, authorised once its DANFE is
+// printed; a 656 pauses the row for
 // an hour and the query that follows, answered "not found", sends the sale to
 // intervention, where the maintenance's regularisation leaves it. At the end
 // every other sale is concluded, no sale changed after its conclusion, no
@@ -145,7 +147,10 @@ void Envelhecer(TBancoFiscalTeste& dados) {
 
 // The operator's terminal prints the DANFE of every offline document waiting
 // for it (the queue sends an offline NFC-e only once its print is confirmed).
-int ImprimirOffline(TBancoFiscalTeste& dados, TImpressaoNFCeFireDAC& impressao) {
+// The printer is off for the first print of every seventh sale: that print
+// stays uncertain, nothing prints it again by itself, and the operator's
+// reprint of a later round confirms it.
+int ImprimirOffline(TBancoFiscalTeste& dados, TImpressaoNFCeFireDAC& impressao, int& desligadas) {
     QList<QPair<QString, int>> vendas;
     {
         auto conexao = dados.NovaConexao();
@@ -172,9 +177,20 @@ int ImprimirOffline(TBancoFiscalTeste& dados, TImpressaoNFCeFireDAC& impressao) 
             continue;
         try {
             const TDocumentoImpressaoNFCe doc = impressao.Documento(venda, terminal);
+            const bool incerta =
+                dados.Contar(QStringLiteral("TB_PDV_FISCAL_IMPRESSAO"),
+                             QStringLiteral("ID_DOCUMENTO = :D and ESTADO = 'INCERTA'"), {{"D", doc.ID}}) > 0;
             TReservaImpressaoNFCe reserva;
-            (void)impressao.Iniciar(doc, TPedidoImpressaoNFCe::Criar(venda, terminal, false, QUuid::createUuid()),
+            (void)impressao.Iniciar(doc, TPedidoImpressaoNFCe::Criar(venda, terminal, incerta, QUuid::createUuid()),
                                     reserva);
+            if (!incerta && qHash(venda) % 7 == 0) {
+                impressao.RegistrarFalha(reserva, QStringLiteral("Impressora Desligada"));
+                ++desligadas;
+                dados.Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set PROXIMA_EXECUCAO = current_timestamp "
+                                         "where ID_VENDA = :V and ESTADO = 'AGUARDANDO'"),
+                          {{"V", venda}});
+                continue;
+            }
             impressao.Confirmar(reserva);
             EnvelhecerConsultas(dados);
             dados.Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set PROXIMA_EXECUCAO = current_timestamp where "
@@ -208,9 +224,11 @@ TEST(SoakFilaFiscal, QuinhentasVendasDeDoisTerminaisAutorizadasSemNumeroRepetido
 
     Kestro::Teste::TSimuladorSefaz sefaz;
     sefaz.Misturar(QStringLiteral("autorizacao"),
-                   {{QStringLiteral("normal"), 70},
+                   {{QStringLiteral("normal"), 62},
                     {QStringLiteral("atraso-2500"), 8},
                     {QStringLiteral("fechar"), 8},
+                    {QStringLiteral("descartar"), 4},
+                    {QStringLiteral("http500"), 4},
                     {QStringLiteral("108"), 7},
                     {QStringLiteral("656"), 7}},
                    20261227);
@@ -218,7 +236,7 @@ TEST(SoakFilaFiscal, QuinhentasVendasDeDoisTerminaisAutorizadasSemNumeroRepetido
 
     QElapsedTimer relogio;
     relogio.start();
-    int concluidas = 0, intervencoes = 0, impressasOffline = 0;
+    int concluidas = 0, intervencoes = 0, impressasOffline = 0, desligadas = 0;
     {
         TImpressaoNFCeFireDAC impressao(dados.NovaConexao());
         TAgendadorFiscal a(parametros, TerminalA, ExecutorEmissao(urlBase), 100, QStringLiteral("SP"),
@@ -235,7 +253,7 @@ TEST(SoakFilaFiscal, QuinhentasVendasDeDoisTerminaisAutorizadasSemNumeroRepetido
                 continue;
             ronda.restart();
             Envelhecer(dados);
-            impressasOffline += ImprimirOffline(dados, impressao);
+            impressasOffline += ImprimirOffline(dados, impressao, desligadas);
             concluidas = dados.Contar(QStringLiteral("TB_PDV_FISCAL_PENDENCIA"), QStringLiteral("ESTADO = 'CONCLUIDA'"));
             intervencoes =
                 dados.Contar(QStringLiteral("TB_PDV_FISCAL_PENDENCIA"), QStringLiteral("ESTADO = 'INTERVENCAO'"));
@@ -312,6 +330,12 @@ TEST(SoakFilaFiscal, QuinhentasVendasDeDoisTerminaisAutorizadasSemNumeroRepetido
     const int porContingencia = dados.Contar(Pendencias, QStringLiteral("P.ESTADO = 'CONCLUIDA' and ") + Contingencia);
     const int porSubstituta = dados.Contar(Pendencias, QStringLiteral("P.ESTADO = 'CONCLUIDA' and ") + Substituta);
     const int periodos = dados.Contar(QStringLiteral("TB_PDV_CONTINGENCIA"));
+    // Sends the authority never got, proved by a query: replaced offline.
+    const int perdidas = dados.Contar(
+        Pendencias, QStringLiteral("P.ESTADO = 'CONCLUIDA' and ") + Substituta +
+                        QStringLiteral(" and exists (select 1 from TB_PDV_FISCAL_DOCUMENTO D join "
+                                       "TB_PDV_FISCAL_TENTATIVA T on T.ID_DOCUMENTO = D.ID where D.ID_PENDENCIA = "
+                                       "P.ID and D.TP_EMISSAO = 1 and T.ACAO = 'CONSULTAR' and T.CSTAT = 217)"));
     std::printf("[SOAK] %d vendas em %.1f s: %d autorizadas (%.1f/s), %d em intervencao (%d esperadas pela pausa do "
                 "656); %d requisicoes ao simulador\n",
                 TotalVendas, segundos, concluidas, concluidas / segundos, intervencoes, esperadas656,
@@ -319,6 +343,9 @@ TEST(SoakFilaFiscal, QuinhentasVendasDeDoisTerminaisAutorizadasSemNumeroRepetido
     std::printf("[SOAK] contingencia: %d vendas com recusa 108, %d autorizadas por substituta offline, %d autorizadas "
                 "offline ao todo, %d impressoes offline confirmadas, %d periodos de contingencia\n",
                 recusas108, porSubstituta, porContingencia, impressasOffline, periodos);
+    std::printf("[SOAK] envios perdidos antes da SEFAZ: %d vendas autorizadas pela substituta offline; %d DANFE "
+                "offline incertos com a impressora desligada, reimpressos\n",
+                perdidas, desligadas);
     {
         auto conexao = dados.NovaConexao();
         BancoDados::TTransacao tx = conexao->IniciarTransacao(BancoDados::TOpcoesTransacao::Leitura());
@@ -363,6 +390,8 @@ TEST(SoakFilaFiscal, QuinhentasVendasDeDoisTerminaisAutorizadasSemNumeroRepetido
     ASSERT_EQ(concluidas + intervencoes, TotalVendas);
     EXPECT_GT(esperadas656, 0) << "o mix deveria pausar algumas vendas com 656";
     EXPECT_GT(porSubstituta, 0) << "o mix deveria levar vendas com 108 a contingencia";
+    EXPECT_GT(perdidas, 0) << "o mix deveria perder envios antes da SEFAZ";
+    EXPECT_GT(desligadas, 0) << "a impressora deveria desligar em algumas vendas";
     EXPECT_EQ(intervencoes, esperadas656);
     EXPECT_EQ(intervencoes, pausadas.size());
     // Every other sale is concluded: its original, where one was replaced offline, regularised.

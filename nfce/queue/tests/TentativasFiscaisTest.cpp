@@ -298,6 +298,9 @@ TEST_F(TentativasFiscais, RetomadaLocalSoSemEnvio) {
     FArmazenamento->Liberar(p.Reserva, QStringLiteral("intervencao"), 0, true, false);
     EXPECT_FALSE(TArmazenamentoFiscalFireDAC::RetomarPreparacaoLocal(FConexao, p.Venda.Venda, p.Documento.ID, 3));
     EXPECT_EQ(EstadoPendencia(p.Venda.Pendencia), QStringLiteral("INTERVENCAO"));
+    // Without a document named, only a row that never got one comes back.
+    EXPECT_FALSE(TArmazenamentoFiscalFireDAC::RetomarPreparacaoLocal(FConexao, p.Venda.Venda, QString(), 3));
+    EXPECT_EQ(EstadoPendencia(p.Venda.Pendencia), QStringLiteral("INTERVENCAO"));
 }
 
 TEST_F(TentativasFiscais, DocumentoDaVendaEDuplicidade) {

@@ -307,6 +307,43 @@ TEST_F(ImpressaoReservada, AutorizadaComAsCopiasConfiguradasUmaVezPorChave) {
               QStringLiteral("INCERTA"));
 }
 
+TEST_F(ImpressaoReservada, ConfirmadaSoQuandoOStatusDepoisDoTrabalhoMostraAImpressoraPronta) {
+    // Epson status bytes: ready, and off line (paper, cover and error clear).
+    const auto status = [](int s1) {
+        return std::vector<std::pair<QByteArray, QByteArray>>{
+            {Impressao::Teste::Hex("10 04 01"), QByteArray(1, static_cast<char>(s1))},
+            {Impressao::Teste::Hex("10 04 02"), QByteArray(1, static_cast<char>(0x12))},
+            {Impressao::Teste::Hex("10 04 04"), QByteArray(1, static_cast<char>(0x12))}};
+    };
+    const struct {
+        const char* Caso;
+        int Depois; // what the status says once the job's cut arrived; 0: no answer
+        TSituacaoImpressaoNFCe Situacao;
+        const char* Falha;
+    } casos[] = {
+        {"pronta", 0x16, ipConfirmada, ""},
+        {"desligada durante o trabalho", 0x1E, ipIncerta, "stOffLine"},
+        {"sem resposta depois do trabalho", 0, ipIncerta, "stErroLeitura"},
+    };
+    const QString venda = Registrar(NFCe(false, 201), false);
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.Caso);
+        Periferico.LimparRespostas();
+        Periferico.LimparRecebido();
+        for (const auto& [consulta, resposta] : status(0x16))
+            Periferico.Responder(consulta, resposta);
+        for (const auto& [consulta, resposta] : status(c.Depois))
+            Periferico.ResponderApos(Impressao::Teste::Hex("1D 56 00"), consulta, c.Depois ? resposta : QByteArray());
+        const TResultadoImpressaoNFCe r =
+            Imprimir(TPedidoImpressaoNFCe::Criar(venda, Kestro::Teste::TerminalFiscalTeste, true, QUuid::createUuid()));
+        EXPECT_EQ(r.Situacao, c.Situacao) << r.Mensagem.toStdString();
+        EXPECT_TRUE(r.Mensagem.contains(QString::fromLatin1(c.Falha))) << r.Mensagem.toStdString();
+        EXPECT_TRUE(Recebido().contains("135260000000101")); // the job itself went out
+        EXPECT_EQ(Dados->Valor(QStringLiteral("select ESTADO from TB_PDV_FISCAL_IMPRESSAO")).ComoTexto(),
+                  c.Situacao == ipConfirmada ? QStringLiteral("CONFIRMADA") : QStringLiteral("INCERTA"));
+    }
+}
+
 TEST_F(ImpressoraNFCeKac, ExportacaoPDFDevolveORelatorioAnterior) {
     const TNFCeTeste normal = NFCe(false, 201);
     const QString pasta = Kestro::Teste::NovaPastaTemporaria();

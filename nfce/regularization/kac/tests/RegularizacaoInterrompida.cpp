@@ -40,6 +40,7 @@ public:
     void Concluir(const TReservaFiscal& r, const QString& t, const TRetornoCancelamentoSubstituicao& x) override {
         FD->Concluir(r, t, x);
     }
+    TReenvioCancelamento Reenvio(const TReservaFiscal& r, const QString& o) override { return FD->Reenvio(r, o); }
 
 private:
     std::shared_ptr<IArmazenamentoTentativasCancelamento> FD;
