@@ -8,6 +8,7 @@
 #include "composition/Indisponivel.h"
 #include "composition/ServicosFiscaisPDV.h"
 #include "fiscal_files/AssinaturaEAD.h"
+#include "fiscal_files/ExportadorPAFNFCe.h"
 #include "fiscal_files/MenuFiscalPAFNFCe.h"
 #include "foundation/config/ModoValidacaoLocal.h"
 #include "foundation/log/DiretoriosAplicativo.h"
@@ -390,7 +391,8 @@ void TDtmPDV::TimerImpressaoComercial() {
     QTimer* timer = FTimerImpressaoComercial.get();
     const bool modal = FEstadoInterface.PossuiJanelaModal && FEstadoInterface.PossuiJanelaModal();
     if (!Fiscal::PodeImprimirPendente(
-            FAndamentoFiscal.EmissaoNFCe || FAndamentoFiscal.EnvioOffline, modal,
+            // A DANFE never interleaves with a card receipt.
+            FAndamentoFiscal.EmissaoNFCe || FAndamentoFiscal.EnvioOffline || FProcessandoSiTefComercial, modal,
             [this] { return InterfaceFiscalDisponivel(); },
             [this] {
                 return (FSessaoComercial.VendaSelecionada && !FSessaoComercial.VendaSelecionada().isEmpty()) ||
