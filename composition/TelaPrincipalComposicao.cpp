@@ -34,6 +34,7 @@
 #include "nfce/queue/maintenance/ResumoPendenciasFiscais.h"
 #include "printing/PosPrinter.h"
 #include "sale/KacInStore.h"
+#include "webservice/VendaIntegrada.h"
 
 namespace Kestro::PDV::Composicao {
 
@@ -417,7 +418,14 @@ void CriarFechamentoCheckout(TModulosPDV& m, Configuracao::TConfigFile& config, 
     o.RetomarVenda = [p](Vendas::TDadosVenda& dados) {
         return p->VendasComerciais().RetomarTerminal(p->NumeroTerminal(), dados);
     };
-    o.RecuperarAbertas = [] { RegistrarIndisponivel(QStringLiteral("Recuperacao de pagamentos interrompidos")); };
+    // Sales of the REST service interrupted before their emission are ended; the
+    // checkout's own sales stay for the operator to resume.
+    o.RecuperarAbertas = [p] {
+        Vendas::TServicoVendas& vendas = p->VendasComerciais();
+        IntegracaoWS::RecuperarVendasRESTInterrompidas(
+            vendas.EmAndamento(p->NumeroTerminal()),
+            [&vendas](const Vendas::TPedidoReaberturaVenda& pedido) { (void)vendas.EncerrarREST(pedido); });
+    };
     // The customer and the seller follow the sale (a resumed sale shows its own).
     o.SelecionarVenda = [s, x](const Vendas::TDadosVenda& dados) {
         s->Selecionar(dados.ID);
