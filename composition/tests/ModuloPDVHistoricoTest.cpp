@@ -121,6 +121,15 @@ void PrepararTerminalNFCe(TModuloTeste& t, Kestro::Teste::TSimuladorSefaz& sefaz
     Kestro::Teste::ConfigurarComponenteRegularizacao(t.PDV->KacNFe(), url, 2000);
 }
 
+// A legacy coupon of this terminal, authorised at the simulator.
+Kestro::Teste::TCupomHistorico CupomDoTerminal(TModuloTeste& t, Kestro::Teste::TBancoFiscalTeste& dados,
+                                               Kestro::Teste::TSimuladorSefaz& sefaz, int numero) {
+    Kestro::Teste::TOpcoesCupomHistorico opcoes;
+    opcoes.Terminal = t.PDV->NumeroTerminal();
+    opcoes.Numero = numero;
+    return Kestro::Teste::InserirCupomHistorico(dados, &sefaz, opcoes);
+}
+
 // The money and the conclusion of a historic order through the central
 // module: the cash handed back (given up once, then proven), the coupon
 // cancelled commercially, and every step refused once the terminal changed
@@ -226,10 +235,7 @@ TEST(ModuloPDVHistorico, TelaDevolucaoDoCupomLegado) {
     PrepararTerminalNFCe(t, sefaz);
     const int terminal = t.PDV->NumeroTerminal();
     Kestro::Teste::TBancoFiscalTeste dados(t.Conexao.Banco.Parametros());
-    Kestro::Teste::TOpcoesCupomHistorico opcoes;
-    opcoes.Terminal = terminal;
-    opcoes.Numero = 61;
-    const Kestro::Teste::TCupomHistorico c = Kestro::Teste::InserirCupomHistorico(dados, &sefaz, opcoes);
+    const Kestro::Teste::TCupomHistorico c = CupomDoTerminal(t, dados, sefaz, 61);
     const QString pedido =
         t.PDV->PedidoCancelamentoHistorico(terminal, c.Emissao, QStringLiteral("Cliente desistiu da compra no caixa"))
             .Solicitacao.ID;
@@ -331,10 +337,7 @@ TEST(ModuloPDVHistorico, CancelarDocumentoEdicaoECupomLegado) {
     PrepararTerminalNFCe(t, sefaz);
     const int terminal = t.PDV->NumeroTerminal();
     Kestro::Teste::TBancoFiscalTeste dados(t.Conexao.Banco.Parametros());
-    Kestro::Teste::TOpcoesCupomHistorico opcoes;
-    opcoes.Terminal = terminal;
-    opcoes.Numero = 71;
-    const Kestro::Teste::TCupomHistorico c = Kestro::Teste::InserirCupomHistorico(dados, &sefaz, opcoes);
+    const Kestro::Teste::TCupomHistorico c = CupomDoTerminal(t, dados, sefaz, 71);
     const QString motivo = QStringLiteral("Cliente desistiu da compra no caixa");
 
     // The guards, in their order.
