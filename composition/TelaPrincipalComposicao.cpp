@@ -387,10 +387,11 @@ void CriarFiscalETEF(TDtmPDV& pdv, TDtmConexao& conexao, Tela::TOperacoesFiscalT
     t.Disponivel = [p] { return p->PossuiTEF(); };
     t.EmAndamento = [p] { return p->SiTefComercialEmAndamento(); };
     t.Administrar = [] { RecusarIndisponivel(QStringLiteral("Administracao SiTef")); };
-    // No SiTef payment can exist in this version: nothing waits for recovery.
-    t.ConsultarPendencia = [](bool& semPendencias) {
-        semPendencias = true;
-        return QString();
+    // The start-up check: the selected sale's started SiTef payment resumed.
+    t.ConsultarPendencia = [p](bool& semPendencias) {
+        const TSessaoComercialPDV& sessao = p->SessaoComercial();
+        return p->VerificarPagamentoSiTef(sessao.VendaSelecionada ? sessao.VendaSelecionada() : QString(),
+                                          semPendencias);
     };
 }
 
