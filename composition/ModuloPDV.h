@@ -24,6 +24,7 @@
 #include <type_traits>
 
 #include "cancellation/historic/ConclusaoHistoricaFireDAC.h"
+#include "cancellation/historic/FluxoCancelamentoDocumento.h"
 #include "cancellation/historic/ProcessarCancelamentoHistorico.h"
 #include "cancellation/native/CancelamentoVenda.h"
 #include "cancellation/native/EstornoManual.h"
@@ -434,6 +435,18 @@ public:
     Vendas::TPagamentoVenda EstornarSiTefComercial(const QString& venda, const QString& pagamento,
                                                    const QString& motivo);
 
+    // ---- the document of this terminal by its legacy coupon key ----
+    // A sale being edited or paid cancelled at once (and cleared from the
+    // main window when it is the one selected there), a concluded sale
+    // through its NFC-e cancellation order with the receipt printed, a
+    // legacy document through its historic order and commercial conclusion.
+    // On the interface thread, refused while an emission, offline sending or
+    // SiTef runs ("Aguarde o processamento em andamento"), for another
+    // terminal or outside NFC-e mode ("Selecione documento deste terminal
+    // NFC-e") and with no operator ("Identifique o operador").
+    [[nodiscard]] Cancelamento::TResultadoCancelamentoDocumento
+    CancelarDocumento(int terminal, const QDateTime& emissao, const QString& motivo);
+
     // ---- historic NFC-e cancellation (a coupon only the legacy tables hold) ----
     // The order of this terminal's legacy NFC-e of that emission, on the
     // interface thread ("Cancelamento exige thread da interface"), in NFC-e
@@ -556,6 +569,7 @@ public:
     [[nodiscard]] bool InterfaceFiscalDisponivel() const;
 
 private:
+    friend class TFluxoCancelamentoDocumentoPDV;
     void AtualizarRegistroTerminal(TModoOperacaoPDV modo);
     // The operation under the component's guard (flag by use), or directly
     // when the exclusive legacy wrapper already holds it.

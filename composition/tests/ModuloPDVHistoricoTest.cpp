@@ -121,6 +121,15 @@ void PrepararTerminalNFCe(TModuloTeste& t, Kestro::Teste::TSimuladorSefaz& sefaz
     Kestro::Teste::ConfigurarComponenteRegularizacao(t.PDV->KacNFe(), url, 2000);
 }
 
+// A legacy coupon of this terminal, authorised at the simulator.
+Kestro::Teste::TCupomHistorico CupomDoTerminal(TModuloTeste& t, Kestro::Teste::TBancoFiscalTeste& dados,
+                                               Kestro::Teste::TSimuladorSefaz& sefaz, int numero) {
+    Kestro::Teste::TOpcoesCupomHistorico opcoes;
+    opcoes.Terminal = t.PDV->NumeroTerminal();
+    opcoes.Numero = numero;
+    return Kestro::Teste::InserirCupomHistorico(dados, &sefaz, opcoes);
+}
+
 // The money and the conclusion of a historic order through the central
 // module: the cash handed back (given up once, then proven), the coupon
 // cancelled commercially, and every step refused once the terminal changed
@@ -226,10 +235,7 @@ TEST(ModuloPDVHistorico, TelaDevolucaoDoCupomLegado) {
     PrepararTerminalNFCe(t, sefaz);
     const int terminal = t.PDV->NumeroTerminal();
     Kestro::Teste::TBancoFiscalTeste dados(t.Conexao.Banco.Parametros());
-    Kestro::Teste::TOpcoesCupomHistorico opcoes;
-    opcoes.Terminal = terminal;
-    opcoes.Numero = 61;
-    const Kestro::Teste::TCupomHistorico c = Kestro::Teste::InserirCupomHistorico(dados, &sefaz, opcoes);
+    const Kestro::Teste::TCupomHistorico c = CupomDoTerminal(t, dados, sefaz, 61);
     const QString pedido =
         t.PDV->PedidoCancelamentoHistorico(terminal, c.Emissao, QStringLiteral("Cliente desistiu da compra no caixa"))
             .Solicitacao.ID;
@@ -315,6 +321,98 @@ TEST(ModuloPDVHistorico, TelaDevolucaoDoCupomLegado) {
     EXPECT_EQ(devolucoes(), 1);
     EXPECT_EQ(dados.Valor(QStringLiteral("select ID from TB_PDV_HIST_DEV_MANUAL")).ComoTexto(), comando.toUpper());
     EXPECT_TRUE(t.PDV->SituacaoConclusaoHistorica(pedido).PodeConcluir);
+}
+
+} // namespace
+
+// The document cancellation through the central module of an NFC-e terminal:
+// its guards, a sale being edited (cleared from the main window, which had
+// it selected) and a legacy coupon taken from the fiscal cancellation
+// through its cash return to the commercial conclusion, call after call.
+namespace {
+
+TEST(ModuloPDVHistorico, CancelarDocumentoEdicaoECupomLegado) {
+    Kestro::Teste::TSimuladorSefaz sefaz;
+    TModuloTeste t(ServicosExternosNFCe());
+    PrepararTerminalNFCe(t, sefaz);
+    const int terminal = t.PDV->NumeroTerminal();
+    Kestro::Teste::TBancoFiscalTeste dados(t.Conexao.Banco.Parametros());
+    const Kestro::Teste::TCupomHistorico c = CupomDoTerminal(t, dados, sefaz, 71);
+    const QString motivo = QStringLiteral("Cliente desistiu da compra no caixa");
+
+    // The guards, in their order.
+    int operador = 0;
+    QString selecionada;
+    int limpezas = 0;
+    TSessaoComercialPDV sessao = t.PDV->SessaoComercial();
+    sessao.CodigoOperador = [&operador] { return operador; };
+    sessao.VendaSelecionada = [&selecionada] { return selecionada; };
+    sessao.LimparVenda = [&] {
+        selecionada.clear();
+        ++limpezas;
+    };
+    t.PDV->ConfigurarSessaoComercial(sessao);
+    t.PDV->SetEnviandoOffLine(true);
+    EXPECT_RECUSA((void)t.PDV->CancelarDocumento(terminal, c.Emissao, motivo), EInvalidOpException,
+                  "Aguarde o processamento em andamento");
+    t.PDV->SetEnviandoOffLine(false);
+    EXPECT_RECUSA((void)t.PDV->CancelarDocumento(terminal + 1, c.Emissao, motivo), EInvalidOpException,
+                  "Selecione documento deste terminal NFC-e");
+    EXPECT_RECUSA((void)t.PDV->CancelarDocumento(terminal, c.Emissao, motivo), EInvalidOpException,
+                  "Identifique o operador");
+    operador = 5;
+    EXPECT_RECUSA((void)t.PDV->CancelarDocumento(terminal, c.Emissao, QStringLiteral("Motivo curto..")),
+                  EArgumentException, "Informe documento exato e motivo do cancelamento");
+    EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_CANCEL_HIST")), 0);
+
+    // A sale being edited (its opening wrote its coupon key), selected in the main window.
+    t.Sql(QStringLiteral("update or insert into TB_ECF_MOVIMENTO (ID_MOVIMENTO, DIA_ABERTO, DATA_ATUAL) values (%1, "
+                         "'S', current_date) matching (ID_MOVIMENTO)")
+              .arg(terminal));
+    const Vendas::TDadosVenda aberta =
+        t.PDV->VendasComerciais().Abrir(Vendas::TPedidoAberturaVenda::Iniciar(QUuid::createUuid(), terminal, 5, 1));
+    const QDateTime chave =
+        dados.Valor(QStringLiteral("select LEGADO_EMISSAO from TB_PDV_VENDA where ID = :ID"), {{"ID", aberta.ID}})
+            .ComoDataHora();
+    ASSERT_TRUE(chave.isValid());
+    selecionada = aberta.ID;
+    const Cancelamento::TResultadoCancelamentoDocumento edicao = t.PDV->CancelarDocumento(terminal, chave, motivo);
+    EXPECT_EQ(edicao.Situacao, Cancelamento::dcConcluido);
+    EXPECT_EQ(edicao.Mensagem, QStringLiteral("Venda em edicao cancelada."));
+    EXPECT_EQ(t.PDV->VendasComerciais().Recuperar(aberta.ID).Estado, Vendas::TEstadoVenda::evCancelada);
+    EXPECT_EQ(limpezas, 1);
+    EXPECT_TRUE(selecionada.isEmpty());
+    // Called again: nothing more to do, and the window is not touched.
+    EXPECT_EQ(t.PDV->CancelarDocumento(terminal, chave, motivo).Mensagem,
+              QStringLiteral("Venda ja cancelada antes da emissao."));
+    EXPECT_EQ(limpezas, 1);
+
+    // The legacy coupon: proven at the simulator, the cash still to return.
+    const Cancelamento::TResultadoCancelamentoDocumento pendente =
+        t.PDV->CancelarDocumento(terminal, c.Emissao, motivo);
+    EXPECT_EQ(pendente.Situacao, Cancelamento::dcDevolucoesPendentes);
+    ASSERT_FALSE(pendente.Pedido.isEmpty());
+    EXPECT_RECUSA(pendente.ExigirConcluido(), EInvalidOpException,
+                  qPrintable(QStringLiteral("Cancelamento pendente (") + pendente.Pedido + QStringLiteral("): ") +
+                             pendente.Mensagem));
+    EXPECT_EQ(t.PDV->CancelarDocumento(terminal, c.Emissao, motivo).Pedido, pendente.Pedido);
+    EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_CANCEL_HIST")), 1);
+    const QString devolucao = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    (void)t.PDV->SolicitarDevolucaoHistorica(devolucao, pendente.Pedido, 1, Cancelamento::dhDinheiro);
+    (void)t.PDV->ConcluirDevolucaoHistorica(pendente.Pedido, devolucao, QStringLiteral("Recibo 71"), true);
+
+    const Cancelamento::TResultadoCancelamentoDocumento concluido =
+        t.PDV->CancelarDocumento(terminal, c.Emissao, motivo);
+    EXPECT_EQ(concluido.Situacao, Cancelamento::dcConcluido);
+    EXPECT_EQ(concluido.Mensagem, QStringLiteral("Cancelamento comercial historico concluido."));
+    concluido.ExigirConcluido();
+    EXPECT_EQ(
+        dados.Valor(QStringLiteral("select SITUACAO || CANCELADO from TB_CUPOM where DFE_CHAVE = :K"), {{"K", c.Chave}})
+            .ComoTexto(),
+        QStringLiteral("CS"));
+    // Once more: concluded, nothing written again.
+    EXPECT_EQ(t.PDV->CancelarDocumento(terminal, c.Emissao, motivo).Situacao, Cancelamento::dcConcluido);
+    EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_HIST_CONCLUSAO")), 1);
 }
 
 } // namespace

@@ -232,15 +232,19 @@ TDadosVenda LocalizarVendaDoDocumento(BancoDados::TConexao& conexao, int termina
             {{"E", terminal}, {"D", emissao}});
         if (vendas.size() > 1) throw EInvalidOpException(QStringLiteral("Documento vinculado a mais de uma venda"));
         if (vendas.isEmpty()) {
+            // Legacy rows keep a tenth of a millisecond the key does not carry.
+            const QDateTime ate = emissao.addMSecs(1);
             const bool historico =
                 u.Registro(QStringLiteral("select first 1 H.ID from TB_PDV_DOCUMENTO_HIST H join TB_PDV_CANCEL_HIST C "
-                                          "on C.ID_DOCUMENTO = H.ID where H.TERMINAL = :E and H.EMISSAO_ORIGINAL = :D"),
-                           {{"E", terminal}, {"D", emissao}})
+                                          "on C.ID_DOCUMENTO = H.ID where H.TERMINAL = :E and H.EMISSAO_ORIGINAL >= :D "
+                                          "and H.EMISSAO_ORIGINAL < :ATE"),
+                           {{"E", terminal}, {"D", emissao}, {"ATE", ate}})
                     .has_value();
-            const bool ativo = u.Registro(QStringLiteral("select ECF from TB_CUPOM where ECF = :E and DT_EMISSAO = :D "
-                                                         "and SITUACAO = 'F' and CANCELADO = 'N'"),
-                                          {{"E", terminal}, {"D", emissao}})
-                                   .has_value();
+            const bool ativo =
+                u.Registro(QStringLiteral("select first 1 ECF from TB_CUPOM where ECF = :E and DT_EMISSAO >= :D "
+                                          "and DT_EMISSAO < :ATE and SITUACAO = 'F' and CANCELADO = 'N'"),
+                           {{"E", terminal}, {"D", emissao}, {"ATE", ate}})
+                    .has_value();
             if (!historico && !ativo)
                 throw EInvalidOpException(
                     QStringLiteral("Documento sem venda nativa ou origem historica concluida ativa"));
