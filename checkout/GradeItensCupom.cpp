@@ -14,11 +14,45 @@ const char* const Titulos[] = {"Qtd.", "Descrição", "Valor unit.", "Desconto",
 
 TModeloItensCupom::TModeloItensCupom(QObject* pai) : QAbstractTableModel(pai) {}
 
+namespace {
+bool Iguais(const BancoDados::TRegistro& a, const BancoDados::TRegistro& b) {
+    if (a.Colunas() != b.Colunas()) return false;
+    for (int i = 0; i < a.Colunas(); ++i)
+        if (a.NomeColuna(i) != b.NomeColuna(i) || !(a.Valor(i) == b.Valor(i))) return false;
+    return true;
+}
+} // namespace
+
 void TModeloItensCupom::Definir(const std::vector<BancoDados::TRegistro>& linhas, const QLocale& local) {
-    beginResetModel();
-    FLinhas = linhas;
-    FLocal = local;
-    endResetModel();
+    // The rows kept in place are compared: only those that changed and those
+    // added are repainted, the rest of the grid stays as it is. Anything
+    // else (rows gone, another locale) starts the grid over.
+    if (local != FLocal || linhas.size() < FLinhas.size() || FLinhas.empty()) {
+        beginResetModel();
+        FLinhas = linhas;
+        FLocal = local;
+        endResetModel();
+        return;
+    }
+    const size_t antes = FLinhas.size();
+    for (size_t i = 0; i < antes;) {
+        if (Iguais(FLinhas[i], linhas[i])) {
+            ++i;
+            continue;
+        }
+        size_t fim = i;
+        while (fim + 1 < antes && !Iguais(FLinhas[fim + 1], linhas[fim + 1]))
+            ++fim;
+        for (size_t k = i; k <= fim; ++k)
+            FLinhas[k] = linhas[k];
+        emit dataChanged(index(int(i), 0), index(int(fim), QuantidadeColunas - 1));
+        i = fim + 1;
+    }
+    if (linhas.size() > antes) {
+        beginInsertRows({}, int(antes), int(linhas.size()) - 1);
+        FLinhas.insert(FLinhas.end(), linhas.begin() + std::ptrdiff_t(antes), linhas.end());
+        endInsertRows();
+    }
 }
 
 void TModeloItensCupom::Limpar() { Definir({}, FLocal); }

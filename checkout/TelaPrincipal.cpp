@@ -340,7 +340,7 @@ void TFrmKestroVevUVU::CriarComponentes() {
     FTimerRealce = new QTimer(this);
     FTimerRealce->setInterval(1050);
     FTimerRealce->setSingleShot(true);
-    connect(FTimerRealce, &QTimer::timeout, this, [this] { FGrade->viewport()->update(); });
+    connect(FTimerRealce, &QTimer::timeout, this, [this] { RepintarItem(FItemRealcado); });
     FTimerRelogio = new QTimer(this);
     FTimerRelogio->setInterval(1000);
     connect(FTimerRelogio, &QTimer::timeout, this, [this] { AtualizarRelogio(true); });
@@ -709,9 +709,23 @@ void TFrmKestroVevUVU::CarregarLogomarcaLoja(const QString& caminho) {
 }
 
 void TFrmKestroVevUVU::RealcarItem(int idItem) {
+    const int anterior = FTimerRealce->isActive() ? FItemRealcado : 0;
     FItemRealcado = idItem;
     FTimerRealce->start();
-    FGrade->viewport()->update();
+    // Only the rows whose highlight changes are painted again.
+    RepintarItem(anterior);
+    RepintarItem(idItem);
+}
+
+void TFrmKestroVevUVU::RepintarItem(int idItem) {
+    if (idItem == 0) return;
+    const auto& linhas = FModeloItens->Linhas();
+    for (size_t i = 0; i < linhas.size(); ++i) {
+        if (linhas[i].Inteiro("ID_ITEM") != idItem) continue;
+        const QModelIndex primeira = FModeloItens->index(int(i), 0);
+        const QModelIndex ultima = FModeloItens->index(int(i), TModeloItensCupom::QuantidadeColunas - 1);
+        FGrade->viewport()->update(FGrade->visualRect(primeira).united(FGrade->visualRect(ultima)));
+    }
 }
 
 void TFrmKestroVevUVU::FocarDigitacao(bool limpar) {

@@ -248,6 +248,7 @@ public:
     void SetDesligarComputador(bool v) { FDesligarComputador = v; }
     // Highlights the item row for 1050 ms (a new item).
     void RealcarItem(int idItem);
+    void RepintarItem(int idItem);
     [[nodiscard]] int UnidadeVisualAtual() const { return FUnidadeVisual; }
     [[nodiscard]] const Infraestrutura::TConsulta& CabecalhoCupom() const { return FCabecalhoCupom; }
     [[nodiscard]] bool CabecalhoAberto() const { return FCabecalhoAberto; }

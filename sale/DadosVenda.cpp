@@ -27,6 +27,28 @@ QString TItemVenda::IdentidadeGrade() const {
     return texto;
 }
 
+namespace {
+
+bool MesmoTexto(const QString& a, const QString& b) {
+    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+}
+
+} // namespace
+
+bool TItemVenda::operator==(const TItemVenda& o) const {
+    // A member added to the item breaks this binding until it is compared below.
+    [[maybe_unused]] const auto& [id, produto, codigo, descricao, unidade, quantidade, unitario, desconto, acrescimo,
+                                  descontoRateado, acrescimoRateado, cancelado, fiscais, aliquotaTipo, arredondamento,
+                                  producao, observacao, aliquotaIndice, aliquotaValor, grade] = *this;
+    return IDProduto == o.IDProduto && Quantidade == o.Quantidade && Unitario == o.Unitario && Desconto == o.Desconto &&
+           Acrescimo == o.Acrescimo && DescontoRateado == o.DescontoRateado && AcrescimoRateado == o.AcrescimoRateado &&
+           Cancelado == o.Cancelado && AliquotaIndice == o.AliquotaIndice && AliquotaValor == o.AliquotaValor &&
+           MesmoTexto(ID, o.ID) && MesmoTexto(Codigo, o.Codigo) && MesmoTexto(Descricao, o.Descricao) &&
+           MesmoTexto(Unidade, o.Unidade) && MesmoTexto(DadosFiscais, o.DadosFiscais) &&
+           MesmoTexto(AliquotaTipo, o.AliquotaTipo) && MesmoTexto(Arredondamento, o.Arredondamento) &&
+           MesmoTexto(Producao, o.Producao) && MesmoTexto(Observacao, o.Observacao) && Grade == o.Grade;
+}
+
 Currency TItemVenda::Bruto() const { return ValorQuantidadePreco(Quantidade, Unitario); }
 Currency TItemVenda::DescontoTotal() const { return Desconto + DescontoRateado; }
 Currency TItemVenda::AcrescimoTotal() const { return Acrescimo + AcrescimoRateado; }

@@ -77,7 +77,9 @@ struct TItemVenda {
     [[nodiscard]] Currency AcrescimoTotal() const;
     [[nodiscard]] Currency Total() const;
 
-    bool operator==(const TItemVenda&) const = default;
+    // Member by member; texts a copy of the sale shares are not compared
+    // character by character.
+    bool operator==(const TItemVenda&) const;
 };
 
 // Payment intermediary (marketplace or facilitator) as the NFC-e needs it.

@@ -42,6 +42,8 @@ public:
     }
 
     [[nodiscard]] const QString& Resultado() const { return FTexto; }
+    // Room for a text of about this many characters.
+    void Reservar(qsizetype tamanho) { FTexto.reserve(tamanho); }
 
 private:
     void AntesDoValor();

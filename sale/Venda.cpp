@@ -74,6 +74,17 @@ void AjusteGlobal(TDadosVenda& d, Currency desconto, Currency acrescimo) {
     ExigirEdicao(d);
     ValidarValorMonetario(desconto);
     ValidarValorMonetario(acrescimo);
+    if (desconto.IsZero() && acrescimo.IsZero()) {
+        // Nothing to share: every item's share is zero.
+        for (qsizetype i = 0; i < d.Itens.size(); ++i)
+            if (!d.Itens[i].DescontoRateado.IsZero() || !d.Itens[i].AcrescimoRateado.IsZero()) {
+                d.Itens[i].DescontoRateado = Currency();
+                d.Itens[i].AcrescimoRateado = Currency();
+            }
+        d.DescontoGlobal = desconto;
+        d.AcrescimoGlobal = acrescimo;
+        return;
+    }
     QList<Currency> bases;
     Currency soma;
     for (const auto& item : d.Itens) {

@@ -355,8 +355,16 @@ TIdentidadeIntermediadorPagamento IntermediadorDeJSON(const QString& texto) {
     return LerIntermediador(v);
 }
 
-QString VendaParaJSON(const TDadosVenda& d) {
+namespace {
+
+// The whole sale; the items' texts come from `itens` when given.
+QString EscreverVenda(const TDadosVenda& d, const QList<QString>* itens) {
     TEscritorJson e;
+    qsizetype tamanho = 2048;
+    if (itens)
+        for (const QString& t : *itens)
+            tamanho += t.size() + 1;
+    e.Reservar(tamanho);
     e.IniciarObjeto();
     e.Chave(u"versao");
     e.Numero(2);
@@ -426,7 +434,12 @@ QString VendaParaJSON(const TDadosVenda& d) {
     e.Numero(DataHoraParaMs(d.CanceladaEm));
     e.Chave(u"itens");
     e.IniciarLista();
-    for (const auto& item : d.Itens) EscreverItem(e, item);
+    for (qsizetype i = 0; i < d.Itens.size(); ++i) {
+        if (itens)
+            e.Bruto((*itens)[i]);
+        else
+            EscreverItem(e, d.Itens[i]);
+    }
     e.FimLista();
     e.Chave(u"pagamentos");
     e.IniciarLista();
@@ -434,6 +447,22 @@ QString VendaParaJSON(const TDadosVenda& d) {
     e.FimLista();
     e.FimObjeto();
     return e.Resultado();
+}
+
+} // namespace
+
+QString VendaParaJSON(const TDadosVenda& dados) { return EscreverVenda(dados, nullptr); }
+
+QString ItemParaJSON(const TItemVenda& item) {
+    TEscritorJson e;
+    EscreverItem(e, item);
+    return e.Resultado();
+}
+
+QString VendaParaJSON(const TDadosVenda& dados, const QList<QString>& itens) {
+    if (itens.size() != dados.Itens.size())
+        throw EArgumentException(QStringLiteral("Textos dos itens nao correspondem a venda"));
+    return EscreverVenda(dados, &itens);
 }
 
 TDadosVenda VendaDeJSON(const QString& texto) {

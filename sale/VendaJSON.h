@@ -15,6 +15,11 @@ using Kestro::EConvertError;
 
 [[nodiscard]] QString VendaParaJSON(const TDadosVenda& dados);
 [[nodiscard]] TDadosVenda VendaDeJSON(const QString& texto);
+// The same snapshot from the items' texts a caller kept: itens[i] is
+// ItemParaJSON(dados.Itens[i]), so an unchanged item is not written again.
+// A list of another size raises EArgumentException.
+[[nodiscard]] QString ItemParaJSON(const TItemVenda& item);
+[[nodiscard]] QString VendaParaJSON(const TDadosVenda& dados, const QList<QString>& itens);
 
 // Intermediary identity document ("versao" 1); empty text for no identity.
 [[nodiscard]] QString IntermediadorParaJSON(const TIdentidadeIntermediadorPagamento& identidade);

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QTableView>
 
+#include "checkout/GradeItensCupom.h"
 #include "checkout/entrada/EntradaItemCheckout.h"
 #include "checkout/tests/TelaTeste.h"
 #include "foundation/messages/Dialogo.h"
@@ -58,6 +59,55 @@ TEST_F(EntradaTelaPrincipal, LinhaDigitadaViraItemNaGradeENosTotais) {
     EXPECT_TRUE(texto.contains(QStringLiteral("O produto não permite a venda fracionada."))) << texto.toStdString();
     EXPECT_EQ(FAmbiente->Servico->Recuperar(venda).Itens.size(), 1);
     EXPECT_TRUE(tela.Digitacao()->text().isEmpty());
+}
+
+// The grid keeps the rows that did not change and shows what a window
+// opened afresh on the same sale shows, after items added at the window and
+// an item cancelled elsewhere.
+TEST_F(EntradaTelaPrincipal, GradeAtualizadaIgualAUmaCargaDoZero) {
+    Preparar();
+    const QString venda = FAmbiente->AbrirVenda();
+    const auto celulas = [](QAbstractItemModel* m) {
+        QStringList r;
+        for (int l = 0; l < m->rowCount(); ++l)
+            for (int c = 0; c < m->columnCount(); ++c) {
+                const QModelIndex i = m->index(l, c);
+                r << i.data().toString() + u'|' + i.data(TModeloItensCupom::PapelCancelado).toString() + u'|' +
+                         i.data(TModeloItensCupom::PapelItem).toString();
+            }
+        return r;
+    };
+    const auto fresca = [&] {
+        FTela.reset();
+        FAmbiente->Selecao.Limpar();
+        Mostrar();
+        return celulas(Filho<QTableView>("gridItens")->model());
+    };
+    TFrmKestroVevUVU& tela = Mostrar();
+    QAbstractItemModel* modelo = Filho<QTableView>("gridItens")->model();
+    int reinicios = 0, inseridas = 0, alteradas = 0;
+    QObject::connect(modelo, &QAbstractItemModel::modelReset, [&] { ++reinicios; });
+    QObject::connect(modelo, &QAbstractItemModel::rowsInserted,
+                     [&](const QModelIndex&, int a, int b) { inseridas += b - a + 1; });
+    QObject::connect(modelo, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& a, const QModelIndex& b) { alteradas += b.row() - a.row() + 1; });
+    Ler(tela, QStringLiteral("7891000100103"));
+    Ler(tela, QStringLiteral("2*20"));
+    Ler(tela, QStringLiteral("3*7891000100103"));
+    EXPECT_EQ(reinicios, 1) << "only the first item starts the grid";
+    EXPECT_EQ(inseridas, 2);
+    EXPECT_EQ(alteradas, 0);
+    EXPECT_EQ(Filho<QTableView>("gridItens")->currentIndex().row(), 2);
+    const QStringList depoisDosItens = celulas(modelo);
+    ASSERT_EQ(depoisDosItens.size(), 18);
+
+    (void)FAmbiente->Servico->CancelarItemSelecionado(venda, 2, 20);
+    FAmbiente->Selecao.Atualizar();
+    EXPECT_EQ(reinicios, 1);
+    EXPECT_EQ(alteradas, 1) << "only the cancelled row";
+    const QStringList depoisDoCancelamento = celulas(modelo);
+    EXPECT_NE(depoisDoCancelamento, depoisDosItens);
+    EXPECT_EQ(depoisDoCancelamento, fresca());
 }
 
 TEST_F(EntradaTelaPrincipal, SemServicoDeVendasALeituraFicaPendente) {

@@ -1,5 +1,7 @@
 #include "sale/store/ArmazenamentoVendaFireDAC.h"
 
+#include <cstring>
+
 #include "foundation/core/Excecao.h"
 #include "foundation/database/ErroBanco.h"
 #include "sale/Venda.h"
@@ -40,15 +42,25 @@ void ExigirIdentificacao(const QString& chave, const QString& assinatura, const 
 // The snapshot goes to the database as the bytes it already is: the writer
 // only ever produces ASCII, which WIN1252 keeps byte for byte.
 TValor Snapshot(const QString& json) {
-    for (const QChar c : json)
-        if (c.unicode() >= 0x80) return TValor(json);
-    return TValor(json.toLatin1());
+    // Four characters at a time: the snapshot is long and always ASCII.
+    const char16_t* p = reinterpret_cast<const char16_t*>(json.constData());
+    const qsizetype n = json.size();
+    uint64_t bits = 0;
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint64_t quatro;
+        std::memcpy(&quatro, p + i, sizeof quatro);
+        bits |= quatro;
+    }
+    for (; i < n; ++i)
+        bits |= p[i];
+    return (bits & 0xFF80FF80FF80FF80ull) != 0 ? TValor(json) : TValor(json.toLatin1());
 }
 
 // The snapshot must agree with the row's header columns and pass the
 // aggregate's validation.
-TDadosVenda LerConferida(const TRegistro& r) {
-    const TDadosVenda d = VendaDeJSON(r.Texto("DADOS_HISTORICOS"));
+TDadosVenda LerConferida(const TRegistro& r, const QString& texto) {
+    const TDadosVenda d = VendaDeJSON(texto);
     if (d.ID != r.Texto("ID") || d.Revisao != r.Inteiro("REVISAO") || d.Terminal != r.Inteiro("TERMINAL") ||
         d.Operador != r.Inteiro("ID_OPERADOR") || NomeEstadoVenda(d.Estado) != r.Texto("ESTADO"))
         Recusar(u"Snapshot e cabecalho da venda divergentes");
@@ -94,7 +106,7 @@ bool MesmoPagamentoGravado(const TPagamentoVenda& a, const TPagamentoVenda& b) {
 TDadosVenda CarregarVendaConferida(TUnidadeTrabalho& u, const QString& id) {
     const auto r = u.Registro(SelecaoVenda, {{"ID", id}});
     if (!r) Recusar(u"Venda nao encontrada");
-    return LerConferida(*r);
+    return LerConferida(*r, r->Texto("DADOS_HISTORICOS"));
 }
 
 // The sale a command works on, read once with the row lock.
@@ -103,6 +115,7 @@ struct TArmazenamentoVendaFireDAC::TLeitura {
     QString Texto;
     const TVendaConhecida* Conhecida = nullptr; // this store's memory of the same revision and text
     std::optional<TDadosVenda> Fotografia;      // of the linked non-fiscal cancellation, checked
+    int64_t Transacao = 0;                      // the command's, which the row's version becomes
 };
 
 TArmazenamentoVendaFireDAC::TArmazenamentoVendaFireDAC(std::shared_ptr<BancoDados::TConexao> conexao,
@@ -139,11 +152,12 @@ void TArmazenamentoVendaFireDAC::ExigirSemTransacao() const {
 }
 
 TDadosVenda TArmazenamentoVendaFireDAC::Conferir(const TRegistro& linha) {
-    return Conferir(linha, FConhecidas->Achar(linha.Texto("ID"), linha.Inteiro("REVISAO"),
-                                              linha.Texto("DADOS_HISTORICOS")));
+    const QString texto = linha.Texto("DADOS_HISTORICOS");
+    return Conferir(linha, texto, FConhecidas->Achar(linha.Texto("ID"), linha.Inteiro("REVISAO"), texto));
 }
 
-TDadosVenda TArmazenamentoVendaFireDAC::Conferir(const TRegistro& linha, const TVendaConhecida* c) {
+TDadosVenda TArmazenamentoVendaFireDAC::Conferir(const TRegistro& linha, const QString& texto,
+                                                 const TVendaConhecida* c) {
     if (c) {
         // The same text the store read or wrote: its reading is known, only
         // the header columns are compared again.
@@ -153,7 +167,7 @@ TDadosVenda TArmazenamentoVendaFireDAC::Conferir(const TRegistro& linha, const T
             Recusar(u"Snapshot e cabecalho da venda divergentes");
         return d;
     }
-    return LerConferida(linha);
+    return LerConferida(linha, texto);
 }
 
 TDadosVenda TArmazenamentoVendaFireDAC::Carregar(const QString& id) {
@@ -237,7 +251,7 @@ TDadosVenda TArmazenamentoVendaFireDAC::CriarComAssinatura(const TDadosVenda& da
                                       "values (:K, :V, :A, 0)"),
                        {{"K", dados.ChaveAbertura}, {"V", dados.ID}, {"A", assinatura}});
             u.Confirmar();
-            Lembrar(u, {TVendasConhecidas::ComoLida(dados), json, FProjecao ? std::optional(dados) : std::nullopt},
+            Lembrar(u, {TVendasConhecidas::ComoLida(dados), json, FProjecao ? std::optional(dados) : std::nullopt, {}},
                     nullptr);
             return dados;
         } catch (const EBancoDados& e) {
@@ -275,16 +289,34 @@ TDadosVenda TArmazenamentoVendaFireDAC::Alterar(const QString& id, const QString
 
 TArmazenamentoVendaFireDAC::TLeitura TArmazenamentoVendaFireDAC::LerParaComando(TUnidadeTrabalho& u,
                                                                                  const QString& id) {
+    // A sale this store wrote last is not read again while its row is the
+    // version the store's own command left: the version is read before the
+    // lock (the lock makes a version of its own), the revision with it.
+    const TVendaConhecida* conhecida = FConhecidas->Achar(id);
+    int64_t versao = 0;
+    if (conhecida && conhecida->Versao > 0)
+        if (const auto v = u.Registro(
+                QStringLiteral("select RDB$RECORD_VERSION as VERSAO from TB_PDV_VENDA where ID = :ID"), {{"ID", id}}))
+            versao = v->Inteiro64("VERSAO");
     // From here on no other transaction can change the sale until commit.
     const auto r = u.Registro(QStringLiteral("select ID, REVISAO, ESTADO, TERMINAL, ID_OPERADOR, LEGADO_ECF, "
-                                             "LEGADO_EMISSAO, DADOS_HISTORICOS from TB_PDV_VENDA where ID = :ID "
-                                             "with lock"),
+                                             "LEGADO_EMISSAO, CURRENT_TRANSACTION as TRANSACAO from TB_PDV_VENDA "
+                                             "where ID = :ID with lock"),
                               {{"ID", id}});
     if (!r) Recusar(u"Venda nao encontrada");
     TLeitura l;
-    l.Texto = r->Texto("DADOS_HISTORICOS");
-    l.Conhecida = FConhecidas->Achar(id, r->Inteiro("REVISAO"), l.Texto);
-    l.Dados = Conferir(*r, l.Conhecida);
+    l.Transacao = r->Inteiro64("TRANSACAO");
+    if (conhecida && versao == conhecida->Versao && conhecida->Revisao == r->Inteiro("REVISAO")) {
+        l.Texto = conhecida->Texto;
+        l.Conhecida = conhecida;
+    } else {
+        const auto s =
+            u.Registro(QStringLiteral("select DADOS_HISTORICOS from TB_PDV_VENDA where ID = :ID"), {{"ID", id}});
+        if (!s) Recusar(u"Venda nao encontrada");
+        l.Texto = s->Texto("DADOS_HISTORICOS");
+        l.Conhecida = FConhecidas->Achar(id, r->Inteiro("REVISAO"), l.Texto);
+    }
+    l.Dados = Conferir(*r, l.Texto, l.Conhecida);
     TChaveLegada chave{true, std::nullopt, QDateTime()};
     if (!r->Nulo("LEGADO_ECF")) chave.ECF = r->Inteiro("LEGADO_ECF");
     if (!r->Nulo("LEGADO_EMISSAO")) chave.Emissao = r->DataHora("LEGADO_EMISSAO");
@@ -303,7 +335,12 @@ TDadosVenda TArmazenamentoVendaFireDAC::AplicarComando(const QString& id, const 
         const TLeitura lida = LerParaComando(u, id);
         if (ComandoRepetido(u, id, chave, assinatura)) {
             u.Confirmar();
-            if (!lida.Conhecida) Lembrar(u, {lida.Dados, lida.Texto, std::nullopt}, nullptr);
+            // The lock left a version of this transaction; the sale is as it was.
+            TVendaConhecida c = lida.Conhecida
+                                    ? *lida.Conhecida
+                                    : TVendaConhecida{lida.Dados.Revisao, lida.Texto, lida.Dados, std::nullopt, 0, {}};
+            c.Versao = lida.Transacao;
+            FConhecidas->Lembrar(std::move(c));
             return lida.Dados;
         }
 
@@ -320,7 +357,7 @@ TDadosVenda TArmazenamentoVendaFireDAC::AplicarComando(const QString& id, const 
         RegistrarConclusao(comando, gravacao.Dados);
         RegistrarComando(u, chave, id, assinatura, gravacao.Dados.Revisao);
         u.Confirmar();
-        Lembrar(u, gravacao, lida.Conhecida);
+        Lembrar(u, gravacao, lida.Conhecida, lida.Transacao);
         return gravacao.Dados;
     });
 }
@@ -361,7 +398,15 @@ TArmazenamentoVendaFireDAC::TGravacao TArmazenamentoVendaFireDAC::Gravar(TUnidad
 
     const bool preservarTroco = pedidoNaoFiscal && (dados.Estado == TEstadoVenda::evConcluida || cancelada);
     const TVenda gravada(dados);
-    const QString json = VendaParaJSON(dados);
+    // Only the items this command changed are written out again.
+    QList<QString> itens;
+    itens.reserve(dados.Itens.size());
+    for (qsizetype i = 0; i < dados.Itens.size(); ++i) {
+        const bool igual = conhecida && i < conhecida->ItensJson.size() && i < conhecida->Dados.Itens.size() &&
+                           conhecida->Dados.Itens[i] == dados.Itens[i];
+        itens.append(igual ? conhecida->ItensJson[i] : ItemParaJSON(dados.Itens[i]));
+    }
+    const QString json = VendaParaJSON(dados, itens);
     const int64_t n = u.Executar(
         QStringLiteral("update TB_PDV_VENDA set REVISAO = :NOVA, ESTADO = :ESTADO, TOTAL = :TOTAL, "
                        "TROCO = iif(:PRESERVAR = 1, TROCO, cast(:TROCO as numeric(18,2))), DADOS_HISTORICOS = :J, "
@@ -381,7 +426,7 @@ TArmazenamentoVendaFireDAC::TGravacao TArmazenamentoVendaFireDAC::Gravar(TUnidad
     SalvarPagamentos(u, antes, dados);
     if (!projetar || !FProjecao) projetar.reset();
     if (projetar) Projetar(u, *projetar, conhecida);
-    return {TVendasConhecidas::ComoLida(std::move(dados)), json, std::move(projetar)};
+    return {TVendasConhecidas::ComoLida(std::move(dados)), json, std::move(projetar), std::move(itens)};
 }
 
 // Runs the projection, telling it what the coupon holds when the store knows.
@@ -397,9 +442,9 @@ void TArmazenamentoVendaFireDAC::Projetar(TUnidadeTrabalho& u, const TDadosVenda
 
 // After the commit: what the store now knows of the sale. A write that was
 // not projected leaves the coupon as it was, when that was known.
-void TArmazenamentoVendaFireDAC::Lembrar(const TUnidadeTrabalho& u, const TGravacao& g,
-                                         const TVendaConhecida* antes) {
-    TVendaConhecida c{g.Dados.Revisao, g.Texto, g.Dados, std::nullopt};
+void TArmazenamentoVendaFireDAC::Lembrar(const TUnidadeTrabalho& u, const TGravacao& g, const TVendaConhecida* antes,
+                                         int64_t transacao) {
+    TVendaConhecida c{g.Dados.Revisao, g.Texto, g.Dados, std::nullopt, transacao, g.ItensJson};
     if (g.Projetada) {
         const TMemoriaVenda* m = u.MemoriaDe(g.Dados.ID);
         c.Projetada = TVendaProjetada{TVendasConhecidas::ComoLida(*g.Projetada), m && m->TributosProjetados};

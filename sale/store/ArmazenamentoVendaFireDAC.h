@@ -9,12 +9,14 @@
 // are recorded and the command is journaled; all of it commits together or
 // not at all.
 //
-// Cost: a command reads the snapshot once, together with the row lock, and
-// writes the sale once. The store remembers the last sales it read or wrote
-// with their revision and snapshot text: finding both unchanged, a command
-// skips parsing the snapshot and, when this store projected that revision,
-// tells the projections what the legacy coupon holds (TMemoriaVenda), so
-// they write only what the command changed.
+// Cost: a command locks the row, reads the snapshot at most once and writes
+// the sale once. The store remembers the last sales it read or wrote with
+// their revision, snapshot text, the text of each item and the row version
+// its command left: finding the row at that version and revision, a command
+// neither reads nor parses the snapshot, writes out again only the items it
+// changed and, when this store projected that revision, tells the
+// projections what the legacy coupon holds (TMemoriaVenda), so they write
+// only what the command changed.
 //
 // Thread: a store and its connection belong to one thread at a time. Every
 // operation blocks on the database and raises after rolling back (the
@@ -85,6 +87,7 @@ private:
         TDadosVenda Dados;
         QString Texto;
         std::optional<TDadosVenda> Projetada;
+        QList<QString> ItensJson; // ItemParaJSON of each item of Dados
     };
     struct TLeitura;
 
@@ -94,12 +97,15 @@ private:
                                const QString& assinatura, const TAlteracaoVenda& acao);
     TLeitura LerParaComando(TUnidadeTrabalho& unidade, const QString& id);
     TDadosVenda Conferir(const BancoDados::TRegistro& linha);
-    TDadosVenda Conferir(const BancoDados::TRegistro& linha, const Interno::TVendaConhecida* conhecida);
+    TDadosVenda Conferir(const BancoDados::TRegistro& linha, const QString& texto,
+                         const Interno::TVendaConhecida* conhecida);
     TGravacao Gravar(TUnidadeTrabalho& unidade, const TVenda& venda, int revisaoEsperada, const TDadosVenda& antes,
                      const TDadosVenda* fotografia, const Interno::TVendaConhecida* conhecida);
     void SalvarPagamentos(TUnidadeTrabalho& unidade, const TDadosVenda& antes, const TDadosVenda& dados);
     void Projetar(TUnidadeTrabalho& unidade, const TDadosVenda& dados, const Interno::TVendaConhecida* conhecida);
-    void Lembrar(const TUnidadeTrabalho& unidade, const TGravacao& gravacao, const Interno::TVendaConhecida* antes);
+    // `transacao`: the one that wrote the row, when known (0 otherwise).
+    void Lembrar(const TUnidadeTrabalho& unidade, const TGravacao& gravacao, const Interno::TVendaConhecida* antes,
+                 int64_t transacao = 0);
     void ExigirSemTransacao() const;
     template <typename F>
     auto Executar(F&& trabalho);

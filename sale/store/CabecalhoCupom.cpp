@@ -3,7 +3,6 @@
 #include <limits>
 
 #include "foundation/core/Excecao.h"
-#include "sale/Venda.h"
 #include "sale/store/internal/ChaveLegada.h"
 
 namespace Kestro::PDV::Vendas {
@@ -79,8 +78,9 @@ struct TColunasCupom {
     bool operator==(const TColunasCupom&) const = default;
 };
 
+// The sale's total, paid amount and change as TVenda gives them, in one pass
+// (the sale was validated before it is projected).
 TColunasCupom ColunasCupom(const TDadosVenda& d) {
-    const TVenda venda(d);
     TColunasCupom c;
     c.Situacao = Situacao(d.Estado);
     c.Cancelado = d.Estado == TEstadoVenda::evCancelada;
@@ -90,9 +90,10 @@ TColunasCupom ColunasCupom(const TDadosVenda& d) {
         c.Desconto += item.DescontoTotal();
         c.Acrescimo += item.AcrescimoTotal();
     }
-    c.Total = venda.Total();
-    c.Pago = venda.Pago();
-    c.Troco = venda.Troco();
+    c.Total = c.Subtotal - c.Desconto + c.Acrescimo;
+    for (const auto& p : d.Pagamentos)
+        if (p.Estado == TEstadoPagamento::epAprovado) c.Pago += p.Valor;
+    c.Troco = c.Pago > c.Total ? c.Pago - c.Total : Currency();
     c.Vinculos = d.Vinculos;
     c.Vinculos.DAVsAdicionais.clear(); // not a column of the coupon
     c.Consumidor = d.Consumidor;

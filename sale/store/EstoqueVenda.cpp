@@ -58,6 +58,19 @@ void SomarItens(QMap<int32_t, Currency>& baixa, const TDadosVenda& d, bool somar
     }
 }
 
+// What changes from the coupon's items to the sale's, position by position
+// (the same sums as SomarItens of both, without the items that stay).
+void SomarDiferenca(QMap<int32_t, Currency>& baixa, const TDadosVenda& antes, const TDadosVenda& d) {
+    for (qsizetype i = 0; i < std::max(antes.Itens.size(), d.Itens.size()); ++i) {
+        const TItemVenda* a = i < antes.Itens.size() ? &antes.Itens[i] : nullptr;
+        const TItemVenda* b = i < d.Itens.size() ? &d.Itens[i] : nullptr;
+        if (a && b && a->IDProduto == b->IDProduto && a->Quantidade == b->Quantidade && a->Cancelado == b->Cancelado)
+            continue;
+        if (a && !a->Cancelado) baixa[a->IDProduto] -= a->Quantidade;
+        if (b && !b->Cancelado) baixa[b->IDProduto] += b->Quantidade;
+    }
+}
+
 // "0.####" with the decimal comma of the operator's messages.
 QString Quantidade(Currency valor) { return valor.TextoInvariante().replace(u'.', u','); }
 
@@ -81,8 +94,12 @@ void TProjecaoEstoqueVenda::Salvar(TUnidadeTrabalho& u, const TDadosVenda& d) {
 
     // What the coupon already took: known to the store, or summed from it.
     QMap<int32_t, Currency> baixa; // ascending product ID
-    if (const TVendaProjetada* antes = VendaProjetada(u, d.ID)) {
+    const TVendaProjetada* antes = VendaProjetada(u, d.ID);
+    if (antes && antes->Dados.Estado != TEstadoVenda::evCancelada && d.Estado != TEstadoVenda::evCancelada) {
+        SomarDiferenca(baixa, antes->Dados, d);
+    } else if (antes) {
         SomarItens(baixa, antes->Dados, false);
+        SomarItens(baixa, d, true);
     } else if (const TChaveLegada chave = LerChaveLegada(u, d.ID); chave.Definida()) {
         for (const TRegistro& r :
              u.Linhas(QStringLiteral("select I.ID_PRODUTO, sum(I.QUANTIDADE) as QUANTIDADE from TB_CUPOM_ITEM I "
@@ -91,8 +108,10 @@ void TProjecaoEstoqueVenda::Salvar(TUnidadeTrabalho& u, const TDadosVenda& d) {
                                      "and C.CANCELADO <> 'S' group by I.ID_PRODUTO"),
                       {{"E", *chave.ECF}, {"D", chave.Emissao}}))
             baixa[r.Inteiro("ID_PRODUTO")] -= r.Moeda("QUANTIDADE");
+        SomarItens(baixa, d, true);
+    } else {
+        SomarItens(baixa, d, true);
     }
-    SomarItens(baixa, d, true);
 
     FComercial->Salvar(u, d);
 

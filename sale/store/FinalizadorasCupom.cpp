@@ -25,7 +25,13 @@ QString TextoForma(Currency pago, Currency troco, Currency liquido) {
     return pago.TextoCompleto() + u'/' + troco.TextoCompleto() + u'/' + liquido.TextoCompleto();
 }
 
-QList<TFormaAprovada> Formas(const TDadosVenda& d) { return RepartirTroco(d, TVenda(d).Troco()).Formas; }
+// Without an approved payment no means holds anything, change included.
+QList<TFormaAprovada> Formas(const TDadosVenda& d) {
+    bool aprovado = false;
+    for (const auto& p : d.Pagamentos)
+        aprovado = aprovado || p.Estado == TEstadoPagamento::epAprovado;
+    return aprovado ? RepartirTroco(d, TVenda(d).Troco()).Formas : QList<TFormaAprovada>{};
+}
 
 // The store-credit payments whose instalments the coupon holds.
 QList<TPagamentoVenda> CrediariosAprovados(const TDadosVenda& d) {

@@ -107,6 +107,7 @@ void TProjecaoItensCupom::Salvar(TUnidadeTrabalho& u, const TDadosVenda& d) {
         if (item.Codigo.size() >= 15 || item.Unidade.size() > 3)
             Recusar(u"Item excede tamanho dos campos de compatibilidade");
         const int idItem = int(i + 1);
+        if (antes && i < antes->Dados.Itens.size() && antes->Dados.Itens[i] == item) continue;
         const TLinhaItem linha = LinhaDoItem(item);
         if (antes ? i < antes->Dados.Itens.size() && LinhaDoItem(antes->Dados.Itens[i]) == linha
                   : gravados.contains(idItem) && gravados.value(idItem) == linha)

@@ -103,6 +103,10 @@ int TServidorTls::Iniciar(int porta) {
         SSL_CTX_set_client_CA_list(ctx, SSL_load_client_CA_file(FAcClientes.toLocal8Bit().constData()));
         SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
     }
+    // Sessions are resumed as by the authorities' servers; the context names
+    // the client certificates this server verified.
+    static const unsigned char contexto[] = "kestro-sefaz-simulada";
+    SSL_CTX_set_session_id_context(ctx, contexto, sizeof contexto - 1);
 
     FSocket = ::socket(AF_INET, SOCK_STREAM, 0);
     int um = 1;

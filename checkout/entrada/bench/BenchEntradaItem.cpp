@@ -8,7 +8,11 @@
 // the same for every 20 items in order (a cost that grows with the
 // sale shows there), and the product table's reads without an index.
 //
-//   kestro_checkout_entrada_bench [--produtos N] [--itens K] [--sem-escrita-sincrona] [--scripts PASTA]
+// With --carga-depois-da-consulta the catalogue is loaded through the
+// window's own connection after a first lookup on the empty catalogue.
+//
+//   kestro_checkout_entrada_bench [--produtos N] [--itens K] [--sem-escrita-sincrona]
+//                                 [--carga-depois-da-consulta] [--scripts PASTA]
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -21,6 +25,7 @@
 #include "checkout/entrada/tests/JanelaEntradaTeste.h"
 #include "foundation/database/Transacao.h"
 #include "sale/ServicoVendas.h"
+#include "sale/lookup/ConsultaProdutoFireDAC.h"
 #include "sale/store/ArmazenamentoVendaFireDAC.h"
 #include "testsupport/database/BancoTeste.h"
 #include "testsupport/sale/store/BancadaItens.h"
@@ -32,7 +37,7 @@ using namespace Kestro::PDV::Vendas;
 
 namespace {
 
-void Preparar(TConexao& c, const QString& scripts, int produtos) {
+void Preparar(TConexao& c, const QString& scripts) {
     // The schema as the test templates make it, on a database with forced writes on.
     Kestro::Teste::ModeloDeScripts(QStringLiteral("bancada"), scripts, {QStringLiteral("UP*.SQL")}).Preparar(c);
     TTransacao tx = c.IniciarTransacao();
@@ -41,7 +46,6 @@ void Preparar(TConexao& c, const QString& scripts, int produtos) {
                                "values (3, 'S', :D, 7)"),
                 {{"D", PDV::Vendas::Teste::DiaMovimento()}});
     tx.Confirmar();
-    PDV::Vendas::Teste::CadastrarCatalogo(c, 1, produtos);
 }
 
 int64_t LeiturasSemIndice(TConexao& c) {
@@ -76,13 +80,19 @@ int main(int argc, char** argv) {
         c.Abrir();
         QElapsedTimer t;
         t.start();
-        Preparar(c, scripts, produtos);
-        std::printf("catalogo: %d produtos em %.1f s; escrita sincrona %s\n", produtos, t.elapsed() / 1000.0,
-                    escritaSincrona ? "ligada" : "desligada");
+        Preparar(c, scripts);
+        if (!opcoes.CargaDepoisDaConsulta) PDV::Vendas::Teste::CadastrarCatalogo(c, 1, produtos);
+        std::printf("catalogo: %d produtos em %.1f s; escrita sincrona %s%s\n", produtos, t.elapsed() / 1000.0,
+                    escritaSincrona ? "ligada" : "desligada",
+                    opcoes.CargaDepoisDaConsulta ? "; carga depois da primeira consulta" : "");
     }
 
     auto conexao = std::make_shared<TConexao>(parametros);
     conexao->Abrir();
+    if (opcoes.CargaDepoisDaConsulta) {
+        (void)TConsultaProdutoFireDAC(conexao).AbrirProdutoPorCodigo(PDV::Vendas::Teste::EANCatalogo(1));
+        PDV::Vendas::Teste::CadastrarCatalogo(*conexao, 1, produtos);
+    }
     auto loja = std::make_shared<TArmazenamentoVendaFireDAC>(conexao, TValidarNovaVenda{}, nullptr,
                                                              PDV::Vendas::Teste::CadeiaProjecao(true));
     const QDateTime agora(PDV::Vendas::Teste::DiaMovimento(), QTime(10, 0));

@@ -55,11 +55,12 @@ QString AssinarEnvelopeEvento(TKacNFe& nfe, const QString& envelope, TSchemaNFe 
             throw EPreparacaoNFCe(QStringLiteral("Assinatura nao retornou o evento"));
         const QString resultado = envelope.left(inicio) + QString::fromUtf8(assinado) +
                                   envelope.mid(fim + int(QStringLiteral("</evento>").size()));
+        // The envelope read once: validated, then its detail taken from it.
         QString erro;
-        if (!nfe.SSL().Validar(resultado.toUtf8(), ArquivoSchemaEnvelopeEvento(nfe), erro))
-            throw EPreparacaoNFCe(erro);
         Xml::TKacXmlDocument final;
-        final.LoadFromXml(resultado);
+        final.LoadFromXml(resultado.toUtf8());
+        if (!nfe.SSL().ValidarDocumento(final, ArquivoSchemaEnvelopeEvento(nfe), erro))
+            throw EPreparacaoNFCe(erro);
         std::vector<Xml::TKacXmlNode> detalhes;
         Procurar(final.Root(), QStringLiteral("detEvento"), detalhes);
         if (detalhes.size() != 1 ||

@@ -27,6 +27,17 @@ bool JustificativaSemControle(const QString& j) {
 
 QString SchemaInutilizacao(TKacNFe& nfe) { return nfe.GerarNomeArqSchema(LayNfeInutilizacao, 4.00); }
 
+// A prepared request's signature and schema, on one reading of its text.
+void ConferirAssinaturaESchema(TKacNFe& nfe, const QString& xml) {
+    Xml::TKacXmlDocument documento;
+    documento.LoadFromXml(xml.toUtf8());
+    QString erro;
+    if (!nfe.SSL().VerificarAssinaturaDocumento(documento, erro, {}, QStringLiteral("infInut")))
+        throw EPreparacaoNFCe(erro);
+    if (!nfe.SSL().ValidarDocumento(documento, SchemaInutilizacao(nfe), erro))
+        throw EPreparacaoNFCe(erro);
+}
+
 // The voiding web service sending a stored text as it is.
 class TInutilizacaoPersistida final : public TNFeInutilizacao {
 public:
@@ -128,10 +139,11 @@ QString MontarXMLInutilizacao(TKacNFe& nfe, const TPedidoInutilizacaoNFCe& p, co
 
 QString AssinarEValidarInutilizacao(TKacNFe& nfe, const QString& xml) {
     try {
-        const QString assinado = QString::fromUtf8(
-            nfe.SSL().Assinar(xml.toUtf8(), QStringLiteral("inutNFe"), QStringLiteral("infInut")));
         QString erro;
-        if (!nfe.SSL().Validar(assinado.toUtf8(), SchemaInutilizacao(nfe), erro))
+        bool valido = false;
+        const QString assinado = QString::fromUtf8(nfe.SSL().AssinarEValidar(
+            xml.toUtf8(), QStringLiteral("inutNFe"), QStringLiteral("infInut"), SchemaInutilizacao(nfe), valido, erro));
+        if (!valido)
             throw EPreparacaoNFCe(erro);
         return assinado;
     } catch (const EPreparacaoNFCe&) {
@@ -165,11 +177,7 @@ void ValidarInutilizacaoPersistida(TKacNFe& nfe, const TPedidoInutilizacaoNFCe& 
             throw EPreparacaoNFCe(QStringLiteral("XML preparado diverge da identidade da inutilizacao"));
         if (lido.signature.DigestValue.trimmed().isEmpty())
             throw EPreparacaoNFCe(QStringLiteral("Pedido sem assinatura"));
-        QString erro;
-        if (!nfe.SSL().VerificarAssinatura(p.XMLPreparado.toUtf8(), erro, QStringLiteral("infInut")))
-            throw EPreparacaoNFCe(erro);
-        if (!nfe.SSL().Validar(p.XMLPreparado.toUtf8(), SchemaInutilizacao(nfe), erro))
-            throw EPreparacaoNFCe(erro);
+        ConferirAssinaturaESchema(nfe, p.XMLPreparado);
         nfe.Configuracoes().WebServices().SetUF(uf);
         nfe.Configuracoes().Geral().SetModeloDF(moNFCe);
         nfe.Configuracoes().Geral().FormaEmissao = teNormal;
@@ -287,11 +295,7 @@ void ConferirXMLManual(TKacNFe& nfe, const TPedidoInutilizacaoManual& p, const Q
             throw EPreparacaoNFCe(QStringLiteral("XML preparado diverge do pedido manual"));
         if (lido.signature.DigestValue.trimmed().isEmpty())
             throw EPreparacaoNFCe(QStringLiteral("Pedido manual sem assinatura"));
-        QString erro;
-        if (!nfe.SSL().VerificarAssinatura(xml.toUtf8(), erro, QStringLiteral("infInut")))
-            throw EPreparacaoNFCe(erro);
-        if (!nfe.SSL().Validar(xml.toUtf8(), SchemaInutilizacao(nfe), erro))
-            throw EPreparacaoNFCe(erro);
+        ConferirAssinaturaESchema(nfe, xml);
     } catch (const EPreparacaoNFCe&) {
         throw;
     } catch (const std::exception& e) {

@@ -2,6 +2,7 @@
 
 #include "nfce/document/DFeException.h"
 #include "nfce/sefaz/ssl/DFeSSL.h"
+#include "nfce/sefaz/ssl/internal/ConfiancaTls.h"
 #include "nfce/sefaz/ssl/internal/ContextoCertificado.h"
 #include "nfce/sefaz/ssl/internal/LogHttp.h"
 
@@ -85,7 +86,7 @@ std::shared_ptr<TDFeHttpCurl::TConfiguracao> Capturar(TDFeSSL& ssl, const TDFeHt
 
 struct TDadosRequisicao {
     const TContextoCertificado* Certificado = nullptr;
-    QByteArray ArquivoCA;
+    std::shared_ptr<Interno::TConfiancaTls> Confianca; // set for HTTPS
     QByteArray Host;
     QByteArray* Resposta = nullptr;
     QStringList* Cabecalhos = nullptr;
@@ -201,8 +202,9 @@ int FecharSocket(void* usuario, curl_socket_t s) {
 }
 
 // Called by libcurl after its own TLS settings: the client certificate comes
-// from memory (the key is never written anywhere) and the configured
-// authorities are added to the system bundle.
+// from memory (the key is never written anywhere) and the trusted
+// authorities (the system bundle and the configured ones) from the store
+// this configuration parsed once.
 CURLcode ConfigurarTls(CURL*, void* sslctx, void* usuario) {
     auto* ctx = static_cast<SSL_CTX*>(sslctx);
     auto* d = static_cast<TDadosRequisicao*>(usuario);
@@ -219,11 +221,11 @@ CURLcode ConfigurarTls(CURL*, void* sslctx, void* usuario) {
         ERR_clear_error();
         X509_VERIFY_PARAM_set1_host(param, d->Host.constData(), size_t(d->Host.size()));
     }
-    if (!d->ArquivoCA.isEmpty() && X509_STORE_load_file(SSL_CTX_get_cert_store(ctx), d->ArquivoCA.constData()) != 1) {
-        d->FalhaCA = true;
-        ERR_clear_error();
+    if (!d->Confianca || !d->Confianca->Loja) {
+        d->FalhaCA = d->Confianca && d->Confianca->FalhaArquivoCA;
         return CURLE_SSL_CACERT_BADFILE;
     }
+    SSL_CTX_set1_cert_store(ctx, d->Confianca->Loja);
     return CURLE_OK;
 }
 
@@ -313,6 +315,8 @@ QString TDFeHttpCurl::LastErrorDesc() const {
     return FDetalheErro.isEmpty() || texto.isEmpty() ? texto : texto + QStringLiteral(" (") + FDetalheErro + u')';
 }
 
+int TDFeHttpCurl::LojasConfiancaCarregadas() { return Interno::LojasConfiancaCarregadas(); }
+
 QString TDFeHttpCurl::TextoErro(int codigo) {
     QString texto;
     switch (codigo) {
@@ -377,9 +381,12 @@ void TDFeHttpCurl::Execute() {
     dados.Encerrado = &FpEncerrado;
     dados.Conexoes = FConexoes.get();
     dados.Log = &log;
-    dados.ArquivoCA = cfg->ArquivoCA.toLocal8Bit();
     dados.Host = partes.host().toUtf8();
     dados.Certificado = cfg->Certificado.get();
+    if (https)
+        dados.Confianca = Interno::ConfiancaTls(
+            cfg->ArquivoCA.toLocal8Bit(),
+            dados.Certificado && dados.Certificado->Chave ? dados.Certificado->Certificado : nullptr);
     dados.Limite = cfg->TamanhoMaximoResposta > 0 ? cfg->TamanhoMaximoResposta : std::numeric_limits<qint64>::max();
 
     const QString proxy = cfg->ProxyHostAndPort();
@@ -439,8 +446,13 @@ void TDFeHttpCurl::Execute() {
     curl_easy_setopt(h, CURLOPT_SSLVERSION, tls | CURL_SSLVERSION_MAX_DEFAULT);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    // libcurl reads no bundle of its own: ConfigurarTls gives it the shared one.
+    curl_easy_setopt(h, CURLOPT_CAINFO, nullptr);
+    curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
     curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, &ConfigurarTls);
     curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &dados);
+    if (dados.Confianca && dados.Confianca->Sessoes)
+        curl_easy_setopt(h, CURLOPT_SHARE, dados.Confianca->Sessoes);
     // Each phase has TimeOut: the connection (name, TCP and TLS) by libcurl's
     // connect time-out; every wait for data while sending or receiving by the
     // progress callback, with libcurl's low-speed limit (under one byte per

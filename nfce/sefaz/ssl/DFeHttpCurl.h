@@ -2,7 +2,9 @@
 // HTTP back end on libcurl: the byte-exact POST of a SOAP envelope over
 // TLS 1.2 or newer, the certificate as TLS client certificate (from memory),
 // the server's certificate and host verified against the system bundle plus
-// TDFeSSL::ArquivoCA, the facade's proxy and time-out, and no redirect ever
+// TDFeSSL::ArquivoCA (parsed once per configuration and shared, with a TLS
+// session cache per client certificate; every exchange still opens and
+// closes its own connection), the facade's proxy and time-out, and no redirect ever
 // followed. TDFeSSL::TimeOut bounds each phase, not the whole exchange: the
 // connection (name, TCP and TLS), and every wait for data while sending or
 // receiving (a slow but steady answer is read to its end). TempoTotalMaximo
@@ -65,6 +67,9 @@ public:
     static int CodigoDeErro(int codigoCurl, long resultadoVerificacao);
     // "Erro: <code> - <text>"; empty for 0.
     static QString TextoErro(int codigo);
+    // Stores of trusted authorities parsed since the process started: one
+    // per configuration and version of its files, whatever the exchanges.
+    static int LojasConfiancaCarregadas();
 
     struct TConfiguracao; // the facade's settings as one exchange uses them
     struct TConexoes;     // the sockets of the running exchange, for Abortar

@@ -209,15 +209,45 @@ void TDFeSSL::SetSenha(const QByteArray& valor) {
 
 // ------------------------------------------------------------ XML
 
+namespace {
+void ExigirSchema(const QString& arqSchema) {
+    if (arqSchema.trimmed().isEmpty())
+        throw EKacDFeException(QStringLiteral("Arquivo de Schema não especificado"));
+    if (!QFile::exists(arqSchema))
+        throw EKacDFeException(QStringLiteral("Arquivo \r\n%1\r\nNão encontrado").arg(arqSchema));
+}
+} // namespace
+
 QByteArray TDFeSSL::Assinar(const QByteArray& conteudoXML, const QString& docElement, const QString& infElement,
                             const QString& signatureNode, const QString& selectionNamespaces,
                             const QString& idSignature, const QString& idAttr, const QString& idSignatureValue) {
+    return AssinarTexto(conteudoXML, docElement, infElement, signatureNode, selectionNamespaces, idSignature,
+                        [&](const QByteArray& xml) {
+                            return FSSLXmlSignClass->Assinar(xml, docElement, infElement, signatureNode,
+                                                             selectionNamespaces, idSignature, idAttr,
+                                                             idSignatureValue);
+                        });
+}
+
+QByteArray TDFeSSL::AssinarEValidar(const QByteArray& conteudoXML, const QString& docElement, const QString& infElement,
+                                    const QString& arqSchema, bool& valido, QString& msgErro) {
+    msgErro.clear();
+    valido = false;
+    ExigirSchema(arqSchema);
+    return AssinarTexto(conteudoXML, docElement, infElement, {}, {}, {}, [&](const QByteArray& xml) {
+        return FSSLXmlSignClass->AssinarEValidar(xml, docElement, infElement, arqSchema, valido, msgErro);
+    });
+}
+
+QByteArray TDFeSSL::AssinarTexto(const QByteArray& conteudoXML, const QString& docElement, const QString& infElement,
+                                 const QString& signatureNode, const QString& selectionNamespaces,
+                                 const QString& idSignature,
+                                 const std::function<QByteArray(const QByteArray&)>& assinar) {
     const QByteArray declaracao = DeclaracaoUtf8(conteudoXML);
     QByteArray xml = conteudoXML;
     // A handler may change the document; the changed one is what gets signed.
     if (AntesDeAssinar) AntesDeAssinar(xml, docElement, infElement, signatureNode, selectionNamespaces, idSignature);
-    QByteArray assinado = FSSLXmlSignClass->Assinar(xml, docElement, infElement, signatureNode, selectionNamespaces,
-                                                    idSignature, idAttr, idSignatureValue);
+    QByteArray assinado = assinar(xml);
     if (!declaracao.isEmpty()) {
         if (!assinado.startsWith("<?")) {
             assinado.prepend(declaracao);
@@ -228,14 +258,6 @@ QByteArray TDFeSSL::Assinar(const QByteArray& conteudoXML, const QString& docEle
     }
     return assinado;
 }
-
-namespace {
-void ExigirSchema(const QString& arqSchema) {
-    if (arqSchema.trimmed().isEmpty()) throw EKacDFeException(QStringLiteral("Arquivo de Schema não especificado"));
-    if (!QFile::exists(arqSchema))
-        throw EKacDFeException(QStringLiteral("Arquivo \r\n%1\r\nNão encontrado").arg(arqSchema));
-}
-} // namespace
 
 bool TDFeSSL::Validar(const QByteArray& conteudoXML, const QString& arqSchema, QString& msgErro) {
     msgErro.clear();

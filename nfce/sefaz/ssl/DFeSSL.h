@@ -100,6 +100,10 @@ public:
                        const QString& idSignatureValue = {});
     // True when valid against the schema file; msgErro holds the reason otherwise.
     bool Validar(const QByteArray& conteudoXML, const QString& arqSchema, QString& msgErro);
+    // Assinar, then Validar of what it gives, with the text read once: the
+    // same signed text and the same verdict (valido, msgErro).
+    QByteArray AssinarEValidar(const QByteArray& conteudoXML, const QString& docElement, const QString& infElement,
+                               const QString& arqSchema, bool& valido, QString& msgErro);
     bool VerificarAssinatura(const QByteArray& conteudoXML, QString& msgErro, const QString& infElement = {},
                              const QString& signatureNode = {}, const QString& selectionNamespaces = {},
                              const QString& idSignature = {}, const QString& idAttr = {});
@@ -188,6 +192,11 @@ public:
     TDFeSSLXmlSignClass& SSLXmlSignClass() { return *FSSLXmlSignClass; }
 
 private:
+    // The signing of a text around the signer's own call: the handler's
+    // changes, then the text's UTF-8 declaration kept as it was.
+    QByteArray AssinarTexto(const QByteArray& conteudoXML, const QString& docElement, const QString& infElement,
+                            const QString& signatureNode, const QString& selectionNamespaces,
+                            const QString& idSignature, const std::function<QByteArray(const QByteArray&)>& assinar);
     friend class TDFeSendThread;
     void CarregarSeNaoHaDados();
     QByteArray EnviarPorThread(const QByteArray& conteudoXML, const QString& url, const QString& soapAction,

@@ -191,6 +191,14 @@ bool TDFeSSLXmlSignClass::Validar(const QByteArray&, const QString&, QString&) {
     throw EKacDFeException(QStringLiteral("\"Validar\" não suportado em: ") + NomeClasse());
 }
 
+QByteArray TDFeSSLXmlSignClass::AssinarEValidar(const QByteArray& conteudoXML, const QString& docElement,
+                                                const QString& infElement, const QString& arqSchema, bool& valido,
+                                                QString& msgErro) {
+    const QByteArray assinado = Assinar(conteudoXML, docElement, infElement, {}, {}, {}, {}, {});
+    valido = Validar(assinado, arqSchema, msgErro);
+    return assinado;
+}
+
 bool TDFeSSLXmlSignClass::VerificarAssinatura(const QByteArray&, QString&, const QString&, const QString&,
                                               const QString&, const QString&, const QString&) {
     throw EKacDFeException(QStringLiteral("\"ValidarAssinatura\" não suportado em: ") + NomeClasse());

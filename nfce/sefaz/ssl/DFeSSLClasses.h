@@ -153,6 +153,10 @@ public:
                                const QString& signatureNode, const QString& selectionNamespaces,
                                const QString& idSignature, const QString& idAttr, const QString& idSignatureValue);
     virtual bool Validar(const QByteArray& conteudoXML, const QString& arqSchema, QString& msgErro);
+    // Assinar, then Validar of its result (a signer may do both on one reading).
+    virtual QByteArray AssinarEValidar(const QByteArray& conteudoXML, const QString& docElement,
+                                       const QString& infElement, const QString& arqSchema, bool& valido,
+                                       QString& msgErro);
     virtual bool VerificarAssinatura(const QByteArray& conteudoXML, QString& msgErro, const QString& infElement,
                                      const QString& signatureNode, const QString& selectionNamespaces,
                                      const QString& idSignature, const QString& idAttr);

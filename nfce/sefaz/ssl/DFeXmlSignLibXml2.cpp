@@ -2,6 +2,7 @@
 
 #include "nfce/document/DFeException.h"
 #include "nfce/sefaz/ssl/DFeSSL.h"
+#include "nfce/sefaz/ssl/internal/VigiaPastas.h"
 #include "nfce/sefaz/ssl/internal/XmlLibXml2.h"
 #include "nfce/xml/KacXmlDocument.h"
 
@@ -11,10 +12,12 @@
 #include <libxml/xmlsave.h>
 #include <libxml/xmlschemas.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 
 namespace Kestro::PDV::Fiscal {
 
@@ -403,7 +406,10 @@ struct TDescarregar {
 };
 
 // Parsed schemas, per file, reused while neither the file nor any file it
-// includes or imports has changed.
+// includes or imports has changed. Their folders are watched, so a
+// validation asks the system once whether anything changed instead of
+// looking at every file; where a folder cannot be watched, every file of the
+// schema is looked at again.
 class TCacheSchemas {
 public:
     struct TArquivo {
@@ -414,39 +420,69 @@ public:
     struct TItem {
         xmlSchemaPtr Schema = nullptr;
         std::vector<TArquivo> Arquivos;
+        // Folder -> its count of changes before the files were read; empty
+        // when one of them is not watched.
+        std::map<QString, unsigned> Geracoes;
         ~TItem() { xmlSchemaFree(Schema); }
     };
 
     std::shared_ptr<TItem> Obter(const QString& endereco, const QString& arquivo, QString& msgErro) {
         const QString chave = QFileInfo(arquivo).absoluteFilePath();
+        std::map<QString, unsigned> antes;
         {
             std::lock_guard trava(FTrava);
+            FVigia.Atualizar();
             auto it = FItens.find(chave);
             if (it != FItens.end() && Inalterado(*it->second)) return it->second;
+            antes = Geracoes({QFileInfo(chave).absolutePath()});
         }
-        TColetorErros coletor;
-        TRegistroArquivos registro;
-        const QByteArray caminho = QFile::encodeName(endereco);
-        xmlSchemaParserCtxtPtr pctxt = xmlSchemaNewParserCtxt(caminho.constData());
-        if (!pctxt) {
-            msgErro = coletor.Anexar(QStringLiteral("Error: não foi possivel criar um contexto de validação para o Schema"));
-            return nullptr;
+        for (;;) {
+            TColetorErros coletor;
+            TRegistroArquivos registro;
+            const QByteArray caminho = QFile::encodeName(endereco);
+            xmlSchemaParserCtxtPtr pctxt = xmlSchemaNewParserCtxt(caminho.constData());
+            if (!pctxt) {
+                msgErro = coletor.Anexar(
+                    QStringLiteral("Error: não foi possivel criar um contexto de validação para o Schema"));
+                return nullptr;
+            }
+            xmlSchemaSetParserStructuredErrors(
+                pctxt, reinterpret_cast<xmlStructuredErrorFunc>(&TColetorErros::Registrar), &coletor);
+            xmlSchemaPtr schema = xmlSchemaParse(pctxt);
+            xmlSchemaFreeParserCtxt(pctxt);
+            if (!schema) {
+                msgErro = coletor.Anexar(QStringLiteral("Erro: Schema inválido"));
+                return nullptr;
+            }
+            auto item = std::make_shared<TItem>();
+            item->Schema = schema;
+            std::vector<QString> arquivos = registro.Arquivos();
+            arquivos.insert(arquivos.begin(), arquivo);
+            for (const QString& a : arquivos)
+                item->Arquivos.push_back(Estado(a));
+            std::set<QString> pastas;
+            for (const QString& a : arquivos)
+                pastas.insert(QFileInfo(a).absolutePath());
+
+            std::lock_guard trava(FTrava);
+            FVigia.Atualizar();
+            const bool vigiadas = !antes.empty();
+            const bool todasAntes =
+                std::all_of(pastas.begin(), pastas.end(), [&](const QString& p) { return antes.count(p) > 0; });
+            if (vigiadas && !todasAntes) {
+                // A folder seen only now may have changed while it was read:
+                // read again with every folder watched from the start.
+                antes = Geracoes(pastas);
+                if (!antes.empty())
+                    continue;
+            }
+            if (vigiadas && todasAntes) {
+                for (const QString& p : pastas)
+                    item->Geracoes[p] = antes[p];
+            }
+            FItens[chave] = item;
+            return item;
         }
-        xmlSchemaSetParserStructuredErrors(pctxt, reinterpret_cast<xmlStructuredErrorFunc>(&TColetorErros::Registrar), &coletor);
-        xmlSchemaPtr schema = xmlSchemaParse(pctxt);
-        xmlSchemaFreeParserCtxt(pctxt);
-        if (!schema) {
-            msgErro = coletor.Anexar(QStringLiteral("Erro: Schema inválido"));
-            return nullptr;
-        }
-        auto item = std::make_shared<TItem>();
-        item->Schema = schema;
-        std::vector<QString> arquivos = registro.Arquivos();
-        arquivos.insert(arquivos.begin(), arquivo);
-        for (const QString& a : arquivos) item->Arquivos.push_back(Estado(a));
-        std::lock_guard trava(FTrava);
-        FItens[chave] = item;
-        return item;
     }
 
 private:
@@ -459,7 +495,22 @@ private:
         return a;
     }
 
-    static bool Inalterado(const TItem& item) {
+    // The folders watched and their counts now; empty if one cannot be.
+    std::map<QString, unsigned> Geracoes(const std::set<QString>& pastas) {
+        std::map<QString, unsigned> r;
+        for (const QString& p : pastas) {
+            if (!FVigia.Vigiar(p))
+                return {};
+            r[p] = FVigia.Geracao(p).value_or(0);
+        }
+        return r;
+    }
+
+    bool Inalterado(const TItem& item) const {
+        if (!item.Geracoes.empty()) {
+            return std::all_of(item.Geracoes.begin(), item.Geracoes.end(),
+                               [&](const auto& g) { return FVigia.Geracao(g.first) == g.second; });
+        }
         for (const TArquivo& a : item.Arquivos) {
             const TArquivo atual = Estado(a.Caminho);
             if (atual.Modificado != a.Modificado || atual.Tamanho != a.Tamanho) return false;
@@ -468,6 +519,7 @@ private:
     }
 
     std::mutex FTrava;
+    TVigiaPastas FVigia;
     std::map<QString, std::shared_ptr<TItem>> FItens;
 };
 
@@ -506,10 +558,12 @@ xmlDoc* Arvore(const Xml::TKacXmlDocument& documento) {
 
 TDFeSSLXmlSignLibXml2::TDFeSSLXmlSignLibXml2(TDFeSSL& dfeSSL) : TDFeSSLXmlSignClass(dfeSSL) { Inicializar(); }
 
-QByteArray TDFeSSLXmlSignLibXml2::Assinar(const QByteArray& conteudoXML, const QString& docElement,
-                                          const QString& infElement, const QString&, const QString&,
-                                          const QString& idSignature, const QString& idAttr,
-                                          const QString& idSignatureValue) {
+namespace {
+
+// Signs the text; with a schema the signed tree is then validated too.
+QByteArray AssinarTextoLido(TDFeSSL& ssl, const QByteArray& conteudoXML, const QString& docElement,
+                            const QString& infElement, const QString& idSignature, const QString& idAttr,
+                            const QString& idSignatureValue, const QString* arqSchema, bool* valido, QString* msgErro) {
     // Parsed as given: a line break may be the only separator inside a tag.
     const bool utf8 = DeclaradoUtf8(conteudoXML);
     const QByteArray texto =
@@ -517,14 +571,33 @@ QByteArray TDFeSSLXmlSignLibXml2::Assinar(const QByteArray& conteudoXML, const Q
     QString erro;
     Documento doc = LerSeguro(texto, erro);
     if (!doc) throw EKacDFeException(erro);
-    AssinarArvore(FpDFeSSL, doc.get(), docElement, infElement, idSignature, idAttr, idSignatureValue, &LiberarNo);
+    AssinarArvore(ssl, doc.get(), docElement, infElement, idSignature, idAttr, idSignatureValue, &LiberarNo);
 
     // The content holds no line break any more: those left are the
     // serialiser's own, after the declaration and at the end.
     QByteArray saida = Serializar(doc.get());
     if (!utf8) saida = SemDeclaracao(saida);
     saida.removeIf([](char c) { return c == '\n' || c == '\r'; });
+    if (arqSchema)
+        *valido = ValidarArvore(doc.get(), *arqSchema, *msgErro);
     return saida;
+}
+
+} // namespace
+
+QByteArray TDFeSSLXmlSignLibXml2::Assinar(const QByteArray& conteudoXML, const QString& docElement,
+                                          const QString& infElement, const QString&, const QString&,
+                                          const QString& idSignature, const QString& idAttr,
+                                          const QString& idSignatureValue) {
+    return AssinarTextoLido(FpDFeSSL, conteudoXML, docElement, infElement, idSignature, idAttr, idSignatureValue,
+                            nullptr, nullptr, nullptr);
+}
+
+QByteArray TDFeSSLXmlSignLibXml2::AssinarEValidar(const QByteArray& conteudoXML, const QString& docElement,
+                                                  const QString& infElement, const QString& arqSchema, bool& valido,
+                                                  QString& msgErro) {
+    msgErro.clear();
+    return AssinarTextoLido(FpDFeSSL, conteudoXML, docElement, infElement, {}, {}, {}, &arqSchema, &valido, &msgErro);
 }
 
 bool TDFeSSLXmlSignLibXml2::Validar(const QByteArray& conteudoXML, const QString& arqSchema, QString& msgErro) {

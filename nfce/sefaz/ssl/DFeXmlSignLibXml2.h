@@ -23,6 +23,10 @@ public:
                        const QString& signatureNode, const QString& selectionNamespaces, const QString& idSignature,
                        const QString& idAttr, const QString& idSignatureValue) override;
     bool Validar(const QByteArray& conteudoXML, const QString& arqSchema, QString& msgErro) override;
+    // The signed tree is validated where it is: its text, read back, is the
+    // same tree (no line break left in any content).
+    QByteArray AssinarEValidar(const QByteArray& conteudoXML, const QString& docElement, const QString& infElement,
+                               const QString& arqSchema, bool& valido, QString& msgErro) override;
     // Checks the element a reader of the document type reads (its parent
     // from the known types: NFe, evento, inutNFe, cancNFe), as
     // VerificarAssinaturaDocumento says; then the digest and the value.

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 using namespace Kestro::PDV::Fiscal;
@@ -82,9 +83,43 @@ TEST(Schema, CacheNotaArquivoIncluidoAlterado) {
     tipo("[a-z]{1,9}");
     EXPECT_TRUE(ssl->Validar("<a>abc</a>", xsd, msg)) << msg.toStdString();
     EXPECT_FALSE(ssl->Validar("<a>123</a>", xsd, msg));
+    // Replaced by renaming another file over it, as an update would.
+    const QString novo = pasta.filePath(QStringLiteral("novo.tmp"));
+    GravarArquivo(novo, "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><xs:simpleType name=\"TA\">"
+                        "<xs:restriction base=\"xs:string\"><xs:enumeration value=\"x\"/></xs:restriction>"
+                        "</xs:simpleType></xs:schema>");
+    ASSERT_EQ(std::rename(QFile::encodeName(novo).constData(), QFile::encodeName(incluido).constData()), 0);
+    EXPECT_TRUE(ssl->Validar("<a>x</a>", xsd, msg)) << msg.toStdString();
+    EXPECT_FALSE(ssl->Validar("<a>abc</a>", xsd, msg));
     QFile::remove(incluido);
     EXPECT_FALSE(ssl->Validar("<a>abc</a>", xsd, msg));
     EXPECT_TRUE(msg.startsWith(QStringLiteral("Erro: Schema inválido"))) << msg.toStdString();
+    // The whole folder removed and made again with other contents.
+    ASSERT_TRUE(QDir(pasta).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(pasta.path()));
+    GravarArquivo(xsd, "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><xs:element name=\"b\"/></xs:schema>");
+    EXPECT_TRUE(ssl->Validar("<b/>", xsd, msg)) << msg.toStdString();
+    EXPECT_FALSE(ssl->Validar("<a>x</a>", xsd, msg));
+}
+
+TEST(Schema, AssinarEValidarDaOTextoEOVeredictoDeAssinarSeguidoDeValidar) {
+    auto ssl = NovoSSL();
+    const QString schema = Schema("inutNFe_v4.00.xsd");
+    QByteArray semJustificativa = InutNFe();
+    semJustificativa.replace(semJustificativa.indexOf("<xJust>"),
+                             semJustificativa.indexOf("</xJust>") + 8 - semJustificativa.indexOf("<xJust>"), "");
+    const QByteArray comDeclaracao = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n" + InutNFe();
+    for (const QByteArray& xml : {InutNFe(), comDeclaracao, semJustificativa}) {
+        QString esperado, msg;
+        const QByteArray assinado = ssl->Assinar(xml, QStringLiteral("inutNFe"), QStringLiteral("infInut"));
+        const bool valido = ssl->Validar(assinado, schema, esperado);
+        bool juntos = !valido;
+        EXPECT_EQ(ssl->AssinarEValidar(xml, QStringLiteral("inutNFe"), QStringLiteral("infInut"), schema, juntos, msg),
+                  assinado);
+        EXPECT_EQ(juntos, valido);
+        EXPECT_EQ(msg, esperado);
+    }
+    ASSERT_NE(semJustificativa, InutNFe());
 }
 
 TEST(Schema, SchemaComImportRemotoNaoBuscaNaRede) {

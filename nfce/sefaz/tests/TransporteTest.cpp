@@ -184,6 +184,43 @@ TEST(Transporte, AbortarDeOutraThread) {
     EXPECT_TRUE(f.Mensagem.contains(QStringLiteral("Conexão foi abortada"))) << f.Mensagem.toStdString();
 }
 
+// The authorities of a configuration are parsed once for all its exchanges
+// and facades, a file replaced in place is read again at the next exchange,
+// and a session kept for one client certificate never serves another.
+TEST(Transporte, ConfiancaLidaUmaVezPorConfiguracao) {
+    TSimuladorSefaz sefaz;
+    const QString ca = QDir(Kestro::Teste::NovaPastaTemporaria()).filePath(QStringLiteral("ac.pem"));
+    GravarArquivo(ca, LerArquivo(Kestro::Teste::CertificadosTeste().AcPem));
+    const int antes = TDFeHttpCurl::LojasConfiancaCarregadas();
+    for (int fachada = 0; fachada < 2; ++fachada) {
+        auto ssl = NovoSSL();
+        ssl->ArquivoCA = ca;
+        for (int i = 0; i < 3; ++i) {
+            (void)ssl->Enviar(kEnvelopeStatus, sefaz.Url(), kAcao);
+            EXPECT_EQ(ssl->InternalErrorCode(), 0);
+        }
+    }
+    EXPECT_EQ(TDFeHttpCurl::LojasConfiancaCarregadas() - antes, 1);
+    EXPECT_EQ(sefaz.Comando(QStringLiteral("requisicoes")), QStringLiteral("OK 6"));
+
+    // The file now trusts only the unrelated authority: the next exchange refuses the server.
+    GravarArquivo(ca, LerArquivo(Kestro::Teste::CertificadosTeste().OutraAcPem));
+    auto ssl = NovoSSL();
+    ssl->ArquivoCA = ca;
+    EXPECT_EQ(EnviarEsperandoFalha(*ssl, sefaz.Url()).Codigo, 12045);
+    GravarArquivo(ca, QByteArray("isto nao e um certificado"));
+    EXPECT_EQ(EnviarEsperandoFalha(*ssl, sefaz.Url()).Codigo, 12175);
+    GravarArquivo(ca, LerArquivo(Kestro::Teste::CertificadosTeste().AcPem));
+    (void)ssl->Enviar(kEnvelopeStatus, sefaz.Url(), kAcao);
+    EXPECT_EQ(ssl->InternalErrorCode(), 0);
+
+    // Same server and authorities, a client certificate the server does not accept.
+    auto estranho = NovoSSL(Kestro::Teste::CertificadosTeste().EstranhoPfx);
+    estranho->ArquivoCA = ca;
+    EXPECT_NE(EnviarEsperandoFalha(*estranho, sefaz.Url()).Codigo, 0);
+    EXPECT_EQ(sefaz.Comando(QStringLiteral("requisicoes")), QStringLiteral("OK 7"));
+}
+
 TEST(Transporte, CodigosDeErroDoLibcurl) {
     const struct {
         int Curl;

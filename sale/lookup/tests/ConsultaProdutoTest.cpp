@@ -8,6 +8,7 @@
 #include "testsupport/TesteUtil.h"
 #include "testsupport/database/BancoTeste.h"
 #include "testsupport/database/EsquemaTeste.h"
+#include "testsupport/sale/store/BancadaItens.h"
 
 using namespace Kestro;
 using namespace Kestro::BancoDados;
@@ -20,7 +21,7 @@ Currency Q(const char* t) { return Currency::Parse(QString::fromLatin1(t)); }
 class ConsultaProdutoTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        FBanco = Teste::TBancoTeste::Novo(Teste::ModeloEsquema());
+        FBanco = Kestro::Teste::TBancoTeste::Novo(Kestro::Teste::ModeloEsquema());
         FConexao = std::make_shared<TConexao>(FBanco.Conectar());
         Produto(10, "ARROZ TIPO 1", "5.49");
         Produto(20, "ARROZ INTEGRAL", "7.90", "REF-20");
@@ -75,7 +76,7 @@ protected:
         return delta;
     }
 
-    Teste::TBancoTeste FBanco;
+    Kestro::Teste::TBancoTeste FBanco;
     std::shared_ptr<TConexao> FConexao;
     std::unique_ptr<TConsultaProdutoFireDAC> FConsulta;
     QMap<QString, int64_t> FSequenciais;
@@ -225,6 +226,78 @@ TEST_F(ConsultaProdutoTest, TextoForaDoConjuntoNaoEncontraNada) {
     }
     // The statements stay usable afterwards.
     EXPECT_EQ(FConsulta->PesquisarProdutos("arroz").size(), 4);
+}
+
+// Records this connection read from the product tables (through an index or
+// not) since the counters' last reading.
+int64_t LeiturasProduto(TConexao& c, int64_t& anterior) {
+    TTransacao tx = c.IniciarTransacao(TOpcoesTransacao::Leitura());
+    const int64_t atual =
+        tx.ConsultarValor(
+              QStringLiteral("select coalesce(sum(R.MON$RECORD_IDX_READS + R.MON$RECORD_SEQ_READS), 0) "
+                             "from MON$TABLE_STATS T join MON$RECORD_STATS R on R.MON$STAT_ID = T.MON$RECORD_STAT_ID "
+                             "join MON$ATTACHMENTS A on A.MON$STAT_ID = T.MON$STAT_ID "
+                             "where A.MON$ATTACHMENT_ID = current_connection "
+                             "and T.MON$TABLE_NAME starting with 'TB_PRODUTO'"))
+            .ComoInteiro64();
+    tx.Confirmar();
+    const int64_t delta = atual - anterior;
+    anterior = atual;
+    return delta;
+}
+
+// The back office's first load comes through a connection whose lookups were
+// prepared while the catalogue was empty: a code typed afterwards still reads
+// a handful of records, and a code held by several products still gives the
+// lowest product ID, every time.
+TEST(ConsultaProdutoCarga, CatalogoCarregadoDepoisDaPrimeiraConsulta) {
+    Kestro::Teste::TBancoTeste banco = Kestro::Teste::TBancoTeste::Novo(Kestro::Teste::ModeloEsquema());
+    auto conexao = std::make_shared<TConexao>(banco.Conectar());
+    TConsultaProdutoFireDAC consulta(conexao);
+    using PDV::Vendas::Teste::EANCatalogo;
+    for (const QString& codigo : {EANCatalogo(15000), QStringLiteral("DUP"), QStringLiteral("DUPA")})
+        EXPECT_FALSE(consulta.AbrirProdutoPorCodigo(codigo)) << codigo.toStdString();
+
+    PDV::Vendas::Teste::CadastrarCatalogo(*conexao, 1, 20000);
+    {
+        TTransacao tx = conexao->IniciarTransacao();
+        // 15000's EAN also on 19000 and, as a package of 3, on 12000.
+        tx.Executar(QStringLiteral("insert into TB_PRODUTO_EAN (ID_PRODUTO, EAN, MULTIPLICADOR) values (19000, :E, 2)"),
+                    {{"E", EANCatalogo(15000)}});
+        tx.Executar(QStringLiteral("insert into TB_PRODUTO_EAN (ID_PRODUTO, EAN, MULTIPLICADOR) values (12000, :E, 3)"),
+                    {{"E", EANCatalogo(15000)}});
+        tx.Executar(QStringLiteral("update TB_PRODUTO set REFERENCIA = 'DUP' where ID_PRODUTO in (16000, 13000)"));
+        tx.Executar(
+            QStringLiteral("insert into TB_PRODUTO_REFERENCIA (ID_PRODUTO, REFERENCIA) values (17000, 'DUPA')"));
+        tx.Executar(
+            QStringLiteral("insert into TB_PRODUTO_REFERENCIA (ID_PRODUTO, REFERENCIA) values (14000, 'DUPA')"));
+        tx.Confirmar();
+    }
+
+    int64_t leituras = 0;
+    (void)LeiturasProduto(*conexao, leituras);
+    const struct {
+        QString Codigo;
+        int Produto;
+        int Multiplicador;
+    } casos[] = {
+        {EANCatalogo(15000), 12000, 3},     {EANCatalogo(19999), 19999, 1},       {QStringLiteral("DUP"), 13000, 1},
+        {QStringLiteral("DUPA"), 14000, 1}, {QStringLiteral("R18000"), 18000, 1}, {QStringLiteral("20000"), 20000, 1},
+    };
+    for (int vez = 0; vez < 2; ++vez)
+        for (const auto& c : casos) {
+            const auto p = consulta.AbrirProdutoPorCodigo(c.Codigo);
+            ASSERT_TRUE(p) << c.Codigo.toStdString();
+            EXPECT_EQ(p->IDProduto, c.Produto) << c.Codigo.toStdString();
+            EXPECT_EQ(p->Multiplicador, c.Multiplicador) << c.Codigo.toStdString();
+            EXPECT_EQ(consulta.PrecoProdutoPorCodigo(c.Codigo), Currency::FromScaled(100 + c.Produto % 5000, 2))
+                << c.Codigo.toStdString();
+            EXPECT_FALSE(consulta.ConsultarCandidatosCodigo(c.Codigo, NumeroSeInteiro(c.Codigo)).isEmpty());
+            (void)consulta.EANCadastrado(c.Codigo);
+            EXPECT_LE(LeiturasProduto(*conexao, leituras), 20) << c.Codigo.toStdString();
+        }
+    EXPECT_FALSE(consulta.AbrirProdutoPorCodigo(QStringLiteral("7899999999999")));
+    EXPECT_LE(LeiturasProduto(*conexao, leituras), 20);
 }
 
 } // namespace

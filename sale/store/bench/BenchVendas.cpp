@@ -5,8 +5,10 @@
 //     99th percentile per command kind and per sale;
 //  2. M sales of 200 items: the cost of registering the item at positions 1,
 //     2, 20, 100 and 200, of every item registration, and of the whole sale;
-//  3. one more 200-item sale measured command by command: statements run,
-//     pages written and pages fetched (database-wide monitoring counters).
+//  3. one more sale of 20 and one of 200 items measured command by command:
+//     statements run, pages written (the process's bytes written around the
+//     command alone) and pages fetched (the store attachment's monitoring
+//     counter, read between commands).
 //
 //   kestro_sale_store_bench [--vendas N] [--vendas-grandes M] [--itens-grandes K]
 //                           [--sem-escrita-sincrona] [--tributos-imediatos] [--scripts PASTA]
@@ -112,9 +114,9 @@ TItemVenda ItemBench(const QString& venda, int posicao, int produto) {
 
 // Pages written and fetched: the bytes the process wrote, in pages (the
 // embedded engine writes whole pages; nothing else writes meanwhile but the
-// few bytes its threads signal each other with) and the fetch
-// counter of the store's attachment in the monitoring tables, read in a
-// transaction of its own on a second connection.
+// few bytes its threads signal each other with) and the fetch counter of the
+// store's attachment in the monitoring tables, read in a transaction of its
+// own on a second connection, outside the measured command.
 struct TPaginas {
     int64_t Escritas = 0;
     int64_t Lidas = 0;
@@ -285,41 +287,41 @@ int main(int argc, char** argv) {
     Linha(QStringLiteral("Concluir"), concluir);
     Linha(QStringLiteral("(venda inteira)"), vendaGrande);
 
-    // 3. One more sale, command by command: statements and pages.
+    // 3. One more sale of each size, command by command: statements, pages
+    // written (the bytes written around the command alone) and fetched.
     const int64_t anexo = Anexo(*conexao);
-    const TPaginas a = LerPaginas(monitor, anexo);
-    const TPaginas b = LerPaginas(monitor, anexo);
-    const int64_t escritasLeitura = b.Escritas - a.Escritas; // the monitor's own writes
-    std::printf("\ncusto por comando (venda de %d itens)\n%-22s %10s %10s %10s\n", itensGrandes, "comando",
-                "comandos", "pag.escr.", "pag.lidas");
-    relogio = relogio.addSecs(30);
-    int64_t escritasItens = 0, escritasVenda = 0, comandosVenda = 0;
-    Vender(servico, QStringLiteral("M"), itensGrandes, Currency::FromInt(100000),
-           [&](const char* nome, int posicao, const std::function<void()>& comando) {
-               const bool detalhar = posicao == 0 || posicao == 1 || posicoes.contains(posicao);
-               const int64_t antes = armazenamento->ComandosExecutados();
-               const TPaginas p0 = detalhar ? LerPaginas(monitor, anexo) : TPaginas{BytesEscritos(), 0};
-               comando();
-               const TPaginas p1 = detalhar ? LerPaginas(monitor, anexo) : TPaginas{BytesEscritos(), 0};
-               const int64_t escritas = Paginas(p1.Escritas - p0.Escritas - (detalhar ? escritasLeitura : 0));
-               escritasVenda += escritas;
-               ++comandosVenda;
-               if (posicao > 0) escritasItens += escritas;
-               if (!detalhar) return;
-               const QString rotulo =
-                   posicao > 0 ? QStringLiteral("item %1").arg(posicao) : QString::fromLatin1(nome);
-               std::printf("%-22s %10lld %10lld %10lld\n", qPrintable(rotulo),
-                           static_cast<long long>(armazenamento->ComandosExecutados() - antes),
-                           static_cast<long long>(escritas),
-                           static_cast<long long>(p1.Lidas - p0.Lidas));
-           });
-    std::printf("%-22s %10s %10.1f\n", "(media dos itens)", "", double(escritasItens) / itensGrandes);
-    std::printf("%-22s %10s %10.1f\n", "(media da venda)", "", double(escritasVenda) / double(comandosVenda));
-    {
+    for (const int itensVenda : {ItensVendaPequena, itensGrandes}) {
+        std::printf("\ncusto por comando (venda de %d itens)\n%-22s %10s %10s %10s\n", itensVenda, "comando",
+                    "comandos", "pag.escr.", "pag.lidas");
+        relogio = relogio.addSecs(30);
+        const QString id = QStringLiteral("M%1").arg(itensVenda);
+        int64_t escritasItens = 0, escritasVenda = 0, comandosVenda = 0;
+        Vender(servico, id, itensVenda, Currency::FromInt(100000),
+               [&](const char* nome, int posicao, const std::function<void()>& comando) {
+                   const int64_t antes = armazenamento->ComandosExecutados();
+                   const int64_t lidas0 = LerPaginas(monitor, anexo).Lidas;
+                   const int64_t bytes0 = BytesEscritos();
+                   comando();
+                   const int64_t escritas = Paginas(BytesEscritos() - bytes0);
+                   const int64_t lidas = LerPaginas(monitor, anexo).Lidas - lidas0;
+                   escritasVenda += escritas;
+                   ++comandosVenda;
+                   if (posicao > 0) escritasItens += escritas;
+                   if (posicao > 0 && !(posicao <= 2 || posicao == itensVenda || posicoes.contains(posicao))) return;
+                   const QString rotulo =
+                       posicao > 0 ? QStringLiteral("item %1").arg(posicao) : QString::fromLatin1(nome);
+                   std::printf("%-22s %10lld %10lld %10lld\n", qPrintable(rotulo),
+                               static_cast<long long>(armazenamento->ComandosExecutados() - antes),
+                               static_cast<long long>(escritas), static_cast<long long>(lidas));
+               });
+        std::printf("%-22s %10s %10.1f\n", "(media dos itens)", "", double(escritasItens) / itensVenda);
+        std::printf("%-22s %10s %10.1f\n", "(media da venda)", "", double(escritasVenda) / double(comandosVenda));
+        std::printf("%-22s %10s %10lld\n", "(venda inteira)", "", static_cast<long long>(escritasVenda));
         TTransacao tx = monitor.IniciarTransacao(TOpcoesTransacao::Leitura());
         const auto r = tx.ConsultarRegistro(
-            QStringLiteral("select octet_length(DADOS_HISTORICOS) as N from TB_PDV_VENDA where ID = 'M'"));
-        std::printf("snapshot da venda de %d itens: %lld bytes\n", itensGrandes,
+            QStringLiteral("select octet_length(DADOS_HISTORICOS) as N from TB_PDV_VENDA where ID = :ID"),
+            {{"ID", id}});
+        std::printf("snapshot da venda de %d itens: %lld bytes\n", itensVenda,
                     static_cast<long long>(r ? r->Inteiro64("N") : 0));
         tx.Confirmar();
     }

@@ -10,6 +10,11 @@ const TVendaConhecida* TVendasConhecidas::Achar(const QString& id, int revisao, 
     return &*it;
 }
 
+const TVendaConhecida* TVendasConhecidas::Achar(const QString& id) const {
+    const auto it = FVendas.constFind(id);
+    return it == FVendas.constEnd() ? nullptr : &*it;
+}
+
 void TVendasConhecidas::Lembrar(TVendaConhecida venda) {
     if (FVendas.size() >= Limite && !FVendas.contains(venda.Dados.ID)) FVendas.clear();
     const QString id = venda.Dados.ID;

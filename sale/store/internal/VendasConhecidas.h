@@ -5,7 +5,8 @@
 // snapshot again, and, when this store's projection wrote that revision, it
 // also learns what the legacy coupon holds, so the projections write only
 // what changed. Every write of a sale raises its revision, so a sale changed
-// by anyone else is simply not found.
+// by anyone else is simply not found; the row version (the transaction that
+// last wrote the row) tells the same without reading the snapshot.
 #include <QHash>
 #include <QString>
 #include <optional>
@@ -20,12 +21,20 @@ struct TVendaConhecida {
     QString Texto;     // DADOS_HISTORICOS as stored
     TDadosVenda Dados; // its reading
     std::optional<TVendaProjetada> Projetada;
+    // The transaction that wrote the row's version (RDB$RECORD_VERSION);
+    // 0 when unknown. Any other write of the row, a hand edit included,
+    // changes it.
+    int64_t Versao = 0;
+    // ItemParaJSON of each item of Dados, when known.
+    QList<QString> ItensJson;
 };
 
 class TVendasConhecidas {
 public:
     // The sale when it is known at this revision with this stored text.
     [[nodiscard]] const TVendaConhecida* Achar(const QString& id, int revisao, const QString& texto) const;
+    // The sale when known, whatever its revision.
+    [[nodiscard]] const TVendaConhecida* Achar(const QString& id) const;
     void Lembrar(TVendaConhecida venda);
     void Esquecer(const QString& id) { FVendas.remove(id); }
     void Limpar() { FVendas.clear(); }

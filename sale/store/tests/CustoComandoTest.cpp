@@ -6,6 +6,7 @@
 
 #include "foundation/database/Transacao.h"
 #include "sale/Venda.h"
+#include "sale/VendaJSON.h"
 #include "testsupport/sale/store/BancoVendaTeste.h"
 
 namespace Kestro::PDV::Vendas::Teste {
@@ -111,19 +112,21 @@ TEST_F(CustoComandoTest, ItemCustaOMesmoNoComecoENoFimDaVenda) {
             if (i == 5 || i == 40) custos[i] = c;
         }
         // Nothing the command does is repeated per item already sold: the
-        // statements are the same, and the pages read grow only with the
-        // snapshot itself.
+        // statements are the same, and the pages fetched grow only with the
+        // snapshot written (the stored one is not read back).
         EXPECT_EQ(custos[40].Comandos, custos[5].Comandos);
-        EXPECT_LT(custos[40].Paginas - custos[5].Paginas, 15)
-            << custos[5].Paginas << " -> " << custos[40].Paginas;
+        EXPECT_LT(custos[40].Paginas - custos[5].Paginas, 12) << custos[5].Paginas << " -> " << custos[40].Paginas;
         EXPECT_EQ(Contar("TB_CUPOM_ITEM"), caso.AdiarFiscal ? 40 : 80);
     }
 }
 
 TEST_F(CustoComandoTest, CupomIgualAoDeUmaProjecaoDoZero) {
-    // V1 goes through one long-lived store, which knows its coupon after each
-    // command; V2, the same sale over mirrored products, through a new store
-    // per command, which reads everything from the database.
+    // V1 goes through one long-lived store, which knows its coupon and
+    // snapshot after each command; V2, the same sale over mirrored products,
+    // through a new store per command, which reads everything from the
+    // database. After every command both leave the same legacy rows, stock,
+    // sale row and payments, and each snapshot is the whole sale as written
+    // from scratch.
     for (const int p : {10, 20, 30, 40})
         Sql("insert into TB_PRODUTO (ID_PRODUTO, DESCRICAO, UNIDADE, VL_UNITARIO, QT_ESTOQUE) "
             "select ID_PRODUTO + 100, DESCRICAO, UNIDADE, VL_UNITARIO, QT_ESTOQUE from TB_PRODUTO "
@@ -134,50 +137,114 @@ TEST_F(CustoComandoTest, CupomIgualAoDeUmaProjecaoDoZero) {
     TOpcoesLoja opcoes;
     opcoes.AdiarFiscal = false;
     TLoja continua = NovaLoja(opcoes);
-
-    const auto executar = [&](const QString& id, int deslocamento, const std::function<TServicoVendas&()>& servico) {
-        const auto item = [&](const char* nome, const char* quantidade, const char* unitario, int produto) {
-            return ItemFiscal(id + nome, quantidade, unitario, produto + deslocamento);
-        };
-        servico().Abrir(id, "AB-" + id, Terminal, Operador, 1);
-        servico().AdicionarItem(id, id + "C1", item("I1", "2", "10", 10));
-        servico().AdicionarItem(id, id + "C2", item("I2", "1", "7.5", 20));
-        TItemVenda comGrade = item("I3", "3", "5", 40);
-        comGrade.Grade = {{401 + 10 * deslocamento, M("1")}, {402 + 10 * deslocamento, M("2")}};
-        servico().AdicionarItem(id, id + "C3", comGrade);
-        servico().AdicionarItem(id, id + "C4", item("I4", "1.5", "4", 30));
-        servico().CancelarItem(id, id + "C5", id + "I2");
-        servico().DefinirAjusteGlobal(id, id + "C6", M("3"), M("1"));
-        servico().AdicionarItem(id, id + "C7", item("I5", "1", "9.99", 10));
-        TConsumidorVenda consumidor;
-        consumidor.Nome = "Maria";
-        servico().IdentificarConsumidor(id, id + "C8", consumidor, -1);
-        servico().IniciarPagamentos(id, id + "C9");
-        TPagamentoVenda crediario = Pagamento(id + "PC", TMeioPagamentoVenda::mpCrediario, "20", 5);
-        crediario.DadosRecuperacao =
-            R"({"parcelas":[{"vencimento":"2026-04-20","valor":"10"},{"vencimento":"2026-05-20","valor":"10"}]})";
-        servico().CriarPagamento(id, id + "C10", crediario);
-        servico().IniciarProcessamentoPagamento(id, id + "C11", crediario.ID);
-        servico().AtualizarPagamento(id, id + "C12", crediario.ID, TEstadoPagamento::epAprovado, "CR-1",
-                                     crediario.DadosRecuperacao);
-        PagarDinheiro(servico(), id, id + "PD", "50");
-        return servico().Concluir(id, id + "FIM", false);
-    };
     TLoja avulsa;
-    const TDadosVenda v1 = executar("V1", 0, [&]() -> TServicoVendas& { return *continua.Servico; });
-    const TDadosVenda v2 = executar("V2", 100, [&]() -> TServicoVendas& {
-        avulsa = NovaLoja(opcoes);
-        return *avulsa.Servico;
-    });
 
-    EXPECT_EQ(v1.Revisao, v2.Revisao);
-    const QString projecao = Projecao("V1", 0);
-    EXPECT_EQ(Projecao("V2", 100), projecao);
-    EXPECT_TRUE(projecao.startsWith(QStringLiteral("FN/"))) << projecao.toStdString();
-    EXPECT_EQ(Estoques({10, 20, 30, 40}), Estoques({110, 120, 130, 140}));
-    // The store's answers are what a fresh reading of the stored sale gives.
-    EXPECT_EQ(v1, NovaLoja().Servico->Recuperar("V1"));
-    EXPECT_EQ(v2, NovaLoja().Servico->Recuperar("V2"));
+    using TPasso = std::function<TDadosVenda(TServicoVendas&, const QString&, int)>;
+    const auto item = [](const QString& id, const char* nome, const char* quantidade, const char* unitario,
+                         int produto) { return ItemFiscal(id + nome, quantidade, unitario, produto); };
+    const auto credito = [](const QString& id) {
+        TPagamentoVenda c = Pagamento(id + "PC", TMeioPagamentoVenda::mpCrediario, "20", 5);
+        c.DadosRecuperacao =
+            R"({"parcelas":[{"vencimento":"2026-04-20","valor":"10"},{"vencimento":"2026-05-20","valor":"10"}]})";
+        return c;
+    };
+    const QList<std::pair<const char*, TPasso>> passos = {
+        {"Abrir",
+         [](TServicoVendas& s, const QString& id, int) { return s.Abrir(id, "AB-" + id, Terminal, Operador, 1); }},
+        {"AdicionarItem", [&](TServicoVendas& s, const QString& id,
+                              int k) { return s.AdicionarItem(id, id + "C1", item(id, "I1", "2", "10", 10 + k)); }},
+        {"AdicionarItem", [&](TServicoVendas& s, const QString& id,
+                              int k) { return s.AdicionarItem(id, id + "C2", item(id, "I2", "1", "7.5", 20 + k)); }},
+        {"AdicionarItem com grade",
+         [&](TServicoVendas& s, const QString& id, int k) {
+             TItemVenda comGrade = item(id, "I3", "3", "5", 40 + k);
+             comGrade.Grade = {{401 + 10 * k, M("1")}, {402 + 10 * k, M("2")}};
+             return s.AdicionarItem(id, id + "C3", comGrade);
+         }},
+        {"AdicionarItem", [&](TServicoVendas& s, const QString& id,
+                              int k) { return s.AdicionarItem(id, id + "C4", item(id, "I4", "1.5", "4", 30 + k)); }},
+        {"DefinirAjusteItem",
+         [](TServicoVendas& s, const QString& id, int) {
+             return s.DefinirAjusteItem(id, id + "C5", id + "I4", s.Recuperar(id).Revisao, M("0.5"), M("0"));
+         }},
+        {"CancelarItem",
+         [](TServicoVendas& s, const QString& id, int) { return s.CancelarItem(id, id + "C6", id + "I2"); }},
+        {"DefinirAjusteGlobal", [](TServicoVendas& s, const QString& id,
+                                   int) { return s.DefinirAjusteGlobal(id, id + "C7", M("3"), M("1")); }},
+        {"AdicionarItem", [&](TServicoVendas& s, const QString& id,
+                              int k) { return s.AdicionarItem(id, id + "C8", item(id, "I5", "1", "9.99", 10 + k)); }},
+        {"IdentificarConsumidor",
+         [](TServicoVendas& s, const QString& id, int) {
+             TConsumidorVenda consumidor;
+             consumidor.Nome = "Maria";
+             return s.IdentificarConsumidor(id, id + "C9", consumidor, -1);
+         }},
+        {"IniciarPagamentos",
+         [](TServicoVendas& s, const QString& id, int) { return s.IniciarPagamentos(id, id + "C10"); }},
+        {"RetornarEdicao", [](TServicoVendas& s, const QString& id, int) { return s.RetornarEdicao(id, id + "C11"); }},
+        {"DefinirAjusteGlobal", [](TServicoVendas& s, const QString& id,
+                                   int) { return s.DefinirAjusteGlobal(id, id + "C12", M("0"), M("0")); }},
+        {"IniciarPagamentos",
+         [](TServicoVendas& s, const QString& id, int) { return s.IniciarPagamentos(id, id + "C13"); }},
+        {"CriarPagamento",
+         [&](TServicoVendas& s, const QString& id, int) { return s.CriarPagamento(id, id + "C14", credito(id)); }},
+        {"IniciarProcessamentoPagamento",
+         [](TServicoVendas& s, const QString& id, int) {
+             return s.IniciarProcessamentoPagamento(id, id + "C15", id + "PC");
+         }},
+        {"AtualizarPagamento",
+         [&](TServicoVendas& s, const QString& id, int) {
+             return s.AtualizarPagamento(id, id + "C16", id + "PC", TEstadoPagamento::epAprovado, "CR-1",
+                                         credito(id).DadosRecuperacao);
+         }},
+        {"CriarPagamento",
+         [](TServicoVendas& s, const QString& id, int) {
+             return s.CriarPagamento(id, id + "C17", Pagamento(id + "PD", TMeioPagamentoVenda::mpDinheiro, "50"));
+         }},
+        {"IniciarProcessamentoPagamento",
+         [](TServicoVendas& s, const QString& id, int) {
+             return s.IniciarProcessamentoPagamento(id, id + "C18", id + "PD");
+         }},
+        {"AtualizarPagamento",
+         [](TServicoVendas& s, const QString& id, int) {
+             return s.AtualizarPagamento(id, id + "C19", id + "PD", TEstadoPagamento::epAprovado, QString(), QString());
+         }},
+        {"Concluir", [](TServicoVendas& s, const QString& id, int) { return s.Concluir(id, id + "FIM", false); }},
+        {"repeticao de Concluir",
+         [](TServicoVendas& s, const QString& id, int) { return s.Concluir(id, id + "FIM", false); }},
+    };
+
+    const auto venda = [&](const QString& id) {
+        return Valor("select ESTADO || '/' || REVISAO || '/' || TOTAL || '/' || TROCO || '/' || "
+                     "iif(CONCLUIDA_EM is null, 'aberta', 'concluida') from TB_PDV_VENDA where ID = :V",
+                     {{"V", id}})
+                   .ComoTexto() +
+               u' ' +
+               Valor("select list(L, ' ') from (select ESTADO || ':' || VALOR || ':' || ID_FINALIZADORA || ':' || "
+                     "coalesce(IDENTIFICACAO_EXTERNA, '') as L from TB_PDV_PAGAMENTO where ID_VENDA = :V "
+                     "order by CHAVE_COMANDO)",
+                     {{"V", id}})
+                   .ComoTexto() +
+               u' ' + Valor("select count(*) from TB_PDV_COMANDO where ID_VENDA = :V", {{"V", id}}).ComoTexto();
+    };
+    const auto snapshot = [&](const QString& id) {
+        return Valor("select DADOS_HISTORICOS from TB_PDV_VENDA where ID = :V", {{"V", id}}).ComoTexto();
+    };
+    for (const auto& [nome, passo] : passos) {
+        SCOPED_TRACE(nome);
+        const TDadosVenda v1 = passo(*continua.Servico, "V1", 0);
+        avulsa = NovaLoja(opcoes);
+        const TDadosVenda v2 = passo(*avulsa.Servico, "V2", 100);
+        EXPECT_EQ(Projecao("V1", 0), Projecao("V2", 100));
+        EXPECT_EQ(Estoques({10, 20, 30, 40}), Estoques({110, 120, 130, 140}));
+        EXPECT_EQ(venda("V1").replace("V1", "V2"), venda("V2"));
+        EXPECT_EQ(snapshot("V1"), VendaParaJSON(v1));
+        EXPECT_EQ(snapshot("V2"), VendaParaJSON(v2));
+        EXPECT_EQ(VendaParaJSON(VendaDeJSON(snapshot("V1"))), snapshot("V1"));
+        // The store's answers are what a fresh reading of the stored sale gives.
+        EXPECT_EQ(v1, NovaLoja().Servico->Recuperar("V1"));
+    }
+    EXPECT_TRUE(Projecao("V1", 0).startsWith(QStringLiteral("FN/"))) << Projecao("V1", 0).toStdString();
 }
 
 TEST_F(CustoComandoTest, OutroArmazenamentoMudaAVendaEAProjecaoReleOCupom) {

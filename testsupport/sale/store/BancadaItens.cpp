@@ -34,6 +34,8 @@ TOpcoesBancada LerOpcoesBancada(const QStringList& args) {
             o.Itens = args[++i].toInt();
         else if (args[i] == u"--sem-escrita-sincrona")
             o.EscritaSincrona = false;
+        else if (args[i] == u"--carga-depois-da-consulta")
+            o.CargaDepoisDaConsulta = true;
         else if (args[i] == u"--scripts" && i + 1 < args.size())
             o.Scripts = args[++i];
     }

@@ -13,9 +13,13 @@ struct TOpcoesBancada {
     int Produtos = 50000;
     int Itens = 200;
     bool EscritaSincrona = true;
+    // The catalogue loaded through the lookups' own connection after a first
+    // lookup on the empty one (a back office's first load).
+    bool CargaDepoisDaConsulta = false;
     QString Scripts; // empty: the caller's default
 };
-// --produtos N, --itens K, --sem-escrita-sincrona, --scripts PASTA; the rest is ignored.
+// --produtos N, --itens K, --sem-escrita-sincrona, --carga-depois-da-consulta,
+// --scripts PASTA; the rest is ignored.
 [[nodiscard]] TOpcoesBancada LerOpcoesBancada(const QStringList& argumentos);
 
 // "789" and the product ID in 10 digits.
