@@ -242,12 +242,26 @@ int ImprimirOffline(TBancoFiscalTeste& dados, TImpressaoNFCeFireDAC& impressao, 
         tx.Desfazer();
     }
     int impressas = 0;
+    // A row a worker is writing to (or one a killed process's transaction
+    // still holds until the server sees it gone) is left for the next round,
+    // which ages it back to due.
+    const auto liberar = [&dados](const QString& venda) {
+        try {
+            dados.Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set PROXIMA_EXECUCAO = current_timestamp where "
+                                     "ID_VENDA = :V and ESTADO = 'AGUARDANDO'"),
+                      {{"V", venda}});
+        } catch (const BancoDados::EBancoDados&) {}
+    };
     for (const auto& [venda, terminal] : vendas) {
         // As at the checkout, the print comes before the queue takes the sale:
         // the row is kept from the workers while it prints.
-        dados.Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set PROXIMA_EXECUCAO = dateadd(1 hour to "
-                                 "current_timestamp) where ID_VENDA = :V and ESTADO = 'AGUARDANDO'"),
-                  {{"V", venda}});
+        try {
+            dados.Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set PROXIMA_EXECUCAO = dateadd(1 hour to "
+                                     "current_timestamp) where ID_VENDA = :V and ESTADO = 'AGUARDANDO'"),
+                      {{"V", venda}});
+        } catch (const BancoDados::EBancoDados&) {
+            continue;
+        }
         if (dados.Contar(QStringLiteral("TB_PDV_FISCAL_PENDENCIA"),
                          QStringLiteral("ID_VENDA = :V and ESTADO = 'AGUARDANDO' and PROXIMA_EXECUCAO > "
                                         "dateadd(1 minute to current_timestamp)"),
@@ -264,22 +278,16 @@ int ImprimirOffline(TBancoFiscalTeste& dados, TImpressaoNFCeFireDAC& impressao, 
             if (!incerta && qHash(venda) % 7 == 0) {
                 impressao.RegistrarFalha(reserva, QStringLiteral("Impressora Desligada"));
                 ++desligadas;
-                dados.Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set PROXIMA_EXECUCAO = current_timestamp "
-                                         "where ID_VENDA = :V and ESTADO = 'AGUARDANDO'"),
-                          {{"V", venda}});
+                liberar(venda);
                 continue;
             }
             impressao.Confirmar(reserva);
-            EnvelhecerConsultas(dados);
-            dados.Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set PROXIMA_EXECUCAO = current_timestamp where "
-                                     "ID_VENDA = :V and ESTADO = 'AGUARDANDO'"),
-                      {{"V", venda}});
             ++impressas;
+            EnvelhecerConsultas(dados);
+            liberar(venda);
         } catch (const Kestro::Exception& e) {
             std::printf("[SOAK] impressao offline de %s adiada: %s\n", qPrintable(venda), qPrintable(e.Mensagem()));
-            dados.Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set PROXIMA_EXECUCAO = current_timestamp where "
-                                     "ID_VENDA = :V and ESTADO = 'AGUARDANDO'"),
-                      {{"V", venda}});
+            liberar(venda);
         }
     }
     return impressas;
