@@ -365,10 +365,12 @@ TEST(SoakFilaFiscal, QuinhentasVendasDeDoisTerminaisAutorizadasSemNumeroRepetido
         mortes = b.Mortes;
         mortesNoMeio = b.MortesNoMeio;
         // A cycle reports its last intervention too: the only ones this mix may
-        // leave are the 656 pause ending without the document and the full
-        // disk (processed again above); anything else is a fault.
+        // leave are the 656 pause ending without the document, the full disk
+        // (processed again above) and an original a kill left unsettled
+        // (counted below); anything else is a fault.
         const QString erro = a.UltimoErro();
-        EXPECT_TRUE(erro.isEmpty() || erro.startsWith(TextoPausa656) || erro.contains(TextoDiscoCheio))
+        EXPECT_TRUE(erro.isEmpty() || erro.startsWith(TextoPausa656) || erro.contains(TextoDiscoCheio) ||
+                    erro.contains(QStringLiteral("Existe documento original pendente de regularizacao")))
             << erro.toStdString();
     }
     const double segundos = relogio.elapsed() / 1000.0;
@@ -425,10 +427,18 @@ TEST(SoakFilaFiscal, QuinhentasVendasDeDoisTerminaisAutorizadasSemNumeroRepetido
         "exists (select 1 from TB_PDV_FISCAL_DOCUMENTO D join TB_PDV_FISCAL_TENTATIVA T on T.ID_DOCUMENTO = D.ID where "
         "D.ID_PENDENCIA = P.ID and D.TP_EMISSAO = 1 and T.ACAO = 'ENVIAR' and T.CSTAT = 108)");
 
+    // Left by a kill: the substitute authorised, the original's open outcome
+    // not yet settled by its numbering decision. The row is with a person,
+    // with its cause; it is counted and shown, not settled here.
+    const QString OriginalPendente = QStringLiteral(
+        "P.ESTADO = 'INTERVENCAO' and P.ULTIMO_ERRO starting with 'Existe documento original pendente de "
+        "regularizacao'");
+
     // The run's figures.
     concluidas = dados.Contar(QStringLiteral("TB_PDV_FISCAL_PENDENCIA"), QStringLiteral("ESTADO = 'CONCLUIDA'"));
     intervencoes = dados.Contar(QStringLiteral("TB_PDV_FISCAL_PENDENCIA"), QStringLiteral("ESTADO = 'INTERVENCAO'"));
     const int esperadas656 = dados.Contar(Pendencias, Pausa656);
+    const int originaisPendentes = dados.Contar(Pendencias, OriginalPendente);
     const int recusas108 = dados.Contar(Pendencias, Recusa108);
     const int porContingencia = dados.Contar(Pendencias, QStringLiteral("P.ESTADO = 'CONCLUIDA' and ") + Contingencia);
     const int porSubstituta = dados.Contar(Pendencias, QStringLiteral("P.ESTADO = 'CONCLUIDA' and ") + Substituta);
@@ -453,6 +463,8 @@ TEST(SoakFilaFiscal, QuinhentasVendasDeDoisTerminaisAutorizadasSemNumeroRepetido
                 "por %lld s: %d vendas em intervencao processadas de novo pelo operador\n",
                 TerminalB, mortes, mortesNoMeio, static_cast<long long>((DiscoCheioAteMs - DiscoCheioDeMs) / 1000),
                 processadasDeNovo);
+    std::printf("[SOAK] %d vendas em intervencao com o original pendente de regularizacao e a substituta autorizada\n",
+                originaisPendentes);
     {
         auto conexao = dados.NovaConexao();
         BancoDados::TTransacao tx = conexao->IniciarTransacao(BancoDados::TOpcoesTransacao::Leitura());
@@ -504,12 +516,15 @@ TEST(SoakFilaFiscal, QuinhentasVendasDeDoisTerminaisAutorizadasSemNumeroRepetido
     EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_FISCAL_PENDENCIA"), QStringLiteral("ULTIMO_ERRO containing :T"),
                            {{"T", TextoDiscoCheio}}),
               0);
-    EXPECT_EQ(intervencoes, esperadas656);
-    EXPECT_EQ(intervencoes, pausadas.size());
+    EXPECT_EQ(intervencoes, esperadas656 + originaisPendentes);
+    EXPECT_EQ(intervencoes, pausadas.size() + originaisPendentes);
+    EXPECT_EQ(dados.Contar(Pendencias, OriginalPendente + QStringLiteral(" and not ") + Substituta), 0);
     // Every other sale is concluded: its original, where one was replaced offline, regularised.
     EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_FISCAL_DOCUMENTO D"),
                            QStringLiteral("exists (select 1 from TB_PDV_FISCAL_DOCUMENTO S where S.ID_ORIGINAL = D.ID) "
-                                          "and D.ESTADO not in ('REGULARIZADO', 'CANCELADO')")),
+                                          "and D.ESTADO not in ('REGULARIZADO', 'CANCELADO') and not exists (select 1 "
+                                          "from TB_PDV_FISCAL_PENDENCIA P where P.ID = D.ID_PENDENCIA and ") +
+                               OriginalPendente + u')'),
               0);
     EXPECT_EQ(dados.Contar(Pendencias, QStringLiteral("not ") + Pausa656 +
                                            QStringLiteral(" and not exists (select 1 from TB_PDV_FISCAL_DOCUMENTO D "
