@@ -8,6 +8,7 @@
 #include "composition/Indisponivel.h"
 #include "composition/ServicosFiscaisPDV.h"
 #include "fiscal_files/AssinaturaEAD.h"
+#include "fiscal_files/ExportadorPAFNFCe.h"
 #include "fiscal_files/MenuFiscalPAFNFCe.h"
 #include "foundation/config/ModoValidacaoLocal.h"
 #include "foundation/log/DiretoriosAplicativo.h"

@@ -13,6 +13,8 @@
 // there (other threads hand work over through
 // TEstadoInterfacePDV::ExecutarNaThreadPrincipal). No operation runs before
 // the records it reads are set; the order is the composition's.
+#include <QDateTime>
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -57,6 +59,7 @@ class TKacNFe;
 class TKacEAD;
 class TKacPAFNFCe;
 class TControleInEx;
+class TExportadorPAFNFCe;
 } // namespace Kestro::PDV::Fiscal
 
 namespace Kestro::PDV::Configuracao {
@@ -64,6 +67,7 @@ class TConfigFile;
 }
 
 class QTimer;
+class QWidget;
 
 namespace Kestro::PDV::Composicao {
 
@@ -169,6 +173,19 @@ public:
     // generated now by the module's clock); false, and nothing written,
     // outside NFC-e mode or without the file. The signer's failures pass.
     bool GravarXMLComplementar(const QString& arquivo);
+    // The PAF-NFC-e register file writer over the ARQUIVOS folder, signing
+    // with the EAD; null until InicializarOpcoesOperacionais made it.
+    [[nodiscard]] Fiscal::TExportadorPAFNFCe* ExportadorPAFNFCe() const { return FExportadorPAFNFCe.get(); }
+    // The fiscal menu, modally (F2 and the dialogs' "Menu Fiscal"): the
+    // register and identified-sales files of this terminal. Outside NFC-e
+    // mode "Configure o modo do PDV antes de abrir o menu fiscal." is shown
+    // and the call ends in a silent EAbort, as any other failure shown there.
+    void ExibirMenuFiscalNFCe(QWidget* proprietario);
+    // The Santa Catarina file of a period and the payment-day proof of old
+    // payments: not in this version (refused as unavailable).
+    void ExportarRegistrosSC(const QDateTime& inicio, const QDateTime& fim, const QList<int>& produtos,
+                             QString& arquivo);
+    void AnalisarDiaPagamentosAntigos();
 
     // ---- what the module owns ----
     [[nodiscard]] const std::shared_ptr<Impressao::TKacPosPrinter>& PosPrinter() const { return FPosPrinter; }
@@ -527,6 +544,7 @@ private:
     std::unique_ptr<Fiscal::TKacNFe> FNFeFila;
     std::unique_ptr<Fiscal::TKacEAD> FEAD;
     std::unique_ptr<Fiscal::TKacPAFNFCe> FPAFNFCe;
+    std::unique_ptr<Fiscal::TExportadorPAFNFCe> FExportadorPAFNFCe;
     std::shared_ptr<const Fiscal::TControleInEx> FControleInEx;
     std::unique_ptr<TProcessamentoNFCeComercial> FProcessamentoNFCe; // built on first emission
     std::unique_ptr<Fiscal::TOperacoesNFCeLegada> FOperacoesLegadas; // built on first use

@@ -1,13 +1,22 @@
 // The central module's part of the fiscal files: the EAD signer and its key,
 // the row-count control of the fiscal tables, the PAF-NFC-e component and the
-// complementary XML of a PAF text file.
+// complementary XML of a PAF text file, the register file writer and the
+// fiscal menu over them.
 #include <QFileInfo>
 
+#include "checkout/entrada/TelaBuscaProduto.h"
+#include "composition/Indisponivel.h"
 #include "composition/ModuloPDV.h"
 #include "fiscal_files/AssinaturaEAD.h"
+#include "fiscal_files/ExportadorPAFNFCe.h"
+#include "fiscal_files/IdentificacaoAplicativo.h"
 #include "fiscal_files/MenuFiscalPAFNFCe.h"
+#include "fiscal_files/telas/TelaMenuFiscalNFCe.h"
+#include "foundation/commercial/ComercialContratos.h"
 #include "foundation/config/ConfigFile.h"
+#include "foundation/log/DiretoriosAplicativo.h"
 #include "foundation/log/RegistroLog.h"
+#include "foundation/messages/Tipos.h"
 #include "foundation/tablecontrol/ControleInclusaoExclusao.h"
 #include "nfce/emission/terminal/ConfiguracaoTerminalNFCe.h"
 #include "nfce/queue/ChaveAssinaturaEAD.h"
@@ -40,6 +49,63 @@ void TDtmPDV::ConfigurarKacPAFNFCe() {
 bool TDtmPDV::GravarXMLComplementar(const QString& arquivo) {
     const QDateTime agora = FRelogio.Agora ? FRelogio.Agora() : QDateTime::currentDateTime();
     return Fiscal::GravarXMLComplementarPAF(*FPAFNFCe, IsNFCE(), arquivo, agora);
+}
+
+void TDtmPDV::ExportarRegistrosSC(const QDateTime&, const QDateTime&, const QList<int>&, QString&) {
+    RecusarIndisponivel(QStringLiteral("Exportacao dos registros de SC"));
+}
+
+void TDtmPDV::AnalisarDiaPagamentosAntigos() { RecusarIndisponivel(QStringLiteral("Analise de pagamentos antigos")); }
+
+void TDtmPDV::ExibirMenuFiscalNFCe(QWidget* proprietario) {
+    const auto uf = [this] { return FTerminal.ConsultarUF ? FTerminal.ConsultarUF() : QString(); };
+    Fiscal::TContextoExportacaoMenuFiscal exportacao;
+    exportacao.UFEmpresa = uf;
+    exportacao.DiretorioArquivos = [] { return Infraestrutura::DiretorioArquivosPDV(); };
+    exportacao.ExportarRegistrosSC = [this](const QList<int>& produtos, QString& arquivo, const QDateTime& inicio,
+                                            const QDateTime& fim) {
+        ExportarRegistrosSC(inicio, fim, produtos, arquivo);
+    };
+    exportacao.ConexaoDatasets = FPersistenciaLocal.ConexaoDatasets;
+    exportacao.AbrirEmpresa = [this]() -> std::optional<BancoDados::TRegistro> {
+        if (!FTerminal.AbrirEmpresa) return std::nullopt;
+        const Infraestrutura::TConsulta empresa = FTerminal.AbrirEmpresa();
+        if (empresa.Vazia()) return std::nullopt;
+        return empresa.Primeiro();
+    };
+    exportacao.Identificacao = [] { return Fiscal::IdentificacaoAplicativo(); };
+    exportacao.Exportador = [this] { return FExportadorPAFNFCe.get(); };
+    exportacao.Controle = [this] { return FControleInEx; };
+    exportacao.RegistrarLog = [](const QString& linha) { Infraestrutura::RegistrarLogPDV(linha); };
+    exportacao.GravarXMLComplementar = [this](const QString& arquivo) { return GravarXMLComplementar(arquivo); };
+    exportacao.Agora = FRelogio.Agora;
+
+    Fiscal::TContextoMenuFiscalNFCe contexto;
+    contexto.ModoNFCe = IsNFCE();
+    contexto.UFEmpresa = uf;
+    contexto.AnalisarPagamentosAntigos = [this] { AnalisarDiaPagamentosAntigos(); };
+    contexto.DiretorioArquivos = exportacao.DiretorioArquivos;
+    contexto.Identificacao = [] { return Fiscal::IdentificacaoAplicativo().Linhas(); };
+    // The checkout's product search over the screens' connection.
+    contexto.BuscarProduto = [this](QWidget* dono) -> std::optional<Fiscal::TProdutoEscolhidoMenuFiscal> {
+        BancoDados::TConexao* conexao =
+            FPersistenciaLocal.ConexaoDatasets ? FPersistenciaLocal.ConexaoDatasets() : nullptr;
+        if (!conexao) throw EInvalidOpException(QStringLiteral("Banco de dados do PDV nao conectado."));
+        Vendas::TContextoBuscaProduto busca;
+        busca.Consulta = std::make_shared<Vendas::TConsultaProdutoFireDAC>(
+            std::shared_ptr<BancoDados::TConexao>(std::shared_ptr<void>(), conexao));
+        busca.AtualizarCadastros = [this] { AtualizarCadastrosNaBusca(); };
+        busca.PermiteImagem = [this] { return PermiteImagemProduto(); };
+        Vendas::TFrmProdutoBusca tela(dono, busca);
+        tela.setWindowTitle(QStringLiteral("Buscar produto"));
+        if (tela.exec() != Kestro::Mensagens::mrOk || !tela.Produto()) return std::nullopt;
+        return Fiscal::TProdutoEscolhidoMenuFiscal{tela.Produto()->Codigo(), tela.Produto()->Descricao()};
+    };
+    contexto.CriarOperacoes = [exportacao](QObject* dono) {
+        return Fiscal::CriarOperacoesMenuFiscal(dono, exportacao);
+    };
+    contexto.Agora = FRelogio.Agora;
+    Fiscal::ExibirMenuFiscalNFCe(proprietario, contexto);
 }
 
 } // namespace Kestro::PDV::Composicao

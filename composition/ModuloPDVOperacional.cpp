@@ -7,6 +7,8 @@
 #include "composition/Indisponivel.h"
 #include "composition/ModuloPDV.h"
 #include "composition/ServicosFiscaisPDV.h"
+#include "fiscal_files/AssinaturaEAD.h"
+#include "fiscal_files/ExportadorPAFNFCe.h"
 #include "fiscal_files/IdentificacaoAplicativo.h"
 #include "foundation/core/Hash.h"
 #include "foundation/database/Transacao.h"
@@ -96,8 +98,10 @@ void TDtmPDV::InicializarOpcoesOperacionais(TConfiguracaoImpressaoPDV impressao,
     FConfigImpressao = std::move(impressao);
     FConfigCatalogo = std::move(catalogo);
     try {
-        // The PAF-NFC-e register file writer belongs to the fiscal files.
-        RegistrarIndisponivel(QStringLiteral("Exportacao do registro PAF-NFC-e"));
+        Fiscal::TKacEAD* ead = FEAD.get();
+        FExportadorPAFNFCe = std::make_unique<Fiscal::TExportadorPAFNFCe>(
+            Infraestrutura::DiretorioArquivosPDV(),
+            [ead](const QString& arquivo) { (void)ead->AssinarArquivoComEAD(arquivo, false); });
         FPosPrinter->ConfigLogo.IgnorarLogo = FConfigImpressao.ImprimirLogo && !FConfigImpressao.ImprimirLogo();
     } catch (const Kestro::Exception& e) {
         Mensagens::TMensagemControl::ShowErro(e.Mensagem());

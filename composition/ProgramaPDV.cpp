@@ -153,12 +153,14 @@ void TProgramaPDV::ConfigurarGanchos() {
             .arg(Infraestrutura::VersaoExecutavel(Infraestrutura::CaminhoExecutavelPDV()))
             .arg(c->PDV().NumeroTerminal(), 3, 10, QLatin1Char('0'));
     });
+    // F2 of the dialogs; the menu shows its own failures.
     Apresentacao::ConfigurarAcaoMenuFiscal([m] {
-        if (!m->Conexao) return;
+        if (!m->Conexao || !m->PDV) return;
         try {
-            RecusarIndisponivel(QStringLiteral("Menu fiscal"));
-        } catch (const Kestro::Exception& e) {
-            TMensagemControl::ShowAviso(QStringLiteral("Menu fiscal"), e.Mensagem());
+            m->PDV->ExibirMenuFiscalNFCe(nullptr);
+        } catch (const EAbort&) {
+        } catch (const std::exception& e) {
+            TMensagemControl::ShowErro(MensagemExcecao(e));
         }
     });
     Apresentacao::ConfigurarTecladoTouchDisponivel([c] { return c->PDV().MostraTecladoTouch(); });

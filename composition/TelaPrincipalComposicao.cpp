@@ -21,9 +21,13 @@
 #include "composition/RegistrosPDV.h"
 #include "composition/ServicosFiscaisPDV.h"
 #include "composition/TabelaIBPTPDV.h"
+#include "fiscal_files/AssinaturaEAD.h"
+#include "fiscal_files/ModuloSpedDF.h"
+#include "fiscal_files/telas/TelaGeracaoSpedDF.h"
 #include "foundation/config/ModoValidacaoLocal.h"
 #include "foundation/core/Identificador.h"
 #include "foundation/database/Transacao.h"
+#include "foundation/log/DiretoriosAplicativo.h"
 #include "foundation/log/RegistroLog.h"
 #include "foundation/messages/Tipos.h"
 #include "nfce/emission/DocumentosFiscais.h"
@@ -201,8 +205,19 @@ void CriarOperacoesFinanceiroTela(TDtmPDV& pdv, TDtmConexao& conexao, TDtmAutoma
 void CriarOperacoesDocumentosTela(TDtmConexao& conexao, TDtmPDV& pdv, Tela::TOperacoesDocumentosTela& r) {
     TDtmPDV* p = &pdv;
     TDtmConexao* x = &conexao;
-    r.GerarSped = [](const QDateTime&, const QDate&, const QDate&) -> QString {
-        RecusarIndisponivel(QStringLiteral("Livro fiscal digital (SPED DF)"));
+    r.GerarSped = [p, x](const QDateTime& momento, const QDate& fim, const QDate& inicio) {
+        BancoDados::TConexao* c = x->ConexaoDatasets();
+        if (!c) throw EInvalidOpException(QStringLiteral("Banco de dados do PDV nao conectado."));
+        const auto primeira = [](TConsulta consulta) -> std::optional<BancoDados::TRegistro> {
+            if (consulta.Vazia()) return std::nullopt;
+            return consulta.Primeiro();
+        };
+        Fiscal::TKacEAD* ead = &p->EAD();
+        return Fiscal::TDtmSpedDF::GerarArquivoSpedDF(
+            inicio, fim, momento, *c, Infraestrutura::DiretorioArquivosPDV(),
+            [x, primeira] { return primeira(x->AbrirEmpresa()); },
+            [x, primeira] { return primeira(x->AbrirContador()); },
+            [ead](const QString& arquivo) { (void)ead->AssinarArquivoComEAD(arquivo, false); });
     };
     r.AbrirHistoricoCancelamento = [p, x] { (void)AbrirHistoricoCancelamento(*p, *x); };
     r.AbrirCancelamentoVenda = [p, x](const QString& venda) { return AbrirCancelamentoVenda(*p, *x, venda); };
@@ -366,7 +381,7 @@ void CriarFiscalETEF(TDtmPDV& pdv, TDtmConexao& conexao, Tela::TOperacoesFiscalT
         return CriarVerificacoesFiscais(*p)->GetDiasVencimentoCertificadoDigital();
     };
     f.DefinirModoOffline = [p](bool offline) { p->SetNFCeModoOffLine(offline); };
-    f.AbrirMenu = [] { RecusarIndisponivel(QStringLiteral("Menu fiscal")); };
+    f.AbrirMenu = [p] { p->ExibirMenuFiscalNFCe(nullptr); };
     f.AbrirManutencao = [](QWidget*) { RecusarIndisponivel(QStringLiteral("Manutencao de NFC-e")); };
 
     t.Disponivel = [p] { return p->PossuiTEF(); };
@@ -427,6 +442,24 @@ void CriarFechamentoCheckout(TModulosPDV& m, Configuracao::TConfigFile& config, 
         return p->SituacaoEmissaoEmSegundoPlano(venda, finalizado);
     };
     CriarFechamentoFiscalCheckoutPDV(m, config, fiscal, o);
+}
+
+// "Geração Ato Cotepe ICMS 35/05": the fiscal book dialog over the window's GerarSped.
+void DefinirAcaoGeracaoSped(Apresentacao::TFrmKestroVevUVU& janela) {
+    Apresentacao::TFrmKestroVevUVU* t = &janela;
+    janela.DefinirAcao(QStringLiteral("actCotepe3505"), [t] {
+        try {
+            Fiscal::TFrmSpedDFGeracao tela(t, [t](const QDate& inicio, const QDate& fim, const QDateTime& momento) {
+                const auto& gerar = t->OperacoesDocumentos().GerarSped;
+                if (!gerar) RecusarIndisponivel(QStringLiteral("Livro fiscal digital (SPED DF)"));
+                return gerar(momento, fim, inicio);
+            });
+            tela.TratarErro = [t](const std::exception& e) { t->TratarExcecao(e); };
+            tela.exec();
+        } catch (const std::exception& e) {
+            t->TratarExcecao(e);
+        }
+    });
 }
 
 } // namespace
@@ -505,6 +538,7 @@ std::unique_ptr<QWidget> CriarTelaPrincipalPDV(TModulosPDV& m, Configuracao::TCo
     acoes->setParent(janela);
     acoes->Configurar();
     DefinirAcaoTabelaIBPT(*janela, *m.PDV, config);
+    DefinirAcaoGeracaoSped(*janela);
     m.PDV->VincularInterfaceFiscal(
         janela, [janela] { return janela->CupomLegadoEmAberto(); },
         [janela] { return janela->DisponivelParaImpressaoFiscal(); }, [janela] { janela->AtualizarAvisoFiscal(); });

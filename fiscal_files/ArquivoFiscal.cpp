@@ -1,15 +1,29 @@
 #include "fiscal_files/ArquivoFiscal.h"
 
+#include <QFile>
+#include <QUuid>
+
 #include "foundation/core/ArquivoAtomico.h"
 
 namespace Kestro::PDV::Fiscal {
 
+QString NomeTemporarioArquivoFiscal(const QString& destino) {
+    return destino + u'.' + QUuid::createUuid().toString(QUuid::WithBraces) + QStringLiteral(".tmp");
+}
+
 void GravarArquivoFiscal(const QString& destino, const TEtapaArquivoFiscal& escrever,
                          const TEtapaArquivoFiscal& assinar) {
-    TGravacaoAtomica gravacao(destino);
-    if (escrever) escrever(gravacao.CaminhoTemporario());
-    if (assinar) assinar(gravacao.CaminhoTemporario());
-    gravacao.Confirmar();
+    const QString temporario = NomeTemporarioArquivoFiscal(destino);
+    struct TRemover {
+        const QString& Arquivo;
+        ~TRemover() {
+            if (QFile::exists(Arquivo)) QFile::remove(Arquivo);
+        }
+    } remover{temporario};
+    if (escrever) escrever(temporario);
+    if (!QFile::exists(temporario)) throw EArquivo(QStringLiteral("Arquivo fiscal nao gravado: %1").arg(destino));
+    if (assinar) assinar(temporario);
+    SubstituirArquivoDuravel(temporario, destino);
 }
 
 } // namespace Kestro::PDV::Fiscal

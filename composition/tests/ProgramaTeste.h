@@ -2,8 +2,12 @@
 // A program block over a test database of terminal 1 (with the
 // demonstration shop unless asked otherwise); everything that would show a
 // screen or touch the test executable's own folder is recorded instead.
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QStringList>
 #include <QWidget>
+
+#include "checkout/TelaPrincipal.h"
 
 #include "composition/LojaDemonstracao.h"
 #include "composition/ProgramaPDV.h"
@@ -55,6 +59,20 @@ struct TProgramaTeste {
         return r;
     }
 };
+
+// Shows the program's main window and waits (ten seconds at most) for its
+// first show's work; true once it is done.
+inline bool MostrarJanelaIniciada(PDV::Apresentacao::TFrmKestroVevUVU& tela) {
+    tela.DefinirArgumentos({QStringLiteral("Kestro_VevUvu")});
+    bool iniciada = false;
+    QObject::connect(&tela, &PDV::Apresentacao::TFrmKestroVevUVU::Iniciada, [&iniciada] { iniciada = true; });
+    tela.show();
+    QElapsedTimer relogio;
+    relogio.start();
+    while (!iniciada && relogio.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return iniciada;
+}
 
 // A plain widget in the main window's place, for tests of the composition's order.
 inline std::unique_ptr<QWidget> JanelaSubstituta(PDV::Composicao::TModulosPDV&) { return std::make_unique<QWidget>(); }

@@ -51,15 +51,7 @@ struct TProgramaComJanela {
         : Programa(std::make_unique<TProgramaPDV>(std::move(opcoes))) {
         if (!Programa->Iniciar()) return;
         Tela = Programa->Modulos().Tela;
-        Tela->DefinirArgumentos({QStringLiteral("Kestro_VevUvu")});
-        bool iniciada = false;
-        QObject::connect(Tela, &Apresentacao::TFrmKestroVevUVU::Iniciada, [&iniciada] { iniciada = true; });
-        Tela->show();
-        QElapsedTimer relogio;
-        relogio.start();
-        while (!iniciada && relogio.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (!iniciada) Tela = nullptr;
+        if (!MostrarJanelaIniciada(*Tela)) Tela = nullptr;
     }
 };
 

@@ -19,27 +19,8 @@ const QString IELoja = QStringLiteral("110042490114");
 Currency M(const char* texto) { return Currency::Parse(QString::fromLatin1(texto)); }
 QDateTime Dia(int a, int m, int d, int h = 0, int mi = 0, int s = 0) { return {QDate(a, m, d), QTime(h, mi, s)}; }
 
-// Every line read back by the layout reader: no fault, the published width.
-QList<TLinhaPAF> Ler(const QStringList& linhas) {
-    QList<TLinhaPAF> r;
-    for (const QString& l : linhas) {
-        TLinhaPAF lida = LerLinhaPAF(l);
-        EXPECT_TRUE(lida.Erros.isEmpty()) << l.toStdString() << "\n" << lida.Erros.join(u'\n').toStdString();
-        const int largura = Teste::LarguraRegistroPAF(lida.Registro);
-        if (largura > 0) {
-            EXPECT_EQ(l.size(), largura) << l.toStdString();
-        }
-        r << lida;
-    }
-    return r;
-}
-
-QStringList Registros(const QList<TLinhaPAF>& linhas) {
-    QStringList r;
-    for (const TLinhaPAF& l : linhas)
-        r << l.Registro;
-    return r;
-}
+QList<TLinhaPAF> Ler(const QStringList& linhas) { return Teste::LerLinhasConferidasPAF(linhas); }
+QStringList Registros(const QList<TLinhaPAF>& linhas) { return Teste::RegistrosPAF(linhas); }
 
 TEST(BlocosPAFTest, U1EA2NasLargurasComMarcasEOrdem) {
     TPAF_U u;

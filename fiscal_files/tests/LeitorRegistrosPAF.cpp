@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace Kestro::PDV::Fiscal::Teste {
@@ -283,6 +284,27 @@ QString TLinhaPAF::Numero(const QString& campo, int decimais) const {
 bool TLinhaPAF::Marcado(const QString& campo) const {
     const QString v = Campos.value(campo);
     return v.endsWith(u'?') && !v.contains(u' ');
+}
+
+QList<TLinhaPAF> LerLinhasConferidasPAF(const QStringList& linhas) {
+    QList<TLinhaPAF> r;
+    for (const QString& l : linhas) {
+        TLinhaPAF lida = LerLinhaPAF(l);
+        EXPECT_TRUE(lida.Erros.isEmpty()) << l.toStdString() << "\n" << lida.Erros.join(u'\n').toStdString();
+        const int largura = LarguraRegistroPAF(lida.Registro);
+        if (largura > 0) {
+            EXPECT_EQ(l.size(), largura) << l.toStdString();
+        }
+        r << lida;
+    }
+    return r;
+}
+
+QStringList RegistrosPAF(const QList<TLinhaPAF>& linhas) {
+    QStringList r;
+    for (const TLinhaPAF& l : linhas)
+        r << l.Registro;
+    return r;
 }
 
 } // namespace Kestro::PDV::Fiscal::Teste

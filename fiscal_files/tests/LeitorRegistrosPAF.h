@@ -2,6 +2,7 @@
 // A reader of PAF register lines written from the published layout tables
 // (positions, widths, kinds of field), independent of the writers: it splits
 // a line into its fields and says what is wrong with it.
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -27,5 +28,10 @@ struct TLinhaPAF {
 // with a variable field: D3, D4).
 [[nodiscard]] int LarguraRegistroPAF(const QString& registro);
 [[nodiscard]] TLinhaPAF LerLinhaPAF(const QString& linha);
+// Every line read, each expected to follow its layout at the published width
+// (a failure of the test otherwise).
+[[nodiscard]] QList<TLinhaPAF> LerLinhasConferidasPAF(const QStringList& linhas);
+// The register codes of the lines, in order.
+[[nodiscard]] QStringList RegistrosPAF(const QList<TLinhaPAF>& linhas);
 
 } // namespace Kestro::PDV::Fiscal::Teste

@@ -25,6 +25,12 @@ void SincronizarPasta(const QString& pasta) {
     }
 }
 
+void Renomear(const QString& origem, const QString& destino) {
+    if (::rename(QFile::encodeName(origem).constData(), QFile::encodeName(destino).constData()) != 0)
+        throw EArquivo(ErroSistema(QStringLiteral("Falha ao substituir"), destino));
+    SincronizarPasta(QFileInfo(destino).absolutePath());
+}
+
 } // namespace
 
 TGravacaoAtomica::TGravacaoAtomica(QString destino, QString nomeTemporario, int permissoes)
@@ -63,16 +69,27 @@ void TGravacaoAtomica::Confirmar() {
         throw EArquivo(ErroSistema(QStringLiteral("Falha ao descarregar"), FTemporario));
     ::close(FDescritor);
     FDescritor = -1;
-    if (::rename(QFile::encodeName(FTemporario).constData(), QFile::encodeName(FDestino).constData()) != 0)
-        throw EArquivo(ErroSistema(QStringLiteral("Falha ao substituir"), FDestino));
+    Renomear(FTemporario, FDestino);
     FConfirmado = true;
-    SincronizarPasta(QFileInfo(FDestino).absolutePath());
 }
 
 void GravarArquivoAtomico(const QString& destino, const QByteArray& dados) {
     TGravacaoAtomica g(destino);
     g.Escrever(dados);
     g.Confirmar();
+}
+
+void SubstituirArquivoDuravel(const QString& origem, const QString& destino) {
+    const int fd = ::open(QFile::encodeName(origem).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw EArquivo(ErroSistema(QStringLiteral("Nao foi possivel abrir"), origem));
+    const bool descarregado = ::fsync(fd) == 0;
+    const int erro = errno;
+    ::close(fd);
+    if (!descarregado) {
+        errno = erro;
+        throw EArquivo(ErroSistema(QStringLiteral("Falha ao descarregar"), origem));
+    }
+    Renomear(origem, destino);
 }
 
 } // namespace Kestro

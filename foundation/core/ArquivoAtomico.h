@@ -35,4 +35,9 @@ private:
 
 void GravarArquivoAtomico(const QString& destino, const QByteArray& dados);
 
+// Moves a file someone else wrote (in the target's folder) over the target:
+// flushed to disk by its name, renamed, then the folder synced. EArquivo
+// when it cannot be flushed or renamed (the target is then unchanged).
+void SubstituirArquivoDuravel(const QString& origem, const QString& destino);
+
 } // namespace Kestro

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <unistd.h>
 
 #include "foundation/database/ScriptSql.h"
@@ -136,6 +138,19 @@ TConexao TBancoTeste::Conectar() const {
     TConexao c(Parametros());
     c.Abrir();
     return c;
+}
+
+void ExecutarIsql(const TBancoTeste& banco, const QString& sql) {
+    const QString isql = QStandardPaths::findExecutable(QStringLiteral("isql-fb"));
+    ASSERT_FALSE(isql.isEmpty()) << "isql-fb nao instalado";
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(isql, {QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
+                   banco.Caminho()});
+    p.write((sql + QStringLiteral("\ncommit;\nquit;\n")).toUtf8());
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAll().constData();
 }
 
 } // namespace Kestro::Teste

@@ -54,6 +54,11 @@ private:
     QString FConjunto;
 };
 
+// Runs `sql` (followed by a commit) with isql on the database file, as
+// somebody at the shop would change it from outside the program; a failure
+// fails the test.
+void ExecutarIsql(const TBancoTeste& banco, const QString& sql);
+
 // GoogleTest fixture with a fresh embedded database per test.
 class FixtureBanco : public ::testing::Test {
 protected:

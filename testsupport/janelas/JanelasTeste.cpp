@@ -5,10 +5,34 @@
 #include <QDir>
 #include <QHash>
 #include <QImage>
+#include <QLabel>
+#include <QPushButton>
 
+#include "foundation/messages/Dialogo.h"
 #include "testsupport/TesteUtil.h"
 
 namespace Kestro::Mensagens::Teste {
+
+QString TextoMensagem(QWidget* janela) {
+    QString t = janela->windowTitle() + u'|';
+    if (auto* l = janela->findChild<QLabel*>(QStringLiteral("lblDescricao"))) t += l->text() + u'|';
+    return t;
+}
+
+void Clicar(QWidget* janela, const char* botao) {
+    auto* b = janela->findChild<QPushButton*>(QString::fromLatin1(botao));
+    ASSERT_NE(b, nullptr) << botao;
+    b->click();
+}
+
+void ResponderMensagem(const QString& trecho, QString* texto) {
+    AoAbrir<TfrmMensagemVCL>(
+        [texto](TfrmMensagemVCL* m) {
+            if (texto) *texto = TextoMensagem(m);
+            Clicar(m, "btnPrimario");
+        },
+        [trecho](TfrmMensagemVCL* m) { return TextoMensagem(m).contains(trecho); });
+}
 
 void Tecla(QWidget* janela, int tecla, Qt::KeyboardModifiers mods) {
     QWidget* alvo = janela->focusWidget() ? janela->focusWidget() : janela;

@@ -88,6 +88,17 @@ void Tecla(QWidget* janela, int tecla, Qt::KeyboardModifiers mods = Qt::NoModifi
 
 void UsarRegionalBrasil();
 
+// A message window's title in full (its header elides a long one) and its
+// description, as "title|description|".
+QString TextoMensagem(QWidget* janela);
+
+// Clicks the named button of a window; fails the test when it is missing.
+void Clicar(QWidget* janela, const char* botao);
+
+// Answers the next message window whose TextoMensagem holds `trecho` with its
+// first button, keeping that text in `texto` when given.
+void ResponderMensagem(const QString& trecho, QString* texto = nullptr);
+
 // The build tree's screenshot folder (created when missing).
 QString PastaCapturas();
 // A window as drawn now, saved as `nome` in that folder; a failed grab or

@@ -368,6 +368,10 @@ SELECT 'configuracao_terminal=' || COUNT(*) || '/' || MAX(CONTROLAR_TURNO) || '/
 SELECT 'cupom_item=' || DESCRICAO || '/' || QUANTIDADE || '/' || VL_TOTAL FROM VW_CUPOM_ITEM WHERE ECF = 1;
 SELECT 'cupom_finalizadora=' || DESCRICAO || '/' || VL_LIQUIDO FROM VW_CUPOM_FINALIZADORA WHERE ECF = 1;
 SELECT 'cupom_novo=' || SITUACAO || '/' || CANCELADO FROM TB_CUPOM WHERE ECF = 1;
+SELECT 'vw_cupom=' || COUNT(*) || '/' || MAX(CANCELADO) FROM VW_CUPOM WHERE ECF = 1;
+SELECT 'tabprod=' || COUNT(*) || '/' || MIN(TIPO_ARREDONDAMENTO) || '/' || MIN(TIPO_PRODUCAO) FROM PR_FISCAL_TABPROD;
+SELECT 'estoque_paf=' || (SELECT COUNT(*) FROM TB_ESTOQUE_PAF) || '/' || (SELECT COUNT(*) FROM TB_PRODUTO)
+  FROM RDB$DATABASE;
 SELECT 'dav=' || ID_VENDEDOR || '/' || CLIENTE_SITUACAO || '/' || VL_PRODUTOS || '/' || VL_SERVICOS || '/'
        || VL_DESCONTOS || '/' || VL_TOTAL || '/' || TITULO || '/' || IMPRESSO
   FROM VW_DAV WHERE ID_DAV = 7;
@@ -408,6 +412,9 @@ configuracao_terminal=1/N/N
 cupom_item=Arroz tipo 1/2.0000/20.00
 cupom_finalizadora=DINHEIRO/20.00
 cupom_novo=A/N
+vw_cupom=1/N
+tabprod=5/A/T
+estoque_paf=5/5
 dav=0/B/20.00/5.00/1.00/19.00/Orcamento/N
 dav_itens=1:19.00:N,2:5.00:S,3:5.00:N
 parametros=1/S/N

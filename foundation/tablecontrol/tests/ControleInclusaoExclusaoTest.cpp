@@ -1,8 +1,6 @@
 #include "foundation/tablecontrol/ControleInclusaoExclusao.h"
 
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 #include "foundation/config/Credenciais.h"
@@ -33,18 +31,7 @@ protected:
     }
 
     // isql on the database file, as somebody at the shop would do it.
-    void ExecutarIsql(const QString& sql) {
-        const QString isql = QStandardPaths::findExecutable(QStringLiteral("isql-fb"));
-        ASSERT_FALSE(isql.isEmpty()) << "isql-fb nao instalado";
-        QProcess p;
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(isql, {QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
-                       FBanco.Caminho()});
-        p.write((sql + QStringLiteral("\ncommit;\nquit;\n")).toUtf8());
-        p.closeWriteChannel();
-        ASSERT_TRUE(p.waitForFinished(60000));
-        ASSERT_EQ(p.exitCode(), 0) << p.readAll().constData();
-    }
+    void ExecutarIsql(const QString& sql) { Kestro::Teste::ExecutarIsql(FBanco, sql); }
 
     TControleInEx FControle{Sal};
 };
@@ -194,7 +181,7 @@ TEST_F(ControleInExTest, FalhasDoBancoTrazemOsTextosDoControle) {
     // A table the database does not have: the check's text.
     EXPECT_TRUE(
         Teste::MensagemDaFalha([&] {
-            (void)FControle.VerificarTabela(c, QStringLiteral("TB_R06"));
+            (void)FControle.VerificarTabela(c, QStringLiteral("TB_SEM_TABELA"));
         }).startsWith(QStringLiteral("Ocorreu o seguinte erro ao tentar atualizar a tabela de control\r\n\r\n")));
     // A read-only transaction cannot record: the update's text.
     {

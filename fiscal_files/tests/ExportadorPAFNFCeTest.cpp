@@ -1,0 +1,245 @@
+// The PAF-NFC-e register and identified-sales files from a seeded database:
+// the blocks of a period, the NFC-e of J1 with the items of the offline ones
+// in J2, the DAV items with their decimals, the mark of a table changed from
+// outside, the Z block of a month, and the way a file reaches its name (the
+// previous file whole when anything fails on the way).
+#include "fiscal_files/ExportadorPAFNFCe.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "fiscal_files/MontagemRegistrosPAF.h"
+#include "fiscal_files/tests/BaseFiscalTeste.h"
+#include "fiscal_files/tests/LeitorRegistrosPAF.h"
+#include "foundation/tablecontrol/ControleInclusaoExclusao.h"
+#include "testsupport/TesteUtil.h"
+
+namespace Kestro::PDV::Fiscal {
+namespace {
+
+using Teste::GravarArquivoTeste;
+using Teste::LerArquivoTeste;
+using Teste::LerLinhaPAF;
+using Teste::TLinhaPAF;
+
+const QString Sal = QStringLiteral("k3Str0-Sal");
+const QDate Dia(2026, 3, 10);
+const QDateTime Manha(Dia, QTime(9, 15, 0));
+const QDateTime Tarde(Dia, QTime(16, 40, 5));
+const QString ChaveOnline = QStringLiteral("35260311222333000181650010000012341000012340");
+const QString ChaveOffline = QStringLiteral("35260311222333000181650010000012359000012351");
+
+QList<TLinhaPAF> Ler(const QStringList& linhas) { return Teste::LerLinhasConferidasPAF(linhas); }
+QStringList Registros(const QList<TLinhaPAF>& linhas) { return Teste::RegistrosPAF(linhas); }
+
+TIdentificacaoAplicativo Identificacao() {
+    return TIdentificacaoAplicativo::Criar(QStringLiteral("2026.03.01"), [](const QString&, const QString& chave) {
+        if (chave == u"IE") return QStringLiteral("110042490114");
+        if (chave == u"UF") return QStringLiteral("SP");
+        return QString();
+    });
+}
+
+class ExportadorPAFNFCeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        B.Empresa();
+        B.Produto(1, QStringLiteral("ARROZ TIPO 1 5KG"), QStringLiteral("UN"), "27.9", "12");
+        B.Produto(2, QStringLiteral("BANANA PRATA KG"), QStringLiteral("KG"), "5.99", "3.5", QStringLiteral("F"), "0");
+    }
+    BancoDados::TRegistro Empresa() {
+        BancoDados::TConexao c = B.Conectar();
+        BancoDados::TTransacao tx = c.IniciarTransacao(BancoDados::TOpcoesTransacao::Leitura());
+        return *tx.ConsultarRegistro(QStringLiteral("select * from TB_EMPRESA where ID_EMPRESA = 1"));
+    }
+    // The register file of the period, as the menu writes it; its lines without the EAD.
+    QStringList Exportar(const QDate& inicio, const QDate& fim, const QList<int>& produtos = {}) {
+        BancoDados::TConexao c = B.Conectar();
+        MontarRegistrosPAFNFCe(
+            c, Empresa(), produtos, [this](const QString& l) { Log << l; },
+            [&](const QString& t) { return Controle.VerificarTabela(c, t); }, Exportador, inicio, fim);
+        Exportador.GerarRegistros(QStringLiteral("RegistrosPAFNFCe.TXT"));
+        return Teste::LinhasSemEAD(B.Arquivo(QStringLiteral("RegistrosPAFNFCe.TXT")));
+    }
+    QStringList Temporarios() const {
+        return QDir(B.Pasta).entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden);
+    }
+
+    Teste::TBaseFiscalTeste B;
+    TControleInEx Controle{Sal};
+    TExportadorPAFNFCe Exportador{B.Pasta, [this](const QString& a) { (void)B.EAD.AssinarArquivoComEAD(a); }};
+    QStringList Log;
+};
+
+TEST_F(ExportadorPAFNFCeTest, PeriodoSemMovimentoTemU1P2E2EOEADQueConfere) {
+    const QStringList linhas = Exportar(QDate(2026, 2, 1), QDate(2026, 2, 28));
+    const auto lidas = Ler(linhas);
+    EXPECT_EQ(Registros(lidas), (QStringList{"U1", "P2", "P2", "E2", "E2"}));
+    EXPECT_EQ(lidas[0].Valor("CNPJ"), QString::fromLatin1(Teste::CNPJLojaTeste));
+    EXPECT_EQ(lidas[0].Valor("IE"), QStringLiteral("110042490114"));
+    EXPECT_EQ(lidas[0].Valor("RAZAOSOCIAL"), QStringLiteral("LOJA DE TESTE LTDA"));
+    EXPECT_FALSE(lidas[0].Marcado("RAZAOSOCIAL"));
+    EXPECT_EQ(lidas[1].Valor("DESC_MERC_SERV"), QStringLiteral("ARROZ TIPO 1 5KG"));
+    EXPECT_EQ(lidas[1].Valor("IAT"), QStringLiteral("A"));
+    EXPECT_EQ(lidas[1].Valor("IPPT"), QStringLiteral("T"));
+    EXPECT_EQ(lidas[1].Numero("ALIQ", 2), QStringLiteral("18.00"));
+    EXPECT_EQ(lidas[1].Numero("VL_UNIT", 2), QStringLiteral("27.90"));
+    EXPECT_EQ(lidas[4].Valor("DESC_MERC"), QStringLiteral("BANANA PRATA KG"));
+    EXPECT_EQ(lidas[4].Numero("QTDE_EST", 3), QStringLiteral("3.500"));
+    const QString arquivo = B.Arquivo(QStringLiteral("RegistrosPAFNFCe.TXT"));
+    EXPECT_EQ(B.VerificarComOpenSSL(arquivo), QByteArray("Verified OK"));
+    EXPECT_TRUE(LerArquivoTeste(arquivo).contains("\r\nEAD"));
+    EXPECT_EQ(Temporarios(), QStringList());
+    EXPECT_TRUE(Log.contains(QStringLiteral("Verificando integridade dos dados das tabelas TB_R07...")));
+    // The blocks are cleared once the file is in place.
+    EXPECT_EQ(Exportador.Produtos.RegistroP2.Count(), 0);
+}
+
+TEST_F(ExportadorPAFNFCeTest, BlocosDoPeriodoSoComAsNFCeEItensDecimaisDoDAV) {
+    B.Sql(QStringLiteral("insert into TB_A2 (DATA, MEIO_PAGAMENTO, TIPO_DOCUMENTO, VALOR) values "
+                         "('2026-03-10', 'Dinheiro', '1', 150.75)"));
+    B.Sql(QStringLiteral("insert into TB_A2 (DATA, MEIO_PAGAMENTO, TIPO_DOCUMENTO, VALOR) values "
+                         "('2026-03-10', 'Cheque', '1', 0)"));
+    B.Sql(QStringLiteral("insert into TB_A2 (DATA, MEIO_PAGAMENTO, TIPO_DOCUMENTO, VALOR) values "
+                         "('2026-03-11', 'Pix', '1', 9)"));
+    B.Cupom(3, Manha, 65, ChaveOnline, QStringLiteral("N"), "27.90", QStringLiteral("123.456.789-09"));
+    B.ItemCupom(3, Manha, 1, 1, "1", "27.90", "27.90");
+    B.Cupom(3, Tarde, 65, ChaveOffline, QStringLiteral("S"), "30.90");
+    B.ItemCupom(3, Tarde, 1, 1, "1", "27.90", "27.90");
+    B.ItemCupom(3, Tarde, 2, 2, "0.5", "5.99", "3.00");
+    // A non-fiscal coupon and one still open: no key, no number.
+    B.Cupom(3, Manha.addSecs(60), 99, {}, {}, "10");
+    B.Cupom(3, Manha.addSecs(120), 65, {}, {}, "0", {}, QStringLiteral("A"));
+    B.Sql(QStringLiteral("insert into TB_DAV (ID_DAV, DT_CADASTRO, COO_CUPOM, VL_TOTAL) values "
+                         "(77, '2026-03-10 23:30:00', 15, 30.90)"));
+    B.Sql(QStringLiteral("insert into TB_DAV_ITEM (ID_DAV, ID_ITEM, ID_PRODUTO, QUANTIDADE, VL_UNITARIO, "
+                         "ALIQUOTA_TIPO, ALIQUOTA_VALOR) values (77, 1, 2, 0.5, 5.99, 'F', 0)"));
+
+    const auto lidas = Ler(Exportar(Dia, Dia));
+    EXPECT_EQ(Registros(lidas), (QStringList{"U1", "A2", "P2", "P2", "E2", "E2", "D2", "D3", "J1", "J1", "J2", "J2"}));
+    // A2: only the positive value of the period; the CNPJ is 14 blanks, the document ten zeros.
+    EXPECT_EQ(lidas[1].Valor("MEIO_PGTO"), QStringLiteral("Dinheiro"));
+    EXPECT_EQ(lidas[1].Bruto("CNPJ"), QString(14, u' '));
+    EXPECT_EQ(lidas[1].Bruto("NUMDOCUMENTO"), QString(10, u'0'));
+    EXPECT_EQ(lidas[1].Numero("VL", 2), QStringLiteral("150.75"));
+    // D3: half a kilo stays half a kilo.
+    EXPECT_EQ(lidas[6].Valor("NUM_DAV"), QStringLiteral("0000000000077"));
+    EXPECT_EQ(lidas[7].Numero("QTDE_ITEM", 3), QStringLiteral("0.500"));
+    EXPECT_EQ(lidas[7].Numero("VL_UNIT", 2), QStringLiteral("5.99"));
+    EXPECT_EQ(lidas[7].Valor("DEC_QTDE_ITEM"), QStringLiteral("3"));
+    EXPECT_EQ(lidas[7].Valor("DEC_VL_UNIT"), QStringLiteral("2"));
+    // J1: the two NFC-e, online "1" then offline "9"; J2 only for the offline one.
+    EXPECT_EQ(lidas[8].Valor("TIPOEMISSAO"), QStringLiteral("1"));
+    EXPECT_EQ(lidas[8].Valor("CHAVE_NF"), ChaveOnline);
+    EXPECT_EQ(lidas[8].Valor("CPFCNPJ_CLIENTE"), QStringLiteral("00012345678909"));
+    EXPECT_EQ(lidas[9].Valor("TIPOEMISSAO"), QStringLiteral("9"));
+    EXPECT_EQ(lidas[9].Valor("NUMERO_NOTA"), QStringLiteral("0000001235"));
+    EXPECT_EQ(lidas[10].Valor("NUMERO_ITEM"), QStringLiteral("001"));
+    EXPECT_EQ(lidas[10].Valor("TOTALIZADOR_PARCIAL"), QStringLiteral("T1800"));
+    EXPECT_EQ(lidas[10].Valor("CHAVE_NF"), ChaveOffline);
+    EXPECT_EQ(lidas[11].Valor("NUMERO_ITEM"), QStringLiteral("002"));
+    EXPECT_EQ(lidas[11].Valor("DESCRICAO"), QStringLiteral("BANANA PRATA KG"));
+    EXPECT_EQ(lidas[11].Valor("TOTALIZADOR_PARCIAL"), QStringLiteral("F"));
+
+    // A partial stock: only the chosen product.
+    const auto parcial = Ler(Exportar(Dia, Dia, {2}));
+    EXPECT_EQ(Registros(parcial).count(QStringLiteral("E2")), 1);
+    EXPECT_EQ(parcial[Registros(parcial).indexOf(QStringLiteral("E2"))].Valor("COD_MERC"), QStringLiteral("2"));
+}
+
+TEST_F(ExportadorPAFNFCeTest, TabelaAlteradaForaDoProgramaMarcaOU1) {
+    EXPECT_FALSE(Ler(Exportar(Dia, Dia))[0].Marcado("RAZAOSOCIAL"));
+    EXPECT_EQ(B.Valor(QStringLiteral("select count(*) from TB_CONTROLE_IE")), QStringLiteral("12"));
+    B.Isql(QStringLiteral("insert into TB_A2 (DATA, MEIO_PAGAMENTO, TIPO_DOCUMENTO, VALOR) "
+                          "values ('2025-01-01', 'Dinheiro', '1', 1);"));
+    Log.clear();
+    const auto lidas = Ler(Exportar(Dia, Dia));
+    EXPECT_TRUE(lidas[0].Marcado("RAZAOSOCIAL")) << lidas[0].Bruto("RAZAOSOCIAL").toStdString();
+    // The check stops at the first table out of step.
+    EXPECT_EQ(Log.last(), QStringLiteral("Verificando integridade dos dados das tabelas TB_A2..."));
+}
+
+TEST_F(ExportadorPAFNFCeTest, VendasIdentificadasDoMesComFiltroComoDigitado) {
+    B.Cupom(3, Manha, 65, ChaveOnline, QStringLiteral("N"), "27.90", QStringLiteral("123.456.789-09"));
+    B.Cupom(3, Tarde, 65, ChaveOffline, QStringLiteral("S"), "30.90", QStringLiteral("123.456.789-09"));
+    B.Cupom(4, Tarde.addDays(3), 65, ChaveOnline, QStringLiteral("N"), "10", QStringLiteral("11222333000181"));
+    B.Cupom(4, Tarde.addMonths(1), 65, ChaveOnline, QStringLiteral("N"), "10", QStringLiteral("11222333000181"));
+    BancoDados::TConexao c = B.Conectar();
+    const QString arquivo = B.Arquivo(QStringLiteral("ArqZ_20260401120000.TXT"));
+    MontarVendasIdentificadasPAF(3, 2026, {}, Exportador, Identificacao(), Empresa(), c, arquivo);
+    const auto lidas = Ler(Teste::LinhasSemEAD(arquivo));
+    EXPECT_EQ(Registros(lidas), (QStringList{"Z1", "Z2", "Z3", "Z4", "Z4", "Z9"}));
+    EXPECT_EQ(lidas[3].Valor("CPF_CNPJ"), QStringLiteral("11222333000181"));
+    EXPECT_EQ(lidas[4].Valor("CPF_CNPJ"), QStringLiteral("00012345678909"));
+    EXPECT_EQ(lidas[4].Numero("VL_TOTAL_VENDAS", 2), QStringLiteral("58.80"));
+    EXPECT_EQ(lidas[4].Valor("DATA_INI"), QStringLiteral("20260310"));
+    EXPECT_EQ(lidas[5].Valor("TOT_REG"), QStringLiteral("000002"));
+    EXPECT_EQ(B.VerificarComOpenSSL(arquivo), QByteArray("Verified OK"));
+
+    // The filter matches the stored text exactly: with its punctuation, or nothing.
+    MontarVendasIdentificadasPAF(3, 2026, QStringLiteral(" 123.456.789-09 "), Exportador, Identificacao(), Empresa(), c,
+                                 arquivo);
+    EXPECT_EQ(Registros(Ler(Teste::LinhasSemEAD(arquivo))), (QStringList{"Z1", "Z2", "Z3", "Z4", "Z9"}));
+    EXPECT_RECUSA(MontarVendasIdentificadasPAF(3, 2026, QStringLiteral("12345678909"), Exportador, Identificacao(),
+                                               Empresa(), c, arquivo),
+                  EExportacaoPAF, "Sem movimento de vendas para CPF/CNPJ no mês informado!");
+    EXPECT_RECUSA(MontarVendasIdentificadasPAF(5, 2026, {}, Exportador, Identificacao(), Empresa(), c, arquivo),
+                  EExportacaoPAF, "Sem movimento de vendas para CPF/CNPJ no mês informado!");
+    // The refusals left the last file as it was.
+    EXPECT_EQ(Registros(Ler(Teste::LinhasSemEAD(arquivo))), (QStringList{"Z1", "Z2", "Z3", "Z4", "Z9"}));
+}
+
+TEST_F(ExportadorPAFNFCeTest, ArquivoAnteriorInteiroQuandoAGravacaoFalhaNoCaminho) {
+    const QString arquivo = B.Arquivo(QStringLiteral("RegistrosPAFNFCe.TXT"));
+    GravarArquivoTeste(arquivo, "arquivo anterior\r\n");
+    QString assinado;
+    TExportadorPAFNFCe falha(B.Pasta, [&](const QString& temporario) {
+        assinado = temporario;
+        throw EKacEADException(QStringLiteral("Chave recusada"));
+    });
+    BancoDados::TConexao c = B.Conectar();
+    MontarRegistrosPAFNFCe(
+        c, Empresa(), {}, {}, [&](const QString& t) { return Controle.VerificarTabela(c, t); }, falha, Dia, Dia);
+    EXPECT_RECUSA(falha.GerarRegistros(QStringLiteral("RegistrosPAFNFCe.TXT")), EKacEADException, "Chave recusada");
+    // The file was signed beside its name: the name, a braced GUID and ".tmp".
+    static const QRegularExpression temporario(QStringLiteral("^RegistrosPAFNFCe\\.TXT\\.\\{[0-9a-f-]{36}\\}\\.tmp$"));
+    EXPECT_TRUE(temporario.match(QFileInfo(assinado).fileName()).hasMatch()) << assinado.toStdString();
+    EXPECT_EQ(LerArquivoTeste(arquivo), QByteArray("arquivo anterior\r\n"));
+    EXPECT_EQ(Temporarios(), QStringList());
+
+    EXPECT_RECUSA(Exportador.GerarRegistros(QStringLiteral("  ")), EArgumentException,
+                  "Informe o nome do arquivo fiscal.");
+    EXPECT_RECUSA(TExportadorPAFNFCe(B.Pasta, {}), EArgumentException, "Assinatura do arquivo fiscal nao configurada.");
+}
+
+TEST_F(ExportadorPAFNFCeTest, RegistroInvalidoNaoProduzArquivo) {
+    B.Sql(QStringLiteral("update TB_EMPRESA set CNPJ = '11222333000100'"));
+    BancoDados::TConexao c = B.Conectar();
+    MontarRegistrosPAFNFCe(
+        c, Empresa(), {}, {}, [&](const QString& t) { return Controle.VerificarTabela(c, t); }, Exportador, Dia, Dia);
+    EXPECT_RECUSA(Exportador.GerarRegistros(QStringLiteral("RegistrosPAFNFCe.TXT")), EKacTXTClassErro,
+                  "(U1) ESTABELECIMENTO: O CNPJ \"11222333000100\" digitado é inválido!");
+    EXPECT_FALSE(QFile::exists(B.Arquivo(QStringLiteral("RegistrosPAFNFCe.TXT"))));
+    EXPECT_EQ(Temporarios(), QStringList());
+}
+
+TEST_F(ExportadorPAFNFCeTest, MortoDuranteAGravacaoNadaPelaMetadeComONomeFinal) {
+    const QString arquivo = B.Arquivo(QStringLiteral("RegistrosPAFNFCe.TXT"));
+    GravarArquivoTeste(arquivo, "arquivo anterior\r\n");
+    const QByteArray saida =
+        Kestro::Teste::MatarAposMarco(QStringLiteral("kestro_fiscal_files_gravacao_interrompida"),
+                                      {B.Pasta, QStringLiteral("RegistrosPAFNFCe.TXT")}, "GRAVANDO");
+    ASSERT_TRUE(saida.contains("GRAVANDO")) << saida.constData();
+    EXPECT_EQ(LerArquivoTeste(arquivo), QByteArray("arquivo anterior\r\n"));
+    // What was half written carries only the temporary's name.
+    const QStringList restos = Temporarios();
+    ASSERT_EQ(restos.size(), 1);
+    EXPECT_TRUE(restos.first().startsWith(QStringLiteral("RegistrosPAFNFCe.TXT.{")));
+    EXPECT_GT(QFileInfo(B.Arquivo(restos.first())).size(), 0);
+}
+
+} // namespace
+} // namespace Kestro::PDV::Fiscal
