@@ -566,7 +566,11 @@ void TFrmCupomFechamento::AdicionarComercial(int forma, Currency valor) {
         QList<TParcelaCrediario> parcelas;
         switch (fluxo) {
         case TFluxoPagamento::fpSiTef:
-            throw EVenda(Indisponivel(QStringLiteral("Pagamento SiTef")));
+            if (!FContexto.PrepararPagamentoSiTef) throw EVenda(Indisponivel(QStringLiteral("Pagamento SiTef")));
+            FTentativaPagamento.Registrar(
+                FContexto.PrepararPagamentoSiTef(FVendaID, f.ID, f.CodigoFiscal.toInt(), valor, intermediador), forma,
+                valor, intermediador);
+            break;
         case TFluxoPagamento::fpPOS: {
             if (!FContexto.CriarConsultaLocal) throw EVenda(Indisponivel(QStringLiteral("Captura dos dados do POS")));
             const Pagamentos::TClassificacaoCartaoPOS cartao = Pagamentos::ClassificarCartaoPOS(f.CodigoFiscal.toInt());
@@ -599,7 +603,7 @@ void TFrmCupomFechamento::AdicionarComercial(int forma, Currency valor) {
         case TFluxoPagamento::fpManual:
             break;
         }
-        if (fluxo != TFluxoPagamento::fpPOS) {
+        if (fluxo != TFluxoPagamento::fpPOS && fluxo != TFluxoPagamento::fpSiTef) {
             const Pagamentos::TPedidoPagamento pedido = Pagamentos::CriarPedidoPagamentoManualCheckout(
                 FVendaID, forma, meio, parcelas, [this] { return NovaChave(); }, valor);
             FTentativaPagamento.Registrar(pedido, forma, valor, intermediador);
@@ -607,10 +611,13 @@ void TFrmCupomFechamento::AdicionarComercial(int forma, Currency valor) {
     }
     ConferirVendaSelecionada();
     FTentativaPagamento.Executar(
-        [](const Pagamentos::TPedidoPagamento&) -> Pagamentos::TResultadoProcessamentoPagamento {
-            throw EVenda(Indisponivel(QStringLiteral("Pagamento SiTef")));
+        [this](const Pagamentos::TPedidoPagamento& p) -> Pagamentos::TResultadoProcessamentoPagamento {
+            if (!FContexto.ProcessarPagamentoSiTef) throw EVenda(Indisponivel(QStringLiteral("Pagamento SiTef")));
+            return FContexto.ProcessarPagamentoSiTef(p);
         },
-        [this](const Pagamentos::TPedidoPagamento& p) { return Pagamentos::ProcessarPagamentoVenda(Servico(), FVendaID, p); },
+        [this](const Pagamentos::TPedidoPagamento& p) {
+            return Pagamentos::ProcessarPagamentoVenda(Servico(), FVendaID, p);
+        },
         [this] { CarregarComercial(); });
 }
 
@@ -627,14 +634,49 @@ void TFrmCupomFechamento::ReceberSaldoEmDinheiro(bool obrigatorio) {
 
 void TFrmCupomFechamento::ValidarAvancoPagamento(bool& parar) {
     CarregarComercial();
-    if (FTentativaPagamento.Pendente() && FTentativaPagamento.UsaSiTef())
-        throw EVenda(Indisponivel(QStringLiteral("Verificar TEF")));
+    if (FTentativaPagamento.Pendente() && FTentativaPagamento.UsaSiTef()) {
+        VerificarTEF();
+        if (FTentativaPagamento.Pendente() && FTentativaPagamento.UsaSiTef()) {
+            parar = true;
+            return;
+        }
+    }
     if (CalcularPagoVenda(FModelo).IsZero())
         ReceberSaldoEmDinheiro(false);
     if (Saldo() > Currency()) {
         parar = true;
         throw EVenda(QStringLiteral("Ainda existe saldo a pagar"));
     }
+}
+
+void TFrmCupomFechamento::VerificarTEF() {
+    if (!FContexto.VerificarPagamentoSiTef) throw EVenda(Indisponivel(QStringLiteral("Verificar TEF")));
+    const QString pagamento = FTentativaPagamento.IDPagamento();
+    bool semPendencias = false;
+    QString mensagem;
+    setEnabled(false);
+    try {
+        mensagem = FContexto.VerificarPagamentoSiTef(FVendaID, semPendencias);
+    } catch (...) {
+        setEnabled(true);
+        CarregarComercial();
+        throw;
+    }
+    setEnabled(true);
+    CarregarComercial();
+    if (!mensagem.isEmpty()) TMensagemControl::ShowAviso(QStringLiteral("Retomada do pagamento SiTef"), mensagem);
+    // The library holds nothing for the document: the operator may close the attempt as not charged.
+    const TPagamentoVenda& pendente = FTentativaPagamento.Pedido().Pagamento;
+    if (!FTentativaPagamento.Pendente() || pendente.ID != pagamento) return;
+    // Authorized and left unconfirmed: only the supervised regularisation settles it.
+    if (pendente.Estado == TEstadoPagamento::epResultadoDesconhecido && !pendente.IdentificacaoExterna.isEmpty()) {
+        if (FContexto.RegularizarPagamentoSiTef && FContexto.RegularizarPagamentoSiTef(FVendaID, pagamento))
+            CarregarComercial();
+        return;
+    }
+    if (semPendencias && FContexto.RegistrarSemCobrancaSiTef &&
+        FContexto.RegistrarSemCobrancaSiTef(FVendaID, pagamento))
+        CarregarComercial();
 }
 
 void TFrmCupomFechamento::Avancar() {

@@ -56,6 +56,19 @@ struct TContextoTelaFechamentoVenda {
     std::function<void(const Vendas::TDadosVenda&)> ValidarTotalFiscalDaVenda;
     std::function<void(const QString& venda)> ConferirSaidaComPendenciaFiscal;
     std::function<bool()> ConsultarSiTefHabilitado;
+    // The card payment through SiTef: the request for the form (its ID and
+    // fiscal code) and value, then its run (start or resume); the pending
+    // check of the sale ("Verificar TEF") and the closing of its attempt as
+    // not charged (true when closed).
+    std::function<Pagamentos::TPedidoPagamento(const QString& venda, int finalizadora, int codigoFiscal, Currency valor,
+                                               const Vendas::TIdentidadeIntermediadorPagamento& intermediador)>
+        PrepararPagamentoSiTef;
+    std::function<Pagamentos::TResultadoProcessamentoPagamento(const Pagamentos::TPedidoPagamento&)>
+        ProcessarPagamentoSiTef;
+    std::function<QString(const QString& venda, bool& semPendencias)> VerificarPagamentoSiTef;
+    std::function<bool(const QString& venda, const QString& pagamento)> RegistrarSemCobrancaSiTef;
+    // The supervised regularisation of an attempt whose confirmation was cut off (true when settled).
+    std::function<bool(const QString& venda, const QString& pagamento)> RegularizarPagamentoSiTef;
     std::function<bool()> DigitarVendaPOS;
     std::function<bool()> PermitirAjusteTotal;
     std::function<bool()> ValidarSupervisor;
@@ -179,6 +192,8 @@ private:
     void AtualizarGrade();
     void AdicionarComercial(int forma, Currency valor);
     void ValidarAvancoPagamento(bool& parar);
+    // "Verificar TEF": the pending check of the sale's SiTef attempt, its message shown.
+    void VerificarTEF();
     void FinalizarComercial();
     void FinalizarAutomaticamente();
     void AplicarResultadoFiscal(Vendas::TEstadoFiscalCheckout estado, const QString& mensagem);

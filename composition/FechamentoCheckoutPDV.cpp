@@ -1,5 +1,8 @@
 #include "composition/FechamentoCheckoutPDV.h"
 
+#include <QInputDialog>
+#include <QLineEdit>
+
 #include "checkout/TelaCupomContaReceber.h"
 #include "checkout/entrada/CamposBuscaCliente.h"
 #include "composition/Indisponivel.h"
@@ -7,10 +10,12 @@
 #include "foundation/config/ConfigFile.h"
 #include "foundation/core/Excecao.h"
 #include "foundation/log/RegistroLog.h"
+#include "foundation/messages/Control.h"
 #include "nfce/document/ValidadorDocumentos.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 #include "payments/Intermediadores.h"
 #include "payments/IntermediadoresFireDAC.h"
+#include "payments/tef/RecuperacaoSiTef.h"
 #include "payments/telas/TelaSelecionarIntermediador.h"
 #include "sale/store/LiberacaoComPendenciaFiscal.h"
 
@@ -31,6 +36,61 @@ std::shared_ptr<Vendas::TServicoVendas> ServicoEmprestado(TDtmPDV& p) {
 // The release check of a sale concluded with its fiscal step pending.
 std::function<void(const QString&)> ValidadorSaidaPendente(TDtmConexao* x, Configuracao::TConfigFile* c) {
     return [x, c](const QString& venda) { Caixa::Conferir(x->ConexaoDatasets(), venda, c->PDV().NumeroTerminal()); };
+}
+
+// The payment screen's SiTef request: the operation from the form's fiscal
+// code (3 credit, 4 debit, else CliSiTef asks).
+Pagamentos::TPedidoPagamento PrepararPagamentoSiTefPDV(TDtmPDV& p, int terminal, const QString& venda, int finalizadora,
+                                                       int codigoFiscal, Currency valor,
+                                                       const Vendas::TIdentidadeIntermediadorPagamento& intermediador) {
+    const int operacao = codigoFiscal == 3   ? TEF::OperacaoSiTefCredito
+                         : codigoFiscal == 4 ? TEF::OperacaoSiTefDebito
+                                             : TEF::OperacaoSiTefQualquer;
+    const TEF::TDadosPedidoSiTef novo = TEF::TDadosPedidoSiTef::IniciarNoCheckout(
+        venda, terminal, finalizadora, operacao, valor, [] { return Tela::GerarIdentificador(); });
+    const TDtmPDV::TOpcoesSiTef opcoes = p.OpcoesSiTefComercial();
+    return p.PrepararPedidoSiTefComercial(novo, opcoes.Ambiente, opcoes.DiretorioDLL, intermediador);
+}
+
+// An attempt picked up again carries what it stored (an authorization or a
+// failure record): it runs from its own request.
+Pagamentos::TResultadoProcessamentoPagamento ProcessarPagamentoSiTefPDV(TDtmPDV& p,
+                                                                        const Pagamentos::TPedidoPagamento& pedido) {
+    Pagamentos::TPedidoPagamento atual = pedido;
+    if (pedido.Pagamento.Estado != Vendas::TEstadoPagamento::epCriado)
+        (void)TEF::PedidoSiTefPendente(p.VendasComerciais().Recuperar(pedido.Venda), atual);
+    const TDtmPDV::TOpcoesSiTef opcoes = p.OpcoesSiTefComercial();
+    return p.ProcessarPagamentoSiTefComercial(atual, opcoes.Ambiente, opcoes.DiretorioDLL, false);
+}
+
+TDtmPDV::TPerguntasSiTefPendente PerguntasSiTefPendentePDV() {
+    TDtmPDV::TPerguntasSiTefPendente r;
+    r.ConfirmarSemCobranca = [] {
+        return Mensagens::TMensagemControl::ShowConfirmacao(
+                   QStringLiteral("O SiTef nao tem transacao pendente para este pagamento. Confirma que nada foi "
+                                  "cobrado do cliente?"),
+                   0x100) == Mensagens::mrYes;
+    };
+    r.PerguntarReferencia = [](const QString& documento, const QString& terminal, QString& referencia) {
+        bool ok = false;
+        referencia = QInputDialog::getText(
+            nullptr, QStringLiteral("Pagamento SiTef sem cobranca"),
+            QStringLiteral("Documento %1, terminal SiTef %2.\nReferencia da confirmacao junto a credenciadora:")
+                .arg(documento, terminal),
+            QLineEdit::Normal, QString(), &ok);
+        return ok;
+    };
+    r.PerguntarCobranca = [r](const QString& documento, const QString& terminal, QString& referencia) {
+        const bool cobrado =
+            Mensagens::TMensagemControl::ShowConfirmacao(
+                QStringLiteral("O SiTef nao confirma nem nega a transacao do documento %1. A credenciadora confirma a "
+                               "cobranca?")
+                    .arg(documento),
+                0x100) == Mensagens::mrYes;
+        if (!r.PerguntarReferencia(documento, terminal, referencia)) return -1;
+        return cobrado ? 1 : 0;
+    };
+    return r;
 }
 
 } // namespace
@@ -88,6 +148,27 @@ Tela::TContextoTelaFechamentoVenda ContextoFechamentoVendaPDV(TModulosPDV& m, Co
     };
     r.ConferirSaidaComPendenciaFiscal = ValidadorSaidaPendente(x, c);
     r.ConsultarSiTefHabilitado = [p] { return p->PossuiTEF(); };
+    r.PrepararPagamentoSiTef = [p, c](const QString& venda, int finalizadora, int codigoFiscal, Currency valor,
+                                      const Vendas::TIdentidadeIntermediadorPagamento& intermediador) {
+        return PrepararPagamentoSiTefPDV(*p, c->PDV().NumeroTerminal(), venda, finalizadora, codigoFiscal, valor,
+                                         intermediador);
+    };
+    r.ProcessarPagamentoSiTef = [p](const Pagamentos::TPedidoPagamento& pedido) {
+        return ProcessarPagamentoSiTefPDV(*p, pedido);
+    };
+    r.VerificarPagamentoSiTef = [p](const QString& venda, bool& semPendencias) {
+        return p->VerificarPagamentoSiTef(venda, semPendencias);
+    };
+    r.RegistrarSemCobrancaSiTef = [p](const QString& venda, const QString& pagamento) {
+        return p->RegistrarSemCobrancaSiTefComercial(venda, pagamento, true, PerguntasSiTefPendentePDV());
+    };
+    r.RegularizarPagamentoSiTef = [p](const QString& venda, const QString& pagamento) {
+        if (Mensagens::TMensagemControl::ShowConfirmacao(QStringLiteral(
+                "A confirmacao deste pagamento SiTef foi interrompida. Regularizar com o supervisor?")) !=
+            Mensagens::mrYes)
+            return false;
+        return p->RegularizarPagamentoSiTefComercial(venda, pagamento, PerguntasSiTefPendentePDV());
+    };
     r.DigitarVendaPOS = [x] { return x->ParametrosPDV().DigitaVendaPOS == QLatin1String("S"); };
     r.PermitirAjusteTotal = [x] { return x->ParametrosPDV().AjusteTotalCupom == QLatin1String("S"); };
     r.ValidarSupervisor = [x] { return x->ValidarSupervisor(); };

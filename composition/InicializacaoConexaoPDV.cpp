@@ -56,6 +56,7 @@ void CriarSessaoComercialPDV(TDtmConexao& conexao, Vendas::TSelecaoVendaCheckout
     r.ValidarSupervisor = [c] { return c->ValidarSupervisor(); };
     r.ValidarSupervisorTEF = [c] { return c->ValidarSupervisorTEF(); };
     r.NomeSupervisor = [c] { return c->Supervisor() ? c->Supervisor()->Nome() : QString(); };
+    r.CodigoSupervisor = [c] { return c->Supervisor() ? c->Supervisor()->Codigo() : 0; };
 }
 
 void DefinirOperadorCaixa(TDtmConexao& conexao, int idUsuario) {

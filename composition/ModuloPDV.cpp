@@ -391,7 +391,8 @@ void TDtmPDV::TimerImpressaoComercial() {
     QTimer* timer = FTimerImpressaoComercial.get();
     const bool modal = FEstadoInterface.PossuiJanelaModal && FEstadoInterface.PossuiJanelaModal();
     if (!Fiscal::PodeImprimirPendente(
-            FAndamentoFiscal.EmissaoNFCe || FAndamentoFiscal.EnvioOffline, modal,
+            // A DANFE never interleaves with a card receipt.
+            FAndamentoFiscal.EmissaoNFCe || FAndamentoFiscal.EnvioOffline || FProcessandoSiTefComercial, modal,
             [this] { return InterfaceFiscalDisponivel(); },
             [this] {
                 return (FSessaoComercial.VendaSelecionada && !FSessaoComercial.VendaSelecionada().isEmpty()) ||

@@ -268,6 +268,61 @@ public:
     Pagamentos::TResultadoProcessamentoPagamento
     ExecutarCheckoutSiTefComercial(const Pagamentos::TPedidoPagamento& pedido, int operador, TAmbienteSiTef ambiente,
                                    const QString& diretorioDLL);
+    // The payment screen's card payment, in three calls: OpcoesSiTefComercial,
+    // PrepararPedidoSiTefComercial, ProcessarPagamentoSiTefComercial.
+    // The request bound to the session's route (the library initialised on
+    // demand, the next fiscal document number when none is given, store,
+    // SiTef terminal and index completed); nothing written but the document
+    // number. "Pagamento SiTef em andamento", "Pedido SiTef pertence a outro
+    // terminal", the intermediary's refusal; simulated transports
+    // "Simulacao exige SiTef em homologacao".
+    Pagamentos::TPedidoPagamento
+    PrepararPedidoSiTefComercial(const TEF::TDadosPedidoSiTef& novo, TAmbienteSiTef ambiente,
+                                 const QString& diretorioDLL,
+                                 const Vendas::TIdentidadeIntermediadorPagamento& intermediador);
+    // Starts or resumes (somenteRetomada: only an attempt already started,
+    // under the sale's operator) one SiTef payment: created ones revalidated
+    // and run, started ones without authorization recovered from the response
+    // files or undone in CliSiTef ("SITEF_NAO_CONFIRMAR:"), authorized ones
+    // printed and confirmed, approved ones only get their backups marked.
+    // Guards before anything is written: "Pagamento SiTef exige thread da
+    // interface", "Pagamento SiTef em andamento", "Identifique o operador
+    // antes do pagamento", "Pagamento pertence a outro terminal", the route
+    // ("Configuracao SiTef diverge da rota persistida; exige conciliacao"),
+    // "Retomada automatica exige tentativa SiTef ja iniciada", "Impressora
+    // possui texto pendente". SiTefComercialEmAndamento for the whole run.
+    Pagamentos::TResultadoProcessamentoPagamento
+    ProcessarPagamentoSiTefComercial(const Pagamentos::TPedidoPagamento& pedido, TAmbienteSiTef ambiente,
+                                     const QString& diretorioDLL, bool somenteRetomada);
+    // The pending check of a sale in payment: its one started SiTef payment
+    // resumed, then the operator's text (empty when nothing is pending);
+    // semPendencias when the library holds nothing for its document.
+    QString VerificarPagamentoSiTef(const QString& venda, bool& semPendencias);
+    // What the closing of an attempt as not charged and the regularisation ask the operator.
+    struct TPerguntasSiTefPendente {
+        std::function<bool()> ConfirmarSemCobranca;
+        // The acquirer's reference for the document and SiTef terminal; false when refused.
+        std::function<bool(const QString& documento, const QString& terminalSiTef, QString& referencia)>
+            PerguntarReferencia;
+        // The acquirer's answer for a confirmation the library cannot prove
+        // (1 charged, 0 not charged, -1 refused) and its reference.
+        std::function<int(const QString& documento, const QString& terminalSiTef, QString& referencia)>
+            PerguntarCobranca;
+    };
+    // Closes a started attempt without authorization as not charged
+    // ("SITEF_SEM_COBRANCA:", epRecusado) after the pending check answered
+    // semPendencias; the supervisor always asked (ValidarSupervisorTEF).
+    // False when it does not qualify or anything was refused.
+    bool RegistrarSemCobrancaSiTefComercial(const QString& venda, const QString& pagamento, bool semPendencias,
+                                            const TPerguntasSiTefPendente& perguntas);
+    // The supervised regularisation of an attempt whose confirmation was cut
+    // off ("CONFIRMANDO"), offered after the pending message: the library's
+    // count decides between one more confirmation and the acquirer's answer
+    // (PerguntarCobranca with its reference). False when refused or when the
+    // count proves nothing; EConciliacaoSiTef "Regularizacao SiTef exige
+    // confirmacao interrompida".
+    bool RegularizarPagamentoSiTefComercial(const QString& venda, const QString& pagamento,
+                                            const TPerguntasSiTefPendente& perguntas);
     // Cancels the sale left open in the earlier movement day; its text or empty.
     QString CancelarVendaDaVirada(int terminal, const QDate& dataMovimento, const QDate& dataAtual);
     void AtualizarCadastrosNaBusca();
@@ -585,6 +640,14 @@ private:
     std::shared_ptr<Vendas::TServicoVendas> FServicoComercial;
     std::shared_ptr<ISessaoSiTef> FSiTefComercial;
     bool FProcessandoSiTefComercial = false;
+    Pagamentos::TResultadoProcessamentoPagamento ProcessarTentativaSiTefReal(const Pagamentos::TPedidoPagamento& pedido,
+                                                                             const TEF::TDadosPedidoSiTef& dados,
+                                                                             bool somenteRetomada, int operador,
+                                                                             const TConfiguracaoSessaoSiTef& config);
+    Pagamentos::TResultadoProcessamentoPagamento
+    ExecutarSessaoPagamentoSiTef(Pagamentos::TPedidoPagamento pedido, const TEF::TDadosPedidoSiTef& dados, int operador,
+                                 int situacao, const Pagamentos::TResultadoProcessamentoPagamento& atual,
+                                 const TConfiguracaoSessaoSiTef& config);
     TConfiguracaoSessaoSiTef FConfiguracaoSiTefComercial;
     // Interactive emission (and printing) and offline sending exclude each other.
     Fiscal::TProcessamentoFiscalEmAndamento FAndamentoFiscal;

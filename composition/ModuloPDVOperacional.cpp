@@ -10,6 +10,7 @@
 #include "fiscal_files/AssinaturaEAD.h"
 #include "fiscal_files/ExportadorPAFNFCe.h"
 #include "fiscal_files/IdentificacaoAplicativo.h"
+#include "foundation/config/CodificacaoTexto.h"
 #include "foundation/core/Hash.h"
 #include "foundation/database/Transacao.h"
 #include "foundation/log/DiretoriosAplicativo.h"
@@ -21,12 +22,15 @@
 #include "nfce/emission/terminal/ConfiguracaoTerminalNFCe.h"
 #include "nfce/queue/EstadoEmissaoSegundoPlano.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
+#include "payments/Intermediadores.h"
 #include "payments/IntermediadoresFireDAC.h"
 #include "payments/PagamentoManual.h"
 #include "payments/ValidacaoTransportes.h"
 #include "payments/tef/AdaptadoresSiTefKac.h"
 #include "payments/tef/CheckoutSiTef.h"
+#include "payments/tef/CliSiTef.h"
 #include "payments/tef/InteracaoSiTef.h"
+#include "payments/tef/RecuperacaoSiTef.h"
 #include "payments/tef/RespostaSiTef.h"
 #include "payments/tef/RespostasTEF.h"
 #include "payments/telas/InteracaoSiTefTela.h"
@@ -367,6 +371,284 @@ ISessaoSiTef& TDtmPDV::PrepararSessaoSiTefComercial(TAmbienteSiTef ambiente, con
     return *FSiTefComercial;
 }
 
+namespace {
+
+// The run's flag, cleared on every way out.
+class TSiTefEmAndamento {
+public:
+    explicit TSiTefEmAndamento(bool& flag) : FFlag(flag) { FFlag = true; }
+    ~TSiTefEmAndamento() { FFlag = false; }
+    TSiTefEmAndamento(const TSiTefEmAndamento&) = delete;
+    TSiTefEmAndamento& operator=(const TSiTefEmAndamento&) = delete;
+
+private:
+    bool& FFlag;
+};
+
+// The module's one session with the operator's screens bound to it and the
+// library initialised; the screens answer until the object goes.
+class TSessaoSiTefVinculada {
+public:
+    TSessaoSiTefVinculada(TDtmPDV& pdv, const TConfiguracaoSessaoSiTef& config, Currency valor)
+        : Sessao(pdv.PrepararSessaoSiTefComercial(config.Ambiente, config.DiretorioDLL).Sessao()),
+          FPonte(&Sessao, std::make_shared<Pagamentos::TInteracaoOperadorSiTefVCL>(
+                              valor, [&pdv] { return pdv.AutorizarSupervisorTEF(); })) {
+        TEF::InicializarSessaoSiTef(Sessao, config);
+    }
+    TEF::TSiTefComercial& Sessao;
+
+private:
+    const TEF::TInteracaoSiTefKac FPonte;
+};
+
+// The checkout of one payment over the session: authorizer, finaliser and
+// the receipt printer cutting after each copy.
+Pagamentos::TResultadoProcessamentoPagamento
+CheckoutNaSessao(const std::shared_ptr<BancoDados::TConexao>& conexao,
+                 const std::shared_ptr<Vendas::TServicoVendas>& servico,
+                 const std::shared_ptr<Impressao::TKacPosPrinter>& impressora, TEF::TSiTefComercial& sessao,
+                 const TConfiguracaoSessaoSiTef& config, const Pagamentos::TPedidoPagamento& pedido, int operador) {
+    TEF::TCheckoutSiTef checkout(conexao, servico, std::make_shared<TEF::TAutorizarSiTefKac>(&sessao, config),
+                                 std::make_shared<TEF::TFinalizarSiTefKac>(&sessao, config),
+                                 std::make_shared<Impressao::TImpressoraSiTefKac>(impressora, true));
+    return checkout.Executar(pedido, operador);
+}
+
+// The TEF supervisor, always asked; the code of who authorised.
+std::function<bool(int&)> SupervisorTEF(const TSessaoComercialPDV& sessao) {
+    return [&sessao](int& supervisor) {
+        if (!sessao.ValidarSupervisorTEF || !sessao.ValidarSupervisorTEF()) return false;
+        supervisor = sessao.CodigoSupervisor ? sessao.CodigoSupervisor() : 0;
+        return true;
+    };
+}
+
+const Vendas::TPagamentoVenda* PagamentoDaVenda(const Vendas::TDadosVenda& dados, const QString& id) {
+    for (const Vendas::TPagamentoVenda& p : dados.Pagamentos)
+        if (p.ID == id) return &p;
+    return nullptr;
+}
+
+} // namespace
+
+Pagamentos::TPedidoPagamento
+TDtmPDV::PrepararPedidoSiTefComercial(const TEF::TDadosPedidoSiTef& novo, TAmbienteSiTef ambiente,
+                                      const QString& diretorioDLL,
+                                      const Vendas::TIdentidadeIntermediadorPagamento& intermediador) {
+    if (FProcessandoSiTefComercial) throw EConciliacaoSiTef(QStringLiteral("Pagamento SiTef em andamento"));
+    if (NumeroTerminal() != novo.Terminal)
+        throw EConciliacaoSiTef(QStringLiteral("Pedido SiTef pertence a outro terminal"));
+    Pagamentos::ValidarIntermediadorPagamento(FTerminal.ConsultarUF ? FTerminal.ConsultarUF() : QString(),
+                                              Vendas::TMeioPagamentoVenda::mpSiTef, intermediador);
+    if (SiTefSimulado() && ambiente != TAmbienteSiTef::ambHomologacao)
+        throw EConciliacaoSiTef(QStringLiteral("Simulacao exige SiTef em homologacao"));
+    const TConfiguracaoSessaoSiTef config = ConfiguracaoSiTefComercial(ambiente, diretorioDLL);
+    TEF::TSiTefComercial& sessao = TSessaoSiTefVinculada(*this, config, novo.Valor).Sessao;
+    TEF::TDadosPedidoSiTef pedido;
+    {
+        const TEF::TReservaSessaoSiTef reserva(sessao, config);
+        TEF::TDadosPedidoSiTef copia = novo;
+        if (copia.Documento.isEmpty()) copia.Documento = TEF::ProximoDocumentoSiTef(FConexaoComercial.get());
+        if (copia.CodigoLoja.isEmpty()) copia.CodigoLoja = config.Loja;
+        if (copia.TerminalSiTef.isEmpty()) copia.TerminalSiTef = config.Terminal;
+        if (copia.IndiceFinalizadora.isEmpty()) copia.IndiceFinalizadora = QString::number(copia.Finalizadora);
+        pedido = TEF::PrepararPedidoSiTefSessao(sessao, copia, config);
+    }
+    Pagamentos::TPedidoPagamento resultado = pedido.CriarPedido();
+    resultado.Pagamento.Intermediador = intermediador;
+    return resultado;
+}
+
+Pagamentos::TResultadoProcessamentoPagamento
+TDtmPDV::ProcessarPagamentoSiTefComercial(const Pagamentos::TPedidoPagamento& pedido, TAmbienteSiTef ambiente,
+                                          const QString& diretorioDLL, bool somenteRetomada) {
+    if (!NaThreadPrincipal()) throw EConciliacaoSiTef(QStringLiteral("Pagamento SiTef exige thread da interface"));
+    if (FProcessandoSiTefComercial) throw EConciliacaoSiTef(QStringLiteral("Pagamento SiTef em andamento"));
+    int operador = FSessaoComercial.CodigoOperador ? FSessaoComercial.CodigoOperador() : 0;
+    if (operador <= 0 && !somenteRetomada)
+        throw EConciliacaoSiTef(QStringLiteral("Identifique o operador antes do pagamento"));
+    const TEF::TDadosPedidoSiTef dados = TEF::TDadosPedidoSiTef::DeJSON(pedido.Pagamento.DadosRecuperacao);
+    dados.Conferir(pedido);
+    if (dados.Terminal != NumeroTerminal())
+        throw EConciliacaoSiTef(QStringLiteral("Pagamento pertence a outro terminal"));
+
+    if (SiTefSimulado()) {
+        if (ambiente != TAmbienteSiTef::ambHomologacao)
+            throw EConciliacaoSiTef(QStringLiteral("Simulacao exige SiTef em homologacao"));
+        RecusarIndisponivel(QStringLiteral("Pagamento SiTef simulado"));
+    }
+    const TConfiguracaoSessaoSiTef config = ConfiguracaoSiTefComercial(ambiente, diretorioDLL);
+    config.ConferirRota(dados);
+    const TSiTefEmAndamento emAndamento(FProcessandoSiTefComercial);
+    return ProcessarTentativaSiTefReal(pedido, dados, somenteRetomada, operador, config);
+}
+
+Pagamentos::TResultadoProcessamentoPagamento
+TDtmPDV::ProcessarTentativaSiTefReal(const Pagamentos::TPedidoPagamento& pedido, const TEF::TDadosPedidoSiTef& dados,
+                                     bool somenteRetomada, int operador, const TConfiguracaoSessaoSiTef& config) {
+    using Vendas::TEstadoPagamento;
+    Vendas::TServicoVendas& vendas = VendasComerciais();
+    Vendas::TDadosVenda venda = vendas.Recuperar(pedido.Venda);
+    const QString uf = FTerminal.ConsultarUF ? FTerminal.ConsultarUF() : QString();
+
+    // Create or resume the payment.
+    if (const Vendas::TPagamentoVenda* armazenado = PagamentoDaVenda(venda, pedido.Pagamento.ID)) {
+        dados.Conferir(Pagamentos::TPedidoPagamento{venda.ID, *armazenado});
+        if (armazenado->Estado == TEstadoPagamento::epCriado &&
+            armazenado->DadosRecuperacao != pedido.Pagamento.DadosRecuperacao)
+            throw Vendas::EConflitoVenda(QStringLiteral("Pedido SiTef mudou; recarregue a venda"));
+        if (somenteRetomada) {
+            if (armazenado->Estado != TEstadoPagamento::epEmProcessamento &&
+                armazenado->Estado != TEstadoPagamento::epResultadoDesconhecido &&
+                armazenado->Estado != TEstadoPagamento::epAprovado)
+                throw EConciliacaoSiTef(QStringLiteral("Retomada automatica exige tentativa SiTef ja iniciada"));
+            operador = venda.Operador;
+        }
+    } else {
+        if (somenteRetomada)
+            throw EConciliacaoSiTef(QStringLiteral("Retomada automatica exige tentativa SiTef ja iniciada"));
+        Pagamentos::ValidarIntermediadorPagamento(uf, Vendas::TMeioPagamentoVenda::mpSiTef,
+                                                  pedido.Pagamento.Intermediador);
+        venda =
+            vendas.CriarPagamento(pedido.Venda, QStringLiteral("PAG_CRIAR:") + pedido.Pagamento.ID, pedido.Pagamento);
+    }
+    Pagamentos::TResultadoProcessamentoPagamento resultado =
+        Pagamentos::TResultadoProcessamentoPagamento::DeVenda(venda, pedido.Pagamento.ID);
+    if (resultado.Pagamento.Estado == TEstadoPagamento::epCriado)
+        Pagamentos::ValidarIntermediadorPagamento(uf, Vendas::TMeioPagamentoVenda::mpSiTef,
+                                                  resultado.Pagamento.Intermediador);
+
+    // What is left to do.
+    if (resultado.Pagamento.Estado == TEstadoPagamento::epAprovado) {
+        TEF::SincronizarBackupConfirmadoSiTef(resultado.Pagamento,
+                                              FSiTefComercial ? &FSiTefComercial->Sessao() : nullptr, config);
+        return resultado;
+    }
+    const TEF::TRetomadaSiTef situacao =
+        TEF::SituacaoRetomadaSiTef(resultado, [&](Pagamentos::TResultadoProcessamentoPagamento& r) {
+            TEF::TDadosAutorizacaoSiTef autorizacao;
+            if (!TEF::RecuperarAutorizacaoLocalSiTef(Pagamentos::TPedidoPagamento{pedido.Venda, r.Pagamento}, config,
+                                                     autorizacao))
+                return false;
+            (void)TEF::TRegistroAutorizacaoSiTef(FServicoComercial).Registrar(autorizacao);
+            r = Pagamentos::TResultadoProcessamentoPagamento::DeVenda(vendas.Recuperar(pedido.Venda),
+                                                                      pedido.Pagamento.ID);
+            return true;
+        });
+    if (situacao == TEF::TRetomadaSiTef::rsEncerrada) return resultado;
+    if (situacao == TEF::TRetomadaSiTef::rsContinuar && !FPosPrinter->Buffer().isEmpty())
+        throw EConciliacaoSiTef(QStringLiteral("Impressora possui texto pendente"));
+    return ExecutarSessaoPagamentoSiTef(pedido, dados, operador, static_cast<int>(situacao), resultado, config);
+}
+
+Pagamentos::TResultadoProcessamentoPagamento TDtmPDV::ExecutarSessaoPagamentoSiTef(
+    Pagamentos::TPedidoPagamento pedido, const TEF::TDadosPedidoSiTef& dados, int operador, int situacao,
+    const Pagamentos::TResultadoProcessamentoPagamento& atual, const TConfiguracaoSessaoSiTef& config) {
+    const TSessaoSiTefVinculada vinculada(*this, config, pedido.Pagamento.Valor);
+    TEF::TSiTefComercial& sessao = vinculada.Sessao;
+    Vendas::TServicoVendas& vendas = VendasComerciais();
+    const auto naoConfirmar = [&](const Vendas::TPagamentoVenda& pagamento) {
+        return TEF::NaoConfirmarPagamentoSiTef(vendas, pedido.Venda, pagamento, [&](const Vendas::TPagamentoVenda& p) {
+            return TEF::DesfazerTentativaSiTef(sessao, Pagamentos::TPedidoPagamento{pedido.Venda, p}, config);
+        });
+    };
+    if (situacao == static_cast<int>(TEF::TRetomadaSiTef::rsDesfazer)) return naoConfirmar(atual.Pagamento);
+
+    if (atual.Pagamento.Estado == Vendas::TEstadoPagamento::epCriado) {
+        const TEF::TDadosPedidoSiTef novo = TEF::PrepararPedidoSiTefReservado(sessao, dados.SemVinculoDeRota(), config);
+        TEF::RevalidarPedidoSiTef(FServicoComercial.get(), novo, pedido);
+    }
+    Pagamentos::TResultadoProcessamentoPagamento resultado =
+        CheckoutNaSessao(FConexaoComercial, FServicoComercial, FPosPrinter, sessao, config, pedido, operador);
+    if (TEF::ExigeRecuperacaoSiTef(resultado.Pagamento)) {
+        resultado = naoConfirmar(resultado.Pagamento);
+    } else if (auto* cliSiTef = dynamic_cast<TEF::TKacTEFAPIClassCliSiTef*>(&sessao.BackEnd());
+               cliSiTef && cliSiTef->IniciouRequisicao() &&
+               resultado.Pagamento.Estado == Vendas::TEstadoPagamento::epRecusado) {
+        // A start the library refused leaves the request open: end it so the next payment may start.
+        const TEF::TDadosPedidoSiTef p = TEF::TDadosPedidoSiTef::DeJSON(resultado.Pagamento.DadosRecuperacao);
+        cliSiTef->DesfazerRequisicao(Infraestrutura::ConverterTextoAnsiSemPerda(p.Documento),
+                                     p.DataFiscal.toString(QStringLiteral("yyyyMMdd")).toLatin1(),
+                                     p.DataFiscal.toString(QStringLiteral("HHmmss")).toLatin1());
+    }
+    if (resultado.Pagamento.Estado == Vendas::TEstadoPagamento::epAprovado)
+        TEF::SincronizarBackupConfirmadoSiTef(resultado.Pagamento, &sessao, config);
+    return resultado;
+}
+
+QString TDtmPDV::VerificarPagamentoSiTef(const QString& venda, bool& semPendencias) {
+    using Vendas::TEstadoPagamento;
+    semPendencias = false;
+    if (venda.isEmpty()) return {};
+    const Vendas::TDadosVenda dados = VendasComerciais().Recuperar(venda);
+    if (dados.Estado != Vendas::TEstadoVenda::evEmPagamento) return {};
+    bool iniciado = false;
+    for (const Vendas::TPagamentoVenda& p : dados.Pagamentos)
+        iniciado = iniciado || (p.Meio == Vendas::TMeioPagamentoVenda::mpSiTef &&
+                                (p.Estado == TEstadoPagamento::epEmProcessamento ||
+                                 p.Estado == TEstadoPagamento::epResultadoDesconhecido));
+    if (!iniciado) return {};
+    Pagamentos::TPedidoPagamento pedido;
+    if (!TEF::PedidoSiTefPendente(dados, pedido)) return {};
+
+    const TOpcoesSiTef opcoes = OpcoesSiTefComercial();
+    const Pagamentos::TResultadoProcessamentoPagamento r =
+        ProcessarPagamentoSiTefComercial(pedido, opcoes.Ambiente, opcoes.DiretorioDLL, true);
+    switch (r.Pagamento.Estado) {
+    case TEstadoPagamento::epAprovado: return QString::fromLatin1(TEF::MensagemSiTefRecuperado);
+    case TEstadoPagamento::epRecusado:
+    case TEstadoPagamento::epCancelado: return QString::fromLatin1(TEF::MensagemSiTefEncerrado);
+    default: break;
+    }
+    const TConfiguracaoSessaoSiTef config = ConfiguracaoSiTefComercial(opcoes.Ambiente, opcoes.DiretorioDLL);
+    const TSessaoSiTefVinculada vinculada(*this, config, pedido.Pagamento.Valor);
+    TEF::TSiTefComercial& sessao = vinculada.Sessao;
+    return TEF::MensagemPendenciaSiTef(TEF::ContarPendenciasSiTef(sessao, pedido, config), semPendencias);
+}
+
+bool TDtmPDV::RegistrarSemCobrancaSiTefComercial(const QString& venda, const QString& pagamento, bool semPendencias,
+                                                 const TPerguntasSiTefPendente& perguntas) {
+    if (!NaThreadPrincipal()) throw EConciliacaoSiTef(QStringLiteral("Pagamento SiTef exige thread da interface"));
+    if (FProcessandoSiTefComercial) throw EConciliacaoSiTef(QStringLiteral("Pagamento SiTef em andamento"));
+    TEF::TOperacoesSemCobrancaSiTef op;
+    op.Operador = FSessaoComercial.CodigoOperador ? FSessaoComercial.CodigoOperador() : 0;
+    op.Confirmar = perguntas.ConfirmarSemCobranca;
+    op.PerguntarReferencia = perguntas.PerguntarReferencia;
+    op.AutorizarSupervisor = SupervisorTEF(FSessaoComercial);
+    return TEF::RegistrarSemCobrancaSiTef(VendasComerciais(), semPendencias, venda, pagamento, op);
+}
+
+bool TDtmPDV::RegularizarPagamentoSiTefComercial(const QString& venda, const QString& pagamento,
+                                                 const TPerguntasSiTefPendente& perguntas) {
+    if (!NaThreadPrincipal()) throw EConciliacaoSiTef(QStringLiteral("Pagamento SiTef exige thread da interface"));
+    if (FProcessandoSiTefComercial) throw EConciliacaoSiTef(QStringLiteral("Pagamento SiTef em andamento"));
+    Pagamentos::TPedidoPagamento pedido;
+    if (!TEF::PedidoSiTefPendente(VendasComerciais().Recuperar(venda), pedido) || pedido.Pagamento.ID != pagamento)
+        throw EConciliacaoSiTef(QStringLiteral("Regularizacao SiTef exige confirmacao interrompida"));
+    const TOpcoesSiTef opcoes = OpcoesSiTefComercial();
+    const TConfiguracaoSessaoSiTef config = ConfiguracaoSiTefComercial(opcoes.Ambiente, opcoes.DiretorioDLL);
+    config.ConferirRota(TEF::TDadosPedidoSiTef::DeJSON(pedido.Pagamento.DadosRecuperacao));
+    const TSiTefEmAndamento emAndamento(FProcessandoSiTefComercial);
+    const TSessaoSiTefVinculada vinculada(*this, config, pedido.Pagamento.Valor);
+    TEF::TSiTefComercial& sessao = vinculada.Sessao;
+    TEF::TOperacoesRegularizacaoSiTef op;
+    op.Operador = FSessaoComercial.CodigoOperador ? FSessaoComercial.CodigoOperador() : 0;
+    op.AutorizarSupervisor = SupervisorTEF(FSessaoComercial);
+    op.ContarPendencias = [&] { return TEF::ContarPendenciasSiTef(sessao, pedido, config); };
+    op.PerguntarCobranca = perguntas.PerguntarCobranca;
+    TEF::TFinalizarSiTefKac finalizador(&sessao, config);
+    const bool regularizado = TEF::RegularizarConfirmacaoSiTef(
+        FServicoComercial, std::make_shared<TEF::TComprovantesSiTefFireDAC>(FConexaoComercial), finalizador, venda,
+        pagamento, op);
+    if (regularizado) {
+        const Pagamentos::TResultadoProcessamentoPagamento r =
+            Pagamentos::TResultadoProcessamentoPagamento::DeVenda(VendasComerciais().Recuperar(venda), pagamento);
+        if (r.Pagamento.Estado == Vendas::TEstadoPagamento::epAprovado)
+            TEF::SincronizarBackupConfirmadoSiTef(r.Pagamento, &sessao, config);
+    }
+    return regularizado;
+}
+
 Pagamentos::TResultadoProcessamentoPagamento
 TDtmPDV::ExecutarCheckoutSiTefComercial(const Pagamentos::TPedidoPagamento& pedido, int operador,
                                         TAmbienteSiTef ambiente, const QString& diretorioDLL) {
@@ -374,27 +656,13 @@ TDtmPDV::ExecutarCheckoutSiTefComercial(const Pagamentos::TPedidoPagamento& pedi
     if (FProcessandoSiTefComercial) throw EConciliacaoSiTef(QStringLiteral("Pagamento SiTef em andamento"));
     const TConfiguracaoSessaoSiTef config = ConfiguracaoSiTefComercial(ambiente, diretorioDLL);
     config.ConferirRota(TEF::TDadosPedidoSiTef::DeJSON(pedido.Pagamento.DadosRecuperacao));
-    TEF::TSiTefComercial& sessao = PrepararSessaoSiTefComercial(ambiente, diretorioDLL).Sessao();
     (void)VendasComerciais();
-
-    struct TEmAndamento {
-        bool& Flag;
-        explicit TEmAndamento(bool& flag) : Flag(flag) { Flag = true; }
-        ~TEmAndamento() { Flag = false; }
-    } emAndamento(FProcessandoSiTefComercial);
+    const TSiTefEmAndamento emAndamento(FProcessandoSiTefComercial);
     // The bridge outlives the checkout: the screens answer until the run is over.
-    const TEF::TInteracaoSiTefKac ponte(
-        &sessao, std::make_shared<Pagamentos::TInteracaoOperadorSiTefVCL>(pedido.Pagamento.Valor,
-                                                                          [this] { return AutorizarSupervisorTEF(); }));
-    TEF::InicializarSessaoSiTef(sessao, config);
-    Pagamentos::TResultadoProcessamentoPagamento resultado;
-    {
-        TEF::TCheckoutSiTef checkout(FConexaoComercial, FServicoComercial,
-                                     std::make_shared<TEF::TAutorizarSiTefKac>(&sessao, config),
-                                     std::make_shared<TEF::TFinalizarSiTefKac>(&sessao, config),
-                                     std::make_shared<Impressao::TImpressoraSiTefKac>(FPosPrinter, true));
-        resultado = checkout.Executar(pedido, operador);
-    }
+    const TSessaoSiTefVinculada vinculada(*this, config, pedido.Pagamento.Valor);
+    TEF::TSiTefComercial& sessao = vinculada.Sessao;
+    Pagamentos::TResultadoProcessamentoPagamento resultado =
+        CheckoutNaSessao(FConexaoComercial, FServicoComercial, FPosPrinter, sessao, config, pedido, operador);
     if (resultado.Pagamento.Estado == Vendas::TEstadoPagamento::epAprovado)
         TEF::SincronizarBackupConfirmadoSiTef(resultado.Pagamento, &sessao, config);
     return resultado;

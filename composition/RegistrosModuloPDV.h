@@ -160,9 +160,10 @@ struct TSessaoComercialPDV {
     std::function<bool()> ValidarSupervisor;
     std::function<bool()> ValidarSupervisorTEF;
     std::function<QString()> NomeSupervisor;
+    std::function<int()> CodigoSupervisor; // of the last authorization; 0 when none
 };
 KESTRO_MEMBROS_REGISTRO(TSessaoComercialPDV, VendaSelecionada, SelecionarVenda, LimparVenda, CodigoOperador,
-                        PossuiOperador, ValidarSupervisor, ValidarSupervisorTEF, NomeSupervisor)
+                        PossuiOperador, ValidarSupervisor, ValidarSupervisorTEF, NomeSupervisor, CodigoSupervisor)
 
 // What the fiscal scheduler reads of the terminal.
 struct TDependenciasFilaFiscalPDV {

@@ -34,6 +34,7 @@
 #include "nfce/queue/maintenance/ResumoPendenciasFiscais.h"
 #include "printing/PosPrinter.h"
 #include "sale/KacInStore.h"
+#include "webservice/VendaIntegrada.h"
 
 namespace Kestro::PDV::Composicao {
 
@@ -387,10 +388,11 @@ void CriarFiscalETEF(TDtmPDV& pdv, TDtmConexao& conexao, Tela::TOperacoesFiscalT
     t.Disponivel = [p] { return p->PossuiTEF(); };
     t.EmAndamento = [p] { return p->SiTefComercialEmAndamento(); };
     t.Administrar = [] { RecusarIndisponivel(QStringLiteral("Administracao SiTef")); };
-    // No SiTef payment can exist in this version: nothing waits for recovery.
-    t.ConsultarPendencia = [](bool& semPendencias) {
-        semPendencias = true;
-        return QString();
+    // The start-up check: the selected sale's started SiTef payment resumed.
+    t.ConsultarPendencia = [p](bool& semPendencias) {
+        const TSessaoComercialPDV& sessao = p->SessaoComercial();
+        return p->VerificarPagamentoSiTef(sessao.VendaSelecionada ? sessao.VendaSelecionada() : QString(),
+                                          semPendencias);
     };
 }
 
@@ -416,7 +418,14 @@ void CriarFechamentoCheckout(TModulosPDV& m, Configuracao::TConfigFile& config, 
     o.RetomarVenda = [p](Vendas::TDadosVenda& dados) {
         return p->VendasComerciais().RetomarTerminal(p->NumeroTerminal(), dados);
     };
-    o.RecuperarAbertas = [] { RegistrarIndisponivel(QStringLiteral("Recuperacao de pagamentos interrompidos")); };
+    // Sales of the REST service interrupted before their emission are ended; the
+    // checkout's own sales stay for the operator to resume.
+    o.RecuperarAbertas = [p] {
+        Vendas::TServicoVendas& vendas = p->VendasComerciais();
+        IntegracaoWS::RecuperarVendasRESTInterrompidas(
+            vendas.EmAndamento(p->NumeroTerminal()),
+            [&vendas](const Vendas::TPedidoReaberturaVenda& pedido) { (void)vendas.EncerrarREST(pedido); });
+    };
     // The customer and the seller follow the sale (a resumed sale shows its own).
     o.SelecionarVenda = [s, x](const Vendas::TDadosVenda& dados) {
         s->Selecionar(dados.ID);

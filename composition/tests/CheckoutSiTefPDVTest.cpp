@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "composition/fiscal/EmissaoFiscalPDV.h"
-#include "composition/tests/ModuloTeste.h"
+#include "composition/tests/CheckoutSiTefTeste.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 #include "nfce/queue/emission/EmissaoVendaFireDAC.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
@@ -46,116 +46,34 @@ using Kestro::PDV::Fiscal::Correcoes::TPedidoCorrecaoTotaisNFCe;
 
 namespace {
 
-constexpr int Operador = 5;
-constexpr int FinalizadoraCartao = 4;
-const QString Acquirente = QStringLiteral("01027058000191");
+using namespace Kestro::PDV::Composicao::Teste;
 
-// The module of an NFC-e terminal with SiTef over the simulator's folders,
-// its receipt printer on the loopback peer and its NF-e component at the SEFAZ simulator.
-struct TCheckoutSiTefPDV {
-    Kestro::Teste::TSimuladorSefaz Sefaz;
-    Kestro::Teste::TAmbienteCliSiTef CliSiTef;
-    Impressao::Teste::TImpressoraTcpTeste Impressora;
-    std::unique_ptr<TModuloTeste> T;
-    std::unique_ptr<Kestro::Teste::TBancoFiscalTeste> Dados;
+// A fiscal sale of 2 x 5.00 in payment, its card payment of 10.00 run through the module's SiTef checkout.
+Pagamentos::TResultadoProcessamentoPagamento VenderNoCartao(TCheckoutSiTefPDV& t, const QString& venda) {
+    t.AbrirVenda(venda);
 
-    TCheckoutSiTefPDV() {
-        TServicosExternosPDV servicos = ServicosExternosPadrao();
-        const auto carregar = servicos.SiTef.CarregarConfiguracao;
-        const QString trabalho = CliSiTef.PastaTrabalho;
-        servicos.SiTef.CarregarConfiguracao = [carregar, trabalho](TConfiguracaoSessaoSiTef& c, const TConsulta& e,
-                                                                   const TConsulta& t) {
-            c.CNPJSoftwareHouse = QStringLiteral("44555666000177");
-            c.DiretorioTrabalho = trabalho;
-            carregar(c, e, t);
-        };
-        T = std::make_unique<TModuloTeste>(servicos);
-        T->Empresa(QStringLiteral("11.222.333/0001-81"));
-        T->TipoAplicativo(QStringLiteral("NAO_FISCAL"));
-        T->PDV->InicializarPDV();
-        TSessaoComercialPDV sessao = T->PDV->SessaoComercial();
-        sessao.CodigoOperador = [] { return Operador; };
-        T->PDV->ConfigurarSessaoComercial(sessao);
-        T->Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set TEF_SITEF = 'S', SITEF_IP = '127.0.0.1', "
-                              "SITEF_LOJA = '00000001', SITEF_TERMINAL = 'SE000007', SITEF_PORTAPINPAD = 0 "
-                              "where ID_CONFIGURACAO = 7"));
-        T->Sql(QStringLiteral("insert into TB_ECF_MOVIMENTO (ID_MOVIMENTO, DIA_ABERTO, DATA_ATUAL) values (7, 'S', "
-                              "current_date)"));
-        T->Sql(QStringLiteral("insert into TB_FINALIZADORA (ID_FINALIZADORA, DESCRICAO, TIPO) values (4, "
-                              "'CARTAO SITEF', 3)"));
-        T->Sql(QStringLiteral(
-            "insert into TB_PRODUTO (ID_PRODUTO, DESCRICAO, CST, NCM, ALIQUOTA_VALOR, PIS_CST, COFINS_CST, QT_ESTOQUE) "
-            "values (10, 'REFRIGERANTE', '000', '22021000', 18, '01', '01', 100)"));
-        T->PDV->PosPrinter()->SetModelo(Impressao::ppEscPosEpson);
-        T->PDV->PosPrinter()->SetPorta(Impressora.Porta());
-        QString url = Sefaz.Url(QStringLiteral("X"));
-        url.chop(QStringLiteral("X.asmx").size());
-        Kestro::Teste::ConfigurarComponenteNFCeTeste(T->PDV->KacNFe(), url, 3000, Fiscal::NFe::tzSistema,
-                                                     Kestro::Teste::PastaSchemas());
-        Dados = std::make_unique<Kestro::Teste::TBancoFiscalTeste>(T->Conexao.Banco.Parametros());
-        Dados->SemearNumeracao(0);
+    const TAmbienteSiTef ambiente = TAmbienteSiTef::ambHomologacao;
+    const TConfiguracaoSessaoSiTef config = t.T->PDV->ConfiguracaoSiTefComercial(ambiente, t.CliSiTef.PastaBiblioteca);
+    TEF::TSiTefComercial& sessao =
+        t.T->PDV->PrepararSessaoSiTefComercial(ambiente, t.CliSiTef.PastaBiblioteca).Sessao();
+    TEF::TDadosPedidoSiTef novo = TEF::TDadosPedidoSiTef::IniciarNoCheckout(
+        venda, 7, FinalizadoraCartao, TEF::OperacaoSiTefCredito, Vendas::Teste::M("10.00"),
+        [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); });
+    novo.Documento = TEF::ProximoDocumentoSiTef(&t.T->PDV->ConexaoComercial());
+    novo.CodigoLoja = config.Loja;
+    novo.TerminalSiTef = config.Terminal;
+    novo.IndiceFinalizadora = QString::number(FinalizadoraCartao);
+    // Bound to the route as the payment screen's preparation leaves it: the library started first.
+    TEF::TDadosPedidoSiTef pedido;
+    {
+        const TEF::TInteracaoSiTefKac ponte(
+            &sessao, std::make_shared<Pagamentos::TInteracaoOperadorSiTefVCL>(Vendas::Teste::M("10.00"), nullptr));
+        TEF::InicializarSessaoSiTef(sessao, config);
+        pedido = TEF::PrepararPedidoSiTefReservado(sessao, novo, config);
     }
-
-    // A fiscal sale of 2 x 5.00 in payment, its card payment of 10.00 run through the module's SiTef checkout.
-    Pagamentos::TResultadoProcessamentoPagamento VenderNoCartao(const QString& venda) {
-        Vendas::TServicoVendas& v = T->PDV->VendasComerciais();
-        Vendas::TPedidoAberturaVenda abertura =
-            Vendas::TPedidoAberturaVenda::Iniciar(QUuid::createUuid(), 7, Operador, 3);
-        abertura.ID = venda;
-        abertura.Chave = QStringLiteral("AB-") + venda;
-        (void)v.Abrir(abertura);
-        v.AdicionarItem(venda, QStringLiteral("ITEM-") + venda,
-                        Kestro::Teste::ItemVendaNFCe(QStringLiteral("1"), "2", "5.00"));
-        v.IniciarPagamentos(venda, QStringLiteral("PAGAR-") + venda);
-
-        const TAmbienteSiTef ambiente = TAmbienteSiTef::ambHomologacao;
-        const TConfiguracaoSessaoSiTef config = T->PDV->ConfiguracaoSiTefComercial(ambiente, CliSiTef.PastaBiblioteca);
-        TEF::TSiTefComercial& sessao =
-            T->PDV->PrepararSessaoSiTefComercial(ambiente, CliSiTef.PastaBiblioteca).Sessao();
-        TEF::TDadosPedidoSiTef novo = TEF::TDadosPedidoSiTef::IniciarNoCheckout(
-            venda, 7, FinalizadoraCartao, TEF::OperacaoSiTefCredito, Vendas::Teste::M("10.00"),
-            [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); });
-        novo.Documento = TEF::ProximoDocumentoSiTef(&T->PDV->ConexaoComercial());
-        novo.CodigoLoja = config.Loja;
-        novo.TerminalSiTef = config.Terminal;
-        novo.IndiceFinalizadora = QString::number(FinalizadoraCartao);
-        // Bound to the route as the payment screen's preparation leaves it: the library started first.
-        TEF::TDadosPedidoSiTef pedido;
-        {
-            const TEF::TInteracaoSiTefKac ponte(
-                &sessao, std::make_shared<Pagamentos::TInteracaoOperadorSiTefVCL>(Vendas::Teste::M("10.00"), nullptr));
-            TEF::InicializarSessaoSiTef(sessao, config);
-            pedido = TEF::PrepararPedidoSiTefReservado(sessao, novo, config);
-        }
-        return T->PDV->ExecutarCheckoutSiTefComercial(pedido.CriarPedido(), Operador, ambiente,
-                                                      CliSiTef.PastaBiblioteca);
-    }
-
-    // Concluded, then the composition's emission step of the sale's run.
-    Fiscal::TResultadoProcessamentoNFCe Emitir(const QString& venda, bool concluir = true) {
-        if (concluir) (void)T->PDV->VendasComerciais().Concluir(venda, QStringLiteral("FIM-") + venda, false);
-        const std::shared_ptr<BancoDados::TConexao> conexao(&T->PDV->ConexaoComercial(), [](BancoDados::TConexao*) {});
-        const std::shared_ptr<Vendas::TServicoVendas> vendas(&T->PDV->VendasComerciais(),
-                                                             [](Vendas::TServicoVendas*) {});
-        const auto emissao = CriarEmissaoVendaPDV(
-            conexao, vendas, T->PDV->KacNFe(),
-            [] {
-                return Fiscal::TContextoEmissaoVenda::ParaPDV(Kestro::Teste::EmitenteNFCeTeste(),
-                                                              QStringLiteral("1.0.0"), false, 1, 0);
-            },
-            QString());
-        return emissao->Executar(venda, Fiscal::NovoIdentificadorFiscal());
-    }
-
-    QString Documento(const QString& venda, const char* coluna) {
-        return Dados
-            ->Valor(QStringLiteral("select D.%1 from TB_PDV_FISCAL_DOCUMENTO D join TB_PDV_FISCAL_PENDENCIA P on "
-                                   "P.ID = D.ID_PENDENCIA where P.ID_VENDA = :V")
-                        .arg(QLatin1String(coluna)),
-                    {{"V", venda}})
-            .ComoTexto();
-    }
-};
+    return t.T->PDV->ExecutarCheckoutSiTefComercial(pedido.CriarPedido(), Operador, ambiente,
+                                                    t.CliSiTef.PastaBiblioteca);
+}
 
 QString Cartao(const QString& cnpj, const QString& autorizacao) {
     return QStringLiteral("<detPag><tPag>03</tPag><vPag>10.00</vPag><card><tpIntegra>1</tpIntegra><CNPJ>%1</CNPJ>"
@@ -194,7 +112,7 @@ TEST_F(CheckoutSiTefPDV, CartaoAteANFCeAutorizadaEACorrecao392) {
         m->Menu->setCurrentRow(1);
         m->btnConfirmar->click();
     });
-    const Pagamentos::TResultadoProcessamentoPagamento pago = t.VenderNoCartao(QStringLiteral("VENDA-CARTAO"));
+    const Pagamentos::TResultadoProcessamentoPagamento pago = VenderNoCartao(t, QStringLiteral("VENDA-CARTAO"));
     ASSERT_EQ(pago.Situacao, Pagamentos::TSituacaoPagamento::ppAprovado)
         << pago.Pagamento.DadosRecuperacao.toStdString();
     EXPECT_EQ(opcoes, (QStringList{"TIPO DE CREDITO", "1:A vista", "2:Parcelado pela loja"}));
@@ -231,7 +149,7 @@ TEST_F(CheckoutSiTefPDV, CartaoAteANFCeAutorizadaEACorrecao392) {
 
     // Another card sale whose NFC-e is rejected 392, its XML carrying other acquirer data.
     const QString venda = QStringLiteral("VENDA-392");
-    ASSERT_EQ(t.VenderNoCartao(venda).Situacao, Pagamentos::TSituacaoPagamento::ppAprovado);
+    ASSERT_EQ(VenderNoCartao(t, venda).Situacao, Pagamentos::TSituacaoPagamento::ppAprovado);
     t.Sefaz.Programar(QStringLiteral("autorizacao"), {QStringLiteral("392")});
     (void)t.Emitir(venda);
     ASSERT_EQ(t.Documento(venda, "CSTAT"), QStringLiteral("392"));

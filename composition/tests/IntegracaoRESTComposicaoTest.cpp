@@ -15,6 +15,7 @@
 #include "composition/ServicosFiscaisPDV.h"
 #include "composition/TelaPrincipalComposicao.h"
 #include "composition/tests/CaixaProgramaTeste.h"
+#include "composition/tests/ProgramaRESTTeste.h"
 #include "composition/tests/ProgramaTeste.h"
 #include "foundation/tablecontrol/ControleInclusaoExclusao.h"
 #include "testsupport/janelas/JanelasTeste.h"
@@ -27,24 +28,6 @@ using namespace Kestro::Teste;
 namespace {
 
 const QString Token = QStringLiteral("token-da-loja-para-o-teste");
-
-int PortaLivre() {
-    QTcpServer s;
-    return s.listen(QHostAddress::LocalHost, 0) ? s.serverPort() : 0;
-}
-
-// curl in the background while the main thread keeps serving its events.
-QByteArray CurlComEventos(const QStringList& argumentos) {
-    QProcess p;
-    p.start(QStringLiteral("curl"), argumentos);
-    QElapsedTimer t;
-    t.start();
-    while (p.state() != QProcess::NotRunning && t.elapsed() < 20000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        p.waitForFinished(10);
-    }
-    return p.readAllStandardOutput();
-}
 
 } // namespace
 

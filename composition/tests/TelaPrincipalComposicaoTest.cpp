@@ -105,9 +105,10 @@ TEST(TelaPrincipalComposicao, RegistrosLeemOsModulosNaHoraDaChamada) {
     EXPECT_RECUSA(r.TEF.Administrar(), EOperacaoIndisponivel, "Administracao SiTef indisponivel nesta versao");
     EXPECT_RECUSA(r.Servicos.AtualizarCadastros(), EOperacaoIndisponivel,
                   "Atualizacao de cadastros da retaguarda indisponivel nesta versao");
-    bool semPendencias = false;
+    // No sale selected: nothing to resume.
+    bool semPendencias = true;
     EXPECT_TRUE(r.TEF.ConsultarPendencia(semPendencias).isEmpty());
-    EXPECT_TRUE(semPendencias);
+    EXPECT_FALSE(semPendencias);
 }
 
 TEST(TelaPrincipalComposicao, ComandosDaVendaPassamPeloServicoDoModulo) {

@@ -241,6 +241,25 @@ bool TRegistroAutorizacaoSiTef::IniciarConfirmacao(const QString& venda, const Q
     return true;
 }
 
+bool TRegistroAutorizacaoSiTef::RenovarConfirmacao(const QString& venda, const QString& id, QString& token) {
+    token.clear();
+    const TCarregada c = CarregarComPagamento(venda, id);
+    if (!NaFase(c.Autorizacao, FaseConfirmando) || c.Pagamento.Estado != TEstadoPagamento::epResultadoDesconhecido)
+        return false;
+    c.Autorizacao.Pedido.ValidarRota();
+    const QString novo = FGerarToken ? FGerarToken() : NovoIdentificador();
+    TDadosAutorizacaoSiTef a = c.Autorizacao;
+    a.TokenConfirmacao = novo;
+    try {
+        (void)Gravar(venda, QStringLiteral("SITEF_CONFIRMAR:") + novo, c.Pagamento,
+                     TEstadoPagamento::epResultadoDesconhecido, a);
+    } catch (const EConflitoVenda&) {
+        return false;
+    }
+    token = novo;
+    return true;
+}
+
 TPagamentoVenda TRegistroAutorizacaoSiTef::Confirmar(const QString& venda, const QString& id,
                                                      const TDadosComprovacaoSiTef& prova) {
     const TCarregada c = CarregarComPagamento(venda, id);
@@ -274,6 +293,19 @@ TConfirmarPagamentoSiTef::TConfirmarPagamentoSiTef(std::shared_ptr<TRegistroAuto
         throw EArgumentNilException(QStringLiteral("Registro/Comprovantes/Finalizador"));
 }
 
+TDadosComprovacaoSiTef ComprovacaoFinalizada(const TDadosAutorizacaoSiTef& reservada,
+                                             const TResultadoFinalizacaoSiTef& resultado,
+                                             const QString& evidenciaImpressao) {
+    TDadosComprovacaoSiTef prova;
+    prova.Autorizacao = reservada;
+    prova.FinalizacaoExecutada = true;
+    prova.ComprovantesImpressos = true;
+    prova.FinalizadaEm = resultado.FinalizadaEm;
+    prova.Evidencia = resultado.Evidencia;
+    prova.EvidenciaImpressao = evidenciaImpressao;
+    return prova;
+}
+
 bool TConfirmarPagamentoSiTef::Executar(const QString& venda, const QString& pagamento) {
     if (FExecutando) throw EVenda(QStringLiteral("Confirmacao SiTef em andamento"));
     const Interno::TFlagEscopo executando(FExecutando);
@@ -292,14 +324,7 @@ bool TConfirmarPagamentoSiTef::Executar(const QString& venda, const QString& pag
 
     const TResultadoFinalizacaoSiTef resultado = FFinalizador->Finalizar(reservada);
     if (!resultado.Executada) return false;
-    TDadosComprovacaoSiTef prova;
-    prova.Autorizacao = reservada;
-    prova.FinalizacaoExecutada = true;
-    prova.ComprovantesImpressos = true;
-    prova.FinalizadaEm = resultado.FinalizadaEm;
-    prova.Evidencia = resultado.Evidencia;
-    prova.EvidenciaImpressao = evidencia;
-    (void)FRegistro->Confirmar(venda, pagamento, prova);
+    (void)FRegistro->Confirmar(venda, pagamento, ComprovacaoFinalizada(reservada, resultado, evidencia));
     return true;
 }
 

@@ -88,6 +88,11 @@ struct TResultadoFinalizacaoSiTef {
     QString Evidencia;
 };
 
+// The proof of a confirmation the library executed over a reserved authorization, both copies printed.
+[[nodiscard]] TDadosComprovacaoSiTef ComprovacaoFinalizada(const TDadosAutorizacaoSiTef& reservada,
+                                                           const TResultadoFinalizacaoSiTef& resultado,
+                                                           const QString& evidenciaImpressao);
+
 // Proves both receipt copies of a payment were printed on the terminal.
 // Main thread; reads the database; raises "As duas vias exigem evidencia
 // persistida de impressao" when one was never confirmed as printed.
@@ -124,6 +129,10 @@ public:
     // written); "Pagamento SiTef nao aguarda confirmacao", "Configure a
     // verificacao persistida dos comprovantes SiTef", "Comprovantes SiTef sem evidencia".
     [[nodiscard]] bool IniciarConfirmacao(const QString& venda, const QString& id, QString& token);
+    // A confirmation reserved before whose outcome is open ("CONFIRMANDO"),
+    // reserved again under a new token for one more call; false when it is
+    // not in that phase or changed meanwhile (nothing written).
+    [[nodiscard]] bool RenovarConfirmacao(const QString& venda, const QString& id, QString& token);
     // Records the confirmation proved by `prova`; the payment as stored.
     // "Comprovantes SiTef divergem da evidencia persistida", "Confirmacao
     // SiTef ja possui outra evidencia", "Pagamento SiTef nao permite confirmar recebimento".

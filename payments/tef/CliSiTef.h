@@ -84,6 +84,10 @@ public:
     uint8_t VerificarPresencaPinPad() override;
     QString VersaoAPI() override;
 
+    // Undoes in the library whatever it holds for the document and moment
+    // (confirm 0, no parameters) and ends a request whose start never
+    // answered 10000, so the next one may start.
+    void DesfazerRequisicao(const QByteArray& documento, const QByteArray& data, const QByteArray& hora);
     // Runs one CliSiTef function to its end; true when the final status is 0.
     bool ExecutarTransacao(int funcao, Currency valor);
     // The safety copy's file in the working folder.

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "payments/tef/CliSiTef.h"
+#include "payments/tef/internal/FlagEscopo.h"
 #include "payments/tef/internal/TextoTEF.h"
 
 namespace Kestro::PDV::TEF {
@@ -257,6 +258,12 @@ void TKacTEFAPIClassCliSiTef::FinalizarTransacao(const QString& rede, const QStr
         throw;
     }
     restaurar();
+}
+
+void TKacTEFAPIClassCliSiTef::DesfazerRequisicao(const QByteArray& documento, const QByteArray& data,
+                                                 const QByteArray& hora) {
+    const Interno::TFlagEscopo encerrar(fIniciouRequisicao);
+    fTEFCliSiTefAPI.FinalizaFuncaoSiTefInterativo(0, documento, data, hora, QByteArray());
 }
 
 void TKacTEFAPIClassCliSiTef::FinalizarRequisicao(bool confirmar, QString documento, QDateTime momento) {

@@ -1,0 +1,111 @@
+#pragma once
+// The module of an NFC-e terminal with SiTef over the CliSiTef simulator's
+// folders, its receipt printer on a loopback printer and its NF-e component
+// at the SEFAZ simulator; shared by the composition's card payment tests.
+#include <QUuid>
+
+#include "composition/fiscal/EmissaoFiscalPDV.h"
+#include "composition/tests/ModuloTeste.h"
+#include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
+#include "nfce/queue/emission/EmissaoVendaFireDAC.h"
+#include "nfce/sefaz/nfe/KacNFe.h"
+#include "printing/PosPrinter.h"
+#include "testsupport/TesteUtil.h"
+#include "testsupport/clisitef_simulator/AmbienteCliSiTef.h"
+#include "testsupport/fiscal/BancoFiscalTeste.h"
+#include "testsupport/fiscal/ComponenteNFCeTeste.h"
+#include "testsupport/fiscal/VendaNFCeTeste.h"
+#include "testsupport/printing/PerifericoTeste.h"
+#include "testsupport/sale/VendaTesteUtil.h"
+#include "testsupport/sefaz_simulator/SimuladorSefaz.h"
+
+namespace Kestro::PDV::Composicao::Teste {
+
+inline constexpr int Operador = 5;
+inline constexpr int FinalizadoraCartao = 4;
+inline const QString Acquirente = QStringLiteral("01027058000191");
+
+struct TCheckoutSiTefPDV {
+    Kestro::Teste::TSimuladorSefaz Sefaz;
+    Kestro::Teste::TAmbienteCliSiTef CliSiTef;
+    Impressao::Teste::TImpressoraTcpTeste Impressora;
+    std::unique_ptr<TModuloTeste> T;
+    std::unique_ptr<Kestro::Teste::TBancoFiscalTeste> Dados;
+
+    TCheckoutSiTefPDV() {
+        TServicosExternosPDV servicos = ServicosExternosPadrao();
+        const auto carregar = servicos.SiTef.CarregarConfiguracao;
+        const QString trabalho = CliSiTef.PastaTrabalho;
+        servicos.SiTef.CarregarConfiguracao = [carregar, trabalho](TConfiguracaoSessaoSiTef& c, const TConsulta& e,
+                                                                   const TConsulta& t) {
+            c.CNPJSoftwareHouse = QStringLiteral("44555666000177");
+            c.DiretorioTrabalho = trabalho;
+            carregar(c, e, t);
+        };
+        T = std::make_unique<TModuloTeste>(servicos);
+        T->Empresa(QStringLiteral("11.222.333/0001-81"));
+        T->TipoAplicativo(QStringLiteral("NAO_FISCAL"));
+        T->PDV->InicializarPDV();
+        TSessaoComercialPDV sessao = T->PDV->SessaoComercial();
+        sessao.CodigoOperador = [] { return Operador; };
+        T->PDV->ConfigurarSessaoComercial(sessao);
+        T->Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set TEF_SITEF = 'S', SITEF_IP = '127.0.0.1', "
+                              "SITEF_LOJA = '00000001', SITEF_TERMINAL = 'SE000007', SITEF_PORTAPINPAD = 0 "
+                              "where ID_CONFIGURACAO = 7"));
+        T->Sql(QStringLiteral("insert into TB_ECF_MOVIMENTO (ID_MOVIMENTO, DIA_ABERTO, DATA_ATUAL) values (7, 'S', "
+                              "current_date)"));
+        T->Sql(QStringLiteral("insert into TB_FINALIZADORA (ID_FINALIZADORA, DESCRICAO, TIPO) values (4, "
+                              "'CARTAO SITEF', 3)"));
+        T->Sql(QStringLiteral(
+            "insert into TB_PRODUTO (ID_PRODUTO, DESCRICAO, CST, NCM, ALIQUOTA_VALOR, PIS_CST, COFINS_CST, QT_ESTOQUE) "
+            "values (10, 'REFRIGERANTE', '000', '22021000', 18, '01', '01', 100)"));
+        T->PDV->PosPrinter()->SetModelo(Impressao::ppEscPosEpson);
+        T->PDV->PosPrinter()->SetPorta(Impressora.Porta());
+        QString url = Sefaz.Url(QStringLiteral("X"));
+        url.chop(QStringLiteral("X.asmx").size());
+        Kestro::Teste::ConfigurarComponenteNFCeTeste(T->PDV->KacNFe(), url, 3000, Fiscal::NFe::tzSistema,
+                                                     Kestro::Teste::PastaSchemas());
+        Dados = std::make_unique<Kestro::Teste::TBancoFiscalTeste>(T->Conexao.Banco.Parametros());
+        Dados->SemearNumeracao(0);
+    }
+
+    // A fiscal sale of 2 x 5.00 in payment.
+    void AbrirVenda(const QString& venda) {
+        Vendas::TServicoVendas& v = T->PDV->VendasComerciais();
+        Vendas::TPedidoAberturaVenda abertura =
+            Vendas::TPedidoAberturaVenda::Iniciar(QUuid::createUuid(), 7, Operador, 3);
+        abertura.ID = venda;
+        abertura.Chave = QStringLiteral("AB-") + venda;
+        (void)v.Abrir(abertura);
+        v.AdicionarItem(venda, QStringLiteral("ITEM-") + venda,
+                        Kestro::Teste::ItemVendaNFCe(QStringLiteral("1"), "2", "5.00"));
+        v.IniciarPagamentos(venda, QStringLiteral("PAGAR-") + venda);
+    }
+
+    // Concluded, then the composition's emission step of the sale's run.
+    Fiscal::TResultadoProcessamentoNFCe Emitir(const QString& venda, bool concluir = true) {
+        if (concluir) (void)T->PDV->VendasComerciais().Concluir(venda, QStringLiteral("FIM-") + venda, false);
+        const std::shared_ptr<BancoDados::TConexao> conexao(&T->PDV->ConexaoComercial(), [](BancoDados::TConexao*) {});
+        const std::shared_ptr<Vendas::TServicoVendas> vendas(&T->PDV->VendasComerciais(),
+                                                             [](Vendas::TServicoVendas*) {});
+        const auto emissao = CriarEmissaoVendaPDV(
+            conexao, vendas, T->PDV->KacNFe(),
+            [] {
+                return Fiscal::TContextoEmissaoVenda::ParaPDV(Kestro::Teste::EmitenteNFCeTeste(),
+                                                              QStringLiteral("1.0.0"), false, 1, 0);
+            },
+            QString());
+        return emissao->Executar(venda, Fiscal::NovoIdentificadorFiscal());
+    }
+
+    QString Documento(const QString& venda, const char* coluna) {
+        return Dados
+            ->Valor(QStringLiteral("select D.%1 from TB_PDV_FISCAL_DOCUMENTO D join TB_PDV_FISCAL_PENDENCIA P on "
+                                   "P.ID = D.ID_PENDENCIA where P.ID_VENDA = :V")
+                        .arg(QLatin1String(coluna)),
+                    {{"V", venda}})
+            .ComoTexto();
+    }
+};
+
+} // namespace Kestro::PDV::Composicao::Teste

@@ -1,0 +1,90 @@
+#pragma once
+// The program started with its local REST service on a free loopback port
+// and an integration token, and the integrating system's calls made with
+// curl while the main thread keeps serving its events (the routes that
+// reach the checkout wait for it).
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTcpServer>
+#include <memory>
+
+#include "composition/ProgramaPDV.h"
+#include "composition/ServicosFiscaisPDV.h"
+#include "composition/tests/ProgramaTeste.h"
+
+namespace Kestro::Teste {
+
+inline int PortaLivre() {
+    QTcpServer s;
+    return s.listen(QHostAddress::LocalHost, 0) ? s.serverPort() : 0;
+}
+
+// curl in the background while the main thread keeps serving its events.
+inline QByteArray CurlComEventos(const QStringList& argumentos) {
+    QProcess p;
+    p.start(QStringLiteral("curl"), argumentos);
+    QElapsedTimer t;
+    t.start();
+    while (p.state() != QProcess::NotRunning && t.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        p.waitForFinished(10);
+    }
+    return p.readAllStandardOutput();
+}
+
+struct TRespostaREST {
+    int Status = 0;
+    QByteArray Corpo;
+    [[nodiscard]] QJsonObject Json() const { return QJsonDocument::fromJson(Corpo).object(); }
+    [[nodiscard]] QString Mensagem() const { return Json().value(QStringLiteral("message")).toString(); }
+};
+
+struct TProgramaREST {
+    inline static const QString Token = QStringLiteral("token-da-loja-para-o-teste");
+    TProgramaTeste T;
+    int Porta = PortaLivre();
+    std::unique_ptr<PDV::Composicao::TProgramaPDV> Programa;
+
+    // Started; false when the program or its service did not start.
+    bool Iniciar() {
+        auto& config = *T.Config.Config;
+        config.Integracao().SetUtilizaIntegracaoWS(true);
+        config.Integracao().SetPortaWs(Porta);
+        config.Integracao().SetTokenIntegracaoWS(Token);
+        PDV::Composicao::TOpcoesProgramaPDV opcoes = T.Opcoes();
+        opcoes.ServicosPDV = PDV::Composicao::ServicosExternosNFCe(&config);
+        Programa = std::make_unique<PDV::Composicao::TProgramaPDV>(std::move(opcoes));
+        return Porta > 0 && Programa->Iniciar() && Programa->Modulos().Webservice &&
+               Programa->Modulos().Webservice->Ativo();
+    }
+    PDV::Composicao::TModulosPDV& Modulos() { return Programa->Modulos(); }
+    // The first column of the first row, trimmed; empty without rows.
+    QString Valor(const QString& sql) const {
+        BancoDados::TConexao c = T.Banco.Conectar();
+        BancoDados::TTransacao tx = c.IniciarTransacao();
+        BancoDados::TResultado r = tx.Consultar(sql);
+        return r.Proximo() ? r.Texto(0).trimmed() : QString();
+    }
+
+    TRespostaREST Chamar(const QString& metodo, const QString& caminho, const QByteArray& corpo = {}) {
+        QStringList a{QStringLiteral("-sS"),
+                      QStringLiteral("-X"),
+                      metodo,
+                      QStringLiteral("-H"),
+                      QStringLiteral("Authorization: Bearer ") + Token,
+                      QStringLiteral("-w"),
+                      QStringLiteral("\n%{http_code}")};
+        if (metodo == QLatin1String("POST"))
+            a << QStringLiteral("-H") << QStringLiteral("Content-Type: application/json")
+              << QStringLiteral("--data-binary") << QString::fromUtf8(corpo);
+        a << QStringLiteral("http://127.0.0.1:%1%2").arg(Porta).arg(caminho);
+        const QByteArray saida = CurlComEventos(a);
+        const qsizetype quebra = saida.lastIndexOf('\n');
+        return {saida.mid(quebra + 1).toInt(), saida.left(quebra)};
+    }
+};
+
+} // namespace Kestro::Teste

@@ -1,0 +1,853 @@
+#include "webservice/VendaIntegrada.h"
+
+#include <QDate>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QUuid>
+#include <QXmlStreamReader>
+
+#include "foundation/log/RegistroLog.h"
+#include "payments/Intermediadores.h"
+#include "payments/PagamentoManual.h"
+#include "payments/PagamentoPOS.h"
+#include "sale/Valores.h"
+#include "sale/Venda.h"
+#include "webservice/ControladoresCadastro.h"
+
+namespace Kestro::PDV::IntegracaoWS {
+
+using Vendas::EVenda;
+using Vendas::TDadosVenda;
+using Vendas::TEstadoVenda;
+using Vendas::TMeioPagamentoVenda;
+using Vendas::TPagamentoVenda;
+
+namespace {
+
+QString NovoGUID() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
+
+[[noreturn]] void FalharVenda(const char* texto) { throw EVenda(QString::fromUtf8(texto)); }
+
+void LogErro(const QString& linha) { Infraestrutura::RegistrarLogPDV(linha, QStringLiteral("WEBSERVICE")); }
+
+} // namespace
+
+int StatusDesfecho(TDesfechoFechamentoIntegrado desfecho) {
+    switch (desfecho) {
+    case TDesfechoFechamentoIntegrado::fiEntregue: return 200;
+    case TDesfechoFechamentoIntegrado::fiConflito: return 409;
+    case TDesfechoFechamentoIntegrado::fiIntervencao: return 422;
+    case TDesfechoFechamentoIntegrado::fiFalha: return 502;
+    case TDesfechoFechamentoIntegrado::fiNaoIniciado: break;
+    }
+    return 0;
+}
+
+void ValidarCNPJVendaIntegrada(const QString& informado, const QString& empresa) {
+    if (informado.trimmed() != empresa.trimmed())
+        throw EVenda(
+            QStringLiteral("CNPJ informado para venda diferente do cadastrado no sistema, não é possível continuar."));
+}
+
+void ValidarInicioVendaIntegrada(int terminal, int operador, const Caixa::TEstadoDia& dia,
+                                 const QList<TDadosVenda>& abertas) {
+    if (terminal <= 0) throw EArgumentException(QStringLiteral("Configure o numero do caixa antes de operar."));
+    if (operador < 1)
+        throw EInvalidOpException(QStringLiteral("Identifique o operador no PDV antes de iniciar a venda integrada"));
+    if (!dia.Existe || !dia.Aberto || !dia.Movimento.isValid())
+        throw EInvalidOpException(QStringLiteral("Abra o dia no PDV antes de iniciar a venda integrada"));
+    if (abertas.size() > 1)
+        throw EInvalidOpException(
+            QStringLiteral("Mais de uma venda em andamento; selecione a venda para retomar no PDV"));
+    if (abertas.size() == 1) {
+        const TDadosVenda& v = abertas.first();
+        if (v.Terminal != terminal || v.ID.isEmpty())
+            throw EInvalidOpException(QStringLiteral("Contexto da venda em andamento inconsistente"));
+        throw EInvalidOpException(QStringLiteral("Existe venda em andamento: ") + v.ID +
+                                  QStringLiteral("; retome os itens ou pagamentos no PDV antes de iniciar outra"));
+    }
+}
+
+void ValidarPedidoExterno(const QString& idvenda) {
+    if (idvenda.isEmpty() || idvenda.size() > 50 || idvenda.trimmed() != idvenda)
+        throw EArgumentException(
+            QStringLiteral("Pedido externo deve ter de 1 a 50 caracteres sem espacos nas extremidades"));
+}
+
+QString MontarInformacoesAdicionais(const QString& rodape, const TVenda& origem) {
+    QString texto = rodape.trimmed();
+    for (const TVendaPagamento& p : origem.Pagamentos) {
+        if (p.Observacao.trimmed().isEmpty()) continue;
+        if (!texto.isEmpty()) texto += QStringLiteral("\r\n");
+        texto += p.DESCRICAO.trimmed() + QStringLiteral(": ") + p.Observacao.trimmed();
+    }
+    return texto;
+}
+
+QString AliquotaTipoIntegrada(const QString& recebido) {
+    const QString tipo = recebido.trimmed().toUpper();
+    if (tipo == u"I" || tipo == u"N" || tipo == u"F") return tipo + tipo;
+    return tipo;
+}
+
+QStringList NormalizarTributacaoIntegrada(TProduto& p) {
+    QStringList log;
+    if (p.ORIGEM >= -9 && p.ORIGEM <= -1) {
+        log << QStringLiteral("Origem enviado \"%1\" inválido, convertendo para nacional \"0\"").arg(p.ORIGEM);
+        p.ORIGEM = 0;
+    }
+    if (p.CST.trimmed().size() > 2) {
+        log << QStringLiteral("CST enviado \"%1\" inválido, convertendo para tributado normal \"00\"").arg(p.CST);
+        p.CST = QStringLiteral("00");
+    }
+    if (p.CSOSN.trimmed().size() > 3) {
+        log << QStringLiteral("CSOSN enviado \"%1\" inválido, convertendo para tributado normal \"102\"").arg(p.CSOSN);
+        p.CSOSN = QStringLiteral("102");
+    }
+    if (p.CCLASSTRIB.trimmed().isEmpty()) {
+        log << QStringLiteral("Reforma tributaria vazia, aceitando valores padrão para emissao");
+        p.CCLASSTRIB = QStringLiteral("000001");
+        p.AliqCBS = Currency::FromRaw(9000);
+        p.AliqIBSMun = Currency();
+        p.AliqIBSUF = Currency::FromRaw(1000);
+    }
+    return log;
+}
+
+namespace {
+
+// The NCM's eight digits as the product table keeps them: the dotted form
+// (12 characters) does not fit TB_PRODUTO.NCM and the catalogue reads digits.
+QString DigitosNCM(const QString& ncm) {
+    QString d;
+    for (const QChar c : ncm)
+        if (c >= u'0' && c <= u'9') d += c;
+    return d.left(8);
+}
+
+int IdentificadorPorReferencia(BancoDados::TConexao& conexao, const QString& referencia) {
+    try {
+        BancoDados::TTransacao tx = conexao.IniciarTransacao();
+        BancoDados::TResultado r = tx.Consultar(
+            QStringLiteral("select first 1 ID_PRODUTO from TB_PRODUTO where REFERENCIA = :R order by ID_PRODUTO"),
+            {{QStringLiteral("R"), referencia}});
+        return r.Proximo() ? r.Inteiro(0) : 0;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+} // namespace
+
+int CadastrarProdutoIntegrado(BancoDados::TConexao& conexao, TProduto& p,
+                              const std::function<void(const QString&)>& log) {
+    const int existente = IdentificadorPorReferencia(conexao, p.REFERENCIA);
+    for (const QString& linha : NormalizarTributacaoIntegrada(p))
+        log(linha);
+    try {
+        BancoDados::TTransacao tx = conexao.IniciarTransacao();
+        tx.Executar(QStringLiteral(
+                        "update or insert into TB_PRODUTO (ID_PRODUTO, ATIVO, DESCRICAO, DEPARTAMENTO, UNIDADE, "
+                        "VL_UNITARIO, QT_ESTOQUE, ALIQUOTA_TIPO, ALIQUOTA_VALOR, TIPO_PRODUCAO, TIPO_ARREDONDAMENTO, "
+                        "BALANCA, PESADO, UTILIZA_3DECIMAIS, PRODUTO_COMPOSTO, CST, NCM, LOCALIZACAO, REFERENCIA, "
+                        "DT_ALTERACAO, ALIQ_APROX_IMPOSTOS, DESCRICAO_DEPARTAMENTO, SECAO, DESCRICAO_SECAO, PIS_CST, "
+                        "PIS_BC, PIS_ALIQ, COFINS_CST, COFINS_BC, COFINS_ALIQ, ORIGEM, CFOP, CSOSN, CEST, CCLASSTRIB, "
+                        "ALIQ_CBS, ALIQ_IBSMUN, ALIQ_IBSUF) values (:ID_PRODUTO, 'S', :DESCRICAO, :DEPARTAMENTO, "
+                        ":UNIDADE, :VL_UNITARIO, :QT_ESTOQUE, :ALIQUOTA_TIPO, :ALIQUOTA_VALOR, :TIPO_PRODUCAO, "
+                        ":TIPO_ARREDONDAMENTO, :BALANCA, :PESADO, :UTILIZA_3DECIMAIS, 'N', :CST, :NCM, :LOCALIZACAO, "
+                        ":REFERENCIA, :DT_ALTERACAO, :ALIQ_APROX_IMPOSTOS, :DESCRICAO_DEPARTAMENTO, :SECAO, "
+                        ":DESCRICAO_SECAO, :PIS_CST, :PIS_BC, :PIS_ALIQ, :COFINS_CST, :COFINS_BC, :COFINS_ALIQ, "
+                        ":ORIGEM, :CFOP, :CSOSN, :CEST, :CCLASSTRIB, :ALIQ_CBS, :ALIQ_IBSMUN, :ALIQ_IBSUF) "
+                        "matching (ID_PRODUTO)"),
+                    {
+                        {QStringLiteral("ID_PRODUTO"), existente},
+                        {QStringLiteral("DESCRICAO"), p.DESCRICAO},
+                        {QStringLiteral("DEPARTAMENTO"), QString::number(p.DEPARTAMENTO)},
+                        {QStringLiteral("UNIDADE"), p.UNIDADE},
+                        {QStringLiteral("VL_UNITARIO"), p.VL_UNITARIO},
+                        {QStringLiteral("QT_ESTOQUE"), p.QT_ESTOQUE},
+                        {QStringLiteral("ALIQUOTA_TIPO"), p.ALIQUOTA_TIPO},
+                        {QStringLiteral("ALIQUOTA_VALOR"), p.ALIQUOTA_VALOR},
+                        {QStringLiteral("TIPO_PRODUCAO"), p.TIPO_PRODUCAO},
+                        {QStringLiteral("TIPO_ARREDONDAMENTO"), p.TIPO_ARREDONDAMENTO},
+                        {QStringLiteral("BALANCA"), p.BALANCA},
+                        {QStringLiteral("PESADO"), p.PESADO},
+                        {QStringLiteral("UTILIZA_3DECIMAIS"), p.UTILIZA_3DECIMAIS},
+                        {QStringLiteral("CST"), QString::number(p.ORIGEM) + p.CST.trimmed()},
+                        {QStringLiteral("NCM"), DigitosNCM(p.NCM)},
+                        {QStringLiteral("LOCALIZACAO"), p.LOCALIZACAO},
+                        {QStringLiteral("REFERENCIA"), p.REFERENCIA},
+                        {QStringLiteral("DT_ALTERACAO"), QDateTime(QDate::currentDate(), QTime(0, 0))},
+                        {QStringLiteral("ALIQ_APROX_IMPOSTOS"), p.ALIQ_APROX_IMPOSTOS},
+                        {QStringLiteral("DESCRICAO_DEPARTAMENTO"), p.DESCRICAO_DEPARTAMENTO},
+                        {QStringLiteral("SECAO"), p.SECAO},
+                        {QStringLiteral("DESCRICAO_SECAO"), p.DESCRICAO_SECAO},
+                        {QStringLiteral("PIS_CST"), p.PIS_CST},
+                        {QStringLiteral("PIS_BC"), p.PIS_BC},
+                        {QStringLiteral("PIS_ALIQ"), p.PIS_ALIQ},
+                        {QStringLiteral("COFINS_CST"), p.COFINS_CST},
+                        {QStringLiteral("COFINS_BC"), p.COFINS_BC},
+                        {QStringLiteral("COFINS_ALIQ"), p.COFINS_ALIQ},
+                        {QStringLiteral("ORIGEM"), p.ORIGEM},
+                        {QStringLiteral("CFOP"), p.CFOP},
+                        {QStringLiteral("CSOSN"), p.CSOSN},
+                        {QStringLiteral("CEST"), p.CEST},
+                        {QStringLiteral("CCLASSTRIB"), p.CCLASSTRIB},
+                        {QStringLiteral("ALIQ_CBS"), p.AliqCBS},
+                        {QStringLiteral("ALIQ_IBSMUN"), p.AliqIBSMun},
+                        {QStringLiteral("ALIQ_IBSUF"), p.AliqIBSUF},
+                    });
+        tx.Confirmar();
+    } catch (const std::exception& e) {
+        throw EVenda(QStringLiteral("CADASTRO:") + MensagemExcecao(e));
+    }
+    try {
+        BancoDados::TTransacao tx = conexao.IniciarTransacao();
+        BancoDados::TResultado r = tx.Consultar(
+            QStringLiteral("select first 1 ID_PRODUTO from TB_PRODUTO where REFERENCIA = :R order by ID_PRODUTO"),
+            {{QStringLiteral("R"), p.REFERENCIA}});
+        return r.Proximo() ? r.Inteiro(0) : 0;
+    } catch (const std::exception& e) {
+        throw EVenda(QStringLiteral("RETORNO:") + MensagemExcecao(e));
+    }
+}
+
+// ---- payments ----
+
+namespace {
+
+TFinalizadoraIntegracao ResolverFinalizadora(const QList<TFinalizadoraIntegracao>& catalogo,
+                                             const TVendaPagamento& entrada, int cliente) {
+    QList<TFinalizadoraIntegracao> achadas;
+    for (const TFinalizadoraIntegracao& f : catalogo) {
+        if (entrada.ID_FINALIZADORA > 0) {
+            if (f.ID == entrada.ID_FINALIZADORA) achadas << f;
+        } else if (entrada.ID_FINALIZADORA == 0 && !entrada.DESCRICAO.trimmed().isEmpty()) {
+            // A to Z without regard to case; accented letters must match exactly.
+            const QString a = f.Descricao.trimmed(), b = entrada.DESCRICAO.trimmed();
+            bool igual = a.size() == b.size();
+            for (qsizetype i = 0; igual && i < a.size(); ++i) {
+                const QChar x = a[i], y = b[i];
+                const auto maiuscula = [](QChar c) { return c >= u'a' && c <= u'z' ? QChar(c.unicode() - 32) : c; };
+                igual = maiuscula(x) == maiuscula(y);
+            }
+            if (igual) achadas << f;
+        }
+    }
+    if (achadas.size() != 1) FalharVenda("Finalizadora inexistente ou ambigua; informe o cadastro correto");
+    const TFinalizadoraIntegracao& f = achadas.first();
+    if (f.ID <= 0 || f.LimiteTroco.IsNegative()) FalharVenda("Cadastro de finalizadora inconsistente");
+    if (f.Cliente && cliente <= 0) FalharVenda("Finalizadora exige cliente cadastrado");
+    return f;
+}
+
+TMeioPagamentoVenda MeioPagamentoIntegrado(const TFinalizadoraIntegracao& f, int cliente) {
+    switch (f.Tipo) {
+    case 1:
+        if (f.TEF) FalharVenda("Finalizadora dinheiro com TEF inconsistente");
+        return TMeioPagamentoVenda::mpDinheiro;
+    case 2: return TMeioPagamentoVenda::mpCheque;
+    case 3:
+        if (f.TEF) return TMeioPagamentoVenda::mpSiTef;
+        if (f.CodigoFiscal == 3) return TMeioPagamentoVenda::mpCreditoManual;
+        if (f.CodigoFiscal == 4) return TMeioPagamentoVenda::mpDebitoManual;
+        FalharVenda("Configure o codigo fiscal de credito ou debito na finalizadora");
+    case 5:
+        if (cliente <= 0) FalharVenda("Crediario exige cliente cadastrado");
+        return TMeioPagamentoVenda::mpCrediario;
+    case 6: return TMeioPagamentoVenda::mpAlimentacao;
+    case 7:
+        if (f.TEF) FalharVenda("Pagamento POS indisponivel");
+        return TMeioPagamentoVenda::mpPOS;
+    case 8: return TMeioPagamentoVenda::mpPixManual;
+    default: FalharVenda("Tipo de pagamento indisponivel no checkout nativo");
+    }
+}
+
+QString TextoObrigatorio(const QJsonObject& o, const char* chave) {
+    const QJsonValue v = o.value(QLatin1String(chave));
+    if (v.isUndefined() || v.isNull())
+        throw EJsonModelo(QStringLiteral("Campo \"%1\" obrigatorio no cartao").arg(QLatin1String(chave)));
+    return v.isString() ? v.toString() : QString::number(v.toInteger());
+}
+
+Pagamentos::TDadosPagamentoPOS LerCartaoIntegrado(const TPagamentoIntegrado& planejado, const QJsonObject& elemento) {
+    const QJsonValue valor = elemento.value(QStringLiteral("cartao"));
+    if (!valor.isObject()) FalharVenda("Informe cartao com os dados da transacao externa");
+    const QJsonObject cartao = valor.toObject();
+    const int codigo = planejado.Forma.CodigoFiscal;
+    const QJsonValue tipoFiscal = cartao.value(QStringLiteral("tipo_fiscal"));
+    const int tipo = tipoFiscal.isUndefined() || tipoFiscal.isNull() ? codigo : tipoFiscal.toInt();
+    if ((codigo == 3 || codigo == 4) && tipo != codigo) FalharVenda("Tipo do cartao diverge da finalizadora");
+    Pagamentos::TDadosPagamentoPOS d;
+    if (tipo == 3)
+        d.Tipo = QStringLiteral("C");
+    else if (tipo == 4)
+        d.Tipo = QStringLiteral("D");
+    else
+        FalharVenda("Informe tipo_fiscal 3 para credito ou 4 para debito");
+    d.Valor = planejado.Valor;
+    d.DataHora = QDateTime::fromString(TextoObrigatorio(cartao, "data_hora"), Qt::ISODate);
+    d.NSU = TextoObrigatorio(cartao, "nsu");
+    d.Autorizacao = TextoObrigatorio(cartao, "autorizacao");
+    d.IDBandeira = TextoObrigatorio(cartao, "id_bandeira").toInt();
+    d.Bandeira = TextoObrigatorio(cartao, "bandeira");
+    d.IDAdquirente = TextoObrigatorio(cartao, "id_adquirente").toInt();
+    d.Adquirente = TextoObrigatorio(cartao, "adquirente");
+    d.CNPJAdquirente = TextoObrigatorio(cartao, "cnpj_adquirente");
+    d.BandeiraFiscal = Pagamentos::BandeiraFiscalPOS(d.Bandeira);
+    const QJsonValue integrado = cartao.value(QStringLiteral("integrado"));
+    d.Integrado = integrado.isBool() ? integrado.toBool() : planejado.Meio == TMeioPagamentoVenda::mpSiTef;
+    return d;
+}
+
+QList<Vendas::TParcelaCrediario> LerParcelasCrediario(const QJsonObject& elemento) {
+    const QJsonValue valor = elemento.value(QStringLiteral("parcelas"));
+    if (!valor.isArray()) FalharVenda("Informe as parcelas do crediario");
+    QList<Vendas::TParcelaCrediario> parcelas;
+    for (const QJsonValue& p : valor.toArray()) {
+        const QJsonObject o = p.toObject();
+        if (!o.value(QStringLiteral("valor")).isDouble() || !o.value(QStringLiteral("vencimento")).isString())
+            FalharVenda("Informe as parcelas do crediario");
+        const auto v = Currency::FromString(QString::number(o.value(QStringLiteral("valor")).toDouble(), 'f', 4));
+        parcelas << Vendas::TParcelaCrediario{
+            QDate::fromString(o.value(QStringLiteral("vencimento")).toString().left(10), Qt::ISODate),
+            v.value_or(Currency())};
+    }
+    return parcelas;
+}
+
+} // namespace
+
+QList<TPagamentoIntegrado> PlanejarPagamentosIntegrados(const QList<TFinalizadoraIntegracao>& catalogo,
+                                                        const std::vector<TVendaPagamento>& entradas, int cliente,
+                                                        Currency total) {
+    Vendas::ValidarValorMonetario(total);
+    if (total.Raw() <= 0 || entradas.empty()) FalharVenda("Venda e pagamentos devem ter valor positivo");
+    Currency saldo = total;
+    QList<TPagamentoIntegrado> plano;
+    for (const TVendaPagamento& e : entradas) {
+        Vendas::ValidarValorMonetario(e.ValorPago);
+        if (e.ID_FINALIZADORA < 0 || e.ValorPago.Raw() <= 0 || saldo.Raw() <= 0)
+            FalharVenda("Pagamento excedente, sem saldo ou com valor invalido");
+        TPagamentoIntegrado p;
+        p.Forma = ResolverFinalizadora(catalogo, e, cliente);
+        p.Meio = MeioPagamentoIntegrado(p.Forma, cliente);
+        p.Valor = e.ValorPago;
+        const Currency troco = Currency::FromRaw(e.ValorPago.Raw() - saldo.Raw());
+        if (troco.Raw() > 0 && (p.Meio != TMeioPagamentoVenda::mpDinheiro || !p.Forma.PermitirTroco ||
+                                troco.Raw() > p.Forma.LimiteTroco.Raw()))
+            FalharVenda("Troco nao permitido ou acima do limite da finalizadora");
+        plano << p;
+        saldo = Currency::FromRaw(saldo.Raw() - e.ValorPago.Raw());
+    }
+    if (saldo.Raw() > 0) FalharVenda("Pagamentos informados nao cobrem o total da venda");
+    return plano;
+}
+
+TPagamentoVenda MontarPagamentoIntegrado(const QString& venda, const QString& pagamento, const QString& uf,
+                                         const QJsonObject& elemento, const TPagamentoIntegrado& planejado) {
+    const bool manualCartao =
+        planejado.Meio == TMeioPagamentoVenda::mpCreditoManual || planejado.Meio == TMeioPagamentoVenda::mpDebitoManual;
+    Pagamentos::TPedidoPagamento pedido;
+    if (planejado.Meio == TMeioPagamentoVenda::mpSiTef || planejado.Meio == TMeioPagamentoVenda::mpPOS ||
+        (manualCartao && elemento.value(QStringLiteral("cartao")).isObject())) {
+        pedido = LerCartaoIntegrado(planejado, elemento).CriarPedido(venda, pagamento, pagamento, planejado.Forma.ID);
+        pedido.Pagamento.Meio = planejado.Meio;
+    } else {
+        const QList<Vendas::TParcelaCrediario> parcelas = planejado.Meio == TMeioPagamentoVenda::mpCrediario
+                                                              ? LerParcelasCrediario(elemento)
+                                                              : QList<Vendas::TParcelaCrediario>{};
+        pedido = Pagamentos::CriarPedidoPagamentoManual(venda, pagamento, pagamento, parcelas, planejado.Valor,
+                                                        planejado.Meio, planejado.Forma.ID);
+    }
+    Vendas::TIdentidadeIntermediadorPagamento& i = pedido.Pagamento.Intermediador;
+    i.Codigo = elemento.value(QStringLiteral("intermediador_codigo")).toString();
+    i.Nome = elemento.value(QStringLiteral("intermediador_nome")).toString();
+    i.CNPJ = elemento.value(QStringLiteral("intermediador_cnpj")).toString();
+    i.IdentificacaoEstabelecimento = elemento.value(QStringLiteral("intermediador_estabelecimento")).toString();
+    if (!i.Codigo.isEmpty() || !i.Nome.isEmpty() || !i.CNPJ.isEmpty() || !i.IdentificacaoEstabelecimento.isEmpty())
+        i.Revisao = 1;
+    Pagamentos::ValidarIntermediadorPagamento(uf, planejado.Meio, i);
+    return pedido.Pagamento;
+}
+
+QList<TFinalizadoraIntegracao> ConsultarFinalizadorasIntegracao(BancoDados::TConexao& conexao) {
+    BancoDados::TTransacao tx = conexao.IniciarTransacao();
+    BancoDados::TResultado r = tx.Consultar(QStringLiteral("select * from PR_FINALIZADORA_CONS(:TEF)"),
+                                            {{QStringLiteral("TEF"), QStringLiteral("S")}});
+    QList<TFinalizadoraIntegracao> lista;
+    while (r.Proximo()) {
+        TFinalizadoraIntegracao f;
+        f.ID = r.Inteiro(QStringLiteral("ID_FINALIZADORA"));
+        f.Tipo = r.Inteiro(QStringLiteral("TIPO"));
+        f.Descricao = r.Texto(QStringLiteral("DESCRICAO"));
+        f.TEF = r.Texto(QStringLiteral("SOLICITAR_TEF")) == u"S";
+        f.Supervisor = r.Texto(QStringLiteral("SOLICITAR_SUPERVISOR")) == u"S";
+        f.Cliente = r.Texto(QStringLiteral("SOLICITAR_CLIENTE")) == u"S";
+        f.PermitirTroco = r.Texto(QStringLiteral("PERMITIR_TROCO")) == u"S";
+        f.LimiteTroco = r.Moeda(QStringLiteral("VL_MAXIMO_TROCO"));
+        f.CodigoFiscal = r.Inteiro(QStringLiteral("ID_PGTO_NFCE"));
+        if (f.CodigoFiscal == 17) f.Tipo = 8;
+        lista << f;
+    }
+    return lista;
+}
+
+std::optional<TEstadoPedidoIntegradoPersistido> LerEstadoPedidoPersistido(BancoDados::TConexao& conexao, int terminal,
+                                                                          const QString& idvenda) {
+    // Longer than the column: never stored (its refusal comes after the start checks).
+    if (idvenda.isEmpty() || idvenda.size() > 50) return std::nullopt;
+    BancoDados::TTransacao tx = conexao.IniciarTransacao();
+    BancoDados::TResultado r = tx.Consultar(
+        QStringLiteral(
+            "select first 1 V.ID, D.ID, V.ESTADO, D.ESTADO, I.ESTADO, "
+            "  (select count(*) from TB_PDV_FISCAL_TENTATIVA T where T.ID_DOCUMENTO = D.ID and T.ACAO = 'ENVIAR' "
+            "     and T.RESULTADO = 'AUTORIZADO'), "
+            "  (select count(*) from TB_PDV_CANCEL_NFCE X where X.ID_DOCUMENTO = D.ID) "
+            "from TB_CUPOM C "
+            "join TB_PDV_VENDA V on V.LEGADO_ECF = C.ECF and V.LEGADO_EMISSAO = C.DT_EMISSAO "
+            "  and V.DADOS_HISTORICOS containing '\"integracao\":' "
+            "left join TB_PDV_FISCAL_PENDENCIA P on P.ID_VENDA = V.ID "
+            "left join TB_PDV_FISCAL_DOCUMENTO D on D.ID_PENDENCIA = P.ID "
+            "  and not exists (select 1 from TB_PDV_FISCAL_DOCUMENTO O where O.ID_ORIGINAL = D.ID) "
+            "left join TB_PDV_FISCAL_IMPRESSAO I on I.ID_DOCUMENTO = D.ID "
+            "where C.ECF = :T and C.CEGID_TICKET = :P"),
+        {{QStringLiteral("T"), terminal}, {QStringLiteral("P"), idvenda}});
+    if (!r.Proximo()) return std::nullopt;
+    TEstadoPedidoIntegradoPersistido e;
+    e.Venda = r.Texto(0);
+    e.Documento = r.Texto(1);
+    e.EstadoVenda = r.Texto(2).trimmed();
+    e.EstadoFiscal = r.Texto(3).trimmed();
+    e.EstadoImpressao = r.Texto(4).trimmed();
+    e.EnvioConfirmado = r.Inteiro(5) > 0;
+    e.ImpressaoRetomavel = e.EstadoImpressao == u"PENDENTE" && r.Inteiro(6) == 0;
+    return e;
+}
+
+bool PedidoJaEmitido(BancoDados::TConexao& conexao, const QString& idvenda) {
+    ValidarPedidoExterno(idvenda);
+    BancoDados::TTransacao tx = conexao.IniciarTransacao();
+    BancoDados::TResultado r = tx.Consultar(QStringLiteral("select first 1 1 from TB_CUPOM where CEGID_TICKET = :P"),
+                                            {{QStringLiteral("P"), idvenda}});
+    return r.Proximo();
+}
+
+TResultadoFechamentoIntegrado ExecutarFechamentoIntegrado(const QString& venda,
+                                                          const TFluxoFechamentoIntegrado& fluxo) {
+    using enum TDesfechoFechamentoIntegrado;
+    using namespace Fiscal;
+    if (venda.isEmpty()) throw EArgumentException(QStringLiteral("Venda e fluxo obrigatorios"));
+    TResultadoFechamentoIntegrado r{
+        fiFalha, venda, {}, QStringLiteral("PENDENTE"), QStringLiteral("Resultado fiscal indisponivel")};
+    const auto encerrarAntesEnvio = [&](const QString& texto) {
+        r.Mensagem = texto;
+        try {
+            fluxo.ReabrirAntesEnvio(texto);
+            r.Desfecho = fiConflito;
+            r.Estado = QStringLiteral("CANCELADA");
+        } catch (const std::exception& e) {
+            r.Mensagem += QStringLiteral("; ") + MensagemExcecao(e);
+        }
+    };
+    const auto cancelarAutorizada = [&](const QString& texto) {
+        r.Desfecho = fiFalha;
+        r.Estado = QStringLiteral("CANCELAMENTO_PENDENTE");
+        r.Mensagem = texto;
+        try {
+            const QString pendente = fluxo.CancelarAutorizada(r.Documento);
+            if (!pendente.isEmpty()) {
+                r.Mensagem = texto + QStringLiteral(". ") + pendente;
+            } else {
+                r.Estado = QStringLiteral("CANCELADA");
+                r.Mensagem = texto + QStringLiteral(". NFC-e cancelada.");
+            }
+        } catch (const std::exception& e) {
+            r.Mensagem = texto + QStringLiteral(". Cancelamento nao confirmado: ") + MensagemExcecao(e);
+        }
+    };
+    fluxo.Concluir();
+    TResultadoProcessamentoNFCe p;
+    try {
+        p = fluxo.Processar();
+    } catch (const std::exception& e) {
+        encerrarAntesEnvio(MensagemExcecao(e));
+        return r;
+    }
+    r.Documento = p.IDDocumento;
+    if (!p.Mensagem.isEmpty()) r.Mensagem = p.Mensagem;
+    if ((p.Situacao == pnAutorizada || p.Situacao == pnContingenciaPreparada) && p.IDDocumento.isEmpty()) {
+        r.Estado = QStringLiteral("INTERVENCAO");
+        r.Mensagem = QStringLiteral("Resultado fiscal sem documento persistido identificado");
+        return r;
+    }
+    switch (p.Situacao) {
+    case pnAutorizada:
+        if (p.Acao != u"CONSULTAR") {
+            try {
+                fluxo.Entregar(r.Documento);
+                r.Estado = QStringLiteral("AUTORIZADA");
+                r.Desfecho = fiEntregue;
+            } catch (const std::exception& e) {
+                cancelarAutorizada(QStringLiteral("Falha ao entregar a NFC-e autorizada: ") + MensagemExcecao(e));
+            }
+        } else {
+            cancelarAutorizada(QStringLiteral("Envio sem autorizacao direta. NFC-e localizada na consulta"));
+        }
+        break;
+    case pnContingenciaPreparada:
+        r.Estado = QStringLiteral("INTERVENCAO");
+        r.Mensagem = QStringLiteral("Contingencia indisponivel para vendas REST.");
+        break;
+    case pnAguardandoConsulta:
+        r.Estado = QStringLiteral("AGUARDANDO_CONSULTA");
+        r.Mensagem += QStringLiteral(" Consulte a venda antes de repetir o pedido.");
+        break;
+    case pnIntervencao:
+        r.Estado = QStringLiteral("INTERVENCAO");
+        r.Desfecho = fiIntervencao;
+        encerrarAntesEnvio(r.Mensagem);
+        break;
+    case pnOcupada: break;
+    }
+    return r;
+}
+
+// ---- the service ----
+
+namespace {
+
+// The sale's totals into the model: subtotal = total + discount - surcharge.
+void CopiarTotais(const TDadosVenda& dados, TVenda& venda) {
+    const Vendas::TVenda agregado(dados);
+    venda.ValorTotal = agregado.Total();
+    venda.ValorPago = agregado.Pago();
+    venda.ValorTroco = agregado.Troco();
+    venda.ValorDesconto = dados.DescontoGlobal;
+    venda.ValorAcrescimo = dados.AcrescimoGlobal;
+    venda.ValorSubtotal =
+        Currency::FromRaw(venda.ValorTotal.Raw() + venda.ValorDesconto.Raw() - venda.ValorAcrescimo.Raw());
+}
+
+} // namespace
+
+TVendaService::TVendaService(TDependenciasVendaServiceHTTP dependencias, TPassagemThreadPrincipal& passagem)
+    : F(std::move(dependencias)), FPassagem(passagem) {
+    if (F.BloquearComandosPDV) F.BloquearComandosPDV();
+}
+
+void TVendaService::RegistrarVenda(TVenda& venda, const QJsonArray& pagamentos) {
+    FPassagem.Executar([&] { RegistrarNaThreadPrincipal(venda, pagamentos); });
+    if (FFechamento.Desfecho != TDesfechoFechamentoIntegrado::fiNaoIniciado) return;
+    Fechar(venda);
+    if (FFechamento.Desfecho == TDesfechoFechamentoIntegrado::fiEntregue)
+        LogErro(QStringLiteral("Venda REST autorizada: ") + venda.IDVenda);
+}
+
+void TVendaService::RegistrarNaThreadPrincipal(TVenda& venda, const QJsonArray& pagamentos) {
+    if (!venda.CNPJEmpresa.trimmed().isEmpty()) {
+        const QString empresa = F.ConsultarCNPJEmpresa();
+        LogErro(QStringLiteral("CNPJ Venda:") + venda.CNPJEmpresa);
+        LogErro(QStringLiteral("CNPJ Empresa cadastraada:") + empresa);
+        ValidarCNPJVendaIntegrada(venda.CNPJEmpresa, empresa);
+    }
+    if (RecuperarPedidoREST(venda)) return;
+    VerificarAntesVenda();
+    {
+        BancoDados::TConexao conexao = F.CriarConexao();
+        if (PedidoJaEmitido(conexao, venda.IDVenda))
+            throw EVenda(QStringLiteral("Pedido N.: \"%1\" já emitido anteriormente.").arg(venda.IDVenda));
+    }
+    if (venda.Itens.empty()) FalharVenda("Nenhum item informado para a venda.");
+    if (venda.Pagamentos.empty()) FalharVenda("Nenhuma forma de pagamento informada para a venda.");
+    FIDVendaComercial.clear();
+    try {
+        PrepararVenda(venda);
+        venda.Cancelado = false;
+        RegistrarPagamentos(venda, pagamentos);
+        F.ConcluirVenda(FIDVendaComercial, FIDVendaComercial + QStringLiteral(":INTEGRACAO_CONCLUIR"));
+    } catch (const std::exception& e) {
+        LogErro(QStringLiteral("Venda integrada ") + FIDVendaComercial + QStringLiteral(": ") + MensagemExcecao(e));
+        if (!FIDVendaComercial.isEmpty()) {
+            try {
+                const TEstadoVenda estado = F.Recuperar(FIDVendaComercial).Estado;
+                if (estado == TEstadoVenda::evEmEdicao || estado == TEstadoVenda::evEmPagamento)
+                    EncerrarAntesEnvio(FIDVendaComercial, QStringLiteral("Cancelamento solicitado pelo integrador"),
+                                       NovoGUID());
+            } catch (const std::exception& f) {
+                LogErro(QStringLiteral("Venda integrada ") + FIDVendaComercial + QStringLiteral(": ") +
+                        MensagemExcecao(f));
+            }
+        }
+        throw;
+    }
+}
+
+bool TVendaService::RecuperarPedidoREST(TVenda& venda) {
+    std::optional<TEstadoPedidoIntegradoPersistido> estado;
+    {
+        BancoDados::TConexao conexao = F.CriarConexao();
+        estado = LerEstadoPedidoPersistido(conexao, F.ConsultarTerminal(), venda.IDVenda);
+    }
+    if (!estado) return false;
+    using enum TDesfechoFechamentoIntegrado;
+    FFechamento.Venda = estado->Venda;
+    FFechamento.Documento = estado->Documento;
+    if (estado->EstadoVenda == u"CANCELADA") {
+        FFechamento.Desfecho = fiConflito;
+        FFechamento.Estado = QStringLiteral("CANCELADA");
+        FFechamento.Mensagem = QStringLiteral("Pedido ja cancelado");
+    } else if (estado->EstadoVenda == u"CONCLUIDA" && estado->EstadoFiscal == u"AUTORIZADO" &&
+               (estado->EstadoImpressao == u"CONFIRMADA" || estado->ImpressaoRetomavel) && estado->EnvioConfirmado) {
+        F.PreencherDocumento(estado->Venda, estado->Documento, venda);
+        if (estado->EstadoImpressao == u"PENDENTE") {
+            try {
+                F.ImprimirNFCe(estado->Venda);
+            } catch (const std::exception& e) {
+                FFechamento.Desfecho = fiFalha;
+                FFechamento.Estado = QStringLiteral("FALHA_IMPRESSAO");
+                FFechamento.Mensagem = MensagemExcecao(e);
+                return true;
+            }
+        }
+        CopiarTotais(F.Recuperar(estado->Venda), venda);
+        FFechamento.Desfecho = fiEntregue;
+        FFechamento.Estado = QStringLiteral("AUTORIZADA");
+    } else {
+        FFechamento.Desfecho = fiConflito;
+        FFechamento.Estado = QStringLiteral("AGUARDANDO_CONSULTA");
+        FFechamento.Mensagem = QStringLiteral("Pedido registrado. Consulte ou encerre pela API");
+    }
+    return true;
+}
+
+void TVendaService::VerificarAntesVenda() {
+    const Caixa::TEstadoDia dia = F.ConsultarDia();
+    const QList<TDadosVenda> abertas = F.ListarAbertas(dia.Terminal);
+    ValidarInicioVendaIntegrada(dia.Terminal, F.ConsultarOperador(), dia, abertas);
+}
+
+void TVendaService::PrepararVenda(TVenda& venda) {
+    const auto log = [](const QString& linha) { LogErro(linha); };
+    // Products first: a failure in the items leaves no sale.
+    QList<Vendas::TItemVenda> itens;
+    {
+        BancoDados::TConexao conexao = F.CriarConexao();
+        int numero = 0;
+        for (TVendaItem& item : venda.Itens) {
+            ++numero;
+            const int produto = CadastrarProdutoIntegrado(conexao, item, log);
+            F.AtualizarIntegridadeProduto();
+            if (produto <= 0) throw EInvalidOpException(QStringLiteral("Produto da integracao nao foi gravado"));
+            item.ID_PRODUTO = produto;
+            Vendas::TItemVenda i;
+            i.ID = QStringLiteral("INTEGRACAO:") + QString::number(numero);
+            i.IDProduto = produto;
+            const QString ean = item.Eans.empty() ? QString() : item.Eans.front().EAN;
+            i.Codigo = ean.isEmpty() ? QString::number(produto) : ean;
+            i.AliquotaTipo = AliquotaTipoIntegrada(item.ALIQUOTA_TIPO);
+            i.Descricao = item.DESCRICAO;
+            i.Unidade = item.UNIDADE;
+            i.Quantidade = item.VendaQuantidade;
+            i.Unitario = item.VL_UNITARIO;
+            i.Desconto = item.VendaDesconto;
+            i.Acrescimo = item.VendaAcrescimo;
+            i.AliquotaValor = item.ALIQUOTA_VALOR;
+            i.Arredondamento = item.TIPO_ARREDONDAMENTO;
+            i.Producao = item.TIPO_PRODUCAO;
+            i.DadosFiscais =
+                F.CapturarFiscal(produto, i.Codigo, item.CCLASSTRIB, item.AliqIBSUF, item.AliqIBSMun, item.AliqCBS);
+            itens << i;
+        }
+    }
+    VerificarAntesVenda();
+    const Caixa::TEstadoDia dia = F.ConsultarDia();
+    Vendas::TPedidoAberturaVenda pedido;
+    pedido.ID = NovoGUID();
+    pedido.Chave = pedido.ID;
+    pedido.Terminal = dia.Terminal;
+    pedido.Operador = F.ConsultarOperador();
+    pedido.RegimeTributario = F.RegimeTributario();
+    pedido.Vinculos.Integracao = venda.IDVenda;
+    pedido.Consumidor.IDCliente = venda.Cliente.ID_CLIENTE;
+    pedido.Consumidor.Documento = venda.Cliente.CPF_CNPJ;
+    pedido.Consumidor.Nome = venda.Cliente.NOME;
+    if (!venda.Cliente.ENDERECO.isEmpty()) pedido.Consumidor.Endereco = venda.Cliente.EnderecoCompleto();
+    pedido.InformacoesAdicionais = MontarInformacoesAdicionais(venda.Rodape, venda);
+    FIDVendaComercial = F.AbrirIntegrada(pedido, itens).ID;
+}
+
+void TVendaService::RegistrarPagamentos(TVenda& venda, const QJsonArray& pagamentos) {
+    const TDadosVenda dados = F.Recuperar(FIDVendaComercial);
+    if (dados.Terminal != F.ConsultarTerminal() || dados.Vinculos.Integracao != venda.IDVenda ||
+        dados.Estado != TEstadoVenda::evEmEdicao)
+        FalharVenda("Venda fora do contexto de pagamento REST");
+    if (pagamentos.size() != static_cast<qsizetype>(venda.Pagamentos.size()))
+        FalharVenda("Informe os pagamentos recebidos pelo integrador");
+    const Currency total = Vendas::TVenda(dados).Total();
+    const QList<TPagamentoIntegrado> plano =
+        PlanejarPagamentosIntegrados(F.ConsultarCatalogo(), venda.Pagamentos, dados.Consumidor.IDCliente, total);
+    const QString uf = F.ConsultarUF();
+    QList<TPagamentoVenda> lista;
+    for (qsizetype i = 0; i < plano.size(); ++i)
+        lista << MontarPagamentoIntegrado(FIDVendaComercial, NovoGUID(), uf, pagamentos.at(i).toObject(), plano[i]);
+    Vendas::TPedidoPreparacaoPagamentos pedido;
+    pedido.ID = FIDVendaComercial;
+    pedido.Chave = FIDVendaComercial + QStringLiteral(":INTEGRACAO_PAGAR");
+    pedido.RevisaoEsperada = dados.Revisao;
+    pedido.Consumidor = dados.Consumidor;
+    pedido.Desconto = dados.DescontoGlobal;
+    pedido.Acrescimo = dados.AcrescimoGlobal;
+    F.RegistrarPagamentos(pedido, lista);
+    venda.ValorSubtotal = total;
+}
+
+void TVendaService::EncerrarAntesEnvio(const QString& venda, const QString& motivo, const QString& chave) {
+    Vendas::TPedidoReaberturaVenda pedido;
+    pedido.IDVenda = venda;
+    pedido.Chave = chave;
+    pedido.Operador = F.ConsultarOperador();
+    pedido.EncerrarREST = true;
+    pedido.Motivo = QStringLiteral("Encerramento da venda REST: ") + motivo.left(250);
+    F.Encerrar(pedido);
+}
+
+void TVendaService::Fechar(TVenda& venda) {
+    const QString id = FIDVendaComercial;
+    if (id.isEmpty()) throw EArgumentException(QStringLiteral("Venda integrada ausente"));
+    TDadosVenda dados;
+    FPassagem.Executar([&] { dados = F.Recuperar(id); });
+    const bool estadoConclusao =
+        dados.Estado == TEstadoVenda::evEmPagamento || dados.Estado == TEstadoVenda::evConcluida;
+    int terminal = 0;
+    FPassagem.Executar([&] { terminal = F.ConsultarTerminal(); });
+    if (dados.Terminal != terminal || dados.Vinculos.Integracao != venda.IDVenda || !estadoConclusao)
+        FalharVenda("Venda integrada fora do contexto de conclusao");
+    TFluxoFechamentoIntegrado fluxo;
+    fluxo.Concluir = [&] {
+        FPassagem.Executar([&] { F.ConcluirVenda(id, id + QStringLiteral(":INTEGRACAO_CONCLUIR")); });
+    };
+    fluxo.Processar = [&] { return F.Processar(id); };
+    fluxo.Entregar = [&](const QString& documento) {
+        FPassagem.Executar([&] {
+            F.PreencherDocumento(id, documento, venda);
+            F.ImprimirNFCe(id);
+        });
+    };
+    fluxo.CancelarAutorizada = [&](const QString& documento) { return F.CancelarAutorizada(id, documento); };
+    fluxo.ReabrirAntesEnvio = [&](const QString& motivo) {
+        FPassagem.Executar([&] { EncerrarAntesEnvio(id, motivo, NovoGUID()); });
+    };
+    FFechamento = ExecutarFechamentoIntegrado(id, fluxo);
+    FPassagem.Executar([&] { dados = F.Recuperar(id); });
+    CopiarTotais(dados, venda);
+}
+
+TRespostaHTTP RegistrarVendaHTTP(const TDependenciasVendaServiceHTTP& dependencias, const TRequisicaoHTTP& requisicao,
+                                 TPassagemThreadPrincipal& passagem) {
+    QJsonDocument documento;
+    try {
+        documento = LerCorpoJson(requisicao);
+    } catch (const EJsonModelo& e) {
+        return TRespostaHTTP::ErroMotor(e.Mensagem().startsWith(QLatin1String("Body ContentType")) ? 500 : 400,
+                                        e.Mensagem());
+    }
+    if (!documento.isObject())
+        return TRespostaHTTP::ErroMotor(
+            500, QStringLiteral("Body is not a valid JSON Object - Expected object got %1")
+                     .arg(documento.isArray() ? QStringLiteral("array") : QStringLiteral("value")));
+    TVenda venda = TVenda::DeJson(documento.object());
+    const QJsonValue pagamentos = documento.object().value(QStringLiteral("pagamentos"));
+    TVendaService servico(dependencias, passagem);
+    servico.RegistrarVenda(venda, pagamentos.isArray() ? pagamentos.toArray() : QJsonArray());
+    const TResultadoFechamentoIntegrado& r = servico.Fechamento();
+    if (r.Desfecho == TDesfechoFechamentoIntegrado::fiEntregue) return TRespostaHTTP::Json(200, venda.ParaJson());
+    return TRespostaHTTP::ResultadoFechamento(StatusDesfecho(r.Desfecho), r.Venda, r.Documento, r.Estado, r.Mensagem);
+}
+
+void PreencherNFCeDaResposta(const Fiscal::TDocumentoFiscal& documento, TVenda& origem) {
+    using Fiscal::EDocumentoFiscal;
+    if ((documento.Estado != u"AUTORIZADO" && documento.Estado != u"CANCELADO") || documento.TipoEmissao != 1)
+        throw EDocumentoFiscal(QStringLiteral("Resposta REST exige NFC-e autorizada em emissao normal"));
+    // One document with its protocol.
+    QXmlStreamReader xml(documento.XMLAutorizado);
+    int documentos = 0;
+    QString numero, serie, tipoEmissao, chave, protocolo, recebimento, cstat, motivo;
+    bool emProtocolo = false;
+    while (!xml.atEnd()) {
+        if (!xml.readNextStartElement()) {
+            if (xml.isEndElement() && xml.name() == u"infProt") emProtocolo = false;
+            continue;
+        }
+        const auto nome = xml.name();
+        if (nome == u"infNFe")
+            ++documentos;
+        else if (nome == u"infProt")
+            emProtocolo = true;
+        else if (nome == u"nNF" && numero.isEmpty())
+            numero = xml.readElementText();
+        else if (nome == u"serie" && serie.isEmpty())
+            serie = xml.readElementText();
+        else if (nome == u"tpEmis" && tipoEmissao.isEmpty())
+            tipoEmissao = xml.readElementText();
+        else if (emProtocolo && nome == u"chNFe")
+            chave = xml.readElementText();
+        else if (emProtocolo && nome == u"nProt")
+            protocolo = xml.readElementText();
+        else if (emProtocolo && nome == u"dhRecbto")
+            recebimento = xml.readElementText();
+        else if (emProtocolo && nome == u"cStat")
+            cstat = xml.readElementText();
+        else if (emProtocolo && nome == u"xMotivo")
+            motivo = xml.readElementText();
+    }
+    if (xml.hasError() || documentos != 1)
+        throw EDocumentoFiscal(QStringLiteral("XML persistido indisponivel para resposta"));
+    if (numero.toInt() != documento.Numero || serie.toInt() != documento.Serie || tipoEmissao != u"1")
+        throw EDocumentoFiscal(QStringLiteral("Identidade do XML difere do documento persistido"));
+    const QDateTime momento = QDateTime::fromString(recebimento, Qt::ISODate);
+    if (protocolo.isEmpty() || protocolo != documento.Protocolo || chave != documento.Chave ||
+        (cstat != u"100" && cstat != u"150") || !momento.isValid() || momento <= DataHoraZero())
+        throw EDocumentoFiscal(QStringLiteral("Protocolo autorizado ausente ou divergente na resposta"));
+    origem.NFCe.Serie = documento.Serie;
+    origem.NFCe.Numero = documento.Numero;
+    origem.NFCe.Chave = documento.Chave;
+    origem.NFCe.XML = XMLEmBase64(documento.XMLAutorizado.toUtf8(), TFormaBase64::Linhas76);
+    origem.NFCe.Protocolo = protocolo;
+    origem.NFCe.DtHrProtocolo = momento;
+    origem.NFCe.CStat = cstat.toInt();
+    origem.NFCe.XMotivo = motivo;
+    origem.NFCe.Offline = false;
+}
+
+void CancelarPagamentosLocalmente(
+    const TDadosVenda& venda,
+    const std::function<void(const QString&, const TPagamentoVenda&, Vendas::TEstadoPagamento)>& atualizar) {
+    using Vendas::TEstadoPagamento;
+    if (venda.Vinculos.Integracao.isEmpty()) FalharVenda("Baixa local exclusiva para pagamentos do integrador");
+    for (const TPagamentoVenda& p : venda.Pagamentos) {
+        if (p.Meio == TMeioPagamentoVenda::mpSiTef)
+            FalharVenda("Pagamento legado processado no PDV exige estorno SiTef");
+        if (p.Estado == TEstadoPagamento::epAprovado)
+            atualizar(QStringLiteral("REST_BAIXA:") + p.ID, p, TEstadoPagamento::epCancelamentoPendente);
+        if (p.Estado == TEstadoPagamento::epAprovado || p.Estado == TEstadoPagamento::epCancelamentoPendente)
+            atualizar(QStringLiteral("REST_BAIXADO:") + p.ID, p, TEstadoPagamento::epCancelado);
+    }
+}
+
+void RecuperarVendasRESTInterrompidas(const QList<TDadosVenda>& vendas,
+                                      const std::function<void(const Vendas::TPedidoReaberturaVenda&)>& encerrar) {
+    for (const TDadosVenda& v : vendas) {
+        if (v.Vinculos.Integracao.isEmpty()) continue;
+        Vendas::TPedidoReaberturaVenda pedido;
+        pedido.IDVenda = v.ID;
+        pedido.Chave = v.ID + QStringLiteral(":REST_RECUPERAR");
+        pedido.Operador = v.Operador;
+        pedido.Motivo = QStringLiteral("Encerramento de venda REST interrompida antes da emissao");
+        pedido.EncerrarREST = true;
+        encerrar(pedido);
+    }
+}
+
+} // namespace Kestro::PDV::IntegracaoWS

@@ -1,0 +1,179 @@
+#pragma once
+// The integrated sale of POST "/api/venda": another system of the shop sends a
+// sale it has already been paid for; the terminal registers its products,
+// opens the sale with all its items bound to the external order ("idvenda"),
+// records the payments as approved, concludes it, emits its NFC-e online and
+// delivers it (the answer's NFC-e part from the stored authorised XML, the
+// receipt printed). The same order again answers from its stored state and
+// never makes a second sale. Everything that touches the checkout reaches it
+// through the closures of TDependenciasVendaServiceHTTP, filled by the
+// composition.
+//
+// Threads: RegistrarVenda is called on a connection thread. The start checks,
+// the repeated order, the opening, the payments and the conclusion run on the
+// main thread in one blocking hand-off; the fiscal closing runs on the
+// connection thread and hands each checkout step to the main thread.
+#include <QJsonArray>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "foundation/database/Conexao.h"
+#include "nfce/emission/DocumentosFiscais.h"
+#include "nfce/queue/ProcessarNFCe.h"
+#include "sale/DadosVenda.h"
+#include "sale/EstadoDia.h"
+#include "sale/PedidosVenda.h"
+#include "webservice/ModelosVenda.h"
+#include "webservice/PassagemThreadPrincipal.h"
+#include "webservice/RotasVenda.h"
+
+namespace Kestro::PDV::IntegracaoWS {
+
+enum class TDesfechoFechamentoIntegrado { fiNaoIniciado, fiEntregue, fiConflito, fiIntervencao, fiFalha };
+
+// 200, 409, 422, 502 (0 for fiNaoIniciado).
+[[nodiscard]] int StatusDesfecho(TDesfechoFechamentoIntegrado desfecho);
+
+struct TResultadoFechamentoIntegrado {
+    TDesfechoFechamentoIntegrado Desfecho = TDesfechoFechamentoIntegrado::fiNaoIniciado;
+    QString Venda, Documento, Estado, Mensagem;
+};
+
+// One payment form of the terminal's catalogue.
+struct TFinalizadoraIntegracao {
+    int ID = 0, Tipo = 0, CodigoFiscal = 0;
+    QString Descricao;
+    bool TEF = false, Supervisor = false, Cliente = false, PermitirTroco = false;
+    Currency LimiteTroco;
+};
+
+// The stored state of an order of this terminal.
+struct TEstadoPedidoIntegradoPersistido {
+    QString Venda, Documento, EstadoVenda, EstadoFiscal, EstadoImpressao;
+    bool ImpressaoRetomavel = false, EnvioConfirmado = false;
+};
+
+struct TDependenciasVendaServiceHTTP {
+    // ---- main thread ----
+    std::function<void()> BloquearComandosPDV;
+    std::function<BancoDados::TConexao()> CriarConexao; // the local database, open
+    std::function<void()> AtualizarIntegridadeProduto;  // TB_PRODUTO's row count recorded
+    std::function<QString()> ConsultarCNPJEmpresa;
+    std::function<QString()> ConsultarUF;
+    std::function<int()> ConsultarTerminal;
+    std::function<Caixa::TEstadoDia()> ConsultarDia;
+    std::function<int()> ConsultarOperador;
+    std::function<int()> RegimeTributario;
+    std::function<QList<Vendas::TDadosVenda>(int)> ListarAbertas;
+    std::function<Vendas::TDadosVenda(const QString&)> Recuperar;
+    // The product's fiscal snapshot JSON (produto, EAN, classification, IBS UF, IBS municipal, CBS rates).
+    std::function<QString(int, const QString&, const QString&, Currency, Currency, Currency)> CapturarFiscal;
+    std::function<Vendas::TDadosVenda(const Vendas::TPedidoAberturaVenda&, const QList<Vendas::TItemVenda>&)>
+        AbrirIntegrada;
+    std::function<QList<TFinalizadoraIntegracao>()> ConsultarCatalogo;
+    std::function<void(const Vendas::TPedidoPreparacaoPagamentos&, const QList<Vendas::TPagamentoVenda>&)>
+        RegistrarPagamentos;
+    std::function<void(const QString& id, const QString& comando)> ConcluirVenda;
+    std::function<void(const Vendas::TPedidoReaberturaVenda&)> Encerrar; // TServicoVendas.EncerrarREST
+    // Fills the model's NFC-e part from the sale's stored authorised document.
+    std::function<void(const QString& venda, const QString& documento, TVenda& origem)> PreencherDocumento;
+    std::function<void(const QString& venda)> ImprimirNFCe;
+    // ---- connection thread (each reaches the main thread itself) ----
+    std::function<Fiscal::TResultadoProcessamentoNFCe(const QString& venda)> Processar;
+    // The authorised NFC-e cancelled: empty when done, else the pending message.
+    std::function<QString(const QString& venda, const QString& documento)> CancelarAutorizada;
+};
+
+// ---- pieces of the registration, each a rule of its own ----
+
+// Exact comparison after trimming: "CNPJ informado para venda diferente do cadastrado no sistema, ...".
+void ValidarCNPJVendaIntegrada(const QString& informado, const QString& empresa);
+// Terminal, operator, day and the sales in progress (EInvalidOpException but the terminal's).
+void ValidarInicioVendaIntegrada(int terminal, int operador, const Caixa::TEstadoDia& dia,
+                                 const QList<Vendas::TDadosVenda>& abertas);
+// "Pedido externo deve ter de 1 a 50 caracteres sem espacos nas extremidades".
+void ValidarPedidoExterno(const QString& idvenda);
+[[nodiscard]] QString MontarInformacoesAdicionais(const QString& rodape, const TVenda& origem);
+// "I", "N", "F" doubled; others as received, trimmed and upper-cased.
+[[nodiscard]] QString AliquotaTipoIntegrada(const QString& recebido);
+
+// The corrections of a received product's taxation, each with its log line.
+[[nodiscard]] QStringList NormalizarTributacaoIntegrada(TProduto& produto);
+// Updates or inserts the product by its reference and answers its identifier.
+[[nodiscard]] int CadastrarProdutoIntegrado(BancoDados::TConexao& conexao, TProduto& produto,
+                                            const std::function<void(const QString&)>& log);
+
+// The planned payment: form, means and value.
+struct TPagamentoIntegrado {
+    TFinalizadoraIntegracao Forma;
+    Vendas::TMeioPagamentoVenda Meio = Vendas::TMeioPagamentoVenda::mpDinheiro;
+    Currency Valor;
+};
+[[nodiscard]] QList<TPagamentoIntegrado> PlanejarPagamentosIntegrados(const QList<TFinalizadoraIntegracao>& catalogo,
+                                                                      const std::vector<TVendaPagamento>& entradas,
+                                                                      int cliente, Currency total);
+// The payment of the sale for element i of the received array.
+[[nodiscard]] Vendas::TPagamentoVenda MontarPagamentoIntegrado(const QString& venda, const QString& pagamento,
+                                                               const QString& uf, const QJsonObject& elemento,
+                                                               const TPagamentoIntegrado& planejado);
+// The catalogue read of PR_FINALIZADORA_CONS with each form's fiscal code.
+[[nodiscard]] QList<TFinalizadoraIntegracao> ConsultarFinalizadorasIntegracao(BancoDados::TConexao& conexao);
+// The stored state of the order on this terminal; nothing when new.
+[[nodiscard]] std::optional<TEstadoPedidoIntegradoPersistido>
+LerEstadoPedidoPersistido(BancoDados::TConexao& conexao, int terminal, const QString& idvenda);
+[[nodiscard]] bool PedidoJaEmitido(BancoDados::TConexao& conexao, const QString& idvenda);
+// The outcome rules of the fiscal closing over the processing result.
+struct TFluxoFechamentoIntegrado {
+    std::function<void()> Concluir;
+    std::function<Fiscal::TResultadoProcessamentoNFCe()> Processar;
+    std::function<void(const QString& documento)> Entregar;
+    std::function<QString(const QString& documento)> CancelarAutorizada;
+    std::function<void(const QString& motivo)> ReabrirAntesEnvio;
+};
+[[nodiscard]] TResultadoFechamentoIntegrado ExecutarFechamentoIntegrado(const QString& venda,
+                                                                        const TFluxoFechamentoIntegrado& fluxo);
+
+class TVendaService {
+public:
+    TVendaService(TDependenciasVendaServiceHTTP dependencias, TPassagemThreadPrincipal& passagem);
+
+    // Registers the sale; AVenda may become the stored sale of a repeated order.
+    void RegistrarVenda(TVenda& venda, const QJsonArray& pagamentos);
+    [[nodiscard]] const TResultadoFechamentoIntegrado& Fechamento() const { return FFechamento; }
+
+private:
+    void RegistrarNaThreadPrincipal(TVenda& venda, const QJsonArray& pagamentos);
+    bool RecuperarPedidoREST(TVenda& venda);
+    void VerificarAntesVenda();
+    void PrepararVenda(TVenda& venda);
+    void RegistrarPagamentos(TVenda& venda, const QJsonArray& pagamentos);
+    void Fechar(TVenda& venda);
+    void EncerrarAntesEnvio(const QString& venda, const QString& motivo, const QString& chave);
+
+    TDependenciasVendaServiceHTTP F;
+    TPassagemThreadPrincipal& FPassagem;
+    QString FIDVendaComercial;
+    TResultadoFechamentoIntegrado FFechamento;
+};
+
+// The route's answer to a registration body.
+[[nodiscard]] TRespostaHTTP RegistrarVendaHTTP(const TDependenciasVendaServiceHTTP& dependencias,
+                                               const TRequisicaoHTTP& requisicao, TPassagemThreadPrincipal& passagem);
+
+// The model's NFC-e part from the sale's stored document and its authorised
+// XML: state AUTORIZADO or CANCELADO in normal emission, the XML's number,
+// series, emission type and protocol equal to the stored ones (EDocumentoFiscal).
+void PreencherNFCeDaResposta(const Fiscal::TDocumentoFiscal& documento, TVenda& origem);
+
+// The integrator's payments of the sale written off locally (REST_BAIXA:, REST_BAIXADO:).
+void CancelarPagamentosLocalmente(const Vendas::TDadosVenda& venda,
+                                  const std::function<void(const QString& comando, const Vendas::TPagamentoVenda&,
+                                                           Vendas::TEstadoPagamento)>& atualizar);
+
+// At start-up: the in-progress sales of the service ended under ID + ":REST_RECUPERAR".
+void RecuperarVendasRESTInterrompidas(const QList<Vendas::TDadosVenda>& vendas,
+                                      const std::function<void(const Vendas::TPedidoReaberturaVenda&)>& encerrar);
+
+} // namespace Kestro::PDV::IntegracaoWS
