@@ -18,9 +18,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QProcess>
 #include <QThread>
 #include <QUuid>
 #include <cstdio>
+#include <random>
 
 #include "foundation/database/Transacao.h"
 #include "nfce/emission/gateway/GatewayKacNFe.h"
@@ -29,6 +31,7 @@
 #include "nfce/queue/ImpressaoNFCeFireDAC.h"
 #include "nfce/queue/LoteFiscal.h"
 #include "nfce/queue/emission/EmissaoVendaFireDAC.h"
+#include "nfce/queue/tests/EmissaoSoak.h"
 #include "nfce/regularization/kac/GatewayNFCeComRegularizacao.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "sale/ServicoVendas.h"
@@ -53,53 +56,128 @@ constexpr int TerminalB = 4;
 constexpr int Operador = 7;
 
 const QString TextoPausa656 = QStringLiteral("A pausa terminou, mas a NFC-e normal nao foi localizada. ");
+const QString TextoDiscoCheio = QStringLiteral("No space left on device");
+// The disk is full for a few seconds of the run: every write of a normal
+// document before its send fails as the engine reports it.
+constexpr qint64 DiscoCheioDeMs = 12000;
+constexpr qint64 DiscoCheioAteMs = 18000;
 
-// The sale was concluded a minute ago: its NFC-e is emitted now.
-QDateTime Relogio() { return QDateTime::currentDateTime().addSecs(-60); }
-
-std::shared_ptr<Vendas::TServicoVendas> ServicoVendas(const std::shared_ptr<BancoDados::TConexao>& conexao) {
-    return std::make_shared<Vendas::TServicoVendas>(
-        std::make_shared<Vendas::TArmazenamentoVendaFireDAC>(conexao, Vendas::TValidarNovaVenda{}, nullptr,
-                                                             Vendas::Teste::CadeiaProjecao(true)),
-        Relogio);
+// A full disk stands in for the engine's own failure: while the switch is on,
+// creating a normal document or storing its signed XML fails, before anything
+// leaves the terminal.
+void PrepararDiscoCheio(TBancoFiscalTeste& dados) {
+    dados.Sql(QStringLiteral("create table TB_TESTE_DISCO (CHEIO smallint not null)"));
+    dados.Sql(QStringLiteral("insert into TB_TESTE_DISCO (CHEIO) values (0)"));
+    dados.Sql(QStringLiteral("create exception E_TESTE_DISCO_CHEIO 'I/O error during \"write\" operation for file "
+                             "\"kestro.fdb\" - Error while trying to write to file - No space left on device'"));
+    dados.Sql(QStringLiteral(
+        "create trigger TR_TESTE_DISCO_CHEIO for TB_PDV_FISCAL_DOCUMENTO before insert or update as begin if "
+        "(new.TP_EMISSAO = 1 and (inserting or (new.XML_PREPARADO is not null and old.XML_PREPARADO is null)) and "
+        "exists (select 1 from TB_TESTE_DISCO where CHEIO = 1)) then exception E_TESTE_DISCO_CHEIO; end"));
 }
 
-// The queue executor of one terminal: one NF-e component (made on the
-// scheduler's thread, where it is used) and, per run, the emission of the
-// sale over the run's connection.
-std::shared_ptr<TExecutorFila> ExecutorEmissao(const QString& urlBase) {
-    struct TComponente {
-        std::unique_ptr<TKacNFe> NFe;
-        std::shared_ptr<TGatewayNFCeComRegularizacao> Gateway;
-    };
-    auto componente = std::make_shared<TComponente>();
-    return std::make_shared<TExecutorFila>(
-        [componente, urlBase](const std::shared_ptr<BancoDados::TConexao>& conexao) {
-            if (!componente->NFe) {
-                componente->NFe = std::make_unique<TKacNFe>();
-                Kestro::Teste::ConfigurarComponenteNFCeTeste(*componente->NFe, urlBase, 1000, NFe::tzSistema,
-                                                             Kestro::Teste::PastaSchemas());
-                componente->Gateway = std::make_shared<TGatewayNFCeComRegularizacao>(*componente->NFe);
-            }
-            auto emissao = std::make_shared<TEmissaoVendaFireDAC>(
-                conexao, ServicoVendas(conexao), componente->Gateway,
-                [] {
-                    return TContextoEmissaoVenda::ParaPDV(Kestro::Teste::EmitenteNFCeTeste(), QStringLiteral("1.0.0"),
-                                                          false, 1, 0);
-                },
-                [](const QString&, const Vendas::TPagamentoVenda& p) {
-                    TDadosCartaoNFCe c;
-                    c.IDPagamento = p.ID;
-                    return c;
-                });
-            TExecucaoFila x;
-            x.Emitir = [emissao](const QString& venda, const QString& trabalhador, bool somenteConsulta,
-                                 bool regularizar, bool recompor, const TPrepararReassinaturaNFCe& reassinar) {
-                return emissao->Executar(venda, trabalhador, somenteConsulta, regularizar, recompor, reassinar);
-            };
-            return x;
-        },
-        true);
+// The queue process of terminal B, killed (SIGKILL) at random moments and
+// started again at once; the rows it held come back once their lease ends
+// (aged in the database: the lease is minutes long).
+class TProcessoFila {
+public:
+    TProcessoFila(const BancoDados::TParametrosConexao& parametros, const QString& urlBase, int terminal)
+        : FTerminal(terminal), FSorteio(20261227u) {
+        FArgumentos = {parametros.Banco, parametros.Usuario, parametros.ConjuntoCaracteres, urlBase,
+                       QString::number(terminal)};
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.insert(QStringLiteral("KESTRO_SOAK_SENHA"), parametros.Senha);
+        FProcesso.setProcessEnvironment(ambiente);
+        FProcesso.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        Iniciar();
+    }
+    ~TProcessoFila() { Parar(); }
+
+    // Kills the process when its time came, and starts it again.
+    void Rodar(TBancoFiscalTeste& dados) {
+        if (FProcesso.state() != QProcess::Running) {
+            ADD_FAILURE() << "o processo da fila terminou sozinho: " << FProcesso.exitCode() << ' '
+                          << FProcesso.readAllStandardOutput().toStdString();
+        } else if (FVida.elapsed() < FMorteEmMs) {
+            (void)FProcesso.readAllStandardOutput();
+            return;
+        }
+        Parar();
+        ++Mortes;
+        if (dados.Contar(QStringLiteral("TB_PDV_FISCAL_PENDENCIA"), DoTerminal(), {{"T", FTerminal}}) > 0)
+            ++MortesNoMeio;
+        // Before the new process starts, so that no live lease ends.
+        for (int i = 0; i < 100 && !Liberar(dados); ++i)
+            QThread::msleep(50);
+        Iniciar();
+    }
+    void Parar() {
+        if (FProcesso.state() == QProcess::NotRunning)
+            return;
+        FProcesso.kill();
+        FProcesso.waitForFinished(10000);
+    }
+
+    int Mortes = 0;
+    int MortesNoMeio = 0;
+
+private:
+    static QString DoTerminal() {
+        return QStringLiteral(
+            "ESTADO = 'PROCESSANDO' and ID_VENDA in (select ID from TB_PDV_VENDA where TERMINAL = :T)");
+    }
+    // The dead process's leases end (false while another writer holds a row).
+    bool Liberar(TBancoFiscalTeste& dados) {
+        try {
+            dados.Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set RESERVADA_ATE = dateadd(-1 second to "
+                                     "current_timestamp) where RESERVADA_ATE > current_timestamp and ") +
+                          DoTerminal(),
+                      {{"T", FTerminal}});
+            return true;
+        } catch (const BancoDados::EBancoDados&) {
+            return false;
+        }
+    }
+    void Iniciar() {
+        FProcesso.start(QCoreApplication::applicationDirPath() + QStringLiteral("/kestro_nfce_queue_soak_terminal"),
+                        FArgumentos);
+        EXPECT_TRUE(FProcesso.waitForStarted(10000));
+        FVida.start();
+        FMorteEmMs = std::uniform_int_distribution<int>(1500, 6000)(FSorteio);
+    }
+
+    const int FTerminal;
+    QStringList FArgumentos;
+    QProcess FProcesso;
+    QElapsedTimer FVida;
+    int FMorteEmMs = 0;
+    std::mt19937 FSorteio;
+};
+
+// The operator processes again every sale the full disk sent to a person:
+// its row goes back to the queue and the sale goes on from there.
+int ProcessarDeNovoDiscoCheio(TBancoFiscalTeste& dados, const std::shared_ptr<IExecutorFilaFiscal>& executor) {
+    QStringList vendas;
+    {
+        auto conexao = dados.NovaConexao();
+        BancoDados::TTransacao tx = conexao->IniciarTransacao(BancoDados::TOpcoesTransacao::Leitura());
+        auto r = tx.Consultar(QStringLiteral("select ID_VENDA from TB_PDV_FISCAL_PENDENCIA where ESTADO = "
+                                             "'INTERVENCAO' and ULTIMO_ERRO containing :T"),
+                              {{"T", TextoDiscoCheio}});
+        while (r.Proximo())
+            vendas << r.Texto(0);
+        tx.Desfazer();
+    }
+    const auto conexao = dados.NovaConexao();
+    for (const QString& venda : vendas) {
+        try {
+            (void)ExecutarVendaDaFila(conexao, executor, venda, QUuid::createUuid(), false, false,
+                                      [] { return Operador; });
+        } catch (const Kestro::Exception& e) {
+            std::printf("[SOAK] venda %s processada de novo: %s\n", qPrintable(venda), qPrintable(e.Mensagem()));
+        }
+    }
+    return static_cast<int>(vendas.size());
 }
 
 // Both terminals with their day open, a product and cash.
@@ -164,12 +242,26 @@ int ImprimirOffline(TBancoFiscalTeste& dados, TImpressaoNFCeFireDAC& impressao, 
         tx.Desfazer();
     }
     int impressas = 0;
+    // A row a worker is writing to (or one a killed process's transaction
+    // still holds until the server sees it gone) is left for the next round,
+    // which ages it back to due.
+    const auto liberar = [&dados](const QString& venda) {
+        try {
+            dados.Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set PROXIMA_EXECUCAO = current_timestamp where "
+                                     "ID_VENDA = :V and ESTADO = 'AGUARDANDO'"),
+                      {{"V", venda}});
+        } catch (const BancoDados::EBancoDados&) {}
+    };
     for (const auto& [venda, terminal] : vendas) {
         // As at the checkout, the print comes before the queue takes the sale:
         // the row is kept from the workers while it prints.
-        dados.Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set PROXIMA_EXECUCAO = dateadd(1 hour to "
-                                 "current_timestamp) where ID_VENDA = :V and ESTADO = 'AGUARDANDO'"),
-                  {{"V", venda}});
+        try {
+            dados.Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set PROXIMA_EXECUCAO = dateadd(1 hour to "
+                                     "current_timestamp) where ID_VENDA = :V and ESTADO = 'AGUARDANDO'"),
+                      {{"V", venda}});
+        } catch (const BancoDados::EBancoDados&) {
+            continue;
+        }
         if (dados.Contar(QStringLiteral("TB_PDV_FISCAL_PENDENCIA"),
                          QStringLiteral("ID_VENDA = :V and ESTADO = 'AGUARDANDO' and PROXIMA_EXECUCAO > "
                                         "dateadd(1 minute to current_timestamp)"),
@@ -186,22 +278,16 @@ int ImprimirOffline(TBancoFiscalTeste& dados, TImpressaoNFCeFireDAC& impressao, 
             if (!incerta && qHash(venda) % 7 == 0) {
                 impressao.RegistrarFalha(reserva, QStringLiteral("Impressora Desligada"));
                 ++desligadas;
-                dados.Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set PROXIMA_EXECUCAO = current_timestamp "
-                                         "where ID_VENDA = :V and ESTADO = 'AGUARDANDO'"),
-                          {{"V", venda}});
+                liberar(venda);
                 continue;
             }
             impressao.Confirmar(reserva);
-            EnvelhecerConsultas(dados);
-            dados.Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set PROXIMA_EXECUCAO = current_timestamp where "
-                                     "ID_VENDA = :V and ESTADO = 'AGUARDANDO'"),
-                      {{"V", venda}});
             ++impressas;
+            EnvelhecerConsultas(dados);
+            liberar(venda);
         } catch (const Kestro::Exception& e) {
             std::printf("[SOAK] impressao offline de %s adiada: %s\n", qPrintable(venda), qPrintable(e.Mensagem()));
-            dados.Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set PROXIMA_EXECUCAO = current_timestamp where "
-                                     "ID_VENDA = :V and ESTADO = 'AGUARDANDO'"),
-                      {{"V", venda}});
+            liberar(venda);
         }
     }
     return impressas;
@@ -218,6 +304,7 @@ TEST(SoakFilaFiscal, QuinhentasVendasDeDoisTerminaisAutorizadasSemNumeroRepetido
                                              i % 2 ? TerminalB : TerminalA, Operador);
     }
     ASSERT_EQ(dados.Contar(QStringLiteral("TB_PDV_FISCAL_PENDENCIA")), TotalVendas);
+    PrepararDiscoCheio(dados);
     // Concluded more than 10 s ago: the batch picks them.
     dados.Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set CRIADA_EM = dateadd(-1 minute to current_timestamp), "
                              "PROXIMA_EXECUCAO = current_timestamp"));
@@ -236,37 +323,55 @@ TEST(SoakFilaFiscal, QuinhentasVendasDeDoisTerminaisAutorizadasSemNumeroRepetido
 
     QElapsedTimer relogio;
     relogio.start();
-    int concluidas = 0, intervencoes = 0, impressasOffline = 0, desligadas = 0;
+    int concluidas = 0, intervencoes = 0, impressasOffline = 0, desligadas = 0, mortes = 0, mortesNoMeio = 0;
+    int processadasDeNovo = 0;
     {
         TImpressaoNFCeFireDAC impressao(dados.NovaConexao());
+        const std::shared_ptr<IExecutorFilaFiscal> operador = ExecutorEmissao(urlBase);
         TAgendadorFiscal a(parametros, TerminalA, ExecutorEmissao(urlBase), 100, QStringLiteral("SP"),
                            [] { return true; });
-        TAgendadorFiscal b(parametros, TerminalB, ExecutorEmissao(urlBase), 100, QStringLiteral("SP"),
-                           [] { return true; });
+        TProcessoFila b(parametros, urlBase, TerminalB);
         QElapsedTimer ronda;
         ronda.start();
         int estaveis = 0;
+        bool discoCheio = false, discoLiberado = false;
         while (relogio.elapsed() < 240000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             QThread::msleep(2);
+            b.Rodar(dados);
             if (ronda.elapsed() < 300)
                 continue;
             ronda.restart();
+            if (!discoCheio && relogio.elapsed() >= DiscoCheioDeMs) {
+                dados.Sql(QStringLiteral("update TB_TESTE_DISCO set CHEIO = 1"));
+                discoCheio = true;
+            }
+            if (discoCheio && !discoLiberado && relogio.elapsed() >= DiscoCheioAteMs) {
+                dados.Sql(QStringLiteral("update TB_TESTE_DISCO set CHEIO = 0"));
+                discoLiberado = true;
+            }
             Envelhecer(dados);
             impressasOffline += ImprimirOffline(dados, impressao, desligadas);
+            if (discoLiberado)
+                processadasDeNovo += ProcessarDeNovoDiscoCheio(dados, operador);
             concluidas = dados.Contar(QStringLiteral("TB_PDV_FISCAL_PENDENCIA"), QStringLiteral("ESTADO = 'CONCLUIDA'"));
             intervencoes =
                 dados.Contar(QStringLiteral("TB_PDV_FISCAL_PENDENCIA"), QStringLiteral("ESTADO = 'INTERVENCAO'"));
-            estaveis = concluidas + intervencoes == TotalVendas ? estaveis + 1 : 0;
+            estaveis = discoLiberado && concluidas + intervencoes == TotalVendas ? estaveis + 1 : 0;
             if (estaveis == 3)
                 break;
         }
-        // A cycle reports its last intervention too: the only one this mix may leave
-        // is the 656 pause ending without the document; anything else is a fault.
-        for (const TAgendadorFiscal* agendador : {&a, &b}) {
-            const QString erro = agendador->UltimoErro();
-            EXPECT_TRUE(erro.isEmpty() || erro.startsWith(TextoPausa656)) << erro.toStdString();
-        }
+        b.Parar();
+        mortes = b.Mortes;
+        mortesNoMeio = b.MortesNoMeio;
+        // A cycle reports its last intervention too: the only ones this mix may
+        // leave are the 656 pause ending without the document, the full disk
+        // (processed again above) and an original a kill left unsettled
+        // (counted below); anything else is a fault.
+        const QString erro = a.UltimoErro();
+        EXPECT_TRUE(erro.isEmpty() || erro.startsWith(TextoPausa656) || erro.contains(TextoDiscoCheio) ||
+                    erro.contains(QStringLiteral("Existe documento original pendente de regularizacao")))
+            << erro.toStdString();
     }
     const double segundos = relogio.elapsed() / 1000.0;
 
@@ -322,10 +427,18 @@ TEST(SoakFilaFiscal, QuinhentasVendasDeDoisTerminaisAutorizadasSemNumeroRepetido
         "exists (select 1 from TB_PDV_FISCAL_DOCUMENTO D join TB_PDV_FISCAL_TENTATIVA T on T.ID_DOCUMENTO = D.ID where "
         "D.ID_PENDENCIA = P.ID and D.TP_EMISSAO = 1 and T.ACAO = 'ENVIAR' and T.CSTAT = 108)");
 
+    // Left by a kill: the substitute authorised, the original's open outcome
+    // not yet settled by its numbering decision. The row is with a person,
+    // with its cause; it is counted and shown, not settled here.
+    const QString OriginalPendente = QStringLiteral(
+        "P.ESTADO = 'INTERVENCAO' and P.ULTIMO_ERRO starting with 'Existe documento original pendente de "
+        "regularizacao'");
+
     // The run's figures.
     concluidas = dados.Contar(QStringLiteral("TB_PDV_FISCAL_PENDENCIA"), QStringLiteral("ESTADO = 'CONCLUIDA'"));
     intervencoes = dados.Contar(QStringLiteral("TB_PDV_FISCAL_PENDENCIA"), QStringLiteral("ESTADO = 'INTERVENCAO'"));
     const int esperadas656 = dados.Contar(Pendencias, Pausa656);
+    const int originaisPendentes = dados.Contar(Pendencias, OriginalPendente);
     const int recusas108 = dados.Contar(Pendencias, Recusa108);
     const int porContingencia = dados.Contar(Pendencias, QStringLiteral("P.ESTADO = 'CONCLUIDA' and ") + Contingencia);
     const int porSubstituta = dados.Contar(Pendencias, QStringLiteral("P.ESTADO = 'CONCLUIDA' and ") + Substituta);
@@ -346,6 +459,12 @@ TEST(SoakFilaFiscal, QuinhentasVendasDeDoisTerminaisAutorizadasSemNumeroRepetido
     std::printf("[SOAK] envios perdidos antes da SEFAZ: %d vendas autorizadas pela substituta offline; %d DANFE "
                 "offline incertos com a impressora desligada, reimpressos\n",
                 perdidas, desligadas);
+    std::printf("[SOAK] processo da fila do terminal %d morto %d vezes (%d com venda em processamento); disco cheio "
+                "por %lld s: %d vendas em intervencao processadas de novo pelo operador\n",
+                TerminalB, mortes, mortesNoMeio, static_cast<long long>((DiscoCheioAteMs - DiscoCheioDeMs) / 1000),
+                processadasDeNovo);
+    std::printf("[SOAK] %d vendas em intervencao com o original pendente de regularizacao e a substituta autorizada\n",
+                originaisPendentes);
     {
         auto conexao = dados.NovaConexao();
         BancoDados::TTransacao tx = conexao->IniciarTransacao(BancoDados::TOpcoesTransacao::Leitura());
@@ -392,12 +511,20 @@ TEST(SoakFilaFiscal, QuinhentasVendasDeDoisTerminaisAutorizadasSemNumeroRepetido
     EXPECT_GT(porSubstituta, 0) << "o mix deveria levar vendas com 108 a contingencia";
     EXPECT_GT(perdidas, 0) << "o mix deveria perder envios antes da SEFAZ";
     EXPECT_GT(desligadas, 0) << "a impressora deveria desligar em algumas vendas";
-    EXPECT_EQ(intervencoes, esperadas656);
-    EXPECT_EQ(intervencoes, pausadas.size());
+    EXPECT_GT(mortesNoMeio, 0) << "o processo da fila deveria morrer com vendas em processamento";
+    EXPECT_GT(processadasDeNovo, 0) << "o disco cheio deveria levar vendas a intervencao";
+    EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_FISCAL_PENDENCIA"), QStringLiteral("ULTIMO_ERRO containing :T"),
+                           {{"T", TextoDiscoCheio}}),
+              0);
+    EXPECT_EQ(intervencoes, esperadas656 + originaisPendentes);
+    EXPECT_EQ(intervencoes, pausadas.size() + originaisPendentes);
+    EXPECT_EQ(dados.Contar(Pendencias, OriginalPendente + QStringLiteral(" and not ") + Substituta), 0);
     // Every other sale is concluded: its original, where one was replaced offline, regularised.
     EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_FISCAL_DOCUMENTO D"),
                            QStringLiteral("exists (select 1 from TB_PDV_FISCAL_DOCUMENTO S where S.ID_ORIGINAL = D.ID) "
-                                          "and D.ESTADO not in ('REGULARIZADO', 'CANCELADO')")),
+                                          "and D.ESTADO not in ('REGULARIZADO', 'CANCELADO') and not exists (select 1 "
+                                          "from TB_PDV_FISCAL_PENDENCIA P where P.ID = D.ID_PENDENCIA and ") +
+                               OriginalPendente + u')'),
               0);
     EXPECT_EQ(dados.Contar(Pendencias, QStringLiteral("not ") + Pausa656 +
                                            QStringLiteral(" and not exists (select 1 from TB_PDV_FISCAL_DOCUMENTO D "
@@ -440,10 +567,10 @@ TEST(SoakFilaFiscal, QuinhentasVendasDeDoisTerminaisAutorizadasSemNumeroRepetido
     auto conexao = dados.NovaConexao();
     BancoDados::TTransacao tx = conexao->IniciarTransacao(BancoDados::TOpcoesTransacao::Leitura());
     auto r = tx.Consultar(QStringLiteral(
-        "select D.ID, D.CHAVE, T.ACAO, T.RESULTADO, T.CSTAT from TB_PDV_FISCAL_DOCUMENTO D join "
+        "select D.ID, D.CHAVE, T.ACAO, T.RESULTADO, T.CSTAT, T.CONCLUIDA_EM from TB_PDV_FISCAL_DOCUMENTO D join "
         "TB_PDV_FISCAL_TENTATIVA T on T.ID_DOCUMENTO = D.ID order by D.ID, T.INICIADA_EM"));
     QHash<QString, QString> chaves;
-    QHash<QString, int> envios;
+    QHash<QString, int> envios, enviosAbertos;
     QString anterior, ultimo;
     int reenviosIndevidos = 0, reenvios = 0;
     while (r.Proximo()) {
@@ -455,6 +582,8 @@ TEST(SoakFilaFiscal, QuinhentasVendasDeDoisTerminaisAutorizadasSemNumeroRepetido
             ultimo.clear();
         if (acao == u"ENVIAR") {
             ++envios[id];
+            if (r.Nulo(5))
+                ++enviosAbertos[id];
             if (!ultimo.isEmpty()) {
                 ++reenvios;
                 if (ultimo != u"ENVIAR REJEITADO 656" && !ultimo.startsWith(u"CONSULTAR NAO_LOCALIZADO")) {
@@ -468,9 +597,14 @@ TEST(SoakFilaFiscal, QuinhentasVendasDeDoisTerminaisAutorizadasSemNumeroRepetido
     }
     tx.Desfazer();
     int divergentes = 0;
-    for (auto it = chaves.cbegin(); it != chaves.cend(); ++it)
-        if (sefaz.RequisicoesAutorizacao(it.value()) != envios.value(it.key()))
+    // A send journaled by a process killed before its answer was recorded may
+    // have died before the request left it: the authority has at most the journal's
+    // sends and misses none but those.
+    for (auto it = chaves.cbegin(); it != chaves.cend(); ++it) {
+        const int recebidas = sefaz.RequisicoesAutorizacao(it.value());
+        if (recebidas > envios.value(it.key()) || recebidas < envios.value(it.key()) - enviosAbertos.value(it.key()))
             ++divergentes;
+    }
     std::printf("[SOAK] %d documentos, %d reenvios permitidos, %d indevidos, %d documentos com contagem divergente\n",
                 dados.Contar(QStringLiteral("TB_PDV_FISCAL_DOCUMENTO")), reenvios, reenviosIndevidos, divergentes);
     EXPECT_EQ(reenviosIndevidos, 0);
