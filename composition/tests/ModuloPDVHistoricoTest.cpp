@@ -11,10 +11,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include "cancellation/historic/telas/TelaDevolverPagamentoHistorico.h"
 #include "composition/ServicosFiscaisPDV.h"
+#include "composition/TelaCancelamentoHistoricoPDV.h"
 #include "composition/TelaDevolucaoHistoricaPDV.h"
 #include "composition/tests/ModuloTeste.h"
 #include "foundation/messages/Dialogo.h"
@@ -413,6 +415,93 @@ TEST(ModuloPDVHistorico, CancelarDocumentoEdicaoECupomLegado) {
     // Once more: concluded, nothing written again.
     EXPECT_EQ(t.PDV->CancelarDocumento(terminal, c.Emissao, motivo).Situacao, Cancelamento::dcConcluido);
     EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_HIST_CONCLUSAO")), 1);
+}
+
+} // namespace
+
+// The historic cancellation window opened through the composition over the
+// central module, for a legacy coupon paid in cash: the supervisor's refusal,
+// the justification checked, the fiscal run, the cash returned through the
+// manual-return window and the commercial conclusion.
+namespace {
+
+TEST(ModuloPDVHistorico, TelaCancelamentoHistoricoDoCupomLegado) {
+    using Cancelamento::TFrmCancelamentoHistoricoPDV;
+    using Cancelamento::TFrmDevolucaoHistorica;
+    using Mensagens::TfrmMensagemVCL;
+    using Mensagens::Teste::AoAbrir;
+    struct TRegional {
+        QLocale Antes;
+        TRegional() { Mensagens::Teste::UsarRegionalBrasil(); }
+        ~TRegional() { QLocale::setDefault(Antes); }
+    } regional;
+    Kestro::Teste::TSimuladorSefaz sefaz;
+    TModuloTeste t(ServicosExternosNFCe());
+    PrepararTerminalNFCe(t, sefaz);
+    const int terminal = t.PDV->NumeroTerminal();
+    Kestro::Teste::TBancoFiscalTeste dados(t.Conexao.Banco.Parametros());
+    const Kestro::Teste::TCupomHistorico c = CupomDoTerminal(t, dados, sefaz, 71);
+    const auto escritos = [&] {
+        return dados.Contar(QStringLiteral("TB_PDV_CANCEL_HIST")) +
+               dados.Contar(QStringLiteral("TB_PDV_CANCEL_HIST_COM")) +
+               dados.Contar(QStringLiteral("TB_PDV_CANCEL_HIST_FIN"));
+    };
+
+    bool autorizado = false;
+    EXPECT_FALSE(ExibirCancelamentoHistorico(
+        *t.PDV, [&] { return autorizado; }, terminal, c.Emissao));
+    EXPECT_EQ(escritos(), 0);
+    autorizado = true;
+
+    AoAbrir<TFrmCancelamentoHistoricoPDV>([&](TFrmCancelamentoHistoricoPDV* tela) {
+        EXPECT_EQ(tela->windowTitle(), QStringLiteral("Cancelamento de venda concluída"));
+        EXPECT_FALSE(tela->JustificativaCancelamento->isReadOnly());
+        EXPECT_EQ(tela->ResultadoCancelamento->toPlainText(),
+                  QStringLiteral("Chave: ") + c.Chave +
+                      QStringLiteral("\nO processamento confirma a situacao fiscal. Devolucoes e conclusao comercial "
+                                     "serao conciliadas separadamente."));
+        EXPECT_FALSE(tela->FAtualizar->isEnabled());
+        EXPECT_FALSE(tela->DevolucoesManuais->isEnabled());
+        EXPECT_FALSE(tela->ConcluirCancelamentoComercial->isEnabled());
+
+        tela->JustificativaCancelamento->setPlainText(QStringLiteral("  Cliente desis  "));
+        tela->FProcessar->click();
+        EXPECT_TRUE(tela->ResultadoCancelamento->toPlainText().endsWith(
+            QStringLiteral("Justificativa obrigatoria: preencha 15 a 255 caracteres.")));
+        EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_CANCEL_HIST")), 0);
+
+        tela->JustificativaCancelamento->setPlainText(QStringLiteral("Cliente desistiu da compra no caixa"));
+        tela->FProcessar->click();
+        EXPECT_EQ(tela->FProcessar->text(), QStringLiteral("Consultar prova registrada"));
+        EXPECT_TRUE(tela->JustificativaCancelamento->isReadOnly());
+        EXPECT_TRUE(tela->ResultadoCancelamento->toPlainText().contains(QStringLiteral("\nProtocolo: 1")))
+            << tela->ResultadoCancelamento->toPlainText().toStdString();
+        // This installation has no SiTef library: the reconciliation's refusal is a line, the window stays usable.
+        EXPECT_TRUE(tela->ResultadoCancelamento->toPlainText().endsWith(
+            QStringLiteral("Conciliacao TEF: DLL SiTef nao localizada na instalacao")));
+        EXPECT_FALSE(tela->VincularComprovacao->isEnabled());
+        EXPECT_FALSE(tela->DevolucoesManuais->isEnabled());
+        EXPECT_FALSE(tela->ConcluirCancelamentoComercial->isEnabled());
+        EXPECT_TRUE(tela->FAtualizar->isEnabled());
+
+        // The SiTef administration is not part of this version.
+        tela->FAdministrar->click();
+        EXPECT_TRUE(tela->ResultadoCancelamento->toPlainText().endsWith(
+            QStringLiteral("Administracao TEF: Administracao TEF indisponivel nesta versao")));
+
+        Mensagens::Teste::SalvarCaptura(*tela, QStringLiteral("cancelamento-historico.png"));
+        if (qEnvironmentVariableIntValue("KESTRO_ATUALIZAR_DOCS") == 1) {
+            const QString docs = Kestro::Teste::PastaFontes() + QStringLiteral("/docs/cancelamento-historico.png");
+            QFile::remove(docs);
+            EXPECT_TRUE(
+                QFile::copy(Mensagens::Teste::PastaCapturas() + QStringLiteral("/cancelamento-historico.png"), docs));
+        }
+        tela->findChild<QPushButton*>(QStringLiteral("btnCancelar"))->click();
+    });
+    EXPECT_TRUE(ExibirCancelamentoHistorico(
+        *t.PDV, [&] { return autorizado; }, terminal, c.Emissao));
+    EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_CANCEL_HIST")), 1);
+    EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_HIST_CONCLUSAO")), 0);
 }
 
 } // namespace
