@@ -8,6 +8,7 @@
 #include "foundation/tablecontrol/ControleInclusaoExclusao.h"
 #include "nfce/emission/DocumentosFiscais.h"
 #include "sale/StatusPDV.h"
+#include "webservice/ConsultasVenda.h"
 #include "webservice/DiaIntegrado.h"
 #include "webservice/VendaIntegrada.h"
 
@@ -170,6 +171,30 @@ IntegracaoWS::TDependenciasWebservice DependenciasWebservicePDV(Configuracao::TC
         TDependenciasVendaServiceHTTP dependencias;
         passagem.Executar([&] { dependencias = DependenciasVenda(c, m, passagem); });
         return RegistrarVendaHTTP(dependencias, requisicao, passagem);
+    };
+    // The queries read on the connection thread, on connections of their own.
+    const auto consultas = [m] {
+        if (!m->PDV || !m->Conexao) throw EInvalidOpException(QStringLiteral("Consulta de vendas nao configurada"));
+        Infraestrutura::TDtmConexao* conexao = m->Conexao.get();
+        TDtmPDV* pdv = m->PDV.get();
+        TDependenciasConsultaVendas c;
+        c.CriarConexao = [conexao] {
+            BancoDados::TConexao banco = conexao->CriarConexaoLocal();
+            banco.Abrir();
+            return banco;
+        };
+        // Fixed at start-up: safe to read off the main thread.
+        c.UsaNFCe = [pdv] { return pdv->IsNFCE(); };
+        return c;
+    };
+    d.Venda.GetVendaPorID = [consultas](const TRequisicaoHTTP& requisicao, TPassagemThreadPrincipal&) {
+        return GetVendaPorIDHTTP(consultas(), requisicao);
+    };
+    d.Venda.GetVendaPorPeriodo = [consultas](const TRequisicaoHTTP& requisicao, TPassagemThreadPrincipal&) {
+        return GetVendaPorPeriodoHTTP(consultas(), requisicao);
+    };
+    d.Venda.GetXMLCFe = [consultas](const TRequisicaoHTTP& requisicao, TPassagemThreadPrincipal&) {
+        return GetXMLCFeHTTP(consultas(), requisicao);
     };
     d.Venda.PDVDiaAbrir = [m](const TRequisicaoHTTP& requisicao, TPassagemThreadPrincipal& passagem) {
         passagem.Executar([&] { OperacoesDia(m).Abrir(QString::fromUtf8(requisicao.Corpo)); });

@@ -38,6 +38,7 @@ inline QByteArray CurlComEventos(const QStringList& argumentos) {
 struct TRespostaREST {
     int Status = 0;
     QByteArray Corpo;
+    QByteArray TipoConteudo;
     [[nodiscard]] QJsonObject Json() const { return QJsonDocument::fromJson(Corpo).object(); }
     [[nodiscard]] QString Mensagem() const { return Json().value(QStringLiteral("message")).toString(); }
 };
@@ -76,14 +77,15 @@ struct TProgramaREST {
                       QStringLiteral("-H"),
                       QStringLiteral("Authorization: Bearer ") + Token,
                       QStringLiteral("-w"),
-                      QStringLiteral("\n%{http_code}")};
+                      QStringLiteral("\n%{content_type}\n%{http_code}")};
         if (metodo == QLatin1String("POST"))
             a << QStringLiteral("-H") << QStringLiteral("Content-Type: application/json")
               << QStringLiteral("--data-binary") << QString::fromUtf8(corpo);
         a << QStringLiteral("http://127.0.0.1:%1%2").arg(Porta).arg(caminho);
         const QByteArray saida = CurlComEventos(a);
         const qsizetype quebra = saida.lastIndexOf('\n');
-        return {saida.mid(quebra + 1).toInt(), saida.left(quebra)};
+        const qsizetype tipo = quebra > 0 ? saida.lastIndexOf('\n', quebra - 1) : -1;
+        return {saida.mid(quebra + 1).toInt(), saida.left(tipo), saida.mid(tipo + 1, quebra - tipo - 1)};
     }
 };
 

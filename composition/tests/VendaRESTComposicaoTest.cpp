@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QMap>
 #include <QUuid>
 
 #include "cash/OperacoesTurno.h"
@@ -219,4 +220,112 @@ TEST(VendaRESTComposicao, NaPartidaAVendaRESTInterrompidaEEncerrada) {
     EXPECT_EQ(p.Valor(QStringLiteral("select ESTADO from TB_PDV_VENDA where ID = '%1'").arg(abertura.ID)),
               QStringLiteral("CANCELADA"));
     EXPECT_TRUE(p.Modulos().Selecao.ID().isEmpty());
+}
+
+TEST(VendaRESTComposicao, ConsultasPorPedidoPorPeriodoEXMLArmazenado) {
+    TProgramaREST p;
+    ASSERT_TRUE(p.Iniciar());
+    p.Modulos().Conexao->Operador()->SetCodigo(1);
+    ASSERT_EQ(p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/pdv/abrirdia"), R"({"valor":0})").Status, 200);
+
+    // Coupons of two terminals around a month's turn, one outside the period,
+    // and a checkout sale left without its NFC-e number on another day.
+    const QByteArray xml = "<NFe>" + QByteArray(300, 'x') + "</NFe>";
+    const QString chave = QStringLiteral("42260112345678000199650010000000111000000110");
+    {
+        BancoDados::TConexao c = p.T.Banco.Conectar();
+        BancoDados::TTransacao tx = c.IniciarTransacao();
+        const QString insert = QStringLiteral(
+            "insert into TB_CUPOM (ECF, DT_EMISSAO, ID_OPERADOR, SITUACAO, CANCELADO, VL_SUBTOTAL, VL_TOTAL, "
+            "VL_PAGO, CEGID_TICKET, DFE_MODELO, DFE_NUMERO, DFE_SERIE, DFE_CHAVE, DFE_NFCE_OFFLINE, DFE_STATUS, "
+            "DFE_XML, DFE_ERRO_COUNT) values (:E, :D, 1, 'F', 'N', 10, 10, 10, :P, 65, :N, 1, :C, 'N', :S, :X, 0)");
+        struct TCupom {
+            int Ecf;
+            QDateTime Emissao;
+            BancoDados::TValor Pedido, Numero, Chave;
+            int Status;
+        };
+        const TCupom cupons[] = {
+            {7, QDateTime(QDate(2026, 1, 31), QTime(23, 50)), {}, 11, chave, 100},
+            {8, QDateTime(QDate(2026, 2, 1), QTime(0, 10)), QStringLiteral("PED-B"), 12,
+             QStringLiteral("42260212345678000199650010000000121000000120"), 204},
+            {7,
+             QDateTime(QDate(2026, 2, 2), QTime(8, 0)),
+             {},
+             13,
+             QStringLiteral("42260212345678000199650010000000131000000130"),
+             100},
+            {7, QDateTime(QDate(2026, 3, 15), QTime(8, 0)), {}, {}, {}, 0},
+        };
+        for (const TCupom& c : cupons)
+            tx.Executar(insert, {{QStringLiteral("E"), c.Ecf},
+                                 {QStringLiteral("D"), c.Emissao},
+                                 {QStringLiteral("P"), c.Pedido},
+                                 {QStringLiteral("N"), c.Numero},
+                                 {QStringLiteral("C"), c.Chave},
+                                 {QStringLiteral("S"), c.Status},
+                                 {QStringLiteral("X"), QString::fromUtf8(xml)}});
+        tx.Confirmar();
+    }
+
+    TRespostaREST r = p.Chamar(QStringLiteral("GET"), QStringLiteral("/api/venda/31012026/01022026"));
+    ASSERT_EQ(r.Status, 200) << r.Corpo.constData();
+    const QJsonArray periodo = QJsonDocument::fromJson(r.Corpo).array();
+    ASSERT_EQ(periodo.size(), 2) << r.Corpo.constData();
+    QMap<int, QJsonObject> porTerminal;
+    for (const QJsonValue& v : periodo)
+        porTerminal.insert(
+            v.toObject().value(QStringLiteral("ecf")).toObject().value(QStringLiteral("sequencial")).toInt(),
+            v.toObject());
+    ASSERT_EQ(porTerminal.keys(), (QList<int>{7, 8}));
+    // The authorised XML in one line; a REST sale's unauthorised XML not at all.
+    const QString base64 =
+        porTerminal[7].value(QStringLiteral("nfce")).toObject().value(QStringLiteral("xml")).toString();
+    EXPECT_FALSE(base64.contains(u'\n'));
+    EXPECT_EQ(QByteArray::fromBase64(base64.toLatin1()), xml);
+    EXPECT_EQ(porTerminal[8].value(QStringLiteral("idvenda")).toString(), QStringLiteral("PED-B"));
+    EXPECT_TRUE(
+        porTerminal[8].value(QStringLiteral("nfce")).toObject().value(QStringLiteral("xml")).toString().isEmpty());
+
+    r = p.Chamar(QStringLiteral("GET"), QStringLiteral("/api/venda/3101202/01022026"));
+    EXPECT_EQ(r.Status, 500);
+    EXPECT_EQ(r.Mensagem(), QStringLiteral("data informada \"3101202\" invalida (formato valido ddmmyyyy)"));
+    if (p.Modulos().PDV->IsNFCE()) {
+        r = p.Chamar(QStringLiteral("GET"), QStringLiteral("/api/venda/15032026/15032026"));
+        EXPECT_EQ(r.Status, 500);
+        EXPECT_EQ(r.Mensagem(), QStringLiteral("Ocorreram erros durante a emissão da NFC-e"));
+    }
+
+    r = p.Chamar(QStringLiteral("GET"), QStringLiteral("/api/xml/") + chave);
+    EXPECT_EQ(r.Status, 200);
+    EXPECT_EQ(r.TipoConteudo, QByteArray("application/xml"));
+    EXPECT_EQ(r.Corpo, xml);
+    r = p.Chamar(QStringLiteral("GET"), QStringLiteral("/api/xml/4226"));
+    EXPECT_EQ(r.Status, 404);
+    EXPECT_EQ(r.Mensagem(), QStringLiteral("XML para a chave \"4226\" não encontrado na base de dados."));
+
+    // An order's sale with its items and payments from the sale store.
+    r = p.Chamar(QStringLiteral("GET"), QStringLiteral("/api/venda/NAO-EXISTE"));
+    EXPECT_EQ(r.Status, 404);
+    EXPECT_EQ(r.Mensagem(), QStringLiteral("Venda não encontrada"));
+    r = p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda"),
+                 CorpoVenda(QStringLiteral("PED-Q"), {Pagamento(1, 50.00)}));
+    ASSERT_EQ(r.Status, 409) << r.Corpo.constData(); // no certificate here: ended before sending
+    r = p.Chamar(QStringLiteral("GET"), QStringLiteral("/api/venda/PED-Q"));
+    ASSERT_EQ(r.Status, 200) << r.Corpo.constData();
+    const QJsonArray pedido = QJsonDocument::fromJson(r.Corpo).array();
+    ASSERT_EQ(pedido.size(), 1);
+    const QJsonObject venda = pedido.at(0).toObject();
+    EXPECT_EQ(venda.value(QStringLiteral("idvenda")).toString(), QStringLiteral("PED-Q"));
+    const QJsonArray itens = venda.value(QStringLiteral("itens")).toArray();
+    ASSERT_EQ(itens.size(), 1) << r.Corpo.constData();
+    EXPECT_GT(itens.at(0).toObject().value(QStringLiteral("id_produto")).toInt(), 0);
+    EXPECT_EQ(itens.at(0).toObject().value(QStringLiteral("descricao")).toString(),
+              QStringLiteral("PRODUTO INTEGRADO"));
+    EXPECT_DOUBLE_EQ(itens.at(0).toObject().value(QStringLiteral("vl_unitario")).toDouble(), 42.30);
+    // The ended sale's payment was cancelled: still listed.
+    const QJsonArray pagamentos = venda.value(QStringLiteral("pagamentos")).toArray();
+    ASSERT_EQ(pagamentos.size(), 1) << r.Corpo.constData();
+    EXPECT_EQ(pagamentos.at(0).toObject().value(QStringLiteral("id_finalizadora")).toInt(), 1);
+    EXPECT_DOUBLE_EQ(pagamentos.at(0).toObject().value(QStringLiteral("valorpago")).toDouble(), 50.00);
 }
