@@ -585,6 +585,16 @@ private:
             return std::move(*r);
         }
     }
+    // A cancellation's hold on the component: the emission flag for the whole
+    // operation, documents and events cleared before and after.
+    void UsarComponenteCancelamento(const Fiscal::Correcoes::TMensagensUsoNFe& mensagens,
+                                    const std::function<void()>& operacao);
+    template <typename F>
+    auto ComComponenteCancelamento(const Fiscal::Correcoes::TMensagensUsoNFe& mensagens, F&& f) {
+        std::optional<decltype(f())> r;
+        UsarComponenteCancelamento(mensagens, [&] { r.emplace(f()); });
+        return std::move(*r);
+    }
     [[nodiscard]] Fiscal::TOperacoesNFCeLegada& OperacoesLegadas();
     void ExigirInterfaceCancelamento() const;
     // The historic order loaded and proven to belong to this terminal's context.

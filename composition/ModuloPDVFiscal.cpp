@@ -216,44 +216,47 @@ Fiscal::TPedidoCancelamentoNFCe TDtmPDV::SolicitarCancelamentoComercial(const QS
                                        QUuid::createUuid(), NumeroTerminal(), OperadorAtual(), justificativa));
 }
 
-Cancelamento::TResultadoCancelamentoVenda TDtmPDV::ProcessarCancelamentoComercial(const QString& pedido,
-                                                                                  bool imprimir) {
-    ExigirInterfaceCancelamento();
-    Vendas::TServicoVendas& vendas = VendasComerciais();
+void TDtmPDV::UsarComponenteCancelamento(const TMensagensUsoNFe& mensagens, const std::function<void()>& operacao) {
     // The emission flag is held for the whole step: the print timer, the
     // scheduler's permission and another emission wait for it.
     TOcupacaoComponenteNFe ocupacao{FAndamentoFiscal.EmissaoNFCe, FAndamentoFiscal.EnvioOffline,
                                     FProcessandoSiTefComercial};
-    const TUsoComponenteNFe guarda(
-        ocupacao, TUsoNFe::unEmissaoComercial,
-        [this] {
-            FNFe->NotasFiscais().Clear();
-            Fiscal::LimparEventosComponente(*FNFe);
-        },
-        MensagensCancelamento);
+    const auto limpar = [this] {
+        FNFe->NotasFiscais().Clear();
+        Fiscal::LimparEventosComponente(*FNFe);
+    };
+    const TUsoComponenteNFe guarda(ocupacao, TUsoNFe::unEmissaoComercial, limpar, mensagens);
     FAndamentoFiscal.EmissaoNFCe = true;
     struct TLiberar {
         bool& Flag;
         ~TLiberar() { Flag = false; }
     } liberar{FAndamentoFiscal.EmissaoNFCe};
-    FNFe->NotasFiscais().Clear();
-    Fiscal::LimparEventosComponente(*FNFe);
-    const TContextoEmissaoPDV emissao = ContextoEmissaoPDV(FTerminal.LerEmitente());
-    const Cancelamento::TContextoCancelamentoVenda contexto{
-        NumeroTerminal(), emissao.Producao ? 1 : 2, emissao.Emitente.CNPJ, emissao.Emitente.UF.trimmed().toUpper()};
-    auto gateway = std::make_shared<Fiscal::TGatewayCancelamentoNFCeKac>(FNFe.get());
-    auto leitor = std::make_shared<Fiscal::TLeitorRetornoCancelamentoNFCeKac>();
-    Cancelamento::TCoordenadorCancelamentoVenda coordenador(&vendas, RegistroCancelamento(FConexaoComercial), gateway,
-                                                            gateway, leitor, contexto);
-    Cancelamento::TEmitirComprovanteCancelamento comprovante;
-    if (imprimir)
-        comprovante = [this](const Fiscal::TPedidoCancelamentoNFCe& p,
-                             const Fiscal::TConfirmacaoCancelamentoNFCe& prova) {
-            const Fiscal::TDocumentoFiscal d = CarregarDocumentoNFCeComercial(p.IDVenda, p.IDDocumento);
-            Fiscal::ImprimirCancelamentoNFCe(*FNFe, d.XMLAutorizado, prova);
-        };
-    return coordenador.ProcessarComComprovante(
-        pedido, [] { return NovoIdentificador(); }, comprovante);
+    limpar();
+    operacao();
+}
+
+Cancelamento::TResultadoCancelamentoVenda TDtmPDV::ProcessarCancelamentoComercial(const QString& pedido,
+                                                                                  bool imprimir) {
+    ExigirInterfaceCancelamento();
+    Vendas::TServicoVendas& vendas = VendasComerciais();
+    return ComComponenteCancelamento(MensagensCancelamento, [&] {
+        const TContextoEmissaoPDV emissao = ContextoEmissaoPDV(FTerminal.LerEmitente());
+        const Cancelamento::TContextoCancelamentoVenda contexto{
+            NumeroTerminal(), emissao.Producao ? 1 : 2, emissao.Emitente.CNPJ, emissao.Emitente.UF.trimmed().toUpper()};
+        auto gateway = std::make_shared<Fiscal::TGatewayCancelamentoNFCeKac>(FNFe.get());
+        auto leitor = std::make_shared<Fiscal::TLeitorRetornoCancelamentoNFCeKac>();
+        Cancelamento::TCoordenadorCancelamentoVenda coordenador(&vendas, RegistroCancelamento(FConexaoComercial), gateway,
+                                                                gateway, leitor, contexto);
+        Cancelamento::TEmitirComprovanteCancelamento comprovante;
+        if (imprimir)
+            comprovante = [this](const Fiscal::TPedidoCancelamentoNFCe& p,
+                                 const Fiscal::TConfirmacaoCancelamentoNFCe& prova) {
+                const Fiscal::TDocumentoFiscal d = CarregarDocumentoNFCeComercial(p.IDVenda, p.IDDocumento);
+                Fiscal::ImprimirCancelamentoNFCe(*FNFe, d.XMLAutorizado, prova);
+            };
+        return coordenador.ProcessarComComprovante(
+            pedido, [] { return NovoIdentificador(); }, comprovante);
+    });
 }
 
 Cancelamento::TResultadoCancelamentoVenda TDtmPDV::CancelarNFCeREST(const QString& pedido) {

@@ -65,41 +65,27 @@ Cancelamento::TResultadoCancelamentoHistorico TDtmPDV::ProcessarCancelamentoHist
     ExigirInterfaceCancelamento();
     if (!IsNFCE()) throw EInvalidOpException(QStringLiteral("Cancelamento historico exige modo NFC-e"));
     // The emission flag is held for the whole run, as for a native cancellation.
-    TOcupacaoComponenteNFe ocupacao{FAndamentoFiscal.EmissaoNFCe, FAndamentoFiscal.EnvioOffline,
-                                    FProcessandoSiTefComercial};
-    const TUsoComponenteNFe guarda(
-        ocupacao, TUsoNFe::unEmissaoComercial,
-        [this] {
-            FNFe->NotasFiscais().Clear();
-            Fiscal::LimparEventosComponente(*FNFe);
-        },
-        MensagensHistorico);
-    FAndamentoFiscal.EmissaoNFCe = true;
-    struct TLiberar {
-        bool& Flag;
-        ~TLiberar() { Flag = false; }
-    } liberar{FAndamentoFiscal.EmissaoNFCe};
-    FNFe->NotasFiscais().Clear();
-    Fiscal::LimparEventosComponente(*FNFe);
+    return ComComponenteCancelamento(MensagensHistorico, [&] {
 
-    (void)VendasComerciais();
-    const TContextoEmissaoPDV contexto = ContextoEmissaoPDV(FTerminal.LerEmitente());
-    auto documento = std::make_shared<Fiscal::TLeitorDocumentoHistoricoKac>();
-    auto leitorConsulta = std::make_shared<Fiscal::TLeitorConsultaHistoricaKac>();
-    auto validador = std::make_shared<Fiscal::TValidadorPedidoCancelamentoNFCe>();
-    auto gateway = std::make_shared<Fiscal::TGatewayCancelamentoNFCeKac>(FNFe.get());
-    Cancelamento::TProcessarCancelamentoHistorico processar(
-        NumeroTerminal(), contexto.Producao ? 1 : 2, contexto.Emitente.CNPJ,
-        std::make_shared<Cancelamento::TOrigensFinanceirasHistoricasFireDAC>(FConexaoComercial, documento),
-        std::make_shared<Cancelamento::TConsultasHistoricasFireDAC>(FConexaoComercial, documento),
-        std::make_shared<Fiscal::TGatewayConsultaHistoricaKac>(FNFe.get()), leitorConsulta,
-        std::make_shared<Cancelamento::TPreparacoesCancelamentoHistoricoFireDAC>(FConexaoComercial, documento,
-                                                                                 leitorConsulta, validador),
-        gateway, gateway,
-        std::make_shared<Cancelamento::TEnviosCancelamentoHistoricoFireDAC>(
-            FConexaoComercial, documento, leitorConsulta, validador,
-            std::make_shared<Fiscal::TLeitorRetornoCancelamentoNFCeKac>()));
-    return processar.Executar(pedido, NovaIdentidade(), NovaIdentidade());
+        (void)VendasComerciais();
+        const TContextoEmissaoPDV contexto = ContextoEmissaoPDV(FTerminal.LerEmitente());
+        auto documento = std::make_shared<Fiscal::TLeitorDocumentoHistoricoKac>();
+        auto leitorConsulta = std::make_shared<Fiscal::TLeitorConsultaHistoricaKac>();
+        auto validador = std::make_shared<Fiscal::TValidadorPedidoCancelamentoNFCe>();
+        auto gateway = std::make_shared<Fiscal::TGatewayCancelamentoNFCeKac>(FNFe.get());
+        Cancelamento::TProcessarCancelamentoHistorico processar(
+            NumeroTerminal(), contexto.Producao ? 1 : 2, contexto.Emitente.CNPJ,
+            std::make_shared<Cancelamento::TOrigensFinanceirasHistoricasFireDAC>(FConexaoComercial, documento),
+            std::make_shared<Cancelamento::TConsultasHistoricasFireDAC>(FConexaoComercial, documento),
+            std::make_shared<Fiscal::TGatewayConsultaHistoricaKac>(FNFe.get()), leitorConsulta,
+            std::make_shared<Cancelamento::TPreparacoesCancelamentoHistoricoFireDAC>(FConexaoComercial, documento,
+                                                                                     leitorConsulta, validador),
+            gateway, gateway,
+            std::make_shared<Cancelamento::TEnviosCancelamentoHistoricoFireDAC>(
+                FConexaoComercial, documento, leitorConsulta, validador,
+                std::make_shared<Fiscal::TLeitorRetornoCancelamentoNFCeKac>()));
+        return processar.Executar(pedido, NovaIdentidade(), NovaIdentidade());
+    });
 }
 
 // ---- the money and the conclusion ----
