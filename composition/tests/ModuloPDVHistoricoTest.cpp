@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QUuid>
+#include <thread>
 
 #include <QComboBox>
 #include <QFile>
@@ -288,9 +289,31 @@ TEST(ModuloPDVHistorico, DevolucaoEConclusaoDoCupomLegado) {
                   .ComoTexto(),
               QStringLiteral("5"));
 
+    // Off the interface thread nothing runs.
+    const auto foraDaInterface = [](const std::function<void()>& passo) {
+        QString mensagem;
+        std::thread([&] {
+            try {
+                passo();
+            } catch (const Exception& e) {
+                mensagem = e.Mensagem();
+            }
+        }).join();
+        return mensagem;
+    };
+    EXPECT_EQ(
+        foraDaInterface([&] { (void)t.PDV->PedidoCancelamentoHistorico(terminal, outro.Emissao, justificativa); }),
+        QStringLiteral("Cancelamento exige thread da interface"));
+    EXPECT_EQ(foraDaInterface([&] { (void)t.PDV->SituacaoConclusaoHistorica(pedidoOutro); }),
+              QStringLiteral("Devolucao exige thread da interface"));
+    EXPECT_EQ(foraDaInterface([&] { (void)t.PDV->SelecaoConciliacaoHistorica(pedidoOutro); }),
+              QStringLiteral("Conciliacao exige thread da interface"));
+
     // Orders made in homologation belong to it.
     t.Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set NFE_WS_TIPO_AMBIENTE = 'P' where ID_CONFIGURACAO = 7"));
     t.PDV->InicializarPDV();
+    EXPECT_RECUSA((void)t.PDV->PedidoCancelamentoHistorico(terminal, outro.Emissao, justificativa), EInvalidOpException,
+                  "Pedido historico de outro estabelecimento ou ambiente");
     const char* outroContexto = "Conciliacao pertence a outro contexto";
     EXPECT_RECUSA((void)t.PDV->SituacaoConclusaoHistorica(pedido), EInvalidOpException, outroContexto);
     EXPECT_RECUSA((void)t.PDV->ConcluirCancelamentoHistorico(pedidoOutro), EInvalidOpException, outroContexto);
@@ -526,10 +549,14 @@ void Responder(QStringList& padroes, Mensagens::TModalResult resposta) {
     });
 }
 
-// In the manual-return window that opens next: its only option reserved,
+// In the manual-return window that opens next over the historic window
+// `historica` (which cannot be closed meanwhile): its only option reserved,
 // confirmed with a receipt, and the window closed.
-void DevolverUnicaOpcao(const QString& opcao, QStringList& padroes) {
-    AoAbrir<TFrmDevolucaoHistorica>([opcao, &padroes](TFrmDevolucaoHistorica* tela) {
+void DevolverUnicaOpcao(TFrmCancelamentoHistoricoPDV* historica, const QString& opcao, QStringList& padroes) {
+    AoAbrir<TFrmDevolucaoHistorica>([historica, opcao, &padroes](TFrmDevolucaoHistorica* tela) {
+        historica->findChild<QPushButton*>(QStringLiteral("btnCancelar"))->click();
+        EXPECT_FALSE(historica->close());
+        EXPECT_TRUE(historica->isVisible());
         EXPECT_EQ(tela->OpcoesDevolucao->count(), 1);
         EXPECT_EQ(tela->OpcoesDevolucao->itemText(0), opcao);
         tela->OpcoesDevolucao->setCurrentIndex(0);
@@ -546,11 +573,12 @@ void DevolverUnicaOpcao(const QString& opcao, QStringList& padroes) {
 
 // From the window: the cash returned through the manual-return window
 // (`opcao` its only option), then the conclusion refused with a "Não"
-// (nothing written) and confirmed with a "Sim".
-void DevolverEConcluirNaTela(TFrmCancelamentoHistoricoPDV* tela, Kestro::Teste::TBancoFiscalTeste& dados,
+// (nothing written), failing while another fiscal operation runs, and
+// confirmed with a "Sim".
+void DevolverEConcluirNaTela(TFrmCancelamentoHistoricoPDV* tela, TDtmPDV& pdv, Kestro::Teste::TBancoFiscalTeste& dados,
                              const QString& chave, const QString& opcao) {
     QStringList padroes;
-    DevolverUnicaOpcao(opcao, padroes);
+    DevolverUnicaOpcao(tela, opcao, padroes);
     tela->DevolucoesManuais->click();
     EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_HIST_DEV_MANUAL")), 1);
     EXPECT_EQ(padroes, QStringList{QStringLiteral("Não")});
@@ -568,9 +596,22 @@ void DevolverEConcluirNaTela(TFrmCancelamentoHistoricoPDV* tela, Kestro::Teste::
     tela->ConcluirCancelamentoComercial->click();
     EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_HIST_CONCLUSAO")), 0);
     EXPECT_EQ(situacao(), antes);
+    pdv.SetEnviandoOffLine(true);
     Responder(padroes, Mensagens::mrYes);
     tela->ConcluirCancelamentoComercial->click();
-    EXPECT_EQ(padroes, (QStringList{QStringLiteral("Não"), QStringLiteral("Não"), QStringLiteral("Não")}));
+    pdv.SetEnviandoOffLine(false);
+    EXPECT_TRUE(tela->ResultadoCancelamento->toPlainText().endsWith(
+        QStringLiteral("\nConclusao comercial: Aguarde o processamento fiscal ou bancario em andamento. Atualize para "
+                       "conferir a situacao persistida.")))
+        << tela->ResultadoCancelamento->toPlainText().toStdString();
+    EXPECT_FALSE(tela->ConcluirCancelamentoComercial->isEnabled());
+    EXPECT_EQ(situacao(), antes);
+    tela->FAtualizar->click();
+    ASSERT_TRUE(tela->ConcluirCancelamentoComercial->isEnabled());
+    Responder(padroes, Mensagens::mrYes);
+    tela->ConcluirCancelamentoComercial->click();
+    EXPECT_EQ(padroes, (QStringList{QStringLiteral("Não"), QStringLiteral("Não"), QStringLiteral("Não"),
+                                    QStringLiteral("Não")}));
     // The refresh after it shows the conclusion as stored.
     const QString resultado = tela->ResultadoCancelamento->toPlainText();
     EXPECT_TRUE(resultado.startsWith(QStringLiteral("Chave: ") + chave +
@@ -622,10 +663,21 @@ TEST(ModuloPDVHistorico, TelaCancelamentoHistoricoDoCupomLegado) {
             QStringLiteral("Justificativa obrigatoria: preencha 15 a 255 caracteres.")));
         EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_CANCEL_HIST")), 0);
 
+        // The order is requested, but the run waits for another fiscal operation.
         tela->JustificativaCancelamento->setPlainText(QStringLiteral("Cliente desistiu da compra no caixa"));
+        t.PDV->SetEnviandoOffLine(true);
+        tela->FProcessar->click();
+        t.PDV->SetEnviandoOffLine(false);
+        EXPECT_EQ(tela->FProcessar->text(), QStringLiteral("Retomar processamento fiscal"));
+        EXPECT_TRUE(tela->ResultadoCancelamento->toPlainText().endsWith(
+            QStringLiteral("\nProcessando...\nAguarde o processamento fiscal ou bancario em andamento\nPedido "
+                           "preservado. Use Retomar processamento fiscal para continuar.")))
+            << tela->ResultadoCancelamento->toPlainText().toStdString();
+        EXPECT_TRUE(tela->JustificativaCancelamento->isReadOnly());
+        EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_CANCEL_HIST")), 1);
+
         tela->FProcessar->click();
         EXPECT_EQ(tela->FProcessar->text(), QStringLiteral("Consultar prova registrada"));
-        EXPECT_TRUE(tela->JustificativaCancelamento->isReadOnly());
         const QString resultado = tela->ResultadoCancelamento->toPlainText();
         EXPECT_TRUE(resultado.contains(QStringLiteral("\nProtocolo: 1"))) << resultado.toStdString();
         // No card on the coupon: no SiTef route needed, so no refusal for the missing library.
@@ -647,7 +699,8 @@ TEST(ModuloPDVHistorico, TelaCancelamentoHistoricoDoCupomLegado) {
         EXPECT_TRUE(tela->ResultadoCancelamento->toPlainText().endsWith(
             QStringLiteral("Administracao TEF: Administracao TEF indisponivel nesta versao")));
 
-        DevolverEConcluirNaTela(tela, dados, c.Chave, QStringLiteral("Pagamento 1 / Dinheiro / disponivel 10,00"));
+        DevolverEConcluirNaTela(tela, *t.PDV, dados, c.Chave,
+                                QStringLiteral("Pagamento 1 / Dinheiro / disponivel 10,00"));
         tela->findChild<QPushButton*>(QStringLiteral("btnCancelar"))->click();
     });
     EXPECT_TRUE(ExibirCancelamentoHistorico(
@@ -736,7 +789,8 @@ TEST(ModuloPDVHistorico, TelaCancelamentoHistoricoDoCupomComCartao) {
             QStringLiteral(", estorno 9000777. Conclusao comercial ainda pendente.")));
         EXPECT_EQ(tela->ComprovacaoAdministrativa->count(), 0);
 
-        DevolverEConcluirNaTela(tela, dados, c.Chave, QStringLiteral("Pagamento 1 / Dinheiro / disponivel 100,00"));
+        DevolverEConcluirNaTela(tela, *t.PDV, dados, c.Chave,
+                                QStringLiteral("Pagamento 1 / Dinheiro / disponivel 100,00"));
         tela->findChild<QPushButton*>(QStringLiteral("btnCancelar"))->click();
     });
     EXPECT_TRUE(ExibirCancelamentoHistorico(
