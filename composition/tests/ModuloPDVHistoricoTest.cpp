@@ -656,6 +656,9 @@ TEST(ModuloPDVHistorico, TelaCancelamentoHistoricoDoCupomLegado) {
         EXPECT_FALSE(tela->FAtualizar->isEnabled());
         EXPECT_FALSE(tela->DevolucoesManuais->isEnabled());
         EXPECT_FALSE(tela->ConcluirCancelamentoComercial->isEnabled());
+        // Opening preserved the document only.
+        EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_DOCUMENTO_HIST")), 1);
+        EXPECT_EQ(escritos(), 0);
 
         tela->JustificativaCancelamento->setPlainText(QStringLiteral("  Cliente desis  "));
         tela->FProcessar->click();
