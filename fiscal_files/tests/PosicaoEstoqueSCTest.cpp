@@ -276,5 +276,25 @@ TEST_F(PosicaoEstoqueSC, OutroEstadoNaoCaptura) {
     EXPECT_EQ(Contar("TB_PDV_ESTOQUE_CANDIDATO"), 0);
 }
 
+TEST(CapturaEstoqueSCInterrompida, MortoAntesDoCommitNaoDeixaTentativaNemCandidata) {
+    Kestro::Teste::TBancoTeste banco = Kestro::Teste::TBancoTeste::Novo(Kestro::Teste::ModeloEsquema());
+    Kestro::Teste::TBancoFiscalTeste dados(banco.Parametros());
+    SemearLojaSC(dados, 50);
+    dados.SemearNumeracao(0);
+    const Kestro::Teste::TVendaFiscalTeste venda = dados.VendaConcluida();
+    dados.Fechar(); // the embedded engine holds the file for one process at a time
+    bool morto = false;
+    const QByteArray saida = Kestro::Teste::MatarQuando(
+        QStringLiteral("kestro_fiscal_files_captura_interrompida"), {banco.Caminho(), venda.Pendencia},
+        [](const QByteArray& s) { return s.contains("MARCO"); }, &morto);
+    ASSERT_TRUE(morto) << saida.toStdString();
+    // The prepared document was committed before; the attempt and its photograph died together.
+    EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_FISCAL_DOCUMENTO"), QStringLiteral("ESTADO = 'PREPARADO'")), 1);
+    EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_FISCAL_TENTATIVA")), 0);
+    EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_ESTOQUE_CANDIDATO")), 0);
+    EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_ESTOQUE_CAND_ITEM")), 0);
+    EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_ESTOQUE_DISPENSA")), 0);
+}
+
 } // namespace
 } // namespace Kestro::PDV::Fiscal::Teste
