@@ -4,6 +4,8 @@
 #include "foundation/core/Hash.h"
 #include "foundation/core/Identificador.h"
 
+#include <algorithm>
+
 namespace Kestro::PDV::Fiscal {
 
 using BancoDados::TIsolamento;
@@ -85,16 +87,47 @@ void ValidarDiaSemEmissao(TTransacao& tx, const TJanelaDia& j) {
         Recusar("Documento historico do dia impede captura retroativa da abertura");
 }
 
+// The items in one round trip: the server lists them length-prefixed
+// ("id;n;descricao" "n;unidade" "quantidade;"), read here in id order. A
+// capture copies the whole register inside a fiscal attempt, so this is on
+// the till's path.
 QList<TItemEstoqueSC> LerItens(TTransacao& tx, bool candidato, const QString& id) {
-    BancoDados::TResultado r = tx.Consultar(
-        candidato ? QStringLiteral("select ID_PRODUTO, DESCRICAO, UNIDADE, QT_ESTOQUE from TB_PDV_ESTOQUE_CAND_ITEM "
-                                   "where ID_CANDIDATO = :ID order by ID_PRODUTO")
-                  : QStringLiteral("select ID_PRODUTO, DESCRICAO, UNIDADE, QT_ESTOQUE from TB_PDV_ESTOQUE_ITEM "
-                                   "where ID_POSICAO = :ID order by ID_PRODUTO"),
-        {{"ID", id}});
+    const QString campos = QStringLiteral(
+        "ID_PRODUTO || ';' || char_length(coalesce(DESCRICAO, '')) || ';' || coalesce(DESCRICAO, '') || "
+        "char_length(coalesce(UNIDADE, '')) || ';' || coalesce(UNIDADE, '') || cast(coalesce(QT_ESTOQUE, 0) as "
+        "varchar(24)) || ';'");
+    const QString texto =
+        tx.ConsultarValor(QStringLiteral("select list(") + campos + QStringLiteral(", '') from ") +
+                              (candidato ? QStringLiteral("TB_PDV_ESTOQUE_CAND_ITEM where ID_CANDIDATO = :ID")
+                                         : QStringLiteral("TB_PDV_ESTOQUE_ITEM where ID_POSICAO = :ID")),
+                          {{"ID", id}})
+            .ComoTexto();
     QList<TItemEstoqueSC> itens;
-    while (r.Proximo())
-        itens.append({r.Registro().Inteiro(0), r.Registro().Texto(1), r.Registro().Texto(2), r.Registro().Moeda(3)});
+    qsizetype i = 0;
+    const auto ate = [&](QChar fim) {
+        const qsizetype j = texto.indexOf(fim, i);
+        if (j < 0) Recusar("Itens da posicao de estoque ilegiveis");
+        const QStringView v = QStringView(texto).mid(i, j - i);
+        i = j + 1;
+        return v;
+    };
+    const auto pedaco = [&] {
+        const qsizetype n = ate(u';').toLongLong();
+        if (n < 0 || i + n > texto.size()) Recusar("Itens da posicao de estoque ilegiveis");
+        const QString v = texto.mid(i, n);
+        i += n;
+        return v;
+    };
+    while (i < texto.size()) {
+        TItemEstoqueSC item;
+        item.Produto = ate(u';').toInt();
+        item.Descricao = pedaco();
+        item.Unidade = pedaco();
+        item.Quantidade = Currency::Parse(ate(u';'));
+        itens.append(std::move(item));
+    }
+    std::sort(itens.begin(), itens.end(),
+              [](const TItemEstoqueSC& a, const TItemEstoqueSC& b) { return a.Produto < b.Produto; });
     return itens;
 }
 

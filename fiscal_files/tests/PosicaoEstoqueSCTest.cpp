@@ -67,12 +67,22 @@ TEST(HashItensEstoqueSC, JsonCanonicoEmAsciiComHashFixo) {
 }
 
 TEST_F(PosicaoEstoqueSC, PrimeiraAutorizadaViraAPosicaoEAsSeguintesSaoDispensadas) {
+    FCenario->Dados.Sql(QStringLiteral("update TB_PRODUTO set DESCRICAO = :D, UNIDADE = null, QT_ESTOQUE = -0.125 "
+                                       "where ID_PRODUTO = 3"),
+                        {{"D", QStringLiteral("P\u00E3o; 12\"x\\y")}});
     auto primeira = FCenario->Enviar();
     ASSERT_EQ(Contar("TB_PDV_ESTOQUE_CANDIDATO"), 1);
+    // The stored hash is the canonical JSON of the register as it stood.
+    QList<TItemEstoqueSC> cadastro;
+    for (int i = 1; i <= 3; ++i)
+        cadastro << TItemEstoqueSC{i, QStringLiteral("Produto %1").arg(i), QStringLiteral("UN"), Currency::FromInt(i)};
+    cadastro[2] = {3, QStringLiteral("P\u00E3o; 12\"x\\y"), QString(), Currency::Parse(u"-0.125")};
+    EXPECT_EQ(Texto(QStringLiteral("select HASH_ITENS from TB_PDV_ESTOQUE_CANDIDATO")), HashItensEstoqueSC(cadastro));
     const QString candidato = Texto(QStringLiteral("select ID from TB_PDV_ESTOQUE_CANDIDATO"));
     EXPECT_EQ(Texto(QStringLiteral("select ID_TENT_ENVIO from TB_PDV_ESTOQUE_CANDIDATO")), primeira.Tentativa);
     EXPECT_EQ(Contar("TB_PDV_ESTOQUE_CAND_ITEM"), 3);
     EXPECT_EQ(Texto(QStringLiteral("select QT_ITENS from TB_PDV_ESTOQUE_CANDIDATO")), QStringLiteral("3"));
+
     EXPECT_EQ(Texto(QStringLiteral("select HASH_XML from TB_PDV_ESTOQUE_CANDIDATO")),
               Sha256Hex(primeira.Documento.XMLPreparado));
     // Still transmitting: the day waits.

@@ -199,7 +199,9 @@ COMMIT;
 -- dar efeito fiscal a um documento no inicio do dia fotografa o cadastro de
 -- produtos (candidata com os seus itens); a candidata mais antiga com efeito
 -- comprovado vira a posicao do dia. As seguintes so registram a dispensa.
--- Nada disto e alterado depois de gravado o hash dos itens.
+-- Nada disto e alterado depois de gravado o hash dos itens. Os itens so tem
+-- a chave primaria (o dono e o produto): cada captura copia o cadastro
+-- inteiro dentro da tentativa fiscal, e um indice a mais pesa nela.
 CREATE TABLE TB_PDV_ESTOQUE_CANDIDATO (
   ID                 VARCHAR(36) NOT NULL,
   ID_DOCUMENTO       VARCHAR(36) NOT NULL,
@@ -229,8 +231,7 @@ CREATE TABLE TB_PDV_ESTOQUE_CAND_ITEM (
   DESCRICAO     VARCHAR(120),
   UNIDADE       VARCHAR(6),
   QT_ESTOQUE    NUMERIC(18,4),
-  CONSTRAINT PK_PDV_ESTOQUE_CAND_ITEM PRIMARY KEY (ID_CANDIDATO, ID_PRODUTO),
-  CONSTRAINT FK_PDV_ESTOQUE_CAND_ITEM FOREIGN KEY (ID_CANDIDATO) REFERENCES TB_PDV_ESTOQUE_CANDIDATO (ID)
+  CONSTRAINT PK_PDV_ESTOQUE_CAND_ITEM PRIMARY KEY (ID_CANDIDATO, ID_PRODUTO)
 );
 
 CREATE TABLE TB_PDV_ESTOQUE_POSICAO (
@@ -254,8 +255,7 @@ CREATE TABLE TB_PDV_ESTOQUE_ITEM (
   DESCRICAO   VARCHAR(120),
   UNIDADE     VARCHAR(6),
   QT_ESTOQUE  NUMERIC(18,4),
-  CONSTRAINT PK_PDV_ESTOQUE_ITEM PRIMARY KEY (ID_POSICAO, ID_PRODUTO),
-  CONSTRAINT FK_PDV_ESTOQUE_ITEM FOREIGN KEY (ID_POSICAO) REFERENCES TB_PDV_ESTOQUE_POSICAO (ID)
+  CONSTRAINT PK_PDV_ESTOQUE_ITEM PRIMARY KEY (ID_POSICAO, ID_PRODUTO)
 );
 
 CREATE TABLE TB_PDV_ESTOQUE_DISPENSA (
