@@ -18,15 +18,6 @@ namespace Kestro::PDV::Composicao {
 
 namespace {
 
-// The Santa Catarina reconciliations of every cycle on the scheduler's connection.
-Fiscal::TOpcoesAgendadorFiscal OpcoesAgendadorFiscalPDV() {
-    Fiscal::TOpcoesAgendadorFiscal o;
-    o.ConciliacaoEstoque = [](const std::shared_ptr<BancoDados::TConexao>& conexao, int terminal, const QString& uf) {
-        return Fiscal::ConciliarEstoqueSC(conexao.get(), uf, terminal).UltimoErro;
-    };
-    return o;
-}
-
 class TAgendadorFiscalPDV final : public IAgendadorPDV {
 public:
     TAgendadorFiscalPDV(TDtmPDV& pdv, std::shared_ptr<Fiscal::IExecutorFilaFiscal> executor, uint32_t intervalo) {
@@ -49,6 +40,14 @@ private:
 };
 
 } // namespace
+
+Fiscal::TOpcoesAgendadorFiscal OpcoesAgendadorFiscalPDV() {
+    Fiscal::TOpcoesAgendadorFiscal o;
+    o.ConciliacaoEstoque = [](const std::shared_ptr<BancoDados::TConexao>& conexao, int terminal, const QString& uf) {
+        return Fiscal::ConciliarEstoqueSC(conexao.get(), uf, terminal).UltimoErro;
+    };
+    return o;
+}
 
 Fiscal::TEstadoCheckoutFilaFiscal EstadoCheckoutFilaFiscal(TDtmPDV& pdv) {
     TDtmPDV* p = &pdv;
