@@ -196,6 +196,107 @@ bool StatusComEfeito(int cstat) {
     }
 }
 
+bool SemProtocolo(const TRegistro& r, const char* coluna) { return r.Texto(coluna).trimmed().isEmpty(); }
+
+// A consultation attempt of O that proves the authority had no record and
+// carried no protocol back.
+bool ConsultaLimpa(const TRegistro& c, const QString& documento, const QString& chave) {
+    const int http = c.Inteiro("CODIGO_HTTP");
+    return c.Texto("ID_DOCUMENTO") == documento && c.Texto("ACAO") == u"CONSULTAR" && !c.Nulo("CONCLUIDA_EM") &&
+           c.Texto("CHAVE_RETORNO").trimmed() == chave && c.Inteiro("FALHA_COMUNICACAO") == 0 &&
+           c.Inteiro("CODIGO_INTERNO") == 0 && (http == 0 || http == 200) && SemProtocolo(c, "PROTOCOLO_RETORNO");
+}
+
+// The complete evidence that a normal document O in state 'REGULARIZADO'
+// never took effect: its number voided at the authority and an authorised
+// offline substitute in its place.
+bool RegularizacaoComprovada(TTransacao& tx, const QString& documento) {
+    const QString colunasDoc = QStringLiteral(
+        "ID, ID_PENDENCIA, ID_ORIGINAL, CNPJ, AMBIENTE, SERIE, NUMERO, CHAVE, EMISSAO, TP_EMISSAO, ESTADO, CSTAT, "
+        "PROTOCOLO, IMPRESSAO_OFFLINE_EM, IMPRESSAO_OFFLINE_CONF_EM, case when XML_AUTORIZADO is null then 0 else 1 "
+        "end as AUTORIZADO from TB_PDV_FISCAL_DOCUMENTO where ID = :D");
+    const auto o = tx.ConsultarRegistro(QStringLiteral("select ") + colunasDoc, {{"D", documento}});
+    if (!o || o->Inteiro("TP_EMISSAO") != 1 || o->Inteiro("AUTORIZADO") != 0 || !SemProtocolo(*o, "PROTOCOLO") ||
+        !o->Nulo("IMPRESSAO_OFFLINE_EM"))
+        return false;
+    if (tx.ConsultarRegistro(QStringLiteral("select first 1 1 from TB_PDV_FISCAL_TENTATIVA where ID_DOCUMENTO = :D and "
+                                            "CSTAT in (100, 120, 150, 204, 205, 301, 302, 303, 539)"),
+                             {{"D", documento}}))
+        return false;
+    const QString chave = o->Texto("CHAVE").trimmed();
+    const auto r = tx.ConsultarRegistro(
+        QStringLiteral("select ID_SUBSTITUTA, ID_CONSULTA, CHAVE_ORIGINAL, CHAVE_SUBSTITUTA, CNPJ, AMBIENTE, UF, ANO, "
+                       "SERIE, NUMERO, ACAO, ESTADO, XML_CONSULTA, XML_PREPARADO, FINALIZADA_EM from "
+                       "TB_PDV_REG_NUMERACAO where ID_DOCUMENTO = :D"),
+        {{"D", documento}});
+    if (!r || r->Texto("ACAO") != u"INUTILIZAR" || r->Texto("ESTADO") != u"HOMOLOGADO" || r->Nulo("FINALIZADA_EM") ||
+        r->Texto("CNPJ").trimmed() != o->Texto("CNPJ").trimmed() || r->Inteiro("AMBIENTE") != o->Inteiro("AMBIENTE") ||
+        r->Inteiro("SERIE") != o->Inteiro("SERIE") || r->Inteiro("NUMERO") != o->Inteiro("NUMERO") ||
+        r->Inteiro("ANO") != o->DataHora("EMISSAO").date().year() || r->Texto("UF").trimmed() != u"SC" ||
+        r->Texto("CHAVE_ORIGINAL").trimmed() != chave)
+        return false;
+    const auto s = tx.ConsultarRegistro(QStringLiteral("select ") + colunasDoc, {{"D", r->Texto("ID_SUBSTITUTA")}});
+    const int cstatS = s ? s->Inteiro("CSTAT") : 0;
+    if (!s || s->Texto("ID_ORIGINAL") != documento || s->Texto("ID_PENDENCIA") != o->Texto("ID_PENDENCIA") ||
+        s->Texto("CNPJ").trimmed() != o->Texto("CNPJ").trimmed() || s->Inteiro("AMBIENTE") != o->Inteiro("AMBIENTE") ||
+        s->Inteiro("TP_EMISSAO") != 9 || (s->Texto("ESTADO") != u"AUTORIZADO" && s->Texto("ESTADO") != u"CANCELADO") ||
+        (cstatS != 100 && cstatS != 150) || s->Inteiro("AUTORIZADO") != 1 || SemProtocolo(*s, "PROTOCOLO") ||
+        s->Nulo("IMPRESSAO_OFFLINE_CONF_EM") || r->Texto("CHAVE_SUBSTITUTA").trimmed() != s->Texto("CHAVE").trimmed())
+        return false;
+    const QString colunasConsulta = QStringLiteral(
+        "ID, ID_DOCUMENTO, ACAO, RESULTADO, CSTAT, INICIADA_EM, CONCLUIDA_EM, CHAVE_RETORNO, PROTOCOLO_RETORNO, "
+        "FALHA_COMUNICACAO, CODIGO_HTTP, CODIGO_INTERNO, VERSAO_RESERVA, XML_RETORNO from TB_PDV_FISCAL_TENTATIVA "
+        "where ID = :T");
+    const auto c = tx.ConsultarRegistro(QStringLiteral("select ") + colunasConsulta, {{"T", r->Texto("ID_CONSULTA")}});
+    if (!c || !ConsultaLimpa(*c, documento, chave) || c->Texto("RESULTADO") != u"NAO_LOCALIZADO" ||
+        c->Inteiro("CSTAT") != 217)
+        return false;
+    QList<TRegistro> inutilizacoes;
+    {
+        BancoDados::TResultado i = tx.Consultar(
+            QStringLiteral("select ID_CONSULTA, VERSAO_RESERVA, ACAO, XML_ENVIADO, INICIADA_EM, CONCLUIDA_EM, "
+                           "RESULTADO, XML_RETORNO, CSTAT, CNPJ_RETORNO, UF_RETORNO, AMBIENTE_RETORNO, ANO_RETORNO, "
+                           "MODELO_RETORNO, SERIE_RETORNO, NUM_INI_RETORNO, NUM_FIM_RETORNO, PROTOCOLO_RETORNO, "
+                           "RECEBIDO_EM, CORRELACIONADA from TB_PDV_INUT_TENTATIVA where ID_DOCUMENTO = :D order by "
+                           "INICIADA_EM, ID"),
+            {{"D", documento}});
+        while (i.Proximo())
+            inutilizacoes.append(i.Registro());
+    }
+    for (const TRegistro& i : inutilizacoes) {
+        const int cstat = i.Inteiro("CSTAT");
+        const int ano = i.Inteiro("ANO_RETORNO");
+        if (i.Texto("RESULTADO") != u"HOMOLOGADO" || (cstat != 102 && cstat != 563) || i.Nulo("CONCLUIDA_EM") ||
+            i.Nulo("RECEBIDO_EM") || r->DataHora("FINALIZADA_EM") < i.DataHora("CONCLUIDA_EM") ||
+            i.Texto("CNPJ_RETORNO").trimmed() != o->Texto("CNPJ").trimmed() ||
+            i.Texto("UF_RETORNO").trimmed() != u"SC" || i.Inteiro("AMBIENTE_RETORNO") != o->Inteiro("AMBIENTE") ||
+            (ano != r->Inteiro("ANO") && ano != r->Inteiro("ANO") % 100) || i.Inteiro("MODELO_RETORNO") != 65 ||
+            i.Inteiro("SERIE_RETORNO") != o->Inteiro("SERIE") || i.Inteiro("NUM_INI_RETORNO") != o->Inteiro("NUMERO") ||
+            i.Inteiro("NUM_FIM_RETORNO") != o->Inteiro("NUMERO") || (i.Inteiro("CORRELACIONADA") != 0 && cstat != 563))
+            continue;
+        const auto p =
+            tx.ConsultarRegistro(QStringLiteral("select ") + colunasConsulta, {{"T", i.Texto("ID_CONSULTA")}});
+        if (!p || !ConsultaLimpa(*p, documento, chave) || i.DataHora("INICIADA_EM") < p->DataHora("CONCLUIDA_EM") ||
+            p->Valor("VERSAO_RESERVA").ComoInteiro64() != i.Valor("VERSAO_RESERVA").ComoInteiro64())
+            continue;
+        const bool inutilizar = i.Texto("ACAO") == u"INUTILIZAR" && p->Texto("ID") == c->Texto("ID");
+        const bool repetir = i.Texto("ACAO") == u"REPETIR" &&
+                             !(p->DataHora("INICIADA_EM") < c->DataHora("INICIADA_EM")) &&
+                             ((p->Texto("RESULTADO") == u"NAO_LOCALIZADO" && p->Inteiro("CSTAT") == 217) ||
+                              (p->Texto("RESULTADO") == u"REJEITADO" && p->Inteiro("CSTAT") == 206));
+        if (!inutilizar && !repetir) continue;
+        const QString protocolo = i.Texto("PROTOCOLO_RETORNO").trimmed();
+        bool digitos = protocolo.size() == 15 || protocolo.size() == 17;
+        for (const QChar ch : protocolo)
+            digitos = digitos && ch >= u'0' && ch <= u'9';
+        if (digitos && !i.Texto("XML_RETORNO").isEmpty() && !p->Texto("XML_RETORNO").isEmpty() &&
+            !c->Texto("XML_RETORNO").isEmpty() && c->Texto("XML_RETORNO") == r->Texto("XML_CONSULTA") &&
+            !i.Texto("XML_ENVIADO").isEmpty() && i.Texto("XML_ENVIADO") == r->Texto("XML_PREPARADO"))
+            return true;
+    }
+    return false;
+}
+
 void ExigirEscrita(const TTransacao& tx, const char* mensagem) {
     if (!tx.Ativa() || tx.Opcoes().SomenteLeitura) Recusar(mensagem);
 }
@@ -395,10 +496,9 @@ bool TPosicaoEstoqueSCFireDAC::ConsolidarNoSnapshot(TTransacao& tx, const QStrin
         const QString situacao = t->Texto("SITUACAO");
         if (!impressao) {
             const int cstat = t->Inteiro("CSTAT");
-            // Refused before any effect: the attempt never opened the day.
-            // A document regularised by voiding its number is not skipped
-            // here: without the whole evidence the day waits.
-            if (situacao == u"NAO_ENVIADO" || (situacao == u"REJEITADO" && cstat > 0 && !StatusComEfeito(cstat)))
+            // Refused before any effect, or voided and replaced: the attempt never opened the day.
+            if (situacao == u"NAO_ENVIADO" || (situacao == u"REJEITADO" && cstat > 0 && !StatusComEfeito(cstat)) ||
+                (doc->Texto("ESTADO") == u"REGULARIZADO" && RegularizacaoComprovada(tx, c.Texto("ID_DOCUMENTO"))))
                 continue;
         }
         const int cstatDoc = doc->Inteiro("CSTAT");

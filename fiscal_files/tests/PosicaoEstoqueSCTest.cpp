@@ -148,6 +148,80 @@ TEST_F(PosicaoEstoqueSC, TentativaAnteriorAbertaAguardaECapturasSimultaneasDiver
     EXPECT_EQ(Contar("TB_PDV_ESTOQUE_POSICAO"), 0);
 }
 
+TEST_F(PosicaoEstoqueSC, NumeroInutilizadoESubstitutaAutorizadaNaoAbremODia) {
+    // O was sent (and photographed), never took effect: its number was voided
+    // and the offline substitute S, photographed at its print, was authorised.
+    auto o = FCenario->Enviar();
+    const TDocumentoFiscal& d = o.Documento;
+    QString chaveS = d.Chave;
+    chaveS[34] = u'9';
+    auto& dados = FCenario->Dados;
+    dados.Sql(
+        QStringLiteral(
+            "insert into TB_PDV_FISCAL_TENTATIVA (ID, ID_DOCUMENTO, ACAO, XML_ENVIADO, VERSAO_RESERVA, INICIADA_EM, "
+            "CONCLUIDA_EM, RESULTADO, CSTAT, XML_RETORNO, CHAVE_RETORNO, FALHA_COMUNICACAO, CODIGO_HTTP, "
+            "CODIGO_INTERNO) "
+            "values ('CONS-1', :D, 'CONSULTAR', '<consSit/>', 5, dateadd(-50 second to current_timestamp), "
+            "dateadd(-49 second to current_timestamp), 'NAO_LOCALIZADO', 217, '<ret217/>', :K, 0, 200, 0)"),
+        {{"D", d.ID}, {"K", d.Chave}});
+    dados.Sql(
+        QStringLiteral(
+            "insert into TB_PDV_FISCAL_DOCUMENTO (ID, ID_PENDENCIA, ID_ORIGINAL, CNPJ, AMBIENTE, SERIE, NUMERO, CNF, "
+            "TP_EMISSAO, EMISSAO, ESTADO, CHAVE, XML_PREPARADO, XML_AUTORIZADO, PROTOCOLO, CSTAT, "
+            "IMPRESSAO_OFFLINE_EM, "
+            "IMPRESSAO_OFFLINE_CONF_EM) select 'SUBST', ID_PENDENCIA, ID, CNPJ, AMBIENTE, SERIE, NUMERO + 1, CNF, 9, "
+            "EMISSAO, 'PREPARADO', :K, '<NFe>S</NFe>', null, null, 0, current_timestamp, null from "
+            "TB_PDV_FISCAL_DOCUMENTO where ID = :D"),
+        {{"D", d.ID}, {"K", chaveS}});
+    dados.Sql(QStringLiteral("insert into TB_PDV_FISCAL_IMP_TENTATIVA (ID, ID_DOCUMENTO, XML_IMPRESSAO, TIPO, ESTADO) "
+                             "values ('IMP-S', 'SUBST', '<NFe>S</NFe>', 'CONTINGENCIA', 'INICIADA')"));
+    {
+        BancoDados::TTransacao tx = FCenario->Conexao->IniciarTransacao();
+        ASSERT_FALSE(TPosicaoEstoqueSCFireDAC(FCenario->Conexao.get())
+                         .CapturarTentativaNoSnapshot(tx, QStringLiteral("IMP-S"), true)
+                         .Vazia());
+        tx.Confirmar();
+    }
+    dados.Sql(QStringLiteral("update TB_PDV_FISCAL_IMP_TENTATIVA set ESTADO = 'CONFIRMADA' where ID = 'IMP-S'"));
+    dados.Sql(QStringLiteral("update TB_PDV_FISCAL_DOCUMENTO set ESTADO = 'AUTORIZADO', CSTAT = 100, XML_AUTORIZADO = "
+                             "'<nfeProc>S</nfeProc>', PROTOCOLO = '342260000000078', IMPRESSAO_OFFLINE_CONF_EM = "
+                             "current_timestamp where ID = 'SUBST'"));
+    dados.Sql(
+        QStringLiteral(
+            "insert into TB_PDV_INUT_TENTATIVA (ID, ID_DOCUMENTO, ID_CONSULTA, VERSAO_RESERVA, ACAO, XML_ENVIADO, "
+            "INICIADA_EM, CONCLUIDA_EM, RESULTADO, XML_RETORNO, CSTAT, CNPJ_RETORNO, UF_RETORNO, AMBIENTE_RETORNO, "
+            "ANO_RETORNO, MODELO_RETORNO, SERIE_RETORNO, NUM_INI_RETORNO, NUM_FIM_RETORNO, PROTOCOLO_RETORNO, "
+            "RECEBIDO_EM, "
+            "CORRELACIONADA) values ('INUT-1', :D, 'CONS-1', 5, 'INUTILIZAR', '<inutNFe/>', dateadd(-40 second to "
+            "current_timestamp), dateadd(-39 second to current_timestamp), 'HOMOLOGADO', '<retInutNFe/>', 102, :C, "
+            "'SC', "
+            "2, :ANO, 65, 1, :N, :N, '342260000000077', dateadd(-39 second to current_timestamp), 0)"),
+        {{"D", d.ID}, {"C", d.CNPJ}, {"ANO", d.Emissao.date().year() % 100}, {"N", d.Numero}});
+    dados.Sql(QStringLiteral("insert into TB_PDV_REG_NUMERACAO (ID_DOCUMENTO, ID_SUBSTITUTA, ID_CONSULTA, "
+                             "CHAVE_ORIGINAL, CHAVE_SUBSTITUTA, "
+                             "CNPJ, AMBIENTE, UF, ANO, SERIE, NUMERO, ACAO, ESTADO, XML_CONSULTA, XML_PREPARADO, "
+                             "FINALIZADA_EM) values (:D, "
+                             "'SUBST', 'CONS-1', :K, :KS, :C, 2, 'SC', :ANO, 1, :N, 'INUTILIZAR', 'HOMOLOGADO', "
+                             "'<ret217/>', '<inutNFe/>', "
+                             "dateadd(-30 second to current_timestamp))"),
+              {{"D", d.ID},
+               {"K", d.Chave},
+               {"KS", chaveS},
+               {"C", d.CNPJ},
+               {"ANO", d.Emissao.date().year()},
+               {"N", d.Numero}});
+    dados.Sql(QStringLiteral("update TB_PDV_FISCAL_DOCUMENTO set ESTADO = 'REGULARIZADO' where ID = :D"),
+              {{"D", d.ID}});
+
+    // Without the whole evidence the day waits for O.
+    dados.Sql(QStringLiteral("update TB_PDV_REG_NUMERACAO set XML_PREPARADO = '<outro/>'"));
+    EXPECT_FALSE(Consolidar(QStringLiteral("SUBST")));
+    dados.Sql(QStringLiteral("update TB_PDV_REG_NUMERACAO set XML_PREPARADO = '<inutNFe/>'"));
+    EXPECT_TRUE(Consolidar(QStringLiteral("SUBST")));
+    EXPECT_EQ(Texto(QStringLiteral("select ID_CANDIDATO from TB_PDV_ESTOQUE_POSICAO")),
+              Texto(QStringLiteral("select ID from TB_PDV_ESTOQUE_CANDIDATO where ID_TENT_IMPRESSAO = 'IMP-S'")));
+}
+
 TEST_F(PosicaoEstoqueSC, EmissaoSemCapturaImpedeAAbertura) {
     TCenarioEstoqueSC::TEnvio semCaptura;
     {
