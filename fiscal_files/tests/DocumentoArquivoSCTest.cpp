@@ -26,7 +26,9 @@ TNota Nota(int numero, int tpEmis = 1, const QString& destinatario = {}) {
     n.CUF = 42;
     n.TpEmis = tpEmis;
     n.CpfDestinatario = destinatario;
-    n.Emissao = QDateTime::currentDateTime().addSecs(-600);
+    // A whole second, as dhEmi carries it, so that the store's offsets below are exact.
+    const QDateTime agora = QDateTime::currentDateTime().addSecs(-600);
+    n.Emissao = QDateTime(agora.date(), QTime(agora.time().hour(), agora.time().minute(), agora.time().second()));
     const Kestro::Teste::TDocumentoAssinado a = Kestro::Teste::NFCeAssinada(n);
     TNota r;
     r.Chave = a.Chave;
