@@ -442,6 +442,7 @@ TDtmPDV::PrepararPedidoSiTefComercial(const TEF::TDadosPedidoSiTef& novo, TAmbie
                                               Vendas::TMeioPagamentoVenda::mpSiTef, intermediador);
     if (SiTefSimulado() && ambiente != TAmbienteSiTef::ambHomologacao)
         throw EConciliacaoSiTef(QStringLiteral("Simulacao exige SiTef em homologacao"));
+    (void)VendasComerciais(); // the document sequence is read on the commercial connection
     const TConfiguracaoSessaoSiTef config = ConfiguracaoSiTefComercial(ambiente, diretorioDLL);
     TEF::TSiTefComercial& sessao = TSessaoSiTefVinculada(*this, config, novo.Valor).Sessao;
     TEF::TDadosPedidoSiTef pedido;

@@ -151,14 +151,6 @@ struct TRecuperacaoSiTefPDV : TCheckoutSiTefPDV {
         return c;
     }
 
-    // The payment calls (the pending query 130 of every start-up left out).
-    int Cobrancas() const {
-        int n = 0;
-        for (const QJsonObject& l : CliSiTef.Chamadas(QStringLiteral("IniciaFuncaoSiTefInterativo")))
-            n += l.value(QStringLiteral("argumentos")).toObject().value(QStringLiteral("funcao")).toInt() != 130;
-        return n;
-    }
-
     QStringList Respostas() const {
         return QDir(CliSiTef.PastaTrabalho).entryList({QStringLiteral("Kac_*.tef")}, QDir::Files, QDir::Name);
     }
