@@ -30,6 +30,7 @@
 #include "payments/tef/CheckoutSiTef.h"
 #include "payments/tef/CliSiTef.h"
 #include "payments/tef/InteracaoSiTef.h"
+#include "payments/tef/PagamentoValidacaoSiTef.h"
 #include "payments/tef/RecuperacaoSiTef.h"
 #include "payments/tef/RespostaSiTef.h"
 #include "payments/tef/RespostasTEF.h"
@@ -440,8 +441,12 @@ TDtmPDV::PrepararPedidoSiTefComercial(const TEF::TDadosPedidoSiTef& novo, TAmbie
         throw EConciliacaoSiTef(QStringLiteral("Pedido SiTef pertence a outro terminal"));
     Pagamentos::ValidarIntermediadorPagamento(FTerminal.ConsultarUF ? FTerminal.ConsultarUF() : QString(),
                                               Vendas::TMeioPagamentoVenda::mpSiTef, intermediador);
-    if (SiTefSimulado() && ambiente != TAmbienteSiTef::ambHomologacao)
-        throw EConciliacaoSiTef(QStringLiteral("Simulacao exige SiTef em homologacao"));
+    if (SiTefSimulado()) {
+        if (ambiente != TAmbienteSiTef::ambHomologacao)
+            throw EConciliacaoSiTef(QStringLiteral("Simulacao exige SiTef em homologacao"));
+        return TEF::PrepararPedidoSiTefSimulado(*FConexaoComercial, Infraestrutura::CaminhoExecutavelPDV(), novo,
+                                                intermediador);
+    }
     (void)VendasComerciais(); // the document sequence is read on the commercial connection
     const TConfiguracaoSessaoSiTef config = ConfiguracaoSiTefComercial(ambiente, diretorioDLL);
     TEF::TSiTefComercial& sessao = TSessaoSiTefVinculada(*this, config, novo.Valor).Sessao;
@@ -476,7 +481,11 @@ TDtmPDV::ProcessarPagamentoSiTefComercial(const Pagamentos::TPedidoPagamento& pe
     if (SiTefSimulado()) {
         if (ambiente != TAmbienteSiTef::ambHomologacao)
             throw EConciliacaoSiTef(QStringLiteral("Simulacao exige SiTef em homologacao"));
-        RecusarIndisponivel(QStringLiteral("Pagamento SiTef simulado"));
+        // A resume runs under the operator of the sale.
+        if (somenteRetomada) operador = VendasComerciais().Recuperar(pedido.Venda).Operador;
+        const TSiTefEmAndamento emAndamento(FProcessandoSiTefComercial);
+        return TEF::ProcessarPagamentoSiTefSimulado(FConexaoComercial, FServicoComercial,
+                                                    Infraestrutura::CaminhoExecutavelPDV(), pedido, operador);
     }
     const TConfiguracaoSessaoSiTef config = ConfiguracaoSiTefComercial(ambiente, diretorioDLL);
     config.ConferirRota(dados);
