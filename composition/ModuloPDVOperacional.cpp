@@ -641,6 +641,18 @@ bool TDtmPDV::RegularizarPagamentoSiTefComercial(const QString& venda, const QSt
     const TSiTefEmAndamento emAndamento(FProcessandoSiTefComercial);
     const TSessaoSiTefVinculada vinculada(*this, config, pedido.Pagamento.Valor);
     TEF::TSiTefComercial& sessao = vinculada.Sessao;
+    Vendas::TServicoVendas& vendas = VendasComerciais();
+    const Vendas::TDadosVenda dados = vendas.Recuperar(venda);
+    if (const Vendas::TPagamentoVenda* iniciado = PagamentoDaVenda(dados, pagamento);
+        iniciado && !TEF::TDadosAutorizacaoSiTef::ContemAutorizacao(iniciado->DadosRecuperacao)) {
+        // Started, never authorized here, and only the pending query knows of it: undone with the supervisor.
+        int supervisor = 0;
+        if (!SupervisorTEF(FSessaoComercial)(supervisor)) return false;
+        (void)TEF::NaoConfirmarPagamentoSiTef(vendas, venda, *iniciado, [&](const Vendas::TPagamentoVenda& p) {
+            return TEF::DesfazerTentativaSomente130SiTef(sessao, Pagamentos::TPedidoPagamento{venda, p}, config);
+        });
+        return true;
+    }
     TEF::TOperacoesRegularizacaoSiTef op;
     op.Operador = FSessaoComercial.CodigoOperador ? FSessaoComercial.CodigoOperador() : 0;
     op.AutorizarSupervisor = SupervisorTEF(FSessaoComercial);
