@@ -1,0 +1,79 @@
+// The integrated sale of a fiscal terminal over the local REST service of
+// the real program, its NFC-e authorised (or not) by the SEFAZ simulator:
+// the answer with the authorised XML, the repeated order, the cancellation
+// routes.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+
+#include "composition/tests/ProgramaRESTFiscalTeste.h"
+
+using namespace Kestro;
+using namespace Kestro::Teste;
+
+namespace {
+
+QString Chave(TProgramaREST& p, const QString& pedido) {
+    return p.Valor(QStringLiteral("select D.CHAVE from TB_CUPOM C join TB_PDV_VENDA V on V.LEGADO_ECF = C.ECF and "
+                                  "V.LEGADO_EMISSAO = C.DT_EMISSAO join TB_PDV_FISCAL_PENDENCIA P on P.ID_VENDA = V.ID "
+                                  "join TB_PDV_FISCAL_DOCUMENTO D on D.ID_PENDENCIA = P.ID where C.CEGID_TICKET = '%1'")
+                       .arg(pedido));
+}
+
+} // namespace
+
+TEST(VendaRESTFiscalComposicao, VendaAutorizadaRespondeOXMLERepetidaNaoAutorizaDeNovo) {
+    TProgramaRESTFiscal p;
+    ASSERT_TRUE(p.IniciarComDia()) << p.T.Erros.join(u'\n').toStdString();
+
+    TRespostaREST r = p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda"),
+                               CorpoVendaFiscal(QStringLiteral("PED-FISCAL-1"), 2));
+    ASSERT_EQ(r.Status, 200) << r.Corpo.constData();
+    const QJsonObject nfce = r.Json().value(QStringLiteral("nfce")).toObject();
+    const QString chave = Chave(p, QStringLiteral("PED-FISCAL-1"));
+    ASSERT_EQ(chave.size(), 44);
+    EXPECT_EQ(p.Sefaz.RequisicoesAutorizacao(chave), 1);
+    // The XML in Base64 lines of 76 characters with CRLF, decoding to the stored authorised XML.
+    const QString xml = nfce.value(QStringLiteral("xml")).toString();
+    const QStringList linhas = xml.split(QStringLiteral("\r\n"));
+    ASSERT_GT(linhas.size(), 2);
+    for (qsizetype i = 0; i + 1 < linhas.size(); ++i)
+        EXPECT_EQ(linhas[i].size(), 76) << i;
+    EXPECT_LE(linhas.last().size(), 76);
+    EXPECT_EQ(
+        QString::fromUtf8(QByteArray::fromBase64(xml.toLatin1())),
+        p.Valor(QStringLiteral("select XML_AUTORIZADO from TB_PDV_FISCAL_DOCUMENTO where CHAVE = '%1'").arg(chave)));
+    EXPECT_EQ(nfce.value(QStringLiteral("chave")).toString(), chave);
+    EXPECT_EQ(nfce.value(QStringLiteral("cstat")).toInt(), 100);
+    const QJsonObject venda = r.Json();
+    const auto centavos = [&](const char* campo) {
+        return qRound64(venda.value(QLatin1String(campo)).toDouble() * 100);
+    };
+    EXPECT_EQ(centavos("valortotal"), 1692);
+    EXPECT_EQ(centavos("valorsubtotal"),
+              centavos("valortotal") + centavos("valordesconto") - centavos("valoracrescimo"));
+
+    // The same order again: the stored sale, no second sale and no second authorisation request.
+    const TRespostaREST repetida = p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda"),
+                                            CorpoVendaFiscal(QStringLiteral("PED-FISCAL-1"), 2));
+    EXPECT_EQ(repetida.Status, 200) << repetida.Corpo.constData();
+    EXPECT_EQ(repetida.Json().value(QStringLiteral("nfce")).toObject().value(QStringLiteral("xml")).toString(), xml);
+    EXPECT_EQ(p.Sefaz.RequisicoesAutorizacao(chave), 1);
+    EXPECT_EQ(p.Valor(QStringLiteral("select count(*) from TB_PDV_VENDA")), QStringLiteral("1"));
+
+    // Cancelled by its order twice: 200 both times, one cancellation event.
+    for (int i = 0; i < 2; ++i) {
+        r = p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda/cancelar/PED-FISCAL-1"));
+        EXPECT_EQ(r.Status, 200) << r.Corpo.constData();
+        EXPECT_EQ(r.Mensagem(), QStringLiteral("venda cancelada"));
+    }
+    EXPECT_EQ(p.Valor(QStringLiteral("select ESTADO from TB_PDV_VENDA")), QStringLiteral("CANCELADA"));
+    EXPECT_EQ(p.Valor(QStringLiteral("select ESTADO from TB_PDV_FISCAL_DOCUMENTO where CHAVE = '%1'").arg(chave)),
+              QStringLiteral("CANCELADO"));
+    EXPECT_EQ(p.Valor(QStringLiteral("select count(*) from TB_PDV_CANCEL_NFCE")), QStringLiteral("1"));
+    // The order stays with its sale.
+    r = p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda"),
+                 CorpoVendaFiscal(QStringLiteral("PED-FISCAL-1"), 2));
+    EXPECT_EQ(r.Status, 409) << r.Corpo.constData();
+    EXPECT_EQ(r.Json().value(QStringLiteral("mensagem")).toString(), QStringLiteral("Pedido ja cancelado"));
+}
