@@ -77,3 +77,60 @@ TEST(VendaRESTFiscalComposicao, VendaAutorizadaRespondeOXMLERepetidaNaoAutorizaD
     EXPECT_EQ(r.Status, 409) << r.Corpo.constData();
     EXPECT_EQ(r.Json().value(QStringLiteral("mensagem")).toString(), QStringLiteral("Pedido ja cancelado"));
 }
+
+// One row per outcome of the fiscal closing, each driven by a simulator
+// switch or a printer nobody answers; every order that got no 200 leaves
+// no sale in progress and no authorised NFC-e standing.
+TEST(VendaRESTFiscalComposicao, DesfechosDoFechamentoFiscal) {
+    TProgramaRESTFiscal p;
+    ASSERT_TRUE(p.IniciarComDia()) << p.T.Erros.join(u'\n').toStdString();
+    struct TCaso {
+        const char* Pedido;
+        const char* Servico;
+        const char* Comportamento; // empty: the printer fails
+        int Status;
+        const char* Estado;
+        const char* Mensagem; // the answer's message starts so
+    };
+    const TCaso casos[] = {
+        {"PED-IMPRESSAO", "", "", 502, "CANCELADA", "Falha ao entregar a NFC-e autorizada: "},
+        {"PED-CONSULTA", "autorizacao", "fechar", 502, "CANCELADA", "Envio sem autorizacao direta. NFC-e localizada"},
+        {"PED-REJEITADA", "autorizacao", "781", 409, "CANCELADA", ""},
+        // The service paused and the query finds nothing: unresolved.
+        {"PED-PAUSADA", "autorizacao", "108", 502, "AGUARDANDO_CONSULTA", ""},
+    };
+    for (const TCaso& c : casos) {
+        const QString pedido = QString::fromLatin1(c.Pedido);
+        if (*c.Servico)
+            p.Sefaz.Programar(QString::fromLatin1(c.Servico), {QString::fromLatin1(c.Comportamento)});
+        else
+            p.ImprimirEm(QStringLiteral("TCP:127.0.0.1:%1").arg(PortaLivre()));
+        const TRespostaREST r =
+            p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda"), CorpoVendaFiscal(pedido));
+        p.ImprimirEm(p.Impressora.Porta());
+        EXPECT_EQ(r.Status, c.Status) << c.Pedido << ' ' << r.Corpo.constData();
+        EXPECT_EQ(r.Json().value(QStringLiteral("estado")).toString(), QString::fromLatin1(c.Estado)) << c.Pedido;
+        EXPECT_TRUE(r.Json().value(QStringLiteral("mensagem")).toString().startsWith(QString::fromUtf8(c.Mensagem)))
+            << c.Pedido << ' ' << r.Corpo.constData();
+        EXPECT_EQ(p.Valor(QStringLiteral("select count(*) from TB_PDV_VENDA where ESTADO in ('EDICAO', 'PAGAMENTO')")),
+                  QStringLiteral("0"));
+        p.Sefaz.Comando(QStringLiteral("limpar-programacao"));
+    }
+    EXPECT_EQ(p.Valor(QStringLiteral("select count(*) from TB_PDV_FISCAL_DOCUMENTO where ESTADO = 'AUTORIZADO'")),
+              QStringLiteral("0"));
+
+    // The unresolved order answers so again without a second request; its
+    // cancellation asks the authority first, which has nothing: ended before sending.
+    const int requisicoes = p.Sefaz.Requisicoes();
+    TRespostaREST r =
+        p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda"), CorpoVendaFiscal(QStringLiteral("PED-PAUSADA")));
+    EXPECT_EQ(r.Status, 409) << r.Corpo.constData();
+    EXPECT_EQ(r.Json().value(QStringLiteral("estado")).toString(), QStringLiteral("AGUARDANDO_CONSULTA"));
+    EXPECT_EQ(p.Sefaz.Requisicoes(), requisicoes);
+    r = p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda/cancelar/PED-PAUSADA"));
+    EXPECT_EQ(r.Status, 200) << r.Corpo.constData();
+    EXPECT_GT(p.Sefaz.Requisicoes(), requisicoes);
+    EXPECT_EQ(p.Valor(QStringLiteral("select V.ESTADO from TB_CUPOM C join TB_PDV_VENDA V on V.LEGADO_ECF = C.ECF "
+                                     "and V.LEGADO_EMISSAO = C.DT_EMISSAO where C.CEGID_TICKET = 'PED-PAUSADA'")),
+              QStringLiteral("CANCELADA"));
+}
