@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QUuid>
 
 #include "composition/tests/ProgramaRESTFiscalTeste.h"
 
 using namespace Kestro;
+using namespace Kestro::PDV;
 using namespace Kestro::Teste;
 
 namespace {
@@ -133,4 +135,72 @@ TEST(VendaRESTFiscalComposicao, DesfechosDoFechamentoFiscal) {
     EXPECT_EQ(p.Valor(QStringLiteral("select V.ESTADO from TB_CUPOM C join TB_PDV_VENDA V on V.LEGADO_ECF = C.ECF "
                                      "and V.LEGADO_EMISSAO = C.DT_EMISSAO where C.CEGID_TICKET = 'PED-PAUSADA'")),
               QStringLiteral("CANCELADA"));
+}
+
+TEST(VendaRESTFiscalComposicao, CancelamentoPorPedidoEPorNumeroRetomavel) {
+    TProgramaRESTFiscal p;
+    ASSERT_TRUE(p.IniciarComDia()) << p.T.Erros.join(u'\n').toStdString();
+    p.Sql(QStringLiteral("insert into TB_CUPOM (ECF, DT_EMISSAO, CCF, CEGID_TICKET) values (2, current_timestamp, 5, "
+                         "'PED-OUTRO')"));
+    struct TCaso {
+        const char* Caminho;
+        const char* Mensagem;
+    };
+    const TCaso recusas[] = {
+        {"/api/venda/cancelar/0/0", "Informe o numero exato do documento a cancelar"},
+        {"/api/venda/cancelar/1/-3", "Informe o numero exato do documento a cancelar"},
+        {"/api/venda/cancelar/0/999", "Documento nao encontrado; nenhuma outra venda foi cancelada"},
+        {"/api/venda/cancelar/PED-OUTRO", "Venda de integracao nao encontrada neste terminal"},
+        {"/api/venda/cancelar/%20", "Informe a identificacao da venda"},
+    };
+    for (const TCaso& c : recusas) {
+        const TRespostaREST r = p.Chamar(QStringLiteral("POST"), QString::fromLatin1(c.Caminho));
+        EXPECT_EQ(r.Status, 500) << c.Caminho;
+        EXPECT_EQ(r.Mensagem(), QString::fromUtf8(c.Mensagem)) << c.Caminho << ' ' << r.Corpo.constData();
+    }
+
+    // An authorised sale cancelled by its order while the authority's
+    // answer to the event is lost: pending, then completed by the same call.
+    ASSERT_EQ(
+        p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda"), CorpoVendaFiscal(QStringLiteral("PED-CANCELAR")))
+            .Status,
+        200);
+    p.Sefaz.Programar(QStringLiteral("evento"), {QStringLiteral("descartar")});
+    const QString rota = QStringLiteral("/api/venda/cancelar/PED-CANCELAR");
+    TRespostaREST r = p.Chamar(QStringLiteral("POST"), rota);
+    EXPECT_EQ(r.Status, 500) << r.Corpo.constData();
+    const QString pedido = p.Valor(QStringLiteral("select ID from TB_PDV_CANCEL_NFCE"));
+    EXPECT_EQ(r.Mensagem(),
+              QStringLiteral("Cancelamento ainda nao confirmado. Retome o cancelamento pela API. Pedido ") + pedido);
+    // The lost send old enough (as minutes would make it): the next calls query, then send again.
+    p.Sql(QStringLiteral("update TB_PDV_CANCEL_NFCE_TENT set INICIADA_EM = dateadd(-300 second to INICIADA_EM), "
+                         "RESERVADA_ATE = dateadd(-300 second to RESERVADA_ATE)"));
+    for (int i = 0; i < 3 && r.Status != 200; ++i) {
+        r = p.Chamar(QStringLiteral("POST"), rota);
+        if (r.Status != 200) {
+            EXPECT_TRUE(r.Mensagem().endsWith(pedido)) << r.Corpo.constData();
+        }
+    }
+    EXPECT_EQ(r.Status, 200) << r.Corpo.constData();
+    EXPECT_EQ(p.Valor(QStringLiteral("select count(*) || ':' || min(ESTADO) from TB_PDV_CANCEL_NFCE")),
+              QStringLiteral("1:CONFIRMADO"));
+    EXPECT_EQ(p.Valor(QStringLiteral("select ESTADO from TB_PDV_VENDA")), QStringLiteral("CANCELADA"));
+
+    // A coupon of the checkout carrying an order (as an older version left
+    // it, with its coupon number): cancelled by that number
+    // through the checkout's cancellation, its order free for a new sale.
+    Vendas::TPedidoAberturaVenda abertura = Vendas::TPedidoAberturaVenda::Iniciar(QUuid::createUuid(), 1, 1, 1);
+    (void)p.Modulos().PDV->VendasComerciais().Abrir(abertura);
+    p.Sql(QStringLiteral("update TB_CUPOM C set C.CEGID_TICKET = 'PED-LEGADO', C.CCF = 9001 where exists (select 1 "
+                         "from TB_PDV_VENDA V where V.ID = '%1' and V.LEGADO_ECF = C.ECF and V.LEGADO_EMISSAO = "
+                         "C.DT_EMISSAO)")
+              .arg(abertura.ID));
+    r = p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda/cancelar/1/9001"));
+    EXPECT_EQ(r.Status, 200) << r.Corpo.constData();
+    EXPECT_EQ(p.Valor(QStringLiteral("select ESTADO from TB_PDV_VENDA where ID = '%1'").arg(abertura.ID)),
+              QStringLiteral("CANCELADA"));
+    EXPECT_EQ(p.Valor(QStringLiteral("select count(*) from TB_CUPOM where CEGID_TICKET = 'PED-LEGADO'")),
+              QStringLiteral("0"));
+    r = p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda"), CorpoVendaFiscal(QStringLiteral("PED-LEGADO")));
+    EXPECT_EQ(r.Status, 200) << r.Corpo.constData();
 }
