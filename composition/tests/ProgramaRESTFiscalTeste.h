@@ -2,9 +2,13 @@
 // The program of a fiscal terminal with its local REST service: the
 // demonstration shop's terminal switched to NFC-e, both NF-e components at
 // the SEFAZ simulator, the receipts printed to the shop's file, the day
-// opened over the API by operator 1.
+// opened over the API by operator 1. The DANFE goes to a file (the
+// loopback printer peer answers no status query, each print would wait for it).
+#include <curl/curl.h>
+
 #include <QDir>
 #include <QJsonArray>
+#include <string>
 
 #include "composition/ModuloPDV.h"
 #include "composition/tests/ProgramaRESTTeste.h"
@@ -15,14 +19,12 @@
 #include "testsupport/TesteUtil.h"
 #include "testsupport/fiscal/BancoFiscalTeste.h"
 #include "testsupport/fiscal/ComponenteNFCeTeste.h"
-#include "testsupport/printing/PerifericoTeste.h"
 #include "testsupport/sefaz_simulator/SimuladorSefaz.h"
 
 namespace Kestro::Teste {
 
 struct TProgramaRESTFiscal : TProgramaREST {
     TSimuladorSefaz Sefaz;
-    PDV::Impressao::Teste::TImpressoraTcpTeste Impressora;
 
     TProgramaRESTFiscal() {
         Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set APP_TIPO = 'NFCE' where ID_CONFIGURACAO = 1"));
@@ -36,7 +38,8 @@ struct TProgramaRESTFiscal : TProgramaREST {
         };
     }
 
-    // The DANFE in printer tags on that port ("TCP:127.0.0.1:<n>").
+    QString PortaDANFE() const { return QStringLiteral("FILE:") + T.Config.Pasta + QStringLiteral("/danfe.prn"); }
+    // The DANFE in printer tags on that port ("FILE:<path>", "TCP:127.0.0.1:<n>").
     void ImprimirEm(const QString& porta) {
         PDV::Composicao::TDtmPDV& pdv = *Modulos().PDV;
         pdv.PosPrinter()->SetModelo(PDV::Impressao::ppEscPosEpson);
@@ -50,7 +53,7 @@ struct TProgramaRESTFiscal : TProgramaREST {
     bool IniciarComDia() {
         if (!Iniciar()) return false;
         Modulos().Conexao->Operador()->SetCodigo(1);
-        ImprimirEm(Impressora.Porta());
+        ImprimirEm(PortaDANFE());
         return Chamar(QStringLiteral("POST"), QStringLiteral("/api/pdv/abrirdia"), R"({"valor":0})").Status == 200;
     }
 };
@@ -77,6 +80,41 @@ inline QByteArray CorpoVendaFiscal(const QString& idvenda, int itens = 1) {
                                      {QStringLiteral("itens"), lista},
                                      {QStringLiteral("pagamentos"), QJsonArray{pagamento}}})
         .toJson(QJsonDocument::Compact);
+}
+
+// One call of the service from any thread (libcurl), with the token; status 0 when nothing answered.
+inline TRespostaREST ChamarDeOutraThread(int porta, const char* metodo, const QString& caminho,
+                                         const QByteArray& corpo = {}) {
+    TRespostaREST r;
+    CURL* curl = curl_easy_init();
+    if (!curl) return r;
+    const std::string url = QStringLiteral("http://127.0.0.1:%1%2").arg(porta).arg(caminho).toStdString();
+    const std::string token = (QStringLiteral("Authorization: Bearer ") + TProgramaREST::Token).toStdString();
+    curl_slist* cabecalhos = curl_slist_append(nullptr, token.c_str());
+    cabecalhos = curl_slist_append(cabecalhos, "Content-Type: application/json");
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, metodo);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, cabecalhos);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
+    if (std::string(metodo) == "POST") {
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, corpo.constData());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(corpo.size()));
+    }
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &r.Corpo);
+    curl_easy_setopt(
+        curl, CURLOPT_WRITEFUNCTION, +[](char* dados, size_t tamanho, size_t n, void* destino) {
+            static_cast<QByteArray*>(destino)->append(dados, static_cast<qsizetype>(tamanho * n));
+            return tamanho * n;
+        });
+    if (curl_easy_perform(curl) == CURLE_OK) {
+        long status = 0;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        r.Status = static_cast<int>(status);
+    }
+    curl_slist_free_all(cabecalhos);
+    curl_easy_cleanup(curl);
+    return r;
 }
 
 } // namespace Kestro::Teste

@@ -5,7 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QMap>
+#include <QSet>
 #include <QUuid>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 #include "composition/tests/ProgramaRESTFiscalTeste.h"
 
@@ -109,7 +114,7 @@ TEST(VendaRESTFiscalComposicao, DesfechosDoFechamentoFiscal) {
             p.ImprimirEm(QStringLiteral("TCP:127.0.0.1:%1").arg(PortaLivre()));
         const TRespostaREST r =
             p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda"), CorpoVendaFiscal(pedido));
-        p.ImprimirEm(p.Impressora.Porta());
+        p.ImprimirEm(p.PortaDANFE());
         EXPECT_EQ(r.Status, c.Status) << c.Pedido << ' ' << r.Corpo.constData();
         EXPECT_EQ(r.Json().value(QStringLiteral("estado")).toString(), QString::fromLatin1(c.Estado)) << c.Pedido;
         EXPECT_TRUE(r.Json().value(QStringLiteral("mensagem")).toString().startsWith(QString::fromUtf8(c.Mensagem)))
@@ -203,4 +208,102 @@ TEST(VendaRESTFiscalComposicao, CancelamentoPorPedidoEPorNumeroRetomavel) {
               QStringLiteral("0"));
     r = p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda"), CorpoVendaFiscal(QStringLiteral("PED-LEGADO")));
     EXPECT_EQ(r.Status, 200) << r.Corpo.constData();
+}
+
+// 16 integrating clients post 400 distinct orders at once while a 17th
+// polls the server's status: every poll answered, no order with two sales
+// or two authorisation requests, every authorised NFC-e answered 200 and
+// every other answer an outcome of the fiscal closing, a refusal or the
+// host's "busy" answer when the hand-off to the main thread is full.
+TEST(VendaRESTFiscalComposicao, CargaDeClientesConcorrentes) {
+    TProgramaRESTFiscal p;
+    ASSERT_TRUE(p.IniciarComDia()) << p.T.Erros.join(u'\n').toStdString();
+    constexpr int Clientes = 16, PorCliente = 25;
+    std::vector<std::vector<TRespostaREST>> respostas(Clientes);
+    const auto pedido = [](int c, int i) { return QStringLiteral("CARGA-%1-%2").arg(c).arg(i); };
+    std::atomic<int> terminados = 0;
+    std::atomic<bool> fim = false;
+    std::atomic<int> consultas = 0, consultasSemResposta = 0;
+    std::vector<std::thread> threads;
+    for (int c = 0; c < Clientes; ++c)
+        threads.emplace_back([&, c] {
+            for (int i = 0; i < PorCliente; ++i)
+                respostas[c].push_back(
+                    ChamarDeOutraThread(p.Porta, "POST", QStringLiteral("/api/venda"), CorpoVendaFiscal(pedido(c, i))));
+            ++terminados;
+        });
+    std::thread sonda([&] {
+        while (!fim) {
+            const TRespostaREST r = ChamarDeOutraThread(p.Porta, "GET", QStringLiteral("/api/server/status"));
+            ++consultas;
+            if (r.Status != 200) ++consultasSemResposta;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    // The main thread serves the hand-offs meanwhile.
+    QElapsedTimer relogio;
+    relogio.start();
+    while (terminados < Clientes && relogio.elapsed() < 240000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    fim = true;
+    for (std::thread& t : threads)
+        t.join();
+    sonda.join();
+    ASSERT_EQ(terminados.load(), Clientes);
+    EXPECT_GT(consultas.load(), 10);
+    EXPECT_EQ(consultasSemResposta.load(), 0);
+
+    const QSet<QString> estados{QStringLiteral("CANCELADA"), QStringLiteral("PENDENTE"),
+                                QStringLiteral("AGUARDANDO_CONSULTA"), QStringLiteral("INTERVENCAO"),
+                                QStringLiteral("CANCELAMENTO_PENDENTE")};
+    QSet<QString> chavesRespondidas;
+    QStringList recusados;
+    QMap<int, int> porStatus;
+    for (int c = 0; c < Clientes; ++c)
+        for (int i = 0; i < PorCliente; ++i) {
+            const TRespostaREST& r = respostas[c][i];
+            if (r.Status == 503) recusados << QStringLiteral("'%1'").arg(pedido(c, i));
+            ++porStatus[r.Status];
+            if (r.Status == 200) {
+                chavesRespondidas
+                    << r.Json().value(QStringLiteral("nfce")).toObject().value(QStringLiteral("chave")).toString();
+            } else if (r.Status == 503) {
+                // The hand-off to the main thread full: refused as the host refuses it.
+                EXPECT_EQ(r.Mensagem(), QStringLiteral("Servico de integracao ocupado: aguarde a conclusao das "
+                                                       "requisicoes em andamento"));
+            } else if (r.Status == 500) {
+                EXPECT_FALSE(r.Mensagem().isEmpty()) << r.Corpo.constData();
+            } else {
+                EXPECT_TRUE(estados.contains(r.Json().value(QStringLiteral("estado")).toString()))
+                    << r.Corpo.constData();
+            }
+        }
+    for (auto i = porStatus.begin(); i != porStatus.end(); ++i)
+        std::cout << "status " << i.key() << ": " << i.value() << std::endl;
+    EXPECT_GT(porStatus.value(200), 0);
+    // A busy refusal came before anything was written for its order.
+    if (!recusados.isEmpty()) {
+        EXPECT_EQ(
+            p.Valor(
+                QStringLiteral("select count(*) from TB_CUPOM where CEGID_TICKET in (%1)").arg(recusados.join(u','))),
+            QStringLiteral("0"));
+    }
+
+    EXPECT_EQ(
+        p.Valor(QStringLiteral("select count(*) from (select C.CEGID_TICKET from TB_CUPOM C join TB_PDV_VENDA V on "
+                               "V.LEGADO_ECF = C.ECF and V.LEGADO_EMISSAO = C.DT_EMISSAO group by "
+                               "C.CEGID_TICKET having count(*) > 1)")),
+        QStringLiteral("0"));
+    BancoDados::TConexao banco = p.T.Banco.Conectar();
+    BancoDados::TTransacao tx = banco.IniciarTransacao();
+    BancoDados::TResultado autorizadas =
+        tx.Consultar(QStringLiteral("select CHAVE from TB_PDV_FISCAL_DOCUMENTO where ESTADO = 'AUTORIZADO'"));
+    QSet<QString> chavesAutorizadas;
+    while (autorizadas.Proximo())
+        chavesAutorizadas << autorizadas.Texto(0).trimmed();
+    EXPECT_EQ(chavesAutorizadas, chavesRespondidas);
+    BancoDados::TResultado enviadas =
+        tx.Consultar(QStringLiteral("select CHAVE from TB_PDV_FISCAL_DOCUMENTO where CHAVE is not null"));
+    while (enviadas.Proximo())
+        EXPECT_LE(p.Sefaz.RequisicoesAutorizacao(enviadas.Texto(0).trimmed()), 1) << enviadas.Texto(0).toStdString();
 }
