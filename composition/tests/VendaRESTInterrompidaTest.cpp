@@ -29,7 +29,9 @@ TEST(VendaRESTInterrompida, MortaEmCadaFronteiraRepeteSemSegundaVendaNemSegundaA
         if (marco == u"enviada") p.Sefaz.Comando(QStringLiteral("atraso-ms=30000"));
         std::atomic<bool> iniciado = false;
         std::thread cliente;
-        bool morto = false;
+        bool morto = false, esgotado = false;
+        QElapsedTimer relogio;
+        relogio.start();
         const QByteArray saida = MatarQuando(
             QStringLiteral("kestro_composition_venda_rest_interrompida"),
             {p.T.Banco.Caminho(), url, QString::number(p.Porta), impressora.Porta(), marco},
@@ -42,6 +44,7 @@ TEST(VendaRESTInterrompida, MortaEmCadaFronteiraRepeteSemSegundaVendaNemSegundaA
                         (void)ChamarDeOutraThread(p.Porta, "POST", QStringLiteral("/api/venda"),
                                                   CorpoVendaFiscal(QStringLiteral("PED-MORTO")));
                     });
+                if (relogio.elapsed() > 60000) return esgotado = true;
                 if (marco == u"abertura") return s.contains("MARCO");
                 if (marco == u"enviada")
                     return p.Sefaz.Comando(QStringLiteral("requisicoes=autorizacao")) != QStringLiteral("OK 0");
@@ -50,7 +53,13 @@ TEST(VendaRESTInterrompida, MortaEmCadaFronteiraRepeteSemSegundaVendaNemSegundaA
             &morto);
         if (cliente.joinable()) cliente.join();
         ASSERT_TRUE(morto) << saida.toStdString();
+        ASSERT_FALSE(esgotado) << "o ponto nao foi alcancado em 60 s";
         p.Sefaz.Comando(QStringLiteral("atraso-ms=0"));
+        // The dead process's leases run out, as minutes would make them.
+        p.Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set RESERVADA_ATE = dateadd(-1 hour to current_timestamp) "
+                             "where RESERVADA_ATE is not null"));
+        p.Sql(QStringLiteral("update TB_PDV_FISCAL_TENTATIVA set "
+                             "INICIADA_EM = dateadd(-1 hour to INICIADA_EM) where CONCLUIDA_EM is null"));
 
         // Started again: the start-up recovery, then the same order.
         ASSERT_TRUE(p.Iniciar()) << p.T.Erros.join(u'\n').toStdString();
@@ -61,7 +70,13 @@ TEST(VendaRESTInterrompida, MortaEmCadaFronteiraRepeteSemSegundaVendaNemSegundaA
         if (r.Status != 200) {
             // Not delivered: its answer is an outcome, and the order is then cancelled.
             EXPECT_TRUE(r.Status == 409 || r.Status == 502) << r.Corpo.constData();
-            r = p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda/cancelar/PED-MORTO"));
+            // The program's fiscal scheduler may be consulting that document right now.
+            relogio.restart();
+            do {
+                r = p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda/cancelar/PED-MORTO"));
+                if (r.Mensagem() != u"Aguarde o processamento fiscal em andamento") break;
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
+            } while (relogio.elapsed() < 20000);
             EXPECT_EQ(r.Status, 200) << r.Corpo.constData();
         }
         EXPECT_EQ(p.Valor(QStringLiteral("select count(*) from TB_CUPOM where CEGID_TICKET = 'PED-MORTO'")),
