@@ -16,6 +16,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QProcess>
+#include <csignal>
 #include <thread>
 
 #include "checkout/TelaFechamentoVenda.h"
@@ -27,6 +29,7 @@
 #include "payments/tef/AutorizacaoSiTef.h"
 #include "payments/telas/TelasSiTef.h"
 #include "testsupport/TesteUtil.h"
+#include "testsupport/database/EsquemaTeste.h"
 #include "testsupport/clisitef_simulator/AmbienteCliSiTef.h"
 #include "testsupport/janelas/JanelasTeste.h"
 #include "testsupport/printing/PerifericoTeste.h"
@@ -70,6 +73,14 @@ void VigiarJanelas(QTimer& vigia) {
     vigia.start(8000);
 }
 
+// Processes events until pronto holds (five seconds at most).
+void Esperar(const std::function<bool()>& pronto) {
+    QElapsedTimer relogio;
+    relogio.start();
+    while (!pronto() && relogio.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
 // The simulator's demonstration scenario as shipped next to it.
 QJsonObject CenarioDemonstracao() {
     QFile f(PastaFontes() + QStringLiteral("/testsupport/clisitef_simulator/cenario-demonstracao.json"));
@@ -84,7 +95,9 @@ struct TVendaCartao {
     TAmbienteCliSiTef CliSiTef;
     Impressao::Teste::TImpressoraTcpTeste Impressora;
 
-    TVendaCartao() {
+    // comLoja false: nothing prepared (a test takes another process's folders).
+    explicit TVendaCartao(bool comLoja = true) : T(comLoja) {
+        if (!comLoja) return;
         Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set TEF_SITEF = 'S', SITEF_IP = '127.0.0.1', SITEF_LOJA = "
                            "'00000001', SITEF_TERMINAL = 'SE000001', SITEF_PORTAPINPAD = 0, IMP_MODELO = "
                            "'ppEscPosEpson', IMP_PORTA = :P where ID_CONFIGURACAO = 1"),
@@ -194,10 +207,10 @@ struct TProgramaComCartao {
         };
         return o;
     }
-    TModulosPDV& Iniciar() {
+    TModulosPDV& Iniciar(bool abrirDia = true) {
         EXPECT_TRUE(Programa.Iniciar());
         TModulosPDV& m = Programa.Modulos();
-        AbrirDiaDemonstracao(V.T);
+        if (abrirDia) AbrirDiaDemonstracao(V.T);
         m.Conexao->Operador()->SetCodigo(1);
         m.Conexao->RecarregarMovimentoCaixa();
         EXPECT_TRUE(MostrarTelaPrincipal(*m.Tela));
@@ -424,4 +437,127 @@ TEST_F(VendaCartaoSiTef, ReimpressaoDeUmaViaNaTelaDePagamento) {
     EXPECT_RECUSA((void)m.PDV->ComprovantesSiTefComerciais(venda, dados.Pagamentos.value(0).ID, false),
                   EConciliacaoSiTef, "Selecione a venda dos comprovantes");
     m.Tela->hide();
+}
+
+namespace {
+
+// The program killed in the middle of the card's dialogue: the simulator
+// holds the library's call once the operator answered the typed field, until
+// this process dies.
+void VenderAteMorrerNoDialogo(const QString& pasta) {
+    TVendaCartao v;
+    QJsonObject cenario = CenarioDemonstracao();
+    QJsonArray funcoes = cenario.value(QStringLiteral("funcoes")).toArray();
+    QJsonObject debito = funcoes[0].toObject();
+    QJsonArray trocas = debito.value(QStringLiteral("trocas")).toArray();
+    for (int i = 0; i < trocas.size(); ++i) {
+        QJsonObject troca = trocas[i].toObject();
+        if (troca.value(QStringLiteral("comando")).toInt() != 30) continue;
+        troca.insert(QStringLiteral("pausa"), pasta + QStringLiteral("/pausa"));
+        trocas[i] = troca;
+    }
+    debito.insert(QStringLiteral("trocas"), trocas);
+    funcoes[0] = debito;
+    cenario.insert(QStringLiteral("funcoes"), funcoes);
+    v.CliSiTef.Cenario(cenario);
+    QFile pastas(pasta + QStringLiteral("/pastas.json"));
+    ASSERT_TRUE(pastas.open(QIODevice::WriteOnly));
+    pastas.write(QJsonDocument(QJsonObject{{"banco", v.T.Banco.Caminho()},
+                                           {"config", v.T.Config.Pasta},
+                                           {"clisitef", v.CliSiTef.Pasta},
+                                           {"biblioteca", v.CliSiTef.PastaBiblioteca},
+                                           {"trabalho", v.CliSiTef.PastaTrabalho},
+                                           {"cenario", v.CliSiTef.ArquivoCenario},
+                                           {"estado", v.CliSiTef.ArquivoEstado},
+                                           {"registro", v.CliSiTef.ArquivoRegistro}})
+                     .toJson());
+    pastas.close();
+    TProgramaComCartao p(v);
+    TModulosPDV& m = p.Iniciar();
+    (void)p.AbrirVenda(m);
+    QStringList vistos;
+    AoAbrir<TFrmCupomFechamento>([&](TFrmCupomFechamento* f) {
+        Tecla(f, Qt::Key_F12);
+        ResponderDialogoDemonstracao(f, vistos);
+        f->edtValorFormaPagamento->setText(QStringLiteral("55,80"));
+        Tecla(f, Qt::Key_F1 + IndiceForma(f, QStringLiteral("DÉBITO")));
+    });
+    m.Tela->Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
+    ADD_FAILURE() << "o dialogo terminou sem a pausa";
+}
+
+} // namespace
+
+// Killed (SIGKILL) during the dialogue, the program comes back over the same
+// database and SiTef folders: its start-up shows "Retomada do pagamento
+// SiTef" and settles the attempt without a second authorization.
+TEST_F(VendaCartaoSiTef, MortoNoDialogoRetomaNaPartidaSemNovaCobranca) {
+    if (const QString filho = qEnvironmentVariable("KESTRO_SITEF_FILHO"); !filho.isEmpty()) {
+        VenderAteMorrerNoDialogo(filho);
+        return;
+    }
+    const QString pasta = NovaPastaTemporaria(QStringLiteral("kestro-sitef-morto"));
+    QProcess processo;
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QStringLiteral("KESTRO_SITEF_FILHO"), pasta);
+    processo.setProcessEnvironment(ambiente);
+    processo.setProcessChannelMode(QProcess::MergedChannels);
+    processo.start(QCoreApplication::applicationFilePath(),
+                   {QStringLiteral("--gtest_filter=VendaCartaoSiTef.MortoNoDialogoRetomaNaPartidaSemNovaCobranca")});
+    ASSERT_TRUE(processo.waitForStarted());
+    QElapsedTimer relogio;
+    relogio.start();
+    while (!QFile::exists(pasta + QStringLiteral("/pausa")) && processo.state() == QProcess::Running &&
+           relogio.elapsed() < 60000)
+        processo.waitForReadyRead(50);
+    const bool pausado = QFile::exists(pasta + QStringLiteral("/pausa"));
+    if (processo.state() == QProcess::Running) {
+        ::kill(static_cast<pid_t>(processo.processId()), SIGKILL);
+        processo.waitForFinished();
+    }
+    ASSERT_TRUE(pausado) << processo.readAll().toStdString();
+    EXPECT_EQ(processo.exitStatus(), QProcess::CrashExit);
+
+    QFile arquivo(pasta + QStringLiteral("/pastas.json"));
+    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+    const QJsonObject pastas = QJsonDocument::fromJson(arquivo.readAll()).object();
+    const auto texto = [&](const char* chave) { return pastas.value(QLatin1String(chave)).toString(); };
+    TVendaCartao v(false);
+    v.T.Banco = TBancoTeste::Existente(texto("banco"), ModeloEsquema());
+    v.T.Config.Pasta = texto("config");
+    v.T.Config.Config = std::make_unique<Kestro::PDV::Configuracao::TConfigFile>(
+        v.T.Config.Pasta + QStringLiteral("/config.ini"), v.T.Config.Pasta);
+    v.CliSiTef.Pasta = texto("clisitef");
+    v.CliSiTef.PastaBiblioteca = texto("biblioteca");
+    v.CliSiTef.PastaTrabalho = texto("trabalho");
+    v.CliSiTef.ArquivoCenario = texto("cenario");
+    v.CliSiTef.ArquivoEstado = texto("estado");
+    v.CliSiTef.ArquivoRegistro = texto("registro");
+    qputenv("KESTRO_CLISITEF_CENARIO", v.CliSiTef.ArquivoCenario.toLocal8Bit());
+    v.Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set IMP_PORTA = :P where ID_CONFIGURACAO = 1"),
+          {{"P", v.Impressora.Porta()}});
+    const QString venda = v.Valor(QStringLiteral("select ID from TB_PDV_VENDA"));
+    ASSERT_FALSE(venda.isEmpty());
+    EXPECT_EQ(v.Funcoes(), QList<int>{2});
+
+    // The start-up settles it: undone in CliSiTef, nothing charged, no new payment call.
+    QString retomada;
+    ResponderMensagem(QStringLiteral("Retomada do pagamento SiTef"), &retomada);
+    {
+        TProgramaComCartao p(v);
+        TModulosPDV& m = p.Iniciar(false);
+        Esperar([&] { return !retomada.isEmpty(); });
+        const Vendas::TDadosVenda dados = m.PDV->VendasComerciais().Recuperar(venda);
+        ASSERT_EQ(dados.Pagamentos.size(), 1);
+        EXPECT_EQ(dados.Pagamentos[0].Estado, Vendas::TEstadoPagamento::epCancelado)
+            << dados.Pagamentos[0].DadosRecuperacao.toStdString();
+        m.Tela->hide();
+    }
+    EXPECT_EQ(retomada, QStringLiteral("Retomada do pagamento SiTef|Tentativa SiTef encerrada. A venda foi preservada; "
+                                       "escolha outra forma de pagamento ou cancele a venda.|"));
+    EXPECT_EQ(v.Funcoes(), QList<int>{2});
+    EXPECT_EQ(v.Confirmacoes(), QStringList{QStringLiteral("0")});
+    for (const char* chave : {"clisitef", "config"})
+        QDir(texto(chave)).removeRecursively();
+    QDir(QFileInfo(texto("banco")).absolutePath()).removeRecursively();
 }

@@ -127,6 +127,13 @@ TBancoTeste TBancoTeste::NovoEm(const QString& caminho, const TModeloBanco& mode
     return b;
 }
 
+TBancoTeste TBancoTeste::Existente(const QString& caminho, const TModeloBanco& modelo) {
+    TBancoTeste b;
+    b.FCaminho = caminho;
+    b.FConjunto = modelo.ConjuntoCaracteres;
+    return b;
+}
+
 TParametrosConexao TBancoTeste::Parametros() const {
     TParametrosConexao p;
     p.Banco = FCaminho;

@@ -42,6 +42,8 @@ public:
     static TBancoTeste Novo(const TModeloBanco& modelo = ModeloVazio());
     // Same, at a chosen path (its folder must exist).
     static TBancoTeste NovoEm(const QString& caminho, const TModeloBanco& modelo = ModeloVazio());
+    // A database file another test process made from that template (nothing copied).
+    static TBancoTeste Existente(const QString& caminho, const TModeloBanco& modelo = ModeloVazio());
 
     const QString& Caminho() const { return FCaminho; }
     // Embedded parameters (user SYSDBA, the template's character set).
