@@ -490,7 +490,9 @@ void VenderAteMorrerNoDialogo(const QString& pasta) {
 
 // Killed (SIGKILL) during the dialogue, the program comes back over the same
 // database and SiTef folders: its start-up shows "Retomada do pagamento
-// SiTef" and settles the attempt without a second authorization.
+// SiTef"; on a changed SiTef store it resumes nothing, so the payment screen
+// holds the attempt ("Verificar TEF") until its check settles it without a
+// second authorization, and the sale ends in cash.
 TEST_F(VendaCartaoSiTef, MortoNoDialogoRetomaNaPartidaSemNovaCobranca) {
     if (const QString filho = qEnvironmentVariable("KESTRO_SITEF_FILHO"); !filho.isEmpty()) {
         VenderAteMorrerNoDialogo(filho);
@@ -540,23 +542,69 @@ TEST_F(VendaCartaoSiTef, MortoNoDialogoRetomaNaPartidaSemNovaCobranca) {
     ASSERT_FALSE(venda.isEmpty());
     EXPECT_EQ(v.Funcoes(), QList<int>{2});
 
-    // The start-up settles it: undone in CliSiTef, nothing charged, no new payment call.
-    QString retomada;
-    ResponderMensagem(QStringLiteral("Retomada do pagamento SiTef"), &retomada);
-    {
-        TProgramaComCartao p(v);
-        TModulosPDV& m = p.Iniciar(false);
-        Esperar([&] { return !retomada.isEmpty(); });
-        const Vendas::TDadosVenda dados = m.PDV->VendasComerciais().Recuperar(venda);
-        ASSERT_EQ(dados.Pagamentos.size(), 1);
-        EXPECT_EQ(dados.Pagamentos[0].Estado, Vendas::TEstadoPagamento::epCancelado)
-            << dados.Pagamentos[0].DadosRecuperacao.toStdString();
-        m.Tela->hide();
-    }
-    EXPECT_EQ(retomada, QStringLiteral("Retomada do pagamento SiTef|Tentativa SiTef encerrada. A venda foi preservada; "
-                                       "escolha outra forma de pagamento ou cancele a venda.|"));
+    // The terminal's SiTef store changed meanwhile: the start-up refuses to
+    // resume on another route and the attempt stays pending.
+    const auto loja = [&](const char* codigo) {
+        v.Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set SITEF_LOJA = :L where ID_CONFIGURACAO = 1"),
+              {{"L", QString::fromLatin1(codigo)}});
+    };
+    loja("00000002");
+    QString falha, outraForma, verificar, avanco, avancoDepois, estadoFinal;
+    bool paginasDepois = false;
+    ResponderMensagem(QStringLiteral("Retomada do pagamento SiTef"), &falha);
+    TProgramaComCartao p(v);
+    TModulosPDV& m = p.Iniciar(false);
+    Esperar([&] { return !falha.isEmpty(); });
+    EXPECT_TRUE(falha.startsWith(QStringLiteral("Retomada do pagamento SiTef|Configuracao SiTef diverge")))
+        << falha.toStdString();
+    ASSERT_EQ(m.Selecao.ID(), venda);
+    EXPECT_EQ(m.PDV->VendasComerciais().Recuperar(venda).Pagamentos.value(0).Estado,
+              Vendas::TEstadoPagamento::epEmProcessamento);
+
+    // On the payment screen the attempt holds the sale until Verificar TEF settles it.
+    AoAbrir<TFrmCupomFechamento>([&](TFrmCupomFechamento* f) {
+        Tecla(f, Qt::Key_F12);
+        avanco = f->btnAvancar->text();
+        ResponderMensagem(QStringLiteral("pagamento SiTef pendente"), &outraForma);
+        f->edtValorFormaPagamento->setText(QStringLiteral("55,80"));
+        Tecla(f, Qt::Key_F1);
+        loja("00000001");
+        ResponderMensagem(QStringLiteral("Verificar TEF|"), &verificar);
+        Tecla(f, Qt::Key_F12);
+        avancoDepois = f->btnAvancar->text();
+        paginasDepois = f->btnAvancar->isEnabled() && f->edtValorFormaPagamento->isEnabled();
+        f->edtValorFormaPagamento->setText(QStringLiteral("55,80"));
+        Tecla(f, Qt::Key_F1);
+        const QPointer<TFrmCupomFechamento> tela(f);
+        Quando([tela] { return !tela || tela->lblEstadoFinal->text() == QStringLiteral("Venda concluída"); },
+               [&, tela] {
+                   if (!tela) return;
+                   estadoFinal = tela->lblEstadoFinal->text();
+                   Tecla(tela, Qt::Key_Return);
+               });
+    });
+    // Opening the payment screen checks the attempt again: still the other route.
+    QString abertura;
+    ResponderMensagem(QStringLiteral("rota"), &abertura);
+    m.Tela->Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
+    EXPECT_TRUE(abertura.contains(QStringLiteral("Configuracao SiTef diverge da rota persistida"))) << abertura.toStdString();
+    EXPECT_EQ(avanco, QStringLiteral("Verificar TEF"));
+    EXPECT_TRUE(outraForma.contains(QStringLiteral("Existe um pagamento SiTef pendente nesta venda. Use Verificar TEF "
+                                                   "antes de receber em dinheiro ou por outra forma de pagamento.")))
+        << outraForma.toStdString();
+    // Settled: undone in CliSiTef, nothing charged, no new payment call.
+    EXPECT_EQ(verificar, QStringLiteral("Verificar TEF|Tentativa SiTef encerrada. A venda foi preservada; escolha outra "
+                                        "forma de pagamento ou cancele a venda.|"));
+    EXPECT_EQ(avancoDepois, QStringLiteral("Próximo"));
+    EXPECT_TRUE(paginasDepois);
+    EXPECT_EQ(estadoFinal, QStringLiteral("Venda concluída"));
+    const Vendas::TDadosVenda dados = m.PDV->VendasComerciais().Recuperar(venda);
+    EXPECT_EQ(dados.Estado, Vendas::TEstadoVenda::evConcluida);
+    ASSERT_EQ(dados.Pagamentos.size(), 2);
+    EXPECT_EQ(dados.Pagamentos[0].Estado, Vendas::TEstadoPagamento::epCancelado);
     EXPECT_EQ(v.Funcoes(), QList<int>{2});
     EXPECT_EQ(v.Confirmacoes(), QStringList{QStringLiteral("0")});
+    m.Tela->hide();
     for (const char* chave : {"clisitef", "config"})
         QDir(texto(chave)).removeRecursively();
     QDir(QFileInfo(texto("banco")).absolutePath()).removeRecursively();
