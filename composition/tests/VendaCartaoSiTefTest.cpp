@@ -255,8 +255,12 @@ TEST_F(VendaCartaoSiTef, DebitoDoF12AVendaConcluidaComAsViasAntesDaConfirmacao) 
         Tecla(f, Qt::Key_F1 + IndiceForma(f, QStringLiteral("CRÉDITO")));
         // The debit card: the dialogue of the demonstration scenario.
         ResponderDialogoDemonstracao(f, vistos, QStringLiteral("sitef-campo-pagamento.png"), m.Tela);
-        AoAbrir<Pagamentos::TFrmSitefObtemCampo>([&](Pagamentos::TFrmSitefObtemCampo*) {
+        AoAbrir<Pagamentos::TFrmSitefObtemCampo>([&, f](Pagamentos::TFrmSitefObtemCampo*) {
             emAndamento = m.PDV->SiTefComercialEmAndamento();
+            // Nothing is reprinted while the card's dialogue runs.
+            EXPECT_RECUSA(f->ReimprimirSiTefClick(), Vendas::EVenda, "Operacao SiTef em andamento");
+            EXPECT_RECUSA((void)m.PDV->ReimprimirSiTefComercial(venda, QStringLiteral("X"), 1, false),
+                          EConciliacaoSiTef, "Pagamento SiTef em andamento");
         });
         f->edtValorFormaPagamento->setText(QStringLiteral("55,80"));
         Tecla(f, Qt::Key_F1 + IndiceForma(f, QStringLiteral("DÉBITO")));
