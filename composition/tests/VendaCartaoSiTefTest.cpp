@@ -529,7 +529,7 @@ TEST_F(VendaCartaoSiTef, MortoNoDialogoRetomaNaPartidaSemNovaCobranca) {
     const QJsonObject pastas = QJsonDocument::fromJson(arquivo.readAll()).object();
     const auto texto = [&](const char* chave) { return pastas.value(QLatin1String(chave)).toString(); };
     TVendaCartao v(false);
-    v.T.Banco = TBancoTeste::Existente(texto("banco"), ModeloEsquema());
+    v.T.Banco = TBancoTeste::Existente(texto("banco"), ModeloEsquema().ConjuntoCaracteres);
     v.T.Config.Pasta = texto("config");
     v.T.Config.Config = std::make_unique<Kestro::PDV::Configuracao::TConfigFile>(
         v.T.Config.Pasta + QStringLiteral("/config.ini"), v.T.Config.Pasta);

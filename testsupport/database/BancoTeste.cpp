@@ -127,10 +127,10 @@ TBancoTeste TBancoTeste::NovoEm(const QString& caminho, const TModeloBanco& mode
     return b;
 }
 
-TBancoTeste TBancoTeste::Existente(const QString& caminho, const TModeloBanco& modelo) {
+TBancoTeste TBancoTeste::Existente(const QString& caminho, const QString& conjuntoCaracteres) {
     TBancoTeste b;
     b.FCaminho = caminho;
-    b.FConjunto = modelo.ConjuntoCaracteres;
+    b.FConjunto = conjuntoCaracteres;
     return b;
 }
 
