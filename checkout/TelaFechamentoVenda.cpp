@@ -29,6 +29,9 @@
 #include "nfce/document/TextoXml.h"
 #include "payments/PagamentoManual.h"
 #include "payments/ProcessarPagamentoLocal.h"
+#include "payments/tef/AutorizacaoSiTef.h"
+#include "payments/tef/RecuperacaoSiTef.h"
+#include "payments/telas/InteracaoSiTefTela.h"
 #include "sale/InclusaoItemCheckout.h"
 
 namespace Kestro::PDV::Apresentacao {
@@ -48,6 +51,12 @@ QString Moeda(Currency v) { return FormatarMoedaTela(v, LocalTela); }
 qint64 Agora() { return QDateTime::currentMSecsSinceEpoch(); }
 
 QString Indisponivel(const QString& operacao) { return operacao + QStringLiteral(" indisponivel nesta versao"); }
+
+// Clears the screen's SiTef action mark on every way out.
+struct TFimAcaoSiTef {
+    bool* Marca;
+    ~TFimAcaoSiTef() { *Marca = false; }
+};
 
 } // namespace
 
@@ -337,8 +346,14 @@ void TFrmCupomFechamento::CriarComponentes() {
     actEstornarSiTef->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
     addAction(actEstornarSiTef);
     connect(actEstornarSiTef, &QAction::triggered, this, [this] { Relatar([this] { EstornarSiTefClick(); }); });
+    actReimprimirSiTef = new QAction(QStringLiteral("Reimprimir comprovante SiTef..."), this);
+    actReimprimirSiTef->setObjectName(QStringLiteral("actReimprimirSiTef"));
+    actReimprimirSiTef->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+    addAction(actReimprimirSiTef);
+    connect(actReimprimirSiTef, &QAction::triggered, this, [this] { Relatar([this] { ReimprimirSiTefClick(); }); });
     // The popup menus of the forms area and of the payments grid.
     for (QWidget* w : {static_cast<QWidget*>(pagamento), static_cast<QWidget*>(grdPagamentos)}) {
+        w->addAction(actReimprimirSiTef);
         w->addAction(actEstornarSiTef);
         w->setContextMenuPolicy(Qt::ActionsContextMenu);
     }
@@ -565,12 +580,19 @@ void TFrmCupomFechamento::AdicionarComercial(int forma, Currency valor) {
                 meio, {}, f.Descricao + QStringLiteral(": R$ ") + Moeda(valor));
         QList<TParcelaCrediario> parcelas;
         switch (fluxo) {
-        case TFluxoPagamento::fpSiTef:
-            if (!FContexto.PrepararPagamentoSiTef) throw EVenda(Indisponivel(QStringLiteral("Pagamento SiTef")));
-            FTentativaPagamento.Registrar(
-                FContexto.PrepararPagamentoSiTef(FVendaID, f.ID, f.CodigoFiscal.toInt(), valor, intermediador), forma,
-                valor, intermediador);
+        case TFluxoPagamento::fpSiTef: {
+            Pagamentos::ValidarValorSiTef(valor, Saldo());
+            if (!FContexto.SiTef.PrepararPedido) throw EVenda(Indisponivel(QStringLiteral("Pagamento SiTef")));
+            const TEF::TDadosPedidoSiTef novo = TEF::TDadosPedidoSiTef::IniciarNoCheckout(
+                FVendaID, FContexto.NumeroTerminal ? FContexto.NumeroTerminal() : 0, f.ID,
+                Pagamentos::OperacaoSiTefPelaDescricao(f.Descricao), valor, [this] { return NovaChave(); });
+            TEF::TKacTEFAPIAmbiente ambiente = TEF::TKacTEFAPIAmbiente::ambNaoDefinido;
+            QString diretorio;
+            OpcoesSiTef(ambiente, diretorio);
+            FTentativaPagamento.Registrar(FContexto.SiTef.PrepararPedido(novo, ambiente, diretorio, intermediador),
+                                          forma, valor, intermediador);
             break;
+        }
         case TFluxoPagamento::fpPOS: {
             if (!FContexto.CriarConsultaLocal) throw EVenda(Indisponivel(QStringLiteral("Captura dos dados do POS")));
             const Pagamentos::TClassificacaoCartaoPOS cartao = Pagamentos::ClassificarCartaoPOS(f.CodigoFiscal.toInt());
@@ -612,8 +634,11 @@ void TFrmCupomFechamento::AdicionarComercial(int forma, Currency valor) {
     ConferirVendaSelecionada();
     FTentativaPagamento.Executar(
         [this](const Pagamentos::TPedidoPagamento& p) -> Pagamentos::TResultadoProcessamentoPagamento {
-            if (!FContexto.ProcessarPagamentoSiTef) throw EVenda(Indisponivel(QStringLiteral("Pagamento SiTef")));
-            return FContexto.ProcessarPagamentoSiTef(p);
+            if (!FContexto.SiTef.ProcessarPedido) throw EVenda(Indisponivel(QStringLiteral("Pagamento SiTef")));
+            TEF::TKacTEFAPIAmbiente ambiente = TEF::TKacTEFAPIAmbiente::ambNaoDefinido;
+            QString diretorio;
+            OpcoesSiTef(ambiente, diretorio);
+            return FContexto.SiTef.ProcessarPedido(p, ambiente, diretorio, false);
         },
         [this](const Pagamentos::TPedidoPagamento& p) {
             return Pagamentos::ProcessarPagamentoVenda(Servico(), FVendaID, p);
@@ -635,11 +660,26 @@ void TFrmCupomFechamento::ReceberSaldoEmDinheiro(bool obrigatorio) {
 void TFrmCupomFechamento::ValidarAvancoPagamento(bool& parar) {
     CarregarComercial();
     if (FTentativaPagamento.Pendente() && FTentativaPagamento.UsaSiTef()) {
-        VerificarTEF();
-        if (FTentativaPagamento.Pendente() && FTentativaPagamento.UsaSiTef()) {
-            parar = true;
-            return;
+        if (!FContexto.SiTef.VerificarPagamento) throw EVenda(Indisponivel(QStringLiteral("Verificar TEF")));
+        bool semPendencias = false;
+        QString mensagem;
+        FPaginasHabilitadas = false;
+        FPaginas->setEnabled(false);
+        try {
+            mensagem = FContexto.SiTef.VerificarPagamento(FVendaID, semPendencias);
+        } catch (...) {
+            FPaginasHabilitadas = true;
+            FPaginas->setEnabled(true);
+            throw;
         }
+        FPaginasHabilitadas = true;
+        FPaginas->setEnabled(true);
+        if (!mensagem.isEmpty())
+            TratarAvisoPagamentoSiTef(mensagem, semPendencias);
+        else
+            AdicionarComercial(FTentativaPagamento.Forma(), FTentativaPagamento.Valor());
+        parar = Saldo() > Currency();
+        return;
     }
     if (CalcularPagoVenda(FModelo).IsZero())
         ReceberSaldoEmDinheiro(false);
@@ -649,34 +689,46 @@ void TFrmCupomFechamento::ValidarAvancoPagamento(bool& parar) {
     }
 }
 
-void TFrmCupomFechamento::VerificarTEF() {
-    if (!FContexto.VerificarPagamentoSiTef) throw EVenda(Indisponivel(QStringLiteral("Verificar TEF")));
-    const QString pagamento = FTentativaPagamento.IDPagamento();
-    bool semPendencias = false;
-    QString mensagem;
-    setEnabled(false);
-    try {
-        mensagem = FContexto.VerificarPagamentoSiTef(FVendaID, semPendencias);
-    } catch (...) {
-        setEnabled(true);
-        CarregarComercial();
-        throw;
-    }
-    setEnabled(true);
+void TFrmCupomFechamento::TratarAvisoPagamentoSiTef(const QString& avisoSiTef, bool semPendencias) {
     CarregarComercial();
-    if (!mensagem.isEmpty()) TMensagemControl::ShowAviso(QStringLiteral("Retomada do pagamento SiTef"), mensagem);
-    // The library holds nothing for the document: the operator may close the attempt as not charged.
+    TMensagemControl::ShowAviso(QStringLiteral("Verificar TEF"), avisoSiTef);
+    if (!FTentativaPagamento.Pendente() || !FTentativaPagamento.UsaSiTef()) return;
+    const QString pagamento = FTentativaPagamento.IDPagamento();
     const TPagamentoVenda& pendente = FTentativaPagamento.Pedido().Pagamento;
-    if (!FTentativaPagamento.Pendente() || pendente.ID != pagamento) return;
     // Authorized and left unconfirmed: only the supervised regularisation settles it.
     if (pendente.Estado == TEstadoPagamento::epResultadoDesconhecido && !pendente.IdentificacaoExterna.isEmpty()) {
-        if (FContexto.RegularizarPagamentoSiTef && FContexto.RegularizarPagamentoSiTef(FVendaID, pagamento))
+        if (FContexto.RegularizarPagamentoSiTef && FContexto.RegularizarPagamentoSiTef(FVendaID, pagamento)) {
+            FTentativaPagamento.Encerrar();
             CarregarComercial();
+        }
         return;
     }
-    if (semPendencias && FContexto.RegistrarSemCobrancaSiTef &&
-        FContexto.RegistrarSemCobrancaSiTef(FVendaID, pagamento))
+    TEF::TOperacoesSemCobrancaSiTef op;
+    op.Operador = FContexto.CodigoOperador ? FContexto.CodigoOperador() : 0;
+    op.Confirmar = [] {
+        return TMensagemControl::ShowConfirmacao(
+                   QStringLiteral("O SiTef ou a adquirente confirmou que esta tentativa foi negada, cancelada ou ficou "
+                                  "sem cobranca? A lista de pendencias vazia nao confirma isso."),
+                   0x100) == Mensagens::mrYes;
+    };
+    op.PerguntarReferencia = [](const QString& documento, const QString& terminal, QString& referencia) {
+        Mensagens::TEntradaMensagem e = Mensagens::TEntradaMensagem::Criar(
+            Mensagens::teTexto, QStringLiteral("Confirmar tentativa sem cobranca"),
+            QStringLiteral("Informe a referencia da confirmacao externa para o documento ") + documento +
+                QStringLiteral(", terminal ") + terminal + QStringLiteral(" (minimo de 8 caracteres):"));
+        e.TamanhoMinimo = 8;
+        int indice = -1;
+        return TMensagemControl::SolicitarEntrada(e, referencia, indice);
+    };
+    op.AutorizarSupervisor = [this](int& supervisor) {
+        if (!FContexto.ValidarSupervisorTEF || !FContexto.ValidarSupervisorTEF()) return false;
+        supervisor = FContexto.CodigoSupervisor ? FContexto.CodigoSupervisor() : 0;
+        return true;
+    };
+    if (TEF::RegistrarSemCobrancaSiTef(*Servico(), semPendencias, FVendaID, pagamento, op)) {
+        FTentativaPagamento.Encerrar();
         CarregarComercial();
+    }
 }
 
 void TFrmCupomFechamento::Avancar() {
@@ -960,14 +1012,20 @@ void TFrmCupomFechamento::VoltarClick() {
     FecharCom(Servico()->Recuperar(FVendaID).Estado == TEstadoVenda::evConcluida ? Mensagens::mrOk : Mensagens::mrCancel);
 }
 
-void TFrmCupomFechamento::EstornarSiTefClick() {
-    if (FOperacaoSiTef || (FContexto.SiTef.EmAndamento && FContexto.SiTef.EmAndamento()))
+void TFrmCupomFechamento::IniciarAcaoSiTef() {
+    if (FReimprimindoSiTef || (FContexto.SiTef.EmAndamento && FContexto.SiTef.EmAndamento()))
         throw EVenda(QStringLiteral("Operacao SiTef em andamento"));
-    FOperacaoSiTef = true;
-    struct TFim {
-        TFrmCupomFechamento* F;
-        ~TFim() { F->FOperacaoSiTef = false; }
-    } fim{this};
+    FReimprimindoSiTef = true;
+}
+
+void TFrmCupomFechamento::OpcoesSiTef(TEF::TKacTEFAPIAmbiente& ambiente, QString& diretorioDLL) const {
+    if (!FContexto.SiTef.ConsultarOpcoes) throw EVenda(Indisponivel(QStringLiteral("Pagamento SiTef")));
+    FContexto.SiTef.ConsultarOpcoes(ambiente, diretorioDLL);
+}
+
+void TFrmCupomFechamento::EstornarSiTefClick() {
+    IniciarAcaoSiTef();
+    const TFimAcaoSiTef fim{&FReimprimindoSiTef};
     ConferirVendaSelecionada();
     CarregarComercial();
     const auto estornar = FContexto.SiTef.Estornar;
@@ -1003,6 +1061,66 @@ void TFrmCupomFechamento::EstornarSiTefClick() {
     }
     if (estornado)
         MostrarMensagemUsuario(QStringLiteral("Pagamento estornado. Continue os pagamentos ou retorne aos itens."));
+}
+
+void TFrmCupomFechamento::ReimprimirSiTefClick() {
+    IniciarAcaoSiTef();
+    const TFimAcaoSiTef fim{&FReimprimindoSiTef};
+    ConferirVendaSelecionada();
+    CarregarComercial();
+    struct TCandidato {
+        QString Pagamento;
+        bool Estorno = false;
+    };
+    QList<TCandidato> candidatos;
+    QStringList opcoes;
+    for (const TPagamentoVenda& p : FModelo.Pagamentos) {
+        if (p.Meio != TMeioPagamentoVenda::mpSiTef ||
+            !TEF::TDadosAutorizacaoSiTef::ContemAutorizacao(p.DadosRecuperacao))
+            continue;
+        const bool pagamento =
+            p.Estado == TEstadoPagamento::epResultadoDesconhecido || p.Estado == TEstadoPagamento::epAprovado;
+        const bool estorno =
+            p.Estado == TEstadoPagamento::epCancelamentoPendente || p.Estado == TEstadoPagamento::epCancelado;
+        if (!pagamento && !estorno) continue;
+        const QString nsu = TEF::TDadosAutorizacaoSiTef::DeJSON(p.DadosRecuperacao).NSU;
+        candidatos.append({p.ID, estorno});
+        opcoes << (estorno ? QStringLiteral("Estorno R$ ") + Moeda(p.Valor) + QStringLiteral(" - NSU original ") + nsu
+                           : QStringLiteral("R$ ") + Moeda(p.Valor) + QStringLiteral(" - NSU ") + nsu);
+    }
+    if (candidatos.isEmpty()) throw EVenda(QStringLiteral("Nao ha comprovantes SiTef disponiveis nesta venda"));
+    Pagamentos::TInteracaoOperadorSiTefVCL menu(Currency(), {});
+    const int escolhido = menu.Menu(QStringLiteral("Selecione o pagamento para reimprimir"), opcoes);
+    if (escolhido < 0 || escolhido >= candidatos.size()) return;
+    const TCandidato c = candidatos[escolhido];
+    if (!FContexto.SiTef.ConsultarComprovantes || !FContexto.SiTef.ReimprimirVia)
+        throw EVenda(Indisponivel(QStringLiteral("Reimpressao do comprovante SiTef")));
+    QList<int> vias;
+    QStringList nomes;
+    for (const TEF::TComprovanteSiTef& v : FContexto.SiTef.ConsultarComprovantes(FVendaID, c.Pagamento, c.Estorno)) {
+        if (v.Estado == QLatin1String("PENDENTE")) continue;
+        vias << v.Via;
+        nomes << (v.Via == TEF::ViaClienteSiTef ? QStringLiteral("Via do cliente") : QStringLiteral("Via da loja"));
+    }
+    if (vias.isEmpty()) throw EVenda(QStringLiteral("Nenhuma via tem tentativa de impressao anterior para repetir"));
+    const int via = menu.Menu(QStringLiteral("Selecione a via para reimprimir"), nomes);
+    if (via < 0 || via >= vias.size()) return;
+    if (TMensagemControl::ShowConfirmacao(
+            QStringLiteral("A via anterior pode ja ter sido impressa. Deseja emitir outra copia?"), 0x100) !=
+        Mensagens::mrYes)
+        return;
+    TEF::TSituacaoViaSiTef situacao = TEF::TSituacaoViaSiTef::vsIncerta;
+    try {
+        situacao = FContexto.SiTef.ReimprimirVia(FVendaID, c.Pagamento, vias[via], c.Estorno);
+    } catch (...) {
+        CarregarComercial();
+        throw;
+    }
+    CarregarComercial();
+    if (situacao == TEF::TSituacaoViaSiTef::vsOcupada)
+        throw EVenda(QStringLiteral("Existe impressao em andamento; aguarde antes de repetir"));
+    if (situacao != TEF::TSituacaoViaSiTef::vsConfirmada)
+        throw EVenda(QStringLiteral("Resultado da impressao exige verificacao do papel"));
 }
 
 bool TFrmCupomFechamento::FormKeyDown(QKeyEvent* e) {

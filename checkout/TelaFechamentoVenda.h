@@ -18,6 +18,8 @@
 #include "foundation/forms/TelaBase.h"
 #include "foundation/forms/TelaBaseDialogo.h"
 #include "foundation/startup/Consulta.h"
+#include "payments/tef/ComprovantesSiTef.h"
+#include "payments/tef/SessaoSiTef.h"
 #include "sale/ServicoVendas.h"
 
 class QAction;
@@ -56,17 +58,10 @@ struct TContextoTelaFechamentoVenda {
     std::function<void(const Vendas::TDadosVenda&)> ValidarTotalFiscalDaVenda;
     std::function<void(const QString& venda)> ConferirSaidaComPendenciaFiscal;
     std::function<bool()> ConsultarSiTefHabilitado;
-    // The card payment through SiTef: the request for the form (its ID and
-    // fiscal code) and value, then its run (start or resume); the pending
-    // check of the sale ("Verificar TEF") and the closing of its attempt as
-    // not charged (true when closed).
-    std::function<Pagamentos::TPedidoPagamento(const QString& venda, int finalizadora, int codigoFiscal, Currency valor,
-                                               const Vendas::TIdentidadeIntermediadorPagamento& intermediador)>
-        PrepararPagamentoSiTef;
-    std::function<Pagamentos::TResultadoProcessamentoPagamento(const Pagamentos::TPedidoPagamento&)>
-        ProcessarPagamentoSiTef;
-    std::function<QString(const QString& venda, bool& semPendencias)> VerificarPagamentoSiTef;
-    std::function<bool(const QString& venda, const QString& pagamento)> RegistrarSemCobrancaSiTef;
+    // The closing of the pending attempt as not charged asks the TEF
+    // supervisor; the code of who authorised.
+    std::function<bool()> ValidarSupervisorTEF;
+    std::function<int()> CodigoSupervisor;
     // The supervised regularisation of an attempt whose confirmation was cut off (true when settled).
     std::function<bool(const QString& venda, const QString& pagamento)> RegularizarPagamentoSiTef;
     std::function<bool()> DigitarVendaPOS;
@@ -94,13 +89,31 @@ struct TContextoTelaFechamentoVenda {
     // CPF/CNPJ check digits of a digits-only document.
     std::function<bool(const QString&)> DocumentoValido;
     std::function<void(const QString&)> RegistrarLog;
-    // The data module's SiTef operations the screen's SiTef actions use.
+    // The data module's SiTef operations of the card payment and of the screen's SiTef actions.
     struct TSiTef {
         // A SiTef operation of the data module is running.
         std::function<bool()> EmAndamento;
+        // The environment and the library folder (the folder cleared first).
+        std::function<void(TEF::TKacTEFAPIAmbiente& ambiente, QString& diretorioDLL)> ConsultarOpcoes;
+        std::function<Pagamentos::TPedidoPagamento(const TEF::TDadosPedidoSiTef& novo, TEF::TKacTEFAPIAmbiente ambiente,
+                                                   const QString& diretorioDLL,
+                                                   const Vendas::TIdentidadeIntermediadorPagamento& intermediador)>
+            PrepararPedido;
+        // Starts or resumes the attempt (somenteRetomada: never a new authorization).
+        std::function<Pagamentos::TResultadoProcessamentoPagamento(const Pagamentos::TPedidoPagamento& pedido,
+                                                                   TEF::TKacTEFAPIAmbiente ambiente,
+                                                                   const QString& diretorioDLL, bool somenteRetomada)>
+            ProcessarPedido;
+        // The stored receipt copies of a payment (of its reversal with estorno).
+        std::function<std::vector<TEF::TComprovanteSiTef>(const QString& venda, const QString& pagamento, bool estorno)>
+            ConsultarComprovantes;
+        std::function<TEF::TSituacaoViaSiTef(const QString& venda, const QString& pagamento, int via, bool estorno)>
+            ReimprimirVia;
         // Reverses (or resumes the reversal of) one payment; the payment as it ends.
         std::function<Vendas::TPagamentoVenda(const QString& venda, const QString& pagamento, const QString& motivo)>
             Estornar;
+        // The pending check of the sale's SiTef attempt: the message to show (empty: nothing settled).
+        std::function<QString(const QString& venda, bool& semPendencias)> VerificarPagamento;
     } SiTef;
 };
 
@@ -150,6 +163,14 @@ public:
     // action of the screen or of the data module runs.
     void EstornarSiTefClick();
     [[nodiscard]] QAction* AcaoEstornarSiTef() const { return actEstornarSiTef; }
+    // "Reimprimir comprovante SiTef..." (Ctrl+Shift+R): one copy of a SiTef
+    // payment's receipt chosen by the operator, printed again after a
+    // confirmation; the same guard as the reversal.
+    void ReimprimirSiTefClick();
+    [[nodiscard]] QAction* AcaoReimprimirSiTef() const { return actReimprimirSiTef; }
+    // "Verificar TEF" after the pending check answered: the message titled
+    // "Verificar TEF", then the closing as not charged with the supervisor.
+    void TratarAvisoPagamentoSiTef(const QString& avisoSiTef, bool semPendencias);
 
     // Controls the tests drive.
     QLabel* lblEtapa = nullptr;
@@ -192,8 +213,10 @@ private:
     void AtualizarGrade();
     void AdicionarComercial(int forma, Currency valor);
     void ValidarAvancoPagamento(bool& parar);
-    // "Verificar TEF": the pending check of the sale's SiTef attempt, its message shown.
-    void VerificarTEF();
+    // Refuses while a SiTef action of the screen or of the data module runs; marks the screen's.
+    void IniciarAcaoSiTef();
+    // The context's SiTef options (environment and library folder).
+    void OpcoesSiTef(TEF::TKacTEFAPIAmbiente& ambiente, QString& diretorioDLL) const;
     void FinalizarComercial();
     void FinalizarAutomaticamente();
     void AplicarResultadoFiscal(Vendas::TEstadoFiscalCheckout estado, const QString& mensagem);
@@ -238,8 +261,9 @@ private:
     QAction* actFecharCupomDinheiro = nullptr;
     QAction* actProximaPagina = nullptr;
     QAction* actEstornarSiTef = nullptr;
+    QAction* actReimprimirSiTef = nullptr;
     QList<QAction*> FAcoesFormas;
-    bool FOperacaoSiTef = false; // a SiTef action of this screen runs
+    bool FReimprimindoSiTef = false; // a reprint or a reversal dialog of this screen runs
 };
 
 } // namespace Kestro::PDV::Apresentacao

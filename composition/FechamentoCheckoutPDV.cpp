@@ -38,39 +38,19 @@ std::function<void(const QString&)> ValidadorSaidaPendente(TDtmConexao* x, Confi
     return [x, c](const QString& venda) { Caixa::Conferir(x->ConexaoDatasets(), venda, c->PDV().NumeroTerminal()); };
 }
 
-// The payment screen's SiTef request: the operation from the form's fiscal
-// code (3 credit, 4 debit, else CliSiTef asks).
-Pagamentos::TPedidoPagamento PrepararPagamentoSiTefPDV(TDtmPDV& p, int terminal, const QString& venda, int finalizadora,
-                                                       int codigoFiscal, Currency valor,
-                                                       const Vendas::TIdentidadeIntermediadorPagamento& intermediador) {
-    const int operacao = codigoFiscal == 3   ? TEF::OperacaoSiTefCredito
-                         : codigoFiscal == 4 ? TEF::OperacaoSiTefDebito
-                                             : TEF::OperacaoSiTefQualquer;
-    const TEF::TDadosPedidoSiTef novo = TEF::TDadosPedidoSiTef::IniciarNoCheckout(
-        venda, terminal, finalizadora, operacao, valor, [] { return Tela::GerarIdentificador(); });
-    const TDtmPDV::TOpcoesSiTef opcoes = p.OpcoesSiTefComercial();
-    return p.PrepararPedidoSiTefComercial(novo, opcoes.Ambiente, opcoes.DiretorioDLL, intermediador);
-}
-
 // An attempt picked up again carries what it stored (an authorization or a
 // failure record): it runs from its own request.
-Pagamentos::TResultadoProcessamentoPagamento ProcessarPagamentoSiTefPDV(TDtmPDV& p,
-                                                                        const Pagamentos::TPedidoPagamento& pedido) {
+Pagamentos::TResultadoProcessamentoPagamento
+ProcessarPagamentoSiTefPDV(TDtmPDV& p, const Pagamentos::TPedidoPagamento& pedido, TAmbienteSiTef ambiente,
+                           const QString& diretorioDLL, bool somenteRetomada) {
     Pagamentos::TPedidoPagamento atual = pedido;
     if (pedido.Pagamento.Estado != Vendas::TEstadoPagamento::epCriado)
         (void)TEF::PedidoSiTefPendente(p.VendasComerciais().Recuperar(pedido.Venda), atual);
-    const TDtmPDV::TOpcoesSiTef opcoes = p.OpcoesSiTefComercial();
-    return p.ProcessarPagamentoSiTefComercial(atual, opcoes.Ambiente, opcoes.DiretorioDLL, false);
+    return p.ProcessarPagamentoSiTefComercial(atual, ambiente, diretorioDLL, somenteRetomada);
 }
 
 TDtmPDV::TPerguntasSiTefPendente PerguntasSiTefPendentePDV() {
     TDtmPDV::TPerguntasSiTefPendente r;
-    r.ConfirmarSemCobranca = [] {
-        return Mensagens::TMensagemControl::ShowConfirmacao(
-                   QStringLiteral("O SiTef nao tem transacao pendente para este pagamento. Confirma que nada foi "
-                                  "cobrado do cliente?"),
-                   0x100) == Mensagens::mrYes;
-    };
     r.PerguntarReferencia = [](const QString& documento, const QString& terminal, QString& referencia) {
         bool ok = false;
         referencia = QInputDialog::getText(
@@ -148,20 +128,6 @@ Tela::TContextoTelaFechamentoVenda ContextoFechamentoVendaPDV(TModulosPDV& m, Co
     };
     r.ConferirSaidaComPendenciaFiscal = ValidadorSaidaPendente(x, c);
     r.ConsultarSiTefHabilitado = [p] { return p->PossuiTEF(); };
-    r.PrepararPagamentoSiTef = [p, c](const QString& venda, int finalizadora, int codigoFiscal, Currency valor,
-                                      const Vendas::TIdentidadeIntermediadorPagamento& intermediador) {
-        return PrepararPagamentoSiTefPDV(*p, c->PDV().NumeroTerminal(), venda, finalizadora, codigoFiscal, valor,
-                                         intermediador);
-    };
-    r.ProcessarPagamentoSiTef = [p](const Pagamentos::TPedidoPagamento& pedido) {
-        return ProcessarPagamentoSiTefPDV(*p, pedido);
-    };
-    r.VerificarPagamentoSiTef = [p](const QString& venda, bool& semPendencias) {
-        return p->VerificarPagamentoSiTef(venda, semPendencias);
-    };
-    r.RegistrarSemCobrancaSiTef = [p](const QString& venda, const QString& pagamento) {
-        return p->RegistrarSemCobrancaSiTefComercial(venda, pagamento, true, PerguntasSiTefPendentePDV());
-    };
     r.RegularizarPagamentoSiTef = [p](const QString& venda, const QString& pagamento) {
         if (Mensagens::TMensagemControl::ShowConfirmacao(QStringLiteral(
                 "A confirmacao deste pagamento SiTef foi interrompida. Regularizar com o supervisor?")) !=
@@ -172,7 +138,36 @@ Tela::TContextoTelaFechamentoVenda ContextoFechamentoVendaPDV(TModulosPDV& m, Co
     r.DigitarVendaPOS = [x] { return x->ParametrosPDV().DigitaVendaPOS == QLatin1String("S"); };
     r.PermitirAjusteTotal = [x] { return x->ParametrosPDV().AjusteTotalCupom == QLatin1String("S"); };
     r.ValidarSupervisor = [x] { return x->ValidarSupervisor(); };
+    r.ValidarSupervisorTEF = [x] { return x->ValidarSupervisorTEF(); };
+    r.CodigoSupervisor = [p] {
+        const TSessaoComercialPDV& sessao = p->SessaoComercial();
+        return sessao.CodigoSupervisor ? sessao.CodigoSupervisor() : 0;
+    };
     r.SiTef.EmAndamento = [p] { return p->SiTefComercialEmAndamento(); };
+    r.SiTef.ConsultarOpcoes = [p](TAmbienteSiTef& ambiente, QString& diretorioDLL) {
+        diretorioDLL.clear();
+        const TDtmPDV::TOpcoesSiTef opcoes = p->OpcoesSiTefComercial();
+        ambiente = opcoes.Ambiente;
+        diretorioDLL = opcoes.DiretorioDLL;
+    };
+    r.SiTef.PrepararPedido = [p](const TEF::TDadosPedidoSiTef& novo, TAmbienteSiTef ambiente,
+                                 const QString& diretorioDLL,
+                                 const Vendas::TIdentidadeIntermediadorPagamento& intermediador) {
+        return p->PrepararPedidoSiTefComercial(novo, ambiente, diretorioDLL, intermediador);
+    };
+    r.SiTef.ProcessarPedido = [p](const Pagamentos::TPedidoPagamento& pedido, TAmbienteSiTef ambiente,
+                                  const QString& diretorioDLL, bool somenteRetomada) {
+        return ProcessarPagamentoSiTefPDV(*p, pedido, ambiente, diretorioDLL, somenteRetomada);
+    };
+    r.SiTef.ConsultarComprovantes = [p](const QString& venda, const QString& pagamento, bool estorno) {
+        return p->ComprovantesSiTefComerciais(venda, pagamento, estorno);
+    };
+    r.SiTef.ReimprimirVia = [p](const QString& venda, const QString& pagamento, int via, bool estorno) {
+        return p->ReimprimirSiTefComercial(venda, pagamento, via, estorno);
+    };
+    r.SiTef.VerificarPagamento = [p](const QString& venda, bool& semPendencias) {
+        return p->VerificarPagamentoSiTef(venda, semPendencias);
+    };
     r.SiTef.Estornar = [p](const QString& venda, const QString& pagamento, const QString& motivo) {
         return p->EstornarSiTefComercial(venda, pagamento, motivo);
     };

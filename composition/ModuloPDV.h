@@ -42,6 +42,7 @@
 #include "nfce/queue/corrections/UsoComponenteNFe.h"
 #include "nfce/queue/legacy/OperacoesNFCeLegada.h"
 #include "nfce/regularization/cancelamento/CancelamentoNFCe.h"
+#include "payments/tef/ComprovantesSiTef.h"
 #include "sale/KacInStore.h"
 #include "sale/PedidosVenda.h"
 #include "sale/ServicoVendas.h"
@@ -432,6 +433,21 @@ public:
     Cancelamento::TEstornoManual SolicitarEstornoManualComercial(const QString& venda, const QString& pagamento);
     Cancelamento::TEstornoManual ConfirmarEstornoManualComercial(const QString& venda, const QString& pagamento,
                                                                  const QString& comprovante);
+    // The stored receipt copies of a SiTef payment of this terminal's sale
+    // (estorno: of its reversal), ordered by via. EConciliacaoSiTef "Informe
+    // a venda dos comprovantes", "Selecione a venda dos comprovantes" (not the
+    // selected sale, unless the reversal copies of a cancelled or concluded
+    // sale with its cancellation link), "Venda de outro terminal", "Pagamento
+    // nao permite reimprimir comprovante SiTef".
+    std::vector<TEF::TComprovanteSiTef> ComprovantesSiTefComerciais(const QString& venda, const QString& pagamento,
+                                                                    bool estorno);
+    // One copy (1 customer, 2 store) printed again on the receipt printer as
+    // the operator's reprint; the copy's state as the store ends it. Main
+    // thread only ("Reimpressao exige thread da interface"), "Pagamento SiTef
+    // em andamento", "Identifique o operador", "Via SiTef nao disponivel";
+    // SiTefComercialEmAndamento while it prints.
+    TEF::TSituacaoViaSiTef ReimprimirSiTefComercial(const QString& venda, const QString& pagamento, int via,
+                                                    bool estorno);
     // The reversal of one SiTef payment of a sale; TEF is not in this build:
     // "Estorno SiTef indisponivel nesta versao".
     Vendas::TPagamentoVenda EstornarSiTefComercial(const QString& venda, const QString& pagamento,
@@ -617,6 +633,8 @@ private:
     [[nodiscard]] Fiscal::TDocumentoFiscal DocumentoPrincipalParaExame(const QString& venda);
     void ConfigurarComponentesDANFE();
     [[nodiscard]] bool NaThreadPrincipal() const;
+    // The receipt store of a payment's copies (estorno: of its reversal's).
+    std::unique_ptr<TEF::TComprovantesSiTefFireDAC> LojaComprovantesSiTef(bool estorno);
     [[nodiscard]] Vendas::TDependenciasVendasComerciais DependenciasVendas(bool comVerificacoes);
 
     TServicosExternosPDV FServicos;

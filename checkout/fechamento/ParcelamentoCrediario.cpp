@@ -98,6 +98,10 @@ void ValidarTroco(bool permiteTroco, Currency valor, Currency saldo, Currency li
         throw EVenda(QStringLiteral("Troco excede o limite da finalizadora"));
 }
 
+void ValidarValorSiTef(Currency valor, Currency saldo) {
+    if (valor > saldo) throw EVenda(QStringLiteral("Pagamento SiTef nao permite troco"));
+}
+
 int OperacaoSiTefPelaDescricao(const QString& descricao) {
     const QString d = Comercial::RemoverAcentos(descricao).toUpper();
     if (d.contains(QLatin1String("CREDITO"))) return 3;

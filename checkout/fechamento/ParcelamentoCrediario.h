@@ -61,6 +61,9 @@ enum class TFluxoPagamento { fpManual, fpSiTef, fpPOS, fpPix, fpCrediario };
 // permite troco" / "Troco excede o limite da finalizadora" (a change equal
 // to the limit passes).
 void ValidarTroco(bool permiteTroco, Currency valor, Currency saldo, Currency limiteTroco);
+// A card charge gives no change: a value above the balance raises EVenda
+// "Pagamento SiTef nao permite troco".
+void ValidarValorSiTef(Currency valor, Currency saldo);
 // 3 credit, 2 debit, 0 the operator chooses.
 [[nodiscard]] int OperacaoSiTefPelaDescricao(const QString& descricao);
 

@@ -5,6 +5,7 @@
 #include "nfce/document/TextoXml.h"
 #include "nfce/emission/context/DadosEmissaoNFCe.h"
 #include "payments/ProcessarPagamentoLocal.h"
+#include "payments/tef/AutorizacaoSiTef.h"
 #include "sale/Venda.h"
 
 namespace Kestro::PDV::Vendas {
@@ -181,7 +182,17 @@ void TTentativaPagamentoCheckout::RecarregarVenda(TDadosVenda& dados, const std:
 void TTentativaPagamentoCheckout::TratarResultado(TSituacaoPagamento situacao, const std::function<void()>& atualizar) {
     switch (situacao) {
     case TSituacaoPagamento::ppConciliacao:
-        // The SiTef variant of this message reads the SiTef request and comes with TEF.
+        if (UsaSiTef()) {
+            const QString& dados = FPedido.Pagamento.DadosRecuperacao;
+            const TEF::TDadosPedidoSiTef pedido = TEF::TDadosAutorizacaoSiTef::ContemAutorizacao(dados)
+                                                      ? TEF::TDadosAutorizacaoSiTef::DeJSON(dados).Pedido
+                                                      : TEF::TDadosPedidoSiTef::DeJSON(dados);
+            throw EVenda(
+                QStringLiteral("Resultado SiTef pendente. Confira no SiTef o documento %1, terminal %2, de %3. "
+                               "Depois use Verificar TEF.")
+                    .arg(pedido.Documento, pedido.TerminalSiTef,
+                         pedido.DataFiscal.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))));
+        }
         throw EVenda(QStringLiteral("Pagamento precisa de conciliacao antes de continuar"));
     case TSituacaoPagamento::ppAprovado:
         Encerrar();
@@ -234,6 +245,9 @@ void TTentativaPagamentoCheckout::Executar(const TExecutarPedido& executarSiTef,
             throw;
         }
         atualizar();
+        // The request as the run left it: its document and fiscal date are the ones sent.
+        if (resultado.Pagamento.ID == FPedido.Pagamento.ID && !resultado.Pagamento.DadosRecuperacao.isEmpty())
+            FPedido.Pagamento = resultado.Pagamento;
     } else {
         resultado = executarLocal(FPedido);
     }

@@ -1,0 +1,615 @@
+// A card sale through the real program over the demonstration shop, with
+// SiTef pointed at the CliSiTef simulator's folder and its demonstration
+// scenario (a menu, a typed field, the pin-pad wait): F12, items, the debit
+// card on the payment screen, both receipt copies printed before the one
+// confirmation, "Venda concluída"; and a copy of a card payment reprinted
+// from the payment screen with its refusals.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QProcess>
+#include <csignal>
+#include <thread>
+
+#include "checkout/TelaFechamentoVenda.h"
+#include "checkout/TelaPrincipal.h"
+#include "composition/tests/CaixaProgramaTeste.h"
+#include "composition/tests/ProgramaTeste.h"
+#include "composition/ModuloPDV.h"
+#include "foundation/database/Transacao.h"
+#include "payments/tef/AutorizacaoSiTef.h"
+#include "payments/telas/TelasSiTef.h"
+#include "testsupport/TesteUtil.h"
+#include "testsupport/database/EsquemaTeste.h"
+#include "testsupport/clisitef_simulator/AmbienteCliSiTef.h"
+#include "testsupport/janelas/JanelasTeste.h"
+#include "testsupport/printing/PerifericoTeste.h"
+
+using namespace Kestro;
+using namespace Kestro::PDV;
+using namespace Kestro::PDV::Composicao;
+using namespace Kestro::Teste;
+using Apresentacao::TFrmCupomFechamento;
+using Kestro::Mensagens::Teste::AoAbrir;
+using Kestro::Mensagens::Teste::ResponderMensagem;
+using Kestro::Mensagens::Teste::Tecla;
+
+namespace {
+
+// Runs acao once pronto holds (every 10 ms, five seconds at most).
+void Quando(std::function<bool()> pronto, std::function<void()> acao) {
+    auto* timer = new QTimer;
+    auto relogio = std::make_shared<QElapsedTimer>();
+    relogio->start();
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        if (pronto() || relogio->elapsed() > 5000) {
+            timer->stop();
+            timer->deleteLater();
+            acao();
+        }
+    });
+    timer->start(10);
+}
+
+// A modal window nobody answers would hold the test: name it and close it.
+void VigiarJanelas(QTimer& vigia) {
+    QObject::connect(&vigia, &QTimer::timeout, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->isModal()) {
+                ADD_FAILURE() << "janela sem resposta: " << w->metaObject()->className() << " "
+                              << Mensagens::Teste::TextoMensagem(w).toStdString();
+                w->hide();
+            }
+    });
+    vigia.start(8000);
+}
+
+// Processes events until pronto holds (five seconds at most).
+void Esperar(const std::function<bool()>& pronto) {
+    QElapsedTimer relogio;
+    relogio.start();
+    while (!pronto() && relogio.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// The simulator's demonstration scenario as shipped next to it.
+QJsonObject CenarioDemonstracao() {
+    QFile f(PastaFontes() + QStringLiteral("/testsupport/clisitef_simulator/cenario-demonstracao.json"));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return QJsonDocument::fromJson(f.readAll()).object();
+}
+
+// The demonstration shop's terminal 1 with SiTef on the simulator, a debit
+// and a credit card form, and its receipts on a loopback printer.
+struct TVendaCartao {
+    TProgramaTeste T;
+    TAmbienteCliSiTef CliSiTef;
+    Impressao::Teste::TImpressoraTcpTeste Impressora;
+
+    // comLoja false: nothing prepared (a test takes another process's folders).
+    explicit TVendaCartao(bool comLoja = true) : T(comLoja) {
+        if (!comLoja) return;
+        Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set TEF_SITEF = 'S', SITEF_IP = '127.0.0.1', SITEF_LOJA = "
+                           "'00000001', SITEF_TERMINAL = 'SE000001', SITEF_PORTAPINPAD = 0, IMP_MODELO = "
+                           "'ppEscPosEpson', IMP_PORTA = :P where ID_CONFIGURACAO = 1"),
+            {{"P", Impressora.Porta()}});
+        const QString forma = QStringLiteral(
+            "insert into TB_FINALIZADORA (ID_FINALIZADORA, DESCRICAO, DESCRICAO_NFCE, TIPO, ID_PGTO_NFCE, "
+            "ABRIR_GAVETA, PERMITIR_TROCO, VL_MAXIMO_TROCO, SOLICITAR_TEF, ATIVO) values (:ID, :D, :D, 3, :C, 'N', "
+            ":TROCO, 5, 'S', 'S')");
+        Sql(forma, {{"ID", 3}, {"D", QStringLiteral("CARTÃO DÉBITO")}, {"C", 4}, {"TROCO", QStringLiteral("N")}});
+        // Change allowed on the form: the card still refuses a value above the balance.
+        Sql(forma, {{"ID", 4}, {"D", QStringLiteral("CARTÃO CRÉDITO")}, {"C", 3}, {"TROCO", QStringLiteral("S")}});
+        T.Config.Config->WriteString(QStringLiteral("TEF"), QStringLiteral("SiTefAmbiente"),
+                                     QStringLiteral("HOMOLOGACAO"));
+        T.Config.Config->WriteString(QStringLiteral("TEF"), QStringLiteral("SiTefDiretorioDLL"),
+                                     CliSiTef.PastaBiblioteca);
+        CliSiTef.Cenario(CenarioDemonstracao());
+    }
+
+    void Sql(const QString& sql, BancoDados::TListaParametros parametros = {}) {
+        BancoDados::TConexao c = T.Banco.Conectar();
+        BancoDados::TTransacao tx = c.IniciarTransacao();
+        tx.Executar(sql, std::move(parametros));
+        tx.Confirmar();
+    }
+    QString Valor(const QString& sql, BancoDados::TListaParametros parametros = {}) {
+        BancoDados::TConexao c = T.Banco.Conectar();
+        BancoDados::TTransacao tx = c.IniciarTransacao();
+        BancoDados::TResultado r = tx.Consultar(sql, std::move(parametros));
+        return r.Proximo() ? r.Texto(0).trimmed() : QString();
+    }
+
+    QStringList Confirmacoes() const {
+        QStringList c;
+        for (const QJsonObject& l : CliSiTef.Chamadas(QStringLiteral("FinalizaFuncaoSiTefInterativo")))
+            c << QString::number(
+                l.value(QStringLiteral("argumentos")).toObject().value(QStringLiteral("confirma")).toInt());
+        return c;
+    }
+    // The functions started (the pending query 130 of every session start left out).
+    QList<int> Funcoes() const {
+        QList<int> f;
+        for (const QJsonObject& l : CliSiTef.Chamadas(QStringLiteral("IniciaFuncaoSiTefInterativo"))) {
+            const int funcao = l.value(QStringLiteral("argumentos")).toObject().value(QStringLiteral("funcao")).toInt();
+            if (funcao != 130) f << funcao;
+        }
+        return f;
+    }
+};
+
+int IndiceForma(TFrmCupomFechamento* f, const QString& trecho) {
+    for (int i = 0; i < f->BotoesFormas.size(); ++i)
+        if (f->BotoesFormas[i]->text().contains(trecho)) return i;
+    ADD_FAILURE() << "forma ausente: " << trecho.toStdString();
+    return 0;
+}
+
+// The SiTef dialogue of the demonstration scenario answered on the module's
+// screens: the debit menu, the typed field (drawn over the payment screen
+// into `captura` when named), the pin-pad wait passing by itself.
+void ResponderDialogoDemonstracao(TFrmCupomFechamento* f, QStringList& vistos, const QString& captura = {},
+                                  QWidget* janela = nullptr) {
+    AoAbrir<Pagamentos::TFrmSitefMenu>([f, &vistos, captura, janela](Pagamentos::TFrmSitefMenu* m) {
+        vistos << m->lblMensagem->text();
+        AoAbrir<Pagamentos::TFrmSitefObtemCampo>([f, &vistos, captura, janela](Pagamentos::TFrmSitefObtemCampo* c) {
+            vistos << c->lblMensagem->text();
+            c->edtValorTexto->setText(QStringLiteral("4321"));
+            if (!captura.isEmpty()) {
+                // The main window, the payment screen over its item area, the field screen over both.
+                QWidget* fundo = janela ? janela : f;
+                // Every window grabbed before any painting starts; of the field screen its card.
+                QPixmap tela = fundo->grab();
+                const QPixmap pagamento = f->grab(), campo = c->pnlCartao->grab();
+                const QPoint origem = fundo->mapToGlobal(QPoint(0, 0));
+                QPainter p(&tela);
+                if (fundo != f) p.drawPixmap(f->mapToGlobal(QPoint(0, 0)) - origem, pagamento);
+                p.drawPixmap(c->pnlCartao->mapToGlobal(QPoint(0, 0)) - origem, campo);
+                p.end();
+                const QString arquivo = Mensagens::Teste::PastaCapturas() + u'/' + captura;
+                EXPECT_TRUE(tela.save(arquivo));
+                if (qEnvironmentVariableIntValue("KESTRO_ATUALIZAR_DOCS") == 1) {
+                    const QString docs = PastaFontes() + QStringLiteral("/docs/") + captura;
+                    QFile::remove(docs);
+                    EXPECT_TRUE(QFile::copy(arquivo, docs));
+                }
+            }
+            c->btnConfirmar->click();
+        });
+        m->Menu->setCurrentRow(0);
+        m->btnConfirmar->click();
+    });
+}
+
+struct TProgramaComCartao {
+    TVendaCartao& V;
+    TProgramaPDV Programa;
+    QTimer Vigia;
+    explicit TProgramaComCartao(TVendaCartao& v) : V(v), Programa(Opcoes(v)) { VigiarJanelas(Vigia); }
+    // The CliSiTef responses in this test's own folder.
+    static TOpcoesProgramaPDV Opcoes(TVendaCartao& v) {
+        TOpcoesProgramaPDV o = v.T.Opcoes();
+        const auto carregar = o.ServicosPDV.SiTef.CarregarConfiguracao;
+        const QString trabalho = v.CliSiTef.PastaTrabalho;
+        o.ServicosPDV.SiTef.CarregarConfiguracao = [carregar, trabalho](TConfiguracaoSessaoSiTef& c,
+                                                                         const TConsulta& e, const TConsulta& t) {
+            c.DiretorioTrabalho = trabalho;
+            carregar(c, e, t);
+        };
+        return o;
+    }
+    TModulosPDV& Iniciar(bool abrirDia = true) {
+        EXPECT_TRUE(Programa.Iniciar());
+        TModulosPDV& m = Programa.Modulos();
+        if (abrirDia) AbrirDiaDemonstracao(V.T);
+        m.Conexao->Operador()->SetCodigo(1);
+        m.Conexao->RecarregarMovimentoCaixa();
+        EXPECT_TRUE(MostrarTelaPrincipal(*m.Tela));
+        return m;
+    }
+    // F12 and two of the first product (55.80).
+    QString AbrirVenda(TModulosPDV& m) {
+        EXPECT_TRUE(AbrirVendaPorF12(*m.Tela));
+        QTest::keyClicks(m.Tela->Digitacao(), QStringLiteral("2*1"));
+        QTest::keyClick(m.Tela->Digitacao(), Qt::Key_Return);
+        return m.Selecao.ID();
+    }
+};
+
+bool MenuPagamentos(Pagamentos::TFrmSitefMenu* menu) {
+    return menu->lblMensagem->text() == QStringLiteral("Selecione o pagamento para reimprimir");
+}
+
+class VendaCartaoSiTef : public Mensagens::Teste::TesteComJanelas {};
+
+} // namespace
+
+TEST_F(VendaCartaoSiTef, DebitoDoF12AVendaConcluidaComAsViasAntesDaConfirmacao) {
+    TVendaCartao v;
+    TProgramaComCartao p(v);
+    TModulosPDV& m = p.Iniciar();
+    const QString venda = p.AbrirVenda(m);
+    ASSERT_FALSE(venda.isEmpty());
+
+    QString semTroco, estadoFinal, avanco;
+    QStringList vistos, formas;
+    bool emAndamento = false;
+    AoAbrir<TFrmCupomFechamento>([&](TFrmCupomFechamento* f) {
+        Tecla(f, Qt::Key_F12);
+        ASSERT_EQ(f->Pagina(), Vendas::TPaginaFechamento::pfPagamento);
+        avanco = f->btnAvancar->text();
+        for (QPushButton* b : f->BotoesFormas)
+            if (b->isEnabled()) formas << b->text();
+        // A card gives no change, even on a form that allows it.
+        ResponderMensagem(QStringLiteral("SiTef"), &semTroco);
+        f->edtValorFormaPagamento->setText(QStringLiteral("55,81"));
+        Tecla(f, Qt::Key_F1 + IndiceForma(f, QStringLiteral("CRÉDITO")));
+        // The debit card: the dialogue of the demonstration scenario.
+        ResponderDialogoDemonstracao(f, vistos, QStringLiteral("sitef-campo-pagamento.png"), m.Tela);
+        AoAbrir<Pagamentos::TFrmSitefObtemCampo>([&, f](Pagamentos::TFrmSitefObtemCampo*) {
+            emAndamento = m.PDV->SiTefComercialEmAndamento();
+            // Nothing is reprinted while the card's dialogue runs.
+            EXPECT_RECUSA(f->ReimprimirSiTefClick(), Vendas::EVenda, "Operacao SiTef em andamento");
+            EXPECT_RECUSA((void)m.PDV->ReimprimirSiTefComercial(venda, QStringLiteral("X"), 1, false),
+                          EConciliacaoSiTef, "Pagamento SiTef em andamento");
+        });
+        f->edtValorFormaPagamento->setText(QStringLiteral("55,80"));
+        Tecla(f, Qt::Key_F1 + IndiceForma(f, QStringLiteral("DÉBITO")));
+        const QPointer<TFrmCupomFechamento> tela(f);
+        Quando([tela] { return !tela || tela->lblEstadoFinal->text() == QStringLiteral("Venda concluída"); },
+               [&, tela] {
+                   if (!tela) return;
+                   estadoFinal = tela->lblEstadoFinal->text();
+                   Tecla(tela, Qt::Key_Return);
+               });
+    });
+    m.Tela->Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
+
+    EXPECT_EQ(avanco, QStringLiteral("Próximo"));
+    EXPECT_TRUE(formas.contains(QStringLiteral("F3 - CARTÃO DÉBITO"))) << formas.join(u',').toStdString();
+    EXPECT_TRUE(semTroco.contains(QStringLiteral("Pagamento SiTef nao permite troco"))) << semTroco.toStdString();
+    EXPECT_EQ(vistos, (QStringList{QStringLiteral("TIPO DE DEBITO"), QStringLiteral("ULTIMOS 4 DIGITOS DO CARTAO")}));
+    EXPECT_TRUE(emAndamento);
+    EXPECT_EQ(estadoFinal, QStringLiteral("Venda concluída"));
+    // "DÉBITO" starts the debit function once; the library confirmed once.
+    EXPECT_EQ(v.Funcoes(), QList<int>{2});
+    EXPECT_EQ(v.Confirmacoes(), QStringList{QStringLiteral("1")});
+    const Vendas::TDadosVenda dados = m.PDV->VendasComerciais().Recuperar(venda);
+    EXPECT_EQ(dados.Estado, Vendas::TEstadoVenda::evConcluida);
+    ASSERT_EQ(dados.Pagamentos.size(), 1);
+    const Vendas::TPagamentoVenda& cartao = dados.Pagamentos[0];
+    EXPECT_EQ(cartao.Meio, Vendas::TMeioPagamentoVenda::mpSiTef);
+    ASSERT_EQ(cartao.Estado, Vendas::TEstadoPagamento::epAprovado) << cartao.DadosRecuperacao.toStdString() << [&] {
+        std::string r;
+        for (const QJsonObject& l : v.CliSiTef.Registro()) r += QJsonDocument(l).toJson(QJsonDocument::Compact).toStdString() + "\n";
+        return r;
+    }();
+    const TEF::TDadosAutorizacaoSiTef autorizacao = TEF::TDadosAutorizacaoSiTef::DeJSON(cartao.DadosRecuperacao);
+    EXPECT_EQ(autorizacao.Tipo, QStringLiteral("D"));
+    EXPECT_EQ(autorizacao.Pedido.Operacao, TEF::OperacaoSiTefDebito);
+    // Both copies on paper, confirmed as printed before the library's confirmation.
+    ASSERT_TRUE(v.Impressora.AguardarSilencio());
+    const QByteArray papel = v.Impressora.Recebido();
+    EXPECT_GE(papel.indexOf("VIA CLIENTE"), 0);
+    EXPECT_GT(papel.indexOf("VIA LOJA"), papel.indexOf("VIA CLIENTE"));
+    EXPECT_EQ(v.Valor(QStringLiteral("select count(*) from TB_PDV_TEF_IMPRESSAO where ID_PAGAMENTO = :P and ESTADO = "
+                                     "'CONFIRMADA' and PRIMEIRA_CONFIRMACAO_EM <= :C"),
+                      {{"P", cartao.ID}, {"C", autorizacao.ConfirmadaEm}}),
+              QStringLiteral("2"));
+    EXPECT_TRUE(m.Selecao.ID().isEmpty());
+    m.Tela->hide();
+}
+
+TEST_F(VendaCartaoSiTef, ReimpressaoDeUmaViaNaTelaDePagamento) {
+    TVendaCartao v;
+    TProgramaComCartao p(v);
+    TModulosPDV& m = p.Iniciar();
+    const QString venda = p.AbrirVenda(m);
+    ASSERT_FALSE(venda.isEmpty());
+
+    QString semComprovantes, nenhumaVia, pergunta, outroPendente, incerta;
+    QStringList vistos, pagamentos, vias;
+    QByteArray antes;
+    AoAbrir<TFrmCupomFechamento>([&](TFrmCupomFechamento* f) {
+      try {
+        Tecla(f, Qt::Key_F12);
+        // Nothing charged by card yet.
+        ResponderMensagem(QStringLiteral("comprovantes SiTef"), &semComprovantes);
+        f->AcaoReimprimirSiTef()->trigger();
+
+        // 10.00 of the 55.80 by debit card.
+        ResponderDialogoDemonstracao(f, vistos);
+        f->edtValorFormaPagamento->setText(QStringLiteral("10,00"));
+        Tecla(f, Qt::Key_F1 + IndiceForma(f, QStringLiteral("DÉBITO")));
+        ASSERT_EQ(v.Confirmacoes(), QStringList{QStringLiteral("1")});
+        const Vendas::TDadosVenda dados = m.PDV->VendasComerciais().Recuperar(venda);
+        ASSERT_EQ(dados.Pagamentos.size(), 1);
+        const QString cartao = dados.Pagamentos[0].ID;
+        ASSERT_TRUE(v.Impressora.AguardarSilencio());
+        antes = v.Impressora.Recebido();
+
+        // The store copy again: payment, copy, confirmation.
+        AoAbrir<Pagamentos::TFrmSitefMenu>([&](Pagamentos::TFrmSitefMenu* menu) {
+            pagamentos << menu->lblMensagem->text();
+            for (int i = 0; i < menu->Menu->count(); ++i)
+                pagamentos << menu->Menu->item(i)->text();
+            AoAbrir<Pagamentos::TFrmSitefMenu>(
+                [&](Pagamentos::TFrmSitefMenu* viaMenu) {
+                    vias << viaMenu->lblMensagem->text();
+                    for (int i = 0; i < viaMenu->Menu->count(); ++i)
+                        vias << viaMenu->Menu->item(i)->text();
+                    ResponderMensagem(QStringLiteral("Deseja emitir outra copia?"), &pergunta);
+                    viaMenu->Menu->setCurrentRow(1);
+                    viaMenu->btnConfirmar->click();
+                },
+                [](Pagamentos::TFrmSitefMenu* outro) {
+                    return outro->lblMensagem->text() == QStringLiteral("Selecione a via para reimprimir");
+                });
+            menu->Menu->setCurrentRow(0);
+            menu->btnConfirmar->click();
+        }, MenuPagamentos);
+        f->AcaoReimprimirSiTef()->trigger();
+        EXPECT_EQ(v.Valor(QStringLiteral("select count(*) || '|' || sum(REIMPRESSAO) from TB_PDV_TEF_IMP_TENTATIVA "
+                                         "where ID_PAGAMENTO = :P"),
+                          {{"P", cartao}}),
+                  QStringLiteral("3|1"));
+
+        // A copy whose last print is in doubt: printed once more under a new
+        // version, its earlier attempt kept; the answer asks for the paper.
+        v.Sql(QStringLiteral("update TB_PDV_TEF_IMPRESSAO set ESTADO = 'INCERTA' where ID_PAGAMENTO = :P and VIA = 1"),
+              {{"P", cartao}});
+        const QString versao = v.Valor(
+            QStringLiteral("select VERSAO from TB_PDV_TEF_IMPRESSAO where ID_PAGAMENTO = :P and VIA = 1"),
+            {{"P", cartao}});
+        incerta = QStringLiteral("?");
+        const TEF::TSituacaoViaSiTef situacao = m.PDV->ReimprimirSiTefComercial(venda, cartao, 1, false);
+        incerta = QString::number(static_cast<int>(situacao));
+        EXPECT_NE(v.Valor(QStringLiteral("select VERSAO from TB_PDV_TEF_IMPRESSAO where ID_PAGAMENTO = :P and VIA = 1"),
+                          {{"P", cartao}}),
+                  versao);
+        EXPECT_EQ(v.Valor(QStringLiteral("select count(*) from TB_PDV_TEF_IMP_TENTATIVA where ID_PAGAMENTO = :P"),
+                          {{"P", cartao}}),
+                  QStringLiteral("4"));
+
+        // The module's guards.
+        EXPECT_RECUSA((void)m.PDV->ReimprimirSiTefComercial(venda, cartao, 3, false), EConciliacaoSiTef,
+                      "Via SiTef nao disponivel");
+        std::thread([&] {
+            EXPECT_RECUSA((void)m.PDV->ReimprimirSiTefComercial(venda, cartao, 1, false), EConciliacaoSiTef,
+                          "Reimpressao exige thread da interface");
+        }).join();
+        EXPECT_RECUSA((void)m.PDV->ComprovantesSiTefComerciais(QString(), cartao, false), EConciliacaoSiTef,
+                      "Informe a venda dos comprovantes");
+        m.Conexao->Operador()->SetCodigo(0);
+        EXPECT_RECUSA((void)m.PDV->ReimprimirSiTefComercial(venda, cartao, 1, false), EConciliacaoSiTef,
+                      "Identifique o operador");
+        m.Conexao->Operador()->SetCodigo(1);
+
+        // Copies never printed are not offered.
+        v.Sql(QStringLiteral("update TB_PDV_TEF_IMPRESSAO set ESTADO = 'PENDENTE' where ID_PAGAMENTO = :P"),
+              {{"P", cartao}});
+        AoAbrir<Pagamentos::TFrmSitefMenu>(
+            [](Pagamentos::TFrmSitefMenu* menu) {
+                menu->Menu->setCurrentRow(0);
+                menu->btnConfirmar->click();
+            },
+            MenuPagamentos);
+        ResponderMensagem(QStringLiteral("Nenhuma via"), &nenhumaVia);
+        f->AcaoReimprimirSiTef()->trigger();
+
+        // Another form while nothing is pending, then the rest in cash.
+        (void)outroPendente;
+        f->edtValorFormaPagamento->setText(QStringLiteral("45,80"));
+        Tecla(f, Qt::Key_F1);
+        const QPointer<TFrmCupomFechamento> tela(f);
+        Quando([tela] { return !tela || tela->lblEstadoFinal->text() == QStringLiteral("Venda concluída"); },
+               [tela] {
+                   if (tela) Tecla(tela, Qt::Key_Return);
+               });
+      } catch (const std::exception& e) {
+          ADD_FAILURE() << e.what();
+      }
+    });
+    m.Tela->Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
+
+    EXPECT_TRUE(semComprovantes.contains(QStringLiteral("Nao ha comprovantes SiTef disponiveis nesta venda")))
+        << semComprovantes.toStdString();
+    EXPECT_EQ(pagamentos, (QStringList{QStringLiteral("Selecione o pagamento para reimprimir"),
+                                       QStringLiteral("R$ 10,00 - NSU 000777")}));
+    EXPECT_EQ(vias, (QStringList{QStringLiteral("Selecione a via para reimprimir"), QStringLiteral("Via do cliente"),
+                                 QStringLiteral("Via da loja")}));
+    EXPECT_TRUE(pergunta.contains(QStringLiteral("A via anterior pode ja ter sido impressa"))) << pergunta.toStdString();
+    EXPECT_EQ(incerta, QString::number(static_cast<int>(TEF::TSituacaoViaSiTef::vsConfirmada)));
+    EXPECT_TRUE(nenhumaVia.contains(QStringLiteral("Nenhuma via tem tentativa de impressao anterior para repetir")))
+        << nenhumaVia.toStdString();
+    ASSERT_TRUE(v.Impressora.AguardarSilencio());
+    // The store copy once more on paper.
+    const QByteArray depois = v.Impressora.Recebido().mid(antes.size());
+    EXPECT_GE(depois.indexOf("VIA LOJA"), 0);
+    const Vendas::TDadosVenda dados = m.PDV->VendasComerciais().Recuperar(venda);
+    EXPECT_EQ(dados.Estado, Vendas::TEstadoVenda::evConcluida);
+    // Once the sale left the screen its copies are not listed.
+    EXPECT_RECUSA((void)m.PDV->ComprovantesSiTefComerciais(venda, dados.Pagamentos.value(0).ID, false),
+                  EConciliacaoSiTef, "Selecione a venda dos comprovantes");
+    m.Tela->hide();
+}
+
+namespace {
+
+// The program killed in the middle of the card's dialogue: the simulator
+// holds the library's call once the operator answered the typed field, until
+// this process dies.
+void VenderAteMorrerNoDialogo(const QString& pasta) {
+    TVendaCartao v;
+    QJsonObject cenario = CenarioDemonstracao();
+    QJsonArray funcoes = cenario.value(QStringLiteral("funcoes")).toArray();
+    QJsonObject debito = funcoes[0].toObject();
+    QJsonArray trocas = debito.value(QStringLiteral("trocas")).toArray();
+    for (int i = 0; i < trocas.size(); ++i) {
+        QJsonObject troca = trocas[i].toObject();
+        if (troca.value(QStringLiteral("comando")).toInt() != 30) continue;
+        troca.insert(QStringLiteral("pausa"), pasta + QStringLiteral("/pausa"));
+        trocas[i] = troca;
+    }
+    debito.insert(QStringLiteral("trocas"), trocas);
+    funcoes[0] = debito;
+    cenario.insert(QStringLiteral("funcoes"), funcoes);
+    v.CliSiTef.Cenario(cenario);
+    QFile pastas(pasta + QStringLiteral("/pastas.json"));
+    ASSERT_TRUE(pastas.open(QIODevice::WriteOnly));
+    pastas.write(QJsonDocument(QJsonObject{{"banco", v.T.Banco.Caminho()},
+                                           {"config", v.T.Config.Pasta},
+                                           {"clisitef", v.CliSiTef.Pasta},
+                                           {"biblioteca", v.CliSiTef.PastaBiblioteca},
+                                           {"trabalho", v.CliSiTef.PastaTrabalho},
+                                           {"cenario", v.CliSiTef.ArquivoCenario},
+                                           {"estado", v.CliSiTef.ArquivoEstado},
+                                           {"registro", v.CliSiTef.ArquivoRegistro}})
+                     .toJson());
+    pastas.close();
+    TProgramaComCartao p(v);
+    TModulosPDV& m = p.Iniciar();
+    (void)p.AbrirVenda(m);
+    QStringList vistos;
+    AoAbrir<TFrmCupomFechamento>([&](TFrmCupomFechamento* f) {
+        Tecla(f, Qt::Key_F12);
+        ResponderDialogoDemonstracao(f, vistos);
+        f->edtValorFormaPagamento->setText(QStringLiteral("55,80"));
+        Tecla(f, Qt::Key_F1 + IndiceForma(f, QStringLiteral("DÉBITO")));
+    });
+    m.Tela->Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
+    ADD_FAILURE() << "o dialogo terminou sem a pausa";
+}
+
+} // namespace
+
+// Killed (SIGKILL) during the dialogue, the program comes back over the same
+// database and SiTef folders: its start-up shows "Retomada do pagamento
+// SiTef"; on a changed SiTef store it resumes nothing, so the payment screen
+// holds the attempt ("Verificar TEF") until its check settles it without a
+// second authorization, and the sale ends in cash.
+TEST_F(VendaCartaoSiTef, MortoNoDialogoRetomaNaPartidaSemNovaCobranca) {
+    if (const QString filho = qEnvironmentVariable("KESTRO_SITEF_FILHO"); !filho.isEmpty()) {
+        VenderAteMorrerNoDialogo(filho);
+        return;
+    }
+    const QString pasta = NovaPastaTemporaria(QStringLiteral("kestro-sitef-morto"));
+    QProcess processo;
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QStringLiteral("KESTRO_SITEF_FILHO"), pasta);
+    processo.setProcessEnvironment(ambiente);
+    processo.setProcessChannelMode(QProcess::MergedChannels);
+    processo.start(QCoreApplication::applicationFilePath(),
+                   {QStringLiteral("--gtest_filter=VendaCartaoSiTef.MortoNoDialogoRetomaNaPartidaSemNovaCobranca")});
+    ASSERT_TRUE(processo.waitForStarted());
+    QElapsedTimer relogio;
+    relogio.start();
+    while (!QFile::exists(pasta + QStringLiteral("/pausa")) && processo.state() == QProcess::Running &&
+           relogio.elapsed() < 60000)
+        processo.waitForReadyRead(50);
+    const bool pausado = QFile::exists(pasta + QStringLiteral("/pausa"));
+    if (processo.state() == QProcess::Running) {
+        ::kill(static_cast<pid_t>(processo.processId()), SIGKILL);
+        processo.waitForFinished();
+    }
+    ASSERT_TRUE(pausado) << processo.readAll().toStdString();
+    EXPECT_EQ(processo.exitStatus(), QProcess::CrashExit);
+
+    QFile arquivo(pasta + QStringLiteral("/pastas.json"));
+    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+    const QJsonObject pastas = QJsonDocument::fromJson(arquivo.readAll()).object();
+    const auto texto = [&](const char* chave) { return pastas.value(QLatin1String(chave)).toString(); };
+    TVendaCartao v(false);
+    v.T.Banco = TBancoTeste::Existente(texto("banco"), ModeloEsquema().ConjuntoCaracteres);
+    v.T.Config.Pasta = texto("config");
+    v.T.Config.Config = std::make_unique<Kestro::PDV::Configuracao::TConfigFile>(
+        v.T.Config.Pasta + QStringLiteral("/config.ini"), v.T.Config.Pasta);
+    v.CliSiTef.Pasta = texto("clisitef");
+    v.CliSiTef.PastaBiblioteca = texto("biblioteca");
+    v.CliSiTef.PastaTrabalho = texto("trabalho");
+    v.CliSiTef.ArquivoCenario = texto("cenario");
+    v.CliSiTef.ArquivoEstado = texto("estado");
+    v.CliSiTef.ArquivoRegistro = texto("registro");
+    qputenv("KESTRO_CLISITEF_CENARIO", v.CliSiTef.ArquivoCenario.toLocal8Bit());
+    v.Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set IMP_PORTA = :P where ID_CONFIGURACAO = 1"),
+          {{"P", v.Impressora.Porta()}});
+    const QString venda = v.Valor(QStringLiteral("select ID from TB_PDV_VENDA"));
+    ASSERT_FALSE(venda.isEmpty());
+    EXPECT_EQ(v.Funcoes(), QList<int>{2});
+
+    // The terminal's SiTef store changed meanwhile: the start-up refuses to
+    // resume on another route and the attempt stays pending.
+    const auto loja = [&](const char* codigo) {
+        v.Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set SITEF_LOJA = :L where ID_CONFIGURACAO = 1"),
+              {{"L", QString::fromLatin1(codigo)}});
+    };
+    loja("00000002");
+    QString falha, outraForma, verificar, avanco, avancoDepois, estadoFinal;
+    bool paginasDepois = false;
+    ResponderMensagem(QStringLiteral("Retomada do pagamento SiTef"), &falha);
+    TProgramaComCartao p(v);
+    TModulosPDV& m = p.Iniciar(false);
+    Esperar([&] { return !falha.isEmpty(); });
+    EXPECT_TRUE(falha.startsWith(QStringLiteral("Retomada do pagamento SiTef|Configuracao SiTef diverge")))
+        << falha.toStdString();
+    ASSERT_EQ(m.Selecao.ID(), venda);
+    EXPECT_EQ(m.PDV->VendasComerciais().Recuperar(venda).Pagamentos.value(0).Estado,
+              Vendas::TEstadoPagamento::epEmProcessamento);
+
+    // On the payment screen the attempt holds the sale until Verificar TEF settles it.
+    AoAbrir<TFrmCupomFechamento>([&](TFrmCupomFechamento* f) {
+        Tecla(f, Qt::Key_F12);
+        avanco = f->btnAvancar->text();
+        ResponderMensagem(QStringLiteral("pagamento SiTef pendente"), &outraForma);
+        f->edtValorFormaPagamento->setText(QStringLiteral("55,80"));
+        Tecla(f, Qt::Key_F1);
+        loja("00000001");
+        ResponderMensagem(QStringLiteral("Verificar TEF|"), &verificar);
+        Tecla(f, Qt::Key_F12);
+        avancoDepois = f->btnAvancar->text();
+        paginasDepois = f->btnAvancar->isEnabled() && f->edtValorFormaPagamento->isEnabled();
+        f->edtValorFormaPagamento->setText(QStringLiteral("55,80"));
+        Tecla(f, Qt::Key_F1);
+        const QPointer<TFrmCupomFechamento> tela(f);
+        Quando([tela] { return !tela || tela->lblEstadoFinal->text() == QStringLiteral("Venda concluída"); },
+               [&, tela] {
+                   if (!tela) return;
+                   estadoFinal = tela->lblEstadoFinal->text();
+                   Tecla(tela, Qt::Key_Return);
+               });
+    });
+    // Opening the payment screen checks the attempt again: still the other route.
+    QString abertura;
+    ResponderMensagem(QStringLiteral("rota"), &abertura);
+    m.Tela->Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
+    EXPECT_TRUE(abertura.contains(QStringLiteral("Configuracao SiTef diverge da rota persistida"))) << abertura.toStdString();
+    EXPECT_EQ(avanco, QStringLiteral("Verificar TEF"));
+    EXPECT_TRUE(outraForma.contains(QStringLiteral("Existe um pagamento SiTef pendente nesta venda. Use Verificar TEF "
+                                                   "antes de receber em dinheiro ou por outra forma de pagamento.")))
+        << outraForma.toStdString();
+    // Settled: undone in CliSiTef, nothing charged, no new payment call.
+    EXPECT_EQ(verificar, QStringLiteral("Verificar TEF|Tentativa SiTef encerrada. A venda foi preservada; escolha outra "
+                                        "forma de pagamento ou cancele a venda.|"));
+    EXPECT_EQ(avancoDepois, QStringLiteral("Próximo"));
+    EXPECT_TRUE(paginasDepois);
+    EXPECT_EQ(estadoFinal, QStringLiteral("Venda concluída"));
+    const Vendas::TDadosVenda dados = m.PDV->VendasComerciais().Recuperar(venda);
+    EXPECT_EQ(dados.Estado, Vendas::TEstadoVenda::evConcluida);
+    ASSERT_EQ(dados.Pagamentos.size(), 2);
+    EXPECT_EQ(dados.Pagamentos[0].Estado, Vendas::TEstadoPagamento::epCancelado);
+    EXPECT_EQ(v.Funcoes(), QList<int>{2});
+    EXPECT_EQ(v.Confirmacoes(), QStringList{QStringLiteral("0")});
+    m.Tela->hide();
+    for (const char* chave : {"clisitef", "config"})
+        QDir(texto(chave)).removeRecursively();
+    QDir(QFileInfo(texto("banco")).absolutePath()).removeRecursively();
+}
