@@ -64,6 +64,19 @@ QString FormatarNumero(int numero) {
     return t.left(3) + u'.' + t.mid(3, 3) + u'.' + t.mid(6, 3);
 }
 
+// A date editor whose minimum shows blank: the operator may leave it empty.
+QDateEdit* EditorData(const QString& nome, QWidget* dono) {
+    auto* e = new QDateEdit(dono);
+    e->setObjectName(nome);
+    e->setCalendarPopup(true);
+    e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    e->setMinimumDate(QDate(1900, 1, 1));
+    e->setSpecialValueText(QStringLiteral(" "));
+    return e;
+}
+
+QDate DataInformada(const QDateEdit* e) { return e->date() == e->minimumDate() ? QDate() : e->date(); }
+
 QString TextoDataHora(const QDateTime& d) { return d.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")); }
 
 bool SoDigitos(const QString& t) {
@@ -114,16 +127,10 @@ TFrmNFCeManutencao::TFrmNFCeManutencao(QWidget* dono, TContextoTelaManutencaoNFC
                              QStringLiteral("Impressão pendente")});
     f->addWidget(CbxTipoFiltro);
     f->addWidget(new QLabel(QStringLiteral("de"), filtro));
-    edtDataInicial = new QDateEdit(filtro);
-    edtDataInicial->setObjectName(QStringLiteral("edtDataInicial"));
-    edtDataInicial->setCalendarPopup(true);
-    edtDataInicial->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    edtDataInicial = EditorData(QStringLiteral("edtDataInicial"), filtro);
     f->addWidget(edtDataInicial);
     f->addWidget(new QLabel(QStringLiteral("até"), filtro));
-    edtDataFinal = new QDateEdit(filtro);
-    edtDataFinal->setObjectName(QStringLiteral("edtDataFinal"));
-    edtDataFinal->setCalendarPopup(true);
-    edtDataFinal->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    edtDataFinal = EditorData(QStringLiteral("edtDataFinal"), filtro);
     f->addWidget(edtDataFinal);
     f->addWidget(new QLabel(QStringLiteral("Chave da NFC-e"), filtro));
     edtChave = new QLineEdit(filtro);
@@ -354,7 +361,7 @@ void TFrmNFCeManutencao::Filtrar() {
         return;
     }
     if (chave.isEmpty()) {
-        const int codigo = ClassificarDataCupomLegado(edtDataInicial->date(), edtDataFinal->date());
+        const int codigo = ClassificarDataCupomLegado(DataInformada(edtDataInicial), DataInformada(edtDataFinal));
         if (codigo != 0) {
             TMensagemControl::ShowAviso(TituloFiltro, MensagemDataCupomLegado(codigo));
             (codigo == 2 || codigo == 4 ? edtDataFinal : edtDataInicial)->setFocus();
