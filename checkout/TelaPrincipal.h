@@ -216,6 +216,8 @@ public:
     void MostrarMenuIniciar();
     void MostrarOpcoesItem();
     void MostrarAvisoOperacional(const QString& mensagem);
+    // The selected sale let go (a concluded or cancelled one after the NFC-e maintenance).
+    void LimparSelecaoVenda();
     void MostrarAvisoCaixa(const QString& titulo, const QString& detalhe, const QColor& cor);
     void FocarDigitacao(bool limpar);
     void AlternarTeclado();
@@ -346,7 +348,6 @@ private:
     [[nodiscard]] Caixa::TFatosEstadoPDV FatosEstado();
     [[nodiscard]] QString VendaSelecionada() const;
     [[nodiscard]] Vendas::TDadosVenda RecuperarVenda(const QString& id) const;
-    void LimparSelecaoVenda();
     bool VendaAbertaNoCaixa() const;
     void AtualizarPainelStatus();
     void FecharStatus(bool& podeFechar);

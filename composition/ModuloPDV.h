@@ -401,6 +401,17 @@ public:
     [[nodiscard]] Fiscal::TVinculoCupom BuscarConciliacaoCupom(const Fiscal::TCupomLegadoConsulta& cupom);
     void RegistrarConciliacaoCupom(const Fiscal::TCupomLegadoConsulta& cupom, const Fiscal::TVinculoCupom& vinculo);
 
+    // On the stored XML of a legacy coupon, under the legacy guard: its
+    // QR-code address, the component's rule check (empty when clean), its
+    // DANFE on the configured printer and as PDF (graphic A4) in a folder.
+    [[nodiscard]] QString LerQRCodeNFCeLegada(const std::function<QString()>& lerXML);
+    [[nodiscard]] QString ValidarRegrasXMLNFCe(const std::function<QString()>& lerXML);
+    void ImprimirDANFELegado(const std::function<QString()>& lerXML);
+    QString ExportarDANFELegadoPDF(const QString& pasta, const std::function<QString()>& lerXML);
+    // The QR address of the component's tables for the key's state and this
+    // terminal's environment; empty for a key that is not 44 digits.
+    [[nodiscard]] QString EnderecoQRCodeNFCe(const QString& chave);
+
     // ---- commercial NFC-e cancellation and manual refunds ----
     // Each on the interface thread only ("Cancelamento exige thread da
     // interface"; the refunds "Estorno exige thread da interface") and

@@ -17,6 +17,7 @@
 #include "composition/CancelamentoComercialVenda.h"
 #include "composition/FechamentoCheckoutPDV.h"
 #include "composition/Indisponivel.h"
+#include "composition/ManutencaoNFCePDV.h"
 #include "composition/OrigensCheckoutPDV.h"
 #include "composition/RegistrosPDV.h"
 #include "composition/ServicosFiscaisPDV.h"
@@ -383,7 +384,9 @@ void CriarFiscalETEF(TDtmPDV& pdv, TDtmConexao& conexao, Tela::TOperacoesFiscalT
     };
     f.DefinirModoOffline = [p](bool offline) { p->SetNFCeModoOffLine(offline); };
     f.AbrirMenu = [p] { p->ExibirMenuFiscalNFCe(nullptr); };
-    f.AbrirManutencao = [](QWidget*) { RecusarIndisponivel(QStringLiteral("Manutencao de NFC-e")); };
+    f.AbrirManutencao = [p, x](QWidget* dono) {
+        AbrirManutencaoNFCe(qobject_cast<Apresentacao::TFrmKestroVevUVU*>(dono), *p, *x, dono);
+    };
 
     t.Disponivel = [p] { return p->PossuiTEF(); };
     t.EmAndamento = [p] { return p->SiTefComercialEmAndamento(); };

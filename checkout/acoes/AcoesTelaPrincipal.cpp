@@ -158,8 +158,25 @@ void TAcoesTelaPrincipal::Configurar() {
     t.DefinirAcao(QStringLiteral("actNFCeManutencao"), [this, &t] {
         EstiloC([&] {
             Exigir(t.OperacoesFiscal().AbrirManutencao, "Manutenção de NFC-e")(&t);
-            if (t.OperacoesFechamento().AtualizarSelecao) t.OperacoesFechamento().AtualizarSelecao();
+            // The window may have taken a sale back to its items: the notice
+            // goes on the window as refreshed.
+            const auto& fechamento = t.OperacoesFechamento();
+            const QString venda = fechamento.VendaSelecionada ? fechamento.VendaSelecionada() : QString();
+            QString aviso;
+            if (!venda.isEmpty() && fechamento.RecuperarVenda) {
+                if (fechamento.AtualizarSelecao) fechamento.AtualizarSelecao();
+                const Vendas::TEstadoVenda estado = fechamento.RecuperarVenda(venda).Estado;
+                if (estado == Vendas::TEstadoVenda::evEmEdicao)
+                    aviso = QStringLiteral("Venda retomada. Inclua itens ou continue o pagamento.");
+                else if (estado == Vendas::TEstadoVenda::evEmPagamento)
+                    aviso = QStringLiteral("Venda em pagamento. Resolva as pendências antes de voltar aos itens.");
+                else if (estado == Vendas::TEstadoVenda::evConcluida || estado == Vendas::TEstadoVenda::evCancelada) {
+                    t.LimparSelecaoVenda();
+                    if (t.OperacoesDocumentos().SolicitarFilaFiscal) t.OperacoesDocumentos().SolicitarFilaFiscal();
+                }
+            }
             t.AtualizarTela();
+            if (!aviso.isEmpty()) t.MostrarAvisoOperacional(aviso);
             t.FocarDigitacao(true);
         });
     });

@@ -1,0 +1,671 @@
+// The NFC-e maintenance window over the composition's context: the central
+// module of terminal 7 on a migrated database, coupons written as the legacy
+// tables hold them, the window offscreen as a supervisor drives it.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include "checkout/SelecaoVendaCheckout.h"
+#include "checkout/TelaPrincipal.h"
+#include "composition/ManutencaoNFCePDV.h"
+#include "composition/ProgramaPDV.h"
+#include "composition/tests/CaixaProgramaTeste.h"
+#include "composition/tests/ModuloFiscalTeste.h"
+#include "composition/tests/ProgramaTeste.h"
+#include "fiscal_maintenance/telas/TelaItensNFCe.h"
+#include "fiscal_maintenance/telas/TelaRelatorioNFCe.h"
+#include "foundation/config/ConfiguracaoBanco.h"
+#include "foundation/messages/Dialogo.h"
+#include "foundation/messages/TelaMensagemEntrada.h"
+#include "foundation/startup/DtmConexao.h"
+#include "nfce/queue/legacy/ConsultaFiscalNFCe.h"
+#include "testsupport/TesteUtil.h"
+#include "testsupport/janelas/JanelasTeste.h"
+
+using namespace Kestro;
+using namespace Kestro::PDV;
+using namespace Kestro::PDV::Composicao;
+using Kestro::PDV::Composicao::Teste::TModuloFiscal;
+using Kestro::PDV::Fiscal::Manutencao::TContextoTelaManutencaoNFCe;
+using Kestro::PDV::Fiscal::Manutencao::TFrmNFCeManutencao;
+
+namespace {
+
+const QString ChaveA = QStringLiteral("42261211222333000181650010000000121000000127");
+
+// Every message window answered with its first button, its title, text and details kept.
+struct TMensagens {
+    QStringList Textos;
+    QTimer Timer;
+    TMensagens() {
+        QObject::connect(&Timer, &QTimer::timeout, [this] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* m = qobject_cast<Mensagens::TfrmMensagemVCL*>(w); m && m->isVisible()) {
+                    QString t =
+                        Mensagens::Teste::TextoMensagem(m).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+                    if (t.startsWith(QLatin1String("Aguarde"))) continue; // a wait closes itself
+                    if (auto* d = m->findChild<QPlainTextEdit*>()) t += d->toPlainText();
+                    Textos << t;
+                    if (auto* b = m->findChild<QPushButton*>(QStringLiteral("btnPrimario"))) b->click();
+                }
+        });
+        Timer.start(10);
+    }
+    QString Ultima() const { return Textos.value(Textos.size() - 1); }
+    int Contendo(const QString& trecho) const {
+        int n = 0;
+        for (const QString& t : Textos)
+            if (t.contains(trecho)) ++n;
+        return n;
+    }
+};
+
+struct TCupomTeste {
+    QDateTime Emissao;
+    QString Situacao = QStringLiteral("F");
+    int Modelo = 65;
+    int Numero = 12;
+    int Serie = 1;
+    QString Chave = {};
+    QString Offline = QStringLiteral("N");
+    QString Protocolo = {};
+    int Status = 100;
+    QString Mensagem = {};
+    QString XML = {};
+    QString Total = QStringLiteral("10.00");
+    QString Nome = QStringLiteral("CLIENTE");
+};
+
+struct TModuloManutencao : TModuloFiscal {
+    TModuloManutencao() {
+        Kestro::Mensagens::Teste::UsarRegionalBrasil();
+        SupervisorAutoriza = true;
+    }
+    TContextoTelaManutencaoNFCe Contexto() { return CriarContextoManutencaoNFCe(nullptr, *PDV, *Conexao.Modulo); }
+    void Cupom(const TCupomTeste& c) {
+        BancoDados::TConexao conexao(Conexao.Banco.Parametros());
+        conexao.Abrir();
+        BancoDados::TTransacao tx = conexao.IniciarTransacao();
+        tx.Executar(
+            QStringLiteral("insert into TB_CUPOM (ECF, DT_EMISSAO, SITUACAO, ENVIADO, SINCRONIZADO, DFE_MODELO, "
+                           "DFE_NUMERO, DFE_SERIE, DFE_CHAVE, DFE_NFCE_OFFLINE, DFE_PROTOCOLO, DFE_STATUS, "
+                           "DFE_STATUS_MSG, DFE_XML, VL_TOTAL, NOME, CPF_CNPJ) values (7, :D, :S, 'S', 'S', :M, :N, "
+                           ":SE, :K, :O, :P, :ST, :MS, :X, :T, :NO, '12345678909')"),
+            {{"D", c.Emissao},
+             {"S", c.Situacao},
+             {"M", c.Modelo},
+             {"N", c.Numero},
+             {"SE", c.Serie},
+             {"K", c.Chave.isEmpty() ? BancoDados::TValor() : BancoDados::TValor(c.Chave)},
+             {"O", c.Offline},
+             {"P", c.Protocolo.isEmpty() ? BancoDados::TValor() : BancoDados::TValor(c.Protocolo)},
+             {"ST", c.Status},
+             {"MS", c.Mensagem},
+             {"X", c.XML.isEmpty() ? BancoDados::TValor() : BancoDados::TValor(c.XML)},
+             {"T", c.Total},
+             {"NO", c.Nome}});
+        tx.Confirmar();
+    }
+    int Conexoes() {
+        BancoDados::TConexao conexao(Conexao.Banco.Parametros());
+        conexao.Abrir();
+        BancoDados::TTransacao tx = conexao.IniciarTransacao();
+        BancoDados::TResultado r =
+            tx.Consultar(QStringLiteral("select count(*) from MON$ATTACHMENTS where MON$SYSTEM_FLAG = 0"));
+        return r.Proximo() ? r.Inteiro(0) - 1 : -1;
+    }
+};
+
+QDateTime Dias(int dias, int hora = 10) { return QDateTime(QDate::currentDate().addDays(-dias), QTime(hora, 0)); }
+
+// An offline NFC-e of Florianopolis as the calendar reads its emission.
+QString NFCeOffline(const QDateTime& emissao) {
+    return QStringLiteral("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe><ide><mod>65</mod><tpEmis>9"
+                          "</tpEmis><dhEmi>%1-03:00</dhEmi></ide><emit><enderEmit><cMun>4205407</cMun></enderEmit>"
+                          "</emit></infNFe></NFe>")
+        .arg(emissao.toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")));
+}
+
+void Filtrar(TFrmNFCeManutencao& tela, int filtro, const QDate& inicial, const QDate& final_) {
+    tela.edtChave->clear();
+    tela.CbxTipoFiltro->setCurrentIndex(filtro);
+    tela.edtDataInicial->setDate(inicial);
+    tela.edtDataFinal->setDate(final_);
+    tela.btnFiltrar->click();
+}
+
+void Linha(TFrmNFCeManutencao& tela, int linha) { tela.GridNFCe->setCurrentCell(linha, 1); }
+
+} // namespace
+
+TEST(ManutencaoNFCe, AberturaFiltroEChave) {
+    TModuloManutencao t;
+    TMensagens mensagens;
+    int consultas = 0;
+    TContextoTelaManutencaoNFCe c = t.Contexto();
+    const auto abrir = c.AbrirCupons;
+    c.AbrirCupons = [&](int filtro, const QString& chave, const QDate& i, const QDate& f) {
+        ++consultas;
+        return abrir(filtro, chave, i, f);
+    };
+    t.Cupom({.Emissao = QDateTime(QDate(2026, 1, 1), QTime(9, 0)), .Chave = ChaveA, .Protocolo = QStringLiteral("1")});
+    t.Cupom({.Emissao = QDateTime(QDate(2026, 3, 31), QTime(23, 59)), .Numero = 13});
+
+    TFrmNFCeManutencao tela(nullptr, c);
+    tela.show();
+    EXPECT_EQ(tela.CbxTipoFiltro->currentText(), QStringLiteral("Precisa de ação"));
+    EXPECT_EQ(tela.edtDataFinal->date(), QDate::currentDate());
+    EXPECT_EQ(tela.edtDataInicial->date(), QDateTime::currentDateTime().addSecs(-168 * 3600).date());
+    EXPECT_EQ(tela.GridNFCe->rowCount(), 0);
+    EXPECT_TRUE(tela.lblVazio->isVisible());
+    EXPECT_EQ(tela.lblVazio->text(), QStringLiteral("Nenhum documento no período."));
+    EXPECT_EQ(consultas, 0);
+
+    for (const QString& chave : {ChaveA.left(43), ChaveA.left(43) + u'X'}) {
+        tela.edtChave->setText(chave);
+        tela.btnFiltrar->click();
+        EXPECT_EQ(mensagens.Ultima(), QStringLiteral("Chave da NFC-e|Informe os 44 digitos da chave.|"));
+    }
+    EXPECT_EQ(consultas, 0);
+
+    tela.edtChave->clear();
+    tela.edtDataInicial->setDate(tela.edtDataInicial->minimumDate());
+    tela.btnFiltrar->click();
+    EXPECT_EQ(mensagens.Ultima(), QStringLiteral("Filtro NFC-e|Informe a data inicial.|"));
+    Filtrar(tela, 0, QDate(2026, 1, 1), QDate(2026, 4, 1));
+    EXPECT_EQ(mensagens.Ultima(), QStringLiteral("Filtro NFC-e|O intervalo máximo para consulta é de três meses.|"));
+    EXPECT_EQ(consultas, 0);
+    // Three months less a day, 23:59 of the last day included.
+    Filtrar(tela, 0, QDate(2026, 1, 1), QDate(2026, 3, 31));
+    EXPECT_EQ(consultas, 1);
+    EXPECT_EQ(tela.lblQuantidade->text(), QStringLiteral("Quantidade de notas: 2"));
+    EXPECT_FALSE(tela.lblVazio->isVisible());
+    EXPECT_EQ(tela.GridNFCe->item(0, 3)->text(), QStringLiteral("000.000.013"));
+    EXPECT_EQ(tela.GridNFCe->item(0, 7)->text(), QStringLiteral("123.456.789-09"));
+    Filtrar(tela, 0, QDate(2026, 6, 1), QDate(2026, 6, 30));
+    EXPECT_TRUE(tela.lblVazio->isVisible());
+
+    // A key found on a coupon: its row, no diagnosis; with a key the period is not validated.
+    const int antes = int(mensagens.Textos.size());
+    tela.edtDataInicial->setDate(tela.edtDataInicial->minimumDate());
+    tela.edtChave->setText(ChaveA);
+    tela.btnFiltrar->click();
+    EXPECT_EQ(tela.GridNFCe->rowCount(), 1);
+    EXPECT_EQ(int(mensagens.Textos.size()), antes) << mensagens.Ultima().toStdString();
+
+    // A key only the local records know: their lines and where to go.
+    const QString chaveB = QString(ChaveA).replace(43, 1, u'9');
+    t.Sql(QStringLiteral("insert into TB_PDV_FISC_LEG_RES (CHAVE, AMBIENTE, CNPJ, TERMINAL, EMISSAO, XML_HASH) values "
+                         "('%1', 2, '11222333000181', 7, '2026-02-01 10:00:00', 'H')")
+              .arg(chaveB));
+    tela.edtChave->setText(chaveB);
+    tela.btnFiltrar->click();
+    EXPECT_EQ(tela.GridNFCe->rowCount(), 0);
+    EXPECT_TRUE(mensagens.Ultima().startsWith(QStringLiteral("Chave da NFC-e|"))) << mensagens.Ultima().toStdString();
+    EXPECT_TRUE(mensagens.Ultima().contains(QStringLiteral("Historico fiscal legado, terminal 7, ambiente 2.")));
+    EXPECT_TRUE(mensagens.Ultima().endsWith(QStringLiteral("\nCupom com esta chave ausente na grade. Encaminhe ao "
+                                                           "supervisor para conferir o vinculo com a venda.|")))
+        << mensagens.Ultima().toStdString();
+}
+
+TEST(ManutencaoNFCe, PrazoLegalEEstadoDoMenu) {
+    TModuloManutencao t;
+    TMensagens mensagens;
+    using Configuracao::TValorConfiguracaoPDV;
+    BancoDados::TConexao conexao(t.Conexao.Banco.Parametros());
+    conexao.Abrir();
+    Configuracao::TConfiguracaoBancoPDV(&conexao, 7)
+        .GravarLote(
+            {TValorConfiguracaoPDV::Criar("CALENDARIO_FISCAL", "Confirmado", 'B', "1"),
+             TValorConfiguracaoPDV::Criar("CALENDARIO_FISCAL", "Municipio", 'I', "4205407"),
+             TValorConfiguracaoPDV::Criar("CALENDARIO_FISCAL", "Inicio", 'S', "01/01/2026"),
+             TValorConfiguracaoPDV::Criar("CALENDARIO_FISCAL", "Fim", 'S', "31/12/2026"),
+             TValorConfiguracaoPDV::Criar("CALENDARIO_FISCAL", "Fonte", 'S', "Portaria 1/2026 https://sef.sc.gov.br")},
+            false);
+    // Newest first: an authorised one, a cancelled one, an open one, an offline NFC-e still unsent.
+    const QDateTime offline = Dias(10, 11);
+    t.Cupom({.Emissao = Dias(1, 10),
+             .Numero = 11,
+             .Chave = ChaveA.left(43) + u'1',
+             .Protocolo = QStringLiteral("P"),
+             .XML = QStringLiteral("<x/>")});
+    t.Cupom({.Emissao = Dias(1, 9),
+             .Situacao = QStringLiteral("C"),
+             .Numero = 10,
+             .Protocolo = QStringLiteral("P"),
+             .XML = QStringLiteral("<x/>")});
+    t.Cupom({.Emissao = Dias(1, 8), .Situacao = QStringLiteral("A"), .Numero = 9, .Status = 0});
+    t.Cupom({.Emissao = offline,
+             .Chave = ChaveA,
+             .Offline = QStringLiteral("S"),
+             .Status = 0,
+             .XML = NFCeOffline(offline)});
+    t.Cupom({.Emissao = Dias(1, 7), .Modelo = 99, .Numero = 8, .XML = QStringLiteral("<x/>")});
+
+    TContextoTelaManutencaoNFCe c = t.Contexto();
+    // The clock the deadline is computed against: an hour after the emission at first.
+    QDateTime agora = offline.toUTC().addSecs(3600);
+    const auto calcular = c.CalcularPrazo;
+    c.CalcularPrazo = [&](const Fiscal::TCalendarioFiscal& cal, const QString& xml, const QDateTime&) {
+        return calcular(cal, xml, agora);
+    };
+    TFrmNFCeManutencao tela(nullptr, c);
+    tela.show();
+    const QDate inicio = QDate::currentDate().addDays(-12);
+    Filtrar(tela, 0, inicio, QDate::currentDate());
+    ASSERT_EQ(tela.GridNFCe->rowCount(), 4);
+
+    Linha(tela, 3);
+    EXPECT_TRUE(tela.pnlPrazoLegal->isVisible());
+    EXPECT_FALSE(tela.lblPrazoLegal->text().isEmpty());
+    EXPECT_FALSE(tela.lblPrazoLegal->styleSheet().contains(QStringLiteral("red")))
+        << tela.lblPrazoLegal->text().toStdString();
+    EXPECT_EQ(tela.lblPrazoLegal->toolTip(), QStringLiteral("Terminal 7. Fonte: Portaria 1/2026 https://sef.sc.gov.br"))
+        << tela.lblPrazoLegal->text().toStdString();
+    // Ten days on, the minute's timer draws it due.
+    agora = QDateTime::currentDateTimeUtc();
+    tela.TimerPrazoLegalTimer();
+    EXPECT_TRUE(tela.lblPrazoLegal->styleSheet().contains(QStringLiteral("red")))
+        << tela.lblPrazoLegal->text().toStdString();
+    {
+        tela.resize(1100, 720);
+        Mensagens::Teste::SalvarCaptura(tela, QStringLiteral("manutencao-nfce.png"));
+        if (qEnvironmentVariableIntValue("KESTRO_ATUALIZAR_DOCS") == 1) {
+            const QString docs = Kestro::Teste::PastaFontes() + QStringLiteral("/docs/manutencao-nfce.png");
+            QFile::remove(docs);
+            EXPECT_TRUE(QFile::copy(Mensagens::Teste::PastaCapturas() + QStringLiteral("/manutencao-nfce.png"), docs));
+        }
+    }
+    // An unreadable calendar never blocks the screen.
+    t.Sql(QStringLiteral("update TB_PDV_CONFIGURACAO set TIPO = 'S' where ID_TERMINAL = 7 and GRUPO = "
+                         "'CALENDARIO_FISCAL' and upper(CHAVE) = 'MUNICIPIO'"));
+    tela.TimerPrazoLegalTimer();
+    EXPECT_EQ(tela.lblPrazoLegal->text(), QStringLiteral("Prazo legal nao apurado: confira o calendario fiscal deste "
+                                                         "terminal em /CONFIG. A fila de envio continua ativa."));
+
+    struct TEstado {
+        const char* Nome;
+        bool Imprimir, PDF, XML, Consultar, Validar, Cancelar;
+        const char* Titulo;
+    };
+    const TEstado estados[] = {
+        {"autorizada", true, true, true, false, false, true, "Cancelar NFC-e"},
+        {"cancelada", true, true, true, false, false, true, "Consultar cancelamento"},
+        {"aberta", false, false, false, false, true, false, "Cancelar NFC-e"},
+        {"offline sem protocolo", true, true, true, true, true, true, "Cancelar NFC-e"},
+        {"nao fiscal", true, false, false, false, false, false, "Cancelar venda nao fiscal"},
+    };
+    for (int i = 0; i < 5; ++i) {
+        // The receipt is listed by its own filter kind.
+        if (i == 4) Filtrar(tela, 7, inicio, QDate::currentDate());
+        Linha(tela, i == 4 ? 0 : i);
+        tela.AtualizarMenu();
+        const TEstado& e = estados[i];
+        EXPECT_EQ(tela.BtnImprimir->isEnabled(), e.Imprimir) << e.Nome;
+        EXPECT_EQ(tela.BtnGerarPDF->isEnabled(), e.PDF) << e.Nome;
+        EXPECT_EQ(tela.BtnSalvarXML->isEnabled(), e.XML) << e.Nome;
+        EXPECT_EQ(tela.BtnConsultarNFCe->isEnabled(), e.Consultar) << e.Nome;
+        EXPECT_EQ(tela.BtnValidarRegradeNegcios->isEnabled(), e.Validar) << e.Nome;
+        EXPECT_EQ(tela.BtnCancelarNFCe->isEnabled(), e.Cancelar) << e.Nome;
+        EXPECT_EQ(tela.BtnCancelarNFCe->text(), QString::fromLatin1(e.Titulo)) << e.Nome;
+        EXPECT_EQ(tela.pnlPrazoLegal->isVisible(), i == 3) << e.Nome;
+    }
+    Filtrar(tela, 0, inicio, QDate::currentDate());
+
+    // The cancelled legacy coupon has no historic request: nothing opens.
+    Linha(tela, 1);
+    tela.BtnCancelarNFCe->trigger();
+    EXPECT_EQ(mensagens.Ultima(), QStringLiteral("Cancelamento|Este documento foi cancelado no fluxo anterior e nao "
+                                                 "possui pedido historico persistido.|"));
+    // The unsent offline NFC-e is the one pending row: one cause.
+    tela.MostrarCausasFiscais->trigger();
+    EXPECT_EQ(tela.cbxCausas->count(), 2);
+    // No pending row: the causes list has only its first entry.
+    Filtrar(tela, 7, inicio, QDate::currentDate());
+    tela.MostrarCausasFiscais->trigger();
+    EXPECT_TRUE(tela.pnlCausas->isVisible());
+    ASSERT_EQ(tela.cbxCausas->count(), 1);
+    EXPECT_EQ(tela.cbxCausas->itemText(0), QStringLiteral("Todas as notas da consulta"));
+    EXPECT_EQ(tela.lblOrientacaoCausa->text(),
+              QStringLiteral("Selecione uma causa para filtrar as pendencias da consulta atual."));
+
+    // "Salvar XML..." names the file only from a key of 44 digits.
+    Filtrar(tela, 0, inicio, QDate::currentDate());
+    QTemporaryDir pasta;
+    Linha(tela, 0);
+    Mensagens::Teste::AoAbrir<QFileDialog>([&](QFileDialog* d) {
+        d->setDirectory(pasta.path());
+        d->selectFile(pasta.path());
+        QMetaObject::invokeMethod(d, "accept");
+    });
+    tela.BtnSalvarXML->trigger();
+    QFile salvo(pasta.filePath(ChaveA.left(43) + QStringLiteral("1.xml")));
+    ASSERT_TRUE(salvo.open(QIODevice::ReadOnly)) << mensagens.Ultima().toStdString();
+    EXPECT_EQ(salvo.readAll(), QByteArray("<x/>"));
+    t.Sql(QStringLiteral("update TB_CUPOM set DFE_CHAVE = '../../%1' where DFE_NUMERO = 11").arg(ChaveA.left(38)));
+    Filtrar(tela, 0, inicio, QDate::currentDate());
+    Linha(tela, 0);
+    tela.BtnSalvarXML->trigger();
+    EXPECT_TRUE(mensagens.Ultima().contains(QStringLiteral("Chave da NFC-e invalida para nome de arquivo")));
+
+    // "Visualizar na SEFAZ..." hands the desktop only the authority's own address.
+    Mensagens::Teste::TUrlsAbertas urls(QStringLiteral("https"));
+    TContextoTelaManutencaoNFCe cq = c;
+    QString lido = QStringLiteral("https://sat.sef.sc.gov.br/nfce/consulta?p=1");
+    cq.Legada.LerQRCode = [&](const Fiscal::Manutencao::TLerXML&) { return lido; };
+    TFrmNFCeManutencao visualizar(nullptr, cq);
+    visualizar.show();
+    Filtrar(visualizar, 0, inicio, QDate::currentDate());
+    Linha(visualizar, 3);
+    const QString oficial = cq.Legada.EnderecoQRCode(ChaveA);
+    ASSERT_TRUE(oficial.startsWith(QStringLiteral("https://"))) << oficial.toStdString();
+    lido = QUrl(oficial).resolved(QUrl(QStringLiteral("?p=1"))).toString();
+    visualizar.BtnVisualizarNaSEFAZ->trigger();
+    ASSERT_EQ(urls.Urls.size(), 1);
+    for (const QString& outro : {QStringLiteral("https://exemplo.invalid/nfce?p=1"),
+                                 QStringLiteral("http://") + QUrl(oficial).host() + QStringLiteral("/?p=1"),
+                                 QStringLiteral("file:///etc/passwd")}) {
+        lido = outro;
+        visualizar.BtnVisualizarNaSEFAZ->trigger();
+        EXPECT_TRUE(mensagens.Ultima().endsWith(outro + u'|')) << mensagens.Ultima().toStdString();
+    }
+    EXPECT_EQ(urls.Urls.size(), 1);
+}
+
+TEST(ManutencaoNFCe, ConsultaMarcadaEConflitoDeNumeracao) {
+    TModuloManutencao t;
+    TMensagens mensagens;
+    t.Cupom({.Emissao = Dias(1),
+             .Chave = ChaveA,
+             .Status = 217,
+             .Mensagem = QStringLiteral("217 nao consta"),
+             .XML = QStringLiteral("<NFe/>")});
+    t.Cupom({.Emissao = Dias(70), .Numero = 9, .Status = 0, .XML = QStringLiteral("<NFe/>")});
+    TContextoTelaManutencaoNFCe c = t.Contexto();
+    QStringList legadas;
+    c.ExecutarOperacaoLegada = [&](const std::function<void()>& f) {
+        legadas << QStringLiteral("legada");
+        f();
+    };
+    // The row of the first coupon is a persisted sale.
+    c.BuscarVendaComercial = [](int, const QDateTime& e) {
+        return e.date() == QDate::currentDate().addDays(-1) ? QStringLiteral("V1") : QString();
+    };
+    QStringList processadas;
+    c.Comercial.Processar = [&](const QString& v, bool somenteConsulta, bool) {
+        processadas << v + (somenteConsulta ? QStringLiteral(" consulta") : QString());
+        Fiscal::TResultadoProcessamentoNFCe r;
+        r.Situacao = Fiscal::pnAutorizada;
+        return r;
+    };
+    TFrmNFCeManutencao tela(nullptr, c);
+    tela.show();
+    Filtrar(tela, 0, QDate::currentDate().addDays(-80), QDate::currentDate());
+    ASSERT_EQ(tela.GridNFCe->rowCount(), 2);
+    tela.GridNFCe->item(0, 0)->setCheckState(Qt::Checked);
+    tela.GridNFCe->item(1, 0)->setCheckState(Qt::Checked);
+    tela.BtnConsultarNFCe->trigger();
+    const QString emissaoAntiga = Dias(70).toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+    EXPECT_EQ(mensagens.Ultima(),
+              QStringLiteral("Consulta NFC-e|Caixa 7, cupom de %1 - Autorizacao conciliada no PDV.\nCaixa 7, cupom de "
+                             "%2 - O tratamento de pendencias abrange somente emissoes dos ultimos dois meses.|")
+                  .arg(Dias(1).toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")), emissaoAntiga));
+    EXPECT_EQ(processadas, QStringList{QStringLiteral("V1 consulta")});
+    EXPECT_TRUE(legadas.isEmpty());
+    EXPECT_TRUE(t.PDV->MostrarMsgNFCe());
+
+    // A rejected single legacy query: one structured error and the action ends.
+    Mensagens::TMensagemControl::ConfigurarHistorico(100);
+    tela.GridNFCe->item(0, 0)->setCheckState(Qt::Unchecked);
+    tela.GridNFCe->item(1, 0)->setCheckState(Qt::Unchecked);
+    Linha(tela, 1);
+    c.BuscarVendaComercial = [](int, const QDateTime&) { return QString(); };
+    TContextoTelaManutencaoNFCe cl = c;
+    cl.BuscarVendaComercial = [](int, const QDateTime&) { return QString(); };
+    cl.PrepararXMLConsultaLegada = [](const Fiscal::TCupomLegadoConsulta&, const std::function<QString()>&,
+                                      const std::function<void()>&) {};
+    cl.Resolucao.ConsultarCupomLegado = [](const Fiscal::TCupomLegadoConsulta&, bool, bool) {
+        Fiscal::TRetornoFiscal r;
+        r.Tipo = Fiscal::rfRejeitado;
+        r.CStat = 539;
+        r.Mensagem = QStringLiteral("Duplicidade de NF-e com diferenca na Chave de Acesso");
+        return r;
+    };
+    TFrmNFCeManutencao legada(nullptr, cl);
+    legada.show();
+    Filtrar(legada, 0, QDate::currentDate().addDays(-80), QDate::currentDate());
+    Linha(legada, 1);
+    const int antes = int(mensagens.Textos.size());
+    legada.BtnConsultarNFCe->trigger();
+    EXPECT_EQ(int(mensagens.Textos.size()) - antes, 1);
+    int referencias = 0;
+    for (const Mensagens::TRegistroMensagem& m : Mensagens::TMensagemControl::Historico())
+        if (m.Texto.contains(QStringLiteral("NFCE-CONSULTA"))) ++referencias;
+    EXPECT_EQ(referencias, 1) << mensagens.Ultima().toStdString();
+    EXPECT_TRUE(mensagens.Ultima().contains(QStringLiteral("539 - Duplicidade")));
+
+    // Cause 217: the link is refused, the re-emission goes on to the supervisor.
+    Linha(tela, 0);
+    tela.VincularAutorizada562->trigger();
+    EXPECT_TRUE(mensagens.Ultima().contains(QStringLiteral("Selecione uma venda com conflito de numeracao")));
+    t.SupervisorAutoriza = false;
+    const int perguntas = t.SupervisorPerguntado;
+    const int refusas = mensagens.Contendo(QStringLiteral("Selecione uma venda com conflito de numeracao"));
+    tela.ReemitirMesmaVenda->trigger();
+    EXPECT_EQ(t.SupervisorPerguntado, perguntas + 1);
+    EXPECT_EQ(mensagens.Contendo(QStringLiteral("Selecione uma venda com conflito de numeracao")), refusas);
+}
+
+// The closures that carry their own logic, and every fresh connection freed.
+TEST(ManutencaoNFCe, ContextoDaComposicao) {
+    TModuloManutencao t;
+    TMensagens mensagens;
+    TContextoTelaManutencaoNFCe c = t.Contexto();
+    const int base = t.Conexoes();
+    const auto recusa = [](const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const Kestro::Exception& e) {
+            return e.Mensagem();
+        }
+        return QString();
+    };
+    struct TCaso {
+        const char* Nome;
+        std::function<QString()> Fazer;
+        QString Esperado;
+    };
+    const QList<TCaso> casos = {
+        {"nao fiscal em XML",
+         [&] { return recusa([&] { c.ImprimirNaoFiscal({}, QStringLiteral("  \r\n<NFEPROC>")); }); },
+         QStringLiteral("Comprovante historico nao disponivel para reimpressao")},
+        {"nao fiscal em branco", [&] { return recusa([&] { c.ImprimirNaoFiscal({}, QStringLiteral("   ")); }); },
+         QStringLiteral("Comprovante historico nao disponivel para reimpressao")},
+        {"outro terminal na fila",
+         [&] { return c.Resolucao.LegadoElegivelNaFila(8, ChaveA) ? QStringLiteral("sim") : QStringLiteral("nao"); },
+         QStringLiteral("nao")},
+        {"XML de cupom inexistente", [&] { return c.LerXMLCupom(7, Dias(1)); }, QString()},
+        {"chave sem bloqueio", [&] { return c.ChaveBloqueioFiscal180(); }, QString()},
+    };
+    for (const TCaso& caso : casos)
+        EXPECT_EQ(caso.Fazer(), caso.Esperado) << caso.Nome;
+    t.Cupom({.Emissao = Dias(1), .XML = QStringLiteral("<NFe/>")});
+    EXPECT_EQ(c.LerXMLCupom(7, Dias(1)), QStringLiteral("<NFe/>"));
+
+    c.LiberarBloqueioFiscal180();
+    EXPECT_EQ(mensagens.Ultima(), QStringLiteral("Bloqueio fiscal|Nenhum bloqueio fiscal 180 esta ativo.|"));
+    EXPECT_EQ(t.Conexoes(), base);
+
+    // A block: a blank reference refused after the dialogue accepted it, then the release.
+    t.Sql(
+        QStringLiteral("insert into TB_PDV_BLOQUEIO_NFCE_180 (ID, CNPJ, AMBIENTE, CHAVE) values (1, '11222333000181', "
+                       "2, '%1')")
+            .arg(ChaveA));
+    EXPECT_EQ(c.ChaveBloqueioFiscal180(), ChaveA);
+    // The reference dialogue itself refuses blanks; a reference given, the
+    // release still needs the supervisor, who does not confirm here: nothing
+    // is released and nothing more is said.
+    bool recusouBrancos = false;
+    Mensagens::Teste::AoAbrir<Apresentacao::TFrmMensagemEntradaPDV>([&](Apresentacao::TFrmMensagemEntradaPDV* d) {
+        auto* valor = d->findChild<QLineEdit*>(QStringLiteral("edtValor"));
+        auto* confirmar = d->findChild<QPushButton*>(QStringLiteral("btnConfirmar"));
+        valor->setText(QStringLiteral("   "));
+        confirmar->click();
+        recusouBrancos = d->isVisible();
+        valor->setText(QStringLiteral("CHAMADO 4711"));
+        if (d->isVisible()) confirmar->click();
+    });
+    const int ditas = int(mensagens.Textos.size());
+    EXPECT_EQ(recusa([&] { c.LiberarBloqueioFiscal180(); }), QString());
+    EXPECT_TRUE(recusouBrancos);
+    EXPECT_EQ(int(mensagens.Textos.size()), ditas);
+    EXPECT_EQ(c.ChaveBloqueioFiscal180(), ChaveA);
+    EXPECT_EQ(t.Conexoes(), base);
+    EXPECT_EQ(c.IdentificarSupervisorReassinatura(), 0);
+}
+
+TEST(ManutencaoNFCe, RelatorioEItens) {
+    TModuloManutencao t;
+    TMensagens mensagens;
+    t.Cupom({.Emissao = QDateTime(QDate(2026, 3, 31), QTime(23, 59)), .Numero = 12, .Total = QStringLiteral("25.50")});
+    t.Cupom({.Emissao = QDateTime(QDate(2026, 3, 2), QTime(8, 0)), .Numero = 13, .Total = QStringLiteral("4.50")});
+    BancoDados::TConexao conexao(t.Conexao.Banco.Parametros());
+    conexao.Abrir();
+
+    const QList<BancoDados::TRegistro> linhas =
+        Fiscal::ConsultarRelatorioNFCe(conexao, QStringLiteral("F"), QDate(2026, 3, 1), QDate(2026, 3, 31));
+    ASSERT_EQ(linhas.size(), 2);
+    QTemporaryDir pasta;
+    const QString pdf = pasta.filePath(QStringLiteral("relatorio.pdf"));
+    Fiscal::Manutencao::TRelatorioNFCe(linhas, QDate(2026, 3, 1), QDate(2026, 3, 31)).ExportarPDF(pdf);
+    QProcess texto;
+    texto.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(texto.waitForFinished(20000));
+    const QString lido = QString::fromUtf8(texto.readAllStandardOutput());
+    EXPECT_TRUE(lido.contains(QStringLiteral("Relatório de Notas Fiscais Emitidas"))) << lido.toStdString();
+    EXPECT_TRUE(lido.contains(QStringLiteral("Valor Total Período")));
+    EXPECT_TRUE(lido.contains(QStringLiteral("Período de 01/03/2026 até 31/03/2026, Situação: FECHADO")));
+    EXPECT_TRUE(lido.contains(QStringLiteral("31/03/2026 23:59")));
+    EXPECT_TRUE(lido.contains(QStringLiteral("000000012 / 001")));
+    EXPECT_TRUE(lido.contains(QStringLiteral("30,00")));
+
+    Fiscal::Manutencao::TFrmRelNFCe relatorio(nullptr, conexao);
+    relatorio.show();
+    relatorio.edtDataIni->setDate(QDate(2026, 3, 1));
+    relatorio.edtDataFim->setDate(QDate(2026, 3, 31));
+    relatorio.EdtSituacao[2]->setChecked(true);
+    relatorio.btnConfirmarRelatorio->click();
+    EXPECT_TRUE(mensagens.Ultima().contains(QStringLiteral("Nenhum registro encontrado que satisfaça as condições "
+                                                           "informadas!")));
+    relatorio.EdtSituacao[1]->setChecked(true);
+    bool previa = false;
+    Mensagens::Teste::AoAbrir<Fiscal::Manutencao::TFrmPreviaRelatorioNFCe>(
+        [&](Fiscal::Manutencao::TFrmPreviaRelatorioNFCe* p) {
+            previa = true;
+            p->btnFechar->click();
+        });
+    relatorio.btnConfirmarRelatorio->click();
+    EXPECT_TRUE(previa);
+
+    // Items: an empty coupon and a numbered one.
+    Fiscal::Manutencao::TFrmNFCeItens vazio(nullptr, [] { return QList<BancoDados::TRegistro>(); });
+    EXPECT_EQ(vazio.lblVazio->text(), QStringLiteral("Nenhum item neste documento."));
+    EXPECT_FALSE(vazio.lblVazio->isHidden());
+    EXPECT_EQ(vazio.lblSubtitulo->text(), QStringLiteral("Consulte os produtos e os dados fiscais dos itens."));
+    t.Sql(QStringLiteral("update or insert into TB_PRODUTO (ID_PRODUTO, DESCRICAO, CST, NCM, CFOP, PIS_CST, "
+                         "COFINS_CST) values (10, 'REFRIGERANTE', '000', '22021000', 5102, '01', '01') matching "
+                         "(ID_PRODUTO)"));
+    t.Sql(QStringLiteral("insert into TB_CUPOM_ITEM (ECF, DT_EMISSAO, ID_ITEM, ID_PRODUTO) values (7, '2026-03-31 "
+                         "23:59:00', 1, 10)"));
+    TContextoTelaManutencaoNFCe c = t.Contexto();
+    Fiscal::Manutencao::TFrmNFCeItens itens(
+        nullptr, [&] { return c.AbrirItens(7, QDateTime(QDate(2026, 3, 31), QTime(23, 59))); });
+    EXPECT_EQ(itens.lblSubtitulo->text(), QStringLiteral("Documento 12 · Série 1"));
+    ASSERT_EQ(itens.GridItens->rowCount(), 1);
+    EXPECT_EQ(itens.GridItens->item(0, 2)->text(), QStringLiteral("REFRIGERANTE"));
+    EXPECT_TRUE(itens.lblVazio->isHidden());
+}
+
+// The supervisor's road through the program: a sale in payment at the
+// checkout, the maintenance window from its fiscal menu, "Retornar venda aos
+// itens (antes do envio)", the window closed and the sale back in item entry.
+TEST(ManutencaoNFCe, RetornarVendaAosItensPeloPrograma) {
+    Kestro::Teste::TProgramaTeste t;
+    TMensagens mensagens;
+    TProgramaPDV programa(t.Opcoes());
+    ASSERT_TRUE(programa.Iniciar());
+    TModulosPDV& m = programa.Modulos();
+    ASSERT_NE(m.Tela, nullptr);
+    Kestro::Teste::AbrirDiaDemonstracao(t);
+    m.Conexao->Operador()->SetCodigo(1);
+    m.Conexao->RecarregarMovimentoCaixa();
+    Apresentacao::TFrmKestroVevUVU& tela = *m.Tela;
+    ASSERT_TRUE(Kestro::Teste::MostrarTelaPrincipal(tela));
+    ASSERT_TRUE(Kestro::Teste::AbrirVendaPorF12(tela));
+    const QString venda = m.Selecao.ID();
+    ASSERT_FALSE(venda.isEmpty());
+    QTest::keyClicks(tela.Digitacao(), QStringLiteral("1"));
+    QTest::keyClick(tela.Digitacao(), Qt::Key_Return);
+    Vendas::TServicoVendas& vendas = m.PDV->VendasComerciais();
+    ASSERT_EQ(vendas.Recuperar(venda).Itens.size(), 1);
+    // Paid in cash and concluded, its fiscal document not sent yet.
+    (void)vendas.IniciarPagamentos(venda, QStringLiteral("PAGAR-") + venda);
+    const Currency total = Vendas::TotalDadosVenda(vendas.Recuperar(venda));
+    const QString pagamento = QStringLiteral("D") + venda.right(35);
+    Vendas::TPagamentoVenda p = Vendas::Teste::Pagamento(pagamento, Vendas::TMeioPagamentoVenda::mpDinheiro, "100.00");
+    p.Valor = total;
+    vendas.CriarPagamento(venda, QStringLiteral("CRIAR-") + venda, p);
+    vendas.IniciarProcessamentoPagamento(venda, QStringLiteral("INICIAR-") + venda, pagamento);
+    vendas.AtualizarPagamento(venda, QStringLiteral("APROVAR-") + venda, pagamento,
+                              Vendas::TEstadoPagamento::epAprovado, QString(), QString());
+    (void)vendas.Concluir(venda, QStringLiteral("FIM-") + venda, false);
+    ASSERT_EQ(vendas.Recuperar(venda).Estado, Vendas::TEstadoVenda::evConcluida);
+
+    bool conferencia = false, fechou = false;
+    Mensagens::Teste::AoAbrir<TFrmNFCeManutencao>([&](TFrmNFCeManutencao* j) {
+        struct TFechar {
+            TFrmNFCeManutencao* J;
+            ~TFechar() {
+                if (J->isVisible()) J->btnVoltar->click();
+            }
+        } fechar{j};
+        // The post-restore conference opens the built window.
+        Mensagens::Teste::AoAbrir<QDialog>(
+            [&](QDialog* d) {
+                conferencia = true;
+                d->reject();
+            },
+            [](QDialog* d) { return d->inherits("Kestro::PDV::Fiscal::TFrmConferenciaRestauracaoNFCe"); });
+        j->AbrirConferenciaRestauracao->trigger();
+        Filtrar(*j, 0, QDate::currentDate(), QDate::currentDate());
+        ASSERT_EQ(j->GridNFCe->rowCount(), 1);
+        Linha(*j, 0);
+        Mensagens::Teste::AoAbrir<Apresentacao::TFrmMensagemEntradaPDV>([](Apresentacao::TFrmMensagemEntradaPDV* d) {
+            d->findChild<QLineEdit*>(QStringLiteral("edtValor"))->setText(QStringLiteral("Cliente incluiu um item"));
+            d->findChild<QPushButton*>(QStringLiteral("btnConfirmar"))->click();
+        });
+        j->RetornarVenda->trigger();
+        fechou = !j->isVisible();
+    });
+    tela.Acao(QStringLiteral("actNFCeManutencao"))->trigger();
+    EXPECT_TRUE(conferencia);
+    EXPECT_TRUE(fechou) << mensagens.Ultima().toStdString();
+    EXPECT_EQ(vendas.Recuperar(venda).Estado, Vendas::TEstadoVenda::evEmEdicao);
+    EXPECT_EQ(m.Selecao.ID(), venda);
+    EXPECT_EQ(tela.findChild<QLabel*>(QStringLiteral("lblInformacao"))->text(),
+              QStringLiteral("Venda retomada. Inclua itens ou continue o pagamento."));
+    tela.hide();
+}

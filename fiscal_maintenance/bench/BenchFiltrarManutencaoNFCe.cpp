@@ -1,0 +1,141 @@
+// "Filtrar" of the NFC-e maintenance window over three months of a terminal
+// with 30,000 coupons, on the embedded database: the list query, the grid
+// filled and the window painted (all on the main thread, as at the till);
+// the median of five runs, then the query's plan as the server prepares it.
+//
+//   kestro_fiscal_maintenance_filtrar_bench [--cupons N] [--filtro K] [--scripts PASTA]
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+
+#include "fiscal_maintenance/telas/TelaManutencaoNFCe.h"
+#include "foundation/database/ScriptSql.h"
+#include "foundation/database/Transacao.h"
+#include "nfce/queue/legacy/ConsultaFiscalNFCe.h"
+#include "nfce/queue/legacy/OperacoesNFCeLegada.h"
+
+using namespace Kestro;
+using namespace Kestro::BancoDados;
+using namespace Kestro::PDV::Fiscal;
+
+namespace {
+
+void Migrar(TConexao& c, const QString& scripts) {
+    const QDir dir(scripts);
+    std::vector<TScriptSql> lista;
+    QStringList nomes = dir.entryList({QStringLiteral("UP*.SQL")}, QDir::Files);
+    nomes.sort(Qt::CaseInsensitive);
+    for (const QString& n : nomes)
+        lista.push_back({n, LerArquivoScript(dir.filePath(n))});
+    TExecutorScript(TOpcoesScript{}).Executar(c, lista).ExigirSucesso();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    int cupons = 30000, filtro = 0;
+    QString scripts = QStringLiteral(KESTRO_SCRIPTS_PADRAO);
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == u"--cupons")
+            cupons = args[++i].toInt();
+        else if (args[i] == u"--filtro")
+            filtro = args[++i].toInt();
+        else if (args[i] == u"--scripts")
+            scripts = args[++i];
+    }
+
+    QTemporaryDir pasta;
+    TParametrosConexao p;
+    p.Banco = pasta.filePath(QStringLiteral("bench.fdb"));
+    TConexao::CriarBanco(p, TOpcoesCriacaoBanco{});
+    auto conexao = std::make_unique<TConexao>(p);
+    conexao->Abrir();
+    Migrar(*conexao, scripts);
+
+    // The terminal's coupons over 90 days, newest today; one in ten offline, one in fifty still unsent.
+    const QDate hoje = QDate::currentDate();
+    QElapsedTimer carga;
+    carga.start();
+    {
+        TTransacao tx = conexao->IniciarTransacao();
+        for (int i = 0; i < cupons; ++i) {
+            const QDateTime emissao = QDateTime(hoje.addDays(-(i % 90)), QTime(8, 0)).addSecs((i / 90) * 20 % 36000);
+            const bool offline = i % 10 == 0;
+            const bool enviada = i % 50 != 0;
+            tx.Executar(
+                QStringLiteral("insert into TB_CUPOM (ECF, DT_EMISSAO, SITUACAO, ENVIADO, SINCRONIZADO, "
+                               "DFE_MODELO, DFE_NUMERO, DFE_SERIE, DFE_CHAVE, DFE_NFCE_OFFLINE, DFE_PROTOCOLO, "
+                               "DFE_STATUS, DFE_XML, VL_TOTAL, NOME) values (7, :D, 'F', 'S', 'S', 65, :N, 1, "
+                               ":K, :O, :P, :S, '<NFe/>', 25.90, 'CONSUMIDOR')"),
+                {{"D", emissao},
+                 {"N", i + 1},
+                 {"K", QStringLiteral("4226121122233300018165001%1").arg(i + 1, 19, 10, QLatin1Char('0'))},
+                 {"O", offline ? QStringLiteral("S") : QStringLiteral("N")},
+                 {"P", enviada ? TValor(QStringLiteral("14226000%1").arg(i, 7, 10, QLatin1Char('0'))) : TValor()},
+                 {"S", enviada ? 100 : 0}});
+        }
+        tx.Confirmar();
+    }
+    std::printf("carga: %d cupons em %.1f s\n", cupons, double(carga.elapsed()) / 1000.0);
+
+    Manutencao::TContextoTelaManutencaoNFCe c;
+    TConexao* x = conexao.get();
+    c.AbrirCupons = [x](int f, const QString& chave, const QDate& i, const QDate& fim) {
+        return ConsultarManutencaoNFCe(*x, f, i, fim, chave, 2);
+    };
+    c.BuscarVendaComercial = [x](int terminal, const QDateTime& emissao) {
+        return BuscarVendaComercialDoCupom(*x, terminal, emissao);
+    };
+    c.LerXMLCupom = [x](int terminal, const QDateTime& emissao) { return LerXMLCupomLegado(*x, terminal, emissao); };
+    c.ConsultarCalendario = [](int) { return TCalendarioFiscal{}; };
+    c.CalcularPrazo = [](const TCalendarioFiscal& cal, const QString& xml, const QDateTime& agora) {
+        return CalcularPrazoOfflineDaNFCe(cal, xml, agora);
+    };
+    Manutencao::TFrmNFCeManutencao tela(nullptr, c);
+    tela.resize(1280, 800);
+    tela.show();
+    QApplication::processEvents();
+
+    std::vector<double> tempos;
+    int linhas = 0;
+    for (int r = 0; r < 5; ++r) {
+        tela.CbxTipoFiltro->setCurrentIndex(filtro);
+        tela.edtDataInicial->setDate(hoje.addMonths(-3).addDays(1));
+        tela.edtDataFinal->setDate(hoje);
+        QElapsedTimer t;
+        t.start();
+        tela.btnFiltrar->click();
+        tela.repaint();
+        QApplication::processEvents();
+        tempos.push_back(double(t.nsecsElapsed()) / 1e6);
+        linhas = tela.GridNFCe->rowCount();
+    }
+    std::sort(tempos.begin(), tempos.end());
+    std::printf("Filtrar (tipo %d, tres meses): %d linhas, mediana %.0f ms (min %.0f, max %.0f)\n", filtro, linhas,
+                tempos[2], tempos.front(), tempos.back());
+
+    // The plan, with the statement prepared by the server's own tool.
+    conexao.reset();
+    QString sql = MontarConsultaManutencaoNFCe(filtro, false);
+    sql.replace(QRegularExpression(QStringLiteral(":[A-Z]+")), QStringLiteral("?"));
+    QProcess isql;
+    isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), p.Banco});
+    isql.waitForStarted();
+    isql.write(("SET PLANONLY ON;\n" + sql + ";\n").toUtf8());
+    isql.closeWriteChannel();
+    isql.waitForFinished(60000);
+    std::printf("%s%s\n", isql.readAllStandardOutput().constData(), isql.readAllStandardError().constData());
+    return 0;
+}

@@ -1,0 +1,246 @@
+#pragma once
+// The supervisor's NFC-e maintenance window: the terminal's coupons by
+// period, key or kind of problem with the state of their NFC-e, the next
+// step expected and, for an offline NFC-e still unsent, the legal deadline;
+// per-note actions in the grid's context menu. Every operation on documents,
+// sales, printers and the tax authority is a closure of the context, filled
+// by the composition. Main thread; modal.
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "fiscal_maintenance/ManutencaoNFCe.h"
+#include "foundation/database/Resultado.h"
+#include "foundation/forms/TelaBaseBranca.h"
+#include "nfce/queue/corrections/ConflitoNumeracao.h"
+#include "nfce/queue/legacy/CupomLegado.h"
+#include "sale/PedidosVenda.h"
+
+class QAction;
+class QComboBox;
+class QDateEdit;
+class QFileDialog;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTableWidget;
+class QTimer;
+class QWidget;
+
+namespace Kestro::PDV::Fiscal::Manutencao {
+
+using TLerXML = std::function<QString()>;
+
+struct TResolucaoManutencaoNFCe {
+    std::function<TRetornoFiscal(const TCupomLegadoConsulta& cupom, bool enviar, bool completarProtocolo)>
+        ConsultarCupomLegado;
+    std::shared_ptr<ILeitorDocumentoHistorico> LeitorXMLLegado;
+    std::function<bool(int terminal, const QString& chave)> LegadoElegivelNaFila;
+    std::function<void()> SolicitarFilaFiscal;
+};
+
+struct TOperacoesNFCeComercialManutencao {
+    std::function<TResultadoProcessamentoNFCe(const QString& venda, bool somenteConsulta, bool regularizarSelecionada)>
+        Processar;
+    std::function<TDocumentoFiscal(const QString& venda)> DocumentoPrincipal;
+    std::function<void(const QString& venda, Correcoes::TAcaoConflitoNumeracao acao, const QString& motivo)>
+        TratarConflito;
+    std::function<Vendas::TDadosVenda(const Vendas::TPedidoReaberturaVenda& pedido, bool exigirSupervisor)>
+        ReabrirVenda;
+    std::function<void(const QString& venda, bool reimpressao)> Imprimir;
+};
+
+struct TOperacoesNFCeLegadaManutencao {
+    std::function<void(const QString& pasta, const TLerXML& lerXML)> ExportarDANFEPDF;
+    std::function<void(const TLerXML& lerXML)> ImprimirDANFE;
+    std::function<QString(const TLerXML& lerXML)> LerQRCode;
+    // The QR address the terminal's tables give for the key's state and environment.
+    std::function<QString(const QString& chave)> EnderecoQRCode;
+    std::function<void(const QString& correcao, bool reimpressao)> ImprimirCorrecao;
+};
+
+// The closures of the window; each opening gets its own.
+struct TContextoTelaManutencaoNFCe {
+    std::function<int()> IdentificarSupervisorReassinatura;
+    std::function<void(QWidget* dono)> ConferenciaRestauracao;
+    // The coupons of the filter kind from the start date to the end date
+    // inclusive, newest first; with a key, the coupons bound to it.
+    std::function<QList<BancoDados::TRegistro>(int filtro, const QString& chave, const QDate& inicial,
+                                               const QDate& final_)>
+        AbrirCupons;
+    std::function<QString(const QString& chave)> DiagnosticarChave;
+    std::function<QString()> ConferirNumeracao;
+    std::function<QString(int terminal, const QDateTime& emissao)> ResumirRegistrosDoCupom;
+    std::function<QList<BancoDados::TRegistro>(int terminal, const QDateTime& emissao)> AbrirItens;
+    std::function<void(QWidget* dono)> AbrirRelatorio;
+    std::function<TPrazoOffline(const TCalendarioFiscal& calendario, const QString& xml, const QDateTime& agoraUTC)>
+        CalcularPrazo;
+    std::function<QString(int terminal, const QDateTime& emissao)> LerXMLCupom;
+    std::function<TCalendarioFiscal(int terminal)> ConsultarCalendario;
+    std::function<int()> OperadorAtual;
+    std::function<int()> TerminalAtual;
+    std::function<QString()> VendaSelecionada;
+    std::function<bool()> ValidarSupervisor;
+    std::function<bool()> CupomAbertoNoCaixa;
+    std::function<void(const QString& venda)> SelecionarVenda;
+    std::function<void(const QString& venda)> AcompanharEmissao;
+    std::function<bool()> ExibeStatusFiscal;
+    std::function<void(bool)> DefinirExibicaoStatusFiscal;
+    std::function<void()> LimparNotasFiscais;
+    std::function<void()> AbrirInutilizacao;
+    std::function<QString()> CNPJEstabelecimento;
+    std::function<int()> AmbienteFiscal;
+    std::function<QString(int terminal, const QDateTime& emissao)> BuscarVendaComercial;
+    std::function<void(const QString& venda, const QString& xml)> ImprimirNaoFiscal;
+    std::function<void(const QString& venda)> AbrirCancelamentoComercial;
+    std::function<void(int terminal, const QDateTime& emissao)> AbrirCancelamentoHistorico;
+    std::function<bool(int terminal, const QDateTime& emissao, bool somentePreparado)> ConsultarCancelamentoHistorico;
+    std::function<QString(int terminal, const QString& chave, const QString& xml, const QDateTime& emissao)>
+        BuscarCorrecaoOfflineLegada;
+    TResolucaoManutencaoNFCe Resolucao;
+    std::function<void(const std::function<void()>& operacao)> ExecutarOperacaoLegada;
+    std::function<void()> LiberarBloqueioFiscal180;
+    std::function<QString()> ChaveBloqueioFiscal180;
+    // Optional: today when unassigned.
+    std::function<QDate()> ReferenciaTratamento;
+    std::function<bool()> ProcessamentoLegadoAtivo;
+    std::function<bool(int cstat)> StatusLegadoConfirmado;
+    std::function<void(const TCupomLegadoConsulta& cupom, const std::function<QString()>& selecionarArquivo,
+                       const std::function<void()>& aoRestaurar)>
+        PrepararXMLConsultaLegada;
+    std::function<TStatusServicoNFCe()> ConsultarStatusServico;
+    std::function<QString(const TLerXML& lerXML)> ValidarRegrasXML;
+    TOperacoesNFCeComercialManutencao Comercial;
+    TOperacoesNFCeLegadaManutencao Legada;
+};
+
+class TFrmNFCeManutencao : public Apresentacao::TFrmBasicoBranco {
+    Q_OBJECT
+public:
+    TFrmNFCeManutencao(QWidget* dono, TContextoTelaManutencaoNFCe contexto);
+    ~TFrmNFCeManutencao() override;
+
+    // Shows the window modally; `mostrarOffLinePorDefault` opens on the
+    // contingency pendencies since 01/01/2000.
+    static void ShowManutencao(QWidget* dono, const TContextoTelaManutencaoNFCe& contexto,
+                               bool mostrarOffLinePorDefault);
+    void SetMostrarOffLinePorDefault(bool valor) { FMostraOffLineDefault = valor; }
+
+    // The list's rows as read, and the marked ones (indexes of the grid).
+    [[nodiscard]] const QList<BancoDados::TRegistro>& Cupons() const { return FCupons; }
+    [[nodiscard]] QList<int> LinhasMarcadas() const;
+    // The context menu's state for the current row, as the idle refresh sets it.
+    void AtualizarMenu();
+    // What the deadline timer does each minute.
+    void TimerPrazoLegalTimer();
+
+    QComboBox* CbxTipoFiltro;
+    QDateEdit* edtDataInicial;
+    QDateEdit* edtDataFinal;
+    QLineEdit* edtChave;
+    QPushButton* btnFiltrar;
+    QLabel* lblQuantidade;
+    QTableWidget* GridNFCe;
+    QLabel* lblVazio;
+    QWidget* pnlCausas;
+    QComboBox* cbxCausas;
+    QLabel* lblOrientacaoCausa;
+    QLabel* lblProximaAcao;
+    QWidget* pnlPrazoLegal;
+    QLabel* lblPrazoLegal;
+    QLabel* lblStatus;
+    QLabel* lblMensagem;
+    QLabel* lblProtocolo;
+    QLabel* lblDataProtocolo;
+    QPushButton* btnVoltar;
+    QPushButton* btnStatusSEFAZ;
+    QPushButton* btnRelatorio;
+    QPushButton* btnInutilizar;
+    QMenu* ppMenu1;
+    QFileDialog* dlgPasta;
+    QTimer* TimerPrazoLegal;
+
+    QAction* BtnImprimir;
+    QAction* BtnVisualizarNaSEFAZ;
+    QAction* BtnCancelarNFCe;
+    QAction* BtnGerarPDF;
+    QAction* BtnSalvarXML;
+    QAction* BtnExibirItens;
+    QAction* BtnValidarRegradeNegcios;
+    QAction* LocalizarBloqueio;
+    QAction* CopiarDiagnostico;
+    QAction* LiberarBloqueioFiscal180;
+    QAction* MostrarCausasFiscais;
+    QAction* AbrirConferenciaRestauracao;
+    QAction* ResolverPendencia;
+    QAction* BtnConsultarNFCe;
+    QAction* RetornarVenda;
+    QAction* ReemitirMesmaVenda;
+    QAction* VincularAutorizada562;
+    QAction* EncerrarConflitoHomologacao;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    bool FormCloseQuery() override;
+
+private:
+    // Runs a handler; its failure is shown as the program shows any other.
+    void Executar(const std::function<void()>& acao);
+    void Filtrar();
+    void AbrirCuponsFiltrados(const QString& chave);
+    void PreencherGrade();
+    void AtualizarLinha();
+    void AtualizarProximaAcao();
+    void AtualizarPrazoLegal();
+    void AtualizarMantendoPosicao();
+    [[nodiscard]] const BancoDados::TRegistro* Linha() const;
+    [[nodiscard]] int Terminal() const;
+    [[nodiscard]] QDateTime Emissao() const;
+    [[nodiscard]] QString XMLLinha();
+    [[nodiscard]] TLerXML LeitorXML();
+    [[nodiscard]] QDate Referencia() const;
+    [[nodiscard]] QString VendaDaLinha() const;
+    [[nodiscard]] TCupomLegadoConsulta CupomDaLinha(const BancoDados::TRegistro& r);
+    void ExigirDocumentoLegado(bool permitirCancelamentoHistorico);
+    void ExigirPeriodoDeTratamento();
+    [[nodiscard]] QString EscolherPasta();
+    [[nodiscard]] bool Localizar(int terminal, const QDateTime& emissao);
+
+    void Imprimir();
+    void VisualizarNaSEFAZ();
+    void CancelarNFCe();
+    void GerarPDF();
+    void SalvarXML();
+    void ExibirItens();
+    void ValidarRegras();
+    void ConsultarNFCe();
+    void ConsultarLegadaSelecionada();
+    QString ConsultarNFCeMarcadas(const QList<int>& marcadas);
+    bool ProcessarDocumentoComercial();
+    void Retornar();
+    void ResolverConflito(int tag, const QString& titulo);
+    void LocalizarNotaBloqueio();
+    void CopiarDiagnosticoSuporte();
+    void ExibirCausas();
+    void CausaFiscalAlterada();
+    void StatusSEFAZ();
+
+    TContextoTelaManutencaoNFCe FContexto;
+    bool FMostraOffLineDefault = false;
+    bool FDocumentoComercial = false;
+    bool FResolvendoPendencia = false;
+    bool FAtualizandoCausas = false;
+    bool FPreenchendo = false;
+    QString FChaveConsultada;
+    QStringList FCausasFiscais;
+    Vendas::TPedidoReaberturaVenda FReabertura;
+    TCalendarioPrazoNFCe FCalendarioPrazo;
+    TCacheXMLCupomNFCe FCacheXMLCupom;
+    QList<BancoDados::TRegistro> FCupons;
+};
+
+} // namespace Kestro::PDV::Fiscal::Manutencao
