@@ -430,8 +430,15 @@ public:
     Cancelamento::TEstornoManual SolicitarEstornoManualComercial(const QString& venda, const QString& pagamento);
     Cancelamento::TEstornoManual ConfirmarEstornoManualComercial(const QString& venda, const QString& pagamento,
                                                                  const QString& comprovante);
-    // The reversal of one SiTef payment of a sale; TEF is not in this build:
-    // "Estorno SiTef indisponivel nesta versao".
+    // The reversal of one SiTef payment of a sale, journaled on the payment
+    // before each library call and resumed from its phase; both reversal
+    // copies print before the confirmation. Guards in order: "Estorno exige
+    // thread da interface", "Operacao SiTef em andamento", "Informe a venda
+    // do estorno", "Identifique o operador", "Aguarde o processamento
+    // fiscal", "Estorno exige pagamento aberto ou venda concluida deste
+    // terminal", "Estorno exige pedido de cancelamento da NFC-e", "Selecione
+    // a venda do estorno", "Pagamento nao permite estorno SiTef". The payment
+    // as it stands afterwards (epCancelado once reversed).
     Vendas::TPagamentoVenda EstornarSiTefComercial(const QString& venda, const QString& pagamento,
                                                    const QString& motivo);
 
