@@ -7,6 +7,8 @@
 // Also the return of a sale to item editing through the reversal.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QUuid>
 #include <thread>
@@ -169,6 +171,22 @@ TEST_F(EstornoSiTefPDV, EstornaCartaoAprovadoComAsDuasViasEUmaConfirmacao) {
     EXPECT_EQ(s.Fase, QStringLiteral("CANCELADA"));
     EXPECT_EQ(s.Motivo, Motivo);
     EXPECT_EQ(TEF::TComprovacaoEstornoSiTef::DeJSON(s.Comprovacao).NSUEstorno, QStringLiteral("000900"));
+
+    // The reversal's response file is marked as confirmed; found again, it is not rewritten.
+    QString arquivo;
+    for (const QFileInfo& f :
+         QDir(t.CliSiTef.PastaTrabalho).entryInfoList({QStringLiteral("Kac_*.tef")}, QDir::Files)) {
+        TEF::TKacTEFRespCliSiTef r;
+        r.LeArquivo(f.absoluteFilePath());
+        if (r.NSU == u"000900") arquivo = f.absoluteFilePath();
+    }
+    ASSERT_FALSE(arquivo.isEmpty());
+    TEF::TKacTEFRespCliSiTef marcada;
+    marcada.LeArquivo(arquivo);
+    EXPECT_TRUE(marcada.CNFEnviado());
+    const QDateTime gravada = QFileInfo(arquivo).lastModified();
+    EXPECT_TRUE(TEF::TRecuperarEstornoSiTefKac::MarcarEstornoLocal(s, t.Config()));
+    EXPECT_EQ(QFileInfo(arquivo).lastModified(), gravada);
 
     // Again: nothing is called, the closed reversal only marks its backup.
     t.Impressora.LimparRecebido();
