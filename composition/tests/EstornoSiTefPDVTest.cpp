@@ -59,7 +59,7 @@ struct TEstornoSiTefPDV : TCheckoutSiTefPDV {
             {"funcoes",
              QJsonArray{TEF::Teste::RoteiroPagamentoAprovado(3, QStringLiteral("000321")),
                         TEF::Teste::RoteiroEstornoAprovado(210, QStringLiteral("000321"), QStringLiteral("15032024"),
-                                                           QStringLiteral("000900"))}}});
+                                                           QStringLiteral("000900"), QStringLiteral("1000"))}}});
     }
 
     // A sale in payment with one approved credit card payment of 10.00; its payment ID.
