@@ -42,6 +42,7 @@
 #include "nfce/queue/corrections/UsoComponenteNFe.h"
 #include "nfce/queue/legacy/OperacoesNFCeLegada.h"
 #include "nfce/regularization/cancelamento/CancelamentoNFCe.h"
+#include "payments/tef/RegularizacaoEstornoSiTef.h"
 #include "sale/KacInStore.h"
 #include "sale/PedidosVenda.h"
 #include "sale/ServicoVendas.h"
@@ -441,6 +442,14 @@ public:
     // as it stands afterwards (epCancelado once reversed).
     Vendas::TPagamentoVenda EstornarSiTefComercial(const QString& venda, const QString& pagamento,
                                                    const QString& motivo);
+    // The supervised regularisation of a reversal left "FINALIZANDO" or
+    // started without an answer (TEF::RegularizarEstornoSiTef over this
+    // terminal's session); true when the payment ends epCancelado.
+    // "Estorno exige thread da interface", "Operacao SiTef em andamento".
+    bool RegularizarEstornoSiTefComercial(
+        const QString& venda, const QString& pagamento,
+        const std::function<bool(const TEF::TSolicitacaoCancelamentoSiTef& solicitacao, bool semResposta,
+                                 TEF::TEstornoNaAdquirente& adquirente)>& perguntarAdquirente);
 
     // ---- the document of this terminal by its legacy coupon key ----
     // A sale being edited or paid cancelled at once (and cleared from the

@@ -770,4 +770,39 @@ Vendas::TPagamentoVenda TDtmPDV::EstornarSiTefComercial(const QString& venda, co
     return final;
 }
 
+bool TDtmPDV::RegularizarEstornoSiTefComercial(
+    const QString& venda, const QString& pagamento,
+    const std::function<bool(const TEF::TSolicitacaoCancelamentoSiTef&, bool, TEF::TEstornoNaAdquirente&)>&
+        perguntarAdquirente) {
+    if (!NaThreadPrincipal()) throw EConciliacaoSiTef(QStringLiteral("Estorno exige thread da interface"));
+    if (FProcessandoSiTefComercial) throw EConciliacaoSiTef(QStringLiteral("Operacao SiTef em andamento"));
+    (void)VendasComerciais();
+    auto registro = TEF::TRegistroCancelamentoSiTef(FServicoComercial);
+    const TEF::TSolicitacaoCancelamentoSiTef s = registro.Carregar(venda, pagamento);
+    const TOpcoesSiTef opcoes = OpcoesSiTefComercial();
+    const TConfiguracaoSessaoSiTef config = ConfiguracaoSiTefComercial(opcoes.Ambiente, opcoes.DiretorioDLL);
+    config.ConferirRota(s.Autorizacao.Pedido);
+    const TSiTefEmAndamento emAndamento(FProcessandoSiTefComercial);
+    const TSessaoSiTefVinculada vinculada(*this, config, s.Autorizacao.Valor);
+    TEF::TSiTefComercial& sessao = vinculada.Sessao;
+    TEF::TOperacoesRegularizacaoEstornoSiTef op;
+    op.Operador = OperadorAtual();
+    op.AutorizarSupervisor = SupervisorTEF(FSessaoComercial);
+    op.ContarPendencias = [&](const QString& documento, const QString& momento) {
+        const TEF::TReservaSessaoSiTef reserva(sessao, config);
+        auto* cliSiTef = dynamic_cast<TEF::TKacTEFAPIClassCliSiTef*>(&sessao.BackEnd());
+        if (!cliSiTef) throw EConciliacaoSiTef(QStringLiteral("API SiTef nao inicializada"));
+        return cliSiTef->TEFCliSiTefAPI().ObtemQuantidadeTransacoesPendentes(
+            QDate::fromString(momento.left(8), QStringLiteral("yyyyMMdd")),
+            Infraestrutura::ConverterTextoAnsiSemPerda(documento));
+    };
+    op.PerguntarAdquirente = perguntarAdquirente;
+    TEF::TFinalizarEstornoSiTefKac finalizador(&sessao, config);
+    if (!TEF::RegularizarEstornoSiTef(registro, finalizador, venda, pagamento, op)) return false;
+    const Vendas::TPagamentoVenda final =
+        Pagamentos::TResultadoProcessamentoPagamento::DeVenda(VendasComerciais().Recuperar(venda), pagamento).Pagamento;
+    TEF::SincronizarBackupEstornoSiTef(final, &sessao, config);
+    return final.Estado == Vendas::TEstadoPagamento::epCancelado;
+}
+
 } // namespace Kestro::PDV::Composicao

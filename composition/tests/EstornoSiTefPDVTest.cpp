@@ -250,6 +250,21 @@ TEST_F(EstornoSiTefPDV, FinalizandoRecusaSemNovaConfirmacao) {
         comprovantes->Imprimir(
             {venda, pagamento, QUuid::createUuid().toString(QUuid::WithoutBraces), 7, 1, Operador, true}, &impressora),
         TEF::TSituacaoViaSiTef::vsConfirmada);
+
+    // The supervisor's regularisation: the library still holds the reversal
+    // pending, so the confirmation is sent once, under a new token.
+    int perguntas = 0;
+    EXPECT_TRUE(t.T->PDV->RegularizarEstornoSiTefComercial(
+        venda, pagamento, [&](const TEF::TSolicitacaoCancelamentoSiTef&, bool, TEF::TEstornoNaAdquirente&) {
+            ++perguntas;
+            return false;
+        }));
+    EXPECT_EQ(perguntas, 0);
+    EXPECT_EQ(t.Pagamento(venda, pagamento).Estado, TEstadoPagamento::epCancelado);
+    EXPECT_EQ(t.Confirmacoes(), confirmacoesPagamento + 1);
+    EXPECT_EQ(t.Funcoes(210), 1);
+    EXPECT_RECUSA((void)t.T->PDV->RegularizarEstornoSiTefComercial(venda, pagamento, {}), EConciliacaoSiTef,
+                  "Regularizacao do estorno exige estorno interrompido");
 }
 
 TEST_F(EstornoSiTefPDV, RetornoAosItensEstornaOCartao) {

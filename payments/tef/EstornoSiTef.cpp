@@ -466,6 +466,23 @@ bool TRegistroCancelamentoSiTef::IniciarFinalizacao(const QString& venda, const 
     return true;
 }
 
+bool TRegistroCancelamentoSiTef::RenovarFinalizacao(const QString& venda, const QString& pagamento,
+                                                    TSolicitacaoCancelamentoSiTef& solicitacao) {
+    const TLido l = Ler(venda, pagamento);
+    if (!l.Solicitacao.NaFase(FaseEstornoFinalizando) || l.Pagamento.Estado != TEstadoPagamento::epCancelamentoPendente)
+        return false;
+    TSolicitacaoCancelamentoSiTef s = l.Solicitacao;
+    s.TokenFinalizacao = FGerarIdentificador();
+    try {
+        (void)Gravar(venda, QStringLiteral("SITEF_ESTORNO_FINALIZAR:") + s.TokenFinalizacao, l.Pagamento,
+                     TEstadoPagamento::epResultadoDesconhecido, s);
+    } catch (const EConflitoVenda&) {
+        return false;
+    }
+    solicitacao = s;
+    return true;
+}
+
 TPagamentoVenda TRegistroCancelamentoSiTef::Confirmar(const QString& venda, const QString& pagamento,
                                                       const TComprovacaoEstornoSiTef& prova) {
     const TLido l = Ler(venda, pagamento);

@@ -157,6 +157,11 @@ public:
     [[nodiscard]] bool IniciarFinalizacao(const QString& venda, const QString& pagamento,
                                           IComprovantesEstornoSiTef* comprovantes,
                                           TSolicitacaoCancelamentoSiTef& solicitacao);
+    // A confirmation started before whose outcome is open (FINALIZANDO),
+    // reserved again under a new token for one more call; false when it is
+    // not in that phase or changed meanwhile (nothing written).
+    [[nodiscard]] bool RenovarFinalizacao(const QString& venda, const QString& pagamento,
+                                          TSolicitacaoCancelamentoSiTef& solicitacao);
     // The reversal closed: epCancelado with its proof.
     Vendas::TPagamentoVenda Confirmar(const QString& venda, const QString& pagamento,
                                       const TComprovacaoEstornoSiTef& prova);

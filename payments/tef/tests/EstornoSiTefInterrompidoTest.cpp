@@ -9,6 +9,9 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include "payments/tef/AdaptadoresEstornoSiTefKac.h"
+#include "payments/tef/CliSiTef.h"
+#include "payments/tef/RegularizacaoEstornoSiTef.h"
 #include "payments/tef/tests/EstornoSiTefTeste.h"
 #include "testsupport/clisitef_simulator/ComponenteTEFTeste.h"
 #include "testsupport/database/ServidorFirebird.h"
@@ -124,6 +127,45 @@ TEST_P(EstornoSiTefPorFase, RetomadaSemRepetirABiblioteca) {
         EXPECT_EQ(fim, QString::fromLatin1(c.Recusa));
         EXPECT_EQ(Pagamento(PG).Estado, TEstadoPagamento::epCancelamentoPendente);
         EXPECT_EQ(Retomar(), QString::fromLatin1(c.Recusa));
+
+        // The supervisor's regularisation: a confirmation the library never
+        // got is sent once more; otherwise the acquirer's report decides.
+        const std::unique_ptr<TSiTefComercial> sessao = SessaoTeste(Config);
+        TOperacoesRegularizacaoEstornoSiTef op;
+        op.Operador = 7;
+        op.AutorizarSupervisor = [](int& supervisor) {
+            supervisor = 9;
+            return true;
+        };
+        op.ContarPendencias = [&](const QString& documento, const QString& momento) {
+            return dynamic_cast<TKacTEFAPIClassCliSiTef&>(sessao->BackEnd())
+                .TEFCliSiTefAPI()
+                .ObtemQuantidadeTransacoesPendentes(QDate::fromString(momento.left(8), QStringLiteral("yyyyMMdd")),
+                                                    documento.toLatin1());
+        };
+        const bool estornadoNaAdquirente = QLatin1String(c.Ponto) != u"iniciada";
+        int perguntas = 0;
+        op.PerguntarAdquirente = [&](const TSolicitacaoCancelamentoSiTef&, bool, TEstornoNaAdquirente& a) {
+            ++perguntas;
+            a.Estornado = estornadoNaAdquirente;
+            a.Referencia = QStringLiteral("ADQ-2026-0001");
+            return true;
+        };
+        TFinalizarEstornoSiTefKac finalizador(sessao.get(), Config);
+        const auto registro = NovoRegistro();
+        EXPECT_EQ(RegularizarEstornoSiTef(*registro, finalizador, Venda, PG, op), estornadoNaAdquirente);
+        EXPECT_EQ(Pagamento(PG).Estado,
+                  estornadoNaAdquirente ? TEstadoPagamento::epCancelado : TEstadoPagamento::epCancelamentoPendente);
+        // At most one confirmation reached the library for the reversal.
+        EXPECT_EQ(Confirmacoes(), 1 - (QLatin1String(c.Ponto) == u"iniciada"));
+        EXPECT_EQ(perguntas, QLatin1String(c.Ponto) == u"finalizando" ? 0 : 1);
+        if (estornadoNaAdquirente) {
+            EXPECT_EQ(Ambiente.Transacoes(QStringLiteral("confirmada")).size(), 1);
+            EXPECT_TRUE(TComprovacaoEstornoSiTef::DeJSON(
+                            TSolicitacaoCancelamentoSiTef::DeJSON(Pagamento(PG).DadosRecuperacao).Comprovacao)
+                            .ResultadoOriginal.contains(QStringLiteral("SITEF_REGULARIZACAO")) ==
+                        (QLatin1String(c.Ponto) == u"confirmada"));
+        }
     }
     EXPECT_EQ(Cancelamentos(), antes);
 }
