@@ -184,7 +184,10 @@ Cancelamento::TDevolucaoHistorica TDtmPDV::ConcluirDevolucaoHistorica(const QStr
 
 Cancelamento::TSelecaoConciliacaoHistorica TDtmPDV::SelecaoConciliacaoHistorica(const QString& pedido) {
     (void)ValidarOperacaoHistorica(pedido, QStringLiteral("Conciliacao exige thread da interface"));
-    return TLojasHistoricas(FConexaoComercial).Conciliacoes().Selecao(pedido, RotaSiTefHistorica(pedido));
+    // A coupon without card transactions needs no SiTef route (nor its library on this terminal).
+    return TLojasHistoricas(FConexaoComercial).Conciliacoes().Selecao(pedido, [&] {
+        return RotaSiTefHistorica(pedido);
+    });
 }
 
 Cancelamento::TConciliacaoTEFHistorica TDtmPDV::ConciliarTEFHistorico(const QString& pedido, const QString& nsu,

@@ -356,7 +356,8 @@ QList<TConciliacaoTEFHistorica> TConciliacoesTEFHistoricasFireDAC::Listar(const 
     return lista;
 }
 
-TSelecaoConciliacaoHistorica TConciliacoesTEFHistoricasFireDAC::Selecao(const QString& id, const QString& rota) {
+TSelecaoConciliacaoHistorica TConciliacoesTEFHistoricasFireDAC::Selecao(const QString& id,
+                                                                        const std::function<QString()>& rotaSiTef) {
     TUnidadeTrabalho u(*FConexao, nullptr, TOpcoesTransacao::Leitura());
     const TPedidoCancelamentoHistorico pedido = FPedidos.Carregar(u, id);
     const QString& p = pedido.Solicitacao.ID;
@@ -381,6 +382,8 @@ TSelecaoConciliacaoHistorica TConciliacoesTEFHistoricasFireDAC::Selecao(const QS
             if (r.Prova.NSUOriginal == t.NSU) t.Conciliacao = r.ID;
         s.Transacoes.append(t);
     }
+    if (s.Transacoes.isEmpty()) return s; // nothing to reverse at SiTef
+    const QString rota = rotaSiTef ? rotaSiTef() : QString();
 
     QSet<QString> administracoes, originais;
     for (const TRegistro& l : u.Linhas(QStringLiteral("select ID_ADMIN, ORIGINAL_HASH from TB_PDV_HIST_TEF_CONC"))) {

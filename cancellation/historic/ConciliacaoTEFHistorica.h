@@ -20,6 +20,7 @@
 // Thread: the main thread (enforced by the caller), one connection per store.
 #include <QDateTime>
 #include <QList>
+#include <functional>
 #include <memory>
 
 #include "cancellation/historic/EnvioCancelamentoHistorico.h"
@@ -147,8 +148,14 @@ public:
     [[nodiscard]] TConciliacaoTEFHistorica Carregar(const QString& id);
     // The order's records by CRIADA_EM, then ID, each through Carregar.
     [[nodiscard]] QList<TConciliacaoTEFHistorica> Listar(const QString& pedido);
-    // What the reconciliation screen shows; a reversal that does not prove is not offered.
-    [[nodiscard]] TSelecaoConciliacaoHistorica Selecao(const QString& pedido, const QString& rota);
+    // What the reconciliation screen shows; a reversal that does not prove is
+    // not offered. `rota` is asked for only when the coupon holds card
+    // transactions: a coupon without them needs no SiTef route (its refusals
+    // propagate otherwise).
+    [[nodiscard]] TSelecaoConciliacaoHistorica Selecao(const QString& pedido, const std::function<QString()>& rota);
+    [[nodiscard]] TSelecaoConciliacaoHistorica Selecao(const QString& pedido, const QString& rota) {
+        return Selecao(pedido, [&rota] { return rota; });
+    }
     // Records one reconciliation in a read committed, no-wait transaction of
     // its own, or returns the identical one already stored.
     // EInvalidOpException "Conciliacao exige transacao propria",

@@ -370,6 +370,53 @@ TEST(ModuloPDVFiscal, CancelamentoComercialComComprovanteEEstornoManual) {
     EXPECT_FALSE(t.PDV->EmitindoComercial());
 }
 
+// A native NFC-e sale cancelled by its document through the central module
+// of an NFC-e terminal: proven at the simulator with its receipt printed, the
+// cash still to refund (a second call finds the same order and sends
+// nothing), then concluded once the refund is confirmed.
+TEST(ModuloPDVFiscal, CancelarDocumentoDeVendaNFCeNativa) {
+    Kestro::Teste::TSimuladorSefaz sefaz;
+    Impressao::Teste::TImpressoraTcpTeste periferico;
+    TModuloFiscal t;
+    t.TipoAplicativo(QStringLiteral("NFCE"));
+    t.Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set NFE_WS_UF_DESTINO = 'SP' where ID_CONFIGURACAO = 7"));
+    t.PDV->InicializarPDV();
+    ASSERT_TRUE(t.PDV->IsNFCE());
+    const QString url = t.UrlSimulador(sefaz);
+    t.ImprimirDANFEEm(periferico);
+    const QString venda = t.VendaNFCeAutorizada(url, "50.00", 0);
+    Kestro::Teste::TBancoFiscalTeste dados(t.Conexao.Banco.Parametros());
+    const QDateTime emissao =
+        dados.Valor(QStringLiteral("select LEGADO_EMISSAO from TB_PDV_VENDA where ID = :ID"), {{"ID", venda}})
+            .ComoDataHora();
+    ASSERT_TRUE(emissao.isValid());
+    const int terminal = t.PDV->NumeroTerminal();
+    const QString motivo = QStringLiteral("Cliente desistiu da compra no caixa");
+    const auto eventos = [&] { return sefaz.Comando(QStringLiteral("requisicoes=evento")).mid(3).toInt(); };
+
+    const Cancelamento::TResultadoCancelamentoDocumento pendente = t.PDV->CancelarDocumento(terminal, emissao, motivo);
+    EXPECT_EQ(pendente.Situacao, Cancelamento::dcDevolucoesPendentes);
+    EXPECT_EQ(pendente.Mensagem, QStringLiteral("Concilie as devolucoes no PDV."));
+    EXPECT_EQ(pendente.Pedido, t.PDV->LocalizarCancelamentoComercial(venda).ID);
+    EXPECT_EQ(eventos(), 1);
+    ASSERT_TRUE(periferico.AguardarSilencio());
+    EXPECT_EQ(periferico.Conexoes(), 1);
+    EXPECT_EQ(t.PDV->CancelarDocumento(terminal, emissao, motivo).Pedido, pendente.Pedido);
+    EXPECT_EQ(eventos(), 1);
+
+    const QString dinheiro = QStringLiteral("D") + venda.right(35);
+    EXPECT_EQ(t.PDV->SolicitarEstornoManualComercial(venda, dinheiro).ValorDevolver, Currency::Parse(u"40"));
+    (void)t.PDV->ConfirmarEstornoManualComercial(venda, dinheiro, QStringLiteral("Recibo 1"));
+    const Cancelamento::TResultadoCancelamentoDocumento concluido = t.PDV->CancelarDocumento(terminal, emissao, motivo);
+    EXPECT_EQ(concluido.Situacao, Cancelamento::dcConcluido);
+    EXPECT_EQ(concluido.Mensagem, QStringLiteral("Cancelamento comercial concluido."));
+    concluido.ExigirConcluido();
+    const Vendas::TDadosVenda cancelada = t.PDV->VendasComerciais().Recuperar(venda);
+    EXPECT_EQ(cancelada.Estado, Vendas::TEstadoVenda::evCancelada);
+    EXPECT_EQ(cancelada.MotivoCancelamento, motivo);
+    EXPECT_EQ(eventos(), 1);
+}
+
 TEST(ModuloPDVFiscal, RevisaoECorrecaoLegadasRecusamAntesDeEscrever) {
     TModuloFiscal t;
     int chamadas = 0;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QUuid>
+#include <thread>
 
 #include <QComboBox>
 #include <QFile>
@@ -24,7 +25,9 @@
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "nfce/sefaz/nfe/NotasFiscais.h"
 #include "testsupport/TesteUtil.h"
+#include "testsupport/clisitef_simulator/AmbienteCliSiTef.h"
 #include "testsupport/fiscal/ComponenteEventosTeste.h"
+#include "testsupport/fiscal/CupomCartaoHistoricoTeste.h"
 #include "testsupport/fiscal/CupomHistoricoTeste.h"
 #include "testsupport/janelas/JanelasTeste.h"
 
@@ -104,6 +107,13 @@ TEST(ModuloPDVHistorico, PedidoEProcessamentoDoCupomLegado) {
     EXPECT_EQ(sefaz.Comando(QStringLiteral("requisicoes=evento")).mid(3).toInt(), 1);
 }
 
+// The terminal's regional settings of a Brazilian shop, for one test.
+struct TRegionalBrasil {
+    QLocale Antes;
+    TRegionalBrasil() { Mensagens::Teste::UsarRegionalBrasil(); }
+    ~TRegionalBrasil() { QLocale::setDefault(Antes); }
+};
+
 // An NFC-e terminal of the test company without shift control, at the
 // simulator, operated by operator 5, with product 1001 in stock (4 units).
 void PrepararTerminalNFCe(TModuloTeste& t, Kestro::Teste::TSimuladorSefaz& sefaz) {
@@ -130,6 +140,87 @@ Kestro::Teste::TCupomHistorico CupomDoTerminal(TModuloTeste& t, Kestro::Teste::T
     opcoes.Terminal = t.PDV->NumeroTerminal();
     opcoes.Numero = numero;
     return Kestro::Teste::InserirCupomHistorico(dados, &sefaz, opcoes);
+}
+
+// Only a coupon with card transactions needs the SiTef route. On a terminal
+// without the SiTef library a cash coupon's reconciliation is empty, its cash
+// goes back and the coupon is concluded; a card coupon keeps the library's
+// refusal, and its money and conclusion wait for the reconciliation.
+TEST(ModuloPDVHistorico, RotaSiTefSomenteParaCupomComCartao) {
+    Kestro::Teste::TSimuladorSefaz sefaz;
+    TModuloTeste t(ServicosExternosNFCe());
+    PrepararTerminalNFCe(t, sefaz);
+    t.Sql(QStringLiteral("update or insert into TB_FINALIZADORA (ID_FINALIZADORA, DESCRICAO, TIPO) values (2, "
+                         "'CARTAO DE CREDITO TEF', 3) matching (ID_FINALIZADORA)"));
+    const int terminal = t.PDV->NumeroTerminal();
+    Kestro::Teste::TBancoFiscalTeste dados(t.Conexao.Banco.Parametros());
+    const char* semBiblioteca = "DLL SiTef nao localizada na instalacao";
+    const char* concilie = "Concilie todos os estornos TEF antes da devolucao manual";
+
+    struct TCaso {
+        const char* Nome;
+        bool Cartao;
+        const char* Selecao;   // the reconciliation's refusal, empty when it answers
+        const char* Devolucao; // the refusal of the manual returns and the conclusion
+    };
+    int numero = 80;
+    for (const TCaso& caso : {TCaso{"dinheiro", false, "", ""}, TCaso{"cartao", true, semBiblioteca, concilie}}) {
+        SCOPED_TRACE(caso.Nome);
+        Kestro::Teste::TOpcoesCupomHistorico opcoes;
+        opcoes.Terminal = terminal;
+        opcoes.Numero = ++numero;
+        const Kestro::Teste::TCupomHistorico c = caso.Cartao
+                                                     ? Kestro::Teste::InserirCupomCartaoHistorico(dados, &sefaz, opcoes)
+                                                     : Kestro::Teste::InserirCupomHistorico(dados, &sefaz, opcoes);
+        const QString pedido =
+            t.PDV->PedidoCancelamentoHistorico(terminal, c.Emissao, QStringLiteral("Cliente desistiu da compra"))
+                .Solicitacao.ID;
+        ASSERT_EQ(t.PDV->ProcessarCancelamentoHistorico(pedido).Estado, Cancelamento::fhFiscalConfirmado);
+        const auto situacao = [&] {
+            return dados
+                .Valor(QStringLiteral("select SITUACAO || CANCELADO from TB_CUPOM where DFE_CHAVE = :K"),
+                       {{"K", c.Chave}})
+                .ComoTexto();
+        };
+        const QString antes = situacao();
+
+        if (*caso.Selecao == 0) {
+            const Cancelamento::TSelecaoConciliacaoHistorica s = t.PDV->SelecaoConciliacaoHistorica(pedido);
+            EXPECT_TRUE(s.FiscalConfirmado);
+            EXPECT_TRUE(s.Transacoes.isEmpty());
+            EXPECT_TRUE(s.Administracoes.isEmpty());
+            EXPECT_TRUE(s.Registros.isEmpty());
+            ASSERT_EQ(s.Formas.size(), 1);
+            EXPECT_EQ(s.Formas[0].Liquido, Currency::Parse(u"10"));
+        } else {
+            EXPECT_RECUSA((void)t.PDV->SelecaoConciliacaoHistorica(pedido), EArgumentException, caso.Selecao);
+        }
+        // Reconciling a reversal always takes the route.
+        EXPECT_RECUSA((void)t.PDV->ConciliarTEFHistorico(pedido, QStringLiteral("000777"), QStringLiteral("X"), 2),
+                      EArgumentException, semBiblioteca);
+        EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_HIST_TEF_CONC")), 0);
+
+        const QString devolucao = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        if (*caso.Devolucao == 0) {
+            ASSERT_EQ(t.PDV->SelecaoDevolucaoHistorica(pedido).Opcoes.size(), 1);
+            (void)t.PDV->SolicitarDevolucaoHistorica(devolucao, pedido, 1, Cancelamento::dhDinheiro);
+            (void)t.PDV->ConcluirDevolucaoHistorica(pedido, devolucao, QStringLiteral("Recibo 81"), true);
+            EXPECT_TRUE(t.PDV->SituacaoConclusaoHistorica(pedido).PodeConcluir);
+            (void)t.PDV->ConcluirCancelamentoHistorico(pedido);
+            EXPECT_EQ(situacao(), QStringLiteral("CS"));
+        } else {
+            EXPECT_RECUSA((void)t.PDV->SelecaoDevolucaoHistorica(pedido), EInvalidOpException, caso.Devolucao);
+            EXPECT_RECUSA((void)t.PDV->SolicitarDevolucaoHistorica(devolucao, pedido, 1, Cancelamento::dhDinheiro),
+                          EInvalidOpException, caso.Devolucao);
+            const Cancelamento::TSituacaoConclusaoHistorica k = t.PDV->SituacaoConclusaoHistorica(pedido);
+            EXPECT_FALSE(k.PodeConcluir);
+            EXPECT_EQ(k.Mensagem, QString::fromLatin1(caso.Devolucao));
+            EXPECT_RECUSA((void)t.PDV->ConcluirCancelamentoHistorico(pedido), EInvalidOpException, caso.Devolucao);
+            EXPECT_EQ(situacao(), antes);
+        }
+    }
+    EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_HIST_CONCLUSAO")), 1);
+    EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_HIST_DEV_MANUAL")), 1);
 }
 
 // The money and the conclusion of a historic order through the central
@@ -198,9 +289,31 @@ TEST(ModuloPDVHistorico, DevolucaoEConclusaoDoCupomLegado) {
                   .ComoTexto(),
               QStringLiteral("5"));
 
+    // Off the interface thread nothing runs.
+    const auto foraDaInterface = [](const std::function<void()>& passo) {
+        QString mensagem;
+        std::thread([&] {
+            try {
+                passo();
+            } catch (const Exception& e) {
+                mensagem = e.Mensagem();
+            }
+        }).join();
+        return mensagem;
+    };
+    EXPECT_EQ(
+        foraDaInterface([&] { (void)t.PDV->PedidoCancelamentoHistorico(terminal, outro.Emissao, justificativa); }),
+        QStringLiteral("Cancelamento exige thread da interface"));
+    EXPECT_EQ(foraDaInterface([&] { (void)t.PDV->SituacaoConclusaoHistorica(pedidoOutro); }),
+              QStringLiteral("Devolucao exige thread da interface"));
+    EXPECT_EQ(foraDaInterface([&] { (void)t.PDV->SelecaoConciliacaoHistorica(pedidoOutro); }),
+              QStringLiteral("Conciliacao exige thread da interface"));
+
     // Orders made in homologation belong to it.
     t.Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set NFE_WS_TIPO_AMBIENTE = 'P' where ID_CONFIGURACAO = 7"));
     t.PDV->InicializarPDV();
+    EXPECT_RECUSA((void)t.PDV->PedidoCancelamentoHistorico(terminal, outro.Emissao, justificativa), EInvalidOpException,
+                  "Pedido historico de outro estabelecimento ou ambiente");
     const char* outroContexto = "Conciliacao pertence a outro contexto";
     EXPECT_RECUSA((void)t.PDV->SituacaoConclusaoHistorica(pedido), EInvalidOpException, outroContexto);
     EXPECT_RECUSA((void)t.PDV->ConcluirCancelamentoHistorico(pedidoOutro), EInvalidOpException, outroContexto);
@@ -226,12 +339,7 @@ TEST(ModuloPDVHistorico, TelaDevolucaoDoCupomLegado) {
     using Cancelamento::TFrmDevolucaoHistorica;
     using Mensagens::TfrmMensagemVCL;
     using Mensagens::Teste::AoAbrir;
-    // The terminal's regional settings of a Brazilian shop, for this test only.
-    struct TRegional {
-        QLocale Antes;
-        TRegional() { Mensagens::Teste::UsarRegionalBrasil(); }
-        ~TRegional() { QLocale::setDefault(Antes); }
-    } regional;
+    const TRegionalBrasil regional;
     Kestro::Teste::TSimuladorSefaz sefaz;
     TModuloTeste t(ServicosExternosNFCe());
     PrepararTerminalNFCe(t, sefaz);
@@ -420,21 +528,106 @@ TEST(ModuloPDVHistorico, CancelarDocumentoEdicaoECupomLegado) {
 } // namespace
 
 // The historic cancellation window opened through the composition over the
-// central module, for a legacy coupon paid in cash: the supervisor's refusal,
-// the justification checked, the fiscal run, the cash returned through the
-// manual-return window and the commercial conclusion.
+// central module, for a legacy coupon paid in cash on a terminal without the
+// SiTef library: the supervisor's refusal, the justification checked, the
+// fiscal run, an empty reconciliation table, the cash returned through the
+// manual-return window and the commercial conclusion, refused once and then
+// confirmed.
 namespace {
 
+using Cancelamento::TFrmCancelamentoHistoricoPDV;
+using Cancelamento::TFrmDevolucaoHistorica;
+using Mensagens::TfrmMensagemVCL;
+using Mensagens::Teste::AoAbrir;
+
+// Answers the next confirmation, noting the text of its default button.
+void Responder(QStringList& padroes, Mensagens::TModalResult resposta) {
+    AoAbrir<TfrmMensagemVCL>([&padroes, resposta](TfrmMensagemVCL* m) {
+        for (const QPushButton* b : m->findChildren<QPushButton*>())
+            if (b->isDefault()) padroes << b->text();
+        static_cast<QDialog*>(m)->done(resposta);
+    });
+}
+
+// In the manual-return window that opens next over the historic window
+// `historica` (which cannot be closed meanwhile): its only option reserved,
+// confirmed with a receipt, and the window closed.
+void DevolverUnicaOpcao(TFrmCancelamentoHistoricoPDV* historica, const QString& opcao, QStringList& padroes) {
+    AoAbrir<TFrmDevolucaoHistorica>([historica, opcao, &padroes](TFrmDevolucaoHistorica* tela) {
+        historica->findChild<QPushButton*>(QStringLiteral("btnCancelar"))->click();
+        EXPECT_FALSE(historica->close());
+        EXPECT_TRUE(historica->isVisible());
+        EXPECT_EQ(tela->OpcoesDevolucao->count(), 1);
+        EXPECT_EQ(tela->OpcoesDevolucao->itemText(0), opcao);
+        tela->OpcoesDevolucao->setCurrentIndex(0);
+        tela->ReservarDevolucao->click();
+        tela->RegistrosDevolucao->setCurrentRow(0);
+        tela->ComprovanteDevolucao->setText(QStringLiteral("Recibo 4411 assinado"));
+        Responder(padroes, Mensagens::mrYes);
+        tela->ConfirmarDevolucao->click();
+        EXPECT_EQ(tela->SituacaoDevolucao->text(),
+                  QStringLiteral("Devolucao confirmada. Conclusao comercial ainda pendente."));
+        tela->findChild<QPushButton*>(QStringLiteral("btnCancelar"))->click();
+    });
+}
+
+// From the window: the cash returned through the manual-return window
+// (`opcao` its only option), then the conclusion refused with a "Não"
+// (nothing written), failing while another fiscal operation runs, and
+// confirmed with a "Sim".
+void DevolverEConcluirNaTela(TFrmCancelamentoHistoricoPDV* tela, TDtmPDV& pdv, Kestro::Teste::TBancoFiscalTeste& dados,
+                             const QString& chave, const QString& opcao) {
+    QStringList padroes;
+    DevolverUnicaOpcao(tela, opcao, padroes);
+    tela->DevolucoesManuais->click();
+    EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_HIST_DEV_MANUAL")), 1);
+    EXPECT_EQ(padroes, QStringList{QStringLiteral("Não")});
+
+    const auto situacao = [&] {
+        return dados
+            .Valor(QStringLiteral("select SITUACAO || CANCELADO from TB_CUPOM where DFE_CHAVE = :K"), {{"K", chave}})
+            .ComoTexto();
+    };
+    const QString antes = situacao();
+    ASSERT_TRUE(tela->ConcluirCancelamentoComercial->isEnabled());
+    EXPECT_EQ(tela->SituacaoConclusaoComercial->text(),
+              QStringLiteral("Fiscal e devolucoes conferidos. Conclua o cancelamento comercial."));
+    Responder(padroes, Mensagens::mrNo);
+    tela->ConcluirCancelamentoComercial->click();
+    EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_HIST_CONCLUSAO")), 0);
+    EXPECT_EQ(situacao(), antes);
+    pdv.SetEnviandoOffLine(true);
+    Responder(padroes, Mensagens::mrYes);
+    tela->ConcluirCancelamentoComercial->click();
+    pdv.SetEnviandoOffLine(false);
+    EXPECT_TRUE(tela->ResultadoCancelamento->toPlainText().endsWith(
+        QStringLiteral("\nConclusao comercial: Aguarde o processamento fiscal ou bancario em andamento. Atualize para "
+                       "conferir a situacao persistida.")))
+        << tela->ResultadoCancelamento->toPlainText().toStdString();
+    EXPECT_FALSE(tela->ConcluirCancelamentoComercial->isEnabled());
+    EXPECT_EQ(situacao(), antes);
+    tela->FAtualizar->click();
+    ASSERT_TRUE(tela->ConcluirCancelamentoComercial->isEnabled());
+    Responder(padroes, Mensagens::mrYes);
+    tela->ConcluirCancelamentoComercial->click();
+    EXPECT_EQ(padroes, (QStringList{QStringLiteral("Não"), QStringLiteral("Não"), QStringLiteral("Não"),
+                                    QStringLiteral("Não")}));
+    // The refresh after it shows the conclusion as stored.
+    const QString resultado = tela->ResultadoCancelamento->toPlainText();
+    EXPECT_TRUE(resultado.startsWith(QStringLiteral("Chave: ") + chave +
+                                     QStringLiteral("\nConclusao comercial registrada em ")))
+        << resultado.toStdString();
+    EXPECT_TRUE(resultado.endsWith(QStringLiteral(" pelo operador 5."))) << resultado.toStdString();
+    EXPECT_EQ(situacao(), QStringLiteral("CS"));
+    EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_HIST_CONCLUSAO")), 1);
+    EXPECT_EQ(tela->SituacaoFinanceira->text(),
+              QStringLiteral("Devolucoes conciliadas. Consulte o historico em Devolucoes manuais."));
+    EXPECT_FALSE(tela->ConcluirCancelamentoComercial->isEnabled());
+    EXPECT_FALSE(tela->FAdministrar->isEnabled());
+}
+
 TEST(ModuloPDVHistorico, TelaCancelamentoHistoricoDoCupomLegado) {
-    using Cancelamento::TFrmCancelamentoHistoricoPDV;
-    using Cancelamento::TFrmDevolucaoHistorica;
-    using Mensagens::TfrmMensagemVCL;
-    using Mensagens::Teste::AoAbrir;
-    struct TRegional {
-        QLocale Antes;
-        TRegional() { Mensagens::Teste::UsarRegionalBrasil(); }
-        ~TRegional() { QLocale::setDefault(Antes); }
-    } regional;
+    const TRegionalBrasil regional;
     Kestro::Teste::TSimuladorSefaz sefaz;
     TModuloTeste t(ServicosExternosNFCe());
     PrepararTerminalNFCe(t, sefaz);
@@ -463,6 +656,9 @@ TEST(ModuloPDVHistorico, TelaCancelamentoHistoricoDoCupomLegado) {
         EXPECT_FALSE(tela->FAtualizar->isEnabled());
         EXPECT_FALSE(tela->DevolucoesManuais->isEnabled());
         EXPECT_FALSE(tela->ConcluirCancelamentoComercial->isEnabled());
+        // Opening preserved the document only.
+        EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_DOCUMENTO_HIST")), 1);
+        EXPECT_EQ(escritos(), 0);
 
         tela->JustificativaCancelamento->setPlainText(QStringLiteral("  Cliente desis  "));
         tela->FProcessar->click();
@@ -470,17 +666,34 @@ TEST(ModuloPDVHistorico, TelaCancelamentoHistoricoDoCupomLegado) {
             QStringLiteral("Justificativa obrigatoria: preencha 15 a 255 caracteres.")));
         EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_CANCEL_HIST")), 0);
 
+        // The order is requested, but the run waits for another fiscal operation.
         tela->JustificativaCancelamento->setPlainText(QStringLiteral("Cliente desistiu da compra no caixa"));
+        t.PDV->SetEnviandoOffLine(true);
+        tela->FProcessar->click();
+        t.PDV->SetEnviandoOffLine(false);
+        EXPECT_EQ(tela->FProcessar->text(), QStringLiteral("Retomar processamento fiscal"));
+        EXPECT_TRUE(tela->ResultadoCancelamento->toPlainText().endsWith(
+            QStringLiteral("\nProcessando...\nAguarde o processamento fiscal ou bancario em andamento\nPedido "
+                           "preservado. Use Retomar processamento fiscal para continuar.")))
+            << tela->ResultadoCancelamento->toPlainText().toStdString();
+        EXPECT_TRUE(tela->JustificativaCancelamento->isReadOnly());
+        EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_CANCEL_HIST")), 1);
+
         tela->FProcessar->click();
         EXPECT_EQ(tela->FProcessar->text(), QStringLiteral("Consultar prova registrada"));
-        EXPECT_TRUE(tela->JustificativaCancelamento->isReadOnly());
-        EXPECT_TRUE(tela->ResultadoCancelamento->toPlainText().contains(QStringLiteral("\nProtocolo: 1")))
-            << tela->ResultadoCancelamento->toPlainText().toStdString();
-        // This installation has no SiTef library: the reconciliation's refusal is a line, the window stays usable.
-        EXPECT_TRUE(tela->ResultadoCancelamento->toPlainText().endsWith(
-            QStringLiteral("Conciliacao TEF: DLL SiTef nao localizada na instalacao")));
+        const QString resultado = tela->ResultadoCancelamento->toPlainText();
+        EXPECT_TRUE(resultado.contains(QStringLiteral("\nProtocolo: 1"))) << resultado.toStdString();
+        // No card on the coupon: no SiTef route needed, so no refusal for the missing library.
+        EXPECT_FALSE(resultado.contains(QStringLiteral("Conciliacao TEF"))) << resultado.toStdString();
+        EXPECT_EQ(tela->TransacaoOriginal->count(), 0);
+        ASSERT_EQ(tela->PagamentoOriginal->count(), 1);
+        EXPECT_EQ(tela->PagamentoOriginal->itemText(0), QStringLiteral("Pagamento 1 / liquido 10,00"));
+        EXPECT_EQ(tela->ComprovacaoAdministrativa->count(), 0);
+        EXPECT_EQ(tela->SituacaoFinanceira->text(),
+                  QStringLiteral("TEF: 0 de 0 transacoes com vinculo. Outras devolucoes e conclusao comercial "
+                                 "pendentes."));
         EXPECT_FALSE(tela->VincularComprovacao->isEnabled());
-        EXPECT_FALSE(tela->DevolucoesManuais->isEnabled());
+        EXPECT_TRUE(tela->DevolucoesManuais->isEnabled());
         EXPECT_FALSE(tela->ConcluirCancelamentoComercial->isEnabled());
         EXPECT_TRUE(tela->FAtualizar->isEnabled());
 
@@ -489,6 +702,75 @@ TEST(ModuloPDVHistorico, TelaCancelamentoHistoricoDoCupomLegado) {
         EXPECT_TRUE(tela->ResultadoCancelamento->toPlainText().endsWith(
             QStringLiteral("Administracao TEF: Administracao TEF indisponivel nesta versao")));
 
+        DevolverEConcluirNaTela(tela, *t.PDV, dados, c.Chave,
+                                QStringLiteral("Pagamento 1 / Dinheiro / disponivel 10,00"));
+        tela->findChild<QPushButton*>(QStringLiteral("btnCancelar"))->click();
+    });
+    EXPECT_TRUE(ExibirCancelamentoHistorico(
+        *t.PDV, [&] { return autorizado; }, terminal, c.Emissao));
+    EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_CANCEL_HIST")), 1);
+    EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_HIST_CONCLUSAO")), 1);
+}
+
+// The same window for a coupon of 100,00 cash + 50,00 on a SiTef card, on a
+// terminal whose SiTef library is the CliSiTef simulator: the card's
+// transaction without proof, the reversal recorded in the administrative
+// journal shown after a refresh, reconciled to the card's payment, then the
+// cash returned and the coupon concluded.
+TEST(ModuloPDVHistorico, TelaCancelamentoHistoricoDoCupomComCartao) {
+    const TRegionalBrasil regional;
+    const Kestro::Teste::TAmbienteCliSiTef cliSiTef;
+    Kestro::Teste::TSimuladorSefaz sefaz;
+    TModuloTeste t(ServicosExternosNFCe());
+    PrepararTerminalNFCe(t, sefaz);
+    t.Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set TEF_SITEF = 'S', SITEF_IP = '127.0.0.1', SITEF_LOJA = "
+                         "'00000000', SITEF_TERMINAL = 'SE000001', SITEF_PORTAPINPAD = 0 where ID_CONFIGURACAO = 7"));
+    t.Sql(QStringLiteral("update or insert into TB_FINALIZADORA (ID_FINALIZADORA, DESCRICAO, TIPO) values (2, "
+                         "'CARTAO DE CREDITO TEF', 3) matching (ID_FINALIZADORA)"));
+    TConfiguracaoSiTefPDV sitef;
+    sitef.Ambiente = [] { return QStringLiteral("HOMOLOGACAO"); };
+    const QString biblioteca = cliSiTef.PastaBiblioteca;
+    sitef.DiretorioDLL = [biblioteca] { return biblioteca; };
+    t.PDV->ConfigurarOpcoesFiscalESiTef(t.PDV->ConfigFiscal(), sitef);
+    const TDtmPDV::TOpcoesSiTef opcoesSiTef = t.PDV->OpcoesSiTefComercial();
+    const QString rota = t.PDV->ConfiguracaoSiTefComercial(opcoesSiTef.Ambiente, opcoesSiTef.DiretorioDLL).Assinatura();
+    const int terminal = t.PDV->NumeroTerminal();
+    Kestro::Teste::TBancoFiscalTeste dados(t.Conexao.Banco.Parametros());
+    Kestro::Teste::TOpcoesCupomHistorico opcoes;
+    opcoes.Terminal = terminal;
+    opcoes.Numero = 91;
+    const Kestro::Teste::TCupomHistorico c = Kestro::Teste::InserirCupomCartaoHistorico(dados, &sefaz, opcoes);
+
+    AoAbrir<TFrmCancelamentoHistoricoPDV>([&](TFrmCancelamentoHistoricoPDV* tela) {
+        tela->JustificativaCancelamento->setPlainText(QStringLiteral("Cliente desistiu da compra no caixa"));
+        tela->FProcessar->click();
+        EXPECT_EQ(tela->FProcessar->text(), QStringLiteral("Consultar prova registrada"));
+        EXPECT_FALSE(tela->ResultadoCancelamento->toPlainText().contains(QStringLiteral("Conciliacao TEF")))
+            << tela->ResultadoCancelamento->toPlainText().toStdString();
+        ASSERT_EQ(tela->TransacaoOriginal->count(), 1);
+        EXPECT_EQ(tela->TransacaoOriginal->itemText(0), QStringLiteral("CIELO / NSU 000777 / 2026-01-10 / valor 50"));
+        EXPECT_EQ(tela->TransacaoOriginal->currentIndex(), 0);
+        ASSERT_EQ(tela->PagamentoOriginal->count(), 2);
+        EXPECT_EQ(tela->PagamentoOriginal->itemText(1), QStringLiteral("CARTAO DE CREDITO TEF / liquido 50,00"));
+        EXPECT_EQ(tela->ComprovacaoAdministrativa->count(), 0);
+        EXPECT_EQ(tela->SituacaoFinanceira->text(),
+                  QStringLiteral("Sem comprovacao suficiente disponivel para este NSU. Confira a administracao TEF e "
+                                 "atualize a lista."));
+        EXPECT_FALSE(tela->VincularComprovacao->isEnabled());
+        EXPECT_EQ(tela->SituacaoConclusaoComercial->text(),
+                  QStringLiteral("Concilie todos os estornos TEF antes da devolucao manual"));
+        EXPECT_FALSE(tela->ConcluirCancelamentoComercial->isEnabled());
+
+        // The reversal made at the SiTef administration, as its journal keeps it.
+        (void)Kestro::Teste::GravarAdministracaoSiTefTeste(
+            dados, Kestro::Teste::AdministracaoSiTefTeste({Kestro::Teste::CNPJFiscalTeste, terminal, 5, rota}));
+        tela->FAtualizar->click();
+        ASSERT_EQ(tela->ComprovacaoAdministrativa->count(), 1);
+        EXPECT_EQ(tela->ComprovacaoAdministrativa->itemText(0),
+                  QStringLiteral("CIELO / estorno 9000777 / 50,00 / documento 555"));
+        EXPECT_FALSE(tela->VincularComprovacao->isEnabled()); // no payment chosen yet
+        tela->PagamentoOriginal->setCurrentIndex(1);
+        EXPECT_TRUE(tela->VincularComprovacao->isEnabled());
         Mensagens::Teste::SalvarCaptura(*tela, QStringLiteral("cancelamento-historico.png"));
         if (qEnvironmentVariableIntValue("KESTRO_ATUALIZAR_DOCS") == 1) {
             const QString docs = Kestro::Teste::PastaFontes() + QStringLiteral("/docs/cancelamento-historico.png");
@@ -496,12 +778,27 @@ TEST(ModuloPDVHistorico, TelaCancelamentoHistoricoDoCupomLegado) {
             EXPECT_TRUE(
                 QFile::copy(Mensagens::Teste::PastaCapturas() + QStringLiteral("/cancelamento-historico.png"), docs));
         }
+
+        QStringList padroes;
+        Responder(padroes, Mensagens::mrYes);
+        tela->VincularComprovacao->click();
+        EXPECT_EQ(padroes, QStringList{QStringLiteral("Sim")});
+        EXPECT_TRUE(tela->ResultadoCancelamento->toPlainText().endsWith(
+            QStringLiteral("Devolucao TEF conciliada: NSU 000777, valor 50,00. Conclusao comercial pendente.")))
+            << tela->ResultadoCancelamento->toPlainText().toStdString();
+        EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_HIST_TEF_CONC")), 1);
+        EXPECT_TRUE(tela->SituacaoFinanceira->text().startsWith(QStringLiteral("Transacao ja conciliada em ")));
+        EXPECT_TRUE(tela->SituacaoFinanceira->text().endsWith(
+            QStringLiteral(", estorno 9000777. Conclusao comercial ainda pendente.")));
+        EXPECT_EQ(tela->ComprovacaoAdministrativa->count(), 0);
+
+        DevolverEConcluirNaTela(tela, *t.PDV, dados, c.Chave,
+                                QStringLiteral("Pagamento 1 / Dinheiro / disponivel 100,00"));
         tela->findChild<QPushButton*>(QStringLiteral("btnCancelar"))->click();
     });
     EXPECT_TRUE(ExibirCancelamentoHistorico(
-        *t.PDV, [&] { return autorizado; }, terminal, c.Emissao));
-    EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_CANCEL_HIST")), 1);
-    EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_HIST_CONCLUSAO")), 0);
+        *t.PDV, [] { return true; }, terminal, c.Emissao));
+    EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_HIST_CONCLUSAO")), 1);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "cancellation/historic/tests/FixtureDinheiroHistorico.h"
+#include "foundation/core/Hash.h"
 
 namespace Kestro::PDV::Cancelamento::Teste {
 namespace {

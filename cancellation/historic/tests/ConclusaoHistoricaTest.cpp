@@ -128,6 +128,23 @@ TEST_F(ConclusaoHistorica, TurnoEPreCondicoes) {
         EXPECT_EQ(FDados->Contar(QStringLiteral("TB_PDV_HIST_CONCLUSAO")), 0);
     }
     {
+        SCOPED_TRACE("cancelamento anterior do cupom no turno");
+        const Caixa::Teste::TTerminalCaixaTeste t = Terminal();
+        const TCupomDinheiroTeste c = Resolvido();
+        // A cancellation movement of this coupon made outside the conclusion (the legacy program's own).
+        FDados->Sql(
+            QStringLiteral("insert into TB_CAIXA_TURNO_MOVIMENTO (ID_TURNO, TIPO, DTHR_EMISSAO, FINALIZADORA, "
+                           "VALOR, OBS, ECF, COO) select :TU, 'C', DT_EMISSAO, 'DINHEIRO', 100, 'CANCELAMENTO', "
+                           "ECF, COO from TB_CUPOM where DFE_CHAVE = :K"),
+            {{"TU", t.Turno}, {"K", c.Cupom.Chave}});
+        EXPECT_EQ(MensagemDaFalha([&] { (void)FConclusoes->Concluir(c.Pedido, OperadorFiscalTeste); }),
+                  QStringLiteral("Cancelamento anterior no turno exige conciliacao"));
+        EXPECT_EQ(Situacao(c.Cupom), QStringLiteral("FN"));
+        EXPECT_EQ(FDados->Contar(QStringLiteral("TB_CAIXA_TURNO_MOVIMENTO"), QStringLiteral("TIPO = 'C'")), 1);
+        EXPECT_EQ(FDados->Contar(QStringLiteral("TB_PDV_HIST_CONCLUSAO")), 0);
+        FDados->Sql(QStringLiteral("delete from TB_CAIXA_TURNO_MOVIMENTO where TIPO = 'C'")); // the next cases count
+    }
+    {
         SCOPED_TRACE("sem controle de turno");
         FDados->Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set CONTROLAR_TURNO = 'N'"));
         const TCupomDinheiroTeste c = Resolvido();
