@@ -700,14 +700,19 @@ Vendas::TPagamentoVenda TDtmPDV::EstornarSiTefComercial(const QString& venda, co
     TEF::ValidarContextoEstornoSiTef(venda, pagamento, contexto, lido, terminal);
 
     const TSiTefEmAndamento emAndamento(FProcessandoSiTefComercial);
+    const TOpcoesSiTef opcoes = OpcoesSiTefComercial();
+    TConfiguracaoSessaoSiTef config;
+    if (lido.Pagamento.Estado == Vendas::TEstadoPagamento::epAprovado) {
+        // Another route is refused before the request is written.
+        config = ConfiguracaoSiTefComercial(opcoes.Ambiente, opcoes.DiretorioDLL);
+        config.ConferirRota(TEF::TDadosAutorizacaoSiTef::DeJSON(lido.Pagamento.DadosRecuperacao).Pedido);
+    }
     const auto registro = std::make_shared<TEF::TRegistroCancelamentoSiTef>(FServicoComercial);
     TEF::TSolicitacaoCancelamentoSiTef solicitacao =
         lido.Pagamento.Estado == Vendas::TEstadoPagamento::epAprovado
             ? registro->Solicitar(venda, pagamento, OperadorAtual(), motivo)
             : registro->Carregar(venda, pagamento);
 
-    const TOpcoesSiTef opcoes = OpcoesSiTefComercial();
-    TConfiguracaoSessaoSiTef config;
     TEF::TOperacoesRetomadaEstornoSiTef retomada;
     retomada.AnunciarConcluido = [&] {
         try {

@@ -156,6 +156,14 @@ TEST_F(EstornoSiTefPDV, EstornaCartaoAprovadoComAsDuasViasEUmaConfirmacao) {
     EXPECT_RECUSA((void)t.T->PDV->EstornarSiTefComercial(venda, QStringLiteral("OUTRO"), Motivo), EConciliacaoSiTef,
                   "Pagamento nao permite estorno SiTef");
     EXPECT_EQ(t.Pagamento(venda, pagamento).Estado, TEstadoPagamento::epAprovado);
+    // Another SiTef store configured: the reversal must go where the payment went.
+    t.T->Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set SITEF_LOJA = '00000002' where ID_CONFIGURACAO = 7"));
+    EXPECT_RECUSA((void)t.T->PDV->EstornarSiTefComercial(venda, pagamento, Motivo), Vendas::EVenda,
+                  "Configuracao SiTef diverge da rota persistida; exige conciliacao");
+    EXPECT_FALSE(t.T->PDV->SiTefComercialEmAndamento());
+    EXPECT_EQ(t.Pagamento(venda, pagamento).Estado, TEstadoPagamento::epAprovado);
+    EXPECT_EQ(t.Funcoes(210), 0);
+    t.T->Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set SITEF_LOJA = '00000001' where ID_CONFIGURACAO = 7"));
 
     const Vendas::TPagamentoVenda estornado = t.T->PDV->EstornarSiTefComercial(venda, pagamento, Motivo);
     ASSERT_EQ(estornado.Estado, TEstadoPagamento::epCancelado) << estornado.DadosRecuperacao.toStdString();

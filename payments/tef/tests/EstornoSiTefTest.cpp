@@ -246,3 +246,58 @@ TEST_F(EstornoSiTef, CodigoDeCancelamentoVoltaQuandoABibliotecaRecusa) {
             l.value(QStringLiteral("argumentos")).toObject().value(QStringLiteral("funcao")).toInt() == 210;
     EXPECT_EQ(cancelamentos, 1);
 }
+
+TEST_F(EstornoSiTef, GuardasDaExecucaoEmOrdem) {
+    const Vendas::TDadosVenda emPagamento = Servico()->Recuperar(Venda);
+    Vendas::TDadosVenda venda = emPagamento;
+    TContextoPreparacaoEstornoSiTef c;
+    c.NaThreadDaInterface = true;
+    int operador = 7;
+    bool fiscal = false;
+    QString pedidoNFCe, selecionada = Venda;
+    c.LerOperador = [&] { return operador; };
+    c.LerTerminal = [] { return Vendas::Teste::Terminal; };
+    c.RecuperarVenda = [&](const QString&) { return venda; };
+    c.ProcessamentoFiscalAtivo = [&] { return fiscal; };
+    c.EstadoCancelamento = [&](const QString&) { return pedidoNFCe; };
+    c.VendaSelecionada = [&] { return selecionada; };
+    Pagamentos::TResultadoProcessamentoPagamento r;
+    int terminal = 0;
+    const auto validar = [&](const QString& v = Venda, const QString& p = PG) {
+        ValidarContextoEstornoSiTef(v, p, c, r, terminal);
+    };
+
+    c.NaThreadDaInterface = false;
+    EXPECT_RECUSA(validar(), EConciliacaoSiTef, "Estorno exige thread da interface");
+    c.NaThreadDaInterface = true;
+    c.OperacaoSiTefAtiva = true;
+    EXPECT_RECUSA(validar(), EConciliacaoSiTef, "Operacao SiTef em andamento");
+    c.OperacaoSiTefAtiva = false;
+    EXPECT_RECUSA(validar(QString()), EConciliacaoSiTef, "Informe a venda do estorno");
+    operador = 0;
+    EXPECT_RECUSA(validar(), EConciliacaoSiTef, "Identifique o operador");
+    operador = 7;
+    fiscal = true;
+    EXPECT_RECUSA(validar(), EConciliacaoSiTef, "Aguarde o processamento fiscal");
+    fiscal = false;
+    venda.Terminal = 4;
+    EXPECT_RECUSA(validar(), EConciliacaoSiTef, "Estorno exige pagamento aberto ou venda concluida deste terminal");
+    venda = emPagamento;
+    venda.Estado = Vendas::TEstadoVenda::evConcluida;
+    EXPECT_RECUSA(validar(), EConciliacaoSiTef, "Estorno exige pedido de cancelamento da NFC-e");
+    pedidoNFCe = QStringLiteral("TRANSMITIDO");
+    EXPECT_RECUSA(validar(), EConciliacaoSiTef, "Estorno exige pedido de cancelamento da NFC-e");
+    pedidoNFCe = QStringLiteral("PREPARADO");
+    selecionada = QStringLiteral("OUTRA");
+    EXPECT_NO_THROW(validar()); // a concluded sale need not be the selected one
+    venda = emPagamento;
+    EXPECT_RECUSA(validar(), EConciliacaoSiTef, "Selecione a venda do estorno");
+    selecionada = Venda;
+    EXPECT_RECUSA(validar(Venda, QStringLiteral("PG-X")), EConciliacaoSiTef, "Pagamento nao permite estorno SiTef");
+    venda.Pagamentos.front().Estado = TEstadoPagamento::epRecusado;
+    EXPECT_RECUSA(validar(), EConciliacaoSiTef, "Pagamento nao permite estorno SiTef");
+    venda = emPagamento;
+    validar();
+    EXPECT_EQ(r.Pagamento.ID, PG);
+    EXPECT_EQ(terminal, Vendas::Teste::Terminal);
+}
