@@ -43,6 +43,7 @@
 #include "nfce/queue/legacy/OperacoesNFCeLegada.h"
 #include "nfce/regularization/cancelamento/CancelamentoNFCe.h"
 #include "payments/tef/ComprovantesSiTef.h"
+#include "payments/tef/RegularizacaoEstornoSiTef.h"
 #include "sale/KacInStore.h"
 #include "sale/PedidosVenda.h"
 #include "sale/ServicoVendas.h"
@@ -459,10 +460,25 @@ public:
     // SiTefComercialEmAndamento while it prints.
     TEF::TSituacaoViaSiTef ReimprimirSiTefComercial(const QString& venda, const QString& pagamento, int via,
                                                     bool estorno);
-    // The reversal of one SiTef payment of a sale; TEF is not in this build:
-    // "Estorno SiTef indisponivel nesta versao".
+    // The reversal of one SiTef payment of a sale, journaled on the payment
+    // before each library call and resumed from its phase; both reversal
+    // copies print before the confirmation. Guards in order: "Estorno exige
+    // thread da interface", "Operacao SiTef em andamento", "Informe a venda
+    // do estorno", "Identifique o operador", "Aguarde o processamento
+    // fiscal", "Estorno exige pagamento aberto ou venda concluida deste
+    // terminal", "Estorno exige pedido de cancelamento da NFC-e", "Selecione
+    // a venda do estorno", "Pagamento nao permite estorno SiTef". The payment
+    // as it stands afterwards (epCancelado once reversed).
     Vendas::TPagamentoVenda EstornarSiTefComercial(const QString& venda, const QString& pagamento,
                                                    const QString& motivo);
+    // The supervised regularisation of a reversal left "FINALIZANDO" or
+    // started without an answer (TEF::RegularizarEstornoSiTef over this
+    // terminal's session); true when the payment ends epCancelado.
+    // "Estorno exige thread da interface", "Operacao SiTef em andamento".
+    bool RegularizarEstornoSiTefComercial(
+        const QString& venda, const QString& pagamento,
+        const std::function<bool(const TEF::TSolicitacaoCancelamentoSiTef& solicitacao, bool semResposta,
+                                 TEF::TEstornoNaAdquirente& adquirente)>& perguntarAdquirente);
 
     // ---- the document of this terminal by its legacy coupon key ----
     // A sale being edited or paid cancelled at once (and cleared from the

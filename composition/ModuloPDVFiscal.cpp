@@ -314,10 +314,6 @@ Cancelamento::TEstornoManual TDtmPDV::ConfirmarEstornoManualComercial(const QStr
     return CriarRegistroEstornoManualComercial().Confirmar(venda, pagamento, OperadorAtual(), comprovante);
 }
 
-Vendas::TPagamentoVenda TDtmPDV::EstornarSiTefComercial(const QString&, const QString&, const QString&) {
-    RecusarIndisponivel(QStringLiteral("Estorno SiTef"));
-}
-
 // ---- the sale's fiscal documents ----
 
 Fiscal::TDocumentoFiscal TDtmPDV::CarregarDocumentoNFCeComercial(const QString& venda, const QString& documento) {

@@ -12,6 +12,7 @@
 #include "fiscal_files/IdentificacaoAplicativo.h"
 #include "foundation/config/CodificacaoTexto.h"
 #include "foundation/core/Hash.h"
+#include "foundation/core/Identificador.h"
 #include "foundation/database/Transacao.h"
 #include "foundation/log/DiretoriosAplicativo.h"
 #include "foundation/log/RegistroLog.h"
@@ -21,14 +22,18 @@
 #include "nfce/emission/context/CapturaProdutoFiscal.h"
 #include "nfce/emission/terminal/ConfiguracaoTerminalNFCe.h"
 #include "nfce/queue/EstadoEmissaoSegundoPlano.h"
+#include "nfce/regularization/cancelamento/CancelamentoNFCeKac.h"
+#include "nfce/regularization/cancelamento/RegistroCancelamentoNFCeFireDAC.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "payments/Intermediadores.h"
 #include "payments/IntermediadoresFireDAC.h"
 #include "payments/PagamentoManual.h"
 #include "payments/ValidacaoTransportes.h"
+#include "payments/tef/AdaptadoresEstornoSiTefKac.h"
 #include "payments/tef/AdaptadoresSiTefKac.h"
 #include "payments/tef/CheckoutSiTef.h"
 #include "payments/tef/CliSiTef.h"
+#include "payments/tef/ComprovantesEstornoSiTef.h"
 #include "payments/tef/InteracaoSiTef.h"
 #include "payments/tef/PagamentoValidacaoSiTef.h"
 #include "payments/tef/RecuperacaoSiTef.h"
@@ -688,6 +693,143 @@ TDtmPDV::ExecutarCheckoutSiTefComercial(const Pagamentos::TPedidoPagamento& pedi
     if (resultado.Pagamento.Estado == Vendas::TEstadoPagamento::epAprovado)
         TEF::SincronizarBackupConfirmadoSiTef(resultado.Pagamento, &sessao, config);
     return resultado;
+}
+
+// ---- the reversal of a SiTef payment ----
+
+Vendas::TPagamentoVenda TDtmPDV::EstornarSiTefComercial(const QString& venda, const QString& pagamento,
+                                                        const QString& motivo) {
+    TEF::TContextoPreparacaoEstornoSiTef contexto;
+    contexto.NaThreadDaInterface = NaThreadPrincipal();
+    contexto.OperacaoSiTefAtiva = FProcessandoSiTefComercial;
+    contexto.LerOperador = [this] { return OperadorAtual(); };
+    contexto.LerTerminal = [this] { return NumeroTerminal(); };
+    contexto.RecuperarVenda = [this](const QString& v) { return VendasComerciais().Recuperar(v); };
+    contexto.ProcessamentoFiscalAtivo = [this] {
+        return FAndamentoFiscal.EmissaoNFCe || FAndamentoFiscal.EnvioOffline;
+    };
+    contexto.EstadoCancelamento = [this](const QString& v) {
+        return Fiscal::TRegistroCancelamentoNFCeFireDAC(FConexaoComercial,
+                                                        std::make_shared<Fiscal::TValidadorPedidoCancelamentoNFCe>())
+            .PorVenda(v, NumeroTerminal())
+            .Estado;
+    };
+    contexto.VendaSelecionada = [this] {
+        return FSessaoComercial.VendaSelecionada ? FSessaoComercial.VendaSelecionada() : QString();
+    };
+    Pagamentos::TResultadoProcessamentoPagamento lido;
+    int terminal = 0;
+    TEF::ValidarContextoEstornoSiTef(venda, pagamento, contexto, lido, terminal);
+
+    const TSiTefEmAndamento emAndamento(FProcessandoSiTefComercial);
+    const TOpcoesSiTef opcoes = OpcoesSiTefComercial();
+    TConfiguracaoSessaoSiTef config;
+    if (lido.Pagamento.Estado == Vendas::TEstadoPagamento::epAprovado) {
+        // Another route is refused before the request is written.
+        config = ConfiguracaoSiTefComercial(opcoes.Ambiente, opcoes.DiretorioDLL);
+        config.ConferirRota(TEF::TDadosAutorizacaoSiTef::DeJSON(lido.Pagamento.DadosRecuperacao).Pedido);
+    }
+    const auto registro = std::make_shared<TEF::TRegistroCancelamentoSiTef>(FServicoComercial);
+    TEF::TSolicitacaoCancelamentoSiTef solicitacao =
+        lido.Pagamento.Estado == Vendas::TEstadoPagamento::epAprovado
+            ? registro->Solicitar(venda, pagamento, OperadorAtual(), motivo)
+            : registro->Carregar(venda, pagamento);
+
+    TEF::TOperacoesRetomadaEstornoSiTef retomada;
+    retomada.AnunciarConcluido = [&] {
+        try {
+            config = ConfiguracaoSiTefComercial(opcoes.Ambiente, opcoes.DiretorioDLL);
+        } catch (const std::exception& e) {
+            Infraestrutura::RegistrarLogNFCe(QStringLiteral("Falha sincronizando backup do estorno %1: %2")
+                                                 .arg(pagamento, Kestro::MensagemExcecao(e)));
+            return;
+        }
+        TEF::SincronizarBackupEstornoSiTef(lido.Pagamento, FSiTefComercial ? &FSiTefComercial->Sessao() : nullptr,
+                                           config);
+    };
+    retomada.ConfigurarSessao = [&](const TEF::TSolicitacaoCancelamentoSiTef& s) {
+        config = ConfiguracaoSiTefComercial(opcoes.Ambiente, opcoes.DiretorioDLL);
+        config.ConferirRota(s.Autorizacao.Pedido);
+    };
+    retomada.RecuperarLocal = [&](const TEF::TSolicitacaoCancelamentoSiTef& s, TEF::TRespostaEstornoSiTef& r) {
+        return TEF::RecuperarEstornoLocalSiTef(s, config, r);
+    };
+    retomada.RegistrarResposta = [&](const TEF::TRespostaEstornoSiTef& r) { (void)registro->RegistrarResposta(r); };
+    retomada.Recarregar = [&] { return registro->Carregar(venda, pagamento); };
+    retomada.ImpressoraPendente = [this] { return !FPosPrinter->Buffer().isEmpty(); };
+    if (!TEF::RetomarEstornoSiTef(solicitacao, retomada)) return lido.Pagamento;
+
+    // The screens answer until the run is over.
+    const TSessaoSiTefVinculada vinculada(*this, config, solicitacao.Autorizacao.Valor);
+    TEF::TSiTefComercial& sessao = vinculada.Sessao;
+    const TEF::TRespostaEstornoSiTef resposta = TEF::ObterRespostaEstornoSiTef(solicitacao, [&] {
+        TEF::TDadosPedidoSiTef novo = solicitacao.Autorizacao.Pedido.SemVinculoDeRota();
+        novo.Documento = solicitacao.DocumentoEstorno.isEmpty() ? TEF::ProximoDocumentoSiTef(FConexaoComercial.get())
+                                                                : solicitacao.DocumentoEstorno;
+        const TEF::TDadosPedidoSiTef preparado = TEF::PrepararPedidoSiTefReservado(sessao, novo, config);
+        (void)registro->Preparar(venda, pagamento, preparado.Documento, preparado.DataFiscal);
+        TEF::TAutorizarCancelamentoSiTef autorizar(registro, std::make_shared<TEF::TEstornarSiTefKac>(&sessao, config));
+        TEF::TRespostaEstornoSiTef r;
+        if (!autorizar.Executar(venda, pagamento, r))
+            throw EConciliacaoSiTef(QStringLiteral("Estorno aguarda conciliacao"));
+        return r;
+    });
+
+    const auto comprovantes = std::make_shared<TEF::TComprovantesEstornoSiTefFireDAC>(FConexaoComercial);
+    Impressao::TImpressoraSiTefKac impressora(FPosPrinter, true);
+    TEF::TOperacoesViasEstornoSiTef vias;
+    vias.Preparar = [&] { (void)comprovantes->Preparar(venda, pagamento, terminal, QString()); };
+    vias.Imprimir = [&](int via) {
+        const TEF::TPedidoImpressaoSiTef pedido{venda,           pagamento, NovoIdentificador(), terminal, via,
+                                                OperadorAtual(), false};
+        return comprovantes->Imprimir(pedido, &impressora) == TEF::TSituacaoViaSiTef::vsConfirmada;
+    };
+    vias.Finalizar = [&] {
+        return TEF::TFinalizarCancelamentoSiTef(registro, comprovantes,
+                                                std::make_shared<TEF::TFinalizarEstornoSiTefKac>(&sessao, config))
+            .Executar(venda, pagamento);
+    };
+    TEF::ConcluirViasEstornoSiTef(resposta, vias);
+
+    const Vendas::TPagamentoVenda final =
+        Pagamentos::TResultadoProcessamentoPagamento::DeVenda(VendasComerciais().Recuperar(venda), pagamento).Pagamento;
+    TEF::SincronizarBackupEstornoSiTef(final, &sessao, config);
+    return final;
+}
+
+bool TDtmPDV::RegularizarEstornoSiTefComercial(
+    const QString& venda, const QString& pagamento,
+    const std::function<bool(const TEF::TSolicitacaoCancelamentoSiTef&, bool, TEF::TEstornoNaAdquirente&)>&
+        perguntarAdquirente) {
+    if (!NaThreadPrincipal()) throw EConciliacaoSiTef(QStringLiteral("Estorno exige thread da interface"));
+    if (FProcessandoSiTefComercial) throw EConciliacaoSiTef(QStringLiteral("Operacao SiTef em andamento"));
+    (void)VendasComerciais();
+    auto registro = TEF::TRegistroCancelamentoSiTef(FServicoComercial);
+    const TEF::TSolicitacaoCancelamentoSiTef s = registro.Carregar(venda, pagamento);
+    const TOpcoesSiTef opcoes = OpcoesSiTefComercial();
+    const TConfiguracaoSessaoSiTef config = ConfiguracaoSiTefComercial(opcoes.Ambiente, opcoes.DiretorioDLL);
+    config.ConferirRota(s.Autorizacao.Pedido);
+    const TSiTefEmAndamento emAndamento(FProcessandoSiTefComercial);
+    const TSessaoSiTefVinculada vinculada(*this, config, s.Autorizacao.Valor);
+    TEF::TSiTefComercial& sessao = vinculada.Sessao;
+    TEF::TOperacoesRegularizacaoEstornoSiTef op;
+    op.Operador = OperadorAtual();
+    op.AutorizarSupervisor = SupervisorTEF(FSessaoComercial);
+    op.ContarPendencias = [&](const QString& documento, const QString& momento) {
+        const TEF::TReservaSessaoSiTef reserva(sessao, config);
+        auto* cliSiTef = dynamic_cast<TEF::TKacTEFAPIClassCliSiTef*>(&sessao.BackEnd());
+        if (!cliSiTef) throw EConciliacaoSiTef(QStringLiteral("API SiTef nao inicializada"));
+        return cliSiTef->TEFCliSiTefAPI().ObtemQuantidadeTransacoesPendentes(
+            QDate::fromString(momento.left(8), QStringLiteral("yyyyMMdd")),
+            Infraestrutura::ConverterTextoAnsiSemPerda(documento));
+    };
+    op.PerguntarAdquirente = perguntarAdquirente;
+    TEF::TFinalizarEstornoSiTefKac finalizador(&sessao, config);
+    if (!TEF::RegularizarEstornoSiTef(registro, finalizador, venda, pagamento, op)) return false;
+    const Vendas::TPagamentoVenda final =
+        Pagamentos::TResultadoProcessamentoPagamento::DeVenda(VendasComerciais().Recuperar(venda), pagamento).Pagamento;
+    TEF::SincronizarBackupEstornoSiTef(final, &sessao, config);
+    return final.Estado == Vendas::TEstadoPagamento::epCancelado;
 }
 
 } // namespace Kestro::PDV::Composicao

@@ -320,8 +320,9 @@ TEST(CancelamentoTelas, EdicaoTrocoForaDoDinheiroESiTefIncerto) {
 }
 
 // Cash and an approved SiTef payment: the first click undoes the cash and
-// stops at the reversal (not in this build); the second skips the cash
-// already cancelled and stops at the same place, nothing undone twice.
+// stops at the reversal (refused: the sale is not the one selected at the
+// checkout); the second skips the cash already cancelled and stops at the
+// same place, nothing undone twice.
 TEST(CancelamentoTelas, EdicaoRepetidaAposEstornoFalharPulaPagamentosCancelados) {
     Kestro::Mensagens::Teste::TGuardaDialogos guarda;
     TModuloCancelamento t;
@@ -345,8 +346,8 @@ TEST(CancelamentoTelas, EdicaoRepetidaAposEstornoFalharPulaPagamentosCancelados)
         e->Fechar();
     });
     EXPECT_FALSE(t.Abrir(venda.ID));
-    EXPECT_EQ(resultados, QStringList({QStringLiteral("Estorno SiTef indisponivel nesta versao"),
-                                       QStringLiteral("Estorno SiTef indisponivel nesta versao")}));
+    EXPECT_EQ(resultados, QStringList({QStringLiteral("Selecione a venda do estorno"),
+                                       QStringLiteral("Selecione a venda do estorno")}));
     const Vendas::TDadosVenda depois = t.PDV->VendasComerciais().Recuperar(venda.ID);
     EXPECT_EQ(depois.Estado, TEstadoVenda::evEmPagamento);
     for (const Vendas::TPagamentoVenda& p : depois.Pagamentos)

@@ -213,7 +213,8 @@ TEST(ModuloPDVFiscal, RetornoAosItensPerguntaAoSupervisorUmaVezESoQuandoHaEstorn
         EXPECT_EQ(editando.Estado, Vendas::TEstadoVenda::evEmEdicao);
         EXPECT_EQ(t.SupervisorPerguntado, 0);
     }
-    // Two approved SiTef payments: one question; a refusal preserves both.
+    // Two approved SiTef payments: one question; a refusal, or a reversal that
+    // cannot start (the sale is not the one selected), preserves both.
     for (const bool autoriza : {false, true}) {
         TModuloFiscal t;
         t.SupervisorAutoriza = autoriza;
@@ -222,8 +223,7 @@ TEST(ModuloPDVFiscal, RetornoAosItensPerguntaAoSupervisorUmaVezESoQuandoHaEstorn
         EXPECT_RECUSA(
             (void)t.PDV->RetornarItensComercial(venda.ID, QStringLiteral("VOLTAR-1"), QStringLiteral("x"), true),
             Exception,
-            autoriza ? "Estorno SiTef indisponivel nesta versao"
-                     : "Retorno aos itens nao autorizado; pagamentos preservados");
+            autoriza ? "Selecione a venda do estorno" : "Retorno aos itens nao autorizado; pagamentos preservados");
         EXPECT_EQ(t.SupervisorPerguntado, 1);
         const Vendas::TDadosVenda depois = t.PDV->VendasComerciais().Recuperar(venda.ID);
         EXPECT_EQ(depois.Estado, Vendas::TEstadoVenda::evEmPagamento);

@@ -98,4 +98,23 @@ QJsonObject RoteiroPagamentoAprovado(int funcao, const QString& nsuHost, const Q
         {QStringLiteral("final"), 0}};
 }
 
+QJsonObject RoteiroEstornoAprovado(int funcao, const QString& nsuOriginal, const QString& dataOriginal,
+                                   const QString& nsuEstorno, const QString& centavos, const QString& pausa) {
+    QJsonObject pedirNSU = Kestro::Teste::TrocaCliSiTef(30, 516, QStringLiteral("NSU DA TRANSACAO ORIGINAL"));
+    pedirNSU.insert(QStringLiteral("espera"), nsuOriginal);
+    QJsonObject nsuTEF = CampoCliSiTef(133, QStringLiteral("SITEFEST") + nsuEstorno);
+    if (!pausa.isEmpty()) nsuTEF.insert(QStringLiteral("pausa"), pausa);
+    return QJsonObject{
+        {QStringLiteral("funcao"), funcao},
+        {QStringLiteral("trocas"),
+         QJsonArray{Kestro::Teste::TrocaCliSiTef(30, 146, QStringLiteral("VALOR DA TRANSACAO")),
+                    Kestro::Teste::TrocaCliSiTef(30, 515, QStringLiteral("DATA DA TRANSACAO ORIGINAL")), pedirNSU,
+                    CampoCliSiTef(105, QStringLiteral("20240316090807")), CampoCliSiTef(156, QStringLiteral("REDE")),
+                    CampoCliSiTef(134, nsuEstorno), CampoCliSiTef(135, QStringLiteral("EST777")),
+                    CampoCliSiTef(515, dataOriginal), CampoCliSiTef(516, nsuOriginal), CampoCliSiTef(146, centavos),
+                    CampoCliSiTef(121, QStringLiteral("ESTORNO VIA CLIENTE\nCANCELADO")),
+                    CampoCliSiTef(122, QStringLiteral("ESTORNO VIA LOJA\nCANCELADO")), nsuTEF}},
+        {QStringLiteral("final"), 0}};
+}
+
 } // namespace Kestro::PDV::TEF::Teste

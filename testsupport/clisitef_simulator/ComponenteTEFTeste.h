@@ -66,4 +66,13 @@ QStringList RespostasEnviadas(const TComponenteTEFTeste& t);
 QJsonObject RoteiroPagamentoAprovado(int funcao = 3, const QString& nsuHost = QStringLiteral("000123"),
                                      const QString& pausa = {});
 
+// The simulator's script of one approved reversal (function 210 credit, 211
+// debit, 201 typed credit): it asks for the amount, the original date
+// ("ddMMyyyy") and NSU as the library does, refuses another NSU, and hands
+// back the reversal's host moment, network, NSU, authorization, the
+// cancelled NSU, date and amount (cents) and both receipts, then field 133
+// that registers it in the library; the pause, when given, falls there.
+QJsonObject RoteiroEstornoAprovado(int funcao, const QString& nsuOriginal, const QString& dataOriginal,
+                                   const QString& nsuEstorno, const QString& centavos, const QString& pausa = {});
+
 } // namespace Kestro::PDV::TEF::Teste

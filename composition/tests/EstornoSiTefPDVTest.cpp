@@ -1,0 +1,300 @@
+// The reversal of an approved SiTef card payment through the central module,
+// over the CliSiTef simulator, the loopback printer and the sale store: one
+// cancellation function and one confirmation per reversal, both reversal
+// copies printed before the confirmation, and a reversal stopped in each
+// journaled phase resumed from what was stored without calling the library
+// again (the states are those the program leaves when it dies right there).
+// Also the return of a sale to item editing through the reversal.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QUuid>
+#include <thread>
+
+#include "composition/tests/CheckoutSiTefTeste.h"
+#include "payments/tef/AdaptadoresEstornoSiTefKac.h"
+#include "payments/tef/ComprovantesEstornoSiTef.h"
+#include "payments/tef/EstornoSiTef.h"
+#include "payments/tef/InteracaoSiTef.h"
+#include "payments/telas/InteracaoSiTefTela.h"
+#include "printing/ImpressoraTexto.h"
+#include "testsupport/clisitef_simulator/ComponenteTEFTeste.h"
+#include "testsupport/janelas/JanelasTeste.h"
+
+using namespace Kestro;
+using namespace Kestro::PDV;
+using namespace Kestro::PDV::Composicao;
+using namespace Kestro::PDV::Composicao::Teste;
+using Vendas::TEstadoPagamento;
+
+namespace {
+
+const TAmbienteSiTef Homologacao = TAmbienteSiTef::ambHomologacao;
+const QString Motivo = QStringLiteral("Cliente desistiu da compra");
+
+struct TEstornoSiTefPDV : TCheckoutSiTefPDV {
+    int CodigoOperador = Operador;
+    QString Selecionada;
+    int SupervisorPerguntado = 0;
+
+    TEstornoSiTefPDV() {
+        TSessaoComercialPDV sessao = T->PDV->SessaoComercial();
+        sessao.CodigoOperador = [this] { return CodigoOperador; };
+        sessao.VendaSelecionada = [this] { return Selecionada; };
+        sessao.ValidarSupervisor = [this] {
+            ++SupervisorPerguntado;
+            return true;
+        };
+        sessao.ValidarSupervisorTEF = [] { return true; };
+        sessao.CodigoSupervisor = [] { return 9; };
+        T->PDV->ConfigurarSessaoComercial(sessao);
+        TConfiguracaoSiTefPDV sitef;
+        sitef.Ambiente = [] { return QStringLiteral("HOMOLOGACAO"); };
+        const QString biblioteca = CliSiTef.PastaBiblioteca;
+        sitef.DiretorioDLL = [biblioteca] { return biblioteca; };
+        T->PDV->ConfigurarOpcoesFiscalESiTef(T->PDV->ConfigFiscal(), sitef);
+        CliSiTef.Cenario(QJsonObject{
+            {"funcoes",
+             QJsonArray{TEF::Teste::RoteiroPagamentoAprovado(3, QStringLiteral("000321")),
+                        TEF::Teste::RoteiroEstornoAprovado(210, QStringLiteral("000321"), QStringLiteral("15032024"),
+                                                           QStringLiteral("000900"), QStringLiteral("1000"))}}});
+    }
+
+    // A sale in payment with one approved credit card payment of 10.00; its payment ID.
+    QString Pago(const QString& venda) {
+        AbrirVenda(venda);
+        Selecionada = venda;
+        const Pagamentos::TPedidoPagamento pedido = T->PDV->PrepararPedidoSiTefComercial(
+            TEF::TDadosPedidoSiTef::IniciarNoCheckout(
+                venda, 7, FinalizadoraCartao, TEF::OperacaoSiTefCredito, Vendas::Teste::M("10.00"),
+                [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); }),
+            Homologacao, CliSiTef.PastaBiblioteca, {});
+        const Pagamentos::TResultadoProcessamentoPagamento pago =
+            T->PDV->ProcessarPagamentoSiTefComercial(pedido, Homologacao, CliSiTef.PastaBiblioteca, false);
+        EXPECT_EQ(pago.Pagamento.Estado, TEstadoPagamento::epAprovado);
+        EXPECT_TRUE(Impressora.AguardarSilencio());
+        Impressora.LimparRecebido();
+        return pedido.Pagamento.ID;
+    }
+
+    Vendas::TPagamentoVenda Pagamento(const QString& venda, const QString& id) {
+        return Pagamentos::TResultadoProcessamentoPagamento::DeVenda(T->PDV->VendasComerciais().Recuperar(venda), id)
+            .Pagamento;
+    }
+
+    std::shared_ptr<TEF::TRegistroCancelamentoSiTef> Registro() {
+        return std::make_shared<TEF::TRegistroCancelamentoSiTef>(
+            std::shared_ptr<Vendas::TServicoVendas>(std::shared_ptr<void>(), &T->PDV->VendasComerciais()));
+    }
+
+    TConfiguracaoSessaoSiTef Config() {
+        return T->PDV->ConfiguracaoSiTefComercial(Homologacao, CliSiTef.PastaBiblioteca);
+    }
+    TEF::TSiTefComercial& Sessao() {
+        return T->PDV->PrepararSessaoSiTefComercial(Homologacao, CliSiTef.PastaBiblioteca).Sessao();
+    }
+
+    // What a run leaves when it dies right after "SITEF_ESTORNO_INICIAR:"
+    // and, with `chamar`, after the library returned the reversal.
+    TEF::TRespostaEstornoSiTef EmExecucao(const QString& venda, const QString& pagamento, bool chamar) {
+        const auto registro = Registro();
+        const TEF::TSolicitacaoCancelamentoSiTef s = registro->Solicitar(venda, pagamento, Operador, Motivo);
+        TEF::TDadosPedidoSiTef novo = s.Autorizacao.Pedido.SemVinculoDeRota();
+        novo.Documento = TEF::ProximoDocumentoSiTef(&T->PDV->ConexaoComercial());
+        const TEF::TDadosPedidoSiTef preparado = TEF::PrepararPedidoSiTefReservado(Sessao(), novo, Config());
+        (void)registro->Preparar(venda, pagamento, preparado.Documento, preparado.DataFiscal);
+        TEF::TSolicitacaoCancelamentoSiTef iniciada;
+        EXPECT_TRUE(registro->Iniciar(venda, pagamento, iniciada));
+        if (!chamar) return {};
+        const TEF::TInteracaoSiTefKac ponte(
+            &Sessao(), std::make_shared<Pagamentos::TInteracaoOperadorSiTefVCL>(s.Autorizacao.Valor, nullptr));
+        return TEF::TEstornarSiTefKac(&Sessao(), Config()).Autorizar(iniciada);
+    }
+
+    int Funcoes(int funcao) const {
+        int n = 0;
+        for (const QJsonObject& l : CliSiTef.Chamadas(QStringLiteral("IniciaFuncaoSiTefInterativo")))
+            n += l.value(QStringLiteral("argumentos")).toObject().value(QStringLiteral("funcao")).toInt() == funcao;
+        return n;
+    }
+    int Confirmacoes() const { return int(CliSiTef.Chamadas(QStringLiteral("FinalizaFuncaoSiTefInterativo")).size()); }
+
+    QString ViasEstorno(const QString& pagamento) {
+        return T->Texto(QStringLiteral("select list(VIA || ':' || ESTADO, ',') from (select VIA, ESTADO from "
+                                       "TB_PDV_TEF_EST_IMP where ID_PAGAMENTO = '%1' order by VIA)")
+                            .arg(pagamento));
+    }
+};
+
+class EstornoSiTefPDV : public Mensagens::Teste::TesteComJanelas {};
+
+} // namespace
+
+TEST_F(EstornoSiTefPDV, EstornaCartaoAprovadoComAsDuasViasEUmaConfirmacao) {
+    TEstornoSiTefPDV t;
+    const QString venda = QStringLiteral("VENDA-ESTORNO");
+    const QString pagamento = t.Pago(venda);
+    const int confirmacoesPagamento = t.Confirmacoes();
+
+    // Guards, in order, before anything is written.
+    std::thread([&] {
+        EXPECT_RECUSA((void)t.T->PDV->EstornarSiTefComercial(venda, pagamento, Motivo), EConciliacaoSiTef,
+                      "Estorno exige thread da interface");
+    }).join();
+    EXPECT_RECUSA((void)t.T->PDV->EstornarSiTefComercial(QString(), pagamento, Motivo), EConciliacaoSiTef,
+                  "Informe a venda do estorno");
+    t.CodigoOperador = 0;
+    EXPECT_RECUSA((void)t.T->PDV->EstornarSiTefComercial(venda, pagamento, Motivo), EConciliacaoSiTef,
+                  "Identifique o operador");
+    t.CodigoOperador = Operador;
+    t.Selecionada = QStringLiteral("OUTRA");
+    EXPECT_RECUSA((void)t.T->PDV->EstornarSiTefComercial(venda, pagamento, Motivo), EConciliacaoSiTef,
+                  "Selecione a venda do estorno");
+    t.Selecionada = venda;
+    EXPECT_RECUSA((void)t.T->PDV->EstornarSiTefComercial(venda, QStringLiteral("OUTRO"), Motivo), EConciliacaoSiTef,
+                  "Pagamento nao permite estorno SiTef");
+    EXPECT_EQ(t.Pagamento(venda, pagamento).Estado, TEstadoPagamento::epAprovado);
+    // Another SiTef store configured: the reversal must go where the payment went.
+    t.T->Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set SITEF_LOJA = '00000002' where ID_CONFIGURACAO = 7"));
+    EXPECT_RECUSA((void)t.T->PDV->EstornarSiTefComercial(venda, pagamento, Motivo), Vendas::EVenda,
+                  "Configuracao SiTef diverge da rota persistida; exige conciliacao");
+    EXPECT_FALSE(t.T->PDV->SiTefComercialEmAndamento());
+    EXPECT_EQ(t.Pagamento(venda, pagamento).Estado, TEstadoPagamento::epAprovado);
+    EXPECT_EQ(t.Funcoes(210), 0);
+    t.T->Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set SITEF_LOJA = '00000001' where ID_CONFIGURACAO = 7"));
+
+    const Vendas::TPagamentoVenda estornado = t.T->PDV->EstornarSiTefComercial(venda, pagamento, Motivo);
+    ASSERT_EQ(estornado.Estado, TEstadoPagamento::epCancelado) << estornado.DadosRecuperacao.toStdString();
+    EXPECT_FALSE(t.T->PDV->SiTefComercialEmAndamento());
+    EXPECT_EQ(t.Funcoes(210), 1);
+    EXPECT_EQ(t.Confirmacoes(), confirmacoesPagamento + 1);
+    ASSERT_TRUE(t.Impressora.AguardarSilencio());
+    const QByteArray impresso = t.Impressora.Recebido();
+    EXPECT_GE(impresso.indexOf("ESTORNO VIA CLIENTE"), 0);
+    EXPECT_GT(impresso.indexOf("ESTORNO VIA LOJA"), impresso.indexOf("ESTORNO VIA CLIENTE"));
+    EXPECT_EQ(t.ViasEstorno(pagamento), QStringLiteral("1:CONFIRMADA,2:CONFIRMADA"));
+    const TEF::TSolicitacaoCancelamentoSiTef s = TEF::TSolicitacaoCancelamentoSiTef::DeJSON(estornado.DadosRecuperacao);
+    EXPECT_EQ(s.Fase, QStringLiteral("CANCELADA"));
+    EXPECT_EQ(s.Motivo, Motivo);
+    EXPECT_EQ(TEF::TComprovacaoEstornoSiTef::DeJSON(s.Comprovacao).NSUEstorno, QStringLiteral("000900"));
+
+    // The reversal's response file is marked as confirmed; found again, it is not rewritten.
+    QString arquivo;
+    for (const QFileInfo& f :
+         QDir(t.CliSiTef.PastaTrabalho).entryInfoList({QStringLiteral("Kac_*.tef")}, QDir::Files)) {
+        TEF::TKacTEFRespCliSiTef r;
+        r.LeArquivo(f.absoluteFilePath());
+        if (r.NSU == u"000900") arquivo = f.absoluteFilePath();
+    }
+    ASSERT_FALSE(arquivo.isEmpty());
+    TEF::TKacTEFRespCliSiTef marcada;
+    marcada.LeArquivo(arquivo);
+    EXPECT_TRUE(marcada.CNFEnviado());
+    const QDateTime gravada = QFileInfo(arquivo).lastModified();
+    EXPECT_TRUE(TEF::TRecuperarEstornoSiTefKac::MarcarEstornoLocal(s, t.Config()));
+    EXPECT_EQ(QFileInfo(arquivo).lastModified(), gravada);
+
+    // Again: nothing is called, the closed reversal only marks its backup.
+    t.Impressora.LimparRecebido();
+    EXPECT_EQ(t.T->PDV->EstornarSiTefComercial(venda, pagamento, Motivo).Estado, TEstadoPagamento::epCancelado);
+    EXPECT_EQ(t.Funcoes(210), 1);
+    EXPECT_EQ(t.Confirmacoes(), confirmacoesPagamento + 1);
+    EXPECT_TRUE(t.Impressora.Recebido().isEmpty());
+}
+
+TEST_F(EstornoSiTefPDV, RetomadaPorFaseSemRepetirAChamada) {
+    TEstornoSiTefPDV t;
+
+    // Stopped after the library returned, before its answer was stored: the
+    // one local response is registered, both copies print, one confirmation.
+    const QString venda = QStringLiteral("VENDA-RETOMADA");
+    const QString pagamento = t.Pago(venda);
+    const int confirmacoesPagamento = t.Confirmacoes();
+    (void)t.EmExecucao(venda, pagamento, true);
+    EXPECT_EQ(t.Funcoes(210), 1);
+    const Vendas::TPagamentoVenda retomado = t.T->PDV->EstornarSiTefComercial(venda, pagamento, Motivo);
+    ASSERT_EQ(retomado.Estado, TEstadoPagamento::epCancelado) << retomado.DadosRecuperacao.toStdString();
+    EXPECT_EQ(t.Funcoes(210), 1);
+    EXPECT_EQ(t.Confirmacoes(), confirmacoesPagamento + 1);
+    EXPECT_EQ(t.ViasEstorno(pagamento), QStringLiteral("1:CONFIRMADA,2:CONFIRMADA"));
+}
+
+TEST_F(EstornoSiTefPDV, FinalizandoRecusaSemNovaConfirmacao) {
+    TEstornoSiTefPDV t;
+    const QString venda = QStringLiteral("VENDA-FINALIZANDO");
+    const QString pagamento = t.Pago(venda);
+    const int confirmacoesPagamento = t.Confirmacoes();
+    const TEF::TRespostaEstornoSiTef resposta = t.EmExecucao(venda, pagamento, true);
+    const auto registro = t.Registro();
+    (void)registro->RegistrarResposta(resposta);
+    EXPECT_RECUSA((void)registro->RegistrarResposta([&] {
+        TEF::TRespostaEstornoSiTef outra = resposta;
+        outra.NSU = QStringLiteral("000901");
+        return outra;
+    }()),
+                  Vendas::EConflitoVenda, "Resposta do estorno e imutavel");
+    const auto comprovantes = std::make_shared<TEF::TComprovantesEstornoSiTefFireDAC>(
+        std::shared_ptr<BancoDados::TConexao>(std::shared_ptr<void>(), &t.T->PDV->ConexaoComercial()));
+    TEF::TSolicitacaoCancelamentoSiTef finalizando;
+    EXPECT_RECUSA((void)registro->IniciarFinalizacao(venda, pagamento, comprovantes.get(), finalizando),
+                  Impressao::EComprovanteSiTef, "As duas vias exigem evidencia persistida de impressao");
+    Impressao::TImpressoraSiTefKac impressora(t.T->PDV->PosPrinter(), true);
+    for (const int via : {1, 2})
+        EXPECT_EQ(comprovantes->Imprimir(
+                      {venda, pagamento, QUuid::createUuid().toString(QUuid::WithoutBraces), 7, via, Operador, false},
+                      &impressora),
+                  TEF::TSituacaoViaSiTef::vsConfirmada);
+    ASSERT_TRUE(registro->IniciarFinalizacao(venda, pagamento, comprovantes.get(), finalizando));
+
+    EXPECT_RECUSA((void)t.T->PDV->EstornarSiTefComercial(venda, pagamento, Motivo), EConciliacaoSiTef,
+                  "Estorno ja iniciado sem conclusao persistida; concilie o resultado sem repetir a chamada");
+    EXPECT_EQ(t.Pagamento(venda, pagamento).Estado, TEstadoPagamento::epCancelamentoPendente);
+    EXPECT_EQ(t.Funcoes(210), 1);
+    EXPECT_EQ(t.Confirmacoes(), confirmacoesPagamento);
+    // A reversal copy still reprints.
+    EXPECT_EQ(
+        comprovantes->Imprimir(
+            {venda, pagamento, QUuid::createUuid().toString(QUuid::WithoutBraces), 7, 1, Operador, true}, &impressora),
+        TEF::TSituacaoViaSiTef::vsConfirmada);
+
+    // The supervisor's regularisation: the library still holds the reversal
+    // pending, so the confirmation is sent once, under a new token.
+    int perguntas = 0;
+    EXPECT_TRUE(t.T->PDV->RegularizarEstornoSiTefComercial(
+        venda, pagamento, [&](const TEF::TSolicitacaoCancelamentoSiTef&, bool, TEF::TEstornoNaAdquirente&) {
+            ++perguntas;
+            return false;
+        }));
+    EXPECT_EQ(perguntas, 0);
+    EXPECT_EQ(t.Pagamento(venda, pagamento).Estado, TEstadoPagamento::epCancelado);
+    EXPECT_EQ(t.Confirmacoes(), confirmacoesPagamento + 1);
+    EXPECT_EQ(t.Funcoes(210), 1);
+    EXPECT_RECUSA((void)t.T->PDV->RegularizarEstornoSiTefComercial(venda, pagamento, {}), EConciliacaoSiTef,
+                  "Regularizacao do estorno exige estorno interrompido");
+}
+
+TEST_F(EstornoSiTefPDV, RetornoAosItensEstornaOCartao) {
+    TEstornoSiTefPDV t;
+    const QString venda = QStringLiteral("VENDA-ITENS");
+    const QString pagamento = t.Pago(venda);
+    const Vendas::TDadosVenda editando =
+        t.T->PDV->RetornarItensComercial(venda, QStringLiteral("RETORNO-1"), Motivo, true);
+    EXPECT_EQ(editando.Estado, Vendas::TEstadoVenda::evEmEdicao);
+    EXPECT_EQ(t.SupervisorPerguntado, 1);
+    EXPECT_EQ(t.Pagamento(venda, pagamento).Estado, TEstadoPagamento::epCancelado);
+    EXPECT_EQ(t.Funcoes(210), 1);
+}
+
+TEST_F(EstornoSiTefPDV, EstornoSemRespostaLocalMantemAVendaEmPagamento) {
+    TEstornoSiTefPDV t;
+    const QString venda = QStringLiteral("VENDA-SEM-RESPOSTA");
+    const QString pagamento = t.Pago(venda);
+    (void)t.EmExecucao(venda, pagamento, false);
+    EXPECT_RECUSA((void)t.T->PDV->RetornarItensComercial(venda, QStringLiteral("RETORNO-2"), Motivo, true),
+                  EConciliacaoSiTef, "Estorno sem resposta local comprovada; concilie sem repetir a chamada");
+    EXPECT_EQ(t.T->PDV->VendasComerciais().Recuperar(venda).Estado, Vendas::TEstadoVenda::evEmPagamento);
+    EXPECT_EQ(t.Pagamento(venda, pagamento).Estado, TEstadoPagamento::epCancelamentoPendente);
+    EXPECT_EQ(t.Funcoes(210), 0);
+}

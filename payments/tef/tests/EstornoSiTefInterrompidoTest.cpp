@@ -1,0 +1,183 @@
+// A SiTef reversal killed (SIGKILL) in each of its phases by a helper
+// process, then run again by a fresh one: the journal decides, the library's
+// cancellation function runs once per reversal, at most one confirmation is
+// sent and the card is refunded once. The database is reached through the
+// loopback server, shared by the helper and the test.
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include "payments/tef/AdaptadoresEstornoSiTefKac.h"
+#include "payments/tef/CliSiTef.h"
+#include "payments/tef/RegularizacaoEstornoSiTef.h"
+#include "payments/tef/tests/EstornoSiTefTeste.h"
+#include "testsupport/clisitef_simulator/ComponenteTEFTeste.h"
+#include "testsupport/database/ServidorFirebird.h"
+
+using namespace Kestro::PDV;
+using namespace Kestro::PDV::TEF;
+using namespace Kestro::PDV::TEF::Teste;
+
+namespace {
+
+const QString Programa = QStringLiteral("kestro_estorno_sitef_interrompido");
+
+class EstornoSiTefInterrompido : public EstornoSiTef {
+protected:
+    Kestro::BancoDados::TParametrosConexao ParametrosBanco() const override {
+        return Kestro::Teste::ServidorFirebirdTeste().Parametros(FBanco.Caminho());
+    }
+
+    void SetUp() override {
+        EstornoSiTef::SetUp();
+        // The fixture's payment took document 100000000001 without the sequence.
+        (void)Valor(QStringLiteral("select gen_id(GEN_PDV_SITEF_DOC, 1) from RDB$DATABASE"));
+        qputenv("KESTRO_TESTE_SENHA_BANCO", ParametrosBanco().Senha.toUtf8());
+    }
+    void TearDown() override {
+        qunsetenv("KESTRO_TESTE_SENHA_BANCO");
+        EstornoSiTef::TearDown();
+    }
+
+    void Cenario(const QString& pausa = {}) {
+        Ambiente.Cenario(QJsonObject{
+            {"funcoes", QJsonArray{RoteiroEstornoAprovado(210, QStringLiteral("000123"), QStringLiteral("20032026"),
+                                                          QStringLiteral("000900"), QStringLiteral("10000"), pausa)}}});
+    }
+
+    QStringList Argumentos(const char* ponto) const {
+        return {ParametrosBanco().Banco, Ambiente.PastaBiblioteca, Ambiente.PastaTrabalho,
+                Impressora.Periferico.Porta(), QString::fromLatin1(ponto)};
+    }
+
+    // Killed at the point (or, with a pause file, at the simulator's pause).
+    void Matar(const char* ponto, const QString& pausa = {}) {
+        bool morto = false;
+        const QByteArray saida = Kestro::Teste::MatarQuando(
+            Programa, Argumentos(ponto),
+            [&](const QByteArray& s) { return pausa.isEmpty() ? s.contains("MARCO") : QFile::exists(pausa); }, &morto);
+        ASSERT_TRUE(morto) << saida.toStdString();
+        if (!pausa.isEmpty()) QFile::remove(pausa);
+    }
+
+    // A fresh run to its end: "RESULTADO <state>" or "ERRO <message>".
+    QString Retomar() {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QCoreApplication::applicationDirPath() + u'/' + Programa, Argumentos("nenhum"));
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(u'\n').last();
+    }
+
+    int Cancelamentos() const {
+        int n = 0;
+        for (const QJsonObject& l : Ambiente.Chamadas(QStringLiteral("IniciaFuncaoSiTefInterativo")))
+            n += l.value(QStringLiteral("argumentos")).toObject().value(QStringLiteral("funcao")).toInt() == 210;
+        return n;
+    }
+    int Confirmacoes() const {
+        int n = 0;
+        for (const QJsonObject& l : Ambiente.Chamadas(QStringLiteral("FinalizaFuncaoSiTefInterativo")))
+            n += l.value(QStringLiteral("argumentos")).toObject().value(QStringLiteral("confirma")).toInt() == 1;
+        return n;
+    }
+    static QString Cancelado() {
+        return QStringLiteral("RESULTADO %1").arg(static_cast<int>(TEstadoPagamento::epCancelado));
+    }
+};
+
+} // namespace
+
+struct TCasoInterrompido {
+    const char* Ponto;
+    bool Concluido;     // the next run ends the reversal
+    const char* Recusa; // or refuses with
+    int Confirmacoes;   // confirmations sent in all
+};
+
+void PrintTo(const TCasoInterrompido& c, std::ostream* os) { *os << c.Ponto; }
+
+class EstornoSiTefPorFase : public EstornoSiTefInterrompido, public ::testing::WithParamInterface<TCasoInterrompido> {};
+
+TEST_P(EstornoSiTefPorFase, RetomadaSemRepetirABiblioteca) {
+    const TCasoInterrompido& c = GetParam();
+    const QString pausa = Ambiente.Pasta + QStringLiteral("/pausa-estorno");
+    const bool noDialogo = QLatin1String(c.Ponto) == u"dialogo";
+    Cenario(noDialogo ? pausa : QString());
+    Matar(noDialogo ? "nenhum" : c.Ponto, noDialogo ? pausa : QString());
+    const int antes = Cancelamentos();
+    EXPECT_EQ(antes, QLatin1String(c.Ponto) == u"iniciada" ? 0 : 1);
+
+    const QString fim = Retomar();
+    EXPECT_EQ(Cancelamentos(), antes);
+    EXPECT_EQ(Confirmacoes(), c.Confirmacoes);
+    if (c.Concluido) {
+        EXPECT_EQ(fim, Cancelado());
+        EXPECT_EQ(Pagamento(PG).Estado, TEstadoPagamento::epCancelado);
+        EXPECT_EQ(Ambiente.Transacoes(QStringLiteral("confirmada")).size(), 1);
+        const QByteArray impresso = Impressora.Recebido();
+        EXPECT_EQ(impresso.count("ESTORNO VIA CLIENTE"), 1);
+        EXPECT_EQ(impresso.count("ESTORNO VIA LOJA"), 1);
+        // Once more: closed, nothing called.
+        EXPECT_EQ(Retomar(), Cancelado());
+        EXPECT_EQ(Confirmacoes(), c.Confirmacoes);
+    } else {
+        EXPECT_EQ(fim, QString::fromLatin1(c.Recusa));
+        EXPECT_EQ(Pagamento(PG).Estado, TEstadoPagamento::epCancelamentoPendente);
+        EXPECT_EQ(Retomar(), QString::fromLatin1(c.Recusa));
+
+        // The supervisor's regularisation: a confirmation the library never
+        // got is sent once more; otherwise the acquirer's report decides.
+        const std::unique_ptr<TSiTefComercial> sessao = SessaoTeste(Config);
+        TOperacoesRegularizacaoEstornoSiTef op;
+        op.Operador = 7;
+        op.AutorizarSupervisor = [](int& supervisor) {
+            supervisor = 9;
+            return true;
+        };
+        op.ContarPendencias = [&](const QString& documento, const QString& momento) {
+            return dynamic_cast<TKacTEFAPIClassCliSiTef&>(sessao->BackEnd())
+                .TEFCliSiTefAPI()
+                .ObtemQuantidadeTransacoesPendentes(QDate::fromString(momento.left(8), QStringLiteral("yyyyMMdd")),
+                                                    documento.toLatin1());
+        };
+        const bool estornadoNaAdquirente = QLatin1String(c.Ponto) != u"iniciada";
+        int perguntas = 0;
+        op.PerguntarAdquirente = [&](const TSolicitacaoCancelamentoSiTef&, bool, TEstornoNaAdquirente& a) {
+            ++perguntas;
+            a.Estornado = estornadoNaAdquirente;
+            a.Referencia = QStringLiteral("ADQ-2026-0001");
+            return true;
+        };
+        TFinalizarEstornoSiTefKac finalizador(sessao.get(), Config);
+        const auto registro = NovoRegistro();
+        EXPECT_EQ(RegularizarEstornoSiTef(*registro, finalizador, Venda, PG, op), estornadoNaAdquirente);
+        EXPECT_EQ(Pagamento(PG).Estado,
+                  estornadoNaAdquirente ? TEstadoPagamento::epCancelado : TEstadoPagamento::epCancelamentoPendente);
+        // At most one confirmation reached the library for the reversal.
+        EXPECT_EQ(Confirmacoes(), 1 - (QLatin1String(c.Ponto) == u"iniciada"));
+        EXPECT_EQ(perguntas, QLatin1String(c.Ponto) == u"finalizando" ? 0 : 1);
+        if (estornadoNaAdquirente) {
+            EXPECT_EQ(Ambiente.Transacoes(QStringLiteral("confirmada")).size(), 1);
+            EXPECT_TRUE(TComprovacaoEstornoSiTef::DeJSON(
+                            TSolicitacaoCancelamentoSiTef::DeJSON(Pagamento(PG).DadosRecuperacao).Comprovacao)
+                            .ResultadoOriginal.contains(QStringLiteral("SITEF_REGULARIZACAO")) ==
+                        (QLatin1String(c.Ponto) == u"confirmada"));
+        }
+    }
+    EXPECT_EQ(Cancelamentos(), antes);
+}
+
+const char* const SemResposta = "ERRO Estorno sem resposta local comprovada; concilie sem repetir a chamada";
+const char* const Finalizando =
+    "ERRO Estorno ja iniciado sem conclusao persistida; concilie o resultado sem repetir a chamada";
+
+INSTANTIATE_TEST_SUITE_P(
+    Fases, EstornoSiTefPorFase,
+    ::testing::Values(TCasoInterrompido{"iniciada", false, SemResposta, 0}, TCasoInterrompido{"dialogo", true, "", 1},
+                      TCasoInterrompido{"resposta", true, "", 1}, TCasoInterrompido{"via1", true, "", 1},
+                      TCasoInterrompido{"vias", true, "", 1}, TCasoInterrompido{"finalizando", false, Finalizando, 0},
+                      TCasoInterrompido{"confirmada", false, Finalizando, 1}),
+    [](const ::testing::TestParamInfo<TCasoInterrompido>& i) { return std::string(i.param.Ponto); });
