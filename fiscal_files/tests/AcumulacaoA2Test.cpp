@@ -137,3 +137,62 @@ TEST_F(AcumulacaoA2, TotalEditadoPeriodoEConferencia) {
 
 } // namespace
 } // namespace Kestro::PDV::Fiscal
+
+namespace Kestro::PDV::Fiscal {
+namespace {
+
+TEST_F(AcumulacaoA2, MortoDentroDoRegistroNaoDeixaRecebimentoNemTotal) {
+    (void)FA2->Registrar(QStringLiteral("P1"), FDocumento);
+    // The embedded engine holds the file for one process at a time.
+    FA2.reset();
+    FLoja = {};
+    FLeitura->Fechar();
+    bool morto = false;
+    const QByteArray saida = Kestro::Teste::MatarQuando(
+        QStringLiteral("kestro_fiscal_files_registro_a2_interrompido"),
+        {ParametrosBanco().Banco, QStringLiteral("P2"), FDocumento},
+        [](const QByteArray& s) { return s.contains("MARCO"); }, &morto);
+    ASSERT_TRUE(morto) << saida.toStdString();
+    FLeitura->Abrir();
+    EXPECT_EQ(Contar(QStringLiteral("TB_PDV_A2_RECEBIMENTO")), 1);
+    EXPECT_EQ(Contar(QStringLiteral("TB_PDV_A2_RECEBIMENTO"), QStringLiteral("ID_PAGAMENTO = 'P2'")), 0);
+    EXPECT_EQ(Total(), M("30"));
+    // The interrupted registration runs again whole.
+    FLoja = NovaLoja();
+    FA2 = std::make_unique<TAcumulacaoA2FireDAC>(FLoja.Conexao);
+    EXPECT_EQ(FA2->Registrar(QStringLiteral("P2"), FDocumento).Movimento.Valor, M("15"));
+    EXPECT_EQ(Total(), M("45"));
+}
+
+} // namespace
+} // namespace Kestro::PDV::Fiscal
+
+namespace Kestro::PDV::Fiscal {
+namespace {
+
+TEST_F(AcumulacaoA2, NovoRecebimentoSomenteNoDocumentoPrincipal) {
+    // A contingency document of the same pendency comes before the normal one.
+    Sql(QStringLiteral("insert into TB_PDV_FISCAL_DOCUMENTO (ID, ID_PENDENCIA, TP_EMISSAO) select 'CONT-VA2', "
+                       "ID_PENDENCIA, 9 from TB_PDV_FISCAL_DOCUMENTO where ID = :D"),
+        {{"D", FDocumento}});
+    EXPECT_EQ(MensagemDaFalha([&] { (void)FA2->Registrar(QStringLiteral("P1"), FDocumento); }),
+              QStringLiteral("Novo recebimento A2 exige documento fiscal principal"));
+    EXPECT_EQ(Contar(QStringLiteral("TB_PDV_A2_RECEBIMENTO")), 0);
+    EXPECT_EQ(Contar(QStringLiteral("TB_PDV_A2_DIARIO")), 0);
+    EXPECT_EQ(MensagemDaFalha([&] { (void)FA2->Registrar(QStringLiteral("P1"), QStringLiteral("NENHUM")); }),
+              QStringLiteral("Pendencia fiscal nao encontrada para A2"));
+    EXPECT_EQ(MensagemDaFalha([&] { (void)FA2->Registrar(QStringLiteral(" "), FDocumento); }),
+              QStringLiteral("Pagamento obrigatorio para A2"));
+    EXPECT_EQ(MensagemDaFalha([&] { (void)FA2->Registrar(QStringLiteral("P9"), FDocumento); }),
+              QStringLiteral("Pagamento nao encontrado para A2"));
+    // The checkout holding the sale: the registration fails at once, nothing written.
+    BancoDados::TTransacao caixa = FLeitura->IniciarTransacao();
+    caixa.Executar(QStringLiteral("update TB_PDV_VENDA set REVISAO = REVISAO where ID = 'VA2'"));
+    EXPECT_TRUE(MensagemDaFalha([&] {
+                    (void)FA2->Registrar(QStringLiteral("P1"), FDocumento);
+                }).startsWith(QStringLiteral("Registro bloqueado")));
+    caixa.Desfazer();
+}
+
+} // namespace
+} // namespace Kestro::PDV::Fiscal
