@@ -23,13 +23,6 @@ QString Sha256(const QString& texto) {
     return QString::fromLatin1(QCryptographicHash::hash(texto.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
-QString ColunasRecebimento() {
-    return QStringLiteral(
-        "p.ID as ID_PAGAMENTO, v.DADOS_HISTORICOS, p.ID_VENDA, v.TERMINAL, p.CHAVE_COMANDO, p.ID_FINALIZADORA, "
-        "p.ESTADO as ESTADO_PAGAMENTO, p.VALOR, p.IDENTIFICACAO_EXTERNA, p.DADOS_RECUPERACAO, p.INTERMEDIADOR_JSON, "
-        "p.APROVADO_EM");
-}
-
 // The day proof of an undated payment, when it is registered and still holds.
 void CompletarDia(TTransacao& tx, TRecebimentoPersistidoSC& r) {
     if (r.AprovacaoDatada) return;
@@ -48,7 +41,7 @@ TRecebimentoPersistidoSC CarregarRecebimento(TTransacao& tx, const QString& paga
     if (tx.Executar(QStringLiteral("update TB_PDV_VENDA set REVISAO = REVISAO where ID = :V"),
                     {{"V", venda->Texto("ID_VENDA")}}) != 1)
         throw EArquivoSC2026(QStringLiteral("Venda nao encontrada para A2"));
-    const auto linha = tx.ConsultarRegistro(QStringLiteral("select ") + ColunasRecebimento() +
+    const auto linha = tx.ConsultarRegistro(QStringLiteral("select ") + ColunasRecebimentoPersistidoSC() +
                                                 QStringLiteral(" from TB_PDV_PAGAMENTO p join TB_PDV_VENDA v on v.ID = "
                                                                "p.ID_VENDA where p.ID = :P"),
                                             {{"P", id}});
@@ -240,7 +233,7 @@ namespace {
 void ConferirPeriodo(TTransacao& tx, const std::shared_ptr<BancoDados::TConexao>& conexao, QDate inicio, QDate fim) {
     QList<TRegistro> linhas;
     BancoDados::TResultado c = tx.Consultar(
-        QStringLiteral("select ") + ColunasRecebimento() +
+        QStringLiteral("select ") + ColunasRecebimentoPersistidoSC() +
             QStringLiteral(
                 " from TB_PDV_PAGAMENTO p join TB_PDV_VENDA v on v.ID = p.ID_VENDA left join TB_PDV_A2_RECEBIMENTO r "
                 "on r.ID_PAGAMENTO = p.ID where (v.ESTADO in ('CONCLUIDA', 'CANCELADA') or r.ID_PAGAMENTO is not "

@@ -196,3 +196,110 @@ TEST_F(AcumulacaoA2, NovoRecebimentoSomenteNoDocumentoPrincipal) {
 
 } // namespace
 } // namespace Kestro::PDV::Fiscal
+
+// The reconciliation over the same sale, on a connection of its own as the
+// fiscal scheduler has, against the checkout's.
+#include "fiscal_files/ConciliacaoA2.h"
+
+namespace Kestro::PDV::Fiscal {
+namespace {
+
+class ConciliacaoA2 : public AcumulacaoA2 {
+protected:
+    void SetUp() override {
+        AcumulacaoA2::SetUp();
+        FAgendador = std::make_shared<BancoDados::TConexao>(ParametrosBanco());
+        FAgendador->Abrir();
+        FConciliacao = std::make_unique<TConciliacaoA2FireDAC>(FAgendador);
+    }
+    TResultadoLoteA2 Lote(const std::function<bool()>& parar = {}) {
+        return FConciliacao->ProcessarTerminal(QStringLiteral("sc"), Vendas::Teste::Terminal, parar);
+    }
+    void Envelhecer() {
+        Sql(QStringLiteral("update TB_PDV_A2_CONCILIACAO set PROXIMA_EXECUCAO = dateadd(-61 second to "
+                           "PROXIMA_EXECUCAO), TENTADO_EM = dateadd(-61 second to TENTADO_EM)"));
+    }
+
+    std::shared_ptr<BancoDados::TConexao> FAgendador;
+    std::unique_ptr<TConciliacaoA2FireDAC> FConciliacao;
+};
+
+TEST_F(ConciliacaoA2, LoteAcumulaUmaVezERetomaAposBloqueio) {
+    EXPECT_EQ(FConciliacao->ProcessarTerminal(QStringLiteral("SP"), Vendas::Teste::Terminal).Processadas, 0);
+    EXPECT_EQ(Lote([] { return true; }).Processadas, 0);
+    EXPECT_EQ(Contar(QStringLiteral("TB_PDV_A2_CONCILIACAO")), 0);
+
+    // The checkout holds the sale: both payments stay pending and are retried.
+    BancoDados::TTransacao caixa = FLoja.Conexao->IniciarTransacao();
+    caixa.Executar(QStringLiteral("update TB_PDV_VENDA set REVISAO = REVISAO where ID = 'VA2'"));
+    const TResultadoLoteA2 bloqueado = Lote();
+    EXPECT_EQ(bloqueado.Processadas, 1);
+    EXPECT_EQ(bloqueado.Pendentes, 1);
+    EXPECT_TRUE(bloqueado.UltimoErro.startsWith(QStringLiteral("P1: EBancoDados: Registro bloqueado")))
+        << bloqueado.UltimoErro.toStdString();
+    EXPECT_TRUE(bloqueado.UltimoErro.contains(QStringLiteral(" | P2: EBancoDados: ")));
+    caixa.Desfazer();
+    EXPECT_EQ(Lote().Processadas, 0); // before its 60 s
+    EXPECT_EQ(Lote().UltimoErro, bloqueado.UltimoErro);
+    Envelhecer();
+
+    const TResultadoLoteA2 r = Lote();
+    EXPECT_EQ(r.Processadas, 1);
+    EXPECT_EQ(r.Pendentes, 0);
+    EXPECT_TRUE(r.UltimoErro.isEmpty());
+    EXPECT_EQ(Contar(QStringLiteral("TB_PDV_A2_RECEBIMENTO")), 2);
+    EXPECT_EQ(Total(), M("45"));
+    EXPECT_EQ(
+        Valor(QStringLiteral("select PENDENCIAS from TB_PDV_A2_CONCILIACAO where ID_VENDA = 'VA2'")).ComoInteiro(), 0);
+    // Settled at its revision: not read again until the sale changes.
+    Envelhecer();
+    EXPECT_EQ(Lote().Processadas, 0);
+    Sql(QStringLiteral("update TB_PDV_A2_CONCILIACAO set REVISAO_VENDA = REVISAO_VENDA - 1"));
+    EXPECT_EQ(Lote().Processadas, 1);
+    EXPECT_EQ(Contar(QStringLiteral("TB_PDV_A2_RECEBIMENTO")), 2);
+    EXPECT_EQ(Total(), M("45"));
+}
+
+TEST_F(ConciliacaoA2, PendenciasDaVenda) {
+    Vendas::TServicoVendas& s = *FLoja.Servico;
+    s.Abrir(QStringLiteral("VB"), QStringLiteral("AB-VB"), Vendas::Teste::Terminal, Vendas::Teste::Operador, 4);
+    s.AdicionarItem(QStringLiteral("VB"), QStringLiteral("IT-VB"),
+                    Kestro::Teste::ItemVendaNFCe(QStringLiteral("1"), "2", "5.00"));
+    s.IniciarPagamentos(QStringLiteral("VB"), QStringLiteral("INI-VB"));
+    PagarDinheiro(s, QStringLiteral("VB"), QStringLiteral("PB1"), "4");
+    const Vendas::TPagamentoVenda emCurso =
+        Vendas::Teste::Pagamento(QStringLiteral("PB2"), Vendas::TMeioPagamentoVenda::mpDinheiro, "3");
+    s.CriarPagamento(QStringLiteral("VB"), QStringLiteral("CRIAR-PB2"), emCurso);
+    s.IniciarProcessamentoPagamento(QStringLiteral("VB"), QStringLiteral("PROC-PB2"), QStringLiteral("PB2"));
+    const TResultadoConciliacaoA2 r = FConciliacao->SincronizarVenda(QStringLiteral(" VB "));
+    EXPECT_EQ(r.Conferidos, 0);
+    EXPECT_EQ(r.Pendencias, (QStringList{QStringLiteral("PB1: Venda ainda nao concluida"),
+                                         QStringLiteral("PB2: Pagamento ainda sem resultado financeiro definitivo")}));
+    EXPECT_EQ(MensagemDaFalha([&] { (void)FConciliacao->SincronizarVenda(QStringLiteral("NENHUMA")); }),
+              QStringLiteral("Venda nao encontrada para conciliacao A2"));
+    EXPECT_EQ(MensagemDaFalha([&] { (void)FConciliacao->SincronizarVenda(QStringLiteral(" ")); }),
+              QStringLiteral("Venda obrigatoria para conciliacao A2"));
+    EXPECT_EQ(MensagemDaFalha([&] { (void)FConciliacao->ProcessarTerminal(QStringLiteral("SC"), 0); }),
+              QStringLiteral("Terminal obrigatorio para conciliacao A2"));
+
+    // A concluded sale the fiscal queue has not reached yet.
+    for (const Vendas::TPagamentoVenda& p : s.Recuperar(QStringLiteral("VB")).Pagamentos)
+        if (p.ID == QStringLiteral("PB2"))
+            (void)s.ConciliarPagamento(QStringLiteral("VB"), QStringLiteral("CONC-PB2"), p,
+                                       Vendas::TEstadoPagamento::epAprovado, QString(), QString());
+    PagarDinheiro(s, QStringLiteral("VB"), QStringLiteral("PB3"), "3");
+    (void)s.Concluir(QStringLiteral("VB"), QStringLiteral("FIM-VB"), false);
+    const TResultadoConciliacaoA2 semDocumento = FConciliacao->SincronizarVenda(QStringLiteral("VB"));
+    ASSERT_EQ(semDocumento.Pendencias.size(), 3);
+    EXPECT_EQ(semDocumento.Pendencias[0], QStringLiteral("PB1: Venda ainda sem documento fiscal"));
+
+    {
+        BancoDados::TTransacao aberta = FAgendador->IniciarTransacao();
+        EXPECT_EQ(MensagemDaFalha([&] { (void)FConciliacao->SincronizarVenda(QStringLiteral("VB")); }),
+                  QStringLiteral("Conciliacao A2 exige conexao sem transacao"));
+        EXPECT_EQ(MensagemDaFalha([&] { (void)Lote(); }), QStringLiteral("Lote A2 exige conexao sem transacao"));
+    }
+}
+
+} // namespace
+} // namespace Kestro::PDV::Fiscal
