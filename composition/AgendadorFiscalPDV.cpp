@@ -3,6 +3,7 @@
 #include "composition/ModuloPDV.h"
 #include "composition/ServicosFiscaisPDV.h"
 #include "composition/fiscal/EmissaoFiscalPDV.h"
+#include "fiscal_files/ConciliacaoA2.h"
 #include "fiscal_files/ConciliacaoEstoqueSC.h"
 #include "foundation/core/Excecao.h"
 #include "foundation/log/DiretoriosAplicativo.h"
@@ -45,6 +46,10 @@ Fiscal::TOpcoesAgendadorFiscal OpcoesAgendadorFiscalPDV() {
     Fiscal::TOpcoesAgendadorFiscal o;
     o.ConciliacaoEstoque = [](const std::shared_ptr<BancoDados::TConexao>& conexao, int terminal, const QString& uf) {
         return Fiscal::ConciliarEstoqueSC(conexao.get(), uf, terminal).UltimoErro;
+    };
+    o.ConciliacaoA2 = [](const std::shared_ptr<BancoDados::TConexao>& conexao, int terminal, const QString& uf) {
+        if (uf.trimmed().toUpper() != u"SC") return QString();
+        return Fiscal::TConciliacaoA2FireDAC(conexao).ProcessarTerminal(uf, terminal).UltimoErro;
     };
     return o;
 }

@@ -27,6 +27,13 @@ QDateTime TRecebimentoPersistidoSC::DiaApuracao() const {
     return DiaProvenienteDoJournal;
 }
 
+QString ColunasRecebimentoPersistidoSC() {
+    return QStringLiteral(
+        "p.ID as ID_PAGAMENTO, v.DADOS_HISTORICOS, p.ID_VENDA, v.TERMINAL, p.CHAVE_COMANDO, p.ID_FINALIZADORA, "
+        "p.ESTADO as ESTADO_PAGAMENTO, p.VALOR, p.IDENTIFICACAO_EXTERNA, p.DADOS_RECUPERACAO, p.INTERMEDIADOR_JSON, "
+        "p.APROVADO_EM");
+}
+
 TRecebimentoPersistidoSC LerRecebimentoPersistidoSC(const TRegistro& linha) {
     if (linha.Vazio()) throw EDatabaseError(QStringLiteral("Recebimento de SC nao encontrado"));
     const QString id = linha.Texto("ID_PAGAMENTO");

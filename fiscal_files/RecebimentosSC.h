@@ -35,6 +35,8 @@ struct TRecebimentoPersistidoSC {
 // ID_VENDA, TERMINAL, CHAVE_COMANDO, ID_FINALIZADORA, ESTADO_PAGAMENTO, VALOR,
 // IDENTIFICACAO_EXTERNA, DADOS_RECUPERACAO, INTERMEDIADOR_JSON, APROVADO_EM.
 // Refusals are EDatabaseError "Pagamento %s: %s".
+// Those columns over "TB_PDV_PAGAMENTO p join TB_PDV_VENDA v on v.ID = p.ID_VENDA".
+[[nodiscard]] QString ColunasRecebimentoPersistidoSC();
 [[nodiscard]] TRecebimentoPersistidoSC LerRecebimentoPersistidoSC(const BancoDados::TRegistro& linha);
 // Row order; a payment twice: "Pagamento %s repetido na coleta de SC".
 [[nodiscard]] QList<TRecebimentoPersistidoSC> LerRecebimentosPersistidosSC(const QList<BancoDados::TRegistro>& linhas);

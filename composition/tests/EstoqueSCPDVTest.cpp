@@ -57,6 +57,11 @@ TEST(EstoqueSCPDV, EnvioCapturaEAgendadorConsolidaODia) {
     // Another state's scheduler does nothing.
     EXPECT_EQ(agendador.ConciliacaoEstoque(nullptr, Kestro::Teste::TerminalFiscalTeste, QStringLiteral("SP")),
               QString());
+    // The A2 step of the same scheduler takes the concluded sale once.
+    ASSERT_TRUE(agendador.ConciliacaoA2);
+    EXPECT_EQ(agendador.ConciliacaoA2(nullptr, Kestro::Teste::TerminalFiscalTeste, QStringLiteral("SP")), QString());
+    (void)agendador.ConciliacaoA2(dados.NovaConexao(), Kestro::Teste::TerminalFiscalTeste, QStringLiteral("SC"));
+    EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_A2_CONCILIACAO")), 1);
 }
 
 } // namespace
