@@ -3,6 +3,7 @@
 #include "composition/ModuloPDV.h"
 #include "composition/ServicosFiscaisPDV.h"
 #include "composition/fiscal/EmissaoFiscalPDV.h"
+#include "fiscal_files/ConciliacaoEstoqueSC.h"
 #include "foundation/core/Excecao.h"
 #include "foundation/log/DiretoriosAplicativo.h"
 #include "nfce/queue/ExecutorFila.h"
@@ -23,10 +24,10 @@ public:
         const TDependenciasFilaFiscalPDV& fila = pdv.FilaFiscal();
         TDtmPDV* p = &pdv;
         Fiscal::TCicloAgendadorFiscal* ciclo = &FCiclo;
-        FCiclo.Iniciar(fila.ConfigurarPersistencia, [p] { return p->NumeroTerminal(); }, std::move(executor),
-                       fila.ConsultarUF,
-                       [p, ciclo] { return Fiscal::PodeProcessarFilaFiscal(*ciclo, EstadoCheckoutFilaFiscal(*p)); },
-                       {}, intervalo);
+        FCiclo.Iniciar(
+            fila.ConfigurarPersistencia, [p] { return p->NumeroTerminal(); }, std::move(executor), fila.ConsultarUF,
+            [p, ciclo] { return Fiscal::PodeProcessarFilaFiscal(*ciclo, EstadoCheckoutFilaFiscal(*p)); },
+            OpcoesAgendadorFiscalPDV(), intervalo);
     }
     void SolicitarParada() override { FCiclo.SolicitarParada(); }
     [[nodiscard]] bool Encerrado() const override { return FCiclo.Encerrado(); }
@@ -39,6 +40,14 @@ private:
 };
 
 } // namespace
+
+Fiscal::TOpcoesAgendadorFiscal OpcoesAgendadorFiscalPDV() {
+    Fiscal::TOpcoesAgendadorFiscal o;
+    o.ConciliacaoEstoque = [](const std::shared_ptr<BancoDados::TConexao>& conexao, int terminal, const QString& uf) {
+        return Fiscal::ConciliarEstoqueSC(conexao.get(), uf, terminal).UltimoErro;
+    };
+    return o;
+}
 
 Fiscal::TEstadoCheckoutFilaFiscal EstadoCheckoutFilaFiscal(TDtmPDV& pdv) {
     TDtmPDV* p = &pdv;
@@ -81,7 +90,8 @@ std::shared_ptr<Fiscal::IExecutorFilaFiscal> CriarExecutorFilaFiscalPDV(TDtmPDV&
                 conexao, vendas, gateway, [contexto] { return contexto; },
                 [homologacao](const QString& venda, const Vendas::TPagamentoVenda& pagamento) {
                     return DadosCartaoEmissaoPDV(homologacao, venda, pagamento);
-                });
+                },
+                OpcoesArmazenamentoFiscalPDV());
             Fiscal::TExecucaoFila x;
             x.Emitir = [emissao](const QString& venda, const QString& trabalhador, bool somenteConsulta,
                                  bool regularizar, bool recompor, const Fiscal::TPrepararReassinaturaNFCe& reassinar) {

@@ -13,6 +13,10 @@
 
 namespace Kestro::PDV::Composicao {
 
+// The scheduler's options of the program: the Santa Catarina stock
+// reconciliation of every cycle on the scheduler's own connection.
+[[nodiscard]] Fiscal::TOpcoesAgendadorFiscal OpcoesAgendadorFiscalPDV();
+
 // What the permission reads of the module (main thread).
 [[nodiscard]] Fiscal::TEstadoCheckoutFilaFiscal EstadoCheckoutFilaFiscal(TDtmPDV& pdv);
 

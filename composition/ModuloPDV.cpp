@@ -7,6 +7,7 @@
 #include "composition/AdaptadoresDANFE.h"
 #include "composition/Indisponivel.h"
 #include "composition/ServicosFiscaisPDV.h"
+#include "composition/fiscal/EmissaoFiscalPDV.h"
 #include "fiscal_files/AssinaturaEAD.h"
 #include "fiscal_files/ExportadorPAFNFCe.h"
 #include "fiscal_files/MenuFiscalPAFNFCe.h"
@@ -375,8 +376,9 @@ void TDtmPDV::ImprimirNFCeComercial(const QString& venda, bool reimpressao) {
     (void)VendasComerciais(); // the commercial connection
     const std::shared_ptr<BancoDados::TConexao> conexao = FConexaoComercial;
     ImprimirDocumentoFiscalPDV(
-        *this, FAndamentoFiscal, [conexao] { return std::make_shared<Fiscal::TImpressaoNFCeFireDAC>(conexao); },
-        venda, reimpressao);
+        *this, FAndamentoFiscal,
+        [conexao] { return std::make_shared<Fiscal::TImpressaoNFCeFireDAC>(conexao, OpcoesImpressaoNFCePDV()); }, venda,
+        reimpressao);
 }
 
 void TDtmPDV::ImprimirCorrecaoLegada(const QString& correcao, bool reimpressao) {

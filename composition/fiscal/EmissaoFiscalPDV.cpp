@@ -1,5 +1,6 @@
 #include "composition/fiscal/EmissaoFiscalPDV.h"
 
+#include "fiscal_files/PosicaoEstoqueSC.h"
 #include "nfce/queue/validation/GatewayNFCeValidacao.h"
 #include "nfce/regularization/kac/GatewayNFCeComRegularizacao.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
@@ -29,6 +30,22 @@ TDadosCartaoNFCe DadosCartaoEmissaoPDV(bool homologacao, const QString& venda,
     throw EInvalidOpException(QStringLiteral("Dados fiscais do cartao TEF indisponivel nesta versao"));
 }
 
+TOpcoesArmazenamentoFiscal OpcoesArmazenamentoFiscalPDV() {
+    TOpcoesArmazenamentoFiscal o;
+    o.CapturarEstoqueSC = [](Vendas::TUnidadeTrabalho& u, const QString& tentativa) {
+        (void)TPosicaoEstoqueSCFireDAC(&u.Conexao()).CapturarTentativaNoSnapshot(u.Transacao(), tentativa, false);
+    };
+    return o;
+}
+
+TOpcoesImpressaoNFCe OpcoesImpressaoNFCePDV() {
+    TOpcoesImpressaoNFCe o;
+    o.CapturarEstoqueImpressaoSC = [](Vendas::TUnidadeTrabalho& u, const QString& tentativa) {
+        (void)TPosicaoEstoqueSCFireDAC(&u.Conexao()).CapturarTentativaNoSnapshot(u.Transacao(), tentativa, true);
+    };
+    return o;
+}
+
 std::unique_ptr<TEmissaoVendaFireDAC> CriarEmissaoVendaPDV(const std::shared_ptr<BancoDados::TConexao>& conexao,
                                                             const std::shared_ptr<Vendas::TServicoVendas>& vendas,
                                                             TKacNFe& componente, TCapturarContextoEmissao contexto,
@@ -40,7 +57,8 @@ std::unique_ptr<TEmissaoVendaFireDAC> CriarEmissaoVendaPDV(const std::shared_ptr
         [nfe](const QString& venda, const Vendas::TPagamentoVenda& pagamento) {
             return DadosCartaoEmissaoPDV(nfe->Configuracoes().WebServices().Ambiente == NFe::taHomologacao, venda,
                                          pagamento);
-        });
+        },
+        OpcoesArmazenamentoFiscalPDV());
 }
 
 } // namespace Kestro::PDV::Composicao

@@ -11,6 +11,7 @@
 
 #include "foundation/database/Conexao.h"
 #include "nfce/emission/GatewayNFCe.h"
+#include "nfce/queue/ImpressaoNFCeFireDAC.h"
 #include "nfce/queue/emission/EmissaoVendaFireDAC.h"
 
 namespace Kestro::PDV::Vendas {
@@ -34,7 +35,13 @@ namespace Kestro::PDV::Composicao {
 [[nodiscard]] Fiscal::TDadosCartaoNFCe DadosCartaoEmissaoPDV(bool homologacao, const QString& venda,
                                                              const Vendas::TPagamentoVenda& pagamento);
 
-// The emission step of the sale's run.
+// The fiscal store's and the print store's options of the program: the
+// Santa Catarina opening stock captured inside each attempt's transaction
+// (the stores call it only for keys of that state).
+[[nodiscard]] Fiscal::TOpcoesArmazenamentoFiscal OpcoesArmazenamentoFiscalPDV();
+[[nodiscard]] Fiscal::TOpcoesImpressaoNFCe OpcoesImpressaoNFCePDV();
+
+// The emission step of the sale's run (its store with OpcoesArmazenamentoFiscalPDV).
 [[nodiscard]] std::unique_ptr<Fiscal::TEmissaoVendaFireDAC> CriarEmissaoVendaPDV(
     const std::shared_ptr<BancoDados::TConexao>& conexao, const std::shared_ptr<Vendas::TServicoVendas>& vendas,
     Fiscal::TKacNFe& componente, Fiscal::TCapturarContextoEmissao contexto, const QString& executavel);

@@ -116,12 +116,13 @@ void ExecutarSql(TConexao& c, const QString& sql, TListaParametros parametros) {
 TEmissaoVendaFireDAC::TEmissaoVendaFireDAC(std::shared_ptr<TConexao> conexao,
                                            std::shared_ptr<Vendas::TServicoVendas> vendas,
                                            std::shared_ptr<IGatewayNFCe> gateway, TCapturarContextoEmissao contexto,
-                                           TCapturarCartaoEmissao cartao)
+                                           TCapturarCartaoEmissao cartao,
+                                           TOpcoesArmazenamentoFiscal opcoesArmazenamento)
     : FConexao(std::move(conexao)), FVendas(std::move(vendas)), FGateway(std::move(gateway)),
       FContexto(std::move(contexto)), FCartao(std::move(cartao)) {
     if (!FConexao || !FVendas || !FGateway || !FContexto || !FCartao)
         throw EArgumentNilException(QStringLiteral("Dependencias da emissao comercial obrigatorias"));
-    FFiscal = std::make_shared<TArmazenamentoFiscalFireDAC>(FConexao);
+    FFiscal = std::make_shared<TArmazenamentoFiscalFireDAC>(FConexao, std::move(opcoesArmazenamento));
 }
 
 TEmissaoVendaFireDAC::~TEmissaoVendaFireDAC() = default;

@@ -19,6 +19,7 @@
 #include "foundation/database/Conexao.h"
 #include "nfce/emission/GatewayNFCe.h"
 #include "nfce/emission/context/DadosEmissaoNFCe.h"
+#include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 #include "nfce/queue/ProcessarNFCe.h"
 
 namespace Kestro::PDV::Vendas {
@@ -37,7 +38,7 @@ public:
     // EArgumentNilException "Dependencias da emissao comercial obrigatorias".
     TEmissaoVendaFireDAC(std::shared_ptr<BancoDados::TConexao> conexao, std::shared_ptr<Vendas::TServicoVendas> vendas,
                          std::shared_ptr<IGatewayNFCe> gateway, TCapturarContextoEmissao contexto,
-                         TCapturarCartaoEmissao cartao);
+                         TCapturarCartaoEmissao cartao, TOpcoesArmazenamentoFiscal opcoesArmazenamento = {});
     ~TEmissaoVendaFireDAC();
 
     [[nodiscard]] TResultadoProcessamentoNFCe Executar(const QString& venda, const QString& trabalhador,
