@@ -18,9 +18,9 @@
 #include "foundation/messages/Dialogo.h"
 #include "foundation/messages/EntradaDialogo.h"
 #include "nfce/regularization/kac/InutilizacaoKac.h"
-#include "nfce/regularization/kac/tests/ComponenteRegularizacaoTeste.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/fiscal/BancoFiscalTeste.h"
+#include "testsupport/fiscal/ComponenteEventosTeste.h"
 #include "testsupport/janelas/JanelasTeste.h"
 #include "testsupport/sefaz_simulator/SimuladorSefaz.h"
 
