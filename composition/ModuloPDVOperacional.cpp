@@ -30,6 +30,7 @@
 #include "payments/tef/CheckoutSiTef.h"
 #include "payments/tef/CliSiTef.h"
 #include "payments/tef/InteracaoSiTef.h"
+#include "payments/tef/PagamentoValidacaoSiTef.h"
 #include "payments/tef/RecuperacaoSiTef.h"
 #include "payments/tef/RespostaSiTef.h"
 #include "payments/tef/RespostasTEF.h"
@@ -440,8 +441,13 @@ TDtmPDV::PrepararPedidoSiTefComercial(const TEF::TDadosPedidoSiTef& novo, TAmbie
         throw EConciliacaoSiTef(QStringLiteral("Pedido SiTef pertence a outro terminal"));
     Pagamentos::ValidarIntermediadorPagamento(FTerminal.ConsultarUF ? FTerminal.ConsultarUF() : QString(),
                                               Vendas::TMeioPagamentoVenda::mpSiTef, intermediador);
-    if (SiTefSimulado() && ambiente != TAmbienteSiTef::ambHomologacao)
-        throw EConciliacaoSiTef(QStringLiteral("Simulacao exige SiTef em homologacao"));
+    if (SiTefSimulado()) {
+        if (ambiente != TAmbienteSiTef::ambHomologacao)
+            throw EConciliacaoSiTef(QStringLiteral("Simulacao exige SiTef em homologacao"));
+        return TEF::PrepararPedidoSiTefSimulado(*FConexaoComercial, Infraestrutura::CaminhoExecutavelPDV(), novo,
+                                                intermediador);
+    }
+    (void)VendasComerciais(); // the document sequence is read on the commercial connection
     const TConfiguracaoSessaoSiTef config = ConfiguracaoSiTefComercial(ambiente, diretorioDLL);
     TEF::TSiTefComercial& sessao = TSessaoSiTefVinculada(*this, config, novo.Valor).Sessao;
     TEF::TDadosPedidoSiTef pedido;
@@ -475,7 +481,11 @@ TDtmPDV::ProcessarPagamentoSiTefComercial(const Pagamentos::TPedidoPagamento& pe
     if (SiTefSimulado()) {
         if (ambiente != TAmbienteSiTef::ambHomologacao)
             throw EConciliacaoSiTef(QStringLiteral("Simulacao exige SiTef em homologacao"));
-        RecusarIndisponivel(QStringLiteral("Pagamento SiTef simulado"));
+        // A resume runs under the operator of the sale.
+        if (somenteRetomada) operador = VendasComerciais().Recuperar(pedido.Venda).Operador;
+        const TSiTefEmAndamento emAndamento(FProcessandoSiTefComercial);
+        return TEF::ProcessarPagamentoSiTefSimulado(FConexaoComercial, FServicoComercial,
+                                                    Infraestrutura::CaminhoExecutavelPDV(), pedido, operador);
     }
     const TConfiguracaoSessaoSiTef config = ConfiguracaoSiTefComercial(ambiente, diretorioDLL);
     config.ConferirRota(dados);
@@ -631,6 +641,18 @@ bool TDtmPDV::RegularizarPagamentoSiTefComercial(const QString& venda, const QSt
     const TSiTefEmAndamento emAndamento(FProcessandoSiTefComercial);
     const TSessaoSiTefVinculada vinculada(*this, config, pedido.Pagamento.Valor);
     TEF::TSiTefComercial& sessao = vinculada.Sessao;
+    Vendas::TServicoVendas& vendas = VendasComerciais();
+    const Vendas::TDadosVenda dados = vendas.Recuperar(venda);
+    if (const Vendas::TPagamentoVenda* iniciado = PagamentoDaVenda(dados, pagamento);
+        iniciado && !TEF::TDadosAutorizacaoSiTef::ContemAutorizacao(iniciado->DadosRecuperacao)) {
+        // Started, never authorized here, and only the pending query knows of it: undone with the supervisor.
+        int supervisor = 0;
+        if (!SupervisorTEF(FSessaoComercial)(supervisor)) return false;
+        (void)TEF::NaoConfirmarPagamentoSiTef(vendas, venda, *iniciado, [&](const Vendas::TPagamentoVenda& p) {
+            return TEF::DesfazerTentativaSomente130SiTef(sessao, Pagamentos::TPedidoPagamento{venda, p}, config);
+        });
+        return true;
+    }
     TEF::TOperacoesRegularizacaoSiTef op;
     op.Operador = FSessaoComercial.CodigoOperador ? FSessaoComercial.CodigoOperador() : 0;
     op.AutorizarSupervisor = SupervisorTEF(FSessaoComercial);

@@ -25,30 +25,51 @@ inline constexpr int Operador = 5;
 inline constexpr int FinalizadoraCartao = 4;
 inline const QString Acquirente = QStringLiteral("01027058000191");
 
+// The module's outside services with SiTef on the simulator's working folder.
+inline TServicosExternosPDV ServicosSiTefTeste(const QString& trabalho) {
+    TServicosExternosPDV servicos = ServicosExternosPadrao();
+    const auto carregar = servicos.SiTef.CarregarConfiguracao;
+    servicos.SiTef.CarregarConfiguracao = [carregar, trabalho](TConfiguracaoSessaoSiTef& c, const TConsulta& e,
+                                                               const TConsulta& t) {
+        c.CNPJSoftwareHouse = QStringLiteral("44555666000177");
+        c.DiretorioTrabalho = trabalho;
+        carregar(c, e, t);
+    };
+    return servicos;
+}
+
+// What a started module keeps in memory: the operator, the receipt printer's model and port.
+inline void LigarModuloSiTef(TModuloTeste& t, const QString& portaImpressora) {
+    t.PDV->InicializarPDV();
+    TSessaoComercialPDV sessao = t.PDV->SessaoComercial();
+    sessao.CodigoOperador = [] { return Operador; };
+    t.PDV->ConfigurarSessaoComercial(sessao);
+    t.PDV->PosPrinter()->SetModelo(Impressao::ppEscPosEpson);
+    t.PDV->PosPrinter()->SetPorta(portaImpressora);
+}
+
+// SiTef in homologation with the simulator's library.
+inline void OpcoesSiTefTeste(TModuloTeste& t, const QString& biblioteca) {
+    TConfiguracaoSiTefPDV sitef;
+    sitef.Ambiente = [] { return QStringLiteral("HOMOLOGACAO"); };
+    sitef.DiretorioDLL = [biblioteca] { return biblioteca; };
+    t.PDV->ConfigurarOpcoesFiscalESiTef(t.PDV->ConfigFiscal(), sitef);
+}
+
 struct TCheckoutSiTefPDV {
     Kestro::Teste::TSimuladorSefaz Sefaz;
     Kestro::Teste::TAmbienteCliSiTef CliSiTef;
     Impressao::Teste::TImpressoraTcpTeste Impressora;
     std::unique_ptr<TModuloTeste> T;
     std::unique_ptr<Kestro::Teste::TBancoFiscalTeste> Dados;
+    Kestro::Teste::TBancoTeste Banco;
 
     TCheckoutSiTefPDV() {
-        TServicosExternosPDV servicos = ServicosExternosPadrao();
-        const auto carregar = servicos.SiTef.CarregarConfiguracao;
-        const QString trabalho = CliSiTef.PastaTrabalho;
-        servicos.SiTef.CarregarConfiguracao = [carregar, trabalho](TConfiguracaoSessaoSiTef& c, const TConsulta& e,
-                                                                   const TConsulta& t) {
-            c.CNPJSoftwareHouse = QStringLiteral("44555666000177");
-            c.DiretorioTrabalho = trabalho;
-            carregar(c, e, t);
-        };
-        T = std::make_unique<TModuloTeste>(servicos);
+        T = std::make_unique<TModuloTeste>(ServicosSiTefTeste(CliSiTef.PastaTrabalho));
+        Banco = T->Conexao.Banco;
         T->Empresa(QStringLiteral("11.222.333/0001-81"));
         T->TipoAplicativo(QStringLiteral("NAO_FISCAL"));
-        T->PDV->InicializarPDV();
-        TSessaoComercialPDV sessao = T->PDV->SessaoComercial();
-        sessao.CodigoOperador = [] { return Operador; };
-        T->PDV->ConfigurarSessaoComercial(sessao);
+        Ligar();
         T->Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set TEF_SITEF = 'S', SITEF_IP = '127.0.0.1', "
                               "SITEF_LOJA = '00000001', SITEF_TERMINAL = 'SE000007', SITEF_PORTAPINPAD = 0 "
                               "where ID_CONFIGURACAO = 7"));
@@ -59,14 +80,36 @@ struct TCheckoutSiTefPDV {
         T->Sql(QStringLiteral(
             "insert into TB_PRODUTO (ID_PRODUTO, DESCRICAO, CST, NCM, ALIQUOTA_VALOR, PIS_CST, COFINS_CST, QT_ESTOQUE) "
             "values (10, 'REFRIGERANTE', '000', '22021000', 18, '01', '01', 100)"));
-        T->PDV->PosPrinter()->SetModelo(Impressao::ppEscPosEpson);
-        T->PDV->PosPrinter()->SetPorta(Impressora.Porta());
+        Dados = std::make_unique<Kestro::Teste::TBancoFiscalTeste>(T->Conexao.Banco.Parametros());
+        Dados->SemearNumeracao(0);
+    }
+
+    void Ligar() {
+        LigarModuloSiTef(*T, Impressora.Porta());
         QString url = Sefaz.Url(QStringLiteral("X"));
         url.chop(QStringLiteral("X.asmx").size());
         Kestro::Teste::ConfigurarComponenteNFCeTeste(T->PDV->KacNFe(), url, 3000, Fiscal::NFe::tzSistema,
                                                      Kestro::Teste::PastaSchemas());
-        Dados = std::make_unique<Kestro::Teste::TBancoFiscalTeste>(T->Conexao.Banco.Parametros());
-        Dados->SemearNumeracao(0);
+    }
+
+    // Lets go of the database: the embedded engine holds a file for one process at a time.
+    void Soltar() {
+        Dados.reset();
+        T.reset();
+    }
+    // A module started afresh over the same database, as the next start of the program.
+    void Reabrir() {
+        T = std::make_unique<TModuloTeste>(ServicosSiTefTeste(CliSiTef.PastaTrabalho), Banco);
+        Ligar();
+        Dados = std::make_unique<Kestro::Teste::TBancoFiscalTeste>(Banco.Parametros());
+    }
+
+    // The payment calls (the pending query 130 of every start-up left out).
+    int Cobrancas() const {
+        int n = 0;
+        for (const QJsonObject& l : CliSiTef.Chamadas(QStringLiteral("IniciaFuncaoSiTefInterativo")))
+            n += l.value(QStringLiteral("argumentos")).toObject().value(QStringLiteral("funcao")).toInt() != 130;
+        return n;
     }
 
     // A fiscal sale of 2 x 5.00 in payment.

@@ -23,7 +23,13 @@ struct TModuloTeste {
     std::unique_ptr<TDtmPDV> PDV;
     int ConexoesCriadas = 0;
 
-    explicit TModuloTeste(TServicosExternosPDV servicos = ServicosExternosPadrao()) {
+    explicit TModuloTeste(TServicosExternosPDV servicos = ServicosExternosPadrao()) { Montar(std::move(servicos)); }
+    // Over a database another process of the test made.
+    TModuloTeste(TServicosExternosPDV servicos, const Kestro::Teste::TBancoTeste& banco) : Conexao(banco) {
+        Montar(std::move(servicos));
+    }
+
+    void Montar(TServicosExternosPDV servicos) {
         Conexao.Iniciar();
         PDV = std::make_unique<TDtmPDV>(std::move(servicos));
         TRelogioModuloPDV relogio;

@@ -151,14 +151,6 @@ struct TRecuperacaoSiTefPDV : TCheckoutSiTefPDV {
         return c;
     }
 
-    // The payment calls (the pending query 130 of every start-up left out).
-    int Cobrancas() const {
-        int n = 0;
-        for (const QJsonObject& l : CliSiTef.Chamadas(QStringLiteral("IniciaFuncaoSiTefInterativo")))
-            n += l.value(QStringLiteral("argumentos")).toObject().value(QStringLiteral("funcao")).toInt() != 130;
-        return n;
-    }
-
     QStringList Respostas() const {
         return QDir(CliSiTef.PastaTrabalho).entryList({QStringLiteral("Kac_*.tef")}, QDir::Files, QDir::Name);
     }
@@ -412,5 +404,59 @@ TEST_F(RecuperacaoSiTefPDV, ConfirmacaoInterrompidaRegularizadaComOSupervisor) {
     EXPECT_TRUE(t.T->PDV->RegularizarPagamentoSiTefComercial(naoCobrada, idNaoCobrada, perguntas));
     EXPECT_EQ(t.Pagamento(naoCobrada, idNaoCobrada).Estado, TEstadoPagamento::epRecusado);
     EXPECT_EQ(t.Confirmacoes().size(), 3);
+    EXPECT_FALSE(t.T->PDV->SiTefComercialEmAndamento());
+}
+
+TEST_F(RecuperacaoSiTefPDV, TentativaQueSoAConsulta130ConheceEhDesfeitaComOSupervisor) {
+    TRecuperacaoSiTefPDV t;
+    const QString venda = QStringLiteral("VENDA-SO-130");
+    const Pagamentos::TPedidoPagamento pedido = t.Iniciada(venda);
+    const TEF::TDadosPedidoSiTef dados = TEF::TDadosPedidoSiTef::DeJSON(pedido.Pagamento.DadosRecuperacao);
+    // The library holds the approved transaction; of it the program kept only the start.
+    const QJsonObject pendente{{"documento", dados.Documento},
+                               {"data", dados.DataFiscal.toString(QStringLiteral("yyyyMMdd"))},
+                               {"hora", dados.DataFiscal.toString(QStringLiteral("HHmmss"))},
+                               {"valor", 1000},
+                               {"indice", 1},
+                               {"funcao", 3},
+                               {"nsu", "000900"}};
+    QJsonObject cenario{{"pendentes_iniciais", QJsonArray{pendente}},
+                        {"pendentes_por_documento", QJsonObject{{dados.Documento, 0}}}};
+    t.CliSiTef.Cenario(cenario);
+    t.Soltar();
+    t.Reabrir();
+    TSessaoComercialPDV sessao = t.T->PDV->SessaoComercial();
+    sessao.ValidarSupervisorTEF = [&t] {
+        ++t.SupervisorPerguntado;
+        return t.SupervisorAutoriza;
+    };
+    sessao.CodigoSupervisor = [] { return 9; };
+    t.T->PDV->ConfigurarSessaoComercial(sessao);
+    OpcoesSiTefTeste(*t.T, t.CliSiTef.PastaBiblioteca);
+
+    // Neither the local recovery nor the automatic undo can settle it.
+    bool semPendencias = false;
+    EXPECT_EQ(Kestro::Teste::MensagemDaFalha([&] { (void)t.T->PDV->VerificarPagamentoSiTef(venda, semPendencias); }),
+              QStringLiteral("Modalidade SiTef ambigua ou nao suportada"));
+    EXPECT_EQ(t.Pagamento(venda, pedido.Pagamento.ID).Estado, TEstadoPagamento::epEmProcessamento);
+
+    // Only while the library still holds it, and with the supervisor.
+    TDtmPDV::TPerguntasSiTefPendente perguntas;
+    EXPECT_RECUSA((void)t.T->PDV->RegularizarPagamentoSiTefComercial(venda, pedido.Pagamento.ID, perguntas),
+                  EConciliacaoSiTef, "Desfazimento supervisionado exige transacao pendente na CliSiTef");
+    cenario.remove(QStringLiteral("pendentes_por_documento"));
+    t.CliSiTef.ArquivoCenario = t.CliSiTef.Pasta + QStringLiteral("/cenario-contado.json"); // read again
+    t.CliSiTef.Cenario(cenario);
+    t.SupervisorAutoriza = false;
+    EXPECT_FALSE(t.T->PDV->RegularizarPagamentoSiTefComercial(venda, pedido.Pagamento.ID, perguntas));
+    EXPECT_TRUE(t.Confirmacoes().isEmpty());
+    t.SupervisorAutoriza = true;
+    EXPECT_TRUE(t.T->PDV->RegularizarPagamentoSiTefComercial(venda, pedido.Pagamento.ID, perguntas));
+    const Vendas::TPagamentoVenda p = t.Pagamento(venda, pedido.Pagamento.ID);
+    EXPECT_EQ(p.Estado, TEstadoPagamento::epCancelado);
+    EXPECT_TRUE(p.DadosRecuperacao.contains(QLatin1String(TEF::ErroNaoConfirmacaoCliSiTef)));
+    EXPECT_EQ(t.Confirmacoes(), QStringList{QStringLiteral("0")});
+    EXPECT_EQ(t.CliSiTef.Transacoes(QStringLiteral("desfeita")).size(), 1);
+    EXPECT_EQ(t.Cobrancas(), 0);
     EXPECT_FALSE(t.T->PDV->SiTefComercialEmAndamento());
 }

@@ -111,6 +111,7 @@ private:
     void DoExibirQRCode(const QString& dados);
 
     bool fIniciouRequisicao = false;
+    Currency fValorRequisicao; // the amount of the function running
     int fUltimoRetornoAPI = 0;
     QString fDocumentosFinalizados;
     TKacTEFParametros fParamAdicConfig;

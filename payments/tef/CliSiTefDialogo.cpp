@@ -219,7 +219,17 @@ void TKacTEFAPIClassCliSiTef::DesInicializar() {
 
 // --- One function ----------------------------------------------------------------------------
 
+namespace {
+
+QString CentavosSiTef(Currency valor) {
+    const int64_t bruto = valor.Raw();
+    return QString::number(bruto >= 0 ? (bruto + 50) / 100 : (bruto - 50) / 100);
+}
+
+} // namespace
+
 bool TKacTEFAPIClassCliSiTef::ExecutarTransacao(int funcao, Currency valor) {
+    fValorRequisicao = valor;
     IniciarRequisicao(funcao, valor);
     if (fUltimoRetornoAPI == StatusContinuar)
         ContinuarRequisicao();
@@ -231,11 +241,7 @@ bool TKacTEFAPIClassCliSiTef::ExecutarTransacao(int funcao, Currency valor) {
         r.Conteudo.GravaInformacao(Interno::Campo, Interno::Confirmar,
                                    OperacaoConfirmavel() ? QStringLiteral("True") : QStringLiteral("False"));
     }
-    if (fUltimoRetornoAPI == 0) {
-        const int64_t bruto = valor.Raw();
-        const int64_t centavos = bruto >= 0 ? (bruto + 50) / 100 : (bruto - 50) / 100;
-        r.Conteudo.GravaInformacao(Interno::Campo, Interno::ValorTotal, QString::number(centavos));
-    }
+    if (fUltimoRetornoAPI == 0) r.Conteudo.GravaInformacao(Interno::Campo, Interno::ValorTotal, CentavosSiTef(valor));
     return fUltimoRetornoAPI == 0;
 }
 
@@ -472,6 +478,11 @@ void TKacTEFAPIClassCliSiTef::DoExibirQRCode(const QString& dados) {
 // --- Safety copy and the end of an operation ----------------------------------------------------
 
 void TKacTEFAPIClassCliSiTef::GravarBackupTransacao() {
+    // The safety copy carries the amount asked for: a copy left by a process
+    // that died in the middle of the dialogue must still prove what was charged.
+    if (!fValorRequisicao.IsZero() &&
+        Ultima().LeInformacao(Interno::Campo, Interno::ValorTotal).AsString().trimmed().isEmpty())
+        Ultima().Conteudo.GravaInformacao(Interno::Campo, Interno::ValorTotal, CentavosSiTef(fValorRequisicao));
     InterpretarRespostaAPI();
     TKacTEFRespCliSiTef& r = Ultima();
     const bool confirmavel = OperacaoConfirmavel();

@@ -72,8 +72,19 @@ QString TextoNaoConfirmacaoCliSiTef(const QString& documento, const QDateTime& m
     return e.Resultado();
 }
 
-QString DesfazerTentativaSiTef(TKacTEFAPI& api, const TPedidoPagamento& pedido,
-                               const TConfiguracaoSessaoSiTef& config) {
+namespace {
+
+// A response the pending query 130 made at start-up: no NSU, copies or modality.
+bool SomenteConsulta130(const TKacTEFResp& r) {
+    return r.LeInformacao(Interno::Campo, Interno::Funcao).AsString().trimmed() == u"130" &&
+           r.NSU.trimmed().isEmpty() && r.QtdLinhasComprovante <= 0 && r.ModalidadePagto.trimmed().isEmpty();
+}
+
+// The undo of a started attempt without authorization; `supervisionado`:
+// one whose only trace is the pending query's entry, with the library
+// still holding the transaction.
+QString Desfazer(TKacTEFAPI& api, const TPedidoPagamento& pedido, const TConfiguracaoSessaoSiTef& config,
+                 bool supervisionado) {
     const TPagamentoVenda& p = pedido.Pagamento;
     if (p.Meio != TMeioPagamentoVenda::mpSiTef || !Iniciado(p.Estado) || !p.IdentificacaoExterna.isEmpty() ||
         TDadosAutorizacaoSiTef::ContemAutorizacao(p.DadosRecuperacao))
@@ -84,15 +95,34 @@ QString DesfazerTentativaSiTef(TKacTEFAPI& api, const TPedidoPagamento& pedido,
     TKacTEFAPIClassCliSiTef* cliSiTef = BackEndCliSiTef(api);
     if (!cliSiTef || !cliSiTef->TEFCliSiTefAPI().Inicializada())
         throw EConciliacaoSiTef(QStringLiteral("Desfazimento exige sessao SiTef inicializada e livre"));
-    TDadosAutorizacaoSiTef local;
-    if (RecuperarAutorizacaoLocalSiTef(pedido, config, local))
-        throw EConciliacaoSiTef(QStringLiteral("Autorizacao recuperada; conferir antes do desfazimento"));
     TKacTEFAPIRespostas& respostas = api.RespostasTEF();
-    for (int i = 0; i < respostas.Count(); ++i) {
-        const TKacTEFResp& r = respostas.Items(i);
-        if (r.DocumentoVinculado != dados.Documento) continue;
-        if (r.Sucesso || r.CNFEnviado() || !r.NSU.trimmed().isEmpty())
-            throw EConciliacaoSiTef(QStringLiteral("Resposta autorizada exige recuperacao especifica"));
+    if (supervisionado) {
+        // The working folder's files were loaded with the session: its responses are every local trace.
+        int entradas = 0;
+        for (int i = 0; i < respostas.Count(); ++i) {
+            const TKacTEFResp& r = respostas.Items(i);
+            if (r.DocumentoVinculado != dados.Documento) continue;
+            if (!SomenteConsulta130(r))
+                throw EConciliacaoSiTef(
+                    QStringLiteral("Desfazimento supervisionado exige somente a consulta 130 do documento"));
+            ++entradas;
+        }
+        if (entradas == 0)
+            throw EConciliacaoSiTef(
+                QStringLiteral("Desfazimento supervisionado exige somente a consulta 130 do documento"));
+        if (cliSiTef->TEFCliSiTefAPI().ObtemQuantidadeTransacoesPendentes(
+                dados.DataFiscal.date(), Infraestrutura::ConverterTextoAnsiSemPerda(dados.Documento)) <= 0)
+            throw EConciliacaoSiTef(QStringLiteral("Desfazimento supervisionado exige transacao pendente na CliSiTef"));
+    } else {
+        TDadosAutorizacaoSiTef local;
+        if (RecuperarAutorizacaoLocalSiTef(pedido, config, local))
+            throw EConciliacaoSiTef(QStringLiteral("Autorizacao recuperada; conferir antes do desfazimento"));
+        for (int i = 0; i < respostas.Count(); ++i) {
+            const TKacTEFResp& r = respostas.Items(i);
+            if (r.DocumentoVinculado != dados.Documento) continue;
+            if (r.Sucesso || r.CNFEnviado() || !r.NSU.trimmed().isEmpty())
+                throw EConciliacaoSiTef(QStringLiteral("Resposta autorizada exige recuperacao especifica"));
+        }
     }
     cliSiTef->DesfazerRequisicao(
         Infraestrutura::ConverterTextoAnsiSemPerda(dados.Documento),
@@ -101,6 +131,18 @@ QString DesfazerTentativaSiTef(TKacTEFAPI& api, const TPedidoPagamento& pedido,
     return Pagamentos::RegistrarFalhaPagamento(p.DadosRecuperacao,
                                                TextoNaoConfirmacaoCliSiTef(dados.Documento, dados.DataFiscal),
                                                QString::fromLatin1(ErroNaoConfirmacaoCliSiTef));
+}
+
+} // namespace
+
+QString DesfazerTentativaSiTef(TKacTEFAPI& api, const TPedidoPagamento& pedido,
+                               const TConfiguracaoSessaoSiTef& config) {
+    return Desfazer(api, pedido, config, false);
+}
+
+QString DesfazerTentativaSomente130SiTef(TKacTEFAPI& api, const TPedidoPagamento& pedido,
+                                         const TConfiguracaoSessaoSiTef& config) {
+    return Desfazer(api, pedido, config, true);
 }
 
 int ContarPendenciasSiTef(TKacTEFAPI& api, const TPedidoPagamento& pedido, const TConfiguracaoSessaoSiTef& config) {

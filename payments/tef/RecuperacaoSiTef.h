@@ -61,6 +61,16 @@ using TRecuperarLocalSiTef = std::function<bool(Pagamentos::TResultadoProcessame
 // autorizada exige recuperacao especifica"; the route checked first.
 [[nodiscard]] QString DesfazerTentativaSiTef(TKacTEFAPI& api, const Pagamentos::TPedidoPagamento& pedido,
                                              const TConfiguracaoSessaoSiTef& config);
+// The supervised undo of a started attempt whose only local trace is the
+// pending query's entry (function 130: no NSU, copies or modality), which
+// the local recovery and the automatic undo refuse on every run: only while
+// every response of the document is such an entry ("Desfazimento
+// supervisionado exige somente a consulta 130 do documento") and the
+// library still holds the transaction ("Desfazimento supervisionado exige
+// transacao pendente na CliSiTef"); the failure record to store. The
+// supervisor is the caller's to ask first.
+[[nodiscard]] QString DesfazerTentativaSomente130SiTef(TKacTEFAPI& api, const Pagamentos::TPedidoPagamento& pedido,
+                                                       const TConfiguracaoSessaoSiTef& config);
 // The library's count of transactions waiting for confirmation for the
 // request's document and date. "Consulta de pendencias exige sessao SiTef
 // inicializada e livre".

@@ -433,6 +433,7 @@ void Finalizar(int confirma, const QByteArray& documento, const QByteArray& data
                const QByteArray& parametros) {
     std::lock_guard trava(Trava());
     Carregar(false);
+    Pausar(Cenario().Raiz.value(QStringLiteral("pausa_finalizacao")).toString());
     Dialogo().Ativo = false;
     const QString doc = DeCP1252(documento), dia = DeCP1252(data);
     static const QRegularExpression individual(QStringLiteral("NumeroPagamentoCupom=(\\d+)"));
@@ -456,6 +457,7 @@ void Finalizar(int confirma, const QByteArray& documento, const QByteArray& data
     Evento(QStringLiteral("finalizacao"), QJsonObject{{QStringLiteral("confirma"), confirma},
                                                       {QStringLiteral("documento"), doc},
                                                       {QStringLiteral("liquidadas"), liquidadas}});
+    Pausar(Cenario().Raiz.value(QStringLiteral("pausa_finalizado")).toString());
 }
 
 int QuantidadePendentes(const QByteArray& data, const QByteArray& documento) {

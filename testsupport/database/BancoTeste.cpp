@@ -127,6 +127,13 @@ TBancoTeste TBancoTeste::NovoEm(const QString& caminho, const TModeloBanco& mode
     return b;
 }
 
+TBancoTeste TBancoTeste::Existente(const QString& caminho, const QString& conjuntoCaracteres) {
+    TBancoTeste b;
+    b.FCaminho = caminho;
+    b.FConjunto = conjuntoCaracteres;
+    return b;
+}
+
 TParametrosConexao TBancoTeste::Parametros() const {
     TParametrosConexao p;
     p.Banco = FCaminho;

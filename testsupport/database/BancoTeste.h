@@ -42,6 +42,8 @@ public:
     static TBancoTeste Novo(const TModeloBanco& modelo = ModeloVazio());
     // Same, at a chosen path (its folder must exist).
     static TBancoTeste NovoEm(const QString& caminho, const TModeloBanco& modelo = ModeloVazio());
+    // A database file made before (by another process of the test, say).
+    static TBancoTeste Existente(const QString& caminho, const QString& conjuntoCaracteres = QStringLiteral("WIN1252"));
 
     const QString& Caminho() const { return FCaminho; }
     // Embedded parameters (user SYSDBA, the template's character set).

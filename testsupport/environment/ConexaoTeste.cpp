@@ -7,6 +7,8 @@ using namespace Kestro::PDV::Infraestrutura;
 TConexaoTeste::TConexaoTeste(const TModeloBanco& modelo)
     : Banco(TBancoTeste::Novo(modelo)), Config(Banco.Parametros()) {}
 
+TConexaoTeste::TConexaoTeste(const TBancoTeste& banco) : Banco(banco), Config(Banco.Parametros()) {}
+
 TAmbienteConexaoPDV TConexaoTeste::Ambiente() {
     TAmbienteConexaoPDV a;
     a.ConfigurarConexaoLocal = [this](Kestro::PDV::Configuracao::TConfigFile& c, const QString& motivo) {

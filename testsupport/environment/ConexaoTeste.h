@@ -26,6 +26,7 @@ struct TConexaoTeste {
     std::unique_ptr<Kestro::PDV::Infraestrutura::TDtmConexao> Modulo;
 
     explicit TConexaoTeste(const TModeloBanco& modelo = ModeloEsquema());
+    explicit TConexaoTeste(const TBancoTeste& banco);
 
     // The closures of the module, recording into the members above.
     Kestro::PDV::Infraestrutura::TAmbienteConexaoPDV Ambiente();
