@@ -99,9 +99,18 @@ TDependenciasVendaServiceHTTP DependenciasVenda(Configuracao::TConfigFile* c, TM
         PreencherNFCeDaResposta(pdv->CarregarDocumentoNFCeComercial(venda, documento), origem);
     };
     d.ImprimirNFCe = [pdv](const QString& venda) { pdv->ImprimirNFCeComercial(venda, false); };
-    d.Processar = [pdv, p](const QString& venda) {
+    d.DocumentoPrincipal = [pdv](const QString& venda) { return pdv->DocumentoPrincipalNFCeComercial(venda); };
+    d.LerDocumento = [pdv](const QString& venda, const QString& documento) {
+        return pdv->CarregarDocumentoNFCeComercial(venda, documento);
+    };
+    d.CancelarDocumento = [pdv](int terminal, const QDateTime& emissao, const QString& motivo) {
+        const Cancelamento::TResultadoCancelamentoDocumento r = pdv->CancelarDocumento(terminal, emissao, motivo);
+        r.ExigirConcluido();
+        return r.Pedido;
+    };
+    d.Processar = [pdv, p](const QString& venda, bool somenteConsulta) {
         Fiscal::TResultadoProcessamentoNFCe r;
-        p->Executar([&] { r = pdv->ProcessarNFCeComercial(venda, false); });
+        p->Executar([&] { r = pdv->ProcessarNFCeComercial(venda, somenteConsulta); });
         return r;
     };
     d.CancelarAutorizada = [pdv, p](const QString& venda, const QString& documento) {
@@ -171,6 +180,16 @@ IntegracaoWS::TDependenciasWebservice DependenciasWebservicePDV(Configuracao::TC
         TDependenciasVendaServiceHTTP dependencias;
         passagem.Executar([&] { dependencias = DependenciasVenda(c, m, passagem); });
         return RegistrarVendaHTTP(dependencias, requisicao, passagem);
+    };
+    d.Venda.CancelarVenda = [c, m](const TRequisicaoHTTP& requisicao, TPassagemThreadPrincipal& passagem) {
+        TDependenciasVendaServiceHTTP dependencias;
+        passagem.Executar([&] { dependencias = DependenciasVenda(c, m, passagem); });
+        return CancelarVendaHTTP(dependencias, requisicao, passagem);
+    };
+    d.Venda.CancelarVendaId = [c, m](const TRequisicaoHTTP& requisicao, TPassagemThreadPrincipal& passagem) {
+        TDependenciasVendaServiceHTTP dependencias;
+        passagem.Executar([&] { dependencias = DependenciasVenda(c, m, passagem); });
+        return CancelarVendaIdHTTP(dependencias, requisicao, passagem);
     };
     // The queries read on the connection thread, on connections of their own.
     const auto consultas = [m] {

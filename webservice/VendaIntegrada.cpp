@@ -4,14 +4,17 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QUuid>
-#include <QXmlStreamReader>
 
 #include "foundation/log/RegistroLog.h"
+#include "nfce/document/model/NFe.h"
+#include "nfce/queue/corrections/DocumentoHistoricoKac.h"
 #include "payments/Intermediadores.h"
 #include "payments/PagamentoManual.h"
 #include "payments/PagamentoPOS.h"
 #include "sale/Valores.h"
 #include "sale/Venda.h"
+#include "sale/store/CabecalhoCupom.h"
+#include "sale/store/UnidadeTrabalho.h"
 #include "webservice/ControladoresCadastro.h"
 
 namespace Kestro::PDV::IntegracaoWS {
@@ -29,6 +32,18 @@ QString NovoGUID() { return QUuid::createUuid().toString(QUuid::WithoutBraces).t
 [[noreturn]] void FalharVenda(const char* texto) { throw EVenda(QString::fromUtf8(texto)); }
 
 void LogErro(const QString& linha) { Infraestrutura::RegistrarLogPDV(linha, QStringLiteral("WEBSERVICE")); }
+
+// The sale ended before fiscal sending by the sale service (main thread).
+void EncerrarVendaREST(const TDependenciasVendaServiceHTTP& d, const QString& venda, const QString& motivo,
+                       const QString& chave) {
+    Vendas::TPedidoReaberturaVenda pedido;
+    pedido.IDVenda = venda;
+    pedido.Chave = chave;
+    pedido.Operador = d.ConsultarOperador();
+    pedido.EncerrarREST = true;
+    pedido.Motivo = QStringLiteral("Encerramento da venda REST: ") + motivo.left(250);
+    d.Encerrar(pedido);
+}
 
 } // namespace
 
@@ -704,13 +719,7 @@ void TVendaService::RegistrarPagamentos(TVenda& venda, const QJsonArray& pagamen
 }
 
 void TVendaService::EncerrarAntesEnvio(const QString& venda, const QString& motivo, const QString& chave) {
-    Vendas::TPedidoReaberturaVenda pedido;
-    pedido.IDVenda = venda;
-    pedido.Chave = chave;
-    pedido.Operador = F.ConsultarOperador();
-    pedido.EncerrarREST = true;
-    pedido.Motivo = QStringLiteral("Encerramento da venda REST: ") + motivo.left(250);
-    F.Encerrar(pedido);
+    EncerrarVendaREST(F, venda, motivo, chave);
 }
 
 void TVendaService::Fechar(TVenda& venda) {
@@ -728,7 +737,7 @@ void TVendaService::Fechar(TVenda& venda) {
     fluxo.Concluir = [&] {
         FPassagem.Executar([&] { F.ConcluirVenda(id, id + QStringLiteral(":INTEGRACAO_CONCLUIR")); });
     };
-    fluxo.Processar = [&] { return F.Processar(id); };
+    fluxo.Processar = [&] { return F.Processar(id, false); };
     fluxo.Entregar = [&](const QString& documento) {
         FPassagem.Executar([&] {
             F.PreencherDocumento(id, documento, venda);
@@ -742,6 +751,147 @@ void TVendaService::Fechar(TVenda& venda) {
     FFechamento = ExecutarFechamentoIntegrado(id, fluxo);
     FPassagem.Executar([&] { dados = F.Recuperar(id); });
     CopiarTotais(dados, venda);
+}
+
+// ---- cancellation ----
+
+TVendaFiscalIntegrada::TVendaFiscalIntegrada(const TDependenciasVendaServiceHTTP& dependencias,
+                                             TPassagemThreadPrincipal& passagem)
+    : F(dependencias), FPassagem(passagem) {}
+
+void TVendaFiscalIntegrada::ReabrirAntesEnvio(const QString& venda, const QString& motivo) {
+    FPassagem.Executar([&] { EncerrarVendaREST(F, venda, motivo, NovoGUID()); });
+}
+
+void TVendaFiscalIntegrada::Cancelar(const QString& id) {
+    TDadosVenda venda;
+    int terminal = 0;
+    FPassagem.Executar([&] {
+        venda = F.Recuperar(id);
+        terminal = F.ConsultarTerminal();
+    });
+    if (venda.Vinculos.Integracao.isEmpty() || venda.Terminal != terminal)
+        throw EInvalidOpException(QStringLiteral("Venda fora do contexto REST"));
+    if (venda.Estado == TEstadoVenda::evCancelada) return;
+    if (venda.Estado == TEstadoVenda::evConcluida) {
+        Fiscal::TDocumentoFiscal documento;
+        FPassagem.Executar([&] { documento = F.DocumentoPrincipal(id); });
+        if (documento.Estado == u"DESCONHECIDO" || documento.Estado == u"TRANSMITINDO") {
+            // Sent without an answer: the authority says whether it was authorised.
+            const Fiscal::TResultadoProcessamentoNFCe consulta = F.Processar(id, true);
+            if (consulta.Situacao != Fiscal::pnAutorizada) {
+                ReabrirAntesEnvio(id, consulta.Mensagem);
+                return;
+            }
+            FPassagem.Executar([&] { documento = F.LerDocumento(id, consulta.IDDocumento); });
+        }
+        if (documento.Estado == u"AUTORIZADO" || documento.Estado == u"CANCELADO") {
+            const QString pendente = F.CancelarAutorizada(id, documento.ID);
+            if (!pendente.isEmpty()) throw EInvalidOpException(pendente);
+            return;
+        }
+    }
+    ReabrirAntesEnvio(id, QStringLiteral("Cancelamento solicitado pelo integrador"));
+}
+
+void TVendaService::CancelarCupomFiscal(int ecf, int ccf) {
+    if (ecf <= 0) FPassagem.Executar([&] { ecf = F.ConsultarTerminal(); });
+    if (ccf <= 0) throw EArgumentException(QStringLiteral("Informe o numero exato do documento a cancelar"));
+    QList<BancoDados::TRegistro> linhas;
+    {
+        BancoDados::TConexao conexao = F.CriarConexao();
+        BancoDados::TTransacao tx = conexao.IniciarTransacao();
+        BancoDados::TResultado r =
+            tx.Consultar(QStringLiteral("select DT_EMISSAO, CEGID_TICKET from TB_CUPOM where ECF = :E and CCF = :C"),
+                         {{QStringLiteral("E"), ecf}, {QStringLiteral("C"), ccf}});
+        while (r.Proximo() && linhas.size() < 2)
+            linhas << r.Registro();
+    }
+    if (linhas.isEmpty())
+        throw EInvalidOpException(QStringLiteral("Documento nao encontrado; nenhuma outra venda foi cancelada"));
+    if (linhas.size() > 1)
+        throw EInvalidOpException(QStringLiteral("Numero de documento ambiguo; selecione a venda no PDV"));
+    const BancoDados::TRegistro& cupom = linhas.first();
+    CancelarCupomLocalizado(ecf, cupom.Texto(QStringLiteral("CEGID_TICKET")),
+                            cupom.DataHora(QStringLiteral("DT_EMISSAO")));
+}
+
+void TVendaService::CancelarCupomFiscalId(const QString& idIntegracao) {
+    if (idIntegracao.trimmed().isEmpty()) throw EArgumentException(QStringLiteral("Informe a identificacao da venda"));
+    int terminal = 0;
+    FPassagem.Executar([&] { terminal = F.ConsultarTerminal(); });
+    QList<QDateTime> emissoes;
+    {
+        BancoDados::TConexao conexao = F.CriarConexao();
+        BancoDados::TTransacao tx = conexao.IniciarTransacao();
+        BancoDados::TResultado r =
+            tx.Consultar(QStringLiteral("select DT_EMISSAO from TB_CUPOM where ECF = :E and CEGID_TICKET = :P"),
+                         {{QStringLiteral("E"), terminal}, {QStringLiteral("P"), idIntegracao}});
+        while (r.Proximo() && emissoes.size() < 2)
+            emissoes << r.DataHora(0);
+    }
+    if (emissoes.isEmpty())
+        throw EInvalidOpException(QStringLiteral("Venda de integracao nao encontrada neste terminal"));
+    if (emissoes.size() > 1)
+        throw EInvalidOpException(QStringLiteral("Identificacao de integracao ambigua; selecione a venda no PDV"));
+    CancelarCupomLocalizado(terminal, idIntegracao, emissoes.first());
+}
+
+void TVendaService::CancelarCupomLocalizado(int terminal, const QString& pedido, const QDateTime& emissao) {
+    QString venda;
+    {
+        BancoDados::TConexao conexao = F.CriarConexao();
+        BancoDados::TTransacao tx = conexao.IniciarTransacao();
+        BancoDados::TResultado r = tx.Consultar(
+            QStringLiteral("select first 1 ID from TB_PDV_VENDA where LEGADO_ECF = :E and LEGADO_EMISSAO = :D "
+                           "and DADOS_HISTORICOS containing '\"integracao\":'"),
+            {{QStringLiteral("E"), terminal}, {QStringLiteral("D"), emissao}});
+        if (r.Proximo()) venda = r.Texto(0);
+    }
+    if (!venda.isEmpty()) {
+        TVendaFiscalIntegrada(F, FPassagem).Cancelar(venda);
+        return;
+    }
+    FPassagem.Executar([&] {
+        (void)F.CancelarDocumento(terminal, emissao,
+                                  QStringLiteral("Cancelamento solicitado pela integracao de vendas"));
+    });
+    // The checkout's document cancelled: its order may be sold again.
+    if (pedido.isEmpty()) return;
+    BancoDados::TConexao conexao = F.CriarConexao();
+    Vendas::TUnidadeTrabalho unidade(conexao, nullptr);
+    Vendas::LiberarTicketPedidoIntegrado(unidade, terminal, pedido, emissao);
+    unidade.Confirmar();
+}
+
+namespace {
+
+int InteiroDaRota(const TRequisicaoHTTP& requisicao, qsizetype i) {
+    const QString texto = i < requisicao.Parametros.size() ? requisicao.Parametros.at(i) : QString();
+    bool ok = false;
+    const int valor = texto.trimmed().toInt(&ok);
+    if (!ok) throw EArgumentException(QStringLiteral("'%1' is not a valid integer value").arg(texto));
+    return valor;
+}
+
+TRespostaHTTP VendaCancelada() {
+    return TRespostaHTTP::Json(200, QJsonObject{{QStringLiteral("message"), QStringLiteral("venda cancelada")}});
+}
+
+} // namespace
+
+TRespostaHTTP CancelarVendaHTTP(const TDependenciasVendaServiceHTTP& dependencias, const TRequisicaoHTTP& requisicao,
+                                TPassagemThreadPrincipal& passagem) {
+    const int ecf = InteiroDaRota(requisicao, 0), ccf = InteiroDaRota(requisicao, 1);
+    TVendaService(dependencias, passagem).CancelarCupomFiscal(ecf, ccf);
+    return VendaCancelada();
+}
+
+TRespostaHTTP CancelarVendaIdHTTP(const TDependenciasVendaServiceHTTP& dependencias, const TRequisicaoHTTP& requisicao,
+                                  TPassagemThreadPrincipal& passagem) {
+    TVendaService(dependencias, passagem)
+        .CancelarCupomFiscalId(requisicao.Parametros.isEmpty() ? QString() : requisicao.Parametros.first());
+    return VendaCancelada();
 }
 
 TRespostaHTTP RegistrarVendaHTTP(const TDependenciasVendaServiceHTTP& dependencias, const TRequisicaoHTTP& requisicao,
@@ -767,48 +917,27 @@ TRespostaHTTP RegistrarVendaHTTP(const TDependenciasVendaServiceHTTP& dependenci
 }
 
 void PreencherNFCeDaResposta(const Fiscal::TDocumentoFiscal& documento, TVenda& origem) {
-    using Fiscal::EDocumentoFiscal;
+    using namespace Fiscal;
     if ((documento.Estado != u"AUTORIZADO" && documento.Estado != u"CANCELADO") || documento.TipoEmissao != 1)
         throw EDocumentoFiscal(QStringLiteral("Resposta REST exige NFC-e autorizada em emissao normal"));
-    // One document with its protocol.
-    QXmlStreamReader xml(documento.XMLAutorizado);
-    int documentos = 0;
-    QString numero, serie, tipoEmissao, chave, protocolo, recebimento, cstat, motivo;
-    bool emProtocolo = false;
-    while (!xml.atEnd()) {
-        if (!xml.readNextStartElement()) {
-            if (xml.isEndElement() && xml.name() == u"infProt") emProtocolo = false;
-            continue;
-        }
-        const auto nome = xml.name();
-        if (nome == u"infNFe")
-            ++documentos;
-        else if (nome == u"infProt")
-            emProtocolo = true;
-        else if (nome == u"nNF" && numero.isEmpty())
-            numero = xml.readElementText();
-        else if (nome == u"serie" && serie.isEmpty())
-            serie = xml.readElementText();
-        else if (nome == u"tpEmis" && tipoEmissao.isEmpty())
-            tipoEmissao = xml.readElementText();
-        else if (emProtocolo && nome == u"chNFe")
-            chave = xml.readElementText();
-        else if (emProtocolo && nome == u"nProt")
-            protocolo = xml.readElementText();
-        else if (emProtocolo && nome == u"dhRecbto")
-            recebimento = xml.readElementText();
-        else if (emProtocolo && nome == u"cStat")
-            cstat = xml.readElementText();
-        else if (emProtocolo && nome == u"xMotivo")
-            motivo = xml.readElementText();
+    // The stored XML must be this document, of this issuer and environment,
+    // with the authorisation the store recorded.
+    NFe::TNFe nota;
+    TIdentificacaoDocumentoHistorico id;
+    try {
+        id = LerDocumentoHistorico(documento.XMLAutorizado, nota);
+    } catch (const std::exception& e) {
+        throw EDocumentoFiscal(QStringLiteral("XML persistido indisponivel para resposta: ") + MensagemExcecao(e));
     }
-    if (xml.hasError() || documentos != 1)
-        throw EDocumentoFiscal(QStringLiteral("XML persistido indisponivel para resposta"));
-    if (numero.toInt() != documento.Numero || serie.toInt() != documento.Serie || tipoEmissao != u"1")
+    if (id.Chave != documento.Chave || id.CNPJ != documento.CNPJ || id.Ambiente != documento.Ambiente ||
+        id.Modelo != 65 || nota.Ide.nNF != documento.Numero || nota.Ide.serie != documento.Serie ||
+        nota.Ide.tpEmis != NFe::teNormal)
         throw EDocumentoFiscal(QStringLiteral("Identidade do XML difere do documento persistido"));
-    const QDateTime momento = QDateTime::fromString(recebimento, Qt::ISODate);
-    if (protocolo.isEmpty() || protocolo != documento.Protocolo || chave != documento.Chave ||
-        (cstat != u"100" && cstat != u"150") || !momento.isValid() || momento <= DataHoraZero())
+    const NFe::TProcDFe& prot = nota.procNFe;
+    const QString protocolo = prot.nProt.trimmed();
+    const QDateTime momento = prot.dhRecbto;
+    if (protocolo.isEmpty() || protocolo != documento.Protocolo || prot.chDFe.trimmed() != documento.Chave ||
+        (prot.cStat != 100 && prot.cStat != 150) || !momento.isValid() || momento <= DataHoraZero())
         throw EDocumentoFiscal(QStringLiteral("Protocolo autorizado ausente ou divergente na resposta"));
     origem.NFCe.Serie = documento.Serie;
     origem.NFCe.Numero = documento.Numero;
@@ -816,8 +945,8 @@ void PreencherNFCeDaResposta(const Fiscal::TDocumentoFiscal& documento, TVenda& 
     origem.NFCe.XML = XMLEmBase64(documento.XMLAutorizado.toUtf8(), TFormaBase64::Linhas76);
     origem.NFCe.Protocolo = protocolo;
     origem.NFCe.DtHrProtocolo = momento;
-    origem.NFCe.CStat = cstat.toInt();
-    origem.NFCe.XMotivo = motivo;
+    origem.NFCe.CStat = prot.cStat;
+    origem.NFCe.XMotivo = prot.xMotivo;
     origem.NFCe.Offline = false;
 }
 

@@ -13,6 +13,7 @@
 // the repeated order, the opening, the payments and the conclusion run on the
 // main thread in one blocking hand-off; the fiscal closing runs on the
 // connection thread and hands each checkout step to the main thread.
+#include <QDateTime>
 #include <QJsonArray>
 #include <QList>
 #include <QString>
@@ -80,8 +81,16 @@ struct TDependenciasVendaServiceHTTP {
     // Fills the model's NFC-e part from the sale's stored authorised document.
     std::function<void(const QString& venda, const QString& documento, TVenda& origem)> PreencherDocumento;
     std::function<void(const QString& venda)> ImprimirNFCe;
+    // The sale's principal fiscal document, and one of its documents by ID.
+    std::function<Fiscal::TDocumentoFiscal(const QString& venda)> DocumentoPrincipal;
+    std::function<Fiscal::TDocumentoFiscal(const QString& venda, const QString& documento)> LerDocumento;
+    // The checkout's cancellation of the terminal's document of that emission:
+    // the order of the cancellation when concluded, else EInvalidOpException
+    // "Cancelamento pendente (<order>): <message>".
+    std::function<QString(int terminal, const QDateTime& emissao, const QString& motivo)> CancelarDocumento;
     // ---- connection thread (each reaches the main thread itself) ----
-    std::function<Fiscal::TResultadoProcessamentoNFCe(const QString& venda)> Processar;
+    // The sale's NFC-e processed, or only consulted at the tax authority.
+    std::function<Fiscal::TResultadoProcessamentoNFCe(const QString& venda, bool somenteConsulta)> Processar;
     // The authorised NFC-e cancelled: empty when done, else the pending message.
     std::function<QString(const QString& venda, const QString& documento)> CancelarAutorizada;
 };
@@ -135,6 +144,22 @@ struct TFluxoFechamentoIntegrado {
 [[nodiscard]] TResultadoFechamentoIntegrado ExecutarFechamentoIntegrado(const QString& venda,
                                                                         const TFluxoFechamentoIntegrado& fluxo);
 
+// The REST cancellation of one sale of the terminal made by this service:
+// ended before sending while nothing was authorised, else its authorised
+// NFC-e cancelled. Called on the connection thread; every step that reads
+// or changes the sale is handed to the main thread on its own.
+class TVendaFiscalIntegrada {
+public:
+    TVendaFiscalIntegrada(const TDependenciasVendaServiceHTTP& dependencias, TPassagemThreadPrincipal& passagem);
+    void Cancelar(const QString& id);
+
+private:
+    void ReabrirAntesEnvio(const QString& venda, const QString& motivo);
+
+    const TDependenciasVendaServiceHTTP& F;
+    TPassagemThreadPrincipal& FPassagem;
+};
+
 class TVendaService {
 public:
     TVendaService(TDependenciasVendaServiceHTTP dependencias, TPassagemThreadPrincipal& passagem);
@@ -142,6 +167,14 @@ public:
     // Registers the sale; AVenda may become the stored sale of a repeated order.
     void RegistrarVenda(TVenda& venda, const QJsonArray& pagamentos);
     [[nodiscard]] const TResultadoFechamentoIntegrado& Fechamento() const { return FFechamento; }
+
+    // Cancellation by coupon number (0 or less: the current terminal) and by
+    // the external order; both go on with CancelarCupomLocalizado. Connection thread.
+    void CancelarCupomFiscal(int ecf, int ccf);
+    void CancelarCupomFiscalId(const QString& idIntegracao);
+    // A sale of this service by its REST rules, any other document through
+    // the checkout's cancellation, after which its order is free again.
+    void CancelarCupomLocalizado(int terminal, const QString& pedido, const QDateTime& emissao);
 
 private:
     void RegistrarNaThreadPrincipal(TVenda& venda, const QJsonArray& pagamentos);
@@ -161,6 +194,12 @@ private:
 // The route's answer to a registration body.
 [[nodiscard]] TRespostaHTTP RegistrarVendaHTTP(const TDependenciasVendaServiceHTTP& dependencias,
                                                const TRequisicaoHTTP& requisicao, TPassagemThreadPrincipal& passagem);
+
+// POST "/api/venda/cancelar/{numeroecf}/{numeroccf}" and "/api/venda/cancelar/{AIdIntegracao}".
+[[nodiscard]] TRespostaHTTP CancelarVendaHTTP(const TDependenciasVendaServiceHTTP& dependencias,
+                                              const TRequisicaoHTTP& requisicao, TPassagemThreadPrincipal& passagem);
+[[nodiscard]] TRespostaHTTP CancelarVendaIdHTTP(const TDependenciasVendaServiceHTTP& dependencias,
+                                                const TRequisicaoHTTP& requisicao, TPassagemThreadPrincipal& passagem);
 
 // The model's NFC-e part from the sale's stored document and its authorised
 // XML: state AUTORIZADO or CANCELADO in normal emission, the XML's number,

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTcpServer>
+#include <functional>
 #include <memory>
 
 #include "composition/ProgramaPDV.h"
@@ -48,6 +49,8 @@ struct TProgramaREST {
     TProgramaTeste T;
     int Porta = PortaLivre();
     std::unique_ptr<PDV::Composicao::TProgramaPDV> Programa;
+    // Set: the terminal's NF-e components as this sets them (a fiscal terminal's test).
+    std::function<bool(PDV::Composicao::TDtmPDV&)> ConfigurarNFe;
 
     // Started; false when the program or its service did not start.
     bool Iniciar() {
@@ -57,6 +60,7 @@ struct TProgramaREST {
         config.Integracao().SetTokenIntegracaoWS(Token);
         PDV::Composicao::TOpcoesProgramaPDV opcoes = T.Opcoes();
         opcoes.ServicosPDV = PDV::Composicao::ServicosExternosNFCe(&config);
+        if (ConfigurarNFe) opcoes.ServicosPDV.ConfigurarNFe = ConfigurarNFe;
         Programa = std::make_unique<PDV::Composicao::TProgramaPDV>(std::move(opcoes));
         return Porta > 0 && Programa->Iniciar() && Programa->Modulos().Webservice &&
                Programa->Modulos().Webservice->Ativo();
@@ -68,6 +72,13 @@ struct TProgramaREST {
         BancoDados::TTransacao tx = c.IniciarTransacao();
         BancoDados::TResultado r = tx.Consultar(sql);
         return r.Proximo() ? r.Texto(0).trimmed() : QString();
+    }
+
+    void Sql(const QString& sql) const {
+        BancoDados::TConexao c = T.Banco.Conectar();
+        BancoDados::TTransacao tx = c.IniciarTransacao();
+        tx.Executar(sql);
+        tx.Confirmar();
     }
 
     TRespostaREST Chamar(const QString& metodo, const QString& caminho, const QByteArray& corpo = {}) {

@@ -85,7 +85,7 @@ bool TResultado::Proximo() {
         cur.Fechar();
         return false;
     }
-    FValores = LerMensagem(*cur.Comando->Conexao, cur.Transacao->Tra, *FColunas, cur.Buffer.data());
+    FValores = LerMensagem(*cur.Comando->Conexao, cur.Transacao->Tra, *FColunas, cur.Buffer.data(), &cur.DatasHoras);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "foundation/core/Excecao.h"
 #include "foundation/database/Comando.h"
+#include "foundation/database/ErroBanco.h"
 #include "foundation/database/Transacao.h"
 
 namespace Kestro::PDV::Infraestrutura {
@@ -34,10 +35,31 @@ void TConsulta::Abrir() {
     if (!FConexao) throw Kestro::EInvalidOpException(QStringLiteral("Consulta sem conexao"));
     if (FSql.isEmpty()) throw Kestro::EInvalidOpException(QStringLiteral("Consulta sem comando"));
     if (!FConexao->Aberta()) FConexao->Abrir();
+    // A statement kept from an earlier run that no longer works (its
+    // connection was reopened, the objects it reads were changed) is prepared
+    // again once, as a first run would.
+    const bool mantido = FComando.Preparado() && FSqlComando == FSql && FConexaoComando == FConexao;
+    try {
+        Executar(mantido);
+    } catch (const EBancoDados&) {
+        FComando = TComando();
+        if (!mantido) throw;
+        Executar(false);
+    }
+}
+
+void TConsulta::Executar(bool mantido) {
     TTransacao tx = FConexao->IniciarTransacao(SomenteLeitura ? TOpcoesTransacao::Leitura() : TOpcoesTransacao::Padrao());
-    TComando comando = tx.Preparar(FSql);
-    for (const auto& [nome, valor] : FParametros) comando.Definir(nome, valor);
-    TResultado r = comando.Abrir(tx);
+    if (!mantido) {
+        FComando = tx.Preparar(FSql);
+        FSqlComando = FSql;
+        FConexaoComando = FConexao;
+    } else {
+        FComando.LimparParametros();
+    }
+    for (const auto& [nome, valor] : FParametros)
+        FComando.Definir(nome, valor);
+    TResultado r = FComando.Abrir(tx);
     std::vector<TRegistro> linhas;
     while (r.Proximo()) linhas.push_back(r.Registro());
     r.Fechar();

@@ -4,7 +4,9 @@
 // terminal's lists are small). It runs either on a connection it is bound to
 // (the shared ConexaoDatasets) or on connections it owns, created on demand
 // and freed with it; owned connections carry a name, so preparing the same
-// query again reuses them.
+// query again reuses them. The statement stays prepared between runs of the
+// same select on the same connection (a screen reloads its lists after every
+// command).
 //
 // Threads: one owner; the thread of its connection.
 #include <QString>
@@ -15,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/database/Comando.h"
 #include "foundation/database/Conexao.h"
 #include "foundation/database/Resultado.h"
 #include "foundation/database/Valor.h"
@@ -65,10 +68,16 @@ public:
     bool SomenteLeitura = true;
 
 private:
+    void Executar(bool mantido);
+
     BancoDados::TConexao* FConexao = nullptr;
     std::map<QString, std::unique_ptr<BancoDados::TConexao>> FProprias;
     std::vector<BancoDados::TRegistro> FRegistros;
     QString FSql;
+    // The statement of the last run, with its text and connection.
+    BancoDados::TComando FComando;
+    QString FSqlComando;
+    BancoDados::TConexao* FConexaoComando = nullptr;
     TParametrosConsulta FParametros;
     bool FAberta = false;
 };

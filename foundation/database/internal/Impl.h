@@ -2,6 +2,7 @@
 // Private state behind the public handles. The handles share these objects
 // so that any destruction order is safe; closing a connection invalidates
 // what hangs from it.
+#include <QDateTime>
 #include <QHash>
 #include <QString>
 #include <memory>
@@ -93,11 +94,22 @@ struct TComandoImpl {
     Firebird::IStatement* Exigir() const;
 };
 
+// The moment a timestamp column decoded to on the cursor's previous row: the
+// rows of a list mostly repeat it (a coupon's items share its emission), and
+// making a local moment asks the C library for the zone every time.
+struct TUltimaDataHora {
+    bool Valida = false;
+    ISC_DATE Data = 0;
+    ISC_TIME Hora = 0;
+    QDateTime Valor;
+};
+
 struct TCursorImpl {
     std::shared_ptr<TComandoImpl> Comando;
     std::shared_ptr<TTransacaoImpl> Transacao;
     Firebird::IResultSet* Rs = nullptr;
     std::vector<unsigned char> Buffer;
+    std::vector<TUltimaDataHora> DatasHoras; // per column
 
     ~TCursorImpl();
     void Fechar();
@@ -116,8 +128,9 @@ struct TMensagemEntrada {
 };
 void MontarEntrada(TComandoImpl& comando, Firebird::ITransaction* tra, TMensagemEntrada& mensagem);
 
-// Decodes one output message into values (BLOBs are read on `tra`).
+// Decodes one output message into values (BLOBs are read on `tra`); a
+// cursor passes its previous row's timestamps.
 std::vector<TValor> LerMensagem(TConexaoImpl& conexao, Firebird::ITransaction* tra, const TColunas& colunas,
-                                const unsigned char* buffer);
+                                const unsigned char* buffer, std::vector<TUltimaDataHora>* ultimas = nullptr);
 
 } // namespace Kestro::BancoDados::Interno

@@ -288,9 +288,10 @@ void MontarEntrada(TComandoImpl& c, Firebird::ITransaction* tra, TMensagemEntrad
 }
 
 std::vector<TValor> LerMensagem(TConexaoImpl& conexao, Firebird::ITransaction* tra, const TColunas& colunas,
-                                const unsigned char* buf) {
+                                const unsigned char* buf, std::vector<TUltimaDataHora>* ultimas) {
     std::vector<TValor> valores;
     valores.reserve(colunas.Itens.size());
+    if (ultimas) ultimas->resize(colunas.Itens.size());
     for (const TColuna& col : colunas.Itens) {
         if (Ler<int16_t>(buf, col.DeslocamentoNulo) != 0) {
             valores.emplace_back();
@@ -338,7 +339,15 @@ std::vector<TValor> LerMensagem(TConexaoImpl& conexao, Firebird::ITransaction* t
         case SQL_TYPE_TIME: valores.emplace_back(DecodificarHora(Ler<ISC_TIME>(buf, off))); break;
         case SQL_TIMESTAMP: {
             const auto ts = Ler<ISC_TIMESTAMP>(buf, off);
-            valores.emplace_back(QDateTime(DecodificarData(ts.timestamp_date), DecodificarHora(ts.timestamp_time)));
+            if (!ultimas) {
+                valores.emplace_back(QDateTime(DecodificarData(ts.timestamp_date), DecodificarHora(ts.timestamp_time)));
+                break;
+            }
+            TUltimaDataHora& u = (*ultimas)[valores.size()];
+            if (!u.Valida || u.Data != ts.timestamp_date || u.Hora != ts.timestamp_time)
+                u = {true, ts.timestamp_date, ts.timestamp_time,
+                     QDateTime(DecodificarData(ts.timestamp_date), DecodificarHora(ts.timestamp_time))};
+            valores.emplace_back(u.Valor);
             break;
         }
         case SQL_BLOB: {

@@ -249,6 +249,31 @@ TEST_P(ValoresTest, TiposIdaEVolta) {
     for (int i = 0; i < 4; ++i) EXPECT_TRUE(linha->Nulo(i)) << i;
 }
 
+// A cursor's rows repeat a moment (a coupon's items share its emission) and
+// change it; each row reads its own, a null in between included.
+TEST_P(ValoresTest, DataHoraRepetidaEntreLinhasDoCursor) {
+    TConexao c = Aberta(NovoBanco(GetParam()));
+    Ddl(c, "create table T (ID integer, A timestamp, B timestamp)");
+    const QDateTime x(QDate(2026, 12, 27), QTime(10, 15, 30, 250)), y(QDate(2026, 12, 27), QTime(10, 15, 30, 251)),
+        z(QDate(2027, 1, 1), QTime(0, 0));
+    const struct { QDateTime A, B; } linhas[] = {{x, x}, {x, y}, {QDateTime(), y}, {x, z}, {y, z}, {y, x}};
+    TTransacao tx = c.IniciarTransacao();
+    int id = 0;
+    for (const auto& l : linhas)
+        tx.Executar("insert into T (ID, A, B) values (:ID, :A, :B)",
+                    {{"ID", ++id}, {"A", l.A.isValid() ? TValor(l.A) : TValor()}, {"B", l.B}});
+    TResultado r = tx.Consultar("select A, B from T order by ID");
+    for (const auto& l : linhas) {
+        ASSERT_TRUE(r.Proximo());
+        EXPECT_EQ(r.Nulo("A"), !l.A.isValid());
+        if (l.A.isValid()) {
+            EXPECT_EQ(r.DataHora("A"), l.A);
+        }
+        EXPECT_EQ(r.DataHora("B"), l.B);
+    }
+    EXPECT_FALSE(r.Proximo());
+}
+
 INSTANTIATE_TEST_SUITE_P(Conexoes, ValoresTest, ::testing::Values(TModoConexao::Embarcado, TModoConexao::Servidor),
                          ::testing::PrintToStringParamName());
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "foundation/core/SenhaArmazenada.h"
+#include "foundation/database/ErroBanco.h"
 #include "foundation/database/Transacao.h"
+#include "foundation/startup/Consulta.h"
 #include "testsupport/environment/ConexaoTeste.h"
 
 using namespace Kestro::BancoDados;
@@ -218,4 +220,42 @@ TEST_F(DtmConexao, LiberadoNaoDeixaConexaoComOBanco) {
     // The next module connects the store again.
     FTeste->Iniciar();
     EXPECT_TRUE((*FTeste->Config).Conectado());
+}
+
+// A query run again keeps its statement: new rows and new parameter values
+// show, another select is prepared afresh, and a connection reopened in
+// between (the statement is gone with it) still answers.
+TEST_F(DtmConexao, ConsultaRepetidaMantemOComandoEAcompanhaOBanco) {
+    TConexao conexao = FTeste->Banco.Conectar();
+    TConsulta c(conexao);
+    const QString sql = QStringLiteral("select ID_FINALIZADORA from TB_FINALIZADORA where ID_FINALIZADORA >= :M "
+                                       "order by ID_FINALIZADORA");
+    FTeste->Sql(QStringLiteral("insert into TB_FINALIZADORA (ID_FINALIZADORA, DESCRICAO) values (7, 'SETE')"));
+    const auto ids = [&c] {
+        QList<int> r;
+        for (const TRegistro& l : c.Registros())
+            r.append(l.Inteiro("ID_FINALIZADORA"));
+        return r;
+    };
+    c.Preparar(sql, {{QStringLiteral("M"), 7}});
+    c.Abrir();
+    EXPECT_EQ(ids(), QList<int>({7}));
+    FTeste->Sql(QStringLiteral("insert into TB_FINALIZADORA (ID_FINALIZADORA, DESCRICAO) values (8, 'OITO')"));
+    c.Abrir();
+    EXPECT_EQ(ids(), QList<int>({7, 8}));
+    c.Preparar(sql, {{QStringLiteral("M"), 8}});
+    c.Abrir();
+    EXPECT_EQ(ids(), QList<int>({8}));
+    c.Abrir(QStringLiteral("select ID_FINALIZADORA from TB_FINALIZADORA where ID_FINALIZADORA = 7"));
+    EXPECT_EQ(ids(), QList<int>({7}));
+
+    c.Abrir(sql, {{QStringLiteral("M"), 7}});
+    conexao.Fechar();
+    conexao.Abrir();
+    c.Abrir();
+    EXPECT_EQ(ids(), QList<int>({7, 8}));
+    // An error of the database still reaches the caller, with no rows left.
+    c.Preparar(QStringLiteral("select NAO_EXISTE from TB_FINALIZADORA"));
+    EXPECT_THROW(c.Abrir(), EBancoDados);
+    EXPECT_TRUE(c.Vazia());
 }

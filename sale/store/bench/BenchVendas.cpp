@@ -313,6 +313,7 @@ int main(int argc, char** argv) {
                    std::printf("%-22s %10lld %10lld %10lld\n", qPrintable(rotulo),
                                static_cast<long long>(armazenamento->ComandosExecutados() - antes),
                                static_cast<long long>(escritas), static_cast<long long>(lidas));
+                   std::fflush(stdout);
                });
         std::printf("%-22s %10s %10.1f\n", "(media dos itens)", "", double(escritasItens) / itensVenda);
         std::printf("%-22s %10s %10.1f\n", "(media da venda)", "", double(escritasVenda) / double(comandosVenda));

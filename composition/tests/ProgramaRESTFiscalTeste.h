@@ -1,0 +1,120 @@
+#pragma once
+// The program of a fiscal terminal with its local REST service: the
+// demonstration shop's terminal switched to NFC-e, both NF-e components at
+// the SEFAZ simulator, the receipts printed to the shop's file, the day
+// opened over the API by operator 1. The DANFE goes to a file (the
+// loopback printer peer answers no status query, each print would wait for it).
+#include <curl/curl.h>
+
+#include <QDir>
+#include <QJsonArray>
+#include <string>
+
+#include "composition/ModuloPDV.h"
+#include "composition/tests/ProgramaRESTTeste.h"
+#include "foundation/startup/DtmConexao.h"
+#include "printing/ConfiguracaoImpressora.h"
+#include "printing/PosPrinter.h"
+#include "printing/danfe/ConfiguracaoDANFE.h"
+#include "testsupport/TesteUtil.h"
+#include "testsupport/fiscal/BancoFiscalTeste.h"
+#include "testsupport/fiscal/ComponenteNFCeTeste.h"
+#include "testsupport/sefaz_simulator/SimuladorSefaz.h"
+
+namespace Kestro::Teste {
+
+struct TProgramaRESTFiscal : TProgramaREST {
+    TSimuladorSefaz Sefaz;
+
+    TProgramaRESTFiscal() {
+        Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set APP_TIPO = 'NFCE' where ID_CONFIGURACAO = 1"));
+        Sql(QStringLiteral("update TB_EMPRESA set CRT = 3 where ID_EMPRESA = 1"));
+        TBancoFiscalTeste(T.Banco.Parametros()).SemearNumeracao(0);
+        const QString base = Sefaz.Url().left(Sefaz.Url().lastIndexOf(u'/') + 1);
+        ConfigurarNFe = [base](PDV::Composicao::TDtmPDV& pdv) {
+            ConfigurarComponenteNFCeTeste(pdv.KacNFe(), base, 3000, PDV::Fiscal::NFe::tzSistema, PastaSchemas());
+            ConfigurarComponenteNFCeTeste(pdv.KacNFeFila(), base, 3000, PDV::Fiscal::NFe::tzSistema, PastaSchemas());
+            return true;
+        };
+    }
+
+    QString PortaDANFE() const { return QStringLiteral("FILE:") + T.Config.Pasta + QStringLiteral("/danfe.prn"); }
+    // The DANFE in printer tags on that port ("FILE:<path>", "TCP:127.0.0.1:<n>").
+    void ImprimirEm(const QString& porta) {
+        PDV::Composicao::TDtmPDV& pdv = *Modulos().PDV;
+        pdv.PosPrinter()->SetModelo(PDV::Impressao::ppEscPosEpson);
+        pdv.PosPrinter()->SetPorta(porta);
+        PDV::Impressao::TConfiguracaoDANFE danfe;
+        danfe.Impressora = QString::fromUtf8(PDV::Impressao::ImpressoraEscPosDireta);
+        pdv.ConfigurarDANFE(danfe);
+    }
+
+    // Started with operator 1 identified and the day opened.
+    bool IniciarComDia() {
+        if (!Iniciar()) return false;
+        Modulos().Conexao->Operador()->SetCodigo(1);
+        ImprimirEm(PortaDANFE());
+        return Chamar(QStringLiteral("POST"), QStringLiteral("/api/pdv/abrirdia"), R"({"valor":0})").Status == 200;
+    }
+};
+
+// A sale of the integrating system: `itens` items of 8.46 paid in cash (finalizadora 1).
+inline QByteArray CorpoVendaFiscal(const QString& idvenda, int itens = 1) {
+    QJsonArray lista;
+    for (int i = 1; i <= itens; ++i)
+        lista << QJsonObject{{QStringLiteral("referencia"), QStringLiteral("REF-FISCAL-%1").arg(i)},
+                             {QStringLiteral("descricao"), QStringLiteral("PRODUTO FISCAL %1").arg(i)},
+                             {QStringLiteral("unidade"), QStringLiteral("UN")},
+                             {QStringLiteral("vl_unitario"), 8.46},
+                             {QStringLiteral("vendaquantidade"), 1},
+                             {QStringLiteral("ncm"), QStringLiteral("22021000")},
+                             {QStringLiteral("aliquota_tipo"), QStringLiteral("T")},
+                             {QStringLiteral("aliquota_valor"), 18},
+                             {QStringLiteral("origem"), 0},
+                             {QStringLiteral("cst"), QStringLiteral("00")},
+                             {QStringLiteral("pis_cst"), QStringLiteral("01")},
+                             {QStringLiteral("cofins_cst"), QStringLiteral("01")},
+                             {QStringLiteral("cfop"), QStringLiteral("5102")}};
+    const QJsonObject pagamento{{QStringLiteral("id_finalizadora"), 1}, {QStringLiteral("valorpago"), 8.46 * itens}};
+    return QJsonDocument(QJsonObject{{QStringLiteral("idvenda"), idvenda},
+                                     {QStringLiteral("itens"), lista},
+                                     {QStringLiteral("pagamentos"), QJsonArray{pagamento}}})
+        .toJson(QJsonDocument::Compact);
+}
+
+// One call of the service from any thread (libcurl), with the token; status 0 when nothing answered.
+inline TRespostaREST ChamarDeOutraThread(int porta, const char* metodo, const QString& caminho,
+                                         const QByteArray& corpo = {}) {
+    TRespostaREST r;
+    CURL* curl = curl_easy_init();
+    if (!curl) return r;
+    const std::string url = QStringLiteral("http://127.0.0.1:%1%2").arg(porta).arg(caminho).toStdString();
+    const std::string token = (QStringLiteral("Authorization: Bearer ") + TProgramaREST::Token).toStdString();
+    curl_slist* cabecalhos = curl_slist_append(nullptr, token.c_str());
+    cabecalhos = curl_slist_append(cabecalhos, "Content-Type: application/json");
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, metodo);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, cabecalhos);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
+    if (std::string(metodo) == "POST") {
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, corpo.constData());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(corpo.size()));
+    }
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &r.Corpo);
+    curl_easy_setopt(
+        curl, CURLOPT_WRITEFUNCTION, +[](char* dados, size_t tamanho, size_t n, void* destino) {
+            static_cast<QByteArray*>(destino)->append(dados, static_cast<qsizetype>(tamanho * n));
+            return tamanho * n;
+        });
+    if (curl_easy_perform(curl) == CURLE_OK) {
+        long status = 0;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        r.Status = static_cast<int>(status);
+    }
+    curl_slist_free_all(cabecalhos);
+    curl_easy_cleanup(curl);
+    return r;
+}
+
+} // namespace Kestro::Teste

@@ -1,0 +1,84 @@
+// Helper process of the REST crash test: the program of a fiscal terminal
+// with its local REST service over an existing database, the NF-e components
+// at the SEFAZ simulator and the DANFE on the port given. Prints "PRONTO"
+// once the service answers; at "abertura" it stops inside the sale's opening
+// (its items being written), announcing "MARCO"; the other points are seen
+// from outside (the simulator's requests, the printer's connection).
+//
+//   kestro_composition_venda_rest_interrompida <database> <simulator url> <rest port> <danfe port> <point>
+#include <QApplication>
+#include <cstdio>
+
+#include "composition/ModuloPDV.h"
+#include "composition/ProgramaPDV.h"
+#include "composition/ServicosFiscaisPDV.h"
+#include "foundation/startup/DtmConexao.h"
+#include "printing/ConfiguracaoImpressora.h"
+#include "printing/PosPrinter.h"
+#include "printing/danfe/ConfiguracaoDANFE.h"
+#include "testsupport/TesteUtil.h"
+#include "testsupport/database/EsquemaTeste.h"
+#include "testsupport/environment/AmbienteTeste.h"
+#include "testsupport/fiscal/ComponenteNFCeTeste.h"
+
+using namespace Kestro;
+using namespace Kestro::PDV;
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc != 6) return 2;
+    BancoDados::TParametrosConexao banco;
+    banco.Banco = QString::fromLocal8Bit(argv[1]);
+    const QString url = QString::fromLocal8Bit(argv[2]);
+    const int porta = QString::fromLocal8Bit(argv[3]).toInt();
+    const QString danfe = QString::fromLocal8Bit(argv[4]);
+    const QString marco = QString::fromLocal8Bit(argv[5]);
+
+    Teste::TConfiguracaoTeste config(banco, 1);
+    config.Config->Integracao().SetUtilizaIntegracaoWS(true);
+    config.Config->Integracao().SetPortaWs(porta);
+    config.Config->Integracao().SetTokenIntegracaoWS(QStringLiteral("token-da-loja-para-o-teste"));
+    Composicao::TOpcoesProgramaPDV o;
+    o.Config = config.Config.get();
+    o.Argumentos = [] { return QStringList(); };
+    o.Rastrear = [](const QString&) {};
+    o.InstanciaUnica = false;
+    o.PerguntarLojaDemonstracao = [](Composicao::TSenhasDemonstracao&) { return false; };
+    o.EditorConfiguracao = [](Composicao::TModulosPDV&) { return false; };
+    o.Ambiente.CriarPastas = [] {};
+    o.Ambiente.ConfigurarConexaoLocal = [](Configuracao::TConfigFile&, const QString&) { return false; };
+    o.Ambiente.MostrarErro = [](const QString& m) { std::fprintf(stderr, "%s\n", qPrintable(m)); };
+    o.Ambiente.MostrarAviso = [](const QString&, const QString&) {};
+    o.Portas.PastaScripts = Teste::PastaScriptsEsquema();
+    o.Portas.PastaLog = config.Pasta + QStringLiteral("/LOG");
+    o.Portas.PastaBackup = config.Pasta + QStringLiteral("/BACKUP");
+    o.Portas.EncerrarFatal = [](const QString& m) { std::fprintf(stderr, "%s\n", qPrintable(m)); };
+    o.ServicosPDV = Composicao::ServicosExternosNFCe(config.Config.get());
+    o.ServicosPDV.ConfigurarNFe = [url](Composicao::TDtmPDV& pdv) {
+        Teste::ConfigurarComponenteNFCeTeste(pdv.KacNFe(), url, 60000, Fiscal::NFe::tzSistema, Teste::PastaSchemas());
+        Teste::ConfigurarComponenteNFCeTeste(pdv.KacNFeFila(), url, 60000, Fiscal::NFe::tzSistema,
+                                             Teste::PastaSchemas());
+        return true;
+    };
+    if (marco == u"abertura") {
+        const Vendas::TPreencherTributosItem preencher = o.ServicosPDV.PreencherTributos;
+        o.ServicosPDV.PreencherTributos = [preencher](const Vendas::TItemVenda& item, const QDateTime& emissao,
+                                                      bool mei, bool simples) {
+            if (item.ID.startsWith(QLatin1String("INTEGRACAO:"))) Teste::AnunciarEAguardar("MARCO");
+            return preencher(item, emissao, mei, simples);
+        };
+    }
+    Composicao::TProgramaPDV programa(std::move(o));
+    if (!programa.Iniciar() || !programa.Modulos().Webservice || !programa.Modulos().Webservice->Ativo()) return 3;
+    Composicao::TModulosPDV& m = programa.Modulos();
+    m.Conexao->Operador()->SetCodigo(1);
+    m.PDV->PosPrinter()->SetModelo(Impressao::ppEscPosEpson);
+    m.PDV->PosPrinter()->SetPorta(danfe);
+    Impressao::TConfiguracaoDANFE configuracao;
+    configuracao.Impressora = QString::fromUtf8(Impressao::ImpressoraEscPosDireta);
+    m.PDV->ConfigurarDANFE(configuracao);
+    std::printf("PRONTO\n");
+    std::fflush(stdout);
+    return app.exec();
+}
