@@ -41,6 +41,7 @@
 #include "nfce/queue/corrections/RevisaoTributariaNFCe.h"
 #include "nfce/queue/corrections/UsoComponenteNFe.h"
 #include "nfce/queue/legacy/OperacoesNFCeLegada.h"
+#include "nfce/regularization/InutilizacaoManual.h"
 #include "nfce/regularization/cancelamento/CancelamentoNFCe.h"
 #include "payments/tef/ComprovantesSiTef.h"
 #include "payments/tef/RegularizacaoEstornoSiTef.h"
@@ -412,6 +413,17 @@ public:
     // The QR address of the component's tables for the key's state and this
     // terminal's environment; empty for a key that is not 44 digits.
     [[nodiscard]] QString EnderecoQRCodeNFCe(const QString& chave);
+
+    // ---- manual voiding of NFC-e numbers ----
+    // Runs or resumes one request of the register on the interactive NF-e
+    // component (its gateway also reads answers, its validator also builds
+    // the XML); `garantirNumeracao` runs before the first preparation.
+    // EInvalidOpException "Adaptadores da inutilizacao manual indisponiveis".
+    Fiscal::TInutilizacaoManual
+    ProcessarInutilizacaoManual(const QString& id, std::shared_ptr<Fiscal::IRegistroInutilizacaoManual> registro,
+                                const Fiscal::TContextoInutilizacaoManual& contexto,
+                                std::function<QString()> gerarIdentidade,
+                                std::function<void(const Fiscal::TPedidoInutilizacaoManual&)> garantirNumeracao);
 
     // ---- commercial NFC-e cancellation and manual refunds ----
     // Each on the interface thread only ("Cancelamento exige thread da

@@ -11,28 +11,6 @@ namespace EM = EstadoInutilizacaoManual;
 
 namespace {
 
-// The JSON string form the stored signatures were computed over.
-QString TextoJSON(const QString& t) {
-    QString r = QStringLiteral("\"");
-    for (const QChar c : t) {
-        switch (c.unicode()) {
-        case '"': r += QStringLiteral("\\\""); break;
-        case '\\': r += QStringLiteral("\\\\"); break;
-        case '\b': r += QStringLiteral("\\b"); break;
-        case '\t': r += QStringLiteral("\\t"); break;
-        case '\n': r += QStringLiteral("\\n"); break;
-        case '\f': r += QStringLiteral("\\f"); break;
-        case '\r': r += QStringLiteral("\\r"); break;
-        default:
-            if (c.unicode() < 32 || c.unicode() > 127)
-                r += QStringLiteral("\\u") + QStringLiteral("%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
-            else
-                r += c;
-        }
-    }
-    return r + u'"';
-}
-
 bool Final(const QString& estado) {
     return estado == EM::Homologado || estado == EM::Rejeitado || estado == EM::Arquivado;
 }
@@ -66,18 +44,19 @@ void TPedidoInutilizacaoManual::Validar(const QDateTime& data) const {
 
 QString TPedidoInutilizacaoManual::Assinatura() const {
     const TPedidoInutilizacaoManual p = Normalizado();
-    const QString json = QStringLiteral("{\"versao\":1,\"id\":%1,\"cnpj\":%2,\"uf\":%3,\"ambiente\":%4,\"modelo\":65,"
-                                        "\"terminal\":%5,\"operador\":%6,\"ano\":%7,\"serie\":%8,\"inicio\":%9,"
-                                        "\"fim\":%10,\"justificativa\":%11}")
-                             .arg(TextoJSON(p.ID), TextoJSON(p.CNPJ), TextoJSON(p.UF))
-                             .arg(p.Ambiente)
-                             .arg(p.Terminal)
-                             .arg(p.Operador)
-                             .arg(p.Faixa.Ano)
-                             .arg(p.Faixa.Serie)
-                             .arg(p.Faixa.NumeroInicial)
-                             .arg(p.Faixa.NumeroFinal)
-                             .arg(TextoJSON(p.Faixa.Justificativa));
+    const QString json =
+        QStringLiteral("{\"versao\":1,\"id\":%1,\"cnpj\":%2,\"uf\":%3,\"ambiente\":%4,\"modelo\":65,"
+                       "\"terminal\":%5,\"operador\":%6,\"ano\":%7,\"serie\":%8,\"inicio\":%9,"
+                       "\"fim\":%10,\"justificativa\":%11}")
+            .arg(TextoJSONInutilizacao(p.ID), TextoJSONInutilizacao(p.CNPJ), TextoJSONInutilizacao(p.UF))
+            .arg(p.Ambiente)
+            .arg(p.Terminal)
+            .arg(p.Operador)
+            .arg(p.Faixa.Ano)
+            .arg(p.Faixa.Serie)
+            .arg(p.Faixa.NumeroInicial)
+            .arg(p.Faixa.NumeroFinal)
+            .arg(TextoJSONInutilizacao(p.Faixa.Justificativa));
     return Sha256Hex(json.toUtf8());
 }
 

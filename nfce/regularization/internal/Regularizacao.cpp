@@ -27,4 +27,26 @@ void ExecutarAvulso(BancoDados::TConexao& conexao, const QString& sql, BancoDado
 
 QString NovaIdentidadeRegularizacao() { return NovoIdentificadorFiscal(); }
 
+// The JSON string form the stored signatures were computed over.
+QString TextoJSONInutilizacao(const QString& t) {
+    QString r = QStringLiteral("\"");
+    for (const QChar c : t) {
+        switch (c.unicode()) {
+        case '"': r += QStringLiteral("\\\""); break;
+        case '\\': r += QStringLiteral("\\\\"); break;
+        case '\b': r += QStringLiteral("\\b"); break;
+        case '\t': r += QStringLiteral("\\t"); break;
+        case '\n': r += QStringLiteral("\\n"); break;
+        case '\f': r += QStringLiteral("\\f"); break;
+        case '\r': r += QStringLiteral("\\r"); break;
+        default:
+            if (c.unicode() < 32 || c.unicode() > 127)
+                r += QStringLiteral("\\u") + QStringLiteral("%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+            else
+                r += c;
+        }
+    }
+    return r + u'"';
+}
+
 } // namespace Kestro::PDV::Fiscal

@@ -25,4 +25,8 @@ void ExecutarAvulso(BancoDados::TConexao& conexao, const QString& sql, BancoDado
 // A new GUID text (36 characters, no braces).
 QString NovaIdentidadeRegularizacao();
 
+// A text as a JSON string, every character outside printable ASCII as
+// \uXXXX: the form stored signatures and answer journals are computed over.
+QString TextoJSONInutilizacao(const QString& texto);
+
 } // namespace Kestro::PDV::Fiscal
