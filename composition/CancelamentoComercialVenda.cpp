@@ -4,7 +4,6 @@
 #include <QUuid>
 
 #include "cancellation/screens/TelaHistoricoCancelamentoVenda.h"
-#include "composition/Indisponivel.h"
 #include "foundation/messages/Tipos.h"
 #include "foundation/startup/DtmConexao.h"
 #include "sale/store/ConsultaVendas.h"
@@ -84,9 +83,8 @@ void TPortaCancelamentoPDV::EstornarSiTef(const QString& venda, const QString& p
         throw EVenda(QStringLiteral("Estorno SiTef ainda pendente; confira o resultado antes de repetir"));
 }
 
-bool TPortaCancelamentoPDV::ReimprimirSiTef(const QString&, const QString&, int) {
-    // The reversal receipts come with the SiTef reversal itself.
-    RecusarIndisponivel(QStringLiteral("Reimpressao do estorno SiTef"));
+bool TPortaCancelamentoPDV::ReimprimirSiTef(const QString& venda, const QString& pagamento, int via) {
+    return FPDV->ReimprimirSiTefComercial(venda, pagamento, via, true) == TEF::TSituacaoViaSiTef::vsConfirmada;
 }
 
 // ---- the edit screen's port ----

@@ -2,9 +2,9 @@
 // payment screen and printed again when the operator asks.
 #include <QUuid>
 
-#include "composition/Indisponivel.h"
 #include "composition/ModuloPDV.h"
 #include "payments/tef/CliSiTef.h"
+#include "payments/tef/ComprovantesEstornoSiTef.h"
 #include "printing/ImpressoraTexto.h"
 
 namespace Kestro::PDV::Composicao {
@@ -13,7 +13,7 @@ using Vendas::TEstadoPagamento;
 using Vendas::TEstadoVenda;
 
 std::unique_ptr<TEF::TComprovantesSiTefFireDAC> TDtmPDV::LojaComprovantesSiTef(bool estorno) {
-    if (estorno) RecusarIndisponivel(QStringLiteral("Comprovante de estorno SiTef"));
+    if (estorno) return std::make_unique<TEF::TComprovantesEstornoSiTefFireDAC>(FConexaoComercial);
     return std::make_unique<TEF::TComprovantesSiTefFireDAC>(FConexaoComercial);
 }
 

@@ -13,6 +13,7 @@
 #include <QUuid>
 #include <thread>
 
+#include "composition/CancelamentoComercialVenda.h"
 #include "composition/tests/CheckoutSiTefTeste.h"
 #include "payments/tef/AdaptadoresEstornoSiTefKac.h"
 #include "payments/tef/ComprovantesEstornoSiTef.h"
@@ -195,6 +196,28 @@ TEST_F(EstornoSiTefPDV, EstornaCartaoAprovadoComAsDuasViasEUmaConfirmacao) {
     const QDateTime gravada = QFileInfo(arquivo).lastModified();
     EXPECT_TRUE(TEF::TRecuperarEstornoSiTefKac::MarcarEstornoLocal(s, t.Config()));
     EXPECT_EQ(QFileInfo(arquivo).lastModified(), gravada);
+
+    // The reversal copies reprint on their own, through the data module and the
+    // cancellation screens' port; the authorization's are no longer offered.
+    EXPECT_EQ(t.T->PDV->ComprovantesSiTefComerciais(venda, pagamento, true).size(), 2u);
+    EXPECT_RECUSA((void)t.T->PDV->ComprovantesSiTefComerciais(venda, pagamento, false), EConciliacaoSiTef,
+                  "Pagamento nao permite reimprimir comprovante SiTef");
+    EXPECT_RECUSA((void)t.T->PDV->ReimprimirSiTefComercial(venda, pagamento, 3, true), EConciliacaoSiTef,
+                  "Via SiTef nao disponivel");
+    t.Impressora.LimparRecebido();
+    EXPECT_EQ(t.T->PDV->ReimprimirSiTefComercial(venda, pagamento, TEF::ViaClienteSiTef, true),
+              TEF::TSituacaoViaSiTef::vsConfirmada);
+    ASSERT_TRUE(t.Impressora.AguardarSilencio());
+    EXPECT_GE(t.Impressora.Recebido().indexOf("ESTORNO VIA CLIENTE"), 0);
+    EXPECT_LT(t.Impressora.Recebido().indexOf("ESTORNO VIA LOJA"), 0);
+    t.Impressora.LimparRecebido();
+    TPortaCancelamentoPDV porta(*t.T->PDV, *t.T->Conexao.Modulo);
+    EXPECT_TRUE(porta.ReimprimirSiTef(venda, pagamento, TEF::ViaLojaSiTef));
+    ASSERT_TRUE(t.Impressora.AguardarSilencio());
+    EXPECT_GE(t.Impressora.Recebido().indexOf("ESTORNO VIA LOJA"), 0);
+    EXPECT_EQ(t.ViasEstorno(pagamento), QStringLiteral("1:CONFIRMADA,2:CONFIRMADA"));
+    EXPECT_EQ(t.Funcoes(210), 1);
+    EXPECT_EQ(t.Confirmacoes(), confirmacoesPagamento + 1);
 
     // Again: nothing is called, the closed reversal only marks its backup.
     t.Impressora.LimparRecebido();
