@@ -35,28 +35,14 @@ using Kestro::Mensagens::Teste::Tecla;
 
 namespace {
 
+using Mensagens::Teste::Quando;
+
 QString Valor(TProgramaTeste& t, const QString& sql, BancoDados::TListaParametros parametros = {}) {
     BancoDados::TConexao c = t.Banco.Conectar();
     BancoDados::TTransacao tx = c.IniciarTransacao();
     BancoDados::TResultado r = tx.Consultar(sql, std::move(parametros));
     return r.Proximo() ? r.Texto(0).trimmed() : QString();
 }
-
-// Runs acao once pronto holds (every 10 ms, five seconds at most).
-void Quando(std::function<bool()> pronto, std::function<void()> acao) {
-    auto* timer = new QTimer;
-    auto relogio = std::make_shared<QElapsedTimer>();
-    relogio->start();
-    QObject::connect(timer, &QTimer::timeout, [=] {
-        if (pronto() || relogio->elapsed() > 5000) {
-            timer->stop();
-            timer->deleteLater();
-            acao();
-        }
-    });
-    timer->start(10);
-}
-
 
 // A modal window nobody answers would hold the test: name it and close it.
 void VigiarJanelas(QTimer& vigia) {

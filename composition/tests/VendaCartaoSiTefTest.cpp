@@ -45,20 +45,7 @@ using Kestro::Mensagens::Teste::Tecla;
 
 namespace {
 
-// Runs acao once pronto holds (every 10 ms, five seconds at most).
-void Quando(std::function<bool()> pronto, std::function<void()> acao) {
-    auto* timer = new QTimer;
-    auto relogio = std::make_shared<QElapsedTimer>();
-    relogio->start();
-    QObject::connect(timer, &QTimer::timeout, [=] {
-        if (pronto() || relogio->elapsed() > 5000) {
-            timer->stop();
-            timer->deleteLater();
-            acao();
-        }
-    });
-    timer->start(10);
-}
+using Mensagens::Teste::Quando;
 
 // A modal window nobody answers would hold the test: name it and close it.
 void VigiarJanelas(QTimer& vigia) {

@@ -112,4 +112,18 @@ void SalvarCaptura(QWidget& janela, const QString& nome) {
     EXPECT_TRUE(imagem.save(PastaCapturas() + QLatin1Char('/') + nome)) << nome.toStdString();
 }
 
+void Quando(std::function<bool()> pronto, std::function<void()> acao) {
+    auto* timer = new QTimer;
+    auto relogio = std::make_shared<QElapsedTimer>();
+    relogio->start();
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        if (pronto() || relogio->elapsed() > 5000) {
+            timer->stop();
+            timer->deleteLater();
+            acao();
+        }
+    });
+    timer->start(10);
+}
+
 } // namespace Kestro::Mensagens::Teste

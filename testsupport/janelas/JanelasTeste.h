@@ -88,6 +88,11 @@ void Tecla(QWidget* janela, int tecla, Qt::KeyboardModifiers mods = Qt::NoModifi
 
 void UsarRegionalBrasil();
 
+// Runs acao once pronto holds (polled every 10 ms), or after five seconds
+// whatever pronto says, so the test goes on to its own checks.
+void Quando(std::function<bool()> pronto, std::function<void()> acao);
+
+
 // A message window's title in full (its header elides a long one) and its
 // description, as "title|description|".
 QString TextoMensagem(QWidget* janela);
