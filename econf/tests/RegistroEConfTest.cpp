@@ -6,6 +6,7 @@
 
 #include "econf/CriarPedidoEConfFireDAC.h"
 #include "econf/EConfJSON.h"
+#include "econf/EConfXMLKac.h"
 #include "econf/MontadorEConf.h"
 #include "econf/journal/EConfFireDAC.h"
 #include "fiscal_files/ProvaDiaPagamento.h"
@@ -17,6 +18,7 @@
 #include "payments/PagamentoManual.h"
 #include "payments/ProcessarPagamento.h"
 #include "testsupport/TesteUtil.h"
+#include "testsupport/fiscal/ComponenteEventosTeste.h"
 #include "testsupport/fiscal/FixtureVendaSefaz.h"
 #include "testsupport/fiscal/VendaComercialAutorizada.h"
 #include "testsupport/fiscal/VendaNFCeTeste.h"
@@ -28,17 +30,6 @@ using Infraestrutura::EDatabaseError;
 using Kestro::Teste::MensagemDaFalha;
 
 std::string S(const QString& t) { return t.toStdString(); }
-
-// Stands in for the envelope validator: accepts an envelope of the request's key.
-class TValidadorXMLDaChave final : public IValidadorXMLEConf {
-public:
-    void Validar(const TPedidoEConf& pedido, const QString& xml) override {
-        ++Chamadas;
-        if (!xml.contains(pedido.Chave))
-            throw EPreparacaoNFCe(QStringLiteral("XML do evento diverge do pedido reservado"));
-    }
-    int Chamadas = 0;
-};
 
 class RegistroEConf : public Kestro::Teste::FixtureVendaSefaz {
 protected:
@@ -71,6 +62,7 @@ protected:
             QStringLiteral("SP"), 2, Vendas::Teste::Terminal, Vendas::Teste::Operador};
         FConexao = std::make_shared<BancoDados::TConexao>(ParametrosBanco());
         FConexao->Abrir();
+        Kestro::Teste::ConfigurarComponenteRegularizacao(FNFe, Base());
     }
     // P2's payment intermediary (none: P2 is cash).
     virtual Vendas::TIdentidadeIntermediadorPagamento Intermediador() const { return {}; }
@@ -92,6 +84,7 @@ protected:
     QString FDocumento, FChave;
     TContextoOperacaoEConf FContexto;
     std::shared_ptr<BancoDados::TConexao> FConexao;
+    TKacNFe FNFe;                     // signs and checks the envelopes
     static inline int FNumero = 3000; // the simulator remembers every number it saw
 };
 
@@ -261,8 +254,8 @@ TEST_F(RegistroEConf, OrigemEDadosEditadosForaDoPrograma) {
         {"origem", "TB_PDV_ECONF_PEDIDO", "DADOS_ORIGEM", "1 = 1", "Hash do pedido EConf ou da origem divergente",
          true},
     };
-    TValidadorXMLDaChave validador;
-    const QString xml = QStringLiteral("<envEvento>") + p.Chave + QStringLiteral("</envEvento>");
+    TValidadorXMLEConfKac validador(&FNFe);
+    const QString xml = MontarXMLAssinadoEConf(&FNFe, p);
     for (const TEdicao& e : edicoes) {
         SCOPED_TRACE(e.nome);
         const QString antes =
@@ -276,19 +269,20 @@ TEST_F(RegistroEConf, OrigemEDadosEditadosForaDoPrograma) {
         EXPECT_RECUSA((void)Registro().GravarXML(p.ID, xml, &validador), EDatabaseError, e.mensagem);
         Sql(QStringLiteral("update %1 set %2 = :V where %3").arg(e.tabela, e.coluna, e.filtro), {{"V", antes}});
     }
-    EXPECT_EQ(validador.Chamadas, 0);
     EXPECT_NO_THROW((void)Registro().ConferirOrigem(p.ID));
     EXPECT_EQ(Contar(QStringLiteral("TB_PDV_ECONF_XML")), 0);
 }
 
 TEST_F(RegistroEConf, XMLPreservadoUmaVez) {
     const TPedidoEConf p = Registro().Solicitar(Pedido());
-    TValidadorXMLDaChave validador;
-    const QString xml = QStringLiteral("<envEvento>") + p.Chave + QStringLiteral("</envEvento>\n");
+    TValidadorXMLEConfKac validador(&FNFe);
+    const QString xml = MontarXMLAssinadoEConf(&FNFe, p) + QStringLiteral("\n");
     EXPECT_RECUSA((void)Registro().GravarXML(p.ID, xml, nullptr), EArgumentNilException, "Validador XML EConf");
     EXPECT_RECUSA((void)Registro().GravarXML(p.ID, QStringLiteral("  \n"), &validador), EArgumentException,
                   "XML EConf assinado obrigatorio");
-    EXPECT_RECUSA((void)Registro().GravarXML(p.ID, QStringLiteral("<envEvento/>"), &validador), EPreparacaoNFCe,
+    TPedidoEConf outro = p;
+    outro.Pagamentos.removeLast();
+    EXPECT_RECUSA((void)Registro().GravarXML(p.ID, MontarXMLAssinadoEConf(&FNFe, outro), &validador), EPreparacaoNFCe,
                   "XML do evento diverge do pedido reservado");
     EXPECT_TRUE(Registro().CarregarXML(p.ID).XML.isEmpty());
 
