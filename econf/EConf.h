@@ -132,6 +132,14 @@ struct TResultadoCancelamentoEConf {
     double ConciliadoEm = 0;
 };
 
+// A query result applied to an attempt.
+struct TRecuperacaoEConf {
+    QString ID, IDPedido, IDTentativa, IDConsulta, Estado, Protocolo, HashXML, HashRetorno, HashResultado;
+    double AplicadaEm = 0;
+    bool Efetiva = false; // the one the request row points to
+    TRetornoEConf Retorno;
+};
+
 // A preserved sale payment offered for a request.
 struct TCandidatoPagamentoEConf {
     TPagamentoEConf Dados;

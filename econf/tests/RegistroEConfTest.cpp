@@ -7,6 +7,7 @@
 #include "econf/CriarPedidoEConfFireDAC.h"
 #include "econf/EConfJSON.h"
 #include "econf/EConfXMLKac.h"
+#include "econf/LeitorRecuperacaoEConf.h"
 #include "econf/MontadorEConf.h"
 #include "econf/journal/EConfFireDAC.h"
 #include "fiscal_files/ProvaDiaPagamento.h"
@@ -358,6 +359,74 @@ TEST_F(RegistroEConfIntermediador, ExigeEstabelecimentoTransacional) {
     p.Pagamentos[1].UFTransacional = QStringLiteral("SP");
     const TPedidoEConf gravado = Criacao().Gravar(p);
     EXPECT_EQ(S(Registro().ConferirOrigem(gravado.ID).Pagamentos[1].CNPJTransacional), "11444777000161");
+}
+
+TEST_F(RegistroEConf, LeituraDaRecuperacaoAplicada) {
+    const TPedidoEConf p = Registro().Solicitar(Pedido());
+    TValidadorXMLEConfKac validador(&FNFe);
+    const TXMLPreparadoEConf x = Registro().GravarXML(p.ID, MontarXMLAssinadoEConf(&FNFe, p), &validador);
+    TRetornoEConf ret;
+    ret.Tipo = TTipoRetornoEConf::reRegistradoVinculado;
+    ret.CStat = 135;
+    ret.Chave = p.Chave;
+    ret.Ambiente = 2;
+    ret.TipoEvento = 110750;
+    ret.Sequencia = 1;
+    ret.Protocolo = QStringLiteral("135260000000001");
+    ret.DataRegistro = QStringLiteral("2026-12-01T10:00:00-03:00");
+    const QString dados = RetornoEConfParaJSON(ret);
+    const QString resposta = QStringLiteral("<retConsSitNFe/>");
+    Sql(QStringLiteral("insert into TB_PDV_ECONF_TENTATIVA (ID, ID_PEDIDO, HASH_XML) values ('T1', :P, :H)"),
+        {{"P", p.ID}, {"H", x.Hash}});
+    Sql(QStringLiteral(
+            "insert into TB_PDV_ECONF_CONSULTA (ID, ID_PEDIDO, ID_TENTATIVA, HASH_XML, ESTADO, XML_RETORNO, "
+            "ERRO, HASH_RETORNO, CLASSIFICACAO, DADOS_RESULTADO, HASH_RESULTADO) values ('C1', :P, 'T1', :H, "
+            "'CLASSIFICADA', :X, '', :HR, 'REGISTRADO', :D, :HD)"),
+        {{"P", p.ID},
+         {"H", x.Hash},
+         {"X", resposta},
+         {"HR", HashEvidenciaEConf(resposta, {})},
+         {"D", dados},
+         {"HD", HashTextoEConf(dados)}});
+    Sql(QStringLiteral("insert into TB_PDV_ECONF_RECUPERACAO (ID, ID_PEDIDO, ID_TENTATIVA, ID_CONSULTA, ESTADO, "
+                       "PROTOCOLO, HASH_XML, HASH_RETORNO, HASH_RESULTADO) values ('R1', :P, 'T1', 'C1', 'REGISTRADO', "
+                       "'135260000000001', :H, :HR, :HD)"),
+        {{"P", p.ID}, {"H", x.Hash}, {"HR", HashEvidenciaEConf(resposta, {})}, {"HD", HashTextoEConf(dados)}});
+    Sql(QStringLiteral("update TB_PDV_ECONF_PEDIDO set ESTADO = 'REGISTRADO', ID_RECUPERACAO = 'R1'"));
+    TTentativaEConf t;
+    t.ID = QStringLiteral("T1");
+    t.IDPedido = p.ID;
+    t.HashXML = x.Hash;
+    t.Preparado = x;
+
+    auto ler = [&](const TTentativaEConf& tentativa, const QString& id = QStringLiteral("R1")) {
+        BancoDados::TTransacao tx = FConexao->IniciarTransacao(BancoDados::TOpcoesTransacao::Instantaneo());
+        return LerRecuperacaoEConf(tx, id, tentativa);
+    };
+    const TRecuperacaoEConf r = ler(t);
+    EXPECT_TRUE(r.Efetiva);
+    EXPECT_EQ(S(r.IDConsulta), "C1");
+    EXPECT_GT(r.AplicadaEm, 0);
+    EXPECT_EQ(S(r.Retorno.Protocolo), "135260000000001");
+    EXPECT_EQ(S(r.Retorno.XML), S(resposta));
+    EXPECT_NO_THROW((void)Registro().Carregar(p.ID)); // a registered request with its XML loads
+
+    BancoDados::TTransacao nenhuma;
+    EXPECT_RECUSA((void)LerRecuperacaoEConf(nenhuma, QStringLiteral("R1"), t), EInvalidOpException,
+                  "Leitura da recuperacao EConf exige transacao");
+    EXPECT_RECUSA((void)ler(t, QStringLiteral("R9")), EDatabaseError, "Recuperacao EConf nao encontrada");
+    TTentativaEConf outra = t;
+    outra.HashXML = HashTextoEConf(QStringLiteral("outro"));
+    EXPECT_RECUSA((void)ler(outra), EDatabaseError, "Vinculo da recuperacao EConf diverge da tentativa ou consulta");
+    TTentativaEConf outraSequencia = t;
+    outraSequencia.Preparado.Pedido.Sequencia = 2;
+    EXPECT_RECUSA((void)ler(outraSequencia), EArgumentException, "Resultado EConf diverge da identidade reservada");
+
+    Sql(QStringLiteral("update TB_PDV_ECONF_PEDIDO set ESTADO = 'SEM_VINCULO'"));
+    EXPECT_RECUSA((void)ler(t), EDatabaseError, "Estado ou protocolo da recuperacao EConf divergente");
+    Sql(QStringLiteral("update TB_PDV_ECONF_PEDIDO set ESTADO = 'REGISTRADO'"));
+    Sql(QStringLiteral("update TB_PDV_ECONF_CONSULTA set XML_RETORNO = XML_RETORNO || ' '"));
+    EXPECT_RECUSA((void)ler(t), EDatabaseError, "Hash da evidencia de recuperacao EConf divergente");
 }
 
 } // namespace
