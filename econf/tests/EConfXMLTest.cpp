@@ -215,5 +215,22 @@ TEST_F(EConfXML, RoteamentoPelaTabelaDeServicos) {
                   "Componente");
 }
 
+TEST(AssinaturaEstruturalXML, PrefixosEIndentacaoNaoContam) {
+    auto impressao = [](const char* xml) {
+        Xml::TKacXmlDocument d;
+        d.LoadFromXml(QString::fromUtf8(xml));
+        return AssinaturaEstruturalXML(d.Root()).toStdString();
+    };
+    const std::string base = impressao("<a xmlns=\"urn:x\" Id=\"1\" v=\"2\"><b>t</b><c/></a>");
+    EXPECT_EQ(base, "E1:aA4:Id\x01"
+                    "1A3:v\x01"
+                    "2E1:bT1:teE1:cee");
+    EXPECT_EQ(impressao("<n:a xmlns:n=\"urn:x\" v=\"2\" Id=\"1\">\n  <n:b>t</n:b>\n  <n:c></n:c>\n</n:a>"), base);
+    EXPECT_EQ(impressao("<a Id=\"1\" v=\"2\"><b><![CDATA[t]]></b><c/></a>"), base);
+    EXPECT_NE(impressao("<a Id=\"1\" v=\"2\"><b>t </b><c/></a>"), base);
+    EXPECT_NE(impressao("<a Id=\"1\" v=\"3\"><b>t</b><c/></a>"), base);
+    EXPECT_NE(impressao("<a Id=\"1\" v=\"2\"><c/><b>t</b></a>"), base);
+}
+
 } // namespace
 } // namespace Kestro::PDV::Fiscal
