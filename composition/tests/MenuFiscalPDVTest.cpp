@@ -23,6 +23,8 @@
 #include "checkout/entrada/TelaBuscaProduto.h"
 #include "composition/ServicosFiscaisPDV.h"
 #include "composition/tests/ProgramaTeste.h"
+#include "fiscal_files/ArquivoSC2026.h"
+#include "fiscal_files/PosicaoEstoqueSC.h"
 #include "fiscal_files/telas/TelaGeracaoArquivo.h"
 #include "fiscal_files/telas/TelaGeracaoSpedDF.h"
 #include "fiscal_files/telas/TelaMenuFiscalNFCe.h"
@@ -227,4 +229,89 @@ TEST(MenuFiscalPDV, F2DoTerminalNFCeGravaOsRegistrosDoEstoqueEscolhidoNaBusca) {
                                   .arg(CertificadosTeste().AcPem, arquivo + QStringLiteral(".xml")),
                               p.PastaChave);
     EXPECT_EQ(xmlsec.Codigo, 0) << xmlsec.Saida.constData();
+}
+
+// In a Santa Catarina shop the register option writes the state's signed
+// XML of the period chosen in the menu, and no PAF text file.
+TEST(MenuFiscalPDV, F2DaLojaDeSCGravaOXMLAssinadoDoPeriodoSemArquivoTexto) {
+    TProgramaFiscal p;
+    Executar(p.T, QStringLiteral("update TB_ECF_CONFIGURACAO set APP_TIPO = 'NFCE' where ID_CONFIGURACAO = 1"));
+    Executar(p.T, QStringLiteral("update TB_EMPRESA set UF = 'SC', INSCR_ESTADUAL = '255123456', CRT = 3"));
+    Executar(p.T, QStringLiteral("update TB_PRODUTO set TIPO_ARREDONDAMENTO = 'A', ALIQ_IBSUF = 0.1, ALIQ_IBSMUN = 0"));
+    {
+        BancoDados::TConexao c = p.T.Banco.Conectar();
+        (void)Fiscal::TPosicaoEstoqueSCFireDAC(&c).Capturar(QStringLiteral("11222333000181"), 1);
+    }
+    TOpcoesProgramaPDV opcoes = p.T.Opcoes();
+    opcoes.ServicosPDV = ServicosExternosNFCe(p.T.Config.Config.get());
+    opcoes.ServicosPDV.ConfigurarNFe = [](TDtmPDV& pdv) {
+        ConfigurarComponenteNFCeTeste(pdv.KacNFe(), QStringLiteral("https://127.0.0.1:1/ws/"), 1000);
+        pdv.ConfigurarKacPAFNFCe();
+        return true;
+    };
+    ASSERT_NO_FATAL_FAILURE(p.Iniciar(std::move(opcoes)));
+    TDtmPDV& pdv = *p.Programa->Modulos().PDV;
+    const QStringList antes = QDir(Infraestrutura::DiretorioArquivosPDV()).entryList(QDir::Files);
+
+    QString descricao, arquivo, resultado;
+    bool abriu = false;
+    AoAbrir<Fiscal::TFrmMenuFiscalNFCe>([&](Fiscal::TFrmMenuFiscalNFCe* menu) {
+        abriu = true;
+        menu->lstRotas->setCurrentRow(1);
+        LerDialogoArquivo(&descricao, &arquivo);
+        ResponderMensagem(QStringLiteral("Exportacao fiscal"), &resultado);
+        menu->btnGravarRegistros->click();
+        menu->btnVoltar->click();
+    });
+    p.Tela->Acao(QStringLiteral("actMenuFiscal"))->trigger();
+    ASSERT_TRUE(abriu);
+    p.Gerados << arquivo;
+    EXPECT_TRUE(resultado.contains(QStringLiteral("Sucessos: 1"))) << resultado.toStdString();
+    static const QRegularExpression nome(QStringLiteral("^RegistrosPAFNFCe_\\d{14}_[0-9A-F]{8}\\.xml$"));
+    ASSERT_TRUE(nome.match(QFileInfo(arquivo).fileName()).hasMatch()) << arquivo.toStdString();
+    EXPECT_EQ(QFileInfo(arquivo).absolutePath() + u'/', Infraestrutura::DiretorioArquivosPDV());
+    const auto xmlsec =
+        Shell(QStringLiteral("xmlsec1 --verify --trusted-pem '%1' '%2'").arg(CertificadosTeste().AcPem, arquivo),
+              p.PastaChave);
+    EXPECT_EQ(xmlsec.Codigo, 0) << xmlsec.Saida.constData();
+    // The whole product register and its stock travel in the file.
+    const QByteArray xml = Fiscal::Teste::LerArquivo(arquivo);
+    static const QRegularExpression cdata(QStringLiteral("<!\\[CDATA\\[(.*)\\]\\]>"));
+    const QString texto =
+        QString::fromLatin1(QByteArray::fromBase64(cdata.match(QString::fromUtf8(xml)).captured(1).toLatin1()));
+    EXPECT_TRUE(texto.startsWith(QStringLiteral("U111222333000181"))) << texto.left(80).toStdString();
+    EXPECT_GT(texto.count(QStringLiteral("\r\nP2")), 0);
+    EXPECT_GT(texto.count(QStringLiteral("\r\nE2")), 0);
+    QStringList novos = QDir(Infraestrutura::DiretorioArquivosPDV()).entryList(QDir::Files);
+    for (const QString& a : antes)
+        novos.removeAll(a);
+    EXPECT_EQ(novos, QStringList{QFileInfo(arquivo).fileName()});
+
+    // Two exports within one second are two files; one date with times is its whole day.
+    const QDateTime agora = QDateTime::currentDateTime();
+    QString a, b;
+    pdv.ExportarRegistrosSC(agora, agora.addSecs(-60), {}, a);
+    pdv.ExportarRegistrosSC(agora, agora, {}, b);
+    p.Gerados << a << b;
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(QFileInfo::exists(a) && QFileInfo::exists(b));
+
+    // Busy with an offline sending: refused, nothing written.
+    pdv.SetEnviandoOffLine(true);
+    QString c;
+    EXPECT_RECUSA(pdv.ExportarRegistrosSC(agora, agora, {}, c), Fiscal::EArquivoSC2026,
+                  "Aguarde o processamento em andamento");
+    pdv.SetEnviandoOffLine(false);
+    EXPECT_TRUE(c.isEmpty());
+    // The emission flag is free again after every export.
+    EXPECT_FALSE(pdv.EmitindoComercial());
+}
+
+// Outside Santa Catarina neither the SC export nor the day analysis runs.
+TEST(MenuFiscalPDV, ForaDeSCExportacaoEAnaliseDeSCRecusam) {
+    TProgramaFiscal p;
+    ASSERT_NO_FATAL_FAILURE(p.Iniciar(p.T.Opcoes()));
+    TDtmPDV& pdv = *p.Programa->Modulos().PDV;
+    QString arquivo;
+    EXPECT_RECUSA(pdv.ExportarRegistrosSC({}, {}, {}, arquivo), Fiscal::EArquivoSC2026, "Exportacao especifica de SC");
 }
