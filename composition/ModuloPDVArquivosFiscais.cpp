@@ -12,8 +12,10 @@
 #include "fiscal_files/ExportadorPAFNFCe.h"
 #include "fiscal_files/IdentificacaoAplicativo.h"
 #include "fiscal_files/MenuFiscalPAFNFCe.h"
+#include "fiscal_files/PainelProvaDiaPagamentoFireDAC.h"
 #include "fiscal_files/XMLMenuSC.h"
 #include "fiscal_files/telas/TelaMenuFiscalNFCe.h"
+#include "fiscal_files/telas/TelaProvaDiaPagamento.h"
 #include "foundation/commercial/ComercialContratos.h"
 #include "foundation/config/ConfigFile.h"
 #include "foundation/log/DiretoriosAplicativo.h"
@@ -99,7 +101,19 @@ void TDtmPDV::ExportarRegistrosSC(const QDateTime& inicio, const QDateTime& fim,
     arquivo = destino;
 }
 
-void TDtmPDV::AnalisarDiaPagamentosAntigos() { RecusarIndisponivel(QStringLiteral("Analise de pagamentos antigos")); }
+void TDtmPDV::AnalisarDiaPagamentosAntigos() {
+    if (!NaThreadPrincipal()) throw EInvalidOpException(QStringLiteral("Analise exige thread da interface"));
+    if (!SantaCatarina(FTerminal.ConsultarUF))
+        throw EInvalidOpException(QStringLiteral("Analise da apuracao exclusiva de SC"));
+    if (OcupadoFiscalOuBancario())
+        throw EInvalidOpException(QStringLiteral("Aguarde o processamento fiscal ou bancario"));
+    Fiscal::TPainelProvaDiaPagamentoFireDAC painel(&ConexaoComercial(), FMovimentacoesCaixa.TerminalAtual());
+    QWidget* dono = nullptr;
+    if (FEstadoInterface.ProprietarioDialogo) dono = qobject_cast<QWidget*>(FEstadoInterface.ProprietarioDialogo());
+    Fiscal::TFrmProvaDiaPagamento::Exibir(
+        dono, [&painel] { return painel.Listar(); },
+        [&painel](const QString& pagamento) { return painel.Registrar(pagamento); });
+}
 
 void TDtmPDV::ExibirMenuFiscalNFCe(QWidget* proprietario) {
     const auto uf = [this] { return FTerminal.ConsultarUF ? FTerminal.ConsultarUF() : QString(); };
