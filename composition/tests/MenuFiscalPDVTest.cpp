@@ -12,12 +12,14 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <thread>
 
 #include "checkout/TelaPrincipal.h"
 #include "checkout/entrada/TelaBuscaProduto.h"
@@ -28,6 +30,7 @@
 #include "fiscal_files/telas/TelaGeracaoArquivo.h"
 #include "fiscal_files/telas/TelaGeracaoSpedDF.h"
 #include "fiscal_files/telas/TelaMenuFiscalNFCe.h"
+#include "fiscal_files/telas/TelaProvaDiaPagamento.h"
 #include "foundation/database/Transacao.h"
 #include "foundation/log/DiretoriosAplicativo.h"
 #include "foundation/messages/Dialogo.h"
@@ -305,6 +308,30 @@ TEST(MenuFiscalPDV, F2DaLojaDeSCGravaOXMLAssinadoDoPeriodoSemArquivoTexto) {
     EXPECT_TRUE(c.isEmpty());
     // The emission flag is free again after every export.
     EXPECT_FALSE(pdv.EmitindoComercial());
+
+    // "Analisar pagamentos antigos" opens the payment-day proof panel of this terminal.
+    QString memo;
+    AoAbrir<Fiscal::TFrmMenuFiscalNFCe>([&](Fiscal::TFrmMenuFiscalNFCe* menu) {
+        AoAbrir<Fiscal::TFrmProvaDiaPagamento>([&](Fiscal::TFrmProvaDiaPagamento* painel) {
+            memo = painel->EvidenciaPagamento->toPlainText();
+            Clicar(painel, "btnCancelar");
+        });
+        EXPECT_FALSE(menu->btnAnalisarPagamentos->isHidden());
+        menu->btnAnalisarPagamentos->click();
+        menu->btnVoltar->click();
+    });
+    p.Tela->Acao(QStringLiteral("actMenuFiscal"))->trigger();
+    EXPECT_EQ(memo, QStringLiteral("Nenhum pagamento sem horario original neste terminal."));
+    // Off the main thread it is refused.
+    QString foraDaInterface;
+    std::thread([&] {
+        try {
+            pdv.AnalisarDiaPagamentosAntigos();
+        } catch (const std::exception& e) {
+            foraDaInterface = MensagemExcecao(e);
+        }
+    }).join();
+    EXPECT_EQ(foraDaInterface, QStringLiteral("Analise exige thread da interface"));
 }
 
 // Outside Santa Catarina neither the SC export nor the day analysis runs.
@@ -314,4 +341,5 @@ TEST(MenuFiscalPDV, ForaDeSCExportacaoEAnaliseDeSCRecusam) {
     TDtmPDV& pdv = *p.Programa->Modulos().PDV;
     QString arquivo;
     EXPECT_RECUSA(pdv.ExportarRegistrosSC({}, {}, {}, arquivo), Fiscal::EArquivoSC2026, "Exportacao especifica de SC");
+    EXPECT_RECUSA(pdv.AnalisarDiaPagamentosAntigos(), EInvalidOpException, "Analise da apuracao exclusiva de SC");
 }
