@@ -139,7 +139,8 @@ std::pair<QDate, QDate> PeriodoDadosSC(TTransacao& tx, const QDateTime& geracao)
 
 TDadosArquivoSC2026 ColetarArquivoSC2026(BancoDados::TConexao* conexao, const TDadosArquivoSC2026& base,
                                          const QList<int>& produtosEstoque, const QDateTime& inicioPedido,
-                                         const QDateTime& fimPedido, const QDateTime& geracao, bool lerEmpresa) {
+                                         const QDateTime& fimPedido, const QDateTime& geracao, bool lerEmpresa,
+                                         const std::function<void()>& snapshotAberto) {
     if (!conexao) throw EArgumentNilException(QStringLiteral("Conexao"));
     if (conexao->EmTransacao()) Recusar(QStringLiteral("Coletor exige conexao sem transacao"));
     TDadosArquivoSC2026 dados;
@@ -150,6 +151,9 @@ TDadosArquivoSC2026 ColetarArquivoSC2026(BancoDados::TConexao* conexao, const TD
 
     // One snapshot for every record; rolled back by its destructor on any way out.
     TTransacao tx = conexao->IniciarTransacao({TIsolamento::Instantaneo, true, 0});
+    // The snapshot begins with its first statement.
+    (void)tx.ConsultarValor(QStringLiteral("select 1 from RDB$DATABASE"));
+    if (snapshotAberto) snapshotAberto();
     if (lerEmpresa) Identificar(dados, tx);
 
     QDateTime inicio = inicioPedido, fim = fimPedido;

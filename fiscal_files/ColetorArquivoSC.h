@@ -13,6 +13,7 @@
 // pass through. Nothing is written: the transaction is always rolled back.
 #include <QDateTime>
 #include <QList>
+#include <functional>
 #include <utility>
 
 #include "fiscal_files/ArquivoSC2026.h"
@@ -25,10 +26,12 @@ namespace Kestro::PDV::Fiscal {
 // `base` gives Desenvolvedor, Aplicativo, Versao and (without `lerEmpresa`)
 // Estabelecimento. `inicio` is the first day and `fim` the day after the
 // last; an invalid bound is taken from the data. `produtosEstoque` empty:
-// every product's stock.
+// every product's stock. `snapshotAberto` runs once the snapshot has
+// started (a seam for the tests that write meanwhile).
 [[nodiscard]] TDadosArquivoSC2026 ColetarArquivoSC2026(BancoDados::TConexao* conexao, const TDadosArquivoSC2026& base,
                                                        const QList<int>& produtosEstoque, const QDateTime& inicio,
-                                                       const QDateTime& fim, const QDateTime& geracao, bool lerEmpresa);
+                                                       const QDateTime& fim, const QDateTime& geracao, bool lerEmpresa,
+                                                       const std::function<void()>& snapshotAberto = {});
 
 // The first and the last day holding any SC data (both the generation day
 // when there is none), inside the collector's snapshot.

@@ -123,6 +123,18 @@ TEST_F(ColetorArquivoSCTest, ProdutosEEstoqueDaPosicaoPreservada) {
     ASSERT_EQ(d.Estoques.size(), 2);
     EXPECT_EQ(d.Estoques[1].Quantidade, Currency::Parse(QStringLiteral("3")));
 
+    // A product committed while the export runs is not half in the file:
+    // neither its P2 nor its stock line is there.
+    {
+        BancoDados::TConexao c = B.Conectar();
+        const TDadosArquivoSC2026 durante =
+            ColetarArquivoSC2026(&c, Base(), {}, Dia5, Dia5.addDays(1), QDateTime::currentDateTime().addSecs(60), true,
+                                 [&] { ProdutoCompleto(9); });
+        EXPECT_EQ(durante.Produtos.size(), 2);
+        EXPECT_EQ(durante.Estoques.size(), 2);
+        B.Sql(QStringLiteral("delete from TB_PRODUTO where ID_PRODUTO = 9"));
+    }
+
     // A stock line whose product left the register.
     B.Sql(QStringLiteral("delete from TB_PRODUTO where ID_PRODUTO = 8"));
     EXPECT_RECUSA((void)Coletar(Dia5, Dia5.addDays(1)), EArquivoSC2026, "Estoque 8 sem produto correspondente para P2");
