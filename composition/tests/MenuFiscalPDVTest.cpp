@@ -254,7 +254,6 @@ TEST(MenuFiscalPDV, F2DaLojaDeSCGravaOXMLAssinadoDoPeriodoSemArquivoTexto) {
     };
     ASSERT_NO_FATAL_FAILURE(p.Iniciar(std::move(opcoes)));
     TDtmPDV& pdv = *p.Programa->Modulos().PDV;
-    const QStringList antes = QDir(Infraestrutura::DiretorioArquivosPDV()).entryList(QDir::Files);
 
     QString descricao, arquivo, resultado;
     bool abriu = false;
@@ -269,7 +268,10 @@ TEST(MenuFiscalPDV, F2DaLojaDeSCGravaOXMLAssinadoDoPeriodoSemArquivoTexto) {
     p.Tela->Acao(QStringLiteral("actMenuFiscal"))->trigger();
     ASSERT_TRUE(abriu);
     p.Gerados << arquivo;
-    EXPECT_TRUE(resultado.contains(QStringLiteral("Sucessos: 1"))) << resultado.toStdString();
+    // One file and no other step: the PAF text file and its complementary XML
+    // would be two (ARQUIVOS is shared with tests running beside this one).
+    for (const char* linha : {"Total: 1", "Sucessos: 1", "Avisos: 0", "Erros: 0"})
+        EXPECT_TRUE(resultado.contains(QString::fromLatin1(linha))) << resultado.toStdString();
     static const QRegularExpression nome(QStringLiteral("^RegistrosPAFNFCe_\\d{14}_[0-9A-F]{8}\\.xml$"));
     ASSERT_TRUE(nome.match(QFileInfo(arquivo).fileName()).hasMatch()) << arquivo.toStdString();
     EXPECT_EQ(QFileInfo(arquivo).absolutePath() + u'/', Infraestrutura::DiretorioArquivosPDV());
@@ -285,10 +287,6 @@ TEST(MenuFiscalPDV, F2DaLojaDeSCGravaOXMLAssinadoDoPeriodoSemArquivoTexto) {
     EXPECT_TRUE(texto.startsWith(QStringLiteral("U111222333000181"))) << texto.left(80).toStdString();
     EXPECT_GT(texto.count(QStringLiteral("\r\nP2")), 0);
     EXPECT_GT(texto.count(QStringLiteral("\r\nE2")), 0);
-    QStringList novos = QDir(Infraestrutura::DiretorioArquivosPDV()).entryList(QDir::Files);
-    for (const QString& a : antes)
-        novos.removeAll(a);
-    EXPECT_EQ(novos, QStringList{QFileInfo(arquivo).fileName()});
 
     // Two exports within one second are two files; one date with times is its whole day.
     const QDateTime agora = QDateTime::currentDateTime();

@@ -90,8 +90,8 @@ TEST_F(TelaProvaDiaPagamento, ListaRegistraODiaComprovadoENaoNadaGrava) {
         QStringLiteral("Prova de dia registrada. Horario original de aprovacao permanece desconhecido.\n")))
         << memo.toStdString();
     // The sale was never concluded: its A2 outcome is a pendency.
-    EXPECT_TRUE(memo.contains(QStringLiteral("A apuracao ainda possui pendencias:")) ||
-                memo.contains(QStringLiteral("Apuracao diaria")))
+    EXPECT_TRUE(memo.endsWith(QStringLiteral("\nA apuracao ainda possui pendencias:\nP1-DINHEIRO: Venda ainda nao "
+                                             "concluida")))
         << memo.toStdString();
     ASSERT_EQ(tela.PagamentosSemHorario->topLevelItemCount(), 1);
     EXPECT_EQ(Coluna(tela, 0, 5), QStringLiteral("Registrada"));
