@@ -291,7 +291,13 @@ TEST(MenuFiscalPDV, F2DaLojaDeSCGravaOXMLAssinadoDoPeriodoSemArquivoTexto) {
     // Two exports within one second are two files; one date with times is its whole day.
     const QDateTime agora = QDateTime::currentDateTime();
     QString a, b;
+    // While it signs, the export holds the emission flag.
+    bool emitindoAoAssinar = false;
+    pdv.KacNFe().SetOnAntesDeAssinar([&](QByteArray&, const QString&, const QString&, const QString&, const QString&,
+                                         const QString&) { emitindoAoAssinar = pdv.EmitindoComercial(); });
     pdv.ExportarRegistrosSC(agora, agora.addSecs(-60), {}, a);
+    pdv.KacNFe().SetOnAntesDeAssinar({});
+    EXPECT_TRUE(emitindoAoAssinar);
     pdv.ExportarRegistrosSC(agora, agora, {}, b);
     p.Gerados << a << b;
     EXPECT_NE(a, b);
@@ -302,6 +308,8 @@ TEST(MenuFiscalPDV, F2DaLojaDeSCGravaOXMLAssinadoDoPeriodoSemArquivoTexto) {
     QString c;
     EXPECT_RECUSA(pdv.ExportarRegistrosSC(agora, agora, {}, c), Fiscal::EArquivoSC2026,
                   "Aguarde o processamento em andamento");
+    EXPECT_RECUSA(pdv.AnalisarDiaPagamentosAntigos(), EInvalidOpException,
+                  "Aguarde o processamento fiscal ou bancario");
     pdv.SetEnviandoOffLine(false);
     EXPECT_TRUE(c.isEmpty());
     // The emission flag is free again after every export.

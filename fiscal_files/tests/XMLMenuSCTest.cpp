@@ -70,9 +70,11 @@ QString Conteudo(const QString& xml) {
 
 TEST_F(XMLMenuSCTest, ArquivoAssinadoConfereNoXmlsecELevaOTextoDeSC) {
     const QString destino = Arquivo(QStringLiteral("RegistrosPAFNFCe.xml"));
+    NFe.SSL().SSLC14NMode = TSSLC14NMode::cmC14N_EXCLUSIVE;
     GravarXMLMenuFiscalSC(&NFe, Dados(true), destino, Geracao);
     // The component's own signing settings come back.
     EXPECT_EQ(NFe.SSL().SSLDgst, TSSLDgst::dgstSHA1);
+    EXPECT_EQ(NFe.SSL().SSLC14NMode, TSSLC14NMode::cmC14N_EXCLUSIVE);
     const QByteArray gravado = LerArquivo(destino);
     EXPECT_FALSE(gravado.startsWith("\xEF\xBB\xBF"));
     EXPECT_TRUE(gravado.startsWith(QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><menuFiscal xmlns=\"") +
