@@ -185,10 +185,14 @@ public:
     // mode "Configure o modo do PDV antes de abrir o menu fiscal." is shown
     // and the call ends in a silent EAbort, as any other failure shown there.
     void ExibirMenuFiscalNFCe(QWidget* proprietario);
-    // The Santa Catarina file of a period and the payment-day proof of old
-    // payments: not in this version (refused as unavailable).
+    // Santa Catarina only. The state's signed file of the days from `inicio`
+    // to `fim` (whole days; an invalid bound: from the data) with the stock of
+    // `produtos` (empty: all), written in ARQUIVOS; its full name in
+    // `arquivo`. Holds the emission flag meanwhile; refused while an emission
+    // or offline sending runs.
     void ExportarRegistrosSC(const QDateTime& inicio, const QDateTime& fim, const QList<int>& produtos,
                              QString& arquivo);
+    // The payment-day proof panel of this terminal (main thread, not busy).
     void AnalisarDiaPagamentosAntigos();
 
     // ---- what the module owns ----
