@@ -155,7 +155,7 @@ TDadosAutorizacaoSiTef LerAutorizacaoSiTefKac(const Pagamentos::TPedidoPagamento
         throw EVenda(QStringLiteral("Documento/data SiTef divergem do pedido persistido"));
     if (!r->Sucesso || !r->TransacaoAprovada() || !r->Confirmar || r->CNFEnviado())
         throw EVenda(QStringLiteral("Resposta SiTef nao representa autorizacao pendente de confirmacao"));
-    if (r->Credito == r->Debito) throw EVenda(QStringLiteral("Modalidade SiTef ambigua ou nao suportada"));
+    if (r->Credito == r->Debito) throw EVenda(QString::fromLatin1(MensagemModalidadeAmbiguaSiTef));
 
     a.NSU = r->NSU;
     a.Rede = r->Rede;

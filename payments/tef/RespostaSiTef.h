@@ -20,6 +20,10 @@
 
 namespace Kestro::PDV::TEF {
 
+// A response that names neither credit nor debit (the entry of the pending
+// query 130 among them): refused by the local recovery.
+inline constexpr char MensagemModalidadeAmbiguaSiTef[] = "Modalidade SiTef ambigua ou nao suportada";
+
 // An amount handed over as a floating-point number: NaN, infinite or beyond
 // 10^12 "Valor SiTef fora do intervalo"; more than four decimals "Precisao
 // do valor SiTef invalida" (EVenda).
