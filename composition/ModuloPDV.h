@@ -304,7 +304,9 @@ public:
                                      const QString& diretorioDLL, bool somenteRetomada);
     // The pending check of a sale in payment: its one started SiTef payment
     // resumed, then the operator's text (empty when nothing is pending);
-    // semPendencias when the library holds nothing for its document.
+    // semPendencias when the library holds nothing for its document. With
+    // none started, a confirmed payment whose response file a killed process
+    // left unmarked is marked now ("Pagamento SiTef recuperado e confirmado...").
     QString VerificarPagamentoSiTef(const QString& venda, bool& semPendencias);
     // What the closing of an attempt as not charged and the regularisation ask the operator.
     struct TPerguntasSiTefPendente {
@@ -735,6 +737,8 @@ private:
     ExecutarSessaoPagamentoSiTef(Pagamentos::TPedidoPagamento pedido, const TEF::TDadosPedidoSiTef& dados, int operador,
                                  int situacao, const Pagamentos::TResultadoProcessamentoPagamento& atual,
                                  const TConfiguracaoSessaoSiTef& config);
+    // The confirmed SiTef payments of the sale whose response file is still unmarked, marked; true when any.
+    bool MarcarConfirmadosSiTef(const Vendas::TDadosVenda& dados);
     TConfiguracaoSessaoSiTef FConfiguracaoSiTefComercial;
     // Interactive emission (and printing) and offline sending exclude each other.
     Fiscal::TProcessamentoFiscalEmAndamento FAndamentoFiscal;
