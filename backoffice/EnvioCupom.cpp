@@ -46,6 +46,23 @@ const QString SqlPagamentos = QStringLiteral(
 const QString SqlReserva =
     QStringLiteral("select ID_CUPOM, APLICAR from PR_PDV_RESERVA_REVISAO(:INSTALACAO, :VENDA, :REVISAO)");
 
+// Adds the time of its scope to one of the sums, when they are kept.
+class TCronometro {
+public:
+    TCronometro(TTemposEnvio* tempos, std::chrono::nanoseconds TTemposEnvio::*soma)
+        : FSoma(tempos ? &(tempos->*soma) : nullptr),
+          FInicio(FSoma ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{}) {}
+    ~TCronometro() {
+        if (FSoma) *FSoma += std::chrono::steady_clock::now() - FInicio;
+    }
+    TCronometro(const TCronometro&) = delete;
+    TCronometro& operator=(const TCronometro&) = delete;
+
+private:
+    std::chrono::nanoseconds* FSoma;
+    std::chrono::steady_clock::time_point FInicio;
+};
+
 [[noreturn]] void RecusarBanco(const QString& texto) { throw EDatabaseError(texto); }
 
 QString Emissao(const QDateTime& emissao) { return Fiscal::DataHoraParaSQL(emissao); }
@@ -56,7 +73,7 @@ TValor PositivoOuNulo(const TRegistro& r, const char* coluna) {
 
 TValor RealOuNulo(const TRegistro& r, const char* coluna) { return r.Nulo(coluna) ? TValor() : TValor(r.Real(coluna)); }
 
-int Contar(TResultado r) { return r.Proximo() ? r.Inteiro(0) : 0; }
+int Contar(TLinhas r) { return r.Proximo() ? r.Inteiro(0) : 0; }
 
 QString Zeros(qint64 valor, int largura) { return QStringLiteral("%1").arg(valor, largura, 10, QChar(u'0')); }
 
@@ -156,13 +173,23 @@ void Definir(TComando& c, TListaParametros parametros) {
 int64_t TEnvioCupons::ExecutarRemoto(const QString& sql, TListaParametros parametros) {
     TComando& c = Remoto(sql);
     Definir(c, parametros);
+    TCronometro cronometro(Tempos, &TTemposEnvio::Retaguarda);
     return c.Executar(FTx);
 }
 
-TResultado TEnvioCupons::ConsultarRemoto(const QString& sql, TListaParametros parametros) {
+TLinhas TEnvioCupons::Ler(TComando& comando) {
+    TCronometro cronometro(Tempos, &TTemposEnvio::Retaguarda);
+    std::vector<TRegistro> linhas;
+    TResultado r = comando.Abrir(FTx);
+    while (r.Proximo())
+        linhas.emplace_back(r);
+    return TLinhas(std::move(linhas));
+}
+
+TLinhas TEnvioCupons::ConsultarRemoto(const QString& sql, TListaParametros parametros) {
     TComando& c = Remoto(sql);
     Definir(c, parametros);
-    return c.Abrir(FTx);
+    return Ler(c);
 }
 
 TTransacao& TEnvioCupons::Leitura() {
@@ -170,10 +197,19 @@ TTransacao& TEnvioCupons::Leitura() {
     return FLeitura;
 }
 
-TResultado TEnvioCupons::ConsultarLocal(const QString& sql, TListaParametros parametros) {
+std::vector<TRegistro> TEnvioCupons::LerLocal(const QString& sql, TListaParametros parametros) {
+    TCronometro cronometro(Tempos, &TTemposEnvio::Local);
     TComando& c = Local(sql);
     Definir(c, parametros);
-    return c.Abrir(Leitura());
+    std::vector<TRegistro> linhas;
+    TResultado r = c.Abrir(Leitura());
+    while (r.Proximo())
+        linhas.emplace_back(r);
+    return linhas;
+}
+
+TLinhas TEnvioCupons::ConsultarLocal(const QString& sql, TListaParametros parametros) {
+    return TLinhas(LerLocal(sql, parametros));
 }
 
 void TEnvioCupons::Desfazer() {
@@ -193,7 +229,10 @@ void TEnvioCupons::EnviarCupomFiscal(const TRegistro& cupom) {
     e.DfeModelo = cupom.Inteiro("DFE_MODELO");
     e.Chave = cupom.Texto("DFE_CHAVE").trimmed();
     try {
-        FTx = FRemoto.IniciarTransacao(TOpcoesTransacao::Padrao());
+        {
+            TCronometro cronometro(Tempos, &TTemposEnvio::Retaguarda);
+            FTx = FRemoto.IniciarTransacao(TOpcoesTransacao::Padrao());
+        }
         ReservarRevisao(e);
         e.AlteracaoCupom = e.IdCupom > 0;
         if (AoPasso) AoPasso(PassoRevisaoReservada);
@@ -206,8 +245,7 @@ void TEnvioCupons::EnviarCupomFiscal(const TRegistro& cupom) {
 }
 
 void TEnvioCupons::ReservarRevisao(TEstado& e) {
-    TResultado r =
-        ConsultarRemoto(SqlReserva, {{"INSTALACAO", FInstalacao}, {"VENDA", e.Venda}, {"REVISAO", e.Revisao}});
+    TLinhas r = ConsultarRemoto(SqlReserva, {{"INSTALACAO", FInstalacao}, {"VENDA", e.Venda}, {"REVISAO", e.Revisao}});
     e.IdCupom = 0;
     e.AplicarRevisao = false;
     if (r.Proximo()) {
@@ -222,7 +260,7 @@ void TEnvioCupons::GravarRevisao(const TRegistro& cupom, TEstado& e) {
         ResolverCupomRetaguarda(cupom, e);
         if (e.AlteracaoCupom && !e.AplicarRevisao && !e.Cancelado && e.PossuiXML && e.DfeModelo == 65 &&
             (cupom.Inteiro("DFE_STATUS") == 100 || cupom.Inteiro("DFE_STATUS") == 150) && !e.Chave.isEmpty()) {
-            TResultado r = ConsultarRemoto(
+            TLinhas r = ConsultarRemoto(
                 QStringLiteral("select DFE_CHAVE from TBCUPOMFISCAL where CUF_IDCPFISCAL = :ID"), {{"ID", e.IdCupom}});
             if (r.Proximo() && r.Texto(0).trimmed().compare(e.Chave, Qt::CaseInsensitive) == 0) adotado = true;
         }
@@ -264,7 +302,7 @@ void TEnvioCupons::ResolverCupomRetaguarda(const TRegistro& cupom, TEstado& e) {
         busca.Definir(QStringLiteral("COO"), e.Coo);
         busca.Definir(QStringLiteral("EMISSAO"), e.Emissao);
         if (!e.Chave.isEmpty()) busca.Definir(QStringLiteral("CHAVE"), e.Chave);
-        TResultado r = busca.Abrir(FTx);
+        TLinhas r = Ler(busca);
         if (r.Proximo()) {
             e.IdCupom = r.Inteiro64(0);
             const QString chave = r.Texto(1).trimmed();
@@ -293,11 +331,12 @@ void TEnvioCupons::ResolverCupomRetaguarda(const TRegistro& cupom, TEstado& e) {
         RecusarBanco(QStringLiteral("Chave fiscal vinculada a outro cupom na retaguarda."));
     e.AlteracaoCupom = e.IdCupom > 0;
     if (e.AlteracaoCupom) {
-        TResultado r = ConsultarRemoto(
+        TLinhas r = ConsultarRemoto(
             QStringLiteral("select CUF_CANCELADO from TBCUPOMFISCAL where CUF_IDCPFISCAL = :ID"), {{"ID", e.IdCupom}});
         e.JaCancelado = r.Proximo() && r.Texto(0) == QLatin1StringView("S");
     } else {
         e.JaCancelado = false;
+        TCronometro cronometro(Tempos, &TTemposEnvio::Retaguarda);
         e.IdCupom = FTx.ProximoValorGerador(QStringLiteral("GEN_TBCUPOMFISCAL_ID"));
     }
 }
@@ -339,6 +378,7 @@ void TEnvioCupons::GravarCabecalhoCupom(const TRegistro& cupom, const TEstado& e
     } else {
         c.Definir(QStringLiteral("XML"), TValor());
     }
+    TCronometro cronometro(Tempos, &TTemposEnvio::Retaguarda);
     c.Executar(FTx);
 }
 
@@ -359,12 +399,7 @@ void TEnvioCupons::RegistrarOrigemVenda(TEstado& e) {
 
 void TEnvioCupons::EnviarItens(const TRegistro& cupom, const TEstado& e) {
     (void)cupom;
-    std::vector<TRegistro> itens;
-    {
-        TResultado r = ConsultarLocal(SqlItens, {{"ECF", e.Ecf}, {"EMISSAO", e.Emissao}});
-        while (r.Proximo())
-            itens.emplace_back(r);
-    }
+    const std::vector<TRegistro> itens = LerLocal(SqlItens, {{"ECF", e.Ecf}, {"EMISSAO", e.Emissao}});
     if (itens.empty())
         RecusarBanco(QStringLiteral("Nenhum item encontrado para o cupom ECF: %1 Emissão: %2")
                          .arg(e.Ecf)
@@ -431,6 +466,7 @@ void TEnvioCupons::EnviarItens(const TRegistro& cupom, const TEstado& e) {
                      {"ICMS_PBC", "ICMS_VBC", "ICMS_VALIQ", "ICMS_VIMPOSTO", "PIS_PBC", "PIS_VBC", "PIS_VALIQ",
                       "PIS_VIMPOSTO", "COFINS_PBC", "COFINS_VBC", "COFINS_VALIQ", "COFINS_VIMPOSTO"})
                     c.Definir(QString::fromLatin1(col), RealOuNulo(item, col));
+                TCronometro cronometro(Tempos, &TTemposEnvio::Retaguarda);
                 c.Executar(FTx);
             } catch (const std::exception& falha) {
                 const QString mensagem = MensagemExcecao(falha);
@@ -455,12 +491,7 @@ void TEnvioCupons::EnviarItens(const TRegistro& cupom, const TEstado& e) {
 
 void TEnvioCupons::EnviarGrades(const TRegistro& cupom, const TEstado& e) {
     (void)cupom;
-    std::vector<TRegistro> grades;
-    {
-        TResultado r = ConsultarLocal(SqlGrades, {{"ECF", e.Ecf}, {"EMISSAO", e.Emissao}});
-        while (r.Proximo())
-            grades.emplace_back(r);
-    }
+    const std::vector<TRegistro> grades = LerLocal(SqlGrades, {{"ECF", e.Ecf}, {"EMISSAO", e.Emissao}});
     const auto movimentar = [&](bool cancelamento, Currency quantidade, int64_t grade) {
         const QString coluna = cancelamento ? QStringLiteral("QT_ENTRADAS") : QStringLiteral("QT_SAIDAS");
         try {
@@ -505,12 +536,7 @@ void TEnvioCupons::EnviarGrades(const TRegistro& cupom, const TEstado& e) {
 
 void TEnvioCupons::EnviarFinalizadorasCupom(const TRegistro& cupom, const TEstado& e) {
     (void)cupom;
-    std::vector<TRegistro> linhas;
-    {
-        TResultado r = ConsultarLocal(SqlFinalizadoras, {{"ECF", e.Ecf}, {"EMISSAO", e.Emissao}});
-        while (r.Proximo())
-            linhas.emplace_back(r);
-    }
+    const std::vector<TRegistro> linhas = LerLocal(SqlFinalizadoras, {{"ECF", e.Ecf}, {"EMISSAO", e.Emissao}});
     for (const TRegistro& f : linhas)
         ExecutarRemoto(QStringLiteral("insert into TBCUPOMFISCALFINALIZADORA (CFF_IDCPFISCAL, CFF_IDFINALIZADORA, "
                                       "CFF_VALOR, CFF_TROCO) values (:ID, :F, :VALOR, :TROCO)"),
@@ -521,12 +547,7 @@ void TEnvioCupons::EnviarFinalizadorasCupom(const TRegistro& cupom, const TEstad
 }
 
 void TEnvioCupons::EnviarParcelasCupom(const TRegistro& cupom, const TEstado& e) {
-    std::vector<TRegistro> parcelas;
-    {
-        TResultado r = ConsultarLocal(SqlParcelas, {{"ECF", e.Ecf}, {"EMISSAO", e.Emissao}});
-        while (r.Proximo())
-            parcelas.emplace_back(r);
-    }
+    const std::vector<TRegistro> parcelas = LerLocal(SqlParcelas, {{"ECF", e.Ecf}, {"EMISSAO", e.Emissao}});
     const auto q = int(parcelas.size());
     for (int n = 1; n <= q; ++n) {
         const TRegistro& p = parcelas[size_t(n - 1)];
@@ -580,12 +601,7 @@ void TEnvioCupons::EnviarCancelamentoCupom(const TRegistro& cupom, int64_t idCup
 }
 
 void TEnvioCupons::EnviarCartoesCupom(int ecf, const QDateTime& emissao, int64_t idCupom) {
-    std::vector<TRegistro> pagamentos;
-    {
-        TResultado r = ConsultarLocal(SqlPagamentos, {{"ECF", ecf}, {"EMISSAO", emissao}});
-        while (r.Proximo())
-            pagamentos.emplace_back(r);
-    }
+    const std::vector<TRegistro> pagamentos = LerLocal(SqlPagamentos, {{"ECF", ecf}, {"EMISSAO", emissao}});
     for (const TRegistro& p : pagamentos) {
         const bool cancelado = p.Texto("ESTADO") == QLatin1StringView("CANCELADO");
         const THistoricoCartaoRetaguarda h = LerHistoricoCartao(p.Texto("DADOS_RECUPERACAO"), cancelado);
@@ -648,14 +664,9 @@ void TEnvioCupons::ProjetarFinanceiro(int64_t idCupom, const QString& pagamento,
 }
 
 void TEnvioCupons::ConferirRecebimentosCupom(int ecf, const QDateTime& emissao, int64_t idCupom) {
-    std::vector<TRegistro> grupos;
-    {
-        TResultado r = ConsultarLocal(SqlRecebimentosLocais, {{"ECF", ecf}, {"EMISSAO", emissao}});
-        while (r.Proximo())
-            grupos.emplace_back(r);
-    }
+    const std::vector<TRegistro> grupos = LerLocal(SqlRecebimentosLocais, {{"ECF", ecf}, {"EMISSAO", emissao}});
     for (const TRegistro& g : grupos) {
-        TResultado r = ConsultarRemoto(
+        TLinhas r = ConsultarRemoto(
             QStringLiteral("select count(*), coalesce(sum(CFF_VALOR), 0), coalesce(sum(CFF_TROCO), 0) "
                            "from TBCUPOMFISCALFINALIZADORA where CFF_IDCPFISCAL = :ID and CFF_IDFINALIZADORA = :F"),
             {{"ID", idCupom}, {"F", g.Valor("ID_FINALIZADORA")}});
@@ -663,9 +674,9 @@ void TEnvioCupons::ConferirRecebimentosCupom(int ecf, const QDateTime& emissao, 
         if (r.Inteiro(0) == 0 || r.Moeda(1) != g.Moeda("LIQUIDO") || r.Moeda(2) != g.Moeda("TROCO"))
             RecusarBanco(QStringLiteral("Recebimentos divergentes na retaguarda; envio mantido pendente."));
     }
-    TResultado r = ConsultarRemoto(QStringLiteral("select count(distinct CFF_IDFINALIZADORA) "
-                                                  "from TBCUPOMFISCALFINALIZADORA where CFF_IDCPFISCAL = :ID"),
-                                   {{"ID", idCupom}});
+    TLinhas r = ConsultarRemoto(QStringLiteral("select count(distinct CFF_IDFINALIZADORA) "
+                                               "from TBCUPOMFISCALFINALIZADORA where CFF_IDCPFISCAL = :ID"),
+                                {{"ID", idCupom}});
     r.Proximo();
     if (r.Inteiro(0) != int(grupos.size()))
         RecusarBanco(QStringLiteral("Recebimentos extras na retaguarda; envio mantido pendente."));
@@ -674,7 +685,10 @@ void TEnvioCupons::ConferirRecebimentosCupom(int ecf, const QDateTime& emissao, 
 void TEnvioCupons::ConfirmarRevisao(const TRegistro& cupom, TEstado& e) {
     (void)cupom;
     if (!(e.Cancelado && e.AlteracaoCupom)) ConferirRecebimentosCupom(e.Ecf, e.Emissao, e.IdCupom);
-    FTx.Confirmar();
+    {
+        TCronometro cronometro(Tempos, &TTemposEnvio::Retaguarda);
+        FTx.Confirmar();
+    }
     if (FLeitura.Ativa()) FLeitura.Confirmar();
     if (AoPasso) AoPasso(PassoRetaguardaConfirmada);
     ConfirmarRevisaoLocal(e.Venda, e.Revisao);
@@ -682,6 +696,7 @@ void TEnvioCupons::ConfirmarRevisao(const TRegistro& cupom, TEstado& e) {
 }
 
 void TEnvioCupons::ConfirmarRevisaoLocal(const QString& venda, int64_t revisao) {
+    TCronometro cronometro(Tempos, &TTemposEnvio::Local);
     TTransacao tx = FLocal.IniciarTransacao();
     tx.Executar(QStringLiteral("update TB_CUPOM set REVISAO_RETAGUARDA_OK = :REVISAO, ENVIADO = 'S' "
                                "where ID_VENDA_RETAGUARDA = :VENDA and REVISAO_RETAGUARDA = :REVISAO"),

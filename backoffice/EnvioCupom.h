@@ -13,9 +13,11 @@
 // reads in short read-only transactions and confirms on its own.
 #include <QDateTime>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "backoffice/HistoricoCartao.h"
 #include "foundation/core/Currency.h"
@@ -54,6 +56,28 @@ struct TParametrosFinanceirosCupom {
 inline constexpr char PassoRevisaoReservada[] = "REVISAO_RESERVADA";
 inline constexpr char PassoRetaguardaConfirmada[] = "RETAGUARDA_CONFIRMADA";
 
+// Time spent on each database, summed over the coupons of a round.
+struct TTemposEnvio {
+    std::chrono::nanoseconds Local{0}, Retaguarda{0};
+};
+
+// Rows read whole, walked like a cursor.
+class TLinhas {
+public:
+    explicit TLinhas(std::vector<BancoDados::TRegistro> linhas) : FLinhas(std::move(linhas)) {}
+    bool Proximo() { return ++FAtual < FLinhas.size(); }
+    const BancoDados::TRegistro& Atual() const { return FLinhas.at(FAtual); }
+    QString Texto(const BancoDados::TColunaRef& c) const { return Atual().Texto(c); }
+    int32_t Inteiro(const BancoDados::TColunaRef& c) const { return Atual().Inteiro(c); }
+    int64_t Inteiro64(const BancoDados::TColunaRef& c) const { return Atual().Inteiro64(c); }
+    Currency Moeda(const BancoDados::TColunaRef& c) const { return Atual().Moeda(c); }
+    bool Nulo(const BancoDados::TColunaRef& c) const { return Atual().Nulo(c); }
+
+private:
+    std::vector<BancoDados::TRegistro> FLinhas;
+    size_t FAtual = size_t(-1);
+};
+
 class TEnvioCupons {
 public:
     // `local` and `remoto` open; `instalacao` the identity of this installation.
@@ -71,6 +95,8 @@ public:
     std::function<void()> AoConfirmar;
     // At the named points; may not return (a killed process).
     std::function<void(const char* passo)> AoPasso;
+    // Where the time on each database is summed, when set.
+    TTemposEnvio* Tempos = nullptr;
 
 private:
     struct TEstado;
@@ -98,8 +124,10 @@ private:
     BancoDados::TComando& Remoto(const QString& sql);
     BancoDados::TComando& Local(const QString& sql);
     int64_t ExecutarRemoto(const QString& sql, BancoDados::TListaParametros parametros);
-    BancoDados::TResultado ConsultarRemoto(const QString& sql, BancoDados::TListaParametros parametros);
-    BancoDados::TResultado ConsultarLocal(const QString& sql, BancoDados::TListaParametros parametros);
+    TLinhas Ler(BancoDados::TComando& comando);
+    TLinhas ConsultarRemoto(const QString& sql, BancoDados::TListaParametros parametros);
+    TLinhas ConsultarLocal(const QString& sql, BancoDados::TListaParametros parametros);
+    std::vector<BancoDados::TRegistro> LerLocal(const QString& sql, BancoDados::TListaParametros parametros);
     BancoDados::TTransacao& Leitura();
 
     BancoDados::TConexao& FLocal;

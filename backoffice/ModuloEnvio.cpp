@@ -74,6 +74,8 @@ bool TDtmEnviarDadosIntegracao::SincronizarDadosAutomacao(const TCapturarParamet
     TParametrosConexao remoto;
     remoto.ConjuntoCaracteres = QStringLiteral("ISO8859_1");
     capturarParametros(remoto, true);
+    // A statement held by a lock on the back office must not hold the round.
+    if (remoto.TempoLimiteComandoMs <= 0) remoto.TempoLimiteComandoMs = FAmbiente.TempoLimiteComandoMs;
     FLocal = std::make_unique<TConexao>(local);
     FRemoto = std::make_unique<TConexao>(remoto);
     FEnvioComFalha = false;
@@ -111,6 +113,7 @@ void TDtmEnviarDadosIntegracao::EnviarCuponsFiscais() {
         const QString instalacao = Instalacao(*FLocal);
         envio = std::make_unique<TEnvioCupons>(*FLocal, *FRemoto, instalacao, financeiro);
         envio->AoPasso = FAmbiente.AoPasso;
+        envio->Tempos = FAmbiente.Tempos;
         envio->AoConfirmar = [this] { RegistrarUltimoEnvio(); };
         std::vector<TRegistro> cupons;
         {

@@ -18,6 +18,7 @@ class TConexao;
 namespace Kestro::PDV::IntegracaoRetaguarda {
 
 class TEnvioCupons;
+struct TTemposEnvio;
 
 inline constexpr char PassoCaixaGravado[] = "CAIXA_GRAVADO";
 
@@ -32,6 +33,8 @@ struct TAmbienteEnvio {
     bool GarantirIdentidade = true;
     // Per statement on the back office, in ms (0: none).
     int TempoLimiteComandoMs = 5000;
+    // Where the coupons' time on each database is summed, when set.
+    TTemposEnvio* Tempos = nullptr;
 
     static TAmbienteEnvio Programa();
 };
