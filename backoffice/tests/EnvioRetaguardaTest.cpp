@@ -15,6 +15,7 @@
 #include "foundation/core/Excecao.h"
 #include "foundation/database/Transacao.h"
 #include "payments/PagamentoPOS.h"
+#include "payments/tef/AutorizacaoSiTef.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/backoffice/RetaguardaTeste.h"
 #include "testsupport/database/EsquemaTeste.h"
@@ -449,6 +450,96 @@ TEST_F(EnvioRetaguarda, CartoesPOSSaoGravadosEProjetadosOsDemaisMeiosNao) {
                   "and TEXTO = 'PG-POS' and PARCELA = 1 and QUANTIDADE = 1 and NSU is null and VALOR is null "
                   "and VENCIMENTO is null"),
               1);
+}
+
+// A SiTef approval of 100,00 whose answer carries `resposta` (brand, acquirer, instalments).
+QString AutorizacaoSiTef(const QString& pagamento, const QString& resposta) {
+    PDV::TEF::TDadosPedidoSiTef p;
+    p.Venda = QStringLiteral("V-1");
+    p.Pagamento = pagamento;
+    p.Chave = QStringLiteral("CHAVE-") + pagamento;
+    p.Documento = QStringLiteral("100000000001");
+    p.CodigoLoja = QStringLiteral("00000001");
+    p.TerminalSiTef = QStringLiteral("SE000003");
+    p.IndiceFinalizadora = QStringLiteral("4");
+    p.Terminal = 1;
+    p.Finalizadora = 4;
+    p.Operacao = PDV::TEF::OperacaoSiTefCredito;
+    p.DataFiscal = Emissao;
+    p.Valor = Currency::Parse(u"100");
+    PDV::TEF::TDadosAutorizacaoSiTef a;
+    a.Pedido = p;
+    a.NSU = QStringLiteral("000123");
+    a.Rede = QStringLiteral("REDE");
+    a.CodigoAutorizacao = QStringLiteral("AUT999");
+    a.Tipo = QStringLiteral("C");
+    a.RespostaOriginal = resposta;
+    a.ComprovanteCliente = QStringLiteral("VIA CLIENTE\nAPROVADO");
+    a.ComprovanteLoja = QStringLiteral("VIA LOJA\nAPROVADO");
+    a.CodigoFinalizacao = QStringLiteral("0200");
+    a.IndicePagamento = 1;
+    a.DataHost = Emissao.addSecs(30);
+    a.Valor = p.Valor;
+    return a.ParaJSON();
+}
+
+TEST_F(EnvioRetaguarda, CartaoSiTefProjetaCadaParcelaOuMantemOCupomPendente) {
+    const QString tresParcelas = QStringLiteral(
+        R"({"origem":"KAC_SITEF","versao":1,"bandeira_fiscal":"02","cnpj_credenciadora":"01425787000104",)"
+        R"("quantidade_parcelas":3,"parcelas":[{"valor":"33.33","vencimento":"20260410","nsu":"A1"},)"
+        R"({"valor":"33.33","vencimento":"20260510","nsu":"A2"},{"valor":"33.34","vencimento":"20260610","nsu":"A3"}]})");
+    struct {
+        const char* nome;
+        QString resposta;
+        const char* falha;
+    } casos[] = {
+        {"tres parcelas", tresParcelas, nullptr},
+        {"soma divergente", QString(tresParcelas).replace(QStringLiteral("33.34"), QStringLiteral("33.33")),
+         "Soma das parcelas SiTef diverge do pagamento."},
+        {"sem detalhes", QStringLiteral(R"({"origem":"KAC_SITEF","versao":1,"quantidade_parcelas":3})"),
+         "Resposta SiTef sem os detalhes das parcelas."},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        TearDown();
+        SetUp();
+        FLog.clear();
+        TCupomTeste c;
+        c.Emissao = Emissao;
+        c.Finalizadoras = {{4, "100", "0"}};
+        const QString venda = InserirCupomLocal(*FLocal, c);
+        Local_(QStringLiteral("insert into TB_PDV_VENDA (ID, CHAVE_COMANDO, TERMINAL, ID_OPERADOR, ESTADO, CRIADA_EM, "
+                              "DADOS_HISTORICOS, CONCLUIDA_EM, LEGADO_ECF, LEGADO_EMISSAO) "
+                              "values ('V-1', 'K-1', 1, 1, 'CONCLUIDA', :E, '{}', :E, 1, :E)"),
+               {{"E", Emissao}});
+        Local_(QStringLiteral("insert into TB_PDV_PAGAMENTO (ID, ID_VENDA, ID_FINALIZADORA, ESTADO, VALOR, "
+                              "DADOS_RECUPERACAO, APROVADO_EM) values ('PG-SITEF', 'V-1', 4, 'APROVADO', 100, :R, :A)"),
+               {{"R", AutorizacaoSiTef(QStringLiteral("PG-SITEF"), caso.resposta)}, {"A", Emissao.addSecs(31)}});
+        const bool ok = Rodada();
+        if (caso.falha) {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(FLog, QStringList({QStringLiteral("Falha no envio da venda ") + venda + QStringLiteral(": ") +
+                                         QString::fromUtf8(caso.falha)}));
+            EXPECT_EQ(Ret("select count(*) from TBCUPOMFISCAL"), 0);
+            EXPECT_EQ(Ret("select count(*) from TB_PDV_CUPOM_CARTAO"), 0);
+            EXPECT_EQ(Confirmada(), 0);
+            continue;
+        }
+        ASSERT_TRUE(ok) << FLog.join(u'\n').toStdString();
+        EXPECT_EQ(Ret("select count(*) from TB_PDV_CUPOM_CARTAO where ID_PAGAMENTO = 'PG-SITEF' and MEIO = 'SITEF' "
+                      "and TIPO = 'C' and NSU = '000123' and AUTORIZACAO = 'AUT999' and REDE = 'REDE' "
+                      "and BANDEIRA = '02' and CNPJ_ADQUIRENTE = '01425787000104' and VALOR = 100 "
+                      "and APROVADO_EM = :A and CANCELADO = 'N'",
+                      {{"A", Emissao.addSecs(31)}}),
+                  1);
+        EXPECT_EQ(Ret("select count(*) from TB_TESTE_CHAMADA where PROCEDIMENTO = 'PR_PDV_CARTAO_FINANCEIRO' "
+                      "and QUANTIDADE = 3"),
+                  3);
+        EXPECT_EQ(Ret("select count(*) from TB_TESTE_CHAMADA where PROCEDIMENTO = 'PR_PDV_CARTAO_FINANCEIRO' "
+                      "and PARCELA = 3 and NSU = 'A3' and VALOR = 33.34 and VENCIMENTO = '2026-06-10'"),
+                  1);
+        EXPECT_EQ(Confirmada(), 1);
+    }
 }
 
 TEST(HistoricoCartao, BandeiraEParcelasDaRespostaSiTef) {
