@@ -146,7 +146,7 @@ std::shared_ptr<TCursorImpl> AbrirCursor(const std::shared_ptr<TComandoImpl>& c,
     TStatus st;
     TGuardaTempo guarda(c->Conexao->Vigia.get());
     Firebird::IResultSet* rs = c->Exigir()->openCursor(st.p(), t.Tra, entrada.Meta, entrada.Dados(), c->Saida, 0);
-    st.Verificar(guarda.Encerrar());
+    st.Verificar(guarda.Encerrar(&st));
     auto cur = std::make_shared<TCursorImpl>();
     cur->Comando = c;
     cur->Transacao = tp;
@@ -221,7 +221,7 @@ int64_t TComando::Executar(const std::shared_ptr<Interno::TTransacaoImpl>& trans
         TStatus st;
         TGuardaTempo guarda(c.Conexao->Vigia.get());
         const int r = cur->Rs->fetchNext(st.p(), cur->Buffer.data());
-        st.Verificar(guarda.Encerrar());
+        st.Verificar(guarda.Encerrar(&st));
         int64_t linhas = 0;
         if (r == Firebird::IStatus::RESULT_OK) {
             c.Retorno = TRegistro(c.Colunas, LerMensagem(*c.Conexao, t.Tra, *c.Colunas, cur->Buffer.data()));
@@ -238,7 +238,7 @@ int64_t TComando::Executar(const std::shared_ptr<Interno::TTransacaoImpl>& trans
     TGuardaTempo guarda(c.Conexao->Vigia.get());
     c.Exigir()->execute(st.p(), t.Tra, entrada.Meta, entrada.Dados(), comSaida ? c.Saida : nullptr,
                         comSaida ? saida.data() : nullptr);
-    st.Verificar(guarda.Encerrar());
+    st.Verificar(guarda.Encerrar(&st));
     if (comSaida) c.Retorno = TRegistro(c.Colunas, LerMensagem(*c.Conexao, t.Tra, *c.Colunas, saida.data()));
     if (c.Tipo == isc_info_sql_stmt_ddl) return 0;
     const ISC_UINT64 n = c.Stmt->getAffectedRecords(st.p());

@@ -81,7 +81,7 @@ bool TResultado::Proximo() {
     TStatus st;
     TGuardaTempo guarda(cur.Comando->Conexao->Vigia.get());
     const int r = cur.Rs->fetchNext(st.p(), cur.Buffer.data());
-    st.Verificar(guarda.Encerrar());
+    st.Verificar(guarda.Encerrar(&st));
     if (r != Firebird::IStatus::RESULT_OK) {
         cur.Fechar();
         return false;

@@ -35,6 +35,13 @@ bool TVigiaComando::Desarmar() {
     return FDisparou;
 }
 
+void TVigiaComando::DescartarCancelamento() {
+    TStatus st;
+    FAtt->cancelOperation(st.p(), fb_cancel_disable);
+    st.Limpar();
+    FAtt->cancelOperation(st.p(), fb_cancel_enable);
+}
+
 void TVigiaComando::Laco() {
     std::unique_lock l(FMutex);
     for (;;) {

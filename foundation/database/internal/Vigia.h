@@ -23,6 +23,10 @@ public:
     void Armar();
     // True when the time ran out while armed (the statement was cancelled).
     bool Desarmar();
+    // Drops a cancel that came too late for the call it was meant for (the
+    // call ended first), so that it cannot hit the next one. The
+    // attachment's own thread.
+    void DescartarCancelamento();
 
 private:
     void Laco();
@@ -46,10 +50,12 @@ public:
     ~TGuardaTempo() { (void)Encerrar(); }
     TGuardaTempo(const TGuardaTempo&) = delete;
     TGuardaTempo& operator=(const TGuardaTempo&) = delete;
-    // Disarms; the kind a failure of the call takes when the time ran out.
-    std::optional<TTipoErroBanco> Encerrar() {
+    // Disarms; the kind a failure of the call (its status) takes when the
+    // time ran out.
+    std::optional<TTipoErroBanco> Encerrar(const TStatus* status = nullptr) {
         if (!FVigia) return std::nullopt;
         const bool disparou = FVigia->Desarmar();
+        if (disparou && status && !status->Falhou()) FVigia->DescartarCancelamento();
         FVigia = nullptr;
         return disparou ? std::optional(TTipoErroBanco::TempoEsgotado) : std::nullopt;
     }
