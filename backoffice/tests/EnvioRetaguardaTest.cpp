@@ -629,6 +629,37 @@ TEST_F(EnvioRetaguarda, RetaguardaParadaFalhaAVerificacaoSemTocarNosCupons) {
     EXPECT_EQ(Confirmada(), 0);
 }
 
+TEST_F(EnvioRetaguarda, LocalInacessivelSoRegistraNoLog) {
+    TParametrosConexao local = FLocalBanco.Parametros();
+    local.Banco = NovaPastaTemporaria(QStringLiteral("kestro_sem_banco")) + QStringLiteral("/nenhum.fdb");
+    const TParametrosConexao ret = FRetParametros;
+    EXPECT_FALSE(TDtmEnviarDadosIntegracao::SincronizarRetaguarda(
+        [&](TParametrosConexao& p, bool remoto) { p = remoto ? ret : local; }, Ambiente()));
+    ASSERT_EQ(FLog.size(), 1);
+    EXPECT_TRUE(FLog[0].startsWith(QStringLiteral("Verificacao da retaguarda falhou: "))) << FLog[0].toStdString();
+    EXPECT_EQ(Local("select count(*) from TB_PDV_RETAGUARDA_STATUS"), 0);
+}
+
+TEST_F(EnvioRetaguarda, CupomAlteradoDuranteOEnvioFicaPendenteComANovaRevisao) {
+    InserirCupomLocal(*FLocal, CupomCompleto());
+    TAmbienteEnvio a = Ambiente();
+    // The checkout changes the coupon between the back-office commit and the local confirmation.
+    a.AoPasso = [this](const char* passo) {
+        if (QLatin1StringView(passo) == QLatin1StringView(PassoRetaguardaConfirmada))
+            Local_(QStringLiteral("update TB_CUPOM set VL_DESCONTO = 2"));
+    };
+    ASSERT_TRUE(TDtmEnviarDadosIntegracao::SincronizarRetaguarda(Capturar(), a)) << FLog.join(u'\n').toStdString();
+    EXPECT_EQ(Confirmada(), 0);
+    EXPECT_EQ(CarregarStatusRetaguarda(*FLocal, 1).Pendentes, 1);
+    const int itens = Ret("select count(*) from TBCUPOMFISCALITEM");
+
+    ASSERT_TRUE(Rodada()) << FLog.join(u'\n').toStdString();
+    EXPECT_EQ(Confirmada(), 2);
+    EXPECT_EQ(Ret("select count(*) from TBCUPOMFISCAL where CUF_VLRDESCONTO = 2"), 1);
+    EXPECT_EQ(Ret("select count(*) from TBCUPOMFISCALITEM"), itens);
+    EXPECT_EQ(Ret("select count(*) from TBCONTAR"), 3);
+}
+
 TEST_F(EnvioRetaguarda, UmDeTresCuponsFalhaEOsOutrosDoisSeguem) {
     for (int i = 0; i < 3; ++i) {
         TCupomTeste c;
