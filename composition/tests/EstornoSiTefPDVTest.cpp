@@ -4,15 +4,19 @@
 // copies printed before the confirmation, and a reversal stopped in each
 // journaled phase resumed from what was stored without calling the library
 // again (the states are those the program leaves when it dies right there).
-// Also the return of a sale to item editing through the reversal.
+// Also the return of a sale to item editing through the reversal, and the
+// NFC-e cancellation of a card sale from its window, end to end.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QUuid>
 #include <thread>
 
+#include "cancellation/screens/TelaCancelamentoVenda.h"
 #include "composition/CancelamentoComercialVenda.h"
 #include "composition/tests/CheckoutSiTefTeste.h"
 #include "payments/tef/AdaptadoresEstornoSiTefKac.h"
@@ -21,6 +25,7 @@
 #include "payments/tef/InteracaoSiTef.h"
 #include "payments/telas/InteracaoSiTefTela.h"
 #include "printing/ImpressoraTexto.h"
+#include "sale/VendaJSON.h"
 #include "testsupport/clisitef_simulator/ComponenteTEFTeste.h"
 #include "testsupport/janelas/JanelasTeste.h"
 
@@ -126,6 +131,59 @@ struct TEstornoSiTefPDV : TCheckoutSiTefPDV {
         return T->Texto(QStringLiteral("select list(VIA || ':' || ESTADO, ',') from (select VIA, ESTADO from "
                                        "TB_PDV_TEF_EST_IMP where ID_PAGAMENTO = '%1' order by VIA)")
                             .arg(pagamento));
+    }
+
+    // A sale paid by card, concluded, its NFC-e authorised; its payment ID.
+    QString Autorizada(const QString& venda) {
+        const QString pagamento = Pago(venda);
+        const Fiscal::TResultadoProcessamentoNFCe emitida = Emitir(venda);
+        EXPECT_EQ(emitida.Situacao, Fiscal::pnAutorizada) << emitida.Mensagem.toStdString();
+        return pagamento;
+    }
+
+    // A cash payment of `valor` approved on the sale in payment.
+    void Dinheiro(const QString& venda, const char* valor) {
+        T->Sql(QStringLiteral("update or insert into TB_FINALIZADORA (ID_FINALIZADORA, DESCRICAO, TIPO) values (1, "
+                              "'DINHEIRO', 1) matching (ID_FINALIZADORA)"));
+        Vendas::TServicoVendas& v = T->PDV->VendasComerciais();
+        const QString p = QStringLiteral("D-") + venda;
+        v.CriarPagamento(venda, QStringLiteral("CRIAR-") + p,
+                         Vendas::Teste::Pagamento(p, Vendas::TMeioPagamentoVenda::mpDinheiro, valor));
+        v.IniciarProcessamentoPagamento(venda, QStringLiteral("INICIAR-") + p, p);
+        (void)v.AtualizarPagamento(venda, QStringLiteral("APROVAR-") + p, p, TEstadoPagamento::epAprovado, QString(),
+                                   QString());
+    }
+
+    // The sale's NFC-e window as the operator drives it: the justification,
+    // one click (`continuar` for an order already requested); the result line.
+    QString CancelarNaJanela(const QString& venda, bool continuar = false) {
+        QString resultado = QStringLiteral("<janela nao aberta>");
+        Mensagens::Teste::AoAbrir<Cancelamento::TFrmCancelamentoVenda>([&](Cancelamento::TFrmCancelamentoVenda* j) {
+            if (continuar) {
+                j->ProcessarClick();
+            } else {
+                j->Justificativa->setPlainText(QStringLiteral("Cliente desistiu da compra no caixa"));
+                j->IniciarClick();
+            }
+            resultado = j->ResultadoOperacao->text();
+            j->FecharClick();
+        });
+        (void)AbrirCancelamentoVenda(*T->PDV, *T->Conexao.Modulo, venda);
+        return resultado;
+    }
+
+    // The preserved commercial origin: total, change and the payments' states.
+    QString Origem(const QString& venda) {
+        const QString dados = T->Texto(
+            QStringLiteral("select DADOS_ORIGINAIS from TB_PDV_CANCEL_COMERCIAL where ID_VENDA = '%1'").arg(venda));
+        if (dados.isEmpty()) return QStringLiteral("<sem origem>");
+        QStringList estados;
+        for (const Vendas::TPagamentoVenda& p : Vendas::VendaDeJSON(dados).Pagamentos)
+            estados << Vendas::NomeEstadoPagamento(p.Estado);
+        return T->Texto(QStringLiteral("select TOTAL || '/' || TROCO from TB_PDV_CANCEL_COMERCIAL where ID_VENDA = "
+                                       "'%1'")
+                            .arg(venda)) +
+               u' ' + estados.join(u',');
     }
 };
 
@@ -320,4 +378,71 @@ TEST_F(EstornoSiTefPDV, EstornoSemRespostaLocalMantemAVendaEmPagamento) {
     EXPECT_EQ(t.T->PDV->VendasComerciais().Recuperar(venda).Estado, Vendas::TEstadoVenda::evEmPagamento);
     EXPECT_EQ(t.Pagamento(venda, pagamento).Estado, TEstadoPagamento::epCancelamentoPendente);
     EXPECT_EQ(t.Funcoes(210), 0);
+}
+
+// An NFC-e sale paid by card, cancelled from its window in one click: the
+// card reversed once before the event, the event confirmed at the simulator,
+// the sale cancelled; its commercial origin is the sale as concluded, with
+// the card approved.
+TEST_F(EstornoSiTefPDV, CancelamentoNFCeEstornaOCartaoEPreservaAVendaConcluida) {
+    Kestro::Mensagens::Teste::TGuardaDialogos guarda(20000);
+    TEstornoSiTefPDV t;
+    const QString venda = QStringLiteral("VENDA-NFCE-CARTAO");
+    const QString pagamento = t.Autorizada(venda);
+    const int confirmacoesPagamento = t.Confirmacoes();
+
+    EXPECT_EQ(t.CancelarNaJanela(venda), QStringLiteral("Cancelamento concluido."));
+    EXPECT_EQ(t.Funcoes(210), 1);
+    EXPECT_EQ(t.Confirmacoes(), confirmacoesPagamento + 1);
+    EXPECT_EQ(t.Pagamento(venda, pagamento).Estado, TEstadoPagamento::epCancelado);
+    EXPECT_EQ(t.T->PDV->VendasComerciais().Recuperar(venda).Estado, Vendas::TEstadoVenda::evCancelada);
+    EXPECT_EQ(t.Sefaz.Comando(QStringLiteral("requisicoes=evento")).mid(3).toInt(), 1);
+    EXPECT_EQ(t.Documento(venda, "ESTADO"), QStringLiteral("CANCELADO"));
+    EXPECT_EQ(t.Origem(venda), QStringLiteral("10.00/0.00 APROVADO"));
+    EXPECT_EQ(t.ViasEstorno(pagamento), QStringLiteral("1:CONFIRMADA,2:CONFIRMADA"));
+    EXPECT_EQ(
+        t.T->Texto(QStringLiteral("select count(*) from TB_PDV_VENDA_CONCLUSAO where ID_VENDA = '%1'").arg(venda)),
+        QStringLiteral("1"));
+}
+
+// The reversal of the cancellation died after the library returned it: the
+// next click resumes from what was stored, with no second library call, and
+// the cancellation ends as above.
+TEST_F(EstornoSiTefPDV, CancelamentoNFCeRetomaEstornoInterrompidoSemNovaChamada) {
+    Kestro::Mensagens::Teste::TGuardaDialogos guarda(20000);
+    TEstornoSiTefPDV t;
+    const QString venda = QStringLiteral("VENDA-NFCE-RETOMADA");
+    const QString pagamento = t.Autorizada(venda);
+    const int confirmacoesPagamento = t.Confirmacoes();
+    TPortaCancelamentoPDV porta(*t.T->PDV, *t.T->Conexao.Modulo);
+    (void)porta.Solicitar(venda, QStringLiteral("Cliente desistiu da compra no caixa"));
+    (void)t.EmExecucao(venda, pagamento, true);
+    ASSERT_EQ(t.Pagamento(venda, pagamento).Estado, TEstadoPagamento::epCancelamentoPendente);
+    ASSERT_EQ(t.Funcoes(210), 1);
+
+    EXPECT_EQ(t.CancelarNaJanela(venda, true), QStringLiteral("Cancelamento concluido."));
+    EXPECT_EQ(t.Funcoes(210), 1);
+    EXPECT_EQ(t.Confirmacoes(), confirmacoesPagamento + 1);
+    EXPECT_EQ(t.T->PDV->VendasComerciais().Recuperar(venda).Estado, Vendas::TEstadoVenda::evCancelada);
+    EXPECT_EQ(t.Origem(venda), QStringLiteral("10.00/0.00 APROVADO"));
+}
+
+// A card undone on the payment screen, then cash: the concluded sale never
+// counted the card, and neither does its origin; no second reversal.
+TEST_F(EstornoSiTefPDV, CancelamentoNFCeNaoContaCartaoEstornadoAntesDaConclusao) {
+    Kestro::Mensagens::Teste::TGuardaDialogos guarda(20000);
+    TEstornoSiTefPDV t;
+    const QString venda = QStringLiteral("VENDA-NFCE-DINHEIRO");
+    const QString pagamento = t.Pago(venda);
+    ASSERT_EQ(t.T->PDV->EstornarSiTefComercial(venda, pagamento, Motivo).Estado, TEstadoPagamento::epCancelado);
+    t.Dinheiro(venda, "12.00");
+    ASSERT_EQ(t.Emitir(venda).Situacao, Fiscal::pnAutorizada);
+
+    EXPECT_EQ(t.CancelarNaJanela(venda), QStringLiteral("Cancelamento concluido."));
+    EXPECT_EQ(t.Funcoes(210), 1);
+    EXPECT_EQ(t.T->PDV->VendasComerciais().Recuperar(venda).Estado, Vendas::TEstadoVenda::evCancelada);
+    EXPECT_EQ(t.Origem(venda), QStringLiteral("10.00/2.00 CANCELADO,APROVADO"));
+    EXPECT_EQ(
+        t.T->Texto(QStringLiteral("select count(*) from TB_PDV_VENDA_CONCLUSAO where ID_VENDA = '%1'").arg(venda)),
+        QStringLiteral("0"));
 }

@@ -365,9 +365,11 @@ TSolicitacaoCancelamentoSiTef TRegistroCancelamentoSiTef::Preparar(const QString
                                                                    const QDateTime& dataFiscal) {
     TLido l = Ler(venda, pagamento);
     const Vendas::TDadosVenda& v = l.Venda;
+    // A concluded NFC-e sale has its cards reversed before its cancellation
+    // event, so before the link: the run's guard checked the order.
     const bool concluidaComVinculo =
         v.Estado == Vendas::TEstadoVenda::evConcluida &&
-        (!v.IDCancelamentoFiscal.isEmpty() ||
+        (v.Finalidade == Vendas::TFinalidadeVenda::fvNFCe ||
          (v.Finalidade == Vendas::TFinalidadeVenda::fvNaoFiscal && !v.IDCancelamentoNaoFiscal.isEmpty()));
     if ((v.Estado != Vendas::TEstadoVenda::evEmPagamento && !concluidaComVinculo) ||
         l.Pagamento.Estado != TEstadoPagamento::epCancelamentoPendente)

@@ -6,6 +6,7 @@
 #include "foundation/database/ErroBanco.h"
 #include "sale/Venda.h"
 #include "sale/VendaJSON.h"
+#include "sale/store/CancelamentoComercialFireDAC.h"
 #include "sale/store/OrigensVenda.h"
 #include "sale/store/TravasComerciais.h"
 #include "sale/store/internal/CancelamentoNaoFiscal.h"
@@ -99,6 +100,14 @@ bool MesmoPagamentoGravado(const TPagamentoVenda& a, const TPagamentoVenda& b) {
     return a.ChaveComando == b.ChaveComando && a.IDFinalizadora == b.IDFinalizadora && a.Estado == b.Estado &&
            a.Valor == b.Valor && a.IdentificacaoExterna == b.IdentificacaoExterna &&
            a.DadosRecuperacao == b.DadosRecuperacao;
+}
+
+bool PagamentosMudaram(const TDadosVenda& antes, const TDadosVenda& depois) {
+    for (const TPagamentoVenda& p : depois.Pagamentos) {
+        const TPagamentoVenda* anterior = AcharPagamento(antes, p.ID);
+        if (!anterior || !MesmoPagamentoGravado(*anterior, p)) return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -423,6 +432,7 @@ TArmazenamentoVendaFireDAC::TGravacao TArmazenamentoVendaFireDAC::Gravar(TUnidad
          {"ESPERADA", revisaoEsperada}});
     if (n != 1) Conflito(u"Venda alterada por outra operacao");
 
+    if (PagamentosMudaram(antes, dados)) GuardarVendaConcluida(u, antes);
     SalvarPagamentos(u, antes, dados);
     if (!projetar || !FProjecao) projetar.reset();
     if (projetar) Projetar(u, *projetar, conhecida);

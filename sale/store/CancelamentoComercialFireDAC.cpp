@@ -22,6 +22,17 @@ bool ConcluidaOuCancelada(const TDadosVenda& d) {
     return d.Estado == TEstadoVenda::evConcluida || d.Estado == TEstadoVenda::evCancelada;
 }
 
+// A sale kept as JSON beside its hash.
+TDadosVenda VendaGuardada(const QString& dados, const QString& hash, const char16_t* alterada,
+                          const char16_t* ilegivel) {
+    if (!IguaisTempoConstante(Sha256Hex(dados).toLatin1(), hash.toLatin1())) Conflito(alterada);
+    try {
+        return VendaDeJSON(dados);
+    } catch (const Kestro::Exception&) {
+        Conflito(ilegivel);
+    }
+}
+
 } // namespace
 
 TDadosVenda CarregarOrigemComercial(TUnidadeTrabalho& u, const QString& pedido) {
@@ -30,15 +41,9 @@ TDadosVenda CarregarOrigemComercial(TUnidadeTrabalho& u, const QString& pedido) 
                                   "DADOS_HASH from TB_PDV_CANCEL_COMERCIAL where ID_PEDIDO = :P"),
                    {{"P", pedido}});
     if (!r) Conflito(u"Cancelamento sem origem comercial preservada");
-    const QString dados = r->Texto("DADOS_ORIGINAIS");
-    if (!IguaisTempoConstante(Sha256Hex(dados).toLatin1(), r->Texto("DADOS_HASH").toLatin1()))
-        Conflito(u"Origem comercial perdeu integridade");
-    TDadosVenda origem;
-    try {
-        origem = VendaDeJSON(dados);
-    } catch (const Kestro::Exception&) {
-        Conflito(u"Origem comercial diverge do contexto preservado");
-    }
+    const TDadosVenda origem =
+        VendaGuardada(r->Texto("DADOS_ORIGINAIS"), r->Texto("DADOS_HASH"), u"Origem comercial perdeu integridade",
+                      u"Origem comercial diverge do contexto preservado");
     if (origem.ID != r->Texto("ID_VENDA") || origem.Terminal != r->Inteiro("TERMINAL") ||
         origem.Revisao != r->Inteiro("REVISAO_ORIGEM") || !Concluida(origem) || !origem.IDCancelamentoFiscal.isEmpty())
         Conflito(u"Origem comercial diverge do contexto preservado");
@@ -78,6 +83,30 @@ void ConferirContextoOriginal(const TDadosVenda& venda, const TDadosVenda& orige
         Conflito(u"Contexto comercial original alterado durante estorno");
 }
 
+void GuardarVendaConcluida(TUnidadeTrabalho& u, const TDadosVenda& v) {
+    if (!Concluida(v) || !v.IDCancelamentoFiscal.isEmpty() || !v.IDCancelamentoNaoFiscal.isEmpty()) return;
+    if (u.Registro(QStringLiteral("select ID_VENDA from TB_PDV_VENDA_CONCLUSAO where ID_VENDA = :V"), {{"V", v.ID}}))
+        return;
+    const QString dados = VendaParaJSON(v);
+    u.Executar(QStringLiteral("insert into TB_PDV_VENDA_CONCLUSAO (ID_VENDA, TERMINAL, REVISAO, DADOS, DADOS_HASH) "
+                              "values (:V, :T, :R, :DADOS, :HASH)"),
+               {{"V", v.ID}, {"T", v.Terminal}, {"R", v.Revisao}, {"DADOS", dados}, {"HASH", Sha256Hex(dados)}});
+}
+
+std::optional<TDadosVenda> CarregarVendaConcluida(TUnidadeTrabalho& u, const QString& venda) {
+    const auto r = u.Registro(QStringLiteral("select TERMINAL, REVISAO, DADOS, DADOS_HASH from TB_PDV_VENDA_CONCLUSAO "
+                                             "where ID_VENDA = :V"),
+                              {{"V", venda}});
+    if (!r) return std::nullopt;
+    const TDadosVenda v =
+        VendaGuardada(r->Texto("DADOS"), r->Texto("DADOS_HASH"), u"Venda concluida guardada perdeu integridade",
+                      u"Venda concluida guardada perdeu integridade");
+    if (v.ID != venda || v.Terminal != r->Inteiro("TERMINAL") || v.Revisao != r->Inteiro("REVISAO") || !Concluida(v) ||
+        !v.IDCancelamentoFiscal.isEmpty() || !v.IDCancelamentoNaoFiscal.isEmpty())
+        Conflito(u"Venda concluida guardada perdeu integridade");
+    return v;
+}
+
 void RegistrarOrigemComercial(TUnidadeTrabalho& u, const QString& pedido, const TDadosVenda& antes,
                               const TDadosVenda& depois) {
     if (!u.Ativa()) Conflito(u"Origem exige transacao comercial");
@@ -94,17 +123,22 @@ void RegistrarOrigemComercial(TUnidadeTrabalho& u, const QString& pedido, const 
         return;
     }
     if (!antes.IDCancelamentoFiscal.isEmpty()) Conflito(u"Vinculo antigo sem origem; requer analise comercial");
-    ConferirContextoOriginal(depois, antes);
-    const TVenda venda(antes);
+    // A card reversed after the conclusion counts as it was approved; one
+    // reversed before it was never part of the concluded sale.
+    const std::optional<TDadosVenda> concluida = CarregarVendaConcluida(u, antes.ID);
+    const TDadosVenda& origem = concluida ? *concluida : antes;
+    if (concluida) ConferirContextoOriginal(antes, origem);
+    ConferirContextoOriginal(depois, origem);
+    const TVenda venda(origem);
     venda.ValidarConclusao();
-    const QString dados = VendaParaJSON(antes);
+    const QString dados = VendaParaJSON(origem);
     u.Executar(
         QStringLiteral("insert into TB_PDV_CANCEL_COMERCIAL (ID_PEDIDO, ID_VENDA, TERMINAL, REVISAO_ORIGEM, TOTAL, "
                        "TROCO, DADOS_ORIGINAIS, DADOS_HASH) values (:P, :V, :T, :R, :TOTAL, :TROCO, :DADOS, :HASH)"),
         {{"P", pedido},
-         {"V", antes.ID},
-         {"T", antes.Terminal},
-         {"R", antes.Revisao},
+         {"V", origem.ID},
+         {"T", origem.Terminal},
+         {"R", origem.Revisao},
          {"TOTAL", venda.Total()},
          {"TROCO", venda.Troco()},
          {"DADOS", dados},

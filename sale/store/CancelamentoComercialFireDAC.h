@@ -9,6 +9,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "foundation/database/Conexao.h"
 #include "sale/store/CancelamentoNFCe.h"
@@ -37,7 +38,17 @@ TDadosVenda CarregarOrigemComercial(BancoDados::TConexao& conexao, const QString
 // between the sale and its preserved origin.
 void ConferirContextoOriginal(const TDadosVenda& venda, const TDadosVenda& origem);
 
-// Preserves (or checks against) the commercial origin of the request.
+// The sale as it was concluded, kept once before the first change of one of
+// its payments after the conclusion (a card reversed for the NFC-e
+// cancellation): the origin of a later fiscal cancellation. Does nothing for
+// a sale not concluded, already tied to a cancellation, or already kept.
+void GuardarVendaConcluida(TUnidadeTrabalho& unidade, const TDadosVenda& concluida);
+// The kept sale, checked against its hash; none when nothing was kept.
+// EConflitoVenda "Venda concluida guardada perdeu integridade".
+std::optional<TDadosVenda> CarregarVendaConcluida(TUnidadeTrabalho& unidade, const QString& venda);
+
+// Preserves (or checks against) the commercial origin of the request: the
+// kept concluded sale when there is one, otherwise `antes`.
 void RegistrarOrigemComercial(TUnidadeTrabalho& unidade, const QString& pedido, const TDadosVenda& antes,
                               const TDadosVenda& depois);
 
