@@ -15,22 +15,26 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPointer>
-#include <QPushButton>
 #include <QProcess>
+#include <QPushButton>
+#include <QTreeWidget>
 #include <csignal>
 #include <thread>
 
 #include "checkout/TelaFechamentoVenda.h"
 #include "checkout/TelaPrincipal.h"
+#include "composition/ModuloPDV.h"
 #include "composition/tests/CaixaProgramaTeste.h"
 #include "composition/tests/ProgramaTeste.h"
-#include "composition/ModuloPDV.h"
+#include "foundation/core/Identificador.h"
 #include "foundation/database/Transacao.h"
 #include "payments/tef/AutorizacaoSiTef.h"
+#include "payments/tef/ImpressaoAdministrativaSiTef.h"
+#include "payments/telas/TelaAdministracaoSiTef.h"
 #include "payments/telas/TelasSiTef.h"
 #include "testsupport/TesteUtil.h"
-#include "testsupport/database/EsquemaTeste.h"
 #include "testsupport/clisitef_simulator/AmbienteCliSiTef.h"
+#include "testsupport/database/EsquemaTeste.h"
 #include "testsupport/janelas/JanelasTeste.h"
 #include "testsupport/printing/PerifericoTeste.h"
 
@@ -599,4 +603,104 @@ TEST_F(VendaCartaoSiTef, MortoNoDialogoRetomaNaPartidaSemNovaCobranca) {
     for (const char* chave : {"clisitef", "config"})
         QDir(texto(chave)).removeRecursively();
     QDir(QFileInfo(texto("banco")).absolutePath()).removeRecursively();
+}
+
+namespace {
+
+// A reversal made at the CliSiTef administrative menu: its NSU (field 133)
+// handed out last, so the library keeps it pending until confirmed.
+QJsonObject CenarioEstornoAdministrativo() {
+    return QJsonObject{
+        {"funcoes", QJsonArray{QJsonObject{
+                        {"funcao", 110},
+                        {"trocas", QJsonArray{CampoCliSiTef(105, QStringLiteral("20260320101600")),
+                                              CampoCliSiTef(156, QStringLiteral("REDE")),
+                                              CampoCliSiTef(134, QStringLiteral("000900")),
+                                              CampoCliSiTef(110, QStringLiteral("0200")),
+                                              CampoCliSiTef(121, QStringLiteral("CANCELAMENTO ADM\nVIA CLIENTE")),
+                                              CampoCliSiTef(122, QStringLiteral("CANCELAMENTO ADM\nVIA LOJA")),
+                                              CampoCliSiTef(133, QStringLiteral("SITEFADM000900"))}},
+                        {"final", 0}}}}};
+}
+
+} // namespace
+
+TEST_F(VendaCartaoSiTef, AdministracaoPeloCtrlTComAsViasImpressas) {
+    TVendaCartao v;
+    v.CliSiTef.Cenario(CenarioEstornoAdministrativo());
+    TProgramaComCartao p(v);
+    TModulosPDV& m = p.Iniciar();
+    QAction* acao = m.Tela->Acao(QStringLiteral("actTEFAdministracao"));
+    ASSERT_TRUE(acao);
+    EXPECT_EQ(acao->shortcut(), QKeySequence(QStringLiteral("Ctrl+T")));
+
+    // Off the interface's thread nothing opens.
+    QString foraDaThread;
+    std::thread([&] {
+        try {
+            m.PDV->AdministrarTEF();
+        } catch (const Exception& e) {
+            foraDaThread = e.Mensagem();
+        }
+    }).join();
+    EXPECT_EQ(foraDaThread, QStringLiteral("Administracao SiTef exige a thread da interface"));
+
+    QString titulo, estado, ocupado, outroTerminal;
+    bool emAndamento = false;
+    int linhas = 0;
+    QByteArray papel;
+    AoAbrir<Apresentacao::TFrmAdministracaoSiTef>([&](Apresentacao::TFrmAdministracaoSiTef* t) {
+        titulo = t->windowTitle();
+        emAndamento = m.PDV->SiTefComercialEmAndamento();
+        try {
+            m.PDV->AdministrarTEF();
+        } catch (const Exception& e) {
+            ocupado = e.Mensagem();
+        }
+        t->btnNovaOperacao->click();
+        linhas = t->FLista->topLevelItemCount();
+        if (linhas > 0) estado = t->FLista->topLevelItem(0)->text(0);
+        // Printed once by itself: "Imprimir via" prints nothing more.
+        EXPECT_TRUE(v.Impressora.AguardarSilencio());
+        papel = v.Impressora.Recebido();
+        if (linhas > 0) t->FLista->setCurrentItem(t->FLista->topLevelItem(0));
+        t->btnImprimir->click();
+        EXPECT_TRUE(v.Impressora.AguardarSilencio());
+        EXPECT_EQ(v.Impressora.Recebido().size(), papel.size());
+        t->Fechar();
+    });
+    acao->trigger();
+
+    EXPECT_EQ(titulo, QStringLiteral("Administração SiTef"));
+    EXPECT_TRUE(emAndamento);
+    EXPECT_FALSE(m.PDV->SiTefComercialEmAndamento());
+    EXPECT_EQ(ocupado, QStringLiteral("Aguarde a operacao em andamento"));
+    ASSERT_EQ(linhas, 1);
+    EXPECT_EQ(estado, QStringLiteral("Concluida"));
+    EXPECT_EQ(v.Funcoes(), QList<int>{110});
+    EXPECT_EQ(v.Confirmacoes(), QStringList{QStringLiteral("1")});
+    EXPECT_GE(papel.indexOf("CANCELAMENTO ADM"), 0);
+    EXPECT_GT(papel.indexOf("VIA LOJA"), papel.indexOf("VIA CLIENTE"));
+    EXPECT_EQ(v.Valor(QStringLiteral("select count(*) from TB_PDV_TEF_ADM_IMP where ESTADO = 'CONFIRMADA'")),
+              QStringLiteral("2"));
+    const QString id = v.Valor(QStringLiteral("select ID from TB_PDV_TEF_ADMIN"));
+    EXPECT_EQ(v.Valor(QStringLiteral("select ESTADO from TB_PDV_TEF_ADMIN")), QStringLiteral("CONCLUIDA"));
+
+    // Another terminal's operation is not printed here.
+    {
+        TEF::TRegistroAdministracaoSiTefFireDAC outro(std::make_shared<BancoDados::TConexao>(v.T.Banco.Conectar()));
+        const TEF::TPedidoAdministracaoSiTef deOutro{NovoIdentificador(), QStringLiteral("11222333000181"),
+                                                     QStringLiteral("rota"), 9, 1};
+        (void)outro.Solicitar(deOutro);
+        EXPECT_RECUSA(m.PDV->ImprimirAdministracaoSiTef(deOutro.ID, 1, false), TEF::EAdministracaoSiTef,
+                      "Operacao de outro terminal");
+    }
+    EXPECT_RECUSA(m.PDV->ImprimirAdministracaoSiTef(id, 3, true), TEF::EImpressaoAdministrativa,
+                  "Pedido de impressao administrativa invalido");
+
+    // An open sale refuses the administration.
+    ASSERT_FALSE(p.AbrirVenda(m).isEmpty());
+    EXPECT_RECUSA(m.PDV->AdministrarTEF(), EInvalidOpException,
+                  "Conclua ou cancele a venda antes da administracao SiTef");
+    m.Tela->hide();
 }
