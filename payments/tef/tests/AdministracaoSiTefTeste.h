@@ -50,17 +50,18 @@ inline QJsonObject RoteiroReimpressaoAdministrativa(const QString& pausa = {}) {
 }
 
 // A reversal made at the menu: the library hands out its NSU (field 133)
-// and keeps it pending until FinalizaFuncaoSiTefInterativo confirms it.
+// and keeps it pending until FinalizaFuncaoSiTefInterativo confirms it. The
+// pause, when given, falls on the first exchange, before anything is registered.
 inline QJsonObject RoteiroEstornoAdministrativo(const QString& pausa = {}) {
-    QJsonObject nsu = CampoCliSiTef(133, QStringLiteral("SITEFADM000900"));
-    if (!pausa.isEmpty()) nsu.insert(QStringLiteral("pausa"), pausa);
+    const QJsonObject nsu = CampoCliSiTef(133, QStringLiteral("SITEFADM000900"));
+    QJsonObject momento = CampoCliSiTef(105, QStringLiteral("20260320101600"));
+    if (!pausa.isEmpty()) momento.insert(QStringLiteral("pausa"), pausa);
     return QJsonObject{
         {QStringLiteral("funcao"), 110},
         {QStringLiteral("trocas"),
-         QJsonArray{CampoCliSiTef(105, QStringLiteral("20260320101600")), CampoCliSiTef(156, QStringLiteral("REDE")),
-                    CampoCliSiTef(134, QStringLiteral("000900")), CampoCliSiTef(135, QStringLiteral("EST777")),
-                    CampoCliSiTef(516, QStringLiteral("000123")), CampoCliSiTef(515, QStringLiteral("20032026")),
-                    CampoCliSiTef(110, QStringLiteral("0200")),
+         QJsonArray{momento, CampoCliSiTef(156, QStringLiteral("REDE")), CampoCliSiTef(134, QStringLiteral("000900")),
+                    CampoCliSiTef(135, QStringLiteral("EST777")), CampoCliSiTef(516, QStringLiteral("000123")),
+                    CampoCliSiTef(515, QStringLiteral("20032026")), CampoCliSiTef(110, QStringLiteral("0200")),
                     CampoCliSiTef(121, QStringLiteral("CANCELAMENTO\nVIA CLIENTE")),
                     CampoCliSiTef(122, QStringLiteral("CANCELAMENTO\nVIA LOJA")), nsu}},
         {QStringLiteral("final"), 0}};
