@@ -704,3 +704,39 @@ TEST_F(VendaCartaoSiTef, AdministracaoPeloCtrlTComAsViasImpressas) {
                   "Conclua ou cancele a venda antes da administracao SiTef");
     m.Tela->hide();
 }
+
+TEST_F(VendaCartaoSiTef, AdministracaoPendenteOuDeOutraRota) {
+    TVendaCartao v;
+    v.CliSiTef.Cenario(CenarioEstornoAdministrativo());
+    TProgramaComCartao p(v);
+    TModulosPDV& m = p.Iniciar();
+    QAction* acao = m.Tela->Acao(QStringLiteral("actTEFAdministracao"));
+    // A pending operation of the terminal: no new one; a changed SiTef route: no regularisation.
+    const TDtmPDV::TOpcoesSiTef opcoes = m.PDV->OpcoesSiTefComercial();
+    const TConfiguracaoSessaoSiTef config = m.PDV->ConfiguracaoSiTefComercial(opcoes.Ambiente, opcoes.DiretorioDLL);
+    const TEF::TPedidoAdministracaoSiTef pendente{NovoIdentificador(), config.CNPJ, config.Assinatura(), 1, 1};
+    {
+        TEF::TRegistroAdministracaoSiTefFireDAC diario(std::make_shared<BancoDados::TConexao>(v.T.Banco.Conectar()));
+        (void)diario.Solicitar(pendente);
+        (void)diario.Iniciar(pendente);
+    }
+    v.Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set SITEF_LOJA = '00000002' where ID_CONFIGURACAO = 1"));
+    QString existe, mudou;
+    AoAbrir<Apresentacao::TFrmAdministracaoSiTef>([&](Apresentacao::TFrmAdministracaoSiTef* t) {
+        ResponderMensagem(QStringLiteral("Existe operacao administrativa pendente"), &existe);
+        t->btnNovaOperacao->click();
+        for (int i = 0; i < t->FLista->topLevelItemCount(); ++i)
+            if (t->FLista->topLevelItem(i)->text(3) == pendente.ID)
+                t->FLista->setCurrentItem(t->FLista->topLevelItem(i));
+        ResponderMensagem(QStringLiteral("Contexto administrativo mudou"), &mudou);
+        t->btnRecuperar->click();
+        t->Fechar();
+    });
+    acao->trigger();
+    EXPECT_TRUE(existe.contains(
+        QStringLiteral("Existe operacao administrativa pendente. Confira o resultado antes de iniciar outra.")));
+    EXPECT_TRUE(mudou.contains(QStringLiteral("Contexto administrativo mudou; confira a operacao original")));
+    EXPECT_TRUE(v.Funcoes().isEmpty());
+
+    m.Tela->hide();
+}

@@ -306,6 +306,8 @@ TEST_F(AdministracaoSiTef, ConfirmacaoRecusadaComOutraPendencia) {
     const TRespostaAdministracaoSiTef r = gateway.Executar(p);
     ASSERT_TRUE(r.ExigeConfirmacao);
     EXPECT_NE(sessao->Reserva(), 0); // kept for the confirmation
+    EXPECT_RECUSA(TAdministrarSiTefKac(sessao.get(), Config, 3).Confirmar(p, r), EAdministracaoSiTef,
+                  "Administracao nao possui confirmacao exclusiva disponivel");
     TRespostaAdministracaoSiTef outra = r;
     outra.NSU = QStringLiteral("000901");
     EXPECT_RECUSA(gateway.Confirmar(p, outra), EAdministracaoSiTef,
