@@ -41,27 +41,13 @@ private:
     std::shared_ptr<IGatewayAdministracaoSiTef> FD;
 };
 
-class TDiarioMarcado final : public IRegistroAdministracaoSiTef {
+class TDiarioMarcado final : public TEF::Teste::TDiarioDelegado {
 public:
-    explicit TDiarioMarcado(std::shared_ptr<IRegistroAdministracaoSiTef> d) : D(std::move(d)) {}
-    TAdministracaoSiTef Solicitar(const TPedidoAdministracaoSiTef& p) override { return D->Solicitar(p); }
-    TAdministracaoSiTef Iniciar(const TPedidoAdministracaoSiTef& p) override { return D->Iniciar(p); }
-    TAdministracaoSiTef GravarResposta(const TPedidoAdministracaoSiTef& p,
-                                       const TRespostaAdministracaoSiTef& r) override {
-        return D->GravarResposta(p, r);
-    }
-    void IniciarConfirmacao(const TPedidoAdministracaoSiTef& p) override { D->IniciarConfirmacao(p); }
-    TAdministracaoSiTef RegistrarConfirmacaoEnviada(const TPedidoAdministracaoSiTef& p) override {
-        return D->RegistrarConfirmacaoEnviada(p);
-    }
+    using TDiarioDelegado::TDiarioDelegado;
     TAdministracaoSiTef Concluir(const TPedidoAdministracaoSiTef& p) override {
         Marco("enviada");
         return D->Concluir(p);
     }
-    void MarcarIncerta(const TPedidoAdministracaoSiTef& p, const QString& d) override { D->MarcarIncerta(p, d); }
-
-private:
-    std::shared_ptr<IRegistroAdministracaoSiTef> D;
 };
 
 QString Executar(const QStringList& args) {

@@ -19,24 +19,12 @@ using namespace Kestro::PDV::TEF::Teste;
 namespace {
 
 // A journal whose MarcarIncerta fails, over the real one.
-class TDiarioSemIncerta final : public IRegistroAdministracaoSiTef {
+class TDiarioSemIncerta final : public TDiarioDelegado {
 public:
-    explicit TDiarioSemIncerta(std::shared_ptr<IRegistroAdministracaoSiTef> d) : D(std::move(d)) {}
-    TAdministracaoSiTef Solicitar(const TPedidoAdministracaoSiTef& p) override { return D->Solicitar(p); }
-    TAdministracaoSiTef Iniciar(const TPedidoAdministracaoSiTef& p) override { return D->Iniciar(p); }
-    TAdministracaoSiTef GravarResposta(const TPedidoAdministracaoSiTef& p,
-                                       const TRespostaAdministracaoSiTef& r) override {
-        return D->GravarResposta(p, r);
-    }
-    void IniciarConfirmacao(const TPedidoAdministracaoSiTef& p) override { D->IniciarConfirmacao(p); }
-    TAdministracaoSiTef RegistrarConfirmacaoEnviada(const TPedidoAdministracaoSiTef& p) override {
-        return D->RegistrarConfirmacaoEnviada(p);
-    }
-    TAdministracaoSiTef Concluir(const TPedidoAdministracaoSiTef& p) override { return D->Concluir(p); }
+    using TDiarioDelegado::TDiarioDelegado;
     void MarcarIncerta(const TPedidoAdministracaoSiTef&, const QString&) override {
         throw Kestro::Exception(QStringLiteral("banco fora do ar"));
     }
-    std::shared_ptr<IRegistroAdministracaoSiTef> D;
 };
 
 // The library's side answering from the test: a fixed answer or a failure.

@@ -67,6 +67,27 @@ inline QJsonObject RoteiroEstornoAdministrativo(const QString& pausa = {}) {
         {QStringLiteral("final"), 0}};
 }
 
+// A journal that passes every step to another: a test overrides the step it marks or breaks.
+class TDiarioDelegado : public IRegistroAdministracaoSiTef {
+public:
+    explicit TDiarioDelegado(std::shared_ptr<IRegistroAdministracaoSiTef> d) : D(std::move(d)) {}
+    TAdministracaoSiTef Solicitar(const TPedidoAdministracaoSiTef& p) override { return D->Solicitar(p); }
+    TAdministracaoSiTef Iniciar(const TPedidoAdministracaoSiTef& p) override { return D->Iniciar(p); }
+    TAdministracaoSiTef GravarResposta(const TPedidoAdministracaoSiTef& p,
+                                       const TRespostaAdministracaoSiTef& r) override {
+        return D->GravarResposta(p, r);
+    }
+    void IniciarConfirmacao(const TPedidoAdministracaoSiTef& p) override { D->IniciarConfirmacao(p); }
+    TAdministracaoSiTef RegistrarConfirmacaoEnviada(const TPedidoAdministracaoSiTef& p) override {
+        return D->RegistrarConfirmacaoEnviada(p);
+    }
+    TAdministracaoSiTef Concluir(const TPedidoAdministracaoSiTef& p) override { return D->Concluir(p); }
+    void MarcarIncerta(const TPedidoAdministracaoSiTef& p, const QString& d) override { D->MarcarIncerta(p, d); }
+
+protected:
+    std::shared_ptr<IRegistroAdministracaoSiTef> D;
+};
+
 class FixtureAdministracao : public FixtureSiTef {
 protected:
     void SetUp() override {
