@@ -697,6 +697,12 @@ TEST_F(VendaCartaoSiTef, AdministracaoPeloCtrlTComAsViasImpressas) {
     }
     EXPECT_RECUSA(m.PDV->ImprimirAdministracaoSiTef(id, 3, true), TEF::EImpressaoAdministrativa,
                   "Pedido de impressao administrativa invalido");
+    // A copy whose print is uncertain is not printed again by itself.
+    v.Sql(QStringLiteral("update TB_PDV_TEF_ADM_IMP set ESTADO = 'INCERTA' where VIA = 1"));
+    EXPECT_RECUSA(m.PDV->ImprimirAdministracaoSiTef(id, 1, false), TEF::EAdministracaoSiTef,
+                  "Via nao confirmada. Confira o papel e a situacao antes de solicitar reimpressao.");
+    EXPECT_TRUE(v.Impressora.AguardarSilencio());
+    EXPECT_EQ(v.Impressora.Recebido().size(), papel.size());
 
     // An open sale refuses the administration.
     ASSERT_FALSE(p.AbrirVenda(m).isEmpty());
