@@ -28,6 +28,7 @@
 #include "composition/tests/ProgramaTeste.h"
 #include "foundation/core/Identificador.h"
 #include "foundation/database/Transacao.h"
+#include "foundation/messages/EntradaDialogo.h"
 #include "payments/tef/AutorizacaoSiTef.h"
 #include "payments/tef/ImpressaoAdministrativaSiTef.h"
 #include "payments/telas/TelaAdministracaoSiTef.h"
@@ -743,6 +744,37 @@ TEST_F(VendaCartaoSiTef, AdministracaoPendenteOuDeOutraRota) {
         QStringLiteral("Existe operacao administrativa pendente. Confira o resultado antes de iniciar outra.")));
     EXPECT_TRUE(mudou.contains(QStringLiteral("Contexto administrativo mudou; confira a operacao original")));
     EXPECT_TRUE(v.Funcoes().isEmpty());
+
+    // Under the original route a supervisor releases it with the acquirer's reference; the menu opens again.
+    v.Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set SITEF_LOJA = '00000001' where ID_CONFIGURACAO = 1"));
+    TSessaoComercialPDV sessao = m.PDV->SessaoComercial();
+    int supervisor = 0;
+    sessao.ValidarSupervisorTEF = [&supervisor] { return ++supervisor > 0; };
+    sessao.CodigoSupervisor = [] { return 9; };
+    m.PDV->ConfigurarSessaoComercial(sessao);
+    QString linhaNova;
+    AoAbrir<Apresentacao::TFrmAdministracaoSiTef>([&](Apresentacao::TFrmAdministracaoSiTef* t) {
+        for (int i = 0; i < t->FLista->topLevelItemCount(); ++i)
+            if (t->FLista->topLevelItem(i)->text(3) == pendente.ID)
+                t->FLista->setCurrentItem(t->FLista->topLevelItem(i));
+        AoAbrir<Mensagens::TfrmEntradaMensagemVCL>([](Mensagens::TfrmEntradaMensagemVCL* e) {
+            e->findChild<QLineEdit*>(QStringLiteral("edtValor"))->setText(QStringLiteral("ADQ-2026-0001"));
+            Mensagens::Teste::Clicar(e, "btnPrimario");
+        });
+        t->btnRecuperar->click();
+        t->btnNovaOperacao->click();
+        if (t->FLista->topLevelItemCount() == 2) linhaNova = t->FLista->topLevelItem(0)->text(0);
+        t->Fechar();
+    });
+    acao->trigger();
+    EXPECT_EQ(supervisor, 1);
+    EXPECT_EQ(
+        v.Valor(QStringLiteral("select ESTADO || '/' || OPERADOR_REGULARIZACAO from TB_PDV_TEF_ADMIN where ID = :I "
+                               "and REGULARIZADA_EM is not null"),
+                {{"I", pendente.ID}}),
+        QStringLiteral("INCERTA/9"));
+    EXPECT_EQ(linhaNova, QStringLiteral("Concluida"));
+    EXPECT_EQ(v.Funcoes(), QList<int>{110});
 
     m.Tela->hide();
 }
