@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -73,6 +74,9 @@ TFrmAdministracaoSiTef::TFrmAdministracaoSiTef(QWidget* dono, TOperacoesTelaAdmi
     FLista->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FLista->setHeaderLabels({QStringLiteral("Situação"), QStringLiteral("Operador"), QStringLiteral("Rede / NSU"),
                              QStringLiteral("Identificação")});
+    // The proportions the columns keep when the list spreads them over its width.
+    for (const auto& [coluna, largura] : {std::pair{0, 150}, {1, 80}, {2, 170}, {3, 300}})
+        FLista->header()->resizeSection(coluna, largura);
     connect(FLista, &QTreeWidget::itemSelectionChanged, this, [this] { Selecionar(); });
     l->addWidget(FLista, 3);
 
@@ -121,6 +125,8 @@ void TFrmAdministracaoSiTef::Exibir(QWidget* dono, TOperacoesTelaAdministracaoSi
 void TFrmAdministracaoSiTef::showEvent(QShowEvent* e) {
     TFrmBasicoBranco::showEvent(e);
     AjustarColunasLista(FLista);
+    // Once the search window took its final size and the layout followed.
+    QTimer::singleShot(0, this, [this] { AjustarColunasLista(FLista); });
 }
 
 QString TFrmAdministracaoSiTef::Selecionada() const {

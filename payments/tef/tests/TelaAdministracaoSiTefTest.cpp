@@ -3,6 +3,7 @@
 // refusals and questions of its actions, the close refused while one runs,
 // and its screenshot with a concluded and an uncertain operation.
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QHeaderView>
 #include <QPlainTextEdit>
@@ -145,6 +146,7 @@ TEST_F(TelaAdministracaoSiTef, ListaDetalhesAcoesEFechamento) {
     // The screenshot: one concluded and one uncertain operation, the concluded one selected.
     DuranteImpressao = {};
     Selecionar(tela, Concluida0.Pedido.ID);
+    QCoreApplication::processEvents();
     Kestro::Mensagens::Teste::SalvarCaptura(tela, QStringLiteral("administracao-sitef.png"));
     CopiarParaDocs(QStringLiteral("administracao-sitef.png"));
 
