@@ -776,6 +776,9 @@ TEST_F(VendaCartaoSiTef, AdministracaoPendenteOuDeOutraRota) {
     EXPECT_EQ(linhaNova, QStringLiteral("Concluida"));
     EXPECT_EQ(v.Funcoes(), QList<int>{110});
 
+    m.Tela->hide();
+}
+
 // A started attempt the library approved and of which this terminal kept only
 // its start: the check reads the pending query's entry, which names no
 // modality, and fails; the payment screen's "Verificar TEF" then offers the
