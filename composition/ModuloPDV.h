@@ -478,6 +478,22 @@ public:
     // SiTefComercialEmAndamento while it prints.
     TEF::TSituacaoViaSiTef ReimprimirSiTefComercial(const QString& venda, const QString& pagamento, int via,
                                                     bool estorno);
+    // The SiTef administration window, outside a sale: its operations listed,
+    // the CliSiTef administrative menu opened (journaled; every copy of a
+    // concluded operation printed), an operation regularised (closed when its
+    // stored answer proves it, else released by a supervisor with the
+    // acquirer's reference) and copies printed. EInvalidOpException
+    // "Administracao SiTef exige a thread da interface", "Aguarde a operacao
+    // em andamento", "Conclua ou cancele a venda antes da administracao
+    // SiTef", "Identifique o operador"; SiTefComercialEmAndamento while the
+    // window is open. Inside it: "Existe operacao administrativa pendente.
+    // Confira o resultado antes de iniciar outra.", "Operacao de outro
+    // terminal", "Contexto administrativo mudou; confira a operacao original".
+    void AdministrarTEF();
+    // One copy of an operation of this terminal through its print
+    // reservation; anything but a confirmed copy raises "Via nao confirmada.
+    // Confira o papel e a situacao antes de solicitar reimpressao.".
+    void ImprimirAdministracaoSiTef(const QString& id, int via, bool reimpressao);
     // The reversal of one SiTef payment of a sale, journaled on the payment
     // before each library call and resumed from its phase; both reversal
     // copies print before the confirmation. Guards in order: "Estorno exige

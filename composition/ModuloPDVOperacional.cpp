@@ -1,6 +1,7 @@
 // The operational wiring of the central PDV module: the settings it applies
 // at once, the checkout's sale service built on first use, the day-turnover
 // cancellation, the emission context and the one SiTef session.
+#include <QApplication>
 #include <QFileInfo>
 
 #include "cash/MovimentoTurnoVenda.h"
@@ -29,17 +30,20 @@
 #include "payments/IntermediadoresFireDAC.h"
 #include "payments/PagamentoManual.h"
 #include "payments/ValidacaoTransportes.h"
+#include "payments/tef/AdaptadoresAdministracaoSiTefKac.h"
 #include "payments/tef/AdaptadoresEstornoSiTefKac.h"
 #include "payments/tef/AdaptadoresSiTefKac.h"
 #include "payments/tef/CheckoutSiTef.h"
 #include "payments/tef/CliSiTef.h"
 #include "payments/tef/ComprovantesEstornoSiTef.h"
+#include "payments/tef/ImpressaoAdministrativaSiTef.h"
 #include "payments/tef/InteracaoSiTef.h"
 #include "payments/tef/PagamentoValidacaoSiTef.h"
 #include "payments/tef/RecuperacaoSiTef.h"
 #include "payments/tef/RespostaSiTef.h"
 #include "payments/tef/RespostasTEF.h"
 #include "payments/telas/InteracaoSiTefTela.h"
+#include "payments/telas/TelaAdministracaoSiTef.h"
 #include "payments/telas/TelaIntermediadores.h"
 #include "printing/ImpressoraTexto.h"
 #include "printing/PosPrinter.h"
@@ -856,6 +860,101 @@ bool TDtmPDV::RegularizarEstornoSiTefComercial(
         Pagamentos::TResultadoProcessamentoPagamento::DeVenda(VendasComerciais().Recuperar(venda), pagamento).Pagamento;
     TEF::SincronizarBackupEstornoSiTef(final, &sessao, config);
     return final.Estado == Vendas::TEstadoPagamento::epCancelado;
+}
+
+// ---- SiTef administration ----------------------------------------------------------------------
+
+void TDtmPDV::ImprimirAdministracaoSiTef(const QString& id, int via, bool reimpressao) {
+    (void)VendasComerciais();
+    const int terminal = NumeroTerminal();
+    const TEF::TAdministracaoSiTef a = TEF::TRegistroAdministracaoSiTefFireDAC(FConexaoComercial).Carregar(id);
+    if (a.Pedido.Terminal != terminal) throw TEF::EAdministracaoSiTef(QStringLiteral("Operacao de outro terminal"));
+    const TOpcoesSiTef opcoes = OpcoesSiTefComercial();
+    const TConfiguracaoSessaoSiTef config = ConfiguracaoSiTefComercial(opcoes.Ambiente, opcoes.DiretorioDLL);
+    TEF::TPedidoImpressaoAdministrativa pedido;
+    pedido.Administracao = id;
+    pedido.Chave = NovoIdentificador();
+    pedido.CNPJ = config.CNPJ;
+    pedido.Rota = config.Assinatura();
+    pedido.Terminal = terminal;
+    pedido.Via = via;
+    pedido.Operador = OperadorAtual();
+    pedido.Reimpressao = reimpressao;
+    TEF::TImprimirAdministracaoSiTef imprimir(
+        std::make_shared<TEF::TImpressaoAdministrativaSiTefFireDAC>(FConexaoComercial),
+        std::make_shared<Impressao::TImpressoraSiTefKac>(FPosPrinter, true));
+    if (imprimir.Executar(pedido) != TEF::iaConfirmada)
+        throw TEF::EAdministracaoSiTef(
+            QStringLiteral("Via nao confirmada. Confira o papel e a situacao antes de solicitar reimpressao."));
+}
+
+void TDtmPDV::AdministrarTEF() {
+    if (!NaThreadPrincipal())
+        throw EInvalidOpException(QStringLiteral("Administracao SiTef exige a thread da interface"));
+    if (FProcessandoSiTefComercial || EmitindoComercial() || EnviandoOffLine())
+        throw EInvalidOpException(QStringLiteral("Aguarde a operacao em andamento"));
+    if (FMovimentacoesCaixa.VendaAberta())
+        throw EInvalidOpException(QStringLiteral("Conclua ou cancele a venda antes da administracao SiTef"));
+    if (OperadorAtual() < 1) throw EInvalidOpException(QStringLiteral("Identifique o operador"));
+    (void)VendasComerciais();
+    const int terminal = NumeroTerminal();
+    const auto registro = std::make_shared<TEF::TRegistroAdministracaoSiTefFireDAC>(FConexaoComercial);
+    const TSiTefEmAndamento emAndamento(FProcessandoSiTefComercial);
+
+    const auto imprimirVias = [this, registro, terminal](const QString& id) {
+        for (const TEF::TViaAdministracaoSiTef& v : registro->Comprovantes(id, terminal))
+            ImprimirAdministracaoSiTef(id, v.Via, false);
+    };
+    const auto configuracao = [this] {
+        const TOpcoesSiTef opcoes = OpcoesSiTefComercial();
+        return ConfiguracaoSiTefComercial(opcoes.Ambiente, opcoes.DiretorioDLL);
+    };
+    Apresentacao::TOperacoesTelaAdministracaoSiTef operacoes;
+    operacoes.Consultar = [registro, terminal] { return registro->Listar(terminal); };
+    operacoes.ConsultarVias = [registro, terminal](const QString& id) { return registro->Comprovantes(id, terminal); };
+    operacoes.Nova = [this, registro, terminal, imprimirVias, configuracao] {
+        for (const TEF::TAdministracaoSiTef& a : registro->Listar(terminal))
+            if (a.Pendente())
+                throw TEF::EAdministracaoSiTef(QStringLiteral(
+                    "Existe operacao administrativa pendente. Confira o resultado antes de iniciar outra."));
+        const TConfiguracaoSessaoSiTef config = configuracao();
+        const TSessaoSiTefVinculada vinculada(*this, config, Currency());
+        TEF::TPedidoAdministracaoSiTef pedido;
+        pedido.ID = NovoIdentificador();
+        pedido.CNPJ = config.CNPJ;
+        pedido.Rota = config.Assinatura();
+        pedido.Terminal = terminal;
+        pedido.Operador = OperadorAtual();
+        TEF::TCoordenadorAdministracaoSiTef coordenador(
+            registro, std::make_shared<TEF::TAdministrarSiTefKac>(&vinculada.Sessao, config, terminal));
+        if (coordenador.Executar(pedido).Estado == TEF::asConcluida) imprimirVias(pedido.ID);
+    };
+    operacoes.Recuperar = [this, registro, terminal, imprimirVias, configuracao](const QString& id) {
+        const TEF::TAdministracaoSiTef a = registro->Carregar(id);
+        if (a.Pedido.Terminal != terminal) throw TEF::EAdministracaoSiTef(QStringLiteral("Operacao de outro terminal"));
+        const TConfiguracaoSessaoSiTef config = configuracao();
+        if (a.Pedido.CNPJ != config.CNPJ || a.Pedido.Rota != config.Assinatura())
+            throw TEF::EAdministracaoSiTef(
+                QStringLiteral("Contexto administrativo mudou; confira a operacao original"));
+        if (a.Pendente() && !a.Comprovada()) {
+            // Nothing local proves the outcome: a supervisor releases it after checking at the acquirer.
+            if (!FSessaoComercial.ValidarSupervisorTEF || !FSessaoComercial.ValidarSupervisorTEF()) return;
+            QString referencia;
+            if (!Mensagens::TMensagemControl::SolicitarTexto(
+                    QStringLiteral("Liberar administração SiTef"),
+                    QStringLiteral("Referência da resposta na adquirente (ao menos 8 caracteres)"), referencia))
+                return;
+            (void)registro->LiberarSupervisionada(
+                a.Pedido, FSessaoComercial.CodigoSupervisor ? FSessaoComercial.CodigoSupervisor() : 0, referencia);
+            return;
+        }
+        (void)registro->RecuperarConclusao(a.Pedido, OperadorAtual());
+        imprimirVias(id);
+    };
+    operacoes.Imprimir = [this](const QString& id, int via, bool reimpressao) {
+        ImprimirAdministracaoSiTef(id, via, reimpressao);
+    };
+    Apresentacao::TFrmAdministracaoSiTef::Exibir(QApplication::activeWindow(), std::move(operacoes));
 }
 
 } // namespace Kestro::PDV::Composicao

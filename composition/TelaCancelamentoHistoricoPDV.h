@@ -42,8 +42,7 @@ public:
         TTelaDevolucaoHistoricaPDV porta(FPDV, pedido, FAutorizar);
         (void)Cancelamento::TFrmDevolucaoHistorica::Exibir(nullptr, &porta);
     }
-    // The SiTef administrative menu is not part of this version.
-    void Administrar() override { RecusarIndisponivel(QStringLiteral("Administracao TEF")); }
+    void Administrar() override { FPDV.AdministrarTEF(); }
 
 private:
     TDtmPDV& FPDV;

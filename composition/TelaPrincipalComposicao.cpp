@@ -390,7 +390,7 @@ void CriarFiscalETEF(TDtmPDV& pdv, TDtmConexao& conexao, Tela::TOperacoesFiscalT
 
     t.Disponivel = [p] { return p->PossuiTEF(); };
     t.EmAndamento = [p] { return p->SiTefComercialEmAndamento(); };
-    t.Administrar = [] { RecusarIndisponivel(QStringLiteral("Administracao SiTef")); };
+    t.Administrar = [p] { p->AdministrarTEF(); };
     // The start-up check: the selected sale's started SiTef payment resumed.
     t.ConsultarPendencia = [p](bool& semPendencias) {
         const TSessaoComercialPDV& sessao = p->SessaoComercial();

@@ -7,6 +7,13 @@
 
 namespace Kestro::PDV::Fiscal {
 
+QString DigitosCNPJ(const QString& texto) {
+    QString r;
+    for (const QChar c : texto)
+        if (c >= u'0' && c <= u'9') r += c;
+    return r;
+}
+
 namespace CamposArquivoSC {
 
 namespace {

@@ -91,6 +91,9 @@ struct TDadosArquivoSC2026 {
 // order each first appears.
 [[nodiscard]] QList<TPagamentoArquivoSC> ConsolidarMovimentosA2(const QList<TPagamentoArquivoSC>& movimentos);
 
+// The digits of a CNPJ as the shop's row may keep it, punctuation and all.
+[[nodiscard]] QString DigitosCNPJ(const QString& texto);
+
 // The field formatters of the file (the label prefixes their messages).
 namespace CamposArquivoSC {
 [[nodiscard]] QString N(const QString& valor, int largura, const QString& rotulo);

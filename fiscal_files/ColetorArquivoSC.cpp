@@ -19,20 +19,13 @@ namespace {
 
 [[noreturn]] void Recusar(const QString& texto) { throw EArquivoSC2026(texto); }
 
-QString Digitos(const QString& texto) {
-    QString r;
-    for (const QChar c : texto)
-        if (c.isDigit()) r += c;
-    return r;
-}
-
 bool DiaInteiro(const QDateTime& d) { return d.isValid() && d.time() == QTime(0, 0); }
 
 void Identificar(TDadosArquivoSC2026& dados, TTransacao& tx) {
     const auto empresa = tx.ConsultarRegistro(QStringLiteral(
         "select first 1 CNPJ, INSCR_ESTADUAL, INSCR_MUNICIPAL, RAZAO_SOCIAL from TB_EMPRESA order by ID_EMPRESA"));
     if (!empresa) Recusar(QStringLiteral("Cadastre o estabelecimento antes de exportar"));
-    dados.Estabelecimento.CNPJ = Digitos(empresa->Texto("CNPJ"));
+    dados.Estabelecimento.CNPJ = DigitosCNPJ(empresa->Texto("CNPJ"));
     dados.Estabelecimento.IE = empresa->Texto("INSCR_ESTADUAL");
     dados.Estabelecimento.IM = empresa->Texto("INSCR_MUNICIPAL");
     dados.Estabelecimento.RazaoSocial = empresa->Texto("RAZAO_SOCIAL");

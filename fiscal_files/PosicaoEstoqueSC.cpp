@@ -157,7 +157,8 @@ void TravarEstabelecimento(TTransacao& tx, const QString& cnpj, const char* dive
     while (r.Proximo()) {
         if (++linhas == 1) {
             const TRegistro e = r.Registro();
-            if (e.Texto("CNPJ").trimmed() != cnpj || e.Texto("UF").trimmed().toUpper() != u"SC") Recusar(diverge);
+            // The row may keep the CNPJ punctuated; documents carry its digits.
+            if (DigitosCNPJ(e.Texto("CNPJ")) != cnpj || e.Texto("UF").trimmed().toUpper() != u"SC") Recusar(diverge);
         } else {
             Recusar(multiplos);
         }

@@ -38,14 +38,6 @@ QStringList ResumoPagamentosNFe(const NFe::TNFe& nfe) {
     return r;
 }
 
-// The emitter's CNPJ as the terminal keeps it may carry its punctuation.
-QString SoDigitos(const QString& texto) {
-    QString r;
-    for (const QChar c : texto)
-        if (c >= u'0' && c <= u'9') r += c;
-    return r;
-}
-
 bool MesmoPagamento(const Vendas::TPagamentoVenda& a, const Vendas::TPagamentoVenda& b) {
     return a.Meio == b.Meio && a.ChaveComando == b.ChaveComando && a.IDFinalizadora == b.IDFinalizadora &&
            a.Valor == b.Valor && a.IdentificacaoExterna == b.IdentificacaoExterna &&
@@ -97,7 +89,7 @@ TVinculoFiscalRecebimentoSC TVinculoFiscalRecebimentoSC::Conferir(const TRecebim
     const TDadosEmissaoNFCe dados = DadosEmissaoDeJSON(documento.DadosMontagem);
     if (dados.Venda.ID != documento.IDVenda || dados.Venda.Revisao != documento.RevisaoVenda ||
         dados.Venda.Estado != Vendas::TEstadoVenda::evConcluida || dados.Venda.Terminal != recebimento.Terminal ||
-        SoDigitos(dados.Emitente.CNPJ) != documento.CNPJ)
+        DigitosCNPJ(dados.Emitente.CNPJ) != documento.CNPJ)
         Recusar("Snapshot de emissao diverge do documento/recebimento");
 
     // The XML read by a reader of this call alone.

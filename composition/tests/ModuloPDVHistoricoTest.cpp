@@ -697,10 +697,11 @@ TEST(ModuloPDVHistorico, TelaCancelamentoHistoricoDoCupomLegado) {
         EXPECT_FALSE(tela->ConcluirCancelamentoComercial->isEnabled());
         EXPECT_TRUE(tela->FAtualizar->isEnabled());
 
-        // The SiTef administration is not part of this version.
+        // The button reaches the SiTef administration, whose guards answer
+        // first: this module has no cash terminal to ask for an open sale.
         tela->FAdministrar->click();
         EXPECT_TRUE(tela->ResultadoCancelamento->toPlainText().endsWith(
-            QStringLiteral("Administracao TEF: Administracao TEF indisponivel nesta versao")));
+            QStringLiteral("Administracao TEF: Configure o numero do caixa antes de operar.")));
 
         DevolverEConcluirNaTela(tela, *t.PDV, dados, c.Chave,
                                 QStringLiteral("Pagamento 1 / Dinheiro / disponivel 10,00"));

@@ -102,7 +102,8 @@ TEST(TelaPrincipalComposicao, RegistrosLeemOsModulosNaHoraDaChamada) {
                   "Consulta de pre-venda indisponivel nesta versao");
     EXPECT_RECUSA(r.Edicao.LerDocumentoOrigem(QStringLiteral("PREVENDA"), 1, {}), EOperacaoIndisponivel,
                   "Consulta de pre-venda indisponivel nesta versao");
-    EXPECT_RECUSA(r.TEF.Administrar(), EOperacaoIndisponivel, "Administracao SiTef indisponivel nesta versao");
+    // Nobody signed in: the SiTef administration is refused before any window.
+    EXPECT_RECUSA(r.TEF.Administrar(), EInvalidOpException, "Identifique o operador");
     EXPECT_RECUSA(r.Servicos.AtualizarCadastros(), EOperacaoIndisponivel,
                   "Atualizacao de cadastros da retaguarda indisponivel nesta versao");
     // No sale selected: nothing to resume.

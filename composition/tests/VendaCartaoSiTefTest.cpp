@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QUuid>
 #include <csignal>
 #include <thread>
@@ -28,8 +29,12 @@
 #include "composition/ModuloPDV.h"
 #include "composition/tests/CaixaProgramaTeste.h"
 #include "composition/tests/ProgramaTeste.h"
+#include "foundation/core/Identificador.h"
 #include "foundation/database/Transacao.h"
+#include "foundation/messages/EntradaDialogo.h"
 #include "payments/tef/AutorizacaoSiTef.h"
+#include "payments/tef/ImpressaoAdministrativaSiTef.h"
+#include "payments/telas/TelaAdministracaoSiTef.h"
 #include "payments/tef/RecuperacaoSiTef.h"
 #include "payments/tef/RespostaSiTef.h"
 #include "payments/telas/TelasSiTef.h"
@@ -599,6 +604,179 @@ TEST_F(VendaCartaoSiTef, MortoNoDialogoRetomaNaPartidaSemNovaCobranca) {
     for (const char* chave : {"clisitef", "config"})
         QDir(texto(chave)).removeRecursively();
     QDir(QFileInfo(texto("banco")).absolutePath()).removeRecursively();
+}
+
+namespace {
+
+// A reversal made at the CliSiTef administrative menu: its NSU (field 133)
+// handed out last, so the library keeps it pending until confirmed.
+QJsonObject CenarioEstornoAdministrativo() {
+    return QJsonObject{
+        {"funcoes", QJsonArray{QJsonObject{
+                        {"funcao", 110},
+                        {"trocas", QJsonArray{CampoCliSiTef(105, QStringLiteral("20260320101600")),
+                                              CampoCliSiTef(156, QStringLiteral("REDE")),
+                                              CampoCliSiTef(134, QStringLiteral("000900")),
+                                              CampoCliSiTef(110, QStringLiteral("0200")),
+                                              CampoCliSiTef(121, QStringLiteral("CANCELAMENTO ADM\nVIA CLIENTE")),
+                                              CampoCliSiTef(122, QStringLiteral("CANCELAMENTO ADM\nVIA LOJA")),
+                                              CampoCliSiTef(133, QStringLiteral("SITEFADM000900"))}},
+                        {"final", 0}}}}};
+}
+
+} // namespace
+
+TEST_F(VendaCartaoSiTef, AdministracaoPeloCtrlTComAsViasImpressas) {
+    TVendaCartao v;
+    v.CliSiTef.Cenario(CenarioEstornoAdministrativo());
+    TProgramaComCartao p(v);
+    TModulosPDV& m = p.Iniciar();
+    QAction* acao = m.Tela->Acao(QStringLiteral("actTEFAdministracao"));
+    ASSERT_TRUE(acao);
+    EXPECT_EQ(acao->shortcut(), QKeySequence(QStringLiteral("Ctrl+T")));
+
+    // Off the interface's thread nothing opens.
+    QString foraDaThread;
+    std::thread([&] {
+        try {
+            m.PDV->AdministrarTEF();
+        } catch (const Exception& e) {
+            foraDaThread = e.Mensagem();
+        }
+    }).join();
+    EXPECT_EQ(foraDaThread, QStringLiteral("Administracao SiTef exige a thread da interface"));
+
+    QString titulo, estado, ocupado, outroTerminal;
+    bool emAndamento = false;
+    int linhas = 0;
+    QByteArray papel;
+    AoAbrir<Apresentacao::TFrmAdministracaoSiTef>([&](Apresentacao::TFrmAdministracaoSiTef* t) {
+        titulo = t->windowTitle();
+        emAndamento = m.PDV->SiTefComercialEmAndamento();
+        try {
+            m.PDV->AdministrarTEF();
+        } catch (const Exception& e) {
+            ocupado = e.Mensagem();
+        }
+        t->btnNovaOperacao->click();
+        linhas = t->FLista->topLevelItemCount();
+        if (linhas > 0) estado = t->FLista->topLevelItem(0)->text(0);
+        // Printed once by itself: "Imprimir via" prints nothing more.
+        EXPECT_TRUE(v.Impressora.AguardarSilencio());
+        papel = v.Impressora.Recebido();
+        if (linhas > 0) t->FLista->setCurrentItem(t->FLista->topLevelItem(0));
+        t->btnImprimir->click();
+        EXPECT_TRUE(v.Impressora.AguardarSilencio());
+        EXPECT_EQ(v.Impressora.Recebido().size(), papel.size());
+        t->Fechar();
+    });
+    acao->trigger();
+
+    EXPECT_EQ(titulo, QStringLiteral("Administração SiTef"));
+    EXPECT_TRUE(emAndamento);
+    EXPECT_FALSE(m.PDV->SiTefComercialEmAndamento());
+    EXPECT_EQ(ocupado, QStringLiteral("Aguarde a operacao em andamento"));
+    ASSERT_EQ(linhas, 1);
+    EXPECT_EQ(estado, QStringLiteral("Concluida"));
+    EXPECT_EQ(v.Funcoes(), QList<int>{110});
+    EXPECT_EQ(v.Confirmacoes(), QStringList{QStringLiteral("1")});
+    EXPECT_GE(papel.indexOf("CANCELAMENTO ADM"), 0);
+    EXPECT_GT(papel.indexOf("VIA LOJA"), papel.indexOf("VIA CLIENTE"));
+    EXPECT_EQ(v.Valor(QStringLiteral("select count(*) from TB_PDV_TEF_ADM_IMP where ESTADO = 'CONFIRMADA'")),
+              QStringLiteral("2"));
+    const QString id = v.Valor(QStringLiteral("select ID from TB_PDV_TEF_ADMIN"));
+    EXPECT_EQ(v.Valor(QStringLiteral("select ESTADO from TB_PDV_TEF_ADMIN")), QStringLiteral("CONCLUIDA"));
+
+    // Another terminal's operation is not printed here.
+    {
+        TEF::TRegistroAdministracaoSiTefFireDAC outro(std::make_shared<BancoDados::TConexao>(v.T.Banco.Conectar()));
+        const TEF::TPedidoAdministracaoSiTef deOutro{NovoIdentificador(), QStringLiteral("11222333000181"),
+                                                     QStringLiteral("rota"), 9, 1};
+        (void)outro.Solicitar(deOutro);
+        EXPECT_RECUSA(m.PDV->ImprimirAdministracaoSiTef(deOutro.ID, 1, false), TEF::EAdministracaoSiTef,
+                      "Operacao de outro terminal");
+    }
+    EXPECT_RECUSA(m.PDV->ImprimirAdministracaoSiTef(id, 3, true), TEF::EImpressaoAdministrativa,
+                  "Pedido de impressao administrativa invalido");
+    // A copy whose print is uncertain is not printed again by itself.
+    v.Sql(QStringLiteral("update TB_PDV_TEF_ADM_IMP set ESTADO = 'INCERTA' where VIA = 1"));
+    EXPECT_RECUSA(m.PDV->ImprimirAdministracaoSiTef(id, 1, false), TEF::EAdministracaoSiTef,
+                  "Via nao confirmada. Confira o papel e a situacao antes de solicitar reimpressao.");
+    EXPECT_TRUE(v.Impressora.AguardarSilencio());
+    EXPECT_EQ(v.Impressora.Recebido().size(), papel.size());
+
+    // An open sale refuses the administration.
+    ASSERT_FALSE(p.AbrirVenda(m).isEmpty());
+    EXPECT_RECUSA(m.PDV->AdministrarTEF(), EInvalidOpException,
+                  "Conclua ou cancele a venda antes da administracao SiTef");
+    m.Tela->hide();
+}
+
+TEST_F(VendaCartaoSiTef, AdministracaoPendenteOuDeOutraRota) {
+    TVendaCartao v;
+    v.CliSiTef.Cenario(CenarioEstornoAdministrativo());
+    TProgramaComCartao p(v);
+    TModulosPDV& m = p.Iniciar();
+    QAction* acao = m.Tela->Acao(QStringLiteral("actTEFAdministracao"));
+    // A pending operation of the terminal: no new one; a changed SiTef route: no regularisation.
+    const TDtmPDV::TOpcoesSiTef opcoes = m.PDV->OpcoesSiTefComercial();
+    const TConfiguracaoSessaoSiTef config = m.PDV->ConfiguracaoSiTefComercial(opcoes.Ambiente, opcoes.DiretorioDLL);
+    const TEF::TPedidoAdministracaoSiTef pendente{NovoIdentificador(), config.CNPJ, config.Assinatura(), 1, 1};
+    {
+        TEF::TRegistroAdministracaoSiTefFireDAC diario(std::make_shared<BancoDados::TConexao>(v.T.Banco.Conectar()));
+        (void)diario.Solicitar(pendente);
+        (void)diario.Iniciar(pendente);
+    }
+    v.Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set SITEF_LOJA = '00000002' where ID_CONFIGURACAO = 1"));
+    QString existe, mudou;
+    AoAbrir<Apresentacao::TFrmAdministracaoSiTef>([&](Apresentacao::TFrmAdministracaoSiTef* t) {
+        ResponderMensagem(QStringLiteral("Existe operacao administrativa pendente"), &existe);
+        t->btnNovaOperacao->click();
+        for (int i = 0; i < t->FLista->topLevelItemCount(); ++i)
+            if (t->FLista->topLevelItem(i)->text(3) == pendente.ID)
+                t->FLista->setCurrentItem(t->FLista->topLevelItem(i));
+        ResponderMensagem(QStringLiteral("Contexto administrativo mudou"), &mudou);
+        t->btnRecuperar->click();
+        t->Fechar();
+    });
+    acao->trigger();
+    EXPECT_TRUE(existe.contains(
+        QStringLiteral("Existe operacao administrativa pendente. Confira o resultado antes de iniciar outra.")));
+    EXPECT_TRUE(mudou.contains(QStringLiteral("Contexto administrativo mudou; confira a operacao original")));
+    EXPECT_TRUE(v.Funcoes().isEmpty());
+
+    // Under the original route a supervisor releases it with the acquirer's reference; the menu opens again.
+    v.Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set SITEF_LOJA = '00000001' where ID_CONFIGURACAO = 1"));
+    TSessaoComercialPDV sessao = m.PDV->SessaoComercial();
+    int supervisor = 0;
+    sessao.ValidarSupervisorTEF = [&supervisor] { return ++supervisor > 0; };
+    sessao.CodigoSupervisor = [] { return 9; };
+    m.PDV->ConfigurarSessaoComercial(sessao);
+    QString linhaNova;
+    AoAbrir<Apresentacao::TFrmAdministracaoSiTef>([&](Apresentacao::TFrmAdministracaoSiTef* t) {
+        for (int i = 0; i < t->FLista->topLevelItemCount(); ++i)
+            if (t->FLista->topLevelItem(i)->text(3) == pendente.ID)
+                t->FLista->setCurrentItem(t->FLista->topLevelItem(i));
+        AoAbrir<Mensagens::TfrmEntradaMensagemVCL>([](Mensagens::TfrmEntradaMensagemVCL* e) {
+            e->findChild<QLineEdit*>(QStringLiteral("edtValor"))->setText(QStringLiteral("ADQ-2026-0001"));
+            Mensagens::Teste::Clicar(e, "btnPrimario");
+        });
+        t->btnRecuperar->click();
+        t->btnNovaOperacao->click();
+        if (t->FLista->topLevelItemCount() == 2) linhaNova = t->FLista->topLevelItem(0)->text(0);
+        t->Fechar();
+    });
+    acao->trigger();
+    EXPECT_EQ(supervisor, 1);
+    EXPECT_EQ(
+        v.Valor(QStringLiteral("select ESTADO || '/' || OPERADOR_REGULARIZACAO from TB_PDV_TEF_ADMIN where ID = :I "
+                               "and REGULARIZADA_EM is not null"),
+                {{"I", pendente.ID}}),
+        QStringLiteral("INCERTA/9"));
+    EXPECT_EQ(linhaNova, QStringLiteral("Concluida"));
+    EXPECT_EQ(v.Funcoes(), QList<int>{110});
+
+    m.Tela->hide();
 }
 
 // A started attempt the library approved and of which this terminal kept only

@@ -112,6 +112,20 @@ TEST_F(PosicaoEstoqueSC, PrimeiraAutorizadaViraAPosicaoEAsSeguintesSaoDispensada
     EXPECT_EQ(Contar("TB_PDV_ESTOQUE_DISPENSA"), 1);
 }
 
+// A shop row that keeps its CNPJ punctuated is the same shop as its documents'.
+TEST_F(PosicaoEstoqueSC, CNPJPontuadoNoCadastroAindaCapturaEConsolida) {
+    const QString c = Kestro::Teste::CNPJFiscalTeste;
+    ASSERT_EQ(c.size(), 14);
+    FCenario->Dados.Sql(QStringLiteral("update TB_EMPRESA set CNPJ = :C"),
+                        {{"C", QStringLiteral("%1.%2.%3/%4-%5")
+                                   .arg(c.mid(0, 2), c.mid(2, 3), c.mid(5, 3), c.mid(8, 4), c.mid(12, 2))}});
+    auto primeira = FCenario->Enviar();
+    ASSERT_EQ(Contar("TB_PDV_ESTOQUE_CANDIDATO"), 1);
+    FCenario->Responder(primeira, Autorizada());
+    EXPECT_TRUE(Consolidar(primeira.Documento.ID)) << FalhaConsolidar(primeira.Documento.ID).toStdString();
+    EXPECT_EQ(Contar("TB_PDV_ESTOQUE_POSICAO"), 1);
+}
+
 TEST_F(PosicaoEstoqueSC, PrimeiraRecusadaPorSchemaFicaDeFora) {
     auto primeira = FCenario->Enviar();
     FCenario->Responder(primeira, Status(rfRejeitado, 225));

@@ -3,13 +3,24 @@
 // of each answer in TB_PDV_TEF_ADM_IMP): one row per opening of the CliSiTef
 // administrative menu, written before the library is called, its answer
 // stored once with a hash over the request and the answer, the copies one
-// row each. Here: the records with their checks and hashes, and the reading
-// side of the journal, which proves every row it returns. The historic
-// cancellation's TEF reconciliation proves reversals from it.
+// row each. Here: the records with their checks and hashes, the journal
+// (every step in a transaction of its own that first writes the terminal's
+// row of TB_PDV_TEF_ADM_TRAVA, so one terminal's steps run one at a time
+// across processes; every row it returns is proven), and the coordinator
+// that drives one opening of the menu over the journal and the library.
+// The historic cancellation's TEF reconciliation proves reversals from it.
+//
+//   SOLICITADA -> EXECUTANDO (the menu about to open) -> RESPOSTA (answer
+//   stored) -> [CONFIRMANDO, with CONFIRMACAO_ENVIADA_EM once it returned]
+//   -> CONCLUIDA; a failure from EXECUTANDO on leaves INCERTA.
+// An operation neither SOLICITADA nor CONCLUIDA blocks new ones on its
+// terminal until the operator regularises it: RecuperarConclusao when the
+// stored answer proves the outcome, else a supervised release, which keeps
+// it INCERTA with the acquirer's reference and stops it blocking.
 //
 // Errors: EAdministracaoSiTef for every refusal (a missing row, a broken
-// hash); EArgumentNilException "Conexao". Nothing is logged.
-// Thread: any, one connection per store.
+// hash, a step out of order); EArgumentNilException "Conexao"/"Registro/Gateway".
+// Nothing is logged. Thread: any, one connection per store.
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -73,6 +84,48 @@ struct TAdministracaoSiTef {
     QString Diagnostico;
     bool ConfirmacaoEnviada = false;
     QDateTime CriadaEm;
+    QString HashResposta;  // empty until the answer is stored
+    bool Liberada = false; // INCERTA released under supervision: blocks nothing
+    int OperadorRegularizacao = 0;
+
+    // Neither SOLICITADA nor CONCLUIDA, and not released: blocks new operations.
+    [[nodiscard]] bool Pendente() const;
+    // The stored answer proves the outcome: RESPOSTA, CONFIRMANDO or INCERTA
+    // with an answer and, when it asks for confirmation, the confirmation sent.
+    [[nodiscard]] bool Comprovada() const;
+};
+
+// One receipt copy of an answer.
+struct TViaAdministracaoSiTef {
+    QString Administracao;
+    QString Texto;
+    QString Estado; // print state: "PENDENTE", "IMPRIMINDO", "CONFIRMADA", "INCERTA"
+    QString HashResposta;
+    int Terminal = 0;
+    int Via = 0; // 1 customer, 2 shop
+    QDateTime CriadaEm;
+    bool OperacaoConcluida = false;
+};
+
+class IRegistroAdministracaoSiTef {
+public:
+    virtual ~IRegistroAdministracaoSiTef() = default;
+    virtual TAdministracaoSiTef Solicitar(const TPedidoAdministracaoSiTef& pedido) = 0;
+    virtual TAdministracaoSiTef Iniciar(const TPedidoAdministracaoSiTef& pedido) = 0;
+    virtual TAdministracaoSiTef GravarResposta(const TPedidoAdministracaoSiTef& pedido,
+                                               const TRespostaAdministracaoSiTef& resposta) = 0;
+    virtual void IniciarConfirmacao(const TPedidoAdministracaoSiTef& pedido) = 0;
+    virtual TAdministracaoSiTef RegistrarConfirmacaoEnviada(const TPedidoAdministracaoSiTef& pedido) = 0;
+    virtual TAdministracaoSiTef Concluir(const TPedidoAdministracaoSiTef& pedido) = 0;
+    virtual void MarcarIncerta(const TPedidoAdministracaoSiTef& pedido, const QString& diagnostico) = 0;
+};
+
+// The library side of one operation: the menu, then its confirmation.
+class IGatewayAdministracaoSiTef {
+public:
+    virtual ~IGatewayAdministracaoSiTef() = default;
+    virtual TRespostaAdministracaoSiTef Executar(const TPedidoAdministracaoSiTef& pedido) = 0;
+    virtual void Confirmar(const TPedidoAdministracaoSiTef& pedido, const TRespostaAdministracaoSiTef& resposta) = 0;
 };
 
 // SHA-256 (lower-case hex) of the compact ASCII JSON of the request: id,
@@ -84,10 +137,48 @@ struct TAdministracaoSiTef {
 [[nodiscard]] QString HashRespostaAdministracaoSiTef(const QString& comandoHash,
                                                      const TRespostaAdministracaoSiTef& resposta);
 
-class TRegistroAdministracaoSiTefFireDAC {
+class TRegistroAdministracaoSiTefFireDAC final : public IRegistroAdministracaoSiTef {
 public:
     // EArgumentNilException "Conexao".
     explicit TRegistroAdministracaoSiTefFireDAC(std::shared_ptr<BancoDados::TConexao> conexao);
+
+    // The steps, each refused out of order (see the state line above):
+    // "Administracao exige transacao propria", "Contexto administrativo
+    // divergente ou ausente", "Administracao ja iniciada; exige
+    // conciliacao", "Terminal possui administracao pendente", "Resposta
+    // exige tentativa iniciada", "Resposta administrativa imutavel",
+    // "Confirmacao exige resposta gravada e identidade bancaria", "Retorno
+    // de confirmacao exige intencao e resposta apropriadas", "Conclusao
+    // exige resposta e confirmacao apropriadas", "Nao ha tentativa
+    // administrativa iniciada".
+    TAdministracaoSiTef Solicitar(const TPedidoAdministracaoSiTef& pedido) override;
+    TAdministracaoSiTef Iniciar(const TPedidoAdministracaoSiTef& pedido) override;
+    TAdministracaoSiTef GravarResposta(const TPedidoAdministracaoSiTef& pedido,
+                                       const TRespostaAdministracaoSiTef& resposta) override;
+    void IniciarConfirmacao(const TPedidoAdministracaoSiTef& pedido) override;
+    TAdministracaoSiTef RegistrarConfirmacaoEnviada(const TPedidoAdministracaoSiTef& pedido) override;
+    TAdministracaoSiTef Concluir(const TPedidoAdministracaoSiTef& pedido) override;
+    // The first 1000 characters kept; CONCLUIDA and INCERTA stay as they are.
+    void MarcarIncerta(const TPedidoAdministracaoSiTef& pedido, const QString& diagnostico) override;
+    // The operator closes a proven operation: "Identifique o operador da
+    // regularizacao", "Sem comprovacao local suficiente; confira o resultado
+    // na adquirente sem repetir a chamada".
+    TAdministracaoSiTef RecuperarConclusao(const TPedidoAdministracaoSiTef& pedido, int operador);
+    // A supervisor releases an unproven one after checking it at the
+    // acquirer: it becomes (or stays) INCERTA with the reference, prints
+    // nothing and blocks nothing more. "Identifique o supervisor da
+    // liberacao", "Informe a referencia da adquirente (ao menos 8
+    // caracteres)", "Administracao SiTef em curso neste processo; aguarde
+    // antes de liberar", "Operacao administrativa comprovada; recupere a
+    // conclusao", "Operacao administrativa nao exige liberacao".
+    TAdministracaoSiTef LiberarSupervisionada(const TPedidoAdministracaoSiTef& pedido, int supervisor,
+                                              const QString& referencia);
+    // The copies of an operation of the terminal, by via, each the answer's
+    // own: "Comprovantes de outro terminal", "Projecao da via administrativa
+    // diverge da resposta", "Vias administrativas incompletas".
+    [[nodiscard]] QList<TViaAdministracaoSiTef> Comprovantes(const QString& id, int terminal);
+    [[nodiscard]] QList<TViaAdministracaoSiTef> Comprovantes(BancoDados::TTransacao& transacao, const QString& id,
+                                                             int terminal);
 
     // One operation, proven: "Administracao nao encontrada", "Integridade do
     // contexto administrativo invalida", "Estado administrativo invalido",
@@ -102,7 +193,32 @@ public:
     [[nodiscard]] QList<TAdministracaoSiTef> Listar(int terminal);
 
 private:
+    template <typename F>
+    TAdministracaoSiTef NoTerminal(const TPedidoAdministracaoSiTef& pedido, bool criar, F&& acao);
     std::shared_ptr<BancoDados::TConexao> FConexao;
+};
+
+// Writes the terminal's row of TB_PDV_TEF_ADM_TRAVA: its lock serialises the
+// administrative steps (journal and prints) of one terminal.
+void TravarTerminalAdministrativo(BancoDados::TTransacao& transacao, int terminal);
+
+// True while an adapter of this process holds the session for an operation.
+[[nodiscard]] bool AdministracaoSiTefEmCurso();
+
+// One opening of the menu: the journal written before each library call,
+// the menu never opened twice for one ID ("Operacao administrativa iniciada
+// exige conciliacao; nao repetir o menu"), a failure from the call on left
+// INCERTA with its message (a failure to record that is appended after " |
+// Falha ao registrar a situacao incerta da administracao SiTef: ").
+class TCoordenadorAdministracaoSiTef {
+public:
+    TCoordenadorAdministracaoSiTef(std::shared_ptr<IRegistroAdministracaoSiTef> registro,
+                                   std::shared_ptr<IGatewayAdministracaoSiTef> gateway);
+    TAdministracaoSiTef Executar(const TPedidoAdministracaoSiTef& pedido);
+
+private:
+    std::shared_ptr<IRegistroAdministracaoSiTef> FRegistro;
+    std::shared_ptr<IGatewayAdministracaoSiTef> FGateway;
 };
 
 } // namespace Kestro::PDV::TEF

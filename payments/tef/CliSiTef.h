@@ -99,6 +99,10 @@ protected:
 private:
     TKacTEFAPI& ComponenteAPI() const { return static_cast<TKacTEFAPI&>(Componente()); }
     TKacTEFRespCliSiTef& Ultima() const;
+    // A payment or cancellation, or an administrative function during which
+    // the library handed out a SiTef NSU (a reversal made at the menu): the
+    // library keeps it pending until it is confirmed.
+    bool TransacaoConfirmavel() const;
     void IniciarRequisicao(int funcao, Currency valor);
     void ContinuarRequisicao();
     void GravarBackupTransacao();

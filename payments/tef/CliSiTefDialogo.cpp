@@ -228,6 +228,11 @@ QString CentavosSiTef(Currency valor) {
 
 } // namespace
 
+bool TKacTEFAPIClassCliSiTef::TransacaoConfirmavel() const {
+    return OperacaoConfirmavel() ||
+           (fpMetodoOperacao == TKacTEFAPIMetodo::tefmtdAdministrativa && !Ultima().NSU_TEF.trimmed().isEmpty());
+}
+
 bool TKacTEFAPIClassCliSiTef::ExecutarTransacao(int funcao, Currency valor) {
     fValorRequisicao = valor;
     IniciarRequisicao(funcao, valor);
@@ -239,7 +244,7 @@ bool TKacTEFAPIClassCliSiTef::ExecutarTransacao(int funcao, Currency valor) {
     r.Conteudo.GravaInformacao(Interno::Campo, Interno::Funcao, QString::number(funcao));
     if (r.LeInformacao(Interno::Campo, Interno::Confirmar).AsString().trimmed().isEmpty()) {
         r.Conteudo.GravaInformacao(Interno::Campo, Interno::Confirmar,
-                                   OperacaoConfirmavel() ? QStringLiteral("True") : QStringLiteral("False"));
+                                   TransacaoConfirmavel() ? QStringLiteral("True") : QStringLiteral("False"));
     }
     if (fUltimoRetornoAPI == 0) r.Conteudo.GravaInformacao(Interno::Campo, Interno::ValorTotal, CentavosSiTef(valor));
     return fUltimoRetornoAPI == 0;
@@ -485,7 +490,7 @@ void TKacTEFAPIClassCliSiTef::GravarBackupTransacao() {
         Ultima().Conteudo.GravaInformacao(Interno::Campo, Interno::ValorTotal, CentavosSiTef(fValorRequisicao));
     InterpretarRespostaAPI();
     TKacTEFRespCliSiTef& r = Ultima();
-    const bool confirmavel = OperacaoConfirmavel();
+    const bool confirmavel = TransacaoConfirmavel();
     if (!confirmavel && r.QtdLinhasComprovante <= 0) return;
 
     TKacTEFAPIRespostas& respostas = Componente().RespostasTEF();

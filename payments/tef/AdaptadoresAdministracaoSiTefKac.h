@@ -1,0 +1,78 @@
+#pragma once
+// The library side of the SiTef administration: the CliSiTef administrative
+// menu over the one session, the confirmation its answer may ask for, and
+// the reading of the component's response into an administrative answer
+// (with its "KAC_SITEF_ADMIN" content, version 3; versions 1 and 2 stored
+// earlier still compare).
+//
+// One adapter serves one operation: it opens the menu once, holds the
+// session's reservation from the menu until the confirmation (or until it
+// is clear that none is needed) and sends the confirmation once. Main
+// thread only; refusals are EAdministracaoSiTef.
+#include <QString>
+
+#include "payments/tef/AdministracaoSiTef.h"
+#include "payments/tef/RespostaTEF.h"
+#include "payments/tef/SessaoSiTef.h"
+
+namespace Kestro::PDV::TEF {
+
+inline constexpr char OrigemKacAdministracao[] = "KAC_SITEF_ADMIN";
+
+class TAdministrarSiTefKac final : public IGatewayAdministracaoSiTef {
+public:
+    // A missing session: EArgumentNilException "API"; "Terminal
+    // administrativo invalido" outside 1..32767; the configuration must pass
+    // Validar and be the session's (ConferirSessaoSiTef).
+    TAdministrarSiTefKac(TKacTEFAPI* API, TConfiguracaoSessaoSiTef Config, int Terminal);
+    ~TAdministrarSiTefKac() override;
+    TAdministrarSiTefKac(const TAdministrarSiTefKac&) = delete;
+    TAdministrarSiTefKac& operator=(const TAdministrarSiTefKac&) = delete;
+
+    // "Pedido administrativo diverge da sessao", "Adaptador administrativo ja
+    // utilizado; concilie o resultado registrado", "Administracao exige
+    // sessao inicializada e livre do operador", "CliSiTef nao inicializado",
+    // "Sessao possui transacao pendente; concilie antes da administracao",
+    // "Identificador local mudou durante a administracao", "Retorno
+    // administrativo diverge da resposta do SDK", "Menu encerrou com
+    // transacao pendente; exige conciliacao".
+    TRespostaAdministracaoSiTef Executar(const TPedidoAdministracaoSiTef& Pedido) override;
+    // "Administracao nao possui confirmacao exclusiva disponivel",
+    // "Confirmacao diverge da resposta administrativa capturada", "Sessao nao
+    // pertence mais a administracao", "Outra transacao pendente impede
+    // confirmacao administrativa", "Recupere a resposta administrativa unica
+    // antes de confirmar"; then one FinalizaFuncaoSiTefInterativo with the
+    // answer's document and its 899-106 date and time.
+    void Confirmar(const TPedidoAdministracaoSiTef& Pedido, const TRespostaAdministracaoSiTef& Resposta) override;
+
+private:
+    void ConferirPedido(const TPedidoAdministracaoSiTef& Pedido) const;
+    void ExigirSessaoLivre() const;
+    void Liberar();
+
+    TKacTEFAPI* FAPI;
+    TConfiguracaoSessaoSiTef FConfig;
+    int FTerminal;
+    int FReserva = 0;
+    bool FExecutando = false;
+    bool FConfirmacaoIniciada = false;
+    QString FPedido;
+    TRespostaAdministracaoSiTef FResposta;
+};
+
+// "Resposta administrativa de outra rota", "Resposta administrativa nao
+// pertence ao CliSiTef oficial", "Data administrativa ausente no SDK", "Data
+// administrativa invalida no SDK", "Documento administrativo ausente no
+// SDK", "Resposta nao representa operacao administrativa pendente de
+// confirmacao"; then the answer's Validar.
+[[nodiscard]] TRespostaAdministracaoSiTef LerRespostaAdministrativaSiTef(const TPedidoAdministracaoSiTef& Pedido,
+                                                                         const TKacTEFResp* Resposta,
+                                                                         const TConfiguracaoSessaoSiTef& Config);
+// The component's response read again (brought to the stored content's
+// version) must give the stored answer: "Resposta atual do SDK diverge do
+// registro administrativo".
+void ConferirRespostaAdministrativaSiTef(const TPedidoAdministracaoSiTef& Pedido,
+                                         const TRespostaAdministracaoSiTef& Armazenada, const TKacTEFResp* Resposta,
+                                         const TConfiguracaoSessaoSiTef& Config);
+
+} // namespace Kestro::PDV::TEF
