@@ -34,6 +34,8 @@
 #include "nfce/queue/legacy/ConsultaFiscalNFCe.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/janelas/JanelasTeste.h"
+#include "testsupport/printing/PerifericoTeste.h"
+#include "testsupport/sefaz_simulator/SimuladorSefaz.h"
 
 using namespace Kestro;
 using namespace Kestro::PDV;
@@ -49,6 +51,7 @@ const QString ChaveA = QStringLiteral("42261211222333000181650010000000121000000
 // Every message window answered with its first button, its title, text and details kept.
 struct TMensagens {
     QStringList Textos;
+    bool ComOrientacao = false; // the guidance of a structured message appended after "|"
     QTimer Timer;
     TMensagens() {
         QObject::connect(&Timer, &QTimer::timeout, [this] {
@@ -58,6 +61,9 @@ struct TMensagens {
                         Mensagens::Teste::TextoMensagem(m).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
                     if (t.startsWith(QLatin1String("Aguarde"))) continue; // a wait closes itself
                     if (auto* d = m->findChild<QPlainTextEdit*>()) t += d->toPlainText();
+                    if (auto* o = m->findChild<QLabel*>(QStringLiteral("lblOrientacaoTitulo"));
+                        ComOrientacao && o && !o->text().isEmpty())
+                        t += QStringLiteral("|") + o->text().replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
                     Textos << t;
                     if (auto* b = m->findChild<QPushButton*>(QStringLiteral("btnPrimario"))) b->click();
                 }
@@ -668,4 +674,66 @@ TEST(ManutencaoNFCe, RetornarVendaAosItensPeloPrograma) {
     EXPECT_EQ(tela.findChild<QLabel*>(QStringLiteral("lblInformacao"))->text(),
               QStringLiteral("Venda retomada. Inclua itens ou continue o pagamento."));
     tela.hide();
+}
+
+// "Resolver pendência" over a sale authorised at the simulator: one note, the
+// text of its protocol, the summary counting it, and the follow-up that
+// prints its DANFE once on the capturing printer and then stops.
+TEST(ManutencaoNFCe, ResolverPendenciaDeVendaPersistidaEAcompanhamento) {
+    Kestro::Teste::TSimuladorSefaz sefaz;
+    Impressao::Teste::TImpressoraTcpTeste periferico;
+    TModuloManutencao t;
+    TMensagens mensagens;
+    mensagens.ComOrientacao = true;
+    const QString url = t.UrlSimulador(sefaz);
+    t.ImprimirDANFEEm(periferico);
+    const QString venda = t.VendaNFCeAutorizada(url, "50.00", 0);
+    const Fiscal::TDocumentoFiscal documento = t.PDV->DocumentoPrincipalNFCeComercial(venda);
+    ASSERT_EQ(documento.Estado, QStringLiteral("AUTORIZADO"));
+
+    // A ready printer: the status queries of the confirmed print answered.
+    periferico.Responder(Impressao::Teste::Hex("10 04 01"), QByteArray(1, '\x16'));
+    periferico.Responder(Impressao::Teste::Hex("10 04 02"), QByteArray(1, '\x12'));
+    periferico.Responder(Impressao::Teste::Hex("10 04 04"), QByteArray(1, '\x12'));
+    periferico.Responder(Impressao::Teste::Hex("1D 49 42"), QByteArray("_EPSON", 7));
+    periferico.Responder(Impressao::Teste::Hex("1D 49 41"), QByteArray("_1.05", 6));
+    periferico.Responder(Impressao::Teste::Hex("1D 49 43"), QByteArray("_TM-T20X", 9));
+    periferico.Responder(Impressao::Teste::Hex("1D 49 44"), QByteArray("_X4K1234", 9));
+    periferico.Responder(Impressao::Teste::Hex("1D 49 32"), QByteArray(1, '\x02'));
+    TFrmNFCeManutencao tela(nullptr, t.Contexto());
+    tela.show();
+    tela.activateWindow();
+    Filtrar(tela, 0, QDate::currentDate(), QDate::currentDate());
+    ASSERT_EQ(tela.GridNFCe->rowCount(), 1);
+    Linha(tela, 0);
+    tela.ResolverPendencia->trigger();
+    ASSERT_GE(mensagens.Textos.size(), 2) << mensagens.Textos.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(mensagens.Textos[mensagens.Textos.size() - 2],
+              QStringLiteral("Confirmação|Resolver as pendencias de 1 nota(s)? O PDV pode tratar notas dos ultimos "
+                             "dois meses, preservando vendas e pagamentos.|"));
+    EXPECT_TRUE(
+        mensagens.Ultima().startsWith(QStringLiteral("Pendencias de NFC-e|1 concluida(s). 0 ainda pendente(s).")))
+        << mensagens.Ultima().toStdString();
+    EXPECT_TRUE(mensagens.Ultima().contains(QStringLiteral("Autorizada. Protocolo ") + documento.Protocolo +
+                                            QStringLiteral(".")))
+        << mensagens.Ultima().toStdString();
+    EXPECT_TRUE(t.PDV->MostrarMsgNFCe()) << "the fiscal status display comes back";
+
+    // The follow-up: the timer runs; one pass prints the authorised sale once and empties the list.
+    auto* timer = tela.findChild<QTimer*>(QStringLiteral("TimerAcompanharFila"));
+    ASSERT_NE(timer, nullptr);
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 5000);
+    ASSERT_EQ(periferico.Conexoes(), 0);
+    tela.activateWindow();
+    QApplication::setActiveWindow(&tela);
+    tela.AcompanharFilaTimer();
+    ASSERT_TRUE(periferico.AguardarSilencio());
+    const int conexoes = periferico.Conexoes();
+    EXPECT_GE(conexoes, 1);
+    EXPECT_EQ(periferico.Recebido().count(documento.Protocolo.toLatin1()), 1) << "one DANFE";
+    tela.AcompanharFilaTimer();
+    EXPECT_TRUE(periferico.AguardarSilencio());
+    EXPECT_EQ(periferico.Conexoes(), conexoes) << "printed once";
+    EXPECT_FALSE(timer->isActive()) << "nothing left to follow";
 }
