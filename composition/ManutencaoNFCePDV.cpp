@@ -1,8 +1,11 @@
 #include "composition/ManutencaoNFCePDV.h"
 
+#include <QApplication>
+
 #include "checkout/TelaPrincipal.h"
 #include "composition/CancelamentoComercialVenda.h"
 #include "composition/Indisponivel.h"
+#include "composition/InutilizacaoNFCePDV.h"
 #include "composition/ModuloPDV.h"
 #include "composition/TelaCancelamentoHistoricoPDV.h"
 #include "fiscal_maintenance/telas/TelaRelatorioNFCe.h"
@@ -167,7 +170,7 @@ TContextoTelaManutencaoNFCe CriarContextoManutencaoNFCe(Apresentacao::TFrmKestro
     c.ExibeStatusFiscal = [p] { return p->MostrarMsgNFCe(); };
     c.DefinirExibicaoStatusFiscal = [p](bool valor) { p->SetMostrarMsgNFCe(valor); };
     c.LimparNotasFiscais = [p] { p->KacNFe().NotasFiscais().Clear(); };
-    c.AbrirInutilizacao = [] { RecusarIndisponivel(QStringLiteral("Inutilizacao de numeracao")); };
+    c.AbrirInutilizacao = [p, b] { AbrirInutilizacaoNFCe(*p, *b, QApplication::activeWindow()); };
     c.CNPJEstabelecimento = [p] { return p->CNPJEstabelecimento(); };
     c.AmbienteFiscal = [p] { return Ambiente(*p); };
     c.BuscarVendaComercial = [b](int terminal, const QDateTime& emissao) {

@@ -7,6 +7,10 @@
 
 namespace Kestro::PDV::IntegracaoWS {
 
+namespace {
+thread_local TPassagemThreadPrincipal::TEscopo* tlEscopo = nullptr;
+}
+
 enum class TEstadoPedido { Aguardando, Executando, Concluido, Abandonado };
 
 // Shared by the waiter and the posted call: either may outlive the other.
@@ -26,6 +30,19 @@ TPassagemThreadPrincipal::~TPassagemThreadPrincipal() { Encerrar(); }
 int TPassagemThreadPrincipal::Aguardando() const {
     std::lock_guard<std::mutex> trava(FMutex);
     return int(FPedidos.size());
+}
+
+TPassagemThreadPrincipal::TEscopo::TEscopo(TPassagemThreadPrincipal& passagem)
+    : FPassagem(tlEscopo ? nullptr : &passagem) {
+    if (FPassagem) tlEscopo = this;
+}
+
+TPassagemThreadPrincipal::TEscopo::~TEscopo() {
+    if (!FPassagem) return;
+    tlEscopo = nullptr;
+    if (!FAdmitida) return;
+    std::lock_guard<std::mutex> trava(FPassagem->FMutex);
+    --FPassagem->FOcupadas;
 }
 
 void TPassagemThreadPrincipal::Reabrir() {
@@ -52,17 +69,27 @@ void TPassagemThreadPrincipal::Executar(const std::function<void()>& trabalho) {
     }
     auto pedido = std::make_shared<TPedido>();
     pedido->Trabalho = trabalho;
+    TEscopo* escopo = tlEscopo && tlEscopo->FPassagem == this ? tlEscopo : nullptr;
+    bool avulsa = false;
     {
         std::lock_guard<std::mutex> trava(FMutex);
         if (FEncerrada) throw EPassagemEncerrada(QStringLiteral("Servico de integracao em encerramento"));
-        if (int(FPedidos.size()) >= FLimite)
-            throw EPassagemOcupada(
-                QStringLiteral("Servico de integracao ocupado: aguarde a conclusao das requisicoes em andamento"));
+        if (!escopo || !escopo->FAdmitida) {
+            if (FOcupadas >= FLimite)
+                throw EPassagemOcupada(
+                    QStringLiteral("Servico de integracao ocupado: aguarde a conclusao das requisicoes em andamento"));
+            ++FOcupadas;
+            if (escopo)
+                escopo->FAdmitida = true;
+            else
+                avulsa = true;
+        }
         FPedidos.push_back(pedido);
     }
-    const auto retirar = [this, &pedido] {
+    const auto retirar = [this, &pedido, avulsa] {
         std::lock_guard<std::mutex> trava(FMutex);
         FPedidos.erase(std::remove(FPedidos.begin(), FPedidos.end(), pedido), FPedidos.end());
+        if (avulsa) --FOcupadas;
     };
 
     const bool postado = QMetaObject::invokeMethod(

@@ -9,6 +9,10 @@
 //    whose work has not started (EPassagemEncerrada) and drops that work, so
 //    stopping the server never waits for a main thread that is waiting for it.
 // Work that has started always runs to its end and its waiter gets its result.
+// A request makes several hand-offs (register, then conclude, print...): inside
+// a TEscopo the first hand-off admits the request's thread and it stays admitted
+// until the scope ends, so a request already under way is never refused half-way
+// (its order written, its answer a busy 503).
 //
 // Executar: any thread (on the main thread the work runs at once); the work's
 // own exception reaches the caller. Encerrar, Reabrir: main thread.
@@ -44,6 +48,20 @@ public:
     // Connection threads waiting now.
     [[nodiscard]] int Aguardando() const;
 
+    // One request on this thread (the connection handler's scope).
+    class TEscopo {
+    public:
+        explicit TEscopo(TPassagemThreadPrincipal& passagem);
+        ~TEscopo();
+        TEscopo(const TEscopo&) = delete;
+        TEscopo& operator=(const TEscopo&) = delete;
+
+    private:
+        friend class TPassagemThreadPrincipal;
+        TPassagemThreadPrincipal* FPassagem; // null when nested in another scope
+        bool FAdmitida = false;
+    };
+
 private:
     struct TPedido;
     QPointer<QObject> FAlvo;
@@ -51,6 +69,7 @@ private:
     mutable std::mutex FMutex;
     bool FEncerrada = false;
     std::vector<std::shared_ptr<TPedido>> FPedidos;
+    int FOcupadas = 0; // admitted scopes plus waiters outside any scope
 };
 
 } // namespace Kestro::PDV::IntegracaoWS

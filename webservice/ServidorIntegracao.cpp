@@ -149,6 +149,7 @@ void TWebserviceIntegracao::TImpl::RotaVenda(httplib::Server& s, const char* met
             return Responder(res, TRespostaHTTP::Mensagem(501, rota + QStringLiteral(" indisponivel nesta versao")));
         try {
             Bloquear();
+            TPassagemThreadPrincipal::TEscopo escopo(Passagem);
             Responder(res, executar(Requisicao(req), Passagem));
         } catch (const EPassagemOcupada& e) {
             Responder(res, TRespostaHTTP::Mensagem(503, e.Mensagem()));

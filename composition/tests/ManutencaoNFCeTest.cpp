@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
@@ -736,4 +737,46 @@ TEST(ManutencaoNFCe, ResolverPendenciaDeVendaPersistidaEAcompanhamento) {
     EXPECT_TRUE(periferico.AguardarSilencio());
     EXPECT_EQ(periferico.Conexoes(), conexoes) << "printed once";
     EXPECT_FALSE(timer->isActive()) << "nothing left to follow";
+}
+
+// "Inutilizar Num." of the program's maintenance window opens the voiding
+// screen over the demonstration shop's terminal; closing it returns to the
+// maintenance window.
+TEST(ManutencaoNFCe, InutilizarNumeracaoAbreATelaPeloPrograma) {
+    Kestro::Teste::TProgramaTeste t;
+    TMensagens mensagens;
+    TProgramaPDV programa(t.Opcoes());
+    ASSERT_TRUE(programa.Iniciar());
+    TModulosPDV& m = programa.Modulos();
+    ASSERT_NE(m.Tela, nullptr);
+    Apresentacao::TFrmKestroVevUVU& tela = *m.Tela;
+    ASSERT_TRUE(Kestro::Teste::MostrarTelaPrincipal(tela));
+    bool abriu = false, voltou = false;
+    int serie = -1;
+    Mensagens::Teste::AoAbrir<TFrmNFCeManutencao>([&](TFrmNFCeManutencao* j) {
+        Mensagens::Teste::AoAbrir<QDialog>(
+            [&](QDialog* d) {
+                abriu = true;
+                if (auto* s = d->findChild<QSpinBox*>(QStringLiteral("edtSerie"))) serie = s->value();
+                Mensagens::Teste::SalvarCaptura(*d, QStringLiteral("inutilizacao-nfce.png"));
+                if (qEnvironmentVariableIntValue("KESTRO_ATUALIZAR_DOCS") == 1) {
+                    const QString docs = Kestro::Teste::PastaFontes() + QStringLiteral("/docs/inutilizacao-nfce.png");
+                    QFile::remove(docs);
+                    EXPECT_TRUE(QFile::copy(
+                        Mensagens::Teste::PastaCapturas() + QStringLiteral("/inutilizacao-nfce.png"), docs));
+                }
+                // Its own "Voltar": these windows refuse a close they did not ask for.
+                Mensagens::Teste::Clicar(d, "btnCancelar");
+            },
+            [](QDialog* d) { return d->inherits("Kestro::PDV::Fiscal::TFrmNfeInutilizar"); });
+        j->findChild<QPushButton*>(QStringLiteral("btnInutilizar"))->click();
+        voltou = j->isVisible();
+        j->btnVoltar->click();
+    });
+    tela.Acao(QStringLiteral("actNFCeManutencao"))->trigger();
+    EXPECT_TRUE(abriu) << mensagens.Textos.join(u'\n').toStdString();
+    EXPECT_TRUE(voltou);
+    EXPECT_EQ(serie, m.PDV->MovimentacoesCaixa().TerminalAtual());
+    EXPECT_TRUE(mensagens.Textos.isEmpty()) << mensagens.Textos.join(u'\n').toStdString();
+    tela.hide();
 }

@@ -594,6 +594,70 @@ TEST_F(ServidorIntegracaoThread, StatusRespondeComAThreadPrincipalOcupadaEOParar
     EXPECT_FALSE(Get(QStringLiteral("/api/server/status")).Erro.isEmpty());
 }
 
+// A request admitted by its first hand-off is never refused as busy in a later
+// one, even when new requests fill the limit meanwhile; only new requests are.
+TEST(PassagemThreadPrincipal, RequisicaoAdmitidaNaoEhRecusadaNoMeioENovasSim) {
+    const QString ocupado =
+        QStringLiteral("Servico de integracao ocupado: aguarde a conclusao das requisicoes em andamento");
+    TPassagemThreadPrincipal passagem(2);
+    std::mutex mutex;
+    QStringList resultados; // guarded by mutex
+    const auto requisicao = [&](const QString& nome, std::function<void()> entre = {}) {
+        return std::thread([&, nome, entre] {
+            TPassagemThreadPrincipal::TEscopo escopo(passagem);
+            QString r = nome;
+            try {
+                passagem.Executar([] {});
+                if (entre) {
+                    entre();
+                    passagem.Executar([] {});
+                }
+                r += QStringLiteral(": executada");
+            } catch (const EPassagemOcupada& e) {
+                r += QStringLiteral(": ") + e.Mensagem();
+            }
+            std::lock_guard<std::mutex> trava(mutex);
+            resultados << r;
+        });
+    };
+    const auto contar = [&] {
+        std::lock_guard<std::mutex> trava(mutex);
+        return resultados.size();
+    };
+    std::atomic<bool> entre = false, liberar = false;
+    std::thread pedido = requisicao(QStringLiteral("pedido"), [&] {
+        entre = true;
+        while (!liberar)
+            QThread::msleep(2);
+    });
+    ProcessarAte([&] { return entre.load(); });
+    ASSERT_TRUE(entre.load());
+    // Between its hand-offs the order keeps its place: of two new requests one fits, one is refused.
+    std::thread a = requisicao(QStringLiteral("nova"));
+    std::thread b = requisicao(QStringLiteral("nova"));
+    QElapsedTimer t;
+    t.start();
+    while (contar() < 1 && t.elapsed() < 10000)
+        QThread::msleep(2);
+    ASSERT_EQ(contar(), 1);
+    liberar = true;
+    ProcessarAte([&] { return contar() == 3; });
+    pedido.join();
+    a.join();
+    b.join();
+    resultados.sort();
+    EXPECT_EQ(resultados, (QStringList{QStringLiteral("nova: ") + ocupado, QStringLiteral("nova: executada"),
+                                       QStringLiteral("pedido: executada")}));
+    // Every scope ended: both places are free again.
+    resultados.clear();
+    std::thread c = requisicao(QStringLiteral("c")), d = requisicao(QStringLiteral("d"));
+    ProcessarAte([&] { return contar() == 2; });
+    c.join();
+    d.join();
+    resultados.sort();
+    EXPECT_EQ(resultados, (QStringList{QStringLiteral("c: executada"), QStringLiteral("d: executada")}));
+}
+
 TEST_F(ServidorIntegracao, PartidaDesligadaSemTokenPortaEmUsoEModoValidacao) {
     {
         TWebserviceIntegracao ws(Dependencias());

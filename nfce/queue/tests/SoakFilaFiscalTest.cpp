@@ -273,8 +273,23 @@ int ImprimirOffline(TBancoFiscalTeste& dados, TImpressaoNFCeFireDAC& impressao, 
                 dados.Contar(QStringLiteral("TB_PDV_FISCAL_IMPRESSAO"),
                              QStringLiteral("ID_DOCUMENTO = :D and ESTADO = 'INCERTA'"), {{"D", doc.ID}}) > 0;
             TReservaImpressaoNFCe reserva;
-            (void)impressao.Iniciar(doc, TPedidoImpressaoNFCe::Criar(venda, terminal, incerta, QUuid::createUuid()),
-                                    reserva);
+            const TResultadoImpressaoNFCe inicio = impressao.Iniciar(
+                doc, TPedidoImpressaoNFCe::Criar(venda, terminal, incerta, QUuid::createUuid()), reserva);
+            if (inicio.Situacao != ipIniciada) {
+                // A print whose confirmation failed (a worker held the row)
+                // keeps its reservation for 300 s before it turns uncertain:
+                // that time passes here.
+                if (inicio.Situacao == ipOcupada) {
+                    try {
+                        dados.Sql(QStringLiteral("update TB_PDV_FISCAL_IMPRESSAO set RESERVADA_ATE = dateadd(-1 "
+                                                 "second to current_timestamp) where ID_DOCUMENTO = :D and ESTADO = "
+                                                 "'IMPRIMINDO'"),
+                                  {{"D", doc.ID}});
+                    } catch (const BancoDados::EBancoDados&) {}
+                }
+                liberar(venda);
+                continue;
+            }
             if (!incerta && qHash(venda) % 7 == 0) {
                 impressao.RegistrarFalha(reserva, QStringLiteral("Impressora Desligada"));
                 ++desligadas;
