@@ -780,3 +780,74 @@ TEST(ManutencaoNFCe, InutilizarNumeracaoAbreATelaPeloPrograma) {
     EXPECT_TRUE(mensagens.Textos.isEmpty()) << mensagens.Textos.join(u'\n').toStdString();
     tela.hide();
 }
+
+// Two marked legacy coupons whose XML cannot be restored: no file is asked
+// for, the first ends with the missing-XML guidance, its total and record
+// counts; the second, refreshed away during the run, says so. The window
+// refuses to close during the run and the fiscal status display comes back.
+TEST(ManutencaoNFCe, ResolverPendenciaDeCuponsMarcados) {
+    TModuloManutencao t;
+    TMensagens mensagens;
+    mensagens.ComOrientacao = true;
+    const QString chaveB = QStringLiteral("42261211222333000181650010000000131000000132");
+    t.Cupom({.Emissao = Dias(1, 9), .Chave = ChaveA, .Status = 217, .Mensagem = QStringLiteral("217 nao consta")});
+    t.Cupom({.Emissao = Dias(1, 8), .Numero = 13, .Chave = chaveB, .Status = 217});
+    TContextoTelaManutencaoNFCe c = t.Contexto();
+    c.BuscarVendaComercial = [](int, const QDateTime&) { return QString(); };
+    int importacoes = 0;
+    c.Resolucao.ImportarXMLCupom = [&](const Fiscal::TCupomLegadoConsulta&, const QString&) { ++importacoes; };
+    c.Resolucao.RecuperarXMLDeArquivos = [](const Fiscal::TCupomLegadoConsulta&) { return false; };
+    bool fechou = true, exibia = true, menuDuranteExecucao = true;
+    int linhasDepois = -1;
+    TFrmNFCeManutencao* janela = nullptr;
+    c.Resolucao.RecuperarXMLDoHistorico = [&](const Fiscal::TCupomLegadoConsulta& cupom) {
+        if (cupom.Chave != ChaveA) return false;
+        janela->close();
+        janela->btnVoltar->click();
+        fechou = !janela->isVisible();
+        exibia = t.PDV->MostrarMsgNFCe();
+        janela->AtualizarMenu();
+        menuDuranteExecucao = janela->ResolverPendencia->isEnabled();
+        // The list is filtered again before the second note's turn: by the first one's key.
+        // (the wait window holds the screen disabled; the filter is clicked past it).
+        const bool habilitada = janela->isEnabled();
+        janela->setEnabled(true);
+        janela->edtChave->setText(ChaveA);
+        janela->btnFiltrar->click();
+        janela->setEnabled(habilitada);
+        linhasDepois = janela->GridNFCe->rowCount();
+        return false;
+    };
+    TFrmNFCeManutencao marcada(nullptr, c);
+    janela = &marcada;
+    marcada.show();
+    Filtrar(marcada, 0, QDate::currentDate().addDays(-3), QDate::currentDate());
+    ASSERT_EQ(marcada.GridNFCe->rowCount(), 2);
+    marcada.GridNFCe->item(0, 0)->setCheckState(Qt::Checked);
+    marcada.GridNFCe->item(1, 0)->setCheckState(Qt::Checked);
+    marcada.ResolverPendencia->trigger();
+
+    EXPECT_EQ(linhasDepois, 1);
+    EXPECT_FALSE(fechou) << "closing is refused during the run";
+    EXPECT_FALSE(exibia) << "the checkout's fiscal status stays quiet during the run";
+    EXPECT_FALSE(menuDuranteExecucao);
+    EXPECT_TRUE(t.PDV->MostrarMsgNFCe());
+    EXPECT_TRUE(marcada.ResolverPendencia->isEnabled());
+    EXPECT_EQ(importacoes, 0);
+    EXPECT_EQ(mensagens.Contendo(QStringLiteral("Deseja importar")), 0);
+    const QString resumo = mensagens.Ultima();
+    EXPECT_TRUE(resumo.startsWith(QStringLiteral("Pendencias de NFC-e|0 concluida(s). 2 ainda pendente(s).")))
+        << resumo.toStdString();
+    EXPECT_TRUE(resumo.contains(
+        QStringLiteral("NFC-e 12, serie 1: O XML original não foi encontrado no histórico nem nos arquivos do PDV.")))
+        << resumo.toStdString();
+    EXPECT_TRUE(resumo.contains(QStringLiteral("suporte. Total registrado no cupom R$ 10,00. Registros no banco para "
+                                               "este cupom: 0 de itens e 0 de pagamentos.")))
+        << resumo.toStdString();
+    EXPECT_TRUE(
+        resumo.contains(QStringLiteral("Caixa 7, cupom de %1: A nota mudou desde a seleção. Clique em Filtrar e "
+                                       "selecione a nota novamente.")
+                            .arg(Dias(1, 8).toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")))))
+        << resumo.toStdString();
+    EXPECT_TRUE(marcada.isVisible());
+}
