@@ -851,3 +851,89 @@ TEST(ManutencaoNFCe, ResolverPendenciaDeCuponsMarcados) {
         << resumo.toStdString();
     EXPECT_TRUE(marcada.isVisible());
 }
+
+// A persisted sale rejected with 180: the supervisor confirms the regime; a
+// reason of 14 characters is refused by the justification and nothing is
+// corrected; with 15 the correction runs and the sale is processed again.
+TEST(ManutencaoNFCe, ResolverPendenciaRegularizaCRT180ComJustificativa) {
+    TModuloManutencao t;
+    TMensagens mensagens;
+    mensagens.ComOrientacao = true;
+    t.Cupom({.Emissao = Dias(1), .Chave = ChaveA, .Status = 180, .XML = QStringLiteral("<NFe/>")});
+    TContextoTelaManutencaoNFCe c = t.Contexto();
+    c.BuscarVendaComercial = [](int, const QDateTime&) { return QStringLiteral("V180"); };
+    bool corrigida = false;
+    c.Comercial.DocumentoPrincipal = [&](const QString&) {
+        Fiscal::TDocumentoFiscal d;
+        d.ID = QStringLiteral("DOC-180");
+        d.Chave = ChaveA;
+        d.TipoEmissao = 1;
+        d.XMLPreparado = QStringLiteral("<NFe/>");
+        d.Estado = corrigida ? QStringLiteral("AUTORIZADO") : QStringLiteral("REJEITADO");
+        d.CStat = corrigida ? 100 : 180;
+        d.Protocolo = corrigida ? QStringLiteral("135260000000180") : QString();
+        return d;
+    };
+    QStringList processadas;
+    c.Comercial.Processar = [&](const QString& v, bool somenteConsulta, bool regularizar) {
+        processadas << QStringLiteral("%1 %2 %3").arg(v).arg(somenteConsulta).arg(regularizar);
+        Fiscal::TResultadoProcessamentoNFCe r;
+        r.IDDocumento = QStringLiteral("DOC-180");
+        r.Situacao = corrigida ? Fiscal::pnAutorizada : Fiscal::pnIntervencao;
+        r.Protocolo = corrigida ? QStringLiteral("135260000000180") : QString();
+        r.Mensagem = corrigida ? QString() : QStringLiteral("NFC-e rejeitada (180).");
+        return r;
+    };
+    QList<Fiscal::Correcoes::TPedidoCorrecaoTotaisNFCe> pedidos;
+    c.Comercial.CorrigirTotais = [&](const Fiscal::Correcoes::TPedidoCorrecaoTotaisNFCe& p) {
+        pedidos << p;
+        corrigida = true;
+        return Fiscal::Correcoes::TResultadoCorrecaoTotaisNFCe{Fiscal::Correcoes::ctCorrigida,
+                                                               QStringLiteral("Regime corrigido.")};
+    };
+    c.Comercial.Imprimir = {}; // nothing followed: the test looks at the correction only
+    TFrmNFCeManutencao tela(nullptr, c);
+    tela.show();
+    Filtrar(tela, 0, QDate::currentDate().addDays(-3), QDate::currentDate());
+    ASSERT_EQ(tela.GridNFCe->rowCount(), 1);
+    Linha(tela, 0);
+
+    const auto justificar = [](const QString& motivo, bool* recusada) {
+        Mensagens::Teste::AoAbrir<Apresentacao::TFrmMensagemEntradaPDV>(
+            [motivo, recusada](Apresentacao::TFrmMensagemEntradaPDV* d) {
+                auto* memo = d->findChild<QPlainTextEdit*>(QStringLiteral("memoValor"));
+                if (memo && memo->isVisible())
+                    memo->setPlainText(motivo);
+                else
+                    d->findChild<QLineEdit*>(QStringLiteral("edtValor"))->setText(motivo);
+                d->findChild<QPushButton*>(QStringLiteral("btnConfirmar"))->click();
+                if (recusada) {
+                    *recusada = d->isVisible();
+                    if (d->isVisible()) d->findChild<QPushButton*>(QStringLiteral("btnVoltar"))->click();
+                }
+            });
+    };
+    bool recusada = false;
+    justificar(QStringLiteral("regime antigo!"), &recusada); // 14 characters
+    tela.ResolverPendencia->trigger();
+    EXPECT_TRUE(recusada) << "14 characters are refused";
+    EXPECT_TRUE(pedidos.isEmpty());
+    EXPECT_TRUE(mensagens.Ultima().contains(
+        QStringLiteral("Rejeicao 180 exige confirmar o regime fiscal da venda com o supervisor.")))
+        << mensagens.Ultima().toStdString();
+    EXPECT_EQ(mensagens.Contendo(QStringLiteral("Confirme que o CRT do cadastro da empresa era o vigente")), 1);
+
+    justificar(QStringLiteral("regime antigo!!"), nullptr); // 15 characters
+    tela.ResolverPendencia->trigger();
+    ASSERT_EQ(pedidos.size(), 1);
+    EXPECT_EQ(pedidos[0].Motivo, QStringLiteral("regime antigo!!"));
+    EXPECT_TRUE(pedidos[0].RegularizacaoRegime180);
+    EXPECT_EQ(pedidos[0].IDDocumento, QStringLiteral("DOC-180"));
+    EXPECT_EQ(pedidos[0].Operador, t.Operador);
+    EXPECT_EQ(processadas.size(), 3) << processadas.join(u',').toStdString();
+    EXPECT_EQ(processadas.last(), QStringLiteral("V180 1 1")) << "processed again at once";
+    EXPECT_TRUE(
+        mensagens.Ultima().startsWith(QStringLiteral("Pendencias de NFC-e|1 concluida(s). 0 ainda pendente(s).")))
+        << mensagens.Ultima().toStdString();
+    EXPECT_TRUE(mensagens.Ultima().contains(QStringLiteral("Autorizada. Protocolo 135260000000180.")));
+}
