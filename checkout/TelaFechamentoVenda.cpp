@@ -31,6 +31,7 @@
 #include "payments/ProcessarPagamentoLocal.h"
 #include "payments/tef/AutorizacaoSiTef.h"
 #include "payments/tef/RecuperacaoSiTef.h"
+#include "payments/tef/RespostaSiTef.h"
 #include "payments/telas/InteracaoSiTefTela.h"
 #include "sale/InclusaoItemCheckout.h"
 
@@ -667,6 +668,12 @@ void TFrmCupomFechamento::ValidarAvancoPagamento(bool& parar) {
         FPaginas->setEnabled(false);
         try {
             mensagem = FContexto.SiTef.VerificarPagamento(FVendaID, semPendencias);
+        } catch (const std::exception& e) {
+            FPaginasHabilitadas = true;
+            FPaginas->setEnabled(true);
+            if (!TratarFalhaPagamentoSiTef(Kestro::MensagemExcecao(e))) throw;
+            parar = true;
+            return;
         } catch (...) {
             FPaginasHabilitadas = true;
             FPaginas->setEnabled(true);
@@ -687,6 +694,21 @@ void TFrmCupomFechamento::ValidarAvancoPagamento(bool& parar) {
         parar = true;
         throw EVenda(QStringLiteral("Ainda existe saldo a pagar"));
     }
+}
+
+bool TFrmCupomFechamento::TratarFalhaPagamentoSiTef(const QString& falha) {
+    if (falha != QLatin1String(TEF::MensagemModalidadeAmbiguaSiTef) || !FContexto.SiTef.DesfazerTentativa) return false;
+    CarregarComercial();
+    if (!FTentativaPagamento.Pendente() || !FTentativaPagamento.UsaSiTef() ||
+        !FTentativaPagamento.Pedido().Pagamento.IdentificacaoExterna.isEmpty())
+        return false;
+    TMensagemControl::ShowErro(falha);
+    if (FContexto.SiTef.DesfazerTentativa(FVendaID, FTentativaPagamento.IDPagamento())) {
+        FTentativaPagamento.Encerrar();
+        CarregarComercial();
+        TMensagemControl::ShowAviso(QStringLiteral("Verificar TEF"), QString::fromLatin1(TEF::MensagemSiTefEncerrado));
+    }
+    return true;
 }
 
 void TFrmCupomFechamento::TratarAvisoPagamentoSiTef(const QString& avisoSiTef, bool semPendencias) {

@@ -114,6 +114,9 @@ struct TContextoTelaFechamentoVenda {
             Estornar;
         // The pending check of the sale's SiTef attempt: the message to show (empty: nothing settled).
         std::function<QString(const QString& venda, bool& semPendencias)> VerificarPagamento;
+        // The supervised undo of a started attempt the check could not read
+        // (only the pending query's entry knows it); true when undone.
+        std::function<bool(const QString& venda, const QString& pagamento)> DesfazerTentativa;
     } SiTef;
 };
 
@@ -171,6 +174,10 @@ public:
     // "Verificar TEF" after the pending check answered: the message titled
     // "Verificar TEF", then the closing as not charged with the supervisor.
     void TratarAvisoPagamentoSiTef(const QString& avisoSiTef, bool semPendencias);
+    // "Verificar TEF" after the check failed with "Modalidade SiTef ambigua ou
+    // nao suportada" on an attempt without authorization: the failure, then
+    // the supervised undo. False (nothing shown) for any other failure.
+    bool TratarFalhaPagamentoSiTef(const QString& falha);
 
     // Controls the tests drive.
     QLabel* lblEtapa = nullptr;

@@ -168,6 +168,14 @@ Tela::TContextoTelaFechamentoVenda ContextoFechamentoVendaPDV(TModulosPDV& m, Co
     r.SiTef.VerificarPagamento = [p](const QString& venda, bool& semPendencias) {
         return p->VerificarPagamentoSiTef(venda, semPendencias);
     };
+    // The module's regularisation undoes such an attempt, asking the supervisor first.
+    r.SiTef.DesfazerTentativa = [p](const QString& venda, const QString& pagamento) {
+        if (Mensagens::TMensagemControl::ShowConfirmacao(QStringLiteral(
+                "Esta tentativa SiTef so aparece na consulta de pendencias da CliSiTef. Desfazer a tentativa na "
+                "CliSiTef com o supervisor?")) != Mensagens::mrYes)
+            return false;
+        return p->RegularizarPagamentoSiTefComercial(venda, pagamento, PerguntasSiTefPendentePDV());
+    };
     r.SiTef.Estornar = [p](const QString& venda, const QString& pagamento, const QString& motivo) {
         return p->EstornarSiTefComercial(venda, pagamento, motivo);
     };

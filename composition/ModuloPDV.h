@@ -185,10 +185,14 @@ public:
     // mode "Configure o modo do PDV antes de abrir o menu fiscal." is shown
     // and the call ends in a silent EAbort, as any other failure shown there.
     void ExibirMenuFiscalNFCe(QWidget* proprietario);
-    // The Santa Catarina file of a period and the payment-day proof of old
-    // payments: not in this version (refused as unavailable).
+    // Santa Catarina only. The state's signed file of the days from `inicio`
+    // to `fim` (whole days; an invalid bound: from the data) with the stock of
+    // `produtos` (empty: all), written in ARQUIVOS; its full name in
+    // `arquivo`. Holds the emission flag meanwhile; refused while an emission
+    // or offline sending runs.
     void ExportarRegistrosSC(const QDateTime& inicio, const QDateTime& fim, const QList<int>& produtos,
                              QString& arquivo);
+    // The payment-day proof panel of this terminal (main thread, not busy).
     void AnalisarDiaPagamentosAntigos();
 
     // ---- what the module owns ----
@@ -300,7 +304,9 @@ public:
                                      const QString& diretorioDLL, bool somenteRetomada);
     // The pending check of a sale in payment: its one started SiTef payment
     // resumed, then the operator's text (empty when nothing is pending);
-    // semPendencias when the library holds nothing for its document.
+    // semPendencias when the library holds nothing for its document. With
+    // none started, a confirmed payment whose response file a killed process
+    // left unmarked is marked now ("Pagamento SiTef recuperado e confirmado...").
     QString VerificarPagamentoSiTef(const QString& venda, bool& semPendencias);
     // What the closing of an attempt as not charged and the regularisation ask the operator.
     struct TPerguntasSiTefPendente {
@@ -731,6 +737,8 @@ private:
     ExecutarSessaoPagamentoSiTef(Pagamentos::TPedidoPagamento pedido, const TEF::TDadosPedidoSiTef& dados, int operador,
                                  int situacao, const Pagamentos::TResultadoProcessamentoPagamento& atual,
                                  const TConfiguracaoSessaoSiTef& config);
+    // The confirmed SiTef payments of the sale whose response file is still unmarked, marked; true when any.
+    bool MarcarConfirmadosSiTef(const Vendas::TDadosVenda& dados);
     TConfiguracaoSessaoSiTef FConfiguracaoSiTefComercial;
     // Interactive emission (and printing) and offline sending exclude each other.
     Fiscal::TProcessamentoFiscalEmAndamento FAndamentoFiscal;

@@ -8,10 +8,14 @@
 #include "composition/Indisponivel.h"
 #include "composition/ModuloPDV.h"
 #include "fiscal_files/AssinaturaEAD.h"
+#include "fiscal_files/ColetorArquivoSC.h"
 #include "fiscal_files/ExportadorPAFNFCe.h"
 #include "fiscal_files/IdentificacaoAplicativo.h"
 #include "fiscal_files/MenuFiscalPAFNFCe.h"
+#include "fiscal_files/PainelProvaDiaPagamentoFireDAC.h"
+#include "fiscal_files/XMLMenuSC.h"
 #include "fiscal_files/telas/TelaMenuFiscalNFCe.h"
+#include "fiscal_files/telas/TelaProvaDiaPagamento.h"
 #include "foundation/commercial/ComercialContratos.h"
 #include "foundation/config/ConfigFile.h"
 #include "foundation/log/DiretoriosAplicativo.h"
@@ -51,11 +55,65 @@ bool TDtmPDV::GravarXMLComplementar(const QString& arquivo) {
     return Fiscal::GravarXMLComplementarPAF(*FPAFNFCe, IsNFCE(), arquivo, agora);
 }
 
-void TDtmPDV::ExportarRegistrosSC(const QDateTime&, const QDateTime&, const QList<int>&, QString&) {
-    RecusarIndisponivel(QStringLiteral("Exportacao dos registros de SC"));
+namespace {
+
+bool SantaCatarina(const std::function<QString()>& uf) {
+    return uf && uf().trimmed().compare(QLatin1String("SC"), Qt::CaseInsensitive) == 0;
 }
 
-void TDtmPDV::AnalisarDiaPagamentosAntigos() { RecusarIndisponivel(QStringLiteral("Analise de pagamentos antigos")); }
+QString SoDigitos(const QString& texto) {
+    QString r;
+    for (const QChar c : texto)
+        if (c.isDigit()) r += c;
+    return r;
+}
+
+} // namespace
+
+void TDtmPDV::ExportarRegistrosSC(const QDateTime& inicio, const QDateTime& fim, const QList<int>& produtos,
+                                  QString& arquivo) {
+    if (!SantaCatarina(FTerminal.ConsultarUF))
+        throw Fiscal::EArquivoSC2026(QStringLiteral("Exportacao especifica de SC"));
+    if (FAndamentoFiscal.EmissaoNFCe || FAndamentoFiscal.EnvioOffline)
+        throw Fiscal::EArquivoSC2026(QStringLiteral("Aguarde o processamento em andamento"));
+    BancoDados::TConexao& conexao = ConexaoComercial();
+    // No emission uses the component's signer while the file is signed.
+    FAndamentoFiscal.EmissaoNFCe = true;
+    struct TLiberar {
+        bool& Flag;
+        ~TLiberar() { Flag = false; }
+    } liberar{FAndamentoFiscal.EmissaoNFCe};
+    const QDateTime agora = FRelogio.Agora ? FRelogio.Agora() : QDateTime::currentDateTime();
+
+    const Fiscal::TIdentificacaoAplicativo id = Fiscal::IdentificacaoAplicativo();
+    Fiscal::TDadosArquivoSC2026 base;
+    base.Aplicativo = id.Nome;
+    base.Versao = Fiscal::VersaoAplicativoU3(id.Versao);
+    base.Desenvolvedor = {SoDigitos(id.Desenvolvedor.CNPJ), id.Desenvolvedor.IE, id.Desenvolvedor.IM,
+                          id.Desenvolvedor.RazaoSocial};
+    // The user's last day is included: the collector's end is exclusive.
+    const QDateTime primeiro = inicio.isValid() ? QDateTime(inicio.date(), QTime(0, 0)) : QDateTime();
+    const QDateTime depois = fim.isValid() ? QDateTime(fim.date().addDays(1), QTime(0, 0)) : QDateTime();
+    const Fiscal::TDadosArquivoSC2026 dados =
+        Fiscal::ColetarArquivoSC2026(&conexao, base, produtos, primeiro, depois, agora, true);
+    const QString destino = Infraestrutura::DiretorioArquivosPDV() + Fiscal::NomeXMLMenuFiscalSC(agora);
+    Fiscal::GravarXMLMenuFiscalSC(FNFe.get(), dados, destino, agora);
+    arquivo = destino;
+}
+
+void TDtmPDV::AnalisarDiaPagamentosAntigos() {
+    if (!NaThreadPrincipal()) throw EInvalidOpException(QStringLiteral("Analise exige thread da interface"));
+    if (!SantaCatarina(FTerminal.ConsultarUF))
+        throw EInvalidOpException(QStringLiteral("Analise da apuracao exclusiva de SC"));
+    if (OcupadoFiscalOuBancario())
+        throw EInvalidOpException(QStringLiteral("Aguarde o processamento fiscal ou bancario"));
+    Fiscal::TPainelProvaDiaPagamentoFireDAC painel(&ConexaoComercial(), FMovimentacoesCaixa.TerminalAtual());
+    QWidget* dono = nullptr;
+    if (FEstadoInterface.ProprietarioDialogo) dono = qobject_cast<QWidget*>(FEstadoInterface.ProprietarioDialogo());
+    Fiscal::TFrmProvaDiaPagamento::Exibir(
+        dono, [&painel] { return painel.Listar(); },
+        [&painel](const QString& pagamento) { return painel.Registrar(pagamento); });
+}
 
 void TDtmPDV::ExibirMenuFiscalNFCe(QWidget* proprietario) {
     const auto uf = [this] { return FTerminal.ConsultarUF ? FTerminal.ConsultarUF() : QString(); };

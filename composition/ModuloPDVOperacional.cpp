@@ -413,10 +413,11 @@ Pagamentos::TResultadoProcessamentoPagamento
 CheckoutNaSessao(const std::shared_ptr<BancoDados::TConexao>& conexao,
                  const std::shared_ptr<Vendas::TServicoVendas>& servico,
                  const std::shared_ptr<Impressao::TKacPosPrinter>& impressora, TEF::TSiTefComercial& sessao,
-                 const TConfiguracaoSessaoSiTef& config, const Pagamentos::TPedidoPagamento& pedido, int operador) {
+                 const TConfiguracaoSessaoSiTef& config, const Pagamentos::TPedidoPagamento& pedido, int operador,
+                 const TEF::TObservadorEtapaSiTef& etapas) {
     TEF::TCheckoutSiTef checkout(conexao, servico, std::make_shared<TEF::TAutorizarSiTefKac>(&sessao, config),
                                  std::make_shared<TEF::TFinalizarSiTefKac>(&sessao, config),
-                                 std::make_shared<Impressao::TImpressoraSiTefKac>(impressora, true));
+                                 std::make_shared<Impressao::TImpressoraSiTefKac>(impressora, true), etapas);
     return checkout.Executar(pedido, operador);
 }
 
@@ -574,7 +575,8 @@ Pagamentos::TResultadoProcessamentoPagamento TDtmPDV::ExecutarSessaoPagamentoSiT
         TEF::RevalidarPedidoSiTef(FServicoComercial.get(), novo, pedido);
     }
     Pagamentos::TResultadoProcessamentoPagamento resultado =
-        CheckoutNaSessao(FConexaoComercial, FServicoComercial, FPosPrinter, sessao, config, pedido, operador);
+        CheckoutNaSessao(FConexaoComercial, FServicoComercial, FPosPrinter, sessao, config, pedido, operador,
+                         FServicos.SiTef.AoConcluirEtapaCheckout);
     if (TEF::ExigeRecuperacaoSiTef(resultado.Pagamento)) {
         resultado = naoConfirmar(resultado.Pagamento);
     } else if (auto* cliSiTef = dynamic_cast<TEF::TKacTEFAPIClassCliSiTef*>(&sessao.BackEnd());
@@ -602,7 +604,7 @@ QString TDtmPDV::VerificarPagamentoSiTef(const QString& venda, bool& semPendenci
         iniciado = iniciado || (p.Meio == Vendas::TMeioPagamentoVenda::mpSiTef &&
                                 (p.Estado == TEstadoPagamento::epEmProcessamento ||
                                  p.Estado == TEstadoPagamento::epResultadoDesconhecido));
-    if (!iniciado) return {};
+    if (!iniciado) return MarcarConfirmadosSiTef(dados) ? QString::fromLatin1(TEF::MensagemSiTefRecuperado) : QString();
     Pagamentos::TPedidoPagamento pedido;
     if (!TEF::PedidoSiTefPendente(dados, pedido)) return {};
 
@@ -619,6 +621,29 @@ QString TDtmPDV::VerificarPagamentoSiTef(const QString& venda, bool& semPendenci
     const TSessaoSiTefVinculada vinculada(*this, config, pedido.Pagamento.Valor);
     TEF::TSiTefComercial& sessao = vinculada.Sessao;
     return TEF::MensagemPendenciaSiTef(TEF::ContarPendenciasSiTef(sessao, pedido, config), semPendencias);
+}
+
+bool TDtmPDV::MarcarConfirmadosSiTef(const Vendas::TDadosVenda& dados) {
+    bool marcou = false;
+    for (const Vendas::TPagamentoVenda& p : dados.Pagamentos) {
+        if (p.Meio != Vendas::TMeioPagamentoVenda::mpSiTef || p.Estado != Vendas::TEstadoPagamento::epAprovado)
+            continue;
+        try {
+            if (SiTefSimulado()) continue;
+            const TOpcoesSiTef opcoes = OpcoesSiTefComercial();
+            const TConfiguracaoSessaoSiTef config = ConfiguracaoSiTefComercial(opcoes.Ambiente, opcoes.DiretorioDLL);
+            if (!TEF::TRecuperarSiTefKac::BackupPendente(TEF::TDadosAutorizacaoSiTef::DeJSON(p.DadosRecuperacao),
+                                                         config))
+                continue;
+            TEF::SincronizarBackupConfirmadoSiTef(p, FSiTefComercial ? &FSiTefComercial->Sessao() : nullptr, config);
+            marcou = true;
+        } catch (const std::exception& e) {
+            // Marking is bookkeeping: the payment is final whatever happens here.
+            Infraestrutura::RegistrarLogNFCe(QStringLiteral("Falha conferindo backup SiTef do pagamento %1: %2")
+                                                 .arg(p.ID, Kestro::MensagemExcecao(e)));
+        }
+    }
+    return marcou;
 }
 
 bool TDtmPDV::RegistrarSemCobrancaSiTefComercial(const QString& venda, const QString& pagamento, bool semPendencias,
@@ -689,7 +714,8 @@ TDtmPDV::ExecutarCheckoutSiTefComercial(const Pagamentos::TPedidoPagamento& pedi
     const TSessaoSiTefVinculada vinculada(*this, config, pedido.Pagamento.Valor);
     TEF::TSiTefComercial& sessao = vinculada.Sessao;
     Pagamentos::TResultadoProcessamentoPagamento resultado =
-        CheckoutNaSessao(FConexaoComercial, FServicoComercial, FPosPrinter, sessao, config, pedido, operador);
+        CheckoutNaSessao(FConexaoComercial, FServicoComercial, FPosPrinter, sessao, config, pedido, operador,
+                         FServicos.SiTef.AoConcluirEtapaCheckout);
     if (resultado.Pagamento.Estado == Vendas::TEstadoPagamento::epAprovado)
         TEF::SincronizarBackupConfirmadoSiTef(resultado.Pagamento, &sessao, config);
     return resultado;

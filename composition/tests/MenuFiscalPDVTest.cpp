@@ -12,20 +12,25 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <thread>
 
 #include "checkout/TelaPrincipal.h"
 #include "checkout/entrada/TelaBuscaProduto.h"
 #include "composition/ServicosFiscaisPDV.h"
 #include "composition/tests/ProgramaTeste.h"
+#include "fiscal_files/ArquivoSC2026.h"
+#include "fiscal_files/PosicaoEstoqueSC.h"
 #include "fiscal_files/telas/TelaGeracaoArquivo.h"
 #include "fiscal_files/telas/TelaGeracaoSpedDF.h"
 #include "fiscal_files/telas/TelaMenuFiscalNFCe.h"
+#include "fiscal_files/telas/TelaProvaDiaPagamento.h"
 #include "foundation/database/Transacao.h"
 #include "foundation/log/DiretoriosAplicativo.h"
 #include "foundation/messages/Dialogo.h"
@@ -227,4 +232,120 @@ TEST(MenuFiscalPDV, F2DoTerminalNFCeGravaOsRegistrosDoEstoqueEscolhidoNaBusca) {
                                   .arg(CertificadosTeste().AcPem, arquivo + QStringLiteral(".xml")),
                               p.PastaChave);
     EXPECT_EQ(xmlsec.Codigo, 0) << xmlsec.Saida.constData();
+}
+
+// In a Santa Catarina shop the register option writes the state's signed
+// XML of the period chosen in the menu, and no PAF text file.
+TEST(MenuFiscalPDV, F2DaLojaDeSCGravaOXMLAssinadoDoPeriodoSemArquivoTexto) {
+    TProgramaFiscal p;
+    Executar(p.T, QStringLiteral("update TB_ECF_CONFIGURACAO set APP_TIPO = 'NFCE' where ID_CONFIGURACAO = 1"));
+    Executar(p.T, QStringLiteral("update TB_EMPRESA set UF = 'SC', INSCR_ESTADUAL = '255123456', CRT = 3"));
+    Executar(p.T, QStringLiteral("update TB_PRODUTO set TIPO_ARREDONDAMENTO = 'A', ALIQ_IBSUF = 0.1, ALIQ_IBSMUN = 0"));
+    {
+        BancoDados::TConexao c = p.T.Banco.Conectar();
+        (void)Fiscal::TPosicaoEstoqueSCFireDAC(&c).Capturar(QStringLiteral("11222333000181"), 1);
+    }
+    TOpcoesProgramaPDV opcoes = p.T.Opcoes();
+    opcoes.ServicosPDV = ServicosExternosNFCe(p.T.Config.Config.get());
+    opcoes.ServicosPDV.ConfigurarNFe = [](TDtmPDV& pdv) {
+        ConfigurarComponenteNFCeTeste(pdv.KacNFe(), QStringLiteral("https://127.0.0.1:1/ws/"), 1000);
+        pdv.ConfigurarKacPAFNFCe();
+        return true;
+    };
+    ASSERT_NO_FATAL_FAILURE(p.Iniciar(std::move(opcoes)));
+    TDtmPDV& pdv = *p.Programa->Modulos().PDV;
+
+    QString descricao, arquivo, resultado;
+    bool abriu = false;
+    AoAbrir<Fiscal::TFrmMenuFiscalNFCe>([&](Fiscal::TFrmMenuFiscalNFCe* menu) {
+        abriu = true;
+        menu->lstRotas->setCurrentRow(1);
+        LerDialogoArquivo(&descricao, &arquivo);
+        ResponderMensagem(QStringLiteral("Exportacao fiscal"), &resultado);
+        menu->btnGravarRegistros->click();
+        menu->btnVoltar->click();
+    });
+    p.Tela->Acao(QStringLiteral("actMenuFiscal"))->trigger();
+    ASSERT_TRUE(abriu);
+    p.Gerados << arquivo;
+    // One file and no other step: the PAF text file and its complementary XML
+    // would be two (ARQUIVOS is shared with tests running beside this one).
+    for (const char* linha : {"Total: 1", "Sucessos: 1", "Avisos: 0", "Erros: 0"})
+        EXPECT_TRUE(resultado.contains(QString::fromLatin1(linha))) << resultado.toStdString();
+    static const QRegularExpression nome(QStringLiteral("^RegistrosPAFNFCe_\\d{14}_[0-9A-F]{8}\\.xml$"));
+    ASSERT_TRUE(nome.match(QFileInfo(arquivo).fileName()).hasMatch()) << arquivo.toStdString();
+    EXPECT_EQ(QFileInfo(arquivo).absolutePath() + u'/', Infraestrutura::DiretorioArquivosPDV());
+    const auto xmlsec =
+        Shell(QStringLiteral("xmlsec1 --verify --trusted-pem '%1' '%2'").arg(CertificadosTeste().AcPem, arquivo),
+              p.PastaChave);
+    EXPECT_EQ(xmlsec.Codigo, 0) << xmlsec.Saida.constData();
+    // The whole product register and its stock travel in the file.
+    const QByteArray xml = Fiscal::Teste::LerArquivo(arquivo);
+    static const QRegularExpression cdata(QStringLiteral("<!\\[CDATA\\[(.*)\\]\\]>"));
+    const QString texto =
+        QString::fromLatin1(QByteArray::fromBase64(cdata.match(QString::fromUtf8(xml)).captured(1).toLatin1()));
+    EXPECT_TRUE(texto.startsWith(QStringLiteral("U111222333000181"))) << texto.left(80).toStdString();
+    EXPECT_GT(texto.count(QStringLiteral("\r\nP2")), 0);
+    EXPECT_GT(texto.count(QStringLiteral("\r\nE2")), 0);
+
+    // Two exports within one second are two files; one date with times is its whole day.
+    const QDateTime agora = QDateTime::currentDateTime();
+    QString a, b;
+    // While it signs, the export holds the emission flag.
+    bool emitindoAoAssinar = false;
+    pdv.KacNFe().SetOnAntesDeAssinar([&](QByteArray&, const QString&, const QString&, const QString&, const QString&,
+                                         const QString&) { emitindoAoAssinar = pdv.EmitindoComercial(); });
+    pdv.ExportarRegistrosSC(agora, agora.addSecs(-60), {}, a);
+    pdv.KacNFe().SetOnAntesDeAssinar({});
+    EXPECT_TRUE(emitindoAoAssinar);
+    pdv.ExportarRegistrosSC(agora, agora, {}, b);
+    p.Gerados << a << b;
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(QFileInfo::exists(a) && QFileInfo::exists(b));
+
+    // Busy with an offline sending: refused, nothing written.
+    pdv.SetEnviandoOffLine(true);
+    QString c;
+    EXPECT_RECUSA(pdv.ExportarRegistrosSC(agora, agora, {}, c), Fiscal::EArquivoSC2026,
+                  "Aguarde o processamento em andamento");
+    EXPECT_RECUSA(pdv.AnalisarDiaPagamentosAntigos(), EInvalidOpException,
+                  "Aguarde o processamento fiscal ou bancario");
+    pdv.SetEnviandoOffLine(false);
+    EXPECT_TRUE(c.isEmpty());
+    // The emission flag is free again after every export.
+    EXPECT_FALSE(pdv.EmitindoComercial());
+
+    // "Analisar pagamentos antigos" opens the payment-day proof panel of this terminal.
+    QString memo;
+    AoAbrir<Fiscal::TFrmMenuFiscalNFCe>([&](Fiscal::TFrmMenuFiscalNFCe* menu) {
+        AoAbrir<Fiscal::TFrmProvaDiaPagamento>([&](Fiscal::TFrmProvaDiaPagamento* painel) {
+            memo = painel->EvidenciaPagamento->toPlainText();
+            Clicar(painel, "btnCancelar");
+        });
+        EXPECT_FALSE(menu->btnAnalisarPagamentos->isHidden());
+        menu->btnAnalisarPagamentos->click();
+        menu->btnVoltar->click();
+    });
+    p.Tela->Acao(QStringLiteral("actMenuFiscal"))->trigger();
+    EXPECT_EQ(memo, QStringLiteral("Nenhum pagamento sem horario original neste terminal."));
+    // Off the main thread it is refused.
+    QString foraDaInterface;
+    std::thread([&] {
+        try {
+            pdv.AnalisarDiaPagamentosAntigos();
+        } catch (const std::exception& e) {
+            foraDaInterface = MensagemExcecao(e);
+        }
+    }).join();
+    EXPECT_EQ(foraDaInterface, QStringLiteral("Analise exige thread da interface"));
+}
+
+// Outside Santa Catarina neither the SC export nor the day analysis runs.
+TEST(MenuFiscalPDV, ForaDeSCExportacaoEAnaliseDeSCRecusam) {
+    TProgramaFiscal p;
+    ASSERT_NO_FATAL_FAILURE(p.Iniciar(p.T.Opcoes()));
+    TDtmPDV& pdv = *p.Programa->Modulos().PDV;
+    QString arquivo;
+    EXPECT_RECUSA(pdv.ExportarRegistrosSC({}, {}, {}, arquivo), Fiscal::EArquivoSC2026, "Exportacao especifica de SC");
+    EXPECT_RECUSA(pdv.AnalisarDiaPagamentosAntigos(), EInvalidOpException, "Analise da apuracao exclusiva de SC");
 }

@@ -1,8 +1,13 @@
 // Helper process of the interrupted card payment test: the central module
 // over the test's database pays the sale by debit card through SiTef (the
 // simulator library keeps its state in files), printing the copies into a
-// file; the test kills it at one of the simulator's pauses.
-//   kestro_sitef_pdv_interrompido <database> <library folder> <working folder> <print file> <sale>
+// file; the test kills it at one of the simulator's pauses or, named as the
+// last argument, after a step of the checkout, where it announces "MARCO":
+//   autorizada   the library answered, "SITEF_AUTORIZAR:" not written
+//   registrada   "SITEF_AUTORIZAR:" and the copies' rows written
+//   via1, via2   that copy printed and confirmed as printed
+//   confirmada   "SITEF_CNF_RESULTADO:" written, the backup not marked
+//   kestro_sitef_pdv_interrompido <database> <library folder> <working folder> <print file> <sale> [<step>]
 #include <QApplication>
 #include <QFile>
 #include <QUuid>
@@ -18,10 +23,16 @@ using namespace Kestro::PDV::Composicao::Teste;
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 6) return 2;
+    if (args.size() != 6 && args.size() != 7) return 2;
     const QString biblioteca = args[2], impressao = args[4], venda = args[5];
+    const QString ponto = args.value(6);
     try {
-        TModuloTeste t(ServicosSiTefTeste(args[3]), Kestro::Teste::TBancoTeste::Existente(args[1]));
+        TServicosExternosPDV servicos = ServicosSiTefTeste(args[3]);
+        servicos.SiTef.AoConcluirEtapaCheckout = [ponto](TEF::TEtapaCheckoutSiTef etapa) {
+            static const char* const nomes[] = {"autorizada", "registrada", "via1", "via2", "confirmada"};
+            if (ponto == QLatin1String(nomes[static_cast<int>(etapa)])) Kestro::Teste::AnunciarEAguardar("MARCO");
+        };
+        TModuloTeste t(servicos, Kestro::Teste::TBancoTeste::Existente(args[1]));
         LigarModuloSiTef(t, QStringLiteral("FILE:") + impressao);
         OpcoesSiTefTeste(t, biblioteca);
         const TEF::TDadosPedidoSiTef novo = TEF::TDadosPedidoSiTef::IniciarNoCheckout(

@@ -24,39 +24,55 @@ using Vendas::TEstadoPagamento;
 
 namespace {
 
-// The debit script: the copies come before SiTef's NSU (field 133).
-QJsonObject RoteiroDebito(const QString& pausaInicio, const QString& pausaNSU) {
+// The debit script: the copies come before SiTef's NSU (field 133), or
+// after it with nsuAntesDasVias.
+QJsonObject RoteiroDebito(const QString& pausaInicio, const QString& pausaNSU, bool nsuAntesDasVias = false) {
     QJsonObject inicio = Kestro::Teste::TrocaCliSiTef(3, 0, QStringLiteral("INSIRA OU PASSE O CARTAO"));
     if (!pausaInicio.isEmpty()) inicio.insert(QStringLiteral("pausa"), pausaInicio);
     QJsonObject nsu = Kestro::Teste::CampoCliSiTef(133, QStringLiteral("SITEF000777"));
     if (!pausaNSU.isEmpty()) nsu.insert(QStringLiteral("pausa"), pausaNSU);
     using Kestro::Teste::CampoCliSiTef;
-    return QJsonObject{
-        {QStringLiteral("trocas"),
-         QJsonArray{inicio, Kestro::Teste::TrocaCliSiTef(23, 0), CampoCliSiTef(100, QStringLiteral("0100")),
-                    CampoCliSiTef(105, QStringLiteral("20240315101112")), CampoCliSiTef(156, QStringLiteral("REDE")),
-                    CampoCliSiTef(134, QStringLiteral("000777")), CampoCliSiTef(135, QStringLiteral("AUT777")),
-                    CampoCliSiTef(161, QStringLiteral("1")),
-                    CampoCliSiTef(121, QStringLiteral("VIA CLIENTE\nAPROVADO")),
-                    CampoCliSiTef(122, QStringLiteral("VIA LOJA\nAPROVADO")), nsu,
-                    CampoCliSiTef(950, QStringLiteral("01027058000191")), CampoCliSiTef(951, QStringLiteral("01")),
-                    CampoCliSiTef(952, QStringLiteral("AUT777"))}},
-        {QStringLiteral("final"), 0}};
+    QJsonArray trocas{inicio,
+                      Kestro::Teste::TrocaCliSiTef(23, 0),
+                      CampoCliSiTef(100, QStringLiteral("0100")),
+                      CampoCliSiTef(105, QStringLiteral("20240315101112")),
+                      CampoCliSiTef(156, QStringLiteral("REDE")),
+                      CampoCliSiTef(134, QStringLiteral("000777")),
+                      CampoCliSiTef(135, QStringLiteral("AUT777")),
+                      CampoCliSiTef(161, QStringLiteral("1"))};
+    if (nsuAntesDasVias) trocas << nsu;
+    trocas << CampoCliSiTef(121, QStringLiteral("VIA CLIENTE\nAPROVADO"))
+           << CampoCliSiTef(122, QStringLiteral("VIA LOJA\nAPROVADO"));
+    if (!nsuAntesDasVias) trocas << nsu;
+    trocas << CampoCliSiTef(950, QStringLiteral("01027058000191")) << CampoCliSiTef(951, QStringLiteral("01"))
+           << CampoCliSiTef(952, QStringLiteral("AUT777"));
+    return QJsonObject{{QStringLiteral("trocas"), trocas}, {QStringLiteral("final"), 0}};
 }
 
-enum class TPonto { NoInicioDoDialogo, DepoisDoNSU, AntesDaConfirmacao, DepoisDaConfirmacao };
+enum class TPonto {
+    NoInicioDoDialogo,
+    DepoisDoNSU,
+    DepoisDoNSUSemVias,
+    AntesDaConfirmacao,
+    DepoisDaConfirmacao,
+    NaEtapa
+};
 
 struct TPagamentoInterrompido : TCheckoutSiTefPDV {
     const QString Venda = QStringLiteral("VENDA-MORTA");
     QString Impressao;
     int CobrancaAdquirente = 1;
 
-    explicit TPagamentoInterrompido(TPonto ponto) {
+    // etapa: with TPonto::NaEtapa, the checkout step the helper stops after.
+    explicit TPagamentoInterrompido(TPonto ponto, const QString& etapa = {}) {
         Impressao = CliSiTef.Pasta + QStringLiteral("/impressao.bin");
         const QString pausa = CliSiTef.Pasta + QStringLiteral("/pausa");
         QJsonObject cenario{
-            {QStringLiteral("funcoes"), QJsonArray{RoteiroDebito(ponto == TPonto::NoInicioDoDialogo ? pausa : QString(),
-                                                                 ponto == TPonto::DepoisDoNSU ? pausa : QString())}}};
+            {QStringLiteral("funcoes"),
+             QJsonArray{
+                 RoteiroDebito(ponto == TPonto::NoInicioDoDialogo ? pausa : QString(),
+                               ponto == TPonto::DepoisDoNSU || ponto == TPonto::DepoisDoNSUSemVias ? pausa : QString(),
+                               ponto == TPonto::DepoisDoNSUSemVias)}}};
         if (ponto == TPonto::AntesDaConfirmacao) cenario.insert(QStringLiteral("pausa_finalizacao"), pausa);
         if (ponto == TPonto::DepoisDaConfirmacao) cenario.insert(QStringLiteral("pausa_finalizado"), pausa);
         CliSiTef.Cenario(cenario);
@@ -64,10 +80,11 @@ struct TPagamentoInterrompido : TCheckoutSiTefPDV {
         Soltar();
 
         bool morto = false;
+        QStringList argumentos{Banco.Caminho(), CliSiTef.PastaBiblioteca, CliSiTef.PastaTrabalho, Impressao, Venda};
+        if (ponto == TPonto::NaEtapa) argumentos << etapa;
         const QByteArray saida = Kestro::Teste::MatarQuando(
-            QStringLiteral("kestro_sitef_pdv_interrompido"),
-            {Banco.Caminho(), CliSiTef.PastaBiblioteca, CliSiTef.PastaTrabalho, Impressao, Venda},
-            [&](const QByteArray&) { return QFile::exists(pausa); }, &morto);
+            QStringLiteral("kestro_sitef_pdv_interrompido"), argumentos,
+            [&](const QByteArray& s) { return s.contains("MARCO") || QFile::exists(pausa); }, &morto);
         EXPECT_TRUE(morto) << saida.constData();
         QFile::remove(pausa);
         // The library keeps its state; the next process is not stopped again.
@@ -81,6 +98,12 @@ struct TPagamentoInterrompido : TCheckoutSiTefPDV {
         sessao.CodigoSupervisor = [] { return 9; };
         T->PDV->ConfigurarSessaoComercial(sessao);
         OpcoesSiTefTeste(*T, CliSiTef.PastaBiblioteca);
+    }
+
+    // What the killed process printed.
+    QByteArray Impresso() const {
+        QFile f(Impressao);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
     Vendas::TPagamentoVenda Pagamento() {
@@ -130,6 +153,18 @@ struct TPagamentoInterrompido : TCheckoutSiTefPDV {
 
 class PagamentoSiTefInterrompido : public Mensagens::Teste::TesteComJanelas {};
 
+// A kill after a step of the checkout, between the program's own writes.
+struct TEtapaInterrompida {
+    const char* Etapa;
+    TEstadoPagamento Deixado; // the payment the killed process left
+    int ViasDeixadas;         // copies it printed
+    const char* Mensagem;     // what the next start's check answers
+    int ViasNaRetomada;       // copies printed by the next start
+};
+
+class PagamentoSiTefInterrompidoNaEtapa : public Mensagens::Teste::TesteComJanelas,
+                                          public ::testing::WithParamInterface<TEtapaInterrompida> {};
+
 } // namespace
 
 TEST_F(PagamentoSiTefInterrompido, MortoNoDialogoAntesDeQualquerRespostaEhDesfeito) {
@@ -157,6 +192,25 @@ TEST_F(PagamentoSiTefInterrompido, MortoDepoisDoNSUEhRecuperadoImpressoEConfirma
     ASSERT_TRUE(t.Impressora.AguardarSilencio());
     EXPECT_GE(t.Impressora.Recebido().indexOf("VIA CLIENTE"), 0);
     EXPECT_GT(t.Impressora.Recebido().indexOf("VIA LOJA"), t.Impressora.Recebido().indexOf("VIA CLIENTE"));
+    t.ConferirInvariantes();
+}
+
+// The library handed out its NSU, the copies had not come: the safety copy
+// "Kac_999.tef" proves a transaction with nothing to print, so it is undone.
+TEST_F(PagamentoSiTefInterrompido, MortoComONSUAntesDasViasEhDesfeito) {
+    TPagamentoInterrompido t(TPonto::DepoisDoNSUSemVias);
+    EXPECT_EQ(t.CliSiTef.Transacoes(QStringLiteral("pendente")).size(), 1);
+    EXPECT_TRUE(QFile::exists(t.CliSiTef.PastaTrabalho + QStringLiteral("/Kac_999.tef")));
+    bool semPendencias = true;
+    EXPECT_EQ(t.T->PDV->VerificarPagamentoSiTef(t.Venda, semPendencias),
+              QString::fromLatin1(TEF::MensagemSiTefEncerrado));
+    const Vendas::TPagamentoVenda p = t.Pagamento();
+    EXPECT_EQ(p.Estado, TEstadoPagamento::epCancelado);
+    EXPECT_TRUE(p.DadosRecuperacao.contains(QLatin1String(TEF::ErroNaoConfirmacaoCliSiTef)));
+    EXPECT_EQ(t.Liquidacoes(), QStringList{QStringLiteral("0")});
+    EXPECT_EQ(t.CliSiTef.Transacoes(QStringLiteral("pendente")).size(), 0);
+    (void)t.Impressora.AguardarSilencio();
+    EXPECT_FALSE(t.Impressora.Recebido().contains("VIA"));
     t.ConferirInvariantes();
 }
 
@@ -195,3 +249,40 @@ TEST_F(PagamentoSiTefInterrompido, MortoDepoisDaConfirmacaoNaBibliotecaRegulariz
     EXPECT_EQ(t.Liquidacoes(), QStringList{QStringLiteral("1")});
     t.ConferirInvariantes();
 }
+
+// The next start settles the payment from the program's journal, the response
+// file and the copies' rows; the library is never asked to charge again.
+TEST_P(PagamentoSiTefInterrompidoNaEtapa, ProximaPartidaLiquidaSemNovaCobranca) {
+    const TEtapaInterrompida& e = GetParam();
+    TPagamentoInterrompido t(TPonto::NaEtapa, QString::fromLatin1(e.Etapa));
+    EXPECT_EQ(t.Pagamento().Estado, e.Deixado);
+    const QByteArray impresso = t.Impresso();
+    EXPECT_EQ(impresso.contains("VIA CLIENTE"), e.ViasDeixadas >= 1);
+    EXPECT_EQ(impresso.contains("VIA LOJA"), e.ViasDeixadas >= 2);
+
+    bool semPendencias = true;
+    EXPECT_EQ(t.T->PDV->VerificarPagamentoSiTef(t.Venda, semPendencias), QString::fromLatin1(e.Mensagem));
+    const Vendas::TPagamentoVenda p = t.Pagamento();
+    EXPECT_EQ(p.Estado, TEstadoPagamento::epAprovado);
+    EXPECT_EQ(p.IdentificacaoExterna, QStringLiteral("000777"));
+    EXPECT_EQ(t.Liquidacoes(), QStringList{QStringLiteral("1")});
+    // Copies already confirmed as printed are not printed again.
+    (void)t.Impressora.AguardarSilencio();
+    const QByteArray retomada = t.Impressora.Recebido();
+    EXPECT_EQ(retomada.contains("VIA CLIENTE"), e.ViasDeixadas < 1 && e.ViasNaRetomada > 0);
+    EXPECT_EQ(retomada.contains("VIA LOJA"), e.ViasDeixadas < 2 && e.ViasNaRetomada > 0);
+    EXPECT_EQ(t.CliSiTef.Transacoes(QStringLiteral("pendente")).size(), 0);
+    // Settled once: the response is marked, the next check finds nothing.
+    EXPECT_EQ(t.T->PDV->VerificarPagamentoSiTef(t.Venda, semPendencias), QString());
+    t.ConferirInvariantes();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Etapas, PagamentoSiTefInterrompidoNaEtapa,
+    ::testing::Values(
+        TEtapaInterrompida{"autorizada", TEstadoPagamento::epEmProcessamento, 0, TEF::MensagemSiTefRecuperado, 2},
+        TEtapaInterrompida{"registrada", TEstadoPagamento::epResultadoDesconhecido, 0, TEF::MensagemSiTefRecuperado, 2},
+        TEtapaInterrompida{"via1", TEstadoPagamento::epResultadoDesconhecido, 1, TEF::MensagemSiTefRecuperado, 1},
+        TEtapaInterrompida{"via2", TEstadoPagamento::epResultadoDesconhecido, 2, TEF::MensagemSiTefRecuperado, 0},
+        TEtapaInterrompida{"confirmada", TEstadoPagamento::epAprovado, 2, TEF::MensagemSiTefRecuperado, 0}),
+    [](const ::testing::TestParamInfo<TEtapaInterrompida>& i) { return std::string(i.param.Etapa); });

@@ -6,6 +6,7 @@
 // from the payment screen with its refusals.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -15,22 +16,26 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPointer>
-#include <QPushButton>
 #include <QProcess>
+#include <QPushButton>
+#include <QUuid>
 #include <csignal>
 #include <thread>
 
+#include "cash/telas/TelaValidarUsuario.h"
 #include "checkout/TelaFechamentoVenda.h"
 #include "checkout/TelaPrincipal.h"
+#include "composition/ModuloPDV.h"
 #include "composition/tests/CaixaProgramaTeste.h"
 #include "composition/tests/ProgramaTeste.h"
-#include "composition/ModuloPDV.h"
 #include "foundation/database/Transacao.h"
 #include "payments/tef/AutorizacaoSiTef.h"
+#include "payments/tef/RecuperacaoSiTef.h"
+#include "payments/tef/RespostaSiTef.h"
 #include "payments/telas/TelasSiTef.h"
 #include "testsupport/TesteUtil.h"
-#include "testsupport/database/EsquemaTeste.h"
 #include "testsupport/clisitef_simulator/AmbienteCliSiTef.h"
+#include "testsupport/database/EsquemaTeste.h"
 #include "testsupport/janelas/JanelasTeste.h"
 #include "testsupport/printing/PerifericoTeste.h"
 
@@ -212,6 +217,17 @@ struct TProgramaComCartao {
     }
 };
 
+// Once the payment screen shows the sale concluded, Enter closes it (its final state kept in `estado`).
+void FecharQuandoConcluida(TFrmCupomFechamento* f, QString* estado = nullptr) {
+    const QPointer<TFrmCupomFechamento> tela(f);
+    Quando([tela] { return !tela || tela->lblEstadoFinal->text() == QStringLiteral("Venda concluída"); },
+           [estado, tela] {
+               if (!tela) return;
+               if (estado) *estado = tela->lblEstadoFinal->text();
+               Tecla(tela, Qt::Key_Return);
+           });
+}
+
 bool MenuPagamentos(Pagamentos::TFrmSitefMenu* menu) {
     return menu->lblMensagem->text() == QStringLiteral("Selecione o pagamento para reimprimir");
 }
@@ -251,13 +267,7 @@ TEST_F(VendaCartaoSiTef, DebitoDoF12AVendaConcluidaComAsViasAntesDaConfirmacao) 
         });
         f->edtValorFormaPagamento->setText(QStringLiteral("55,80"));
         Tecla(f, Qt::Key_F1 + IndiceForma(f, QStringLiteral("DÉBITO")));
-        const QPointer<TFrmCupomFechamento> tela(f);
-        Quando([tela] { return !tela || tela->lblEstadoFinal->text() == QStringLiteral("Venda concluída"); },
-               [&, tela] {
-                   if (!tela) return;
-                   estadoFinal = tela->lblEstadoFinal->text();
-                   Tecla(tela, Qt::Key_Return);
-               });
+        FecharQuandoConcluida(f, &estadoFinal);
     });
     m.Tela->Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
 
@@ -397,11 +407,7 @@ TEST_F(VendaCartaoSiTef, ReimpressaoDeUmaViaNaTelaDePagamento) {
         (void)outroPendente;
         f->edtValorFormaPagamento->setText(QStringLiteral("45,80"));
         Tecla(f, Qt::Key_F1);
-        const QPointer<TFrmCupomFechamento> tela(f);
-        Quando([tela] { return !tela || tela->lblEstadoFinal->text() == QStringLiteral("Venda concluída"); },
-               [tela] {
-                   if (tela) Tecla(tela, Qt::Key_Return);
-               });
+        FecharQuandoConcluida(f);
       } catch (const std::exception& e) {
           ADD_FAILURE() << e.what();
       }
@@ -566,13 +572,7 @@ TEST_F(VendaCartaoSiTef, MortoNoDialogoRetomaNaPartidaSemNovaCobranca) {
         paginasDepois = f->btnAvancar->isEnabled() && f->edtValorFormaPagamento->isEnabled();
         f->edtValorFormaPagamento->setText(QStringLiteral("55,80"));
         Tecla(f, Qt::Key_F1);
-        const QPointer<TFrmCupomFechamento> tela(f);
-        Quando([tela] { return !tela || tela->lblEstadoFinal->text() == QStringLiteral("Venda concluída"); },
-               [&, tela] {
-                   if (!tela) return;
-                   estadoFinal = tela->lblEstadoFinal->text();
-                   Tecla(tela, Qt::Key_Return);
-               });
+        FecharQuandoConcluida(f, &estadoFinal);
     });
     // Opening the payment screen checks the attempt again: still the other route.
     QString abertura;
@@ -599,4 +599,95 @@ TEST_F(VendaCartaoSiTef, MortoNoDialogoRetomaNaPartidaSemNovaCobranca) {
     for (const char* chave : {"clisitef", "config"})
         QDir(texto(chave)).removeRecursively();
     QDir(QFileInfo(texto("banco")).absolutePath()).removeRecursively();
+}
+
+// A started attempt the library approved and of which this terminal kept only
+// its start: the check reads the pending query's entry, which names no
+// modality, and fails; the payment screen's "Verificar TEF" then offers the
+// supervised undo, the library undoes the transaction, and the sale ends in
+// cash without a second authorization.
+TEST_F(VendaCartaoSiTef, VerificarTEFDesfazComOSupervisorATentativaQueSoAConsultaConhece) {
+    TVendaCartao v;
+    QString venda;
+    TEF::TDadosPedidoSiTef pedido;
+    {
+        TProgramaComCartao p(v);
+        TModulosPDV& m = p.Iniciar();
+        venda = p.AbrirVenda(m);
+        ASSERT_FALSE(venda.isEmpty());
+        // What a program killed after "PAG_INICIAR:" leaves, before the library answered.
+        Vendas::TServicoVendas& servico = m.PDV->VendasComerciais();
+        Vendas::TPedidoPreparacaoPagamentos emPagamento;
+        emPagamento.ID = venda;
+        emPagamento.Chave = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        emPagamento.RevisaoEsperada = servico.Recuperar(venda).Revisao;
+        (void)servico.PrepararPagamentos(emPagamento);
+        const TDtmPDV::TOpcoesSiTef opcoes = m.PDV->OpcoesSiTefComercial();
+        const Pagamentos::TPedidoPagamento preparado = m.PDV->PrepararPedidoSiTefComercial(
+            TEF::TDadosPedidoSiTef::IniciarNoCheckout(
+                venda, 1, 3, TEF::OperacaoSiTefDebito, Currency::Parse(QStringLiteral("55.80")),
+                [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); }),
+            opcoes.Ambiente, opcoes.DiretorioDLL, {});
+        (void)servico.CriarPagamento(venda, QStringLiteral("PAG_CRIAR:") + preparado.Pagamento.ID, preparado.Pagamento);
+        (void)servico.IniciarProcessamentoPagamento(
+            venda, QStringLiteral("PAG_INICIAR:") + QUuid::createUuid().toString(), preparado.Pagamento.ID);
+        pedido = TEF::TDadosPedidoSiTef::DeJSON(preparado.Pagamento.DadosRecuperacao);
+        m.Tela->hide();
+    }
+    // The library holds the approved transaction (its state started afresh).
+    QFile::remove(v.CliSiTef.ArquivoEstado);
+    QJsonObject cenario = CenarioDemonstracao();
+    cenario.insert(QStringLiteral("pendentes_iniciais"),
+                   QJsonArray{QJsonObject{{"documento", pedido.Documento},
+                                          {"data", pedido.DataFiscal.toString(QStringLiteral("yyyyMMdd"))},
+                                          {"hora", pedido.DataFiscal.toString(QStringLiteral("HHmmss"))},
+                                          {"valor", 5580},
+                                          {"indice", 1},
+                                          {"funcao", 2},
+                                          {"nsu", "000900"}}});
+    v.CliSiTef.ArquivoCenario = v.CliSiTef.Pasta + QStringLiteral("/cenario-pendente.json");
+    v.CliSiTef.Cenario(cenario);
+
+    QString partida, avanco, falha, pergunta, verificar, estadoFinal;
+    ResponderMensagem(QStringLiteral("Retomada do pagamento SiTef"), &partida);
+    TProgramaComCartao p(v);
+    TModulosPDV& m = p.Iniciar(false);
+    Esperar([&] { return !partida.isEmpty(); });
+    EXPECT_TRUE(partida.contains(QLatin1String(TEF::MensagemModalidadeAmbiguaSiTef))) << partida.toStdString();
+    ASSERT_EQ(m.Selecao.ID(), venda);
+
+    AoAbrir<TFrmCupomFechamento>([&](TFrmCupomFechamento* f) {
+        avanco = f->btnAvancar->text();
+        ResponderMensagem(QLatin1String(TEF::MensagemModalidadeAmbiguaSiTef), &falha);
+        ResponderMensagem(QStringLiteral("consulta de pendencias"), &pergunta);
+        AoAbrir<Caixa::TFrmValidarSupervisor>([](Caixa::TFrmValidarSupervisor* s) {
+            s->edtUsuario->setCurrentIndex(s->edtUsuario->findText(QStringLiteral("SUPERVISOR DEMONSTRACAO")));
+            s->edtSenha->setText(QStringLiteral("4321"));
+            s->findChild<QPushButton*>(QStringLiteral("btnConfirmar"))->click();
+        });
+        ResponderMensagem(QStringLiteral("Verificar TEF|"), &verificar);
+        Tecla(f, Qt::Key_F12);
+        f->edtValorFormaPagamento->setText(QStringLiteral("55,80"));
+        Tecla(f, Qt::Key_F1);
+        FecharQuandoConcluida(f, &estadoFinal);
+    });
+    m.Tela->Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
+
+    EXPECT_TRUE(falha.contains(QLatin1String(TEF::MensagemModalidadeAmbiguaSiTef))) << falha.toStdString();
+    EXPECT_EQ(avanco, QStringLiteral("Verificar TEF"));
+    EXPECT_TRUE(pergunta.contains(QStringLiteral("Desfazer a tentativa na CliSiTef com o supervisor?")))
+        << pergunta.toStdString();
+    EXPECT_EQ(verificar, QStringLiteral("Verificar TEF|") + QString::fromLatin1(TEF::MensagemSiTefEncerrado) +
+                             QStringLiteral("|"));
+    EXPECT_EQ(estadoFinal, QStringLiteral("Venda concluída"));
+    const Vendas::TDadosVenda dados = m.PDV->VendasComerciais().Recuperar(venda);
+    EXPECT_EQ(dados.Estado, Vendas::TEstadoVenda::evConcluida);
+    ASSERT_EQ(dados.Pagamentos.size(), 2);
+    EXPECT_EQ(dados.Pagamentos[0].Estado, Vendas::TEstadoPagamento::epCancelado);
+    EXPECT_TRUE(dados.Pagamentos[0].DadosRecuperacao.contains(QLatin1String(TEF::ErroNaoConfirmacaoCliSiTef)));
+    // Undone in the library, never charged again.
+    EXPECT_EQ(v.Confirmacoes(), QStringList{QStringLiteral("0")});
+    EXPECT_EQ(v.CliSiTef.Transacoes(QStringLiteral("desfeita")).size(), 1);
+    EXPECT_TRUE(v.Funcoes().isEmpty());
+    m.Tela->hide();
 }

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "fiscal_files/ProvaDiaPagamento.h"
+#include "fiscal_files/tests/FixturePagamentoManual.h"
 #include "payments/PagamentoManual.h"
 #include "payments/ProcessarPagamento.h"
 #include "sale/VendaJSON.h"
 #include "testsupport/TesteUtil.h"
-#include "testsupport/sale/store/BancoVendaTeste.h"
 
 namespace Kestro::PDV::Fiscal {
 namespace {
@@ -18,37 +18,10 @@ using Vendas::TMeioPagamentoVenda;
 using Vendas::TPagamentoVenda;
 using Vendas::Teste::M;
 
-QDateTime Hora(const char* texto) { return QDateTime::fromString(QString::fromLatin1(texto), Qt::ISODate); }
+using Teste::Hora;
 
-class ProvaDiaPagamento : public Vendas::Teste::FixtureVenda {
+class ProvaDiaPagamento : public Teste::FixturePagamentoManual {
 protected:
-    // A sale of terminal 3 in payment with one manual payment approved
-    // through the manual payment step.
-    void Pagar(const QString& venda, const QString& pagamento, TMeioPagamentoVenda meio,
-               const Vendas::TIdentidadeIntermediadorPagamento& intermediador = {}) {
-        Vendas::TServicoVendas& s = *FLoja.Servico;
-        s.Abrir(venda, QStringLiteral("AB-") + venda, Vendas::Teste::Terminal, Vendas::Teste::Operador, 1);
-        s.AdicionarItem(venda, QStringLiteral("IT-") + venda, Vendas::Teste::Item(QStringLiteral("I1"), "1", "10.50"));
-        s.IniciarPagamentos(venda, QStringLiteral("INI-") + venda);
-        Pagamentos::TPedidoPagamento pedido = Pagamentos::CriarPedidoPagamentoManual(
-            venda, pagamento, QStringLiteral("CP-") + pagamento, {}, M("10.5"), meio, 1);
-        pedido.Pagamento.Intermediador = intermediador;
-        const auto r =
-            Pagamentos::TProcessarPagamento(FLoja.Servico, std::make_shared<Pagamentos::TGatewayPagamentoManual>())
-                .Executar(pedido);
-        ASSERT_EQ(r.Pagamento.Estado, Vendas::TEstadoPagamento::epAprovado);
-    }
-    // Moves the three commands of the payment to the given instants.
-    void Horarios(const QString& venda, const QString& pagamento, const char* criacao, const char* processamento,
-                  const char* confirmacao) {
-        Sql(QStringLiteral("update TB_PDV_COMANDO set REGISTRADO_EM = :H where CHAVE = :C"),
-            {{"H", Hora(criacao)}, {"C", QStringLiteral("PAG_CRIAR:") + pagamento}});
-        Sql(QStringLiteral("update TB_PDV_COMANDO set REGISTRADO_EM = :H where ID_VENDA = :V and CHAVE starting "
-                           "with 'PAG_INICIAR:'"),
-            {{"H", Hora(processamento)}, {"V", venda}});
-        Sql(QStringLiteral("update TB_PDV_COMANDO set REGISTRADO_EM = :H where CHAVE = :C"),
-            {{"H", Hora(confirmacao)}, {"C", QStringLiteral("PAG_RESPOSTA_V2:") + pagamento}});
-    }
     TPagamentoVenda PagamentoDoSnapshot(const QString& venda, const QString& pagamento) {
         const auto d = Vendas::VendaDeJSON(
             Valor(QStringLiteral("select DADOS_HISTORICOS from TB_PDV_VENDA where ID = :V"), {{"V", venda}})

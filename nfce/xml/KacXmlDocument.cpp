@@ -535,6 +535,19 @@ std::vector<TKacXmlNode> TKacXmlNode::Childrens() const {
     return r;
 }
 
+std::vector<TKacXmlNode> TKacXmlNode::ChildrensWithText() const {
+    std::vector<TKacXmlNode> r;
+    if (FNativo)
+        for (xmlNode* c = FNativo->children; c; c = c->next)
+            if (EhElemento(c) || c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE)
+                r.emplace_back(c);
+    return r;
+}
+
+bool TKacXmlNode::IsText() const {
+    return FNativo && (FNativo->type == XML_TEXT_NODE || FNativo->type == XML_CDATA_SECTION_NODE);
+}
+
 TKacXmlNode TKacXmlNode::Find(const QString& nome) const {
     if (FNativo)
         for (xmlNode* c = FNativo->children; c; c = c->next)

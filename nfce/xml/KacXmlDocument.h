@@ -73,6 +73,10 @@ public:
 
     // Element children in document order (text, comments and CDATA skipped).
     std::vector<TKacXmlNode> Childrens() const;
+    // Element, text and CDATA children in document order (comments and
+    // processing instructions skipped); Content() of a text child is its text.
+    std::vector<TKacXmlNode> ChildrensWithText() const;
+    bool IsText() const;
     // First element child whose qualified name equals the name exactly.
     TKacXmlNode Find(const QString& nome) const;
     // First element child whose local name equals the name, in any namespace.

@@ -119,7 +119,7 @@ QString Desfazer(TKacTEFAPI& api, const TPedidoPagamento& pedido, const TConfigu
             throw EConciliacaoSiTef(QStringLiteral("Autorizacao recuperada; conferir antes do desfazimento"));
         for (int i = 0; i < respostas.Count(); ++i) {
             const TKacTEFResp& r = respostas.Items(i);
-            if (r.DocumentoVinculado != dados.Documento) continue;
+            if (r.DocumentoVinculado != dados.Documento || DialogoInterrompidoSemVias(r)) continue;
             if (r.Sucesso || r.CNFEnviado() || !r.NSU.trimmed().isEmpty())
                 throw EConciliacaoSiTef(QStringLiteral("Resposta autorizada exige recuperacao especifica"));
         }

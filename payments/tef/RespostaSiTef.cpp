@@ -155,7 +155,7 @@ TDadosAutorizacaoSiTef LerAutorizacaoSiTefKac(const Pagamentos::TPedidoPagamento
         throw EVenda(QStringLiteral("Documento/data SiTef divergem do pedido persistido"));
     if (!r->Sucesso || !r->TransacaoAprovada() || !r->Confirmar || r->CNFEnviado())
         throw EVenda(QStringLiteral("Resposta SiTef nao representa autorizacao pendente de confirmacao"));
-    if (r->Credito == r->Debito) throw EVenda(QStringLiteral("Modalidade SiTef ambigua ou nao suportada"));
+    if (r->Credito == r->Debito) throw EVenda(QString::fromLatin1(MensagemModalidadeAmbiguaSiTef));
 
     a.NSU = r->NSU;
     a.Rede = r->Rede;
@@ -176,20 +176,26 @@ TDadosAutorizacaoSiTef LerAutorizacaoSiTefKac(const Pagamentos::TPedidoPagamento
     return a;
 }
 
+bool DialogoInterrompidoSemVias(const TKacTEFResp& r) {
+    return r.LeInformacao(Interno::Campo, Interno::Funcao).AsInteger() == IndiceBackupTransacao &&
+           r.QtdLinhasComprovante <= 0 && !r.CNFEnviado();
+}
+
 bool RecuperarAutorizacaoLocalSiTef(const Pagamentos::TPedidoPagamento& pedido, const TConfiguracaoSessaoSiTef& config,
                                     TDadosAutorizacaoSiTef& autorizacao) {
     const TDadosPedidoSiTef p = PedidoConferido(pedido, config);
     if (!QDir(config.DiretorioTrabalho).exists()) return false;
     const TKacTEFAPIRespostas lista = ListaDaPasta(config.DiretorioTrabalho);
-    bool achou = false;
+    const TKacTEFResp* ligada = nullptr;
     for (int i = 0; i < lista.Count(); ++i) {
         if (!LigadaAoPedido(lista.Items(i), p)) continue;
-        if (achou)
+        if (ligada)
             throw EConciliacaoSiTef(QStringLiteral("Varias respostas locais para o mesmo pedido; exige analise"));
-        autorizacao = LerAutorizacaoSiTefKac(pedido, &lista.Items(i), config);
-        achou = true;
+        ligada = &lista.Items(i);
     }
-    return achou;
+    if (!ligada || DialogoInterrompidoSemVias(*ligada)) return false;
+    autorizacao = LerAutorizacaoSiTefKac(pedido, ligada, config);
+    return true;
 }
 
 bool TRecuperarSiTefKac::MarcarConfirmadaSessao(TKacTEFAPI& sessao, const TDadosAutorizacaoSiTef& autorizacao,
@@ -225,6 +231,15 @@ bool TRecuperarSiTefKac::MarcarConfirmadaLocal(const TDadosAutorizacaoSiTef& aut
     gravacao.Escrever(r.Conteudo.ParaBytes());
     gravacao.Confirmar();
     return true;
+}
+
+bool TRecuperarSiTefKac::BackupPendente(const TDadosAutorizacaoSiTef& autorizacao,
+                                        const TConfiguracaoSessaoSiTef& config) {
+    ConferirConfirmada(autorizacao, config);
+    if (!QDir(config.DiretorioTrabalho).exists()) return false;
+    const TKacTEFAPIRespostas lista = ListaDaPasta(config.DiretorioTrabalho);
+    const std::vector<int> indices = Pertencentes(lista, autorizacao);
+    return indices.size() == 1 && !lista.Items(indices.front()).CNFEnviado();
 }
 
 void SincronizarBackupPagamentoSiTef(const TPagamentoVenda& pagamento, TEstadoPagamento estado,

@@ -20,6 +20,10 @@
 
 namespace Kestro::PDV::TEF {
 
+// A response that names neither credit nor debit (the entry of the pending
+// query 130 among them): refused by the local recovery.
+inline constexpr char MensagemModalidadeAmbiguaSiTef[] = "Modalidade SiTef ambigua ou nao suportada";
+
 // An amount handed over as a floating-point number: NaN, infinite or beyond
 // 10^12 "Valor SiTef fora do intervalo"; more than four decimals "Precisao
 // do valor SiTef invalida" (EVenda).
@@ -37,10 +41,16 @@ namespace Kestro::PDV::TEF {
                                                             const TKacTEFResp* resposta,
                                                             const TConfiguracaoSessaoSiTef& config);
 
+// The safety copy of a payment's dialogue left by a process that died before
+// the copies came: an NSU perhaps, nothing to print, never confirmed. It is
+// no authorization to confirm; the attempt is undone.
+[[nodiscard]] bool DialogoInterrompidoSemVias(const TKacTEFResp& resposta);
+
 // The one response file of the working folder (read into a list of its own,
 // apart from the session) linked to the request's document and moment. False
-// without a folder or such a response; a second one: "Varias respostas
-// locais para o mesmo pedido; exige analise".
+// without a folder or such a response, or when it is a dialogue interrupted
+// before its copies; a second one: "Varias respostas locais para o mesmo
+// pedido; exige analise".
 [[nodiscard]] bool RecuperarAutorizacaoLocalSiTef(const Pagamentos::TPedidoPagamento& pedido,
                                                   const TConfiguracaoSessaoSiTef& config,
                                                   TDadosAutorizacaoSiTef& autorizacao);
@@ -62,6 +72,9 @@ public:
     // folder. "Backup SiTef ambiguo".
     static bool MarcarConfirmadaLocal(const TDadosAutorizacaoSiTef& autorizacao,
                                       const TConfiguracaoSessaoSiTef& config);
+    // The folder still holds the confirmed authorization's one file unmarked
+    // (a process died between the confirmation's record and the marking).
+    static bool BackupPendente(const TDadosAutorizacaoSiTef& autorizacao, const TConfiguracaoSessaoSiTef& config);
 };
 
 // The five steps of a backup synchronisation.

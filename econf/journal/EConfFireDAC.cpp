@@ -1,0 +1,393 @@
+#include "econf/journal/EConfFireDAC.h"
+
+#include <QSet>
+#include <cmath>
+
+#include "econf/EConfJSON.h"
+#include "econf/TransacaoEConf.h"
+#include "fiscal_files/ProvaDiaPagamento.h"
+#include "fiscal_files/RecebimentosSC.h"
+#include "fiscal_files/VinculoFiscalRecebimentoSC.h"
+#include "foundation/core/Excecao.h"
+#include "foundation/startup/DadosTerminal.h"
+#include "nfce/document/CodigosUF.h"
+#include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
+#include "sale/VendaJSON.h"
+
+namespace Kestro::PDV::Fiscal {
+
+using BancoDados::TIsolamento;
+using BancoDados::TRegistro;
+using BancoDados::TTransacao;
+using Infraestrutura::EDatabaseError;
+
+namespace {
+
+const QSet<QString> EstadosPreparados = {QStringLiteral("PREPARADO"),    QStringLiteral("TRANSMITINDO"),
+                                         QStringLiteral("DESCONHECIDO"), QStringLiteral("REGISTRADO"),
+                                         QStringLiteral("SEM_VINCULO"),  QStringLiteral("REJEITADO"),
+                                         QStringLiteral("DUPLICIDADE")};
+
+bool DatasIguais(double a, double b) { return std::fabs(a - b) <= 2e-8; }
+
+void Tocar(TTransacao& tx, const QString& sql, const QString& id, const QString& mensagem) {
+    if (tx.Executar(sql, {{"ID", id}}) != 1) throw EDatabaseError(mensagem);
+}
+
+void TocarVenda(TTransacao& tx, const QString& venda) {
+    Tocar(tx, QStringLiteral("update TB_PDV_VENDA set REVISAO = REVISAO where ID = :ID"), venda,
+          QStringLiteral("Venda EConf nao encontrada"));
+}
+
+void TocarDocumento(TTransacao& tx, const QString& documento) {
+    Tocar(tx, QStringLiteral("update TB_PDV_FISCAL_DOCUMENTO set ESTADO = ESTADO where ID = :ID"), documento,
+          QStringLiteral("Documento EConf nao encontrado"));
+}
+
+void TocarPedido(TTransacao& tx, const QString& id, const QString& mensagem) {
+    Tocar(tx, QStringLiteral("update TB_PDV_ECONF_PEDIDO set ESTADO = ESTADO where ID = :ID"), id, mensagem);
+}
+
+struct TLinhaXML {
+    bool Existe = false;
+    QString XML, Hash;
+    double PreparadoEm = 0;
+};
+
+struct TPedidoLido {
+    TPedidoEConf Pedido;
+    QString Estado;
+    QString IDVenda;
+    TLinhaXML XML;
+};
+
+TDocumentoFiscal CarregarDocumento(const std::shared_ptr<BancoDados::TConexao>& conexao, const QString& id) {
+    return TArmazenamentoFiscalFireDAC(conexao).CarregarDocumento(id);
+}
+
+// The authorised NFC-e of the request, of the same company, key, environment and UF.
+void ExigirNFCeAutorizada(const TPedidoEConf& p, const TDocumentoFiscal& d) {
+    if (d.Estado != u"AUTORIZADO" || d.XMLAutorizado.isEmpty() || (d.CStat != 100 && d.CStat != 150) ||
+        d.Protocolo.isEmpty() || d.CNPJ != p.CNPJ || d.Chave != p.Chave || d.Ambiente != p.Ambiente ||
+        NFe::CUFtoUF(p.Chave.left(2).toInt()) != p.UF)
+        throw EDatabaseError(QStringLiteral("EConf exige NFC-e autorizada do mesmo estabelecimento e ambiente"));
+}
+
+// No payment row at all.
+class ERecebimentoAusenteEConf : public EDatabaseError {
+public:
+    using EDatabaseError::EDatabaseError;
+};
+
+} // namespace
+
+TRecebimentoPersistidoSC LerRecebimentoComprovadoEConf(TTransacao& tx, const QString& pagamento,
+                                                       const QString& semDia) {
+    const auto linha = tx.ConsultarRegistro(QStringLiteral("select ") + ColunasRecebimentoPersistidoSC() +
+                                                QStringLiteral(" from TB_PDV_PAGAMENTO p join TB_PDV_VENDA v on v.ID = "
+                                                               "p.ID_VENDA where p.ID = :P"),
+                                            {{"P", pagamento}});
+    if (!linha) throw ERecebimentoAusenteEConf(QStringLiteral("Recebimento de SC nao encontrado"));
+    TRecebimentoPersistidoSC r = LerRecebimentoPersistidoSC(*linha);
+    if (!r.AprovacaoDatada) {
+        const TProvaDiaPagamentoManual prova = CarregarProvaDiaPagamento(tx, pagamento);
+        if (!prova.Comprovada) throw EDatabaseError(semDia);
+        r.IDProvaDia = prova.Pagamento;
+        r.DiaProvenienteDoJournal = QDateTime(prova.Dia, QTime(0, 0));
+    }
+    return r;
+}
+
+class TOperacoesEConf {
+public:
+    TOperacoesEConf(const std::shared_ptr<BancoDados::TConexao>& conexao, IValidadorPedidoEConf& validador)
+        : FConexao(conexao), FValidador(validador) {}
+
+    TPedidoLido LerPedido(TTransacao& tx, const QString& id) {
+        const auto l = tx.ConsultarRegistro(
+            QStringLiteral("select ID_DOCUMENTO, ID_VENDA, CNPJ, AMBIENTE, CHAVE, SEQUENCIA, TERMINAL, OPERADOR, "
+                           "DATA_EVENTO, HASH_SOLICITACAO, DADOS_PEDIDO, HASH_PEDIDO, DADOS_ORIGEM, HASH_ORIGEM, "
+                           "ESTADO from TB_PDV_ECONF_PEDIDO where ID = :ID"),
+            {{"ID", id}});
+        if (!l) throw EDatabaseError(QStringLiteral("Pedido EConf nao encontrado"));
+        const QString dados = l->Texto("DADOS_PEDIDO");
+        const QString origem = l->Texto("DADOS_ORIGEM");
+        if (HashTextoEConf(dados) != l->Texto("HASH_PEDIDO") || HashTextoEConf(origem) != l->Texto("HASH_ORIGEM"))
+            throw EDatabaseError(QStringLiteral("Hash do pedido EConf ou da origem divergente"));
+        TPedidoLido r;
+        r.Pedido = PedidoEConfDeJSON(dados);
+        FValidador.Validar(r.Pedido);
+        const TPedidoEConf& p = r.Pedido;
+        r.IDVenda = l->Texto("ID_VENDA");
+        bool vendaConfere = false;
+        try {
+            vendaConfere = Vendas::VendaDeJSON(origem).ID == r.IDVenda;
+        } catch (const Exception&) {
+            vendaConfere = false;
+        }
+        if (p.ID != id || p.IDDocumento != l->Texto("ID_DOCUMENTO") || p.CNPJ != l->Texto("CNPJ") ||
+            p.Chave != l->Texto("CHAVE") || p.Ambiente != l->Inteiro("AMBIENTE") ||
+            p.Sequencia != l->Inteiro("SEQUENCIA") || p.Terminal != l->Inteiro("TERMINAL") ||
+            p.Operador != l->Inteiro("OPERADOR") ||
+            !DatasIguais(p.DataEvento, SerialDeDataHora(l->DataHora("DATA_EVENTO"))) ||
+            HashSolicitacaoEConf(p) != l->Texto("HASH_SOLICITACAO") || !vendaConfere)
+            throw EDatabaseError(QStringLiteral("Identidade do pedido EConf diverge da origem preservada"));
+        r.Estado = l->Texto("ESTADO");
+        const auto x = tx.ConsultarRegistro(
+            QStringLiteral("select XML_ASSINADO, HASH_XML, PREPARADO_EM from TB_PDV_ECONF_XML where ID_PEDIDO = :ID"),
+            {{"ID", id}});
+        if (r.Estado == QLatin1String(EstadoEConfReservado)) {
+            if (x) throw EDatabaseError(QStringLiteral("Pedido EConf reservado ja possui XML inconsistente"));
+            return r;
+        }
+        if (!EstadosPreparados.contains(r.Estado)) throw EDatabaseError(QStringLiteral("Estado EConf nao reconhecido"));
+        if (!x) throw EDatabaseError(QStringLiteral("Pedido EConf preparado sem XML"));
+        r.XML.Existe = true;
+        r.XML.XML = x->Texto("XML_ASSINADO");
+        r.XML.Hash = x->Texto("HASH_XML");
+        r.XML.PreparadoEm = x->Nulo("PREPARADO_EM") ? 0 : SerialDeDataHora(x->DataHora("PREPARADO_EM"));
+        if (r.XML.XML.isEmpty() || r.XML.PreparadoEm <= 0 || r.XML.Hash != HashTextoEConf(r.XML.XML))
+            throw EDatabaseError(QStringLiteral("XML EConf preservado diverge do hash"));
+        return r;
+    }
+
+    // Writing (at reservation) or checking (afterwards) the request's links.
+    void VincularPagamentos(TTransacao& tx, const TPedidoEConf& p, const TDocumentoFiscal& documento, bool gravar) {
+        QSet<QString> vistos;
+        int ordem = 0;
+        for (const TPagamentoEConf& g : p.Pagamentos) {
+            ++ordem;
+            if (g.IDPagamento.isEmpty() || vistos.contains(g.IDPagamento))
+                throw EDatabaseError(QStringLiteral("Identifique cada pagamento EConf uma unica vez"));
+            vistos.insert(g.IDPagamento);
+            TRecebimentoPersistidoSC r;
+            try {
+                r = LerRecebimentoComprovadoEConf(tx, g.IDPagamento,
+                                                  QStringLiteral("Pagamento EConf sem dia comprovado registrado"));
+            } catch (const ERecebimentoAusenteEConf&) {
+                throw EDatabaseError(QStringLiteral("Pagamento EConf pertence a outra venda ou terminal"));
+            }
+            if (r.Terminal != p.Terminal || r.IDVenda != documento.IDVenda)
+                throw EDatabaseError(QStringLiteral("Pagamento EConf pertence a outra venda ou terminal"));
+            const TVinculoFiscalRecebimentoSC v = TVinculoFiscalRecebimentoSC::Conferir(r, documento);
+            const QDateTime dia = r.DiaApuracao();
+            if (g.Valor != v.Recebido || g.Meio != v.Movimento.Meio || g.DataPagamento != SerialDeDataHora(dia))
+                throw EDatabaseError(QStringLiteral("Valor, meio ou dia EConf diverge do pagamento comprovado"));
+            if (!g.CNPJInstituicao.isEmpty() && g.CNPJInstituicao != r.Pagamento.Intermediador.CNPJ)
+                throw EDatabaseError(QStringLiteral("Instituicao EConf diverge do intermediador preservado"));
+            const BancoDados::TValor prova =
+                r.IDProvaDia.isEmpty() ? BancoDados::TValor() : BancoDados::TValor(r.IDProvaDia);
+            if (gravar) {
+                if (tx.Executar(
+                        QStringLiteral("insert into TB_PDV_ECONF_PAGAMENTO (ID_PEDIDO, ID_PAGAMENTO, ORDEM, "
+                                       "DIA, VALOR, MEIO, APROVADO_EM, ID_PROVA_DIA) select :PED, p.ID, :N, "
+                                       ":DIA, :V, :M, p.APROVADO_EM, :PROVA from TB_PDV_PAGAMENTO p where p.ID = :P"),
+                        {{"PED", p.ID},
+                         {"N", ordem},
+                         {"DIA", dia.date()},
+                         {"V", g.Valor},
+                         {"M", g.Meio},
+                         {"PROVA", prova},
+                         {"P", g.IDPagamento}}) != 1)
+                    throw EDatabaseError(QStringLiteral("Pagamento EConf desapareceu durante a vinculacao"));
+                continue;
+            }
+            const auto e = tx.ConsultarRegistro(
+                QStringLiteral("select e.ID_PAGAMENTO, e.DIA, e.VALOR, e.MEIO, e.APROVADO_EM, e.ID_PROVA_DIA, case "
+                               "when e.APROVADO_EM = p.APROVADO_EM then 1 else 0 end as HORARIO_IGUAL from "
+                               "TB_PDV_ECONF_PAGAMENTO e left join TB_PDV_PAGAMENTO p on p.ID = e.ID_PAGAMENTO "
+                               "where e.ID_PEDIDO = :PED and e.ORDEM = :N"),
+                {{"PED", p.ID}, {"N", ordem}});
+            if (!e || e->Texto("ID_PAGAMENTO") != g.IDPagamento || e->Data("DIA") != dia.date() ||
+                e->Moeda("VALOR") != g.Valor || e->Texto("MEIO") != g.Meio ||
+                (e->Nulo("ID_PROVA_DIA") ? QString() : e->Texto("ID_PROVA_DIA")) != r.IDProvaDia ||
+                e->Nulo("APROVADO_EM") == r.AprovacaoDatada)
+                throw EDatabaseError(QStringLiteral("Vinculo de pagamento EConf diverge da origem"));
+            if (r.AprovacaoDatada && e->Inteiro("HORARIO_IGUAL") != 1)
+                throw EDatabaseError(QStringLiteral("Horario original do pagamento EConf divergente"));
+        }
+        if (!gravar &&
+            tx.ConsultarValor(QStringLiteral("select count(*) from TB_PDV_ECONF_PAGAMENTO where ID_PEDIDO = :PED"),
+                              {{"PED", p.ID}})
+                    .ComoInteiro() != p.Pagamentos.size())
+            throw EDatabaseError(QStringLiteral("Quantidade de vinculos EConf divergente"));
+    }
+
+    void ConferirOrigemPreservada(TTransacao& tx, const TPedidoEConf& p) {
+        if (!tx.Ativa()) throw EInvalidOpException(QStringLiteral("Conferencia EConf exige transacao"));
+        const TDocumentoFiscal documento = CarregarDocumento(FConexao, p.IDDocumento);
+        ExigirNFCeAutorizada(p, documento);
+        const auto l = tx.ConsultarRegistro(
+            QStringLiteral("select e.HASH_ORIGEM, e.HASH_XML, e.HASH_MONTAGEM, v.DADOS_HISTORICOS from "
+                           "TB_PDV_ECONF_PEDIDO e left join TB_PDV_VENDA v on v.ID = e.ID_VENDA where e.ID = :ID"),
+            {{"ID", p.ID}});
+        if (!l || l->Nulo("DADOS_HISTORICOS") ||
+            l->Texto("HASH_ORIGEM") != HashTextoEConf(l->Texto("DADOS_HISTORICOS")) ||
+            l->Texto("HASH_XML") != HashTextoEConf(documento.XMLAutorizado) ||
+            l->Texto("HASH_MONTAGEM") != HashTextoEConf(documento.DadosMontagem))
+            throw EDatabaseError(QStringLiteral("Origem financeira ou fiscal mudou apos reservar EConf"));
+        VincularPagamentos(tx, p, documento, false);
+    }
+
+    TPedidoEConf Reservar(TTransacao& tx, const TPedidoEConf& pedido) {
+        if (pedido.Sequencia != 0 || pedido.DataEvento != 0)
+            throw EArgumentException(QStringLiteral("Sequencia e data EConf sao reservadas no banco"));
+        const TDocumentoFiscal documento = CarregarDocumento(FConexao, pedido.IDDocumento);
+        TocarVenda(tx, documento.IDVenda);
+        TocarDocumento(tx, documento.ID);
+        ExigirNFCeAutorizada(pedido, documento);
+        if (tx.ConsultarRegistro(QStringLiteral("select first 1 ID from TB_PDV_ECONF_PEDIDO where CHAVE = :C and "
+                                                "AMBIENTE = :A"),
+                                 {{"C", documento.Chave}, {"A", documento.Ambiente}}))
+            throw EDatabaseError(
+                QStringLiteral("Ja existe pedido EConf pendente para a chave; retome o pedido preservado"));
+        TPedidoEConf p = pedido;
+        p.Sequencia = tx.ConsultarValor(QStringLiteral("select coalesce(max(SEQUENCIA), 0) + 1 from "
+                                                       "TB_PDV_ECONF_PEDIDO where CHAVE = :C and AMBIENTE = :A"),
+                                        {{"C", documento.Chave}, {"A", documento.Ambiente}})
+                          .ComoInteiro();
+        const QDateTime agora =
+            tx.ConsultarValor(QStringLiteral("select current_timestamp from RDB$DATABASE")).ComoDataHora();
+        p.DataEvento = SerialDeDataHora(agora);
+        FValidador.Validar(p);
+        const auto venda = tx.ConsultarRegistro(
+            QStringLiteral("select DADOS_HISTORICOS from TB_PDV_VENDA where ID = :V and TERMINAL = :T"),
+            {{"V", documento.IDVenda}, {"T", p.Terminal}});
+        if (!venda) throw EDatabaseError(QStringLiteral("Venda EConf pertence a outro terminal"));
+        const QString origem = venda->Texto("DADOS_HISTORICOS");
+        const QString dados = PedidoEConfParaJSON(p);
+        tx.Executar(QStringLiteral("insert into TB_PDV_ECONF_PEDIDO (ID, ID_DOCUMENTO, ID_VENDA, CNPJ, AMBIENTE, "
+                                   "CHAVE, SEQUENCIA, TERMINAL, OPERADOR, DATA_EVENTO, HASH_SOLICITACAO, "
+                                   "DADOS_PEDIDO, HASH_PEDIDO, DADOS_ORIGEM, HASH_ORIGEM, HASH_XML, HASH_MONTAGEM) "
+                                   "values (:ID, :DOC, :V, :CNPJ, :A, :C, :S, :T, :O, :D, :HS, :DP, :HP, :DO, :HO, "
+                                   ":HX, :HM)"),
+                    {{"ID", p.ID},
+                     {"DOC", documento.ID},
+                     {"V", documento.IDVenda},
+                     {"CNPJ", documento.CNPJ},
+                     {"A", documento.Ambiente},
+                     {"C", documento.Chave},
+                     {"S", p.Sequencia},
+                     {"T", p.Terminal},
+                     {"O", p.Operador},
+                     {"D", agora},
+                     {"HS", HashSolicitacaoEConf(p)},
+                     {"DP", dados},
+                     {"HP", HashTextoEConf(dados)},
+                     {"DO", origem},
+                     {"HO", HashTextoEConf(origem)},
+                     {"HX", HashTextoEConf(documento.XMLAutorizado)},
+                     {"HM", HashTextoEConf(documento.DadosMontagem)}});
+        VincularPagamentos(tx, p, documento, true);
+        return p;
+    }
+
+    std::shared_ptr<BancoDados::TConexao> FConexao;
+    IValidadorPedidoEConf& FValidador;
+};
+
+TRegistroEConfFireDAC::TRegistroEConfFireDAC(std::shared_ptr<BancoDados::TConexao> conexao,
+                                             std::shared_ptr<IValidadorPedidoEConf> validador)
+    : FConexao(std::move(conexao)), FValidador(std::move(validador)) {
+    if (!FConexao || !FValidador) throw EArgumentNilException(QStringLiteral("Conexao e validador local EConf"));
+}
+
+TPedidoEConf TRegistroEConfFireDAC::Solicitar(const TPedidoEConf& pedido) {
+    TOperacoesEConf op(FConexao, *FValidador);
+    TPedidoEConf resultado;
+    ExecutarTransacaoEConf(FConexao.get(), true, [&](TTransacao& tx) {
+        if (!tx.ConsultarRegistro(QStringLiteral("select ID from TB_PDV_ECONF_PEDIDO where ID = :ID"),
+                                  {{"ID", pedido.ID}})) {
+            resultado = op.Reservar(tx, pedido);
+            return;
+        }
+        TocarPedido(tx, pedido.ID, QStringLiteral("Pedido EConf nao encontrado ao retomar reserva"));
+        const TPedidoEConf guardado = op.LerPedido(tx, pedido.ID).Pedido;
+        if ((pedido.Sequencia != 0 && pedido.Sequencia != guardado.Sequencia) ||
+            (pedido.DataEvento != 0 && !DatasIguais(pedido.DataEvento, guardado.DataEvento)))
+            throw EDatabaseError(QStringLiteral("Reserva EConf informada diverge do pedido preservado"));
+        if (HashSolicitacaoEConf(pedido) != HashSolicitacaoEConf(guardado))
+            throw EDatabaseError(QStringLiteral("Identificador EConf reutilizado com outro pedido"));
+        resultado = guardado;
+    });
+    return resultado;
+}
+
+TPedidoEConf TRegistroEConfFireDAC::Carregar(const QString& id) {
+    TOperacoesEConf op(FConexao, *FValidador);
+    TPedidoEConf p;
+    ExecutarTransacaoEConf(FConexao.get(), false, [&](TTransacao& tx) { p = op.LerPedido(tx, id).Pedido; });
+    return p;
+}
+
+TPedidoEConf TRegistroEConfFireDAC::CarregarNaTransacao(TTransacao& tx, const QString& id) {
+    if (!tx.Ativa()) throw EInvalidOpException(QStringLiteral("Leitura composta EConf exige transacao ativa"));
+    const auto& o = tx.Opcoes();
+    if (o.Isolamento == TIsolamento::LeituraConfirmada && !o.SomenteLeitura)
+        TocarPedido(tx, id, QStringLiteral("Pedido EConf nao encontrado"));
+    else if (o.Isolamento != TIsolamento::Instantaneo)
+        throw EInvalidOpException(QStringLiteral("Leitura composta EConf exige snapshot ou escrita com bloqueio"));
+    return TOperacoesEConf(FConexao, *FValidador).LerPedido(tx, id).Pedido;
+}
+
+TPedidoEConf TRegistroEConfFireDAC::ConferirOrigem(const QString& id) {
+    TOperacoesEConf op(FConexao, *FValidador);
+    TPedidoEConf p;
+    ExecutarTransacaoEConf(FConexao.get(), false, [&](TTransacao& tx) {
+        p = op.LerPedido(tx, id).Pedido;
+        op.ConferirOrigemPreservada(tx, p);
+    });
+    return p;
+}
+
+TXMLPreparadoEConf TRegistroEConfFireDAC::CarregarXML(const QString& id) {
+    TOperacoesEConf op(FConexao, *FValidador);
+    TXMLPreparadoEConf r;
+    ExecutarTransacaoEConf(FConexao.get(), false, [&](TTransacao& tx) {
+        const TPedidoLido l = op.LerPedido(tx, id);
+        r.Pedido = l.Pedido;
+        r.XML = l.XML.XML;
+        r.Hash = l.XML.Hash;
+        r.PreparadoEm = l.XML.PreparadoEm;
+    });
+    return r;
+}
+
+TXMLPreparadoEConf TRegistroEConfFireDAC::GravarXML(const QString& id, const QString& xml,
+                                                    IValidadorXMLEConf* validador) {
+    if (validador == nullptr) throw EArgumentNilException(QStringLiteral("Validador XML EConf"));
+    if (xml.trimmed().isEmpty()) throw EArgumentException(QStringLiteral("XML EConf assinado obrigatorio"));
+    const TPedidoEConf validado = ConferirOrigem(id);
+    validador->Validar(validado, xml);
+    TOperacoesEConf op(FConexao, *FValidador);
+    TXMLPreparadoEConf r;
+    ExecutarTransacaoEConf(FConexao.get(), true, [&](TTransacao& tx) {
+        const TDocumentoFiscal documento = CarregarDocumento(FConexao, validado.IDDocumento);
+        TocarVenda(tx, documento.IDVenda);
+        TocarDocumento(tx, documento.ID);
+        TocarPedido(tx, id, QStringLiteral("Pedido EConf nao encontrado"));
+        TPedidoLido l = op.LerPedido(tx, id);
+        if (PedidoEConfParaJSON(l.Pedido) != PedidoEConfParaJSON(validado))
+            throw EDatabaseError(QStringLiteral("Pedido EConf mudou durante a validacao do XML"));
+        op.ConferirOrigemPreservada(tx, l.Pedido);
+        if (!l.XML.Existe) {
+            tx.Executar(QStringLiteral("insert into TB_PDV_ECONF_XML (ID_PEDIDO, XML_ASSINADO, HASH_XML) values "
+                                       "(:ID, :X, :H)"),
+                        {{"ID", id}, {"X", xml}, {"H", HashTextoEConf(xml)}});
+            if (tx.Executar(QStringLiteral("update TB_PDV_ECONF_PEDIDO set ESTADO = 'PREPARADO' where ID = :ID and "
+                                           "ESTADO = 'RESERVADO'"),
+                            {{"ID", id}}) != 1)
+                throw EDatabaseError(QStringLiteral("Estado EConf mudou durante preparacao"));
+            l = op.LerPedido(tx, id);
+        } else if (l.XML.XML != xml) {
+            throw EDatabaseError(QStringLiteral("Pedido EConf ja possui outro XML preservado"));
+        }
+        r.Pedido = l.Pedido;
+        r.XML = l.XML.XML;
+        r.Hash = l.XML.Hash;
+        r.PreparadoEm = l.XML.PreparadoEm;
+    });
+    return r;
+}
+
+} // namespace Kestro::PDV::Fiscal

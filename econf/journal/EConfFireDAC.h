@@ -1,0 +1,64 @@
+#pragma once
+// The database journal of the reconciliation event 110750: the request with
+// its links to the proven payments and a copy of the sale it came from, and
+// the signed event XML kept exactly once. Nothing is trusted on load: every
+// read recomputes the stored documents' hashes and compares the identity
+// columns with the request document, so a row changed behind the program's
+// back stops every later step with a message.
+//
+// Every operation is one short transaction of its own (ExecutarTransacaoEConf)
+// or, ending in NaTransacao, runs in the caller's. Row locks are touch
+// updates in the order sale, fiscal document, request; states move only by
+// updates guarded by the old state.
+//
+// Thread: main; a connection of the caller's own.
+#include <QString>
+#include <memory>
+
+#include "econf/EConf.h"
+#include "fiscal_files/RecebimentosSC.h"
+#include "foundation/database/Conexao.h"
+#include "foundation/database/Transacao.h"
+
+namespace Kestro::PDV::Fiscal {
+
+// A payment of the sale read as a persisted receipt (checked against the
+// sale snapshot); an approval without a trustworthy time takes the day of
+// its registered proof, and without one raises EDatabaseError `semDia`.
+[[nodiscard]] TRecebimentoPersistidoSC LerRecebimentoComprovadoEConf(BancoDados::TTransacao& tx,
+                                                                     const QString& pagamento, const QString& semDia);
+
+class TRegistroEConfFireDAC {
+public:
+    // EArgumentNilException "Conexao e validador local EConf".
+    TRegistroEConfFireDAC(std::shared_ptr<BancoDados::TConexao> conexao,
+                          std::shared_ptr<IValidadorPedidoEConf> validador);
+
+    // Reserves a request (sequence and event time from the database) or
+    // resumes the one stored under its ID. "Ja existe pedido EConf pendente
+    // para a chave; retome o pedido preservado", "Identificador EConf
+    // reutilizado com outro pedido", "Reserva EConf informada diverge do
+    // pedido preservado"; EArgumentException "Sequencia e data EConf sao
+    // reservadas no banco".
+    TPedidoEConf Solicitar(const TPedidoEConf& pedido);
+    TPedidoEConf Carregar(const QString& id);
+    // EInvalidOpException "Leitura composta EConf exige transacao ativa" or
+    // "Leitura composta EConf exige snapshot ou escrita com bloqueio"; a
+    // writing transaction locks the request row first.
+    TPedidoEConf CarregarNaTransacao(BancoDados::TTransacao& tx, const QString& id);
+    // The request, and its origin as it stands now equal to what was reserved:
+    // "Origem financeira ou fiscal mudou apos reservar EConf" and the links' messages.
+    TPedidoEConf ConferirOrigem(const QString& id);
+    // XML empty when none is preserved.
+    TXMLPreparadoEConf CarregarXML(const QString& id);
+    // Preserves the signed XML once, after the validator accepted it for the
+    // stored request (outside the writing transaction); the same XML again
+    // gives the preserved row, another "Pedido EConf ja possui outro XML preservado".
+    TXMLPreparadoEConf GravarXML(const QString& id, const QString& xml, IValidadorXMLEConf* validador);
+
+private:
+    std::shared_ptr<BancoDados::TConexao> FConexao;
+    std::shared_ptr<IValidadorPedidoEConf> FValidador;
+};
+
+} // namespace Kestro::PDV::Fiscal
