@@ -140,8 +140,13 @@ Vendas::TCancelamentoPreVenda CancelarPreVendaAberta(const BancoDados::TParametr
 
 int CicloOrigens(const BancoDados::TParametrosConexao& parLocal, const BancoDados::TParametrosConexao& parServidor,
                  const std::function<bool()>& terminado) {
-    TConexao local(parLocal);
-    TConexao servidor(parServidor);  // opened when first needed
+    // Every statement of a cycle is bounded (5 s) on both connections.
+    const auto limitado = [](BancoDados::TParametrosConexao p) {
+        if (p.TempoLimiteComandoMs <= 0) p.TempoLimiteComandoMs = 5000;
+        return p;
+    };
+    TConexao local(limitado(parLocal));
+    TConexao servidor(limitado(parServidor)); // opened when first needed
     local.Abrir();
     auto armazenamento = std::make_shared<Vendas::TArmazenamentoOrigensFireDAC>(&local);
     auto gateway = std::make_shared<TGatewayOrigensFireDAC>(&servidor, &local);

@@ -8,26 +8,27 @@ namespace Kestro::PDV::IntegracaoRetaguarda {
 
 using namespace Kestro::BancoDados;
 
+QString CondicaoCupomPendente() {
+    return QStringLiteral("(c.SITUACAO = 'F' "
+                          "       or (c.SITUACAO = 'C' "
+                          "           and (coalesce(trim(c.DFE_CHAVE), '') <> '' "
+                          "                or exists (select 1 from TB_CUPOM_FINALIZADORA f "
+                          "                           where f.ECF = c.ECF and f.DT_EMISSAO = c.DT_EMISSAO) "
+                          "                or exists (select 1 from TB_PDV_VENDA v "
+                          "                           where v.LEGADO_ECF = c.ECF and v.LEGADO_EMISSAO = c.DT_EMISSAO "
+                          "                             and v.CONCLUIDA_EM is not null)))) "
+                          "  and coalesce(trim(c.CEGID_TICKET), '') = '' "
+                          "  and not exists (select 1 from TB_PDV_VENDA v "
+                          "                  where v.LEGADO_ECF = c.ECF and v.LEGADO_EMISSAO = c.DT_EMISSAO "
+                          "                    and v.DADOS_HISTORICOS containing '\"integracao\":') "
+                          "  and c.REVISAO_RETAGUARDA > c.REVISAO_RETAGUARDA_OK "
+                          "  and (c.ENVIADO = 'N' or c.REVISAO_RETAGUARDA > 1)");
+}
+
 namespace {
 
-// Pending sales: the rule by which the sending round picks what to send.
 const QString SqlVendasPendentes =
-    QStringLiteral("select count(*) from TB_CUPOM c "
-                   "where c.ECF = :ECF "
-                   "  and (c.SITUACAO = 'F' "
-                   "       or (c.SITUACAO = 'C' "
-                   "           and (coalesce(trim(c.DFE_CHAVE), '') <> '' "
-                   "                or exists (select 1 from TB_CUPOM_FINALIZADORA f "
-                   "                           where f.ECF = c.ECF and f.DT_EMISSAO = c.DT_EMISSAO) "
-                   "                or exists (select 1 from TB_PDV_VENDA v "
-                   "                           where v.LEGADO_ECF = c.ECF and v.LEGADO_EMISSAO = c.DT_EMISSAO "
-                   "                             and v.CONCLUIDA_EM is not null)))) "
-                   "  and coalesce(trim(c.CEGID_TICKET), '') = '' "
-                   "  and not exists (select 1 from TB_PDV_VENDA v "
-                   "                  where v.LEGADO_ECF = c.ECF and v.LEGADO_EMISSAO = c.DT_EMISSAO "
-                   "                    and v.DADOS_HISTORICOS containing '\"integracao\":') "
-                   "  and c.REVISAO_RETAGUARDA > c.REVISAO_RETAGUARDA_OK "
-                   "  and (c.ENVIADO = 'N' or c.REVISAO_RETAGUARDA > 1)");
+    QStringLiteral("select count(*) from TB_CUPOM c where c.ECF = :ECF and ") + CondicaoCupomPendente();
 
 const QString SqlCaixaPendente =
     QStringLiteral("select count(*) from TB_CAIXA where ECF = :ECF and SINCRONIZADO = 'N' and TIPO in ('SG', 'SP')");

@@ -28,6 +28,10 @@ struct TStatusRetaguarda {
     bool operator==(const TStatusRetaguarda&) const = default;
 };
 
+// The rule by which a legacy coupon (alias "c" of TB_CUPOM) waits to be
+// sent: the sending round selects by it and the footer counts by it.
+[[nodiscard]] QString CondicaoCupomPendente();
+
 // Reads the terminal's row and its pending counts on an open connection (a
 // short read transaction); a missing row leaves zeros. Main thread (the
 // screens' connection); raises the database's errors.

@@ -144,8 +144,9 @@ std::shared_ptr<TCursorImpl> AbrirCursor(const std::shared_ptr<TComandoImpl>& c,
     TMensagemEntrada entrada;
     MontarEntrada(*c, t.Tra, entrada);
     TStatus st;
+    TGuardaTempo guarda(c->Conexao->Vigia.get());
     Firebird::IResultSet* rs = c->Exigir()->openCursor(st.p(), t.Tra, entrada.Meta, entrada.Dados(), c->Saida, 0);
-    st.Verificar();
+    st.Verificar(guarda.Encerrar(&st));
     auto cur = std::make_shared<TCursorImpl>();
     cur->Comando = c;
     cur->Transacao = tp;
@@ -218,8 +219,9 @@ int64_t TComando::Executar(const std::shared_ptr<Interno::TTransacaoImpl>& trans
     if (c.Cursor) {
         auto cur = AbrirCursor(FImpl, tp);
         TStatus st;
+        TGuardaTempo guarda(c.Conexao->Vigia.get());
         const int r = cur->Rs->fetchNext(st.p(), cur->Buffer.data());
-        st.Verificar();
+        st.Verificar(guarda.Encerrar(&st));
         int64_t linhas = 0;
         if (r == Firebird::IStatus::RESULT_OK) {
             c.Retorno = TRegistro(c.Colunas, LerMensagem(*c.Conexao, t.Tra, *c.Colunas, cur->Buffer.data()));
@@ -233,9 +235,10 @@ int64_t TComando::Executar(const std::shared_ptr<Interno::TTransacaoImpl>& trans
     TStatus st;
     const bool comSaida = !c.Colunas->Itens.empty();
     std::vector<unsigned char> saida(comSaida ? c.Saida->getMessageLength(st.p()) : 0);
+    TGuardaTempo guarda(c.Conexao->Vigia.get());
     c.Exigir()->execute(st.p(), t.Tra, entrada.Meta, entrada.Dados(), comSaida ? c.Saida : nullptr,
                         comSaida ? saida.data() : nullptr);
-    st.Verificar();
+    st.Verificar(guarda.Encerrar(&st));
     if (comSaida) c.Retorno = TRegistro(c.Colunas, LerMensagem(*c.Conexao, t.Tra, *c.Colunas, saida.data()));
     if (c.Tipo == isc_info_sql_stmt_ddl) return 0;
     const ISC_UINT64 n = c.Stmt->getAffectedRecords(st.p());

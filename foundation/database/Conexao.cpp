@@ -94,6 +94,7 @@ void TConexaoImpl::Fechar(bool ignorarErros) {
     for (auto& w : Comandos)
         if (auto c = w.lock()) c->Liberar();
     Comandos.clear();
+    Vigia.reset();
     Desconectar(Att, ignorarErros);
 }
 
@@ -174,6 +175,8 @@ void TConexao::Abrir() {
     Firebird::IAttachment* att = Provedor()->attachDatabase(st.p(), caminho.constData(), dpb.Tamanho(), dpb.Buffer());
     st.Verificar(TTipoErroBanco::FalhaConexao);
     c.Att = att;
+    if (c.Parametros.TempoLimiteComandoMs > 0)
+        c.Vigia = std::make_unique<TVigiaComando>(att, c.Parametros.TempoLimiteComandoMs);
 }
 
 void TConexao::Fechar() {

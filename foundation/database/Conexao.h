@@ -57,6 +57,9 @@ struct TParametrosConexao {
     QString ConjuntoCaracteres = QStringLiteral("WIN1252");
     // Seconds to wait for a server that does not answer; 0 leaves the engine's default.
     int TempoLimiteConexao = 5;
+    // Milliseconds a statement (execution or fetch) may run before it is
+    // cancelled and fails with TTipoErroBanco::TempoEsgotado; 0: no limit.
+    int TempoLimiteComandoMs = 0;
 
     // "%s/%d:%s" with the trimmed path ("127.0.0.1/3050:C:\dados\pdv.fdb").
     static QString TextoBanco(const QString& servidor, int porta, const QString& caminho);

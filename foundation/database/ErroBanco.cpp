@@ -55,6 +55,7 @@ QString EBancoDados::ResumoTipo(TTipoErroBanco tipo) {
     case TTipoErroBanco::UsoIndevido: return QStringLiteral("Uso indevido do banco de dados");
     case TTipoErroBanco::TextoForaDoConjunto:
         return QStringLiteral("Texto com caractere que o banco de dados nao guarda");
+    case TTipoErroBanco::TempoEsgotado: return QStringLiteral("Tempo limite do comando no banco de dados esgotado");
     case TTipoErroBanco::Outro: break;
     }
     return QStringLiteral("Falha no banco de dados");

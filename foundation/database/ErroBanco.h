@@ -21,6 +21,8 @@ enum class TTipoErroBanco {
     TextoForaDoConjunto,      // a text with a character the column's character set cannot
                               // keep (an emoji, CJK text in a WIN1252 database); this layer's
                               // message names the parameter (the field) and the characters
+    TempoEsgotado,            // the statement ran past the connection's per-statement time-out
+                              // (TParametrosConexao::TempoLimiteComandoMs) and was cancelled
 };
 
 // Mensagem(): a Portuguese summary by kind, a colon and the engine's text
@@ -46,6 +48,7 @@ public:
     bool ViolacaoChaveEstrangeira() const noexcept { return FTipo == TTipoErroBanco::ViolacaoChaveEstrangeira; }
     bool FalhaConexao() const noexcept { return FTipo == TTipoErroBanco::FalhaConexao; }
     bool ComandoInvalido() const noexcept { return FTipo == TTipoErroBanco::ComandoInvalido; }
+    bool TempoEsgotado() const noexcept { return FTipo == TTipoErroBanco::TempoEsgotado; }
     // No row can hold such a text: a search that meets it finds nothing.
     bool TextoForaDoConjunto() const noexcept { return FTipo == TTipoErroBanco::TextoForaDoConjunto; }
 

@@ -79,8 +79,9 @@ bool TResultado::Proximo() {
     auto& cur = *FCursor;
     if (!cur.Transacao->Tra) ErroUso(QStringLiteral("Cursor de transacao encerrada"));
     TStatus st;
+    TGuardaTempo guarda(cur.Comando->Conexao->Vigia.get());
     const int r = cur.Rs->fetchNext(st.p(), cur.Buffer.data());
-    st.Verificar();
+    st.Verificar(guarda.Encerrar(&st));
     if (r != Firebird::IStatus::RESULT_OK) {
         cur.Fechar();
         return false;

@@ -176,10 +176,10 @@ void TAgendadorFiscal::Executar() {
 }
 
 void TAgendadorFiscal::Ciclo() {
-    // Firebird 3 has no statement time-out; the connection's own time-out
-    // bounds the attach.
+    // The attach and every statement of a cycle are bounded (5 s each).
     TParametrosConexao parametros = FParametros;
     parametros.TempoLimiteConexao = 5;
+    parametros.TempoLimiteComandoMs = 5000;
     auto conexao = std::make_shared<TConexao>(parametros);
     conexao->Abrir();
 

@@ -12,6 +12,7 @@
 #include "foundation/database/internal/Codificacao.h"
 #include "foundation/database/internal/Firebird.h"
 #include "foundation/database/internal/Sql.h"
+#include "foundation/database/internal/Vigia.h"
 
 namespace Kestro::BancoDados::Interno {
 
@@ -34,6 +35,7 @@ struct TConexaoImpl {
     Firebird::IAttachment* Att = nullptr;
     std::vector<std::weak_ptr<TTransacaoImpl>> Transacoes;
     std::vector<std::weak_ptr<TComandoImpl>> Comandos;
+    std::unique_ptr<TVigiaComando> Vigia; // when the parameters set a statement time-out
 
     ~TConexaoImpl();
     Firebird::IAttachment* Exigir() const;
