@@ -233,6 +233,7 @@ TContextoTelaManutencaoNFCe CriarContextoManutencaoNFCe(Apresentacao::TFrmKestro
     c.Legada.ImprimirCorrecao = [p](const QString& correcao, bool reimpressao) {
         p->ImprimirCorrecaoLegada(correcao, reimpressao);
     };
+    PreencherResolucaoManutencaoNFCe(c, pdv, banco);
     return c;
 }
 

@@ -21,6 +21,10 @@ class TDtmPDV;
 [[nodiscard]] Fiscal::Manutencao::TContextoTelaManutencaoNFCe
 CriarContextoManutencaoNFCe(Apresentacao::TFrmKestroVevUVU* tela, TDtmPDV& pdv, Infraestrutura::TDtmConexao& banco);
 
+// The closures of "Resolver pendência" (the supervised corrections and restorations).
+void PreencherResolucaoManutencaoNFCe(Fiscal::Manutencao::TContextoTelaManutencaoNFCe& contexto, TDtmPDV& pdv,
+                                      Infraestrutura::TDtmConexao& banco);
+
 void AbrirManutencaoNFCe(Apresentacao::TFrmKestroVevUVU* tela, TDtmPDV& pdv, Infraestrutura::TDtmConexao& banco,
                          QWidget* dono);
 

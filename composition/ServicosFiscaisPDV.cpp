@@ -301,18 +301,24 @@ std::unique_ptr<TProcessamentoNFCeComercial> CriarProcessamentoNFCe(TDtmPDV& pdv
     d.RecuperarVenda = [p](const QString& venda) { return p->VendasComerciais().Recuperar(venda); };
     d.TerminalConfigurado = [p] { return p->NumeroTerminal(); };
     d.OperadorAtual = [p] { return p->SessaoComercial().CodigoOperador ? p->SessaoComercial().CodigoOperador() : 0; };
-    d.ExecutarVenda = [p](const QString& venda, const QString& trabalhador, bool somenteConsulta) {
-        // The module keeps its connection and sale service: the step only borrows them.
+    // The module keeps its connection and sale service: the step only borrows them.
+    const auto emissao = [p] {
         const std::shared_ptr<BancoDados::TConexao> conexao(&p->ConexaoComercial(), [](BancoDados::TConexao*) {});
         const std::shared_ptr<Vendas::TServicoVendas> vendas(&p->VendasComerciais(), [](Vendas::TServicoVendas*) {});
-        const auto emissao = CriarEmissaoVendaPDV(
+        return CriarEmissaoVendaPDV(
             conexao, vendas, p->KacNFe(),
             [p] {
                 const TContextoEmissaoPDV c = p->ContextoEmissaoPDV(p->Terminal().LerEmitente());
                 return Fiscal::TContextoEmissaoVenda::ParaPDV(c.Emitente, c.Versao, c.Producao, c.Serie, 0);
             },
             Infraestrutura::CaminhoExecutavelPDV());
-        return emissao->Executar(venda, trabalhador, somenteConsulta);
+    };
+    d.ExecutarVenda = [emissao](const QString& venda, const QString& trabalhador, bool somenteConsulta) {
+        return emissao()->Executar(venda, trabalhador, somenteConsulta);
+    };
+    // The maintenance's audited query of a selected sale (its worker names the operator).
+    d.RegularizarSelecionada = [emissao](const QString& venda, const QString& trabalhador) {
+        return emissao()->Executar(venda, trabalhador, true, true);
     };
     d.NaThreadPrincipal = [p] { return !p->EstadoInterface().NaThreadPrincipal || p->EstadoInterface().NaThreadPrincipal(); };
     d.ExecutarNaThreadPrincipal = [p](const std::function<void()>& f) {

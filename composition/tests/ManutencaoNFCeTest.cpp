@@ -35,6 +35,8 @@
 #include "nfce/queue/legacy/ConsultaFiscalNFCe.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/janelas/JanelasTeste.h"
+#include "testsupport/printing/PerifericoTeste.h"
+#include "testsupport/sefaz_simulator/SimuladorSefaz.h"
 
 using namespace Kestro;
 using namespace Kestro::PDV;
@@ -50,6 +52,7 @@ const QString ChaveA = QStringLiteral("42261211222333000181650010000000121000000
 // Every message window answered with its first button, its title, text and details kept.
 struct TMensagens {
     QStringList Textos;
+    bool ComOrientacao = false; // the guidance of a structured message appended after "|"
     QTimer Timer;
     TMensagens() {
         QObject::connect(&Timer, &QTimer::timeout, [this] {
@@ -59,6 +62,9 @@ struct TMensagens {
                         Mensagens::Teste::TextoMensagem(m).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
                     if (t.startsWith(QLatin1String("Aguarde"))) continue; // a wait closes itself
                     if (auto* d = m->findChild<QPlainTextEdit*>()) t += d->toPlainText();
+                    if (auto* o = m->findChild<QLabel*>(QStringLiteral("lblOrientacaoTitulo"));
+                        ComOrientacao && o && !o->text().isEmpty())
+                        t += QStringLiteral("|") + o->text().replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
                     Textos << t;
                     if (auto* b = m->findChild<QPushButton*>(QStringLiteral("btnPrimario"))) b->click();
                 }
@@ -671,6 +677,68 @@ TEST(ManutencaoNFCe, RetornarVendaAosItensPeloPrograma) {
     tela.hide();
 }
 
+// "Resolver pendência" over a sale authorised at the simulator: one note, the
+// text of its protocol, the summary counting it, and the follow-up that
+// prints its DANFE once on the capturing printer and then stops.
+TEST(ManutencaoNFCe, ResolverPendenciaDeVendaPersistidaEAcompanhamento) {
+    Kestro::Teste::TSimuladorSefaz sefaz;
+    Impressao::Teste::TImpressoraTcpTeste periferico;
+    TModuloManutencao t;
+    TMensagens mensagens;
+    mensagens.ComOrientacao = true;
+    const QString url = t.UrlSimulador(sefaz);
+    t.ImprimirDANFEEm(periferico);
+    const QString venda = t.VendaNFCeAutorizada(url, "50.00", 0);
+    const Fiscal::TDocumentoFiscal documento = t.PDV->DocumentoPrincipalNFCeComercial(venda);
+    ASSERT_EQ(documento.Estado, QStringLiteral("AUTORIZADO"));
+
+    // A ready printer: the status queries of the confirmed print answered.
+    periferico.Responder(Impressao::Teste::Hex("10 04 01"), QByteArray(1, '\x16'));
+    periferico.Responder(Impressao::Teste::Hex("10 04 02"), QByteArray(1, '\x12'));
+    periferico.Responder(Impressao::Teste::Hex("10 04 04"), QByteArray(1, '\x12'));
+    periferico.Responder(Impressao::Teste::Hex("1D 49 42"), QByteArray("_EPSON", 7));
+    periferico.Responder(Impressao::Teste::Hex("1D 49 41"), QByteArray("_1.05", 6));
+    periferico.Responder(Impressao::Teste::Hex("1D 49 43"), QByteArray("_TM-T20X", 9));
+    periferico.Responder(Impressao::Teste::Hex("1D 49 44"), QByteArray("_X4K1234", 9));
+    periferico.Responder(Impressao::Teste::Hex("1D 49 32"), QByteArray(1, '\x02'));
+    TFrmNFCeManutencao tela(nullptr, t.Contexto());
+    tela.show();
+    tela.activateWindow();
+    Filtrar(tela, 0, QDate::currentDate(), QDate::currentDate());
+    ASSERT_EQ(tela.GridNFCe->rowCount(), 1);
+    Linha(tela, 0);
+    tela.ResolverPendencia->trigger();
+    ASSERT_GE(mensagens.Textos.size(), 2) << mensagens.Textos.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(mensagens.Textos[mensagens.Textos.size() - 2],
+              QStringLiteral("Confirmação|Resolver as pendencias de 1 nota(s)? O PDV pode tratar notas dos ultimos "
+                             "dois meses, preservando vendas e pagamentos.|"));
+    EXPECT_TRUE(
+        mensagens.Ultima().startsWith(QStringLiteral("Pendencias de NFC-e|1 concluida(s). 0 ainda pendente(s).")))
+        << mensagens.Ultima().toStdString();
+    EXPECT_TRUE(mensagens.Ultima().contains(QStringLiteral("Autorizada. Protocolo ") + documento.Protocolo +
+                                            QStringLiteral(".")))
+        << mensagens.Ultima().toStdString();
+    EXPECT_TRUE(t.PDV->MostrarMsgNFCe()) << "the fiscal status display comes back";
+
+    // The follow-up: the timer runs; one pass prints the authorised sale once and empties the list.
+    auto* timer = tela.findChild<QTimer*>(QStringLiteral("TimerAcompanharFila"));
+    ASSERT_NE(timer, nullptr);
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 5000);
+    ASSERT_EQ(periferico.Conexoes(), 0);
+    tela.activateWindow();
+    QApplication::setActiveWindow(&tela);
+    tela.AcompanharFilaTimer();
+    ASSERT_TRUE(periferico.AguardarSilencio());
+    const int conexoes = periferico.Conexoes();
+    EXPECT_GE(conexoes, 1);
+    EXPECT_EQ(periferico.Recebido().count(documento.Protocolo.toLatin1()), 1) << "one DANFE";
+    tela.AcompanharFilaTimer();
+    EXPECT_TRUE(periferico.AguardarSilencio());
+    EXPECT_EQ(periferico.Conexoes(), conexoes) << "printed once";
+    EXPECT_FALSE(timer->isActive()) << "nothing left to follow";
+}
+
 // "Inutilizar Num." of the program's maintenance window opens the voiding
 // screen over the demonstration shop's terminal; closing it returns to the
 // maintenance window.
@@ -711,4 +779,161 @@ TEST(ManutencaoNFCe, InutilizarNumeracaoAbreATelaPeloPrograma) {
     EXPECT_EQ(serie, m.PDV->MovimentacoesCaixa().TerminalAtual());
     EXPECT_TRUE(mensagens.Textos.isEmpty()) << mensagens.Textos.join(u'\n').toStdString();
     tela.hide();
+}
+
+// Two marked legacy coupons whose XML cannot be restored: no file is asked
+// for, the first ends with the missing-XML guidance, its total and record
+// counts; the second, refreshed away during the run, says so. The window
+// refuses to close during the run and the fiscal status display comes back.
+TEST(ManutencaoNFCe, ResolverPendenciaDeCuponsMarcados) {
+    TModuloManutencao t;
+    TMensagens mensagens;
+    mensagens.ComOrientacao = true;
+    const QString chaveB = QStringLiteral("42261211222333000181650010000000131000000132");
+    t.Cupom({.Emissao = Dias(1, 9), .Chave = ChaveA, .Status = 217, .Mensagem = QStringLiteral("217 nao consta")});
+    t.Cupom({.Emissao = Dias(1, 8), .Numero = 13, .Chave = chaveB, .Status = 217});
+    TContextoTelaManutencaoNFCe c = t.Contexto();
+    c.BuscarVendaComercial = [](int, const QDateTime&) { return QString(); };
+    int importacoes = 0;
+    c.Resolucao.ImportarXMLCupom = [&](const Fiscal::TCupomLegadoConsulta&, const QString&) { ++importacoes; };
+    c.Resolucao.RecuperarXMLDeArquivos = [](const Fiscal::TCupomLegadoConsulta&) { return false; };
+    bool fechou = true, exibia = true, menuDuranteExecucao = true;
+    int linhasDepois = -1;
+    TFrmNFCeManutencao* janela = nullptr;
+    c.Resolucao.RecuperarXMLDoHistorico = [&](const Fiscal::TCupomLegadoConsulta& cupom) {
+        if (cupom.Chave != ChaveA) return false;
+        janela->close();
+        janela->btnVoltar->click();
+        fechou = !janela->isVisible();
+        exibia = t.PDV->MostrarMsgNFCe();
+        janela->AtualizarMenu();
+        menuDuranteExecucao = janela->ResolverPendencia->isEnabled();
+        // The list is filtered again before the second note's turn: by the first one's key.
+        // (the wait window holds the screen disabled; the filter is clicked past it).
+        const bool habilitada = janela->isEnabled();
+        janela->setEnabled(true);
+        janela->edtChave->setText(ChaveA);
+        janela->btnFiltrar->click();
+        janela->setEnabled(habilitada);
+        linhasDepois = janela->GridNFCe->rowCount();
+        return false;
+    };
+    TFrmNFCeManutencao marcada(nullptr, c);
+    janela = &marcada;
+    marcada.show();
+    Filtrar(marcada, 0, QDate::currentDate().addDays(-3), QDate::currentDate());
+    ASSERT_EQ(marcada.GridNFCe->rowCount(), 2);
+    marcada.GridNFCe->item(0, 0)->setCheckState(Qt::Checked);
+    marcada.GridNFCe->item(1, 0)->setCheckState(Qt::Checked);
+    marcada.ResolverPendencia->trigger();
+
+    EXPECT_EQ(linhasDepois, 1);
+    EXPECT_FALSE(fechou) << "closing is refused during the run";
+    EXPECT_FALSE(exibia) << "the checkout's fiscal status stays quiet during the run";
+    EXPECT_FALSE(menuDuranteExecucao);
+    EXPECT_TRUE(t.PDV->MostrarMsgNFCe());
+    EXPECT_TRUE(marcada.ResolverPendencia->isEnabled());
+    EXPECT_EQ(importacoes, 0);
+    EXPECT_EQ(mensagens.Contendo(QStringLiteral("Deseja importar")), 0);
+    const QString resumo = mensagens.Ultima();
+    EXPECT_TRUE(resumo.startsWith(QStringLiteral("Pendencias de NFC-e|0 concluida(s). 2 ainda pendente(s).")))
+        << resumo.toStdString();
+    EXPECT_TRUE(resumo.contains(
+        QStringLiteral("NFC-e 12, serie 1: O XML original não foi encontrado no histórico nem nos arquivos do PDV.")))
+        << resumo.toStdString();
+    EXPECT_TRUE(resumo.contains(QStringLiteral("suporte. Total registrado no cupom R$ 10,00. Registros no banco para "
+                                               "este cupom: 0 de itens e 0 de pagamentos.")))
+        << resumo.toStdString();
+    EXPECT_TRUE(
+        resumo.contains(QStringLiteral("Caixa 7, cupom de %1: A nota mudou desde a seleção. Clique em Filtrar e "
+                                       "selecione a nota novamente.")
+                            .arg(Dias(1, 8).toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")))))
+        << resumo.toStdString();
+    EXPECT_TRUE(marcada.isVisible());
+}
+
+// A persisted sale rejected with 180: the supervisor confirms the regime; a
+// reason of 14 characters is refused by the justification and nothing is
+// corrected; with 15 the correction runs and the sale is processed again.
+TEST(ManutencaoNFCe, ResolverPendenciaRegularizaCRT180ComJustificativa) {
+    TModuloManutencao t;
+    TMensagens mensagens;
+    mensagens.ComOrientacao = true;
+    t.Cupom({.Emissao = Dias(1), .Chave = ChaveA, .Status = 180, .XML = QStringLiteral("<NFe/>")});
+    TContextoTelaManutencaoNFCe c = t.Contexto();
+    c.BuscarVendaComercial = [](int, const QDateTime&) { return QStringLiteral("V180"); };
+    bool corrigida = false;
+    c.Comercial.DocumentoPrincipal = [&](const QString&) {
+        Fiscal::TDocumentoFiscal d;
+        d.ID = QStringLiteral("DOC-180");
+        d.Chave = ChaveA;
+        d.TipoEmissao = 1;
+        d.XMLPreparado = QStringLiteral("<NFe/>");
+        d.Estado = corrigida ? QStringLiteral("AUTORIZADO") : QStringLiteral("REJEITADO");
+        d.CStat = corrigida ? 100 : 180;
+        d.Protocolo = corrigida ? QStringLiteral("135260000000180") : QString();
+        return d;
+    };
+    QStringList processadas;
+    c.Comercial.Processar = [&](const QString& v, bool somenteConsulta, bool regularizar) {
+        processadas << QStringLiteral("%1 %2 %3").arg(v).arg(somenteConsulta).arg(regularizar);
+        Fiscal::TResultadoProcessamentoNFCe r;
+        r.IDDocumento = QStringLiteral("DOC-180");
+        r.Situacao = corrigida ? Fiscal::pnAutorizada : Fiscal::pnIntervencao;
+        r.Protocolo = corrigida ? QStringLiteral("135260000000180") : QString();
+        r.Mensagem = corrigida ? QString() : QStringLiteral("NFC-e rejeitada (180).");
+        return r;
+    };
+    QList<Fiscal::Correcoes::TPedidoCorrecaoTotaisNFCe> pedidos;
+    c.Comercial.CorrigirTotais = [&](const Fiscal::Correcoes::TPedidoCorrecaoTotaisNFCe& p) {
+        pedidos << p;
+        corrigida = true;
+        return Fiscal::Correcoes::TResultadoCorrecaoTotaisNFCe{Fiscal::Correcoes::ctCorrigida,
+                                                               QStringLiteral("Regime corrigido.")};
+    };
+    c.Comercial.Imprimir = {}; // nothing followed: the test looks at the correction only
+    TFrmNFCeManutencao tela(nullptr, c);
+    tela.show();
+    Filtrar(tela, 0, QDate::currentDate().addDays(-3), QDate::currentDate());
+    ASSERT_EQ(tela.GridNFCe->rowCount(), 1);
+    Linha(tela, 0);
+
+    const auto justificar = [](const QString& motivo, bool* recusada) {
+        Mensagens::Teste::AoAbrir<Apresentacao::TFrmMensagemEntradaPDV>(
+            [motivo, recusada](Apresentacao::TFrmMensagemEntradaPDV* d) {
+                auto* memo = d->findChild<QPlainTextEdit*>(QStringLiteral("memoValor"));
+                if (memo && memo->isVisible())
+                    memo->setPlainText(motivo);
+                else
+                    d->findChild<QLineEdit*>(QStringLiteral("edtValor"))->setText(motivo);
+                d->findChild<QPushButton*>(QStringLiteral("btnConfirmar"))->click();
+                if (recusada) {
+                    *recusada = d->isVisible();
+                    if (d->isVisible()) d->findChild<QPushButton*>(QStringLiteral("btnVoltar"))->click();
+                }
+            });
+    };
+    bool recusada = false;
+    justificar(QStringLiteral("regime antigo!"), &recusada); // 14 characters
+    tela.ResolverPendencia->trigger();
+    EXPECT_TRUE(recusada) << "14 characters are refused";
+    EXPECT_TRUE(pedidos.isEmpty());
+    EXPECT_TRUE(mensagens.Ultima().contains(
+        QStringLiteral("Rejeicao 180 exige confirmar o regime fiscal da venda com o supervisor.")))
+        << mensagens.Ultima().toStdString();
+    EXPECT_EQ(mensagens.Contendo(QStringLiteral("Confirme que o CRT do cadastro da empresa era o vigente")), 1);
+
+    justificar(QStringLiteral("regime antigo!!"), nullptr); // 15 characters
+    tela.ResolverPendencia->trigger();
+    ASSERT_EQ(pedidos.size(), 1);
+    EXPECT_EQ(pedidos[0].Motivo, QStringLiteral("regime antigo!!"));
+    EXPECT_TRUE(pedidos[0].RegularizacaoRegime180);
+    EXPECT_EQ(pedidos[0].IDDocumento, QStringLiteral("DOC-180"));
+    EXPECT_EQ(pedidos[0].Operador, t.Operador);
+    EXPECT_EQ(processadas.size(), 3) << processadas.join(u',').toStdString();
+    EXPECT_EQ(processadas.last(), QStringLiteral("V180 1 1")) << "processed again at once";
+    EXPECT_TRUE(
+        mensagens.Ultima().startsWith(QStringLiteral("Pendencias de NFC-e|1 concluida(s). 0 ainda pendente(s).")))
+        << mensagens.Ultima().toStdString();
+    EXPECT_TRUE(mensagens.Ultima().contains(QStringLiteral("Autorizada. Protocolo 135260000000180.")));
 }

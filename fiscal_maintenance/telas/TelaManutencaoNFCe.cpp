@@ -261,10 +261,8 @@ TFrmNFCeManutencao::TFrmNFCeManutencao(QWidget* dono, TContextoTelaManutencaoNFC
         acao("AbrirConferenciaRestauracao", QStringLiteral("Conferencia pos-restauracao..."), [this] {
             if (FContexto.ConferenciaRestauracao) FContexto.ConferenciaRestauracao(this);
         });
-    // Resolving pendencies comes with the corrections; the entry stays shown and says so.
-    ResolverPendencia = acao("ResolverPendencia", QStringLiteral("Resolver pendência"), [] {
-        throw EInvalidOpException(QStringLiteral("Resolver pendencia indisponivel nesta versao"));
-    });
+    ResolverPendencia =
+        acao("ResolverPendencia", QStringLiteral("Resolver pendência"), [this] { ResolverPendenciaClick(); });
     BtnConsultarNFCe =
         acao("BtnConsultarNFCe", QStringLiteral("Consultar NFC-e na SEFAZ"), [this] { ConsultarNFCe(); });
     RetornarVenda =
@@ -317,6 +315,10 @@ TFrmNFCeManutencao::TFrmNFCeManutencao(QWidget* dono, TContextoTelaManutencaoNFC
     TimerPrazoLegal->setInterval(60000);
     connect(TimerPrazoLegal, &QTimer::timeout, this, [this] { TimerPrazoLegalTimer(); });
     TimerPrazoLegal->start();
+    TimerAcompanharFila = new QTimer(this);
+    TimerAcompanharFila->setObjectName(QStringLiteral("TimerAcompanharFila"));
+    TimerAcompanharFila->setInterval(5000);
+    connect(TimerAcompanharFila, &QTimer::timeout, this, [this] { AcompanharFilaTimer(); });
 
     AtualizarLinha();
 }

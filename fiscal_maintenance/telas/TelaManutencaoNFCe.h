@@ -13,9 +13,11 @@
 #include <memory>
 
 #include "fiscal_maintenance/ManutencaoNFCe.h"
+#include "fiscal_maintenance/ResolverPendenciaNFCe.h"
 #include "foundation/database/Resultado.h"
 #include "foundation/forms/TelaBaseBranca.h"
 #include "nfce/queue/corrections/ConflitoNumeracao.h"
+#include "nfce/queue/corrections/PedidoCorrecaoTotais.h"
 #include "nfce/queue/legacy/CupomLegado.h"
 #include "sale/PedidosVenda.h"
 
@@ -41,6 +43,15 @@ struct TResolucaoManutencaoNFCe {
     std::shared_ptr<ILeitorDocumentoHistorico> LeitorXMLLegado;
     std::function<bool(int terminal, const QString& chave)> LegadoElegivelNaFila;
     std::function<void()> SolicitarFilaFiscal;
+    // The pending-note resolution; each one unassigned is skipped.
+    std::function<Correcoes::TRevisaoCFOPLegado(const TCupomLegadoConsulta& cupom)> ExaminarTributacaoLegada;
+    std::function<void(const TCupomLegadoConsulta& cupom, const QString& motivo,
+                       const Correcoes::TRevisaoCFOPLegado& proposta)>
+        CorrigirTributacaoLegada;
+    std::function<bool(const TCupomLegadoConsulta& cupom)> RecuperarXMLDoHistorico;
+    std::function<bool(const TCupomLegadoConsulta& cupom)> RecuperarXMLDeArquivos;
+    std::function<void(const TCupomLegadoConsulta& cupom, const QString& arquivo)> ImportarXMLCupom;
+    std::function<TRetornoFiscal(const TCupomLegadoConsulta& cupom)> ReassinarLegado;
 };
 
 struct TOperacoesNFCeComercialManutencao {
@@ -52,6 +63,10 @@ struct TOperacoesNFCeComercialManutencao {
     std::function<Vendas::TDadosVenda(const Vendas::TPedidoReaberturaVenda& pedido, bool exigirSupervisor)>
         ReabrirVenda;
     std::function<void(const QString& venda, bool reimpressao)> Imprimir;
+    std::function<Correcoes::TResultadoCorrecaoTotaisNFCe(const Correcoes::TPedidoCorrecaoTotaisNFCe& pedido)>
+        CorrigirTotais;
+    // The card-data examination of a rejection 392: its text, and the evidence the request carries.
+    std::function<QString(const QString& venda, QString& evidencia)> ExaminarPagamento392;
 };
 
 struct TOperacoesNFCeLegadaManutencao {
@@ -85,6 +100,7 @@ struct TContextoTelaManutencaoNFCe {
     std::function<int()> TerminalAtual;
     std::function<QString()> VendaSelecionada;
     std::function<bool()> ValidarSupervisor;
+    std::function<bool()> ValidarSupervisorObrigatorio;
     std::function<bool()> CupomAbertoNoCaixa;
     std::function<void(const QString& venda)> SelecionarVenda;
     std::function<void(const QString& venda)> AcompanharEmissao;
@@ -137,6 +153,8 @@ public:
     void AtualizarMenu();
     // What the deadline timer does each minute.
     void TimerPrazoLegalTimer();
+    // What the follow-up timer does every 5 s after a run handed sales back to the queue.
+    void AcompanharFilaTimer();
 
     QComboBox* CbxTipoFiltro;
     QDateEdit* edtDataInicial;
@@ -163,6 +181,7 @@ public:
     QMenu* ppMenu1;
     QFileDialog* dlgPasta;
     QTimer* TimerPrazoLegal;
+    QTimer* TimerAcompanharFila;
 
     QAction* BtnImprimir;
     QAction* BtnVisualizarNaSEFAZ;
@@ -229,6 +248,22 @@ private:
     void CausaFiscalAlterada();
     void StatusSEFAZ();
 
+    // "Resolver pendência" (ResolucaoPendenciaNFCe.cpp).
+    void ResolverPendenciaClick();
+    QString ResolverCupomAtual(bool permitirImportacao,
+                               const std::function<void(const TResultadoResolucaoPendencia&)>& aoResultado,
+                               bool permitirRevisao);
+    void PrepararRevisaoLote(const QList<BancoDados::TRegistro>& notas);
+    bool ConfirmarCorrecaoTributariaLegada(const TCupomLegadoConsulta& cupom);
+    void GravarRevisaoTributariaLegada(const TCupomLegadoConsulta& cupom, const QString& motivo,
+                                       const Correcoes::TRevisaoCFOPLegado& proposta);
+    QString RevisarVendaManual(const QString& venda, bool permitir);
+    void AbrirCorrecaoTotais(const QString& venda);
+    bool RegularizarRegime180(const QString& venda, const QString& idDocumento,
+                              TResultadoResolucaoPendencia& resultado);
+    void AcompanharVenda(const QString& venda);
+    [[nodiscard]] bool LocalizarNota(const BancoDados::TRegistro& nota);
+
     TContextoTelaManutencaoNFCe FContexto;
     bool FMostraOffLineDefault = false;
     bool FDocumentoComercial = false;
@@ -241,6 +276,14 @@ private:
     TCalendarioPrazoNFCe FCalendarioPrazo;
     TCacheXMLCupomNFCe FCacheXMLCupom;
     QList<BancoDados::TRegistro> FCupons;
+    TRevisaoLoteFiscal FRevisaoLote;
+    QString FNotasRevisaoLote;
+    struct TAcompanhamento {
+        QString Venda;
+        bool TentouRegularizarData = false;
+    };
+    QList<TAcompanhamento> FAcompanhamentos;
+    QDateTime FAtualizarFilaAte;
 };
 
 } // namespace Kestro::PDV::Fiscal::Manutencao

@@ -57,7 +57,9 @@ struct TOpcoesArmazenamentoFiscal {
     std::function<void(QStringView operacao)> AntesDeConfirmar;
 };
 
-class TArmazenamentoFiscalFireDAC final : public IArmazenamentoFiscal, public IHistoricoContingenciaFiscal {
+class TArmazenamentoFiscalFireDAC final : public IArmazenamentoFiscal,
+                                          public IHistoricoContingenciaFiscal,
+                                          public IRegularizacaoSelecionadaFiscal {
 public:
     // EArgumentNilException "Conexao" without a connection. The connection is
     // never opened, closed or shared by the store.
@@ -83,6 +85,14 @@ public:
     void ConcluirPendencia(const TReservaFiscal& reserva) override;
 
     [[nodiscard]] bool TemDuplicidade(const QString& idDocumento) override;
+    // A normal document rejected whole (297 or 656) back to PREPARADO with
+    // the same XML, after the audited 217 query `idConsulta` of its key,
+    // the last attempt of the document; the operator (from the worker
+    // "OP<n>-...", none for the queue's own) and the query are kept in
+    // TB_PDV_FISCAL_CORRECAO.
+    // EDocumentoFiscal when anything changed since the query.
+    void PrepararReenvio(const TReservaFiscal& reserva, const TDocumentoFiscal& documento,
+                         const QString& idConsulta) override;
 
     // The document of the sale's queue row that no other document replaces:
     // EDocumentoFiscal "Venda sem documento fiscal preparado" or "Documento

@@ -1,9 +1,11 @@
 // The NFC-e documents of the fiscal store: creation with the next number,
 // loading with the computed flags, the principal document, the prepared XML,
 // the offline print start and the copy into the legacy coupon row.
+#include <QRegularExpression>
 #include <QUuid>
 #include <cmath>
 
+#include "foundation/core/Hash.h"
 #include "foundation/database/ErroBanco.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 #include "nfce/queue/internal/ArmazenamentoFiscalInterno.h"
@@ -419,6 +421,59 @@ void ProjetarDocumentoFiscalNoCupom(TUnidadeTrabalho& u, const QString& idDocume
                     {"ECF", linha->Valor("LEGADO_ECF")},
                     {"EMISSAO", linha->Valor("LEGADO_EMISSAO")}}) != 1)
         throw EDocumentoFiscal(QStringLiteral("Cupom da projecao fiscal nao encontrado"));
+}
+
+void TArmazenamentoFiscalFireDAC::PrepararReenvio(const TReservaFiscal& reserva, const TDocumentoFiscal& documento,
+                                                  const QString& idConsulta) {
+    static const QRegularExpression operadorDoTrabalhador(QStringLiteral("^OP([1-9][0-9]{0,8})-"));
+    // The queue's own regularisation has no operator: the query's worker tells it apart.
+    const QRegularExpressionMatch operador = operadorDoTrabalhador.match(reserva.Trabalhador);
+    const BancoDados::TValor codigoOperador =
+        operador.hasMatch() ? BancoDados::TValor(operador.captured(1).toInt()) : BancoDados::TValor();
+    FImpl->ComReserva(reserva, u"PrepararReenvio", [&](TUnidadeTrabalho& u) {
+        u.Executar(QStringLiteral("update TB_PDV_FISCAL_DOCUMENTO set ESTADO = ESTADO where ID = :D"),
+                   {{"D", documento.ID}});
+        const TDocumentoFiscal d = FImpl->LerDaPendencia(u, reserva, documento.ID);
+        const QString mudou = QStringLiteral("Documento mudou desde a consulta; consulte a NFC-e novamente");
+        if (d.Estado != E::Rejeitado || (d.CStat != 297 && d.CStat != 656) || d.TipoEmissao != TipoEmissaoNormal ||
+            d.Reconstruir || !d.Protocolo.isEmpty() || !d.XMLAutorizado.isEmpty() || d.XMLPreparado.isEmpty() ||
+            d.XMLPreparado != documento.XMLPreparado || d.Chave != documento.Chave || d.Chave.size() != 44)
+            throw EDocumentoFiscal(mudou);
+        if (FImpl->TemDuplicidade(u, d.ID))
+            throw EDocumentoFiscal(QStringLiteral("Duplicidade exige reconciliacao antes do reenvio"));
+        const auto t = u.Registro(
+            QStringLiteral("select ACAO, RESULTADO, CSTAT, CONCLUIDA_EM, CHAVE_RETORNO from TB_PDV_FISCAL_TENTATIVA "
+                           "where ID = :T and ID_DOCUMENTO = :D"),
+            {{"T", idConsulta}, {"D", d.ID}});
+        if (!t || t->Texto("ACAO") != AcaoConsultar || t->Texto("RESULTADO") != u"NAO_LOCALIZADO" ||
+            t->Inteiro("CSTAT") != 217 || t->Nulo("CONCLUIDA_EM") || t->Texto("CHAVE_RETORNO") != d.Chave)
+            throw EDocumentoFiscal(QStringLiteral("Reenvio exige consulta conclusiva 217 da mesma chave"));
+        if (u.Registro(QStringLiteral("select first 1 1 from TB_PDV_FISCAL_TENTATIVA X, TB_PDV_FISCAL_TENTATIVA T "
+                                      "where T.ID = :T and X.ID_DOCUMENTO = :D and X.ID <> T.ID and "
+                                      "(X.INICIADA_EM >= T.INICIADA_EM or X.CONCLUIDA_EM >= T.CONCLUIDA_EM)"),
+                       {{"T", idConsulta}, {"D", d.ID}}))
+            throw EDocumentoFiscal(mudou);
+        if (u.Executar(QStringLiteral("update TB_PDV_FISCAL_DOCUMENTO set ESTADO = 'PREPARADO' where ID = :D and "
+                                      "ESTADO = 'REJEITADO'"),
+                       {{"D", d.ID}}) != 1)
+            throw EDocumentoFiscal(mudou);
+        const QString hash = Sha256Hex(d.XMLPreparado.toUtf8());
+        u.Executar(
+            QStringLiteral("insert into TB_PDV_FISCAL_CORRECAO (ID, ID_DOCUMENTO, ID_CONSULTA, OPERADOR, MOTIVO, "
+                           "CHAVE, CSTAT_REJEICAO, XML_ANTERIOR, XML_CORRIGIDO, HASH_ANTERIOR, HASH_CORRIGIDO) "
+                           "values (:I, :D, :T, :O, :M, :K, :S, :XA, :XC, :HA, :HC)"),
+            {{"I", NovoIdentificadorFiscal()},
+             {"D", d.ID},
+             {"T", idConsulta},
+             {"O", codigoOperador},
+             {"M", QStringLiteral("Reenvio do mesmo XML apos consulta 217 auditada (rejeicao %1)").arg(d.CStat)},
+             {"K", d.Chave},
+             {"S", d.CStat},
+             {"XA", d.XMLPreparado},
+             {"XC", d.XMLPreparado},
+             {"HA", hash},
+             {"HC", hash}});
+    });
 }
 
 } // namespace Kestro::PDV::Fiscal

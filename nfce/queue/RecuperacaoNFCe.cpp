@@ -119,7 +119,11 @@ int ClassificarConsultaRegularizacao(const TDocumentoFiscal& d, const TRetornoFi
         d.IDOriginal.isEmpty() && !d.ImpressaoOfflineEm.isValid() && !d.ImpressaoOfflineConfirmadaEm.isValid() &&
         ConfirmarConsulta217(d, r))
         return 3;
-    if (d.Estado == EstadoDocumentoFiscal::Rejeitado && d.CStat == 297 && semAutorizacao && ConfirmarConsulta217(d, r))
+    // A signature rejection (297) or a refusal for improper use (656): the
+    // authority refused the document whole and confirms it has no such key,
+    // so the same signed XML may go out again without a duplicate.
+    if (d.Estado == EstadoDocumentoFiscal::Rejeitado && (d.CStat == 297 || d.CStat == 656) && semAutorizacao &&
+        ConfirmarConsulta217(d, r))
         return 2;
     return 0;
 }

@@ -43,7 +43,7 @@ namespace Kestro::PDV::Fiscal {
 // The not-found answer belongs to this very key, environment and state.
 [[nodiscard]] bool ConfirmarConsulta217(const TDocumentoFiscal& documento, const TRetornoFiscal& retorno);
 // What a query answer allows: 0 nothing, 1 authorisation proven, 2 may be
-// sent again (297 rejection proved not received), 3 may be re-signed
+// sent again (297 or 656 rejection proved not received), 3 may be re-signed
 // (expired certificate proved not received).
 [[nodiscard]] int ClassificarConsultaRegularizacao(const TDocumentoFiscal& documento, const TRetornoFiscal& retorno,
                                                    bool certificadoVencido);

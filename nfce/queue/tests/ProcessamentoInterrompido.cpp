@@ -6,6 +6,8 @@
 //   respondida  the answer arrived and was not recorded yet
 //   tentativa   inside the recording of the answer, before its commit
 //   pendencia   inside the completion of the queue row, before its commit
+//   reenvio     the maintenance's audited query of a document refused whole:
+//               the re-send preparation committed, the row not released yet
 //
 //   kestro_nfce_queue_interrompido <database> <simulator url> <queue row> <point>
 #include <QCoreApplication>
@@ -32,18 +34,24 @@ int main(int argc, char** argv) {
     conexao->Abrir();
 
     TOpcoesArmazenamentoFiscal opcoes;
-    opcoes.AntesDeConfirmar = [marco](QStringView operacao) {
+    bool reenvioPreparado = false;
+    opcoes.AntesDeConfirmar = [marco, &reenvioPreparado](QStringView operacao) {
         if ((marco == u"tentativa" && operacao == u"ConcluirTentativa") ||
-            (marco == u"pendencia" && operacao == u"ConcluirPendencia"))
+            (marco == u"pendencia" && operacao == u"ConcluirPendencia") || (marco == u"reenvio" && reenvioPreparado))
             Kestro::Teste::AnunciarEAguardar("MARCO");
+        if (operacao == u"PrepararReenvio")
+            reenvioPreparado = true; // committed right after this call
     };
-    auto armazenamento = std::make_shared<Teste::TArmazenamentoFiscalObservado>(
-        std::make_shared<TArmazenamentoFiscalFireDAC>(conexao, opcoes));
+    auto fireDAC = std::make_shared<TArmazenamentoFiscalFireDAC>(conexao, opcoes);
+    auto observado = std::make_shared<Teste::TArmazenamentoFiscalObservado>(fireDAC);
     if (marco == u"registrada")
-        armazenamento->AposOperacao = [](QStringView operacao, const QString& acao) {
+        observado->AposOperacao = [](QStringView operacao, const QString& acao) {
             if (operacao == u"IniciarTentativa" && acao == AcaoEnviar)
                 Kestro::Teste::AnunciarEAguardar("MARCO");
         };
+    // The audited re-send asks the store itself for its preparation.
+    const std::shared_ptr<IArmazenamentoFiscal> armazenamento =
+        marco == u"reenvio" ? std::shared_ptr<IArmazenamentoFiscal>(fireDAC) : observado;
 
     Teste::TOpcoesGatewaySimulador g;
     g.UrlBase = QString::fromLocal8Bit(argv[2]);
@@ -61,6 +69,11 @@ int main(int argc, char** argv) {
     pedido.UF = QStringLiteral("SP");
     pedido.NovoDocumento = Teste::NovoDocumentoTeste();
     pedido.IntervaloReconsulta = 30;
+    if (marco == u"reenvio") {
+        pedido.Trabalhador = QStringLiteral("OP9-PROCESSO-INTERROMPIDO");
+        pedido.SomenteConsulta = true;
+        pedido.RegularizarSelecionada = true;
+    }
     std::printf("INICIO\n");
     std::fflush(stdout);
     const TResultadoProcessamentoNFCe r =

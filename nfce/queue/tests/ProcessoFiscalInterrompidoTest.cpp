@@ -187,5 +187,70 @@ TEST_F(ProcessoFiscalInterrompido, VendaConcluidaPelaLojaEAutorizadaPeloSimulado
               pnOcupada);
 }
 
+// A normal NFC-e refused whole with 656: while the pause runs nothing is
+// asked; after it the maintenance's audited query (217) makes the same XML
+// sendable. The process is killed once that preparation committed and
+// before the row was released; the fresh run sends it once: authorised, the
+// authority counting one refused and one authorised request of the key.
+TEST_F(ProcessoFiscalInterrompido, Reenvio656MortoDepoisDaPreparacaoEnviaUmaVez) {
+    Kestro::Teste::TBancoTeste banco = Kestro::Teste::TBancoTeste::Novo(Kestro::Teste::ModeloEsquema());
+    TBancoFiscalTeste dados(banco.Parametros());
+    dados.SemearNumeracao(700);
+    const TVendaFiscalTeste venda = dados.VendaConcluida();
+    const auto pedido = [&](const QString& trabalhador) {
+        TPedidoProcessamentoNFCe p;
+        p.IDPendencia = venda.Pendencia;
+        p.Trabalhador = trabalhador;
+        p.UF = QStringLiteral("SP");
+        p.NovoDocumento = Kestro::Teste::NovoDocumentoTeste();
+        p.IntervaloReconsulta = 30;
+        return p;
+    };
+    const auto processar = [&](const TPedidoProcessamentoNFCe& p) {
+        auto conexao = dados.NovaConexao();
+        auto armazenamento = std::make_shared<TArmazenamentoFiscalFireDAC>(conexao);
+        Kestro::Teste::TOpcoesGatewaySimulador g;
+        g.UrlBase = FUrlBase;
+        auto gateway = std::make_shared<Kestro::Teste::TGatewayNFCeSimulador>(g);
+        return TProcessarNFCe(armazenamento, gateway, NovoIdentificadorFiscal).Executar(p);
+    };
+
+    FSefaz->Comando(QStringLiteral("rejeitar=autorizacao:656"));
+    TResultadoProcessamentoNFCe r = processar(pedido(QStringLiteral("FILA")));
+    FSefaz->Comando(QStringLiteral("normal"));
+    EXPECT_EQ(r.Situacao, pnAguardandoConsulta) << r.Mensagem.toStdString();
+    const QString chave = dados.Valor(QStringLiteral("select CHAVE from TB_PDV_FISCAL_DOCUMENTO")).ComoTexto();
+    ASSERT_EQ(chave.size(), 44);
+    EXPECT_EQ(FSefaz->RequisicoesAutorizacao(chave), 1);
+    EXPECT_EQ(dados.Valor(QStringLiteral("select CSTAT from TB_PDV_FISCAL_DOCUMENTO")).ComoInteiro(), 656);
+
+    // The pause over (aged in the database), the maintenance queries and is killed after the preparation.
+    dados.Sql(QStringLiteral("update TB_PDV_FISCAL_TENTATIVA set INICIADA_EM = dateadd(-2 hour to INICIADA_EM), "
+                             "CONCLUIDA_EM = dateadd(-2 hour to CONCLUIDA_EM)"));
+    dados.TornarDevida(venda.Pendencia);
+    dados.Fechar();
+    MatarEm(banco.Caminho(), venda.Pendencia, QStringLiteral("reenvio"));
+    EXPECT_EQ(dados.Valor(QStringLiteral("select ESTADO from TB_PDV_FISCAL_DOCUMENTO")).ComoTexto(),
+              QStringLiteral("PREPARADO"));
+    EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_FISCAL_CORRECAO"),
+                           QStringLiteral("CSTAT_REJEICAO = 656 and OPERADOR = 9 and ID_CONSULTA in (select ID from "
+                                          "TB_PDV_FISCAL_TENTATIVA where ACAO = 'CONSULTAR' and CSTAT = 217)")),
+              1);
+    EXPECT_EQ(FSefaz->RequisicoesAutorizacao(chave), 1) << "nothing sent by the killed process";
+
+    // The next run sends it once.
+    dados.ExpirarReserva(venda.Pendencia);
+    dados.TornarDevida(venda.Pendencia);
+    r = processar(pedido(QStringLiteral("RETOMADA")));
+    EXPECT_EQ(r.Situacao, pnAutorizada) << r.Mensagem.toStdString();
+    EXPECT_EQ(FSefaz->RequisicoesAutorizacao(chave), 2);
+    EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_FISCAL_TENTATIVA"), QStringLiteral("ACAO = 'ENVIAR'")), 2);
+    EXPECT_EQ(dados.Valor(QStringLiteral("select ESTADO from TB_PDV_FISCAL_DOCUMENTO")).ComoTexto(),
+              QStringLiteral("AUTORIZADO"));
+    EXPECT_EQ(dados.Valor(QStringLiteral("select ESTADO from TB_PDV_FISCAL_PENDENCIA")).ComoTexto(),
+              QStringLiteral("CONCLUIDA"));
+    dados.Fechar();
+}
+
 } // namespace
 } // namespace Kestro::PDV::Fiscal::Teste

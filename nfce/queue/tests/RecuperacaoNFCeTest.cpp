@@ -117,6 +117,19 @@ TEST(RecuperacaoNFCe, ConfirmacaoDo217EClassificacaoDaConsulta) {
     TDocumentoFiscal rejeitado = Documento("REJEITADO");
     rejeitado.CStat = 297;
     EXPECT_EQ(ClassificarConsultaRegularizacao(rejeitado, NaoLocalizado(rejeitado), false), 2);
+    // Refused whole for improper use (656) and not at the authority: the same XML may go out again.
+    TDocumentoFiscal consumo = rejeitado;
+    consumo.CStat = 656;
+    EXPECT_EQ(ClassificarConsultaRegularizacao(consumo, NaoLocalizado(consumo), false), 2);
+    TDocumentoFiscal consumoOffline = consumo;
+    consumoOffline.TipoEmissao = 9;
+    EXPECT_EQ(ClassificarConsultaRegularizacao(consumoOffline, NaoLocalizado(consumoOffline), false), 0);
+    TDocumentoFiscal consumoReconstruir = consumo;
+    consumoReconstruir.Reconstruir = true;
+    EXPECT_EQ(ClassificarConsultaRegularizacao(consumoReconstruir, NaoLocalizado(consumoReconstruir), false), 0);
+    TDocumentoFiscal outraRejeicao = rejeitado;
+    outraRejeicao.CStat = 539;
+    EXPECT_EQ(ClassificarConsultaRegularizacao(outraRejeicao, NaoLocalizado(outraRejeicao), false), 0);
     TRetornoFiscal autorizado = NaoLocalizado(rejeitado);
     autorizado.Tipo = rfAutorizado;
     autorizado.CStat = 150;

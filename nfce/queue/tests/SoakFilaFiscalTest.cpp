@@ -9,8 +9,9 @@
 // sale goes on through an offline substitute, authorised once its DANFE is
 // printed; a 656 pauses the row for
 // an hour and the query that follows, answered "not found", sends the sale to
-// intervention, where the maintenance's regularisation leaves it. At the end
-// every other sale is concluded, no sale changed after its conclusion, no
+// intervention, where the maintenance's regularisation queries it again and
+// sends the same XML once more. At the end every sale is concluded but those
+// a kill left with an unsettled original, no sale changed after its conclusion, no
 // number is used twice, and no document reached the authority again after a
 // send it may have received.
 #include <gtest/gtest.h>
@@ -399,10 +400,9 @@ TEST(SoakFilaFiscal, QuinhentasVendasDeDoisTerminaisAutorizadasSemNumeroRepetido
 
     // The support technician's regularisation, from the NFC-e maintenance, of
     // every sale the 656 pause left unfound: the queue's selected
-    // regularisation queries the normal NFC-e again. A document the authority
-    // refused whole and does not have is no open outcome to replace offline,
-    // and no correction treats a 656: the sale stays in intervention with the
-    // same advice, and nothing is sent again.
+    // regularisation queries the normal NFC-e again; the authority refused the
+    // document whole and confirms it has no such key, so the audited query
+    // makes the same signed XML sendable and it goes out once: authorised.
     QStringList pausadas;
     {
         auto conexao = dados.NovaConexao();
@@ -415,20 +415,21 @@ TEST(SoakFilaFiscal, QuinhentasVendasDeDoisTerminaisAutorizadasSemNumeroRepetido
         tx.Desfazer();
     }
     {
+        // The authority answers normally again.
+        sefaz.Misturar(QStringLiteral("autorizacao"), {{QStringLiteral("normal"), 100}}, 20261227);
         const std::shared_ptr<IExecutorFilaFiscal> manutencao = ExecutorEmissao(urlBase);
         const auto conexao = dados.NovaConexao();
         for (const QString& venda : pausadas) {
             const TResultadoProcessamentoNFCe r = ExecutarVendaDaFila(conexao, manutencao, venda, QUuid::createUuid(),
                                                                       true, true, [] { return Operador; });
-            EXPECT_EQ(r.Situacao, pnIntervencao) << venda.toStdString();
-            EXPECT_TRUE(r.Mensagem.startsWith(TextoPausa656)) << r.Mensagem.toStdString();
+            EXPECT_EQ(r.Situacao, pnAutorizada) << venda.toStdString() << ": " << r.Mensagem.toStdString();
         }
     }
     EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_FISCAL_TENTATIVA"),
                            QStringLiteral("ACAO = 'CONSULTAR' and CSTAT = 217 and TRABALHADOR starting with :O"),
                            {{"O", QStringLiteral("OP%1-").arg(Operador)}}),
               pausadas.size());
-    std::printf("[SOAK] manutencao: %lld vendas da pausa do 656 regularizadas por consulta, mantidas em intervencao\n",
+    std::printf("[SOAK] manutencao: %lld vendas da pausa do 656 consultadas e reenviadas uma vez\n",
                 static_cast<long long>(pausadas.size()));
 
     const QString Pendencias = QStringLiteral("TB_PDV_FISCAL_PENDENCIA P");
@@ -519,8 +520,8 @@ TEST(SoakFilaFiscal, QuinhentasVendasDeDoisTerminaisAutorizadasSemNumeroRepetido
         tx.Desfazer();
     }
 
-    // Every sale is authorised, normally or through its substitute, except
-    // those the pause of a 656 left unfound: those wait for the operator.
+    // Every sale is authorised, normally, through its substitute or, after
+    // the pause of a 656 left it unfound, by the maintenance's one re-send.
     ASSERT_EQ(concluidas + intervencoes, TotalVendas);
     EXPECT_GT(esperadas656, 0) << "o mix deveria pausar algumas vendas com 656";
     EXPECT_GT(porSubstituta, 0) << "o mix deveria levar vendas com 108 a contingencia";
@@ -531,8 +532,8 @@ TEST(SoakFilaFiscal, QuinhentasVendasDeDoisTerminaisAutorizadasSemNumeroRepetido
     EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_FISCAL_PENDENCIA"), QStringLiteral("ULTIMO_ERRO containing :T"),
                            {{"T", TextoDiscoCheio}}),
               0);
-    EXPECT_EQ(intervencoes, esperadas656 + originaisPendentes);
-    EXPECT_EQ(intervencoes, pausadas.size() + originaisPendentes);
+    EXPECT_EQ(intervencoes, originaisPendentes);
+    EXPECT_EQ(esperadas656, pausadas.size());
     EXPECT_EQ(dados.Contar(Pendencias, OriginalPendente + QStringLiteral(" and not ") + Substituta), 0);
     // Every other sale is concluded: its original, where one was replaced offline, regularised.
     EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_FISCAL_DOCUMENTO D"),
@@ -545,10 +546,17 @@ TEST(SoakFilaFiscal, QuinhentasVendasDeDoisTerminaisAutorizadasSemNumeroRepetido
                                            QStringLiteral(" and not exists (select 1 from TB_PDV_FISCAL_DOCUMENTO D "
                                                           "where D.ID_PENDENCIA = P.ID and D.ESTADO = 'AUTORIZADO')")),
               0);
-    EXPECT_EQ(dados.Contar(Pendencias,
-                           QStringLiteral("P.ESTADO = 'INTERVENCAO' and ") + Pausa656 +
-                               QStringLiteral(" and P.ULTIMO_ERRO starting with :T"),
-                           {{"T", TextoPausa656}}),
+    EXPECT_EQ(dados.Contar(Pendencias, QStringLiteral("P.ESTADO = 'CONCLUIDA' and ") + Pausa656), esperadas656);
+    // Each by exactly one send after the maintenance's audited query, recorded with its operator.
+    EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_FISCAL_TENTATIVA E"),
+                           QStringLiteral("E.ACAO = 'ENVIAR' and E.RESULTADO = 'AUTORIZADO' and exists (select 1 from "
+                                          "TB_PDV_FISCAL_TENTATIVA Q where Q.ID_DOCUMENTO = E.ID_DOCUMENTO and "
+                                          "Q.ACAO = 'CONSULTAR' and Q.CSTAT = 217 and Q.TRABALHADOR starting with :O "
+                                          "and Q.INICIADA_EM < E.INICIADA_EM)"),
+                           {{"O", QStringLiteral("OP%1-").arg(Operador)}}),
+              esperadas656);
+    EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_FISCAL_CORRECAO"),
+                           QStringLiteral("CSTAT_REJEICAO = 656 and OPERADOR = :O"), {{"O", Operador}}),
               esperadas656);
     // A 108 is settled through the contingency, never by a second send of the same document.
     EXPECT_EQ(dados.Contar(Pendencias, Recusa108 + QStringLiteral(" and P.ESTADO = 'CONCLUIDA' and not ") + Substituta),
