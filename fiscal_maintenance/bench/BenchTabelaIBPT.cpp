@@ -24,13 +24,7 @@ using namespace Kestro::PDV::Fiscal;
 namespace {
 
 void Migrar(TConexao& c, const QString& scripts) {
-    const QDir dir(scripts);
-    std::vector<TScriptSql> lista;
-    QStringList nomes = dir.entryList({QStringLiteral("UP*.SQL")}, QDir::Files);
-    nomes.sort(Qt::CaseInsensitive);
-    for (const QString& n : nomes)
-        lista.push_back({n, LerArquivoScript(dir.filePath(n))});
-    TExecutorScript(TOpcoesScript{}).Executar(c, lista).ExigirSucesso();
+    TExecutorScript(TOpcoesScript{}).Executar(c, LerScriptsAtualizacao(scripts)).ExigirSucesso();
 }
 
 // A file as the service publishes it: NCM rows with their rates.

@@ -1,5 +1,6 @@
 #include "foundation/database/ScriptSql.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringConverter>
@@ -461,6 +462,16 @@ TResultadoScript TExecutorScript::Executar(TConexao& conexao, const QString& tex
 
 TResultadoScript TExecutorScript::Executar(TTransacao& transacao, const QString& texto, const QString& nome) {
     return Executar(transacao, std::vector<TScriptSql>{{nome, texto}});
+}
+
+std::vector<TScriptSql> LerScriptsAtualizacao(const QString& pasta) {
+    const QDir dir(pasta);
+    QStringList nomes = dir.entryList({QStringLiteral("UP*.SQL")}, QDir::Files);
+    nomes.sort(Qt::CaseInsensitive);
+    std::vector<TScriptSql> lista;
+    for (const QString& n : nomes)
+        lista.push_back({n, LerArquivoScript(dir.filePath(n))});
+    return lista;
 }
 
 } // namespace Kestro::BancoDados

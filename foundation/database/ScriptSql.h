@@ -139,4 +139,8 @@ std::vector<TItemScript> DividirScript(const QString& texto, QString& terminador
 // when the bytes are valid UTF-8 and `padraoWin1252` is false, else WIN1252.
 QString LerArquivoScript(const QString& caminho, bool padraoWin1252 = false);
 
+// Every "UP*.SQL" of a folder, read and in name order (case aside): the
+// schema's update chain as a tool or benchmark runs it.
+std::vector<TScriptSql> LerScriptsAtualizacao(const QString& pasta);
+
 } // namespace Kestro::BancoDados

@@ -59,12 +59,7 @@ TTributosItemCupom Tributos(const TItemVenda& item, const QDateTime&, bool, bool
 }
 
 void Preparar(TConexao& c, const QString& scripts, int produtos) {
-    const QDir dir(scripts);
-    std::vector<TScriptSql> lista;
-    QStringList nomes = dir.entryList({QStringLiteral("UP*.SQL")}, QDir::Files);
-    nomes.sort(Qt::CaseInsensitive);
-    for (const QString& n : nomes) lista.push_back({n, LerArquivoScript(dir.filePath(n))});
-    TExecutorScript(TOpcoesScript{}).Executar(c, lista).ExigirSucesso();
+    TExecutorScript(TOpcoesScript{}).Executar(c, LerScriptsAtualizacao(scripts)).ExigirSucesso();
     TTransacao tx = c.IniciarTransacao();
     tx.Executar(QStringLiteral("insert into TB_ECF (ECF_ID, TIPO) values (1, 'NFCE')"));
     tx.Executar(
