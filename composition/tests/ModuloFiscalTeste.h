@@ -59,7 +59,8 @@ struct TModuloFiscal : TModuloTeste {
     // A fiscal sale of 8 x 5.00 paid in cash (payment "D" + the end of its ID), concluded by the
     // module's sale service, its NFC-e authorised by the simulator through
     // the emission step; the numbering starts after `ultimoNumero`.
-    QString VendaNFCeAutorizada(const QString& url, const char* dinheiro, int ultimoNumero) {
+    QString VendaNFCeAutorizada(const QString& url, const char* dinheiro, int ultimoNumero,
+                                Fiscal::TSituacaoProcessamentoNFCe esperada = Fiscal::pnAutorizada) {
         Sql(QStringLiteral("update or insert into TB_ECF_MOVIMENTO (ID_MOVIMENTO, DIA_ABERTO, DATA_ATUAL) values "
                            "(7, 'S', current_date) matching (ID_MOVIMENTO)"));
         Sql(QStringLiteral("update or insert into TB_FINALIZADORA (ID_FINALIZADORA, DESCRICAO, TIPO) values (1, "
@@ -80,7 +81,7 @@ struct TModuloFiscal : TModuloTeste {
         v.AtualizarPagamento(id, QStringLiteral("APROVAR-") + id, pagamento, Vendas::TEstadoPagamento::epAprovado,
                              QString(), QString());
         (void)v.Concluir(id, QStringLiteral("FIM-") + id, false);
-        (void)Kestro::Teste::EmitirVendaConcluida(Conexao.Banco.Parametros(), id, url, ultimoNumero);
+        (void)Kestro::Teste::EmitirVendaConcluida(Conexao.Banco.Parametros(), id, url, ultimoNumero, esperada);
         return id;
     }
 
