@@ -1198,3 +1198,88 @@ TEST_F(ManutencaoNFCeAutorizada, ResolverPendenciaConsultaAsChavesDivergentesNaA
         << mensagens.Ultima().toStdString();
     EXPECT_EQ(sefaz.Requisicoes(), antes + 2) << "one query per key";
 }
+
+// Two marked coupons rejected 778 for the NCM of their first item: each line
+// names the product with the XML's NCM and the register's, and the summary
+// groups the notes by product.
+TEST_F(ManutencaoNFCeAutorizada, ResolverPendenciaDiagnosticaOItemRejeitadoEAgrupaPorProduto) {
+    t.Sql(QStringLiteral("update TB_PRODUTO set NCM = '22029900' where ID_PRODUTO = 10"));
+    for (const int hora : {9, 8})
+        t.Cupom({.Emissao = Dias(1, hora),
+                 .Chave = documento.Chave,
+                 .Status = 778,
+                 .Mensagem = QStringLiteral("Rejeicao: Informado NCM inexistente [nItem: 1]"),
+                 .XML = documento.XMLAutorizado});
+    TContextoTelaManutencaoNFCe c = t.Contexto();
+    c.Resolucao.CorrigirTributacaoLegada = {}; // the diagnosis only: no supervised correction offered
+    TFrmNFCeManutencao tela(nullptr, c);
+    tela.show();
+    Filtrar(tela, 0, QDate::currentDate().addDays(-3), QDate::currentDate().addDays(-1));
+    ASSERT_EQ(tela.GridNFCe->rowCount(), 2);
+    tela.GridNFCe->item(0, 0)->setCheckState(Qt::Checked);
+    tela.GridNFCe->item(1, 0)->setCheckState(Qt::Checked);
+    tela.ResolverPendencia->trigger();
+    const QString resumo = mensagens.Ultima();
+    EXPECT_EQ(resumo.count(QStringLiteral("NCM no XML original: 22021000. Cadastro atual: 22029900. Confira o cadastro "
+                                          "e valide a classificacao da venda com o supervisor.")),
+              2)
+        << resumo.toStdString();
+    EXPECT_TRUE(resumo.contains(QStringLiteral("\nItens a conferir por produto:\nProduto 10: 2 nota(s).")))
+        << resumo.toStdString();
+}
+
+// One persisted sale resolved alone goes through the supervised re-signing
+// step: asked "Reassinar e reenviar…" with its number and series, the
+// supervisor's code reaches the step on Yes; several notes never ask.
+TEST(ManutencaoNFCe, ResolverPendenciaPerguntaAReassinaturaDaVendaSozinha) {
+    TModuloManutencao t;
+    TMensagens mensagens;
+    t.Cupom({.Emissao = Dias(1, 9), .Chave = ChaveA, .Status = 217});
+    t.Cupom({.Emissao = Dias(1, 8), .Numero = 13, .Chave = ChaveA, .Status = 217});
+    TContextoTelaManutencaoNFCe c = t.Contexto();
+    c.BuscarVendaComercial = [](int, const QDateTime&) { return QStringLiteral("V-REASSINAR"); };
+    c.Comercial.DocumentoPrincipal = [](const QString&) {
+        Fiscal::TDocumentoFiscal d;
+        d.ID = QStringLiteral("DOC-R");
+        d.Chave = ChaveA;
+        d.Estado = QStringLiteral("REJEITADO");
+        return d;
+    };
+    c.IdentificarSupervisorReassinatura = [] { return 9; };
+    QList<int> supervisores;
+    int simples = 0;
+    c.Comercial.ProcessarComReassinatura = [&](const QString&, bool somenteConsulta, bool regularizar,
+                                               const std::function<int(const Fiscal::TDocumentoFiscal&)>& autorizar) {
+        EXPECT_TRUE(somenteConsulta && regularizar);
+        Fiscal::TDocumentoFiscal d;
+        d.Numero = 12;
+        d.Serie = 1;
+        supervisores << autorizar(d);
+        Fiscal::TResultadoProcessamentoNFCe r;
+        r.Situacao = Fiscal::pnIntervencao;
+        return r;
+    };
+    c.Comercial.Processar = [&](const QString&, bool, bool) {
+        ++simples;
+        Fiscal::TResultadoProcessamentoNFCe r;
+        r.Situacao = Fiscal::pnIntervencao;
+        return r;
+    };
+    TFrmNFCeManutencao tela(nullptr, c);
+    tela.show();
+    Filtrar(tela, 0, QDate::currentDate().addDays(-3), QDate::currentDate());
+    ASSERT_EQ(tela.GridNFCe->rowCount(), 2);
+    Linha(tela, 0);
+    tela.ResolverPendencia->trigger();
+    EXPECT_EQ(supervisores, QList<int>{9});
+    EXPECT_EQ(mensagens.Contendo(QStringLiteral("Reassinar e reenviar a NFC-e 12, serie 1, com o certificado atual? A "
+                                                "chave original sera mantida.")),
+              1);
+    EXPECT_EQ(simples, 0);
+
+    tela.GridNFCe->item(0, 0)->setCheckState(Qt::Checked);
+    tela.GridNFCe->item(1, 0)->setCheckState(Qt::Checked);
+    tela.ResolverPendencia->trigger();
+    EXPECT_EQ(supervisores.size(), 1) << "several notes are never re-signed";
+    EXPECT_EQ(simples, 2);
+}
