@@ -1283,3 +1283,45 @@ TEST(ManutencaoNFCe, ResolverPendenciaPerguntaAReassinaturaDaVendaSozinha) {
     EXPECT_EQ(supervisores.size(), 1) << "several notes are never re-signed";
     EXPECT_EQ(simples, 2);
 }
+
+// An unsent legacy coupon rejected for its totals, resolved alone: the
+// supervisor is offered the items and totals review; once it rewrote the
+// XML, "XML Atualizado com Sucesso! Deseja enviar a NFC-e ?" sends it.
+TEST_F(ManutencaoNFCeAutorizada, ResolverPendenciaAbreARevisaoDeTotaisDoCupomLegado) {
+    t.Cupom({.Emissao = Dias(1), .Chave = documento.Chave, .Status = 531, .XML = documento.XMLPreparado});
+    TContextoTelaManutencaoNFCe c = t.Contexto();
+    QStringList revisados;
+    c.Legada.RevisarTotais = [&](const Fiscal::TCupomLegadoConsulta& cupom, const std::function<void()>& aoGravar,
+                                 const std::function<void()>&) {
+        revisados << cupom.Chave;
+        EXPECT_EQ(cupom.XML, documento.XMLPreparado);
+        t.Sql(QStringLiteral("update TB_CUPOM set DFE_XML = DFE_XML || ' ' where ECF = 7 and DFE_STATUS = 531"));
+        aoGravar();
+    };
+    int consultas = 0;
+    c.Resolucao.ConsultarCupomLegado = [&](const Fiscal::TCupomLegadoConsulta& cupom, bool enviar, bool) {
+        ++consultas;
+        EXPECT_TRUE(enviar);
+        EXPECT_NE(cupom.XML, documento.XMLPreparado) << "the reviewed XML";
+        Fiscal::TRetornoFiscal r;
+        r.Tipo = Fiscal::rfAutorizado;
+        r.Chave = cupom.Chave;
+        r.CStat = 100;
+        r.Protocolo = QStringLiteral("135260000000531");
+        return r;
+    };
+    TFrmNFCeManutencao tela(nullptr, c);
+    tela.show();
+    Filtrar(tela, 0, QDate::currentDate().addDays(-3), QDate::currentDate().addDays(-1));
+    ASSERT_EQ(tela.GridNFCe->rowCount(), 1);
+    Linha(tela, 0);
+    tela.ResolverPendencia->trigger();
+    EXPECT_EQ(revisados, QStringList{documento.Chave});
+    EXPECT_EQ(
+        mensagens.Contendo(QStringLiteral("Deseja revisar os itens e totais antes de continuar a regularizacao?")), 1);
+    EXPECT_EQ(mensagens.Contendo(QStringLiteral("XML Atualizado com Sucesso! Deseja enviar a NFC-e ?")), 1);
+    EXPECT_GE(consultas, 1);
+    EXPECT_TRUE(
+        mensagens.Ultima().startsWith(QStringLiteral("Pendencias de NFC-e|1 concluida(s). 0 ainda pendente(s).")))
+        << mensagens.Textos.join(u'\n').toStdString();
+}
