@@ -35,6 +35,7 @@
 #include "nfce/queue/legacy/ConsultaFiscalNFCe.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "testsupport/TesteUtil.h"
+#include "testsupport/fiscal/ComponenteNFCeTeste.h"
 #include "testsupport/janelas/JanelasTeste.h"
 #include "testsupport/printing/PerifericoTeste.h"
 #include "testsupport/sefaz_simulator/SimuladorSefaz.h"
@@ -156,6 +157,24 @@ void Filtrar(TFrmNFCeManutencao& tela, int filtro, const QDate& inicial, const Q
 }
 
 void Linha(TFrmNFCeManutencao& tela, int linha) { tela.GridNFCe->setCurrentCell(linha, 1); }
+
+// The next justification dialog answered with `motivo`; `recusada` (when given)
+// tells whether it stayed open, and then it is left with "Voltar".
+void Justificar(const QString& motivo, bool* recusada) {
+    Mensagens::Teste::AoAbrir<Apresentacao::TFrmMensagemEntradaPDV>(
+        [motivo, recusada](Apresentacao::TFrmMensagemEntradaPDV* d) {
+            auto* memo = d->findChild<QPlainTextEdit*>(QStringLiteral("memoValor"));
+            if (memo && memo->isVisible())
+                memo->setPlainText(motivo);
+            else
+                d->findChild<QLineEdit*>(QStringLiteral("edtValor"))->setText(motivo);
+            d->findChild<QPushButton*>(QStringLiteral("btnConfirmar"))->click();
+            if (recusada) {
+                *recusada = d->isVisible();
+                if (d->isVisible()) d->findChild<QPushButton*>(QStringLiteral("btnVoltar"))->click();
+            }
+        });
+}
 
 // A capturing printer that answers the status and identification queries of a confirmed print.
 void ImpressoraPronta(Impressao::Teste::TImpressoraTcpTeste& periferico) {
@@ -904,23 +923,8 @@ TEST(ManutencaoNFCe, ResolverPendenciaRegularizaCRT180ComJustificativa) {
     ASSERT_EQ(tela.GridNFCe->rowCount(), 1);
     Linha(tela, 0);
 
-    const auto justificar = [](const QString& motivo, bool* recusada) {
-        Mensagens::Teste::AoAbrir<Apresentacao::TFrmMensagemEntradaPDV>(
-            [motivo, recusada](Apresentacao::TFrmMensagemEntradaPDV* d) {
-                auto* memo = d->findChild<QPlainTextEdit*>(QStringLiteral("memoValor"));
-                if (memo && memo->isVisible())
-                    memo->setPlainText(motivo);
-                else
-                    d->findChild<QLineEdit*>(QStringLiteral("edtValor"))->setText(motivo);
-                d->findChild<QPushButton*>(QStringLiteral("btnConfirmar"))->click();
-                if (recusada) {
-                    *recusada = d->isVisible();
-                    if (d->isVisible()) d->findChild<QPushButton*>(QStringLiteral("btnVoltar"))->click();
-                }
-            });
-    };
     bool recusada = false;
-    justificar(QStringLiteral("regime antigo!"), &recusada); // 14 characters
+    Justificar(QStringLiteral("regime antigo!"), &recusada); // 14 characters
     tela.ResolverPendencia->trigger();
     EXPECT_TRUE(recusada) << "14 characters are refused";
     EXPECT_TRUE(pedidos.isEmpty());
@@ -929,7 +933,7 @@ TEST(ManutencaoNFCe, ResolverPendenciaRegularizaCRT180ComJustificativa) {
         << mensagens.Ultima().toStdString();
     EXPECT_EQ(mensagens.Contendo(QStringLiteral("Confirme que o CRT do cadastro da empresa era o vigente")), 1);
 
-    justificar(QStringLiteral("regime antigo!!"), nullptr); // 15 characters
+    Justificar(QStringLiteral("regime antigo!!"), nullptr); // 15 characters
     tela.ResolverPendencia->trigger();
     ASSERT_EQ(pedidos.size(), 1);
     EXPECT_EQ(pedidos[0].Motivo, QStringLiteral("regime antigo!!"));
@@ -1324,4 +1328,37 @@ TEST_F(ManutencaoNFCeAutorizada, ResolverPendenciaAbreARevisaoDeTotaisDoCupomLeg
     EXPECT_TRUE(
         mensagens.Ultima().startsWith(QStringLiteral("Pendencias de NFC-e|1 concluida(s). 0 ainda pendente(s).")))
         << mensagens.Textos.join(u'\n').toStdString();
+}
+
+// A sale rejected 778 for its item's NCM, resolved alone: the line of the
+// diagnosis, the register's NCM proposed, the supervisor's justification, the
+// audited correction under the same key sent and authorised.
+TEST(ManutencaoNFCe, ResolverPendenciaCorrigeAClassificacaoDaVendaRejeitada778) {
+    Kestro::Teste::TSimuladorSefaz sefaz;
+    TModuloManutencao t;
+    TMensagens mensagens;
+    QString url = sefaz.Url(QStringLiteral("X"));
+    url.chop(QStringLiteral("X.asmx").size());
+    Kestro::Teste::ConfigurarComponenteNFCeTeste(t.PDV->KacNFe(), url, 3000, Fiscal::NFe::tzPCN);
+    Kestro::Teste::TBancoFiscalTeste dados(t.Conexao.Banco.Parametros());
+    const Composicao::Teste::TVendaRejeitada778 v = Composicao::Teste::VendaRejeitada778(t, dados);
+    ASSERT_EQ(v.Chave.size(), 44);
+    TFrmNFCeManutencao tela(nullptr, t.Contexto());
+    tela.show();
+    Filtrar(tela, 0, QDate::currentDate(), QDate::currentDate());
+    ASSERT_EQ(tela.GridNFCe->rowCount(), 1);
+    Linha(tela, 0);
+    Justificar(QStringLiteral("NCM do refrigerante conferido no cadastro"), nullptr);
+    tela.ResolverPendencia->trigger();
+    EXPECT_EQ(mensagens.Contendo(QStringLiteral("Corrigir NCM do item 1 na NFC-e ")), 1)
+        << mensagens.Textos.join(u'\n').toStdString();
+    EXPECT_EQ(mensagens.Contendo(QStringLiteral("XML original: 21069090\nProposta do cadastro: 22021000")), 1);
+    const Fiscal::TDocumentoFiscal documento = t.PDV->DocumentoPrincipalNFCeComercial(v.Venda);
+    EXPECT_EQ(documento.Estado, QStringLiteral("AUTORIZADO")) << mensagens.Ultima().toStdString();
+    EXPECT_EQ(documento.Chave, v.Chave);
+    EXPECT_TRUE(documento.XMLAutorizado.contains(QStringLiteral("<NCM>22021000</NCM>")));
+    EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_FISCAL_CORRECAO"), QStringLiteral("CSTAT_REJEICAO = 778")), 1);
+    EXPECT_TRUE(
+        mensagens.Ultima().startsWith(QStringLiteral("Pendencias de NFC-e|1 concluida(s). 0 ainda pendente(s).")))
+        << mensagens.Ultima().toStdString();
 }

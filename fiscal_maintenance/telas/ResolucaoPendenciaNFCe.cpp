@@ -250,8 +250,15 @@ QString TFrmNFCeManutencao::ResolverCupomAtual(
     TOperacoesResolverPendencia op;
     op.BuscarVenda = [this] { return VendaDaLinha(); };
     op.ProcessarVenda = [&, this](const QString& venda) {
+        const auto preparado = [&] {
+            return FContexto.Comercial.DocumentoPrincipal &&
+                   documentoPrincipal(venda).Estado == EstadoDocumentoFiscal::Preparado;
+        };
         TResultadoProcessamentoNFCe p;
-        if (permitirImportacao && permitirRevisao && FContexto.Comercial.ProcessarComReassinatura)
+        // A document prepared and never sent (a correction just rewrote it) has nothing to query.
+        if (preparado())
+            p.Situacao = pnIntervencao;
+        else if (permitirImportacao && permitirRevisao && FContexto.Comercial.ProcessarComReassinatura)
             p = FContexto.Comercial.ProcessarComReassinatura(venda, true, true, [this](const TDocumentoFiscal& d) {
                 if (!FContexto.IdentificarSupervisorReassinatura) return 0;
                 if (!Sim(TMensagemControl::ShowConfirmacao(
@@ -265,9 +272,7 @@ QString TFrmNFCeManutencao::ResolverCupomAtual(
             });
         else
             p = FContexto.Comercial.Processar(venda, true, true);
-        if (p.Situacao != pnAutorizada && FContexto.Comercial.DocumentoPrincipal &&
-            documentoPrincipal(venda).Estado == EstadoDocumentoFiscal::Preparado)
-            p = FContexto.Comercial.Processar(venda, false, false);
+        if (p.Situacao != pnAutorizada && preparado()) p = FContexto.Comercial.Processar(venda, false, false);
         if (permitirRevisao &&
             (p.Situacao == pnOcupada || p.Situacao == pnAutorizada || p.Situacao == pnAguardandoConsulta))
             AcompanharVenda(venda);
