@@ -9,11 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QUuid>
+#include <chrono>
 #include <thread>
 
 #include "cancellation/screens/TelaCancelamentoVenda.h"
@@ -45,7 +47,7 @@ struct TEstornoSiTefPDV : TCheckoutSiTefPDV {
     QString Selecionada;
     int SupervisorPerguntado = 0;
 
-    TEstornoSiTefPDV() {
+    explicit TEstornoSiTefPDV(Kestro::Teste::TOpcoesSimulador sefaz = {}) : TCheckoutSiTefPDV(std::move(sefaz)) {
         TSessaoComercialPDV sessao = T->PDV->SessaoComercial();
         sessao.CodigoOperador = [this] { return CodigoOperador; };
         sessao.VendaSelecionada = [this] { return Selecionada; };
@@ -156,13 +158,14 @@ struct TEstornoSiTefPDV : TCheckoutSiTefPDV {
 
     // The sale's NFC-e window as the operator drives it: the justification,
     // one click (`continuar` for an order already requested); the result line.
-    QString CancelarNaJanela(const QString& venda, bool continuar = false) {
+    QString CancelarNaJanela(const QString& venda, bool continuar = false,
+                             const QString& justificativa = QStringLiteral("Cliente desistiu da compra no caixa")) {
         QString resultado = QStringLiteral("<janela nao aberta>");
         Mensagens::Teste::AoAbrir<Cancelamento::TFrmCancelamentoVenda>([&](Cancelamento::TFrmCancelamentoVenda* j) {
             if (continuar) {
                 j->ProcessarClick();
             } else {
-                j->Justificativa->setPlainText(QStringLiteral("Cliente desistiu da compra no caixa"));
+                j->Justificativa->setPlainText(justificativa);
                 j->IniciarClick();
             }
             resultado = j->ResultadoOperacao->text();
@@ -381,17 +384,45 @@ TEST_F(EstornoSiTefPDV, EstornoSemRespostaLocalMantemAVendaEmPagamento) {
 }
 
 // An NFC-e sale paid by card, cancelled from its window in one click: the
-// card reversed once before the event, the event confirmed at the simulator,
+// card reversed once, with the justification's first 200 characters, before
+// any event reached SEFAZ; the event confirmed at the simulator,
 // the sale cancelled; its commercial origin is the sale as concluded, with
 // the card approved.
 TEST_F(EstornoSiTefPDV, CancelamentoNFCeEstornaOCartaoEPreservaAVendaConcluida) {
     Kestro::Mensagens::Teste::TGuardaDialogos guarda(20000);
-    TEstornoSiTefPDV t;
+    Kestro::Teste::TOpcoesSimulador sefaz;
+    sefaz.PastaRequisicoes = Kestro::Teste::NovaPastaTemporaria(QStringLiteral("kestro-sefaz-requisicoes"));
+    TEstornoSiTefPDV t(sefaz);
     const QString venda = QStringLiteral("VENDA-NFCE-CARTAO");
     const QString pagamento = t.Autorizada(venda);
     const int confirmacoesPagamento = t.Confirmacoes();
+    const auto eventos = [&] {
+        return QDir(sefaz.PastaRequisicoes).entryList({QStringLiteral("*-NFeRecepcaoEvento4.txt")}, QDir::Files).size();
+    };
 
-    EXPECT_EQ(t.CancelarNaJanela(venda), QStringLiteral("Cancelamento concluido."));
+    // The library holds the reversal until the test has counted the events SEFAZ received by then.
+    const QString pausa = t.CliSiTef.Pasta + QStringLiteral("/pausa-estorno");
+    t.CliSiTef.ArquivoCenario = t.CliSiTef.Pasta + QStringLiteral("/cenario-pausa.json"); // read afresh
+    t.CliSiTef.Cenario(QJsonObject{
+        {"funcoes",
+         QJsonArray{TEF::Teste::RoteiroPagamentoAprovado(3, QStringLiteral("000321")),
+                    TEF::Teste::RoteiroEstornoAprovado(210, QStringLiteral("000321"), QStringLiteral("15032024"),
+                                                       QStringLiteral("000900"), QStringLiteral("1000"), pausa)}}});
+    qsizetype eventosNoEstorno = -1;
+    std::jthread vigia([&] {
+        for (int i = 0; i < 2000 && !QFile::exists(pausa); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (QFile::exists(pausa)) eventosNoEstorno = eventos();
+        QFile::remove(pausa);
+    });
+    // The longest justification: the reversal takes its first 200 characters.
+    const QString justificativa = QStringLiteral("Cliente desistiu da compra no caixa; ").repeated(7).left(255);
+    EXPECT_EQ(t.CancelarNaJanela(venda, false, justificativa), QStringLiteral("Cancelamento concluido."));
+    vigia.join();
+    EXPECT_EQ(eventosNoEstorno, 0);
+    EXPECT_EQ(eventos(), 1);
+    EXPECT_EQ(TEF::TSolicitacaoCancelamentoSiTef::DeJSON(t.Pagamento(venda, pagamento).DadosRecuperacao).Motivo,
+              justificativa.left(200));
     EXPECT_EQ(t.Funcoes(210), 1);
     EXPECT_EQ(t.Confirmacoes(), confirmacoesPagamento + 1);
     EXPECT_EQ(t.Pagamento(venda, pagamento).Estado, TEstadoPagamento::epCancelado);
