@@ -2,8 +2,9 @@
 // SiTef pointed at the CliSiTef simulator's folder and its demonstration
 // scenario (a menu, a typed field, the pin-pad wait): F12, items, the debit
 // card on the payment screen, both receipt copies printed before the one
-// confirmation, "Venda concluída"; and a copy of a card payment reprinted
-// from the payment screen with its refusals.
+// confirmation, "Venda concluída"; a copy of a card payment reprinted from
+// the payment screen with its refusals; and the program killed inside a card
+// payment or a card reversal, then started again over what it left.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -323,7 +324,7 @@ TEST_F(VendaCartaoSiTef, ReimpressaoDeUmaViaNaTelaDePagamento) {
     const QString venda = p.AbrirVenda(m);
     ASSERT_FALSE(venda.isEmpty());
 
-    QString semComprovantes, nenhumaVia, pergunta, outroPendente, incerta;
+    QString semComprovantes, nenhumaVia, pergunta, outroPendente, incerta, estornoNaReimpressao;
     QStringList vistos, pagamentos, vias;
     QByteArray antes;
     AoAbrir<TFrmCupomFechamento>([&](TFrmCupomFechamento* f) {
@@ -344,11 +345,13 @@ TEST_F(VendaCartaoSiTef, ReimpressaoDeUmaViaNaTelaDePagamento) {
         ASSERT_TRUE(v.Impressora.AguardarSilencio());
         antes = v.Impressora.Recebido();
 
-        // The store copy again: payment, copy, confirmation.
+        // The store copy again: payment, copy, confirmation; no reversal meanwhile.
         AoAbrir<Pagamentos::TFrmSitefMenu>([&](Pagamentos::TFrmSitefMenu* menu) {
             pagamentos << menu->lblMensagem->text();
             for (int i = 0; i < menu->Menu->count(); ++i)
                 pagamentos << menu->Menu->item(i)->text();
+            ResponderMensagem(QStringLiteral("Operacao SiTef em andamento"), &estornoNaReimpressao);
+            f->AcaoEstornarSiTef()->trigger();
             AoAbrir<Pagamentos::TFrmSitefMenu>(
                 [&](Pagamentos::TFrmSitefMenu* viaMenu) {
                     vias << viaMenu->lblMensagem->text();
@@ -431,6 +434,8 @@ TEST_F(VendaCartaoSiTef, ReimpressaoDeUmaViaNaTelaDePagamento) {
     EXPECT_EQ(vias, (QStringList{QStringLiteral("Selecione a via para reimprimir"), QStringLiteral("Via do cliente"),
                                  QStringLiteral("Via da loja")}));
     EXPECT_TRUE(pergunta.contains(QStringLiteral("A via anterior pode ja ter sido impressa"))) << pergunta.toStdString();
+    EXPECT_TRUE(estornoNaReimpressao.contains(QStringLiteral("Operacao SiTef em andamento")))
+        << estornoNaReimpressao.toStdString();
     EXPECT_EQ(incerta, QString::number(static_cast<int>(TEF::TSituacaoViaSiTef::vsConfirmada)));
     EXPECT_TRUE(nenhumaVia.contains(QStringLiteral("Nenhuma via tem tentativa de impressao anterior para repetir")))
         << nenhumaVia.toStdString();
