@@ -13,7 +13,9 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QLabel>
+#include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QUuid>
 #include <chrono>
 #include <thread>
@@ -26,6 +28,7 @@
 #include "payments/tef/EstornoSiTef.h"
 #include "payments/tef/InteracaoSiTef.h"
 #include "payments/telas/InteracaoSiTefTela.h"
+#include "payments/telas/TelasSiTef.h"
 #include "printing/ImpressoraTexto.h"
 #include "sale/VendaJSON.h"
 #include "testsupport/clisitef_simulator/ComponenteTEFTeste.h"
@@ -385,7 +388,8 @@ TEST_F(EstornoSiTefPDV, EstornoSemRespostaLocalMantemAVendaEmPagamento) {
 
 // An NFC-e sale paid by card, cancelled from its window in one click: the
 // card reversed once, with the justification's first 200 characters, before
-// any event reached SEFAZ; the event confirmed at the simulator,
+// any event reached SEFAZ, the window refusing to close while it runs; the
+// event confirmed at the simulator,
 // the sale cancelled; its commercial origin is the sale as concluded, with
 // the card approved.
 TEST_F(EstornoSiTefPDV, CancelamentoNFCeEstornaOCartaoEPreservaAVendaConcluida) {
@@ -401,13 +405,32 @@ TEST_F(EstornoSiTefPDV, CancelamentoNFCeEstornaOCartaoEPreservaAVendaConcluida) 
     };
 
     // The library holds the reversal until the test has counted the events SEFAZ received by then.
+    // The reversal opens with a menu: while it is on screen the window is busy.
     const QString pausa = t.CliSiTef.Pasta + QStringLiteral("/pausa-estorno");
+    QJsonObject estorno = TEF::Teste::RoteiroEstornoAprovado(210, QStringLiteral("000321"), QStringLiteral("15032024"),
+                                                             QStringLiteral("000900"), QStringLiteral("1000"), pausa);
+    QJsonArray trocas = estorno.value(QStringLiteral("trocas")).toArray();
+    trocas.prepend(Kestro::Teste::TrocaCliSiTef(21, 0, QStringLiteral("1:Confirmar estorno;2:Desistir")));
+    estorno.insert(QStringLiteral("trocas"), trocas);
     t.CliSiTef.ArquivoCenario = t.CliSiTef.Pasta + QStringLiteral("/cenario-pausa.json"); // read afresh
     t.CliSiTef.Cenario(QJsonObject{
-        {"funcoes",
-         QJsonArray{TEF::Teste::RoteiroPagamentoAprovado(3, QStringLiteral("000321")),
-                    TEF::Teste::RoteiroEstornoAprovado(210, QStringLiteral("000321"), QStringLiteral("15032024"),
-                                                       QStringLiteral("000900"), QStringLiteral("1000"), pausa)}}});
+        {"funcoes", QJsonArray{TEF::Teste::RoteiroPagamentoAprovado(3, QStringLiteral("000321")), estorno}}});
+    QStringList ocupada;
+    Mensagens::Teste::AoAbrir<Pagamentos::TFrmSitefMenu>([&](Pagamentos::TFrmSitefMenu* menu) {
+        auto* j = Mensagens::Teste::JanelaVisivel<Cancelamento::TFrmCancelamentoVenda>();
+        if (j) {
+            ocupada << j->ResultadoOperacao->text();
+            j->FecharClick();
+            j->close();
+            ocupada << QStringLiteral("visivel:%1 fechar:%2 atualizar:%3 continuar:%4")
+                           .arg(j->isVisible())
+                           .arg(j->FFechar->isEnabled())
+                           .arg(j->Atualizar->isEnabled())
+                           .arg(j->Processar->isEnabled());
+        }
+        menu->Menu->setCurrentRow(0);
+        menu->btnConfirmar->click();
+    });
     qsizetype eventosNoEstorno = -1;
     std::jthread vigia([&] {
         for (int i = 0; i < 2000 && !QFile::exists(pausa); ++i)
@@ -419,6 +442,8 @@ TEST_F(EstornoSiTefPDV, CancelamentoNFCeEstornaOCartaoEPreservaAVendaConcluida) 
     const QString justificativa = QStringLiteral("Cliente desistiu da compra no caixa; ").repeated(7).left(255);
     EXPECT_EQ(t.CancelarNaJanela(venda, false, justificativa), QStringLiteral("Cancelamento concluido."));
     vigia.join();
+    EXPECT_EQ(ocupada, (QStringList{QStringLiteral("Estornando pagamento SiTef antes de cancelar a NFC-e..."),
+                                    QStringLiteral("visivel:1 fechar:0 atualizar:0 continuar:0")}));
     EXPECT_EQ(eventosNoEstorno, 0);
     EXPECT_EQ(eventos(), 1);
     EXPECT_EQ(TEF::TSolicitacaoCancelamentoSiTef::DeJSON(t.Pagamento(venda, pagamento).DadosRecuperacao).Motivo,
