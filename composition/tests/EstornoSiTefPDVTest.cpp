@@ -8,6 +8,7 @@
 // NFC-e cancellation of a card sale from its window, end to end.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +21,7 @@
 #include <chrono>
 #include <thread>
 
+#include "cancellation/screens/TelaCancelamentoEdicao.h"
 #include "cancellation/screens/TelaCancelamentoVenda.h"
 #include "composition/CancelamentoComercialVenda.h"
 #include "composition/tests/CheckoutSiTefTeste.h"
@@ -501,4 +503,36 @@ TEST_F(EstornoSiTefPDV, CancelamentoNFCeNaoContaCartaoEstornadoAntesDaConclusao)
     EXPECT_EQ(
         t.T->Texto(QStringLiteral("select count(*) from TB_PDV_VENDA_CONCLUSAO where ID_VENDA = '%1'").arg(venda)),
         QStringLiteral("0"));
+}
+
+// A sale in payment with a card, cancelled on the edit screen: the card
+// reversed once at the simulator with the screen's reason, both reversal
+// copies printed, the sale cancelled. The edit port asks no non-fiscal order
+// for it.
+TEST_F(EstornoSiTefPDV, EdicaoCancelaVendaEmPagamentoEstornandoOCartao) {
+    Kestro::Mensagens::Teste::TGuardaDialogos guarda(20000);
+    TEstornoSiTefPDV t;
+    const QString venda = QStringLiteral("VENDA-EDICAO-CARTAO");
+    const QString pagamento = t.Pago(venda);
+    const int confirmacoesPagamento = t.Confirmacoes();
+    TPortaCancelamentoEdicao porta(*t.T->PDV, *t.T->Conexao.Modulo);
+    EXPECT_RECUSA(porta.Preparar(t.T->PDV->VendasComerciais().Recuperar(venda), Motivo), Vendas::EVenda,
+                  "Pedido exige venda nao fiscal concluida");
+
+    QString resultado = QStringLiteral("<tela nao aberta>");
+    Mensagens::Teste::AoAbrir<Cancelamento::TFrmCancelamentoEdicao>([&](Cancelamento::TFrmCancelamentoEdicao* e) {
+        e->Motivo->setPlainText(Motivo);
+        e->Conferido->setChecked(true);
+        e->Executar();
+        resultado = e->Resultado->text();
+        if (e->isVisible()) e->Fechar();
+    });
+    EXPECT_TRUE(AbrirCancelamentoVenda(*t.T->PDV, *t.T->Conexao.Modulo, venda)) << resultado.toStdString();
+    EXPECT_EQ(t.T->PDV->VendasComerciais().Recuperar(venda).Estado, Vendas::TEstadoVenda::evCancelada);
+    EXPECT_EQ(t.Pagamento(venda, pagamento).Estado, TEstadoPagamento::epCancelado);
+    EXPECT_EQ(TEF::TSolicitacaoCancelamentoSiTef::DeJSON(t.Pagamento(venda, pagamento).DadosRecuperacao).Motivo,
+              Motivo);
+    EXPECT_EQ(t.Funcoes(210), 1);
+    EXPECT_EQ(t.Confirmacoes(), confirmacoesPagamento + 1);
+    EXPECT_EQ(t.ViasEstorno(pagamento), QStringLiteral("1:CONFIRMADA,2:CONFIRMADA"));
 }
