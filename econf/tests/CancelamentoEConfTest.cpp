@@ -9,6 +9,7 @@
 #include "econf/journal/EnviarEConf.h"
 #include "econf/journal/GatewayEConfKac.h"
 #include "econf/tests/FixtureEConf.h"
+#include "econf/tests/PedidoEConfTeste.h"
 #include "foundation/core/Excecao.h"
 #include "foundation/core/Identificador.h"
 #include "testsupport/TesteUtil.h"
@@ -37,22 +38,8 @@ protected:
         return TRegistroCancelamentoEConfFireDAC(FConexao, std::make_shared<TValidadorPedidoEConf>(),
                                                  std::make_shared<TValidadorPedidoCancelamentoEConf>());
     }
-    // The cancellation the panel builds from the original's registration.
     static TPedidoCancelamentoEConf Pedido(const TResultadoEConf& r) {
-        const TPedidoEConf& o = r.Tentativa.Preparado.Pedido;
-        TPedidoCancelamentoEConf c;
-        c.ID = NovoIdentificador();
-        c.IDPedidoEConf = o.ID;
-        c.CNPJ = o.CNPJ;
-        c.UF = o.UF;
-        c.Chave = o.Chave;
-        c.Ambiente = o.Ambiente;
-        c.Terminal = o.Terminal;
-        c.Operador = o.Operador;
-        c.VersaoAplicativo = o.VersaoAplicativo;
-        c.SequenciaOriginal = o.Sequencia;
-        c.ProtocoloEConf = r.Retorno.Protocolo;
-        return c;
+        return Teste::CancelamentoDoRegistro(r, NovoIdentificador());
     }
     TXMLPreparadoCancelamentoEConf Preparar(const TPedidoCancelamentoEConf& c) {
         TValidadorXMLCancelamentoEConfKac validador(&FNFe);
