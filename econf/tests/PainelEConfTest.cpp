@@ -63,6 +63,17 @@ TEST_F(PainelEConf, EnviaUmaVezECancelaORegistro) {
                   "Cancelamento ja possui envio iniciado. Consulte o evento; nao sera reenviado.");
     EXPECT_EQ(Eventos(110751), 1);
     EXPECT_EQ(FNFe.NotasFiscais().Count(), 0);
+    // The original's query now meets the cancellation; the cancellation's own query is not offered yet.
+    TOperacoesConsultaPainelEConf consulta(FConexao, &FNFe, FContexto);
+    QString q;
+    try {
+        q = consulta.Consultar(p.ID, false);
+    } catch (const std::exception& e) {
+        q = MensagemExcecao(e);
+    }
+    EXPECT_TRUE(q.contains(QStringLiteral("Consulta contem cancelamento EConf"))) << S(q);
+    EXPECT_RECUSA((void)consulta.Consultar(p.ID, true), EInvalidOpException,
+                  "Consulta do cancelamento EConf indisponivel nesta versao");
 
     // Another context sees nothing of it.
     TContextoOperacaoEConf outro = FContexto;
