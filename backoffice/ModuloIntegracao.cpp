@@ -4,24 +4,9 @@
 #include <QTimer>
 
 #include "backoffice/import/CargaCadastros.h"
-#include "foundation/config/ConfigFile.h"
-#include "foundation/config/ModoValidacaoLocal.h"
 #include "foundation/core/Excecao.h"
-#include "foundation/log/RegistroLog.h"
 
 namespace Kestro::PDV::IntegracaoRetaguarda {
-
-TDisponibilidadeIntegracao TDisponibilidadeIntegracao::Programa() {
-    TDisponibilidadeIntegracao d;
-    d.ValidacaoLocal = [] { return Infraestrutura::ModoValidacaoLocal(); };
-    d.ComandosBloqueados = [] { return Configuracao::ConfigFile().Integracao().BloqueioComandos(); };
-    d.IntegracaoAtiva = [] { return Configuracao::ConfigFile().Integracao().IntegracaoRetaguarda(); };
-    d.NumeroTerminal = [] { return Configuracao::ConfigFile().PDV().NumeroTerminal(); };
-    d.RegistrarDTX = [](const QString& t) { Infraestrutura::RegistrarLogDTX(t); };
-    d.RegistrarDRX = [](const QString& t) { Infraestrutura::RegistrarLogDRX(t); };
-    d.RegistrarLeitura = [] { Configuracao::ConfigFile().Integracao().RegistrarSincronizacao(false); };
-    return d;
-}
 
 TDtmIntegracao::TDtmIntegracao(TDisponibilidadeIntegracao disponibilidade)
     : FDisponibilidade(std::move(disponibilidade)), FTimerEnvio(std::make_unique<QTimer>()),

@@ -20,14 +20,13 @@ namespace Kestro::PDV::IntegracaoRetaguarda {
 
 class TCargaSegundoPlano;
 
-// What the module reads at each decision (the program's settings by default).
+// What the module reads at each decision and where it logs (the program's
+// settings and logs, given by the composition).
 struct TDisponibilidadeIntegracao {
     std::function<bool()> ValidacaoLocal, ComandosBloqueados, IntegracaoAtiva;
     std::function<int()> NumeroTerminal;
     std::function<void(const QString&)> RegistrarDTX, RegistrarDRX;
     std::function<void()> RegistrarLeitura; // UltimaLeituraRetaguarda
-
-    static TDisponibilidadeIntegracao Programa();
 };
 
 class TDtmIntegracao {
@@ -39,7 +38,7 @@ public:
 
     static constexpr int IntervaloEnvioMs = 30000;
 
-    explicit TDtmIntegracao(TDisponibilidadeIntegracao disponibilidade = TDisponibilidadeIntegracao::Programa());
+    explicit TDtmIntegracao(TDisponibilidadeIntegracao disponibilidade);
     ~TDtmIntegracao(); // PararEnvio
     TDtmIntegracao(const TDtmIntegracao&) = delete;
     TDtmIntegracao& operator=(const TDtmIntegracao&) = delete;

@@ -4,6 +4,7 @@
 
 #include "backoffice/ModuloEnvio.h"
 #include "fiscal_files/AssinaturaEAD.h"
+#include "foundation/config/ModoValidacaoLocal.h"
 #include "foundation/core/Excecao.h"
 #include "foundation/log/RegistroLog.h"
 #include "foundation/startup/ConexaoLocal.h"
@@ -42,12 +43,31 @@ std::unique_ptr<TDtmAutomacaoImportar> CriarImportacaoPDV(Configuracao::TConfigF
     return importacao;
 }
 
+IntegracaoRetaguarda::TDisponibilidadeIntegracao DisponibilidadeIntegracaoPDV(Configuracao::TConfigFile& config) {
+    Configuracao::TConfigFile* c = &config;
+    IntegracaoRetaguarda::TDisponibilidadeIntegracao d;
+    d.ValidacaoLocal = [] { return Infraestrutura::ModoValidacaoLocal(); };
+    d.ComandosBloqueados = [c] { return c->Integracao().BloqueioComandos(); };
+    d.IntegracaoAtiva = [c] { return c->Integracao().IntegracaoRetaguarda(); };
+    d.NumeroTerminal = [c] { return c->PDV().NumeroTerminal(); };
+    d.RegistrarDTX = [](const QString& t) { Infraestrutura::RegistrarLogDTX(t); };
+    d.RegistrarDRX = [](const QString& t) { Infraestrutura::RegistrarLogDRX(t); };
+    d.RegistrarLeitura = [c] { c->Integracao().RegistrarSincronizacao(false); };
+    return d;
+}
+
 void ConfigurarOperacoesRetaguarda(TDtmIntegracao& integracao, TDtmAutomacaoImportar& importacao,
                                    std::function<void()> recarregarParametros, Configuracao::TConfigFile& config) {
     TDtmAutomacaoImportar* i = &importacao;
     const IntegracaoRetaguarda::TCapturarParametros capturar = CapturaConexoesPDV(config);
+    Configuracao::TConfigFile* c = &config;
+    IntegracaoRetaguarda::TAmbienteEnvio envio = IntegracaoRetaguarda::TAmbienteEnvio::Programa();
+    envio.NumeroTerminal = [c] { return c->PDV().NumeroTerminal(); };
+    envio.RegistrarSincronizacao = [c] { c->Integracao().RegistrarSincronizacao(true); };
     integracao.ConfigurarOperacoes(
-        [capturar] { (void)IntegracaoRetaguarda::TDtmEnviarDadosIntegracao::SincronizarRetaguarda(capturar); },
+        [capturar, envio] {
+            (void)IntegracaoRetaguarda::TDtmEnviarDadosIntegracao::SincronizarRetaguarda(capturar, envio);
+        },
         [i] { i->AtualizarTudo(); }, std::move(recarregarParametros),
         [i](BancoDados::TParametrosConexao& l, BancoDados::TParametrosConexao& r) { i->CapturarConexoes(l, r); },
         [ambiente = importacao.Ambiente()](const BancoDados::TParametrosConexao& l,

@@ -31,6 +31,9 @@ using IntegracaoRetaguarda::TDtmIntegracao;
 // back-office password key); connections read from the settings at each load.
 [[nodiscard]] std::unique_ptr<TDtmAutomacaoImportar>
 CriarImportacaoPDV(Configuracao::TConfigFile& config, std::shared_ptr<const Fiscal::TControleInEx> controle);
+// The integration module's readers and logs over the program's settings.
+[[nodiscard]] IntegracaoRetaguarda::TDisponibilidadeIntegracao
+DisponibilidadeIntegracaoPDV(Configuracao::TConfigFile& config);
 // Hands the integration module its five closures: the sending round, the
 // import on the calling thread, the parameter reload, the capture of the
 // connections and the detached import for the background load.

@@ -388,7 +388,8 @@ void TProgramaPDV::InicializarOperacao() {
     TModulosPDV& m = *FModulos;
     CriarModulo<TDtmAutomacaoImportar>("TDtmAutomacaoImportar", m.Importacao,
                                        [c, &m] { return CriarImportacaoPDV(*c, m.PDV->ControleInEx()); });
-    CriarModulo<TDtmIntegracao>("TDtmIntegracao", m.Integracao, [] { return std::make_unique<TDtmIntegracao>(); });
+    CriarModulo<TDtmIntegracao>("TDtmIntegracao", m.Integracao,
+                                [c] { return std::make_unique<TDtmIntegracao>(DisponibilidadeIntegracaoPDV(*c)); });
     if (InicializacaoCancelada()) return;
 
     TDtmIntegracao* integracao = m.Integracao.get();

@@ -26,7 +26,8 @@ TEST_F(BenchCargaCadastros, CinquentaMilProdutos) {
                                    "EMP_CONFIRMASUPERVISOR) values (1, 'S', 'S', 'N')"));
     Executar(*FRet, QStringLiteral("insert into TB_CLIENTE_RETAGUARDA (CODIGO, SITUACAO, NOME) values (1, 'L', 'C')"));
     Executar(*FRet,
-             QStringLiteral("insert into TB_RTC_CLASSIFICACAO (CCLASSTRIB, CST_IBSCBS) values ('000001', '000')"));
+             QStringLiteral(
+                 "insert into TB_RTC_CLASSIFICACAO (CCLASSTRIB, CST_IBSCBS, IND_NFCE) values ('000001', '000', '1')"));
     Executar(*FRet, QStringLiteral("insert into TB_RTC_REGRA (CCLASSTRIB, CST_IBSCBS, DT_INI_VIGENCIA, IND_MONOFASICO, "
                                    "CBS_PENDENTE) values ('000001', '000', '2026-01-01', 'N', 'N')"));
     Executar(
@@ -44,14 +45,18 @@ TEST_F(BenchCargaCadastros, CinquentaMilProdutos) {
                                    "insert into TB_PRODUTO_GRADE (ID_GRADE, ID_PRODUTO, COR, TAMANHO, QT_ESTOQUE) "
                                    "values (:i, mod(:i - 1, 50000) + 1, 'AZUL', 'M', 1); i = i + 1; end end"));
 
+    QElapsedTimer relogio;
     TAmbienteImportacao ambiente;
     ambiente.ChaveSessao = QStringLiteral("K7pdv1");
     ambiente.NumeroTerminal = [] { return 1; };
-    ambiente.RegistrarLog = [](const QString& t) { std::printf("%s\n", t.toUtf8().constData()); };
+    // The wall clock since the load began beside each line (a step's own
+    // time freezes at its first final line).
+    ambiente.RegistrarLog = [&relogio](const QString& t) {
+        std::printf("[%8.3f s] %s\n", double(relogio.nsecsElapsed()) / 1e9, t.toUtf8().constData());
+    };
     TDtmAutomacaoImportar m(ambiente);
     const BancoDados::TParametrosConexao local = FLocalBanco.Parametros(), ret = FRetParametros;
     m.ConfigurarCapturaConexoes([local, ret](BancoDados::TParametrosConexao& p, bool r) { p = r ? ret : local; });
-    QElapsedTimer relogio;
     relogio.start();
     m.AtualizarTudo();
     std::printf("carga completa: %.2f s\n", double(relogio.nsecsElapsed()) / 1e9);

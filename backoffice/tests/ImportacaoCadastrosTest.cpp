@@ -172,6 +172,11 @@ public:
 };
 
 TEST_F(ImportacaoCadastros, CargaCompletaGravaCadaTabelaComSuasConversoes) {
+    // The load's local connection carries the terminal's session key.
+    Executar(*FLocal, QStringLiteral("create exception EX_TESTE_CHAVE 'sem chave de sessao'"));
+    Executar(*FLocal, QStringLiteral("create trigger TG_TESTE_CHAVE for TB_EMPRESA before insert or update as begin "
+                                     "if (rdb$get_context('USER_SESSION', 'kestro_key') is distinct from 'K7pdv1') "
+                                     "then exception EX_TESTE_CHAVE; end"));
     auto m = Modulo();
     m->AtualizarTudo();
 
