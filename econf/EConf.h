@@ -140,6 +140,29 @@ struct TRecuperacaoEConf {
     TRetornoEConf Retorno;
 };
 
+// Where a send attempt stands: the request's state and the return in force
+// (the current recovery's, else the attempt's result, else unknown).
+struct TSituacaoEConf {
+    TTentativaEConf Tentativa;
+    QString Estado;
+    TRetornoEConf Retorno;
+    TRecuperacaoEConf Recuperacao; // ID empty without a current recovery
+};
+
+// One event query of a send attempt, as journaled.
+struct TConsultaEConf {
+    QString ID, IDPedido, IDTentativa, HashXML, Estado, XMLRetorno, Erro, HashRetorno, HashResultado;
+    double IniciadaEm = 0, CapturadaEm = 0, ClassificadaEm = 0;
+    TTentativaEConf Tentativa;
+    TRetornoEConf Retorno; // once classified
+};
+
+struct TResultadoRecuperacaoEConf {
+    TConsultaEConf Consulta;
+    TRecuperacaoEConf Recuperacao; // ID empty when the query proved nothing
+    TSituacaoEConf Situacao;
+};
+
 // A preserved sale payment offered for a request.
 struct TCandidatoPagamentoEConf {
     TPagamentoEConf Dados;
@@ -185,6 +208,57 @@ class IValidadorXMLCancelamentoEConf {
 public:
     virtual ~IValidadorXMLCancelamentoEConf() = default;
     virtual void Validar(const TPedidoCancelamentoEConf& pedido, const QString& xml) = 0;
+};
+
+// Reads the authority's answer to a send; never raises for a bad answer.
+class ILeitorRetornoEConf {
+public:
+    virtual ~ILeitorRetornoEConf() = default;
+    virtual TRetornoEConf Interpretar(const TPedidoEConf& pedido, const QString& xml) = 0;
+};
+
+// The journal of a send, as the send use case needs it.
+class IRegistroEnvioEConf {
+public:
+    virtual ~IRegistroEnvioEConf() = default;
+    virtual TTentativaEConf IniciarTentativa(const QString& idPedido, const QString& idTentativa,
+                                             IValidadorXMLEConf* validador) = 0;
+    virtual TTentativaEConf CapturarRetorno(const QString& id, const QString& xml, const QString& erro) = 0;
+    virtual TResultadoEConf ClassificarRetorno(const QString& idTentativa, ILeitorRetornoEConf* leitor) = 0;
+};
+
+class IGatewayEConf {
+public:
+    virtual ~IGatewayEConf() = default;
+    virtual TRespostaBrutaEConf Transmitir(const TTentativaEConf& tentativa) = 0;
+};
+
+// Reads a situation query's answer for the preserved event; proves a
+// registration or nothing.
+class ILeitorConsultaEConf {
+public:
+    virtual ~ILeitorConsultaEConf() = default;
+    virtual TRetornoEConf Interpretar(const TXMLPreparadoEConf& preparado, const QString& xml) = 0;
+};
+
+class IGatewayConsultaEConf {
+public:
+    virtual ~IGatewayConsultaEConf() = default;
+    virtual TRespostaBrutaEConf Consultar(const TConsultaEConf& consulta) = 0;
+};
+
+// The journals a recovery runs over: the query's, the recovery's and the
+// attempt's situation.
+class IFluxoRecuperacaoEConf {
+public:
+    virtual ~IFluxoRecuperacaoEConf() = default;
+    virtual TConsultaEConf Iniciar(const QString& idTentativa, const QString& idConsulta,
+                                   IValidadorXMLEConf* validador) = 0;
+    virtual TConsultaEConf Carregar(const QString& id) = 0;
+    virtual TConsultaEConf Capturar(const QString& id, const QString& xml, const QString& erro) = 0;
+    virtual TConsultaEConf Classificar(const QString& id, ILeitorConsultaEConf* leitor) = 0;
+    virtual TRecuperacaoEConf Aplicar(const QString& idConsulta) = 0;
+    virtual TSituacaoEConf Situacao(const QString& idTentativa) = 0;
 };
 
 // Who operates the panel.

@@ -745,6 +745,57 @@ TEST_F(FechamentoVenda, EstornoSiTefPelaTelaDePagamentos) {
         }
 }
 
+// A payment changed after the dialog listed it (its reversal asked
+// elsewhere) is not reversed: the dialog says so and lists it again as it is.
+TEST_F(FechamentoVenda, EstornoSiTefRecusaPagamentoMudadoDepoisDaLista) {
+    int chamadas = 0;
+    FAmbiente->AjustarContextoFechamento = [&](TContextoTelaFechamentoVenda& c) {
+        c.SiTef.EmAndamento = [] { return false; };
+        c.SiTef.Estornar = [&](const QString&, const QString&, const QString&) {
+            ++chamadas;
+            return Vendas::TPagamentoVenda();
+        };
+    };
+    TFrmKestroVevUVU& tela = Mostrar();
+    const QString venda = AbrirPeloDialogo(tela);
+    ASSERT_FALSE(venda.isEmpty());
+    TresItens(venda);
+
+    QStringList passos;
+    AoAbrir<TFrmCupomFechamento>([&](TFrmCupomFechamento* f) {
+        Tecla(f, Qt::Key_F12);
+        auto s = FAmbiente->Servico;
+        const QString p = QStringLiteral("S-MUDA");
+        s->CriarPagamento(venda, QStringLiteral("CRIAR-") + p,
+                          Vendas::Teste::Pagamento(p, Vendas::TMeioPagamentoVenda::mpSiTef, "10.00"));
+        s->IniciarProcessamentoPagamento(venda, QStringLiteral("INICIAR-") + p, p);
+        s->AtualizarPagamento(venda, QStringLiteral("APROVAR-") + p, p, Vendas::TEstadoPagamento::epAprovado,
+                              QStringLiteral("NSU-") + p, AutorizacaoSiTef(venda, p, "10.00", "000123"));
+        AoAbrir<TFrmEstornoSiTefPagamento>([&](TFrmEstornoSiTefPagamento* d) {
+            passos << d->Pagamento->currentText();
+            d->Motivo->setPlainText(QStringLiteral("Cliente trocou de cartao"));
+            d->Conferido->setChecked(true);
+            for (const Vendas::TPagamentoVenda& x : s->Recuperar(venda).Pagamentos)
+                if (x.ID == p)
+                    (void)s->SolicitarCancelamentoPagamento(venda, QStringLiteral("ESTORNO-FORA"), x,
+                                                            x.DadosRecuperacao);
+            d->Executar();
+            passos << d->Resultado->text() << d->Pagamento->currentText();
+            d->Fechar();
+        });
+        f->AcaoEstornarSiTef()->trigger();
+        AoAbrir<TfrmMensagemVCL>([](TfrmMensagemVCL* m) { Responder(m, true); });
+        Tecla(f, Qt::Key_Escape);
+        f->hide();
+    });
+    tela.Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
+
+    EXPECT_EQ(passos, (QStringList{QStringLiteral("R$ 10,00 | NSU 000123 | Aprovado"),
+                                   QStringLiteral("Pagamento mudou; confira a lista antes de continuar"),
+                                   QStringLiteral("R$ 10,00 | NSU 000123 | Retomar estorno pendente")}));
+    EXPECT_EQ(chamadas, 0);
+}
+
 // The dialog refuses another sale or one no longer in payment.
 TEST_F(FechamentoVenda, EstornoSiTefExigeAMesmaVendaEmPagamento) {
     Vendas::TDadosVenda concluida;

@@ -64,7 +64,7 @@ struct TCheckoutSiTefPDV {
     std::unique_ptr<Kestro::Teste::TBancoFiscalTeste> Dados;
     Kestro::Teste::TBancoTeste Banco;
 
-    TCheckoutSiTefPDV() {
+    explicit TCheckoutSiTefPDV(Kestro::Teste::TOpcoesSimulador sefaz = {}) : Sefaz(std::move(sefaz)) {
         T = std::make_unique<TModuloTeste>(ServicosSiTefTeste(CliSiTef.PastaTrabalho));
         Banco = T->Conexao.Banco;
         T->Empresa(QStringLiteral("11.222.333/0001-81"));

@@ -8,14 +8,20 @@
 // NFC-e cancellation of a card sale from its window, end to end.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QLabel>
+#include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QUuid>
+#include <chrono>
 #include <thread>
 
+#include "cancellation/screens/TelaCancelamentoEdicao.h"
 #include "cancellation/screens/TelaCancelamentoVenda.h"
 #include "composition/CancelamentoComercialVenda.h"
 #include "composition/tests/CheckoutSiTefTeste.h"
@@ -24,6 +30,7 @@
 #include "payments/tef/EstornoSiTef.h"
 #include "payments/tef/InteracaoSiTef.h"
 #include "payments/telas/InteracaoSiTefTela.h"
+#include "payments/telas/TelasSiTef.h"
 #include "printing/ImpressoraTexto.h"
 #include "sale/VendaJSON.h"
 #include "testsupport/clisitef_simulator/ComponenteTEFTeste.h"
@@ -45,7 +52,7 @@ struct TEstornoSiTefPDV : TCheckoutSiTefPDV {
     QString Selecionada;
     int SupervisorPerguntado = 0;
 
-    TEstornoSiTefPDV() {
+    explicit TEstornoSiTefPDV(Kestro::Teste::TOpcoesSimulador sefaz = {}) : TCheckoutSiTefPDV(std::move(sefaz)) {
         TSessaoComercialPDV sessao = T->PDV->SessaoComercial();
         sessao.CodigoOperador = [this] { return CodigoOperador; };
         sessao.VendaSelecionada = [this] { return Selecionada; };
@@ -156,13 +163,14 @@ struct TEstornoSiTefPDV : TCheckoutSiTefPDV {
 
     // The sale's NFC-e window as the operator drives it: the justification,
     // one click (`continuar` for an order already requested); the result line.
-    QString CancelarNaJanela(const QString& venda, bool continuar = false) {
+    QString CancelarNaJanela(const QString& venda, bool continuar = false,
+                             const QString& justificativa = QStringLiteral("Cliente desistiu da compra no caixa")) {
         QString resultado = QStringLiteral("<janela nao aberta>");
         Mensagens::Teste::AoAbrir<Cancelamento::TFrmCancelamentoVenda>([&](Cancelamento::TFrmCancelamentoVenda* j) {
             if (continuar) {
                 j->ProcessarClick();
             } else {
-                j->Justificativa->setPlainText(QStringLiteral("Cliente desistiu da compra no caixa"));
+                j->Justificativa->setPlainText(justificativa);
                 j->IniciarClick();
             }
             resultado = j->ResultadoOperacao->text();
@@ -381,17 +389,67 @@ TEST_F(EstornoSiTefPDV, EstornoSemRespostaLocalMantemAVendaEmPagamento) {
 }
 
 // An NFC-e sale paid by card, cancelled from its window in one click: the
-// card reversed once before the event, the event confirmed at the simulator,
+// card reversed once, with the justification's first 200 characters, before
+// any event reached SEFAZ, the window refusing to close while it runs; the
+// event confirmed at the simulator,
 // the sale cancelled; its commercial origin is the sale as concluded, with
 // the card approved.
 TEST_F(EstornoSiTefPDV, CancelamentoNFCeEstornaOCartaoEPreservaAVendaConcluida) {
     Kestro::Mensagens::Teste::TGuardaDialogos guarda(20000);
-    TEstornoSiTefPDV t;
+    Kestro::Teste::TOpcoesSimulador sefaz;
+    sefaz.PastaRequisicoes = Kestro::Teste::NovaPastaTemporaria(QStringLiteral("kestro-sefaz-requisicoes"));
+    TEstornoSiTefPDV t(sefaz);
     const QString venda = QStringLiteral("VENDA-NFCE-CARTAO");
     const QString pagamento = t.Autorizada(venda);
     const int confirmacoesPagamento = t.Confirmacoes();
+    const auto eventos = [&] {
+        return QDir(sefaz.PastaRequisicoes).entryList({QStringLiteral("*-NFeRecepcaoEvento4.txt")}, QDir::Files).size();
+    };
 
-    EXPECT_EQ(t.CancelarNaJanela(venda), QStringLiteral("Cancelamento concluido."));
+    // The library holds the reversal until the test has counted the events SEFAZ received by then.
+    // The reversal opens with a menu: while it is on screen the window is busy.
+    const QString pausa = t.CliSiTef.Pasta + QStringLiteral("/pausa-estorno");
+    QJsonObject estorno = TEF::Teste::RoteiroEstornoAprovado(210, QStringLiteral("000321"), QStringLiteral("15032024"),
+                                                             QStringLiteral("000900"), QStringLiteral("1000"), pausa);
+    QJsonArray trocas = estorno.value(QStringLiteral("trocas")).toArray();
+    trocas.prepend(Kestro::Teste::TrocaCliSiTef(21, 0, QStringLiteral("1:Confirmar estorno;2:Desistir")));
+    estorno.insert(QStringLiteral("trocas"), trocas);
+    t.CliSiTef.ArquivoCenario = t.CliSiTef.Pasta + QStringLiteral("/cenario-pausa.json"); // read afresh
+    t.CliSiTef.Cenario(QJsonObject{
+        {"funcoes", QJsonArray{TEF::Teste::RoteiroPagamentoAprovado(3, QStringLiteral("000321")), estorno}}});
+    QStringList ocupada;
+    Mensagens::Teste::AoAbrir<Pagamentos::TFrmSitefMenu>([&](Pagamentos::TFrmSitefMenu* menu) {
+        auto* j = Mensagens::Teste::JanelaVisivel<Cancelamento::TFrmCancelamentoVenda>();
+        if (j) {
+            ocupada << j->ResultadoOperacao->text();
+            j->FecharClick();
+            j->close();
+            ocupada << QStringLiteral("visivel:%1 fechar:%2 atualizar:%3 continuar:%4")
+                           .arg(j->isVisible())
+                           .arg(j->FFechar->isEnabled())
+                           .arg(j->Atualizar->isEnabled())
+                           .arg(j->Processar->isEnabled());
+        }
+        menu->Menu->setCurrentRow(0);
+        menu->btnConfirmar->click();
+    });
+    qsizetype eventosNoEstorno = -1;
+    std::jthread vigia([&] {
+        for (int i = 0; i < 2000 && !QFile::exists(pausa); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (QFile::exists(pausa)) eventosNoEstorno = eventos();
+        QFile::remove(pausa);
+    });
+    // The longest justification: the reversal takes its first 200 characters.
+    const QString justificativa = QStringLiteral("Cliente desistiu da compra no caixa; ").repeated(7).left(255);
+    EXPECT_EQ(t.CancelarNaJanela(venda, false, justificativa), QStringLiteral("Cancelamento concluido."));
+    vigia.join();
+    EXPECT_EQ(ocupada, (QStringList{QStringLiteral("Estornando pagamento SiTef antes de cancelar a NFC-e..."),
+                                    QStringLiteral("visivel:1 fechar:0 atualizar:0 continuar:0")}));
+    EXPECT_EQ(eventosNoEstorno, 0);
+    EXPECT_EQ(eventos(), 1);
+    EXPECT_EQ(TEF::TSolicitacaoCancelamentoSiTef::DeJSON(t.Pagamento(venda, pagamento).DadosRecuperacao).Motivo,
+              justificativa.left(200));
     EXPECT_EQ(t.Funcoes(210), 1);
     EXPECT_EQ(t.Confirmacoes(), confirmacoesPagamento + 1);
     EXPECT_EQ(t.Pagamento(venda, pagamento).Estado, TEstadoPagamento::epCancelado);
@@ -445,4 +503,36 @@ TEST_F(EstornoSiTefPDV, CancelamentoNFCeNaoContaCartaoEstornadoAntesDaConclusao)
     EXPECT_EQ(
         t.T->Texto(QStringLiteral("select count(*) from TB_PDV_VENDA_CONCLUSAO where ID_VENDA = '%1'").arg(venda)),
         QStringLiteral("0"));
+}
+
+// A sale in payment with a card, cancelled on the edit screen: the card
+// reversed once at the simulator with the screen's reason, both reversal
+// copies printed, the sale cancelled. The edit port asks no non-fiscal order
+// for it.
+TEST_F(EstornoSiTefPDV, EdicaoCancelaVendaEmPagamentoEstornandoOCartao) {
+    Kestro::Mensagens::Teste::TGuardaDialogos guarda(20000);
+    TEstornoSiTefPDV t;
+    const QString venda = QStringLiteral("VENDA-EDICAO-CARTAO");
+    const QString pagamento = t.Pago(venda);
+    const int confirmacoesPagamento = t.Confirmacoes();
+    TPortaCancelamentoEdicao porta(*t.T->PDV, *t.T->Conexao.Modulo);
+    EXPECT_RECUSA(porta.Preparar(t.T->PDV->VendasComerciais().Recuperar(venda), Motivo), Vendas::EVenda,
+                  "Pedido exige venda nao fiscal concluida");
+
+    QString resultado = QStringLiteral("<tela nao aberta>");
+    Mensagens::Teste::AoAbrir<Cancelamento::TFrmCancelamentoEdicao>([&](Cancelamento::TFrmCancelamentoEdicao* e) {
+        e->Motivo->setPlainText(Motivo);
+        e->Conferido->setChecked(true);
+        e->Executar();
+        resultado = e->Resultado->text();
+        if (e->isVisible()) e->Fechar();
+    });
+    EXPECT_TRUE(AbrirCancelamentoVenda(*t.T->PDV, *t.T->Conexao.Modulo, venda)) << resultado.toStdString();
+    EXPECT_EQ(t.T->PDV->VendasComerciais().Recuperar(venda).Estado, Vendas::TEstadoVenda::evCancelada);
+    EXPECT_EQ(t.Pagamento(venda, pagamento).Estado, TEstadoPagamento::epCancelado);
+    EXPECT_EQ(TEF::TSolicitacaoCancelamentoSiTef::DeJSON(t.Pagamento(venda, pagamento).DadosRecuperacao).Motivo,
+              Motivo);
+    EXPECT_EQ(t.Funcoes(210), 1);
+    EXPECT_EQ(t.Confirmacoes(), confirmacoesPagamento + 1);
+    EXPECT_EQ(t.ViasEstorno(pagamento), QStringLiteral("1:CONFIRMADA,2:CONFIRMADA"));
 }

@@ -2,10 +2,12 @@
 // SiTef pointed at the CliSiTef simulator's folder and its demonstration
 // scenario (a menu, a typed field, the pin-pad wait): F12, items, the debit
 // card on the payment screen, both receipt copies printed before the one
-// confirmation, "Venda concluída"; and a copy of a card payment reprinted
-// from the payment screen with its refusals.
+// confirmation, "Venda concluída"; a copy of a card payment reprinted from
+// the payment screen with its refusals; and the program killed inside a card
+// payment or a card reversal, then started again over what it left.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -15,6 +17,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
@@ -24,6 +27,7 @@
 #include <thread>
 
 #include "cash/telas/TelaValidarUsuario.h"
+#include "checkout/TelaEstornoSiTef.h"
 #include "checkout/TelaFechamentoVenda.h"
 #include "checkout/TelaPrincipal.h"
 #include "composition/ModuloPDV.h"
@@ -33,13 +37,15 @@
 #include "foundation/database/Transacao.h"
 #include "foundation/messages/EntradaDialogo.h"
 #include "payments/tef/AutorizacaoSiTef.h"
+#include "payments/tef/EstornoSiTef.h"
 #include "payments/tef/ImpressaoAdministrativaSiTef.h"
-#include "payments/telas/TelaAdministracaoSiTef.h"
 #include "payments/tef/RecuperacaoSiTef.h"
 #include "payments/tef/RespostaSiTef.h"
+#include "payments/telas/TelaAdministracaoSiTef.h"
 #include "payments/telas/TelasSiTef.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/clisitef_simulator/AmbienteCliSiTef.h"
+#include "testsupport/clisitef_simulator/ComponenteTEFTeste.h"
 #include "testsupport/database/EsquemaTeste.h"
 #include "testsupport/janelas/JanelasTeste.h"
 #include "testsupport/printing/PerifericoTeste.h"
@@ -318,7 +324,7 @@ TEST_F(VendaCartaoSiTef, ReimpressaoDeUmaViaNaTelaDePagamento) {
     const QString venda = p.AbrirVenda(m);
     ASSERT_FALSE(venda.isEmpty());
 
-    QString semComprovantes, nenhumaVia, pergunta, outroPendente, incerta;
+    QString semComprovantes, nenhumaVia, pergunta, outroPendente, incerta, estornoNaReimpressao;
     QStringList vistos, pagamentos, vias;
     QByteArray antes;
     AoAbrir<TFrmCupomFechamento>([&](TFrmCupomFechamento* f) {
@@ -339,11 +345,13 @@ TEST_F(VendaCartaoSiTef, ReimpressaoDeUmaViaNaTelaDePagamento) {
         ASSERT_TRUE(v.Impressora.AguardarSilencio());
         antes = v.Impressora.Recebido();
 
-        // The store copy again: payment, copy, confirmation.
+        // The store copy again: payment, copy, confirmation; no reversal meanwhile.
         AoAbrir<Pagamentos::TFrmSitefMenu>([&](Pagamentos::TFrmSitefMenu* menu) {
             pagamentos << menu->lblMensagem->text();
             for (int i = 0; i < menu->Menu->count(); ++i)
                 pagamentos << menu->Menu->item(i)->text();
+            ResponderMensagem(QStringLiteral("Operacao SiTef em andamento"), &estornoNaReimpressao);
+            f->AcaoEstornarSiTef()->trigger();
             AoAbrir<Pagamentos::TFrmSitefMenu>(
                 [&](Pagamentos::TFrmSitefMenu* viaMenu) {
                     vias << viaMenu->lblMensagem->text();
@@ -426,6 +434,8 @@ TEST_F(VendaCartaoSiTef, ReimpressaoDeUmaViaNaTelaDePagamento) {
     EXPECT_EQ(vias, (QStringList{QStringLiteral("Selecione a via para reimprimir"), QStringLiteral("Via do cliente"),
                                  QStringLiteral("Via da loja")}));
     EXPECT_TRUE(pergunta.contains(QStringLiteral("A via anterior pode ja ter sido impressa"))) << pergunta.toStdString();
+    EXPECT_TRUE(estornoNaReimpressao.contains(QStringLiteral("Operacao SiTef em andamento")))
+        << estornoNaReimpressao.toStdString();
     EXPECT_EQ(incerta, QString::number(static_cast<int>(TEF::TSituacaoViaSiTef::vsConfirmada)));
     EXPECT_TRUE(nenhumaVia.contains(QStringLiteral("Nenhuma via tem tentativa de impressao anterior para repetir")))
         << nenhumaVia.toStdString();
@@ -442,6 +452,98 @@ TEST_F(VendaCartaoSiTef, ReimpressaoDeUmaViaNaTelaDePagamento) {
 }
 
 namespace {
+
+// The folders of a program the test kills, for the one that comes back over them.
+void GravarPastas(const TVendaCartao& v, const QString& pasta) {
+    QFile pastas(pasta + QStringLiteral("/pastas.json"));
+    ASSERT_TRUE(pastas.open(QIODevice::WriteOnly));
+    pastas.write(QJsonDocument(QJsonObject{{"banco", v.T.Banco.Caminho()},
+                                           {"config", v.T.Config.Pasta},
+                                           {"clisitef", v.CliSiTef.Pasta},
+                                           {"biblioteca", v.CliSiTef.PastaBiblioteca},
+                                           {"trabalho", v.CliSiTef.PastaTrabalho},
+                                           {"cenario", v.CliSiTef.ArquivoCenario},
+                                           {"estado", v.CliSiTef.ArquivoEstado},
+                                           {"registro", v.CliSiTef.ArquivoRegistro}})
+                     .toJson());
+}
+
+// In the process a kill test started (KESTRO_SITEF_FILHO names its folder):
+// runs `filho` over that folder and answers true.
+bool NoFilho(const std::function<void(const QString& pasta)>& filho) {
+    const QString pasta = qEnvironmentVariable("KESTRO_SITEF_FILHO");
+    if (pasta.isEmpty()) return false;
+    filho(pasta);
+    return true;
+}
+
+// The test `teste` run again in a process of its own (KESTRO_SITEF_FILHO names
+// `pasta`), killed (SIGKILL) once the simulator holds the library's call at
+// `pasta`/pausa; false, with what it wrote, when it never got there.
+bool MatarNaPausa(const char* teste, const QString& pasta, QByteArray& saida) {
+    QProcess processo;
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QStringLiteral("KESTRO_SITEF_FILHO"), pasta);
+    processo.setProcessEnvironment(ambiente);
+    processo.setProcessChannelMode(QProcess::MergedChannels);
+    processo.start(QCoreApplication::applicationFilePath(),
+                   {QStringLiteral("--gtest_filter=VendaCartaoSiTef.") + QLatin1String(teste)});
+    if (!processo.waitForStarted()) return false;
+    QElapsedTimer relogio;
+    relogio.start();
+    while (!QFile::exists(pasta + QStringLiteral("/pausa")) && processo.state() == QProcess::Running &&
+           relogio.elapsed() < 60000)
+        processo.waitForReadyRead(50);
+    const bool pausado = QFile::exists(pasta + QStringLiteral("/pausa"));
+    if (processo.state() == QProcess::Running) {
+        ::kill(static_cast<pid_t>(processo.processId()), SIGKILL);
+        processo.waitForFinished();
+    }
+    saida = processo.readAll();
+    return pausado && processo.exitStatus() == QProcess::CrashExit;
+}
+
+// The killed program's database, configuration and SiTef folders taken over
+// by `v` (made with no shop of its own), its printer on this test's port.
+QJsonObject Retomar(TVendaCartao& v, const QString& pasta) {
+    QFile arquivo(pasta + QStringLiteral("/pastas.json"));
+    EXPECT_TRUE(arquivo.open(QIODevice::ReadOnly));
+    const QJsonObject pastas = QJsonDocument::fromJson(arquivo.readAll()).object();
+    const auto texto = [&](const char* chave) { return pastas.value(QLatin1String(chave)).toString(); };
+    v.T.Banco = TBancoTeste::Existente(texto("banco"), ModeloEsquema().ConjuntoCaracteres);
+    v.T.Config.Pasta = texto("config");
+    v.T.Config.Config = std::make_unique<Kestro::PDV::Configuracao::TConfigFile>(
+        v.T.Config.Pasta + QStringLiteral("/config.ini"), v.T.Config.Pasta);
+    v.CliSiTef.Pasta = texto("clisitef");
+    v.CliSiTef.PastaBiblioteca = texto("biblioteca");
+    v.CliSiTef.PastaTrabalho = texto("trabalho");
+    v.CliSiTef.ArquivoCenario = texto("cenario");
+    v.CliSiTef.ArquivoEstado = texto("estado");
+    v.CliSiTef.ArquivoRegistro = texto("registro");
+    qputenv("KESTRO_CLISITEF_CENARIO", v.CliSiTef.ArquivoCenario.toLocal8Bit());
+    v.Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set IMP_PORTA = :P where ID_CONFIGURACAO = 1"),
+          {{"P", v.Impressora.Porta()}});
+    return pastas;
+}
+
+// The test `teste` killed in its child at the simulator's pause, its folders
+// taken over by `v`; empty, with the failure reported, when it never paused.
+QJsonObject MatarERetomar(const char* teste, TVendaCartao& v) {
+    const QString pasta = NovaPastaTemporaria(QStringLiteral("kestro-sitef-morto"));
+    QByteArray saida;
+    if (!MatarNaPausa(teste, pasta, saida)) {
+        ADD_FAILURE() << "o processo nao parou na pausa: " << saida.toStdString();
+        return {};
+    }
+    return Retomar(v, pasta);
+}
+
+// What the killed program left on disk, removed once the test is over.
+void ApagarPastas(const QJsonObject& pastas) {
+    for (const char* chave : {"clisitef", "config"})
+        QDir(pastas.value(QLatin1String(chave)).toString()).removeRecursively();
+    QDir(QFileInfo(pastas.value(QStringLiteral("banco")).toString()).absolutePath()).removeRecursively();
+}
 
 // The program killed in the middle of the card's dialogue: the simulator
 // holds the library's call once the operator answered the typed field, until
@@ -462,18 +564,7 @@ void VenderAteMorrerNoDialogo(const QString& pasta) {
     funcoes[0] = debito;
     cenario.insert(QStringLiteral("funcoes"), funcoes);
     v.CliSiTef.Cenario(cenario);
-    QFile pastas(pasta + QStringLiteral("/pastas.json"));
-    ASSERT_TRUE(pastas.open(QIODevice::WriteOnly));
-    pastas.write(QJsonDocument(QJsonObject{{"banco", v.T.Banco.Caminho()},
-                                           {"config", v.T.Config.Pasta},
-                                           {"clisitef", v.CliSiTef.Pasta},
-                                           {"biblioteca", v.CliSiTef.PastaBiblioteca},
-                                           {"trabalho", v.CliSiTef.PastaTrabalho},
-                                           {"cenario", v.CliSiTef.ArquivoCenario},
-                                           {"estado", v.CliSiTef.ArquivoEstado},
-                                           {"registro", v.CliSiTef.ArquivoRegistro}})
-                     .toJson());
-    pastas.close();
+    GravarPastas(v, pasta);
     TProgramaComCartao p(v);
     TModulosPDV& m = p.Iniciar();
     (void)p.AbrirVenda(m);
@@ -496,50 +587,10 @@ void VenderAteMorrerNoDialogo(const QString& pasta) {
 // holds the attempt ("Verificar TEF") until its check settles it without a
 // second authorization, and the sale ends in cash.
 TEST_F(VendaCartaoSiTef, MortoNoDialogoRetomaNaPartidaSemNovaCobranca) {
-    if (const QString filho = qEnvironmentVariable("KESTRO_SITEF_FILHO"); !filho.isEmpty()) {
-        VenderAteMorrerNoDialogo(filho);
-        return;
-    }
-    const QString pasta = NovaPastaTemporaria(QStringLiteral("kestro-sitef-morto"));
-    QProcess processo;
-    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-    ambiente.insert(QStringLiteral("KESTRO_SITEF_FILHO"), pasta);
-    processo.setProcessEnvironment(ambiente);
-    processo.setProcessChannelMode(QProcess::MergedChannels);
-    processo.start(QCoreApplication::applicationFilePath(),
-                   {QStringLiteral("--gtest_filter=VendaCartaoSiTef.MortoNoDialogoRetomaNaPartidaSemNovaCobranca")});
-    ASSERT_TRUE(processo.waitForStarted());
-    QElapsedTimer relogio;
-    relogio.start();
-    while (!QFile::exists(pasta + QStringLiteral("/pausa")) && processo.state() == QProcess::Running &&
-           relogio.elapsed() < 60000)
-        processo.waitForReadyRead(50);
-    const bool pausado = QFile::exists(pasta + QStringLiteral("/pausa"));
-    if (processo.state() == QProcess::Running) {
-        ::kill(static_cast<pid_t>(processo.processId()), SIGKILL);
-        processo.waitForFinished();
-    }
-    ASSERT_TRUE(pausado) << processo.readAll().toStdString();
-    EXPECT_EQ(processo.exitStatus(), QProcess::CrashExit);
-
-    QFile arquivo(pasta + QStringLiteral("/pastas.json"));
-    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
-    const QJsonObject pastas = QJsonDocument::fromJson(arquivo.readAll()).object();
-    const auto texto = [&](const char* chave) { return pastas.value(QLatin1String(chave)).toString(); };
+    if (NoFilho(VenderAteMorrerNoDialogo)) return;
     TVendaCartao v(false);
-    v.T.Banco = TBancoTeste::Existente(texto("banco"), ModeloEsquema().ConjuntoCaracteres);
-    v.T.Config.Pasta = texto("config");
-    v.T.Config.Config = std::make_unique<Kestro::PDV::Configuracao::TConfigFile>(
-        v.T.Config.Pasta + QStringLiteral("/config.ini"), v.T.Config.Pasta);
-    v.CliSiTef.Pasta = texto("clisitef");
-    v.CliSiTef.PastaBiblioteca = texto("biblioteca");
-    v.CliSiTef.PastaTrabalho = texto("trabalho");
-    v.CliSiTef.ArquivoCenario = texto("cenario");
-    v.CliSiTef.ArquivoEstado = texto("estado");
-    v.CliSiTef.ArquivoRegistro = texto("registro");
-    qputenv("KESTRO_CLISITEF_CENARIO", v.CliSiTef.ArquivoCenario.toLocal8Bit());
-    v.Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set IMP_PORTA = :P where ID_CONFIGURACAO = 1"),
-          {{"P", v.Impressora.Porta()}});
+    const QJsonObject pastas = MatarERetomar("MortoNoDialogoRetomaNaPartidaSemNovaCobranca", v);
+    ASSERT_FALSE(pastas.isEmpty());
     const QString venda = v.Valor(QStringLiteral("select ID from TB_PDV_VENDA"));
     ASSERT_FALSE(venda.isEmpty());
     EXPECT_EQ(v.Funcoes(), QList<int>{2});
@@ -601,9 +652,128 @@ TEST_F(VendaCartaoSiTef, MortoNoDialogoRetomaNaPartidaSemNovaCobranca) {
     EXPECT_EQ(v.Funcoes(), QList<int>{2});
     EXPECT_EQ(v.Confirmacoes(), QStringList{QStringLiteral("0")});
     m.Tela->hide();
-    for (const char* chave : {"clisitef", "config"})
-        QDir(texto(chave)).removeRecursively();
-    QDir(QFileInfo(texto("banco")).absolutePath()).removeRecursively();
+    ApagarPastas(pastas);
+}
+
+namespace {
+
+// A credit card payment of 10.00 (NSU 000321, host date 15/03/2024) and its
+// reversal, function 210, whose library call the simulator holds at its last
+// field (SiTef's NSU, after both copies) when `pausa` is named.
+QJsonObject CenarioCreditoEEstorno(const QString& pausa = {}) {
+    return QJsonObject{{"funcoes", QJsonArray{TEF::Teste::RoteiroPagamentoAprovado(3, QStringLiteral("000321")),
+                                              TEF::Teste::RoteiroEstornoAprovado(
+                                                  210, QStringLiteral("000321"), QStringLiteral("15032024"),
+                                                  QStringLiteral("000900"), QStringLiteral("1000"), pausa)}}};
+}
+
+// The program killed while the library holds the reversal asked at Ctrl+Shift+E.
+void EstornarAteMorrerNoDialogo(const QString& pasta) {
+    TVendaCartao v;
+    v.CliSiTef.Cenario(CenarioCreditoEEstorno(pasta + QStringLiteral("/pausa")));
+    GravarPastas(v, pasta);
+    TProgramaComCartao p(v);
+    TModulosPDV& m = p.Iniciar();
+    (void)p.AbrirVenda(m);
+    AoAbrir<TFrmCupomFechamento>([&](TFrmCupomFechamento* f) {
+        Tecla(f, Qt::Key_F12);
+        f->edtValorFormaPagamento->setText(QStringLiteral("10,00"));
+        Tecla(f, Qt::Key_F1 + IndiceForma(f, QStringLiteral("CRÉDITO")));
+        AoAbrir<Apresentacao::TFrmEstornoSiTefPagamento>([](Apresentacao::TFrmEstornoSiTefPagamento* d) {
+            d->Motivo->setPlainText(QStringLiteral("Cliente trocou de cartao"));
+            d->Conferido->setChecked(true);
+            d->Executar();
+        });
+        const Vendas::TDadosVenda paga = m.PDV->VendasComerciais().Recuperar(m.Selecao.ID());
+        EXPECT_EQ(paga.Pagamentos.value(0).Estado, Vendas::TEstadoPagamento::epAprovado);
+        f->AcaoEstornarSiTef()->trigger();
+    });
+    m.Tela->Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
+    ADD_FAILURE() << "o estorno terminou sem a pausa";
+}
+
+} // namespace
+
+// Killed (SIGKILL) while the library held the card's reversal open, the
+// program comes back over the same database and SiTef folders; on the
+// payment screen Ctrl+Shift+E lists the reversal as "Retomar estorno
+// pendente" and resumes it with no reason and no second reversal call: the
+// copies print once, the one confirmation goes, the card is cancelled and the
+// sale ends in cash.
+TEST_F(VendaCartaoSiTef, EstornoMortoNoDialogoRetomaPeloCtrlShiftESemNovaChamada) {
+    if (NoFilho(EstornarAteMorrerNoDialogo)) return;
+    TVendaCartao v(false);
+    const QJsonObject pastas = MatarERetomar("EstornoMortoNoDialogoRetomaPeloCtrlShiftESemNovaChamada", v);
+    ASSERT_FALSE(pastas.isEmpty());
+    const QString venda = v.Valor(QStringLiteral("select ID from TB_PDV_VENDA"));
+    ASSERT_FALSE(venda.isEmpty());
+    EXPECT_EQ(v.Funcoes(), (QList<int>{3, 210}));
+    EXPECT_EQ(v.Confirmacoes(), QStringList{QStringLiteral("1")});
+    // The library holds the reversal pending, its copies not yet handed back.
+    EXPECT_EQ(v.CliSiTef.Transacoes(QStringLiteral("pendente")).size(), 1);
+    v.CliSiTef.Cenario(CenarioCreditoEEstorno());
+
+    TProgramaComCartao p(v);
+    TModulosPDV& m = p.Iniciar(false);
+    ASSERT_EQ(m.Selecao.ID(), venda);
+    const Vendas::TDadosVenda morta = m.PDV->VendasComerciais().Recuperar(venda);
+    ASSERT_EQ(morta.Pagamentos.size(), 1);
+    EXPECT_EQ(morta.Pagamentos[0].Estado, Vendas::TEstadoPagamento::epCancelamentoPendente);
+
+    QStringList listados;
+    QString resultado, mensagem, avanco, avancoDepois, estadoFinal;
+    Vendas::TPaginaFechamento pagina = Vendas::TPaginaFechamento::pfInicio;
+    bool somenteLeitura = false;
+    AoAbrir<TFrmCupomFechamento>([&](TFrmCupomFechamento* f) {
+        pagina = f->Pagina();
+        avanco = f->btnAvancar->text();
+        AoAbrir<Apresentacao::TFrmEstornoSiTefPagamento>([&](Apresentacao::TFrmEstornoSiTefPagamento* d) {
+            for (int i = 0; i < d->Pagamento->count(); ++i)
+                listados << d->Pagamento->itemText(i);
+            somenteLeitura = d->Motivo->isReadOnly();
+            d->Conferido->setChecked(true);
+            d->Executar();
+            resultado = d->Resultado->text();
+            if (d->isVisible()) d->Fechar();
+        });
+        EXPECT_EQ(f->AcaoEstornarSiTef()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+E")));
+        f->AcaoEstornarSiTef()->trigger();
+        mensagem = f->lblMensagemUsuario->text();
+        avancoDepois = f->btnAvancar->text();
+        f->edtValorFormaPagamento->setText(QStringLiteral("55,80"));
+        Tecla(f, Qt::Key_F1);
+        FecharQuandoConcluida(f, &estadoFinal);
+    });
+    m.Tela->Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
+
+    // The pending reversal holds the screen on its payment page until it is resumed.
+    EXPECT_EQ(pagina, Vendas::TPaginaFechamento::pfPagamento);
+    EXPECT_EQ(avanco, QStringLiteral("Verificar TEF"));
+    EXPECT_EQ(avancoDepois, QStringLiteral("Próximo"));
+    EXPECT_EQ(listados, QStringList{QStringLiteral("R$ 10,00 | NSU 000321 | Retomar estorno pendente")});
+    EXPECT_TRUE(somenteLeitura);
+    EXPECT_EQ(mensagem, QStringLiteral("Pagamento estornado. Continue os pagamentos ou retorne aos itens."))
+        << resultado.toStdString();
+    EXPECT_EQ(estadoFinal, QStringLiteral("Venda concluída"));
+    // The reversal called once, in the killed program; one confirmation for it now.
+    EXPECT_EQ(v.Funcoes(), (QList<int>{3, 210}));
+    EXPECT_EQ(v.Confirmacoes(), (QStringList{QStringLiteral("1"), QStringLiteral("1")}));
+    EXPECT_EQ(v.CliSiTef.Transacoes(QStringLiteral("pendente")).size(), 0);
+    ASSERT_TRUE(v.Impressora.AguardarSilencio());
+    const QByteArray papel = v.Impressora.Recebido();
+    EXPECT_EQ(papel.count("ESTORNO VIA CLIENTE"), 1);
+    EXPECT_EQ(papel.count("ESTORNO VIA LOJA"), 1);
+    EXPECT_GT(papel.indexOf("ESTORNO VIA LOJA"), papel.indexOf("ESTORNO VIA CLIENTE"));
+    const Vendas::TDadosVenda dados = m.PDV->VendasComerciais().Recuperar(venda);
+    EXPECT_EQ(dados.Estado, Vendas::TEstadoVenda::evConcluida);
+    ASSERT_EQ(dados.Pagamentos.size(), 2);
+    EXPECT_EQ(dados.Pagamentos[0].Estado, Vendas::TEstadoPagamento::epCancelado);
+    const TEF::TSolicitacaoCancelamentoSiTef s =
+        TEF::TSolicitacaoCancelamentoSiTef::DeJSON(dados.Pagamentos[0].DadosRecuperacao);
+    EXPECT_EQ(s.Fase, QStringLiteral("CANCELADA"));
+    EXPECT_EQ(s.Motivo, QStringLiteral("Cliente trocou de cartao"));
+    m.Tela->hide();
+    ApagarPastas(pastas);
 }
 
 namespace {

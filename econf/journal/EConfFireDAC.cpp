@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "econf/EConfJSON.h"
+#include "econf/LeitorRecuperacaoEConf.h"
 #include "econf/TransacaoEConf.h"
 #include "fiscal_files/ProvaDiaPagamento.h"
 #include "fiscal_files/RecebimentosSC.h"
@@ -282,9 +283,137 @@ public:
         return p;
     }
 
+    TXMLPreparadoEConf LerXMLPreparado(TTransacao& tx, const QString& id) {
+        const TPedidoLido l = LerPedido(tx, id);
+        TXMLPreparadoEConf r;
+        r.Pedido = l.Pedido;
+        r.XML = l.XML.XML;
+        r.Hash = l.XML.Hash;
+        r.PreparadoEm = l.XML.PreparadoEm;
+        return r;
+    }
+
+    struct TTentativaLida {
+        TTentativaEConf Tentativa;
+        QString EstadoPedido, Recuperacao;
+        bool TemResultado = false;
+    };
+
+    TTentativaLida LerTentativa(TTransacao& tx, const QString& id) {
+        const auto l = tx.ConsultarRegistro(
+            QStringLiteral("select t.ID_PEDIDO, t.HASH_XML, t.ESTADO, t.INICIADA_EM, t.CAPTURADA_EM, t.XML_RETORNO, "
+                           "t.ERRO, t.HASH_RETORNO, p.ESTADO as ESTADO_PEDIDO, p.ID_RECUPERACAO, r.CLASSIFICACAO, "
+                           "case when r.ID_TENTATIVA is null then 0 else 1 end as TEM_RESULTADO from "
+                           "TB_PDV_ECONF_TENTATIVA t join TB_PDV_ECONF_PEDIDO p on p.ID = t.ID_PEDIDO left join "
+                           "TB_PDV_ECONF_RESULTADO r on r.ID_TENTATIVA = t.ID where t.ID = :ID"),
+            {{"ID", id}});
+        if (!l) throw EDatabaseError(QStringLiteral("Tentativa EConf nao encontrada"));
+        TTentativaLida r;
+        TTentativaEConf& t = r.Tentativa;
+        t.ID = id;
+        t.IDPedido = l->Texto("ID_PEDIDO");
+        t.HashXML = l->Texto("HASH_XML");
+        t.Estado = l->Texto("ESTADO");
+        t.IniciadaEm = l->Nulo("INICIADA_EM") ? 0 : SerialDeDataHora(l->DataHora("INICIADA_EM"));
+        t.CapturadaEm = l->Nulo("CAPTURADA_EM") ? 0 : SerialDeDataHora(l->DataHora("CAPTURADA_EM"));
+        t.XMLRetorno = l->Nulo("XML_RETORNO") ? QString() : l->Texto("XML_RETORNO");
+        t.Erro = l->Nulo("ERRO") ? QString() : l->Texto("ERRO");
+        t.HashRetorno = l->Nulo("HASH_RETORNO") ? QString() : l->Texto("HASH_RETORNO");
+        r.EstadoPedido = l->Texto("ESTADO_PEDIDO");
+        r.Recuperacao = l->Nulo("ID_RECUPERACAO") ? QString() : l->Texto("ID_RECUPERACAO");
+        r.TemResultado = l->Inteiro("TEM_RESULTADO") == 1;
+        const QString classificacao =
+            r.TemResultado ? l->Texto("CLASSIFICACAO") : TipoRetornoEConfParaEstado(TTipoRetornoEConf::reDesconhecido);
+        const QString divergente = QStringLiteral("Estado da tentativa EConf diverge do pedido");
+        const bool iniciada = t.Estado == u"INICIADA", capturada = t.Estado == u"CAPTURADA";
+        if (iniciada && r.TemResultado) throw EDatabaseError(divergente);
+        if (r.Recuperacao.isEmpty() && ((iniciada && r.EstadoPedido != QLatin1String(EstadoEConfTransmitindo)) ||
+                                        (capturada && r.EstadoPedido != classificacao)))
+            throw EDatabaseError(divergente);
+        if (!iniciada && !capturada) throw EDatabaseError(divergente);
+        if (capturada && t.HashRetorno != HashEvidenciaEConf(t.XMLRetorno, t.Erro))
+            throw EDatabaseError(QStringLiteral("Hash do retorno EConf divergente"));
+        t.Preparado = LerXMLPreparado(tx, t.IDPedido);
+        if (t.Preparado.XML.isEmpty() || t.HashXML != t.Preparado.Hash)
+            throw EDatabaseError(QStringLiteral("Tentativa EConf diverge do XML preparado"));
+        if (!r.Recuperacao.isEmpty()) {
+            const TRecuperacaoEConf rec = LerRecuperacaoEConf(tx, r.Recuperacao, t);
+            if (!rec.Efetiva || rec.Estado != r.EstadoPedido)
+                throw EDatabaseError(QStringLiteral("Referencia corrente da recuperacao EConf divergente"));
+        }
+        return r;
+    }
+
+    TResultadoEConf LerResultado(TTransacao& tx, const QString& id) {
+        TResultadoEConf r;
+        r.Tentativa = LerTentativa(tx, id).Tentativa;
+        const auto l = tx.ConsultarRegistro(QStringLiteral("select CLASSIFICACAO, HASH_RETORNO, DADOS_RESULTADO, "
+                                                           "HASH_RESULTADO, CONCILIADO_EM from TB_PDV_ECONF_RESULTADO "
+                                                           "where ID_TENTATIVA = :ID"),
+                                            {{"ID", id}});
+        if (!l) throw EDatabaseError(QStringLiteral("Resultado EConf ainda nao classificado"));
+        r.Hash = l->Texto("HASH_RESULTADO");
+        const QString dados = l->Texto("DADOS_RESULTADO");
+        if (r.Hash != HashTextoEConf(dados) || l->Texto("HASH_RETORNO") != r.Tentativa.HashRetorno)
+            throw EDatabaseError(QStringLiteral("Hash do resultado EConf ou vinculo ao retorno divergente"));
+        r.Retorno = RetornoEConfDeJSON(dados);
+        r.Retorno.XML = r.Tentativa.XMLRetorno;
+        ConferirRetornoEConf(r.Tentativa.Preparado.Pedido, r.Retorno);
+        if (l->Texto("CLASSIFICACAO") != TipoRetornoEConfParaEstado(r.Retorno.Tipo))
+            throw EDatabaseError(QStringLiteral("Classificacao preservada diverge do resultado EConf"));
+        r.ConciliadoEm = l->Nulo("CONCILIADO_EM") ? 0 : SerialDeDataHora(l->DataHora("CONCILIADO_EM"));
+        return r;
+    }
+
+    TSituacaoEConf LerSituacao(TTransacao& tx, const QString& id) {
+        const TTentativaLida l = LerTentativa(tx, id);
+        TSituacaoEConf s;
+        s.Tentativa = l.Tentativa;
+        s.Estado = l.EstadoPedido;
+        if (!l.Recuperacao.isEmpty()) {
+            s.Recuperacao = LerRecuperacaoEConf(tx, l.Recuperacao, l.Tentativa);
+            s.Retorno = s.Recuperacao.Retorno;
+        } else if (!l.TemResultado) {
+            s.Retorno.XML = l.Tentativa.XMLRetorno;
+            s.Retorno.Mensagem = l.Tentativa.Erro;
+        } else {
+            s.Retorno = LerResultado(tx, id).Retorno;
+        }
+        return s;
+    }
+
     std::shared_ptr<BancoDados::TConexao> FConexao;
     IValidadorPedidoEConf& FValidador;
 };
+
+namespace {
+
+// A writing transaction locks the attempt's request; a snapshot reads as it is.
+void ExigirTransacaoDaTentativa(TTransacao& tx, const QString& id) {
+    if (!tx.Ativa()) throw EInvalidOpException(QStringLiteral("Leitura composta EConf exige transacao ativa"));
+    const auto& o = tx.Opcoes();
+    if (o.Isolamento == TIsolamento::LeituraConfirmada && !o.SomenteLeitura) {
+        if (tx.Executar(QStringLiteral("update TB_PDV_ECONF_PEDIDO set ESTADO = ESTADO where ID = (select ID_PEDIDO "
+                                       "from TB_PDV_ECONF_TENTATIVA where ID = :ID)"),
+                        {{"ID", id}}) != 1)
+            throw EDatabaseError(QStringLiteral("Tentativa EConf nao encontrada"));
+    } else if (o.Isolamento != TIsolamento::Instantaneo) {
+        throw EInvalidOpException(QStringLiteral("Leitura composta EConf exige snapshot ou escrita com bloqueio"));
+    }
+}
+
+QString PedidoDaTentativa(TTransacao& tx, const QString& id) {
+    const auto l = tx.ConsultarRegistro(QStringLiteral("select ID_PEDIDO from TB_PDV_ECONF_TENTATIVA where ID = :ID"),
+                                        {{"ID", id}});
+    if (!l) throw EDatabaseError(QStringLiteral("Tentativa EConf nao encontrada"));
+    return l->Texto("ID_PEDIDO");
+}
+
+bool Registrado(TTipoRetornoEConf tipo) {
+    return tipo == TTipoRetornoEConf::reRegistradoVinculado || tipo == TTipoRetornoEConf::reRegistradoSemVinculo;
+}
+
+} // namespace
 
 TRegistroEConfFireDAC::TRegistroEConfFireDAC(std::shared_ptr<BancoDados::TConexao> conexao,
                                              std::shared_ptr<IValidadorPedidoEConf> validador)
@@ -388,6 +517,147 @@ TXMLPreparadoEConf TRegistroEConfFireDAC::GravarXML(const QString& id, const QSt
         r.PreparadoEm = l.XML.PreparadoEm;
     });
     return r;
+}
+
+TTentativaEConf TRegistroEConfFireDAC::IniciarTentativa(const QString& idPedido, const QString& idTentativa,
+                                                        IValidadorXMLEConf* validador) {
+    if (idTentativa.trimmed().isEmpty() || idTentativa.size() > 36)
+        throw EArgumentException(QStringLiteral("Identificador da tentativa EConf obrigatorio, ate 36 caracteres"));
+    if (validador == nullptr) throw EArgumentNilException(QStringLiteral("Validador XML EConf"));
+    const TXMLPreparadoEConf validado = CarregarXML(idPedido);
+    if (validado.XML.isEmpty()) throw EDatabaseError(QStringLiteral("EConf ainda nao preparado"));
+    validador->Validar(validado.Pedido, validado.XML);
+    TOperacoesEConf op(FConexao, *FValidador);
+    TTentativaEConf r;
+    ExecutarTransacaoEConf(FConexao.get(), true, [&](TTransacao& tx) {
+        const TDocumentoFiscal documento = CarregarDocumento(FConexao, validado.Pedido.IDDocumento);
+        TocarVenda(tx, documento.IDVenda);
+        TocarDocumento(tx, documento.ID);
+        TocarPedido(tx, idPedido, QStringLiteral("Pedido EConf nao encontrado"));
+        const TXMLPreparadoEConf x = op.LerXMLPreparado(tx, idPedido);
+        if (x.XML != validado.XML || PedidoEConfParaJSON(x.Pedido) != PedidoEConfParaJSON(validado.Pedido))
+            throw EDatabaseError(QStringLiteral("Preparacao EConf mudou durante a validacao"));
+        op.ConferirOrigemPreservada(tx, x.Pedido);
+        if (tx.Executar(QStringLiteral("update TB_PDV_ECONF_PEDIDO set ESTADO = 'TRANSMITINDO' where ID = :ID and "
+                                       "ESTADO = 'PREPARADO'"),
+                        {{"ID", idPedido}}) != 1)
+            throw EDatabaseError(QStringLiteral("EConf ja possui envio iniciado; conciliar antes de reenviar"));
+        tx.Executar(QStringLiteral("insert into TB_PDV_ECONF_TENTATIVA (ID, ID_PEDIDO, HASH_XML) values (:ID, :P, :H)"),
+                    {{"ID", idTentativa}, {"P", idPedido}, {"H", x.Hash}});
+        r = op.LerTentativa(tx, idTentativa).Tentativa;
+    });
+    return r;
+}
+
+TTentativaEConf TRegistroEConfFireDAC::CarregarTentativa(const QString& id) {
+    TOperacoesEConf op(FConexao, *FValidador);
+    TTentativaEConf r;
+    ExecutarTransacaoEConf(FConexao.get(), false, [&](TTransacao& tx) { r = op.LerTentativa(tx, id).Tentativa; });
+    return r;
+}
+
+TTentativaEConf TRegistroEConfFireDAC::CarregarTentativaNaTransacao(TTransacao& tx, const QString& id) {
+    ExigirTransacaoDaTentativa(tx, id);
+    return TOperacoesEConf(FConexao, *FValidador).LerTentativa(tx, id).Tentativa;
+}
+
+TTentativaEConf TRegistroEConfFireDAC::CapturarRetorno(const QString& id, const QString& xml, const QString& erro) {
+    TOperacoesEConf op(FConexao, *FValidador);
+    TTentativaEConf r;
+    ExecutarTransacaoEConf(FConexao.get(), true, [&](TTransacao& tx) {
+        const QString pedido = PedidoDaTentativa(tx, id);
+        TocarPedido(tx, pedido, QStringLiteral("Pedido EConf nao encontrado"));
+        const TTentativaEConf t = op.LerTentativa(tx, id).Tentativa;
+        if (t.Estado == u"CAPTURADA") {
+            if (t.XMLRetorno != xml || t.Erro != erro)
+                throw EDatabaseError(QStringLiteral("Tentativa EConf ja possui outro retorno preservado"));
+            r = t;
+            return;
+        }
+        if (tx.Executar(QStringLiteral("update TB_PDV_ECONF_TENTATIVA set ESTADO = 'CAPTURADA', CAPTURADA_EM = "
+                                       "current_timestamp, XML_RETORNO = :X, ERRO = :E, HASH_RETORNO = :H where ID = "
+                                       ":ID and ESTADO = 'INICIADA'"),
+                        {{"X", xml}, {"E", erro}, {"H", HashEvidenciaEConf(xml, erro)}, {"ID", id}}) != 1)
+            throw EDatabaseError(QStringLiteral("Tentativa EConf mudou durante captura"));
+        if (tx.Executar(QStringLiteral("update TB_PDV_ECONF_PEDIDO set ESTADO = case when ID_RECUPERACAO is null then "
+                                       "'DESCONHECIDO' else ESTADO end where ID = :ID and (ESTADO = 'TRANSMITINDO' or "
+                                       "ID_RECUPERACAO is not null)"),
+                        {{"ID", pedido}}) != 1)
+            throw EDatabaseError(QStringLiteral("Pedido EConf mudou durante captura"));
+        r = op.LerTentativa(tx, id).Tentativa;
+    });
+    return r;
+}
+
+TResultadoEConf TRegistroEConfFireDAC::ClassificarRetorno(const QString& idTentativa, ILeitorRetornoEConf* leitor) {
+    if (leitor == nullptr) throw EArgumentNilException(QStringLiteral("Leitor do retorno EConf"));
+    const TTentativaEConf t = CarregarTentativa(idTentativa);
+    if (t.Estado != u"CAPTURADA")
+        throw EDatabaseError(QStringLiteral("Tentativa EConf sem resposta capturada para classificar"));
+    const TRetornoEConf retorno = leitor->Interpretar(t.Preparado.Pedido, t.XMLRetorno);
+    if (retorno.XML != t.XMLRetorno) throw EDatabaseError(QStringLiteral("Leitor EConf devolveu outra resposta"));
+    ConferirRetornoEConf(t.Preparado.Pedido, retorno);
+    const QString dados = RetornoEConfParaJSON(retorno);
+    const QString estado = TipoRetornoEConfParaEstado(retorno.Tipo);
+    TOperacoesEConf op(FConexao, *FValidador);
+    TResultadoEConf r;
+    ExecutarTransacaoEConf(FConexao.get(), true, [&](TTransacao& tx) {
+        TocarPedido(tx, t.IDPedido, QStringLiteral("Pedido EConf nao encontrado"));
+        const TOperacoesEConf::TTentativaLida l = op.LerTentativa(tx, idTentativa);
+        if (l.Tentativa.Estado != u"CAPTURADA" || l.Tentativa.HashRetorno != t.HashRetorno ||
+            l.Tentativa.XMLRetorno != t.XMLRetorno || l.Tentativa.Erro != t.Erro || l.Tentativa.HashXML != t.HashXML)
+            throw EDatabaseError(QStringLiteral("Tentativa EConf mudou durante a classificacao"));
+        if (l.TemResultado) {
+            r = op.LerResultado(tx, idTentativa);
+            if (RetornoEConfParaJSON(r.Retorno) != dados)
+                throw EDatabaseError(QStringLiteral("Tentativa EConf ja possui outro resultado preservado"));
+            return;
+        }
+        tx.Executar(QStringLiteral("insert into TB_PDV_ECONF_RESULTADO (ID_TENTATIVA, CLASSIFICACAO, HASH_RETORNO, "
+                                   "DADOS_RESULTADO, HASH_RESULTADO) values (:ID, :C, :HR, :D, :HD)"),
+                    {{"ID", idTentativa},
+                     {"C", estado},
+                     {"HR", l.Tentativa.HashRetorno},
+                     {"D", dados},
+                     {"HD", HashTextoEConf(dados)}});
+        if (!l.Recuperacao.isEmpty()) {
+            // A late answer after a recovery is evidence only; it may not contradict it.
+            const TRecuperacaoEConf rec = LerRecuperacaoEConf(tx, l.Recuperacao, l.Tentativa);
+            if (Registrado(retorno.Tipo) && retorno.Protocolo != rec.Protocolo)
+                throw EDatabaseError(QStringLiteral(
+                    "Protocolo da resposta tardia diverge da recuperacao; conciliar evidencia capturada"));
+        } else if (tx.Executar(QStringLiteral("update TB_PDV_ECONF_PEDIDO set ESTADO = :E where ID = :ID and ESTADO = "
+                                              "'DESCONHECIDO'"),
+                               {{"E", estado}, {"ID", t.IDPedido}}) != 1) {
+            throw EDatabaseError(QStringLiteral("Pedido EConf mudou durante a classificacao"));
+        }
+        r = op.LerResultado(tx, idTentativa);
+    });
+    return r;
+}
+
+TResultadoEConf TRegistroEConfFireDAC::CarregarResultado(const QString& idTentativa) {
+    TOperacoesEConf op(FConexao, *FValidador);
+    TResultadoEConf r;
+    ExecutarTransacaoEConf(FConexao.get(), false, [&](TTransacao& tx) { r = op.LerResultado(tx, idTentativa); });
+    return r;
+}
+
+TResultadoEConf TRegistroEConfFireDAC::CarregarResultadoNaTransacao(TTransacao& tx, const QString& idTentativa) {
+    (void)CarregarTentativaNaTransacao(tx, idTentativa);
+    return TOperacoesEConf(FConexao, *FValidador).LerResultado(tx, idTentativa);
+}
+
+TSituacaoEConf TRegistroEConfFireDAC::CarregarSituacao(const QString& idTentativa) {
+    TOperacoesEConf op(FConexao, *FValidador);
+    TSituacaoEConf r;
+    ExecutarTransacaoEConf(FConexao.get(), false, [&](TTransacao& tx) { r = op.LerSituacao(tx, idTentativa); });
+    return r;
+}
+
+TSituacaoEConf TRegistroEConfFireDAC::CarregarSituacaoNaTransacao(TTransacao& tx, const QString& idTentativa) {
+    (void)CarregarTentativaNaTransacao(tx, idTentativa);
+    return TOperacoesEConf(FConexao, *FValidador).LerSituacao(tx, idTentativa);
 }
 
 } // namespace Kestro::PDV::Fiscal

@@ -56,6 +56,33 @@ public:
     // gives the preserved row, another "Pedido EConf ja possui outro XML preservado".
     TXMLPreparadoEConf GravarXML(const QString& id, const QString& xml, IValidadorXMLEConf* validador);
 
+    // The send attempts of the request, one per request. Every load re-checks
+    // the attempt against the request's state, its captured answer's hash and
+    // the preserved XML ("Estado da tentativa EConf diverge do pedido", "Hash
+    // do retorno EConf divergente", "Tentativa EConf diverge do XML
+    // preparado", "Referencia corrente da recuperacao EConf divergente").
+
+    // Validates the preserved XML (outside the transaction), re-checks the
+    // origin, moves the request PREPARADO -> TRANSMITINDO and inserts the
+    // attempt INICIADA. EArgumentException "Identificador da tentativa EConf
+    // obrigatorio, ate 36 caracteres"; "EConf ainda nao preparado", "EConf ja
+    // possui envio iniciado; conciliar antes de reenviar".
+    TTentativaEConf IniciarTentativa(const QString& idPedido, const QString& idTentativa,
+                                     IValidadorXMLEConf* validador);
+    TTentativaEConf CarregarTentativa(const QString& id);
+    // As CarregarNaTransacao: a writing transaction locks the attempt's request first.
+    TTentativaEConf CarregarTentativaNaTransacao(BancoDados::TTransacao& tx, const QString& id);
+    // Keeps the raw answer and failure text before anything reads them; the
+    // same again is harmless, another "Tentativa EConf ja possui outro retorno preservado".
+    TTentativaEConf CapturarRetorno(const QString& id, const QString& xml, const QString& erro);
+    // Interprets the captured answer (outside the transaction) and stores the
+    // result once; without a current recovery the request takes its state.
+    TResultadoEConf ClassificarRetorno(const QString& idTentativa, ILeitorRetornoEConf* leitor);
+    TResultadoEConf CarregarResultado(const QString& idTentativa);
+    TResultadoEConf CarregarResultadoNaTransacao(BancoDados::TTransacao& tx, const QString& idTentativa);
+    TSituacaoEConf CarregarSituacao(const QString& idTentativa);
+    TSituacaoEConf CarregarSituacaoNaTransacao(BancoDados::TTransacao& tx, const QString& idTentativa);
+
 private:
     std::shared_ptr<BancoDados::TConexao> FConexao;
     std::shared_ptr<IValidadorPedidoEConf> FValidador;

@@ -1,7 +1,5 @@
 // The request journal and the creation of a request over a sale of the real
-// sale service whose NFC-e the SEFAZ simulator authorised: 45.00 paid with
-// 20.00 through the manual payment step (cash, or a PIX through an
-// intermediary) and then 30.00 in cash (5.00 of change).
+// sale service whose NFC-e the SEFAZ simulator authorised (FixtureEConf).
 #include <gtest/gtest.h>
 
 #include "econf/CriarPedidoEConfFireDAC.h"
@@ -10,6 +8,7 @@
 #include "econf/LeitorRecuperacaoEConf.h"
 #include "econf/MontadorEConf.h"
 #include "econf/journal/EConfFireDAC.h"
+#include "econf/tests/FixtureEConf.h"
 #include "fiscal_files/ProvaDiaPagamento.h"
 #include "foundation/core/Excecao.h"
 #include "foundation/core/Identificador.h"
@@ -32,62 +31,7 @@ using Kestro::Teste::MensagemDaFalha;
 
 std::string S(const QString& t) { return t.toStdString(); }
 
-class RegistroEConf : public Kestro::Teste::FixtureVendaSefaz {
-protected:
-    void SetUp() override {
-        FixtureVendaSefaz::SetUp();
-        Vendas::TServicoVendas& s = *FLoja.Servico;
-        const QString v = QStringLiteral("VEC");
-        s.Abrir(v, QStringLiteral("AB-VEC"), Vendas::Teste::Terminal, Vendas::Teste::Operador, 3);
-        s.AdicionarItem(v, QStringLiteral("IT-VEC"), Kestro::Teste::ItemVendaNFCe(QStringLiteral("1"), "9", "5.00"));
-        s.IniciarPagamentos(v, QStringLiteral("INI-VEC"));
-        Pagamentos::TPedidoPagamento pedido = Pagamentos::CriarPedidoPagamentoManual(
-            v, QStringLiteral("P2"), QStringLiteral("CP-P2"), {}, Currency::Parse(u"20"),
-            Intermediador().CNPJ.isEmpty() ? Vendas::TMeioPagamentoVenda::mpDinheiro
-                                           : Vendas::TMeioPagamentoVenda::mpPixManual,
-            1);
-        pedido.Pagamento.Intermediador = Intermediador();
-        const auto pago =
-            Pagamentos::TProcessarPagamento(FLoja.Servico, std::make_shared<Pagamentos::TGatewayPagamentoManual>())
-                .Executar(pedido);
-        ASSERT_EQ(pago.Pagamento.Estado, Vendas::TEstadoPagamento::epAprovado);
-        PagarDinheiro(s, v, QStringLiteral("P1"), "30", 2);
-        (void)s.Concluir(v, QStringLiteral("FIM-VEC"), false);
-        const Kestro::Teste::TNFCeAutorizadaTeste a =
-            Kestro::Teste::EmitirVendaConcluida(ParametrosBanco(), v, Base(), FNumero += 100);
-        FDocumento = a.Documento;
-        FChave = a.Chave;
-        FContexto = {
-            Valor(QStringLiteral("select CNPJ from TB_PDV_FISCAL_DOCUMENTO where ID = :D"), {{"D", FDocumento}})
-                .ComoTexto(),
-            QStringLiteral("SP"), 2, Vendas::Teste::Terminal, Vendas::Teste::Operador};
-        FConexao = std::make_shared<BancoDados::TConexao>(ParametrosBanco());
-        FConexao->Abrir();
-        Kestro::Teste::ConfigurarComponenteRegularizacao(FNFe, Base());
-    }
-    // P2's payment intermediary (none: P2 is cash).
-    virtual Vendas::TIdentidadeIntermediadorPagamento Intermediador() const { return {}; }
-    TCriarPedidoEConfFireDAC Criacao() {
-        return TCriarPedidoEConfFireDAC(FConexao, QStringLiteral("Kestro 1.0"), FContexto);
-    }
-    TRegistroEConfFireDAC Registro() {
-        return TRegistroEConfFireDAC(FConexao, std::make_shared<TValidadorPedidoEConf>());
-    }
-    // The draft with every available candidate chosen.
-    TPedidoEConf Pedido() {
-        const TRascunhoPedidoEConf r = Criacao().Carregar(FChave);
-        TPedidoEConf p = r.Pedido;
-        for (const TCandidatoPagamentoEConf& c : r.Pagamentos)
-            if (c.Disponivel) p.Pagamentos.append(c.Dados);
-        return p;
-    }
-
-    QString FDocumento, FChave;
-    TContextoOperacaoEConf FContexto;
-    std::shared_ptr<BancoDados::TConexao> FConexao;
-    TKacNFe FNFe;                     // signs and checks the envelopes
-    static inline int FNumero = 3000; // the simulator remembers every number it saw
-};
+class RegistroEConf : public Teste::FixtureEConf {};
 
 TEST_F(RegistroEConf, ChaveRecusadaAntesDoBanco) {
     const QString c = FChave;

@@ -59,6 +59,7 @@ QJsonObject TEstado::ParaJson() const {
                        {"porChave", Contadores(AutorizacoesPorChave)},
                        {"porNumero", Contadores(AutorizacoesPorNumero)},
                        {"porServico", Contadores(RequisicoesPorServico)},
+                       {"porTipoEvento", Contadores(EventosPorTipo)},
                        {"sequencia", double(Sequencia)},
                        {"requisicoes", Requisicoes}};
 }
@@ -126,6 +127,7 @@ void TEstado::DeJson(const QJsonObject& o) {
     AutorizacoesPorChave = LerContadores(o["porChave"].toObject());
     AutorizacoesPorNumero = LerContadores(o["porNumero"].toObject());
     RequisicoesPorServico = LerContadores(o["porServico"].toObject());
+    EventosPorTipo = LerContadores(o["porTipoEvento"].toObject());
     Sequencia = qint64(o["sequencia"].toDouble());
     Requisicoes = o["requisicoes"].toInt();
 }

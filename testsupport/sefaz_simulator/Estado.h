@@ -63,6 +63,7 @@ struct TEstado {
     std::map<QString, int> AutorizacoesPorChave;  // authorisation requests carrying the key
     std::map<QString, int> AutorizacoesPorNumero; // the same by "CNPJ|mod|serie|nNF"
     std::map<QString, int> RequisicoesPorServico;
+    std::map<QString, int> EventosPorTipo; // events of each tpEvento in the event requests received
     qint64 Sequencia = 0;
     int Requisicoes = 0;
 

@@ -95,6 +95,9 @@ bool TSefazSimulada::Inutilizado(const QString& cnpj, int modelo, int serie, int
 // Counted as received, whatever happens to the request afterwards.
 void TSefazSimulada::Contar(TContexto& c) {
     ++FEstado.RequisicoesPorServico[QString::fromLatin1(c.Servico->Chave)];
+    if (qstrcmp(c.Servico->Chave, "evento") == 0 && c.Msg)
+        for (xmlNode* ev : Filhos(c.Msg, "evento"))
+            ++FEstado.EventosPorTipo[Texto(Filho(ev, "infEvento"), "tpEvento")];
     if (qstrcmp(c.Servico->Chave, "autorizacao") != 0 || !c.Msg) return;
     for (xmlNode* nfe : Filhos(c.Msg, "NFe")) {
         xmlNode* inf = Filho(nfe, "infNFe");
@@ -191,6 +194,9 @@ TResposta TSefazSimulada::Atender(const TRequisicao& req) {
     }
 
     c.SchemaOk = FSchemas->Validar(mensagem.get(), QString::fromLatin1(c.Servico->Schema));
+    // A lot of reconciliation events answers to its own envelope schema.
+    if (c.SchemaOk && qstrcmp(c.Servico->Chave, "evento") == 0 && LoteConciliacao(c.Msg))
+        c.SchemaOk = FSchemas->Validar(mensagem.get(), QStringLiteral("envEventoEConf_v1.00.xsd"));
     QByteArray retorno;
     const QByteArray chave = c.Servico->Chave;
     if (chave == "status") retorno = StatusServico(c);
@@ -274,9 +280,10 @@ QString TSefazSimulada::Controlar(const QString& linha) {
             return QStringLiteral("OK %1").arg(FEstado.AutorizacoesPorNumero[QStringLiteral("%1|%2|%3|%4").arg(
                 p[1], QString::number(p[2].toInt()), QString::number(p[3].toInt()), QString::number(p[4].toInt()))]);
         }
+        if (valor.startsWith(u"evento:")) return QStringLiteral("OK %1").arg(FEstado.EventosPorTipo[valor.mid(7)]);
         if (ServicoValido(valor) && valor != u"*")
             return QStringLiteral("OK %1").arg(FEstado.RequisicoesPorServico[valor]);
-        return QStringLiteral("ERRO requisicoes[=CHAVE|numero:CNPJ:mod:serie:nNF|SERVICO]");
+        return QStringLiteral("ERRO requisicoes[=CHAVE|numero:CNPJ:mod:serie:nNF|SERVICO|evento:TIPO]");
     } else if (chave == u"normal") {
         FConfig = TConfiguracao();
         FProgramacao.Limpar();

@@ -50,6 +50,16 @@ inline bool ChaveValida(const QString& chave) { return Casa(chave, "[0-9]{44}");
 inline int CUFOu(const QString& cUF, int padrao = 35) { return UFValida(cUF) ? cUF.toInt() : padrao; }
 inline int ModeloDaChave(const QString& chave) { return ChaveValida(chave) && chave.mid(20, 2) == u"55" ? 55 : 65; }
 
+// The financial reconciliation events (110750 and its cancellation 110751).
+inline constexpr int kConciliacao = 110750;
+inline constexpr int kCancelamentoConciliacao = 110751;
+inline bool EventoConciliacao(int tipo) { return tipo == kConciliacao || tipo == kCancelamentoConciliacao; }
+// A lot whose first event is a reconciliation (110750).
+inline bool LoteConciliacao(_xmlNode* envEvento) {
+    const std::vector<_xmlNode*> eventos = Filhos(envEvento, "evento");
+    return !eventos.empty() && Texto(Filho(eventos.front(), "infEvento"), "tpEvento") == u"110750";
+}
+
 // Milliseconds since the epoch of an ISO date-time with offset; 0 when it is not one.
 inline qint64 Instante(const QString& texto) {
     const QDateTime d = QDateTime::fromString(texto, Qt::ISODate);

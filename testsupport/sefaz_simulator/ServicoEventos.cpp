@@ -1,6 +1,7 @@
 // Event reception (NFeRecepcaoEvento4): cancellation (110111), cancellation
 // by substitution (110112) and every other event type with a detail schema
-// (financial reconciliation 110750 and its cancellation 110751…).
+// (financial reconciliation 110750, its lot checked against its own envelope
+// schema, and its cancellation 110751…).
 #include "SefazSimuladaInterno.h"
 
 #include "nfce/document/CodigosUF.h"
@@ -87,7 +88,10 @@ QByteArray TSefazSimulada::RetornoEvento(TContexto& c, xmlNode* no, const TAutor
     else if (c.Forcado()) {
         cStat = c.Forcado();
         motivo = c.MotivoForcado();
-    } else if (!n) cStat = 494;
+    } else if (EventoConciliacao(tipo) && Texto(inf, "tpAmb") != QString::number(FConfig.Ambiente))
+        cStat = 252;
+    else if (!n)
+        cStat = 494;
     else if (Instante(Texto(inf, "dhEvento")) > c.Agora + 5 * kMinutoMs) cStat = 578;
     else if (duplicado()) cStat = 573;
     else if (Cancelamento(tipo)) {
@@ -116,8 +120,14 @@ QByteArray TSefazSimulada::RetornoEvento(TContexto& c, xmlNode* no, const TAutor
         }
     }
     if (motivo.isEmpty()) motivo = Motivo(cStat);
-    const bool registrado = n && (cStat == 135 || cStat == 155);
-    const QString dh = DataHoraAutorizador(a, c.Agora);
+    const bool registrado = n && (cStat == 135 || cStat == 136 || cStat == 155);
+    QString dh = DataHoraAutorizador(a, c.Agora);
+    // The reconciliation answers carry offsets of -01:00 to -04:00 only;
+    // a clock outside them answers in Brasilia's.
+    if (EventoConciliacao(tipo) && !Casa(dh.right(6), "-0[1-4]:00"))
+        dh = QDateTime::fromMSecsSinceEpoch(c.Agora, Qt::OffsetFromUTC, -3 * 3600)
+                 .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) +
+             QStringLiteral("-03:00");
     const QString nProt = registrado ? NovoProtocolo(CUFOu(chave.left(2)), c.Agora) : QString();
     QString xEvento = Texto(det, "descEvento");
     const QByteArray ret =

@@ -459,19 +459,53 @@ TEST_F(SimuladorRegras, CancelamentoPorSubstituicaoConfereAReferencia) {
 }
 
 TEST_F(SimuladorRegras, ConciliacaoFinanceiraValidadaPeloSeuSchema) {
+    const TServicoTeste kEventoEConf{"NFeRecepcaoEvento4", "retEnvEvento", "retEventoEConf_v1.00.xsd"};
+    const auto conciliacao = [&](const QString& chave, int sequencia, const QByteArray& detalhe, int ambiente = 2) {
+        return Chamar(kEventoEConf, EnvEvento({EventoNFe(chave, 110750, sequencia, detalhe, {}, ambiente)}));
+    };
+    const QByteArray detalhe = DetalheConciliacao(QStringLiteral("10.00"), QDate::currentDate());
     const TDocumentoAssinado d = NFCeAssinada(Nota(95));
     ASSERT_EQ(CStat(Autorizar(d)), "100");
-    const QByteArray ok = Evento(EventoNFe(d.Chave, 110750, 1, DetalheConciliacao(QStringLiteral("10.00"), QDate::currentDate())));
+    const QByteArray ok = ElementoXml(conciliacao(d.Chave, 1, detalhe), "retEvento");
     EXPECT_EQ(CStat(ok), "135");
-    EXPECT_EQ(CStat(Evento(EventoNFe(d.Chave, 110750, 2, "<descEvento>ECONF</descEvento><verAplic>Kestro 1.0</verAplic>"))),
-              "215");
-    EXPECT_EQ(CStat(Evento(EventoNFe(d.Chave, 110750, 1, DetalheConciliacao(QStringLiteral("10.00"), QDate::currentDate())))),
-              "573");
+    EXPECT_EQ(ValorXml(ok, "nProt").size(), 15);
+    EXPECT_TRUE(ValorXml(ok, "dhRegEvento").endsWith("-03:00")) << S(ok);
+    // The lot is checked against the reconciliation's own envelope schema.
+    const QByteArray semPagamento =
+        conciliacao(d.Chave, 2, "<descEvento>ECONF</descEvento><verAplic>Kestro 1.0</verAplic>");
+    EXPECT_EQ(CStat(semPagamento), "215");
+    EXPECT_FALSE(semPagamento.contains("<retEvento"));
+    EXPECT_EQ(CStat(ElementoXml(conciliacao(d.Chave, 1, detalhe), "retEvento")), "573");
+    EXPECT_EQ(CStat(ElementoXml(conciliacao(d.Chave, 3, detalhe, 1), "retEvento")), "252");
+    EXPECT_EQ(Sefaz->Comando(QStringLiteral("requisicoes=evento:110750")), QStringLiteral("OK 4"));
+
+    // A programmed 136 registers the event too.
+    const TDocumentoAssinado semVinculo = NFCeAssinada(Nota(96));
+    ASSERT_EQ(CStat(Autorizar(semVinculo)), "100");
+    Sefaz->Programar(QStringLiteral("evento"), {QStringLiteral("136")});
+    const QByteArray r136 = ElementoXml(conciliacao(semVinculo.Chave, 1, detalhe), "retEvento");
+    EXPECT_EQ(CStat(r136), "136");
+    EXPECT_EQ(ValorXml(r136, "nProt").size(), 15);
+    EXPECT_EQ(CStat(ElementoXml(conciliacao(semVinculo.Chave, 1, detalhe), "retEvento")), "573");
+
+    // The protocol query lists it as its procEventoNFe, also after the NFC-e is cancelled.
+    const QByteArray sit = Consultar(d.Chave);
+    EXPECT_EQ(CStat(sit), "100");
+    const QByteArray proc = ElementoXml(sit, "procEventoNFe");
+    EXPECT_TRUE(proc.contains("<tpEvento>110750</tpEvento>")) << S(sit);
+    EXPECT_TRUE(ErrosDeSchema(proc, "procEventoEConf_v1.00.xsd").isEmpty())
+        << S(ErrosDeSchema(proc, "procEventoEConf_v1.00.xsd"));
+    ASSERT_EQ(CStat(Cancelar(d.Chave, ValorXml(Consultar(d.Chave), "nProt"))), "135");
+    const QByteArray cancelada = Consultar(d.Chave);
+    EXPECT_EQ(CStat(cancelada), "101");
+    EXPECT_EQ(cancelada.count("<procEventoNFe"), 2);
+    EXPECT_TRUE(ElementoXml(cancelada, "procEventoNFe").contains("<tpEvento>110750</tpEvento>"));
+
     // Its cancellation names the reconciliation's protocol.
     const QByteArray semProtocolo = "<descEvento>Cancelamento Conciliação Financeira</descEvento><verAplic>Kestro 1.0</verAplic>";
-    EXPECT_EQ(CStat(Evento(EventoNFe(d.Chave, 110751, 1, semProtocolo))), "215");
-    EXPECT_EQ(CStat(Evento(EventoNFe(d.Chave, 110751, 1, semProtocolo + "<nProtEvento>" + ValorXml(ok, "nProt") +
-                                                               "</nProtEvento>"))),
+    EXPECT_EQ(CStat(Evento(EventoNFe(semVinculo.Chave, 110751, 1, semProtocolo))), "215");
+    EXPECT_EQ(CStat(Evento(EventoNFe(semVinculo.Chave, 110751, 1,
+                                     semProtocolo + "<nProtEvento>" + ValorXml(r136, "nProt") + "</nProtEvento>"))),
               "135");
 }
 
