@@ -5,7 +5,6 @@
 #include "backoffice/ModuloEnvio.h"
 #include "fiscal_files/AssinaturaEAD.h"
 #include "foundation/config/ModoValidacaoLocal.h"
-#include "foundation/core/Excecao.h"
 #include "foundation/log/RegistroLog.h"
 #include "foundation/startup/ConexaoLocal.h"
 #include "foundation/tablecontrol/ControleInclusaoExclusao.h"
@@ -19,12 +18,7 @@ std::shared_ptr<const Fiscal::TControleInEx> CriarControleInExPDV(Configuracao::
 
 IntegracaoRetaguarda::TCapturarParametros CapturaConexoesPDV(Configuracao::TConfigFile& config) {
     Configuracao::TConfigFile* c = &config;
-    return [c](BancoDados::TParametrosConexao& p, bool remoto) {
-        // Without a path the back office's address would name no database.
-        if (remoto && c->ConexaoAutomacao().Caminho().trimmed().isEmpty())
-            throw EInvalidOpException(QStringLiteral("Banco de dados da retaguarda nao configurado."));
-        p = Infraestrutura::ConfigurarConexao(*c, !remoto);
-    };
+    return [c](BancoDados::TParametrosConexao& p, bool remoto) { p = Infraestrutura::ConfigurarConexao(*c, !remoto); };
 }
 
 std::unique_ptr<TDtmAutomacaoImportar> CriarImportacaoPDV(Configuracao::TConfigFile& config,

@@ -24,8 +24,7 @@ using IntegracaoRetaguarda::TDtmIntegracao;
 // The row-count control of the fiscal tables with this installation's salt.
 [[nodiscard]] std::shared_ptr<const Fiscal::TControleInEx> CriarControleInExPDV(Configuracao::TConfigFile& config);
 // The local (remoto false) or back-office parameters from the settings, read
-// at each call; EInvalidOpException "Banco de dados da retaguarda nao
-// configurado." for a back office without a path.
+// at each call.
 [[nodiscard]] IntegracaoRetaguarda::TCapturarParametros CapturaConexoesPDV(Configuracao::TConfigFile& config);
 // The shared import: the program's log, settings and secrets (session key,
 // back-office password key); connections read from the settings at each load.

@@ -629,6 +629,9 @@ void TDtmAutomacaoImportar::AtualizarTudo() {
     FResumoUltimaCarga = {};
     TParametrosConexao local, remoto;
     CapturarConexoes(local, remoto);
+    // Without a path the back office's address names no database.
+    if (BancoDados::TEnderecoBanco::Decompor(remoto.Banco).Caminho.trimmed().isEmpty())
+        throw EInvalidOpException(QStringLiteral("Banco de dados da retaguarda nao configurado."));
     TCarga carga(*this, local, remoto);
     carga.Local.Abrir();
     carga.Local.DefinirVariavelSessao(QString::fromLatin1(Infraestrutura::VariavelChaveSessao), FAmbiente.ChaveSessao);

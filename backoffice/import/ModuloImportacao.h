@@ -59,7 +59,8 @@ public:
     void CapturarConexoes(BancoDados::TParametrosConexao& local, BancoDados::TParametrosConexao& remoto) const;
     [[nodiscard]] const TAmbienteImportacao& Ambiente() const { return FAmbiente; }
 
-    // The complete import; errors pass on.
+    // The complete import; errors pass on (EInvalidOpException "Banco de dados
+    // da retaguarda nao configurado." for a back office without a path).
     void AtualizarTudo();
     // The back office's picture of a product; empty when none or unreadable.
     [[nodiscard]] QByteArray LoadImagemProduto(int idProduto);
