@@ -194,6 +194,12 @@ public:
                              QString& arquivo);
     // The payment-day proof panel of this terminal (main thread, not busy).
     void AnalisarDiaPagamentosAntigos();
+    // The reconciliation panel of the terminal's NFC-e, over a connection of
+    // its own; "Analise exige thread da interface", "Identifique o operador
+    // para consultar a conciliacao financeira", "Aguarde o processamento
+    // fiscal ou bancario". The supervisor's release confirms the end of a
+    // query left started.
+    void AnalisarConciliacaoFinanceira(const std::function<bool()>& validarSupervisor);
 
     // ---- what the module owns ----
     [[nodiscard]] const std::shared_ptr<Impressao::TKacPosPrinter>& PosPrinter() const { return FPosPrinter; }

@@ -180,7 +180,7 @@ void CriarOperacoesFinanceiroTela(TDtmPDV& pdv, TDtmConexao& conexao, TDtmAutoma
     TDtmPDV* p = &pdv;
     TDtmConexao* x = &conexao;
     TDtmAutomacaoImportar* a = &importar;
-    r.AnalisarConciliacao = [] { RecusarIndisponivel(QStringLiteral("Conciliacao financeira da NFC-e")); };
+    r.AnalisarConciliacao = [p, x] { p->AnalisarConciliacaoFinanceira([x] { return x->ValidarSupervisor(); }); };
     r.ManterIntermediadores = [p] { p->ManterIntermediadores(); };
     // The back office's connection lives as long as the screen; it opens on the first query.
     r.AbrirContasReceber = [a](QWidget* dono, const Pagamentos::TContextoTelaContasReceber& contexto) {

@@ -55,4 +55,22 @@ inline TPedidoCancelamentoEConf CancelamentoEConfTeste() {
     return c;
 }
 
+// The cancellation the panel builds from an original's registered result.
+inline TPedidoCancelamentoEConf CancelamentoDoRegistro(const TResultadoEConf& r, const QString& id) {
+    const TPedidoEConf& o = r.Tentativa.Preparado.Pedido;
+    TPedidoCancelamentoEConf c;
+    c.ID = id;
+    c.IDPedidoEConf = o.ID;
+    c.CNPJ = o.CNPJ;
+    c.UF = o.UF;
+    c.Chave = o.Chave;
+    c.Ambiente = o.Ambiente;
+    c.Terminal = o.Terminal;
+    c.Operador = o.Operador;
+    c.VersaoAplicativo = o.VersaoAplicativo;
+    c.SequenciaOriginal = o.Sequencia;
+    c.ProtocoloEConf = r.Retorno.Protocolo;
+    return c;
+}
+
 } // namespace Kestro::PDV::Fiscal::Teste

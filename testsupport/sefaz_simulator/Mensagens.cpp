@@ -75,6 +75,8 @@ const std::map<int, const char*>& Tabela() {
         {781, "Rejeição: Emissor não habilitado para emissão da NFC-e"},
         {865, "Rejeição: Total dos pagamentos menor que o total da nota"},
         {878, "Rejeição: Endereço do site da UF da Consulta por chave de acesso diverge do previsto"},
+        // The simulator's own: the layout gives no code for it.
+        {901, "Rejeição: Protocolo do evento de conciliação inexistente ou já cancelado (código do simulador)"},
         {999, "Rejeição: Erro não catalogado"},
     };
     return t;

@@ -197,6 +197,8 @@ TResposta TSefazSimulada::Atender(const TRequisicao& req) {
     // A lot of reconciliation events answers to its own envelope schema.
     if (c.SchemaOk && qstrcmp(c.Servico->Chave, "evento") == 0 && LoteConciliacao(c.Msg))
         c.SchemaOk = FSchemas->Validar(mensagem.get(), QStringLiteral("envEventoEConf_v1.00.xsd"));
+    if (c.SchemaOk && qstrcmp(c.Servico->Chave, "evento") == 0 && LoteCancelamentoConciliacao(c.Msg))
+        c.SchemaOk = FSchemas->Validar(mensagem.get(), QStringLiteral("envEventoCancEConf_v1.00.xsd"));
     QByteArray retorno;
     const QByteArray chave = c.Servico->Chave;
     if (chave == "status") retorno = StatusServico(c);

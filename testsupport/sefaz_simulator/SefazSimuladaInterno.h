@@ -59,6 +59,14 @@ inline bool LoteConciliacao(_xmlNode* envEvento) {
     const std::vector<_xmlNode*> eventos = Filhos(envEvento, "evento");
     return !eventos.empty() && Texto(Filho(eventos.front(), "infEvento"), "tpEvento") == u"110750";
 }
+// A lot whose first event cancels a reconciliation (110751).
+inline bool LoteCancelamentoConciliacao(_xmlNode* envEvento) {
+    const std::vector<_xmlNode*> eventos = Filhos(envEvento, "evento");
+    return !eventos.empty() && Texto(Filho(eventos.front(), "infEvento"), "tpEvento") == u"110751";
+}
+// The simulator's own code for a 110751 whose nProtEvento names no
+// registered, uncancelled 110750 of the key (the layout gives none).
+inline constexpr int kProtocoloConciliacaoInvalido = 901;
 
 // Milliseconds since the epoch of an ISO date-time with offset; 0 when it is not one.
 inline qint64 Instante(const QString& texto) {

@@ -19,6 +19,19 @@ constexpr int kCancelamentoSubstituicao = 110112;
 
 bool Cancelamento(int tipo) { return tipo == kCancelamento || tipo == kCancelamentoSubstituicao; }
 
+// A registered 110750 of the document with that protocol that no registered
+// 110751 cancels yet.
+bool ConciliacaoCancelavel(const TNota& n, const QString& protocolo) {
+    bool registrada = false;
+    for (const auto& e : n.Eventos) {
+        if (e.Tipo == kConciliacao && e.NProt == protocolo && !protocolo.isEmpty()) registrada = true;
+        if (e.Tipo == kCancelamentoConciliacao &&
+            e.Proc.contains(("<nProtEvento>" + protocolo + "</nProtEvento>").toUtf8()))
+            return false;
+    }
+    return registrada;
+}
+
 } // namespace
 
 QByteArray TSefazSimulada::Evento(TContexto& c) {
@@ -94,6 +107,8 @@ QByteArray TSefazSimulada::RetornoEvento(TContexto& c, xmlNode* no, const TAutor
         cStat = 494;
     else if (Instante(Texto(inf, "dhEvento")) > c.Agora + 5 * kMinutoMs) cStat = 578;
     else if (duplicado()) cStat = 573;
+    else if (tipo == kCancelamentoConciliacao && !ConciliacaoCancelavel(*n, Texto(det, "nProtEvento")))
+        cStat = kProtocoloConciliacaoInvalido;
     else if (Cancelamento(tipo)) {
         const qint64 decorrido = c.Agora - n->AutorizadaEm;
         if (n->Cancelada) {

@@ -503,10 +503,26 @@ TEST_F(SimuladorRegras, ConciliacaoFinanceiraValidadaPeloSeuSchema) {
 
     // Its cancellation names the reconciliation's protocol.
     const QByteArray semProtocolo = "<descEvento>Cancelamento Conciliação Financeira</descEvento><verAplic>Kestro 1.0</verAplic>";
-    EXPECT_EQ(CStat(Evento(EventoNFe(semVinculo.Chave, 110751, 1, semProtocolo))), "215");
-    EXPECT_EQ(CStat(Evento(EventoNFe(semVinculo.Chave, 110751, 1,
-                                     semProtocolo + "<nProtEvento>" + ValorXml(r136, "nProt") + "</nProtEvento>"))),
-              "135");
+    // A lot of 110751 answers to its own envelope schema, at the lot.
+    EXPECT_EQ(CStat(Chamar(kEvento, EnvEvento({EventoNFe(semVinculo.Chave, 110751, 1, semProtocolo)}))), "215");
+    const QByteArray comProtocolo = semProtocolo + "<nProtEvento>" + ValorXml(r136, "nProt") + "</nProtEvento>";
+    const QByteArray lote =
+        ElementoXml(Chamar(kEvento, EnvEvento({EventoNFe(semVinculo.Chave, 110751, 1, comProtocolo)})), "retEnvEvento");
+    EXPECT_EQ(CStat(ElementoXml(lote, "retEvento")), "135");
+    EXPECT_TRUE(ErrosDeSchema(lote, "retEventoCancEConf_v1.00.xsd").isEmpty())
+        << S(ErrosDeSchema(lote, "retEventoCancEConf_v1.00.xsd"));
+    // Listed beside the reconciliation it cancels.
+    const QByteArray ambos = Consultar(semVinculo.Chave);
+    ASSERT_EQ(ambos.count("<procEventoNFe"), 2) << S(ambos);
+    const QByteArray procCanc = ElementoXml(ambos.mid(ambos.lastIndexOf("<procEventoNFe")), "procEventoNFe");
+    EXPECT_TRUE(procCanc.contains("<tpEvento>110751</tpEvento>")) << S(procCanc);
+    EXPECT_TRUE(ErrosDeSchema(procCanc, "procEventoCancEConf_v1.00.xsd").isEmpty())
+        << S(ErrosDeSchema(procCanc, "procEventoCancEConf_v1.00.xsd"));
+    // Cancelled once: again under another sequence, or an unknown protocol, gets the simulator's own code.
+    EXPECT_EQ(CStat(Evento(EventoNFe(semVinculo.Chave, 110751, 2, comProtocolo))), "901");
+    EXPECT_EQ(CStat(Evento(EventoNFe(semVinculo.Chave, 110751, 1, comProtocolo))), "573");
+    EXPECT_EQ(CStat(Evento(EventoNFe(d.Chave, 110751, 1, semProtocolo + "<nProtEvento>135260000000001</nProtEvento>"))),
+              "901");
 }
 
 TEST_F(SimuladorRegras, InutilizacaoDeFaixas) {

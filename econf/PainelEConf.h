@@ -1,0 +1,41 @@
+#pragma once
+// What the reconciliation panel and its creation window receive: one row of
+// the panel, re-verified through the journals, and the closures the
+// composition binds to the panel store, the send and query operations and the
+// creation of a request.
+//
+// Thread: main (the panel's).
+#include <QList>
+#include <QString>
+#include <functional>
+
+#include "econf/EConf.h"
+
+namespace Kestro::PDV::Fiscal {
+
+struct TResumoPainelEConf {
+    QString ID, IDDocumento, Chave, Estado, Protocolo, IDTentativa, IDConsulta, EstadoConsulta, IDCancelamento,
+        EstadoCancelamento, ProtocoloCancelamento, IDTentativaCancelamento, IDConsultaCancelamento,
+        EstadoConsultaCancelamento, Diagnostico;
+    double DataEvento = 0;
+    bool Integro = false;
+    bool RespostaEnvioPendente = false;
+    bool RespostaCancelamentoPendente = false;
+};
+
+using TListarPainelEConf = std::function<QList<TResumoPainelEConf>()>;
+// (request ID, the cancellation's): the operator's result text.
+using TConsultarPainelEConf = std::function<QString(const QString& pedido, bool cancelamento)>;
+using TEnviarPainelEConf = std::function<QString(const QString& pedido, bool cancelamento)>;
+// The ID of the request created; empty when the operator gave up.
+using TCriarPeloPainelEConf = std::function<QString()>;
+// Ends a query of the request (or of its cancellation) that started and never
+// captured an answer, with the supervisor's typed reason; the operator's text.
+using TInterromperConsultaPainelEConf =
+    std::function<QString(const QString& pedido, bool cancelamento, const QString& motivo)>;
+// The supervisor's release; false when refused or given up.
+using TValidarSupervisorEConf = std::function<bool()>;
+using TCarregarRascunhoEConf = std::function<TRascunhoPedidoEConf(const QString& chave)>;
+using TGravarPedidoEConf = std::function<TPedidoEConf(const TPedidoEConf& pedido)>;
+
+} // namespace Kestro::PDV::Fiscal

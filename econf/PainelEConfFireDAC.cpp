@@ -1,0 +1,404 @@
+#include "econf/PainelEConfFireDAC.h"
+
+#include "econf/EConfJSON.h"
+#include "econf/EConfXMLKac.h"
+#include "econf/MontadorEConf.h"
+#include "econf/TransacaoEConf.h"
+#include "econf/cancellation/CancelamentoEConfFireDAC.h"
+#include "econf/cancellation/EnviarCancelamentoEConf.h"
+#include "econf/cancellation/JournalCancelamentoEConf.h"
+#include "econf/journal/ConsultaEConfFireDAC.h"
+#include "econf/journal/EConfFireDAC.h"
+#include "econf/journal/EnviarEConf.h"
+#include "econf/journal/RecuperacaoEConfFireDAC.h"
+#include "econf/journal/RecuperarEConf.h"
+#include "foundation/core/Excecao.h"
+#include "foundation/core/Identificador.h"
+#include "foundation/startup/DadosTerminal.h"
+#include "nfce/document/CodigosUF.h"
+#include "nfce/sefaz/nfe/NotasFiscais.h"
+
+namespace Kestro::PDV::Fiscal {
+
+using BancoDados::TTransacao;
+using Infraestrutura::EDatabaseError;
+
+namespace {
+
+bool Registrado(TTipoRetornoEConf tipo) {
+    return tipo == TTipoRetornoEConf::reRegistradoVinculado || tipo == TTipoRetornoEConf::reRegistradoSemVinculo;
+}
+
+// The single row's first column, empty when none.
+QString Unico(TTransacao& tx, const QString& sql, const QString& id, const QString& varios) {
+    BancoDados::TResultado r = tx.Consultar(sql, {{"I", id}});
+    QString valor;
+    int n = 0;
+    while (r.Proximo()) {
+        if (++n > 1) throw EDatabaseError(varios);
+        valor = r.Registro().Texto(0);
+    }
+    return valor;
+}
+
+const char Ambiguo[] = "Mais de um registro para a mesma operacao EConf; exige analise";
+
+std::shared_ptr<TValidadorPedidoEConf> Original() { return std::make_shared<TValidadorPedidoEConf>(); }
+std::shared_ptr<TValidadorPedidoCancelamentoEConf> Validador() {
+    return std::make_shared<TValidadorPedidoCancelamentoEConf>();
+}
+
+// Dado: one lookup in a read-only snapshot of its own.
+QString Dado(BancoDados::TConexao* conexao, const QString& sql, const QString& id) {
+    QString r;
+    ExecutarTransacaoEConf(conexao, false, [&](TTransacao& tx) {
+        r = Unico(tx, sql, id, QStringLiteral("Operacao EConf ambigua; exige analise"));
+    });
+    return r;
+}
+
+// The component is shared with the NFC-e emission: nothing of a send stays in it.
+struct TDocumentosLimpos {
+    TKacNFe* Componente;
+    explicit TDocumentosLimpos(TKacNFe* c) : Componente(c) { Componente->NotasFiscais().Clear(); }
+    ~TDocumentosLimpos() { Componente->NotasFiscais().Clear(); }
+};
+
+} // namespace
+
+QString TextoResultadoEnvioEConf(const TRetornoEConf& retorno) {
+    QString t;
+    switch (retorno.Tipo) {
+    case TTipoRetornoEConf::reRegistradoVinculado: t = QStringLiteral("Registro confirmado e vinculado."); break;
+    case TTipoRetornoEConf::reRegistradoSemVinculo:
+        t = QStringLiteral("Registro confirmado, ainda sem vinculo.");
+        break;
+    case TTipoRetornoEConf::reRejeitado:
+        t = QStringLiteral("Evento rejeitado. Confira o motivo antes de regularizar.");
+        break;
+    case TTipoRetornoEConf::reDuplicidade:
+        t = QStringLiteral("Duplicidade informada. Consulte o evento antes de prosseguir.");
+        break;
+    default: t = QStringLiteral("Resultado incerto. Consulte o evento antes de qualquer novo envio."); break;
+    }
+    if (!retorno.Mensagem.isEmpty()) t += u'\n' + retorno.Mensagem;
+    if (Registrado(retorno.Tipo)) t += QStringLiteral("\nProtocolo: ") + retorno.Protocolo;
+    return t;
+}
+
+TPainelEConfFireDAC::TPainelEConfFireDAC(std::shared_ptr<BancoDados::TConexao> conexao, TContextoOperacaoEConf contexto)
+    : FConexao(std::move(conexao)), FContexto(std::move(contexto)) {
+    if (!FConexao) throw EArgumentNilException(QStringLiteral("Conexao"));
+    FContexto.Validar();
+    if (!CNPJValidoEConf(FContexto.CNPJ) || !UFValidaEConf(FContexto.UF) || FContexto.UF == u"EX")
+        throw EArgumentException(QStringLiteral("CNPJ e UF do painel EConf devem ser validos"));
+}
+
+void TPainelEConfFireDAC::ConferirEscopoPedido(TTransacao& tx, const QString& id) {
+    if (!tx.ConsultarRegistro(QStringLiteral("select ID from TB_PDV_ECONF_PEDIDO where ID = :I and CNPJ = :C and "
+                                             "AMBIENTE = :A and TERMINAL = :T and CHAVE starting with :U"),
+                              {{"I", id},
+                               {"C", FContexto.CNPJ},
+                               {"A", FContexto.Ambiente},
+                               {"T", FContexto.Terminal},
+                               {"U", QStringLiteral("%1").arg(NFe::UFtoCUF(FContexto.UF), 2, 10, QChar(u'0'))}}))
+        throw EInvalidOpException(QStringLiteral("Pedido EConf fora do contexto atual do PDV"));
+}
+
+QList<TResumoPainelEConf> TPainelEConfFireDAC::Listar() {
+    QList<TResumoPainelEConf> linhas;
+    ExecutarTransacaoEConf(FConexao.get(), false, [&](TTransacao& tx) {
+        BancoDados::TResultado r = tx.Consultar(
+            QStringLiteral("select ID from TB_PDV_ECONF_PEDIDO where CNPJ = :C and AMBIENTE = :A and TERMINAL = :T "
+                           "and CHAVE starting with :U order by DATA_EVENTO desc, ID"),
+            {{"C", FContexto.CNPJ},
+             {"A", FContexto.Ambiente},
+             {"T", FContexto.Terminal},
+             {"U", QStringLiteral("%1").arg(NFe::UFtoCUF(FContexto.UF), 2, 10, QChar(u'0'))}});
+        QStringList ids;
+        while (r.Proximo())
+            ids.append(r.Registro().Texto("ID"));
+        for (const QString& id : ids) {
+            try {
+                linhas.append(MontarResumo(tx, id));
+            } catch (const std::exception& e) {
+                TResumoPainelEConf falha;
+                falha.ID = id;
+                falha.Diagnostico = MensagemExcecao(e);
+                linhas.append(falha);
+            }
+        }
+    });
+    return linhas;
+}
+
+TResumoPainelEConf TPainelEConfFireDAC::MontarResumo(TTransacao& tx, const QString& id) {
+    TResumoPainelEConf r;
+    r.ID = id;
+    ConferirEscopoPedido(tx, id);
+    TRegistroEConfFireDAC registro(FConexao, Original());
+    TJournalCancelamentoEConf journal(FConexao, Original(), Validador());
+    TRegistroConsultaEConfFireDAC consultas(FConexao, Original());
+    const TPedidoEConf p = registro.CarregarNaTransacao(tx, id);
+    FContexto.Conferir(p);
+    r.IDDocumento = p.IDDocumento;
+    r.Chave = p.Chave;
+    r.DataEvento = p.DataEvento;
+    r.Estado = tx.ConsultarValor(QStringLiteral("select ESTADO from TB_PDV_ECONF_PEDIDO where ID = :I"), {{"I", id}})
+                   .ComoTexto();
+    const QString ambiguo = QString::fromLatin1(Ambiguo);
+    r.IDTentativa =
+        Unico(tx, QStringLiteral("select ID from TB_PDV_ECONF_TENTATIVA where ID_PEDIDO = :I"), id, ambiguo);
+    if (!r.IDTentativa.isEmpty()) {
+        const TSituacaoEConf s = registro.CarregarSituacaoNaTransacao(tx, r.IDTentativa);
+        r.Estado = s.Estado;
+        if (Registrado(s.Retorno.Tipo)) r.Protocolo = s.Retorno.Protocolo;
+        r.RespostaEnvioPendente =
+            s.Tentativa.Estado == u"CAPTURADA" &&
+            !tx.ConsultarRegistro(QStringLiteral("select ID_TENTATIVA from TB_PDV_ECONF_RESULTADO where ID_TENTATIVA "
+                                                 "= :I"),
+                                  {{"I", r.IDTentativa}});
+    } else if (r.Estado != QLatin1String(EstadoEConfReservado) && r.Estado != QLatin1String(EstadoEConfPreparado)) {
+        throw EDatabaseError(QStringLiteral("EConf possui estado de envio sem tentativa preservada"));
+    }
+    r.IDConsulta = Unico(
+        tx, QStringLiteral("select ID from TB_PDV_ECONF_CONSULTA where ID_PEDIDO = :I and ESTADO <> 'CLASSIFICADA'"),
+        id, ambiguo);
+    if (!r.IDConsulta.isEmpty()) r.EstadoConsulta = consultas.CarregarNaTransacao(tx, r.IDConsulta).Estado;
+    r.IDCancelamento =
+        Unico(tx, QStringLiteral("select ID from TB_PDV_ECONF_CANCELAMENTO where ID_PEDIDO = :I"), id, ambiguo);
+    if (!r.IDCancelamento.isEmpty()) {
+        const TXMLPreparadoCancelamentoEConf c = journal.Reserva().CarregarXMLNaTransacao(tx, r.IDCancelamento);
+        FContexto.Conferir(c.Pedido);
+        if (c.Pedido.IDPedidoEConf != id)
+            throw EDatabaseError(QStringLiteral("Cancelamento diverge do pedido selecionado"));
+        r.EstadoCancelamento = tx.ConsultarValor(QStringLiteral("select ESTADO from TB_PDV_ECONF_CANCELAMENTO where "
+                                                                "ID = :I"),
+                                                 {{"I", r.IDCancelamento}})
+                                   .ComoTexto();
+        r.IDTentativaCancelamento =
+            Unico(tx, QStringLiteral("select ID from TB_PDV_ECONF_CAN_TENTATIVA where ID_CANCELAMENTO = :I"),
+                  r.IDCancelamento, ambiguo);
+        if (!r.IDTentativaCancelamento.isEmpty()) {
+            const TSituacaoCancelamentoEConf s = journal.CarregarSituacaoNaTransacao(tx, r.IDTentativaCancelamento);
+            r.EstadoCancelamento = s.Estado;
+            if (Registrado(s.Retorno.Tipo)) r.ProtocoloCancelamento = s.Retorno.Protocolo;
+            r.RespostaCancelamentoPendente =
+                s.Tentativa.Estado == u"CAPTURADA" &&
+                !tx.ConsultarRegistro(QStringLiteral("select ID_TENTATIVA from TB_PDV_ECONF_CAN_RESULTADO where "
+                                                     "ID_TENTATIVA = :I"),
+                                      {{"I", r.IDTentativaCancelamento}});
+        } else if (r.EstadoCancelamento != QLatin1String(EstadoEConfReservado) &&
+                   r.EstadoCancelamento != QLatin1String(EstadoEConfPreparado)) {
+            throw EDatabaseError(QStringLiteral("Cancelamento possui estado de envio sem tentativa preservada"));
+        }
+        r.IDConsultaCancelamento = Unico(tx,
+                                         QStringLiteral("select ID from TB_PDV_ECONF_CAN_CONSULTA where "
+                                                        "ID_CANCELAMENTO = :I and ESTADO <> 'CLASSIFICADA'"),
+                                         r.IDCancelamento, ambiguo);
+        if (!r.IDConsultaCancelamento.isEmpty())
+            r.EstadoConsultaCancelamento =
+                tx.ConsultarValor(QStringLiteral("select ESTADO from TB_PDV_ECONF_CAN_CONSULTA where ID = :I"),
+                                  {{"I", r.IDConsultaCancelamento}})
+                    .ComoTexto();
+    }
+    r.Integro = true;
+    r.Diagnostico = QStringLiteral("EConf: ") + r.Estado;
+    if (!r.EstadoConsulta.isEmpty()) r.Diagnostico += QStringLiteral("; consulta: ") + r.EstadoConsulta;
+    if (!r.IDCancelamento.isEmpty()) r.Diagnostico += QStringLiteral("; cancelamento: ") + r.EstadoCancelamento;
+    if (!r.EstadoConsultaCancelamento.isEmpty())
+        r.Diagnostico += QStringLiteral("; consulta do cancelamento: ") + r.EstadoConsultaCancelamento;
+    return r;
+}
+
+TPedidoEConf TPainelEConfFireDAC::CarregarPedido(const QString& id) {
+    TPedidoEConf p;
+    ExecutarTransacaoEConf(FConexao.get(), false, [&](TTransacao& tx) {
+        ConferirEscopoPedido(tx, id);
+        p = TRegistroEConfFireDAC(FConexao, Original()).CarregarNaTransacao(tx, id);
+        FContexto.Conferir(p);
+    });
+    return p;
+}
+
+TPedidoCancelamentoEConf TPainelEConfFireDAC::CarregarCancelamento(const QString& id) {
+    TPedidoCancelamentoEConf c;
+    ExecutarTransacaoEConf(FConexao.get(), false, [&](TTransacao& tx) {
+        const QString pedido =
+            Unico(tx, QStringLiteral("select ID_PEDIDO from TB_PDV_ECONF_CANCELAMENTO where ID = :I"), id,
+                  QString::fromLatin1(Ambiguo));
+        ConferirEscopoPedido(tx, pedido);
+        c = TRegistroCancelamentoEConfFireDAC(FConexao, Original(), Validador()).CarregarXMLNaTransacao(tx, id).Pedido;
+        FContexto.Conferir(c);
+    });
+    return c;
+}
+
+TOperacoesEnvioPainelEConf::TOperacoesEnvioPainelEConf(std::shared_ptr<BancoDados::TConexao> conexao,
+                                                       TFabricaEnvioCancelamentoEConf cancelamento,
+                                                       TFabricaServicoEConf original, QString versao,
+                                                       TKacNFe* componente, TContextoOperacaoEConf contexto)
+    : FConexao(conexao), FComponente(componente), FContexto(contexto), FVersao(std::move(versao)),
+      FPainel(std::move(conexao), std::move(contexto)), FOriginal(std::move(original)),
+      FCancelamento(std::move(cancelamento)) {
+    if (!FComponente) throw EArgumentNilException(QStringLiteral("Componente NFC-e"));
+    if (FVersao.trimmed().isEmpty() || FVersao.size() > 20)
+        throw EArgumentException(QStringLiteral("Versao do aplicativo obrigatoria, ate 20 caracteres"));
+}
+
+QString TOperacoesEnvioPainelEConf::Enviar(const QString& pedido, bool cancelamento) {
+    const TPedidoEConf p = FPainel.CarregarPedido(pedido);
+    const TDocumentosLimpos limpos(FComponente);
+    return cancelamento ? EnviarCancelamento(p) : EnviarRegistro(p);
+}
+
+QString TOperacoesEnvioPainelEConf::EnviarRegistro(const TPedidoEConf& p) {
+    TRegistroEConfFireDAC registro(FConexao, Original());
+    auto gateway = std::make_shared<TGatewayEConfKac>(FComponente, FOriginal);
+    auto leitor = std::make_shared<TLeitorRetornoEConfKac>(FComponente);
+    const QString tentativa =
+        Dado(FConexao.get(), QStringLiteral("select ID from TB_PDV_ECONF_TENTATIVA where ID_PEDIDO = :I"), p.ID);
+    if (!tentativa.isEmpty()) {
+        const TTentativaEConf t = registro.CarregarTentativa(tentativa);
+        if (t.Estado == u"CAPTURADA" &&
+            Dado(FConexao.get(),
+                 QStringLiteral("select ID_TENTATIVA from TB_PDV_ECONF_RESULTADO where ID_TENTATIVA = :I"), t.ID)
+                .isEmpty())
+            return TextoResultadoEnvioEConf(registro.ClassificarRetorno(t.ID, leitor.get()).Retorno);
+        throw EInvalidOpException(
+            QStringLiteral("EConf ja possui envio iniciado. Consulte o evento; nao sera reenviado."));
+    }
+    if (registro.CarregarXML(p.ID).XML.isEmpty())
+        (void)registro.GravarXML(p.ID, MontarXMLAssinadoEConf(FComponente, p), gateway.get());
+    TEnviarEConf envio(std::make_shared<TRegistroEnvioEConfFireDAC>(FConexao, Original()), gateway, gateway, leitor);
+    return TextoResultadoEnvioEConf(envio.Executar(p.ID, NovoIdentificador()).Retorno);
+}
+
+QString TOperacoesEnvioPainelEConf::EnviarCancelamento(const TPedidoEConf& p) {
+    const QString tentativa =
+        Dado(FConexao.get(), QStringLiteral("select ID from TB_PDV_ECONF_TENTATIVA where ID_PEDIDO = :I"), p.ID);
+    if (tentativa.isEmpty())
+        throw EInvalidOpException(QStringLiteral("EConf ainda nao possui registro confirmado para cancelar"));
+    const TSituacaoEConf original = TRegistroEConfFireDAC(FConexao, Original()).CarregarSituacao(tentativa);
+    if (!Registrado(original.Retorno.Tipo))
+        throw EInvalidOpException(QStringLiteral("Consulte o EConf e confirme seu protocolo antes de cancelar"));
+    TJournalCancelamentoEConf journal(FConexao, Original(), Validador());
+    auto gateway = std::make_shared<TGatewayCancelamentoEConfKac>(FComponente, FCancelamento);
+    const QString existente =
+        Dado(FConexao.get(), QStringLiteral("select ID from TB_PDV_ECONF_CANCELAMENTO where ID_PEDIDO = :I"), p.ID);
+    TPedidoCancelamentoEConf c;
+    if (!existente.isEmpty()) {
+        c = FPainel.CarregarCancelamento(existente);
+    } else {
+        c.ID = NovoIdentificador();
+        c.IDPedidoEConf = p.ID;
+        c.CNPJ = p.CNPJ;
+        c.UF = p.UF;
+        c.Chave = p.Chave;
+        c.Ambiente = p.Ambiente;
+        c.Terminal = p.Terminal;
+        c.Operador = FContexto.Operador;
+        c.VersaoAplicativo = FVersao;
+        c.SequenciaOriginal = p.Sequencia;
+        c.ProtocoloEConf = original.Retorno.Protocolo;
+        c = journal.Reserva().Solicitar(c);
+    }
+    const QString tentativaCancelamento = Dado(
+        FConexao.get(), QStringLiteral("select ID from TB_PDV_ECONF_CAN_TENTATIVA where ID_CANCELAMENTO = :I"), c.ID);
+    if (!tentativaCancelamento.isEmpty()) {
+        const TTentativaCancelamentoEConf t = journal.CarregarTentativa(tentativaCancelamento);
+        if (t.Estado == u"CAPTURADA" &&
+            Dado(FConexao.get(),
+                 QStringLiteral("select ID_TENTATIVA from TB_PDV_ECONF_CAN_RESULTADO where ID_TENTATIVA = :I"), t.ID)
+                .isEmpty())
+            return TextoResultadoEnvioEConf(journal.Classificar(t.ID, gateway.get()).Retorno);
+        throw EInvalidOpException(
+            QStringLiteral("Cancelamento ja possui envio iniciado. Consulte o evento; nao sera reenviado."));
+    }
+    if (journal.Reserva().CarregarXML(c.ID).XML.isEmpty())
+        (void)journal.Reserva().GravarXML(c.ID, MontarXMLAssinadoCancelamentoEConf(FComponente, c), gateway.get());
+    TEnviarCancelamentoEConf envio(std::make_shared<TEnvioCancelamentoEConfFireDAC>(FConexao, Original(), Validador()),
+                                   gateway, gateway, gateway);
+    return TextoResultadoEnvioEConf(envio.Executar(c.ID, NovoIdentificador()).Retorno);
+}
+
+TOperacoesConsultaPainelEConf::TOperacoesConsultaPainelEConf(std::shared_ptr<BancoDados::TConexao> conexao,
+                                                             TKacNFe* componente, TContextoOperacaoEConf contexto,
+                                                             TFabricaConsultaEConf original)
+    : FConexao(conexao), FComponente(componente), FPainel(std::move(conexao), std::move(contexto)),
+      FOriginal(std::move(original)) {
+    if (!FComponente) throw EArgumentNilException(QStringLiteral("Componente NFC-e"));
+}
+
+TOperacoesConsultaPainelEConf::TIdentificacao TOperacoesConsultaPainelEConf::Identificar(const QString& pedido,
+                                                                                         bool cancelamento) {
+    (void)FPainel.CarregarPedido(pedido);
+    TIdentificacao r;
+    ExecutarTransacaoEConf(FConexao.get(), false, [&](TTransacao& tx) {
+        const QString ambiguo = QStringLiteral("Operacao EConf ambigua; exige analise");
+        if (cancelamento) {
+            const QString c = Unico(tx, QStringLiteral("select ID from TB_PDV_ECONF_CANCELAMENTO where ID_PEDIDO = :I"),
+                                    pedido, ambiguo);
+            if (c.isEmpty())
+                throw EInvalidOpException(QStringLiteral("O EConf selecionado nao possui pedido de cancelamento"));
+            r.Tentativa = Unico(
+                tx, QStringLiteral("select ID from TB_PDV_ECONF_CAN_TENTATIVA where ID_CANCELAMENTO = :I"), c, ambiguo);
+            if (r.Tentativa.isEmpty())
+                throw EInvalidOpException(
+                    QStringLiteral("Evento ainda nao possui tentativa de envio; consulta nao iniciada"));
+            return;
+        }
+        r.Tentativa =
+            Unico(tx, QStringLiteral("select ID from TB_PDV_ECONF_TENTATIVA where ID_PEDIDO = :I"), pedido, ambiguo);
+        if (r.Tentativa.isEmpty())
+            throw EInvalidOpException(
+                QStringLiteral("Evento ainda nao possui tentativa de envio; consulta nao iniciada"));
+        r.Consulta = Unico(
+            tx,
+            QStringLiteral("select ID from TB_PDV_ECONF_CONSULTA where ID_PEDIDO = :I and ESTADO <> 'CLASSIFICADA'"),
+            pedido, ambiguo);
+        if (!r.Consulta.isEmpty())
+            r.Estado = tx.ConsultarValor(QStringLiteral("select ESTADO from TB_PDV_ECONF_CONSULTA where ID = :I"),
+                                         {{"I", r.Consulta}})
+                           .ComoTexto();
+    });
+    return r;
+}
+
+QString TOperacoesConsultaPainelEConf::Consultar(const QString& pedido, bool cancelamento) {
+    const TIdentificacao id = Identificar(pedido, cancelamento);
+    // The query of the cancellation's own outcome is not built yet.
+    if (cancelamento)
+        throw EInvalidOpException(QStringLiteral("Consulta do cancelamento EConf indisponivel nesta versao"));
+    if (id.Estado == u"INICIADA")
+        throw EInvalidOpException(QStringLiteral(
+            "Consulta iniciada sem resposta capturada. Verifique o processamento antes de confirmar uma interrupcao."));
+    auto gateway = std::make_shared<TGatewayConsultaEConfKac>(FComponente, FOriginal);
+    TRecuperarEConf recuperar(std::make_shared<TFluxoRecuperacaoEConfFireDAC>(FConexao, Original()), gateway, gateway,
+                              gateway);
+    const TResultadoRecuperacaoEConf r =
+        id.Consulta.isEmpty() ? recuperar.Executar(id.Tentativa, NovoIdentificador()) : recuperar.Retomar(id.Consulta);
+    const TRetornoEConf& retorno = r.Consulta.Retorno;
+    QString t =
+        retorno.Tipo == TTipoRetornoEConf::reRegistradoVinculado ? QStringLiteral("Registro confirmado e vinculado.")
+        : retorno.Tipo == TTipoRetornoEConf::reRegistradoSemVinculo
+            ? QStringLiteral("Registro confirmado, ainda sem vinculo.")
+            : QStringLiteral("A consulta nao comprovou um novo resultado. Confira a situacao preservada no painel.");
+    if (!r.Recuperacao.Protocolo.isEmpty()) t += QStringLiteral("\nProtocolo: ") + r.Recuperacao.Protocolo;
+    if (!retorno.Mensagem.isEmpty()) t += u'\n' + retorno.Mensagem;
+    return t;
+}
+
+QString TOperacoesConsultaPainelEConf::FinalizarInterrompida(const QString& pedido, bool cancelamento,
+                                                             const QString& motivo) {
+    const TIdentificacao id = Identificar(pedido, cancelamento);
+    if (cancelamento || id.Estado != u"INICIADA")
+        throw EInvalidOpException(QStringLiteral("Nenhuma consulta iniciada sem resposta neste registro"));
+    auto gateway = std::make_shared<TGatewayConsultaEConfKac>(FComponente, FOriginal);
+    TRecuperarEConf recuperar(std::make_shared<TFluxoRecuperacaoEConfFireDAC>(FConexao, Original()), gateway, gateway,
+                              gateway);
+    (void)recuperar.FinalizarInterrompida(id.Consulta, motivo);
+    return QStringLiteral("Consulta encerrada como interrompida. Uma nova consulta pode ser iniciada.");
+}
+
+} // namespace Kestro::PDV::Fiscal

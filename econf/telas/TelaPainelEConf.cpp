@@ -1,0 +1,343 @@
+#include "econf/telas/TelaPainelEConf.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "econf/EConfJSON.h"
+#include "foundation/core/Excecao.h"
+#include "foundation/messages/Control.h"
+
+namespace Kestro::PDV::Fiscal {
+
+using Mensagens::TMensagemControl;
+
+namespace {
+
+const char Titulo[] = "Conciliação financeira";
+
+QPushButton* Botao(const QString& legenda, const char* nome, QWidget* dono, QHBoxLayout* l) {
+    auto* b = new QPushButton(legenda, dono);
+    b->setObjectName(QString::fromLatin1(nome));
+    b->setAutoDefault(false);
+    l->addWidget(b);
+    return b;
+}
+
+bool Um(const QString& estado, std::initializer_list<const char*> estados) {
+    for (const char* e : estados)
+        if (estado == QLatin1String(e)) return true;
+    return false;
+}
+
+} // namespace
+
+TFrmPainelEConf::TFrmPainelEConf(QWidget* Dono, TListarPainelEConf Listar, TConsultarPainelEConf Consulta,
+                                 TCriarPeloPainelEConf Criacao, TEnviarPainelEConf Envio,
+                                 TInterrupcaoPainelEConf Interrupcao)
+    : TFrmBasicoBranco(Dono), FListar(std::move(Listar)), FConsultar(std::move(Consulta)), FEnviar(std::move(Envio)),
+      FCriar(std::move(Criacao)), FInterrupcao(std::move(Interrupcao)) {
+    if (!FListar) throw EArgumentNilException(QStringLiteral("Listagem de conciliacao"));
+    setObjectName(QStringLiteral("frmPainelEConf"));
+    ConfigurarJanelaBusca();
+    lblDescricaoTela->setText(QString::fromUtf8(Titulo));
+    setWindowTitle(lblDescricaoTela->text());
+
+    auto* l = new QVBoxLayout(Dados());
+    lblSubtituloConciliacao = new QLabel(QStringLiteral("Acompanhe os eventos de pagamento e cancelamento."), Dados());
+    lblSubtituloConciliacao->setObjectName(QStringLiteral("lblSubtituloConciliacao"));
+    l->addWidget(lblSubtituloConciliacao);
+    pnlOrientacao = new QWidget(Dados());
+    pnlOrientacao->setObjectName(QStringLiteral("pnlOrientacao"));
+    auto* o = new QVBoxLayout(pnlOrientacao);
+    lblOrientacao = new QLabel(QStringLiteral("Selecione uma NFC-e para conferir os eventos de conciliação financeira "
+                                              "e as consultas pendentes."),
+                               pnlOrientacao);
+    lblOrientacao->setObjectName(QStringLiteral("lblOrientacao"));
+    lblOrientacao->setWordWrap(true);
+    o->addWidget(lblOrientacao);
+    l->addWidget(pnlOrientacao);
+
+    EventosConciliacao = new QTreeWidget(Dados());
+    EventosConciliacao->setObjectName(QStringLiteral("EventosConciliacao"));
+    EventosConciliacao->setRootIsDecorated(false);
+    EventosConciliacao->setSelectionBehavior(QAbstractItemView::SelectRows);
+    EventosConciliacao->setSelectionMode(QAbstractItemView::SingleSelection);
+    EventosConciliacao->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    EventosConciliacao->setUniformRowHeights(true);
+    EventosConciliacao->setHeaderLabels({QStringLiteral("Chave da NFC-e"), QStringLiteral("Data do evento"),
+                                         QStringLiteral("EConf"), QStringLiteral("Cancelamento"),
+                                         QStringLiteral("Situação")});
+    const int larguras[] = {330, 140, 110, 110, 300};
+    for (int i = 0; i < 5; ++i)
+        EventosConciliacao->setColumnWidth(i, larguras[i]);
+    l->addWidget(EventosConciliacao, 1);
+
+    DetalheConciliacao = new QPlainTextEdit(Dados());
+    DetalheConciliacao->setObjectName(QStringLiteral("DetalheConciliacao"));
+    DetalheConciliacao->setReadOnly(true);
+    DetalheConciliacao->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    DetalheConciliacao->setFixedHeight(140);
+    l->addWidget(DetalheConciliacao);
+
+    FBarra = new QWidget(Dados());
+    FBarra->setObjectName(QStringLiteral("FBarra"));
+    // Two rows: the queries above, the sends below, so every caption fits.
+    auto* barra = new QVBoxLayout(FBarra);
+    barra->setContentsMargins(0, 0, 0, 0);
+    auto* b = new QHBoxLayout;
+    auto* e = new QHBoxLayout;
+    barra->addLayout(b);
+    barra->addLayout(e);
+    AtualizarConciliacao = Botao(QStringLiteral("Atualizar"), "AtualizarConciliacao", FBarra, b);
+    ConsultarEventoEConf = Botao(QStringLiteral("Consultar EConf"), "ConsultarEventoEConf", FBarra, b);
+    ConsultarCancelamentoEConf =
+        Botao(QStringLiteral("Consultar cancelamento"), "ConsultarCancelamentoEConf", FBarra, b);
+    ConfirmarInterrupcaoConsulta =
+        Botao(QStringLiteral("Confirmar interrupcao da consulta"), "ConfirmarInterrupcaoConsulta", FBarra, b);
+    b->addStretch(1);
+    EnviarEventoEConf = Botao(QStringLiteral("Enviar EConf"), "EnviarEventoEConf", FBarra, e);
+    EnviarCancelamentoEConf = Botao(QStringLiteral("Cancelar EConf"), "EnviarCancelamentoEConf", FBarra, e);
+    e->addStretch(1);
+    NovoPedidoEConf = Botao(QStringLiteral("Novo pedido EConf"), "NovoPedidoEConf", FBarra, e);
+    l->addWidget(FBarra);
+    DesabilitarAcoes();
+
+    btnConfirmar->hide();
+    btnCancelar->setText(QStringLiteral("Fechar"));
+    btnCancelar->setDefault(true);
+    resize(1100, 640);
+
+    connect(AtualizarConciliacao, &QPushButton::clicked, this, [this] { Acionar([this] { Atualizar(); }); });
+    connect(ConsultarEventoEConf, &QPushButton::clicked, this, [this] { Acionar([this] { Consultar(false); }); });
+    connect(ConsultarCancelamentoEConf, &QPushButton::clicked, this, [this] { Acionar([this] { Consultar(true); }); });
+    connect(EnviarEventoEConf, &QPushButton::clicked, this, [this] { Acionar([this] { Transmitir(false); }); });
+    connect(EnviarCancelamentoEConf, &QPushButton::clicked, this, [this] { Acionar([this] { Transmitir(true); }); });
+    connect(ConfirmarInterrupcaoConsulta, &QPushButton::clicked, this,
+            [this] { Acionar([this] { ConfirmarInterrupcao(); }); });
+    connect(NovoPedidoEConf, &QPushButton::clicked, this, [this] { Acionar([this] { NovoPedido(); }); });
+    connect(EventosConciliacao, &QTreeWidget::itemSelectionChanged, this, [this] { Selecionar(); });
+}
+
+void TFrmPainelEConf::Exibir(const TContextoOperacaoEConf& Contexto, TListarPainelEConf Listar,
+                             TConsultarPainelEConf Consulta, TCriarPeloPainelEConf Criacao, TEnviarPainelEConf Envio,
+                             TInterrupcaoPainelEConf Interrupcao, QWidget* Dono) {
+    Contexto.Validar();
+    TFrmPainelEConf tela(Dono, std::move(Listar), std::move(Consulta), std::move(Criacao), std::move(Envio),
+                         std::move(Interrupcao));
+    tela.DefinirContexto(Contexto);
+    tela.Atualizar();
+    tela.exec();
+}
+
+void TFrmPainelEConf::DefinirContexto(const TContextoOperacaoEConf& Contexto) {
+    setWindowTitle(lblDescricaoTela->text() + QStringLiteral(" - ") + Contexto.CNPJ + QStringLiteral(" - Terminal ") +
+                   QString::number(Contexto.Terminal) + QStringLiteral(" - ") +
+                   (Contexto.Ambiente == 1 ? QStringLiteral("Producao") : QStringLiteral("Homologacao")));
+}
+
+void TFrmPainelEConf::showEvent(QShowEvent* e) {
+    TFrmBasicoBranco::showEvent(e);
+    AjustarColunasLista(EventosConciliacao);
+}
+
+void TFrmPainelEConf::Acionar(const std::function<void()>& Acao) {
+    try {
+        Acao();
+    } catch (const std::exception& e) {
+        TMensagemControl::ShowErro(MensagemExcecao(e));
+    }
+}
+
+void TFrmPainelEConf::DesabilitarAcoes() {
+    for (QPushButton* b : {ConsultarEventoEConf, ConsultarCancelamentoEConf, EnviarEventoEConf, EnviarCancelamentoEConf,
+                           ConfirmarInterrupcaoConsulta})
+        b->setEnabled(false);
+}
+
+void TFrmPainelEConf::Atualizar() {
+    DesabilitarAcoes();
+    {
+        const QSignalBlocker bloqueio(EventosConciliacao);
+        EventosConciliacao->clear();
+    }
+    DetalheConciliacao->clear();
+    FDados.clear();
+    FDados = FListar();
+    const QSignalBlocker bloqueio(EventosConciliacao);
+    QList<QTreeWidgetItem*> itens;
+    itens.reserve(FDados.size());
+    for (const TResumoPainelEConf& d : FDados) {
+        auto* item = new QTreeWidgetItem;
+        item->setText(0, d.Chave);
+        item->setText(1, d.DataEvento == 0
+                             ? QString()
+                             : DataHoraDeSerial(d.DataEvento).toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")));
+        item->setText(2, d.Estado);
+        item->setText(3, d.EstadoCancelamento);
+        item->setText(4, d.Integro ? QStringLiteral("Conferido") : QStringLiteral("Requer analise: ") + d.Diagnostico);
+        itens.append(item);
+    }
+    EventosConciliacao->addTopLevelItems(itens);
+    if (FDados.isEmpty())
+        DetalheConciliacao->setPlainText(
+            QStringLiteral("Nenhum pedido EConf encontrado para esta empresa, ambiente e terminal."));
+}
+
+const TResumoPainelEConf* TFrmPainelEConf::Selecionado() const {
+    const QList<QTreeWidgetItem*> itens = EventosConciliacao->selectedItems();
+    const int i = itens.isEmpty() ? -1 : EventosConciliacao->indexOfTopLevelItem(itens.first());
+    return i < 0 || i >= FDados.size() ? nullptr : &FDados[i];
+}
+
+void TFrmPainelEConf::Selecionar() {
+    DetalheConciliacao->clear();
+    DesabilitarAcoes();
+    const TResumoPainelEConf* r = Selecionado();
+    if (!r) return;
+    const bool ok = r->Integro;
+    const bool capturada = r->EstadoConsulta == u"CAPTURADA";
+    const bool capturadaCanc = r->EstadoConsultaCancelamento == u"CAPTURADA";
+    ConsultarEventoEConf->setEnabled(ok && FConsultar && !r->IDTentativa.isEmpty() && r->EstadoConsulta != u"INICIADA");
+    ConsultarEventoEConf->setText(capturada ? QStringLiteral("Retomar consulta EConf")
+                                            : QStringLiteral("Consultar EConf"));
+    ConsultarCancelamentoEConf->setEnabled(ok && FConsultar && !r->IDTentativaCancelamento.isEmpty() &&
+                                           r->EstadoConsultaCancelamento != u"INICIADA");
+    ConsultarCancelamentoEConf->setText(capturadaCanc ? QStringLiteral("Retomar consulta cancelamento")
+                                                      : QStringLiteral("Consultar cancelamento"));
+    EnviarEventoEConf->setEnabled(
+        ok && FEnviar &&
+        ((r->IDTentativa.isEmpty() && Um(r->Estado, {"RESERVADO", "PREPARADO"})) || r->RespostaEnvioPendente));
+    EnviarEventoEConf->setText(r->RespostaEnvioPendente ? QStringLiteral("Analisar resposta do envio")
+                                                        : QStringLiteral("Enviar EConf"));
+    const bool existe = !r->IDCancelamento.isEmpty();
+    EnviarCancelamentoEConf->setEnabled(
+        ok && FEnviar &&
+        ((!existe && Um(r->Estado, {"REGISTRADO", "SEM_VINCULO"})) ||
+         (existe && r->IDTentativaCancelamento.isEmpty() && Um(r->EstadoCancelamento, {"RESERVADO", "PREPARADO"})) ||
+         r->RespostaCancelamentoPendente));
+    EnviarCancelamentoEConf->setText(r->RespostaCancelamentoPendente
+                                         ? QStringLiteral("Analisar resposta do cancelamento")
+                                     : existe ? QStringLiteral("Enviar cancelamento reservado")
+                                              : QStringLiteral("Cancelar EConf"));
+    ConfirmarInterrupcaoConsulta->setEnabled(
+        ok && FInterrupcao.Interromper &&
+        (r->EstadoConsulta == u"INICIADA" || r->EstadoConsultaCancelamento == u"INICIADA"));
+
+    QStringList linhas{QStringLiteral("NFC-e: ") + r->Chave, r->Diagnostico};
+    if (!r->Protocolo.isEmpty()) linhas << QStringLiteral("Protocolo do EConf: ") + r->Protocolo;
+    if (!r->ProtocoloCancelamento.isEmpty())
+        linhas << QStringLiteral("Protocolo do cancelamento: ") + r->ProtocoloCancelamento;
+    if (r->EstadoConsulta == u"INICIADA")
+        linhas << QStringLiteral(
+            "Consulta do EConf iniciada sem resposta capturada. Verifique se o processamento continua.");
+    if (capturada) linhas << QStringLiteral("Consulta do EConf com resposta aguardando analise.");
+    if (r->EstadoConsultaCancelamento == u"INICIADA")
+        linhas << QStringLiteral(
+            "Consulta do cancelamento iniciada sem resposta capturada. Verifique se o processamento continua.");
+    if (capturadaCanc) linhas << QStringLiteral("Consulta do cancelamento com resposta aguardando analise.");
+    DetalheConciliacao->setPlainText(linhas.join(u'\n'));
+}
+
+void TFrmPainelEConf::Processar(const std::function<QString()>& Operacao) {
+    FProcessando = true;
+    FBarra->setEnabled(false);
+    btnCancelar->setEnabled(false);
+    EventosConciliacao->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct TRestaurar {
+        TFrmPainelEConf* Tela;
+        ~TRestaurar() {
+            QApplication::restoreOverrideCursor();
+            Tela->EventosConciliacao->setEnabled(true);
+            Tela->FBarra->setEnabled(true);
+            Tela->btnCancelar->setEnabled(true);
+            Tela->FProcessando = false;
+        }
+    } restaurar{this};
+    QString texto;
+    std::exception_ptr falha;
+    try {
+        texto = Operacao();
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    // The operator always sees what the journal holds now.
+    Atualizar();
+    if (falha) std::rethrow_exception(falha);
+    DetalheConciliacao->setPlainText(texto);
+}
+
+void TFrmPainelEConf::Transmitir(bool Cancelamento) {
+    if (FProcessando) return;
+    const TResumoPainelEConf* r = Selecionado();
+    if (!r) throw EInvalidOpException(QStringLiteral("Selecione uma NFC-e para prosseguir"));
+    if (!r->Integro) throw EInvalidOpException(QStringLiteral("O registro selecionado requer analise"));
+    if (!FEnviar) throw EInvalidOpException(QStringLiteral("Envio indisponivel"));
+    const TResumoPainelEConf linha = *r;
+    const bool analisar = Cancelamento ? linha.RespostaCancelamentoPendente : linha.RespostaEnvioPendente;
+    if (!analisar) {
+        const QString pergunta =
+            (Cancelamento ? QStringLiteral("Transmitir o cancelamento do EConf desta NFC-e?\nEsta operacao cancela "
+                                           "somente o evento de conciliacao financeira.")
+                          : QStringLiteral("Transmitir o EConf desta NFC-e?")) +
+            QStringLiteral("\n\nNFC-e: ") + linha.Chave + QStringLiteral("\n") + windowTitle();
+        if (TMensagemControl::ShowConfirmacao(pergunta, Mensagens::BotaoPadraoSegundo) != Mensagens::mrYes) return;
+    }
+    Processar([&] { return FEnviar(linha.ID, Cancelamento); });
+}
+
+void TFrmPainelEConf::Consultar(bool Cancelamento) {
+    if (FProcessando) return;
+    const TResumoPainelEConf* r = Selecionado();
+    if (!r) throw EInvalidOpException(QStringLiteral("Selecione uma NFC-e para consultar"));
+    if (!r->Integro)
+        throw EInvalidOpException(QStringLiteral("O registro selecionado requer analise antes de consultar"));
+    if (!FConsultar) throw EInvalidOpException(QStringLiteral("Consulta indisponivel"));
+    const QString id = r->ID;
+    Processar([&] { return FConsultar(id, Cancelamento); });
+}
+
+void TFrmPainelEConf::ConfirmarInterrupcao() {
+    if (FProcessando) return;
+    const TResumoPainelEConf* r = Selecionado();
+    if (!r) throw EInvalidOpException(QStringLiteral("Selecione uma NFC-e para prosseguir"));
+    if (!r->Integro) throw EInvalidOpException(QStringLiteral("O registro selecionado requer analise"));
+    if (!FInterrupcao.Interromper) throw EInvalidOpException(QStringLiteral("Interrupcao de consulta indisponivel"));
+    const QString id = r->ID;
+    // The registration's query first; the cancellation's when only it was left started.
+    const bool cancelamento = r->EstadoConsulta != u"INICIADA";
+    if (cancelamento && r->EstadoConsultaCancelamento != u"INICIADA")
+        throw EInvalidOpException(QStringLiteral("Nenhuma consulta iniciada sem resposta neste registro"));
+    if (FInterrupcao.ValidarSupervisor && !FInterrupcao.ValidarSupervisor()) return;
+    QString motivo;
+    if (!TMensagemControl::SolicitarTexto(QStringLiteral("Confirmar interrupcao da consulta"),
+                                          QStringLiteral("Motivo da interrupcao da consulta"), motivo, false))
+        return;
+    motivo = motivo.trimmed();
+    if (motivo.isEmpty()) throw EArgumentException(QStringLiteral("Motivo da interrupcao da consulta obrigatorio"));
+    Processar([&] { return FInterrupcao.Interromper(id, cancelamento, motivo); });
+}
+
+void TFrmPainelEConf::NovoPedido() {
+    if (FProcessando) return;
+    if (!FCriar) throw EInvalidOpException(QStringLiteral("Criacao de pedido indisponivel"));
+    const QString id = FCriar();
+    if (id.isEmpty()) return;
+    Atualizar();
+    DetalheConciliacao->setPlainText(QStringLiteral("Pedido EConf gravado. Selecione-o na lista para transmitir."));
+}
+
+void TFrmPainelEConf::btnCancelarClick() {
+    if (FProcessando) return;
+    TFrmBasicoBranco::btnCancelarClick();
+}
+
+bool TFrmPainelEConf::FormCloseQuery() { return !FProcessando && TFrmBasicoBranco::FormCloseQuery(); }
+
+} // namespace Kestro::PDV::Fiscal

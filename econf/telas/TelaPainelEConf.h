@@ -1,0 +1,89 @@
+#pragma once
+// TFrmPainelEConf: every reconciliation request of the company, environment
+// and terminal with the state of its registration and of its cancellation,
+// the explanation of the selected one, and exactly the next step the journal
+// allows: send, analyse a captured answer, cancel, send a reserved
+// cancellation, query or resume a query, confirm the interruption of a query
+// that never captured its answer, or create a new request. Every operation is
+// a closure; the window only enables buttons and asks for confirmation.
+//
+// Thread: main. Modal; one operation at a time, and no closing while it runs.
+#include <QList>
+
+#include "econf/PainelEConf.h"
+#include "foundation/forms/TelaBaseBranca.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QTreeWidget;
+
+namespace Kestro::PDV::Fiscal {
+
+// The supervisor-confirmed end of a query left started; optional.
+struct TInterrupcaoPainelEConf {
+    TValidarSupervisorEConf ValidarSupervisor;
+    TInterromperConsultaPainelEConf Interromper;
+};
+
+class TFrmPainelEConf : public Apresentacao::TFrmBasicoBranco {
+    Q_OBJECT
+public:
+    // EArgumentNilException "Listagem de conciliacao" without Listar; the
+    // other closures may be empty (their buttons then refuse).
+    TFrmPainelEConf(QWidget* Dono, TListarPainelEConf Listar, TConsultarPainelEConf Consulta,
+                    TCriarPeloPainelEConf Criacao, TEnviarPainelEConf Envio, TInterrupcaoPainelEConf Interrupcao = {});
+
+    // Contexto.Validar, the caption from the context, the list, then modal.
+    static void Exibir(const TContextoOperacaoEConf& Contexto, TListarPainelEConf Listar,
+                       TConsultarPainelEConf Consulta, TCriarPeloPainelEConf Criacao, TEnviarPainelEConf Envio,
+                       TInterrupcaoPainelEConf Interrupcao = {}, QWidget* Dono = nullptr);
+    void DefinirContexto(const TContextoOperacaoEConf& Contexto);
+
+    // The buttons' actions; refusals raise (the buttons show them).
+    void Atualizar();
+    void Transmitir(bool Cancelamento);
+    void Consultar(bool Cancelamento);
+    void NovoPedido();
+    void ConfirmarInterrupcao();
+    bool Processando() const { return FProcessando; }
+
+    QLabel* lblSubtituloConciliacao = nullptr;
+    QWidget* pnlOrientacao = nullptr;
+    QLabel* lblOrientacao = nullptr;
+    QTreeWidget* EventosConciliacao = nullptr;
+    QPlainTextEdit* DetalheConciliacao = nullptr;
+    QWidget* FBarra = nullptr;
+    QPushButton* AtualizarConciliacao = nullptr;
+    QPushButton* ConsultarEventoEConf = nullptr;
+    QPushButton* ConsultarCancelamentoEConf = nullptr;
+    QPushButton* EnviarEventoEConf = nullptr;
+    QPushButton* EnviarCancelamentoEConf = nullptr;
+    QPushButton* ConfirmarInterrupcaoConsulta = nullptr;
+    QPushButton* NovoPedidoEConf = nullptr;
+    QPushButton* Fechar() const { return btnCancelar; }
+
+protected:
+    void btnCancelarClick() override;
+    bool FormCloseQuery() override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void Selecionar();
+    void DesabilitarAcoes();
+    // The selected row, or null.
+    const TResumoPainelEConf* Selecionado() const;
+    // The operation with the window's inputs disabled; the list is refreshed
+    // afterwards whatever happens, and a result text goes into the memo.
+    void Processar(const std::function<QString()>& Operacao);
+    void Acionar(const std::function<void()>& Acao);
+
+    TListarPainelEConf FListar;
+    TConsultarPainelEConf FConsultar;
+    TEnviarPainelEConf FEnviar;
+    TCriarPeloPainelEConf FCriar;
+    TInterrupcaoPainelEConf FInterrupcao;
+    QList<TResumoPainelEConf> FDados;
+    bool FProcessando = false;
+};
+
+} // namespace Kestro::PDV::Fiscal

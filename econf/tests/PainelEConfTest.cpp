@@ -1,0 +1,170 @@
+// The panel's store and operations over a sale the SEFAZ simulator
+// authorised: every row re-verified through the journals (a row that does
+// not verify is listed with its reason), the send that never sends twice, the
+// cancellation only of a proven registration, and their texts.
+#include <gtest/gtest.h>
+
+#include "econf/EConfJSON.h"
+#include "econf/PainelEConfFireDAC.h"
+#include "econf/journal/EnviarEConf.h"
+#include "econf/tests/FixtureEConf.h"
+#include "foundation/core/Excecao.h"
+#include "foundation/core/Identificador.h"
+#include "foundation/startup/DadosTerminal.h"
+#include "nfce/sefaz/nfe/NotasFiscais.h"
+#include "testsupport/TesteUtil.h"
+
+namespace Kestro::PDV::Fiscal {
+namespace {
+
+std::string S(const QString& t) { return t.toStdString(); }
+
+class PainelEConf : public Teste::FixtureEConf {
+protected:
+    TPainelEConfFireDAC Painel() { return TPainelEConfFireDAC(FConexao, FContexto); }
+    TOperacoesEnvioPainelEConf Envio() {
+        return TOperacoesEnvioPainelEConf(FConexao, {}, {}, QStringLiteral("Kestro 1.0"), &FNFe, FContexto);
+    }
+    TResumoPainelEConf Linha() {
+        const QList<TResumoPainelEConf> l = Painel().Listar();
+        EXPECT_EQ(l.size(), 1);
+        return l.isEmpty() ? TResumoPainelEConf() : l.front();
+    }
+};
+
+TEST_F(PainelEConf, EnviaUmaVezECancelaORegistro) {
+    EXPECT_TRUE(Painel().Listar().isEmpty());
+    const TPedidoEConf p = Registro().Solicitar(Pedido());
+    TResumoPainelEConf r = Linha();
+    EXPECT_TRUE(r.Integro) << S(r.Diagnostico);
+    EXPECT_EQ(S(r.Estado), "RESERVADO");
+    EXPECT_EQ(S(r.Diagnostico), "EConf: RESERVADO");
+    EXPECT_RECUSA((void)Envio().Enviar(p.ID, true), EInvalidOpException,
+                  "EConf ainda nao possui registro confirmado para cancelar");
+
+    const QString texto = Envio().Enviar(p.ID, false);
+    EXPECT_TRUE(texto.startsWith(QStringLiteral("Registro confirmado e vinculado.\n"))) << S(texto);
+    r = Linha();
+    EXPECT_EQ(S(r.Estado), "REGISTRADO");
+    EXPECT_EQ(r.Protocolo.size(), 15);
+    EXPECT_TRUE(texto.endsWith(QStringLiteral("Protocolo: ") + r.Protocolo)) << S(texto);
+    EXPECT_RECUSA((void)Envio().Enviar(p.ID, false), EInvalidOpException,
+                  "EConf ja possui envio iniciado. Consulte o evento; nao sera reenviado.");
+    EXPECT_EQ(Eventos(), 1);
+
+    // The cancellation: reserved, signed and sent once.
+    const QString cancelado = Envio().Enviar(p.ID, true);
+    EXPECT_TRUE(cancelado.startsWith(QStringLiteral("Registro confirmado e vinculado."))) << S(cancelado);
+    r = Linha();
+    EXPECT_EQ(S(r.EstadoCancelamento), "REGISTRADO");
+    EXPECT_EQ(r.ProtocoloCancelamento.size(), 15);
+    EXPECT_EQ(S(r.Diagnostico), "EConf: REGISTRADO; cancelamento: REGISTRADO");
+    EXPECT_RECUSA((void)Envio().Enviar(p.ID, true), EInvalidOpException,
+                  "Cancelamento ja possui envio iniciado. Consulte o evento; nao sera reenviado.");
+    EXPECT_EQ(Eventos(110751), 1);
+    EXPECT_EQ(FNFe.NotasFiscais().Count(), 0);
+    // The original's query now meets the cancellation; the cancellation's own query is not offered yet.
+    TOperacoesConsultaPainelEConf consulta(FConexao, &FNFe, FContexto);
+    QString q;
+    try {
+        q = consulta.Consultar(p.ID, false);
+    } catch (const std::exception& e) {
+        q = MensagemExcecao(e);
+    }
+    EXPECT_TRUE(q.contains(QStringLiteral("Consulta contem cancelamento EConf"))) << S(q);
+    EXPECT_RECUSA((void)consulta.Consultar(p.ID, true), EInvalidOpException,
+                  "Consulta do cancelamento EConf indisponivel nesta versao");
+
+    // Another context sees nothing of it.
+    TContextoOperacaoEConf outro = FContexto;
+    outro.Terminal += 1;
+    EXPECT_TRUE(TPainelEConfFireDAC(FConexao, outro).Listar().isEmpty());
+    EXPECT_RECUSA((void)TPainelEConfFireDAC(FConexao, outro).CarregarPedido(p.ID), EInvalidOpException,
+                  "Pedido EConf fora do contexto atual do PDV");
+    outro = FContexto;
+    outro.CNPJ = QStringLiteral("11222333000180");
+    EXPECT_RECUSA(TPainelEConfFireDAC(FConexao, outro), EArgumentException,
+                  "CNPJ e UF do painel EConf devem ser validos");
+}
+
+TEST_F(PainelEConf, LinhasQueNaoConferemEAnaliseSemReenvio) {
+    const TXMLPreparadoEConf x = Preparado();
+    // A send state without its attempt: listed with the reason, not integral.
+    Sql(QStringLiteral("update TB_PDV_ECONF_PEDIDO set ESTADO = 'TRANSMITINDO'"));
+    TResumoPainelEConf r = Linha();
+    EXPECT_FALSE(r.Integro);
+    EXPECT_EQ(S(r.Diagnostico), "EConf possui estado de envio sem tentativa preservada");
+    Sql(QStringLiteral("update TB_PDV_ECONF_PEDIDO set ESTADO = 'PREPARADO'"));
+
+    // Started and captured by hand, never classified: the send classifies and transmits nothing.
+    TRegistroEConfFireDAC registro = Registro();
+    TGatewayEConfKac gateway(&FNFe);
+    const TTentativaEConf t = registro.IniciarTentativa(x.Pedido.ID, QStringLiteral("T1"), &gateway);
+    const TRespostaBrutaEConf resposta = gateway.Transmitir(t);
+    (void)registro.CapturarRetorno(t.ID, resposta.XML, resposta.Erro);
+    r = Linha();
+    EXPECT_TRUE(r.RespostaEnvioPendente);
+    const QString texto = Envio().Enviar(x.Pedido.ID, false);
+    EXPECT_TRUE(texto.startsWith(QStringLiteral("Registro confirmado e vinculado."))) << S(texto);
+    EXPECT_EQ(Eventos(), 1);
+    EXPECT_FALSE(Linha().RespostaEnvioPendente);
+
+    // Two attempt rows: the row and the send ask for analysis.
+    Sql(QStringLiteral("insert into TB_PDV_ECONF_TENTATIVA (ID, ID_PEDIDO, HASH_XML) select 'T2', ID_PEDIDO, "
+                       "HASH_XML from TB_PDV_ECONF_TENTATIVA"));
+    r = Linha();
+    EXPECT_FALSE(r.Integro);
+    EXPECT_EQ(S(r.Diagnostico), "Mais de um registro para a mesma operacao EConf; exige analise");
+    EXPECT_RECUSA((void)Envio().Enviar(x.Pedido.ID, false), Infraestrutura::EDatabaseError,
+                  "Operacao EConf ambigua; exige analise");
+    EXPECT_EQ(Eventos(), 1);
+}
+
+TEST_F(PainelEConf, CancelamentoExigeProtocoloEReusaOPedidoInterrompido) {
+    const TXMLPreparadoEConf x = Preparado();
+    FSefaz->Programar(QStringLiteral("evento"), {QStringLiteral("215")});
+    EXPECT_TRUE(Envio().Enviar(x.Pedido.ID, false).startsWith(QStringLiteral("Evento rejeitado.")));
+    EXPECT_RECUSA((void)Envio().Enviar(x.Pedido.ID, true), EInvalidOpException,
+                  "Consulte o EConf e confirme seu protocolo antes de cancelar");
+    EXPECT_EQ(Contar(QStringLiteral("TB_PDV_ECONF_CANCELAMENTO")), 0);
+}
+
+class PainelEConfRegistrado : public PainelEConf {};
+
+TEST_F(PainelEConfRegistrado, CancelamentoReservadoAntesEReusado) {
+    const TPedidoEConf p = Registro().Solicitar(Pedido());
+    (void)Envio().Enviar(p.ID, false);
+    // A send interrupted after the reservation: the component refuses to sign once.
+    TKacNFe vazio;
+    EXPECT_ANY_THROW((void)TOperacoesEnvioPainelEConf(FConexao, {}, {}, QStringLiteral("Kestro 1.0"), &vazio, FContexto)
+                         .Enviar(p.ID, true));
+    ASSERT_EQ(Contar(QStringLiteral("TB_PDV_ECONF_CANCELAMENTO")), 1);
+    EXPECT_EQ(S(Linha().EstadoCancelamento), "RESERVADO");
+    const QString id = Valor(QStringLiteral("select ID from TB_PDV_ECONF_CANCELAMENTO")).ComoTexto();
+    EXPECT_TRUE(Envio().Enviar(p.ID, true).startsWith(QStringLiteral("Registro confirmado e vinculado.")));
+    EXPECT_EQ(Contar(QStringLiteral("TB_PDV_ECONF_CANCELAMENTO")), 1);
+    EXPECT_EQ(S(Valor(QStringLiteral("select ID from TB_PDV_ECONF_CANCELAMENTO")).ComoTexto()), S(id));
+}
+
+TEST(TextoResultadoEnvioEConf, PorTipo) {
+    struct TCaso {
+        TTipoRetornoEConf tipo;
+        const char* texto;
+    } casos[] = {
+        {TTipoRetornoEConf::reRegistradoVinculado, "Registro confirmado e vinculado.\nM\nProtocolo: 1"},
+        {TTipoRetornoEConf::reRegistradoSemVinculo, "Registro confirmado, ainda sem vinculo.\nM\nProtocolo: 1"},
+        {TTipoRetornoEConf::reRejeitado, "Evento rejeitado. Confira o motivo antes de regularizar.\nM"},
+        {TTipoRetornoEConf::reDuplicidade, "Duplicidade informada. Consulte o evento antes de prosseguir.\nM"},
+        {TTipoRetornoEConf::reDesconhecido, "Resultado incerto. Consulte o evento antes de qualquer novo envio.\nM"},
+    };
+    for (const TCaso& c : casos) {
+        TRetornoEConf r;
+        r.Tipo = c.tipo;
+        r.Mensagem = QStringLiteral("M");
+        r.Protocolo = QStringLiteral("1");
+        EXPECT_EQ(S(TextoResultadoEnvioEConf(r)), c.texto);
+    }
+}
+
+} // namespace
+} // namespace Kestro::PDV::Fiscal
