@@ -6,6 +6,7 @@
 //   Infraestrutura::TBancoLocalPDV banco = Infraestrutura::IniciarBancoLocalPDVComTelas(Configuracao::ConfigFile());
 //   if (!banco.Pronto()) return 1;
 #include "composition/BancoLocalPDV.h"
+#include "composition/settings/EdicaoInicial.h"
 
 namespace Kestro::PDV::Infraestrutura {
 
@@ -16,6 +17,11 @@ std::vector<Composicao::TLigacao> LigacoesTelasPDV(const TAmbienteConexaoPDV& am
 
 // The screens, the error dialog, the warning and the fatal exit filled in where empty.
 void TelasConexaoPDV(TAmbienteConexaoPDV& ambiente, Composicao::TPortasAtualizacaoBanco& portas);
+
+// The start-up settings centre's initial load from the back office (the
+// import, then the terminal's parameters reloaded), its summary, and the
+// checkout's product search.
+Composicao::TServicosCargaCentral ServicosCargaCentral(TDtmConexao& modulo);
 
 // IniciarBancoLocalPDV with the screens filled in where `ambiente` leaves
 // them empty (EComposicaoIncompleta when one of LigacoesTelasPDV stays empty).

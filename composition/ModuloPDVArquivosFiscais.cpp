@@ -7,6 +7,7 @@
 #include "checkout/entrada/TelaBuscaProduto.h"
 #include "composition/Indisponivel.h"
 #include "composition/ModuloPDV.h"
+#include "composition/ModulosRetaguarda.h"
 #include "fiscal_files/AssinaturaEAD.h"
 #include "fiscal_files/ColetorArquivoSC.h"
 #include "fiscal_files/ExportadorPAFNFCe.h"
@@ -35,8 +36,7 @@ void TDtmPDV::VincularAssinatura(Configuracao::TConfigFile& config) {
     FEAD->OnGetChavePrivada = [cfg, pasta](QByteArray& chave) {
         chave = Fiscal::CarregarChaveAssinaturaEAD(Fiscal::TConfiguracaoChaveEAD::Ler(*cfg, pasta));
     };
-    ConfigurarControleInEx(std::make_shared<const Fiscal::TControleInEx>(Fiscal::SalControleInEx(config.Credenciais()),
-                                                                         &Fiscal::TKacEAD::MD5FromString));
+    ConfigurarControleInEx(CriarControleInExPDV(config));
 }
 
 void TDtmPDV::ConfigurarControleInEx(std::shared_ptr<const Fiscal::TControleInEx> controle) {

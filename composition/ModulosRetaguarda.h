@@ -1,51 +1,47 @@
 #pragma once
-// The modules of the back-office exchange (master-data import and sending),
-// created in their place in the program's order, and the local integration
-// web service's host (webservice/ServidorIntegracao.h). This build has no
-// back-office exchange: what the program calls on it by itself (the first
-// send, the background load, the stops at shutdown) does nothing and logs
-// once; what an operator starts raises "<operação> indisponivel nesta
-// versao". Main thread.
+// The modules of the back-office exchange (master-data import and the
+// integration module that runs the sending rounds and the loads), built over
+// the program's settings, and the local integration web service's host
+// (webservice/ServidorIntegracao.h). Main thread.
+#include <QLabel>
 #include <functional>
+#include <memory>
 
+#include "backoffice/ModuloIntegracao.h"
+#include "backoffice/import/ModuloImportacao.h"
 #include "foundation/config/ConfigFile.h"
-#include "foundation/database/Conexao.h"
-#include "foundation/messages/ResumoProcessamento.h"
 #include "webservice/ServidorIntegracao.h"
+
+namespace Kestro::PDV::Fiscal {
+class TControleInEx;
+}
 
 namespace Kestro::PDV::Composicao {
 
-// The master-data import from the back-office database.
-class TDtmAutomacaoImportar {
-public:
-    explicit TDtmAutomacaoImportar(Configuracao::TConfigFile& config) : FConfig(config) {}
+using IntegracaoRetaguarda::TDtmAutomacaoImportar;
+using IntegracaoRetaguarda::TDtmIntegracao;
 
-    // The local and the back-office connection parameters (read from the configuration).
-    void CapturarConexoes(BancoDados::TParametrosConexao& local, BancoDados::TParametrosConexao& remota) const;
-    // The full master-data import, started by an operator: refused.
-    void AtualizarTudo();
-    // The product picture of the back office: none here (no picture shown).
-    bool LoadImagemProduto(int idProduto) const;
-    // The summary of the last master-data load: nothing was loaded.
-    const Aplicacao::TResumoProcessamento& ResumoUltimaCarga() const { return FResumoUltimaCarga; }
-
-private:
-    Configuracao::TConfigFile& FConfig;
-    Aplicacao::TResumoProcessamento FResumoUltimaCarga;
-};
-
-// The sending of sales and cash movements and the background load.
-class TDtmIntegracao {
-public:
-    void EnviarDados();
-    void ReceberDadosSegundoPlano();
-    // Started by an operator: refused.
-    void AtualizarCadastrosAgora();
-    // Nothing runs, so the sending has always ended.
-    [[nodiscard]] bool EnvioEncerrado() const { return true; }
-    void SolicitarParadaEnvio() {}
-    void PararEnvio() {}
-};
+// The row-count control of the fiscal tables with this installation's salt.
+[[nodiscard]] std::shared_ptr<const Fiscal::TControleInEx> CriarControleInExPDV(Configuracao::TConfigFile& config);
+// The local (remoto false) or back-office parameters from the settings, read
+// at each call.
+[[nodiscard]] IntegracaoRetaguarda::TCapturarParametros CapturaConexoesPDV(Configuracao::TConfigFile& config);
+// The shared import: the program's log, settings and secrets (session key,
+// back-office password key); connections read from the settings at each load.
+[[nodiscard]] std::unique_ptr<TDtmAutomacaoImportar>
+CriarImportacaoPDV(Configuracao::TConfigFile& config, std::shared_ptr<const Fiscal::TControleInEx> controle);
+// The integration module's readers and logs over the program's settings.
+[[nodiscard]] IntegracaoRetaguarda::TDisponibilidadeIntegracao
+DisponibilidadeIntegracaoPDV(Configuracao::TConfigFile& config);
+// Hands the integration module its five closures: the sending round, the
+// import on the calling thread, the parameter reload, the capture of the
+// connections and the detached import for the background load.
+void ConfigurarOperacoesRetaguarda(TDtmIntegracao& integracao, TDtmAutomacaoImportar& importacao,
+                                   std::function<void()> recarregarParametros, Configuracao::TConfigFile& config);
+// The product's picture from the back office into `imagem`, when the
+// settings allow pictures and name a back office; false otherwise.
+bool CarregarImagemProdutoPDV(TDtmAutomacaoImportar& importacao, Configuracao::TConfigFile& config, int produto,
+                              QLabel* imagem);
 
 // The host of the local REST service.
 using IntegracaoWS::TWebserviceIntegracao;

@@ -387,13 +387,16 @@ void TProgramaPDV::InicializarOperacao() {
     Configuracao::TConfigFile* c = FConfig;
     TModulosPDV& m = *FModulos;
     CriarModulo<TDtmAutomacaoImportar>("TDtmAutomacaoImportar", m.Importacao,
-                                       [c] { return std::make_unique<TDtmAutomacaoImportar>(*c); });
-    CriarModulo<TDtmIntegracao>("TDtmIntegracao", m.Integracao, [] { return std::make_unique<TDtmIntegracao>(); });
+                                       [c, &m] { return CriarImportacaoPDV(*c, m.PDV->ControleInEx()); });
+    CriarModulo<TDtmIntegracao>("TDtmIntegracao", m.Integracao,
+                                [c] { return std::make_unique<TDtmIntegracao>(DisponibilidadeIntegracaoPDV(*c)); });
     if (InicializacaoCancelada()) return;
 
-    // The back-office operations have no module of their own in this version.
     TDtmIntegracao* integracao = m.Integracao.get();
     TDtmAutomacaoImportar* importacao = m.Importacao.get();
+    Infraestrutura::TDtmConexao* conexaoModulo = m.Conexao.get();
+    ConfigurarOperacoesRetaguarda(
+        *integracao, *importacao, [conexaoModulo] { conexaoModulo->RecarregarParametrosPDV(); }, *c);
     m.PDV->ConfigurarRetaguarda(
         [integracao] { integracao->ReceberDadosSegundoPlano(); },
         [importacao](BancoDados::TParametrosConexao& local, BancoDados::TParametrosConexao& remota) {

@@ -127,8 +127,8 @@ void CriarRetaguardaTela(TDtmConexao& conexao, TDtmAutomacaoImportar& importacao
         return IntegracaoRetaguarda::CarregarStatusRetaguarda(*x->ConexaoDatasets(), c->PDV().NumeroTerminal());
     };
     r.LerUltimaSincronizacao = [c](bool envio) { return c->Integracao().UltimaSincronizacao(envio); };
-    r.CarregarImagem = [i](int32_t produto, QLabel*, bool& possuiImagem) {
-        possuiImagem = i->LoadImagemProduto(produto);
+    r.CarregarImagem = [i, c](int32_t produto, QLabel* imagem, bool& possuiImagem) {
+        possuiImagem = CarregarImagemProdutoPDV(*i, *c, produto, imagem);
     };
 }
 

@@ -8,7 +8,7 @@ namespace Kestro::PDV::Vendas {
 
 void TItemVenda::ValidarGrade() const {
     if (Grade.isEmpty()) return;
-    QSet<int32_t> vistos;
+    QSet<int64_t> vistos;
     Currency soma;
     for (const auto& g : Grade) {
         if (g.IDGrade <= 0 || g.Quantidade.Raw() <= 0) throw EVenda(QStringLiteral("Grade do item invalida"));

@@ -41,7 +41,7 @@ enum class TMeioPagamentoVenda {
 enum class TFinalidadeVenda { fvNFCe = 0, fvNaoFiscal = 1 };
 
 struct TGradeItemVenda {
-    int32_t IDGrade = 0;
+    int64_t IDGrade = 0;
     Currency Quantidade;
     bool operator==(const TGradeItemVenda&) const = default;
 };

@@ -269,7 +269,7 @@ TItemVenda LerItem(const TValorJson& v) {
         if (!grade->EhLista()) throw EConvertError(QStringLiteral("Grade JSON invalida"));
         for (const auto& g : grade->Elementos()) {
             const TLeitorObjeto lg(ComoObjeto(g, "grade"));
-            i.Grade.append({lg.Inteiro32("id"), lg.Dinheiro("quantidade")});
+            i.Grade.append({lg.Inteiro("id"), lg.Dinheiro("quantidade")});
         }
         i.ValidarGrade();
     }

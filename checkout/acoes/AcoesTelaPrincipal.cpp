@@ -630,9 +630,10 @@ void TAcoesTelaPrincipal::EnriquecerItemOrigem(Vendas::TItemVenda& item, Vendas:
         q.Vazia() ? std::nullopt : std::optional<BancoDados::TRegistro>(q.Registros().front());
     const bool exigir = FTela.OperacoesTerminal().BloquearQuantidadeZero && FTela.OperacoesTerminal().BloquearQuantidadeZero();
     Vendas::EnriquecerItemImportado(
-        item, estoque, Vendas::LerProdutoPedido(linha, item.IDProduto), exigir, FTela.OperacoesEdicao().CapturarFiscalItem,
+        item, estoque, Vendas::LerProdutoPedido(linha, item.IDProduto), exigir,
+        FTela.OperacoesEdicao().CapturarFiscalItem,
         [this](const Vendas::TItemVenda& i, QList<Vendas::TGradeItemVenda>& grade,
-               std::function<Currency(int)>& estoqueGrade) -> bool {
+               std::function<Currency(int64_t)>& estoqueGrade) -> bool {
             int resposta = 0;
             std::shared_ptr<Vendas::TFrmProdutoGrade> tela =
                 Exigir(FTela.OperacoesCatalogo().SelecionarGrade, "Selecao de grade")(&FTela, i.IDProduto, i.Descricao,
@@ -640,7 +641,7 @@ void TAcoesTelaPrincipal::EnriquecerItemOrigem(Vendas::TItemVenda& item, Vendas:
             if (!tela || resposta != Mensagens::mrOk) return false;
             if (tela->GradeSetada()) grade = tela->SelecaoGrade();
             // The dialog's stock of each variation, to whole units (halves to even).
-            estoqueGrade = [tela](int id) {
+            estoqueGrade = [tela](int64_t id) {
                 const int64_t bruto = tela->EstoqueGrade(id).Raw();
                 int64_t inteiro = bruto / Currency::Escala;
                 const int64_t resto = bruto % Currency::Escala;

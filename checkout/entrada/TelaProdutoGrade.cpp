@@ -172,7 +172,7 @@ Currency TFrmProdutoGrade::Quantidade() const {
     return soma;
 }
 
-Currency TFrmProdutoGrade::EstoqueGrade(int32_t IDGrade) const {
+Currency TFrmProdutoGrade::EstoqueGrade(int64_t IDGrade) const {
     for (const auto& l : FModelo->Linhas)
         if (l.Grade.IDGrade == IDGrade) return l.Grade.Estoque;
     throw EVenda(QStringLiteral("A variação %1 do produto %2 - %3 não está disponível. Abra a grade novamente e "

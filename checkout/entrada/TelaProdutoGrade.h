@@ -40,7 +40,7 @@ public:
     [[nodiscard]] const QList<TGradeItemVenda>& SelecaoGrade() const { return FSelecaoGrade; }
     [[nodiscard]] bool GradeSetada() const { return FGradeSetada; }
     // Stock of a variation, or EVenda when the product has no such variation.
-    [[nodiscard]] Currency EstoqueGrade(int32_t IDGrade) const;
+    [[nodiscard]] Currency EstoqueGrade(int64_t IDGrade) const;
 
     QTableView* gridGrade = nullptr;
     QLabel* lblTotalQuantidade = nullptr;

@@ -38,7 +38,7 @@ void TEstoqueImportacaoOrigem::AcumularProduto(int produto, Currency quantidade,
              exigirSaldo);
 }
 
-void TEstoqueImportacaoOrigem::AcumularGrade(int produto, int grade, Currency quantidade, Currency disponivel,
+void TEstoqueImportacaoOrigem::AcumularGrade(int produto, int64_t grade, Currency quantidade, Currency disponivel,
                                              bool exigirSaldo) {
     Acumular(QStringLiteral("G:%1:%2").arg(produto).arg(grade),
              QStringLiteral("a variação %1 do produto %2").arg(grade).arg(produto), quantidade, disponivel, exigirSaldo);
@@ -178,7 +178,7 @@ void EnriquecerItemImportado(TItemVenda& item, TEstoqueImportacaoOrigem& estoque
         estoque.AcumularProduto(item.IDProduto, item.Quantidade, produto.Estoque, exigirSaldo);
         if (produto.PossuiGrade) {
             QList<TGradeItemVenda> grade;
-            std::function<Currency(int)> estoqueGrade;
+            std::function<Currency(int64_t)> estoqueGrade;
             if (!selecionarGrade || !selecionarGrade(item, grade, estoqueGrade)) throw EAbort(QStringLiteral("Operation aborted"));
             if (grade.isEmpty()) throw EVenda(QStringLiteral("Selecione a grade do item da origem"));
             item.Grade = grade;

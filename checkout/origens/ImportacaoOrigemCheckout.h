@@ -28,7 +28,7 @@ struct TLoteImportacaoOrigem {
 class TEstoqueImportacaoOrigem {
 public:
     void AcumularProduto(int produto, Currency quantidade, Currency disponivel, bool exigirSaldo);
-    void AcumularGrade(int produto, int grade, Currency quantidade, Currency disponivel, bool exigirSaldo);
+    void AcumularGrade(int produto, int64_t grade, Currency quantidade, Currency disponivel, bool exigirSaldo);
 
 private:
     void Acumular(const QString& chave, const QString& descricao, Currency quantidade, Currency disponivel,
@@ -90,8 +90,8 @@ void ExecutarImportacaoOrigemCheckout(TImportacaoOrigemCheckout* comando, const 
 
 // The grid chosen for an origin item (the grid dialog): false when not
 // confirmed; the grid rows and the stock of each variation.
-using TSelecionarGradeOrigem =
-    std::function<bool(const TItemVenda& item, QList<TGradeItemVenda>& grade, std::function<Currency(int)>& estoque)>;
+using TSelecionarGradeOrigem = std::function<bool(const TItemVenda& item, QList<TGradeItemVenda>& grade,
+                                                  std::function<Currency(int64_t)>& estoque)>;
 
 // One origin item completed from its product: checks, rate and production
 // from the catalogue, stock accumulated, grid chosen, fiscal data captured.

@@ -107,8 +107,13 @@ TContextoCentralConfiguracao ContextoCentralDoModulo(Infraestrutura::TDtmConexao
     return c;
 }
 
-bool EditarConfiguracaoNoInicio(Infraestrutura::TDtmConexao& modulo, QWidget* dono) {
-    TFrmConfigPdv central(dono, ContextoCentralDoModulo(modulo));
+bool EditarConfiguracaoNoInicio(Infraestrutura::TDtmConexao& modulo, QWidget* dono,
+                                const TServicosCargaCentral& servicos) {
+    TContextoCentralConfiguracao contexto = ContextoCentralDoModulo(modulo);
+    contexto.AtualizarCadastros = servicos.AtualizarCadastros;
+    contexto.ResumoCarga = servicos.ResumoCarga;
+    contexto.BuscarProduto = servicos.BuscarProduto;
+    TFrmConfigPdv central(dono, std::move(contexto));
     central.exec();
     const int resultado = central.ModalResultado();
     return resultado != Mensagens::mrCancel && resultado != Mensagens::mrRetry && resultado != 0;

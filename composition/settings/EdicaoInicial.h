@@ -27,8 +27,17 @@ std::vector<TDetalhesCertificadoCentral> ListarCertificadosPasta(const QString& 
 // The settings centre's context over the started connection module.
 TContextoCentralConfiguracao ContextoCentralDoModulo(Infraestrutura::TDtmConexao& modulo);
 
+// What the settings centre starts beyond the connection module: the
+// initial load from the back office, its summary and the product search.
+struct TServicosCargaCentral {
+    std::function<void()> AtualizarCadastros;
+    std::function<std::optional<Aplicacao::TResumoProcessamento>()> ResumoCarga;
+    std::function<std::optional<TProdutoEscolhido>(QWidget* dono)> BuscarProduto;
+};
+
 // Opens the settings centre modally; true when it was saved (closed with OK),
 // false after cancel or after a save that needs the program reopened (retry).
-bool EditarConfiguracaoNoInicio(Infraestrutura::TDtmConexao& modulo, QWidget* dono = nullptr);
+bool EditarConfiguracaoNoInicio(Infraestrutura::TDtmConexao& modulo, QWidget* dono = nullptr,
+                                const TServicosCargaCentral& servicos = {});
 
 } // namespace Kestro::PDV::Composicao

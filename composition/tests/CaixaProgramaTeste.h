@@ -5,10 +5,14 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest/QTest>
 #include <memory>
 
 #include "cash/AberturaDiaFireDAC.h"
 #include "checkout/TelaAberturaVenda.h"
+#include "checkout/TelaFechamentoVenda.h"
 #include "checkout/TelaPrincipal.h"
 #include "composition/tests/ProgramaTeste.h"
 #include "testsupport/janelas/JanelasTeste.h"
@@ -51,6 +55,41 @@ inline bool AbrirVendaPorF12(PDV::Apresentacao::TFrmKestroVevUVU& tela) {
     });
     tela.Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
     return abriu;
+}
+
+struct TVendaEmDinheiro {
+    QString Venda, PrimeiraForma, EstadoFinal, Troco;
+};
+
+// F12, two of the first product (27.90) and 60,00 in cash at F1, the summary
+// closed with Enter: the sale as the operator concludes it.
+inline TVendaEmDinheiro VenderEmDinheiro(PDV::Apresentacao::TFrmKestroVevUVU& tela, PDV::Composicao::TModulosPDV& m) {
+    TVendaEmDinheiro r;
+    // F12 without a sale: the opening dialog of the composition, confirmed as proposed.
+    EXPECT_TRUE(AbrirVendaPorF12(tela));
+    r.Venda = m.Selecao.ID();
+    if (r.Venda.isEmpty()) return r;
+
+    // Two of the first product (27.90) typed at the entry field.
+    QTest::keyClicks(tela.Digitacao(), QStringLiteral("2*1"));
+    QTest::keyClick(tela.Digitacao(), Qt::Key_Return);
+    EXPECT_EQ(m.PDV->VendasComerciais().Recuperar(r.Venda).Itens.size(), 1);
+
+    Mensagens::Teste::AoAbrir<PDV::Apresentacao::TFrmCupomFechamento>([&](PDV::Apresentacao::TFrmCupomFechamento* f) {
+        Mensagens::Teste::Tecla(f, Qt::Key_F12);
+        ASSERT_EQ(f->Pagina(), PDV::Vendas::TPaginaFechamento::pfPagamento);
+        r.PrimeiraForma = f->BotoesFormas.value(0) ? f->BotoesFormas[0]->text() : QString();
+        f->edtValorFormaPagamento->setText(QStringLiteral("60,00"));
+        Mensagens::Teste::Tecla(f, Qt::Key_F1);
+        Mensagens::Teste::Quando([f] { return f->lblEstadoFinal->text() == QStringLiteral("Venda concluída"); },
+                                 [&, f] {
+                                     r.EstadoFinal = f->lblEstadoFinal->text();
+                                     r.Troco = f->lblTrocoFinal->text();
+                                     Mensagens::Teste::Tecla(f, Qt::Key_Return);
+                                 });
+    });
+    tela.Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
+    return r;
 }
 
 } // namespace Kestro::Teste

@@ -57,41 +57,6 @@ void VigiarJanelas(QTimer& vigia) {
     vigia.start(8000);
 }
 
-struct TVendaEmDinheiro {
-    QString Venda, PrimeiraForma, EstadoFinal, Troco;
-};
-
-// F12, two of the first product (27.90) and 60,00 in cash at F1, the summary
-// closed with Enter: the sale as the operator concludes it.
-TVendaEmDinheiro VenderEmDinheiro(Apresentacao::TFrmKestroVevUVU& tela, TModulosPDV& m) {
-    TVendaEmDinheiro r;
-    // F12 without a sale: the opening dialog of the composition, confirmed as proposed.
-    EXPECT_TRUE(AbrirVendaPorF12(tela));
-    r.Venda = m.Selecao.ID();
-    if (r.Venda.isEmpty()) return r;
-
-    // Two of the first product (27.90) typed at the entry field.
-    QTest::keyClicks(tela.Digitacao(), QStringLiteral("2*1"));
-    QTest::keyClick(tela.Digitacao(), Qt::Key_Return);
-    EXPECT_EQ(m.PDV->VendasComerciais().Recuperar(r.Venda).Itens.size(), 1);
-
-    AoAbrir<Apresentacao::TFrmCupomFechamento>([&](Apresentacao::TFrmCupomFechamento* f) {
-        Tecla(f, Qt::Key_F12);
-        ASSERT_EQ(f->Pagina(), Vendas::TPaginaFechamento::pfPagamento);
-        r.PrimeiraForma = f->BotoesFormas.value(0) ? f->BotoesFormas[0]->text() : QString();
-        f->edtValorFormaPagamento->setText(QStringLiteral("60,00"));
-        Tecla(f, Qt::Key_F1);
-        Quando([f] { return f->lblEstadoFinal->text() == QStringLiteral("Venda concluída"); },
-               [&, f] {
-                   r.EstadoFinal = f->lblEstadoFinal->text();
-                   r.Troco = f->lblTrocoFinal->text();
-                   Tecla(f, Qt::Key_Return);
-               });
-    });
-    tela.Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
-    return r;
-}
-
 } // namespace
 
 TEST(CheckoutComposicao, DoF12AVendaConcluidaEmDinheiroNaLojaDeDemonstracao) {

@@ -104,8 +104,9 @@ TEST(TelaPrincipalComposicao, RegistrosLeemOsModulosNaHoraDaChamada) {
                   "Consulta de pre-venda indisponivel nesta versao");
     // Nobody signed in: the SiTef administration is refused before any window.
     EXPECT_RECUSA(r.TEF.Administrar(), EInvalidOpException, "Identifique o operador");
-    EXPECT_RECUSA(r.Servicos.AtualizarCadastros(), EOperacaoIndisponivel,
-                  "Atualizacao de cadastros da retaguarda indisponivel nesta versao");
+    // No back office configured: the load says so and nothing is written.
+    EXPECT_RECUSA(r.Servicos.AtualizarCadastros(), EInvalidOpException,
+                  "Banco de dados da retaguarda nao configurado.");
     // No sale selected: nothing to resume.
     bool semPendencias = true;
     EXPECT_TRUE(r.TEF.ConsultarPendencia(semPendencias).isEmpty());

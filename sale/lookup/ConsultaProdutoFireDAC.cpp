@@ -276,7 +276,7 @@ QList<TGradeProduto> TConsultaProdutoFireDAC::GradeProduto(int32_t idProduto) {
     c.Definir(QStringLiteral("ID"), idProduto);
     TResultado r = c.Abrir(tx);
     while (r.Proximo())
-        linhas.append({r.Inteiro(0), r.Inteiro(1), r.Texto(2), r.Texto(3), r.Moeda(4)});
+        linhas.append({r.Inteiro64(0), r.Inteiro(1), r.Texto(2), r.Texto(3), r.Moeda(4)});
     tx.Confirmar();
     return linhas;
 }

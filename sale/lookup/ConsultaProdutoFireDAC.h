@@ -41,7 +41,7 @@ struct TLinhaBuscaProduto {
 
 // A size/colour variation of a product.
 struct TGradeProduto {
-    int32_t IDGrade = 0;
+    int64_t IDGrade = 0;
     int32_t IDProduto = 0;
     QString Cor;
     QString Tamanho;

@@ -57,7 +57,7 @@ void ProjetarGrades(TUnidadeTrabalho& u, const TDadosVenda& d, const QDateTime& 
          u.Linhas(QStringLiteral("select ID_ITEM, ID_GRADE, ID_PRODUTO, QUANTIDADE from TB_CUPOM_ITEM_GRADE "
                                  "where ECF = :E and DT_EMISSAO = :D"),
                   {{"E", d.Terminal}, {"D", emissao}}))
-        existentes.insert(QStringLiteral("%1:%2").arg(r.Inteiro("ID_ITEM")).arg(r.Inteiro("ID_GRADE")), r);
+        existentes.insert(QStringLiteral("%1:%2").arg(r.Inteiro("ID_ITEM")).arg(r.Inteiro64("ID_GRADE")), r);
 
     for (qsizetype i = 0; i < d.Itens.size(); ++i) {
         const TItemVenda& item = d.Itens[i];

@@ -100,7 +100,7 @@ CREATE TABLE TB_EMPRESA (
   CEP                    VARCHAR(10),
   CONTATO                VARCHAR(60),
   FONE                   VARCHAR(20),
-  EMAIL                  VARCHAR(100),
+  EMAIL                  VARCHAR(300),
   ALTERADO               SMALLINT DEFAULT 0,
   DT_ESTOQUE             TIMESTAMP,
   ECF_ATUALIZOU_ESTOQUE  CHAR(1),
