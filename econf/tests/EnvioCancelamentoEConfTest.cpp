@@ -16,7 +16,7 @@
 #include "econf/cancellation/RecuperarCancelamentoEConf.h"
 #include "econf/journal/EnviarEConf.h"
 #include "econf/journal/GatewayEConfKac.h"
-#include "econf/tests/FixtureEConf.h"
+#include "econf/tests/FixtureCancelamentoEConf.h"
 #include "econf/tests/PedidoEConfTeste.h"
 #include "foundation/core/Excecao.h"
 #include "foundation/core/Identificador.h"
@@ -32,37 +32,8 @@ using Infraestrutura::EDatabaseError;
 
 std::string S(const QString& t) { return t.toStdString(); }
 
-class EnvioCancelamentoEConf : public Teste::FixtureEConf {
+class EnvioCancelamentoEConf : public Teste::FixtureCancelamentoEConf {
 protected:
-    // The original registered by the simulator, its cancellation reserved and signed.
-    TXMLPreparadoCancelamentoEConf Cancelamento() {
-        const TXMLPreparadoEConf x = Preparado();
-        auto kac = std::make_shared<TGatewayEConfKac>(&FNFe);
-        FOriginal = TEnviarEConf(std::make_shared<TRegistroEnvioEConfFireDAC>(
-                                     FConexao, std::make_shared<TValidadorPedidoEConf>()),
-                                 kac, kac, std::make_shared<TLeitorRetornoEConfKac>(&FNFe))
-                        .Executar(x.Pedido.ID, NovoIdentificador());
-        EXPECT_EQ(FOriginal.Retorno.Tipo, TTipoRetornoEConf::reRegistradoVinculado) << S(FOriginal.Retorno.Mensagem);
-        const TPedidoCancelamentoEConf c = Journal().Reserva().Solicitar(Pedido(FOriginal));
-        TGatewayCancelamentoEConfKac gateway(&FNFe);
-        return Journal().Reserva().GravarXML(c.ID, MontarXMLAssinadoCancelamentoEConf(&FNFe, c), &gateway);
-    }
-    static TPedidoCancelamentoEConf Pedido(const TResultadoEConf& r) {
-        return Teste::CancelamentoDoRegistro(r, NovoIdentificador());
-    }
-    TJournalCancelamentoEConf Journal() {
-        return TJournalCancelamentoEConf(FConexao, std::make_shared<TValidadorPedidoEConf>(),
-                                         std::make_shared<TValidadorPedidoCancelamentoEConf>());
-    }
-    TResultadoCancelamentoEConf Enviar(const QString& id, const QString& tentativa = NovoIdentificador()) {
-        auto gateway = std::make_shared<TGatewayCancelamentoEConfKac>(&FNFe);
-        TEnviarCancelamentoEConf envio(
-            std::make_shared<TEnvioCancelamentoEConfFireDAC>(FConexao, std::make_shared<TValidadorPedidoEConf>(),
-                                                             std::make_shared<TValidadorPedidoCancelamentoEConf>()),
-            gateway, gateway, gateway);
-        return envio.Executar(id, tentativa);
-    }
-    QString Estado() { return Valor(QStringLiteral("select ESTADO from TB_PDV_ECONF_CANCELAMENTO")).ComoTexto(); }
     // The answer to a signed 110751 of that request, sent outside the journal.
     QString RespostaDireta(const TPedidoCancelamentoEConf& c) {
         TTentativaCancelamentoEConf t;
@@ -76,35 +47,6 @@ protected:
         return TGatewayCancelamentoEConfKac(&FNFe).Transmitir(t).XML;
     }
 
-    // The attempt started and its event sent, nothing captured: as a send cut after the call.
-    TRespostaBrutaEConf TransmitirSemCapturar(const TXMLPreparadoCancelamentoEConf& x,
-                                              const QString& tentativa = QStringLiteral("TC1")) {
-        TGatewayCancelamentoEConfKac gateway(&FNFe);
-        const TTentativaCancelamentoEConf t = Journal().Iniciar(x.Pedido.ID, tentativa, &gateway);
-        return gateway.Transmitir(t);
-    }
-    // The answer of a second send of the started attempt, captured and classified.
-    TResultadoCancelamentoEConf ReenviarEClassificar(const QString& tentativa = QStringLiteral("TC1")) {
-        TGatewayCancelamentoEConfKac gateway(&FNFe);
-        const TRespostaBrutaEConf r = gateway.Transmitir(Journal().CarregarTentativa(tentativa));
-        (void)Journal().Capturar(tentativa, r.XML, r.Erro);
-        return Journal().Classificar(tentativa, &gateway);
-    }
-    TRecuperarCancelamentoEConf Recuperacao() {
-        auto g = std::make_shared<TGatewayConsultaCancelamentoEConfKac>(&FNFe);
-        return TRecuperarCancelamentoEConf(
-            std::make_shared<TFluxoRecuperacaoCancelamentoEConf>(FConexao, std::make_shared<TValidadorPedidoEConf>(),
-                                                                 std::make_shared<TValidadorPedidoCancelamentoEConf>()),
-            g, g, g);
-    }
-    TConsultaCancelamentoEConfFireDAC Consultas() {
-        return TConsultaCancelamentoEConfFireDAC(FConexao, std::make_shared<TValidadorPedidoEConf>(),
-                                                 std::make_shared<TValidadorPedidoCancelamentoEConf>());
-    }
-    TRecuperacaoCancelamentoEConfFireDAC Recuperacoes() {
-        return TRecuperacaoCancelamentoEConfFireDAC(FConexao, std::make_shared<TValidadorPedidoEConf>(),
-                                                    std::make_shared<TValidadorPedidoCancelamentoEConf>());
-    }
     // A query whose captured answer is the given text, resumed: classified and applied.
     TResultadoRecuperacaoCancelamentoEConf ConsultaCom(const QString& id, const QString& xml) {
         TGatewayConsultaCancelamentoEConfKac g(&FNFe);
@@ -120,8 +62,6 @@ protected:
         if (tipo < 0 || i < 0 || f < 0) return xml;
         return xml.left(i) + xml.mid(i, f - i).replace(de, para) + xml.mid(f);
     }
-
-    TResultadoEConf FOriginal;
 };
 
 TEST_F(EnvioCancelamentoEConf, RegistradoUmaVezEOriginalCancelado) {
