@@ -356,6 +356,11 @@ public:
     // "Aguarde o processamento fiscal em andamento" while one runs).
     Fiscal::TResultadoProcessamentoNFCe ProcessarNFCeComercial(const QString& venda, bool somenteConsulta = false,
                                                                bool regularizarSelecionada = false);
+    // The same step for the maintenance: with `autorizar` (the supervisor's
+    // code, 0 refuses) a query that finds the stored XML unsendable re-signs it.
+    Fiscal::TResultadoProcessamentoNFCe
+    ProcessarNFCeManutencao(const QString& venda, bool somenteConsulta, bool regularizarSelecionada,
+                            const std::function<int(const Fiscal::TDocumentoFiscal&)>& autorizar);
 
     // The fiscal snapshot text of a product for an item; empty when the
     // taxation may wait (a non-fiscal terminal, or an item whose fiscal data is

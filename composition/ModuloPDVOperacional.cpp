@@ -216,12 +216,18 @@ TContextoEmissaoPDV TDtmPDV::ContextoEmissaoPDV(TEmitenteNFCe emitente) const {
 
 Fiscal::TResultadoProcessamentoNFCe TDtmPDV::ProcessarNFCeComercial(const QString& venda, bool somenteConsulta,
                                                                     bool regularizarSelecionada) {
+    return ProcessarNFCeManutencao(venda, somenteConsulta, regularizarSelecionada, {});
+}
+
+Fiscal::TResultadoProcessamentoNFCe
+TDtmPDV::ProcessarNFCeManutencao(const QString& venda, bool somenteConsulta, bool regularizarSelecionada,
+                                 const std::function<int(const Fiscal::TDocumentoFiscal&)>& autorizar) {
     if (!FProcessamentoNFCe) {
         FProcessamentoNFCe = CriarProcessamentoNFCe(*this, FAndamentoFiscal);
         // The automatic offline switch, the XML backup before signing and the status wait.
         FProcessamentoNFCe->Ligar(KacNFe());
     }
-    return FProcessamentoNFCe->ProcessarNFCeComercial(venda, somenteConsulta, regularizarSelecionada);
+    return FProcessamentoNFCe->ProcessarNFCeManutencao(venda, somenteConsulta, regularizarSelecionada, autorizar);
 }
 
 void TDtmPDV::SetNFCeModoOffLine(bool valor) {

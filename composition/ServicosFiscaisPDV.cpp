@@ -320,6 +320,25 @@ std::unique_ptr<TProcessamentoNFCeComercial> CriarProcessamentoNFCe(TDtmPDV& pdv
     d.RegularizarSelecionada = [emissao](const QString& venda, const QString& trabalhador) {
         return emissao()->Executar(venda, trabalhador, true, true);
     };
+    // The supervised re-signing of a normal NFC-e the query found unsendable (the key kept).
+    d.ReassinarSelecionada = [emissao, p](const QString& venda, const QString& trabalhador, int operador,
+                                          const std::function<int(const Fiscal::TDocumentoFiscal&)>& autorizar) {
+        if (operador <= 0 || !autorizar)
+            throw EArgumentException(QStringLiteral("Operador e supervisao obrigatorios para reassinar"));
+        return emissao()->Executar(
+            venda, trabalhador, true, true, false, [p, &autorizar](const Fiscal::TDocumentoFiscal& d) {
+                Fiscal::TReassinaturaNFCe r;
+                r.Operador = autorizar(d);
+                if (r.Operador <= 0) return Fiscal::TReassinaturaNFCe{};
+                // Only the stored XML is signed again: nothing is rebuilt from the sale.
+                Fiscal::TGatewayKacNFe gateway(
+                    &p->KacNFe(), [](const Fiscal::TDocumentoFiscal&) -> Fiscal::TDadosEmissaoNFCe {
+                        throw Fiscal::EPreparacaoNFCe(QStringLiteral("Reassinatura nao remonta a NFC-e"));
+                    });
+                r.XML = gateway.ReassinarNFCeNormal(d);
+                return r;
+            });
+    };
     d.NaThreadPrincipal = [p] { return !p->EstadoInterface().NaThreadPrincipal || p->EstadoInterface().NaThreadPrincipal(); };
     d.ExecutarNaThreadPrincipal = [p](const std::function<void()>& f) {
         if (p->EstadoInterface().ExecutarNaThreadPrincipal)

@@ -33,7 +33,9 @@
 #include "foundation/messages/TelaMensagemEntrada.h"
 #include "foundation/startup/DtmConexao.h"
 #include "nfce/queue/legacy/ConsultaFiscalNFCe.h"
+#include "nfce/sefaz/nfe/KacNFe.h"
 #include "testsupport/TesteUtil.h"
+#include "testsupport/fiscal/ComponenteNFCeTeste.h"
 #include "testsupport/janelas/JanelasTeste.h"
 #include "testsupport/printing/PerifericoTeste.h"
 #include "testsupport/sefaz_simulator/SimuladorSefaz.h"
@@ -155,6 +157,36 @@ void Filtrar(TFrmNFCeManutencao& tela, int filtro, const QDate& inicial, const Q
 }
 
 void Linha(TFrmNFCeManutencao& tela, int linha) { tela.GridNFCe->setCurrentCell(linha, 1); }
+
+// The next justification dialog answered with `motivo`; `recusada` (when given)
+// tells whether it stayed open, and then it is left with "Voltar".
+void Justificar(const QString& motivo, bool* recusada) {
+    Mensagens::Teste::AoAbrir<Apresentacao::TFrmMensagemEntradaPDV>(
+        [motivo, recusada](Apresentacao::TFrmMensagemEntradaPDV* d) {
+            auto* memo = d->findChild<QPlainTextEdit*>(QStringLiteral("memoValor"));
+            if (memo && memo->isVisible())
+                memo->setPlainText(motivo);
+            else
+                d->findChild<QLineEdit*>(QStringLiteral("edtValor"))->setText(motivo);
+            d->findChild<QPushButton*>(QStringLiteral("btnConfirmar"))->click();
+            if (recusada) {
+                *recusada = d->isVisible();
+                if (d->isVisible()) d->findChild<QPushButton*>(QStringLiteral("btnVoltar"))->click();
+            }
+        });
+}
+
+// A capturing printer that answers the status and identification queries of a confirmed print.
+void ImpressoraPronta(Impressao::Teste::TImpressoraTcpTeste& periferico) {
+    periferico.Responder(Impressao::Teste::Hex("10 04 01"), QByteArray(1, '\x16'));
+    periferico.Responder(Impressao::Teste::Hex("10 04 02"), QByteArray(1, '\x12'));
+    periferico.Responder(Impressao::Teste::Hex("10 04 04"), QByteArray(1, '\x12'));
+    periferico.Responder(Impressao::Teste::Hex("1D 49 42"), QByteArray("_EPSON", 7));
+    periferico.Responder(Impressao::Teste::Hex("1D 49 41"), QByteArray("_1.05", 6));
+    periferico.Responder(Impressao::Teste::Hex("1D 49 43"), QByteArray("_TM-T20X", 9));
+    periferico.Responder(Impressao::Teste::Hex("1D 49 44"), QByteArray("_X4K1234", 9));
+    periferico.Responder(Impressao::Teste::Hex("1D 49 32"), QByteArray(1, '\x02'));
+}
 
 } // namespace
 
@@ -692,15 +724,7 @@ TEST(ManutencaoNFCe, ResolverPendenciaDeVendaPersistidaEAcompanhamento) {
     const Fiscal::TDocumentoFiscal documento = t.PDV->DocumentoPrincipalNFCeComercial(venda);
     ASSERT_EQ(documento.Estado, QStringLiteral("AUTORIZADO"));
 
-    // A ready printer: the status queries of the confirmed print answered.
-    periferico.Responder(Impressao::Teste::Hex("10 04 01"), QByteArray(1, '\x16'));
-    periferico.Responder(Impressao::Teste::Hex("10 04 02"), QByteArray(1, '\x12'));
-    periferico.Responder(Impressao::Teste::Hex("10 04 04"), QByteArray(1, '\x12'));
-    periferico.Responder(Impressao::Teste::Hex("1D 49 42"), QByteArray("_EPSON", 7));
-    periferico.Responder(Impressao::Teste::Hex("1D 49 41"), QByteArray("_1.05", 6));
-    periferico.Responder(Impressao::Teste::Hex("1D 49 43"), QByteArray("_TM-T20X", 9));
-    periferico.Responder(Impressao::Teste::Hex("1D 49 44"), QByteArray("_X4K1234", 9));
-    periferico.Responder(Impressao::Teste::Hex("1D 49 32"), QByteArray(1, '\x02'));
+    ImpressoraPronta(periferico);
     TFrmNFCeManutencao tela(nullptr, t.Contexto());
     tela.show();
     tela.activateWindow();
@@ -892,29 +916,15 @@ TEST(ManutencaoNFCe, ResolverPendenciaRegularizaCRT180ComJustificativa) {
                                                                QStringLiteral("Regime corrigido.")};
     };
     c.Comercial.Imprimir = {}; // nothing followed: the test looks at the correction only
+    c.Comercial.ProcessarComReassinatura = {}; // the sale is the fake's above
     TFrmNFCeManutencao tela(nullptr, c);
     tela.show();
     Filtrar(tela, 0, QDate::currentDate().addDays(-3), QDate::currentDate());
     ASSERT_EQ(tela.GridNFCe->rowCount(), 1);
     Linha(tela, 0);
 
-    const auto justificar = [](const QString& motivo, bool* recusada) {
-        Mensagens::Teste::AoAbrir<Apresentacao::TFrmMensagemEntradaPDV>(
-            [motivo, recusada](Apresentacao::TFrmMensagemEntradaPDV* d) {
-                auto* memo = d->findChild<QPlainTextEdit*>(QStringLiteral("memoValor"));
-                if (memo && memo->isVisible())
-                    memo->setPlainText(motivo);
-                else
-                    d->findChild<QLineEdit*>(QStringLiteral("edtValor"))->setText(motivo);
-                d->findChild<QPushButton*>(QStringLiteral("btnConfirmar"))->click();
-                if (recusada) {
-                    *recusada = d->isVisible();
-                    if (d->isVisible()) d->findChild<QPushButton*>(QStringLiteral("btnVoltar"))->click();
-                }
-            });
-    };
     bool recusada = false;
-    justificar(QStringLiteral("regime antigo!"), &recusada); // 14 characters
+    Justificar(QStringLiteral("regime antigo!"), &recusada); // 14 characters
     tela.ResolverPendencia->trigger();
     EXPECT_TRUE(recusada) << "14 characters are refused";
     EXPECT_TRUE(pedidos.isEmpty());
@@ -923,7 +933,7 @@ TEST(ManutencaoNFCe, ResolverPendenciaRegularizaCRT180ComJustificativa) {
         << mensagens.Ultima().toStdString();
     EXPECT_EQ(mensagens.Contendo(QStringLiteral("Confirme que o CRT do cadastro da empresa era o vigente")), 1);
 
-    justificar(QStringLiteral("regime antigo!!"), nullptr); // 15 characters
+    Justificar(QStringLiteral("regime antigo!!"), nullptr); // 15 characters
     tela.ResolverPendencia->trigger();
     ASSERT_EQ(pedidos.size(), 1);
     EXPECT_EQ(pedidos[0].Motivo, QStringLiteral("regime antigo!!"));
@@ -936,4 +946,419 @@ TEST(ManutencaoNFCe, ResolverPendenciaRegularizaCRT180ComJustificativa) {
         mensagens.Ultima().startsWith(QStringLiteral("Pendencias de NFC-e|1 concluida(s). 0 ainda pendente(s).")))
         << mensagens.Ultima().toStdString();
     EXPECT_TRUE(mensagens.Ultima().contains(QStringLiteral("Autorizada. Protocolo 135260000000180.")));
+}
+
+// A sale the authority refused whole with 656: while the pause runs the
+// maintenance sends nothing; after it (the attempts aged in the database)
+// "Resolver pendência" queries, confirms 217, re-sends the same XML once and
+// the follow-up prints the DANFE once.
+TEST(ManutencaoNFCe, ResolverPendenciaReenviaAVendaRecusada656AposAPausa) {
+    Kestro::Teste::TSimuladorSefaz sefaz;
+    Impressao::Teste::TImpressoraTcpTeste periferico;
+    TModuloManutencao t;
+    TMensagens mensagens;
+    mensagens.ComOrientacao = true;
+    const QString url = t.UrlSimulador(sefaz);
+    // The module's component sends too: the authorisation at the simulator, the
+    // stored XML checked against the schemas it was built with.
+    Fiscal::TConfiguracoesNFe& configuracoes = t.PDV->KacNFe().Configuracoes();
+    configuracoes.Arquivos().SetPathSchemas(Kestro::Teste::PastaSchemas());
+    configuracoes.WebServices().Params = Kestro::Teste::TabelaServicosCom(
+        {QStringLiteral("[NFCe_SP_H]"),
+         QStringLiteral("NfeAutorizacao_4.00=") + url + QStringLiteral("NFeAutorizacao4.asmx"),
+         QStringLiteral("NfeRetAutorizacao_4.00=") + url + QStringLiteral("NFeRetAutorizacao4.asmx"),
+         QStringLiteral("NfeConsultaProtocolo_4.00=") + url + QStringLiteral("NFeConsultaProtocolo4.asmx")});
+    t.PDV->KacNFe().LerParamsIni(false);
+    t.ImprimirDANFEEm(periferico);
+    ImpressoraPronta(periferico);
+    ASSERT_EQ(sefaz.Comando(QStringLiteral("rejeitar=autorizacao:656")), QStringLiteral("OK"));
+    const QString venda = t.VendaNFCeAutorizada(url, "40.00", 0, Fiscal::pnAguardandoConsulta);
+    ASSERT_EQ(sefaz.Comando(QStringLiteral("normal")), QStringLiteral("OK"));
+    Fiscal::TDocumentoFiscal documento = t.PDV->DocumentoPrincipalNFCeComercial(venda);
+    ASSERT_EQ(documento.Estado, QStringLiteral("REJEITADO"));
+    ASSERT_EQ(documento.CStat, 656);
+    EXPECT_EQ(sefaz.RequisicoesAutorizacao(documento.Chave), 1);
+
+    TFrmNFCeManutencao tela(nullptr, t.Contexto());
+    tela.show();
+    tela.activateWindow();
+    Filtrar(tela, 0, QDate::currentDate(), QDate::currentDate());
+    ASSERT_EQ(tela.GridNFCe->rowCount(), 1);
+    Linha(tela, 0);
+
+    // The pause runs: nothing reaches the authority and the note stays pending.
+    const int antes = sefaz.Requisicoes();
+    tela.ResolverPendencia->trigger();
+    EXPECT_EQ(sefaz.Requisicoes(), antes) << mensagens.Ultima().toStdString();
+    EXPECT_TRUE(
+        mensagens.Ultima().startsWith(QStringLiteral("Pendencias de NFC-e|0 concluida(s). 1 ainda pendente(s).")))
+        << mensagens.Ultima().toStdString();
+    EXPECT_EQ(t.PDV->DocumentoPrincipalNFCeComercial(venda).Estado, QStringLiteral("REJEITADO"));
+
+    // The pause over.
+    t.Sql(QStringLiteral("update TB_PDV_FISCAL_TENTATIVA set INICIADA_EM = dateadd(-2 hour to INICIADA_EM), "
+                         "CONCLUIDA_EM = dateadd(-2 hour to CONCLUIDA_EM)"));
+    t.Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set PROXIMA_EXECUCAO = dateadd(-1 second to "
+                         "current_timestamp)"));
+    Linha(tela, 0);
+    tela.ResolverPendencia->trigger();
+    documento = t.PDV->DocumentoPrincipalNFCeComercial(venda);
+    EXPECT_EQ(documento.Estado, QStringLiteral("AUTORIZADO")) << mensagens.Ultima().toStdString();
+    EXPECT_EQ(sefaz.RequisicoesAutorizacao(documento.Chave), 2) << "the refused send and one re-send";
+    EXPECT_TRUE(
+        mensagens.Ultima().startsWith(QStringLiteral("Pendencias de NFC-e|1 concluida(s). 0 ainda pendente(s).")))
+        << mensagens.Ultima().toStdString();
+    EXPECT_TRUE(mensagens.Ultima().contains(QStringLiteral("Autorizada. Protocolo ") + documento.Protocolo));
+    EXPECT_EQ(t.Texto(QStringLiteral("select count(*) from TB_PDV_FISCAL_CORRECAO where CSTAT_REJEICAO = 656")),
+              QStringLiteral("1"));
+
+    // The follow-up prints its DANFE once.
+    auto* timer = tela.findChild<QTimer*>(QStringLiteral("TimerAcompanharFila"));
+    ASSERT_NE(timer, nullptr);
+    ASSERT_TRUE(timer->isActive());
+    QApplication::setActiveWindow(&tela);
+    tela.AcompanharFilaTimer();
+    ASSERT_TRUE(periferico.AguardarSilencio());
+    EXPECT_EQ(periferico.Recebido().count(documento.Protocolo.toLatin1()), 1) << "one DANFE";
+    tela.AcompanharFilaTimer();
+    EXPECT_TRUE(periferico.AguardarSilencio());
+    EXPECT_EQ(periferico.Recebido().count(documento.Protocolo.toLatin1()), 1) << "printed once";
+    EXPECT_FALSE(timer->isActive());
+}
+
+// The follow-up of a sale rejected 704 asks the regularising query once; a
+// pass whose refresh fails stops the timer with the next-action text.
+TEST(ManutencaoNFCe, AcompanhamentoTentaO704UmaVezEAvisaQuandoAPassagemFalha) {
+    TModuloManutencao t;
+    TMensagens mensagens;
+    t.Cupom({.Emissao = Dias(0, 0), .Chave = ChaveA, .Status = 704});
+    TContextoTelaManutencaoNFCe c = t.Contexto();
+    c.BuscarVendaComercial = [](int, const QDateTime&) { return QStringLiteral("V704"); };
+    c.Comercial.DocumentoPrincipal = [](const QString&) {
+        Fiscal::TDocumentoFiscal d;
+        d.ID = QStringLiteral("DOC-704");
+        d.Chave = ChaveA;
+        d.TipoEmissao = 1;
+        d.Estado = QStringLiteral("REJEITADO");
+        d.CStat = 704;
+        return d;
+    };
+    QStringList processadas;
+    c.Comercial.ProcessarComReassinatura = {};
+    c.Comercial.Processar = [&](const QString& v, bool somenteConsulta, bool regularizar) {
+        processadas << QStringLiteral("%1 %2 %3").arg(v).arg(somenteConsulta).arg(regularizar);
+        Fiscal::TResultadoProcessamentoNFCe r;
+        r.IDDocumento = QStringLiteral("DOC-704");
+        r.Situacao = Fiscal::pnAguardandoConsulta;
+        return r;
+    };
+    int impressas = 0;
+    c.Comercial.Imprimir = [&](const QString&, bool) { ++impressas; };
+    bool falhar = false;
+    const auto abrir = c.AbrirCupons;
+    c.AbrirCupons = [&](int filtro, const QString& chave, const QDate& i, const QDate& f) {
+        if (falhar) throw EInvalidOpException(QStringLiteral("Conexao perdida"));
+        return abrir(filtro, chave, i, f);
+    };
+    TFrmNFCeManutencao tela(nullptr, c);
+    tela.show();
+    Filtrar(tela, 0, QDate::currentDate(), QDate::currentDate());
+    ASSERT_EQ(tela.GridNFCe->rowCount(), 1);
+    Linha(tela, 0);
+    tela.ResolverPendencia->trigger();
+    ASSERT_EQ(processadas, QStringList{QStringLiteral("V704 1 1")});
+    auto* timer = tela.findChild<QTimer*>(QStringLiteral("TimerAcompanharFila"));
+    ASSERT_TRUE(timer->isActive());
+
+    QApplication::setActiveWindow(&tela);
+    tela.AcompanharFilaTimer();
+    EXPECT_EQ(processadas.size(), 2) << "the 704 tried once by the follow-up";
+    EXPECT_EQ(processadas.value(1), QStringLiteral("V704 1 1"));
+    EXPECT_TRUE(timer->isActive());
+    QApplication::setActiveWindow(&tela);
+    tela.AcompanharFilaTimer();
+    EXPECT_EQ(processadas.size(), 2) << "and never again";
+    EXPECT_EQ(impressas, 0);
+
+    falhar = true;
+    QApplication::setActiveWindow(&tela);
+    ASSERT_TRUE(tela.isActiveWindow());
+    tela.AcompanharFilaTimer();
+    EXPECT_FALSE(timer->isActive());
+    EXPECT_TRUE(tela.lblProximaAcao->isVisible());
+    EXPECT_EQ(tela.lblProximaAcao->text(),
+              QStringLiteral("A grade não foi atualizada. Clique em Filtrar para conferir o envio."));
+}
+
+namespace {
+
+// A sale of 40.00 whose NFC-e the simulator authorised, the window's messages kept with their guidance.
+class ManutencaoNFCeAutorizada : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mensagens.ComOrientacao = true;
+        documento = t.PDV->DocumentoPrincipalNFCeComercial(t.VendaNFCeAutorizada(t.UrlSimulador(sefaz), "40.00", 0));
+        ASSERT_EQ(documento.Estado, QStringLiteral("AUTORIZADO"));
+    }
+    Kestro::Teste::TSimuladorSefaz sefaz;
+    TModuloManutencao t;
+    TMensagens mensagens;
+    Fiscal::TDocumentoFiscal documento;
+};
+
+// The rows of the terminal's coupon written again a minute earlier, without
+// its NFC-e: the same sale recorded twice, once never sent.
+void CopiarSemNFCe(TModuloManutencao& t, const QString& tabela, const QStringList& nulos) {
+    const QString colunas = t.Texto(
+        QStringLiteral("select list(trim(RF.RDB$FIELD_NAME), ',') from RDB$RELATION_FIELDS RF join RDB$FIELDS F on "
+                       "F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE where RF.RDB$RELATION_NAME = '%1' and "
+                       "F.RDB$COMPUTED_BLR is null")
+            .arg(tabela));
+    QStringList valores;
+    for (const QString& c : colunas.split(u','))
+        valores << (c == QLatin1String("DT_EMISSAO") ? QStringLiteral("dateadd(-1 minute to DT_EMISSAO)")
+                    : nulos.contains(c)              ? QStringLiteral("null")
+                                                     : c);
+    t.Sql(
+        QStringLiteral("insert into %1 (%2) select %3 from %1 where ECF = 7").arg(tabela, colunas, valores.join(u',')));
+}
+
+} // namespace
+
+// A coupon recorded without NFC-e whose sale an authorised NFC-e of the same
+// terminal and day already stands for: "Resolver pendência" asks the
+// supervisor to confirm the two are one sale and records the binding.
+TEST_F(ManutencaoNFCeAutorizada, ResolverPendenciaVinculaCupomSemChave) {
+    const QString destino = t.Texto(QStringLiteral("select trim(cast(DT_EMISSAO as varchar(30))) from TB_CUPOM"));
+    CopiarSemNFCe(t, QStringLiteral("TB_CUPOM"),
+                  {QStringLiteral("DFE_CHAVE"), QStringLiteral("DFE_PROTOCOLO"), QStringLiteral("DFE_XML"),
+                   QStringLiteral("DFE_NUMERO"), QStringLiteral("DFE_DTHRPROTOCOLO")});
+    CopiarSemNFCe(t, QStringLiteral("TB_CUPOM_ITEM"), {});
+    CopiarSemNFCe(t, QStringLiteral("TB_CUPOM_FINALIZADORA"), {});
+    const QString origem = t.Texto(QStringLiteral("select trim(cast(DT_EMISSAO as varchar(30))) from TB_CUPOM "
+                                                  "where DFE_CHAVE is null"));
+
+    TFrmNFCeManutencao tela(nullptr, t.Contexto());
+    tela.show();
+    Filtrar(tela, 0, QDate::currentDate(), QDate::currentDate());
+    ASSERT_EQ(tela.GridNFCe->rowCount(), 2);
+    Linha(tela, 1); // the older, without key
+    tela.ResolverPendencia->trigger();
+    EXPECT_EQ(mensagens.Contendo(QStringLiteral("Confirme que o cupom de ") + origem + QStringLiteral(" e a NFC-e ") +
+                                 documento.Chave + QStringLiteral(", emitida em ") + destino +
+                                 QStringLiteral(" por R$ 40,00, representam a mesma venda.")),
+              1)
+        << mensagens.Textos.join(u'\n').toStdString();
+    EXPECT_EQ(mensagens.Contendo(QStringLiteral("Vinculo gravado. Confira a NFC-e autorizada pela chave ") +
+                                 documento.Chave + QStringLiteral(".")),
+              1);
+    EXPECT_TRUE(
+        mensagens.Ultima().startsWith(QStringLiteral("Pendencias de NFC-e|1 concluida(s). 0 ainda pendente(s).")))
+        << mensagens.Ultima().toStdString();
+    EXPECT_TRUE(mensagens.Ultima().contains(QStringLiteral("Vinculo com a NFC-e autorizada conferido e registrado.")));
+    EXPECT_EQ(t.Texto(QStringLiteral("select count(*) from TB_CONCILIACAO_CUPOM_NFCE where ECF_ORIGEM = 7 and "
+                                     "OPERADOR = 5")),
+              QStringLiteral("1"));
+}
+
+namespace {
+
+// Another key of the same issuer, series and month: the number changed and the check digit recomputed.
+QString OutraChave(const QString& chave, int numero) {
+    QString base = chave.left(43);
+    base.replace(25, 9, QStringLiteral("%1").arg(numero, 9, 10, QLatin1Char('0')));
+    int soma = 0;
+    for (int i = 0; i < 43; ++i)
+        soma += base[42 - i].digitValue() * (2 + i % 8);
+    const int resto = soma % 11;
+    return base + QString::number(resto < 2 ? 0 : 11 - resto);
+}
+
+} // namespace
+
+// A legacy coupon whose stored XML is another NFC-e's: the line names both
+// keys with the authority's answer for each and the local protocol.
+TEST_F(ManutencaoNFCeAutorizada, ResolverPendenciaConsultaAsChavesDivergentesNaAutoridade) {
+    const QString chaveCupom = OutraChave(documento.Chave, 12);
+    t.Cupom({.Emissao = Dias(1),
+             .Chave = chaveCupom,
+             .Protocolo = QStringLiteral("135260000000012"),
+             .Status = 100,
+             .XML = documento.XMLAutorizado});
+    TContextoTelaManutencaoNFCe c = t.Contexto();
+    c.Resolucao.ImportarXMLCupom = {}; // no file to offer
+    TFrmNFCeManutencao tela(nullptr, c);
+    tela.show();
+    Filtrar(tela, 0, QDate::currentDate().addDays(-3), QDate::currentDate().addDays(-1));
+    ASSERT_EQ(tela.GridNFCe->rowCount(), 1);
+    Linha(tela, 0);
+    const int antes = sefaz.Requisicoes();
+    tela.ResolverPendencia->trigger();
+    EXPECT_TRUE(mensagens.Ultima().contains(
+        QStringLiteral("A chave do XML gravado é diferente da chave da nota. Localize o XML original, selecione "
+                       "somente esta nota e importe pelo Resolver pendência. Chave do cupom %1 (cStat 217). Chave do "
+                       "XML %2 (cStat 100). Protocolo local 135260000000012.")
+            .arg(chaveCupom, documento.Chave)))
+        << mensagens.Ultima().toStdString();
+    EXPECT_EQ(sefaz.Requisicoes(), antes + 2) << "one query per key";
+}
+
+// Two marked coupons rejected 778 for the NCM of their first item: each line
+// names the product with the XML's NCM and the register's, and the summary
+// groups the notes by product.
+TEST_F(ManutencaoNFCeAutorizada, ResolverPendenciaDiagnosticaOItemRejeitadoEAgrupaPorProduto) {
+    t.Sql(QStringLiteral("update TB_PRODUTO set NCM = '22029900' where ID_PRODUTO = 10"));
+    for (const int hora : {9, 8})
+        t.Cupom({.Emissao = Dias(1, hora),
+                 .Chave = documento.Chave,
+                 .Status = 778,
+                 .Mensagem = QStringLiteral("Rejeicao: Informado NCM inexistente [nItem: 1]"),
+                 .XML = documento.XMLAutorizado});
+    TContextoTelaManutencaoNFCe c = t.Contexto();
+    c.Resolucao.CorrigirTributacaoLegada = {}; // the diagnosis only: no supervised correction offered
+    TFrmNFCeManutencao tela(nullptr, c);
+    tela.show();
+    Filtrar(tela, 0, QDate::currentDate().addDays(-3), QDate::currentDate().addDays(-1));
+    ASSERT_EQ(tela.GridNFCe->rowCount(), 2);
+    tela.GridNFCe->item(0, 0)->setCheckState(Qt::Checked);
+    tela.GridNFCe->item(1, 0)->setCheckState(Qt::Checked);
+    tela.ResolverPendencia->trigger();
+    const QString resumo = mensagens.Ultima();
+    EXPECT_EQ(resumo.count(QStringLiteral("NCM no XML original: 22021000. Cadastro atual: 22029900. Confira o cadastro "
+                                          "e valide a classificacao da venda com o supervisor.")),
+              2)
+        << resumo.toStdString();
+    EXPECT_TRUE(resumo.contains(QStringLiteral("\nItens a conferir por produto:\nProduto 10: 2 nota(s).")))
+        << resumo.toStdString();
+}
+
+// One persisted sale resolved alone goes through the supervised re-signing
+// step: asked "Reassinar e reenviar…" with its number and series, the
+// supervisor's code reaches the step on Yes; several notes never ask.
+TEST(ManutencaoNFCe, ResolverPendenciaPerguntaAReassinaturaDaVendaSozinha) {
+    TModuloManutencao t;
+    TMensagens mensagens;
+    t.Cupom({.Emissao = Dias(1, 9), .Chave = ChaveA, .Status = 217});
+    t.Cupom({.Emissao = Dias(1, 8), .Numero = 13, .Chave = ChaveA, .Status = 217});
+    TContextoTelaManutencaoNFCe c = t.Contexto();
+    c.BuscarVendaComercial = [](int, const QDateTime&) { return QStringLiteral("V-REASSINAR"); };
+    c.Comercial.DocumentoPrincipal = [](const QString&) {
+        Fiscal::TDocumentoFiscal d;
+        d.ID = QStringLiteral("DOC-R");
+        d.Chave = ChaveA;
+        d.Estado = QStringLiteral("REJEITADO");
+        return d;
+    };
+    c.IdentificarSupervisorReassinatura = [] { return 9; };
+    QList<int> supervisores;
+    int simples = 0;
+    c.Comercial.ProcessarComReassinatura = [&](const QString&, bool somenteConsulta, bool regularizar,
+                                               const std::function<int(const Fiscal::TDocumentoFiscal&)>& autorizar) {
+        EXPECT_TRUE(somenteConsulta && regularizar);
+        Fiscal::TDocumentoFiscal d;
+        d.Numero = 12;
+        d.Serie = 1;
+        supervisores << autorizar(d);
+        Fiscal::TResultadoProcessamentoNFCe r;
+        r.Situacao = Fiscal::pnIntervencao;
+        return r;
+    };
+    c.Comercial.Processar = [&](const QString&, bool, bool) {
+        ++simples;
+        Fiscal::TResultadoProcessamentoNFCe r;
+        r.Situacao = Fiscal::pnIntervencao;
+        return r;
+    };
+    TFrmNFCeManutencao tela(nullptr, c);
+    tela.show();
+    Filtrar(tela, 0, QDate::currentDate().addDays(-3), QDate::currentDate());
+    ASSERT_EQ(tela.GridNFCe->rowCount(), 2);
+    Linha(tela, 0);
+    tela.ResolverPendencia->trigger();
+    EXPECT_EQ(supervisores, QList<int>{9});
+    EXPECT_EQ(mensagens.Contendo(QStringLiteral("Reassinar e reenviar a NFC-e 12, serie 1, com o certificado atual? A "
+                                                "chave original sera mantida.")),
+              1);
+    EXPECT_EQ(simples, 0);
+
+    tela.GridNFCe->item(0, 0)->setCheckState(Qt::Checked);
+    tela.GridNFCe->item(1, 0)->setCheckState(Qt::Checked);
+    tela.ResolverPendencia->trigger();
+    EXPECT_EQ(supervisores.size(), 1) << "several notes are never re-signed";
+    EXPECT_EQ(simples, 2);
+}
+
+// An unsent legacy coupon rejected for its totals, resolved alone: the
+// supervisor is offered the items and totals review; once it rewrote the
+// XML, "XML Atualizado com Sucesso! Deseja enviar a NFC-e ?" sends it.
+TEST_F(ManutencaoNFCeAutorizada, ResolverPendenciaAbreARevisaoDeTotaisDoCupomLegado) {
+    t.Cupom({.Emissao = Dias(1), .Chave = documento.Chave, .Status = 531, .XML = documento.XMLPreparado});
+    TContextoTelaManutencaoNFCe c = t.Contexto();
+    QStringList revisados;
+    c.Legada.RevisarTotais = [&](const Fiscal::TCupomLegadoConsulta& cupom, const std::function<void()>& aoGravar,
+                                 const std::function<void()>&) {
+        revisados << cupom.Chave;
+        EXPECT_EQ(cupom.XML, documento.XMLPreparado);
+        t.Sql(QStringLiteral("update TB_CUPOM set DFE_XML = DFE_XML || ' ' where ECF = 7 and DFE_STATUS = 531"));
+        aoGravar();
+    };
+    int consultas = 0;
+    c.Resolucao.ConsultarCupomLegado = [&](const Fiscal::TCupomLegadoConsulta& cupom, bool enviar, bool) {
+        ++consultas;
+        EXPECT_TRUE(enviar);
+        EXPECT_NE(cupom.XML, documento.XMLPreparado) << "the reviewed XML";
+        Fiscal::TRetornoFiscal r;
+        r.Tipo = Fiscal::rfAutorizado;
+        r.Chave = cupom.Chave;
+        r.CStat = 100;
+        r.Protocolo = QStringLiteral("135260000000531");
+        return r;
+    };
+    TFrmNFCeManutencao tela(nullptr, c);
+    tela.show();
+    Filtrar(tela, 0, QDate::currentDate().addDays(-3), QDate::currentDate().addDays(-1));
+    ASSERT_EQ(tela.GridNFCe->rowCount(), 1);
+    Linha(tela, 0);
+    tela.ResolverPendencia->trigger();
+    EXPECT_EQ(revisados, QStringList{documento.Chave});
+    EXPECT_EQ(
+        mensagens.Contendo(QStringLiteral("Deseja revisar os itens e totais antes de continuar a regularizacao?")), 1);
+    EXPECT_EQ(mensagens.Contendo(QStringLiteral("XML Atualizado com Sucesso! Deseja enviar a NFC-e ?")), 1);
+    EXPECT_GE(consultas, 1);
+    EXPECT_TRUE(
+        mensagens.Ultima().startsWith(QStringLiteral("Pendencias de NFC-e|1 concluida(s). 0 ainda pendente(s).")))
+        << mensagens.Textos.join(u'\n').toStdString();
+}
+
+// A sale rejected 778 for its item's NCM, resolved alone: the line of the
+// diagnosis, the register's NCM proposed, the supervisor's justification, the
+// audited correction under the same key sent and authorised.
+TEST(ManutencaoNFCe, ResolverPendenciaCorrigeAClassificacaoDaVendaRejeitada778) {
+    Kestro::Teste::TSimuladorSefaz sefaz;
+    TModuloManutencao t;
+    TMensagens mensagens;
+    QString url = sefaz.Url(QStringLiteral("X"));
+    url.chop(QStringLiteral("X.asmx").size());
+    Kestro::Teste::ConfigurarComponenteNFCeTeste(t.PDV->KacNFe(), url, 3000, Fiscal::NFe::tzPCN);
+    Kestro::Teste::TBancoFiscalTeste dados(t.Conexao.Banco.Parametros());
+    const Composicao::Teste::TVendaRejeitada778 v = Composicao::Teste::VendaRejeitada778(t, dados);
+    ASSERT_EQ(v.Chave.size(), 44);
+    TFrmNFCeManutencao tela(nullptr, t.Contexto());
+    tela.show();
+    Filtrar(tela, 0, QDate::currentDate(), QDate::currentDate());
+    ASSERT_EQ(tela.GridNFCe->rowCount(), 1);
+    Linha(tela, 0);
+    Justificar(QStringLiteral("NCM do refrigerante conferido no cadastro"), nullptr);
+    tela.ResolverPendencia->trigger();
+    EXPECT_EQ(mensagens.Contendo(QStringLiteral("Corrigir NCM do item 1 na NFC-e ")), 1)
+        << mensagens.Textos.join(u'\n').toStdString();
+    EXPECT_EQ(mensagens.Contendo(QStringLiteral("XML original: 21069090\nProposta do cadastro: 22021000")), 1);
+    const Fiscal::TDocumentoFiscal documento = t.PDV->DocumentoPrincipalNFCeComercial(v.Venda);
+    EXPECT_EQ(documento.Estado, QStringLiteral("AUTORIZADO")) << mensagens.Ultima().toStdString();
+    EXPECT_EQ(documento.Chave, v.Chave);
+    EXPECT_TRUE(documento.XMLAutorizado.contains(QStringLiteral("<NCM>22021000</NCM>")));
+    EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_FISCAL_CORRECAO"), QStringLiteral("CSTAT_REJEICAO = 778")), 1);
+    EXPECT_TRUE(
+        mensagens.Ultima().startsWith(QStringLiteral("Pendencias de NFC-e|1 concluida(s). 0 ainda pendente(s).")))
+        << mensagens.Ultima().toStdString();
 }

@@ -6,16 +6,19 @@
 #include <QUuid>
 
 #include "composition/tests/ModuloTeste.h"
+#include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "nfce/sefaz/nfe/NotasFiscais.h"
 #include "printing/ConfiguracaoImpressora.h"
 #include "printing/PosPrinter.h"
 #include "printing/danfe/ConfiguracaoDANFE.h"
+#include "testsupport/fiscal/BancoFiscalTeste.h"
 #include "testsupport/fiscal/ComponenteEventosTeste.h"
 #include "testsupport/fiscal/VendaComercialAutorizada.h"
 #include "testsupport/fiscal/VendaNFCeTeste.h"
 #include "testsupport/printing/PerifericoTeste.h"
 #include "testsupport/sale/VendaTesteUtil.h"
+#include "testsupport/sefaz_simulator/PedidosSefaz.h"
 #include "testsupport/sefaz_simulator/SimuladorSefaz.h"
 
 namespace Kestro::PDV::Composicao::Teste {
@@ -59,7 +62,8 @@ struct TModuloFiscal : TModuloTeste {
     // A fiscal sale of 8 x 5.00 paid in cash (payment "D" + the end of its ID), concluded by the
     // module's sale service, its NFC-e authorised by the simulator through
     // the emission step; the numbering starts after `ultimoNumero`.
-    QString VendaNFCeAutorizada(const QString& url, const char* dinheiro, int ultimoNumero) {
+    QString VendaNFCeAutorizada(const QString& url, const char* dinheiro, int ultimoNumero,
+                                Fiscal::TSituacaoProcessamentoNFCe esperada = Fiscal::pnAutorizada) {
         Sql(QStringLiteral("update or insert into TB_ECF_MOVIMENTO (ID_MOVIMENTO, DIA_ABERTO, DATA_ATUAL) values "
                            "(7, 'S', current_date) matching (ID_MOVIMENTO)"));
         Sql(QStringLiteral("update or insert into TB_FINALIZADORA (ID_FINALIZADORA, DESCRICAO, TIPO) values (1, "
@@ -80,7 +84,7 @@ struct TModuloFiscal : TModuloTeste {
         v.AtualizarPagamento(id, QStringLiteral("APROVAR-") + id, pagamento, Vendas::TEstadoPagamento::epAprovado,
                              QString(), QString());
         (void)v.Concluir(id, QStringLiteral("FIM-") + id, false);
-        (void)Kestro::Teste::EmitirVendaConcluida(Conexao.Banco.Parametros(), id, url, ultimoNumero);
+        (void)Kestro::Teste::EmitirVendaConcluida(Conexao.Banco.Parametros(), id, url, ultimoNumero, esperada);
         return id;
     }
 
@@ -114,5 +118,56 @@ struct TModuloFiscal : TModuloTeste {
         return v.Recuperar(id);
     }
 };
+
+// A concluded sale of product 10 (NCM 22021000 in the register) whose NFC-e
+// carried 21069090 and was rejected 778 for its first item; the store's
+// numbering seeded through `dados`.
+struct TVendaRejeitada778 {
+    QString Venda, Documento, Chave, XMLOriginal;
+};
+inline TVendaRejeitada778 VendaRejeitada778(TModuloFiscal& t, Kestro::Teste::TBancoFiscalTeste& dados) {
+    dados.SemearNumeracao(0);
+    t.Sql(QStringLiteral("insert into TB_ECF_MOVIMENTO (ID_MOVIMENTO, DIA_ABERTO, DATA_ATUAL) values (7, 'S', "
+                         "current_date)"));
+    t.Sql(
+        QStringLiteral("insert into TB_PRODUTO (ID_PRODUTO, DESCRICAO, CST, NCM, ALIQUOTA_VALOR, PIS_CST, COFINS_CST) "
+                       "values (10, 'REFRIGERANTE', '000', '22021000', 18, '01', '01')"));
+    TVendaRejeitada778 v;
+    v.Venda = QStringLiteral("VENDA-778");
+    Kestro::Teste::ConcluirVendaNFCe(t.PDV->VendasComerciais(), v.Venda, 7, t.Operador);
+    const QString pendencia =
+        dados.Valor(QStringLiteral("select ID from TB_PDV_FISCAL_PENDENCIA where ID_VENDA = :V"), {{"V", v.Venda}})
+            .ComoTexto();
+    Fiscal::TArmazenamentoFiscalFireDAC fiscal(dados.NovaConexao());
+    Fiscal::TReservaFiscal reserva;
+    if (!fiscal.TentarReservar(pendencia, QStringLiteral("FILA-TESTE"), 300, reserva)) return v;
+    const Fiscal::TDocumentoFiscal novo = fiscal.ObterOuCriarDocumento(
+        reserva, Kestro::Teste::NovoDocumentoTeste(
+                     dados.Valor(QStringLiteral("select REVISAO from TB_PDV_VENDA where ID = :V"), {{"V", v.Venda}})
+                         .ComoInteiro()));
+    Kestro::Teste::TNFCeSimulada nota;
+    nota.Numero = novo.Numero;
+    nota.Serie = novo.Serie;
+    nota.CodigoNumerico = novo.CNF;
+    nota.Emissao = novo.Emissao;
+    nota.Produto = QStringLiteral("10");
+    // A valid SP registration: the re-signed XML passes the local rules.
+    nota.AjustarXml = [](QByteArray& xml) { xml.replace("<IE>111111111111</IE>", "<IE>110042490114</IE>"); };
+    const Kestro::Teste::TDocumentoAssinado assinado = Kestro::Teste::NFCeAssinada(nota);
+    v.Documento = novo.ID;
+    v.Chave = assinado.Chave;
+    v.XMLOriginal = QString::fromUtf8(assinado.Xml);
+    fiscal.GravarXMLPreparado(reserva, novo.ID, assinado.Chave, v.XMLOriginal);
+    const QString envio = Fiscal::NovoIdentificadorFiscal();
+    if (!fiscal.IniciarTentativa(reserva, novo.ID, envio, Fiscal::AcaoEnviar)) return v;
+    Fiscal::TRetornoFiscal rejeicao;
+    rejeicao.Tipo = Fiscal::rfRejeitado;
+    rejeicao.CStat = 778;
+    rejeicao.Chave = assinado.Chave;
+    rejeicao.Mensagem = QStringLiteral("778 - Rejeicao: Informado NCM inexistente [nItem:1]");
+    fiscal.ConcluirTentativa(reserva, envio, rejeicao);
+    fiscal.Liberar(reserva, rejeicao.Mensagem, 0, true, false);
+    return v;
+}
 
 } // namespace Kestro::PDV::Composicao::Teste

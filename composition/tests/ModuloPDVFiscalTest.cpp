@@ -661,52 +661,16 @@ TEST(ModuloPDVFiscal, ClassificacaoConferidaCorrigeONCMSobAMesmaChave) {
     url.chop(QStringLiteral("X.asmx").size());
     Kestro::Teste::ConfigurarComponenteNFCeTeste(t.PDV->KacNFe(), url, 3000, Fiscal::NFe::tzPCN);
     Kestro::Teste::TBancoFiscalTeste dados(t.Conexao.Banco.Parametros());
-    dados.SemearNumeracao(0);
-
-    // A concluded sale of product 10 (NCM 22021000 in the register) whose NFC-e carried 21069090 and was rejected 778.
-    t.Sql(QStringLiteral("insert into TB_ECF_MOVIMENTO (ID_MOVIMENTO, DIA_ABERTO, DATA_ATUAL) values (7, 'S', "
-                         "current_date)"));
-    t.Sql(
-        QStringLiteral("insert into TB_PRODUTO (ID_PRODUTO, DESCRICAO, CST, NCM, ALIQUOTA_VALOR, PIS_CST, COFINS_CST) "
-                       "values (10, 'REFRIGERANTE', '000', '22021000', 18, '01', '01')"));
-    const QString venda = QStringLiteral("VENDA-778");
-    Kestro::Teste::ConcluirVendaNFCe(t.PDV->VendasComerciais(), venda, 7, t.Operador);
-    const QString pendencia =
-        dados.Valor(QStringLiteral("select ID from TB_PDV_FISCAL_PENDENCIA where ID_VENDA = :V"), {{"V", venda}})
-            .ComoTexto();
-    Fiscal::TArmazenamentoFiscalFireDAC fiscal(dados.NovaConexao());
-    Fiscal::TReservaFiscal reserva;
-    ASSERT_TRUE(fiscal.TentarReservar(pendencia, QStringLiteral("FILA-TESTE"), 300, reserva));
-    const Fiscal::TDocumentoFiscal novo = fiscal.ObterOuCriarDocumento(
-        reserva, Kestro::Teste::NovoDocumentoTeste(
-                     dados.Valor(QStringLiteral("select REVISAO from TB_PDV_VENDA where ID = :V"), {{"V", venda}})
-                         .ComoInteiro()));
-    Kestro::Teste::TNFCeSimulada nota;
-    nota.Numero = novo.Numero;
-    nota.Serie = novo.Serie;
-    nota.CodigoNumerico = novo.CNF;
-    nota.Emissao = novo.Emissao;
-    nota.Produto = QStringLiteral("10");
-    // A valid SP registration: the re-signed XML passes the local rules.
-    nota.AjustarXml = [](QByteArray& xml) { xml.replace("<IE>111111111111</IE>", "<IE>110042490114</IE>"); };
-    const Kestro::Teste::TDocumentoAssinado assinado = Kestro::Teste::NFCeAssinada(nota);
-    const QString original = QString::fromUtf8(assinado.Xml);
-    fiscal.GravarXMLPreparado(reserva, novo.ID, assinado.Chave, original);
-    const QString envio = Fiscal::NovoIdentificadorFiscal();
-    ASSERT_TRUE(fiscal.IniciarTentativa(reserva, novo.ID, envio, Fiscal::AcaoEnviar));
-    Fiscal::TRetornoFiscal rejeicao;
-    rejeicao.Tipo = Fiscal::rfRejeitado;
-    rejeicao.CStat = 778;
-    rejeicao.Chave = assinado.Chave;
-    rejeicao.Mensagem = QStringLiteral("778 - Rejeicao: Informado NCM inexistente [nItem:1]");
-    fiscal.ConcluirTentativa(reserva, envio, rejeicao);
-    fiscal.Liberar(reserva, rejeicao.Mensagem, 0, true, false);
+    const Composicao::Teste::TVendaRejeitada778 rejeitada = Composicao::Teste::VendaRejeitada778(t, dados);
+    ASSERT_EQ(rejeitada.Chave.size(), 44);
+    const QString& venda = rejeitada.Venda;
+    const QString& original = rejeitada.XMLOriginal;
 
     const Fiscal::Correcoes::TRevisaoCFOPLegado proposta = t.PDV->ExaminarClassificacaoNFCeComercial(venda);
     ASSERT_TRUE(proposta.PodeCorrigir());
     EXPECT_EQ(proposta.ValorClassificacaoProposto, QStringLiteral("22021000"));
     const auto corrigir = [&](const Fiscal::Correcoes::TRevisaoCFOPLegado& conferida) {
-        TPedidoCorrecaoTotaisNFCe p = TPedidoCorrecaoTotaisNFCe::CriarComercial(venda, novo.ID, t.Operador);
+        TPedidoCorrecaoTotaisNFCe p = TPedidoCorrecaoTotaisNFCe::CriarComercial(venda, rejeitada.Documento, t.Operador);
         p.Motivo = QStringLiteral("NCM do refrigerante conferido no cadastro");
         p.ClassificacaoConferida = conferida;
         return t.PDV->CorrigirTotaisNFCeComercial(p);
@@ -714,7 +678,7 @@ TEST(ModuloPDVFiscal, ClassificacaoConferidaCorrigeONCMSobAMesmaChave) {
     const auto documento = [&](const char* coluna) {
         return dados
             .Valor(QStringLiteral("select %1 from TB_PDV_FISCAL_DOCUMENTO where ID = :D").arg(QLatin1String(coluna)),
-                   {{"D", novo.ID}})
+                   {{"D", rejeitada.Documento}})
             .ComoTexto();
     };
 
@@ -734,12 +698,12 @@ TEST(ModuloPDVFiscal, ClassificacaoConferidaCorrigeONCMSobAMesmaChave) {
     const Fiscal::Correcoes::TResultadoCorrecaoTotaisNFCe r = corrigir(conferida);
     EXPECT_EQ(r.Situacao, Fiscal::Correcoes::ctCorrigida) << r.Mensagem.toStdString();
     EXPECT_EQ(documento("ESTADO"), QStringLiteral("PREPARADO"));
-    EXPECT_EQ(documento("CHAVE"), assinado.Chave);
+    EXPECT_EQ(documento("CHAVE"), rejeitada.Chave);
     const QString corrigido = documento("XML_PREPARADO");
     EXPECT_TRUE(corrigido.contains(QStringLiteral("<NCM>22029900</NCM>")));
     EXPECT_FALSE(corrigido.contains(QStringLiteral("21069090")));
     EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_FISCAL_CORRECAO"),
-                           QStringLiteral("ID_DOCUMENTO = :D and CSTAT_REJEICAO = 778"), {{"D", novo.ID}}),
+                           QStringLiteral("ID_DOCUMENTO = :D and CSTAT_REJEICAO = 778"), {{"D", rejeitada.Documento}}),
               1);
     EXPECT_FALSE(t.PDV->EmitindoComercial());
     EXPECT_EQ(t.DocumentosNoComponente(), 0);

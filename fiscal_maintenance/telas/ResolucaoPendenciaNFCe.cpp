@@ -17,6 +17,7 @@
 #include "foundation/messages/MensagensPDV.h"
 #include "nfce/emission/DocumentosFiscais.h"
 #include "nfce/queue/legacy/CupomLegado.h"
+#include "nfce/queue/maintenance/AgruparPendenciasNFCe.h"
 #include "sale/TextoValores.h"
 
 namespace Kestro::PDV::Fiscal::Manutencao {
@@ -67,6 +68,7 @@ void TFrmNFCeManutencao::ResolverPendenciaClick() {
     if (notas.isEmpty() && Linha()) notas.append(*Linha());
     if (notas.isEmpty()) return;
     const int n = int(notas.size());
+    QStringList produtos;
 
     FResolvendoPendencia = true;
     ResolverPendencia->setEnabled(false);
@@ -117,7 +119,10 @@ void TFrmNFCeManutencao::ResolverPendenciaClick() {
                         [&](const TResultadoResolucaoPendencia& resultado) {
                             if (resultado.Situacao == rpConcluida) ++concluidas;
                         },
-                        true);
+                        true,
+                        [&](const Correcoes::TDiagnosticoItemNFCe& d) {
+                            if (d.Situacao == siIdentificado) produtos << d.CodigoProduto;
+                        });
                 },
                 [&](int indice) {
                     return QStringLiteral("Caixa %1, cupom de %2")
@@ -139,6 +144,11 @@ void TFrmNFCeManutencao::ResolverPendenciaClick() {
     if (FContexto.ConferirNumeracao) {
         const QString numeracao = FContexto.ConferirNumeracao();
         if (!numeracao.isEmpty()) resumo += CRLF + numeracao;
+    }
+    if (n > 1 && !produtos.isEmpty()) {
+        resumo += CRLF + QStringLiteral("Itens a conferir por produto:");
+        for (const TGrupoProdutoNFCe& g : AgruparProdutosNFCe(produtos))
+            resumo += CRLF + QStringLiteral("Produto %1: %2 nota(s).").arg(g.Produto).arg(g.Quantidade);
     }
     if (!porNota.isEmpty()) {
         Mensagens::TMensagem m = Mensagens::TMensagem::Criar(Mensagens::tmAviso, TituloLote, resumo);
@@ -180,10 +190,9 @@ void TFrmNFCeManutencao::PrepararRevisaoLote(const QList<TRegistro>& notas) {
     FNotasRevisaoLote.chop(CRLF.size() * (FNotasRevisaoLote.isEmpty() ? 0 : 1));
 }
 
-QString
-TFrmNFCeManutencao::ResolverCupomAtual(bool permitirImportacao,
-                                       const std::function<void(const TResultadoResolucaoPendencia&)>& aoResultado,
-                                       bool permitirRevisao) {
+QString TFrmNFCeManutencao::ResolverCupomAtual(
+    bool permitirImportacao, const std::function<void(const TResultadoResolucaoPendencia&)>& aoResultado,
+    bool permitirRevisao, const std::function<void(const Correcoes::TDiagnosticoItemNFCe&)>& aoItem) {
     const TRegistro* linha = Linha();
     if (!linha) return {};
     const TRegistro r = *linha;
@@ -207,11 +216,24 @@ TFrmNFCeManutencao::ResolverCupomAtual(bool permitirImportacao,
         return QStringLiteral("O cupom nao esta identificado como NFC-e. Confira o vinculo fiscal com o supervisor.");
     cupom.Chave = r.Texto("DFE_CHAVE").trimmed();
     cupom.Protocolo = r.Texto("DFE_PROTOCOLO").trimmed();
-    if (!DataNoPeriodoDeConsulta(Referencia(), r.DataHora("DT_EMISSAO").date()))
-        return QStringLiteral(
-            "Fora do periodo de tratamento. Confira o protocolo pela consulta fiscal ou encaminhe ao supervisor.");
     const int status = r.Inteiro("DFE_STATUS");
     const QString mensagemStatus = r.Texto("DFE_STATUS_MSG");
+    const TResolucaoManutencaoNFCe& res = FContexto.Resolucao;
+    const auto legada = [this](const std::function<void()>& operacao) { FContexto.ExecutarOperacaoLegada(operacao); };
+    const int ambiente = FContexto.AmbienteFiscal ? FContexto.AmbienteFiscal() : 0;
+    if (!DataNoPeriodoDeConsulta(Referencia(), r.DataHora("DT_EMISSAO").date())) {
+        if (res.ConsultarSituacaoChave && res.LeitorXMLLegado && !cupom.Protocolo.isEmpty()) {
+            const QString xml = XMLLinha();
+            TSituacaoXMLLegado d = xlRecuperar;
+            legada([&] {
+                d = DiagnosticarXMLLegado(cupom.Chave, xml, cupom.Protocolo, *res.LeitorXMLLegado,
+                                          r.Texto("DFE_NFCE_OFFLINE") == QLatin1String("S"), ambiente, status);
+            });
+            if (d == xlOutraChave) return DiagnosticarChavesDivergentes(cupom.Chave, cupom.Protocolo, xml);
+        }
+        return QStringLiteral(
+            "Fora do periodo de tratamento. Confira o protocolo pela consulta fiscal ou encaminhe ao supervisor.");
+    }
     cupom.TemNumeroESerie = r.Inteiro("DFE_NUMERO") >= 1 && !r.Nulo("DFE_SERIE");
     cupom.ImportacaoPermitida = permitirImportacao;
     cupom.ExigeReassinatura =
@@ -224,16 +246,33 @@ TFrmNFCeManutencao::ResolverCupomAtual(bool permitirImportacao,
         FCacheXMLCupom.Invalidar();
         legado.XML = XMLLinha();
     };
-    const auto legada = [this](const std::function<void()>& operacao) { FContexto.ExecutarOperacaoLegada(operacao); };
-    const TResolucaoManutencaoNFCe& res = FContexto.Resolucao;
 
     TOperacoesResolverPendencia op;
     op.BuscarVenda = [this] { return VendaDaLinha(); };
     op.ProcessarVenda = [&, this](const QString& venda) {
-        TResultadoProcessamentoNFCe p = FContexto.Comercial.Processar(venda, true, true);
-        if (p.Situacao != pnAutorizada && FContexto.Comercial.DocumentoPrincipal &&
-            documentoPrincipal(venda).Estado == EstadoDocumentoFiscal::Preparado)
-            p = FContexto.Comercial.Processar(venda, false, false);
+        const auto preparado = [&] {
+            return FContexto.Comercial.DocumentoPrincipal &&
+                   documentoPrincipal(venda).Estado == EstadoDocumentoFiscal::Preparado;
+        };
+        TResultadoProcessamentoNFCe p;
+        // A document prepared and never sent (a correction just rewrote it) has nothing to query.
+        if (preparado())
+            p.Situacao = pnIntervencao;
+        else if (permitirImportacao && permitirRevisao && FContexto.Comercial.ProcessarComReassinatura)
+            p = FContexto.Comercial.ProcessarComReassinatura(venda, true, true, [this](const TDocumentoFiscal& d) {
+                if (!FContexto.IdentificarSupervisorReassinatura) return 0;
+                if (!Sim(TMensagemControl::ShowConfirmacao(
+                        QStringLiteral("Reassinar e reenviar a NFC-e %1, serie %2, com o certificado atual? A chave "
+                                       "original sera mantida.")
+                            .arg(d.Numero)
+                            .arg(d.Serie),
+                        NaoPorPadrao)))
+                    return 0;
+                return FContexto.IdentificarSupervisorReassinatura();
+            });
+        else
+            p = FContexto.Comercial.Processar(venda, true, true);
+        if (p.Situacao != pnAutorizada && preparado()) p = FContexto.Comercial.Processar(venda, false, false);
         if (permitirRevisao &&
             (p.Situacao == pnOcupada || p.Situacao == pnAutorizada || p.Situacao == pnAguardandoConsulta))
             AcompanharVenda(venda);
@@ -257,7 +296,7 @@ TFrmNFCeManutencao::ResolverCupomAtual(bool permitirImportacao,
         TSituacaoXMLLegado d = xlRecuperar;
         legada([&] {
             d = DiagnosticarXMLLegado(legado.Chave, legado.XML, legado.Protocolo, *res.LeitorXMLLegado, legado.Offline,
-                                      FContexto.AmbienteFiscal ? FContexto.AmbienteFiscal() : 0, status);
+                                      ambiente, status);
         });
         if (d == xlConsultarOuEnviar && legado.Chave.size() == 44 && rejeicaoRegime && legado.Numero > 0 &&
             legado.Serie > 0) {
@@ -290,6 +329,17 @@ TFrmNFCeManutencao::ResolverCupomAtual(bool permitirImportacao,
         return t;
     };
     op.RevisaoAplicouCorrecao = [&] { return revisaoAplicada; };
+    if ((status == 778 || status == 806) && FContexto.DiagnosticarItemFiscal)
+        op.DiagnosticarRejeicaoItem = [&, this] {
+            const Correcoes::TDiagnosticoItemNFCe d =
+                FContexto.DiagnosticarItemFiscal(status, mensagemStatus, XMLLinha());
+            if (aoItem) aoItem(d);
+            return TextoDiagnosticoItem(d);
+        };
+    if (res.ConsultarSituacaoChave)
+        op.DiagnosticarChavesDivergentes = [&, this] {
+            return DiagnosticarChavesDivergentes(cupom.Chave, cupom.Protocolo, XMLLinha());
+        };
     const auto recuperarCopia = [&](const std::function<bool(const TCupomLegadoConsulta&)>& recuperar) {
         bool restaurado = false;
         legada([&] { restaurado = recuperar(legado); });
@@ -313,6 +363,8 @@ TFrmNFCeManutencao::ResolverCupomAtual(bool permitirImportacao,
                 return gravada;
             };
     }
+    if (permitirImportacao && res.BuscarConciliacao && res.RegistrarConciliacao)
+        op.ConciliarLegado = [&, this] { return ConfirmarConciliacao(legado); };
     if (res.ReassinarLegado)
         op.ReassinarLegado = [&] {
             TRetornoFiscal t;
@@ -321,10 +373,21 @@ TFrmNFCeManutencao::ResolverCupomAtual(bool permitirImportacao,
         };
     if (permitirRevisao)
         op.RevisarXMLManual = [&, this](const QString& venda) -> QString {
-            if (venda.isEmpty()) return {}; // the legacy totals review opens from its own entry
+            if (venda.isEmpty()) {
+                const QString antes = XMLLinha();
+                QString mensagem = RevisarTotaisOuClassificacao(venda, permitirImportacao, aoItem);
+                FCacheXMLCupom.Invalidar();
+                if (Linha() && XMLLinha() != antes) {
+                    legado = CupomDaLinha(*Linha());
+                    legado.Chave = cupom.Chave;
+                    legado.Protocolo = cupom.Protocolo;
+                    mensagem.clear();
+                }
+                return mensagem;
+            }
             const QString antes =
                 FContexto.Comercial.DocumentoPrincipal ? documentoPrincipal(venda).XMLPreparado : QString();
-            const QString mensagem = RevisarVendaManual(venda, permitirImportacao);
+            const QString mensagem = RevisarTotaisOuClassificacao(venda, permitirImportacao, aoItem);
             if (FContexto.Comercial.DocumentoPrincipal) {
                 const TDocumentoFiscal depois = documentoPrincipal(venda);
                 revisaoAplicada = depois.XMLPreparado != antes && (depois.Estado == EstadoDocumentoFiscal::Preparado ||
@@ -359,18 +422,201 @@ TFrmNFCeManutencao::ResolverCupomAtual(bool permitirImportacao,
     return mensagem;
 }
 
-QString TFrmNFCeManutencao::RevisarVendaManual(const QString& venda, bool permitir) {
+QString TFrmNFCeManutencao::RevisarTotaisOuClassificacao(
+    const QString& venda, bool permitir, const std::function<void(const Correcoes::TDiagnosticoItemNFCe&)>& aoItem) {
+    const auto abrir = [&] {
+        if (!permitir)
+            return QStringLiteral(
+                "Revisao manual disponivel. Selecione esta nota individualmente em Resolver pendencia.");
+        RevisarXMLSelecionado(venda);
+        return QStringLiteral("Revisao manual encerrada. Confira o resultado da nota na grade.");
+    };
+    if (venda.isEmpty()) {
+        const TRegistro* r = Linha();
+        if (!r) return {};
+        if (r->Texto("DFE_NFCE_OFFLINE") != QLatin1String("S")) {
+            if (permitir && FContexto.Legada.RevisarTotais &&
+                Sim(TMensagemControl::ShowConfirmacao(
+                    QStringLiteral("Deseja revisar os itens e totais antes de continuar a regularizacao?"),
+                    NaoPorPadrao)))
+                return abrir();
+            return {};
+        }
+        if (FContexto.Legada.CorrigirTotais && Correcoes::RejeicaoCorrigivelPorArquivo(r->Inteiro("DFE_STATUS")))
+            return abrir();
+        return {};
+    }
     if (!FContexto.Comercial.DocumentoPrincipal || !FContexto.Comercial.CorrigirTotais) return {};
     const TDocumentoFiscal doc = FContexto.Comercial.DocumentoPrincipal(venda);
-    if (doc.Estado != EstadoDocumentoFiscal::Rejeitado || !doc.Protocolo.isEmpty()) return {};
-    if (doc.CStat == 778 || doc.CStat == 806) return {}; // the item's classification has its own review
+    if (doc.Estado != EstadoDocumentoFiscal::Rejeitado) return {};
+    if ((doc.CStat == 778 || doc.CStat == 806) && FContexto.DiagnosticarItemFiscal)
+        return RevisarClassificacaoVenda(venda, doc, aoItem);
+    if (!doc.Protocolo.isEmpty()) return {};
     if (!Correcoes::PodeCorrigir392(doc) && !Correcoes::RejeicaoDeSomatorio(doc.CStat) &&
         !Correcoes::CorrecaoOfflinePermitida(doc.TipoEmissao, doc.CStat))
         return {};
-    if (!permitir)
-        return QStringLiteral("Revisao manual disponivel. Selecione esta nota individualmente em Resolver pendencia.");
-    AbrirCorrecaoTotais(venda);
-    return QStringLiteral("Revisao manual encerrada. Confira o resultado da nota na grade.");
+    return abrir();
+}
+
+QString TFrmNFCeManutencao::RevisarClassificacaoVenda(
+    const QString& venda, const TDocumentoFiscal& doc,
+    const std::function<void(const Correcoes::TDiagnosticoItemNFCe&)>& aoItem) {
+    const Correcoes::TDiagnosticoItemNFCe d =
+        FContexto.DiagnosticarItemFiscal(doc.CStat, doc.Mensagem, doc.XMLPreparado);
+    if (aoItem) aoItem(d);
+    const QString texto = TextoDiagnosticoItem(d);
+    if (!FContexto.Comercial.ExaminarClassificacao) return texto;
+    const TRevisaoCFOPLegado p = FContexto.Comercial.ExaminarClassificacao(venda);
+    if (!p.PodeCorrigir())
+        return texto + QStringLiteral(" Corrija o NCM ou CEST no cadastro do produto na retaguarda e atualize os "
+                                      "cadastros deste caixa antes de revisar novamente.");
+    const QString pergunta =
+        QStringLiteral("Corrigir %1 do item %2 na NFC-e %3, serie %4?")
+            .arg(p.CampoClassificacao)
+            .arg(p.ItemClassificacao)
+            .arg(doc.Numero)
+            .arg(doc.Serie) +
+        CRLF + QStringLiteral("XML original: ") + p.ValorClassificacaoOriginal + CRLF +
+        QStringLiteral("Proposta do cadastro: ") + p.ValorClassificacaoProposto + CRLF +
+        QStringLiteral("Confirme a classificacao vigente na data da venda. Os demais dados serao preservados.");
+    if (!Sim(TMensagemControl::ShowConfirmacao(pergunta, NaoPorPadrao)) || !FContexto.ValidarSupervisor ||
+        !FContexto.ValidarSupervisor())
+        return texto + QStringLiteral(" Correcao nao autorizada; nenhuma alteracao aplicada.");
+    QString motivo;
+    if (!Apresentacao::SolicitarJustificativaPDV(
+            QStringLiteral("Corrigir classificacao da NFC-e"),
+            QStringLiteral("Informe o motivo da correcao para auditoria (15 a 880 caracteres)."), motivo, 15, 880))
+        return texto + QStringLiteral(" Correcao cancelada; nenhuma alteracao aplicada.");
+    Correcoes::TPedidoCorrecaoTotaisNFCe pedido = Correcoes::TPedidoCorrecaoTotaisNFCe::CriarComercial(
+        venda, doc.ID, FContexto.OperadorAtual ? FContexto.OperadorAtual() : 0);
+    pedido.Motivo = motivo;
+    pedido.ClassificacaoConferida = p;
+    return FContexto.Comercial.CorrigirTotais(pedido).Mensagem;
+}
+
+void TFrmNFCeManutencao::RevisarXMLSelecionado(const QString& venda) {
+    ExigirPeriodoDeTratamento();
+    if (!venda.isEmpty()) {
+        AbrirCorrecaoTotais(venda);
+        return;
+    }
+    ExigirDocumentoLegado(false);
+    const TRegistro* r = Linha();
+    if (!r) throw EInvalidOpException(QStringLiteral("Nenhum nota foi selecionada, não é possível continuar!"));
+    if (!r->Texto("DFE_PROTOCOLO").trimmed().isEmpty())
+        throw EInvalidOpException(QStringLiteral("NFC-e selecionada já foi enviada, processo interronpido!"));
+    if (r->Texto("DFE_NFCE_OFFLINE") == QLatin1String("S")) {
+        AbrirCorrecaoTotaisLegada();
+        return;
+    }
+    const Mensagens::TIdEspera espera =
+        TMensagemControl::IniciarEspera(QStringLiteral("Aguarde, processando itens do cupom fiscal..."));
+    struct TFim {
+        TFrmNFCeManutencao* Tela;
+        Mensagens::TIdEspera Espera;
+        ~TFim() {
+            if (Tela->FContexto.LimparNotasFiscais) Tela->FContexto.LimparNotasFiscais();
+            TMensagemControl::ConcluirEspera(Espera);
+        }
+    } fim{this, espera};
+    ProcessarItensETotaisCupom();
+}
+
+void TFrmNFCeManutencao::ProcessarItensETotaisCupom() {
+    ExigirDocumentoLegado(false);
+    TCupomLegadoConsulta cupom = CupomDaLinha(*Linha());
+    cupom.XML = XMLLinha();
+    bool gravou = false;
+    FContexto.Legada.RevisarTotais(
+        cupom,
+        [&] {
+            gravou = true;
+            FCacheXMLCupom.Invalidar();
+        },
+        [this] { AtualizarMantendoPosicao(); });
+    if (!gravou) return;
+    AtualizarMantendoPosicao();
+    if (!Localizar(cupom.Terminal, cupom.Emissao) ||
+        !Sim(TMensagemControl::ShowConfirmacao(QStringLiteral("XML Atualizado com Sucesso! Deseja enviar a NFC-e ?"))))
+        return;
+    const QString m = ResolverCupomAtual(true, {}, false);
+    if (!m.isEmpty()) TMensagemControl::ShowAviso(QStringLiteral("NFC-e"), m);
+}
+
+void TFrmNFCeManutencao::AbrirCorrecaoTotaisLegada() {
+    ExigirDocumentoLegado(false);
+    const TRegistro* r = Linha();
+    Correcoes::ExigirNFCeOfflineLegadaRejeitada(r != nullptr, r ? r->Texto("DFE_NFCE_OFFLINE") : QString(),
+                                                r ? r->Texto("SITUACAO") : QString(),
+                                                r && !r->Texto("DFE_PROTOCOLO").trimmed().isEmpty());
+    const int terminal = r->Inteiro("ECF");
+    const QDateTime emissao = r->DataHora("DT_EMISSAO");
+    const QString chaveSelecionada = r->Texto("DFE_CHAVE");
+    TDocumentoFiscal doc;
+    doc.Chave = chaveSelecionada.trimmed();
+    doc.ID = doc.Chave;
+    doc.CNPJ = FContexto.CNPJEstabelecimento ? FContexto.CNPJEstabelecimento() : QString();
+    doc.Ambiente = FContexto.AmbienteFiscal ? FContexto.AmbienteFiscal() : 0;
+    doc.Numero = r->Inteiro("DFE_NUMERO");
+    doc.Serie = r->Inteiro("DFE_SERIE");
+    doc.TipoEmissao = 9;
+    doc.CStat = r->Inteiro("DFE_STATUS");
+    doc.Estado = EstadoDocumentoFiscal::Rejeitado;
+    doc.XMLPreparado = XMLLinha();
+    Correcoes::ExigirRejeicaoCorrigivel(doc.CStat);
+    Correcoes::TPedidoCorrecaoTotaisNFCe pedido = Correcoes::TPedidoCorrecaoTotaisNFCe::CriarLegado(
+        doc.Chave, doc.ID, FContexto.OperadorAtual ? FContexto.OperadorAtual() : 0);
+    pedido.Legado = true;
+    const auto executar = [this, doc, terminal, emissao,
+                           chaveSelecionada](const Correcoes::TPedidoCorrecaoTotaisNFCe& p) {
+        ExigirDocumentoLegado(false);
+        return FContexto.Legada.CorrigirTotais(p, doc, terminal, emissao, chaveSelecionada);
+    };
+    {
+        TFrmCorrecaoTotaisNFCe dialogo(this, pedido, doc, FContexto.ValidarSupervisor, executar);
+        dialogo.exec();
+    }
+    AtualizarMantendoPosicao();
+}
+
+bool TFrmNFCeManutencao::ConfirmarConciliacao(const TCupomLegadoConsulta& cupom) {
+    if (!FContexto.ValidarSupervisor || !FContexto.ValidarSupervisor()) return false;
+    TVinculoCupom v;
+    FContexto.ExecutarOperacaoLegada([&] { v = FContexto.Resolucao.BuscarConciliacao(cupom); });
+    if (!Sim(TMensagemControl::ShowConfirmacao(
+            QStringLiteral("Confirme que o cupom de %1 e a NFC-e %2, emitida em %3 por %4, representam a mesma venda. "
+                           "O vinculo preserva o protocolo e os pagamentos nos registros originais.")
+                .arg(v.Origem, v.Chave, v.Destino, Vendas::FormatarMoeda(v.Total, QLocale())),
+            NaoPorPadrao)))
+        return false;
+    FContexto.ExecutarOperacaoLegada([&] { FContexto.Resolucao.RegistrarConciliacao(cupom, v); });
+    TMensagemControl::ShowInformacao(QStringLiteral("NFC-e"),
+                                     QStringLiteral("Vinculo gravado. Confira a NFC-e autorizada pela chave ") +
+                                         v.Chave + QStringLiteral("."));
+    return true;
+}
+
+QString TFrmNFCeManutencao::DiagnosticarChavesDivergentes(const QString& chaveCupom, const QString& protocolo,
+                                                          const QString& xml) {
+    QString chaveXML;
+    int situacaoCupom = 0;
+    int situacaoXML = 0;
+    FContexto.ExecutarOperacaoLegada([&] {
+        chaveXML =
+            FContexto.Resolucao.LeitorXMLLegado ? FContexto.Resolucao.LeitorXMLLegado->Ler(xml).Chave : QString();
+        situacaoCupom = FContexto.Resolucao.ConsultarSituacaoChave(chaveCupom);
+        situacaoXML = FContexto.Resolucao.ConsultarSituacaoChave(chaveXML);
+    });
+    QString texto = QStringLiteral("Chave do cupom %1 (cStat %2). Chave do XML %3 (cStat %4).")
+                        .arg(chaveCupom)
+                        .arg(situacaoCupom)
+                        .arg(chaveXML)
+                        .arg(situacaoXML);
+    if (!protocolo.isEmpty()) texto += QStringLiteral(" Protocolo local ") + protocolo + QStringLiteral(".");
+    if (situacaoXML == 526)
+        texto += QStringLiteral(" Chave do XML fora do prazo de consulta. Recupere o XML autorizado original no "
+                                "acervo fiscal.");
+    return texto;
 }
 
 void TFrmNFCeManutencao::AbrirCorrecaoTotais(const QString& venda) {

@@ -41,6 +41,8 @@ struct TResolucaoManutencaoNFCe {
     std::function<TRetornoFiscal(const TCupomLegadoConsulta& cupom, bool enviar, bool completarProtocolo)>
         ConsultarCupomLegado;
     std::shared_ptr<ILeitorDocumentoHistorico> LeitorXMLLegado;
+    // The authority's status code of a key (0 without an answer).
+    std::function<int(const QString& chave)> ConsultarSituacaoChave;
     std::function<bool(int terminal, const QString& chave)> LegadoElegivelNaFila;
     std::function<void()> SolicitarFilaFiscal;
     // The pending-note resolution; each one unassigned is skipped.
@@ -52,11 +54,19 @@ struct TResolucaoManutencaoNFCe {
     std::function<bool(const TCupomLegadoConsulta& cupom)> RecuperarXMLDeArquivos;
     std::function<void(const TCupomLegadoConsulta& cupom, const QString& arquivo)> ImportarXMLCupom;
     std::function<TRetornoFiscal(const TCupomLegadoConsulta& cupom)> ReassinarLegado;
+    // The authorised NFC-e of another coupon that stands for this one, and the binding of the two.
+    std::function<TVinculoCupom(const TCupomLegadoConsulta& cupom)> BuscarConciliacao;
+    std::function<void(const TCupomLegadoConsulta& cupom, const TVinculoCupom& vinculo)> RegistrarConciliacao;
 };
 
 struct TOperacoesNFCeComercialManutencao {
     std::function<TResultadoProcessamentoNFCe(const QString& venda, bool somenteConsulta, bool regularizarSelecionada)>
         Processar;
+    // The same query, re-signing and re-sending under the supervisor the
+    // callback names (0 refuses) when the stored XML can no longer go out.
+    std::function<TResultadoProcessamentoNFCe(const QString& venda, bool somenteConsulta, bool regularizarSelecionada,
+                                              const std::function<int(const TDocumentoFiscal&)>& autorizar)>
+        ProcessarComReassinatura;
     std::function<TDocumentoFiscal(const QString& venda)> DocumentoPrincipal;
     std::function<void(const QString& venda, Correcoes::TAcaoConflitoNumeracao acao, const QString& motivo)>
         TratarConflito;
@@ -67,6 +77,8 @@ struct TOperacoesNFCeComercialManutencao {
         CorrigirTotais;
     // The card-data examination of a rejection 392: its text, and the evidence the request carries.
     std::function<QString(const QString& venda, QString& evidencia)> ExaminarPagamento392;
+    // The NCM/CEST proposal of a sale rejected with 778/806.
+    std::function<Correcoes::TRevisaoCFOPLegado(const QString& venda)> ExaminarClassificacao;
 };
 
 struct TOperacoesNFCeLegadaManutencao {
@@ -76,12 +88,24 @@ struct TOperacoesNFCeLegadaManutencao {
     // The QR address the terminal's tables give for the key's state and environment.
     std::function<QString(const QString& chave)> EnderecoQRCode;
     std::function<void(const QString& correcao, bool reimpressao)> ImprimirCorrecao;
+    // The audited correction of a rejected offline coupon, and the items and
+    // totals review of an unsent one (aoGravar once its XML was rewritten).
+    std::function<Correcoes::TResultadoCorrecaoTotaisNFCe(const Correcoes::TPedidoCorrecaoTotaisNFCe& pedido,
+                                                          const TDocumentoFiscal& documento, int terminal,
+                                                          const QDateTime& emissao, const QString& chaveSelecionada)>
+        CorrigirTotais;
+    std::function<void(const TCupomLegadoConsulta& cupom, const std::function<void()>& aoGravar,
+                       const std::function<void()>& aoConfirmarAutorizacao)>
+        RevisarTotais;
 };
 
 // The closures of the window; each opening gets its own.
 struct TContextoTelaManutencaoNFCe {
     std::function<int()> IdentificarSupervisorReassinatura;
     std::function<void(QWidget* dono)> ConferenciaRestauracao;
+    // The item a 778/806 names, its XML value and the register's.
+    std::function<Correcoes::TDiagnosticoItemNFCe(int rejeicao, const QString& mensagem, const QString& xml)>
+        DiagnosticarItemFiscal;
     // The coupons of the filter kind from the start date to the end date
     // inclusive, newest first; with a key, the coupons bound to it.
     std::function<QList<BancoDados::TRegistro>(int filtro, const QString& chave, const QDate& inicial,
@@ -250,15 +274,27 @@ private:
 
     // "Resolver pendência" (ResolucaoPendenciaNFCe.cpp).
     void ResolverPendenciaClick();
-    QString ResolverCupomAtual(bool permitirImportacao,
-                               const std::function<void(const TResultadoResolucaoPendencia&)>& aoResultado,
-                               bool permitirRevisao);
+    QString
+    ResolverCupomAtual(bool permitirImportacao,
+                       const std::function<void(const TResultadoResolucaoPendencia&)>& aoResultado,
+                       bool permitirRevisao,
+                       const std::function<void(const Correcoes::TDiagnosticoItemNFCe&)>& aoDiagnosticarItem = {});
     void PrepararRevisaoLote(const QList<BancoDados::TRegistro>& notas);
     bool ConfirmarCorrecaoTributariaLegada(const TCupomLegadoConsulta& cupom);
     void GravarRevisaoTributariaLegada(const TCupomLegadoConsulta& cupom, const QString& motivo,
                                        const Correcoes::TRevisaoCFOPLegado& proposta);
-    QString RevisarVendaManual(const QString& venda, bool permitir);
+    QString
+    RevisarTotaisOuClassificacao(const QString& venda, bool permitir,
+                                 const std::function<void(const Correcoes::TDiagnosticoItemNFCe&)>& aoDiagnosticarItem);
+    QString
+    RevisarClassificacaoVenda(const QString& venda, const TDocumentoFiscal& doc,
+                              const std::function<void(const Correcoes::TDiagnosticoItemNFCe&)>& aoDiagnosticarItem);
+    void RevisarXMLSelecionado(const QString& venda);
     void AbrirCorrecaoTotais(const QString& venda);
+    void AbrirCorrecaoTotaisLegada();
+    void ProcessarItensETotaisCupom();
+    bool ConfirmarConciliacao(const TCupomLegadoConsulta& cupom);
+    QString DiagnosticarChavesDivergentes(const QString& chaveCupom, const QString& protocolo, const QString& xml);
     bool RegularizarRegime180(const QString& venda, const QString& idDocumento,
                               TResultadoResolucaoPendencia& resultado);
     void AcompanharVenda(const QString& venda);

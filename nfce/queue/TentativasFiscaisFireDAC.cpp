@@ -61,6 +61,11 @@ bool TArmazenamentoFiscalFireDAC::IniciarTentativa(const TReservaFiscal& reserva
             throw EDocumentoFiscal(QStringLiteral("Documento nao permite esta tentativa; consultar envio incerto"));
 
         VerificarLimiteComunicacaoFiscal(u, d.Chave, d.CNPJ, d.Ambiente, acao);
+        // The query of a document refused whole with 656 only leads to sending it
+        // again: it waits for the sending pause too, so nothing reaches the
+        // authority before the pause ends.
+        if (!enviar && d.Estado == E::Rejeitado && d.CStat == 656)
+            VerificarLimiteComunicacaoFiscal(u, d.Chave, d.CNPJ, d.Ambiente, AcaoEnviar);
         u.Executar(QStringLiteral("insert into TB_PDV_FISCAL_TENTATIVA (ID, ID_DOCUMENTO, ACAO, XML_ENVIADO, "
                                   "VERSAO_RESERVA, TRABALHADOR) values (:T, :D, :A, :X, :V, :W)"),
                    {{"T", idTentativa},

@@ -2,10 +2,12 @@
 
 #include "testsupport/TesteUtil.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
 #include <QProcess>
+#include <QTime>
 
 #include <openssl/bio.h>
 #include <openssl/err.h>
@@ -268,6 +270,24 @@ TCertificadosTeste Preparar() {
 const TCertificadosTeste& CertificadosTeste() {
     static const TCertificadosTeste c = Preparar();
     return c;
+}
+
+QDateTime FimValidadePfx(const QString& pfx, const QByteArray& senha) {
+    QFile f(pfx);
+    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("certificados de teste: " + pfx.toStdString());
+    const QByteArray der = f.readAll();
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(der.constData());
+    std::unique_ptr<PKCS12, decltype(&PKCS12_free)> p12(d2i_PKCS12(nullptr, &p, der.size()), &PKCS12_free);
+    EVP_PKEY* chave = nullptr;
+    X509* cert = nullptr;
+    if (!p12 || !PKCS12_parse(p12.get(), senha.constData(), &chave, &cert, nullptr)) Falhar("PKCS12_parse");
+    Chave guardaChave(chave);
+    Cert guardaCert(cert);
+    struct tm fim = {};
+    if (!cert || !ASN1_TIME_to_tm(X509_get0_notAfter(cert), &fim)) Falhar("notAfter");
+    const QDateTime utc(QDate(fim.tm_year + 1900, fim.tm_mon + 1, fim.tm_mday),
+                        QTime(fim.tm_hour, fim.tm_min, fim.tm_sec), Qt::UTC);
+    return utc.toLocalTime();
 }
 
 TVerificacaoXmlsec VerificarComXmlsec1(const QByteArray& xml, const QString& elemento) {

@@ -5,6 +5,7 @@
 // OpenSSL on first use and kept in the build tree (never in the sources), so
 // every test process after the first only reads them.
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 namespace Kestro::Teste {
@@ -44,6 +45,11 @@ struct TCertificadosTeste {
 // Generates on the first call of the build tree (under a lock, so parallel
 // test processes do not race) and returns the paths.
 const TCertificadosTeste& CertificadosTeste();
+
+// End of validity of the certificate in a PKCS #12 file, read with OpenSSL
+// (local time). The set is generated once per build tree, so "yesterday" is
+// relative to that day, not to the day a test runs.
+QDateTime FimValidadePfx(const QString& pfx, const QByteArray& senha);
 
 // The independent oracle of an enveloped signature: `xmlsec1 --verify`
 // against the test CA, the signed element (`infNFe`, `infEvento`…) found by

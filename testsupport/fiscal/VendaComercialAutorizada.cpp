@@ -16,7 +16,8 @@ namespace Kestro::Teste {
 using namespace PDV;
 
 TNFCeAutorizadaTeste EmitirVendaConcluida(const BancoDados::TParametrosConexao& banco, const QString& venda,
-                                          const QString& urlBase, int ultimoNumero) {
+                                          const QString& urlBase, int ultimoNumero,
+                                          Fiscal::TSituacaoProcessamentoNFCe esperada) {
     auto conexao = std::make_shared<BancoDados::TConexao>(banco);
     conexao->Abrir();
     auto servico = std::make_shared<Vendas::TServicoVendas>(std::make_shared<Vendas::TArmazenamentoVendaFireDAC>(
@@ -38,7 +39,7 @@ TNFCeAutorizadaTeste EmitirVendaConcluida(const BancoDados::TParametrosConexao& 
             return c;
         });
     const Fiscal::TResultadoProcessamentoNFCe r = emissao.Executar(venda, Fiscal::NovoIdentificadorFiscal());
-    EXPECT_EQ(r.Situacao, Fiscal::pnAutorizada) << r.Mensagem.toStdString();
+    EXPECT_EQ(r.Situacao, esperada) << r.Mensagem.toStdString();
     const Fiscal::TDocumentoFiscal d = Fiscal::TArmazenamentoFiscalFireDAC(conexao).CarregarDocumento(r.IDDocumento);
     return {d.ID, d.Chave, d.Protocolo};
 }

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "foundation/database/Conexao.h"
+#include "nfce/queue/ProcessarNFCe.h"
 
 namespace Kestro::Teste {
 
@@ -17,7 +18,9 @@ struct TNFCeAutorizadaTeste {
 // `urlBase` is the simulator's address without its service path; the
 // numbering starts after `ultimoNumero` (the simulator remembers every
 // number it saw). The issuer is EmitenteNFCeTeste (SP, homologation).
+// `esperada` is the outcome the emission must give (the simulator may be told to refuse).
 TNFCeAutorizadaTeste EmitirVendaConcluida(const BancoDados::TParametrosConexao& banco, const QString& venda,
-                                          const QString& urlBase, int ultimoNumero);
+                                          const QString& urlBase, int ultimoNumero,
+                                          PDV::Fiscal::TSituacaoProcessamentoNFCe esperada = PDV::Fiscal::pnAutorizada);
 
 } // namespace Kestro::Teste

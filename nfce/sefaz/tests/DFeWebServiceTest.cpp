@@ -12,6 +12,7 @@
 using namespace Kestro::PDV::Fiscal;
 using namespace Kestro::PDV::Fiscal::Teste;
 using Kestro::Teste::CertificadosTeste;
+using Kestro::Teste::FimValidadePfx;
 using Kestro::Teste::TOpcoesSimulador;
 using Kestro::Teste::TSimuladorSefaz;
 
@@ -129,7 +130,8 @@ TEST_F(DFeWebService, SalvarSoDoGeralNaoGravaEnvelopes) {
 TEST_F(DFeWebService, CertificadoExpiradoRecusadoAntesDeEnviar) {
     Comp.Configuracoes().Certificados().SetArquivoPFX(CertificadosTeste().ExpiradoPfx);
     TStatusTeste s(Comp);
-    const QString ontem = QDateTime::currentDateTime().addDays(-1).toString(QStringLiteral("dd/MM/yyyy"));
+    const QString ontem = FimValidadePfx(CertificadosTeste().ExpiradoPfx, CertificadosTeste().Senha)
+                              .toString(QStringLiteral("dd/MM/yyyy"));
     try {
         s.Executar();
         ADD_FAILURE();
