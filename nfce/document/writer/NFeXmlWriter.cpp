@@ -114,7 +114,7 @@ bool TNFeXmlWriter::GerarXml() {
     }
 
     // 9-11.
-    nfe.AppendChild(Gerar_infNFe());
+    Gerar_infNFe(nfe);
     nfe.AppendChild(Gerar_infNFeSupl());
     const TSignature& sig = FNFe.signature;
     const bool temTudo = !sig.DigestValue.isEmpty() && !sig.SignatureValue.isEmpty() && !sig.X509Certificate.isEmpty();
@@ -133,8 +133,8 @@ bool TNFeXmlWriter::GerarXml() {
     return true;
 }
 
-TKacXmlNode TNFeXmlWriter::Gerar_infNFe() {
-    TKacXmlNode inf = CreateElement(QStringLiteral("infNFe"));
+TKacXmlNode TNFeXmlWriter::Gerar_infNFe(TKacXmlNode nfe) {
+    TKacXmlNode inf = nfe.AppendChild(CreateElement(QStringLiteral("infNFe")));
     inf.SetAttribute(QStringLiteral("Id"), FNFe.infNFe.ID);
     inf.SetAttribute(QStringLiteral("versao"), Versao2Casas(FVersao));
 

@@ -87,7 +87,10 @@ protected:
 
 private:
     // Frame and identification.
-    TKacXmlNode Gerar_infNFe();
+    // infNFe as the last child of nfe, each group appended as soon as it is
+    // made: the namespace in scope reaches a group while it is fresh in the
+    // cache, instead of in one walk over the whole finished subtree.
+    TKacXmlNode Gerar_infNFe(TKacXmlNode nfe);
     TKacXmlNode Gerar_ide();
     std::vector<TKacXmlNode> Gerar_NFref();
     TKacXmlNode Gerar_refNFe(int i);

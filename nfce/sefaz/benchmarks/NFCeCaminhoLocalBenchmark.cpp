@@ -135,6 +135,37 @@ TEtapas Medir(TDFeSSL& ssl, const QString& schema, int itens, int repeticoes) {
 
 } // namespace
 
+// With --gravar <folder>: the documents of both roads written there (1, 20
+// and 500 items), so two builds can be compared byte for byte.
+int Gravar(TDFeSSL& ssl, const QString& schema, const QString& pasta) {
+    for (const int itens : {1, 20, 500}) {
+        TNFe porArvore, porTexto;
+        Teste::PreencherVenda(porArvore, itens);
+        Teste::PreencherVenda(porTexto, itens);
+        QString msg;
+        auto w = Escrever(porArvore);
+        ssl.AssinarDocumento(w->Document(), QStringLiteral("NFe"), QStringLiteral("infNFe"));
+        if (!ssl.ValidarDocumento(w->Document(), schema, msg))
+            Falhar(msg);
+        auto w2 = Escrever(porTexto);
+        const QByteArray texto = w2->Xml().toUtf8();
+        const QByteArray assinado = ssl.Assinar(texto, QStringLiteral("NFe"), QStringLiteral("infNFe"));
+        if (!ssl.Validar(assinado, schema, msg))
+            Falhar(msg);
+        const std::pair<const char*, QByteArray> arquivos[] = {
+            {"arvore", w->Document().SaveToBytes({.OmitirDeclaracao = true})},
+            {"arvore-declarada", w->Document().SaveToBytes()},
+            {"escrito", texto},
+            {"texto-assinado", assinado}};
+        for (const auto& [nome, bytes] : arquivos) {
+            QFile f(QStringLiteral("%1/%2-%3.xml").arg(pasta).arg(itens).arg(QString::fromLatin1(nome)));
+            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+                return 1;
+        }
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     TDFeSSL ssl;
@@ -144,6 +175,9 @@ int main(int argc, char** argv) {
     ssl.SetArquivoPFX(Kestro::Teste::CertificadosTeste().EmpresaPfx);
     ssl.SetSenha(Kestro::Teste::CertificadosTeste().Senha);
     const QString schema = Kestro::Teste::PastaSchemas() + QStringLiteral("/nfe_v4.00.xsd");
+    const QStringList args = app.arguments();
+    if (const auto i = args.indexOf(QStringLiteral("--gravar")); i > 0 && i + 1 < args.size())
+        return Gravar(ssl, schema, args.at(i + 1));
 
     Medir(ssl, schema, 20, 30); // warm-up: schema parsed, certificate loaded
     const double rsa = AssinaturaIsolada(2000);
