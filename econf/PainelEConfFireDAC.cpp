@@ -7,6 +7,7 @@
 #include "econf/cancellation/CancelamentoEConfFireDAC.h"
 #include "econf/cancellation/EnviarCancelamentoEConf.h"
 #include "econf/cancellation/JournalCancelamentoEConf.h"
+#include "econf/cancellation/RecuperacaoCancelamentoEConfFireDAC.h"
 #include "econf/journal/ConsultaEConfFireDAC.h"
 #include "econf/journal/EConfFireDAC.h"
 #include "econf/journal/EnviarEConf.h"
@@ -324,9 +325,10 @@ QString TOperacoesEnvioPainelEConf::EnviarCancelamento(const TPedidoEConf& p) {
 
 TOperacoesConsultaPainelEConf::TOperacoesConsultaPainelEConf(std::shared_ptr<BancoDados::TConexao> conexao,
                                                              TKacNFe* componente, TContextoOperacaoEConf contexto,
-                                                             TFabricaConsultaEConf original)
+                                                             TFabricaConsultaEConf original,
+                                                             TFabricaConsultaCancelamentoEConf cancelamento)
     : FConexao(conexao), FComponente(componente), FPainel(std::move(conexao), std::move(contexto)),
-      FOriginal(std::move(original)) {
+      FOriginal(std::move(original)), FCancelamento(std::move(cancelamento)) {
     if (!FComponente) throw EArgumentNilException(QStringLiteral("Componente NFC-e"));
 }
 
@@ -346,6 +348,15 @@ TOperacoesConsultaPainelEConf::TIdentificacao TOperacoesConsultaPainelEConf::Ide
             if (r.Tentativa.isEmpty())
                 throw EInvalidOpException(
                     QStringLiteral("Evento ainda nao possui tentativa de envio; consulta nao iniciada"));
+            r.Consulta = Unico(tx,
+                               QStringLiteral("select ID from TB_PDV_ECONF_CAN_CONSULTA where ID_CANCELAMENTO = :I "
+                                              "and ESTADO <> 'CLASSIFICADA'"),
+                               c, ambiguo);
+            if (!r.Consulta.isEmpty())
+                r.Estado =
+                    tx.ConsultarValor(QStringLiteral("select ESTADO from TB_PDV_ECONF_CAN_CONSULTA where ID = :I"),
+                                      {{"I", r.Consulta}})
+                        .ComoTexto();
             return;
         }
         r.Tentativa =
@@ -365,26 +376,47 @@ TOperacoesConsultaPainelEConf::TIdentificacao TOperacoesConsultaPainelEConf::Ide
     return r;
 }
 
+TRecuperarEConf TOperacoesConsultaPainelEConf::RecuperacaoRegistro() {
+    auto gateway = std::make_shared<TGatewayConsultaEConfKac>(FComponente, FOriginal);
+    return TRecuperarEConf(std::make_shared<TFluxoRecuperacaoEConfFireDAC>(FConexao, Original()), gateway, gateway,
+                           gateway);
+}
+
+TRecuperarCancelamentoEConf TOperacoesConsultaPainelEConf::RecuperacaoCancelamento() {
+    auto gateway = std::make_shared<TGatewayConsultaCancelamentoEConfKac>(FComponente, FCancelamento);
+    return TRecuperarCancelamentoEConf(
+        std::make_shared<TFluxoRecuperacaoCancelamentoEConf>(FConexao, Original(), Validador()), gateway, gateway,
+        gateway);
+}
+
 QString TOperacoesConsultaPainelEConf::Consultar(const QString& pedido, bool cancelamento) {
     const TIdentificacao id = Identificar(pedido, cancelamento);
-    // The query of the cancellation's own outcome is not built yet.
-    if (cancelamento)
-        throw EInvalidOpException(QStringLiteral("Consulta do cancelamento EConf indisponivel nesta versao"));
     if (id.Estado == u"INICIADA")
         throw EInvalidOpException(QStringLiteral(
             "Consulta iniciada sem resposta capturada. Verifique o processamento antes de confirmar uma interrupcao."));
-    auto gateway = std::make_shared<TGatewayConsultaEConfKac>(FComponente, FOriginal);
-    TRecuperarEConf recuperar(std::make_shared<TFluxoRecuperacaoEConfFireDAC>(FConexao, Original()), gateway, gateway,
-                              gateway);
-    const TResultadoRecuperacaoEConf r =
-        id.Consulta.isEmpty() ? recuperar.Executar(id.Tentativa, NovoIdentificador()) : recuperar.Retomar(id.Consulta);
-    const TRetornoEConf& retorno = r.Consulta.Retorno;
+    TRetornoEConf retorno;
+    QString protocolo;
+    if (cancelamento) {
+        TRecuperarCancelamentoEConf recuperar = RecuperacaoCancelamento();
+        const TResultadoRecuperacaoCancelamentoEConf r = id.Consulta.isEmpty()
+                                                             ? recuperar.Executar(id.Tentativa, NovoIdentificador())
+                                                             : recuperar.Retomar(id.Consulta);
+        retorno = r.Consulta.Retorno;
+        protocolo = r.Recuperacao.Protocolo;
+    } else {
+        TRecuperarEConf recuperar = RecuperacaoRegistro();
+        const TResultadoRecuperacaoEConf r = id.Consulta.isEmpty()
+                                                 ? recuperar.Executar(id.Tentativa, NovoIdentificador())
+                                                 : recuperar.Retomar(id.Consulta);
+        retorno = r.Consulta.Retorno;
+        protocolo = r.Recuperacao.Protocolo;
+    }
     QString t =
         retorno.Tipo == TTipoRetornoEConf::reRegistradoVinculado ? QStringLiteral("Registro confirmado e vinculado.")
         : retorno.Tipo == TTipoRetornoEConf::reRegistradoSemVinculo
             ? QStringLiteral("Registro confirmado, ainda sem vinculo.")
             : QStringLiteral("A consulta nao comprovou um novo resultado. Confira a situacao preservada no painel.");
-    if (!r.Recuperacao.Protocolo.isEmpty()) t += QStringLiteral("\nProtocolo: ") + r.Recuperacao.Protocolo;
+    if (!protocolo.isEmpty()) t += QStringLiteral("\nProtocolo: ") + protocolo;
     if (!retorno.Mensagem.isEmpty()) t += u'\n' + retorno.Mensagem;
     return t;
 }
@@ -392,12 +424,12 @@ QString TOperacoesConsultaPainelEConf::Consultar(const QString& pedido, bool can
 QString TOperacoesConsultaPainelEConf::FinalizarInterrompida(const QString& pedido, bool cancelamento,
                                                              const QString& motivo) {
     const TIdentificacao id = Identificar(pedido, cancelamento);
-    if (cancelamento || id.Estado != u"INICIADA")
+    if (id.Estado != u"INICIADA")
         throw EInvalidOpException(QStringLiteral("Nenhuma consulta iniciada sem resposta neste registro"));
-    auto gateway = std::make_shared<TGatewayConsultaEConfKac>(FComponente, FOriginal);
-    TRecuperarEConf recuperar(std::make_shared<TFluxoRecuperacaoEConfFireDAC>(FConexao, Original()), gateway, gateway,
-                              gateway);
-    (void)recuperar.FinalizarInterrompida(id.Consulta, motivo);
+    if (cancelamento)
+        (void)RecuperacaoCancelamento().FinalizarInterrompida(id.Consulta, motivo);
+    else
+        (void)RecuperacaoRegistro().FinalizarInterrompida(id.Consulta, motivo);
     return QStringLiteral("Consulta encerrada como interrompida. Uma nova consulta pode ser iniciada.");
 }
 

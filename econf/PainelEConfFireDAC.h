@@ -12,9 +12,12 @@
 #include <memory>
 
 #include "econf/PainelEConf.h"
+#include "econf/cancellation/ConsultaCancelamentoEConfKac.h"
 #include "econf/cancellation/GatewayCancelamentoEConfKac.h"
+#include "econf/cancellation/RecuperarCancelamentoEConf.h"
 #include "econf/journal/ConsultaEConfKac.h"
 #include "econf/journal/GatewayEConfKac.h"
+#include "econf/journal/RecuperarEConf.h"
 #include "foundation/database/Conexao.h"
 
 namespace Kestro::PDV::Fiscal {
@@ -68,7 +71,10 @@ class TOperacoesConsultaPainelEConf {
 public:
     // EArgumentNilException "Componente NFC-e".
     TOperacoesConsultaPainelEConf(std::shared_ptr<BancoDados::TConexao> conexao, TKacNFe* componente,
-                                  TContextoOperacaoEConf contexto, TFabricaConsultaEConf original = {});
+                                  TContextoOperacaoEConf contexto, TFabricaConsultaEConf original = {},
+                                  TFabricaConsultaCancelamentoEConf cancelamento = {});
+    // Queries the event of the request or of its cancellation, resuming a
+    // captured query instead of starting another.
     QString Consultar(const QString& pedido, bool cancelamento);
     // Ends a query that started and never captured its answer, with the
     // supervisor's reason; afterwards a new query may run.
@@ -79,11 +85,14 @@ private:
         QString Tentativa, Consulta, Estado;
     };
     TIdentificacao Identificar(const QString& pedido, bool cancelamento);
+    TRecuperarEConf RecuperacaoRegistro();
+    TRecuperarCancelamentoEConf RecuperacaoCancelamento();
 
     std::shared_ptr<BancoDados::TConexao> FConexao;
     TKacNFe* FComponente;
     TPainelEConfFireDAC FPainel;
     TFabricaConsultaEConf FOriginal;
+    TFabricaConsultaCancelamentoEConf FCancelamento;
 };
 
 // The first line of a send's or classification's result, then its message

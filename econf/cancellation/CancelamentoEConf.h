@@ -47,4 +47,45 @@ public:
     virtual TRespostaBrutaEConf Transmitir(const TTentativaCancelamentoEConf& tentativa) = 0;
 };
 
+// One query of a cancellation's send attempt, as journaled.
+struct TConsultaCancelamentoEConf {
+    QString ID, IDCancelamento, IDTentativa, HashXML, Estado, XMLRetorno, Erro, HashRetorno, HashResultado;
+    double IniciadaEm = 0, CapturadaEm = 0, ClassificadaEm = 0;
+    TTentativaCancelamentoEConf Tentativa;
+    TRetornoEConf Retorno; // once classified
+};
+
+struct TResultadoRecuperacaoCancelamentoEConf {
+    TConsultaCancelamentoEConf Consulta;
+    TRecuperacaoCancelamentoEConf Recuperacao; // ID empty when the query proved nothing
+    TSituacaoCancelamentoEConf Situacao;
+};
+
+// Reads a situation query's answer for the preserved cancellation; proves a
+// registration or nothing, never raising.
+class ILeitorConsultaCancelamentoEConf {
+public:
+    virtual ~ILeitorConsultaCancelamentoEConf() = default;
+    virtual TRetornoEConf Interpretar(const TXMLPreparadoCancelamentoEConf& preparado, const QString& xml) = 0;
+};
+
+class IGatewayConsultaCancelamentoEConf {
+public:
+    virtual ~IGatewayConsultaCancelamentoEConf() = default;
+    virtual TRespostaBrutaEConf Consultar(const TConsultaCancelamentoEConf& consulta) = 0;
+};
+
+// The journals a cancellation's recovery runs over.
+class IFluxoRecuperacaoCancelamentoEConf {
+public:
+    virtual ~IFluxoRecuperacaoCancelamentoEConf() = default;
+    virtual TConsultaCancelamentoEConf Iniciar(const QString& idTentativa, const QString& idConsulta,
+                                               IValidadorXMLCancelamentoEConf* validador) = 0;
+    virtual TConsultaCancelamentoEConf Carregar(const QString& id) = 0;
+    virtual TConsultaCancelamentoEConf Capturar(const QString& id, const QString& xml, const QString& erro) = 0;
+    virtual TConsultaCancelamentoEConf Classificar(const QString& id, ILeitorConsultaCancelamentoEConf* leitor) = 0;
+    virtual TRecuperacaoCancelamentoEConf Aplicar(const QString& idConsulta) = 0;
+    virtual TSituacaoCancelamentoEConf Situacao(const QString& idTentativa) = 0;
+};
+
 } // namespace Kestro::PDV::Fiscal

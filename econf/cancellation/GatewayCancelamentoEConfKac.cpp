@@ -96,19 +96,7 @@ TRespostaBrutaEConf TGatewayCancelamentoEConfKac::Transmitir(const TTentativaCan
     } limpeza{nfe};
     Validar(x.Pedido, x.XML);
     PreencherEventoCancelamentoEConf(&nfe, x.Pedido);
-    nfe.EventoNFe().XmlEnvio = x.XML;
-    std::unique_ptr<TNFeEnvEvento> servico =
-        FFabrica ? FFabrica(nfe, x.XML) : std::make_unique<TEnvEventoPersistido>(nfe, x.XML);
-    if (!servico) throw EPreparacaoNFCe(QStringLiteral("Servico de cancelamento EConf nao criado"));
-    servico->idLote = 1;
-    TRespostaBrutaEConf r;
-    try {
-        (void)servico->Executar();
-    } catch (const std::exception& e) {
-        r.Erro = TextoFalhaEConf(e);
-    }
-    r.XML = TextoRespostaEConf(servico->RetWS.trimmed().isEmpty() ? servico->RetornoWS : servico->RetWS);
-    return r;
+    return ExecutarEnvioEventoEConf(nfe, x.XML, FFabrica, QStringLiteral("Servico de cancelamento EConf nao criado"));
 }
 
 } // namespace Kestro::PDV::Fiscal

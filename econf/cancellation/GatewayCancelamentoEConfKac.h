@@ -14,14 +14,14 @@
 #include <memory>
 
 #include "econf/cancellation/CancelamentoEConf.h"
+#include "econf/journal/GatewayEConfKac.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "nfce/sefaz/nfe/WebServicesNFe.h"
 
 namespace Kestro::PDV::Fiscal {
 
 // The event web-service object to run for the preserved XML (none: not created).
-using TFabricaEnvioCancelamentoEConf =
-    std::function<std::unique_ptr<TNFeEnvEvento>(TKacNFe& componente, const QString& xml)>;
+using TFabricaEnvioCancelamentoEConf = TFabricaServicoEConf;
 
 class TLeitorRetornoCancelamentoEConfKac final : public ILeitorRetornoCancelamentoEConf {
 public:

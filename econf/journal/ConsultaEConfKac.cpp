@@ -24,66 +24,100 @@ bool Registrado(TTipoRetornoEConf t) {
     return t == TTipoRetornoEConf::reRegistradoVinculado || t == TTipoRetornoEConf::reRegistradoSemVinculo;
 }
 
-void ExigirForaDeSVC(TKacNFe& nfe) {
-    const NFe::TKacTipoEmissao forma = nfe.Configuracoes().Geral().FormaEmissao;
-    if (forma == NFe::teSVCAN || forma == NFe::teSVCRS)
-        throw EPreparacaoNFCe(QStringLiteral("NFC-e nao utiliza consulta de EConf em SVC"));
-}
-
-// Puts the component back as it was when the scope ends.
-struct TEstadoGuardado {
-    explicit TEstadoGuardado(TKacNFe* nfe) : Nfe(nfe), Estado(nfe) {}
-    ~TEstadoGuardado() {
-        try {
-            Estado.Restaurar(Nfe);
-        } catch (...) {}
-    }
-    TKacNFe* Nfe;
-    TEstadoConsultaEConfKac Estado;
-};
-
 } // namespace
 
 TLeitorConsultaEConfKac::TLeitorConsultaEConfKac(TKacNFe* componente) : FComponente(Exigir(componente)) {}
 
-TRetornoEConf TLeitorConsultaEConfKac::Interpretar(const TXMLPreparadoEConf& preparado, const QString& xml) {
+TRetornoEConf ComprovarEventoConsultaEConf(TKacNFe& componente, const QString& xmlPreservado,
+                                           const QString& hashPreservado, const QString& resposta,
+                                           const TEventoConsultadoEConf& evento,
+                                           const TConferenciaConsultaEConf& conferencia) {
     TRetornoEConf r;
-    r.Mensagem = QStringLiteral("Consulta nao comprova registro do EConf reservado");
-    r.XML = xml;
-    const QString maiusculo = xml.toUpper();
+    r.Mensagem = evento.SemProva;
+    const QString maiusculo = resposta.toUpper();
     try {
-        if (preparado.XML.isEmpty() || HashTextoEConf(preparado.XML) != preparado.Hash || xml.trimmed().isEmpty() ||
-            maiusculo.contains(QStringLiteral("<!DOCTYPE")) || maiusculo.contains(QStringLiteral("<!ENTITY"))) {
-            LimparEventosComponente(*FComponente);
+        if (xmlPreservado.isEmpty() || HashTextoEConf(xmlPreservado) != hashPreservado ||
+            resposta.trimmed().isEmpty() || maiusculo.contains(QStringLiteral("<!DOCTYPE")) ||
+            maiusculo.contains(QStringLiteral("<!ENTITY"))) {
+            LimparEventosComponente(componente);
+            r.XML = resposta;
             return r;
         }
-        const TPedidoEConf& p = preparado.Pedido;
-        TValidadorXMLEConfKac validador(FComponente);
-        validador.Validar(p, preparado.XML);
-        const TRotaEConf rota = ResolverRotaEConf(FComponente, p);
+        const int orgao = conferencia.Preparar();
         const Xml::TKacXmlDocument documento =
-            LerRetornoConsultaSituacao(FComponente, xml, p.Chave, rota.Orgao, p.Ambiente);
-        const Xml::TKacXmlNode processado = LocalizarEventoProcessado(documento, p.Chave, QStringLiteral("110750"),
-                                                                      QStringLiteral("110751"), p.Sequencia);
+            LerRetornoConsultaSituacao(&componente, resposta, evento.Chave, orgao, evento.Ambiente);
+        const Xml::TKacXmlNode processado = LocalizarEventoProcessado(
+            documento, evento.Chave, QString::number(evento.TipoEvento), evento.TipoCancelamento, evento.Sequencia);
         // The event the authority holds must be a valid signed event of this very request.
-        validador.Validar(
-            p, ReconstruirEventoProcessado(FComponente, processado, QStringLiteral("procEventoEConf_v1.00.xsd")));
-        TRetornoEConf d = TLeitorRetornoEConfKac::InterpretarDetalhe(
-            p, processado.FindAnyNs(QStringLiteral("retEvento")), rota.Orgao);
+        conferencia.ValidarEnvelope(ReconstruirEventoProcessado(&componente, processado, evento.Esquema));
+        TRetornoEConf d = TLeitorRetornoEConfKac::InterpretarDetalhe(evento.Chave, evento.Ambiente, evento.Sequencia,
+                                                                     evento.TipoEvento, orgao,
+                                                                     processado.FindAnyNs(QStringLiteral("retEvento")));
         if (!Registrado(d.Tipo)) {
             d.Tipo = TTipoRetornoEConf::reDesconhecido;
             d.Mensagem = r.Mensagem;
         }
-        d.XML = xml;
-        ConferirRetornoEConf(p, d);
+        d.XML = resposta;
+        conferencia.Conferir(d);
         r = d;
     } catch (const std::exception& e) {
         r.Tipo = TTipoRetornoEConf::reDesconhecido;
-        r.Mensagem = QStringLiteral("Consulta nao comprova EConf: ") + MensagemExcecao(e);
+        r.Mensagem = evento.PrefixoFalha + MensagemExcecao(e);
     }
-    r.XML = xml;
-    LimparEventosComponente(*FComponente);
+    r.XML = resposta;
+    LimparEventosComponente(componente);
     return r;
+}
+
+void ExigirConsultaForaDeSVC(TKacNFe& componente, const QString& emSVC) {
+    const NFe::TKacTipoEmissao forma = componente.Configuracoes().Geral().FormaEmissao;
+    if (forma == NFe::teSVCAN || forma == NFe::teSVCRS) throw EPreparacaoNFCe(emSVC);
+}
+
+TRespostaBrutaEConf ExecutarConsultaSituacaoEConf(TKacNFe& nfe, const TFabricaConsultaEConf& fabrica,
+                                                  const QString& chave, const QString& naoCriado) {
+    nfe.NotasFiscais().Clear();
+    std::unique_ptr<TNFeConsulta> servico =
+        fabrica ? fabrica(nfe) : std::make_unique<TNFeConsulta>(nfe, nfe.NotasFiscais());
+    if (!servico) throw EPreparacaoNFCe(naoCriado);
+    servico->ExtrairEventos = false;
+    TRespostaBrutaEConf r;
+    try {
+        servico->SetNFeChave(chave);
+        (void)servico->Executar();
+    } catch (const std::exception& e) {
+        r.Erro = TextoFalhaEConf(e);
+    }
+    r.XML = TextoRespostaEConf(servico->RetWS.trimmed().isEmpty() ? servico->RetornoWS : servico->RetWS);
+    return r;
+}
+
+TGuardaConsultaEConfKac::~TGuardaConsultaEConfKac() {
+    try {
+        FEstado.Restaurar(FComponente);
+    } catch (...) {}
+}
+
+TRetornoEConf TLeitorConsultaEConfKac::Interpretar(const TXMLPreparadoEConf& preparado, const QString& xml) {
+    const TPedidoEConf& p = preparado.Pedido;
+    TValidadorXMLEConfKac validador(FComponente);
+    TEventoConsultadoEConf evento;
+    evento.Chave = p.Chave;
+    evento.Ambiente = p.Ambiente;
+    evento.Sequencia = p.Sequencia;
+    evento.TipoEvento = 110750;
+    evento.TipoCancelamento = QStringLiteral("110751");
+    evento.Esquema = QStringLiteral("procEventoEConf_v1.00.xsd");
+    evento.SemProva = QStringLiteral("Consulta nao comprova registro do EConf reservado");
+    evento.PrefixoFalha = QStringLiteral("Consulta nao comprova EConf: ");
+    const TConferenciaConsultaEConf conferencia{
+        [&] {
+            validador.Validar(p, preparado.XML);
+            return ResolverRotaEConf(FComponente, p).Orgao;
+        },
+        [&](const QString& envelope) { validador.Validar(p, envelope); },
+        [&](const TRetornoEConf& retorno) { ConferirRetornoEConf(p, retorno); }};
+    return ComprovarEventoConsultaEConf(*FComponente, preparado.XML, preparado.Hash, xml, evento, conferencia);
 }
 
 TEstadoConsultaEConfKac::TEstadoConsultaEConfKac(TKacNFe* componente) {
@@ -146,13 +180,13 @@ TGatewayConsultaEConfKac::TGatewayConsultaEConfKac(TKacNFe* componente, TFabrica
     : FOrigem(Exigir(componente)), FFabrica(std::move(fabrica)) {}
 
 void TGatewayConsultaEConfKac::Validar(const TPedidoEConf& pedido, const QString& xml) {
-    TEstadoGuardado guardado(FOrigem);
-    ExigirForaDeSVC(*FOrigem);
+    TGuardaConsultaEConfKac guardado(FOrigem);
+    ExigirConsultaForaDeSVC(*FOrigem, QStringLiteral("NFC-e nao utiliza consulta de EConf em SVC"));
     TValidadorXMLEConfKac(FOrigem).Validar(pedido, xml);
 }
 
 TRetornoEConf TGatewayConsultaEConfKac::Interpretar(const TXMLPreparadoEConf& preparado, const QString& xml) {
-    TEstadoGuardado guardado(FOrigem);
+    TGuardaConsultaEConfKac guardado(FOrigem);
     return TLeitorConsultaEConfKac(FOrigem).Interpretar(preparado, xml);
 }
 
@@ -162,23 +196,11 @@ TRespostaBrutaEConf TGatewayConsultaEConfKac::Consultar(const TConsultaEConf& c)
         c.IDPedido != c.Tentativa.IDPedido || c.HashXML != x.Hash || c.HashXML != HashTextoEConf(x.XML))
         throw EPreparacaoNFCe(QStringLiteral("Consulta EConf sem inicio confirmado ou origem coerente"));
     TKacNFe& nfe = *FOrigem;
-    TEstadoGuardado guardado(FOrigem); // declared first: runs after the service is gone
-    ExigirForaDeSVC(nfe);
+    TGuardaConsultaEConfKac guardado(FOrigem); // declared first: runs after the service is gone
+    ExigirConsultaForaDeSVC(nfe, QStringLiteral("NFC-e nao utiliza consulta de EConf em SVC"));
     TValidadorXMLEConfKac(FOrigem).Validar(x.Pedido, x.XML);
-    nfe.NotasFiscais().Clear();
-    std::unique_ptr<TNFeConsulta> servico =
-        FFabrica ? FFabrica(nfe) : std::make_unique<TNFeConsulta>(nfe, nfe.NotasFiscais());
-    if (!servico) throw EPreparacaoNFCe(QStringLiteral("Servico de consulta EConf nao criado"));
-    servico->ExtrairEventos = false;
-    TRespostaBrutaEConf r;
-    try {
-        servico->SetNFeChave(x.Pedido.Chave);
-        (void)servico->Executar();
-    } catch (const std::exception& e) {
-        r.Erro = TextoFalhaEConf(e);
-    }
-    r.XML = TextoRespostaEConf(servico->RetWS.trimmed().isEmpty() ? servico->RetornoWS : servico->RetWS);
-    return r;
+    return ExecutarConsultaSituacaoEConf(nfe, FFabrica, x.Pedido.Chave,
+                                         QStringLiteral("Servico de consulta EConf nao criado"));
 }
 
 } // namespace Kestro::PDV::Fiscal

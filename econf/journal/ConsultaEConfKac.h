@@ -43,8 +43,62 @@ private:
     NFe::TKacTipoAmbiente FAmbienteNota{};
 };
 
+// Puts the component back as it was when the scope ends; a failing restore
+// never hides the call's own result.
+class TGuardaConsultaEConfKac {
+public:
+    explicit TGuardaConsultaEConfKac(TKacNFe* componente) : FComponente(componente), FEstado(componente) {}
+    ~TGuardaConsultaEConfKac();
+    TGuardaConsultaEConfKac(const TGuardaConsultaEConfKac&) = delete;
+    TGuardaConsultaEConfKac& operator=(const TGuardaConsultaEConfKac&) = delete;
+
+private:
+    TKacNFe* FComponente;
+    TEstadoConsultaEConfKac FEstado;
+};
+
 // The situation-query service to run (none: not created).
 using TFabricaConsultaEConf = std::function<std::unique_ptr<TNFeConsulta>(TKacNFe& componente)>;
+
+// The processed event a situation answer must prove registered: of this
+// key, environment, type and sequence, valid against `Esquema`.
+struct TEventoConsultadoEConf {
+    QString Chave;
+    int Ambiente = 0;
+    int Sequencia = 0;
+    int TipoEvento = 0;
+    QString TipoCancelamento; // the event that cancels it, empty when none
+    QString Esquema;
+    QString SemProva;     // the message of an answer not read at all
+    QString PrefixoFalha; // before the cause of an answer that does not prove
+};
+
+// The checks a proof runs for its own request: `Preparar` validates the
+// preserved envelope and gives the authority's cOrgao, `ValidarEnvelope`
+// checks the event the authority holds is that envelope, `Conferir` checks
+// the return against the request.
+struct TConferenciaConsultaEConf {
+    std::function<int()> Preparar;
+    std::function<void(const QString& envelope)> ValidarEnvelope;
+    std::function<void(const TRetornoEConf& retorno)> Conferir;
+};
+
+// Reads a situation answer for a preserved event: a registration of exactly
+// that event or unknown, never raising. The component's events are emptied.
+[[nodiscard]] TRetornoEConf ComprovarEventoConsultaEConf(TKacNFe& componente, const QString& xmlPreservado,
+                                                         const QString& hashPreservado, const QString& resposta,
+                                                         const TEventoConsultadoEConf& evento,
+                                                         const TConferenciaConsultaEConf& conferencia);
+
+// EPreparacaoNFCe `emSVC` in SVC-AN or SVC-RS contingency.
+void ExigirConsultaForaDeSVC(TKacNFe& componente, const QString& emSVC);
+
+// Runs the situation query of `chave` (documents cleared, extraction off);
+// the service's failure is kept in Erro. EPreparacaoNFCe `naoCriado` when the
+// factory gives no service. The caller guards the component.
+[[nodiscard]] TRespostaBrutaEConf ExecutarConsultaSituacaoEConf(TKacNFe& componente,
+                                                                const TFabricaConsultaEConf& fabrica,
+                                                                const QString& chave, const QString& naoCriado);
 
 class TGatewayConsultaEConfKac final : public ILeitorConsultaEConf,
                                        public IValidadorXMLEConf,

@@ -54,6 +54,23 @@ QString TextoFilhoEConf(const Xml::TKacXmlNode& no, const QString& nome) {
     return f ? f.Content() : QString();
 }
 
+TRespostaBrutaEConf ExecutarEnvioEventoEConf(TKacNFe& nfe, const QString& xml, const TFabricaServicoEConf& fabrica,
+                                             const QString& naoCriado) {
+    nfe.EventoNFe().XmlEnvio = xml;
+    std::unique_ptr<TNFeEnvEvento> servico =
+        fabrica ? fabrica(nfe, xml) : std::make_unique<TEnvEventoPersistido>(nfe, xml);
+    if (!servico) throw EPreparacaoNFCe(naoCriado);
+    servico->idLote = 1;
+    TRespostaBrutaEConf r;
+    try {
+        (void)servico->Executar();
+    } catch (const std::exception& e) {
+        r.Erro = TextoFalhaEConf(e);
+    }
+    r.XML = TextoRespostaEConf(servico->RetWS.trimmed().isEmpty() ? servico->RetornoWS : servico->RetWS);
+    return r;
+}
+
 TGatewayEConfKac::TGatewayEConfKac(TKacNFe* componente, TFabricaServicoEConf fabrica)
     : FComponente(Exigir(componente)), FFabrica(std::move(fabrica)) {}
 
@@ -74,19 +91,7 @@ TRespostaBrutaEConf TGatewayEConfKac::Transmitir(const TTentativaEConf& t) {
         ~TLimpeza() { LimparEventosComponente(Nfe); }
     } limpeza{nfe};
     PreencherEventoEConf(&nfe, x.Pedido);
-    nfe.EventoNFe().XmlEnvio = x.XML;
-    std::unique_ptr<TNFeEnvEvento> servico =
-        FFabrica ? FFabrica(nfe, x.XML) : std::make_unique<TEnvEventoPersistido>(nfe, x.XML);
-    if (!servico) throw EPreparacaoNFCe(QStringLiteral("Servico EConf nao criado"));
-    servico->idLote = 1;
-    TRespostaBrutaEConf r;
-    try {
-        (void)servico->Executar();
-    } catch (const std::exception& e) {
-        r.Erro = TextoFalhaEConf(e);
-    }
-    r.XML = TextoRespostaEConf(servico->RetWS.trimmed().isEmpty() ? servico->RetornoWS : servico->RetWS);
-    return r;
+    return ExecutarEnvioEventoEConf(nfe, x.XML, FFabrica, QStringLiteral("Servico EConf nao criado"));
 }
 
 TLeitorRetornoEConfKac::TLeitorRetornoEConfKac(TKacNFe* componente) : FComponente(Exigir(componente)) {}

@@ -21,6 +21,14 @@ namespace Kestro::PDV::Fiscal {
 // The event web-service object to run for the preserved XML (none: not created).
 using TFabricaServicoEConf = std::function<std::unique_ptr<TNFeEnvEvento>(TKacNFe& componente, const QString& xml)>;
 
+// Sends the preserved envelope, already set on the component as its event,
+// once as batch 1 through `fabrica`'s service (none: the persisted
+// envelope's own event reception); the call's failure is kept in Erro beside
+// whatever answer arrived. EPreparacaoNFCe `naoCriado` without a service.
+[[nodiscard]] TRespostaBrutaEConf ExecutarEnvioEventoEConf(TKacNFe& componente, const QString& xml,
+                                                           const TFabricaServicoEConf& fabrica,
+                                                           const QString& naoCriado);
+
 class TGatewayEConfKac final : public IValidadorXMLEConf, public IGatewayEConf {
 public:
     // EArgumentNilException "Componente". Without a factory the persisted

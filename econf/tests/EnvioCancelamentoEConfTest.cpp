@@ -1,23 +1,28 @@
 // Sending the cancellation (event 110751) of a registered reconciliation
 // event once, over the SEFAZ simulator: the journal of its single attempt,
 // the capture before anything reads the answer, its classification, the
-// refusal of SVC contingency and the reader's doubts.
+// refusal of SVC contingency and the reader's doubts; then the query and
+// recovery of a cancellation whose outcome was left unknown.
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
 
 #include "econf/EConfJSON.h"
 #include "econf/cancellation/CancelamentoEConfFireDAC.h"
+#include "econf/cancellation/ConsultaCancelamentoEConfKac.h"
 #include "econf/cancellation/EnviarCancelamentoEConf.h"
 #include "econf/cancellation/GatewayCancelamentoEConfKac.h"
+#include "econf/cancellation/RecuperacaoCancelamentoEConfFireDAC.h"
+#include "econf/cancellation/RecuperarCancelamentoEConf.h"
 #include "econf/journal/EnviarEConf.h"
 #include "econf/journal/GatewayEConfKac.h"
-#include "econf/tests/FixtureEConf.h"
+#include "econf/tests/FixtureCancelamentoEConf.h"
 #include "econf/tests/PedidoEConfTeste.h"
 #include "foundation/core/Excecao.h"
 #include "foundation/core/Identificador.h"
 #include "foundation/startup/DadosTerminal.h"
 #include "nfce/emission/GatewayNFCe.h"
+#include "nfce/sefaz/nfe/NotasFiscais.h"
 #include "testsupport/TesteUtil.h"
 
 namespace Kestro::PDV::Fiscal {
@@ -27,37 +32,8 @@ using Infraestrutura::EDatabaseError;
 
 std::string S(const QString& t) { return t.toStdString(); }
 
-class EnvioCancelamentoEConf : public Teste::FixtureEConf {
+class EnvioCancelamentoEConf : public Teste::FixtureCancelamentoEConf {
 protected:
-    // The original registered by the simulator, its cancellation reserved and signed.
-    TXMLPreparadoCancelamentoEConf Cancelamento() {
-        const TXMLPreparadoEConf x = Preparado();
-        auto kac = std::make_shared<TGatewayEConfKac>(&FNFe);
-        FOriginal = TEnviarEConf(std::make_shared<TRegistroEnvioEConfFireDAC>(
-                                     FConexao, std::make_shared<TValidadorPedidoEConf>()),
-                                 kac, kac, std::make_shared<TLeitorRetornoEConfKac>(&FNFe))
-                        .Executar(x.Pedido.ID, NovoIdentificador());
-        EXPECT_EQ(FOriginal.Retorno.Tipo, TTipoRetornoEConf::reRegistradoVinculado) << S(FOriginal.Retorno.Mensagem);
-        const TPedidoCancelamentoEConf c = Journal().Reserva().Solicitar(Pedido(FOriginal));
-        TGatewayCancelamentoEConfKac gateway(&FNFe);
-        return Journal().Reserva().GravarXML(c.ID, MontarXMLAssinadoCancelamentoEConf(&FNFe, c), &gateway);
-    }
-    static TPedidoCancelamentoEConf Pedido(const TResultadoEConf& r) {
-        return Teste::CancelamentoDoRegistro(r, NovoIdentificador());
-    }
-    TJournalCancelamentoEConf Journal() {
-        return TJournalCancelamentoEConf(FConexao, std::make_shared<TValidadorPedidoEConf>(),
-                                         std::make_shared<TValidadorPedidoCancelamentoEConf>());
-    }
-    TResultadoCancelamentoEConf Enviar(const QString& id, const QString& tentativa = NovoIdentificador()) {
-        auto gateway = std::make_shared<TGatewayCancelamentoEConfKac>(&FNFe);
-        TEnviarCancelamentoEConf envio(
-            std::make_shared<TEnvioCancelamentoEConfFireDAC>(FConexao, std::make_shared<TValidadorPedidoEConf>(),
-                                                             std::make_shared<TValidadorPedidoCancelamentoEConf>()),
-            gateway, gateway, gateway);
-        return envio.Executar(id, tentativa);
-    }
-    QString Estado() { return Valor(QStringLiteral("select ESTADO from TB_PDV_ECONF_CANCELAMENTO")).ComoTexto(); }
     // The answer to a signed 110751 of that request, sent outside the journal.
     QString RespostaDireta(const TPedidoCancelamentoEConf& c) {
         TTentativaCancelamentoEConf t;
@@ -71,7 +47,21 @@ protected:
         return TGatewayCancelamentoEConfKac(&FNFe).Transmitir(t).XML;
     }
 
-    TResultadoEConf FOriginal;
+    // A query whose captured answer is the given text, resumed: classified and applied.
+    TResultadoRecuperacaoCancelamentoEConf ConsultaCom(const QString& id, const QString& xml) {
+        TGatewayConsultaCancelamentoEConfKac g(&FNFe);
+        (void)Consultas().Iniciar(QStringLiteral("TC1"), id, &g);
+        (void)Consultas().Capturar(id, xml, {});
+        return Recuperacao().Retomar(id);
+    }
+    // The query answer with `de` replaced by `para` inside the processed cancellation only.
+    static QString NoCancelamento(const QString& xml, const QString& de, const QString& para) {
+        const qsizetype tipo = xml.indexOf(QStringLiteral("<tpEvento>110751</tpEvento>"));
+        const qsizetype i = xml.lastIndexOf(QStringLiteral("<procEventoNFe"), tipo);
+        const qsizetype f = xml.indexOf(QStringLiteral("</procEventoNFe>"), tipo);
+        if (tipo < 0 || i < 0 || f < 0) return xml;
+        return xml.left(i) + xml.mid(i, f - i).replace(de, para) + xml.mid(f);
+    }
 };
 
 TEST_F(EnvioCancelamentoEConf, RegistradoUmaVezEOriginalCancelado) {
@@ -221,6 +211,183 @@ TEST_F(EnvioCancelamentoEConf, LeitorDuvidaDeRespostasAlteradas) {
         EXPECT_EQ(S(t.XML), S(k.xml));
     }
     EXPECT_RECUSA(TLeitorRetornoCancelamentoEConfKac(nullptr), EArgumentNilException, "Componente");
+}
+
+TEST_F(EnvioCancelamentoEConf, TransmissaoInterrompidaRecuperadaPelaConsulta) {
+    const TXMLPreparadoCancelamentoEConf x = Cancelamento();
+    const TRespostaBrutaEConf tardia = TransmitirSemCapturar(x);
+    EXPECT_EQ(S(Estado()), "TRANSMITINDO");
+    const TResultadoRecuperacaoCancelamentoEConf r =
+        Recuperacao().Executar(QStringLiteral("TC1"), QStringLiteral("CC1"));
+    EXPECT_EQ(S(r.Consulta.Estado), "CLASSIFICADA");
+    EXPECT_EQ(r.Consulta.Retorno.Tipo, TTipoRetornoEConf::reRegistradoVinculado) << S(r.Consulta.Retorno.Mensagem);
+    EXPECT_EQ(r.Consulta.Retorno.TipoEvento, 110751);
+    EXPECT_EQ(S(r.Situacao.Estado), "REGISTRADO");
+    ASSERT_FALSE(r.Recuperacao.ID.isEmpty());
+    EXPECT_TRUE(r.Recuperacao.Efetiva);
+    EXPECT_EQ(r.Recuperacao.Protocolo.size(), 15);
+    EXPECT_EQ(S(Valor(QStringLiteral("select ID_RECUPERACAO_CANCELAMENTO from TB_PDV_ECONF_CANCELAMENTO")).ComoTexto()),
+              S(r.Recuperacao.ID));
+    EXPECT_EQ(S(Recuperacoes().Carregar(r.Recuperacao.ID).IDConsulta), "CC1");
+    EXPECT_EQ(FNFe.EventoNFe().Evento.Count(), 0);
+
+    // Applied again, resumed again: the same single recovery. A used query identifier is never reused.
+    EXPECT_EQ(S(Recuperacoes().Aplicar(QStringLiteral("CC1")).ID), S(r.Recuperacao.ID));
+    EXPECT_EQ(S(Recuperacao().Retomar(QStringLiteral("CC1")).Recuperacao.ID), S(r.Recuperacao.ID));
+    TGatewayConsultaCancelamentoEConfKac g(&FNFe);
+    EXPECT_RECUSA(
+        (void)Consultas().Iniciar(QStringLiteral("TC1"), QStringLiteral("CC1"), &g), EDatabaseError,
+        "Consulta de cancelamento EConf ja iniciada ou pendente; recuperar evidencia antes de outra consulta");
+    EXPECT_RECUSA((void)Consultas().Iniciar(QStringLiteral("TC1"), QStringLiteral(" CC2"), &g), EArgumentException,
+                  "Identificador da consulta de cancelamento EConf obrigatorio, ate 36 caracteres");
+    EXPECT_EQ(Contar(QStringLiteral("TB_PDV_ECONF_CAN_RECUPERACAO")), 1);
+    EXPECT_EQ(Eventos(110751), 1);
+
+    // A late answer naming another protocol is kept as evidence but refused.
+    QString outra = tardia.XML;
+    outra.replace(r.Recuperacao.Protocolo,
+                  r.Recuperacao.Protocolo.left(14) + (r.Recuperacao.Protocolo.endsWith(u'9') ? u'8' : u'9'));
+    ASSERT_NE(outra, tardia.XML);
+    EXPECT_EQ(S(Journal().Capturar(QStringLiteral("TC1"), outra, {}).Estado), "CAPTURADA");
+    EXPECT_EQ(S(Estado()), "REGISTRADO");
+    TLeitorRetornoCancelamentoEConfKac leitor(&FNFe);
+    EXPECT_RECUSA((void)Journal().Classificar(QStringLiteral("TC1"), &leitor), EDatabaseError,
+                  "Protocolo da resposta tardia diverge da recuperacao; conciliar evidencia capturada");
+    EXPECT_EQ(Contar(QStringLiteral("TB_PDV_ECONF_CAN_RESULTADO")), 0);
+    EXPECT_EQ(S(Journal().CarregarSituacao(QStringLiteral("TC1")).Estado), "REGISTRADO");
+}
+
+TEST_F(EnvioCancelamentoEConf, DuplicidadeRegistradaEVinculoNuncaRebaixado) {
+    const TXMLPreparadoCancelamentoEConf x = Cancelamento();
+    (void)TransmitirSemCapturar(x);
+    EXPECT_EQ(ReenviarEClassificar().Retorno.Tipo, TTipoRetornoEConf::reDuplicidade);
+    EXPECT_EQ(S(Estado()), "DUPLICIDADE");
+    const TResultadoRecuperacaoCancelamentoEConf r =
+        Recuperacao().Executar(QStringLiteral("TC1"), QStringLiteral("CC1"));
+    EXPECT_EQ(S(r.Situacao.Estado), "REGISTRADO");
+    EXPECT_EQ(r.Situacao.Retorno.Tipo, TTipoRetornoEConf::reRegistradoVinculado);
+    const QString protocolo = r.Recuperacao.Protocolo;
+    const QString resposta = r.Consulta.XMLRetorno;
+
+    // The same registration shown without link, or with another protocol, is refused and nothing changes.
+    const QString semVinculo =
+        NoCancelamento(resposta, QStringLiteral("<cStat>135</cStat>"), QStringLiteral("<cStat>136</cStat>"));
+    ASSERT_NE(semVinculo, resposta);
+    EXPECT_RECUSA((void)ConsultaCom(QStringLiteral("CC2"), semVinculo), EDatabaseError,
+                  "Recuperacao do cancelamento EConf nao pode rebaixar registro vinculado");
+    QString outro = protocolo;
+    outro[14] = outro[14] == u'9' ? u'8' : u'9';
+    EXPECT_RECUSA((void)ConsultaCom(QStringLiteral("CC3"), NoCancelamento(resposta, protocolo, outro)), EDatabaseError,
+                  "Protocolo da consulta EConf diverge do registro preservado");
+    EXPECT_EQ(S(Estado()), "REGISTRADO");
+    EXPECT_EQ(Contar(QStringLiteral("TB_PDV_ECONF_CAN_RECUPERACAO")), 1);
+    EXPECT_EQ(Contar(QStringLiteral("TB_PDV_ECONF_CAN_CONSULTA"), QStringLiteral("ESTADO = 'CLASSIFICADA'")), 3);
+    EXPECT_EQ(S(Journal().CarregarSituacao(QStringLiteral("TC1")).Recuperacao.ID), S(r.Recuperacao.ID));
+
+    // An answer that proves nothing: the event twice, a rejection code, another signed event.
+    const TConsultaCancelamentoEConf c = Consultas().Carregar(QStringLiteral("CC1"));
+    TLeitorConsultaCancelamentoEConfKac leitor(&FNFe);
+    const qsizetype i = resposta.indexOf(
+        QStringLiteral("<procEventoNFe"),
+        resposta.lastIndexOf(QStringLiteral("<procEventoNFe"), resposta.indexOf(QStringLiteral("<tpEvento>110751"))));
+    const qsizetype f = resposta.indexOf(QStringLiteral("</procEventoNFe>"), i) + 16;
+    const QString duas = resposta.left(f) + resposta.mid(i, f - i) + resposta.mid(f);
+    const TRetornoEConf dupla = leitor.Interpretar(c.Tentativa.Preparado, duas);
+    EXPECT_EQ(dupla.Tipo, TTipoRetornoEConf::reDesconhecido);
+    EXPECT_TRUE(dupla.Mensagem.startsWith(QStringLiteral("Consulta nao comprova cancelamento EConf: ")))
+        << S(dupla.Mensagem);
+    EXPECT_EQ(leitor
+                  .Interpretar(c.Tentativa.Preparado, NoCancelamento(resposta, QStringLiteral("<cStat>135</cStat>"),
+                                                                     QStringLiteral("<cStat>573</cStat>")))
+                  .Tipo,
+              TTipoRetornoEConf::reDesconhecido);
+    TXMLPreparadoCancelamentoEConf outroXML = c.Tentativa.Preparado;
+    outroXML.Pedido.DataEvento += 1.0 / 24;
+    outroXML.XML = MontarXMLAssinadoCancelamentoEConf(&FNFe, outroXML.Pedido);
+    outroXML.Hash = HashTextoEConf(outroXML.XML);
+    EXPECT_EQ(leitor.Interpretar(outroXML, resposta).Tipo, TTipoRetornoEConf::reDesconhecido);
+    TXMLPreparadoCancelamentoEConf quebrado = c.Tentativa.Preparado;
+    quebrado.Hash = QString(64, u'0');
+    const TRetornoEConf semHash = leitor.Interpretar(quebrado, resposta);
+    EXPECT_EQ(semHash.Tipo, TTipoRetornoEConf::reDesconhecido);
+    EXPECT_EQ(S(semHash.Mensagem), "Consulta nao comprova registro do cancelamento EConf reservado");
+    EXPECT_EQ(S(semHash.XML), S(resposta));
+    EXPECT_EQ(leitor.Interpretar(c.Tentativa.Preparado, resposta).Tipo, TTipoRetornoEConf::reRegistradoVinculado);
+    EXPECT_EQ(Eventos(110751), 2);
+}
+
+TEST_F(EnvioCancelamentoEConf, RejeicaoNuncaRecuperada) {
+    const TXMLPreparadoCancelamentoEConf x = Cancelamento();
+    (void)TransmitirSemCapturar(x);
+    FSefaz->Programar(QStringLiteral("evento"), {QStringLiteral("215")});
+    EXPECT_EQ(ReenviarEClassificar().Retorno.Tipo, TTipoRetornoEConf::reRejeitado);
+    EXPECT_EQ(S(Estado()), "REJEITADO");
+    EXPECT_RECUSA((void)Recuperacao().Executar(QStringLiteral("TC1"), QStringLiteral("CC1")), EDatabaseError,
+                  "Situacao fiscal EConf exige conciliacao propria antes de recuperar");
+    // The query itself proved the registration and stays classified; only its application is refused.
+    EXPECT_EQ(S(Consultas().Carregar(QStringLiteral("CC1")).Estado), "CLASSIFICADA");
+    EXPECT_EQ(S(Estado()), "REJEITADO");
+    EXPECT_EQ(Contar(QStringLiteral("TB_PDV_ECONF_CAN_RECUPERACAO")), 0);
+    EXPECT_RECUSA((void)Recuperacoes().Carregar(QStringLiteral("R9")), EDatabaseError,
+                  "Recuperacao do cancelamento EConf nao encontrada");
+}
+
+TEST_F(EnvioCancelamentoEConf, ConsultaPendenteBloqueiaOutraAteFinalizada) {
+    const TXMLPreparadoCancelamentoEConf x = Cancelamento();
+    FSefaz->Comando(QStringLiteral("fechar-apos-receber=1"));
+    (void)Enviar(x.Pedido.ID, QStringLiteral("TC1"));
+    FSefaz->Comando(QStringLiteral("fechar-apos-receber=0"));
+    EXPECT_EQ(S(Estado()), "DESCONHECIDO");
+    TGatewayConsultaCancelamentoEConfKac g(&FNFe);
+    (void)Consultas().Iniciar(QStringLiteral("TC1"), QStringLiteral("CC1"), &g);
+    EXPECT_RECUSA(
+        (void)Recuperacao().Executar(QStringLiteral("TC1"), QStringLiteral("CC2")), EDatabaseError,
+        "Consulta de cancelamento EConf ja iniciada ou pendente; recuperar evidencia antes de outra consulta");
+    EXPECT_RECUSA((void)Recuperacao().Retomar(QStringLiteral("CC1")), EInvalidOpException,
+                  "Consulta sem resposta capturada; confirmar interrupcao antes de retomar");
+    EXPECT_RECUSA((void)Recuperacao().FinalizarInterrompida(QStringLiteral("CC1"), QStringLiteral(" ")),
+                  EArgumentException, "Motivo da interrupcao da consulta obrigatorio");
+    const TResultadoRecuperacaoCancelamentoEConf f =
+        Recuperacao().FinalizarInterrompida(QStringLiteral("CC1"), QStringLiteral("Queda de energia no caixa"));
+    EXPECT_EQ(S(f.Consulta.Estado), "CLASSIFICADA");
+    EXPECT_EQ(f.Consulta.Retorno.Tipo, TTipoRetornoEConf::reDesconhecido);
+    EXPECT_EQ(S(f.Consulta.Erro), "Queda de energia no caixa");
+    EXPECT_TRUE(f.Recuperacao.ID.isEmpty());
+    EXPECT_EQ(S(f.Situacao.Estado), "DESCONHECIDO");
+
+    // A gateway failure is kept as the query's error, classified as unknown, state unchanged.
+    FSefaz->Comando(QStringLiteral("fechar-apos-receber=1"));
+    const TResultadoRecuperacaoCancelamentoEConf falha =
+        Recuperacao().Executar(QStringLiteral("TC1"), QStringLiteral("CC2"));
+    FSefaz->Comando(QStringLiteral("fechar-apos-receber=0"));
+    EXPECT_EQ(falha.Consulta.Retorno.Tipo, TTipoRetornoEConf::reDesconhecido);
+    EXPECT_FALSE(falha.Consulta.Erro.isEmpty());
+    EXPECT_EQ(S(falha.Situacao.Estado), "DESCONHECIDO");
+
+    const TResultadoRecuperacaoCancelamentoEConf r =
+        Recuperacao().Executar(QStringLiteral("TC1"), QStringLiteral("CC3"));
+    EXPECT_EQ(S(r.Situacao.Estado), "REGISTRADO");
+    EXPECT_EQ(Eventos(110751), 1);
+    EXPECT_EQ(FNFe.NotasFiscais().Count(), 0);
+
+    // Evidence edited by hand stops every read of the query.
+    Sql(QStringLiteral("update TB_PDV_ECONF_CAN_CONSULTA set HASH_RESULTADO = '") + QString(64, u'0') +
+        QStringLiteral("' where ID = 'CC2'"));
+    EXPECT_RECUSA((void)Consultas().Carregar(QStringLiteral("CC2")), EDatabaseError,
+                  "Hash do resultado da consulta de cancelamento EConf divergente");
+    EXPECT_RECUSA(TRecuperarCancelamentoEConf(nullptr, nullptr, nullptr, nullptr), EArgumentNilException,
+                  "Registro, gateway, validador e leitor de consulta EConf obrigatorios");
+}
+
+TEST_F(EnvioCancelamentoEConf, ConsultaEmSVCRecusadaSemChamada) {
+    const TXMLPreparadoCancelamentoEConf x = Cancelamento();
+    (void)TransmitirSemCapturar(x);
+    FNFe.Configuracoes().Geral().FormaEmissao = NFe::teSVCAN;
+    const int antes = FSefaz->Comando(QStringLiteral("requisicoes=consulta")).mid(3).toInt();
+    EXPECT_RECUSA((void)Recuperacao().Executar(QStringLiteral("TC1"), QStringLiteral("CC1")), EPreparacaoNFCe,
+                  "NFC-e nao utiliza consulta de cancelamento EConf em SVC");
+    EXPECT_EQ(FSefaz->Comando(QStringLiteral("requisicoes=consulta")).mid(3).toInt(), antes);
+    EXPECT_EQ(Contar(QStringLiteral("TB_PDV_ECONF_CAN_CONSULTA")), 0);
 }
 
 } // namespace

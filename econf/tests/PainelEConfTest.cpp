@@ -63,7 +63,7 @@ TEST_F(PainelEConf, EnviaUmaVezECancelaORegistro) {
                   "Cancelamento ja possui envio iniciado. Consulte o evento; nao sera reenviado.");
     EXPECT_EQ(Eventos(110751), 1);
     EXPECT_EQ(FNFe.NotasFiscais().Count(), 0);
-    // The original's query now meets the cancellation; the cancellation's own query is not offered yet.
+    // The original's query now meets the cancellation; the cancellation's own query confirms its registration.
     TOperacoesConsultaPainelEConf consulta(FConexao, &FNFe, FContexto);
     QString q;
     try {
@@ -72,8 +72,12 @@ TEST_F(PainelEConf, EnviaUmaVezECancelaORegistro) {
         q = MensagemExcecao(e);
     }
     EXPECT_TRUE(q.contains(QStringLiteral("Consulta contem cancelamento EConf"))) << S(q);
-    EXPECT_RECUSA((void)consulta.Consultar(p.ID, true), EInvalidOpException,
-                  "Consulta do cancelamento EConf indisponivel nesta versao");
+    const QString canc = consulta.Consultar(p.ID, true);
+    EXPECT_TRUE(
+        canc.startsWith(QStringLiteral("Registro confirmado e vinculado.\nProtocolo: ") + r.ProtocoloCancelamento))
+        << S(canc);
+    EXPECT_EQ(Contar(QStringLiteral("TB_PDV_ECONF_CAN_RECUPERACAO")), 1);
+    EXPECT_EQ(Eventos(110751), 1);
 
     // Another context sees nothing of it.
     TContextoOperacaoEConf outro = FContexto;
