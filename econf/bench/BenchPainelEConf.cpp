@@ -24,6 +24,13 @@ double Mediana(QList<double> v) {
     return v[v.size() / 2];
 }
 
+QString TextoRodadas(const QList<double>& v) {
+    QStringList t;
+    for (double x : v)
+        t << QString::number(x, 'f', 0);
+    return t.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 namespace Kestro::PDV::Fiscal {
@@ -90,6 +97,8 @@ TEST_F(BenchPainelEConf, ListagemEListaPintada) {
     }
 
     const double l = Mediana(listagem), p = Mediana(pintura);
+    std::printf("rodadas Listar (ms): %s\nrodadas lista pintada (ms): %s\n", qPrintable(TextoRodadas(listagem)),
+                qPrintable(TextoRodadas(pintura)));
     std::printf("pedidos %d (canceladas %d), preparo %.1f s\n", GPedidos, (GPedidos + 1) / 2, segundosPreparo);
     std::printf("Listar (cada linha reconferida): mediana %.1f ms de %d, %.3f ms por linha\n", l, Rodadas,
                 l / GPedidos);
