@@ -23,13 +23,20 @@ class FixtureEConf : public Kestro::Teste::FixtureVendaSefaz {
 protected:
     void SetUp() override {
         FixtureVendaSefaz::SetUp();
+        Vender(QStringLiteral("VEC"));
+        FConexao = std::make_shared<BancoDados::TConexao>(ParametrosBanco());
+        FConexao->Abrir();
+        Kestro::Teste::ConfigurarComponenteRegularizacao(FNFe, Base(), TempoLimiteMs());
+    }
+    // One more sale the simulator authorised (sale v, payments p + "P1" and p + "P2"); FDocumento, FChave and
+    // FContexto become its own.
+    void Vender(const QString& v, const QString& p = {}) {
         Vendas::TServicoVendas& s = *FLoja.Servico;
-        const QString v = QStringLiteral("VEC");
-        s.Abrir(v, QStringLiteral("AB-VEC"), Vendas::Teste::Terminal, Vendas::Teste::Operador, 3);
-        s.AdicionarItem(v, QStringLiteral("IT-VEC"), Kestro::Teste::ItemVendaNFCe(QStringLiteral("1"), "9", "5.00"));
-        s.IniciarPagamentos(v, QStringLiteral("INI-VEC"));
+        s.Abrir(v, QStringLiteral("AB-") + v, Vendas::Teste::Terminal, Vendas::Teste::Operador, 3);
+        s.AdicionarItem(v, QStringLiteral("IT-") + v, Kestro::Teste::ItemVendaNFCe(QStringLiteral("1"), "9", "5.00"));
+        s.IniciarPagamentos(v, QStringLiteral("INI-") + v);
         Pagamentos::TPedidoPagamento pedido = Pagamentos::CriarPedidoPagamentoManual(
-            v, QStringLiteral("P2"), QStringLiteral("CP-P2"), {}, Currency::Parse(u"20"),
+            v, p + QStringLiteral("P2"), QStringLiteral("CP-") + p + QStringLiteral("P2"), {}, Currency::Parse(u"20"),
             Intermediador().CNPJ.isEmpty() ? Vendas::TMeioPagamentoVenda::mpDinheiro
                                            : Vendas::TMeioPagamentoVenda::mpPixManual,
             1);
@@ -38,19 +45,16 @@ protected:
             Pagamentos::TProcessarPagamento(FLoja.Servico, std::make_shared<Pagamentos::TGatewayPagamentoManual>())
                 .Executar(pedido);
         ASSERT_EQ(pago.Pagamento.Estado, Vendas::TEstadoPagamento::epAprovado);
-        PagarDinheiro(s, v, QStringLiteral("P1"), "30", 2);
-        (void)s.Concluir(v, QStringLiteral("FIM-VEC"), false);
-        const Kestro::Teste::TNFCeAutorizadaTeste a =
-            Kestro::Teste::EmitirVendaConcluida(ParametrosBanco(), v, Base(), FNumero += 100);
+        PagarDinheiro(s, v, p + QStringLiteral("P1"), "30", 2);
+        (void)s.Concluir(v, QStringLiteral("FIM-") + v, false);
+        const Kestro::Teste::TNFCeAutorizadaTeste a = Kestro::Teste::EmitirVendaConcluida(
+            ParametrosBanco(), v, Base(), FSemente ? FSemente : FSemente = FNumero += 100);
         FDocumento = a.Documento;
         FChave = a.Chave;
         FContexto = {
             Valor(QStringLiteral("select CNPJ from TB_PDV_FISCAL_DOCUMENTO where ID = :D"), {{"D", FDocumento}})
                 .ComoTexto(),
             QStringLiteral("SP"), 2, Vendas::Teste::Terminal, Vendas::Teste::Operador};
-        FConexao = std::make_shared<BancoDados::TConexao>(ParametrosBanco());
-        FConexao->Abrir();
-        Kestro::Teste::ConfigurarComponenteRegularizacao(FNFe, Base(), TempoLimiteMs());
     }
     // P2's payment intermediary (none: P2 is cash).
     virtual Vendas::TIdentidadeIntermediadorPagamento Intermediador() const { return {}; }
@@ -85,6 +89,7 @@ protected:
     std::shared_ptr<BancoDados::TConexao> FConexao;
     TKacNFe FNFe;                     // signs, checks and sends the events
     static inline int FNumero = 3000; // the simulator remembers every number it saw
+    int FSemente = 0;                 // this database's first number; later sales continue its counter
 };
 
 } // namespace Kestro::PDV::Fiscal::Teste
