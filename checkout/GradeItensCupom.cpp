@@ -23,7 +23,8 @@ bool Iguais(const BancoDados::TRegistro& a, const BancoDados::TRegistro& b) {
 }
 } // namespace
 
-void TModeloItensCupom::Definir(const std::vector<BancoDados::TRegistro>& linhas, const QLocale& local) {
+void TModeloItensCupom::Definir(const std::vector<BancoDados::TRegistro>& linhas, const QLocale& local, size_t de,
+                                size_t ate) {
     // The rows kept in place are compared: only those that changed and those
     // added are repainted, the rest of the grid stays as it is. Anything
     // else (rows gone, another locale) starts the grid over.
@@ -35,13 +36,14 @@ void TModeloItensCupom::Definir(const std::vector<BancoDados::TRegistro>& linhas
         return;
     }
     const size_t antes = FLinhas.size();
-    for (size_t i = 0; i < antes;) {
+    const size_t fimComparado = std::min(antes, ate);
+    for (size_t i = de; i < fimComparado;) {
         if (Iguais(FLinhas[i], linhas[i])) {
             ++i;
             continue;
         }
         size_t fim = i;
-        while (fim + 1 < antes && !Iguais(FLinhas[fim + 1], linhas[fim + 1]))
+        while (fim + 1 < fimComparado && !Iguais(FLinhas[fim + 1], linhas[fim + 1]))
             ++fim;
         for (size_t k = i; k <= fim; ++k)
             FLinhas[k] = linhas[k];
@@ -132,6 +134,14 @@ TDelegadoItensCupom::TCoresCelula TDelegadoItensCupom::Cores(const QModelIndex& 
     return c;
 }
 
+const QString& TDelegadoItensCupom::Elidido(const QString& texto, const QFont& fonte, int largura) const {
+    const QString chave = fonte.key() + QChar(u'\n') + QString::number(largura) + QChar(u'\n') + texto;
+    auto it = FElididos.constFind(chave);
+    if (it != FElididos.constEnd()) return *it;
+    if (FElididos.size() >= 4096) FElididos.clear(); // a long sale's texts at a few widths
+    return *FElididos.insert(chave, QFontMetrics(fonte).elidedText(texto, Qt::ElideRight, largura));
+}
+
 void TDelegadoItensCupom::paint(QPainter* p, const QStyleOptionViewItem& opcao, const QModelIndex& indice) const {
     const bool selecionada = opcao.state & QStyle::State_Selected;
     const TCoresCelula c = Cores(indice, selecionada);
@@ -144,8 +154,7 @@ void TDelegadoItensCupom::paint(QPainter* p, const QStyleOptionViewItem& opcao, 
     p->setPen(c.Texto);
     const int alinhamento = indice.data(Qt::TextAlignmentRole).toInt();
     const QRect texto = opcao.rect.adjusted(6, 0, -6, 0);
-    p->drawText(texto, alinhamento,
-                QFontMetrics(fonte).elidedText(indice.data().toString(), Qt::ElideRight, texto.width()));
+    p->drawText(texto, alinhamento, Elidido(indice.data().toString(), fonte, texto.width()));
     p->setPen(QColor(0xDF, 0xE4, 0xE8));
     p->drawLine(opcao.rect.bottomLeft(), opcao.rect.bottomRight());
     const int dpi = FGrade ? FGrade->logicalDpiX() : 96;

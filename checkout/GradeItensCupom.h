@@ -5,9 +5,11 @@
 // column, selection marker, the highlight of a new item, discount and
 // surcharge inks, cancelled items struck through). Main thread.
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QLocale>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -25,7 +27,10 @@ public:
     static constexpr int PapelNaoZero = Qt::UserRole + 3;
 
     explicit TModeloItensCupom(QObject* pai = nullptr);
-    void Definir(const std::vector<BancoDados::TRegistro>& linhas, const QLocale& local);
+    // Rows outside [de, ate) that the grid holds already are taken as equal
+    // (the caller read only those again).
+    void Definir(const std::vector<BancoDados::TRegistro>& linhas, const QLocale& local, size_t de = 0,
+                 size_t ate = SIZE_MAX);
     void Limpar();
     [[nodiscard]] const std::vector<BancoDados::TRegistro>& Linhas() const { return FLinhas; }
 
@@ -62,8 +67,12 @@ public:
     [[nodiscard]] TCoresCelula Cores(const QModelIndex& indice, bool selecionada) const;
 
 private:
+    // The text as it fits the cell, kept: eliding shapes the whole text.
+    const QString& Elidido(const QString& texto, const QFont& fonte, int largura) const;
+
     QTableView* FGrade;
     std::function<int()> FRealcado;
+    mutable QHash<QString, QString> FElididos;
 };
 
 class TGradeVisualPDV : public QTableView {

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "backoffice/StatusRetaguarda.h"
 #include "cash/Movimentos.h"
@@ -30,6 +31,7 @@
 #include "foundation/core/MembrosRegistro.h"
 #include "foundation/startup/Consulta.h"
 #include "foundation/startup/DadosTerminal.h"
+#include "sale/ArmazenamentoVenda.h"
 #include "sale/DadosVenda.h"
 #include "sale/InclusaoItemCheckout.h"
 
@@ -212,10 +214,14 @@ struct TOperacoesEdicaoVendaTela {
     std::function<Vendas::TDadosVenda()> AbrirVendaOrigem;
     Vendas::TLerDocumentoOrigem LerDocumentoOrigem;
     TCapturarFiscalItemTela CapturarFiscalItem;
+    // Prepares ahead what the sale store's item command runs (writes nothing).
+    std::function<void()> PrepararComandos;
+    // The coupon item rows the sale store's last committed write wrote; nothing when unknown.
+    std::function<std::optional<Vendas::TItensGravadosVenda>()> ItensGravados;
 };
 KESTRO_MEMBROS_REGISTRO(TOperacoesEdicaoVendaTela, Cliente, Vendedor, Desconto, Acrescimo, LimparSelecao,
                         IdentificarConsumidor, CancelarItem, DefinirAjusteItem, AdicionarItem, ImportarOrigem,
-                        AbrirVendaOrigem, LerDocumentoOrigem, CapturarFiscalItem)
+                        AbrirVendaOrigem, LerDocumentoOrigem, CapturarFiscalItem, PrepararComandos, ItensGravados)
 
 using TSelecionarClienteTela =
     std::function<bool(QWidget* dono, Vendas::TConsumidorVenda& consumidor, QString& situacao)>;

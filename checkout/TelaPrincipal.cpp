@@ -631,11 +631,16 @@ void TFrmKestroVevUVU::DimensionarColunasCupom() {
     for (int i = 0; i < 6; ++i)
         outras += larguras[i];
     const int cliente = FGrade->viewport()->width();
-    for (int i = 0; i < 6; ++i)
-        FGrade->setColumnWidth(i, i == 1 ? std::max(M(90), cliente - M(2) - outras) : larguras[i]);
+    // Sizes that did not change are not set again: setting them repaints the
+    // header and every row.
+    for (int i = 0; i < 6; ++i) {
+        const int largura = i == 1 ? std::max(M(90), cliente - M(2) - outras) : larguras[i];
+        if (FGrade->columnWidth(i) != largura) FGrade->setColumnWidth(i, largura);
+    }
     const int linha = M(30);
-    FGrade->verticalHeader()->setDefaultSectionSize(linha);
-    FGrade->horizontalHeader()->setFixedHeight(linha);
+    if (FGrade->verticalHeader()->defaultSectionSize() != linha) FGrade->verticalHeader()->setDefaultSectionSize(linha);
+    if (FGrade->horizontalHeader()->minimumHeight() != linha || FGrade->horizontalHeader()->maximumHeight() != linha)
+        FGrade->horizontalHeader()->setFixedHeight(linha);
     const int espaco = pnlGrid->height() - pnlSubTotal->height();
     const int margem = espaco < 2 * linha ? 0 : (espaco - linha) % linha;
     FGrade->setGeometry(0, 0, pnlGrid->width(), std::max(0, espaco - margem));

@@ -47,6 +47,10 @@ class TTurno;
 struct TAutorizacaoFechamentoCaixa;
 } // namespace Kestro::PDV::Caixa
 
+namespace Kestro::PDV::Vendas {
+class TConsultaProdutoFireDAC;
+} // namespace Kestro::PDV::Vendas
+
 namespace Kestro::PDV::Apresentacao {
 
 class TBotaoVisualPDV;
@@ -255,6 +259,8 @@ public:
     [[nodiscard]] const Infraestrutura::TConsulta& CabecalhoCupom() const { return FCabecalhoCupom; }
     [[nodiscard]] bool CabecalhoAberto() const { return FCabecalhoAberto; }
     [[nodiscard]] const Infraestrutura::TConsulta& ItensCupom() const { return FItensCupom; }
+    // The rows the last refresh read again after one write (closed after a full reading).
+    [[nodiscard]] const Infraestrutura::TConsulta& ItensRelidos() const { return FItensRelidos; }
     [[nodiscard]] bool ItensAbertos() const { return FItensAbertos; }
     [[nodiscard]] TGradeVisualPDV* Grade() const { return FGrade; }
     [[nodiscard]] QLineEdit* Digitacao() const { return FDigitacao; }
@@ -334,6 +340,11 @@ private:
     void AtualizarAvisoCertificado();
     void CarregarLogomarcaLoja(const QString& caminho);
     void CarregarItensCupom(int terminal, const QDateTime& emissao);
+    // After one write of the store on the coupon shown: only the rows it
+    // wrote are read again (false: the rows must be read in full).
+    bool AtualizarItensGravados(const QString& id, int terminal, const QDateTime& emissao,
+                                const std::optional<Vendas::TItensGravadosVenda>& gravados);
+    void MostrarItensCupom();
     void ExecutarAcao(const QString& nome);
 
     struct TEstadoAtual {
@@ -421,6 +432,17 @@ private:
     bool FCabecalhoAberto = false;
     Infraestrutura::TConsulta FItensCupom; // qryItensCupom
     bool FItensAbertos = false;
+    // The coupon the item rows were read for, and the store's revision they
+    // are known to hold (-1: unknown).
+    struct TItensMostrados {
+        QString Venda;
+        int Terminal = 0;
+        QDateTime Emissao;
+        int32_t Revisao = -1;
+    };
+    TItensMostrados FItensMostrados;
+    Infraestrutura::TConsulta FItensRelidos;  // the rows a write changed, through the same view
+    Infraestrutura::TConsulta FProdutosItens; // the catalogue columns of every row, through the same view
     TModeloItensCupom* FModeloItens = nullptr;
 
     // Timers.
@@ -501,7 +523,10 @@ private:
     // Item entry over the records above (TelaPrincipalEntrada.cpp); the query
     // keeps the connection of the product lookup.
     void PrepararEntradaItem();
+    // Prepares what the first reading runs (the lookup, the sale store's item command).
+    void PrepararPrimeiraLeitura();
     std::unique_ptr<Infraestrutura::TConsulta> FConsultaProdutos;
+    std::shared_ptr<Vendas::TConsultaProdutoFireDAC> FConsultaLeitura;
     std::unique_ptr<TEntradaItemCheckout> FEntradaItem;
     std::optional<QStringList> FArgumentos;
 };

@@ -34,6 +34,7 @@ std::function<R(A...)> Adiado(const std::function<R(A...)>& membro) {
 
 void TFrmKestroVevUVU::PrepararEntradaItem() {
     FEntradaItem.reset();
+    FConsultaLeitura.reset();
     std::shared_ptr<Vendas::TConsultaProdutoFireDAC> consulta;
     if (FCatalogoTela.CriarConsultaProduto) {
         // The lookup prepares its statements once on the query's connection, which the window keeps.
@@ -87,6 +88,7 @@ void TFrmKestroVevUVU::PrepararEntradaItem() {
     d.Cliente = Adiado(FEdicaoVenda.Cliente);
     d.GerarIdentificador = [] { return NovoIdentificador(); };
     d.Consulta = consulta;
+    FConsultaLeitura = consulta;
     d.CriarBuscaProduto = Adiado(FCatalogoTela.CriarBuscaProduto);
     d.SelecionarGrade = Adiado(FCatalogoTela.SelecionarGrade);
     d.ParametrosSugestoes = [lista = Adiado(FCatalogoTela.ParametrosSugestoes)] {
@@ -103,6 +105,17 @@ void TFrmKestroVevUVU::PrepararEntradaItem() {
     connect(FDigitacao, &QLineEdit::textChanged, FEntradaItem.get(), [this] { FEntradaItem->TextoAlterado(); });
     connect(this, &TFrmKestroVevUVU::VendaPostaDeLado, FEntradaItem.get(),
             [this](const QString& venda) { FEntradaItem->DescartarPendenciaVenda(venda); });
+}
+
+void TFrmKestroVevUVU::PrepararPrimeiraLeitura() {
+    // A failure is only logged: the reading prepares them again itself and
+    // reports its own error, as it always did.
+    try {
+        if (FConsultaLeitura) FConsultaLeitura->PrepararLeitura();
+        if (FEdicaoVenda.PrepararComandos) FEdicaoVenda.PrepararComandos();
+    } catch (const std::exception& e) {
+        Infraestrutura::RegistrarLogPDV(QStringLiteral("Preparacao da primeira leitura: ") + MensagemExcecao(e));
+    }
 }
 
 } // namespace Kestro::PDV::Apresentacao

@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QWindow>
+#include <algorithm>
+#include <utility>
 
 #include "cash/OperacoesPDV.h"
 #include "checkout/GradeItensCupom.h"
@@ -73,14 +75,30 @@ void TFrmKestroVevUVU::PrepararOperacao(const TOperacoesEdicaoVendaTela& edicao,
 bool TFrmKestroVevUVU::CarregarProjecaoVenda(const QString& id) {
     if (!FDadosTela.ProjetarCupom)
         throw EInvalidOpException(QStringLiteral("Projecao do cupom indisponivel nesta versao"));
+    // Asked before anything is read: the rows read below are at least that recent.
+    std::optional<Vendas::TItensGravadosVenda> gravados;
+    try {
+        if (FEdicaoVenda.ItensGravados) gravados = FEdicaoVenda.ItensGravados();
+    } catch (const std::exception&) {
+        gravados.reset(); // unknown: the rows are read in full
+    }
+    const TItensMostrados mostrados = std::exchange(FItensMostrados, {});
     FDadosTela.ProjetarCupom(FCabecalhoCupom, id);
     FCabecalhoAberto = true;
     const auto& r = FCabecalhoCupom.Primeiro();
-    CarregarItensCupom(r.Inteiro("ECF"), r.DataHora("DT_EMISSAO"));
+    const int terminal = r.Inteiro("ECF");
+    const QDateTime emissao = r.DataHora("DT_EMISSAO");
+    FItensMostrados = mostrados;
+    if (!AtualizarItensGravados(id, terminal, emissao, gravados)) {
+        FItensMostrados = {};
+        CarregarItensCupom(terminal, emissao);
+    }
+    FItensMostrados = {id, terminal, emissao, gravados && gravados->Venda == id ? gravados->Revisao : -1};
     return true;
 }
 
 void TFrmKestroVevUVU::CarregarItensCupom(int terminal, const QDateTime& emissao) {
+    FItensRelidos.Fechar();
     FItensCupom.Fechar();
     FItensAbertos = false;
     FItensCupom.Preparar(FItensCupom.Sql(),
@@ -88,14 +106,90 @@ void TFrmKestroVevUVU::CarregarItensCupom(int terminal, const QDateTime& emissao
     FItensCupom.Abrir();
     FItensAbertos = true;
     FModeloItens->Definir(FItensCupom.Registros(), Local());
+    MostrarItensCupom();
+}
+
+void TFrmKestroVevUVU::MostrarItensCupom() {
     DimensionarColunasCupom();
     if (FModeloItens->rowCount() > 0) FGrade->selectRow(FModeloItens->rowCount() - 1);
     AtualizarResumoCupom();
 }
 
+namespace {
+
+const QString SqlItensRelidos =
+    QStringLiteral("SELECT * FROM VW_CUPOM_ITEM\r\nWHERE\r\n  1=1\r\n  AND ECF=:ECF\r\n  AND DT_EMISSAO=:DT_EMISSAO\r\n"
+                   "  AND ID_ITEM BETWEEN :DE AND :ATE\r\nORDER BY ID_ITEM");
+// The view's columns that come from the catalogue, not from the coupon.
+const char* const ColunasCatalogo[] = {"DESCRICAO", "DEPARTAMENTO", "PRODUTO_NCM", "IMPRIME_COZINHA", "IMPRIME_COPA"};
+const QString SqlProdutosItens =
+    QStringLiteral("SELECT ID_ITEM, DESCRICAO, DEPARTAMENTO, PRODUTO_NCM, IMPRIME_COZINHA, IMPRIME_COPA "
+                   "FROM VW_CUPOM_ITEM WHERE ECF=:ECF AND DT_EMISSAO=:DT_EMISSAO ORDER BY ID_ITEM");
+
+} // namespace
+
+bool TFrmKestroVevUVU::AtualizarItensGravados(const QString& id, int terminal, const QDateTime& emissao,
+                                              const std::optional<Vendas::TItensGravadosVenda>& gravados) {
+    // Exactly one write of this store since the rows shown were read, on the
+    // same coupon: any other writer would have left another revision.
+    FItensRelidos.Fechar();
+    const TItensMostrados& m = FItensMostrados;
+    if (!FItensAbertos || !FInterfacePreparada || !gravados || gravados->Venda != id || m.Venda != id ||
+        m.Revisao < 0 || gravados->Revisao != m.Revisao + 1 || m.Terminal != terminal || m.Emissao != emissao)
+        return false;
+    BancoDados::TConexao* conexao = FItensCupom.Conexao();
+    if (!conexao) return false;
+    const Infraestrutura::TParametrosConsulta chave{{QStringLiteral("ECF"), terminal},
+                                                    {QStringLiteral("DT_EMISSAO"), emissao}};
+    size_t de = 0, ate = 0; // the rows that may differ
+    try {
+        std::vector<BancoDados::TRegistro> linhas = FItensCupom.Registros();
+        de = ate = linhas.size();
+        if (!gravados->Itens.isEmpty()) {
+            const auto [menor, maior] = std::minmax_element(gravados->Itens.begin(), gravados->Itens.end());
+            if (*menor < 1 || size_t(*menor) > linhas.size() + 1) return false;
+            Infraestrutura::TParametrosConsulta p = chave;
+            p.emplace_back(QStringLiteral("DE"), *menor);
+            p.emplace_back(QStringLiteral("ATE"), *maior);
+            FItensRelidos.DefinirConexao(*conexao);
+            FItensRelidos.Abrir(SqlItensRelidos, std::move(p));
+            const auto& novas = FItensRelidos.Registros();
+            if (novas.size() != size_t(*maior - *menor + 1)) return false;
+            de = size_t(*menor - 1);
+            ate = size_t(*maior);
+            for (size_t k = 0; k < novas.size(); ++k) {
+                const size_t i = de + k;
+                if (novas[k].Inteiro("ID_ITEM") != int(i + 1)) return false;
+                if (i < linhas.size())
+                    linhas[i] = novas[k];
+                else
+                    linhas.push_back(novas[k]);
+            }
+        }
+        // A product changed meanwhile (a catalogue load) shows in rows the write did not touch.
+        FProdutosItens.DefinirConexao(*conexao);
+        FProdutosItens.Abrir(SqlProdutosItens, chave);
+        const auto& produtos = FProdutosItens.Registros();
+        if (produtos.size() != linhas.size()) return false;
+        for (size_t i = 0; i < linhas.size(); ++i) {
+            if (produtos[i].Inteiro("ID_ITEM") != linhas[i].Inteiro("ID_ITEM")) return false;
+            if (i >= de && i < ate) continue;
+            for (const char* coluna : ColunasCatalogo)
+                if (!(produtos[i].Valor(coluna) == linhas[i].Valor(coluna))) return false;
+        }
+        FItensCupom.Carregar(std::move(linhas));
+    } catch (const std::exception&) {
+        return false; // read in full, which reports its own error
+    }
+    FModeloItens->Definir(FItensCupom.Registros(), Local(), de, ate);
+    MostrarItensCupom();
+    return true;
+}
+
 void TFrmKestroVevUVU::LimparProjecaoVenda() {
     FCabecalhoCupom.Fechar();
     FCabecalhoAberto = false;
+    FItensMostrados = {};
     // memCupomAfterClose: the items go with the header.
     FItensCupom.Fechar();
     FItensAbertos = false;
@@ -163,6 +257,7 @@ void TFrmKestroVevUVU::FormShow() {
     if (FTerminalTela.ImportarTabelaCEST) FTerminalTela.ImportarTabelaCEST();
     RegistrarLogPDV(QStringLiteral("Atualizar tela do pdv na inicialização..."));
     AtualizarTela();
+    PrepararPrimeiraLeitura();
     AvisoDiaAnterior();
     AvisarPendenciaSiTef();
     emit Iniciada();

@@ -270,6 +270,8 @@ void CriarOperacoesEdicaoVendaTela(TDtmPDV& pdv, TDtmConexao& conexao, Vendas::T
         return p->VendasComerciais().Abrir(
             Vendas::TPedidoAberturaVenda::Iniciar(QUuid::createUuid(), p->NumeroTerminal(), operador, regime));
     };
+    r.PrepararComandos = [p] { p->VendasComerciais().PrepararComandos(); };
+    r.ItensGravados = [p] { return p->VendasComerciais().UltimosItensGravados(); };
     r.CapturarFiscalItem = [p](int32_t produto, const QString& codigo) {
         return p->CapturarFiscalItem(produto, codigo);
     };

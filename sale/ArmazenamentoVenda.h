@@ -10,6 +10,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "sale/DadosVenda.h"
 #include "sale/PedidosVenda.h"
@@ -17,6 +18,14 @@
 namespace Kestro::PDV::Vendas {
 
 class TVenda;
+
+// What the store's last committed write left: the sale, its revision and the
+// coupon item rows (ID_ITEM, in the order written) that write wrote.
+struct TItensGravadosVenda {
+    QString Venda;
+    int32_t Revisao = 0;
+    QList<int> Itens;
+};
 
 // Performs the domain operations of one command on the sale rebuilt from the
 // stored data; raises to refuse it. The store writes whatever the sale holds
@@ -41,6 +50,11 @@ public:
     // Applies the action once under the key; returns the stored result.
     virtual TDadosVenda Alterar(const QString& id, const QString& chaveComando, const QString& assinatura,
                                 const TAlteracaoVenda& acao) = 0;
+    // Prepares ahead what an item command runs, so that the first one does
+    // not pay for it; writes nothing.
+    virtual void PrepararComandos() {}
+    // The last committed write of this store; nothing when unknown.
+    [[nodiscard]] virtual std::optional<TItensGravadosVenda> UltimosItensGravados() const { return std::nullopt; }
 };
 
 // The cancellation coordinator the store calls for a change that carries a

@@ -25,6 +25,13 @@ public:
     // clock the system's local time is used.
     explicit TServicoVendas(std::shared_ptr<IArmazenamentoVenda> armazenamento, TRelogioVenda relogio = {});
 
+    // Prepares ahead what an item command runs (nothing is written).
+    void PrepararComandos() { FArmazenamento->PrepararComandos(); }
+    // The coupon item rows the store's last committed write wrote (see IArmazenamentoVenda).
+    [[nodiscard]] std::optional<TItensGravadosVenda> UltimosItensGravados() const {
+        return FArmazenamento->UltimosItensGravados();
+    }
+
     // Reading.
     [[nodiscard]] TDadosVenda Recuperar(const QString& id) const;
     [[nodiscard]] QList<TDadosVenda> EmAndamento(int terminal) const;

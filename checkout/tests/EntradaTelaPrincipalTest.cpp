@@ -62,8 +62,10 @@ TEST_F(EntradaTelaPrincipal, LinhaDigitadaViraItemNaGradeENosTotais) {
 }
 
 // The grid keeps the rows that did not change and shows what a window
-// opened afresh on the same sale shows, after items added at the window and
-// an item cancelled elsewhere.
+// opened afresh on the same sale shows, after every kind of command the
+// window issues (item, quantity, item cancelled, item and sale discount or
+// surcharge, consumer), a catalogue change, and two writes seen at once.
+// After one write of the store only the rows it wrote are read again.
 TEST_F(EntradaTelaPrincipal, GradeAtualizadaIgualAUmaCargaDoZero) {
     Preparar();
     const QString venda = FAmbiente->AbrirVenda();
@@ -77,13 +79,25 @@ TEST_F(EntradaTelaPrincipal, GradeAtualizadaIgualAUmaCargaDoZero) {
             }
         return r;
     };
-    const auto fresca = [&] {
-        FTela.reset();
-        FAmbiente->Selecao.Limpar();
-        Mostrar();
-        return celulas(Filho<QTableView>("gridItens")->model());
+    const auto valores = [](const Infraestrutura::TConsulta& itens) {
+        QStringList r;
+        for (const auto& linha : itens.Registros())
+            for (int c = 0; c < linha.Colunas(); ++c)
+                r << linha.NomeColuna(c) + u'=' + (linha.Nulo(c) ? QStringLiteral("<null>") : linha.Texto(c));
+        return r;
     };
     TFrmKestroVevUVU& tela = Mostrar();
+    // A second window opened on the same sale reads everything afresh.
+    const auto conferir = [&](const char* passo) {
+        SCOPED_TRACE(passo);
+        std::unique_ptr<TFrmKestroVevUVU> fresca = FAmbiente->CriarTela();
+        ASSERT_TRUE(fresca->CarregarProjecaoVenda(venda));
+        EXPECT_EQ(celulas(Filho<QTableView>("gridItens")->model()),
+                  celulas(fresca->findChild<QTableView*>(QStringLiteral("gridItens"))->model()));
+        EXPECT_EQ(valores(tela.ItensCupom()), valores(fresca->ItensCupom()));
+        fresca.reset();
+        FAmbiente->Tela = &tela;
+    };
     QAbstractItemModel* modelo = Filho<QTableView>("gridItens")->model();
     int reinicios = 0, inseridas = 0, alteradas = 0;
     QObject::connect(modelo, &QAbstractItemModel::modelReset, [&] { ++reinicios; });
@@ -91,23 +105,67 @@ TEST_F(EntradaTelaPrincipal, GradeAtualizadaIgualAUmaCargaDoZero) {
                      [&](const QModelIndex&, int a, int b) { inseridas += b - a + 1; });
     QObject::connect(modelo, &QAbstractItemModel::dataChanged,
                      [&](const QModelIndex& a, const QModelIndex& b) { alteradas += b.row() - a.row() + 1; });
+    const auto relidas = [&] { return tela.ItensRelidos().Aberta() ? tela.ItensRelidos().Quantidade() : -1; };
+
     Ler(tela, QStringLiteral("7891000100103"));
+    conferir("primeiro item");
     Ler(tela, QStringLiteral("2*20"));
+    EXPECT_EQ(relidas(), 1) << "only the new row is read again";
+    conferir("quantidade");
     Ler(tela, QStringLiteral("3*7891000100103"));
+    EXPECT_EQ(relidas(), 1);
     EXPECT_EQ(reinicios, 1) << "only the first item starts the grid";
     EXPECT_EQ(inseridas, 2);
     EXPECT_EQ(alteradas, 0);
     EXPECT_EQ(Filho<QTableView>("gridItens")->currentIndex().row(), 2);
+    conferir("terceiro item");
     const QStringList depoisDosItens = celulas(modelo);
     ASSERT_EQ(depoisDosItens.size(), 18);
 
     (void)FAmbiente->Servico->CancelarItemSelecionado(venda, 2, 20);
     FAmbiente->Selecao.Atualizar();
+    EXPECT_EQ(relidas(), 1);
     EXPECT_EQ(reinicios, 1);
     EXPECT_EQ(alteradas, 1) << "only the cancelled row";
-    const QStringList depoisDoCancelamento = celulas(modelo);
-    EXPECT_NE(depoisDoCancelamento, depoisDosItens);
-    EXPECT_EQ(depoisDoCancelamento, fresca());
+    EXPECT_NE(celulas(modelo), depoisDosItens);
+    conferir("item cancelado");
+
+    Vendas::TDadosVenda dados = FAmbiente->Servico->Recuperar(venda);
+    (void)FAmbiente->Servico->DefinirAjusteItem(venda, QStringLiteral("AJUSTE-1"), dados.Itens[2].ID, dados.Revisao,
+                                                Kestro::Currency::FromInt(2), Kestro::Currency());
+    FAmbiente->Selecao.Atualizar();
+    EXPECT_EQ(relidas(), 1);
+    conferir("desconto no item");
+
+    // A catalogue load between two commands: rows the next write does not touch show it too.
+    FAmbiente->Sql(QStringLiteral("update TB_PRODUTO set DESCRICAO = 'NOVA DESCRICAO' where ID_PRODUTO = 10"));
+    Ler(tela, QStringLiteral("20"));
+    conferir("catalogo alterado");
+    EXPECT_TRUE(celulas(modelo).join(u' ').contains(QStringLiteral("NOVA DESCRICAO")));
+
+    (void)FAmbiente->Servico->DefinirAjusteGlobal(venda, QStringLiteral("AJUSTE-2"), Kestro::Currency(),
+                                                  Kestro::Currency::FromInt(3));
+    FAmbiente->Selecao.Atualizar();
+    conferir("acrescimo na venda");
+
+    Vendas::TConsumidorVenda consumidor;
+    consumidor.Nome = QStringLiteral("Maria");
+    consumidor.Documento = QStringLiteral("12345678909");
+    (void)FAmbiente->Servico->IdentificarConsumidor(venda, QStringLiteral("CONSUMIDOR-1"), consumidor, -1);
+    FAmbiente->Selecao.Atualizar();
+    conferir("consumidor");
+
+    Ler(tela, QStringLiteral("7891000100103"));
+    conferir("item depois do acrescimo");
+
+    // Two writes before one refresh: the rows are read in full.
+    (void)FAmbiente->Servico->CancelarItemSelecionado(venda, 1, 10);
+    dados = FAmbiente->Servico->Recuperar(venda);
+    (void)FAmbiente->Servico->DefinirAjusteItem(venda, QStringLiteral("AJUSTE-3"), dados.Itens[3].ID, dados.Revisao,
+                                                Kestro::Currency(), Kestro::Currency::FromInt(1));
+    FAmbiente->Selecao.Atualizar();
+    conferir("duas escritas");
+    EXPECT_EQ(reinicios, 1);
 }
 
 TEST_F(EntradaTelaPrincipal, SemServicoDeVendasALeituraFicaPendente) {

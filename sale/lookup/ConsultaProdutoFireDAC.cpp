@@ -189,6 +189,13 @@ std::optional<TProdutoCadastro> TConsultaProdutoFireDAC::AbrirProdutoPorCodigo(c
     });
 }
 
+void TConsultaProdutoFireDAC::PrepararLeitura() {
+    (void)F->Preparado(F->Candidatos, SqlCandidatos);
+    (void)F->Preparado(F->PorCodigo, SqlPorCodigo);
+    (void)F->Preparado(F->PorID, SqlPorID);
+    (void)F->Preparado(F->EAN, SqlEAN);
+}
+
 std::optional<TProdutoCadastro> TConsultaProdutoFireDAC::AbrirProdutoPorID(int32_t id) {
     TTransacao tx = F->Leitura();
     auto p = F->PorIDEm(tx, id);

@@ -65,6 +65,8 @@ public:
     [[nodiscard]] std::optional<TProdutoCadastro> AbrirProdutoDigitado(const QString& codigo,
                                                                        const TEscolherProdutoCodigo& escolher,
                                                                        bool& cancelado);
+    // Prepares the statements of a typed code's reading ahead of the first one.
+    void PrepararLeitura();
     // VL_UNITARIO for the code, 0 without a product.
     [[nodiscard]] Currency PrecoProdutoPorCodigo(const QString& codigo);
     [[nodiscard]] bool EANCadastrado(const QString& ean);

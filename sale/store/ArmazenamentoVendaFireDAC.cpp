@@ -74,9 +74,23 @@ const QString SelecaoVenda = QStringLiteral("select ID, REVISAO, ESTADO, TERMINA
 
 // A replay when the journal has the key for this sale and signature; the key
 // of another content is refused.
+// The statements every item command runs, prepared ahead by PrepararComandos.
+const QString SqlComandoGravado = QStringLiteral("select ID_VENDA, ASSINATURA from TB_PDV_COMANDO where CHAVE = :K");
+const QString SqlRegistrarComando =
+    QStringLiteral("insert into TB_PDV_COMANDO (CHAVE, ID_VENDA, ASSINATURA, REVISAO) values (:K, :V, :A, :R)");
+const QString SqlVersaoVenda = QStringLiteral("select RDB$RECORD_VERSION as VERSAO from TB_PDV_VENDA where ID = :ID");
+const QString SqlVendaTravada = QStringLiteral("select ID, REVISAO, ESTADO, TERMINAL, ID_OPERADOR, LEGADO_ECF, "
+                                               "LEGADO_EMISSAO, CURRENT_TRANSACTION as TRANSACAO from TB_PDV_VENDA "
+                                               "where ID = :ID with lock");
+const QString SqlGravarVenda =
+    QStringLiteral("update TB_PDV_VENDA set REVISAO = :NOVA, ESTADO = :ESTADO, TOTAL = :TOTAL, "
+                   "TROCO = iif(:PRESERVAR = 1, TROCO, cast(:TROCO as numeric(18,2))), DADOS_HISTORICOS = :J, "
+                   "CONCLUIDA_EM = coalesce(CONCLUIDA_EM, iif(cast(:ESTADO as varchar(10)) = 'CONCLUIDA', "
+                   "CURRENT_TIMESTAMP, null)) "
+                   "where ID = :ID and REVISAO = :ESPERADA");
+
 bool ComandoRepetido(TUnidadeTrabalho& u, const QString& id, const QString& chave, const QString& assinatura) {
-    const auto c =
-        u.Registro(QStringLiteral("select ID_VENDA, ASSINATURA from TB_PDV_COMANDO where CHAVE = :K"), {{"K", chave}});
+    const auto c = u.Registro(SqlComandoGravado, {{"K", chave}});
     if (!c) return false;
     if (c->Texto("ID_VENDA") != id || c->Texto("ASSINATURA") != assinatura)
         Conflito(u"Chave de comando reutilizada com outro conteudo");
@@ -85,9 +99,7 @@ bool ComandoRepetido(TUnidadeTrabalho& u, const QString& id, const QString& chav
 
 void RegistrarComando(TUnidadeTrabalho& u, const QString& chave, const QString& id, const QString& assinatura,
                       int revisao) {
-    u.Executar(
-        QStringLiteral("insert into TB_PDV_COMANDO (CHAVE, ID_VENDA, ASSINATURA, REVISAO) values (:K, :V, :A, :R)"),
-        {{"K", chave}, {"V", id}, {"A", assinatura}, {"R", revisao}});
+    u.Executar(SqlRegistrarComando, {{"K", chave}, {"V", id}, {"A", assinatura}, {"R", revisao}});
 }
 
 const TPagamentoVenda* AcharPagamento(const TDadosVenda& d, const QString& id) {
@@ -296,6 +308,14 @@ TDadosVenda TArmazenamentoVendaFireDAC::Alterar(const QString& id, const QString
     return AplicarComando(id, chaveComando, TPedidoReaberturaVenda{}, assinatura, acao);
 }
 
+void TArmazenamentoVendaFireDAC::PrepararComandos() {
+    Executar([&] {
+        QStringList textos{SqlVersaoVenda, SqlVendaTravada, SqlComandoGravado, SqlGravarVenda, SqlRegistrarComando};
+        if (FProjecao) textos << FProjecao->ComandosItem();
+        FComandos->Preparar(textos);
+    });
+}
+
 TArmazenamentoVendaFireDAC::TLeitura TArmazenamentoVendaFireDAC::LerParaComando(TUnidadeTrabalho& u,
                                                                                  const QString& id) {
     // A sale this store wrote last is not read again while its row is the
@@ -304,14 +324,9 @@ TArmazenamentoVendaFireDAC::TLeitura TArmazenamentoVendaFireDAC::LerParaComando(
     const TVendaConhecida* conhecida = FConhecidas->Achar(id);
     int64_t versao = 0;
     if (conhecida && conhecida->Versao > 0)
-        if (const auto v = u.Registro(
-                QStringLiteral("select RDB$RECORD_VERSION as VERSAO from TB_PDV_VENDA where ID = :ID"), {{"ID", id}}))
-            versao = v->Inteiro64("VERSAO");
+        if (const auto v = u.Registro(SqlVersaoVenda, {{"ID", id}})) versao = v->Inteiro64("VERSAO");
     // From here on no other transaction can change the sale until commit.
-    const auto r = u.Registro(QStringLiteral("select ID, REVISAO, ESTADO, TERMINAL, ID_OPERADOR, LEGADO_ECF, "
-                                             "LEGADO_EMISSAO, CURRENT_TRANSACTION as TRANSACAO from TB_PDV_VENDA "
-                                             "where ID = :ID with lock"),
-                              {{"ID", id}});
+    const auto r = u.Registro(SqlVendaTravada, {{"ID", id}});
     if (!r) Recusar(u"Venda nao encontrada");
     TLeitura l;
     l.Transacao = r->Inteiro64("TRANSACAO");
@@ -416,20 +431,14 @@ TArmazenamentoVendaFireDAC::TGravacao TArmazenamentoVendaFireDAC::Gravar(TUnidad
         itens.append(igual ? conhecida->ItensJson[i] : ItemParaJSON(dados.Itens[i]));
     }
     const QString json = VendaParaJSON(dados, itens);
-    const int64_t n = u.Executar(
-        QStringLiteral("update TB_PDV_VENDA set REVISAO = :NOVA, ESTADO = :ESTADO, TOTAL = :TOTAL, "
-                       "TROCO = iif(:PRESERVAR = 1, TROCO, cast(:TROCO as numeric(18,2))), DADOS_HISTORICOS = :J, "
-                       "CONCLUIDA_EM = coalesce(CONCLUIDA_EM, iif(cast(:ESTADO as varchar(10)) = 'CONCLUIDA', "
-                       "CURRENT_TIMESTAMP, null)) "
-                       "where ID = :ID and REVISAO = :ESPERADA"),
-        {{"NOVA", dados.Revisao},
-         {"ESTADO", NomeEstadoVenda(dados.Estado)},
-         {"TOTAL", gravada.Total()},
-         {"PRESERVAR", preservarTroco ? 1 : 0},
-         {"TROCO", gravada.Troco()},
-         {"J", Snapshot(json)},
-         {"ID", dados.ID},
-         {"ESPERADA", revisaoEsperada}});
+    const int64_t n = u.Executar(SqlGravarVenda, {{"NOVA", dados.Revisao},
+                                                  {"ESTADO", NomeEstadoVenda(dados.Estado)},
+                                                  {"TOTAL", gravada.Total()},
+                                                  {"PRESERVAR", preservarTroco ? 1 : 0},
+                                                  {"TROCO", gravada.Troco()},
+                                                  {"J", Snapshot(json)},
+                                                  {"ID", dados.ID},
+                                                  {"ESPERADA", revisaoEsperada}});
     if (n != 1) Conflito(u"Venda alterada por outra operacao");
 
     if (PagamentosMudaram(antes, dados)) GuardarVendaConcluida(u, antes);
@@ -454,6 +463,7 @@ void TArmazenamentoVendaFireDAC::Projetar(TUnidadeTrabalho& u, const TDadosVenda
 // not projected leaves the coupon as it was, when that was known.
 void TArmazenamentoVendaFireDAC::Lembrar(const TUnidadeTrabalho& u, const TGravacao& g, const TVendaConhecida* antes,
                                          int64_t transacao) {
+    FItensGravados = TItensGravadosVenda{g.Dados.ID, g.Dados.Revisao, u.ItensGravados(g.Dados.ID)};
     TVendaConhecida c{g.Dados.Revisao, g.Texto, g.Dados, std::nullopt, transacao, g.ItensJson};
     if (g.Projetada) {
         const TMemoriaVenda* m = u.MemoriaDe(g.Dados.ID);

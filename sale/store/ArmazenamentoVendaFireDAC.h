@@ -66,6 +66,8 @@ public:
     QList<TDadosVenda> EmAndamento(int terminal) override;
     TDadosVenda Alterar(const QString& id, const QString& chaveComando, const QString& assinatura,
                         const TAlteracaoVenda& acao) override;
+    void PrepararComandos() override;
+    [[nodiscard]] std::optional<TItensGravadosVenda> UltimosItensGravados() const override { return FItensGravados; }
 
     // Cancels the sale left open by the terminal in the movement day before
     // `dataAtual` (dates compare by day); returns its ID, or empty when
@@ -117,6 +119,7 @@ private:
     TValidarNovaVenda FValidarNovaVenda;
     std::unique_ptr<TComandosPreparados> FComandos;
     std::unique_ptr<Interno::TVendasConhecidas> FConhecidas;
+    std::optional<TItensGravadosVenda> FItensGravados;
 };
 
 // Reads a stored sale inside the unit of work: the snapshot must agree with

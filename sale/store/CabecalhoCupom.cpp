@@ -100,39 +100,40 @@ TColunasCupom ColunasCupom(const TDadosVenda& d) {
     return c;
 }
 
+const QString SqlGravarColunas =
+    QStringLiteral("update TB_CUPOM set SITUACAO = :SITUACAO, CANCELADO = :CANCELADO, VL_SUBTOTAL = :SUBTOTAL, "
+                   "VL_DESCONTO = :DESCONTO, VL_ACRESCIMO = :ACRESCIMO, VL_TOTAL = :TOTAL, VL_PAGO = :PAGO, "
+                   "VL_TROCO = :TROCO, ID_VENDEDOR = :VENDEDOR, ID_DAV = :DAV, ID_PREVENDA = :PREVENDA, "
+                   "ID_CLIENTE = :CLIENTE, CEGID_TICKET = :TICKET, NOME = :NOME, CPF_CNPJ = :DOCUMENTO, "
+                   "TELEFONE = :TELEFONE, ENDERECO = :ENDERECO, COMPLEMENTO = :COMPLEMENTO, BAIRRO = :BAIRRO, "
+                   "CIDADE = :CIDADE, UF = :UF, CEP = :CEP where ECF = :E and DT_EMISSAO = :D");
+
 void GravarColunas(TUnidadeTrabalho& u, const TDadosVenda& d, const TColunasCupom& c, const QDateTime& emissao) {
     const TConsumidorVenda& k = c.Consumidor;
-    const int64_t n = u.Executar(
-        QStringLiteral("update TB_CUPOM set SITUACAO = :SITUACAO, CANCELADO = :CANCELADO, VL_SUBTOTAL = :SUBTOTAL, "
-                       "VL_DESCONTO = :DESCONTO, VL_ACRESCIMO = :ACRESCIMO, VL_TOTAL = :TOTAL, VL_PAGO = :PAGO, "
-                       "VL_TROCO = :TROCO, ID_VENDEDOR = :VENDEDOR, ID_DAV = :DAV, ID_PREVENDA = :PREVENDA, "
-                       "ID_CLIENTE = :CLIENTE, CEGID_TICKET = :TICKET, NOME = :NOME, CPF_CNPJ = :DOCUMENTO, "
-                       "TELEFONE = :TELEFONE, ENDERECO = :ENDERECO, COMPLEMENTO = :COMPLEMENTO, BAIRRO = :BAIRRO, "
-                       "CIDADE = :CIDADE, UF = :UF, CEP = :CEP where ECF = :E and DT_EMISSAO = :D"),
-        {{"SITUACAO", c.Situacao},
-         {"CANCELADO", c.Cancelado ? "S" : "N"},
-         {"SUBTOTAL", c.Subtotal},
-         {"DESCONTO", c.Desconto},
-         {"ACRESCIMO", c.Acrescimo},
-         {"TOTAL", c.Total},
-         {"PAGO", c.Pago},
-         {"TROCO", c.Troco},
-         {"VENDEDOR", NuloSeZero(c.Vinculos.Vendedor)},
-         {"DAV", NuloSeZero(c.Vinculos.DAV)},
-         {"PREVENDA", NuloSeZero(c.Vinculos.PreVenda)},
-         {"CLIENTE", NuloSeZero(k.IDCliente)},
-         {"TICKET", NuloSeVazio(c.Vinculos.Integracao)},
-         {"NOME", k.Nome},
-         {"DOCUMENTO", k.Documento},
-         {"TELEFONE", k.Telefone},
-         {"ENDERECO", k.Endereco},
-         {"COMPLEMENTO", k.Complemento},
-         {"BAIRRO", k.Bairro},
-         {"CIDADE", k.Cidade},
-         {"UF", k.UF},
-         {"CEP", k.CEP},
-         {"E", d.Terminal},
-         {"D", emissao}});
+    const int64_t n = u.Executar(SqlGravarColunas, {{"SITUACAO", c.Situacao},
+                                                    {"CANCELADO", c.Cancelado ? "S" : "N"},
+                                                    {"SUBTOTAL", c.Subtotal},
+                                                    {"DESCONTO", c.Desconto},
+                                                    {"ACRESCIMO", c.Acrescimo},
+                                                    {"TOTAL", c.Total},
+                                                    {"PAGO", c.Pago},
+                                                    {"TROCO", c.Troco},
+                                                    {"VENDEDOR", NuloSeZero(c.Vinculos.Vendedor)},
+                                                    {"DAV", NuloSeZero(c.Vinculos.DAV)},
+                                                    {"PREVENDA", NuloSeZero(c.Vinculos.PreVenda)},
+                                                    {"CLIENTE", NuloSeZero(k.IDCliente)},
+                                                    {"TICKET", NuloSeVazio(c.Vinculos.Integracao)},
+                                                    {"NOME", k.Nome},
+                                                    {"DOCUMENTO", k.Documento},
+                                                    {"TELEFONE", k.Telefone},
+                                                    {"ENDERECO", k.Endereco},
+                                                    {"COMPLEMENTO", k.Complemento},
+                                                    {"BAIRRO", k.Bairro},
+                                                    {"CIDADE", k.Cidade},
+                                                    {"UF", k.UF},
+                                                    {"CEP", k.CEP},
+                                                    {"E", d.Terminal},
+                                                    {"D", emissao}});
     if (n != 1) Recusar(u"Cupom projetado nao encontrado");
 }
 
@@ -188,6 +189,8 @@ void LiberarTicketPedidoIntegrado(TUnidadeTrabalho& u, int terminal, const QStri
                               "and CEGID_TICKET = :K and SITUACAO = 'C' and CANCELADO = 'S'"),
                {{"E", terminal}, {"D", emissao}, {"K", ticket}});
 }
+
+QStringList TProjecaoCabecalhoCupom::ComandosItem() const { return {SqlGravarColunas}; }
 
 void TProjecaoCabecalhoCupom::Salvar(TUnidadeTrabalho& u, const TDadosVenda& d) {
     if (!u.Ativa()) Recusar(u"Projecao exige a transacao da venda");

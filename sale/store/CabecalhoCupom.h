@@ -15,6 +15,7 @@ namespace Kestro::PDV::Vendas {
 class TProjecaoCabecalhoCupom final : public IProjecaoVendaTransacional {
 public:
     void Salvar(TUnidadeTrabalho& unidade, const TDadosVenda& dados) override;
+    [[nodiscard]] QStringList ComandosItem() const override;
 };
 
 // Locks the TB_PDV_PEDIDO_TRAVA row of an external order until the sale's

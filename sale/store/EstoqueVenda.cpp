@@ -26,16 +26,17 @@ bool ModoBloqueio(TUnidadeTrabalho& u) {
 // Takes the amount from the product's balance. In blocking mode (the
 // terminal's parameter, read by the statement itself so that a change of it
 // counts at once) a positive amount needs the balance to cover it.
+const QString SqlBaixaConferida =
+    QStringLiteral("update TB_PRODUTO set QT_ESTOQUE = coalesce(QT_ESTOQUE, 0) - cast(:Q as numeric(18,4)) "
+                   "where ID_PRODUTO = :P and (cast(:Q as numeric(18,4)) <= 0 "
+                   "or coalesce(QT_ESTOQUE, 0) >= cast(:Q as numeric(18,4)) or not exists ("
+                   "select 1 from TB_ECF_PARAMETRO where ID_PARAMETRO = 1 "
+                   "and upper(trim(VENDA_QTDE_ZERO)) = 'N'))");
+const QString SqlBaixaLivre = QStringLiteral(
+    "update TB_PRODUTO set QT_ESTOQUE = coalesce(QT_ESTOQUE, 0) - cast(:Q as numeric(18,4)) where ID_PRODUTO = :P");
+
 int64_t Baixar(TUnidadeTrabalho& u, int32_t produto, Currency quantidade) {
-    const QString sql =
-        u.TabelaExiste(TabelaParametros)
-            ? QStringLiteral("update TB_PRODUTO set QT_ESTOQUE = coalesce(QT_ESTOQUE, 0) - cast(:Q as numeric(18,4)) "
-                             "where ID_PRODUTO = :P and (cast(:Q as numeric(18,4)) <= 0 "
-                             "or coalesce(QT_ESTOQUE, 0) >= cast(:Q as numeric(18,4)) or not exists ("
-                             "select 1 from TB_ECF_PARAMETRO where ID_PARAMETRO = 1 "
-                             "and upper(trim(VENDA_QTDE_ZERO)) = 'N'))")
-            : QStringLiteral("update TB_PRODUTO set QT_ESTOQUE = coalesce(QT_ESTOQUE, 0) - cast(:Q as numeric(18,4)) "
-                             "where ID_PRODUTO = :P");
+    const QString& sql = u.TabelaExiste(TabelaParametros) ? SqlBaixaConferida : SqlBaixaLivre;
     for (int tentativa = 1;; ++tentativa) {
         try {
             return u.Executar(sql, {{"Q", quantidade}, {"P", produto}});
@@ -87,6 +88,10 @@ QString Rotulo(const TDadosVenda& d, int32_t produto) {
 TProjecaoEstoqueVenda::TProjecaoEstoqueVenda(std::shared_ptr<IProjecaoVendaTransacional> comercial)
     : FComercial(std::move(comercial)) {
     if (!FComercial) throw EArgumentNilException(QStringLiteral("Comercial"));
+}
+
+QStringList TProjecaoEstoqueVenda::ComandosItem() const {
+    return FComercial->ComandosItem() << SqlBaixaConferida << SqlBaixaLivre;
 }
 
 void TProjecaoEstoqueVenda::Salvar(TUnidadeTrabalho& u, const TDadosVenda& d) {

@@ -16,6 +16,7 @@ public:
     // A null inner projection raises EArgumentNilException "Comercial".
     explicit TProjecaoEstoqueVenda(std::shared_ptr<IProjecaoVendaTransacional> comercial);
     void Salvar(TUnidadeTrabalho& unidade, const TDadosVenda& dados) override;
+    [[nodiscard]] QStringList ComandosItem() const override;
 
     static constexpr int TentativasBloqueio = 40;
     static constexpr int IntervaloBloqueioMs = 50;

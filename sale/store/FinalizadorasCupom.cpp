@@ -52,6 +52,8 @@ bool MesmasParcelas(const TVendaProjetada* antes, const TDadosVenda& d) {
 
 } // namespace
 
+QStringList TProjecaoFinalizadorasCupom::ComandosItem() const { return FItens.ComandosItem(); }
+
 void TProjecaoFinalizadorasCupom::Salvar(TUnidadeTrabalho& u, const TDadosVenda& d) {
     FItens.Salvar(u, d);
     const TChaveLegada chave = LerChaveLegada(u, d.ID);

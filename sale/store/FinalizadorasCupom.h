@@ -28,6 +28,7 @@ public:
     // refused (EVenda "Parcelas do crediario indisponiveis").
     explicit TProjecaoFinalizadorasCupom(TParcelasCrediario parcelas = {}) : FParcelas(std::move(parcelas)) {}
     void Salvar(TUnidadeTrabalho& unidade, const TDadosVenda& dados) override;
+    [[nodiscard]] QStringList ComandosItem() const override;
 
 private:
     TProjecaoItensCupom FItens;

@@ -86,6 +86,17 @@ void ProjetarGrades(TUnidadeTrabalho& u, const TDadosVenda& d, const QDateTime& 
     }
 }
 
+namespace {
+const QString SqlGravarItem = QStringLiteral(
+    "update or insert into TB_CUPOM_ITEM (ECF, DT_EMISSAO, ID_ITEM, ID_PRODUTO, EAN, UNIDADE, QUANTIDADE, "
+    "VL_UNITARIO, VL_DESCONTO, VL_ACRESCIMO, VL_TOTAL, CANCELADO, ALIQUOTA_TIPO, ALIQUOTA_INDICE, "
+    "ALIQUOTA_VALOR, IAT, IPPT, OBSERVACAO) values (:E, :D, :I, :PRODUTO, :EAN, :UNIDADE, :QUANTIDADE, "
+    ":UNITARIO, :DESCONTO, :ACRESCIMO, :TOTAL, :CANCELADO, :ALIQUOTA_TIPO, :ALIQUOTA_INDICE, "
+    ":ALIQUOTA_VALOR, :IAT, :IPPT, :OBSERVACAO) matching (ECF, DT_EMISSAO, ID_ITEM)");
+} // namespace
+
+QStringList TProjecaoItensCupom::ComandosItem() const { return FCabecalho.ComandosItem() << SqlGravarItem; }
+
 void TProjecaoItensCupom::Salvar(TUnidadeTrabalho& u, const TDadosVenda& d) {
     FCabecalho.Salvar(u, d);
     const TChaveLegada chave = LerChaveLegada(u, d.ID);
@@ -114,31 +125,25 @@ void TProjecaoItensCupom::Salvar(TUnidadeTrabalho& u, const TDadosVenda& d) {
             continue;
         if (antes ? i >= antes->Dados.Itens.size() : !gravados.contains(idItem))
             u.ContarInclusoes(QStringLiteral("TB_CUPOM_ITEM"));
-        u.Executar(
-            QStringLiteral(
-                "update or insert into TB_CUPOM_ITEM (ECF, DT_EMISSAO, ID_ITEM, ID_PRODUTO, EAN, UNIDADE, QUANTIDADE, "
-                "VL_UNITARIO, VL_DESCONTO, VL_ACRESCIMO, VL_TOTAL, CANCELADO, ALIQUOTA_TIPO, ALIQUOTA_INDICE, "
-                "ALIQUOTA_VALOR, IAT, IPPT, OBSERVACAO) values (:E, :D, :I, :PRODUTO, :EAN, :UNIDADE, :QUANTIDADE, "
-                ":UNITARIO, :DESCONTO, :ACRESCIMO, :TOTAL, :CANCELADO, :ALIQUOTA_TIPO, :ALIQUOTA_INDICE, "
-                ":ALIQUOTA_VALOR, :IAT, :IPPT, :OBSERVACAO) matching (ECF, DT_EMISSAO, ID_ITEM)"),
-            {{"E", d.Terminal},
-             {"D", chave.Emissao},
-             {"I", idItem},
-             {"PRODUTO", item.IDProduto},
-             {"EAN", item.Codigo},
-             {"UNIDADE", item.Unidade},
-             {"QUANTIDADE", item.Quantidade},
-             {"UNITARIO", item.Unitario},
-             {"DESCONTO", item.DescontoTotal()},
-             {"ACRESCIMO", item.AcrescimoTotal()},
-             {"TOTAL", item.Total()},
-             {"CANCELADO", item.Cancelado ? "S" : "N"},
-             {"ALIQUOTA_TIPO", NuloSeVazio(item.AliquotaTipo)},
-             {"ALIQUOTA_INDICE", item.AliquotaIndice},
-             {"ALIQUOTA_VALOR", item.AliquotaValor},
-             {"IAT", NuloSeVazio(item.Arredondamento)},
-             {"IPPT", NuloSeVazio(item.Producao)},
-             {"OBSERVACAO", item.Observacao}});
+        u.Executar(SqlGravarItem, {{"E", d.Terminal},
+                                   {"D", chave.Emissao},
+                                   {"I", idItem},
+                                   {"PRODUTO", item.IDProduto},
+                                   {"EAN", item.Codigo},
+                                   {"UNIDADE", item.Unidade},
+                                   {"QUANTIDADE", item.Quantidade},
+                                   {"UNITARIO", item.Unitario},
+                                   {"DESCONTO", item.DescontoTotal()},
+                                   {"ACRESCIMO", item.AcrescimoTotal()},
+                                   {"TOTAL", item.Total()},
+                                   {"CANCELADO", item.Cancelado ? "S" : "N"},
+                                   {"ALIQUOTA_TIPO", NuloSeVazio(item.AliquotaTipo)},
+                                   {"ALIQUOTA_INDICE", item.AliquotaIndice},
+                                   {"ALIQUOTA_VALOR", item.AliquotaValor},
+                                   {"IAT", NuloSeVazio(item.Arredondamento)},
+                                   {"IPPT", NuloSeVazio(item.Producao)},
+                                   {"OBSERVACAO", item.Observacao}});
+        u.RegistrarItemGravado(d.ID, idItem);
     }
     ProjetarGrades(u, d, chave.Emissao);
 }

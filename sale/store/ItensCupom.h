@@ -12,6 +12,7 @@ namespace Kestro::PDV::Vendas {
 class TProjecaoItensCupom final : public IProjecaoVendaTransacional {
 public:
     void Salvar(TUnidadeTrabalho& unidade, const TDadosVenda& dados) override;
+    [[nodiscard]] QStringList ComandosItem() const override;
 
 private:
     TProjecaoCabecalhoCupom FCabecalho;

@@ -16,6 +16,8 @@ public:
     // (unidade.MemoriaDe(dados.ID)->Projetada), only the difference is
     // written; otherwise the projection reads the coupon.
     virtual void Salvar(TUnidadeTrabalho& unidade, const TDadosVenda& dados) = 0;
+    // The statements an item command of the projection runs, for preparing ahead.
+    [[nodiscard]] virtual QStringList ComandosItem() const { return {}; }
 };
 
 // Checks every command that carries a fiscal cancellation link (stored sale

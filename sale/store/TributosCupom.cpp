@@ -23,6 +23,21 @@ TItemVenda ItemTributado(TItemVenda item) {
 
 } // namespace
 
+namespace {
+const QString SqlGravarTributos = QStringLiteral(
+
+    "update TB_CUPOM_ITEM set CFOP = :CFOP, ICMS_ORIGEM = :ICMS_ORIGEM, ICMS_CST = :ICMS_CST, "
+    "ICMS_PBC = 100, ICMS_VBC = :ICMS_VBC, ICMS_VALIQ = :ICMS_VALIQ, ICMS_VIMPOSTO = :ICMS_VIMPOSTO, "
+    "PIS_CST = :PIS_CST, PIS_PBC = 100, PIS_VBC = :PIS_VBC, PIS_VALIQ = :PIS_VALIQ, "
+    "PIS_VIMPOSTO = :PIS_VIMPOSTO, COFINS_CST = :COFINS_CST, COFINS_PBC = 100, COFINS_VBC = :COFINS_VBC, "
+    "COFINS_VALIQ = :COFINS_VALIQ, COFINS_VIMPOSTO = :COFINS_VIMPOSTO, CCLASSTRIB = :CCLASSTRIB, "
+    "VL_BC_IBSCBS = :VL_BC_IBSCBS, ALIQ_IBSUF = :ALIQ_IBSUF, VL_IBSUF = :VL_IBSUF, "
+    "ALIQ_IBSMUN = :ALIQ_IBSMUN, VL_IBSMUN = :VL_IBSMUN, ALIQ_CBS = :ALIQ_CBS, VL_CBS = :VL_CBS "
+    "where ECF = :E and DT_EMISSAO = :D and ID_ITEM = :I");
+} // namespace
+
+QStringList TProjecaoTributosCupom::ComandosItem() const { return FComercial.ComandosItem() << SqlGravarTributos; }
+
 void TProjecaoTributosCupom::Salvar(TUnidadeTrabalho& u, const TDadosVenda& d) {
     FComercial.Salvar(u, d);
     TMemoriaVenda& memoria = u.Memoria(d.ID);
@@ -57,42 +72,34 @@ void TProjecaoTributosCupom::Salvar(TUnidadeTrabalho& u, const TDadosVenda& d) {
         const TTributosItemCupom t = FPreencher(item, chave.Emissao, mei, simples);
         bool cfopValido = false;
         const int cfop = t.CFOP.trimmed().toInt(&cfopValido);
-        const int64_t n = u.Executar(
-            QStringLiteral(
-                "update TB_CUPOM_ITEM set CFOP = :CFOP, ICMS_ORIGEM = :ICMS_ORIGEM, ICMS_CST = :ICMS_CST, "
-                "ICMS_PBC = 100, ICMS_VBC = :ICMS_VBC, ICMS_VALIQ = :ICMS_VALIQ, ICMS_VIMPOSTO = :ICMS_VIMPOSTO, "
-                "PIS_CST = :PIS_CST, PIS_PBC = 100, PIS_VBC = :PIS_VBC, PIS_VALIQ = :PIS_VALIQ, "
-                "PIS_VIMPOSTO = :PIS_VIMPOSTO, COFINS_CST = :COFINS_CST, COFINS_PBC = 100, COFINS_VBC = :COFINS_VBC, "
-                "COFINS_VALIQ = :COFINS_VALIQ, COFINS_VIMPOSTO = :COFINS_VIMPOSTO, CCLASSTRIB = :CCLASSTRIB, "
-                "VL_BC_IBSCBS = :VL_BC_IBSCBS, ALIQ_IBSUF = :ALIQ_IBSUF, VL_IBSUF = :VL_IBSUF, "
-                "ALIQ_IBSMUN = :ALIQ_IBSMUN, VL_IBSMUN = :VL_IBSMUN, ALIQ_CBS = :ALIQ_CBS, VL_CBS = :VL_CBS "
-                "where ECF = :E and DT_EMISSAO = :D and ID_ITEM = :I"),
-            {{"CFOP", cfopValido ? BancoDados::TValor(cfop) : BancoDados::TValor()},
-             {"ICMS_ORIGEM", t.ICMSOrigem},
-             {"ICMS_CST", t.ICMSCST},
-             {"ICMS_VBC", t.ICMSBase},
-             {"ICMS_VALIQ", t.ICMSAliquota},
-             {"ICMS_VIMPOSTO", t.ICMSValor},
-             {"PIS_CST", t.PISCST},
-             {"PIS_VBC", t.PISBase},
-             {"PIS_VALIQ", t.PISAliquota},
-             {"PIS_VIMPOSTO", t.PISValor},
-             {"COFINS_CST", t.COFINSCST},
-             {"COFINS_VBC", t.COFINSBase},
-             {"COFINS_VALIQ", t.COFINSAliquota},
-             {"COFINS_VIMPOSTO", t.COFINSValor},
-             {"CCLASSTRIB", NuloSeVazio(t.ClassificacaoTributaria)},
-             {"VL_BC_IBSCBS", t.BaseIBSCBS},
-             {"ALIQ_IBSUF", t.AliquotaIBSUF},
-             {"VL_IBSUF", t.ValorIBSUF},
-             {"ALIQ_IBSMUN", t.AliquotaIBSMun},
-             {"VL_IBSMUN", t.ValorIBSMun},
-             {"ALIQ_CBS", t.AliquotaCBS},
-             {"VL_CBS", t.ValorCBS},
-             {"E", d.Terminal},
-             {"D", chave.Emissao},
-             {"I", int(i + 1)}});
+        const int64_t n =
+            u.Executar(SqlGravarTributos, {{"CFOP", cfopValido ? BancoDados::TValor(cfop) : BancoDados::TValor()},
+                                           {"ICMS_ORIGEM", t.ICMSOrigem},
+                                           {"ICMS_CST", t.ICMSCST},
+                                           {"ICMS_VBC", t.ICMSBase},
+                                           {"ICMS_VALIQ", t.ICMSAliquota},
+                                           {"ICMS_VIMPOSTO", t.ICMSValor},
+                                           {"PIS_CST", t.PISCST},
+                                           {"PIS_VBC", t.PISBase},
+                                           {"PIS_VALIQ", t.PISAliquota},
+                                           {"PIS_VIMPOSTO", t.PISValor},
+                                           {"COFINS_CST", t.COFINSCST},
+                                           {"COFINS_VBC", t.COFINSBase},
+                                           {"COFINS_VALIQ", t.COFINSAliquota},
+                                           {"COFINS_VIMPOSTO", t.COFINSValor},
+                                           {"CCLASSTRIB", NuloSeVazio(t.ClassificacaoTributaria)},
+                                           {"VL_BC_IBSCBS", t.BaseIBSCBS},
+                                           {"ALIQ_IBSUF", t.AliquotaIBSUF},
+                                           {"VL_IBSUF", t.ValorIBSUF},
+                                           {"ALIQ_IBSMUN", t.AliquotaIBSMun},
+                                           {"VL_IBSMUN", t.ValorIBSMun},
+                                           {"ALIQ_CBS", t.AliquotaCBS},
+                                           {"VL_CBS", t.ValorCBS},
+                                           {"E", d.Terminal},
+                                           {"D", chave.Emissao},
+                                           {"I", int(i + 1)}});
         if (n != 1) throw EVenda(QStringLiteral("Item fiscal projetado nao encontrado"));
+        u.RegistrarItemGravado(d.ID, int(i + 1));
     }
     memoria.TributosProjetados = true;
 }

@@ -43,6 +43,7 @@ public:
     TProjecaoTributosCupom(TPodeAdiarFiscal podeAdiarFiscal, TPreencherTributosItem preencher,
                            TParcelasCrediario parcelas = {});
     void Salvar(TUnidadeTrabalho& unidade, const TDadosVenda& dados) override;
+    [[nodiscard]] QStringList ComandosItem() const override;
 
 private:
     TProjecaoFinalizadorasCupom FComercial;

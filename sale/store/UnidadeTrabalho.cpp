@@ -6,6 +6,16 @@ namespace Kestro::PDV::Vendas {
 
 using namespace BancoDados;
 
+namespace {
+const QString SqlTabelaExiste = QStringLiteral("select 1 from RDB$RELATIONS where RDB$RELATION_NAME = :N");
+}
+
+void TComandosPreparados::Preparar(const QStringList& textos) {
+    (void)Comando(SqlTabelaExiste);
+    for (const QString& sql : textos)
+        (void)Comando(sql);
+}
+
 TComando& TComandosPreparados::Comando(const QString& sql) {
     auto it = FComandos.find(sql);
     if (it == FComandos.end()) it = FComandos.insert(sql, std::make_shared<TComando>(FConexao, sql));
@@ -64,9 +74,7 @@ QList<TRegistro> TUnidadeTrabalho::Linhas(const QString& sql, TListaParametros p
 bool TUnidadeTrabalho::TabelaExiste(const QString& nome) {
     if (FComandos)
         if (const auto conhecida = FComandos->TabelaConhecida(nome)) return *conhecida;
-    const bool existe = Registro(QStringLiteral("select 1 from RDB$RELATIONS where RDB$RELATION_NAME = :N"),
-                                 {{"N", nome}})
-                            .has_value();
+    const bool existe = Registro(SqlTabelaExiste, {{"N", nome}}).has_value();
     if (FComandos) FComandos->LembrarTabela(nome, existe);
     return existe;
 }

@@ -32,6 +32,8 @@ public:
     explicit TComandosPreparados(BancoDados::TConexao& conexao) : FConexao(conexao) {}
     // The statement of the text, prepared on first use.
     BancoDados::TComando& Comando(const QString& sql);
+    // Prepares the statements ahead of their first use (TabelaExiste's too).
+    void Preparar(const QStringList& textos);
     // Drops every statement and fact (after the connection was lost or reopened).
     void Limpar() {
         FComandos.clear();
@@ -115,6 +117,9 @@ public:
     // Rows this unit inserted into a table the row-count control watches
     // (negative for deleted ones).
     void ContarInclusoes(const QString& tabela, qint64 linhas = 1) { FInclusoes[tabela] += linhas; }
+    // The coupon item rows (ID_ITEM) of the sale this unit wrote.
+    void RegistrarItemGravado(const QString& venda, int item) { FItensGravados[venda].append(item); }
+    [[nodiscard]] QList<int> ItensGravados(const QString& venda) const { return FItensGravados.value(venda); }
 
     // Records the counted rows with the control, in this transaction, then commits.
     void Confirmar();
@@ -130,6 +135,7 @@ private:
     TMemoriaVenda FMemoria;
     const Fiscal::TControleInEx* FControle = nullptr;
     QMap<QString, qint64> FInclusoes; // in name order, so units lock the control rows alike
+    QHash<QString, QList<int>> FItensGravados;
 };
 
 } // namespace Kestro::PDV::Vendas

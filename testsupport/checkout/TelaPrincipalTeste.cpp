@@ -244,6 +244,8 @@ TRegistrosTelaPrincipal TTelaPrincipalTeste::Registros() {
             QUuid::createUuid(), TerminalTela, m->Operador()->Codigo(), m->RegimeTributarioEmpresa()));
     };
     r.Edicao.CapturarFiscalItem = [](int32_t, const QString&) { return QString(); };
+    r.Edicao.PrepararComandos = [this] { Servico->PrepararComandos(); };
+    r.Edicao.ItensGravados = [this] { return Servico->UltimosItensGravados(); };
 
     r.Catalogo.CriarConsultaProduto = [m] { return m->CriarConsultaLocal(); };
     r.Catalogo.ParametrosSugestoes = [] { return QStringList(); };
