@@ -1393,8 +1393,11 @@ struct TJustificativas {
 // till leaves them: a Simples Nacional NFC-e of the test company whose one
 // item of product 20 went out under CFOP 5405 with CSOSN 300, while the
 // register holds CSOSN 500 for it; no protocol, the item row beside each.
+// Online ones go within the authority's five minutes (an older normal NFC-e
+// is refused 704); offline ones are a day old.
 class ManutencaoNFCeRejeitadas386 : public ::testing::Test {
 protected:
+    bool Offline = false;
     struct TCupom386 {
         QDateTime Emissao;
         QString Chave, XML;
@@ -1410,9 +1413,8 @@ protected:
                                  "PIS_CST, COFINS_CST) values (%1, 'AGUA MINERAL', '060', '500', '22011000', 0, '01', "
                                  "'01')")
                       .arg(produto));
-        // Sent within the authority's five minutes: a normal NFC-e older than that is refused 704.
         for (int i = 0; i < 3; ++i)
-            cupons << Cupom(21 + i, Emissao(-60 + 10 * i));
+            cupons << Cupom(21 + i, Emissao((Offline ? -90000 : -60) + 10 * i));
     }
 
     static QDateTime Emissao(int segundos) {
@@ -1427,6 +1429,7 @@ protected:
         nota.Emissao = emissao;
         nota.Produto = QString::number(produto);
         nota.Preco = QStringLiteral("6.50");
+        nota.TpEmis = Offline ? 9 : 1;
         nota.AjustarNFe = [](Fiscal::NFe::TNFe& nfe) {
             nfe.Emit.CRT = Fiscal::NFe::crtSimplesNacional;
             for (auto& item : nfe.Det) {
@@ -1445,6 +1448,7 @@ protected:
         t.Cupom({.Emissao = emissao,
                  .Numero = numero,
                  .Chave = c.Chave,
+                 .Offline = Offline ? QStringLiteral("S") : QStringLiteral("N"),
                  .Status = 386,
                  .Mensagem = QStringLiteral("386 - Rejeicao: CFOP nao permitido para o CSOSN informado"),
                  .XML = c.XML,
@@ -1464,7 +1468,7 @@ protected:
     void Resolver() {
         TFrmNFCeManutencao tela(nullptr, t.Contexto());
         tela.show();
-        Filtrar(tela, 0, QDate::currentDate().addDays(-1), QDate::currentDate());
+        Filtrar(tela, 0, QDate::currentDate().addDays(-2), QDate::currentDate());
         ASSERT_EQ(tela.GridNFCe->rowCount(), cupons.size());
         for (int i = 0; i < tela.GridNFCe->rowCount(); ++i)
             tela.GridNFCe->item(i, 0)->setCheckState(Qt::Checked);
@@ -1474,14 +1478,22 @@ protected:
     int Auditorias() {
         return t
             .Texto(QStringLiteral("select count(*) from TB_PDV_XML_RESTAURACAO where TERMINAL = 7 and "
-                                  "CSTAT_REJEICAO = 386 and ARQUIVO_ORIGEM = 'REGULARIZACAO_CRT_386'"))
+                                  "CSTAT_REJEICAO = 386 and ARQUIVO_ORIGEM = 'REGULARIZACAO_CRT_386%1'")
+                       .arg(Offline ? QStringLiteral("_OFFLINE") : QString()))
             .toInt();
     }
+
+    void LoteAutorizadoUmaVez();
 
     Kestro::Teste::TSimuladorSefaz sefaz;
     TModuloManutencao t;
     TMensagens mensagens;
     QList<TCupom386> cupons;
+};
+
+class ManutencaoNFCeRejeitadas386Offline : public ManutencaoNFCeRejeitadas386 {
+protected:
+    ManutencaoNFCeRejeitadas386Offline() { Offline = true; }
 };
 
 const QString PerguntaLote386 = QStringLiteral("Autorizar a mesma proposta fiscal para as notas selecionadas?");
@@ -1491,8 +1503,8 @@ const QString PerguntaLote386 = QStringLiteral("Autorizar a mesma proposta fisca
 // The three reviewed as one batch: the same proposal asked once with the
 // three notes listed, one supervisor and one reason for all; each coupon's XML
 // corrected to CSOSN 500 under the same key, re-signed, audited, sent and
-// authorised.
-TEST_F(ManutencaoNFCeRejeitadas386, LoteAutorizadoUmaVezCorrigeEAutorizaOsTres) {
+// authorised (150 for the offline ones sent a day late).
+void ManutencaoNFCeRejeitadas386::LoteAutorizadoUmaVez() {
     const QString motivo = QStringLiteral("Agua mineral com ICMS retido: CSOSN 500 conferido no cadastro");
     TJustificativas justificativas(motivo);
     Resolver();
@@ -1523,7 +1535,8 @@ TEST_F(ManutencaoNFCeRejeitadas386, LoteAutorizadoUmaVezCorrigeEAutorizaOsTres) 
         const QString protocolo = t.Texto(QStringLiteral("select trim(DFE_PROTOCOLO) from TB_CUPOM") + onde);
         EXPECT_EQ(protocolo.size(), 15) << resumo.toStdString();
         EXPECT_TRUE(resumo.contains(protocolo)) << resumo.toStdString();
-        EXPECT_EQ(t.Texto(QStringLiteral("select DFE_STATUS from TB_CUPOM") + onde), QStringLiteral("100"));
+        EXPECT_EQ(t.Texto(QStringLiteral("select DFE_STATUS from TB_CUPOM") + onde),
+                  Offline ? QStringLiteral("150") : QStringLiteral("100"));
         EXPECT_TRUE(t.Texto(QStringLiteral("select DFE_XML from TB_CUPOM") + onde)
                         .contains(QStringLiteral("<CSOSN>500</CSOSN>")))
             << "the coupon keeps the corrected XML";
@@ -1538,6 +1551,12 @@ TEST_F(ManutencaoNFCeRejeitadas386, LoteAutorizadoUmaVezCorrigeEAutorizaOsTres) 
         EXPECT_TRUE(corrigido.contains("<ICMSSN500><orig>0</orig><CSOSN>500</CSOSN></ICMSSN500>"))
             << corrigido.toStdString();
         EXPECT_FALSE(corrigido.contains("<CSOSN>300</CSOSN>"));
+        if (Offline) {
+            EXPECT_TRUE(Kestro::Teste::ValorXml(corrigido, "qrCode")
+                            .toLower()
+                            .contains(Kestro::Teste::ValorXml(corrigido, "DigestValue").toHex()))
+                << "the offline QR code carries the new signature's digest";
+        }
         EXPECT_TRUE(corrigido.contains(QStringLiteral("Id=\"NFe%1\"").arg(c.Chave).toUtf8()));
         const Kestro::Teste::TVerificacaoXmlsec assinatura = Kestro::Teste::VerificarComXmlsec1(corrigido, "infNFe");
         EXPECT_EQ(assinatura.Codigo, 0) << assinatura.Saida.toStdString();
@@ -1546,6 +1565,9 @@ TEST_F(ManutencaoNFCeRejeitadas386, LoteAutorizadoUmaVezCorrigeEAutorizaOsTres) 
                   QString());
     }
 }
+
+TEST_F(ManutencaoNFCeRejeitadas386, LoteAutorizadoUmaVezCorrigeEAutorizaOsTres) { LoteAutorizadoUmaVez(); }
+TEST_F(ManutencaoNFCeRejeitadas386Offline, LoteAutorizadoUmaVezCorrigeEAutorizaOsTres) { LoteAutorizadoUmaVez(); }
 
 // The supervisor refusing the batch once leaves the three as they were:
 // asked once, no reason asked, nothing corrected or sent.
