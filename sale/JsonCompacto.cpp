@@ -1,14 +1,26 @@
 #include "sale/JsonCompacto.h"
 
 #include <charconv>
+#include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace Kestro::PDV::Vendas {
 
 namespace {
 
 void Ascii(QString& saida, QLatin1StringView texto) { saida += texto; }
-void Ascii(QByteArray& saida, QLatin1StringView texto) { saida.append(texto.data(), texto.size()); }
+// QByteArray::append of a pointer and length goes through insert: a single
+// character, and a resize and copy, are much cheaper.
+void Ascii(QByteArray& saida, QLatin1StringView texto) {
+    if (texto.size() == 1) {
+        saida.append(texto.front().toLatin1());
+        return;
+    }
+    const qsizetype antes = saida.size();
+    saida.resize(antes + texto.size());
+    std::memcpy(saida.data() + antes, texto.data(), size_t(texto.size()));
+}
 
 // A run of characters below 128.
 void Trecho(QString& saida, const QChar* p, qsizetype n) { saida.append(p, n); }
@@ -16,8 +28,9 @@ void Trecho(QByteArray& saida, const QChar* p, qsizetype n) {
     const qsizetype antes = saida.size();
     saida.resize(antes + n);
     char* d = saida.data() + antes;
+    const char16_t* u = reinterpret_cast<const char16_t*>(p);
     for (qsizetype i = 0; i < n; ++i)
-        d[i] = char(p[i].unicode());
+        d[i] = char(u[i]);
 }
 
 // Appends the quoted, escaped form of a text; runs of characters that need
@@ -135,7 +148,10 @@ void TEscritorJsonEm<TSaida>::Nulo() {
 template <typename TSaida>
 void TEscritorJsonEm<TSaida>::Bruto(const TSaida& json) {
     AntesDoValor();
-    FTexto += json;
+    if constexpr (std::is_same_v<TSaida, QByteArray>)
+        Ascii(FTexto, QLatin1StringView(json));
+    else
+        FTexto += json;
 }
 
 template class TEscritorJsonEm<QString>;
