@@ -2,6 +2,7 @@
 
 #include "econf/EConfJSON.h"
 #include "econf/TransacaoEConf.h"
+#include "econf/journal/TentativaJournalEConf.h"
 #include "foundation/core/Excecao.h"
 #include "foundation/startup/DadosTerminal.h"
 
@@ -24,6 +25,67 @@ double Serial(const BancoDados::TRegistro& l, const char* coluna) {
 bool Registrado(TTipoRetornoEConf tipo) {
     return tipo == TTipoRetornoEConf::reRegistradoVinculado || tipo == TTipoRetornoEConf::reRegistradoSemVinculo;
 }
+
+// The single send attempt of a cancellation (event 110751).
+struct TTentativasCancelamentoEConf {
+    using Tentativa = TTentativaCancelamentoEConf;
+    using Resultado = TResultadoCancelamentoEConf;
+    using Situacao = TSituacaoCancelamentoEConf;
+    using Contexto = TRegistroCancelamentoEConfFireDAC;
+    using Leitor = ILeitorRetornoCancelamentoEConf;
+    static constexpr const char* TabelaTentativa = "TB_PDV_ECONF_CAN_TENTATIVA";
+    static constexpr const char* TabelaOrigem = "TB_PDV_ECONF_CANCELAMENTO";
+    static constexpr const char* TabelaResultado = "TB_PDV_ECONF_CAN_RESULTADO";
+    static constexpr const char* ColunaOrigem = "ID_CANCELAMENTO";
+    static constexpr const char* ColunaRecuperacao = "ID_RECUPERACAO_CANCELAMENTO";
+    static constexpr auto IDOrigem = &TTentativaCancelamentoEConf::IDCancelamento;
+    static inline const TentativaJournalEConf::TTextos Textos = {
+        .NaoEncontrada = QStringLiteral("Tentativa de cancelamento EConf nao encontrada"),
+        .EstadoDivergente = QStringLiteral("Estado da tentativa de cancelamento diverge do pedido"),
+        .HashRetorno = QStringLiteral("Hash do retorno de cancelamento divergente"),
+        .XMLDivergente = QStringLiteral("Tentativa diverge do XML de cancelamento preservado"),
+        .RecuperacaoDivergente = QStringLiteral("Referencia corrente da recuperacao de cancelamento divergente"),
+        .ResultadoAusente = QStringLiteral("Resultado do cancelamento ainda nao classificado"),
+        .HashResultado = QStringLiteral("Hash do resultado de cancelamento ou vinculo ao retorno divergente"),
+        .ClassificacaoDivergente = QStringLiteral("Classificacao preservada diverge do cancelamento"),
+        .OutroRetorno = QStringLiteral("Tentativa de cancelamento ja possui outro retorno preservado"),
+        .MudouCaptura = QStringLiteral("Tentativa de cancelamento mudou durante captura"),
+        .OrigemMudouCaptura = QStringLiteral("Cancelamento mudou durante captura"),
+        .Leitor = QStringLiteral("Leitor do retorno de cancelamento"),
+        .SemResposta = QStringLiteral("Cancelamento sem resposta capturada para classificar"),
+        .LeitorOutraResposta = QStringLiteral("Leitor do cancelamento devolveu outra resposta"),
+        .MudouClassificacao = QStringLiteral("Tentativa de cancelamento mudou durante classificacao"),
+        .OutroResultado = QStringLiteral("Cancelamento ja possui outro resultado preservado"),
+        .OrigemMudouClassificacao = QStringLiteral("Cancelamento mudou durante classificacao"),
+    };
+
+    static TXMLPreparadoCancelamentoEConf CarregarXML(Contexto& reserva, TTransacao& tx, const QString& id) {
+        return reserva.CarregarXMLNaTransacao(tx, id);
+    }
+    static TRecuperacaoCancelamentoEConf LerRecuperacao(TTransacao& tx, const QString& id, const Tentativa& t) {
+        return LerRecuperacaoCancelamento(tx, id, t);
+    }
+    // Loading the prepared XML in a writing transaction locks the original
+    // request and the cancellation.
+    static QString TravarTentativa(Contexto& reserva, TTransacao& tx, const QString& id) {
+        const auto l = tx.ConsultarRegistro(
+            QStringLiteral("select ID_CANCELAMENTO from TB_PDV_ECONF_CAN_TENTATIVA where ID = :ID"), {{"ID", id}});
+        if (!l) throw EDatabaseError(QStringLiteral("Tentativa de cancelamento EConf nao encontrada"));
+        (void)reserva.CarregarXMLNaTransacao(tx, l->Texto("ID_CANCELAMENTO"));
+        return l->Texto("ID_CANCELAMENTO");
+    }
+    static void TravarClassificacao(Contexto& reserva, TTransacao& tx, const Tentativa& t) {
+        (void)TravarTentativa(reserva, tx, t.ID);
+    }
+    static bool MesmoPedido(const Tentativa& a, const Tentativa& b) {
+        return CancelamentoEConfParaJSON(a.Preparado.Pedido) == CancelamentoEConfParaJSON(b.Preparado.Pedido);
+    }
+    static void Conferir(const TPedidoCancelamentoEConf& p, const TRetornoEConf& r) {
+        ConferirRetornoCancelamentoEConf(p, r);
+    }
+};
+
+using Tentativas = TTentativasCancelamentoEConf;
 
 } // namespace
 
@@ -81,97 +143,6 @@ TJournalCancelamentoEConf::TJournalCancelamentoEConf(std::shared_ptr<BancoDados:
                                                      std::shared_ptr<IValidadorPedidoCancelamentoEConf> validador)
     : FConexao(conexao), FReserva(conexao, std::move(original), std::move(validador)) {}
 
-void TJournalCancelamentoEConf::TravarTentativa(TTransacao& tx, const QString& id) {
-    const auto l = tx.ConsultarRegistro(
-        QStringLiteral("select ID_CANCELAMENTO from TB_PDV_ECONF_CAN_TENTATIVA where ID = :ID"), {{"ID", id}});
-    if (!l) throw EDatabaseError(QStringLiteral("Tentativa de cancelamento EConf nao encontrada"));
-    (void)FReserva.CarregarXMLNaTransacao(tx, l->Texto("ID_CANCELAMENTO"));
-}
-
-TJournalCancelamentoEConf::TLida TJournalCancelamentoEConf::LerTentativa(TTransacao& tx, const QString& id) {
-    const auto l = tx.ConsultarRegistro(
-        QStringLiteral("select t.ID_CANCELAMENTO, t.HASH_XML, t.ESTADO, t.INICIADA_EM, t.CAPTURADA_EM, "
-                       "t.XML_RETORNO, t.ERRO, t.HASH_RETORNO, k.ESTADO as ESTADO_CANCELAMENTO, "
-                       "k.ID_RECUPERACAO_CANCELAMENTO, r.CLASSIFICACAO, case when r.ID_TENTATIVA is null then 0 else "
-                       "1 end as TEM_RESULTADO from TB_PDV_ECONF_CAN_TENTATIVA t join TB_PDV_ECONF_CANCELAMENTO k "
-                       "on k.ID = t.ID_CANCELAMENTO left join TB_PDV_ECONF_CAN_RESULTADO r on r.ID_TENTATIVA = t.ID "
-                       "where t.ID = :ID"),
-        {{"ID", id}});
-    if (!l) throw EDatabaseError(QStringLiteral("Tentativa de cancelamento EConf nao encontrada"));
-    TLida r;
-    TTentativaCancelamentoEConf& t = r.Tentativa;
-    t.ID = id;
-    t.IDCancelamento = l->Texto("ID_CANCELAMENTO");
-    t.HashXML = l->Texto("HASH_XML");
-    t.Estado = l->Texto("ESTADO");
-    t.IniciadaEm = Serial(*l, "INICIADA_EM");
-    t.CapturadaEm = Serial(*l, "CAPTURADA_EM");
-    t.XMLRetorno = TextoOuVazio(*l, "XML_RETORNO");
-    t.Erro = TextoOuVazio(*l, "ERRO");
-    t.HashRetorno = TextoOuVazio(*l, "HASH_RETORNO");
-    r.EstadoCancelamento = l->Texto("ESTADO_CANCELAMENTO");
-    r.Recuperacao = TextoOuVazio(*l, "ID_RECUPERACAO_CANCELAMENTO");
-    r.TemResultado = l->Inteiro("TEM_RESULTADO") == 1;
-    const QString classificacao =
-        r.TemResultado ? l->Texto("CLASSIFICACAO") : TipoRetornoEConfParaEstado(TTipoRetornoEConf::reDesconhecido);
-    const QString divergente = QStringLiteral("Estado da tentativa de cancelamento diverge do pedido");
-    const bool iniciada = t.Estado == u"INICIADA", capturada = t.Estado == u"CAPTURADA";
-    if (iniciada && r.TemResultado) throw EDatabaseError(divergente);
-    if (r.Recuperacao.isEmpty() && ((iniciada && r.EstadoCancelamento != QLatin1String(EstadoEConfTransmitindo)) ||
-                                    (capturada && r.EstadoCancelamento != classificacao)))
-        throw EDatabaseError(divergente);
-    if (!iniciada && !capturada) throw EDatabaseError(divergente);
-    if (capturada && t.HashRetorno != HashEvidenciaEConf(t.XMLRetorno, t.Erro))
-        throw EDatabaseError(QStringLiteral("Hash do retorno de cancelamento divergente"));
-    t.Preparado = FReserva.CarregarXMLNaTransacao(tx, t.IDCancelamento);
-    if (t.Preparado.XML.isEmpty() || t.Preparado.Hash != t.HashXML)
-        throw EDatabaseError(QStringLiteral("Tentativa diverge do XML de cancelamento preservado"));
-    if (!r.Recuperacao.isEmpty()) {
-        const TRecuperacaoCancelamentoEConf rec = LerRecuperacaoCancelamento(tx, r.Recuperacao, t);
-        if (!rec.Efetiva || rec.Estado != r.EstadoCancelamento)
-            throw EDatabaseError(QStringLiteral("Referencia corrente da recuperacao de cancelamento divergente"));
-    }
-    return r;
-}
-
-TResultadoCancelamentoEConf TJournalCancelamentoEConf::LerResultado(TTransacao& tx, const QString& id) {
-    TResultadoCancelamentoEConf r;
-    r.Tentativa = LerTentativa(tx, id).Tentativa;
-    const auto l = tx.ConsultarRegistro(QStringLiteral("select CLASSIFICACAO, HASH_RETORNO, DADOS_RESULTADO, "
-                                                       "HASH_RESULTADO, CONCILIADO_EM from TB_PDV_ECONF_CAN_RESULTADO "
-                                                       "where ID_TENTATIVA = :ID"),
-                                        {{"ID", id}});
-    if (!l) throw EDatabaseError(QStringLiteral("Resultado do cancelamento ainda nao classificado"));
-    r.Hash = l->Texto("HASH_RESULTADO");
-    const QString dados = l->Texto("DADOS_RESULTADO");
-    if (r.Hash != HashTextoEConf(dados) || l->Texto("HASH_RETORNO") != r.Tentativa.HashRetorno)
-        throw EDatabaseError(QStringLiteral("Hash do resultado de cancelamento ou vinculo ao retorno divergente"));
-    r.Retorno = RetornoEConfDeJSON(dados);
-    r.Retorno.XML = r.Tentativa.XMLRetorno;
-    ConferirRetornoCancelamentoEConf(r.Tentativa.Preparado.Pedido, r.Retorno);
-    if (l->Texto("CLASSIFICACAO") != TipoRetornoEConfParaEstado(r.Retorno.Tipo))
-        throw EDatabaseError(QStringLiteral("Classificacao preservada diverge do cancelamento"));
-    r.ConciliadoEm = Serial(*l, "CONCILIADO_EM");
-    return r;
-}
-
-TSituacaoCancelamentoEConf TJournalCancelamentoEConf::LerSituacao(TTransacao& tx, const QString& id) {
-    const TLida l = LerTentativa(tx, id);
-    TSituacaoCancelamentoEConf s;
-    s.Tentativa = l.Tentativa;
-    s.Estado = l.EstadoCancelamento;
-    if (!l.Recuperacao.isEmpty()) {
-        s.Recuperacao = LerRecuperacaoCancelamento(tx, l.Recuperacao, l.Tentativa);
-        s.Retorno = s.Recuperacao.Retorno;
-    } else if (!l.TemResultado) {
-        s.Retorno.XML = l.Tentativa.XMLRetorno;
-        s.Retorno.Mensagem = l.Tentativa.Erro;
-    } else {
-        s.Retorno = LerResultado(tx, id).Retorno;
-    }
-    return s;
-}
-
 TTentativaCancelamentoEConf TJournalCancelamentoEConf::Iniciar(const QString& idCancelamento,
                                                                const QString& idTentativa,
                                                                IValidadorXMLCancelamentoEConf* validador) {
@@ -196,14 +167,16 @@ TTentativaCancelamentoEConf TJournalCancelamentoEConf::Iniciar(const QString& id
         tx.Executar(QStringLiteral("insert into TB_PDV_ECONF_CAN_TENTATIVA (ID, ID_CANCELAMENTO, HASH_XML) values "
                                    "(:ID, :C, :H)"),
                     {{"ID", idTentativa}, {"C", idCancelamento}, {"H", atual.Hash}});
-        r = LerTentativa(tx, idTentativa).Tentativa;
+        r = TentativaJournalEConf::LerTentativa<Tentativas>(tx, FReserva, idTentativa).Tentativa;
     });
     return r;
 }
 
 TTentativaCancelamentoEConf TJournalCancelamentoEConf::CarregarTentativa(const QString& id) {
     TTentativaCancelamentoEConf r;
-    ExecutarTransacaoEConf(FConexao.get(), false, [&](TTransacao& tx) { r = LerTentativa(tx, id).Tentativa; });
+    ExecutarTransacaoEConf(FConexao.get(), false, [&](TTransacao& tx) {
+        r = TentativaJournalEConf::LerTentativa<Tentativas>(tx, FReserva, id).Tentativa;
+    });
     return r;
 }
 
@@ -212,103 +185,42 @@ TTentativaCancelamentoEConf TJournalCancelamentoEConf::CarregarTentativaNaTransa
         throw EInvalidOpException(QStringLiteral("Leitura composta de cancelamento exige transacao ativa"));
     const auto& o = tx.Opcoes();
     if (o.Isolamento == TIsolamento::LeituraConfirmada && !o.SomenteLeitura)
-        TravarTentativa(tx, id);
+        (void)Tentativas::TravarTentativa(FReserva, tx, id);
     else if (o.Isolamento != TIsolamento::Instantaneo)
         throw EInvalidOpException(QStringLiteral("Leitura composta exige snapshot ou escrita com bloqueio"));
-    return LerTentativa(tx, id).Tentativa;
+    return TentativaJournalEConf::LerTentativa<Tentativas>(tx, FReserva, id).Tentativa;
 }
 
 TTentativaCancelamentoEConf TJournalCancelamentoEConf::Capturar(const QString& id, const QString& xml,
                                                                 const QString& erro) {
-    TTentativaCancelamentoEConf r;
-    ExecutarTransacaoEConf(FConexao.get(), true, [&](TTransacao& tx) {
-        TravarTentativa(tx, id);
-        const TLida atual = LerTentativa(tx, id);
-        if (atual.Tentativa.Estado == u"CAPTURADA") {
-            if (atual.Tentativa.XMLRetorno != xml || atual.Tentativa.Erro != erro)
-                throw EDatabaseError(QStringLiteral("Tentativa de cancelamento ja possui outro retorno preservado"));
-            r = atual.Tentativa;
-            return;
-        }
-        if (tx.Executar(QStringLiteral("update TB_PDV_ECONF_CAN_TENTATIVA set ESTADO = 'CAPTURADA', CAPTURADA_EM = "
-                                       "current_timestamp, XML_RETORNO = :X, ERRO = :E, HASH_RETORNO = :H where ID = "
-                                       ":ID and ESTADO = 'INICIADA'"),
-                        {{"X", xml}, {"E", erro}, {"H", HashEvidenciaEConf(xml, erro)}, {"ID", id}}) != 1)
-            throw EDatabaseError(QStringLiteral("Tentativa de cancelamento mudou durante captura"));
-        // After a recovery the outcome stays as the recovery proved it.
-        if (tx.Executar(QStringLiteral("update TB_PDV_ECONF_CANCELAMENTO set ESTADO = case when "
-                                       "ID_RECUPERACAO_CANCELAMENTO is null then 'DESCONHECIDO' else ESTADO end where "
-                                       "ID = :C and (ESTADO = 'TRANSMITINDO' or ID_RECUPERACAO_CANCELAMENTO is not "
-                                       "null)"),
-                        {{"C", atual.Tentativa.IDCancelamento}}) != 1)
-            throw EDatabaseError(QStringLiteral("Cancelamento mudou durante captura"));
-        r = LerTentativa(tx, id).Tentativa;
-    });
-    return r;
+    return TentativaJournalEConf::Capturar<Tentativas>(FConexao.get(), FReserva, id, xml, erro);
 }
 
 TResultadoCancelamentoEConf TJournalCancelamentoEConf::Classificar(const QString& id,
                                                                    ILeitorRetornoCancelamentoEConf* leitor) {
-    if (!leitor) throw EArgumentNilException(QStringLiteral("Leitor do retorno de cancelamento"));
-    const TTentativaCancelamentoEConf antes = CarregarTentativa(id);
-    if (antes.Estado != u"CAPTURADA")
-        throw EDatabaseError(QStringLiteral("Cancelamento sem resposta capturada para classificar"));
-    const TRetornoEConf retorno = leitor->Interpretar(antes.Preparado.Pedido, antes.XMLRetorno);
-    if (retorno.XML != antes.XMLRetorno)
-        throw EDatabaseError(QStringLiteral("Leitor do cancelamento devolveu outra resposta"));
-    ConferirRetornoCancelamentoEConf(antes.Preparado.Pedido, retorno);
-    const QString dados = RetornoEConfParaJSON(retorno);
-    const QString classificacao = TipoRetornoEConfParaEstado(retorno.Tipo);
-    TResultadoCancelamentoEConf r;
-    ExecutarTransacaoEConf(FConexao.get(), true, [&](TTransacao& tx) {
-        TravarTentativa(tx, id);
-        const TLida atual = LerTentativa(tx, id);
-        const TTentativaCancelamentoEConf& t = atual.Tentativa;
-        if (t.Estado != u"CAPTURADA" || t.HashRetorno != antes.HashRetorno || t.XMLRetorno != antes.XMLRetorno ||
-            t.Erro != antes.Erro || t.HashXML != antes.HashXML ||
-            CancelamentoEConfParaJSON(t.Preparado.Pedido) != CancelamentoEConfParaJSON(antes.Preparado.Pedido))
-            throw EDatabaseError(QStringLiteral("Tentativa de cancelamento mudou durante classificacao"));
-        if (atual.TemResultado) {
-            r = LerResultado(tx, id);
-            if (RetornoEConfParaJSON(r.Retorno) != dados)
-                throw EDatabaseError(QStringLiteral("Cancelamento ja possui outro resultado preservado"));
-            return;
-        }
-        tx.Executar(
-            QStringLiteral("insert into TB_PDV_ECONF_CAN_RESULTADO (ID_TENTATIVA, CLASSIFICACAO, "
-                           "HASH_RETORNO, DADOS_RESULTADO, HASH_RESULTADO) values (:ID, :C, :HR, :D, :H)"),
-            {{"ID", id}, {"C", classificacao}, {"HR", t.HashRetorno}, {"D", dados}, {"H", HashTextoEConf(dados)}});
-        if (atual.Recuperacao.isEmpty()) {
-            if (tx.Executar(QStringLiteral("update TB_PDV_ECONF_CANCELAMENTO set ESTADO = :E where ID = :ID and "
-                                           "ESTADO = 'DESCONHECIDO'"),
-                            {{"E", classificacao}, {"ID", t.IDCancelamento}}) != 1)
-                throw EDatabaseError(QStringLiteral("Cancelamento mudou durante classificacao"));
-        } else if (Registrado(retorno.Tipo) &&
-                   retorno.Protocolo != LerRecuperacaoCancelamento(tx, atual.Recuperacao, t).Protocolo) {
-            throw EDatabaseError(
-                QStringLiteral("Protocolo da resposta tardia diverge da recuperacao; conciliar evidencia capturada"));
-        }
-        r = LerResultado(tx, id);
-    });
-    return r;
+    return TentativaJournalEConf::Classificar<Tentativas>(FConexao.get(), FReserva, id, leitor);
 }
 
 TResultadoCancelamentoEConf TJournalCancelamentoEConf::CarregarResultado(const QString& id) {
     TResultadoCancelamentoEConf r;
-    ExecutarTransacaoEConf(FConexao.get(), false, [&](TTransacao& tx) { r = LerResultado(tx, id); });
+    ExecutarTransacaoEConf(FConexao.get(), false, [&](TTransacao& tx) {
+        r = TentativaJournalEConf::LerResultado<Tentativas>(tx, FReserva, id);
+    });
     return r;
 }
 
 TSituacaoCancelamentoEConf TJournalCancelamentoEConf::CarregarSituacao(const QString& idTentativa) {
     TSituacaoCancelamentoEConf r;
-    ExecutarTransacaoEConf(FConexao.get(), false, [&](TTransacao& tx) { r = LerSituacao(tx, idTentativa); });
+    ExecutarTransacaoEConf(FConexao.get(), false, [&](TTransacao& tx) {
+        r = TentativaJournalEConf::LerSituacao<Tentativas>(tx, FReserva, idTentativa);
+    });
     return r;
 }
 
 TSituacaoCancelamentoEConf TJournalCancelamentoEConf::CarregarSituacaoNaTransacao(TTransacao& tx,
                                                                                   const QString& idTentativa) {
     (void)CarregarTentativaNaTransacao(tx, idTentativa);
-    return LerSituacao(tx, idTentativa);
+    return TentativaJournalEConf::LerSituacao<Tentativas>(tx, FReserva, idTentativa);
 }
 
 } // namespace Kestro::PDV::Fiscal
