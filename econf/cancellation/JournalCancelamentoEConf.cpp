@@ -14,17 +14,9 @@ using Infraestrutura::EDatabaseError;
 
 namespace {
 
-QString TextoOuVazio(const BancoDados::TRegistro& l, const char* coluna) {
-    return l.Nulo(coluna) ? QString() : l.Texto(coluna);
-}
-
-double Serial(const BancoDados::TRegistro& l, const char* coluna) {
-    return l.Nulo(coluna) ? 0 : SerialDeDataHora(l.DataHora(coluna));
-}
-
-bool Registrado(TTipoRetornoEConf tipo) {
-    return tipo == TTipoRetornoEConf::reRegistradoVinculado || tipo == TTipoRetornoEConf::reRegistradoSemVinculo;
-}
+using JournalEConf::Registrado;
+using JournalEConf::Serial;
+using JournalEConf::TextoOuVazio;
 
 // The single send attempt of a cancellation (event 110751).
 struct TTentativasCancelamentoEConf {

@@ -16,18 +16,14 @@
 #include "econf/EConf.h"
 #include "econf/EConfJSON.h"
 #include "econf/TransacaoEConf.h"
+#include "econf/journal/CamposJournalEConf.h"
 #include "foundation/core/Excecao.h"
 #include "foundation/startup/DadosTerminal.h"
 
 namespace Kestro::PDV::Fiscal::ConsultaJournalEConf {
 
-inline double Serial(const BancoDados::TRegistro& l, const char* coluna) {
-    return l.Nulo(coluna) ? 0 : SerialDeDataHora(l.DataHora(coluna));
-}
-
-inline QString TextoOuVazio(const BancoDados::TRegistro& l, const char* coluna) {
-    return l.Nulo(coluna) ? QString() : l.Texto(coluna);
-}
+using JournalEConf::Serial;
+using JournalEConf::TextoOuVazio;
 
 inline Infraestrutura::EDatabaseError Erro(const QString& texto) { return Infraestrutura::EDatabaseError(texto); }
 

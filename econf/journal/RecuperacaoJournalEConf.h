@@ -16,15 +16,14 @@
 
 #include "econf/EConf.h"
 #include "econf/TransacaoEConf.h"
+#include "econf/journal/CamposJournalEConf.h"
 #include "foundation/core/Excecao.h"
 #include "foundation/core/Identificador.h"
 #include "foundation/startup/DadosTerminal.h"
 
 namespace Kestro::PDV::Fiscal::RecuperacaoJournalEConf {
 
-inline bool Registrado(TTipoRetornoEConf t) {
-    return t == TTipoRetornoEConf::reRegistradoVinculado || t == TTipoRetornoEConf::reRegistradoSemVinculo;
-}
+using JournalEConf::Registrado;
 
 template <class C>
 bool ComprovaRegistro(const C& c) {

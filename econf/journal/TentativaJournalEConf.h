@@ -18,6 +18,7 @@
 #include "econf/EConf.h"
 #include "econf/EConfJSON.h"
 #include "econf/TransacaoEConf.h"
+#include "econf/journal/CamposJournalEConf.h"
 #include "foundation/core/Excecao.h"
 #include "foundation/startup/DadosTerminal.h"
 
@@ -37,17 +38,9 @@ struct TLida {
     bool TemResultado = false;
 };
 
-inline double Serial(const BancoDados::TRegistro& l, const char* coluna) {
-    return l.Nulo(coluna) ? 0 : SerialDeDataHora(l.DataHora(coluna));
-}
-
-inline QString TextoOuVazio(const BancoDados::TRegistro& l, const char* coluna) {
-    return l.Nulo(coluna) ? QString() : l.Texto(coluna);
-}
-
-inline bool Registrado(TTipoRetornoEConf tipo) {
-    return tipo == TTipoRetornoEConf::reRegistradoVinculado || tipo == TTipoRetornoEConf::reRegistradoSemVinculo;
-}
+using JournalEConf::Registrado;
+using JournalEConf::Serial;
+using JournalEConf::TextoOuVazio;
 
 template <class T>
 TLida<typename T::Tentativa> LerTentativa(BancoDados::TTransacao& tx, typename T::Contexto& contexto,
