@@ -8,10 +8,7 @@ using BancoDados::TTransacao;
 
 namespace {
 
-std::shared_ptr<BancoDados::TConexao> ExigirConexao(std::shared_ptr<BancoDados::TConexao> conexao) {
-    if (!conexao) throw EArgumentNilException(QStringLiteral("Conexao"));
-    return conexao;
-}
+using JournalEConf::ExigirConexao;
 
 // The queries of event 110751 over the cancellation's single send attempt.
 struct TConsultasCancelamentoEConf {

@@ -1,6 +1,7 @@
 #include "econf/cancellation/JournalCancelamentoEConf.h"
 
 #include "econf/EConfJSON.h"
+#include "econf/LeitorRecuperacaoJournalEConf.h"
 #include "econf/TransacaoEConf.h"
 #include "econf/journal/TentativaJournalEConf.h"
 #include "foundation/core/Excecao.h"
@@ -14,9 +15,23 @@ using Infraestrutura::EDatabaseError;
 
 namespace {
 
-using JournalEConf::Registrado;
-using JournalEConf::Serial;
-using JournalEConf::TextoOuVazio;
+// The recoveries of a cancellation, bound to it.
+struct TLeituraRecuperacaoCancelamentoEConf {
+    using Recuperacao = TRecuperacaoCancelamentoEConf;
+    using Tentativa = TTentativaCancelamentoEConf;
+    static constexpr const char* Tabela = "TB_PDV_ECONF_CAN_RECUPERACAO";
+    static constexpr const char* TabelaOrigem = "TB_PDV_ECONF_CANCELAMENTO";
+    static constexpr const char* TabelaConsulta = "TB_PDV_ECONF_CAN_CONSULTA";
+    static constexpr const char* ColunaOrigem = "ID_CANCELAMENTO";
+    static constexpr const char* ColunaRecuperacao = "ID_RECUPERACAO_CANCELAMENTO";
+    static constexpr auto IDOrigemRecuperacao = &TRecuperacaoCancelamentoEConf::IDCancelamento;
+    static constexpr auto IDOrigemTentativa = &TTentativaCancelamentoEConf::IDCancelamento;
+    static inline const QString Nome = QStringLiteral("Recuperacao do cancelamento EConf");
+    static inline const QString Objeto = QStringLiteral("recuperacao do cancelamento EConf");
+    static void Conferir(const TPedidoCancelamentoEConf& p, const TRetornoEConf& r) {
+        ConferirRetornoCancelamentoEConf(p, r);
+    }
+};
 
 // The single send attempt of a cancellation (event 110751).
 struct TTentativasCancelamentoEConf {
@@ -83,51 +98,7 @@ using Tentativas = TTentativasCancelamentoEConf;
 
 TRecuperacaoCancelamentoEConf LerRecuperacaoCancelamento(TTransacao& tx, const QString& idRecuperacao,
                                                          const TTentativaCancelamentoEConf& tentativa) {
-    if (!tx.Ativa())
-        throw EInvalidOpException(QStringLiteral("Leitura da recuperacao do cancelamento EConf exige transacao"));
-    const auto l = tx.ConsultarRegistro(
-        QStringLiteral(
-            "select r.ID_CANCELAMENTO, r.ID_TENTATIVA, r.ID_CONSULTA, r.ESTADO, r.PROTOCOLO, r.HASH_XML, "
-            "r.HASH_RETORNO, r.HASH_RESULTADO, r.APLICADA_EM, k.ID_RECUPERACAO_CANCELAMENTO, k.ESTADO as "
-            "ESTADO_CANCELAMENTO, c.ID_CANCELAMENTO as C_CANCELAMENTO, c.ID_TENTATIVA as C_TENTATIVA, c.ESTADO as "
-            "C_ESTADO, c.CLASSIFICACAO as C_CLASSIFICACAO, c.HASH_XML as C_HASH_XML, c.HASH_RETORNO as "
-            "C_HASH_RETORNO, c.HASH_RESULTADO as C_HASH_RESULTADO, c.DADOS_RESULTADO as C_DADOS, c.XML_RETORNO as "
-            "C_XML, c.ERRO as C_ERRO from TB_PDV_ECONF_CAN_RECUPERACAO r join TB_PDV_ECONF_CANCELAMENTO k on k.ID = "
-            "r.ID_CANCELAMENTO join TB_PDV_ECONF_CAN_CONSULTA c on c.ID = r.ID_CONSULTA where r.ID = :ID"),
-        {{"ID", idRecuperacao}});
-    if (!l) throw EDatabaseError(QStringLiteral("Recuperacao do cancelamento EConf nao encontrada"));
-    TRecuperacaoCancelamentoEConf r;
-    r.ID = idRecuperacao;
-    r.IDCancelamento = l->Texto("ID_CANCELAMENTO");
-    r.IDTentativa = l->Texto("ID_TENTATIVA");
-    r.IDConsulta = l->Texto("ID_CONSULTA");
-    r.Estado = l->Texto("ESTADO");
-    r.Protocolo = l->Texto("PROTOCOLO");
-    r.HashXML = l->Texto("HASH_XML");
-    r.HashRetorno = l->Texto("HASH_RETORNO");
-    r.HashResultado = l->Texto("HASH_RESULTADO");
-    r.AplicadaEm = Serial(*l, "APLICADA_EM");
-    r.Efetiva = TextoOuVazio(*l, "ID_RECUPERACAO_CANCELAMENTO") == idRecuperacao;
-    if (r.IDCancelamento != tentativa.IDCancelamento || r.IDTentativa != tentativa.ID ||
-        l->Texto("C_CANCELAMENTO") != r.IDCancelamento || l->Texto("C_TENTATIVA") != r.IDTentativa ||
-        l->Texto("C_ESTADO") != u"CLASSIFICADA" || r.AplicadaEm <= 0 || r.HashXML != tentativa.HashXML ||
-        r.HashXML != l->Texto("C_HASH_XML") || r.HashRetorno != TextoOuVazio(*l, "C_HASH_RETORNO") ||
-        r.HashResultado != TextoOuVazio(*l, "C_HASH_RESULTADO"))
-        throw EDatabaseError(
-            QStringLiteral("Vinculo da recuperacao do cancelamento EConf diverge da tentativa ou consulta"));
-    const QString dados = TextoOuVazio(*l, "C_DADOS");
-    const QString xml = TextoOuVazio(*l, "C_XML");
-    if (HashTextoEConf(dados) != r.HashResultado ||
-        HashEvidenciaEConf(xml, TextoOuVazio(*l, "C_ERRO")) != r.HashRetorno)
-        throw EDatabaseError(QStringLiteral("Hash da evidencia de recuperacao do cancelamento EConf divergente"));
-    r.Retorno = RetornoEConfDeJSON(dados);
-    r.Retorno.XML = xml;
-    if (!Registrado(r.Retorno.Tipo) || TipoRetornoEConfParaEstado(r.Retorno.Tipo) != r.Estado ||
-        TextoOuVazio(*l, "C_CLASSIFICACAO") != r.Estado || r.Protocolo != r.Retorno.Protocolo ||
-        (r.Efetiva && l->Texto("ESTADO_CANCELAMENTO") != r.Estado))
-        throw EDatabaseError(QStringLiteral("Estado ou protocolo da recuperacao do cancelamento EConf divergente"));
-    ConferirRetornoCancelamentoEConf(tentativa.Preparado.Pedido, r.Retorno);
-    return r;
+    return JournalEConf::LerRecuperacao<TLeituraRecuperacaoCancelamentoEConf>(tx, idRecuperacao, tentativa);
 }
 
 TJournalCancelamentoEConf::TJournalCancelamentoEConf(std::shared_ptr<BancoDados::TConexao> conexao,

@@ -10,10 +10,7 @@ using BancoDados::TTransacao;
 
 namespace {
 
-std::shared_ptr<BancoDados::TConexao> ExigirConexao(std::shared_ptr<BancoDados::TConexao> conexao) {
-    if (!conexao) throw EArgumentNilException(QStringLiteral("Conexao"));
-    return conexao;
-}
+using JournalEConf::ExigirConexao;
 
 // The recoveries of event 110751: a proven query moves the cancellation.
 struct TRecuperacoesCancelamentoEConf {

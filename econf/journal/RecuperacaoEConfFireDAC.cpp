@@ -12,10 +12,7 @@ using Infraestrutura::EDatabaseError;
 
 namespace {
 
-std::shared_ptr<BancoDados::TConexao> ExigirConexao(std::shared_ptr<BancoDados::TConexao> conexao) {
-    if (!conexao) throw EArgumentNilException(QStringLiteral("Conexao"));
-    return conexao;
-}
+using JournalEConf::ExigirConexao;
 
 // The recoveries of event 110750: a proven query moves the request.
 struct TRecuperacoesEConf {

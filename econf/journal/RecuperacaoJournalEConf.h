@@ -14,9 +14,9 @@
 #include <QString>
 #include <QStringList>
 
+#include "econf/CamposJournalEConf.h"
 #include "econf/EConf.h"
 #include "econf/TransacaoEConf.h"
-#include "econf/journal/CamposJournalEConf.h"
 #include "foundation/core/Excecao.h"
 #include "foundation/core/Identificador.h"
 #include "foundation/startup/DadosTerminal.h"

@@ -15,10 +15,10 @@
 // Thread: the caller's; a connection of the caller's own.
 #include <QString>
 
+#include "econf/CamposJournalEConf.h"
 #include "econf/EConf.h"
 #include "econf/EConfJSON.h"
 #include "econf/TransacaoEConf.h"
-#include "econf/journal/CamposJournalEConf.h"
 #include "foundation/core/Excecao.h"
 #include "foundation/startup/DadosTerminal.h"
 

@@ -1,10 +1,13 @@
 #pragma once
-// The column readers and the test of a proven registration that the
-// journals of both events share.
+// The column readers, the test of a proven registration and the check of
+// the connection that the journals of both events share.
 #include <QString>
+#include <memory>
 
 #include "econf/EConf.h"
 #include "econf/EConfJSON.h"
+#include "foundation/core/Excecao.h"
+#include "foundation/database/Conexao.h"
 #include "foundation/database/Resultado.h"
 
 namespace Kestro::PDV::Fiscal::JournalEConf {
@@ -15,6 +18,12 @@ inline double Serial(const BancoDados::TRegistro& l, const char* coluna) {
 
 inline QString TextoOuVazio(const BancoDados::TRegistro& l, const char* coluna) {
     return l.Nulo(coluna) ? QString() : l.Texto(coluna);
+}
+
+// EArgumentNilException "Conexao".
+inline std::shared_ptr<BancoDados::TConexao> ExigirConexao(std::shared_ptr<BancoDados::TConexao> conexao) {
+    if (!conexao) throw EArgumentNilException(QStringLiteral("Conexao"));
+    return conexao;
 }
 
 inline bool Registrado(TTipoRetornoEConf tipo) {
