@@ -1,7 +1,8 @@
 // The pattern checks generated from the shipped schemas against libxml2's own
-// verdicts, over every generated automaton with values from real documents
-// and their mutations.
+// verdicts: over every generated automaton with values from real documents
+// and their mutations, and over whole mutated documents through the cache.
 #include "nfce/sefaz/ssl/internal/Facetas.h"
+#include "nfce/sefaz/ssl/internal/ValidacaoSchema.h"
 
 #include "testsupport/TesteUtil.h"
 #include "testsupport/nfce/AssinaturaNFeTeste.h"
@@ -224,6 +225,143 @@ TEST(Facetas, GeradasDaoOVeredictoDoRegexDaLibXml2) {
                     c->Rotulo, c->NAutomatos, deDocumentos, comparados, aceitos, recusadosForaLatin1);
     }
     EXPECT_EQ(conjuntos, 2);
+}
+
+// The text nodes and attributes of a document that carry generated checks.
+void Alvos(const F::TConjuntoGerado& c, xmlNode* no, int e, std::vector<xmlNode*>& alvos) {
+    const F::TEstado& est = c.Estados[e];
+    for (xmlAttr* a = no->properties; a; a = a->next)
+        for (const F::TAtributo* at = est.Atributos; at->Nome; ++at)
+            if (std::strcmp(at->Nome, reinterpret_cast<const char*>(a->name)) == 0 &&
+                c.Checks[at->Check][0] != 0xFFFF && a->children)
+                alvos.push_back(a->children);
+    if (c.Checks[est.Texto][0] != 0xFFFF && no->children && no->children->type == XML_TEXT_NODE)
+        alvos.push_back(no->children);
+    for (xmlNode* f = no->children; f; f = f->next) {
+        if (f->type != XML_ELEMENT_NODE)
+            continue;
+        for (const F::TFilho* fi = est.Filhos; fi->Nome; ++fi)
+            if (std::strcmp(fi->Nome, reinterpret_cast<const char*>(f->name)) == 0)
+                Alvos(c, f, fi->Estado, alvos);
+    }
+}
+
+const F::TConjuntoGerado* ConjuntoDe(const char* prefixo) {
+    for (const F::TConjuntoGerado* c = F::Conjuntos(); c->Rotulo; ++c)
+        if (std::strncmp(c->Rotulo, prefixo, std::strlen(prefixo)) == 0)
+            return c;
+    return nullptr;
+}
+
+TEST(Facetas, DocumentoMutadoTemOVeredictoEAMensagemDoSchemaCompleto) {
+    NFe::TNFe nfe;
+    NFe::Teste::PreencherVenda(nfe, 20);
+    const QByteArray assinado = NFe::Teste::Assinar(NFe::Teste::Escrever(nfe).Xml);
+    for (const char* pl : {"PL_010_V1.30", "PL_009_V4"}) {
+        SCOPED_TRACE(pl);
+        const QString schema = Kestro::Teste::PastaSchemas(QString::fromLatin1(pl)) + QStringLiteral("/nfe_v4.00.xsd");
+        const F::TConjuntoGerado* c = ConjuntoDe(pl);
+        ASSERT_NE(c, nullptr);
+        TDoc doc = Ler(assinado);
+        ASSERT_TRUE(doc);
+        std::vector<xmlNode*> alvos;
+        Alvos(*c, xmlDocGetRootElement(doc.get()), 0, alvos);
+        ASSERT_GT(alvos.size(), 100u);
+
+        QString msgRapido, msgCompleto;
+        TRelatorioValidacao rel;
+        const bool valido = ValidarArvoreSchema(doc.get(), schema, msgRapido, TRoteiroValidacao::Automatico, &rel);
+        ASSERT_TRUE(rel.RapidoDisponivel);
+        EXPECT_EQ(rel.RapidoAceitou, valido);
+        if (std::strcmp(pl, "PL_010_V1.30") == 0) {
+            EXPECT_TRUE(valido) << msgRapido.toStdString();
+        }
+
+        std::size_t casos = 0, rapidos = 0, recusados = 0;
+        std::size_t k = 0;
+        for (xmlNode* alvo : alvos) {
+            const std::string original = reinterpret_cast<const char*>(alvo->content);
+            const std::vector<std::string> muts = Mutacoes(original);
+            // A few mutations per place, varied along the document.
+            for (std::size_t j = 0; j < 4; ++j, ++k) {
+                const std::string& v = muts[(k * 7 + j * 13) % muts.size()];
+                xmlNodeSetContent(alvo, reinterpret_cast<const xmlChar*>(v.c_str()));
+                msgRapido.clear();
+                msgCompleto.clear();
+                const bool r = ValidarArvoreSchema(doc.get(), schema, msgRapido, TRoteiroValidacao::Automatico, &rel);
+                const bool completo =
+                    ValidarArvoreSchema(doc.get(), schema, msgCompleto, TRoteiroValidacao::SoCompleto, nullptr);
+                ++casos;
+                rapidos += rel.RapidoAceitou;
+                recusados += !completo;
+                EXPECT_EQ(r, completo) << "[" << v << "] em " << reinterpret_cast<const char*>(alvo->parent->name);
+                EXPECT_EQ(msgRapido, msgCompleto);
+            }
+            xmlNodeSetContent(alvo, reinterpret_cast<const xmlChar*>(original.c_str()));
+        }
+        EXPECT_GT(recusados, casos / 4);
+        if (valido) {
+            EXPECT_GT(rapidos, 0u);
+        }
+        std::printf("%s: %zu documentos mutados, %zu aceitos pela via rápida, %zu recusados\n", pl, casos, rapidos,
+                    recusados);
+    }
+}
+
+// A folder whose files differ from the generated ones validates with the full
+// schema only; a file put back in place brings the generated checks back.
+TEST(Facetas, PastaComArquivoAlteradoUsaSoOSchemaCompleto) {
+    const QString pasta = Kestro::Teste::NovaPastaTemporaria(QStringLiteral("facetas"));
+    const QDir origem(Kestro::Teste::PastaSchemas());
+    for (const QString& nome : origem.entryList({QStringLiteral("*.xsd")}, QDir::Files))
+        ASSERT_TRUE(QFile::copy(origem.filePath(nome), pasta + u'/' + nome));
+    const QString schema = pasta + QStringLiteral("/nfe_v4.00.xsd");
+    NFe::TNFe nfe;
+    NFe::Teste::PreencherVenda(nfe, 3);
+    TDoc doc = Ler(NFe::Teste::Assinar(NFe::Teste::Escrever(nfe).Xml));
+    ASSERT_TRUE(doc);
+
+    QString msg;
+    TRelatorioValidacao rel;
+    EXPECT_TRUE(ValidarArvoreSchema(doc.get(), schema, msg, TRoteiroValidacao::Automatico, &rel)) << msg.toStdString();
+    EXPECT_TRUE(rel.RapidoDisponivel);
+    EXPECT_TRUE(rel.RapidoAceitou);
+
+    // The layout version's pattern edited in place: the document no longer
+    // matches it, and only the full schema can say so.
+    const QString tipos = pasta + QStringLiteral("/leiauteNFe_v4.00.xsd");
+    QFile f(tipos);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray original = f.readAll();
+    f.close();
+    QByteArray editado = original;
+    const QByteArray de = "<xs:pattern value=\"4\\.00\"/>";
+    ASSERT_TRUE(editado.contains(de));
+    editado.replace(de, "<xs:pattern value=\"4\\.01\"/>");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(editado);
+    f.close();
+    msg.clear();
+    EXPECT_FALSE(ValidarArvoreSchema(doc.get(), schema, msg, TRoteiroValidacao::Automatico, &rel));
+    EXPECT_FALSE(rel.RapidoDisponivel);
+    EXPECT_TRUE(msg.contains(QStringLiteral("4\\.01"))) << msg.toStdString();
+
+    // A change that keeps every pattern still leaves the generated files.
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(original + "\n");
+    f.close();
+    msg.clear();
+    EXPECT_TRUE(ValidarArvoreSchema(doc.get(), schema, msg, TRoteiroValidacao::Automatico, &rel)) << msg.toStdString();
+    EXPECT_FALSE(rel.RapidoDisponivel);
+
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(original);
+    f.close();
+    msg.clear();
+    EXPECT_TRUE(ValidarArvoreSchema(doc.get(), schema, msg, TRoteiroValidacao::Automatico, &rel)) << msg.toStdString();
+    EXPECT_TRUE(rel.RapidoDisponivel);
+    EXPECT_TRUE(rel.RapidoAceitou);
+    QDir(pasta).removeRecursively();
 }
 
 } // namespace
