@@ -466,8 +466,10 @@ public:
             }
             auto item = std::make_shared<TItem>();
             item->Schema = schema;
-            CarregarSemPadroes(*item, arquivo);
             std::vector<QString> arquivos = registro.Arquivos();
+            // After the files of the full schema are taken: the copy's own
+            // files are not the folder's.
+            CarregarSemPadroes(*item, arquivo);
             arquivos.insert(arquivos.begin(), arquivo);
             for (const QString& a : arquivos)
                 item->Arquivos.push_back(Estado(a));

@@ -426,8 +426,9 @@ class Arquivo:
         self.elem_qual = self.raiz.get('elementFormDefault') == 'qualified'
         self.attr_qual = self.raiz.get('attributeFormDefault') == 'qualified'
         self.camaleao = False
-        for el in self.raiz.iter():
+        for i, el in enumerate(self.raiz.iter()):
             el.attrib['{kestro}arq'] = self
+            el.attrib['{kestro}ord'] = (nome, i)
 
 
 def resolver(el, qname):
@@ -650,8 +651,10 @@ class Gerador:
                 raise NaoTraduzivel('particula %s' % p.tag)
 
     def chave_tipo(self, tipo):
-        self.tipos_por_chave[(tipo[0], id(tipo[1]) if tipo[1] is not None else 0)] = tipo
-        return (tipo[0], id(tipo[1]) if tipo[1] is not None else 0)
+        # Stable across runs, so the output is the same for the same files.
+        ch = (tipo[0], tipo[1].attrib['{kestro}ord'] if isinstance(tipo[1], ET.Element) else (str(tipo[1]), 0))
+        self.tipos_por_chave[ch] = tipo
+        return ch
 
     def check(self, dfas):
         dfas = tuple(sorted(dfas))
@@ -670,7 +673,7 @@ class Gerador:
         est = {'texto': set(), 'filhos': {}, 'atributos': {}, 'livre': False}
         self.estados.append(est)
         filhos_cand, attrs_cand = {}, {}
-        for ch in chaves:
+        for ch in sorted(chaves):
             tipo = self.tipos_por_chave[ch]
             if tipo[0] == 'simples':
                 est['texto'] |= self.check_simples(tipo[1])
@@ -701,7 +704,7 @@ class Gerador:
                         attrs_cand.setdefault(nome, set()).add(self.chave_tipo(t))
         for nome, ts in attrs_cand.items():
             dfas = set()
-            for ch in ts:
+            for ch in sorted(ts):
                 t = self.tipos_por_chave[ch]
                 if t[0] == 'simples':
                     dfas |= self.check_simples(t[1])
@@ -789,10 +792,10 @@ def emitir(saida, conjuntos):
             p('const std::uint16_t %scheck%d[] = {%s};' % (pre, k, ','.join(map(str, list(dfas) + [0xFFFF]))))
         p('const std::uint16_t* const %schecks[] = {%s};' % (pre, ','.join('%scheck%d' % (pre, k) for k in range(len(g.checks)))))
         for ei, est in enumerate(g.estados):
-            fs = sorted(est['filhos'].items())
+            fs = list(est['filhos'].items())  # schema order: the walk resumes where it found the last
             p('const TFilho %sfilhos%d[] = {%s{nullptr, nullptr, 0}};' % (
                 pre, ei, ''.join('{%s, %s, %d},' % (cstr(ns), cstr(n), s) for (ns, n), s in fs)))
-            ats = sorted(est['atributos'].items())
+            ats = list(est['atributos'].items())
             p('const TAtributo %satribs%d[] = {%s{nullptr, nullptr, 0}};' % (
                 pre, ei, ''.join('{%s, %s, %d},' % (cstr(ns), cstr(n), c) for (ns, n), c in ats)))
         p('const TEstado %sestados[] = {' % pre)
