@@ -815,10 +815,8 @@ def emitir(saida, conjuntos):
     p('} // namespace')
     p('const TConjuntoGerado* Conjuntos() { return kConjuntos; }')
     p('} // namespace Kestro::PDV::Fiscal::Facetas')
-    novo = w.getvalue()
-    if not os.path.exists(saida) or open(saida).read() != novo:
-        with open(saida, 'w') as f:
-            f.write(novo)
+    with open(saida, 'w') as f:
+        f.write(w.getvalue())
 
 
 def main():
