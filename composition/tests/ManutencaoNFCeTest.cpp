@@ -35,8 +35,10 @@
 #include "nfce/queue/legacy/ConsultaFiscalNFCe.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "testsupport/TesteUtil.h"
+#include "testsupport/certificates/CertificadosTeste.h"
 #include "testsupport/fiscal/ComponenteNFCeTeste.h"
 #include "testsupport/janelas/JanelasTeste.h"
+#include "testsupport/nfce/AssinaturaNFeTeste.h"
 #include "testsupport/printing/PerifericoTeste.h"
 #include "testsupport/sefaz_simulator/SimuladorSefaz.h"
 
@@ -158,17 +160,22 @@ void Filtrar(TFrmNFCeManutencao& tela, int filtro, const QDate& inicial, const Q
 
 void Linha(TFrmNFCeManutencao& tela, int linha) { tela.GridNFCe->setCurrentCell(linha, 1); }
 
+// A justification dialog given `motivo` and confirmed.
+void ConfirmarJustificativa(Apresentacao::TFrmMensagemEntradaPDV* d, const QString& motivo) {
+    auto* memo = d->findChild<QPlainTextEdit*>(QStringLiteral("memoValor"));
+    if (memo && memo->isVisible())
+        memo->setPlainText(motivo);
+    else
+        d->findChild<QLineEdit*>(QStringLiteral("edtValor"))->setText(motivo);
+    d->findChild<QPushButton*>(QStringLiteral("btnConfirmar"))->click();
+}
+
 // The next justification dialog answered with `motivo`; `recusada` (when given)
 // tells whether it stayed open, and then it is left with "Voltar".
 void Justificar(const QString& motivo, bool* recusada) {
     Mensagens::Teste::AoAbrir<Apresentacao::TFrmMensagemEntradaPDV>(
         [motivo, recusada](Apresentacao::TFrmMensagemEntradaPDV* d) {
-            auto* memo = d->findChild<QPlainTextEdit*>(QStringLiteral("memoValor"));
-            if (memo && memo->isVisible())
-                memo->setPlainText(motivo);
-            else
-                d->findChild<QLineEdit*>(QStringLiteral("edtValor"))->setText(motivo);
-            d->findChild<QPushButton*>(QStringLiteral("btnConfirmar"))->click();
+            ConfirmarJustificativa(d, motivo);
             if (recusada) {
                 *recusada = d->isVisible();
                 if (d->isVisible()) d->findChild<QPushButton*>(QStringLiteral("btnVoltar"))->click();
@@ -1361,4 +1368,247 @@ TEST(ManutencaoNFCe, ResolverPendenciaCorrigeAClassificacaoDaVendaRejeitada778) 
     EXPECT_TRUE(
         mensagens.Ultima().startsWith(QStringLiteral("Pendencias de NFC-e|1 concluida(s). 0 ainda pendente(s).")))
         << mensagens.Ultima().toStdString();
+}
+
+namespace {
+
+// Every justification dialog answered with the same reason, counted.
+struct TJustificativas {
+    QString Motivo;
+    int Pedidas = 0;
+    QTimer Timer;
+    explicit TJustificativas(QString motivo) : Motivo(std::move(motivo)) {
+        QObject::connect(&Timer, &QTimer::timeout, [this] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<Apresentacao::TFrmMensagemEntradaPDV*>(w); d && d->isVisible()) {
+                    ++Pedidas;
+                    ConfirmarJustificativa(d, Motivo);
+                }
+        });
+        Timer.start(10);
+    }
+};
+
+// Three coupons of terminal 7 the authority refused with 386, as a legacy
+// till leaves them: a Simples Nacional NFC-e of the test company whose one
+// item of product 20 went out under CFOP 5405 with CSOSN 300, while the
+// register holds CSOSN 500 for it; no protocol, the item row beside each.
+// Online ones go within the authority's five minutes (an older normal NFC-e
+// is refused 704); offline ones are a day old.
+class ManutencaoNFCeRejeitadas386 : public ::testing::Test {
+protected:
+    bool Offline = false;
+    struct TCupom386 {
+        QDateTime Emissao;
+        QString Chave, XML;
+    };
+
+    void SetUp() override {
+        mensagens.ComOrientacao = true;
+        QString url = sefaz.Url(QStringLiteral("X"));
+        url.chop(QStringLiteral("X.asmx").size());
+        Kestro::Teste::ConfigurarComponenteNFCeTeste(t.PDV->KacNFe(), url, 3000, Fiscal::NFe::tzPCN);
+        for (const int produto : {20, 21})
+            t.Sql(QStringLiteral("insert into TB_PRODUTO (ID_PRODUTO, DESCRICAO, CST, CSOSN, NCM, ALIQUOTA_VALOR, "
+                                 "PIS_CST, COFINS_CST) values (%1, 'AGUA MINERAL', '060', '500', '22011000', 0, '01', "
+                                 "'01')")
+                      .arg(produto));
+        for (int i = 0; i < 3; ++i)
+            cupons << Cupom(21 + i, Emissao((Offline ? -90000 : -60) + 10 * i));
+    }
+
+    static QDateTime Emissao(int segundos) {
+        const QDateTime agora = QDateTime::currentDateTime();
+        return QDateTime(agora.date(), QTime(agora.time().hour(), agora.time().minute(), agora.time().second()))
+            .addSecs(segundos);
+    }
+
+    TCupom386 Cupom(int numero, const QDateTime& emissao, int produto = 20) {
+        Kestro::Teste::TNFCeSimulada nota;
+        nota.Numero = numero;
+        nota.Emissao = emissao;
+        nota.Produto = QString::number(produto);
+        nota.Preco = QStringLiteral("6.50");
+        nota.TpEmis = Offline ? 9 : 1;
+        nota.AjustarNFe = [](Fiscal::NFe::TNFe& nfe) {
+            nfe.Emit.CRT = Fiscal::NFe::crtSimplesNacional;
+            for (auto& item : nfe.Det) {
+                item.Prod.xProd = QStringLiteral("NOTA FISCAL EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL");
+                item.Prod.NCM = QStringLiteral("22011000");
+                item.Prod.CFOP = QStringLiteral("5405");
+                Fiscal::NFe::TICMS& icms = item.Imposto.ICMS;
+                icms.CST = Fiscal::NFe::cstVazio;
+                icms.CSOSN = Fiscal::NFe::csosn300;
+                icms.vBC = icms.pICMS = icms.vICMS = {};
+            }
+            nfe.Total.ICMSTot.vBC = nfe.Total.ICMSTot.vICMS = {};
+        };
+        const Kestro::Teste::TDocumentoAssinado assinado = Kestro::Teste::NFCeAssinada(nota);
+        const TCupom386 c{emissao, assinado.Chave, QString::fromUtf8(assinado.Xml)};
+        t.Cupom({.Emissao = emissao,
+                 .Numero = numero,
+                 .Chave = c.Chave,
+                 .Offline = Offline ? QStringLiteral("S") : QStringLiteral("N"),
+                 .Status = 386,
+                 .Mensagem = QStringLiteral("386 - Rejeicao: CFOP nao permitido para o CSOSN informado"),
+                 .XML = c.XML,
+                 .Total = QStringLiteral("6.50")});
+        BancoDados::TConexao conexao(t.Conexao.Banco.Parametros());
+        conexao.Abrir();
+        BancoDados::TTransacao tx = conexao.IniciarTransacao();
+        tx.Executar(QStringLiteral("insert into TB_CUPOM_ITEM (ECF, DT_EMISSAO, ID_ITEM, ID_PRODUTO, QUANTIDADE, "
+                                   "VL_UNITARIO, VL_DESCONTO, VL_TOTAL, CFOP, CANCELADO) values (7, :D, 1, :P, 1, "
+                                   "6.50, 0, 6.50, 5405, 'N')"),
+                    {{"D", emissao}, {"P", produto}});
+        tx.Confirmar();
+        return c;
+    }
+
+    // The window filtered over the coupons, all marked, and "Resolver pendência" run.
+    void Resolver() {
+        TFrmNFCeManutencao tela(nullptr, t.Contexto());
+        tela.show();
+        Filtrar(tela, 0, QDate::currentDate().addDays(-2), QDate::currentDate());
+        ASSERT_EQ(tela.GridNFCe->rowCount(), cupons.size());
+        for (int i = 0; i < tela.GridNFCe->rowCount(); ++i)
+            tela.GridNFCe->item(i, 0)->setCheckState(Qt::Checked);
+        tela.ResolverPendencia->trigger();
+    }
+
+    int Auditorias() {
+        return t
+            .Texto(QStringLiteral("select count(*) from TB_PDV_XML_RESTAURACAO where TERMINAL = 7 and "
+                                  "CSTAT_REJEICAO = 386 and ARQUIVO_ORIGEM = 'REGULARIZACAO_CRT_386%1'")
+                       .arg(Offline ? QStringLiteral("_OFFLINE") : QString()))
+            .toInt();
+    }
+
+    void LoteAutorizadoUmaVez();
+
+    Kestro::Teste::TSimuladorSefaz sefaz;
+    TModuloManutencao t;
+    TMensagens mensagens;
+    QList<TCupom386> cupons;
+};
+
+class ManutencaoNFCeRejeitadas386Offline : public ManutencaoNFCeRejeitadas386 {
+protected:
+    ManutencaoNFCeRejeitadas386Offline() { Offline = true; }
+};
+
+const QString PerguntaLote386 = QStringLiteral("Autorizar a mesma proposta fiscal para as notas selecionadas?");
+
+} // namespace
+
+// The three reviewed as one batch: the same proposal asked once with the
+// three notes listed, one supervisor and one reason for all; each coupon's XML
+// corrected to CSOSN 500 under the same key, re-signed, audited, sent and
+// authorised (150 for the offline ones sent a day late).
+void ManutencaoNFCeRejeitadas386::LoteAutorizadoUmaVez() {
+    const QString motivo = QStringLiteral("Agua mineral com ICMS retido: CSOSN 500 conferido no cadastro");
+    TJustificativas justificativas(motivo);
+    Resolver();
+
+    EXPECT_EQ(mensagens.Contendo(PerguntaLote386), 1) << mensagens.Textos.join(u'\n').toStdString();
+    EXPECT_EQ(mensagens.Contendo(QStringLiteral("Revise os dados fiscais de cada item em Ver detalhes.")), 1);
+    EXPECT_EQ(
+        mensagens.Contendo(PerguntaLote386 + QStringLiteral("\nNFC-e 23, série 1, terminal 7\nNFC-e 22, "
+                                                            "série 1, terminal 7\nNFC-e 21, série 1, terminal 7\n"
+                                                            "Revise os dados fiscais de cada item em Ver detalhes. "
+                                                            "CRT do XML: 1. CRT proposto: 1 (cadastro da empresa).")),
+        1)
+        << mensagens.Textos.join(u'\n').toStdString();
+    EXPECT_EQ(mensagens.Contendo(QStringLiteral("Item 1, produto 20\nOriginal: CFOP 5405; CSOSN 300; NCM 22011000\n"
+                                                "Proposta: CFOP 5405; CSOSN 500; NCM preservado")),
+              1);
+    EXPECT_EQ(t.SupervisorPerguntado, 1);
+    EXPECT_EQ(justificativas.Pedidas, 1);
+
+    const QString resumo = mensagens.Ultima();
+    EXPECT_TRUE(resumo.startsWith(QStringLiteral("Pendencias de NFC-e|3 concluida(s). 0 ainda pendente(s).")))
+        << resumo.toStdString();
+    EXPECT_EQ(Auditorias(), 3);
+    for (const TCupom386& c : cupons) {
+        SCOPED_TRACE(c.Chave.toStdString());
+        EXPECT_EQ(sefaz.RequisicoesAutorizacao(c.Chave), 1);
+        const QString onde = QStringLiteral(" where ECF = 7 and DFE_CHAVE = '%1'").arg(c.Chave);
+        const QString protocolo = t.Texto(QStringLiteral("select trim(DFE_PROTOCOLO) from TB_CUPOM") + onde);
+        EXPECT_EQ(protocolo.size(), 15) << resumo.toStdString();
+        EXPECT_TRUE(resumo.contains(protocolo)) << resumo.toStdString();
+        EXPECT_EQ(t.Texto(QStringLiteral("select DFE_STATUS from TB_CUPOM") + onde),
+                  Offline ? QStringLiteral("150") : QStringLiteral("100"));
+        EXPECT_TRUE(t.Texto(QStringLiteral("select DFE_XML from TB_CUPOM") + onde)
+                        .contains(QStringLiteral("<CSOSN>500</CSOSN>")))
+            << "the coupon keeps the corrected XML";
+        EXPECT_EQ(t.Texto(QStringLiteral("select count(*) from TB_PDV_XML_RESTAURACAO where TERMINAL = 7 and CHAVE = "
+                                         "'%1' and OPERADOR = 5 and MOTIVO = '%2'")
+                              .arg(c.Chave, motivo)),
+                  QStringLiteral("1"));
+        const QByteArray corrigido =
+            t.Texto(QStringLiteral("select XML_RECUPERADO from TB_PDV_XML_RESTAURACAO where CHAVE = '%1'").arg(c.Chave))
+                .toUtf8();
+        EXPECT_TRUE(corrigido.contains("<CRT>1</CRT>"));
+        EXPECT_TRUE(corrigido.contains("<ICMSSN500><orig>0</orig><CSOSN>500</CSOSN></ICMSSN500>"))
+            << corrigido.toStdString();
+        EXPECT_FALSE(corrigido.contains("<CSOSN>300</CSOSN>"));
+        if (Offline) {
+            EXPECT_TRUE(Kestro::Teste::ValorXml(corrigido, "qrCode")
+                            .toLower()
+                            .contains(Kestro::Teste::ValorXml(corrigido, "DigestValue").toHex()))
+                << "the offline QR code carries the new signature's digest";
+        }
+        EXPECT_TRUE(corrigido.contains(QStringLiteral("Id=\"NFe%1\"").arg(c.Chave).toUtf8()));
+        const Kestro::Teste::TVerificacaoXmlsec assinatura = Kestro::Teste::VerificarComXmlsec1(corrigido, "infNFe");
+        EXPECT_EQ(assinatura.Codigo, 0) << assinatura.Saida.toStdString();
+        EXPECT_EQ(Fiscal::NFe::Teste::ValidarComXmllint({{QStringLiteral("corrigido"), corrigido}}, "nfe_v4.00.xsd")
+                      .at(QStringLiteral("corrigido")),
+                  QString());
+    }
+}
+
+TEST_F(ManutencaoNFCeRejeitadas386, LoteAutorizadoUmaVezCorrigeEAutorizaOsTres) { LoteAutorizadoUmaVez(); }
+TEST_F(ManutencaoNFCeRejeitadas386Offline, LoteAutorizadoUmaVezCorrigeEAutorizaOsTres) { LoteAutorizadoUmaVez(); }
+
+// The supervisor refusing the batch once leaves the three as they were:
+// asked once, no reason asked, nothing corrected or sent.
+TEST_F(ManutencaoNFCeRejeitadas386, SupervisorRecusaUmaVezENadaMuda) {
+    t.SupervisorAutoriza = false;
+    TJustificativas justificativas(QStringLiteral("nunca pedido ao supervisor"));
+    Resolver();
+
+    EXPECT_EQ(mensagens.Contendo(PerguntaLote386), 1) << mensagens.Textos.join(u'\n').toStdString();
+    EXPECT_EQ(t.SupervisorPerguntado, 1);
+    EXPECT_EQ(justificativas.Pedidas, 0);
+    const QString resumo = mensagens.Ultima();
+    EXPECT_TRUE(resumo.startsWith(QStringLiteral("Pendencias de NFC-e|0 concluida(s). 3 ainda pendente(s).")))
+        << resumo.toStdString();
+    EXPECT_EQ(resumo.count(QStringLiteral("Rejeição 386 ainda pendente. Peça ao supervisor para conferir os dados "
+                                          "fiscais da venda.")),
+              3)
+        << resumo.toStdString();
+    EXPECT_EQ(Auditorias(), 0);
+    for (const TCupom386& c : cupons) {
+        EXPECT_EQ(sefaz.RequisicoesAutorizacao(c.Chave), 0);
+        EXPECT_EQ(
+            t.Texto(QStringLiteral("select DFE_XML from TB_CUPOM where ECF = 7 and DFE_CHAVE = '%1'").arg(c.Chave)),
+            c.XML);
+    }
+}
+
+// A fourth coupon of another product makes another proposal: no batch, each
+// note asked on its own with its supervisor and reason, each corrected.
+TEST_F(ManutencaoNFCeRejeitadas386, OutraPropostaEntreAsMarcadasNaoFormaLote) {
+    cupons << Cupom(24, Emissao(-20), 21);
+    TJustificativas justificativas(QStringLiteral("CSOSN 500 conferido no cadastro do produto"));
+    Resolver();
+
+    EXPECT_EQ(mensagens.Contendo(PerguntaLote386), 0) << mensagens.Textos.join(u'\n').toStdString();
+    EXPECT_EQ(mensagens.Contendo(QStringLiteral("Revise os dados fiscais de cada item em Ver detalhes.")), 4);
+    EXPECT_EQ(mensagens.Contendo(QStringLiteral("Item 1, produto 21\n")), 1);
+    EXPECT_EQ(t.SupervisorPerguntado, 4);
+    EXPECT_EQ(justificativas.Pedidas, 4);
+    EXPECT_TRUE(
+        mensagens.Ultima().startsWith(QStringLiteral("Pendencias de NFC-e|4 concluida(s). 0 ainda pendente(s).")))
+        << mensagens.Ultima().toStdString();
+    EXPECT_EQ(Auditorias(), 4);
 }

@@ -183,6 +183,7 @@ void PreencherNFCe(TNFe& nfe, const TNFCeSimulada& d) {
     TpagCollectionItem& pag = nfe.pag.New();
     pag.tPag = fpDinheiro;
     pag.vPag = t.vNF;
+    if (d.AjustarNFe) d.AjustarNFe(nfe);
 }
 
 TDocumentoAssinado NFCeAssinada(const TNFCeSimulada& d) {

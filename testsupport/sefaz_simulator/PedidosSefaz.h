@@ -55,6 +55,9 @@ struct TNFCeSimulada {
     std::function<void(QString& qrCode, QString& urlChave)> AjustarQRCode;
     // Applied to the written XML before it is signed (a key digit, a field).
     std::function<void(QByteArray&)> AjustarXml;
+    // Applied to the filled object tree before it is written (the issuer's
+    // regime, an item's taxation); totals are the caller's to keep right.
+    std::function<void(PDV::Fiscal::NFe::TNFe&)> AjustarNFe;
 };
 
 struct TDocumentoAssinado {
