@@ -1,40 +1,67 @@
 #include "sale/JsonCompacto.h"
 
 #include <charconv>
+#include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace Kestro::PDV::Vendas {
 
 namespace {
 
+void Ascii(QString& saida, QLatin1StringView texto) { saida += texto; }
+// QByteArray::append of a pointer and length goes through insert: a single
+// character, and a resize and copy, are much cheaper.
+void Ascii(QByteArray& saida, QLatin1StringView texto) {
+    if (texto.size() == 1) {
+        saida.append(texto.front().toLatin1());
+        return;
+    }
+    const qsizetype antes = saida.size();
+    saida.resize(antes + texto.size());
+    std::memcpy(saida.data() + antes, texto.data(), size_t(texto.size()));
+}
+
+// A run of characters below 128.
+void Trecho(QString& saida, const QChar* p, qsizetype n) { saida.append(p, n); }
+void Trecho(QByteArray& saida, const QChar* p, qsizetype n) {
+    const qsizetype antes = saida.size();
+    saida.resize(antes + n);
+    char* d = saida.data() + antes;
+    const char16_t* u = reinterpret_cast<const char16_t*>(p);
+    for (qsizetype i = 0; i < n; ++i)
+        d[i] = char(u[i]);
+}
+
 // Appends the quoted, escaped form of a text; runs of characters that need
 // no escape go in one piece (the stored snapshot is written on every command).
-void AcrescentarTextoJson(QString& saida, QStringView texto) {
+template <typename TSaida>
+void AcrescentarTextoJson(TSaida& saida, QStringView texto) {
     static const char Hex[] = "0123456789ABCDEF";
-    saida += u'"';
+    Ascii(saida, QLatin1StringView("\""));
     const QChar* p = texto.data();
     const qsizetype n = texto.size();
     qsizetype inicio = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t u = p[i].unicode();
         if (u >= 32 && u < 128 && u != u'"' && u != u'\\') continue;
-        if (i > inicio) saida.append(p + inicio, i - inicio);
+        if (i > inicio) Trecho(saida, p + inicio, i - inicio);
         inicio = i + 1;
         switch (u) {
-        case u'"': saida += QLatin1StringView("\\\""); continue;
-        case u'\\': saida += QLatin1StringView("\\\\"); continue;
-        case 8: saida += QLatin1StringView("\\b"); continue;
-        case 9: saida += QLatin1StringView("\\t"); continue;
-        case 10: saida += QLatin1StringView("\\n"); continue;
-        case 12: saida += QLatin1StringView("\\f"); continue;
-        case 13: saida += QLatin1StringView("\\r"); continue;
+        case u'"': Ascii(saida, QLatin1StringView("\\\"")); continue;
+        case u'\\': Ascii(saida, QLatin1StringView("\\\\")); continue;
+        case 8: Ascii(saida, QLatin1StringView("\\b")); continue;
+        case 9: Ascii(saida, QLatin1StringView("\\t")); continue;
+        case 10: Ascii(saida, QLatin1StringView("\\n")); continue;
+        case 12: Ascii(saida, QLatin1StringView("\\f")); continue;
+        case 13: Ascii(saida, QLatin1StringView("\\r")); continue;
         default: break;
         }
         const char escape[] = {'\\', 'u', Hex[(u >> 12) & 0xF], Hex[(u >> 8) & 0xF], Hex[(u >> 4) & 0xF], Hex[u & 0xF]};
-        saida += QLatin1StringView(escape, sizeof escape);
+        Ascii(saida, QLatin1StringView(escape, sizeof escape));
     }
-    if (n > inicio) saida.append(p + inicio, n - inicio);
-    saida += u'"';
+    if (n > inicio) Trecho(saida, p + inicio, n - inicio);
+    Ascii(saida, QLatin1StringView("\""));
 }
 
 } // namespace
@@ -46,72 +73,89 @@ QString TextoJson(QStringView texto) {
     return saida;
 }
 
-void TEscritorJson::AntesDoValor() {
+template <typename TSaida>
+void TEscritorJsonEm<TSaida>::AntesDoValor() {
     if (FAposChave) {
         FAposChave = false;
         return;
     }
     if (!FPrimeiro.isEmpty()) {
-        if (!FPrimeiro.last()) FTexto += u',';
+        if (!FPrimeiro.last()) Ascii(FTexto, QLatin1StringView(","));
         FPrimeiro.last() = false;
     }
 }
 
-void TEscritorJson::IniciarObjeto() {
+template <typename TSaida>
+void TEscritorJsonEm<TSaida>::IniciarObjeto() {
     AntesDoValor();
-    FTexto += u'{';
+    Ascii(FTexto, QLatin1StringView("{"));
     FPrimeiro.append(true);
 }
 
-void TEscritorJson::FimObjeto() {
-    FTexto += u'}';
+template <typename TSaida>
+void TEscritorJsonEm<TSaida>::FimObjeto() {
+    Ascii(FTexto, QLatin1StringView("}"));
     FPrimeiro.removeLast();
 }
 
-void TEscritorJson::IniciarLista() {
+template <typename TSaida>
+void TEscritorJsonEm<TSaida>::IniciarLista() {
     AntesDoValor();
-    FTexto += u'[';
+    Ascii(FTexto, QLatin1StringView("["));
     FPrimeiro.append(true);
 }
 
-void TEscritorJson::FimLista() {
-    FTexto += u']';
+template <typename TSaida>
+void TEscritorJsonEm<TSaida>::FimLista() {
+    Ascii(FTexto, QLatin1StringView("]"));
     FPrimeiro.removeLast();
 }
 
-void TEscritorJson::Chave(QStringView nome) {
+template <typename TSaida>
+void TEscritorJsonEm<TSaida>::Chave(QStringView nome) {
     AntesDoValor();
     AcrescentarTextoJson(FTexto, nome);
-    FTexto += u':';
+    Ascii(FTexto, QLatin1StringView(":"));
     FAposChave = true;
 }
 
-void TEscritorJson::Texto(QStringView valor) {
+template <typename TSaida>
+void TEscritorJsonEm<TSaida>::Texto(QStringView valor) {
     AntesDoValor();
     AcrescentarTextoJson(FTexto, valor);
 }
 
-void TEscritorJson::Numero(int64_t valor) {
+template <typename TSaida>
+void TEscritorJsonEm<TSaida>::Numero(int64_t valor) {
     AntesDoValor();
     char digitos[24];
     const auto fim = std::to_chars(digitos, digitos + sizeof digitos, valor).ptr;
-    FTexto += QLatin1StringView(digitos, fim - digitos);
+    Ascii(FTexto, QLatin1StringView(digitos, fim - digitos));
 }
 
-void TEscritorJson::Logico(bool valor) {
+template <typename TSaida>
+void TEscritorJsonEm<TSaida>::Logico(bool valor) {
     AntesDoValor();
-    FTexto += valor ? QStringLiteral("true") : QStringLiteral("false");
+    Ascii(FTexto, valor ? QLatin1StringView("true") : QLatin1StringView("false"));
 }
 
-void TEscritorJson::Nulo() {
+template <typename TSaida>
+void TEscritorJsonEm<TSaida>::Nulo() {
     AntesDoValor();
-    FTexto += QStringLiteral("null");
+    Ascii(FTexto, QLatin1StringView("null"));
 }
 
-void TEscritorJson::Bruto(const QString& json) {
+template <typename TSaida>
+void TEscritorJsonEm<TSaida>::Bruto(const TSaida& json) {
     AntesDoValor();
-    FTexto += json;
+    if constexpr (std::is_same_v<TSaida, QByteArray>)
+        Ascii(FTexto, QLatin1StringView(json));
+    else
+        FTexto += json;
 }
+
+template class TEscritorJsonEm<QString>;
+template class TEscritorJsonEm<QByteArray>;
 
 const TValorJson* TValorJson::Membro(QStringView nome) const {
     for (const auto& [chave, valor] : FMembros)

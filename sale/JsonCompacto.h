@@ -4,6 +4,7 @@
 // character below 32 other than \b \t \n \f \r, and every one from 128 up,
 // written as \uXXXX with upper-case hex of its UTF-16 unit; "/" unescaped).
 // The reader keeps numbers as their text, so nothing passes through double.
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <cstdint>
@@ -17,7 +18,10 @@ namespace Kestro::PDV::Vendas {
 // The quoted, escaped form of a text.
 [[nodiscard]] QString TextoJson(QStringView texto);
 
-class TEscritorJson {
+// Writes into a QString, or, as TEscritorJsonBytes, straight into the ASCII
+// bytes that are stored (one byte per character of the same text).
+template <typename TSaida>
+class TEscritorJsonEm {
 public:
     void IniciarObjeto();
     void FimObjeto();
@@ -30,7 +34,7 @@ public:
     void Logico(bool valor);
     void Nulo();
     // A value already written as JSON text (a nested document).
-    void Bruto(const QString& json);
+    void Bruto(const TSaida& json);
     // Key and value of a member of the open object in one call.
     void Membro(QStringView nome, QStringView texto) {
         Chave(nome);
@@ -41,16 +45,21 @@ public:
         Numero(numero);
     }
 
-    [[nodiscard]] const QString& Resultado() const { return FTexto; }
+    [[nodiscard]] const TSaida& Resultado() const { return FTexto; }
     // Room for a text of about this many characters.
     void Reservar(qsizetype tamanho) { FTexto.reserve(tamanho); }
 
 private:
     void AntesDoValor();
-    QString FTexto;
+    TSaida FTexto;
     QList<bool> FPrimeiro;  // one per open container: nothing written in it yet
     bool FAposChave = false;
 };
+
+extern template class TEscritorJsonEm<QString>;
+extern template class TEscritorJsonEm<QByteArray>;
+using TEscritorJson = TEscritorJsonEm<QString>;
+using TEscritorJsonBytes = TEscritorJsonEm<QByteArray>;
 
 // A parsed JSON value. Objects keep their members in document order.
 class TValorJson {

@@ -121,7 +121,8 @@ const TValorJson& ListaObrigatoria(const TLeitorObjeto& leitor, const char* nome
     return v;
 }
 
-void EscreverIntermediador(TEscritorJson& e, const TIdentidadeIntermediadorPagamento& i) {
+template <typename TEscritor>
+void EscreverIntermediador(TEscritor& e, const TIdentidadeIntermediadorPagamento& i) {
     e.IniciarObjeto();
     e.Chave(u"versao");
     e.Numero(1);
@@ -156,7 +157,8 @@ TIdentidadeIntermediadorPagamento LerIntermediador(const TValorJson& v) {
     return i;
 }
 
-void EscreverConsumidor(TEscritorJson& e, const TConsumidorVenda& c) {
+template <typename TEscritor>
+void EscreverConsumidor(TEscritor& e, const TConsumidorVenda& c) {
     e.IniciarObjeto();
     e.Chave(u"cliente");
     e.Numero(c.IDCliente);
@@ -187,7 +189,8 @@ TConsumidorVenda LerConsumidor(const TValorJson& v) {
     return c;
 }
 
-void EscreverItem(TEscritorJson& e, const TItemVenda& i) {
+template <typename TEscritor>
+void EscreverItem(TEscritor& e, const TItemVenda& i) {
     e.IniciarObjeto();
     e.Chave(u"id");
     e.Texto(i.ID);
@@ -276,7 +279,8 @@ TItemVenda LerItem(const TValorJson& v) {
     return i;
 }
 
-void EscreverPagamento(TEscritorJson& e, const TPagamentoVenda& p) {
+template <typename TEscritor>
+void EscreverPagamento(TEscritor& e, const TPagamentoVenda& p) {
     e.IniciarObjeto();
     e.Chave(u"id");
     e.Texto(p.ID);
@@ -358,11 +362,12 @@ TIdentidadeIntermediadorPagamento IntermediadorDeJSON(const QString& texto) {
 namespace {
 
 // The whole sale; the items' texts come from `itens` when given.
-QString EscreverVenda(const TDadosVenda& d, const QList<QString>* itens) {
-    TEscritorJson e;
+template <typename TSaida>
+TSaida EscreverVenda(const TDadosVenda& d, const QList<TSaida>* itens) {
+    TEscritorJsonEm<TSaida> e;
     qsizetype tamanho = 2048;
     if (itens)
-        for (const QString& t : *itens)
+        for (const TSaida& t : *itens)
             tamanho += t.size() + 1;
     e.Reservar(tamanho);
     e.IniciarObjeto();
@@ -451,15 +456,17 @@ QString EscreverVenda(const TDadosVenda& d, const QList<QString>* itens) {
 
 } // namespace
 
-QString VendaParaJSON(const TDadosVenda& dados) { return EscreverVenda(dados, nullptr); }
+QString VendaParaJSON(const TDadosVenda& dados) { return EscreverVenda<QString>(dados, nullptr); }
 
-QString ItemParaJSON(const TItemVenda& item) {
-    TEscritorJson e;
+QByteArray VendaParaBytes(const TDadosVenda& dados) { return EscreverVenda<QByteArray>(dados, nullptr); }
+
+QByteArray ItemParaBytes(const TItemVenda& item) {
+    TEscritorJsonBytes e;
     EscreverItem(e, item);
     return e.Resultado();
 }
 
-QString VendaParaJSON(const TDadosVenda& dados, const QList<QString>& itens) {
+QByteArray VendaParaBytes(const TDadosVenda& dados, const QList<QByteArray>& itens) {
     if (itens.size() != dados.Itens.size())
         throw EArgumentException(QStringLiteral("Textos dos itens nao correspondem a venda"));
     return EscreverVenda(dados, &itens);

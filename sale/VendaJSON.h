@@ -4,6 +4,7 @@
 // always writes version 2 (compact ASCII, keys in a fixed order); the reader
 // takes versions 1 and 2. Reading errors raise Kestro::EConvertError, or
 // EVenda from the link and grid checks; nothing partial is returned.
+#include <QByteArray>
 #include <QString>
 
 #include "foundation/core/Excecao.h"
@@ -15,11 +16,14 @@ using Kestro::EConvertError;
 
 [[nodiscard]] QString VendaParaJSON(const TDadosVenda& dados);
 [[nodiscard]] TDadosVenda VendaDeJSON(const QString& texto);
-// The same snapshot from the items' texts a caller kept: itens[i] is
-// ItemParaJSON(dados.Itens[i]), so an unchanged item is not written again.
+// The same snapshot as the bytes stored: VendaParaJSON's text, which is
+// ASCII, one byte per character.
+[[nodiscard]] QByteArray VendaParaBytes(const TDadosVenda& dados);
+// The same from the items' bytes a caller kept: itens[i] is
+// ItemParaBytes(dados.Itens[i]), so an unchanged item is not written again.
 // A list of another size raises EArgumentException.
-[[nodiscard]] QString ItemParaJSON(const TItemVenda& item);
-[[nodiscard]] QString VendaParaJSON(const TDadosVenda& dados, const QList<QString>& itens);
+[[nodiscard]] QByteArray ItemParaBytes(const TItemVenda& item);
+[[nodiscard]] QByteArray VendaParaBytes(const TDadosVenda& dados, const QList<QByteArray>& itens);
 
 // Intermediary identity document ("versao" 1); empty text for no identity.
 [[nodiscard]] QString IntermediadorParaJSON(const TIdentidadeIntermediadorPagamento& identidade);

@@ -44,6 +44,10 @@ void ExecutarLeitor(std::shared_ptr<TEstadoImagem> estado) {
         }
         estado->Publicar(produto, dados, erro, versao);
     }
+    // Counted as ended only once its connection is closed: whoever waits for
+    // the count may then shut the database engine down.
+    conexao.reset();
+    estado.reset();
     --gLeitores;
 }
 

@@ -273,12 +273,16 @@ TEST(ManutencaoNFCe, PrazoLegalEEstadoDoMenu) {
     using Configuracao::TValorConfiguracaoPDV;
     BancoDados::TConexao conexao(t.Conexao.Banco.Parametros());
     conexao.Abrir();
+    // The calendar's validity spans the year before and after today's, so the test holds at any date.
+    const int ano = QDate::currentDate().year();
+    const QString inicioVigencia = QStringLiteral("01/01/%1").arg(ano - 1);
+    const QString fimVigencia = QStringLiteral("31/12/%1").arg(ano + 1);
     Configuracao::TConfiguracaoBancoPDV(&conexao, 7)
         .GravarLote(
             {TValorConfiguracaoPDV::Criar("CALENDARIO_FISCAL", "Confirmado", 'B', "1"),
              TValorConfiguracaoPDV::Criar("CALENDARIO_FISCAL", "Municipio", 'I', "4205407"),
-             TValorConfiguracaoPDV::Criar("CALENDARIO_FISCAL", "Inicio", 'S', "01/01/2026"),
-             TValorConfiguracaoPDV::Criar("CALENDARIO_FISCAL", "Fim", 'S', "31/12/2026"),
+             TValorConfiguracaoPDV::Criar("CALENDARIO_FISCAL", "Inicio", 'S', inicioVigencia),
+             TValorConfiguracaoPDV::Criar("CALENDARIO_FISCAL", "Fim", 'S', fimVigencia),
              TValorConfiguracaoPDV::Criar("CALENDARIO_FISCAL", "Fonte", 'S', "Portaria 1/2026 https://sef.sc.gov.br")},
             false);
     // Newest first: an authorised one, a cancelled one, an open one, an offline NFC-e still unsent.

@@ -1,7 +1,5 @@
 #include "sale/store/ArmazenamentoVendaFireDAC.h"
 
-#include <cstring>
-
 #include "foundation/core/Excecao.h"
 #include "foundation/database/ErroBanco.h"
 #include "sale/Venda.h"
@@ -38,24 +36,6 @@ bool SemContexto(const TDadosVenda& d) {
 void ExigirIdentificacao(const QString& chave, const QString& assinatura, const TAlteracaoVenda& acao) {
     if (chave.trimmed().isEmpty() || chave.size() > 64 || assinatura.size() != 64 || !acao)
         throw EArgumentException(QStringLiteral("Identificacao do comando invalida"));
-}
-
-// The snapshot goes to the database as the bytes it already is: the writer
-// only ever produces ASCII, which WIN1252 keeps byte for byte.
-TValor Snapshot(const QString& json) {
-    // Four characters at a time: the snapshot is long and always ASCII.
-    const char16_t* p = reinterpret_cast<const char16_t*>(json.constData());
-    const qsizetype n = json.size();
-    uint64_t bits = 0;
-    qsizetype i = 0;
-    for (; i + 4 <= n; i += 4) {
-        uint64_t quatro;
-        std::memcpy(&quatro, p + i, sizeof quatro);
-        bits |= quatro;
-    }
-    for (; i < n; ++i)
-        bits |= p[i];
-    return (bits & 0xFF80FF80FF80FF80ull) != 0 ? TValor(json) : TValor(json.toLatin1());
 }
 
 // The snapshot must agree with the row's header columns and pass the
@@ -121,7 +101,7 @@ TDadosVenda CarregarVendaConferida(TUnidadeTrabalho& u, const QString& id) {
 // The sale a command works on, read once with the row lock.
 struct TArmazenamentoVendaFireDAC::TLeitura {
     TDadosVenda Dados;
-    QString Texto;
+    QString Texto;                              // as read, when the store did not know it
     const TVendaConhecida* Conhecida = nullptr; // this store's memory of the same revision and text
     std::optional<TDadosVenda> Fotografia;      // of the linked non-fiscal cancellation, checked
     int64_t Transacao = 0;                      // the command's, which the row's version becomes
@@ -243,7 +223,8 @@ TDadosVenda TArmazenamentoVendaFireDAC::CriarComAssinatura(const TDadosVenda& da
         try {
             TUnidadeTrabalho u(*FConexao, FComandos.get(), BancoDados::TOpcoesTransacao::Padrao(), FControle.get());
             ExigirPreVendaLivre(u, dados.Vinculos.PreVenda);
-            const QString json = VendaParaJSON(dados);
+            // The writer only ever produces ASCII, which WIN1252 keeps byte for byte.
+            const QByteArray json = VendaParaBytes(dados);
             u.Executar(QStringLiteral("insert into TB_PDV_VENDA (ID, CHAVE_COMANDO, TERMINAL, ID_OPERADOR, ESTADO, "
                                       "CRIADA_EM, DADOS_HISTORICOS, TOTAL) values (:ID, :K, :T, :O, 'EDICAO', :C, :J, "
                                       ":TOTAL)"),
@@ -252,7 +233,7 @@ TDadosVenda TArmazenamentoVendaFireDAC::CriarComAssinatura(const TDadosVenda& da
                         {"T", dados.Terminal},
                         {"O", dados.Operador},
                         {"C", dados.CriadaEm},
-                        {"J", Snapshot(json)},
+                        {"J", json},
                         {"TOTAL", venda.Total()}});
             LembrarChaveLegada(u, dados.ID, {true, std::nullopt, QDateTime()});
             Projetar(u, dados, nullptr);
@@ -316,7 +297,6 @@ TArmazenamentoVendaFireDAC::TLeitura TArmazenamentoVendaFireDAC::LerParaComando(
     TLeitura l;
     l.Transacao = r->Inteiro64("TRANSACAO");
     if (conhecida && versao == conhecida->Versao && conhecida->Revisao == r->Inteiro("REVISAO")) {
-        l.Texto = conhecida->Texto;
         l.Conhecida = conhecida;
     } else {
         const auto s =
@@ -345,11 +325,13 @@ TDadosVenda TArmazenamentoVendaFireDAC::AplicarComando(const QString& id, const 
         if (ComandoRepetido(u, id, chave, assinatura)) {
             u.Confirmar();
             // The lock left a version of this transaction; the sale is as it was.
-            TVendaConhecida c = lida.Conhecida
-                                    ? *lida.Conhecida
-                                    : TVendaConhecida{lida.Dados.Revisao, lida.Texto, lida.Dados, std::nullopt, 0, {}};
-            c.Versao = lida.Transacao;
-            FConhecidas->Lembrar(std::move(c));
+            if (lida.Conhecida) {
+                TVendaConhecida c = *lida.Conhecida;
+                c.Versao = lida.Transacao;
+                FConhecidas->Lembrar(std::move(c));
+            } else if (const auto bytes = TVendasConhecidas::BytesGravados(lida.Texto)) {
+                FConhecidas->Lembrar({lida.Dados.Revisao, *bytes, lida.Dados, std::nullopt, lida.Transacao, {}});
+            }
             return lida.Dados;
         }
 
@@ -408,14 +390,15 @@ TArmazenamentoVendaFireDAC::TGravacao TArmazenamentoVendaFireDAC::Gravar(TUnidad
     const bool preservarTroco = pedidoNaoFiscal && (dados.Estado == TEstadoVenda::evConcluida || cancelada);
     const TVenda gravada(dados);
     // Only the items this command changed are written out again.
-    QList<QString> itens;
+    QList<QByteArray> itens;
     itens.reserve(dados.Itens.size());
     for (qsizetype i = 0; i < dados.Itens.size(); ++i) {
         const bool igual = conhecida && i < conhecida->ItensJson.size() && i < conhecida->Dados.Itens.size() &&
                            conhecida->Dados.Itens[i] == dados.Itens[i];
-        itens.append(igual ? conhecida->ItensJson[i] : ItemParaJSON(dados.Itens[i]));
+        itens.append(igual ? conhecida->ItensJson[i] : ItemParaBytes(dados.Itens[i]));
     }
-    const QString json = VendaParaJSON(dados, itens);
+    // The writer only ever produces ASCII, which WIN1252 keeps byte for byte.
+    const QByteArray json = VendaParaBytes(dados, itens);
     const int64_t n = u.Executar(
         QStringLiteral("update TB_PDV_VENDA set REVISAO = :NOVA, ESTADO = :ESTADO, TOTAL = :TOTAL, "
                        "TROCO = iif(:PRESERVAR = 1, TROCO, cast(:TROCO as numeric(18,2))), DADOS_HISTORICOS = :J, "
@@ -427,7 +410,7 @@ TArmazenamentoVendaFireDAC::TGravacao TArmazenamentoVendaFireDAC::Gravar(TUnidad
          {"TOTAL", gravada.Total()},
          {"PRESERVAR", preservarTroco ? 1 : 0},
          {"TROCO", gravada.Troco()},
-         {"J", Snapshot(json)},
+         {"J", json},
          {"ID", dados.ID},
          {"ESPERADA", revisaoEsperada}});
     if (n != 1) Conflito(u"Venda alterada por outra operacao");

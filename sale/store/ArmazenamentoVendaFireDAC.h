@@ -85,9 +85,9 @@ private:
     // what the projection was given (nothing when it did not run).
     struct TGravacao {
         TDadosVenda Dados;
-        QString Texto;
+        QByteArray Texto;
         std::optional<TDadosVenda> Projetada;
-        QList<QString> ItensJson; // ItemParaJSON of each item of Dados
+        QList<QByteArray> ItensJson; // ItemParaBytes of each item of Dados
     };
     struct TLeitura;
 

@@ -139,6 +139,37 @@ TEST(VendaJSON, EscreverLerEscreverIdenticoSobreVendasGeradas) {
     }
 }
 
+// The stored bytes are the text the reader takes, one byte per character:
+// what VendaParaJSON gives converted as the column's WIN1252 would keep it.
+// Every shape of sale, with no item, one, and 200; from the items' own bytes too.
+TEST(VendaJSON, BytesGravadosIguaisAoTextoConvertido) {
+    QList<TDadosVenda> vendas{VendaVazia(), VendaDeReferencia()};
+    for (int n = 0; n < 40; ++n)
+        vendas.append(VendaGerada(n));
+    TDadosVenda grande = VendaGerada(13);
+    for (int k = 0; grande.Itens.size() < 200; ++k)
+        for (TItemVenda i : VendaGerada(k).Itens) {
+            i.ID = QStringLiteral("G%1-%2").arg(grande.Itens.size()).arg(i.ID);
+            grande.Itens.append(i);
+        }
+    grande.Itens.resize(200);
+    vendas.append(grande);
+    for (qsizetype n = 0; n < vendas.size(); ++n) {
+        const TDadosVenda& d = vendas[n];
+        const QString json = VendaParaJSON(d);
+        ASSERT_TRUE(SomenteAscii(json)) << n;
+        const QByteArray bytes = VendaParaBytes(d);
+        EXPECT_EQ(bytes, json.toLatin1()) << n;
+        EXPECT_EQ(QString::fromLatin1(bytes), json) << n;
+        QList<QByteArray> itens;
+        for (const TItemVenda& i : d.Itens)
+            itens.append(ItemParaBytes(i));
+        EXPECT_EQ(VendaParaBytes(d, itens), bytes) << n;
+    }
+    EXPECT_EQ(grande.Itens.size(), 200);
+    EXPECT_THROW((void)VendaParaBytes(grande, {}), Kestro::EArgumentException);
+}
+
 TEST(VendaJSON, LeituraRecusaSnapshotInvalido) {
     const QString base = QString::fromLatin1(TextoDeReferencia);
     const auto trocar = [&base](const char* de, const char* para) {

@@ -282,32 +282,36 @@ int main(int argc, char** argv) {
     Linha(QStringLiteral("Concluir"), concluir);
     Linha(QStringLiteral("(venda inteira)"), vendaGrande);
 
-    // 3. One more sale of each size, command by command: statements, pages
-    // written (the bytes written around the command alone) and fetched.
+    // 3. Two more sales of each size, command by command: statements and
+    // pages written (the bytes written around the command alone) in the
+    // first, pages fetched in the second. The monitoring read starts and ends
+    // a transaction of its own, whose header and TIP pages the next commit of
+    // the engine would write: it is kept out of the sale whose writes count.
     const int64_t anexo = Anexo(*conexao);
     for (const int itensVenda : {ItensVendaPequena, itensGrandes}) {
-        std::printf("\ncusto por comando (venda de %d itens)\n%-22s %10s %10s %10s\n", itensVenda, "comando",
-                    "comandos", "pag.escr.", "pag.lidas");
+        int64_t escritasItens = 0, escritasVenda = 0, comandosVenda = 0;
+        const auto rotulo = [&](const char* nome, int posicao) -> QString {
+            if (posicao > 0 && !(posicao <= 2 || posicao == itensVenda || posicoes.contains(posicao))) return {};
+            return posicao > 0 ? QStringLiteral("item %1").arg(posicao) : QString::fromLatin1(nome);
+        };
+        std::printf("\ncusto por comando (venda de %d itens)\n%-22s %10s %10s\n", itensVenda, "comando", "comandos",
+                    "pag.escr.");
         relogio = relogio.addSecs(30);
         const QString id = QStringLiteral("M%1").arg(itensVenda);
-        int64_t escritasItens = 0, escritasVenda = 0, comandosVenda = 0;
         Vender(servico, id, itensVenda, Currency::FromInt(100000),
                [&](const char* nome, int posicao, const std::function<void()>& comando) {
                    const int64_t antes = armazenamento->ComandosExecutados();
-                   const int64_t lidas0 = LerPaginas(monitor, anexo).Lidas;
                    const int64_t bytes0 = BytesEscritos();
                    comando();
                    const int64_t escritas = Paginas(BytesEscritos() - bytes0);
-                   const int64_t lidas = LerPaginas(monitor, anexo).Lidas - lidas0;
                    escritasVenda += escritas;
                    ++comandosVenda;
                    if (posicao > 0) escritasItens += escritas;
-                   if (posicao > 0 && !(posicao <= 2 || posicao == itensVenda || posicoes.contains(posicao))) return;
-                   const QString rotulo =
-                       posicao > 0 ? QStringLiteral("item %1").arg(posicao) : QString::fromLatin1(nome);
-                   std::printf("%-22s %10lld %10lld %10lld\n", qPrintable(rotulo),
+                   const QString r = rotulo(nome, posicao);
+                   if (r.isEmpty()) return;
+                   std::printf("%-22s %10lld %10lld\n", qPrintable(r),
                                static_cast<long long>(armazenamento->ComandosExecutados() - antes),
-                               static_cast<long long>(escritas), static_cast<long long>(lidas));
+                               static_cast<long long>(escritas));
                    std::fflush(stdout);
                });
         std::printf("%-22s %10s %10.1f\n", "(media dos itens)", "", double(escritasItens) / itensVenda);
@@ -320,6 +324,17 @@ int main(int argc, char** argv) {
         std::printf("snapshot da venda de %d itens: %lld bytes\n", itensVenda,
                     static_cast<long long>(r ? r->Inteiro64("N") : 0));
         tx.Confirmar();
+        std::printf("%-22s %10s\n", "comando", "pag.lidas");
+        relogio = relogio.addSecs(30);
+        Vender(servico, id + QStringLiteral("L"), itensVenda, Currency::FromInt(100000),
+               [&](const char* nome, int posicao, const std::function<void()>& comando) {
+                   const int64_t lidas0 = LerPaginas(monitor, anexo).Lidas;
+                   comando();
+                   const int64_t lidas = LerPaginas(monitor, anexo).Lidas - lidas0;
+                   const QString r = rotulo(nome, posicao);
+                   if (!r.isEmpty()) std::printf("%-22s %10lld\n", qPrintable(r), static_cast<long long>(lidas));
+               });
+        std::fflush(stdout);
     }
     monitor.Fechar();
     conexao->Fechar();

@@ -6,7 +6,7 @@ namespace Kestro::PDV::Vendas::Interno {
 
 const TVendaConhecida* TVendasConhecidas::Achar(const QString& id, int revisao, const QString& texto) const {
     const auto it = FVendas.constFind(id);
-    if (it == FVendas.constEnd() || it->Revisao != revisao || it->Texto != texto) return nullptr;
+    if (it == FVendas.constEnd() || it->Revisao != revisao || texto != QLatin1StringView(it->Texto)) return nullptr;
     return &*it;
 }
 
@@ -25,6 +25,12 @@ TDadosVenda TVendasConhecidas::ComoLida(TDadosVenda dados) {
     dados.CriadaEm = MsParaDataHora(DataHoraParaMs(dados.CriadaEm));
     dados.CanceladaEm = MsParaDataHora(DataHoraParaMs(dados.CanceladaEm));
     return dados;
+}
+
+std::optional<QByteArray> TVendasConhecidas::BytesGravados(const QString& texto) {
+    for (const QChar c : texto)
+        if (c.unicode() >= 128) return std::nullopt;
+    return texto.toLatin1();
 }
 
 } // namespace Kestro::PDV::Vendas::Interno

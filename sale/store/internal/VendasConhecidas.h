@@ -7,6 +7,7 @@
 // what changed. Every write of a sale raises its revision, so a sale changed
 // by anyone else is simply not found; the row version (the transaction that
 // last wrote the row) tells the same without reading the snapshot.
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <optional>
@@ -18,15 +19,15 @@ namespace Kestro::PDV::Vendas::Interno {
 
 struct TVendaConhecida {
     int Revisao = -1;
-    QString Texto;     // DADOS_HISTORICOS as stored
+    QByteArray Texto;  // DADOS_HISTORICOS as stored (ASCII)
     TDadosVenda Dados; // its reading
     std::optional<TVendaProjetada> Projetada;
     // The transaction that wrote the row's version (RDB$RECORD_VERSION);
     // 0 when unknown. Any other write of the row, a hand edit included,
     // changes it.
     int64_t Versao = 0;
-    // ItemParaJSON of each item of Dados, when known.
-    QList<QString> ItensJson;
+    // ItemParaBytes of each item of Dados, when known.
+    QList<QByteArray> ItensJson;
 };
 
 class TVendasConhecidas {
@@ -42,6 +43,10 @@ public:
     // The data as the snapshot reader gives them back (moments in local time
     // to the millisecond), so a remembered reading equals a fresh one.
     [[nodiscard]] static TDadosVenda ComoLida(TDadosVenda dados);
+    // A snapshot text read from the row as the bytes the writer would have
+    // stored, when it is ASCII; nothing otherwise (a hand edit), so it is
+    // not remembered.
+    [[nodiscard]] static std::optional<QByteArray> BytesGravados(const QString& texto);
 
 private:
     static constexpr int Limite = 8; // a checkout works on one or two sales at a time
