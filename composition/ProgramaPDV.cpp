@@ -130,6 +130,12 @@ TProgramaPDV::TProgramaPDV(TOpcoesProgramaPDV opcoes)
 TProgramaPDV::~TProgramaPDV() {
     Infraestrutura::ConfigurarEditorConfiguracaoInicial(nullptr);
     Infraestrutura::ConfigurarStatusInicializacao(nullptr, nullptr);
+    // The hooks point into this program: a message shown after it (a later
+    // program, a shutdown dialog) must not reach them.
+    TMensagemControl::DefinirContextoMensagem(nullptr);
+    TMensagemControl::DefinirCabecalhoDiagnostico(nullptr);
+    Apresentacao::ConfigurarAcaoMenuFiscal(nullptr);
+    Apresentacao::ConfigurarTecladoTouchDisponivel(nullptr);
 }
 
 void TProgramaPDV::Rastrear(const QString& texto) { FOpcoes.Rastrear(texto); }

@@ -35,9 +35,6 @@ public:
     TConsultaCancelamentoEConf Classificar(const QString& id, ILeitorConsultaCancelamentoEConf* leitor);
 
 private:
-    void TravarCancelamentoConsulta(BancoDados::TTransacao& tx, const QString& idCancelamento);
-    TConsultaCancelamentoEConf LerConsulta(BancoDados::TTransacao& tx, const QString& id);
-
     std::shared_ptr<BancoDados::TConexao> FConexao;
     TJournalCancelamentoEConf FOrigem;
 };

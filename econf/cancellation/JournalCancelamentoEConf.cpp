@@ -1,7 +1,9 @@
 #include "econf/cancellation/JournalCancelamentoEConf.h"
 
 #include "econf/EConfJSON.h"
+#include "econf/LeitorRecuperacaoJournalEConf.h"
 #include "econf/TransacaoEConf.h"
+#include "econf/journal/TentativaJournalEConf.h"
 #include "foundation/core/Excecao.h"
 #include "foundation/startup/DadosTerminal.h"
 
@@ -13,164 +15,96 @@ using Infraestrutura::EDatabaseError;
 
 namespace {
 
-QString TextoOuVazio(const BancoDados::TRegistro& l, const char* coluna) {
-    return l.Nulo(coluna) ? QString() : l.Texto(coluna);
-}
+// The recoveries of a cancellation, bound to it.
+struct TLeituraRecuperacaoCancelamentoEConf {
+    using Recuperacao = TRecuperacaoCancelamentoEConf;
+    using Tentativa = TTentativaCancelamentoEConf;
+    static constexpr const char* Tabela = "TB_PDV_ECONF_CAN_RECUPERACAO";
+    static constexpr const char* TabelaOrigem = "TB_PDV_ECONF_CANCELAMENTO";
+    static constexpr const char* TabelaConsulta = "TB_PDV_ECONF_CAN_CONSULTA";
+    static constexpr const char* ColunaOrigem = "ID_CANCELAMENTO";
+    static constexpr const char* ColunaRecuperacao = "ID_RECUPERACAO_CANCELAMENTO";
+    static constexpr auto IDOrigemRecuperacao = &TRecuperacaoCancelamentoEConf::IDCancelamento;
+    static constexpr auto IDOrigemTentativa = &TTentativaCancelamentoEConf::IDCancelamento;
+    static inline const QString Nome = QStringLiteral("Recuperacao do cancelamento EConf");
+    static inline const QString Objeto = QStringLiteral("recuperacao do cancelamento EConf");
+    static void Conferir(const TPedidoCancelamentoEConf& p, const TRetornoEConf& r) {
+        ConferirRetornoCancelamentoEConf(p, r);
+    }
+};
 
-double Serial(const BancoDados::TRegistro& l, const char* coluna) {
-    return l.Nulo(coluna) ? 0 : SerialDeDataHora(l.DataHora(coluna));
-}
+// The single send attempt of a cancellation (event 110751).
+struct TTentativasCancelamentoEConf {
+    using Tentativa = TTentativaCancelamentoEConf;
+    using Resultado = TResultadoCancelamentoEConf;
+    using Situacao = TSituacaoCancelamentoEConf;
+    using Contexto = TRegistroCancelamentoEConfFireDAC;
+    using Leitor = ILeitorRetornoCancelamentoEConf;
+    static constexpr const char* TabelaTentativa = "TB_PDV_ECONF_CAN_TENTATIVA";
+    static constexpr const char* TabelaOrigem = "TB_PDV_ECONF_CANCELAMENTO";
+    static constexpr const char* TabelaResultado = "TB_PDV_ECONF_CAN_RESULTADO";
+    static constexpr const char* ColunaOrigem = "ID_CANCELAMENTO";
+    static constexpr const char* ColunaRecuperacao = "ID_RECUPERACAO_CANCELAMENTO";
+    static constexpr auto IDOrigem = &TTentativaCancelamentoEConf::IDCancelamento;
+    static inline const TentativaJournalEConf::TTextos Textos = {
+        .NaoEncontrada = QStringLiteral("Tentativa de cancelamento EConf nao encontrada"),
+        .EstadoDivergente = QStringLiteral("Estado da tentativa de cancelamento diverge do pedido"),
+        .HashRetorno = QStringLiteral("Hash do retorno de cancelamento divergente"),
+        .XMLDivergente = QStringLiteral("Tentativa diverge do XML de cancelamento preservado"),
+        .RecuperacaoDivergente = QStringLiteral("Referencia corrente da recuperacao de cancelamento divergente"),
+        .ResultadoAusente = QStringLiteral("Resultado do cancelamento ainda nao classificado"),
+        .HashResultado = QStringLiteral("Hash do resultado de cancelamento ou vinculo ao retorno divergente"),
+        .ClassificacaoDivergente = QStringLiteral("Classificacao preservada diverge do cancelamento"),
+        .OutroRetorno = QStringLiteral("Tentativa de cancelamento ja possui outro retorno preservado"),
+        .MudouCaptura = QStringLiteral("Tentativa de cancelamento mudou durante captura"),
+        .OrigemMudouCaptura = QStringLiteral("Cancelamento mudou durante captura"),
+        .Leitor = QStringLiteral("Leitor do retorno de cancelamento"),
+        .SemResposta = QStringLiteral("Cancelamento sem resposta capturada para classificar"),
+        .LeitorOutraResposta = QStringLiteral("Leitor do cancelamento devolveu outra resposta"),
+        .MudouClassificacao = QStringLiteral("Tentativa de cancelamento mudou durante classificacao"),
+        .OutroResultado = QStringLiteral("Cancelamento ja possui outro resultado preservado"),
+        .OrigemMudouClassificacao = QStringLiteral("Cancelamento mudou durante classificacao"),
+    };
 
-bool Registrado(TTipoRetornoEConf tipo) {
-    return tipo == TTipoRetornoEConf::reRegistradoVinculado || tipo == TTipoRetornoEConf::reRegistradoSemVinculo;
-}
+    static TXMLPreparadoCancelamentoEConf CarregarXML(Contexto& reserva, TTransacao& tx, const QString& id) {
+        return reserva.CarregarXMLNaTransacao(tx, id);
+    }
+    static TRecuperacaoCancelamentoEConf LerRecuperacao(TTransacao& tx, const QString& id, const Tentativa& t) {
+        return LerRecuperacaoCancelamento(tx, id, t);
+    }
+    // Loading the prepared XML in a writing transaction locks the original
+    // request and the cancellation.
+    static QString TravarTentativa(Contexto& reserva, TTransacao& tx, const QString& id) {
+        const auto l = tx.ConsultarRegistro(
+            QStringLiteral("select ID_CANCELAMENTO from TB_PDV_ECONF_CAN_TENTATIVA where ID = :ID"), {{"ID", id}});
+        if (!l) throw EDatabaseError(QStringLiteral("Tentativa de cancelamento EConf nao encontrada"));
+        (void)reserva.CarregarXMLNaTransacao(tx, l->Texto("ID_CANCELAMENTO"));
+        return l->Texto("ID_CANCELAMENTO");
+    }
+    static void TravarClassificacao(Contexto& reserva, TTransacao& tx, const Tentativa& t) {
+        (void)TravarTentativa(reserva, tx, t.ID);
+    }
+    static bool MesmoPedido(const Tentativa& a, const Tentativa& b) {
+        return CancelamentoEConfParaJSON(a.Preparado.Pedido) == CancelamentoEConfParaJSON(b.Preparado.Pedido);
+    }
+    static void Conferir(const TPedidoCancelamentoEConf& p, const TRetornoEConf& r) {
+        ConferirRetornoCancelamentoEConf(p, r);
+    }
+};
+
+using Tentativas = TTentativasCancelamentoEConf;
 
 } // namespace
 
 TRecuperacaoCancelamentoEConf LerRecuperacaoCancelamento(TTransacao& tx, const QString& idRecuperacao,
                                                          const TTentativaCancelamentoEConf& tentativa) {
-    if (!tx.Ativa())
-        throw EInvalidOpException(QStringLiteral("Leitura da recuperacao do cancelamento EConf exige transacao"));
-    const auto l = tx.ConsultarRegistro(
-        QStringLiteral(
-            "select r.ID_CANCELAMENTO, r.ID_TENTATIVA, r.ID_CONSULTA, r.ESTADO, r.PROTOCOLO, r.HASH_XML, "
-            "r.HASH_RETORNO, r.HASH_RESULTADO, r.APLICADA_EM, k.ID_RECUPERACAO_CANCELAMENTO, k.ESTADO as "
-            "ESTADO_CANCELAMENTO, c.ID_CANCELAMENTO as C_CANCELAMENTO, c.ID_TENTATIVA as C_TENTATIVA, c.ESTADO as "
-            "C_ESTADO, c.CLASSIFICACAO as C_CLASSIFICACAO, c.HASH_XML as C_HASH_XML, c.HASH_RETORNO as "
-            "C_HASH_RETORNO, c.HASH_RESULTADO as C_HASH_RESULTADO, c.DADOS_RESULTADO as C_DADOS, c.XML_RETORNO as "
-            "C_XML, c.ERRO as C_ERRO from TB_PDV_ECONF_CAN_RECUPERACAO r join TB_PDV_ECONF_CANCELAMENTO k on k.ID = "
-            "r.ID_CANCELAMENTO join TB_PDV_ECONF_CAN_CONSULTA c on c.ID = r.ID_CONSULTA where r.ID = :ID"),
-        {{"ID", idRecuperacao}});
-    if (!l) throw EDatabaseError(QStringLiteral("Recuperacao do cancelamento EConf nao encontrada"));
-    TRecuperacaoCancelamentoEConf r;
-    r.ID = idRecuperacao;
-    r.IDCancelamento = l->Texto("ID_CANCELAMENTO");
-    r.IDTentativa = l->Texto("ID_TENTATIVA");
-    r.IDConsulta = l->Texto("ID_CONSULTA");
-    r.Estado = l->Texto("ESTADO");
-    r.Protocolo = l->Texto("PROTOCOLO");
-    r.HashXML = l->Texto("HASH_XML");
-    r.HashRetorno = l->Texto("HASH_RETORNO");
-    r.HashResultado = l->Texto("HASH_RESULTADO");
-    r.AplicadaEm = Serial(*l, "APLICADA_EM");
-    r.Efetiva = TextoOuVazio(*l, "ID_RECUPERACAO_CANCELAMENTO") == idRecuperacao;
-    if (r.IDCancelamento != tentativa.IDCancelamento || r.IDTentativa != tentativa.ID ||
-        l->Texto("C_CANCELAMENTO") != r.IDCancelamento || l->Texto("C_TENTATIVA") != r.IDTentativa ||
-        l->Texto("C_ESTADO") != u"CLASSIFICADA" || r.AplicadaEm <= 0 || r.HashXML != tentativa.HashXML ||
-        r.HashXML != l->Texto("C_HASH_XML") || r.HashRetorno != TextoOuVazio(*l, "C_HASH_RETORNO") ||
-        r.HashResultado != TextoOuVazio(*l, "C_HASH_RESULTADO"))
-        throw EDatabaseError(
-            QStringLiteral("Vinculo da recuperacao do cancelamento EConf diverge da tentativa ou consulta"));
-    const QString dados = TextoOuVazio(*l, "C_DADOS");
-    const QString xml = TextoOuVazio(*l, "C_XML");
-    if (HashTextoEConf(dados) != r.HashResultado ||
-        HashEvidenciaEConf(xml, TextoOuVazio(*l, "C_ERRO")) != r.HashRetorno)
-        throw EDatabaseError(QStringLiteral("Hash da evidencia de recuperacao do cancelamento EConf divergente"));
-    r.Retorno = RetornoEConfDeJSON(dados);
-    r.Retorno.XML = xml;
-    if (!Registrado(r.Retorno.Tipo) || TipoRetornoEConfParaEstado(r.Retorno.Tipo) != r.Estado ||
-        TextoOuVazio(*l, "C_CLASSIFICACAO") != r.Estado || r.Protocolo != r.Retorno.Protocolo ||
-        (r.Efetiva && l->Texto("ESTADO_CANCELAMENTO") != r.Estado))
-        throw EDatabaseError(QStringLiteral("Estado ou protocolo da recuperacao do cancelamento EConf divergente"));
-    ConferirRetornoCancelamentoEConf(tentativa.Preparado.Pedido, r.Retorno);
-    return r;
+    return JournalEConf::LerRecuperacao<TLeituraRecuperacaoCancelamentoEConf>(tx, idRecuperacao, tentativa);
 }
 
 TJournalCancelamentoEConf::TJournalCancelamentoEConf(std::shared_ptr<BancoDados::TConexao> conexao,
                                                      std::shared_ptr<IValidadorPedidoEConf> original,
                                                      std::shared_ptr<IValidadorPedidoCancelamentoEConf> validador)
     : FConexao(conexao), FReserva(conexao, std::move(original), std::move(validador)) {}
-
-void TJournalCancelamentoEConf::TravarTentativa(TTransacao& tx, const QString& id) {
-    const auto l = tx.ConsultarRegistro(
-        QStringLiteral("select ID_CANCELAMENTO from TB_PDV_ECONF_CAN_TENTATIVA where ID = :ID"), {{"ID", id}});
-    if (!l) throw EDatabaseError(QStringLiteral("Tentativa de cancelamento EConf nao encontrada"));
-    (void)FReserva.CarregarXMLNaTransacao(tx, l->Texto("ID_CANCELAMENTO"));
-}
-
-TJournalCancelamentoEConf::TLida TJournalCancelamentoEConf::LerTentativa(TTransacao& tx, const QString& id) {
-    const auto l = tx.ConsultarRegistro(
-        QStringLiteral("select t.ID_CANCELAMENTO, t.HASH_XML, t.ESTADO, t.INICIADA_EM, t.CAPTURADA_EM, "
-                       "t.XML_RETORNO, t.ERRO, t.HASH_RETORNO, k.ESTADO as ESTADO_CANCELAMENTO, "
-                       "k.ID_RECUPERACAO_CANCELAMENTO, r.CLASSIFICACAO, case when r.ID_TENTATIVA is null then 0 else "
-                       "1 end as TEM_RESULTADO from TB_PDV_ECONF_CAN_TENTATIVA t join TB_PDV_ECONF_CANCELAMENTO k "
-                       "on k.ID = t.ID_CANCELAMENTO left join TB_PDV_ECONF_CAN_RESULTADO r on r.ID_TENTATIVA = t.ID "
-                       "where t.ID = :ID"),
-        {{"ID", id}});
-    if (!l) throw EDatabaseError(QStringLiteral("Tentativa de cancelamento EConf nao encontrada"));
-    TLida r;
-    TTentativaCancelamentoEConf& t = r.Tentativa;
-    t.ID = id;
-    t.IDCancelamento = l->Texto("ID_CANCELAMENTO");
-    t.HashXML = l->Texto("HASH_XML");
-    t.Estado = l->Texto("ESTADO");
-    t.IniciadaEm = Serial(*l, "INICIADA_EM");
-    t.CapturadaEm = Serial(*l, "CAPTURADA_EM");
-    t.XMLRetorno = TextoOuVazio(*l, "XML_RETORNO");
-    t.Erro = TextoOuVazio(*l, "ERRO");
-    t.HashRetorno = TextoOuVazio(*l, "HASH_RETORNO");
-    r.EstadoCancelamento = l->Texto("ESTADO_CANCELAMENTO");
-    r.Recuperacao = TextoOuVazio(*l, "ID_RECUPERACAO_CANCELAMENTO");
-    r.TemResultado = l->Inteiro("TEM_RESULTADO") == 1;
-    const QString classificacao =
-        r.TemResultado ? l->Texto("CLASSIFICACAO") : TipoRetornoEConfParaEstado(TTipoRetornoEConf::reDesconhecido);
-    const QString divergente = QStringLiteral("Estado da tentativa de cancelamento diverge do pedido");
-    const bool iniciada = t.Estado == u"INICIADA", capturada = t.Estado == u"CAPTURADA";
-    if (iniciada && r.TemResultado) throw EDatabaseError(divergente);
-    if (r.Recuperacao.isEmpty() && ((iniciada && r.EstadoCancelamento != QLatin1String(EstadoEConfTransmitindo)) ||
-                                    (capturada && r.EstadoCancelamento != classificacao)))
-        throw EDatabaseError(divergente);
-    if (!iniciada && !capturada) throw EDatabaseError(divergente);
-    if (capturada && t.HashRetorno != HashEvidenciaEConf(t.XMLRetorno, t.Erro))
-        throw EDatabaseError(QStringLiteral("Hash do retorno de cancelamento divergente"));
-    t.Preparado = FReserva.CarregarXMLNaTransacao(tx, t.IDCancelamento);
-    if (t.Preparado.XML.isEmpty() || t.Preparado.Hash != t.HashXML)
-        throw EDatabaseError(QStringLiteral("Tentativa diverge do XML de cancelamento preservado"));
-    if (!r.Recuperacao.isEmpty()) {
-        const TRecuperacaoCancelamentoEConf rec = LerRecuperacaoCancelamento(tx, r.Recuperacao, t);
-        if (!rec.Efetiva || rec.Estado != r.EstadoCancelamento)
-            throw EDatabaseError(QStringLiteral("Referencia corrente da recuperacao de cancelamento divergente"));
-    }
-    return r;
-}
-
-TResultadoCancelamentoEConf TJournalCancelamentoEConf::LerResultado(TTransacao& tx, const QString& id) {
-    TResultadoCancelamentoEConf r;
-    r.Tentativa = LerTentativa(tx, id).Tentativa;
-    const auto l = tx.ConsultarRegistro(QStringLiteral("select CLASSIFICACAO, HASH_RETORNO, DADOS_RESULTADO, "
-                                                       "HASH_RESULTADO, CONCILIADO_EM from TB_PDV_ECONF_CAN_RESULTADO "
-                                                       "where ID_TENTATIVA = :ID"),
-                                        {{"ID", id}});
-    if (!l) throw EDatabaseError(QStringLiteral("Resultado do cancelamento ainda nao classificado"));
-    r.Hash = l->Texto("HASH_RESULTADO");
-    const QString dados = l->Texto("DADOS_RESULTADO");
-    if (r.Hash != HashTextoEConf(dados) || l->Texto("HASH_RETORNO") != r.Tentativa.HashRetorno)
-        throw EDatabaseError(QStringLiteral("Hash do resultado de cancelamento ou vinculo ao retorno divergente"));
-    r.Retorno = RetornoEConfDeJSON(dados);
-    r.Retorno.XML = r.Tentativa.XMLRetorno;
-    ConferirRetornoCancelamentoEConf(r.Tentativa.Preparado.Pedido, r.Retorno);
-    if (l->Texto("CLASSIFICACAO") != TipoRetornoEConfParaEstado(r.Retorno.Tipo))
-        throw EDatabaseError(QStringLiteral("Classificacao preservada diverge do cancelamento"));
-    r.ConciliadoEm = Serial(*l, "CONCILIADO_EM");
-    return r;
-}
-
-TSituacaoCancelamentoEConf TJournalCancelamentoEConf::LerSituacao(TTransacao& tx, const QString& id) {
-    const TLida l = LerTentativa(tx, id);
-    TSituacaoCancelamentoEConf s;
-    s.Tentativa = l.Tentativa;
-    s.Estado = l.EstadoCancelamento;
-    if (!l.Recuperacao.isEmpty()) {
-        s.Recuperacao = LerRecuperacaoCancelamento(tx, l.Recuperacao, l.Tentativa);
-        s.Retorno = s.Recuperacao.Retorno;
-    } else if (!l.TemResultado) {
-        s.Retorno.XML = l.Tentativa.XMLRetorno;
-        s.Retorno.Mensagem = l.Tentativa.Erro;
-    } else {
-        s.Retorno = LerResultado(tx, id).Retorno;
-    }
-    return s;
-}
 
 TTentativaCancelamentoEConf TJournalCancelamentoEConf::Iniciar(const QString& idCancelamento,
                                                                const QString& idTentativa,
@@ -196,14 +130,16 @@ TTentativaCancelamentoEConf TJournalCancelamentoEConf::Iniciar(const QString& id
         tx.Executar(QStringLiteral("insert into TB_PDV_ECONF_CAN_TENTATIVA (ID, ID_CANCELAMENTO, HASH_XML) values "
                                    "(:ID, :C, :H)"),
                     {{"ID", idTentativa}, {"C", idCancelamento}, {"H", atual.Hash}});
-        r = LerTentativa(tx, idTentativa).Tentativa;
+        r = TentativaJournalEConf::LerTentativa<Tentativas>(tx, FReserva, idTentativa).Tentativa;
     });
     return r;
 }
 
 TTentativaCancelamentoEConf TJournalCancelamentoEConf::CarregarTentativa(const QString& id) {
     TTentativaCancelamentoEConf r;
-    ExecutarTransacaoEConf(FConexao.get(), false, [&](TTransacao& tx) { r = LerTentativa(tx, id).Tentativa; });
+    ExecutarTransacaoEConf(FConexao.get(), false, [&](TTransacao& tx) {
+        r = TentativaJournalEConf::LerTentativa<Tentativas>(tx, FReserva, id).Tentativa;
+    });
     return r;
 }
 
@@ -212,103 +148,42 @@ TTentativaCancelamentoEConf TJournalCancelamentoEConf::CarregarTentativaNaTransa
         throw EInvalidOpException(QStringLiteral("Leitura composta de cancelamento exige transacao ativa"));
     const auto& o = tx.Opcoes();
     if (o.Isolamento == TIsolamento::LeituraConfirmada && !o.SomenteLeitura)
-        TravarTentativa(tx, id);
+        (void)Tentativas::TravarTentativa(FReserva, tx, id);
     else if (o.Isolamento != TIsolamento::Instantaneo)
         throw EInvalidOpException(QStringLiteral("Leitura composta exige snapshot ou escrita com bloqueio"));
-    return LerTentativa(tx, id).Tentativa;
+    return TentativaJournalEConf::LerTentativa<Tentativas>(tx, FReserva, id).Tentativa;
 }
 
 TTentativaCancelamentoEConf TJournalCancelamentoEConf::Capturar(const QString& id, const QString& xml,
                                                                 const QString& erro) {
-    TTentativaCancelamentoEConf r;
-    ExecutarTransacaoEConf(FConexao.get(), true, [&](TTransacao& tx) {
-        TravarTentativa(tx, id);
-        const TLida atual = LerTentativa(tx, id);
-        if (atual.Tentativa.Estado == u"CAPTURADA") {
-            if (atual.Tentativa.XMLRetorno != xml || atual.Tentativa.Erro != erro)
-                throw EDatabaseError(QStringLiteral("Tentativa de cancelamento ja possui outro retorno preservado"));
-            r = atual.Tentativa;
-            return;
-        }
-        if (tx.Executar(QStringLiteral("update TB_PDV_ECONF_CAN_TENTATIVA set ESTADO = 'CAPTURADA', CAPTURADA_EM = "
-                                       "current_timestamp, XML_RETORNO = :X, ERRO = :E, HASH_RETORNO = :H where ID = "
-                                       ":ID and ESTADO = 'INICIADA'"),
-                        {{"X", xml}, {"E", erro}, {"H", HashEvidenciaEConf(xml, erro)}, {"ID", id}}) != 1)
-            throw EDatabaseError(QStringLiteral("Tentativa de cancelamento mudou durante captura"));
-        // After a recovery the outcome stays as the recovery proved it.
-        if (tx.Executar(QStringLiteral("update TB_PDV_ECONF_CANCELAMENTO set ESTADO = case when "
-                                       "ID_RECUPERACAO_CANCELAMENTO is null then 'DESCONHECIDO' else ESTADO end where "
-                                       "ID = :C and (ESTADO = 'TRANSMITINDO' or ID_RECUPERACAO_CANCELAMENTO is not "
-                                       "null)"),
-                        {{"C", atual.Tentativa.IDCancelamento}}) != 1)
-            throw EDatabaseError(QStringLiteral("Cancelamento mudou durante captura"));
-        r = LerTentativa(tx, id).Tentativa;
-    });
-    return r;
+    return TentativaJournalEConf::Capturar<Tentativas>(FConexao.get(), FReserva, id, xml, erro);
 }
 
 TResultadoCancelamentoEConf TJournalCancelamentoEConf::Classificar(const QString& id,
                                                                    ILeitorRetornoCancelamentoEConf* leitor) {
-    if (!leitor) throw EArgumentNilException(QStringLiteral("Leitor do retorno de cancelamento"));
-    const TTentativaCancelamentoEConf antes = CarregarTentativa(id);
-    if (antes.Estado != u"CAPTURADA")
-        throw EDatabaseError(QStringLiteral("Cancelamento sem resposta capturada para classificar"));
-    const TRetornoEConf retorno = leitor->Interpretar(antes.Preparado.Pedido, antes.XMLRetorno);
-    if (retorno.XML != antes.XMLRetorno)
-        throw EDatabaseError(QStringLiteral("Leitor do cancelamento devolveu outra resposta"));
-    ConferirRetornoCancelamentoEConf(antes.Preparado.Pedido, retorno);
-    const QString dados = RetornoEConfParaJSON(retorno);
-    const QString classificacao = TipoRetornoEConfParaEstado(retorno.Tipo);
-    TResultadoCancelamentoEConf r;
-    ExecutarTransacaoEConf(FConexao.get(), true, [&](TTransacao& tx) {
-        TravarTentativa(tx, id);
-        const TLida atual = LerTentativa(tx, id);
-        const TTentativaCancelamentoEConf& t = atual.Tentativa;
-        if (t.Estado != u"CAPTURADA" || t.HashRetorno != antes.HashRetorno || t.XMLRetorno != antes.XMLRetorno ||
-            t.Erro != antes.Erro || t.HashXML != antes.HashXML ||
-            CancelamentoEConfParaJSON(t.Preparado.Pedido) != CancelamentoEConfParaJSON(antes.Preparado.Pedido))
-            throw EDatabaseError(QStringLiteral("Tentativa de cancelamento mudou durante classificacao"));
-        if (atual.TemResultado) {
-            r = LerResultado(tx, id);
-            if (RetornoEConfParaJSON(r.Retorno) != dados)
-                throw EDatabaseError(QStringLiteral("Cancelamento ja possui outro resultado preservado"));
-            return;
-        }
-        tx.Executar(
-            QStringLiteral("insert into TB_PDV_ECONF_CAN_RESULTADO (ID_TENTATIVA, CLASSIFICACAO, "
-                           "HASH_RETORNO, DADOS_RESULTADO, HASH_RESULTADO) values (:ID, :C, :HR, :D, :H)"),
-            {{"ID", id}, {"C", classificacao}, {"HR", t.HashRetorno}, {"D", dados}, {"H", HashTextoEConf(dados)}});
-        if (atual.Recuperacao.isEmpty()) {
-            if (tx.Executar(QStringLiteral("update TB_PDV_ECONF_CANCELAMENTO set ESTADO = :E where ID = :ID and "
-                                           "ESTADO = 'DESCONHECIDO'"),
-                            {{"E", classificacao}, {"ID", t.IDCancelamento}}) != 1)
-                throw EDatabaseError(QStringLiteral("Cancelamento mudou durante classificacao"));
-        } else if (Registrado(retorno.Tipo) &&
-                   retorno.Protocolo != LerRecuperacaoCancelamento(tx, atual.Recuperacao, t).Protocolo) {
-            throw EDatabaseError(
-                QStringLiteral("Protocolo da resposta tardia diverge da recuperacao; conciliar evidencia capturada"));
-        }
-        r = LerResultado(tx, id);
-    });
-    return r;
+    return TentativaJournalEConf::Classificar<Tentativas>(FConexao.get(), FReserva, id, leitor);
 }
 
 TResultadoCancelamentoEConf TJournalCancelamentoEConf::CarregarResultado(const QString& id) {
     TResultadoCancelamentoEConf r;
-    ExecutarTransacaoEConf(FConexao.get(), false, [&](TTransacao& tx) { r = LerResultado(tx, id); });
+    ExecutarTransacaoEConf(FConexao.get(), false, [&](TTransacao& tx) {
+        r = TentativaJournalEConf::LerResultado<Tentativas>(tx, FReserva, id);
+    });
     return r;
 }
 
 TSituacaoCancelamentoEConf TJournalCancelamentoEConf::CarregarSituacao(const QString& idTentativa) {
     TSituacaoCancelamentoEConf r;
-    ExecutarTransacaoEConf(FConexao.get(), false, [&](TTransacao& tx) { r = LerSituacao(tx, idTentativa); });
+    ExecutarTransacaoEConf(FConexao.get(), false, [&](TTransacao& tx) {
+        r = TentativaJournalEConf::LerSituacao<Tentativas>(tx, FReserva, idTentativa);
+    });
     return r;
 }
 
 TSituacaoCancelamentoEConf TJournalCancelamentoEConf::CarregarSituacaoNaTransacao(TTransacao& tx,
                                                                                   const QString& idTentativa) {
     (void)CarregarTentativaNaTransacao(tx, idTentativa);
-    return LerSituacao(tx, idTentativa);
+    return TentativaJournalEConf::LerSituacao<Tentativas>(tx, FReserva, idTentativa);
 }
 
 } // namespace Kestro::PDV::Fiscal

@@ -42,16 +42,6 @@ public:
     TRegistroCancelamentoEConfFireDAC& Reserva() { return FReserva; }
 
 private:
-    struct TLida {
-        TTentativaCancelamentoEConf Tentativa;
-        QString EstadoCancelamento, Recuperacao;
-        bool TemResultado = false;
-    };
-    void TravarTentativa(BancoDados::TTransacao& tx, const QString& id);
-    TLida LerTentativa(BancoDados::TTransacao& tx, const QString& id);
-    TResultadoCancelamentoEConf LerResultado(BancoDados::TTransacao& tx, const QString& id);
-    TSituacaoCancelamentoEConf LerSituacao(BancoDados::TTransacao& tx, const QString& id);
-
     std::shared_ptr<BancoDados::TConexao> FConexao;
     TRegistroCancelamentoEConfFireDAC FReserva;
 };

@@ -34,9 +34,6 @@ public:
     TConsultaEConf Classificar(const QString& id, ILeitorConsultaEConf* leitor);
 
 private:
-    TConsultaEConf LerConsulta(BancoDados::TTransacao& tx, const QString& id);
-    void TocarPedido(BancoDados::TTransacao& tx, const QString& idConsulta);
-
     std::shared_ptr<BancoDados::TConexao> FConexao;
     TRegistroEConfFireDAC FOrigem;
 };

@@ -6,6 +6,7 @@
 #include "econf/EConfJSON.h"
 #include "econf/LeitorRecuperacaoEConf.h"
 #include "econf/TransacaoEConf.h"
+#include "econf/journal/TentativaJournalEConf.h"
 #include "fiscal_files/ProvaDiaPagamento.h"
 #include "fiscal_files/RecebimentosSC.h"
 #include "fiscal_files/VinculoFiscalRecebimentoSC.h"
@@ -293,94 +294,10 @@ public:
         return r;
     }
 
-    struct TTentativaLida {
-        TTentativaEConf Tentativa;
-        QString EstadoPedido, Recuperacao;
-        bool TemResultado = false;
-    };
-
-    TTentativaLida LerTentativa(TTransacao& tx, const QString& id) {
-        const auto l = tx.ConsultarRegistro(
-            QStringLiteral("select t.ID_PEDIDO, t.HASH_XML, t.ESTADO, t.INICIADA_EM, t.CAPTURADA_EM, t.XML_RETORNO, "
-                           "t.ERRO, t.HASH_RETORNO, p.ESTADO as ESTADO_PEDIDO, p.ID_RECUPERACAO, r.CLASSIFICACAO, "
-                           "case when r.ID_TENTATIVA is null then 0 else 1 end as TEM_RESULTADO from "
-                           "TB_PDV_ECONF_TENTATIVA t join TB_PDV_ECONF_PEDIDO p on p.ID = t.ID_PEDIDO left join "
-                           "TB_PDV_ECONF_RESULTADO r on r.ID_TENTATIVA = t.ID where t.ID = :ID"),
-            {{"ID", id}});
-        if (!l) throw EDatabaseError(QStringLiteral("Tentativa EConf nao encontrada"));
-        TTentativaLida r;
-        TTentativaEConf& t = r.Tentativa;
-        t.ID = id;
-        t.IDPedido = l->Texto("ID_PEDIDO");
-        t.HashXML = l->Texto("HASH_XML");
-        t.Estado = l->Texto("ESTADO");
-        t.IniciadaEm = l->Nulo("INICIADA_EM") ? 0 : SerialDeDataHora(l->DataHora("INICIADA_EM"));
-        t.CapturadaEm = l->Nulo("CAPTURADA_EM") ? 0 : SerialDeDataHora(l->DataHora("CAPTURADA_EM"));
-        t.XMLRetorno = l->Nulo("XML_RETORNO") ? QString() : l->Texto("XML_RETORNO");
-        t.Erro = l->Nulo("ERRO") ? QString() : l->Texto("ERRO");
-        t.HashRetorno = l->Nulo("HASH_RETORNO") ? QString() : l->Texto("HASH_RETORNO");
-        r.EstadoPedido = l->Texto("ESTADO_PEDIDO");
-        r.Recuperacao = l->Nulo("ID_RECUPERACAO") ? QString() : l->Texto("ID_RECUPERACAO");
-        r.TemResultado = l->Inteiro("TEM_RESULTADO") == 1;
-        const QString classificacao =
-            r.TemResultado ? l->Texto("CLASSIFICACAO") : TipoRetornoEConfParaEstado(TTipoRetornoEConf::reDesconhecido);
-        const QString divergente = QStringLiteral("Estado da tentativa EConf diverge do pedido");
-        const bool iniciada = t.Estado == u"INICIADA", capturada = t.Estado == u"CAPTURADA";
-        if (iniciada && r.TemResultado) throw EDatabaseError(divergente);
-        if (r.Recuperacao.isEmpty() && ((iniciada && r.EstadoPedido != QLatin1String(EstadoEConfTransmitindo)) ||
-                                        (capturada && r.EstadoPedido != classificacao)))
-            throw EDatabaseError(divergente);
-        if (!iniciada && !capturada) throw EDatabaseError(divergente);
-        if (capturada && t.HashRetorno != HashEvidenciaEConf(t.XMLRetorno, t.Erro))
-            throw EDatabaseError(QStringLiteral("Hash do retorno EConf divergente"));
-        t.Preparado = LerXMLPreparado(tx, t.IDPedido);
-        if (t.Preparado.XML.isEmpty() || t.HashXML != t.Preparado.Hash)
-            throw EDatabaseError(QStringLiteral("Tentativa EConf diverge do XML preparado"));
-        if (!r.Recuperacao.isEmpty()) {
-            const TRecuperacaoEConf rec = LerRecuperacaoEConf(tx, r.Recuperacao, t);
-            if (!rec.Efetiva || rec.Estado != r.EstadoPedido)
-                throw EDatabaseError(QStringLiteral("Referencia corrente da recuperacao EConf divergente"));
-        }
-        return r;
-    }
-
-    TResultadoEConf LerResultado(TTransacao& tx, const QString& id) {
-        TResultadoEConf r;
-        r.Tentativa = LerTentativa(tx, id).Tentativa;
-        const auto l = tx.ConsultarRegistro(QStringLiteral("select CLASSIFICACAO, HASH_RETORNO, DADOS_RESULTADO, "
-                                                           "HASH_RESULTADO, CONCILIADO_EM from TB_PDV_ECONF_RESULTADO "
-                                                           "where ID_TENTATIVA = :ID"),
-                                            {{"ID", id}});
-        if (!l) throw EDatabaseError(QStringLiteral("Resultado EConf ainda nao classificado"));
-        r.Hash = l->Texto("HASH_RESULTADO");
-        const QString dados = l->Texto("DADOS_RESULTADO");
-        if (r.Hash != HashTextoEConf(dados) || l->Texto("HASH_RETORNO") != r.Tentativa.HashRetorno)
-            throw EDatabaseError(QStringLiteral("Hash do resultado EConf ou vinculo ao retorno divergente"));
-        r.Retorno = RetornoEConfDeJSON(dados);
-        r.Retorno.XML = r.Tentativa.XMLRetorno;
-        ConferirRetornoEConf(r.Tentativa.Preparado.Pedido, r.Retorno);
-        if (l->Texto("CLASSIFICACAO") != TipoRetornoEConfParaEstado(r.Retorno.Tipo))
-            throw EDatabaseError(QStringLiteral("Classificacao preservada diverge do resultado EConf"));
-        r.ConciliadoEm = l->Nulo("CONCILIADO_EM") ? 0 : SerialDeDataHora(l->DataHora("CONCILIADO_EM"));
-        return r;
-    }
-
-    TSituacaoEConf LerSituacao(TTransacao& tx, const QString& id) {
-        const TTentativaLida l = LerTentativa(tx, id);
-        TSituacaoEConf s;
-        s.Tentativa = l.Tentativa;
-        s.Estado = l.EstadoPedido;
-        if (!l.Recuperacao.isEmpty()) {
-            s.Recuperacao = LerRecuperacaoEConf(tx, l.Recuperacao, l.Tentativa);
-            s.Retorno = s.Recuperacao.Retorno;
-        } else if (!l.TemResultado) {
-            s.Retorno.XML = l.Tentativa.XMLRetorno;
-            s.Retorno.Mensagem = l.Tentativa.Erro;
-        } else {
-            s.Retorno = LerResultado(tx, id).Retorno;
-        }
-        return s;
-    }
+    using TTentativaLida = TentativaJournalEConf::TLida<TTentativaEConf>;
+    TTentativaLida LerTentativa(TTransacao& tx, const QString& id);
+    TResultadoEConf LerResultado(TTransacao& tx, const QString& id);
+    TSituacaoEConf LerSituacao(TTransacao& tx, const QString& id);
 
     std::shared_ptr<BancoDados::TConexao> FConexao;
     IValidadorPedidoEConf& FValidador;
@@ -409,11 +326,71 @@ QString PedidoDaTentativa(TTransacao& tx, const QString& id) {
     return l->Texto("ID_PEDIDO");
 }
 
-bool Registrado(TTipoRetornoEConf tipo) {
-    return tipo == TTipoRetornoEConf::reRegistradoVinculado || tipo == TTipoRetornoEConf::reRegistradoSemVinculo;
-}
+// The send attempts of event 110750 over their request.
+struct TTentativasEConf {
+    using Tentativa = TTentativaEConf;
+    using Resultado = TResultadoEConf;
+    using Situacao = TSituacaoEConf;
+    using Contexto = TOperacoesEConf;
+    using Leitor = ILeitorRetornoEConf;
+    static constexpr const char* TabelaTentativa = "TB_PDV_ECONF_TENTATIVA";
+    static constexpr const char* TabelaOrigem = "TB_PDV_ECONF_PEDIDO";
+    static constexpr const char* TabelaResultado = "TB_PDV_ECONF_RESULTADO";
+    static constexpr const char* ColunaOrigem = "ID_PEDIDO";
+    static constexpr const char* ColunaRecuperacao = "ID_RECUPERACAO";
+    static constexpr auto IDOrigem = &TTentativaEConf::IDPedido;
+    static inline const TentativaJournalEConf::TTextos Textos = {
+        .NaoEncontrada = QStringLiteral("Tentativa EConf nao encontrada"),
+        .EstadoDivergente = QStringLiteral("Estado da tentativa EConf diverge do pedido"),
+        .HashRetorno = QStringLiteral("Hash do retorno EConf divergente"),
+        .XMLDivergente = QStringLiteral("Tentativa EConf diverge do XML preparado"),
+        .RecuperacaoDivergente = QStringLiteral("Referencia corrente da recuperacao EConf divergente"),
+        .ResultadoAusente = QStringLiteral("Resultado EConf ainda nao classificado"),
+        .HashResultado = QStringLiteral("Hash do resultado EConf ou vinculo ao retorno divergente"),
+        .ClassificacaoDivergente = QStringLiteral("Classificacao preservada diverge do resultado EConf"),
+        .OutroRetorno = QStringLiteral("Tentativa EConf ja possui outro retorno preservado"),
+        .MudouCaptura = QStringLiteral("Tentativa EConf mudou durante captura"),
+        .OrigemMudouCaptura = QStringLiteral("Pedido EConf mudou durante captura"),
+        .Leitor = QStringLiteral("Leitor do retorno EConf"),
+        .SemResposta = QStringLiteral("Tentativa EConf sem resposta capturada para classificar"),
+        .LeitorOutraResposta = QStringLiteral("Leitor EConf devolveu outra resposta"),
+        .MudouClassificacao = QStringLiteral("Tentativa EConf mudou durante a classificacao"),
+        .OutroResultado = QStringLiteral("Tentativa EConf ja possui outro resultado preservado"),
+        .OrigemMudouClassificacao = QStringLiteral("Pedido EConf mudou durante a classificacao"),
+    };
+
+    static TXMLPreparadoEConf CarregarXML(Contexto& op, TTransacao& tx, const QString& idPedido) {
+        return op.LerXMLPreparado(tx, idPedido);
+    }
+    static TRecuperacaoEConf LerRecuperacao(TTransacao& tx, const QString& id, const TTentativaEConf& t) {
+        return LerRecuperacaoEConf(tx, id, t);
+    }
+    // Writing the request's row locks it against a concurrent send or query.
+    static QString TravarTentativa(Contexto&, TTransacao& tx, const QString& id) {
+        const QString pedido = PedidoDaTentativa(tx, id);
+        TocarPedido(tx, pedido, QStringLiteral("Pedido EConf nao encontrado"));
+        return pedido;
+    }
+    static void TravarClassificacao(Contexto&, TTransacao& tx, const TTentativaEConf& t) {
+        TocarPedido(tx, t.IDPedido, QStringLiteral("Pedido EConf nao encontrado"));
+    }
+    static bool MesmoPedido(const TTentativaEConf&, const TTentativaEConf&) { return true; }
+    static void Conferir(const TPedidoEConf& p, const TRetornoEConf& r) { ConferirRetornoEConf(p, r); }
+};
 
 } // namespace
+
+TOperacoesEConf::TTentativaLida TOperacoesEConf::LerTentativa(TTransacao& tx, const QString& id) {
+    return TentativaJournalEConf::LerTentativa<TTentativasEConf>(tx, *this, id);
+}
+
+TResultadoEConf TOperacoesEConf::LerResultado(TTransacao& tx, const QString& id) {
+    return TentativaJournalEConf::LerResultado<TTentativasEConf>(tx, *this, id);
+}
+
+TSituacaoEConf TOperacoesEConf::LerSituacao(TTransacao& tx, const QString& id) {
+    return TentativaJournalEConf::LerSituacao<TTentativasEConf>(tx, *this, id);
+}
 
 TRegistroEConfFireDAC::TRegistroEConfFireDAC(std::shared_ptr<BancoDados::TConexao> conexao,
                                              std::shared_ptr<IValidadorPedidoEConf> validador)
@@ -563,77 +540,12 @@ TTentativaEConf TRegistroEConfFireDAC::CarregarTentativaNaTransacao(TTransacao& 
 
 TTentativaEConf TRegistroEConfFireDAC::CapturarRetorno(const QString& id, const QString& xml, const QString& erro) {
     TOperacoesEConf op(FConexao, *FValidador);
-    TTentativaEConf r;
-    ExecutarTransacaoEConf(FConexao.get(), true, [&](TTransacao& tx) {
-        const QString pedido = PedidoDaTentativa(tx, id);
-        TocarPedido(tx, pedido, QStringLiteral("Pedido EConf nao encontrado"));
-        const TTentativaEConf t = op.LerTentativa(tx, id).Tentativa;
-        if (t.Estado == u"CAPTURADA") {
-            if (t.XMLRetorno != xml || t.Erro != erro)
-                throw EDatabaseError(QStringLiteral("Tentativa EConf ja possui outro retorno preservado"));
-            r = t;
-            return;
-        }
-        if (tx.Executar(QStringLiteral("update TB_PDV_ECONF_TENTATIVA set ESTADO = 'CAPTURADA', CAPTURADA_EM = "
-                                       "current_timestamp, XML_RETORNO = :X, ERRO = :E, HASH_RETORNO = :H where ID = "
-                                       ":ID and ESTADO = 'INICIADA'"),
-                        {{"X", xml}, {"E", erro}, {"H", HashEvidenciaEConf(xml, erro)}, {"ID", id}}) != 1)
-            throw EDatabaseError(QStringLiteral("Tentativa EConf mudou durante captura"));
-        if (tx.Executar(QStringLiteral("update TB_PDV_ECONF_PEDIDO set ESTADO = case when ID_RECUPERACAO is null then "
-                                       "'DESCONHECIDO' else ESTADO end where ID = :ID and (ESTADO = 'TRANSMITINDO' or "
-                                       "ID_RECUPERACAO is not null)"),
-                        {{"ID", pedido}}) != 1)
-            throw EDatabaseError(QStringLiteral("Pedido EConf mudou durante captura"));
-        r = op.LerTentativa(tx, id).Tentativa;
-    });
-    return r;
+    return TentativaJournalEConf::Capturar<TTentativasEConf>(FConexao.get(), op, id, xml, erro);
 }
 
 TResultadoEConf TRegistroEConfFireDAC::ClassificarRetorno(const QString& idTentativa, ILeitorRetornoEConf* leitor) {
-    if (leitor == nullptr) throw EArgumentNilException(QStringLiteral("Leitor do retorno EConf"));
-    const TTentativaEConf t = CarregarTentativa(idTentativa);
-    if (t.Estado != u"CAPTURADA")
-        throw EDatabaseError(QStringLiteral("Tentativa EConf sem resposta capturada para classificar"));
-    const TRetornoEConf retorno = leitor->Interpretar(t.Preparado.Pedido, t.XMLRetorno);
-    if (retorno.XML != t.XMLRetorno) throw EDatabaseError(QStringLiteral("Leitor EConf devolveu outra resposta"));
-    ConferirRetornoEConf(t.Preparado.Pedido, retorno);
-    const QString dados = RetornoEConfParaJSON(retorno);
-    const QString estado = TipoRetornoEConfParaEstado(retorno.Tipo);
     TOperacoesEConf op(FConexao, *FValidador);
-    TResultadoEConf r;
-    ExecutarTransacaoEConf(FConexao.get(), true, [&](TTransacao& tx) {
-        TocarPedido(tx, t.IDPedido, QStringLiteral("Pedido EConf nao encontrado"));
-        const TOperacoesEConf::TTentativaLida l = op.LerTentativa(tx, idTentativa);
-        if (l.Tentativa.Estado != u"CAPTURADA" || l.Tentativa.HashRetorno != t.HashRetorno ||
-            l.Tentativa.XMLRetorno != t.XMLRetorno || l.Tentativa.Erro != t.Erro || l.Tentativa.HashXML != t.HashXML)
-            throw EDatabaseError(QStringLiteral("Tentativa EConf mudou durante a classificacao"));
-        if (l.TemResultado) {
-            r = op.LerResultado(tx, idTentativa);
-            if (RetornoEConfParaJSON(r.Retorno) != dados)
-                throw EDatabaseError(QStringLiteral("Tentativa EConf ja possui outro resultado preservado"));
-            return;
-        }
-        tx.Executar(QStringLiteral("insert into TB_PDV_ECONF_RESULTADO (ID_TENTATIVA, CLASSIFICACAO, HASH_RETORNO, "
-                                   "DADOS_RESULTADO, HASH_RESULTADO) values (:ID, :C, :HR, :D, :HD)"),
-                    {{"ID", idTentativa},
-                     {"C", estado},
-                     {"HR", l.Tentativa.HashRetorno},
-                     {"D", dados},
-                     {"HD", HashTextoEConf(dados)}});
-        if (!l.Recuperacao.isEmpty()) {
-            // A late answer after a recovery is evidence only; it may not contradict it.
-            const TRecuperacaoEConf rec = LerRecuperacaoEConf(tx, l.Recuperacao, l.Tentativa);
-            if (Registrado(retorno.Tipo) && retorno.Protocolo != rec.Protocolo)
-                throw EDatabaseError(QStringLiteral(
-                    "Protocolo da resposta tardia diverge da recuperacao; conciliar evidencia capturada"));
-        } else if (tx.Executar(QStringLiteral("update TB_PDV_ECONF_PEDIDO set ESTADO = :E where ID = :ID and ESTADO = "
-                                              "'DESCONHECIDO'"),
-                               {{"E", estado}, {"ID", t.IDPedido}}) != 1) {
-            throw EDatabaseError(QStringLiteral("Pedido EConf mudou durante a classificacao"));
-        }
-        r = op.LerResultado(tx, idTentativa);
-    });
-    return r;
+    return TentativaJournalEConf::Classificar<TTentativasEConf>(FConexao.get(), op, idTentativa, leitor);
 }
 
 TResultadoEConf TRegistroEConfFireDAC::CarregarResultado(const QString& idTentativa) {

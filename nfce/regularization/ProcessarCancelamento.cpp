@@ -165,15 +165,7 @@ bool RegularizarCancelamentoSubstituicao(const std::shared_ptr<BancoDados::TCone
         resultado.Mensagem = QStringLiteral("Cancelamento exige analise: ") + dados.Estado;
         return true;
     }
-    ExecutarAvulso(*conexao,
-                   QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set ESTADO = 'AGUARDANDO', PROXIMA_EXECUCAO = "
-                                  "current_timestamp where ID = :P and ESTADO = 'INTERVENCAO'"),
-                   {{"P", documento.IDPendencia}});
-    if (somenteConsulta)
-        ExecutarAvulso(*conexao,
-                       QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set PROXIMA_EXECUCAO = current_timestamp where "
-                                      "ID = :P and ESTADO = 'AGUARDANDO'"),
-                       {{"P", documento.IDPendencia}});
+    ReabrirPendenciaRegularizacao(*conexao, documento.IDPendencia, somenteConsulta);
     TProcessarCancelamento processar(fiscal, std::make_shared<TTentativasCancelamentoFireDAC>(conexao), cancelamento,
                                      NovaIdentidadeRegularizacao);
     const TResultadoProcessamentoCancelamento r =

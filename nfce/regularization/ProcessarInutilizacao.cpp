@@ -203,15 +203,7 @@ bool RegularizarInutilizacaoOriginal(const std::shared_ptr<BancoDados::TConexao>
         throw EDocumentoFiscal(QStringLiteral("Pedido de inutilizacao diverge da substituta autorizada"));
     if (somenteConsulta && decisao.Estado == ED::Rejeitado)
         return false;
-    ExecutarAvulso(*conexao,
-                   QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set ESTADO = 'AGUARDANDO', PROXIMA_EXECUCAO = "
-                                  "current_timestamp where ID = :P and ESTADO = 'INTERVENCAO'"),
-                   {{"P", decisao.IDPendencia}});
-    if (somenteConsulta)
-        ExecutarAvulso(*conexao,
-                       QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set PROXIMA_EXECUCAO = current_timestamp where "
-                                      "ID = :P and ESTADO = 'AGUARDANDO'"),
-                       {{"P", decisao.IDPendencia}});
+    ReabrirPendenciaRegularizacao(*conexao, decisao.IDPendencia, somenteConsulta);
     TProcessarInutilizacao processar(fiscal, std::make_shared<TTentativasInutilizacaoFireDAC>(conexao), gateway,
                                      inutilizacao, NovaIdentidadeRegularizacao);
     const TResultadoProcessamentoInutilizacao r =

@@ -27,6 +27,18 @@ void ExecutarAvulso(BancoDados::TConexao& conexao, const QString& sql, BancoDado
 
 QString NovaIdentidadeRegularizacao() { return NovoIdentificadorFiscal(); }
 
+void ReabrirPendenciaRegularizacao(BancoDados::TConexao& conexao, const QString& idPendencia, bool somenteConsulta) {
+    ExecutarAvulso(conexao,
+                   QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set ESTADO = 'AGUARDANDO', PROXIMA_EXECUCAO = "
+                                  "current_timestamp where ID = :P and ESTADO = 'INTERVENCAO'"),
+                   {{"P", idPendencia}});
+    if (somenteConsulta)
+        ExecutarAvulso(conexao,
+                       QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set PROXIMA_EXECUCAO = current_timestamp where "
+                                      "ID = :P and ESTADO = 'AGUARDANDO'"),
+                       {{"P", idPendencia}});
+}
+
 // The JSON string form the stored signatures were computed over.
 QString TextoJSONInutilizacao(const QString& t) {
     QString r = QStringLiteral("\"");

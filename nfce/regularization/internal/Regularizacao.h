@@ -25,6 +25,10 @@ void ExecutarAvulso(BancoDados::TConexao& conexao, const QString& sql, BancoDado
 // A new GUID text (36 characters, no braces).
 QString NovaIdentidadeRegularizacao();
 
+// Brings a queue row held for intervention back to waiting, due now; a
+// query-only run also makes a waiting row due now.
+void ReabrirPendenciaRegularizacao(BancoDados::TConexao& conexao, const QString& idPendencia, bool somenteConsulta);
+
 // A text as a JSON string, every character outside printable ASCII as
 // \uXXXX: the form stored signatures and answer journals are computed over.
 QString TextoJSONInutilizacao(const QString& texto);

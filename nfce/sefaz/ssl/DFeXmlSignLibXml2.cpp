@@ -2,12 +2,15 @@
 
 #include "nfce/document/DFeException.h"
 #include "nfce/sefaz/ssl/DFeSSL.h"
+#include "nfce/sefaz/ssl/internal/Facetas.h"
+#include "nfce/sefaz/ssl/internal/ValidacaoSchema.h"
 #include "nfce/sefaz/ssl/internal/VigiaPastas.h"
 #include "nfce/sefaz/ssl/internal/XmlLibXml2.h"
 #include "nfce/xml/KacXmlDocument.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <libxml/xmlsave.h>
 #include <libxml/xmlschemas.h>
@@ -419,11 +422,18 @@ public:
     };
     struct TItem {
         xmlSchemaPtr Schema = nullptr;
+        // The same schema without the patterns the generated checks cover,
+        // when the folder holds the files they were generated from.
+        xmlSchemaPtr SemPadroes = nullptr;
+        const Facetas::TConjuntoGerado* Conjunto = nullptr;
         std::vector<TArquivo> Arquivos;
         // Folder -> its count of changes before the files were read; empty
         // when one of them is not watched.
         std::map<QString, unsigned> Geracoes;
-        ~TItem() { xmlSchemaFree(Schema); }
+        ~TItem() {
+            xmlSchemaFree(Schema);
+            xmlSchemaFree(SemPadroes);
+        }
     };
 
     std::shared_ptr<TItem> Obter(const QString& endereco, const QString& arquivo, QString& msgErro) {
@@ -457,6 +467,9 @@ public:
             auto item = std::make_shared<TItem>();
             item->Schema = schema;
             std::vector<QString> arquivos = registro.Arquivos();
+            // After the files of the full schema are taken: the copy's own
+            // files are not the folder's.
+            CarregarSemPadroes(*item, arquivo);
             arquivos.insert(arquivos.begin(), arquivo);
             for (const QString& a : arquivos)
                 item->Arquivos.push_back(Estado(a));
@@ -486,6 +499,33 @@ public:
     }
 
 private:
+    // The stripped copy is parsed from a private folder of its own; its
+    // messages are never shown (a refusal goes to the full schema).
+    static void CarregarSemPadroes(TItem& item, const QString& arquivo) {
+        const Facetas::TSemPadroes sp = Facetas::SemPadroesDaPasta(arquivo);
+        if (!sp.Conjunto)
+            return;
+        QTemporaryDir pasta;
+        if (!pasta.isValid())
+            return;
+        for (const auto& [nome, bytes] : sp.Arquivos) {
+            QFile f(pasta.filePath(QString::fromUtf8(nome)));
+            if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+                return;
+        }
+        const QByteArray raiz = QFile::encodeName(pasta.filePath(QString::fromUtf8(sp.Conjunto->Raiz)));
+        xmlSchemaParserCtxtPtr pctxt = xmlSchemaNewParserCtxt(raiz.constData());
+        if (!pctxt)
+            return;
+        TColetorErros descartados;
+        xmlSchemaSetParserStructuredErrors(pctxt, reinterpret_cast<xmlStructuredErrorFunc>(&TColetorErros::Registrar),
+                                           &descartados);
+        item.SemPadroes = xmlSchemaParse(pctxt);
+        xmlSchemaFreeParserCtxt(pctxt);
+        if (item.SemPadroes)
+            item.Conjunto = sp.Conjunto;
+    }
+
     static TArquivo Estado(const QString& caminho) {
         TArquivo a{caminho, {}, 0};
         std::error_code erro;
@@ -528,12 +568,36 @@ TCacheSchemas& CacheSchemas() {
     return cache;
 }
 
-bool ValidarArvore(xmlDoc* doc, const QString& arqSchema, QString& msgErro) {
+// Whether the stripped schema and the generated checks accept the document;
+// nothing of it is reported.
+bool AceitoSemPadroes(xmlDoc* doc, const TCacheSchemas::TItem& schema) {
+    xmlSchemaValidCtxtPtr vctxt = xmlSchemaNewValidCtxt(schema.SemPadroes);
+    if (!vctxt)
+        return false;
+    TColetorErros descartados;
+    xmlSchemaSetValidStructuredErrors(vctxt, reinterpret_cast<xmlStructuredErrorFunc>(&TColetorErros::Registrar),
+                                      &descartados);
+    const int rc = xmlSchemaValidateDoc(vctxt, doc);
+    xmlSchemaFreeValidCtxt(vctxt);
+    return rc == 0 && Facetas::Conferir(*schema.Conjunto, doc);
+}
+
+} // namespace
+
+bool ValidarArvoreSchema(xmlDoc* doc, const QString& arqSchema, QString& msgErro, TRoteiroValidacao roteiro,
+                         TRelatorioValidacao* relatorio) {
     QString endereco = arqSchema;
     endereco.replace(u'\\', u'/');
     if (endereco.startsWith(QStringLiteral("//"))) endereco.prepend(QStringLiteral("file:///"));
     auto schema = CacheSchemas().Obter(endereco, arqSchema, msgErro);
     if (!schema) return false;
+    if (relatorio)
+        *relatorio = {schema->Conjunto != nullptr, false};
+    if (schema->Conjunto && roteiro == TRoteiroValidacao::Automatico && AceitoSemPadroes(doc, *schema)) {
+        if (relatorio)
+            relatorio->RapidoAceitou = true;
+        return true;
+    }
     TColetorErros coletor;
     xmlSchemaValidCtxtPtr vctxt = xmlSchemaNewValidCtxt(schema->Schema);
     if (!vctxt) {
@@ -546,6 +610,12 @@ bool ValidarArvore(xmlDoc* doc, const QString& arqSchema, QString& msgErro) {
     if (rc == 0) return true;
     msgErro = coletor.Vazio() ? QStringLiteral("Erro indefinido, ao validar o Documento com o Schema") : coletor.Anexar({});
     return false;
+}
+
+namespace {
+
+bool ValidarArvore(xmlDoc* doc, const QString& arqSchema, QString& msgErro) {
+    return ValidarArvoreSchema(doc, arqSchema, msgErro);
 }
 
 xmlDoc* Arvore(const Xml::TKacXmlDocument& documento) {

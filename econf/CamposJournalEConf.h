@@ -1,0 +1,33 @@
+#pragma once
+// The column readers, the test of a proven registration and the check of
+// the connection that the journals of both events share.
+#include <QString>
+#include <memory>
+
+#include "econf/EConf.h"
+#include "econf/EConfJSON.h"
+#include "foundation/core/Excecao.h"
+#include "foundation/database/Conexao.h"
+#include "foundation/database/Resultado.h"
+
+namespace Kestro::PDV::Fiscal::JournalEConf {
+
+inline double Serial(const BancoDados::TRegistro& l, const char* coluna) {
+    return l.Nulo(coluna) ? 0 : SerialDeDataHora(l.DataHora(coluna));
+}
+
+inline QString TextoOuVazio(const BancoDados::TRegistro& l, const char* coluna) {
+    return l.Nulo(coluna) ? QString() : l.Texto(coluna);
+}
+
+// EArgumentNilException "Conexao".
+inline std::shared_ptr<BancoDados::TConexao> ExigirConexao(std::shared_ptr<BancoDados::TConexao> conexao) {
+    if (!conexao) throw EArgumentNilException(QStringLiteral("Conexao"));
+    return conexao;
+}
+
+inline bool Registrado(TTipoRetornoEConf tipo) {
+    return tipo == TTipoRetornoEConf::reRegistradoVinculado || tipo == TTipoRetornoEConf::reRegistradoSemVinculo;
+}
+
+} // namespace Kestro::PDV::Fiscal::JournalEConf

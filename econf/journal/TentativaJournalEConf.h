@@ -1,0 +1,220 @@
+#pragma once
+// The steps of a send-attempt journal shared by the reconciliation event and
+// its cancellation: read an attempt with its origin's state, its result and
+// its situation; capture the raw answer once; classify it once. A traits
+// type `T` names:
+//   Tentativa, Resultado, Situacao, Contexto, Leitor          the types
+//   TabelaTentativa, TabelaOrigem, TabelaResultado            the SQL names
+//   ColunaOrigem, ColunaRecuperacao
+//   IDOrigem                                                  a member pointer
+//   Textos                                                    the messages
+//   CarregarXML(contexto, tx, idOrigem), LerRecuperacao(tx, id, tentativa),
+//   TravarTentativa(contexto, tx, id) -> idOrigem, TravarClassificacao(contexto,
+//   tx, tentativa), MesmoPedido(a, b), Conferir(pedido, retorno)
+//
+// Thread: the caller's; a connection of the caller's own.
+#include <QString>
+
+#include "econf/CamposJournalEConf.h"
+#include "econf/EConf.h"
+#include "econf/EConfJSON.h"
+#include "econf/TransacaoEConf.h"
+#include "foundation/core/Excecao.h"
+#include "foundation/startup/DadosTerminal.h"
+
+namespace Kestro::PDV::Fiscal::TentativaJournalEConf {
+
+struct TTextos {
+    QString NaoEncontrada, EstadoDivergente, HashRetorno, XMLDivergente, RecuperacaoDivergente;
+    QString ResultadoAusente, HashResultado, ClassificacaoDivergente;
+    QString OutroRetorno, MudouCaptura, OrigemMudouCaptura;
+    QString Leitor, SemResposta, LeitorOutraResposta, MudouClassificacao, OutroResultado, OrigemMudouClassificacao;
+};
+
+template <class R>
+struct TLida {
+    R Tentativa;
+    QString EstadoOrigem, Recuperacao;
+    bool TemResultado = false;
+};
+
+using JournalEConf::Registrado;
+using JournalEConf::Serial;
+using JournalEConf::TextoOuVazio;
+
+template <class T>
+TLida<typename T::Tentativa> LerTentativa(BancoDados::TTransacao& tx, typename T::Contexto& contexto,
+                                          const QString& id) {
+    using Infraestrutura::EDatabaseError;
+    const TTextos& m = T::Textos;
+    const auto l = tx.ConsultarRegistro(
+        QStringLiteral("select t.") + T::ColunaOrigem +
+            QStringLiteral(", t.HASH_XML, t.ESTADO, t.INICIADA_EM, t.CAPTURADA_EM, t.XML_RETORNO, t.ERRO, "
+                           "t.HASH_RETORNO, o.ESTADO as ESTADO_ORIGEM, o.") +
+            T::ColunaRecuperacao +
+            QStringLiteral(" as RECUPERACAO_ORIGEM, r.CLASSIFICACAO, case when r.ID_TENTATIVA is null then 0 else 1 "
+                           "end as TEM_RESULTADO from ") +
+            T::TabelaTentativa + QStringLiteral(" t join ") + T::TabelaOrigem + QStringLiteral(" o on o.ID = t.") +
+            T::ColunaOrigem + QStringLiteral(" left join ") + T::TabelaResultado +
+            QStringLiteral(" r on r.ID_TENTATIVA = t.ID where t.ID = :ID"),
+        {{"ID", id}});
+    if (!l) throw EDatabaseError(m.NaoEncontrada);
+    TLida<typename T::Tentativa> r;
+    typename T::Tentativa& t = r.Tentativa;
+    t.ID = id;
+    t.*T::IDOrigem = l->Texto(T::ColunaOrigem);
+    t.HashXML = l->Texto("HASH_XML");
+    t.Estado = l->Texto("ESTADO");
+    t.IniciadaEm = Serial(*l, "INICIADA_EM");
+    t.CapturadaEm = Serial(*l, "CAPTURADA_EM");
+    t.XMLRetorno = TextoOuVazio(*l, "XML_RETORNO");
+    t.Erro = TextoOuVazio(*l, "ERRO");
+    t.HashRetorno = TextoOuVazio(*l, "HASH_RETORNO");
+    r.EstadoOrigem = l->Texto("ESTADO_ORIGEM");
+    r.Recuperacao = TextoOuVazio(*l, "RECUPERACAO_ORIGEM");
+    r.TemResultado = l->Inteiro("TEM_RESULTADO") == 1;
+    const QString classificacao =
+        r.TemResultado ? l->Texto("CLASSIFICACAO") : TipoRetornoEConfParaEstado(TTipoRetornoEConf::reDesconhecido);
+    const bool iniciada = t.Estado == u"INICIADA", capturada = t.Estado == u"CAPTURADA";
+    if (iniciada && r.TemResultado) throw EDatabaseError(m.EstadoDivergente);
+    if (r.Recuperacao.isEmpty() && ((iniciada && r.EstadoOrigem != QLatin1String(EstadoEConfTransmitindo)) ||
+                                    (capturada && r.EstadoOrigem != classificacao)))
+        throw EDatabaseError(m.EstadoDivergente);
+    if (!iniciada && !capturada) throw EDatabaseError(m.EstadoDivergente);
+    if (capturada && t.HashRetorno != HashEvidenciaEConf(t.XMLRetorno, t.Erro)) throw EDatabaseError(m.HashRetorno);
+    t.Preparado = T::CarregarXML(contexto, tx, t.*T::IDOrigem);
+    if (t.Preparado.XML.isEmpty() || t.HashXML != t.Preparado.Hash) throw EDatabaseError(m.XMLDivergente);
+    if (!r.Recuperacao.isEmpty()) {
+        const auto rec = T::LerRecuperacao(tx, r.Recuperacao, t);
+        if (!rec.Efetiva || rec.Estado != r.EstadoOrigem) throw EDatabaseError(m.RecuperacaoDivergente);
+    }
+    return r;
+}
+
+template <class T>
+typename T::Resultado LerResultado(BancoDados::TTransacao& tx, typename T::Contexto& contexto, const QString& id) {
+    using Infraestrutura::EDatabaseError;
+    const TTextos& m = T::Textos;
+    typename T::Resultado r;
+    r.Tentativa = LerTentativa<T>(tx, contexto, id).Tentativa;
+    const auto l = tx.ConsultarRegistro(
+        QStringLiteral("select CLASSIFICACAO, HASH_RETORNO, DADOS_RESULTADO, HASH_RESULTADO, CONCILIADO_EM from ") +
+            T::TabelaResultado + QStringLiteral(" where ID_TENTATIVA = :ID"),
+        {{"ID", id}});
+    if (!l) throw EDatabaseError(m.ResultadoAusente);
+    r.Hash = l->Texto("HASH_RESULTADO");
+    const QString dados = l->Texto("DADOS_RESULTADO");
+    if (r.Hash != HashTextoEConf(dados) || l->Texto("HASH_RETORNO") != r.Tentativa.HashRetorno)
+        throw EDatabaseError(m.HashResultado);
+    r.Retorno = RetornoEConfDeJSON(dados);
+    r.Retorno.XML = r.Tentativa.XMLRetorno;
+    T::Conferir(r.Tentativa.Preparado.Pedido, r.Retorno);
+    if (l->Texto("CLASSIFICACAO") != TipoRetornoEConfParaEstado(r.Retorno.Tipo))
+        throw EDatabaseError(m.ClassificacaoDivergente);
+    r.ConciliadoEm = Serial(*l, "CONCILIADO_EM");
+    return r;
+}
+
+template <class T>
+typename T::Situacao LerSituacao(BancoDados::TTransacao& tx, typename T::Contexto& contexto, const QString& id) {
+    const TLida<typename T::Tentativa> l = LerTentativa<T>(tx, contexto, id);
+    typename T::Situacao s;
+    s.Tentativa = l.Tentativa;
+    s.Estado = l.EstadoOrigem;
+    if (!l.Recuperacao.isEmpty()) {
+        s.Recuperacao = T::LerRecuperacao(tx, l.Recuperacao, l.Tentativa);
+        s.Retorno = s.Recuperacao.Retorno;
+    } else if (!l.TemResultado) {
+        s.Retorno.XML = l.Tentativa.XMLRetorno;
+        s.Retorno.Mensagem = l.Tentativa.Erro;
+    } else {
+        s.Retorno = LerResultado<T>(tx, contexto, id).Retorno;
+    }
+    return s;
+}
+
+// Whatever came back is kept exactly once; the same texts again are
+// harmless. After a recovery the origin keeps the state the recovery proved.
+template <class T>
+typename T::Tentativa Capturar(BancoDados::TConexao* conexao, typename T::Contexto& contexto, const QString& id,
+                               const QString& xml, const QString& erro) {
+    using Infraestrutura::EDatabaseError;
+    const TTextos& m = T::Textos;
+    typename T::Tentativa r;
+    ExecutarTransacaoEConf(conexao, true, [&](BancoDados::TTransacao& tx) {
+        const QString origem = T::TravarTentativa(contexto, tx, id);
+        const typename T::Tentativa t = LerTentativa<T>(tx, contexto, id).Tentativa;
+        if (t.Estado == u"CAPTURADA") {
+            if (t.XMLRetorno != xml || t.Erro != erro) throw EDatabaseError(m.OutroRetorno);
+            r = t;
+            return;
+        }
+        if (tx.Executar(QStringLiteral("update ") + T::TabelaTentativa +
+                            QStringLiteral(" set ESTADO = 'CAPTURADA', CAPTURADA_EM = current_timestamp, XML_RETORNO = "
+                                           ":X, ERRO = :E, HASH_RETORNO = :H where ID = :ID and ESTADO = 'INICIADA'"),
+                        {{"X", xml}, {"E", erro}, {"H", HashEvidenciaEConf(xml, erro)}, {"ID", id}}) != 1)
+            throw EDatabaseError(m.MudouCaptura);
+        if (tx.Executar(QStringLiteral("update ") + T::TabelaOrigem + QStringLiteral(" set ESTADO = case when ") +
+                            T::ColunaRecuperacao +
+                            QStringLiteral(" is null then 'DESCONHECIDO' else ESTADO end where ID = :ID and (ESTADO = "
+                                           "'TRANSMITINDO' or ") +
+                            T::ColunaRecuperacao + QStringLiteral(" is not null)"),
+                        {{"ID", origem}}) != 1)
+            throw EDatabaseError(m.OrigemMudouCaptura);
+        r = LerTentativa<T>(tx, contexto, id).Tentativa;
+    });
+    return r;
+}
+
+// The captured answer is read outside the transaction and its result stored
+// once; without a recovery the origin takes its state, after one it is kept
+// beside it as a late answer that may not contradict the recovery.
+template <class T>
+typename T::Resultado Classificar(BancoDados::TConexao* conexao, typename T::Contexto& contexto, const QString& id,
+                                  typename T::Leitor* leitor) {
+    using Infraestrutura::EDatabaseError;
+    const TTextos& m = T::Textos;
+    if (leitor == nullptr) throw EArgumentNilException(m.Leitor);
+    typename T::Tentativa antes;
+    ExecutarTransacaoEConf(conexao, false,
+                           [&](BancoDados::TTransacao& tx) { antes = LerTentativa<T>(tx, contexto, id).Tentativa; });
+    if (antes.Estado != u"CAPTURADA") throw EDatabaseError(m.SemResposta);
+    const TRetornoEConf retorno = leitor->Interpretar(antes.Preparado.Pedido, antes.XMLRetorno);
+    if (retorno.XML != antes.XMLRetorno) throw EDatabaseError(m.LeitorOutraResposta);
+    T::Conferir(antes.Preparado.Pedido, retorno);
+    const QString dados = RetornoEConfParaJSON(retorno);
+    const QString classificacao = TipoRetornoEConfParaEstado(retorno.Tipo);
+    typename T::Resultado r;
+    ExecutarTransacaoEConf(conexao, true, [&](BancoDados::TTransacao& tx) {
+        T::TravarClassificacao(contexto, tx, antes);
+        const TLida<typename T::Tentativa> atual = LerTentativa<T>(tx, contexto, id);
+        const typename T::Tentativa& t = atual.Tentativa;
+        if (t.Estado != u"CAPTURADA" || t.HashRetorno != antes.HashRetorno || t.XMLRetorno != antes.XMLRetorno ||
+            t.Erro != antes.Erro || t.HashXML != antes.HashXML || !T::MesmoPedido(t, antes))
+            throw EDatabaseError(m.MudouClassificacao);
+        if (atual.TemResultado) {
+            r = LerResultado<T>(tx, contexto, id);
+            if (RetornoEConfParaJSON(r.Retorno) != dados) throw EDatabaseError(m.OutroResultado);
+            return;
+        }
+        tx.Executar(
+            QStringLiteral("insert into ") + T::TabelaResultado +
+                QStringLiteral(" (ID_TENTATIVA, CLASSIFICACAO, HASH_RETORNO, DADOS_RESULTADO, HASH_RESULTADO) "
+                               "values (:ID, :C, :HR, :D, :HD)"),
+            {{"ID", id}, {"C", classificacao}, {"HR", t.HashRetorno}, {"D", dados}, {"HD", HashTextoEConf(dados)}});
+        if (!atual.Recuperacao.isEmpty()) {
+            const auto rec = T::LerRecuperacao(tx, atual.Recuperacao, t);
+            if (Registrado(retorno.Tipo) && retorno.Protocolo != rec.Protocolo)
+                throw EDatabaseError(QStringLiteral(
+                    "Protocolo da resposta tardia diverge da recuperacao; conciliar evidencia capturada"));
+        } else if (tx.Executar(QStringLiteral("update ") + T::TabelaOrigem +
+                                   QStringLiteral(" set ESTADO = :E where ID = :ID and ESTADO = 'DESCONHECIDO'"),
+                               {{"E", classificacao}, {"ID", t.*T::IDOrigem}}) != 1) {
+            throw EDatabaseError(m.OrigemMudouClassificacao);
+        }
+        r = LerResultado<T>(tx, contexto, id);
+    });
+    return r;
+}
+
+} // namespace Kestro::PDV::Fiscal::TentativaJournalEConf
