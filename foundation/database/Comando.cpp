@@ -16,7 +16,11 @@ void TComandoImpl::Liberar() {
     if (auto cur = CursorAtual.lock()) cur->Fechar();
     if (Entrada) Entrada->release();
     if (Saida) Saida->release();
-    Entrada = Saida = nullptr;
+    if (MetaEntrada) MetaEntrada->release();
+    Entrada = Saida = MetaEntrada = nullptr;
+    Parametros.clear();
+    CamposEntrada.clear();
+    DeslocamentosEntrada.clear();
     if (Stmt) {
         TStatus st;
         if (Conexao->Att) Stmt->free(st.p());

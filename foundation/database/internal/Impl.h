@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QString>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "foundation/database/Conexao.h"
@@ -75,6 +77,30 @@ struct TColunas {
     int Indice(const QString& nome) const;
 };
 
+// One field of an input message: the value's own type (the engine converts
+// to the parameter's).
+struct TCampoEntrada {
+    TCampoEntrada() = default;
+    TCampoEntrada(unsigned tipo, unsigned tamanho, int escala = 0, std::optional<unsigned> conjunto = std::nullopt,
+                  std::optional<int> subTipo = std::nullopt)
+        : Tipo(tipo), Tamanho(tamanho), Escala(escala), Conjunto(conjunto), SubTipo(subTipo) {}
+    unsigned Tipo = 0;
+    unsigned Tamanho = 0;
+    int Escala = 0;
+    std::optional<unsigned> Conjunto;
+    std::optional<int> SubTipo;
+    bool operator==(const TCampoEntrada&) const = default;
+};
+
+// A parameter as the prepared statement describes it.
+struct TParametroEntrada {
+    unsigned Tipo = 0;
+    unsigned Tamanho = 0;
+    unsigned Conjunto = 0;
+    int Escala = 0;
+    int SubTipo = 0;
+};
+
 struct TComandoImpl {
     std::shared_ptr<TConexaoImpl> Conexao;
     std::weak_ptr<TTransacaoImpl> Padrao;
@@ -90,6 +116,13 @@ struct TComandoImpl {
     std::vector<bool> Definidos;
     TRegistro Retorno;
     std::weak_ptr<TCursorImpl> CursorAtual;
+    // Read from the engine once per preparation; a statement run again with
+    // values of the same types reuses the last input message's layout.
+    std::vector<TParametroEntrada> Parametros;
+    std::vector<TCampoEntrada> CamposEntrada;
+    Firebird::IMessageMetadata* MetaEntrada = nullptr;
+    std::vector<std::pair<unsigned, unsigned>> DeslocamentosEntrada; // value, null flag
+    unsigned TamanhoEntrada = 0;
 
     ~TComandoImpl();
     void Liberar();

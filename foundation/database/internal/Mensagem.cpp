@@ -131,18 +131,6 @@ void ConferirConjunto(const QString& texto, unsigned conjunto, const QString& no
         ErroConjunto(texto, c, nome, conjunto == CsWin1252 ? QStringLiteral("WIN1252") : QStringLiteral("ISO8859_1"));
 }
 
-struct TCampo {
-    TCampo() = default;
-    TCampo(unsigned tipo, unsigned tamanho, int escala = 0, std::optional<unsigned> conjunto = std::nullopt,
-           std::optional<int> subTipo = std::nullopt)
-        : Tipo(tipo), Tamanho(tamanho), Escala(escala), Conjunto(conjunto), SubTipo(subTipo) {}
-    unsigned Tipo = 0;
-    unsigned Tamanho = 0;
-    int Escala = 0;
-    std::optional<unsigned> Conjunto;
-    std::optional<int> SubTipo;
-};
-
 } // namespace
 
 TMensagemEntrada::~TMensagemEntrada() {
@@ -161,22 +149,34 @@ void MontarEntrada(TComandoImpl& c, Firebird::ITransaction* tra, TMensagemEntrad
         return {&c.Valores[size_t(k)], rotulo};
     };
 
+    if (c.Parametros.size() != n) {
+        std::vector<TParametroEntrada> parametros(n);
+        for (unsigned i = 0; i < n; ++i) {
+            TParametroEntrada& p = parametros[i];
+            p.Tipo = c.Entrada->getType(st.p(), i);
+            p.Tamanho = c.Entrada->getLength(st.p(), i);
+            p.Conjunto = c.Entrada->getCharSet(st.p(), i);
+            p.Escala = c.Entrada->getScale(st.p(), i);
+            p.SubTipo = c.Entrada->getSubType(st.p(), i);
+            st.Verificar();
+        }
+        c.Parametros = std::move(parametros);
+    }
+
     // Field types follow the values; the engine converts to the parameter's own type.
-    std::vector<TCampo> campos(n);
+    std::vector<TCampoEntrada> campos(n);
     std::vector<QByteArray> bytes(n);
     std::vector<ISC_QUAD> blobs(n);
     for (unsigned i = 0; i < n; ++i) {
         const auto [valor, rotulo] = valorDe(i);
-        const unsigned tipo = c.Entrada->getType(st.p(), i);
-        const int escala = c.Entrada->getScale(st.p(), i);
-        const int subTipo = c.Entrada->getSubType(st.p(), i);
-        st.Verificar();
-        TCampo& f = campos[i];
+        const TParametroEntrada& p = c.Parametros[i];
+        const unsigned tipo = p.Tipo;
+        const int escala = p.Escala;
+        const int subTipo = p.SubTipo;
+        TCampoEntrada& f = campos[i];
         const bool blob = tipo == SQL_BLOB;
         switch (valor->Tipo()) {
-        case TTipoValor::Nulo:
-            f = {tipo, c.Entrada->getLength(st.p(), i), escala, c.Entrada->getCharSet(st.p(), i), subTipo};
-            break;
+        case TTipoValor::Nulo: f = {tipo, p.Tamanho, escala, p.Conjunto, subTipo}; break;
         case TTipoValor::Logico: f = {SQL_BOOLEAN, 1}; break;
         case TTipoValor::Inteiro32: f = {SQL_LONG, 4}; break;
         case TTipoValor::Inteiro64: f = {SQL_INT64, 8}; break;
@@ -198,7 +198,7 @@ void MontarEntrada(TComandoImpl& c, Firebird::ITransaction* tra, TMensagemEntrad
                 f = {SQL_BLOB, 8, 0, std::nullopt, subTipo};
             } else {
                 // A NONE column keeps the bytes it gets: those of the connection's character set.
-                const unsigned conjunto = c.Entrada->getCharSet(st.p(), i);
+                const unsigned conjunto = p.Conjunto;
                 const bool texto = tipo == SQL_TEXT || tipo == SQL_VARYING;
                 const bool semConjunto = conjunto == CsNone && texto;
                 if (texto && !semConjunto) ConferirConjunto(valor->ComoTexto(), conjunto, rotulo);
@@ -226,29 +226,43 @@ void MontarEntrada(TComandoImpl& c, Firebird::ITransaction* tra, TMensagemEntrad
         st.Verificar();
     }
 
-    Firebird::IMetadataBuilder* b = c.Entrada->getBuilder(st.p());
-    st.Verificar();
-    for (unsigned i = 0; i < n; ++i) {
-        const TCampo& f = campos[i];
-        b->setType(st.p(), i, f.Tipo);
-        b->setLength(st.p(), i, f.Tamanho);
-        b->setScale(st.p(), i, f.Escala);
-        if (f.Conjunto) b->setCharSet(st.p(), i, *f.Conjunto);
-        if (f.SubTipo) b->setSubType(st.p(), i, *f.SubTipo);
-        if (st.Falhou()) break;
+    if (c.MetaEntrada && campos == c.CamposEntrada) {
+        m.Meta = c.MetaEntrada;
+        m.Meta->addRef();
+    } else {
+        Firebird::IMetadataBuilder* b = c.Entrada->getBuilder(st.p());
+        st.Verificar();
+        for (unsigned i = 0; i < n; ++i) {
+            const TCampoEntrada& f = campos[i];
+            b->setType(st.p(), i, f.Tipo);
+            b->setLength(st.p(), i, f.Tamanho);
+            b->setScale(st.p(), i, f.Escala);
+            if (f.Conjunto) b->setCharSet(st.p(), i, *f.Conjunto);
+            if (f.SubTipo) b->setSubType(st.p(), i, *f.SubTipo);
+            if (st.Falhou()) break;
+        }
+        if (!st.Falhou()) m.Meta = b->getMetadata(st.p());
+        b->release();
+        st.Verificar();
+        std::vector<std::pair<unsigned, unsigned>> deslocamentos(n);
+        for (unsigned i = 0; i < n; ++i)
+            deslocamentos[i] = {m.Meta->getOffset(st.p(), i), m.Meta->getNullOffset(st.p(), i)};
+        const unsigned tamanho = m.Meta->getMessageLength(st.p());
+        st.Verificar();
+        if (c.MetaEntrada) c.MetaEntrada->release();
+        c.MetaEntrada = m.Meta;
+        c.MetaEntrada->addRef();
+        c.CamposEntrada = std::move(campos);
+        c.DeslocamentosEntrada = std::move(deslocamentos);
+        c.TamanhoEntrada = tamanho;
     }
-    if (!st.Falhou()) m.Meta = b->getMetadata(st.p());
-    b->release();
-    st.Verificar();
-    m.Buffer.assign(m.Meta->getMessageLength(st.p()), 0);
-    st.Verificar();
+    const std::vector<TCampoEntrada>& formato = c.CamposEntrada;
+    m.Buffer.assign(c.TamanhoEntrada, 0);
     unsigned char* buf = m.Buffer.data();
 
     for (unsigned i = 0; i < n; ++i) {
         const TValor* valor = valorDe(i).first;
-        const unsigned off = m.Meta->getOffset(st.p(), i);
-        const unsigned offNulo = m.Meta->getNullOffset(st.p(), i);
-        st.Verificar();
+        const auto [off, offNulo] = c.DeslocamentosEntrada[i];
         bool nulo = valor->Nulo();
         switch (valor->Tipo()) {
         case TTipoValor::Nulo: break;
@@ -260,7 +274,7 @@ void MontarEntrada(TComandoImpl& c, Firebird::ITransaction* tra, TMensagemEntrad
         case TTipoValor::Real: Escrever<double>(buf, off, valor->ComoReal()); break;
         case TTipoValor::Texto:
         case TTipoValor::Binario:
-            if (campos[i].Tipo == SQL_BLOB) {
+            if (formato[i].Tipo == SQL_BLOB) {
                 Escrever<ISC_QUAD>(buf, off, blobs[i]);
             } else {
                 Escrever<uint16_t>(buf, off, uint16_t(bytes[i].size()));
