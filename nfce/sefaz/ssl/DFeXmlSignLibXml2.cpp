@@ -422,7 +422,7 @@ public:
     };
     struct TItem {
         xmlSchemaPtr Schema = nullptr;
-        // The same schema without the patterns the generated checks cover,
+        // The same schema without the facets the generated checks cover,
         // when the folder holds the files they were generated from.
         xmlSchemaPtr SemPadroes = nullptr;
         const Facetas::TConjuntoGerado* Conjunto = nullptr;
