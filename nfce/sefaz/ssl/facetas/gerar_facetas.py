@@ -323,6 +323,47 @@ def dfa_das_arvores(arvores):
     return minimizar(classe_de, trans, aceita)
 
 
+def produto(dfas):
+    """One DFA accepting what all of the given ones accept, with the tightest
+    of their length bounds: the walk runs one automaton per value."""
+    assinaturas = {}
+    for x in range(ALFA):
+        assinaturas.setdefault(tuple(d['classe'][x] for d in dfas), []).append(x)
+    classe_de = [0] * ALFA
+    representantes = []
+    for i, (_, membros) in enumerate(sorted(assinaturas.items(), key=lambda kv: kv[1][0])):
+        for x in membros:
+            classe_de[x] = i
+        representantes.append(membros[0])
+    ini = tuple(0 for _ in dfas)
+    ids = {ini: 0}
+    ordem = [ini]
+    trans = []
+    k = 0
+    while k < len(ordem):
+        atual = ordem[k]
+        k += 1
+        linha = []
+        for rep in representantes:
+            dest = tuple(d['trans'][s][d['classe'][rep]] for d, s in zip(dfas, atual))
+            if any(x < 0 for x in dest):
+                linha.append(-1)
+                continue
+            if dest not in ids:
+                if len(ordem) >= MAX_ESTADOS:
+                    raise NaoTraduzivel('produto grande')
+                ids[dest] = len(ordem)
+                ordem.append(dest)
+            linha.append(ids[dest])
+        trans.append(linha)
+    aceita = [all(d['aceita'][s] for d, s in zip(dfas, st)) for st in ordem]
+    r = minimizar(classe_de, trans, aceita)
+    maximos = [d['max'] for d in dfas if d.get('max') is not None]
+    r['min'] = max([d.get('min', 0) for d in dfas] + [0])
+    r['max'] = min(maximos) if maximos else None
+    return r
+
+
 def minimizar(classe_de, trans, aceita):
     n = len(trans)
     bloco = [1 if a else 0 for a in aceita]
@@ -600,6 +641,7 @@ class Gerador:
         self.chave_estado = {}
         self.checks = []
         self.chave_check = {}
+        self.produtos = []
 
     def passos_brutos(self, st):
         return [(r, None, None) for r in st.iter(q('restriction')) if facetas_do_passo(r)['elementos']]
@@ -899,6 +941,19 @@ def emitir(saida, conjuntos):
         for k, dfas in enumerate(g.checks):
             p('const std::uint16_t %scheck%d[] = {%s};' % (pre, k, ','.join(map(str, list(dfas) + [0xFFFF]))))
         p('const std::uint16_t* const %schecks[] = {%s};' % (pre, ','.join('%scheck%d' % (pre, k) for k in range(len(g.checks)))))
+        for k, dfas in enumerate(g.checks):
+            d = produto([g.dfas[i] for i in dfas])
+            p('const std::uint8_t %spclasse%d[256] = {%s};' % (pre, k, ','.join(map(str, d['classe']))))
+            p('const std::int16_t %sptrans%d[] = {%s};' % (
+                pre, k, ','.join(str(x) for linha in d['trans'] for x in linha)))
+            p('const std::uint8_t %spaceita%d[] = {%s};' % (pre, k, ','.join('1' if a else '0' for a in d['aceita'])))
+            d['nclasses'] = max(d['classe']) + 1
+            g.produtos.append(d)
+        p('const TAutomato %sprodutos[] = {' % pre)
+        for k, d in enumerate(g.produtos):
+            p('  {%spclasse%d, %sptrans%d, %spaceita%d, %d, nullptr, nullptr, nullptr, %d, %d},' % (
+                pre, k, pre, k, pre, k, d['nclasses'], d['min'], -1 if d['max'] is None else d['max']))
+        p('  {}};')
         for ei, est in enumerate(g.estados):
             fs = list(est['filhos'].items())  # schema order: the walk resumes where it found the last
             p('const TFilho %sfilhos%d[] = {%s{nullptr, nullptr, 0}};' % (
@@ -922,8 +977,8 @@ def emitir(saida, conjuntos):
             p('const TCorte %scortes%d[] = {%s{0, 0}};' % (pre, fi, ''.join('{%d, %d},' % c for c in cs)))
         p('const TArquivoGerado %sarquivos[] = {%s{nullptr, nullptr}};' % (
             pre, ''.join('{%s, %scortes%d},' % (cstr(nome), pre, fi) for fi, nome in enumerate(sorted(cortes)))))
-        lista_conj.append('{%s, %s, %s, %sarquivos, %sautomatos, %d, %schecks, %sestados, %sraizes}' % (
-            cstr(rotulo), cstr(raiz), cstr(hash_arquivos(g.c.arquivos)), pre, pre, len(g.dfas), pre, pre, pre))
+        lista_conj.append('{%s, %s, %s, %sarquivos, %sautomatos, %d, %schecks, %sestados, %sraizes, %sprodutos}' % (
+            cstr(rotulo), cstr(raiz), cstr(hash_arquivos(g.c.arquivos)), pre, pre, len(g.dfas), pre, pre, pre, pre))
     p('const TConjuntoGerado kConjuntos[] = {%s};' % ','.join(lista_conj + ['{}']))
     p('} // namespace')
     p('const TConjuntoGerado* Conjuntos() { return kConjuntos; }')

@@ -39,11 +39,8 @@ bool Executar(const TAutomato& automato, const unsigned char* p, Fim fim) {
 }
 
 bool Passa(const TConjuntoGerado& c, int check, const char* valor) {
-    for (const std::uint16_t* a = c.Checks[check]; *a != 0xFFFF; ++a)
-        if (!Executar(c.Automatos[*a], reinterpret_cast<const unsigned char*>(valor),
-                      [](const unsigned char* p) { return *p == 0; }))
-            return false;
-    return true;
+    return Executar(c.Produtos[check], reinterpret_cast<const unsigned char*>(valor),
+                    [](const unsigned char* p) { return *p == 0; });
 }
 
 bool SemChecks(const TConjuntoGerado& c, int check) { return c.Checks[check][0] == 0xFFFF; }
@@ -86,12 +83,15 @@ struct TBusca {
     template <typename T>
     const T* Achar(const T* lista, const T*& dica, const xmlNs* ns, const xmlChar* nome) {
         const char* n = Texto(nome);
+        const auto igual = [&](const T* p) {
+            return p->Nome[0] == n[0] && std::strcmp(p->Nome, n) == 0 && MesmoNs(ns, p->Ns);
+        };
         if (dica)
             for (const T* p = dica; p->Nome; ++p)
-                if (std::strcmp(p->Nome, n) == 0 && MesmoNs(ns, p->Ns))
+                if (igual(p))
                     return dica = p;
         for (const T* p = lista; p->Nome && p != dica; ++p)
-            if (std::strcmp(p->Nome, n) == 0 && MesmoNs(ns, p->Ns))
+            if (igual(p))
                 return dica = p;
         return nullptr;
     }

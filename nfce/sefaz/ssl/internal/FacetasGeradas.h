@@ -60,6 +60,9 @@ struct TConjuntoGerado {
     const std::uint16_t* const* Checks = nullptr; // automata that must all accept, ending at 0xFFFF
     const TEstado* Estados = nullptr;
     const TFilho* Raizes = nullptr;
+    // Per check, one automaton accepting what all of its automata accept: the
+    // walk runs that one.
+    const TAutomato* Produtos = nullptr;
 };
 
 const TConjuntoGerado* Conjuntos();

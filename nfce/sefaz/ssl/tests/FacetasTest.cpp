@@ -273,6 +273,42 @@ TEST(Facetas, GeradasDaoOVeredictoDoRegexDaLibXml2) {
                 }
             }
         }
+        // The automaton the walk runs per check accepts exactly what all of
+        // the check's automata accept.
+        std::set<int> checks, vistos;
+        std::vector<int> pendentes;
+        for (const F::TFilho* r = c->Raizes; r->Nome; ++r)
+            pendentes.push_back(r->Estado);
+        while (!pendentes.empty()) {
+            const int e = pendentes.back();
+            pendentes.pop_back();
+            if (!vistos.insert(e).second)
+                continue;
+            checks.insert(c->Estados[e].Texto);
+            for (const F::TAtributo* at = c->Estados[e].Atributos; at->Nome; ++at)
+                checks.insert(at->Check);
+            for (const F::TFilho* f = c->Estados[e].Filhos; f->Nome; ++f)
+                pendentes.push_back(f->Estado);
+        }
+        std::size_t combinados = 0;
+        for (const int check : checks) {
+            if (c->Checks[check][0] == 0xFFFF)
+                continue; // nothing to check: the walk runs nothing
+            std::set<std::string> base(porCheck[check]);
+            for (const std::uint16_t* a = c->Checks[check]; *a != 0xFFFF; ++a)
+                for (const char* const* e = c->Automatos[*a].Exemplos; *e; ++e)
+                    base.insert(*e);
+            for (const std::string& b : base)
+                for (const std::string& v : Mutacoes(b)) {
+                    bool todos = true;
+                    for (const std::uint16_t* a = c->Checks[check]; *a != 0xFFFF; ++a)
+                        todos = todos && F::Aceita(c->Automatos[*a], v);
+                    ++combinados;
+                    ASSERT_EQ(F::Aceita(c->Produtos[check], v), todos) << "check " << check << " [" << v << "]";
+                }
+        }
+        EXPECT_GT(checks.size(), 100u);
+
         const std::set<std::string> conhecidos{"[0-9]{2}|[0-9]{8}", "[0-9]{2}[0]{1}[1-9]{1}|[0-9]{2}[1]{1}[0-2]{1}"};
         for (const std::string& p : lenientes)
             EXPECT_TRUE(conhecidos.count(p)) << "a libxml2 difere do gerado em " << p;
@@ -281,9 +317,9 @@ TEST(Facetas, GeradasDaoOVeredictoDoRegexDaLibXml2) {
         EXPECT_GT(porTipo[1], 50);
         EXPECT_GT(porTipo[2], 20);
         std::printf("%s: %d automatos (%d padrões, %d enumerações, %d comprimentos), %zu valores dos documentos, %zu "
-                    "comparados, %zu aceitos, %zu deixados à libxml2\n",
+                    "comparados, %zu aceitos, %zu deixados à libxml2; %zu checks, %zu valores combinados\n",
                     c->Rotulo, c->NAutomatos, porTipo[0], porTipo[1], porTipo[2], deDocumentos, comparados, aceitos,
-                    recusadosForaLatin1);
+                    recusadosForaLatin1, checks.size(), combinados);
     }
     EXPECT_EQ(conjuntos, 2);
 }
