@@ -169,7 +169,24 @@ void TDelegadoItensCupom::paint(QPainter* p, const QStyleOptionViewItem& opcao, 
     p->restore();
 }
 
+namespace {
+// The column titles never show the selection (no highlighted sections): a
+// new selected row repaints nothing of them.
+class TCabecalhoGrade : public QHeaderView {
+public:
+    using QHeaderView::QHeaderView;
+
+protected:
+    void selectionChanged(const QItemSelection& selecionados, const QItemSelection& desmarcados) override {
+        if (highlightSections()) QHeaderView::selectionChanged(selecionados, desmarcados);
+    }
+};
+} // namespace
+
 TGradeVisualPDV::TGradeVisualPDV(QWidget* pai) : QTableView(pai) {
+    auto* cabecalho = new TCabecalhoGrade(Qt::Horizontal, this);
+    cabecalho->setSectionsClickable(true); // as the view's own header
+    setHorizontalHeader(cabecalho);
     // The grid never shows or computes scroll bars: only whole rows fit.
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -187,6 +204,50 @@ TGradeVisualPDV::TGradeVisualPDV(QWidget* pai) : QTableView(pai) {
     horizontalHeader()->setStyleSheet(
         QStringLiteral("QHeaderView::section { background: #004080; color: white; font-weight: bold; border: none; "
                        "padding-left: 6px; padding-right: 6px; }"));
+}
+
+void TGradeVisualPDV::setModel(QAbstractItemModel* modelo) {
+    if (modelo == model()) return;
+    for (const QMetaObject::Connection& c : FSinaisModelo)
+        disconnect(c);
+    FSinaisModelo.clear();
+    FSoAcrescimos = false;
+    QTableView::setModel(modelo);
+    if (!modelo) return;
+    // Anything but rows appended at the end lays out and repaints in full.
+    const auto refazer = [this] { FSoAcrescimos = false; };
+    FSinaisModelo = {
+        connect(modelo, &QAbstractItemModel::rowsAboutToBeInserted, this,
+                [this](const QModelIndex& pai, int primeira) {
+                    if (pai.isValid() || primeira != model()->rowCount()) FSoAcrescimos = false;
+                }),
+        connect(modelo, &QAbstractItemModel::rowsAboutToBeRemoved, this, refazer),
+        connect(modelo, &QAbstractItemModel::rowsAboutToBeMoved, this, refazer),
+        connect(modelo, &QAbstractItemModel::columnsAboutToBeInserted, this, refazer),
+        connect(modelo, &QAbstractItemModel::columnsAboutToBeRemoved, this, refazer),
+        connect(modelo, &QAbstractItemModel::columnsAboutToBeMoved, this, refazer),
+        connect(modelo, &QAbstractItemModel::modelAboutToBeReset, this, refazer),
+        connect(modelo, &QAbstractItemModel::layoutAboutToBeChanged, this, refazer),
+    };
+}
+
+void TGradeVisualPDV::doItemsLayout() {
+    const int linhas = model() ? model()->rowCount(rootIndex()) : 0;
+    const int colunas = model() ? model()->columnCount(rootIndex()) : 0;
+    const TDisposicao& d = FDisposicao;
+    if (FSoAcrescimos && linhas > d.Linhas && colunas == d.Colunas && viewport()->size() == d.Area &&
+        font() == d.Fonte) {
+        // The base's layout less its repaint of the whole area.
+        updateGeometries();
+        const int topo = rowViewportPosition(d.Linhas);
+        if (topo < viewport()->height())
+            viewport()->update(0, std::max(0, topo), viewport()->width(), viewport()->height());
+        FDisposicao.Linhas = linhas;
+        return;
+    }
+    QTableView::doItemsLayout();
+    FDisposicao = {linhas, colunas, viewport()->size(), font()};
+    FSoAcrescimos = true;
 }
 
 } // namespace Kestro::PDV::Apresentacao

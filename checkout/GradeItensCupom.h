@@ -79,6 +79,22 @@ class TGradeVisualPDV : public QTableView {
     Q_OBJECT
 public:
     explicit TGradeVisualPDV(QWidget* pai = nullptr);
+    void setModel(QAbstractItemModel* modelo) override;
+    // After rows were only appended, the layout paints the new rows alone:
+    // the rows above did not move and look the same.
+    void doItemsLayout() override;
+
+private:
+    // What the last full layout was made for.
+    struct TDisposicao {
+        int Linhas = -1;
+        int Colunas = -1;
+        QSize Area;
+        QFont Fonte;
+    };
+    TDisposicao FDisposicao;
+    std::vector<QMetaObject::Connection> FSinaisModelo;
+    bool FSoAcrescimos = false; // nothing but rows at the end since that layout
 };
 
 } // namespace Kestro::PDV::Apresentacao

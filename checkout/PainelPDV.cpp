@@ -44,6 +44,7 @@ TPainelPDV::TPainelPDV(const QColor& fundo, QWidget* pai) : QWidget(pai), FFundo
 }
 
 void TPainelPDV::SetFundo(const QColor& fundo) {
+    if (fundo == FFundo) return;
     FFundo = fundo;
     update();
 }

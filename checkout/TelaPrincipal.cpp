@@ -649,27 +649,30 @@ void TFrmKestroVevUVU::DimensionarColunasCupom() {
 }
 
 void TFrmKestroVevUVU::AtualizarIdentificacaoCupom() {
-    FDocumentoCabecalho->clear();
-    FNFCeCabecalho->clear();
-    if (!FCabecalhoAberto || FCabecalhoCupom.Vazia()) return;
-    const auto& r = FCabecalhoCupom.Primeiro();
-    QString documento = QStringLiteral("Cupom");
-    if (r.TemColuna(QStringLiteral("COO")) && r.Inteiro("COO") > 0)
-        documento += QStringLiteral(" nº ") + Local().toString(r.Inteiro("COO"));
-    if (r.TemColuna(QStringLiteral("DT_EMISSAO")) && !r.Nulo("DT_EMISSAO"))
-        documento +=
-            QStringLiteral("  ·  ") + Local().toString(r.DataHora("DT_EMISSAO"), QStringLiteral("dd/MM/yyyy HH:mm"));
+    // Each label is set once with its final text: the same text set again
+    // repaints nothing, clearing it first would.
+    QString documento, nfce;
+    if (FCabecalhoAberto && !FCabecalhoCupom.Vazia()) {
+        const auto& r = FCabecalhoCupom.Primeiro();
+        documento = QStringLiteral("Cupom");
+        if (r.TemColuna(QStringLiteral("COO")) && r.Inteiro("COO") > 0)
+            documento += QStringLiteral(" nº ") + Local().toString(r.Inteiro("COO"));
+        if (r.TemColuna(QStringLiteral("DT_EMISSAO")) && !r.Nulo("DT_EMISSAO"))
+            documento += QStringLiteral("  ·  ") +
+                         Local().toString(r.DataHora("DT_EMISSAO"), QStringLiteral("dd/MM/yyyy HH:mm"));
+        if (r.TemColuna(QStringLiteral("DFE_MODELO")) && !r.Nulo("DFE_MODELO") && r.Inteiro("DFE_MODELO") == 65 &&
+            !r.Nulo("DFE_NUMERO") && r.Inteiro("DFE_NUMERO") > 0)
+            nfce = QStringLiteral("NFC-e nº ") + Local().toString(r.Inteiro("DFE_NUMERO"));
+    }
     FDocumentoCabecalho->setText(documento);
-    if (r.TemColuna(QStringLiteral("DFE_MODELO")) && !r.Nulo("DFE_MODELO") && r.Inteiro("DFE_MODELO") == 65 &&
-        !r.Nulo("DFE_NUMERO") && r.Inteiro("DFE_NUMERO") > 0)
-        FNFCeCabecalho->setText(QStringLiteral("NFC-e nº ") + Local().toString(r.Inteiro("DFE_NUMERO")));
+    FNFCeCabecalho->setText(nfce);
 }
 
 void TFrmKestroVevUVU::AtualizarResumoCupom() {
     AtualizarIdentificacaoCupom();
     FGradeSemItens->setVisible(FCabecalhoAberto && (!FItensAbertos || FItensCupom.Vazia()));
     if (!FCabecalhoAberto || !FItensAbertos || FCabecalhoCupom.Vazia()) {
-        FResumoCupom->clear();
+        FResumoCupom->setText(QString());
         return;
     }
     const auto& r = FCabecalhoCupom.Primeiro();

@@ -1,7 +1,10 @@
 // Item entry at the real checkout window over a test database: a typed line
 // becomes one item in the stored sale, the grid and the totals of the window
 // show it; refusals reach the operator with the field cleared.
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableView>
 
 #include "checkout/GradeItensCupom.h"
@@ -9,6 +12,7 @@
 #include "checkout/tests/TelaTeste.h"
 #include "foundation/messages/Dialogo.h"
 #include "sale/InclusaoItemCheckout.h"
+#include "testsupport/sale/store/BancoVendaTeste.h"
 
 using namespace Kestro::PDV;
 using namespace Kestro::PDV::Apresentacao;
@@ -166,6 +170,58 @@ TEST_F(EntradaTelaPrincipal, GradeAtualizadaIgualAUmaCargaDoZero) {
     FAmbiente->Selecao.Atualizar();
     conferir("duas escritas");
     EXPECT_EQ(reinicios, 1);
+}
+
+// The grid paints only what changed (new rows, the rows whose selection or
+// highlight moved, the strip its scroll uncovers): what is on screen after
+// each command is what a repaint of the whole window draws, pixel by pixel.
+TEST_F(EntradaTelaPrincipal, GradePintadaIgualAUmaPinturaCompleta) {
+    Preparar();
+    const QString venda = FAmbiente->AbrirVenda();
+    TFrmKestroVevUVU& tela = Mostrar();
+    auto* grade = Filho<QTableView>("gridItens");
+    const QRect area(grade->mapTo(&tela, QPoint(0, 0)), grade->size());
+    const auto conferir = [&](const QString& passo) {
+        SCOPED_TRACE(passo.toStdString());
+        Processar();
+        // What the window's painting left on screen, and the same area drawn afresh.
+        const QImage pintada = tela.screen()
+                                   ->grabWindow(tela.winId(), area.x(), area.y(), area.width(), area.height())
+                                   .toImage()
+                                   .convertToFormat(QImage::Format_RGB32);
+        const QImage completa = tela.grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(pintada.size(), completa.size());
+        EXPECT_TRUE(pintada == completa) << "stale pixels in the grid";
+    };
+    const int visiveis = grade->viewport()->height() / grade->verticalHeader()->defaultSectionSize();
+    ASSERT_GT(visiveis, 2);
+    Ler(tela, QStringLiteral("7891000100103"));
+    conferir(QStringLiteral("primeiro item"));
+    // Two rows in one refresh below the last, the selection on the second: the first is painted too.
+    (void)FAmbiente->Servico->AdicionarItem(venda, QStringLiteral("ITEM-A"),
+                                            Vendas::Teste::ItemFiscal("IA", "1", "10"));
+    (void)FAmbiente->Servico->AdicionarItem(venda, QStringLiteral("ITEM-B"),
+                                            Vendas::Teste::ItemFiscal("IB", "1", "10"));
+    FAmbiente->Selecao.Atualizar();
+    conferir(QStringLiteral("duas linhas de uma vez"));
+    // Up to a full grid and past it: the rows scroll up one at a time.
+    for (int i = 4; i <= visiveis + 2; ++i) {
+        Ler(tela, i % 3 == 0 ? QStringLiteral("2*20") : QStringLiteral("7891000100103"));
+        conferir(QStringLiteral("item %1").arg(i));
+    }
+    ASSERT_GT(grade->verticalScrollBar()->value(), 0);
+
+    (void)FAmbiente->Servico->CancelarItemSelecionado(venda, visiveis, visiveis % 3 == 0 ? 20 : 10);
+    FAmbiente->Selecao.Atualizar();
+    conferir(QStringLiteral("item cancelado"));
+    Vendas::TDadosVenda dados = FAmbiente->Servico->Recuperar(venda);
+    (void)FAmbiente->Servico->DefinirAjusteItem(venda, QStringLiteral("AJUSTE-1"), dados.Itens[visiveis + 1].ID,
+                                                dados.Revisao, Kestro::Currency::FromInt(2), Kestro::Currency());
+    FAmbiente->Selecao.Atualizar();
+    conferir(QStringLiteral("desconto no item"));
+    FAmbiente->Sql(QStringLiteral("update TB_PRODUTO set DESCRICAO = 'NOVA DESCRICAO' where ID_PRODUTO = 10"));
+    Ler(tela, QStringLiteral("20"));
+    conferir(QStringLiteral("catalogo alterado"));
 }
 
 TEST_F(EntradaTelaPrincipal, SemServicoDeVendasALeituraFicaPendente) {
