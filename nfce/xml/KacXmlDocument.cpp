@@ -7,6 +7,9 @@
 #include <libxml/xmlsave.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -242,6 +245,13 @@ struct TKacXmlDocument::Impl {
     xmlDoc* FDoc = nullptr;
     // Nodes made or detached here that may end with no parent; freed with the document.
     std::vector<xmlNode*> FSoltos;
+    // Element names in this document's dictionary, found again by the
+    // address of the C string they were made from (its text compared too).
+    struct TNomeGuardado {
+        const char* Endereco = nullptr;
+        const xmlChar* Nome = nullptr;
+    };
+    std::array<TNomeGuardado, 512> FNomes{};
 
     Impl() { Novo(); }
     ~Impl() { Liberar(); }
@@ -269,6 +279,7 @@ struct TKacXmlDocument::Impl {
         for (xmlNode* n : livres)
             xmlFreeNode(n);
         FSoltos.clear();
+        FNomes.fill({});
         xmlFreeDoc(FDoc);
         FDoc = nullptr;
     }
@@ -307,7 +318,21 @@ TKacXmlNode TKacXmlDocument::CreateElement(const QString& nome, const QString& n
 }
 
 TKacXmlNode TKacXmlDocument::CreateElementAscii(const char* nome) {
-    xmlNode* no = xmlNewDocNode(FImpl->FDoc, nullptr, BAD_CAST nome, nullptr);
+    xmlDoc* doc = FImpl->FDoc;
+    xmlNode* no = nullptr;
+    if (doc->dict) {
+        // The same few hundred names repeat for every item: the dictionary
+        // is searched once per name, not once per element.
+        auto& e = FImpl->FNomes[(reinterpret_cast<std::uintptr_t>(nome) >> 3) % FImpl->FNomes.size()];
+        if (e.Endereco != nome || std::strcmp(reinterpret_cast<const char*>(e.Nome), nome) != 0) {
+            e.Nome = xmlDictLookup(doc->dict, BAD_CAST nome, -1);
+            e.Endereco = e.Nome ? nome : nullptr;
+        }
+        if (e.Nome)
+            no = xmlNewDocNodeEatName(doc, nullptr, const_cast<xmlChar*>(e.Nome), nullptr);
+    } else {
+        no = xmlNewDocNode(doc, nullptr, BAD_CAST nome, nullptr);
+    }
     if (!no)
         throw EKacXmlException(QStringLiteral("Não foi possível criar o elemento %1.").arg(QLatin1StringView(nome)));
     FImpl->FSoltos.push_back(no);
