@@ -511,7 +511,20 @@ void TKacXmlNode::SetContentUtf8(const char* texto, int tamanho) {
     RetirarFilhos(FNativo);
     if (tamanho <= 0)
         return;
-    xmlNode* t = xmlNewDocTextLen(FNativo->doc, BAD_CAST texto, tamanho);
+    xmlNode* t = nullptr;
+    if (tamanho < int(2 * sizeof(void*))) {
+        // A short text is kept inside the node, in the compact form libxml2's
+        // own reader makes (XML_PARSE_COMPACT): one allocation instead of two.
+        t = xmlNewDocTextLen(FNativo->doc, nullptr, 0);
+        if (t) {
+            auto* dentro = reinterpret_cast<xmlChar*>(&t->properties);
+            std::memcpy(dentro, texto, std::size_t(tamanho));
+            dentro[tamanho] = 0;
+            t->content = dentro;
+        }
+    } else {
+        t = xmlNewDocTextLen(FNativo->doc, BAD_CAST texto, tamanho);
+    }
     if (t)
         xmlAddChild(FNativo, t);
 }

@@ -260,3 +260,27 @@ TEST(KacXmlDocument, ElementoNomeadoPorTextoCAsciiComoPorTexto) {
     doc.Root().AppendChild(doc.CreateElementAscii(nome));
     EXPECT_EQ(Std(doc.SaveToXml({.OmitirDeclaracao = true})), "<a><vDesc></vDesc><vDesc></vDesc></a>");
 }
+
+// Short texts are held inside their node: read, replaced, copied and
+// written like any other, on either side of the length that fits.
+TEST(KacXmlDocument, TextoCurtoGuardadoNoProprioNo) {
+    TKacXmlDocument doc;
+    auto raiz = doc.CreateElement(QStringLiteral("r"));
+    doc.SetRoot(raiz);
+    const char* textos[] = {"1", "123456789012345", "1234567890123456", "A&B<C>"};
+    for (const char* t : textos) {
+        auto no = raiz.AppendChild(doc.CreateElementAscii("v"));
+        no.SetContentUtf8(t, int(std::strlen(t)));
+        EXPECT_EQ(Std(no.Content()), t);
+        EXPECT_EQ(Std(no.ChildrensWithText().at(0).Content()), t);
+    }
+    EXPECT_EQ(Std(raiz.OuterXmlAutonomo()),
+              "<r><v>1</v><v>123456789012345</v><v>1234567890123456</v><v>A&amp;B&lt;C&gt;</v></r>");
+    auto primeiro = raiz.Childrens().at(0);
+    auto texto = primeiro.ChildrensWithText().at(0);
+    primeiro.SetContent(QStringLiteral("trocado"));
+    EXPECT_EQ(Std(texto.Content()), "1"); // the former text node stays readable
+    raiz.RemoveChild(raiz.Childrens().at(1));
+    EXPECT_EQ(Std(doc.SaveToXml({.OmitirDeclaracao = true})),
+              "<r><v>trocado</v><v>1234567890123456</v><v>A&amp;B&lt;C&gt;</v></r>");
+}
