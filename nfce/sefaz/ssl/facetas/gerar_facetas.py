@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
-"""Generates the pattern checks of the shipped schemas as C++ tables.
+"""Generates the facet checks of the shipped schemas as C++ tables.
 
 For each schema set and root file it reads the root's include/import closure,
-translates the xs:pattern facets it can translate exactly into DFAs over the
-Latin-1 code points (any code point above U+00FF is refused, so the caller
-validates again with the full schema), and emits:
+translates the facets of string types it can translate exactly (xs:pattern,
+xs:enumeration, xs:length/minLength/maxLength) into DFAs over the Latin-1 code
+points (any code point above U+00FF is refused, so the caller validates again
+with the full schema), and emits:
   - the files of the closure with their hash, and for each file the byte
-    ranges of the pattern elements taken out of the schema libxml2 parses;
+    ranges of the facet elements taken out of the schema libxml2 parses, with
+    the xs:unique constraints the walk checks itself;
   - a table from element/attribute path to the checks that apply there.
-A construct not handled exactly leaves its pattern in the schema (or, for a
+A construct not handled exactly leaves its facets in the schema (or, for a
 construct the path table cannot follow, the whole root is not generated).
 """
 import hashlib
@@ -262,9 +264,17 @@ class Nfa:
         return frozenset(vistos)
 
 
+def literal(valor):
+    """An enumeration value: exactly its characters (one above Latin-1 matches nothing)."""
+    return ('seq', [('cls', frozenset([ord(c)]) if ord(c) < ALFA else frozenset()) for c in valor])
+
+
 def dfa_de(padroes):
     """One DFA accepting what any of the patterns (one derivation step) accepts."""
-    arvores = [Rx(p).analisar() for p in padroes]
+    return dfa_das_arvores([Rx(p).analisar() for p in padroes])
+
+
+def dfa_das_arvores(arvores):
     nfa = Nfa()
     inicio = nfa.novo()
     finais = set()
@@ -311,6 +321,47 @@ def dfa_de(padroes):
         trans.append(linha)
     aceita = [bool(s & finais) for s in ordem]
     return minimizar(classe_de, trans, aceita)
+
+
+def produto(dfas):
+    """One DFA accepting what all of the given ones accept, with the tightest
+    of their length bounds: the walk runs one automaton per value."""
+    assinaturas = {}
+    for x in range(ALFA):
+        assinaturas.setdefault(tuple(d['classe'][x] for d in dfas), []).append(x)
+    classe_de = [0] * ALFA
+    representantes = []
+    for i, (_, membros) in enumerate(sorted(assinaturas.items(), key=lambda kv: kv[1][0])):
+        for x in membros:
+            classe_de[x] = i
+        representantes.append(membros[0])
+    ini = tuple(0 for _ in dfas)
+    ids = {ini: 0}
+    ordem = [ini]
+    trans = []
+    k = 0
+    while k < len(ordem):
+        atual = ordem[k]
+        k += 1
+        linha = []
+        for rep in representantes:
+            dest = tuple(d['trans'][s][d['classe'][rep]] for d, s in zip(dfas, atual))
+            if any(x < 0 for x in dest):
+                linha.append(-1)
+                continue
+            if dest not in ids:
+                if len(ordem) >= MAX_ESTADOS:
+                    raise NaoTraduzivel('produto grande')
+                ids[dest] = len(ordem)
+                ordem.append(dest)
+            linha.append(ids[dest])
+        trans.append(linha)
+    aceita = [all(d['aceita'][s] for d, s in zip(dfas, st)) for st in ordem]
+    r = minimizar(classe_de, trans, aceita)
+    maximos = [d['max'] for d in dfas if d.get('max') is not None]
+    r['min'] = max([d.get('min', 0) for d in dfas] + [0])
+    r['max'] = min(maximos) if maximos else None
+    return r
 
 
 def minimizar(classe_de, trans, aceita):
@@ -413,6 +464,24 @@ def q(tag):
     return '{%s}%s' % (XS, tag)
 
 
+FACETAS = ('pattern', 'enumeration', 'length', 'minLength', 'maxLength')
+
+
+def facetas_do_passo(r):
+    """The facets of one restriction step the checks cover."""
+    f = {'padroes': [p.get('value') for p in filhos(r, 'pattern')],
+         'enumeracao': [e.get('value') for e in filhos(r, 'enumeration')],
+         'min': None, 'max': None,
+         'elementos': [el for el in r if el.tag in {q(t) for t in FACETAS}]}
+    for el in filhos(r, 'length'):
+        f['min'] = f['max'] = int(el.get('value'))
+    for el in filhos(r, 'minLength'):
+        f['min'] = int(el.get('value'))
+    for el in filhos(r, 'maxLength'):
+        f['max'] = int(el.get('value'))
+    return f
+
+
 def filhos(el, tag):
     return [c for c in el if c.tag == q(tag)]
 
@@ -463,6 +532,9 @@ class Conjunto:
                     if 'substitutionGroup' in el.attrib or el.get('mixed') == 'true':
                         raise NaoTraduzivel('substitutionGroup/mixed')
         self.simples, self.complexos, self.elementos, self.atributos = {}, {}, {}, {}
+        # Constraints a keyref names stay in the schema.
+        self.referidos = {el.get('refer', '').split(':')[-1] for a in self.arquivos.values()
+                          for el in a.raiz.iter(q('keyref'))}
         for a in self.arquivos.values():
             for el in a.raiz:
                 nome = el.get('name')
@@ -503,12 +575,12 @@ class Conjunto:
             if len(r) != 1:
                 raise NaoTraduzivel('simpleType sem restriction')
             r = r[0]
-            pads = filhos(r, 'pattern')
             w = filhos(r, 'whiteSpace')
             if w and ws is None:
                 ws = w[0].get('value')
-            if pads:
-                passos.append((r, [p.get('value') for p in pads], pads))
+            f = facetas_do_passo(r)
+            if f['elementos']:
+                passos.append((r, f, f['elementos']))
             base = r.get('base')
             if base is None:
                 inl = filhos(r, 'simpleType')
@@ -530,8 +602,7 @@ class Gerador:
     def __init__(self, conj):
         self.c = conj
         self.dfas = []          # list of dfa dicts
-        self.dfa_de_passo = {}  # id(restriction el) -> dfa index or None
-        self.padroes_dfa = []   # patterns of each dfa (for the test)
+        self.dfa_de_passo = {}  # id(restriction el) -> dfa indexes or None
         self.tipos_simples = [el for a in conj.arquivos.values() for el in a.raiz.iter()
                               if el.tag == q('simpleType')]
         self.cadeias = {}
@@ -547,8 +618,8 @@ class Gerador:
             ch = self.cadeias[id(st)]
             ok = ch is not None and ch[2] == 'preserve'
             if ok:
-                for r, pads, _ in ch[0]:
-                    if self.dfa_passo(r, pads) is None:
+                for r, f, _ in ch[0]:
+                    if self.dfa_passo(r, f) is None:
                         ok = False
             gerado[id(st)] = ok
         self.removidos = {}
@@ -562,24 +633,35 @@ class Gerador:
         for st in self.tipos_simples:
             ch = self.cadeias[id(st)]
             if ch and gerado[id(st)]:
-                for r, _, pads in ch[0]:
+                for r, _, els in ch[0]:
                     if id(r) not in bloqueados:
-                        self.removidos[id(r)] = pads
+                        self.removidos[id(r)] = els
+        self.unicos_removidos = set()
         self.estados = []
         self.chave_estado = {}
         self.checks = []
         self.chave_check = {}
+        self.produtos = []
 
     def passos_brutos(self, st):
-        return [(r, None, None) for r in st.iter(q('restriction')) if filhos(r, 'pattern')]
+        return [(r, None, None) for r in st.iter(q('restriction')) if facetas_do_passo(r)['elementos']]
 
-    def dfa_passo(self, r, pads):
+    def dfa_passo(self, r, f):
+        """The DFAs of one step, one per kind of facet: its patterns (any of
+        them), its enumeration (any value, exactly), its length bounds."""
         if id(r) not in self.dfa_de_passo:
             try:
-                d = dfa_de(pads)
-                self.dfa_de_passo[id(r)] = len(self.dfas)
-                self.dfas.append(d)
-                self.padroes_dfa.append(pads)
+                novos = []
+                if f['padroes']:
+                    novos.append(dict(dfa_de(f['padroes']), padroes=f['padroes']))
+                if f['enumeracao']:
+                    novos.append(dict(dfa_das_arvores([literal(v) for v in f['enumeracao']]),
+                                      enumeracao=f['enumeracao']))
+                if f['min'] is not None or f['max'] is not None:
+                    novos.append(dict(dfa_das_arvores([('rep', ('cls', frozenset(range(ALFA))), 0, None)]),
+                                      min=f['min'] or 0, max=f['max']))
+                self.dfa_de_passo[id(r)] = tuple(range(len(self.dfas), len(self.dfas) + len(novos)))
+                self.dfas.extend(novos)
             except NaoTraduzivel:
                 self.dfa_de_passo[id(r)] = None
         return self.dfa_de_passo[id(r)]
@@ -589,7 +671,7 @@ class Gerador:
         ch = self.cadeias[id(st)]
         if not ch:
             return frozenset()
-        return frozenset(self.dfa_de_passo[id(r)] for r, _, _ in ch[0] if id(r) in self.removidos)
+        return frozenset(d for r, _, _ in ch[0] if id(r) in self.removidos for d in self.dfa_de_passo[id(r)])
 
     def tipo_ref(self, el, qname):
         ns, local = resolver(el, qname)
@@ -620,7 +702,53 @@ class Gerador:
             return self.decl_elemento(self.c.elementos[ch], True)
         a = el.attrib['{kestro}arq']
         qual = global_ or el.get('form', 'qualified' if a.elem_qual else 'unqualified') == 'qualified'
-        return ((a.alvo if qual else ''), el.get('name')), self.tipo_do_elemento(el)
+        tipo = self.tipo_do_elemento(el)
+        return ((a.alvo if qual else ''), el.get('name')), tipo, self.unicos(el, tipo)
+
+    def string_preservada(self, t):
+        if t == ('builtin', 'string'):
+            return True
+        if t[0] != 'simples':
+            return False
+        ch = self.cadeias.get(id(t[1]))
+        return ch is not None and ch[1] == 'string' and ch[2] == 'preserve'
+
+    def atributos_do_complexo(self, ct):
+        corpo = ct
+        sc = filhos(ct, 'simpleContent')
+        if sc:
+            corpo = filhos(sc[0], 'extension')[0]
+        return [self.decl_atributo(p, False) for p in corpo if p.tag == q('attribute') and p.get('use') != 'prohibited']
+
+    def unicos(self, decl, tipo):
+        """The attributes a uniqueness constraint of the declaration asks
+        distinct among its child elements, where the walk can check it
+        exactly: selector "./*", one field "@name", and that attribute a
+        preserved string wherever a child declares it (distinct texts are
+        then distinct values)."""
+        nomes = set()
+        for u in filhos(decl, 'unique'):
+            sel = filhos(u, 'selector')
+            campos = filhos(u, 'field')
+            m = re.fullmatch(r'@([A-Za-z_][\w.-]*)', campos[0].get('xpath', '').strip()) if len(campos) == 1 else None
+            if len(sel) != 1 or sel[0].get('xpath', '').strip() not in ('./*', '*') or not m or tipo[0] != 'complexo':
+                continue
+            if u.get('name') in self.c.referidos:
+                continue
+            attr = ('', m.group(1))
+            ok = True
+            filhos_decl = {}
+            self.particulas([p for p in tipo[1] if p.tag in (q('sequence'), q('choice'))], filhos_decl, so_tipos=True)
+            for t in filhos_decl.values():
+                if t[0] != 'complexo':
+                    continue
+                for nome, ta in self.atributos_do_complexo(t[1]):
+                    if nome == attr and not self.string_preservada(ta):
+                        ok = False
+            if ok:
+                nomes.add(m.group(1))
+                self.unicos_removidos.add(id(u))
+        return tuple(sorted(nomes))
 
     def decl_atributo(self, el, global_):
         if el.get('ref'):
@@ -638,21 +766,25 @@ class Gerador:
             t = ('builtin', 'anySimpleType')
         return ((a.alvo if qual else ''), el.get('name')), t
 
-    def particulas(self, grupo, saida):
+    def particulas(self, grupo, saida, so_tipos=False):
         for p in grupo:
             if p.tag == q('element'):
-                nome, tipo = self.decl_elemento(p, False)
-                saida.setdefault(nome, set()).add(self.chave_tipo(tipo))
+                if so_tipos:
+                    el = self.c.elementos[resolver(p, p.get('ref'))] if p.get('ref') else p
+                    saida[id(el)] = self.tipo_do_elemento(el)
+                    continue
+                nome, tipo, unicos = self.decl_elemento(p, False)
+                saida.setdefault(nome, set()).add(self.chave_tipo(tipo, unicos))
             elif p.tag in (q('sequence'), q('choice')):
-                self.particulas(p, saida)
+                self.particulas(p, saida, so_tipos)
             elif p.tag == q('annotation'):
                 pass
             else:
                 raise NaoTraduzivel('particula %s' % p.tag)
 
-    def chave_tipo(self, tipo):
+    def chave_tipo(self, tipo, unicos=()):
         # Stable across runs, so the output is the same for the same files.
-        ch = (tipo[0], tipo[1].attrib['{kestro}ord'] if isinstance(tipo[1], ET.Element) else (str(tipo[1]), 0))
+        ch = (tipo[0], tipo[1].attrib['{kestro}ord'] if isinstance(tipo[1], ET.Element) else (str(tipo[1]), 0), unicos)
         self.tipos_por_chave[ch] = tipo
         return ch
 
@@ -670,11 +802,12 @@ class Gerador:
             return self.chave_estado[chaves]
         idx = len(self.estados)
         self.chave_estado[chaves] = idx
-        est = {'texto': set(), 'filhos': {}, 'atributos': {}, 'livre': False}
+        est = {'texto': set(), 'filhos': {}, 'atributos': {}, 'livre': False, 'unicos': set()}
         self.estados.append(est)
         filhos_cand, attrs_cand = {}, {}
         for ch in sorted(chaves):
             tipo = self.tipos_por_chave[ch]
+            est['unicos'] |= set(ch[2])
             if tipo[0] == 'simples':
                 est['texto'] |= self.check_simples(tipo[1])
             elif tipo[0] == 'builtin':
@@ -718,26 +851,33 @@ class Gerador:
         self.tipos_por_chave = {}
         self.raizes = {}
         for nome, el in self.c.elementos.items():
-            _, tipo = self.decl_elemento(el, True)
-            self.raizes[nome] = self.estado([self.chave_tipo(tipo)])
+            _, tipo, unicos = self.decl_elemento(el, True)
+            self.raizes[nome] = self.estado([self.chave_tipo(tipo, unicos)])
 
     def cortes(self):
-        """Byte ranges of the pattern elements taken out, per file."""
+        """Byte ranges of the facet and uniqueness elements taken out, per file."""
+        removidos = {id(el) for els in self.removidos.values() for el in els} | self.unicos_removidos
         por_arquivo = {}
         for a in self.c.arquivos.values():
             texto = a.bytes
             comentarios = [(m.start(), m.end()) for m in re.finditer(rb'<!--.*?-->', texto, re.S)]
-            achados = []
-            for m in re.finditer(rb'<(?:[A-Za-z_][\w.-]*:)?pattern\b[^>]*?(?:/>|>.*?</(?:[A-Za-z_][\w.-]*:)?pattern\s*>)',
-                                 texto, re.S):
-                if any(s <= m.start() < e for s, e in comentarios):
-                    continue
-                achados.append((m.start(), m.end()))
-            pads = [el for el in a.raiz.iter() if el.tag == q('pattern')]
-            if len(pads) != len(achados):
-                raise NaoTraduzivel('padroes de %s nao localizados no texto' % a.nome)
-            removidos = {id(p) for ps in self.removidos.values() for p in ps}
-            por_arquivo[a.nome] = [achados[i] for i, p in enumerate(pads) if id(p) in removidos]
+            cortes = []
+            for tag in FACETAS + ('unique',):
+                t = tag.encode()
+                achados = []
+                for m in re.finditer(rb'<(?:[A-Za-z_][\w.-]*:)?' + t + rb'\b[^>]*?(?:/>|>.*?</(?:[A-Za-z_][\w.-]*:)?' + t +
+                                     rb'\s*>)', texto, re.S):
+                    if any(s <= m.start() < e for s, e in comentarios):
+                        continue
+                    achados.append((m.start(), m.end()))
+                els = [el for el in a.raiz.iter() if el.tag == q(tag)]
+                if len(els) != len(achados):
+                    raise NaoTraduzivel('%s de %s nao localizados no texto' % (tag, a.nome))
+                cortes += [achados[i] for i, el in enumerate(els) if id(el) in removidos]
+            cortes.sort()
+            if any(x[1] > y[0] for x, y in zip(cortes, cortes[1:])):
+                raise NaoTraduzivel('cortes sobrepostos em %s' % a.nome)
+            por_arquivo[a.nome] = cortes
         return por_arquivo
 
 
@@ -778,19 +918,42 @@ def emitir(saida, conjuntos):
             p('const std::int16_t %strans%d[] = {%s};' % (
                 pre, di, ','.join(str(x) for linha in d['trans'] for x in linha)))
             p('const std::uint8_t %saceita%d[] = {%s};' % (pre, di, ','.join('1' if a else '0' for a in d['aceita'])))
-            pads = ','.join(cstr(x) for x in g.padroes_dfa[di])
-            ex = ','.join(cstr(x) for x in exemplos(d, '%s%d' % (rotulo, di)))
-            p('const char* const %spad%d[] = {%s, nullptr};' % (pre, di, pads))
-            p('const char* const %sex%d[] = {%s%snullptr};' % (pre, di, ex, ',' if ex else ''))
+            lista = lambda xs: ''.join(cstr(x) + ',' for x in xs)
+            if 'enumeracao' in d:
+                vistos = [v for v in d['enumeracao'] if all(ord(c) < ALFA for c in v)]
+                p('const char* const %senum%d[] = {%snullptr};' % (pre, di, lista(d['enumeracao'])))
+            elif 'min' in d:
+                mx = d['max'] if d['max'] is not None else d['min'] + 3
+                vistos = sorted({'a' * d['min'], 'a' * ((d['min'] + mx) // 2), 'a' * mx})
+            else:
+                vistos = exemplos(d, '%s%d' % (rotulo, di))
+            p('const char* const %spad%d[] = {%snullptr};' % (pre, di, lista(d.get('padroes', []))))
+            p('const char* const %sex%d[] = {%snullptr};' % (pre, di, lista(vistos)))
             d['nclasses'] = nclasses
         p('const TAutomato %sautomatos[] = {' % pre)
         for di, d in enumerate(g.dfas):
-            p('  {%sclasse%d, %strans%d, %saceita%d, %d, %sex%d, %spad%d},' % (
-                pre, di, pre, di, pre, di, d['nclasses'], pre, di, pre, di))
+            enum = '%senum%d' % (pre, di) if 'enumeracao' in d else 'nullptr'
+            mx = d.get('max')
+            p('  {%sclasse%d, %strans%d, %saceita%d, %d, %sex%d, %spad%d, %s, %d, %d},' % (
+                pre, di, pre, di, pre, di, d['nclasses'], pre, di, pre, di, enum, d.get('min', 0),
+                -1 if mx is None else mx))
         p('  {}};')
         for k, dfas in enumerate(g.checks):
             p('const std::uint16_t %scheck%d[] = {%s};' % (pre, k, ','.join(map(str, list(dfas) + [0xFFFF]))))
         p('const std::uint16_t* const %schecks[] = {%s};' % (pre, ','.join('%scheck%d' % (pre, k) for k in range(len(g.checks)))))
+        for k, dfas in enumerate(g.checks):
+            d = produto([g.dfas[i] for i in dfas])
+            p('const std::uint8_t %spclasse%d[256] = {%s};' % (pre, k, ','.join(map(str, d['classe']))))
+            p('const std::int16_t %sptrans%d[] = {%s};' % (
+                pre, k, ','.join(str(x) for linha in d['trans'] for x in linha)))
+            p('const std::uint8_t %spaceita%d[] = {%s};' % (pre, k, ','.join('1' if a else '0' for a in d['aceita'])))
+            d['nclasses'] = max(d['classe']) + 1
+            g.produtos.append(d)
+        p('const TAutomato %sprodutos[] = {' % pre)
+        for k, d in enumerate(g.produtos):
+            p('  {%spclasse%d, %sptrans%d, %spaceita%d, %d, nullptr, nullptr, nullptr, %d, %d},' % (
+                pre, k, pre, k, pre, k, d['nclasses'], d['min'], -1 if d['max'] is None else d['max']))
+        p('  {}};')
         for ei, est in enumerate(g.estados):
             fs = list(est['filhos'].items())  # schema order: the walk resumes where it found the last
             p('const TFilho %sfilhos%d[] = {%s{nullptr, nullptr, 0}};' % (
@@ -798,9 +961,14 @@ def emitir(saida, conjuntos):
             ats = list(est['atributos'].items())
             p('const TAtributo %satribs%d[] = {%s{nullptr, nullptr, 0}};' % (
                 pre, ei, ''.join('{%s, %s, %d},' % (cstr(ns), cstr(n), c) for (ns, n), c in ats)))
+            if est['unicos']:
+                p('const char* const %sunicos%d[] = {%snullptr};' % (
+                    pre, ei, ''.join(cstr(n) + ',' for n in sorted(est['unicos']))))
         p('const TEstado %sestados[] = {' % pre)
         for ei, est in enumerate(g.estados):
-            p('  {%sfilhos%d, %satribs%d, %d, %s},' % (pre, ei, pre, ei, est['texto'], 'true' if est['livre'] else 'false'))
+            p('  {%sfilhos%d, %satribs%d, %d, %s, %s},' % (pre, ei, pre, ei, est['texto'],
+                                                        'true' if est['livre'] else 'false',
+                                                        '%sunicos%d' % (pre, ei) if est['unicos'] else 'nullptr'))
         p('};')
         p('const TFilho %sraizes[] = {%s{nullptr, nullptr, 0}};' % (
             pre, ''.join('{%s, %s, %d},' % (cstr(ns), cstr(n), s) for (ns, n), s in sorted(g.raizes.items()))))
@@ -809,8 +977,8 @@ def emitir(saida, conjuntos):
             p('const TCorte %scortes%d[] = {%s{0, 0}};' % (pre, fi, ''.join('{%d, %d},' % c for c in cs)))
         p('const TArquivoGerado %sarquivos[] = {%s{nullptr, nullptr}};' % (
             pre, ''.join('{%s, %scortes%d},' % (cstr(nome), pre, fi) for fi, nome in enumerate(sorted(cortes)))))
-        lista_conj.append('{%s, %s, %s, %sarquivos, %sautomatos, %d, %schecks, %sestados, %sraizes}' % (
-            cstr(rotulo), cstr(raiz), cstr(hash_arquivos(g.c.arquivos)), pre, pre, len(g.dfas), pre, pre, pre))
+        lista_conj.append('{%s, %s, %s, %sarquivos, %sautomatos, %d, %schecks, %sestados, %sraizes, %sprodutos}' % (
+            cstr(rotulo), cstr(raiz), cstr(hash_arquivos(g.c.arquivos)), pre, pre, len(g.dfas), pre, pre, pre, pre))
     p('const TConjuntoGerado kConjuntos[] = {%s};' % ','.join(lista_conj + ['{}']))
     p('} // namespace')
     p('const TConjuntoGerado* Conjuntos() { return kConjuntos; }')
@@ -835,7 +1003,7 @@ def main():
             print('gerar_facetas: %s nao gerado (%s)' % (rotulo, e), file=sys.stderr)
             continue
         conjuntos.append((rotulo, raiz, g, cortes))
-        print('gerar_facetas: %s: %d automatos, %d estados, %d padroes retirados' % (
+        print('gerar_facetas: %s: %d automatos, %d estados, %d facetas e unicidades retiradas' % (
             rotulo, len(g.dfas), len(g.estados), sum(len(c) for c in cortes.values())), file=sys.stderr)
     emitir(saida, conjuntos)
 

@@ -4,8 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstring>
 #include <libxml/tree.h>
+#include <string_view>
+#include <vector>
 
 namespace Kestro::PDV::Fiscal::Facetas {
 
@@ -19,7 +22,8 @@ const char* Texto(const xmlChar* s) { return s ? reinterpret_cast<const char*>(s
 template <typename Fim>
 bool Executar(const TAutomato& automato, const unsigned char* p, Fim fim) {
     int s = 0;
-    while (!fim(p)) {
+    int comp = 0;
+    for (; !fim(p); ++comp) {
         unsigned cp = *p++;
         if (cp >= 0x80) {
             // Only the two-byte forms of U+0080..U+00FF.
@@ -31,15 +35,12 @@ bool Executar(const TAutomato& automato, const unsigned char* p, Fim fim) {
         if (s < 0)
             return false;
     }
-    return automato.Aceita[s] != 0;
+    return automato.Aceita[s] != 0 && comp >= automato.MinComp && (automato.MaxComp < 0 || comp <= automato.MaxComp);
 }
 
 bool Passa(const TConjuntoGerado& c, int check, const char* valor) {
-    for (const std::uint16_t* a = c.Checks[check]; *a != 0xFFFF; ++a)
-        if (!Executar(c.Automatos[*a], reinterpret_cast<const unsigned char*>(valor),
-                      [](const unsigned char* p) { return *p == 0; }))
-            return false;
-    return true;
+    return Executar(c.Produtos[check], reinterpret_cast<const unsigned char*>(valor),
+                    [](const unsigned char* p) { return *p == 0; });
 }
 
 bool SemChecks(const TConjuntoGerado& c, int check) { return c.Checks[check][0] == 0xFFFF; }
@@ -65,6 +66,7 @@ struct TBusca {
     const xmlNs* Ns = nullptr;
     const char* NsTabela = nullptr;
     std::string Junto;
+    std::vector<std::string_view> Vistos;
 
     bool MesmoNs(const xmlNs* ns, const char* tabela) {
         if (ns == Ns && tabela == NsTabela && ns)
@@ -81,16 +83,42 @@ struct TBusca {
     template <typename T>
     const T* Achar(const T* lista, const T*& dica, const xmlNs* ns, const xmlChar* nome) {
         const char* n = Texto(nome);
+        const auto igual = [&](const T* p) {
+            return p->Nome[0] == n[0] && std::strcmp(p->Nome, n) == 0 && MesmoNs(ns, p->Ns);
+        };
         if (dica)
             for (const T* p = dica; p->Nome; ++p)
-                if (std::strcmp(p->Nome, n) == 0 && MesmoNs(ns, p->Ns))
+                if (igual(p))
                     return dica = p;
         for (const T* p = lista; p->Nome && p != dica; ++p)
-            if (std::strcmp(p->Nome, n) == 0 && MesmoNs(ns, p->Ns))
+            if (igual(p))
                 return dica = p;
         return nullptr;
     }
 };
+
+// Every listed attribute (no namespace) has a different text on each child
+// element that carries it. A text not held in one node is left to libxml2.
+bool Distintos(const char* const* nomes, const xmlNode* no, std::vector<std::string_view>& vistos) {
+    for (; *nomes; ++nomes) {
+        vistos.clear();
+        for (const xmlNode* f = no->children; f; f = f->next) {
+            if (f->type != XML_ELEMENT_NODE)
+                continue;
+            for (const xmlAttr* a = f->properties; a; a = a->next) {
+                if (a->ns || std::strcmp(Texto(a->name), *nomes) != 0)
+                    continue;
+                if (a->children && (a->children->next || a->children->type != XML_TEXT_NODE))
+                    return false;
+                vistos.emplace_back(a->children ? Texto(a->children->content) : "");
+            }
+        }
+        std::sort(vistos.begin(), vistos.end());
+        if (std::adjacent_find(vistos.begin(), vistos.end()) != vistos.end())
+            return false;
+    }
+    return true;
+}
 
 bool No(const TConjuntoGerado& c, const xmlNode* no, int e, TBusca& busca) {
     const TEstado& est = c.Estados[e];
@@ -123,7 +151,7 @@ bool No(const TConjuntoGerado& c, const xmlNode* no, int e, TBusca& busca) {
         if (!filho || !No(c, f, filho->Estado, busca))
             return false;
     }
-    return true;
+    return !est.Unicos || Distintos(est.Unicos, no, busca.Vistos);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
-// Pattern facets checked by the automata generated from the shipped schemas.
+// Facets (patterns, enumerations, lengths) and uniqueness constraints checked
+// by the automata and tables generated from the shipped schemas.
 // They only accept: a value they refuse (or a node the path table cannot
 // place) sends the document to libxml2 with the full schema.
 #include "nfce/sefaz/ssl/internal/FacetasGeradas.h"
@@ -22,7 +23,7 @@ bool Aceita(const TAutomato& automato, std::string_view valor);
 // (file name -> bytes, in name order).
 QByteArray HashArquivos(const std::vector<std::pair<QByteArray, QByteArray>>& arquivos);
 
-// The schema files, with the generated patterns taken out, of the set
+// The schema files, with the generated facets taken out, of the set
 // generated from exactly the files now in the root's folder; empty when no
 // set was generated from them (another root, or a file differs).
 struct TSemPadroes {
@@ -32,7 +33,8 @@ struct TSemPadroes {
 TSemPadroes SemPadroesDaPasta(const QString& arquivoRaiz);
 
 // One walk of the document: every element and attribute placed by the path
-// table and every generated check accepting its value.
+// table, every generated check accepting its value, and the uniqueness
+// constraints taken out of the schema holding.
 bool Conferir(const TConjuntoGerado& conjunto, _xmlDoc* doc);
 
 } // namespace Kestro::PDV::Fiscal::Facetas

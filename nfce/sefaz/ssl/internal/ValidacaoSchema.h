@@ -1,7 +1,7 @@
 #pragma once
 // Validation of a parsed document against a schema file, through the cache
-// of parsed schemas. Where the folder holds the files the pattern checks were
-// generated from, the document is validated with those patterns taken out
+// of parsed schemas. Where the folder holds the files the facet checks were
+// generated from, the document is validated with those facets taken out
 // plus one walk of the generated checks; anything they do not accept is
 // validated again with the full schema, whose verdict and messages count.
 #include <QString>

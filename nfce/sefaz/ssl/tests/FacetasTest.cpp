@@ -1,4 +1,4 @@
-// The pattern checks generated from the shipped schemas against libxml2's own
+// The facet checks generated from the shipped schemas against libxml2's own
 // verdicts: over every generated automaton with values from real documents
 // and their mutations, and over whole mutated documents through the cache.
 #include "nfce/sefaz/ssl/internal/Facetas.h"
@@ -17,6 +17,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlregexp.h>
+#include <libxml/xmlschemas.h>
 #include <map>
 #include <memory>
 #include <set>
@@ -147,18 +148,74 @@ bool SoLatin1(const std::string& utf8) {
     return QString::fromStdString(utf8).toStdString() == utf8;
 }
 
-struct TRegex {
+// libxml2's verdict for one automaton's facets: its patterns through
+// libxml2's regex engine; an enumeration or length bounds through a schema
+// of one string element restricted by them alone.
+struct TReferencia {
     std::vector<xmlRegexpPtr> Padroes;
-    ~TRegex() {
+    xmlSchemaPtr Schema = nullptr;
+    xmlSchemaValidCtxtPtr Ctxt = nullptr;
+
+    explicit TReferencia(const F::TAutomato& a) {
+        for (const char* const* p = a.Padroes; *p; ++p) {
+            xmlRegexpPtr r = xmlRegexpCompile(reinterpret_cast<const xmlChar*>(*p));
+            EXPECT_NE(r, nullptr) << *p;
+            if (r)
+                Padroes.push_back(r);
+        }
+        if (!Padroes.empty())
+            return;
+        const auto atributo = [](const std::string& v) {
+            std::string r;
+            for (char ch : v)
+                r += ch == '&'    ? "&amp;"
+                     : ch == '<'  ? "&lt;"
+                     : ch == '"'  ? "&quot;"
+                     : ch == '\t' ? "&#9;"
+                     : ch == '\n' ? "&#10;"
+                     : ch == '\r' ? "&#13;"
+                                  : std::string(1, ch);
+            return r;
+        };
+        std::string xsd = "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><xs:element name=\"v\">"
+                          "<xs:simpleType><xs:restriction base=\"xs:string\">";
+        for (const char* const* e = a.Enumeracao; e && *e; ++e)
+            xsd += "<xs:enumeration value=\"" + atributo(*e) + "\"/>";
+        if (a.MinComp > 0)
+            xsd += "<xs:minLength value=\"" + std::to_string(a.MinComp) + "\"/>";
+        if (a.MaxComp >= 0)
+            xsd += "<xs:maxLength value=\"" + std::to_string(a.MaxComp) + "\"/>";
+        xsd += "</xs:restriction></xs:simpleType></xs:element></xs:schema>";
+        xmlSchemaParserCtxtPtr p = xmlSchemaNewMemParserCtxt(xsd.c_str(), static_cast<int>(xsd.size()));
+        Schema = xmlSchemaParse(p);
+        xmlSchemaFreeParserCtxt(p);
+        EXPECT_NE(Schema, nullptr) << xsd;
+        Ctxt = Schema ? xmlSchemaNewValidCtxt(Schema) : nullptr;
+        if (Ctxt)
+            xmlSchemaSetValidStructuredErrors(
+                Ctxt, [](void*, xmlErrorPtr) {}, nullptr);
+    }
+    ~TReferencia() {
         for (auto* r : Padroes)
             xmlRegFreeRegexp(r);
+        xmlSchemaFreeValidCtxt(Ctxt);
+        xmlSchemaFree(Schema);
     }
     bool Aceita(const std::string& v) const {
-        for (auto* r : Padroes)
-            if (xmlRegexpExec(r, reinterpret_cast<const xmlChar*>(v.c_str())) == 1)
-                return true;
-        return false;
+        if (!Ctxt) {
+            for (auto* r : Padroes)
+                if (xmlRegexpExec(r, reinterpret_cast<const xmlChar*>(v.c_str())) == 1)
+                    return true;
+            return false;
+        }
+        TDoc doc(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0")));
+        xmlNode* raiz = xmlNewDocNode(doc.get(), nullptr, reinterpret_cast<const xmlChar*>("v"), nullptr);
+        xmlDocSetRootElement(doc.get(), raiz);
+        xmlNodeAddContent(raiz, reinterpret_cast<const xmlChar*>(v.c_str()));
+        return xmlSchemaValidateDoc(Ctxt, doc.get()) == 0;
     }
+    TReferencia(const TReferencia&) = delete;
+    TReferencia& operator=(const TReferencia&) = delete;
 };
 
 TEST(Facetas, GeradasDaoOVeredictoDoRegexDaLibXml2) {
@@ -176,19 +233,20 @@ TEST(Facetas, GeradasDaoOVeredictoDoRegexDaLibXml2) {
             for (const std::uint16_t* a = c->Checks[check]; *a != 0xFFFF; ++a)
                 porAutomato[*a].insert(valores.begin(), valores.end());
         std::size_t comparados = 0, aceitos = 0, recusadosForaLatin1 = 0, deDocumentos = 0;
+        int porTipo[3] = {}; // patterns, enumerations, lengths
         std::set<std::string> lenientes;
         for (int i = 0; i < c->NAutomatos; ++i) {
             const F::TAutomato& a = c->Automatos[i];
-            TRegex rx;
-            for (const char* const* p = a.Padroes; *p; ++p) {
-                xmlRegexpPtr r = xmlRegexpCompile(reinterpret_cast<const xmlChar*>(*p));
-                ASSERT_NE(r, nullptr) << *p;
-                rx.Padroes.push_back(r);
-            }
+            const TReferencia rx(a);
+            const std::string rotulo =
+                a.Padroes[0]   ? a.Padroes[0]
+                : a.Enumeracao ? "enumeração " + std::string(a.Enumeracao[0] ? a.Enumeracao[0] : "")
+                               : "comprimento " + std::to_string(a.MinComp) + ".." + std::to_string(a.MaxComp);
+            ++porTipo[a.Padroes[0] ? 0 : a.Enumeracao ? 1 : 2];
             std::set<std::string> base(porAutomato[static_cast<std::size_t>(i)]);
             deDocumentos += base.size();
             for (const char* const* e = a.Exemplos; *e; ++e) {
-                EXPECT_TRUE(F::Aceita(a, *e)) << a.Padroes[0] << " exemplo " << *e;
+                EXPECT_TRUE(F::Aceita(a, *e)) << rotulo << " exemplo " << *e;
                 base.insert(*e);
             }
             int falhas = 0;
@@ -198,7 +256,7 @@ TEST(Facetas, GeradasDaoOVeredictoDoRegexDaLibXml2) {
                     ++comparados;
                     aceitos += gerado;
                     if (gerado && !libxml2 && falhas++ < 5)
-                        ADD_FAILURE() << "padrão " << a.Padroes[0] << " aceita [" << v << "], a libxml2 recusa";
+                        ADD_FAILURE() << rotulo << " aceita [" << v << "], a libxml2 recusa";
                     if (SoLatin1(v)) {
                         // libxml2 2.9's counted repetitions accept a few values
                         // outside an alternation's language ("[0-9]{2}|[0-9]{8}"
@@ -206,7 +264,7 @@ TEST(Facetas, GeradasDaoOVeredictoDoRegexDaLibXml2) {
                         // so the full schema gives libxml2's verdict. Listed so
                         // that any other difference shows.
                         if (gerado != libxml2)
-                            lenientes.insert(a.Padroes[0]);
+                            lenientes.insert(rotulo);
                     } else {
                         // Beyond Latin-1 the checks refuse: libxml2 decides.
                         EXPECT_FALSE(gerado) << v;
@@ -215,14 +273,53 @@ TEST(Facetas, GeradasDaoOVeredictoDoRegexDaLibXml2) {
                 }
             }
         }
+        // The automaton the walk runs per check accepts exactly what all of
+        // the check's automata accept.
+        std::set<int> checks, vistos;
+        std::vector<int> pendentes;
+        for (const F::TFilho* r = c->Raizes; r->Nome; ++r)
+            pendentes.push_back(r->Estado);
+        while (!pendentes.empty()) {
+            const int e = pendentes.back();
+            pendentes.pop_back();
+            if (!vistos.insert(e).second)
+                continue;
+            checks.insert(c->Estados[e].Texto);
+            for (const F::TAtributo* at = c->Estados[e].Atributos; at->Nome; ++at)
+                checks.insert(at->Check);
+            for (const F::TFilho* f = c->Estados[e].Filhos; f->Nome; ++f)
+                pendentes.push_back(f->Estado);
+        }
+        std::size_t combinados = 0;
+        for (const int check : checks) {
+            if (c->Checks[check][0] == 0xFFFF)
+                continue; // nothing to check: the walk runs nothing
+            std::set<std::string> base(porCheck[check]);
+            for (const std::uint16_t* a = c->Checks[check]; *a != 0xFFFF; ++a)
+                for (const char* const* e = c->Automatos[*a].Exemplos; *e; ++e)
+                    base.insert(*e);
+            for (const std::string& b : base)
+                for (const std::string& v : Mutacoes(b)) {
+                    bool todos = true;
+                    for (const std::uint16_t* a = c->Checks[check]; *a != 0xFFFF; ++a)
+                        todos = todos && F::Aceita(c->Automatos[*a], v);
+                    ++combinados;
+                    ASSERT_EQ(F::Aceita(c->Produtos[check], v), todos) << "check " << check << " [" << v << "]";
+                }
+        }
+        EXPECT_GT(checks.size(), 100u);
+
         const std::set<std::string> conhecidos{"[0-9]{2}|[0-9]{8}", "[0-9]{2}[0]{1}[1-9]{1}|[0-9]{2}[1]{1}[0-2]{1}"};
         for (const std::string& p : lenientes)
-            EXPECT_TRUE(conhecidos.count(p)) << "a libxml2 aceita mais que o padrão " << p;
+            EXPECT_TRUE(conhecidos.count(p)) << "a libxml2 difere do gerado em " << p;
         EXPECT_GT(deDocumentos, 100u);
         EXPECT_GT(aceitos, 1000u);
-        std::printf("%s: %d automatos, %zu valores dos documentos, %zu comparados, %zu aceitos, %zu deixados à "
-                    "libxml2\n",
-                    c->Rotulo, c->NAutomatos, deDocumentos, comparados, aceitos, recusadosForaLatin1);
+        EXPECT_GT(porTipo[1], 50);
+        EXPECT_GT(porTipo[2], 20);
+        std::printf("%s: %d automatos (%d padrões, %d enumerações, %d comprimentos), %zu valores dos documentos, %zu "
+                    "comparados, %zu aceitos, %zu deixados à libxml2; %zu checks, %zu valores combinados\n",
+                    c->Rotulo, c->NAutomatos, porTipo[0], porTipo[1], porTipo[2], deDocumentos, comparados, aceitos,
+                    recusadosForaLatin1, checks.size(), combinados);
     }
     EXPECT_EQ(conjuntos, 2);
 }
@@ -305,6 +402,55 @@ TEST(Facetas, DocumentoMutadoTemOVeredictoEAMensagemDoSchemaCompleto) {
         }
         std::printf("%s: %zu documentos mutados, %zu aceitos pela via rápida, %zu recusados\n", pl, casos, rapidos,
                     recusados);
+    }
+}
+
+// infNFe's items must carry distinct numbers: that constraint is out of the
+// copy libxml2 validates first, so the walk holds it, and a repeated number
+// gets the full schema's verdict and message.
+TEST(Facetas, NumerosDeItemRepetidosTemOVeredictoDoSchemaCompleto) {
+    NFe::TNFe nfe;
+    NFe::Teste::PreencherVenda(nfe, 20);
+    TDoc doc = Ler(NFe::Teste::Assinar(NFe::Teste::Escrever(nfe).Xml));
+    ASSERT_TRUE(doc);
+    std::vector<xmlAttr*> nItem;
+    for (xmlNode* n = xmlDocGetRootElement(doc.get())->children; n; n = n->next)
+        if (n->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(n->name), "infNFe") == 0)
+            for (xmlNode* det = n->children; det; det = det->next)
+                if (xmlAttr* a = xmlHasProp(det, reinterpret_cast<const xmlChar*>("nItem")))
+                    nItem.push_back(a);
+    ASSERT_EQ(nItem.size(), 20u);
+    const QString schema =
+        Kestro::Teste::PastaSchemas(QStringLiteral("PL_010_V1.30")) + QStringLiteral("/nfe_v4.00.xsd");
+    struct TCaso {
+        std::map<std::size_t, const char*> Numeros; // item (from 0) -> its nItem
+        bool Valido;
+    };
+    const TCaso casos[] = {
+        {{}, true},
+        {{{0, "2"}, {1, "1"}}, true}, // out of order, still distinct
+        {{{19, "99"}}, true},
+        {{{1, "1"}}, false},             // neighbours
+        {{{19, "1"}}, false},            // first and last
+        {{{5, "7"}, {12, "13"}}, false}, // two repeats
+    };
+    for (const TCaso& caso : casos) {
+        for (std::size_t i = 0; i < nItem.size(); ++i) {
+            const auto it = caso.Numeros.find(i);
+            const std::string n = it != caso.Numeros.end() ? it->second : std::to_string(i + 1);
+            xmlSetProp(nItem[i]->parent, reinterpret_cast<const xmlChar*>("nItem"),
+                       reinterpret_cast<const xmlChar*>(n.c_str()));
+        }
+        SCOPED_TRACE(caso.Numeros.empty() ? "original" : caso.Numeros.rbegin()->second);
+        QString msgRapido, msgCompleto;
+        TRelatorioValidacao rel;
+        EXPECT_EQ(ValidarArvoreSchema(doc.get(), schema, msgRapido, TRoteiroValidacao::Automatico, &rel), caso.Valido);
+        EXPECT_EQ(rel.RapidoAceitou, caso.Valido);
+        EXPECT_EQ(ValidarArvoreSchema(doc.get(), schema, msgCompleto, TRoteiroValidacao::SoCompleto), caso.Valido);
+        EXPECT_EQ(msgRapido, msgCompleto);
+        if (!caso.Valido) {
+            EXPECT_TRUE(msgRapido.contains(QStringLiteral("pk_nItem"))) << msgRapido.toStdString();
+        }
     }
 }
 
