@@ -151,22 +151,29 @@ void HerdarNsPadrao(xmlNode* raiz, xmlNs* padrao) {
     }
 }
 
-QByteArray Serializar(xmlNode* no, xmlDoc* doc, int opcoes) {
-    xmlBufferPtr buf = xmlBufferCreate();
-    if (!buf)
-        throw EKacXmlException(QStringLiteral("Sem memória para gravar o XML."));
-    xmlSaveCtxtPtr ctxt = xmlSaveToBuffer(buf, "UTF-8", opcoes);
-    if (!ctxt) {
-        xmlBufferFree(buf);
-        throw EKacXmlException(QStringLiteral("Não foi possível gravar o XML."));
+// libxml2 writes into the result itself: no buffer of its own to copy from.
+int Acrescentar(void* destino, const char* bytes, int n) {
+    try {
+        static_cast<QByteArray*>(destino)->append(bytes, n);
+        return n;
+    } catch (...) {
+        return -1;
     }
+}
+
+int Fechar(void*) { return 0; }
+
+QByteArray Serializar(xmlNode* no, xmlDoc* doc, int opcoes) {
+    QByteArray r;
+    xmlSaveCtxtPtr ctxt = xmlSaveToIO(&Acrescentar, &Fechar, &r, "UTF-8", opcoes);
+    if (!ctxt)
+        throw EKacXmlException(QStringLiteral("Não foi possível gravar o XML."));
     if (no)
         xmlSaveTree(ctxt, no);
     else
         xmlSaveDoc(ctxt, doc);
-    xmlSaveClose(ctxt);
-    QByteArray r(reinterpret_cast<const char*>(xmlBufferContent(buf)), xmlBufferLength(buf));
-    xmlBufferFree(buf);
+    if (xmlSaveClose(ctxt) < 0)
+        throw EKacXmlException(QStringLiteral("Sem memória para gravar o XML."));
     return r;
 }
 

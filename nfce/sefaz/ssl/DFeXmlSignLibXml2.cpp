@@ -143,10 +143,12 @@ void PreencherAssinatura(TDFeSSL& ssl, xmlNode* assinatura, xmlNs* ns, const QBy
     NovoFilho(referencia, ns, "DigestValue", digest);
 
     const bool exclusivo = ssl.SSLC14NMode == TSSLC14NMode::cmC14N_EXCLUSIVE;
-    const QByteArray si = Canonizar(assinatura->doc, signedInfo, exclusivo, false, nullptr);
-    if (si.isEmpty()) throw EKacDFeException(QStringLiteral("Erro ao aplicar transformação C14N"));
-    xmlNode* valor = NovoFilho(assinatura, ns, "SignatureValue",
-                               ssl.CalcHash(si, ssl.SSLDgst, TSSLHashOutput::outBase64, true));
+    QByteArray valorAssinatura;
+    if (!CanonizarEm(assinatura->doc, signedInfo, exclusivo, false, nullptr, [&](const QByteArray& si) {
+            valorAssinatura = ssl.CalcHash(si, ssl.SSLDgst, TSSLHashOutput::outBase64, true);
+        }))
+        throw EKacDFeException(QStringLiteral("Erro ao aplicar transformação C14N"));
+    xmlNode* valor = NovoFilho(assinatura, ns, "SignatureValue", valorAssinatura);
     AtributosDoTexto(valor, idSignatureValue);
     NovoFilho(NovoFilho(NovoFilho(assinatura, ns, "KeyInfo"), ns, "X509Data"), ns, "X509Certificate",
               ssl.DadosCertificado().DERBase64.toLatin1());
@@ -180,11 +182,17 @@ void AssinarArvore(TDFeSSL& ssl, xmlDoc* doc, const QString& docElement, const Q
 
     // Without an identifier the whole document is signed, always inclusively.
     const bool exclusivo = ssl.SSLC14NMode == TSSLC14NMode::cmC14N_EXCLUSIVE;
-    const QByteArray canonico = id.isEmpty() ? Canonizar(doc, nullptr, false, false, nullptr)
-                                             : Canonizar(doc, assinado, exclusivo, false, nullptr);
-    if (canonico.isEmpty()) throw EKacDFeException(QStringLiteral("Erro ao aplicar transformação C14N"));
-    InserirAssinatura(ssl, alvo, id, ssl.CalcHash(canonico, ssl.SSLDgst, TSSLHashOutput::outBase64, false),
-                      idSignature, idSignatureValue, remover);
+    // The digest is taken from libxml2's own buffer: the canonical text is
+    // never copied.
+    QByteArray digest;
+    const auto resumir = [&](const QByteArray& canonico) {
+        digest = ssl.CalcHash(canonico, ssl.SSLDgst, TSSLHashOutput::outBase64, false);
+    };
+    const bool canonizado = id.isEmpty() ? CanonizarEm(doc, nullptr, false, false, nullptr, resumir)
+                                         : CanonizarEm(doc, assinado, exclusivo, false, nullptr, resumir);
+    if (!canonizado)
+        throw EKacDFeException(QStringLiteral("Erro ao aplicar transformação C14N"));
+    InserirAssinatura(ssl, alvo, id, digest, idSignature, idSignatureValue, remover);
 }
 
 QByteArray Serializar(xmlDoc* doc) {

@@ -137,6 +137,49 @@ TEST(KacXmlDocument, CodificacaoDaDeclaracao) {
     EXPECT_EQ(Std(doc.Root().Content()), "Avó");
 }
 
+TEST(KacXmlDocument, TextoGravadoComoUtf8ByteAByte) {
+    // A tree built here carries no encoding of its own: the text is still
+    // UTF-8 as is, never character references, and a control character in a
+    // text is kept, not dropped.
+    TKacXmlDocument doc;
+    auto raiz = doc.CreateElement(QStringLiteral("a"));
+    doc.SetRoot(raiz);
+    raiz.SetAttribute(QStringLiteral("x"), QStringLiteral("Jo\u00e3o \u20ac \u65e5 \"q\" <&> \t\n\r"));
+    auto t = raiz.AppendChild(doc.CreateElement(QStringLiteral("t")));
+    t.SetContent(QStringLiteral("Av\u00f3 \u20ac \u65e5\u672c <&> \" ' \t\r\u0001"));
+    raiz.AppendChild(doc.CreateElement(QStringLiteral("c"))).SetContentCDATA(QStringLiteral("a<b a\u00e7\u00e3o"));
+    raiz.AppendChild(doc.CreateElement(QStringLiteral("v")));
+    const QByteArray corpo =
+        "<a x=\"Jo\xc3\xa3o \xe2\x82\xac \xe6\x97\xa5 &quot;q&quot; &lt;&amp;&gt; &#9;&#10;&#13;\">"
+        "<t>Av\xc3\xb3 \xe2\x82\xac \xe6\x97\xa5\xe6\x9c\xac &lt;&amp;&gt; \" ' \t&#13;\x01</t>"
+        "<c><![CDATA[a<b a\xc3\xa7\xc3\xa3o]]></c><v></v></a>";
+    EXPECT_EQ(doc.SaveToBytes({.OmitirDeclaracao = true}), corpo);
+    EXPECT_EQ(doc.SaveToBytes(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + corpo);
+    EXPECT_EQ(doc.SaveToXml({.OmitirDeclaracao = true}).toUtf8(), corpo);
+    EXPECT_EQ(t.OuterXml().toUtf8(), corpo.mid(corpo.indexOf("<t>"), corpo.indexOf("<c>") - corpo.indexOf("<t>")));
+
+    // Indented: the declaration and every element on a line of its own.
+    TKacXmlDocument curto;
+    curto.LoadFromXml(QByteArray("<r><b>1</b></r>"));
+    EXPECT_EQ(curto.SaveToBytes({.Identar = true}),
+              QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>\n  <b>1</b>\n</r>\n"));
+
+    // Far beyond the pieces libxml2 hands over at a time, with characters of
+    // two and three bytes across every boundary: nothing lost or repeated.
+    QString longo;
+    QByteArray longoUtf8;
+    for (int i = 0; i < 6000; ++i) {
+        longo += QStringLiteral("\u00e3\u20ac&");
+        longoUtf8 += "\xc3\xa3\xe2\x82\xac&amp;";
+    }
+    TKacXmlDocument grande;
+    auto g = grande.CreateElement(QStringLiteral("g"));
+    grande.SetRoot(g);
+    g.SetAttribute(QStringLiteral("v"), longo);
+    g.SetContent(longo);
+    EXPECT_EQ(grande.SaveToBytes({.OmitirDeclaracao = true}), "<g v=\"" + longoUtf8 + "\">" + longoUtf8 + "</g>");
+}
+
 TEST(KacXmlDocument, LeitorSeguroRecusaDoctypeEEntidades) {
     const char* casos[] = {
         // entity expansion

@@ -199,9 +199,12 @@ bool Autonomo(xmlNode* no, bool exclusivo, bool comentarios, xmlNode* excluir) {
 
 } // namespace
 
-QByteArray Canonizar(xmlDoc* doc, xmlNode* no, bool exclusivo, bool comentarios, xmlNode* excluir) {
-    xmlOutputBufferPtr saida = xmlAllocOutputBuffer(nullptr);
-    if (!saida) return {};
+bool CanonizarEm(xmlDoc* doc, xmlNode* no, bool exclusivo, bool comentarios, xmlNode* excluir,
+                 const std::function<void(const QByteArray&)>& usar) {
+    const std::unique_ptr<xmlOutputBuffer, decltype(&xmlOutputBufferClose)> saida(xmlAllocOutputBuffer(nullptr),
+                                                                                  &xmlOutputBufferClose);
+    if (!saida)
+        return false;
     const int modo = exclusivo ? XML_C14N_EXCLUSIVE_1_0 : XML_C14N_1_0;
     int rc;
     if (no && no->type == XML_ELEMENT_NODE && no->doc == doc && Autonomo(no, exclusivo, comentarios, excluir)) {
@@ -213,20 +216,25 @@ QByteArray Canonizar(xmlDoc* doc, xmlNode* no, bool exclusivo, bool comentarios,
         xmlNode* proximo = no->next;
         doc->children = doc->last = no;
         no->next = nullptr;
-        rc = xmlC14NExecute(doc, nullptr, nullptr, modo, nullptr, comentarios ? 1 : 0, saida);
+        rc = xmlC14NExecute(doc, nullptr, nullptr, modo, nullptr, comentarios ? 1 : 0, saida.get());
         no->next = proximo;
         doc->children = filhos;
         doc->last = ultimo;
     } else {
         TVisibilidade v{no, excluir};
-        rc = xmlC14NExecute(doc, &Visivel, &v, modo, nullptr, comentarios ? 1 : 0, saida);
+        rc = xmlC14NExecute(doc, &Visivel, &v, modo, nullptr, comentarios ? 1 : 0, saida.get());
     }
+    const qsizetype tamanho = rc < 0 ? 0 : qsizetype(xmlOutputBufferGetSize(saida.get()));
+    if (tamanho <= 0)
+        return false;
+    usar(QByteArray::fromRawData(reinterpret_cast<const char*>(xmlOutputBufferGetContent(saida.get())), tamanho));
+    return true;
+}
+
+QByteArray Canonizar(xmlDoc* doc, xmlNode* no, bool exclusivo, bool comentarios, xmlNode* excluir) {
     QByteArray r;
-    if (rc >= 0) {
-        const xmlChar* conteudo = xmlOutputBufferGetContent(saida);
-        r = QByteArray(reinterpret_cast<const char*>(conteudo), int(xmlOutputBufferGetSize(saida)));
-    }
-    xmlOutputBufferClose(saida);
+    CanonizarEm(doc, no, exclusivo, comentarios, excluir,
+                [&](const QByteArray& c) { r = QByteArray(c.constData(), c.size()); });
     return r;
 }
 

@@ -4,6 +4,7 @@
 // error collector; canonicalisation of a subtree; node searches.
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <libxml/tree.h>
 #include <memory>
 #include <vector>
@@ -53,6 +54,11 @@ QByteArray Conteudo(const xmlNode* no);
 // Canonical bytes of the subtree of no (the whole document when no is
 // null), leaving out the subtree of excluir (the enveloped signature).
 QByteArray Canonizar(xmlDoc* doc, xmlNode* no, bool exclusivo, bool comentarios, xmlNode* excluir);
+// The same bytes handed to usar where libxml2 wrote them, without a copy
+// (a digest needs nothing more); the view lives only during the call. False,
+// and usar not called, when canonicalisation fails or gives nothing.
+bool CanonizarEm(xmlDoc* doc, xmlNode* no, bool exclusivo, bool comentarios, xmlNode* excluir,
+                 const std::function<void(const QByteArray&)>& usar);
 
 // Takes every CR and LF out of the text, CDATA, comment and processing
 // instruction content under no (the node included; a document node covers
