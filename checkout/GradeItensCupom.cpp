@@ -2,13 +2,16 @@
 
 #include <QHeaderView>
 #include <QPainter>
+#include <algorithm>
 
 #include "checkout/FormatacaoTela.h"
 
 namespace Kestro::PDV::Apresentacao {
 
 namespace {
-const char* const Campos[] = {"QUANTIDADE", "DESCRICAO", "VL_UNITARIO", "VL_DESCONTO", "VL_ACRESCIMO", "VL_TOTAL"};
+// The grid's columns in order, then the two the delegate reads.
+const char* const Campos[] = {"QUANTIDADE",   "DESCRICAO", "VL_UNITARIO", "VL_DESCONTO",
+                              "VL_ACRESCIMO", "VL_TOTAL",  "CANCELADO",   "ID_ITEM"};
 const char* const Titulos[] = {"Qtd.", "Descrição", "Valor unit.", "Desconto", "Acréscimo", "Total item"};
 } // namespace
 
@@ -73,10 +76,26 @@ QString TModeloItensCupom::TextoValor(Kestro::Currency v, const QLocale& local) 
     return v <= Kestro::Currency() ? QString() : FormatarDecimalTela(v, 2, 4, true, local);
 }
 
+BancoDados::TColunaRef TModeloItensCupom::Coluna(const BancoDados::TRegistro& r, TCampo campo) const {
+    if (!FFormato.MesmasColunas(r)) {
+        FFormato = r;
+        for (int c = 0; c < NCampos; ++c)
+            FPosicoes[c] = r.IndiceColuna(QString::fromLatin1(Campos[c]));
+    }
+    // An absent column is asked by name, which reports it.
+    if (FPosicoes[campo] < 0) return QString::fromLatin1(Campos[campo]);
+    return FPosicoes[campo];
+}
+
+int TModeloItensCupom::IdItem(size_t linha) const {
+    const BancoDados::TRegistro& r = FLinhas.at(linha);
+    return r.Inteiro(Coluna(r, cpItem));
+}
+
 QVariant TModeloItensCupom::data(const QModelIndex& indice, int papel) const {
     if (!indice.isValid() || indice.row() >= int(FLinhas.size())) return {};
     const BancoDados::TRegistro& r = FLinhas[size_t(indice.row())];
-    const QString campo = QString::fromLatin1(Campos[indice.column()]);
+    const BancoDados::TColunaRef campo = Coluna(r, TCampo(indice.column()));
     switch (papel) {
     case Qt::DisplayRole:
         switch (indice.column()) {
@@ -87,8 +106,8 @@ QVariant TModeloItensCupom::data(const QModelIndex& indice, int papel) const {
         }
     case Qt::TextAlignmentRole:
         return int((indice.column() == colDescricao ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
-    case PapelCancelado: return r.Texto("CANCELADO").trimmed() == QStringLiteral("S");
-    case PapelItem: return r.Inteiro("ID_ITEM");
+    case PapelCancelado: return r.Texto(Coluna(r, cpCancelado)).trimmed() == QStringLiteral("S");
+    case PapelItem: return r.Inteiro(Coluna(r, cpItem));
     case PapelNaoZero: return indice.column() == colDescricao ? !r.Texto(campo).isEmpty() : !r.Moeda(campo).IsZero();
     default: return {};
     }
@@ -135,11 +154,20 @@ TDelegadoItensCupom::TCoresCelula TDelegadoItensCupom::Cores(const QModelIndex& 
 }
 
 const QString& TDelegadoItensCupom::Elidido(const QString& texto, const QFont& fonte, int largura) const {
-    const QString chave = fonte.key() + QChar(u'\n') + QString::number(largura) + QChar(u'\n') + texto;
-    auto it = FElididos.constFind(chave);
-    if (it != FElididos.constEnd()) return *it;
-    if (FElididos.size() >= 4096) FElididos.clear(); // a long sale's texts at a few widths
-    return *FElididos.insert(chave, QFontMetrics(fonte).elidedText(texto, Qt::ElideRight, largura));
+    auto grupo = std::find_if(FElididos.begin(), FElididos.end(),
+                              [&](const TElididos& g) { return g.Largura == largura && g.Fonte == fonte; });
+    if (grupo != FElididos.end()) {
+        const auto it = grupo->Textos.constFind(texto);
+        if (it != grupo->Textos.constEnd()) return *it;
+    }
+    if (FQuantosElididos >= 4096) { // a long sale's texts at a few widths
+        FElididos.clear();
+        FQuantosElididos = 0;
+        grupo = FElididos.end();
+    }
+    if (grupo == FElididos.end()) grupo = FElididos.insert(FElididos.end(), TElididos{fonte, largura, {}});
+    ++FQuantosElididos;
+    return *grupo->Textos.insert(texto, QFontMetrics(fonte).elidedText(texto, Qt::ElideRight, largura));
 }
 
 void TDelegadoItensCupom::paint(QPainter* p, const QStyleOptionViewItem& opcao, const QModelIndex& indice) const {

@@ -5,6 +5,7 @@
 // column, selection marker, the highlight of a new item, discount and
 // surcharge inks, cancelled items struck through). Main thread.
 #include <QAbstractTableModel>
+#include <QFont>
 #include <QHash>
 #include <QLocale>
 #include <QStyledItemDelegate>
@@ -33,6 +34,8 @@ public:
                  size_t ate = SIZE_MAX);
     void Limpar();
     [[nodiscard]] const std::vector<BancoDados::TRegistro>& Linhas() const { return FLinhas; }
+    // ID_ITEM of a row (0..rowCount()-1).
+    [[nodiscard]] int IdItem(size_t linha) const;
 
     int rowCount(const QModelIndex& pai = {}) const override;
     int columnCount(const QModelIndex& pai = {}) const override;
@@ -44,8 +47,24 @@ public:
     [[nodiscard]] static QString TextoValor(Kestro::Currency valor, const QLocale& local);
 
 private:
+    // The columns the grid reads, by position in the rows' description.
+    enum TCampo {
+        cpQuantidade,
+        cpDescricao,
+        cpUnitario,
+        cpDesconto,
+        cpAcrescimo,
+        cpTotal,
+        cpCancelado,
+        cpItem,
+        NCampos
+    };
+    BancoDados::TColunaRef Coluna(const BancoDados::TRegistro& r, TCampo campo) const;
+
     std::vector<BancoDados::TRegistro> FLinhas;
     QLocale FLocal;
+    mutable BancoDados::TRegistro FFormato; // a row of the description FPosicoes was found on
+    mutable int FPosicoes[NCampos] = {};
 };
 
 class TDelegadoItensCupom : public QStyledItemDelegate {
@@ -72,7 +91,15 @@ private:
 
     QTableView* FGrade;
     std::function<int()> FRealcado;
-    mutable QHash<QString, QString> FElididos;
+    // By font and width (a few: bold, struck through, the column widths),
+    // then by text: the font's key is not built per cell.
+    struct TElididos {
+        QFont Fonte;
+        int Largura = 0;
+        QHash<QString, QString> Textos;
+    };
+    mutable std::vector<TElididos> FElididos;
+    mutable qsizetype FQuantosElididos = 0;
 };
 
 class TGradeVisualPDV : public QTableView {

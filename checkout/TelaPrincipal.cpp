@@ -729,7 +729,7 @@ void TFrmKestroVevUVU::RepintarItem(int idItem) {
     if (idItem == 0) return;
     const auto& linhas = FModeloItens->Linhas();
     for (size_t i = 0; i < linhas.size(); ++i) {
-        if (linhas[i].Inteiro("ID_ITEM") != idItem) continue;
+        if (FModeloItens->IdItem(i) != idItem) continue;
         const QModelIndex primeira = FModeloItens->index(int(i), 0);
         const QModelIndex ultima = FModeloItens->index(int(i), TModeloItensCupom::QuantidadeColunas - 1);
         FGrade->viewport()->update(FGrade->visualRect(primeira).united(FGrade->visualRect(ultima)));

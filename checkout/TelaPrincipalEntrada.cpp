@@ -76,7 +76,7 @@ void TFrmKestroVevUVU::PrepararEntradaItem() {
         if (!FItensAbertos || FModeloItens->rowCount() == 0) return;
         const int ultima = FModeloItens->rowCount() - 1;
         FGrade->selectRow(ultima);
-        RealcarItem(FModeloItens->Linhas().back().Inteiro("ID_ITEM"));
+        RealcarItem(FModeloItens->IdItem(size_t(ultima)));
     };
     d.ValidarSupervisor = Adiado(FCaixaTela.ValidarSupervisor);
     d.BloquearQuantidadeZero = Adiado(FTerminalTela.BloquearQuantidadeZero);

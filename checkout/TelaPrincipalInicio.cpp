@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <utility>
 
 #include "cash/OperacoesPDV.h"
@@ -157,9 +159,10 @@ bool TFrmKestroVevUVU::AtualizarItensGravados(const QString& id, int terminal, c
             if (novas.size() != size_t(*maior - *menor + 1)) return false;
             de = size_t(*menor - 1);
             ate = size_t(*maior);
+            const int idNovas = novas.empty() ? -1 : novas.front().IndiceColuna(QStringLiteral("ID_ITEM"));
             for (size_t k = 0; k < novas.size(); ++k) {
                 const size_t i = de + k;
-                if (novas[k].Inteiro("ID_ITEM") != int(i + 1)) return false;
+                if (novas[k].Inteiro(idNovas) != int(i + 1)) return false;
                 if (i < linhas.size())
                     linhas[i] = novas[k];
                 else
@@ -171,11 +174,30 @@ bool TFrmKestroVevUVU::AtualizarItensGravados(const QString& id, int terminal, c
         FProdutosItens.Abrir(SqlProdutosItens, chave);
         const auto& produtos = FProdutosItens.Registros();
         if (produtos.size() != linhas.size()) return false;
+        // Every row of one reading has the same columns: their positions are
+        // looked up once per reading, not per row (the shown rows may come
+        // from two readings of the same view).
+        constexpr size_t nCatalogo = std::size(ColunasCatalogo);
+        struct TPosicoes {
+            const BancoDados::TRegistro* Modelo = nullptr;
+            int Id = -1;
+            std::array<int, nCatalogo> Catalogo{};
+            void Resolver(const BancoDados::TRegistro& r) {
+                Modelo = &r;
+                Id = r.IndiceColuna(QStringLiteral("ID_ITEM"));
+                for (size_t c = 0; c < nCatalogo; ++c)
+                    Catalogo[c] = r.IndiceColuna(QString::fromLatin1(ColunasCatalogo[c]));
+            }
+            bool MesmasColunas(const BancoDados::TRegistro& r) const { return Modelo && Modelo->MesmasColunas(r); }
+        };
+        TPosicoes lidas, mostradas;
         for (size_t i = 0; i < linhas.size(); ++i) {
-            if (produtos[i].Inteiro("ID_ITEM") != linhas[i].Inteiro("ID_ITEM")) return false;
+            if (!lidas.MesmasColunas(produtos[i])) lidas.Resolver(produtos[i]);
+            if (!mostradas.MesmasColunas(linhas[i])) mostradas.Resolver(linhas[i]);
+            if (produtos[i].Inteiro(lidas.Id) != linhas[i].Inteiro(mostradas.Id)) return false;
             if (i >= de && i < ate) continue;
-            for (const char* coluna : ColunasCatalogo)
-                if (!(produtos[i].Valor(coluna) == linhas[i].Valor(coluna))) return false;
+            for (size_t c = 0; c < nCatalogo; ++c)
+                if (!(produtos[i].Valor(lidas.Catalogo[c]) == linhas[i].Valor(mostradas.Catalogo[c]))) return false;
         }
         FItensCupom.Carregar(std::move(linhas));
     } catch (const std::exception&) {

@@ -36,6 +36,8 @@ Firebird::IStatement* TComandoImpl::Exigir() const {
 }
 
 int TColunas::Indice(const QString& nome) const {
+    // The names are kept in upper case: a name asked as kept needs no copy.
+    if (const auto it = PorNome.constFind(nome); it != PorNome.constEnd()) return *it;
     return PorNome.value(nome.toUpper(), -1);
 }
 

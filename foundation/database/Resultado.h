@@ -50,6 +50,9 @@ public:
     QStringList NomesColunas() const;
     int IndiceColuna(const QString& nome) const;  // -1 when absent
     bool TemColuna(const QString& nome) const { return IndiceColuna(nome) >= 0; }
+    // True when both rows come from one description of the same statement:
+    // a column's index found on one then holds on the other.
+    bool MesmasColunas(const TRegistro& outro) const { return FColunas && FColunas == outro.FColunas; }
     // True before the first row of a cursor and after its end.
     bool Vazio() const { return FValores.empty(); }
 

@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
-#include <string>
 
 namespace Kestro::PDV::Fiscal::NFe {
 
@@ -44,17 +43,13 @@ i128 Somar(i128 a, i128 b) {
     return r;
 }
 
-// a / 10^k rounded by the mode.
-i128 DividirArredondando(i128 a, int k, TArredondamento modo) {
-    if (k <= 0)
-        return a;
-    if (k > 38)
-        return 0;
-    const i128 d = kPot10[std::size_t(k)];
-    i128 q = a / d;
-    const i128 r = a % d; // same sign as a
-    const i128 resto = r < 0 ? -r : r;
-    const i128 metade = d / 2; // d is even for k >= 1
+// a / d rounded by the mode, d a power of ten above 1.
+template <class T>
+T DividirArredondandoPor(T a, T d, TArredondamento modo) {
+    T q = a / d;
+    const T r = a % d; // same sign as a
+    const T resto = r < 0 ? -r : r;
+    const T metade = d / 2; // d is even
     bool subir = false;
     if (resto > metade)
         subir = true;
@@ -65,16 +60,35 @@ i128 DividirArredondando(i128 a, int k, TArredondamento modo) {
     return q;
 }
 
-std::string Digitos(i128 v) {
-    // v >= 0
-    if (v == 0)
-        return "0";
-    std::string s;
-    while (v > 0) {
-        s.push_back(char('0' + int(v % 10)));
-        v /= 10;
+// a / 10^k rounded by the mode.
+i128 DividirArredondando(i128 a, int k, TArredondamento modo) {
+    if (k <= 0)
+        return a;
+    if (k > 38)
+        return 0;
+    // The usual values fit 64 bits, where division is one instruction
+    // instead of a library call.
+    if (k <= 18 && a >= std::numeric_limits<int64_t>::min() && a <= std::numeric_limits<int64_t>::max())
+        return DividirArredondandoPor<int64_t>(int64_t(a), int64_t(kPot10[std::size_t(k)]), modo);
+    return DividirArredondandoPor<i128>(a, kPot10[std::size_t(k)], modo);
+}
+
+// Decimal digits of v >= 0, least significant first; returns how many.
+int DigitosInvertidos(i128 v, char (&dig)[40]) {
+    int n = 0;
+    if (v <= std::numeric_limits<uint64_t>::max()) {
+        auto u = uint64_t(v);
+        do {
+            dig[n++] = char('0' + u % 10);
+            u /= 10;
+        } while (u > 0);
+        return n;
     }
-    return {s.rbegin(), s.rend()};
+    do {
+        dig[n++] = char('0' + int(v % 10));
+        v /= 10;
+    } while (v > 0);
+    return n;
 }
 
 } // namespace
@@ -190,21 +204,32 @@ TDecimal TDecimal::Arredondar(int casas, TArredondamento modo) const {
     return d;
 }
 
-QString TDecimal::Texto(int casas, QChar separador) const {
+int TDecimal::TextoAscii(int casas, char separador, char (&saida)[TamanhoTextoMaximo]) const {
     TDecimal d = Arredondar(casas);
     const i128 m = Multiplicar(d.FMantissa, kPot10[std::size_t(casas - d.FEscala)]);
     const bool negativo = m < 0;
-    std::string s = Digitos(negativo ? -m : m);
-    if (casas > 0) {
-        if (s.size() <= std::size_t(casas))
-            s.insert(0, std::size_t(casas) + 1 - s.size(), '0');
-        s.insert(s.size() - std::size_t(casas), 1, '.');
+    char dig[40];
+    int n = DigitosInvertidos(negativo ? -m : m, dig);
+    if (casas > 0)
+        while (n <= casas)
+            dig[n++] = '0';
+    char* o = saida;
+    if (negativo)
+        *o++ = '-';
+    for (int i = n - 1; i >= 0; --i) {
+        *o++ = dig[i];
+        if (i == casas && casas > 0)
+            *o++ = separador;
     }
-    QString r = QString::fromLatin1(s.data(), qsizetype(s.size()));
+    return int(o - saida);
+}
+
+QString TDecimal::Texto(int casas, QChar separador) const {
+    char texto[TamanhoTextoMaximo];
+    const int n = TextoAscii(casas, '.', texto);
+    QString r = QString::fromLatin1(texto, n);
     if (casas > 0 && separador != u'.')
         r.replace(u'.', separador);
-    if (negativo)
-        r.prepend(u'-');
     return r;
 }
 

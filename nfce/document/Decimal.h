@@ -48,6 +48,9 @@ public:
     // Exactly `casas` decimals (0..18), rounded half away from zero, with the
     // given separator and no grouping: 0.125 at 2 places is "0.13".
     QString Texto(int casas, QChar separador = u'.') const;
+    // The same text as ASCII bytes, written to `saida`; returns its length.
+    static constexpr int TamanhoTextoMaximo = 48;
+    int TextoAscii(int casas, char separador, char (&saida)[TamanhoTextoMaximo]) const;
     // Shortest text with "." and no trailing zeros: "12.5", "10", "-0.001".
     QString TextoInvariante() const;
 

@@ -4,6 +4,9 @@
 #include "nfce/document/TextoXml.h"
 #include "nfce/document/ValidadorDocumentos.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace Kestro::PDV::Fiscal::NFe {
 
 namespace {
@@ -196,32 +199,90 @@ TKacXmlNode TKacXmlWriter::CreateElement(const QString& nome, const QString& ns,
     return FDocument.CreateElement(n, ns, prefixo);
 }
 
-TKacXmlNode TKacXmlWriter::AddNode(TKacTipoCampo tipo, const QString& idBruto, const QString& tagBruta, int min,
-                                   int max, int ocorrencias, const TKacValor& valor, const QString& descricao,
-                                   bool parseTextoXml, const QString& atributoBruto) {
-    if (ocorrencias < 0)
-        return {};
-    const QString id = Aparar(idBruto);
-    const QString tag = Aparar(tagBruta);
-    const QString atributo = Aparar(atributoBruto);
+namespace {
+
+// The names of a field given as texts.
+struct TNomesTexto {
+    TKacXmlWriter& Escritor;
+    const QString& IdAparado;
+    const QString& TagAparada;
+    const QString& DescricaoTexto;
+    const QString& Id() const { return IdAparado; }
+    const QString& Tag() const { return TagAparada; }
+    const QString& Descricao() const { return DescricaoTexto; }
+    TKacXmlNode Elemento() const { return Escritor.CreateElement(TagAparada); }
+};
+
+// The names of a field given as C strings, the tag of printable ASCII.
+struct TNomesAscii {
+    TKacXmlDocument& Documento;
+    const char* IdAscii;
+    const char* TagAscii;
+    QStringView DescricaoTexto;
+    QString Id() const { return Aparar(QString::fromLatin1(IdAscii)); }
+    QString Tag() const { return QString::fromLatin1(TagAscii); }
+    QString Descricao() const { return DescricaoTexto.toString(); }
+    TKacXmlNode Elemento() const { return Documento.CreateElementAscii(TagAscii); }
+};
+
+// Printable ASCII without blanks: Aparar leaves it as it is, and its
+// Latin-1 and UTF-8 forms are the same bytes.
+bool NomeAsciiSimples(const char* s) {
+    if (!*s)
+        return false;
+    for (; *s; ++s)
+        if (static_cast<unsigned char>(*s) <= 32 || static_cast<unsigned char>(*s) >= 127)
+            return false;
+    return true;
+}
+
+} // namespace
+
+template <class TNomes>
+TKacXmlNode TKacXmlWriter::EscreverCampo(TKacTipoCampo tipo, const TNomes& nomes, int min, int max, int ocorrencias,
+                                         const TKacValor& valor, bool parseTextoXml, const QString& atributo) {
     TKacXmlWriterOptions& op = Opcoes();
+
+    // Most fields are a decimal within its size: its text is made on the
+    // stack and written as it is (digits, a sign and the separator are left
+    // alone by the text filter), with no alert to record. FormatarCampo
+    // makes the same text; any other case goes through it.
+    const TDecimal* decimal = valor.DecimalGuardado();
+    const int casas = CasasDecimais(tipo);
+    if (decimal && casas > 0 && !op.SuprimirDecimais && !op.SomenteValidar && atributo.isEmpty() &&
+        (op.DecimalChar == u'.' || op.DecimalChar == u',') && min + 1 < TDecimal::TamanhoTextoMaximo) {
+        char texto[TDecimal::TamanhoTextoMaximo];
+        const int n = decimal->TextoAscii(casas, char(op.DecimalChar.unicode()), texto);
+        // Padded with zeros to the minimum; the separator counts in the sizes.
+        const int tamanho = std::max(n, min + 1);
+        if (tamanho <= max + 1) {
+            if (decimal->IsZero() && ocorrencias == 0)
+                return {};
+            std::memmove(texto + (tamanho - n), texto, std::size_t(n));
+            std::memset(texto, '0', std::size_t(tamanho - n));
+            TKacXmlNode no = nomes.Elemento();
+            no.SetContentUtf8(texto, tamanho);
+            return no;
+        }
+    }
 
     const TCampoFormatado campo =
         FormatarCampo(tipo, valor, min, max, ocorrencias, {op.DecimalChar, op.SuprimirDecimais});
     if (campo.ConteudoInvalido)
-        wAlerta(id, tag, descricao, kConteudoInvalido);
-    wAlerta(id, tag, descricao, campo.Alerta);
+        wAlerta(nomes.Id(), nomes.Tag(), nomes.Descricao(), kConteudoInvalido);
+    if (!campo.Alerta.isEmpty())
+        wAlerta(nomes.Id(), nomes.Tag(), nomes.Descricao(), campo.Alerta);
     const QString& texto = campo.Texto;
     const bool vazio = campo.Vazio;
 
     if (op.SomenteValidar)
         return {};
     if (ocorrencias == 1 && vazio)
-        return CreateElement(tag);
+        return nomes.Elemento();
     if (vazio)
         return {};
 
-    TKacXmlNode no = CreateElement(tag);
+    TKacXmlNode no = nomes.Elemento();
     no.SetContent(parseTextoXml ? NormalizarTextoXml(op.RetirarEspacos, texto, op.RetirarAcentos, true, op.QuebraLinha)
                                 : texto);
     if (!atributo.isEmpty()) {
@@ -230,6 +291,28 @@ TKacXmlNode TKacXmlWriter::AddNode(TKacTipoCampo tipo, const QString& idBruto, c
             no.SetAttribute(nome, conteudo);
     }
     return no;
+}
+
+TKacXmlNode TKacXmlWriter::AddNode(TKacTipoCampo tipo, const QString& idBruto, const QString& tagBruta, int min,
+                                   int max, int ocorrencias, const TKacValor& valor, const QString& descricao,
+                                   bool parseTextoXml, const QString& atributoBruto) {
+    if (ocorrencias < 0)
+        return {};
+    const QString id = Aparar(idBruto);
+    const QString tag = Aparar(tagBruta);
+    return EscreverCampo(tipo, TNomesTexto{*this, id, tag, descricao}, min, max, ocorrencias, valor, parseTextoXml,
+                         Aparar(atributoBruto));
+}
+
+TKacXmlNode TKacXmlWriter::AddNodeLiteral(TKacTipoCampo tipo, const char* id, const char* tag, int min, int max,
+                                          int ocorrencias, const TKacValor& valor, QStringView descricao) {
+    if (!PrefixoPadrao.isEmpty() || !NomeAsciiSimples(tag))
+        return AddNode(tipo, QString::fromLatin1(id), QString::fromLatin1(tag), min, max, ocorrencias, valor,
+                       descricao.toString());
+    if (ocorrencias < 0)
+        return {};
+    return EscreverCampo(tipo, TNomesAscii{FDocument, id, tag, descricao}, min, max, ocorrencias, valor, true,
+                         QString());
 }
 
 TKacXmlNode TKacXmlWriter::AddNodeCNPJCPF(const QString& id1, const QString& id2, const QString& cnpjCpf,

@@ -10,6 +10,7 @@
 // A writer and its document belong to one thread at a time.
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <memory>
 
 #include "nfce/document/ConversaoDFe.h"
@@ -94,6 +95,13 @@ public:
                                 int ocorrencias, const TKacValor& valor, const QString& descricao = {},
                                 bool parseTextoXml = true, const QString& atributo = {});
 
+    // AddNode for a field whose id and tag are C strings: the element is named
+    // from the bytes themselves, and the id, tag and description become texts
+    // only for an alert. With PrefixoPadrao, or a name that is not printable
+    // ASCII without blanks, it is AddNode with the names as Latin-1 texts.
+    TKacXmlNode AddNodeLiteral(TKacTipoCampo tipo, const char* id, const char* tag, int min, int max, int ocorrencias,
+                               const TKacValor& valor, QStringView descricao = {});
+
     // "CPF" for 1 to 11 letters and digits, else "CNPJ", with their checks.
     TKacXmlNode AddNodeCNPJCPF(const QString& id1, const QString& id2, const QString& cnpjCpf, bool obrigatorio,
                                bool preencheZeros);
@@ -116,6 +124,12 @@ protected:
     virtual std::unique_ptr<TKacXmlWriterOptions> CreateOptions() = 0;
 
 private:
+    // AddNode once its names are known: TNomes gives the id, tag and
+    // description as texts (for alerts) and creates the element.
+    template <class TNomes>
+    TKacXmlNode EscreverCampo(TKacTipoCampo tipo, const TNomes& nomes, int min, int max, int ocorrencias,
+                              const TKacValor& valor, bool parseTextoXml, const QString& atributo);
+
     TKacXmlDocument FDocument;
     std::unique_ptr<TKacXmlWriterOptions> FOpcoes;
 };

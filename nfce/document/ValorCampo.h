@@ -58,6 +58,8 @@ public:
     // texts "yyyy-MM-dd[Thh:mm:ss]" or "dd/MM/yyyy[ hh:mm:ss]". Nothing
     // gives the zero date (an invalid QDateTime).
     std::optional<QDateTime> DataHora() const;
+    // The decimal held, when the value is one (no conversion).
+    const TDecimal* DecimalGuardado() const { return std::get_if<TDecimal>(&FValor); }
     // Booleans, integers (non-zero), texts "true"/"false" in any case.
     std::optional<bool> Booleano() const;
 

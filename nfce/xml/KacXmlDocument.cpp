@@ -7,6 +7,9 @@
 #include <libxml/xmlsave.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -131,7 +134,30 @@ void ReconciliarNs(xmlNode* no) {
 // exclusive canonicalisation look at the objects). An element that
 // declares its own default namespace starts a scope of its own, and a
 // "p:local" name written as text is left alone.
+// Gives one element the default namespace in scope; returns the default
+// namespace in scope for its children.
+xmlNs* HerdarNsPadraoNo(xmlNode* n, xmlNs* ns) {
+    for (xmlNs* d = n->nsDef; d; d = d->next)
+        if (!d->prefix)
+            ns = (d->href && *d->href) ? d : nullptr;
+    if (!n->ns && ns && !xmlStrchr(n->name, ':'))
+        n->ns = ns;
+    return ns;
+}
+
+bool TemFilhoElemento(const xmlNode* n) {
+    for (const xmlNode* c = n->children; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE)
+            return true;
+    return false;
+}
+
 void HerdarNsPadrao(xmlNode* raiz, xmlNs* padrao) {
+    // Most appends are of one field: no walk to set up.
+    if (!TemFilhoElemento(raiz)) {
+        HerdarNsPadraoNo(raiz, padrao);
+        return;
+    }
     struct TNivel {
         xmlNode* No;
         xmlNs* Padrao;
@@ -140,11 +166,7 @@ void HerdarNsPadrao(xmlNode* raiz, xmlNs* padrao) {
     while (!pilha.empty()) {
         auto [n, ns] = pilha.back();
         pilha.pop_back();
-        for (xmlNs* d = n->nsDef; d; d = d->next)
-            if (!d->prefix)
-                ns = (d->href && *d->href) ? d : nullptr;
-        if (!n->ns && ns && !xmlStrchr(n->name, ':'))
-            n->ns = ns;
+        ns = HerdarNsPadraoNo(n, ns);
         for (xmlNode* c = n->children; c; c = c->next)
             if (c->type == XML_ELEMENT_NODE)
                 pilha.push_back({c, ns});
@@ -230,6 +252,13 @@ struct TKacXmlDocument::Impl {
     xmlDoc* FDoc = nullptr;
     // Nodes made or detached here that may end with no parent; freed with the document.
     std::vector<xmlNode*> FSoltos;
+    // Element names in this document's dictionary, found again by the
+    // address of the C string they were made from (its text compared too).
+    struct TNomeGuardado {
+        const char* Endereco = nullptr;
+        const xmlChar* Nome = nullptr;
+    };
+    std::array<TNomeGuardado, 512> FNomes{};
 
     Impl() { Novo(); }
     ~Impl() { Liberar(); }
@@ -257,6 +286,7 @@ struct TKacXmlDocument::Impl {
         for (xmlNode* n : livres)
             xmlFreeNode(n);
         FSoltos.clear();
+        FNomes.fill({});
         xmlFreeDoc(FDoc);
         FDoc = nullptr;
     }
@@ -291,6 +321,28 @@ TKacXmlNode TKacXmlDocument::CreateElement(const QString& nome, const QString& n
         if (xmlNs* n = xmlNewNs(no, X(ns.toUtf8()), pref.isEmpty() ? nullptr : X(p)))
             xmlSetNs(no, n);
     }
+    return TKacXmlNode(no);
+}
+
+TKacXmlNode TKacXmlDocument::CreateElementAscii(const char* nome) {
+    xmlDoc* doc = FImpl->FDoc;
+    xmlNode* no = nullptr;
+    if (doc->dict) {
+        // The same few hundred names repeat for every item: the dictionary
+        // is searched once per name, not once per element.
+        auto& e = FImpl->FNomes[(reinterpret_cast<std::uintptr_t>(nome) >> 3) % FImpl->FNomes.size()];
+        if (e.Endereco != nome || std::strcmp(reinterpret_cast<const char*>(e.Nome), nome) != 0) {
+            e.Nome = xmlDictLookup(doc->dict, BAD_CAST nome, -1);
+            e.Endereco = e.Nome ? nome : nullptr;
+        }
+        if (e.Nome)
+            no = xmlNewDocNodeEatName(doc, nullptr, const_cast<xmlChar*>(e.Nome), nullptr);
+    } else {
+        no = xmlNewDocNode(doc, nullptr, BAD_CAST nome, nullptr);
+    }
+    if (!no)
+        throw EKacXmlException(QStringLiteral("Não foi possível criar o elemento %1.").arg(QLatin1StringView(nome)));
+    FImpl->FSoltos.push_back(no);
     return TKacXmlNode(no);
 }
 
@@ -456,11 +508,30 @@ void RetirarFilhos(xmlNode* no) {
 void TKacXmlNode::SetContent(const QString& texto) {
     if (!FNativo)
         return;
-    RetirarFilhos(FNativo);
-    if (texto.isEmpty())
-        return;
     const TUtf8 b(texto);
-    xmlNode* t = xmlNewDocTextLen(FNativo->doc, b.X(), b.Tamanho());
+    SetContentUtf8(reinterpret_cast<const char*>(b.X()), b.Tamanho());
+}
+
+void TKacXmlNode::SetContentUtf8(const char* texto, int tamanho) {
+    if (!FNativo)
+        return;
+    RetirarFilhos(FNativo);
+    if (tamanho <= 0)
+        return;
+    xmlNode* t = nullptr;
+    if (tamanho < int(2 * sizeof(void*))) {
+        // A short text is kept inside the node, in the compact form libxml2's
+        // own reader makes (XML_PARSE_COMPACT): one allocation instead of two.
+        t = xmlNewDocTextLen(FNativo->doc, nullptr, 0);
+        if (t) {
+            auto* dentro = reinterpret_cast<xmlChar*>(&t->properties);
+            std::memcpy(dentro, texto, std::size_t(tamanho));
+            dentro[tamanho] = 0;
+            t->content = dentro;
+        }
+    } else {
+        t = xmlNewDocTextLen(FNativo->doc, BAD_CAST texto, tamanho);
+    }
     if (t)
         xmlAddChild(FNativo, t);
 }
@@ -601,9 +672,13 @@ TKacXmlNode TKacXmlNode::AppendChild(TKacXmlNode filho) {
         throw EKacXmlException(QStringLiteral("O elemento pertence a outro documento XML."));
     if (!EhElemento(c))
         throw EKacXmlException(QStringLiteral("Somente elementos podem ser acrescentados."));
-    for (xmlNode* a = FNativo; a; a = a->parent)
-        if (a == c)
-            throw EKacXmlException(QStringLiteral("Um elemento não pode conter a si mesmo."));
+    // Only an element with children can be an ancestor of this one.
+    if (c == FNativo)
+        throw EKacXmlException(QStringLiteral("Um elemento não pode conter a si mesmo."));
+    if (c->children)
+        for (xmlNode* a = FNativo->parent; a; a = a->parent)
+            if (a == c)
+                throw EKacXmlException(QStringLiteral("Um elemento não pode conter a si mesmo."));
     if (c->parent)
         xmlUnlinkNode(c);
     xmlAddChild(FNativo, c);

@@ -60,6 +60,8 @@ public:
     // Replaces every child by one text node holding the text as given
     // (escaped when written out). An empty text leaves the element empty.
     void SetContent(const QString& texto);
+    // The same for a text already in UTF-8 (`tamanho` bytes).
+    void SetContentUtf8(const char* texto, int tamanho);
     // Replaces every child by one CDATA section.
     void SetContentCDATA(const QString& texto);
 
@@ -126,6 +128,10 @@ public:
     // empty). Elements never attached are freed with the document.
     TKacXmlNode CreateElement(const QString& nome, const QString& ns = {},
                               const QString& prefixo = {});
+
+    // CreateElement(nome) for a name of plain ASCII, without namespace, read
+    // from the bytes as they are.
+    TKacXmlNode CreateElementAscii(const char* nome);
 
     TKacXmlNode Root() const;
     // Makes the element the document's root; a former root is kept alive

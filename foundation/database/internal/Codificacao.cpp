@@ -41,7 +41,7 @@ TConjunto ConjuntoPorId(unsigned id, TConjunto padrao) {
     }
 }
 
-QString Decodificar(const QByteArray& bytes, TConjunto conjunto) {
+QString Decodificar(QByteArrayView bytes, TConjunto conjunto) {
     switch (conjunto) {
     case TConjunto::Utf8: return QString::fromUtf8(bytes);
     case TConjunto::Latin1: return QString::fromLatin1(bytes);

@@ -2,6 +2,7 @@
 // Character sets at the database edge: SQL text and NONE columns travel in
 // the connection's character set; everything else in UTF-8.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <optional>
 
@@ -19,7 +20,7 @@ std::optional<TConjunto> ConjuntoPorNome(const QString& nome);
 // By Firebird id; `padrao` for NONE and unknown ids.
 TConjunto ConjuntoPorId(unsigned id, TConjunto padrao);
 
-QString Decodificar(const QByteArray& bytes, TConjunto conjunto);
+QString Decodificar(QByteArrayView bytes, TConjunto conjunto);
 // Nothing when a character cannot be represented.
 std::optional<QByteArray> Codificar(const QString& texto, TConjunto conjunto);
 // Engine messages: UTF-8 when valid, else WIN1252.

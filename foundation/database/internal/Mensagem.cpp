@@ -312,12 +312,14 @@ std::vector<TValor> LerMensagem(TConexaoImpl& conexao, Firebird::ITransaction* t
             continue;
         }
         const unsigned off = col.Deslocamento;
-        auto texto = [&](const QByteArray& b) -> TValor {
-            if (col.Conjunto == CsOctets) return b;
+        // Decoded straight from the message: no copy of the bytes first.
+        auto texto = [&](QByteArrayView b) -> TValor {
+            if (col.Conjunto == CsOctets) return b.toByteArray();
             QString t = Decodificar(b, ConjuntoPorId(col.Conjunto, conexao.Conjunto));
             if (col.TipoOriginal == SQL_TEXT) {  // CHAR comes padded
                 qsizetype fim = t.size();
-                while (fim > 0 && t[fim - 1] == u' ') --fim;
+                while (fim > 0 && t[fim - 1] == u' ')
+                    --fim;
                 t.truncate(fim);
             }
             return t;
@@ -325,12 +327,10 @@ std::vector<TValor> LerMensagem(TConexaoImpl& conexao, Firebird::ITransaction* t
         switch (col.Tipo) {
         case SQL_VARYING: {
             const auto n = Ler<uint16_t>(buf, off);
-            valores.push_back(texto(QByteArray(reinterpret_cast<const char*>(buf + off + 2), n)));
+            valores.push_back(texto(QByteArrayView(buf + off + 2, n)));
             break;
         }
-        case SQL_TEXT:
-            valores.push_back(texto(QByteArray(reinterpret_cast<const char*>(buf + off), qsizetype(col.Tamanho))));
-            break;
+        case SQL_TEXT: valores.push_back(texto(QByteArrayView(buf + off, qsizetype(col.Tamanho)))); break;
         case SQL_SHORT:
         case SQL_LONG:
         case SQL_INT64: {

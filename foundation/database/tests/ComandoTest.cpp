@@ -174,6 +174,35 @@ TEST_P(ComandoTest, VariavelDeSessaoEDefinicaoNomeada) {
     EXPECT_THROW(TConexao::PorDefinicao("CONEXAO_SERVIDOR_DMC"), EBancoDados);
 }
 
+// Columns by name ignore case and the first of equal names wins; rows of one
+// statement share their description, rows of another do not.
+TEST_P(ComandoTest, ColunasPorNomeEDescricaoCompartilhada) {
+    TTransacao tx = FConexao.IniciarTransacao();
+    const char* sql = "select 1 as ID, 2 as \"minusc\", 3 as \"Misto\", 4 as ID from rdb$database "
+                      "union all select 5, 6, 7, 8 from rdb$database";
+    TComando c(FConexao, sql);
+    TResultado r = c.Abrir(tx);
+    ASSERT_TRUE(r.Proximo());
+    const TRegistro primeira = r.Registro();
+    const struct {
+        const char* Nome;
+        int Indice;
+    } casos[] = {{"ID", 0}, {"id", 0}, {"minusc", 1}, {"MINUSC", 1}, {"Misto", 2}, {"misto", 2}, {"nada", -1}};
+    for (const auto& k : casos)
+        EXPECT_EQ(primeira.IndiceColuna(QString::fromLatin1(k.Nome)), k.Indice) << k.Nome;
+    EXPECT_EQ(primeira.Inteiro("id"), 1);
+    EXPECT_THROW((void)primeira.Inteiro("nada"), EBancoDados);
+    ASSERT_TRUE(r.Proximo());
+    EXPECT_TRUE(primeira.MesmasColunas(r.Registro()));
+    EXPECT_EQ(r.Inteiro("Id"), 5);
+
+    TComando outro(FConexao, sql);
+    TResultado r2 = outro.Abrir(tx);
+    ASSERT_TRUE(r2.Proximo());
+    EXPECT_FALSE(primeira.MesmasColunas(r2.Registro()));
+    EXPECT_FALSE(TRegistro().MesmasColunas(TRegistro()));
+}
+
 INSTANTIATE_TEST_SUITE_P(Conexoes, ComandoTest, ::testing::Values(TModoConexao::Embarcado, TModoConexao::Servidor),
                          ::testing::PrintToStringParamName());
 

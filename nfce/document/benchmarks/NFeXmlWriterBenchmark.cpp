@@ -4,7 +4,10 @@
 // it, and the writing time per item.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QStringList>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "nfce/document/writer/NFeXmlWriter.h"
 #include "testsupport/nfce/DocumentoNFeTeste.h"
@@ -45,11 +48,20 @@ TMedida Medir(int itens, int repeticoes) {
 
 } // namespace
 
+// With --itens N [--repeticoes R]: that size only (for a profiler's count per document).
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    auto opcao = [&](const char* nome, int padrao) {
+        const auto i = args.indexOf(QString::fromLatin1(nome));
+        return i > 0 && i + 1 < args.size() ? args.at(i + 1).toInt() : padrao;
+    };
+    std::vector<std::pair<int, int>> tamanhos{{1, 2000}, {20, 300}, {500, 20}};
+    if (const int itens = opcao("--itens", 0); itens > 0)
+        tamanhos = {{itens, opcao("--repeticoes", 100)}};
     Medir(20, 20); // warm-up
     std::printf("%6s %12s %14s %16s %10s\n", "itens", "montar (us)", "escrever (us)", "por item (us)", "bytes");
-    for (const auto& [itens, repeticoes] : {std::pair{1, 2000}, std::pair{20, 300}, std::pair{500, 20}}) {
+    for (const auto& [itens, repeticoes] : tamanhos) {
         const TMedida m = Medir(itens, repeticoes);
         std::printf("%6d %12.1f %14.1f %16.2f %10lld\n", itens, m.MontarUs, m.EscreverUs, m.EscreverUs / itens,
                     static_cast<long long>(m.Bytes));

@@ -167,6 +167,89 @@ TEST(KacXmlWriter, SomenteValidarEAtributoEFiltro) {
     EXPECT_THROW(f.AddNode(tcHor, {}, QStringLiteral("h"), 8, 8, 1, 5), Kestro::EConvertError);
 }
 
+// A decimal value is written by a shorter road than its text, and a field
+// named by C strings by a shorter road than one named by texts: each gives
+// what the other gives, element and alerts.
+TEST(KacXmlWriter, DecimalENomesLiteraisComoPeloCaminhoGeral) {
+    struct Caso {
+        TKacTipoCampo tipo;
+        int min, max, ocorrencias;
+        const char* valor;
+    };
+    const Caso casos[] = {
+        {tcDe2, 1, 15, 1, "12.5"},
+        {tcDe2, 1, 15, 0, "0"},
+        {tcDe2, 1, 15, 1, "0"},
+        {tcDe2, 1, 15, 1, "-0.004"},
+        {tcDe2, 1, 15, 0, "-0.004"},
+        {tcDe2, 1, 15, 1, "-3.456"},
+        {tcDe2, 6, 15, 1, "1.5"},
+        {tcDe2, 6, 4, 1, "1.5"},
+        {tcDe2, 1, 3, 1, "1234.5"},
+        {tcDe2, 1, 2, 0, "0"},
+        {tcDe4, 1, 15, 1, "1.23455"},
+        {tcDe3, 1, 15, 1, "999.9995"},
+        {tcDe1, 1, 15, 1, "7.05"},
+        {tcDe5, 1, 15, 1, "0.000005"},
+        {tcDe6, 1, 15, 1, "1"},
+        {tcDe7, 1, 15, 1, "1.5"},
+        {tcDe8, 1, 15, 1, "0.123456785"},
+        {tcDe10, 1, 21, 1, "0.12345678905"},
+        {tcDe10, 1, 15, 1, "123456789012345.1"},
+        {tcDe2, 40, 60, 1, "1"},
+        {tcDe2, 50, 60, 1, "1"},
+        {tcDe2, -1, 15, 1, "2"},
+        {tcDe2, 1, -1, 1, "2"},
+    };
+    struct Opcao {
+        QChar separador;
+        bool suprimir, somenteValidar;
+    };
+    const Opcao opcoes[] = {
+        {u'.', false, false}, {u',', false, false}, {u';', false, false}, {u'.', true, false}, {u'.', false, true}};
+    for (const auto& o : opcoes) {
+        for (const auto& c : casos) {
+            TEscritorTeste curto, geral;
+            for (TEscritorTeste* e : {&curto, &geral}) {
+                e->Opcoes().DecimalChar = o.separador;
+                e->Opcoes().SuprimirDecimais = o.suprimir;
+                e->Opcoes().SomenteValidar = o.somenteValidar;
+            }
+            const auto a = curto.AddNodeLiteral(c.tipo, "I01", "v", c.min, c.max, c.ocorrencias, D(c.valor), u"Valor");
+            const auto b = geral.AddNode(c.tipo, QStringLiteral("I01"), QStringLiteral("v"), c.min, c.max,
+                                         c.ocorrencias, QString::fromLatin1(c.valor), QStringLiteral("Valor"));
+            const std::string onde = std::string(c.valor) + " tipo " + std::to_string(int(c.tipo)) + " min " +
+                                     std::to_string(c.min) + " max " + std::to_string(c.max) + " sep " +
+                                     Std(QString(o.separador));
+            EXPECT_EQ(Texto(a), Texto(b)) << onde;
+            EXPECT_EQ(Alertas(curto), Alertas(geral)) << onde;
+        }
+    }
+    // A value beyond what the places can hold fails the same way on both.
+    TEscritorTeste e;
+    const TDecimal enorme = D("99999999999999999999999999999.99");
+    EXPECT_THROW(e.AddNodeLiteral(tcDe10, "I", "v", 1, 15, 1, enorme), EEstouroDecimal);
+    EXPECT_THROW(e.AddNode(tcDe10, QStringLiteral("I"), QStringLiteral("v"), 1, 15, 1, enorme), EEstouroDecimal);
+
+    // Names: blanks around an id or tag, a tag beyond ASCII, and a prefix.
+    struct Nome {
+        const char* id;
+        const char* tag;
+        const char* prefixo;
+    };
+    for (const auto& n : {Nome{" I02 ", "cProd", ""}, Nome{"I02", " cProd ", ""}, Nome{"I02", "a\xe7\xe3o", ""},
+                          Nome{"", "cProd", ""}, Nome{"I02", "cProd", "nfe"}}) {
+        TEscritorTeste curto, geral;
+        curto.PrefixoPadrao = geral.PrefixoPadrao = QString::fromLatin1(n.prefixo);
+        const auto a = curto.AddNodeLiteral(tcStr, n.id, n.tag, 3, 4, 1, "12345", u" Código ");
+        const auto b = geral.AddNode(tcStr, QString::fromLatin1(n.id), QString::fromLatin1(n.tag), 3, 4, 1, "12345",
+                                     QStringLiteral(" Código "));
+        EXPECT_EQ(Texto(a), Texto(b)) << n.id << "/" << n.tag;
+        EXPECT_EQ(Alertas(curto), Alertas(geral)) << n.id << "/" << n.tag;
+        EXPECT_EQ(curto.ListaDeAlertas.size(), 1) << n.id << "/" << n.tag;
+    }
+}
+
 TEST(KacXmlWriter, PrefixoPadraoNomeiaOsElementos) {
     TEscritorTeste e;
     e.PrefixoPadrao = QStringLiteral("nfe");

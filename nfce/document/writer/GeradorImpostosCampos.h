@@ -4,9 +4,7 @@
 // and the occurrence-count alert.
 #include <QString>
 #include <QStringView>
-#include <string>
-#include <string_view>
-#include <unordered_map>
+#include <cstddef>
 
 #include "nfce/document/Decimal.h"
 #include "nfce/document/KacXmlWriter.h"
@@ -21,21 +19,6 @@ inline constexpr int O = 0; // optional: left out when empty or zero
 // The layout's "> 0": strictly above zero.
 inline bool Positivo(const TDecimal& v) { return !v.IsZero() && !v.IsNegative(); }
 
-// A field's id or tag as text. The same few hundred repeat for every item,
-// so each is converted once per thread.
-inline const QString& TextoDoCampo(const char* texto) {
-    struct THash {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
-    thread_local std::unordered_map<std::string, QString, THash, std::equal_to<>> textos;
-    const std::string_view chave(texto);
-    auto it = textos.find(chave);
-    if (it == textos.end())
-        it = textos.emplace(std::string(chave), QString::fromLatin1(texto)).first;
-    return it->second;
-}
-
 class TGrupo {
 public:
     TGrupo(TKacXmlWriter& escritor, const QString& nome) : FEscritor(escritor), FNo(escritor.CreateElement(nome)) {}
@@ -43,15 +26,15 @@ public:
     // One field through AddNode (text cleaning on, no attribute); a field
     // the engine leaves out appends nothing.
     TGrupo& Campo(TKacTipoCampo tipo, const char* id, const char* tag, int min, int max, int ocorrencias,
-                  const TKacValor& valor, const QString& descricao) {
-        FNo.AppendChild(
-            FEscritor.AddNode(tipo, TextoDoCampo(id), TextoDoCampo(tag), min, max, ocorrencias, valor, descricao));
+                  const TKacValor& valor, QStringView descricao = {}) {
+        FNo.AppendChild(FEscritor.AddNodeLiteral(tipo, id, tag, min, max, ocorrencias, valor, descricao));
         return *this;
     }
+    // A description written as a literal: its length is known, not searched for.
+    template <std::size_t N>
     TGrupo& Campo(TKacTipoCampo tipo, const char* id, const char* tag, int min, int max, int ocorrencias,
-                  const TKacValor& valor, QStringView descricao = {}) {
-        return Campo(tipo, id, tag, min, max, ocorrencias, valor,
-                     descricao.isEmpty() ? QString() : descricao.toString());
+                  const TKacValor& valor, const char16_t (&descricao)[N]) {
+        return Campo(tipo, id, tag, min, max, ocorrencias, valor, QStringView(descricao, qsizetype(N - 1)));
     }
     TGrupo& Anexar(const TKacXmlNode& filho) {
         FNo.AppendChild(filho);

@@ -2,6 +2,8 @@
 
 #include <libxml/tree.h>
 
+#include <cstring>
+
 #include "nfce/xml/KacXmlDocument.h"
 
 using namespace Kestro::PDV::Fiscal;
@@ -273,4 +275,55 @@ TEST(KacXmlDocument, TextoAcimaDoLimiteDoLeitorRecusado) {
     TKacXmlDocument doc;
     doc.LoadFromXml("<a><b>" + QByteArray(10000000, 'a') + "</b></a>");
     EXPECT_EQ(doc.Root().Content().size(), 10000000);
+}
+
+// An element named by a C string takes the text the string holds now, in
+// whatever document the name was last used, and the same namespaces as one
+// named by a text.
+TEST(KacXmlDocument, ElementoNomeadoPorTextoCAsciiComoPorTexto) {
+    char nome[8] = "vProd";
+    TKacXmlDocument doc;
+    auto raiz = doc.CreateElement(QStringLiteral("det"), NsNFe);
+    doc.SetRoot(raiz);
+    raiz.AppendChild(doc.CreateElementAscii(nome)).SetContentUtf8("1.50", 4);
+    std::strcpy(nome, "vDesc");
+    raiz.AppendChild(doc.CreateElementAscii(nome)).SetContent(QStringLiteral("0.10"));
+    raiz.AppendChild(doc.CreateElement(QStringLiteral("vDesc"))).SetContentUtf8("", 0);
+    EXPECT_EQ(Std(doc.SaveToXml({.OmitirDeclaracao = true})),
+              "<det xmlns=\"http://www.portalfiscal.inf.br/nfe\"><vProd>1.50</vProd><vDesc>0.10</vDesc>"
+              "<vDesc></vDesc></det>");
+    for (const auto& no : raiz.Childrens())
+        EXPECT_EQ(Std(no.NamespaceURI()), Std(NsNFe));
+
+    // After the document starts over (a new dictionary), and after a read.
+    doc.Clear();
+    doc.SetRoot(doc.CreateElementAscii(nome));
+    EXPECT_EQ(Std(doc.Root().Name()), "vDesc");
+    doc.LoadFromXml(QByteArrayLiteral("<a><vDesc/></a>"));
+    doc.Root().AppendChild(doc.CreateElementAscii(nome));
+    EXPECT_EQ(Std(doc.SaveToXml({.OmitirDeclaracao = true})), "<a><vDesc></vDesc><vDesc></vDesc></a>");
+}
+
+// Short texts are held inside their node: read, replaced, copied and
+// written like any other, on either side of the length that fits.
+TEST(KacXmlDocument, TextoCurtoGuardadoNoProprioNo) {
+    TKacXmlDocument doc;
+    auto raiz = doc.CreateElement(QStringLiteral("r"));
+    doc.SetRoot(raiz);
+    const char* textos[] = {"1", "123456789012345", "1234567890123456", "A&B<C>"};
+    for (const char* t : textos) {
+        auto no = raiz.AppendChild(doc.CreateElementAscii("v"));
+        no.SetContentUtf8(t, int(std::strlen(t)));
+        EXPECT_EQ(Std(no.Content()), t);
+        EXPECT_EQ(Std(no.ChildrensWithText().at(0).Content()), t);
+    }
+    EXPECT_EQ(Std(raiz.OuterXmlAutonomo()),
+              "<r><v>1</v><v>123456789012345</v><v>1234567890123456</v><v>A&amp;B&lt;C&gt;</v></r>");
+    auto primeiro = raiz.Childrens().at(0);
+    auto texto = primeiro.ChildrensWithText().at(0);
+    primeiro.SetContent(QStringLiteral("trocado"));
+    EXPECT_EQ(Std(texto.Content()), "1"); // the former text node stays readable
+    raiz.RemoveChild(raiz.Childrens().at(1));
+    EXPECT_EQ(Std(doc.SaveToXml({.OmitirDeclaracao = true})),
+              "<r><v>trocado</v><v>1234567890123456</v><v>A&amp;B&lt;C&gt;</v></r>");
 }
