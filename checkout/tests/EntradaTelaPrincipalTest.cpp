@@ -192,6 +192,8 @@ TEST_F(EntradaTelaPrincipal, GradePintadaIgualAUmaPinturaCompleta) {
         const QImage completa = tela.grab(area).toImage().convertToFormat(QImage::Format_RGB32);
         ASSERT_EQ(pintada.size(), completa.size());
         EXPECT_TRUE(pintada == completa) << "stale pixels in the grid";
+        const QModelIndex ultima = grade->model()->index(grade->model()->rowCount() - 1, 0);
+        EXPECT_TRUE(grade->viewport()->rect().contains(grade->visualRect(ultima))) << "the last item in sight";
     };
     const int visiveis = grade->viewport()->height() / grade->verticalHeader()->defaultSectionSize();
     ASSERT_GT(visiveis, 2);
