@@ -269,6 +269,47 @@ def literal(valor):
     return ('seq', [('cls', frozenset([ord(c)]) if ord(c) < ALFA else frozenset()) for c in valor])
 
 
+def classes(assinatura):
+    """Code points of one signature form one class: each code point's class
+    and one representative per class, in the order of their first member."""
+    grupos = {}
+    for x in range(ALFA):
+        grupos.setdefault(assinatura(x), []).append(x)
+    classe_de = [0] * ALFA
+    representantes = []
+    for i, (_, membros) in enumerate(sorted(grupos.items(), key=lambda kv: kv[1][0])):
+        for x in membros:
+            classe_de[x] = i
+        representantes.append(membros[0])
+    return classe_de, representantes
+
+
+def alcancaveis(inicio, representantes, passo, motivo):
+    """The states reachable from `inicio`, numbered in the order found, and
+    their transitions by class (-1 where `passo` gives None)."""
+    ids = {inicio: 0}
+    ordem = [inicio]
+    trans = []
+    k = 0
+    while k < len(ordem):
+        atual = ordem[k]
+        k += 1
+        linha = []
+        for rep in representantes:
+            dest = passo(atual, rep)
+            if dest is None:
+                linha.append(-1)
+                continue
+            if dest not in ids:
+                if len(ordem) >= MAX_ESTADOS:
+                    raise NaoTraduzivel(motivo)
+                ids[dest] = len(ordem)
+                ordem.append(dest)
+            linha.append(ids[dest])
+        trans.append(linha)
+    return ordem, trans
+
+
 def dfa_de(padroes):
     """One DFA accepting what any of the patterns (one derivation step) accepts."""
     return dfa_das_arvores([Rx(p).analisar() for p in padroes])
@@ -283,42 +324,14 @@ def dfa_das_arvores(arvores):
         nfa.eps[inicio].append(s)
         finais.add(e)
     # Code points that behave alike form one class.
-    assinaturas = {}
     conjuntos = sorted({cs for arcs in nfa.arc for cs, _ in arcs}, key=lambda c: sorted(c))
-    for x in range(ALFA):
-        assinaturas.setdefault(tuple(x in cs for cs in conjuntos), []).append(x)
-    classe_de = [0] * ALFA
-    representantes = []
-    for i, (_, membros) in enumerate(sorted(assinaturas.items(), key=lambda kv: kv[1][0])):
-        for x in membros:
-            classe_de[x] = i
-        representantes.append(membros[0])
-    ini = nfa.fecho([inicio])
-    ids = {ini: 0}
-    ordem = [ini]
-    trans = []
-    k = 0
-    while k < len(ordem):
-        atual = ordem[k]
-        k += 1
-        linha = []
-        for rep in representantes:
-            dest = set()
-            for s in atual:
-                for cs, d in nfa.arc[s]:
-                    if rep in cs:
-                        dest.add(d)
-            if not dest:
-                linha.append(-1)
-                continue
-            f = nfa.fecho(dest)
-            if f not in ids:
-                if len(ordem) >= MAX_ESTADOS:
-                    raise NaoTraduzivel('automato grande')
-                ids[f] = len(ordem)
-                ordem.append(f)
-            linha.append(ids[f])
-        trans.append(linha)
+    classe_de, representantes = classes(lambda x: tuple(x in cs for cs in conjuntos))
+
+    def passo(atual, rep):
+        dest = {d for s in atual for cs, d in nfa.arc[s] if rep in cs}
+        return nfa.fecho(dest) if dest else None
+
+    ordem, trans = alcancaveis(nfa.fecho([inicio]), representantes, passo, 'automato grande')
     aceita = [bool(s & finais) for s in ordem]
     return minimizar(classe_de, trans, aceita)
 
@@ -326,36 +339,13 @@ def dfa_das_arvores(arvores):
 def produto(dfas):
     """One DFA accepting what all of the given ones accept, with the tightest
     of their length bounds: the walk runs one automaton per value."""
-    assinaturas = {}
-    for x in range(ALFA):
-        assinaturas.setdefault(tuple(d['classe'][x] for d in dfas), []).append(x)
-    classe_de = [0] * ALFA
-    representantes = []
-    for i, (_, membros) in enumerate(sorted(assinaturas.items(), key=lambda kv: kv[1][0])):
-        for x in membros:
-            classe_de[x] = i
-        representantes.append(membros[0])
-    ini = tuple(0 for _ in dfas)
-    ids = {ini: 0}
-    ordem = [ini]
-    trans = []
-    k = 0
-    while k < len(ordem):
-        atual = ordem[k]
-        k += 1
-        linha = []
-        for rep in representantes:
-            dest = tuple(d['trans'][s][d['classe'][rep]] for d, s in zip(dfas, atual))
-            if any(x < 0 for x in dest):
-                linha.append(-1)
-                continue
-            if dest not in ids:
-                if len(ordem) >= MAX_ESTADOS:
-                    raise NaoTraduzivel('produto grande')
-                ids[dest] = len(ordem)
-                ordem.append(dest)
-            linha.append(ids[dest])
-        trans.append(linha)
+    classe_de, representantes = classes(lambda x: tuple(d['classe'][x] for d in dfas))
+
+    def passo(atual, rep):
+        dest = tuple(d['trans'][s][d['classe'][rep]] for d, s in zip(dfas, atual))
+        return None if any(x < 0 for x in dest) else dest
+
+    ordem, trans = alcancaveis(tuple(0 for _ in dfas), representantes, passo, 'produto grande')
     aceita = [all(d['aceita'][s] for d, s in zip(dfas, st)) for st in ordem]
     r = minimizar(classe_de, trans, aceita)
     maximos = [d['max'] for d in dfas if d.get('max') is not None]
