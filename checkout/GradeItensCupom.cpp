@@ -15,7 +15,7 @@ const char* const Campos[] = {"QUANTIDADE",   "DESCRICAO", "VL_UNITARIO", "VL_DE
 const char* const Titulos[] = {"Qtd.", "Descrição", "Valor unit.", "Desconto", "Acréscimo", "Total item"};
 } // namespace
 
-TModeloItensCupom::TModeloItensCupom(QObject* pai) : QAbstractTableModel(pai) {}
+TModeloItensCupom::TModeloItensCupom(QObject* pai) : QAbstractTableModel(pai), FPosicoes(Campos) {}
 
 namespace {
 bool Iguais(const BancoDados::TRegistro& a, const BancoDados::TRegistro& b) {
@@ -77,14 +77,10 @@ QString TModeloItensCupom::TextoValor(Kestro::Currency v, const QLocale& local) 
 }
 
 BancoDados::TColunaRef TModeloItensCupom::Coluna(const BancoDados::TRegistro& r, TCampo campo) const {
-    if (!FFormato.MesmasColunas(r)) {
-        FFormato = r;
-        for (int c = 0; c < NCampos; ++c)
-            FPosicoes[c] = r.IndiceColuna(QString::fromLatin1(Campos[c]));
-    }
+    const int posicao = FPosicoes.De(r)[campo];
     // An absent column is asked by name, which reports it.
-    if (FPosicoes[campo] < 0) return QString::fromLatin1(Campos[campo]);
-    return FPosicoes[campo];
+    if (posicao < 0) return QString::fromLatin1(Campos[campo]);
+    return posicao;
 }
 
 int TModeloItensCupom::IdItem(size_t linha) const {

@@ -63,8 +63,7 @@ private:
 
     std::vector<BancoDados::TRegistro> FLinhas;
     QLocale FLocal;
-    mutable BancoDados::TRegistro FFormato; // a row of the description FPosicoes was found on
-    mutable int FPosicoes[NCampos] = {};
+    mutable BancoDados::TPosicoesColunas<NCampos> FPosicoes;
 };
 
 class TDelegadoItensCupom : public QStyledItemDelegate {

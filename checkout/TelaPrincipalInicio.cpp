@@ -10,8 +10,6 @@
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
-#include <array>
-#include <iterator>
 #include <utility>
 
 #include "cash/OperacoesPDV.h"
@@ -122,8 +120,10 @@ namespace {
 const QString SqlItensRelidos =
     QStringLiteral("SELECT * FROM VW_CUPOM_ITEM\r\nWHERE\r\n  1=1\r\n  AND ECF=:ECF\r\n  AND DT_EMISSAO=:DT_EMISSAO\r\n"
                    "  AND ID_ITEM BETWEEN :DE AND :ATE\r\nORDER BY ID_ITEM");
-// The view's columns that come from the catalogue, not from the coupon.
-const char* const ColunasCatalogo[] = {"DESCRICAO", "DEPARTAMENTO", "PRODUTO_NCM", "IMPRIME_COZINHA", "IMPRIME_COPA"};
+// The item's key, then the view's columns that come from the catalogue, not
+// from the coupon.
+const char* const ColunasConferidas[] = {"ID_ITEM",         "DESCRICAO",   "DEPARTAMENTO", "PRODUTO_NCM",
+                                         "IMPRIME_COZINHA", "IMPRIME_COPA"};
 const QString SqlProdutosItens =
     QStringLiteral("SELECT ID_ITEM, DESCRICAO, DEPARTAMENTO, PRODUTO_NCM, IMPRIME_COZINHA, IMPRIME_COPA "
                    "FROM VW_CUPOM_ITEM WHERE ECF=:ECF AND DT_EMISSAO=:DT_EMISSAO ORDER BY ID_ITEM");
@@ -174,30 +174,16 @@ bool TFrmKestroVevUVU::AtualizarItensGravados(const QString& id, int terminal, c
         FProdutosItens.Abrir(SqlProdutosItens, chave);
         const auto& produtos = FProdutosItens.Registros();
         if (produtos.size() != linhas.size()) return false;
-        // Every row of one reading has the same columns: their positions are
-        // looked up once per reading, not per row (the shown rows may come
-        // from two readings of the same view).
-        constexpr size_t nCatalogo = std::size(ColunasCatalogo);
-        struct TPosicoes {
-            const BancoDados::TRegistro* Modelo = nullptr;
-            int Id = -1;
-            std::array<int, nCatalogo> Catalogo{};
-            void Resolver(const BancoDados::TRegistro& r) {
-                Modelo = &r;
-                Id = r.IndiceColuna(QStringLiteral("ID_ITEM"));
-                for (size_t c = 0; c < nCatalogo; ++c)
-                    Catalogo[c] = r.IndiceColuna(QString::fromLatin1(ColunasCatalogo[c]));
-            }
-            bool MesmasColunas(const BancoDados::TRegistro& r) const { return Modelo && Modelo->MesmasColunas(r); }
-        };
-        TPosicoes lidas, mostradas;
+        // The shown rows may come from two readings of the same view: each
+        // side finds its columns once per reading, not per row.
+        BancoDados::TPosicoesColunas lidas(ColunasConferidas), mostradas(ColunasConferidas);
         for (size_t i = 0; i < linhas.size(); ++i) {
-            if (!lidas.MesmasColunas(produtos[i])) lidas.Resolver(produtos[i]);
-            if (!mostradas.MesmasColunas(linhas[i])) mostradas.Resolver(linhas[i]);
-            if (produtos[i].Inteiro(lidas.Id) != linhas[i].Inteiro(mostradas.Id)) return false;
+            const auto& p = lidas.De(produtos[i]);
+            const auto& m = mostradas.De(linhas[i]);
+            if (produtos[i].Inteiro(p[0]) != linhas[i].Inteiro(m[0])) return false;
             if (i >= de && i < ate) continue;
-            for (size_t c = 0; c < nCatalogo; ++c)
-                if (!(produtos[i].Valor(lidas.Catalogo[c]) == linhas[i].Valor(mostradas.Catalogo[c]))) return false;
+            for (size_t c = 1; c < p.size(); ++c)
+                if (!(produtos[i].Valor(p[c]) == linhas[i].Valor(m[c]))) return false;
         }
         FItensCupom.Carregar(std::move(linhas));
     } catch (const std::exception&) {

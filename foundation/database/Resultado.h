@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <array>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -53,6 +55,9 @@ public:
     // True when both rows come from one description of the same statement:
     // a column's index found on one then holds on the other.
     bool MesmasColunas(const TRegistro& outro) const { return FColunas && FColunas == outro.FColunas; }
+    // A row with no values that keeps only this row's description, for
+    // MesmasColunas.
+    TRegistro Descricao() const { return TRegistro(FColunas, {}); }
     // True before the first row of a cursor and after its end.
     bool Vazio() const { return FValores.empty(); }
 
@@ -79,6 +84,28 @@ public:
 protected:
     std::shared_ptr<const Interno::TColunas> FColunas;
     std::vector<TValor> FValores;
+};
+
+// The positions of a fixed list of columns (-1 for an absent name) in rows
+// of one description, looked up again only when a row of another
+// description comes: a reader of many rows finds its columns once.
+template <std::size_t N>
+class TPosicoesColunas {
+public:
+    explicit TPosicoesColunas(const char* const (&nomes)[N]) : FNomes(nomes) {}
+    const std::array<int, N>& De(const TRegistro& r) {
+        if (!FDescricao.MesmasColunas(r)) {
+            FDescricao = r.Descricao();
+            for (std::size_t c = 0; c < N; ++c)
+                FPosicoes[c] = r.IndiceColuna(QString::fromLatin1(FNomes[c]));
+        }
+        return FPosicoes;
+    }
+
+private:
+    const char* const (&FNomes)[N];
+    TRegistro FDescricao;
+    std::array<int, N> FPosicoes{};
 };
 
 // An open cursor. Move-only; it must be read while its transaction is active
