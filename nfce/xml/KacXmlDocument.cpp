@@ -1,4 +1,5 @@
 #include "nfce/xml/KacXmlDocument.h"
+#include "nfce/xml/SerializacaoXml.h"
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
@@ -171,32 +172,6 @@ void HerdarNsPadrao(xmlNode* raiz, xmlNs* padrao) {
             if (c->type == XML_ELEMENT_NODE)
                 pilha.push_back({c, ns});
     }
-}
-
-// libxml2 writes into the result itself: no buffer of its own to copy from.
-int Acrescentar(void* destino, const char* bytes, int n) {
-    try {
-        static_cast<QByteArray*>(destino)->append(bytes, n);
-        return n;
-    } catch (...) {
-        return -1;
-    }
-}
-
-int Fechar(void*) { return 0; }
-
-QByteArray Serializar(xmlNode* no, xmlDoc* doc, int opcoes) {
-    QByteArray r;
-    xmlSaveCtxtPtr ctxt = xmlSaveToIO(&Acrescentar, &Fechar, &r, "UTF-8", opcoes);
-    if (!ctxt)
-        throw EKacXmlException(QStringLiteral("Não foi possível gravar o XML."));
-    if (no)
-        xmlSaveTree(ctxt, no);
-    else
-        xmlSaveDoc(ctxt, doc);
-    if (xmlSaveClose(ctxt) < 0)
-        throw EKacXmlException(QStringLiteral("Sem memória para gravar o XML."));
-    return r;
 }
 
 // libxml2's limit on one text (XML_MAX_TEXT_LENGTH). The parser enforces it
@@ -425,7 +400,7 @@ QByteArray TKacXmlDocument::SaveToBytes(const TKacXmlOpcoesGravacao& opcoes) con
         o |= XML_SAVE_NO_DECL;
     if (opcoes.Identar)
         o |= XML_SAVE_FORMAT;
-    QByteArray r = Serializar(nullptr, FImpl->FDoc, o);
+    QByteArray r = SerializarLibXml2(nullptr, FImpl->FDoc, o);
     if (!opcoes.Identar) {
         // libxml2 ends the declaration and the document with a line break.
         if (!opcoes.OmitirDeclaracao && r.startsWith("<?xml")) {
@@ -700,7 +675,7 @@ void TKacXmlNode::RemoveChild(TKacXmlNode filho) {
 QString TKacXmlNode::OuterXml() const {
     if (!FNativo)
         return {};
-    return QString::fromUtf8(Serializar(FNativo, FNativo->doc, XML_SAVE_NO_EMPTY | XML_SAVE_NO_DECL));
+    return QString::fromUtf8(SerializarLibXml2(FNativo, FNativo->doc, XML_SAVE_NO_EMPTY | XML_SAVE_NO_DECL));
 }
 
 QString TKacXmlNode::OuterXmlAutonomo() const {
@@ -713,7 +688,35 @@ QString TKacXmlNode::OuterXmlAutonomo() const {
     if (!copia)
         throw EKacXmlException(QStringLiteral("Falha ao copiar o elemento XML"));
     xmlDocSetRootElement(doc.get(), copia);
-    return QString::fromUtf8(Serializar(copia, doc.get(), XML_SAVE_NO_EMPTY | XML_SAVE_NO_DECL));
+    return QString::fromUtf8(SerializarLibXml2(copia, doc.get(), XML_SAVE_NO_EMPTY | XML_SAVE_NO_DECL));
+}
+
+namespace {
+// libxml2 writes into the result itself: no buffer of its own to copy from.
+int Acrescentar(void* destino, const char* bytes, int n) {
+    try {
+        static_cast<QByteArray*>(destino)->append(bytes, n);
+        return n;
+    } catch (...) {
+        return -1;
+    }
+}
+
+int Fechar(void*) { return 0; }
+} // namespace
+
+QByteArray SerializarLibXml2(xmlNode* no, xmlDoc* doc, int opcoes) {
+    QByteArray r;
+    xmlSaveCtxtPtr ctxt = xmlSaveToIO(&Acrescentar, &Fechar, &r, "UTF-8", opcoes);
+    if (!ctxt)
+        throw EKacXmlException(QStringLiteral("Não foi possível gravar o XML."));
+    if (no)
+        xmlSaveTree(ctxt, no);
+    else
+        xmlSaveDoc(ctxt, doc);
+    if (xmlSaveClose(ctxt) < 0)
+        throw EKacXmlException(QStringLiteral("Sem memória para gravar o XML."));
+    return r;
 }
 
 } // namespace Kestro::PDV::Fiscal::Xml

@@ -7,6 +7,7 @@
 #include "nfce/sefaz/ssl/internal/VigiaPastas.h"
 #include "nfce/sefaz/ssl/internal/XmlLibXml2.h"
 #include "nfce/xml/KacXmlDocument.h"
+#include "nfce/xml/SerializacaoXml.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -193,16 +194,6 @@ void AssinarArvore(TDFeSSL& ssl, xmlDoc* doc, const QString& docElement, const Q
     if (!canonizado)
         throw EKacDFeException(QStringLiteral("Erro ao aplicar transformação C14N"));
     InserirAssinatura(ssl, alvo, id, digest, idSignature, idSignatureValue, remover);
-}
-
-QByteArray Serializar(xmlDoc* doc) {
-    xmlBufferPtr buf = xmlBufferCreate();
-    xmlSaveCtxtPtr ctxt = xmlSaveToBuffer(buf, "UTF-8", XML_SAVE_NO_EMPTY | XML_SAVE_AS_XML);
-    xmlSaveDoc(ctxt, doc);
-    xmlSaveClose(ctxt);
-    QByteArray r(reinterpret_cast<const char*>(xmlBufferContent(buf)), xmlBufferLength(buf));
-    xmlBufferFree(buf);
-    return r;
 }
 
 TSSLDgst DigestDoAlgoritmo(const QByteArray& alg) {
@@ -653,7 +644,7 @@ QByteArray AssinarTextoLido(TDFeSSL& ssl, const QByteArray& conteudoXML, const Q
 
     // The content holds no line break any more: those left are the
     // serialiser's own, after the declaration and at the end.
-    QByteArray saida = Serializar(doc.get());
+    QByteArray saida = Xml::SerializarLibXml2(nullptr, doc.get(), XML_SAVE_NO_EMPTY | XML_SAVE_AS_XML);
     if (!utf8) saida = SemDeclaracao(saida);
     saida.removeIf([](char c) { return c == '\n' || c == '\r'; });
     if (arqSchema)
