@@ -396,9 +396,10 @@ TEST(ManutencaoNFCe, PrazoLegalEEstadoDoMenu) {
     Filtrar(tela, 0, inicio, QDate::currentDate());
     QTemporaryDir pasta;
     Linha(tela, 0);
+    // Only the folder is set: selecting it by name waits on the dialog's
+    // background listing, which a loaded machine may not have finished.
     Mensagens::Teste::AoAbrir<QFileDialog>([&](QFileDialog* d) {
         d->setDirectory(pasta.path());
-        d->selectFile(pasta.path());
         QMetaObject::invokeMethod(d, "accept");
     });
     tela.BtnSalvarXML->trigger();
