@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <netinet/in.h>
+#include <random>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -36,23 +37,55 @@ QString PastaBuild() { return Ambiente("KESTRO_BINARY_DIR", KESTRO_BINARY_DIR_PA
 
 QString PastaSchemas(const QString& versao) {
     const QByteArray v = qgetenv("KESTRO_SCHEMAS_DIR");
-    const QString raiz = v.isEmpty() ? QDir(PastaFontes()).absoluteFilePath(QStringLiteral("nfce/schemas"))
-                                     : QString::fromLocal8Bit(v);
+    const QString raiz =
+        v.isEmpty() ? QDir(PastaFontes()).absoluteFilePath(QStringLiteral("nfce/schemas")) : QString::fromLocal8Bit(v);
     return QDir::cleanPath(QDir(raiz).absoluteFilePath(versao));
 }
 
-int PortaLivreLoopback() {
+namespace {
+
+// Whether a bind to 127.0.0.1:porta succeeds now (0: the system's choice); the port bound, or 0.
+int Vincular(int porta) {
     const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (s < 0) return 0;
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
+    a.sin_port = htons(uint16_t(porta));
     socklen_t n = sizeof(a);
-    int porta = 0;
-    if (s >= 0 && ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0 &&
+    int vinculada = 0;
+    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0 &&
         ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n) == 0)
-        porta = ntohs(a.sin_port);
-    if (s >= 0) ::close(s);
+        vinculada = ntohs(a.sin_port);
+    ::close(s);
+    return vinculada;
+}
+
+// The first port the kernel hands to outgoing connections.
+int InicioPortasEfemeras() {
+    int inicio = 32768;
+    if (FILE* f = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "r")) {
+        if (std::fscanf(f, "%d", &inicio) != 1) inicio = 32768;
+        std::fclose(f);
+    }
+    return inicio;
+}
+
+} // namespace
+
+int PortaLivreLoopback() {
+    // Below the ephemeral range: a port found free there is not taken by some
+    // other test's outgoing connection before the caller listens on it, as a
+    // port the system picks (from that range) can be on a loaded machine.
+    constexpr int Menor = 10000;
+    const int maior = InicioPortasEfemeras() - 1;
+    if (maior - Menor >= 1000) {
+        thread_local std::mt19937 sorteio(std::random_device{}() ^ uint32_t(::getpid()));
+        std::uniform_int_distribution<int> faixa(Menor, maior);
+        for (int tentativa = 0; tentativa < 200; ++tentativa)
+            if (const int porta = Vincular(faixa(sorteio))) return porta;
+    }
+    const int porta = Vincular(0);
     if (porta == 0) throw Kestro::Exception(QStringLiteral("Nenhuma porta livre em 127.0.0.1"));
     return porta;
 }

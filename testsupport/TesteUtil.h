@@ -24,9 +24,9 @@ QString PastaSchemas(const QString& versao = QStringLiteral("PL_010_V1.30"));
 // A new empty folder under the system temporary folder, removed at exit
 // unless KESTRO_TESTE_MANTER is set.
 QString NovaPastaTemporaria(const QString& prefixo = QStringLiteral("kestro"));
-// A TCP port of 127.0.0.1 that nothing listens on right now (the system's
-// choice of a free one; it stays free unless someone takes it meanwhile).
-// Raises Kestro::Exception when there is none.
+// A TCP port of 127.0.0.1 that nothing uses right now, outside the range the
+// system gives outgoing connections; it stays free unless someone takes it
+// meanwhile. Raises Kestro::Exception when there is none.
 int PortaLivreLoopback();
 // Runs a helper program of the test's own build folder until its standard
 // output holds `marco`, then kills it; returns what it printed (without the

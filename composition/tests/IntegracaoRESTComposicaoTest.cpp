@@ -47,7 +47,7 @@ TEST(IntegracaoRESTComposicao, ProdutoEnviadoPeloServicoLocalVendeNoCaixaPeloEAN
             }
     });
     vigia.start(5000);
-    const int porta = PortaLivre();
+    const int porta = PortaLivreLoopback();
     ASSERT_GT(porta, 0);
     auto& config = *t.Config.Config;
     config.Integracao().SetUtilizaIntegracaoWS(true);

@@ -8,20 +8,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QTcpServer>
 #include <functional>
 #include <memory>
 
 #include "composition/ProgramaPDV.h"
 #include "composition/ServicosFiscaisPDV.h"
 #include "composition/tests/ProgramaTeste.h"
+#include "testsupport/TesteUtil.h"
 
 namespace Kestro::Teste {
-
-inline int PortaLivre() {
-    QTcpServer s;
-    return s.listen(QHostAddress::LocalHost, 0) ? s.serverPort() : 0;
-}
 
 // curl in the background while the main thread keeps serving its events.
 inline QByteArray CurlComEventos(const QStringList& argumentos) {
@@ -47,7 +42,7 @@ struct TRespostaREST {
 struct TProgramaREST {
     inline static const QString Token = QStringLiteral("token-da-loja-para-o-teste");
     TProgramaTeste T;
-    int Porta = PortaLivre();
+    int Porta = PortaLivreLoopback();
     std::unique_ptr<PDV::Composicao::TProgramaPDV> Programa;
     // Set: the terminal's NF-e components as this sets them (a fiscal terminal's test).
     std::function<bool(PDV::Composicao::TDtmPDV&)> ConfigurarNFe;

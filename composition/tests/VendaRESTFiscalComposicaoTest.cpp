@@ -111,7 +111,7 @@ TEST(VendaRESTFiscalComposicao, DesfechosDoFechamentoFiscal) {
         if (*c.Servico)
             p.Sefaz.Programar(QString::fromLatin1(c.Servico), {QString::fromLatin1(c.Comportamento)});
         else
-            p.ImprimirEm(QStringLiteral("TCP:127.0.0.1:%1").arg(PortaLivre()));
+            p.ImprimirEm(QStringLiteral("TCP:127.0.0.1:%1").arg(PortaLivreLoopback()));
         const TRespostaREST r =
             p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda"), CorpoVendaFiscal(pedido));
         p.ImprimirEm(p.PortaDANFE());
