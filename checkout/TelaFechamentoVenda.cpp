@@ -668,10 +668,10 @@ void TFrmCupomFechamento::ValidarAvancoPagamento(bool& parar) {
         FPaginas->setEnabled(false);
         try {
             mensagem = FContexto.SiTef.VerificarPagamento(FVendaID, semPendencias);
-        } catch (const std::exception& e) {
+        } catch (const TEF::ETentativaSomenteConsultaSiTef& e) {
             FPaginasHabilitadas = true;
             FPaginas->setEnabled(true);
-            if (!TratarFalhaPagamentoSiTef(Kestro::MensagemExcecao(e))) throw;
+            if (!DesfazerTentativaSomenteConsulta(e.Mensagem())) throw;
             parar = true;
             return;
         } catch (...) {
@@ -696,8 +696,8 @@ void TFrmCupomFechamento::ValidarAvancoPagamento(bool& parar) {
     }
 }
 
-bool TFrmCupomFechamento::TratarFalhaPagamentoSiTef(const QString& falha) {
-    if (falha != QLatin1String(TEF::MensagemModalidadeAmbiguaSiTef) || !FContexto.SiTef.DesfazerTentativa) return false;
+bool TFrmCupomFechamento::DesfazerTentativaSomenteConsulta(const QString& falha) {
+    if (!FContexto.SiTef.DesfazerTentativa) return false;
     CarregarComercial();
     if (!FTentativaPagamento.Pendente() || !FTentativaPagamento.UsaSiTef() ||
         !FTentativaPagamento.Pedido().Pagamento.IdentificacaoExterna.isEmpty())

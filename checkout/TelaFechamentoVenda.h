@@ -174,10 +174,11 @@ public:
     // "Verificar TEF" after the pending check answered: the message titled
     // "Verificar TEF", then the closing as not charged with the supervisor.
     void TratarAvisoPagamentoSiTef(const QString& avisoSiTef, bool semPendencias);
-    // "Verificar TEF" after the check failed with "Modalidade SiTef ambigua ou
-    // nao suportada" on an attempt without authorization: the failure, then
-    // the supervised undo. False (nothing shown) for any other failure.
-    bool TratarFalhaPagamentoSiTef(const QString& falha);
+    // "Verificar TEF" after the check found an attempt known only from the
+    // pending query (ETentativaSomenteConsultaSiTef): the failure, then the
+    // supervised undo. False (nothing shown) when the screen's attempt is not
+    // such one or no undo is wired.
+    bool DesfazerTentativaSomenteConsulta(const QString& falha);
 
     // Controls the tests drive.
     QLabel* lblEtapa = nullptr;

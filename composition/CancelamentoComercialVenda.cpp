@@ -79,7 +79,7 @@ Cancelamento::TEstornoManual TPortaCancelamentoPDV::ConfirmarManual(const QStrin
 }
 
 void TPortaCancelamentoPDV::EstornarSiTef(const QString& venda, const QString& pagamento, const QString& motivo) {
-    if (!EstadoPagamentoCancelado(FPDV->EstornarSiTefComercial(venda, pagamento, motivo)))
+    if (!EstadoPagamentoCancelado(FPDV->EstornarOuRegularizarSiTefComercial(venda, pagamento, motivo)))
         throw EVenda(QStringLiteral("Estorno SiTef ainda pendente; confira o resultado antes de repetir"));
 }
 
@@ -112,7 +112,7 @@ void TPortaCancelamentoEdicao::Desfazer(const TDadosVenda& venda, const Vendas::
 }
 
 void TPortaCancelamentoEdicao::Estornar(const TDadosVenda& venda, const QString& pagamento, const QString& motivo) {
-    if (!EstadoPagamentoCancelado(FPDV->EstornarSiTefComercial(venda.ID, pagamento, motivo)))
+    if (!EstadoPagamentoCancelado(FPDV->EstornarOuRegularizarSiTefComercial(venda.ID, pagamento, motivo)))
         throw EVenda(QStringLiteral("Estorno SiTef pendente; concilie antes de continuar"));
 }
 

@@ -177,7 +177,7 @@ Tela::TContextoTelaFechamentoVenda ContextoFechamentoVendaPDV(TModulosPDV& m, Co
         return p->RegularizarPagamentoSiTefComercial(venda, pagamento, PerguntasSiTefPendentePDV());
     };
     r.SiTef.Estornar = [p](const QString& venda, const QString& pagamento, const QString& motivo) {
-        return p->EstornarSiTefComercial(venda, pagamento, motivo);
+        return p->EstornarOuRegularizarSiTefComercial(venda, pagamento, motivo);
     };
     r.CodigoOperador = [x] { return CodigoOperador(*x); };
     r.NumeroTerminal = [c] { return c->PDV().NumeroTerminal(); };

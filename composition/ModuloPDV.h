@@ -524,6 +524,14 @@ public:
         const QString& venda, const QString& pagamento,
         const std::function<bool(const TEF::TSolicitacaoCancelamentoSiTef& solicitacao, bool semResposta,
                                  TEF::TEstornoNaAdquirente& adquirente)>& perguntarAdquirente);
+    // EstornarSiTefComercial where an operator runs it (the reversal dialog,
+    // the cancellation windows): a reversal the run refuses to resume
+    // (TEF::EEstornoInterrompidoSiTef) is offered its supervised
+    // regularisation on the spot, the acquirer's report asked on screen; a
+    // refusal of the offer, or a regularisation that does not close it,
+    // raises the run's refusal again.
+    Vendas::TPagamentoVenda EstornarOuRegularizarSiTefComercial(const QString& venda, const QString& pagamento,
+                                                                const QString& motivo);
 
     // ---- the document of this terminal by its legacy coupon key ----
     // A sale being edited or paid cancelled at once (and cleared from the

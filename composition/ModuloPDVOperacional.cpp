@@ -14,10 +14,12 @@
 #include "foundation/config/CodificacaoTexto.h"
 #include "foundation/core/Hash.h"
 #include "foundation/core/Identificador.h"
+#include "foundation/core/PontoFalha.h"
 #include "foundation/database/Transacao.h"
 #include "foundation/log/DiretoriosAplicativo.h"
 #include "foundation/log/RegistroLog.h"
 #include "foundation/messages/Control.h"
+#include "foundation/messages/Entrada.h"
 #include "nfce/document/TextoXml.h"
 #include "nfce/document/ValidadorDocumentos.h"
 #include "nfce/emission/context/CapturaProdutoFiscal.h"
@@ -48,6 +50,7 @@
 #include "printing/ImpressoraTexto.h"
 #include "printing/PosPrinter.h"
 #include "printing/fiscal/ImpressoNFeNaoFiscal.h"
+#include "sale/TextoValores.h"
 #include "sale/VendaJSON.h"
 #include "sale/store/VendasComerciais.h"
 
@@ -381,6 +384,19 @@ ISessaoSiTef& TDtmPDV::PrepararSessaoSiTefComercial(TAmbienteSiTef ambiente, con
         return *FSiTefComercial;
     }
     if (!FServicos.SiTef.CriarSessao) RecusarIndisponivel(QStringLiteral("SiTef"));
+    if (FConfigSiTef.RetencaoRespostasDias) {
+        // Once per run, before the session reads the folder: confirmed responses past the backups' retention go.
+        try {
+            const TEF::TArquivamentoRespostasTEF a =
+                TEF::ArquivarRespostasConfirmadas(config.DiretorioTrabalho, FConfigSiTef.RetencaoRespostasDias());
+            if (a.Movidas > 0)
+                Infraestrutura::RegistrarLogNFCe(
+                    QStringLiteral("%1 respostas SiTef confirmadas arquivadas em %2").arg(a.Movidas).arg(a.Pasta));
+        } catch (const std::exception& e) {
+            Infraestrutura::RegistrarLogNFCe(QStringLiteral("Falha arquivando respostas SiTef confirmadas: ") +
+                                             Kestro::MensagemExcecao(e));
+        }
+    }
     FSiTefComercial = FServicos.SiTef.CriarSessao(config);
     if (!FSiTefComercial) throw EArgumentNilException(QStringLiteral("Sessao SiTef"));
     FConfiguracaoSiTefComercial = config;
@@ -423,11 +439,10 @@ Pagamentos::TResultadoProcessamentoPagamento
 CheckoutNaSessao(const std::shared_ptr<BancoDados::TConexao>& conexao,
                  const std::shared_ptr<Vendas::TServicoVendas>& servico,
                  const std::shared_ptr<Impressao::TKacPosPrinter>& impressora, TEF::TSiTefComercial& sessao,
-                 const TConfiguracaoSessaoSiTef& config, const Pagamentos::TPedidoPagamento& pedido, int operador,
-                 const TEF::TObservadorEtapaSiTef& etapas) {
+                 const TConfiguracaoSessaoSiTef& config, const Pagamentos::TPedidoPagamento& pedido, int operador) {
     TEF::TCheckoutSiTef checkout(conexao, servico, std::make_shared<TEF::TAutorizarSiTefKac>(&sessao, config),
                                  std::make_shared<TEF::TFinalizarSiTefKac>(&sessao, config),
-                                 std::make_shared<Impressao::TImpressoraSiTefKac>(impressora, true), etapas);
+                                 std::make_shared<Impressao::TImpressoraSiTefKac>(impressora, true));
     return checkout.Executar(pedido, operador);
 }
 
@@ -438,6 +453,19 @@ std::function<bool(int&)> SupervisorTEF(const TSessaoComercialPDV& sessao) {
         supervisor = sessao.CodigoSupervisor ? sessao.CodigoSupervisor() : 0;
         return true;
     };
+}
+
+// What the start-up check says of a payment whose reversal is open.
+QString AvisoEstornoSiTefPendente(const Vendas::TPagamentoVenda& p) {
+    QString nsu = p.IdentificacaoExterna;
+    try {
+        nsu = TEF::TDadosAutorizacaoSiTef::DeJSON(p.DadosRecuperacao).NSU;
+    } catch (const Kestro::Exception&) {
+        // The payment's own NSU names it as well.
+    }
+    return QStringLiteral("Estorno SiTef pendente do pagamento de %1 (NSU %2). Nada foi repetido; retome ou "
+                          "regularize o estorno com Ctrl+Shift+E na tela de pagamento.")
+        .arg(Vendas::FormatarMoeda(p.Valor, QLocale()), nsu);
 }
 
 const Vendas::TPagamentoVenda* PagamentoDaVenda(const Vendas::TDadosVenda& dados, const QString& id) {
@@ -537,6 +565,7 @@ TDtmPDV::ProcessarTentativaSiTefReal(const Pagamentos::TPedidoPagamento& pedido,
                                                   pedido.Pagamento.Intermediador);
         venda =
             vendas.CriarPagamento(pedido.Venda, QStringLiteral("PAG_CRIAR:") + pedido.Pagamento.ID, pedido.Pagamento);
+        PontoFalha("tef.pagamento.criado");
     }
     Pagamentos::TResultadoProcessamentoPagamento resultado =
         Pagamentos::TResultadoProcessamentoPagamento::DeVenda(venda, pedido.Pagamento.ID);
@@ -585,8 +614,7 @@ Pagamentos::TResultadoProcessamentoPagamento TDtmPDV::ExecutarSessaoPagamentoSiT
         TEF::RevalidarPedidoSiTef(FServicoComercial.get(), novo, pedido);
     }
     Pagamentos::TResultadoProcessamentoPagamento resultado =
-        CheckoutNaSessao(FConexaoComercial, FServicoComercial, FPosPrinter, sessao, config, pedido, operador,
-                         FServicos.SiTef.AoConcluirEtapaCheckout);
+        CheckoutNaSessao(FConexaoComercial, FServicoComercial, FPosPrinter, sessao, config, pedido, operador);
     if (TEF::ExigeRecuperacaoSiTef(resultado.Pagamento)) {
         resultado = naoConfirmar(resultado.Pagamento);
     } else if (auto* cliSiTef = dynamic_cast<TEF::TKacTEFAPIClassCliSiTef*>(&sessao.BackEnd());
@@ -614,7 +642,14 @@ QString TDtmPDV::VerificarPagamentoSiTef(const QString& venda, bool& semPendenci
         iniciado = iniciado || (p.Meio == Vendas::TMeioPagamentoVenda::mpSiTef &&
                                 (p.Estado == TEstadoPagamento::epEmProcessamento ||
                                  p.Estado == TEstadoPagamento::epResultadoDesconhecido));
-    if (!iniciado) return MarcarConfirmadosSiTef(dados) ? QString::fromLatin1(TEF::MensagemSiTefRecuperado) : QString();
+    if (!iniciado) {
+        const bool marcou = MarcarConfirmadosSiTef(dados);
+        // A reversal left open is named, never resumed here: the operator resumes or regularises it.
+        for (const Vendas::TPagamentoVenda& p : dados.Pagamentos)
+            if (p.Meio == Vendas::TMeioPagamentoVenda::mpSiTef && p.Estado == TEstadoPagamento::epCancelamentoPendente)
+                return AvisoEstornoSiTefPendente(p);
+        return marcou ? QString::fromLatin1(TEF::MensagemSiTefRecuperado) : QString();
+    }
     Pagamentos::TPedidoPagamento pedido;
     if (!TEF::PedidoSiTefPendente(dados, pedido)) return {};
 
@@ -724,8 +759,7 @@ TDtmPDV::ExecutarCheckoutSiTefComercial(const Pagamentos::TPedidoPagamento& pedi
     const TSessaoSiTefVinculada vinculada(*this, config, pedido.Pagamento.Valor);
     TEF::TSiTefComercial& sessao = vinculada.Sessao;
     Pagamentos::TResultadoProcessamentoPagamento resultado =
-        CheckoutNaSessao(FConexaoComercial, FServicoComercial, FPosPrinter, sessao, config, pedido, operador,
-                         FServicos.SiTef.AoConcluirEtapaCheckout);
+        CheckoutNaSessao(FConexaoComercial, FServicoComercial, FPosPrinter, sessao, config, pedido, operador);
     if (resultado.Pagamento.Estado == Vendas::TEstadoPagamento::epAprovado)
         TEF::SincronizarBackupConfirmadoSiTef(resultado.Pagamento, &sessao, config);
     return resultado;
@@ -807,7 +841,7 @@ Vendas::TPagamentoVenda TDtmPDV::EstornarSiTefComercial(const QString& venda, co
         TEF::TAutorizarCancelamentoSiTef autorizar(registro, std::make_shared<TEF::TEstornarSiTefKac>(&sessao, config));
         TEF::TRespostaEstornoSiTef r;
         if (!autorizar.Executar(venda, pagamento, r))
-            throw EConciliacaoSiTef(QStringLiteral("Estorno aguarda conciliacao"));
+            throw TEF::EEstornoInterrompidoSiTef(QStringLiteral("Estorno aguarda conciliacao"));
         return r;
     });
 
@@ -866,6 +900,66 @@ bool TDtmPDV::RegularizarEstornoSiTefComercial(
         Pagamentos::TResultadoProcessamentoPagamento::DeVenda(VendasComerciais().Recuperar(venda), pagamento).Pagamento;
     TEF::SincronizarBackupEstornoSiTef(final, &sessao, config);
     return final.Estado == Vendas::TEstadoPagamento::epCancelado;
+}
+
+namespace {
+
+QDateTime LerDataHoraAdquirente(const QString& texto) {
+    for (const char* formato : {"dd/MM/yyyy HH:mm:ss", "dd/MM/yyyy HH:mm", "dd/MM/yyyy"}) {
+        const QDateTime d = QDateTime::fromString(texto.trimmed(), QString::fromLatin1(formato));
+        if (d.isValid()) return d;
+    }
+    return {};
+}
+
+bool SolicitarTextoAdquirente(const QString& instrucao, int minimo, QString& valor) {
+    Mensagens::TEntradaMensagem e =
+        Mensagens::TEntradaMensagem::Criar(Mensagens::teTexto, QStringLiteral("Regularizar estorno SiTef"), instrucao);
+    e.TamanhoMinimo = minimo;
+    int indice = -1;
+    return Mensagens::TMensagemControl::SolicitarEntrada(e, valor, indice);
+}
+
+// The acquirer's report of an interrupted reversal, asked of the supervisor on screen.
+bool PerguntarEstornoNaAdquirente(const TEF::TSolicitacaoCancelamentoSiTef& s, bool semResposta,
+                                  TEF::TEstornoNaAdquirente& a) {
+    // "Não" by default: Enter by reflex must not record a refund.
+    a.Estornado = Mensagens::TMensagemControl::ShowConfirmacao(
+                      QStringLiteral("O relatorio da adquirente mostra o estorno do pagamento de %1 (NSU original "
+                                     "%2)? Sem esse relatorio, responda Nao e confira com a adquirente.")
+                          .arg(Vendas::FormatarMoeda(s.Autorizacao.Valor, QLocale()), s.Autorizacao.NSU),
+                      0x100) == Mensagens::mrYes;
+    if (!a.Estornado) return true;
+    if (!SolicitarTextoAdquirente(
+            QStringLiteral("Informe a referencia do estorno no relatorio da adquirente (minimo de 8 caracteres):"), 8,
+            a.Referencia))
+        return false;
+    if (!semResposta) return true;
+    QString data;
+    if (!SolicitarTextoAdquirente(QStringLiteral("NSU do estorno no relatorio da adquirente:"), 1, a.NSU) ||
+        !SolicitarTextoAdquirente(
+            QStringLiteral("Data e hora do estorno no relatorio da adquirente (dd/mm/aaaa hh:mm:ss):"), 10, data))
+        return false;
+    a.DataHost = LerDataHoraAdquirente(data);
+    return true;
+}
+
+} // namespace
+
+Vendas::TPagamentoVenda TDtmPDV::EstornarOuRegularizarSiTefComercial(const QString& venda, const QString& pagamento,
+                                                                     const QString& motivo) {
+    try {
+        return EstornarSiTefComercial(venda, pagamento, motivo);
+    } catch (const TEF::EEstornoInterrompidoSiTef& e) {
+        if (Mensagens::TMensagemControl::ShowConfirmacao(
+                e.Mensagem() + QStringLiteral("\n\nRegularizar este estorno agora, com o supervisor e o relatorio "
+                                              "da adquirente?"),
+                0x100) != Mensagens::mrYes ||
+            !RegularizarEstornoSiTefComercial(venda, pagamento, PerguntarEstornoNaAdquirente))
+            throw;
+    }
+    return Pagamentos::TResultadoProcessamentoPagamento::DeVenda(VendasComerciais().Recuperar(venda), pagamento)
+        .Pagamento;
 }
 
 // ---- SiTef administration ----------------------------------------------------------------------
@@ -942,16 +1036,21 @@ void TDtmPDV::AdministrarTEF() {
         if (a.Pedido.CNPJ != config.CNPJ || a.Pedido.Rota != config.Assinatura())
             throw TEF::EAdministracaoSiTef(
                 QStringLiteral("Contexto administrativo mudou; confira a operacao original"));
-        if (a.Pendente() && !a.Comprovada()) {
-            // Nothing local proves the outcome: a supervisor releases it after checking at the acquirer.
-            if (!FSessaoComercial.ValidarSupervisorTEF || !FSessaoComercial.ValidarSupervisorTEF()) return;
-            QString referencia;
-            if (!Mensagens::TMensagemControl::SolicitarTexto(
+        if (!a.Comprovada() && a.Estado != TEF::asSolicitada && a.Estado != TEF::asConcluida) {
+            // Nothing stored proves the outcome: one more confirmation while the library still waits for the
+            // answer (the journal's or a file of the working folder), else the supervisor and the acquirer's
+            // reference.
+            const TSessaoSiTefVinculada vinculada(*this, config, Currency());
+            TEF::TOperacoesRegularizacaoAdministracaoSiTef op;
+            op.AutorizarSupervisor = SupervisorTEF(FSessaoComercial);
+            op.PerguntarReferencia = [](const TEF::TAdministracaoSiTef&, QString& referencia) {
+                return Mensagens::TMensagemControl::SolicitarTexto(
                     QStringLiteral("Liberar administração SiTef"),
-                    QStringLiteral("Referência da resposta na adquirente (ao menos 8 caracteres)"), referencia))
-                return;
-            (void)registro->LiberarSupervisionada(
-                a.Pedido, FSessaoComercial.CodigoSupervisor ? FSessaoComercial.CodigoSupervisor() : 0, referencia);
+                    QStringLiteral("Referência da resposta na adquirente (ao menos 8 caracteres)"), referencia);
+            };
+            if (TEF::RegularizarAdministracaoSiTef(*registro, &vinculada.Sessao, config, a, op) ==
+                TEF::TRegularizacaoAdministracaoSiTef::raConfirmada)
+                imprimirVias(id);
             return;
         }
         (void)registro->RecuperarConclusao(a.Pedido, OperadorAtual());

@@ -96,8 +96,10 @@ struct TConfiguracaoSiTefPDV {
     std::function<QString()> Ambiente; // "PRODUCAO" or "HOMOLOGACAO"
     std::function<QString()> DiretorioDLL;
     std::function<QString()> MensagemPinPad;
+    // Days a confirmed response file stays in the working folder (the database backups' retention).
+    std::function<int()> RetencaoRespostasDias;
 };
-KESTRO_MEMBROS_REGISTRO(TConfiguracaoSiTefPDV, Ambiente, DiretorioDLL, MensagemPinPad)
+KESTRO_MEMBROS_REGISTRO(TConfiguracaoSiTefPDV, Ambiente, DiretorioDLL, MensagemPinPad, RetencaoRespostasDias)
 
 struct TConfiguracaoImpressaoPDV {
     std::function<bool()> CortarEntreVias;

@@ -148,6 +148,8 @@ void CriarConfiguracaoSiTefPDV(Configuracao::TConfigFile& config, TConfiguracaoS
     registro.MensagemPinPad = [c, secao] {
         return c->ReadString(secao, QStringLiteral("MensagemPinPad"), QStringLiteral("   KESTRO| AUTOMACAO LTDA"));
     };
+    // A response older than the oldest backup is needed by no database a backup brings back.
+    registro.RetencaoRespostasDias = [c] { return c->Backup().QtBackupsManter(); };
 }
 
 void CriarConfiguracaoFiscalPDV(Configuracao::TConfigFile& config, TConfiguracaoFiscalPDV& registro) {

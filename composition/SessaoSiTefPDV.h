@@ -47,9 +47,6 @@ struct TServicosSiTefPDV {
     std::function<QString(const QString& configurado)> LocalizarDiretorioDLL;
     // The synthetic fixture of the simulated transports, checked on the connection.
     std::function<bool(BancoDados::TConexao& conexao)> ConferirTransportesSimulados;
-    // Told each step of a card payment's checkout as it ends; empty in the
-    // program (the kill tests stop it there).
-    TEF::TObservadorEtapaSiTef AoConcluirEtapaCheckout;
 };
 
 // The ports over the TEF subsystem of this build (the program folder is the

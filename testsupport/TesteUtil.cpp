@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -126,6 +127,38 @@ QByteArray MatarQuando(const QString& programa, const QStringList& argumentos,
     filho.kill();
     filho.waitForFinished(10000);
     return saida;
+}
+
+TExecucaoArmada ExecutarComPontoFalha(const QString& programa, const QStringList& argumentos, const QString& ponto,
+                                      const QStringList& ambiente) {
+    TExecucaoArmada r;
+    const QString lista = NovaPastaTemporaria(QStringLiteral("kestro-pontos")) + QStringLiteral("/pontos.txt");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("KESTRO_PONTO_FALHA"));
+    if (!ponto.isEmpty()) env.insert(QStringLiteral("KESTRO_PONTO_FALHA"), ponto);
+    env.insert(QStringLiteral("KESTRO_PONTOS_FALHA_LISTA"), lista);
+    for (const QString& v : ambiente) {
+        const qsizetype igual = v.indexOf(u'=');
+        if (igual > 0) env.insert(v.left(igual), v.mid(igual + 1));
+    }
+    QProcess filho;
+    filho.setProcessEnvironment(env);
+    filho.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    filho.start(QDir::isAbsolutePath(programa) ? programa : QCoreApplication::applicationDirPath() + u'/' + programa,
+                argumentos);
+    if (!filho.waitForStarted(10000)) return r;
+    if (!filho.waitForFinished(120000)) {
+        filho.kill();
+        filho.waitForFinished(10000);
+    }
+    r.Saida = filho.readAllStandardOutput();
+    QFile arquivo(lista);
+    if (arquivo.open(QIODevice::ReadOnly))
+        r.Pontos = QString::fromUtf8(arquivo.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    const QString nome = ponto.section(u':', 0, 0);
+    r.Quebrou = filho.exitStatus() == QProcess::CrashExit;
+    r.Morto = !ponto.isEmpty() && r.Quebrou && !r.Pontos.isEmpty() && r.Pontos.last() == nome;
+    return r;
 }
 
 } // namespace Kestro::Teste

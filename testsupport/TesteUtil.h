@@ -40,6 +40,20 @@ QByteArray MatarAposMarco(const QString& programa, const QStringList& argumentos
 QByteArray MatarQuando(const QString& programa, const QStringList& argumentos,
                        const std::function<bool(const QByteArray& saida)>& pronto, bool* morto = nullptr);
 
+// What a run with a crash point armed left.
+struct TExecucaoArmada {
+    QByteArray Saida;
+    bool Morto = false;   // killed at the armed point (SIGKILL, the point the last one passed)
+    bool Quebrou = false; // ended by a signal (a point armed in-process among them)
+    QStringList Pontos;   // every point it passed, in order
+};
+// Runs `programa` (a helper of the test's own build folder, or an absolute
+// path) with `argumentos` and the extra environment until it ends (two
+// minutes at most), with KESTRO_PONTO_FALHA = `ponto` ("name" or
+// "name:n"); an empty `ponto` only lists the points passed.
+TExecucaoArmada ExecutarComPontoFalha(const QString& programa, const QStringList& argumentos, const QString& ponto,
+                                      const QStringList& ambiente = {});
+
 // The message of the project's exception the call raises; empty when it raises none.
 template <typename F>
 QString MensagemDaFalha(F&& chamada) {

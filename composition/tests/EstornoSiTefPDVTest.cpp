@@ -14,17 +14,19 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QUuid>
-#include <chrono>
 #include <thread>
 
 #include "cancellation/screens/TelaCancelamentoEdicao.h"
 #include "cancellation/screens/TelaCancelamentoVenda.h"
 #include "composition/CancelamentoComercialVenda.h"
 #include "composition/tests/CheckoutSiTefTeste.h"
+#include "foundation/core/PontoFalha.h"
+#include "foundation/messages/EntradaDialogo.h"
 #include "payments/tef/AdaptadoresEstornoSiTefKac.h"
 #include "payments/tef/ComprovantesEstornoSiTef.h"
 #include "payments/tef/EstornoSiTef.h"
@@ -40,6 +42,7 @@ using namespace Kestro;
 using namespace Kestro::PDV;
 using namespace Kestro::PDV::Composicao;
 using namespace Kestro::PDV::Composicao::Teste;
+using Kestro::Mensagens::Teste::ResponderMensagem;
 using Vendas::TEstadoPagamento;
 
 namespace {
@@ -53,6 +56,16 @@ struct TEstornoSiTefPDV : TCheckoutSiTefPDV {
     int SupervisorPerguntado = 0;
 
     explicit TEstornoSiTefPDV(Kestro::Teste::TOpcoesSimulador sefaz = {}) : TCheckoutSiTefPDV(std::move(sefaz)) {
+        Configurar();
+        CliSiTef.Cenario(QJsonObject{
+            {"funcoes",
+             QJsonArray{TEF::Teste::RoteiroPagamentoAprovado(3, QStringLiteral("000321")),
+                        TEF::Teste::RoteiroEstornoAprovado(210, QStringLiteral("000321"), QStringLiteral("15032024"),
+                                                           QStringLiteral("000900"), QStringLiteral("1000"))}}});
+    }
+
+    // The operator, the supervisors and SiTef in homologation, on the module as (re)opened.
+    void Configurar() {
         TSessaoComercialPDV sessao = T->PDV->SessaoComercial();
         sessao.CodigoOperador = [this] { return CodigoOperador; };
         sessao.VendaSelecionada = [this] { return Selecionada; };
@@ -68,11 +81,6 @@ struct TEstornoSiTefPDV : TCheckoutSiTefPDV {
         const QString biblioteca = CliSiTef.PastaBiblioteca;
         sitef.DiretorioDLL = [biblioteca] { return biblioteca; };
         T->PDV->ConfigurarOpcoesFiscalESiTef(T->PDV->ConfigFiscal(), sitef);
-        CliSiTef.Cenario(QJsonObject{
-            {"funcoes",
-             QJsonArray{TEF::Teste::RoteiroPagamentoAprovado(3, QStringLiteral("000321")),
-                        TEF::Teste::RoteiroEstornoAprovado(210, QStringLiteral("000321"), QStringLiteral("15032024"),
-                                                           QStringLiteral("000900"), QStringLiteral("1000"))}}});
     }
 
     // A sale in payment with one approved credit card payment of 10.00; its payment ID.
@@ -164,15 +172,16 @@ struct TEstornoSiTefPDV : TCheckoutSiTefPDV {
     // The sale's NFC-e window as the operator drives it: the justification,
     // one click (`continuar` for an order already requested); the result line.
     QString CancelarNaJanela(const QString& venda, bool continuar = false,
-                             const QString& justificativa = QStringLiteral("Cliente desistiu da compra no caixa")) {
+                             const QString& justificativa = QStringLiteral("Cliente desistiu da compra no caixa"),
+                             const std::function<void()>& antesDoClique = {}) {
         QString resultado = QStringLiteral("<janela nao aberta>");
         Mensagens::Teste::AoAbrir<Cancelamento::TFrmCancelamentoVenda>([&](Cancelamento::TFrmCancelamentoVenda* j) {
-            if (continuar) {
-                j->ProcessarClick();
-            } else {
-                j->Justificativa->setPlainText(justificativa);
-                j->IniciarClick();
-            }
+            if (antesDoClique) antesDoClique();
+            if (!continuar) j->Justificativa->setPlainText(justificativa);
+            // The operator's key on the window's button.
+            QPushButton* botao = continuar ? j->Processar : j->Iniciar;
+            botao->setFocus();
+            Mensagens::Teste::Tecla(botao, Qt::Key_Space);
             resultado = j->ResultadoOperacao->text();
             j->FecharClick();
         });
@@ -406,15 +415,14 @@ TEST_F(EstornoSiTefPDV, CancelamentoNFCeEstornaOCartaoEPreservaAVendaConcluida) 
         return QDir(sefaz.PastaRequisicoes).entryList({QStringLiteral("*-NFeRecepcaoEvento4.txt")}, QDir::Files).size();
     };
 
-    // The library holds the reversal until the test has counted the events SEFAZ received by then.
+    // The events SEFAZ received by the time the reversal is concluded.
     // The reversal opens with a menu: while it is on screen the window is busy.
-    const QString pausa = t.CliSiTef.Pasta + QStringLiteral("/pausa-estorno");
     QJsonObject estorno = TEF::Teste::RoteiroEstornoAprovado(210, QStringLiteral("000321"), QStringLiteral("15032024"),
-                                                             QStringLiteral("000900"), QStringLiteral("1000"), pausa);
+                                                             QStringLiteral("000900"), QStringLiteral("1000"));
     QJsonArray trocas = estorno.value(QStringLiteral("trocas")).toArray();
     trocas.prepend(Kestro::Teste::TrocaCliSiTef(21, 0, QStringLiteral("1:Confirmar estorno;2:Desistir")));
     estorno.insert(QStringLiteral("trocas"), trocas);
-    t.CliSiTef.ArquivoCenario = t.CliSiTef.Pasta + QStringLiteral("/cenario-pausa.json"); // read afresh
+    t.CliSiTef.ArquivoCenario = t.CliSiTef.Pasta + QStringLiteral("/cenario-menu.json"); // read afresh
     t.CliSiTef.Cenario(QJsonObject{
         {"funcoes", QJsonArray{TEF::Teste::RoteiroPagamentoAprovado(3, QStringLiteral("000321")), estorno}}});
     QStringList ocupada;
@@ -434,16 +442,10 @@ TEST_F(EstornoSiTefPDV, CancelamentoNFCeEstornaOCartaoEPreservaAVendaConcluida) 
         menu->btnConfirmar->click();
     });
     qsizetype eventosNoEstorno = -1;
-    std::jthread vigia([&] {
-        for (int i = 0; i < 2000 && !QFile::exists(pausa); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (QFile::exists(pausa)) eventosNoEstorno = eventos();
-        QFile::remove(pausa);
-    });
+    const TAcaoPontoFalha concluido("tef.estorno.concluido", [&] { eventosNoEstorno = eventos(); });
     // The longest justification: the reversal takes its first 200 characters.
     const QString justificativa = QStringLiteral("Cliente desistiu da compra no caixa; ").repeated(7).left(255);
     EXPECT_EQ(t.CancelarNaJanela(venda, false, justificativa), QStringLiteral("Cancelamento concluido."));
-    vigia.join();
     EXPECT_EQ(ocupada, (QStringList{QStringLiteral("Estornando pagamento SiTef antes de cancelar a NFC-e..."),
                                     QStringLiteral("visivel:1 fechar:0 atualizar:0 continuar:0")}));
     EXPECT_EQ(eventosNoEstorno, 0);
@@ -483,6 +485,66 @@ TEST_F(EstornoSiTefPDV, CancelamentoNFCeRetomaEstornoInterrompidoSemNovaChamada)
     EXPECT_EQ(t.Confirmacoes(), confirmacoesPagamento + 1);
     EXPECT_EQ(t.T->PDV->VendasComerciais().Recuperar(venda).Estado, Vendas::TEstadoVenda::evCancelada);
     EXPECT_EQ(t.Origem(venda), QStringLiteral("10.00/0.00 APROVADO"));
+}
+
+// The reversal of the cancellation killed (SIGKILL, in a process of its own)
+// right after the library settled its confirmation: the card is refunded,
+// the journal shows the confirmation started without an outcome. The
+// window's "Continuar cancelamento" meets the refusal to call again and
+// offers the supervised regularisation; with the acquirer's report the
+// reversal closes without a library call and the cancellation goes on to its
+// one 110111. Counted at both simulators: one refund, one event.
+TEST_F(EstornoSiTefPDV, CancelamentoNFCeRegularizaEstornoMortoDepoisDaConfirmacao) {
+    Kestro::Mensagens::Teste::TGuardaDialogos guarda(20000);
+    Kestro::Teste::TOpcoesSimulador sefaz;
+    sefaz.PastaRequisicoes = Kestro::Teste::NovaPastaTemporaria(QStringLiteral("kestro-sefaz-requisicoes"));
+    TEstornoSiTefPDV t(sefaz);
+    const QString venda = QStringLiteral("VENDA-NFCE-MORTA");
+    const QString pagamento = t.Autorizada(venda);
+    (void)TPortaCancelamentoPDV(*t.T->PDV, *t.T->Conexao.Modulo)
+        .Solicitar(venda, QStringLiteral("Cliente desistiu da compra no caixa"));
+    t.Soltar();
+    const Kestro::Teste::TExecucaoArmada morto =
+        Kestro::Teste::ExecutarComPontoFalha(QStringLiteral("kestro_sitef_pdv_interrompido"),
+                                             {t.Banco.Caminho(), t.CliSiTef.PastaBiblioteca, t.CliSiTef.PastaTrabalho,
+                                              t.CliSiTef.Pasta + QStringLiteral("/impressao.bin"), venda, pagamento},
+                                             QStringLiteral("tef.clisitef.finalizada"));
+    ASSERT_TRUE(morto.Morto) << morto.Saida.toStdString() << morto.Pontos.join(u' ').toStdString();
+    t.Reabrir();
+    t.Configurar();
+    EXPECT_EQ(t.Pagamento(venda, pagamento).Estado, TEstadoPagamento::epCancelamentoPendente);
+    EXPECT_EQ(t.Confirmacoes(), 2);
+    EXPECT_EQ(t.CliSiTef.Transacoes(QStringLiteral("confirmada")).size(), 2);
+    const auto eventos = [&] {
+        return QDir(sefaz.PastaRequisicoes).entryList({QStringLiteral("*-NFeRecepcaoEvento4.txt")}, QDir::Files).size();
+    };
+    EXPECT_EQ(eventos(), 0);
+
+    QString oferta, adquirente;
+    const auto responder = [&] {
+        ResponderMensagem(QStringLiteral("Estorno ja iniciado sem conclusao persistida"), &oferta);
+        ResponderMensagem(QStringLiteral("relatorio da adquirente mostra o estorno"), &adquirente);
+        Mensagens::Teste::AoAbrir<Mensagens::TfrmEntradaMensagemVCL>([](Mensagens::TfrmEntradaMensagemVCL* e) {
+            e->findChild<QLineEdit*>(QStringLiteral("edtValor"))->setText(QStringLiteral("ADQ-2026-0900"));
+            Mensagens::Teste::Clicar(e, "btnPrimario");
+        });
+    };
+    EXPECT_EQ(t.CancelarNaJanela(venda, true, QStringLiteral("Cliente desistiu da compra no caixa"), responder),
+              QStringLiteral("Cancelamento concluido."));
+    EXPECT_TRUE(oferta.contains(
+        QStringLiteral("Estorno ja iniciado sem conclusao persistida; concilie o resultado sem repetir a chamada")))
+        << oferta.toStdString();
+    EXPECT_FALSE(adquirente.isEmpty());
+    EXPECT_EQ(t.Pagamento(venda, pagamento).Estado, TEstadoPagamento::epCancelado);
+    EXPECT_EQ(t.T->PDV->VendasComerciais().Recuperar(venda).Estado, Vendas::TEstadoVenda::evCancelada);
+    // One reversal call and one confirmation of it in all, one refund; one 110111.
+    EXPECT_EQ(t.Funcoes(210), 1);
+    EXPECT_EQ(t.Confirmacoes(), 2);
+    EXPECT_EQ(t.CliSiTef.Transacoes(QStringLiteral("confirmada")).size(), 2);
+    EXPECT_EQ(t.CliSiTef.Transacoes(QStringLiteral("pendente")).size(), 0);
+    EXPECT_EQ(eventos(), 1);
+    EXPECT_EQ(t.Sefaz.Comando(QStringLiteral("requisicoes=evento")).mid(3).toInt(), 1);
+    EXPECT_EQ(t.Documento(venda, "ESTADO"), QStringLiteral("CANCELADO"));
 }
 
 // A card undone on the payment screen, then cash: the concluded sale never

@@ -1,13 +1,9 @@
-// Helper process of the interrupted card payment test: the central module
-// over the test's database pays the sale by debit card through SiTef (the
-// simulator library keeps its state in files), printing the copies into a
-// file; the test kills it at one of the simulator's pauses or, named as the
-// last argument, after a step of the checkout, where it announces "MARCO":
-//   autorizada   the library answered, "SITEF_AUTORIZAR:" not written
-//   registrada   "SITEF_AUTORIZAR:" and the copies' rows written
-//   via1, via2   that copy printed and confirmed as printed
-//   confirmada   "SITEF_CNF_RESULTADO:" written, the backup not marked
-//   kestro_sitef_pdv_interrompido <database> <library folder> <working folder> <print file> <sale> [<step>]
+// Helper process of the interrupted card payment and reversal tests: the
+// central module over the test's database pays the sale by debit card
+// through SiTef or, given a payment, reverses it (the simulator library
+// keeps its state in files), printing the copies into a file; the test arms
+// a crash point (KESTRO_PONTO_FALHA) where it dies.
+//   kestro_sitef_pdv_interrompido <database> <library folder> <working folder> <print file> <sale> [<payment>]
 #include <QApplication>
 #include <QFile>
 #include <QUuid>
@@ -25,16 +21,16 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments();
     if (args.size() != 6 && args.size() != 7) return 2;
     const QString biblioteca = args[2], impressao = args[4], venda = args[5];
-    const QString ponto = args.value(6);
     try {
-        TServicosExternosPDV servicos = ServicosSiTefTeste(args[3]);
-        servicos.SiTef.AoConcluirEtapaCheckout = [ponto](TEF::TEtapaCheckoutSiTef etapa) {
-            static const char* const nomes[] = {"autorizada", "registrada", "via1", "via2", "confirmada"};
-            if (ponto == QLatin1String(nomes[static_cast<int>(etapa)])) Kestro::Teste::AnunciarEAguardar("MARCO");
-        };
-        TModuloTeste t(servicos, Kestro::Teste::TBancoTeste::Existente(args[1]));
+        TModuloTeste t(ServicosSiTefTeste(args[3]), Kestro::Teste::TBancoTeste::Existente(args[1]));
         LigarModuloSiTef(t, QStringLiteral("FILE:") + impressao);
         OpcoesSiTefTeste(t, biblioteca);
+        if (args.size() == 7) {
+            const Vendas::TPagamentoVenda p =
+                t.PDV->EstornarSiTefComercial(venda, args[6], QStringLiteral("Cliente desistiu da compra"));
+            std::printf("TERMINOU %d\n", static_cast<int>(p.Estado));
+            return 0;
+        }
         const TEF::TDadosPedidoSiTef novo = TEF::TDadosPedidoSiTef::IniciarNoCheckout(
             venda, 7, FinalizadoraCartao, TEF::OperacaoSiTefDebito, Vendas::Teste::M("10.00"),
             [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); });

@@ -1,6 +1,6 @@
 // A debit card payment of the checkout killed (SIGKILL) in a process of its
-// own at the points the library lets a test stop it, and the next start of
-// the module settling it from evidence: the program's journal, the response
+// own at its named crash points, and the next start of the module settling
+// it from evidence: the program's journal, the response
 // files and the simulator library's state, which outlive the process.
 // Whatever the point, the library authorized once, confirmed at most once
 // and never undid a confirmed transaction; the sale holds one payment and no
@@ -10,9 +10,11 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <map>
 
 #include "composition/tests/CheckoutSiTefTeste.h"
 #include "payments/tef/RecuperacaoSiTef.h"
+#include "payments/tef/RespostaSiTef.h"
 #include "payments/tef/SessaoSiTef.h"
 #include "testsupport/janelas/JanelasTeste.h"
 
@@ -26,13 +28,10 @@ namespace {
 
 // The debit script: the copies come before SiTef's NSU (field 133), or
 // after it with nsuAntesDasVias.
-QJsonObject RoteiroDebito(const QString& pausaInicio, const QString& pausaNSU, bool nsuAntesDasVias = false) {
-    QJsonObject inicio = Kestro::Teste::TrocaCliSiTef(3, 0, QStringLiteral("INSIRA OU PASSE O CARTAO"));
-    if (!pausaInicio.isEmpty()) inicio.insert(QStringLiteral("pausa"), pausaInicio);
-    QJsonObject nsu = Kestro::Teste::CampoCliSiTef(133, QStringLiteral("SITEF000777"));
-    if (!pausaNSU.isEmpty()) nsu.insert(QStringLiteral("pausa"), pausaNSU);
+QJsonObject RoteiroDebito(bool nsuAntesDasVias) {
     using Kestro::Teste::CampoCliSiTef;
-    QJsonArray trocas{inicio,
+    const QJsonObject nsu = CampoCliSiTef(133, QStringLiteral("SITEF000777"));
+    QJsonArray trocas{Kestro::Teste::TrocaCliSiTef(3, 0, QStringLiteral("INSIRA OU PASSE O CARTAO")),
                       Kestro::Teste::TrocaCliSiTef(23, 0),
                       CampoCliSiTef(100, QStringLiteral("0100")),
                       CampoCliSiTef(105, QStringLiteral("20240315101112")),
@@ -49,49 +48,22 @@ QJsonObject RoteiroDebito(const QString& pausaInicio, const QString& pausaNSU, b
     return QJsonObject{{QStringLiteral("trocas"), trocas}, {QStringLiteral("final"), 0}};
 }
 
-enum class TPonto {
-    NoInicioDoDialogo,
-    DepoisDoNSU,
-    DepoisDoNSUSemVias,
-    AntesDaConfirmacao,
-    DepoisDaConfirmacao,
-    NaEtapa
-};
-
 struct TPagamentoInterrompido : TCheckoutSiTefPDV {
     const QString Venda = QStringLiteral("VENDA-MORTA");
     QString Impressao;
     int CobrancaAdquirente = 1;
+    Kestro::Teste::TExecucaoArmada Execucao;
 
-    // etapa: with TPonto::NaEtapa, the checkout step the helper stops after.
-    explicit TPagamentoInterrompido(TPonto ponto, const QString& etapa = {}) {
+    // The helper run to its end with only the listing (an empty point), or
+    // killed at `ponto` ("name" or "name:n").
+    TPagamentoInterrompido(const QString& ponto, bool nsuAntesDasVias) {
         Impressao = CliSiTef.Pasta + QStringLiteral("/impressao.bin");
-        const QString pausa = CliSiTef.Pasta + QStringLiteral("/pausa");
-        QJsonObject cenario{
-            {QStringLiteral("funcoes"),
-             QJsonArray{
-                 RoteiroDebito(ponto == TPonto::NoInicioDoDialogo ? pausa : QString(),
-                               ponto == TPonto::DepoisDoNSU || ponto == TPonto::DepoisDoNSUSemVias ? pausa : QString(),
-                               ponto == TPonto::DepoisDoNSUSemVias)}}};
-        if (ponto == TPonto::AntesDaConfirmacao) cenario.insert(QStringLiteral("pausa_finalizacao"), pausa);
-        if (ponto == TPonto::DepoisDaConfirmacao) cenario.insert(QStringLiteral("pausa_finalizado"), pausa);
-        CliSiTef.Cenario(cenario);
+        CliSiTef.Cenario(QJsonObject{{QStringLiteral("funcoes"), QJsonArray{RoteiroDebito(nsuAntesDasVias)}}});
         AbrirVenda(Venda);
         Soltar();
-
-        bool morto = false;
-        QStringList argumentos{Banco.Caminho(), CliSiTef.PastaBiblioteca, CliSiTef.PastaTrabalho, Impressao, Venda};
-        if (ponto == TPonto::NaEtapa) argumentos << etapa;
-        const QByteArray saida = Kestro::Teste::MatarQuando(
-            QStringLiteral("kestro_sitef_pdv_interrompido"), argumentos,
-            [&](const QByteArray& s) { return s.contains("MARCO") || QFile::exists(pausa); }, &morto);
-        EXPECT_TRUE(morto) << saida.constData();
-        QFile::remove(pausa);
-        // The library keeps its state; the next process is not stopped again.
-        cenario.remove(QStringLiteral("pausa_finalizacao"));
-        cenario.remove(QStringLiteral("pausa_finalizado"));
-        CliSiTef.Cenario(cenario);
-
+        Execucao = Kestro::Teste::ExecutarComPontoFalha(
+            QStringLiteral("kestro_sitef_pdv_interrompido"),
+            {Banco.Caminho(), CliSiTef.PastaBiblioteca, CliSiTef.PastaTrabalho, Impressao, Venda}, ponto);
         Reabrir();
         TSessaoComercialPDV sessao = T->PDV->SessaoComercial();
         sessao.ValidarSupervisorTEF = [] { return true; };
@@ -130,10 +102,11 @@ struct TPagamentoInterrompido : TCheckoutSiTefPDV {
         return T->PDV->RegularizarPagamentoSiTefComercial(Venda, Pagamento().ID, perguntas);
     }
 
-    // Checks every row holds: one authorization, at most one confirmation, never an undo after it,
-    // no copy confirmed twice, and the library's state agreeing with the payment.
+    // Holds whatever the point: at most one authorization and one
+    // confirmation, never an undo after it, no copy confirmed twice, the
+    // library's state agreeing with the payment.
     void ConferirInvariantes() {
-        EXPECT_EQ(Cobrancas(), 1);
+        EXPECT_LE(Cobrancas(), 1);
         const QStringList l = Liquidacoes();
         EXPECT_LE(l.count(QStringLiteral("1")), 1) << l.join(u',').toStdString();
         const qsizetype confirmou = l.indexOf(QStringLiteral("1"));
@@ -147,142 +120,201 @@ struct TPagamentoInterrompido : TCheckoutSiTefPDV {
                       .ComoInteiro(),
                   0);
         EXPECT_LE(CliSiTef.Transacoes(QStringLiteral("confirmada")).size(), 1);
+        const bool aprovado = Pagamento().Estado == TEstadoPagamento::epAprovado;
+        EXPECT_EQ(CliSiTef.Transacoes(QStringLiteral("confirmada")).size(), aprovado ? 1 : 0);
         EXPECT_FALSE(T->PDV->SiTefComercialEmAndamento());
+        // A safety copy left of an approved payment is marked: no later start reads it as pending.
+        if (aprovado && QFile::exists(CliSiTef.PastaTrabalho + QStringLiteral("/Kac_999.tef"))) {
+            TEF::TKacTEFRespCliSiTef copia;
+            copia.LeArquivo(CliSiTef.PastaTrabalho + QStringLiteral("/Kac_999.tef"));
+            EXPECT_TRUE(copia.CNFEnviado());
+        }
     }
 };
 
-class PagamentoSiTefInterrompido : public Mensagens::Teste::TesteComJanelas {};
+// The points an uninterrupted run of the helper passes, in order (once per script variant).
+const QStringList& EstradaDoPagamento(bool nsuAntesDasVias) {
+    static std::map<bool, QStringList> estradas;
+    auto it = estradas.find(nsuAntesDasVias);
+    if (it == estradas.end()) {
+        TPagamentoInterrompido inteiro(QString(), nsuAntesDasVias);
+        EXPECT_TRUE(inteiro.Execucao.Saida.contains("TERMINOU")) << inteiro.Execucao.Saida.constData();
+        it = estradas.emplace(nsuAntesDasVias, inteiro.Execucao.Pontos).first;
+    }
+    return it->second;
+}
 
-// A kill after a step of the checkout, between the program's own writes.
-struct TEtapaInterrompida {
-    const char* Etapa;
-    TEstadoPagamento Deixado; // the payment the killed process left
-    int ViasDeixadas;         // copies it printed
-    const char* Mensagem;     // what the next start's check answers
-    int ViasNaRetomada;       // copies printed by the next start
+// "ponto:n": its first pass at or after the first pass of `apos` (the road's start when empty).
+QString PassagemNaEstrada(const QStringList& estrada, const QString& ponto, const QString& apos) {
+    const qsizetype inicio = apos.isEmpty() ? 0 : estrada.indexOf(apos);
+    if (inicio < 0) return ponto;
+    const qsizetype i = estrada.indexOf(ponto, inicio);
+    if (i < 0) return ponto;
+    return ponto + u':' + QString::number(estrada.mid(0, i + 1).count(ponto));
+}
+
+// What the next start does with the payment the kill left.
+enum class TRetomada {
+    Silenciosa,           // the attempt stays created; the check says nothing
+    Desfeita,             // undone at the library: "Tentativa SiTef encerrada"
+    Recuperada,           // copies printed, confirmed: "Pagamento SiTef recuperado e confirmado"
+    ViaEmImpressao,       // a copy's print is still reserved: the pending count is shown
+    SomenteConsulta,      // only the library's pending query knows it: undone under the supervisor
+    ConfirmacaoReenviada, // the confirmation never reached the library: one more under the supervisor
+    PelaAdquirente,       // the library settled it: the supervisor regularises with the acquirer's reference
+    Confirmada,           // nothing left to do
 };
 
+struct TPontoPagamento {
+    const char* Ponto;
+    const char* Apos; // the pass counted from this point's first pass (empty: the first pass)
+    bool NSUAntesDasVias;
+    TEstadoPagamento Deixado; // the payment the killed process left
+    int ViasDeixadas;         // copies it printed
+    TRetomada Retomada;
+    int ViasNaRetomada; // copies printed by the next start
+};
+
+void PrintTo(const TPontoPagamento& p, std::ostream* os) {
+    *os << p.Ponto << (p.NSUAntesDasVias ? " (NSU antes das vias)" : "");
+}
+
 class PagamentoSiTefInterrompidoNaEtapa : public Mensagens::Teste::TesteComJanelas,
-                                          public ::testing::WithParamInterface<TEtapaInterrompida> {};
+                                          public ::testing::WithParamInterface<TPontoPagamento> {};
 
 } // namespace
 
-TEST_F(PagamentoSiTefInterrompido, MortoNoDialogoAntesDeQualquerRespostaEhDesfeito) {
-    TPagamentoInterrompido t(TPonto::NoInicioDoDialogo);
-    EXPECT_EQ(t.Pagamento().Estado, TEstadoPagamento::epEmProcessamento);
-    bool semPendencias = true;
-    EXPECT_EQ(t.T->PDV->VerificarPagamentoSiTef(t.Venda, semPendencias),
-              QString::fromLatin1(TEF::MensagemSiTefEncerrado));
-    EXPECT_EQ(t.Pagamento().Estado, TEstadoPagamento::epCancelado);
-    EXPECT_TRUE(t.Pagamento().DadosRecuperacao.contains(QLatin1String(TEF::ErroNaoConfirmacaoCliSiTef)));
-    EXPECT_EQ(t.Liquidacoes(), QStringList{QStringLiteral("0")});
-    t.ConferirInvariantes();
-}
-
-TEST_F(PagamentoSiTefInterrompido, MortoDepoisDoNSUEhRecuperadoImpressoEConfirmado) {
-    TPagamentoInterrompido t(TPonto::DepoisDoNSU);
-    EXPECT_EQ(t.CliSiTef.Transacoes(QStringLiteral("pendente")).size(), 1);
-    bool semPendencias = true;
-    EXPECT_EQ(t.T->PDV->VerificarPagamentoSiTef(t.Venda, semPendencias),
-              QString::fromLatin1(TEF::MensagemSiTefRecuperado));
-    const Vendas::TPagamentoVenda p = t.Pagamento();
-    EXPECT_EQ(p.Estado, TEstadoPagamento::epAprovado);
-    EXPECT_EQ(p.IdentificacaoExterna, QStringLiteral("000777"));
-    EXPECT_EQ(t.Liquidacoes(), QStringList{QStringLiteral("1")});
-    ASSERT_TRUE(t.Impressora.AguardarSilencio());
-    EXPECT_GE(t.Impressora.Recebido().indexOf("VIA CLIENTE"), 0);
-    EXPECT_GT(t.Impressora.Recebido().indexOf("VIA LOJA"), t.Impressora.Recebido().indexOf("VIA CLIENTE"));
-    t.ConferirInvariantes();
-}
-
-// The library handed out its NSU, the copies had not come: the safety copy
-// "Kac_999.tef" proves a transaction with nothing to print, so it is undone.
-TEST_F(PagamentoSiTefInterrompido, MortoComONSUAntesDasViasEhDesfeito) {
-    TPagamentoInterrompido t(TPonto::DepoisDoNSUSemVias);
-    EXPECT_EQ(t.CliSiTef.Transacoes(QStringLiteral("pendente")).size(), 1);
-    EXPECT_TRUE(QFile::exists(t.CliSiTef.PastaTrabalho + QStringLiteral("/Kac_999.tef")));
-    bool semPendencias = true;
-    EXPECT_EQ(t.T->PDV->VerificarPagamentoSiTef(t.Venda, semPendencias),
-              QString::fromLatin1(TEF::MensagemSiTefEncerrado));
-    const Vendas::TPagamentoVenda p = t.Pagamento();
-    EXPECT_EQ(p.Estado, TEstadoPagamento::epCancelado);
-    EXPECT_TRUE(p.DadosRecuperacao.contains(QLatin1String(TEF::ErroNaoConfirmacaoCliSiTef)));
-    EXPECT_EQ(t.Liquidacoes(), QStringList{QStringLiteral("0")});
-    EXPECT_EQ(t.CliSiTef.Transacoes(QStringLiteral("pendente")).size(), 0);
-    (void)t.Impressora.AguardarSilencio();
-    EXPECT_FALSE(t.Impressora.Recebido().contains("VIA"));
-    t.ConferirInvariantes();
-}
-
-TEST_F(PagamentoSiTefInterrompido, MortoComAConfirmacaoReservadaRegularizaComUmaConfirmacao) {
-    TPagamentoInterrompido t(TPonto::AntesDaConfirmacao);
-    // Both copies reached the paper before the confirmation was reserved.
-    QFile impressao(t.Impressao);
-    ASSERT_TRUE(impressao.open(QIODevice::ReadOnly));
-    const QByteArray impresso = impressao.readAll();
-    EXPECT_GT(impresso.indexOf("VIA LOJA"), impresso.indexOf("VIA CLIENTE"));
-    EXPECT_TRUE(t.Liquidacoes().isEmpty());
-
-    bool semPendencias = true;
-    EXPECT_EQ(t.T->PDV->VerificarPagamentoSiTef(t.Venda, semPendencias),
-              QStringLiteral("SiTef encontrou 1 transacao(oes) aguardando confirmacao para este documento. ") +
-                  QString::fromLatin1(TEF::TextoBasePendenciaSiTef));
-    EXPECT_FALSE(semPendencias);
-    EXPECT_EQ(t.Pagamento().Estado, TEstadoPagamento::epResultadoDesconhecido);
-    EXPECT_TRUE(t.Regularizar());
-    EXPECT_EQ(t.Pagamento().Estado, TEstadoPagamento::epAprovado);
-    EXPECT_EQ(t.Liquidacoes(), QStringList{QStringLiteral("1")});
-    t.ConferirInvariantes();
-}
-
-TEST_F(PagamentoSiTefInterrompido, MortoDepoisDaConfirmacaoNaBibliotecaRegularizaSemSegundaConfirmacao) {
-    TPagamentoInterrompido t(TPonto::DepoisDaConfirmacao);
-    EXPECT_EQ(t.Liquidacoes(), QStringList{QStringLiteral("1")});
-    bool semPendencias = false;
-    EXPECT_TRUE(t.T->PDV->VerificarPagamentoSiTef(t.Venda, semPendencias)
-                    .startsWith(QStringLiteral("O SiTef nao retornou transacao aguardando confirmacao")));
-    EXPECT_TRUE(semPendencias);
-    EXPECT_TRUE(t.Regularizar());
-    const Vendas::TPagamentoVenda p = t.Pagamento();
-    EXPECT_EQ(p.Estado, TEstadoPagamento::epAprovado);
-    EXPECT_TRUE(p.DadosRecuperacao.contains(QStringLiteral("SITEF_REGULARIZACAO")));
-    EXPECT_EQ(t.Liquidacoes(), QStringList{QStringLiteral("1")});
-    t.ConferirInvariantes();
-}
-
-// The next start settles the payment from the program's journal, the response
-// file and the copies' rows; the library is never asked to charge again.
+// Killed at each durable step of a card payment (the journal's commits, the
+// library's calls, the response files, the copies' print rows), the next
+// start settles the payment from evidence: the journal, the response files,
+// the copies' rows and the library's pending count; the library is never
+// asked to charge again and the sale's state agrees with the simulator's.
 TEST_P(PagamentoSiTefInterrompidoNaEtapa, ProximaPartidaLiquidaSemNovaCobranca) {
-    const TEtapaInterrompida& e = GetParam();
-    TPagamentoInterrompido t(TPonto::NaEtapa, QString::fromLatin1(e.Etapa));
+    const TPontoPagamento& e = GetParam();
+    const QString ponto = PassagemNaEstrada(EstradaDoPagamento(e.NSUAntesDasVias), QString::fromLatin1(e.Ponto),
+                                            QString::fromLatin1(e.Apos));
+    TPagamentoInterrompido t(ponto, e.NSUAntesDasVias);
+    ASSERT_TRUE(t.Execucao.Morto) << ponto.toStdString() << "\n"
+                                  << t.Execucao.Saida.constData() << t.Execucao.Pontos.join(u' ').toStdString();
     EXPECT_EQ(t.Pagamento().Estado, e.Deixado);
     const QByteArray impresso = t.Impresso();
     EXPECT_EQ(impresso.contains("VIA CLIENTE"), e.ViasDeixadas >= 1);
     EXPECT_EQ(impresso.contains("VIA LOJA"), e.ViasDeixadas >= 2);
 
-    bool semPendencias = true;
-    EXPECT_EQ(t.T->PDV->VerificarPagamentoSiTef(t.Venda, semPendencias), QString::fromLatin1(e.Mensagem));
-    const Vendas::TPagamentoVenda p = t.Pagamento();
-    EXPECT_EQ(p.Estado, TEstadoPagamento::epAprovado);
-    EXPECT_EQ(p.IdentificacaoExterna, QStringLiteral("000777"));
-    EXPECT_EQ(t.Liquidacoes(), QStringList{QStringLiteral("1")});
+    bool semPendencias = false;
+    QString mensagem, somenteConsulta;
+    try {
+        mensagem = t.T->PDV->VerificarPagamentoSiTef(t.Venda, semPendencias);
+    } catch (const TEF::ETentativaSomenteConsultaSiTef& falha) {
+        somenteConsulta = falha.Mensagem();
+    }
+    EXPECT_EQ(somenteConsulta.isEmpty(), e.Retomada != TRetomada::SomenteConsulta) << somenteConsulta.toStdString();
+    switch (e.Retomada) {
+    case TRetomada::SomenteConsulta:
+        EXPECT_EQ(somenteConsulta, QString::fromLatin1(TEF::MensagemTentativaSomenteConsultaSiTef));
+        EXPECT_EQ(t.CliSiTef.Transacoes(QStringLiteral("pendente")).size(), 1);
+        EXPECT_TRUE(t.Regularizar());
+        EXPECT_EQ(t.Pagamento().Estado, TEstadoPagamento::epCancelado);
+        EXPECT_EQ(t.Liquidacoes(), QStringList{QStringLiteral("0")});
+        EXPECT_EQ(t.CliSiTef.Transacoes(QStringLiteral("desfeita")).size(), 1);
+        break;
+    case TRetomada::Silenciosa:
+        EXPECT_EQ(mensagem, QString());
+        EXPECT_EQ(t.Pagamento().Estado, TEstadoPagamento::epCriado);
+        EXPECT_EQ(t.Cobrancas(), 0);
+        break;
+    case TRetomada::Desfeita:
+        EXPECT_EQ(mensagem, QString::fromLatin1(TEF::MensagemSiTefEncerrado));
+        EXPECT_EQ(t.Pagamento().Estado, TEstadoPagamento::epCancelado);
+        EXPECT_TRUE(t.Pagamento().DadosRecuperacao.contains(QLatin1String(TEF::ErroNaoConfirmacaoCliSiTef)));
+        EXPECT_EQ(t.Liquidacoes(), QStringList{QStringLiteral("0")});
+        break;
+    case TRetomada::Recuperada:
+    case TRetomada::Confirmada:
+        EXPECT_EQ(mensagem,
+                  e.Retomada == TRetomada::Recuperada ? QString::fromLatin1(TEF::MensagemSiTefRecuperado) : QString());
+        EXPECT_EQ(t.Pagamento().Estado, TEstadoPagamento::epAprovado);
+        EXPECT_EQ(t.Pagamento().IdentificacaoExterna, QStringLiteral("000777"));
+        EXPECT_EQ(t.Liquidacoes(), QStringList{QStringLiteral("1")});
+        break;
+    case TRetomada::ViaEmImpressao:
+        EXPECT_EQ(mensagem,
+                  QStringLiteral("SiTef encontrou 1 transacao(oes) aguardando confirmacao para este documento. ") +
+                      QString::fromLatin1(TEF::TextoBasePendenciaSiTef));
+        EXPECT_EQ(t.Pagamento().Estado, TEstadoPagamento::epResultadoDesconhecido);
+        EXPECT_EQ(t.CliSiTef.Transacoes(QStringLiteral("pendente")).size(), 1);
+        EXPECT_TRUE(t.Liquidacoes().isEmpty());
+        break;
+    case TRetomada::ConfirmacaoReenviada:
+        EXPECT_EQ(mensagem,
+                  QStringLiteral("SiTef encontrou 1 transacao(oes) aguardando confirmacao para este documento. ") +
+                      QString::fromLatin1(TEF::TextoBasePendenciaSiTef));
+        EXPECT_FALSE(semPendencias);
+        EXPECT_EQ(t.Pagamento().Estado, TEstadoPagamento::epResultadoDesconhecido);
+        EXPECT_TRUE(t.Regularizar());
+        EXPECT_EQ(t.Pagamento().Estado, TEstadoPagamento::epAprovado);
+        EXPECT_EQ(t.Liquidacoes(), QStringList{QStringLiteral("1")});
+        break;
+    case TRetomada::PelaAdquirente:
+        EXPECT_TRUE(mensagem.startsWith(QStringLiteral("O SiTef nao retornou transacao aguardando confirmacao")))
+            << mensagem.toStdString();
+        EXPECT_TRUE(semPendencias);
+        EXPECT_TRUE(t.Regularizar());
+        EXPECT_EQ(t.Pagamento().Estado, TEstadoPagamento::epAprovado);
+        EXPECT_TRUE(t.Pagamento().DadosRecuperacao.contains(QStringLiteral("SITEF_REGULARIZACAO")));
+        EXPECT_EQ(t.Liquidacoes(), QStringList{QStringLiteral("1")});
+        break;
+    }
     // Copies already confirmed as printed are not printed again.
     (void)t.Impressora.AguardarSilencio();
     const QByteArray retomada = t.Impressora.Recebido();
-    EXPECT_EQ(retomada.contains("VIA CLIENTE"), e.ViasDeixadas < 1 && e.ViasNaRetomada > 0);
-    EXPECT_EQ(retomada.contains("VIA LOJA"), e.ViasDeixadas < 2 && e.ViasNaRetomada > 0);
-    EXPECT_EQ(t.CliSiTef.Transacoes(QStringLiteral("pendente")).size(), 0);
-    // Settled once: the response is marked, the next check finds nothing.
-    EXPECT_EQ(t.T->PDV->VerificarPagamentoSiTef(t.Venda, semPendencias), QString());
+    EXPECT_EQ(retomada.count("VIA CLIENTE") + retomada.count("VIA LOJA"), e.ViasNaRetomada) << retomada.constData();
+    if (t.Pagamento().Estado == TEstadoPagamento::epAprovado) {
+        EXPECT_EQ(t.CliSiTef.Transacoes(QStringLiteral("pendente")).size(), 0);
+        // Settled once: the response is marked, the next check finds nothing.
+        EXPECT_EQ(t.T->PDV->VerificarPagamentoSiTef(t.Venda, semPendencias), QString());
+    }
     t.ConferirInvariantes();
 }
+
+using enum TRetomada;
+const TEstadoPagamento Criado = TEstadoPagamento::epCriado, Iniciado = TEstadoPagamento::epEmProcessamento,
+                       Desconhecido = TEstadoPagamento::epResultadoDesconhecido,
+                       Aprovado = TEstadoPagamento::epAprovado;
 
 INSTANTIATE_TEST_SUITE_P(
     Etapas, PagamentoSiTefInterrompidoNaEtapa,
     ::testing::Values(
-        TEtapaInterrompida{"autorizada", TEstadoPagamento::epEmProcessamento, 0, TEF::MensagemSiTefRecuperado, 2},
-        TEtapaInterrompida{"registrada", TEstadoPagamento::epResultadoDesconhecido, 0, TEF::MensagemSiTefRecuperado, 2},
-        TEtapaInterrompida{"via1", TEstadoPagamento::epResultadoDesconhecido, 1, TEF::MensagemSiTefRecuperado, 1},
-        TEtapaInterrompida{"via2", TEstadoPagamento::epResultadoDesconhecido, 2, TEF::MensagemSiTefRecuperado, 0},
-        TEtapaInterrompida{"confirmada", TEstadoPagamento::epAprovado, 2, TEF::MensagemSiTefRecuperado, 0}),
-    [](const ::testing::TestParamInfo<TEtapaInterrompida>& i) { return std::string(i.param.Etapa); });
+        TPontoPagamento{"tef.pagamento.criado", "", false, Criado, 0, Silenciosa, 0},
+        TPontoPagamento{"tef.clisitef.inicia", "tef.pagamento.criado", false, Iniciado, 0, Desfeita, 0},
+        TPontoPagamento{"tef.clisitef.iniciada", "tef.pagamento.criado", false, Iniciado, 0, Desfeita, 0},
+        TPontoPagamento{"tef.clisitef.continuada", "tef.pagamento.criado", false, Iniciado, 0, Desfeita, 0},
+        // SiTef's NSU handed out, no copy written: the library holds the transaction, this terminal only its start.
+        TPontoPagamento{"tef.dialogo.nsu_recebido", "", false, Iniciado, 0, SomenteConsulta, 0},
+        TPontoPagamento{"tef.dialogo.nsu_recebido", "", true, Iniciado, 0, SomenteConsulta, 0},
+        TPontoPagamento{"tef.copia_seguranca.gravada", "", false, Iniciado, 0, Recuperada, 2},
+        // The NSU came before the copies: the safety copy proves nothing to print, so it is undone.
+        TPontoPagamento{"tef.copia_seguranca.gravada", "", true, Iniciado, 0, Desfeita, 0},
+        TPontoPagamento{"tef.resposta.gravada", "tef.copia_seguranca.gravada", false, Iniciado, 0, Recuperada, 2},
+        TPontoPagamento{"tef.copia_seguranca.removida", "", false, Iniciado, 0, Recuperada, 2},
+        TPontoPagamento{"tef.pagamento.autorizada", "", false, Iniciado, 0, Recuperada, 2},
+        TPontoPagamento{"tef.pagamento.autorizacao_gravada", "", false, Desconhecido, 0, Recuperada, 2},
+        TPontoPagamento{"tef.vias.preparadas", "", false, Desconhecido, 0, Recuperada, 2},
+        TPontoPagamento{"tef.via.reservada", "", false, Desconhecido, 0, ViaEmImpressao, 0},
+        TPontoPagamento{"tef.via.impressa", "", false, Desconhecido, 1, ViaEmImpressao, 0},
+        TPontoPagamento{"tef.via.confirmada", "", false, Desconhecido, 1, Recuperada, 1},
+        TPontoPagamento{"tef.via.confirmada:2", "", false, Desconhecido, 2, Recuperada, 0},
+        TPontoPagamento{"tef.pagamento.confirmacao_reservada", "", false, Desconhecido, 2, ConfirmacaoReenviada, 0},
+        TPontoPagamento{"tef.clisitef.finaliza", "tef.pagamento.confirmacao_reservada", false, Desconhecido, 2,
+                        ConfirmacaoReenviada, 0},
+        TPontoPagamento{"tef.clisitef.finalizada", "tef.pagamento.confirmacao_reservada", false, Desconhecido, 2,
+                        PelaAdquirente, 0},
+        TPontoPagamento{"tef.pagamento.confirmacao_gravada", "", false, Aprovado, 2, Recuperada, 0},
+        TPontoPagamento{"tef.resposta.marcada", "tef.pagamento.confirmacao_gravada", false, Aprovado, 2, Confirmada,
+                        0}),
+    [](const ::testing::TestParamInfo<TPontoPagamento>& i) {
+        QString nome = QString::fromLatin1(i.param.Ponto).mid(4);
+        nome.replace(u'.', u'_').replace(u':', u'_');
+        if (i.param.NSUAntesDasVias) nome += QStringLiteral("_nsu_antes_das_vias");
+        return nome.toStdString();
+    });

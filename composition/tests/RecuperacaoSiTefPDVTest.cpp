@@ -434,10 +434,10 @@ TEST_F(RecuperacaoSiTefPDV, TentativaQueSoAConsulta130ConheceEhDesfeitaComOSuper
     t.T->PDV->ConfigurarSessaoComercial(sessao);
     OpcoesSiTefTeste(*t.T, t.CliSiTef.PastaBiblioteca);
 
-    // Neither the local recovery nor the automatic undo can settle it.
+    // Neither the local recovery nor the automatic undo can settle it: its own kind of refusal says so.
     bool semPendencias = false;
-    EXPECT_EQ(Kestro::Teste::MensagemDaFalha([&] { (void)t.T->PDV->VerificarPagamentoSiTef(venda, semPendencias); }),
-              QStringLiteral("Modalidade SiTef ambigua ou nao suportada"));
+    EXPECT_RECUSA((void)t.T->PDV->VerificarPagamentoSiTef(venda, semPendencias), TEF::ETentativaSomenteConsultaSiTef,
+                  TEF::MensagemTentativaSomenteConsultaSiTef);
     EXPECT_EQ(t.Pagamento(venda, pedido.Pagamento.ID).Estado, TEstadoPagamento::epEmProcessamento);
 
     // Only while the library still holds it, and with the supervisor.

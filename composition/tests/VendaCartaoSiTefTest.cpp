@@ -34,6 +34,7 @@
 #include "composition/tests/CaixaProgramaTeste.h"
 #include "composition/tests/ProgramaTeste.h"
 #include "foundation/core/Identificador.h"
+#include "foundation/core/PontoFalha.h"
 #include "foundation/database/Transacao.h"
 #include "foundation/messages/EntradaDialogo.h"
 #include "payments/tef/AutorizacaoSiTef.h"
@@ -161,33 +162,35 @@ int IndiceForma(TFrmCupomFechamento* f, const QString& trecho) {
 // screens: the debit menu, the typed field (drawn over the payment screen
 // into `captura` when named), the pin-pad wait passing by itself.
 void ResponderDialogoDemonstracao(TFrmCupomFechamento* f, QStringList& vistos, const QString& captura = {},
-                                  QWidget* janela = nullptr) {
-    AoAbrir<Pagamentos::TFrmSitefMenu>([f, &vistos, captura, janela](Pagamentos::TFrmSitefMenu* m) {
+                                  QWidget* janela = nullptr, std::function<void()> aoConfirmarCampo = {}) {
+    AoAbrir<Pagamentos::TFrmSitefMenu>([f, &vistos, captura, janela, aoConfirmarCampo](Pagamentos::TFrmSitefMenu* m) {
         vistos << m->lblMensagem->text();
-        AoAbrir<Pagamentos::TFrmSitefObtemCampo>([f, &vistos, captura, janela](Pagamentos::TFrmSitefObtemCampo* c) {
-            vistos << c->lblMensagem->text();
-            c->edtValorTexto->setText(QStringLiteral("4321"));
-            if (!captura.isEmpty()) {
-                // The main window, the payment screen over its item area, the field screen over both.
-                QWidget* fundo = janela ? janela : f;
-                // Every window grabbed before any painting starts; of the field screen its card.
-                QPixmap tela = fundo->grab();
-                const QPixmap pagamento = f->grab(), campo = c->pnlCartao->grab();
-                const QPoint origem = fundo->mapToGlobal(QPoint(0, 0));
-                QPainter p(&tela);
-                if (fundo != f) p.drawPixmap(f->mapToGlobal(QPoint(0, 0)) - origem, pagamento);
-                p.drawPixmap(c->pnlCartao->mapToGlobal(QPoint(0, 0)) - origem, campo);
-                p.end();
-                const QString arquivo = Mensagens::Teste::PastaCapturas() + u'/' + captura;
-                EXPECT_TRUE(tela.save(arquivo));
-                if (qEnvironmentVariableIntValue("KESTRO_ATUALIZAR_DOCS") == 1) {
-                    const QString docs = PastaFontes() + QStringLiteral("/docs/") + captura;
-                    QFile::remove(docs);
-                    EXPECT_TRUE(QFile::copy(arquivo, docs));
+        AoAbrir<Pagamentos::TFrmSitefObtemCampo>(
+            [f, &vistos, captura, janela, aoConfirmarCampo](Pagamentos::TFrmSitefObtemCampo* c) {
+                vistos << c->lblMensagem->text();
+                c->edtValorTexto->setText(QStringLiteral("4321"));
+                if (!captura.isEmpty()) {
+                    // The main window, the payment screen over its item area, the field screen over both.
+                    QWidget* fundo = janela ? janela : f;
+                    // Every window grabbed before any painting starts; of the field screen its card.
+                    QPixmap tela = fundo->grab();
+                    const QPixmap pagamento = f->grab(), campo = c->pnlCartao->grab();
+                    const QPoint origem = fundo->mapToGlobal(QPoint(0, 0));
+                    QPainter p(&tela);
+                    if (fundo != f) p.drawPixmap(f->mapToGlobal(QPoint(0, 0)) - origem, pagamento);
+                    p.drawPixmap(c->pnlCartao->mapToGlobal(QPoint(0, 0)) - origem, campo);
+                    p.end();
+                    const QString arquivo = Mensagens::Teste::PastaCapturas() + u'/' + captura;
+                    EXPECT_TRUE(tela.save(arquivo));
+                    if (qEnvironmentVariableIntValue("KESTRO_ATUALIZAR_DOCS") == 1) {
+                        const QString docs = PastaFontes() + QStringLiteral("/docs/") + captura;
+                        QFile::remove(docs);
+                        EXPECT_TRUE(QFile::copy(arquivo, docs));
+                    }
                 }
-            }
-            c->btnConfirmar->click();
-        });
+                if (aoConfirmarCampo) aoConfirmarCampo();
+                c->btnConfirmar->click();
+            });
         m->Menu->setCurrentRow(0);
         m->btnConfirmar->click();
     });
@@ -477,30 +480,23 @@ bool NoFilho(const std::function<void(const QString& pasta)>& filho) {
     return true;
 }
 
+// In the process a kill test started: SIGKILL at the n-th pass of the crash
+// point from now, armed where the kill belongs.
+void MorrerNoPonto(const char* ponto, int n = 1) {
+    PontosFalha::DefinirAcao(
+        ponto, [] { ::raise(SIGKILL); }, n);
+}
+
 // The test `teste` run again in a process of its own (KESTRO_SITEF_FILHO names
-// `pasta`), killed (SIGKILL) once the simulator holds the library's call at
-// `pasta`/pausa; false, with what it wrote, when it never got there.
-bool MatarNaPausa(const char* teste, const QString& pasta, QByteArray& saida) {
-    QProcess processo;
-    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-    ambiente.insert(QStringLiteral("KESTRO_SITEF_FILHO"), pasta);
-    processo.setProcessEnvironment(ambiente);
-    processo.setProcessChannelMode(QProcess::MergedChannels);
-    processo.start(QCoreApplication::applicationFilePath(),
-                   {QStringLiteral("--gtest_filter=VendaCartaoSiTef.") + QLatin1String(teste)});
-    if (!processo.waitForStarted()) return false;
-    QElapsedTimer relogio;
-    relogio.start();
-    while (!QFile::exists(pasta + QStringLiteral("/pausa")) && processo.state() == QProcess::Running &&
-           relogio.elapsed() < 60000)
-        processo.waitForReadyRead(50);
-    const bool pausado = QFile::exists(pasta + QStringLiteral("/pausa"));
-    if (processo.state() == QProcess::Running) {
-        ::kill(static_cast<pid_t>(processo.processId()), SIGKILL);
-        processo.waitForFinished();
-    }
-    saida = processo.readAll();
-    return pausado && processo.exitStatus() == QProcess::CrashExit;
+// `pasta`), which arms `ponto` itself; false, with what it wrote, when it did
+// not die there.
+bool MatarNoPonto(const char* teste, const char* ponto, const QString& pasta, QByteArray& saida) {
+    const TExecucaoArmada r =
+        ExecutarComPontoFalha(QCoreApplication::applicationFilePath(),
+                              {QStringLiteral("--gtest_filter=VendaCartaoSiTef.") + QLatin1String(teste)}, {},
+                              {QStringLiteral("KESTRO_SITEF_FILHO=") + pasta});
+    saida = r.Saida + "\n" + r.Pontos.join(u' ').toUtf8();
+    return r.Quebrou && !r.Pontos.isEmpty() && r.Pontos.last() == QLatin1String(ponto);
 }
 
 // The killed program's database, configuration and SiTef folders taken over
@@ -526,13 +522,13 @@ QJsonObject Retomar(TVendaCartao& v, const QString& pasta) {
     return pastas;
 }
 
-// The test `teste` killed in its child at the simulator's pause, its folders
-// taken over by `v`; empty, with the failure reported, when it never paused.
-QJsonObject MatarERetomar(const char* teste, TVendaCartao& v) {
+// The test `teste` killed in its child at `ponto`, its folders taken over
+// by `v`; empty, with the failure reported, when it did not die there.
+QJsonObject MatarERetomar(const char* teste, const char* ponto, TVendaCartao& v) {
     const QString pasta = NovaPastaTemporaria(QStringLiteral("kestro-sitef-morto"));
     QByteArray saida;
-    if (!MatarNaPausa(teste, pasta, saida)) {
-        ADD_FAILURE() << "o processo nao parou na pausa: " << saida.toStdString();
+    if (!MatarNoPonto(teste, ponto, pasta, saida)) {
+        ADD_FAILURE() << "o processo nao morreu em " << ponto << ": " << saida.toStdString();
         return {};
     }
     return Retomar(v, pasta);
@@ -545,25 +541,11 @@ void ApagarPastas(const QJsonObject& pastas) {
     QDir(QFileInfo(pastas.value(QStringLiteral("banco")).toString()).absolutePath()).removeRecursively();
 }
 
-// The program killed in the middle of the card's dialogue: the simulator
-// holds the library's call once the operator answered the typed field, until
-// this process dies.
+// The program killed in the middle of the card's dialogue: once the
+// operator answered the typed field, the library's next answer comes back
+// to a program that dies there.
 void VenderAteMorrerNoDialogo(const QString& pasta) {
     TVendaCartao v;
-    QJsonObject cenario = CenarioDemonstracao();
-    QJsonArray funcoes = cenario.value(QStringLiteral("funcoes")).toArray();
-    QJsonObject debito = funcoes[0].toObject();
-    QJsonArray trocas = debito.value(QStringLiteral("trocas")).toArray();
-    for (int i = 0; i < trocas.size(); ++i) {
-        QJsonObject troca = trocas[i].toObject();
-        if (troca.value(QStringLiteral("comando")).toInt() != 30) continue;
-        troca.insert(QStringLiteral("pausa"), pasta + QStringLiteral("/pausa"));
-        trocas[i] = troca;
-    }
-    debito.insert(QStringLiteral("trocas"), trocas);
-    funcoes[0] = debito;
-    cenario.insert(QStringLiteral("funcoes"), funcoes);
-    v.CliSiTef.Cenario(cenario);
     GravarPastas(v, pasta);
     TProgramaComCartao p(v);
     TModulosPDV& m = p.Iniciar();
@@ -571,12 +553,12 @@ void VenderAteMorrerNoDialogo(const QString& pasta) {
     QStringList vistos;
     AoAbrir<TFrmCupomFechamento>([&](TFrmCupomFechamento* f) {
         Tecla(f, Qt::Key_F12);
-        ResponderDialogoDemonstracao(f, vistos);
+        ResponderDialogoDemonstracao(f, vistos, {}, nullptr, [] { MorrerNoPonto("tef.clisitef.continuada"); });
         f->edtValorFormaPagamento->setText(QStringLiteral("55,80"));
         Tecla(f, Qt::Key_F1 + IndiceForma(f, QStringLiteral("DÉBITO")));
     });
     m.Tela->Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
-    ADD_FAILURE() << "o dialogo terminou sem a pausa";
+    ADD_FAILURE() << "o dialogo terminou sem morrer";
 }
 
 } // namespace
@@ -589,7 +571,8 @@ void VenderAteMorrerNoDialogo(const QString& pasta) {
 TEST_F(VendaCartaoSiTef, MortoNoDialogoRetomaNaPartidaSemNovaCobranca) {
     if (NoFilho(VenderAteMorrerNoDialogo)) return;
     TVendaCartao v(false);
-    const QJsonObject pastas = MatarERetomar("MortoNoDialogoRetomaNaPartidaSemNovaCobranca", v);
+    const QJsonObject pastas =
+        MatarERetomar("MortoNoDialogoRetomaNaPartidaSemNovaCobranca", "tef.clisitef.continuada", v);
     ASSERT_FALSE(pastas.isEmpty());
     const QString venda = v.Valor(QStringLiteral("select ID from TB_PDV_VENDA"));
     ASSERT_FALSE(venda.isEmpty());
@@ -658,19 +641,18 @@ TEST_F(VendaCartaoSiTef, MortoNoDialogoRetomaNaPartidaSemNovaCobranca) {
 namespace {
 
 // A credit card payment of 10.00 (NSU 000321, host date 15/03/2024) and its
-// reversal, function 210, whose library call the simulator holds at its last
-// field (SiTef's NSU, after both copies) when `pausa` is named.
-QJsonObject CenarioCreditoEEstorno(const QString& pausa = {}) {
+// reversal, function 210, SiTef's NSU (field 133) its last field, after both copies.
+QJsonObject CenarioCreditoEEstorno() {
     return QJsonObject{{"funcoes", QJsonArray{TEF::Teste::RoteiroPagamentoAprovado(3, QStringLiteral("000321")),
                                               TEF::Teste::RoteiroEstornoAprovado(
                                                   210, QStringLiteral("000321"), QStringLiteral("15032024"),
-                                                  QStringLiteral("000900"), QStringLiteral("1000"), pausa)}}};
+                                                  QStringLiteral("000900"), QStringLiteral("1000"))}}};
 }
 
-// The program killed while the library holds the reversal asked at Ctrl+Shift+E.
-void EstornarAteMorrerNoDialogo(const QString& pasta) {
+// The program killed at `ponto` of the reversal asked at Ctrl+Shift+E, once the card was approved.
+void EstornarAteMorrer(const QString& pasta, const char* ponto) {
     TVendaCartao v;
-    v.CliSiTef.Cenario(CenarioCreditoEEstorno(pasta + QStringLiteral("/pausa")));
+    v.CliSiTef.Cenario(CenarioCreditoEEstorno());
     GravarPastas(v, pasta);
     TProgramaComCartao p(v);
     TModulosPDV& m = p.Iniciar();
@@ -679,9 +661,10 @@ void EstornarAteMorrerNoDialogo(const QString& pasta) {
         Tecla(f, Qt::Key_F12);
         f->edtValorFormaPagamento->setText(QStringLiteral("10,00"));
         Tecla(f, Qt::Key_F1 + IndiceForma(f, QStringLiteral("CRÉDITO")));
-        AoAbrir<Apresentacao::TFrmEstornoSiTefPagamento>([](Apresentacao::TFrmEstornoSiTefPagamento* d) {
+        AoAbrir<Apresentacao::TFrmEstornoSiTefPagamento>([ponto](Apresentacao::TFrmEstornoSiTefPagamento* d) {
             d->Motivo->setPlainText(QStringLiteral("Cliente trocou de cartao"));
             d->Conferido->setChecked(true);
+            MorrerNoPonto(ponto);
             d->Executar();
         });
         const Vendas::TDadosVenda paga = m.PDV->VendasComerciais().Recuperar(m.Selecao.ID());
@@ -689,7 +672,7 @@ void EstornarAteMorrerNoDialogo(const QString& pasta) {
         f->AcaoEstornarSiTef()->trigger();
     });
     m.Tela->Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
-    ADD_FAILURE() << "o estorno terminou sem a pausa";
+    ADD_FAILURE() << "o estorno terminou sem morrer em " << ponto;
 }
 
 } // namespace
@@ -701,9 +684,10 @@ void EstornarAteMorrerNoDialogo(const QString& pasta) {
 // copies print once, the one confirmation goes, the card is cancelled and the
 // sale ends in cash.
 TEST_F(VendaCartaoSiTef, EstornoMortoNoDialogoRetomaPeloCtrlShiftESemNovaChamada) {
-    if (NoFilho(EstornarAteMorrerNoDialogo)) return;
+    const char* const ponto = "tef.copia_seguranca.gravada";
+    if (NoFilho([ponto](const QString& pasta) { EstornarAteMorrer(pasta, ponto); })) return;
     TVendaCartao v(false);
-    const QJsonObject pastas = MatarERetomar("EstornoMortoNoDialogoRetomaPeloCtrlShiftESemNovaChamada", v);
+    const QJsonObject pastas = MatarERetomar("EstornoMortoNoDialogoRetomaPeloCtrlShiftESemNovaChamada", ponto, v);
     ASSERT_FALSE(pastas.isEmpty());
     const QString venda = v.Valor(QStringLiteral("select ID from TB_PDV_VENDA"));
     ASSERT_FALSE(venda.isEmpty());
@@ -713,8 +697,16 @@ TEST_F(VendaCartaoSiTef, EstornoMortoNoDialogoRetomaPeloCtrlShiftESemNovaChamada
     EXPECT_EQ(v.CliSiTef.Transacoes(QStringLiteral("pendente")).size(), 1);
     v.CliSiTef.Cenario(CenarioCreditoEEstorno());
 
+    // The start names the pending reversal and resumes nothing.
+    QString partida;
+    ResponderMensagem(QStringLiteral("Retomada do pagamento SiTef"), &partida);
     TProgramaComCartao p(v);
     TModulosPDV& m = p.Iniciar(false);
+    Esperar([&] { return !partida.isEmpty(); });
+    EXPECT_EQ(partida, QStringLiteral("Retomada do pagamento SiTef|Estorno SiTef pendente do pagamento de R$ 10,00 "
+                                      "(NSU 000321). Nada foi repetido; retome ou regularize o estorno com "
+                                      "Ctrl+Shift+E na tela de pagamento.|"));
+    EXPECT_EQ(v.Funcoes(), (QList<int>{3, 210}));
     ASSERT_EQ(m.Selecao.ID(), venda);
     const Vendas::TDadosVenda morta = m.PDV->VendasComerciais().Recuperar(venda);
     ASSERT_EQ(morta.Pagamentos.size(), 1);
@@ -772,6 +764,95 @@ TEST_F(VendaCartaoSiTef, EstornoMortoNoDialogoRetomaPeloCtrlShiftESemNovaChamada
         TEF::TSolicitacaoCancelamentoSiTef::DeJSON(dados.Pagamentos[0].DadosRecuperacao);
     EXPECT_EQ(s.Fase, QStringLiteral("CANCELADA"));
     EXPECT_EQ(s.Motivo, QStringLiteral("Cliente trocou de cartao"));
+    m.Tela->hide();
+    ApagarPastas(pastas);
+}
+
+// Killed (SIGKILL) right after the library settled the reversal's
+// confirmation, before the program wrote it: the card is refunded and the
+// journal shows the reversal started without a stored outcome. The next
+// start names the pending reversal; on the payment screen Ctrl+Shift+E
+// resumes it, meets the refusal to call again and offers the supervised
+// regularisation: the supervisor, then the acquirer's report (reversed, its
+// reference) close the reversal with no second library call; the sale ends
+// in cash. One refund at the simulator, and the reversal the payment shows.
+TEST_F(VendaCartaoSiTef, EstornoMortoDepoisDaConfirmacaoRegularizaPeloCtrlShiftE) {
+    const char* const ponto = "tef.clisitef.finalizada";
+    // The card's own confirmation came first.
+    if (NoFilho([ponto](const QString& pasta) { EstornarAteMorrer(pasta, ponto); })) return;
+    TVendaCartao v(false);
+    const QJsonObject pastas = MatarERetomar("EstornoMortoDepoisDaConfirmacaoRegularizaPeloCtrlShiftE", ponto, v);
+    ASSERT_FALSE(pastas.isEmpty());
+    const QString venda = v.Valor(QStringLiteral("select ID from TB_PDV_VENDA"));
+    EXPECT_EQ(v.Funcoes(), (QList<int>{3, 210}));
+    EXPECT_EQ(v.Confirmacoes(), (QStringList{QStringLiteral("1"), QStringLiteral("1")}));
+    EXPECT_EQ(v.CliSiTef.Transacoes(QStringLiteral("confirmada")).size(), 2);
+
+    QString partida, oferta, adquirente, mensagem, estadoFinal;
+    QStringList listados;
+    ResponderMensagem(QStringLiteral("Retomada do pagamento SiTef"), &partida);
+    TProgramaComCartao p(v);
+    TModulosPDV& m = p.Iniciar(false);
+    Esperar([&] { return !partida.isEmpty(); });
+    ASSERT_EQ(m.Selecao.ID(), venda);
+    EXPECT_EQ(m.PDV->VendasComerciais().Recuperar(venda).Pagamentos.value(0).Estado,
+              Vendas::TEstadoPagamento::epCancelamentoPendente);
+
+    AoAbrir<TFrmCupomFechamento>([&](TFrmCupomFechamento* f) {
+        AoAbrir<Apresentacao::TFrmEstornoSiTefPagamento>([&](Apresentacao::TFrmEstornoSiTefPagamento* d) {
+            for (int i = 0; i < d->Pagamento->count(); ++i)
+                listados << d->Pagamento->itemText(i);
+            ResponderMensagem(QStringLiteral("Estorno ja iniciado sem conclusao persistida"), &oferta);
+            AoAbrir<Caixa::TFrmValidarSupervisor>([&](Caixa::TFrmValidarSupervisor* s) {
+                s->edtUsuario->setCurrentIndex(s->edtUsuario->findText(QStringLiteral("SUPERVISOR DEMONSTRACAO")));
+                s->edtSenha->setText(QStringLiteral("4321"));
+                ResponderMensagem(QStringLiteral("relatorio da adquirente mostra o estorno"), &adquirente);
+                AoAbrir<Mensagens::TfrmEntradaMensagemVCL>([](Mensagens::TfrmEntradaMensagemVCL* e) {
+                    e->findChild<QLineEdit*>(QStringLiteral("edtValor"))->setText(QStringLiteral("ADQ-2026-0900"));
+                    Mensagens::Teste::Clicar(e, "btnPrimario");
+                });
+                s->findChild<QPushButton*>(QStringLiteral("btnConfirmar"))->click();
+            });
+            d->Conferido->setChecked(true);
+            d->FConfirmar->setFocus();
+            Tecla(d->FConfirmar, Qt::Key_Space);
+            if (d->isVisible()) {
+                ADD_FAILURE() << d->Resultado->text().toStdString();
+                d->Fechar();
+            }
+        });
+        f->activateWindow();
+        Esperar([f] { return QApplication::activeWindow() == f; });
+        Tecla(f, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+        mensagem = f->lblMensagemUsuario->text();
+        f->edtValorFormaPagamento->setText(QStringLiteral("55,80"));
+        Tecla(f, Qt::Key_F1);
+        FecharQuandoConcluida(f, &estadoFinal);
+    });
+    m.Tela->Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
+
+    EXPECT_TRUE(partida.contains(QStringLiteral("Estorno SiTef pendente do pagamento de R$ 10,00 (NSU 000321)")))
+        << partida.toStdString();
+    EXPECT_EQ(listados, QStringList{QStringLiteral("R$ 10,00 | NSU 000321 | Retomar estorno pendente")});
+    EXPECT_TRUE(oferta.contains(
+        QStringLiteral("Estorno ja iniciado sem conclusao persistida; concilie o resultado sem repetir a chamada")))
+        << oferta.toStdString();
+    EXPECT_FALSE(adquirente.isEmpty());
+    EXPECT_EQ(mensagem, QStringLiteral("Pagamento estornado. Continue os pagamentos ou retorne aos itens."));
+    EXPECT_EQ(estadoFinal, QStringLiteral("Venda concluída"));
+    // No second call of any kind: one reversal, one confirmation of it, one refund.
+    EXPECT_EQ(v.Funcoes(), (QList<int>{3, 210}));
+    EXPECT_EQ(v.Confirmacoes(), (QStringList{QStringLiteral("1"), QStringLiteral("1")}));
+    EXPECT_EQ(v.CliSiTef.Transacoes(QStringLiteral("confirmada")).size(), 2);
+    EXPECT_EQ(v.CliSiTef.Transacoes(QStringLiteral("pendente")).size(), 0);
+    const Vendas::TDadosVenda dados = m.PDV->VendasComerciais().Recuperar(venda);
+    EXPECT_EQ(dados.Estado, Vendas::TEstadoVenda::evConcluida);
+    ASSERT_EQ(dados.Pagamentos.size(), 2);
+    EXPECT_EQ(dados.Pagamentos[0].Estado, Vendas::TEstadoPagamento::epCancelado);
+    const TEF::TSolicitacaoCancelamentoSiTef s =
+        TEF::TSolicitacaoCancelamentoSiTef::DeJSON(dados.Pagamentos[0].DadosRecuperacao);
+    EXPECT_EQ(s.Fase, QStringLiteral("CANCELADA"));
+    EXPECT_TRUE(s.Comprovacao.contains(QStringLiteral("ADQ-2026-0900"))) << s.Comprovacao.toStdString();
     m.Tela->hide();
     ApagarPastas(pastas);
 }
@@ -880,6 +961,99 @@ TEST_F(VendaCartaoSiTef, AdministracaoPeloCtrlTComAsViasImpressas) {
     EXPECT_RECUSA(m.PDV->AdministrarTEF(), EInvalidOpException,
                   "Conclua ou cancele a venda antes da administracao SiTef");
     m.Tela->hide();
+}
+
+namespace {
+
+// The program killed in the administrative menu opened at Ctrl+T, right
+// after the library handed out the operation's NSU (field 133, its last) and
+// its safety copy was written.
+void AdministrarAteMorrer(const QString& pasta) {
+    TVendaCartao v;
+    v.CliSiTef.Cenario(CenarioEstornoAdministrativo());
+    GravarPastas(v, pasta);
+    TProgramaComCartao p(v);
+    TModulosPDV& m = p.Iniciar();
+    AoAbrir<Apresentacao::TFrmAdministracaoSiTef>([](Apresentacao::TFrmAdministracaoSiTef* t) {
+        MorrerNoPonto("tef.copia_seguranca.gravada");
+        t->btnNovaOperacao->click();
+    });
+    m.Tela->Acao(QStringLiteral("actTEFAdministracao"))->trigger();
+    ADD_FAILURE() << "o menu terminou sem morrer";
+}
+
+} // namespace
+
+// Killed after the menu's field 133: the journal holds the operation started
+// without an answer, the working folder its safety copy, the library the
+// transaction pending; every later menu was refused. At the next start the
+// administration window (Ctrl+T) regularises it with the supervisor: the
+// library still holds it, so its answer is stored, confirmed once, its copies
+// printed, and the next menu opens.
+TEST_F(VendaCartaoSiTef, AdministracaoMortaDepoisDoNSURegularizaPeloCtrlT) {
+    if (NoFilho(AdministrarAteMorrer)) return;
+    TVendaCartao v(false);
+    const QJsonObject pastas =
+        MatarERetomar("AdministracaoMortaDepoisDoNSURegularizaPeloCtrlT", "tef.copia_seguranca.gravada", v);
+    ASSERT_FALSE(pastas.isEmpty());
+    EXPECT_EQ(v.Funcoes(), QList<int>{110});
+    EXPECT_TRUE(v.Confirmacoes().isEmpty());
+    EXPECT_EQ(v.CliSiTef.Transacoes(QStringLiteral("pendente")).size(), 1);
+    EXPECT_TRUE(QFile::exists(v.CliSiTef.PastaTrabalho + QStringLiteral("/Kac_999.tef")));
+
+    TProgramaComCartao p(v);
+    TModulosPDV& m = p.Iniciar(false);
+    QString antes, depois, nova;
+    int linhas = 0;
+    AoAbrir<Apresentacao::TFrmAdministracaoSiTef>([&](Apresentacao::TFrmAdministracaoSiTef* t) {
+        ASSERT_EQ(t->FLista->topLevelItemCount(), 1);
+        antes = t->FLista->topLevelItem(0)->text(0);
+        t->FLista->setCurrentItem(t->FLista->topLevelItem(0));
+        AoAbrir<Caixa::TFrmValidarSupervisor>([](Caixa::TFrmValidarSupervisor* s) {
+            s->edtUsuario->setCurrentIndex(s->edtUsuario->findText(QStringLiteral("SUPERVISOR DEMONSTRACAO")));
+            s->edtSenha->setText(QStringLiteral("4321"));
+            s->findChild<QPushButton*>(QStringLiteral("btnConfirmar"))->click();
+        });
+        t->btnRecuperar->setFocus();
+        Tecla(t->btnRecuperar, Qt::Key_Space);
+        depois = t->FLista->topLevelItem(0)->text(0);
+        // The next menu: a reprint, nothing to confirm.
+        v.CliSiTef.Cenario(QJsonObject{
+            {"funcoes",
+             QJsonArray{QJsonObject{{"funcao", 110},
+                                    {"registrar", false},
+                                    {"trocas", QJsonArray{CampoCliSiTef(121, QStringLiteral("REIMPRESSAO"))}},
+                                    {"final", 0}}}}});
+        t->btnNovaOperacao->setFocus();
+        Tecla(t->btnNovaOperacao, Qt::Key_Space);
+        linhas = t->FLista->topLevelItemCount();
+        if (linhas > 0) nova = t->FLista->topLevelItem(0)->text(0);
+        t->Fechar();
+    });
+    Tecla(m.Tela, Qt::Key_T, Qt::ControlModifier);
+
+    EXPECT_EQ(antes, QStringLiteral("Em execucao"));
+    EXPECT_EQ(depois, QStringLiteral("Concluida"));
+    EXPECT_EQ(linhas, 2);
+    EXPECT_EQ(nova, QStringLiteral("Concluida"));
+    // One confirmation, sent now; the transaction no longer pending; the operation's copies printed once.
+    EXPECT_EQ(v.Funcoes(), (QList<int>{110, 110}));
+    EXPECT_EQ(v.Confirmacoes(), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(v.CliSiTef.Transacoes(QStringLiteral("confirmada")).size(), 1);
+    EXPECT_EQ(v.CliSiTef.Transacoes(QStringLiteral("pendente")).size(), 0);
+    // The safety copy no longer holds a transaction the session would refuse the next menu for.
+    if (QFile::exists(v.CliSiTef.PastaTrabalho + QStringLiteral("/Kac_999.tef"))) {
+        TEF::TKacTEFRespCliSiTef copia;
+        copia.LeArquivo(v.CliSiTef.PastaTrabalho + QStringLiteral("/Kac_999.tef"));
+        EXPECT_TRUE(copia.CNFEnviado());
+    }
+    ASSERT_TRUE(v.Impressora.AguardarSilencio());
+    EXPECT_EQ(v.Impressora.Recebido().count("CANCELAMENTO ADM"), 2);
+    EXPECT_EQ(v.Valor(QStringLiteral("select count(*) from TB_PDV_TEF_ADMIN where ESTADO = 'CONCLUIDA' and "
+                                     "OPERADOR_REGULARIZACAO is not null")),
+              QStringLiteral("1"));
+    m.Tela->hide();
+    ApagarPastas(pastas);
 }
 
 TEST_F(VendaCartaoSiTef, AdministracaoPendenteOuDeOutraRota) {
@@ -1001,12 +1175,12 @@ TEST_F(VendaCartaoSiTef, VerificarTEFDesfazComOSupervisorATentativaQueSoAConsult
     TProgramaComCartao p(v);
     TModulosPDV& m = p.Iniciar(false);
     Esperar([&] { return !partida.isEmpty(); });
-    EXPECT_TRUE(partida.contains(QLatin1String(TEF::MensagemModalidadeAmbiguaSiTef))) << partida.toStdString();
+    EXPECT_TRUE(partida.contains(QLatin1String(TEF::MensagemTentativaSomenteConsultaSiTef))) << partida.toStdString();
     ASSERT_EQ(m.Selecao.ID(), venda);
 
     AoAbrir<TFrmCupomFechamento>([&](TFrmCupomFechamento* f) {
         avanco = f->btnAvancar->text();
-        ResponderMensagem(QLatin1String(TEF::MensagemModalidadeAmbiguaSiTef), &falha);
+        ResponderMensagem(QLatin1String(TEF::MensagemTentativaSomenteConsultaSiTef), &falha);
         ResponderMensagem(QStringLiteral("consulta de pendencias"), &pergunta);
         AoAbrir<Caixa::TFrmValidarSupervisor>([](Caixa::TFrmValidarSupervisor* s) {
             s->edtUsuario->setCurrentIndex(s->edtUsuario->findText(QStringLiteral("SUPERVISOR DEMONSTRACAO")));
@@ -1021,7 +1195,7 @@ TEST_F(VendaCartaoSiTef, VerificarTEFDesfazComOSupervisorATentativaQueSoAConsult
     });
     m.Tela->Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
 
-    EXPECT_TRUE(falha.contains(QLatin1String(TEF::MensagemModalidadeAmbiguaSiTef))) << falha.toStdString();
+    EXPECT_TRUE(falha.contains(QLatin1String(TEF::MensagemTentativaSomenteConsultaSiTef))) << falha.toStdString();
     EXPECT_EQ(avanco, QStringLiteral("Verificar TEF"));
     EXPECT_TRUE(pergunta.contains(QStringLiteral("Desfazer a tentativa na CliSiTef com o supervisor?")))
         << pergunta.toStdString();

@@ -1,5 +1,6 @@
 #include "payments/tef/AdaptadoresAdministracaoSiTefKac.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <atomic>
 
@@ -269,6 +270,75 @@ void TAdministrarSiTefKac::Confirmar(const TPedidoAdministracaoSiTef& p, const T
         throw;
     }
     Liberar();
+}
+
+// ---- The supervised regularisation ----------------------------------------------------------
+
+TRegularizacaoAdministracaoSiTef RegularizarAdministracaoSiTef(TRegistroAdministracaoSiTefFireDAC& registro,
+                                                               TKacTEFAPI* API, const TConfiguracaoSessaoSiTef& Config,
+                                                               const TAdministracaoSiTef& a,
+                                                               const TOperacoesRegularizacaoAdministracaoSiTef& op) {
+    if (!API) throw EArgumentNilException(QStringLiteral("API"));
+    if (a.Estado == asSolicitada || a.Estado == asConcluida) Recusar("Operacao administrativa nao exige regularizacao");
+    if (a.Comprovada()) Recusar("Operacao administrativa comprovada; recupere a conclusao");
+    const bool gravada = !a.HashResposta.isEmpty();
+    const TReservaSessaoSiTef reserva(*API, Config);
+    ConferirSessaoSiTef(API, Config);
+    auto* cliSiTef = dynamic_cast<TKacTEFAPIClassCliSiTef*>(&API->BackEnd());
+    if (!API->Inicializado() || API->EmTransacao() || !cliSiTef || !cliSiTef->TEFCliSiTefAPI().Inicializada())
+        Recusar("Administracao exige sessao inicializada e livre do operador");
+
+    // The operation's own answer among the session's responses, still owed a confirmation.
+    TKacTEFAPIRespostas& respostas = API->RespostasTEF();
+    TKacTEFResp* propria = nullptr;
+    for (int i = 0; i < respostas.Count(); ++i) {
+        TKacTEFResp& r = respostas.Items(i);
+        const bool daOperacao =
+            r.LeInformacao(Interno::Campo, Interno::Identificador).AsString().trimmed() == a.Pedido.ID ||
+            (gravada && r.DocumentoVinculado.trimmed() == a.Resposta.Documento && r.Rede == a.Resposta.Rede &&
+             r.NSU == a.Resposta.NSU);
+        if (!Pendente(r) || !daOperacao) continue;
+        if (propria) Recusar("Respostas administrativas ambiguas na sessao");
+        propria = &r;
+    }
+    if (!propria && !a.Pendente()) Recusar("Operacao administrativa nao exige regularizacao");
+
+    int supervisor = 0;
+    if (!op.AutorizarSupervisor || !op.AutorizarSupervisor(supervisor))
+        return TRegularizacaoAdministracaoSiTef::raNenhuma;
+    if (gravada || propria) {
+        const TRespostaAdministracaoSiTef resposta =
+            gravada ? a.Resposta : LerRespostaAdministrativaSiTef(a.Pedido, propria, Config);
+        const QString momento = gravada ? DataDocumento(resposta.Conteudo) : Momento(*propria);
+        const int pendentes = cliSiTef->TEFCliSiTefAPI().ObtemQuantidadeTransacoesPendentes(
+            QDate::fromString(momento.left(8), QStringLiteral("yyyyMMdd")),
+            ConverterTextoAnsiSemPerda(resposta.Documento));
+        if (pendentes > 0) {
+            // The library still waits for it: the confirmation the crash cut off, journaled before the call.
+            if (!gravada) (void)registro.GravarRespostaRecuperada(a.Pedido, resposta, supervisor);
+            if (a.Estado != asConfirmando) registro.IniciarConfirmacao(a.Pedido);
+            cliSiTef->TEFCliSiTefAPI().FinalizaFuncaoSiTefInterativo(
+                1, ConverterTextoAnsiSemPerda(resposta.Documento), ConverterTextoAnsiSemPerda(momento.left(8)),
+                ConverterTextoAnsiSemPerda(momento.mid(8, 6)), ConverterTextoAnsiSemPerda(QString()));
+            if (propria) respostas.AtualizarTransacaoComTerceiraPerna(*propria);
+            (void)registro.RegistrarConfirmacaoEnviada(a.Pedido);
+            (void)registro.Concluir(a.Pedido);
+            return TRegularizacaoAdministracaoSiTef::raConfirmada;
+        }
+        if (pendentes != 0 && pendentes != -13)
+            throw EAdministracaoSiTef(
+                QStringLiteral("Consulta de pendencias da CliSiTef inconclusiva (%1); tente de novo").arg(pendentes));
+    }
+    // Nothing the library still holds: what was done is the acquirer's to say
+    // (an operation released before keeps the reference it was released with).
+    if (a.Pendente()) {
+        QString referencia;
+        if (!op.PerguntarReferencia || !op.PerguntarReferencia(a, referencia))
+            return TRegularizacaoAdministracaoSiTef::raNenhuma;
+        (void)registro.LiberarSupervisionada(a.Pedido, supervisor, referencia);
+    }
+    if (propria) respostas.AtualizarTransacaoComTerceiraPerna(*propria);
+    return TRegularizacaoAdministracaoSiTef::raLiberada;
 }
 
 } // namespace Kestro::PDV::TEF

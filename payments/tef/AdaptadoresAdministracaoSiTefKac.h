@@ -10,6 +10,7 @@
 // is clear that none is needed) and sends the confirmation once. Main
 // thread only; refusals are EAdministracaoSiTef.
 #include <QString>
+#include <functional>
 
 #include "payments/tef/AdministracaoSiTef.h"
 #include "payments/tef/RespostaTEF.h"
@@ -59,6 +60,41 @@ private:
     QString FPedido;
     TRespostaAdministracaoSiTef FResposta;
 };
+
+// What a supervisor's regularisation did with an operation whose answer the
+// journal never stored.
+enum class TRegularizacaoAdministracaoSiTef {
+    raNenhuma,    // refused or given up: nothing written
+    raConfirmada, // the library still held it: answer stored, one confirmation, CONCLUIDA
+    raLiberada,   // the library holds nothing: released with the acquirer's reference
+};
+
+struct TOperacoesRegularizacaoAdministracaoSiTef {
+    // Always asks; the supervisor's code, false when refused.
+    std::function<bool(int& supervisor)> AutorizarSupervisor;
+    // The acquirer's reference for the operation (at least 8 characters); false when refused.
+    std::function<bool(const TAdministracaoSiTef& operacao, QString& referencia)> PerguntarReferencia;
+};
+
+// The supervised road out of an operation of this terminal neither
+// concluded nor proven by its stored answer (EXECUTANDO, RESPOSTA,
+// CONFIRMANDO, INCERTA, released or not), the supervisor always asked. Its
+// answer (the journal's, else its own among the session's responses: the
+// working folder's files, field 899-107 naming the operation) with the
+// library's pending count for its document above 0: stored when only the
+// file had it (GravarRespostaRecuperada), confirmed once under the
+// journal's CONFIRMANDO, its file marked sent, concluded. A count of 0 or
+// -13, or no answer at all: released with the acquirer's reference, the
+// file marked settled so the session stops holding it. Any other count
+// refuses, nothing written ("Consulta de pendencias da CliSiTef
+// inconclusiva (%d); tente de novo"); two answers: "Respostas
+// administrativas ambiguas na sessao"; a proven one: "Operacao
+// administrativa comprovada; recupere a conclusao". Main thread; the
+// session reserved for the whole road.
+TRegularizacaoAdministracaoSiTef RegularizarAdministracaoSiTef(TRegistroAdministracaoSiTefFireDAC& registro,
+                                                               TKacTEFAPI* API, const TConfiguracaoSessaoSiTef& Config,
+                                                               const TAdministracaoSiTef& operacao,
+                                                               const TOperacoesRegularizacaoAdministracaoSiTef& op);
 
 // "Resposta administrativa de outra rota", "Resposta administrativa nao
 // pertence ao CliSiTef oficial", "Data administrativa ausente no SDK", "Data

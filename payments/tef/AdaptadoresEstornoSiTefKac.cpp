@@ -7,6 +7,7 @@
 #include "foundation/config/CodificacaoTexto.h"
 #include "foundation/core/ArquivoAtomico.h"
 #include "foundation/core/Identificador.h"
+#include "foundation/core/PontoFalha.h"
 #include "foundation/log/RegistroLog.h"
 #include "payments/internal/JsonPagamento.h"
 #include "payments/tef/CliSiTef.h"
@@ -366,6 +367,7 @@ bool TRecuperarEstornoSiTefKac::MarcarEstornoLocal(const TSolicitacaoCancelament
                                                    QStringLiteral(".tmp"));
     gravacao.Escrever(resposta.Conteudo.ParaBytes());
     gravacao.Confirmar();
+    PontoFalha("tef.resposta.marcada");
     return true;
 }
 

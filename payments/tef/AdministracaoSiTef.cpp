@@ -3,6 +3,7 @@
 #include <QUuid>
 
 #include "foundation/core/Hash.h"
+#include "foundation/core/PontoFalha.h"
 #include "foundation/database/Transacao.h"
 #include "sale/JsonCompacto.h"
 
@@ -216,7 +217,7 @@ QList<TAdministracaoSiTef> TRegistroAdministracaoSiTefFireDAC::Listar(int termin
 
 template <typename F>
 TAdministracaoSiTef TRegistroAdministracaoSiTefFireDAC::NoTerminal(const TPedidoAdministracaoSiTef& p, bool criar,
-                                                                   F&& acao) {
+                                                                   const char* ponto, F&& acao) {
     p.Validar();
     if (FConexao->EmTransacao()) Recusar(QStringLiteral("Administracao exige transacao propria"));
     TTransacao tx = FConexao->IniciarTransacao(TOpcoesTransacao::Padrao());
@@ -237,15 +238,16 @@ TAdministracaoSiTef TRegistroAdministracaoSiTefFireDAC::NoTerminal(const TPedido
     acao(tx, atual);
     TAdministracaoSiTef depois = Carregar(tx, p.ID);
     tx.Confirmar();
+    PontoFalha(ponto);
     return depois;
 }
 
 TAdministracaoSiTef TRegistroAdministracaoSiTefFireDAC::Solicitar(const TPedidoAdministracaoSiTef& p) {
-    return NoTerminal(p, true, [](TTransacao&, const TAdministracaoSiTef&) {});
+    return NoTerminal(p, true, "tef.administracao.solicitada", [](TTransacao&, const TAdministracaoSiTef&) {});
 }
 
 TAdministracaoSiTef TRegistroAdministracaoSiTefFireDAC::Iniciar(const TPedidoAdministracaoSiTef& p) {
-    return NoTerminal(p, false, [&](TTransacao& tx, const TAdministracaoSiTef& a) {
+    return NoTerminal(p, false, "tef.administracao.iniciada", [&](TTransacao& tx, const TAdministracaoSiTef& a) {
         if (a.Estado != asSolicitada) Recusar(QStringLiteral("Administracao ja iniciada; exige conciliacao"));
         if (tx.ConsultarRegistro(QStringLiteral("select first 1 ID from TB_PDV_TEF_ADMIN where TERMINAL = :T and "
                                                 "ID <> :I and ESTADO not in ('SOLICITADA', 'CONCLUIDA') and not "
@@ -256,62 +258,98 @@ TAdministracaoSiTef TRegistroAdministracaoSiTefFireDAC::Iniciar(const TPedidoAdm
     });
 }
 
+namespace {
+
+// The answer's columns and copy rows, then RESPOSTA.
+void GravarRespostaNa(TTransacao& tx, const TPedidoAdministracaoSiTef& p, const TRespostaAdministracaoSiTef& r,
+                      const QString& hash) {
+    tx.Executar(QStringLiteral("update TB_PDV_TEF_ADMIN set SUCESSO = :S, CONFIRMAR = :C, REDE = :R, NSU = :N, "
+                               "DOCUMENTO = :D, CONTEUDO = :X, RESPOSTA_HASH = :H where ID = :I"),
+                {{"S", SN(r.Sucesso)},
+                 {"C", SN(r.ExigeConfirmacao)},
+                 {"R", r.Rede},
+                 {"N", r.NSU},
+                 {"D", r.Documento},
+                 {"X", r.Conteudo},
+                 {"H", hash},
+                 {"I", p.ID}});
+    for (const int via : {1, 2}) {
+        const QString& texto = via == 1 ? r.ViaCliente : r.ViaLoja;
+        if (!Presente(texto)) continue;
+        tx.Executar(QStringLiteral("insert into TB_PDV_TEF_ADM_IMP (ID_ADMIN, VIA, RESPOSTA_HASH, TEXTO, "
+                                   "TEXTO_HASH) values (:I, :V, :H, :T, :TH)"),
+                    {{"I", p.ID}, {"V", via}, {"H", hash}, {"T", texto}, {"TH", Sha256Hex(texto).toLower()}});
+    }
+    Mudar(tx, p.ID, asRespostaGravada, "RESPONDIDA_EM");
+}
+
+} // namespace
+
 TAdministracaoSiTef TRegistroAdministracaoSiTefFireDAC::GravarResposta(const TPedidoAdministracaoSiTef& p,
                                                                        const TRespostaAdministracaoSiTef& r) {
     p.Validar();
     r.Validar();
     const QString hash = HashRespostaAdministracaoSiTef(HashComandoAdministracaoSiTef(p), r);
-    return NoTerminal(p, false, [&](TTransacao& tx, const TAdministracaoSiTef& a) {
-        if (!a.HashResposta.isEmpty()) {
-            // The same answer again changes nothing; another never replaces it.
-            if (a.HashResposta != hash) Recusar(QStringLiteral("Resposta administrativa imutavel"));
-            return;
-        }
-        if (a.Estado != asExecutando) Recusar(QStringLiteral("Resposta exige tentativa iniciada"));
-        tx.Executar(QStringLiteral("update TB_PDV_TEF_ADMIN set SUCESSO = :S, CONFIRMAR = :C, REDE = :R, NSU = :N, "
-                                   "DOCUMENTO = :D, CONTEUDO = :X, RESPOSTA_HASH = :H where ID = :I"),
-                    {{"S", SN(r.Sucesso)},
-                     {"C", SN(r.ExigeConfirmacao)},
-                     {"R", r.Rede},
-                     {"N", r.NSU},
-                     {"D", r.Documento},
-                     {"X", r.Conteudo},
-                     {"H", hash},
-                     {"I", p.ID}});
-        for (const int via : {1, 2}) {
-            const QString& texto = via == 1 ? r.ViaCliente : r.ViaLoja;
-            if (!Presente(texto)) continue;
-            tx.Executar(QStringLiteral("insert into TB_PDV_TEF_ADM_IMP (ID_ADMIN, VIA, RESPOSTA_HASH, TEXTO, "
-                                       "TEXTO_HASH) values (:I, :V, :H, :T, :TH)"),
-                        {{"I", p.ID}, {"V", via}, {"H", hash}, {"T", texto}, {"TH", Sha256Hex(texto).toLower()}});
-        }
-        Mudar(tx, p.ID, asRespostaGravada, "RESPONDIDA_EM");
-    });
+    return NoTerminal(p, false, "tef.administracao.resposta_gravada",
+                      [&](TTransacao& tx, const TAdministracaoSiTef& a) {
+                          if (!a.HashResposta.isEmpty()) {
+                              // The same answer again changes nothing; another never replaces it.
+                              if (a.HashResposta != hash) Recusar(QStringLiteral("Resposta administrativa imutavel"));
+                              return;
+                          }
+                          if (a.Estado != asExecutando) Recusar(QStringLiteral("Resposta exige tentativa iniciada"));
+                          GravarRespostaNa(tx, p, r, hash);
+                      });
+}
+
+TAdministracaoSiTef TRegistroAdministracaoSiTefFireDAC::GravarRespostaRecuperada(const TPedidoAdministracaoSiTef& p,
+                                                                                 const TRespostaAdministracaoSiTef& r,
+                                                                                 int supervisor) {
+    p.Validar();
+    r.Validar();
+    if (supervisor < 1) Recusar(QStringLiteral("Identifique o supervisor da regularizacao"));
+    if (!r.ExigeConfirmacao) Recusar(QStringLiteral("Resposta recuperada exige confirmacao pendente"));
+    const QString hash = HashRespostaAdministracaoSiTef(HashComandoAdministracaoSiTef(p), r);
+    return NoTerminal(p, false, "tef.administracao.resposta_recuperada",
+                      [&](TTransacao& tx, const TAdministracaoSiTef& a) {
+                          if (!a.HashResposta.isEmpty()) {
+                              if (a.HashResposta != hash) Recusar(QStringLiteral("Resposta administrativa imutavel"));
+                              return;
+                          }
+                          if (a.Estado != asExecutando && a.Estado != asIncerta)
+                              Recusar(QStringLiteral("Resposta exige tentativa iniciada"));
+                          tx.Executar(QStringLiteral("update TB_PDV_TEF_ADMIN set REGULARIZADA_EM = "
+                                                     "CURRENT_TIMESTAMP, OPERADOR_REGULARIZACAO = :O where ID = :I"),
+                                      {{"O", supervisor}, {"I", p.ID}});
+                          GravarRespostaNa(tx, p, r, hash);
+                      });
 }
 
 void TRegistroAdministracaoSiTefFireDAC::IniciarConfirmacao(const TPedidoAdministracaoSiTef& p) {
-    (void)NoTerminal(p, false, [&](TTransacao& tx, const TAdministracaoSiTef& a) {
-        if (a.Estado != asRespostaGravada || a.HashResposta.isEmpty() || !a.Resposta.ExigeConfirmacao ||
-            !a.Resposta.Sucesso)
-            Recusar(QStringLiteral("Confirmacao exige resposta gravada e identidade bancaria"));
-        Mudar(tx, p.ID, asConfirmando, "CONFIRMANDO_EM");
-    });
+    (void)NoTerminal(p, false, "tef.administracao.confirmacao_iniciada",
+                     [&](TTransacao& tx, const TAdministracaoSiTef& a) {
+                         if (a.Estado != asRespostaGravada || a.HashResposta.isEmpty() ||
+                             !a.Resposta.ExigeConfirmacao || !a.Resposta.Sucesso)
+                             Recusar(QStringLiteral("Confirmacao exige resposta gravada e identidade bancaria"));
+                         Mudar(tx, p.ID, asConfirmando, "CONFIRMANDO_EM");
+                     });
 }
 
 TAdministracaoSiTef
 TRegistroAdministracaoSiTefFireDAC::RegistrarConfirmacaoEnviada(const TPedidoAdministracaoSiTef& p) {
-    return NoTerminal(p, false, [&](TTransacao& tx, const TAdministracaoSiTef& a) {
-        if (a.Estado != asConfirmando || !a.Resposta.ExigeConfirmacao || !a.Resposta.Sucesso)
-            Recusar(QStringLiteral("Retorno de confirmacao exige intencao e resposta apropriadas"));
-        tx.Executar(QStringLiteral("update TB_PDV_TEF_ADMIN set CONFIRMACAO_ENVIADA_EM = "
-                                   "coalesce(CONFIRMACAO_ENVIADA_EM, CURRENT_TIMESTAMP), ATUALIZADA_EM = "
-                                   "CURRENT_TIMESTAMP where ID = :I"),
-                    {{"I", p.ID}});
-    });
+    return NoTerminal(
+        p, false, "tef.administracao.confirmacao_registrada", [&](TTransacao& tx, const TAdministracaoSiTef& a) {
+            if (a.Estado != asConfirmando || !a.Resposta.ExigeConfirmacao || !a.Resposta.Sucesso)
+                Recusar(QStringLiteral("Retorno de confirmacao exige intencao e resposta apropriadas"));
+            tx.Executar(QStringLiteral("update TB_PDV_TEF_ADMIN set CONFIRMACAO_ENVIADA_EM = "
+                                       "coalesce(CONFIRMACAO_ENVIADA_EM, CURRENT_TIMESTAMP), ATUALIZADA_EM = "
+                                       "CURRENT_TIMESTAMP where ID = :I"),
+                        {{"I", p.ID}});
+        });
 }
 
 TAdministracaoSiTef TRegistroAdministracaoSiTefFireDAC::Concluir(const TPedidoAdministracaoSiTef& p) {
-    return NoTerminal(p, false, [&](TTransacao& tx, const TAdministracaoSiTef& a) {
+    return NoTerminal(p, false, "tef.administracao.concluida", [&](TTransacao& tx, const TAdministracaoSiTef& a) {
         if (a.Estado == asConcluida) return;
         const bool semConfirmacao = a.Estado == asRespostaGravada && !a.Resposta.ExigeConfirmacao;
         const bool confirmada = a.Estado == asConfirmando && a.ConfirmacaoEnviada;
@@ -322,7 +360,7 @@ TAdministracaoSiTef TRegistroAdministracaoSiTefFireDAC::Concluir(const TPedidoAd
 }
 
 void TRegistroAdministracaoSiTefFireDAC::MarcarIncerta(const TPedidoAdministracaoSiTef& p, const QString& diagnostico) {
-    (void)NoTerminal(p, false, [&](TTransacao& tx, const TAdministracaoSiTef& a) {
+    (void)NoTerminal(p, false, "tef.administracao.incerta", [&](TTransacao& tx, const TAdministracaoSiTef& a) {
         if (a.Estado == asSolicitada) Recusar(QStringLiteral("Nao ha tentativa administrativa iniciada"));
         if (a.Estado == asConcluida || a.Estado == asIncerta) return;
         tx.Executar(QStringLiteral("update TB_PDV_TEF_ADMIN set DIAGNOSTICO = :D where ID = :I"),
@@ -334,7 +372,7 @@ void TRegistroAdministracaoSiTefFireDAC::MarcarIncerta(const TPedidoAdministraca
 TAdministracaoSiTef TRegistroAdministracaoSiTefFireDAC::RecuperarConclusao(const TPedidoAdministracaoSiTef& p,
                                                                            int operador) {
     if (operador < 1) Recusar(QStringLiteral("Identifique o operador da regularizacao"));
-    return NoTerminal(p, false, [&](TTransacao& tx, const TAdministracaoSiTef& a) {
+    return NoTerminal(p, false, "tef.administracao.regularizada", [&](TTransacao& tx, const TAdministracaoSiTef& a) {
         if (a.Estado == asConcluida) return;
         if (!a.Comprovada())
             Recusar(QStringLiteral(
@@ -354,7 +392,7 @@ TAdministracaoSiTef TRegistroAdministracaoSiTefFireDAC::LiberarSupervisionada(co
     if (ref.size() < 8) Recusar(QStringLiteral("Informe a referencia da adquirente (ao menos 8 caracteres)"));
     if (AdministracaoSiTefEmCurso())
         Recusar(QStringLiteral("Administracao SiTef em curso neste processo; aguarde antes de liberar"));
-    return NoTerminal(p, false, [&](TTransacao& tx, const TAdministracaoSiTef& a) {
+    return NoTerminal(p, false, "tef.administracao.liberada", [&](TTransacao& tx, const TAdministracaoSiTef& a) {
         if (!a.Pendente()) Recusar(QStringLiteral("Operacao administrativa nao exige liberacao"));
         if (a.Comprovada()) Recusar(QStringLiteral("Operacao administrativa comprovada; recupere a conclusao"));
         const QString linha = QStringLiteral("Liberada sob supervisao; referencia da adquirente: ") + ref;

@@ -160,6 +160,16 @@ public:
     TAdministracaoSiTef Concluir(const TPedidoAdministracaoSiTef& pedido) override;
     // The first 1000 characters kept; CONCLUIDA and INCERTA stay as they are.
     void MarcarIncerta(const TPedidoAdministracaoSiTef& pedido, const QString& diagnostico) override;
+    // The operation's own answer, found in the library's working folder
+    // with its confirmation still owed, stored by a supervisor's
+    // regularisation when the journal never got it (a crash after the
+    // library handed it out): from EXECUTANDO or INCERTA to RESPOSTA, the
+    // supervisor as the regularisation's operator; then the usual
+    // confirmation steps. "Identifique o supervisor da regularizacao",
+    // "Resposta recuperada exige confirmacao pendente", "Resposta exige
+    // tentativa iniciada", "Resposta administrativa imutavel".
+    TAdministracaoSiTef GravarRespostaRecuperada(const TPedidoAdministracaoSiTef& pedido,
+                                                 const TRespostaAdministracaoSiTef& resposta, int supervisor);
     // The operator closes a proven operation: "Identifique o operador da
     // regularizacao", "Sem comprovacao local suficiente; confira o resultado
     // na adquirente sem repetir a chamada".
@@ -194,7 +204,8 @@ public:
 
 private:
     template <typename F>
-    TAdministracaoSiTef NoTerminal(const TPedidoAdministracaoSiTef& pedido, bool criar, F&& acao);
+    // One step in its transaction, then the step's named crash point.
+    TAdministracaoSiTef NoTerminal(const TPedidoAdministracaoSiTef& pedido, bool criar, const char* ponto, F&& acao);
     std::shared_ptr<BancoDados::TConexao> FConexao;
 };
 

@@ -1,6 +1,7 @@
 #include "payments/tef/AutorizacaoSiTef.h"
 
 #include "foundation/core/Identificador.h"
+#include "foundation/core/PontoFalha.h"
 #include "payments/FalhaPagamento.h"
 #include "payments/internal/JsonPagamento.h"
 #include "payments/tef/internal/FlagEscopo.h"
@@ -186,9 +187,10 @@ TDadosAutorizacaoSiTef TRegistroAutorizacaoSiTef::Carregar(const QString& venda,
 
 TPagamentoVenda TRegistroAutorizacaoSiTef::Gravar(const QString& venda, const QString& comando,
                                                   const TPagamentoVenda& antes, TEstadoPagamento estado,
-                                                  const TDadosAutorizacaoSiTef& dados) {
+                                                  const TDadosAutorizacaoSiTef& dados, const char* ponto) {
     const Vendas::TDadosVenda depois =
         FServico->ConciliarPagamento(venda, comando, antes, estado, dados.NSU, dados.ParaJSON());
+    PontoFalha(ponto);
     return Pagamentos::TResultadoProcessamentoPagamento::DeVenda(depois, antes.ID).Pagamento;
 }
 
@@ -213,7 +215,7 @@ TPagamentoVenda TRegistroAutorizacaoSiTef::Registrar(const TDadosAutorizacaoSiTe
         throw EConflitoVenda(QStringLiteral("Pedido SiTef mudou antes da autorizacao"));
     pedido.ValidarRota();
     return Gravar(venda.ID, QStringLiteral("SITEF_AUTORIZAR:") + p.ID, p, TEstadoPagamento::epResultadoDesconhecido,
-                  dados);
+                  dados, "tef.pagamento.autorizacao_gravada");
 }
 
 bool TRegistroAutorizacaoSiTef::IniciarConfirmacao(const QString& venda, const QString& id, QString& token) {
@@ -233,7 +235,7 @@ bool TRegistroAutorizacaoSiTef::IniciarConfirmacao(const QString& venda, const Q
     a.TokenConfirmacao = novo;
     try {
         (void)Gravar(venda, QStringLiteral("SITEF_CONFIRMAR:") + novo, c.Pagamento,
-                     TEstadoPagamento::epResultadoDesconhecido, a);
+                     TEstadoPagamento::epResultadoDesconhecido, a, "tef.pagamento.confirmacao_reservada");
     } catch (const EConflitoVenda&) {
         return false; // another run reserved it first
     }
@@ -252,7 +254,7 @@ bool TRegistroAutorizacaoSiTef::RenovarConfirmacao(const QString& venda, const Q
     a.TokenConfirmacao = novo;
     try {
         (void)Gravar(venda, QStringLiteral("SITEF_CONFIRMAR:") + novo, c.Pagamento,
-                     TEstadoPagamento::epResultadoDesconhecido, a);
+                     TEstadoPagamento::epResultadoDesconhecido, a, "tef.pagamento.confirmacao_reservada");
     } catch (const EConflitoVenda&) {
         return false;
     }
@@ -280,7 +282,8 @@ TPagamentoVenda TRegistroAutorizacaoSiTef::Confirmar(const QString& venda, const
     a.Fase = QString::fromLatin1(FaseConfirmada);
     a.ConfirmadaEm = prova.FinalizadaEm;
     a.ConfirmacaoOriginal = comprovacao;
-    return Gravar(venda, QStringLiteral("SITEF_CNF_RESULTADO:") + id, c.Pagamento, TEstadoPagamento::epAprovado, a);
+    return Gravar(venda, QStringLiteral("SITEF_CNF_RESULTADO:") + id, c.Pagamento, TEstadoPagamento::epAprovado, a,
+                  "tef.pagamento.confirmacao_gravada");
 }
 
 // ---- Confirmation -----------------------------------------------------------------------------

@@ -141,8 +141,10 @@ public:
 private:
     struct TCarregada;
     TCarregada CarregarComPagamento(const QString& venda, const QString& id);
+    // The command written, then the named crash point of that step.
     Vendas::TPagamentoVenda Gravar(const QString& venda, const QString& comando, const Vendas::TPagamentoVenda& antes,
-                                   Vendas::TEstadoPagamento estado, const TDadosAutorizacaoSiTef& dados);
+                                   Vendas::TEstadoPagamento estado, const TDadosAutorizacaoSiTef& dados,
+                                   const char* ponto);
 
     std::shared_ptr<Vendas::TServicoVendas> FServico;
     std::shared_ptr<IVerificarImpressaoSiTef> FComprovantes;

@@ -1,6 +1,7 @@
 #include "payments/tef/CheckoutSiTef.h"
 
 #include "foundation/core/Identificador.h"
+#include "foundation/core/PontoFalha.h"
 #include "payments/FalhaPagamento.h"
 #include "payments/ProcessarPagamento.h"
 #include "payments/tef/internal/FlagEscopo.h"
@@ -17,10 +18,6 @@ using Vendas::TPagamentoVenda;
 
 namespace {
 
-void Relatar(const TObservadorEtapaSiTef& observador, TEtapaCheckoutSiTef etapa) {
-    if (observador) observador(etapa);
-}
-
 const TPagamentoVenda* PagamentoNaVenda(const Vendas::TDadosVenda& venda, const QString& id) {
     for (const TPagamentoVenda& p : venda.Pagamentos)
         if (p.ID == id) return &p;
@@ -33,10 +30,8 @@ const TPagamentoVenda* PagamentoNaVenda(const Vendas::TDadosVenda& venda, const 
 
 TGatewayAutorizacaoSiTef::TGatewayAutorizacaoSiTef(std::shared_ptr<Vendas::TServicoVendas> Servico,
                                                    std::shared_ptr<IAutorizadorPagamentoSiTef> Autorizador,
-                                                   std::shared_ptr<IAgendarComprovantesSiTef> Agenda,
-                                                   TObservadorEtapaSiTef AoConcluirEtapa)
-    : FServico(std::move(Servico)), FAutorizador(std::move(Autorizador)), FAgenda(std::move(Agenda)),
-      FAoConcluirEtapa(std::move(AoConcluirEtapa)) {
+                                                   std::shared_ptr<IAgendarComprovantesSiTef> Agenda)
+    : FServico(std::move(Servico)), FAutorizador(std::move(Autorizador)), FAgenda(std::move(Agenda)) {
     if (!FServico || !FAutorizador) throw EArgumentNilException(QStringLiteral("Servico/Autorizador"));
 }
 
@@ -62,12 +57,12 @@ TResultadoGatewayPagamento TGatewayAutorizacaoSiTef::Executar(const TPedidoPagam
         recusa.Recuperacao = Pagamentos::RegistrarFalhaPagamento(Pedido.Pagamento.DadosRecuperacao, {}, e.Mensagem());
         return recusa;
     }
-    Relatar(FAoConcluirEtapa, TEtapaCheckoutSiTef::ecAutorizada);
+    // The library answered; nothing of it is written yet.
+    PontoFalha("tef.pagamento.autorizada");
     if (autorizacao.Pedido.ParaJSON() != pedido.ParaJSON())
         throw EConflitoVenda(QStringLiteral("Autorizacao SiTef nao pertence ao pedido executado"));
     const TPagamentoVenda registrado = TRegistroAutorizacaoSiTef(FServico).Registrar(autorizacao);
     if (FAgenda) FAgenda->Agendar(autorizacao);
-    Relatar(FAoConcluirEtapa, TEtapaCheckoutSiTef::ecRegistrada);
     // The generic step's answer then meets the payment changed and reads it back.
     return {registrado.Estado, registrado.IdentificacaoExterna, registrado.DadosRecuperacao};
 }
@@ -88,8 +83,7 @@ TResultadoProcessamentoPagamento TProcessarCheckoutSiTef::Executar(const TPedido
     pedido.Conferir(Pedido);
 
     const Interno::TFlagEscopo executando(FExecutando);
-    const auto gateway =
-        std::make_shared<TGatewayAutorizacaoSiTef>(F.Servico, F.Autorizador, F.Agenda, F.AoConcluirEtapa);
+    const auto gateway = std::make_shared<TGatewayAutorizacaoSiTef>(F.Servico, F.Autorizador, F.Agenda);
     Pagamentos::TProcessarPagamento processador(F.Servico, gateway);
 
     const Vendas::TDadosVenda venda = F.Servico->Recuperar(Pedido.Venda);
@@ -123,11 +117,8 @@ TResultadoProcessamentoPagamento TProcessarCheckoutSiTef::Executar(const TPedido
         impressao.Reimpressao = false;
         if (F.Comprovantes->Imprimir(impressao, F.Impressora.get()) != TSituacaoViaSiTef::vsConfirmada)
             return TResultadoProcessamentoPagamento::DeVenda(F.Servico->Recuperar(Pedido.Venda), Pedido.Pagamento.ID);
-        Relatar(F.AoConcluirEtapa,
-                via == ViaClienteSiTef ? TEtapaCheckoutSiTef::ecVia1Impressa : TEtapaCheckoutSiTef::ecVia2Impressa);
     }
-    if (TConfirmarPagamentoSiTef(registro, F.Verificador, F.Finalizador).Executar(Pedido.Venda, Pedido.Pagamento.ID))
-        Relatar(F.AoConcluirEtapa, TEtapaCheckoutSiTef::ecConfirmada);
+    (void)TConfirmarPagamentoSiTef(registro, F.Verificador, F.Finalizador).Executar(Pedido.Venda, Pedido.Pagamento.ID);
     return TResultadoProcessamentoPagamento::DeVenda(F.Servico->Recuperar(Pedido.Venda), Pedido.Pagamento.ID);
 }
 
@@ -135,8 +126,7 @@ TCheckoutSiTef::TCheckoutSiTef(std::shared_ptr<BancoDados::TConexao> Conexao,
                                std::shared_ptr<Vendas::TServicoVendas> Servico,
                                std::shared_ptr<IAutorizadorPagamentoSiTef> Autorizador,
                                std::shared_ptr<IFinalizarPagamentoSiTef> Finalizador,
-                               std::shared_ptr<Impressao::IImpressoraTexto> Impressora,
-                               TObservadorEtapaSiTef AoConcluirEtapa) {
+                               std::shared_ptr<Impressao::IImpressoraTexto> Impressora) {
     if (!Conexao) throw EArgumentNilException(QStringLiteral("Dependencias do checkout SiTef"));
     const auto comprovantes = std::make_shared<TComprovantesSiTefFireDAC>(Conexao);
     TDependenciasCheckoutSiTef d;
@@ -148,7 +138,6 @@ TCheckoutSiTef::TCheckoutSiTef(std::shared_ptr<BancoDados::TConexao> Conexao,
     d.Autorizador = std::move(Autorizador);
     d.Finalizador = std::move(Finalizador);
     d.Impressora = std::move(Impressora);
-    d.AoConcluirEtapa = std::move(AoConcluirEtapa);
     FProcessador = std::make_unique<TProcessarCheckoutSiTef>(std::move(d));
 }
 

@@ -38,13 +38,6 @@ namespace Kestro::PDV::TEF {
 // A card transaction refused or cancelled for certain; its message is shown and recorded.
 KESTRO_DECLARAR_EXCECAO(ERecusaSiTef, Exception);
 
-// The steps of a run just ended, in order: the library answered the
-// authorization (nothing written yet); "SITEF_AUTORIZAR:" and the copies'
-// rows written; via 1 printed; via 2 printed; "SITEF_CNF_RESULTADO:" written.
-// Reported to an optional observer; the kill tests stop the program there.
-enum class TEtapaCheckoutSiTef { ecAutorizada, ecRegistrada, ecVia1Impressa, ecVia2Impressa, ecConfirmada };
-using TObservadorEtapaSiTef = std::function<void(TEtapaCheckoutSiTef)>;
-
 // Authorizes a created and started payment in CliSiTef. Main thread; runs
 // the operator's dialogue. Answers the authorization in "AUTORIZADA"; raises
 // ERecusaSiTef for a certain refusal, anything else when the outcome is open.
@@ -61,8 +54,7 @@ public:
     // Servico and Autorizador required: EArgumentNilException "Servico/Autorizador".
     TGatewayAutorizacaoSiTef(std::shared_ptr<Vendas::TServicoVendas> Servico,
                              std::shared_ptr<IAutorizadorPagamentoSiTef> Autorizador,
-                             std::shared_ptr<IAgendarComprovantesSiTef> Agenda = {},
-                             TObservadorEtapaSiTef AoConcluirEtapa = {});
+                             std::shared_ptr<IAgendarComprovantesSiTef> Agenda = {});
 
     // EProcessamentoPagamento "Autorizacao SiTef ja esta em andamento" (re-entry),
     // "SiTef exige inicio persistido pelo processador de pagamentos" (not
@@ -78,7 +70,6 @@ private:
     std::shared_ptr<Vendas::TServicoVendas> FServico;
     std::shared_ptr<IAutorizadorPagamentoSiTef> FAutorizador;
     std::shared_ptr<IAgendarComprovantesSiTef> FAgenda;
-    TObservadorEtapaSiTef FAoConcluirEtapa;
     bool FExecutando = false;
 };
 
@@ -93,7 +84,6 @@ struct TDependenciasCheckoutSiTef {
     std::shared_ptr<IFinalizarPagamentoSiTef> Finalizador;
     std::shared_ptr<Impressao::IImpressoraTexto> Impressora;
     Pagamentos::TGerarIdentidade GerarChaveVia; // optional: the key of each copy's print attempt
-    TObservadorEtapaSiTef AoConcluirEtapa;      // optional
 };
 
 class TProcessarCheckoutSiTef {
@@ -122,7 +112,7 @@ public:
     TCheckoutSiTef(std::shared_ptr<BancoDados::TConexao> Conexao, std::shared_ptr<Vendas::TServicoVendas> Servico,
                    std::shared_ptr<IAutorizadorPagamentoSiTef> Autorizador,
                    std::shared_ptr<IFinalizarPagamentoSiTef> Finalizador,
-                   std::shared_ptr<Impressao::IImpressoraTexto> Impressora, TObservadorEtapaSiTef AoConcluirEtapa = {});
+                   std::shared_ptr<Impressao::IImpressoraTexto> Impressora);
     Pagamentos::TResultadoProcessamentoPagamento Executar(const Pagamentos::TPedidoPagamento& Pedido, int Operador);
 
 private:

@@ -51,14 +51,19 @@ public:
     int OperacaoCancelamento = 200;
     // Confirm each payment of a document on its own ("{NumeroPagamentoCupom=n}").
     bool FinalizarTransacaoIndividual = false;
-    // The host of the SiTef production TLS gateway: a server equal to it means production.
-    QString EnderecoTLSProducao = QStringLiteral("tls-prod.fiservapp.com");
+    // The host of the SiTef production TLS gateway, when the installation
+    // names it: a server equal to it means production, and a production
+    // terminal without a server uses it. None is assumed: left empty, the
+    // address proves nothing and production needs the terminal's server.
+    QString EnderecoTLSProducao;
     // The server of a homologation terminal without one.
     QString EnderecoLoopback = QStringLiteral("127.0.0.1");
 
     // Loads and configures the library. A homologation terminal pointed at
     // the production gateway or given production communication parameters
-    // is refused ("Ambiente SiTef em homologacao com endereco de producao").
+    // is refused ("Ambiente SiTef em homologacao com endereco de producao");
+    // production without a server: "Servidor SiTef de producao nao
+    // informado: configure SITEF_IP do terminal".
     void Inicializar() override;
     void DesInicializar() override;
     void InterpretarRespostaAPI() override;

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "foundation/core/PontoFalha.h"
 #include "payments/tef/internal/TextoTEF.h"
 
 namespace Kestro::PDV::TEF {
@@ -231,9 +232,11 @@ int TKacTEFCliSiTefAPI::IniciaFuncaoSiTefInterativo(int modalidade, const QByteA
                   .arg(modalidade)
                   .arg(De8Bits(valor), De8Bits(numeroCuponFiscal), De8Bits(dataFiscal), De8Bits(horario),
                        De8Bits(operador), De8Bits(paramAdic)));
+    PontoFalha("tef.clisitef.inicia");
     const int r = fFuncoes->Funcao<FIniciaFuncaoSiTefInterativo>(iInicia)(
         modalidade, valor.constData(), numeroCuponFiscal.constData(), dataFiscal.constData(), horario.constData(),
         operador.constData(), paramAdic.constData());
+    PontoFalha("tef.clisitef.iniciada");
     GravarLog(QStringLiteral("  Ret: %1").arg(r));
     return r;
 }
@@ -251,6 +254,7 @@ int TKacTEFCliSiTefAPI::ContinuaFuncaoSiTefInterativo(int& proximoComando, int& 
     short minimo = tamanhoMinimo, maximo = tamanhoMaximo;
     const int r = fFuncoes->Funcao<FContinuaFuncaoSiTefInterativo>(iContinua)(
         &proximoComando, &tipoCampo, &minimo, &maximo, buffer, tamMaxBuffer, continuaNavegacao);
+    PontoFalha("tef.clisitef.continuada");
     tamanhoMinimo = minimo;
     tamanhoMaximo = maximo;
     GravarLog(QStringLiteral("  Ret: %1, ProximoComando: %2, TipoCampo: %3, TamanhoMinimo: %4, TamanhoMaximo: %5, "
@@ -272,8 +276,10 @@ void TKacTEFCliSiTefAPI::FinalizaFuncaoSiTefInterativo(int16_t confirma, const Q
                              "HoraFiscal: %4, ParamAdic: %5")
                   .arg(confirma)
                   .arg(De8Bits(cupomFiscal), De8Bits(dataFiscal), De8Bits(horaFiscal), De8Bits(paramAdic)));
+    PontoFalha("tef.clisitef.finaliza");
     fFuncoes->Funcao<FFinalizaFuncaoSiTefInterativo>(iFinaliza)(
         confirma, cupomFiscal.constData(), dataFiscal.constData(), horaFiscal.constData(), paramAdic.constData());
+    PontoFalha("tef.clisitef.finalizada");
 }
 
 int TKacTEFCliSiTefAPI::EscreveMensagemPinPad(const QByteArray& mensagem) {

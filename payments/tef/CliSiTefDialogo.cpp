@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <cstring>
 
+#include "foundation/core/PontoFalha.h"
 #include "payments/tef/CliSiTef.h"
 #include "payments/tef/internal/TextoTEF.h"
 
@@ -118,8 +119,9 @@ void TKacTEFAPIClassCliSiTef::Inicializar() {
 
     // A terminal set to homologation must not run against production:
     // its requests would record "HOMOLOGACAO" for real transactions.
+    const QString gateway = EnderecoTLSProducao.trimmed();
     const bool enderecoProducao =
-        !servidor.isEmpty() && servidor.compare(EnderecoTLSProducao, Qt::CaseInsensitive) == 0;
+        !gateway.isEmpty() && !servidor.isEmpty() && servidor.compare(gateway, Qt::CaseInsensitive) == 0;
     if (!producao && (enderecoProducao || !comunicacao.isEmpty()) && ambiente == TKacTEFAPIAmbiente::ambHomologacao)
         c.DoException(QStringLiteral("Ambiente SiTef em homologacao com endereco de producao"));
     if (!producao && enderecoProducao) {
@@ -133,9 +135,11 @@ void TKacTEFAPIClassCliSiTef::Inicializar() {
 
     if (producao) {
         c.GravarLog(QStringLiteral("Validando Loja e Terminal para ambiente de producao"));
-        if (servidor.isEmpty()) servidor = EnderecoTLSProducao;
+        if (servidor.isEmpty()) servidor = gateway;
         if (loja.isEmpty()) c.DoException(QStringLiteral("Código de Loja não informado"));
         if (numeroTerminal.isEmpty()) c.DoException(QStringLiteral("Código de Terminal não informado"));
+        if (servidor.isEmpty())
+            c.DoException(QStringLiteral("Servidor SiTef de producao nao informado: configure SITEF_IP do terminal"));
     } else {
         if (servidor.isEmpty()) {
             servidor = EnderecoLoopback;
@@ -282,6 +286,9 @@ void TKacTEFAPIClassCliSiTef::IniciarRequisicao(int funcao, Currency valor) {
         Para8Bits(c.DadosTerminal.Operador), Para8Bits(parametros));
     Ultima().Conteudo.GravaInformacao(Interno::Campo, Interno::DocumentoVinculado, documento);
     Ultima().Conteudo.GravaDataHora(Interno::Campo, Interno::Momento, momento);
+    // An administrative operation's file names its operation: the library's document is only a moment.
+    Ultima().Conteudo.GravaInformacao(Interno::Campo, Interno::Identificador,
+                                      c.RespostasTEF().IdentificadorTransacao());
     fIniciouRequisicao = true;
     fParamAdicFuncao.Clear();
     fParamAdicFinalizacao.Clear();
@@ -329,6 +336,8 @@ void TKacTEFAPIClassCliSiTef::ContinuarRequisicao() {
                     if (campo > 0) Ultima().GravaInformacao(campo, bruto);
                     TKacTEFRespCliSiTef& r = Ultima();
                     if (campo == 1 || campo == 133 || campo == 952) {
+                        // SiTef's NSU is handed out: the library holds the transaction, no copy yet.
+                        if (campo == 133) PontoFalha("tef.dialogo.nsu_recebido");
                         GravarBackupTransacao();
                     } else if (campo == 15 || campo == 25 || campo == 29) {
                         r.Conteudo.GravaInformacao(campo, 0, QStringLiteral("True"));
@@ -503,6 +512,7 @@ void TKacTEFAPIClassCliSiTef::GravarBackupTransacao() {
         if (QDir::cleanPath(outra.ArqBackup()) != QDir::cleanPath(arquivo)) continue;
         outra.SetArqBackup(respostas.ArquivoLivre(i, &outra));
         GravarConteudoResposta(outra);
+        PontoFalha("tef.copia_seguranca.preservada");
     }
 
     r.SetArqBackup(arquivo);
@@ -515,6 +525,7 @@ void TKacTEFAPIClassCliSiTef::GravarBackupTransacao() {
     r.Conteudo.GravaInformacao(Interno::Campo, Interno::Header, header);
     r.Header = header;
     GravarConteudoResposta(r);
+    PontoFalha("tef.copia_seguranca.gravada");
 }
 
 void TKacTEFAPIClassCliSiTef::InterpretarRespostaAPI() {
@@ -542,6 +553,7 @@ void TKacTEFAPIClassCliSiTef::RespostaArmazenada() {
     if (!fApagarBackup) return;
     fApagarBackup = false;
     QFile::remove(ArquivoBackupTransacao());
+    PontoFalha("tef.copia_seguranca.removida");
 }
 
 } // namespace Kestro::PDV::TEF

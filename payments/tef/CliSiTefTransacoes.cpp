@@ -3,6 +3,7 @@
 #include <QFile>
 #include <algorithm>
 
+#include "foundation/core/PontoFalha.h"
 #include "payments/tef/CliSiTef.h"
 #include "payments/tef/internal/FlagEscopo.h"
 #include "payments/tef/internal/TextoTEF.h"
@@ -308,6 +309,12 @@ void TKacTEFAPIClassCliSiTef::AbortarTransacaoEmAndamento() { fUltimoRetornoAPI 
 
 void TKacTEFAPIClassCliSiTef::CarregarRespostasPendentes(TKacTEFAPIRespostas& respostas) {
     respostas.CarregarRespostasDoDiretorioTrabalho();
+    // What a crash left between storing a response and removing its safety copy.
+    for (const QString& copia : respostas.CopiasDescartadas()) {
+        Componente().GravarLog(QStringLiteral("Copia de seguranca de resposta ja armazenada removida: ") + copia);
+        QFile::remove(copia);
+        PontoFalha("tef.copia_seguranca.descartada");
+    }
     // Safety copies whose confirmation was already sent have nothing left to settle.
     for (int i = respostas.Count() - 1; i >= 0; --i) {
         const TKacTEFResp& r = respostas.Items(i);

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <algorithm>
 
+#include "foundation/core/PontoFalha.h"
 #include "foundation/log/DiretoriosAplicativo.h"
 #include "payments/tef/CliSiTef.h"
 #include "payments/tef/internal/FlagEscopo.h"
@@ -85,7 +86,10 @@ void TKacTEFAPIComumClass::ProcessarRespostaOperacao() {
     const QString header = HeaderDaOperacao();
     r.Conteudo.GravaInformacao(Interno::Campo, Interno::Header, header);
     r.Header = header;
-    if (!r.ArqBackup().isEmpty()) GravarConteudoResposta(r);
+    if (!r.ArqBackup().isEmpty()) {
+        GravarConteudoResposta(r);
+        PontoFalha("tef.resposta.regravada");
+    }
     bool nova = false;
     if (r.Sucesso) {
         const int antes = c.RespostasTEF().Count();

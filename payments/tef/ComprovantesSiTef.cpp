@@ -1,6 +1,7 @@
 #include "payments/tef/ComprovantesSiTef.h"
 
 #include "foundation/core/Hash.h"
+#include "foundation/core/PontoFalha.h"
 #include "foundation/database/Transacao.h"
 #include "sale/DataHora.h"
 #include "sale/JsonCompacto.h"
@@ -154,6 +155,7 @@ std::vector<TComprovanteSiTef> TComprovantesSiTefFireDAC::Preparar(const QString
             Recusar(QStringLiteral("Conjunto de comprovantes persistidos incompleto"));
         }
         tx.Confirmar();
+        PontoFalha("tef.vias.preparadas");
     }
     return Carregar(venda, pagamento, terminal);
 }
@@ -389,13 +391,16 @@ ImprimirViaSiTef(const TPedidoImpressaoSiTef& pedido, IImpressoraTexto& impresso
     TReservaImpressaoSiTef reserva;
     const TSituacaoViaSiTef situacao = iniciar(pedido, reserva);
     if (situacao != TSituacaoViaSiTef::vsIniciada) return situacao;
+    PontoFalha("tef.via.reservada");
     try {
         impressora.Imprimir(via.Texto);
     } catch (const std::exception& e) {
         registrarFalha(reserva, Kestro::MensagemExcecao(e));
         throw;
     }
+    PontoFalha("tef.via.impressa");
     confirmar(reserva);
+    PontoFalha("tef.via.confirmada");
     return TSituacaoViaSiTef::vsConfirmada;
 }
 

@@ -1,6 +1,7 @@
 #include "payments/tef/EstornoSiTef.h"
 
 #include "foundation/core/Identificador.h"
+#include "foundation/core/PontoFalha.h"
 #include "payments/internal/JsonPagamento.h"
 #include "payments/tef/internal/FlagEscopo.h"
 #include "sale/DataHora.h"
@@ -42,6 +43,7 @@ Pagamentos::TPedidoPagamento PedidoDe(const Vendas::TDadosVenda& dados, const TP
 }
 
 [[noreturn]] void Conciliar(const char* mensagem) { throw EConciliacaoSiTef(QString::fromUtf8(mensagem)); }
+[[noreturn]] void Interrompido(const char* mensagem) { throw EEstornoInterrompidoSiTef(QString::fromUtf8(mensagem)); }
 
 } // namespace
 
@@ -320,9 +322,10 @@ TRegistroCancelamentoSiTef::TLido TRegistroCancelamentoSiTef::Ler(const QString&
 
 TPagamentoVenda TRegistroCancelamentoSiTef::Gravar(const QString& venda, const QString& comando,
                                                    const TPagamentoVenda& antes, TEstadoPagamento estado,
-                                                   const TSolicitacaoCancelamentoSiTef& dados) {
+                                                   const TSolicitacaoCancelamentoSiTef& dados, const char* ponto) {
     const Vendas::TDadosVenda depois =
         FServico->ConciliarPagamento(venda, comando, antes, estado, antes.IdentificacaoExterna, dados.ParaJSON());
+    PontoFalha(ponto);
     return Pagamentos::TResultadoProcessamentoPagamento::DeVenda(depois, antes.ID).Pagamento;
 }
 
@@ -356,6 +359,7 @@ TSolicitacaoCancelamentoSiTef TRegistroCancelamentoSiTef::Solicitar(const QStrin
     s.Validar();
     const Vendas::TDadosVenda depois = FServico->SolicitarCancelamentoPagamento(
         venda, QStringLiteral("SITEF_ESTORNO_SOLICITAR:") + s.ID, p, s.ParaJSON());
+    PontoFalha("tef.estorno.solicitado");
     return TSolicitacaoCancelamentoSiTef::DeJSON(
         Pagamentos::TResultadoProcessamentoPagamento::DeVenda(depois, pagamento).Pagamento.DadosRecuperacao);
 }
@@ -389,7 +393,7 @@ TSolicitacaoCancelamentoSiTef TRegistroCancelamentoSiTef::Preparar(const QString
     s.Validar();
     if (s.ParaJSON() != antes)
         (void)Gravar(venda, QStringLiteral("SITEF_ESTORNO_PREPARAR:") + FGerarIdentificador(), l.Pagamento,
-                     TEstadoPagamento::epResultadoDesconhecido, s);
+                     TEstadoPagamento::epResultadoDesconhecido, s, "tef.estorno.preparado");
     return s;
 }
 
@@ -411,7 +415,7 @@ bool TRegistroCancelamentoSiTef::Iniciar(const QString& venda, const QString& pa
     s.Token = FGerarIdentificador();
     try {
         (void)Gravar(venda, QStringLiteral("SITEF_ESTORNO_INICIAR:") + s.Token, l.Pagamento,
-                     TEstadoPagamento::epResultadoDesconhecido, s);
+                     TEstadoPagamento::epResultadoDesconhecido, s, "tef.estorno.iniciado");
     } catch (const EConflitoVenda&) {
         return false;
     }
@@ -438,7 +442,7 @@ TPagamentoVenda TRegistroCancelamentoSiTef::RegistrarResposta(const TRespostaEst
     TSolicitacaoCancelamentoSiTef s = l.Solicitacao;
     s.RespostaEstorno = texto;
     return Gravar(pedido.Venda, QStringLiteral("SITEF_ESTORNO_RESPOSTA:") + p.ID, p,
-                  TEstadoPagamento::epResultadoDesconhecido, s);
+                  TEstadoPagamento::epResultadoDesconhecido, s, "tef.estorno.resposta_gravada");
 }
 
 bool TRegistroCancelamentoSiTef::IniciarFinalizacao(const QString& venda, const QString& pagamento,
@@ -460,7 +464,7 @@ bool TRegistroCancelamentoSiTef::IniciarFinalizacao(const QString& venda, const 
     s.EvidenciaImpressao = evidencia;
     try {
         (void)Gravar(venda, QStringLiteral("SITEF_ESTORNO_FINALIZAR:") + s.TokenFinalizacao, l.Pagamento,
-                     TEstadoPagamento::epResultadoDesconhecido, s);
+                     TEstadoPagamento::epResultadoDesconhecido, s, "tef.estorno.finalizacao_reservada");
     } catch (const EConflitoVenda&) {
         return false;
     }
@@ -477,7 +481,7 @@ bool TRegistroCancelamentoSiTef::RenovarFinalizacao(const QString& venda, const 
     s.TokenFinalizacao = FGerarIdentificador();
     try {
         (void)Gravar(venda, QStringLiteral("SITEF_ESTORNO_FINALIZAR:") + s.TokenFinalizacao, l.Pagamento,
-                     TEstadoPagamento::epResultadoDesconhecido, s);
+                     TEstadoPagamento::epResultadoDesconhecido, s, "tef.estorno.finalizacao_reservada");
     } catch (const EConflitoVenda&) {
         return false;
     }
@@ -488,25 +492,38 @@ bool TRegistroCancelamentoSiTef::RenovarFinalizacao(const QString& venda, const 
 TPagamentoVenda TRegistroCancelamentoSiTef::Confirmar(const QString& venda, const QString& pagamento,
                                                       const TComprovacaoEstornoSiTef& prova) {
     const TLido l = Ler(venda, pagamento);
+    if (l.Pagamento.IdentificacaoExterna != l.Solicitacao.Autorizacao.NSU ||
+        prova.Solicitacao.Autorizacao.NSU != l.Solicitacao.Autorizacao.NSU)
+        throw EConflitoVenda(QStringLiteral("NSU original diverge da prova do estorno"));
     prova.Conferir(l.Solicitacao);
     const QString texto = prova.ParaJSON();
     if (l.Solicitacao.NaFase(FaseEstornoCancelada)) {
         if (l.Solicitacao.Comprovacao == texto && l.Pagamento.Estado == TEstadoPagamento::epCancelado)
             return l.Pagamento;
-        throw EConflitoVenda(QStringLiteral("Estorno ja concluido com outra prova"));
+        throw EConflitoVenda(QStringLiteral("Estorno ja possui outro resultado"));
     }
-    if (l.Pagamento.Estado != TEstadoPagamento::epCancelamentoPendente)
-        throw EVenda(QStringLiteral("Estorno nao aguarda confirmacao"));
+    // Only a confirmation journaled before its call, over the stored answer, closes a reversal.
+    if (l.Pagamento.Estado != TEstadoPagamento::epCancelamentoPendente || !l.Solicitacao.NaFase(FaseEstornoFinalizando))
+        throw EVenda(QStringLiteral("Estorno nao possui reserva de finalizacao"));
+    if (l.Solicitacao.RespostaEstorno.isEmpty())
+        throw EVenda(QStringLiteral("Persista a resposta do estorno antes de confirmar resultado"));
+    const TRespostaEstornoSiTef resposta = TRespostaEstornoSiTef::DeJSON(l.Solicitacao.RespostaEstorno);
+    resposta.Conferir(l.Solicitacao);
+    if (resposta.NSU != prova.NSUEstorno || resposta.Rede != prova.Rede || resposta.Valor != prova.Valor)
+        throw EConflitoVenda(QStringLiteral("Prova diverge da resposta persistida do estorno"));
     TSolicitacaoCancelamentoSiTef s = l.Solicitacao;
     s.Fase = QString::fromLatin1(FaseEstornoCancelada);
     s.ConcluidaEm = prova.FinalizadaEm;
     s.Comprovacao = texto;
     return Gravar(venda, QStringLiteral("SITEF_ESTORNO_RESULTADO:") + pagamento, l.Pagamento,
-                  TEstadoPagamento::epCancelado, s);
+                  TEstadoPagamento::epCancelado, s, "tef.estorno.concluido");
 }
 
 TSolicitacaoCancelamentoSiTef TRegistroCancelamentoSiTef::Carregar(const QString& venda, const QString& pagamento) {
     TLido l = Ler(venda, pagamento);
+    if (l.Solicitacao.Autorizacao.Pedido.Terminal != l.Venda.Terminal ||
+        l.Pagamento.IdentificacaoExterna != l.Solicitacao.Autorizacao.NSU)
+        throw EConflitoVenda(QStringLiteral("Solicitacao diverge do recebimento original"));
     if (!l.Solicitacao.RespostaEstorno.isEmpty())
         TRespostaEstornoSiTef::DeJSON(l.Solicitacao.RespostaEstorno).Conferir(l.Solicitacao);
     return l.Solicitacao;
@@ -603,12 +620,12 @@ bool RetomarEstornoSiTef(TSolicitacaoCancelamentoSiTef& s, const TOperacoesRetom
         return false;
     }
     if (s.NaFase(FaseEstornoFinalizando))
-        Conciliar("Estorno ja iniciado sem conclusao persistida; concilie o resultado sem repetir a chamada");
+        Interrompido("Estorno ja iniciado sem conclusao persistida; concilie o resultado sem repetir a chamada");
     op.ConfigurarSessao(s);
     if (s.NaFase(FaseEstornoEmExecucao) && s.RespostaEstorno.isEmpty()) {
         TRespostaEstornoSiTef r;
         if (!op.RecuperarLocal(s, r))
-            Conciliar("Estorno sem resposta local comprovada; concilie sem repetir a chamada");
+            Interrompido("Estorno sem resposta local comprovada; concilie sem repetir a chamada");
         op.RegistrarResposta(r);
         s = op.Recarregar();
     }
@@ -620,7 +637,7 @@ TRespostaEstornoSiTef ObterRespostaEstornoSiTef(const TSolicitacaoCancelamentoSi
                                                 const std::function<TRespostaEstornoSiTef()>& executar) {
     if (!s.NaFase(FaseEstornoSolicitada)) {
         if (s.RespostaEstorno.isEmpty())
-            Conciliar("Estorno sem resposta local comprovada; concilie sem repetir a chamada");
+            Interrompido("Estorno sem resposta local comprovada; concilie sem repetir a chamada");
         return TRespostaEstornoSiTef::DeJSON(s.RespostaEstorno);
     }
     return executar();
@@ -632,7 +649,7 @@ void ConcluirViasEstornoSiTef(const TRespostaEstornoSiTef& resposta, const TOper
     op.Preparar();
     for (const int via : {1, 2})
         if (!op.Imprimir(via)) Conciliar("Confira as vias do estorno e use reimpressao explicita antes de retomar");
-    if (!op.Finalizar()) Conciliar("Finalizacao ja iniciada; concilie sem repetir");
+    if (!op.Finalizar()) Interrompido("Finalizacao ja iniciada; concilie sem repetir");
 }
 
 } // namespace Kestro::PDV::TEF

@@ -25,6 +25,11 @@
 
 namespace Kestro::PDV::TEF {
 
+// A run that meets a reversal whose library call may have happened without
+// a stored outcome (FINALIZANDO, or EM_EXECUCAO without an answer found) and
+// refuses to call again: the supervised regularisation settles it.
+KESTRO_DECLARAR_EXCECAO(EEstornoInterrompidoSiTef, EConciliacaoSiTef);
+
 inline constexpr char FaseEstornoSolicitada[] = "SOLICITADA";
 inline constexpr char FaseEstornoEmExecucao[] = "EM_EXECUCAO";
 inline constexpr char FaseEstornoFinalizando[] = "FINALIZANDO";
@@ -162,17 +167,27 @@ public:
     // not in that phase or changed meanwhile (nothing written).
     [[nodiscard]] bool RenovarFinalizacao(const QString& venda, const QString& pagamento,
                                           TSolicitacaoCancelamentoSiTef& solicitacao);
-    // The reversal closed: epCancelado with its proof.
+    // The reversal closed: epCancelado with its proof. Only from FINALIZANDO
+    // with the answer stored ("Estorno nao possui reserva de finalizacao",
+    // "Persista a resposta do estorno antes de confirmar resultado"), the
+    // proof's NSU, network and value those of the answer ("Prova diverge da
+    // resposta persistida do estorno") and the original NSU the payment's
+    // and the proof's ("NSU original diverge da prova do estorno"); a closed
+    // one only with the same proof ("Estorno ja possui outro resultado").
     Vendas::TPagamentoVenda Confirmar(const QString& venda, const QString& pagamento,
                                       const TComprovacaoEstornoSiTef& prova);
-    // The current request, its stored response checked against it.
+    // The current request, its stored response checked against it; the
+    // sale's terminal and the payment's NSU the request's ("Solicitacao
+    // diverge do recebimento original").
     [[nodiscard]] TSolicitacaoCancelamentoSiTef Carregar(const QString& venda, const QString& pagamento);
 
 private:
     struct TLido;
     TLido Ler(const QString& venda, const QString& pagamento);
+    // The command written, then the named crash point of that step.
     Vendas::TPagamentoVenda Gravar(const QString& venda, const QString& comando, const Vendas::TPagamentoVenda& antes,
-                                   Vendas::TEstadoPagamento estado, const TSolicitacaoCancelamentoSiTef& dados);
+                                   Vendas::TEstadoPagamento estado, const TSolicitacaoCancelamentoSiTef& dados,
+                                   const char* ponto);
 
     std::shared_ptr<Vendas::TServicoVendas> FServico;
     std::function<QDateTime()> FAgora;
@@ -238,7 +253,8 @@ struct TOperacoesRetomadaEstornoSiTef {
 };
 
 // False when the reversal was already closed (announced); FINALIZANDO and a
-// started execution without a local answer are refused.
+// started execution without a local answer are refused
+// (EEstornoInterrompidoSiTef).
 bool RetomarEstornoSiTef(TSolicitacaoCancelamentoSiTef& solicitacao, const TOperacoesRetomadaEstornoSiTef& op);
 
 // The stored answer past SOLICITADA, else the library call now.

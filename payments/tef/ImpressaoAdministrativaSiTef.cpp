@@ -3,6 +3,7 @@
 #include <QUuid>
 #include <limits>
 
+#include "foundation/core/PontoFalha.h"
 #include "foundation/database/Transacao.h"
 #include "payments/tef/AdministracaoSiTef.h"
 
@@ -220,10 +221,14 @@ TSituacaoImpressaoAdministrativa TImprimirAdministracaoSiTef::Executar(const TPe
     p.Validar();
     const TReservaImpressaoAdministrativa reserva = FRegistro->Reservar(p, 120);
     if (!reserva.Nova) return reserva.Situacao;
+    PontoFalha("tef.via_administrativa.reservada");
     try {
         FImpressora->Validar(reserva.Texto);
         FImpressora->Imprimir(reserva.Texto);
-        return FRegistro->Finalizar(reserva, true, QString()) ? iaConfirmada : iaIncerta;
+        PontoFalha("tef.via_administrativa.impressa");
+        const bool registrada = FRegistro->Finalizar(reserva, true, QString());
+        PontoFalha("tef.via_administrativa.confirmada");
+        return registrada ? iaConfirmada : iaIncerta;
     } catch (const std::exception& e) {
         const QString mensagem = Kestro::MensagemExcecao(e);
         try {

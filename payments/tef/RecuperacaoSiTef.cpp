@@ -1,6 +1,7 @@
 #include "payments/tef/RecuperacaoSiTef.h"
 
 #include "foundation/config/CodificacaoTexto.h"
+#include "foundation/core/PontoFalha.h"
 #include "payments/FalhaPagamento.h"
 #include "payments/tef/CliSiTef.h"
 #include "payments/tef/RespostaSiTef.h"
@@ -74,12 +75,6 @@ QString TextoNaoConfirmacaoCliSiTef(const QString& documento, const QDateTime& m
 
 namespace {
 
-// A response the pending query 130 made at start-up: no NSU, copies or modality.
-bool SomenteConsulta130(const TKacTEFResp& r) {
-    return r.LeInformacao(Interno::Campo, Interno::Funcao).AsString().trimmed() == u"130" &&
-           r.NSU.trimmed().isEmpty() && r.QtdLinhasComprovante <= 0 && r.ModalidadePagto.trimmed().isEmpty();
-}
-
 // The undo of a started attempt without authorization; `supervisionado`:
 // one whose only trace is the pending query's entry, with the library
 // still holding the transaction.
@@ -102,7 +97,7 @@ QString Desfazer(TKacTEFAPI& api, const TPedidoPagamento& pedido, const TConfigu
         for (int i = 0; i < respostas.Count(); ++i) {
             const TKacTEFResp& r = respostas.Items(i);
             if (r.DocumentoVinculado != dados.Documento) continue;
-            if (!SomenteConsulta130(r))
+            if (!SomenteConsultaPendenciasSiTef(r))
                 throw EConciliacaoSiTef(
                     QStringLiteral("Desfazimento supervisionado exige somente a consulta 130 do documento"));
             ++entradas;
@@ -162,6 +157,7 @@ NaoConfirmarPagamentoSiTef(Vendas::TServicoVendas& servico, const QString& venda
     const TDadosVenda dados =
         servico.ConciliarPagamento(venda, QStringLiteral("SITEF_NAO_CONFIRMAR:") + pagamento.ID, pagamento,
                                    TEstadoPagamento::epCancelado, pagamento.IdentificacaoExterna, recuperacao);
+    PontoFalha("tef.pagamento.desfeito_gravado");
     return TResultadoProcessamentoPagamento::DeVenda(dados, pagamento.ID);
 }
 
@@ -242,6 +238,7 @@ bool RegistrarSemCobrancaSiTef(Vendas::TServicoVendas& servico, bool semPendenci
     (void)servico.ConciliarPagamento(
         venda, QStringLiteral("SITEF_SEM_COBRANCA:") + antes.ID, antes, TEstadoPagamento::epRecusado, QString(),
         MotivoSemCobranca(antes.DadosRecuperacao, operacoes.Operador, supervisor, referencia));
+    PontoFalha("tef.pagamento.sem_cobranca_gravada");
     return true;
 }
 
@@ -292,6 +289,7 @@ bool RegularizarConfirmacaoSiTef(const std::shared_ptr<Vendas::TServicoVendas>& 
         (void)servico->ConciliarPagamento(
             venda, QStringLiteral("SITEF_SEM_COBRANCA:") + antes.ID, antes, TEstadoPagamento::epRecusado, QString(),
             MotivoSemCobranca(antes.DadosRecuperacao, operacoes.Operador, supervisor, referencia));
+        PontoFalha("tef.pagamento.sem_cobranca_gravada");
         return true;
     }
     Vendas::TEscritorJson e;

@@ -7,6 +7,7 @@
 
 #include "foundation/core/ArquivoAtomico.h"
 #include "foundation/core/Identificador.h"
+#include "foundation/core/PontoFalha.h"
 #include "foundation/log/RegistroLog.h"
 #include "payments/internal/JsonPagamento.h"
 #include "payments/tef/RespostasTEF.h"
@@ -181,6 +182,11 @@ bool DialogoInterrompidoSemVias(const TKacTEFResp& r) {
            r.QtdLinhasComprovante <= 0 && !r.CNFEnviado();
 }
 
+bool SomenteConsultaPendenciasSiTef(const TKacTEFResp& r) {
+    return r.LeInformacao(Interno::Campo, Interno::Funcao).AsString().trimmed() == u"130" &&
+           r.NSU.trimmed().isEmpty() && r.QtdLinhasComprovante <= 0 && r.ModalidadePagto.trimmed().isEmpty();
+}
+
 bool RecuperarAutorizacaoLocalSiTef(const Pagamentos::TPedidoPagamento& pedido, const TConfiguracaoSessaoSiTef& config,
                                     TDadosAutorizacaoSiTef& autorizacao) {
     const TDadosPedidoSiTef p = PedidoConferido(pedido, config);
@@ -194,6 +200,8 @@ bool RecuperarAutorizacaoLocalSiTef(const Pagamentos::TPedidoPagamento& pedido, 
         ligada = &lista.Items(i);
     }
     if (!ligada || DialogoInterrompidoSemVias(*ligada)) return false;
+    if (SomenteConsultaPendenciasSiTef(*ligada))
+        throw ETentativaSomenteConsultaSiTef(QString::fromLatin1(MensagemTentativaSomenteConsultaSiTef));
     autorizacao = LerAutorizacaoSiTefKac(pedido, ligada, config);
     return true;
 }
@@ -230,6 +238,7 @@ bool TRecuperarSiTefKac::MarcarConfirmadaLocal(const TDadosAutorizacaoSiTef& aut
                                                    QStringLiteral(".tmp"));
     gravacao.Escrever(r.Conteudo.ParaBytes());
     gravacao.Confirmar();
+    PontoFalha("tef.resposta.marcada");
     return true;
 }
 

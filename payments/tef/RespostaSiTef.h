@@ -20,9 +20,18 @@
 
 namespace Kestro::PDV::TEF {
 
-// A response that names neither credit nor debit (the entry of the pending
-// query 130 among them): refused by the local recovery.
+// A response that names neither credit nor debit: refused by the local recovery.
 inline constexpr char MensagemModalidadeAmbiguaSiTef[] = "Modalidade SiTef ambigua ou nao suportada";
+
+// A started attempt whose only local trace is the entry the pending query
+// (function 130) made at start-up: no NSU, copies or modality, so nothing
+// reads it as an authorization; only the supervised undo settles it.
+KESTRO_DECLARAR_EXCECAO(ETentativaSomenteConsultaSiTef, EConciliacaoSiTef);
+inline constexpr char MensagemTentativaSomenteConsultaSiTef[] =
+    "Tentativa SiTef conhecida somente pela consulta de pendencias da CliSiTef (sem NSU nem vias); desfaca-a com o "
+    "supervisor em Verificar TEF";
+// That entry: function 130, no NSU, no copy lines, no modality.
+[[nodiscard]] bool SomenteConsultaPendenciasSiTef(const TKacTEFResp& resposta);
 
 // An amount handed over as a floating-point number: NaN, infinite or beyond
 // 10^12 "Valor SiTef fora do intervalo"; more than four decimals "Precisao
@@ -50,7 +59,9 @@ inline constexpr char MensagemModalidadeAmbiguaSiTef[] = "Modalidade SiTef ambig
 // apart from the session) linked to the request's document and moment. False
 // without a folder or such a response, or when it is a dialogue interrupted
 // before its copies; a second one: "Varias respostas locais para o mesmo
-// pedido; exige analise".
+// pedido; exige analise" (the safety copy of a response already stored is
+// not a second one, see TKacTEFAPIRespostas); the pending query's entry
+// alone: ETentativaSomenteConsultaSiTef.
 [[nodiscard]] bool RecuperarAutorizacaoLocalSiTef(const Pagamentos::TPedidoPagamento& pedido,
                                                   const TConfiguracaoSessaoSiTef& config,
                                                   TDadosAutorizacaoSiTef& autorizacao);

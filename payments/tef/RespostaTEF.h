@@ -146,6 +146,7 @@ constexpr int ValorTotal = 103;         // cents added to ValorTotal
 constexpr int Rede = 104;
 constexpr int Confirmar = 105; // "True" when the transaction must be confirmed
 constexpr int Momento = 106;   // moment of the request "YYYYMMDDHHNNSS"
+constexpr int Identificador = 107; // the component's transaction identifier when the request started
 constexpr int Funcao = 110;    // CliSiTef function; "999" safety copy, "130" pending transaction
 constexpr int IdPagamento = 500;
 constexpr int IdRespostaFiscal = 501;

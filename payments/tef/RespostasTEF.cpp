@@ -2,10 +2,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
 
 #include "foundation/core/ArquivoAtomico.h"
+#include "foundation/core/PontoFalha.h"
 #include "foundation/log/DiretoriosAplicativo.h"
 
 namespace Kestro::PDV::TEF {
@@ -82,6 +84,7 @@ void TKacTEFAPIRespostas::GravarIndice(int indice, bool sobrescrever) {
     if (sobrescrever || !QFile::exists(arquivo)) {
         r.SetArqBackup(arquivo);
         GravarConteudoResposta(r);
+        PontoFalha("tef.resposta.gravada");
     }
 }
 
@@ -107,7 +110,10 @@ void TKacTEFAPIRespostas::SalvarRespostasTEF() {
 void TKacTEFAPIRespostas::ApagarRespostaTEF(int indice) {
     if (indice < 0 || indice >= Count()) return;
     const QString arquivo = Items(indice).ArqBackup();
-    if (!arquivo.isEmpty() && QFile::exists(arquivo)) QFile::remove(arquivo);
+    if (!arquivo.isEmpty() && QFile::exists(arquivo)) {
+        QFile::remove(arquivo);
+        PontoFalha("tef.resposta.removida");
+    }
     FLista.erase(FLista.begin() + indice);
 }
 
@@ -129,9 +135,27 @@ void TKacTEFAPIRespostas::GravarRespostaTEF(TKacTEFResp& resposta) {
     GravarConteudoResposta(resposta);
 }
 
+namespace {
+
+bool CopiaDeSeguranca(const TKacTEFResp& r) {
+    return r.LeInformacao(Interno::Campo, Interno::Funcao).AsString().trimmed() ==
+           QString::number(IndiceBackupTransacao);
+}
+
+// A transaction's identity in its files: the request's document and moment and SiTef's NSU.
+QString Identidade(const TKacTEFResp& r) {
+    const QString documento = r.LeInformacao(Interno::Campo, Interno::DocumentoVinculado).AsString().trimmed();
+    const QString momento = r.LeInformacao(Interno::Campo, Interno::Momento).AsString().trimmed();
+    if (documento.isEmpty() || momento.isEmpty()) return {};
+    return documento + u'|' + momento + u'|' + r.LeInformacao(133).AsString().trimmed();
+}
+
+} // namespace
+
 void TKacTEFAPIRespostas::CarregarRespostasDoDiretorioTrabalho() {
     GarantirDiretorio();
     FLista.clear();
+    FCopiasDescartadas.clear();
     FIdentificadorTransacao.clear();
     FDataHoraIdentificador = {};
     static const QRegularExpression nome(QStringLiteral("^Kac_.*\\.tef$"));
@@ -145,9 +169,31 @@ void TKacTEFAPIRespostas::CarregarRespostasDoDiretorioTrabalho() {
         const QString caminho = FDiretorioTrabalho + a;
         r->LeArquivo(caminho);
         r->SetArqBackup(caminho);
-        FIdentificadorTransacao = r->DocumentoVinculado;
-        FDataHoraIdentificador = r->DataHoraTransacaoLocal;
         FLista.push_back(std::move(r));
+    }
+    // A response is stored before its safety copy goes, so that an approval
+    // survives a crash in between; the copy left then is the same
+    // transaction (same document, moment and NSU), not a second answer. So
+    // is a copy kept twice when a crash came while it was moved aside.
+    std::vector<bool> descartar(FLista.size(), false);
+    for (size_t i = 0; i < FLista.size(); ++i) {
+        const TKacTEFResp& copia = *FLista[i];
+        const QString identidade = Identidade(copia);
+        if (!CopiaDeSeguranca(copia) || identidade.isEmpty()) continue;
+        for (size_t j = 0; j < FLista.size() && !descartar[i]; ++j) {
+            if (j == i || descartar[j] || Identidade(*FLista[j]) != identidade) continue;
+            descartar[i] = !CopiaDeSeguranca(*FLista[j]) ||
+                           (j < i && FLista[j]->Conteudo.ParaBytes() == copia.Conteudo.ParaBytes());
+        }
+    }
+    for (size_t i = FLista.size(); i-- > 0;) {
+        if (!descartar[i]) continue;
+        FCopiasDescartadas.prepend(FLista[i]->ArqBackup());
+        FLista.erase(FLista.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    if (!FLista.empty()) {
+        FIdentificadorTransacao = FLista.back()->DocumentoVinculado;
+        FDataHoraIdentificador = FLista.back()->DataHoraTransacaoLocal;
     }
 }
 
@@ -172,6 +218,7 @@ void TKacTEFAPIRespostas::AtualizarTransacaoComTerceiraPerna(const QString& rede
 void TKacTEFAPIRespostas::AtualizarTransacaoComTerceiraPerna(TKacTEFResp& resposta) {
     resposta.SetCNFEnviado(true);
     GravarRespostaTEF(resposta);
+    PontoFalha("tef.resposta.marcada");
 }
 
 void TKacTEFAPIRespostas::SetIdentificadorTransacao(const QString& identificador) {
@@ -182,6 +229,34 @@ void TKacTEFAPIRespostas::SetIdentificadorTransacao(const QString& identificador
     if (t.isEmpty()) t = agora.toString(QStringLiteral("yyyyMMddHHmmss"));
     FIdentificadorTransacao = t;
     FDataHoraIdentificador = agora;
+}
+
+TArquivamentoRespostasTEF ArquivarRespostasConfirmadas(const QString& diretorioTrabalho, int dias) {
+    TArquivamentoRespostasTEF r;
+    const QString pasta = QDir::cleanPath(diretorioTrabalho);
+    r.Pasta = pasta + QStringLiteral("_ARQUIVO");
+    if (dias < 1 || pasta.isEmpty() || !QDir(pasta).exists()) return r;
+    const QDateTime limite = QDateTime::currentDateTime().addDays(-dias);
+    static const QRegularExpression nome(QStringLiteral("^Kac_.*\\.tef$"));
+    for (const QFileInfo& arquivo : QDir(pasta).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
+        if (!nome.match(arquivo.fileName()).hasMatch() || arquivo.lastModified() > limite) continue;
+        TKacTEFResp resposta;
+        resposta.LeArquivo(arquivo.absoluteFilePath());
+        if (!resposta.CNFEnviado()) continue;
+        QDateTime momento = resposta.LeInformacao(Interno::Campo, Interno::Momento).AsTimeStamp();
+        if (!momento.isValid()) momento = arquivo.lastModified();
+        if (momento > limite) continue;
+        const QString mes = r.Pasta + u'/' + momento.toString(QStringLiteral("yyyyMM"));
+        if (!QDir().mkpath(mes)) continue;
+        const QString documento =
+            resposta.LeInformacao(Interno::Campo, Interno::DocumentoVinculado).AsString().trimmed();
+        const QString destino = mes + u'/' + momento.toString(QStringLiteral("yyyyMMddHHmmss")) + u'_' + documento +
+                                u'_' + arquivo.fileName();
+        if (QFile::exists(destino) || !QFile::rename(arquivo.absoluteFilePath(), destino)) continue;
+        PontoFalha("tef.resposta.arquivada");
+        ++r.Movidas;
+    }
+    return r;
 }
 
 } // namespace Kestro::PDV::TEF

@@ -6,6 +6,7 @@
 // every "Kac_*.tef" of the folder again (case-sensitive). Main thread only.
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <vector>
 
@@ -51,8 +52,13 @@ public:
     void GravarRespostaTEF(int indice);
     void GravarRespostaTEF(TKacTEFResp& resposta);
     // Clears the list and loads every "Kac_*.tef" of the folder in name order;
-    // the identifier and its moment become those of the last file.
+    // the identifier and its moment become those of the last file. A safety
+    // copy ("899-110" 999) of a transaction another file holds (same
+    // document, moment and field 133), or the same copy twice, is not
+    // loaded: its file is left for CopiasDescartadas.
     void CarregarRespostasDoDiretorioTrabalho();
+    // The files the last load left out, in name order.
+    const QStringList& CopiasDescartadas() const { return FCopiasDescartadas; }
     // The first stored response with that network (trimmed, any case), that
     // NSU exactly and, when given, that finalisation code; -1 when none.
     int AcharTransacao(const QString& rede, const QString& nsu, const QString& codigoFinalizacao = {}) const;
@@ -83,6 +89,7 @@ private:
     bool ArquivoDeOutra(const QString& arquivo, const TKacTEFResp* dono) const;
 
     std::vector<std::unique_ptr<TKacTEFResp>> FLista;
+    QStringList FCopiasDescartadas;
     QString FDiretorioTrabalho;
     TKacTEFRespClass FTEFRespClass;
     QString FIdentificadorTransacao;
@@ -94,5 +101,19 @@ private:
 // Writes the response's content to its ArqBackup through a temporary file,
 // flushed and renamed (Kestro::EArquivo when it cannot).
 void GravarConteudoResposta(const TKacTEFResp& resposta);
+
+// What ArquivarRespostasConfirmadas moved, and where to.
+struct TArquivamentoRespostasTEF {
+    int Movidas = 0;
+    QString Pasta; // the archive beside the working folder
+};
+// Keeps the working folder that every start reads bounded: each response
+// file whose confirmation was sent (899-001 "S") and whose request (899-106,
+// else the file's time) is more than `dias` days old moves, by rename, to
+// the dated archive beside the folder, "<folder>_ARQUIVO/yyyyMM/", as
+// "yyyyMMddHHmmss_<document>_<name>". Nothing owed to the library or recent
+// moves; a file that cannot move stays where it is. `dias` below 1 moves
+// nothing.
+TArquivamentoRespostasTEF ArquivarRespostasConfirmadas(const QString& diretorioTrabalho, int dias);
 
 } // namespace Kestro::PDV::TEF

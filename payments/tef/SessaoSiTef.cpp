@@ -5,6 +5,7 @@
 
 #include "foundation/config/ModoValidacaoLocal.h"
 #include "foundation/core/Hash.h"
+#include "foundation/core/PontoFalha.h"
 #include "foundation/database/Transacao.h"
 #include "foundation/log/DiretoriosAplicativo.h"
 #include "nfce/document/TextoXml.h"
@@ -458,6 +459,7 @@ void RevalidarPedidoSiTef(Vendas::TServicoVendas* servico, const TDadosPedidoSiT
     if (gravado.ParaJSON() == renderizado) return;
     const QString comando = QStringLiteral("SITEF_REVALIDAR:") + Sha256Hex(renderizado).left(48);
     const Vendas::TDadosVenda depois = servico->RevalidarPagamentoCriado(dados.ID, comando, armazenado, renderizado);
+    PontoFalha("tef.pagamento.revalidado");
     pedido = {depois.ID, Pagamentos::TResultadoProcessamentoPagamento::DeVenda(depois, novo.Pagamento).Pagamento};
 }
 

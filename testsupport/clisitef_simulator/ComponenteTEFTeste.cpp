@@ -80,9 +80,8 @@ QStringList RespostasEnviadas(const TComponenteTEFTeste& t) {
     return r;
 }
 
-QJsonObject RoteiroPagamentoAprovado(int funcao, const QString& nsuHost, const QString& pausa) {
+QJsonObject RoteiroPagamentoAprovado(int funcao, const QString& nsuHost) {
     QJsonObject nsuTEF = CampoCliSiTef(133, QStringLiteral("SITEF") + nsuHost);
-    if (!pausa.isEmpty()) nsuTEF.insert(QStringLiteral("pausa"), pausa);
     return QJsonObject{
         {QStringLiteral("funcao"), funcao},
         {QStringLiteral("trocas"),
@@ -99,11 +98,10 @@ QJsonObject RoteiroPagamentoAprovado(int funcao, const QString& nsuHost, const Q
 }
 
 QJsonObject RoteiroEstornoAprovado(int funcao, const QString& nsuOriginal, const QString& dataOriginal,
-                                   const QString& nsuEstorno, const QString& centavos, const QString& pausa) {
+                                   const QString& nsuEstorno, const QString& centavos) {
     QJsonObject pedirNSU = Kestro::Teste::TrocaCliSiTef(30, 516, QStringLiteral("NSU DA TRANSACAO ORIGINAL"));
     pedirNSU.insert(QStringLiteral("espera"), nsuOriginal);
     QJsonObject nsuTEF = CampoCliSiTef(133, QStringLiteral("SITEFEST") + nsuEstorno);
-    if (!pausa.isEmpty()) nsuTEF.insert(QStringLiteral("pausa"), pausa);
     return QJsonObject{
         {QStringLiteral("funcao"), funcao},
         {QStringLiteral("trocas"),

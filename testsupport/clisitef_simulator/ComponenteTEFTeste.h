@@ -62,17 +62,16 @@ QJsonObject CenarioUmRoteiro(const QJsonArray& trocas, int final = 0);
 QStringList RespostasEnviadas(const TComponenteTEFTeste& t);
 
 // The simulator's script of one approved credit payment: fields 100, 105,
-// 156, 134, 135, 161, 133 (with the pause when given), both receipts and the card group.
-QJsonObject RoteiroPagamentoAprovado(int funcao = 3, const QString& nsuHost = QStringLiteral("000123"),
-                                     const QString& pausa = {});
+// 156, 134, 135, 161, 133, both receipts and the card group.
+QJsonObject RoteiroPagamentoAprovado(int funcao = 3, const QString& nsuHost = QStringLiteral("000123"));
 
 // The simulator's script of one approved reversal (function 210 credit, 211
 // debit, 201 typed credit): it asks for the amount, the original date
 // ("ddMMyyyy") and NSU as the library does, refuses another NSU, and hands
 // back the reversal's host moment, network, NSU, authorization, the
 // cancelled NSU, date and amount (cents) and both receipts, then field 133
-// that registers it in the library; the pause, when given, falls there.
+// that registers it in the library.
 QJsonObject RoteiroEstornoAprovado(int funcao, const QString& nsuOriginal, const QString& dataOriginal,
-                                   const QString& nsuEstorno, const QString& centavos, const QString& pausa = {});
+                                   const QString& nsuEstorno, const QString& centavos);
 
 } // namespace Kestro::PDV::TEF::Teste

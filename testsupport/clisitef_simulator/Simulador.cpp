@@ -6,9 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <QThread>
 
-#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <iconv.h>
@@ -267,21 +265,6 @@ bool Pergunta(int comando) {
     return comando == 20 || comando == 21 || (comando >= 30 && comando <= 35) || comando == 41;
 }
 
-void Pausar(const QString& arquivo) {
-    if (arquivo.isEmpty()) return;
-    const QString caminho = QDir(Cenario().Pasta).absoluteFilePath(arquivo);
-    {
-        QFile f(caminho);
-        if (f.open(QIODevice::WriteOnly)) f.write(QByteArray::number(static_cast<qint64>(::getpid())) + '\n');
-    }
-    Evento(QStringLiteral("pausa"), QJsonObject{{QStringLiteral("arquivo"), caminho}});
-    const int maximo = Inteiro(Cenario().Raiz, QStringLiteral("pausa_maxima_ms"), 60000);
-    const auto fim = std::chrono::steady_clock::now() + std::chrono::milliseconds(maximo);
-    while (QFile::exists(caminho) && std::chrono::steady_clock::now() < fim)
-        QThread::msleep(10);
-    Evento(QStringLiteral("pausa_liberada"), QJsonObject{{QStringLiteral("arquivo"), caminho}});
-}
-
 } // namespace
 
 QByteArray ParaCP1252(const QString& texto) { return Converter("UTF-8", "CP1252", texto.toUtf8()); }
@@ -380,7 +363,6 @@ int Continuar(const QByteArray& resposta, int tamanho, int navegacao, TTrocaApre
         if (navegacao == -1) return Encerrar(d, aoCancelar);
     } else if (d.Apresentada >= 0) {
         const QJsonObject anterior = d.Trocas[d.Apresentada].toObject();
-        Pausar(anterior.value(QStringLiteral("pausa")).toString());
         if (navegacao == -1) return Encerrar(d, Inteiro(anterior, QStringLiteral("ao_cancelar"), aoCancelar));
         if (navegacao == 1) {
             // Back: the exchange it names, else the nearest earlier question, else this one again.
@@ -433,7 +415,6 @@ void Finalizar(int confirma, const QByteArray& documento, const QByteArray& data
                const QByteArray& parametros) {
     std::lock_guard trava(Trava());
     Carregar(false);
-    Pausar(Cenario().Raiz.value(QStringLiteral("pausa_finalizacao")).toString());
     Dialogo().Ativo = false;
     const QString doc = DeCP1252(documento), dia = DeCP1252(data);
     static const QRegularExpression individual(QStringLiteral("NumeroPagamentoCupom=(\\d+)"));
@@ -457,7 +438,6 @@ void Finalizar(int confirma, const QByteArray& documento, const QByteArray& data
     Evento(QStringLiteral("finalizacao"), QJsonObject{{QStringLiteral("confirma"), confirma},
                                                       {QStringLiteral("documento"), doc},
                                                       {QStringLiteral("liquidadas"), liquidadas}});
-    Pausar(Cenario().Raiz.value(QStringLiteral("pausa_finalizado")).toString());
 }
 
 int QuantidadePendentes(const QByteArray& data, const QByteArray& documento) {

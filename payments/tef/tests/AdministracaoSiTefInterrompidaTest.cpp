@@ -1,10 +1,11 @@
-// The SiTef administration killed (SIGKILL) inside the menu and around its
-// confirmation by a helper process: the next start finds the operation
-// pending, new operations of the terminal are refused, the same ID never
-// opens the menu again and no second confirmation reaches the library; the
-// supervised release, or RecuperarConclusao where the journal proves the
-// outcome, frees the terminal. The database is reached through the loopback
-// server, shared by the helper and the test.
+// The SiTef administration killed (SIGKILL) at each crash point of the menu
+// and its confirmation by a helper process: the next start finds the
+// operation pending, new operations of the terminal are refused, the same ID
+// never opens the menu again; the supervised regularisation (one more
+// confirmation while the library still waits for the answer, else the
+// acquirer's reference), or RecuperarConclusao where the journal proves the
+// outcome, frees the terminal and the next menu opens. The database is
+// reached through the loopback server, shared by the helper and the test.
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
@@ -22,11 +23,19 @@ namespace {
 
 const QString Programa = QStringLiteral("kestro_administracao_sitef_interrompida");
 
+// How the operation left pending is settled.
+enum class TSaidaAdministracao {
+    Liberada,   // nothing the library still holds: released with the acquirer's reference
+    Confirmada, // the library still waited: one more confirmation, CONCLUIDA
+    Recuperada, // the journal proves it: RecuperarConclusao
+};
+
 struct TCasoAdministracao {
     const char* Ponto;
     TEstadoAdministracaoSiTef Estado; // as the next start lists it
-    int Confirmacoes;                 // sent in all
-    bool Comprovada;                  // the journal proves the outcome
+    int Menus;                        // menus opened by the killed process
+    int Confirmacoes;                 // sent by the killed process
+    TSaidaAdministracao Saida;
 };
 
 void PrintTo(const TCasoAdministracao& c, std::ostream* os) { *os << c.Ponto; }
@@ -45,16 +54,12 @@ protected:
         qunsetenv("KESTRO_TESTE_SENHA_BANCO");
         FixtureAdministracao::TearDown();
     }
-    QStringList Argumentos(const QString& id, const char* ponto) const {
-        return {ParametrosBanco().Banco, Ambiente.PastaBiblioteca, Ambiente.PastaTrabalho, id,
-                QString::fromLatin1(ponto)};
+    QStringList Argumentos(const QString& id) const {
+        return {ParametrosBanco().Banco, Ambiente.PastaBiblioteca, Ambiente.PastaTrabalho, id};
     }
     QString Rodar(const QString& id) {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(QCoreApplication::applicationDirPath() + u'/' + Programa, Argumentos(id, "nenhum"));
-        EXPECT_TRUE(p.waitForFinished(60000));
-        return QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(u'\n').last();
+        const Kestro::Teste::TExecucaoArmada r = Kestro::Teste::ExecutarComPontoFalha(Programa, Argumentos(id), {});
+        return QString::fromUtf8(r.Saida).trimmed().split(u'\n').last();
     }
     int Menus() const {
         int n = 0;
@@ -69,17 +74,12 @@ protected:
 
 TEST_P(AdministracaoInterrompida, PendenteBloqueiaAteRegularizar) {
     const TCasoAdministracao& c = GetParam();
-    const QString pausa = Ambiente.Pasta + QStringLiteral("/pausa-administracao");
-    const bool noMenu = QLatin1String(c.Ponto) == u"menu";
-    Ambiente.Cenario(QJsonObject{{"funcoes", QJsonArray{RoteiroEstornoAdministrativo(noMenu ? pausa : QString())}}});
+    Ambiente.Cenario(QJsonObject{{"funcoes", QJsonArray{RoteiroEstornoAdministrativo()}}});
     const QString id = Kestro::NovoIdentificador();
-    bool morto = false;
-    const QByteArray saida = Kestro::Teste::MatarQuando(
-        Programa, Argumentos(id, noMenu ? "nenhum" : c.Ponto),
-        [&](const QByteArray& s) { return noMenu ? QFile::exists(pausa) : s.contains("MARCO"); }, &morto);
-    ASSERT_TRUE(morto) << saida.toStdString();
-    QFile::remove(pausa);
-    EXPECT_EQ(Menus(), 1);
+    const Kestro::Teste::TExecucaoArmada morto =
+        Kestro::Teste::ExecutarComPontoFalha(Programa, Argumentos(id), QString::fromLatin1(c.Ponto));
+    ASSERT_TRUE(morto.Morto) << morto.Saida.toStdString() << morto.Pontos.join(u' ').toStdString();
+    EXPECT_EQ(Menus(), c.Menus);
     EXPECT_EQ(Confirmacoes(), c.Confirmacoes);
 
     // The next start lists it pending; the same ID is refused, another one of the terminal too.
@@ -89,31 +89,73 @@ TEST_P(AdministracaoInterrompida, PendenteBloqueiaAteRegularizar) {
     EXPECT_TRUE(lista.first().Pendente());
     EXPECT_EQ(Rodar(id), QStringLiteral("ERRO Operacao administrativa iniciada exige conciliacao; nao repetir o menu"));
     EXPECT_EQ(Rodar(Kestro::NovoIdentificador()), QStringLiteral("ERRO Terminal possui administracao pendente"));
-    EXPECT_EQ(Menus(), 1);
+    EXPECT_EQ(Menus(), c.Menus);
     EXPECT_EQ(Confirmacoes(), c.Confirmacoes);
 
-    const TPedidoAdministracaoSiTef p = lista.first().Pedido;
-    if (c.Comprovada) {
-        EXPECT_EQ(Diario->RecuperarConclusao(p, 7).Estado, asConcluida);
-        EXPECT_EQ(Diario->Comprovantes(id, Vendas::Teste::Terminal).size(), 2);
+    const TAdministracaoSiTef pendente = lista.first();
+    if (c.Saida == TSaidaAdministracao::Recuperada) {
+        EXPECT_EQ(Diario->RecuperarConclusao(pendente.Pedido, 7).Estado, asConcluida);
     } else {
-        EXPECT_RECUSA((void)Diario->RecuperarConclusao(p, 7), EAdministracaoSiTef,
+        EXPECT_RECUSA((void)Diario->RecuperarConclusao(pendente.Pedido, 7), EAdministracaoSiTef,
                       "Sem comprovacao local suficiente; confira o resultado na adquirente sem repetir a chamada");
-        const TAdministracaoSiTef liberada = Diario->LiberarSupervisionada(p, 9, QStringLiteral("ADQ-2026-0001"));
-        EXPECT_EQ(liberada.Estado, asIncerta);
-        EXPECT_FALSE(liberada.Pendente());
+        // The supervisor's road over a fresh session, which loads the working folder.
+        const std::unique_ptr<TSiTefComercial> sessao = SessaoTeste(Config);
+        TOperacoesRegularizacaoAdministracaoSiTef op;
+        int perguntas = 0;
+        op.AutorizarSupervisor = [](int& supervisor) {
+            supervisor = 9;
+            return true;
+        };
+        op.PerguntarReferencia = [&](const TAdministracaoSiTef&, QString& referencia) {
+            ++perguntas;
+            referencia = QStringLiteral("ADQ-2026-0001");
+            return true;
+        };
+        const TRegularizacaoAdministracaoSiTef feita =
+            RegularizarAdministracaoSiTef(*Diario, sessao.get(), Config, pendente, op);
+        const TAdministracaoSiTef depois = Diario->Carregar(id);
+        if (c.Saida == TSaidaAdministracao::Confirmada) {
+            EXPECT_EQ(feita, TRegularizacaoAdministracaoSiTef::raConfirmada);
+            EXPECT_EQ(depois.Estado, asConcluida);
+            EXPECT_EQ(perguntas, 0);
+            EXPECT_EQ(Confirmacoes(), 1);
+            EXPECT_EQ(Ambiente.Transacoes(QStringLiteral("confirmada")).size(), 1);
+        } else {
+            EXPECT_EQ(feita, TRegularizacaoAdministracaoSiTef::raLiberada);
+            EXPECT_EQ(depois.Estado, asIncerta);
+            EXPECT_EQ(perguntas, 1);
+            EXPECT_EQ(Confirmacoes(), c.Confirmacoes);
+        }
+        EXPECT_FALSE(depois.Pendente());
+        EXPECT_EQ(Ambiente.Transacoes(QStringLiteral("pendente")).size(), 0);
     }
-    // The terminal is free again.
+    if (Diario->Carregar(id).Estado == asConcluida) {
+        EXPECT_EQ(Diario->Comprovantes(id, Vendas::Teste::Terminal).size(), 2);
+    }
+    // The terminal is free again: the next menu opens.
+    const int confirmacoes = Confirmacoes();
     Ambiente.Cenario(QJsonObject{{"funcoes", QJsonArray{RoteiroReimpressaoAdministrativa()}}});
     EXPECT_EQ(Rodar(Kestro::NovoIdentificador()), QStringLiteral("RESULTADO CONCLUIDA"));
-    EXPECT_EQ(Menus(), 2);
-    EXPECT_EQ(Confirmacoes(), c.Confirmacoes);
+    EXPECT_EQ(Menus(), c.Menus + 1);
+    EXPECT_EQ(Confirmacoes(), confirmacoes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pontos, AdministracaoInterrompida,
-                         ::testing::Values(TCasoAdministracao{"menu", asExecutando, 0, false},
-                                           TCasoAdministracao{"confirmada", asConfirmando, 1, false},
-                                           TCasoAdministracao{"enviada", asConfirmando, 1, true}),
-                         [](const ::testing::TestParamInfo<TCasoAdministracao>& i) {
-                             return std::string(i.param.Ponto);
-                         });
+using enum TSaidaAdministracao;
+
+INSTANTIATE_TEST_SUITE_P(
+    Pontos, AdministracaoInterrompida,
+    ::testing::Values(TCasoAdministracao{"tef.administracao.iniciada", asExecutando, 0, 0, Liberada},
+                      TCasoAdministracao{"tef.copia_seguranca.gravada", asExecutando, 1, 0, Confirmada},
+                      TCasoAdministracao{"tef.resposta.gravada", asExecutando, 1, 0, Confirmada},
+                      TCasoAdministracao{"tef.administracao.resposta_gravada", asRespostaGravada, 1, 0, Confirmada},
+                      TCasoAdministracao{"tef.administracao.confirmacao_iniciada", asConfirmando, 1, 0, Confirmada},
+                      TCasoAdministracao{"tef.clisitef.finaliza", asConfirmando, 1, 0, Confirmada},
+                      TCasoAdministracao{"tef.clisitef.finalizada", asConfirmando, 1, 1, Liberada},
+                      TCasoAdministracao{"tef.resposta.marcada", asConfirmando, 1, 1, Liberada},
+                      TCasoAdministracao{"tef.administracao.confirmacao_registrada", asConfirmando, 1, 1, Recuperada}),
+    [](const ::testing::TestParamInfo<TCasoAdministracao>& i) {
+        std::string nome = std::string(i.param.Ponto).substr(4);
+        for (char& ch : nome)
+            if (ch == '.' || ch == ':') ch = '_';
+        return nome;
+    });

@@ -39,9 +39,8 @@ inline TRespostaAdministracaoSiTef RespostaAdministrativa(bool confirmar, bool v
 }
 
 // The menu's reprint: both copies handed back, nothing to confirm.
-inline QJsonObject RoteiroReimpressaoAdministrativa(const QString& pausa = {}) {
-    QJsonObject via = CampoCliSiTef(121, QStringLiteral("REIMPRESSAO\nVIA CLIENTE"));
-    if (!pausa.isEmpty()) via.insert(QStringLiteral("pausa"), pausa);
+inline QJsonObject RoteiroReimpressaoAdministrativa() {
+    const QJsonObject via = CampoCliSiTef(121, QStringLiteral("REIMPRESSAO\nVIA CLIENTE"));
     return QJsonObject{
         {QStringLiteral("funcao"), 110},
         {QStringLiteral("registrar"), false},
@@ -50,12 +49,10 @@ inline QJsonObject RoteiroReimpressaoAdministrativa(const QString& pausa = {}) {
 }
 
 // A reversal made at the menu: the library hands out its NSU (field 133)
-// and keeps it pending until FinalizaFuncaoSiTefInterativo confirms it. The
-// pause, when given, falls on the first exchange, before anything is registered.
-inline QJsonObject RoteiroEstornoAdministrativo(const QString& pausa = {}) {
+// (after both copies) and keeps it pending until FinalizaFuncaoSiTefInterativo confirms it.
+inline QJsonObject RoteiroEstornoAdministrativo() {
     const QJsonObject nsu = CampoCliSiTef(133, QStringLiteral("SITEFADM000900"));
-    QJsonObject momento = CampoCliSiTef(105, QStringLiteral("20260320101600"));
-    if (!pausa.isEmpty()) momento.insert(QStringLiteral("pausa"), pausa);
+    const QJsonObject momento = CampoCliSiTef(105, QStringLiteral("20260320101600"));
     return QJsonObject{
         {QStringLiteral("funcao"), 110},
         {QStringLiteral("trocas"),

@@ -34,6 +34,15 @@ TEST(CliSiTefInicializacao, ExemploDeHomologacaoComCNPJ) {
     EXPECT_TRUE(t.TEF.Inicializado());
 }
 
+namespace {
+
+// An installation that names its production gateway.
+void Gateway(TKacTEFAPI& tef) {
+    static_cast<TKacTEFAPIClassCliSiTef&>(tef.TEF()).EnderecoTLSProducao = QStringLiteral("sitef-producao.example");
+}
+
+} // namespace
+
 TEST(CliSiTefInicializacao, ParametrosDoTerminalComoTabela) {
     struct TCaso {
         const char* Nome;
@@ -69,7 +78,22 @@ TEST(CliSiTefInicializacao, ParametrosDoTerminalComoTabela) {
              tef.DadosTerminal.CodFilial = QStringLiteral("123");
          },
          "loja", "777"},
-        {"producao sem servidor", producao, "endereco", "tls-prod.fiservapp.com"},
+        {"producao com gateway configurado",
+         [&](TKacTEFAPI& tef) {
+             producao(tef);
+             Gateway(tef);
+         },
+         "endereco", "sitef-producao.example"},
+        {"producao com servidor",
+         [&](TKacTEFAPI& tef) {
+             producao(tef);
+             tef.DadosTerminal.EnderecoServidor = QStringLiteral("10.0.0.5");
+         },
+         "endereco", "10.0.0.5"},
+        // Without the setting an address tells nothing: homologation keeps it as given.
+        {"sem gateway o endereco nao decide",
+         [](TKacTEFAPI& tef) { tef.DadosTerminal.EnderecoServidor = QStringLiteral("sitef-producao.example"); },
+         "endereco", "sitef-producao.example"},
         {"producao sem comunicacao", producao, "parametros",
          "[PortaPinPad=AUTO_USB;MultiplosCupons=1;VersaoAutomacaoCielo=PDV  2.0];[TipoComunicacaoExterna=TLSGWP]"},
         {"token",
@@ -105,8 +129,9 @@ TEST(CliSiTefInicializacao, ParametrosDoTerminalComoTabela) {
          "[PortaPinPad=AUTO_USB;MultiplosCupons=1;VersaoAutomacaoCielo=PDV  2.0];[TipoComunicacaoExterna=X]"},
         {"endereco de producao sem ambiente",
          [](TKacTEFAPI& tef) {
+             Gateway(tef);
              tef.DadosTerminal.Ambiente = TKacTEFAPIAmbiente::ambNaoDefinido;
-             tef.DadosTerminal.EnderecoServidor = QStringLiteral("tls-prod.fiservapp.com");
+             tef.DadosTerminal.EnderecoServidor = QStringLiteral("SITEF-PRODUCAO.example");
              tef.DadosTerminal.CodEmpresa = QStringLiteral("1");
              tef.DadosTerminal.CodTerminal = QStringLiteral("T1");
          },
@@ -143,8 +168,18 @@ TEST(CliSiTefInicializacao, RecusasDaConfiguracao) {
         const char* Mensagem;
     } casos[] = {
         {"homologacao no gateway de producao",
-         [](TKacTEFAPI& tef) { tef.DadosTerminal.EnderecoServidor = QStringLiteral("TLS-PROD.fiservapp.com"); }, 0,
-         "Ambiente SiTef em homologacao com endereco de producao"},
+         [](TKacTEFAPI& tef) {
+             Gateway(tef);
+             tef.DadosTerminal.EnderecoServidor = QStringLiteral("SITEF-PRODUCAO.example");
+         },
+         0, "Ambiente SiTef em homologacao com endereco de producao"},
+        {"producao sem servidor nem gateway",
+         [](TKacTEFAPI& tef) {
+             tef.DadosTerminal.Ambiente = TKacTEFAPIAmbiente::ambProducao;
+             tef.DadosTerminal.CodEmpresa = QStringLiteral("00000001");
+             tef.DadosTerminal.CodTerminal = QStringLiteral("PD000001");
+         },
+         0, "Servidor SiTef de producao nao informado: configure SITEF_IP do terminal"},
         {"homologacao com comunicacao de producao",
          [](TKacTEFAPI& tef) { tef.DadosTerminal.ParamComunicacao = QStringLiteral("1234-5678-9012-3456"); }, 0,
          "Ambiente SiTef em homologacao com endereco de producao"},

@@ -1,18 +1,11 @@
 // Helper process of the reversal's kill test: reverses payment PG-1 of sale
 // V1 over the database, the CliSiTef simulator (KESTRO_CLISITEF_CENARIO
 // comes from the test's environment) and a loopback receipt printer, as the
-// central module drives it, and stops where it is told, announcing "MARCO"
-// on stdout so that the test kills it there:
-//   iniciada     "SITEF_ESTORNO_INICIAR:" stored, the library not called
-//   resposta     the library returned, its answer not stored
-//   via1         copy 1 printed and confirmed
-//   vias         both copies printed, "SITEF_ESTORNO_FINALIZAR:" not stored
-//   finalizando  "SITEF_ESTORNO_FINALIZAR:" stored, the confirmation not sent
-//   confirmada   the confirmation returned, "SITEF_ESTORNO_RESULTADO:" not stored
-//   nenhum       to the end: "RESULTADO <payment state>" or "ERRO <message>"
-// (inside the library's dialogue the simulator's own pause stops it).
+// central module drives it, to the end ("RESULTADO <payment state>" or
+// "ERRO <message>") unless the crash point the test armed
+// (KESTRO_PONTO_FALHA) kills it first.
 //
-//   kestro_estorno_sitef_interrompido <database> <library> <work folder> <printer port> <point>
+//   kestro_estorno_sitef_interrompido <database> <library> <work folder> <printer port>
 // The database password comes in KESTRO_TESTE_SENHA_BANCO.
 #include <QCoreApplication>
 #include <cstdio>
@@ -31,52 +24,6 @@ using namespace Kestro::PDV;
 using namespace Kestro::PDV::TEF;
 
 namespace {
-
-QString Ponto;
-
-void Marco(const char* ponto) {
-    if (Ponto == QLatin1String(ponto)) Kestro::Teste::AnunciarEAguardar("MARCO");
-}
-
-class TAutorizarMarcado final : public IAutorizarEstornoSiTef {
-public:
-    explicit TAutorizarMarcado(std::shared_ptr<IAutorizarEstornoSiTef> d) : FD(std::move(d)) {}
-    TRespostaEstornoSiTef Autorizar(const TSolicitacaoCancelamentoSiTef& s) override {
-        Marco("iniciada");
-        TRespostaEstornoSiTef r = FD->Autorizar(s);
-        Marco("resposta");
-        return r;
-    }
-
-private:
-    std::shared_ptr<IAutorizarEstornoSiTef> FD;
-};
-
-class TFinalizarMarcado final : public IFinalizarEstornoSiTef {
-public:
-    explicit TFinalizarMarcado(std::shared_ptr<IFinalizarEstornoSiTef> d) : FD(std::move(d)) {}
-    TComprovacaoEstornoSiTef Finalizar(const TSolicitacaoCancelamentoSiTef& s) override {
-        Marco("finalizando");
-        TComprovacaoEstornoSiTef p = FD->Finalizar(s);
-        Marco("confirmada");
-        return p;
-    }
-
-private:
-    std::shared_ptr<IFinalizarEstornoSiTef> FD;
-};
-
-class TComprovantesMarcados final : public IComprovantesEstornoSiTef {
-public:
-    explicit TComprovantesMarcados(std::shared_ptr<IComprovantesEstornoSiTef> d) : FD(std::move(d)) {}
-    QString Evidencia(const TRespostaEstornoSiTef& r) override {
-        Marco("vias");
-        return FD->Evidencia(r);
-    }
-
-private:
-    std::shared_ptr<IComprovantesEstornoSiTef> FD;
-};
 
 QString Executar(const QStringList& args) {
     const QString venda = QStringLiteral("V1"), pagamento = QStringLiteral("PG-1");
@@ -120,9 +67,7 @@ QString Executar(const QStringList& args) {
             novo.Documento = s.DocumentoEstorno.isEmpty() ? ProximoDocumentoSiTef(conexao.get()) : s.DocumentoEstorno;
             const TDadosPedidoSiTef preparado = PrepararPedidoSiTefReservado(*sessao, novo, config);
             (void)registro->Preparar(venda, pagamento, preparado.Documento, preparado.DataFiscal);
-            TAutorizarCancelamentoSiTef autorizar(
-                registro,
-                std::make_shared<TAutorizarMarcado>(std::make_shared<TEstornarSiTefKac>(sessao.get(), config)));
+            TAutorizarCancelamentoSiTef autorizar(registro, std::make_shared<TEstornarSiTefKac>(sessao.get(), config));
             TRespostaEstornoSiTef r;
             if (!autorizar.Executar(venda, pagamento, r))
                 throw EConciliacaoSiTef(QStringLiteral("Estorno aguarda conciliacao"));
@@ -132,16 +77,12 @@ QString Executar(const QStringList& args) {
         TOperacoesViasEstornoSiTef vias;
         vias.Preparar = [&] { (void)comprovantes->Preparar(venda, pagamento, terminal, QString()); };
         vias.Imprimir = [&](int via) {
-            const bool confirmada =
-                comprovantes->Imprimir({venda, pagamento, NovoIdentificador(), terminal, via, operador, false},
-                                       &texto) == TSituacaoViaSiTef::vsConfirmada;
-            if (via == 1) Marco("via1");
-            return confirmada;
+            return comprovantes->Imprimir({venda, pagamento, NovoIdentificador(), terminal, via, operador, false},
+                                          &texto) == TSituacaoViaSiTef::vsConfirmada;
         };
         vias.Finalizar = [&] {
-            return TFinalizarCancelamentoSiTef(registro, std::make_shared<TComprovantesMarcados>(comprovantes),
-                                               std::make_shared<TFinalizarMarcado>(
-                                                   std::make_shared<TFinalizarEstornoSiTefKac>(sessao.get(), config)))
+            return TFinalizarCancelamentoSiTef(registro, comprovantes,
+                                               std::make_shared<TFinalizarEstornoSiTefKac>(sessao.get(), config))
                 .Executar(venda, pagamento);
         };
         ConcluirViasEstornoSiTef(resposta, vias);
@@ -156,8 +97,7 @@ QString Executar(const QStringList& args) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 6) return 2;
-    Ponto = args[5];
+    if (args.size() != 5) return 2;
     try {
         const QString estado = Executar(args);
         std::printf("RESULTADO %s\n", estado.toUtf8().constData());

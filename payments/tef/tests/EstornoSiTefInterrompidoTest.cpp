@@ -41,34 +41,28 @@ protected:
         EstornoSiTef::TearDown();
     }
 
-    void Cenario(const QString& pausa = {}) {
+    void Cenario() {
         Ambiente.Cenario(QJsonObject{
             {"funcoes", QJsonArray{RoteiroEstornoAprovado(210, QStringLiteral("000123"), QStringLiteral("20032026"),
-                                                          QStringLiteral("000900"), QStringLiteral("10000"), pausa)}}});
+                                                          QStringLiteral("000900"), QStringLiteral("10000"))}}});
     }
 
-    QStringList Argumentos(const char* ponto) const {
+    QStringList Argumentos() const {
         return {ParametrosBanco().Banco, Ambiente.PastaBiblioteca, Ambiente.PastaTrabalho,
-                Impressora.Periferico.Porta(), QString::fromLatin1(ponto)};
+                Impressora.Periferico.Porta()};
     }
 
-    // Killed at the point (or, with a pause file, at the simulator's pause).
-    void Matar(const char* ponto, const QString& pausa = {}) {
-        bool morto = false;
-        const QByteArray saida = Kestro::Teste::MatarQuando(
-            Programa, Argumentos(ponto),
-            [&](const QByteArray& s) { return pausa.isEmpty() ? s.contains("MARCO") : QFile::exists(pausa); }, &morto);
-        ASSERT_TRUE(morto) << saida.toStdString();
-        if (!pausa.isEmpty()) QFile::remove(pausa);
+    // Killed at the crash point.
+    void Matar(const char* ponto) {
+        const Kestro::Teste::TExecucaoArmada r =
+            Kestro::Teste::ExecutarComPontoFalha(Programa, Argumentos(), QString::fromLatin1(ponto));
+        ASSERT_TRUE(r.Morto) << ponto << "\n" << r.Saida.toStdString() << r.Pontos.join(u' ').toStdString();
     }
 
     // A fresh run to its end: "RESULTADO <state>" or "ERRO <message>".
     QString Retomar() {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(QCoreApplication::applicationDirPath() + u'/' + Programa, Argumentos("nenhum"));
-        EXPECT_TRUE(p.waitForFinished(60000));
-        return QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(u'\n').last();
+        const Kestro::Teste::TExecucaoArmada r = Kestro::Teste::ExecutarComPontoFalha(Programa, Argumentos(), {});
+        return QString::fromUtf8(r.Saida).trimmed().split(u'\n').last();
     }
 
     int Cancelamentos() const {
@@ -92,23 +86,27 @@ protected:
 
 struct TCasoInterrompido {
     const char* Ponto;
+    bool Chamou;        // the library's cancellation function ran before the kill
     bool Concluido;     // the next run ends the reversal
     const char* Recusa; // or refuses with
     int Confirmacoes;   // confirmations sent in all
+    bool ConfirmacaoReenviada = false; // the regularisation sends the one confirmation
 };
 
 void PrintTo(const TCasoInterrompido& c, std::ostream* os) { *os << c.Ponto; }
+
+const char* const SemResposta = "ERRO Estorno sem resposta local comprovada; concilie sem repetir a chamada";
+const char* const Finalizando =
+    "ERRO Estorno ja iniciado sem conclusao persistida; concilie o resultado sem repetir a chamada";
 
 class EstornoSiTefPorFase : public EstornoSiTefInterrompido, public ::testing::WithParamInterface<TCasoInterrompido> {};
 
 TEST_P(EstornoSiTefPorFase, RetomadaSemRepetirABiblioteca) {
     const TCasoInterrompido& c = GetParam();
-    const QString pausa = Ambiente.Pasta + QStringLiteral("/pausa-estorno");
-    const bool noDialogo = QLatin1String(c.Ponto) == u"dialogo";
-    Cenario(noDialogo ? pausa : QString());
-    Matar(noDialogo ? "nenhum" : c.Ponto, noDialogo ? pausa : QString());
+    Cenario();
+    Matar(c.Ponto);
     const int antes = Cancelamentos();
-    EXPECT_EQ(antes, QLatin1String(c.Ponto) == u"iniciada" ? 0 : 1);
+    EXPECT_EQ(antes, c.Chamou ? 1 : 0);
 
     const QString fim = Retomar();
     EXPECT_EQ(Cancelamentos(), antes);
@@ -143,7 +141,8 @@ TEST_P(EstornoSiTefPorFase, RetomadaSemRepetirABiblioteca) {
                 .ObtemQuantidadeTransacoesPendentes(QDate::fromString(momento.left(8), QStringLiteral("yyyyMMdd")),
                                                     documento.toLatin1());
         };
-        const bool estornadoNaAdquirente = QLatin1String(c.Ponto) != u"iniciada";
+        // Only a reversal confirmed before the kill shows at the acquirer.
+        const bool estornadoNaAdquirente = QLatin1String(c.Recusa) == QLatin1String(Finalizando);
         int perguntas = 0;
         op.PerguntarAdquirente = [&](const TSolicitacaoCancelamentoSiTef&, bool, TEstornoNaAdquirente& a) {
             ++perguntas;
@@ -157,27 +156,37 @@ TEST_P(EstornoSiTefPorFase, RetomadaSemRepetirABiblioteca) {
         EXPECT_EQ(Pagamento(PG).Estado,
                   estornadoNaAdquirente ? TEstadoPagamento::epCancelado : TEstadoPagamento::epCancelamentoPendente);
         // At most one confirmation reached the library for the reversal.
-        EXPECT_EQ(Confirmacoes(), 1 - (QLatin1String(c.Ponto) == u"iniciada"));
-        EXPECT_EQ(perguntas, QLatin1String(c.Ponto) == u"finalizando" ? 0 : 1);
+        EXPECT_EQ(Confirmacoes(), estornadoNaAdquirente ? 1 : 0);
+        EXPECT_EQ(perguntas, c.ConfirmacaoReenviada ? 0 : 1);
         if (estornadoNaAdquirente) {
             EXPECT_EQ(Ambiente.Transacoes(QStringLiteral("confirmada")).size(), 1);
             EXPECT_TRUE(TComprovacaoEstornoSiTef::DeJSON(
                             TSolicitacaoCancelamentoSiTef::DeJSON(Pagamento(PG).DadosRecuperacao).Comprovacao)
                             .ResultadoOriginal.contains(QStringLiteral("SITEF_REGULARIZACAO")) ==
-                        (QLatin1String(c.Ponto) == u"confirmada"));
+                        !c.ConfirmacaoReenviada);
         }
     }
     EXPECT_EQ(Cancelamentos(), antes);
 }
 
-const char* const SemResposta = "ERRO Estorno sem resposta local comprovada; concilie sem repetir a chamada";
-const char* const Finalizando =
-    "ERRO Estorno ja iniciado sem conclusao persistida; concilie o resultado sem repetir a chamada";
-
 INSTANTIATE_TEST_SUITE_P(
     Fases, EstornoSiTefPorFase,
-    ::testing::Values(TCasoInterrompido{"iniciada", false, SemResposta, 0}, TCasoInterrompido{"dialogo", true, "", 1},
-                      TCasoInterrompido{"resposta", true, "", 1}, TCasoInterrompido{"via1", true, "", 1},
-                      TCasoInterrompido{"vias", true, "", 1}, TCasoInterrompido{"finalizando", false, Finalizando, 0},
-                      TCasoInterrompido{"confirmada", false, Finalizando, 1}),
-    [](const ::testing::TestParamInfo<TCasoInterrompido>& i) { return std::string(i.param.Ponto); });
+    ::testing::Values(TCasoInterrompido{"tef.estorno.iniciado", false, false, SemResposta, 0},
+                      // The helper's session started with the pending query 130: pass 1 is its.
+                      TCasoInterrompido{"tef.clisitef.iniciada:2", true, false, SemResposta, 0},
+                      TCasoInterrompido{"tef.dialogo.nsu_recebido", true, false, SemResposta, 0},
+                      TCasoInterrompido{"tef.copia_seguranca.gravada", true, true, "", 1},
+                      TCasoInterrompido{"tef.resposta.gravada", true, true, "", 1},
+                      TCasoInterrompido{"tef.copia_seguranca.removida", true, true, "", 1},
+                      TCasoInterrompido{"tef.estorno.resposta_gravada", true, true, "", 1},
+                      TCasoInterrompido{"tef.via.confirmada", true, true, "", 1},
+                      TCasoInterrompido{"tef.via.confirmada:2", true, true, "", 1},
+                      TCasoInterrompido{"tef.estorno.finalizacao_reservada", true, false, Finalizando, 0, true},
+                      TCasoInterrompido{"tef.clisitef.finaliza", true, false, Finalizando, 0, true},
+                      TCasoInterrompido{"tef.clisitef.finalizada", true, false, Finalizando, 1}),
+    [](const ::testing::TestParamInfo<TCasoInterrompido>& i) {
+        std::string nome = std::string(i.param.Ponto).substr(4);
+        for (char& ch : nome)
+            if (ch == '.' || ch == ':') ch = '_';
+        return nome;
+    });

@@ -148,6 +148,88 @@ TEST_F(EstornoSiTef, RespostaImutavelEViasIndependentes) {
     EXPECT_EQ(Pagamento(PG).Estado, TEstadoPagamento::epCancelamentoPendente);
 }
 
+// Only a confirmation journaled before its call closes a reversal, and only
+// with a proof of the stored answer and of the original NSU.
+TEST_F(EstornoSiTef, ConfirmacaoExigeReservaRespostaEProvaDoOriginal) {
+    const TSolicitacaoCancelamentoSiTef iniciada = Iniciada();
+    const TRespostaEstornoSiTef resposta = Resposta(iniciada);
+    const auto prova = [&](const TSolicitacaoCancelamentoSiTef& s, const QString& nsu, const QDateTime& em = Agora) {
+        TComprovacaoEstornoSiTef p;
+        p.Solicitacao = s;
+        p.EstornoConcluido = true;
+        p.NSUEstorno = nsu;
+        p.Rede = s.Autorizacao.Rede;
+        p.Valor = s.Autorizacao.Valor;
+        p.FinalizadaEm = em;
+        p.ResultadoOriginal = QStringLiteral(R"({"origem":"KAC_SITEF_ESTORNO_FINALIZACAO"})");
+        return p;
+    };
+    // The payment's NSU replaced and put back through the service, as another writer could.
+    const auto trocarNSU = [&](const QString& nsu) {
+        const Vendas::TPagamentoVenda p = Pagamento(PG);
+        (void)Servico()->ConciliarPagamento(Venda, QStringLiteral("TROCA-NSU-") + nsu, p,
+                                            TEstadoPagamento::epResultadoDesconhecido, nsu, p.DadosRecuperacao);
+    };
+    const auto finalizar = [&] {
+        (void)EstornoComprovantes->Preparar(Venda, PG, Vendas::Teste::Terminal, QString());
+        for (const int via : {ViaClienteSiTef, ViaLojaSiTef})
+            EXPECT_EQ(ImprimirEstorno(via), TSituacaoViaSiTef::vsConfirmada);
+        TSolicitacaoCancelamentoSiTef f;
+        EXPECT_TRUE(Estornos->IniciarFinalizacao(Venda, PG, EstornoComprovantes.get(), f));
+    };
+    const struct {
+        const char* Caso;
+        std::function<void()> Antes;
+        std::function<TComprovacaoEstornoSiTef()> Prova;
+        const char* Erro; // empty: accepted
+    } casos[] = {
+        {"em execucao sem resposta", [] {}, [&] { return prova(iniciada, QStringLiteral("000900")); },
+         "Estorno nao possui reserva de finalizacao"},
+        {"em execucao com resposta", [&] { (void)Estornos->RegistrarResposta(resposta); },
+         [&] { return prova(Estornos->Carregar(Venda, PG), QStringLiteral("000900")); },
+         "Estorno nao possui reserva de finalizacao"},
+        {"outro NSU de estorno", finalizar,
+         [&] { return prova(Estornos->Carregar(Venda, PG), QStringLiteral("000901")); },
+         "Prova diverge da resposta persistida do estorno"},
+        {"pagamento com outro NSU",
+         [&] {
+             trocarNSU(QStringLiteral("000555"));
+             // Loading checks the payment's NSU (and the sale's terminal) against the request.
+             EXPECT_RECUSA((void)Estornos->Carregar(Venda, PG), EConflitoVenda,
+                           "Solicitacao diverge do recebimento original");
+         },
+         [&] { return prova(TSolicitacaoCancelamentoSiTef::DeJSON(Pagamento(PG).DadosRecuperacao), "000900"); },
+         "NSU original diverge da prova do estorno"},
+        {"prova da resposta", [&] { trocarNSU(iniciada.Autorizacao.NSU); },
+         [&] { return prova(Estornos->Carregar(Venda, PG), QStringLiteral("000900")); }, ""},
+        {"outra prova depois", [] {},
+         [&] {
+             TSolicitacaoCancelamentoSiTef s = Estornos->Carregar(Venda, PG);
+             s.Fase = QStringLiteral("FINALIZANDO");
+             s.ConcluidaEm = {};
+             s.Comprovacao.clear();
+             return prova(s, QStringLiteral("000900"), Agora.addSecs(1));
+         },
+         "Estorno ja possui outro resultado"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.Caso);
+        c.Antes();
+        const TComprovacaoEstornoSiTef p = c.Prova();
+        if (*c.Erro) {
+            const QString antes = Pagamento(PG).DadosRecuperacao;
+            EXPECT_EQ(Kestro::Teste::MensagemDaFalha([&] { (void)Estornos->Confirmar(Venda, PG, p); }),
+                      QString::fromLatin1(c.Erro));
+            EXPECT_EQ(Pagamento(PG).DadosRecuperacao, antes); // nothing written
+        } else {
+            EXPECT_EQ(Estornos->Confirmar(Venda, PG, p).Estado, TEstadoPagamento::epCancelado);
+            // The same proof again changes nothing.
+            EXPECT_EQ(Estornos->Confirmar(Venda, PG, p).Estado, TEstadoPagamento::epCancelado);
+        }
+    }
+    EXPECT_EQ(Comandos(QStringLiteral("SITEF_ESTORNO_RESULTADO:")), 1);
+}
+
 TEST_F(EstornoSiTef, RespostaSemConfirmacaoExigeConciliacao) {
     TRespostaEstornoSiTef r = Resposta(Iniciada());
     r.PrecisaConfirmacao = false;

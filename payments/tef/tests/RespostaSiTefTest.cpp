@@ -198,6 +198,28 @@ TEST_F(RespostaSiTef, AutorizacaoPerdidaEncontradaNosArquivos) {
     QFile::copy(QDir(duas).filePath(arquivos[0]), QDir(duas).filePath(QStringLiteral("Kac_002.tef")));
     EXPECT_RECUSA((void)RecuperarAutorizacaoLocalSiTef(persistido, Na(duas), nenhuma), EConciliacaoSiTef,
                   "Varias respostas locais para o mesmo pedido; exige analise");
+
+    // A crash between storing the response and removing its safety copy
+    // leaves the copy (function 999) of the same transaction beside it: the
+    // stored one is recovered, the copy is not a second answer. A copy of
+    // another NSU still is.
+    const auto comCopia = [&](const char* nsu) {
+        const QString pasta = Copiar(Config.DiretorioTrabalho, QStringLiteral("copia"));
+        TKacTEFRespCliSiTef copia;
+        copia.LeArquivo(QDir(pasta).filePath(Arquivos(pasta).value(0)));
+        copia.Conteudo.GravaInformacao(Interno::Campo, Interno::Funcao, QStringLiteral("999"));
+        copia.Conteudo.GravaInformacao(133, 0, QString::fromLatin1(nsu));
+        copia.SetArqBackup(QDir(pasta).filePath(QStringLiteral("Kac_999.tef")));
+        GravarConteudoResposta(copia);
+        return pasta;
+    };
+    const QString mesma = comCopia("SITEF000123");
+    ASSERT_EQ(Arquivos(mesma).size(), 2);
+    ASSERT_TRUE(RecuperarAutorizacaoLocalSiTef(persistido, Na(mesma), nenhuma));
+    EXPECT_EQ(nenhuma, lida);
+    EXPECT_EQ(Arquivos(mesma).size(), 2); // reading removes nothing
+    EXPECT_RECUSA((void)RecuperarAutorizacaoLocalSiTef(persistido, Na(comCopia("SITEF000124")), nenhuma),
+                  EConciliacaoSiTef, "Varias respostas locais para o mesmo pedido; exige analise");
     EXPECT_EQ(pedido.Documento, lida.Pedido.Documento);
     EXPECT_EQ(Registro->Registrar(achada).Estado, TEstadoPagamento::epResultadoDesconhecido);
 }

@@ -1,7 +1,7 @@
 // Helper process of the interruption test: initialises a CliSiTef TEF
 // component on the folders it is given and pays by credit card; the test
-// kills it at the simulator's pause (KESTRO_CLISITEF_CENARIO comes from the
-// test's environment).
+// arms the crash point it dies at (KESTRO_PONTO_FALHA; KESTRO_CLISITEF_CENARIO
+// comes from the test's environment too).
 //   kestro_tef_interrompido <library folder> <working folder> <log file>
 #include <QCoreApplication>
 #include <cstdio>

@@ -1,8 +1,8 @@
-// A payment killed right after SiTef approved it: the helper process is
-// SIGKILLed at the simulator's pause after field 133, and what it leaves
-// must let the next start settle the transaction.
+// A payment killed (SIGKILL) at the response files' crash points by a helper
+// process: what it leaves must let the next start settle the transaction.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <gtest/gtest.h>
 
@@ -12,19 +12,31 @@
 using namespace Kestro::PDV::TEF;
 using namespace Kestro::PDV::TEF::Teste;
 
-TEST(TEFInterrompido, MortoDepoisDoNSUDeixaCopiaInteiraEATransacaoPendente) {
-    TComponenteTEFTeste t;
-    const QString pausa = t.Ambiente.Pasta + QStringLiteral("/pausa-depois-do-133");
-    t.Ambiente.Cenario(QJsonObject{{"funcoes", QJsonArray{RoteiroPagamentoAprovado(3, "000321", pausa)}}});
-    bool morto = false;
-    const QByteArray saida = Kestro::Teste::MatarQuando(
+namespace {
+
+// The helper paying by credit card, killed at `ponto`.
+Kestro::Teste::TExecucaoArmada MatarPagamento(TComponenteTEFTeste& t, const QString& ponto) {
+    t.Ambiente.Cenario(QJsonObject{{"funcoes", QJsonArray{RoteiroPagamentoAprovado(3, "000321")}}});
+    return Kestro::Teste::ExecutarComPontoFalha(
         QStringLiteral("kestro_tef_interrompido"),
         {t.Ambiente.PastaBiblioteca, t.Ambiente.PastaTrabalho, t.Ambiente.Pasta + QStringLiteral("/interrompido.log")},
-        [&](const QByteArray&) { return QFile::exists(pausa); }, &morto);
-    ASSERT_TRUE(morto) << saida.constData();
+        ponto);
+}
+
+QStringList Arquivos(const TComponenteTEFTeste& t) {
+    return QDir(t.Ambiente.PastaTrabalho).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+} // namespace
+
+// Field 133 came before the copies: the safety copy is written at it.
+TEST(TEFInterrompido, MortoDepoisDoNSUDeixaCopiaInteiraEATransacaoPendente) {
+    TComponenteTEFTeste t;
+    const Kestro::Teste::TExecucaoArmada r = MatarPagamento(t, QStringLiteral("tef.copia_seguranca.gravada"));
+    ASSERT_TRUE(r.Morto) << r.Saida.constData() << r.Pontos.join(u' ').toStdString();
 
     const QString copia = t.Ambiente.PastaTrabalho + QStringLiteral("/Kac_999.tef");
-    EXPECT_EQ(QDir(t.Ambiente.PastaTrabalho).entryList(QDir::Files | QDir::Hidden), QStringList{"Kac_999.tef"});
+    EXPECT_EQ(Arquivos(t), QStringList{"Kac_999.tef"});
     TKacTEFRespCliSiTef lida;
     lida.LeArquivo(copia);
     EXPECT_EQ(lida.NSU_TEF, "SITEF000321");
@@ -33,11 +45,11 @@ TEST(TEFInterrompido, MortoDepoisDoNSUDeixaCopiaInteiraEATransacaoPendente) {
     EXPECT_EQ(lida.DocumentoVinculado, "000000000123");
     EXPECT_EQ(lida.LeInformacao(899, 110).AsString(), "999");
     EXPECT_EQ(lida.LeInformacao(899, 105).AsString(), "True");
+    EXPECT_EQ(lida.LeInformacao(899, 107).AsString(), "000000000123");
     EXPECT_FALSE(lida.CNFEnviado());
     ASSERT_EQ(t.Ambiente.Transacoes("pendente").size(), 1);
 
     // The next start loads the copy; the library's pending list names the same document and moment.
-    QFile::remove(pausa);
     t.TEF.Inicializar();
     ASSERT_EQ(t.TEF.RespostasTEF().Count(), 1);
     EXPECT_EQ(t.TEF.RespostasTEF().Items(0).ArqBackup(), copia);
@@ -54,4 +66,22 @@ TEST(TEFInterrompido, MortoDepoisDoNSUDeixaCopiaInteiraEATransacaoPendente) {
     EXPECT_EQ(t.CliSiTef().TEFCliSiTefAPI().ObtemQuantidadeTransacoesPendentes(
                   lida.LeInformacao(899, 106).AsTimeStamp().date(), QByteArray("000000000123")),
               1);
+}
+
+// Stored under its own name, its safety copy not yet removed: both files
+// hold the transaction. The next start loads it once and removes the copy.
+TEST(TEFInterrompido, MortoEntreArmazenarERemoverACopiaCarregaUmaResposta) {
+    TComponenteTEFTeste t;
+    const Kestro::Teste::TExecucaoArmada r = MatarPagamento(t, QStringLiteral("tef.resposta.gravada"));
+    ASSERT_TRUE(r.Morto) << r.Saida.constData() << r.Pontos.join(u' ').toStdString();
+    ASSERT_EQ(Arquivos(t), (QStringList{"Kac_000.tef", "Kac_999.tef"}));
+
+    t.TEF.Inicializar();
+    ASSERT_EQ(t.TEF.RespostasTEF().Count(), 1);
+    const TKacTEFResp& armazenada = t.TEF.RespostasTEF().Items(0);
+    EXPECT_EQ(QFileInfo(armazenada.ArqBackup()).fileName(), "Kac_000.tef");
+    EXPECT_EQ(armazenada.LeInformacao(899, 110).AsString(), "3");
+    EXPECT_EQ(armazenada.NSU_TEF, "SITEF000321");
+    EXPECT_EQ(Arquivos(t), QStringList{"Kac_000.tef"});
+    EXPECT_FALSE(t.LinhasLog(QStringLiteral("Copia de seguranca de resposta ja armazenada removida")).isEmpty());
 }
