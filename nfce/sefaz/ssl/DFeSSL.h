@@ -61,8 +61,8 @@ public:
     void SetArquivoPFX(const QString& valor);
     const QByteArray& DadosPFX() const { return FDadosPFX; }
     void SetDadosPFX(const QByteArray& valor);
-    // Downloading a private key is not supported: a non-empty value makes the
-    // next load fail with a message.
+    // The https address the PKCS #12 is downloaded from (ArquivoPFX is then its
+    // cache; see TDFeSSLCryptClass::CarregarCertificadoDaURL).
     const QString& URLPFX() const { return FURLPFX; }
     void SetURLPFX(const QString& valor);
     // Serial number of a certificate kept in PastaPFX (blanks removed, upper case).
