@@ -73,6 +73,10 @@ public:
     // set, must match too; without it a serial held by two issuers is refused.
     QString PastaPFX;
     QString EmissorCertificado;
+    // The PKCS #11 module of the smart cards and tokens searched by serial
+    // number after PastaPFX; empty: p11-kit's proxy (every module the system
+    // registers). For an A3 certificate Senha is the card's PIN.
+    QString ModuloPKCS11;
     QByteArray Senha() const;
     void SetSenha(const QByteArray& valor);
 
