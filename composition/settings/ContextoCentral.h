@@ -89,6 +89,8 @@ struct TContextoCentralConfiguracao {
     // Asks the application to end (after a changed local connection).
     std::function<void()> EncerrarAplicacao;
     TInteracaoCentral Interacao = TInteracaoCentral::Padrao();
+    // The local validation trace of creation and showing; empty: the trace file.
+    std::function<void(const QString& linha)> Rastrear;
 };
 
 } // namespace Kestro::PDV::Composicao
