@@ -477,10 +477,10 @@ void TFrmConfigPdv::SelecionarCertificado() {
     }
     QStringList opcoes;
     for (const TDetalhesCertificadoCentral& c : certificados)
-        opcoes << QStringLiteral("%1 | %2 | CNPJ %3 | validade %4")
+        opcoes << QStringLiteral("%1 | %2 | CNPJ %3 | validade %4 | %5")
                       .arg(c.NumeroSerie, c.Titular,
                            Infraestrutura::FormatarCPFCNPJExibicao(Fiscal::NFe::ApenasNumeros(c.CNPJ)),
-                           c.Validade.toString(QStringLiteral("dd/MM/yyyy")));
+                           c.Validade.toString(QStringLiteral("dd/MM/yyyy")), c.Tipo);
     int indice = 0;
     if (!FContexto.Interacao.Selecionar(QStringLiteral("Certificado digital"),
                                         QStringLiteral("Selecione o certificado do emitente"), opcoes, indice) ||

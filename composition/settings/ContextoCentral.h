@@ -29,6 +29,7 @@ struct TDetalhesCertificadoCentral {
     QDateTime Validade;
     QString Titular;
     QString CNPJ;
+    QString Tipo; // "A1" (a PFX file) or "A3" (a smart card or token)
 };
 
 struct TProdutoEscolhido {

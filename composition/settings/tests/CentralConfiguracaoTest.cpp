@@ -302,6 +302,7 @@ TEST(CentralConfiguracao, CertificadoDaPastaPFXSelecionadoEConsultado) {
     ASSERT_EQ(oferecidos.size(), 1);
     EXPECT_TRUE(
         oferecidos[0].startsWith(c.EmpresaSerie + QStringLiteral(" | EMPRESA TESTE LTDA | CNPJ 11.222.333/0001-81")));
+    EXPECT_TRUE(oferecidos[0].endsWith(QStringLiteral(" | A1"))) << oferecidos[0].toStdString();
     EXPECT_EQ(serie->text(), c.EmpresaSerie);
     EXPECT_EQ(titular->text(), QStringLiteral("EMPRESA TESTE LTDA"));
     EXPECT_EQ(Controle<QLineEdit>(*central, "edtCNPJCertificado")->text(), QStringLiteral("11.222.333/0001-81"));
