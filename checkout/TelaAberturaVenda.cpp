@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -13,7 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
+#include <QStringListModel>
 #include <QUuid>
 #include <QValidator>
 
@@ -182,7 +183,13 @@ TFrmCupomAbertura::TFrmCupomAbertura(QWidget* dono, const TContextoTelaAberturaV
     edtVendedorNome->setEnabled(!inicial.VendedorFixado);
 
     // The released customers, for the name lookup (free typing allowed).
-    if (FContexto.ConexaoDatasets) FClientes = Vendas::ConsultarClientes(*FContexto.ConexaoDatasets, QString(), true);
+    FNomesClientes = new QStringListModel(this);
+    auto* lookup = new QCompleter(FNomesClientes, edtNOME);
+    lookup->setObjectName(QStringLiteral("lookupClientes"));
+    lookup->setCaseSensitivity(Qt::CaseInsensitive);
+    lookup->setFilterMode(Qt::MatchContains);
+    edtNOME->setCompleter(lookup);
+    CarregarClientes();
     connect(edtNOME, &QLineEdit::textChanged, this, [this] { NomeAlterado(); });
     connect(edtTELEFONE, &QLineEdit::editingFinished, this, [this] {
         if (!edtTELEFONE->text().trimmed().isEmpty())
@@ -280,12 +287,22 @@ void TFrmCupomAbertura::ProcurarCliente() {
                                                      consumidor, situacao))
         return;
     // The refresh may have brought new customers.
-    FClientes = Vendas::ConsultarClientes(*FContexto.ConexaoDatasets, QString(), true);
+    CarregarClientes();
     FEscolhido = std::pair{consumidor, situacao};
     if (edtNOME->text() == consumidor.Nome)
         NomeAlterado();
     else
         edtNOME->setText(consumidor.Nome);
+}
+
+void TFrmCupomAbertura::CarregarClientes() {
+    if (!FContexto.ConexaoDatasets) return;
+    FClientes = Vendas::ConsultarClientes(*FContexto.ConexaoDatasets, QString(), true);
+    QStringList nomes;
+    for (const Vendas::TClienteBusca& c : FClientes)
+        nomes << c.Nome;
+    nomes.removeDuplicates();
+    FNomesClientes->setStringList(nomes);
 }
 
 bool TFrmCupomAbertura::FormKeyDown(QKeyEvent* e) {

@@ -21,6 +21,7 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class QStringListModel;
 
 namespace Kestro::PDV::Apresentacao {
 
@@ -84,11 +85,13 @@ private:
     void LimparCamposCliente();
     void ProcurarCliente();
     void FixarCliente(Vendas::TConsumidorVenda cliente, const QString& situacao);
+    void CarregarClientes();
 
     TContextoTelaAberturaVenda FContexto;
     Vendas::TPedidoAberturaVenda FPedidoAbertura;
     // The released customers of the name lookup, by name.
     QList<Vendas::TClienteBusca> FClientes;
+    QStringListModel* FNomesClientes = nullptr; // their names, offered as typed
     // The customer chosen in the search (as the search returns it) and its
     // situation: the row the name lookup stands on while the name is its.
     std::optional<std::pair<Vendas::TConsumidorVenda, QString>> FEscolhido;

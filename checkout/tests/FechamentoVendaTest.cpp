@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -209,6 +210,12 @@ TEST_F(FechamentoVenda, AberturaComClienteCadastradoDigitadoEProcurado) {
     bool abriu = false;
     AoAbrir<TFrmCupomAbertura>([&](TFrmCupomAbertura* d) {
         abriu = true;
+        // The lookup offers the registered names containing what is typed.
+        QTest::keyClicks(d->edtNOME, QStringLiteral("da sil"));
+        EXPECT_EQ(d->edtNOME->completer()->completionCount(), 1);
+        EXPECT_EQ(d->edtNOME->completer()->currentCompletion(), QStringLiteral("JOSE DA SILVA"));
+        EXPECT_TRUE(d->edtCPF_CNPJ->text().isEmpty());
+        d->edtNOME->clear();
         QTest::keyClicks(d->edtNOME, QStringLiteral("jose da silva"));
         EXPECT_EQ(d->edtNOME->text(), QStringLiteral("JOSE DA SILVA"));
         EXPECT_EQ(d->edtID_CLIENTE->text(), QStringLiteral("00012"));
