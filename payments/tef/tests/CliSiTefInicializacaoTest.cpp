@@ -52,6 +52,7 @@ TEST(CliSiTefInicializacao, ParametrosDoTerminalComoTabela) {
     };
     const auto producao = [](TKacTEFAPI& tef) {
         tef.DadosTerminal.Ambiente = TKacTEFAPIAmbiente::ambProducao;
+        tef.DadosTerminal.EnderecoServidor = QStringLiteral("10.0.0.5");
         tef.DadosTerminal.CodEmpresa = QStringLiteral("00000001");
         tef.DadosTerminal.CodTerminal = QStringLiteral("PD000001");
     };
@@ -81,15 +82,11 @@ TEST(CliSiTefInicializacao, ParametrosDoTerminalComoTabela) {
         {"producao com gateway configurado",
          [&](TKacTEFAPI& tef) {
              producao(tef);
+             tef.DadosTerminal.EnderecoServidor.clear();
              Gateway(tef);
          },
          "endereco", "sitef-producao.example"},
-        {"producao com servidor",
-         [&](TKacTEFAPI& tef) {
-             producao(tef);
-             tef.DadosTerminal.EnderecoServidor = QStringLiteral("10.0.0.5");
-         },
-         "endereco", "10.0.0.5"},
+        {"producao com servidor", producao, "endereco", "10.0.0.5"},
         // Without the setting an address tells nothing: homologation keeps it as given.
         {"sem gateway o endereco nao decide",
          [](TKacTEFAPI& tef) { tef.DadosTerminal.EnderecoServidor = QStringLiteral("sitef-producao.example"); },
@@ -148,6 +145,7 @@ TEST(CliSiTefInicializacao, ParametrosDoTerminalComoTabela) {
 TEST(CliSiTefInicializacao, TokenNaoApareceNoLog) {
     TComponenteTEFTeste t;
     t.TEF.DadosTerminal.Ambiente = TKacTEFAPIAmbiente::ambProducao;
+    t.TEF.DadosTerminal.EnderecoServidor = QStringLiteral("10.0.0.5");
     t.TEF.DadosTerminal.CodEmpresa = QStringLiteral("1");
     t.TEF.DadosTerminal.CodTerminal = QStringLiteral("T1");
     t.TEF.DadosTerminal.ParamComunicacao = QStringLiteral("1234-5678-9012-3456");
