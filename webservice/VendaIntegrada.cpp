@@ -821,7 +821,8 @@ void TVendaService::CancelarCupomFiscalId(const QString& idIntegracao) {
     int terminal = 0;
     FPassagem.Executar([&] { terminal = F.ConsultarTerminal(); });
     QList<QDateTime> emissoes;
-    {
+    // Longer than TB_CUPOM.CEGID_TICKET: no coupon can carry it.
+    if (idIntegracao.size() <= 50) {
         BancoDados::TConexao conexao = F.CriarConexao();
         BancoDados::TTransacao tx = conexao.IniciarTransacao();
         BancoDados::TResultado r =
