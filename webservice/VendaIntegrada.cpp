@@ -16,6 +16,7 @@
 #include "sale/store/CabecalhoCupom.h"
 #include "sale/store/UnidadeTrabalho.h"
 #include "webservice/ControladoresCadastro.h"
+#include "webservice/GravacaoCadastros.h"
 
 namespace Kestro::PDV::IntegracaoWS {
 
@@ -533,6 +534,19 @@ TResultadoFechamentoIntegrado ExecutarFechamentoIntegrado(const QString& venda,
 
 namespace {
 
+// The item's texts (its product's too) without control characters, as the
+// uploads and the NFC-e's XML keep them.
+void LimparControlesItem(TVendaItem& item) {
+    const auto limpar = [](auto& modelo, const auto& campos) {
+        for (const auto& c : campos)
+            if (c.Tipo == TTipoCampo::Texto && c.Obter && c.Definir)
+                c.Definir(modelo, SemCaracteresControle(std::get<QString>(c.Obter(modelo))));
+    };
+    limpar(item, TVendaItem::Campos());
+    for (TProdutoEan& ean : item.Eans)
+        limpar(ean, TProdutoEan::Campos());
+}
+
 // The sale's totals into the model: subtotal = total + discount - surcharge.
 void CopiarTotais(const TDadosVenda& dados, TVenda& venda) {
     const Vendas::TVenda agregado(dados);
@@ -652,6 +666,7 @@ void TVendaService::PrepararVenda(TVenda& venda) {
         int numero = 0;
         for (TVendaItem& item : venda.Itens) {
             ++numero;
+            LimparControlesItem(item);
             const int produto = CadastrarProdutoIntegrado(conexao, item, log);
             F.AtualizarIntegridadeProduto();
             if (produto <= 0) throw EInvalidOpException(QStringLiteral("Produto da integracao nao foi gravado"));

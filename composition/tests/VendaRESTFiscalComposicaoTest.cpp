@@ -33,9 +33,21 @@ TEST(VendaRESTFiscalComposicao, VendaAutorizadaRespondeOXMLERepetidaNaoAutorizaD
     TProgramaRESTFiscal p;
     ASSERT_TRUE(p.IniciarComDia()) << p.T.Erros.join(u'\n').toStdString();
 
+    // A control character in a description is kept as the NFC-e's XML writes it: a blank.
+    QJsonObject corpo = QJsonDocument::fromJson(CorpoVendaFiscal(QStringLiteral("PED-FISCAL-1"), 2)).object();
+    QJsonArray itensEnviados = corpo.value(QStringLiteral("itens")).toArray();
+    QJsonObject primeiro = itensEnviados.at(0).toObject();
+    primeiro.insert(QStringLiteral("descricao"), QStringLiteral("PRODUTO") + QChar(0) + QStringLiteral("FISCAL\t1"));
+    itensEnviados.replace(0, primeiro);
+    corpo.insert(QStringLiteral("itens"), itensEnviados);
     TRespostaREST r = p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda"),
-                               CorpoVendaFiscal(QStringLiteral("PED-FISCAL-1"), 2));
+                               QJsonDocument(corpo).toJson(QJsonDocument::Compact));
     ASSERT_EQ(r.Status, 200) << r.Corpo.constData();
+    EXPECT_EQ(p.Valor(QStringLiteral("select DESCRICAO from TB_PRODUTO where REFERENCIA = 'REF-FISCAL-1'")),
+              QStringLiteral("PRODUTO FISCAL 1"));
+    EXPECT_EQ(p.Valor(QStringLiteral("select count(*) from TB_PRODUTO where position(ascii_char(0) in DESCRICAO) > 0 "
+                                     "or position(ascii_char(9) in DESCRICAO) > 0")),
+              QStringLiteral("0"));
     const QJsonObject nfce = r.Json().value(QStringLiteral("nfce")).toObject();
     const QString chave = Chave(p, QStringLiteral("PED-FISCAL-1"));
     ASSERT_EQ(chave.size(), 44);
