@@ -95,6 +95,11 @@ TDependenciasVendaServiceHTTP DependenciasVenda(Configuracao::TConfigFile* c, TM
     d.Encerrar = [pdv](const Vendas::TPedidoReaberturaVenda& pedido) {
         (void)pdv->VendasComerciais().EncerrarREST(pedido);
     };
+    d.ConsultarPedido = [pdv, conexao](const QString& idvenda) {
+        const auto banco = std::make_shared<BancoDados::TConexao>(conexao->CriarConexaoLocal());
+        banco->Abrir();
+        return ConsultarVendasPedido(banco, pdv->IsNFCE(), idvenda);
+    };
     d.PreencherDocumento = [pdv](const QString& venda, const QString& documento, TVenda& origem) {
         PreencherNFCeDaResposta(pdv->CarregarDocumentoNFCeComercial(venda, documento), origem);
     };

@@ -629,7 +629,11 @@ bool TVendaService::RecuperarPedidoREST(TVenda& venda) {
         FFechamento.Mensagem = QStringLiteral("Pedido ja cancelado");
     } else if (estado->EstadoVenda == u"CONCLUIDA" && estado->EstadoFiscal == u"AUTORIZADO" &&
                (estado->EstadoImpressao == u"CONFIRMADA" || estado->ImpressaoRetomavel) && estado->EnvioConfirmado) {
-        F.PreencherDocumento(estado->Venda, estado->Documento, venda);
+        // The answer is the stored sale, whatever this request carried.
+        std::vector<TVenda> armazenadas = F.ConsultarPedido(venda.IDVenda);
+        if (armazenadas.size() != 1) throw EInvalidOpException(QStringLiteral("Identificacao de integracao ambigua"));
+        TVenda armazenada = std::move(armazenadas.front());
+        F.PreencherDocumento(estado->Venda, estado->Documento, armazenada);
         if (estado->EstadoImpressao == u"PENDENTE") {
             try {
                 F.ImprimirNFCe(estado->Venda);
@@ -640,7 +644,7 @@ bool TVendaService::RecuperarPedidoREST(TVenda& venda) {
                 return true;
             }
         }
-        CopiarTotais(F.Recuperar(estado->Venda), venda);
+        venda = std::move(armazenada);
         FFechamento.Desfecho = fiEntregue;
         FFechamento.Estado = QStringLiteral("AUTORIZADA");
     } else {

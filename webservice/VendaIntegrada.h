@@ -19,6 +19,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "foundation/database/Conexao.h"
 #include "nfce/emission/DocumentosFiscais.h"
@@ -78,6 +79,8 @@ struct TDependenciasVendaServiceHTTP {
         RegistrarPagamentos;
     std::function<void(const QString& id, const QString& comando)> ConcluirVenda;
     std::function<void(const Vendas::TPedidoReaberturaVenda&)> Encerrar; // TServicoVendas.EncerrarREST
+    // The order's sale objects as GET "/api/venda/{idvenda}" reads them.
+    std::function<std::vector<TVenda>(const QString& idvenda)> ConsultarPedido;
     // Fills the model's NFC-e part from the sale's stored authorised document.
     std::function<void(const QString& venda, const QString& documento, TVenda& origem)> PreencherDocumento;
     std::function<void(const QString& venda)> ImprimirNFCe;

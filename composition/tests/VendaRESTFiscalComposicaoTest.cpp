@@ -72,11 +72,23 @@ TEST(VendaRESTFiscalComposicao, VendaAutorizadaRespondeOXMLERepetidaNaoAutorizaD
     EXPECT_EQ(centavos("valorsubtotal"),
               centavos("valortotal") + centavos("valordesconto") - centavos("valoracrescimo"));
 
-    // The same order again: the stored sale, no second sale and no second authorisation request.
+    // The same order again, sent with three items: the stored sale of two is the answer,
+    // no second sale and no second authorisation request.
     const TRespostaREST repetida = p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda"),
-                                            CorpoVendaFiscal(QStringLiteral("PED-FISCAL-1"), 2));
+                                            CorpoVendaFiscal(QStringLiteral("PED-FISCAL-1"), 3));
     EXPECT_EQ(repetida.Status, 200) << repetida.Corpo.constData();
-    EXPECT_EQ(repetida.Json().value(QStringLiteral("nfce")).toObject().value(QStringLiteral("xml")).toString(), xml);
+    const QJsonObject armazenada = repetida.Json();
+    EXPECT_EQ(armazenada.value(QStringLiteral("nfce")).toObject().value(QStringLiteral("xml")).toString(), xml);
+    const QJsonArray itensArmazenados = armazenada.value(QStringLiteral("itens")).toArray();
+    ASSERT_EQ(itensArmazenados.size(), 2) << repetida.Corpo.constData();
+    EXPECT_EQ(itensArmazenados.at(0).toObject().value(QStringLiteral("descricao")).toString(),
+              QStringLiteral("PRODUTO FISCAL 1"));
+    qint64 pago = 0;
+    for (const QJsonValue& pg : armazenada.value(QStringLiteral("pagamentos")).toArray())
+        pago += qRound64(pg.toObject().value(QStringLiteral("valorpago")).toDouble() * 100);
+    EXPECT_EQ(pago, 1692);
+    EXPECT_EQ(qRound64(armazenada.value(QStringLiteral("valortotal")).toDouble() * 100), 1692);
+    EXPECT_EQ(qRound64(armazenada.value(QStringLiteral("valorpago")).toDouble() * 100), 1692);
     EXPECT_EQ(p.Sefaz.RequisicoesAutorizacao(chave), 1);
     EXPECT_EQ(p.Valor(QStringLiteral("select count(*) from TB_PDV_VENDA")), QStringLiteral("1"));
 
