@@ -3,6 +3,7 @@
 #include "composition/ProgramaPDV.h"
 #include "composition/ServicosFiscaisPDV.h"
 #include "composition/fiscal/VerificacoesFiscaisVenda.h"
+#include "foundation/core/PontoFalha.h"
 #include "foundation/database/DefinicoesConexao.h"
 #include "foundation/startup/ConexaoLocal.h"
 #include "foundation/tablecontrol/ControleInclusaoExclusao.h"
@@ -126,12 +127,15 @@ TDependenciasVendaServiceHTTP DependenciasVenda(Configuracao::TConfigFile* c, TM
                 throw Fiscal::EDocumentoFiscal(
                     QStringLiteral("Cancelamento REST exige a NFC-e normal autorizada da venda"));
             pedido = pdv->LocalizarCancelamentoComercial(venda);
-            if (pedido.ID.isEmpty())
+            if (pedido.ID.isEmpty()) {
                 pedido = pdv->SolicitarCancelamentoComercial(venda, QStringLiteral("Cancelamento da venda via REST"));
+                PontoFalha("rest.cancelamento_solicitado");
+            }
             if (pedido.IDDocumento != documento)
                 throw Fiscal::EDocumentoFiscal(QStringLiteral("Documento do cancelamento diverge da NFC-e autorizada"));
         });
         Cancelamento::TResultadoCancelamentoVenda r = pdv->CancelarNFCeREST(pedido.ID);
+        PontoFalha("rest.cancelamento_processado");
         if (r.Fiscal.Estado != u"CONFIRMADO")
             return QStringLiteral("Cancelamento ainda nao confirmado. Retome o cancelamento pela API. Pedido ") +
                    pedido.ID;
@@ -142,6 +146,7 @@ TDependenciasVendaServiceHTTP DependenciasVenda(Configuracao::TConfigFile* c, TM
                     [&](const QString& comando, const Vendas::TPagamentoVenda& pg, Vendas::TEstadoPagamento estado) {
                         (void)pdv->VendasComerciais().AtualizarPagamento(venda, comando, pg.ID, estado,
                                                                          pg.IdentificacaoExterna, pg.DadosRecuperacao);
+                        PontoFalha("rest.baixa_local");
                     });
             });
             r = pdv->CancelarNFCeREST(pedido.ID);

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#include "foundation/core/PontoFalha.h"
 #include "foundation/log/RegistroLog.h"
 #include "nfce/document/model/NFe.h"
 #include "nfce/queue/corrections/DocumentoHistoricoKac.h"
@@ -44,6 +45,7 @@ void EncerrarVendaREST(const TDependenciasVendaServiceHTTP& d, const QString& ve
     pedido.EncerrarREST = true;
     pedido.Motivo = QStringLiteral("Encerramento da venda REST: ") + motivo.left(250);
     d.Encerrar(pedido);
+    PontoFalha("rest.venda_encerrada");
 }
 
 } // namespace
@@ -214,6 +216,7 @@ int CadastrarProdutoIntegrado(BancoDados::TConexao& conexao, TProduto& p,
                         {QStringLiteral("ALIQ_IBSUF"), p.AliqIBSUF},
                     });
         tx.Confirmar();
+        PontoFalha("rest.produto_gravado");
     } catch (const std::exception& e) {
         throw EVenda(QStringLiteral("CADASTRO:") + MensagemExcecao(e));
     }
@@ -596,6 +599,7 @@ void TVendaService::RegistrarNaThreadPrincipal(TVenda& venda, const QJsonArray& 
         venda.Cancelado = false;
         RegistrarPagamentos(venda, pagamentos);
         F.ConcluirVenda(FIDVendaComercial, FIDVendaComercial + QStringLiteral(":INTEGRACAO_CONCLUIR"));
+        PontoFalha("rest.venda_concluida");
     } catch (const std::exception& e) {
         LogErro(QStringLiteral("Venda integrada ") + FIDVendaComercial + QStringLiteral(": ") + MensagemExcecao(e));
         if (!FIDVendaComercial.isEmpty()) {
@@ -710,6 +714,7 @@ void TVendaService::PrepararVenda(TVenda& venda) {
     if (!venda.Cliente.ENDERECO.isEmpty()) pedido.Consumidor.Endereco = venda.Cliente.EnderecoCompleto();
     pedido.InformacoesAdicionais = MontarInformacoesAdicionais(venda.Rodape, venda);
     FIDVendaComercial = F.AbrirIntegrada(pedido, itens).ID;
+    PontoFalha("rest.venda_aberta");
 }
 
 void TVendaService::RegistrarPagamentos(TVenda& venda, const QJsonArray& pagamentos) {
@@ -734,6 +739,7 @@ void TVendaService::RegistrarPagamentos(TVenda& venda, const QJsonArray& pagamen
     pedido.Desconto = dados.DescontoGlobal;
     pedido.Acrescimo = dados.AcrescimoGlobal;
     F.RegistrarPagamentos(pedido, lista);
+    PontoFalha("rest.pagamentos_registrados");
     venda.ValorSubtotal = total;
 }
 
@@ -756,12 +762,17 @@ void TVendaService::Fechar(TVenda& venda) {
     fluxo.Concluir = [&] {
         FPassagem.Executar([&] { F.ConcluirVenda(id, id + QStringLiteral(":INTEGRACAO_CONCLUIR")); });
     };
-    fluxo.Processar = [&] { return F.Processar(id, false); };
+    fluxo.Processar = [&] {
+        Fiscal::TResultadoProcessamentoNFCe r = F.Processar(id, false);
+        PontoFalha("rest.nfce_processada");
+        return r;
+    };
     fluxo.Entregar = [&](const QString& documento) {
         FPassagem.Executar([&] {
             F.PreencherDocumento(id, documento, venda);
             F.ImprimirNFCe(id);
         });
+        PontoFalha("rest.nfce_entregue");
     };
     fluxo.CancelarAutorizada = [&](const QString& documento) { return F.CancelarAutorizada(id, documento); };
     fluxo.ReabrirAntesEnvio = [&](const QString& motivo) {
@@ -798,6 +809,7 @@ void TVendaFiscalIntegrada::Cancelar(const QString& id) {
         if (documento.Estado == u"DESCONHECIDO" || documento.Estado == u"TRANSMITINDO") {
             // Sent without an answer: the authority says whether it was authorised.
             const Fiscal::TResultadoProcessamentoNFCe consulta = F.Processar(id, true);
+            PontoFalha("rest.consulta_concluida");
             if (consulta.Situacao != Fiscal::pnAutorizada) {
                 ReabrirAntesEnvio(id, consulta.Mensagem);
                 return;
@@ -876,12 +888,14 @@ void TVendaService::CancelarCupomLocalizado(int terminal, const QString& pedido,
         (void)F.CancelarDocumento(terminal, emissao,
                                   QStringLiteral("Cancelamento solicitado pela integracao de vendas"));
     });
+    PontoFalha("rest.cupom_cancelado");
     // The checkout's document cancelled: its order may be sold again.
     if (pedido.isEmpty()) return;
     BancoDados::TConexao conexao = F.CriarConexao();
     Vendas::TUnidadeTrabalho unidade(conexao, nullptr);
     Vendas::LiberarTicketPedidoIntegrado(unidade, terminal, pedido, emissao);
     unidade.Confirmar();
+    PontoFalha("rest.pedido_liberado");
 }
 
 namespace {
