@@ -410,6 +410,7 @@ void TProgramaPDV::InicializarOperacao() {
         });
     m.Integracao->EnviarDados();
 
+    RecuperarPedidosRESTNaPartida(m);
     CriarModulo<TWebserviceIntegracao>("TWebserviceIntegracao", m.Webservice,
                                        [c, &m] { return CriarWebservicePDV(*c, m); });
 

@@ -5,6 +5,7 @@
 #include "composition/fiscal/VerificacoesFiscaisVenda.h"
 #include "foundation/core/PontoFalha.h"
 #include "foundation/database/DefinicoesConexao.h"
+#include "foundation/log/RegistroLog.h"
 #include "foundation/startup/ConexaoLocal.h"
 #include "foundation/tablecontrol/ControleInclusaoExclusao.h"
 #include "nfce/emission/DocumentosFiscais.h"
@@ -105,7 +106,12 @@ TDependenciasVendaServiceHTTP DependenciasVenda(Configuracao::TConfigFile* c, TM
         PreencherNFCeDaResposta(pdv->CarregarDocumentoNFCeComercial(venda, documento), origem);
     };
     d.ImprimirNFCe = [pdv](const QString& venda) { pdv->ImprimirNFCeComercial(venda, false); };
-    d.DocumentoPrincipal = [pdv](const QString& venda) { return pdv->DocumentoPrincipalNFCeComercial(venda); };
+    d.DocumentoPrincipal = [pdv, conexao](const QString& venda) {
+        BancoDados::TConexao banco = conexao->CriarConexaoLocal();
+        banco.Abrir();
+        if (!PossuiDocumentoFiscal(banco, venda)) return Fiscal::TDocumentoFiscal{};
+        return pdv->DocumentoPrincipalNFCeComercial(venda);
+    };
     d.LerDocumento = [pdv](const QString& venda, const QString& documento) {
         return pdv->CarregarDocumentoNFCeComercial(venda, documento);
     };
@@ -234,6 +240,26 @@ IntegracaoWS::TDependenciasWebservice DependenciasWebservicePDV(Configuracao::TC
         return TRespostaHTTP::Mensagem(200, QStringLiteral("Fechamento financeiro do dia confirmado"));
     };
     return d;
+}
+
+void RecuperarPedidosRESTNaPartida(TModulosPDV& m) {
+    if (!m.PDV || !m.Conexao) return;
+    TDtmPDV& pdv = *m.PDV;
+    const int terminal = pdv.NumeroTerminal();
+    if (terminal <= 0) return;
+    try {
+        BancoDados::TConexao banco = m.Conexao->CriarConexaoLocal();
+        banco.Abrir();
+        Vendas::TServicoVendas& vendas = pdv.VendasComerciais();
+        QList<Vendas::TDadosVenda> semDocumento;
+        for (const QString& id : VendasRESTSemDocumento(banco, terminal))
+            semDocumento << vendas.Recuperar(id);
+        (void)EncerrarVendasRESTSemDocumento(
+            semDocumento, [&vendas](const Vendas::TPedidoReaberturaVenda& pedido) { (void)vendas.EncerrarREST(pedido); });
+    } catch (const std::exception& e) {
+        Infraestrutura::RegistrarLogPDV(QStringLiteral("Recuperacao das vendas REST na partida: ") + MensagemExcecao(e),
+                                        QStringLiteral("WEBSERVICE"));
+    }
 }
 
 std::unique_ptr<IntegracaoWS::TWebserviceIntegracao> CriarWebservicePDV(Configuracao::TConfigFile& config,

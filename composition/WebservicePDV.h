@@ -18,6 +18,11 @@ struct TModulosPDV;
 IntegracaoWS::TDependenciasWebservice DependenciasWebservicePDV(Configuracao::TConfigFile& config,
                                                                 TModulosPDV& modulos);
 
+// At start-up, before the host listens (so no request of this run is under
+// way): every REST sale concluded before its fiscal document is ended before
+// sending. Failures are logged; the start goes on.
+void RecuperarPedidosRESTNaPartida(TModulosPDV& modulos);
+
 // Creates the host and configures it with UtilizaIntegracaoWS and a reader of PortaWS.
 std::unique_ptr<IntegracaoWS::TWebserviceIntegracao> CriarWebservicePDV(Configuracao::TConfigFile& config,
                                                                         TModulosPDV& modulos);

@@ -999,18 +999,67 @@ void CancelarPagamentosLocalmente(
     }
 }
 
+namespace {
+
+Vendas::TPedidoReaberturaVenda PedidoRecuperacaoREST(const TDadosVenda& v) {
+    Vendas::TPedidoReaberturaVenda pedido;
+    pedido.IDVenda = v.ID;
+    pedido.Chave = v.ID + QStringLiteral(":REST_RECUPERAR");
+    pedido.Operador = v.Operador;
+    pedido.Motivo = QStringLiteral("Encerramento de venda REST interrompida antes da emissao");
+    pedido.EncerrarREST = true;
+    return pedido;
+}
+
+} // namespace
+
 void RecuperarVendasRESTInterrompidas(const QList<TDadosVenda>& vendas,
                                       const std::function<void(const Vendas::TPedidoReaberturaVenda&)>& encerrar) {
+    for (const TDadosVenda& v : vendas)
+        if (!v.Vinculos.Integracao.isEmpty()) encerrar(PedidoRecuperacaoREST(v));
+}
+
+bool PossuiDocumentoFiscal(BancoDados::TConexao& conexao, const QString& venda) {
+    BancoDados::TTransacao tx = conexao.IniciarTransacao(BancoDados::TOpcoesTransacao::Leitura());
+    BancoDados::TResultado r =
+        tx.Consultar(QStringLiteral("select first 1 1 from TB_PDV_FISCAL_DOCUMENTO D join TB_PDV_FISCAL_PENDENCIA P on "
+                                    "P.ID = D.ID_PENDENCIA where P.ID_VENDA = :V"),
+                     {{QStringLiteral("V"), venda}});
+    return r.Proximo();
+}
+
+QStringList VendasRESTSemDocumento(BancoDados::TConexao& conexao, int terminal) {
+    BancoDados::TTransacao tx = conexao.IniciarTransacao(BancoDados::TOpcoesTransacao::Leitura());
+    BancoDados::TResultado r = tx.Consultar(
+        QStringLiteral("select V.ID from TB_PDV_VENDA V join TB_PDV_FISCAL_PENDENCIA P on P.ID_VENDA = V.ID "
+                       "where V.TERMINAL = :T and V.ESTADO = 'CONCLUIDA' and V.DADOS_HISTORICOS containing "
+                       "'\"integracao\":' and P.ESTADO in ('PENDENTE', 'AGUARDANDO', 'PROCESSANDO') and "
+                       "coalesce(P.TENTATIVAS, 0) = 0 and not exists (select 1 from TB_PDV_FISCAL_DOCUMENTO D "
+                       "where D.ID_PENDENCIA = P.ID) order by V.CRIADA_EM, V.ID"),
+        {{QStringLiteral("T"), terminal}});
+    QStringList vendas;
+    while (r.Proximo())
+        vendas << r.Texto(0);
+    return vendas;
+}
+
+int EncerrarVendasRESTSemDocumento(const QList<TDadosVenda>& vendas,
+                                   const std::function<void(const Vendas::TPedidoReaberturaVenda&)>& encerrar) {
+    int encerradas = 0;
     for (const TDadosVenda& v : vendas) {
-        if (v.Vinculos.Integracao.isEmpty()) continue;
-        Vendas::TPedidoReaberturaVenda pedido;
-        pedido.IDVenda = v.ID;
-        pedido.Chave = v.ID + QStringLiteral(":REST_RECUPERAR");
-        pedido.Operador = v.Operador;
-        pedido.Motivo = QStringLiteral("Encerramento de venda REST interrompida antes da emissao");
-        pedido.EncerrarREST = true;
-        encerrar(pedido);
+        if (v.Vinculos.Integracao.isEmpty() || v.Estado != TEstadoVenda::evConcluida) continue;
+        try {
+            encerrar(PedidoRecuperacaoREST(v));
+            ++encerradas;
+            LogErro(QStringLiteral("Venda REST ") + v.ID + QStringLiteral(" (pedido ") + v.Vinculos.Integracao +
+                    QStringLiteral(") concluida sem documento fiscal: encerrada na partida"));
+        } catch (const std::exception& e) {
+            LogErro(QStringLiteral("Venda REST ") + v.ID + QStringLiteral(" (pedido ") + v.Vinculos.Integracao +
+                    QStringLiteral(") concluida sem documento fiscal nao encerrada na partida: ") + MensagemExcecao(e) +
+                    QStringLiteral(". Encerre pela rota de cancelamento."));
+        }
     }
+    return encerradas;
 }
 
 } // namespace Kestro::PDV::IntegracaoWS

@@ -84,7 +84,9 @@ struct TDependenciasVendaServiceHTTP {
     // Fills the model's NFC-e part from the sale's stored authorised document.
     std::function<void(const QString& venda, const QString& documento, TVenda& origem)> PreencherDocumento;
     std::function<void(const QString& venda)> ImprimirNFCe;
-    // The sale's principal fiscal document, and one of its documents by ID.
+    // The sale's principal fiscal document (empty ID while its queue row has
+    // none: a stop between the conclusion and the document), and one of its
+    // documents by ID.
     std::function<Fiscal::TDocumentoFiscal(const QString& venda)> DocumentoPrincipal;
     std::function<Fiscal::TDocumentoFiscal(const QString& venda, const QString& documento)> LerDocumento;
     // The checkout's cancellation of the terminal's document of that emission:
@@ -217,5 +219,18 @@ void CancelarPagamentosLocalmente(const Vendas::TDadosVenda& venda,
 // At start-up: the in-progress sales of the service ended under ID + ":REST_RECUPERAR".
 void RecuperarVendasRESTInterrompidas(const QList<Vendas::TDadosVenda>& vendas,
                                       const std::function<void(const Vendas::TPedidoReaberturaVenda&)>& encerrar);
+
+// Whether any fiscal document exists on the sale's queue row.
+[[nodiscard]] bool PossuiDocumentoFiscal(BancoDados::TConexao& conexao, const QString& venda);
+// The concluded sales of the service on the terminal that a stop left before
+// their fiscal document: a queue row with no document and no attempt.
+[[nodiscard]] QStringList VendasRESTSemDocumento(BancoDados::TConexao& conexao, int terminal);
+// At start-up, before the service listens: each such sale ended before
+// sending as the cancellation route would, with its own operator, under ID +
+// ":REST_RECUPERAR" (nothing else would ever end it). A refusal (the day
+// closed, another sale open) is logged and the sale left to the cancellation
+// route. Answers the sales ended.
+int EncerrarVendasRESTSemDocumento(const QList<Vendas::TDadosVenda>& vendas,
+                                   const std::function<void(const Vendas::TPedidoReaberturaVenda&)>& encerrar);
 
 } // namespace Kestro::PDV::IntegracaoWS
