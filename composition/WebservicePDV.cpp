@@ -1,5 +1,7 @@
 #include "composition/WebservicePDV.h"
 
+#include <QUuid>
+
 #include "composition/ProgramaPDV.h"
 #include "composition/ServicosFiscaisPDV.h"
 #include "composition/fiscal/VerificacoesFiscaisVenda.h"
@@ -9,6 +11,9 @@
 #include "foundation/startup/ConexaoLocal.h"
 #include "foundation/tablecontrol/ControleInclusaoExclusao.h"
 #include "nfce/emission/DocumentosFiscais.h"
+#include "nfce/emission/RegrasInutilizacao.h"
+#include "nfce/queue/FilaFiscal.h"
+#include "nfce/regularization/InutilizacaoManualFireDAC.h"
 #include "sale/StatusPDV.h"
 #include "webservice/ConsultasVenda.h"
 #include "webservice/DiaIntegrado.h"
@@ -38,6 +43,54 @@ TOperacoesDiaHTTP OperacoesDia(TModulosPDV* m) {
     };
     dia.FFechar = [pdv] { (void)pdv->MovimentacoesCaixa().FecharDiaEFinalizar(true, false); };
     return dia;
+}
+
+// The number a cancelled REST sale left behind, proven never received,
+// voided through the manual voiding of one number (the maintenance's road,
+// its request identified by the document so a repeat resumes it). Main thread.
+QString InutilizarNumeroNaoRecebido(TDtmPDV& pdv, Infraestrutura::TDtmConexao& conexao, const QString& venda) {
+    const auto banco = std::make_shared<BancoDados::TConexao>(conexao.CriarConexaoLocal());
+    banco->Abrir();
+    const std::optional<TNumeroNaoRecebido> n = LerNumeroNaoRecebido(*banco, venda);
+    if (!n) return {};
+    const QString uf = Fiscal::UFDaChaveNFCe(n->Chave);
+    try {
+        // Where the state dispenses the voiding the number simply stays behind (its proof with it).
+        if (!Fiscal::InutilizacaoAplicavel(uf, QDateTime::currentDateTime())) return {};
+    } catch (const std::exception& e) {
+        Infraestrutura::RegistrarLogPDV(QStringLiteral("Numero %1 da NFC-e nao recebida da venda REST %2 nao "
+                                                       "inutilizado: %3")
+                                            .arg(n->Numero)
+                                            .arg(venda, MensagemExcecao(e)),
+                                        QStringLiteral("WEBSERVICE"));
+        return {};
+    }
+    Fiscal::TPedidoInutilizacaoManual pedido;
+    pedido.ID = QUuid::createUuidV5(QUuid(QStringLiteral("{6f1c1b0e-3f0b-4a43-9a55-2f6b6c1d9a10}")),
+                                    QStringLiteral("venda-rest:") + n->Documento)
+                    .toString(QUuid::WithoutBraces)
+                    .toUpper();
+    pedido.CNPJ = n->CNPJ;
+    pedido.UF = uf;
+    pedido.Ambiente = n->Ambiente;
+    pedido.Terminal = n->Terminal;
+    pedido.Operador = n->Operador;
+    pedido.Faixa.Ano = n->Ano;
+    pedido.Faixa.Serie = n->Serie;
+    pedido.Faixa.NumeroInicial = pedido.Faixa.NumeroFinal = n->Numero;
+    pedido.Faixa.Justificativa = QStringLiteral("NFC-e nao recebida pela SEFAZ; venda encerrada antes da emissao");
+    auto registro = std::make_shared<Fiscal::TRegistroInutilizacaoManualFireDAC>(banco);
+    Fiscal::TInutilizacaoManual m = registro->Solicitar(pedido);
+    PontoFalha("rest.inutilizacao_solicitada");
+    if (m.Estado != Fiscal::EstadoInutilizacaoManual::Homologado)
+        m = pdv.ProcessarInutilizacaoManual(
+            pedido.ID, registro, {pedido.Terminal, pedido.Ambiente, pedido.CNPJ, pedido.UF},
+            [] { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }, {});
+    if (m.Estado == Fiscal::EstadoInutilizacaoManual::Homologado) return {};
+    return QStringLiteral("Venda cancelada; inutilizacao do numero %1 da NFC-e ainda pendente (%2). Retome o "
+                          "cancelamento pela API.")
+        .arg(n->Numero)
+        .arg(m.Estado);
 }
 
 // The registration's closures over the central module; `passagem` carries
@@ -160,6 +213,11 @@ TDependenciasVendaServiceHTTP DependenciasVenda(Configuracao::TConfigFile* c, TM
         if (r.Situacao == Cancelamento::cvConcluido) return QString();
         return QStringLiteral("NFC-e cancelada. Baixa comercial ainda nao confirmada. Pedido ") + pedido.ID;
     };
+    d.InutilizarNumero = [pdv, conexao, p](const QString& venda) {
+        QString pendente;
+        p->Executar([&] { pendente = InutilizarNumeroNaoRecebido(*pdv, *conexao, venda); });
+        return pendente;
+    };
     return d;
 }
 
@@ -242,23 +300,30 @@ IntegracaoWS::TDependenciasWebservice DependenciasWebservicePDV(Configuracao::TC
     return d;
 }
 
-void RecuperarPedidosRESTNaPartida(TModulosPDV& m) {
+void RecuperarPedidosRESTNaPartida(TModulosPDV& m, bool instanciaUnica) {
     if (!m.PDV || !m.Conexao) return;
     TDtmPDV& pdv = *m.PDV;
     const int terminal = pdv.NumeroTerminal();
     if (terminal <= 0) return;
+    const auto log = [](const QString& linha) { Infraestrutura::RegistrarLogPDV(linha, QStringLiteral("WEBSERVICE")); };
     try {
         BancoDados::TConexao banco = m.Conexao->CriarConexaoLocal();
         banco.Abrir();
+        if (instanciaUnica) {
+            const int liberadas = Fiscal::ExpirarReservasInstanciaAnterior(banco, terminal);
+            if (liberadas > 0)
+                log(QStringLiteral("Reservas fiscais de uma execucao anterior encerrada liberadas na partida: %1")
+                        .arg(liberadas));
+        }
         Vendas::TServicoVendas& vendas = pdv.VendasComerciais();
         QList<Vendas::TDadosVenda> semDocumento;
         for (const QString& id : VendasRESTSemDocumento(banco, terminal))
             semDocumento << vendas.Recuperar(id);
-        (void)EncerrarVendasRESTSemDocumento(
-            semDocumento, [&vendas](const Vendas::TPedidoReaberturaVenda& pedido) { (void)vendas.EncerrarREST(pedido); });
+        (void)EncerrarVendasRESTSemDocumento(semDocumento, [&vendas](const Vendas::TPedidoReaberturaVenda& pedido) {
+            (void)vendas.EncerrarREST(pedido);
+        });
     } catch (const std::exception& e) {
-        Infraestrutura::RegistrarLogPDV(QStringLiteral("Recuperacao das vendas REST na partida: ") + MensagemExcecao(e),
-                                        QStringLiteral("WEBSERVICE"));
+        log(QStringLiteral("Recuperacao das vendas REST na partida: ") + MensagemExcecao(e));
     }
 }
 

@@ -793,6 +793,12 @@ void TVendaFiscalIntegrada::ReabrirAntesEnvio(const QString& venda, const QStrin
     FPassagem.Executar([&] { EncerrarVendaREST(F, venda, motivo, NovoGUID()); });
 }
 
+void TVendaFiscalIntegrada::InutilizarNumero(const QString& venda) {
+    if (!F.InutilizarNumero) return;
+    const QString pendente = F.InutilizarNumero(venda);
+    if (!pendente.isEmpty()) throw EInvalidOpException(pendente);
+}
+
 void TVendaFiscalIntegrada::Cancelar(const QString& id) {
     TDadosVenda venda;
     int terminal = 0;
@@ -802,7 +808,8 @@ void TVendaFiscalIntegrada::Cancelar(const QString& id) {
     });
     if (venda.Vinculos.Integracao.isEmpty() || venda.Terminal != terminal)
         throw EInvalidOpException(QStringLiteral("Venda fora do contexto REST"));
-    if (venda.Estado == TEstadoVenda::evCancelada) return;
+    // Cancelled already: only a number it left unvoided (a call stopped before) remains.
+    if (venda.Estado == TEstadoVenda::evCancelada) return InutilizarNumero(id);
     if (venda.Estado == TEstadoVenda::evConcluida) {
         Fiscal::TDocumentoFiscal documento;
         FPassagem.Executar([&] { documento = F.DocumentoPrincipal(id); });
@@ -812,6 +819,8 @@ void TVendaFiscalIntegrada::Cancelar(const QString& id) {
             PontoFalha("rest.consulta_concluida");
             if (consulta.Situacao != Fiscal::pnAutorizada) {
                 ReabrirAntesEnvio(id, consulta.Mensagem);
+                // Proven never received: its number is voided, not left behind.
+                InutilizarNumero(id);
                 return;
             }
             FPassagem.Executar([&] { documento = F.LerDocumento(id, consulta.IDDocumento); });
@@ -1017,6 +1026,34 @@ void RecuperarVendasRESTInterrompidas(const QList<TDadosVenda>& vendas,
                                       const std::function<void(const Vendas::TPedidoReaberturaVenda&)>& encerrar) {
     for (const TDadosVenda& v : vendas)
         if (!v.Vinculos.Integracao.isEmpty()) encerrar(PedidoRecuperacaoREST(v));
+}
+
+std::optional<TNumeroNaoRecebido> LerNumeroNaoRecebido(BancoDados::TConexao& conexao, const QString& venda) {
+    BancoDados::TTransacao tx = conexao.IniciarTransacao(BancoDados::TOpcoesTransacao::Leitura());
+    BancoDados::TResultado r = tx.Consultar(
+        QStringLiteral(
+            "select D.ID, D.CHAVE, D.CNPJ, D.AMBIENTE, D.SERIE, D.NUMERO, extract(year from D.EMISSAO), V.TERMINAL, "
+            "V.ID_OPERADOR from TB_PDV_VENDA V join TB_PDV_FISCAL_PENDENCIA P on P.ID_VENDA = V.ID join "
+            "TB_PDV_FISCAL_DOCUMENTO D on D.ID_PENDENCIA = P.ID where V.ID = :V and V.ESTADO = 'CANCELADA' and "
+            "D.ESTADO = 'DESCONHECIDO' and D.TP_EMISSAO = 1 and D.ID_ORIGINAL is null and coalesce(D.PROTOCOLO, '') "
+            "= '' and D.XML_AUTORIZADO is null and not exists (select 1 from TB_PDV_FISCAL_DOCUMENTO O where "
+            "O.ID_PENDENCIA = P.ID and O.ID <> D.ID) and exists (select 1 from TB_PDV_FISCAL_TENTATIVA T where "
+            "T.ID_DOCUMENTO = D.ID and T.ACAO = 'CONSULTAR' and T.RESULTADO = 'NAO_LOCALIZADO' and T.CSTAT = 217 "
+            "and T.CONCLUIDA_EM is not null and not exists (select 1 from TB_PDV_FISCAL_TENTATIVA L where "
+            "L.ID_DOCUMENTO = D.ID and L.ID <> T.ID and L.INICIADA_EM >= T.INICIADA_EM))"),
+        {{QStringLiteral("V"), venda}});
+    if (!r.Proximo()) return std::nullopt;
+    TNumeroNaoRecebido n;
+    n.Documento = r.Texto(0);
+    n.Chave = r.Texto(1);
+    n.CNPJ = r.Texto(2);
+    n.Ambiente = r.Inteiro(3);
+    n.Serie = r.Inteiro(4);
+    n.Numero = r.Inteiro(5);
+    n.Ano = r.Inteiro(6);
+    n.Terminal = r.Inteiro(7);
+    n.Operador = r.Inteiro(8);
+    return n;
 }
 
 bool PossuiDocumentoFiscal(BancoDados::TConexao& conexao, const QString& venda) {

@@ -98,6 +98,10 @@ struct TDependenciasVendaServiceHTTP {
     std::function<Fiscal::TResultadoProcessamentoNFCe(const QString& venda, bool somenteConsulta)> Processar;
     // The authorised NFC-e cancelled: empty when done, else the pending message.
     std::function<QString(const QString& venda, const QString& documento)> CancelarAutorizada;
+    // The number of a sale ended before sending after a query proved its send
+    // never received (LerNumeroNaoRecebido) voided at the authority: empty
+    // when done or when there is nothing to void, else the pending message.
+    std::function<QString(const QString& venda)> InutilizarNumero;
 };
 
 // ---- pieces of the registration, each a rule of its own ----
@@ -160,6 +164,8 @@ public:
 
 private:
     void ReabrirAntesEnvio(const QString& venda, const QString& motivo);
+    // EInvalidOpException with the pending message while the number is not voided.
+    void InutilizarNumero(const QString& venda);
 
     const TDependenciasVendaServiceHTTP& F;
     TPassagemThreadPrincipal& FPassagem;
@@ -219,6 +225,17 @@ void CancelarPagamentosLocalmente(const Vendas::TDadosVenda& venda,
 // At start-up: the in-progress sales of the service ended under ID + ":REST_RECUPERAR".
 void RecuperarVendasRESTInterrompidas(const QList<Vendas::TDadosVenda>& vendas,
                                       const std::function<void(const Vendas::TPedidoReaberturaVenda&)>& encerrar);
+
+// The number a cancelled sale of the service left behind: its only document,
+// a normal NFC-e never authorised, DESCONHECIDO after a query answered 217
+// (not received) for its key with nothing after it. The voiding's own
+// checks prove it again under their transaction.
+struct TNumeroNaoRecebido {
+    QString Documento, Chave, CNPJ;
+    int Ambiente = 0, Serie = 0, Numero = 0, Ano = 0, Terminal = 0, Operador = 0;
+};
+[[nodiscard]] std::optional<TNumeroNaoRecebido> LerNumeroNaoRecebido(BancoDados::TConexao& conexao,
+                                                                     const QString& venda);
 
 // Whether any fiscal document exists on the sale's queue row.
 [[nodiscard]] bool PossuiDocumentoFiscal(BancoDados::TConexao& conexao, const QString& venda);
