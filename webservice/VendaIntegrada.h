@@ -154,9 +154,11 @@ struct TFluxoFechamentoIntegrado {
                                                                         const TFluxoFechamentoIntegrado& fluxo);
 
 // The REST cancellation of one sale of the terminal made by this service:
-// ended before sending while nothing was authorised, else its authorised
-// NFC-e cancelled. Called on the connection thread; every step that reads
-// or changes the sale is handed to the main thread on its own.
+// ended before sending while nothing was authorised (a send proven never
+// received then has its number voided, and the route answers the voiding's
+// pending state until it is done), else its authorised NFC-e cancelled.
+// Called on the connection thread; every step that reads or changes the
+// sale is handed to the main thread on its own.
 class TVendaFiscalIntegrada {
 public:
     TVendaFiscalIntegrada(const TDependenciasVendaServiceHTTP& dependencias, TPassagemThreadPrincipal& passagem);
