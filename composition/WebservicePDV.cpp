@@ -315,9 +315,11 @@ void RecuperarPedidosRESTNaPartida(TModulosPDV& m, bool instanciaUnica) {
                 log(QStringLiteral("Reservas fiscais de uma execucao anterior encerrada liberadas na partida: %1")
                         .arg(liberadas));
         }
+        const QStringList ids = VendasRESTSemDocumento(banco, terminal);
+        if (ids.isEmpty()) return; // the sale service is built on first use only
         Vendas::TServicoVendas& vendas = pdv.VendasComerciais();
         QList<Vendas::TDadosVenda> semDocumento;
-        for (const QString& id : VendasRESTSemDocumento(banco, terminal))
+        for (const QString& id : ids)
             semDocumento << vendas.Recuperar(id);
         (void)EncerrarVendasRESTSemDocumento(semDocumento, [&vendas](const Vendas::TPedidoReaberturaVenda& pedido) {
             (void)vendas.EncerrarREST(pedido);
