@@ -198,7 +198,9 @@ bool TProgramaPDV::Iniciar() {
     Rastrear(QStringLiteral("POOL_OK"));
 
     if (FOpcoes.InstanciaUnica) {
-        FInstancia = std::make_unique<TInstanciaUnicaPDV>(Infraestrutura::CaminhoExecutavelPDV());
+        FInstancia = std::make_unique<TInstanciaUnicaPDV>(FOpcoes.CaminhoInstanciaUnica.isEmpty()
+                                                              ? Infraestrutura::CaminhoExecutavelPDV()
+                                                              : FOpcoes.CaminhoInstanciaUnica);
         if (FInstancia->RestaurarInstanciaAnterior()) {
             FOutraInstancia = true;
             return false;
@@ -410,6 +412,7 @@ void TProgramaPDV::InicializarOperacao() {
         });
     m.Integracao->EnviarDados();
 
+    RecuperarPedidosRESTNaPartida(m, FInstancia != nullptr);
     CriarModulo<TWebserviceIntegracao>("TWebserviceIntegracao", m.Webservice,
                                        [c, &m] { return CriarWebservicePDV(*c, m); });
 

@@ -101,6 +101,9 @@ struct TOpcoesProgramaPDV {
     TPortasAtualizacaoBanco Portas;
     // The single-instance guard (false: none, for tests that run several programs in one process).
     bool InstanciaUnica = true;
+    // The path the guard is named after (empty: the executable's); a test
+    // gives each program under it its own.
+    QString CaminhoInstanciaUnica;
 };
 
 class TProgramaPDV {

@@ -1,12 +1,19 @@
 #include "composition/WebservicePDV.h"
 
+#include <QUuid>
+
 #include "composition/ProgramaPDV.h"
 #include "composition/ServicosFiscaisPDV.h"
 #include "composition/fiscal/VerificacoesFiscaisVenda.h"
+#include "foundation/core/PontoFalha.h"
 #include "foundation/database/DefinicoesConexao.h"
+#include "foundation/log/RegistroLog.h"
 #include "foundation/startup/ConexaoLocal.h"
 #include "foundation/tablecontrol/ControleInclusaoExclusao.h"
 #include "nfce/emission/DocumentosFiscais.h"
+#include "nfce/emission/RegrasInutilizacao.h"
+#include "nfce/queue/FilaFiscal.h"
+#include "nfce/regularization/InutilizacaoManualFireDAC.h"
 #include "sale/StatusPDV.h"
 #include "webservice/ConsultasVenda.h"
 #include "webservice/DiaIntegrado.h"
@@ -36,6 +43,54 @@ TOperacoesDiaHTTP OperacoesDia(TModulosPDV* m) {
     };
     dia.FFechar = [pdv] { (void)pdv->MovimentacoesCaixa().FecharDiaEFinalizar(true, false); };
     return dia;
+}
+
+// The number a cancelled REST sale left behind, proven never received,
+// voided through the manual voiding of one number (the maintenance's road,
+// its request identified by the document so a repeat resumes it). Main thread.
+QString InutilizarNumeroNaoRecebido(TDtmPDV& pdv, Infraestrutura::TDtmConexao& conexao, const QString& venda) {
+    const auto banco = std::make_shared<BancoDados::TConexao>(conexao.CriarConexaoLocal());
+    banco->Abrir();
+    const std::optional<TNumeroNaoRecebido> n = LerNumeroNaoRecebido(*banco, venda);
+    if (!n) return {};
+    const QString uf = Fiscal::UFDaChaveNFCe(n->Chave);
+    try {
+        // Where the state dispenses the voiding the number simply stays behind (its proof with it).
+        if (!Fiscal::InutilizacaoAplicavel(uf, QDateTime::currentDateTime())) return {};
+    } catch (const std::exception& e) {
+        Infraestrutura::RegistrarLogPDV(QStringLiteral("Numero %1 da NFC-e nao recebida da venda REST %2 nao "
+                                                       "inutilizado: %3")
+                                            .arg(n->Numero)
+                                            .arg(venda, MensagemExcecao(e)),
+                                        QStringLiteral("WEBSERVICE"));
+        return {};
+    }
+    Fiscal::TPedidoInutilizacaoManual pedido;
+    pedido.ID = QUuid::createUuidV5(QUuid(QStringLiteral("{6f1c1b0e-3f0b-4a43-9a55-2f6b6c1d9a10}")),
+                                    QStringLiteral("venda-rest:") + n->Documento)
+                    .toString(QUuid::WithoutBraces)
+                    .toUpper();
+    pedido.CNPJ = n->CNPJ;
+    pedido.UF = uf;
+    pedido.Ambiente = n->Ambiente;
+    pedido.Terminal = n->Terminal;
+    pedido.Operador = n->Operador;
+    pedido.Faixa.Ano = n->Ano;
+    pedido.Faixa.Serie = n->Serie;
+    pedido.Faixa.NumeroInicial = pedido.Faixa.NumeroFinal = n->Numero;
+    pedido.Faixa.Justificativa = QStringLiteral("NFC-e nao recebida pela SEFAZ; venda encerrada antes da emissao");
+    auto registro = std::make_shared<Fiscal::TRegistroInutilizacaoManualFireDAC>(banco);
+    Fiscal::TInutilizacaoManual m = registro->Solicitar(pedido);
+    PontoFalha("rest.inutilizacao_solicitada");
+    if (m.Estado != Fiscal::EstadoInutilizacaoManual::Homologado)
+        m = pdv.ProcessarInutilizacaoManual(
+            pedido.ID, registro, {pedido.Terminal, pedido.Ambiente, pedido.CNPJ, pedido.UF},
+            [] { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }, {});
+    if (m.Estado == Fiscal::EstadoInutilizacaoManual::Homologado) return {};
+    return QStringLiteral("Venda cancelada; inutilizacao do numero %1 da NFC-e ainda pendente (%2). Retome o "
+                          "cancelamento pela API.")
+        .arg(n->Numero)
+        .arg(m.Estado);
 }
 
 // The registration's closures over the central module; `passagem` carries
@@ -95,11 +150,21 @@ TDependenciasVendaServiceHTTP DependenciasVenda(Configuracao::TConfigFile* c, TM
     d.Encerrar = [pdv](const Vendas::TPedidoReaberturaVenda& pedido) {
         (void)pdv->VendasComerciais().EncerrarREST(pedido);
     };
+    d.ConsultarPedido = [pdv, conexao](const QString& idvenda) {
+        const auto banco = std::make_shared<BancoDados::TConexao>(conexao->CriarConexaoLocal());
+        banco->Abrir();
+        return ConsultarVendasPedido(banco, pdv->IsNFCE(), idvenda);
+    };
     d.PreencherDocumento = [pdv](const QString& venda, const QString& documento, TVenda& origem) {
         PreencherNFCeDaResposta(pdv->CarregarDocumentoNFCeComercial(venda, documento), origem);
     };
     d.ImprimirNFCe = [pdv](const QString& venda) { pdv->ImprimirNFCeComercial(venda, false); };
-    d.DocumentoPrincipal = [pdv](const QString& venda) { return pdv->DocumentoPrincipalNFCeComercial(venda); };
+    d.DocumentoPrincipal = [pdv, conexao](const QString& venda) {
+        BancoDados::TConexao banco = conexao->CriarConexaoLocal();
+        banco.Abrir();
+        if (!PossuiDocumentoFiscal(banco, venda)) return Fiscal::TDocumentoFiscal{};
+        return pdv->DocumentoPrincipalNFCeComercial(venda);
+    };
     d.LerDocumento = [pdv](const QString& venda, const QString& documento) {
         return pdv->CarregarDocumentoNFCeComercial(venda, documento);
     };
@@ -121,12 +186,15 @@ TDependenciasVendaServiceHTTP DependenciasVenda(Configuracao::TConfigFile* c, TM
                 throw Fiscal::EDocumentoFiscal(
                     QStringLiteral("Cancelamento REST exige a NFC-e normal autorizada da venda"));
             pedido = pdv->LocalizarCancelamentoComercial(venda);
-            if (pedido.ID.isEmpty())
+            if (pedido.ID.isEmpty()) {
                 pedido = pdv->SolicitarCancelamentoComercial(venda, QStringLiteral("Cancelamento da venda via REST"));
+                PontoFalha("rest.cancelamento_solicitado");
+            }
             if (pedido.IDDocumento != documento)
                 throw Fiscal::EDocumentoFiscal(QStringLiteral("Documento do cancelamento diverge da NFC-e autorizada"));
         });
         Cancelamento::TResultadoCancelamentoVenda r = pdv->CancelarNFCeREST(pedido.ID);
+        PontoFalha("rest.cancelamento_processado");
         if (r.Fiscal.Estado != u"CONFIRMADO")
             return QStringLiteral("Cancelamento ainda nao confirmado. Retome o cancelamento pela API. Pedido ") +
                    pedido.ID;
@@ -137,12 +205,18 @@ TDependenciasVendaServiceHTTP DependenciasVenda(Configuracao::TConfigFile* c, TM
                     [&](const QString& comando, const Vendas::TPagamentoVenda& pg, Vendas::TEstadoPagamento estado) {
                         (void)pdv->VendasComerciais().AtualizarPagamento(venda, comando, pg.ID, estado,
                                                                          pg.IdentificacaoExterna, pg.DadosRecuperacao);
+                        PontoFalha("rest.baixa_local");
                     });
             });
             r = pdv->CancelarNFCeREST(pedido.ID);
         }
         if (r.Situacao == Cancelamento::cvConcluido) return QString();
         return QStringLiteral("NFC-e cancelada. Baixa comercial ainda nao confirmada. Pedido ") + pedido.ID;
+    };
+    d.InutilizarNumero = [pdv, conexao, p](const QString& venda) {
+        QString pendente;
+        p->Executar([&] { pendente = InutilizarNumeroNaoRecebido(*pdv, *conexao, venda); });
+        return pendente;
     };
     return d;
 }
@@ -224,6 +298,35 @@ IntegracaoWS::TDependenciasWebservice DependenciasWebservicePDV(Configuracao::TC
         return TRespostaHTTP::Mensagem(200, QStringLiteral("Fechamento financeiro do dia confirmado"));
     };
     return d;
+}
+
+void RecuperarPedidosRESTNaPartida(TModulosPDV& m, bool instanciaUnica) {
+    if (!m.PDV || !m.Conexao) return;
+    TDtmPDV& pdv = *m.PDV;
+    const int terminal = pdv.NumeroTerminal();
+    if (terminal <= 0) return;
+    const auto log = [](const QString& linha) { Infraestrutura::RegistrarLogPDV(linha, QStringLiteral("WEBSERVICE")); };
+    try {
+        BancoDados::TConexao banco = m.Conexao->CriarConexaoLocal();
+        banco.Abrir();
+        if (instanciaUnica) {
+            const int liberadas = Fiscal::ExpirarReservasInstanciaAnterior(banco, terminal);
+            if (liberadas > 0)
+                log(QStringLiteral("Reservas fiscais de uma execucao anterior encerrada liberadas na partida: %1")
+                        .arg(liberadas));
+        }
+        const QStringList ids = VendasRESTSemDocumento(banco, terminal);
+        if (ids.isEmpty()) return; // the sale service is built on first use only
+        Vendas::TServicoVendas& vendas = pdv.VendasComerciais();
+        QList<Vendas::TDadosVenda> semDocumento;
+        for (const QString& id : ids)
+            semDocumento << vendas.Recuperar(id);
+        (void)EncerrarVendasRESTSemDocumento(semDocumento, [&vendas](const Vendas::TPedidoReaberturaVenda& pedido) {
+            (void)vendas.EncerrarREST(pedido);
+        });
+    } catch (const std::exception& e) {
+        log(QStringLiteral("Recuperacao das vendas REST na partida: ") + MensagemExcecao(e));
+    }
 }
 
 std::unique_ptr<IntegracaoWS::TWebserviceIntegracao> CriarWebservicePDV(Configuracao::TConfigFile& config,

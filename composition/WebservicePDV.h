@@ -18,6 +18,13 @@ struct TModulosPDV;
 IntegracaoWS::TDependenciasWebservice DependenciasWebservicePDV(Configuracao::TConfigFile& config,
                                                                 TModulosPDV& modulos);
 
+// At start-up, before the host listens (so no request of this run is under
+// way): with `instanciaUnica` (the single-instance guard proved every earlier
+// copy dead) the leases those copies left on the terminal's fiscal queue run
+// out now; then every REST sale concluded before its fiscal document is ended
+// before sending. Failures are logged; the start goes on.
+void RecuperarPedidosRESTNaPartida(TModulosPDV& modulos, bool instanciaUnica);
+
 // Creates the host and configures it with UtilizaIntegracaoWS and a reader of PortaWS.
 std::unique_ptr<IntegracaoWS::TWebserviceIntegracao> CriarWebservicePDV(Configuracao::TConfigFile& config,
                                                                         TModulosPDV& modulos);

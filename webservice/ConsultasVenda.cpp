@@ -11,6 +11,8 @@ namespace Kestro::PDV::IntegracaoWS {
 namespace {
 
 constexpr int StatusAutorizado = 100, StatusForaPrazo = 150;
+// TB_CUPOM.CEGID_TICKET and DFE_CHAVE: a longer path value is stored nowhere.
+constexpr qsizetype TamanhoPedido = 50, TamanhoChave = 44;
 
 // Items not cancelled and payments approved or cancelled of the sale that
 // projects the coupon; a coupon without one keeps empty lists.
@@ -162,6 +164,7 @@ QString ConsultarXMLFiscal(BancoDados::TConexao& conexao, const QString& chave) 
 }
 
 TRespostaHTTP GetVendaPorIDHTTP(const TDependenciasConsultaVendas& d, const TRequisicaoHTTP& req) {
+    if (Parametro(req, 0).size() > TamanhoPedido) return ResponderVendas({});
     const auto conexao = std::make_shared<BancoDados::TConexao>(d.CriarConexao());
     return ResponderVendas(ConsultarVendasPedido(conexao, d.UsaNFCe(), Parametro(req, 0)));
 }
@@ -175,8 +178,11 @@ TRespostaHTTP GetVendaPorPeriodoHTTP(const TDependenciasConsultaVendas& d, const
 
 TRespostaHTTP GetXMLCFeHTTP(const TDependenciasConsultaVendas& d, const TRequisicaoHTTP& req) {
     const QString chave = Parametro(req, 0);
-    BancoDados::TConexao conexao = d.CriarConexao();
-    const QString xml = ConsultarXMLFiscal(conexao, chave);
+    QString xml;
+    if (chave.size() <= TamanhoChave) {
+        BancoDados::TConexao conexao = d.CriarConexao();
+        xml = ConsultarXMLFiscal(conexao, chave);
+    }
     if (xml.isEmpty())
         return TRespostaHTTP::Mensagem(
             404, QStringLiteral("XML para a chave \"%1\" não encontrado na base de dados.").arg(chave));

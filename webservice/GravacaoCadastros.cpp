@@ -1,5 +1,6 @@
 #include "webservice/GravacaoCadastros.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "foundation/core/SenhaArmazenada.h"
@@ -12,8 +13,20 @@ namespace Kestro::PDV::IntegracaoWS {
 using BancoDados::TTransacao;
 using BancoDados::TValor;
 
-QString LimparTexto(const QString& texto) {
+QString SemCaracteresControle(const QString& texto) {
+    const auto controle = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u < 32 && u != u'\n' && u != u'\r') || u == 127;
+    };
+    if (std::none_of(texto.begin(), texto.end(), controle)) return texto;
     QString t = texto;
+    for (QChar& c : t)
+        if (controle(c)) c = QLatin1Char(' ');
+    return t;
+}
+
+QString LimparTexto(const QString& texto) {
+    QString t = SemCaracteresControle(texto);
     for (const QChar c : {QLatin1Char('\''), QLatin1Char('"'), QLatin1Char('%'), QLatin1Char('&'), QLatin1Char('*')})
         t.replace(c, QLatin1Char(' '));
     return t.trimmed();

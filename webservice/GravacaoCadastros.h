@@ -42,7 +42,11 @@ namespace Kestro::PDV::IntegracaoWS {
 
 KESTRO_DECLARAR_EXCECAO(EGravacaoCadastro, Exception);
 
-// Each of ' " % & * becomes a blank, then the text is trimmed.
+// A control character (below 32 but line feed and carriage return, and 127)
+// becomes a blank, as the NFC-e's XML writes it: a NUL in a description must
+// not reach the tables, the receipts or the fiscal files.
+[[nodiscard]] QString SemCaracteresControle(const QString& texto);
+// Each of ' " % & * and each control character becomes a blank, then the text is trimmed.
 [[nodiscard]] QString LimparTexto(const QString& texto);
 // The batch size of a record count; outside 0..2147483647 EGravacaoCadastro
 // "Quantidade de registros fora do limite do lote".

@@ -3,8 +3,8 @@
 // posts the work to the main thread's event loop and waits for it. Two rules
 // keep the service answering and its stop safe:
 //  - at most `limite` connection threads wait at once (the others are refused
-//    at once with EPassagemOcupada), so the server's pool always keeps threads
-//    free for the routes that never touch the main thread;
+//    at once with EPassagemOcupada), so the work queued on the main thread
+//    stays short and the checkout keeps answering its operator;
 //  - Encerrar (main thread, when the service stops) releases every waiter
 //    whose work has not started (EPassagemEncerrada) and drops that work, so
 //    stopping the server never waits for a main thread that is waiting for it.

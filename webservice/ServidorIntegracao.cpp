@@ -13,6 +13,7 @@
 #include "foundation/config/ModoValidacaoLocal.h"
 #include "foundation/core/Hash.h"
 #include "foundation/log/RegistroLog.h"
+#include "webservice/ConexoesHTTP.h"
 #include "webservice/ControladoresCadastro.h"
 #include "webservice/DocumentacaoAPI.h"
 
@@ -24,6 +25,7 @@ const char* const MetodosCORS = "POST,GET,OPTIONS,PUT,DELETE,PATCH";
 const char* const CabecalhosCORS =
     "Content-Type, Accept, jwtusername, jwtpassword, authentication, authorization, x-socket-id";
 constexpr size_t LimiteSemCompressao = 1024;
+const char* const CaminhoStatusServidor = "/api/server/status";
 
 // Whether the current request's client accepts gzip. The library would
 // compress every text answer whatever its size, and compress again one that
@@ -102,7 +104,7 @@ struct TWebserviceIntegracao::TImpl {
     bool Habilitado = false;
     bool AvisoTokenRegistrado = false;
     TPassagemThreadPrincipal Passagem{LimiteEsperaThreadPrincipal};
-    std::unique_ptr<httplib::Server> Servidor;
+    std::unique_ptr<TServidorHTTP> Servidor;
     std::thread Escuta;
     std::atomic<int> PortaAtual{0};
     QByteArray DigestoToken; // SHA-256 of the configured token; the token itself is not kept
@@ -166,10 +168,7 @@ void TWebserviceIntegracao::TImpl::RotaVenda(httplib::Server& s, const char* met
 }
 
 void TWebserviceIntegracao::TImpl::Configurar(httplib::Server& s) {
-    s.new_task_queue = [] { return new httplib::ThreadPool(TamanhoPoolIntegracao); };
     s.set_payload_max_length(LimiteCorpoIntegracao);
-    // Short, so a stop never waits long for an idle kept-alive connection.
-    s.set_keep_alive_timeout(1);
     s.set_default_headers({{"Server", "Kestro PDV"}, {"X-Powered-By", "Kestro PDV - servico de integracao local"}});
 
     const QString www = QDir(D.PastaAplicacao).filePath(QStringLiteral("www"));
@@ -221,6 +220,9 @@ void TWebserviceIntegracao::TImpl::Configurar(httplib::Server& s) {
         res.set_header("Content-Length", std::to_string(res.body.size()));
     });
     s.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+        // The server probe answers a constant and integrators poll it: a line per
+        // poll would only push the shop's history out of the rolling log.
+        if (res.status == 200 && req.method == "GET" && req.path == CaminhoStatusServidor) return;
         // Method, path and status only: headers (the token) and bodies never reach the log.
         Registrar(QStringLiteral("REST %1 %2 %3")
                       .arg(QString::fromStdString(req.method), QString::fromStdString(req.path))
@@ -228,7 +230,7 @@ void TWebserviceIntegracao::TImpl::Configurar(httplib::Server& s) {
     });
 
     s.Options(".*", [](const httplib::Request&, httplib::Response& res) { res.status = 200; });
-    s.Get("/api/server/status", [](const httplib::Request&, httplib::Response& res) {
+    s.Get(CaminhoStatusServidor, [](const httplib::Request&, httplib::Response& res) {
         // Members in the order integrators read them (a Qt object would sort them).
         res.set_content(R"({"statuscode":200,"message":"servidor on-line"})", TipoConteudoJson);
     });
@@ -292,7 +294,11 @@ void TWebserviceIntegracao::Iniciar() {
     QString endereco = i.D.Config ? i.D.Config->Integracao().EnderecoWS().trimmed() : QString();
     if (endereco.isEmpty()) endereco = QString::fromLatin1(EnderecoPadraoIntegracao);
 
-    auto servidor = std::make_unique<httplib::Server>();
+    TLimitesConexaoHTTP limites;
+    limites.Conexoes = LimiteConexoesIntegracao;
+    limites.PrazoRequisicao = std::chrono::seconds(PrazoRequisicaoIntegracao);
+    limites.EsperaKeepAlive = std::chrono::seconds(EsperaKeepAliveIntegracao);
+    auto servidor = std::make_unique<TServidorHTTP>(limites);
     i.Configurar(*servidor);
     int escutando = porta;
     const bool ligado = porta == 0 ? (escutando = servidor->bind_to_any_port(endereco.toStdString())) > 0
@@ -303,6 +309,7 @@ void TWebserviceIntegracao::Iniciar() {
                            "invalido)")
                 .arg(endereco)
                 .arg(porta));
+    servidor->AmpliarFilaEscuta();
     i.Passagem.Reabrir();
     httplib::Server* s = servidor.get();
     i.Servidor = std::move(servidor);
@@ -323,6 +330,7 @@ void TWebserviceIntegracao::Parar() {
     i.Passagem.Encerrar();
     if (!i.Servidor) return;
     i.Servidor->stop();
+    i.Servidor->EncerrarConexoes();
     if (i.Escuta.joinable()) i.Escuta.join();
     i.Servidor.reset();
     i.PortaAtual = 0;

@@ -4,8 +4,13 @@
 // of work to the main thread.
 //
 // What the host does for every request:
-//  - bodies above 5242880 bytes are refused (413), connection threads come
-//    from a pool of TamanhoPoolIntegracao;
+//  - bodies above 5242880 bytes are refused (413);
+//  - every connection is served on a thread of its own, up to
+//    LimiteConexoesIntegracao at once; a request must arrive whole (headers
+//    and body) within PrazoRequisicaoIntegracao, an idle kept-alive
+//    connection is closed after EsperaKeepAliveIntegracao, and answers leave
+//    without waiting for the peer's delayed acknowledgement (see
+//    ConexoesHTTP.h): slow or idle clients never hold the service;
 //  - every route but GET "/api/server/status" (and the CORS preflight, the
 //    published description and the static files) requires the header
 //    "Authorization: Bearer <token>", the token being the setting
@@ -16,7 +21,9 @@
 //  - CORS for any origin (methods and headers as the integrators expect,
 //    preflight cached 60 s, credentials allowed);
 //  - answers over 1024 bytes are compressed (gzip) for clients that accept it;
-//  - a path no route declares answers 404 "Not Found".
+//  - a path no route declares answers 404 "Not Found";
+//  - every request is logged (method, path, status) but the answered server
+//    probe GET "/api/server/status".
 // Routes: GET "/api/server/status"; GET "/api/swagger.json" (Swagger 2.0,
 // "Integração PDV" v1); the nine master-data uploads (POST "/api/cliente",
 // "/contador", "/empresa", "/finalizadora", "/unidade", "/usuario",
@@ -44,9 +51,13 @@ namespace Kestro::PDV::IntegracaoWS {
 // The server could not listen (port in use, address not of this machine).
 KESTRO_DECLARAR_EXCECAO(EServidorIntegracao, Exception);
 
-inline constexpr int TamanhoPoolIntegracao = 8;
-// Connection threads that may wait for the main thread at once: the rest of the pool stays free.
-inline constexpr int LimiteEsperaThreadPrincipal = TamanhoPoolIntegracao - 2;
+inline constexpr int LimiteConexoesIntegracao = 512;
+inline constexpr int PrazoRequisicaoIntegracao = 5; // seconds
+inline constexpr int EsperaKeepAliveIntegracao = 1; // seconds
+// Connection threads that may wait for the main thread at once (the others
+// are answered 503 at once): the hand-offs queued on the main thread stay few,
+// so the checkout keeps answering its operator.
+inline constexpr int LimiteEsperaThreadPrincipal = 8;
 inline constexpr size_t LimiteCorpoIntegracao = 5242880;
 inline constexpr char EnderecoPadraoIntegracao[] = "127.0.0.1";
 

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#include "foundation/core/PontoFalha.h"
 #include "foundation/log/RegistroLog.h"
 #include "nfce/document/model/NFe.h"
 #include "nfce/queue/corrections/DocumentoHistoricoKac.h"
@@ -16,6 +17,7 @@
 #include "sale/store/CabecalhoCupom.h"
 #include "sale/store/UnidadeTrabalho.h"
 #include "webservice/ControladoresCadastro.h"
+#include "webservice/GravacaoCadastros.h"
 
 namespace Kestro::PDV::IntegracaoWS {
 
@@ -43,6 +45,7 @@ void EncerrarVendaREST(const TDependenciasVendaServiceHTTP& d, const QString& ve
     pedido.EncerrarREST = true;
     pedido.Motivo = QStringLiteral("Encerramento da venda REST: ") + motivo.left(250);
     d.Encerrar(pedido);
+    PontoFalha("rest.venda_encerrada");
 }
 
 } // namespace
@@ -213,6 +216,7 @@ int CadastrarProdutoIntegrado(BancoDados::TConexao& conexao, TProduto& p,
                         {QStringLiteral("ALIQ_IBSUF"), p.AliqIBSUF},
                     });
         tx.Confirmar();
+        PontoFalha("rest.produto_gravado");
     } catch (const std::exception& e) {
         throw EVenda(QStringLiteral("CADASTRO:") + MensagemExcecao(e));
     }
@@ -533,6 +537,19 @@ TResultadoFechamentoIntegrado ExecutarFechamentoIntegrado(const QString& venda,
 
 namespace {
 
+// The item's texts (its product's too) without control characters, as the
+// uploads and the NFC-e's XML keep them.
+void LimparControlesItem(TVendaItem& item) {
+    const auto limpar = [](auto& modelo, const auto& campos) {
+        for (const auto& c : campos)
+            if (c.Tipo == TTipoCampo::Texto && c.Obter && c.Definir)
+                c.Definir(modelo, SemCaracteresControle(std::get<QString>(c.Obter(modelo))));
+    };
+    limpar(item, TVendaItem::Campos());
+    for (TProdutoEan& ean : item.Eans)
+        limpar(ean, TProdutoEan::Campos());
+}
+
 // The sale's totals into the model: subtotal = total + discount - surcharge.
 void CopiarTotais(const TDadosVenda& dados, TVenda& venda) {
     const Vendas::TVenda agregado(dados);
@@ -582,6 +599,7 @@ void TVendaService::RegistrarNaThreadPrincipal(TVenda& venda, const QJsonArray& 
         venda.Cancelado = false;
         RegistrarPagamentos(venda, pagamentos);
         F.ConcluirVenda(FIDVendaComercial, FIDVendaComercial + QStringLiteral(":INTEGRACAO_CONCLUIR"));
+        PontoFalha("rest.venda_concluida");
     } catch (const std::exception& e) {
         LogErro(QStringLiteral("Venda integrada ") + FIDVendaComercial + QStringLiteral(": ") + MensagemExcecao(e));
         if (!FIDVendaComercial.isEmpty()) {
@@ -615,7 +633,11 @@ bool TVendaService::RecuperarPedidoREST(TVenda& venda) {
         FFechamento.Mensagem = QStringLiteral("Pedido ja cancelado");
     } else if (estado->EstadoVenda == u"CONCLUIDA" && estado->EstadoFiscal == u"AUTORIZADO" &&
                (estado->EstadoImpressao == u"CONFIRMADA" || estado->ImpressaoRetomavel) && estado->EnvioConfirmado) {
-        F.PreencherDocumento(estado->Venda, estado->Documento, venda);
+        // The answer is the stored sale, whatever this request carried.
+        std::vector<TVenda> armazenadas = F.ConsultarPedido(venda.IDVenda);
+        if (armazenadas.size() != 1) throw EInvalidOpException(QStringLiteral("Identificacao de integracao ambigua"));
+        TVenda armazenada = std::move(armazenadas.front());
+        F.PreencherDocumento(estado->Venda, estado->Documento, armazenada);
         if (estado->EstadoImpressao == u"PENDENTE") {
             try {
                 F.ImprimirNFCe(estado->Venda);
@@ -626,7 +648,7 @@ bool TVendaService::RecuperarPedidoREST(TVenda& venda) {
                 return true;
             }
         }
-        CopiarTotais(F.Recuperar(estado->Venda), venda);
+        venda = std::move(armazenada);
         FFechamento.Desfecho = fiEntregue;
         FFechamento.Estado = QStringLiteral("AUTORIZADA");
     } else {
@@ -652,6 +674,7 @@ void TVendaService::PrepararVenda(TVenda& venda) {
         int numero = 0;
         for (TVendaItem& item : venda.Itens) {
             ++numero;
+            LimparControlesItem(item);
             const int produto = CadastrarProdutoIntegrado(conexao, item, log);
             F.AtualizarIntegridadeProduto();
             if (produto <= 0) throw EInvalidOpException(QStringLiteral("Produto da integracao nao foi gravado"));
@@ -691,6 +714,7 @@ void TVendaService::PrepararVenda(TVenda& venda) {
     if (!venda.Cliente.ENDERECO.isEmpty()) pedido.Consumidor.Endereco = venda.Cliente.EnderecoCompleto();
     pedido.InformacoesAdicionais = MontarInformacoesAdicionais(venda.Rodape, venda);
     FIDVendaComercial = F.AbrirIntegrada(pedido, itens).ID;
+    PontoFalha("rest.venda_aberta");
 }
 
 void TVendaService::RegistrarPagamentos(TVenda& venda, const QJsonArray& pagamentos) {
@@ -715,6 +739,7 @@ void TVendaService::RegistrarPagamentos(TVenda& venda, const QJsonArray& pagamen
     pedido.Desconto = dados.DescontoGlobal;
     pedido.Acrescimo = dados.AcrescimoGlobal;
     F.RegistrarPagamentos(pedido, lista);
+    PontoFalha("rest.pagamentos_registrados");
     venda.ValorSubtotal = total;
 }
 
@@ -737,12 +762,17 @@ void TVendaService::Fechar(TVenda& venda) {
     fluxo.Concluir = [&] {
         FPassagem.Executar([&] { F.ConcluirVenda(id, id + QStringLiteral(":INTEGRACAO_CONCLUIR")); });
     };
-    fluxo.Processar = [&] { return F.Processar(id, false); };
+    fluxo.Processar = [&] {
+        Fiscal::TResultadoProcessamentoNFCe r = F.Processar(id, false);
+        PontoFalha("rest.nfce_processada");
+        return r;
+    };
     fluxo.Entregar = [&](const QString& documento) {
         FPassagem.Executar([&] {
             F.PreencherDocumento(id, documento, venda);
             F.ImprimirNFCe(id);
         });
+        PontoFalha("rest.nfce_entregue");
     };
     fluxo.CancelarAutorizada = [&](const QString& documento) { return F.CancelarAutorizada(id, documento); };
     fluxo.ReabrirAntesEnvio = [&](const QString& motivo) {
@@ -763,6 +793,12 @@ void TVendaFiscalIntegrada::ReabrirAntesEnvio(const QString& venda, const QStrin
     FPassagem.Executar([&] { EncerrarVendaREST(F, venda, motivo, NovoGUID()); });
 }
 
+void TVendaFiscalIntegrada::InutilizarNumero(const QString& venda) {
+    if (!F.InutilizarNumero) return;
+    const QString pendente = F.InutilizarNumero(venda);
+    if (!pendente.isEmpty()) throw EInvalidOpException(pendente);
+}
+
 void TVendaFiscalIntegrada::Cancelar(const QString& id) {
     TDadosVenda venda;
     int terminal = 0;
@@ -772,15 +808,19 @@ void TVendaFiscalIntegrada::Cancelar(const QString& id) {
     });
     if (venda.Vinculos.Integracao.isEmpty() || venda.Terminal != terminal)
         throw EInvalidOpException(QStringLiteral("Venda fora do contexto REST"));
-    if (venda.Estado == TEstadoVenda::evCancelada) return;
+    // Cancelled already: only a number it left unvoided (a call stopped before) remains.
+    if (venda.Estado == TEstadoVenda::evCancelada) return InutilizarNumero(id);
     if (venda.Estado == TEstadoVenda::evConcluida) {
         Fiscal::TDocumentoFiscal documento;
         FPassagem.Executar([&] { documento = F.DocumentoPrincipal(id); });
         if (documento.Estado == u"DESCONHECIDO" || documento.Estado == u"TRANSMITINDO") {
             // Sent without an answer: the authority says whether it was authorised.
             const Fiscal::TResultadoProcessamentoNFCe consulta = F.Processar(id, true);
+            PontoFalha("rest.consulta_concluida");
             if (consulta.Situacao != Fiscal::pnAutorizada) {
                 ReabrirAntesEnvio(id, consulta.Mensagem);
+                // Proven never received: its number is voided, not left behind.
+                InutilizarNumero(id);
                 return;
             }
             FPassagem.Executar([&] { documento = F.LerDocumento(id, consulta.IDDocumento); });
@@ -821,7 +861,8 @@ void TVendaService::CancelarCupomFiscalId(const QString& idIntegracao) {
     int terminal = 0;
     FPassagem.Executar([&] { terminal = F.ConsultarTerminal(); });
     QList<QDateTime> emissoes;
-    {
+    // Longer than TB_CUPOM.CEGID_TICKET: no coupon can carry it.
+    if (idIntegracao.size() <= 50) {
         BancoDados::TConexao conexao = F.CriarConexao();
         BancoDados::TTransacao tx = conexao.IniciarTransacao();
         BancoDados::TResultado r =
@@ -856,12 +897,14 @@ void TVendaService::CancelarCupomLocalizado(int terminal, const QString& pedido,
         (void)F.CancelarDocumento(terminal, emissao,
                                   QStringLiteral("Cancelamento solicitado pela integracao de vendas"));
     });
+    PontoFalha("rest.cupom_cancelado");
     // The checkout's document cancelled: its order may be sold again.
     if (pedido.isEmpty()) return;
     BancoDados::TConexao conexao = F.CriarConexao();
     Vendas::TUnidadeTrabalho unidade(conexao, nullptr);
     Vendas::LiberarTicketPedidoIntegrado(unidade, terminal, pedido, emissao);
     unidade.Confirmar();
+    PontoFalha("rest.pedido_liberado");
 }
 
 namespace {
@@ -965,18 +1008,95 @@ void CancelarPagamentosLocalmente(
     }
 }
 
+namespace {
+
+Vendas::TPedidoReaberturaVenda PedidoRecuperacaoREST(const TDadosVenda& v) {
+    Vendas::TPedidoReaberturaVenda pedido;
+    pedido.IDVenda = v.ID;
+    pedido.Chave = v.ID + QStringLiteral(":REST_RECUPERAR");
+    pedido.Operador = v.Operador;
+    pedido.Motivo = QStringLiteral("Encerramento de venda REST interrompida antes da emissao");
+    pedido.EncerrarREST = true;
+    return pedido;
+}
+
+} // namespace
+
 void RecuperarVendasRESTInterrompidas(const QList<TDadosVenda>& vendas,
                                       const std::function<void(const Vendas::TPedidoReaberturaVenda&)>& encerrar) {
+    for (const TDadosVenda& v : vendas)
+        if (!v.Vinculos.Integracao.isEmpty()) encerrar(PedidoRecuperacaoREST(v));
+}
+
+std::optional<TNumeroNaoRecebido> LerNumeroNaoRecebido(BancoDados::TConexao& conexao, const QString& venda) {
+    BancoDados::TTransacao tx = conexao.IniciarTransacao(BancoDados::TOpcoesTransacao::Leitura());
+    BancoDados::TResultado r = tx.Consultar(
+        QStringLiteral(
+            "select D.ID, D.CHAVE, D.CNPJ, D.AMBIENTE, D.SERIE, D.NUMERO, extract(year from D.EMISSAO), V.TERMINAL, "
+            "V.ID_OPERADOR from TB_PDV_VENDA V join TB_PDV_FISCAL_PENDENCIA P on P.ID_VENDA = V.ID join "
+            "TB_PDV_FISCAL_DOCUMENTO D on D.ID_PENDENCIA = P.ID where V.ID = :V and V.ESTADO = 'CANCELADA' and "
+            "D.ESTADO = 'DESCONHECIDO' and D.TP_EMISSAO = 1 and D.ID_ORIGINAL is null and coalesce(D.PROTOCOLO, '') "
+            "= '' and D.XML_AUTORIZADO is null and not exists (select 1 from TB_PDV_FISCAL_DOCUMENTO O where "
+            "O.ID_PENDENCIA = P.ID and O.ID <> D.ID) and exists (select 1 from TB_PDV_FISCAL_TENTATIVA T where "
+            "T.ID_DOCUMENTO = D.ID and T.ACAO = 'CONSULTAR' and T.RESULTADO = 'NAO_LOCALIZADO' and T.CSTAT = 217 "
+            "and T.CONCLUIDA_EM is not null and not exists (select 1 from TB_PDV_FISCAL_TENTATIVA L where "
+            "L.ID_DOCUMENTO = D.ID and L.ID <> T.ID and L.INICIADA_EM >= T.INICIADA_EM))"),
+        {{QStringLiteral("V"), venda}});
+    if (!r.Proximo()) return std::nullopt;
+    TNumeroNaoRecebido n;
+    n.Documento = r.Texto(0);
+    n.Chave = r.Texto(1);
+    n.CNPJ = r.Texto(2);
+    n.Ambiente = r.Inteiro(3);
+    n.Serie = r.Inteiro(4);
+    n.Numero = r.Inteiro(5);
+    n.Ano = r.Inteiro(6);
+    n.Terminal = r.Inteiro(7);
+    n.Operador = r.Inteiro(8);
+    return n;
+}
+
+bool PossuiDocumentoFiscal(BancoDados::TConexao& conexao, const QString& venda) {
+    BancoDados::TTransacao tx = conexao.IniciarTransacao(BancoDados::TOpcoesTransacao::Leitura());
+    BancoDados::TResultado r =
+        tx.Consultar(QStringLiteral("select first 1 1 from TB_PDV_FISCAL_DOCUMENTO D join TB_PDV_FISCAL_PENDENCIA P on "
+                                    "P.ID = D.ID_PENDENCIA where P.ID_VENDA = :V"),
+                     {{QStringLiteral("V"), venda}});
+    return r.Proximo();
+}
+
+QStringList VendasRESTSemDocumento(BancoDados::TConexao& conexao, int terminal) {
+    BancoDados::TTransacao tx = conexao.IniciarTransacao(BancoDados::TOpcoesTransacao::Leitura());
+    BancoDados::TResultado r = tx.Consultar(
+        QStringLiteral("select V.ID from TB_PDV_VENDA V join TB_PDV_FISCAL_PENDENCIA P on P.ID_VENDA = V.ID "
+                       "where V.TERMINAL = :T and V.ESTADO = 'CONCLUIDA' and V.DADOS_HISTORICOS containing "
+                       "'\"integracao\":' and P.ESTADO in ('PENDENTE', 'AGUARDANDO', 'PROCESSANDO') and "
+                       "coalesce(P.TENTATIVAS, 0) = 0 and not exists (select 1 from TB_PDV_FISCAL_DOCUMENTO D "
+                       "where D.ID_PENDENCIA = P.ID) order by V.CRIADA_EM, V.ID"),
+        {{QStringLiteral("T"), terminal}});
+    QStringList vendas;
+    while (r.Proximo())
+        vendas << r.Texto(0);
+    return vendas;
+}
+
+int EncerrarVendasRESTSemDocumento(const QList<TDadosVenda>& vendas,
+                                   const std::function<void(const Vendas::TPedidoReaberturaVenda&)>& encerrar) {
+    int encerradas = 0;
     for (const TDadosVenda& v : vendas) {
-        if (v.Vinculos.Integracao.isEmpty()) continue;
-        Vendas::TPedidoReaberturaVenda pedido;
-        pedido.IDVenda = v.ID;
-        pedido.Chave = v.ID + QStringLiteral(":REST_RECUPERAR");
-        pedido.Operador = v.Operador;
-        pedido.Motivo = QStringLiteral("Encerramento de venda REST interrompida antes da emissao");
-        pedido.EncerrarREST = true;
-        encerrar(pedido);
+        if (v.Vinculos.Integracao.isEmpty() || v.Estado != TEstadoVenda::evConcluida) continue;
+        try {
+            encerrar(PedidoRecuperacaoREST(v));
+            ++encerradas;
+            LogErro(QStringLiteral("Venda REST ") + v.ID + QStringLiteral(" (pedido ") + v.Vinculos.Integracao +
+                    QStringLiteral(") concluida sem documento fiscal: encerrada na partida"));
+        } catch (const std::exception& e) {
+            LogErro(QStringLiteral("Venda REST ") + v.ID + QStringLiteral(" (pedido ") + v.Vinculos.Integracao +
+                    QStringLiteral(") concluida sem documento fiscal nao encerrada na partida: ") + MensagemExcecao(e) +
+                    QStringLiteral(". Encerre pela rota de cancelamento."));
+        }
     }
+    return encerradas;
 }
 
 } // namespace Kestro::PDV::IntegracaoWS

@@ -19,6 +19,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "foundation/database/Conexao.h"
 #include "nfce/emission/DocumentosFiscais.h"
@@ -78,10 +79,14 @@ struct TDependenciasVendaServiceHTTP {
         RegistrarPagamentos;
     std::function<void(const QString& id, const QString& comando)> ConcluirVenda;
     std::function<void(const Vendas::TPedidoReaberturaVenda&)> Encerrar; // TServicoVendas.EncerrarREST
+    // The order's sale objects as GET "/api/venda/{idvenda}" reads them.
+    std::function<std::vector<TVenda>(const QString& idvenda)> ConsultarPedido;
     // Fills the model's NFC-e part from the sale's stored authorised document.
     std::function<void(const QString& venda, const QString& documento, TVenda& origem)> PreencherDocumento;
     std::function<void(const QString& venda)> ImprimirNFCe;
-    // The sale's principal fiscal document, and one of its documents by ID.
+    // The sale's principal fiscal document (empty ID while its queue row has
+    // none: a stop between the conclusion and the document), and one of its
+    // documents by ID.
     std::function<Fiscal::TDocumentoFiscal(const QString& venda)> DocumentoPrincipal;
     std::function<Fiscal::TDocumentoFiscal(const QString& venda, const QString& documento)> LerDocumento;
     // The checkout's cancellation of the terminal's document of that emission:
@@ -93,6 +98,10 @@ struct TDependenciasVendaServiceHTTP {
     std::function<Fiscal::TResultadoProcessamentoNFCe(const QString& venda, bool somenteConsulta)> Processar;
     // The authorised NFC-e cancelled: empty when done, else the pending message.
     std::function<QString(const QString& venda, const QString& documento)> CancelarAutorizada;
+    // The number of a sale ended before sending after a query proved its send
+    // never received (LerNumeroNaoRecebido) voided at the authority: empty
+    // when done or when there is nothing to void, else the pending message.
+    std::function<QString(const QString& venda)> InutilizarNumero;
 };
 
 // ---- pieces of the registration, each a rule of its own ----
@@ -145,9 +154,11 @@ struct TFluxoFechamentoIntegrado {
                                                                         const TFluxoFechamentoIntegrado& fluxo);
 
 // The REST cancellation of one sale of the terminal made by this service:
-// ended before sending while nothing was authorised, else its authorised
-// NFC-e cancelled. Called on the connection thread; every step that reads
-// or changes the sale is handed to the main thread on its own.
+// ended before sending while nothing was authorised (a send proven never
+// received then has its number voided, and the route answers the voiding's
+// pending state until it is done), else its authorised NFC-e cancelled.
+// Called on the connection thread; every step that reads or changes the
+// sale is handed to the main thread on its own.
 class TVendaFiscalIntegrada {
 public:
     TVendaFiscalIntegrada(const TDependenciasVendaServiceHTTP& dependencias, TPassagemThreadPrincipal& passagem);
@@ -155,6 +166,8 @@ public:
 
 private:
     void ReabrirAntesEnvio(const QString& venda, const QString& motivo);
+    // EInvalidOpException with the pending message while the number is not voided.
+    void InutilizarNumero(const QString& venda);
 
     const TDependenciasVendaServiceHTTP& F;
     TPassagemThreadPrincipal& FPassagem;
@@ -214,5 +227,29 @@ void CancelarPagamentosLocalmente(const Vendas::TDadosVenda& venda,
 // At start-up: the in-progress sales of the service ended under ID + ":REST_RECUPERAR".
 void RecuperarVendasRESTInterrompidas(const QList<Vendas::TDadosVenda>& vendas,
                                       const std::function<void(const Vendas::TPedidoReaberturaVenda&)>& encerrar);
+
+// The number a cancelled sale of the service left behind: its only document,
+// a normal NFC-e never authorised, DESCONHECIDO after a query answered 217
+// (not received) for its key with nothing after it. The voiding's own
+// checks prove it again under their transaction.
+struct TNumeroNaoRecebido {
+    QString Documento, Chave, CNPJ;
+    int Ambiente = 0, Serie = 0, Numero = 0, Ano = 0, Terminal = 0, Operador = 0;
+};
+[[nodiscard]] std::optional<TNumeroNaoRecebido> LerNumeroNaoRecebido(BancoDados::TConexao& conexao,
+                                                                     const QString& venda);
+
+// Whether any fiscal document exists on the sale's queue row.
+[[nodiscard]] bool PossuiDocumentoFiscal(BancoDados::TConexao& conexao, const QString& venda);
+// The concluded sales of the service on the terminal that a stop left before
+// their fiscal document: a queue row with no document and no attempt.
+[[nodiscard]] QStringList VendasRESTSemDocumento(BancoDados::TConexao& conexao, int terminal);
+// At start-up, before the service listens: each such sale ended before
+// sending as the cancellation route would, with its own operator, under ID +
+// ":REST_RECUPERAR" (nothing else would ever end it). A refusal (the day
+// closed, another sale open) is logged and the sale left to the cancellation
+// route. Answers the sales ended.
+int EncerrarVendasRESTSemDocumento(const QList<Vendas::TDadosVenda>& vendas,
+                                   const std::function<void(const Vendas::TPedidoReaberturaVenda&)>& encerrar);
 
 } // namespace Kestro::PDV::IntegracaoWS

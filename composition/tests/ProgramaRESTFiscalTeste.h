@@ -11,6 +11,7 @@
 #include <string>
 
 #include "composition/ModuloPDV.h"
+#include "composition/tests/NFCeSimuladorTeste.h"
 #include "composition/tests/ProgramaRESTTeste.h"
 #include "foundation/startup/DtmConexao.h"
 #include "printing/ConfiguracaoImpressora.h"
@@ -25,17 +26,28 @@ namespace Kestro::Teste {
 
 struct TProgramaRESTFiscal : TProgramaREST {
     TSimuladorSefaz Sefaz;
+    QString UF = QStringLiteral("SP"); // the shop's state (EmSantaCatarina)
 
     TProgramaRESTFiscal() {
         Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set APP_TIPO = 'NFCE' where ID_CONFIGURACAO = 1"));
         Sql(QStringLiteral("update TB_EMPRESA set CRT = 3 where ID_EMPRESA = 1"));
         TBancoFiscalTeste(T.Banco.Parametros()).SemearNumeracao(0);
-        const QString base = Sefaz.Url().left(Sefaz.Url().lastIndexOf(u'/') + 1);
-        ConfigurarNFe = [base](PDV::Composicao::TDtmPDV& pdv) {
-            ConfigurarComponenteNFCeTeste(pdv.KacNFe(), base, 3000, PDV::Fiscal::NFe::tzSistema, PastaSchemas());
-            ConfigurarComponenteNFCeTeste(pdv.KacNFeFila(), base, 3000, PDV::Fiscal::NFe::tzSistema, PastaSchemas());
+        ConfigurarNFe = [this](PDV::Composicao::TDtmPDV& pdv) {
+            ConfigurarNFCeNoSimulador(pdv.KacNFe(), UrlBase(), 3000, UF);
+            ConfigurarNFCeNoSimulador(pdv.KacNFeFila(), UrlBase(), 3000, UF);
             return true;
         };
+    }
+
+    QString UrlBase() const { return Sefaz.Url().left(Sefaz.Url().lastIndexOf(u'/') + 1); }
+    // The shop moved to Santa Catarina (a state that voids unused NFC-e numbers
+    // whatever the date): its address, registration and city.
+    void EmSantaCatarina() {
+        UF = QStringLiteral("SC");
+        Sql(QStringLiteral("update TB_EMPRESA set UF = 'SC', CIDADE = 'FLORIANOPOLIS', CEP = '88010000', "
+                           "INSCR_ESTADUAL = '255123450' where ID_EMPRESA = 1"));
+        Sql(QStringLiteral("update or insert into TB_CIDADE (COD_IBGE, DESCRICAO, UF) values (4205407, "
+                           "'FLORIANOPOLIS', 'SC') matching (COD_IBGE)"));
     }
 
     QString PortaDANFE() const { return QStringLiteral("FILE:") + T.Config.Pasta + QStringLiteral("/danfe.prn"); }

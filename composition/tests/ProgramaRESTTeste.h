@@ -46,6 +46,8 @@ struct TProgramaREST {
     std::unique_ptr<PDV::Composicao::TProgramaPDV> Programa;
     // Set: the terminal's NF-e components as this sets them (a fiscal terminal's test).
     std::function<bool(PDV::Composicao::TDtmPDV&)> ConfigurarNFe;
+    // With the program's single-instance guard, named after this test's database.
+    bool InstanciaUnica = false;
 
     // Started; false when the program or its service did not start.
     bool Iniciar() {
@@ -56,6 +58,10 @@ struct TProgramaREST {
         PDV::Composicao::TOpcoesProgramaPDV opcoes = T.Opcoes();
         opcoes.ServicosPDV = PDV::Composicao::ServicosExternosNFCe(&config);
         if (ConfigurarNFe) opcoes.ServicosPDV.ConfigurarNFe = ConfigurarNFe;
+        if (InstanciaUnica) {
+            opcoes.InstanciaUnica = true;
+            opcoes.CaminhoInstanciaUnica = T.Banco.Caminho();
+        }
         Programa = std::make_unique<PDV::Composicao::TProgramaPDV>(std::move(opcoes));
         return Porta > 0 && Programa->Iniciar() && Programa->Modulos().Webservice &&
                Programa->Modulos().Webservice->Ativo();

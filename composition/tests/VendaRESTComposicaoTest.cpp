@@ -308,6 +308,17 @@ TEST(VendaRESTComposicao, ConsultasPorPedidoPorPeriodoEXMLArmazenado) {
     r = p.Chamar(QStringLiteral("GET"), QStringLiteral("/api/venda/NAO-EXISTE"));
     EXPECT_EQ(r.Status, 404);
     EXPECT_EQ(r.Mensagem(), QStringLiteral("Venda não encontrada"));
+    // Path values longer than their columns are stored nowhere: each route says so in its own words.
+    const QString longo(300, u'P'), chaveLonga(5000, u'4');
+    r = p.Chamar(QStringLiteral("GET"), QStringLiteral("/api/venda/") + longo);
+    EXPECT_EQ(r.Status, 404) << r.Corpo.constData();
+    EXPECT_EQ(r.Mensagem(), QStringLiteral("Venda não encontrada"));
+    r = p.Chamar(QStringLiteral("GET"), QStringLiteral("/api/xml/") + chaveLonga);
+    EXPECT_EQ(r.Status, 404);
+    EXPECT_EQ(r.Mensagem(), QStringLiteral("XML para a chave \"%1\" não encontrado na base de dados.").arg(chaveLonga));
+    r = p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda/cancelar/") + longo);
+    EXPECT_EQ(r.Status, 500);
+    EXPECT_EQ(r.Mensagem(), QStringLiteral("Venda de integracao nao encontrada neste terminal"));
     r = p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda"),
                  CorpoVenda(QStringLiteral("PED-Q"), {Pagamento(1, 50.00)}));
     ASSERT_EQ(r.Status, 409) << r.Corpo.constData(); // no certificate here: ended before sending

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "composition/tests/ProgramaRESTFiscalTeste.h"
+#include "foundation/core/PontoFalha.h"
 
 using namespace Kestro;
 using namespace Kestro::PDV;
@@ -33,9 +34,21 @@ TEST(VendaRESTFiscalComposicao, VendaAutorizadaRespondeOXMLERepetidaNaoAutorizaD
     TProgramaRESTFiscal p;
     ASSERT_TRUE(p.IniciarComDia()) << p.T.Erros.join(u'\n').toStdString();
 
+    // A control character in a description is kept as the NFC-e's XML writes it: a blank.
+    QJsonObject corpo = QJsonDocument::fromJson(CorpoVendaFiscal(QStringLiteral("PED-FISCAL-1"), 2)).object();
+    QJsonArray itensEnviados = corpo.value(QStringLiteral("itens")).toArray();
+    QJsonObject primeiro = itensEnviados.at(0).toObject();
+    primeiro.insert(QStringLiteral("descricao"), QStringLiteral("PRODUTO") + QChar(0) + QStringLiteral("FISCAL\t1"));
+    itensEnviados.replace(0, primeiro);
+    corpo.insert(QStringLiteral("itens"), itensEnviados);
     TRespostaREST r = p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda"),
-                               CorpoVendaFiscal(QStringLiteral("PED-FISCAL-1"), 2));
+                               QJsonDocument(corpo).toJson(QJsonDocument::Compact));
     ASSERT_EQ(r.Status, 200) << r.Corpo.constData();
+    EXPECT_EQ(p.Valor(QStringLiteral("select DESCRICAO from TB_PRODUTO where REFERENCIA = 'REF-FISCAL-1'")),
+              QStringLiteral("PRODUTO FISCAL 1"));
+    EXPECT_EQ(p.Valor(QStringLiteral("select count(*) from TB_PRODUTO where position(ascii_char(0) in DESCRICAO) > 0 "
+                                     "or position(ascii_char(9) in DESCRICAO) > 0")),
+              QStringLiteral("0"));
     const QJsonObject nfce = r.Json().value(QStringLiteral("nfce")).toObject();
     const QString chave = Chave(p, QStringLiteral("PED-FISCAL-1"));
     ASSERT_EQ(chave.size(), 44);
@@ -60,11 +73,23 @@ TEST(VendaRESTFiscalComposicao, VendaAutorizadaRespondeOXMLERepetidaNaoAutorizaD
     EXPECT_EQ(centavos("valorsubtotal"),
               centavos("valortotal") + centavos("valordesconto") - centavos("valoracrescimo"));
 
-    // The same order again: the stored sale, no second sale and no second authorisation request.
+    // The same order again, sent with three items: the stored sale of two is the answer,
+    // no second sale and no second authorisation request.
     const TRespostaREST repetida = p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda"),
-                                            CorpoVendaFiscal(QStringLiteral("PED-FISCAL-1"), 2));
+                                            CorpoVendaFiscal(QStringLiteral("PED-FISCAL-1"), 3));
     EXPECT_EQ(repetida.Status, 200) << repetida.Corpo.constData();
-    EXPECT_EQ(repetida.Json().value(QStringLiteral("nfce")).toObject().value(QStringLiteral("xml")).toString(), xml);
+    const QJsonObject armazenada = repetida.Json();
+    EXPECT_EQ(armazenada.value(QStringLiteral("nfce")).toObject().value(QStringLiteral("xml")).toString(), xml);
+    const QJsonArray itensArmazenados = armazenada.value(QStringLiteral("itens")).toArray();
+    ASSERT_EQ(itensArmazenados.size(), 2) << repetida.Corpo.constData();
+    EXPECT_EQ(itensArmazenados.at(0).toObject().value(QStringLiteral("descricao")).toString(),
+              QStringLiteral("PRODUTO FISCAL 1"));
+    qint64 pago = 0;
+    for (const QJsonValue& pg : armazenada.value(QStringLiteral("pagamentos")).toArray())
+        pago += qRound64(pg.toObject().value(QStringLiteral("valorpago")).toDouble() * 100);
+    EXPECT_EQ(pago, 1692);
+    EXPECT_EQ(qRound64(armazenada.value(QStringLiteral("valortotal")).toDouble() * 100), 1692);
+    EXPECT_EQ(qRound64(armazenada.value(QStringLiteral("valorpago")).toDouble() * 100), 1692);
     EXPECT_EQ(p.Sefaz.RequisicoesAutorizacao(chave), 1);
     EXPECT_EQ(p.Valor(QStringLiteral("select count(*) from TB_PDV_VENDA")), QStringLiteral("1"));
 
@@ -83,6 +108,57 @@ TEST(VendaRESTFiscalComposicao, VendaAutorizadaRespondeOXMLERepetidaNaoAutorizaD
                  CorpoVendaFiscal(QStringLiteral("PED-FISCAL-1"), 2));
     EXPECT_EQ(r.Status, 409) << r.Corpo.constData();
     EXPECT_EQ(r.Json().value(QStringLiteral("mensagem")).toString(), QStringLiteral("Pedido ja cancelado"));
+}
+
+// A request stopped between the sale's conclusion and its fiscal document
+// (as a kill there leaves it) is ended before sending by the cancellation
+// route, which needs an operator at the checkout, or else by the next start.
+TEST(VendaRESTFiscalComposicao, ConcluidaSemDocumentoEncerradaPeloCancelamentoOuNaPartida) {
+    TProgramaRESTFiscal p;
+    ASSERT_TRUE(p.IniciarComDia()) << p.T.Erros.join(u'\n').toStdString();
+    {
+        TAcaoPontoFalha parar("rest.venda_concluida",
+                              [] { throw Exception(QStringLiteral("Requisicao interrompida")); });
+        for (const char* pedido : {"PED-SEM-DOC-1", "PED-SEM-DOC-2"}) {
+            const TRespostaREST r = p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda"),
+                                             CorpoVendaFiscal(QString::fromLatin1(pedido)));
+            EXPECT_EQ(r.Status, 500) << r.Corpo.constData();
+        }
+    }
+    const auto estado = [&](const char* pedido) {
+        return p.Valor(QStringLiteral("select V.ESTADO from TB_CUPOM C join TB_PDV_VENDA V on V.LEGADO_ECF = C.ECF "
+                                      "and V.LEGADO_EMISSAO = C.DT_EMISSAO where C.CEGID_TICKET = '%1'")
+                           .arg(QLatin1String(pedido)));
+    };
+    ASSERT_EQ(estado("PED-SEM-DOC-1"), QStringLiteral("CONCLUIDA"));
+    TRespostaREST r = p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda"),
+                               CorpoVendaFiscal(QStringLiteral("PED-SEM-DOC-1")));
+    EXPECT_EQ(r.Status, 409);
+    EXPECT_EQ(r.Json().value(QStringLiteral("estado")).toString(), QStringLiteral("AGUARDANDO_CONSULTA"));
+
+    // Without an operator at the checkout the concluded sale is not ended.
+    p.Modulos().Conexao->Operador()->SetCodigo(0);
+    r = p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda/cancelar/PED-SEM-DOC-1"));
+    EXPECT_EQ(r.Status, 500);
+    EXPECT_EQ(r.Mensagem(), QStringLiteral("Informe responsavel e motivo da reabertura"));
+    EXPECT_EQ(estado("PED-SEM-DOC-1"), QStringLiteral("CONCLUIDA"));
+    p.Modulos().Conexao->Operador()->SetCodigo(1);
+    for (int i = 0; i < 2; ++i) {
+        r = p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda/cancelar/PED-SEM-DOC-1"));
+        EXPECT_EQ(r.Status, 200) << r.Corpo.constData();
+    }
+    EXPECT_EQ(estado("PED-SEM-DOC-1"), QStringLiteral("CANCELADA"));
+
+    // The other one is ended when the program starts again.
+    p.Programa.reset();
+    ASSERT_TRUE(p.Iniciar());
+    EXPECT_EQ(estado("PED-SEM-DOC-2"), QStringLiteral("CANCELADA"));
+    r = p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda"),
+                 CorpoVendaFiscal(QStringLiteral("PED-SEM-DOC-2")));
+    EXPECT_EQ(r.Status, 409);
+    EXPECT_EQ(r.Json().value(QStringLiteral("estado")).toString(), QStringLiteral("CANCELADA"));
+    EXPECT_EQ(p.Valor(QStringLiteral("select count(*) from TB_PDV_FISCAL_DOCUMENTO")), QStringLiteral("0"));
+    EXPECT_EQ(p.Sefaz.Comando(QStringLiteral("requisicoes=autorizacao")), QStringLiteral("OK 0"));
 }
 
 // One row per outcome of the fiscal closing, each driven by a simulator

@@ -1,17 +1,18 @@
-// Helper process of the REST crash test: the program of a fiscal terminal
-// with its local REST service over an existing database, the NF-e components
-// at the SEFAZ simulator and the DANFE on the port given. Prints "PRONTO"
-// once the service answers; at "abertura" it stops inside the sale's opening
-// (its items being written), announcing "MARCO"; the other points are seen
-// from outside (the simulator's requests, the printer's connection).
+// Helper process of the REST crash tests: the program of a fiscal terminal
+// with its local REST service and its single-instance guard over an existing
+// database, the NF-e components at the SEFAZ simulator and the DANFE on the
+// port given. Prints "PRONTO" once the service answers. Where it dies is the
+// test's choice: a named crash point armed in its environment
+// (KESTRO_PONTO_FALHA) kills it there.
 //
-//   kestro_composition_venda_rest_interrompida <database> <simulator url> <rest port> <danfe port> <point>
+//   kestro_composition_venda_rest_interrompida <database> <simulator url> <rest port> <danfe port> <uf>
 #include <QApplication>
 #include <cstdio>
 
 #include "composition/ModuloPDV.h"
 #include "composition/ProgramaPDV.h"
 #include "composition/ServicosFiscaisPDV.h"
+#include "composition/tests/NFCeSimuladorTeste.h"
 #include "foundation/startup/DtmConexao.h"
 #include "printing/ConfiguracaoImpressora.h"
 #include "printing/PosPrinter.h"
@@ -33,7 +34,7 @@ int main(int argc, char** argv) {
     const QString url = QString::fromLocal8Bit(argv[2]);
     const int porta = QString::fromLocal8Bit(argv[3]).toInt();
     const QString danfe = QString::fromLocal8Bit(argv[4]);
-    const QString marco = QString::fromLocal8Bit(argv[5]);
+    const QString uf = QString::fromLocal8Bit(argv[5]);
 
     Teste::TConfiguracaoTeste config(banco, 1);
     config.Config->Integracao().SetUtilizaIntegracaoWS(true);
@@ -43,7 +44,8 @@ int main(int argc, char** argv) {
     o.Config = config.Config.get();
     o.Argumentos = [] { return QStringList(); };
     o.Rastrear = [](const QString&) {};
-    o.InstanciaUnica = false;
+    // The guard the restarted program proves this one dead by.
+    o.CaminhoInstanciaUnica = banco.Banco;
     o.PerguntarLojaDemonstracao = [](Composicao::TSenhasDemonstracao&) { return false; };
     o.EditorConfiguracao = [](Composicao::TModulosPDV&) { return false; };
     o.Ambiente.CriarPastas = [] {};
@@ -55,20 +57,11 @@ int main(int argc, char** argv) {
     o.Portas.PastaBackup = config.Pasta + QStringLiteral("/BACKUP");
     o.Portas.EncerrarFatal = [](const QString& m) { std::fprintf(stderr, "%s\n", qPrintable(m)); };
     o.ServicosPDV = Composicao::ServicosExternosNFCe(config.Config.get());
-    o.ServicosPDV.ConfigurarNFe = [url](Composicao::TDtmPDV& pdv) {
-        Teste::ConfigurarComponenteNFCeTeste(pdv.KacNFe(), url, 60000, Fiscal::NFe::tzSistema, Teste::PastaSchemas());
-        Teste::ConfigurarComponenteNFCeTeste(pdv.KacNFeFila(), url, 60000, Fiscal::NFe::tzSistema,
-                                             Teste::PastaSchemas());
+    o.ServicosPDV.ConfigurarNFe = [url, uf](Composicao::TDtmPDV& pdv) {
+        Teste::ConfigurarNFCeNoSimulador(pdv.KacNFe(), url, 60000, uf);
+        Teste::ConfigurarNFCeNoSimulador(pdv.KacNFeFila(), url, 60000, uf);
         return true;
     };
-    if (marco == u"abertura") {
-        const Vendas::TPreencherTributosItem preencher = o.ServicosPDV.PreencherTributos;
-        o.ServicosPDV.PreencherTributos = [preencher](const Vendas::TItemVenda& item, const QDateTime& emissao,
-                                                      bool mei, bool simples) {
-            if (item.ID.startsWith(QLatin1String("INTEGRACAO:"))) Teste::AnunciarEAguardar("MARCO");
-            return preencher(item, emissao, mei, simples);
-        };
-    }
     Composicao::TProgramaPDV programa(std::move(o));
     if (!programa.Iniciar() || !programa.Modulos().Webservice || !programa.Modulos().Webservice->Ativo()) return 3;
     Composicao::TModulosPDV& m = programa.Modulos();

@@ -1,92 +1,153 @@
-// The crash test of the integrated sale: a process serving POST "/api/venda"
-// is killed (SIGKILL) inside the sale's opening, after its NFC-e was sent
-// (the answer late) and while the authorised NFC-e is being delivered,
-// before the answer. The program started again over the same database
-// recovers, and the same order asked again gives one sale, one number and
-// no second authorisation request.
+// The crash tests of the integrated sale: the program serving POST
+// "/api/venda" kills itself (SIGKILL) at a named crash point of the order's
+// road; the program started again over the same database, its
+// single-instance guard proving the dead one gone, recovers at once (no
+// lease of the dead run is waited for, none is rewound) and the order ends
+// by itself or by its own routes: one sale, at most one number, never a
+// second authorisation request, no number left unresolved.
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <ostream>
 #include <thread>
 
 #include "composition/tests/ProgramaRESTFiscalTeste.h"
-#include "testsupport/printing/PerifericoTeste.h"
 
 using namespace Kestro;
 using namespace Kestro::Teste;
 
-TEST(VendaRESTInterrompida, MortaEmCadaFronteiraRepeteSemSegundaVendaNemSegundaAutorizacao) {
-    const struct {
-        const char* Marco;
-        int Envios; // authorisation requests of the order's number, in all
-    } casos[] = {{"abertura", 1}, {"enviada", 1}, {"entrega", 1}};
-    for (const auto& c : casos) {
-        SCOPED_TRACE(c.Marco);
-        const QString marco = QString::fromLatin1(c.Marco);
-        TProgramaRESTFiscal p;
-        PDV::Impressao::Teste::TImpressoraTcpTeste impressora;
-        const QString url = p.Sefaz.Url().left(p.Sefaz.Url().lastIndexOf(u'/') + 1);
-        if (marco == u"enviada") p.Sefaz.Comando(QStringLiteral("atraso-ms=30000"));
-        std::atomic<bool> iniciado = false;
-        std::thread cliente;
-        bool morto = false, esgotado = false;
-        QElapsedTimer relogio;
-        relogio.start();
-        const QByteArray saida = MatarQuando(
-            QStringLiteral("kestro_composition_venda_rest_interrompida"),
-            {p.T.Banco.Caminho(), url, QString::number(p.Porta), impressora.Porta(), marco},
-            [&](const QByteArray& s) {
-                if (!s.contains("PRONTO")) return false;
-                if (!iniciado.exchange(true))
-                    cliente = std::thread([&] {
-                        (void)ChamarDeOutraThread(p.Porta, "POST", QStringLiteral("/api/pdv/abrirdia"),
-                                                  R"({"valor":0})");
-                        (void)ChamarDeOutraThread(p.Porta, "POST", QStringLiteral("/api/venda"),
-                                                  CorpoVendaFiscal(QStringLiteral("PED-MORTO")));
-                    });
-                if (relogio.elapsed() > 60000) return esgotado = true;
-                if (marco == u"abertura") return s.contains("MARCO");
-                if (marco == u"enviada")
-                    return p.Sefaz.Comando(QStringLiteral("requisicoes=autorizacao")) != QStringLiteral("OK 0");
-                return impressora.Conexoes() > 0;
-            },
-            &morto);
-        if (cliente.joinable()) cliente.join();
-        ASSERT_TRUE(morto) << saida.toStdString();
-        ASSERT_FALSE(esgotado) << "o ponto nao foi alcancado em 60 s";
-        p.Sefaz.Comando(QStringLiteral("atraso-ms=0"));
-        // The dead process's leases run out, as minutes would make them.
-        p.Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set RESERVADA_ATE = dateadd(-1 hour to current_timestamp) "
-                             "where RESERVADA_ATE is not null"));
-        p.Sql(QStringLiteral("update TB_PDV_FISCAL_TENTATIVA set "
-                             "INICIADA_EM = dateadd(-1 hour to INICIADA_EM) where CONCLUIDA_EM is null"));
+namespace {
 
-        // Started again: the start-up recovery, then the same order.
-        ASSERT_TRUE(p.Iniciar()) << p.T.Erros.join(u'\n').toStdString();
-        p.Modulos().Conexao->Operador()->SetCodigo(1);
-        p.ImprimirEm(p.PortaDANFE());
-        TRespostaREST r = p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda"),
-                                   CorpoVendaFiscal(QStringLiteral("PED-MORTO")));
-        if (r.Status != 200) {
-            // Not delivered: its answer is an outcome, and the order is then cancelled.
-            EXPECT_TRUE(r.Status == 409 || r.Status == 502) << r.Corpo.constData();
-            // The program's fiscal scheduler may be consulting that document right now.
-            relogio.restart();
-            do {
-                r = p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda/cancelar/PED-MORTO"));
-                if (r.Mensagem() != u"Aguarde o processamento fiscal em andamento") break;
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
-            } while (relogio.elapsed() < 20000);
-            EXPECT_EQ(r.Status, 200) << r.Corpo.constData();
-        }
-        EXPECT_EQ(p.Valor(QStringLiteral("select count(*) from TB_CUPOM where CEGID_TICKET = 'PED-MORTO'")),
-                  QStringLiteral("1"));
-        EXPECT_EQ(p.Valor(QStringLiteral("select count(*) from TB_PDV_VENDA")), QStringLiteral("1"));
-        EXPECT_EQ(p.Valor(QStringLiteral("select count(*) from TB_PDV_VENDA where ESTADO in ('EDICAO', 'PAGAMENTO')")),
-                  QStringLiteral("0"));
-        EXPECT_EQ(p.Valor(QStringLiteral("select count(distinct NUMERO) from TB_PDV_FISCAL_DOCUMENTO")),
-                  QStringLiteral("1"));
-        const QString chave = p.Valor(QStringLiteral("select first 1 CHAVE from TB_PDV_FISCAL_DOCUMENTO"));
-        EXPECT_EQ(p.Sefaz.RequisicoesAutorizacao(chave), c.Envios) << chave.toStdString();
+enum class TDesfecho {
+    Cancelada,           // ended before sending: the repeat answers 409 "CANCELADA", no document
+    SemAutorizacao,      // the send never left: queried, ended, its number voided
+    AutorizadaCancelada, // authorised with no answer: found by the query, then cancelled at the authority
+    Entregue,            // authorised and journaled: the repeat answers 200 with the stored sale
+};
+
+struct TCasoInterrompido {
+    const char* Ponto;
+    TDesfecho Desfecho;
+};
+
+void PrintTo(const TCasoInterrompido& c, std::ostream* saida) { *saida << c.Ponto; }
+
+// The helper program, armed to die at `ponto`, running one order until it
+// dies; false when it did not die there within a minute.
+bool MorrerNoPonto(TProgramaRESTFiscal& p, const QString& ponto, const QString& pedido, QByteArray& saida) {
+    QProcess filho;
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QStringLiteral("KESTRO_PONTO_FALHA"), ponto);
+    filho.setProcessEnvironment(ambiente);
+    filho.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const QString url = p.UrlBase();
+    filho.start(QCoreApplication::applicationDirPath() + QStringLiteral("/kestro_composition_venda_rest_interrompida"),
+                {p.T.Banco.Caminho(), url, QString::number(p.Porta), p.PortaDANFE(), p.UF});
+    if (!filho.waitForStarted(10000)) return false;
+    std::thread cliente;
+    QElapsedTimer relogio;
+    relogio.start();
+    while (filho.state() == QProcess::Running && relogio.elapsed() < 60000) {
+        filho.waitForReadyRead(50);
+        saida += filho.readAllStandardOutput();
+        if (!cliente.joinable() && saida.contains("PRONTO"))
+            cliente = std::thread([porta = p.Porta, pedido] {
+                (void)ChamarDeOutraThread(porta, "POST", QStringLiteral("/api/pdv/abrirdia"), R"({"valor":0})");
+                (void)ChamarDeOutraThread(porta, "POST", QStringLiteral("/api/venda"), CorpoVendaFiscal(pedido));
+            });
+    }
+    const bool morto = filho.state() == QProcess::NotRunning && filho.exitStatus() == QProcess::CrashExit;
+    if (filho.state() != QProcess::NotRunning) {
+        filho.kill();
+        filho.waitForFinished(10000);
+    }
+    if (cliente.joinable()) cliente.join();
+    return morto;
+}
+
+class VendaRESTInterrompida : public ::testing::TestWithParam<TCasoInterrompido> {};
+
+} // namespace
+
+TEST_P(VendaRESTInterrompida, TerminaSozinhaOuPelaPropriaRotaSemSegundaVendaNemNumeroEmAberto) {
+    const TCasoInterrompido c = GetParam();
+    const QString pedido = QStringLiteral("PED-MORTO");
+    TProgramaRESTFiscal p;
+    // A state that voids an unused number whatever the date.
+    p.EmSantaCatarina();
+    QByteArray saida;
+    ASSERT_TRUE(MorrerNoPonto(p, QString::fromLatin1(c.Ponto), pedido, saida)) << saida.toStdString();
+
+    // Started again, as the shop would: the guard proves the dead copy gone.
+    p.InstanciaUnica = true;
+    ASSERT_TRUE(p.Iniciar()) << p.T.Erros.join(u'\n').toStdString();
+    p.Modulos().Conexao->Operador()->SetCodigo(1);
+    p.ImprimirEm(p.PortaDANFE());
+    QElapsedTimer relogio;
+    relogio.start();
+    TRespostaREST r = p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda"), CorpoVendaFiscal(pedido, 3));
+    switch (c.Desfecho) {
+    case TDesfecho::Cancelada:
+        EXPECT_EQ(r.Status, 409) << r.Corpo.constData();
+        EXPECT_EQ(r.Json().value(QStringLiteral("estado")).toString(), QStringLiteral("CANCELADA"));
+        break;
+    case TDesfecho::Entregue:
+        EXPECT_EQ(r.Status, 200) << r.Corpo.constData();
+        // The stored sale, not the three items of this request.
+        EXPECT_EQ(r.Json().value(QStringLiteral("itens")).toArray().size(), 1);
+        break;
+    default:
+        // Registered, its document not given: the order is cancelled by its route.
+        EXPECT_EQ(r.Status, 409) << r.Corpo.constData();
+        EXPECT_EQ(r.Json().value(QStringLiteral("estado")).toString(), QStringLiteral("AGUARDANDO_CONSULTA"));
+        do {
+            r = p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda/cancelar/") + pedido);
+            // The program's own fiscal queue may be querying that document this moment.
+            if (r.Status == 200 || !r.Mensagem().startsWith(QLatin1String("Aguarde"))) break;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
+        } while (relogio.elapsed() < 60000);
+        EXPECT_EQ(r.Status, 200) << r.Corpo.constData();
+        break;
+    }
+    // No lease of the dead run was waited for.
+    EXPECT_LT(relogio.elapsed(), 60000);
+
+    EXPECT_EQ(p.Valor(QStringLiteral("select count(*) from TB_CUPOM where CEGID_TICKET = '%1'").arg(pedido)),
+              QStringLiteral("1"));
+    EXPECT_EQ(p.Valor(QStringLiteral("select count(*) from TB_PDV_VENDA")), QStringLiteral("1"));
+    EXPECT_EQ(p.Valor(QStringLiteral("select ESTADO from TB_PDV_VENDA")),
+              c.Desfecho == TDesfecho::Entregue ? QStringLiteral("CONCLUIDA") : QStringLiteral("CANCELADA"));
+    const QString documentos = p.Valor(QStringLiteral("select count(*) from TB_PDV_FISCAL_DOCUMENTO"));
+    EXPECT_EQ(documentos, c.Desfecho == TDesfecho::Cancelada ? QStringLiteral("0") : QStringLiteral("1"));
+    if (documentos != u"1") return;
+    const QString chave = p.Valor(QStringLiteral("select CHAVE from TB_PDV_FISCAL_DOCUMENTO"));
+    const QString numero = p.Valor(QStringLiteral("select NUMERO from TB_PDV_FISCAL_DOCUMENTO"));
+    EXPECT_EQ(p.Sefaz.RequisicoesAutorizacao(chave), c.Desfecho == TDesfecho::SemAutorizacao ? 0 : 1);
+    const QString inutilizacoes = p.Sefaz.Comando(QStringLiteral("requisicoes=inutilizacao"));
+    if (c.Desfecho == TDesfecho::SemAutorizacao) {
+        // Proven never received: its number is voided at the authority, not left behind.
+        EXPECT_EQ(inutilizacoes, QStringLiteral("OK 1"));
+        EXPECT_EQ(p.Valor(QStringLiteral("select ESTADO from TB_PDV_INUT_MANUAL where NUM_INICIAL = %1 and "
+                                         "NUM_FINAL = %1")
+                              .arg(numero)),
+                  QStringLiteral("HOMOLOGADO"));
+    } else {
+        EXPECT_EQ(inutilizacoes, QStringLiteral("OK 0"));
+    }
+    if (c.Desfecho == TDesfecho::AutorizadaCancelada) {
+        EXPECT_EQ(p.Valor(QStringLiteral("select ESTADO from TB_PDV_FISCAL_DOCUMENTO")), QStringLiteral("CANCELADO"));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Pontos, VendaRESTInterrompida,
+                         ::testing::Values(TCasoInterrompido{"rest.venda_aberta", TDesfecho::Cancelada},
+                                           TCasoInterrompido{"rest.venda_concluida", TDesfecho::Cancelada},
+                                           TCasoInterrompido{"fila.tentativa_gravada", TDesfecho::SemAutorizacao},
+                                           TCasoInterrompido{"fila.retorno_recebido", TDesfecho::AutorizadaCancelada},
+                                           TCasoInterrompido{"rest.nfce_processada", TDesfecho::Entregue}),
+                         [](const ::testing::TestParamInfo<TCasoInterrompido>& i) {
+                             QString nome = QString::fromLatin1(i.param.Ponto);
+                             nome.replace(u'.', u'_');
+                             return nome.toStdString();
+                         });

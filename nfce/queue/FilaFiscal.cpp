@@ -11,9 +11,25 @@ using Vendas::TUnidadeTrabalho;
 
 QString VendaAdmiteFila() {
     // Sales of the integration web service carry the member "integracao" in
-    // their snapshot and are left to that service.
+    // their snapshot and are left to that service, but for a normal send whose
+    // outcome is open: the queue queries it (it never sends or goes offline
+    // for them), or nothing would after the request that made it died.
     return QStringLiteral(
-        "(V.ESTADO = 'CONCLUIDA' and position('\"integracao\":' in coalesce(V.DADOS_HISTORICOS, '')) = 0)");
+        "(V.ESTADO = 'CONCLUIDA' and (position('\"integracao\":' in coalesce(V.DADOS_HISTORICOS, '')) = 0 or "
+        "exists (select 1 from TB_PDV_FISCAL_PENDENCIA AP join TB_PDV_FISCAL_DOCUMENTO AD on AD.ID_PENDENCIA = "
+        "AP.ID where AP.ID_VENDA = V.ID and AD.TP_EMISSAO = 1 and AD.ESTADO in ('TRANSMITINDO', 'DESCONHECIDO') "
+        "and not exists (select 1 from TB_PDV_FISCAL_DOCUMENTO AO where AO.ID_ORIGINAL = AD.ID))))");
+}
+
+int ExpirarReservasInstanciaAnterior(TConexao& conexao, int terminal) {
+    TTransacao tx = conexao.IniciarTransacao();
+    const int64_t n = tx.Executar(
+        QStringLiteral("update TB_PDV_FISCAL_PENDENCIA P set P.RESERVADA_ATE = current_timestamp where "
+                       "P.ESTADO = 'PROCESSANDO' and P.RESERVADA_ATE > current_timestamp and exists (select 1 from "
+                       "TB_PDV_VENDA V where V.ID = P.ID_VENDA and V.TERMINAL = :T)"),
+        {{"T", terminal}});
+    tx.Confirmar();
+    return int(n);
 }
 
 QString RegularizacaoDisponivel() {

@@ -34,6 +34,13 @@ QString RecomposicaoDisponivel();
 // Sale admitted and (regularisation, conflict or recomposition available).
 QString RegularizacaoFilaDisponivel();
 
+// At start-up, once the program proved itself the only running copy (its
+// single-instance guard): the leases a dead earlier copy left on this
+// terminal's rows lapse now instead of after their 300 s. A row's next run
+// is the one any lapsed lease gets: an open send is queried, never sent
+// again. Answers the rows released. Own transaction.
+int ExpirarReservasInstanciaAnterior(BancoDados::TConexao& conexao, int terminal);
+
 // The terminal's next admitted rows, at most 10, rows with a transmission
 // deadline first; `parar` is asked before every row.
 QVector<TEntradaFilaFiscal> SelecionarEntradasFila(BancoDados::TConexao& conexao, int terminal,

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "foundation/core/PontoFalha.h"
 #include "foundation/database/ErroBanco.h"
 #include "nfce/queue/RecuperacaoNFCe.h"
 
@@ -256,6 +257,7 @@ void TProcessarNFCe::Processar(TExecucao& x) {
     if (!arm.IniciarTentativa(x.Reserva, d.ID, tentativa, acao))
         throw EDocumentoFiscal(QStringLiteral("Tentativa ja iniciada; recuperar antes de comunicar"));
     x.ComunicacaoPossivel = true;
+    PontoFalha("fila.tentativa_gravada");
 
     TRetornoFiscal r;
     bool falhaPreparacao = false;
@@ -272,6 +274,7 @@ void TProcessarNFCe::Processar(TExecucao& x) {
                 r.Tipo = rfNaoEnviado;
         }
     }
+    PontoFalha("fila.retorno_recebido");
     arm.ConcluirTentativa(x.Reserva, tentativa, r);
 
     // Special query outcomes: a re-signing after an expired certificate, or

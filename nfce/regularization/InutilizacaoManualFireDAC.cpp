@@ -150,7 +150,10 @@ void AtualizarResultado(TTransacao& tx, const QString& id, const QString& result
 
 // Numbers of the range must be behind the counter and free of documents,
 // legacy coupons and legacy voidings; a single number whose only document is
-// the abandoned reservation of a cancelled sale of this terminal is allowed.
+// the abandoned reservation of a cancelled sale of this terminal is allowed,
+// and so is one whose only document, a normal NFC-e of a cancelled sale of
+// this terminal never authorised, was proven never received: its last
+// attempt a clean query answered 217 for its key.
 void ProtegerFaixa(TTransacao& tx, const TPedidoInutilizacaoManual& bruto) {
     if (!tx.Ativa())
         throw EInvalidOpException(QStringLiteral("Protecao da faixa exige transacao do preparador"));
@@ -172,7 +175,25 @@ void ProtegerFaixa(TTransacao& tx, const TPedidoInutilizacaoManual& bruto) {
     QString ecfReserva;
     QDateTime emissaoReserva;
     if (f.NumeroInicial == f.NumeroFinal) {
-        TResultado r = tx.Consultar(
+        // The number's only document, when it is of a kind allowed here.
+        const auto documentoAdmitido = [&](const QString& sql, const QString& ambiguo) {
+            TResultado r = tx.Consultar(sql, {{"C", p.CNPJ},
+                                              {"A", p.Ambiente},
+                                              {"S", f.Serie},
+                                              {"N", f.NumeroInicial},
+                                              {"ANO", f.Ano},
+                                              {"T", p.Terminal}});
+            int encontrados = 0;
+            while (r.Proximo()) {
+                ++encontrados;
+                reserva = r.Texto("ID");
+                ecfReserva = r.Texto("LEGADO_ECF");
+                emissaoReserva = r.DataHora("LEGADO_EMISSAO");
+            }
+            if (encontrados > 1)
+                throw EInvalidOpException(ambiguo);
+        };
+        documentoAdmitido(
             QStringLiteral(
                 "select first 2 D.ID, V.LEGADO_ECF, V.LEGADO_EMISSAO from TB_PDV_FISCAL_DOCUMENTO D "
                 "join TB_PDV_FISCAL_PENDENCIA P on P.ID = D.ID_PENDENCIA join TB_PDV_VENDA V on V.ID = P.ID_VENDA "
@@ -197,21 +218,35 @@ void ProtegerFaixa(TTransacao& tx, const TPedidoInutilizacaoManual& bruto) {
                 "R.ID_REABERTURA where R.ID_DOCUMENTO = D.ID and B.ID_VENDA = V.ID and (R.ESTADO <> 'RESERVADO' or "
                 "coalesce(R.CHAVE, '') <> '' or R.CSTAT is not null or R.XML_PREPARADO is not null or "
                 "R.INICIO_CONTINGENCIA is not null))"),
-            {{"C", p.CNPJ},
-             {"A", p.Ambiente},
-             {"S", f.Serie},
-             {"N", f.NumeroInicial},
-             {"ANO", f.Ano},
-             {"T", p.Terminal}});
-        int encontradas = 0;
-        while (r.Proximo()) {
-            ++encontradas;
-            reserva = r.Texto("ID");
-            ecfReserva = r.Texto("LEGADO_ECF");
-            emissaoReserva = r.DataHora("LEGADO_EMISSAO");
-        }
-        if (encontradas > 1)
-            throw EInvalidOpException(QStringLiteral("Reserva abandonada com vinculo ambiguo"));
+            QStringLiteral("Reserva abandonada com vinculo ambiguo"));
+        if (reserva.isEmpty())
+            documentoAdmitido(
+                QStringLiteral(
+                    "select first 2 D.ID, V.LEGADO_ECF, V.LEGADO_EMISSAO from TB_PDV_FISCAL_DOCUMENTO D "
+                    "join TB_PDV_FISCAL_PENDENCIA P on P.ID = D.ID_PENDENCIA join TB_PDV_VENDA V on V.ID = "
+                    "P.ID_VENDA join TB_CUPOM C on C.ECF = V.LEGADO_ECF and C.DT_EMISSAO = V.LEGADO_EMISSAO "
+                    "where D.CNPJ = :C and D.AMBIENTE = :A and D.SERIE = :S and D.NUMERO = :N and "
+                    "extract(year from D.EMISSAO) = :ANO and D.ESTADO = 'DESCONHECIDO' and D.TP_EMISSAO = 1 and "
+                    "D.ID_ORIGINAL is null and char_length(coalesce(D.CHAVE, '')) = 44 and coalesce(D.PROTOCOLO, "
+                    "'') = '' and D.XML_AUTORIZADO is null and D.AUTORIZADO_EM is null and D.INICIO_CONTINGENCIA "
+                    "is null and D.IMPRESSAO_OFFLINE_EM is null and D.IMPRESSAO_OFFLINE_CONF_EM is null and "
+                    "P.RESERVADA_ATE is null and P.RESERVADA_POR is null and V.ESTADO = 'CANCELADA' and "
+                    "V.TERMINAL = :T and C.SITUACAO = 'C' and C.CANCELADO = 'S' and C.DFE_MODELO = 65 and "
+                    "C.DFE_SERIE = :S and C.DFE_NUMERO = :N and coalesce(C.DFE_CHAVE, '') = '' and "
+                    "C.DFE_STATUS is null and coalesce(C.DFE_PROTOCOLO, '') = '' and C.DFE_XML is null and "
+                    "C.DFE_CANC_CSTAT is null and coalesce(C.DFE_CANC_NPROT, '') = '' and C.DFE_CANC_XML is null "
+                    "and not exists (select 1 from TB_PDV_FISCAL_DOCUMENTO O where O.ID_PENDENCIA = "
+                    "D.ID_PENDENCIA and O.ID <> D.ID) and not exists (select 1 from TB_PDV_FISCAL_DOCUMENTO O "
+                    "where O.ID_ORIGINAL = D.ID) and not exists (select 1 from TB_PDV_FISCAL_TENTATIVA T where "
+                    "T.ID_DOCUMENTO = D.ID and (T.CSTAT in (100, 120, 150, 204, 205, 301, 302, 303, 539) or "
+                    "coalesce(T.PROTOCOLO_RETORNO, '') <> '')) and exists (select 1 from TB_PDV_FISCAL_TENTATIVA "
+                    "T where T.ID_DOCUMENTO = D.ID and T.ACAO = 'CONSULTAR' and T.RESULTADO = 'NAO_LOCALIZADO' "
+                    "and T.CSTAT = 217 and T.CONCLUIDA_EM is not null and T.CHAVE_RETORNO = D.CHAVE and "
+                    "T.XML_RETORNO is not null and coalesce(T.FALHA_COMUNICACAO, 0) = 0 and "
+                    "coalesce(T.CODIGO_INTERNO, 0) = 0 and coalesce(T.CODIGO_HTTP, 0) in (0, 200) and not "
+                    "exists (select 1 from TB_PDV_FISCAL_TENTATIVA L where L.ID_DOCUMENTO = D.ID and L.ID <> "
+                    "T.ID and L.INICIADA_EM >= T.INICIADA_EM))"),
+                QStringLiteral("Documento nao recebido com vinculo ambiguo"));
     }
     if (const auto d = tx.ConsultarRegistro(
             QStringLiteral("select first 1 ID from TB_PDV_FISCAL_DOCUMENTO where CNPJ = :C and AMBIENTE = :A and "

@@ -10,7 +10,10 @@
 #include <QJsonArray>
 #include <QTcpServer>
 #include <QThread>
+#include <atomic>
 #include <future>
+#include <thread>
+#include <vector>
 
 #include "testsupport/TesteUtil.h"
 #include "webservice/tests/FixtureIntegracao.h"
@@ -543,7 +546,7 @@ protected:
 
 TEST_F(ServidorIntegracaoThread, StatusRespondeComAThreadPrincipalOcupadaEOPararNaoTrava) {
     Iniciar();
-    // The main thread (this one) is busy: the waiting routes fill their share of the pool.
+    // The main thread (this one) is busy: the waiting routes reach their bound.
     std::vector<std::future<TRespostaCurl>> esperando;
     for (int i = 0; i < LimiteEsperaThreadPrincipal; ++i)
         esperando.push_back(Assincrono(QStringLiteral("/api/pdv/status")));
@@ -592,6 +595,81 @@ TEST_F(ServidorIntegracaoThread, StatusRespondeComAThreadPrincipalOcupadaEOParar
     EXPECT_EQ(Executadas, LimiteEsperaThreadPrincipal);
     // Nothing listens any more.
     EXPECT_FALSE(Get(QStringLiteral("/api/server/status")).Erro.isEmpty());
+}
+
+// A kept-alive connection answers request after request at once: the
+// answer's header and body leave without waiting for the client's delayed
+// acknowledgement (40 ms a request before); left idle, it is let go soon.
+TEST_F(ServidorIntegracao, ConexaoMantidaRespondeSemEsperaEOciosaEFechada) {
+    Iniciar();
+    TConexaoKeepAlive c(Porta());
+    ASSERT_TRUE(c.Conectada());
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < 100; ++i) {
+        QByteArray corpo;
+        ASSERT_EQ(c.Get("/api/server/status", &corpo), 200) << i;
+        ASSERT_EQ(corpo, JsonStatus) << i;
+    }
+    EXPECT_LT(t.elapsed(), 2000); // a stall per request would take 4 s
+    // The polled probe leaves no line per poll in the log; other requests do.
+    EXPECT_EQ(c.Get("/api/nada"), 404);
+    const auto linhas = [&](const QString& texto) {
+        std::lock_guard<std::mutex> trava(MutexLog);
+        return Log.filter(texto).size();
+    };
+    ProcessarAte([&] { return linhas(QStringLiteral("REST GET /api/nada 404")) > 0; }); // logged after the answer
+    EXPECT_EQ(linhas(QStringLiteral("REST GET /api/nada 404")), 1);
+    EXPECT_EQ(linhas(QStringLiteral("/api/server/status")), 0);
+    t.restart();
+    EXPECT_TRUE(c.FechadaPeloServidor(EsperaKeepAliveIntegracao * 1000 + 5000));
+    EXPECT_GE(t.elapsed(), EsperaKeepAliveIntegracao * 1000 - 100);
+}
+
+// Two hundred clients each sending a byte a second hold no thread anyone
+// else needs: the status route answers within a second all along, and each
+// slow request is cut at its deadline (the time-out of a single read never
+// fires for them).
+TEST_F(ServidorIntegracao, DuzentosClientesLentosNaoSeguramOServico) {
+    Iniciar();
+    const QByteArray pedido = "POST /api/venda HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n";
+    std::vector<std::unique_ptr<TConexaoKeepAlive>> lentos;
+    std::atomic<bool> conectados = false, parar = false;
+    // All at once, while the status route is asked.
+    std::thread gotejar([&] {
+        for (int i = 0; i < 200; ++i)
+            lentos.push_back(std::make_unique<TConexaoKeepAlive>(Porta()));
+        conectados = true;
+        for (qsizetype b = 0; !parar && b < pedido.size(); ++b) {
+            for (auto& c : lentos)
+                (void)c->EnviarBruto(pedido.mid(b, 1));
+            for (int i = 0; i < 10 && !parar; ++i)
+                QThread::msleep(100);
+        }
+    });
+    QElapsedTimer desde;
+    desde.start();
+    while (desde.elapsed() < 4000) {
+        QElapsedTimer t;
+        t.start();
+        const TRespostaCurl r = Get(QStringLiteral("/api/server/status"));
+        EXPECT_EQ(r.Status, 200) << r.Erro.toStdString();
+        EXPECT_LT(t.elapsed(), 1000);
+        QThread::msleep(200);
+    }
+    while (!conectados && desde.elapsed() < 30000)
+        QThread::msleep(10);
+    ASSERT_TRUE(conectados.load());
+    int fechadas = 0;
+    for (auto& c : lentos) {
+        EXPECT_TRUE(c->Conectada());
+        fechadas += c->FechadaPeloServidor(int(std::max<qint64>(1, 30000 - desde.elapsed()))) ? 1 : 0;
+    }
+    parar = true;
+    gotejar.join();
+    // Each cut at its deadline: a byte a second never trips the time-out of a single read.
+    EXPECT_EQ(fechadas, 200);
+    EXPECT_EQ(Get(QStringLiteral("/api/server/status")).Status, 200);
 }
 
 // A request admitted by its first hand-off is never refused as busy in a later
