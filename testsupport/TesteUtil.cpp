@@ -7,6 +7,7 @@
 #include <QThread>
 #include <arpa/inet.h>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <netinet/in.h>
@@ -126,6 +127,20 @@ QByteArray MatarQuando(const QString& programa, const QStringList& argumentos,
     filho.kill();
     filho.waitForFinished(10000);
     return saida;
+}
+
+TFusoDoProcesso::TFusoDoProcesso(const char* zona)
+    : FAnterior(qgetenv("TZ")), FDefinido(qEnvironmentVariableIsSet("TZ")) {
+    qputenv("TZ", zona);
+    tzset();
+}
+
+TFusoDoProcesso::~TFusoDoProcesso() {
+    if (FDefinido)
+        qputenv("TZ", FAnterior);
+    else
+        qunsetenv("TZ");
+    tzset();
 }
 
 } // namespace Kestro::Teste
