@@ -34,10 +34,8 @@ qint64 TNFeValidarRegras::Instante(const QDateTime& dataHora) const {
 }
 
 qint64 TNFeValidarRegras::RelogioUF(const QDateTime& dataHora) const {
-    if (dataHora.timeSpec() != Qt::LocalTime || !dataHora.date().isValid())
-        return Momento(dataHora);
     try {
-        return Momento(DataHoraUF(TimeZoneConf, UFDoRelogio(), dataHora));
+        return Momento(NoRelogioUF(TimeZoneConf, UFDoRelogio(), dataHora));
     } catch (const std::exception&) {
         return Momento(dataHora.toUTC());
     }
