@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QJsonArray>
+#include <memory>
 #include <string>
 
 #include "composition/ModuloPDV.h"
@@ -24,16 +25,22 @@
 namespace Kestro::Teste {
 
 struct TProgramaRESTFiscal : TProgramaREST {
-    TSimuladorSefaz Sefaz;
+    std::unique_ptr<TSimuladorSefaz> SefazPropria;
+    TSimuladorSefaz& Sefaz;
 
-    TProgramaRESTFiscal() {
-        Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set APP_TIPO = 'NFCE' where ID_CONFIGURACAO = 1"));
+    // Terminal 1 at a simulator of its own, or the terminal given at a
+    // simulator shared with other terminals.
+    explicit TProgramaRESTFiscal(int terminal = 1, TSimuladorSefaz* sefaz = nullptr)
+        : TProgramaREST(terminal), SefazPropria(sefaz ? nullptr : std::make_unique<TSimuladorSefaz>()),
+          Sefaz(sefaz ? *sefaz : *SefazPropria) {
+        Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set APP_TIPO = 'NFCE' where ID_CONFIGURACAO = %1")
+                .arg(terminal));
         Sql(QStringLiteral("update TB_EMPRESA set CRT = 3 where ID_EMPRESA = 1"));
         TBancoFiscalTeste(T.Banco.Parametros()).SemearNumeracao(0);
         const QString base = Sefaz.Url().left(Sefaz.Url().lastIndexOf(u'/') + 1);
         ConfigurarNFe = [base](PDV::Composicao::TDtmPDV& pdv) {
-            ConfigurarComponenteNFCeTeste(pdv.KacNFe(), base, 3000, PDV::Fiscal::NFe::tzSistema, PastaSchemas());
-            ConfigurarComponenteNFCeTeste(pdv.KacNFeFila(), base, 3000, PDV::Fiscal::NFe::tzSistema, PastaSchemas());
+            ConfigurarComponenteNFCeTeste(pdv.KacNFe(), base, 3000, PDV::Fiscal::NFe::tzPCN, PastaSchemas());
+            ConfigurarComponenteNFCeTeste(pdv.KacNFeFila(), base, 3000, PDV::Fiscal::NFe::tzPCN, PastaSchemas());
             return true;
         };
     }

@@ -47,6 +47,8 @@ struct TProgramaREST {
     // Set: the terminal's NF-e components as this sets them (a fiscal terminal's test).
     std::function<bool(PDV::Composicao::TDtmPDV&)> ConfigurarNFe;
 
+    explicit TProgramaREST(int terminal = 1) : T(true, terminal) {}
+
     // Started; false when the program or its service did not start.
     bool Iniciar() {
         auto& config = *T.Config.Config;
