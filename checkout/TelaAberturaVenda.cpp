@@ -1,20 +1,81 @@
 #include "checkout/TelaAberturaVenda.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringListModel>
 #include <QUuid>
+#include <QValidator>
 
 #include "checkout/SelecaoVendaCheckout.h"
+#include "checkout/entrada/TelaBuscaCliente.h"
+#include "foundation/commercial/ComercialModelos.h"
 #include "foundation/messages/Control.h"
+#include "nfce/document/CodigosUF.h"
 #include "nfce/document/TextoXml.h"
 #include "nfce/document/ValidadorDocumentos.h"
 
 namespace Kestro::PDV::Apresentacao {
+
+namespace {
+
+// Upper case as typed; only the characters of `permitidos` when it is given.
+class TValidadorCampo final : public QValidator {
+public:
+    TValidadorCampo(QObject* dono, QString permitidos = {}) : QValidator(dono), FPermitidos(std::move(permitidos)) {}
+    State validate(QString& texto, int&) const override {
+        texto = texto.toUpper();
+        if (FPermitidos.isEmpty()) return Acceptable;
+        for (const QChar c : texto)
+            if (!FPermitidos.contains(c)) return Invalid;
+        return Acceptable;
+    }
+
+private:
+    QString FPermitidos;
+};
+
+const QString kDigitosDocumento = QStringLiteral("0123456789./-");
+
+QLineEdit* Campo(QWidget* pai, const char* nome, int tamanho, const QString& permitidos = {}) {
+    auto* e = new QLineEdit(pai);
+    e->setObjectName(QString::fromLatin1(nome));
+    e->setMaxLength(tamanho);
+    e->setValidator(new TValidadorCampo(e, permitidos));
+    return e;
+}
+
+// The digits as shown: 11 as a CPF, 14 as a CNPJ; anything else as typed.
+QString DocumentoExibido(const QString& texto) {
+    const QString d = Fiscal::NFe::ApenasNumeros(texto);
+    if (d.size() == 11 || d.size() == 14) return Vendas::TCamposBuscaCliente::ExibirCpfCnpj(d);
+    return texto.trimmed();
+}
+
+// Eight digits as "99.999-999"; anything else as typed.
+QString CEPExibido(const QString& texto) {
+    const QString d = Fiscal::NFe::ApenasNumeros(texto);
+    return d.size() == 8 ? Vendas::TCamposBuscaCliente::ExibirCEP(d) : texto.trimmed();
+}
+
+// A blank, then the 27 states.
+const QStringList& UFs() {
+    static const QStringList lista = QStringList{QString()} + Fiscal::NFe::SiglasUF();
+    return lista;
+}
+
+} // namespace
 
 QString ValidarDocumentoAbertura(const QString& documento) {
     const QString digitos = Fiscal::NFe::ApenasNumeros(documento);
@@ -31,23 +92,68 @@ TFrmCupomAbertura::TFrmCupomAbertura(QWidget* dono, const TContextoTelaAberturaV
     lblSubtituloVenda->setText(QStringLiteral("Identifique o vendedor e, quando necessário, o cliente."));
     btnConfirmar->setText(QStringLiteral("Abrir cupom"));
     btnCancelar->setText(QStringLiteral("Voltar"));
-    auto* form = new QFormLayout(Conteudo());
-    edtVendedorNome = new QComboBox(Conteudo());
+
+    auto* raiz = new QVBoxLayout(Conteudo());
+    auto* gbxVendedor = new QGroupBox(QStringLiteral("Vendedor"), Conteudo());
+    gbxVendedor->setObjectName(QStringLiteral("gbxVendedor"));
+    auto* fv = new QFormLayout(gbxVendedor);
+    edtVendedorNome = new QComboBox(gbxVendedor);
     edtVendedorNome->setObjectName(QStringLiteral("edtVendedorNome"));
-    edtVendedorCodigo = new QLineEdit(Conteudo());
+    edtVendedorCodigo = new QLineEdit(gbxVendedor);
+    edtVendedorCodigo->setObjectName(QStringLiteral("edtVendedorCodigo"));
     edtVendedorCodigo->setEnabled(false);
-    ckValePresente = new QCheckBox(QStringLiteral("Imprimir Vale Presente [F11]"), Conteudo());
-    edtNOME = new QLineEdit(Conteudo());
-    edtNOME->setObjectName(QStringLiteral("edtNOME"));
-    edtNOME->setMaxLength(50);
-    edtCPF_CNPJ = new QLineEdit(Conteudo());
-    edtCPF_CNPJ->setObjectName(QStringLiteral("edtCPF_CNPJ"));
-    form->addRow(QStringLiteral("Vendedor"), edtVendedorNome);
-    form->addRow(QStringLiteral("Código do vendedor"), edtVendedorCodigo);
-    form->addRow(QString(), ckValePresente);
-    form->addRow(QStringLiteral("Nome do cliente *"), edtNOME);
-    form->addRow(QStringLiteral("CPF / CNPJ *"), edtCPF_CNPJ);
-    connect(edtNOME, &QLineEdit::textEdited, this, [this](const QString& t) { edtNOME->setText(t.toUpper()); });
+    ckValePresente = new QCheckBox(QStringLiteral("Imprimir Vale Presente [F11]"), gbxVendedor);
+    ckValePresente->setObjectName(QStringLiteral("ckValePresente"));
+    fv->addRow(QStringLiteral("Vendedor"), edtVendedorNome);
+    fv->addRow(QStringLiteral("Código do vendedor"), edtVendedorCodigo);
+    fv->addRow(QString(), ckValePresente);
+    raiz->addWidget(gbxVendedor);
+
+    auto* gbxCliente = new QGroupBox(QStringLiteral("Cliente"), Conteudo());
+    gbxCliente->setObjectName(QStringLiteral("gbxCliente"));
+    auto* g = new QGridLayout(gbxCliente);
+    edtNOME = Campo(gbxCliente, "edtNOME", 50);
+    edtCPF_CNPJ = Campo(gbxCliente, "edtCPF_CNPJ", 18, kDigitosDocumento);
+    edtTELEFONE = Campo(gbxCliente, "edtTELEFONE", 20, QStringLiteral("0123456789()-. "));
+    edtENDERECO = Campo(gbxCliente, "edtENDERECO", 60);
+    edtCOMPLEMENTO = Campo(gbxCliente, "edtCOMPLEMENTO", 30);
+    edtBAIRRO = Campo(gbxCliente, "edtBAIRRO", 30);
+    edtCIDADE = Campo(gbxCliente, "edtCIDADE", 30);
+    edtCEP = Campo(gbxCliente, "edtCEP", 10, QStringLiteral("0123456789.-"));
+    edtUF = new QComboBox(gbxCliente);
+    edtUF->setObjectName(QStringLiteral("edtUF"));
+    edtUF->addItems(UFs());
+    edtID_CLIENTE = Campo(gbxCliente, "edtID_CLIENTE", 10);
+    edtID_CLIENTE->setEnabled(false);
+    edtSituacao = Campo(gbxCliente, "edtSituacao", 30);
+    edtSituacao->setEnabled(false);
+    btnClienteBusca = new QPushButton(QStringLiteral("Procurar cliente"), gbxCliente);
+    btnClienteBusca->setObjectName(QStringLiteral("btnClienteBusca"));
+    btnClienteBusca->setAutoDefault(false);
+    const auto rotulo = [&](const char* texto, QWidget* campo, int linha, int coluna, int largura = 1) {
+        auto* l = new QLabel(QString::fromUtf8(texto), gbxCliente);
+        l->setBuddy(campo);
+        g->addWidget(l, linha * 2, coluna, 1, largura);
+        g->addWidget(campo, linha * 2 + 1, coluna, 1, largura);
+    };
+    rotulo("Nome do cliente *", edtNOME, 0, 0, 3);
+    g->addWidget(btnClienteBusca, 1, 3);
+    rotulo("CPF / CNPJ *", edtCPF_CNPJ, 1, 0);
+    rotulo("Telefone", edtTELEFONE, 1, 1);
+    rotulo("Código", edtID_CLIENTE, 1, 2);
+    rotulo("Situação", edtSituacao, 1, 3);
+    rotulo("Endereço *", edtENDERECO, 2, 0, 3);
+    rotulo("Complemento", edtCOMPLEMENTO, 2, 3);
+    rotulo("Bairro *", edtBAIRRO, 3, 0);
+    rotulo("Cidade *", edtCIDADE, 3, 1, 2);
+    rotulo("UF *", edtUF, 3, 3);
+    rotulo("CEP *", edtCEP, 4, 0);
+    raiz->addWidget(gbxCliente);
+
+    btnClienteLimpar = new QPushButton(QStringLiteral("Limpar cliente"), pnlBotton);
+    btnClienteLimpar->setObjectName(QStringLiteral("btnClienteLimpar"));
+    btnClienteLimpar->setAutoDefault(false);
+    if (auto* rodape = qobject_cast<QBoxLayout*>(pnlBotton->layout())) rodape->insertWidget(0, btnClienteLimpar);
 
     const QList<QPair<int, QString>> vendedores =
         FContexto.ListarVendedores ? FContexto.ListarVendedores() : QList<QPair<int, QString>>{};
@@ -57,29 +163,147 @@ TFrmCupomAbertura::TFrmCupomAbertura(QWidget* dono, const TContextoTelaAberturaV
         edtVendedorCodigo->setText(i >= 0 ? edtVendedorNome->itemData(i).toString() : QString());
     });
     // A seller chosen at the checkout is fixed; otherwise the operator is proposed.
-    const int vendedor = FContexto.Vendedor > 0 ? FContexto.Vendedor : FContexto.Operador;
-    const QString nome = FContexto.Vendedor > 0 ? FContexto.NomeVendedor : FContexto.NomeOperador;
-    int indice = edtVendedorNome->findData(vendedor);
-    if (indice < 0 && !nome.isEmpty()) {
-        edtVendedorNome->addItem(nome, vendedor);
+    Vendas::TIdentificacaoInicialAbertura inicial;
+    {
+        const auto semVendedor = Comercial::CriarOperadorComercial();
+        const auto semCliente = Comercial::CriarClienteComercial();
+        const auto operador = Comercial::CriarOperadorComercial();
+        operador->SetCodigo(FContexto.Operador);
+        operador->SetNome(FContexto.NomeOperador);
+        Vendas::PrepararIdentificacaoInicial(FContexto.Vendedor ? *FContexto.Vendedor : *semVendedor, *operador,
+                                             FContexto.Cliente ? *FContexto.Cliente : *semCliente, inicial);
+    }
+    int indice = edtVendedorNome->findData(inicial.Vendedor);
+    if (indice < 0 && !inicial.NomeVendedor.isEmpty()) {
+        edtVendedorNome->addItem(inicial.NomeVendedor, inicial.Vendedor);
         indice = edtVendedorNome->count() - 1;
     }
     edtVendedorNome->setCurrentIndex(indice);
-    edtVendedorCodigo->setText(indice >= 0 ? QString::number(vendedor) : QString());
-    edtVendedorNome->setEnabled(FContexto.Vendedor <= 0);
-    if (!FContexto.Cliente.Nome.isEmpty()) {
-        edtNOME->setText(FContexto.Cliente.Nome);
-        edtCPF_CNPJ->setText(FContexto.Cliente.Documento);
-        edtNOME->setEnabled(false);
-        edtCPF_CNPJ->setEnabled(false);
-    }
+    edtVendedorCodigo->setText(indice >= 0 ? QString::number(inicial.Vendedor) : QString());
+    edtVendedorNome->setEnabled(!inicial.VendedorFixado);
+
+    // The released customers, for the name lookup (free typing allowed).
+    FNomesClientes = new QStringListModel(this);
+    auto* lookup = new QCompleter(FNomesClientes, edtNOME);
+    lookup->setObjectName(QStringLiteral("lookupClientes"));
+    lookup->setCaseSensitivity(Qt::CaseInsensitive);
+    lookup->setFilterMode(Qt::MatchContains);
+    edtNOME->setCompleter(lookup);
+    CarregarClientes();
+    connect(edtNOME, &QLineEdit::textChanged, this, [this] { NomeAlterado(); });
+    connect(edtTELEFONE, &QLineEdit::editingFinished, this, [this] {
+        if (!edtTELEFONE->text().trimmed().isEmpty())
+            edtTELEFONE->setText(Vendas::FormatarTelefone(edtTELEFONE->text()));
+    });
+    connect(edtCPF_CNPJ, &QLineEdit::editingFinished, this,
+            [this] { edtCPF_CNPJ->setText(DocumentoExibido(edtCPF_CNPJ->text())); });
+    connect(edtCEP, &QLineEdit::editingFinished, this, [this] { edtCEP->setText(CEPExibido(edtCEP->text())); });
+    connect(btnClienteBusca, &QPushButton::clicked, this, [this] { ProcurarCliente(); });
+    connect(btnClienteLimpar, &QPushButton::clicked, this, [this] {
+        FEscolhido.reset();
+        edtNOME->clear();
+        LimparCamposCliente();
+    });
 
     FPedidoAbertura = Vendas::TPedidoAberturaVenda::Iniciar(QUuid::createUuid(), FContexto.Terminal, FContexto.Operador, 0);
     if (FContexto.ConsultarRegimeTributario)
         FPedidoAbertura.RegimeTributario = FContexto.ConsultarRegimeTributario();
+    if (inicial.ClienteFixado) FixarCliente(inicial.Cliente, FContexto.Cliente->Situacao());
 }
 
 bool TFrmCupomAbertura::ValePresente() const { return ckValePresente->isChecked(); }
+
+void TFrmCupomAbertura::showEvent(QShowEvent* e) {
+    TFrmBasicoDialogo::showEvent(e);
+    if (FMostrado) return;
+    FMostrado = true;
+    (edtNOME->isEnabled() ? static_cast<QWidget*>(edtNOME) : btnConfirmar)->setFocus();
+}
+
+// A customer chosen at the checkout is shown and locked with both buttons.
+void TFrmCupomAbertura::FixarCliente(Vendas::TConsumidorVenda v, const QString& situacao) {
+    if (v.IDCliente < 0) v.IDCliente = 0;
+    v.Documento = DocumentoExibido(v.Documento);
+    v.CEP = CEPExibido(v.CEP);
+    FEscolhido = std::pair{v, situacao};
+    edtNOME->setText(v.Nome);
+    MostrarCliente(v, situacao);
+    for (QWidget* w : std::initializer_list<QWidget*>{edtNOME, edtCPF_CNPJ, edtTELEFONE, edtENDERECO, edtCOMPLEMENTO,
+                                                      edtBAIRRO, edtCIDADE, edtCEP, edtUF, edtID_CLIENTE, edtSituacao,
+                                                      btnClienteBusca, btnClienteLimpar})
+        w->setEnabled(false);
+}
+
+void TFrmCupomAbertura::MostrarCliente(const Vendas::TConsumidorVenda& c, const QString& situacao) {
+    edtID_CLIENTE->setText(c.IDCliente > 0 ? Vendas::TCamposBuscaCliente::ExibirCodigo(c.IDCliente) : QString());
+    edtCPF_CNPJ->setText(c.Documento);
+    edtTELEFONE->setText(Vendas::FormatarTelefone(c.Telefone));
+    edtENDERECO->setText(c.Endereco);
+    edtCOMPLEMENTO->setText(c.Complemento);
+    edtBAIRRO->setText(c.Bairro);
+    edtCIDADE->setText(c.Cidade);
+    edtCEP->setText(c.CEP);
+    edtUF->setCurrentIndex(std::max(0, int(UFs().indexOf(c.UF.trimmed().toUpper()))));
+    edtSituacao->setText(situacao);
+}
+
+void TFrmCupomAbertura::LimparCamposCliente() {
+    for (QLineEdit* e : {edtID_CLIENTE, edtCPF_CNPJ, edtTELEFONE, edtENDERECO, edtCOMPLEMENTO, edtBAIRRO, edtCIDADE,
+                         edtCEP, edtSituacao})
+        e->clear();
+    edtUF->setCurrentIndex(0);
+    edtCPF_CNPJ->setEnabled(true);
+}
+
+// A registered customer's name fills its data and locks the document; any
+// other name is a consumer typed in, whose data the operator gives.
+void TFrmCupomAbertura::NomeAlterado() {
+    const QString nome = edtNOME->text().trimmed();
+    if (nome.isEmpty()) {
+        FEscolhido.reset();
+        LimparCamposCliente();
+        return;
+    }
+    if (FEscolhido && FEscolhido->first.Nome.trimmed().compare(nome, Qt::CaseInsensitive) == 0) {
+        MostrarCliente(FEscolhido->first, FEscolhido->second);
+        edtCPF_CNPJ->setEnabled(false);
+        return;
+    }
+    FEscolhido.reset();
+    for (const Vendas::TClienteBusca& c : FClientes)
+        if (c.Nome.trimmed().compare(nome, Qt::CaseInsensitive) == 0) {
+            MostrarCliente(Vendas::ConsumidorDaConsulta(c), c.Situacao);
+            edtCPF_CNPJ->setEnabled(false);
+            return;
+        }
+    LimparCamposCliente();
+}
+
+void TFrmCupomAbertura::ProcurarCliente() {
+    if (!FContexto.ConexaoDatasets) return;
+    Vendas::TConsumidorVenda consumidor;
+    QString situacao;
+    if (!Vendas::TFrmClienteBusca::SelecionarCliente(this, *FContexto.ConexaoDatasets, FContexto.AtualizarCadastros,
+                                                     consumidor, situacao))
+        return;
+    // The refresh may have brought new customers.
+    CarregarClientes();
+    FEscolhido = std::pair{consumidor, situacao};
+    if (edtNOME->text() == consumidor.Nome)
+        NomeAlterado();
+    else
+        edtNOME->setText(consumidor.Nome);
+}
+
+void TFrmCupomAbertura::CarregarClientes() {
+    if (!FContexto.ConexaoDatasets) return;
+    FClientes = Vendas::ConsultarClientes(*FContexto.ConexaoDatasets, QString(), true);
+    QStringList nomes;
+    for (const Vendas::TClienteBusca& c : FClientes)
+        nomes << c.Nome;
+    nomes.removeDuplicates();
+    FNomesClientes->setStringList(nomes);
+}
 
 bool TFrmCupomAbertura::FormKeyDown(QKeyEvent* e) {
     if (e->key() == Qt::Key_F11) {
@@ -95,17 +319,38 @@ void TFrmCupomAbertura::btnConfirmarClick() {
     const int falha = Vendas::ValidarIdentificacaoAbertura(edtVendedorNome->currentText().trimmed(),
                                                            edtCPF_CNPJ->text(), validar, mensagem);
     if (falha != 0) {
-        (falha == 1 ? static_cast<QWidget*>(edtVendedorNome) : edtCPF_CNPJ)->setFocus();
+        if (falha == 1)
+            edtVendedorNome->setFocus();
+        else if (edtCPF_CNPJ->isEnabled())
+            edtCPF_CNPJ->setFocus();
         Kestro::Mensagens::TMensagemControl::ShowErro(mensagem);
         return;
     }
-    Vendas::TConsumidorVenda consumidor = FContexto.Cliente.Nome.isEmpty() ? Vendas::TConsumidorVenda{} : FContexto.Cliente;
+    Vendas::TConsumidorVenda consumidor;
+    consumidor.IDCliente = edtID_CLIENTE->text().trimmed().toInt();
     consumidor.Nome = edtNOME->text().trimmed();
     consumidor.Documento = edtCPF_CNPJ->text().trimmed();
+    consumidor.Telefone = edtTELEFONE->text().trimmed();
+    consumidor.Endereco = edtENDERECO->text().trimmed();
+    consumidor.Complemento = edtCOMPLEMENTO->text().trimmed();
+    consumidor.Bairro = edtBAIRRO->text().trimmed();
+    consumidor.Cidade = edtCIDADE->text().trimmed();
+    consumidor.UF = edtUF->currentText();
+    consumidor.CEP = edtCEP->text().trimmed();
     Vendas::NormalizarConsumidorAbertura(consumidor);
     FPedidoAbertura.Consumidor = consumidor;
     FPedidoAbertura.Vinculos.Vendedor = edtVendedorCodigo->text().toInt();
+    if (FContexto.Cliente && FContexto.Vendedor && FContexto.ValePresente)
+        Vendas::AplicarPedidoAbertura(*FContexto.Cliente, *FContexto.Vendedor, *FContexto.ValePresente,
+                                      ckValePresente->isChecked(), edtVendedorNome->currentText().trimmed(),
+                                      edtSituacao->text().trimmed(), FPedidoAbertura);
     TFrmBasicoDialogo::btnConfirmarClick();
+}
+
+void TFrmCupomAbertura::btnCancelarClick() {
+    if (FContexto.Cliente) FContexto.Cliente->Clear();
+    if (FContexto.Vendedor) FContexto.Vendedor->Clear();
+    TFrmBasicoDialogo::btnCancelarClick();
 }
 
 } // namespace Kestro::PDV::Apresentacao

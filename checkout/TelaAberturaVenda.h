@@ -1,33 +1,49 @@
 #pragma once
 // TFrmCupomAbertura ("Abrir cupom"): before a sale is opened the operator
-// names the seller and, when wanted, the consumer; the dialog checks them and
-// hands back the opening request with a fresh identity (drawn once per
-// dialog). Main thread only.
+// names the seller and, when wanted, the consumer (a registered customer
+// found by name or through "Procurar cliente", or one typed in); the dialog
+// checks them and hands back the opening request with a fresh identity
+// (drawn once per dialog), writing the choice back into the checkout's
+// customer, seller and gift-voucher objects. Main thread only.
 #include <QList>
 #include <QPair>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
 
+#include "checkout/entrada/CamposBuscaCliente.h"
+#include "foundation/commercial/ComercialContratos.h"
 #include "foundation/forms/TelaBaseDialogo.h"
 #include "sale/PedidosVenda.h"
 
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QPushButton;
+class QStringListModel;
 
 namespace Kestro::PDV::Apresentacao {
 
 struct TContextoTelaAberturaVenda {
     int Terminal = 0;
+    // The screens' shared open connection: the registered customers; not owned.
+    BancoDados::TConexao* ConexaoDatasets = nullptr;
     int Operador = 0;
     QString NomeOperador;
-    int Vendedor = 0; // the seller already chosen at the checkout (fixed when > 0)
-    QString NomeVendedor;
-    Vendas::TConsumidorVenda Cliente; // the customer already chosen (fixed when it has a name)
+    // The checkout's seller (fixed when its code is above 0), customer (fixed
+    // when it has a name) and gift-voucher flag: confirming writes the choice
+    // into them, cancelling clears the customer and the seller. Any may be unset.
+    std::shared_ptr<Comercial::IOperadorComercial> Vendedor;
+    std::shared_ptr<Comercial::IClienteComercial> Cliente;
+    std::shared_ptr<Comercial::IValePresenteComercial> ValePresente;
     // Active users (TB_USUARIO, ATIVO = 'S'): code and name.
     std::function<QList<QPair<int, QString>>()> ListarVendedores;
     std::function<int()> ConsultarRegimeTributario;
     // The validator's message for a CPF or CNPJ as typed; empty when valid.
     std::function<QString(const QString&)> ValidarDocumento;
+    // Refreshes the master data before a customer search (may be unset).
+    std::function<void()> AtualizarCadastros;
 };
 
 // The CPF/CNPJ validator's text for a typed document; empty when it is valid.
@@ -45,14 +61,41 @@ public:
     QCheckBox* ckValePresente = nullptr;
     QLineEdit* edtNOME = nullptr;
     QLineEdit* edtCPF_CNPJ = nullptr;
+    QLineEdit* edtTELEFONE = nullptr;
+    QLineEdit* edtENDERECO = nullptr;
+    QLineEdit* edtCOMPLEMENTO = nullptr;
+    QLineEdit* edtBAIRRO = nullptr;
+    QLineEdit* edtCIDADE = nullptr;
+    QLineEdit* edtCEP = nullptr;
+    QComboBox* edtUF = nullptr;
+    QLineEdit* edtID_CLIENTE = nullptr;
+    QLineEdit* edtSituacao = nullptr;
+    QPushButton* btnClienteBusca = nullptr;
+    QPushButton* btnClienteLimpar = nullptr;
 
 protected:
     void btnConfirmarClick() override;
+    void btnCancelarClick() override;
     bool FormKeyDown(QKeyEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
+    void NomeAlterado();
+    void MostrarCliente(const Vendas::TConsumidorVenda& cliente, const QString& situacao);
+    void LimparCamposCliente();
+    void ProcurarCliente();
+    void FixarCliente(Vendas::TConsumidorVenda cliente, const QString& situacao);
+    void CarregarClientes();
+
     TContextoTelaAberturaVenda FContexto;
     Vendas::TPedidoAberturaVenda FPedidoAbertura;
+    // The released customers of the name lookup, by name.
+    QList<Vendas::TClienteBusca> FClientes;
+    QStringListModel* FNomesClientes = nullptr; // their names, offered as typed
+    // The customer chosen in the search (as the search returns it) and its
+    // situation: the row the name lookup stands on while the name is its.
+    std::optional<std::pair<Vendas::TConsumidorVenda, QString>> FEscolhido;
+    bool FMostrado = false;
 };
 
 } // namespace Kestro::PDV::Apresentacao

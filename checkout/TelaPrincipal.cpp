@@ -240,7 +240,8 @@ void TFrmKestroVevUVU::CriarComponentes() {
 
     pnlDigitacao = Painel(pnlGeral, "pnlDigitacao", Cor("#F1F0EB"));
     FRotuloCodigo =
-        Rotulo(pnlDigitacao, QStringLiteral("Código do produto"), "FRotuloCodigo", Cor("#102D46"), 14, true);
+        Rotulo(pnlDigitacao, QStringLiteral("Código de barras  ·  Para 3 unidades, digite 3* antes do código."),
+               "FRotuloCodigo", Cor("#102D46"), 14, true);
     FRotuloLeitor =
         Rotulo(pnlDigitacao, QStringLiteral("Pronto para leitura"), "FRotuloLeitor", Cor("#216047"), 12, false);
     FEntrada = Painel(pnlDigitacao, "FEntrada", Cor("#92AABD"));

@@ -11,6 +11,9 @@ pkg_check_modules(XMLSEC REQUIRED IMPORTED_TARGET xmlsec1-openssl)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+# Smart cards and tokens: the PKCS #11 interface and p11-kit's proxy module.
+pkg_check_modules(P11KIT REQUIRED IMPORTED_TARGET p11-kit-1)
+pkg_get_variable(P11KIT_MODULO_PROXY p11-kit-1 proxy_module)
 # Stored passwords (Argon2id).
 pkg_check_modules(ARGON2 REQUIRED IMPORTED_TARGET libargon2)
 # Raw receipt printers and page printers behind CUPS queues (receipt printing).

@@ -215,15 +215,11 @@ Tela::TContextoTelaAberturaVenda ContextoAberturaVendaPDV(TModulosPDV& m, Config
     r.Operador = CodigoOperador(*x);
     r.NomeOperador = x->Operador() ? x->Operador()->Nome() : QString();
     if (x->Operador() && r.NomeOperador.isEmpty() && r.Operador > 0) r.NomeOperador = x->GetNomeUsuario(r.Operador);
-    if (const auto vendedor = x->Vendedor(); vendedor && vendedor->Codigo() > 0) {
-        r.Vendedor = vendedor->Codigo();
-        r.NomeVendedor = vendedor->Nome();
-    }
-    if (const auto cliente = x->Cliente(); cliente && !cliente->Nome().isEmpty()) {
-        r.Cliente.IDCliente = cliente->Codigo();
-        r.Cliente.Nome = cliente->Nome();
-        r.Cliente.Documento = cliente->CPF();
-    }
+    r.ConexaoDatasets = x->ConexaoDatasets();
+    r.Vendedor = x->Vendedor();
+    r.Cliente = x->Cliente();
+    r.ValePresente = x->ValePresente();
+    r.AtualizarCadastros = [p = m.PDV.get()] { p->AtualizarCadastrosNaBusca(); };
     r.ListarVendedores = [x] {
         QList<QPair<int, QString>> lista;
         const Infraestrutura::TConsulta q = Infraestrutura::AbrirConsulta(

@@ -1,7 +1,8 @@
 #pragma once
 // The HTTPS client of the IBPT table's update service: a GET over the
 // project's libcurl back end, the server verified against the system's
-// authorities (and ArquivoCA), no client certificate, no redirect followed.
+// authorities (and ArquivoCA), no client certificate, https redirections
+// followed as the back end follows them.
 // Main thread or any, one call at a time per configuration; blocks.
 #include <QByteArray>
 #include <QString>

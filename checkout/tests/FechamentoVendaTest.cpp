@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -12,6 +13,7 @@
 #include <QTableWidget>
 #include <QUuid>
 
+#include "checkout/SelecaoVendaCheckout.h"
 #include "checkout/TelaAberturaVenda.h"
 #include "checkout/TelaCapturaDadosPOS.h"
 #include "checkout/TelaCupomContaReceber.h"
@@ -181,6 +183,114 @@ TEST_F(FechamentoVenda, DoF12AVendaConcluidaComTroco) {
 }
 
 // A connection lost while the receipt is prepared: the retry sends the same key, stored once.
+// The opening dialog by keys: a registered customer's name fills its data and
+// locks the CPF/CNPJ, one letter more makes a consumer typed in (the other
+// fields emptied), "Procurar cliente" picks one again; the sale keeps the
+// consumer with digits only, and the checkout's customer, seller and
+// gift-voucher take the choice. Cancelling clears customer and seller; a
+// customer chosen before opening locks the fields and both buttons.
+TEST_F(FechamentoVenda, AberturaComClienteCadastradoDigitadoEProcurado) {
+    FAmbiente->Sql(QStringLiteral(
+        "insert into TB_CLIENTE (ID_CLIENTE, NOME, CPF_CNPJ, TELEFONE, ENDERECO, COMPLEMENTO, BAIRRO, CIDADE, UF, CEP, "
+        "SITUACAO) values (12, 'JOSE DA SILVA', '52998224725', '4833334444', 'RUA DAS FLORES, 10', 'SALA 2', "
+        "'CENTRO', 'FLORIANOPOLIS', 'SC', '88010000', 'L')"));
+    TFrmKestroVevUVU& tela = Mostrar();
+    Comercial::IClienteComercial& cliente = *FAmbiente->Modulo->Cliente();
+    Comercial::IOperadorComercial& vendedor = *FAmbiente->Modulo->Vendedor();
+
+    // Cancelled: the checkout's customer and seller are cleared.
+    cliente.SetNome(QStringLiteral("ANTIGO"));
+    vendedor.SetCodigo(7);
+    AoAbrir<TFrmCupomAbertura>([&](TFrmCupomAbertura* d) { Tecla(d, Qt::Key_Escape); });
+    tela.Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
+    EXPECT_TRUE(cliente.Nome().isEmpty());
+    EXPECT_LE(vendedor.Codigo(), 0);
+    EXPECT_TRUE(FAmbiente->Selecao.ID().isEmpty());
+
+    bool abriu = false;
+    AoAbrir<TFrmCupomAbertura>([&](TFrmCupomAbertura* d) {
+        abriu = true;
+        // The lookup offers the registered names containing what is typed.
+        QTest::keyClicks(d->edtNOME, QStringLiteral("da sil"));
+        EXPECT_EQ(d->edtNOME->completer()->completionCount(), 1);
+        EXPECT_EQ(d->edtNOME->completer()->currentCompletion(), QStringLiteral("JOSE DA SILVA"));
+        EXPECT_TRUE(d->edtCPF_CNPJ->text().isEmpty());
+        d->edtNOME->clear();
+        QTest::keyClicks(d->edtNOME, QStringLiteral("jose da silva"));
+        EXPECT_EQ(d->edtNOME->text(), QStringLiteral("JOSE DA SILVA"));
+        EXPECT_EQ(d->edtID_CLIENTE->text(), QStringLiteral("00012"));
+        EXPECT_EQ(d->edtCPF_CNPJ->text(), QStringLiteral("529.982.247-25"));
+        EXPECT_FALSE(d->edtCPF_CNPJ->isEnabled());
+        EXPECT_EQ(d->edtTELEFONE->text(), QStringLiteral("(48) 3333.4444"));
+        EXPECT_EQ(d->edtENDERECO->text(), QStringLiteral("RUA DAS FLORES, 10"));
+        EXPECT_EQ(d->edtCOMPLEMENTO->text(), QStringLiteral("SALA 2"));
+        EXPECT_EQ(d->edtBAIRRO->text(), QStringLiteral("CENTRO"));
+        EXPECT_EQ(d->edtCIDADE->text(), QStringLiteral("FLORIANOPOLIS"));
+        EXPECT_EQ(d->edtUF->currentText(), QStringLiteral("SC"));
+        EXPECT_EQ(d->edtCEP->text(), QStringLiteral("88.010-000"));
+        EXPECT_EQ(d->edtSituacao->text(), QStringLiteral("L"));
+
+        // One letter more: a consumer typed in; the typed name stays.
+        QTest::keyClicks(d->edtNOME, QStringLiteral("x"));
+        EXPECT_EQ(d->edtNOME->text(), QStringLiteral("JOSE DA SILVAX"));
+        EXPECT_TRUE(d->edtCPF_CNPJ->isEnabled());
+        for (QLineEdit* e : {d->edtID_CLIENTE, d->edtCPF_CNPJ, d->edtTELEFONE, d->edtENDERECO, d->edtCOMPLEMENTO,
+                             d->edtBAIRRO, d->edtCIDADE, d->edtCEP, d->edtSituacao})
+            EXPECT_TRUE(e->text().isEmpty()) << e->objectName().toStdString();
+        EXPECT_TRUE(d->edtUF->currentText().isEmpty());
+        // Masks on leaving a field; letters are not taken for a document.
+        QTest::keyClicks(d->edtCPF_CNPJ, QStringLiteral("11a222333000181"));
+        emit d->edtCPF_CNPJ->editingFinished(); // the field left
+        EXPECT_EQ(d->edtCPF_CNPJ->text(), QStringLiteral("11.222.333/0001-81"));
+
+        // "Procurar cliente" finds the registered one again.
+        AoAbrir<Vendas::TFrmClienteBusca>([&](Vendas::TFrmClienteBusca* b) {
+            QTest::keyClicks(b->edtFiltro, QStringLiteral("529982"));
+            Tecla(b, Qt::Key_F12);
+        });
+        QTest::mouseClick(d->btnClienteBusca, Qt::LeftButton);
+        EXPECT_EQ(d->edtNOME->text(), QStringLiteral("JOSE DA SILVA"));
+        EXPECT_EQ(d->edtCPF_CNPJ->text(), QStringLiteral("529.982.247-25"));
+        EXPECT_FALSE(d->edtCPF_CNPJ->isEnabled());
+        Tecla(d, Qt::Key_F11);
+        EXPECT_TRUE(d->ckValePresente->isChecked());
+        SalvarCaptura(*d, QStringLiteral("abertura-cupom-cliente.png"));
+        Tecla(d, Qt::Key_F12);
+    });
+    tela.Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
+    ASSERT_TRUE(abriu);
+    const QString venda = FAmbiente->Selecao.ID();
+    ASSERT_FALSE(venda.isEmpty());
+    const Vendas::TConsumidorVenda c = FAmbiente->Servico->Recuperar(venda).Consumidor;
+    EXPECT_EQ(c.IDCliente, 12);
+    EXPECT_EQ(c.Nome, QStringLiteral("JOSE DA SILVA"));
+    EXPECT_EQ(c.Documento, QStringLiteral("52998224725"));
+    EXPECT_EQ(c.Telefone, QStringLiteral("4833334444"));
+    EXPECT_EQ(c.Endereco, QStringLiteral("RUA DAS FLORES, 10"));
+    EXPECT_EQ(c.Complemento, QStringLiteral("SALA 2"));
+    EXPECT_EQ(c.Bairro, QStringLiteral("CENTRO"));
+    EXPECT_EQ(c.Cidade, QStringLiteral("FLORIANOPOLIS"));
+    EXPECT_EQ(c.UF, QStringLiteral("SC"));
+    EXPECT_EQ(c.CEP, QStringLiteral("88010000"));
+    EXPECT_EQ(cliente.Codigo(), 12);
+    EXPECT_EQ(cliente.Situacao(), QStringLiteral("L"));
+    EXPECT_TRUE(FAmbiente->Modulo->ValePresente()->ValePresente());
+    EXPECT_EQ(vendedor.Codigo(), FAmbiente->Servico->Recuperar(venda).Vinculos.Vendedor);
+
+    // Chosen before opening: shown and locked, with both buttons.
+    Vendas::CopiarConsumidorComercial(cliente, c);
+    TFrmCupomAbertura d(&tela, FAmbiente->ContextoAbertura());
+    d.show();
+    EXPECT_EQ(d.edtNOME->text(), QStringLiteral("JOSE DA SILVA"));
+    EXPECT_EQ(d.edtCPF_CNPJ->text(), QStringLiteral("529.982.247-25"));
+    EXPECT_EQ(d.edtID_CLIENTE->text(), QStringLiteral("00012"));
+    EXPECT_EQ(d.edtCEP->text(), QStringLiteral("88.010-000"));
+    for (QWidget* w : std::initializer_list<QWidget*>{d.edtNOME, d.edtCPF_CNPJ, d.edtTELEFONE, d.edtENDERECO,
+                                                      d.edtCOMPLEMENTO, d.edtBAIRRO, d.edtCIDADE, d.edtCEP, d.edtUF,
+                                                      d.edtSituacao, d.btnClienteBusca, d.btnClienteLimpar})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+}
+
 TEST_F(FechamentoVenda, FalhaDeConexaoNaPreparacaoRepeteAMesmaChave) {
     TFrmKestroVevUVU& tela = Mostrar();
     const QString venda = FAmbiente->AbrirVenda();

@@ -42,7 +42,10 @@ bool Contem(const QString& onde, const QString& procurado) {
 
 void TFrmConfigPdv::Rastrear(const QString& texto) const {
     try {
-        Infraestrutura::RegistrarLogValidacao(texto);
+        if (FContexto.Rastrear)
+            FContexto.Rastrear(texto);
+        else
+            Infraestrutura::RegistrarLogValidacao(texto);
     } catch (const std::exception&) {
         // The trace never stops the window.
     }
@@ -239,6 +242,7 @@ void TFrmConfigPdv::showEvent(QShowEvent* e) {
                        FContexto.TurnoAberto && FContexto.TurnoAberto()));
     static_cast<QLineEdit*>(Campo(QStringLiteral("edtNumeroTerminal")))->setText(QString::number(FTerminalConfigurado));
     AtualizarSerie();
+    Rastrear(QStringLiteral("CONFIG_FOCO"));
     try {
         CarregarValoresCentral();
         Rastrear(QStringLiteral("CONFIG_CAMPOS_CARREGADOS"));
@@ -473,10 +477,10 @@ void TFrmConfigPdv::SelecionarCertificado() {
     }
     QStringList opcoes;
     for (const TDetalhesCertificadoCentral& c : certificados)
-        opcoes << QStringLiteral("%1 | %2 | CNPJ %3 | validade %4")
+        opcoes << QStringLiteral("%1 | %2 | CNPJ %3 | validade %4 | %5")
                       .arg(c.NumeroSerie, c.Titular,
                            Infraestrutura::FormatarCPFCNPJExibicao(Fiscal::NFe::ApenasNumeros(c.CNPJ)),
-                           c.Validade.toString(QStringLiteral("dd/MM/yyyy")));
+                           c.Validade.toString(QStringLiteral("dd/MM/yyyy")), c.Tipo);
     int indice = 0;
     if (!FContexto.Interacao.Selecionar(QStringLiteral("Certificado digital"),
                                         QStringLiteral("Selecione o certificado do emitente"), opcoes, indice) ||

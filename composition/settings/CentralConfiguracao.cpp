@@ -136,8 +136,10 @@ TFrmConfigPdv::TFrmConfigPdv(QWidget* dono, TContextoCentralConfiguracao context
     Rastrear(QStringLiteral("CONFIG_CREATE"));
     setWindowTitle(QStringLiteral("Central de configurações"));
     CriarJanela();
-    CriarSecoes();
     CarregarRegistros();
+    // The sections fill the offered lists (printers, scale models, ports).
+    CriarSecoes();
+    Rastrear(QStringLiteral("CONFIG_IMPRESSORAS"));
     FModoInicial = FTerminal.Valor(QStringLiteral("APP_TIPO")).trimmed();
     Rastrear(QStringLiteral("CONFIG_CREATE_OK"));
 }

@@ -29,6 +29,7 @@ struct TDetalhesCertificadoCentral {
     QDateTime Validade;
     QString Titular;
     QString CNPJ;
+    QString Tipo; // "A1" (a PFX file) or "A3" (a smart card or token)
 };
 
 struct TProdutoEscolhido {
@@ -89,6 +90,8 @@ struct TContextoCentralConfiguracao {
     // Asks the application to end (after a changed local connection).
     std::function<void()> EncerrarAplicacao;
     TInteracaoCentral Interacao = TInteracaoCentral::Padrao();
+    // The local validation trace of creation and showing; empty: the trace file.
+    std::function<void(const QString& linha)> Rastrear;
 };
 
 } // namespace Kestro::PDV::Composicao

@@ -66,7 +66,8 @@ std::vector<TDetalhesCertificadoCentral> ListarCertificadosPasta(const QString& 
     std::vector<TDetalhesCertificadoCentral> r;
     for (int i = 0; i < ssl.ListaCertificados().Count(); ++i) {
         const Fiscal::TDadosCertificado& c = ssl.ListaCertificados().GetObject(i);
-        r.push_back({true, c.NumeroSerie, c.DataVenc, c.RazaoSocial, c.CNPJ});
+        r.push_back({true, c.NumeroSerie, c.DataVenc, c.RazaoSocial, c.CNPJ,
+                     c.Tipo == Fiscal::TSSLTipoCertificado::tpcA3 ? QStringLiteral("A3") : QStringLiteral("A1")});
     }
     return r;
 }

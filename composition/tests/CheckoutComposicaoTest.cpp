@@ -129,6 +129,60 @@ TEST(CheckoutComposicao, DoF12AVendaConcluidaEmDinheiroNaLojaDeDemonstracao) {
     tela.hide();
 }
 
+// The opening dialog as the program builds it: a registered customer typed
+// by name fills its data and locks the CPF/CNPJ; the sale keeps the consumer
+// with digits only and the checkout's customer takes it.
+TEST(CheckoutComposicao, AberturaComClienteCadastradoDigitadoPeloNome) {
+    TProgramaTeste t;
+    {
+        BancoDados::TConexao c = t.Banco.Conectar();
+        BancoDados::TTransacao tx = c.IniciarTransacao();
+        tx.Executar(QStringLiteral(
+            "insert into TB_CLIENTE (ID_CLIENTE, NOME, CPF_CNPJ, TELEFONE, ENDERECO, BAIRRO, CIDADE, UF, CEP, "
+            "SITUACAO) values (7, 'ANA PEREIRA', '52998224725', '48999998888', 'RUA B, 2', 'CENTRO', 'FLORIANOPOLIS', "
+            "'SC', '88010000', 'L')"));
+        tx.Confirmar();
+    }
+    QTimer vigia;
+    VigiarJanelas(vigia);
+    TProgramaPDV programa(t.Opcoes());
+    ASSERT_TRUE(programa.Iniciar());
+    TModulosPDV& m = programa.Modulos();
+    ASSERT_NE(m.Tela, nullptr);
+    AbrirDiaDemonstracao(t);
+    m.Conexao->Operador()->SetCodigo(1);
+    m.Conexao->RecarregarMovimentoCaixa();
+    Apresentacao::TFrmKestroVevUVU& tela = *m.Tela;
+    ASSERT_TRUE(MostrarTelaPrincipal(tela));
+
+    bool abriu = false;
+    AoAbrir<Apresentacao::TFrmCupomAbertura>([&](Apresentacao::TFrmCupomAbertura* d) {
+        abriu = true;
+        QTest::keyClicks(d->edtNOME, QStringLiteral("ana pereira"));
+        EXPECT_EQ(d->edtID_CLIENTE->text(), QStringLiteral("00007"));
+        EXPECT_EQ(d->edtCPF_CNPJ->text(), QStringLiteral("529.982.247-25"));
+        EXPECT_FALSE(d->edtCPF_CNPJ->isEnabled());
+        EXPECT_EQ(d->edtTELEFONE->text(), QStringLiteral("(48) 99999.8888"));
+        EXPECT_EQ(d->edtCEP->text(), QStringLiteral("88.010-000"));
+        Tecla(d, Qt::Key_F12);
+    });
+    tela.Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
+    ASSERT_TRUE(abriu);
+    const QString venda = m.Selecao.ID();
+    ASSERT_FALSE(venda.isEmpty());
+    const Vendas::TConsumidorVenda c = m.PDV->VendasComerciais().Recuperar(venda).Consumidor;
+    EXPECT_EQ(c.IDCliente, 7);
+    EXPECT_EQ(c.Nome, QStringLiteral("ANA PEREIRA"));
+    EXPECT_EQ(c.Documento, QStringLiteral("52998224725"));
+    EXPECT_EQ(c.Telefone, QStringLiteral("48999998888"));
+    EXPECT_EQ(c.Endereco, QStringLiteral("RUA B, 2"));
+    EXPECT_EQ(c.Cidade, QStringLiteral("FLORIANOPOLIS"));
+    EXPECT_EQ(c.UF, QStringLiteral("SC"));
+    EXPECT_EQ(c.CEP, QStringLiteral("88010000"));
+    EXPECT_EQ(m.Conexao->Cliente()->Codigo(), 7);
+    tela.hide();
+}
+
 // Ctrl+X with no sale on screen: the history of the terminal lists the cash
 // sale just concluded (a non-fiscal one: "-" for its NFC-e), it opens the
 // edit cancellation screen, the operator gives a reason and the refund's

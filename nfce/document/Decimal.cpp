@@ -248,6 +248,11 @@ QString TDecimal::TextoInvariante() const {
 
 bool TDecimal::EhInteiro() const { return FEscala == 0 || FMantissa % kPot10[std::size_t(FEscala)] == 0; }
 
+bool TDecimal::CabeEmCasas(int casas) const {
+    ConferirCasas(casas);
+    return casas >= FEscala || FMantissa % kPot10[std::size_t(FEscala - casas)] == 0;
+}
+
 int64_t TDecimal::ParteInteira() const {
     const i128 q = FMantissa / kPot10[std::size_t(FEscala)];
     if (q > std::numeric_limits<int64_t>::max() || q < std::numeric_limits<int64_t>::min())

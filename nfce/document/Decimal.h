@@ -58,6 +58,8 @@ public:
     bool IsNegative() const { return FMantissa < 0; }
     // No fractional part.
     bool EhInteiro() const;
+    // No digit other than zero beyond `casas` decimals (0..18): 12.340 fits 2, 12.345 does not.
+    bool CabeEmCasas(int casas) const;
     // Integer part, truncated toward zero; EEstouroDecimal beyond int64.
     int64_t ParteInteira() const;
 

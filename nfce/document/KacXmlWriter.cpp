@@ -121,9 +121,11 @@ TCampoFormatado FormatarCampo(TKacTipoCampo tipo, const TKacValor& valor, int mi
             texto = QStringLiteral("0") + opcoes.DecimalChar + QStringLiteral("00");
             vazio = ocorrencias == 0;
         } else {
-            texto = (opcoes.SuprimirDecimais && d->EhInteiro()) ? d->Texto(0)
-                                                                : d->Texto(CasasDecimais(tipo), opcoes.DecimalChar);
+            const int casas = CasasDecimais(tipo);
+            texto = (opcoes.SuprimirDecimais && d->EhInteiro()) ? d->Texto(0) : d->Texto(casas, opcoes.DecimalChar);
             vazio = d->IsZero() && ocorrencias == 0;
+            if (!d->CabeEmCasas(casas))
+                r.AlertaDecimais = QStringLiteral("Numero máximo de casas decimais permitidas %1").arg(casas);
         }
         texto = PreencherEsquerda(texto, min);
         break;
@@ -243,14 +245,15 @@ TKacXmlNode TKacXmlWriter::EscreverCampo(TKacTipoCampo tipo, const TNomes& nomes
                                          const TKacValor& valor, bool parseTextoXml, const QString& atributo) {
     TKacXmlWriterOptions& op = Opcoes();
 
-    // Most fields are a decimal within its size: its text is made on the
-    // stack and written as it is (digits, a sign and the separator are left
-    // alone by the text filter), with no alert to record. FormatarCampo
+    // Most fields are a decimal within its size and decimals: its text is
+    // made on the stack and written as it is (digits, a sign and the
+    // separator are left alone by the text filter), with no alert to record. FormatarCampo
     // makes the same text; any other case goes through it.
     const TDecimal* decimal = valor.DecimalGuardado();
     const int casas = CasasDecimais(tipo);
     if (decimal && casas > 0 && !op.SuprimirDecimais && !op.SomenteValidar && atributo.isEmpty() &&
-        (op.DecimalChar == u'.' || op.DecimalChar == u',') && min + 1 < TDecimal::TamanhoTextoMaximo) {
+        decimal->CabeEmCasas(casas) && (op.DecimalChar == u'.' || op.DecimalChar == u',') &&
+        min + 1 < TDecimal::TamanhoTextoMaximo) {
         char texto[TDecimal::TamanhoTextoMaximo];
         const int n = decimal->TextoAscii(casas, char(op.DecimalChar.unicode()), texto);
         // Padded with zeros to the minimum; the separator counts in the sizes.
@@ -272,6 +275,8 @@ TKacXmlNode TKacXmlWriter::EscreverCampo(TKacTipoCampo tipo, const TNomes& nomes
         wAlerta(nomes.Id(), nomes.Tag(), nomes.Descricao(), kConteudoInvalido);
     if (!campo.Alerta.isEmpty())
         wAlerta(nomes.Id(), nomes.Tag(), nomes.Descricao(), campo.Alerta);
+    if (!campo.AlertaDecimais.isEmpty())
+        wAlerta(nomes.Id(), nomes.Tag(), nomes.Descricao(), campo.AlertaDecimais);
     const QString& texto = campo.Texto;
     const bool vazio = campo.Vazio;
 

@@ -44,6 +44,10 @@ struct TCampoFormatado {
     bool ConteudoInvalido = false;
     // "Nenhum valor informado" or a size alert with the value; empty when none.
     QString Alerta;
+    // A decimal type given more decimals than it has: "Numero máximo de casas
+    // decimais permitidas <N>", recorded after Alerta; the text is still
+    // written rounded. Empty when none.
+    QString AlertaDecimais;
 };
 
 // Formats one field (min, max and ocorrencias as AddNode takes them).

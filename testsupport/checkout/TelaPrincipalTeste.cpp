@@ -368,6 +368,10 @@ TContextoTelaAberturaVenda TTelaPrincipalTeste::ContextoAbertura() {
     c.Operador = OperadorTela;
     c.NomeOperador = Modulo->GetNomeUsuario(OperadorTela);
     auto* m = Modulo;
+    c.ConexaoDatasets = m->ConexaoDatasets();
+    c.Vendedor = m->Vendedor();
+    c.Cliente = m->Cliente();
+    c.ValePresente = m->ValePresente();
     c.ListarVendedores = [m] {
         QList<QPair<int, QString>> lista;
         const TConsulta q = Infraestrutura::AbrirConsulta(

@@ -1,5 +1,6 @@
 #pragma once
 // A facade with the system's back ends and the shop's test certificate.
+#include "nfce/document/DFeException.h"
 #include "nfce/sefaz/ssl/DFeSSL.h"
 #include "testsupport/certificates/CertificadosTeste.h"
 
@@ -18,6 +19,16 @@ inline std::unique_ptr<TDFeSSL> NovoSSL(const QString& pfx = Kestro::Teste::Cert
     ssl->SetSenha(Kestro::Teste::CertificadosTeste().Senha);
     ssl->ArquivoCA = Kestro::Teste::CertificadosTeste().AcPem;
     return ssl;
+}
+
+// The message of the load's refusal; empty when the certificate loads.
+inline QString MensagemAoCarregar(TDFeSSL& ssl) {
+    try {
+        ssl.CarregarCertificado();
+    } catch (const EKacDFeException& e) {
+        return e.Mensagem();
+    }
+    return {};
 }
 
 inline QByteArray LerArquivo(const QString& caminho) {

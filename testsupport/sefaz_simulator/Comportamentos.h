@@ -19,7 +19,8 @@ struct TComportamento {
     bool Fechar = false;    // processed, then the connection is reset (answer lost)
     bool Descartar = false; // the connection is reset before anything is processed
     bool Http500 = false;   // nothing processed, HTTP 500 with a SOAP fault
-    QByteArray Redirecionar; // nothing processed, HTTP 302 to this address
+    QByteArray Redirecionar; // nothing processed, HTTP CodigoRedirecionamento to this address
+    int CodigoRedirecionamento = 302;
 };
 
 // One token: "normal", a code ("108", "100" is "normal"), "atraso-<ms>",

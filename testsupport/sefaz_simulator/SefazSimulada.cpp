@@ -159,6 +159,9 @@ TResposta TSefazSimulada::Atender(const TRequisicao& req) {
         c.Comportamento.Fechar = FConfig.FecharAposReceber;
         c.Comportamento.Http500 = FConfig.Http500;
         c.Comportamento.Redirecionar = FConfig.Redirecionar;
+        c.Comportamento.CodigoRedirecionamento = FConfig.CodigoRedirecionamento;
+        if (!FConfig.Redirecionar.isEmpty() && FConfig.RedirecionarVezes > 0 && --FConfig.RedirecionarVezes == 0)
+            FConfig.Redirecionar.clear();
         if (auto it = FConfig.Rejeicoes.find(chaveServico); it != FConfig.Rejeicoes.end()) {
             c.Comportamento.CStat = it->second.first;
             c.Comportamento.Motivo = it->second.second;
@@ -172,7 +175,7 @@ TResposta TSefazSimulada::Atender(const TRequisicao& req) {
         return r;
     }
     if (!c.Comportamento.Redirecionar.isEmpty()) {
-        r = RespostaFalha(302, false, QStringLiteral("Movido"));
+        r = RespostaFalha(c.Comportamento.CodigoRedirecionamento, false, QStringLiteral("Movido"));
         r.Cabecalhos["Location"] = c.Comportamento.Redirecionar;
         Salvar();
         return r;
@@ -223,7 +226,16 @@ QString TSefazSimulada::Controlar(const QString& linha) {
     else if (chave == u"fechar-apos-receber") FConfig.FecharAposReceber = valor == u"1";
     else if (chave == u"http500") FConfig.Http500 = valor == u"1";
     else if (chave == u"redirecionar") FConfig.Redirecionar = valor.toUtf8();
-    else if (chave == u"em-processamento") FConfig.EmProcessamento = valor.toInt(&ok);
+    else if (chave == u"redirecionar-codigo") {
+        const int codigo = valor.toInt(&ok);
+        ok = ok && (codigo == 301 || codigo == 302 || codigo == 303 || codigo == 307);
+        if (ok) FConfig.CodigoRedirecionamento = codigo;
+    } else if (chave == u"redirecionar-vezes") {
+        FConfig.RedirecionarVezes = valor.toInt(&ok);
+        ok = ok && FConfig.RedirecionarVezes >= 0;
+        if (!ok) FConfig.RedirecionarVezes = 0;
+    } else if (chave == u"em-processamento")
+        FConfig.EmProcessamento = valor.toInt(&ok);
     else if (chave == u"ambiente") {
         FConfig.Ambiente = valor.toInt(&ok);
         ok = ok && (FConfig.Ambiente == 1 || FConfig.Ambiente == 2);

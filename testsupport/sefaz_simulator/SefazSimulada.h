@@ -28,6 +28,8 @@ struct TConfiguracao {
     bool FecharAposReceber = false;
     bool Http500 = false;
     QByteArray Redirecionar;
+    int CodigoRedirecionamento = 302; // 301, 302, 303 or 307
+    int RedirecionarVezes = 0;        // the next N requests only (0: every one)
     // service key (status, autorizacao, retautorizacao, consulta, inutilizacao, evento) -> cStat, xMotivo
     std::map<QString, std::pair<int, QString>> Rejeicoes;
     int EmProcessamento = 1; // answers 105 before a batch is processed

@@ -74,7 +74,10 @@ bool LerRequisicao(SSL* ssl, TRequisicao& req) {
 QByteArray TextoStatus(int status) {
     switch (status) {
     case 200: return "OK";
+    case 301: return "Moved Permanently";
     case 302: return "Found";
+    case 303: return "See Other";
+    case 307: return "Temporary Redirect";
     case 400: return "Bad Request";
     case 404: return "Not Found";
     case 500: return "Internal Server Error";

@@ -116,9 +116,21 @@ TEST(CentralConfiguracao, CadaChaveDoCatalogoCarregaEGravaNoBanco) {
     for (const TDefinicaoConfigPDV& d : catalogo)
         t.Config().WriteString(d.Secao, d.Chave, ValorTeste(d, 0, pastaBackup));
 
-    auto central = t.Abrir();
+    auto contexto = t.Contexto();
+    QStringList rastro;
+    contexto.Rastrear = [&rastro](const QString& linha) { rastro << linha; };
+    auto central = t.Abrir(contexto);
     EXPECT_EQ(central->windowTitle(), QStringLiteral("Central de configuracoes"));
     EXPECT_EQ(central->lblTerminal->text(), QStringLiteral("Terminal 007\r\nConfiguracoes deste caixa"));
+    // The trace of creation and showing, in order (other lines may come between).
+    qsizetype proxima = 0;
+    for (const char* linha :
+         {"CONFIG_CREATE", "CONFIG_EMPRESA_ABERTA", "CONFIG_TERMINAL_ABERTO", "CONFIG_IMPRESSORAS", "CONFIG_CREATE_OK",
+          "CONFIG_SHOW", "CONFIG_FOCO", "CONFIG_CAMPOS_CARREGADOS", "CONFIG_SECAO_MOSTRADA", "CONFIG_DIMENSIONADA"}) {
+        const qsizetype i = rastro.indexOf(QString::fromLatin1(linha), proxima);
+        EXPECT_GE(i, proxima) << linha << " em " << rastro.join(u' ').toStdString();
+        if (i >= 0) proxima = i + 1;
+    }
     for (const TDefinicaoConfigPDV& d : catalogo) {
         QWidget* w = central->findChild<QWidget*>(d.Controle);
         ASSERT_NE(w, nullptr) << d.Chave.toStdString();
@@ -290,6 +302,7 @@ TEST(CentralConfiguracao, CertificadoDaPastaPFXSelecionadoEConsultado) {
     ASSERT_EQ(oferecidos.size(), 1);
     EXPECT_TRUE(
         oferecidos[0].startsWith(c.EmpresaSerie + QStringLiteral(" | EMPRESA TESTE LTDA | CNPJ 11.222.333/0001-81")));
+    EXPECT_TRUE(oferecidos[0].endsWith(QStringLiteral(" | A1"))) << oferecidos[0].toStdString();
     EXPECT_EQ(serie->text(), c.EmpresaSerie);
     EXPECT_EQ(titular->text(), QStringLiteral("EMPRESA TESTE LTDA"));
     EXPECT_EQ(Controle<QLineEdit>(*central, "edtCNPJCertificado")->text(), QStringLiteral("11.222.333/0001-81"));

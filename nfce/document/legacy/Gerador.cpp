@@ -134,6 +134,7 @@ void TGerador::wCampo(TKacTipoCampo tipo, const QString &idBruto, const QString 
     if (campo.ConteudoInvalido)
         wAlerta(id, tag, descricao, kConteudoInvalido);
     wAlerta(id, tag, descricao, campo.Alerta);
+    wAlerta(id, tag, descricao, campo.AlertaDecimais);
     const QString& texto = campo.Texto;
     const bool vazio = campo.Vazio;
 

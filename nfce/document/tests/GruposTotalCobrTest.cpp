@@ -48,9 +48,16 @@ TEST(GruposTotal, ICMSTotPorVersao) {
             {"4.00 com partilha, monofásico e tributos aproximados",
              [](auto& c) {
                  auto& t = c.NFe.Total.ICMSTot;
-                 t.vBC = D("100"); t.vICMS = D("18"); t.vFCPUFDest = D("1"); t.vICMSUFRemet = D("2");
-                 t.qBCMono = D("10.125"); t.vICMSMono = D("12"); t.qBCMonoRet = D("3"); t.vProd = D("100");
-                 t.vNF = D("100"); t.vTotTrib = D("31.45");
+                 t.vBC = D("100");
+                 t.vICMS = D("18");
+                 t.vFCPUFDest = D("1");
+                 t.vICMSUFRemet = D("2");
+                 t.qBCMono = D("10.125");
+                 t.vICMSMono = D("12");
+                 t.qBCMonoRet = D("3");
+                 t.vProd = D("100");
+                 t.vNF = D("100");
+                 t.vTotTrib = D("31.45");
              },
              "<ICMSTot><vBC>100.00</vBC><vICMS>18.00</vICMS><vICMSDeson>0.00</vICMSDeson>"
              "<vFCPUFDest>1.00</vFCPUFDest><vICMSUFRemet>2.00</vICMSUFRemet><vFCP>0.00</vFCP><vBCST>0.00</vBCST>"
@@ -59,16 +66,18 @@ TEST(GruposTotal, ICMSTotPorVersao) {
              "<vSeg>0.00</vSeg><vDesc>0.00</vDesc><vII>0.00</vII><vIPI>0.00</vIPI><vIPIDevol>0.00</vIPIDevol>"
              "<vPIS>0.00</vPIS><vCOFINS>0.00</vCOFINS><vOutro>0.00</vOutro><vNF>100.00</vNF>"
              "<vTotTrib>31.45</vTotTrib></ICMSTot>",
-             ""},
+             "W06b1/qBCMono(Quantidade tributada) - Numero máximo de casas decimais permitidas 2"},
             {"3.10 sem os campos da 4.00",
-             [](auto& c) { c.NFe.infNFe.Versao = 3.10; c.NFe.Total.ICMSTot.vICMSMono = D("12"); },
+             [](auto& c) {
+                 c.NFe.infNFe.Versao = 3.10;
+                 c.NFe.Total.ICMSTot.vICMSMono = D("12");
+             },
              "<ICMSTot><vBC>0.00</vBC><vICMS>0.00</vICMS><vICMSDeson>0.00</vICMSDeson><vBCST>0.00</vBCST>"
              "<vST>0.00</vST><vProd>0.00</vProd><vFrete>0.00</vFrete><vSeg>0.00</vSeg><vDesc>0.00</vDesc>"
              "<vII>0.00</vII><vIPI>0.00</vIPI><vPIS>0.00</vPIS><vCOFINS>0.00</vCOFINS><vOutro>0.00</vOutro>"
              "<vNF>0.00</vNF></ICMSTot>",
              ""},
-            {"3.00 sem desoneração",
-             [](auto& c) { c.NFe.infNFe.Versao = 3.00; },
+            {"3.00 sem desoneração", [](auto& c) { c.NFe.infNFe.Versao = 3.00; },
              "<ICMSTot><vBC>0.00</vBC><vICMS>0.00</vICMS><vBCST>0.00</vBCST><vST>0.00</vST><vProd>0.00</vProd>"
              "<vFrete>0.00</vFrete><vSeg>0.00</vSeg><vDesc>0.00</vDesc><vII>0.00</vII><vIPI>0.00</vIPI>"
              "<vPIS>0.00</vPIS><vCOFINS>0.00</vCOFINS><vOutro>0.00</vOutro><vNF>0.00</vNF></ICMSTot>",

@@ -62,14 +62,16 @@ TEST(KacXmlWriter, FormatosTamanhosEOcorrencias) {
         {"tcEsp com letra", tcEsp, 1, 10, 1, "12a", false, "<v>12a</v>", "I v - Conteúdo inválido"},
         {"tcEsp vazio", tcEsp, 0, 10, 0, "", false, "<nada>", "I v - Conteúdo inválido"},
         {"tcDe2 12.5", tcDe2, 1, 15, 1, D("12.5"), false, "<v>12.50</v>", ""},
-        {"tcDe2 0.125 arredonda", tcDe2, 1, 15, 1, D("0.125"), false, "<v>0.13</v>", ""},
+        {"tcDe2 0.125 arredonda", tcDe2, 1, 15, 1, D("0.125"), false, "<v>0.13</v>",
+         "I v - Numero máximo de casas decimais permitidas 2"},
         {"suprimir inteiro", tcDe2, 1, 15, 1, D("12.0"), true, "<v>12</v>", ""},
         {"suprimir fracionário", tcDe2, 1, 15, 1, D("12.5"), true, "<v>12.50</v>", ""},
         {"separador conta no máximo", tcDe2, 1, 15, 1, D("1234567890123.45"), false, "<v>1234567890123.45</v>", ""},
         {"sem separador no máximo", tcDe2, 1, 15, 1, D("1234567890123.45"), true, "<v>1234567890123.45</v>",
          "I v - Tamanho maior que o máximo permitido [1234567890123.45]"},
         {"tcDe4 de Currency", tcDe4, 1, 15, 1, Currency::FromRaw(12345), false, "<v>1.2345</v>", ""},
-        {"tcDe10", tcDe10, 1, 21, 1, D("0.12345678905"), false, "<v>0.1234567891</v>", ""},
+        {"tcDe10", tcDe10, 1, 21, 1, D("0.12345678905"), false, "<v>0.1234567891</v>",
+         "I v - Numero máximo de casas decimais permitidas 10"},
         {"tcDe2 de texto inválido", tcDe2, 1, 15, 1, "abc", false, "<v>0.00</v>", ""},
         {"tcDat", tcDat, 10, 10, 1, dh, false, "<v>2024-03-05</v>", ""},
         {"tcDatCFe", tcDatCFe, 8, 8, 1, QDate(2024, 3, 5), false, "<v>20240305</v>", ""},
@@ -125,6 +127,67 @@ TEST(KacXmlWriter, FormatosDoDocumentoEDoEscritorLegado) {
     EXPECT_TRUE(FormatarCampo(tcStr, "1", 8, 8, 1, {}).Alerta.isEmpty());
     EXPECT_EQ(Std(FormatarCampo(tcStr, "1", 8, 8, 1, legado).Alerta), "Tamanho menor que o mínimo permitido [1]");
     EXPECT_TRUE(FormatarCampo(tcEsp, "1a", 0, 8, 1, legado).ConteudoInvalido);
+}
+
+// A value with more decimals than its type is written rounded, with an alert
+// naming the field and the type's decimals; trailing zeros are no decimals.
+TEST(KacXmlWriter, AlertaDeCasasDecimaisPorTipoEValor) {
+    struct Caso {
+        TKacTipoCampo tipo;
+        TKacValor valor;
+        int ocorrencias;
+        bool suprimir;
+        const char* xml;
+        int casas; // 0: no alert
+    };
+    const Caso casos[] = {
+        {tcDe2, D("12.345"), 1, false, "<vProd>12.35</vProd>", 2},
+        {tcDe2, D("12.340"), 1, false, "<vProd>12.34</vProd>", 0},
+        {tcDe2, D("-3.456"), 1, false, "<vProd>-3.46</vProd>", 2},
+        {tcDe2, D("0.001"), 0, false, "<vProd>0.00</vProd>", 2},
+        {tcDe2, D("12.345"), 1, true, "<vProd>12.35</vProd>", 2},
+        {tcDe2, D("12.000"), 1, true, "<vProd>12</vProd>", 0},
+        {tcDe2, "12.345", 1, false, "<vProd>12.35</vProd>", 2},
+        {tcDe2, Currency::FromRaw(123400), 1, false, "<vProd>12.34</vProd>", 0},
+        {tcDe2, Currency::FromRaw(123456), 1, false, "<vProd>12.35</vProd>", 2},
+        {tcDe1, D("7.05"), 1, false, "<vProd>7.1</vProd>", 1},
+        {tcDe3, D("1.2345"), 1, false, "<vProd>1.235</vProd>", 3},
+        {tcDe4, Currency::FromRaw(12345), 1, false, "<vProd>1.2345</vProd>", 0},
+        {tcDe4, D("1.23455"), 1, false, "<vProd>1.2346</vProd>", 4},
+        {tcDe6, D("1.0000001"), 1, false, "<vProd>1.000000</vProd>", 6},
+        {tcDe8, D("0.123456785"), 1, false, "<vProd>0.12345679</vProd>", 8},
+        {tcDe10, D("0.1234567890"), 1, false, "<vProd>0.1234567890</vProd>", 0},
+        {tcDe10, D("0.12345678901"), 1, false, "<vProd>0.1234567890</vProd>", 10},
+    };
+    for (const auto& c : casos) {
+        const std::string onde = Std(c.valor.Texto()) + " tipo " + std::to_string(int(c.tipo));
+        const std::string alerta =
+            c.casas ? "I08 vProd - Numero máximo de casas decimais permitidas " + std::to_string(c.casas) : "";
+        TEscritorTeste geral, curto;
+        geral.Opcoes().SuprimirDecimais = curto.Opcoes().SuprimirDecimais = c.suprimir;
+        EXPECT_EQ(Texto(geral.AddNode(c.tipo, QStringLiteral("I08"), QStringLiteral("vProd"), 1, 15, c.ocorrencias,
+                                      c.valor, QStringLiteral("Valor"))),
+                  c.xml)
+            << onde;
+        EXPECT_EQ(Alertas(geral), alerta) << onde;
+        EXPECT_EQ(Texto(curto.AddNodeLiteral(c.tipo, "I08", "vProd", 1, 15, c.ocorrencias, c.valor, u"Valor")), c.xml)
+            << onde;
+        EXPECT_EQ(Alertas(curto), alerta) << onde;
+    }
+    // Validation only still records it; the default format names the description.
+    TEscritorTeste padrao;
+    padrao.Opcoes().FormatoAlerta = TKacXmlWriterOptions().FormatoAlerta;
+    padrao.Opcoes().SomenteValidar = true;
+    EXPECT_EQ(Texto(padrao.AddNode(tcDe2, QStringLiteral("YA03"), QStringLiteral("vPag"), 1, 15, 1, D("10.005"),
+                                   QStringLiteral("Valor do Pagamento"))),
+              "<nada>");
+    EXPECT_EQ(Alertas(padrao),
+              "TAG:%TAGNIVEL% ID:YA03/vPag(Valor do Pagamento) - Numero máximo de casas decimais permitidas 2.");
+    // A size alert and the decimals alert are two lines, in that order.
+    TEscritorTeste ambos;
+    ambos.AddNode(tcDe2, QStringLiteral("I"), QStringLiteral("v"), 1, 3, 1, D("1234.567"));
+    EXPECT_EQ(Alertas(ambos), "I v - Tamanho maior que o máximo permitido [1234.567]|I v - Numero máximo de casas "
+                              "decimais permitidas 2");
 }
 
 TEST(KacXmlWriter, FormatoDoAlerta) {

@@ -51,6 +51,10 @@ void ValidarPedidoCorrecaoTotais(const TPedidoCorrecaoTotaisNFCe& p) {
     if (!p.EvidenciaPagamento392.isEmpty() &&
         (p.Automatico || p.Legado || p.RegularizacaoRegime180 || !p.XMLCorrigido.isEmpty()))
         Argumento(QStringLiteral("Correcao de pagamento exige evidencia da venda comercial normal e supervisao"));
+    if (!p.ClassificacaoConferida.CampoClassificacao.isEmpty() &&
+        (p.Automatico || p.Legado || p.RegularizacaoRegime180 || !p.XMLCorrigido.isEmpty() ||
+         !p.EvidenciaPagamento392.isEmpty() || !p.ClassificacaoConferida.PodeCorrigir()))
+        Argumento(QStringLiteral("Classificacao exige proposta valida, supervisao e correcao especifica"));
     if (!p.XMLCorrigido.isEmpty()) {
         if (p.Automatico) Argumento(QStringLiteral("Arquivo corrigido exige revisao supervisionada"));
         if (p.XMLCorrigido.size() > TamanhoMaximoXMLCorrigido) Argumento(QStringLiteral("XML corrigido excede 5 MB"));

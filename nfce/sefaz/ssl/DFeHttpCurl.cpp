@@ -53,6 +53,9 @@ namespace {
 // What of a body goes into a log line.
 constexpr qsizetype kTrechoLog = 16 * 1024;
 
+// Redirections followed in one exchange; the answer of the next one is returned.
+constexpr int kMaximoRedirecionamentos = 10;
+
 // A copy of the loaded certificate that stays valid whatever the facade does.
 std::unique_ptr<TContextoCertificado> CopiarContexto(const TContextoCertificado* c) {
     if (!c || !c->Certificado) return nullptr;
@@ -363,6 +366,69 @@ void TDFeHttpCurl::Execute() {
     }
     const std::shared_ptr<const TConfiguracao> cfg = FCapturada ? FCapturada : Capturar(FpDFeSSL, *this);
     const TLogHttp log(cfg->LogFile);
+    // Redirections are followed here, one exchange per hop (see SeguirRedirecionamento).
+    for (int redirecoes = 0;; ++redirecoes) {
+        Trocar(*cfg, log);
+        if (redirecoes >= kMaximoRedirecionamentos || !SeguirRedirecionamento(redirecoes + 1, log))
+            return;
+        DataResp.clear();
+        HeaderResp.clear();
+        FDetalheErro.clear();
+        FpHTTPResultCode = 0;
+    }
+}
+
+bool TDFeHttpCurl::SeguirRedirecionamento(int numero, const TLogHttp& log) {
+    const int status = FpHTTPResultCode;
+    if (status != 301 && status != 302 && status != 303 && status != 307)
+        return false;
+    QString destino;
+    for (const QString& linha : HeaderResp)
+        if (linha.startsWith(QLatin1String("Location:"), Qt::CaseInsensitive)) {
+            destino = linha.mid(9).section(u';', 0, 0).trimmed();
+            break;
+        }
+    if (log.Ativo()) {
+        log.Escrever(QStringLiteral("AdjustForRedirection - %1").arg(numero));
+        log.Escrever(QStringLiteral("  Location: ") + destino);
+    }
+    if (destino.isEmpty())
+        return false;
+    // A target relative to this address (a name alone replaces the last
+    // segment); "www." without a scheme is taken as plain http.
+    const QUrl atual(UrlSemCredenciais(URL));
+    const QUrl alvo = destino.startsWith(QLatin1String("www."), Qt::CaseInsensitive)
+                          ? QUrl(QStringLiteral("http://") + destino)
+                          : atual.resolved(QUrl(destino));
+    // A key container's password, a SOAP envelope or a card's data never
+    // leave TLS: a target that is not https is not followed and its 3xx
+    // answer is returned. Every hop is verified as the first one was.
+    if (!alvo.isValid() || alvo.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 ||
+        alvo.host().isEmpty())
+        return false;
+    const bool mesmaOrigem = alvo.host().compare(atual.host(), Qt::CaseInsensitive) == 0 &&
+                             alvo.port(443) == atual.port(443) &&
+                             atual.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    URL = alvo.toString(QUrl::FullyEncoded);
+    if (status == 307) {
+        // The same request again: method, body and headers, but no
+        // credentials for another server.
+        if (!mesmaOrigem)
+            HeaderReq.removeIf(
+                [](const QString& l) { return l.startsWith(QLatin1String("Authorization:"), Qt::CaseInsensitive); });
+        return true;
+    }
+    DataReq.clear();
+    HeaderReq.clear();
+    MimeType = QStringLiteral("text/html");
+    const QString metodo = Method.toUpper();
+    if (metodo != u"GET" && (status == 303 || (metodo == u"POST" && (status == 301 || status == 302))))
+        Method = QStringLiteral("GET");
+    return true;
+}
+
+void TDFeHttpCurl::Trocar(const TConfiguracao& configuracao, const TLogHttp& log) {
+    const TConfiguracao* cfg = &configuracao;
 
     // A user and password before the host are dropped: never sent, never logged.
     const QString url = UrlSemCredenciais(URL);

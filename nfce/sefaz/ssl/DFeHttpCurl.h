@@ -4,8 +4,12 @@
 // the server's certificate and host verified against the system bundle plus
 // TDFeSSL::ArquivoCA (parsed once per configuration and shared, with a TLS
 // session cache per client certificate; every exchange still opens and
-// closes its own connection), the facade's proxy and time-out, and no redirect ever
-// followed. TDFeSSL::TimeOut bounds each phase, not the whole exchange: the
+// closes its own connection), the facade's proxy and time-out. Redirections
+// (301, 302, 303, 307) are followed up to ten times, to https targets only,
+// each hop verified as the first; 301 and 302 turn a POST into a GET, 303 any
+// method, and both drop the body, the request's headers and the content type;
+// 307 repeats the request as it was (without its Authorization header for
+// another server). TDFeSSL::TimeOut bounds each phase of each hop, not the whole exchange: the
 // connection (name, TCP and TLS), and every wait for data while sending or
 // receiving (a slow but steady answer is read to its end). TempoTotalMaximo
 // bounds the whole exchange, so that a trickling answer cannot hold the caller,
@@ -19,6 +23,8 @@
 #include <atomic>
 
 namespace Kestro::PDV::Fiscal {
+
+class TLogHttp;
 
 class TDFeHttpCurl : public TDFeSSLHttpClass {
 public:
@@ -78,6 +84,13 @@ protected:
     void Execute() override;
 
 private:
+    // One request and its answer, at the current URL, Method, DataReq and headers.
+    void Trocar(const TConfiguracao& configuracao, const TLogHttp& log);
+    // After an answer 301, 302, 303 or 307: the request adjusted to the
+    // "Location:" target (the numero-th redirection of the exchange); false
+    // when it is not followed (no target, or not https).
+    bool SeguirRedirecionamento(int numero, const TLogHttp& log);
+
     std::atomic<bool> FAbortar{false};
     std::shared_ptr<const TConfiguracao> FCapturada;
     std::unique_ptr<TConexoes> FConexoes;

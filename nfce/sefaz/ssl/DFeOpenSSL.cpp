@@ -113,6 +113,34 @@ QByteArray LerArquivo(const QString& caminho) {
     }
 }
 
+// The serial numbers whose PIN was presented in this process, each followed
+// by ",": both components' back ends share it.
+std::mutex GTravaSeries;
+QString GSeriesComPIN;
+
+bool PINApresentado(const QString& serie) {
+    std::lock_guard trava(GTravaSeries);
+    return GSeriesComPIN.contains(serie + u',');
+}
+
+void MarcarPIN(const QString& serie, bool apresentado) {
+    std::lock_guard trava(GTravaSeries);
+    GSeriesComPIN.remove(serie + u',');
+    if (apresentado)
+        GSeriesComPIN += serie + u',';
+}
+
+QString ModuloPKCS11(const TDFeSSL& ssl) {
+    return ssl.ModuloPKCS11.trimmed().isEmpty() ? PKCS11::ModuloPadrao() : ssl.ModuloPKCS11.trimmed();
+}
+
+X509* LerDer(const QByteArray& der) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(der.constData());
+    X509* x = d2i_X509(nullptr, &p, long(der.size()));
+    ERR_clear_error();
+    return x;
+}
+
 [[noreturn]] void ErroCrypto(const QString& etapa) {
     throw EKacDFeException(etapa + QStringLiteral(" , erro: ") + OpenSSLUtil::UltimoErro());
 }
@@ -125,7 +153,20 @@ TDFeOpenSSLCrypt::~TDFeOpenSSLCrypt() { FContexto.reset(); }
 
 QString TDFeOpenSSLCrypt::Versao() const { return QString::fromLatin1(OpenSSL_version(OPENSSL_VERSION)); }
 
+QString TDFeOpenSSLCrypt::SerialsWithPIN() {
+    std::lock_guard trava(GTravaSeries);
+    return GSeriesComPIN;
+}
+
 void TDFeOpenSSLCrypt::DescarregarCertificado() {
+    // The token is logged out (its PIN forgotten) when this process presented it.
+    if (FContexto && FContexto->Token && !FpDadosCertificado.NumeroSerie.isEmpty() &&
+        PINApresentado(FpDadosCertificado.NumeroSerie)) {
+        const PKCS11::TCertificadoToken token = *FContexto->Token;
+        FContexto.reset();
+        PKCS11::EncerrarPIN(token);
+        MarcarPIN(FpDadosCertificado.NumeroSerie, false);
+    }
     FContexto.reset();
     TDFeSSLCryptClass::DescarregarCertificado();
 }
@@ -157,6 +198,27 @@ void TDFeOpenSSLCrypt::CarregarCertificadoDeNumeroSerie() {
         emissores << issuer;
         if (!achado) achado = std::move(ctx);
     }
+    // Then the certificates on the smart cards and tokens.
+    if (!achado)
+        for (const PKCS11::TCertificadoToken& c : PKCS11::ListarCertificados(ModuloPKCS11(FpDFeSSL))) {
+            X509* x = LerDer(c.Der);
+            if (!x)
+                continue;
+            const QString issuer = OpenSSLUtil::NomeX500(X509_get_issuer_name(x));
+            if (OpenSSLUtil::SerieHex(x) != serie || (!emissor.isEmpty() && issuer != emissor) ||
+                (achado && X509_cmp(achado->Certificado, x) == 0)) {
+                X509_free(x);
+                continue;
+            }
+            emissores << issuer;
+            if (!achado) {
+                achado = std::make_unique<TContextoCertificado>();
+                achado->Certificado = x;
+                achado->Token = c;
+            } else {
+                X509_free(x);
+            }
+        }
     if (emissores.size() > 1)
         throw EKacDFeException(QStringLiteral("Certificado Série: \"%1\" emitido por mais de uma Autoridade "
                                               "Certificadora; informe o emissor do certificado")
@@ -168,7 +230,34 @@ void TDFeOpenSSLCrypt::CarregarCertificadoDeNumeroSerie() {
 void TDFeOpenSSLCrypt::AtualizarDadosCertificado() {
     if (!FContexto || !FContexto->Certificado) throw EKacDFeException(QStringLiteral("Certificado Digital não Carregado!"));
     OpenSSLUtil::LerDados(FContexto->Certificado, FpDadosCertificado);
-    FpDadosCertificado.Tipo = FContexto->Chave ? TSSLTipoCertificado::tpcA1 : TSSLTipoCertificado::tpcDesconhecido;
+    if (!FContexto->Token) {
+        FpDadosCertificado.Tipo = FContexto->Chave ? TSSLTipoCertificado::tpcA1 : TSSLTipoCertificado::tpcDesconhecido;
+        return;
+    }
+    FpDadosCertificado.Tipo = TSSLTipoCertificado::tpcA3;
+    const PKCS11::TCertificadoToken& token = *FContexto->Token;
+    const QString serie = FpDadosCertificado.NumeroSerie;
+    TSenhaTemporaria senha{FpDFeSSL.Senha()};
+    // The PIN goes to the card once per process and serial number.
+    if (!senha.Bytes.isEmpty() && !PINApresentado(serie)) {
+        const unsigned long rv = PKCS11::ApresentarPIN(token, senha.Bytes);
+        if (rv == PKCS11::PINIncorreto || rv == PKCS11::PINBloqueado) {
+            // Nothing stays loaded, and the wrong PIN is not tried again.
+            FContexto.reset();
+            FpDadosCertificado.Clear();
+            FpDFeSSL.SetSenha({});
+            throw EKacDFeException(
+                rv == PKCS11::PINIncorreto
+                    ? QStringLiteral("O cartão não pode ser acessado porque o PIN errado foi apresentado.")
+                    : QStringLiteral("O cartão não pode ser acessado porque o número máximo de tentativas de "
+                                     "entrada de PIN foi atingido"));
+        }
+        if (rv == 0)
+            MarcarPIN(serie, true);
+    }
+    // Without the card's login the key is not reached; signing then says so.
+    if (!FContexto->Chave && PKCS11::ChaveAcessivel(token))
+        FContexto->Chave = PKCS11::CarregarChavePrivada(token, senha.Bytes);
 }
 
 QByteArray TDFeOpenSSLCrypt::CalcHash(const QByteArray& dados, TSSLDgst digest, bool assina) {
@@ -256,6 +345,15 @@ void TDFeOpenSSLCrypt::LerCertificadosStore() {
         TDadosCertificado& d = FpListaCertificados.New();
         OpenSSLUtil::LerDados(ctx.Certificado, d);
         d.Tipo = TSSLTipoCertificado::tpcA1;
+    }
+    for (const PKCS11::TCertificadoToken& c : PKCS11::ListarCertificados(ModuloPKCS11(FpDFeSSL))) {
+        X509* x = LerDer(c.Der);
+        if (!x)
+            continue;
+        TDadosCertificado& d = FpListaCertificados.New();
+        OpenSSLUtil::LerDados(x, d);
+        d.Tipo = TSSLTipoCertificado::tpcA3;
+        X509_free(x);
     }
 }
 

@@ -83,6 +83,7 @@ void TDFeSSL::Clear() {
     FNumeroSerie.clear();
     PastaPFX.clear();
     EmissorCertificado.clear();
+    ModuloPKCS11.clear();
     Apagar(FSenhaMascarada);
     Apagar(FChaveMascara);
     ProxyHost.clear();

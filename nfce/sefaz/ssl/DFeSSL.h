@@ -61,8 +61,8 @@ public:
     void SetArquivoPFX(const QString& valor);
     const QByteArray& DadosPFX() const { return FDadosPFX; }
     void SetDadosPFX(const QByteArray& valor);
-    // Downloading a private key is not supported: a non-empty value makes the
-    // next load fail with a message.
+    // The https address the PKCS #12 is downloaded from (ArquivoPFX is then its
+    // cache; see TDFeSSLCryptClass::CarregarCertificadoDaURL).
     const QString& URLPFX() const { return FURLPFX; }
     void SetURLPFX(const QString& valor);
     // Serial number of a certificate kept in PastaPFX (blanks removed, upper case).
@@ -73,6 +73,10 @@ public:
     // set, must match too; without it a serial held by two issuers is refused.
     QString PastaPFX;
     QString EmissorCertificado;
+    // The PKCS #11 module of the smart cards and tokens searched by serial
+    // number after PastaPFX; empty: p11-kit's proxy (every module the system
+    // registers). For an A3 certificate Senha is the card's PIN.
+    QString ModuloPKCS11;
     QByteArray Senha() const;
     void SetSenha(const QByteArray& valor);
 

@@ -1,12 +1,19 @@
 #include "nfce/sefaz/ssl/DFeSSLClasses.h"
 
+#include "foundation/core/ArquivoAtomico.h"
 #include "foundation/core/LeituraArquivo.h"
+#include "foundation/core/PontoFalha.h"
 #include "nfce/document/DFeException.h"
 #include "nfce/sefaz/ssl/DFeSSL.h"
 
+#include <QDate>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
+
+#include <openssl/crypto.h>
 
 namespace Kestro::PDV::Fiscal {
 
@@ -47,9 +54,8 @@ void TDFeSSLCryptClass::CarregarCertificado() {
     DescarregarCertificado();
     Clear();
     if (!FpDFeSSL.URLPFX().isEmpty())
-        throw EKacDFeException(QStringLiteral("Download de certificado (URLPFX) não suportado: informe ArquivoPFX, "
-                                              "DadosPFX ou NumeroSerie"));
-    if (!FpDFeSSL.DadosPFX().isEmpty())
+        CarregarCertificadoDaURL();
+    else if (!FpDFeSSL.DadosPFX().isEmpty())
         CarregarCertificadoDeDadosPFX();
     else if (!FpDFeSSL.ArquivoPFX().isEmpty())
         CarregarCertificadoDoArquivo();
@@ -77,6 +83,80 @@ void TDFeSSLCryptClass::CarregarCertificadoDoArquivo() {
     }
     FpDFeSSL.SetDadosPFX(dados);
     CarregarCertificadoDeDadosPFX();
+}
+
+void TDFeSSLCryptClass::CarregarCertificadoDaURL() {
+    const QString arquivo = FpDFeSSL.ArquivoPFX();
+    const QString url = FpDFeSSL.URLPFX();
+    const QString invalido = QStringLiteral("Certificado obtido de %1 é inválido").arg(url);
+    // A key container travels only over TLS.
+    if (QUrl(url).scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
+        throw EKacDFeException(QStringLiteral("Certificado de %1 só pode ser obtido por https").arg(url));
+
+    // The file is the download's cache: good while more than 15 days of
+    // validity remain, or when it was written today.
+    QString cnpjAtual;
+    if (!arquivo.isEmpty() && QFileInfo::exists(arquivo)) {
+        CarregarCertificadoDoArquivo();
+        AtualizarDadosCertificado();
+        const qint64 dias = QDate::currentDate().daysTo(FpDadosCertificado.DataVenc.date());
+        cnpjAtual = FpDadosCertificado.CNPJ;
+        if (dias > 15 || QFileInfo(arquivo).lastModified().date() >= QDate::currentDate())
+            return;
+    }
+
+    QByteArray dados;
+    {
+        const bool usarCertificado = FpDFeSSL.UseCertificateHTTP;
+        FpDFeSSL.UseCertificateHTTP = false;
+        try {
+            PontoFalha("sefaz.certificado_download");
+            dados = FpDFeSSL.HTTPGet(url);
+            PontoFalha("sefaz.certificado_baixado");
+        } catch (const EKacDFeException&) {
+            FpDFeSSL.UseCertificateHTTP = usarCertificado;
+            // An answer cut at the size limit is no certificate either.
+            if (FpDFeSSL.InternalErrorCode() == 12004)
+                throw EKacDFeException(invalido);
+            throw;
+        } catch (...) {
+            FpDFeSSL.UseCertificateHTTP = usarCertificado;
+            throw;
+        }
+        FpDFeSSL.UseCertificateHTTP = usarCertificado;
+    }
+    const int status = FpDFeSSL.HTTPResultCode();
+    if (status < 200 || status > 202) {
+        OPENSSL_cleanse(dados.data(), size_t(dados.size()));
+        throw EKacDFeException(QStringLiteral("Http erro %1, baixando Certificado de %2").arg(status).arg(url));
+    }
+    if (dados.isEmpty() || dados.size() > TamanhoMaximoPFX) {
+        OPENSSL_cleanse(dados.data(), size_t(dados.size()));
+        throw EKacDFeException(invalido);
+    }
+    try {
+        FpDFeSSL.SetDadosPFX(dados);
+        DescarregarCertificado();
+        CarregarCertificadoDeDadosPFX();
+        AtualizarDadosCertificado();
+    } catch (const std::exception&) {
+        OPENSSL_cleanse(dados.data(), size_t(dados.size()));
+        throw EKacDFeException(invalido);
+    }
+    if (!cnpjAtual.isEmpty() && FpDadosCertificado.CNPJ != cnpjAtual) {
+        OPENSSL_cleanse(dados.data(), size_t(dados.size()));
+        throw EKacDFeException(QStringLiteral("CNPJ do Certificado obtido de %1 é diferente do CNPJ atual").arg(url));
+    }
+    if (!arquivo.isEmpty()) {
+        // Readable by the owner only (the content is a key container); a
+        // replacement cut half-way leaves the former cache as it was.
+        QDir().mkpath(QFileInfo(arquivo).absolutePath());
+        TGravacaoAtomica cache(arquivo, {}, 0600);
+        cache.Escrever(dados);
+        PontoFalha("sefaz.certificado_cache");
+        cache.Confirmar();
+    }
+    OPENSSL_cleanse(dados.data(), size_t(dados.size()));
 }
 
 void TDFeSSLCryptClass::CarregarCertificadoDeDadosPFX() { NaoSuportado("CarregarCertificadoDeDadosPFX", " não implementado em: "); }

@@ -32,8 +32,8 @@ public:
 
     virtual QString NomeClasse() const { return QStringLiteral("TDFeSSLCryptClass"); }
 
-    // Unloads, then loads from the configured source (DadosPFX, ArquivoPFX,
-    // NumeroSerie in that order). Throws EKacDFeException.
+    // Unloads, then loads from the configured source (URLPFX, DadosPFX,
+    // ArquivoPFX, NumeroSerie in that order). Throws EKacDFeException.
     void CarregarCertificado();
     void CarregarSeNecessario();
     // Forgets the certificate; the private key is freed and cleansed.
@@ -63,6 +63,12 @@ public:
 
 protected:
     virtual void CarregarCertificadoDoArquivo();
+    // The PKCS #12 of URLPFX (https only, at most TamanhoMaximoPFX) over the
+    // facade's HTTP back end, without a client certificate; ArquivoPFX, when
+    // set, is its cache (used while more than 15 days of validity remain or
+    // when written today; replaced after a download, owner-only). A download
+    // of another company's certificate than the cached one is refused.
+    virtual void CarregarCertificadoDaURL();
     virtual void CarregarCertificadoDeDadosPFX();
     virtual void CarregarCertificadoDeNumeroSerie();
     virtual void AtualizarDadosCertificado() {}

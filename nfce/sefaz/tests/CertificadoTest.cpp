@@ -15,15 +15,6 @@ using Kestro::Teste::CertificadosTeste;
 
 namespace {
 
-QString MensagemAoCarregar(TDFeSSL& ssl) {
-    try {
-        ssl.CarregarCertificado();
-    } catch (const EKacDFeException& e) {
-        return e.Mensagem();
-    }
-    return {};
-}
-
 TEST(Certificado, CarregaPfxDaEmpresaComOsCamposDoCertificado) {
     auto ssl = NovoSSL();
     ssl->CarregarCertificado();

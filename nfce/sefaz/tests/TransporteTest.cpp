@@ -136,10 +136,83 @@ TEST(Transporte, SemCertificadoDeClienteAceitoNadaEhAtendido) {
     EXPECT_EQ(sefaz.Comando(QStringLiteral("requisicoes")), QStringLiteral("OK 0"));
 }
 
-TEST(Transporte, RedirecionamentoNaoEhSeguido) {
+// The last request a simulator saved, as it reached it.
+QByteArray UltimaRequisicao(const QString& pasta) {
+    const QStringList arquivos = QDir(pasta).entryList(QDir::Files, QDir::Name);
+    return arquivos.isEmpty() ? QByteArray() : LerArquivo(QDir(pasta).filePath(arquivos.back()));
+}
+
+// Each redirection code followed to its target: 307 repeats the POST with its
+// body and headers; 301, 302 and 303 ask the target with a GET without body
+// (which the target refuses with HTTP 500, a SOAP service taking only POST).
+TEST(Transporte, RedirecionamentoSeguidoPorCodigo) {
+    const QString pasta = Kestro::Teste::NovaPastaTemporaria();
+    TOpcoesSimulador o;
+    o.PastaRequisicoes = pasta;
+    TSimuladorSefaz destino(o);
+    TSimuladorSefaz sefaz;
+    const QString alvo = destino.Url(QStringLiteral("NFeStatusServico4"));
+    ASSERT_EQ(sefaz.Comando(QStringLiteral("redirecionar=") + alvo), QStringLiteral("OK"));
+    for (const int codigo : {301, 302, 303, 307}) {
+        SCOPED_TRACE(codigo);
+        ASSERT_EQ(sefaz.Comando(QStringLiteral("redirecionar-codigo=%1").arg(codigo)), QStringLiteral("OK"));
+        auto ssl = NovoSSL();
+        const QString log = QDir(Kestro::Teste::NovaPastaTemporaria()).filePath(QStringLiteral("http.log"));
+        static_cast<TDFeHttpCurl&>(ssl->SSLHttpClass()).LogFile = log;
+        const QByteArray resposta = ssl->Enviar(kEnvelopeStatus, sefaz.Url(), kAcao, {}, {}, false);
+        const QByteArray bruta = UltimaRequisicao(pasta);
+        const QByteArray registro = LerArquivo(log);
+        EXPECT_TRUE(registro.contains("AdjustForRedirection - 1")) << registro.constData();
+        EXPECT_TRUE(registro.contains("  Location: " + alvo.toUtf8())) << registro.constData();
+        EXPECT_FALSE(registro.contains("AdjustForRedirection - 2"));
+        if (codigo == 307) {
+            EXPECT_EQ(ssl->HTTPResultCode(), 200);
+            EXPECT_TRUE(resposta.contains("<cStat>107</cStat>")) << resposta.constData();
+            EXPECT_TRUE(bruta.startsWith("POST /ws/NFeStatusServico4.asmx HTTP/1.1\r\n")) << bruta.constData();
+            EXPECT_TRUE(bruta.endsWith(kEnvelopeStatus));
+            EXPECT_TRUE(bruta.contains("\r\nSOAPAction: \"" + kAcao.toUtf8() + "\"\r\n"));
+        } else {
+            EXPECT_EQ(ssl->HTTPResultCode(), 500);
+            EXPECT_TRUE(bruta.startsWith("GET /ws/NFeStatusServico4.asmx HTTP/1.1\r\n")) << bruta.constData();
+            EXPECT_TRUE(bruta.endsWith("\r\n\r\n")) << "no body";
+            EXPECT_FALSE(bruta.contains("application/soap+xml"));
+        }
+    }
+    EXPECT_EQ(destino.Comando(QStringLiteral("requisicoes")), QStringLiteral("OK 4"));
+}
+
+// Ten redirections are followed; the answer of an eleventh is returned. A
+// name alone replaces the last segment of the address.
+TEST(Transporte, DezRedirecionamentosNoMaximoComEnderecoRelativo) {
+    const QString pasta = Kestro::Teste::NovaPastaTemporaria();
+    TOpcoesSimulador o;
+    o.PastaRequisicoes = pasta;
+    TSimuladorSefaz sefaz(o);
+    ASSERT_EQ(sefaz.Comando(QStringLiteral("redirecionar=NFeStatusServico4")), QStringLiteral("OK"));
+    ASSERT_EQ(sefaz.Comando(QStringLiteral("redirecionar-codigo=307")), QStringLiteral("OK"));
+    ASSERT_EQ(sefaz.Comando(QStringLiteral("redirecionar-vezes=10")), QStringLiteral("OK"));
+    auto ssl = NovoSSL();
+    const QByteArray resposta = ssl->Enviar(kEnvelopeStatus, sefaz.Url(), kAcao);
+    EXPECT_TRUE(resposta.contains("<cStat>107</cStat>")) << resposta.constData();
+    EXPECT_EQ(sefaz.Comando(QStringLiteral("requisicoes")), QStringLiteral("OK 11"));
+    EXPECT_TRUE(UltimaRequisicao(pasta).startsWith("POST /ws/NFeStatusServico4 HTTP/1.1\r\n"));
+
+    ASSERT_EQ(sefaz.Comando(QStringLiteral("redirecionar=NFeStatusServico4")), QStringLiteral("OK"));
+    ASSERT_EQ(sefaz.Comando(QStringLiteral("redirecionar-vezes=11")), QStringLiteral("OK"));
+    const TFalha f = EnviarEsperandoFalha(*ssl, sefaz.Url());
+    EXPECT_EQ(f.Http, 307);
+    EXPECT_TRUE(f.Mensagem.startsWith(QStringLiteral("Erro Interno: 0\r\nErro HTTP: 307\r\n")))
+        << f.Mensagem.toStdString();
+    EXPECT_EQ(sefaz.Comando(QStringLiteral("requisicoes")), QStringLiteral("OK 22"));
+}
+
+// A redirection to plain http is not followed: its 3xx answer is returned.
+TEST(Transporte, RedirecionamentoParaHttpNaoEhSeguido) {
     TSimuladorSefaz destino;
     TSimuladorSefaz sefaz;
-    ASSERT_EQ(sefaz.Comando(QStringLiteral("redirecionar=") + destino.Url()), QStringLiteral("OK"));
+    QString http = destino.Url();
+    http.replace(0, 5, QStringLiteral("http"));
+    ASSERT_EQ(sefaz.Comando(QStringLiteral("redirecionar=") + http), QStringLiteral("OK"));
     auto ssl = NovoSSL();
     const TFalha f = EnviarEsperandoFalha(*ssl, sefaz.Url());
     EXPECT_EQ(f.Http, 302);

@@ -28,12 +28,16 @@ TEST(Gerador, GroupsFieldsAndTheTagPathInAlerts) {
               QStringLiteral("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"4.00\"><ide>"
                              "<cNF>123</cNF><vNF>0.13</vNF><mod>65</mod><natOp>V</natOp></ide></infNFe></NFe>"));
     // The path keeps the start tags as written, attributes included; a
-    // one-character text is already below the minimum here.
-    ASSERT_EQ(g.ListaDeAlertas.size(), 2);
+    // one-character text is already below the minimum here; a third decimal
+    // is written rounded, with its alert.
+    ASSERT_EQ(g.ListaDeAlertas.size(), 3);
     EXPECT_EQ(g.ListaDeAlertas[0],
               QStringLiteral("TAG:<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"4.00\"><ide> "
                              "ID:B03/cNF() - Tamanho menor que o mínimo permitido [123]."));
-    EXPECT_TRUE(g.ListaDeAlertas[1].contains(QStringLiteral("natOp() - Tamanho menor que o mínimo permitido [V]")));
+    EXPECT_TRUE(
+        g.ListaDeAlertas[1].contains(QStringLiteral("ID:W16/vNF() - Numero máximo de casas decimais permitidas 2.")))
+        << g.ListaDeAlertas[1].toStdString();
+    EXPECT_TRUE(g.ListaDeAlertas[2].contains(QStringLiteral("natOp() - Tamanho menor que o mínimo permitido [V]")));
 }
 
 TEST(Gerador, EscapingLineBreaksAndUnicode) {

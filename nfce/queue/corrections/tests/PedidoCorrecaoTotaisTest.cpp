@@ -20,6 +20,19 @@ TPedidoCorrecaoTotaisNFCe Valido() {
     return p;
 }
 
+const QString kClassificacao = QStringLiteral("Classificacao exige proposta valida, supervisao e correcao especifica");
+
+// A reviewed NCM proposal for item 1 that can be applied.
+TRevisaoCFOPLegado ClassificacaoNCM() {
+    TRevisaoCFOPLegado r;
+    r.CampoClassificacao = "NCM";
+    r.ItemClassificacao = 1;
+    r.ItensCorrespondem = true;
+    r.ValorClassificacaoOriginal = "22021000";
+    r.ValorClassificacaoProposto = "22029900";
+    return r;
+}
+
 TEST(PedidoCorrecaoTotais, ValidacaoNaOrdemDasRegras) {
     const struct {
         const char* Caso;
@@ -29,24 +42,79 @@ TEST(PedidoCorrecaoTotais, ValidacaoNaOrdemDasRegras) {
         {"valido", [](auto&) {}, {}},
         {"sem identificador", [](auto& p) { p.ID = "  "; },
          "Contexto da recuperacao fiscal invalido. Feche e selecione novamente a NFC-e."},
-        {"sem documento", [](auto& p) { p.IDDocumento.clear(); }, "Selecione uma NFC-e antes de preparar a recuperacao."},
+        {"sem documento", [](auto& p) { p.IDDocumento.clear(); },
+         "Selecione uma NFC-e antes de preparar a recuperacao."},
         {"operador zero", [](auto& p) { p.Operador = 0; }, "Informe um operador antes de preparar a recuperacao."},
         {"motivo 14 com brancos", [](auto& p) { p.Motivo = "   12345678901234   "; },
          "Informe um motivo com pelo menos 15 caracteres (informados: 14)."},
         {"motivo 1000", [](auto& p) { p.Motivo = QString(1000, 'a'); }, {}},
         {"motivo 1001", [](auto& p) { p.Motivo = QString(1001, 'a'); },
          "O motivo da recuperacao deve ter no maximo 1000 caracteres."},
-        {"legado 881", [](auto& p) { p.Legado = true; p.ConfirmouDANFEOriginal = true; p.Motivo = QString(881, 'a'); },
+        {"legado 881",
+         [](auto& p) {
+             p.Legado = true;
+             p.ConfirmouDANFEOriginal = true;
+             p.Motivo = QString(881, 'a');
+         },
          "Motivo da correcao legada deve ter ate 880 caracteres"},
         {"legado sem DANFE", [](auto& p) { p.Legado = true; },
          "Correcao legada exige conferencia do DANFE original e supervisao"},
-        {"evidencia automatica", [](auto& p) { p.Automatico = true; p.EvidenciaPagamento392 = "NSU 1"; },
+        {"evidencia automatica",
+         [](auto& p) {
+             p.Automatico = true;
+             p.EvidenciaPagamento392 = "NSU 1";
+         },
          "Correcao de pagamento exige evidencia da venda comercial normal e supervisao"},
-        {"arquivo automatico", [](auto& p) { p.Automatico = true; p.XMLCorrigido = "<NFe/>"; },
+        {"classificacao conferida", [](auto& p) { p.ClassificacaoConferida = ClassificacaoNCM(); }, {}},
+        {"classificacao automatica",
+         [](auto& p) {
+             p.ClassificacaoConferida = ClassificacaoNCM();
+             p.Automatico = true;
+         },
+         kClassificacao},
+        {"classificacao legada",
+         [](auto& p) {
+             p.ClassificacaoConferida = ClassificacaoNCM();
+             p.Legado = p.ConfirmouDANFEOriginal = true;
+         },
+         kClassificacao},
+        {"classificacao com regime",
+         [](auto& p) {
+             p.ClassificacaoConferida = ClassificacaoNCM();
+             p.RegularizacaoRegime180 = true;
+         },
+         kClassificacao},
+        {"classificacao com arquivo",
+         [](auto& p) {
+             p.ClassificacaoConferida = ClassificacaoNCM();
+             p.XMLCorrigido = "<NFe/>";
+         },
+         kClassificacao},
+        {"classificacao com cartao",
+         [](auto& p) {
+             p.ClassificacaoConferida = ClassificacaoNCM();
+             p.EvidenciaPagamento392 = "NSU 1";
+         },
+         kClassificacao},
+        {"classificacao sem mudanca",
+         [](auto& p) {
+             p.ClassificacaoConferida = ClassificacaoNCM();
+             p.ClassificacaoConferida.ValorClassificacaoProposto = p.ClassificacaoConferida.ValorClassificacaoOriginal;
+         },
+         kClassificacao},
+        {"arquivo automatico",
+         [](auto& p) {
+             p.Automatico = true;
+             p.XMLCorrigido = "<NFe/>";
+         },
          "Arquivo corrigido exige revisao supervisionada"},
         {"arquivo grande", [](auto& p) { p.XMLCorrigido = QString(TamanhoMaximoXMLCorrigido + 1, 'x'); },
          "XML corrigido excede 5 MB"},
-        {"arquivo com motivo 1000", [](auto& p) { p.XMLCorrigido = "<NFe/>"; p.Motivo = QString(1000, 'a'); },
+        {"arquivo com motivo 1000",
+         [](auto& p) {
+             p.XMLCorrigido = "<NFe/>";
+             p.Motivo = QString(1000, 'a');
+         },
          "Informe motivo com ate 880 caracteres para anexar a identificacao do arquivo"},
     };
     for (const auto& c : casos) {
