@@ -77,7 +77,7 @@ std::shared_ptr<Fiscal::IExecutorFilaFiscal> CriarExecutorFilaFiscalPDV(TDtmPDV&
     Fiscal::TKacNFe* componente = &pdv.KacNFeFila();
     const TContextoEmissaoPDV c = pdv.ContextoEmissaoPDV(pdv.Terminal().LerEmitente());
     const Fiscal::TContextoEmissaoVenda contexto =
-        Fiscal::TContextoEmissaoVenda::ParaPDV(c.Emitente, c.Versao, c.Producao, c.Serie, 0);
+        Fiscal::TContextoEmissaoVenda::ParaPDV(c.Emitente, c.Versao, c.Producao, c.Serie, c.UltimoNumero);
     const QString executavel = Infraestrutura::CaminhoExecutavelPDV();
     // Read here like the scheduler's own (main thread); the environment is the interactive component's.
     const int terminal = pdv.NumeroTerminal();

@@ -212,8 +212,10 @@ TContextoEmissaoPDV TDtmPDV::ContextoEmissaoPDV(TEmitenteNFCe emitente) const {
     contexto.Emitente = std::move(emitente);
     contexto.Versao = Infraestrutura::VersaoExecutavel(Infraestrutura::CaminhoExecutavelPDV());
     contexto.Producao = FNFe->Configuracoes().WebServices().Ambiente == Fiscal::NFe::taProducao;
-    contexto.Serie = FIdentidadeConfigurada.NumeroNFCe ? FIdentidadeConfigurada.NumeroNFCe() : 0;
+    // Each terminal numbers its own series, so terminals of one shop never meet.
     contexto.Terminal = NumeroTerminal();
+    contexto.Serie = contexto.Terminal;
+    contexto.UltimoNumero = FIdentidadeConfigurada.NumeroNFCe ? FIdentidadeConfigurada.NumeroNFCe() : 0;
     return contexto;
 }
 

@@ -64,7 +64,7 @@ KESTRO_MEMBROS_REGISTRO(TContadoresOciosidadePDV, UltimaEntrada, ContadorAtual)
 
 struct TIdentidadeConfiguradaPDV {
     std::function<int()> NumeroTerminal;
-    std::function<int()> NumeroNFCe; // the configured NFC-e series
+    std::function<int()> NumeroNFCe; // the configured last NFC-e number (the series is the terminal's number)
 };
 KESTRO_MEMBROS_REGISTRO(TIdentidadeConfiguradaPDV, NumeroTerminal, NumeroNFCe)
 
@@ -182,7 +182,8 @@ struct TContextoEmissaoPDV {
     TEmitenteNFCe Emitente; // CNPJ in digits only
     QString Versao;         // build stamp of the executable
     bool Producao = false;  // the interactive component's environment
-    int Serie = 0;
+    int Serie = 0;          // the terminal's number
+    int UltimoNumero = 0;   // the configured last number, a seed of the series' numbering
     int Terminal = 0;
 };
 

@@ -309,7 +309,8 @@ std::unique_ptr<TProcessamentoNFCeComercial> CriarProcessamentoNFCe(TDtmPDV& pdv
             conexao, vendas, p->KacNFe(),
             [p] {
                 const TContextoEmissaoPDV c = p->ContextoEmissaoPDV(p->Terminal().LerEmitente());
-                return Fiscal::TContextoEmissaoVenda::ParaPDV(c.Emitente, c.Versao, c.Producao, c.Serie, 0);
+                return Fiscal::TContextoEmissaoVenda::ParaPDV(c.Emitente, c.Versao, c.Producao, c.Serie,
+                                                              c.UltimoNumero);
             },
             Infraestrutura::CaminhoExecutavelPDV());
     };
@@ -441,8 +442,8 @@ TServicosExternosPDV ServicosExternosNFCe(Configuracao::TConfigFile* config) {
         numeracao.UF = contexto.Emitente.UF;
         numeracao.Ambiente = contexto.Producao ? 1 : 2;
         numeracao.Serie = contexto.Serie;
-        // The counter keeps what the settings centre's initial numbering wrote.
-        numeracao.UltimoNumero = 0;
+        // Seeds a series without a counter from the configured last number.
+        numeracao.UltimoNumero = contexto.UltimoNumero;
         Fiscal::InicializarNumeracaoNFCe(
             emprestada, armazenamento, numeracao, ativar,
             [&pdv] { return pdv.SessaoComercial().CodigoOperador ? pdv.SessaoComercial().CodigoOperador() : 0; },

@@ -8,6 +8,7 @@
 #include <QThread>
 #include <arpa/inet.h>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <netinet/in.h>
@@ -159,6 +160,19 @@ TExecucaoArmada ExecutarComPontoFalha(const QString& programa, const QStringList
     r.Quebrou = filho.exitStatus() == QProcess::CrashExit;
     r.Morto = !ponto.isEmpty() && r.Quebrou && !r.Pontos.isEmpty() && r.Pontos.last() == nome;
     return r;
+
+TFusoDoProcesso::TFusoDoProcesso(const char* zona)
+    : FAnterior(qgetenv("TZ")), FDefinido(qEnvironmentVariableIsSet("TZ")) {
+    qputenv("TZ", zona);
+    tzset();
+}
+
+TFusoDoProcesso::~TFusoDoProcesso() {
+    if (FDefinido)
+        qputenv("TZ", FAnterior);
+    else
+        qunsetenv("TZ");
+    tzset();
 }
 
 } // namespace Kestro::Teste

@@ -54,6 +54,25 @@ struct TExecucaoArmada {
 TExecucaoArmada ExecutarComPontoFalha(const QString& programa, const QStringList& argumentos, const QString& ponto,
                                       const QStringList& ambiente = {});
 
+// The computer zones the clock tests run under: ahead of, at and on Brazil's
+// side of UTC.
+inline constexpr const char* ZonasDoComputador[] = {"Asia/Tokyo", "UTC", "America/Sao_Paulo"};
+// While it lives the process runs in the time zone `zona` (TZ, as a fresh
+// machine set to it would); then in the one before. For tests without a
+// database: the embedded engine keeps the zone it started with, so tests
+// through it run a child process with TZ in its environment instead.
+class TFusoDoProcesso {
+public:
+    explicit TFusoDoProcesso(const char* zona);
+    ~TFusoDoProcesso();
+    TFusoDoProcesso(const TFusoDoProcesso&) = delete;
+    TFusoDoProcesso& operator=(const TFusoDoProcesso&) = delete;
+
+private:
+    QByteArray FAnterior;
+    bool FDefinido;
+};
+
 // The message of the project's exception the call raises; empty when it raises none.
 template <typename F>
 QString MensagemDaFalha(F&& chamada) {

@@ -103,7 +103,8 @@ std::vector<TVenda> MontarVendasDoCupom(const std::shared_ptr<BancoDados::TConex
                 v.NFCe.Offline)
                 v.NFCe.XML = XMLEmBase64(r.Texto("DFE_XML").toUtf8(), TFormaBase64::UmaLinha);
             if (usaNFCe && v.IDVenda.isEmpty()) {
-                if (v.NFCe.Serie < 1 || v.NFCe.Numero < 1 || v.NFCe.Chave.trimmed().isEmpty())
+                // Series 0 is a document issued before each terminal took its own series.
+                if (v.NFCe.Serie < 0 || v.NFCe.Numero < 1 || v.NFCe.Chave.trimmed().isEmpty())
                     throw Exception(QStringLiteral("Ocorreram erros durante a emissão da NFC-e"));
                 if (v.NFCe.CStat < 1)
                     throw Exception(QStringLiteral("Ocorreram erros durante a emissão da NFC-e: ") + v.NFCe.XMotivo);

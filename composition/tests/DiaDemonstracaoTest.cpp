@@ -30,6 +30,9 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTimeZone>
+#include <cstdlib>
 #include <unistd.h>
 
 #include "checkout/TelaFechamentoVenda.h"
@@ -561,6 +564,21 @@ void DiaFiscalNoProcessoFilho() {
          "Troco R$                                   25,00", "NFC-e nº 000000001", "Protocolo de Autorização",
          "qrcode?p=", "Documento Auxiliar da Nota Fiscal de Consumidor", "Valor total R$      4,99", "PIX",
          "NFC-e nº 000000002", "Protocolo de Autorização"});
+    // Terminal 1 issues in series 001; emission and authorisation on São Paulo's clock, whatever the machine's.
+    const QRegularExpression emitida(
+        QStringLiteral("NFC-e nº 000000001 Série 001 (\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d)"));
+    const QRegularExpression autorizada(
+        QStringLiteral("Data de Autorização (\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d)"));
+    const auto horario = [&](const QRegularExpression& re) {
+        return QDateTime::fromString(re.match(recibos).captured(1), QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    };
+    const QDateTime emissao = horario(emitida), autorizacao = horario(autorizada);
+    const QDateTime agoraEmSaoPaulo =
+        QDateTime::currentDateTime().toTimeZone(QTimeZone(QByteArray("America/Sao_Paulo")));
+    const QDateTime relogio(agoraEmSaoPaulo.date(), agoraEmSaoPaulo.time());
+    ASSERT_TRUE(emissao.isValid() && autorizacao.isValid()) << recibos.toStdString();
+    EXPECT_LE(std::abs(emissao.secsTo(autorizacao)), 60);
+    EXPECT_LE(std::abs(emissao.secsTo(relogio)), 600) << emissao.toString().toStdString();
     // The cash sale's DANFE as the printer got it, for the README.
     const qsizetype inicio = recibos.indexOf(QStringLiteral("CNPJ: 11.222.333/0001-81"));
     const qsizetype fim = recibos.indexOf(QStringLiteral("https://www.kestro.com.br"), inicio);

@@ -15,7 +15,7 @@ namespace Kestro::Teste {
 // services point at the simulator too.
 inline void ConfigurarNFCeNoSimulador(PDV::Fiscal::TKacNFe& nfe, const QString& base, int tempoLimiteMs,
                                       const QString& uf) {
-    ConfigurarComponenteNFCeTeste(nfe, base, tempoLimiteMs, PDV::Fiscal::NFe::tzSistema, PastaSchemas());
+    ConfigurarComponenteNFCeTeste(nfe, base, tempoLimiteMs, PDV::Fiscal::NFe::tzPCN, PastaSchemas());
     if (uf == u"SP") return;
     nfe.Configuracoes().WebServices().SetUF(uf);
     QStringList servicos;

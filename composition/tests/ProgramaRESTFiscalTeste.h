@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QJsonArray>
+#include <memory>
 #include <string>
 
 #include "composition/ModuloPDV.h"
@@ -25,11 +26,17 @@
 namespace Kestro::Teste {
 
 struct TProgramaRESTFiscal : TProgramaREST {
-    TSimuladorSefaz Sefaz;
+    std::unique_ptr<TSimuladorSefaz> SefazPropria;
+    TSimuladorSefaz& Sefaz;
     QString UF = QStringLiteral("SP"); // the shop's state (EmSantaCatarina)
 
-    TProgramaRESTFiscal() {
-        Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set APP_TIPO = 'NFCE' where ID_CONFIGURACAO = 1"));
+    // Terminal 1 at a simulator of its own, or the terminal given at a
+    // simulator shared with other terminals.
+    explicit TProgramaRESTFiscal(int terminal = 1, TSimuladorSefaz* sefaz = nullptr)
+        : TProgramaREST(terminal), SefazPropria(sefaz ? nullptr : std::make_unique<TSimuladorSefaz>()),
+          Sefaz(sefaz ? *sefaz : *SefazPropria) {
+        Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set APP_TIPO = 'NFCE' where ID_CONFIGURACAO = %1")
+                .arg(terminal));
         Sql(QStringLiteral("update TB_EMPRESA set CRT = 3 where ID_EMPRESA = 1"));
         TBancoFiscalTeste(T.Banco.Parametros()).SemearNumeracao(0);
         ConfigurarNFe = [this](PDV::Composicao::TDtmPDV& pdv) {

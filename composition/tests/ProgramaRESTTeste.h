@@ -49,6 +49,8 @@ struct TProgramaREST {
     // With the program's single-instance guard, named after this test's database.
     bool InstanciaUnica = false;
 
+    explicit TProgramaREST(int terminal = 1) : T(true, terminal) {}
+
     // Started; false when the program or its service did not start.
     bool Iniciar() {
         auto& config = *T.Config.Config;

@@ -1,7 +1,7 @@
 #pragma once
-// A program block over a test database of terminal 1 (with the
-// demonstration shop unless asked otherwise); everything that would show a
-// screen or touch the test executable's own folder is recorded instead.
+// A program block over a test database of terminal 1, or the one given (with
+// the demonstration shop unless asked otherwise); everything that would show
+// a screen or touch the test executable's own folder is recorded instead.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QStringList>
@@ -19,14 +19,15 @@ namespace Kestro::Teste {
 
 struct TProgramaTeste {
     TBancoTeste Banco = TBancoTeste::Novo(ModeloEsquema());
-    TConfiguracaoTeste Config{Banco.Parametros(), 1};
+    TConfiguracaoTeste Config;
     QStringList Rastro, Argumentos, Erros, Avisos;
     int EditoresAbertos = 0;
 
-    explicit TProgramaTeste(bool comLoja = true) {
+    explicit TProgramaTeste(bool comLoja = true, int terminal = 1) : Config(Banco.Parametros(), terminal) {
         if (!comLoja) return;
         BancoDados::TConexao c = Banco.Conectar();
-        PDV::Composicao::CriarLojaDemonstracao(c, 1, {QStringLiteral("1234"), QStringLiteral("4321")}, Config.Pasta);
+        PDV::Composicao::CriarLojaDemonstracao(c, terminal, {QStringLiteral("1234"), QStringLiteral("4321")},
+                                               Config.Pasta);
     }
 
     PDV::Composicao::TOpcoesProgramaPDV Opcoes() {

@@ -4,6 +4,7 @@
 // routes.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QJsonArray>
 #include <QMap>
 #include <QSet>
@@ -159,6 +160,43 @@ TEST(VendaRESTFiscalComposicao, ConcluidaSemDocumentoEncerradaPeloCancelamentoOu
     EXPECT_EQ(r.Json().value(QStringLiteral("estado")).toString(), QStringLiteral("CANCELADA"));
     EXPECT_EQ(p.Valor(QStringLiteral("select count(*) from TB_PDV_FISCAL_DOCUMENTO")), QStringLiteral("0"));
     EXPECT_EQ(p.Sefaz.Comando(QStringLiteral("requisicoes=autorizacao")), QStringLiteral("OK 0"));
+}
+
+// Two terminals of one shop, each with its own database, against one
+// authority: each issues in the series of its own number, from 1, and
+// neither meets the other's numbers.
+TEST(VendaRESTFiscalComposicao, DoisTerminaisDaLojaCadaUmNaSerieDoSeuNumero) {
+    TSimuladorSefaz sefaz;
+    for (const int terminal : {1, 2}) {
+        SCOPED_TRACE(terminal);
+        TProgramaRESTFiscal p(terminal, &sefaz);
+        ASSERT_TRUE(p.IniciarComDia()) << p.T.Erros.join(u'\n').toStdString();
+        const QString pedido = QStringLiteral("PED-TERMINAL-%1").arg(terminal);
+        const TRespostaREST r =
+            p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda"), CorpoVendaFiscal(pedido));
+        ASSERT_EQ(r.Status, 200) << r.Corpo.constData();
+        const QJsonObject nfce = r.Json().value(QStringLiteral("nfce")).toObject();
+        EXPECT_EQ(nfce.value(QStringLiteral("serie")).toInt(), terminal);
+        EXPECT_EQ(nfce.value(QStringLiteral("numero")).toInt(), 1);
+        EXPECT_EQ(nfce.value(QStringLiteral("cstat")).toInt(), 100);
+        const QString chave = Chave(p, pedido);
+        ASSERT_EQ(chave.size(), 44);
+        // Series and number in the key: 00n and 000000001.
+        EXPECT_EQ(chave.mid(22, 12),
+                  QStringLiteral("%1%2").arg(terminal, 3, 10, QChar(u'0')).arg(1, 9, 10, QChar(u'0')));
+        EXPECT_EQ(sefaz.RequisicoesAutorizacao(QStringLiteral("11222333000181"), 65, terminal, 1), 1);
+        EXPECT_EQ(p.Valor(QStringLiteral("select list(SERIE || '/' || NUMERO || '/' || ESTADO) from "
+                                         "TB_PDV_FISCAL_DOCUMENTO")),
+                  QStringLiteral("%1/1/AUTORIZADO").arg(terminal));
+        EXPECT_EQ(p.Valor(QStringLiteral("select list(SERIE || '/' || ULTIMO_NUMERO) from TB_PDV_FISCAL_NUMERACAO "
+                                         "where SERIE <> 1 or %1 = 1")
+                              .arg(terminal)),
+                  QStringLiteral("%1/1").arg(terminal));
+        // The DANFE names the series the key carries.
+        QFile danfe(p.T.Config.Pasta + QStringLiteral("/danfe.prn"));
+        ASSERT_TRUE(danfe.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(danfe.readAll().contains(QStringLiteral("rie %1").arg(terminal, 3, 10, QChar(u'0')).toLatin1()));
+    }
 }
 
 // One row per outcome of the fiscal closing, each driven by a simulator

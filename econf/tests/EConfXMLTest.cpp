@@ -7,6 +7,7 @@
 
 #include <QRegularExpression>
 
+#include "econf/EConfJSON.h"
 #include "econf/EConfXMLKac.h"
 #include "econf/tests/PedidoEConfTeste.h"
 #include "foundation/core/Excecao.h"
@@ -47,6 +48,30 @@ protected:
     }
     TKacNFe FNFe;
 };
+
+// Both events of a request whose time the database gave in the computer's
+// local time: São Paulo's clock in dhEvento, the same signed text in
+// whatever zone the computer runs.
+TEST_F(EConfXML, DataDoEventoNoRelogioDaUFEmQualquerFusoDoComputador) {
+    const QDateTime instante(QDate(2026, 12, 1), QTime(13, 20, 30), Qt::UTC);
+    QStringList eventos, cancelamentos;
+    for (const char* zona : Kestro::Teste::ZonasDoComputador) {
+        const Kestro::Teste::TFusoDoProcesso fuso(zona);
+        TPedidoEConf p = PedidoEConfTeste();
+        p.DataEvento = SerialDeDataHora(instante.toLocalTime());
+        eventos << MontarXMLAssinadoEConf(&FNFe, p);
+        TPedidoCancelamentoEConf c = CancelamentoEConfTeste();
+        c.DataEvento = SerialDeDataHora(instante.addSecs(60).toLocalTime());
+        cancelamentos << MontarXMLAssinadoCancelamentoEConf(&FNFe, c);
+        EXPECT_TRUE(eventos.last().contains(QStringLiteral("<dhEvento>2026-12-01T10:20:30-03:00</dhEvento>"))) << zona;
+        EXPECT_TRUE(cancelamentos.last().contains(QStringLiteral("<dhEvento>2026-12-01T10:21:30-03:00</dhEvento>")))
+            << zona;
+    }
+    for (int i = 1; i < 3; ++i) {
+        EXPECT_EQ(S(eventos.value(i)), S(eventos.value(0)));
+        EXPECT_EQ(S(cancelamentos.value(i)), S(cancelamentos.value(0)));
+    }
+}
 
 TEST_F(EConfXML, EventosAssinadosValidamNosSchemas) {
     TPedidoEConf p = PedidoEConfTeste();

@@ -21,6 +21,7 @@
 #include "foundation/core/Excecao.h"
 #include "foundation/database/Transacao.h"
 #include "foundation/messages/Control.h"
+#include "nfce/document/FusoHorarioUF.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 
 namespace Kestro::PDV::Fiscal {
@@ -29,6 +30,9 @@ using Mensagens::TMensagemControl;
 namespace EM = EstadoInutilizacaoManual;
 
 namespace {
+
+// This year on the state's clock (a computer in another zone may be in the next one).
+int AnoNaUF(const QString& uf) { return NFe::DataHoraAtualUF({NFe::tzPCN, {}}, uf).date().year(); }
 
 const QString TituloResultado = QStringLiteral("Inutilizacao NFC-e");
 
@@ -189,7 +193,7 @@ TFrmNfeInutilizar::TFrmNfeInutilizar(QWidget* dono, TContextoTelaInutilizacao co
         throw EInvalidOpException(QStringLiteral("UF do estabelecimento diverge da configuracao fiscal do PDV"));
     FAmbiente = FContexto.AmbienteFiscal();
     FRegistro = std::make_shared<TRegistroInutilizacaoManualFireDAC>(FConexao);
-    edtAno->setValue(QDate::currentDate().year());
+    edtAno->setValue(AnoNaUF(FUF));
     edtSerie->setValue(FTerminal);
     Atualizar();
     if (!FPedidos.isEmpty()) pgcInfo->setCurrentWidget(tbsPedidos);
@@ -446,7 +450,7 @@ void TFrmNfeInutilizar::ArquivarClick() {
 void TFrmNfeInutilizar::NovoClick() {
     if (FProcessando) return;
     FPedidoAtual.clear();
-    edtAno->setValue(QDate::currentDate().year());
+    edtAno->setValue(AnoNaUF(FUF));
     edtNumeroInicial->clear();
     edtNumeroFinal->clear();
     edtJustificativa->clear();

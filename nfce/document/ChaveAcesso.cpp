@@ -4,6 +4,8 @@
 #include <array>
 
 #include "foundation/core/Excecao.h"
+#include "nfce/document/CodigosUF.h"
+#include "nfce/document/FusoHorarioUF.h"
 #include "nfce/document/TextoXml.h"
 
 namespace Kestro::PDV::Fiscal::NFe {
@@ -193,6 +195,16 @@ QString ExtrairCNPJCPFChaveAcesso(const QString& chave) {
     default: break;
     }
     return cpf ? Trecho(s, 10, 20) : Trecho(s, 7, 20);
+}
+
+bool MesDaChaveConfere(const QString& chave, const QDateTime& emissao) {
+    const QString k = RemoverPrefixoChave(chave);
+    if (k.size() < 6 || !emissao.isValid())
+        return false;
+    const QString uf = CUFtoUF(ExtrairUFChaveAcesso(k));
+    const QString mes = k.mid(2, 4);
+    return mes == NoRelogioUF({tzPCN, {}}, uf, emissao).toString(QStringLiteral("yyMM")) ||
+           mes == emissao.toString(QStringLiteral("yyMM"));
 }
 
 } // namespace Kestro::PDV::Fiscal::NFe

@@ -35,6 +35,10 @@ bool CalcularDigitoChave(const QString& chave43, int& digito);
 bool ValidarChave(const QString& chave);
 bool ValidarCodigoUF(int cUF);
 bool ValidarAAMM(const QString& aamm);
+// Whether the key's AAMM is the month of the emission `emissao` (a stored
+// instant) on the clock of the key's state, as the document writes it; or,
+// for a key made before documents took the state's clock, on the computer's.
+bool MesDaChaveConfere(const QString& chave, const QDateTime& emissao);
 // Eleven groups of four separated by blanks.
 QString FormatarChaveAcesso(const QString& chave);
 // The text from its first pair of consecutive digits; empty when none.

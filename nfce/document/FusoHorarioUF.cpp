@@ -85,10 +85,10 @@ QString TimeZoneUF(const TTimeZoneConf& conf, const QString& uf, const QDateTime
 }
 
 QString DataHoraComFusoUF(const TTimeZoneConf& conf, const QString& uf, const QDateTime& dataHora) {
-    const QString texto = dataHora.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
     if (dataHora.timeSpec() == Qt::UTC)
-        return texto + TimeZoneUF(conf, uf, dataHora);
-    return texto + FormatarOffset(dataHora.offsetFromUtc());
+        return dataHora.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + TimeZoneUF(conf, uf, dataHora);
+    const QDateTime d = NoRelogioUF(conf, uf, dataHora);
+    return d.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + FormatarOffset(d.offsetFromUtc());
 }
 
 QDateTime DataHoraUF(const TTimeZoneConf& conf, const QString& uf, const QDateTime& instante) {
@@ -105,6 +105,10 @@ QDateTime DataHoraUF(const TTimeZoneConf& conf, const QString& uf, const QDateTi
     case tzSistema: break;
     }
     return instante.toLocalTime();
+}
+
+QDateTime NoRelogioUF(const TTimeZoneConf& conf, const QString& uf, const QDateTime& dataHora) {
+    return dataHora.timeSpec() == Qt::LocalTime && dataHora.isValid() ? DataHoraUF(conf, uf, dataHora) : dataHora;
 }
 
 QDateTime DataHoraAtualUF(const TTimeZoneConf& conf, const QString& uf) {

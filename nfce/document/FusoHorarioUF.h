@@ -28,9 +28,12 @@ QString TimeZoneUF(const TTimeZoneConf& conf, const QString& uf, const QDateTime
 QString FormatarOffset(int segundos);
 // "yyyy-MM-ddThh:mm:ss" and a UTC offset, as the documents write a date-time.
 // One marked UTC is a plain wall clock (how the model holds a moment without
-// a zone): the state's offset of the settings follows it. Any other one
-// carries its own zone (read with an offset, or the state's current time) and
-// keeps its instant: its own wall clock and offset, whatever the settings say.
+// a zone): the state's offset of the settings follows it. One in the
+// computer's local time (the clock, a database column) is that instant on
+// the clock of the settings (DataHoraUF): in tzPCN the state's, so the
+// machine's zone never reaches a document. Any other one carries its own
+// zone (read with an offset, or the state's current time) and keeps it: its
+// own wall clock and offset, whatever the settings say.
 QString DataHoraComFusoUF(const TTimeZoneConf& conf, const QString& uf, const QDateTime& dataHora);
 // The current date-time in the state's zone (date() and time() are the
 // state's wall clock, offsetFromUtc() its offset); in tzSistema the
@@ -38,5 +41,8 @@ QString DataHoraComFusoUF(const TTimeZoneConf& conf, const QString& uf, const QD
 QDateTime DataHoraAtualUF(const TTimeZoneConf& conf, const QString& uf);
 // As DataHoraAtualUF for a given instant (for tests and replays).
 QDateTime DataHoraUF(const TTimeZoneConf& conf, const QString& uf, const QDateTime& instante);
+// A date-time in the computer's local time as DataHoraUF puts it; any other
+// (a plain wall clock, one with its own offset) unchanged.
+QDateTime NoRelogioUF(const TTimeZoneConf& conf, const QString& uf, const QDateTime& dataHora);
 
 } // namespace Kestro::PDV::Fiscal::NFe

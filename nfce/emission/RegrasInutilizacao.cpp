@@ -1,5 +1,7 @@
 #include "nfce/emission/RegrasInutilizacao.h"
 
+#include "nfce/document/FusoHorarioUF.h"
+
 #include "nfce/emission/DocumentosFiscais.h"
 
 namespace Kestro::PDV::Fiscal {
@@ -10,9 +12,13 @@ bool InutilizacaoAplicavel(const QString& uf, const QDateTime& data) {
         throw EArgumentException(QStringLiteral("Data da solicitacao obrigatoria"));
     if (!UFComRegraRecuperacaoNFCe(u))
         throw EArgumentException(QStringLiteral("UF sem regra de inutilizacao verificada neste PDV"));
-    // SP stopped taking voiding requests of NFC-e numbers from this day on.
-    if (u == u"SP")
-        return data < QDateTime(QDate(2026, 11, 1), QTime(0, 0));
+    // SP stopped taking voiding requests of NFC-e numbers from this day on
+    // (midnight on São Paulo's clock, whatever the computer's zone).
+    if (u == u"SP") {
+        const QDateTime inicio(QDate(2026, 11, 1), QTime(0, 0));
+        return data <
+               QDateTime(inicio.date(), inicio.time(), Qt::OffsetFromUTC, NFe::OffsetUF({NFe::tzPCN, {}}, u, inicio));
+    }
     return true;
 }
 
@@ -25,7 +31,7 @@ void ExigirInutilizacaoAplicavel(const QString& uf, const QDateTime& data) {
 
 void TFaixaInutilizacaoNFCe::Validar(const QString& unidadeFederativa, const QDateTime& dataSolicitacao) const {
     ExigirInutilizacaoAplicavel(unidadeFederativa, dataSolicitacao);
-    if (Ano < 2006 || Ano > dataSolicitacao.date().year())
+    if (Ano < 2006 || Ano > NFe::NoRelogioUF({NFe::tzPCN, {}}, unidadeFederativa, dataSolicitacao).date().year())
         throw EArgumentException(QStringLiteral("Ano da inutilizacao invalido"));
     if (Serie < 0 || Serie > 999)
         throw EArgumentException(QStringLiteral("Serie deve estar entre 0 e 999"));

@@ -16,7 +16,7 @@ namespace Kestro::PDV::Fiscal {
 KESTRO_DECLARAR_EXCECAO(EInutilizacaoNaoAplicavel, Exception);
 
 // Only MG, GO, SP, SC and PR (trimmed, any case) have a rule; SP voids only
-// before 1 November 2026 00:00 (local time), the others always.
+// before 1 November 2026 00:00 on São Paulo's clock, the others always.
 // EArgumentException "Data da solicitacao obrigatoria" for an invalid date,
 // "UF sem regra de inutilizacao verificada neste PDV" for another state.
 [[nodiscard]] bool InutilizacaoAplicavel(const QString& uf, const QDateTime& data);
@@ -31,7 +31,8 @@ struct TFaixaInutilizacaoNFCe {
     int NumeroFinal = 0;
     QString Justificativa;
 
-    // The rule of the state at the date, then the range: EArgumentException
+    // The rule of the state at the date, then the range (the year not after
+    // the date's on the state's clock): EArgumentException
     // "Ano da inutilizacao invalido", "Serie deve estar entre 0 e 999",
     // "Faixa de numeros da inutilizacao invalida", "Faixa limitada a 10000
     // numeros por pedido", "Justificativa deve ter entre 15 e 255

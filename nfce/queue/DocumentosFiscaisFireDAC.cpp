@@ -7,6 +7,7 @@
 
 #include "foundation/core/Hash.h"
 #include "foundation/database/ErroBanco.h"
+#include "nfce/document/ChaveAcesso.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 #include "nfce/queue/internal/ArmazenamentoFiscalInterno.h"
 
@@ -357,7 +358,7 @@ void TArmazenamentoFiscalFireDAC::TImpl::AplicarXMLPreparado(TUnidadeTrabalho& u
         throw EDocumentoFiscal(QStringLiteral("Chave deve conter somente digitos"));
     if (chave.mid(6, 14) != d.CNPJ || NumeroDaChave(chave, 23, 25) != d.Serie ||
         NumeroDaChave(chave, 26, 34) != d.Numero || NumeroDaChave(chave, 35, 35) != d.TipoEmissao ||
-        NumeroDaChave(chave, 36, 43) != d.CNF || chave.mid(2, 4) != d.Emissao.toString(QStringLiteral("yyMM")))
+        NumeroDaChave(chave, 36, 43) != d.CNF || !NFe::MesDaChaveConfere(chave, d.Emissao))
         throw EDocumentoFiscal(QStringLiteral("Chave diverge da identidade reservada"));
 
     u.Executar(QStringLiteral("update TB_PDV_FISCAL_DOCUMENTO set ESTADO = 'PREPARADO', CHAVE = :K, XML_PREPARADO = :X "

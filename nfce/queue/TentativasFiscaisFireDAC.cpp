@@ -392,7 +392,8 @@ void TArmazenamentoFiscalFireDAC::TImpl::RegistrarDecisaoNumeracao(TUnidadeTraba
          {"C", s->Texto("CNPJ")},
          {"A", s->Inteiro("AMBIENTE")},
          {"UF", uf},
-         {"ANO", s->DataHora("EMISSAO").date().year()},
+         // The year the key carries: the emission's on the clock it was written with.
+         {"ANO", 2000 + chave.mid(2, 2).toInt()},
          {"SERIE", s->Inteiro("SERIE")},
          {"N", s->Inteiro("NUMERO")},
          {"OP", s->Inteiro("ID_OPERADOR")},

@@ -35,7 +35,8 @@ inline TNFe Armazenado(TNFe nfe) {
 
 inline void Autorizar(TNFe& nfe, const char* protocolo) {
     nfe.procNFe.nProt = QString::fromLatin1(protocolo);
-    nfe.procNFe.dhRecbto = QDateTime(QDate(2026, 1, 10), QTime(10, 30, 5), Qt::UTC);
+    // As the authority answers it: São Paulo's clock with its offset, the emission's clock.
+    nfe.procNFe.dhRecbto = QDateTime(QDate(2026, 1, 10), QTime(10, 30, 5), Qt::OffsetFromUTC, -3 * 3600);
     nfe.procNFe.cStat = 100;
     nfe.procNFe.xMotivo = QStringLiteral("Autorizado o uso da NF-e");
     nfe.procNFe.chDFe = nfe.infNFe.ID.mid(3);

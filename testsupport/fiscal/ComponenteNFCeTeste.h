@@ -12,9 +12,10 @@ namespace Kestro::Teste {
 
 // urlBase: "https://localhost:<port>/ws/" of a simulator, or an address
 // nobody answers. Files are not saved; the schemas are PL_009's unless a
-// folder is given.
+// folder is given. Times on the state's clock, as the terminal's set-up puts
+// them, unless another mode is given.
 void ConfigurarComponenteNFCeTeste(PDV::Fiscal::TKacNFe& nfe, const QString& urlBase, int tempoLimiteMs,
-                                   PDV::Fiscal::NFe::TTimeZoneModoDeteccao fuso = PDV::Fiscal::NFe::tzSistema,
+                                   PDV::Fiscal::NFe::TTimeZoneModoDeteccao fuso = PDV::Fiscal::NFe::tzPCN,
                                    const QString& pastaSchemas = {});
 
 } // namespace Kestro::Teste

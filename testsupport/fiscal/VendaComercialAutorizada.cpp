@@ -23,7 +23,7 @@ TNFCeAutorizadaTeste EmitirVendaConcluida(const BancoDados::TParametrosConexao& 
     auto servico = std::make_shared<Vendas::TServicoVendas>(std::make_shared<Vendas::TArmazenamentoVendaFireDAC>(
         conexao, Vendas::TValidarNovaVenda{}, nullptr, Vendas::Teste::CadeiaProjecao(true)));
     Fiscal::TKacNFe nfe;
-    ConfigurarComponenteNFCeTeste(nfe, urlBase, 5000, Fiscal::NFe::tzSistema, PastaSchemas());
+    ConfigurarComponenteNFCeTeste(nfe, urlBase, 5000, Fiscal::NFe::tzPCN, PastaSchemas());
     Fiscal::TEmissaoVendaFireDAC emissao(
         conexao, servico, std::make_shared<Fiscal::TGatewayKacNFe>(&nfe, Fiscal::DadosEmissaoDoDocumento),
         [ultimoNumero] {

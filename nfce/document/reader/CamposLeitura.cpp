@@ -42,6 +42,9 @@ std::optional<QDateTime> ComFuso(const QString &texto) {
     if (horas > 14 || minutos > 59)
         DataInvalida(texto);
     const int segundos = (horas * 3600 + minutos * 60) * (fuso.startsWith(u'-') ? -1 : 1);
+    // Qt marks an offset of zero as Qt::UTC, which here means no zone at all.
+    if (segundos == 0)
+        return QDateTime(d, t, QTimeZone::utc());
     return QDateTime(d, t, Qt::OffsetFromUTC, segundos);
 }
 

@@ -1,6 +1,7 @@
 #include "nfce/document/rules/NFeValidarRegras.h"
 
 #include <cmath>
+#include <exception>
 
 #include "nfce/document/ChaveAcesso.h"
 #include "nfce/document/CodigosUF.h"
@@ -14,13 +15,34 @@ using namespace Regras;
 
 TNFeValidarRegras::TNFeValidarRegras(const TNFe& nfe) : FNFe(&nfe) {}
 
-bool TNFeValidarRegras::Validar() {
-    const QString uf = VazioAparado(UF) ? CUFtoUF(NFe().Ide.cUF) : UF;
-    return Validar(DataHoraAtualUF(TimeZoneConf, uf));
+QString TNFeValidarRegras::UFDoRelogio() const { return VazioAparado(UF) ? CUFtoUF(NFe().Ide.cUF) : UF; }
+
+bool TNFeValidarRegras::Validar() { return Validar(DataHoraAtualUF(TimeZoneConf, UFDoRelogio())); }
+
+qint64 TNFeValidarRegras::Instante(const QDateTime& dataHora) const {
+    if (!dataHora.date().isValid())
+        return MomentoZero();
+    if (dataHora.timeSpec() != Qt::UTC)
+        return dataHora.toMSecsSinceEpoch();
+    int offset = 0;
+    try {
+        offset = OffsetUF(TimeZoneConf, UFDoRelogio(), dataHora);
+    } catch (const std::exception&) {
+        // A malformed manual offset: the clock is read as UTC, the check goes on.
+    }
+    return Momento(dataHora) - qint64(offset) * 1000;
+}
+
+qint64 TNFeValidarRegras::RelogioUF(const QDateTime& dataHora) const {
+    try {
+        return Momento(NoRelogioUF(TimeZoneConf, UFDoRelogio(), dataHora));
+    } catch (const std::exception&) {
+        return Momento(dataHora.toUTC());
+    }
 }
 
 bool TNFeValidarRegras::Validar(const QDateTime& agora) {
-    FpAgora = Momento(agora);
+    FpAgora = Instante(agora);
     FErros.clear();
 
     RegrasAbertura();
@@ -60,7 +82,7 @@ bool TNFeValidarRegras::Versao4() const {
 
 void TNFeValidarRegras::RegrasAbertura() {
     const TNFe& n = NFe();
-    const qint64 emissao = Momento(n.Ide.dEmi);
+    const qint64 emissao = Instante(n.Ide.dEmi);
 
     Regra(!Iguais(QString::number(n.Emit.EnderEmit.cMun).left(2), QString::number(CodigoUF)),
           u"226-Rejeição: Código da UF do Emitente diverge da UF autorizadora");
@@ -90,7 +112,7 @@ void TNFeValidarRegras::RegrasDocumento() {
     Regra((ide.procEmi == peAvulsaFisco || ide.procEmi == peAvulsaContribuinte) && ide.tpEmis != teNormal,
           u"370-Rejeição: Nota Fiscal Avulsa com tipo de emissão inválido");
 
-    const qint64 contingencia = Momento(ide.dhCont);
+    const qint64 contingencia = Instante(ide.dhCont);
     Regra(ide.tpEmis == teNormal && (!Vazio(ide.xJust) || contingencia != MomentoZero()),
           u"556-Justificativa de entrada em contingência não deve ser informada para tipo de emissão normal");
     Regra((ide.tpEmis == teContingencia || ide.tpEmis == teFSDA || ide.tpEmis == teOffLine) && Vazio(ide.xJust),

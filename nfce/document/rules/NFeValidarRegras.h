@@ -18,9 +18,13 @@
 // Callers find a failed item by "nItem: " followed by digits and recognise
 // the text by its first line.
 //
-// Date-times of the document and `Agora` are read as wall-clock values of
-// the issuing state (their QDateTime zone is ignored, as the writer does), so
-// the result never depends on the process-wide time zone.
+// Every time rule compares instants, both sides with their offsets: a
+// date-time with a zone (read with its offset, the computer's local time) is
+// that instant, and a plain wall clock (marked UTC, as the model holds one
+// without a zone) is the issuing state's clock of TimeZoneConf. Dates (due,
+// manufacturing, validity) are days of the state's calendar, compared with
+// the emission's day on that clock. The result never depends on the
+// computer's zone.
 //
 // The check never changes the document, raises nothing and keeps no state
 // between runs. One object belongs to one thread at a time.
@@ -98,13 +102,21 @@ private:
     void RegrasTotais(const TSomas& somas);
     void RegrasPagamento();
 
+    // Milliseconds since the epoch of the instant (see above); a date-time
+    // not set is MomentoZero().
+    qint64 Instante(const QDateTime& dataHora) const;
+    // The wall-clock milliseconds (ComparacaoRegras.h) of the date-time on the
+    // issuing state's clock, for the rules on days.
+    qint64 RelogioUF(const QDateTime& dataHora) const;
+    QString UFDoRelogio() const;
+
     // Appends the message when the rule failed.
     void Regra(bool falhou, QStringView mensagem);
     void RegraItem(bool falhou, QStringView mensagem, int nItem);
     bool Versao4() const;
 
     const TNFe* FNFe;
-    qint64 FpAgora = 0; // wall-clock milliseconds, see ComparacaoRegras.h
+    qint64 FpAgora = 0; // the instant of "now", see Instante
     QString FErros;
 };
 

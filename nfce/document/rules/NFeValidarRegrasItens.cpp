@@ -166,7 +166,7 @@ void TNFeValidarRegras::RegrasItemVersao4(const TDetCollectionItem& det, TSomas&
     if (!somas.UFConsumoDiferente && !Vazio(comb.UFcons) && !Iguais(comb.UFcons, n.Emit.EnderEmit.UF))
         somas.UFConsumoDiferente = true;
 
-    const qint64 emissao = Momento(ide.dEmi);
+    const qint64 emissao = RelogioUF(ide.dEmi);
     for (const auto& lote : prod.rastro) {
         RegraItem(Momento(lote.dFab) > emissao,
                   u"877-Rejeição: Data de fabricação maior que a data de processamento [nItem: ", nItem);

@@ -37,7 +37,7 @@ void TNFeValidarRegras::RegrasModelo55() {
     const TNFe& n = NFe();
     const TIde& ide = n.Ide;
     const TDest& dest = n.Dest;
-    const qint64 saida = Momento(ide.dSaiEnt);
+    const qint64 saida = Instante(ide.dSaiEnt);
     const bool comSaida = saida != MomentoZero();
 
     if (!TemDFeReferenciado(n))
@@ -45,7 +45,7 @@ void TNFeValidarRegras::RegrasModelo55() {
               u"321-Rejeição: NF-e devolução não possui NF referenciada");
     Regra(saida - FpAgora > 30 * kDia, u"504-Rejeição: Data de Entrada/Saída posterior ao permitido");
     Regra(comSaida && FpAgora - saida > 30 * kDia, u"505-Rejeição: Data de Entrada/Saída anterior ao permitido");
-    Regra(comSaida && saida < Momento(ide.dEmi), u"506-Rejeição: Data de Saída menor que a Data de Emissão");
+    Regra(comSaida && saida < Instante(ide.dEmi), u"506-Rejeição: Data de Saída menor que a Data de Emissão");
     Regra(ide.tpImp == tiNFCe || ide.tpImp == tiMsgEletronica, u"710-Rejeição: NF-e com formato de DANFE inválido");
     Regra(ide.tpEmis == teOffLine && ide.tpImp != tiSimplificadoTipo2,
           u"711-Rejeição: NF-e com contingência off-line em operação não permitida");
@@ -108,7 +108,7 @@ void TNFeValidarRegras::RegrasFatura55() {
     Regra(Difere(fat.vLiq, fat.vOrig - fat.vDesc),
           u"902-Rejeição: Valor Liquido da Fatura difere do Valor Original menos o Valor do Desconto");
 
-    const qint64 dataEmissao = DataDe(Momento(n.Ide.dEmi));
+    const qint64 dataEmissao = DataDe(RelogioUF(n.Ide.dEmi));
     qint64 anterior = dataEmissao;
     TDecimal soma;
     for (const auto& dup : n.Cobr.Dup) {
@@ -139,9 +139,9 @@ void TNFeValidarRegras::RegrasModelo65() {
           u"789-Rejeição: NFC-e para destinatário contribuinte de ICMS");
     const bool emissaoOnline =
         ide.tpEmis == teNormal || ide.tpEmis == teSCAN || ide.tpEmis == teSVCAN || ide.tpEmis == teSVCRS;
-    Regra(emissaoOnline && Momento(ide.dEmi) < FpAgora - 10 * kMinuto,
+    Regra(emissaoOnline && Instante(ide.dEmi) < FpAgora - 10 * kMinuto,
           u"704-Rejeição: NFC-e com Data-Hora de emissão atrasada");
-    Regra(Momento(ide.dSaiEnt) != MomentoZero(), u"705-Rejeição: NFC-e com data de entrada/saída");
+    Regra(Instante(ide.dSaiEnt) != MomentoZero(), u"705-Rejeição: NFC-e com data de entrada/saída");
     Regra(ide.tpNF == tnEntrada, u"706-Rejeição: NFC-e para operação de entrada");
     Regra(ide.idDest != doInterna, u"707-NFC-e para operação interestadual ou com o exterior");
     Regra(ide.tpImp != tiNFCe && ide.tpImp != tiMsgEletronica, u"709-Rejeição: NFC-e com formato de DANFE inválido");

@@ -7,6 +7,7 @@
 #include "nfce/document/CodigosUF.h"
 #include "nfce/document/FusoHorarioUF.h"
 #include "nfce/xml/KacExcecao.h"
+#include "testsupport/TesteUtil.h"
 
 using namespace Kestro::PDV::Fiscal;
 using namespace Kestro::PDV::Fiscal::NFe;
@@ -40,6 +41,44 @@ TEST(FusoHorarioUF, HorarioDeVeraoAntigoVemDaBaseDeFusos) {
     const QDateTime sp = DataHoraUF(kPorUF, QStringLiteral("SP"), instante);
     EXPECT_EQ(sp.time(), QTime(13, 0));
     EXPECT_EQ(sp.offsetFromUtc(), -2 * 3600);
+}
+
+// An instant in the computer's local time (the clock, a database column) is
+// written on the state's clock, the same text in whatever zone the computer
+// runs; summer time where the state kept it. The system mode writes the
+// computer's zone, which the terminal no longer uses.
+TEST(FusoHorarioUF, HoraDoComputadorEscritaNoRelogioDaUF) {
+    if (!QTimeZone(QByteArray("America/Sao_Paulo")).isValid())
+        GTEST_SKIP() << "tz database not installed";
+    const QDateTime marco(QDate(2026, 3, 10), QTime(13, 30, 5), Qt::UTC);
+    const QDateTime veraoDe2018(QDate(2018, 12, 3), QTime(13, 30, 5), Qt::UTC);
+    struct Caso {
+        const char* uf;
+        QDateTime instante;
+        const char* escrito;
+    };
+    const Caso casos[] = {
+        {"SP", marco, "2026-03-10T10:30:05-03:00"},       {"AM", marco, "2026-03-10T09:30:05-04:00"},
+        {"AC", marco, "2026-03-10T08:30:05-05:00"},       {"SP", veraoDe2018, "2018-12-03T11:30:05-02:00"},
+        {"AC", veraoDe2018, "2018-12-03T08:30:05-05:00"},
+    };
+    for (const char* zona : Kestro::Teste::ZonasDoComputador) {
+        const Kestro::Teste::TFusoDoProcesso fuso(zona);
+        for (const Caso& c : casos) {
+            const QDateTime local = c.instante.toLocalTime();
+            ASSERT_EQ(local.timeSpec(), Qt::LocalTime);
+            EXPECT_EQ(Std(DataHoraComFusoUF(kPorUF, QString::fromLatin1(c.uf), local)), c.escrito)
+                << zona << " " << c.uf;
+            EXPECT_EQ(NoRelogioUF(kPorUF, QString::fromLatin1(c.uf), local), c.instante) << zona << " " << c.uf;
+        }
+        // A plain clock and one with its own offset are written as they are.
+        EXPECT_EQ(Std(DataHoraComFusoUF(kPorUF, QStringLiteral("AC"), QDateTime(marco.date(), marco.time(), Qt::UTC))),
+                  "2026-03-10T13:30:05-05:00");
+        EXPECT_EQ(Std(DataHoraComFusoUF(kPorUF, QStringLiteral("SP"), marco.toOffsetFromUtc(9 * 3600))),
+                  "2026-03-10T22:30:05+09:00");
+    }
+    const Kestro::Teste::TFusoDoProcesso toquio("Asia/Tokyo");
+    EXPECT_EQ(Std(DataHoraComFusoUF({}, QStringLiteral("SP"), marco.toLocalTime())), "2026-03-10T22:30:05+09:00");
 }
 
 TEST(FusoHorarioUF, DuasThreadsDoisEstadosSemEstadoGlobal) {

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "nfce/document/CodigosUF.h"
+#include "nfce/document/FusoHorarioUF.h"
 #include "nfce/document/ValidadorDocumentos.h"
 #include "nfce/emission/assembly/ArredondamentoFiscal.h"
 #include "nfce/emission/assembly/ImpostosIBSCBS.h"
@@ -371,6 +372,10 @@ void MontarNFCe(TKacNFe* componente, const TDadosEmissaoNFCe& dados) {
         TNFe& nfe = notas.Add().NFe();
         const TIdentificacaoNFCe& id = dados.Identificacao;
         const TEmitenteNFCe& emitente = dados.Emitente;
+        // The stored instants on the issuing state's clock: the key's month,
+        // the day of the tax rules and every written time are that state's.
+        const TTimeZoneConf& fuso = componente->Configuracoes().WebServices().TimeZoneConf;
+        const QDateTime emissao = NoRelogioUF(fuso, emitente.UF, id.Emissao);
 
         // Identification.
         if (id.Serie < 0 || id.Serie > 999 || id.Numero < 1 || id.Numero > 999999999 || id.CodigoNumerico < 1 ||
@@ -382,7 +387,7 @@ void MontarNFCe(TKacNFe* componente, const TDadosEmissaoNFCe& dados) {
         ide.serie = id.Serie;
         ide.nNF = id.Numero;
         ide.cNF = id.CodigoNumerico;
-        ide.dEmi = id.Emissao;
+        ide.dEmi = emissao;
         ide.tpAmb = componente->Configuracoes().WebServices().Ambiente;
         ide.verProc = id.VersaoAplicativo;
         ide.tpImp = tiNFCe;
@@ -401,7 +406,7 @@ void MontarNFCe(TKacNFe* componente, const TDadosEmissaoNFCe& dados) {
             if (!id.InicioContingencia.isValid() || id.Justificativa.trimmed().size() < 15)
                 Recusar(QStringLiteral("Dados da contingencia incompletos"));
             ide.tpEmis = teOffLine;
-            ide.dhCont = id.InicioContingencia;
+            ide.dhCont = NoRelogioUF(fuso, emitente.UF, id.InicioContingencia);
             ide.xJust = id.Justificativa;
         }
 
@@ -416,8 +421,8 @@ void MontarNFCe(TKacNFe* componente, const TDadosEmissaoNFCe& dados) {
         }
         nfe.Dest.indIEDest = inNaoContribuinte;
 
-        PreencherItensNFCe(nfe, venda, emitente.CRT, id.Emissao);
-        ide.dEmi = id.Emissao;
+        PreencherItensNFCe(nfe, venda, emitente.CRT, emissao);
+        ide.dEmi = emissao;
         CalcularTotaisNFCe(nfe);
         nfe.Transp.modFrete = mfSemFrete;
         PreencherPagamentosNFCe(nfe, dados);

@@ -104,6 +104,8 @@ void ConfigurarWebserviceNFe(TKacNFe& componente, const TOpcoesWebserviceNFCe& o
     w.SetTentativas(opcoes.Tentativas);
     w.AjustaAguardaConsultaRet = opcoes.AjustaAguardaConsultaRet;
     w.SetUF(coluna(QStringLiteral("NFE_WS_UF_DESTINO")));
+    // Every fiscal time on the issuing state's clock, never the computer's zone.
+    w.TimeZoneConf = {NFe::tzPCN, {}};
     w.Visualizar = false;
     w.Ambiente = AmbienteProducaoDoTerminal(coluna(QStringLiteral("NFE_WS_TIPO_AMBIENTE"))) ? taProducao
                                                                                            : taHomologacao;

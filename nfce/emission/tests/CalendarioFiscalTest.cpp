@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QHash>
+#include <QTimeZone>
 #include <map>
 
 #include "foundation/config/ConfiguracaoBanco.h"
@@ -213,10 +214,12 @@ TEST(CalendarioFiscal, PrazoDeUmaNFCeOfflineEscritaEAssinada) {
     d.Numero = 12;
     d.CNF = 12345678;
     d.TipoEmissao = 9;
-    d.Emissao = QDateTime(QDate(2026, 3, 6), QTime(10, 0));
+    // 10:00 in São Paulo, as the store gives it back on a computer in any zone.
+    d.Emissao = QDateTime(QDate(2026, 3, 6), QTime(10, 0), QTimeZone(QByteArray("America/Sao_Paulo"))).toLocalTime();
     d.InicioContingencia = d.Emissao.addSecs(-60);
     d.Justificativa = QStringLiteral("Problemas tecnicos de comunicacao com a SEFAZ");
     const TXMLPreparadoFiscal xml = gateway.Preparar(d);
+    EXPECT_TRUE(xml.XML.contains(QStringLiteral("<dhEmi>2026-03-06T10:00:00-03:00</dhEmi>")));
     TValores sp = Base();
     sp["Municipio"] = QStringLiteral("3550308");
     const TPrazoOffline p = CalcularPrazoOfflineDaNFCe(Carregar(sp), xml.XML, Utc(6, 3, 2026, 14, 0));

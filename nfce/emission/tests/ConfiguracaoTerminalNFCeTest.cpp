@@ -169,6 +169,7 @@ TEST(ConfiguracaoTerminalNFCe, ComponenteDaLinhaDoTerminalECopiaParaAFila) {
     TConfiguracoesNFe& c = nfe.Configuracoes();
     EXPECT_EQ(c.WebServices().Ambiente, NFe::taHomologacao); // lower-case "p" is not production
     EXPECT_EQ(c.WebServices().UF(), QStringLiteral("MG"));
+    EXPECT_EQ(c.WebServices().TimeZoneConf.ModoDeteccao, NFe::tzPCN);
     EXPECT_EQ(c.WebServices().TimeOut(), 60000);
     EXPECT_EQ(c.Geral().ModeloDF(), NFe::moNFCe);
     EXPECT_EQ(c.Geral().CSC(), QStringLiteral("0123456789ABCDEF"));
@@ -190,6 +191,7 @@ TEST(ConfiguracaoTerminalNFCe, ComponenteDaLinhaDoTerminalECopiaParaAFila) {
     TKacNFe fila;
     CopiarConfiguracaoNFe(fila, nfe);
     EXPECT_EQ(fila.Configuracoes().WebServices().UF(), QStringLiteral("MG"));
+    EXPECT_EQ(fila.Configuracoes().WebServices().TimeZoneConf.ModoDeteccao, NFe::tzPCN);
     EXPECT_EQ(fila.Configuracoes().Certificados().NumeroSerie(), cert.EmpresaSerie);
     EXPECT_TRUE(fila.Configuracoes().Certificados().Senha().isEmpty());
     c.Certificados().SetArquivoPFX(cert.EmpresaPfx);

@@ -17,7 +17,8 @@ namespace E = EstadoDocumentoFiscal;
 
 [[noreturn]] void Recusar(const QString& mensagem) { throw EPreparacaoNFCe(mensagem); }
 
-QString Segundos(const QDateTime& d) { return d.toString(QStringLiteral("yyyyMMddHHmmss")); }
+// The instant to the second: the XML's time with its offset against the stored one.
+qint64 Segundos(const QDateTime& d) { return d.isValid() ? d.toSecsSinceEpoch() : 0; }
 
 TKacNFe& Exigir(TKacNFe* componente) {
     if (!componente)
@@ -233,9 +234,13 @@ TXMLPreparadoFiscal PrepararRegularizacaoData704(TKacNFe* componente, const TDoc
         !d.Protocolo.isEmpty() || !d.XMLAutorizado.isEmpty() || d.ImpressaoOfflineEm.isValid() ||
         d.Ambiente != c.Configuracoes().WebServices().AmbienteCodigo())
         Recusar(QStringLiteral("Regularizacao 704 exige NFC-e normal rejeitada e sem autorizacao"));
-    const QDateTime agora = QDateTime::currentDateTime();
+    // The new emission on the issuing state's clock, as the document writes it.
+    const NFe::TTimeZoneConf& fuso = c.Configuracoes().WebServices().TimeZoneConf;
+    const QString uf = c.Configuracoes().WebServices().UF();
+    const QDateTime agora = NFe::DataHoraAtualUF(fuso, uf);
     // The key carries the month of the original emission.
-    if (d.Emissao.toString(QStringLiteral("yyMM")) != agora.toString(QStringLiteral("yyMM")))
+    if (NFe::NoRelogioUF(fuso, uf, d.Emissao).toString(QStringLiteral("yyMM")) !=
+        agora.toString(QStringLiteral("yyMM")))
         Recusar(QStringLiteral("Mudanca de mes exige regularizacao especifica; venda e pagamento preservados"));
     TComponentePreparado preparo(c, TipoEmissaoNormal,
                                  QStringLiteral("Regularizacao exige componente sem multiplas notas"));

@@ -224,7 +224,10 @@ TResultadoProcessamentoNFCe TEmissaoVendaFireDAC::Executar(const QString& idVend
         const TContextoEmissaoVenda contexto = FContexto();
         p.UF = contexto.Dados.Emitente.UF;
         const QString cnpj = NFe::ApenasNumeros(contexto.Dados.Emitente.CNPJ);
-        if (temDocumento && (cnpj != d.CNPJ || contexto.Ambiente != d.Ambiente || contexto.Serie != d.Serie))
+        // A number reserved in series 0 (before each terminal took its own
+        // series) is finished there.
+        if (temDocumento &&
+            (cnpj != d.CNPJ || contexto.Ambiente != d.Ambiente || (contexto.Serie != d.Serie && d.Serie != 0)))
             throw EDocumentoFiscal(QStringLiteral("Configuracao atual diverge da identidade fiscal reservada"));
         if (venda.RegimeTributario != 0 && venda.RegimeTributario != contexto.Dados.Emitente.CRT)
             throw EDocumentoFiscal(QStringLiteral("Regime do emitente diverge da venda persistida"));
@@ -238,7 +241,7 @@ TResultadoProcessamentoNFCe TEmissaoVendaFireDAC::Executar(const QString& idVend
         TNovoDocumentoFiscal& n = p.NovoDocumento;
         n.CNPJ = cnpj;
         n.Ambiente = contexto.Ambiente;
-        n.Serie = contexto.Serie;
+        n.Serie = temDocumento ? d.Serie : contexto.Serie;
         if (!temDocumento) {
             const QString bloqueio = CarregarBloqueioFiscal180(*FConexao, cnpj, contexto.Ambiente).Mensagem();
             if (!bloqueio.isEmpty())

@@ -14,6 +14,14 @@ using Vendas::TUnidadeTrabalho;
 
 namespace {
 
+// The document's day against a stored instant, both on the clock the
+// document was written with (its offset), whatever the computer's zone.
+bool MesmoDia(const QDateTime& doDocumento, const QDateTime& guardado) {
+    if (!doDocumento.isValid() || !guardado.isValid() || doDocumento.timeSpec() == Qt::UTC)
+        return doDocumento.date() == guardado.date();
+    return doDocumento.date() == guardado.toOffsetFromUtc(doDocumento.offsetFromUtc()).date();
+}
+
 Currency Centavos(const TDecimal& valor) { return ArredondarNBR5891(valor.ToCurrency(), 2); }
 
 TDecimal Diferenca(const TDecimal& a, const TDecimal& b) {
@@ -157,7 +165,7 @@ TIdentidadeCopiaXMLLegada ValidarCopiaXMLLegada(TKacNFe& componente, const TDocu
     if (nfe.infNFe.ID != QStringLiteral("NFe") + d.Chave ||
         (d.Ambiente != 0 && int(nfe.Ide.tpAmb) + 1 != d.Ambiente))
         throw EDocumentoFiscal(QStringLiteral("A copia nao pertence a chave e ao ambiente do cupom"));
-    if (nfe.Ide.dEmi.date() != d.Emissao.date() || nfe.Det.Count() == 0)
+    if (!MesmoDia(nfe.Ide.dEmi, d.Emissao) || nfe.Det.Count() == 0)
         throw EDocumentoFiscal(QStringLiteral("Data ou itens do arquivo divergem da venda"));
     if (!nota.VerificarAssinatura())
         throw EDocumentoFiscal(QStringLiteral("Recuperacao exige assinatura valida da NFC-e original"));
@@ -190,7 +198,7 @@ QString ReassinarNFCeOfflineLegada(TKacNFe& componente, const TDocumentoFiscal& 
         throw EInvalidOpException(QStringLiteral("XML original indisponivel para conferir a reassinatura"));
     NotaFiscal& nota = notas.Items(0);
     const NFe::TNFe& nfe = nota.NFe();
-    if (nfe.Ide.tpEmis != NFe::teOffLine || nfe.Ide.dEmi.date() != emissao.date() ||
+    if (nfe.Ide.tpEmis != NFe::teOffLine || !MesmoDia(nfe.Ide.dEmi, emissao) ||
         !nfe.procNFe.nProt.trimmed().isEmpty() || nfe.Det.Count() == 0)
         throw EInvalidOpException(
             QStringLiteral("A reassinatura exige a NFC-e offline original, com itens e sem protocolo"));

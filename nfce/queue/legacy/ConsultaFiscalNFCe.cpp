@@ -239,7 +239,8 @@ QString MontarConsultaManutencaoNFCe(int filtro, bool comChave) {
     sql += filtro == 7 ? QStringLiteral("C.DFE_MODELO = 99")
                        : QStringLiteral("(C.DFE_MODELO = 65 or exists (select 1 from TB_PDV_VENDA VP where "
                                         "VP.LEGADO_ECF = C.ECF and VP.LEGADO_EMISSAO = C.DT_EMISSAO))");
-    const QString emitida = QStringLiteral(" and C.DFE_SERIE > 0 and C.DFE_NUMERO > 0 and C.SITUACAO = 'F' and "
+    // Series 0 counts: documents issued there before each terminal took its own series.
+    const QString emitida = QStringLiteral(" and C.DFE_SERIE >= 0 and C.DFE_NUMERO > 0 and C.SITUACAO = 'F' and "
                                            "C.DFE_NFCE_OFFLINE = ");
     switch (filtro) {
     case 1: sql += emitida + QStringLiteral("'N'"); break;

@@ -1,4 +1,6 @@
 // Numbering decisions of replaced originals over the real database.
+#include <QTimeZone>
+
 #include "nfce/emission/RegrasInutilizacao.h"
 #include "nfce/queue/DecisoesNumeracao.h"
 #include "nfce/queue/tests/FixtureFiscal.h"
@@ -87,7 +89,15 @@ TEST_F(DecisoesNumeracao, SemDecisaoQuandoAProvaNaoBasta) {
 }
 
 TEST(RegrasInutilizacao, EstadoDataEFaixa) {
-    const QDateTime antes(QDate(2026, 10, 31), QTime(23, 59)), depois(QDate(2026, 11, 1), QTime(0, 0));
+    // SP's last day is São Paulo's, on a computer in any zone (the instants in its local time).
+    const QTimeZone saoPaulo(QByteArray("America/Sao_Paulo"));
+    const QDateTime antes(QDate(2026, 10, 31), QTime(23, 59), saoPaulo),
+        depois(QDate(2026, 11, 1), QTime(0, 0), saoPaulo);
+    for (const char* zona : Kestro::Teste::ZonasDoComputador) {
+        const Kestro::Teste::TFusoDoProcesso fuso(zona);
+        EXPECT_TRUE(InutilizacaoAplicavel(QStringLiteral(" sp "), antes.toLocalTime())) << zona;
+        EXPECT_FALSE(InutilizacaoAplicavel(QStringLiteral("SP"), depois.toLocalTime())) << zona;
+    }
     EXPECT_TRUE(InutilizacaoAplicavel(QStringLiteral(" sp "), antes));
     EXPECT_FALSE(InutilizacaoAplicavel(QStringLiteral("SP"), depois));
     for (const char* uf : {"MG", "GO", "SC", "PR"})

@@ -18,6 +18,7 @@
 #include "sale/PedidosVenda.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/certificates/CertificadosTeste.h"
+#include "testsupport/fiscal/BancoFiscalTeste.h"
 #include "testsupport/fiscal/ComponenteNFCeTeste.h"
 #include "testsupport/fiscal/FixtureVendaSefaz.h"
 #include "testsupport/fiscal/VendaNFCeTeste.h"
@@ -131,6 +132,39 @@ TEST_F(EmissaoVenda, VendaConcluidaAutorizadaComXMLNoDocumentoENoCupom) {
     EXPECT_EQ(de_novo.Situacao, pnAutorizada);
     EXPECT_EQ(de_novo.IDDocumento, r.IDDocumento);
     EXPECT_EQ(FSefaz->Requisicoes(), antes);
+}
+
+// A number reserved in series 0 (before each terminal took its own series)
+// whose sale was reopened before sending is finished in series 0 with that
+// number, while the terminal's context now names series 1.
+TEST_F(EmissaoVenda, NumeroReservadoNaSerieZeroTerminaNela) {
+    TKacNFe componente;
+    Kestro::Teste::ConfigurarComponenteNFCeTeste(componente, Base(), 3000, NFe::tzPCN, Kestro::Teste::PastaSchemas());
+    TEmissaoVendaFireDAC emissao = Emissao(componente);
+    const QString venda = Concluida(QStringLiteral("VENDA-SERIE-0"));
+    const int numero = FUltimoNumero + 7;
+    TArmazenamentoFiscalFireDAC fiscal(FLoja.Conexao);
+    fiscal.InicializarNumeracao(Kestro::Teste::CNPJFiscalTeste, 2, 0, numero - 1);
+    TReservaFiscal reserva;
+    ASSERT_TRUE(fiscal.TentarReservar(
+        Valor(QStringLiteral("select ID from TB_PDV_FISCAL_PENDENCIA where ID_VENDA = :V"), {{"V", venda}}).ComoTexto(),
+        QStringLiteral("FILA-ANTERIOR"), 300, reserva));
+    TNovoDocumentoFiscal novo = Kestro::Teste::NovoDocumentoTeste(
+        Valor(QStringLiteral("select REVISAO from TB_PDV_VENDA where ID = :V"), {{"V", venda}}).ComoInteiro());
+    novo.CNPJ = Kestro::Teste::CNPJFiscalTeste;
+    novo.Ambiente = 2;
+    novo.Serie = 0;
+    ASSERT_EQ(fiscal.ObterOuCriarDocumento(reserva, novo).Numero, numero);
+    fiscal.Liberar(reserva, QStringLiteral("Venda reaberta antes do envio"), 0, false, false);
+    // As the sale's reopening leaves it.
+    Sql(QStringLiteral("update TB_PDV_FISCAL_DOCUMENTO set RECONSTRUIR = 1, DADOS_MONTAGEM = ''"));
+
+    const TResultadoProcessamentoNFCe r = emissao.Executar(venda, NovoIdentificadorFiscal());
+    ASSERT_EQ(r.Situacao, pnAutorizada) << r.Mensagem.toStdString();
+    EXPECT_EQ(Documento(venda, QStringLiteral("SERIE || '/' || D.NUMERO")), QStringLiteral("0/%1").arg(numero));
+    EXPECT_EQ(Documento(venda, QStringLiteral("CHAVE")).mid(22, 12),
+              QStringLiteral("000%1").arg(numero, 9, 10, QChar(u'0')));
+    EXPECT_EQ(Valor(QStringLiteral("select count(*) from TB_PDV_FISCAL_DOCUMENTO")).ComoInteiro(), 1);
 }
 
 TEST_F(EmissaoVenda, EnvioSemRespostaConsultadoNaHora) {

@@ -5,6 +5,7 @@
 
 #include "foundation/core/Excecao.h"
 #include "foundation/core/Hash.h"
+#include "nfce/document/ChaveAcesso.h"
 #include "nfce/document/CodigosUF.h"
 #include "nfce/document/TextoXml.h"
 #include "sale/store/UnidadeTrabalho.h"
@@ -415,7 +416,7 @@ TPedidoCancelamentoNFCe TRegistroCancelamentoNFCeFireDAC::Solicitar(const TSolic
         k.mid(25, 9) != QStringLiteral("%1").arg(c->Inteiro("NUMERO"), 9, 10, QChar(u'0')) ||
         k.mid(34, 1) != QString::number(c->Inteiro("TP_EMISSAO")) ||
         k.mid(35, 8) != QStringLiteral("%1").arg(c->Inteiro("CNF"), 8, 10, QChar(u'0')) ||
-        k.mid(2, 4) != c->DataHora("EMISSAO").toString(QStringLiteral("yyMM")))
+        !NFe::MesDaChaveConfere(k, c->DataHora("EMISSAO")))
         Operacao(QStringLiteral("Chave diverge da identidade do documento autorizado"));
     ExigirSemOutraRegularizacao(u, pendencia, p.IDDocumento, QStringLiteral("Venda possui outra autorizacao para regularizar"),
                                 QStringLiteral("Documento possui cancelamento por substituicao em tratamento"));

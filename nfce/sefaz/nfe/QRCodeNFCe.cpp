@@ -69,8 +69,8 @@ QString TKacNFe::QRCodeVersao1(const QString& base, const QString& chave, TKacTi
                                const QDateTime& dhEmi, const TDecimal& vNF, const TDecimal& vICMS,
                                const QString& digestHex, int cUF) {
     const QString csc = CSCExigido();
-    const QString emissao = dhEmi.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) +
-                            TimeZoneUF(Configuracoes().WebServices().TimeZoneConf, CUFtoUF(cUF), dhEmi);
+    // As dhEmi is written: its clock and offset on the settings' zone.
+    const QString emissao = DataHoraComFusoUF(Configuracoes().WebServices().TimeZoneConf, CUFtoUF(cUF), dhEmi);
     const QString token = QStringLiteral("%1").arg(Configuracoes().Geral().IdCSC().toInt(), 6, 10, QChar(u'0'));
     QString p = QStringLiteral("chNFe=") + chave + QStringLiteral("&nVersao=100&tpAmb=") + Ambiente(tpAmb);
     if (!dest.isEmpty()) p += QStringLiteral("&cDest=") + dest;

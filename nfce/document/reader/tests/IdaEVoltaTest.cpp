@@ -547,6 +547,8 @@ TEST(IdaEVolta, DateTimesReadWithAnOffsetKeepTheirInstant) {
     } emissoes[] = {
         {"2019-11-20T18:20:00-02:00", "2019-11-20T18:20:00-02:00"},
         {"2019-11-20T21:20:00Z", "2019-11-20T21:20:00+00:00"},
+        // As a computer in UTC writes it: still an instant, never a wall clock without a zone.
+        {"2019-11-20T21:20:00+00:00", "2019-11-20T21:20:00+00:00"},
     };
     const TTimeZoneConf configuracoes[] = {
         {tzManual, QStringLiteral("-03:00")}, {tzManual, QStringLiteral("+01:00")}, {tzPCN, QString()}};

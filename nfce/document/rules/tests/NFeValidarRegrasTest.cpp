@@ -6,14 +6,17 @@
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QStringList>
+#include <QTimeZone>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "nfce/document/ChaveAcesso.h"
 #include "nfce/document/model/NFe.h"
 #include "nfce/document/rules/NFeValidarRegras.h"
+#include "testsupport/TesteUtil.h"
 
 namespace {
 
@@ -731,6 +734,69 @@ TEST(NFeValidarRegras, HoraAtualDaUFSemDependerDoFusoDoProcesso) {
     EXPECT_TRUE(aprovada) << erros.toStdString();
     EXPECT_FALSE(aprovadaMaisTarde);
     EXPECT_TRUE(regras.Erros().contains(QStringLiteral("704-Rejeição: NFC-e com Data-Hora de emissão atrasada")));
+}
+
+// The time rules compare instants: a document written with any offset (a
+// state's own, UTC, or a computer's zone that leaked into it) is as late or as
+// early as its instant, on a computer in any zone. The same instants in the
+// computer's local time (how a database column comes back) count the same.
+TEST(NFeValidarRegras, RegrasDeHorarioComparamInstantes) {
+    struct TDesvio {
+        const char* nome;
+        qint64 segundos; // emission (or contingency start) relative to now
+        bool offline;
+        const char* esperado;
+    };
+    const TDesvio desvios[] = {
+        {"assinada ha 20 s", -20, false, nullptr},
+        {"emitida ha 9 min", -9 * 60, false, nullptr},
+        {"emitida ha 11 min", -11 * 60, false, "704-Rejeição: NFC-e com Data-Hora de emissão atrasada"},
+        {"emitida daqui a 4 min", 4 * 60, false, nullptr},
+        {"emitida daqui a 6 min", 6 * 60, false,
+         "703-Rejeição: Data-Hora de Emissão posterior ao horário de recebimento"},
+        {"offline de 2 h", -2 * 3600, true, nullptr},
+        {"contingencia daqui a 1 min", 60, true,
+         "558-Rejeição: Data de entrada em contingência posterior a data de recebimento"},
+    };
+    // How the instant is written: the offsets -05:00 ... +09:00 (+00:00 marked
+    // as a zone, as the reader gives it), or the computer's local time.
+    const std::vector<std::pair<const char*, std::function<QDateTime(const QDateTime&)>>> escritas = {
+        {"-05:00", [](const QDateTime& i) { return i.toOffsetFromUtc(-5 * 3600); }},
+        {"-04:00", [](const QDateTime& i) { return i.toOffsetFromUtc(-4 * 3600); }},
+        {"-03:00", [](const QDateTime& i) { return i.toOffsetFromUtc(-3 * 3600); }},
+        {"+00:00", [](const QDateTime& i) { return i.toTimeZone(QTimeZone::utc()); }},
+        {"+09:00", [](const QDateTime& i) { return i.toOffsetFromUtc(9 * 3600); }},
+        {"hora local", [](const QDateTime& i) { return i.toLocalTime(); }},
+    };
+    for (const char* zona : Kestro::Teste::ZonasDoComputador) {
+        const Kestro::Teste::TFusoDoProcesso fuso(zona);
+        for (const TDesvio& d : desvios) {
+            for (const auto& [nomeEscrita, escrever] : escritas) {
+                SCOPED_TRACE(std::string(zona) + ", " + d.nome + ", " + nomeEscrita);
+                const QDateTime agora = QDateTime::currentDateTimeUtc();
+                const QDateTime escrito = escrever(agora.addSecs(d.segundos));
+                TNFe nfe = NFCeValida();
+                nfe.Ide.dEmi = escrito;
+                if (d.offline) {
+                    nfe.Ide.tpEmis = teOffLine;
+                    nfe.Ide.xJust = QStringLiteral("SEM COMUNICACAO COM A SEFAZ");
+                    nfe.Ide.dhCont = escrito;
+                    if (d.segundos > 0)
+                        nfe.Ide.dEmi = escrever(agora);
+                }
+                TNFeValidarRegras regras(nfe);
+                regras.Ambiente = taHomologacao;
+                regras.tpEmis = d.offline ? 9 : 1;
+                regras.CodigoUF = 35;
+                regras.UF = QStringLiteral("SP");
+                const bool aprovada = regras.Validar();
+                EXPECT_EQ(regras.Erros().toStdString(),
+                          TextoEsperado(d.esperado ? std::vector<const char*>{d.esperado} : std::vector<const char*>{})
+                              .toStdString());
+                EXPECT_EQ(aprovada, d.esperado == nullptr);
+            }
+        }
+    }
 }
 
 // The QR code of an NFC-e against the terminal's CSC and the addresses of the

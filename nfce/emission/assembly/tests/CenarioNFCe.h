@@ -3,7 +3,6 @@
 // ready for the assembly, and an NF-e component set up for NFC-e in
 // homologation with the test certificate and the PL_010 schemas.
 #include <QDateTime>
-#include <QTimeZone>
 
 #include "nfce/emission/context/DadosEmissaoNFCe.h"
 #include "nfce/emission/context/ProdutoFiscalNFCe.h"
@@ -20,10 +19,11 @@ using Vendas::TMeioPagamentoVenda;
 inline Currency M(const char* t) { return Currency::Parse(QString::fromLatin1(t)); }
 inline NFe::TDecimal D(const char* t) { return NFe::TDecimal::Parse(QString::fromLatin1(t)); }
 
-// The wall clock of the state a minute ago, as the terminal there reads it.
-inline QDateTime AgoraNaUF(const char* zona = "America/Sao_Paulo") {
-    const QDateTime uf = QDateTime::currentDateTime().toTimeZone(QTimeZone(zona)).addSecs(-60);
-    return QDateTime(uf.date(), QTime(uf.time().hour(), uf.time().minute(), uf.time().second()));
+// A minute ago to the second, in the computer's local time as the store
+// gives an emission back.
+inline QDateTime EmissaoHaUmMinuto() {
+    const QDateTime t = QDateTime::currentDateTime().addSecs(-60);
+    return QDateTime(t.date(), QTime(t.time().hour(), t.time().minute(), t.time().second()));
 }
 
 inline void ConfigurarComponente(TKacNFe& nfe, const QString& uf = u"SP"_s) {
@@ -94,7 +94,7 @@ public:
         i.Serie = 1;
         i.Numero = 123;
         i.CodigoNumerico = 40716293;
-        i.Emissao = AgoraNaUF();
+        i.Emissao = EmissaoHaUmMinuto();
         i.VersaoAplicativo = u"Kestro PDV 1.0"_s;
         FDados.Responsavel = {u"12345678000195"_s, u"SUPORTE KESTRO"_s, u"suporte@kestro.com.br"_s, u"1133334444"_s};
     }

@@ -253,6 +253,32 @@ TEST_F(MontagemNFCe, ValoresDecididos) {
     EXPECT_EQ(cm.pag[0].tpIntegra, tiPagNaoIntegrado);
 }
 
+// The stored instants (the computer's local time) assembled on the issuing
+// state's clock: the same document, key month included, whatever zone the
+// computer runs in. 31 March 23:30 in São Paulo is already April in UTC and Tokyo.
+TEST_F(MontagemNFCe, MesmaNFCeNoRelogioDaUFEmQualquerFusoDoComputador) {
+    const QDateTime emissao(QDate(2026, 4, 1), QTime(2, 30, 15), Qt::UTC);
+    QStringList textos;
+    for (const char* zona : Kestro::Teste::ZonasDoComputador) {
+        const Kestro::Teste::TFusoDoProcesso fuso(zona);
+        TCenarioNFCe c = VendaSimples();
+        TIdentificacaoNFCe& i = c.Dados().Identificacao;
+        i.Emissao = emissao.toLocalTime();
+        i.Offline = true;
+        i.InicioContingencia = emissao.addSecs(-3600).toLocalTime();
+        i.Justificativa = u"Problemas tecnicos de comunicacao com a SEFAZ"_s;
+        MontarNFCe(&FKac, c.Concluida());
+        NotaFiscal& nota = FKac.NotasFiscais()[0];
+        textos << nota.GerarXML();
+        EXPECT_TRUE(textos.last().contains(u"<dhEmi>2026-03-31T23:30:15-03:00</dhEmi>"_s)) << zona;
+        EXPECT_TRUE(textos.last().contains(u"<dhCont>2026-03-31T22:30:15-03:00</dhCont>"_s)) << zona;
+        EXPECT_EQ(nota.NFe().infNFe.ID.mid(5, 4), u"2603"_s) << zona;
+    }
+    EXPECT_EQ(textos.size(), 3);
+    EXPECT_EQ(textos.value(0), textos.value(1));
+    EXPECT_EQ(textos.value(0), textos.value(2));
+}
+
 TEST_F(MontagemNFCe, ContingenciaOfflineEmSantaCatarina) {
     ConfigurarComponente(FKac, u"SC"_s);
     TCenarioNFCe c = VendaSimples();
@@ -261,7 +287,8 @@ TEST_F(MontagemNFCe, ContingenciaOfflineEmSantaCatarina) {
     d.Emitente.CodigoMunicipio = 4205407;
     d.Emitente.Municipio = u"FLORIANOPOLIS"_s;
     d.Identificacao.Offline = true;
-    d.Identificacao.InicioContingencia = QDateTime(QDate(2026, 3, 10), QTime(8, 5, 9));
+    // 08:05:09 in Florianópolis, as the computer's clock stored it.
+    d.Identificacao.InicioContingencia = QDateTime(QDate(2026, 3, 10), QTime(11, 5, 9), Qt::UTC).toLocalTime();
     d.Identificacao.Justificativa = u"Problemas tecnicos de comunicacao com a SEFAZ"_s;
     const TNFe& n = Montar(c.Concluida());
     EXPECT_EQ(n.Ide.tpEmis, teOffLine);
@@ -405,7 +432,8 @@ TEST(RepreparoNFCe, SomenteDoContextoGuardado) {
     TConsultasCadastroFiscal consultas;
     consultas.NCMExiste = [](const QString&) { return true; };
     const auto capturar = [&] {
-        return CapturarProdutoFiscal(conexao, 10, u"7891000315507"_s, u"SP"_s, {}, consultas, false, AgoraNaUF());
+        return CapturarProdutoFiscal(conexao, 10, u"7891000315507"_s, u"SP"_s, {}, consultas, false,
+                                     EmissaoHaUmMinuto());
     };
 
     TCenarioNFCe c;

@@ -5,7 +5,12 @@
 // component holds afterwards what it held before.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QTimeZone>
+#include <memory>
+#include <vector>
 
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 #include "nfce/queue/corrections/CorrecaoTotaisNFCeFireDAC.h"
@@ -227,6 +232,95 @@ TEST_F(CorrecaoXMLFila, RecalculoAutomaticoDosTotaisNaFila) {
     // Nothing rejected any more: the step leaves the sale alone.
     EXPECT_FALSE(recalcular().Tratada);
     EXPECT_EQ(Contar("TB_PDV_FISCAL_CORRECAO"), 1);
+}
+
+constexpr char VariavelFusoDoFilho[] = "KESTRO_TESTE_FUSO_DO_COMPUTADOR";
+
+QString Campo(const QString& xml, const char* tag) {
+    return QRegularExpression(QStringLiteral("<%1>([^<]+)</%1>").arg(QLatin1String(tag))).match(xml).captured(1);
+}
+
+// The text a terminal in São Paulo writes for the instant.
+QString NoRelogioDeSaoPaulo(const QDateTime& instante) {
+    return instante.toTimeZone(QTimeZone(QByteArray("America/Sao_Paulo")))
+               .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) +
+           QStringLiteral("-03:00");
+}
+
+// The emission, the totals correction and the 704 regularisation of a
+// terminal whose computer runs in Tokyo, in UTC or in São Paulo (each a
+// child process of this test with that TZ, a database and a simulator of its
+// own): every time written is São Paulo's clock of the stored instant, the
+// text a São Paulo computer writes, and nothing is refused for the zone.
+TEST_F(CorrecaoXMLFila, EmissaoECorrecoesNoRelogioDaUFEmQualquerFusoDoComputador) {
+    if (!qEnvironmentVariableIsSet(VariavelFusoDoFilho)) {
+        const ::testing::TestInfo* teste = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::vector<std::unique_ptr<QProcess>> filhos;
+        for (const char* zona : Kestro::Teste::ZonasDoComputador) {
+            auto filho = std::make_unique<QProcess>();
+            QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+            ambiente.insert(QStringLiteral("TZ"), QString::fromLatin1(zona));
+            ambiente.insert(QString::fromLatin1(VariavelFusoDoFilho), QString::fromLatin1(zona));
+            filho->setProcessEnvironment(ambiente);
+            filho->setProcessChannelMode(QProcess::MergedChannels);
+            filho->start(QCoreApplication::applicationFilePath(),
+                         {QStringLiteral("--gtest_filter=%1.%2")
+                              .arg(QLatin1String(teste->test_suite_name()), QLatin1String(teste->name()))});
+            filhos.push_back(std::move(filho));
+        }
+        for (size_t i = 0; i < filhos.size(); ++i) {
+            QProcess& f = *filhos[i];
+            const bool terminou = f.waitForFinished(240000);
+            const QString saida = QString::fromUtf8(f.readAll());
+            EXPECT_TRUE(terminou && f.exitStatus() == QProcess::NormalExit && f.exitCode() == 0)
+                << Kestro::Teste::ZonasDoComputador[i] << ":\n"
+                << saida.toStdString();
+            EXPECT_TRUE(saida.contains(QStringLiteral("[  PASSED  ] 1 test"))) << saida.toStdString();
+        }
+        return;
+    }
+    const QDateTime inicio = QDateTime::currentDateTimeUtc().addSecs(-1);
+    const auto emissao = [this](const QString& venda) {
+        return TArmazenamentoFiscalFireDAC(FLoja.Conexao).CarregarDocumento(Doc("ID", venda)).Emissao;
+    };
+
+    // Rejected 704 and dated again now, on the same clock.
+    const QString venda704 = QStringLiteral("VENDA-FUSO-704");
+    VendaRejeitada704(venda704);
+    FSefaz->AjustarRelogio(QDateTime::currentDateTime());
+    const TResultadoEtapaEmissaoFila etapa = RegularizarData(venda704);
+    ASSERT_TRUE(etapa.Tratada);
+    ASSERT_EQ(etapa.Resultado.Situacao, pnAutorizada) << etapa.Resultado.Mensagem.toStdString();
+    const QString redatada = Campo(Doc("XML_AUTORIZADO", venda704), "dhEmi");
+    const QDateTime instante = QDateTime::fromString(redatada, Qt::ISODate);
+    EXPECT_EQ(redatada, NoRelogioDeSaoPaulo(instante));
+    EXPECT_GE(instante, inicio);
+    EXPECT_LE(instante, QDateTime::currentDateTimeUtc());
+
+    // Authorised: emission and receipt on São Paulo's clock.
+    const QString venda = QStringLiteral("VENDA-FUSO");
+    ASSERT_EQ(VenderEEmitir(venda).Situacao, pnAutorizada);
+    const QString autorizado = Doc("XML_AUTORIZADO", venda);
+    EXPECT_EQ(Campo(autorizado, "dhEmi"), NoRelogioDeSaoPaulo(emissao(venda)));
+    EXPECT_TRUE(Campo(autorizado, "dhRecbto").endsWith(QStringLiteral("-03:00"))) << autorizado.toStdString();
+
+    // The totals the authority refused, recomputed: the emission time kept.
+    const QString venda533 = QStringLiteral("VENDA-FUSO-533");
+    FSefaz->Programar(QStringLiteral("autorizacao"), {QStringLiteral("533")});
+    (void)VenderEEmitir(venda533);
+    ASSERT_EQ(Doc("CSTAT", venda533), "533");
+    const QString dhEmi533 = Campo(Doc("XML_PREPARADO", venda533), "dhEmi");
+    EXPECT_EQ(dhEmi533, NoRelogioDeSaoPaulo(emissao(venda533)));
+    QString errado = Doc("XML_PREPARADO", venda533);
+    errado.replace(QRegularExpression(QStringLiteral("(<ICMSTot>.*?<vProd>)10\\.00(</vProd>)")),
+                   QStringLiteral("\\110.10\\2"));
+    Sql(QStringLiteral("update TB_PDV_FISCAL_DOCUMENTO set XML_PREPARADO = :X where ID = :D"),
+        {{"X", errado}, {"D", Doc("ID", venda533)}});
+    EXPECT_FALSE(
+        Correcoes::RecalcularTotaisFila(FLoja.Conexao, FComponente, FLoja.Servico, FGateway, venda533).Tratada);
+    ASSERT_EQ(Doc("ESTADO", venda533), "PREPARADO");
+    ASSERT_EQ(FEmissao->Executar(venda533, NovoIdentificadorFiscal()).Situacao, pnAutorizada);
+    EXPECT_EQ(Campo(Doc("XML_AUTORIZADO", venda533), "dhEmi"), dhEmi533);
 }
 
 } // namespace

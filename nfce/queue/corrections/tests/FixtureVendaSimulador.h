@@ -25,7 +25,7 @@ class FixtureVendaSimulador : public Kestro::Teste::FixtureVendaSefaz {
 protected:
     void SetUp() override {
         FixtureVendaSefaz::SetUp();
-        Kestro::Teste::ConfigurarComponenteNFCeTeste(FComponente, Base(), 3000, NFe::tzSistema,
+        Kestro::Teste::ConfigurarComponenteNFCeTeste(FComponente, Base(), 3000, NFe::tzPCN,
                                                      Kestro::Teste::PastaSchemas());
         FComponente.Configuracoes().Arquivos().PathNFe = Kestro::Teste::NovaPastaTemporaria("nfe-correcao");
         FGateway = std::make_shared<TGatewayKacNFe>(&FComponente, DadosEmissaoDoDocumento);
@@ -64,7 +64,7 @@ protected:
     }
     QString Doc(const char* coluna, const QString& venda = {}) {
         return Valor(QStringLiteral("select D.%1 from TB_PDV_FISCAL_DOCUMENTO D join TB_PDV_FISCAL_PENDENCIA P on "
-                                    "P.ID = D.ID_PENDENCIA where P.ID_VENDA = :V or :V = ''")
+                                    "P.ID = D.ID_PENDENCIA where P.ID_VENDA = :V or cast(:V as varchar(64)) = ''")
                          .arg(QLatin1String(coluna)),
                      {{"V", venda}})
             .ComoTexto();

@@ -112,6 +112,9 @@ TEST_F(FixtureLegado, ListaDaManutencaoPorDatasFiltrosEChave) {
     EXPECT_EQ(porData.front().Texto("NOME"), QStringLiteral("JOSÉ DA CONCEIÇÃO"));
     EXPECT_TRUE(ConsultarManutencaoNFCe(*FConexao, 7, QDate(2026, 3, 1), QDate(2026, 4, 30), {}, 2).isEmpty());
     EXPECT_EQ(ConsultarManutencaoNFCe(*FConexao, 2, QDate(2026, 3, 1), QDate(2026, 4, 30), {}, 2).size(), 2);
+    // One issued in series 0, before each terminal took its own series, is still an issued document.
+    FDados->Sql(QStringLiteral("update TB_CUPOM set DFE_SERIE = 0 where DFE_CHAVE = :K"), {{"K", outroDia.Chave}});
+    EXPECT_EQ(ConsultarManutencaoNFCe(*FConexao, 2, QDate(2026, 3, 1), QDate(2026, 4, 30), {}, 2).size(), 2);
 
     // A key ignores the dates and the filter.
     const auto porChave = ConsultarManutencaoNFCe(*FConexao, 7, QDate(2020, 1, 1), QDate(2020, 1, 2), outroDia.Chave, 2);

@@ -7,6 +7,7 @@
 #include "nfce/sefaz/nfe/EnvEventoNFe.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "nfce/xml/KacXmlDocument.h"
+#include "testsupport/TesteUtil.h"
 #include "testsupport/sefaz_simulator/PedidosSefaz.h"
 
 #include <QTimeZone>
@@ -364,36 +365,41 @@ TEST(EventosEscrita, AlertasIdOpcaoDeAcentosPorEventoESemQuebraDeLinha) {
 }
 
 // dhEvento in the zone of the state of cOrgao, the same instant whatever
-// zone the moment came in (the machine's own among them); a plain wall clock
-// (marked UTC) keeps its clock.
+// zone the moment came in (the machine's own among them, on a computer in
+// any zone); a plain wall clock (marked UTC) keeps its clock.
 TEST(EventosEscrita, DataDoEventoNoFusoDaUFDoOrgao) {
-    const QDateTime instante(QDate(2026, 3, 7), QTime(13, 20, 30), Qt::UTC);
-    const struct {
-        int cOrgao;
-        QDateTime dhEvento;
-        const char* escrito;
-    } casos[] = {
-        {35, instante.toLocalTime(), "2026-03-07T10:20:30-03:00"},
-        {51, instante.toLocalTime(), "2026-03-07T09:20:30-04:00"},
-        {13, instante.toOffsetFromUtc(-3 * 3600), "2026-03-07T09:20:30-04:00"},
-        {12, instante.toOffsetFromUtc(2 * 3600), "2026-03-07T08:20:30-05:00"},
-        {51, QDateTime(QDate(2026, 3, 7), QTime(10, 20, 30), Qt::UTC), "2026-03-07T10:20:30-04:00"},
-    };
-    for (const auto& c : casos) {
-        TEventoNFe lote;
-        lote.Versao = QStringLiteral("1.00");
-        lote.TimeZoneConf.ModoDeteccao = tzPCN;
-        TInfEvento& ev = lote.Evento.New().InfEvento;
-        ev.SetcOrgao(c.cOrgao);
-        ev.tpEvento = teCancelamento;
-        ev.chNFe = Chave(41);
-        ev.nSeqEvento = 1;
-        ev.dhEvento = c.dhEvento;
-        ev.detEvento.nProt = kProt;
-        ev.detEvento.xJust = QStringLiteral("Cancelamento a pedido do cliente");
-        ASSERT_TRUE(lote.GerarXml());
-        EXPECT_TRUE(lote.XmlEnvio.contains(QStringLiteral("<dhEvento>%1</dhEvento>").arg(QLatin1String(c.escrito))))
-            << c.cOrgao << ": " << lote.XmlEnvio.toStdString();
+    for (const char* zona : Kestro::Teste::ZonasDoComputador) {
+        const Kestro::Teste::TFusoDoProcesso fuso(zona);
+        const QDateTime instante(QDate(2026, 3, 7), QTime(13, 20, 30), Qt::UTC);
+        const struct {
+            int cOrgao;
+            QDateTime dhEvento;
+            const char* escrito;
+        } casos[] = {
+            {35, instante.toLocalTime(), "2026-03-07T10:20:30-03:00"},
+            {51, instante.toLocalTime(), "2026-03-07T09:20:30-04:00"},
+            {13, instante.toLocalTime(), "2026-03-07T09:20:30-04:00"},
+            {12, instante.toLocalTime(), "2026-03-07T08:20:30-05:00"},
+            {13, instante.toOffsetFromUtc(-3 * 3600), "2026-03-07T09:20:30-04:00"},
+            {12, instante.toOffsetFromUtc(2 * 3600), "2026-03-07T08:20:30-05:00"},
+            {51, QDateTime(QDate(2026, 3, 7), QTime(10, 20, 30), Qt::UTC), "2026-03-07T10:20:30-04:00"},
+        };
+        for (const auto& c : casos) {
+            TEventoNFe lote;
+            lote.Versao = QStringLiteral("1.00");
+            lote.TimeZoneConf.ModoDeteccao = tzPCN;
+            TInfEvento& ev = lote.Evento.New().InfEvento;
+            ev.SetcOrgao(c.cOrgao);
+            ev.tpEvento = teCancelamento;
+            ev.chNFe = Chave(41);
+            ev.nSeqEvento = 1;
+            ev.dhEvento = c.dhEvento;
+            ev.detEvento.nProt = kProt;
+            ev.detEvento.xJust = QStringLiteral("Cancelamento a pedido do cliente");
+            ASSERT_TRUE(lote.GerarXml());
+            EXPECT_TRUE(lote.XmlEnvio.contains(QStringLiteral("<dhEvento>%1</dhEvento>").arg(QLatin1String(c.escrito))))
+                << zona << " " << c.cOrgao << ": " << lote.XmlEnvio.toStdString();
+        }
     }
 }
 

@@ -39,7 +39,7 @@ struct QRCode : ::testing::Test {
         Nfe.Ide.modelo = 65;
         Nfe.Ide.cUF = 35;
         Nfe.Ide.tpAmb = taHomologacao;
-        Nfe.Ide.dEmi = QDateTime(QDate(2026, 3, 7), QTime(10, 15, 30));
+        Nfe.Ide.dEmi = QDateTime(QDate(2026, 3, 7), QTime(10, 15, 30), Qt::OffsetFromUTC, -3 * 3600);
         Nfe.Total.ICMSTot.vNF = TDecimal::Parse(u"25.50");
         Nfe.Total.ICMSTot.vICMS = TDecimal::Parse(u"4.59");
         Nfe.signature.DigestValue = QStringLiteral("kX8/+AbC=");
@@ -173,7 +173,7 @@ TEST(TabelaQRCode, TodoEstadoAmbienteEVersaoTemEnderecoEConsulta) {
     TNFe nfe;
     nfe.infNFe.Versao = 4.0;
     nfe.Ide.modelo = 65;
-    nfe.Ide.dEmi = QDateTime(QDate(2026, 3, 7), QTime(10, 15, 30));
+    nfe.Ide.dEmi = QDateTime(QDate(2026, 3, 7), QTime(10, 15, 30), Qt::OffsetFromUTC, -3 * 3600);
     nfe.signature.DigestValue = QStringLiteral("kX8/+AbC=");
     int casos = 0;
     for (const QString& uf : SiglasUF()) {
