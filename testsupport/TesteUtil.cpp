@@ -160,6 +160,7 @@ TExecucaoArmada ExecutarComPontoFalha(const QString& programa, const QStringList
     r.Quebrou = filho.exitStatus() == QProcess::CrashExit;
     r.Morto = !ponto.isEmpty() && r.Quebrou && !r.Pontos.isEmpty() && r.Pontos.last() == nome;
     return r;
+}
 
 TFusoDoProcesso::TFusoDoProcesso(const char* zona)
     : FAnterior(qgetenv("TZ")), FDefinido(qEnvironmentVariableIsSet("TZ")) {
