@@ -157,7 +157,7 @@ TEST_F(TelaMenuFiscalNFCe, SeisPaginasComARotaEOBotaoSoDeSC) {
     EXPECT_TRUE(tela.edtCpfCnpj->text().isEmpty());
     tela.show();
     EXPECT_EQ(tela.lstIdentificacao->count(), 15);
-    EXPECT_EQ(tela.lstIdentificacao->item(1)->text(), QStringLiteral("CNPJ...........: 34917286000196"));
+    EXPECT_EQ(tela.lstIdentificacao->item(1)->text(), QStringLiteral("CNPJ...........: 99999999000191"));
     EXPECT_EQ(tela.lblTituloPagina->text(), QStringLiteral("Identificação do Paf-NFC-e"));
     EXPECT_FALSE(tela.btnProximo->isVisible());
     // Only the two pages without an action have the wizard's own buttons.
