@@ -339,6 +339,7 @@ TEST_F(TelaMenuFiscalNFCe, VendasIdentificadasComODialogoOuOErro) {
     const QDateTime agora = QDateTime::currentDateTime();
     B.Cupom(3, agora.addSecs(-60), 65, QStringLiteral("35260311222333000181650010000012341000012340"),
             QStringLiteral("N"), "12.5", QStringLiteral("12345678909"));
+    B.Sql(QStringLiteral("update TB_CUPOM set DFE_STATUS = 100"));
     tela.cbMes->setCurrentIndex(agora.date().month() - 1);
     tela.edtAno->setValue(agora.date().year());
     QString descricao, arquivo;
