@@ -448,10 +448,32 @@ void TProcessarNFCe::Concluir(TExecucao& x, const TRetornoFiscal* retorno) {
     } catch (const EComunicacaoFiscalAdiada&) {
         throw;
     } catch (const EDocumentoFiscal& e) {
+        // An authorised substitute whose original is still open: the queue
+        // settles the original first (its query, then the cancellation by
+        // substitution) and concludes the sale after that, with nobody to
+        // step in. Released in the same commit, so a kill after it leaves
+        // the row to the next round.
+        const TDocumentoFiscal principal = FArmazenamento->DocumentoPrincipal(x.Reserva);
+        if (principal.Estado == E::Autorizado && !principal.IDOriginal.isEmpty()) {
+            const TDocumentoFiscal original = FArmazenamento->CarregarDocumento(principal.IDOriginal);
+            if (EstadoEm(original.Estado, {E::Transmitindo, E::Desconhecido, E::Autorizado})) {
+                const bool autorizada = original.Estado == E::Autorizado;
+                res.Situacao = pnAguardandoConsulta;
+                res.Encaminhamento = efConsultar;
+                res.Mensagem = autorizada ? QStringLiteral("Substituta autorizada. Cancelamento da nota original por "
+                                                           "substituicao pendente.")
+                                          : QStringLiteral("Substituta autorizada. Nota original aguardando consulta.");
+                FArmazenamento->Liberar(x.Reserva, res.Mensagem, autorizada ? 0 : x.Pedido.IntervaloReconsulta, false,
+                                        false);
+                PontoFalha("fila.conclusao_adiada");
+                return;
+            }
+        }
         res.Situacao = pnIntervencao;
         res.Encaminhamento = efIntervencao;
         res.Mensagem = e.Mensagem();
         FArmazenamento->Liberar(x.Reserva, e.Mensagem(), 0, true, false);
+        PontoFalha("fila.conclusao_adiada");
         return;
     }
     res.Situacao = pnAutorizada;
