@@ -654,3 +654,66 @@ TEST_F(EmissaoVendaInterrompida, SubstitutaEOriginalAutorizadasChegamAoCancelame
         ConferirFim(venda, eventos);
     }
 }
+
+// The original's answer lost and its query failed, the offline substitute
+// printed and then rejected: the original is not abandoned. The queue goes
+// on querying it, and the person is told its true state, the substitute
+// never sent again.
+TEST_F(EmissaoVendaInterrompida, SubstitutaRejeitadaComOriginalIncertaSegueConsultandoAOriginal) {
+    const struct {
+        const char* Envio;    // what became of the normal send
+        const char* Original; // the original's state in the end
+        const char* Aviso;    // the start of what the person reads
+    } casos[] = {
+        {"fechar", "AUTORIZADO", "Nota original autorizada na SEFAZ (protocolo 1"},
+        {"descartar", "DESCONHECIDO", "Nota original nao localizada na SEFAZ em 3 consultas"},
+    };
+    int n = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.Envio);
+        Sql(QStringLiteral("delete from TB_PDV_CONTINGENCIA_ATIVA"));
+        Sql(QStringLiteral(
+            "update TB_PDV_CONTINGENCIA set ENCERRADA_EM = current_timestamp where ENCERRADA_EM is null"));
+        const QString venda = Concluida(QStringLiteral("VENDA-999-%1").arg(++n));
+        FSefaz->Programar(QStringLiteral("autorizacao"), {QString::fromLatin1(c.Envio), QStringLiteral("999")});
+        FSefaz->Programar(QStringLiteral("consulta"), {QStringLiteral("http500")});
+        (void)Rodada(venda);
+        ASSERT_EQ(Documento(venda, QStringLiteral("ESTADO"), QStringLiteral("D.TP_EMISSAO = 9")),
+                  QStringLiteral("PREPARADO"));
+        ImprimirOffline(ParametrosBanco(), venda);
+
+        // The substitute's send is refused; the row waits for the original's query.
+        (void)Rodada(venda);
+        EXPECT_EQ(Documento(venda, QStringLiteral("ESTADO"), QStringLiteral("D.TP_EMISSAO = 9")),
+                  QStringLiteral("REJEITADO"));
+        EXPECT_EQ(Pendencia(venda), QStringLiteral("AGUARDANDO"));
+        const QString erro = QStringLiteral("select ULTIMO_ERRO from TB_PDV_FISCAL_PENDENCIA where ID_VENDA = :V");
+        EXPECT_TRUE(Valor(erro, {{"V", venda}}).ComoTexto().contains(QStringLiteral("Nota original DESCONHECIDO")));
+
+        // Each query of the original waits out the rate guard's pause.
+        for (int r = 0; r < 5 && Pendencia(venda) != u"INTERVENCAO"; ++r) {
+            (void)Rodada(venda);
+            if (Pendencia(venda) == u"AGUARDANDO") {
+                EXPECT_GE(Valor(QStringLiteral("select datediff(second from current_timestamp to PROXIMA_EXECUCAO) "
+                                               "from TB_PDV_FISCAL_PENDENCIA where ID_VENDA = :V"),
+                                {{"V", venda}})
+                              .ComoInteiro(),
+                          110);
+            }
+        }
+        EXPECT_EQ(Pendencia(venda), QStringLiteral("INTERVENCAO"));
+        EXPECT_TRUE(Valor(erro, {{"V", venda}}).ComoTexto().startsWith(QLatin1String(c.Aviso)))
+            << Valor(erro, {{"V", venda}}).ComoTexto().toStdString();
+        EXPECT_EQ(Documento(venda, QStringLiteral("ESTADO"), QStringLiteral("D.TP_EMISSAO = 1")),
+                  QString::fromLatin1(c.Original));
+        // Left to the person: nothing more goes out.
+        (void)Rodada(venda);
+        EXPECT_EQ(FSefaz->RequisicoesAutorizacao(
+                      Documento(venda, QStringLiteral("CHAVE"), QStringLiteral("D.TP_EMISSAO = 9"))),
+                  1);
+        EXPECT_EQ(FSefaz->RequisicoesAutorizacao(
+                      Documento(venda, QStringLiteral("CHAVE"), QStringLiteral("D.TP_EMISSAO = 1"))),
+                  1);
+        FSefaz->Comando(QStringLiteral("limpar-programacao"));
+    }
+}
