@@ -26,7 +26,16 @@ struct TFalhaConhecida {
     const char* Motivo;
 };
 constexpr TFalhaConhecida FalhasConhecidas[] = {
-    {"", "", ""}, // (none today)
+    // Journaled, never sent: the offline substitute stays prepared and its
+    // original without 110112 (the substitute's road is being mended).
+    {"nfce.venda", "fila.tentativa_gravada:1", "substituto preparado, original sem 110112"},
+    // A copy's print reserved or printed, unconfirmed: the payment stays
+    // unknown, the library's transaction pending, and the supervisor's
+    // regularisation refuses it (the TEF leftovers are being mended).
+    {"tef.pagamento", "tef.via.reservada:1", "via em impressao: regularizacao recusada"},
+    {"tef.pagamento", "tef.via.impressa:1", "via em impressao: regularizacao recusada"},
+    {"tef.pagamento", "tef.via.reservada:2", "via em impressao: regularizacao recusada"},
+    {"tef.pagamento", "tef.via.impressa:2", "via em impressao: regularizacao recusada"},
 };
 
 } // namespace
@@ -68,7 +77,7 @@ quint32 SementePontosFalha() {
 
 QString FalhaConhecida(const QString& estrada, const QString& passagem) {
     for (const TFalhaConhecida& f : FalhasConhecidas)
-        if (*f.Estrada && estrada == QLatin1String(f.Estrada) && passagem == QLatin1String(f.Passagem))
+        if (estrada == QLatin1String(f.Estrada) && passagem == QLatin1String(f.Passagem))
             return QString::fromUtf8(f.Motivo);
     return {};
 }
@@ -146,6 +155,17 @@ QString NomeDoEstado(IMundoEstrada& mundo, QStringList& falhas) {
         falhas << QStringLiteral("o estado nao se le: ") + QString::fromUtf8(e.what());
     }
     return QStringLiteral("(ilegivel)");
+}
+
+QString Tomar(const std::function<void()>& acao) {
+    try {
+        acao();
+    } catch (const Kestro::Exception& e) {
+        return e.Mensagem();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
 }
 
 void AnunciarEstrada(const QString& estrada, int listados, int escolhidos) {

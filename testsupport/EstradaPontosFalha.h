@@ -84,6 +84,8 @@ namespace Detalhe {
 // Restarts and runs rounds until two change nothing; a fault when the limit passes first.
 QString Assentar(IMundoEstrada& mundo, bool reiniciar = true);
 QString NomeDoEstado(IMundoEstrada& mundo, QStringList& falhas);
+// Runs a way out; the message of what it raised, empty when nothing.
+QString Tomar(const std::function<void()>& acao);
 void AnunciarEstrada(const QString& estrada, int listados, int escolhidos);
 } // namespace Detalhe
 
@@ -134,7 +136,8 @@ std::vector<TDesfechoPonto> PercorrerEmCadaPonto(const QString& estrada,
                     d.Falhas << QStringLiteral("estado sem saida: ") + estado;
                 } else {
                     d.Desfecho = estado + QStringLiteral(" -> ") + saida->Acao;
-                    saida->Tomar(*mundo);
+                    if (const QString falha = Detalhe::Tomar([&] { saida->Tomar(*mundo); }); !falha.isEmpty())
+                        d.Falhas << QStringLiteral("a saida '%1' falhou: %2").arg(saida->Acao, falha);
                     if (const QString falha = Detalhe::Assentar(*mundo, false); !falha.isEmpty())
                         d.Falhas << falha;
                     if (const QString depois = Detalhe::NomeDoEstado(*mundo, d.Falhas); !depois.isEmpty())

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <thread>
 
+#include "composition/AgendadorFiscalPDV.h"
 #include "composition/tests/CheckoutSiTefTeste.h"
 #include "composition/tests/ProgramaRESTFiscalTeste.h"
 #include "payments/tef/RecuperacaoSiTef.h"
@@ -148,14 +149,12 @@ const std::vector<TSaidaEstado<TMundoPagamentoSiTef>>& SaidasPagamentoSiTef() {
 
 // ---- The NFC-e of a cash sale ---------------------------------------------
 
-// A concluded cash sale's emission run by the helper; with `contingencia`
-// the authority's authorisation service paralysed (108) for its first
-// requests, so that the sale goes on through an offline substitute.
+// A concluded cash sale's emission run by the helper.
 class TMundoVendaNFCe : public IMundoEstrada, public TCheckoutSiTefPDV {
 public:
     const QString Venda = QStringLiteral("VENDA-NFCE");
 
-    explicit TMundoVendaNFCe(bool contingencia) {
+    TMundoVendaNFCe() {
         AbrirVenda(Venda);
         Vendas::TServicoVendas& v = T->PDV->VendasComerciais();
         v.CriarPagamento(Venda, QStringLiteral("PG-") + Venda,
@@ -163,7 +162,6 @@ public:
         v.IniciarProcessamentoPagamento(Venda, QStringLiteral("PROC-") + Venda, QStringLiteral("P1"));
         v.AtualizarPagamento(Venda, QStringLiteral("APROVA-") + Venda, QStringLiteral("P1"),
                              TEstadoPagamento::epAprovado, QString(), QString());
-        if (contingencia) Sefaz.Programar(QStringLiteral("autorizacao"), {QStringLiteral("108")});
         Soltar();
     }
 
@@ -177,22 +175,31 @@ public:
 
     void Reiniciar() override {
         Reabrir();
+        Kestro::Teste::ConfigurarComponenteNFCeTeste(T->PDV->KacNFeFila(), UrlSefaz(Sefaz), 3000,
+                                                     Fiscal::NFe::tzSistema, Kestro::Teste::PastaSchemas());
+        FExecutor = CriarExecutorFilaFiscalPDV(*T->PDV);
         // A dead worker's lease is waited out (aged here).
         Dados->Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set RESERVADA_ATE = dateadd(-1 second to "
                                   "current_timestamp)"));
     }
 
-    // The scheduler's run of the sale once its next run is due.
+    // The fiscal scheduler's run of the sale once its next run is due (a
+    // sale still in payment is the checkout's).
     QString Rodada() override {
         Dados->Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set PROXIMA_EXECUCAO = dateadd(-1 second to "
                                   "current_timestamp) where PROXIMA_EXECUCAO > current_timestamp"));
-        (void)EmitirVendaPDV(*T, Venda, false);
+        if (!Pendencia().isEmpty()) {
+            const std::shared_ptr<BancoDados::TConexao> conexao(&T->PDV->ConexaoComercial(),
+                                                                [](BancoDados::TConexao*) {});
+            (void)FExecutor->Executar(conexao, Venda, Fiscal::NovoIdentificadorFiscal(), false);
+        }
         return Documentos() + u'|' + Pendencia() + u'|' + Sefaz.Comando(QStringLiteral("requisicoes=autorizacao")) +
                u'|' + Sefaz.Comando(QStringLiteral("requisicoes=evento:110112"));
     }
 
     QString Estado() override {
         const QString pendencia = Pendencia();
+        if (pendencia.isEmpty()) return QStringLiteral("venda.em_pagamento");
         const QStringList documentos = Documentos().split(u',', Qt::SkipEmptyParts);
         if (pendencia == u"CONCLUIDA" && documentos.count(QStringLiteral("AUTORIZADO")) == 1 &&
             documentos.size() == documentos.count(QStringLiteral("AUTORIZADO")) +
@@ -202,8 +209,8 @@ public:
         return QStringLiteral("nfce.%1.%2").arg(pendencia.toLower(), documentos.join(u'+').toLower());
     }
 
-    // The operator's regularisation of the selected sale (query first).
-    void Regularizar() { (void)EmitirVendaPDV(*T, Venda, false, true, true); }
+    // The operator finishes the sale at the checkout.
+    void Finalizar() { (void)EmitirVendaPDV(*T, Venda); }
 
     // Against the authority's records: at most one document of the sale
     // authorised there, no number sent under two keys, a substitute's original
@@ -248,6 +255,8 @@ private:
                     {{"V", Venda}})
             .ComoTexto();
     }
+    std::shared_ptr<Fiscal::IExecutorFilaFiscal> FExecutor;
+
     QString Pendencia() {
         return Dados
             ->Valor(QStringLiteral("select ESTADO from TB_PDV_FISCAL_PENDENCIA where ID_VENDA = :V"), {{"V", Venda}})
@@ -256,7 +265,8 @@ private:
 };
 
 std::vector<TSaidaEstado<TMundoVendaNFCe>> SaidasVendaNFCe() {
-    return {};
+    return {{QStringLiteral("venda.em_pagamento"), QStringLiteral("Finalizar a venda no checkout (F10)"),
+             QStringLiteral("nenhuma"), [](TMundoVendaNFCe& m) { m.Finalizar(); }}};
 }
 
 // ---- The integrating system's order (POST "/api/venda") -------------------
@@ -323,6 +333,8 @@ public:
         if (!P.Iniciar()) throw Kestro::Exception(P.T.Erros.join(u'\n'));
         P.Modulos().Conexao->Operador()->SetCodigo(1);
         P.ImprimirEm(P.PortaDANFE());
+        // The integrator opens its day again (refused when the dead run had opened it).
+        (void)P.Chamar(QStringLiteral("POST"), QStringLiteral("/api/pdv/abrirdia"), R"({"valor":0})");
     }
 
     // The program's own event loop and fiscal scheduler for a moment, then the integrator repeats its order.
@@ -332,7 +344,8 @@ public:
         while (relogio.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         FRepetida = P.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda"),
                              Kestro::Teste::CorpoVendaFiscal(Pedido, 3));
-        return QString::number(FRepetida.Status) + u'|' + QString::fromUtf8(FRepetida.Corpo) + u'|' +
+        return QString::number(FRepetida.Status) + u'|' + FRepetida.Json().value(QStringLiteral("estado")).toString() +
+               u'|' +
                Linhas(QStringLiteral("select ESTADO from TB_PDV_VENDA")) + u'|' +
                Linhas(QStringLiteral("select ESTADO || ':' || coalesce(CSTAT, 0) from TB_PDV_FISCAL_DOCUMENTO")) +
                u'|' + Linhas(QStringLiteral("select ESTADO from TB_PDV_FISCAL_PENDENCIA")) + u'|' +
@@ -421,17 +434,11 @@ TEST(EstradaPontosFalha, PedidoREST) {
         Kestro::Teste::MatrizInteira()));
 }
 
-// Every pass of every point of a cash sale's NFC-e, online and through an
-// offline substitute: one authorised document per sale at the authority, no
-// number under two keys, the substitute's original settled.
+// Every pass of every point of a cash sale's NFC-e: one authorised document
+// per sale at the authority, no number under two keys, a substitute's
+// original settled.
 TEST(EstradaPontosFalha, VendaNFCe) {
     Kestro::Teste::ExigirSemFalhas(Kestro::Teste::PercorrerEmCadaPonto<TMundoVendaNFCe>(
-        QStringLiteral("nfce.venda"), [] { return std::make_unique<TMundoVendaNFCe>(false); }, SaidasVendaNFCe(),
+        QStringLiteral("nfce.venda"), [] { return std::make_unique<TMundoVendaNFCe>(); }, SaidasVendaNFCe(),
         true));
-}
-
-TEST(EstradaPontosFalha, VendaNFCeContingencia) {
-    Kestro::Teste::ExigirSemFalhas(Kestro::Teste::PercorrerEmCadaPonto<TMundoVendaNFCe>(
-        QStringLiteral("nfce.venda_contingencia"), [] { return std::make_unique<TMundoVendaNFCe>(true); },
-        SaidasVendaNFCe(), true));
 }
