@@ -26,28 +26,6 @@ using Vendas::TEstadoPagamento;
 
 namespace {
 
-// The debit script: the copies come before SiTef's NSU (field 133), or
-// after it with nsuAntesDasVias.
-QJsonObject RoteiroDebito(bool nsuAntesDasVias) {
-    using Kestro::Teste::CampoCliSiTef;
-    const QJsonObject nsu = CampoCliSiTef(133, QStringLiteral("SITEF000777"));
-    QJsonArray trocas{Kestro::Teste::TrocaCliSiTef(3, 0, QStringLiteral("INSIRA OU PASSE O CARTAO")),
-                      Kestro::Teste::TrocaCliSiTef(23, 0),
-                      CampoCliSiTef(100, QStringLiteral("0100")),
-                      CampoCliSiTef(105, QStringLiteral("20240315101112")),
-                      CampoCliSiTef(156, QStringLiteral("REDE")),
-                      CampoCliSiTef(134, QStringLiteral("000777")),
-                      CampoCliSiTef(135, QStringLiteral("AUT777")),
-                      CampoCliSiTef(161, QStringLiteral("1"))};
-    if (nsuAntesDasVias) trocas << nsu;
-    trocas << CampoCliSiTef(121, QStringLiteral("VIA CLIENTE\nAPROVADO"))
-           << CampoCliSiTef(122, QStringLiteral("VIA LOJA\nAPROVADO"));
-    if (!nsuAntesDasVias) trocas << nsu;
-    trocas << CampoCliSiTef(950, QStringLiteral("01027058000191")) << CampoCliSiTef(951, QStringLiteral("01"))
-           << CampoCliSiTef(952, QStringLiteral("AUT777"));
-    return QJsonObject{{QStringLiteral("trocas"), trocas}, {QStringLiteral("final"), 0}};
-}
-
 struct TPagamentoInterrompido : TCheckoutSiTefPDV {
     const QString Venda = QStringLiteral("VENDA-MORTA");
     QString Impressao;
@@ -58,18 +36,13 @@ struct TPagamentoInterrompido : TCheckoutSiTefPDV {
     // killed at `ponto` ("name" or "name:n").
     TPagamentoInterrompido(const QString& ponto, bool nsuAntesDasVias) {
         Impressao = CliSiTef.Pasta + QStringLiteral("/impressao.bin");
-        CliSiTef.Cenario(QJsonObject{{QStringLiteral("funcoes"), QJsonArray{RoteiroDebito(nsuAntesDasVias)}}});
+        CliSiTef.Cenario(QJsonObject{{QStringLiteral("funcoes"), QJsonArray{RoteiroDebitoSiTef(nsuAntesDasVias)}}});
         AbrirVenda(Venda);
         Soltar();
         Execucao = Kestro::Teste::ExecutarComPontoFalha(
             QStringLiteral("kestro_sitef_pdv_interrompido"),
             {Banco.Caminho(), CliSiTef.PastaBiblioteca, CliSiTef.PastaTrabalho, Impressao, Venda}, ponto);
-        Reabrir();
-        TSessaoComercialPDV sessao = T->PDV->SessaoComercial();
-        sessao.ValidarSupervisorTEF = [] { return true; };
-        sessao.CodigoSupervisor = [] { return 9; };
-        T->PDV->ConfigurarSessaoComercial(sessao);
-        OpcoesSiTefTeste(*T, CliSiTef.PastaBiblioteca);
+        ReabrirComSupervisor();
     }
 
     // What the killed process printed.
@@ -82,15 +55,6 @@ struct TPagamentoInterrompido : TCheckoutSiTefPDV {
         const Vendas::TDadosVenda dados = T->PDV->VendasComerciais().Recuperar(Venda);
         EXPECT_EQ(dados.Pagamentos.size(), 1);
         return dados.Pagamentos.isEmpty() ? Vendas::TPagamentoVenda() : dados.Pagamentos.first();
-    }
-
-    // What the library settled, in order ("1" confirmed, "0" undone).
-    QStringList Liquidacoes() const {
-        QStringList r;
-        for (const QJsonObject& l : CliSiTef.Registro())
-            if (l.value(QStringLiteral("evento")).toString() == u"finalizacao")
-                r << QString::number(l.value(QStringLiteral("confirma")).toInt());
-        return r;
     }
 
     bool Regularizar() {
