@@ -52,7 +52,7 @@ void IniciarConferenciaAposImpressao(const Impressao::TKacPosPrinter& impressora
         Impressao::TKacPosPrinterStatus status;
         try {
             status = sonda->LerStatusImpressora(1);
-        } catch (const std::exception&) {
+        } catch (...) { // nothing may leave a pool thread
             status = Impressao::TKacPosPrinterStatus{Impressao::stErroLeitura};
         }
         if (!aoConferir) return;
