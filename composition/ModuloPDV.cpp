@@ -365,6 +365,10 @@ void ImprimirDocumentoFiscalPDV(TDtmPDV& pdv, Fiscal::TProcessamentoFiscalEmAnda
                 &pdv.KacNFe(), [](Fiscal::IDANFeReport& relatorio) -> Impressao::TKacNFeDANFCEClass* {
                     auto* kac = dynamic_cast<TRelatorioDANFEKac*>(&relatorio);
                     return kac ? dynamic_cast<Impressao::TKacNFeDANFCEClass*>(kac->Layout().get()) : nullptr;
+                },
+                [](const Impressao::TKacPosPrinterStatus& status) {
+                    if (const QString falha = Fiscal::FalhaStatusAposImpressao(status); !falha.isEmpty())
+                        RegistrarLogPDV(falha);
                 });
         },
         id, pdv.NumeroTerminal(), reimpressao);
