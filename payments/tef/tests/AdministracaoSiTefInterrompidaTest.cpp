@@ -28,6 +28,7 @@ enum class TSaidaAdministracao {
     Liberada,   // nothing the library still holds: released with the acquirer's reference
     Confirmada, // the library still waited: one more confirmation, CONCLUIDA
     Recuperada, // the journal proves it: RecuperarConclusao
+    Desfeita,   // only the library's pending query knows it: undone there, released
 };
 
 struct TCasoAdministracao {
@@ -114,7 +115,16 @@ TEST_P(AdministracaoInterrompida, PendenteBloqueiaAteRegularizar) {
         const TRegularizacaoAdministracaoSiTef feita =
             RegularizarAdministracaoSiTef(*Diario, sessao.get(), Config, pendente, op);
         const TAdministracaoSiTef depois = Diario->Carregar(id);
-        if (c.Saida == TSaidaAdministracao::Confirmada) {
+        if (c.Saida == TSaidaAdministracao::Desfeita) {
+            EXPECT_EQ(feita, TRegularizacaoAdministracaoSiTef::raDesfeita);
+            EXPECT_EQ(depois.Estado, asIncerta);
+            EXPECT_TRUE(depois.Diagnostico.startsWith(QStringLiteral("Desfeita na CliSiTef sob supervisao")))
+                << depois.Diagnostico.toStdString();
+            EXPECT_EQ(perguntas, 0);
+            EXPECT_EQ(Confirmacoes(), 1);
+            EXPECT_EQ(Ambiente.Transacoes(QStringLiteral("desfeita")).size(), 1);
+            EXPECT_EQ(Ambiente.Transacoes(QStringLiteral("confirmada")).size(), 0);
+        } else if (c.Saida == TSaidaAdministracao::Confirmada) {
             EXPECT_EQ(feita, TRegularizacaoAdministracaoSiTef::raConfirmada);
             EXPECT_EQ(depois.Estado, asConcluida);
             EXPECT_EQ(perguntas, 0);
@@ -145,6 +155,8 @@ using enum TSaidaAdministracao;
 INSTANTIATE_TEST_SUITE_P(
     Pontos, AdministracaoInterrompida,
     ::testing::Values(TCasoAdministracao{"tef.administracao.iniciada", asExecutando, 0, 0, Liberada},
+                      // SiTef's NSU handed out, no safety copy yet: only the pending query knows it.
+                      TCasoAdministracao{"tef.dialogo.nsu_recebido", asExecutando, 1, 0, Desfeita},
                       TCasoAdministracao{"tef.copia_seguranca.gravada", asExecutando, 1, 0, Confirmada},
                       TCasoAdministracao{"tef.resposta.gravada", asExecutando, 1, 0, Confirmada},
                       TCasoAdministracao{"tef.administracao.resposta_gravada", asRespostaGravada, 1, 0, Confirmada},
