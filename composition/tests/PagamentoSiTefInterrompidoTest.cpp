@@ -241,8 +241,12 @@ TEST_P(PagamentoSiTefInterrompidoNaEtapa, ProximaPartidaLiquidaSemNovaCobranca) 
         EXPECT_EQ(t.Liquidacoes(), QStringList{QStringLiteral("1")});
         break;
     case TRetomada::ViaEmImpressao: {
-        EXPECT_EQ(mensagem, QStringLiteral("A via do cliente do pagamento SiTef esta em impressao. Aguarde e use "
-                                           "Verificar TEF; nao cobre novamente."));
+        // The pass number is the copy's.
+        const bool loja = ponto.endsWith(QStringLiteral(":2"));
+        const QString via = loja ? QStringLiteral("da loja") : QStringLiteral("do cliente");
+        EXPECT_EQ(mensagem, QStringLiteral("A via %1 do pagamento SiTef esta em impressao. Aguarde e use "
+                                           "Verificar TEF; nao cobre novamente.")
+                                .arg(via));
         EXPECT_EQ(t.Pagamento().Estado, TEstadoPagamento::epResultadoDesconhecido);
         EXPECT_EQ(t.CliSiTef.Transacoes(QStringLiteral("pendente")).size(), 1);
         EXPECT_TRUE(t.Liquidacoes().isEmpty());
@@ -251,11 +255,13 @@ TEST_P(PagamentoSiTefInterrompidoNaEtapa, ProximaPartidaLiquidaSemNovaCobranca) 
         BancoDados::TConexao banco = t.Banco.Conectar();
         EXPECT_EQ(TEF::ExpirarReservasViasSiTefInstanciaAnterior(banco, t.T->PDV->NumeroTerminal()), 1);
         EXPECT_EQ(t.T->PDV->VerificarPagamentoSiTef(t.Venda, semPendencias),
-                  QStringLiteral("A impressao da via do cliente do pagamento SiTef ficou incerta. Confira o papel, "
+                  QStringLiteral("A impressao da via %1 do pagamento SiTef ficou incerta. Confira o papel, "
                                  "reimprima a via com Ctrl+Shift+R se preciso e use Verificar TEF para concluir; nao "
-                                 "cobre novamente."));
+                                 "cobre novamente.")
+                      .arg(via));
         EXPECT_TRUE(t.Liquidacoes().isEmpty());
-        EXPECT_EQ(t.T->PDV->ReimprimirSiTefComercial(t.Venda, t.Pagamento().ID, TEF::ViaClienteSiTef, false),
+        EXPECT_EQ(t.T->PDV->ReimprimirSiTefComercial(t.Venda, t.Pagamento().ID,
+                                                     loja ? TEF::ViaLojaSiTef : TEF::ViaClienteSiTef, false),
                   TEF::TSituacaoViaSiTef::vsConfirmada);
         EXPECT_EQ(t.T->PDV->VerificarPagamentoSiTef(t.Venda, semPendencias),
                   QString::fromLatin1(TEF::MensagemSiTefRecuperado));
@@ -321,6 +327,8 @@ INSTANTIATE_TEST_SUITE_P(
         TPontoPagamento{"tef.via.reservada", "", false, Desconhecido, 0, ViaEmImpressao, 2},
         TPontoPagamento{"tef.via.impressa", "", false, Desconhecido, 1, ViaEmImpressao, 2},
         TPontoPagamento{"tef.via.confirmada", "", false, Desconhecido, 1, Recuperada, 1},
+        TPontoPagamento{"tef.via.reservada:2", "", false, Desconhecido, 1, ViaEmImpressao, 1},
+        TPontoPagamento{"tef.via.impressa:2", "", false, Desconhecido, 2, ViaEmImpressao, 1},
         TPontoPagamento{"tef.via.confirmada:2", "", false, Desconhecido, 2, Recuperada, 0},
         TPontoPagamento{"tef.pagamento.confirmacao_reservada", "", false, Desconhecido, 2, ConfirmacaoReenviada, 0},
         TPontoPagamento{"tef.clisitef.finaliza", "tef.pagamento.confirmacao_reservada", false, Desconhecido, 2,
