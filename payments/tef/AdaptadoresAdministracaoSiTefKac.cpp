@@ -340,11 +340,22 @@ TRegularizacaoAdministracaoSiTef RegularizarAdministracaoSiTef(TRegistroAdminist
         // so the library undoes it (as a payment in that state) before the journal lets it go.
         const QString documento = consulta->DocumentoVinculado.trimmed();
         const QString momento = Momento(*consulta);
-        cliSiTef->DesfazerRequisicao(ConverterTextoAnsiSemPerda(documento), ConverterTextoAnsiSemPerda(momento.left(8)),
-                                     ConverterTextoAnsiSemPerda(momento.mid(8, 6)));
+        const int pendentes = cliSiTef->TEFCliSiTefAPI().ObtemQuantidadeTransacoesPendentes(
+            QDate::fromString(momento.left(8), QStringLiteral("yyyyMMdd")), ConverterTextoAnsiSemPerda(documento));
+        if (pendentes != 0 && pendentes != -13 && pendentes < 1)
+            throw EAdministracaoSiTef(
+                QStringLiteral("Consulta de pendencias da CliSiTef inconclusiva (%1); tente de novo").arg(pendentes));
+        if (pendentes > 0)
+            cliSiTef->DesfazerRequisicao(ConverterTextoAnsiSemPerda(documento),
+                                         ConverterTextoAnsiSemPerda(momento.left(8)),
+                                         ConverterTextoAnsiSemPerda(momento.mid(8, 6)));
+        // The entry's file goes before the journal: a kill in between leaves the operation to the acquirer's road.
         respostas.ApagarRespostaTEF(*consulta);
-        (void)registro.LiberarDesfeita(a.Pedido, supervisor, documento);
-        return TRegularizacaoAdministracaoSiTef::raDesfeita;
+        if (pendentes > 0) {
+            (void)registro.LiberarDesfeita(a.Pedido, supervisor, documento);
+            return TRegularizacaoAdministracaoSiTef::raDesfeita;
+        }
+        // Nothing left at the library (undone before a kill): the acquirer says what was done.
     }
     if (gravada || propria) {
         const TRespostaAdministracaoSiTef resposta =

@@ -88,8 +88,9 @@ struct TOperacoesRegularizacaoAdministracaoSiTef {
 // -13, or no answer at all: released with the acquirer's reference, the
 // file marked settled so the session stops holding it. No answer, and the
 // library's pending query the only trace of the menu's transaction (a kill
-// between SiTef's NSU and its safety copy): undone at the library, the
-// query's entry dropped, released (LiberarDesfeita). Any other count
+// between SiTef's NSU and its safety copy): the query's entry dropped and,
+// while the library still counts it, undone there and released
+// (LiberarDesfeita); with a count of 0 or -13, the acquirer's road. Any other count
 // refuses, nothing written ("Consulta de pendencias da CliSiTef
 // inconclusiva (%d); tente de novo"); two answers: "Respostas
 // administrativas ambiguas na sessao"; a proven one: "Operacao
