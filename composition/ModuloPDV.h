@@ -314,6 +314,9 @@ public:
     // none started, a confirmed payment whose response file a killed process
     // left unmarked is marked now ("Pagamento SiTef recuperado e confirmado...").
     QString VerificarPagamentoSiTef(const QString& venda, bool& semPendencias);
+    // The start-up's notice of concluded sales of this terminal whose card
+    // reversal is open (one line each; empty when none); nothing is resumed.
+    QString EstornosSiTefPendentesDeVendasConcluidas();
     // What the closing of an attempt as not charged and the regularisation ask the operator.
     struct TPerguntasSiTefPendente {
         std::function<bool()> ConfirmarSemCobranca;

@@ -30,6 +30,7 @@
 #include "foundation/startup/ConexaoLocal.h"
 #include "foundation/startup/StatusInicializacao.h"
 #include "nfce/queue/ChaveAssinaturaEAD.h"
+#include "payments/tef/ComprovantesSiTef.h"
 
 namespace Kestro::PDV::Composicao {
 
@@ -289,6 +290,25 @@ void TelasValidacaoUsuario(Infraestrutura::TAmbienteConexaoPDV& ambiente, TModul
         };
 }
 
+// The card copies the earlier, now gone, copy of the program was printing: uncertain at once, not in 120 s.
+void ExpirarViasSiTefNaPartida(TModulosPDV& m) {
+    if (!m.PDV || !m.Conexao) return;
+    const int terminal = m.PDV->NumeroTerminal();
+    if (terminal <= 0) return;
+    try {
+        BancoDados::TConexao banco = m.Conexao->CriarConexaoLocal();
+        banco.Abrir();
+        const int liberadas = TEF::ExpirarReservasViasSiTefInstanciaAnterior(banco, terminal);
+        if (liberadas > 0)
+            RegistrarLogPDV(
+                QStringLiteral("Impressoes SiTef de uma execucao anterior encerrada liberadas na partida: %1")
+                    .arg(liberadas));
+    } catch (const std::exception& e) {
+        // The reservations still lapse by themselves.
+        RegistrarLogPDV(QStringLiteral("Falha liberando impressoes SiTef na partida: ") + MensagemExcecao(e));
+    }
+}
+
 } // namespace
 
 void TProgramaPDV::CriarModulosDoBanco() {
@@ -412,6 +432,7 @@ void TProgramaPDV::InicializarOperacao() {
         });
     m.Integracao->EnviarDados();
 
+    if (FInstancia) ExpirarViasSiTefNaPartida(m);
     RecuperarPedidosRESTNaPartida(m, FInstancia != nullptr);
     CriarModulo<TWebserviceIntegracao>("TWebserviceIntegracao", m.Webservice,
                                        [c, &m] { return CriarWebservicePDV(*c, m); });

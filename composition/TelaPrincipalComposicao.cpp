@@ -393,11 +393,13 @@ void CriarFiscalETEF(TDtmPDV& pdv, TDtmConexao& conexao, Tela::TOperacoesFiscalT
     t.Disponivel = [p] { return p->PossuiTEF(); };
     t.EmAndamento = [p] { return p->SiTefComercialEmAndamento(); };
     t.Administrar = [p] { p->AdministrarTEF(); };
-    // The start-up check: the selected sale's started SiTef payment resumed.
+    // The start-up check: the selected sale's started SiTef payment resumed,
+    // else the open reversals of concluded sales named.
     t.ConsultarPendencia = [p](bool& semPendencias) {
         const TSessaoComercialPDV& sessao = p->SessaoComercial();
-        return p->VerificarPagamentoSiTef(sessao.VendaSelecionada ? sessao.VendaSelecionada() : QString(),
-                                          semPendencias);
+        const QString aviso =
+            p->VerificarPagamentoSiTef(sessao.VendaSelecionada ? sessao.VendaSelecionada() : QString(), semPendencias);
+        return aviso.isEmpty() ? p->EstornosSiTefPendentesDeVendasConcluidas() : aviso;
     };
 }
 
