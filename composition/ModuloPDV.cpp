@@ -293,6 +293,12 @@ QString TDtmPDV::CNPJEstabelecimento() const {
     return cnpj;
 }
 
+bool TDtmPDV::EmpresaCadastrada() const {
+    TConsulta consulta = FPersistenciaLocal.CriarConsulta();
+    consulta.Abrir(QStringLiteral("select first 1 1 from TB_EMPRESA"));
+    return !consulta.Vazia();
+}
+
 bool TDtmPDV::EmitirCupomFiscal() const { return UsaREST() || FEmitirCupomFiscal; }
 
 void TDtmPDV::SetEmitirCupomFiscal(bool valor) { FEmitirCupomFiscal = UsaREST() || valor; }

@@ -146,6 +146,8 @@ public:
     // empresa antes de operar.", "CNPJ do estabelecimento nao configurado
     // corretamente.", "Existe mais de uma empresa cadastrada no banco do PDV.".
     [[nodiscard]] QString CNPJEstabelecimento() const;
+    // Whether the local database has a company row.
+    [[nodiscard]] bool EmpresaCadastrada() const;
     [[nodiscard]] bool EmitirCupomFiscal() const;
     void SetEmitirCupomFiscal(bool valor);
     bool MostrarMsgPoucoPapel = true;
