@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QStyleFactory>
 #include <QTextStream>
 #include <QWidget>
 
@@ -20,6 +19,7 @@
 #include "composition/WebservicePDV.h"
 #include "composition/settings/EdicaoInicial.h"
 #include "foundation/config/ModoValidacaoLocal.h"
+#include "foundation/forms/EstiloFoco.h"
 #include "foundation/forms/FrameEntradaTouch.h"
 #include "foundation/forms/TelaBaseDialogo.h"
 #include "foundation/log/DiretoriosAplicativo.h"
@@ -189,7 +189,7 @@ bool TProgramaPDV::Iniciar() {
     if (SolicitouLojaDemonstracao(argumentos)) (void)SenhasDemonstracaoDoAmbiente();
 
     if (qApp) {
-        if (QStyle* estilo = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(estilo);
+        QApplication::setStyle(new Apresentacao::TEstiloFocoVisivel);
         QGuiApplication::setApplicationDisplayName(QStringLiteral("KESTRO FRENTE DE CAIXA"));
     }
 
@@ -394,11 +394,17 @@ void TProgramaPDV::CriarModulosDoBanco() {
 }
 
 // A newcomer's database: no company yet. The demonstration shop is offered
-// (or made at once with "/DEMO"); a database that has a company is never touched.
+// (or made at once with "/DEMO"); a database that has a company is left as it
+// is, except the demonstration's own row made without a state registration.
 void TProgramaPDV::PrepararEmpresa() {
     TDtmConexao& conexao = *FModulos->Conexao;
     BancoDados::TConexao* datasets = conexao.ConexaoDatasets();
-    if (!datasets || EmpresaCadastrada(*datasets)) return;
+    if (!datasets) return;
+    if (EmpresaCadastrada(*datasets)) {
+        if (CorrigirEmpresaDemonstracao(*datasets))
+            RegistrarLogPDV(QStringLiteral("Inscricao estadual da loja de demonstracao corrigida"));
+        return;
+    }
     TSenhasDemonstracao senhas;
     if (SolicitouLojaDemonstracao(Argumentos())) {
         senhas = SenhasDemonstracaoDoAmbiente();

@@ -337,12 +337,12 @@ void CriarOperacoesBalancaTela(TDtmPDV& pdv, Tela::TOperacoesBalancaTela& r) {
     TDtmPDV* p = &pdv;
     r.Inicializar = [p] {
         p->InicializarBalanca();
-        return false; // no scale model in this version
+        return p->BalancaConfigurada();
     };
-    r.Ativar = [] { RegistrarIndisponivel(QStringLiteral("Balanca")); };
-    r.Desativar = [] { RegistrarIndisponivel(QStringLiteral("Balanca")); };
-    r.LerPeso = []() -> double { RecusarIndisponivel(QStringLiteral("Leitura da balanca")); };
-    r.UltimoPeso = [] { return 0.0; };
+    r.Ativar = [p] { p->Balanca().Ativar(); };
+    r.Desativar = [p] { p->Balanca().Desativar(); };
+    r.LerPeso = [p] { return p->Balanca().LePeso(10000); };
+    r.UltimoPeso = [p] { return p->Balanca().UltimoPesoLido(); };
     // The weighed-goods labels go through the module's decoder.
     r.ConfigurarEtiqueta = [p] { p->ConfiguraCodificacaoEtiquetaBalanca(); };
     r.PrefixoEtiqueta = [p] { return p->DecodificadorEtiquetas().Prefixo(); };
