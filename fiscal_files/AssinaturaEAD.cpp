@@ -22,6 +22,7 @@
 
 #include "foundation/config/CodificacaoTexto.h"
 #include "foundation/tablecontrol/ControleInclusaoExclusao.h"
+#include "nfce/queue/ChaveAssinaturaEAD.h"
 
 namespace Kestro::PDV::Fiscal {
 
@@ -475,8 +476,7 @@ QByteArray TKacEAD::AssinarArquivoComEAD(const QString& nomeArquivo, bool remove
     d.Adicionar(quebra.constData(), quebra.size());
     const QByteArray hexa = d.Concluir().toHex().toUpper();
     if (hexa.size() != 256)
-        Falhar(QStringLiteral("A chave EAD deve ser RSA de 1024 bits (a assinatura teria %1 digitos, o EAD exige 256)")
-                   .arg(hexa.size()));
+        Falhar(MensagemTamanhoChaveEAD(int(hexa.size())));
     const QByteArray linha = QByteArrayLiteral("EAD") + hexa;
 
     if (tamanho != f.size() && !f.resize(tamanho)) Falhar(QStringLiteral("Erro ao remover o EAD do arquivo"));

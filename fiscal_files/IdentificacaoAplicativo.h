@@ -19,8 +19,11 @@ struct TIdentificacaoDesenvolvedor {
 // Reads a value of the configuration (empty when missing).
 using TLerValorConfiguracao = std::function<QString(const QString& secao, const QString& chave)>;
 
-// The developer's and the application's fixed data.
-inline constexpr char CNPJDesenvolvedorPAF[] = "34917286000196";
+// The developer's and the application's fixed data. The one place of the
+// software house's identity (PAF files, fiscal menu, SiTef's automation
+// data): the CNPJ is a placeholder with valid check digits, not a maker's,
+// until a certified developer's name and CNPJ replace both.
+inline constexpr char CNPJDesenvolvedorPAF[] = "99999999000191";
 inline constexpr char RazaoSocialDesenvolvedorPAF[] = "Kestro Sistemas de Automacao Comercial Ltda";
 inline constexpr char TelefoneDesenvolvedorPAF[] = "(11) 4003-5378";
 inline constexpr char SiteDesenvolvedorPAF[] = "https://www.kestro.com.br";

@@ -106,8 +106,8 @@ void TBloco_0::WriteRegistro0000() {
     Linha(QStringLiteral("0000"),
           Texto(QStringLiteral("LFPD")) + Texto(CodigoVersaoLFD(r.COD_VER)) + Texto(QStringLiteral("0")) +
               Texto(CodigoFinalidadeLFD(r.COD_FIN)) + Data(r.DT_INI) + Data(r.DT_FIN) + Texto(QStringLiteral("2")) +
-              Texto(QStringLiteral("0")) + Texto(r.NOME) + Texto(r.CNPJ) + Delimitador + Texto(QStringLiteral("0")) +
-              Texto(r.UF) + Texto(r.IE) + Inteiro(r.COD_MUN, 7) + Texto(r.IM) + Texto(r.SUFRAMA));
+              Texto(QStringLiteral("0")) + Texto(r.NOME) + Digitos(r.CNPJ) + Delimitador + Texto(QStringLiteral("0")) +
+              Texto(r.UF) + Digitos(r.IE) + Inteiro(r.COD_MUN, 7) + Texto(r.IM) + Texto(r.SUFRAMA));
 }
 
 void TBloco_0::WriteRegistro0001() {
@@ -135,7 +135,7 @@ void TBloco_0::WriteRegistro0001() {
     Check(!t.NOME.trimmed().isEmpty(),
           QStringLiteral("(0-0100) CONTADOR: O nome do contabilista/escritório é obrigatório!"));
     Linha(QStringLiteral("0100"),
-          Texto(t.NOME) + Texto(t.CNPJ) + Texto(t.CPF) + Texto(t.CRC) + Texto(t.UF) + Texto8(t.CEP) +
+          Texto(t.NOME) + Digitos(t.CNPJ) + Digitos(t.CPF) + Texto(t.CRC) + Texto(t.UF) + Texto8(t.CEP) +
               Texto(t.ENDERECO) + Texto(t.NUM) + Texto(t.COMPL) + Texto(t.BAIRRO) + Texto8(t.CEP_CF) + Texto(t.CP) +
               Texto(t.FONE) + Texto(t.FAX) + Texto(t.EMAIL),
           true);
@@ -148,7 +148,7 @@ void TBloco_0::WriteRegistro0001() {
     Check(!a.NOME.trimmed().isEmpty(),
           QStringLiteral("(0-0125) CONTADOR: O nome do contabilista/escritório é obrigatório!"));
     Linha(QStringLiteral("0125"),
-          Texto(a.NOME) + Texto(a.CNPJ) + Texto(a.CPF) + Texto(a.FONE) + Texto(a.FAX) + Texto(a.EMAIL), true);
+          Texto(a.NOME) + Digitos(a.CNPJ) + Digitos(a.CPF) + Texto(a.FONE) + Texto(a.FAX) + Texto(a.EMAIL), true);
 }
 
 void TBloco_0::WriteRegistro0990() { Linha(QStringLiteral("0990"), Inteiro(QuantidadeLinhas() + 1)); }

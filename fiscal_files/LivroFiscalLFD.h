@@ -26,6 +26,7 @@
 
 #include "fiscal_files/RegistrosPAF.h"
 #include "fiscal_files/TextoFiscal.h"
+#include "nfce/document/TextoXml.h"
 #include "foundation/core/Currency.h"
 
 namespace Kestro::PDV::Fiscal {
@@ -237,6 +238,8 @@ protected:
     void ZerarContadores();
 
     [[nodiscard]] QString Texto(const QString& valor) const { return LFill(valor, 0); }
+    // A CNPJ, CPF or state registration: a numeric field of the layout, its digits only.
+    [[nodiscard]] QString Digitos(const QString& valor) const { return LFill(NFe::ApenasNumeros(valor), 0); }
     // Cut to its first 8 characters or "0"-filled to 8.
     [[nodiscard]] QString Texto8(const QString& valor) const { return LFill(valor, 8); }
     [[nodiscard]] QString Inteiro(qint64 valor, int tamanho = 0) const { return LFill(valor, tamanho); }

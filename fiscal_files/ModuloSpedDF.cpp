@@ -15,13 +15,6 @@ using namespace Kestro::BancoDados;
 
 namespace {
 
-QString Digitos(const QString& texto) {
-    QString r;
-    for (const QChar c : texto)
-        if (c.isDigit()) r += c;
-    return r;
-}
-
 QString Texto(const std::optional<TRegistro>& r, const char* coluna) {
     return r ? r->Texto(QString::fromLatin1(coluna)).trimmed() : QString();
 }
@@ -65,7 +58,7 @@ QString Numero(const TRegistro& r, const char* coluna) {
 // The consumer's document by its digits: fewer than 14 is a CPF, more than
 // 11 a CNPJ (12 and 13 fill both, as the layout's readers expect).
 void Consumidor(const QString& documento, QString& cpf, QString& cnpj) {
-    const QString d = Digitos(documento);
+    const QString d = NFe::ApenasNumeros(documento);
     cpf = !d.isEmpty() && d.size() < 14 ? d : QString();
     cnpj = d.size() > 11 ? d : QString();
 }
@@ -106,7 +99,7 @@ void TDtmSpedDF::PreencherBloco0(const std::optional<TRegistro>& empresa, const 
 
     TRegistro0005& r0005 = b.Registro0005New();
     r0005.NOMERESP = Texto(empresa, "NOME_FANTASIA");
-    r0005.CEP = Digitos(Texto(empresa, "CEP"));
+    r0005.CEP = NFe::ApenasNumeros(Texto(empresa, "CEP"));
     r0005.ENDERECO = Texto(empresa, "ENDERECO");
     r0005.NUM = Texto(empresa, "NUMERO");
     r0005.COMPL = Texto(empresa, "COMPLEMENTO");
@@ -122,7 +115,7 @@ void TDtmSpedDF::PreencherBloco0(const std::optional<TRegistro>& empresa, const 
     r0100.CPF = Texto(contador, "CPF");
     r0100.CRC = Texto(contador, "CRC");
     r0100.CNPJ = Texto(contador, "CNPJ");
-    r0100.CEP = Digitos(Texto(contador, "CEP"));
+    r0100.CEP = NFe::ApenasNumeros(Texto(contador, "CEP"));
     r0100.ENDERECO = Texto(contador, "ENDERECO");
     r0100.NUM = Texto(contador, "NUMERO");
     r0100.COMPL = Texto(contador, "COMPLEMENTO");

@@ -1,6 +1,9 @@
 #include "fiscal_files/MontagemRegistrosPAF.h"
 
 #include "foundation/tablecontrol/ControleInclusaoExclusao.h"
+#include "nfce/document/TextoXml.h"
+
+#include <map>
 
 namespace Kestro::PDV::Fiscal {
 
@@ -329,27 +332,43 @@ void MontarVendasIdentificadasPAF(int mes, int ano, const QString& cpfCnpj, TExp
     const QDate inicio(ano, mes, 1);
     if (!inicio.isValid()) throw EArgumentException(QStringLiteral("Informe um mes e um ano validos."));
     const QDate fim = inicio.addMonths(1).addDays(-1);
-    const QString filtro = cpfCnpj.trimmed();
+    // A filter with no digit matches nobody, never everybody.
+    const QString filtro = NFe::ApenasNumeros(cpfCnpj);
+    const bool filtrar = !cpfCnpj.trimmed().isEmpty();
 
     TPAF_Z& z = exportador.VendasIdentificadas;
     z.RegistroZ4.Clear();
+    struct TAcumulado {
+        Currency Total;
+        QDateTime Inicio, Fim;
+    };
+    std::map<QString, TAcumulado> porDocumento;
     {
         TTransacao tx = conexao.IniciarTransacao(Leitura());
         TResultado r = tx.Consultar(
-            QStringLiteral("select CPF_CNPJ, sum(VL_TOTAL) as VL_ACUMULADO, min(DT_EMISSAO) as DT_INICIAL, "
-                           "max(DT_EMISSAO) as DT_FINAL from TB_CUPOM "
+            QStringLiteral("select CPF_CNPJ, VL_TOTAL, DT_EMISSAO from TB_CUPOM "
                            "where cast(DT_EMISSAO as date) between :INICIO and :FIM "
-                           "and coalesce(trim(CPF_CNPJ), '') <> '' group by CPF_CNPJ order by CPF_CNPJ"),
+                           "and coalesce(trim(CPF_CNPJ), '') <> '' and DFE_MODELO = 65 "
+                           "and coalesce(trim(DFE_CHAVE), '') <> '' and SITUACAO = 'F' "
+                           "and coalesce(CANCELADO, 'N') <> 'S' and (DFE_STATUS in (100, 150) "
+                           "or (DFE_NFCE_OFFLINE = 'S' and DFE_STATUS is null)) order by DT_EMISSAO"),
             {{QStringLiteral("INICIO"), inicio}, {QStringLiteral("FIM"), fim}});
         while (r.Proximo()) {
-            const QString documento = r.Texto(QStringLiteral("CPF_CNPJ"));
-            if (!filtro.isEmpty() && documento != filtro) continue;
-            TRegistroZ4& z4 = z.RegistroZ4.New();
-            z4.CPF_CNPJ = documento;
-            z4.VL_TOTAL_VENDAS = Moeda(r, "VL_ACUMULADO");
-            z4.DATA_INI = DataHora(r, "DT_INICIAL");
-            z4.DATA_FIM = DataHora(r, "DT_FINAL");
+            const QString documento = NFe::ApenasNumeros(r.Texto(QStringLiteral("CPF_CNPJ")));
+            if (documento.isEmpty() || (filtrar && documento != filtro)) continue;
+            TAcumulado& a = porDocumento[documento];
+            const QDateTime emissao = DataHora(r, "DT_EMISSAO");
+            a.Total += Moeda(r, "VL_TOTAL");
+            if (!a.Inicio.isValid()) a.Inicio = emissao;
+            a.Fim = emissao;
         }
+    }
+    for (const auto& [documento, a] : porDocumento) {
+        TRegistroZ4& z4 = z.RegistroZ4.New();
+        z4.CPF_CNPJ = documento;
+        z4.VL_TOTAL_VENDAS = a.Total;
+        z4.DATA_INI = a.Inicio;
+        z4.DATA_FIM = a.Fim;
     }
     if (z.RegistroZ4.Count() == 0) throw EExportacaoPAF(QString::fromUtf8(SemVendasIdentificadasPAF));
 

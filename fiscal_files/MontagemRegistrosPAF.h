@@ -67,9 +67,11 @@ void MontarRegistrosPAFNFCe(BancoDados::TConexao& conexao, const BancoDados::TRe
                             const TVerificarIntegridadeTabela& verificar, TExportadorPAFNFCe& exportador,
                             const QDate& inicio, const QDate& fim);
 
-// The Z block of the month and the identified-sales file written as `arquivo`.
-// A CPF/CNPJ filter (trimmed) keeps only the coupons stored with exactly
-// that text. EExportacaoPAF SemVendasIdentificadasPAF when nothing is left.
+// The Z block of the month and the identified-sales file written as `arquivo`:
+// the sales the J1 lists (NFC-e with a key) that were sold, neither cancelled
+// nor refused (authorised, or offline and not yet sent), one Z4 per buyer's
+// digits, however the CPF/CNPJ was typed. A CPF/CNPJ filter is compared by
+// its digits too. EExportacaoPAF SemVendasIdentificadasPAF when nothing is left.
 void MontarVendasIdentificadasPAF(int mes, int ano, const QString& cpfCnpj, TExportadorPAFNFCe& exportador,
                                   const TIdentificacaoAplicativo& identificacao, const BancoDados::TRegistro& empresa,
                                   BancoDados::TConexao& conexao, const QString& arquivo);

@@ -119,6 +119,14 @@ Currency MoedaDaVariante(const QVariant& v) {
 
 } // namespace
 
+QString SemCaracteresControle(const QString& valor) {
+    QString r = valor;
+    for (QChar& c : r)
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = u' ';
+    return r;
+}
+
 QString FormatarDecimal(Currency valor, int decimal) {
     return TextoEscalado(Escalar(valor, decimal < 0 ? 0 : decimal), decimal < 0 ? 0 : decimal, QStringLiteral(","));
 }
@@ -153,7 +161,8 @@ QString FormatarMascara(Currency valor, const QString& mascara) {
 // ---- lines and files ----
 
 int TKacTXTClass::Add(const QString& linha, bool addDelimiter) {
-    const QString texto = TrimString ? linha.trimmed() : linha;
+    const QString limpa = SemCaracteresControle(linha);
+    const QString texto = TrimString ? limpa.trimmed() : limpa;
     if (texto.isEmpty()) return -1;
     FConteudo.append(addDelimiter ? texto + Delimitador : texto);
     const int indice = int(FConteudo.size() - 1);
@@ -229,7 +238,8 @@ void TKacTXTClass::Check(bool condicao, const QString& msg, const QStringList& a
 // ---- fields ----
 
 QString TKacTXTClass::RFill(const QString& value, int size, QChar caracter) const {
-    QString r = TrimString ? value.trimmed() : value;
+    QString r = SemCaracteresControle(value);
+    if (TrimString) r = r.trimmed();
     if (size > 0 && r.size() > size)
         r.truncate(size);
     else if (r.size() < size)
@@ -246,7 +256,7 @@ QString TKacTXTClass::Preencher(const QString& valor, int size, QChar caracter) 
 
 QString TKacTXTClass::LFill(const QString& value, int size, bool nulo, QChar caracter) const {
     if (nulo && value.isEmpty()) return Delimitador;
-    QString r = value;
+    QString r = SemCaracteresControle(value);
     if (ReplaceDelimitador && !Delimitador.isEmpty()) r.remove(Delimitador);
     if (TrimString) r = r.trimmed();
     return Preencher(r, size, caracter);

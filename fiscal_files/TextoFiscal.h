@@ -5,6 +5,8 @@
 // in batches, in Windows-1252. It validates nothing by itself: writers call
 // Check, which reports through OnError.
 //
+// Fields and lines never carry a control character: each becomes a blank.
+//
 // Two things differ from a plain port of the field rules, because a fiscal
 // file must not carry a wrong amount or a short line: a number longer than
 // its width raises EKacTXTClassErro instead of keeping its left digits, and
@@ -116,6 +118,9 @@ private:
     QStringList FConteudo;
 };
 
+// The text with every control character (CR, LF, TAB...) as a blank: a stored
+// text must not split a line nor move a field. Lengths stay.
+[[nodiscard]] QString SemCaracteresControle(const QString& valor);
 // The text with `decimal` decimals after a comma, rounded half away from zero.
 [[nodiscard]] QString FormatarDecimal(Currency valor, int decimal);
 // FormatFloat-like mask ("#,##0.00", "#0.00", "0.##"): "," decimals, "." thousands.

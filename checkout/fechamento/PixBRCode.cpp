@@ -50,6 +50,10 @@ quint16 TPixBRCode::CRC16(const QByteArray& dados) {
 QString TPixBRCode::GeraPix(const QString& chave, const QString& nome, const QString& cidade, Currency valor) {
     if (valor <= Currency())
         throw Exception(QStringLiteral("Valor a ser cobrado não foi informado!"));
+    // A longer field is no BR Code: the payer's bank would refuse it.
+    const QString valorPix = ValorPix(valor);
+    if (valorPix.size() > LimiteValorPix)
+        throw Vendas::EVenda(QStringLiteral("Valor acima do limite do PIX (R$ 9.999.999.999,99)."));
     const QString k = ChavePix(chave);
     if (k.isEmpty())
         throw Vendas::EVenda(QStringLiteral("Chave PIX nao configurada para este terminal."));
@@ -63,7 +67,7 @@ QString TPixBRCode::GeraPix(const QString& chave, const QString& nome, const QSt
     QString texto = Campo("00", QStringLiteral("01")) +
                     Campo("26", Campo("00", QStringLiteral("BR.GOV.BCB.PIX")) + Campo("01", k)) +
                     Campo("52", QStringLiteral("0000")) + Campo("53", QStringLiteral("986")) +
-                    Campo("54", ValorPix(valor)) + Campo("58", QStringLiteral("BR")) + Campo("59", n) +
+                    Campo("54", valorPix) + Campo("58", QStringLiteral("BR")) + Campo("59", n) +
                     Campo("60", c) + Campo("62", Campo("05", QStringLiteral("***"))) + QStringLiteral("6304");
     return texto + QStringLiteral("%1").arg(CRC16(texto.toLatin1()), 4, 16, QLatin1Char('0')).toUpper();
 }

@@ -22,11 +22,14 @@ using TGerarCodigoPix = std::function<QString()>;
 inline constexpr int LimiteNomePix = 25;
 inline constexpr int LimiteCidadePix = 15;
 inline constexpr int LimiteChavePix = 77;
+// The amount (field 54) takes at most 13 characters: up to 9999999999.99.
+inline constexpr int LimiteValorPix = 13;
 
 class TPixBRCode {
 public:
     // Raises Exception "Valor a ser cobrado não foi informado!" for a value
-    // not above zero; EVenda "Chave PIX nao configurada para este terminal."
+    // not above zero; EVenda "Valor acima do limite do PIX (R$ 9.999.999.999,99)."
+    // for one whose field would pass 13 characters; "Chave PIX nao configurada para este terminal."
     // for an empty key, "Chave PIX invalida." for a key over 77 characters,
     // "Nome e cidade do recebedor sao obrigatorios para o PIX." for an empty
     // name or city. Every control character (CR and LF too) becomes a blank

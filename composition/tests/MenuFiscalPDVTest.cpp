@@ -216,7 +216,7 @@ TEST(MenuFiscalPDV, F2DoTerminalNFCeGravaOsRegistrosDoEstoqueEscolhidoNaBusca) {
     p.Tela->Acao(QStringLiteral("actMenuFiscal"))->trigger();
     ASSERT_TRUE(abriu);
     ASSERT_EQ(identificacao.size(), 15);
-    EXPECT_EQ(identificacao.value(1), QStringLiteral("CNPJ...........: 34917286000196"));
+    EXPECT_EQ(identificacao.value(1), QStringLiteral("CNPJ...........: 99999999000191"));
     EXPECT_EQ(escolhidos, QStringList{QStringLiteral("FEIJAO CARIOCA 1KG")});
     EXPECT_EQ(descricao, QStringLiteral("Registros do PAF-NFC-e"));
     EXPECT_TRUE(resultado.contains(QStringLiteral("Sucessos: 2"))) << resultado.toStdString();

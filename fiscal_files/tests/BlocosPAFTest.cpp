@@ -271,7 +271,7 @@ TEST(BlocosPAFTest, BlocoZContaSoOsZ4ELimpaDocumentos) {
     z.RegistroZ1.IE = QStringLiteral("110.042.490.114");
     z.RegistroZ1.UF = QStringLiteral("SP");
     z.RegistroZ1.RAZAOSOCIAL = QStringLiteral("Padaria São João Ltda");
-    z.RegistroZ2.CNPJ = QStringLiteral("34917286000196");
+    z.RegistroZ2.CNPJ = QStringLiteral("99999999000191");
     z.RegistroZ2.IE = QStringLiteral("ISENTO");
     z.RegistroZ2.UF = QStringLiteral("SP");
     z.RegistroZ2.RAZAOSOCIAL = QStringLiteral("Desenvolvedora");
@@ -298,12 +298,12 @@ TEST(BlocosPAFTest, BlocoZContaSoOsZ4ELimpaDocumentos) {
     EXPECT_EQ(lz[3].Bruto("DATA_GERACAO") + lz[3].Bruto("HORA_GERACAO"), QStringLiteral("20240801070809"));
     EXPECT_EQ(lz[4].Bruto("HORA_GERACAO"), QStringLiteral("070809"));
     EXPECT_EQ(lz[5].Numero("TOT_REG", 0), QStringLiteral("2"));
-    EXPECT_EQ(lz[5].Valor("CNPJ"), QStringLiteral("34917286000196"));
+    EXPECT_EQ(lz[5].Valor("CNPJ"), QStringLiteral("99999999000191"));
 
     // Regression lines of this block.
     EXPECT_EQ(z.Conteudo()[3], QStringLiteral("Z40001234567890900000000010010000000000000000000000000000"
                                               "0202407012024073120240801070809"));
-    EXPECT_EQ(z.Conteudo()[5], QStringLiteral("Z934917286000196ISENTO        000002"));
+    EXPECT_EQ(z.Conteudo()[5], QStringLiteral("Z999999999000191ISENTO        000002"));
 }
 
 TEST(BlocosPAFTest, ConferenciasChegamAoOnErrorComOsTextosDoLeiaute) {

@@ -98,6 +98,22 @@ TEST_F(ExportadorPAFNFCeTest, PeriodoSemMovimentoTemU1P2E2EOEADQueConfere) {
     EXPECT_EQ(Exportador.Produtos.RegistroP2.Count(), 0);
 }
 
+TEST_F(ExportadorPAFNFCeTest, TextoGravadoComQuebraOuTabulacaoNaoCriaLinhaNemMoveCampo) {
+    B.Sql(QStringLiteral("update TB_EMPRESA set RAZAO_SOCIAL = :R"), {{QStringLiteral("R"), QStringLiteral("LOJA\tDE TESTE")}});
+    B.Produto(3, QStringLiteral("PAO DE QUEIJO\r\nE2FALSO"), QStringLiteral("UN"), "1.5", "7");
+    const QStringList linhas = Exportar(QDate(2026, 2, 1), QDate(2026, 2, 28));
+    for (const QString& l : linhas)
+        EXPECT_FALSE(l.contains(QRegularExpression(QStringLiteral("[\\x00-\\x1f]")))) << l.toStdString();
+    const auto lidas = Ler(linhas);
+    EXPECT_EQ(Registros(lidas), (QStringList{"U1", "P2", "P2", "P2", "E2", "E2", "E2"}));
+    EXPECT_EQ(lidas[0].Valor("RAZAOSOCIAL"), QStringLiteral("LOJA DE TESTE"));
+    EXPECT_EQ(lidas[3].Valor("DESC_MERC_SERV"), QStringLiteral("PAO DE QUEIJO  E2FALSO"));
+    EXPECT_EQ(lidas[3].Numero("VL_UNIT", 2), QStringLiteral("1.50"));
+    EXPECT_EQ(lidas[6].Valor("DESC_MERC"), QStringLiteral("PAO DE QUEIJO  E2FALSO"));
+    EXPECT_EQ(lidas[6].Valor("CNPJ"), QString::fromLatin1(Teste::CNPJLojaTeste));
+    EXPECT_EQ(B.VerificarComOpenSSL(B.Arquivo(QStringLiteral("RegistrosPAFNFCe.TXT"))), QByteArray("Verified OK"));
+}
+
 TEST_F(ExportadorPAFNFCeTest, BlocosDoPeriodoSoComAsNFCeEItensDecimaisDoDAV) {
     B.Sql(QStringLiteral("insert into TB_A2 (DATA, MEIO_PAGAMENTO, TIPO_DOCUMENTO, VALOR) values "
                          "('2026-03-10', 'Dinheiro', '1', 150.75)"));
@@ -162,30 +178,46 @@ TEST_F(ExportadorPAFNFCeTest, TabelaAlteradaForaDoProgramaMarcaOU1) {
     EXPECT_EQ(Log.last(), QStringLiteral("Verificando integridade dos dados das tabelas TB_A2..."));
 }
 
-TEST_F(ExportadorPAFNFCeTest, VendasIdentificadasDoMesComFiltroComoDigitado) {
+TEST_F(ExportadorPAFNFCeTest, VendasIdentificadasDoMesSoDoQueFoiVendidoPorDigitosDoDocumento) {
     B.Cupom(3, Manha, 65, ChaveOnline, QStringLiteral("N"), "27.90", QStringLiteral("123.456.789-09"));
-    B.Cupom(3, Tarde, 65, ChaveOffline, QStringLiteral("S"), "30.90", QStringLiteral("123.456.789-09"));
+    // Offline and not yet sent: a sale already; the same buyer typed without punctuation.
+    B.Cupom(3, Tarde, 65, ChaveOffline, QStringLiteral("S"), "30.90", QStringLiteral("12345678909"));
     B.Cupom(4, Tarde.addDays(3), 65, ChaveOnline, QStringLiteral("N"), "10", QStringLiteral("11222333000181"));
     B.Cupom(4, Tarde.addMonths(1), 65, ChaveOnline, QStringLiteral("N"), "10", QStringLiteral("11222333000181"));
+    B.Sql(QStringLiteral("update TB_CUPOM set DFE_STATUS = 100 where DFE_NFCE_OFFLINE = 'N'"));
+    // Never sales: a cancelled NFC-e, a refused one, a model-65 coupon without a key (the J1 lists none of them).
+    B.Cupom(3, Manha.addSecs(60), 65, ChaveOnline, QStringLiteral("N"), "500", QStringLiteral("123.456.789-09"),
+            QStringLiteral("C"));
+    B.Sql(QStringLiteral("update TB_CUPOM set CANCELADO = 'S', DFE_STATUS = 135 where VL_TOTAL = 500"));
+    B.Cupom(3, Manha.addSecs(120), 65, ChaveOnline, QStringLiteral("N"), "600", QStringLiteral("12345678909"));
+    B.Sql(QStringLiteral("update TB_CUPOM set DFE_STATUS = 704 where VL_TOTAL = 600"));
+    B.Cupom(3, Manha.addSecs(180), 65, {}, {}, "700", QStringLiteral("12345678909"));
     BancoDados::TConexao c = B.Conectar();
     const QString arquivo = B.Arquivo(QStringLiteral("ArqZ_20260401120000.TXT"));
     MontarVendasIdentificadasPAF(3, 2026, {}, Exportador, Identificacao(), Empresa(), c, arquivo);
     const auto lidas = Ler(Teste::LinhasSemEAD(arquivo));
     EXPECT_EQ(Registros(lidas), (QStringList{"Z1", "Z2", "Z3", "Z4", "Z4", "Z9"}));
+    // In the order of the digits.
     EXPECT_EQ(lidas[3].Valor("CPF_CNPJ"), QStringLiteral("11222333000181"));
+    EXPECT_EQ(lidas[3].Numero("VL_TOTAL_VENDAS", 2), QStringLiteral("10.00"));
+    EXPECT_EQ(lidas[3].Valor("DATA_INI"), QStringLiteral("20260313"));
     EXPECT_EQ(lidas[4].Valor("CPF_CNPJ"), QStringLiteral("00012345678909"));
     EXPECT_EQ(lidas[4].Numero("VL_TOTAL_VENDAS", 2), QStringLiteral("58.80"));
     EXPECT_EQ(lidas[4].Valor("DATA_INI"), QStringLiteral("20260310"));
+    EXPECT_EQ(lidas[4].Valor("DATA_FIM"), QStringLiteral("20260310"));
     EXPECT_EQ(lidas[5].Valor("TOT_REG"), QStringLiteral("000002"));
     EXPECT_EQ(B.VerificarComOpenSSL(arquivo), QByteArray("Verified OK"));
 
-    // The filter matches the stored text exactly: with its punctuation, or nothing.
-    MontarVendasIdentificadasPAF(3, 2026, QStringLiteral(" 123.456.789-09 "), Exportador, Identificacao(), Empresa(), c,
-                                 arquivo);
-    EXPECT_EQ(Registros(Ler(Teste::LinhasSemEAD(arquivo))), (QStringList{"Z1", "Z2", "Z3", "Z4", "Z9"}));
-    EXPECT_RECUSA(MontarVendasIdentificadasPAF(3, 2026, QStringLiteral("12345678909"), Exportador, Identificacao(),
-                                               Empresa(), c, arquivo),
-                  EExportacaoPAF, "Sem movimento de vendas para CPF/CNPJ no mês informado!");
+    // The filter by its digits, typed either way.
+    for (const QString& filtro : {QStringLiteral(" 123.456.789-09 "), QStringLiteral("12345678909")}) {
+        MontarVendasIdentificadasPAF(3, 2026, filtro, Exportador, Identificacao(), Empresa(), c, arquivo);
+        const auto filtradas = Ler(Teste::LinhasSemEAD(arquivo));
+        EXPECT_EQ(Registros(filtradas), (QStringList{"Z1", "Z2", "Z3", "Z4", "Z9"})) << filtro.toStdString();
+        EXPECT_EQ(filtradas[3].Numero("VL_TOTAL_VENDAS", 2), QStringLiteral("58.80")) << filtro.toStdString();
+    }
+    for (const QString& filtro : {QStringLiteral("98765432100"), QStringLiteral("CPF")})
+        EXPECT_RECUSA(MontarVendasIdentificadasPAF(3, 2026, filtro, Exportador, Identificacao(), Empresa(), c, arquivo),
+                      EExportacaoPAF, "Sem movimento de vendas para CPF/CNPJ no mês informado!");
     EXPECT_RECUSA(MontarVendasIdentificadasPAF(5, 2026, {}, Exportador, Identificacao(), Empresa(), c, arquivo),
                   EExportacaoPAF, "Sem movimento de vendas para CPF/CNPJ no mês informado!");
     // The refusals left the last file as it was.

@@ -25,7 +25,7 @@ TEST(IdentificacaoAplicativoTest, QuinzeLinhasDoMenuFiscal) {
         [&](const QString& secao, const QString& chave) { return config.value(secao + u'/' + chave); });
     EXPECT_EQ(id.Linhas(), QStringList({
                                "IDENTIFICACAO DA EMPRESA DESENVOLVEDORA",
-                               "CNPJ...........: 34917286000196",
+                               "CNPJ...........: 99999999000191",
                                "Razao Social...: Kestro Sistemas de Automacao Comercial Ltda",
                                "Endereco.......: Rua das Flores, 10 - Centro",
                                "Telefone.......: (11) 4003-5378",

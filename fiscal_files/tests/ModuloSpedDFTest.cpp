@@ -98,6 +98,28 @@ TEST_F(ModuloSpedDFTest, PeriodoVazioDa49LinhasComONomeDoMomento) {
     EXPECT_EQ(QDir(B.Pasta).entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden), QStringList());
 }
 
+TEST_F(ModuloSpedDFTest, TextoGravadoComQuebraOuTabulacaoNaoCriaLinhaNemMoveCampo) {
+    B.Sql(QStringLiteral("update TB_EMPRESA set COMPLEMENTO = :C, RAZAO_SOCIAL = :R"),
+          {{QStringLiteral("C"), QStringLiteral("SALA 1\r\n|9999|1|")}, {QStringLiteral("R"), QStringLiteral("MERCADO\tCENTRAL")}});
+    const auto linhas = Ler(Gerar());
+    ASSERT_EQ(linhas.size(), 49);
+    EXPECT_EQ(linhas.last().Campo(2), QStringLiteral("49"));
+    EXPECT_EQ(linhas.first().Campo(10), QStringLiteral("MERCADO CENTRAL"));
+    const TLinhaLFD complemento = Do(linhas, "0005").first();
+    EXPECT_EQ(complemento.Campo(6), QStringLiteral("SALA 1  99991"));
+    EXPECT_EQ(complemento.Campo(7), QStringLiteral("ASA SUL"));
+}
+
+TEST_F(ModuloSpedDFTest, CNPJCPFEInscricaoComPontuacaoSaemSoComOsDigitos) {
+    B.Sql(QStringLiteral("update TB_EMPRESA set CNPJ = '11.222.333/0001-81', INSCR_ESTADUAL = '07.345678.001-45'"));
+    B.Sql(QStringLiteral("update TB_CONTADOR set CPF = '123.456.789-09'"));
+    const auto linhas = Ler(Gerar());
+    EXPECT_EQ(linhas.first().Campo(11), QStringLiteral("11222333000181"));
+    EXPECT_EQ(linhas.first().Campo(15), QStringLiteral("0734567800145"));
+    EXPECT_EQ(Do(linhas, "0100").first().Campo(4), QStringLiteral("12345678909"));
+    EXPECT_EQ(Do(linhas, "0125").first().Campo(4), QStringLiteral("12345678909"));
+}
+
 TEST_F(ModuloSpedDFTest, DocumentosDoPeriodoNoBlocoC) {
     B.Sql(
         QStringLiteral("insert into TB_NFE (ID_NFE, SERIE, CHAVE, DT_EMISSAO, VL_PRODUTO, VL_TOTAL) values "

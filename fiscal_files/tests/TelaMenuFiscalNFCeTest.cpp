@@ -157,7 +157,7 @@ TEST_F(TelaMenuFiscalNFCe, SeisPaginasComARotaEOBotaoSoDeSC) {
     EXPECT_TRUE(tela.edtCpfCnpj->text().isEmpty());
     tela.show();
     EXPECT_EQ(tela.lstIdentificacao->count(), 15);
-    EXPECT_EQ(tela.lstIdentificacao->item(1)->text(), QStringLiteral("CNPJ...........: 34917286000196"));
+    EXPECT_EQ(tela.lstIdentificacao->item(1)->text(), QStringLiteral("CNPJ...........: 99999999000191"));
     EXPECT_EQ(tela.lblTituloPagina->text(), QStringLiteral("Identificação do Paf-NFC-e"));
     EXPECT_FALSE(tela.btnProximo->isVisible());
     // Only the two pages without an action have the wizard's own buttons.
@@ -339,6 +339,7 @@ TEST_F(TelaMenuFiscalNFCe, VendasIdentificadasComODialogoOuOErro) {
     const QDateTime agora = QDateTime::currentDateTime();
     B.Cupom(3, agora.addSecs(-60), 65, QStringLiteral("35260311222333000181650010000012341000012340"),
             QStringLiteral("N"), "12.5", QStringLiteral("12345678909"));
+    B.Sql(QStringLiteral("update TB_CUPOM set DFE_STATUS = 100"));
     tela.cbMes->setCurrentIndex(agora.date().month() - 1);
     tela.edtAno->setValue(agora.date().year());
     QString descricao, arquivo;

@@ -138,7 +138,7 @@ TEST_F(XMLMenuSCTest, DestinoECertificadoRecusadosSemGravarNada) {
                  EArgumentNilException);
 
     TDadosArquivoSC2026 outraLoja = Dados(true);
-    outraLoja.Estabelecimento.CNPJ = QStringLiteral("34917286000196");
+    outraLoja.Estabelecimento.CNPJ = QStringLiteral("99999999000191");
     EXPECT_RECUSA(GravarXMLMenuFiscalSC(&NFe, outraLoja, Arquivo(QStringLiteral("a.xml")), Geracao), EArquivoSC2026,
                   "Certificado deve pertencer ao CNPJ do estabelecimento do arquivo");
     EXPECT_EQ(NFe.SSL().SSLDgst, TSSLDgst::dgstSHA1);

@@ -119,6 +119,11 @@ QByteArray LerOrigem(const QString& origem) {
 
 } // namespace
 
+QString MensagemTamanhoChaveEAD(int digitos) {
+    return QStringLiteral("A chave EAD deve ser RSA de 1024 bits (a assinatura teria %1 digitos, o EAD exige 256)")
+        .arg(digitos);
+}
+
 TConfiguracaoChaveEAD TConfiguracaoChaveEAD::Ler(const Configuracao::TIniTipado& config,
                                                  const QString& pastaConfiguracao) {
     TConfiguracaoChaveEAD c;
@@ -148,11 +153,15 @@ QString InstalarChaveAssinaturaEAD(const QString& origem, Configuracao::TIniTipa
     TSegredo pem{LerOrigem(origem)};
     const QString digesto = DigestoDER(pem.Dados);
     // Only a key that signs is recorded: a PEM of anything else never becomes the EAD key.
+    int bits = 0;
     try {
-        ConferirChavePrivadaRSA(pem.Dados);
+        bits = ConferirChavePrivadaRSA(pem.Dados);
     } catch (const EKacDFeException&) {
         Invalido();
     }
+    // Refused here rather than at every export the key could not sign.
+    if (bits != BitsChaveEAD)
+        throw EChaveAssinaturaEAD(MensagemTamanhoChaveEAD(bits / 4));
 
     const TConfiguracaoChaveEAD atual = TConfiguracaoChaveEAD::Ler(config, pastaConfiguracao);
     const QString destino = QFileInfo(atual.Arquivo).absoluteFilePath();

@@ -35,6 +35,11 @@ struct TConfiguracaoChaveEAD {
 
 // Limits of the PEM text, in bytes.
 inline constexpr int TamanhoMaximoChaveEAD = 2560;
+// The EAD line carries 256 hexadecimal digits: only an RSA key of 1024 bits signs it.
+inline constexpr int BitsChaveEAD = 1024;
+// The refusal of a key of another size, whose signature would have `digitos`
+// hexadecimal digits; the installation and the signer say the same.
+[[nodiscard]] QString MensagemTamanhoChaveEAD(int digitos);
 
 // The key as PEM text (exactly the file's bytes). Refused with
 // EChaveAssinaturaEAD when the file is missing or no digest was recorded
@@ -49,7 +54,8 @@ QByteArray CarregarChaveAssinaturaEAD(const TConfiguracaoChaveEAD& configuracao)
 // Installs a key file (a regular file of 1 to 2560 bytes, never a link or a
 // FIFO): checks it as the loader does (size and Base64) and proves it is an
 // RSA private key that signs ("Recurso de assinatura EAD invalido."
-// otherwise), writes it to the configured path with mode 0600 (through a
+// otherwise) with 1024 bits (MensagemTamanhoChaveEAD otherwise; nothing is
+// written nor recorded on a refusal), writes it to the configured path with mode 0600 (through a
 // temporary, flushed and renamed), records the path and its digest in
 // `config`, loads it back and returns the digest.
 QString InstalarChaveAssinaturaEAD(const QString& origem, Configuracao::TIniTipado& config,

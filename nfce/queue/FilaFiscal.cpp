@@ -63,6 +63,18 @@ QString RecomposicaoDisponivel() {
         "TB_PDV_FISCAL_DOCUMENTO XO where XO.ID_ORIGINAL = XD.ID)))");
 }
 
+QString SubstituicaoDisponivel() {
+    // Left in intervention by an earlier run with its substitute authorised:
+    // the original still to settle, or its cancellation by substitution
+    // asked for and never prepared. The emission's round takes it on.
+    return QStringLiteral(
+        "(exists (select 1 from TB_PDV_FISCAL_DOCUMENTO SS join TB_PDV_FISCAL_DOCUMENTO SO on SO.ID = SS.ID_ORIGINAL "
+        "where SS.ID_PENDENCIA = P.ID and SS.ESTADO = 'AUTORIZADO' and SS.TP_EMISSAO = 9 and ((SO.ESTADO in "
+        "('TRANSMITINDO', 'DESCONHECIDO', 'AUTORIZADO') and coalesce(P.ULTIMO_ERRO, '') = 'Existe documento original "
+        "pendente de regularizacao') or exists (select 1 from TB_PDV_CANCEL_SUBST SC where SC.ID_DOCUMENTO = SO.ID and "
+        "SC.ESTADO = 'SOLICITADO' and coalesce(char_length(SC.XML_PREPARADO), 0) = 0))))");
+}
+
 QString RegularizacaoFilaDisponivel() {
     return QStringLiteral("(") + VendaAdmiteFila() + QStringLiteral(" and (") + RegularizacaoDisponivel() +
            QStringLiteral(" or ") + ConflitoDisponivel() + QStringLiteral(" or ") + RecomposicaoDisponivel() +
@@ -80,8 +92,9 @@ QVector<TEntradaFilaFiscal> SelecionarEntradasFila(TConexao& conexao, int termin
         indicador(VendaAdmiteFila()) + QStringLiteral(" as VENDA_ADMITE_FILA, ") +
         indicador(RegularizacaoDisponivel()) + QStringLiteral(" as REGULARIZACAO_DISPONIVEL, ") +
         indicador(ConflitoDisponivel()) + QStringLiteral(" as CONFLITO_DISPONIVEL, ") +
-        indicador(RecomposicaoDisponivel()) +
-        QStringLiteral(" as RECOMPOSICAO_DISPONIVEL from TB_PDV_FISCAL_PENDENCIA P join TB_PDV_VENDA V on V.ID = "
+        indicador(RecomposicaoDisponivel()) + QStringLiteral(" as RECOMPOSICAO_DISPONIVEL, ") +
+        indicador(SubstituicaoDisponivel()) +
+        QStringLiteral(" as SUBSTITUICAO_DISPONIVEL from TB_PDV_FISCAL_PENDENCIA P join TB_PDV_VENDA V on V.ID = "
                        "P.ID_VENDA where V.TERMINAL = :T and P.ESTADO in ('PENDENTE', 'AGUARDANDO', 'PROCESSANDO', "
                        "'INTERVENCAO') order by case when P.PRAZO_TRANSMISSAO is null then 1 else 0 end, "
                        "P.PRAZO_TRANSMISSAO, P.PROXIMA_EXECUCAO, P.ID");
@@ -104,7 +117,8 @@ QVector<TEntradaFilaFiscal> SelecionarEntradasFila(TConexao& conexao, int termin
             admitida = !r.Nulo("RESERVADA_ATE") && r.DataHora("RESERVADA_ATE") <= agora;
         else if (estado == EstadoPendenciaFiscal::Intervencao)
             admitida = devida && (r.Inteiro("REGULARIZACAO_DISPONIVEL") == 1 || r.Inteiro("CONFLITO_DISPONIVEL") == 1 ||
-                                  r.Inteiro("RECOMPOSICAO_DISPONIVEL") == 1);
+                                  r.Inteiro("RECOMPOSICAO_DISPONIVEL") == 1 ||
+                                  r.Inteiro("SUBSTITUICAO_DISPONIVEL") == 1);
         if (!admitida)
             continue;
         entradas.append({r.Texto("ID"), r.Texto("ID_VENDA"), r.Inteiro64("VERSAO_RESERVA"), r.Inteiro("ID_OPERADOR"),

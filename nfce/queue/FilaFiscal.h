@@ -31,6 +31,7 @@ QString VendaAdmiteFila();
 QString RegularizacaoDisponivel();
 QString ConflitoDisponivel();
 QString RecomposicaoDisponivel();
+QString SubstituicaoDisponivel();
 // Sale admitted and (regularisation, conflict or recomposition available).
 QString RegularizacaoFilaDisponivel();
 

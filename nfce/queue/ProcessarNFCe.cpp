@@ -124,7 +124,8 @@ void TProcessarNFCe::Processar(TExecucao& x) {
 
     d = arm.DocumentoPrincipal(x.Reserva);
     if (!p.IDDocumentoConsulta.isEmpty()) {
-        if (!p.SomenteConsulta || d.Estado != E::Autorizado || d.IDOriginal != p.IDDocumentoConsulta)
+        if (!p.SomenteConsulta || !EstadoEm(d.Estado, {E::Autorizado, E::Rejeitado}) ||
+            d.IDOriginal != p.IDDocumentoConsulta)
             throw EDocumentoFiscal(QStringLiteral("Consulta da original exige substituta autorizada e vinculo direto"));
         d = arm.CarregarDocumento(p.IDDocumentoConsulta);
         if (d.IDPendencia != x.Reserva.IDPendencia || !EstadoEm(d.Estado, {E::Transmitindo, E::Desconhecido}))
@@ -409,7 +410,15 @@ void TProcessarNFCe::Processar(TExecucao& x) {
     } else if (r.Tipo != rfAutorizado && !p.IDDocumentoConsulta.isEmpty()) {
         res.Mensagem = QStringLiteral("Documento original: ") + r.Mensagem +
                        QStringLiteral(". Regularizacao mantida; nao retransmitir a venda.");
-        if (falhaPreparacao || r.Tipo == rfRejeitado || enc == efIntervencao) {
+        const bool substitutaRejeitada = arm.DocumentoPrincipal(x.Reserva).Estado == E::Rejeitado;
+        if (substitutaRejeitada && EnvioNaoRecebido(ctx) &&
+            d.ConsultasNaoLocalizadas + 1 >= ConsultasNaoLocalizadasAteIntervencao) {
+            res.Encaminhamento = efIntervencao;
+            intervencao(QStringLiteral("Nota original nao localizada na SEFAZ em %1 consultas e NFC-e de "
+                                       "contingencia rejeitada: corrija a contingencia pela manutencao da NFC-e. "
+                                       "Venda e pagamento preservados; nao cobre novamente.")
+                            .arg(d.ConsultasNaoLocalizadas + 1));
+        } else if (falhaPreparacao || r.Tipo == rfRejeitado || enc == efIntervencao) {
             res.Encaminhamento = efIntervencao;
             intervencao(res.Mensagem);
         } else {
@@ -429,9 +438,20 @@ void TProcessarNFCe::Processar(TExecucao& x) {
         // The queue's totals step takes over.
         aguardar(r.Mensagem, 0);
     } else if (r.Tipo != rfAutorizado) {
-        if (falhaPreparacao || r.Tipo == rfRejeitado || enc == efIntervencao) {
-            if (r.Tipo == rfRejeitado)
-                msg = r.Mensagem + QStringLiteral(" ") + OrientacaoRejeicaoNFCe(r.CStat);
+        const TDocumentoFiscal original = r.Tipo == rfRejeitado && acao == AcaoEnviar && !d.IDOriginal.isEmpty()
+                                              ? arm.CarregarDocumento(d.IDOriginal)
+                                              : TDocumentoFiscal{};
+        if (r.Tipo == rfRejeitado)
+            msg = r.Mensagem + QStringLiteral(" ") + OrientacaoRejeicaoNFCe(r.CStat);
+        if (EstadoEm(original.Estado, {E::Transmitindo, E::Desconhecido})) {
+            // The original may be valid at the authority: it is queried on
+            // its own schedule before anyone acts on the rejection.
+            res.Encaminhamento = efConsultar;
+            aguardar(msg + QStringLiteral(" Nota original ") + original.Estado +
+                         QStringLiteral(": a fila segue consultando a original; nao reenvie a contingencia antes do "
+                                        "resultado dela."),
+                     p.IntervaloReconsulta);
+        } else if (falhaPreparacao || r.Tipo == rfRejeitado || enc == efIntervencao) {
             intervencao(msg);
         } else {
             aguardar(r.Mensagem, p.IntervaloReconsulta);
@@ -448,10 +468,41 @@ void TProcessarNFCe::Concluir(TExecucao& x, const TRetornoFiscal* retorno) {
     } catch (const EComunicacaoFiscalAdiada&) {
         throw;
     } catch (const EDocumentoFiscal& e) {
+        // An authorised substitute whose original is still open: the queue
+        // settles the original first (its query, then the cancellation by
+        // substitution) and concludes the sale after that, with nobody to
+        // step in. Released in the same commit, so a kill after it leaves
+        // the row to the next round.
+        const TDocumentoFiscal principal = FArmazenamento->DocumentoPrincipal(x.Reserva);
+        if (principal.Estado == E::Autorizado && !principal.IDOriginal.isEmpty()) {
+            const TDocumentoFiscal original = FArmazenamento->CarregarDocumento(principal.IDOriginal);
+            if (EstadoEm(original.Estado, {E::Transmitindo, E::Desconhecido, E::Autorizado})) {
+                const bool autorizada = original.Estado == E::Autorizado;
+                res.Situacao = pnAguardandoConsulta;
+                res.Encaminhamento = efConsultar;
+                res.Mensagem = autorizada ? QStringLiteral("Substituta autorizada. Cancelamento da nota original por "
+                                                           "substituicao pendente.")
+                                          : QStringLiteral("Substituta autorizada. Nota original aguardando consulta.");
+                FArmazenamento->Liberar(x.Reserva, res.Mensagem, autorizada ? 0 : x.Pedido.IntervaloReconsulta, false,
+                                        false);
+                PontoFalha("fila.conclusao_adiada");
+                return;
+            }
+        }
         res.Situacao = pnIntervencao;
         res.Encaminhamento = efIntervencao;
         res.Mensagem = e.Mensagem();
-        FArmazenamento->Liberar(x.Reserva, e.Mensagem(), 0, true, false);
+        if (principal.Estado == E::Rejeitado && !principal.IDOriginal.isEmpty()) {
+            const TDocumentoFiscal original = FArmazenamento->CarregarDocumento(principal.IDOriginal);
+            if (original.Estado == E::Autorizado)
+                res.Mensagem = QStringLiteral("Nota original autorizada na SEFAZ (protocolo %1) e NFC-e de "
+                                              "contingencia rejeitada (%2): a venda vale pela nota original; nao "
+                                              "reenvie a contingencia. Regularize pela manutencao da NFC-e.")
+                                   .arg(original.Protocolo)
+                                   .arg(principal.CStat);
+        }
+        FArmazenamento->Liberar(x.Reserva, res.Mensagem, 0, true, false);
+        PontoFalha("fila.conclusao_adiada");
         return;
     }
     res.Situacao = pnAutorizada;

@@ -219,6 +219,7 @@ void TArmazenamentoFiscalFireDAC::Liberar(const TReservaFiscal& reserva, const Q
         throw EReservaFiscal(QStringLiteral("Intervalo de reprocessamento invalido"));
     FImpl->ComReserva(reserva, u"Liberar", [&](TUnidadeTrabalho& u) {
         int espera = intervaloSegundos;
+        // An original whose substitute is settled is what the row queries now.
         if (!intervencao && espera > 0) {
             const int consultas =
                 u.Registro(
@@ -226,7 +227,8 @@ void TArmazenamentoFiscalFireDAC::Liberar(const TReservaFiscal& reserva, const Q
                                     "TB_PDV_FISCAL_TENTATIVA T on T.ID_DOCUMENTO = D.ID and T.ACAO = 'CONSULTAR' "
                                     "and T.INICIADA_EM > dateadd(-3600 second to current_timestamp) where "
                                     "D.ID_PENDENCIA = :P and D.ESTADO in ('DESCONHECIDO', 'TRANSMITINDO') and not "
-                                    "exists (select 1 from TB_PDV_FISCAL_DOCUMENTO O where O.ID_ORIGINAL = D.ID)"),
+                                    "exists (select 1 from TB_PDV_FISCAL_DOCUMENTO O where O.ID_ORIGINAL = D.ID and "
+                                    "O.ESTADO not in ('AUTORIZADO', 'REJEITADO'))"),
                      {{"P", reserva.IDPendencia}})
                     ->Inteiro(0);
             espera = EsperaMinimaReconsulta(consultas, espera);

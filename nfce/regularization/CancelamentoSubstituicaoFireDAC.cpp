@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "foundation/core/Excecao.h"
+#include "foundation/core/PontoFalha.h"
 #include "nfce/document/TextoXml.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 #include "nfce/regularization/ProcessarCancelamento.h"
@@ -143,6 +144,7 @@ bool TCancelamentoSubstituicaoFireDAC::Solicitar(const QString& pendencia) {
                     {"J", QString(JustificativaCancelamentoSubstituicao)}});
     }
     u.Confirmar();
+    PontoFalha("substituicao.solicitada");
     return true;
 }
 
@@ -172,6 +174,7 @@ void TCancelamentoSubstituicaoFireDAC::GravarXML(const QString& original, const 
                               "ID_DOCUMENTO = :D"),
                {{"X", xml}, {"D", original}});
     u.Confirmar();
+    PontoFalha("substituicao.preparada");
 }
 
 TTentativasCancelamentoFireDAC::TTentativasCancelamentoFireDAC(std::shared_ptr<TConexao> conexao,

@@ -1,5 +1,6 @@
 #include "nfce/regularization/ProcessarCancelamento.h"
 
+#include "foundation/core/PontoFalha.h"
 #include "foundation/database/Transacao.h"
 #include "nfce/emission/InutilizacaoNFCe.h"
 #include "nfce/queue/DecisoesNumeracao.h"
@@ -68,6 +69,7 @@ TResultadoProcessamentoCancelamento TProcessarCancelamento::Executar(const QStri
         if (!FTentativas->Iniciar(reserva, original, tentativa, acao))
             throw EDocumentoFiscal(QStringLiteral("Tentativa ja iniciada"));
         iniciada = true;
+        PontoFalha("substituicao.tentativa_gravada");
         TRetornoCancelamentoSubstituicao retorno;
         try {
             retorno = acao == AcaoCancelar ? FGateway->TransmitirCancelamento(dados)
@@ -78,6 +80,7 @@ TResultadoProcessamentoCancelamento TProcessarCancelamento::Executar(const QStri
             if (acao == AcaoCancelar && dynamic_cast<const EPreparacaoNFCe*>(&e))
                 retorno.Tipo = rcNaoEnviado;
         }
+        PontoFalha("substituicao.retorno_recebido");
         FTentativas->Concluir(reserva, tentativa, retorno);
         resultado.Mensagem = retorno.Mensagem;
         switch (retorno.Tipo) {

@@ -445,32 +445,49 @@ void TKacNFeDANFeESCPOS::ObservacoesFiscais(TContexto& c, QStringList& destino) 
         destino << c.P + d.procNFe.xMsg;
 }
 
-int TKacNFeDANFeESCPOS::ModuloQRCodeLateral(TContexto& c, const QString& qr, int coluna) const {
-    // The DANFE NFC-e manual asks for a QR code of at least 25 mm: 200 dots
-    // at the receipt printer's 203 dpi.
-    constexpr int kPontosMinimos = 200;
-    const TKacConfigQRCode& config = c.Impressora.ConfigQRCode;
-    int m = config.LarguraModulo();
-    if (c.Tipo2) m = std::max(static_cast<int>(std::trunc(0.75 * m)), 1);
-    const int modulos = ModulosQRCode(qr, config.ErrorLevel());
-    if (modulos <= 0) return 0;
-    const int minimo = (kPontosMinimos + modulos - 1) / modulos;
-    m = std::min(std::max(m, minimo), coluna / modulos);
-    return m >= minimo ? m : 0;
+namespace {
+
+// The DANFE NFC-e manual asks for a QR code of at least 25 mm: 200 dots at
+// the receipt printer's 203 dpi.
+constexpr int kPontosMinimosQRCode = 200;
+
+// The printable width in dots: font A is 12 dots wide (48 columns, 72 mm).
+int LarguraPapel(const TKacPosPrinter& p) { return p.ColunasFonteNormal * 12; }
+
+} // namespace
+
+int TKacNFeDANFeESCPOS::ModuloQRCodeMinimo(TContexto& c, const QString& qr, int inicial, int largura) const {
+    const int modulos = ModulosQRCode(qr, c.Impressora.ConfigQRCode.ErrorLevel());
+    if (modulos <= 0) return inicial;
+    const int minimo = (kPontosMinimosQRCode + modulos - 1) / modulos;
+    return std::max(std::min(std::max(inicial, minimo), largura / modulos), 1);
 }
 
-void TKacNFeDANFeESCPOS::BlocoQRCode(TContexto& c, const QString& qr, bool legenda, int modulo, QStringList& destino) {
+int TKacNFeDANFeESCPOS::ModuloQRCodeLateral(TContexto& c, const QString& qr, int coluna) const {
+    int m = c.Impressora.ConfigQRCode.LarguraModulo();
+    if (c.Tipo2) m = std::max(static_cast<int>(std::trunc(0.75 * m)), 1);
+    const int modulos = ModulosQRCode(qr, c.Impressora.ConfigQRCode.ErrorLevel());
+    if (modulos <= 0) return 0;
+    m = ModuloQRCodeMinimo(c, qr, m, coluna);
+    return m * modulos >= kPontosMinimosQRCode ? m : 0;
+}
+
+void TKacNFeDANFeESCPOS::BlocoQRCode(TContexto& c, const QString& qr, bool legenda, int modulo, QStringList& destino,
+                                     int largura) {
     TKacPosPrinter& p = c.Impressora;
     const int configurado = p.ConfigQRCode.LarguraModulo();
-    const int m = modulo > 0 ? modulo : configurado;
+    const int m =
+        modulo > 0 ? modulo : ModuloQRCodeMinimo(c, qr, configurado, largura > 0 ? largura : LarguraPapel(p));
     if (legenda) {
         destino << QStringLiteral("</fn></linha_simples>");
         destino << QStringLiteral("</ce>Consulta via leitor de QR Code");
     }
+    // Another module than the configured one is put back on the code's own line.
     destino << QStringLiteral("<qrcode_tipo>2</qrcode_tipo><qrcode_error>0</qrcode_error><qrcode_largura>") +
-                   QString::number(m) + QStringLiteral("</qrcode_largura><qrcode>") + qr + QStringLiteral("</qrcode>");
-    if (m != configurado)
-        destino << QStringLiteral("<qrcode_largura>") + QString::number(configurado) + QStringLiteral("</qrcode_largura>");
+                   QString::number(m) + QStringLiteral("</qrcode_largura><qrcode>") + qr + QStringLiteral("</qrcode>") +
+                   (m != configurado ? QStringLiteral("<qrcode_largura>") + QString::number(configurado) +
+                                           QStringLiteral("</qrcode_largura>")
+                                     : QString());
     if (legenda) {
         const TNFe& d = c.Doc;
         destino << c.P + QStringLiteral("Protocolo de Autorização");
@@ -667,7 +684,7 @@ void TKacNFeDANFeESCPOS::ImprimirCupomVerde(const QString& qrCode, const QString
     const int h = impressora.CalcularAlturaTexto(static_cast<int>(linhas.size()));
     const int l = static_cast<int>(std::trunc(std::max(0, 270 - h / 2) / 2.0));
     QStringList qr;
-    BlocoQRCode(c, Limpo(qrCode), false, 0, qr);
+    BlocoQRCode(c, Limpo(qrCode), false, 0, qr, 270 - l);
     c.Linhas << QStringLiteral("<mp>") + impressora.ConfigurarRegiaoModoPagina(l, 0, h, 270 - l, 0) + qr.join(u'\n');
     c.Linhas << impressora.ConfigurarRegiaoModoPagina(270, 0, h, 325, 0) + linhas.join(u'\n') + QStringLiteral("</mp>");
     c.Linhas << QStringLiteral("</ce>") + c.P + Limpo(msgRodape);

@@ -57,12 +57,16 @@ private:
     void Consumidor(TContexto& c, bool meiaLargura, QStringList& destino);
     void Identificacao(TContexto& c, bool lateral, QStringList& destino);
     void ObservacoesFiscais(TContexto& c, QStringList& destino);
-    // modulo: the module width to print with; 0 the printer's configured one.
-    void BlocoQRCode(TContexto& c, const QString& qr, bool legenda, int modulo, QStringList& destino);
+    // modulo: the module width to print with; 0 the configured one raised to
+    // 25 mm within `largura` dots (0: the paper's width).
+    void BlocoQRCode(TContexto& c, const QString& qr, bool legenda, int modulo, QStringList& destino, int largura = 0);
     // The module of the QR code beside the text, in a column `coluna` dots
     // wide: reduced for Tipo2, but never under 25 mm and never wider than
     // the column; 0 when the column cannot hold it (printed stacked then).
     int ModuloQRCodeLateral(TContexto& c, const QString& qr, int coluna) const;
+    // `inicial` raised until the code is 25 mm wide, but no wider than
+    // `largura` dots; `inicial` for a text that makes no code.
+    int ModuloQRCodeMinimo(TContexto& c, const QString& qr, int inicial, int largura) const;
     void Observacoes(TContexto& c);
     void Tributos(TContexto& c);
     void Rodape(TContexto& c);

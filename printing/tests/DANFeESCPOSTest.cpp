@@ -314,5 +314,64 @@ TEST(DANFeEmTagsEpson, BytesNaImpressoraTcp) {
     EXPECT_TRUE(r.contains(Hex("1B 21 01 1B 21 21") + "Valor a Pagar R$"));
 }
 
+// Every QR code in Epson's bytes: its module (GS ( k 167), its level (GS ( k
+// 169) and the width in dots of the stored text (GS ( k 180), as libqrencode
+// counts its modules.
+struct TQRCodeImpresso {
+    int Modulo = 0;
+    int Lado = 0;
+};
+QList<TQRCodeImpresso> QRCodesImpressos(const QByteArray& bytes) {
+    QList<TQRCodeImpresso> r;
+    int modulo = 0, nivel = 0;
+    const QByteArray gs = Hex("1D 28 6B");
+    for (qsizetype i = bytes.indexOf(gs); i >= 0 && i + 7 < bytes.size(); i = bytes.indexOf(gs, i + 1)) {
+        const int tamanho = quint8(bytes[i + 3]) | (quint8(bytes[i + 4]) << 8);
+        const QByteArray funcao = bytes.mid(i + 5, 2);
+        if (funcao == "1C") modulo = quint8(bytes[i + 7]);
+        if (funcao == "1E") nivel = quint8(bytes[i + 7]) - 0x30;
+        if (funcao != "1P") continue;
+        const QByteArray dados = bytes.mid(i + 8, tamanho - 3);
+        QRcode* simbolo = QRcode_encodeString(dados.constData(), 0, QRecLevel(nivel), QR_MODE_8, 1);
+        if (!simbolo) continue;
+        r << TQRCodeImpresso{modulo, simbolo->width * modulo};
+        QRcode_free(simbolo);
+    }
+    return r;
+}
+
+// Whatever module the terminal is configured with, the code printed is at
+// least 25 mm (200 dots at 203 dpi) and no wider than the paper: under the
+// text, in the event's DANFE and beside the text of the Cupom Verde.
+TEST(DANFeEmTagsEpson, TodoQRCodeImpressoTemAoMenos25mmDentroDoPapel) {
+    const struct {
+        int Configurado, Colunas;
+    } casos[] = {{1, 48}, {4, 48}, {6, 48}, {16, 32}};
+    for (const auto& c : casos) {
+        TBancadaTcp bancada(ppEscPosEpson);
+        auto impressora = std::shared_ptr<TKacPosPrinter>(std::move(bancada.Impressora));
+        impressora->ControlePorta = true;
+        impressora->ColunasFonteNormal = c.Colunas;
+        impressora->ConfigQRCode.SetLarguraModulo(c.Configurado);
+        TKacNFeDANFeESCPOS danfe;
+        danfe.SetPosPrinter(impressora);
+        const TNFe nfe = DocumentoOnline();
+        danfe.ImprimirDANFE(&nfe);
+        danfe.ImprimirCupomVerde(nfe.infNFeSupl.qrCode, QStringLiteral("Obrigado"), &nfe);
+        ASSERT_TRUE(bancada.Periferico.AguardarSilencio());
+        const QList<TQRCodeImpresso> codigos = QRCodesImpressos(bancada.Periferico.Recebido());
+        ASSERT_EQ(codigos.size(), 2) << c.Configurado;
+        for (const TQRCodeImpresso& q : codigos) {
+            EXPECT_GE(q.Lado, 200) << "modulo " << c.Configurado << " impresso com " << q.Modulo;
+            EXPECT_LE(q.Lado, c.Colunas * 12) << "modulo " << c.Configurado << " impresso com " << q.Modulo;
+            if (c.Configurado == 6) {
+                EXPECT_EQ(q.Modulo, 6);
+            }
+        }
+        // The configured module is put back after each code.
+        EXPECT_EQ(impressora->ConfigQRCode.LarguraModulo(), c.Configurado);
+    }
+}
+
 } // namespace
 } // namespace Kestro::PDV::Impressao::Teste

@@ -77,6 +77,9 @@ const std::map<int, const char*>& Tabela() {
         {878, "Rejeição: Endereço do site da UF da Consulta por chave de acesso diverge do previsto"},
         // The simulator's own: the layout gives no code for it.
         {901, "Rejeição: Protocolo do evento de conciliação inexistente ou já cancelado (código do simulador)"},
+        {921, "Rejeição: Parâmetro do QR-Code divergente da Nota Fiscal (dhEmi) (código do simulador)"},
+        {922, "Rejeição: Parâmetro do QR-Code divergente da Nota Fiscal (vNF) (código do simulador)"},
+        {923, "Rejeição: Parâmetro do QR-Code divergente da Nota Fiscal (digVal) (código do simulador)"},
         {999, "Rejeição: Erro não catalogado"},
     };
     return t;

@@ -66,6 +66,20 @@ bool HashVersao2Confere(const QStringList& campos, const QString& cnpj, const TC
     return campos.last().compare(QString::fromLatin1(hash), Qt::CaseInsensitive) == 0;
 }
 
+// The offline parameters of version 2 (day, vNF, digVal) against the
+// document: 0 when they agree, else this simulator's own code of the first
+// divergent one.
+int ParametrosOfflineConferem(xmlNode* nfe, const QStringList& campos) {
+    xmlNode* inf = Filho(nfe, "infNFe");
+    const QString dhEmi = Texto(Filho(inf, "ide"), "dhEmi");
+    if (campos.value(3) != dhEmi.mid(8, 2)) return 921;
+    const QString vNF = Texto(Filho(Filho(inf, "total"), "ICMSTot"), "vNF");
+    if (campos.value(4).isEmpty() || Centavos(campos.value(4)) != Centavos(vNF)) return 922;
+    const QByteArray digest = Texto(Filho(nfe, "Signature"), "DigestValue").toLatin1();
+    if (campos.value(5).compare(QString::fromLatin1(digest.toHex()), Qt::CaseInsensitive) != 0) return 923;
+    return 0;
+}
+
 } // namespace
 
 int ConferirQRCode(xmlNode* nfe, const QString& chave, int tpAmb, const TCSCs& cscs) {
@@ -95,6 +109,8 @@ int ConferirQRCode(xmlNode* nfe, const QString& chave, int tpAmb, const TCSCs& c
     const QString cnpj = chave.mid(6, 14);
     if (versao == u"2" && cscs.count(cnpj) && !HashVersao2Confere(campos, cnpj, cscs)) return 464;
     const bool offline = chave.size() == 44 && chave.at(34) == u'9';
+    if (versao == u"2" && offline && campos.size() == 8)
+        if (const int r = ParametrosOfflineConferem(nfe, campos)) return r;
     if (versao == u"3" && offline &&
         (campos.size() != 8 || !AssinaturaQRConfere(nfe, campos.mid(0, 7).join(u'|'), campos.last())))
         return 464;

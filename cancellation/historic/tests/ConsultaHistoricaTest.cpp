@@ -158,6 +158,12 @@ TEST(LeitorConsultaHistorica, ClassificaAResposta) {
         {"nao localizada", resposta("217", {}), chNaoLocalizada, 217, ""},
         {"outra chave", resposta("100", "135260000000001", QString(44, u'3')), chIndefinida, 0, ""},
         {"656", resposta("656", {}), chIndefinida, 656, ""},
+        {"leiaute 3.10", resposta("100", "135260000000001").replace(QStringLiteral("\" versao=\"4.00\"><tpAmb>"),
+                                                                   QStringLiteral("\" versao=\"3.10\"><tpAmb>")),
+         chIndefinida, 0, ""},
+        {"sem versao", resposta("101", "135260000000001").replace(QStringLiteral(" versao=\"4.00\"><tpAmb>"),
+                                                                 QStringLiteral("><tpAmb>")),
+         chIndefinida, 0, ""},
         {"vazia", {}, chIndefinida, 0, ""},
         {"ilegivel", QStringLiteral("<retConsSitNFe>"), chIndefinida, 0, ""},
     };

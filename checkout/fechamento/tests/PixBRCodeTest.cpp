@@ -188,6 +188,8 @@ TEST(PixBRCode, RecusasELimites) {
         {chave78, QStringLiteral("N"), QStringLiteral("C"), "1", QStringLiteral("Chave PIX invalida.")},
         {QStringLiteral("k"), QString(), QStringLiteral("C"), "1", QStringLiteral("Nome e cidade do recebedor sao obrigatorios para o PIX.")},
         {QStringLiteral("k"), QStringLiteral("N"), QStringLiteral(" "), "1", QStringLiteral("Nome e cidade do recebedor sao obrigatorios para o PIX.")},
+        {QStringLiteral("k"), QStringLiteral("N"), QStringLiteral("C"), "12345678901.23", QStringLiteral("Valor acima do limite do PIX (R$ 9.999.999.999,99).")},
+        {QStringLiteral("k"), QStringLiteral("N"), QStringLiteral("C"), "9999999999.995", QStringLiteral("Valor acima do limite do PIX (R$ 9.999.999.999,99).")},
     };
     for (const Caso& c : casos) {
         QString recebida;
@@ -205,6 +207,9 @@ TEST(PixBRCode, RecusasELimites) {
                                                QStringLiteral("SAO JOSE DOS CAMPOS"), M("1"));
     EXPECT_TRUE(codigo.contains(QStringLiteral("2699")));
     EXPECT_TRUE(codigo.contains(QStringLiteral("5925SUPERMERCADO E PADARIA BO6015SAO JOSE DOS CA")));
+    // The largest amount fills field 54's 13 characters.
+    EXPECT_TRUE(TPixBRCode::GeraPix(QStringLiteral("k"), QStringLiteral("N"), QStringLiteral("C"), M("9999999999.99"))
+                    .contains(QStringLiteral("54139999999999.99")));
 }
 
 } // namespace

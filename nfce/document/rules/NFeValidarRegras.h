@@ -13,7 +13,10 @@
 //   777-Rejeição: Obrigatória a informação do NCM completo [nItem: 3] CR LF
 //
 // An NFC-e's QR code and consultation address are checked as the authority
-// checks them (hash, key, the state's addresses) after the document rules.
+// checks them (hash, key, the state's addresses) after the document rules;
+// an offline version 2 code also has its day, total and digest compared
+// with the document (921, 922, 923: codes of this check, the authority's
+// tables naming none for them).
 //
 // Callers find a failed item by "nItem: " followed by digits and recognise
 // the text by its first line.
@@ -65,7 +68,7 @@ public:
     // How Validar() finds the state's current time. The default follows the
     // state's civil zone, never the computer's.
     TTimeZoneConf TimeZoneConf{tzPCN, {}};
-    // The QR code rules of an NFC-e that carries one (395, 397, 464, 878):
+    // The QR code rules of an NFC-e that carries one (395, 397, 464, 921-923, 878):
     // the terminal's CSC, against which the version 2 hash is recomputed, and
     // the addresses the issuer's state publishes for the document's
     // environment, the QR one by QR version (2, 3). An empty value leaves its

@@ -10,6 +10,9 @@
 #include <QCryptographicHash>
 #include <QStringList>
 
+#include <exception>
+#include <optional>
+
 namespace Kestro::PDV::Fiscal::NFe {
 
 using namespace Regras;
@@ -231,6 +234,25 @@ void TNFeValidarRegras::RegrasQRCode() {
                                     .toHex();
         Regra(!formato || !Iguais(campos.last(), QString::fromLatin1(hash)),
               u"464-Rejeição: Código de Hash no QR-Code difere do calculado");
+    }
+    const QString chave = RemoverPrefixoChave(NFe().infNFe.ID);
+    if (versao == 2 && campos.size() == 8 && chave.size() == 44 && chave.at(34) == u'9') {
+        // An offline code is read without the document: its day, total and
+        // digest must be the document's, whatever its hash says.
+        const TNFe& n = NFe();
+        QDateTime emissao;
+        try {
+            emissao = NoRelogioUF(TimeZoneConf, UFDoRelogio(), n.Ide.dEmi);
+        } catch (const std::exception&) {
+            emissao = n.Ide.dEmi.toUTC();
+        }
+        Regra(campos.at(3) != emissao.toString(QStringLiteral("dd")),
+              u"921-Rejeição: Parâmetro do QR-Code divergente da Nota Fiscal (dhEmi)");
+        const std::optional<TDecimal> total = TDecimal::FromString(campos.at(4));
+        Regra(!total || total->Texto(2) != n.Total.ICMSTot.vNF.Texto(2),
+              u"922-Rejeição: Parâmetro do QR-Code divergente da Nota Fiscal (vNF)");
+        Regra(!Iguais(campos.at(5), QString::fromLatin1(n.signature.DigestValue.toLatin1().toHex())),
+              u"923-Rejeição: Parâmetro do QR-Code divergente da Nota Fiscal (digVal)");
     }
     if (versao >= 2)
         Regra(!Vazio(URLConsulta) && !Iguais(supl.urlChave.trimmed(), URLConsulta),

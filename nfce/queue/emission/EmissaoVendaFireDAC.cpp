@@ -215,6 +215,18 @@ TResultadoProcessamentoNFCe TEmissaoVendaFireDAC::Executar(const QString& idVend
         }
     }
 
+    // A rejected substitute leaves its undecided original to be queried
+    // until its outcome is known.
+    if (temDocumento && d.Estado == E::Rejeitado && d.CStat != 656 && !d.IDOriginal.isEmpty() &&
+        !regularizarSelecionada) {
+        const TDocumentoFiscal original = FFiscal->CarregarDocumento(d.IDOriginal);
+        if (EmEstado(original.Estado, {E::Transmitindo, E::Desconhecido})) {
+            p.IDDocumentoConsulta = original.ID;
+            p.SomenteConsulta = true;
+            d = original;
+        }
+    }
+
     const bool xmlEmBranco = d.XMLPreparado.trimmed().isEmpty();
     if (somenteConsulta && !(regularizarSelecionada && d.Estado == E::Preparado && xmlEmBranco) &&
         (!temDocumento || !EmEstado(d.Estado, {E::Transmitindo, E::Desconhecido, E::Autorizado, E::Rejeitado})))

@@ -63,9 +63,7 @@ protected:
     void SetUp() override {
         FPasta = Kestro::Teste::NovaPastaTemporaria();
         FConfig = std::make_unique<TConfigFile>(FPasta + QStringLiteral("/config.ini"), FPasta);
-        QFile chave(Kestro::Teste::CertificadosTeste().ServidorLocalhost.Chave);
-        ASSERT_TRUE(chave.open(QIODevice::ReadOnly));
-        FPem = chave.readAll();
+        FPem = ChaveRSA(1024);
         ASSERT_TRUE(FPem.startsWith("-----BEGIN "));
         ASSERT_LT(FPem.size(), TamanhoMaximoChaveEAD);
     }
@@ -75,6 +73,19 @@ protected:
         EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(conteudo);
         return arquivo;
+    }
+    // A fresh RSA key of that size, made by openssl.
+    QByteArray ChaveRSA(int bits) const {
+        const QString arquivo = FPasta + QStringLiteral("/rsa%1.pem").arg(bits);
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"), {QStringLiteral("genpkey"), QStringLiteral("-algorithm"),
+                                                  QStringLiteral("RSA"), QStringLiteral("-pkeyopt"),
+                                                  QStringLiteral("rsa_keygen_bits:%1").arg(bits),
+                                                  QStringLiteral("-out"), arquivo});
+        EXPECT_TRUE(openssl.waitForFinished(30000));
+        QFile f(arquivo);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
     }
     TConfiguracaoChaveEAD Configuracao() const { return TConfiguracaoChaveEAD::Ler(*FConfig, FPasta); }
     // The digest of the DER bytes openssl decodes from the PEM file, the
@@ -122,7 +133,7 @@ TEST_F(ChaveEAD, InstalacaoGravaArquivoProtegidoEDigesto) {
     EXPECT_EQ(CarregarChaveAssinaturaEAD(Configuracao()), FPem);
 }
 
-TEST_F(ChaveEAD, InstalacaoSoDeChaveRSAQueAssinaEDeArquivoComum) {
+TEST_F(ChaveEAD, InstalacaoSoDeChaveRSADe1024BitsQueAssinaEDeArquivoComum) {
     const auto gravar = [&](const QString& nome, const QByteArray& conteudo) {
         const QString arquivo = FPasta + u'/' + nome;
         QFile f(arquivo);
@@ -155,6 +166,11 @@ TEST_F(ChaveEAD, InstalacaoSoDeChaveRSAQueAssinaEDeArquivoComum) {
          invalido},
         {"certificado", gravar(QStringLiteral("cert.pem"), certificado.readAll()), invalido},
         {"chave EC", ec, invalido},
+        // The signer writes 256 digits only with 1024 bits: another size would fail every export.
+        {"RSA de 2048 bits", gravar(QStringLiteral("rsa2048.pem"), ChaveRSA(2048)),
+         QStringLiteral("A chave EAD deve ser RSA de 1024 bits (a assinatura teria 512 digitos, o EAD exige 256)")},
+        {"RSA de 512 bits", gravar(QStringLiteral("rsa512.pem"), ChaveRSA(512)),
+         QStringLiteral("A chave EAD deve ser RSA de 1024 bits (a assinatura teria 128 digitos, o EAD exige 256)")},
         {"fifo", fifo,
          QStringLiteral("Arquivo da chave EAD recusado: \"%1\" nao e um arquivo comum e nao e usado.").arg(fifo)},
         {"link", link,

@@ -18,6 +18,7 @@
 #include "sale/PedidosVenda.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/certificates/CertificadosTeste.h"
+#include "testsupport/database/ServidorFirebird.h"
 #include "testsupport/fiscal/BancoFiscalTeste.h"
 #include "testsupport/fiscal/ComponenteNFCeTeste.h"
 #include "testsupport/fiscal/FixtureVendaSefaz.h"
@@ -280,8 +281,10 @@ private:
 namespace {
 
 // The DANFE of the sale's offline NFC-e, printed and confirmed at the till.
-void ImprimirOffline(Kestro::Teste::TBancoTeste& banco, const QString& venda) {
-    TImpressaoNFCeFireDAC impressao(std::make_shared<BancoDados::TConexao>(banco.Conectar()));
+void ImprimirOffline(const BancoDados::TParametrosConexao& banco, const QString& venda) {
+    auto conexao = std::make_shared<BancoDados::TConexao>(banco);
+    conexao->Abrir();
+    TImpressaoNFCeFireDAC impressao(conexao);
     const TDocumentoImpressaoNFCe doc = impressao.Documento(venda, Vendas::Teste::Terminal);
     TReservaImpressaoNFCe reserva;
     ASSERT_EQ(impressao
@@ -343,7 +346,7 @@ TEST_F(EmissaoVenda, SubstitutaAutorizadaComOContadorOcupadoSegueParaARegulariza
     FSefaz->Programar(QStringLiteral("autorizacao"), {QStringLiteral("108")});
     ASSERT_EQ(emissao.Executar(venda, NovoIdentificadorFiscal()).Situacao, pnContingenciaPreparada);
     // The operator's DANFE of the offline NFC-e, confirmed.
-    ImprimirOffline(FBanco, venda);
+    ImprimirOffline(ParametrosBanco(), venda);
 
     // The substitute is authorised while the other terminal holds the series'
     // counter, so its contingency period cannot be closed now: the original's
@@ -418,7 +421,7 @@ TEST_F(EmissaoVenda, EnvioPerdidoAntesDaSefazSegueDaSubstitutaOfflineAteOFimDaVe
                       QByteArray("100"));
         }
 
-        ImprimirOffline(FBanco, venda);
+        ImprimirOffline(ParametrosBanco(), venda);
         for (int rodada = 0; rodada < 4 && Valor(QStringLiteral("select ESTADO from TB_PDV_FISCAL_PENDENCIA where "
                                                                 "ID_VENDA = :V"),
                                                  {{"V", venda}})
@@ -520,5 +523,197 @@ TEST_F(EmissaoVenda, DiscoCheioNaEmissaoVoltaAFilaQuandoAVendaEProcessadaDeNovo)
         EXPECT_EQ(Contar(QStringLiteral("TB_PDV_FISCAL_TENTATIVA"), daVenda + QStringLiteral(" and ACAO = 'ENVIAR'"),
                          {{"V", venda}}),
                   1);
+    }
+}
+
+namespace {
+
+// The queue's rounds of a sale as processes of their own over the loopback
+// server, as the terminal's scheduler runs them, one of them killed at a
+// crash point.
+class EmissaoVendaInterrompida : public EmissaoVenda {
+protected:
+    BancoDados::TParametrosConexao ParametrosBanco() const override {
+        return Kestro::Teste::ServidorFirebirdTeste().Parametros(FBanco.Caminho());
+    }
+    QString Pendencia(const QString& venda) {
+        return Valor(QStringLiteral("select ESTADO from TB_PDV_FISCAL_PENDENCIA where ID_VENDA = :V"), {{"V", venda}})
+            .ComoTexto();
+    }
+    int Eventos110112() {
+        return FSefaz->Comando(QStringLiteral("requisicoes=evento:110112")).mid(3).toInt();
+    }
+    // One round for the sale, its time come and a dead worker's lease over
+    // (its event attempts aged past their lease).
+    Kestro::Teste::TExecucaoArmada Rodada(const QString& venda, const QString& ponto = {}) {
+        Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set PROXIMA_EXECUCAO = current_timestamp, RESERVADA_ATE = "
+                           "case when RESERVADA_ATE is null then null else current_timestamp end, CRIADA_EM = "
+                           "dateadd(-60 second to CRIADA_EM) where ID_VENDA = :V"),
+            {{"V", venda}});
+        Sql(QStringLiteral("update TB_PDV_CANCEL_TENTATIVA set INICIADA_EM = dateadd(-400 second to INICIADA_EM), "
+                           "CONCLUIDA_EM = dateadd(-400 second to CONCLUIDA_EM)"));
+        const BancoDados::TParametrosConexao p = ParametrosBanco();
+        return Kestro::Teste::ExecutarComPontoFalha(QStringLiteral("kestro_nfce_emissao_interrompida"),
+                                                    {p.Banco, Base(), QString::number(Vendas::Teste::Terminal)}, ponto,
+                                                    {QStringLiteral("KESTRO_TESTE_SENHA_BANCO=") + p.Senha});
+    }
+    // Rounds until the sale's row is concluded (at most `rodadas`); the points each passed.
+    QList<QStringList> Concluir(const QString& venda, int rodadas) {
+        QList<QStringList> pontos;
+        for (int i = 0; i < rodadas && Pendencia(venda) != u"CONCLUIDA"; ++i) {
+            const Kestro::Teste::TExecucaoArmada x = Rodada(venda);
+            EXPECT_FALSE(x.Quebrou) << x.Saida.toStdString();
+            pontos.append(x.Pontos);
+        }
+        return pontos;
+    }
+    // The normal NFC-e authorised at the authority, its answer late and the
+    // query failed: the sale's offline substitute, printed and confirmed.
+    QString SubstitutaImpressa(int n) {
+        // The earlier sale's period over: this one starts normal.
+        Sql(QStringLiteral("delete from TB_PDV_CONTINGENCIA_ATIVA"));
+        Sql(QStringLiteral(
+            "update TB_PDV_CONTINGENCIA set ENCERRADA_EM = current_timestamp where ENCERRADA_EM is null"));
+        const QString venda = Concluida(QStringLiteral("VENDA-SUBST-%1").arg(n));
+        FSefaz->Programar(QStringLiteral("autorizacao"), {QStringLiteral("atraso-3000")});
+        FSefaz->Programar(QStringLiteral("consulta"), {QStringLiteral("http500")});
+        const Kestro::Teste::TExecucaoArmada x = Rodada(venda);
+        EXPECT_EQ(Documento(venda, QStringLiteral("ESTADO"), QStringLiteral("D.TP_EMISSAO = 9")),
+                  QStringLiteral("PREPARADO"))
+            << x.Saida.toStdString();
+        FSefaz->Comando(QStringLiteral("limpar-programacao"));
+        ImprimirOffline(ParametrosBanco(), venda);
+        return venda;
+    }
+    // The sale ended on its substitute, the original cancelled by one 110112.
+    void ConferirFim(const QString& venda, int eventosAntes) {
+        EXPECT_EQ(Pendencia(venda), QStringLiteral("CONCLUIDA"));
+        EXPECT_EQ(Documento(venda, QStringLiteral("ESTADO"), QStringLiteral("D.TP_EMISSAO = 9")),
+                  QStringLiteral("AUTORIZADO"));
+        EXPECT_EQ(Documento(venda, QStringLiteral("ESTADO"), QStringLiteral("D.TP_EMISSAO = 1")),
+                  QStringLiteral("CANCELADO"));
+        EXPECT_EQ(Valor(QStringLiteral("select coalesce(max(C.ESTADO), '') from TB_PDV_CANCEL_SUBST C join "
+                                       "TB_PDV_FISCAL_DOCUMENTO D on D.ID = C.ID_DOCUMENTO join "
+                                       "TB_PDV_FISCAL_PENDENCIA P on P.ID = D.ID_PENDENCIA where P.ID_VENDA = :V"),
+                        {{"V", venda}})
+                      .ComoTexto(),
+                  QStringLiteral("CONFIRMADO"));
+        EXPECT_EQ(FSefaz->RequisicoesAutorizacao(
+                      Documento(venda, QStringLiteral("CHAVE"), QStringLiteral("D.TP_EMISSAO = 1"))),
+                  1);
+        EXPECT_EQ(FSefaz->RequisicoesAutorizacao(
+                      Documento(venda, QStringLiteral("CHAVE"), QStringLiteral("D.TP_EMISSAO = 9"))),
+                  1);
+        EXPECT_EQ(Eventos110112() - eventosAntes, 1);
+    }
+};
+
+} // namespace
+
+// The normal NFC-e and its offline substitute both authorised: the queue
+// queries the original, then sends its cancellation by substitution, and
+// only then concludes the sale, with nobody stepping in. Killed at every
+// point from the substitute's send to the 110112's answer, the rounds after
+// reach the same end, the authority having one send of each NFC-e and one
+// 110112.
+TEST_F(EmissaoVendaInterrompida, SubstitutaEOriginalAutorizadasChegamAoCancelamentoPorSubstituicao) {
+    int eventos = Eventos110112();
+    const QString base = SubstitutaImpressa(0);
+    const QList<QStringList> rodadas = Concluir(base, 6);
+    ConferirFim(base, eventos);
+
+    struct TPonto {
+        int Rodada;
+        QString Ponto; // "name:n"
+    };
+    QList<TPonto> pontos;
+    for (int r = 0; r < rodadas.size(); ++r) {
+        QHash<QString, int> passagens;
+        for (const QString& nome : rodadas[r])
+            if (nome.startsWith(u"fila.") || nome.startsWith(u"substituicao."))
+                pontos.append({r, nome + u':' + QString::number(++passagens[nome])});
+    }
+    QStringList nomes;
+    for (const TPonto& p : pontos)
+        nomes << p.Ponto;
+    // The substitute's send and its row released, the original's query, the request, its XML, its send.
+    for (const char* esperado : {"fila.conclusao_adiada", "substituicao.solicitada", "substituicao.preparada",
+                                 "substituicao.tentativa_gravada", "substituicao.retorno_recebido"})
+        EXPECT_TRUE(nomes.join(u' ').contains(QLatin1String(esperado))) << nomes.join(u' ').toStdString();
+
+    int n = 0;
+    for (const TPonto& p : pontos) {
+        SCOPED_TRACE(QStringLiteral("rodada %1, %2").arg(p.Rodada).arg(p.Ponto).toStdString());
+        eventos = Eventos110112();
+        const QString venda = SubstitutaImpressa(++n);
+        for (int r = 0; r < p.Rodada; ++r)
+            (void)Rodada(venda);
+        const Kestro::Teste::TExecucaoArmada morto = Rodada(venda, p.Ponto);
+        ASSERT_TRUE(morto.Morto) << morto.Saida.toStdString();
+        (void)Concluir(venda, 8);
+        ConferirFim(venda, eventos);
+    }
+}
+
+// The original's answer lost and its query failed, the offline substitute
+// printed and then rejected: the original is not abandoned. The queue goes
+// on querying it, and the person is told its true state, the substitute
+// never sent again.
+TEST_F(EmissaoVendaInterrompida, SubstitutaRejeitadaComOriginalIncertaSegueConsultandoAOriginal) {
+    const struct {
+        const char* Envio;    // what became of the normal send
+        const char* Original; // the original's state in the end
+        const char* Aviso;    // the start of what the person reads
+    } casos[] = {
+        {"fechar", "AUTORIZADO", "Nota original autorizada na SEFAZ (protocolo 1"},
+        {"descartar", "DESCONHECIDO", "Nota original nao localizada na SEFAZ em 3 consultas"},
+    };
+    int n = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.Envio);
+        Sql(QStringLiteral("delete from TB_PDV_CONTINGENCIA_ATIVA"));
+        Sql(QStringLiteral(
+            "update TB_PDV_CONTINGENCIA set ENCERRADA_EM = current_timestamp where ENCERRADA_EM is null"));
+        const QString venda = Concluida(QStringLiteral("VENDA-999-%1").arg(++n));
+        FSefaz->Programar(QStringLiteral("autorizacao"), {QString::fromLatin1(c.Envio), QStringLiteral("999")});
+        FSefaz->Programar(QStringLiteral("consulta"), {QStringLiteral("http500")});
+        (void)Rodada(venda);
+        ASSERT_EQ(Documento(venda, QStringLiteral("ESTADO"), QStringLiteral("D.TP_EMISSAO = 9")),
+                  QStringLiteral("PREPARADO"));
+        ImprimirOffline(ParametrosBanco(), venda);
+
+        // The substitute's send is refused; the row waits for the original's query.
+        (void)Rodada(venda);
+        EXPECT_EQ(Documento(venda, QStringLiteral("ESTADO"), QStringLiteral("D.TP_EMISSAO = 9")),
+                  QStringLiteral("REJEITADO"));
+        EXPECT_EQ(Pendencia(venda), QStringLiteral("AGUARDANDO"));
+        const QString erro = QStringLiteral("select ULTIMO_ERRO from TB_PDV_FISCAL_PENDENCIA where ID_VENDA = :V");
+        EXPECT_TRUE(Valor(erro, {{"V", venda}}).ComoTexto().contains(QStringLiteral("Nota original DESCONHECIDO")));
+
+        // Each query of the original waits out the rate guard's pause.
+        for (int r = 0; r < 5 && Pendencia(venda) != u"INTERVENCAO"; ++r) {
+            (void)Rodada(venda);
+            if (Pendencia(venda) == u"AGUARDANDO") {
+                EXPECT_GE(Valor(QStringLiteral("select datediff(second from current_timestamp to PROXIMA_EXECUCAO) "
+                                               "from TB_PDV_FISCAL_PENDENCIA where ID_VENDA = :V"),
+                                {{"V", venda}})
+                              .ComoInteiro(),
+                          110);
+            }
+        }
+        EXPECT_EQ(Pendencia(venda), QStringLiteral("INTERVENCAO"));
+        EXPECT_TRUE(Valor(erro, {{"V", venda}}).ComoTexto().startsWith(QLatin1String(c.Aviso)))
+            << Valor(erro, {{"V", venda}}).ComoTexto().toStdString();
+        EXPECT_EQ(Documento(venda, QStringLiteral("ESTADO"), QStringLiteral("D.TP_EMISSAO = 1")),
+                  QString::fromLatin1(c.Original));
+        // Left to the person: nothing more goes out.
+        (void)Rodada(venda);
+        EXPECT_EQ(FSefaz->RequisicoesAutorizacao(
+                      Documento(venda, QStringLiteral("CHAVE"), QStringLiteral("D.TP_EMISSAO = 9"))),
+                  1);
+        EXPECT_EQ(FSefaz->RequisicoesAutorizacao(
+                      Documento(venda, QStringLiteral("CHAVE"), QStringLiteral("D.TP_EMISSAO = 1"))),
+                  1);
+        FSefaz->Comando(QStringLiteral("limpar-programacao"));
     }
 }

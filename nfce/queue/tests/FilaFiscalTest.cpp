@@ -2,6 +2,7 @@
 #include "nfce/queue/tests/FixtureFiscal.h"
 
 #include "nfce/queue/FilaFiscal.h"
+#include "testsupport/fiscal/CenarioSubstituicao.h"
 
 namespace Kestro::PDV::Fiscal::Teste {
 namespace {
@@ -82,6 +83,41 @@ TEST_F(FilaFiscal, IntervencaoSoComRegularizacaoDisponivel) {
     EXPECT_EQ(SelecionarEntradasFila(*FConexao, Kestro::Teste::TerminalFiscalTeste).size(), 1);
     FDados->Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set ULTIMO_ERRO = '[AUTOREG] [CHAVE562] diagnostico'"));
     EXPECT_TRUE(SelecionarEntradasFila(*FConexao, Kestro::Teste::TerminalFiscalTeste).isEmpty());
+}
+
+// A row an earlier run left in intervention with its substitute authorised
+// goes back to the queue while its original is still to settle, or its
+// cancellation by substitution was asked for and never prepared.
+TEST_F(FilaFiscal, IntervencaoComSubstitutaAutorizadaEOriginalPorAcertar) {
+    using Kestro::Teste::TDesfechoOriginal;
+    const auto intervencao = [&](const QString& pendencia, const QString& erro) {
+        FDados->Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set ESTADO = 'INTERVENCAO', ULTIMO_ERRO = :E, "
+                                   "PROXIMA_EXECUCAO = dateadd(-1 second to current_timestamp) where ID = :P"),
+                    {{"E", erro}, {"P", pendencia}});
+    };
+    const QString pendente = QStringLiteral("Existe documento original pendente de regularizacao");
+    for (const TDesfechoOriginal desfecho : {TDesfechoOriginal::Aberto, TDesfechoOriginal::Autorizada}) {
+        const auto c = Kestro::Teste::MontarCenarioSubstituicao(*FDados, *FArmazenamento, 35, desfecho);
+        intervencao(c.Venda.Pendencia, pendente);
+        EXPECT_TRUE(Selecionadas().contains(c.Venda.Pendencia));
+        // Another cause is left to a person.
+        intervencao(c.Venda.Pendencia, QStringLiteral("Rejeicao 999"));
+        EXPECT_FALSE(Selecionadas().contains(c.Venda.Pendencia));
+        FDados->Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set ESTADO = 'CONCLUIDA' where ID = :P"),
+                    {{"P", c.Venda.Pendencia}});
+    }
+    // The request asked for and its XML never written.
+    const auto c = Kestro::Teste::MontarCenarioSubstituicao(*FDados, *FArmazenamento, 35, TDesfechoOriginal::Autorizada);
+    FDados->Sql(QStringLiteral("insert into TB_PDV_CANCEL_SUBST (ID_DOCUMENTO, ID_SUBSTITUTA, CHAVE_ORIGINAL, "
+                               "CHAVE_SUBSTITUTA, PROTOCOLO_ORIGINAL, CNPJ, AMBIENTE, OPERADOR, JUSTIFICATIVA) select "
+                               "O.ID, S.ID, O.CHAVE, S.CHAVE, '135260000000001', O.CNPJ, O.AMBIENTE, 1, "
+                               "'Cancelamento por substituicao' from TB_PDV_FISCAL_DOCUMENTO O join "
+                               "TB_PDV_FISCAL_DOCUMENTO S on S.ID_ORIGINAL = O.ID where O.ID = :D"),
+                {{"D", c.Original}});
+    intervencao(c.Venda.Pendencia, QStringLiteral("Falha preparando o cancelamento"));
+    EXPECT_TRUE(Selecionadas().contains(c.Venda.Pendencia));
+    FDados->Sql(QStringLiteral("update TB_PDV_CANCEL_SUBST set ESTADO = 'PREPARADO', XML_PREPARADO = '<x/>'"));
+    EXPECT_FALSE(Selecionadas().contains(c.Venda.Pendencia));
 }
 
 } // namespace

@@ -101,7 +101,9 @@ TRetornoConsultaHistorica TLeitorConsultaHistoricaKac::Interpretar(const TPedido
         const std::optional<TKacXmlNode> retorno = Primeiro(d.Root(), QStringLiteral("retConsSitNFe"));
         const QString chave = p.Origem.Chave;
         const QString ambiente = QString::number(p.Origem.Ambiente);
-        if (!retorno || chave.size() != 44 || Filho(*retorno, "chNFe") != chave ||
+        // An answer of another layout is not read as this one.
+        if (!retorno || retorno->Attribute(QStringLiteral("versao")).Content().trimmed() != u"4.00" ||
+            chave.size() != 44 || Filho(*retorno, "chNFe") != chave ||
             Filho(*retorno, "tpAmb") != ambiente || Filho(*retorno, "cUF") != chave.left(2))
             return r;
         r.CStat = Inteiro(Filho(*retorno, "cStat"));

@@ -166,6 +166,7 @@ private:
     QString QRCodeVersao2(const QString& base, const QString& chave, char digito, NFe::TKacTipoAmbiente tpAmb,
                           const QDateTime& dhEmi, const NFe::TDecimal& vNF, const QString& digestHex);
     QString CSCExigido() const;
+    QString DiaEscrito(const QDateTime& dhEmi, int cUF);
 
     std::unique_ptr<TNotasFiscais> FNotasFiscais;
     std::unique_ptr<TCartaCorrecao> FCartaCorrecao;

@@ -65,6 +65,11 @@ QString TKacNFe::UrlServicoNFCe(const QString& modelo, int cUF, TKacTipoAmbiente
     return LerURLDeParams(modelo, CUFtoUF(cUF), tpAmb, chave, versao);
 }
 
+QString TKacNFe::DiaEscrito(const QDateTime& dhEmi, int cUF) {
+    // The day of dhEmi as the document writes it, on the settings' clock.
+    return NoRelogioUF(Configuracoes().WebServices().TimeZoneConf, CUFtoUF(cUF), dhEmi).toString(QStringLiteral("dd"));
+}
+
 QString TKacNFe::QRCodeVersao1(const QString& base, const QString& chave, TKacTipoAmbiente tpAmb, const QString& dest,
                                const QDateTime& dhEmi, const TDecimal& vNF, const TDecimal& vICMS,
                                const QString& digestHex, int cUF) {
@@ -86,7 +91,7 @@ QString TKacNFe::QRCodeVersao2(const QString& base, const QString& chave, char d
     const QString token = QString::number(Configuracoes().Geral().IdCSC().toInt());
     QString texto = chave + u'|' + QLatin1Char(digito) + u'|' + Ambiente(tpAmb) + u'|';
     if (Offline(chave))
-        texto += dhEmi.toString(QStringLiteral("dd")) + u'|' + Valor2(vNF) + u'|' + digestHex + u'|';
+        texto += DiaEscrito(dhEmi, chave.left(2).toInt()) + u'|' + Valor2(vNF) + u'|' + digestHex + u'|';
     const QString hash = Sha1(texto + token + csc);
     return ComP(base) + texto + token + u'|' + hash;
 }
@@ -112,7 +117,7 @@ QString TKacNFe::GetURLQRCode(const TNFe& nfe) {
                                  : doc.size() == 11 ? QStringLiteral("2")
                                  : !nfe.Dest.idEstrangeiro.isEmpty() ? QStringLiteral("3")
                                                                     : QString();
-            texto += u'|' + nfe.Ide.dEmi.toString(QStringLiteral("dd")) + u'|' + Valor2(vNF) + u'|' + tipo + u'|' +
+            texto += u'|' + DiaEscrito(nfe.Ide.dEmi, cUF) + u'|' + Valor2(vNF) + u'|' + tipo + u'|' +
                      Consumidor(nfe.Dest);
             texto += u'|' + QString::fromLatin1(SSL().CalcHash(texto.toUtf8(), TSSLDgst::dgstSHA1,
                                                                TSSLHashOutput::outBase64, true));

@@ -24,7 +24,7 @@ int SemSenha(char*, int, int, void*) { return 0; }
 
 } // namespace
 
-void ConferirChavePrivadaRSA(const QByteArray& pem) {
+int ConferirChavePrivadaRSA(const QByteArray& pem) {
     std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.constData(), int(pem.size())), &BIO_free);
     if (!bio)
         Recusar("memoria insuficiente");
@@ -52,6 +52,7 @@ void ConferirChavePrivadaRSA(const QByteArray& pem) {
                          size_t(assinatura.size()), prova, sizeof prova) != 1)
         Recusar("a assinatura de prova nao confere");
     ERR_clear_error();
+    return EVP_PKEY_get_bits(chave.get());
 }
 
 } // namespace Kestro::PDV::Fiscal

@@ -10,7 +10,8 @@
 
 namespace Kestro::PDV::Fiscal {
 
-// EKacDFeException "Chave privada RSA invalida: ..." naming what failed.
-void ConferirChavePrivadaRSA(const QByteArray& pem);
+// The key's size in bits. EKacDFeException "Chave privada RSA invalida: ..."
+// naming what failed.
+[[nodiscard]] int ConferirChavePrivadaRSA(const QByteArray& pem);
 
 } // namespace Kestro::PDV::Fiscal

@@ -9,6 +9,7 @@
 #include "testsupport/TesteUtil.h"
 #include "testsupport/certificates/CertificadosTeste.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -153,6 +154,25 @@ TEST_F(SimuladorRegras, AutorizacaoQRCodeEConteudo) {
     const auto qr = [](std::function<void(QString&, QString&)> ajustar) {
         return [=](TNFCeSimulada& n) { n.AjustarQRCode = ajustar; };
     };
+    // An offline version 2 code with one parameter changed and its hash
+    // recomputed with the issuer's CSC, as a forger who knows it would.
+    const auto offline = [](int campo, const QString& valor) {
+        return [=](TNFCeSimulada& n) {
+            n.TpEmis = 9;
+            n.AjustarQRCode = [=](QString& q, QString&) {
+                const qsizetype p = q.indexOf(QStringLiteral("?p=")) + 3;
+                QStringList campos = q.mid(p).split(u'|');
+                // Another day than the document's, whichever it is.
+                campos[campo] = campo == 3 && campos[3] == valor ? QStringLiteral("02") : valor;
+                const QString texto = campos.mid(0, 7).join(u'|');
+                campos[7] = QString::fromLatin1(
+                    QCryptographicHash::hash((texto + QLatin1String(kCSCTeste)).toUtf8(), QCryptographicHash::Sha1)
+                        .toHex()
+                        .toUpper());
+                q = q.left(p) + campos.join(u'|');
+            };
+        };
+    };
     struct TCaso {
         const char* Nome;
         std::function<void(TNFCeSimulada&)> Ajustar;
@@ -196,6 +216,12 @@ TEST_F(SimuladorRegras, AutorizacaoQRCodeEConteudo) {
              };
          },
          "464", nullptr},
+        {"offline com o dia de outra data", offline(3, QStringLiteral("01")), "921",
+         "Rejeição: Parâmetro do QR-Code divergente da Nota Fiscal (dhEmi) (código do simulador)"},
+        {"offline com outro vNF", offline(4, QStringLiteral("1.00")), "922",
+         "Rejeição: Parâmetro do QR-Code divergente da Nota Fiscal (vNF) (código do simulador)"},
+        {"offline com o digest de outro documento", offline(5, QString(56, u'A')), "923",
+         "Rejeição: Parâmetro do QR-Code divergente da Nota Fiscal (digVal) (código do simulador)"},
         {"IE invalida", trocar("<IE>110042490114</IE>", "<IE>110042490115</IE>"), "209",
          "Rejeição: IE do emitente inválida"},
         {"primeiro item sem o texto de homologacao",

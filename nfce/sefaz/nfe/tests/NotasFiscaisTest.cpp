@@ -6,8 +6,12 @@
 #include "nfce/document/model/NFe.h"
 #include "nfce/xml/KacXmlDocument.h"
 #include "nfce/document/DFeException.h"
+#include "testsupport/TesteUtil.h"
 
+#include <QCryptographicHash>
 #include <QDirIterator>
+#include <QRegularExpression>
+#include <QTimeZone>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -28,6 +32,67 @@ struct Colecao : ::testing::Test {
         return n;
     }
 };
+
+// The rule codes of the QR code's offline parameters in the last check.
+QStringList CodigosParametrosQR(const NotaFiscal& n) {
+    QStringList r;
+    static const QRegularExpression codigo(QStringLiteral("^(92[123])-"), QRegularExpression::MultilineOption);
+    for (auto it = codigo.globalMatch(n.ErroRegrasdeNegocios()); it.hasNext();)
+        r << it.next().captured(1);
+    return r;
+}
+
+TEST_F(Colecao, QRCodeOfflineTrazODiaTotalEDigestDoDocumentoEmQualquerFuso) {
+    int numero = 700;
+    for (const char* zona : ZonasDoComputador) {
+        TFusoDoProcesso fuso(zona);
+        NotaFiscal& n = AdicionarNFCe(Comp, Nota(++numero, 9));
+        // 08:00 in Tokyo is still the day before in São Paulo: the day the document writes.
+        n.NFe().Ide.dEmi = QDateTime(QDate(2026, 3, 10), QTime(8, 0), QTimeZone("Asia/Tokyo")).toLocalTime();
+        n.Assinar();
+        const QString xml = n.XMLAssinado();
+        const QString dhEmi = xml.section(QStringLiteral("<dhEmi>"), 1).left(25);
+        EXPECT_EQ(dhEmi, QStringLiteral("2026-03-09T20:00:00-03:00")) << zona;
+        const QStringList campos = n.NFe().infNFeSupl.qrCode.section(QStringLiteral("?p="), 1).split(u'|');
+        ASSERT_EQ(campos.size(), 8) << zona;
+        EXPECT_EQ(campos[3], QStringLiteral("09")) << zona;
+        (void)n.ValidarRegrasdeNegocios();
+        EXPECT_EQ(CodigosParametrosQR(n), QStringList()) << zona << ": " << n.ErroRegrasdeNegocios().toStdString();
+    }
+}
+
+TEST_F(Colecao, QRCodeOfflineComParametroDeOutroDocumentoRecusadoMesmoComHashRefeito) {
+    NotaFiscal& n = AdicionarNFCe(Comp, Nota(720, 9));
+    n.Assinar();
+    const QString original = n.NFe().infNFeSupl.qrCode;
+    (void)n.ValidarRegrasdeNegocios();
+    ASSERT_EQ(CodigosParametrosQR(n), QStringList()) << n.ErroRegrasdeNegocios().toStdString();
+    const QString csc = Comp.Configuracoes().Geral().CSC();
+    struct TCaso {
+        int Campo;
+        QString Valor;
+        const char* Codigo;
+    };
+    const QString dia = original.section(u'|', 3, 3);
+    const TCaso casos[] = {{3, dia == u"01" ? QStringLiteral("02") : QStringLiteral("01"), "921"},
+                           {4, QStringLiteral("0.01"), "922"},
+                           {4, QStringLiteral("dez"), "922"},
+                           {5, QString(56, u'a'), "923"}};
+    for (const TCaso& c : casos) {
+        const qsizetype p = original.indexOf(QStringLiteral("?p=")) + 3;
+        QStringList campos = original.mid(p).split(u'|');
+        campos[c.Campo] = c.Valor;
+        campos[7] = QString::fromLatin1(
+            QCryptographicHash::hash((campos.mid(0, 7).join(u'|') + csc).toUtf8(), QCryptographicHash::Sha1).toHex());
+        n.NFe().infNFeSupl.qrCode = original.left(p) + campos.join(u'|');
+        EXPECT_FALSE(n.ValidarRegrasdeNegocios());
+        EXPECT_EQ(CodigosParametrosQR(n), QStringList{QString::fromLatin1(c.Codigo)}) << c.Campo;
+        EXPECT_FALSE(n.ErroRegrasdeNegocios().contains(QStringLiteral("464-"))) << c.Campo;
+    }
+    n.NFe().infNFeSupl.qrCode = original;
+    (void)n.ValidarRegrasdeNegocios();
+    EXPECT_TRUE(n.ErroRegrasdeNegocios().isEmpty()) << n.ErroRegrasdeNegocios().toStdString();
+}
 
 TEST_F(Colecao, AssinarNFCeComQRCodeNaOrdemVerificadaEValida) {
     Comp.Configuracoes().Arquivos().Salvar = true;
