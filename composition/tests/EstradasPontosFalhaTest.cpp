@@ -8,12 +8,15 @@
 #include <QJsonArray>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <atomic>
 #include <thread>
 
 #include "composition/AgendadorFiscalPDV.h"
 #include "composition/tests/CheckoutSiTefTeste.h"
 #include "composition/tests/ProgramaRESTFiscalTeste.h"
+#include "nfce/queue/LoteFiscal.h"
+#include "payments/tef/ComprovantesSiTef.h"
 #include "payments/tef/RecuperacaoSiTef.h"
 #include "payments/tef/RespostaSiTef.h"
 #include "testsupport/EstradaPontosFalha.h"
@@ -49,7 +52,13 @@ public:
             {Banco.Caminho(), CliSiTef.PastaBiblioteca, CliSiTef.PastaTrabalho, FImpressao, Venda}, ponto);
     }
 
-    void Reiniciar() override { ReabrirComSupervisor(); }
+    // Started as the program starts: its single-instance guard proves the
+    // dead copy gone, so the card copies it was printing lapse at once.
+    void Reiniciar() override {
+        ReabrirComSupervisor();
+        BancoDados::TConexao banco = Banco.Conectar();
+        (void)TEF::ExpirarReservasViasSiTefInstanciaAnterior(banco, T->PDV->NumeroTerminal());
+    }
 
     // The start-up's check of the sale's card payment.
     QString Rodada() override {
@@ -71,6 +80,7 @@ public:
 
     QString Estado() override {
         if (FSomenteConsulta) return QStringLiteral("tef.somente_consulta");
+        if (!ViaIncerta().isEmpty()) return QStringLiteral("tef.via_incerta");
         switch (Pagamento().Estado) {
         case TEstadoPagamento::epAprovado:
         case TEstadoPagamento::epCancelado:
@@ -124,7 +134,29 @@ public:
         (void)T->PDV->RegularizarPagamentoSiTefComercial(Venda, Pagamento().ID, perguntas);
     }
 
+    // The operator, having checked the paper, reprints the copy the notice
+    // names (Ctrl+Shift+R), then checks the payment again (Verificar TEF).
+    void ReimprimirEVerificar() {
+        const QString via = ViaIncerta();
+        TSessaoComercialPDV sessao = T->PDV->SessaoComercial();
+        sessao.VendaSelecionada = [this] { return Venda; }; // the sale in payment on the checkout's screen
+        T->PDV->ConfigurarSessaoComercial(sessao);
+        if (T->PDV->ReimprimirSiTefComercial(Venda, Pagamento().ID,
+                                             via == u"da loja" ? TEF::ViaLojaSiTef : TEF::ViaClienteSiTef,
+                                             false) != TEF::TSituacaoViaSiTef::vsConfirmada)
+            throw Kestro::Exception(QStringLiteral("reimpressao da via ") + via + QStringLiteral(" nao confirmada"));
+        (void)Rodada();
+    }
+
 private:
+    // The copy the start-up's check calls uncertain ("do cliente", "da loja"), empty when none.
+    QString ViaIncerta() const {
+        static const QRegularExpression aviso(QStringLiteral("^A impressao da via (do cliente|da loja) do "
+                                                             "pagamento SiTef ficou incerta\\."));
+        const QRegularExpressionMatch m = aviso.match(FAviso);
+        return m.hasMatch() ? m.captured(1) : QString();
+    }
+
     Vendas::TPagamentoVenda Pagamento() {
         const Vendas::TDadosVenda dados = T->PDV->VendasComerciais().Recuperar(Venda);
         return dados.Pagamentos.isEmpty() ? Vendas::TPagamentoVenda() : dados.Pagamentos.first();
@@ -139,6 +171,9 @@ const std::vector<TSaidaEstado<TMundoPagamentoSiTef>>& SaidasPagamentoSiTef() {
         {QStringLiteral("tef.somente_consulta"),
          QStringLiteral("Regularizar pagamento SiTef (supervisor): desfaz a tentativa"),
          QStringLiteral("senha do supervisor"), [](TMundoPagamentoSiTef& m) { m.Regularizar(); }},
+        {QStringLiteral("tef.via_incerta"),
+         QStringLiteral("Reimprimir a via SiTef (Ctrl+Shift+R), depois Verificar TEF"),
+         QStringLiteral("o papel conferido pelo operador"), [](TMundoPagamentoSiTef& m) { m.ReimprimirEVerificar(); }},
         {QStringLiteral("tef.resultado_desconhecido"),
          QStringLiteral("Regularizar pagamento SiTef (supervisor)"),
          QStringLiteral("senha do supervisor; cobranca e referencia do extrato da adquirente"),
@@ -178,23 +213,33 @@ public:
         Kestro::Teste::ConfigurarComponenteNFCeTeste(T->PDV->KacNFeFila(), UrlSefaz(Sefaz), 3000,
                                                      Fiscal::NFe::tzSistema, Kestro::Teste::PastaSchemas());
         FExecutor = CriarExecutorFilaFiscalPDV(*T->PDV);
+        // The DANFE on the receipt printer, the main window free for the print timer.
+        Impressao::TConfiguracaoDANFE danfe;
+        danfe.Impressora = QString::fromUtf8(Impressao::ImpressoraEscPosDireta);
+        T->PDV->ConfigurarDANFE(danfe);
+        T->PDV->VincularInterfaceFiscal(
+            &FJanela, [] { return false; }, [] { return true; }, [] {});
         // A dead worker's lease is waited out (aged here).
         Dados->Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set RESERVADA_ATE = dateadd(-1 second to "
                                   "current_timestamp)"));
     }
 
-    // The fiscal scheduler's run of the sale once its next run is due (a
-    // sale still in payment is the checkout's).
+    // The fiscal scheduler's queue step once the sale's next run is due (a
+    // sale still in payment is the checkout's), then the print timer's tick
+    // (an offline substitute is printed before it is sent).
     QString Rodada() override {
         Dados->Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set PROXIMA_EXECUCAO = dateadd(-1 second to "
                                   "current_timestamp) where PROXIMA_EXECUCAO > current_timestamp"));
-        if (!Pendencia().isEmpty()) {
-            const std::shared_ptr<BancoDados::TConexao> conexao(&T->PDV->ConexaoComercial(),
-                                                                [](BancoDados::TConexao*) {});
-            (void)FExecutor->Executar(conexao, Venda, Fiscal::NovoIdentificadorFiscal(), false);
-        }
+        Dados->Sql(QStringLiteral("update TB_PDV_FISCAL_IMPRESSAO set PROXIMA_EXECUCAO = dateadd(-1 second to "
+                                  "current_timestamp) where PROXIMA_EXECUCAO > current_timestamp"));
+        const std::shared_ptr<BancoDados::TConexao> conexao(&T->PDV->ConexaoComercial(),
+                                                            [](BancoDados::TConexao*) {});
+        (void)Fiscal::TFilaFiscalFireDAC::Processar(conexao, T->PDV->NumeroTerminal(), FTrabalhador, FExecutor,
+                                                    [] { return false; });
+        T->PDV->TimerImpressaoComercial();
         return Documentos() + u'|' + Pendencia() + u'|' + Sefaz.Comando(QStringLiteral("requisicoes=autorizacao")) +
-               u'|' + Sefaz.Comando(QStringLiteral("requisicoes=evento:110112"));
+               u'|' + Sefaz.Comando(QStringLiteral("requisicoes=evento:110112")) + u'|' +
+               Dados->Valor(QStringLiteral("select list(ESTADO, ',') from TB_PDV_FISCAL_IMPRESSAO")).ComoTexto();
     }
 
     QString Estado() override {
@@ -204,7 +249,8 @@ public:
         if (pendencia == u"CONCLUIDA" && documentos.count(QStringLiteral("AUTORIZADO")) == 1 &&
             documentos.size() == documentos.count(QStringLiteral("AUTORIZADO")) +
                                      documentos.count(QStringLiteral("SUBSTITUIDO")) +
-                                     documentos.count(QStringLiteral("INUTILIZADO")))
+                                     documentos.count(QStringLiteral("INUTILIZADO")) +
+                                     documentos.count(QStringLiteral("REGULARIZADO")))
             return {};
         return QStringLiteral("nfce.%1.%2").arg(pendencia.toLower(), documentos.join(u'+').toLower());
     }
@@ -214,7 +260,9 @@ public:
 
     // Against the authority's records: at most one document of the sale
     // authorised there, no number sent under two keys, a substitute's original
-    // settled (its 110112 or its number voided).
+    // settled (its 110112 or its number voided; an original that never
+    // reached the authority needs neither where it takes no voiding: SP's
+    // NFC-e from 1 November 2026 on, by its clock).
     QStringList Invariantes() override {
         QStringList f;
         BancoDados::TConexao c = Banco.Conectar();
@@ -223,7 +271,8 @@ public:
             "select D.CHAVE, D.NUMERO, D.SERIE, D.ESTADO, D.ID_ORIGINAL from TB_PDV_FISCAL_DOCUMENTO D join "
             "TB_PDV_FISCAL_PENDENCIA P on P.ID = D.ID_PENDENCIA where P.ID_VENDA = '%1'")
                                                     .arg(Venda));
-        int autorizados = 0, substitutos = 0;
+        int autorizados = 0;
+        QStringList originais;
         while (r.Proximo()) {
             const QString chave = r.Texto(0).trimmed(), estado = r.Texto(3).trimmed();
             if (chave.isEmpty()) continue;
@@ -235,18 +284,33 @@ public:
                 ++autorizados;
                 if (enviosChave == 0) f << QStringLiteral("autorizado sem pedido na SEFAZ: ") + chave;
             }
-            if (!r.Texto(4).trimmed().isEmpty()) ++substitutos;
+            if (const QString original = r.Texto(4).trimmed(); !original.isEmpty()) originais << original;
         }
         if (autorizados > 1) f << QStringLiteral("%1 documentos autorizados da venda").arg(autorizados);
-        if (substitutos > 0) {
+        if (!originais.isEmpty()) {
             const int eventos = Sefaz.Comando(QStringLiteral("requisicoes=evento:110112")).mid(3).toInt();
             const int inutilizacoes = Sefaz.Comando(QStringLiteral("requisicoes=inutilizacao")).mid(3).toInt();
-            if (eventos + inutilizacoes == 0) f << QStringLiteral("original do substituto sem 110112");
+            for (const QString& id : originais) {
+                const QString chave =
+                    Dados->Valor(QStringLiteral("select CHAVE from TB_PDV_FISCAL_DOCUMENTO where ID = :D"), {{"D", id}})
+                        .ComoTexto()
+                        .trimmed();
+                const bool semInutilizacao = chave.startsWith(QLatin1String("35")) && SefazSemInutilizacaoSP();
+                if (eventos + inutilizacoes == 0 && !(semInutilizacao && Sefaz.RequisicoesAutorizacao(chave) == 0))
+                    f << QStringLiteral("original do substituto sem 110112");
+            }
         }
         return f;
     }
 
 private:
+    // The authority's clock past SP's last day of voided NFC-e numbers.
+    bool SefazSemInutilizacaoSP() {
+        const QDateTime agora =
+            QDateTime::fromString(Sefaz.Comando(QStringLiteral("relogio")).mid(3).trimmed(), Qt::ISODate);
+        return agora.isValid() && agora >= QDateTime(QDate(2026, 11, 1), QTime(3, 0), Qt::UTC);
+    }
+
     QString Documentos() {
         return Dados
             ->Valor(QStringLiteral("select list(D.ESTADO, ',') from (select D.ESTADO from TB_PDV_FISCAL_DOCUMENTO D "
@@ -256,6 +320,8 @@ private:
             .ComoTexto();
     }
     std::shared_ptr<Fiscal::IExecutorFilaFiscal> FExecutor;
+    const QString FTrabalhador = Fiscal::NovoIdentificadorFiscal();
+    QObject FJanela;
 
     QString Pendencia() {
         return Dados
