@@ -15,7 +15,7 @@
 #include "composition/AgendadorFiscalPDV.h"
 #include "composition/tests/CheckoutSiTefTeste.h"
 #include "composition/tests/ProgramaRESTFiscalTeste.h"
-#include "nfce/queue/LoteFiscal.h"
+#include "nfce/regularization/ProcessarCancelamento.h"
 #include "payments/tef/ComprovantesSiTef.h"
 #include "payments/tef/RecuperacaoSiTef.h"
 #include "payments/tef/RespostaSiTef.h"
@@ -184,12 +184,16 @@ const std::vector<TSaidaEstado<TMundoPagamentoSiTef>>& SaidasPagamentoSiTef() {
 
 // ---- The NFC-e of a cash sale ---------------------------------------------
 
-// A concluded cash sale's emission run by the helper.
+// A concluded cash sale's emission run by the helper; `comportamentos` are
+// what the authority does with its first requests (the simulator's control
+// lines, "programar=autorizacao:fechar").
 class TMundoVendaNFCe : public IMundoEstrada, public TCheckoutSiTefPDV {
 public:
     const QString Venda = QStringLiteral("VENDA-NFCE");
 
-    TMundoVendaNFCe() {
+    // With `rodadas` the helper goes on with the program's fiscal rounds after the emission.
+    explicit TMundoVendaNFCe(const QStringList& comportamentos = {}, bool rodadas = false) : FRodadasNoAjudante(rodadas) {
+        for (const QString& linha : comportamentos) (void)Sefaz.Comando(linha);
         AbrirVenda(Venda);
         Vendas::TServicoVendas& v = T->PDV->VendasComerciais();
         v.CriarPagamento(Venda, QStringLiteral("PG-") + Venda,
@@ -201,42 +205,33 @@ public:
     }
 
     TExecucaoArmada Percorrer(const QString& ponto) override {
-        return Kestro::Teste::ExecutarComPontoFalha(QStringLiteral("kestro_sitef_pdv_interrompido"),
-                                                    {Banco.Caminho(), CliSiTef.PastaBiblioteca, CliSiTef.PastaTrabalho,
-                                                     CliSiTef.Pasta + QStringLiteral("/impressao.bin"), Venda,
-                                                     QStringLiteral("emitir"), UrlSefaz(Sefaz)},
+        QStringList argumentos{Banco.Caminho(),
+                               CliSiTef.PastaBiblioteca,
+                               CliSiTef.PastaTrabalho,
+                               CliSiTef.Pasta + QStringLiteral("/impressao.bin"),
+                               Venda,
+                               QStringLiteral("emitir"),
+                               UrlSefaz(Sefaz)};
+        if (FRodadasNoAjudante) argumentos << QStringLiteral("rodadas");
+        return Kestro::Teste::ExecutarComPontoFalha(QStringLiteral("kestro_sitef_pdv_interrompido"), argumentos,
                                                     ponto);
     }
 
     void Reiniciar() override {
+        FRodadas.reset();
         Reabrir();
-        Kestro::Teste::ConfigurarComponenteNFCeTeste(T->PDV->KacNFeFila(), UrlSefaz(Sefaz), 3000,
-                                                     Fiscal::NFe::tzSistema, Kestro::Teste::PastaSchemas());
-        FExecutor = CriarExecutorFilaFiscalPDV(*T->PDV);
-        // The DANFE on the receipt printer, the main window free for the print timer.
-        Impressao::TConfiguracaoDANFE danfe;
-        danfe.Impressora = QString::fromUtf8(Impressao::ImpressoraEscPosDireta);
-        T->PDV->ConfigurarDANFE(danfe);
-        T->PDV->VincularInterfaceFiscal(
-            &FJanela, [] { return false; }, [] { return true; }, [] {});
-        // A dead worker's lease is waited out (aged here).
+        FRodadas = std::make_unique<TRodadasFiscaisPDV>(*T, UrlSefaz(Sefaz));
+        // A dead worker's leases are waited out (aged here): the sale's row and its 110112 attempts.
         Dados->Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set RESERVADA_ATE = dateadd(-1 second to "
                                   "current_timestamp)"));
+        Dados->Sql(QStringLiteral("update TB_PDV_CANCEL_TENTATIVA set INICIADA_EM = dateadd(:S second to INICIADA_EM), "
+                                  "CONCLUIDA_EM = dateadd(:S second to CONCLUIDA_EM)"),
+                   {{"S", -(Fiscal::TProcessarCancelamento::SegundosReserva + 1)}});
     }
 
-    // The fiscal scheduler's queue step once the sale's next run is due (a
-    // sale still in payment is the checkout's), then the print timer's tick
-    // (an offline substitute is printed before it is sent).
+    // The program's fiscal rounds (a sale still in payment is the checkout's).
     QString Rodada() override {
-        Dados->Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set PROXIMA_EXECUCAO = dateadd(-1 second to "
-                                  "current_timestamp) where PROXIMA_EXECUCAO > current_timestamp"));
-        Dados->Sql(QStringLiteral("update TB_PDV_FISCAL_IMPRESSAO set PROXIMA_EXECUCAO = dateadd(-1 second to "
-                                  "current_timestamp) where PROXIMA_EXECUCAO > current_timestamp"));
-        const std::shared_ptr<BancoDados::TConexao> conexao(&T->PDV->ConexaoComercial(),
-                                                            [](BancoDados::TConexao*) {});
-        (void)Fiscal::TFilaFiscalFireDAC::Processar(conexao, T->PDV->NumeroTerminal(), FTrabalhador, FExecutor,
-                                                    [] { return false; });
-        T->PDV->TimerImpressaoComercial();
+        FRodadas->Rodada();
         return Documentos() + u'|' + Pendencia() + u'|' + Sefaz.Comando(QStringLiteral("requisicoes=autorizacao")) +
                u'|' + Sefaz.Comando(QStringLiteral("requisicoes=evento:110112")) + u'|' +
                Dados->Valor(QStringLiteral("select list(ESTADO, ',') from TB_PDV_FISCAL_IMPRESSAO")).ComoTexto();
@@ -250,7 +245,8 @@ public:
             documentos.size() == documentos.count(QStringLiteral("AUTORIZADO")) +
                                      documentos.count(QStringLiteral("SUBSTITUIDO")) +
                                      documentos.count(QStringLiteral("INUTILIZADO")) +
-                                     documentos.count(QStringLiteral("REGULARIZADO")))
+                                     documentos.count(QStringLiteral("REGULARIZADO")) +
+                                     documentos.count(QStringLiteral("CANCELADO")))
             return {};
         return QStringLiteral("nfce.%1.%2").arg(pendencia.toLower(), documentos.join(u'+').toLower());
     }
@@ -319,9 +315,8 @@ private:
                     {{"V", Venda}})
             .ComoTexto();
     }
-    std::shared_ptr<Fiscal::IExecutorFilaFiscal> FExecutor;
-    const QString FTrabalhador = Fiscal::NovoIdentificadorFiscal();
-    QObject FJanela;
+    const bool FRodadasNoAjudante;
+    std::unique_ptr<TRodadasFiscaisPDV> FRodadas;
 
     QString Pendencia() {
         return Dados
@@ -507,4 +502,19 @@ TEST(EstradaPontosFalha, VendaNFCe) {
     Kestro::Teste::ExigirSemFalhas(Kestro::Teste::PercorrerEmCadaPonto<TMundoVendaNFCe>(
         QStringLiteral("nfce.venda"), [] { return std::make_unique<TMundoVendaNFCe>(); }, SaidasVendaNFCe(),
         true));
+}
+
+// The same sale whose first send reaches the authority but whose answer is
+// lost and whose first query finds nothing: the offline substitute is
+// printed and sent, and the original, found authorised, is cancelled by
+// substitution (110112); the helper runs those rounds too, so each of their
+// points is killed.
+TEST(EstradaPontosFalha, VendaNFCeContingencia) {
+    Kestro::Teste::ExigirSemFalhas(Kestro::Teste::PercorrerEmCadaPonto<TMundoVendaNFCe>(
+        QStringLiteral("nfce.contingencia"), [] {
+            return std::make_unique<TMundoVendaNFCe>(QStringList{QStringLiteral("programar=autorizacao:fechar"),
+                                                                 QStringLiteral("programar=consulta:217")},
+                                                     true);
+        },
+        SaidasVendaNFCe(), true));
 }
