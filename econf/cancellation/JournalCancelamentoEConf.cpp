@@ -147,7 +147,10 @@ TTentativaCancelamentoEConf TJournalCancelamentoEConf::Iniciar(const QString& id
                     {{"ID", idTentativa}, {"C", idCancelamento}, {"H", atual.Hash}});
         r = TentativaJournalEConf::LerTentativa<Tentativas>(tx, FReserva, idTentativa).Tentativa;
     });
-    PontoFalha(reenvio ? "econf.cancelamento_reenvio" : "econf.cancelamento_tentativa");
+    if (reenvio)
+        PontoFalha("econf.cancelamento_reenvio");
+    else
+        PontoFalha("econf.cancelamento_tentativa");
     return r;
 }
 

@@ -538,7 +538,10 @@ TTentativaEConf TRegistroEConfFireDAC::IniciarTentativa(const QString& idPedido,
                     {{"ID", idTentativa}, {"P", idPedido}, {"H", x.Hash}});
         r = op.LerTentativa(tx, idTentativa).Tentativa;
     });
-    PontoFalha(reenvio ? "econf.reenvio" : "econf.tentativa");
+    if (reenvio)
+        PontoFalha("econf.reenvio");
+    else
+        PontoFalha("econf.tentativa");
     return r;
 }
 
