@@ -34,6 +34,14 @@ QString Ambiente(const char* nome, const char* padrao) {
 
 } // namespace
 
+qint64 BytesEscritosProcesso() {
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& linha : io.readAll().split('\n'))
+        if (linha.startsWith("wchar:")) return linha.mid(6).trimmed().toLongLong();
+    return 0;
+}
+
 QString PastaFontes() { return Ambiente("KESTRO_SOURCE_DIR", KESTRO_SOURCE_DIR_PADRAO); }
 QString PastaBuild() { return Ambiente("KESTRO_BINARY_DIR", KESTRO_BINARY_DIR_PADRAO); }
 

@@ -24,6 +24,9 @@ QString PastaSchemas(const QString& versao = QStringLiteral("PL_010_V1.30"));
 // A new empty folder under the system temporary folder, removed at exit
 // unless KESTRO_TESTE_MANTER is set.
 QString NovaPastaTemporaria(const QString& prefixo = QStringLiteral("kestro"));
+// Bytes this process has written so far (/proc/self/io): the embedded
+// engine writes the database's pages from here, one 8 KiB page a write.
+qint64 BytesEscritosProcesso();
 // A TCP port of 127.0.0.1 that nothing uses right now, outside the range the
 // system gives outgoing connections; it stays free unless someone takes it
 // meanwhile. Raises Kestro::Exception when there is none.

@@ -13,9 +13,11 @@
 #include "composition/BancoLocalPDV.h"
 #include "composition/BancoLocalPDVTelas.h"
 #include "composition/settings/CentralConfiguracao.h"
+#include "foundation/core/PontoFalha.h"
 #include "foundation/database/Transacao.h"
 #include "foundation/migrations/AtualizacaoBanco.h"
 #include "foundation/startup/StatusInicializacao.h"
+#include "testsupport/TesteUtil.h"
 #include "testsupport/environment/AmbienteTeste.h"
 
 using namespace Kestro::BancoDados;
@@ -56,6 +58,27 @@ struct TProgramaTeste {
     TBancoLocalPDV Iniciar() { return IniciarBancoLocalPDVComTelas(*Config, Ambiente, {}, Portas); }
 };
 
+
+TAmbienteConexaoPDV AmbientePrimeiraPartida() {
+    TAmbienteConexaoPDV ambiente;
+    ambiente.CriarPastas = [] {};
+    ambiente.Argumentos = [] { return QStringList(); };
+    return ambiente;
+}
+
+TPortasAtualizacaoBanco PortasPrimeiraPartida(const QString& pasta, QStringList& fatais) {
+    TPortasAtualizacaoBanco portas;
+    portas.PastaScripts = PastaScriptsEsquema();
+    portas.PastaLog = pasta + QStringLiteral("/LOG");
+    portas.EncerrarFatal = [&fatais](const QString& m) { fatais << m; };
+    return portas;
+}
+
+bool EscritaSincrona(TConexao& c) {
+    TTransacao tx = c.IniciarTransacao(TOpcoesTransacao::Leitura());
+    return tx.ConsultarValor(QStringLiteral("select MON$FORCED_WRITES from MON$DATABASE")).ComoInteiro() == 1;
+}
+
 } // namespace
 
 TEST(BancoLocalPDV, PrimeiraPartidaCriaEAtualizaOBancoPadraoSemServidor) {
@@ -82,6 +105,7 @@ TEST(BancoLocalPDV, PrimeiraPartidaCriaEAtualizaOBancoPadraoSemServidor) {
     EXPECT_EQ(banco.Conexao->ConexaoDatasets()->Parametros().Banco, arquivo);
     EXPECT_EQ(VersaoBanco(*banco.Conexao->ConexaoDatasets()), 2210);
     EXPECT_EQ(ContextoSessao(*banco.Conexao->ConexaoDatasets()), QStringLiteral("K7pdv1"));
+    EXPECT_TRUE(EscritaSincrona(*banco.Conexao->ConexaoDatasets()));
     EXPECT_TRUE(config.Config->Conectado());
     EXPECT_EQ(status.Textos.first(), QStringLiteral("Inicializando o ambiente do aplicativo..."));
     EXPECT_TRUE(status.Textos.contains(QStringLiteral("Atualizando o banco de 0 para 2001 (UP2001.SQL)...")));
@@ -95,6 +119,48 @@ TEST(BancoLocalPDV, PrimeiraPartidaCriaEAtualizaOBancoPadraoSemServidor) {
     banco = IniciarBancoLocalPDV(*config, ambiente, {}, portas);
     ASSERT_TRUE(banco.Pronto());
     EXPECT_EQ(status.Textos.filter(QStringLiteral("Atualizando o banco")), QStringList());
+}
+
+
+// The schema is made with forced writes off and the file gets its name with
+// them on. A kill anywhere in the creation leaves only the unnamed file: the
+// next start makes the database again, whole and with forced writes on.
+TEST(BancoLocalPDV, PrimeiraPartidaMortaNaCriacaoRecriaNaProxima) {
+    if (const QString pasta = qEnvironmentVariable("KESTRO_CRIACAO_FILHO"); !pasta.isEmpty()) {
+        TConfiguracaoTeste config(TParametrosConexao{});
+        config.Config->ConexaoLocal().SetIp(QStringLiteral("localhost"));
+        GravarTexto(pasta + QStringLiteral("/pasta.txt"), config.Pasta);
+        QStringList fatais;
+        (void)IniciarBancoLocalPDV(*config, AmbientePrimeiraPartida(), {}, PortasPrimeiraPartida(config.Pasta, fatais));
+        return;
+    }
+    if (!Kestro::PontosFalha::Ativos()) GTEST_SKIP() << "pontos de falha inativos neste build";
+    for (const char* ponto : {"banco_local.esquema_criado", "banco_local.escrita_sincrona"}) {
+        SCOPED_TRACE(ponto);
+        const QString troca = NovaPastaTemporaria();
+        const TExecucaoArmada r = ExecutarComPontoFalha(
+            QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--gtest_filter=BancoLocalPDV.PrimeiraPartidaMortaNaCriacaoRecriaNaProxima")},
+            QLatin1String(ponto), {QStringLiteral("KESTRO_CRIACAO_FILHO=") + troca});
+        ASSERT_TRUE(r.Morto) << r.Saida.toStdString();
+        const QString pasta = LerTexto(troca + QStringLiteral("/pasta.txt"));
+        ASSERT_FALSE(pasta.isEmpty());
+        const QString dados = pasta + QStringLiteral("/DADOS");
+        // The unnamed file and the dead process's lock only.
+        EXPECT_EQ(QDir(dados).entryList(QDir::Files),
+                  (QStringList{QStringLiteral("KESTRO_PDV.criando.FDB"), QStringLiteral("KESTRO_PDV.FDB.lock")}));
+
+        Kestro::PDV::Configuracao::TConfigFile config(pasta + QStringLiteral("/config.ini"), pasta);
+        QStringList fatais;
+        TBancoLocalPDV banco =
+            IniciarBancoLocalPDV(config, AmbientePrimeiraPartida(), {}, PortasPrimeiraPartida(pasta, fatais));
+        ASSERT_TRUE(banco.Pronto()) << fatais.join(u'|').toStdString();
+        EXPECT_EQ(VersaoBanco(*banco.Conexao->ConexaoDatasets()), 2210);
+        EXPECT_TRUE(EscritaSincrona(*banco.Conexao->ConexaoDatasets()));
+        EXPECT_EQ(QDir(dados).entryList(QDir::Files), QStringList{QStringLiteral("KESTRO_PDV.FDB")});
+        banco = {};
+        QDir(pasta).removeRecursively();
+    }
 }
 
 namespace {

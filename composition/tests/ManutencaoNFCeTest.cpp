@@ -8,6 +8,7 @@
 #include <QDateEdit>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -196,6 +197,50 @@ void ImpressoraPronta(Impressao::Teste::TImpressoraTcpTeste& periferico) {
 }
 
 } // namespace
+
+// A busy period: every row is in the grid and counted, the cells are made as
+// the grid comes to show them, and marking by the header takes every row.
+TEST(ManutencaoNFCe, PeriodoCheioMostraAsLinhasAoRolar) {
+    TModuloManutencao t;
+    TMensagens mensagens;
+    constexpr int Cupons = 400;
+    {
+        BancoDados::TConexao conexao(t.Conexao.Banco.Parametros());
+        conexao.Abrir();
+        BancoDados::TTransacao tx = conexao.IniciarTransacao();
+        BancoDados::TComando inserir(
+            tx, QStringLiteral("insert into TB_CUPOM (ECF, DT_EMISSAO, SITUACAO, ENVIADO, SINCRONIZADO, DFE_MODELO, "
+                               "DFE_NUMERO, DFE_SERIE, DFE_NFCE_OFFLINE, DFE_PROTOCOLO, DFE_STATUS, VL_TOTAL, NOME) "
+                               "values (7, :D, 'F', 'S', 'S', 65, :N, 1, 'N', '1', 100, 10, 'CLIENTE')"));
+        for (int i = 1; i <= Cupons; ++i) {
+            inserir.Definir(QStringLiteral("D"), QDateTime(QDate(2026, 2, 1), QTime(8, 0)).addSecs(60 * i));
+            inserir.Definir(QStringLiteral("N"), i);
+            inserir.Executar();
+        }
+        tx.Confirmar();
+    }
+    TFrmNFCeManutencao tela(nullptr, t.Contexto());
+    tela.resize(1024, 700);
+    tela.show();
+    Filtrar(tela, 0, QDate(2026, 2, 1), QDate(2026, 2, 28));
+    ASSERT_EQ(tela.GridNFCe->rowCount(), Cupons);
+    EXPECT_EQ(tela.lblQuantidade->text(), QStringLiteral("Quantidade de notas: 400"));
+    QApplication::processEvents();
+    EXPECT_EQ(tela.GridNFCe->item(0, 3)->text(), QStringLiteral("000.000.400"));
+    EXPECT_EQ(tela.GridNFCe->item(Cupons - 1, 3), nullptr);
+
+    tela.GridNFCe->scrollToBottom();
+    tela.GridNFCe->viewport()->repaint();
+    ASSERT_NE(tela.GridNFCe->item(Cupons - 1, 3), nullptr);
+    EXPECT_EQ(tela.GridNFCe->item(Cupons - 1, 3)->text(), QStringLiteral("000.000.001"));
+    EXPECT_EQ(tela.GridNFCe->item(Cupons / 2, 3), nullptr);
+
+    tela.GridNFCe->horizontalHeader()->sectionClicked(0);
+    int marcadas = 0;
+    for (int i = 0; i < Cupons; ++i)
+        if (tela.GridNFCe->item(i, 0) && tela.GridNFCe->item(i, 0)->checkState() == Qt::Checked) ++marcadas;
+    EXPECT_EQ(marcadas, Cupons);
+}
 
 TEST(ManutencaoNFCe, AberturaFiltroEChave) {
     TModuloManutencao t;

@@ -1,9 +1,11 @@
 // "Filtrar" of the NFC-e maintenance window over three months of a terminal
 // with 30,000 coupons, on the embedded database: the list query, the grid
 // filled and the window painted (all on the main thread, as at the till);
-// the median of five runs, then the query's plan as the server prepares it.
+// the median of five runs, the query alone, then the query's plan as the
+// server prepares it. "--antigos M" adds M coupons over the nine months
+// before the period (the same period inside a year of coupons).
 //
-//   kestro_fiscal_maintenance_filtrar_bench [--cupons N] [--filtro K] [--scripts PASTA]
+//   kestro_fiscal_maintenance_filtrar_bench [--cupons N] [--antigos M] [--filtro K] [--scripts PASTA]
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
@@ -38,12 +40,14 @@ void Migrar(TConexao& c, const QString& scripts) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    int cupons = 30000, filtro = 0;
+    int cupons = 30000, antigos = 0, filtro = 0;
     QString scripts = QStringLiteral(KESTRO_SCRIPTS_PADRAO);
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == u"--cupons")
             cupons = args[++i].toInt();
+        else if (args[i] == u"--antigos")
+            antigos = args[++i].toInt();
         else if (args[i] == u"--filtro")
             filtro = args[++i].toInt();
         else if (args[i] == u"--scripts")
@@ -64,8 +68,10 @@ int main(int argc, char** argv) {
     carga.start();
     {
         TTransacao tx = conexao->IniciarTransacao();
-        for (int i = 0; i < cupons; ++i) {
-            const QDateTime emissao = QDateTime(hoje.addDays(-(i % 90)), QTime(8, 0)).addSecs((i / 90) * 20 % 36000);
+        for (int i = 0; i < cupons + antigos; ++i) {
+            const QDateTime emissao =
+                i < cupons ? QDateTime(hoje.addDays(-(i % 90)), QTime(8, 0)).addSecs((i / 90) * 20 % 36000)
+                           : QDateTime(hoje.addDays(-95 - (i % 270)), QTime(8, 0)).addSecs((i / 270) * 20 % 36000);
             const bool offline = i % 10 == 0;
             const bool enviada = i % 50 != 0;
             tx.Executar(
@@ -82,7 +88,7 @@ int main(int argc, char** argv) {
         }
         tx.Confirmar();
     }
-    std::printf("carga: %d cupons em %.1f s\n", cupons, double(carga.elapsed()) / 1000.0);
+    std::printf("carga: %d cupons no periodo e %d antes em %.1f s\n", cupons, antigos, double(carga.elapsed()) / 1000.0);
 
     Manutencao::TContextoTelaManutencaoNFCe c;
     TConexao* x = conexao.get();
@@ -119,6 +125,16 @@ int main(int argc, char** argv) {
     std::sort(tempos.begin(), tempos.end());
     std::printf("Filtrar (tipo %d, tres meses): %d linhas, mediana %.0f ms (min %.0f, max %.0f)\n", filtro, linhas,
                 tempos[2], tempos.front(), tempos.back());
+    std::vector<double> consulta;
+    for (int r = 0; r < 5; ++r) {
+        QElapsedTimer t;
+        t.start();
+        linhas = int(ConsultarManutencaoNFCe(*conexao, filtro, hoje.addMonths(-3).addDays(1), hoje, {}, 2).size());
+        consulta.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::sort(consulta.begin(), consulta.end());
+    std::printf("so a consulta: %d linhas, mediana %.0f ms (min %.0f, max %.0f)\n", linhas, consulta[2],
+                consulta.front(), consulta.back());
 
     // The plan, with the statement prepared by the server's own tool.
     conexao.reset();

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QEvent>
 #include <QDateEdit>
 #include <QDesktopServices>
 #include <QDir>
@@ -45,6 +46,8 @@ const QString TituloConsulta = QStringLiteral("Consulta NFC-e");
 const QString CRLF = QStringLiteral("\r\n");
 
 enum TColuna { ccMarca, ccSituacao, ccEmissao, ccNumero, ccSerie, ccTotal, ccCliente, ccDocumento, ccColunas };
+// More than a screenful at any size the window takes.
+constexpr int LinhasIniciais = 80;
 
 QString FormatarDocumento(const QString& armazenado) {
     QString digitos;
@@ -161,6 +164,7 @@ TFrmNFCeManutencao::TFrmNFCeManutencao(QWidget* dono, TContextoTelaManutencaoNFC
         QStringLiteral("QHeaderView::section { background: #103E69; color: white; font-weight: bold; }"
                        "QTableWidget::item:selected { background: #CCE7FA; color: #142D45; font-weight: bold; }"));
     l->addWidget(GridNFCe, 1);
+    GridNFCe->viewport()->installEventFilter(this);
     lblVazio = Rotulo(QStringLiteral("lblVazio"), QStringLiteral("Nenhum documento no período."), Dados());
     lblVazio->setAlignment(Qt::AlignCenter);
     l->addWidget(lblVazio);
@@ -288,6 +292,7 @@ TFrmNFCeManutencao::TFrmNFCeManutencao(QWidget* dono, TContextoTelaManutencaoNFC
     });
     connect(GridNFCe->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int coluna) {
         if (coluna != ccMarca || GridNFCe->rowCount() == 0) return;
+        PreencherLinhas(0, GridNFCe->rowCount());
         const bool marcar = LinhasMarcadas().size() != GridNFCe->rowCount();
         for (int i = 0; i < GridNFCe->rowCount(); ++i)
             if (!GridNFCe->isRowHidden(i))
@@ -416,8 +421,23 @@ void TFrmNFCeManutencao::PreencherGrade() {
     FPreenchendo = true;
     GridNFCe->clearContents();
     GridNFCe->setRowCount(int(FCupons.size()));
+    // A period holds thousands of coupons: the first screenful is made now,
+    // the rest as the grid comes to show them.
+    PreencherLinhas(0, std::min<int>(int(FCupons.size()), LinhasIniciais));
+    GridNFCe->resizeColumnToContents(ccMarca);
+    if (!FCupons.isEmpty()) GridNFCe->setCurrentCell(0, ccSituacao);
+    FPreenchendo = false;
+    lblVazio->setVisible(FCupons.isEmpty());
+    GridNFCe->setVisible(!FCupons.isEmpty());
+}
+
+void TFrmNFCeManutencao::PreencherLinhas(int inicio, int fim) {
+    const bool preenchendo = FPreenchendo;
+    FPreenchendo = true;
     const QColor texto(0x14, 0x2D, 0x45);
-    for (int i = 0; i < FCupons.size(); ++i) {
+    fim = std::min<int>(fim, std::min<int>(int(FCupons.size()), GridNFCe->rowCount()));
+    for (int i = std::max(0, inicio); i < fim; ++i) {
+        if (GridNFCe->item(i, ccMarca)) continue;
         const TRegistro& r = FCupons[i];
         const bool cancelado = r.Texto("SITUACAO") == QLatin1String("C");
         const bool pendente = r.Inteiro("PENDENCIA_FISCAL") == 1;
@@ -438,7 +458,8 @@ void TFrmNFCeManutencao::PreencherGrade() {
             Vendas::FormatarNumero(r.Moeda("VL_TOTAL"), 2, 2, true, QLocale()),
             r.Texto("NOME"),
             FormatarDocumento(r.Texto("CPF_CNPJ"))};
-        for (int c = 0; c < ccColunas; ++c) {
+        // The mark's cell last: it tells the row is made.
+        for (int c = ccColunas - 1; c >= 0; --c) {
             auto* item = new QTableWidgetItem(valores[c]);
             item->setBackground(fundo);
             item->setForeground(cor);
@@ -451,11 +472,21 @@ void TFrmNFCeManutencao::PreencherGrade() {
             GridNFCe->setItem(i, c, item);
         }
     }
-    GridNFCe->resizeColumnToContents(ccMarca);
-    if (!FCupons.isEmpty()) GridNFCe->setCurrentCell(0, ccSituacao);
-    FPreenchendo = false;
-    lblVazio->setVisible(FCupons.isEmpty());
-    GridNFCe->setVisible(!FCupons.isEmpty());
+    FPreenchendo = preenchendo;
+}
+
+void TFrmNFCeManutencao::PreencherVisiveis() {
+    const int n = GridNFCe->rowCount();
+    if (n == 0) return;
+    const int primeira = GridNFCe->rowAt(0);
+    const int ultima = GridNFCe->rowAt(GridNFCe->viewport()->height() - 1);
+    if (primeira < 0) return;
+    PreencherLinhas(primeira, (ultima < 0 ? n - 1 : ultima) + 1);
+}
+
+bool TFrmNFCeManutencao::eventFilter(QObject* objeto, QEvent* evento) {
+    if (objeto == GridNFCe->viewport() && evento->type() == QEvent::Paint) PreencherVisiveis();
+    return TFrmBasicoBranco::eventFilter(objeto, evento);
 }
 
 const TRegistro* TFrmNFCeManutencao::Linha() const {

@@ -229,6 +229,7 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
     bool FormCloseQuery() override;
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
 
 private:
     // Runs a handler; its failure is shown as the program shows any other.
@@ -236,6 +237,9 @@ private:
     void Filtrar();
     void AbrirCuponsFiltrados(const QString& chave);
     void PreencherGrade();
+    // Makes the cells of rows [inicio, fim) that are still empty.
+    void PreencherLinhas(int inicio, int fim);
+    void PreencherVisiveis();
     void AtualizarLinha();
     void AtualizarProximaAcao();
     void AtualizarPrazoLegal();

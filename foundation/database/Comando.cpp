@@ -182,6 +182,8 @@ TComando::TComando(TTransacao& transacao, const QString& sql, TTextoSql modo) {
     FImpl->Padrao = t;
 }
 
+TComando::TComando(std::shared_ptr<TComandoImpl> impl) : FImpl(std::move(impl)) {}
+
 TComando::~TComando() = default;
 TComando::TComando(TComando&&) noexcept = default;
 TComando& TComando::operator=(TComando&&) noexcept = default;

@@ -79,6 +79,8 @@ public:
     bool Preparado() const;
 
 private:
+    friend class TTransacao;
+    explicit TComando(std::shared_ptr<Interno::TComandoImpl> impl);
     int64_t Executar(const std::shared_ptr<Interno::TTransacaoImpl>& transacao);
     TResultado Abrir(const std::shared_ptr<Interno::TTransacaoImpl>& transacao);
 

@@ -251,6 +251,17 @@ void TConexao::CriarBanco(const TParametrosConexao& parametros, const TOpcoesCri
     Desconectar(att, false);
 }
 
+void TConexao::DefinirEscritaSincrona(const TParametrosConexao& parametros, bool sincrona) {
+    const QByteArray caminho = CaminhoBanco(parametros);
+    TXpb dpb(Firebird::IXpbBuilder::DPB);
+    PreencherDpb(dpb, parametros);
+    dpb.Inteiro(isc_dpb_force_write, sincrona ? 1 : 0);
+    TStatus st;
+    Firebird::IAttachment* att = Provedor()->attachDatabase(st.p(), caminho.constData(), dpb.Tamanho(), dpb.Buffer());
+    st.Verificar(TTipoErroBanco::FalhaConexao);
+    Desconectar(att, false);
+}
+
 void TConexao::ExcluirBanco(const TParametrosConexao& parametros) {
     TConexao c(parametros);
     c.Abrir();

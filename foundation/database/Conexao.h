@@ -122,6 +122,9 @@ public:
     // Creates the database file (and detaches). FalhaConexao when the file
     // exists or the folder cannot be written.
     static void CriarBanco(const TParametrosConexao& parametros, const TOpcoesCriacaoBanco& opcoes = {});
+    // Turns the database's forced writes on or off (an owner's attachment;
+    // other attachments keep the mode they opened with until they reopen).
+    static void DefinirEscritaSincrona(const TParametrosConexao& parametros, bool sincrona);
     // Drops the database (it must not be in use by other connections).
     static void ExcluirBanco(const TParametrosConexao& parametros);
 

@@ -23,6 +23,7 @@ void TTransacaoImpl::FecharCursores() {
 }
 
 void TTransacaoImpl::Abandonar() {
+    Preparados.clear();
     if (!Tra) return;
     FecharCursores();
     TStatus st;
@@ -71,6 +72,7 @@ void TTransacao::Confirmar() {
     tra->commit(st.p());
     st.Verificar();  // a failed commit leaves the transaction active (the guard rolls it back)
     t.Tra = nullptr;
+    t.Preparados.clear();
 }
 
 void TTransacao::Desfazer() {
@@ -86,6 +88,7 @@ void TTransacao::Desfazer() {
         st.Verificar();
     }
     t.Tra = nullptr;
+    t.Preparados.clear();
 }
 
 void TTransacao::ConfirmarMantendo() {
@@ -104,25 +107,44 @@ void TTransacao::DesfazerMantendo() {
 
 TComando TTransacao::Preparar(const QString& sql) { return TComando(*this, sql); }
 
+void TTransacao::ManterComandosPreparados() { Exigir(FImpl).ManterPreparados = true; }
+
+TComando TTransacao::Comando(const QString& sql) {
+    auto& t = Exigir(FImpl);
+    if (!t.ManterPreparados) return TComando(*this, sql);
+    if (const auto it = t.Preparados.constFind(sql); it != t.Preparados.constEnd()) {
+        const auto aberto = (*it)->CursorAtual.lock();
+        if (!aberto || !aberto->Rs) {
+            TComando c(*it);
+            c.LimparParametros();
+            return c;
+        }
+        return TComando(*this, sql);
+    }
+    TComando c(*this, sql);
+    t.Preparados.insert(sql, c.FImpl);
+    return c;
+}
+
 static void Preencher(TComando& c, TListaParametros parametros) {
     for (const auto& [nome, valor] : parametros) c.Definir(nome, valor);
 }
 
 int64_t TTransacao::Executar(const QString& sql, TListaParametros parametros) {
-    TComando c(*this, sql);
+    TComando c = Comando(sql);
     Preencher(c, parametros);
     return c.Executar();
 }
 
 TRegistro TTransacao::ExecutarRetornando(const QString& sql, TListaParametros parametros) {
-    TComando c(*this, sql);
+    TComando c = Comando(sql);
     Preencher(c, parametros);
     c.Executar();
     return c.Retorno();
 }
 
 TResultado TTransacao::Consultar(const QString& sql, TListaParametros parametros) {
-    TComando c(*this, sql);
+    TComando c = Comando(sql);
     Preencher(c, parametros);
     return c.Abrir();
 }

@@ -66,6 +66,13 @@ public:
     void ConfirmarMantendo();        // commit retaining: stays active with a new snapshot
     void DesfazerMantendo();         // rollback retaining
 
+    // From now until it ends, the transaction keeps each statement that
+    // Executar, ExecutarRetornando and the Consultar family prepare, and runs
+    // the same text again without preparing it (a listing that repeats the
+    // same lookups row after row); a text whose cursor is still open is
+    // prepared apart.
+    void ManterComandosPreparados();
+
     // Prepares a statement with named parameters (":NOME"); it runs on this
     // transaction by default and may run on others of the same connection.
     TComando Preparar(const QString& sql);
@@ -86,6 +93,8 @@ public:
     explicit TTransacao(std::shared_ptr<Interno::TTransacaoImpl> impl);
 
 private:
+    TComando Comando(const QString& sql);
+
     std::shared_ptr<Interno::TTransacaoImpl> FImpl;
 };
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "foundation/commercial/ComercialModelos.h"
+#include "foundation/core/PontoFalha.h"
 #include "foundation/config/ModoValidacaoLocal.h"
 #include "foundation/config/PersistenciaConfiguracao.h"
 #include "foundation/config/SegredosBanco.h"
@@ -114,8 +115,15 @@ void TDtmConexao::CriarBancoPadrao(const QString& caminho, const BancoDados::TPa
         QFile::remove(temporario);  // what an interrupted creation left
         BancoDados::TParametrosConexao novo = parametros;
         novo.Banco = temporario;
-        TConexao::CriarBanco(novo);
+        // The schema's thousands of pages reach the disk once, by the sync
+        // below; forced writes are on before the file takes its name.
+        BancoDados::TOpcoesCriacaoBanco criacao;
+        criacao.EscritaSincrona = false;
+        TConexao::CriarBanco(novo, criacao);
         if (FAmbiente.PrepararBancoNovo) FAmbiente.PrepararBancoNovo(novo);
+        PontoFalha("banco_local.esquema_criado");
+        TConexao::DefinirEscritaSincrona(novo, true);
+        PontoFalha("banco_local.escrita_sincrona");
         Sincronizar(temporario, O_RDONLY);
         if (::rename(QFile::encodeName(temporario).constData(), QFile::encodeName(caminho).constData()) != 0)
             throw Kestro::EArquivo(QStringLiteral("Falha ao mover \"%1\" para \"%2\": %3")

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
+#include "testsupport/TesteUtil.h"
 
 namespace Kestro::Teste {
 
@@ -27,21 +28,23 @@ private:
     auto Medir(QStringView operacao, const QString& acao, F&& f) {
         QElapsedTimer relogio;
         relogio.start();
+        const qint64 bytes = BytesEscritosProcesso();
         if constexpr (std::is_void_v<decltype(f())>) {
             f();
-            Contar(operacao, relogio.nsecsElapsed());
+            Contar(operacao, relogio.nsecsElapsed(), bytes);
             if (AposOperacao) AposOperacao(operacao, acao);
         } else {
             auto r = f();
-            Contar(operacao, relogio.nsecsElapsed());
+            Contar(operacao, relogio.nsecsElapsed(), bytes);
             if (AposOperacao) AposOperacao(operacao, acao);
             return r;
         }
     }
 
-    void Contar(QStringView operacao, qint64 ns) {
+    void Contar(QStringView operacao, qint64 ns, qint64 bytesAntes) {
         FNs += ns;
         FMsPorOperacao[operacao.toString()] += double(ns) / 1e6;
+        FPaginasPorOperacao[operacao.toString()] += (BytesEscritosProcesso() - bytesAntes + 4096) / 8192;
     }
 
 public:
@@ -49,6 +52,8 @@ public:
     std::function<void(QStringView operacao, const QString& acao)> AposOperacao;
     double Ms() const { return double(FNs) / 1e6; }
     const QMap<QString, double>& MsPorOperacao() const { return FMsPorOperacao; }
+    // The 8 KiB pages the embedded engine wrote during each operation, added up.
+    const QMap<QString, qint64>& PaginasPorOperacao() const { return FPaginasPorOperacao; }
 
     void InicializarNumeracao(const QString& c, int a, int s, int u) override {
         Medir(u"InicializarNumeracao", {}, [&] { FInterno->InicializarNumeracao(c, a, s, u); });
@@ -93,6 +98,7 @@ private:
     std::shared_ptr<Kestro::PDV::Fiscal::TArmazenamentoFiscalFireDAC> FInterno;
     qint64 FNs = 0;
     QMap<QString, double> FMsPorOperacao;
+    QMap<QString, qint64> FPaginasPorOperacao;
 };
 
 } // namespace Kestro::Teste

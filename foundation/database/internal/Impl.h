@@ -51,6 +51,9 @@ struct TTransacaoImpl {
     Firebird::ITransaction* Tra = nullptr;
     TOpcoesTransacao Opcoes;
     std::vector<std::weak_ptr<TCursorImpl>> Cursores;
+    // Statements kept prepared by text while the transaction lasts (when asked).
+    bool ManterPreparados = false;
+    QHash<QString, std::shared_ptr<TComandoImpl>> Preparados;
 
     ~TTransacaoImpl();
     Firebird::ITransaction* Exigir() const;

@@ -163,6 +163,56 @@ TEST_P(TransacaoTest, FecharConexaoDesfazTransacoesEInvalidaComandos) {
     EXPECT_EQ(t2.ConsultarValor("select V from T where ID = 1").ComoInteiro(), 10);
 }
 
+TEST_P(TransacaoTest, ComandosMantidosRodamDeNovoSemNovaPreparacao) {
+    TConexao c = Aberta(FParametros);
+    {
+        TTransacao tx = c.IniciarTransacao();
+        for (int i = 2; i <= 4; ++i) tx.Executar("insert into T (ID, V) values (:I, :V)", {{"I", i}, {"V", i * 10}});
+        tx.Confirmar();
+    }
+    const QString busca = QStringLiteral("select V from T where ID = :I /* mantido */");
+    // The statement's id in the engine's monitoring, read in a snapshot of its own.
+    const auto idPreparado = [&] {
+        TTransacao m = c.IniciarTransacao(TOpcoesTransacao::Leitura());
+        return m.ConsultarValor("select list(MON$STATEMENT_ID) from MON$STATEMENTS where MON$ATTACHMENT_ID = "
+                                "current_connection and MON$SQL_TEXT containing '/* mantido */' and MON$SQL_TEXT "
+                                "not containing 'MON$'")
+            .ComoTexto();
+    };
+    TTransacao tx = c.IniciarTransacao();
+    tx.ManterComandosPreparados();
+    QStringList ids;
+    for (int i = 1; i <= 4; ++i) {
+        EXPECT_EQ(tx.ConsultarValor(busca, {{"I", i}}).ComoInteiro(), i * 10);
+        ids << idPreparado();
+    }
+    EXPECT_FALSE(ids.first().isEmpty());
+    EXPECT_EQ(ids.filter(ids.first()).size(), 4) << ids.join(u' ').toStdString();
+
+    // A value of the previous run never fills a parameter left out.
+    EXPECT_THROW((void)tx.ConsultarValor(busca), EBancoDados);
+
+    // The same text inside its own open cursor is prepared apart: the outer rows go on.
+    const QString todos = QStringLiteral("select ID from T where ID >= :I order by ID");
+    TResultado externo = tx.Consultar(todos, {{"I", 1}});
+    QStringList vistos;
+    while (externo.Proximo()) {
+        const int id = externo.Registro().Inteiro("ID");
+        TResultado interno = tx.Consultar(todos, {{"I", id}});
+        int n = 0;
+        while (interno.Proximo()) ++n;
+        vistos << QStringLiteral("%1:%2").arg(id).arg(n);
+    }
+    EXPECT_EQ(vistos.join(u' ').toStdString(), "1:4 2:3 3:2 4:1");
+
+    // Writes repeat too, and the kept statements go with the transaction.
+    for (int i = 1; i <= 4; ++i) EXPECT_EQ(tx.Executar("update T set V = V + 1 where ID = :I", {{"I", i}}), 1);
+    tx.Confirmar();
+    EXPECT_TRUE(idPreparado().isEmpty());
+    TTransacao l = c.IniciarTransacao(TOpcoesTransacao::Leitura());
+    EXPECT_EQ(l.ConsultarValor("select sum(V) from T").ComoInteiro(), 104);
+}
+
 INSTANTIATE_TEST_SUITE_P(Conexoes, TransacaoTest, ::testing::Values(TModoConexao::Embarcado, TModoConexao::Servidor),
                          ::testing::PrintToStringParamName());
 

@@ -2,7 +2,8 @@
 // once: N concluded sales with their queue rows are each taken through the
 // processing of one NFC-e (lease, number, XML, journaled send, answer,
 // completion) on the embedded database, and the time per document is split
-// into the simulator's round trip, the XML preparation and the fiscal store.
+// into the simulator's round trip, the XML preparation and the fiscal store,
+// whose steps also give the pages the engine wrote for each.
 //
 //   kestro_nfce_queue_bench [--linhas N] [--sem-escrita-sincrona]
 #include <QCommandLineParser>
@@ -143,8 +144,14 @@ int main(int argc, char** argv) {
                 Percentil(total, 1));
     std::printf("%-22s %10.2f %10.2f %10.2f\n", "armazenamento", Percentil(loja, 0.5), Percentil(loja, 0.99),
                 Percentil(loja, 1));
-    for (auto it = armazenamento->MsPorOperacao().begin(); it != armazenamento->MsPorOperacao().end(); ++it)
-        std::printf("  %-22s %8.2f ms por documento\n", qPrintable(it.key()), it.value() / n);
+    qint64 paginas = 0;
+    for (auto it = armazenamento->MsPorOperacao().begin(); it != armazenamento->MsPorOperacao().end(); ++it) {
+        const qint64 p = armazenamento->PaginasPorOperacao().value(it.key());
+        paginas += p;
+        std::printf("  %-22s %8.2f ms %8.2f paginas gravadas por documento\n", qPrintable(it.key()), it.value() / n,
+                    double(p) / n);
+    }
+    std::printf("paginas gravadas pelo armazenamento por documento: %.2f\n", double(paginas) / n);
     armazenamento.reset();
     conexao->Fechar();
     return autorizadas == linhas ? 0 : 1;

@@ -41,6 +41,20 @@ const QString PrazoExcedido = QStringLiteral(
     "DX.ID_PENDENCIA = P.ID and DX.TP_EMISSAO = 9 and DX.IMPRESSAO_OFFLINE_CONF_EM is not null and DX.ESTADO in "
     "('PREPARADO', 'REJEITADO', 'DESCONHECIDO', 'TRANSMITINDO')))");
 
+// The maintenance list joins the coupon's sale once (CV): a coupon without one
+// skips every lookup of the sale's queue row; elsewhere the lookups stand alone.
+QString Existe(bool juntada, const QString& corpo) {
+    const QString e = QStringLiteral("exists (select 1") + corpo + u')';
+    return juntada ? QStringLiteral("(CV.ID is not null and ") + e + u')' : e;
+}
+QString NaoExiste(bool juntada, const QString& corpo) {
+    const QString e = QStringLiteral("not exists (select 1") + corpo + u')';
+    return juntada ? QStringLiteral("(CV.ID is null or ") + e + u')' : e;
+}
+QString SeHaVenda(bool juntada, const QString& valor) {
+    return juntada ? QStringLiteral("(case when CV.ID is not null then ") + valor + QStringLiteral(" end)") : valor;
+}
+
 TCupomOfflineLegado CupomDe(const TRegistro& r) {
     TCupomOfflineLegado c;
     c.Emissao = r.DataHora("DT_EMISSAO");
@@ -146,34 +160,50 @@ QString CondicaoPendenciaLegada() {
                           "CC.EMISSAO_ORIGEM = C.DT_EMISSAO))");
 }
 
-QString CondicaoPendenciaFiscal() {
-    return QStringLiteral("(exists (select 1") + FilaCupom +
-           QStringLiteral(" and P.ESTADO in ('PENDENTE', 'AGUARDANDO', 'PROCESSANDO', 'INTERVENCAO')) or ") +
-           CondicaoPendenciaLegada() + QStringLiteral(" or ") + CondicaoCorrecaoLegadaPendente() + u')';
-}
+namespace {
 
-QString CondicaoDANFEPendente() {
-    return QStringLiteral("(exists (select 1") + FilaCupomComDocumento +
-           QStringLiteral(" and DY.ESTADO = 'AUTORIZADO' and exists (select 1 from TB_PDV_FISCAL_IMPRESSAO IY where "
-                          "IY.ID_DOCUMENTO = DY.ID and IY.ESTADO in ('PENDENTE', 'IMPRIMINDO', 'INCERTA'))) or ") +
+QString PendenciaFiscal(bool juntada) {
+    return u'(' +
+           Existe(juntada, FilaCupom + QStringLiteral(
+                                           " and P.ESTADO in ('PENDENTE', 'AGUARDANDO', 'PROCESSANDO', 'INTERVENCAO')")) +
+           QStringLiteral(" or ") + CondicaoPendenciaLegada() + QStringLiteral(" or ") +
            CondicaoCorrecaoLegadaPendente() + u')';
 }
+
+QString DANFEPendente(bool juntada) {
+    return u'(' +
+           Existe(juntada, FilaCupomComDocumento +
+                               QStringLiteral(" and DY.ESTADO = 'AUTORIZADO' and exists (select 1 from "
+                                              "TB_PDV_FISCAL_IMPRESSAO IY where IY.ID_DOCUMENTO = DY.ID and IY.ESTADO "
+                                              "in ('PENDENTE', 'IMPRIMINDO', 'INCERTA'))")) +
+           QStringLiteral(" or ") + CondicaoCorrecaoLegadaPendente() + u')';
+}
+
+QString PrecisaAcao(bool juntada) {
+    return QStringLiteral("(coalesce(C.CANCELADO, 'N') <> 'S' and (") +
+           Existe(juntada, OrigemIntervencaoDoCupom() + QStringLiteral(" and not (") + RegularizacaoFilaDisponivel() +
+                               u')') +
+           QStringLiteral(" or (") + NaoExiste(juntada, FilaCupom) + QStringLiteral(" and ") +
+           CondicaoPendenciaLegada() + QStringLiteral(" and not ") + CondicaoFilaOfflineLegada() +
+           QStringLiteral(") or ") +
+           Existe(juntada, FilaCupomComDocumento +
+                               QStringLiteral(" and exists (select 1 from TB_PDV_FISCAL_IMPRESSAO IY where "
+                                              "IY.ID_DOCUMENTO = DY.ID and IY.ESTADO = 'INCERTA')")) +
+           QStringLiteral(" or ") + CondicaoCorrecaoLegadaPendente() + QStringLiteral("))");
+}
+
+} // namespace
+
+QString CondicaoPendenciaFiscal() { return PendenciaFiscal(false); }
+
+QString CondicaoDANFEPendente() { return DANFEPendente(false); }
 
 QString CondicaoIntervencaoOuCorrecao() {
     return QStringLiteral("(exists (select 1") + OrigemIntervencaoDoCupom() + QStringLiteral(") or ") +
            CondicaoCorrecaoLegadaPendente() + u')';
 }
 
-QString CondicaoPrecisaAcao() {
-    return QStringLiteral("(coalesce(C.CANCELADO, 'N') <> 'S' and (exists (select 1") + OrigemIntervencaoDoCupom() +
-           QStringLiteral(" and not (") + RegularizacaoFilaDisponivel() +
-           QStringLiteral(")) or (not exists (select 1") + FilaCupom + QStringLiteral(") and ") +
-           CondicaoPendenciaLegada() + QStringLiteral(" and not ") + CondicaoFilaOfflineLegada() +
-           QStringLiteral(") or exists (select 1") + FilaCupomComDocumento +
-           QStringLiteral(" and exists (select 1 from TB_PDV_FISCAL_IMPRESSAO IY where IY.ID_DOCUMENTO = DY.ID and "
-                          "IY.ESTADO = 'INCERTA')) or ") +
-           CondicaoCorrecaoLegadaPendente() + QStringLiteral("))");
-}
+QString CondicaoPrecisaAcao() { return PrecisaAcao(false); }
 
 QString MensagemFilaCupom() {
     return QStringLiteral(
@@ -202,31 +232,37 @@ int NormalizarFiltroManutencaoNFCe(int filtro) { return filtro >= 0 && filtro <=
 
 QString MontarConsultaManutencaoNFCe(int filtro, bool comChave) {
     filtro = NormalizarFiltroManutencaoNFCe(filtro);
-    const QString mensagemImpressao =
+    constexpr bool juntada = true;
+    const QString mensagemImpressao = SeHaVenda(
+        juntada,
         QStringLiteral("(select first 1 left(case IY.ESTADO when 'INCERTA' then 'Impressao incerta: ' when "
                        "'IMPRIMINDO' then 'Impressao em andamento: ' else 'Impressao pendente: ' end || "
                        "coalesce(IY.ULTIMO_ERRO, ''), 300)") +
         QStringLiteral(" from TB_PDV_VENDA V join TB_PDV_FISCAL_PENDENCIA P on P.ID_VENDA = V.ID") +
         DocumentoPrincipal +
         QStringLiteral(" join TB_PDV_FISCAL_IMPRESSAO IY on IY.ID_DOCUMENTO = DY.ID where V.LEGADO_ECF = C.ECF and "
-                       "V.LEGADO_EMISSAO = C.DT_EMISSAO and IY.ESTADO in ('PENDENTE', 'IMPRIMINDO', 'INCERTA'))");
+                       "V.LEGADO_EMISSAO = C.DT_EMISSAO and IY.ESTADO in ('PENDENTE', 'IMPRIMINDO', 'INCERTA'))"));
     QString sql = QStringLiteral(
         "select C.ECF, C.COO, C.CCF, C.SITUACAO, C.ID_PREVENDA, C.DT_EMISSAO, C.VL_DESCONTO, C.VL_TOTAL, C.CPF_CNPJ, "
         "C.SINCRONIZADO, C.ENVIADO, C.NOME, C.DFE_MODELO, C.DFE_NUMERO, C.DFE_SERIE, C.DFE_NUM_SERIE_SAT, "
         "C.DFE_CHAVE, C.DFE_NFCE_OFFLINE, C.DFE_STATUS, ");
-    sql += QStringLiteral("case when ") + CondicaoPendenciaFiscal() + QStringLiteral(" then 1 else 0 end as PENDENCIA_FISCAL, ");
-    sql += QStringLiteral("case when ") + CondicaoDANFEPendente() + QStringLiteral(" then 1 else 0 end as DANFE_PENDENTE, ");
-    sql +=
-        QStringLiteral("case when ") + CondicaoPrecisaAcao() + QStringLiteral(" then 1 else 0 end as PRECISA_ACAO, ");
-    sql += QStringLiteral("cast(left(coalesce(") + MensagemFilaCupom() + QStringLiteral(", ") + mensagemImpressao +
-           QStringLiteral(", (select first 1 left(P.ULTIMO_ERRO, 300)") + FilaCupom +
-           QStringLiteral(" and P.ULTIMO_ERRO is not null), nullif(C.DFE_STATUS_MSG, '')), 300) as varchar(300)) as "
-                          "DFE_STATUS_MSG, ");
-    sql += QStringLiteral("coalesce((select first 1 DY.CSTAT") + FilaCupomComDocumento +
-           QStringLiteral(" and DY.CSTAT > 0 order by DY.EMISSAO desc, DY.ID), nullif(C.DFE_STATUS, 0), 0) as "
-                          "CAUSA_CSTAT, ");
+    sql += QStringLiteral("case when ") + PendenciaFiscal(juntada) + QStringLiteral(" then 1 else 0 end as PENDENCIA_FISCAL, ");
+    sql += QStringLiteral("case when ") + DANFEPendente(juntada) + QStringLiteral(" then 1 else 0 end as DANFE_PENDENTE, ");
+    sql += QStringLiteral("case when ") + PrecisaAcao(juntada) + QStringLiteral(" then 1 else 0 end as PRECISA_ACAO, ");
+    sql += QStringLiteral("cast(left(coalesce(") + SeHaVenda(juntada, MensagemFilaCupom()) + QStringLiteral(", ") +
+           mensagemImpressao + QStringLiteral(", ") +
+           SeHaVenda(juntada, QStringLiteral("(select first 1 left(P.ULTIMO_ERRO, 300)") + FilaCupom +
+                                  QStringLiteral(" and P.ULTIMO_ERRO is not null)")) +
+           QStringLiteral(", nullif(C.DFE_STATUS_MSG, '')), 300) as varchar(300)) as DFE_STATUS_MSG, ");
+    sql += QStringLiteral("coalesce(") +
+           SeHaVenda(juntada, QStringLiteral("(select first 1 DY.CSTAT") + FilaCupomComDocumento +
+                                  QStringLiteral(" and DY.CSTAT > 0 order by DY.EMISSAO desc, DY.ID)")) +
+           QStringLiteral(", nullif(C.DFE_STATUS, 0), 0) as CAUSA_CSTAT, ");
+    // One lookup of the coupon's sale per row; the primary key gives at most one.
     sql += QStringLiteral("C.DFE_PROTOCOLO, C.DFE_DTHRPROTOCOLO, case when C.DFE_XML is null or char_length(C.DFE_XML) "
-                          "= 0 then 0 else 1 end as POSSUI_XML from TB_CUPOM C where ");
+                          "= 0 then 0 else 1 end as POSSUI_XML from TB_CUPOM C left join TB_PDV_VENDA CV on CV.ID = "
+                          "(select first 1 VX.ID from TB_PDV_VENDA VX where VX.LEGADO_ECF = C.ECF and "
+                          "VX.LEGADO_EMISSAO = C.DT_EMISSAO) where ");
     if (comChave)
         return sql + QStringLiteral(
                          "((C.DFE_MODELO = 65 and C.DFE_CHAVE = :CHAVE) or (coalesce(trim(C.DFE_CHAVE), '') = '' and "
@@ -237,8 +273,7 @@ QString MontarConsultaManutencaoNFCe(int filtro, bool comChave) {
                          "C.DT_EMISSAO and LK.CHAVE = :CHAVE)))))");
     sql += QStringLiteral("C.DT_EMISSAO >= :DTINI and C.DT_EMISSAO < :DTFIM and ");
     sql += filtro == 7 ? QStringLiteral("C.DFE_MODELO = 99")
-                       : QStringLiteral("(C.DFE_MODELO = 65 or exists (select 1 from TB_PDV_VENDA VP where "
-                                        "VP.LEGADO_ECF = C.ECF and VP.LEGADO_EMISSAO = C.DT_EMISSAO))");
+                       : QStringLiteral("(C.DFE_MODELO = 65 or CV.ID is not null)");
     // Series 0 counts: documents issued there before each terminal took its own series.
     const QString emitida = QStringLiteral(" and C.DFE_SERIE >= 0 and C.DFE_NUMERO > 0 and C.SITUACAO = 'F' and "
                                            "C.DFE_NFCE_OFFLINE = ");
@@ -250,18 +285,18 @@ QString MontarConsultaManutencaoNFCe(int filtro, bool comChave) {
                CondicaoCorrecaoLegadaPendente() + u')';
         break;
     case 4:
-        sql += QStringLiteral(" and C.SITUACAO = 'F' and (C.DFE_ERRO_COUNT > 0 or C.DFE_NUMERO is null or exists "
-                              "(select 1") +
-               OrigemIntervencaoDoCupom() + QStringLiteral(") or ") + CondicaoCorrecaoLegadaPendente() + u')';
+        sql += QStringLiteral(" and C.SITUACAO = 'F' and (C.DFE_ERRO_COUNT > 0 or C.DFE_NUMERO is null or ") +
+               Existe(juntada, OrigemIntervencaoDoCupom()) + QStringLiteral(" or ") + CondicaoCorrecaoLegadaPendente() +
+               u')';
         break;
     case 5: sql += QStringLiteral(" and C.SITUACAO = 'A'"); break;
     case 6:
         sql += QStringLiteral(" and coalesce(C.DFE_CHAVE, '') <> '' and (C.DFE_XML is null or char_length(C.DFE_XML) "
                               "= 0 or C.DFE_XML containing '\?\?\?\?')");
         break;
-    case 8: sql += QStringLiteral(" and ") + CondicaoPendenciaFiscal(); break;
-    case 9: sql += QStringLiteral(" and ") + CondicaoPrecisaAcao(); break;
-    case 10: sql += QStringLiteral(" and ") + CondicaoDANFEPendente(); break;
+    case 8: sql += QStringLiteral(" and ") + PendenciaFiscal(juntada); break;
+    case 9: sql += QStringLiteral(" and ") + PrecisaAcao(juntada); break;
+    case 10: sql += QStringLiteral(" and ") + DANFEPendente(juntada); break;
     default: break;
     }
     return sql + QStringLiteral(" order by C.DT_EMISSAO desc");

@@ -275,6 +275,39 @@ TEST_F(ConsultaVendasTest, ListaVendasFinalizadasMaisNovasPrimeiro) {
                   "Vinculo comercial ambiguo");
 }
 
+// The newest N of the period in the history's order (moment descending,
+// then id), the sales tied at the N-th moment included in that order; other
+// terminals, open sales and moments outside the period never count.
+TEST_F(ConsultaVendasTest, MaisNovasComEmpateNoLimite) {
+    const QDateTime base(FAgora.date(), QTime(12, 0));
+    const auto vender = [&](const char* id, int terminal, const char* estado, int minutos) {
+        Sql("insert into TB_PDV_VENDA (ID, CHAVE_COMANDO, TERMINAL, ID_OPERADOR, ESTADO, CRIADA_EM, "
+            "DADOS_HISTORICOS, TOTAL) values (:ID, :ID, :T, 1, :E, :EM, '{}', 10)",
+            {{"ID", id}, {"T", terminal}, {"E", estado}, {"EM", base.addSecs(60 * minutos)}});
+    };
+    vender("K", Terminal, "CONCLUIDA", 30);
+    vender("J", Terminal, "CANCELADA", 20);
+    vender("C", Terminal, "CONCLUIDA", 10);
+    vender("A", Terminal, "CONCLUIDA", 10);
+    vender("B", Terminal, "CANCELADA", 10);
+    vender("Z", Terminal, "CONCLUIDA", 5);
+    vender("OUTRO", Terminal + 1, "CONCLUIDA", 40);
+    vender("ABERTA", Terminal, "EDICAO", 35);
+    vender("ONTEM", Terminal, "CONCLUIDA", -24 * 60);
+    struct Caso {
+        int Maximo;
+        const char* Ids;
+    };
+    for (const Caso& c : {Caso{1, "K"}, Caso{2, "K J"}, Caso{3, "K J A"}, Caso{4, "K J A B"}, Caso{5, "K J A B C"},
+                          Caso{6, "K J A B C Z"}, Caso{50, "K J A B C Z"}}) {
+        SCOPED_TRACE(c.Maximo);
+        QStringList ids;
+        for (const TResumoVendaPDV& v : ConsultarVendasTerminal(*FLoja.Conexao, Terminal, c.Maximo, base, base))
+            ids << v.ID;
+        EXPECT_EQ(ids.join(u' ').toStdString(), c.Ids);
+    }
+}
+
 TEST_F(ConsultaVendasTest, OrigensDaConclusaoEDoCancelamento) {
     TServicoVendas& s = *FLoja.Servico;
     TPedidoAberturaVenda p = TPedidoAberturaVenda::Iniciar(QUuid::createUuid(), Terminal, Operador, 1);
