@@ -3,6 +3,7 @@
 #include "backoffice/StatusRetaguarda.h"
 #include "foundation/config/CodificacaoTexto.h"
 #include "foundation/core/Excecao.h"
+#include "foundation/core/PontoFalha.h"
 #include "foundation/database/Conexao.h"
 #include "foundation/startup/DadosTerminal.h"
 #include "nfce/queue/legacy/ConsultaFiscalNFCe.h"
@@ -235,7 +236,7 @@ void TEnvioCupons::EnviarCupomFiscal(const TRegistro& cupom) {
         }
         ReservarRevisao(e);
         e.AlteracaoCupom = e.IdCupom > 0;
-        if (AoPasso) AoPasso(PassoRevisaoReservada);
+        PontoFalha(PassoRevisaoReservada);
         if (!(e.IdCupom > 0 && !e.AplicarRevisao)) GravarRevisao(cupom, e);
         ConfirmarRevisao(cupom, e);
     } catch (...) {
@@ -690,7 +691,7 @@ void TEnvioCupons::ConfirmarRevisao(const TRegistro& cupom, TEstado& e) {
         FTx.Confirmar();
     }
     if (FLeitura.Ativa()) FLeitura.Confirmar();
-    if (AoPasso) AoPasso(PassoRetaguardaConfirmada);
+    PontoFalha(PassoRetaguardaConfirmada);
     ConfirmarRevisaoLocal(e.Venda, e.Revisao);
     if (AoConfirmar) AoConfirmar();
 }

@@ -52,9 +52,10 @@ struct TParametrosFinanceirosCupom {
 // VW_CUPOM with the exchange columns of TB_CUPOM.
 [[nodiscard]] QString SqlCuponsPendentes();
 
-// Named points of a send, for an observer (the interruption tests).
-inline constexpr char PassoRevisaoReservada[] = "REVISAO_RESERVADA";
-inline constexpr char PassoRetaguardaConfirmada[] = "RETAGUARDA_CONFIRMADA";
+// Crash points of a send: the revision reserved inside the back office's
+// transaction, the back office committed before the local confirmation.
+inline constexpr char PassoRevisaoReservada[] = "retaguarda.revisao_reservada";
+inline constexpr char PassoRetaguardaConfirmada[] = "retaguarda.confirmada";
 
 // Time spent on each database, summed over the coupons of a round.
 struct TTemposEnvio {
@@ -93,8 +94,6 @@ public:
 
     // After each coupon confirmed locally.
     std::function<void()> AoConfirmar;
-    // At the named points; may not return (a killed process).
-    std::function<void(const char* passo)> AoPasso;
     // Where the time on each database is summed, when set.
     TTemposEnvio* Tempos = nullptr;
 

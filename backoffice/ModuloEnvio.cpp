@@ -7,6 +7,7 @@
 #include "backoffice/StatusRetaguarda.h"
 #include "foundation/config/ConfigFile.h"
 #include "foundation/core/Excecao.h"
+#include "foundation/core/PontoFalha.h"
 #include "foundation/database/Conexao.h"
 #include "foundation/log/RegistroLog.h"
 #include "foundation/startup/DadosTerminal.h"
@@ -112,7 +113,6 @@ void TDtmEnviarDadosIntegracao::EnviarCuponsFiscais() {
         const TParametrosFinanceirosCupom financeiro = LerParametrosFinanceiros(*FRemoto);
         const QString instalacao = Instalacao(*FLocal);
         envio = std::make_unique<TEnvioCupons>(*FLocal, *FRemoto, instalacao, financeiro);
-        envio->AoPasso = FAmbiente.AoPasso;
         envio->Tempos = FAmbiente.Tempos;
         envio->AoConfirmar = [this] { RegistrarUltimoEnvio(); };
         std::vector<TRegistro> cupons;
@@ -185,7 +185,7 @@ void TDtmEnviarDadosIntegracao::EnviarMovimentosCaixa() {
                                      {"T", terminal},
                                      {"O", ocorridaEm},
                                      {"ID", inserir.Retorno().Inteiro(0)}});
-                        if (FAmbiente.AoPasso) FAmbiente.AoPasso(PassoCaixaGravado);
+                        PontoFalha(PassoCaixaGravado);
                     },
                     [&] { tx.Confirmar(); },
                     [&] {

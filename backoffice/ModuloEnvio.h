@@ -20,7 +20,8 @@ namespace Kestro::PDV::IntegracaoRetaguarda {
 class TEnvioCupons;
 struct TTemposEnvio;
 
-inline constexpr char PassoCaixaGravado[] = "CAIXA_GRAVADO";
+// Crash point inside a cash movement's back-office transaction.
+inline constexpr char PassoCaixaGravado[] = "retaguarda.caixa_gravado";
 
 // What a round takes from outside; the defaults are the program's settings
 // and log.
@@ -28,7 +29,6 @@ struct TAmbienteEnvio {
     std::function<int()> NumeroTerminal;              // section PDV
     std::function<void(const QString&)> RegistrarLog; // category "DTX"
     std::function<void()> RegistrarSincronizacao;     // UltimoEnvioRetaguarda, may raise
-    std::function<void(const char* passo)> AoPasso;   // observer of the named points
     // Writes this installation's identity when the local database has none.
     bool GarantirIdentidade = true;
     // Per statement on the back office, in ms (0: none).

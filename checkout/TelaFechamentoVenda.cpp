@@ -717,8 +717,12 @@ void TFrmCupomFechamento::TratarAvisoPagamentoSiTef(const QString& avisoSiTef, b
     if (!FTentativaPagamento.Pendente() || !FTentativaPagamento.UsaSiTef()) return;
     const QString pagamento = FTentativaPagamento.IDPagamento();
     const TPagamentoVenda& pendente = FTentativaPagamento.Pedido().Pagamento;
-    // Authorized and left unconfirmed: only the supervised regularisation settles it.
+    // Authorized and left unconfirmed: only the supervised regularisation settles it,
+    // once its confirmation was reserved; before that the copies are still the operator's to print.
     if (pendente.Estado == TEstadoPagamento::epResultadoDesconhecido && !pendente.IdentificacaoExterna.isEmpty()) {
+        if (TEF::TDadosAutorizacaoSiTef::ContemAutorizacao(pendente.DadosRecuperacao) &&
+            TEF::TDadosAutorizacaoSiTef::DeJSON(pendente.DadosRecuperacao).Fase == QLatin1String(TEF::FaseAutorizada))
+            return;
         if (FContexto.RegularizarPagamentoSiTef && FContexto.RegularizarPagamentoSiTef(FVendaID, pagamento)) {
             FTentativaPagamento.Encerrar();
             CarregarComercial();

@@ -641,7 +641,11 @@ QString TFrmKestroVevUVU::AtualizarRodape(bool exibirDetalheFiscal) {
     };
     const bool rede = InternetConectada();
     valor(0, rede ? QStringLiteral("Rede ativa") : QStringLiteral("Sem rede"), !rede);
-    valor(1, FServidorDisponivel ? QStringLiteral("Responde") : QStringLiteral("Sem resposta"), !FServidorDisponivel);
+    // The server probe runs only with the back-office integration on.
+    if (FRetaguardaTela.Ativa && FRetaguardaTela.Ativa())
+        valor(1, FServidorDisponivel ? QStringLiteral("Responde") : QStringLiteral("Sem resposta"), !FServidorDisponivel);
+    else
+        valor(1, QStringLiteral("Não usado"), false);
 
     if (FConfigIntegracao.UsaRetaguarda && FConfigIntegracao.UsaRetaguarda()) {
         bool falha = false;
@@ -763,8 +767,10 @@ void TFrmKestroVevUVU::AtualizarRelogio(bool doTemporizador) {
 }
 
 void TFrmKestroVevUVU::SetarCaptionFormularioPrincipal() {
-    FHomologacao = FFiscalTela.EmHomologacao && FFiscalTela.EmHomologacao();
-    QString legenda = LegendaAplicativo() + QStringLiteral(" - Modulo NFC-e");
+    // A non-fiscal terminal has no fiscal environment, whatever its NF-e settings say.
+    const bool nfce = FFiscalTela.NFCeHabilitada && FFiscalTela.NFCeHabilitada();
+    FHomologacao = nfce && FFiscalTela.EmHomologacao && FFiscalTela.EmHomologacao();
+    QString legenda = LegendaAplicativo() + (nfce ? QStringLiteral(" - Modulo NFC-e") : QStringLiteral(" - Modulo nao fiscal"));
     FIdentificacaoFiscal->setVisible(FHomologacao);
     PnlAmbienteHomologacao->hide();
     if (auto* cabecalho = qobject_cast<TPainelPDV*>(FCabecalho)) {

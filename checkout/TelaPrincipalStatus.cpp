@@ -58,9 +58,13 @@ void TFrmKestroVevUVU::MostrarStatus() {
     tela.lblEnderecoServidor->setText(
         QStringLiteral("Servidor da retaguarda: ") +
         (FConfigIntegracao.EnderecoRetaguarda ? FConfigIntegracao.EnderecoRetaguarda() : QString()));
-    tela.lblServidorBancoLocal->setText(QStringLiteral("Servidor do banco local: ") +
-                                        ValorOuIndisponivel(banco.Servidor));
-    tela.lblPortaBancoLocal->setText(QStringLiteral("Porta do banco local: ") + ValorOuIndisponivel(banco.Porta));
+    // A database path without a server is the embedded engine, in this process.
+    const bool embutido = banco.Servidor.trimmed().isEmpty() && !banco.Caminho.trimmed().isEmpty();
+    tela.lblServidorBancoLocal->setText(
+        QStringLiteral("Servidor do banco local: ") +
+        (embutido ? QStringLiteral("embutido (neste computador)") : ValorOuIndisponivel(banco.Servidor)));
+    tela.lblPortaBancoLocal->setText(QStringLiteral("Porta do banco local: ") +
+                                     (embutido ? QStringLiteral("não usada") : ValorOuIndisponivel(banco.Porta)));
     tela.edtBancoLocal->setText(ValorOuIndisponivel(banco.Caminho));
     tela.edtBancoLocal->setToolTip(tela.edtBancoLocal->text());
     tela.edtBancoLocal->setCursorPosition(0);

@@ -44,12 +44,14 @@ private:
 
 Fiscal::TOpcoesAgendadorFiscal OpcoesAgendadorFiscalPDV() {
     Fiscal::TOpcoesAgendadorFiscal o;
-    o.ConciliacaoEstoque = [](const std::shared_ptr<BancoDados::TConexao>& conexao, int terminal, const QString& uf) {
-        return Fiscal::ConciliarEstoqueSC(conexao.get(), uf, terminal).UltimoErro;
+    o.ConciliacaoEstoque = [](const std::shared_ptr<BancoDados::TConexao>& conexao, int terminal, const QString& uf,
+                              const std::function<bool()>& parar) {
+        return Fiscal::ConciliarEstoqueSC(conexao.get(), uf, terminal, parar).UltimoErro;
     };
-    o.ConciliacaoA2 = [](const std::shared_ptr<BancoDados::TConexao>& conexao, int terminal, const QString& uf) {
+    o.ConciliacaoA2 = [](const std::shared_ptr<BancoDados::TConexao>& conexao, int terminal, const QString& uf,
+                         const std::function<bool()>& parar) {
         if (uf.trimmed().toUpper() != u"SC") return QString();
-        return Fiscal::TConciliacaoA2FireDAC(conexao).ProcessarTerminal(uf, terminal).UltimoErro;
+        return Fiscal::TConciliacaoA2FireDAC(conexao).ProcessarTerminal(uf, terminal, parar).UltimoErro;
     };
     return o;
 }

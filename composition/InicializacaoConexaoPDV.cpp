@@ -12,6 +12,31 @@
 
 namespace Kestro::PDV::Composicao {
 
+namespace {
+
+// Without a company the checkout still opens: the start-up's warning says
+// what that means instead of the step's own refusal.
+template <class F>
+auto ExplicarSemEmpresa(const TDtmPDV& pdv, F passo) {
+    try {
+        return passo();
+    } catch (const Kestro::Exception&) {
+        bool semEmpresa = false;
+        try {
+            semEmpresa = !pdv.EmpresaCadastrada();
+        } catch (const std::exception&) {
+            // The lookup's own failure: the step's error stands.
+        }
+        if (semEmpresa)
+            throw EInvalidOpException(QStringLiteral(
+                "Nenhuma empresa cadastrada neste caixa. O PDV abre sem empresa e não vende até que a central "
+                "de configurações (inicie o PDV com /CONFIG) cadastre uma."));
+        throw;
+    }
+}
+
+} // namespace
+
 using Infraestrutura::TDtmConexao;
 
 void CriarContextoTerminalPDV(TDtmConexao& conexao, TContextoTerminalPDV& r) {
@@ -165,9 +190,9 @@ void InicializarConexaoPDV(TDtmConexao& conexao, TDtmPDV& pdv, Configuracao::TCo
     operacoes.VincularAssinatura = [p, cfg] { p->VincularAssinatura(*cfg); };
     operacoes.InicializarFiscal = [p, antes = opcoes.AntesDoFiscal] {
         if (antes) antes();
-        p->InicializarPDV();
+        ExplicarSemEmpresa(*p, [p] { p->InicializarPDV(); });
     };
-    operacoes.ConsultarCNPJ = [p] { return p->CNPJEstabelecimento(); };
+    operacoes.ConsultarCNPJ = [p] { return ExplicarSemEmpresa(*p, [p] { return p->CNPJEstabelecimento(); }); };
     operacoes.InicializarBalanca = [p] { p->InicializarBalanca(); };
     operacoes.CancelarVendaAnterior = [p](int terminal, const QDate& movimento, const QDate& hoje) {
         return p->CancelarVendaDaVirada(terminal, movimento, hoje);

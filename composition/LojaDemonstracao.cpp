@@ -96,6 +96,18 @@ bool EmpresaCadastrada(BancoDados::TConexao& conexao) {
     return existe;
 }
 
+bool CorrigirEmpresaDemonstracao(BancoDados::TConexao& conexao) {
+    TTransacao tx = conexao.IniciarTransacao(BancoDados::TOpcoesTransacao::ComEspera(10));
+    const int64_t corrigidas = tx.Executar(
+        QStringLiteral("update TB_EMPRESA set INSCR_ESTADUAL = :IE where CNPJ = :CNPJ and RAZAO_SOCIAL = :RAZAO and "
+                       "(INSCR_ESTADUAL is null or trim(INSCR_ESTADUAL) in ('', 'ISENTO'))"),
+        {{"IE", QString::fromLatin1(IEDemonstracao)},
+         {"CNPJ", QString::fromLatin1(CNPJDemonstracao)},
+         {"RAZAO", QString::fromLatin1(RazaoDemonstracao)}});
+    tx.Confirmar();
+    return corrigidas > 0;
+}
+
 QStringList CodigosProdutosDemonstracao() {
     QStringList codigos;
     for (int i = 1; i <= int(std::size(Produtos)); ++i)
@@ -119,10 +131,13 @@ void CriarLojaDemonstracao(BancoDados::TConexao& conexao, int terminal, const TS
     // A state registration that passes SP's check digits and the city's IBGE
     // code, so that a terminal made fiscal can issue for the shop.
     tx.Executar(QStringLiteral(
-        "insert into TB_EMPRESA (ID_EMPRESA, CNPJ, RAZAO_SOCIAL, NOME_FANTASIA, INSCR_ESTADUAL, ENDERECO, NUMERO, "
-        "BAIRRO, CIDADE, UF, CEP, FONE, EMAIL, CRT) values (1, '11222333000181', 'LOJA DEMONSTRACAO', "
-        "'LOJA DEMONSTRACAO', '110042490114', 'RUA DA DEMONSTRACAO', '100', 'CENTRO', 'SAO PAULO', 'SP', "
-        "'01001000', '1100000000', 'demonstracao@loja.invalid', 1)"));
+                    "insert into TB_EMPRESA (ID_EMPRESA, CNPJ, RAZAO_SOCIAL, NOME_FANTASIA, INSCR_ESTADUAL, ENDERECO, "
+                    "NUMERO, BAIRRO, CIDADE, UF, CEP, FONE, EMAIL, CRT) values (1, :CNPJ, :RAZAO, :RAZAO, :IE, "
+                    "'RUA DA DEMONSTRACAO', '100', 'CENTRO', 'SAO PAULO', 'SP', '01001000', '1100000000', "
+                    "'demonstracao@loja.invalid', 1)"),
+                {{"CNPJ", QString::fromLatin1(CNPJDemonstracao)},
+                 {"RAZAO", QString::fromLatin1(RazaoDemonstracao)},
+                 {"IE", QString::fromLatin1(IEDemonstracao)}});
     tx.Executar(QStringLiteral("update or insert into TB_CIDADE (COD_IBGE, DESCRICAO, UF) values (3550308, "
                                "'SAO PAULO', 'SP') matching (COD_IBGE)"));
 

@@ -18,6 +18,10 @@ namespace Kestro::PDV::Composicao {
 inline constexpr char VariavelSenhaOperadorDemonstracao[] = "KESTRO_DEMO_SENHA_OPERADOR";
 inline constexpr char VariavelSenhaSupervisorDemonstracao[] = "KESTRO_DEMO_SENHA_SUPERVISOR";
 inline constexpr char ChaveLojaDemonstracao[] = "/DEMO";
+inline constexpr char CNPJDemonstracao[] = "11222333000181";
+inline constexpr char RazaoDemonstracao[] = "LOJA DEMONSTRACAO";
+// Passes SP's check digits, so a terminal made fiscal can issue for the shop.
+inline constexpr char IEDemonstracao[] = "110042490114";
 
 struct TSenhasDemonstracao {
     QString Operador;
@@ -44,6 +48,11 @@ bool EmpresaCadastrada(BancoDados::TConexao& conexao);
 // `pastaAplicacao` receives the receipt file "impressao-demonstracao.txt".
 void CriarLojaDemonstracao(BancoDados::TConexao& conexao, int terminal, const TSenhasDemonstracao& senhas,
                            const QString& pastaAplicacao);
+
+// A company row that is still the demonstration's (its CNPJ and name) but
+// was made before it carried a state registration ("ISENTO" or empty) gets
+// the shop's registration. True when the row was corrected.
+bool CorrigirEmpresaDemonstracao(BancoDados::TConexao& conexao);
 
 // The EAN-13 codes of the products, in product order (the weighed one last).
 QStringList CodigosProdutosDemonstracao();

@@ -225,8 +225,35 @@ void TDtmPDV::AtualizarRegistroTerminal(TModoOperacaoPDV modo) {
 }
 
 void TDtmPDV::InicializarBalanca() {
-    // No scale driver in this build; the last reading stays empty.
-    RegistrarIndisponivel(QStringLiteral("Balanca"));
+    FBalanca.Desativar();
+    FBalanca.LimparLeitura();
+    FRecusaBalanca.clear();
+    QString modelo, porta;
+    int velocidade = 9600;
+    if (FTerminal.AbrirConfiguracao) {
+        const TConsulta configuracao = FTerminal.AbrirConfiguracao();
+        if (!configuracao.Vazia()) {
+            const BancoDados::TRegistro& r = configuracao.Primeiro();
+            modelo = r.Texto(QStringLiteral("BAL_MODELO")).trimmed();
+            porta = r.Texto(QStringLiteral("BAL_PORTA")).trimmed();
+            if (!r.Nulo(QStringLiteral("BAL_VELOCIDADE"))) velocidade = r.Inteiro(QStringLiteral("BAL_VELOCIDADE"));
+        }
+    }
+    try {
+        FBalanca.SetModelo(modelo);
+    } catch (const Impressao::EKacBAL& e) {
+        // The start-up goes on; the operator is told at the first weighing.
+        FBalanca.SetModelo(QString());
+        FRecusaBalanca = e.Mensagem();
+        RegistrarLogPDV(FRecusaBalanca);
+    }
+    FBalanca.SetPorta(porta);
+    FBalanca.SetVelocidade(velocidade > 0 ? velocidade : 9600);
+}
+
+bool TDtmPDV::BalancaConfigurada() const {
+    if (!FRecusaBalanca.isEmpty()) throw Impressao::EKacBAL(FRecusaBalanca);
+    return FBalanca.Protocolo() != Impressao::TProtocoloBalanca::Nenhum;
 }
 
 bool TDtmPDV::PodeAdiarTributacao() const {
@@ -264,6 +291,12 @@ QString TDtmPDV::CNPJEstabelecimento() const {
     if (consulta.Quantidade() > 1)
         throw EInvalidOpException(QStringLiteral("Existe mais de uma empresa cadastrada no banco do PDV."));
     return cnpj;
+}
+
+bool TDtmPDV::EmpresaCadastrada() const {
+    TConsulta consulta = FPersistenciaLocal.CriarConsulta();
+    consulta.Abrir(QStringLiteral("select first 1 1 from TB_EMPRESA"));
+    return !consulta.Vazia();
 }
 
 bool TDtmPDV::EmitirCupomFiscal() const { return UsaREST() || FEmitirCupomFiscal; }
@@ -365,6 +398,10 @@ void ImprimirDocumentoFiscalPDV(TDtmPDV& pdv, Fiscal::TProcessamentoFiscalEmAnda
                 &pdv.KacNFe(), [](Fiscal::IDANFeReport& relatorio) -> Impressao::TKacNFeDANFCEClass* {
                     auto* kac = dynamic_cast<TRelatorioDANFEKac*>(&relatorio);
                     return kac ? dynamic_cast<Impressao::TKacNFeDANFCEClass*>(kac->Layout().get()) : nullptr;
+                },
+                [](const Impressao::TKacPosPrinterStatus& status) {
+                    if (const QString falha = Fiscal::FalhaStatusAposImpressao(status); !falha.isEmpty())
+                        RegistrarLogPDV(falha);
                 });
         },
         id, pdv.NumeroTerminal(), reimpressao);

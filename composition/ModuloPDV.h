@@ -45,6 +45,7 @@
 #include "nfce/regularization/cancelamento/CancelamentoNFCe.h"
 #include "payments/tef/ComprovantesSiTef.h"
 #include "payments/tef/RegularizacaoEstornoSiTef.h"
+#include "printing/balanca/Balanca.h"
 #include "sale/KacInStore.h"
 #include "sale/PedidosVenda.h"
 #include "sale/ServicoVendas.h"
@@ -120,8 +121,14 @@ public:
     // receipt printer, and the terminal registered in TB_ECF ("NFCE" /
     // "NFISCAL"). Raises the invalid-type and registration failures.
     void InicializarPDV();
-    // The scale of the terminal row (no scale driver in this version: logged once).
+    // Clears the last reading and sets the scale from the terminal row (model,
+    // port, speed). A model that cannot be driven is logged and kept to be
+    // told when the operator weighs (BalancaConfigurada).
     void InicializarBalanca();
+    // True when a scale model is configured; raises the refusal of a model
+    // that cannot be driven.
+    [[nodiscard]] bool BalancaConfigurada() const;
+    [[nodiscard]] Impressao::TKacBAL& Balanca() { return FBalanca; }
     [[nodiscard]] TModoOperacaoPDV ModoOperacao() const { return FModoOperacao; }
     [[nodiscard]] bool IsNFCE() const { return FModoOperacao == TModoOperacaoPDV::mopNFCe; }
     [[nodiscard]] bool ConfiguracaoFiscalDisponivel() const { return FConfiguracaoFiscalDisponivel; }
@@ -139,6 +146,8 @@ public:
     // empresa antes de operar.", "CNPJ do estabelecimento nao configurado
     // corretamente.", "Existe mais de uma empresa cadastrada no banco do PDV.".
     [[nodiscard]] QString CNPJEstabelecimento() const;
+    // Whether the local database has a company row.
+    [[nodiscard]] bool EmpresaCadastrada() const;
     [[nodiscard]] bool EmitirCupomFiscal() const;
     void SetEmitirCupomFiscal(bool valor);
     bool MostrarMsgPoucoPapel = true;
@@ -314,6 +323,9 @@ public:
     // none started, a confirmed payment whose response file a killed process
     // left unmarked is marked now ("Pagamento SiTef recuperado e confirmado...").
     QString VerificarPagamentoSiTef(const QString& venda, bool& semPendencias);
+    // The start-up's notice of concluded sales of this terminal whose card
+    // reversal is open (one line each; empty when none); nothing is resumed.
+    QString EstornosSiTefPendentesDeVendasConcluidas();
     // What the closing of an attempt as not charged and the regularisation ask the operator.
     struct TPerguntasSiTefPendente {
         std::function<bool()> ConfirmarSemCobranca;
@@ -755,6 +767,8 @@ private:
     TConfiguracaoImpressaoPDV FConfigImpressao;
     TConfiguracaoCatalogoPDV FConfigCatalogo;
     Vendas::TKacInStore FEtiquetas;
+    Impressao::TKacBAL FBalanca;
+    QString FRecusaBalanca;
     TConfiguracaoSiTefPDV FConfigSiTef;
     std::function<bool()> FUsaREST, FPermiteImagemProduto;
     TContextoTerminalPDV FTerminal;

@@ -38,6 +38,7 @@
 #include "payments/tef/CheckoutSiTef.h"
 #include "payments/tef/CliSiTef.h"
 #include "payments/tef/ComprovantesEstornoSiTef.h"
+#include "payments/tef/ComprovantesSiTef.h"
 #include "payments/tef/ImpressaoAdministrativaSiTef.h"
 #include "payments/tef/InteracaoSiTef.h"
 #include "payments/tef/PagamentoValidacaoSiTef.h"
@@ -52,6 +53,7 @@
 #include "printing/fiscal/ImpressoNFeNaoFiscal.h"
 #include "sale/TextoValores.h"
 #include "sale/VendaJSON.h"
+#include "sale/store/ConsultaVendas.h"
 #include "sale/store/VendasComerciais.h"
 
 namespace Kestro::PDV::Composicao {
@@ -457,17 +459,19 @@ std::function<bool(int&)> SupervisorTEF(const TSessaoComercialPDV& sessao) {
     };
 }
 
-// What the start-up check says of a payment whose reversal is open.
-QString AvisoEstornoSiTefPendente(const Vendas::TPagamentoVenda& p) {
+// What the start-up check says of a payment whose reversal is open, and where the operator settles it.
+QString AvisoEstornoSiTefPendente(const Vendas::TPagamentoVenda& p, const QString& onde) {
     QString nsu = p.IdentificacaoExterna;
     try {
         nsu = TEF::TDadosAutorizacaoSiTef::DeJSON(p.DadosRecuperacao).NSU;
     } catch (const Kestro::Exception&) {
         // The payment's own NSU names it as well.
     }
-    return QStringLiteral("Estorno SiTef pendente do pagamento de %1 (NSU %2). Nada foi repetido; retome ou "
-                          "regularize o estorno com Ctrl+Shift+E na tela de pagamento.")
-        .arg(Vendas::FormatarMoeda(p.Valor, QLocale()), nsu);
+    return QStringLiteral("Estorno SiTef pendente do pagamento de %1 (NSU %2)%3. Nada foi repetido; retome ou "
+                          "regularize o estorno %4.")
+        .arg(Vendas::FormatarMoeda(p.Valor, QLocale()), nsu,
+             onde.isEmpty() ? QString() : QStringLiteral(" de uma venda concluida"),
+             onde.isEmpty() ? QStringLiteral("com Ctrl+Shift+E na tela de pagamento") : onde);
 }
 
 const Vendas::TPagamentoVenda* PagamentoDaVenda(const Vendas::TDadosVenda& dados, const QString& id) {
@@ -649,7 +653,7 @@ QString TDtmPDV::VerificarPagamentoSiTef(const QString& venda, bool& semPendenci
         // A reversal left open is named, never resumed here: the operator resumes or regularises it.
         for (const Vendas::TPagamentoVenda& p : dados.Pagamentos)
             if (p.Meio == Vendas::TMeioPagamentoVenda::mpSiTef && p.Estado == TEstadoPagamento::epCancelamentoPendente)
-                return AvisoEstornoSiTefPendente(p);
+                return AvisoEstornoSiTefPendente(p, {});
         return marcou ? QString::fromLatin1(TEF::MensagemSiTefRecuperado) : QString();
     }
     Pagamentos::TPedidoPagamento pedido;
@@ -664,10 +668,39 @@ QString TDtmPDV::VerificarPagamentoSiTef(const QString& venda, bool& semPendenci
     case TEstadoPagamento::epCancelado: return QString::fromLatin1(TEF::MensagemSiTefEncerrado);
     default: break;
     }
+    // Authorized, its copies not all confirmed on paper: the operator checks the paper, not the acquirer.
+    if (TEF::TDadosAutorizacaoSiTef::ContemAutorizacao(r.Pagamento.DadosRecuperacao) &&
+        TEF::TDadosAutorizacaoSiTef::DeJSON(r.Pagamento.DadosRecuperacao).Fase == QLatin1String(TEF::FaseAutorizada))
+        for (const TEF::TComprovanteSiTef& v :
+             TEF::TComprovantesSiTefFireDAC(FConexaoComercial).Carregar(venda, pedido.Pagamento.ID, NumeroTerminal())) {
+            const QString via =
+                v.Via == TEF::ViaClienteSiTef ? QStringLiteral("do cliente") : QStringLiteral("da loja");
+            if (v.Estado == u"IMPRIMINDO")
+                return QStringLiteral("A via %1 do pagamento SiTef esta em impressao. Aguarde e use Verificar TEF; "
+                                      "nao cobre novamente.")
+                    .arg(via);
+            if (v.Estado == u"INCERTA")
+                return QStringLiteral("A impressao da via %1 do pagamento SiTef ficou incerta. Confira o papel, "
+                                      "reimprima a via com Ctrl+Shift+R se preciso e use Verificar TEF para concluir; "
+                                      "nao cobre novamente.")
+                    .arg(via);
+        }
     const TConfiguracaoSessaoSiTef config = ConfiguracaoSiTefComercial(opcoes.Ambiente, opcoes.DiretorioDLL);
     const TSessaoSiTefVinculada vinculada(*this, config, pedido.Pagamento.Valor);
     TEF::TSiTefComercial& sessao = vinculada.Sessao;
     return TEF::MensagemPendenciaSiTef(TEF::ContarPendenciasSiTef(sessao, pedido, config), semPendencias);
+}
+
+QString TDtmPDV::EstornosSiTefPendentesDeVendasConcluidas() {
+    (void)VendasComerciais();
+    QStringList avisos;
+    for (const QString& venda : Vendas::VendasConcluidasComEstornoPendente(*FConexaoComercial, NumeroTerminal()))
+        for (const Vendas::TPagamentoVenda& p : VendasComerciais().Recuperar(venda).Pagamentos)
+            if (p.Meio == Vendas::TMeioPagamentoVenda::mpSiTef &&
+                p.Estado == Vendas::TEstadoPagamento::epCancelamentoPendente)
+                avisos << AvisoEstornoSiTefPendente(
+                    p, QStringLiteral("no cancelamento da venda (Ctrl+X, Continuar cancelamento)"));
+    return avisos.join(u'\n');
 }
 
 bool TDtmPDV::MarcarConfirmadosSiTef(const Vendas::TDadosVenda& dados) {

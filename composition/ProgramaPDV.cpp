@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QStyleFactory>
 #include <QTextStream>
 #include <QWidget>
 
@@ -20,6 +19,7 @@
 #include "composition/WebservicePDV.h"
 #include "composition/settings/EdicaoInicial.h"
 #include "foundation/config/ModoValidacaoLocal.h"
+#include "foundation/forms/EstiloFoco.h"
 #include "foundation/forms/FrameEntradaTouch.h"
 #include "foundation/forms/TelaBaseDialogo.h"
 #include "foundation/log/DiretoriosAplicativo.h"
@@ -30,6 +30,7 @@
 #include "foundation/startup/ConexaoLocal.h"
 #include "foundation/startup/StatusInicializacao.h"
 #include "nfce/queue/ChaveAssinaturaEAD.h"
+#include "payments/tef/ComprovantesSiTef.h"
 
 namespace Kestro::PDV::Composicao {
 
@@ -188,7 +189,7 @@ bool TProgramaPDV::Iniciar() {
     if (SolicitouLojaDemonstracao(argumentos)) (void)SenhasDemonstracaoDoAmbiente();
 
     if (qApp) {
-        if (QStyle* estilo = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(estilo);
+        QApplication::setStyle(new Apresentacao::TEstiloFocoVisivel);
         QGuiApplication::setApplicationDisplayName(QStringLiteral("KESTRO FRENTE DE CAIXA"));
     }
 
@@ -289,6 +290,25 @@ void TelasValidacaoUsuario(Infraestrutura::TAmbienteConexaoPDV& ambiente, TModul
         };
 }
 
+// The card copies the earlier, now gone, copy of the program was printing: uncertain at once, not in 120 s.
+void ExpirarViasSiTefNaPartida(TModulosPDV& m) {
+    if (!m.PDV || !m.Conexao) return;
+    const int terminal = m.PDV->NumeroTerminal();
+    if (terminal <= 0) return;
+    try {
+        BancoDados::TConexao banco = m.Conexao->CriarConexaoLocal();
+        banco.Abrir();
+        const int liberadas = TEF::ExpirarReservasViasSiTefInstanciaAnterior(banco, terminal);
+        if (liberadas > 0)
+            RegistrarLogPDV(
+                QStringLiteral("Impressoes SiTef de uma execucao anterior encerrada liberadas na partida: %1")
+                    .arg(liberadas));
+    } catch (const std::exception& e) {
+        // The reservations still lapse by themselves.
+        RegistrarLogPDV(QStringLiteral("Falha liberando impressoes SiTef na partida: ") + MensagemExcecao(e));
+    }
+}
+
 } // namespace
 
 void TProgramaPDV::CriarModulosDoBanco() {
@@ -374,11 +394,17 @@ void TProgramaPDV::CriarModulosDoBanco() {
 }
 
 // A newcomer's database: no company yet. The demonstration shop is offered
-// (or made at once with "/DEMO"); a database that has a company is never touched.
+// (or made at once with "/DEMO"); a database that has a company is left as it
+// is, except the demonstration's own row made without a state registration.
 void TProgramaPDV::PrepararEmpresa() {
     TDtmConexao& conexao = *FModulos->Conexao;
     BancoDados::TConexao* datasets = conexao.ConexaoDatasets();
-    if (!datasets || EmpresaCadastrada(*datasets)) return;
+    if (!datasets) return;
+    if (EmpresaCadastrada(*datasets)) {
+        if (CorrigirEmpresaDemonstracao(*datasets))
+            RegistrarLogPDV(QStringLiteral("Inscricao estadual da loja de demonstracao corrigida"));
+        return;
+    }
     TSenhasDemonstracao senhas;
     if (SolicitouLojaDemonstracao(Argumentos())) {
         senhas = SenhasDemonstracaoDoAmbiente();
@@ -412,6 +438,7 @@ void TProgramaPDV::InicializarOperacao() {
         });
     m.Integracao->EnviarDados();
 
+    if (FInstancia) ExpirarViasSiTefNaPartida(m);
     RecuperarPedidosRESTNaPartida(m, FInstancia != nullptr);
     CriarModulo<TWebserviceIntegracao>("TWebserviceIntegracao", m.Webservice,
                                        [c, &m] { return CriarWebservicePDV(*c, m); });

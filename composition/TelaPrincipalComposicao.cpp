@@ -337,12 +337,12 @@ void CriarOperacoesBalancaTela(TDtmPDV& pdv, Tela::TOperacoesBalancaTela& r) {
     TDtmPDV* p = &pdv;
     r.Inicializar = [p] {
         p->InicializarBalanca();
-        return false; // no scale model in this version
+        return p->BalancaConfigurada();
     };
-    r.Ativar = [] { RegistrarIndisponivel(QStringLiteral("Balanca")); };
-    r.Desativar = [] { RegistrarIndisponivel(QStringLiteral("Balanca")); };
-    r.LerPeso = []() -> double { RecusarIndisponivel(QStringLiteral("Leitura da balanca")); };
-    r.UltimoPeso = [] { return 0.0; };
+    r.Ativar = [p] { p->Balanca().Ativar(); };
+    r.Desativar = [p] { p->Balanca().Desativar(); };
+    r.LerPeso = [p] { return p->Balanca().LePeso(10000); };
+    r.UltimoPeso = [p] { return p->Balanca().UltimoPesoLido(); };
     // The weighed-goods labels go through the module's decoder.
     r.ConfigurarEtiqueta = [p] { p->ConfiguraCodificacaoEtiquetaBalanca(); };
     r.PrefixoEtiqueta = [p] { return p->DecodificadorEtiquetas().Prefixo(); };
@@ -393,11 +393,13 @@ void CriarFiscalETEF(TDtmPDV& pdv, TDtmConexao& conexao, Tela::TOperacoesFiscalT
     t.Disponivel = [p] { return p->PossuiTEF(); };
     t.EmAndamento = [p] { return p->SiTefComercialEmAndamento(); };
     t.Administrar = [p] { p->AdministrarTEF(); };
-    // The start-up check: the selected sale's started SiTef payment resumed.
+    // The start-up check: the selected sale's started SiTef payment resumed,
+    // else the open reversals of concluded sales named.
     t.ConsultarPendencia = [p](bool& semPendencias) {
         const TSessaoComercialPDV& sessao = p->SessaoComercial();
-        return p->VerificarPagamentoSiTef(sessao.VendaSelecionada ? sessao.VendaSelecionada() : QString(),
-                                          semPendencias);
+        const QString aviso =
+            p->VerificarPagamentoSiTef(sessao.VendaSelecionada ? sessao.VendaSelecionada() : QString(), semPendencias);
+        return aviso.isEmpty() ? p->EstornosSiTefPendentesDeVendasConcluidas() : aviso;
     };
 }
 

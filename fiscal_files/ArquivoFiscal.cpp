@@ -4,6 +4,7 @@
 #include <QUuid>
 
 #include "foundation/core/ArquivoAtomico.h"
+#include "foundation/core/PontoFalha.h"
 
 namespace Kestro::PDV::Fiscal {
 
@@ -22,7 +23,9 @@ void GravarArquivoFiscal(const QString& destino, const TEtapaArquivoFiscal& escr
     } remover{temporario};
     if (escrever) escrever(temporario);
     if (!QFile::exists(temporario)) throw EArquivo(QStringLiteral("Arquivo fiscal nao gravado: %1").arg(destino));
+    PontoFalha("arquivo_fiscal.escrito");
     if (assinar) assinar(temporario);
+    PontoFalha("arquivo_fiscal.assinado");
     SubstituirArquivoDuravel(temporario, destino);
 }
 

@@ -1,10 +1,11 @@
 #include "fiscal_maintenance/KacIBPTax.h"
 
-#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringConverter>
 
 #include "foundation/config/CodificacaoTexto.h"
+#include "foundation/core/LeituraArquivo.h"
 
 namespace Kestro::PDV::Fiscal {
 
@@ -26,6 +27,23 @@ QDate LerData(const QString& texto) {
     const QString t = texto.trimmed();
     QDate d = QDate::fromString(t, QStringLiteral("dd/MM/yyyy"));
     if (!d.isValid()) d = QDate::fromString(t, QStringLiteral("d/M/yyyy"));
+    return d;
+}
+
+// A rate of a data line: empty is 0; anything else reads as a percentage.
+double LerPercentual(const QString& texto) {
+    const QString t = texto.trimmed();
+    if (t.isEmpty()) return 0;
+    static const QRegularExpression numero(QStringLiteral("^-?[0-9.,]*[0-9][0-9.,]*$"));
+    if (!numero.match(t).hasMatch()) throw EKacIBPTax(QStringLiteral("'%1' não é uma alíquota válida").arg(t));
+    const double valor = LerAliquotaIBPT(t);
+    if (!(valor >= 0 && valor <= 100)) throw EKacIBPTax(QStringLiteral("alíquota '%1' fora de 0 a 100%").arg(t));
+    return valor;
+}
+
+QDate LerVigencia(const QString& texto) {
+    const QDate d = LerData(texto);
+    if (!d.isValid()) throw EKacIBPTax(QStringLiteral("'%1' não é uma data de vigência válida").arg(texto.trimmed()));
     return d;
 }
 
@@ -95,11 +113,12 @@ QStringList DividirLinhasTexto(const QString& texto) {
     return linhas;
 }
 
-QStringList LerLinhasArquivo(const QString& arquivo) {
-    QFile f(arquivo);
-    if (!f.open(QIODevice::ReadOnly))
-        throw EKacIBPTax(QStringLiteral("Não foi possível ler o arquivo \"%1\": %2").arg(arquivo, f.errorString()));
-    return DividirLinhasTexto(DecodificarTexto(f.readAll()));
+QStringList LerLinhasArquivo(const QString& arquivo, qint64 maximo) {
+    try {
+        return DividirLinhasTexto(DecodificarTexto(LerArquivoRegular(arquivo, maximo)));
+    } catch (const ERecusaArquivo& e) {
+        throw EKacIBPTax(e.Mensagem());
+    }
 }
 
 double LerAliquotaIBPT(const QString& texto) {
@@ -126,7 +145,7 @@ bool TKacIBPTax::AbrirTabela(const QString& arquivo) {
     }
     if (!QFileInfo::exists(arquivo))
         throw EKacIBPTax(QStringLiteral("Arquivo informado \"%1\" não encontrando!").arg(arquivo));
-    Arquivo = LerLinhasArquivo(arquivo);
+    Arquivo = LerLinhasArquivo(arquivo, TamanhoMaximoTabelaIBPT);
     return LerItensTabelaIBPT() > 0;
 }
 
@@ -149,28 +168,22 @@ int TKacIBPTax::LerItensTabelaIBPT() {
     ChaveArquivo.clear();
     VigenciaInicio = VigenciaFim = QDate();
     Itens.Clear();
-    const auto relatar = [this](const QString& linha, const QString& mensagem) {
+
+    // A table that does not read whole is refused whole: a file cut short or
+    // a rate out of range would otherwise be stored as the new version.
+    // `numero` is the line's number in the file (the header is line 1).
+    const auto recusar = [this](const QString& linha, qsizetype numero, const QString& motivo) {
+        const QString mensagem = QStringLiteral("Linha %1: %2").arg(numero).arg(motivo);
         if (OnErroImportacao) OnErroImportacao(linha, mensagem);
+        Itens.Clear();
+        throw EKacIBPTax(mensagem);
     };
-
-    if (Arquivo.size() > 1) {
-        const QStringList c = DividirCamposIBPT(Arquivo[1].trimmed(), u';', true);
-        if (c.size() == CamposLinha) {
-            VigenciaInicio = LerData(c[8]);
-            VigenciaFim = LerData(c[9]);
-            ChaveArquivo = c[10];
-            VersaoArquivo = c[11];
-            Fonte = c[12];
-        }
-    }
-
-    const auto mensagemColunas = [](int i, qsizetype campos) {
-        return QStringLiteral("Linha %1: Registro inválido, quantidade de colunas \"%2\" diferente do esperado \"%3\"!")
-            .arg(i)
+    const auto colunas = [](qsizetype campos) {
+        return QStringLiteral("Registro inválido, quantidade de colunas \"%1\" diferente do esperado \"%2\"!")
             .arg(campos)
             .arg(CamposLinha);
     };
-    for (int i = 1; i < Arquivo.size(); ++i) {
+    for (qsizetype i = 1; i < Arquivo.size(); ++i) {
         const QString& linha = Arquivo[i];
         QStringList c = DividirCamposIBPT(linha.trimmed(), u';', true);
         if (c.size() != CamposLinha) {
@@ -179,32 +192,38 @@ int TKacIBPTax::LerItensTabelaIBPT() {
             if (ex >= 0) outra.replace(ex, 4, QStringLiteral("Ex"));
             c = DividirCamposIBPT(outra, u';', true);
         }
-        if (c.isEmpty()) break; // an empty line ends the table
-        if (c.size() <= 2) {
-            relatar(linha, mensagemColunas(i, c.size()));
-            continue;
+        if (c.isEmpty()) {
+            // Empty lines end the table; rows after one would be lost unseen.
+            for (qsizetype j = i + 1; j < Arquivo.size(); ++j)
+                if (!Arquivo[j].trimmed().isEmpty())
+                    recusar(Arquivo[j], j + 1, QStringLiteral("Registro depois de uma linha em branco!"));
+            break;
         }
-        if (c[2].trimmed().isEmpty()) {
-            relatar(linha, QStringLiteral("Linha %1: Registro inválido, registro em branco!").arg(i));
-            continue;
-        }
-        if (c.size() != CamposLinha) {
-            relatar(linha, mensagemColunas(i, c.size()));
-            continue;
-        }
+        if (c.size() > 2 && c[2].trimmed().isEmpty())
+            recusar(linha, i + 1, QStringLiteral("Registro inválido, registro em branco!"));
+        if (c.size() != CamposLinha) recusar(linha, i + 1, colunas(c.size()));
         try {
             TKacIBPTaxRegistro r;
             r.NCM = c[0].trimmed();
             r.Excecao = c[1].trimmed();
             r.Tabela = LerTabela(c[2].trimmed());
             r.Descricao = c[3].trimmed();
-            r.FederalNacional = LerAliquotaIBPT(c[4]);
-            r.FederalImportado = LerAliquotaIBPT(c[5]);
-            r.Estadual = LerAliquotaIBPT(c[6]);
-            r.Municipal = LerAliquotaIBPT(c[7]);
+            r.FederalNacional = LerPercentual(c[4]);
+            r.FederalImportado = LerPercentual(c[5]);
+            r.Estadual = LerPercentual(c[6]);
+            r.Municipal = LerPercentual(c[7]);
+            const QDate inicio = LerVigencia(c[8]);
+            const QDate fim = LerVigencia(c[9]);
+            if (i == 1) {
+                VigenciaInicio = inicio;
+                VigenciaFim = fim;
+                ChaveArquivo = c[10];
+                VersaoArquivo = c[11];
+                Fonte = c[12];
+            }
             Itens.New() = std::move(r);
         } catch (const EKacIBPTax& e) {
-            relatar(linha, QStringLiteral("Linha %1: ").arg(i + 1) + e.Mensagem());
+            recusar(linha, i + 1, e.Mensagem());
         }
     }
     return Itens.Count();

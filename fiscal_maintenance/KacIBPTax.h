@@ -2,9 +2,11 @@
 // The reader of the IBPT table file: a semicolon-separated text, a header
 // line and data lines of 13 fields (code, exception, table, description, the
 // four rates, validity start and end, key, version, source). It opens the
-// file from disk or downloads it, and parses it into rows; lines it cannot
-// read are reported to OnErroImportacao and skipped. Main thread or any; one
-// reader per call.
+// file from disk or downloads it, and parses it into rows. A table is taken
+// whole or not at all: one line that does not read (a field count other than
+// 13, a table that is no 0-2, a rate that is no number of 0 to 100, a
+// validity that is no date, a row after an empty line) refuses it, naming the
+// line. Main thread or any; one reader per call.
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -17,6 +19,10 @@
 namespace Kestro::PDV::Fiscal {
 
 KESTRO_DECLARAR_EXCECAO(EKacIBPTax, Exception);
+
+// A state's published table is a few megabytes; a file of more is refused
+// before it is read.
+inline constexpr qint64 TamanhoMaximoTabelaIBPT = 32 * 1024 * 1024;
 
 enum class TKacIBPTaxTabela { tabNCM = 0, tabNBS = 1, tabLST = 2 };
 
@@ -40,13 +46,15 @@ private:
     std::deque<TKacIBPTaxRegistro> FItens;
 };
 
-// The offending line's text and the message.
+// The offending line's text and the message, just before the table is refused.
 using TKacIBPTaxErroImportacao = std::function<void(const QString& linha, const QString& mensagem)>;
 
 class TKacIBPTax {
 public:
-    // Opens the file (encoding from a byte-order mark, else Windows-1252) and
-    // parses it; true when at least one row was read. An empty name downloads
+    // Opens the file (a regular file of at most TamanhoMaximoTabelaIBPT, read
+    // with LerArquivoRegular; encoding from a byte-order mark, else
+    // Windows-1252) and parses it; true when at least one row was read. A
+    // link, FIFO or oversized file raises EKacIBPTax. An empty name downloads
     // URLDownload instead, unless lines are loaded already. Raises EKacIBPTax
     // "Arquivo informado \"<nome>\" não encontrando!" for a missing file and
     // "URL para download da tabela IBPT não foi informada!" without an address.
@@ -57,7 +65,9 @@ public:
     // EKacIBPTax without an address; the client's transport errors unchanged.
     bool DownloadTabela();
     // Parses the loaded lines; the number of rows. EKacIBPTax "Arquivo de itens
-    // não foi baixado!" when none is loaded.
+    // não foi baixado!" when none is loaded, "Linha <n>: <motivo>" (n counted
+    // from 1, the header included) for the first line that does not read; no
+    // row is kept then.
     int LerItensTabelaIBPT();
 
     QStringList Arquivo; // the loaded lines
@@ -77,9 +87,10 @@ QStringList DividirCamposIBPT(const QString& linha, QChar separador, bool pularB
 // The lines of a text as a text file holds them (CR, LF or CR LF; no empty
 // line after the last break).
 QStringList DividirLinhasTexto(const QString& texto);
-// The lines of a text file, decoded by its byte-order mark, else as
-// Windows-1252. EKacIBPTax when it cannot be read.
-QStringList LerLinhasArquivo(const QString& arquivo);
+// The lines of a regular file of at most `maximo` bytes, decoded by its
+// byte-order mark, else as Windows-1252. EKacIBPTax with LerArquivoRegular's
+// text when it is missing, a link, no regular file, too big or unreadable.
+QStringList LerLinhasArquivo(const QString& arquivo, qint64 maximo);
 // A rate written with "." or "," as the decimal mark (the last one found is
 // it, earlier ones are dropped); empty or unreadable: 0.
 double LerAliquotaIBPT(const QString& texto);

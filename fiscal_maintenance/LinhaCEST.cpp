@@ -32,7 +32,7 @@ QString ArquivoTabelaCEST(const QString& pastaAplicacao) {
 
 void ImportarTabelaCEST(BancoDados::TExecutorScript* script, BancoDados::TConexao& conexao, const QString& arquivo) {
     if (!script || !QFileInfo::exists(arquivo)) return;
-    const QStringList linhas = LerLinhasArquivo(arquivo);
+    const QStringList linhas = LerLinhasArquivo(arquivo, TamanhoMaximoTabelaCEST);
     if (linhas.isEmpty()) return;
 
     BancoDados::TScriptSql s{NomeArquivoCEST, {}};

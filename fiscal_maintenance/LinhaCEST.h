@@ -11,6 +11,10 @@
 
 namespace Kestro::PDV::Fiscal {
 
+// The real file holds some thousands of lines of about 30 bytes; a file of
+// more than this is refused unread.
+inline constexpr qint64 TamanhoMaximoTabelaCEST = 4 * 1024 * 1024;
+
 struct TLinhaCEST {
     QString NCM;     // key form (FormatarCodigoNCM)
     QString Excecao; // as written
@@ -27,8 +31,10 @@ QString ArquivoTabelaCEST(const QString& pastaAplicacao);
 // line LerLinhaCEST accepts, as one script "TAB_CEST.txt" of the runner on the
 // connection (the values bound, never written into the text). Nothing when
 // the file or the runner is missing, the file is empty or no line is
-// accepted. The file is deleted only when the run reports no error; the
-// run's output and errors go where the runner writes them.
+// accepted. The file is read with LerArquivoRegular (no link, no FIFO, at
+// most TamanhoMaximoTabelaCEST): EKacIBPTax with its text otherwise. The file
+// is deleted only when the run reports no error; the run's output and errors
+// go where the runner writes them.
 void ImportarTabelaCEST(BancoDados::TExecutorScript* script, BancoDados::TConexao& conexao, const QString& arquivo);
 
 } // namespace Kestro::PDV::Fiscal

@@ -4,6 +4,7 @@
 
 #include "fiscal_maintenance/KacIBPTax.h"
 #include "foundation/core/Currency.h"
+#include "foundation/core/PontoFalha.h"
 #include "foundation/database/Transacao.h"
 
 namespace Kestro::PDV::Fiscal {
@@ -50,7 +51,9 @@ void PersistirTabelaIBPT(BancoDados::TConexao& conexao, const TDadosTabelaIBPT& 
          {QStringLiteral("CHAVE"), tabela.Chave},
          {QStringLiteral("VERSAO"), tabela.Versao},
          {QStringLiteral("FONTE"), tabela.Fonte}});
+    PontoFalha("ibpt.tabela_escrita");
     tx.Confirmar();
+    PontoFalha("ibpt.tabela_gravada");
 }
 
 void SalvarTabelaIBPT(const TFabricaConexaoIBPT& fabrica, const TDadosTabelaIBPT& tabela,

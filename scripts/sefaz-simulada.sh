@@ -27,7 +27,8 @@ pasta="$(dirname "$bin")/sefaz-simulada"
 ac_sistema=/usr/local/share/ca-certificates/kestro-sefaz-simulada.crt
 # The bundle and its links only: the program reads the bundle, and no other
 # store (Java's keystore hook) is given the test CA.
-atualizar_autoridades() { update-ca-certificates --hooksdir "$pasta/sem-ganchos" >/dev/null 2>&1; }
+# --fresh rebuilds the links, so the test CA leaves none dangling behind it.
+atualizar_autoridades() { update-ca-certificates --fresh --hooksdir "$pasta/sem-ganchos" >/dev/null 2>&1; }
 cnpj=11222333000181
 mkdir -p "$pasta/sem-ganchos"
 chmod 700 "$pasta"

@@ -9,6 +9,7 @@
 #include "backoffice/import/ConversaoCadastro.h"
 #include "foundation/config/Embaralhador.h"
 #include "foundation/core/Excecao.h"
+#include "foundation/core/PontoFalha.h"
 #include "foundation/core/SenhaArmazenada.h"
 #include "foundation/database/Transacao.h"
 #include "foundation/startup/ConexaoLocal.h"
@@ -80,9 +81,8 @@ struct TDtmAutomacaoImportar::TCarga {
     TCarga(TDtmAutomacaoImportar& m, const TParametrosConexao& local, const TParametrosConexao& remoto)
         : M(m), Local(local), Remoto(remoto) {}
 
-    void Passo(const char* nome) const {
-        if (M.FAmbiente.AoPasso) M.FAmbiente.AoPasso(nome);
-    }
+    // A crash point per table step ("importacao.<table>").
+    static void Passo(const char* nome) { PontoFalha(nome); }
 
     // The common frame of a logged step: opening line, the source fetched,
     // one prepared statement run per accepted row, the final line; an error
@@ -114,7 +114,7 @@ struct TDtmAutomacaoImportar::TCarga {
     }
 
     void AtualizarEmpresas() {
-        Passo("EMPRESA");
+        Passo("importacao.empresa");
         Etapa(QStringLiteral("tb_empresa: Preenchendo dados da empresa..."),
               QStringLiteral("tb_empresa: Atualizados %1 registro(s)."), QStringLiteral("AtualizarEmpresas"),
               Fonte(QStringLiteral(
@@ -152,7 +152,7 @@ struct TDtmAutomacaoImportar::TCarga {
     }
 
     void AtualizarParametrosVenda() {
-        Passo("PARAMETROS_VENDA");
+        Passo("importacao.parametros_venda");
         const auto empresa = Leitura.ConsultarRegistro(QStringLiteral(
             "select EMP_VENDESEMESTOQUE, EMP_CONFIRMASUPERVISOR from TBEMPRESA where EMP_IDEMPRESA = 1"));
         if (!empresa) throw EInvalidOpException(QStringLiteral("Empresa principal ausente na retaguarda."));
@@ -164,7 +164,7 @@ struct TDtmAutomacaoImportar::TCarga {
     }
 
     void AtualizarContador() {
-        Passo("CONTADOR");
+        Passo("importacao.contador");
         Etapa(
             QStringLiteral("tb_contador: Preenchendo dados do contador..."),
             QStringLiteral("tb_contador: Atualizados %1 registro(s)."), QStringLiteral("AtualizarContador"),
@@ -209,7 +209,7 @@ struct TDtmAutomacaoImportar::TCarga {
     }
 
     void AtualizarOperadores() {
-        Passo("USUARIO");
+        Passo("importacao.usuario");
         const QString chave = M.FAmbiente.ChaveSenhas;
         Etapa(QStringLiteral("tb_usuario: Preenchendo dados do usuário..."),
               QStringLiteral("tb_usuario: Atualizados %1 registro(s)."), QStringLiteral("AtualizarOperadores"),
@@ -229,7 +229,7 @@ struct TDtmAutomacaoImportar::TCarga {
     }
 
     void AtualizarGarcom() {
-        Passo("GARCOM");
+        Passo("importacao.garcom");
         Etapa(QStringLiteral("tb_garcom: Preenchendo dados do garcom..."),
               QStringLiteral("tb_garcom: Atualizados %1 registro(s)."), QStringLiteral("AtualizarGarcom"),
               Fonte(QStringLiteral(
@@ -248,7 +248,7 @@ struct TDtmAutomacaoImportar::TCarga {
     }
 
     void AtualizarFinalizadora() {
-        Passo("FINALIZADORA");
+        Passo("importacao.finalizadora");
         Etapa(QStringLiteral("tb_finalizadora: Preenchendo dados de finalizadoras..."),
               QStringLiteral("tb_finalizadora: Atualizados %1 registro(s)."), QStringLiteral("AtualizarFinalizadora"),
               Fonte(QStringLiteral("select FIN_IDFINALIZADORA, FIN_TIPO, FIN_DESCRICAO, FIN_GAVETA, FIN_SUPERVISOR, "
@@ -286,7 +286,7 @@ struct TDtmAutomacaoImportar::TCarga {
     }
 
     void AtualizarParcelamentos() {
-        Passo("PARCELAMENTO");
+        Passo("importacao.parcelamento");
         TComando ins = Tx.Preparar(QStringLiteral(
             "update or insert into TB_PARCELAMENTO (ID_PARCELAMENTO, DESCRICAO, PRIMEIRA_AVISTA, DIFERENCA_1PARCELA, "
             "QT_PARCELA, INTERVALO) values (:ID, :D, :P, :DIF, :Q, :I) matching (ID_PARCELAMENTO)"));
@@ -305,7 +305,7 @@ struct TDtmAutomacaoImportar::TCarga {
     }
 
     void AtualizarClientes() {
-        Passo("CLIENTE");
+        Passo("importacao.cliente");
         M.IniciarCronometro();
         M.RegistrarEtapa(QStringLiteral("tb_cliente: Desativando clientes já cadastrados..."), false);
         try {
@@ -361,7 +361,7 @@ struct TDtmAutomacaoImportar::TCarga {
     void AtualizarProdutos();
 
     void AtualizarTabelaIBPT() {
-        Passo("IBPT");
+        Passo("importacao.ibpt");
         bool comItens = false;
         Etapa(QStringLiteral("tb_ibpt: Preenchendo dados da tabela IBPT..."),
               QStringLiteral("tb_ibpt: Atualizados %1 registro(s)."), QStringLiteral("AtualizarTabelaIBPT"),
@@ -414,15 +414,15 @@ struct TDtmAutomacaoImportar::TCarga {
         AtualizarParcelamentos();
         AtualizarClientes();
         AtualizarProdutos();
-        Passo("RTC");
+        Passo("importacao.rtc");
         CarregarRTCRetaguarda(&Tx, &Leitura);
         AtualizarTabelaIBPT();
-        Passo("FIM");
+        Passo("importacao.fim");
     }
 };
 
 void TDtmAutomacaoImportar::TCarga::AtualizarProdutos() {
-    Passo("PRODUTO");
+    Passo("importacao.produto");
     M.IniciarCronometro();
     const auto erro = [this](const std::exception& e) {
         M.RegistrarEtapa(QStringLiteral("ERRO \"TdtmAtualizarDados.AtualizarProdutos\": ") + MensagemExcecao(e), true);
@@ -530,7 +530,7 @@ void TDtmAutomacaoImportar::TCarga::AtualizarProdutos() {
             ins.Executar();
         }
         M.RegistrarEtapa(QStringLiteral("Produto: Atualizados %1 registro(s).").arg(Produtos.size()), true);
-        Passo("PRODUTO_GRAVADO");
+        Passo("importacao.produto_gravado");
         if (controle)
             controle->RegistrarInclusoes(Tx, QStringLiteral("TB_PRODUTO"),
                                          controle->GetCountTabela(Tx, QStringLiteral("TB_PRODUTO")) - antes);

@@ -36,7 +36,6 @@ struct TAmbienteImportacao {
     QString ChaveSessao;                                   // kestro_key of the local connection
     QString ChaveSenhas;                                   // the back office's password key
     std::shared_ptr<const Fiscal::TControleInEx> Controle; // row-count control of the fiscal tables
-    std::function<void(const char* passo)> AoPasso;        // observer of the table steps
 };
 
 class TDtmAutomacaoImportar {

@@ -13,6 +13,7 @@
 #include "backoffice/ModuloEnvio.h"
 #include "backoffice/StatusRetaguarda.h"
 #include "foundation/core/Excecao.h"
+#include "foundation/core/PontoFalha.h"
 #include "foundation/database/Transacao.h"
 #include "payments/PagamentoPOS.h"
 #include "payments/tef/AutorizacaoSiTef.h"
@@ -644,10 +645,8 @@ TEST_F(EnvioRetaguarda, CupomAlteradoDuranteOEnvioFicaPendenteComANovaRevisao) {
     InserirCupomLocal(*FLocal, CupomCompleto());
     TAmbienteEnvio a = Ambiente();
     // The checkout changes the coupon between the back-office commit and the local confirmation.
-    a.AoPasso = [this](const char* passo) {
-        if (QLatin1StringView(passo) == QLatin1StringView(PassoRetaguardaConfirmada))
-            Local_(QStringLiteral("update TB_CUPOM set VL_DESCONTO = 2"));
-    };
+    const TAcaoPontoFalha alterar(PassoRetaguardaConfirmada,
+                                  [this] { Local_(QStringLiteral("update TB_CUPOM set VL_DESCONTO = 2")); });
     ASSERT_TRUE(TDtmEnviarDadosIntegracao::SincronizarRetaguarda(Capturar(), a)) << FLog.join(u'\n').toStdString();
     EXPECT_EQ(Confirmada(), 0);
     EXPECT_EQ(CarregarStatusRetaguarda(*FLocal, 1).Pendentes, 1);

@@ -351,13 +351,11 @@ TEST_F(CargaInterrompida, FilhoMortoNaEtapaDosProdutosPreservaOsCadastrosAnterio
     Executar(*FRet, QStringLiteral("update TBEMPRESA set EMP_RAZAOSOCIAL = 'OUTRA'"));
     // The embedded local database is held by one process at a time.
     FLocal->Fechar();
-    bool morto = false;
-    const QByteArray saida = MatarQuando(
+    const TExecucaoArmada r = ExecutarComPontoFalha(
         QStringLiteral("kestro_backoffice_carga_interrompida"),
-        {FLocalBanco.Parametros().Banco, FRetParametros.Banco, FRetParametros.Usuario, FRetParametros.Senha,
-         QStringLiteral("PRODUTO_GRAVADO")},
-        [](const QByteArray& s) { return s.contains("MARCO"); }, &morto);
-    ASSERT_TRUE(morto) << saida.toStdString();
+        {FLocalBanco.Parametros().Banco, FRetParametros.Banco, FRetParametros.Usuario, FRetParametros.Senha},
+        QStringLiteral("importacao.produto_gravado"));
+    ASSERT_TRUE(r.Morto) << r.Saida.toStdString();
     FLocal->Abrir();
     EXPECT_EQ(Texto("select list(ID_PRODUTO || ATIVO || DESCRICAO, ',') from "
                     "(select * from TB_PRODUTO order by ID_PRODUTO)"),

@@ -1,7 +1,7 @@
 // Helper process of the interruption tests: runs one sending round over the
-// given local database (embedded) and back office, and stops to be killed
-// at the named point of the round.
-//   kestro_backoffice_rodada_interrompida <local> <retaguarda> <usuario> <senha> <passo>
+// given local database (embedded) and back office; the test arms a crash
+// point (KESTRO_PONTO_FALHA) where it dies.
+//   kestro_backoffice_rodada_interrompida <local> <retaguarda> <usuario> <senha>
 #include <QCoreApplication>
 #include <QStringList>
 #include <cstdio>
@@ -9,23 +9,18 @@
 
 #include "backoffice/ModuloEnvio.h"
 #include "foundation/database/Conexao.h"
-#include "testsupport/TesteUtil.h"
 
 using namespace Kestro::PDV::IntegracaoRetaguarda;
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList a = app.arguments();
-    if (a.size() != 6) return 2;
-    const QByteArray passo = a[5].toUtf8();
+    if (a.size() != 5) return 2;
     TAmbienteEnvio ambiente;
     ambiente.NumeroTerminal = [] { return 1; };
     ambiente.RegistrarLog = [](const QString& t) {
         std::printf("LOG %s\n", t.toUtf8().constData());
         std::fflush(stdout);
-    };
-    ambiente.AoPasso = [&](const char* p) {
-        if (passo == p) Kestro::Teste::AnunciarEAguardar("MARCO");
     };
     const bool ok = TDtmEnviarDadosIntegracao::SincronizarRetaguarda(
         [&](Kestro::BancoDados::TParametrosConexao& p, bool remoto) {

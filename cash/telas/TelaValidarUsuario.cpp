@@ -32,6 +32,12 @@ TFrmValidarUsuario::TFrmValidarUsuario(QWidget* Dono, const QString& Titulo, con
     f->addRow(RotuloUsuario, edtUsuario);
     f->addRow(QStringLiteral("Senha"), edtSenha);
     btnCancelar->setText(QStringLiteral("Voltar"));
+    // Enter confirms (the default button); Tab goes user, password, Confirmar, Voltar.
+    SetEnterToTab(false);
+    btnConfirmar->setDefault(true);
+    setTabOrder(edtUsuario, edtSenha);
+    setTabOrder(edtSenha, btnConfirmar);
+    setTabOrder(btnConfirmar, btnCancelar);
     connect(edtUsuario, &QComboBox::currentIndexChanged, this, [this] { LiberarBotaoConfirmacao(); });
     connect(edtSenha, &QLineEdit::textChanged, this, [this] { LiberarBotaoConfirmacao(); });
     LiberarBotaoConfirmacao();

@@ -5,12 +5,14 @@
 // every difference even when the terminal does not confirm supervisors.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include "cash/telas/GradeConferencia.h"
 #include "cash/telas/TelaFechamentoDia.h"
@@ -68,8 +70,13 @@ TEST_F(TelasCaixa, SupervisorValidadoPelaConferenciaDoModulo) {
     roteiro.Mensagem();
     roteiro.Quando<TFrmValidarSupervisor>([](TFrmValidarSupervisor* t) {
         EXPECT_TRUE(t->edtSenha->text().isEmpty()) << "a wrong password is cleared";
-        t->edtSenha->setText(QStringLiteral("aBC123"));
-        t->findChild<QPushButton*>(QStringLiteral("btnConfirmar"))->click();
+        // Enter in the password confirms (the default button); Tab from it reaches Confirmar.
+        t->edtSenha->setFocus();
+        QTest::keyClicks(t->edtSenha, QStringLiteral("aBC123"));
+        QTest::keyClick(t->edtSenha, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), t->findChild<QPushButton*>(QStringLiteral("btnConfirmar")));
+        t->edtSenha->setFocus();
+        QTest::keyClick(t->edtSenha, Qt::Key_Return);
     });
     EXPECT_TRUE(Autorizacao.ExigirSupervisor(supervisor));
     EXPECT_EQ(supervisor, 2);

@@ -374,6 +374,8 @@ TEST_F(TelaPrincipal, TelaDeStatus) {
             << linhas.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(linhas.contains(QStringLiteral("Fila NFC-e: sem pendencias")));
         EXPECT_TRUE(linhas.contains(QStringLiteral("CNPJ: 12345678000195")));
+        EXPECT_TRUE(linhas.contains(QStringLiteral("Servidor do banco local: embutido (neste computador)")))
+            << linhas.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(std::any_of(linhas.cbegin(), linhas.cend(), [](const QString& l) {
             return l.startsWith(QStringLiteral("Versão do banco local: 2210"));
         }));
@@ -524,6 +526,21 @@ TEST_F(TelaPrincipal, CertificadoEHomologacao) {
     FAmbiente->DiasCertificado = 40;
     tela.AtualizarRelogio(false);
     EXPECT_TRUE(Filho<QLabel>("PnlAvisoCertificadoDigital")->isHidden());
+}
+
+// A non-fiscal terminal whose NF-e settings still say homologation shows its own mode.
+TEST_F(TelaPrincipal, TerminalNaoFiscalNaoMostraAmbienteFiscal) {
+    FAmbiente = std::make_unique<TTelaPrincipalTeste>(FOpcoes);
+    FAmbiente->EmHomologacao = true;
+    FAmbiente->NFCeHabilitada = false;
+    FAmbiente->UsaRetaguarda = false;
+    TFrmKestroVevUVU& tela = Mostrar();
+    tela.AtualizarRodape(false);
+    // Without the back-office integration no server is probed.
+    EXPECT_EQ(Texto("lblValorRodapeServidor"), QStringLiteral("Não usado"));
+    EXPECT_TRUE(tela.windowTitle().endsWith(QStringLiteral(" - Modulo nao fiscal"))) << tela.windowTitle().toStdString();
+    EXPECT_TRUE(Filho<QLabel>("FIdentificacaoFiscal")->isHidden());
+    EXPECT_EQ(qobject_cast<TPainelPDV*>(Filho<QWidget>("FCabecalho"))->Fundo(), QColor(0x12, 0x65, 0xA6));
 }
 
 // Failures: technical classes get the general warning; a failed receipt never raises.

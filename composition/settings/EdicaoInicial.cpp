@@ -13,6 +13,7 @@
 #include "foundation/startup/TelaConexaoLocal.h"
 #include "nfce/emission/calendar/CalendarioFiscal.h"
 #include "nfce/sefaz/ssl/DFeSSL.h"
+#include "printing/balanca/Balanca.h"
 #include "printing/device/Dispositivo.h"
 
 namespace Kestro::PDV::Composicao {
@@ -86,6 +87,7 @@ TContextoCentralConfiguracao ContextoCentralDoModulo(Infraestrutura::TDtmConexao
     };
     c.Impressoras = [] { return Impressao::ListarImpressorasSistema(); };
     c.ListarPortasSeriais = [] { return Impressao::ListarPortasDiretas(); };
+    c.ModelosBalanca = [] { return Impressao::ModelosBalanca(); };
     c.TurnoAberto = [&modulo] {
         const auto consultas = Caixa::CriarConsultasTurno(
             [&modulo] { return modulo.CriarConsultaLocal(); }, [&modulo](int id) { return modulo.GetNomeUsuario(id); },

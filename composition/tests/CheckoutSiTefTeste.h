@@ -2,6 +2,8 @@
 // The module of an NFC-e terminal with SiTef over the CliSiTef simulator's
 // folders, its receipt printer on a loopback printer and its NF-e component
 // at the SEFAZ simulator; shared by the composition's card payment tests.
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QUuid>
 
 #include "composition/fiscal/EmissaoFiscalPDV.h"
@@ -56,6 +58,59 @@ inline void OpcoesSiTefTeste(TModuloTeste& t, const QString& biblioteca) {
     t.PDV->ConfigurarOpcoesFiscalESiTef(t.PDV->ConfigFiscal(), sitef);
 }
 
+// The simulator's address without its service ("https://localhost:<port>/ws/").
+inline QString UrlSefaz(Kestro::Teste::TSimuladorSefaz& sefaz) {
+    QString url = sefaz.Url(QStringLiteral("X"));
+    url.chop(QStringLiteral("X.asmx").size());
+    return url;
+}
+
+// The module's NF-e component at the SEFAZ simulator.
+inline void LigarNFCeNoSimulador(TModuloTeste& t, const QString& url) {
+    Kestro::Teste::ConfigurarComponenteNFCeTeste(t.PDV->KacNFe(), url, 3000, Fiscal::NFe::tzSistema,
+                                                 Kestro::Teste::PastaSchemas());
+}
+
+// Concluded, then the composition's emission step of the sale's run (or the
+// operator's query or regularisation of the sale).
+inline Fiscal::TResultadoProcessamentoNFCe EmitirVendaPDV(TModuloTeste& t, const QString& venda, bool concluir = true,
+                                                          bool somenteConsulta = false,
+                                                          bool regularizarSelecionada = false) {
+    if (concluir) (void)t.PDV->VendasComerciais().Concluir(venda, QStringLiteral("FIM-") + venda, false);
+    const std::shared_ptr<BancoDados::TConexao> conexao(&t.PDV->ConexaoComercial(), [](BancoDados::TConexao*) {});
+    const std::shared_ptr<Vendas::TServicoVendas> vendas(&t.PDV->VendasComerciais(), [](Vendas::TServicoVendas*) {});
+    const auto emissao = CriarEmissaoVendaPDV(
+        conexao, vendas, t.PDV->KacNFe(),
+        [] {
+            return Fiscal::TContextoEmissaoVenda::ParaPDV(Kestro::Teste::EmitenteNFCeTeste(), QStringLiteral("1.0.0"),
+                                                          false, 1, 0);
+        },
+        QString());
+    return emissao->Executar(venda, Fiscal::NovoIdentificadorFiscal(), somenteConsulta, regularizarSelecionada);
+}
+
+// The debit script of 10.00 (NSU 000777): the copies come before SiTef's NSU
+// (field 133), or after it with nsuAntesDasVias.
+inline QJsonObject RoteiroDebitoSiTef(bool nsuAntesDasVias) {
+    using Kestro::Teste::CampoCliSiTef;
+    const QJsonObject nsu = CampoCliSiTef(133, QStringLiteral("SITEF000777"));
+    QJsonArray trocas{Kestro::Teste::TrocaCliSiTef(3, 0, QStringLiteral("INSIRA OU PASSE O CARTAO")),
+                      Kestro::Teste::TrocaCliSiTef(23, 0),
+                      CampoCliSiTef(100, QStringLiteral("0100")),
+                      CampoCliSiTef(105, QStringLiteral("20240315101112")),
+                      CampoCliSiTef(156, QStringLiteral("REDE")),
+                      CampoCliSiTef(134, QStringLiteral("000777")),
+                      CampoCliSiTef(135, QStringLiteral("AUT777")),
+                      CampoCliSiTef(161, QStringLiteral("1"))};
+    if (nsuAntesDasVias) trocas << nsu;
+    trocas << CampoCliSiTef(121, QStringLiteral("VIA CLIENTE\nAPROVADO"))
+           << CampoCliSiTef(122, QStringLiteral("VIA LOJA\nAPROVADO"));
+    if (!nsuAntesDasVias) trocas << nsu;
+    trocas << CampoCliSiTef(950, QStringLiteral("01027058000191")) << CampoCliSiTef(951, QStringLiteral("01"))
+           << CampoCliSiTef(952, QStringLiteral("AUT777"));
+    return QJsonObject{{QStringLiteral("trocas"), trocas}, {QStringLiteral("final"), 0}};
+}
+
 struct TCheckoutSiTefPDV {
     Kestro::Teste::TSimuladorSefaz Sefaz;
     Kestro::Teste::TAmbienteCliSiTef CliSiTef;
@@ -86,10 +141,7 @@ struct TCheckoutSiTefPDV {
 
     void Ligar() {
         LigarModuloSiTef(*T, Impressora.Porta());
-        QString url = Sefaz.Url(QStringLiteral("X"));
-        url.chop(QStringLiteral("X.asmx").size());
-        Kestro::Teste::ConfigurarComponenteNFCeTeste(T->PDV->KacNFe(), url, 3000, Fiscal::NFe::tzSistema,
-                                                     Kestro::Teste::PastaSchemas());
+        LigarNFCeNoSimulador(*T, UrlSefaz(Sefaz));
     }
 
     // Lets go of the database: the embedded engine holds a file for one process at a time.
@@ -102,6 +154,25 @@ struct TCheckoutSiTefPDV {
         T = std::make_unique<TModuloTeste>(ServicosSiTefTeste(CliSiTef.PastaTrabalho), Banco);
         Ligar();
         Dados = std::make_unique<Kestro::Teste::TBancoFiscalTeste>(Banco.Parametros());
+    }
+
+    // Reopened, with the supervisor authorising TEF regularisations.
+    void ReabrirComSupervisor() {
+        Reabrir();
+        TSessaoComercialPDV sessao = T->PDV->SessaoComercial();
+        sessao.ValidarSupervisorTEF = [] { return true; };
+        sessao.CodigoSupervisor = [] { return 9; };
+        T->PDV->ConfigurarSessaoComercial(sessao);
+        OpcoesSiTefTeste(*T, CliSiTef.PastaBiblioteca);
+    }
+
+    // What the library settled, in order ("1" confirmed, "0" undone).
+    QStringList Liquidacoes() const {
+        QStringList r;
+        for (const QJsonObject& l : CliSiTef.Registro())
+            if (l.value(QStringLiteral("evento")).toString() == u"finalizacao")
+                r << QString::number(l.value(QStringLiteral("confirma")).toInt());
+        return r;
     }
 
     // The payment calls (the pending query 130 of every start-up left out).
@@ -127,18 +198,7 @@ struct TCheckoutSiTefPDV {
 
     // Concluded, then the composition's emission step of the sale's run.
     Fiscal::TResultadoProcessamentoNFCe Emitir(const QString& venda, bool concluir = true) {
-        if (concluir) (void)T->PDV->VendasComerciais().Concluir(venda, QStringLiteral("FIM-") + venda, false);
-        const std::shared_ptr<BancoDados::TConexao> conexao(&T->PDV->ConexaoComercial(), [](BancoDados::TConexao*) {});
-        const std::shared_ptr<Vendas::TServicoVendas> vendas(&T->PDV->VendasComerciais(),
-                                                             [](Vendas::TServicoVendas*) {});
-        const auto emissao = CriarEmissaoVendaPDV(
-            conexao, vendas, T->PDV->KacNFe(),
-            [] {
-                return Fiscal::TContextoEmissaoVenda::ParaPDV(Kestro::Teste::EmitenteNFCeTeste(),
-                                                              QStringLiteral("1.0.0"), false, 1, 0);
-            },
-            QString());
-        return emissao->Executar(venda, Fiscal::NovoIdentificadorFiscal());
+        return EmitirVendaPDV(*T, venda, concluir);
     }
 
     QString Documento(const QString& venda, const char* coluna) {

@@ -40,6 +40,7 @@
 #include "composition/LojaDemonstracao.h"
 #include "composition/ProgramaPDV.h"
 #include "composition/ServicosFiscaisPDV.h"
+#include "composition/tests/AberturaDiaTeclado.h"
 #include "composition/tests/ProgramaTeste.h"
 #include "foundation/database/Transacao.h"
 #include "testsupport/TesteUtil.h"
@@ -140,17 +141,7 @@ TDiaPercorrido PercorrerODia(TProgramaPDV& programa, const QString& prefixo) {
         EXPECT_FALSE(tela.windowState() & Qt::WindowFullScreen);
         Pressionar(Qt::Key_F1);
     });
-    r.Em(QStringLiteral("Caixa"), [](QWidget*) { Pressionar(Qt::Key_F7, Qt::AltModifier); });
-    r.Em(QStringLiteral("Abertura do dia"), [](QWidget*) { Pressionar(Qt::Key_F2); });
-    r.Em(QStringLiteral("Abertura do caixa"), [](QWidget*) {
-        Pressionar(Qt::Key_A, Qt::ControlModifier);
-        Digitar(QStringLiteral("50,00"));
-        Pressionar(Qt::Key_Tab);
-        Pressionar(Qt::Key_Down);
-        Pressionar(Qt::Key_F12);
-    });
-    Confirmar(r, QStringLiteral("Deseja efetuar a abertura do caixa com fundo de R$ 50,00?"));
-    Confirmar(r, QStringLiteral("Abertura do caixa confirmada."));
+    AbrirDiaComFundoPorTeclado(r);
 
     // A price check with no sale (Ctrl+C): the card, then Esc leaves it (and never the program).
     naJanela(QStringLiteral("consulta de preco"), [&](QWidget*) {
@@ -673,4 +664,8 @@ TEST(DiaDemonstracao, OMesmoDiaComOTerminalFiscalEANFCeAutorizadaPelaSefazSimula
     const QString ac = LerArquivo(estado + QStringLiteral("ac.pem"));
     ASSERT_TRUE(ac.contains(QStringLiteral("BEGIN CERTIFICATE")));
     EXPECT_FALSE(LerArquivo(copias + QStringLiteral("/certs/ca-certificates.crt")).contains(ac.trimmed()));
+    // No link of the trusted authorities is left pointing at the removed CA.
+    for (const QFileInfo& link : QDir(copias + QStringLiteral("/certs")).entryInfoList(QDir::System | QDir::Files))
+        EXPECT_FALSE(link.isSymLink() && link.symLinkTarget().contains(QStringLiteral("kestro-sefaz-simulada")))
+            << link.fileName().toStdString() << " -> " << link.symLinkTarget().toStdString();
 }

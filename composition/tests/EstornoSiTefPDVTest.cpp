@@ -515,6 +515,15 @@ TEST_F(EstornoSiTefPDV, CancelamentoNFCeRegularizaEstornoMortoDepoisDaConfirmaca
     EXPECT_EQ(t.Pagamento(venda, pagamento).Estado, TEstadoPagamento::epCancelamentoPendente);
     EXPECT_EQ(t.Confirmacoes(), 2);
     EXPECT_EQ(t.CliSiTef.Transacoes(QStringLiteral("confirmada")).size(), 2);
+    // The start-up names the concluded sale's open reversal and does nothing else.
+    const QString aviso = QStringLiteral(
+        "Estorno SiTef pendente do pagamento de R$ 10,00 (NSU 000321) de uma venda concluida. Nada foi repetido; "
+        "retome ou regularize o estorno no cancelamento da venda (Ctrl+X, Continuar cancelamento).");
+    EXPECT_EQ(t.T->PDV->EstornosSiTefPendentesDeVendasConcluidas(), aviso);
+    EXPECT_EQ(t.T->PDV->EstornosSiTefPendentesDeVendasConcluidas(), aviso);
+    EXPECT_EQ(t.Pagamento(venda, pagamento).Estado, TEstadoPagamento::epCancelamentoPendente);
+    EXPECT_EQ(t.Funcoes(210), 1);
+    EXPECT_EQ(t.Confirmacoes(), 2);
     const auto eventos = [&] {
         return QDir(sefaz.PastaRequisicoes).entryList({QStringLiteral("*-NFeRecepcaoEvento4.txt")}, QDir::Files).size();
     };
@@ -545,6 +554,7 @@ TEST_F(EstornoSiTefPDV, CancelamentoNFCeRegularizaEstornoMortoDepoisDaConfirmaca
     EXPECT_EQ(eventos(), 1);
     EXPECT_EQ(t.Sefaz.Comando(QStringLiteral("requisicoes=evento")).mid(3).toInt(), 1);
     EXPECT_EQ(t.Documento(venda, "ESTADO"), QStringLiteral("CANCELADO"));
+    EXPECT_EQ(t.T->PDV->EstornosSiTefPendentesDeVendasConcluidas(), QString());
 }
 
 // A card undone on the payment screen, then cash: the concluded sale never

@@ -125,3 +125,26 @@ TEST(LojaDemonstracao, SenhasVemDoAmbienteOuNadaComeca) {
     qunsetenv(VariavelSenhaOperadorDemonstracao);
     qunsetenv(VariavelSenhaSupervisorDemonstracao);
 }
+
+// A database made by an older demonstration shop ("ISENTO") gets the shop's
+// registration back; a real company with "ISENTO" is left as it is.
+TEST(LojaDemonstracao, EmpresaAntigaDaDemonstracaoRecebeAInscricaoEstadual) {
+    TConexaoTeste t;
+    t.Iniciar();
+    BancoDados::TConexao& c = *t.Modulo->ConexaoDatasets();
+    CriarLojaDemonstracao(c, 7, Senhas, Kestro::Teste::NovaPastaTemporaria());
+    const auto definirEmpresa = [&](const char* cnpj, const char* ie) {
+        TTransacao tx = c.IniciarTransacao();
+        tx.Executar(QStringLiteral("update TB_EMPRESA set CNPJ = :C, INSCR_ESTADUAL = :IE"),
+                    {{"C", QString::fromLatin1(cnpj)}, {"IE", QString::fromLatin1(ie)}});
+        tx.Confirmar();
+    };
+    definirEmpresa(CNPJDemonstracao, "ISENTO");
+    EXPECT_TRUE(CorrigirEmpresaDemonstracao(c));
+    EXPECT_EQ(Valor(c, QStringLiteral("select INSCR_ESTADUAL from TB_EMPRESA")), QStringLiteral("110042490114"));
+    EXPECT_FALSE(CorrigirEmpresaDemonstracao(c)); // once only
+
+    definirEmpresa("11444777000161", "ISENTO");
+    EXPECT_FALSE(CorrigirEmpresaDemonstracao(c));
+    EXPECT_EQ(Valor(c, QStringLiteral("select INSCR_ESTADUAL from TB_EMPRESA")), QStringLiteral("ISENTO"));
+}

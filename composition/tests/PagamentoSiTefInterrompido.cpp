@@ -1,9 +1,11 @@
-// Helper process of the interrupted card payment and reversal tests: the
-// central module over the test's database pays the sale by debit card
-// through SiTef or, given a payment, reverses it (the simulator library
-// keeps its state in files), printing the copies into a file; the test arms
-// a crash point (KESTRO_PONTO_FALHA) where it dies.
-//   kestro_sitef_pdv_interrompido <database> <library folder> <working folder> <print file> <sale> [<payment>]
+// Helper process of the interrupted card payment, reversal and emission
+// tests: the central module over the test's database pays the sale by debit
+// card through SiTef or, given a payment, reverses it (the simulator library
+// keeps its state in files), printing the copies into a file; or concludes
+// the paid sale and runs its NFC-e emission at the SEFAZ simulator. The test
+// arms a crash point (KESTRO_PONTO_FALHA) where it dies.
+//   kestro_sitef_pdv_interrompido <database> <library folder> <working folder> <print file> <sale>
+//                                 [<payment> | emitir <SEFAZ simulator address>]
 #include <QApplication>
 #include <QFile>
 #include <QUuid>
@@ -19,12 +21,18 @@ using namespace Kestro::PDV::Composicao::Teste;
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 6 && args.size() != 7) return 2;
+    if (args.size() < 6 || args.size() > 8) return 2;
     const QString biblioteca = args[2], impressao = args[4], venda = args[5];
     try {
         TModuloTeste t(ServicosSiTefTeste(args[3]), Kestro::Teste::TBancoTeste::Existente(args[1]));
         LigarModuloSiTef(t, QStringLiteral("FILE:") + impressao);
         OpcoesSiTefTeste(t, biblioteca);
+        if (args.size() == 8 && args[6] == u"emitir") {
+            LigarNFCeNoSimulador(t, args[7]);
+            const Fiscal::TResultadoProcessamentoNFCe r = EmitirVendaPDV(t, venda);
+            std::printf("TERMINOU %d\n", static_cast<int>(r.Situacao));
+            return 0;
+        }
         if (args.size() == 7) {
             const Vendas::TPagamentoVenda p =
                 t.PDV->EstornarSiTefComercial(venda, args[6], QStringLiteral("Cliente desistiu da compra"));

@@ -13,6 +13,7 @@
 #include <map>
 
 #include "composition/tests/CheckoutSiTefTeste.h"
+#include "payments/tef/ComprovantesSiTef.h"
 #include "payments/tef/RecuperacaoSiTef.h"
 #include "payments/tef/RespostaSiTef.h"
 #include "payments/tef/SessaoSiTef.h"
@@ -26,28 +27,6 @@ using Vendas::TEstadoPagamento;
 
 namespace {
 
-// The debit script: the copies come before SiTef's NSU (field 133), or
-// after it with nsuAntesDasVias.
-QJsonObject RoteiroDebito(bool nsuAntesDasVias) {
-    using Kestro::Teste::CampoCliSiTef;
-    const QJsonObject nsu = CampoCliSiTef(133, QStringLiteral("SITEF000777"));
-    QJsonArray trocas{Kestro::Teste::TrocaCliSiTef(3, 0, QStringLiteral("INSIRA OU PASSE O CARTAO")),
-                      Kestro::Teste::TrocaCliSiTef(23, 0),
-                      CampoCliSiTef(100, QStringLiteral("0100")),
-                      CampoCliSiTef(105, QStringLiteral("20240315101112")),
-                      CampoCliSiTef(156, QStringLiteral("REDE")),
-                      CampoCliSiTef(134, QStringLiteral("000777")),
-                      CampoCliSiTef(135, QStringLiteral("AUT777")),
-                      CampoCliSiTef(161, QStringLiteral("1"))};
-    if (nsuAntesDasVias) trocas << nsu;
-    trocas << CampoCliSiTef(121, QStringLiteral("VIA CLIENTE\nAPROVADO"))
-           << CampoCliSiTef(122, QStringLiteral("VIA LOJA\nAPROVADO"));
-    if (!nsuAntesDasVias) trocas << nsu;
-    trocas << CampoCliSiTef(950, QStringLiteral("01027058000191")) << CampoCliSiTef(951, QStringLiteral("01"))
-           << CampoCliSiTef(952, QStringLiteral("AUT777"));
-    return QJsonObject{{QStringLiteral("trocas"), trocas}, {QStringLiteral("final"), 0}};
-}
-
 struct TPagamentoInterrompido : TCheckoutSiTefPDV {
     const QString Venda = QStringLiteral("VENDA-MORTA");
     QString Impressao;
@@ -58,7 +37,7 @@ struct TPagamentoInterrompido : TCheckoutSiTefPDV {
     // killed at `ponto` ("name" or "name:n").
     TPagamentoInterrompido(const QString& ponto, bool nsuAntesDasVias) {
         Impressao = CliSiTef.Pasta + QStringLiteral("/impressao.bin");
-        CliSiTef.Cenario(QJsonObject{{QStringLiteral("funcoes"), QJsonArray{RoteiroDebito(nsuAntesDasVias)}}});
+        CliSiTef.Cenario(QJsonObject{{QStringLiteral("funcoes"), QJsonArray{RoteiroDebitoSiTef(nsuAntesDasVias)}}});
         AbrirVenda(Venda);
         Soltar();
         Execucao = Kestro::Teste::ExecutarComPontoFalha(
@@ -68,6 +47,8 @@ struct TPagamentoInterrompido : TCheckoutSiTefPDV {
         TSessaoComercialPDV sessao = T->PDV->SessaoComercial();
         sessao.ValidarSupervisorTEF = [] { return true; };
         sessao.CodigoSupervisor = [] { return 9; };
+        sessao.CodigoOperador = [] { return Operador; };
+        sessao.VendaSelecionada = [this] { return Venda; };
         T->PDV->ConfigurarSessaoComercial(sessao);
         OpcoesSiTefTeste(*T, CliSiTef.PastaBiblioteca);
     }
@@ -82,15 +63,6 @@ struct TPagamentoInterrompido : TCheckoutSiTefPDV {
         const Vendas::TDadosVenda dados = T->PDV->VendasComerciais().Recuperar(Venda);
         EXPECT_EQ(dados.Pagamentos.size(), 1);
         return dados.Pagamentos.isEmpty() ? Vendas::TPagamentoVenda() : dados.Pagamentos.first();
-    }
-
-    // What the library settled, in order ("1" confirmed, "0" undone).
-    QStringList Liquidacoes() const {
-        QStringList r;
-        for (const QJsonObject& l : CliSiTef.Registro())
-            if (l.value(QStringLiteral("evento")).toString() == u"finalizacao")
-                r << QString::number(l.value(QStringLiteral("confirma")).toInt());
-        return r;
     }
 
     bool Regularizar() {
@@ -158,7 +130,7 @@ enum class TRetomada {
     Silenciosa,           // the attempt stays created; the check says nothing
     Desfeita,             // undone at the library: "Tentativa SiTef encerrada"
     Recuperada,           // copies printed, confirmed: "Pagamento SiTef recuperado e confirmado"
-    ViaEmImpressao,       // a copy's print is still reserved: the pending count is shown
+    ViaEmImpressao,       // a copy's print is still reserved: named; once lapsed, reprinted, then confirmed
     SomenteConsulta,      // only the library's pending query knows it: undone under the supervisor
     ConfirmacaoReenviada, // the confirmation never reached the library: one more under the supervisor
     PelaAdquirente,       // the library settled it: the supervisor regularises with the acquirer's reference
@@ -237,14 +209,35 @@ TEST_P(PagamentoSiTefInterrompidoNaEtapa, ProximaPartidaLiquidaSemNovaCobranca) 
         EXPECT_EQ(t.Pagamento().IdentificacaoExterna, QStringLiteral("000777"));
         EXPECT_EQ(t.Liquidacoes(), QStringList{QStringLiteral("1")});
         break;
-    case TRetomada::ViaEmImpressao:
-        EXPECT_EQ(mensagem,
-                  QStringLiteral("SiTef encontrou 1 transacao(oes) aguardando confirmacao para este documento. ") +
-                      QString::fromLatin1(TEF::TextoBasePendenciaSiTef));
+    case TRetomada::ViaEmImpressao: {
+        // The pass number is the copy's.
+        const bool loja = ponto.endsWith(QStringLiteral(":2"));
+        const QString via = loja ? QStringLiteral("da loja") : QStringLiteral("do cliente");
+        EXPECT_EQ(mensagem, QStringLiteral("A via %1 do pagamento SiTef esta em impressao. Aguarde e use "
+                                           "Verificar TEF; nao cobre novamente.")
+                                .arg(via));
         EXPECT_EQ(t.Pagamento().Estado, TEstadoPagamento::epResultadoDesconhecido);
         EXPECT_EQ(t.CliSiTef.Transacoes(QStringLiteral("pendente")).size(), 1);
         EXPECT_TRUE(t.Liquidacoes().isEmpty());
+        // The road out: the dead process's reservation lapses (at once at a guarded start), the copy is
+        // uncertain, the operator reprints it and the check prints the other, confirming once.
+        BancoDados::TConexao banco = t.Banco.Conectar();
+        EXPECT_EQ(TEF::ExpirarReservasViasSiTefInstanciaAnterior(banco, t.T->PDV->NumeroTerminal()), 1);
+        EXPECT_EQ(t.T->PDV->VerificarPagamentoSiTef(t.Venda, semPendencias),
+                  QStringLiteral("A impressao da via %1 do pagamento SiTef ficou incerta. Confira o papel, "
+                                 "reimprima a via com Ctrl+Shift+R se preciso e use Verificar TEF para concluir; nao "
+                                 "cobre novamente.")
+                      .arg(via));
+        EXPECT_TRUE(t.Liquidacoes().isEmpty());
+        EXPECT_EQ(t.T->PDV->ReimprimirSiTefComercial(t.Venda, t.Pagamento().ID,
+                                                     loja ? TEF::ViaLojaSiTef : TEF::ViaClienteSiTef, false),
+                  TEF::TSituacaoViaSiTef::vsConfirmada);
+        EXPECT_EQ(t.T->PDV->VerificarPagamentoSiTef(t.Venda, semPendencias),
+                  QString::fromLatin1(TEF::MensagemSiTefRecuperado));
+        EXPECT_EQ(t.Pagamento().Estado, TEstadoPagamento::epAprovado);
+        EXPECT_EQ(t.Liquidacoes(), QStringList{QStringLiteral("1")});
         break;
+    }
     case TRetomada::ConfirmacaoReenviada:
         EXPECT_EQ(mensagem,
                   QStringLiteral("SiTef encontrou 1 transacao(oes) aguardando confirmacao para este documento. ") +
@@ -300,9 +293,11 @@ INSTANTIATE_TEST_SUITE_P(
         TPontoPagamento{"tef.pagamento.autorizada", "", false, Iniciado, 0, Recuperada, 2},
         TPontoPagamento{"tef.pagamento.autorizacao_gravada", "", false, Desconhecido, 0, Recuperada, 2},
         TPontoPagamento{"tef.vias.preparadas", "", false, Desconhecido, 0, Recuperada, 2},
-        TPontoPagamento{"tef.via.reservada", "", false, Desconhecido, 0, ViaEmImpressao, 0},
-        TPontoPagamento{"tef.via.impressa", "", false, Desconhecido, 1, ViaEmImpressao, 0},
+        TPontoPagamento{"tef.via.reservada", "", false, Desconhecido, 0, ViaEmImpressao, 2},
+        TPontoPagamento{"tef.via.impressa", "", false, Desconhecido, 1, ViaEmImpressao, 2},
         TPontoPagamento{"tef.via.confirmada", "", false, Desconhecido, 1, Recuperada, 1},
+        TPontoPagamento{"tef.via.reservada:2", "", false, Desconhecido, 1, ViaEmImpressao, 1},
+        TPontoPagamento{"tef.via.impressa:2", "", false, Desconhecido, 2, ViaEmImpressao, 1},
         TPontoPagamento{"tef.via.confirmada:2", "", false, Desconhecido, 2, Recuperada, 0},
         TPontoPagamento{"tef.pagamento.confirmacao_reservada", "", false, Desconhecido, 2, ConfirmacaoReenviada, 0},
         TPontoPagamento{"tef.clisitef.finaliza", "tef.pagamento.confirmacao_reservada", false, Desconhecido, 2,

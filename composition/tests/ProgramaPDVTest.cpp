@@ -102,6 +102,19 @@ TEST(ProgramaPDV, CriaOsModulosNaOrdemComSeusRastrosELiberaAoFim) {
     EXPECT_FALSE(m.Janela || m.Webservice || m.Integracao || m.Importacao || m.Conexao || m.PDV || m.Atualizacao);
 }
 
+// "Continuar sem loja" on a database without a company: the checkout opens and
+// the warning says it cannot sell until the settings centre registers one.
+TEST(ProgramaPDV, SemEmpresaAbreECaixaDizComoCadastrar) {
+    TProgramaTeste t(false);
+    TProgramaPDV programa(t.Opcoes());
+    ASSERT_TRUE(programa.Iniciar()) << t.Erros.join(u'\n').toStdString();
+    EXPECT_EQ(t.Avisos.join(u'\n').count(QStringLiteral("impossível continuar")), 0) << t.Avisos.join(u'\n').toStdString();
+    EXPECT_TRUE(t.Avisos.join(u'\n').contains(QStringLiteral(
+        "Nenhuma empresa cadastrada neste caixa. O PDV abre sem empresa e não vende até que a central de "
+        "configurações (inicie o PDV com /CONFIG) cadastre uma.")))
+        << t.Avisos.join(u'\n').toStdString();
+}
+
 TEST(ProgramaPDV, ConfigCanceladoLiberaOsModulosSemCriarOsDaOperacao) {
     TProgramaTeste t;
     t.Argumentos = {QStringLiteral("/config")};

@@ -200,10 +200,18 @@ struct TProgramaComCartao {
     TVendaCartao& V;
     TProgramaPDV Programa;
     QTimer Vigia;
-    explicit TProgramaComCartao(TVendaCartao& v) : V(v), Programa(Opcoes(v)) { VigiarJanelas(Vigia); }
+    // instanciaUnica: the program takes the shop's single-instance guard, as it ships.
+    explicit TProgramaComCartao(TVendaCartao& v, bool instanciaUnica = false)
+        : V(v), Programa(Opcoes(v, instanciaUnica)) {
+        VigiarJanelas(Vigia);
+    }
     // The CliSiTef responses in this test's own folder.
-    static TOpcoesProgramaPDV Opcoes(TVendaCartao& v) {
+    static TOpcoesProgramaPDV Opcoes(TVendaCartao& v, bool instanciaUnica) {
         TOpcoesProgramaPDV o = v.T.Opcoes();
+        if (instanciaUnica) {
+            o.InstanciaUnica = true;
+            o.CaminhoInstanciaUnica = v.T.Banco.Caminho();
+        }
         const auto carregar = o.ServicosPDV.SiTef.CarregarConfiguracao;
         const QString trabalho = v.CliSiTef.PastaTrabalho;
         o.ServicosPDV.SiTef.CarregarConfiguracao = [carregar, trabalho](TConfiguracaoSessaoSiTef& c,
@@ -231,6 +239,15 @@ struct TProgramaComCartao {
     }
 };
 
+// Both copies on this test's printer once each, the customer's first.
+void ViasUmaVezEmOrdem(TVendaCartao& v, const char* cliente, const char* loja) {
+    ASSERT_TRUE(v.Impressora.AguardarSilencio());
+    const QByteArray papel = v.Impressora.Recebido();
+    EXPECT_EQ(papel.count(cliente), 1);
+    EXPECT_EQ(papel.count(loja), 1);
+    EXPECT_GT(papel.indexOf(loja), papel.indexOf(cliente));
+}
+
 // Once the payment screen shows the sale concluded, Enter closes it (its final state kept in `estado`).
 void FecharQuandoConcluida(TFrmCupomFechamento* f, QString* estado = nullptr) {
     const QPointer<TFrmCupomFechamento> tela(f);
@@ -244,6 +261,9 @@ void FecharQuandoConcluida(TFrmCupomFechamento* f, QString* estado = nullptr) {
 
 bool MenuPagamentos(Pagamentos::TFrmSitefMenu* menu) {
     return menu->lblMensagem->text() == QStringLiteral("Selecione o pagamento para reimprimir");
+}
+bool MenuVias(Pagamentos::TFrmSitefMenu* menu) {
+    return menu->lblMensagem->text() == QStringLiteral("Selecione a via para reimprimir");
 }
 
 class VendaCartaoSiTef : public Mensagens::Teste::TesteComJanelas {};
@@ -364,9 +384,7 @@ TEST_F(VendaCartaoSiTef, ReimpressaoDeUmaViaNaTelaDePagamento) {
                     viaMenu->Menu->setCurrentRow(1);
                     viaMenu->btnConfirmar->click();
                 },
-                [](Pagamentos::TFrmSitefMenu* outro) {
-                    return outro->lblMensagem->text() == QStringLiteral("Selecione a via para reimprimir");
-                });
+                MenuVias);
             menu->Menu->setCurrentRow(0);
             menu->btnConfirmar->click();
         }, MenuPagamentos);
@@ -541,10 +559,11 @@ void ApagarPastas(const QJsonObject& pastas) {
     QDir(QFileInfo(pastas.value(QStringLiteral("banco")).toString()).absolutePath()).removeRecursively();
 }
 
-// The program killed in the middle of the card's dialogue: once the
-// operator answered the typed field, the library's next answer comes back
-// to a program that dies there.
-void VenderAteMorrerNoDialogo(const QString& pasta) {
+// The program killed at `ponto` of the debit card that pays the whole sale
+// (55.80), armed once the operator answered the typed field: in the middle
+// of the dialogue ("tef.clisitef.continuada", the library's next answer) or
+// later, while its copies print.
+void VenderAteMorrer(const QString& pasta, const char* ponto) {
     TVendaCartao v;
     GravarPastas(v, pasta);
     TProgramaComCartao p(v);
@@ -553,12 +572,12 @@ void VenderAteMorrerNoDialogo(const QString& pasta) {
     QStringList vistos;
     AoAbrir<TFrmCupomFechamento>([&](TFrmCupomFechamento* f) {
         Tecla(f, Qt::Key_F12);
-        ResponderDialogoDemonstracao(f, vistos, {}, nullptr, [] { MorrerNoPonto("tef.clisitef.continuada"); });
+        ResponderDialogoDemonstracao(f, vistos, {}, nullptr, [ponto] { MorrerNoPonto(ponto); });
         f->edtValorFormaPagamento->setText(QStringLiteral("55,80"));
         Tecla(f, Qt::Key_F1 + IndiceForma(f, QStringLiteral("DÉBITO")));
     });
     m.Tela->Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
-    ADD_FAILURE() << "o dialogo terminou sem morrer";
+    ADD_FAILURE() << "a venda terminou sem morrer em " << ponto;
 }
 
 } // namespace
@@ -569,7 +588,7 @@ void VenderAteMorrerNoDialogo(const QString& pasta) {
 // holds the attempt ("Verificar TEF") until its check settles it without a
 // second authorization, and the sale ends in cash.
 TEST_F(VendaCartaoSiTef, MortoNoDialogoRetomaNaPartidaSemNovaCobranca) {
-    if (NoFilho(VenderAteMorrerNoDialogo)) return;
+    if (NoFilho([](const QString& pasta) { VenderAteMorrer(pasta, "tef.clisitef.continuada"); })) return;
     TVendaCartao v(false);
     const QJsonObject pastas =
         MatarERetomar("MortoNoDialogoRetomaNaPartidaSemNovaCobranca", "tef.clisitef.continuada", v);
@@ -636,6 +655,94 @@ TEST_F(VendaCartaoSiTef, MortoNoDialogoRetomaNaPartidaSemNovaCobranca) {
     EXPECT_EQ(v.Confirmacoes(), QStringList{QStringLiteral("0")});
     m.Tela->hide();
     ApagarPastas(pastas);
+}
+
+namespace {
+
+// Killed with the customer's copy reserved for printing (at `ponto`, before
+// or after the printer took it), the card approved and unconfirmed: the
+// program comes back over the same folders with its single-instance guard,
+// so the dead copy's reservation lapses at once. The start finds that copy
+// uncertain and tells the operator to check the paper; on the payment screen
+// Ctrl+Shift+R reprints it ("A via anterior pode ja ter sido impressa..."),
+// and "Verificar TEF" prints the shop's copy, confirms once and the sale
+// concludes. No second authorization.
+void RetomarDepoisDeMorrerNaVia(const char* teste, const char* ponto) {
+    TVendaCartao v(false);
+    const QJsonObject pastas = MatarERetomar(teste, ponto, v);
+    ASSERT_FALSE(pastas.isEmpty());
+    const QString venda = v.Valor(QStringLiteral("select ID from TB_PDV_VENDA"));
+    EXPECT_EQ(v.Funcoes(), QList<int>{2});
+    EXPECT_TRUE(v.Confirmacoes().isEmpty());
+    EXPECT_EQ(v.CliSiTef.Transacoes(QStringLiteral("pendente")).size(), 1);
+    EXPECT_EQ(v.Valor(QStringLiteral("select list(VIA || ':' || ESTADO) from (select VIA, ESTADO from "
+                                     "TB_PDV_TEF_IMPRESSAO order by VIA)")),
+              QStringLiteral("1:IMPRIMINDO,2:PENDENTE"));
+
+    QString partida;
+    ResponderMensagem(QStringLiteral("Retomada do pagamento SiTef"), &partida);
+    TProgramaComCartao p(v, true);
+    TModulosPDV& m = p.Iniciar(false);
+    Esperar([&] { return !partida.isEmpty(); });
+    ASSERT_EQ(m.Selecao.ID(), venda);
+
+    QString pergunta, verificar, estadoFinal;
+    AoAbrir<TFrmCupomFechamento>([&](TFrmCupomFechamento* f) {
+        // The customer's copy again: payment, copy, "Sim".
+        AoAbrir<Pagamentos::TFrmSitefMenu>(
+            [&](Pagamentos::TFrmSitefMenu* menu) {
+                AoAbrir<Pagamentos::TFrmSitefMenu>(
+                    [&](Pagamentos::TFrmSitefMenu* viaMenu) {
+                        ResponderMensagem(QStringLiteral("Deseja emitir outra copia?"), &pergunta);
+                        viaMenu->Menu->setCurrentRow(0);
+                        viaMenu->btnConfirmar->click();
+                    },
+                    MenuVias);
+                menu->Menu->setCurrentRow(0);
+                menu->btnConfirmar->click();
+            },
+            MenuPagamentos);
+        f->activateWindow();
+        Esperar([f] { return QApplication::activeWindow() == f; });
+        EXPECT_EQ(f->AcaoReimprimirSiTef()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+R")));
+        Tecla(f, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+        ResponderMensagem(QStringLiteral("Verificar TEF|"), &verificar);
+        Tecla(f, Qt::Key_F12);
+        FecharQuandoConcluida(f, &estadoFinal);
+    });
+    m.Tela->Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
+
+    EXPECT_EQ(partida, QStringLiteral("Retomada do pagamento SiTef|A impressao da via do cliente do pagamento SiTef "
+                                      "ficou incerta. Confira o papel, reimprima a via com Ctrl+Shift+R se preciso e "
+                                      "use Verificar TEF para concluir; nao cobre novamente.|"));
+    EXPECT_TRUE(pergunta.contains(QStringLiteral("A via anterior pode ja ter sido impressa")))
+        << pergunta.toStdString();
+    EXPECT_EQ(verificar, QStringLiteral("Verificar TEF|") + QString::fromLatin1(TEF::MensagemSiTefRecuperado) + u'|');
+    EXPECT_EQ(estadoFinal, QStringLiteral("Venda concluída"));
+    // One authorization (the killed program's), one confirmation now; each copy printed once here.
+    EXPECT_EQ(v.Funcoes(), QList<int>{2});
+    EXPECT_EQ(v.Confirmacoes(), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(v.CliSiTef.Transacoes(QStringLiteral("confirmada")).size(), 1);
+    EXPECT_EQ(v.CliSiTef.Transacoes(QStringLiteral("pendente")).size(), 0);
+    ViasUmaVezEmOrdem(v, "VIA CLIENTE", "VIA LOJA");
+    const Vendas::TDadosVenda dados = m.PDV->VendasComerciais().Recuperar(venda);
+    EXPECT_EQ(dados.Estado, Vendas::TEstadoVenda::evConcluida);
+    ASSERT_EQ(dados.Pagamentos.size(), 1);
+    EXPECT_EQ(dados.Pagamentos[0].Estado, Vendas::TEstadoPagamento::epAprovado);
+    m.Tela->hide();
+    ApagarPastas(pastas);
+}
+
+} // namespace
+
+TEST_F(VendaCartaoSiTef, MortoComAViaReservadaReimprimeEConfirmaUmaVez) {
+    if (NoFilho([](const QString& pasta) { VenderAteMorrer(pasta, "tef.via.reservada"); })) return;
+    RetomarDepoisDeMorrerNaVia("MortoComAViaReservadaReimprimeEConfirmaUmaVez", "tef.via.reservada");
+}
+
+TEST_F(VendaCartaoSiTef, MortoComAViaImpressaReimprimeEConfirmaUmaVez) {
+    if (NoFilho([](const QString& pasta) { VenderAteMorrer(pasta, "tef.via.impressa"); })) return;
+    RetomarDepoisDeMorrerNaVia("MortoComAViaImpressaReimprimeEConfirmaUmaVez", "tef.via.impressa");
 }
 
 namespace {
@@ -751,11 +858,7 @@ TEST_F(VendaCartaoSiTef, EstornoMortoNoDialogoRetomaPeloCtrlShiftESemNovaChamada
     EXPECT_EQ(v.Funcoes(), (QList<int>{3, 210}));
     EXPECT_EQ(v.Confirmacoes(), (QStringList{QStringLiteral("1"), QStringLiteral("1")}));
     EXPECT_EQ(v.CliSiTef.Transacoes(QStringLiteral("pendente")).size(), 0);
-    ASSERT_TRUE(v.Impressora.AguardarSilencio());
-    const QByteArray papel = v.Impressora.Recebido();
-    EXPECT_EQ(papel.count("ESTORNO VIA CLIENTE"), 1);
-    EXPECT_EQ(papel.count("ESTORNO VIA LOJA"), 1);
-    EXPECT_GT(papel.indexOf("ESTORNO VIA LOJA"), papel.indexOf("ESTORNO VIA CLIENTE"));
+    ViasUmaVezEmOrdem(v, "ESTORNO VIA CLIENTE", "ESTORNO VIA LOJA");
     const Vendas::TDadosVenda dados = m.PDV->VendasComerciais().Recuperar(venda);
     EXPECT_EQ(dados.Estado, Vendas::TEstadoVenda::evConcluida);
     ASSERT_EQ(dados.Pagamentos.size(), 2);
@@ -965,21 +1068,57 @@ TEST_F(VendaCartaoSiTef, AdministracaoPeloCtrlTComAsViasImpressas) {
 
 namespace {
 
-// The program killed in the administrative menu opened at Ctrl+T, right
-// after the library handed out the operation's NSU (field 133, its last) and
-// its safety copy was written.
-void AdministrarAteMorrer(const QString& pasta) {
+// The program killed in the administrative menu opened at Ctrl+T, once the
+// library handed out the operation's NSU (field 133, its last): at `ponto`,
+// after its safety copy was written or before.
+void AdministrarAteMorrer(const QString& pasta, const char* ponto) {
     TVendaCartao v;
     v.CliSiTef.Cenario(CenarioEstornoAdministrativo());
     GravarPastas(v, pasta);
     TProgramaComCartao p(v);
     TModulosPDV& m = p.Iniciar();
-    AoAbrir<Apresentacao::TFrmAdministracaoSiTef>([](Apresentacao::TFrmAdministracaoSiTef* t) {
-        MorrerNoPonto("tef.copia_seguranca.gravada");
+    AoAbrir<Apresentacao::TFrmAdministracaoSiTef>([ponto](Apresentacao::TFrmAdministracaoSiTef* t) {
+        MorrerNoPonto(ponto);
         t->btnNovaOperacao->click();
     });
     m.Tela->Acao(QStringLiteral("actTEFAdministracao"))->trigger();
     ADD_FAILURE() << "o menu terminou sem morrer";
+}
+
+// The administrative menu killed at `ponto` once the library handed out its
+// NSU: one menu, nothing confirmed, the transaction pending at the library.
+QJsonObject MatarNoMenu(const char* teste, const char* ponto, TVendaCartao& v) {
+    const QJsonObject pastas = MatarERetomar(teste, ponto, v);
+    if (pastas.isEmpty()) return pastas;
+    EXPECT_EQ(v.Funcoes(), QList<int>{110});
+    EXPECT_TRUE(v.Confirmacoes().isEmpty());
+    EXPECT_EQ(v.CliSiTef.Transacoes(QStringLiteral("pendente")).size(), 1);
+    return pastas;
+}
+
+// The selected operation's "Regularizar" by key, the demonstration supervisor authorising.
+void RegularizarComOSupervisor(Apresentacao::TFrmAdministracaoSiTef* t) {
+    t->FLista->setCurrentItem(t->FLista->topLevelItem(0));
+    AoAbrir<Caixa::TFrmValidarSupervisor>([](Caixa::TFrmValidarSupervisor* s) {
+        s->edtUsuario->setCurrentIndex(s->edtUsuario->findText(QStringLiteral("SUPERVISOR DEMONSTRACAO")));
+        s->edtSenha->setText(QStringLiteral("4321"));
+        s->findChild<QPushButton*>(QStringLiteral("btnConfirmar"))->click();
+    });
+    t->btnRecuperar->setFocus();
+    Tecla(t->btnRecuperar, Qt::Key_Space);
+}
+
+// The next menu by key, a reprint with nothing to confirm: the newest row's state (the rows in `linhas`).
+QString AbrirMenuDeReimpressao(TVendaCartao& v, Apresentacao::TFrmAdministracaoSiTef* t, int& linhas) {
+    v.CliSiTef.Cenario(QJsonObject{
+        {"funcoes", QJsonArray{QJsonObject{{"funcao", 110},
+                                           {"registrar", false},
+                                           {"trocas", QJsonArray{CampoCliSiTef(121, QStringLiteral("REIMPRESSAO"))}},
+                                           {"final", 0}}}}});
+    t->btnNovaOperacao->setFocus();
+    Tecla(t->btnNovaOperacao, Qt::Key_Space);
+    linhas = t->FLista->topLevelItemCount();
+    return linhas > 0 ? t->FLista->topLevelItem(0)->text(0) : QString();
 }
 
 } // namespace
@@ -991,14 +1130,10 @@ void AdministrarAteMorrer(const QString& pasta) {
 // library still holds it, so its answer is stored, confirmed once, its copies
 // printed, and the next menu opens.
 TEST_F(VendaCartaoSiTef, AdministracaoMortaDepoisDoNSURegularizaPeloCtrlT) {
-    if (NoFilho(AdministrarAteMorrer)) return;
+    if (NoFilho([](const QString& pasta) { AdministrarAteMorrer(pasta, "tef.copia_seguranca.gravada"); })) return;
     TVendaCartao v(false);
-    const QJsonObject pastas =
-        MatarERetomar("AdministracaoMortaDepoisDoNSURegularizaPeloCtrlT", "tef.copia_seguranca.gravada", v);
+    const QJsonObject pastas = MatarNoMenu("AdministracaoMortaDepoisDoNSURegularizaPeloCtrlT", "tef.copia_seguranca.gravada", v);
     ASSERT_FALSE(pastas.isEmpty());
-    EXPECT_EQ(v.Funcoes(), QList<int>{110});
-    EXPECT_TRUE(v.Confirmacoes().isEmpty());
-    EXPECT_EQ(v.CliSiTef.Transacoes(QStringLiteral("pendente")).size(), 1);
     EXPECT_TRUE(QFile::exists(v.CliSiTef.PastaTrabalho + QStringLiteral("/Kac_999.tef")));
 
     TProgramaComCartao p(v);
@@ -1008,26 +1143,9 @@ TEST_F(VendaCartaoSiTef, AdministracaoMortaDepoisDoNSURegularizaPeloCtrlT) {
     AoAbrir<Apresentacao::TFrmAdministracaoSiTef>([&](Apresentacao::TFrmAdministracaoSiTef* t) {
         ASSERT_EQ(t->FLista->topLevelItemCount(), 1);
         antes = t->FLista->topLevelItem(0)->text(0);
-        t->FLista->setCurrentItem(t->FLista->topLevelItem(0));
-        AoAbrir<Caixa::TFrmValidarSupervisor>([](Caixa::TFrmValidarSupervisor* s) {
-            s->edtUsuario->setCurrentIndex(s->edtUsuario->findText(QStringLiteral("SUPERVISOR DEMONSTRACAO")));
-            s->edtSenha->setText(QStringLiteral("4321"));
-            s->findChild<QPushButton*>(QStringLiteral("btnConfirmar"))->click();
-        });
-        t->btnRecuperar->setFocus();
-        Tecla(t->btnRecuperar, Qt::Key_Space);
+        RegularizarComOSupervisor(t);
         depois = t->FLista->topLevelItem(0)->text(0);
-        // The next menu: a reprint, nothing to confirm.
-        v.CliSiTef.Cenario(QJsonObject{
-            {"funcoes",
-             QJsonArray{QJsonObject{{"funcao", 110},
-                                    {"registrar", false},
-                                    {"trocas", QJsonArray{CampoCliSiTef(121, QStringLiteral("REIMPRESSAO"))}},
-                                    {"final", 0}}}}});
-        t->btnNovaOperacao->setFocus();
-        Tecla(t->btnNovaOperacao, Qt::Key_Space);
-        linhas = t->FLista->topLevelItemCount();
-        if (linhas > 0) nova = t->FLista->topLevelItem(0)->text(0);
+        nova = AbrirMenuDeReimpressao(v, t, linhas);
         t->Fechar();
     });
     Tecla(m.Tela, Qt::Key_T, Qt::ControlModifier);
@@ -1050,6 +1168,63 @@ TEST_F(VendaCartaoSiTef, AdministracaoMortaDepoisDoNSURegularizaPeloCtrlT) {
     ASSERT_TRUE(v.Impressora.AguardarSilencio());
     EXPECT_EQ(v.Impressora.Recebido().count("CANCELAMENTO ADM"), 2);
     EXPECT_EQ(v.Valor(QStringLiteral("select count(*) from TB_PDV_TEF_ADMIN where ESTADO = 'CONCLUIDA' and "
+                                     "OPERADOR_REGULARIZACAO is not null")),
+              QStringLiteral("1"));
+    m.Tela->hide();
+    ApagarPastas(pastas);
+}
+
+// Killed between the menu's field 133 and its safety copy: nothing local
+// holds an answer, the library holds the transaction pending and only its
+// pending query (130) names it, so every later menu was refused. At the next
+// start the administration window (Ctrl+T) regularises it with the
+// supervisor: the library undoes it (nobody saw its answer, as with a
+// payment in that state), the operation is released saying so, nothing is
+// printed, and the next menu opens.
+TEST_F(VendaCartaoSiTef, AdministracaoMortaAntesDaCopiaDesfazPeloCtrlT) {
+    if (NoFilho([](const QString& pasta) { AdministrarAteMorrer(pasta, "tef.dialogo.nsu_recebido"); })) return;
+    TVendaCartao v(false);
+    const QJsonObject pastas = MatarNoMenu("AdministracaoMortaAntesDaCopiaDesfazPeloCtrlT", "tef.dialogo.nsu_recebido", v);
+    ASSERT_FALSE(pastas.isEmpty());
+    EXPECT_TRUE(QDir(v.CliSiTef.PastaTrabalho).entryList({QStringLiteral("*.tef")}, QDir::Files).isEmpty());
+
+    TProgramaComCartao p(v);
+    TModulosPDV& m = p.Iniciar(false);
+    QString antes, recusa, depois, ocorrencia, nova;
+    int linhas = 0;
+    AoAbrir<Apresentacao::TFrmAdministracaoSiTef>([&](Apresentacao::TFrmAdministracaoSiTef* t) {
+        ASSERT_EQ(t->FLista->topLevelItemCount(), 1);
+        antes = t->FLista->topLevelItem(0)->text(0);
+        // Another menu first: refused while the operation is pending.
+        ResponderMensagem(QStringLiteral("pendente"), &recusa);
+        t->btnNovaOperacao->setFocus();
+        Tecla(t->btnNovaOperacao, Qt::Key_Space);
+        RegularizarComOSupervisor(t);
+        depois = t->FLista->topLevelItem(0)->text(0);
+        t->FLista->setCurrentItem(t->FLista->topLevelItem(0));
+        ocorrencia = t->FTexto->toPlainText();
+        nova = AbrirMenuDeReimpressao(v, t, linhas);
+        t->Fechar();
+    });
+    Tecla(m.Tela, Qt::Key_T, Qt::ControlModifier);
+
+    EXPECT_EQ(antes, QStringLiteral("Em execucao"));
+    EXPECT_TRUE(recusa.contains(QStringLiteral("Existe operacao administrativa pendente"))) << recusa.toStdString();
+    EXPECT_EQ(depois, QStringLiteral("Resultado incerto"));
+    EXPECT_TRUE(ocorrencia.contains(QStringLiteral("Ocorrencia: Desfeita na CliSiTef sob supervisao; documento da "
+                                                   "CliSiTef: ")))
+        << ocorrencia.toStdString();
+    EXPECT_EQ(linhas, 2);
+    EXPECT_EQ(nova, QStringLiteral("Concluida"));
+    // Undone once, now; nothing confirmed, nothing left pending, nothing printed of it.
+    EXPECT_EQ(v.Funcoes(), (QList<int>{110, 110}));
+    EXPECT_EQ(v.Confirmacoes(), QStringList{QStringLiteral("0")});
+    EXPECT_EQ(v.CliSiTef.Transacoes(QStringLiteral("desfeita")).size(), 1);
+    EXPECT_EQ(v.CliSiTef.Transacoes(QStringLiteral("confirmada")).size(), 0);
+    EXPECT_EQ(v.CliSiTef.Transacoes(QStringLiteral("pendente")).size(), 0);
+    ASSERT_TRUE(v.Impressora.AguardarSilencio());
+    EXPECT_EQ(v.Impressora.Recebido().count("CANCELAMENTO ADM"), 0);
+    EXPECT_EQ(v.Valor(QStringLiteral("select count(*) from TB_PDV_TEF_ADMIN where ESTADO = 'INCERTA' and "
                                      "OPERADOR_REGULARIZACAO is not null")),
               QStringLiteral("1"));
     m.Tela->hide();

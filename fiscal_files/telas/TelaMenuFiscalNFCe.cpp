@@ -92,6 +92,8 @@ TFrmMenuFiscalNFCe::TFrmMenuFiscalNFCe(QWidget* proprietario, TContextoMenuFisca
     : TFrmBasico(proprietario), FContexto(std::move(contexto)) {
     setObjectName(QStringLiteral("FrmMenuFiscalNFCe"));
     setWindowTitle(QStringLiteral("Menu Fiscal"));
+    // Enter is each page's action (its default button), not a move to the next field.
+    SetEnterToTab(false);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     FFechamentoPermitido = true;

@@ -261,10 +261,10 @@ TEST_F(ExportadorPAFNFCeTest, RegistroInvalidoNaoProduzArquivo) {
 TEST_F(ExportadorPAFNFCeTest, MortoDuranteAGravacaoNadaPelaMetadeComONomeFinal) {
     const QString arquivo = B.Arquivo(QStringLiteral("RegistrosPAFNFCe.TXT"));
     GravarArquivoTeste(arquivo, "arquivo anterior\r\n");
-    const QByteArray saida =
-        Kestro::Teste::MatarAposMarco(QStringLiteral("kestro_fiscal_files_gravacao_interrompida"),
-                                      {B.Pasta, QStringLiteral("RegistrosPAFNFCe.TXT")}, "GRAVANDO");
-    ASSERT_TRUE(saida.contains("GRAVANDO")) << saida.constData();
+    const Kestro::Teste::TExecucaoArmada r = Kestro::Teste::ExecutarComPontoFalha(
+        QStringLiteral("kestro_fiscal_files_gravacao_interrompida"), {B.Pasta, QStringLiteral("RegistrosPAFNFCe.TXT")},
+        QStringLiteral("arquivo_fiscal.escrito"));
+    ASSERT_TRUE(r.Morto) << r.Saida.constData();
     EXPECT_EQ(LerArquivoTeste(arquivo), QByteArray("arquivo anterior\r\n"));
     // What was half written carries only the temporary's name.
     const QStringList restos = Temporarios();

@@ -1,18 +1,24 @@
-// Helper process of the interruption test: writes a register file into the
-// folder given and stops, announcing it, while the file is being signed; the
-// test kills it there.
+// Helper process of the interruption tests: writes a register file into the
+// folder given, signed by a stand-in that appends its line; the test arms a
+// crash point (KESTRO_PONTO_FALHA) where it dies.
+//   kestro_fiscal_files_gravacao_interrompida <folder> <file>
 #include <QCoreApplication>
+#include <QFile>
 #include <QStringList>
+#include <cstdio>
 
 #include "fiscal_files/ExportadorPAFNFCe.h"
-#include "testsupport/TesteUtil.h"
+#include "foundation/core/ArquivoAtomico.h"
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() < 3) return 2;
     using namespace Kestro::PDV::Fiscal;
-    TExportadorPAFNFCe exportador(args.at(1), [](const QString&) { Kestro::Teste::AnunciarEAguardar("GRAVANDO"); });
+    TExportadorPAFNFCe exportador(args.at(1), [](const QString& temporario) {
+        QFile f(temporario);
+        if (!f.open(QIODevice::Append) || f.write("EAD-TESTE\r\n") < 0) throw Kestro::EArquivo(temporario);
+    });
     exportador.Identificacao.RegistroU1.CNPJ = QStringLiteral("11222333000181");
     exportador.Identificacao.RegistroU1.RAZAOSOCIAL = QStringLiteral("LOJA DE TESTE LTDA");
     exportador.Produtos.RegistroP1.CNPJ = QStringLiteral("11222333000181");
@@ -23,5 +29,6 @@ int main(int argc, char** argv) {
         p2.UN_MED = QStringLiteral("UN");
     }
     exportador.GerarRegistros(args.at(2));
+    std::printf("TERMINOU\n");
     return 0;
 }

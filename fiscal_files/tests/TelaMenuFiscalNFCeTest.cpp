@@ -5,6 +5,7 @@
 // their dialogs and outcomes, and a failure midway.
 #include "fiscal_files/telas/TelaMenuFiscalNFCe.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -261,7 +263,10 @@ TEST_F(TelaMenuFiscalNFCe, GravarRegistrosComODialogoEOXMLComplementar) {
     QString descricao, arquivo, resultado;
     FecharDialogoArquivo(&descricao, &arquivo);
     ResponderMensagem(QStringLiteral("Exportacao fiscal"), &resultado);
-    tela.GravarRegistrosClick();
+    // Enter on the page reaches its "Gravar" (the page's default button).
+    tela.findChild<QListWidget*>(QStringLiteral("lstRotas"))->setFocus();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget*>(&tela),
+                    Qt::Key_Return);
     EXPECT_EQ(descricao, QStringLiteral("Registros do PAF-NFC-e"));
     static const QRegularExpression nome(QStringLiteral("^RegistrosPAFNFCe_\\d{14}\\.TXT$"));
     EXPECT_TRUE(nome.match(QFileInfo(arquivo).fileName()).hasMatch()) << arquivo.toStdString();

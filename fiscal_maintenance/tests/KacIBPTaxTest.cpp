@@ -6,6 +6,7 @@
 
 #include "fiscal_maintenance/KacIBPTax.h"
 #include "fiscal_maintenance/OrigemTabelaIBPT.h"
+#include "testsupport/ArquivosHostis.h"
 #include "testsupport/TesteUtil.h"
 
 namespace Kestro::PDV::Fiscal {
@@ -15,27 +16,9 @@ QString Fixture(const char* nome) {
     return Teste::PastaFontes() + QStringLiteral("/fiscal_maintenance/tests/fixtures/") + QString::fromLatin1(nome);
 }
 
-TEST(KacIBPTax, LeAsLinhasValidasEPulaAsOutrasComSuasMensagens) {
+TEST(KacIBPTax, LeATabelaInteiraAteALinhaVaziaDoFim) {
     TKacIBPTax leitor;
-    QStringList erros;
-    leitor.OnErroImportacao = [&](const QString& linha, const QString& m) {
-        erros << m + QStringLiteral(" <") + linha + u'>';
-    };
     ASSERT_TRUE(leitor.AbrirTabela(Fixture("TabelaIBPTaxSP26.1.A.csv")));
-
-    EXPECT_EQ(erros,
-              (QStringList{
-                  QStringLiteral("Linha 5: Registro inválido, quantidade de colunas \"2\" diferente do esperado "
-                                 "\"13\"! <0107;Ex>"),
-                  QStringLiteral("Linha 6: Registro inválido, quantidade de colunas \"12\" diferente do esperado "
-                                 "\"13\"! <01019000;;0;Doze campos;1,00;2,00;3,00;4,00;01/01/2026;30/06/2026;"
-                                 "A1B2C3;26.1.A>"),
-                  QStringLiteral("Linha 7: Registro inválido, registro em branco! <01019000;; ;Sem tabela;1,00;"
-                                 "2,00;3,00;4,00;01/01/2026;30/06/2026;A1B2C3;26.1.A;IBPT>"),
-                  QStringLiteral("Linha 9: 'x' não é um valor inteiro válido <01019000;;x;Tabela sem número;"
-                                 "1,00;2,00;3,00;4,00;01/01/2026;30/06/2026;A1B2C3;26.1.A;IBPT>"),
-              }));
-    // The empty line ends the table: the row after it is not read.
     ASSERT_EQ(leitor.Itens.Count(), 5);
     const TKacIBPTaxRegistro& cavalos = leitor.Itens[0];
     EXPECT_EQ(cavalos.NCM, QStringLiteral("12345678"));
@@ -48,8 +31,8 @@ TEST(KacIBPTax, LeAsLinhasValidasEPulaAsOutrasComSuasMensagens) {
     EXPECT_DOUBLE_EQ(cavalos.Municipal, 2.5);
     // A quoted description with ";" and doubled quotes keeps the 13 fields.
     EXPECT_EQ(leitor.Itens[1].Descricao, QStringLiteral("Cerveja \"especial\"; de malte"));
-    EXPECT_DOUBLE_EQ(leitor.Itens[1].FederalNacional, 1234.5);
-    EXPECT_DOUBLE_EQ(leitor.Itens[1].FederalImportado, 0);
+    EXPECT_DOUBLE_EQ(leitor.Itens[1].FederalNacional, 12.5); // "1.2,5": the last mark is the decimal one
+    EXPECT_DOUBLE_EQ(leitor.Itens[1].FederalImportado, 0);   // empty
     EXPECT_EQ(leitor.Itens[4].Tabela, TKacIBPTaxTabela::tabNBS);
 
     EXPECT_EQ(leitor.VigenciaInicio, QDate(2026, 1, 1));
@@ -76,6 +59,76 @@ TEST(KacIBPTax, LeAsLinhasValidasEPulaAsOutrasComSuasMensagens) {
     EXPECT_EQ(t.Chave, QStringLiteral("A1B2C3"));
     EXPECT_EQ(t.Versao, QStringLiteral("26.1.A"));
     EXPECT_EQ(t.Fonte, QStringLiteral("IBPT"));
+}
+
+// One line that does not read refuses the whole table, naming the line as
+// the file counts it (the header is line 1): nothing of it is kept.
+TEST(KacIBPTax, LinhaQueNaoLeRecusaATabelaInteira) {
+    const QString cabecalho = QStringLiteral("codigo;ex;tipo;descricao;nacionalfederal;importadosfederal;estadual;"
+                                             "municipal;vigenciainicio;vigenciafim;chave;versao;fonte");
+    const auto linha = [](const QString& tabela, const QString& federal, const QString& fim) {
+        return QStringLiteral("01019000;;%1;Item;%2;2,00;3,00;4,00;01/01/2026;%3;A1B2C3;26.1.A;IBPT")
+            .arg(tabela, federal, fim);
+    };
+    const QString boa = linha(QStringLiteral("0"), QStringLiteral("1,00"), QStringLiteral("30/06/2026"));
+    struct TCaso {
+        QStringList Linhas;
+        const char* Mensagem;
+    };
+    const TCaso casos[] = {
+        {{boa, QStringLiteral("0107;Ex")},
+         "Linha 3: Registro inválido, quantidade de colunas \"2\" diferente do esperado \"13\"!"},
+        // A file cut inside a line.
+        {{boa, boa.left(40)}, "Linha 3: Registro inválido, quantidade de colunas \"9\" diferente do esperado \"13\"!"},
+        {{boa, boa + QStringLiteral(";extra")},
+         "Linha 3: Registro inválido, quantidade de colunas \"14\" diferente do esperado \"13\"!"},
+        {{boa, linha(QStringLiteral(" "), QStringLiteral("1,00"), QStringLiteral("30/06/2026"))},
+         "Linha 3: Registro inválido, registro em branco!"},
+        {{linha(QStringLiteral("x"), QStringLiteral("1,00"), QStringLiteral("30/06/2026"))},
+         "Linha 2: 'x' não é um valor inteiro válido"},
+        {{boa, linha(QStringLiteral("0"), QStringLiteral("-5,00"), QStringLiteral("30/06/2026"))},
+         "Linha 3: alíquota '-5,00' fora de 0 a 100%"},
+        {{boa, linha(QStringLiteral("0"), QStringLiteral("100,01"), QStringLiteral("30/06/2026"))},
+         "Linha 3: alíquota '100,01' fora de 0 a 100%"},
+        {{boa, linha(QStringLiteral("0"), QStringLiteral("1.234,5"), QStringLiteral("30/06/2026"))},
+         "Linha 3: alíquota '1.234,5' fora de 0 a 100%"},
+        {{boa, linha(QStringLiteral("0"), QStringLiteral("4,2x"), QStringLiteral("30/06/2026"))},
+         "Linha 3: '4,2x' não é uma alíquota válida"},
+        {{linha(QStringLiteral("0"), QStringLiteral("1,00"), QStringLiteral("31/02/2026")), boa},
+         "Linha 2: '31/02/2026' não é uma data de vigência válida"},
+        {{boa, linha(QStringLiteral("0"), QStringLiteral("1,00"), QString())},
+         "Linha 3: '' não é uma data de vigência válida"},
+        {{boa, QString(), QStringLiteral("  "), boa}, "Linha 5: Registro depois de uma linha em branco!"},
+    };
+    for (const TCaso& c : casos) {
+        TKacIBPTax leitor;
+        leitor.Arquivo = QStringList{cabecalho} + c.Linhas;
+        QString relatada;
+        leitor.OnErroImportacao = [&](const QString& l, const QString&) { relatada = l; };
+        EXPECT_RECUSA((void)leitor.LerItensTabelaIBPT(), EKacIBPTax, c.Mensagem);
+        EXPECT_EQ(leitor.Itens.Count(), 0) << c.Mensagem;
+        EXPECT_FALSE(relatada.isEmpty()) << c.Mensagem;
+    }
+    // The bounds themselves and empty lines at the end are accepted.
+    TKacIBPTax leitor;
+    leitor.Arquivo = {cabecalho, linha(QStringLiteral("0"), QStringLiteral("100,00"), QStringLiteral("30/06/2026")),
+                      linha(QStringLiteral("2"), QStringLiteral("0"), QStringLiteral("30/06/2026")), QString(),
+                      QStringLiteral(" ")};
+    EXPECT_EQ(leitor.LerItensTabelaIBPT(), 2);
+    EXPECT_DOUBLE_EQ(leitor.Itens[0].FederalNacional, 100);
+}
+
+// Named like the table, a FIFO, a link or a huge file is refused at once,
+// unread.
+TEST(KacIBPTax, SoArquivoComumDentroDoLimite) {
+    const Teste::TArquivosHostis h = Teste::CriarArquivosHostis(
+        Teste::NovaPastaTemporaria(), QStringLiteral("TabelaIBPTaxSP26.1.A.csv"), 200LL * 1024 * 1024);
+    for (const QString& arquivo : {h.Fifo, h.Link, h.Grande}) {
+        TKacIBPTax leitor;
+        const QString falha = Teste::MensagemDaFalha([&] { (void)leitor.AbrirTabela(arquivo); });
+        EXPECT_TRUE(falha.contains(arquivo)) << falha.toStdString();
+        EXPECT_TRUE(leitor.Arquivo.isEmpty());
+    }
 }
 
 TEST(KacIBPTax, SoOCabecalhoNaoDaLinhasNemVigencia) {

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 
 #include "fiscal_maintenance/LinhaCEST.h"
 #include "foundation/database/Transacao.h"
 #include "foundation/migrations/AtualizacaoBanco.h"
+#include "testsupport/ArquivosHostis.h"
+#include "testsupport/TesteUtil.h"
 #include "testsupport/database/BancoTeste.h"
 #include "testsupport/environment/AmbienteTeste.h"
 
@@ -119,6 +122,21 @@ TEST_F(ImportacaoCEST, ErroDoBancoMantemOArquivoEORegistraNoLog) {
     Importar();
     EXPECT_FALSE(QFile::exists(FArquivo));
     EXPECT_TRUE(Linhas().contains(QStringLiteral("0|0|0302100")));
+}
+
+// A FIFO (a start that would wait for ever), a link to a system file or a
+// huge file in the file's place: refused unread, logged, nothing applied.
+TEST_F(ImportacaoCEST, SoArquivoComumDentroDoLimite) {
+    const Teste::TArquivosHostis h =
+        Teste::CriarArquivosHostis(Teste::NovaPastaTemporaria(), QStringLiteral("TAB_CEST.txt"), 200LL * 1024 * 1024);
+    for (const QString& arquivo : {h.Fifo, h.Link, h.Grande}) {
+        FArquivo = arquivo;
+        Importar();
+        EXPECT_TRUE(Log().contains(arquivo)) << Log().toStdString();
+        EXPECT_TRUE(QFileInfo(arquivo).isSymLink() || QFileInfo::exists(arquivo));
+    }
+    EXPECT_FALSE(Log().contains(QStringLiteral("UPDATE TB_IBPT")));
+    EXPECT_TRUE(Linhas().contains(QStringLiteral("0|0|1111111")));
 }
 
 } // namespace

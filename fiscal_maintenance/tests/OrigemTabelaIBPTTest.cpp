@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
+
 #include "fiscal_maintenance/OrigemTabelaIBPT.h"
 #include "foundation/config/CodificacaoTexto.h"
 #include "foundation/log/RegistroLog.h"
@@ -85,6 +87,24 @@ TEST_F(OrigemTabelaIBPT, ArquivoDaPastaEhLidoSemPedidoAoServico) {
     EXPECT_EQ(t.Itens.size(), 4u);
     EXPECT_EQ(antes, 0);
     EXPECT_TRUE(FPeer.Caminhos().isEmpty());
+}
+
+// A table cut short in transfer, or a FIFO standing for the file in the
+// folder, gives no table: the update refuses it and stores nothing.
+TEST_F(OrigemTabelaIBPT, TabelaCortadaOuArquivoQueNaoEComumRecusados) {
+    const QByteArray inteira = Teste::ArquivoIBPTTeste(50);
+    FPeer.DefinirArquivo(QStringLiteral("TabelaIBPTaxSP26.1.A.csv"), inteira.left(inteira.size() / 2));
+    const QString falha = Teste::MensagemDaFalha(
+        [&] { (void)CarregarTabelaIBPT(FServico, FPasta, QStringLiteral("SP"), QStringLiteral("26.1.A")); });
+    EXPECT_TRUE(falha.startsWith(QStringLiteral("Linha 26: Registro inválido, quantidade de colunas")))
+        << falha.toStdString();
+
+    const QString fifo = QDir(FPasta).filePath(QStringLiteral("TabelaIBPTaxSP26.1.A.csv"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const int pedidos = int(FPeer.Caminhos().size());
+    EXPECT_RECUSA(CarregarTabelaIBPT(FServico, FPasta, QStringLiteral("SP"), QStringLiteral("26.1.A")), EKacIBPTax,
+                  QStringLiteral("\"%1\" nao e um arquivo comum e nao e usado.").arg(fifo).toStdString());
+    EXPECT_EQ(FPeer.Caminhos().size(), pedidos);
 }
 
 TEST_F(OrigemTabelaIBPT, DownloadRecusadoOuInseguro) {

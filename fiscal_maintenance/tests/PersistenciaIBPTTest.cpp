@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "fiscal_maintenance/PersistenciaIBPT.h"
+#include "fiscal_maintenance/tests/TabelaIBPTTeste.h"
 #include "foundation/database/ErroBanco.h"
 #include "foundation/database/Transacao.h"
 #include "testsupport/database/BancoTeste.h"
@@ -28,14 +29,7 @@ TItemTabelaIBPT Item(const char* codigo, const char* excecao, double nacional, d
 }
 
 TDadosTabelaIBPT Tabela(std::vector<TItemTabelaIBPT> itens, const char* versao) {
-    TDadosTabelaIBPT t;
-    t.Itens = std::move(itens);
-    t.VigenciaInicio = QDate(2026, 1, 1);
-    t.VigenciaFim = QDate(2026, 6, 30);
-    t.Chave = QStringLiteral("A1B2C3");
-    t.Versao = QString::fromLatin1(versao);
-    t.Fonte = QStringLiteral("IBPT");
-    return t;
+    return Teste::TabelaIBPT(std::move(itens), versao);
 }
 
 class PersistenciaIBPT : public Teste::FixtureBanco {

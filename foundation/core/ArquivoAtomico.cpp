@@ -9,6 +9,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "foundation/core/PontoFalha.h"
+
 namespace Kestro {
 
 namespace {
@@ -26,9 +28,11 @@ void SincronizarPasta(const QString& pasta) {
 }
 
 void Renomear(const QString& origem, const QString& destino) {
+    PontoFalha("arquivo.substituicao");
     if (::rename(QFile::encodeName(origem).constData(), QFile::encodeName(destino).constData()) != 0)
         throw EArquivo(ErroSistema(QStringLiteral("Falha ao substituir"), destino));
     SincronizarPasta(QFileInfo(destino).absolutePath());
+    PontoFalha("arquivo.substituido");
 }
 
 } // namespace

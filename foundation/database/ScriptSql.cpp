@@ -6,6 +6,7 @@
 #include <QStringConverter>
 #include <algorithm>
 
+#include "foundation/core/LeituraArquivo.h"
 #include "foundation/database/Conexao.h"
 #include "foundation/database/internal/Codificacao.h"
 #include "foundation/database/internal/Firebird.h"
@@ -138,12 +139,15 @@ std::vector<TItemScript> DividirScript(const QString& texto, QString& terminador
     return itens;
 }
 
-QString LerArquivoScript(const QString& caminho, bool padraoWin1252) {
-    QFile f(caminho);
-    if (!f.open(QIODevice::ReadOnly))
+QString LerArquivoScript(const QString& caminho, bool padraoWin1252,
+                         const std::function<void(const TInfoArquivo&)>& conferir) {
+    QByteArray bytes;
+    try {
+        bytes = LerArquivoRegular(caminho, TamanhoMaximoScript, 0, conferir);
+    } catch (const ERecusaArquivo& e) {
         throw EBancoDados(TTipoErroBanco::UsoIndevido,
-                          QStringLiteral("Nao foi possivel ler o script %1: %2").arg(caminho, f.errorString()));
-    const QByteArray bytes = f.readAll();
+                          QStringLiteral("Nao foi possivel ler o script %1: %2").arg(caminho, e.Mensagem()));
+    }
     if (auto bom = QStringConverter::encodingForData(bytes)) {
         QStringDecoder d(*bom);
         QString t = d.decode(bytes);

@@ -42,6 +42,7 @@
 #include <optional>
 #include <vector>
 
+#include "foundation/core/LeituraArquivo.h"
 #include "foundation/database/ErroBanco.h"
 #include "foundation/database/Transacao.h"
 
@@ -135,9 +136,17 @@ struct TItemScript {
 // without its terminator. `terminador` is in/out.
 std::vector<TItemScript> DividirScript(const QString& texto, QString& terminador);
 
+// The largest script read: hundreds of times the schema's own.
+inline constexpr qint64 TamanhoMaximoScript = 16 * 1024 * 1024;
+
 // Reads a script file: UTF-8 or UTF-16 with a byte-order mark, else UTF-8
 // when the bytes are valid UTF-8 and `padraoWin1252` is false, else WIN1252.
-QString LerArquivoScript(const QString& caminho, bool padraoWin1252 = false);
+// Read with LerArquivoRegular (a regular file, no link, at most
+// TamanhoMaximoScript); `conferir` sees the open file first and may raise.
+// EBancoDados (UsoIndevido) "Nao foi possivel ler o script <caminho>: ..."
+// for a refused file.
+QString LerArquivoScript(const QString& caminho, bool padraoWin1252 = false,
+                         const std::function<void(const TInfoArquivo&)>& conferir = {});
 
 // Every "UP*.SQL" of a folder, read and in name order (case aside): the
 // schema's update chain as a tool or benchmark runs it.

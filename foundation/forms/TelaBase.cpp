@@ -4,10 +4,12 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <QTableView>
+#include <QTextEdit>
 #include <QTreeView>
 #include <algorithm>
 
@@ -93,6 +95,11 @@ bool TFrmBasico::ProcessarTecla(QKeyEvent* e) {
 
 bool TFrmBasico::FormKeyDown(QKeyEvent* e) {
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && FEnterToTab) {
+        // Enter on a button the operator tabbed to presses it; elsewhere it moves on.
+        if (auto* botao = qobject_cast<QPushButton*>(focusWidget()); botao && botao->isEnabled()) {
+            botao->click();
+            return true;
+        }
         focusNextChild();
         return true;
     }
@@ -127,6 +134,11 @@ void TFrmBasico::changeEvent(QEvent* e) {
 }
 
 void TFrmBasico::setVisible(bool Visivel) {
+    // Tab leaves a text box for the next control, as in every other field.
+    if (Visivel && !isVisible()) {
+        for (QPlainTextEdit* t : findChildren<QPlainTextEdit*>()) t->setTabChangesFocus(true);
+        for (QTextEdit* t : findChildren<QTextEdit*>()) t->setTabChangesFocus(true);
+    }
     if (Visivel && !isVisible() && FJanelaBusca && !FAjustandoBusca) {
         FAjustandoBusca = true;
         AjustarJanelaBusca();

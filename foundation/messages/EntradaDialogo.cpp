@@ -28,6 +28,7 @@ TfrmEntradaMensagemVCL::TfrmEntradaMensagemVCL(QWidget* donoPopup) : TfrmMensage
     edtValor->setObjectName(QStringLiteral("edtValor"));
     memoValor = new QPlainTextEdit(pnlCorpo);
     memoValor->setObjectName(QStringLiteral("memoValor"));
+    memoValor->setTabChangesFocus(true);
     memoValor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     cbOpcoes = new QComboBox(pnlCorpo);
     cbOpcoes->setObjectName(QStringLiteral("cbOpcoes"));

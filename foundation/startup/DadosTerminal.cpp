@@ -2,11 +2,13 @@
 
 #include <QThread>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "foundation/config/SegredosBanco.h"
 #include "foundation/core/SenhaArmazenada.h"
 #include "foundation/database/Conexao.h"
 #include "foundation/database/ErroBanco.h"
@@ -90,37 +92,88 @@ int ConferirSenhaUsuario(bool encontrado, const std::function<QString()>& lerSen
     return Kestro::SenhaConfere(lerSenha(), senhaDigitada) ? 2 : 1;
 }
 
-int ConverterSenhasEmClaro(BancoDados::TConexao& conexao) {
+namespace {
+
+// One transaction; another terminal converting the same rows at the same
+// time makes it try again (its commit then leaves nothing to do here).
+template <typename F>
+int ConverterEmTransacao(BancoDados::TConexao& conexao, F&& converter) {
     for (int tentativa = 1;; ++tentativa) {
         try {
             BancoDados::TTransacao tx = conexao.IniciarTransacao(BancoDados::TOpcoesTransacao::Padrao());
-            std::vector<std::pair<int, std::optional<QString>>> emClaro;
-            {
-                BancoDados::TResultado r = tx.Consultar(
-                    QStringLiteral("select ID_USUARIO, SENHA from TB_USUARIO where SENHA is null or SENHA not starting "
-                                   "with '$argon2' order by ID_USUARIO"));
-                while (r.Proximo())
-                    emClaro.emplace_back(int(r.Inteiro(0)), r.Nulo(1) ? std::nullopt : std::optional(r.Texto(1)));
-            }
-            int convertidas = 0;
-            for (const auto& [id, senha] : emClaro) {
-                // Guarded by the value read: a row another writer changed meanwhile is left to it.
-                const BancoDados::TValor antiga = senha ? BancoDados::TValor(*senha) : BancoDados::TValor();
-                convertidas +=
-                    int(tx.Executar(QStringLiteral("update TB_USUARIO set SENHA = :NOVA where ID_USUARIO = :ID "
-                                                   "and SENHA is not distinct from :ANTIGA"),
-                                    {{QStringLiteral("NOVA"), Kestro::FormaArmazenadaSenha(senha.value_or(QString()))},
-                                     {QStringLiteral("ID"), id},
-                                     {QStringLiteral("ANTIGA"), antiga}}));
-            }
+            const int convertidas = converter(tx);
             tx.Confirmar();
             return convertidas;
         } catch (const BancoDados::EBancoDados& e) {
-            // Another terminal converting the same rows: its commit leaves nothing to do here.
             if (!e.ConflitoBloqueio() || tentativa >= 3) throw;
             QThread::msleep(200);
         }
     }
+}
+
+} // namespace
+
+int ConverterSenhasEmClaro(BancoDados::TConexao& conexao, const std::function<void()>& antesDeGravar) {
+    return ConverterEmTransacao(conexao, [&](BancoDados::TTransacao& tx) {
+        std::vector<std::pair<int, std::optional<QString>>> emClaro;
+        {
+            BancoDados::TResultado r = tx.Consultar(
+                QStringLiteral("select ID_USUARIO, SENHA from TB_USUARIO where SENHA is null or SENHA not starting "
+                               "with '$argon2' order by ID_USUARIO"));
+            while (r.Proximo())
+                emClaro.emplace_back(int(r.Inteiro(0)), r.Nulo(1) ? std::nullopt : std::optional(r.Texto(1)));
+        }
+        // NULL and empty passwords leave nothing to hide in the file.
+        if (antesDeGravar && std::any_of(emClaro.begin(), emClaro.end(),
+                                         [](const auto& e) { return e.second && !e.second->isEmpty(); }))
+            antesDeGravar();
+        int convertidas = 0;
+        for (const auto& [id, senha] : emClaro) {
+            // Guarded by the value read: a row another writer changed meanwhile is left to it.
+            const BancoDados::TValor antiga = senha ? BancoDados::TValor(*senha) : BancoDados::TValor();
+            convertidas +=
+                int(tx.Executar(QStringLiteral("update TB_USUARIO set SENHA = :NOVA where ID_USUARIO = :ID "
+                                               "and SENHA is not distinct from :ANTIGA"),
+                                {{QStringLiteral("NOVA"), Kestro::FormaArmazenadaSenha(senha.value_or(QString()))},
+                                 {QStringLiteral("ID"), id},
+                                 {QStringLiteral("ANTIGA"), antiga}}));
+        }
+        return convertidas;
+    });
+}
+
+int ConverterSegredosEmClaro(BancoDados::TConexao& conexao, Configuracao::TSegredosBanco& segredos,
+                             const std::function<void()>& antesDeGravar) {
+    return ConverterEmTransacao(conexao, [&](BancoDados::TTransacao& tx) {
+        const QStringList& colunas = Configuracao::TSegredosBanco::ColunasTerminal();
+        QStringList nomes;
+        for (const QString& c : colunas)
+            nomes << BancoDados::IdentificadorSql(c);
+        struct TEmClaro {
+            BancoDados::TValor Id;
+            QString Coluna, Valor;
+        };
+        std::vector<TEmClaro> emClaro;
+        {
+            BancoDados::TResultado r = tx.Consultar(QStringLiteral("select ID_CONFIGURACAO, %1 from TB_ECF_CONFIGURACAO "
+                                                                   "order by ID_CONFIGURACAO")
+                                                        .arg(nomes.join(QStringLiteral(", "))));
+            while (r.Proximo())
+                for (int i = 0; i < colunas.size(); ++i)
+                    if (const QString v = r.Texto(i + 1); !v.isEmpty() && !Configuracao::TSegredosBanco::Protegido(v))
+                        emClaro.push_back({r.Registro().Valor(0), colunas[i], v});
+        }
+        if (!emClaro.empty() && antesDeGravar) antesDeGravar();
+        int convertidos = 0;
+        for (const TEmClaro& e : emClaro)
+            convertidos += int(tx.Executar(QStringLiteral("update TB_ECF_CONFIGURACAO set %1 = :NOVO where "
+                                                          "ID_CONFIGURACAO = :ID and %1 = :ANTIGO")
+                                               .arg(BancoDados::IdentificadorSql(e.Coluna)),
+                                           {{QStringLiteral("NOVO"), segredos.Proteger(e.Coluna, e.Valor)},
+                                            {QStringLiteral("ID"), e.Id},
+                                            {QStringLiteral("ANTIGO"), e.Valor}}));
+        return convertidos;
+    });
 }
 
 } // namespace Kestro::PDV::Infraestrutura

@@ -8,6 +8,10 @@
 
 #include "foundation/core/Excecao.h"
 
+namespace Kestro::PDV::Configuracao {
+class TSegredosBanco;
+}
+
 namespace Kestro::BancoDados {
 class TConexao;
 }
@@ -114,7 +118,13 @@ int ConferirSenhaUsuario(bool encontrado, const std::function<QString()>& lerSen
 // in one transaction; a value that starts as the stored form is left as it
 // is. Returns how many rows were converted. Runs at each start; a second
 // terminal converting at the same time makes this one try again.
-int ConverterSenhasEmClaro(BancoDados::TConexao& conexao);
+// `antesDeGravar` runs once, inside the transaction, before the first row
+// is rewritten, when a value in clear that is not empty is among them.
+int ConverterSenhasEmClaro(BancoDados::TConexao& conexao, const std::function<void()>& antesDeGravar = {});
+// The same for the secrets of TB_ECF_CONFIGURACAO still in clear: each is
+// stored encrypted (TSegredosBanco). Returns how many values were converted.
+int ConverterSegredosEmClaro(BancoDados::TConexao& conexao, Configuracao::TSegredosBanco& segredos,
+                             const std::function<void()>& antesDeGravar = {});
 
 using Kestro::MensagemExcecao;
 using Kestro::NomeClasseExcecao;

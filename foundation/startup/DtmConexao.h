@@ -184,6 +184,7 @@ public:
 private:
     void InicializarInterno(const TInicializacaoConexaoPDV& operacoes);
     bool AbrirConexaoDatasets();
+    void ConverterValoresEmClaro();
     void CriarBancoPadrao(const QString& caminho, const BancoDados::TParametrosConexao& parametros);
     void Interromper();
     int Terminal() const;

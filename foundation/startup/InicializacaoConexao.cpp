@@ -13,10 +13,12 @@
 #include "foundation/commercial/ComercialModelos.h"
 #include "foundation/config/ModoValidacaoLocal.h"
 #include "foundation/config/PersistenciaConfiguracao.h"
+#include "foundation/config/SegredosBanco.h"
 #include "foundation/database/ErroBanco.h"
 #include "foundation/log/DiretoriosAplicativo.h"
 #include "foundation/log/RegistroLog.h"
 #include "foundation/startup/DtmConexao.h"
+#include "foundation/startup/ReescritaBanco.h"
 #include "foundation/startup/StatusInicializacao.h"
 
 namespace Kestro::PDV::Infraestrutura {
@@ -159,6 +161,49 @@ bool TDtmConexao::AbrirConexaoDatasets() {
     }
 }
 
+// An older database kept the users' passwords and the terminal's secrets in
+// clear. Once converted, their old values would stay in the file's pages, so
+// the file is rebuilt through its backup and restore, while ConexaoDatasets
+// is still the only connection of the program.
+void TDtmConexao::ConverterValoresEmClaro() {
+    const BancoDados::TParametrosConexao banco = FConexaoDatasets->Parametros();
+    bool devida = ReescritaDevida(banco);
+    // Before the first converted row commits, so that a start killed in
+    // between still rebuilds on the next one.
+    const auto registrar = [&] {
+        if (devida) return;
+        try {
+            devida = RegistrarReescritaDevida(banco);
+        } catch (const Kestro::EArquivo& e) {
+            RegistrarLogPDV(QStringLiteral("Reescrita do banco de dados indisponivel: ") + MensagemExcecao(e));
+        }
+    };
+    if (const int convertidas = ConverterSenhasEmClaro(*FConexaoDatasets, registrar); convertidas > 0)
+        RegistrarLogPDV(QStringLiteral("Senhas de %1 usuario(s) convertidas para a forma protegida").arg(convertidas));
+    try {
+        Configuracao::TSegredosBanco segredos(FConfig.Credenciais());
+        if (const int convertidos = ConverterSegredosEmClaro(*FConexaoDatasets, segredos, registrar); convertidos > 0)
+            RegistrarLogPDV(QStringLiteral("%1 segredo(s) da configuracao do terminal cifrado(s)").arg(convertidos));
+    } catch (const Kestro::EArquivo& e) {
+        RegistrarLogPDV(QStringLiteral("Segredos em claro mantidos: ") + MensagemExcecao(e));
+    }
+    if (!devida) return;
+
+    InformarStatusInicializacao(QStringLiteral("Reescrevendo o banco de dados sem os valores antigos..."), 0);
+    FConexaoDatasets->Fechar();
+    try {
+        if (ReescreverBanco(banco) == TResultadoReescrita::rrReescrito)
+            RegistrarLogPDV(QStringLiteral("Banco de dados reescrito por backup e restauracao sem valores em claro"));
+        else
+            RegistrarLogPDV(QStringLiteral("Reescrita do banco de dados adiada: ha outra conexao aberta"));
+    } catch (const std::exception& e) {
+        RegistrarLogPDV(QStringLiteral("Falha ao reescrever o banco de dados (nova tentativa na proxima partida): ") +
+                        MensagemExcecao(e));
+    }
+    FConexaoDatasets->Abrir();
+    DefinirChaveSessao(*FConexaoDatasets);
+}
+
 void TDtmConexao::Inicializar(const TInicializacaoConexaoPDV& operacoes) {
     DefinirVersaoLog(VersaoExecutavel(CaminhoExecutavelPDV()));
     InformarStatusInicializacao(QStringLiteral("Inicializando o ambiente do aplicativo..."), 0);
@@ -203,9 +248,7 @@ void TDtmConexao::InicializarInterno(const TInicializacaoConexaoPDV& operacoes) 
     DefinirChaveSessao(*FConexaoDatasets);
 
     if (FAmbiente.AtualizarEsquema) FAmbiente.AtualizarEsquema();
-    // An older database kept the users' passwords in clear.
-    if (const int convertidas = ConverterSenhasEmClaro(*FConexaoDatasets); convertidas > 0)
-        RegistrarLogPDV(QStringLiteral("Senhas de %1 usuario(s) convertidas para a forma protegida").arg(convertidas));
+    ConverterValoresEmClaro();
 
     InformarStatusInicializacao(QStringLiteral("Carregando configurações do terminal..."), 1);
     const bool configuracaoConectada = FConfig.Conectado();

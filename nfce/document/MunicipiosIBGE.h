@@ -1,7 +1,8 @@
 #pragma once
-// IBGE municipality lookup. The list is public data the program does not
-// ship: it is read from the table file "KacIBGE.txt" in the given folder
-// (the program's folder when none), one municipality per line as
+// IBGE municipality lookup. The list ships beside the programs
+// (nfce/document/dados/KacIBGE.txt, copied there by the build): it is read
+// from the table file "KacIBGE.txt" in the given folder (the program's folder
+// when none), one municipality per line as
 // "code;UF;name" in UTF-8 ("#" starts a comment). A missing or malformed
 // file raises EKacException naming the file. Each file is read once into an
 // immutable table shared by every thread (reread when the file changes).

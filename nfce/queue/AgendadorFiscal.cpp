@@ -190,7 +190,7 @@ void TAgendadorFiscal::Ciclo() {
                            std::function<QString()> indisponivel) -> std::function<QString()> {
         if (!c)
             return indisponivel;
-        return [&] { return c(conexao, FTerminal, FUF); };
+        return [&] { return c(conexao, FTerminal, FUF, parar); };
     };
     etapas.A2 = etapa(FOpcoes.ConciliacaoA2, EtapaConciliacaoA2Indisponivel());
     etapas.Estoque = etapa(FOpcoes.ConciliacaoEstoque, EtapaEstoqueIndisponivel());

@@ -59,9 +59,11 @@ private:
 struct TOpcoesAgendadorFiscal {
     // The state files' reconciliations of Santa Catarina on the cycle's
     // connection (terminal, state); empty: not in this version (the step
-    // does nothing and logs once).
-    using TConciliacao =
-        std::function<QString(const std::shared_ptr<BancoDados::TConexao>& conexao, int terminal, const QString& uf)>;
+    // does nothing and logs once). `parar` is the cycle's stop: true once the
+    // scheduler is asked to end or the checkout takes the turn back, so a
+    // batch ends at its next sale.
+    using TConciliacao = std::function<QString(const std::shared_ptr<BancoDados::TConexao>& conexao, int terminal,
+                                               const QString& uf, const std::function<bool()>& parar)>;
     TConciliacao ConciliacaoA2;
     TConciliacao ConciliacaoEstoque;
     // Empty: the real clock.

@@ -6,6 +6,7 @@
 
 #include "foundation/config/CodificacaoTexto.h"
 #include "payments/tef/CliSiTef.h"
+#include "payments/tef/RespostaSiTef.h"
 #include "payments/tef/RespostasTEF.h"
 #include "sale/JsonCompacto.h"
 
@@ -274,6 +275,33 @@ void TAdministrarSiTefKac::Confirmar(const TPedidoAdministracaoSiTef& p, const T
 
 // ---- The supervised regularisation ----------------------------------------------------------
 
+namespace {
+
+// The pending query's entry (function 130, no file) of the library's
+// transaction an administrative menu started, when nothing else of it
+// survived: its document is the menu's start moment (yyMMddHHmmsszzz, never
+// a payment's 12-digit number), not earlier than the journal's row; two
+// such entries are ambiguous.
+TKacTEFResp* SomenteNaConsultaDePendencias(TKacTEFAPIRespostas& respostas, const TAdministracaoSiTef& a) {
+    const QString desde = a.CriadaEm.addSecs(-60).toString(QStringLiteral("yyyyMMddHHmmss"));
+    TKacTEFResp* achada = nullptr;
+    for (int i = 0; i < respostas.Count(); ++i) {
+        TKacTEFResp& r = respostas.Items(i);
+        const QString documento = r.DocumentoVinculado.trimmed();
+        const QString momento = Momento(r);
+        bool numerico = false;
+        (void)documento.toLongLong(&numerico);
+        if (!SomenteConsultaPendenciasSiTef(r) || !Pendente(r) || documento.size() != 15 || !numerico ||
+            momento.size() != 14 || QStringLiteral("20") + documento.left(12) != momento || momento < desde)
+            continue;
+        if (achada) Recusar("Respostas administrativas ambiguas na sessao");
+        achada = &r;
+    }
+    return achada;
+}
+
+} // namespace
+
 TRegularizacaoAdministracaoSiTef RegularizarAdministracaoSiTef(TRegistroAdministracaoSiTefFireDAC& registro,
                                                                TKacTEFAPI* API, const TConfiguracaoSessaoSiTef& Config,
                                                                const TAdministracaoSiTef& a,
@@ -302,10 +330,33 @@ TRegularizacaoAdministracaoSiTef RegularizarAdministracaoSiTef(TRegistroAdminist
         propria = &r;
     }
     if (!propria && !a.Pendente()) Recusar("Operacao administrativa nao exige regularizacao");
+    TKacTEFResp* consulta = gravada || propria ? nullptr : SomenteNaConsultaDePendencias(respostas, a);
 
     int supervisor = 0;
     if (!op.AutorizarSupervisor || !op.AutorizarSupervisor(supervisor))
         return TRegularizacaoAdministracaoSiTef::raNenhuma;
+    if (consulta) {
+        // Killed between SiTef's NSU and the safety copy: nobody saw an answer,
+        // so the library undoes it (as a payment in that state) before the journal lets it go.
+        const QString documento = consulta->DocumentoVinculado.trimmed();
+        const QString momento = Momento(*consulta);
+        const int pendentes = cliSiTef->TEFCliSiTefAPI().ObtemQuantidadeTransacoesPendentes(
+            QDate::fromString(momento.left(8), QStringLiteral("yyyyMMdd")), ConverterTextoAnsiSemPerda(documento));
+        if (pendentes != 0 && pendentes != -13 && pendentes < 1)
+            throw EAdministracaoSiTef(
+                QStringLiteral("Consulta de pendencias da CliSiTef inconclusiva (%1); tente de novo").arg(pendentes));
+        if (pendentes > 0)
+            cliSiTef->DesfazerRequisicao(ConverterTextoAnsiSemPerda(documento),
+                                         ConverterTextoAnsiSemPerda(momento.left(8)),
+                                         ConverterTextoAnsiSemPerda(momento.mid(8, 6)));
+        // The entry's file goes before the journal: a kill in between leaves the operation to the acquirer's road.
+        respostas.ApagarRespostaTEF(*consulta);
+        if (pendentes > 0) {
+            (void)registro.LiberarDesfeita(a.Pedido, supervisor, documento);
+            return TRegularizacaoAdministracaoSiTef::raDesfeita;
+        }
+        // Nothing left at the library (undone before a kill): the acquirer says what was done.
+    }
     if (gravada || propria) {
         const TRespostaAdministracaoSiTef resposta =
             gravada ? a.Resposta : LerRespostaAdministrativaSiTef(a.Pedido, propria, Config);

@@ -67,6 +67,7 @@ enum class TRegularizacaoAdministracaoSiTef {
     raNenhuma,    // refused or given up: nothing written
     raConfirmada, // the library still held it: answer stored, one confirmation, CONCLUIDA
     raLiberada,   // the library holds nothing: released with the acquirer's reference
+    raDesfeita,   // only the library's pending query knew it: undone there, released
 };
 
 struct TOperacoesRegularizacaoAdministracaoSiTef {
@@ -85,7 +86,11 @@ struct TOperacoesRegularizacaoAdministracaoSiTef {
 // file had it (GravarRespostaRecuperada), confirmed once under the
 // journal's CONFIRMANDO, its file marked sent, concluded. A count of 0 or
 // -13, or no answer at all: released with the acquirer's reference, the
-// file marked settled so the session stops holding it. Any other count
+// file marked settled so the session stops holding it. No answer, and the
+// library's pending query the only trace of the menu's transaction (a kill
+// between SiTef's NSU and its safety copy): the query's entry dropped and,
+// while the library still counts it, undone there and released
+// (LiberarDesfeita); with a count of 0 or -13, the acquirer's road. Any other count
 // refuses, nothing written ("Consulta de pendencias da CliSiTef
 // inconclusiva (%d); tente de novo"); two answers: "Respostas
 // administrativas ambiguas na sessao"; a proven one: "Operacao

@@ -390,12 +390,26 @@ TAdministracaoSiTef TRegistroAdministracaoSiTefFireDAC::LiberarSupervisionada(co
     if (supervisor < 1) Recusar(QStringLiteral("Identifique o supervisor da liberacao"));
     const QString ref = referencia.trimmed();
     if (ref.size() < 8) Recusar(QStringLiteral("Informe a referencia da adquirente (ao menos 8 caracteres)"));
+    return Liberar(p, supervisor, QStringLiteral("Liberada sob supervisao; referencia da adquirente: ") + ref,
+                   "tef.administracao.liberada");
+}
+
+TAdministracaoSiTef TRegistroAdministracaoSiTefFireDAC::LiberarDesfeita(const TPedidoAdministracaoSiTef& p,
+                                                                        int supervisor, const QString& documento) {
+    if (supervisor < 1) Recusar(QStringLiteral("Identifique o supervisor da liberacao"));
+    if (documento.trimmed().isEmpty()) Recusar(QStringLiteral("Informe o documento desfeito na CliSiTef"));
+    return Liberar(p, supervisor,
+                   QStringLiteral("Desfeita na CliSiTef sob supervisao; documento da CliSiTef: ") + documento.trimmed(),
+                   "tef.administracao.desfeita");
+}
+
+TAdministracaoSiTef TRegistroAdministracaoSiTefFireDAC::Liberar(const TPedidoAdministracaoSiTef& p, int supervisor,
+                                                                const QString& linha, const char* ponto) {
     if (AdministracaoSiTefEmCurso())
         Recusar(QStringLiteral("Administracao SiTef em curso neste processo; aguarde antes de liberar"));
-    return NoTerminal(p, false, "tef.administracao.liberada", [&](TTransacao& tx, const TAdministracaoSiTef& a) {
+    return NoTerminal(p, false, ponto, [&](TTransacao& tx, const TAdministracaoSiTef& a) {
         if (!a.Pendente()) Recusar(QStringLiteral("Operacao administrativa nao exige liberacao"));
         if (a.Comprovada()) Recusar(QStringLiteral("Operacao administrativa comprovada; recupere a conclusao"));
-        const QString linha = QStringLiteral("Liberada sob supervisao; referencia da adquirente: ") + ref;
         tx.Executar(QStringLiteral("update TB_PDV_TEF_ADMIN set DIAGNOSTICO = :D, REGULARIZADA_EM = CURRENT_TIMESTAMP, "
                                    "OPERADOR_REGULARIZACAO = :O where ID = :I"),
                     {{"D", Cortado(a.Diagnostico.isEmpty() ? linha : linha + QStringLiteral(" | ") + a.Diagnostico)},

@@ -183,6 +183,12 @@ public:
     // conclusao", "Operacao administrativa nao exige liberacao".
     TAdministracaoSiTef LiberarSupervisionada(const TPedidoAdministracaoSiTef& pedido, int supervisor,
                                               const QString& referencia);
+    // The same release once the supervisor had the library undo the
+    // operation's transaction, known only to its pending query, under the
+    // library's document: "Informe o documento desfeito na CliSiTef" when
+    // empty, else LiberarSupervisionada's refusals but the reference.
+    TAdministracaoSiTef LiberarDesfeita(const TPedidoAdministracaoSiTef& pedido, int supervisor,
+                                        const QString& documento);
     // The copies of an operation of the terminal, by via, each the answer's
     // own: "Comprovantes de outro terminal", "Projecao da via administrativa
     // diverge da resposta", "Vias administrativas incompletas".
@@ -203,6 +209,8 @@ public:
     [[nodiscard]] QList<TAdministracaoSiTef> Listar(int terminal);
 
 private:
+    TAdministracaoSiTef Liberar(const TPedidoAdministracaoSiTef& pedido, int supervisor, const QString& linha,
+                                const char* ponto);
     template <typename F>
     // One step in its transaction, then the step's named crash point.
     TAdministracaoSiTef NoTerminal(const TPedidoAdministracaoSiTef& pedido, bool criar, const char* ponto, F&& acao);

@@ -404,4 +404,20 @@ ImprimirViaSiTef(const TPedidoImpressaoSiTef& pedido, IImpressoraTexto& impresso
     return TSituacaoViaSiTef::vsConfirmada;
 }
 
+int ExpirarReservasViasSiTefInstanciaAnterior(BancoDados::TConexao& conexao, int terminal) {
+    BancoDados::TTransacao tx = conexao.IniciarTransacao();
+    const QString vivas = QStringLiteral("update %1 I set I.RESERVADA_ATE = current_timestamp where I.ESTADO = "
+                                         "'IMPRIMINDO' and I.RESERVADA_ATE > current_timestamp and exists (%2)");
+    const QString daVenda = QStringLiteral("select 1 from TB_PDV_VENDA V where V.ID = I.ID_VENDA and V.TERMINAL = :T");
+    int64_t n = 0;
+    for (const char* tabela : {"TB_PDV_TEF_IMPRESSAO", "TB_PDV_TEF_EST_IMP"})
+        n += tx.Executar(vivas.arg(QLatin1String(tabela), daVenda), {{"T", terminal}});
+    n += tx.Executar(vivas.arg(QStringLiteral("TB_PDV_TEF_ADM_IMP"),
+                               QStringLiteral("select 1 from TB_PDV_TEF_ADMIN A where A.ID = I.ID_ADMIN and "
+                                              "A.TERMINAL = :T")),
+                     {{"T", terminal}});
+    tx.Confirmar();
+    return int(n);
+}
+
 } // namespace Kestro::PDV::TEF

@@ -160,4 +160,11 @@ ImprimirViaSiTef(const TPedidoImpressaoSiTef& pedido, IImpressoraTexto& impresso
                  const std::function<TSituacaoViaSiTef(const TPedidoImpressaoSiTef&, TReservaImpressaoSiTef&)>& iniciar,
                  const TCarregarViaSiTef& carregarVia);
 
+// At start-up, once the single-instance guard proved the earlier copy of the
+// program gone: the copy reservations it held on this terminal (a card
+// payment's, a reversal's, an administrative operation's) lapse now instead
+// of after their 120 s, so the next request finds the copy uncertain at once.
+// The number of copies released.
+int ExpirarReservasViasSiTefInstanciaAnterior(BancoDados::TConexao& conexao, int terminal);
+
 } // namespace Kestro::PDV::TEF

@@ -1,11 +1,11 @@
 #include "payments/tef/RespostaTEF.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
 
 #include "foundation/config/CodificacaoTexto.h"
+#include "foundation/core/LeituraArquivo.h"
 #include "sale/Valores.h"
 
 namespace Kestro::PDV::TEF {
@@ -299,11 +299,13 @@ void TKacTEFResp::ConteudoToProperty() {
 
 void TKacTEFResp::LeArquivo(const QString& nomeArquivo) {
     Clear();
-    QFile arquivo(nomeArquivo);
-    if (!arquivo.exists()) throw EKacTEFArquivo(QStringLiteral("Arquivo: %1 não encontrado").arg(nomeArquivo));
-    if (!arquivo.open(QIODevice::ReadOnly))
-        throw EKacTEFArquivo(QStringLiteral("Arquivo: %1 não pode ser lido").arg(nomeArquivo));
-    Conteudo.LerBytes(arquivo.readAll());
+    try {
+        Conteudo.LerBytes(LerArquivoRegular(nomeArquivo, TamanhoMaximoRespostaTEF));
+    } catch (const ERecusaArquivo& e) {
+        if (e.Motivo() == TMotivoRecusaArquivo::Ausente)
+            throw EKacTEFArquivo(QStringLiteral("Arquivo: %1 não encontrado").arg(nomeArquivo));
+        throw EKacTEFArquivo(e.Mensagem());
+    }
     try {
         ConteudoToProperty();
     } catch (const Kestro::EConvertError& e) {

@@ -23,6 +23,9 @@ namespace Kestro::PDV::TEF {
 
 using Kestro::Currency;
 
+// A response with its receipts is a few kilobytes; more is no response.
+inline constexpr qint64 TamanhoMaximoRespostaTEF = 1024 * 1024;
+
 // The value of one key and its typed readings. An absent key reads as one
 // blank, so every trimmed reading sees it as empty.
 class TKacTEFLinhaInformacao {
@@ -176,8 +179,10 @@ public:
     virtual void Clear();
 
     // Clear, read the file, derive the properties. A missing file raises
-    // EKacTEFArquivo "Arquivo: %s não encontrado"; a field that cannot be
-    // read keeps its failure, with the file's name in the message.
+    // EKacTEFArquivo "Arquivo: %s não encontrado"; a link, a FIFO or a file
+    // over TamanhoMaximoRespostaTEF raises it with LerArquivoRegular's text
+    // (nothing read); a field that cannot be read keeps its failure, with the
+    // file's name in the message.
     void LeArquivo(const QString& nomeArquivo);
     TKacTEFLinhaInformacao LeInformacao(int identificacao, int sequencia = 0) const {
         return Conteudo.LeInformacao(identificacao, sequencia);

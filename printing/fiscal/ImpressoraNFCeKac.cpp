@@ -1,5 +1,8 @@
 #include "printing/fiscal/ImpressoraNFCeKac.h"
 
+#include <QCoreApplication>
+#include <QThreadPool>
+
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "nfce/sefaz/nfe/NotasFiscais.h"
 #include "printing/PosPrinter.h"
@@ -21,47 +24,48 @@ QString Digitos(const QString& texto) {
     return r;
 }
 
-// The receipt printer behind an ESC/POS layout when its status can be read
-// (a readable port, a model with status) and answered before the job: only
-// then does a status after the job tell whether the receipt came out. A
-// write-only port, a model without status or a printer that does not answer
-// its status keeps the job's return as its confirmation.
-std::shared_ptr<Impressao::TKacPosPrinter> ImpressoraConferivel(Impressao::TKacNFeDANFCEClass* layout) {
+// The receipt printer behind an ESC/POS layout, when the probe may read its
+// status after the job.
+std::shared_ptr<Impressao::TKacPosPrinter> ImpressoraSondavel(Impressao::TKacNFeDANFCEClass* layout) {
     auto* escpos = dynamic_cast<Impressao::TKacNFeDANFeESCPOS*>(layout);
     std::shared_ptr<Impressao::TKacPosPrinter> impressora = escpos ? escpos->PosPrinter() : nullptr;
-    if (!impressora || !impressora->PodeLerDaPorta() || impressora->Modelo() == Impressao::ppTexto) return nullptr;
-    try {
-        const Impressao::TKacPosPrinterStatus antes = impressora->LerStatusImpressora(1);
-        if (antes.Tem(Impressao::stErroLeitura) || antes.Tem(Impressao::stApenasEscrita)) return nullptr;
-    } catch (const std::exception&) {
-        return nullptr;
-    }
-    return impressora;
-}
-
-// Raises when the status after the job shows the receipt may not have come
-// out: the print stays uncertain and is never confirmed on the job's return.
-void ConferirAposImpressao(Impressao::TKacPosPrinter& impressora) {
-    Impressao::TKacPosPrinterStatus depois;
-    try {
-        depois = impressora.LerStatusImpressora(1);
-    } catch (const std::exception&) {
-        depois = Impressao::TKacPosPrinterStatus{Impressao::stErroLeitura};
-    }
-    QStringList falhas;
-    for (const Impressao::TKacPosTipoStatus s : {Impressao::stOffLine, Impressao::stSemPapel, Impressao::stTampaAberta,
-                                                 Impressao::stErro, Impressao::stErroLeitura})
-        if (depois.Tem(s)) falhas << Impressao::TipoStatusToStr(s);
-    if (!falhas.isEmpty())
-        throw EImpressaoNFCe(QStringLiteral("Impressao do DANFE nao confirmada pela impressora (%1). Confira o papel "
-                                            "e use a reimpressao na manutencao da NFC-e.")
-                                 .arg(falhas.join(QStringLiteral(", "))));
+    return impressora && impressora->PodeSondarStatus() ? impressora : nullptr;
 }
 
 } // namespace
 
-TImpressoraNFCeKac::TImpressoraNFCeKac(TKacNFe* componente, TLayoutNFCeDoRelatorio layoutNFCe)
-    : FComponente(componente), FLayoutNFCe(std::move(layoutNFCe)) {
+QString FalhaStatusAposImpressao(const Impressao::TKacPosPrinterStatus& status) {
+    QStringList falhas;
+    for (const Impressao::TKacPosTipoStatus s :
+         {Impressao::stOffLine, Impressao::stSemPapel, Impressao::stTampaAberta, Impressao::stErro})
+        if (status.Tem(s)) falhas << Impressao::TipoStatusToStr(s);
+    if (falhas.isEmpty()) return {};
+    return QStringLiteral("Impressora com problema depois do DANFE (%1). Confira o papel e use a reimpressao na "
+                          "manutencao da NFC-e.")
+        .arg(falhas.join(QStringLiteral(", ")));
+}
+
+void IniciarConferenciaAposImpressao(const Impressao::TKacPosPrinter& impressora, TAoConferirImpressao aoConferir) {
+    std::shared_ptr<Impressao::TKacPosPrinter> sonda = impressora.CriarCloneSondaStatus();
+    QObject* principal = QCoreApplication::instance();
+    QThreadPool::globalInstance()->start([sonda = std::move(sonda), aoConferir = std::move(aoConferir), principal] {
+        Impressao::TKacPosPrinterStatus status;
+        try {
+            status = sonda->LerStatusImpressora(1);
+        } catch (...) { // nothing may leave a pool thread
+            status = Impressao::TKacPosPrinterStatus{Impressao::stErroLeitura};
+        }
+        if (!aoConferir) return;
+        if (principal)
+            QMetaObject::invokeMethod(principal, [aoConferir, status] { aoConferir(status); }, Qt::QueuedConnection);
+        else
+            aoConferir(status);
+    });
+}
+
+TImpressoraNFCeKac::TImpressoraNFCeKac(TKacNFe* componente, TLayoutNFCeDoRelatorio layoutNFCe,
+                                       TAoConferirImpressao aoConferir)
+    : FComponente(componente), FLayoutNFCe(std::move(layoutNFCe)), FAoConferir(std::move(aoConferir)) {
     if (!FComponente) throw EArgumentNilException(QStringLiteral("Componente"));
 }
 
@@ -105,9 +109,12 @@ void TImpressoraNFCeKac::Imprimir(const TDocumentoImpressaoNFCe& documento) {
     Validar(documento);
     const TNFe& nfe = FComponente->NotasFiscais().Items(0).NFe();
     if (Impressao::TKacNFeDANFCEClass* layout = LayoutNFCe()) {
-        const std::shared_ptr<Impressao::TKacPosPrinter> conferir = ImpressoraConferivel(layout);
+        // No status read before the job: a printer that does not answer it
+        // would cost every sale the read's time-out.
         Impressao::ImprimirNFCeArmazenada(*layout, nfe, documento.Offline);
-        if (conferir) ConferirAposImpressao(*conferir);
+        if (FAoConferir)
+            if (const auto impressora = ImpressoraSondavel(layout))
+                IniciarConferenciaAposImpressao(*impressora, FAoConferir);
         return;
     }
     // Another kind of report (never offline, Validar refuses that): the

@@ -7,15 +7,19 @@
 // a stored XML's DANFE as PDF.
 //
 // Thread: the main thread (the interactive component). Blocks while it
-// prints. Check failures raise EImpressaoNFCe; the component's and the
-// printer's own exceptions pass unchanged.
+// prints, never on the printer's status: that is read after the job by the
+// status probe on a pool thread. Check failures raise EImpressaoNFCe; the
+// component's and the printer's own exceptions pass unchanged.
 #include <QString>
 #include <functional>
 
 #include "nfce/queue/ImprimirNFCe.h"
 
+#include "printing/TiposPosPrinter.h"
+
 namespace Kestro::PDV::Impressao {
 class TKacNFeDANFCEClass;
+class TKacPosPrinter;
 }
 
 namespace Kestro::PDV::Fiscal {
@@ -27,10 +31,25 @@ class IDANFeReport;
 // to the component; null when that report is no NFC-e layout.
 using TLayoutNFCeDoRelatorio = std::function<Impressao::TKacNFeDANFCEClass*(IDANFeReport& relatorio)>;
 
+// Receives the printer's status read after a job (on the main thread, when
+// there is an application object).
+using TAoConferirImpressao = std::function<void(const Impressao::TKacPosPrinterStatus& status)>;
+
+// The operator's text for a status after a job that shows the receipt may
+// not have come out (off line, no paper, cover open, error); empty otherwise
+// (ready, or a printer that cannot tell).
+[[nodiscard]] QString FalhaStatusAposImpressao(const Impressao::TKacPosPrinterStatus& status);
+
+// Starts the status probe (a short-lived clone of the printer) on a pool
+// thread and returns at once.
+void IniciarConferenciaAposImpressao(const Impressao::TKacPosPrinter& impressora, TAoConferirImpressao aoConferir);
+
 class TImpressoraNFCeKac final : public IImpressoraNFCe {
 public:
-    // EArgumentNilException "Componente". The component is not owned.
-    TImpressoraNFCeKac(TKacNFe* componente, TLayoutNFCeDoRelatorio layoutNFCe);
+    // EArgumentNilException "Componente". The component is not owned. With
+    // `aoConferir`, a printer whose status can be read is probed after each
+    // job that returned.
+    TImpressoraNFCeKac(TKacNFe* componente, TLayoutNFCeDoRelatorio layoutNFCe, TAoConferirImpressao aoConferir = {});
 
     // On success the component holds this one document, loaded from its XML.
     void Validar(const TDocumentoImpressaoNFCe& documento) override;
@@ -43,6 +62,7 @@ private:
 
     TKacNFe* FComponente;
     TLayoutNFCeDoRelatorio FLayoutNFCe;
+    TAoConferirImpressao FAoConferir;
 };
 
 // The DANFE of an XML as PDF in `pasta`, without validation: `configurar`

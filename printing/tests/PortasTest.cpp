@@ -52,6 +52,40 @@ TEST(PortaTcp, RecebeOsBytesExatosEmCadaConexao) {
     EXPECT_TRUE(periferico.Recebido().endsWith(Hex("1B 32 1B 74 02 1B 70 00 32 C8")));
 }
 
+// A job on TCP is sent only when the printer's network stack acknowledged
+// every byte and did not reset the connection; the job is larger than the
+// peer's receive buffer, so bytes it never took stay queued on this side.
+TEST(PortaTcp, TrabalhoEntregueSoComCadaByteConfirmadoESemReset) {
+    const QByteArray trabalho(256 * 1024, 'x');
+    const auto enviar = [&](const QString& porta) -> QString {
+        TKacDevice d;
+        d.SetPorta(porta);
+        d.Ativar();
+        try {
+            d.EnviaString(trabalho);
+        } catch (const EKacDevice& e) {
+            d.Desativar();
+            return e.Mensagem();
+        }
+        d.Desativar();
+        return {};
+    };
+
+    TImpressoraTcpTeste boa;
+    EXPECT_EQ(enviar(boa.Porta()), QString());
+    ASSERT_TRUE(boa.AguardarBytes(trabalho.size()));
+
+    TImpressoraTcpSurdaTeste surda(4096);
+    ASSERT_LT(surda.BufferRecepcao(), trabalho.size());
+    const QString semLeitura = enviar(surda.Porta());
+    EXPECT_TRUE(semLeitura.contains(QStringLiteral("nao confirmou o recebimento"))) << semLeitura.toStdString();
+
+    TImpressoraTcpSurdaTeste reset(4096, 200);
+    const QString interrompida = enviar(reset.Porta());
+    EXPECT_FALSE(interrompida.isEmpty());
+    EXPECT_EQ(reset.Lidos(), 200);
+}
+
 TEST(PortaTcp, CadaViaDeUmaPortaNaoSerialComecaPelaInicializacao) {
     TImpressoraTcpTeste periferico;
     TKacPosPrinter p;

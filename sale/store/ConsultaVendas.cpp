@@ -62,6 +62,19 @@ QList<TResumoVendaPDV> ConsultarVendasTerminal(BancoDados::TConexao& conexao, in
     return resultado;
 }
 
+QStringList VendasConcluidasComEstornoPendente(BancoDados::TConexao& conexao, int terminal) {
+    TUnidadeTrabalho u(conexao, nullptr);
+    const auto linhas = u.Linhas(
+        QStringLiteral("select distinct V.ID, V.CRIADA_EM from TB_PDV_PAGAMENTO P join TB_PDV_VENDA V on V.ID = "
+                       "P.ID_VENDA where P.ESTADO = 'CANCELAMENTO_PENDENTE' and V.TERMINAL = :T and V.ESTADO = "
+                       "'CONCLUIDA' order by V.CRIADA_EM, V.ID"),
+        {{"T", terminal}});
+    QStringList r;
+    for (const TRegistro& l : linhas)
+        r << l.Texto("ID");
+    return r;
+}
+
 QString NovoID() { return NovoIdentificador(); }
 
 } // namespace Kestro::PDV::Vendas

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include "foundation/database/Conexao.h"
 #include "sale/DadosVenda.h"
@@ -39,6 +40,10 @@ QString VendaDoCupomLegado(BancoDados::TConexao& conexao, int terminal, const QD
 // days, or a maximum outside 1..500.
 QList<TResumoVendaPDV> ConsultarVendasTerminal(BancoDados::TConexao& conexao, int terminal, int maximo,
                                                const QDateTime& inicio, const QDateTime& fim);
+
+// Concluded sales of the terminal holding a payment whose reversal is open
+// (CANCELAMENTO_PENDENTE), oldest first.
+QStringList VendasConcluidasComEstornoPendente(BancoDados::TConexao& conexao, int terminal);
 
 // A new GUID text of 36 characters.
 QString NovoID();

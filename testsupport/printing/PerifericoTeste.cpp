@@ -107,18 +107,30 @@ qint64 AgoraMs() {
 
 // --- TCP -----------------------------------------------------------------------
 
-TImpressoraTcpTeste::TImpressoraTcpTeste() {
-    FServidor = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+namespace {
+// A listener on a free loopback port; `bufferRecepcao` > 0 sizes the receive
+// buffer the accepted connections inherit (set before listen, so the small
+// window is the one announced).
+int AbrirEscuta(quint16& porta, int bufferRecepcao = 0) {
+    const int servidor = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int um = 1;
-    ::setsockopt(FServidor, SOL_SOCKET, SO_REUSEADDR, &um, sizeof um);
+    ::setsockopt(servidor, SOL_SOCKET, SO_REUSEADDR, &um, sizeof um);
+    if (bufferRecepcao > 0)
+        ::setsockopt(servidor, SOL_SOCKET, SO_RCVBUF, &bufferRecepcao, sizeof bufferRecepcao);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(FServidor, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(FServidor, 8) != 0)
+    if (::bind(servidor, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(servidor, 8) != 0)
         throw std::runtime_error("listener de teste");
     socklen_t tam = sizeof a;
-    ::getsockname(FServidor, reinterpret_cast<sockaddr*>(&a), &tam);
-    FPorta = ntohs(a.sin_port);
+    ::getsockname(servidor, reinterpret_cast<sockaddr*>(&a), &tam);
+    porta = ntohs(a.sin_port);
+    return servidor;
+}
+} // namespace
+
+TImpressoraTcpTeste::TImpressoraTcpTeste() {
+    FServidor = AbrirEscuta(FPorta);
     FUltimoMovimento = AgoraMs();
     FThread = std::thread([this] { Servir(); });
 }
@@ -194,6 +206,59 @@ void TImpressoraTcpTeste::Servir() {
     }
     for (size_t i = 1; i < fds.size(); ++i)
         ::close(fds[i].fd);
+}
+
+// --- TCP peer that stops taking bytes -------------------------------------------------
+
+TImpressoraTcpSurdaTeste::TImpressoraTcpSurdaTeste(int bufferRecepcao, qsizetype lerAntesDeResetar)
+    : FLerAntesDeResetar(lerAntesDeResetar) {
+    FServidor = AbrirEscuta(FPorta, bufferRecepcao);
+    int efetivo = 0;
+    socklen_t tam = sizeof efetivo;
+    ::getsockopt(FServidor, SOL_SOCKET, SO_RCVBUF, &efetivo, &tam);
+    FBufferEfetivo = efetivo;
+    FThread = std::thread([this] { Servir(); });
+}
+
+TImpressoraTcpSurdaTeste::~TImpressoraTcpSurdaTeste() {
+    FParar = true;
+    FThread.join();
+    ::close(FServidor);
+}
+
+void TImpressoraTcpSurdaTeste::Servir() {
+    std::vector<int> abertas;
+    while (!FParar) {
+        pollfd p{FServidor, POLLIN, 0};
+        if (::poll(&p, 1, 20) <= 0)
+            continue;
+        const int c = ::accept4(FServidor, nullptr, nullptr, SOCK_CLOEXEC);
+        if (c < 0)
+            continue;
+        ++FConexoes;
+        if (FLerAntesDeResetar < 0) {
+            abertas.push_back(c);
+            continue;
+        }
+        qsizetype lidos = 0;
+        char buffer[512];
+        while (lidos < FLerAntesDeResetar && !FParar) {
+            pollfd q{c, POLLIN, 0};
+            if (::poll(&q, 1, 20) <= 0)
+                continue;
+            const ssize_t n = ::recv(c, buffer, std::min<size_t>(sizeof buffer, size_t(FLerAntesDeResetar - lidos)), 0);
+            if (n <= 0)
+                break;
+            lidos += n;
+            FLidos += n;
+        }
+        // Closing with unread bytes and no linger sends a reset.
+        const linger semEspera{1, 0};
+        ::setsockopt(c, SOL_SOCKET, SO_LINGER, &semEspera, sizeof semEspera);
+        ::close(c);
+    }
+    for (const int c : abertas)
+        ::close(c);
 }
 
 // --- Pseudo-terminal ----------------------------------------------------------------

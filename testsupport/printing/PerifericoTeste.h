@@ -76,6 +76,32 @@ private:
     std::thread FThread;
 };
 
+// A network printer that takes the connection and then stops taking bytes:
+// its receive buffer is `bufferRecepcao` bytes and it never reads
+// (lerAntesDeResetar < 0), or it reads that many bytes and resets the
+// connection (a printer that reboots or drops the job).
+class TImpressoraTcpSurdaTeste final {
+public:
+    explicit TImpressoraTcpSurdaTeste(int bufferRecepcao, qsizetype lerAntesDeResetar = -1);
+    ~TImpressoraTcpSurdaTeste();
+    QString Porta() const { return QStringLiteral("TCP:127.0.0.1:%1").arg(FPorta); }
+    // The receive buffer as the kernel sized it (it may round it up).
+    int BufferRecepcao() const { return FBufferEfetivo.load(); }
+    qsizetype Lidos() const { return FLidos.load(); }
+    int Conexoes() const { return FConexoes.load(); }
+
+private:
+    void Servir();
+    int FServidor = -1;
+    quint16 FPorta = 0;
+    qsizetype FLerAntesDeResetar;
+    std::atomic<bool> FParar{false};
+    std::atomic<int> FBufferEfetivo{0};
+    std::atomic<qsizetype> FLidos{0};
+    std::atomic<int> FConexoes{0};
+    std::thread FThread;
+};
+
 class TPseudoTerminalTeste final : public TPerifericoTeste {
 public:
     TPseudoTerminalTeste();

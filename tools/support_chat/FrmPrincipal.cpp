@@ -18,6 +18,22 @@ bool TPaginaChat::javaScriptConfirm(const QUrl&, const QString&) { return false;
 
 bool TPaginaChat::javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) { return false; }
 
+void TPaginaChat::MostrarTexto(const QString& html) {
+    FTextoProprio = true;
+    setHtml(html);
+}
+
+bool TPaginaChat::acceptNavigationRequest(const QUrl& url, NavigationType tipo, bool quadroPrincipal) {
+    if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
+        return QWebEnginePage::acceptNavigationRequest(url, tipo, quadroPrincipal);
+    // The one load of the program's own text, never one the page asks for.
+    if (FTextoProprio && quadroPrincipal && url.scheme() == QLatin1String("data")) {
+        FTextoProprio = false;
+        return true;
+    }
+    return false;
+}
+
 TFrmPrincipal::TFrmPrincipal(const QString& executavel, QWidget* parent) : QWidget(parent) {
     const TEnderecoChat endereco = LerEnderecoChat(ArquivoConfiguracaoChat(executavel));
     FEndereco = endereco.Endereco;
@@ -31,7 +47,8 @@ TFrmPrincipal::TFrmPrincipal(const QString& executavel, QWidget* parent) : QWidg
         move(tela->availableGeometry().center() - rect().center());
 
     WebBrowser1 = new QWebEngineView(this);
-    WebBrowser1->setPage(new TPaginaChat(WebBrowser1));
+    Pagina = new TPaginaChat(WebBrowser1);
+    WebBrowser1->setPage(Pagina);
     Label1 =
         new QLabel(QStringLiteral("Caso o chat não abra na tela acima, clique aqui para abrir o chat diretamente no "
                                   "seu navegador."),
@@ -77,7 +94,7 @@ void TFrmPrincipal::FormShow() {
         return;
     }
     // Nothing to open: say why where the chat would be.
-    WebBrowser1->setHtml(
+    Pagina->MostrarTexto(
         QStringLiteral("<html><body style=\"font-family: sans-serif; padding: 1em\"><p>%1</p></body></html>")
             .arg(FErro.toHtmlEscaped()));
 }

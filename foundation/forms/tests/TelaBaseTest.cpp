@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -111,6 +112,27 @@ TEST(TelaBase, EnterPassaAoProximoCampoSemConfirmar) {
     EXPECT_EQ(focoAposPrimeiro, d.segundo);
     EXPECT_EQ(focoAposSegundo, d.Confirmar());
     EXPECT_TRUE(aberto);
+}
+
+// Enter on the button the operator reached presses it; Tab leaves a text box.
+TEST(TelaBase, EnterNoBotaoPressionaETabSaiDaCaixaDeTexto) {
+    TFrmDoisCampos d;
+    auto* justificativa = new QPlainTextEdit(d.Conteudo());
+    d.Conteudo()->layout()->addWidget(justificativa);
+    QWidget* focoAposTab = nullptr;
+    QString texto;
+    const int resultado = Executar(d, [&] {
+        justificativa->setFocus();
+        Tecla(&d, Qt::Key_Tab);
+        focoAposTab = d.focusWidget();
+        texto = justificativa->toPlainText();
+        d.segundo->setText(QStringLiteral("x"));
+        d.Confirmar()->setFocus();
+        Tecla(&d, Qt::Key_Return);
+    });
+    EXPECT_TRUE(texto.isEmpty()) << "no tab character typed";
+    EXPECT_NE(focoAposTab, justificativa);
+    EXPECT_EQ(resultado, mrOk);
 }
 
 TEST(TelaBase, F12ConfirmaSoComConfirmarHabilitadoEVisivel) {

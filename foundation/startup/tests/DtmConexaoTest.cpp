@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFileInfo>
+#include <sys/stat.h>
+
+#include "foundation/core/PontoFalha.h"
 #include "foundation/core/SenhaArmazenada.h"
 #include "foundation/database/ErroBanco.h"
 #include "foundation/database/Transacao.h"
@@ -182,6 +187,86 @@ TEST(SenhasUsuarios, EmClaroConvertidasNaPartidaEConferidasPelaFormaArmazenada) 
     for (const auto& caso : casos)
         EXPECT_EQ(t.Modulo->ConferirSenhaOperador(caso.Usuario, QString::fromUtf8(caso.Digitada)), caso.Resultado)
             << caso.Usuario << " " << caso.Digitada;
+}
+
+// Converted values leave their clear form in the file's old record versions
+// and freed pages; the start that converts rebuilds the file through its
+// backup and restore, the original kept until the copy is proven.
+TEST(ValoresEmClaro, PartidaQueConverteReescreveOBancoSemDeixarOValorAntigoNoArquivo) {
+    TConexaoTeste t;
+    t.Sql(QStringLiteral("insert into TB_USUARIO (ID_USUARIO, NOME, SENHA, TIPO, ATIVO) values (1, 'ANA', "
+                         "'CLEARPWDQX9917', 'O', 'S')"));
+    t.Sql(QStringLiteral("update or insert into TB_ECF_CONFIGURACAO (ID_CONFIGURACAO, SMTP_SENHA) values (7, "
+                         "'LEGACYSMTPCLEAR55') matching (ID_CONFIGURACAO)"));
+    const QString arquivo = t.Banco.Caminho();
+    const QString marca = arquivo + QStringLiteral(".reescrever");
+    const auto noArquivo = [&arquivo] {
+        QFile f(arquivo);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        return QStringList{} << (bytes.contains("CLEARPWDQX9917") ? QStringLiteral("senha") : QString())
+                             << (bytes.contains("LEGACYSMTPCLEAR55") ? QStringLiteral("smtp") : QString());
+    };
+    const QStringList ambos{QStringLiteral("senha"), QStringLiteral("smtp")};
+    const QStringList nenhum{QString(), QString()};
+    const auto linhas = [&t] {
+        TConexao c = t.Banco.Conectar();
+        TTransacao tx = c.IniciarTransacao(TOpcoesTransacao::Leitura());
+        return tx.ConsultarValor(QStringLiteral("select (select count(*) from TB_USUARIO) || '/' || (select count(*) "
+                                                "from TB_ECF_CONFIGURACAO) from RDB$DATABASE"))
+            .ComoTexto();
+    };
+    ASSERT_EQ(noArquivo(), ambos);
+
+    // Killed just before the proven copy replaces the file: the original
+    // (converted, with the old bytes) stays, and the rebuild stays owed.
+    Kestro::PontosFalha::DefinirAcao("banco.reescrita.substituicao",
+                                     [] { throw Kestro::EAbort(QStringLiteral("interrompido")); });
+    t.Iniciar();
+    Kestro::PontosFalha::RemoverAcoes();
+    ASSERT_FALSE(t.Modulo->InicializacaoInterrompida()) << t.Erros.join(QStringLiteral("; ")).toStdString();
+    t.Modulo.reset();
+    EXPECT_EQ(noArquivo(), ambos);
+    EXPECT_TRUE(QFile::exists(marca));
+
+    // Another attachment open: never rebuilt under it.
+    {
+        TConexao outra = t.Banco.Conectar();
+        t.Iniciar();
+        ASSERT_FALSE(t.Modulo->InicializacaoInterrompida());
+        t.Modulo.reset();
+    }
+    EXPECT_EQ(noArquivo(), ambos);
+    EXPECT_TRUE(QFile::exists(marca));
+
+    const QString antes = linhas();
+    t.Iniciar();
+    ASSERT_FALSE(t.Modulo->InicializacaoInterrompida()) << t.Erros.join(QStringLiteral("; ")).toStdString();
+    EXPECT_EQ(t.Modulo->ConferirSenhaOperador(1, QStringLiteral("CLEARPWDQX9917")), 2);
+    t.Modulo.reset();
+    EXPECT_EQ(noArquivo(), nenhum);
+    EXPECT_FALSE(QFile::exists(marca));
+    EXPECT_EQ(linhas(), antes);
+    {
+        TConexao c = t.Banco.Conectar();
+        TTransacao tx = c.IniciarTransacao(TOpcoesTransacao::Leitura());
+        EXPECT_TRUE(tx.ConsultarValor(QStringLiteral("select SMTP_SENHA from TB_ECF_CONFIGURACAO where "
+                                                     "ID_CONFIGURACAO = 7"))
+                        .ComoTexto()
+                        .startsWith(QStringLiteral("KS1:")));
+    }
+
+    // Nothing left to convert: the next start leaves the file alone.
+    const auto inode = [&arquivo] {
+        struct stat st{};
+        EXPECT_EQ(::stat(QFile::encodeName(arquivo).constData(), &st), 0);
+        return st.st_ino;
+    };
+    const auto reescrito = inode();
+    t.Iniciar();
+    t.Modulo.reset();
+    EXPECT_FALSE(QFile::exists(marca));
+    EXPECT_EQ(inode(), reescrito);
 }
 
 TEST_F(DtmConexao, ConsultasDeApoio) {

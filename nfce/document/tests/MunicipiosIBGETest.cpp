@@ -65,3 +65,31 @@ TEST(MunicipiosIBGE, TabelaAusenteOuInvalidaDizOQueFalta) {
         EXPECT_TRUE(e.Mensagem().contains(QStringLiteral("(2)"))) << Std(e.Mensagem());
     }
 }
+
+// The table that ships beside the programs answers both ways, accents
+// compared as the lookup compares them.
+TEST(MunicipiosIBGE, TabelaDistribuidaAoLadoDoPrograma) {
+    const auto tabela = ObterIBGE(QString());
+    struct Caso {
+        int Codigo;
+        const char* UF;
+        const char* Nome;
+        const char* Digitado;
+    };
+    for (const Caso& c : {Caso{3550308, "SP", "São Paulo", "sao paulo"}, Caso{5300108, "DF", "Brasília", "BRASILIA"},
+                          Caso{2704302, "AL", "Maceió", "Maceió"}}) {
+        const auto porCodigo = tabela->BuscarPorCodigo(c.Codigo);
+        ASSERT_EQ(porCodigo.size(), 1u) << c.Codigo;
+        EXPECT_EQ(Std(porCodigo.front().UF), c.UF);
+        EXPECT_EQ(porCodigo.front().Municipio, QString::fromUtf8(c.Nome));
+        EXPECT_EQ(ObterCodigoMunicipio(QString::fromUtf8(c.Digitado), QString::fromLatin1(c.UF), QString()), c.Codigo)
+            << c.Digitado;
+        const auto porNome = tabela->BuscarPorNome(QString::fromUtf8(c.Nome), {}, true);
+        ASSERT_FALSE(porNome.empty());
+        EXPECT_EQ(porNome.front().CodMunicipio, c.Codigo);
+    }
+    // The whole list, including IBGE's codes outside the check-digit rule.
+    EXPECT_EQ(tabela->BuscarPorCodigo(2201919).size(), 1u);
+    // Not exact: the names that begin with it, within the state.
+    EXPECT_EQ(tabela->BuscarPorNome(QStringLiteral("Santa"), QStringLiteral("SC")).size(), 6u);
+}

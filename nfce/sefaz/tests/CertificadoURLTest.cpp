@@ -120,8 +120,10 @@ TEST(CertificadoURL, BaixadoSemCertificadoDeClienteEGuardadoNoCache) {
     if (Kestro::PontosFalha::Ativos()) {
         const auto passados = Kestro::PontosFalha::PassadosDesde();
         Kestro::PontosFalha::PararRegistro();
+        // The cache is a durable replacement of its own.
         EXPECT_EQ(passados, (std::vector<std::string>{"sefaz.certificado_download", "sefaz.certificado_baixado",
-                                                      "sefaz.certificado_cache"}));
+                                                      "sefaz.certificado_cache", "arquivo.substituicao",
+                                                      "arquivo.substituido"}));
     }
 
     // A cache with more than 15 days of validity left serves, whatever its age.

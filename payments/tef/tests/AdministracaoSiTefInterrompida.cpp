@@ -3,9 +3,11 @@
 // simulator (KESTRO_CLISITEF_CENARIO comes from the test's environment) as
 // the central module drives it, to the end ("RESULTADO <state>" or "ERRO
 // <message>") unless the crash point the test armed (KESTRO_PONTO_FALHA)
-// kills it first.
+// kills it first. With REGULARIZAR it runs the supervised regularisation of
+// that operation instead (supervisor 9, the acquirer's reference
+// "ADQ-2026-0001"): "REGULARIZACAO <CONFIRMADA|LIBERADA|DESFEITA|NENHUMA>".
 //
-//   kestro_administracao_sitef_interrompida <database> <library> <work folder> <id>
+//   kestro_administracao_sitef_interrompida <database> <library> <work folder> <id> [REGULARIZAR]
 // The database password comes in KESTRO_TESTE_SENHA_BANCO.
 #include <QCoreApplication>
 #include <cstdio>
@@ -27,6 +29,20 @@ QString Executar(const QStringList& args) {
     const TConfiguracaoSessaoSiTef config = TEF::Teste::ConfiguracaoTeste(args[2], args[3]);
     const std::unique_ptr<TSiTefComercial> sessao = TEF::Teste::SessaoTeste(config);
     const auto diario = std::make_shared<TRegistroAdministracaoSiTefFireDAC>(conexao);
+    if (args.size() == 6) {
+        TOperacoesRegularizacaoAdministracaoSiTef op;
+        op.AutorizarSupervisor = [](int& supervisor) {
+            supervisor = 9;
+            return true;
+        };
+        op.PerguntarReferencia = [](const TAdministracaoSiTef&, QString& referencia) {
+            referencia = QStringLiteral("ADQ-2026-0001");
+            return true;
+        };
+        static const char* const nomes[] = {"NENHUMA", "CONFIRMADA", "LIBERADA", "DESFEITA"};
+        return QStringLiteral("REGULARIZACAO ") + QLatin1String(nomes[static_cast<int>(RegularizarAdministracaoSiTef(
+                                                      *diario, sessao.get(), config, diario->Carregar(args[4]), op))]);
+    }
     TCoordenadorAdministracaoSiTef coordenador(
         diario, std::make_shared<TAdministrarSiTefKac>(sessao.get(), config, Vendas::Teste::Terminal));
     return TextoEstadoAdministracaoSiTef(
@@ -38,10 +54,13 @@ QString Executar(const QStringList& args) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 5) return 2;
+    if (args.size() != 5 && (args.size() != 6 || args[5] != u"REGULARIZAR")) return 2;
     try {
         const QString estado = Executar(args);
-        std::printf("RESULTADO %s\n", estado.toUtf8().constData());
+        if (args.size() == 6)
+            std::printf("%s\n", estado.toUtf8().constData());
+        else
+            std::printf("RESULTADO %s\n", estado.toUtf8().constData());
     } catch (const std::exception& e) {
         std::printf("ERRO %s\n", Kestro::MensagemExcecao(e).toUtf8().constData());
     }

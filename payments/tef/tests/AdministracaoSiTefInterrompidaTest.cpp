@@ -28,6 +28,7 @@ enum class TSaidaAdministracao {
     Liberada,   // nothing the library still holds: released with the acquirer's reference
     Confirmada, // the library still waited: one more confirmation, CONCLUIDA
     Recuperada, // the journal proves it: RecuperarConclusao
+    Desfeita,   // only the library's pending query knows it: undone there, released
 };
 
 struct TCasoAdministracao {
@@ -40,8 +41,8 @@ struct TCasoAdministracao {
 
 void PrintTo(const TCasoAdministracao& c, std::ostream* os) { *os << c.Ponto; }
 
-class AdministracaoInterrompida : public FixtureAdministracao,
-                                  public ::testing::WithParamInterface<TCasoAdministracao> {
+// The helper over the loopback server, with what the library received.
+class HelperAdministracao : public FixtureAdministracao {
 protected:
     Kestro::BancoDados::TParametrosConexao ParametrosBanco() const override {
         return Kestro::Teste::ServidorFirebirdTeste().Parametros(FBanco.Caminho());
@@ -69,6 +70,9 @@ protected:
     }
     int Confirmacoes() const { return int(Ambiente.Chamadas(QStringLiteral("FinalizaFuncaoSiTefInterativo")).size()); }
 };
+
+class AdministracaoInterrompida : public HelperAdministracao,
+                                  public ::testing::WithParamInterface<TCasoAdministracao> {};
 
 } // namespace
 
@@ -114,7 +118,16 @@ TEST_P(AdministracaoInterrompida, PendenteBloqueiaAteRegularizar) {
         const TRegularizacaoAdministracaoSiTef feita =
             RegularizarAdministracaoSiTef(*Diario, sessao.get(), Config, pendente, op);
         const TAdministracaoSiTef depois = Diario->Carregar(id);
-        if (c.Saida == TSaidaAdministracao::Confirmada) {
+        if (c.Saida == TSaidaAdministracao::Desfeita) {
+            EXPECT_EQ(feita, TRegularizacaoAdministracaoSiTef::raDesfeita);
+            EXPECT_EQ(depois.Estado, asIncerta);
+            EXPECT_TRUE(depois.Diagnostico.startsWith(QStringLiteral("Desfeita na CliSiTef sob supervisao")))
+                << depois.Diagnostico.toStdString();
+            EXPECT_EQ(perguntas, 0);
+            EXPECT_EQ(Confirmacoes(), 1);
+            EXPECT_EQ(Ambiente.Transacoes(QStringLiteral("desfeita")).size(), 1);
+            EXPECT_EQ(Ambiente.Transacoes(QStringLiteral("confirmada")).size(), 0);
+        } else if (c.Saida == TSaidaAdministracao::Confirmada) {
             EXPECT_EQ(feita, TRegularizacaoAdministracaoSiTef::raConfirmada);
             EXPECT_EQ(depois.Estado, asConcluida);
             EXPECT_EQ(perguntas, 0);
@@ -145,6 +158,8 @@ using enum TSaidaAdministracao;
 INSTANTIATE_TEST_SUITE_P(
     Pontos, AdministracaoInterrompida,
     ::testing::Values(TCasoAdministracao{"tef.administracao.iniciada", asExecutando, 0, 0, Liberada},
+                      // SiTef's NSU handed out, no safety copy yet: only the pending query knows it.
+                      TCasoAdministracao{"tef.dialogo.nsu_recebido", asExecutando, 1, 0, Desfeita},
                       TCasoAdministracao{"tef.copia_seguranca.gravada", asExecutando, 1, 0, Confirmada},
                       TCasoAdministracao{"tef.resposta.gravada", asExecutando, 1, 0, Confirmada},
                       TCasoAdministracao{"tef.administracao.resposta_gravada", asRespostaGravada, 1, 0, Confirmada},
@@ -155,6 +170,86 @@ INSTANTIATE_TEST_SUITE_P(
                       TCasoAdministracao{"tef.administracao.confirmacao_registrada", asConfirmando, 1, 1, Recuperada}),
     [](const ::testing::TestParamInfo<TCasoAdministracao>& i) {
         std::string nome = std::string(i.param.Ponto).substr(4);
+        for (char& ch : nome)
+            if (ch == '.' || ch == ':') ch = '_';
+        return nome;
+    });
+
+namespace {
+
+// A menu killed at `Menu`, then its supervised regularisation killed at
+// `Regularizacao` in a process of its own: the next regularisation (or the
+// proven conclusion) still ends it with at most one settlement at the
+// library, and the next menu opens.
+struct TCasoRegularizacao {
+    const char* Menu;
+    const char* Regularizacao;
+    const char* Depois; // what the next regularisation answers
+    TEstadoAdministracaoSiTef Estado;
+    int Confirmacoes; // settlements at the library in all, confirm 1
+    int Desfeitas;    // and confirm 0
+};
+
+void PrintTo(const TCasoRegularizacao& c, std::ostream* os) { *os << c.Menu << " / " << c.Regularizacao; }
+
+class RegularizacaoPorPonto : public HelperAdministracao, public ::testing::WithParamInterface<TCasoRegularizacao> {};
+
+const char* const Comprovada = "ERRO Operacao administrativa comprovada; recupere a conclusao";
+const char* const SemRegularizacao = "ERRO Operacao administrativa nao exige regularizacao";
+
+} // namespace
+
+TEST_P(RegularizacaoPorPonto, ProximaRegularizacaoTermina) {
+    const TCasoRegularizacao& c = GetParam();
+    Ambiente.Cenario(QJsonObject{{"funcoes", QJsonArray{RoteiroEstornoAdministrativo()}}});
+    const QString id = Kestro::NovoIdentificador();
+    ASSERT_TRUE(Kestro::Teste::ExecutarComPontoFalha(Programa, Argumentos(id), QString::fromLatin1(c.Menu)).Morto);
+    const QStringList regularizar = Argumentos(id) << QStringLiteral("REGULARIZAR");
+    const Kestro::Teste::TExecucaoArmada morta =
+        Kestro::Teste::ExecutarComPontoFalha(Programa, regularizar, QString::fromLatin1(c.Regularizacao));
+    ASSERT_TRUE(morta.Morto) << morta.Saida.toStdString() << morta.Pontos.join(u' ').toStdString();
+
+    const Kestro::Teste::TExecucaoArmada depois = Kestro::Teste::ExecutarComPontoFalha(Programa, regularizar, {});
+    EXPECT_EQ(QString::fromUtf8(depois.Saida).trimmed().split(u'\n').last(), QString::fromLatin1(c.Depois));
+    if (QLatin1String(c.Depois) == QLatin1String(Comprovada))
+        (void)Diario->RecuperarConclusao(Diario->Carregar(id).Pedido, 7);
+    const TAdministracaoSiTef fim = Diario->Carregar(id);
+    EXPECT_EQ(fim.Estado, c.Estado);
+    EXPECT_FALSE(fim.Pendente());
+    EXPECT_EQ(Confirmacoes(), c.Confirmacoes + c.Desfeitas);
+    EXPECT_EQ(Ambiente.Transacoes(QStringLiteral("confirmada")).size(), c.Confirmacoes);
+    EXPECT_EQ(Ambiente.Transacoes(QStringLiteral("desfeita")).size(), c.Desfeitas);
+    EXPECT_EQ(Ambiente.Transacoes(QStringLiteral("pendente")).size(), 0);
+
+    Ambiente.Cenario(QJsonObject{{"funcoes", QJsonArray{RoteiroReimpressaoAdministrativa()}}});
+    EXPECT_EQ(Rodar(Kestro::NovoIdentificador()), QStringLiteral("RESULTADO CONCLUIDA"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pontos, RegularizacaoPorPonto,
+    ::testing::Values(
+        // Undone at the library, the journal not yet: nothing pending there any more, the acquirer decides.
+        TCasoRegularizacao{"tef.dialogo.nsu_recebido", "tef.clisitef.finalizada", "REGULARIZACAO LIBERADA", asIncerta,
+                           0, 1},
+        TCasoRegularizacao{"tef.dialogo.nsu_recebido", "tef.resposta.removida", "REGULARIZACAO LIBERADA", asIncerta, 0,
+                           1},
+        TCasoRegularizacao{"tef.dialogo.nsu_recebido", "tef.administracao.desfeita", SemRegularizacao, asIncerta, 0, 1},
+        // The file's answer stored, not yet confirmed: the next one confirms it.
+        TCasoRegularizacao{"tef.copia_seguranca.gravada", "tef.administracao.resposta_recuperada",
+                           "REGULARIZACAO CONFIRMADA", asConcluida, 1, 0},
+        TCasoRegularizacao{"tef.copia_seguranca.gravada", "tef.administracao.confirmacao_iniciada",
+                           "REGULARIZACAO CONFIRMADA", asConcluida, 1, 0},
+        // Confirmed at the library, its return cut: the acquirer decides; once recorded, the journal proves it.
+        TCasoRegularizacao{"tef.copia_seguranca.gravada", "tef.clisitef.finalizada", "REGULARIZACAO LIBERADA",
+                           asIncerta, 1, 0},
+        TCasoRegularizacao{"tef.copia_seguranca.gravada", "tef.administracao.confirmacao_registrada", Comprovada,
+                           asConcluida, 1, 0},
+        TCasoRegularizacao{"tef.copia_seguranca.gravada", "tef.administracao.concluida", SemRegularizacao, asConcluida,
+                           1, 0},
+        TCasoRegularizacao{"tef.administracao.iniciada", "tef.administracao.liberada", SemRegularizacao, asIncerta, 0,
+                           0}),
+    [](const ::testing::TestParamInfo<TCasoRegularizacao>& i) {
+        std::string nome = std::string(i.param.Menu).substr(4) + "__" + std::string(i.param.Regularizacao).substr(4);
         for (char& ch : nome)
             if (ch == '.' || ch == ':') ch = '_';
         return nome;

@@ -91,6 +91,7 @@ struct TCasoInterrompido {
     const char* Recusa; // or refuses with
     int Confirmacoes;   // confirmations sent in all
     bool ConfirmacaoReenviada = false; // the regularisation sends the one confirmation
+    bool ChamaNaRetomada = false;      // killed before the library was called: the next run calls it once
 };
 
 void PrintTo(const TCasoInterrompido& c, std::ostream* os) { *os << c.Ponto; }
@@ -109,7 +110,8 @@ TEST_P(EstornoSiTefPorFase, RetomadaSemRepetirABiblioteca) {
     EXPECT_EQ(antes, c.Chamou ? 1 : 0);
 
     const QString fim = Retomar();
-    EXPECT_EQ(Cancelamentos(), antes);
+    const int chamadas = antes + (c.ChamaNaRetomada ? 1 : 0);
+    EXPECT_EQ(Cancelamentos(), chamadas);
     EXPECT_EQ(Confirmacoes(), c.Confirmacoes);
     if (c.Concluido) {
         EXPECT_EQ(fim, Cancelado());
@@ -166,12 +168,14 @@ TEST_P(EstornoSiTefPorFase, RetomadaSemRepetirABiblioteca) {
                         !c.ConfirmacaoReenviada);
         }
     }
-    EXPECT_EQ(Cancelamentos(), antes);
+    EXPECT_EQ(Cancelamentos(), chamadas);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Fases, EstornoSiTefPorFase,
-    ::testing::Values(TCasoInterrompido{"tef.estorno.iniciado", false, false, SemResposta, 0},
+    ::testing::Values(TCasoInterrompido{"tef.estorno.solicitado", false, true, "", 1, false, true},
+                      TCasoInterrompido{"tef.estorno.preparado", false, true, "", 1, false, true},
+                      TCasoInterrompido{"tef.estorno.iniciado", false, false, SemResposta, 0},
                       // The helper's session started with the pending query 130: pass 1 is its.
                       TCasoInterrompido{"tef.clisitef.iniciada:2", true, false, SemResposta, 0},
                       TCasoInterrompido{"tef.dialogo.nsu_recebido", true, false, SemResposta, 0},
@@ -183,7 +187,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TCasoInterrompido{"tef.via.confirmada:2", true, true, "", 1},
                       TCasoInterrompido{"tef.estorno.finalizacao_reservada", true, false, Finalizando, 0, true},
                       TCasoInterrompido{"tef.clisitef.finaliza", true, false, Finalizando, 0, true},
-                      TCasoInterrompido{"tef.clisitef.finalizada", true, false, Finalizando, 1}),
+                      TCasoInterrompido{"tef.clisitef.finalizada", true, false, Finalizando, 1},
+                      // Closed before the kill: the next run finds it so and calls nothing.
+                      TCasoInterrompido{"tef.estorno.concluido", true, true, "", 1}),
     [](const ::testing::TestParamInfo<TCasoInterrompido>& i) {
         std::string nome = std::string(i.param.Ponto).substr(4);
         for (char& ch : nome)

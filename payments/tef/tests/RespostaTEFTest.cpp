@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "payments/tef/RespostasTEF.h"
+#include "testsupport/ArquivosHostis.h"
 #include "testsupport/TesteUtil.h"
 
 using namespace Kestro::PDV::TEF;
@@ -188,4 +189,17 @@ TEST(RespostaTEF, RespostaIlegivelFalhaComONomeDoArquivo) {
     EXPECT_TRUE(falha.contains(pasta + "/Kac_000.tef")) << falha.toStdString();
     EXPECT_RECUSA(TKacTEFRespCliSiTef().LeArquivo(pasta + "/Kac_404.tef"), EKacTEFArquivo,
                   ("Arquivo: " + pasta + "/Kac_404.tef não encontrado").toStdString());
+}
+
+// A FIFO, a link or a huge file named like a response is refused unread,
+// with its name; a loading folder with one stops at it.
+TEST(RespostaTEF, SoArquivoComumDentroDoLimite) {
+    const Kestro::Teste::TArquivosHostis h = Kestro::Teste::CriarArquivosHostis(
+        Kestro::Teste::NovaPastaTemporaria(), QStringLiteral("Kac_000.tef"), 200LL * 1024 * 1024);
+    for (const QString& arquivo : {h.Fifo, h.Link, h.Grande}) {
+        TKacTEFRespCliSiTef r;
+        const QString falha = Kestro::Teste::MensagemDaFalha([&] { r.LeArquivo(arquivo); });
+        EXPECT_TRUE(falha.contains(arquivo)) << falha.toStdString();
+        EXPECT_TRUE(r.Conteudo.Linhas().isEmpty());
+    }
 }

@@ -2,15 +2,20 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -240,12 +245,55 @@ public:
         ::setsockopt(FFd, IPPROTO_TCP, TCP_NODELAY, &um, sizeof um);
     }
 
+    // A job counts as sent only once the printer's network stack has
+    // acknowledged every byte within the same time-out and the connection
+    // was not reset: bytes still queued here may never reach the paper.
+    void Escrever(const QByteArray& dados, int timeoutMs) override {
+        QElapsedTimer relogio;
+        relogio.start();
+        TPortaDescritor::Escrever(dados, timeoutMs);
+        const int limite = timeoutMs > 0 ? timeoutMs : 5000;
+        int pausa = 1;
+        for (;;) {
+            ExigirSemInterrupcao();
+            int pendentes = 0;
+            if (::ioctl(FFd, SIOCOUTQ, &pendentes) != 0)
+                throw EKacDevice(QStringLiteral("Erro ao conferir a entrega na impressora %1: %2").arg(FNome, ErroSistema()));
+            if (pendentes == 0) {
+                ExigirSemInterrupcao();
+                return;
+            }
+            const qint64 resto = limite - relogio.elapsed();
+            if (resto <= 0)
+                throw EKacDevice(QStringLiteral("A impressora %1 nao confirmou o recebimento de %2 bytes do trabalho")
+                                     .arg(FNome)
+                                     .arg(pendentes));
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min<qint64>(pausa, resto)));
+            pausa = std::min(pausa * 2, 20);
+        }
+    }
+
 protected:
     ssize_t EscreverParte(const char* p, qsizetype n) override {
         return ::send(FFd, p, static_cast<size_t>(n), MSG_NOSIGNAL);
     }
 
 private:
+    // A reset (or any pending socket error) means the printer dropped what
+    // it had not taken yet.
+    void ExigirSemInterrupcao() const {
+        int erro = 0;
+        socklen_t tam = sizeof erro;
+        if (::getsockopt(FFd, SOL_SOCKET, SO_ERROR, &erro, &tam) == 0 && erro == 0) {
+            pollfd p{FFd, POLLOUT, 0};
+            if (::poll(&p, 1, 0) < 0 || !(p.revents & (POLLERR | POLLHUP)))
+                return;
+            erro = ECONNRESET;
+        }
+        throw EKacDevice(QStringLiteral("Conexao com a impressora %1 interrompida antes da entrega do trabalho: %2")
+                             .arg(FNome, QString::fromLocal8Bit(std::strerror(erro))));
+    }
+
     bool Conectou(int fd, QString& erro) {
         if (!Aguardar(fd, POLLOUT, FTimeout)) {
             erro = QStringLiteral("tempo esgotado");

@@ -4,7 +4,11 @@
 // Epson printer on a loopback TCP port.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
+#include <optional>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -66,9 +70,13 @@ struct TNFCeTeste {
     QString Digest;
 };
 
-TNFCeTeste NFCe(bool offline, int numero, int modelo = 65) {
+// `itens` 0: the typical sale of two items.
+TNFCeTeste NFCe(bool offline, int numero, int modelo = 65, int itens = 0) {
     TNFe nfe;
-    NFe::Teste::PreencherVendaTipica(nfe);
+    if (itens > 0)
+        NFe::Teste::PreencherVenda(nfe, itens);
+    else
+        NFe::Teste::PreencherVendaTipica(nfe);
     nfe.Ide.nNF = numero;
     nfe.Ide.modelo = modelo;
     if (offline) {
@@ -307,7 +315,10 @@ TEST_F(ImpressaoReservada, AutorizadaComAsCopiasConfiguradasUmaVezPorChave) {
               QStringLiteral("INCERTA"));
 }
 
-TEST_F(ImpressaoReservada, ConfirmadaSoQuandoOStatusDepoisDoTrabalhoMostraAImpressoraPronta) {
+// The status is never read before the job: a printer that does not answer
+// it costs the sale nothing. The probe reads it after the job, on a pool
+// thread, and hands it to the main thread.
+TEST_F(ImpressaoReservada, StatusLidoSoDepoisDoTrabalhoPelaSondaForaDaThreadPrincipal) {
     // Epson status bytes: ready, and off line (paper, cover and error clear).
     const auto status = [](int s1) {
         return std::vector<std::pair<QByteArray, QByteArray>>{
@@ -318,29 +329,87 @@ TEST_F(ImpressaoReservada, ConfirmadaSoQuandoOStatusDepoisDoTrabalhoMostraAImpre
     const struct {
         const char* Caso;
         int Depois; // what the status says once the job's cut arrived; 0: no answer
-        TSituacaoImpressaoNFCe Situacao;
         const char* Falha;
     } casos[] = {
-        {"pronta", 0x16, ipConfirmada, ""},
-        {"desligada durante o trabalho", 0x1E, ipIncerta, "stOffLine"},
-        {"sem resposta depois do trabalho", 0, ipIncerta, "stErroLeitura"},
+        {"pronta", 0x16, ""},
+        {"desligada durante o trabalho", 0x1E, "stOffLine"},
+        {"sem resposta ao status", 0, ""},
     };
     const QString venda = Registrar(NFCe(false, 201), false);
     for (const auto& c : casos) {
         SCOPED_TRACE(c.Caso);
         Periferico.LimparRespostas();
         Periferico.LimparRecebido();
-        for (const auto& [consulta, resposta] : status(0x16))
-            Periferico.Responder(consulta, resposta);
-        for (const auto& [consulta, resposta] : status(c.Depois))
-            Periferico.ResponderApos(Impressao::Teste::Hex("1D 56 00"), consulta, c.Depois ? resposta : QByteArray());
+        if (c.Depois) {
+            for (const auto& [consulta, resposta] : status(c.Depois))
+                Periferico.Responder(consulta, resposta);
+            // Its identification: a guillotine, no cheque station.
+            for (const char* consulta : {"1D 49 42", "1D 49 41", "1D 49 43", "1D 49 44"})
+                Periferico.Responder(Impressao::Teste::Hex(consulta), QByteArray("_TM", 3) + QByteArray(1, '\0'));
+            Periferico.Responder(Impressao::Teste::Hex("1D 49 32"), QByteArray(1, char(0x02)));
+        }
+        std::optional<Impressao::TKacPosPrinterStatus> lido;
+        bool naThreadPrincipal = false;
+        const auto impressora = std::make_shared<TImpressoraNFCeKac>(
+            &Componente, LayoutNFCe, [&](const Impressao::TKacPosPrinterStatus& s) {
+                lido = s;
+                naThreadPrincipal = QThread::currentThread() == QCoreApplication::instance()->thread();
+            });
+        QElapsedTimer relogio;
+        relogio.start();
+        const TResultadoImpressaoNFCe r = TImprimirNFCe(Loja, impressora)
+                                              .Executar(TPedidoImpressaoNFCe::Criar(
+                                                  venda, Kestro::Teste::TerminalFiscalTeste, true, QUuid::createUuid()));
+        const qint64 ms = relogio.elapsed();
+        EXPECT_EQ(r.Situacao, ipConfirmada) << r.Mensagem.toStdString();
+        // Returned before a status read could have timed out (500 ms on the probe, 1.5 s on TCP).
+        EXPECT_LT(ms, 1500) << ms;
+        while (!lido && relogio.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_TRUE(lido.has_value());
+        EXPECT_TRUE(naThreadPrincipal);
+        EXPECT_EQ(lido->Tem(Impressao::stErroLeitura), c.Depois == 0);
+        const QString falha = FalhaStatusAposImpressao(*lido);
+        EXPECT_TRUE(falha.contains(QString::fromLatin1(c.Falha))) << falha.toStdString();
+        EXPECT_EQ(falha.isEmpty(), QByteArray(c.Falha).isEmpty()) << falha.toStdString();
+        const QByteArray bytes = Recebido();
+        // The job first; the status query only after it.
+        const qsizetype job = bytes.indexOf("135260000000101");
+        ASSERT_GE(job, 0);
+        EXPECT_GT(bytes.indexOf(Impressao::Teste::Hex("10 04 01")), job);
+        EXPECT_EQ(Dados->Valor(QStringLiteral("select ESTADO from TB_PDV_FISCAL_IMPRESSAO")).ComoTexto(),
+                  QStringLiteral("CONFIRMADA"));
+    }
+}
+
+// On TCP a DANFE counts as printed only when the printer's network stack
+// took every byte: a printer that never reads (its buffer smaller than the
+// job) or resets the connection leaves the print uncertain, for the reprint.
+TEST_F(ImpressaoReservada, ImpressoraTcpQueNaoRecebeTudoDeixaAImpressaoIncerta) {
+    const QString venda = Registrar(NFCe(false, 201, 65, 200), false);
+    // On a printer that reads, the same DANFE is confirmed; each of its two
+    // copies goes out in a connection of its own.
+    EXPECT_EQ(
+        Imprimir(TPedidoImpressaoNFCe::Criar(venda, Kestro::Teste::TerminalFiscalTeste, false, QUuid::createUuid()))
+            .Situacao,
+        ipConfirmada);
+    const qsizetype copia = Recebido().size() / 2;
+    const struct {
+        const char* Caso;
+        qsizetype LerAntesDeResetar;
+    } casos[] = {{"nunca le", -1}, {"reinicia depois de 200 bytes", 200}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.Caso);
+        Impressao::Teste::TImpressoraTcpSurdaTeste surda(1024, c.LerAntesDeResetar);
+        ASSERT_GT(copia, surda.BufferRecepcao());
+        Impressora->SetPorta(surda.Porta());
         const TResultadoImpressaoNFCe r =
             Imprimir(TPedidoImpressaoNFCe::Criar(venda, Kestro::Teste::TerminalFiscalTeste, true, QUuid::createUuid()));
-        EXPECT_EQ(r.Situacao, c.Situacao) << r.Mensagem.toStdString();
-        EXPECT_TRUE(r.Mensagem.contains(QString::fromLatin1(c.Falha))) << r.Mensagem.toStdString();
-        EXPECT_TRUE(Recebido().contains("135260000000101")); // the job itself went out
+        EXPECT_EQ(r.Situacao, ipIncerta) << r.Mensagem.toStdString();
+        EXPECT_GE(surda.Conexoes(), 1);
         EXPECT_EQ(Dados->Valor(QStringLiteral("select ESTADO from TB_PDV_FISCAL_IMPRESSAO")).ComoTexto(),
-                  c.Situacao == ipConfirmada ? QStringLiteral("CONFIRMADA") : QStringLiteral("INCERTA"));
+                  QStringLiteral("INCERTA"));
+        EXPECT_TRUE(r.Mensagem.contains(QStringLiteral("127.0.0.1"))) << r.Mensagem.toStdString();
     }
 }
 

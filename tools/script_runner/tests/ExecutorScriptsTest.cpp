@@ -414,6 +414,39 @@ TEST_F(ExecutorScriptsTest, ErrosPerguntamENaoDesfazTudo) {
     EXPECT_TRUE(Isql("select V from T_EXECUTOR where ID = 2;").contains("dois"));
 }
 
+// A script others may change, or a link standing for one, is refused
+// before anything runs.
+TEST_F(ExecutorScriptsTest, ScriptQueOutrosAlteramOuLinkRecusados) {
+    Script("A.SQL", "update T_EXECUTOR set V = 'alheio';\n");
+    ASSERT_TRUE(QFile::setPermissions(QDir(FScripts).filePath("A.SQL"),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup));
+    const QString alvo = QDir(Teste::NovaPastaTemporaria()).filePath(QStringLiteral("fora.sql"));
+    Gravar(alvo, "update T_EXECUTOR set V = 'link';\n");
+    ASSERT_TRUE(QFile::link(alvo, QDir(FScripts).filePath("L.SQL")));
+    Script("C.SQL", "update T_EXECUTOR set V = 'certo';\n");
+    auto janela = Abrir();
+    EscolherPasta(*janela, FScripts);
+    const struct {
+        const char* Nome;
+        const char* Motivo;
+    } casos[] = {{"A.SQL", "Script recusado: exige arquivo comum do usuário do programa, sem permissão de escrita "
+                           "para grupo ou outros ("},
+                 {"L.SQL", "e um link simbolico e nao e usado"}};
+    for (const auto& c : casos) {
+        Selecionar(*janela, {QString::fromLatin1(c.Nome)});
+        const auto vistas = Executar(*janela, {QMessageBox::Ok});
+        ASSERT_EQ(vistas.size(), 1u) << c.Nome;
+        EXPECT_EQ(vistas[0].Icone, QMessageBox::Critical);
+        EXPECT_TRUE(vistas[0].Texto.contains(QString::fromUtf8(c.Motivo))) << vistas[0].Texto.toStdString();
+        EXPECT_TRUE(vistas[0].Texto.contains(QDir(FScripts).filePath(QString::fromLatin1(c.Nome))));
+        EXPECT_EQ(Valor(), "inicio") << c.Nome;
+    }
+    // Its own file, not writable by others, runs.
+    Selecionar(*janela, {QStringLiteral("C.SQL")});
+    ASSERT_EQ(Executar(*janela, {QMessageBox::Ok}).size(), 1u);
+    EXPECT_EQ(Valor(), "certo");
+}
+
 TEST_F(ExecutorScriptsTest, NenhumArquivoSelecionadoDesfazEReconecta) {
     Script("A.SQL", "update T_EXECUTOR set V = 'x';\n");
     auto janela = Abrir();

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QMap>
 #include <QMessageBox>
 #include <QProcess>
 #include <QSignalSpy>
@@ -67,10 +68,9 @@ public:
                 QObject::connect(s, &QTcpSocket::readyRead, s, [this, s, pedido] {
                     *pedido += s->readAll();
                     if (!pedido->contains("\r\n\r\n")) return;
-                    Caminhos << QString::fromLatin1(pedido->split(' ').value(1));
-                    s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\n"
-                             "Content-Length: " +
-                             QByteArray::number(PaginaChat.size()) + "\r\n\r\n" + PaginaChat);
+                    const QString caminho = QString::fromLatin1(pedido->split(' ').value(1));
+                    Caminhos << caminho;
+                    s->write(Respostas.value(caminho, Pagina(PaginaChat)));
                     s->disconnectFromHost();
                 });
                 QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
@@ -78,9 +78,17 @@ public:
         });
         EXPECT_TRUE(FServidor.listen(QHostAddress::LocalHost, 0));
     }
-    QString Endereco() const { return QStringLiteral("https://127.0.0.1:%1/chat").arg(FServidor.serverPort()); }
+    QString Endereco(const QString& caminho = QStringLiteral("/chat")) const {
+        return QStringLiteral("https://127.0.0.1:%1").arg(FServidor.serverPort()) + caminho;
+    }
+    static QByteArray Pagina(const QByteArray& html) {
+        return "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\nContent-Length: " +
+               QByteArray::number(html.size()) + "\r\n\r\n" + html;
+    }
 
     QStringList Caminhos;
+    // The whole answer to a path; the chat page for any other.
+    QMap<QString, QByteArray> Respostas;
 
 private:
     QSslServer FServidor;
@@ -199,6 +207,49 @@ TEST_F(ChatSuporteTest, CertificadoNaoConfiavelNuncaAceito) {
     EXPECT_TRUE(servidor.Caminhos.isEmpty()) << servidor.Caminhos.join(' ').toStdString();
     EXPECT_NE(janela->WebBrowser1->title(), "Chat de teste");
     EXPECT_EQ(Mensagens::Teste::JanelaVisivel<QWidget>([&](QWidget* w) { return w != janela.get(); }), nullptr);
+}
+
+// Links, scripts and redirects of the page may lead on over https only:
+// nothing ever connects to the plain http server.
+TEST_F(ChatSuporteTest, NavegacaoSoSegueEmHttps) {
+    QTcpServer http;
+    ASSERT_TRUE(http.listen(QHostAddress::LocalHost, 0));
+    int conexoes = 0;
+    QObject::connect(&http, &QTcpServer::newConnection, [&] { ++conexoes; });
+    const QByteArray fuga = QStringLiteral("http://127.0.0.1:%1/fuga").arg(http.serverPort()).toLatin1();
+
+    TServidorHttps servidor(Teste::CertificadosTeste().ServidorLocalhost);
+    const auto pulaPara = [](const QByteArray& destino) {
+        return TServidorHttps::Pagina("<html><head><title>Pulo</title></head><body><a id=\"l\" href=\"" + destino +
+                                      "\">ir</a><script>document.getElementById('l').click();</script></body></html>");
+    };
+    servidor.Respostas[QStringLiteral("/link-http")] = pulaPara(fuga);
+    servidor.Respostas[QStringLiteral("/link-arquivo")] = pulaPara("file:///etc/passwd");
+    servidor.Respostas[QStringLiteral("/redireciona")] =
+        "HTTP/1.1 302 Found\r\nLocation: " + fuga + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    servidor.Respostas[QStringLiteral("/link-https")] = pulaPara(servidor.Endereco().toLatin1());
+
+    for (const QString& caminho :
+         {QStringLiteral("/link-http"), QStringLiteral("/link-arquivo"), QStringLiteral("/redireciona")}) {
+        Configurar(servidor.Endereco(caminho));
+        std::unique_ptr<TFrmPrincipal> janela;
+        AbrirECarregar(janela);
+        QTest::qWait(500);
+        EXPECT_TRUE(servidor.Caminhos.contains(caminho)) << caminho.toStdString();
+        EXPECT_NE(janela->WebBrowser1->url().scheme(), QStringLiteral("http")) << caminho.toStdString();
+        EXPECT_NE(janela->WebBrowser1->url().scheme(), QStringLiteral("file")) << caminho.toStdString();
+    }
+    EXPECT_EQ(conexoes, 0);
+
+    // An https link is followed.
+    Configurar(servidor.Endereco(QStringLiteral("/link-https")));
+    std::unique_ptr<TFrmPrincipal> janela;
+    AbrirECarregar(janela);
+    QElapsedTimer relogio;
+    relogio.start();
+    while (!servidor.Caminhos.contains(QStringLiteral("/chat")) && relogio.elapsed() < 10000)
+        QTest::qWait(20);
+    EXPECT_TRUE(servidor.Caminhos.contains(QStringLiteral("/chat"))) << servidor.Caminhos.join(' ').toStdString();
 }
 
 TEST_F(ChatSuporteTest, EnderecoHttpNaoECarregado) {

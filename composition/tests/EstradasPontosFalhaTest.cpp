@@ -1,0 +1,444 @@
+// The program's roads killed at every crash point they pass, in turn (the
+// driver of testsupport/EstradaPontosFalha.h): after each kill a fresh start
+// settles what was left, a person ends any state the start reports by its way
+// out, and the peers' own records hold the road's invariants.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <atomic>
+#include <thread>
+
+#include "composition/AgendadorFiscalPDV.h"
+#include "composition/tests/CheckoutSiTefTeste.h"
+#include "composition/tests/ProgramaRESTFiscalTeste.h"
+#include "payments/tef/RecuperacaoSiTef.h"
+#include "payments/tef/RespostaSiTef.h"
+#include "testsupport/EstradaPontosFalha.h"
+
+using namespace Kestro;
+using namespace Kestro::PDV;
+using namespace Kestro::PDV::Composicao;
+using namespace Kestro::PDV::Composicao::Teste;
+using Kestro::Teste::IMundoEstrada;
+using Kestro::Teste::TDesfechoPonto;
+using Kestro::Teste::TExecucaoArmada;
+using Kestro::Teste::TSaidaEstado;
+using Vendas::TEstadoPagamento;
+
+namespace {
+
+// ---- The debit card payment through SiTef --------------------------------
+
+class TMundoPagamentoSiTef : public IMundoEstrada, public TCheckoutSiTefPDV {
+public:
+    const QString Venda = QStringLiteral("VENDA-ESTRADA");
+
+    TMundoPagamentoSiTef() {
+        FImpressao = CliSiTef.Pasta + QStringLiteral("/impressao.bin");
+        CliSiTef.Cenario(QJsonObject{{QStringLiteral("funcoes"), QJsonArray{RoteiroDebitoSiTef(false)}}});
+        AbrirVenda(Venda);
+        Soltar();
+    }
+
+    TExecucaoArmada Percorrer(const QString& ponto) override {
+        return Kestro::Teste::ExecutarComPontoFalha(
+            QStringLiteral("kestro_sitef_pdv_interrompido"),
+            {Banco.Caminho(), CliSiTef.PastaBiblioteca, CliSiTef.PastaTrabalho, FImpressao, Venda}, ponto);
+    }
+
+    void Reiniciar() override { ReabrirComSupervisor(); }
+
+    // The start-up's check of the sale's card payment.
+    QString Rodada() override {
+        bool semPendencias = false;
+        FSomenteConsulta = false;
+        try {
+            FAviso = T->PDV->VerificarPagamentoSiTef(Venda, semPendencias);
+        } catch (const TEF::ETentativaSomenteConsultaSiTef& falha) {
+            FSomenteConsulta = true;
+            FAviso = falha.Mensagem();
+        }
+        return QStringLiteral("%1|%2|%3|%4|%5")
+            .arg(int(Pagamento().Estado))
+            .arg(CliSiTef.Transacoes(QStringLiteral("pendente")).size())
+            .arg(CliSiTef.Transacoes(QStringLiteral("confirmada")).size())
+            .arg(Liquidacoes().join(u','))
+            .arg(FSomenteConsulta);
+    }
+
+    QString Estado() override {
+        if (FSomenteConsulta) return QStringLiteral("tef.somente_consulta");
+        switch (Pagamento().Estado) {
+        case TEstadoPagamento::epAprovado:
+        case TEstadoPagamento::epCancelado:
+            return {};
+        case TEstadoPagamento::epCriado:
+            // Never started at the library: nothing outside, the checkout pays again.
+            return Cobrancas() == 0 ? QString() : QStringLiteral("tef.pagamento_criado_com_cobranca");
+        case TEstadoPagamento::epResultadoDesconhecido:
+            return QStringLiteral("tef.resultado_desconhecido");
+        default:
+            return QStringLiteral("tef.pagamento_%1").arg(int(Pagamento().Estado));
+        }
+    }
+
+    QStringList Invariantes() override {
+        QStringList f;
+        if (Cobrancas() > 1) f << QStringLiteral("mais de uma cobranca");
+        const QStringList l = Liquidacoes();
+        if (l.count(QStringLiteral("1")) > 1) f << QStringLiteral("confirmada duas vezes: ") + l.join(u',');
+        if (const qsizetype c = l.indexOf(QStringLiteral("1")); c >= 0 && l.indexOf(QStringLiteral("0"), c) >= 0)
+            f << QStringLiteral("desfeita depois de confirmada: ") + l.join(u',');
+        const qsizetype confirmadas = CliSiTef.Transacoes(QStringLiteral("confirmada")).size();
+        const bool aprovado = Pagamento().Estado == TEstadoPagamento::epAprovado;
+        if (confirmadas != (aprovado ? 1 : 0))
+            f << QStringLiteral("o simulador tem %1 confirmada(s), o pagamento esta em %2")
+                     .arg(confirmadas)
+                     .arg(int(Pagamento().Estado));
+        if (!CliSiTef.Transacoes(QStringLiteral("pendente")).isEmpty())
+            f << QStringLiteral("transacao pendente no simulador");
+        if (Dados
+                ->Valor(QStringLiteral("select count(*) from (select VIA from TB_PDV_TEF_IMP_TENTATIVA where "
+                                       "RESULTADO = 'CONFIRMADA' and REIMPRESSAO = 0 group by ID_PAGAMENTO, VIA "
+                                       "having count(*) > 1)"))
+                .ComoInteiro() != 0)
+            f << QStringLiteral("via confirmada duas vezes");
+        if (T->PDV->SiTefComercialEmAndamento()) f << QStringLiteral("SiTef em andamento");
+        return f;
+    }
+
+    // The supervisor's regularisation, with what the acquirer's statement
+    // (the simulator's state) says of the charge.
+    void Regularizar() {
+        TDtmPDV::TPerguntasSiTefPendente perguntas;
+        perguntas.PerguntarCobranca = [this](const QString&, const QString&, QString& referencia) {
+            referencia = QStringLiteral("ADQ-REF-0777");
+            return CliSiTef.Transacoes(QStringLiteral("confirmada")).isEmpty() &&
+                           CliSiTef.Transacoes(QStringLiteral("pendente")).isEmpty()
+                       ? 0
+                       : 1;
+        };
+        (void)T->PDV->RegularizarPagamentoSiTefComercial(Venda, Pagamento().ID, perguntas);
+    }
+
+private:
+    Vendas::TPagamentoVenda Pagamento() {
+        const Vendas::TDadosVenda dados = T->PDV->VendasComerciais().Recuperar(Venda);
+        return dados.Pagamentos.isEmpty() ? Vendas::TPagamentoVenda() : dados.Pagamentos.first();
+    }
+
+    QString FImpressao, FAviso;
+    bool FSomenteConsulta = false;
+};
+
+const std::vector<TSaidaEstado<TMundoPagamentoSiTef>>& SaidasPagamentoSiTef() {
+    static const std::vector<TSaidaEstado<TMundoPagamentoSiTef>> saidas{
+        {QStringLiteral("tef.somente_consulta"),
+         QStringLiteral("Regularizar pagamento SiTef (supervisor): desfaz a tentativa"),
+         QStringLiteral("senha do supervisor"), [](TMundoPagamentoSiTef& m) { m.Regularizar(); }},
+        {QStringLiteral("tef.resultado_desconhecido"),
+         QStringLiteral("Regularizar pagamento SiTef (supervisor)"),
+         QStringLiteral("senha do supervisor; cobranca e referencia do extrato da adquirente"),
+         [](TMundoPagamentoSiTef& m) { m.Regularizar(); }},
+    };
+    return saidas;
+}
+
+// ---- The NFC-e of a cash sale ---------------------------------------------
+
+// A concluded cash sale's emission run by the helper.
+class TMundoVendaNFCe : public IMundoEstrada, public TCheckoutSiTefPDV {
+public:
+    const QString Venda = QStringLiteral("VENDA-NFCE");
+
+    TMundoVendaNFCe() {
+        AbrirVenda(Venda);
+        Vendas::TServicoVendas& v = T->PDV->VendasComerciais();
+        v.CriarPagamento(Venda, QStringLiteral("PG-") + Venda,
+                         Vendas::Teste::Pagamento(QStringLiteral("P1"), Vendas::TMeioPagamentoVenda::mpDinheiro, "10"));
+        v.IniciarProcessamentoPagamento(Venda, QStringLiteral("PROC-") + Venda, QStringLiteral("P1"));
+        v.AtualizarPagamento(Venda, QStringLiteral("APROVA-") + Venda, QStringLiteral("P1"),
+                             TEstadoPagamento::epAprovado, QString(), QString());
+        Soltar();
+    }
+
+    TExecucaoArmada Percorrer(const QString& ponto) override {
+        return Kestro::Teste::ExecutarComPontoFalha(QStringLiteral("kestro_sitef_pdv_interrompido"),
+                                                    {Banco.Caminho(), CliSiTef.PastaBiblioteca, CliSiTef.PastaTrabalho,
+                                                     CliSiTef.Pasta + QStringLiteral("/impressao.bin"), Venda,
+                                                     QStringLiteral("emitir"), UrlSefaz(Sefaz)},
+                                                    ponto);
+    }
+
+    void Reiniciar() override {
+        Reabrir();
+        Kestro::Teste::ConfigurarComponenteNFCeTeste(T->PDV->KacNFeFila(), UrlSefaz(Sefaz), 3000,
+                                                     Fiscal::NFe::tzSistema, Kestro::Teste::PastaSchemas());
+        FExecutor = CriarExecutorFilaFiscalPDV(*T->PDV);
+        // A dead worker's lease is waited out (aged here).
+        Dados->Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set RESERVADA_ATE = dateadd(-1 second to "
+                                  "current_timestamp)"));
+    }
+
+    // The fiscal scheduler's run of the sale once its next run is due (a
+    // sale still in payment is the checkout's).
+    QString Rodada() override {
+        Dados->Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set PROXIMA_EXECUCAO = dateadd(-1 second to "
+                                  "current_timestamp) where PROXIMA_EXECUCAO > current_timestamp"));
+        if (!Pendencia().isEmpty()) {
+            const std::shared_ptr<BancoDados::TConexao> conexao(&T->PDV->ConexaoComercial(),
+                                                                [](BancoDados::TConexao*) {});
+            (void)FExecutor->Executar(conexao, Venda, Fiscal::NovoIdentificadorFiscal(), false);
+        }
+        return Documentos() + u'|' + Pendencia() + u'|' + Sefaz.Comando(QStringLiteral("requisicoes=autorizacao")) +
+               u'|' + Sefaz.Comando(QStringLiteral("requisicoes=evento:110112"));
+    }
+
+    QString Estado() override {
+        const QString pendencia = Pendencia();
+        if (pendencia.isEmpty()) return QStringLiteral("venda.em_pagamento");
+        const QStringList documentos = Documentos().split(u',', Qt::SkipEmptyParts);
+        if (pendencia == u"CONCLUIDA" && documentos.count(QStringLiteral("AUTORIZADO")) == 1 &&
+            documentos.size() == documentos.count(QStringLiteral("AUTORIZADO")) +
+                                     documentos.count(QStringLiteral("SUBSTITUIDO")) +
+                                     documentos.count(QStringLiteral("INUTILIZADO")))
+            return {};
+        return QStringLiteral("nfce.%1.%2").arg(pendencia.toLower(), documentos.join(u'+').toLower());
+    }
+
+    // The operator finishes the sale at the checkout.
+    void Finalizar() { (void)EmitirVendaPDV(*T, Venda); }
+
+    // Against the authority's records: at most one document of the sale
+    // authorised there, no number sent under two keys, a substitute's original
+    // settled (its 110112 or its number voided).
+    QStringList Invariantes() override {
+        QStringList f;
+        BancoDados::TConexao c = Banco.Conectar();
+        BancoDados::TTransacao tx = c.IniciarTransacao();
+        BancoDados::TResultado r = tx.Consultar(QStringLiteral(
+            "select D.CHAVE, D.NUMERO, D.SERIE, D.ESTADO, D.ID_ORIGINAL from TB_PDV_FISCAL_DOCUMENTO D join "
+            "TB_PDV_FISCAL_PENDENCIA P on P.ID = D.ID_PENDENCIA where P.ID_VENDA = '%1'")
+                                                    .arg(Venda));
+        int autorizados = 0, substitutos = 0;
+        while (r.Proximo()) {
+            const QString chave = r.Texto(0).trimmed(), estado = r.Texto(3).trimmed();
+            if (chave.isEmpty()) continue;
+            const int enviosChave = Sefaz.RequisicoesAutorizacao(chave);
+            const int enviosNumero =
+                Sefaz.RequisicoesAutorizacao(QStringLiteral("11222333000181"), 65, r.Texto(2).toInt(), r.Texto(1).toInt());
+            if (enviosNumero > enviosChave) f << QStringLiteral("numero %1 enviado com outra chave").arg(r.Texto(1));
+            if (estado == u"AUTORIZADO") {
+                ++autorizados;
+                if (enviosChave == 0) f << QStringLiteral("autorizado sem pedido na SEFAZ: ") + chave;
+            }
+            if (!r.Texto(4).trimmed().isEmpty()) ++substitutos;
+        }
+        if (autorizados > 1) f << QStringLiteral("%1 documentos autorizados da venda").arg(autorizados);
+        if (substitutos > 0) {
+            const int eventos = Sefaz.Comando(QStringLiteral("requisicoes=evento:110112")).mid(3).toInt();
+            const int inutilizacoes = Sefaz.Comando(QStringLiteral("requisicoes=inutilizacao")).mid(3).toInt();
+            if (eventos + inutilizacoes == 0) f << QStringLiteral("original do substituto sem 110112");
+        }
+        return f;
+    }
+
+private:
+    QString Documentos() {
+        return Dados
+            ->Valor(QStringLiteral("select list(D.ESTADO, ',') from (select D.ESTADO from TB_PDV_FISCAL_DOCUMENTO D "
+                                   "join TB_PDV_FISCAL_PENDENCIA P on P.ID = D.ID_PENDENCIA where P.ID_VENDA = :V "
+                                   "order by D.NUMERO) D"),
+                    {{"V", Venda}})
+            .ComoTexto();
+    }
+    std::shared_ptr<Fiscal::IExecutorFilaFiscal> FExecutor;
+
+    QString Pendencia() {
+        return Dados
+            ->Valor(QStringLiteral("select ESTADO from TB_PDV_FISCAL_PENDENCIA where ID_VENDA = :V"), {{"V", Venda}})
+            .ComoTexto();
+    }
+};
+
+std::vector<TSaidaEstado<TMundoVendaNFCe>> SaidasVendaNFCe() {
+    return {{QStringLiteral("venda.em_pagamento"), QStringLiteral("Finalizar a venda no checkout (F10)"),
+             QStringLiteral("nenhuma"), [](TMundoVendaNFCe& m) { m.Finalizar(); }}};
+}
+
+// ---- The integrating system's order (POST "/api/venda") -------------------
+
+// The program serving the REST service over the demonstration shop moved to
+// Santa Catarina (a state that voids an unused number whatever the date).
+class TMundoPedidoREST : public IMundoEstrada {
+public:
+    const QString Pedido = QStringLiteral("PED-ESTRADA");
+
+    TMundoPedidoREST() { P.EmSantaCatarina(); }
+
+    // The helper program with the order posted once it is ready.
+    TExecucaoArmada Percorrer(const QString& ponto) override {
+        TExecucaoArmada r;
+        const QString lista = Kestro::Teste::NovaPastaTemporaria(QStringLiteral("kestro-pontos")) +
+                              QStringLiteral("/pontos.txt");
+        QProcess filho;
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.remove(QStringLiteral("KESTRO_PONTO_FALHA"));
+        if (!ponto.isEmpty()) ambiente.insert(QStringLiteral("KESTRO_PONTO_FALHA"), ponto);
+        ambiente.insert(QStringLiteral("KESTRO_PONTOS_FALHA_LISTA"), lista);
+        filho.setProcessEnvironment(ambiente);
+        filho.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        filho.start(QCoreApplication::applicationDirPath() +
+                        QStringLiteral("/kestro_composition_venda_rest_interrompida"),
+                    {P.T.Banco.Caminho(), P.UrlBase(), QString::number(P.Porta), P.PortaDANFE(), P.UF});
+        if (!filho.waitForStarted(10000)) return r;
+        std::thread cliente;
+        QElapsedTimer relogio;
+        relogio.start();
+        std::atomic<bool> respondido = false;
+        QElapsedTimer depois; // the steps after the answer
+        while (filho.state() == QProcess::Running && relogio.elapsed() < 60000 &&
+               !(depois.isValid() && depois.elapsed() > 1500)) {
+            if (respondido && !depois.isValid()) depois.start();
+            filho.waitForReadyRead(50);
+            r.Saida += filho.readAllStandardOutput();
+            if (!cliente.joinable() && r.Saida.contains("PRONTO"))
+                cliente = std::thread([this, &respondido] {
+                    (void)Kestro::Teste::ChamarDeOutraThread(P.Porta, "POST", QStringLiteral("/api/pdv/abrirdia"),
+                                                             R"({"valor":0})");
+                    FPrimeira = Kestro::Teste::ChamarDeOutraThread(P.Porta, "POST", QStringLiteral("/api/venda"),
+                                                                   Kestro::Teste::CorpoVendaFiscal(Pedido));
+                    respondido = true;
+                });
+        }
+        if (cliente.joinable()) cliente.join();
+        r.Quebrou = filho.state() == QProcess::NotRunning && filho.exitStatus() == QProcess::CrashExit;
+        if (filho.state() != QProcess::NotRunning) {
+            filho.kill();
+            filho.waitForFinished(10000);
+        }
+        QFile arquivo(lista);
+        if (arquivo.open(QIODevice::ReadOnly))
+            r.Pontos = QString::fromUtf8(arquivo.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        r.Morto = !ponto.isEmpty() && r.Quebrou && !r.Pontos.isEmpty() && r.Pontos.last() == ponto.section(u':', 0, 0);
+        return r;
+    }
+
+    // Started again as the shop would: the single-instance guard proves the dead copy gone.
+    void Reiniciar() override {
+        P.InstanciaUnica = true;
+        if (!P.Iniciar()) throw Kestro::Exception(P.T.Erros.join(u'\n'));
+        P.Modulos().Conexao->Operador()->SetCodigo(1);
+        P.ImprimirEm(P.PortaDANFE());
+        // The integrator opens its day again (refused when the dead run had opened it).
+        (void)P.Chamar(QStringLiteral("POST"), QStringLiteral("/api/pdv/abrirdia"), R"({"valor":0})");
+    }
+
+    // The program's own event loop and fiscal scheduler for a moment, then the integrator repeats its order.
+    QString Rodada() override {
+        QElapsedTimer relogio;
+        relogio.start();
+        while (relogio.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        FRepetida = P.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda"),
+                             Kestro::Teste::CorpoVendaFiscal(Pedido, 3));
+        return QString::number(FRepetida.Status) + u'|' + FRepetida.Json().value(QStringLiteral("estado")).toString() +
+               u'|' +
+               Linhas(QStringLiteral("select ESTADO from TB_PDV_VENDA")) + u'|' +
+               Linhas(QStringLiteral("select ESTADO || ':' || coalesce(CSTAT, 0) from TB_PDV_FISCAL_DOCUMENTO")) +
+               u'|' + Linhas(QStringLiteral("select ESTADO from TB_PDV_FISCAL_PENDENCIA")) + u'|' +
+               P.Sefaz.Comando(QStringLiteral("requisicoes=inutilizacao"));
+    }
+
+    // What the integrator's repeat of the order says.
+    QString Estado() override {
+        if (FRepetida.Status == 200) return {};
+        const QString estado = FRepetida.Json().value(QStringLiteral("estado")).toString();
+        if (FRepetida.Status == 409 && estado == u"CANCELADA") return {};
+        return QStringLiteral("rest.%1_%2").arg(FRepetida.Status).arg(estado.toLower());
+    }
+
+    // The integrator's cancellation of the order (its own route).
+    void Cancelar() {
+        QElapsedTimer relogio;
+        relogio.start();
+        Kestro::Teste::TRespostaREST r;
+        do {
+            r = P.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda/cancelar/") + Pedido);
+            // The program's own fiscal queue may be querying that document this moment.
+            if (r.Status == 200 || !r.Mensagem().startsWith(QLatin1String("Aguarde"))) break;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
+        } while (relogio.elapsed() < 60000);
+    }
+
+    // Against the rows and the authority's records: one coupon and one sale
+    // per order, at most one document, never two authorisation requests, a
+    // number never authorised voided, an open sale never left.
+    QStringList Invariantes() override {
+        QStringList f;
+        if (const QString n = P.Valor(QStringLiteral("select count(*) from TB_CUPOM where CEGID_TICKET = '%1'")
+                                          .arg(Pedido));
+            n != u"1")
+            f << QStringLiteral("%1 cupons do pedido").arg(n);
+        if (const QString n = P.Valor(QStringLiteral("select count(*) from TB_PDV_VENDA")); n != u"1")
+            f << QStringLiteral("%1 vendas do pedido").arg(n);
+        const QString venda = P.Valor(QStringLiteral("select ESTADO from TB_PDV_VENDA"));
+        if (venda != u"CONCLUIDA" && venda != u"CANCELADA") f << QStringLiteral("venda em ") + venda;
+        if (const QString n = P.Valor(QStringLiteral("select count(*) from TB_PDV_FISCAL_DOCUMENTO")); n.toInt() > 1)
+            f << QStringLiteral("%1 documentos").arg(n);
+        const QString chave = P.Valor(QStringLiteral("select CHAVE from TB_PDV_FISCAL_DOCUMENTO"));
+        if (chave.isEmpty()) return f;
+        const QString estado = P.Valor(QStringLiteral("select ESTADO from TB_PDV_FISCAL_DOCUMENTO"));
+        const int envios = P.Sefaz.RequisicoesAutorizacao(chave);
+        if (envios > 1) f << QStringLiteral("%1 pedidos de autorizacao").arg(envios);
+        if (venda == u"CONCLUIDA" && estado != u"AUTORIZADO") f << QStringLiteral("venda concluida com ") + estado;
+        if (venda == u"CANCELADA" && estado == u"AUTORIZADO") f << QStringLiteral("venda cancelada autorizada");
+        if (envios == 0 && P.Sefaz.Comando(QStringLiteral("requisicoes=inutilizacao")) != u"OK 1")
+            f << QStringLiteral("numero nunca enviado e nao inutilizado");
+        return f;
+    }
+
+private:
+    QString Linhas(const QString& sql) { return P.Valor(sql); }
+
+    Kestro::Teste::TProgramaRESTFiscal P;
+    Kestro::Teste::TRespostaREST FPrimeira, FRepetida;
+};
+
+const std::vector<TSaidaEstado<TMundoPedidoREST>>& SaidasPedidoREST() {
+    static const std::vector<TSaidaEstado<TMundoPedidoREST>> saidas{
+        {QStringLiteral("rest.409_aguardando_consulta"),
+         QStringLiteral("POST /api/venda/cancelar/<pedido> (sistema integrador)"),
+         QStringLiteral("o token do integrador"), [](TMundoPedidoREST& m) { m.Cancelar(); }},
+    };
+    return saidas;
+}
+
+} // namespace
+
+// Every pass of every point of a debit payment: at most one charge, never an
+// undo after a confirmation, the sale's payment as the library holds it.
+TEST(EstradaPontosFalha, PagamentoSiTef) {
+    Kestro::Teste::ExigirSemFalhas(Kestro::Teste::PercorrerEmCadaPonto<TMundoPagamentoSiTef>(
+        QStringLiteral("tef.pagamento"), [] { return std::make_unique<TMundoPagamentoSiTef>(); },
+        SaidasPagamentoSiTef(), true));
+}
+
+// Every pass of every point of an order: one sale and one number per order,
+// at most one authorisation request, nothing left open.
+TEST(EstradaPontosFalha, PedidoREST) {
+    Kestro::Teste::ExigirSemFalhas(Kestro::Teste::PercorrerEmCadaPonto<TMundoPedidoREST>(
+        QStringLiteral("rest.pedido"), [] { return std::make_unique<TMundoPedidoREST>(); }, SaidasPedidoREST(),
+        Kestro::Teste::MatrizInteira()));
+}
+
+// Every pass of every point of a cash sale's NFC-e: one authorised document
+// per sale at the authority, no number under two keys, a substitute's
+// original settled.
+TEST(EstradaPontosFalha, VendaNFCe) {
+    Kestro::Teste::ExigirSemFalhas(Kestro::Teste::PercorrerEmCadaPonto<TMundoVendaNFCe>(
+        QStringLiteral("nfce.venda"), [] { return std::make_unique<TMundoVendaNFCe>(); }, SaidasVendaNFCe(),
+        true));
+}

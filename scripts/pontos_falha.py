@@ -1,0 +1,55 @@
+#!/usr/bin/env python3
+"""Runs every road's crash-point driver over its whole matrix and prints the
+table road x point -> outcome, with how many points each road has and how
+many ended in a fault.
+
+    python3 scripts/pontos_falha.py <build dir>
+
+The drivers run through CTest (its fixtures start the loopback database
+server), every one with KESTRO_PONTOS_FALHA_MATRIZ=1.
+"""
+import collections
+import os
+import subprocess
+import sys
+import tempfile
+
+
+def main(argv):
+    if len(argv) != 2:
+        print(__doc__)
+        return 2
+    construcao = argv[1]
+    with tempfile.TemporaryDirectory(prefix="kestro-pontos-falha-") as pasta:
+        tabela = os.path.join(pasta, "tabela.tsv")
+        env = dict(os.environ, KESTRO_PONTOS_FALHA_MATRIZ="1", KESTRO_PONTOS_FALHA_TABELA=tabela)
+        r = subprocess.run(["ctest", "--test-dir", construcao, "-R", r"^EstradaPontosFalha\.", "-j4",
+                            "--output-on-failure"], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                           text=True)
+        falhou = r.returncode != 0
+        if falhou:
+            sys.stdout.write(r.stdout[-6000:])
+        linhas = []
+        if os.path.exists(tabela):
+            with open(tabela, encoding="utf-8") as f:
+                linhas = [l.rstrip("\n").split("\t", 2) for l in f if l.count("\t") >= 2]
+    por_estrada = collections.OrderedDict()
+    for estrada, ponto, desfecho in linhas:
+        por_estrada.setdefault(estrada, []).append((ponto, desfecho))
+    print("| estrada | ponto | desfecho |")
+    print("|---|---|---|")
+    for estrada, pontos in por_estrada.items():
+        for ponto, desfecho in pontos:
+            print(f"| {estrada} | {ponto} | {desfecho} |")
+    print()
+    print("| estrada | passagens | com falha |")
+    print("|---|---|---|")
+    for estrada, pontos in por_estrada.items():
+        mortos = [p for p in pontos if p[0] != "(nenhum)"]
+        falhas = [p for p in mortos if "FALHA:" in p[1]]
+        print(f"| {estrada} | {len(mortos)} | {len(falhas)} |")
+    return 1 if falhou else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

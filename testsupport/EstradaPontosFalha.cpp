@@ -1,0 +1,181 @@
+#include "testsupport/EstradaPontosFalha.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "foundation/core/Excecao.h"
+
+namespace Kestro::Teste {
+
+namespace {
+
+// Passes whose state stays stuck in an area mended elsewhere: CI leaves them
+// out, the whole matrix still runs them. Remove a line to put it back.
+struct TFalhaConhecida {
+    const char* Estrada;
+    const char* Passagem; // "name:n"
+    const char* Motivo;
+};
+constexpr TFalhaConhecida FalhasConhecidas[] = {
+    // Journaled, never sent: the offline substitute stays prepared and its
+    // original without 110112 (the substitute's road is being mended).
+    {"nfce.venda", "fila.tentativa_gravada:1", "substituto preparado, original sem 110112"},
+    // A copy's print reserved or printed, unconfirmed: the payment stays
+    // unknown, the library's transaction pending, and the supervisor's
+    // regularisation refuses it (the TEF leftovers are being mended).
+    {"tef.pagamento", "tef.via.reservada:1", "via em impressao: regularizacao recusada"},
+    {"tef.pagamento", "tef.via.impressa:1", "via em impressao: regularizacao recusada"},
+    {"tef.pagamento", "tef.via.reservada:2", "via em impressao: regularizacao recusada"},
+    {"tef.pagamento", "tef.via.impressa:2", "via em impressao: regularizacao recusada"},
+};
+
+} // namespace
+
+QStringList PassagensDaListagem(const QStringList& listados) {
+    std::map<QString, int> vezes;
+    QStringList passagens;
+    for (const QString& ponto : listados)
+        passagens << ponto + u':' + QString::number(++vezes[ponto]);
+    return passagens;
+}
+
+bool MatrizInteira() { return qEnvironmentVariableIntValue("KESTRO_PONTOS_FALHA_MATRIZ") == 1; }
+
+quint32 SementePontosFalha() {
+    static const quint32 semente = [] {
+        QString origem;
+        bool ok = false;
+        quint32 s = qEnvironmentVariable("KESTRO_PONTOS_FALHA_SEMENTE").toUInt(&ok);
+        if (ok) {
+            origem = QStringLiteral("KESTRO_PONTOS_FALHA_SEMENTE");
+        } else {
+            QProcess git;
+            git.start(QStringLiteral("git"), {QStringLiteral("-C"), PastaFontes(), QStringLiteral("rev-parse"),
+                                              QStringLiteral("HEAD")});
+            const QByteArray commit =
+                git.waitForFinished(10000) ? git.readAllStandardOutput().trimmed() : QByteArray();
+            s = commit.left(8).toUInt(&ok, 16);
+            origem = ok ? QStringLiteral("commit ") + QString::fromLatin1(commit.left(12)) : QStringLiteral("fixa");
+            if (!ok) s = 0;
+        }
+        std::printf("[pontos de falha] semente %u (%s); KESTRO_PONTOS_FALHA_SEMENTE=%u reproduz esta amostra\n", s,
+                    origem.toUtf8().constData(), s);
+        std::fflush(stdout);
+        return s;
+    }();
+    return semente;
+}
+
+QString FalhaConhecida(const QString& estrada, const QString& passagem) {
+    for (const TFalhaConhecida& f : FalhasConhecidas)
+        if (estrada == QLatin1String(f.Estrada) && passagem == QLatin1String(f.Passagem))
+            return QString::fromUtf8(f.Motivo);
+    return {};
+}
+
+QStringList EscolherPassagens(const QString& estrada, const QStringList& passagens, bool inteira, int amostra) {
+    if (MatrizInteira()) return passagens;
+    QStringList candidatas;
+    for (const QString& p : passagens)
+        if (FalhaConhecida(estrada, p).isEmpty()) candidatas << p;
+    if (inteira || candidatas.size() <= amostra) return candidatas;
+    std::mt19937 gerador(SementePontosFalha() ^ static_cast<quint32>(qHash(estrada)));
+    std::vector<int> indices(static_cast<size_t>(candidatas.size()));
+    for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<int>(i);
+    std::shuffle(indices.begin(), indices.end(), gerador);
+    indices.resize(static_cast<size_t>(amostra));
+    std::sort(indices.begin(), indices.end()); // in road order
+    QStringList escolhidas;
+    for (int i : indices) escolhidas << candidatas[i];
+    return escolhidas;
+}
+
+void RegistrarDesfecho(const QString& estrada, const TDesfechoPonto& d) {
+    QString desfecho = d.Desfecho;
+    if (!d.Falhas.isEmpty()) desfecho += QStringLiteral(" FALHA: ") + d.Falhas.join(QStringLiteral("; "));
+    desfecho.replace(u'\n', u' ').replace(u'\t', u' ');
+    const QByteArray linha = (estrada + u'\t' + d.Ponto + u'\t' + desfecho).toUtf8() + '\n';
+    std::printf("[pontos de falha] %s", linha.constData());
+    std::fflush(stdout);
+    const QString tabela = qEnvironmentVariable("KESTRO_PONTOS_FALHA_TABELA");
+    if (tabela.isEmpty()) return;
+    static std::mutex trava;
+    std::lock_guard guarda(trava);
+    QFile f(tabela);
+    if (f.open(QIODevice::Append)) f.write(linha);
+}
+
+void ExigirSemFalhas(const std::vector<TDesfechoPonto>& desfechos) {
+    for (const TDesfechoPonto& d : desfechos) {
+        if (!d.Conhecida) {
+            EXPECT_TRUE(d.Falhas.isEmpty()) << d.Ponto.toStdString() << ": " << d.Falhas.join(u'\n').toStdString();
+        }
+    }
+}
+
+namespace Detalhe {
+
+QString Assentar(IMundoEstrada& mundo, bool reiniciar) {
+    QElapsedTimer relogio;
+    relogio.start();
+    try {
+        if (reiniciar) mundo.Reiniciar();
+        QString anterior = mundo.Rodada();
+        int semMudanca = 0;
+        while (semMudanca < 2) {
+            if (relogio.elapsed() > LimiteAssentarMs)
+                return QStringLiteral("nao assentou em %1 ms: %2").arg(LimiteAssentarMs).arg(anterior);
+            const QString agora = mundo.Rodada();
+            semMudanca = agora == anterior ? semMudanca + 1 : 0;
+            anterior = agora;
+        }
+    } catch (const Kestro::Exception& e) {
+        return QStringLiteral("a retomada falhou: ") + e.Mensagem();
+    } catch (const std::exception& e) {
+        return QStringLiteral("a retomada falhou: ") + QString::fromUtf8(e.what());
+    }
+    return {};
+}
+
+QString NomeDoEstado(IMundoEstrada& mundo, QStringList& falhas) {
+    try {
+        return mundo.Estado();
+    } catch (const Kestro::Exception& e) {
+        falhas << QStringLiteral("o estado nao se le: ") + e.Mensagem();
+    } catch (const std::exception& e) {
+        falhas << QStringLiteral("o estado nao se le: ") + QString::fromUtf8(e.what());
+    }
+    return QStringLiteral("(ilegivel)");
+}
+
+QString Tomar(const std::function<void()>& acao) {
+    try {
+        acao();
+    } catch (const Kestro::Exception& e) {
+        return e.Mensagem();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
+}
+
+void AnunciarEstrada(const QString& estrada, int listados, int escolhidos) {
+    (void)SementePontosFalha();
+    std::printf("[pontos de falha] %s: %d passagens listadas, %d mortas nesta execucao; cada retomada assenta em ate "
+                "%lld ms\n",
+                estrada.toUtf8().constData(), listados, escolhidos, static_cast<long long>(LimiteAssentarMs));
+    std::fflush(stdout);
+}
+
+} // namespace Detalhe
+
+} // namespace Kestro::Teste

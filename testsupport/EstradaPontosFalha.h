@@ -1,0 +1,156 @@
+#pragma once
+// Kills a road at every crash point it passes, in turn. For one road (a
+// helper program of the test build, its settling, its invariants against the
+// peers' own records) the driver runs it once listing its points, then once
+// per pass of each listed point: killed there, a fresh start over what the
+// dead process left (its start-up recovery, then scheduler rounds until two
+// rounds change nothing, within a printed limit), the state it stops in
+// ended by its way out, then the invariants. It knows nothing of the road's
+// steps beyond the listing: a point added later is killed by the next run.
+//
+// Which passes run: every one when the road runs whole (the roads CI always
+// runs whole, or KESTRO_PONTOS_FALHA_MATRIZ=1), otherwise a sample drawn from
+// a seed (KESTRO_PONTOS_FALHA_SEMENTE, else the source tree's commit),
+// printed so that a failure is reproduced by its seed.
+// KESTRO_PONTOS_FALHA_TABELA=file appends "road<TAB>point<TAB>outcome" lines.
+#include <QString>
+#include <algorithm>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "testsupport/TesteUtil.h"
+
+namespace Kestro::Teste {
+
+// The world of one run of a road: its peers, its database, its files.
+class IMundoEstrada {
+public:
+    virtual ~IMundoEstrada() = default;
+    // Runs the road's helper program killed at `ponto` ("name:n"); an empty
+    // `ponto` runs it to its end, listing its points.
+    virtual TExecucaoArmada Percorrer(const QString& ponto) = 0;
+    // A fresh process over what the dead one left, with its start-up recovery.
+    virtual void Reiniciar() = 0;
+    // One scheduler round; what the peers' and the program's records hold
+    // after it (two equal answers in a row: the round changed nothing).
+    virtual QString Rodada() = 0;
+    // The state the road stopped in, as a person is told of it (an
+    // intervention row, a start-up notice, a panel entry); empty when the
+    // road finished by itself.
+    virtual QString Estado() = 0;
+    // Each invariant the peers' own records break, by name.
+    virtual QStringList Invariantes() = 0;
+};
+
+// One way out: the state, the window action or module call that ends it and
+// the evidence the person taking it gives.
+template <class TMundo>
+struct TSaidaEstado {
+    QString Estado;
+    QString Acao;
+    QString Evidencia;
+    std::function<void(TMundo&)> Tomar;
+};
+
+struct TDesfechoPonto {
+    QString Ponto;    // "name:n"
+    QString Desfecho; // "concluida", or "<state> -> <action>"
+    QStringList Falhas;
+    bool Conhecida = false; // on the known-fault list (not run by CI)
+};
+
+// Every pass of every point in a listing, as "name:n".
+QStringList PassagensDaListagem(const QStringList& listados);
+// Whether the whole matrix was asked for.
+bool MatrizInteira();
+// The seed of this run's sample (printed once).
+quint32 SementePontosFalha();
+// The passes this run kills: all of them when the road runs whole, else a
+// sample of `amostra` drawn from the seed and the road's name. Passes on the
+// known-fault list run only in the whole matrix.
+QStringList EscolherPassagens(const QString& estrada, const QStringList& passagens, bool inteira, int amostra = 3);
+// Why a pass of a road stays out of CI, when it is on the known-fault list.
+QString FalhaConhecida(const QString& estrada, const QString& passagem);
+// Prints the outcome and appends it to the table file.
+void RegistrarDesfecho(const QString& estrada, const TDesfechoPonto& d);
+// A test failure for each fault of a pass off the known-fault list.
+void ExigirSemFalhas(const std::vector<TDesfechoPonto>& desfechos);
+// How long a settling may take.
+inline constexpr qint64 LimiteAssentarMs = 60000;
+
+namespace Detalhe {
+// Restarts and runs rounds until two change nothing; a fault when the limit passes first.
+QString Assentar(IMundoEstrada& mundo, bool reiniciar = true);
+QString NomeDoEstado(IMundoEstrada& mundo, QStringList& falhas);
+// Runs a way out; the message of what it raised, empty when nothing.
+QString Tomar(const std::function<void()>& acao);
+void AnunciarEstrada(const QString& estrada, int listados, int escolhidos);
+} // namespace Detalhe
+
+// Runs `estrada` as described above with fresh worlds from `criar`; returns
+// one outcome per pass killed (faults of passes on the known-fault list are
+// marked, not counted by the caller).
+template <class TMundo>
+std::vector<TDesfechoPonto> PercorrerEmCadaPonto(const QString& estrada,
+                                                 const std::function<std::unique_ptr<TMundo>()>& criar,
+                                                 const std::vector<TSaidaEstado<TMundo>>& saidas, bool inteira) {
+    std::vector<TDesfechoPonto> desfechos;
+    QStringList listados;
+    {
+        std::unique_ptr<TMundo> mundo = criar();
+        TDesfechoPonto d{QStringLiteral("(nenhum)"), QStringLiteral("concluida"), {}};
+        const TExecucaoArmada r = mundo->Percorrer(QString());
+        listados = r.Pontos;
+        if (r.Quebrou) d.Falhas << QStringLiteral("a estrada inteira terminou por sinal: ") + QString::fromUtf8(r.Saida);
+        if (const QString falha = Detalhe::Assentar(*mundo); !falha.isEmpty()) d.Falhas << falha;
+        if (const QString estado = mundo->Estado(); !estado.isEmpty())
+            d.Falhas << QStringLiteral("a estrada inteira parou em ") + estado;
+        d.Falhas << mundo->Invariantes();
+        RegistrarDesfecho(estrada, d);
+        desfechos.push_back(d);
+    }
+    const QStringList passagens = PassagensDaListagem(listados);
+    const QStringList escolhidas = EscolherPassagens(estrada, passagens, inteira);
+    Detalhe::AnunciarEstrada(estrada, static_cast<int>(passagens.size()), static_cast<int>(escolhidas.size()));
+    for (const QString& passagem : escolhidas) {
+        TDesfechoPonto d{passagem, QString(), {}};
+        const QString conhecida = FalhaConhecida(estrada, passagem);
+        d.Conhecida = !conhecida.isEmpty();
+        std::unique_ptr<TMundo> mundo = criar();
+        const TExecucaoArmada r = mundo->Percorrer(passagem);
+        if (!r.Morto) {
+            d.Desfecho = QStringLiteral("nao alcancado");
+            d.Falhas << QStringLiteral("nao morreu em ") + passagem + QStringLiteral(": ") + QString::fromUtf8(r.Saida);
+        } else {
+            if (const QString falha = Detalhe::Assentar(*mundo); !falha.isEmpty()) d.Falhas << falha;
+            const QString estado = Detalhe::NomeDoEstado(*mundo, d.Falhas);
+            if (estado.isEmpty()) {
+                d.Desfecho = QStringLiteral("concluida");
+            } else {
+                const auto saida = std::find_if(saidas.begin(), saidas.end(),
+                                                [&](const TSaidaEstado<TMundo>& s) { return s.Estado == estado; });
+                if (saida == saidas.end()) {
+                    d.Desfecho = estado + QStringLiteral(" -> (sem saida)");
+                    d.Falhas << QStringLiteral("estado sem saida: ") + estado;
+                } else {
+                    d.Desfecho = estado + QStringLiteral(" -> ") + saida->Acao;
+                    if (const QString falha = Detalhe::Tomar([&] { saida->Tomar(*mundo); }); !falha.isEmpty())
+                        d.Falhas << QStringLiteral("a saida '%1' falhou: %2").arg(saida->Acao, falha);
+                    if (const QString falha = Detalhe::Assentar(*mundo, false); !falha.isEmpty())
+                        d.Falhas << falha;
+                    if (const QString depois = Detalhe::NomeDoEstado(*mundo, d.Falhas); !depois.isEmpty())
+                        d.Falhas << QStringLiteral("a saida '%1' deixou %2").arg(saida->Acao, depois);
+                }
+            }
+            d.Falhas << mundo->Invariantes();
+        }
+        if (d.Conhecida) d.Desfecho += QStringLiteral(" [falha conhecida: ") + conhecida + u']';
+        RegistrarDesfecho(estrada, d);
+        desfechos.push_back(d);
+    }
+    return desfechos;
+}
+
+} // namespace Kestro::Teste
