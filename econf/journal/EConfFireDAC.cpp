@@ -1,5 +1,6 @@
 #include "econf/journal/EConfFireDAC.h"
 
+#include <QHash>
 #include <QSet>
 #include <cmath>
 
@@ -83,6 +84,27 @@ public:
 
 } // namespace
 
+struct TLeituraUnicaPedidosEConf::TMemo {
+    const TTransacao* Transacao = nullptr;
+    QHash<QString, TPedidoLido> Pedidos;
+};
+
+namespace {
+thread_local TLeituraUnicaPedidosEConf::TMemo* GMemoPedidos = nullptr;
+} // namespace
+
+TLeituraUnicaPedidosEConf::TLeituraUnicaPedidosEConf(const TTransacao& tx) : FAnterior(GMemoPedidos) {
+    // Only a read-only snapshot sees the same rows for its whole life.
+    if (tx.Opcoes().Isolamento != TIsolamento::Instantaneo || !tx.Opcoes().SomenteLeitura) return;
+    FMemo = std::make_unique<TMemo>();
+    FMemo->Transacao = &tx;
+    GMemoPedidos = FMemo.get();
+}
+
+TLeituraUnicaPedidosEConf::~TLeituraUnicaPedidosEConf() {
+    if (FMemo) GMemoPedidos = FAnterior;
+}
+
 TRecebimentoPersistidoSC LerRecebimentoComprovadoEConf(TTransacao& tx, const QString& pagamento,
                                                        const QString& semDia) {
     const auto linha = tx.ConsultarRegistro(QStringLiteral("select ") + ColunasRecebimentoPersistidoSC() +
@@ -106,6 +128,21 @@ public:
         : FConexao(conexao), FValidador(validador) {}
 
     TPedidoLido LerPedido(TTransacao& tx, const QString& id) {
+        TLeituraUnicaPedidosEConf::TMemo* memo =
+            GMemoPedidos != nullptr && GMemoPedidos->Transacao == &tx ? GMemoPedidos : nullptr;
+        if (memo != nullptr) {
+            const auto lido = memo->Pedidos.constFind(id);
+            if (lido != memo->Pedidos.cend()) {
+                FValidador.Validar(lido->Pedido);
+                return *lido;
+            }
+        }
+        TPedidoLido r = LerPedidoConferido(tx, id);
+        if (memo != nullptr) memo->Pedidos.insert(id, r);
+        return r;
+    }
+
+    TPedidoLido LerPedidoConferido(TTransacao& tx, const QString& id) {
         const auto l = tx.ConsultarRegistro(
             QStringLiteral("select ID_DOCUMENTO, ID_VENDA, CNPJ, AMBIENTE, CHAVE, SEQUENCIA, TERMINAL, OPERADOR, "
                            "DATA_EVENTO, HASH_SOLICITACAO, DADOS_PEDIDO, HASH_PEDIDO, DADOS_ORIGEM, HASH_ORIGEM, "

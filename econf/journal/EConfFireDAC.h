@@ -28,6 +28,23 @@ namespace Kestro::PDV::Fiscal {
 [[nodiscard]] TRecebimentoPersistidoSC LerRecebimentoComprovadoEConf(BancoDados::TTransacao& tx,
                                                                      const QString& pagamento, const QString& semDia);
 
+// While alive, a read-only snapshot `tx` checks each request's stored
+// evidence once: a listing reaches the same request through several loaders.
+// Each loader still runs its own validator; elsewhere it does nothing.
+class TLeituraUnicaPedidosEConf {
+public:
+    explicit TLeituraUnicaPedidosEConf(const BancoDados::TTransacao& tx);
+    ~TLeituraUnicaPedidosEConf();
+    TLeituraUnicaPedidosEConf(const TLeituraUnicaPedidosEConf&) = delete;
+    TLeituraUnicaPedidosEConf& operator=(const TLeituraUnicaPedidosEConf&) = delete;
+
+    struct TMemo;
+
+private:
+    std::unique_ptr<TMemo> FMemo;
+    TMemo* FAnterior = nullptr;
+};
+
 class TRegistroEConfFireDAC {
 public:
     // EArgumentNilException "Conexao e validador local EConf".
