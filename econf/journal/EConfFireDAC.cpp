@@ -87,10 +87,15 @@ public:
 struct TLeituraUnicaPedidosEConf::TMemo {
     const TTransacao* Transacao = nullptr;
     QHash<QString, TPedidoLido> Pedidos;
+    QHash<QString, TentativaJournalEConf::TLida<TTentativaEConf>> Tentativas;
 };
 
 namespace {
 thread_local TLeituraUnicaPedidosEConf::TMemo* GMemoPedidos = nullptr;
+
+TLeituraUnicaPedidosEConf::TMemo* MemoDa(const TTransacao& tx) {
+    return GMemoPedidos != nullptr && GMemoPedidos->Transacao == &tx ? GMemoPedidos : nullptr;
+}
 } // namespace
 
 TLeituraUnicaPedidosEConf::TLeituraUnicaPedidosEConf(const TTransacao& tx) : FAnterior(GMemoPedidos) {
@@ -128,8 +133,7 @@ public:
         : FConexao(conexao), FValidador(validador) {}
 
     TPedidoLido LerPedido(TTransacao& tx, const QString& id) {
-        TLeituraUnicaPedidosEConf::TMemo* memo =
-            GMemoPedidos != nullptr && GMemoPedidos->Transacao == &tx ? GMemoPedidos : nullptr;
+        TLeituraUnicaPedidosEConf::TMemo* memo = MemoDa(tx);
         if (memo != nullptr) {
             const auto lido = memo->Pedidos.constFind(id);
             if (lido != memo->Pedidos.cend()) {
@@ -418,7 +422,17 @@ struct TTentativasEConf {
 } // namespace
 
 TOperacoesEConf::TTentativaLida TOperacoesEConf::LerTentativa(TTransacao& tx, const QString& id) {
-    return TentativaJournalEConf::LerTentativa<TTentativasEConf>(tx, *this, id);
+    TLeituraUnicaPedidosEConf::TMemo* memo = MemoDa(tx);
+    if (memo != nullptr) {
+        const auto lida = memo->Tentativas.constFind(id);
+        if (lida != memo->Tentativas.cend()) {
+            FValidador.Validar(lida->Tentativa.Preparado.Pedido);
+            return *lida;
+        }
+    }
+    TTentativaLida r = TentativaJournalEConf::LerTentativa<TTentativasEConf>(tx, *this, id);
+    if (memo != nullptr) memo->Tentativas.insert(id, r);
+    return r;
 }
 
 TResultadoEConf TOperacoesEConf::LerResultado(TTransacao& tx, const QString& id) {

@@ -28,9 +28,10 @@ namespace Kestro::PDV::Fiscal {
 [[nodiscard]] TRecebimentoPersistidoSC LerRecebimentoComprovadoEConf(BancoDados::TTransacao& tx,
                                                                      const QString& pagamento, const QString& semDia);
 
-// While alive, a read-only snapshot `tx` checks each request's stored
-// evidence once: a listing reaches the same request through several loaders.
-// Each loader still runs its own validator; elsewhere it does nothing.
+// While alive, a read-only snapshot `tx` checks each request's and each send
+// attempt's stored evidence once: a listing reaches the same rows through
+// several loaders. Each loader still runs its own validator; elsewhere (any
+// other transaction) it does nothing.
 class TLeituraUnicaPedidosEConf {
 public:
     explicit TLeituraUnicaPedidosEConf(const BancoDados::TTransacao& tx);
