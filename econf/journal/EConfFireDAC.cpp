@@ -88,6 +88,7 @@ struct TLeituraUnicaPedidosEConf::TMemo {
     const TTransacao* Transacao = nullptr;
     QHash<QString, TPedidoLido> Pedidos;
     QHash<QString, TentativaJournalEConf::TLida<TTentativaEConf>> Tentativas;
+    QHash<QString, std::any> Cancelamentos;
 };
 
 namespace {
@@ -108,6 +109,18 @@ TLeituraUnicaPedidosEConf::TLeituraUnicaPedidosEConf(const TTransacao& tx) : FAn
 
 TLeituraUnicaPedidosEConf::~TLeituraUnicaPedidosEConf() {
     if (FMemo) GMemoPedidos = FAnterior;
+}
+
+TLeituraUnicaPedidosEConf::TMemo* TLeituraUnicaPedidosEConf::Memo(const TTransacao& tx) { return MemoDa(tx); }
+
+const std::any* TLeituraUnicaPedidosEConf::Cancelamento(TMemo* memo, const QString& id) {
+    if (memo == nullptr) return nullptr;
+    const auto lido = memo->Cancelamentos.constFind(id);
+    return lido == memo->Cancelamentos.cend() ? nullptr : &*lido;
+}
+
+void TLeituraUnicaPedidosEConf::GuardarCancelamento(TMemo* memo, const QString& id, std::any lido) {
+    if (memo != nullptr) memo->Cancelamentos.insert(id, std::move(lido));
 }
 
 TRecebimentoPersistidoSC LerRecebimentoComprovadoEConf(TTransacao& tx, const QString& pagamento,

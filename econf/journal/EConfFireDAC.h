@@ -13,6 +13,7 @@
 //
 // Thread: main; a connection of the caller's own.
 #include <QString>
+#include <any>
 #include <memory>
 
 #include "econf/EConf.h"
@@ -40,6 +41,11 @@ public:
     TLeituraUnicaPedidosEConf& operator=(const TLeituraUnicaPedidosEConf&) = delete;
 
     struct TMemo;
+    // The scope's memo of `tx`, or null.
+    static TMemo* Memo(const BancoDados::TTransacao& tx);
+    // A cancellation request already checked in `memo`'s snapshot, or null.
+    static const std::any* Cancelamento(TMemo* memo, const QString& id);
+    static void GuardarCancelamento(TMemo* memo, const QString& id, std::any lido);
 
 private:
     std::unique_ptr<TMemo> FMemo;
