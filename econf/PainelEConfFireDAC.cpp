@@ -269,13 +269,16 @@ QString TOperacoesEnvioPainelEConf::EnviarRegistro(const TPedidoEConf& p) {
                  QStringLiteral("select ID_TENTATIVA from TB_PDV_ECONF_RESULTADO where ID_TENTATIVA = :I"), t.ID)
                 .isEmpty())
             return TextoResultadoEnvioEConf(registro.ClassificarRetorno(t.ID, leitor.get()).Retorno);
-        throw EInvalidOpException(
-            QStringLiteral("EConf ja possui envio iniciado. Consulte o evento; nao sera reenviado."));
+        if (t.Estado != u"INICIADA")
+            throw EInvalidOpException(
+                QStringLiteral("EConf ja possui envio iniciado. Consulte o evento; nao sera reenviado."));
     }
     if (registro.CarregarXML(p.ID).XML.isEmpty())
         (void)registro.GravarXML(p.ID, MontarXMLAssinadoEConf(FComponente, p), gateway.get());
+    // An attempt that never answered goes out again only where the store proves the event absent.
     TEnviarEConf envio(std::make_shared<TRegistroEnvioEConfFireDAC>(FConexao, Original()), gateway, gateway, leitor);
-    return TextoResultadoEnvioEConf(envio.Executar(p.ID, NovoIdentificador()).Retorno);
+    return TextoResultadoEnvioEConf(
+        envio.Executar(p.ID, tentativa.isEmpty() ? NovoIdentificador() : tentativa).Retorno);
 }
 
 QString TOperacoesEnvioPainelEConf::EnviarCancelamento(const TPedidoEConf& p) {
@@ -316,14 +319,16 @@ QString TOperacoesEnvioPainelEConf::EnviarCancelamento(const TPedidoEConf& p) {
                  QStringLiteral("select ID_TENTATIVA from TB_PDV_ECONF_CAN_RESULTADO where ID_TENTATIVA = :I"), t.ID)
                 .isEmpty())
             return TextoResultadoEnvioEConf(journal.Classificar(t.ID, gateway.get()).Retorno);
-        throw EInvalidOpException(
-            QStringLiteral("Cancelamento ja possui envio iniciado. Consulte o evento; nao sera reenviado."));
+        if (t.Estado != u"INICIADA")
+            throw EInvalidOpException(
+                QStringLiteral("Cancelamento ja possui envio iniciado. Consulte o evento; nao sera reenviado."));
     }
     if (journal.Reserva().CarregarXML(c.ID).XML.isEmpty())
         (void)journal.Reserva().GravarXML(c.ID, MontarXMLAssinadoCancelamentoEConf(FComponente, c), gateway.get());
     TEnviarCancelamentoEConf envio(std::make_shared<TEnvioCancelamentoEConfFireDAC>(FConexao, Original(), Validador()),
                                    gateway, gateway, gateway);
-    return TextoResultadoEnvioEConf(envio.Executar(c.ID, NovoIdentificador()).Retorno);
+    return TextoResultadoEnvioEConf(
+        envio.Executar(c.ID, tentativaCancelamento.isEmpty() ? NovoIdentificador() : tentativaCancelamento).Retorno);
 }
 
 TOperacoesConsultaPainelEConf::TOperacoesConsultaPainelEConf(std::shared_ptr<BancoDados::TConexao> conexao,

@@ -5,6 +5,7 @@
 #include "econf/TransacaoEConf.h"
 #include "econf/journal/TentativaJournalEConf.h"
 #include "foundation/core/Excecao.h"
+#include "foundation/core/PontoFalha.h"
 #include "foundation/startup/DadosTerminal.h"
 
 namespace Kestro::PDV::Fiscal {
@@ -43,6 +44,8 @@ struct TTentativasCancelamentoEConf {
     static constexpr const char* TabelaTentativa = "TB_PDV_ECONF_CAN_TENTATIVA";
     static constexpr const char* TabelaOrigem = "TB_PDV_ECONF_CANCELAMENTO";
     static constexpr const char* TabelaResultado = "TB_PDV_ECONF_CAN_RESULTADO";
+    static constexpr const char* TabelaConsulta = "TB_PDV_ECONF_CAN_CONSULTA";
+    static constexpr int TipoEvento = 110751;
     static constexpr const char* ColunaOrigem = "ID_CANCELAMENTO";
     static constexpr const char* ColunaRecuperacao = "ID_RECUPERACAO_CANCELAMENTO";
     static constexpr auto IDOrigem = &TTentativaCancelamentoEConf::IDCancelamento;
@@ -118,20 +121,36 @@ TTentativaCancelamentoEConf TJournalCancelamentoEConf::Iniciar(const QString& id
     // The envelope is checked again before it may leave.
     validador->Validar(antes.Pedido, antes.XML);
     TTentativaCancelamentoEConf r;
+    bool reenvio = false;
     ExecutarTransacaoEConf(FConexao.get(), true, [&](TTransacao& tx) {
         const TXMLPreparadoCancelamentoEConf atual = FReserva.CarregarXMLNaTransacao(tx, idCancelamento);
         if (atual.XML != antes.XML ||
             CancelamentoEConfParaJSON(atual.Pedido) != CancelamentoEConfParaJSON(antes.Pedido))
             throw EDatabaseError(QStringLiteral("Preparacao de cancelamento mudou durante validacao"));
+        const QString recusa = QStringLiteral("Cancelamento ja possui envio iniciado; conciliar antes de reenviar");
+        // The same attempt again is its second send, on the journal's proof of absence.
+        reenvio = tx.ConsultarRegistro(QStringLiteral("select ID from TB_PDV_ECONF_CAN_TENTATIVA where ID = :T and "
+                                                      "ID_CANCELAMENTO = :C"),
+                                       {{"T", idTentativa}, {"C", idCancelamento}})
+                      .has_value();
+        if (reenvio) {
+            TentativaJournalEConf::AbrirReenvio<Tentativas>(tx, FReserva, idTentativa, recusa);
+            r = TentativaJournalEConf::LerTentativa<Tentativas>(tx, FReserva, idTentativa).Tentativa;
+            return;
+        }
         if (tx.Executar(QStringLiteral("update TB_PDV_ECONF_CANCELAMENTO set ESTADO = 'TRANSMITINDO' where ID = :ID "
                                        "and ESTADO = 'PREPARADO'"),
                         {{"ID", idCancelamento}}) != 1)
-            throw EDatabaseError(QStringLiteral("Cancelamento ja possui envio iniciado; conciliar antes de reenviar"));
+            throw EDatabaseError(recusa);
         tx.Executar(QStringLiteral("insert into TB_PDV_ECONF_CAN_TENTATIVA (ID, ID_CANCELAMENTO, HASH_XML) values "
                                    "(:ID, :C, :H)"),
                     {{"ID", idTentativa}, {"C", idCancelamento}, {"H", atual.Hash}});
         r = TentativaJournalEConf::LerTentativa<Tentativas>(tx, FReserva, idTentativa).Tentativa;
     });
+    if (reenvio)
+        PontoFalha("econf.cancelamento_reenvio");
+    else
+        PontoFalha("econf.cancelamento_tentativa");
     return r;
 }
 

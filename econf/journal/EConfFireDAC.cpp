@@ -12,6 +12,7 @@
 #include "fiscal_files/RecebimentosSC.h"
 #include "fiscal_files/VinculoFiscalRecebimentoSC.h"
 #include "foundation/core/Excecao.h"
+#include "foundation/core/PontoFalha.h"
 #include "foundation/startup/DadosTerminal.h"
 #include "nfce/document/CodigosUF.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
@@ -390,6 +391,8 @@ struct TTentativasEConf {
     static constexpr const char* TabelaTentativa = "TB_PDV_ECONF_TENTATIVA";
     static constexpr const char* TabelaOrigem = "TB_PDV_ECONF_PEDIDO";
     static constexpr const char* TabelaResultado = "TB_PDV_ECONF_RESULTADO";
+    static constexpr const char* TabelaConsulta = "TB_PDV_ECONF_CONSULTA";
+    static constexpr int TipoEvento = 110750;
     static constexpr const char* ColunaOrigem = "ID_PEDIDO";
     static constexpr const char* ColunaRecuperacao = "ID_RECUPERACAO";
     static constexpr auto IDOrigem = &TTentativaEConf::IDPedido;
@@ -570,6 +573,7 @@ TTentativaEConf TRegistroEConfFireDAC::IniciarTentativa(const QString& idPedido,
     validador->Validar(validado.Pedido, validado.XML);
     TOperacoesEConf op(FConexao, *FValidador);
     TTentativaEConf r;
+    bool reenvio = false;
     ExecutarTransacaoEConf(FConexao.get(), true, [&](TTransacao& tx) {
         const TDocumentoFiscal documento = CarregarDocumento(FConexao, validado.Pedido.IDDocumento);
         TocarVenda(tx, documento.IDVenda);
@@ -579,14 +583,29 @@ TTentativaEConf TRegistroEConfFireDAC::IniciarTentativa(const QString& idPedido,
         if (x.XML != validado.XML || PedidoEConfParaJSON(x.Pedido) != PedidoEConfParaJSON(validado.Pedido))
             throw EDatabaseError(QStringLiteral("Preparacao EConf mudou durante a validacao"));
         op.ConferirOrigemPreservada(tx, x.Pedido);
+        const QString recusa = QStringLiteral("EConf ja possui envio iniciado; conciliar antes de reenviar");
+        // The same attempt again is its second send, on the journal's proof of absence.
+        reenvio = tx.ConsultarRegistro(
+                        QStringLiteral("select ID from TB_PDV_ECONF_TENTATIVA where ID = :T and ID_PEDIDO = :P"),
+                        {{"T", idTentativa}, {"P", idPedido}})
+                      .has_value();
+        if (reenvio) {
+            TentativaJournalEConf::AbrirReenvio<TTentativasEConf>(tx, op, idTentativa, recusa);
+            r = op.LerTentativa(tx, idTentativa).Tentativa;
+            return;
+        }
         if (tx.Executar(QStringLiteral("update TB_PDV_ECONF_PEDIDO set ESTADO = 'TRANSMITINDO' where ID = :ID and "
                                        "ESTADO = 'PREPARADO'"),
                         {{"ID", idPedido}}) != 1)
-            throw EDatabaseError(QStringLiteral("EConf ja possui envio iniciado; conciliar antes de reenviar"));
+            throw EDatabaseError(recusa);
         tx.Executar(QStringLiteral("insert into TB_PDV_ECONF_TENTATIVA (ID, ID_PEDIDO, HASH_XML) values (:ID, :P, :H)"),
                     {{"ID", idTentativa}, {"P", idPedido}, {"H", x.Hash}});
         r = op.LerTentativa(tx, idTentativa).Tentativa;
     });
+    if (reenvio)
+        PontoFalha("econf.reenvio");
+    else
+        PontoFalha("econf.tentativa");
     return r;
 }
 

@@ -11,6 +11,7 @@
 //   CarregarXML(contexto, tx, idOrigem), LerRecuperacao(tx, id, tentativa),
 //   TravarTentativa(contexto, tx, id) -> idOrigem, TravarClassificacao(contexto,
 //   tx, tentativa), MesmoPedido(a, b), Conferir(pedido, retorno)
+//   TabelaConsulta, TipoEvento                                the resend's proof
 //
 // Thread: the caller's; a connection of the caller's own.
 #include <QString>
@@ -21,6 +22,7 @@
 #include "econf/TransacaoEConf.h"
 #include "foundation/core/Excecao.h"
 #include "foundation/startup/DadosTerminal.h"
+#include "nfce/regularization/ReenvioAposAusencia.h"
 
 namespace Kestro::PDV::Fiscal::TentativaJournalEConf {
 
@@ -215,6 +217,67 @@ typename T::Resultado Classificar(BancoDados::TConexao* conexao, typename T::Con
         r = LerResultado<T>(tx, contexto, id);
     });
     return r;
+}
+
+// How long a send may still be on its way after it opened: longer than any
+// web-service time-out the terminal accepts. A query proves an absence only
+// when it started after that.
+inline constexpr int ReservaEnvioSegundos = 180;
+
+inline const QString EnvioEsgotado =
+    QStringLiteral("Evento EConf enviado duas vezes sem registro na SEFAZ; exige intervencao");
+
+// Opens the one attempt's second send, in the caller's writing transaction
+// that holds the origin's lock: the attempt never answered, no recovery
+// moved the origin, and the journal (the sends' reservations and the
+// attempt's queries) proves the event absent at the authority
+// (PodeReenviarAposAusencia, two sends in all). Otherwise refused:
+// `EnvioEsgotado` when both sends are spent and the absence proven again,
+// `recusa` else.
+template <class T>
+void AbrirReenvio(BancoDados::TTransacao& tx, typename T::Contexto& contexto, const QString& id,
+                  const QString& recusa) {
+    using Infraestrutura::EDatabaseError;
+    const TLida<typename T::Tentativa> lida = LerTentativa<T>(tx, contexto, id);
+    const typename T::Tentativa& t = lida.Tentativa;
+    if (t.Estado != u"INICIADA" || !lida.Recuperacao.isEmpty() || lida.EstadoOrigem != u"TRANSMITINDO")
+        throw EDatabaseError(recusa);
+    const auto envio = tx.ConsultarRegistro(QStringLiteral("select INICIADA_EM, REENVIADA_EM, current_timestamp as "
+                                                           "AGORA from ") +
+                                                T::TabelaTentativa + QStringLiteral(" where ID = :ID"),
+                                            {{"ID", id}});
+    if (!envio) throw EDatabaseError(T::Textos.NaoEncontrada);
+    const QDateTime agora = envio->DataHora("AGORA");
+    QList<TTentativaEventoJornal> jornal;
+    // A send that never answered is over once its reservation has passed.
+    const auto enviada = [&](const QDateTime& inicio) {
+        const QDateTime fim = inicio.addSecs(ReservaEnvioSegundos);
+        jornal.append({true, inicio, fim, agora >= fim ? fim : QDateTime(), {}, {}});
+    };
+    enviada(envio->DataHora("INICIADA_EM"));
+    const bool reenviada = !envio->Nulo("REENVIADA_EM");
+    if (reenviada) enviada(envio->DataHora("REENVIADA_EM"));
+    BancoDados::TResultado c = tx.Consultar(QStringLiteral("select INICIADA_EM, CLASSIFICADA_EM, XML_RETORNO from ") +
+                                                T::TabelaConsulta + QStringLiteral(" where ID_TENTATIVA = :ID"),
+                                            {{"ID", id}});
+    while (c.Proximo())
+        jornal.append({false,
+                       c.DataHora("INICIADA_EM"),
+                       {},
+                       c.Nulo("CLASSIFICADA_EM") ? QDateTime() : c.DataHora("CLASSIFICADA_EM"),
+                       TextoOuVazio(c, "XML_RETORNO"),
+                       {}});
+    const auto& pedido = t.Preparado.Pedido;
+    const TEventoProcurado evento{pedido.Chave, pedido.Ambiente, T::TipoEvento};
+    if (!PodeReenviarAposAusencia(jornal, evento, 2)) {
+        if (reenviada && PodeReenviarAposAusencia(jornal, evento, 3)) throw EDatabaseError(EnvioEsgotado);
+        throw EDatabaseError(recusa);
+    }
+    if (tx.Executar(QStringLiteral("update ") + T::TabelaTentativa +
+                        QStringLiteral(" set REENVIADA_EM = current_timestamp where ID = :ID and ESTADO = 'INICIADA' "
+                                       "and REENVIADA_EM is null"),
+                    {{"ID", id}}) != 1)
+        throw EDatabaseError(recusa);
 }
 
 } // namespace Kestro::PDV::Fiscal::TentativaJournalEConf

@@ -210,21 +210,28 @@ void TFrmPainelEConf::Selecionar() {
                                            r->EstadoConsultaCancelamento != u"INICIADA");
     ConsultarCancelamentoEConf->setText(capturadaCanc ? QStringLiteral("Retomar consulta cancelamento")
                                                       : QStringLiteral("Consultar cancelamento"));
-    EnviarEventoEConf->setEnabled(
-        ok && FEnviar &&
-        ((r->IDTentativa.isEmpty() && Um(r->Estado, {"RESERVADO", "PREPARADO"})) || r->RespostaEnvioPendente));
+    // A send that never answered goes out again only where the store proves the event absent.
+    const bool semResposta = !r->IDTentativa.isEmpty() && r->Estado == u"TRANSMITINDO" && r->EstadoConsulta.isEmpty();
+    EnviarEventoEConf->setEnabled(ok && FEnviar &&
+                                  ((r->IDTentativa.isEmpty() && Um(r->Estado, {"RESERVADO", "PREPARADO"})) ||
+                                   r->RespostaEnvioPendente || semResposta));
     EnviarEventoEConf->setText(r->RespostaEnvioPendente ? QStringLiteral("Analisar resposta do envio")
+                               : semResposta            ? QStringLiteral("Reenviar EConf")
                                                         : QStringLiteral("Enviar EConf"));
     const bool existe = !r->IDCancelamento.isEmpty();
+    const bool cancelamentoSemResposta = existe && !r->IDTentativaCancelamento.isEmpty() &&
+                                         r->EstadoCancelamento == u"TRANSMITINDO" &&
+                                         r->EstadoConsultaCancelamento.isEmpty();
     EnviarCancelamentoEConf->setEnabled(
         ok && FEnviar &&
         ((!existe && Um(r->Estado, {"REGISTRADO", "SEM_VINCULO"})) ||
          (existe && r->IDTentativaCancelamento.isEmpty() && Um(r->EstadoCancelamento, {"RESERVADO", "PREPARADO"})) ||
-         r->RespostaCancelamentoPendente));
+         r->RespostaCancelamentoPendente || cancelamentoSemResposta));
     EnviarCancelamentoEConf->setText(r->RespostaCancelamentoPendente
                                          ? QStringLiteral("Analisar resposta do cancelamento")
-                                     : existe ? QStringLiteral("Enviar cancelamento reservado")
-                                              : QStringLiteral("Cancelar EConf"));
+                                     : cancelamentoSemResposta ? QStringLiteral("Reenviar cancelamento")
+                                     : existe                  ? QStringLiteral("Enviar cancelamento reservado")
+                                                               : QStringLiteral("Cancelar EConf"));
     ConfirmarInterrupcaoConsulta->setEnabled(
         ok && FInterrupcao.Interromper &&
         (r->EstadoConsulta == u"INICIADA" || r->EstadoConsultaCancelamento == u"INICIADA"));

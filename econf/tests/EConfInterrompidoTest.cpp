@@ -1,9 +1,12 @@
 // The send and the query of event 110750 and of its cancellation 110751
 // killed (SIGKILL) at each journaled point: what the next run may do is only
-// what the journal allows — classify the captured answer, or query and
-// recover — and the simulator never receives a second event. The database is reached through the loopback
-// server, shared by the helper process and the test.
+// what the journal allows — classify the captured answer, query and recover,
+// or send once more after a query proved the event absent — and the
+// simulator never receives a second event. The database is reached through
+// the loopback server, shared by the helper process and the test.
 #include <gtest/gtest.h>
+
+#include <type_traits>
 
 #include "econf/tests/ConsultaRecuperacaoEConfFixture.h"
 #include "econf/tests/FixtureCancelamentoEConf.h"
@@ -27,6 +30,21 @@ void MatarAuxiliar(const BancoDados::TParametrosConexao& p, const QString& base,
     ASSERT_TRUE(morto) << saida.toStdString();
 }
 
+// Runs the helper's send until it passes the named crash point.
+void MatarNoPonto(const BancoDados::TParametrosConexao& p, const QString& base, const QString& id, const char* marco,
+                  const char* ponto) {
+    const Kestro::Teste::TExecucaoArmada r = Kestro::Teste::ExecutarComPontoFalha(
+        QStringLiteral("kestro_econf_interrompido"), {p.Banco, base, id, QString::fromLatin1(marco)},
+        QString::fromLatin1(ponto), {QStringLiteral("KESTRO_TESTE_SENHA_BANCO=") + p.Senha});
+    ASSERT_TRUE(r.Morto) << r.Saida.toStdString() << r.Pontos.join(u' ').toStdString();
+}
+
+// What the resend tests need of either event.
+struct TDadosReenvio {
+    int Tipo;
+    const char *Tentativas, *Consultas, *PontoEnvio, *PontoReenvio, *Recusa, *Marco;
+};
+
 class EConfInterrompido : public Teste::FixtureRecuperacaoEConf {
 protected:
     BancoDados::TParametrosConexao ParametrosBanco() const override {
@@ -38,6 +56,19 @@ protected:
     QString EstadoTentativa() { return Valor(QStringLiteral("select ESTADO from TB_PDV_ECONF_TENTATIVA")).ComoTexto(); }
     TResultadoRecuperacaoEConf Consultar(const char* id) {
         return Recuperacao().Executar(QStringLiteral("T1"), QString::fromLatin1(id));
+    }
+
+    static constexpr TDadosReenvio Reenvio{110750,
+                                           "TB_PDV_ECONF_TENTATIVA",
+                                           "TB_PDV_ECONF_CONSULTA",
+                                           "econf.tentativa",
+                                           "econf.reenvio",
+                                           "EConf ja possui envio iniciado; conciliar antes de reenviar",
+                                           "nenhum"};
+    QString Preparar() { return Preparado().Pedido.ID; }
+    QString EstadoConsultado(const char* consulta) { return Consultar(consulta).Situacao.Estado; }
+    TTipoRetornoEConf EnviarDeNovo(const QString& id) {
+        return Envio().Executar(id, QStringLiteral("T1")).Retorno.Tipo;
     }
 };
 
@@ -70,21 +101,6 @@ TEST_F(EConfInterrompido, DepoisQueOPedidoSaiu) {
     EXPECT_EQ(S(EstadoPedido()), "TRANSMITINDO");
     EXPECT_EQ(S(Consultar("C1").Situacao.Estado), "REGISTRADO");
     EXPECT_EQ(Eventos(), 1);
-}
-
-// Cut before the request left: the one attempt is spent and nothing proves
-// the event, so the request stays TRANSMITINDO (a resend after proven
-// absence is not done).
-TEST_F(EConfInterrompido, DepoisDaTentativaAntesDoEnvio) {
-    const TXMLPreparadoEConf x = Preparado();
-    Matar(x.Pedido.ID, "tentativa");
-    EXPECT_EQ(S(EstadoTentativa()), "INICIADA");
-    for (const char* consulta : {"C1", "C2"}) {
-        const TResultadoRecuperacaoEConf r = Consultar(consulta);
-        EXPECT_EQ(r.Consulta.Retorno.Tipo, TTipoRetornoEConf::reDesconhecido);
-        EXPECT_EQ(S(r.Situacao.Estado), "TRANSMITINDO");
-    }
-    EXPECT_EQ(Eventos(), 0);
 }
 
 class EConfConsultaInterrompida : public EConfInterrompido {
@@ -137,6 +153,17 @@ protected:
     TResultadoRecuperacaoCancelamentoEConf Consultar(const char* id) {
         return Recuperacao().Executar(QStringLiteral("TC1"), QString::fromLatin1(id));
     }
+
+    static constexpr TDadosReenvio Reenvio{110751,
+                                           "TB_PDV_ECONF_CAN_TENTATIVA",
+                                           "TB_PDV_ECONF_CAN_CONSULTA",
+                                           "econf.cancelamento_tentativa",
+                                           "econf.cancelamento_reenvio",
+                                           "Cancelamento ja possui envio iniciado; conciliar antes de reenviar",
+                                           "cancelamento-nenhum"};
+    QString Preparar() { return Cancelamento().Pedido.ID; }
+    QString EstadoConsultado(const char* consulta) { return Consultar(consulta).Situacao.Estado; }
+    TTipoRetornoEConf EnviarDeNovo(const QString& id) { return Enviar(id, QStringLiteral("TC1")).Retorno.Tipo; }
 };
 
 TEST_F(EConfCancelamentoInterrompido, DepoisDaRespostaAntesDaCaptura) {
@@ -168,20 +195,6 @@ TEST_F(EConfCancelamentoInterrompido, DepoisQueOPedidoSaiu) {
     EXPECT_EQ(S(Estado()), "TRANSMITINDO");
     EXPECT_EQ(S(Consultar("CC1").Situacao.Estado), "REGISTRADO");
     EXPECT_EQ(Eventos(110751), 1);
-}
-
-// Cut before the request left: the one attempt is spent, nothing proves the
-// cancellation and it stays TRANSMITINDO, never sent again.
-TEST_F(EConfCancelamentoInterrompido, DepoisDaTentativaAntesDoEnvio) {
-    const TXMLPreparadoCancelamentoEConf x = Cancelamento();
-    Matar(x.Pedido.ID, "cancelamento-tentativa");
-    EXPECT_EQ(S(EstadoTentativa()), "INICIADA");
-    const TResultadoRecuperacaoCancelamentoEConf r = Consultar("CC1");
-    EXPECT_EQ(r.Consulta.Retorno.Tipo, TTipoRetornoEConf::reDesconhecido);
-    EXPECT_EQ(S(r.Situacao.Estado), "TRANSMITINDO");
-    EXPECT_RECUSA((void)Enviar(x.Pedido.ID), Infraestrutura::EDatabaseError,
-                  "Cancelamento ja possui envio iniciado; conciliar antes de reenviar");
-    EXPECT_EQ(Eventos(110751), 0);
 }
 
 class EConfConsultaCancelamentoInterrompida : public EConfCancelamentoInterrompido {
@@ -220,6 +233,96 @@ TEST_F(EConfConsultaCancelamentoInterrompida, DepoisDaCaptura) {
     EXPECT_EQ(S(r.Situacao.Estado), "REGISTRADO");
     EXPECT_FALSE(r.Recuperacao.ID.isEmpty());
     EXPECT_EQ(Eventos(110751), 1);
+}
+
+// A send cut before it left, or one whose request left and whose answer was
+// lost, of the event and of its cancellation: a query started after the
+// send's reservation that proves the event absent lets the same signed event
+// out once more, never a third time.
+template <class F>
+class ReenvioEConfInterrompido : public F {
+protected:
+    // The time of every send and query moves back past a send's reservation.
+    void PassarReserva() {
+        for (const char* tabela : {F::Reenvio.Tentativas, F::Reenvio.Consultas})
+            this->Sql(QStringLiteral("update %1 set INICIADA_EM = dateadd(-200 second to INICIADA_EM)")
+                          .arg(QLatin1String(tabela)));
+        this->Sql(QStringLiteral("update %1 set REENVIADA_EM = dateadd(-200 second to REENVIADA_EM)")
+                      .arg(QLatin1String(F::Reenvio.Tentativas)));
+        this->Sql(QStringLiteral("update %1 set CLASSIFICADA_EM = dateadd(-200 second to CLASSIFICADA_EM)")
+                      .arg(QLatin1String(F::Reenvio.Consultas)));
+    }
+    int Recebidos() { return this->Eventos(F::Reenvio.Tipo); }
+    // The first send cut after its attempt, its reservation passed and a query proving the event absent.
+    QString AusenciaProvada() {
+        const QString id = this->Preparar();
+        MatarEnvio(id, F::Reenvio.PontoEnvio);
+        PassarReserva();
+        EXPECT_EQ(S(this->EstadoConsultado("Q1")), "TRANSMITINDO");
+        return id;
+    }
+    void MatarEnvio(const QString& id, const char* ponto) {
+        MatarNoPonto(this->ParametrosBanco(), this->Base(), id, F::Reenvio.Marco, ponto);
+    }
+    void MatarAposSaida(const QString& id) {
+        this->Matar(id, F::Reenvio.Marco, [&](const QByteArray&) { return Recebidos() >= 1; });
+    }
+    bool Reenviada() {
+        return !this->Valor(QStringLiteral("select REENVIADA_EM from %1").arg(QLatin1String(F::Reenvio.Tentativas)))
+                    .Nulo();
+    }
+};
+
+using EventosEConf = ::testing::Types<EConfInterrompido, EConfCancelamentoInterrompido>;
+struct NomeEvento {
+    template <class F>
+    static std::string GetName(int) {
+        return std::is_same_v<F, EConfInterrompido> ? "Registro" : "Cancelamento";
+    }
+};
+TYPED_TEST_SUITE(ReenvioEConfInterrompido, EventosEConf, NomeEvento);
+
+TYPED_TEST(ReenvioEConfInterrompido, DepoisDaTentativaAntesDoEnvio) {
+    const QString id = this->Preparar();
+    this->MatarEnvio(id, TypeParam::Reenvio.PontoEnvio);
+    EXPECT_EQ(S(this->EstadoTentativa()), "INICIADA");
+    // Within the send's reservation a query proves nothing absent.
+    EXPECT_EQ(S(this->EstadoConsultado("Q1")), "TRANSMITINDO");
+    EXPECT_RECUSA((void)this->EnviarDeNovo(id), Infraestrutura::EDatabaseError, TypeParam::Reenvio.Recusa);
+    EXPECT_FALSE(this->Reenviada());
+
+    this->PassarReserva();
+    EXPECT_EQ(S(this->EstadoConsultado("Q2")), "TRANSMITINDO");
+    EXPECT_EQ(this->EnviarDeNovo(id), TTipoRetornoEConf::reRegistradoVinculado);
+    EXPECT_EQ(this->Recebidos(), 1);
+    EXPECT_TRUE(this->Reenviada());
+    EXPECT_RECUSA((void)this->EnviarDeNovo(id), Infraestrutura::EDatabaseError, TypeParam::Reenvio.Recusa);
+    EXPECT_EQ(this->Recebidos(), 1);
+}
+
+TYPED_TEST(ReenvioEConfInterrompido, ReenvioCortadoAntesDeSair) {
+    const QString id = this->AusenciaProvada();
+    this->MatarEnvio(id, TypeParam::Reenvio.PontoReenvio);
+    EXPECT_TRUE(this->Reenviada());
+    EXPECT_EQ(S(this->EstadoConsultado("Q2")), "TRANSMITINDO");
+    EXPECT_RECUSA((void)this->EnviarDeNovo(id), Infraestrutura::EDatabaseError, TypeParam::Reenvio.Recusa);
+    // Both sends spent and the absence proven again: a person decides, told why.
+    this->PassarReserva();
+    EXPECT_EQ(S(this->EstadoConsultado("Q3")), "TRANSMITINDO");
+    EXPECT_RECUSA((void)this->EnviarDeNovo(id), Infraestrutura::EDatabaseError,
+                  "Evento EConf enviado duas vezes sem registro na SEFAZ; exige intervencao");
+    EXPECT_EQ(this->Recebidos(), 0);
+}
+
+TYPED_TEST(ReenvioEConfInterrompido, ReenvioCortadoDepoisQueSaiu) {
+    const QString id = this->AusenciaProvada();
+    // Registered by the authority, the answer held back until after the kill.
+    this->FSefaz->Programar(QStringLiteral("evento"), {QStringLiteral("atraso-8000")});
+    this->MatarAposSaida(id);
+    this->FSefaz->Comando(QStringLiteral("limpar-programacao"));
+    EXPECT_EQ(S(this->EstadoConsultado("Q2")), "REGISTRADO");
+    EXPECT_RECUSA((void)this->EnviarDeNovo(id), Infraestrutura::EDatabaseError, TypeParam::Reenvio.Recusa);
+    EXPECT_EQ(this->Recebidos(), 1);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "econf/tests/FixtureEConf.h"
 #include "foundation/core/Excecao.h"
 #include "foundation/core/Identificador.h"
+#include "foundation/core/PontoFalha.h"
 #include "foundation/startup/DadosTerminal.h"
 #include "nfce/sefaz/nfe/NotasFiscais.h"
 #include "testsupport/TesteUtil.h"
@@ -121,6 +122,29 @@ TEST_F(PainelEConf, LinhasQueNaoConferemEAnaliseSemReenvio) {
     EXPECT_EQ(S(r.Diagnostico), "Mais de um registro para a mesma operacao EConf; exige analise");
     EXPECT_RECUSA((void)Envio().Enviar(x.Pedido.ID, false), Infraestrutura::EDatabaseError,
                   "Operacao EConf ambigua; exige analise");
+    EXPECT_EQ(Eventos(), 1);
+}
+
+// The send cut right after its attempt was journaled: the panel's send goes
+// out once more only after a query past the send's reservation proved the
+// event absent.
+TEST_F(PainelEConf, EnvioCortadoSaiDeNovoAposConsultaQueProvaAusencia) {
+    const TXMLPreparadoEConf x = Preparado();
+    {
+        const TAcaoPontoFalha corte("econf.tentativa", [] { throw EInvalidOpException(QStringLiteral("corte")); });
+        EXPECT_RECUSA((void)Envio().Enviar(x.Pedido.ID, false), EInvalidOpException, "corte");
+    }
+    TOperacoesConsultaPainelEConf consulta(FConexao, &FNFe, FContexto);
+    (void)consulta.Consultar(x.Pedido.ID, false);
+    EXPECT_RECUSA((void)Envio().Enviar(x.Pedido.ID, false), Infraestrutura::EDatabaseError,
+                  "EConf ja possui envio iniciado; conciliar antes de reenviar");
+    Sql(QStringLiteral("update TB_PDV_ECONF_TENTATIVA set INICIADA_EM = dateadd(-200 second to INICIADA_EM)"));
+    Sql(QStringLiteral("update TB_PDV_ECONF_CONSULTA set INICIADA_EM = dateadd(-200 second to INICIADA_EM)"));
+    (void)consulta.Consultar(x.Pedido.ID, false);
+    EXPECT_EQ(Eventos(), 0);
+    const QString texto = Envio().Enviar(x.Pedido.ID, false);
+    EXPECT_TRUE(texto.startsWith(QStringLiteral("Registro confirmado e vinculado."))) << S(texto);
+    EXPECT_EQ(S(Linha().Estado), "REGISTRADO");
     EXPECT_EQ(Eventos(), 1);
 }
 

@@ -160,6 +160,18 @@ TEST_F(TelaPainelEConf, CadaEstadoOfereceSoOProximoPasso) {
              }),
          false, false, false, false, false, "Consultar EConf", "Enviar EConf", "Cancelar EConf",
          "Consulta do EConf iniciada sem resposta capturada. Verifique se o processamento continua."},
+        {"envio sem resposta",
+         com(Linha(8, "TRANSMITINDO"), [](TResumoPainelEConf& r) { r.IDTentativa = QStringLiteral("T8"); }), true,
+         false, true, false, false, "Consultar EConf", "Reenviar EConf", "Cancelar EConf", "EConf: TRANSMITINDO"},
+        {"cancelamento sem resposta",
+         com(registrado,
+             [](TResumoPainelEConf& r) {
+                 r.IDCancelamento = QStringLiteral("C2");
+                 r.IDTentativaCancelamento = QStringLiteral("TC2");
+                 r.EstadoCancelamento = QStringLiteral("TRANSMITINDO");
+             }),
+         true, true, false, true, false, "Consultar EConf", "Enviar EConf", "Reenviar cancelamento",
+         "Protocolo do EConf: 135260000000002"},
     };
     for (const TCaso& c : casos)
         FLinhas.append(c.linha);

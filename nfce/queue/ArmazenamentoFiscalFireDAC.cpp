@@ -11,6 +11,24 @@ namespace Kestro::PDV::Fiscal {
 using namespace BancoDados;
 using Vendas::TUnidadeTrabalho;
 
+// An original once authorised stays so when later cancelled: its rejected
+// substitute never takes its place.
+QString DocumentoSubstituido(QStringView d) {
+    return QStringLiteral("exists (select 1 from TB_PDV_FISCAL_DOCUMENTO %1_S where %1_S.ID_ORIGINAL = %1.ID and not "
+                          "(%1_S.ESTADO = 'REJEITADO' and %1.ESTADO in ('AUTORIZADO', 'CANCELADO')))")
+        .arg(d);
+}
+
+QString SubstitutaSemEfeito(QStringView d) {
+    return QStringLiteral("(%1.ESTADO = 'REJEITADO' and exists (select 1 from TB_PDV_FISCAL_DOCUMENTO %1_O where "
+                          "%1_O.ID = %1.ID_ORIGINAL and %1_O.ESTADO in ('AUTORIZADO', 'CANCELADO')))")
+        .arg(d);
+}
+
+QString DocumentoCorrente(QStringView d) {
+    return QStringLiteral("not ") + DocumentoSubstituido(d) + QStringLiteral(" and not ") + SubstitutaSemEfeito(d);
+}
+
 QString NovoIdentificadorFiscal() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
 
 QString Cortar(const QString& texto, int limite) { return texto.size() > limite ? texto.left(limite) : texto; }

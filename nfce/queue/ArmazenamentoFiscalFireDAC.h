@@ -145,6 +145,16 @@ void GarantirTravaComunicacaoFiscal(BancoDados::TConexao& conexao);
 // a lease.
 void ProjetarDocumentoFiscalNoCupom(TUnidadeTrabalho& unidade, const QString& idDocumento);
 
+// SQL conditions over a document alias `d` of TB_PDV_FISCAL_DOCUMENTO. A
+// rejected substitute of an original the authority authorised replaces
+// nothing: the sale stands on the original and the substitute is set aside.
+// DocumentoSubstituido: another document replaces `d`.
+// SubstitutaSemEfeito: `d` is such a set-aside substitute.
+// DocumentoCorrente: neither, the document the sale stands on.
+QString DocumentoSubstituido(QStringView d);
+QString SubstitutaSemEfeito(QStringView d);
+QString DocumentoCorrente(QStringView d);
+
 // A new GUID text of 36 characters without braces.
 QString NovoIdentificadorFiscal();
 

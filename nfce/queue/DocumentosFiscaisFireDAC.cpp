@@ -169,8 +169,9 @@ TDocumentoFiscal TArmazenamentoFiscalFireDAC::DocumentoPrincipal(const TReservaF
     TDocumentoFiscal d;
     FImpl->ComReservaLeitura(reserva, [&](TUnidadeTrabalho& u) {
         const auto id =
-            u.Registro(QStringLiteral("select first 1 ID from TB_PDV_FISCAL_DOCUMENTO where ID_PENDENCIA = :P "
-                                      "order by TP_EMISSAO desc"),
+            u.Registro(QStringLiteral("select first 1 D.ID from TB_PDV_FISCAL_DOCUMENTO D where D.ID_PENDENCIA = :P "
+                                      "order by case when ") +
+                           SubstitutaSemEfeito(u"D") + QStringLiteral(" then 0 else D.TP_EMISSAO end desc"),
                        {{"P", reserva.IDPendencia}});
         if (id)
             d = FImpl->Ler(u, id->Texto(0));
@@ -182,8 +183,8 @@ QString TArmazenamentoFiscalFireDAC::LocalizarDocumentoPrincipalDaVenda(TConexao
     TUnidadeTrabalho u(conexao, nullptr, TOpcoesTransacao::Leitura());
     const auto linhas = u.Linhas(
         QStringLiteral("select first 2 D.ID from TB_PDV_FISCAL_PENDENCIA P left join TB_PDV_FISCAL_DOCUMENTO D on "
-                       "D.ID_PENDENCIA = P.ID where P.ID_VENDA = :V and D.ID is not null and not exists (select 1 from "
-                       "TB_PDV_FISCAL_DOCUMENTO O where O.ID_ORIGINAL = D.ID)"),
+                       "D.ID_PENDENCIA = P.ID where P.ID_VENDA = :V and D.ID is not null and ") +
+            DocumentoCorrente(u"D"),
         {{"V", venda}});
     if (linhas.isEmpty())
         throw EDocumentoFiscal(QStringLiteral("Venda sem documento fiscal preparado"));
@@ -391,14 +392,15 @@ void ProjetarDocumentoFiscalNoCupom(TUnidadeTrabalho& u, const QString& idDocume
     const auto linha = u.Registro(
         QStringLiteral("select D.TP_EMISSAO, D.SERIE, D.NUMERO, D.CHAVE, coalesce(D.XML_AUTORIZADO, D.XML_PREPARADO) "
                        "as XML, D.CSTAT, D.MENSAGEM, D.PROTOCOLO, D.ESTADO, D.AUTORIZADO_EM, V.LEGADO_ECF, "
-                       "V.LEGADO_EMISSAO, (select first 1 1 from TB_PDV_FISCAL_DOCUMENTO O where O.ID_ORIGINAL = D.ID) "
-                       "as SUBSTITUIDO from TB_PDV_FISCAL_DOCUMENTO D join TB_PDV_FISCAL_PENDENCIA P on P.ID = "
-                       "D.ID_PENDENCIA join TB_PDV_VENDA V on V.ID = P.ID_VENDA where D.ID = :D"),
+                       "V.LEGADO_EMISSAO, case when not ") +
+            DocumentoCorrente(u"D") +
+            QStringLiteral(" then 1 end as SUBSTITUIDO from TB_PDV_FISCAL_DOCUMENTO D join TB_PDV_FISCAL_PENDENCIA P "
+                           "on P.ID = D.ID_PENDENCIA join TB_PDV_VENDA V on V.ID = P.ID_VENDA where D.ID = :D"),
         {{"D", idDocumento}});
     if (!linha)
         throw EDocumentoFiscal(QStringLiteral("Documento sem venda para projecao"));
     if (!linha->Nulo("SUBSTITUIDO"))
-        return; // the coupon shows the substitute
+        return; // the coupon shows the document the sale stands on
     const bool semEcf = linha->Nulo("LEGADO_ECF"), semEmissao = linha->Nulo("LEGADO_EMISSAO");
     if (semEcf && semEmissao)
         return;

@@ -1,6 +1,7 @@
 #include "nfce/queue/EstadoEmissaoSegundoPlano.h"
 
 #include "foundation/database/Transacao.h"
+#include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 
 namespace Kestro::PDV::Fiscal {
 
@@ -12,9 +13,9 @@ TEstadoEmissaoSegundoPlano LerEstadoEmissaoSegundoPlano(TConexao& conexao, const
     const auto r = tx.ConsultarRegistro(
         QStringLiteral("select first 1 P.ESTADO as FILA, D.ESTADO as DOCUMENTO, D.NUMERO, D.CSTAT, "
                        "D.IMPRESSAO_OFFLINE_EM, I.ESTADO as IMPRESSAO from TB_PDV_FISCAL_PENDENCIA P left join "
-                       "TB_PDV_FISCAL_DOCUMENTO D on D.ID_PENDENCIA = P.ID and not exists (select 1 from "
-                       "TB_PDV_FISCAL_DOCUMENTO S where S.ID_ORIGINAL = D.ID) left join TB_PDV_FISCAL_IMPRESSAO I on "
-                       "I.ID_DOCUMENTO = D.ID where P.ID_VENDA = :V"),
+                       "TB_PDV_FISCAL_DOCUMENTO D on D.ID_PENDENCIA = P.ID and ") +
+            DocumentoCorrente(u"D") +
+            QStringLiteral(" left join TB_PDV_FISCAL_IMPRESSAO I on I.ID_DOCUMENTO = D.ID where P.ID_VENDA = :V"),
         {{"V", venda}});
     if (r) {
         e.Fila = r->Texto("FILA");

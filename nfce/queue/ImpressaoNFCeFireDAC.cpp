@@ -50,8 +50,8 @@ TDocumentoImpressaoNFCe TImpressaoNFCeFireDAC::TImpl::Documento(TUnidadeTrabalho
                        "join TB_PDV_FISCAL_DOCUMENTO D on D.ID_PENDENCIA = P.ID "
                        "where P.ID_VENDA = :V and V.TERMINAL = :T and V.ESTADO = 'CONCLUIDA' and (D.ESTADO = "
                        "'AUTORIZADO' or (D.TP_EMISSAO = 9 and D.ESTADO in ('PREPARADO', 'TRANSMITINDO', "
-                       "'DESCONHECIDO'))) and not exists (select 1 from TB_PDV_FISCAL_DOCUMENTO O where "
-                       "O.ID_ORIGINAL = D.ID) order by D.ID"),
+                       "'DESCONHECIDO'))) and not ") +
+            DocumentoSubstituido(u"D") + QStringLiteral(" order by D.ID"),
         {{"V", venda}, {"T", terminal}});
     if (linhas.isEmpty())
         throw EImpressaoNFCe(QStringLiteral("Documento principal nao autorizado neste terminal"));
@@ -151,8 +151,8 @@ QStringList TImpressaoNFCeFireDAC::Pendentes(int terminal) {
                            "<= current_timestamp and V.TERMINAL = :T and ") +
                 VendaAdmiteFila() +
                 QStringLiteral(" and (D.ESTADO = 'AUTORIZADO' or (D.TP_EMISSAO = 9 and D.ESTADO = 'PREPARADO')) and "
-                               "not exists (select 1 from TB_PDV_FISCAL_DOCUMENTO O where O.ID_ORIGINAL = D.ID) "
-                               "order by I.CRIADA_EM, I.ID_DOCUMENTO"),
+                               "not ") +
+                DocumentoSubstituido(u"D") + QStringLiteral(" order by I.CRIADA_EM, I.ID_DOCUMENTO"),
             {{"T", terminal}});
         QStringList vendas;
         for (const TRegistro& r : linhas)

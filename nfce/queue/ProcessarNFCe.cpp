@@ -492,15 +492,6 @@ void TProcessarNFCe::Concluir(TExecucao& x, const TRetornoFiscal* retorno) {
         res.Situacao = pnIntervencao;
         res.Encaminhamento = efIntervencao;
         res.Mensagem = e.Mensagem();
-        if (principal.Estado == E::Rejeitado && !principal.IDOriginal.isEmpty()) {
-            const TDocumentoFiscal original = FArmazenamento->CarregarDocumento(principal.IDOriginal);
-            if (original.Estado == E::Autorizado)
-                res.Mensagem = QStringLiteral("Nota original autorizada na SEFAZ (protocolo %1) e NFC-e de "
-                                              "contingencia rejeitada (%2): a venda vale pela nota original; nao "
-                                              "reenvie a contingencia. Regularize pela manutencao da NFC-e.")
-                                   .arg(original.Protocolo)
-                                   .arg(principal.CStat);
-        }
         FArmazenamento->Liberar(x.Reserva, res.Mensagem, 0, true, false);
         PontoFalha("fila.conclusao_adiada");
         return;

@@ -206,9 +206,11 @@ void TArmazenamentoFiscalFireDAC::ConcluirTentativa(const TReservaFiscal& reserv
         FImpl->ProjetarDocumentoNoCupom(u, d.ID);
         if (r.Tipo == rfAutorizado && !d.ImpressaoOfflineEm.isValid())
             u.Executar(
-                QStringLiteral("insert into TB_PDV_FISCAL_IMPRESSAO (ID_DOCUMENTO) select :D from RDB$DATABASE "
-                               "where not exists (select 1 from TB_PDV_FISCAL_DOCUMENTO O where O.ID_ORIGINAL = :D) "
-                               "and not exists (select 1 from TB_PDV_FISCAL_IMPRESSAO I where I.ID_DOCUMENTO = :D)"),
+                QStringLiteral("insert into TB_PDV_FISCAL_IMPRESSAO (ID_DOCUMENTO) select D.ID from "
+                               "TB_PDV_FISCAL_DOCUMENTO D where D.ID = :D and not ") +
+                    DocumentoSubstituido(u"D") +
+                    QStringLiteral(" and not exists (select 1 from TB_PDV_FISCAL_IMPRESSAO I where I.ID_DOCUMENTO = "
+                                   ":D)"),
                 {{"D", d.ID}});
     });
 }
@@ -248,12 +250,12 @@ void TArmazenamentoFiscalFireDAC::Liberar(const TReservaFiscal& reserva, const Q
 void TArmazenamentoFiscalFireDAC::ConcluirPendencia(const TReservaFiscal& reserva) {
     FImpl->ComReserva(reserva, u"ConcluirPendencia", [&](TUnidadeTrabalho& u) {
         const auto situacao = u.Registro(
-            QStringLiteral(
-                "select sum(case when D.ESTADO = 'AUTORIZADO' and O.ID is null then 1 else 0 end) as PRINCIPAIS, "
-                "sum(case when D.ESTADO not in ('AUTORIZADO', 'CANCELADO', 'REGULARIZADO') or (O.ID is not null and "
-                "D.ESTADO not in ('CANCELADO', 'REGULARIZADO')) then 1 else 0 end) as ABERTOS "
-                "from TB_PDV_FISCAL_DOCUMENTO D left join TB_PDV_FISCAL_DOCUMENTO O on O.ID_ORIGINAL = D.ID "
-                "where D.ID_PENDENCIA = :P"),
+            QStringLiteral("select sum(case when D.ESTADO = 'AUTORIZADO' and not ") + DocumentoSubstituido(u"D") +
+                QStringLiteral(" then 1 else 0 end) as PRINCIPAIS, sum(case when not ") + SubstitutaSemEfeito(u"D") +
+                QStringLiteral(" and (D.ESTADO not in ('AUTORIZADO', 'CANCELADO', 'REGULARIZADO') or (") +
+                DocumentoSubstituido(u"D") +
+                QStringLiteral(" and D.ESTADO not in ('CANCELADO', 'REGULARIZADO'))) then 1 else 0 end) as ABERTOS "
+                               "from TB_PDV_FISCAL_DOCUMENTO D where D.ID_PENDENCIA = :P"),
             {{"P", reserva.IDPendencia}});
         if (situacao->Inteiro("PRINCIPAIS") != 1)
             throw EDocumentoFiscal(QStringLiteral("Documento principal ainda nao autorizado"));

@@ -54,10 +54,10 @@ QString EstadoPendencia(TConexao& c, const QString& pendencia) {
 // The pendency's documents that no other document replaces.
 QStringList DocumentosCorrentes(TConexao& c, const QString& pendencia) {
     TTransacao tx = c.IniciarTransacao(TOpcoesTransacao::Leitura());
-    TResultado r = tx.Consultar(QStringLiteral("select D.ID from TB_PDV_FISCAL_DOCUMENTO D where D.ID_PENDENCIA = :P "
-                                               "and not exists (select 1 from TB_PDV_FISCAL_DOCUMENTO O where "
-                                               "O.ID_ORIGINAL = D.ID)"),
-                                {{"P", pendencia}});
+    TResultado r =
+        tx.Consultar(QStringLiteral("select D.ID from TB_PDV_FISCAL_DOCUMENTO D where D.ID_PENDENCIA = :P and ") +
+                         DocumentoCorrente(u"D"),
+                     {{"P", pendencia}});
     QStringList ids;
     while (r.Proximo())
         ids << r.Texto("ID");

@@ -2,6 +2,7 @@
 
 #include "foundation/core/Excecao.h"
 #include "foundation/database/Transacao.h"
+#include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 
 namespace Kestro::PDV::Fiscal {
 
@@ -15,11 +16,15 @@ const QString VendasDoTerminal = QStringLiteral(
     "'CONCLUIDA' ");
 const QString FilaAberta = QStringLiteral("P.ESTADO in ('PENDENTE', 'PROCESSANDO', 'AGUARDANDO', 'INTERVENCAO')");
 // A print not confirmed of an authorised document no substitute replaces.
-const QString ImpressaoNaoConfirmada = QStringLiteral(
-    "exists (select 1 from TB_PDV_FISCAL_IMPRESSAO I join TB_PDV_FISCAL_DOCUMENTO D on D.ID = I.ID_DOCUMENTO where "
-    "D.ID_PENDENCIA = P.ID and D.ESTADO = 'AUTORIZADO' and I.ESTADO <> 'CONFIRMADA' and not exists (select 1 from "
-    "TB_PDV_FISCAL_DOCUMENTO S where S.ID_ORIGINAL = D.ID))");
-QString ComPendencia() { return QStringLiteral("and (") + FilaAberta + QStringLiteral(" or ") + ImpressaoNaoConfirmada + u')'; }
+QString ImpressaoNaoConfirmada() {
+    return QStringLiteral("exists (select 1 from TB_PDV_FISCAL_IMPRESSAO I join TB_PDV_FISCAL_DOCUMENTO D on D.ID = "
+                          "I.ID_DOCUMENTO where D.ID_PENDENCIA = P.ID and D.ESTADO = 'AUTORIZADO' and I.ESTADO <> "
+                          "'CONFIRMADA' and not ") +
+           DocumentoSubstituido(u"D") + u')';
+}
+QString ComPendencia() {
+    return QStringLiteral("and (") + FilaAberta + QStringLiteral(" or ") + ImpressaoNaoConfirmada() + u')';
+}
 
 // A legacy NFC-e coupon of the terminal, finished, that no current sale projects.
 const QString CupomLegado = QStringLiteral(

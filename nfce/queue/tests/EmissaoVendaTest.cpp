@@ -4,6 +4,8 @@
 // sends it through the gateway over the NF-e component to the SEFAZ
 // simulator over TLS, and the authorised XML lands in the fiscal document and
 // the coupon; with the authority out of reach the same sale ends offline.
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include "nfce/emission/ContingenciaFiscalFireDAC.h"
@@ -657,20 +659,26 @@ TEST_F(EmissaoVendaInterrompida, SubstitutaEOriginalAutorizadasChegamAoCancelame
 
 // The original's answer lost and its query failed, the offline substitute
 // printed and then rejected: the original is not abandoned. The queue goes
-// on querying it, and the person is told its true state, the substitute
-// never sent again.
+// on querying it, the substitute never sent again. Found authorised, the
+// sale is concluded on the original (its protocol in the coupon, its DANFE
+// to print), also when a round dies around that query; never found, the
+// person is told so.
 TEST_F(EmissaoVendaInterrompida, SubstitutaRejeitadaComOriginalIncertaSegueConsultandoAOriginal) {
     const struct {
         const char* Envio;    // what became of the normal send
+        const char* Ponto;    // where the round that queries the original dies
         const char* Original; // the original's state in the end
+        const char* Fim;      // the row's state in the end
         const char* Aviso;    // the start of what the person reads
     } casos[] = {
-        {"fechar", "AUTORIZADO", "Nota original autorizada na SEFAZ (protocolo 1"},
-        {"descartar", "DESCONHECIDO", "Nota original nao localizada na SEFAZ em 3 consultas"},
+        {"fechar", "", "AUTORIZADO", "CONCLUIDA", ""},
+        {"fechar", "fila.tentativa_gravada", "AUTORIZADO", "CONCLUIDA", ""},
+        {"fechar", "fila.retorno_recebido", "AUTORIZADO", "CONCLUIDA", ""},
+        {"descartar", "", "DESCONHECIDO", "INTERVENCAO", "Nota original nao localizada na SEFAZ em 3 consultas"},
     };
     int n = 0;
     for (const auto& c : casos) {
-        SCOPED_TRACE(c.Envio);
+        SCOPED_TRACE(std::string(c.Envio) + " " + c.Ponto);
         Sql(QStringLiteral("delete from TB_PDV_CONTINGENCIA_ATIVA"));
         Sql(QStringLiteral(
             "update TB_PDV_CONTINGENCIA set ENCERRADA_EM = current_timestamp where ENCERRADA_EM is null"));
@@ -691,9 +699,11 @@ TEST_F(EmissaoVendaInterrompida, SubstitutaRejeitadaComOriginalIncertaSegueConsu
         EXPECT_TRUE(Valor(erro, {{"V", venda}}).ComoTexto().contains(QStringLiteral("Nota original DESCONHECIDO")));
 
         // Each query of the original waits out the rate guard's pause.
-        for (int r = 0; r < 5 && Pendencia(venda) != u"INTERVENCAO"; ++r) {
-            (void)Rodada(venda);
-            if (Pendencia(venda) == u"AGUARDANDO") {
+        bool morto = false;
+        for (int r = 0; r < 6 && Pendencia(venda) != u"INTERVENCAO" && Pendencia(venda) != u"CONCLUIDA"; ++r) {
+            const Kestro::Teste::TExecucaoArmada x = Rodada(venda, morto ? QString() : QString::fromLatin1(c.Ponto));
+            morto = morto || x.Morto;
+            if (Pendencia(venda) == u"AGUARDANDO" && !x.Morto) {
                 EXPECT_GE(Valor(QStringLiteral("select datediff(second from current_timestamp to PROXIMA_EXECUCAO) "
                                                "from TB_PDV_FISCAL_PENDENCIA where ID_VENDA = :V"),
                                 {{"V", venda}})
@@ -701,12 +711,38 @@ TEST_F(EmissaoVendaInterrompida, SubstitutaRejeitadaComOriginalIncertaSegueConsu
                           110);
             }
         }
-        EXPECT_EQ(Pendencia(venda), QStringLiteral("INTERVENCAO"));
-        EXPECT_TRUE(Valor(erro, {{"V", venda}}).ComoTexto().startsWith(QLatin1String(c.Aviso)))
-            << Valor(erro, {{"V", venda}}).ComoTexto().toStdString();
+        EXPECT_EQ(morto, *c.Ponto != '\0');
+        EXPECT_EQ(Pendencia(venda), QString::fromLatin1(c.Fim));
+        EXPECT_EQ(Valor(erro, {{"V", venda}}).ComoTexto().left(int(std::strlen(c.Aviso))), QLatin1String(c.Aviso));
         EXPECT_EQ(Documento(venda, QStringLiteral("ESTADO"), QStringLiteral("D.TP_EMISSAO = 1")),
                   QString::fromLatin1(c.Original));
-        // Left to the person: nothing more goes out.
+        if (Pendencia(venda) == u"CONCLUIDA") {
+            const QString original = Documento(venda, QStringLiteral("ID"), QStringLiteral("D.TP_EMISSAO = 1"));
+            EXPECT_EQ(TArmazenamentoFiscalFireDAC::LocalizarDocumentoPrincipalDaVenda(*FLoja.Conexao, venda), original);
+            const QString cupom = QStringLiteral("select C.%1 from TB_CUPOM C join TB_PDV_VENDA V on V.LEGADO_ECF = "
+                                                 "C.ECF and V.LEGADO_EMISSAO = C.DT_EMISSAO where V.ID = :V");
+            EXPECT_EQ(Valor(cupom.arg(u"DFE_CHAVE"), {{"V", venda}}).ComoTexto(),
+                      Documento(venda, QStringLiteral("CHAVE"), QStringLiteral("D.TP_EMISSAO = 1")));
+            const QString protocolo = Documento(venda, QStringLiteral("PROTOCOLO"), QStringLiteral("D.TP_EMISSAO = 1"));
+            EXPECT_FALSE(protocolo.isEmpty());
+            EXPECT_EQ(Valor(cupom.arg(u"DFE_PROTOCOLO"), {{"V", venda}}).ComoTexto(), protocolo);
+            EXPECT_EQ(Valor(cupom.arg(u"DFE_NFCE_OFFLINE"), {{"V", venda}}).ComoTexto(), QStringLiteral("N"));
+            // The customer holds a DANFE of the rejected substitute: the
+            // original's own is printed.
+            EXPECT_EQ(Valor(QStringLiteral("select ESTADO || ' ' || TIPO from TB_PDV_FISCAL_IMPRESSAO where "
+                                           "ID_DOCUMENTO = :D"),
+                            {{"D", original}})
+                          .ComoTexto(),
+                      QStringLiteral("PENDENTE AUTORIZADA"));
+            auto conexao = std::make_shared<BancoDados::TConexao>(ParametrosBanco());
+            conexao->Abrir();
+            TImpressaoNFCeFireDAC impressao(conexao);
+            EXPECT_TRUE(impressao.Pendentes(Vendas::Teste::Terminal).contains(venda));
+            const TDocumentoImpressaoNFCe danfe = impressao.Documento(venda, Vendas::Teste::Terminal);
+            EXPECT_EQ(danfe.ID, original);
+            EXPECT_EQ(danfe.Protocolo, protocolo);
+        }
+        // Nothing more goes out.
         (void)Rodada(venda);
         EXPECT_EQ(FSefaz->RequisicoesAutorizacao(
                       Documento(venda, QStringLiteral("CHAVE"), QStringLiteral("D.TP_EMISSAO = 9"))),
