@@ -111,6 +111,7 @@ QList<TResumoPainelEConf> TPainelEConfFireDAC::Listar() {
     ExecutarTransacaoEConf(FConexao.get(), false, [&](TTransacao& tx) {
         // Every row is checked by the same lookups: each is prepared once for the listing.
         tx.ManterComandosPreparados();
+        const TLeituraUnicaPedidosEConf leitura(tx);
         BancoDados::TResultado r = tx.Consultar(
             QStringLiteral("select ID from TB_PDV_ECONF_PEDIDO where CNPJ = :C and AMBIENTE = :A and TERMINAL = :T "
                            "and CHAVE starting with :U order by DATA_EVENTO desc, ID"),

@@ -57,6 +57,7 @@ public:
     // The steps the cancellation's journal, query and recovery share, in the
     // caller's transaction.
     TCancelamentoEConfLido LerCancelamento(BancoDados::TTransacao& tx, const QString& id);
+    TCancelamentoEConfLido LerCancelamentoConferido(BancoDados::TTransacao& tx, const QString& id);
     void TravarPedidoOriginal(BancoDados::TTransacao& tx, const QString& idPedido);
     // The original's registration proven by its own classified result or by
     // the named recovery; "Cancelamento exige registro confirmado do EConf

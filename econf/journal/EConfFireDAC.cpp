@@ -1,5 +1,6 @@
 #include "econf/journal/EConfFireDAC.h"
 
+#include <QHash>
 #include <QSet>
 #include <cmath>
 
@@ -84,6 +85,45 @@ public:
 
 } // namespace
 
+struct TLeituraUnicaPedidosEConf::TMemo {
+    const TTransacao* Transacao = nullptr;
+    QHash<QString, TPedidoLido> Pedidos;
+    QHash<QString, TentativaJournalEConf::TLida<TTentativaEConf>> Tentativas;
+    QHash<QString, std::any> Cancelamentos;
+};
+
+namespace {
+thread_local TLeituraUnicaPedidosEConf::TMemo* GMemoPedidos = nullptr;
+
+TLeituraUnicaPedidosEConf::TMemo* MemoDa(const TTransacao& tx) {
+    return GMemoPedidos != nullptr && GMemoPedidos->Transacao == &tx ? GMemoPedidos : nullptr;
+}
+} // namespace
+
+TLeituraUnicaPedidosEConf::TLeituraUnicaPedidosEConf(const TTransacao& tx) : FAnterior(GMemoPedidos) {
+    // Only a read-only snapshot sees the same rows for its whole life.
+    if (tx.Opcoes().Isolamento != TIsolamento::Instantaneo || !tx.Opcoes().SomenteLeitura) return;
+    FMemo = std::make_unique<TMemo>();
+    FMemo->Transacao = &tx;
+    GMemoPedidos = FMemo.get();
+}
+
+TLeituraUnicaPedidosEConf::~TLeituraUnicaPedidosEConf() {
+    if (FMemo) GMemoPedidos = FAnterior;
+}
+
+TLeituraUnicaPedidosEConf::TMemo* TLeituraUnicaPedidosEConf::Memo(const TTransacao& tx) { return MemoDa(tx); }
+
+const std::any* TLeituraUnicaPedidosEConf::Cancelamento(TMemo* memo, const QString& id) {
+    if (memo == nullptr) return nullptr;
+    const auto lido = memo->Cancelamentos.constFind(id);
+    return lido == memo->Cancelamentos.cend() ? nullptr : &*lido;
+}
+
+void TLeituraUnicaPedidosEConf::GuardarCancelamento(TMemo* memo, const QString& id, std::any lido) {
+    if (memo != nullptr) memo->Cancelamentos.insert(id, std::move(lido));
+}
+
 TRecebimentoPersistidoSC LerRecebimentoComprovadoEConf(TTransacao& tx, const QString& pagamento,
                                                        const QString& semDia) {
     const auto linha = tx.ConsultarRegistro(QStringLiteral("select ") + ColunasRecebimentoPersistidoSC() +
@@ -107,6 +147,20 @@ public:
         : FConexao(conexao), FValidador(validador) {}
 
     TPedidoLido LerPedido(TTransacao& tx, const QString& id) {
+        TLeituraUnicaPedidosEConf::TMemo* memo = MemoDa(tx);
+        if (memo != nullptr) {
+            const auto lido = memo->Pedidos.constFind(id);
+            if (lido != memo->Pedidos.cend()) {
+                FValidador.Validar(lido->Pedido);
+                return *lido;
+            }
+        }
+        TPedidoLido r = LerPedidoConferido(tx, id);
+        if (memo != nullptr) memo->Pedidos.insert(id, r);
+        return r;
+    }
+
+    TPedidoLido LerPedidoConferido(TTransacao& tx, const QString& id) {
         const auto l = tx.ConsultarRegistro(
             QStringLiteral("select ID_DOCUMENTO, ID_VENDA, CNPJ, AMBIENTE, CHAVE, SEQUENCIA, TERMINAL, OPERADOR, "
                            "DATA_EVENTO, HASH_SOLICITACAO, DADOS_PEDIDO, HASH_PEDIDO, DADOS_ORIGEM, HASH_ORIGEM, "
@@ -384,7 +438,17 @@ struct TTentativasEConf {
 } // namespace
 
 TOperacoesEConf::TTentativaLida TOperacoesEConf::LerTentativa(TTransacao& tx, const QString& id) {
-    return TentativaJournalEConf::LerTentativa<TTentativasEConf>(tx, *this, id);
+    TLeituraUnicaPedidosEConf::TMemo* memo = MemoDa(tx);
+    if (memo != nullptr) {
+        const auto lida = memo->Tentativas.constFind(id);
+        if (lida != memo->Tentativas.cend()) {
+            FValidador.Validar(lida->Tentativa.Preparado.Pedido);
+            return *lida;
+        }
+    }
+    TTentativaLida r = TentativaJournalEConf::LerTentativa<TTentativasEConf>(tx, *this, id);
+    if (memo != nullptr) memo->Tentativas.insert(id, r);
+    return r;
 }
 
 TResultadoEConf TOperacoesEConf::LerResultado(TTransacao& tx, const QString& id) {

@@ -13,6 +13,7 @@
 //
 // Thread: main; a connection of the caller's own.
 #include <QString>
+#include <any>
 #include <memory>
 
 #include "econf/EConf.h"
@@ -27,6 +28,29 @@ namespace Kestro::PDV::Fiscal {
 // its registered proof, and without one raises EDatabaseError `semDia`.
 [[nodiscard]] TRecebimentoPersistidoSC LerRecebimentoComprovadoEConf(BancoDados::TTransacao& tx,
                                                                      const QString& pagamento, const QString& semDia);
+
+// While alive, a read-only snapshot `tx` checks each request's and each send
+// attempt's stored evidence once: a listing reaches the same rows through
+// several loaders. Each loader still runs its own validator; elsewhere (any
+// other transaction) it does nothing.
+class TLeituraUnicaPedidosEConf {
+public:
+    explicit TLeituraUnicaPedidosEConf(const BancoDados::TTransacao& tx);
+    ~TLeituraUnicaPedidosEConf();
+    TLeituraUnicaPedidosEConf(const TLeituraUnicaPedidosEConf&) = delete;
+    TLeituraUnicaPedidosEConf& operator=(const TLeituraUnicaPedidosEConf&) = delete;
+
+    struct TMemo;
+    // The scope's memo of `tx`, or null.
+    static TMemo* Memo(const BancoDados::TTransacao& tx);
+    // A cancellation request already checked in `memo`'s snapshot, or null.
+    static const std::any* Cancelamento(TMemo* memo, const QString& id);
+    static void GuardarCancelamento(TMemo* memo, const QString& id, std::any lido);
+
+private:
+    std::unique_ptr<TMemo> FMemo;
+    TMemo* FAnterior = nullptr;
+};
 
 class TRegistroEConfFireDAC {
 public:
