@@ -3,6 +3,7 @@
 #include <QMap>
 
 #include "cancellation/historic/internal/Historico.h"
+#include "foundation/core/PontoFalha.h"
 #include "sale/store/TravasComerciais.h"
 
 namespace Kestro::PDV::Cancelamento {
@@ -135,6 +136,7 @@ TConclusaoHistorica TConclusoesHistoricasFireDAC::Concluir(const QString& id, in
                {{"P", pedido}, {"T", c.FiscalTentativa}, {"D", dados}, {"H", Vendas::HashConclusaoHistorica(dados)}});
     // What was written reads back as this conclusion before anything is committed.
     if (Carregar(u, pedido) != c) Operacao(QStringLiteral("Conclusao historica perdeu integridade"));
+    PontoFalha("conclusao_historica.efeitos_escritos");
     u.Confirmar();
     return c;
 }

@@ -2,6 +2,7 @@
 
 #include "cancellation/historic/internal/Historico.h"
 #include "foundation/core/Hash.h"
+#include "foundation/core/PontoFalha.h"
 #include "nfce/document/TextoXml.h"
 #include "nfce/emission/DocumentosFiscais.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
@@ -158,6 +159,7 @@ TConsultaHistorica TConsultasHistoricasFireDAC::Reservar(const QString& pedido, 
         r.Nova = true;
     }
     u.Confirmar();
+    if (r.Nova) PontoFalha("cancelamento_historico.consulta_reservada");
     return r;
 }
 

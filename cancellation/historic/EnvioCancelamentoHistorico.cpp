@@ -2,6 +2,7 @@
 
 #include "cancellation/historic/internal/Historico.h"
 #include "foundation/core/Hash.h"
+#include "foundation/core/PontoFalha.h"
 #include "nfce/document/TextoXml.h"
 #include "nfce/regularization/ReenvioAposAusencia.h"
 
@@ -282,6 +283,7 @@ TTentativaEventoHistorico TEnviosCancelamentoHistoricoFireDAC::Reservar(const QS
         r.Nova = true;
     }
     u.Confirmar();
+    if (r.Nova) PontoFalha("cancelamento_historico.envio_reservado");
     return r;
 }
 
@@ -314,6 +316,7 @@ TTentativaEventoHistorico TEnviosCancelamentoHistoricoFireDAC::Concluir(const QS
         Operacao(QStringLiteral("Tentativa ja possui outro retorno tardio"));
     }
     const TTentativaEventoHistorico resultadoFinal = Carregar(u, t.ID);
+    PontoFalha("cancelamento_historico.retorno_escrito");
     u.Confirmar();
     return resultadoFinal;
 }
@@ -345,6 +348,7 @@ TTentativaEventoHistorico TEnviarCancelamentoHistorico::Executar(const QString& 
     } catch (const std::exception& ex) {
         erro = TextoFalha(ex);
     }
+    PontoFalha("cancelamento_historico.retorno_recebido");
     return FRegistro->Concluir(r.ID, a.XML, erro);
 }
 

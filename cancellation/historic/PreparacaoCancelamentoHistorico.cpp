@@ -4,6 +4,7 @@
 
 #include "cancellation/historic/internal/Historico.h"
 #include "foundation/core/Hash.h"
+#include "foundation/core/PontoFalha.h"
 
 namespace Kestro::PDV::Cancelamento {
 
@@ -141,6 +142,7 @@ TPreparacaoCancelamentoHistorico TPreparacoesCancelamentoHistoricoFireDAC::Reser
     if (r.Pedido.ProtocoloAutorizacao != q.Protocolo)
         Operacao(QStringLiteral("Autorizacao mudou apos reserva do evento"));
     u.Confirmar();
+    PontoFalha("cancelamento_historico.evento_reservado");
     return r;
 }
 

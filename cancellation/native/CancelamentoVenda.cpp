@@ -2,6 +2,7 @@
 
 #include "cancellation/native/EstornoManual.h"
 #include "foundation/core/Excecao.h"
+#include "foundation/core/PontoFalha.h"
 #include "nfce/regularization/cancelamento/ProcessarCancelamentoNFCe.h"
 
 namespace Kestro::PDV::Cancelamento {
@@ -91,6 +92,7 @@ TResultadoCancelamentoVenda TCoordenadorCancelamentoVenda::Processar(const QStri
     if (r.Venda.Estado != evConcluida) Operacao("Venda alterada durante cancelamento");
     r.Venda =
         FVendas->VincularCancelamentoFiscal(r.Venda.ID, QStringLiteral("CANC_FISC_VINC:") + r.Fiscal.ID, r.Fiscal.ID);
+    PontoFalha("cancelamento_venda.vinculada");
     // Manual payments are refunded by hand once the link exists.
     if (!TodosFinais(r.Venda)) {
         r.Situacao = cvPagamentosPendentes;

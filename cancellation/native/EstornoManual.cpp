@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "foundation/core/Excecao.h"
+#include "foundation/core/PontoFalha.h"
 #include "sale/DataHora.h"
 #include "sale/JsonCompacto.h"
 #include "sale/Valores.h"
@@ -245,6 +246,7 @@ TEstornoManual TRegistroEstornoManual::Solicitar(const QString& venda, const QSt
     r.SolicitadaEm = FAgora();
     r.Fase = QString(F::Solicitado);
     (void)FSolicitarEstorno(a.Venda.ID, QStringLiteral("ESTORNO_MANUAL_SOL:") + r.ID, r.ParaJSON(), p);
+    PontoFalha("estorno_manual.solicitado");
     return Carregar(venda, pagamento);
 }
 

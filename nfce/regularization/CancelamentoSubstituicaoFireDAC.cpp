@@ -177,10 +177,8 @@ void TCancelamentoSubstituicaoFireDAC::GravarXML(const QString& original, const 
     PontoFalha("substituicao.preparada");
 }
 
-TTentativasCancelamentoFireDAC::TTentativasCancelamentoFireDAC(std::shared_ptr<TConexao> conexao,
-                                                               std::function<void(QStringView)> antesDeConfirmar)
-    : FConexao(conexao ? conexao : throw EArgumentNilException(QStringLiteral("Conexao"))), FLeitura(FConexao),
-      FAntesDeConfirmar(std::move(antesDeConfirmar)) {}
+TTentativasCancelamentoFireDAC::TTentativasCancelamentoFireDAC(std::shared_ptr<TConexao> conexao)
+    : FConexao(conexao ? conexao : throw EArgumentNilException(QStringLiteral("Conexao"))), FLeitura(FConexao) {}
 
 TDadosCancelamentoSubstituicao TTentativasCancelamentoFireDAC::Carregar(const QString& original) {
     return FLeitura.Carregar(original);
@@ -231,8 +229,7 @@ bool TTentativasCancelamentoFireDAC::Iniciar(const TReservaFiscal& reserva, cons
         if (acao == AcaoCancelar)
             u.Executar(QStringLiteral("update TB_PDV_CANCEL_SUBST set ESTADO = 'TRANSMITINDO' where ID_DOCUMENTO = :D"),
                        {{"D", original}});
-        if (FAntesDeConfirmar)
-            FAntesDeConfirmar(u"Iniciar");
+        PontoFalha("substituicao.tentativa_escrita");
         iniciada = true;
     });
     return iniciada;
@@ -296,8 +293,7 @@ void TTentativasCancelamentoFireDAC::Concluir(const TReservaFiscal& reserva, con
         if (r.Tipo == rcConfirmado)
             u.Executar(QStringLiteral("update TB_PDV_FISCAL_DOCUMENTO set ESTADO = 'CANCELADO' where ID = :D"),
                        {{"D", original}});
-        if (FAntesDeConfirmar)
-            FAntesDeConfirmar(u"Concluir");
+        PontoFalha("substituicao.retorno_escrito");
     });
 }
 

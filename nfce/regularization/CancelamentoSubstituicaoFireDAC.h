@@ -45,10 +45,8 @@ private:
 
 class TTentativasCancelamentoFireDAC final : public IArmazenamentoTentativasCancelamento {
 public:
-    // EArgumentNilException "Conexao". `antesDeConfirmar` (may be empty) is
-    // called right before each commit with "Iniciar" or "Concluir".
-    explicit TTentativasCancelamentoFireDAC(std::shared_ptr<BancoDados::TConexao> conexao,
-                                            std::function<void(QStringView)> antesDeConfirmar = {});
+    // EArgumentNilException "Conexao".
+    explicit TTentativasCancelamentoFireDAC(std::shared_ptr<BancoDados::TConexao> conexao);
 
     TDadosCancelamentoSubstituicao Carregar(const QString& original) override;
     [[nodiscard]] bool Iniciar(const TReservaFiscal& reserva, const QString& original, const QString& tentativa,
@@ -64,7 +62,6 @@ public:
 private:
     std::shared_ptr<BancoDados::TConexao> FConexao;
     TCancelamentoSubstituicaoFireDAC FLeitura;
-    std::function<void(QStringView)> FAntesDeConfirmar;
 };
 
 } // namespace Kestro::PDV::Fiscal

@@ -3,6 +3,7 @@
 #include <QUuid>
 
 #include "foundation/core/Hash.h"
+#include "foundation/core/PontoFalha.h"
 #include "nfce/regularization/internal/Regularizacao.h"
 
 namespace Kestro::PDV::Fiscal {
@@ -75,6 +76,7 @@ TInutilizacaoManual TProcessadorInutilizacaoManual::Executar(const QString& id, 
         FGateway->Validar(pedido);
     if (!FRegistro->IniciarEnvio(id, tentativa, SegundosEnvio))
         return FRegistro->Carregar(id);
+    PontoFalha("inutilizacao_manual.tentativa_gravada");
     const TInutilizacaoManual enviado = FRegistro->Carregar(id);
     TRetornoInutilizacaoNFCe retorno;
     try {
@@ -83,6 +85,7 @@ TInutilizacaoManual TProcessadorInutilizacaoManual::Executar(const QString& id, 
         retorno = {};
         retorno.Mensagem = TextoFalha(e);
     }
+    PontoFalha("inutilizacao_manual.retorno_recebido");
     return FRegistro->ConcluirEnvio(id, tentativa, retorno);
 }
 

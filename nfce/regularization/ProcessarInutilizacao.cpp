@@ -1,5 +1,6 @@
 #include "nfce/regularization/ProcessarInutilizacao.h"
 
+#include "foundation/core/PontoFalha.h"
 #include "nfce/queue/DecisoesNumeracao.h"
 #include "nfce/queue/RecuperacaoNFCe.h"
 #include "nfce/regularization/TentativasInutilizacaoFireDAC.h"
@@ -109,6 +110,7 @@ TResultadoProcessamentoInutilizacao TProcessarInutilizacao::Executar(const QStri
         const QString idTentativa = FGerarIdentidade();
         if (!FArmazenamento->Iniciar(reserva, original, idTentativa, acao, idConsulta))
             throw EDocumentoFiscal(QStringLiteral("Tentativa de inutilizacao ja iniciada"));
+        PontoFalha("inutilizacao.tentativa_gravada");
         TRetornoInutilizacaoNFCe retorno;
         bool falhaPreparacao = false;
         try {
@@ -120,6 +122,7 @@ TResultadoProcessamentoInutilizacao TProcessarInutilizacao::Executar(const QStri
             if (falhaPreparacao && acao == AcaoInutilizar)
                 retorno.Tipo = riNaoEnviado;
         }
+        PontoFalha("inutilizacao.retorno_recebido");
         bool intervencaoForcada = false;
         try {
             FArmazenamento->Concluir(reserva, idTentativa, retorno);

@@ -1,6 +1,7 @@
 #include "nfce/regularization/TentativasInutilizacaoFireDAC.h"
 
 #include "foundation/core/Excecao.h"
+#include "foundation/core/PontoFalha.h"
 #include "nfce/document/TextoXml.h"
 #include "nfce/emission/RegrasInutilizacao.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
@@ -17,9 +18,8 @@ QDateTime Registrado(const QDateTime& d) { return d.isValid() ? d : QDateTime();
 
 } // namespace
 
-TTentativasInutilizacaoFireDAC::TTentativasInutilizacaoFireDAC(std::shared_ptr<TConexao> conexao,
-                                                               std::function<void(QStringView)> antesDeConfirmar)
-    : FConexao(std::move(conexao)), FAntesDeConfirmar(std::move(antesDeConfirmar)) {
+TTentativasInutilizacaoFireDAC::TTentativasInutilizacaoFireDAC(std::shared_ptr<TConexao> conexao)
+    : FConexao(std::move(conexao)) {
     if (!FConexao)
         throw EArgumentNilException(QStringLiteral("Conexao"));
 }
@@ -97,8 +97,7 @@ bool TTentativasInutilizacaoFireDAC::Iniciar(const TReservaFiscal& reserva, cons
                     {"X", p.XMLPreparado}});
         u.Executar(QStringLiteral("update TB_PDV_REG_NUMERACAO set ESTADO = 'TRANSMITINDO' where ID_DOCUMENTO = :D"),
                    {{"D", original}});
-        if (FAntesDeConfirmar)
-            FAntesDeConfirmar(u"Iniciar");
+        PontoFalha("inutilizacao.tentativa_escrita");
         iniciada = true;
     });
     return iniciada;
@@ -185,8 +184,7 @@ void TTentativasInutilizacaoFireDAC::Concluir(const TReservaFiscal& reserva, con
         if (r.Tipo == riHomologado)
             u.Executar(QStringLiteral("update TB_PDV_FISCAL_DOCUMENTO set ESTADO = 'REGULARIZADO' where ID = :D"),
                        {{"D", original}});
-        if (FAntesDeConfirmar)
-            FAntesDeConfirmar(u"Concluir");
+        PontoFalha("inutilizacao.retorno_escrito");
     });
 }
 

@@ -19,11 +19,8 @@ namespace Kestro::PDV::Fiscal {
 
 class TTentativasInutilizacaoFireDAC final : public IArmazenamentoInutilizacaoNFCe {
 public:
-    // EArgumentNilException "Conexao". `antesDeConfirmar` (may be empty) is
-    // called right before each commit with "Iniciar" or "Concluir": the seam
-    // of the crash tests.
-    explicit TTentativasInutilizacaoFireDAC(std::shared_ptr<BancoDados::TConexao> conexao,
-                                            std::function<void(QStringView)> antesDeConfirmar = {});
+    // EArgumentNilException "Conexao".
+    explicit TTentativasInutilizacaoFireDAC(std::shared_ptr<BancoDados::TConexao> conexao);
 
     TPedidoInutilizacaoNFCe Carregar(const QString& original) override;
     [[nodiscard]] bool Iniciar(const TReservaFiscal& reserva, const QString& original, const QString& tentativa,
@@ -33,7 +30,6 @@ public:
 
 private:
     std::shared_ptr<BancoDados::TConexao> FConexao;
-    std::function<void(QStringView)> FAntesDeConfirmar;
 };
 
 } // namespace Kestro::PDV::Fiscal

@@ -8,10 +8,19 @@
 
 #include "cancellation/historic/tests/FixtureDinheiroHistorico.h"
 #include "testsupport/cash/TerminalCaixaTeste.h"
+#include "testsupport/TesteUtil.h"
 #include "testsupport/database/ServidorFirebird.h"
 
 namespace Kestro::PDV::Cancelamento::Teste {
 namespace {
+
+// Runs the helper until the armed point kills it.
+void MatarNoPonto(const BancoDados::TParametrosConexao& p, const QStringList& argumentos, const char* ponto) {
+    const Kestro::Teste::TExecucaoArmada r = Kestro::Teste::ExecutarComPontoFalha(
+        QStringLiteral("kestro_cancelamento_historico_interrompido"), argumentos, QString::fromLatin1(ponto),
+        {QStringLiteral("KESTRO_TESTE_SENHA_BANCO=") + p.Senha});
+    ASSERT_TRUE(r.Morto) << r.Saida.toStdString() << r.Pontos.join(u' ').toStdString();
+}
 
 class CancelamentoHistoricoInterrompido : public FixtureHistorico {
 protected:
@@ -22,28 +31,34 @@ protected:
 
 TEST_F(CancelamentoHistoricoInterrompido, RetomadoComUmEventoEProva) {
     const struct {
-        const char* Marco;
-        int EventosAntes; // requests the authority received before the kill
+        const char* Ponto; // empty: killed once the authority received the request
+        int EventosAntes;  // requests the authority received before the kill
     } casos[] = {
-        {"consulta", 0}, {"evento", 0}, {"envio", 0}, {"nenhum", 1}, {"resposta", 1}, {"conclusao", 1},
+        {"cancelamento_historico.consulta_reservada", 0}, {"cancelamento_historico.evento_reservado", 0},
+        {"cancelamento_historico.envio_reservado", 0},    {"", 1},
+        {"cancelamento_historico.retorno_recebido", 1},   {"cancelamento_historico.retorno_escrito", 1},
     };
     for (const auto& caso : casos) {
-        SCOPED_TRACE(caso.Marco);
+        SCOPED_TRACE(caso.Ponto);
         const QString pedido = Pedido(Cupom());
-        const bool emTransito = QByteArray(caso.Marco) == "nenhum";
+        const bool emTransito = !*caso.Ponto;
         const int eventos = Requisicoes("evento");
         // Received and processed, the answer held back until after the kill.
         if (emTransito) FSefaz->Programar(QStringLiteral("evento"), {QStringLiteral("atraso-8000")});
         const BancoDados::TParametrosConexao p = ParametrosBanco();
-        qputenv("KESTRO_TESTE_SENHA_BANCO", p.Senha.toUtf8());
-        bool morto = false;
-        const QByteArray saida = MatarQuando(
-            QStringLiteral("kestro_cancelamento_historico_interrompido"),
-            {p.Banco, Base(), pedido, QString::fromLatin1(caso.Marco)},
-            [&](const QByteArray& s) { return emTransito ? Requisicoes("evento") > eventos : s.contains("MARCO"); },
-            &morto);
-        qunsetenv("KESTRO_TESTE_SENHA_BANCO");
-        ASSERT_TRUE(morto) << saida.toStdString();
+        const QStringList argumentos{p.Banco, Base(), pedido, QStringLiteral("execucao")};
+        if (emTransito) {
+            // No step of the helper runs while the request is at the authority.
+            qputenv("KESTRO_TESTE_SENHA_BANCO", p.Senha.toUtf8());
+            bool morto = false;
+            const QByteArray saida =
+                MatarQuando(QStringLiteral("kestro_cancelamento_historico_interrompido"), argumentos,
+                            [&](const QByteArray&) { return Requisicoes("evento") > eventos; }, &morto);
+            qunsetenv("KESTRO_TESTE_SENHA_BANCO");
+            ASSERT_TRUE(morto) << saida.toStdString();
+        } else {
+            ASSERT_NO_FATAL_FAILURE(MatarNoPonto(p, argumentos, caso.Ponto));
+        }
         EXPECT_EQ(Requisicoes("evento"), eventos + caso.EventosAntes);
 
         // The 120 s of every reservation ran out.
@@ -90,14 +105,8 @@ TEST_F(ConclusaoHistoricaInterrompida, NadaFicaEORetornoConcluiUmaVez) {
     EXPECT_EQ(antes, QStringLiteral("FN/10/0/0/-"));
 
     const BancoDados::TParametrosConexao p = ParametrosBanco();
-    qputenv("KESTRO_TESTE_SENHA_BANCO", p.Senha.toUtf8());
-    bool morto = false;
-    const QByteArray saida = MatarQuando(
-        QStringLiteral("kestro_cancelamento_historico_interrompido"),
-        {p.Banco, Base(), c.Pedido, QStringLiteral("comercial")},
-        [&](const QByteArray& s) { return s.contains("MARCO"); }, &morto);
-    qunsetenv("KESTRO_TESTE_SENHA_BANCO");
-    ASSERT_TRUE(morto) << saida.toStdString();
+    ASSERT_NO_FATAL_FAILURE(MatarNoPonto(p, {p.Banco, Base(), c.Pedido, QStringLiteral("comercial")},
+                                         "conclusao_historica.efeitos_escritos"));
     // A pre-sale control row the killed transaction created is gone too.
     EXPECT_EQ(estado(), antes);
 

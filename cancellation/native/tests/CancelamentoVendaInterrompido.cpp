@@ -1,11 +1,9 @@
 // Helper process of the sale cancellation crash test: runs the coordinator
-// (and, for "estorno", the request of the cash refund of payment D1) over
-// the database and the SEFAZ simulator and stops where it is told,
-// announcing it on stdout so that the test kills it there:
-//   vinculada  the fiscal cancellation is linked to the sale (committed), the sale not cancelled
-//   estorno    the refund was requested (committed), not confirmed
+// (and, for "estorno", then the request of the cash refund of payment D1)
+// over the database and the SEFAZ simulator; the test kills it at an armed
+// crash point.
 //
-//   kestro_cancelamento_venda_interrompido <database> <simulator url> <request> <point>
+//   kestro_cancelamento_venda_interrompido <database> <simulator url> <request> <cancelamento|estorno>
 // The database password comes in KESTRO_TESTE_SENHA_BANCO.
 #include <QCoreApplication>
 #include <cstdio>
@@ -17,7 +15,6 @@
 #include "nfce/regularization/cancelamento/RegistroCancelamentoNFCeFireDAC.h"
 #include "sale/store/ArmazenamentoVendaFireDAC.h"
 #include "sale/store/CancelamentoComercialFireDAC.h"
-#include "testsupport/TesteUtil.h"
 #include "testsupport/fiscal/BancoFiscalTeste.h"
 #include "testsupport/fiscal/ComponenteEventosTeste.h"
 #include "testsupport/sale/store/BancoVendaTeste.h"
@@ -25,40 +22,9 @@
 using namespace Kestro;
 using namespace Kestro::PDV;
 
-namespace {
-
-// The sale store, stopping right after the command whose key starts with the prefix committed.
-class TArmazenamentoMarcado final : public Vendas::IArmazenamentoVenda {
-public:
-    TArmazenamentoMarcado(std::shared_ptr<Vendas::IArmazenamentoVenda> d, QString prefixo)
-        : FD(std::move(d)), FPrefixo(std::move(prefixo)) {}
-    Vendas::TDadosVenda Criar(const Vendas::TDadosVenda& d) override { return FD->Criar(d); }
-    Vendas::TDadosVenda CriarIntegrada(const Vendas::TDadosVenda& d, const QString& a) override {
-        return FD->CriarIntegrada(d, a);
-    }
-    Vendas::TDadosVenda ReabrirAntesEnvio(const Vendas::TPedidoReaberturaVenda& p) override {
-        return FD->ReabrirAntesEnvio(p);
-    }
-    Vendas::TDadosVenda Carregar(const QString& id) override { return FD->Carregar(id); }
-    QList<Vendas::TDadosVenda> EmAndamento(int t) override { return FD->EmAndamento(t); }
-    Vendas::TDadosVenda Alterar(const QString& id, const QString& chave, const QString& assinatura,
-                                const Vendas::TAlteracaoVenda& acao) override {
-        const Vendas::TDadosVenda d = FD->Alterar(id, chave, assinatura, acao);
-        if (chave.startsWith(FPrefixo)) Teste::AnunciarEAguardar("MARCO");
-        return d;
-    }
-
-private:
-    std::shared_ptr<Vendas::IArmazenamentoVenda> FD;
-    QString FPrefixo;
-};
-
-} // namespace
-
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc != 5) return 2;
-    const QString marco = QString::fromLocal8Bit(argv[4]);
     BancoDados::TParametrosConexao parametros;
     parametros.Banco = QString::fromLocal8Bit(argv[1]);
     parametros.Senha = QString::fromLocal8Bit(qgetenv("KESTRO_TESTE_SENHA_BANCO"));
@@ -67,14 +33,12 @@ int main(int argc, char** argv) {
     auto registro = std::make_shared<Fiscal::TRegistroCancelamentoNFCeFireDAC>(
         conexao, std::make_shared<Fiscal::TValidadorPedidoCancelamentoNFCe>());
     auto leitor = std::make_shared<Fiscal::TLeitorRetornoCancelamentoNFCeKac>();
-    auto loja = std::make_shared<TArmazenamentoMarcado>(
-        std::make_shared<Vendas::TArmazenamentoVendaFireDAC>(
-            conexao, Vendas::TValidarNovaVenda{},
-            std::make_shared<Vendas::TValidadorCancelamentoComercialFireDAC>(
-                std::make_shared<Fiscal::TConfirmacaoCancelamentoVendas>(registro, leitor),
-                std::make_shared<Vendas::ILeitorRetornoCancelamentoNFCe>()),
-            Vendas::Teste::CadeiaProjecao(true)),
-        marco == u"vinculada" ? QStringLiteral("CANC_FISC_VINC:") : QStringLiteral("ESTORNO_MANUAL_SOL:"));
+    auto loja = std::make_shared<Vendas::TArmazenamentoVendaFireDAC>(
+        conexao, Vendas::TValidarNovaVenda{},
+        std::make_shared<Vendas::TValidadorCancelamentoComercialFireDAC>(
+            std::make_shared<Fiscal::TConfirmacaoCancelamentoVendas>(registro, leitor),
+            std::make_shared<Vendas::ILeitorRetornoCancelamentoNFCe>()),
+        Vendas::Teste::CadeiaProjecao(true));
     Vendas::TServicoVendas vendas(loja);
     Fiscal::TKacNFe nfe;
     Teste::ConfigurarComponenteRegularizacao(nfe, QString::fromLocal8Bit(argv[2]), 60000);
@@ -86,7 +50,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     const Cancelamento::TResultadoCancelamentoVenda r =
         coordenador.Processar(QString::fromLocal8Bit(argv[3]), NovoIdentificador());
-    if (marco == u"estorno") {
+    if (QByteArray(argv[4]) == "estorno") {
         Cancelamento::TRegistroEstornoManual estornos(
             [&](const QString& v) { return vendas.Recuperar(v); },
             [&](const QString& v, const QString& c, const QString& rec, const Vendas::TPagamentoVenda& antes) {

@@ -19,17 +19,14 @@ protected:
         return Kestro::Teste::ServidorFirebirdTeste().Parametros(FBanco.Caminho());
     }
 
-    // Runs the helper until it announces the point and kills it there.
-    void Matar(const QString& pedido, const char* marco) {
+    // Runs the helper until the armed point kills it.
+    void Matar(const QString& pedido, const char* modo, const char* ponto) {
         const BancoDados::TParametrosConexao p = ParametrosBanco();
-        qputenv("KESTRO_TESTE_SENHA_BANCO", p.Senha.toUtf8());
-        bool morto = false;
-        const QByteArray saida = Kestro::Teste::MatarQuando(
+        const Kestro::Teste::TExecucaoArmada r = Kestro::Teste::ExecutarComPontoFalha(
             QStringLiteral("kestro_cancelamento_venda_interrompido"),
-            {p.Banco, Base(), pedido, QString::fromLatin1(marco)},
-            [](const QByteArray& s) { return s.contains("MARCO"); }, &morto);
-        qunsetenv("KESTRO_TESTE_SENHA_BANCO");
-        ASSERT_TRUE(morto) << saida.toStdString();
+            {p.Banco, Base(), pedido, QString::fromLatin1(modo)}, QString::fromLatin1(ponto),
+            {QStringLiteral("KESTRO_TESTE_SENHA_BANCO=") + p.Senha});
+        ASSERT_TRUE(r.Morto) << r.Saida.toStdString() << r.Pontos.join(u' ').toStdString();
     }
     void ExigirUmaVez(const QStringList& prefixos) {
         for (const QString& prefixo : prefixos)
@@ -43,7 +40,7 @@ TEST_F(CancelamentoVendaInterrompido, EntreVinculoECancelamento) {
     const QString venda = QStringLiteral("VENDA-VINCULO");
     const QString pedido = Autorizada(venda, {Pagamento("D1", mpDinheiro, "50.00")});
     const int eventos = Eventos();
-    Matar(pedido, "vinculada");
+    ASSERT_NO_FATAL_FAILURE(Matar(pedido, "cancelamento", "cancelamento_venda.vinculada"));
     EXPECT_EQ(FLoja.Servico->Recuperar(venda).IDCancelamentoFiscal, pedido);
     EXPECT_EQ(FLoja.Servico->Recuperar(venda).Estado, TEstadoVenda::evConcluida);
 
@@ -65,7 +62,7 @@ TEST_F(CancelamentoVendaInterrompido, EntrePedidoEConfirmacaoDoEstorno) {
     const QString venda = QStringLiteral("VENDA-ESTORNO");
     const QString pedido = Autorizada(venda, {Pagamento("D1", mpDinheiro, "50.00")});
     const int eventos = Eventos();
-    Matar(pedido, "estorno");
+    ASSERT_NO_FATAL_FAILURE(Matar(pedido, "estorno", "estorno_manual.solicitado"));
     EXPECT_EQ(FLoja.Servico->Recuperar(venda).Pagamentos[0].Estado, TEstadoPagamento::epCancelamentoPendente);
 
     // Resumed: the same request is found, then confirmed, then the sale cancelled.

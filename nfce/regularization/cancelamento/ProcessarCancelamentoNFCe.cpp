@@ -1,6 +1,7 @@
 #include "nfce/regularization/cancelamento/ProcessarCancelamentoNFCe.h"
 
 #include "foundation/core/Excecao.h"
+#include "foundation/core/PontoFalha.h"
 
 namespace Kestro::PDV::Fiscal {
 
@@ -39,6 +40,7 @@ TPedidoCancelamentoNFCe TProcessadorCancelamentoNFCe::Processar(const QString& i
                                      envio ? QString(AcaoEnvioCancelamento) : QString(AcaoConsultaCancelamento),
                                      ReservaTentativaCancelamentoNFCe))
         return FRegistro->Carregar(p.ID);
+    PontoFalha("cancelamento_nfce.tentativa_gravada");
     p = FRegistro->Carregar(p.ID);
     QString xml;
     try {
@@ -47,6 +49,7 @@ TPedidoCancelamentoNFCe TProcessadorCancelamentoNFCe::Processar(const QString& i
         // Nothing proven: recorded as an empty answer, so the next step queries.
         xml.clear();
     }
+    PontoFalha("cancelamento_nfce.retorno_recebido");
     // Only the raw answer reaches the register, which reads it with its own reader.
     return FRegistro->ConcluirTentativa(p.ID, tentativa, xml, FLeitor.get());
 }

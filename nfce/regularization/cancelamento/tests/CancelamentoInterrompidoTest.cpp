@@ -23,18 +23,18 @@ using namespace Kestro::Teste;
 
 TEST(CancelamentoInterrompido, RecuperadoDepoisDaReservaEConsultado) {
     const struct {
-        const char* Marco;
+        const char* Ponto;      // empty: killed once the authority received the request
         int EnviosAntes;        // events the simulator received before the kill
         const char* Apos;       // the request after the recovering run
         const char* Tentativas; // attempts / recovered / queries at the end
     } casos[] = {
-        {"registrada", 0, "DESCONHECIDO", "3/1/1"},
-        {"enviada", 1, "CONFIRMADO", "2/1/1"},
-        {"respondida", 1, "CONFIRMADO", "2/1/1"},
+        {"cancelamento_nfce.tentativa_gravada", 0, "DESCONHECIDO", "3/1/1"},
+        {"", 1, "CONFIRMADO", "2/1/1"},
+        {"cancelamento_nfce.retorno_recebido", 1, "CONFIRMADO", "2/1/1"},
     };
     for (const auto& caso : casos) {
-        SCOPED_TRACE(caso.Marco);
-        const bool enviada = QByteArray(caso.Marco) == "enviada";
+        SCOPED_TRACE(caso.Ponto);
+        const bool enviada = !*caso.Ponto;
         TSimuladorSefaz sefaz;
         QString url = sefaz.Url(QStringLiteral("X"));
         url.chop(QStringLiteral("X.asmx").size());
@@ -60,12 +60,18 @@ TEST(CancelamentoInterrompido, RecuperadoDepoisDaReservaEConsultado) {
         // Registered by the authority, the answer held back until after the kill.
         if (enviada)
             sefaz.Programar(QStringLiteral("evento"), {QStringLiteral("atraso-8000")});
-        bool morto = false;
-        const QByteArray saida = MatarQuando(
-            QStringLiteral("kestro_nfce_cancelamento_interrompido"),
-            {banco.Parametros().Banco, url, pedido, QString::fromLatin1(enviada ? "nenhum" : caso.Marco)},
-            [&](const QByteArray& s) { return enviada ? eventos() >= 1 : s.contains("MARCO"); }, &morto);
-        ASSERT_TRUE(morto) << saida.toStdString();
+        const QStringList argumentos{banco.Parametros().Banco, url, pedido};
+        if (enviada) {
+            // No step of the helper runs while the request is at the authority.
+            bool morto = false;
+            const QByteArray saida = MatarQuando(QStringLiteral("kestro_nfce_cancelamento_interrompido"), argumentos,
+                                                 [&](const QByteArray&) { return eventos() >= 1; }, &morto);
+            ASSERT_TRUE(morto) << saida.toStdString();
+        } else {
+            const TExecucaoArmada r = ExecutarComPontoFalha(QStringLiteral("kestro_nfce_cancelamento_interrompido"),
+                                                            argumentos, QString::fromLatin1(caso.Ponto));
+            ASSERT_TRUE(r.Morto) << r.Saida.toStdString() << r.Pontos.join(u' ').toStdString();
+        }
         EXPECT_EQ(eventos(), caso.EnviosAntes);
 
         TKacNFe nfe;

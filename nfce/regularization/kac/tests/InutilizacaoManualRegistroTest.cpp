@@ -98,36 +98,41 @@ TEST_F(InutilizacaoManualRegistro, RespostaPerdidaResolvidaPeloReenvioCom563) {
 
 TEST_F(InutilizacaoManualRegistro, ProcessoMortoEmCadaFronteiraTerminaComUmaInutilizacao) {
     struct TCaso {
-        const char* Marco;
+        const char* Ponto;   // the crash point; empty: killed while the answer is late
         bool NotaAutorizada; // the range holds a number the authority knows
         int Envios;
         const char* Estado;
         int CStat;
     };
     const TCaso casos[] = {
-        {"registrada", false, 1, "HOMOLOGADO", 102},
-        {"enviada", false, 2, "HOMOLOGADO", 563},
-        {"respondida", false, 2, "HOMOLOGADO", 563},
-        {"respondida", true, 2, "REJEITADO", 241},
+        {"inutilizacao_manual.tentativa_gravada", false, 1, "HOMOLOGADO", 102},
+        {"", false, 2, "HOMOLOGADO", 563},
+        {"inutilizacao_manual.retorno_recebido", false, 2, "HOMOLOGADO", 563},
+        {"inutilizacao_manual.retorno_recebido", true, 2, "REJEITADO", 241},
     };
     int base = 400;
     for (const TCaso& c : casos) {
-        SCOPED_TRACE(c.Marco);
+        SCOPED_TRACE(*c.Ponto ? c.Ponto : "em transito");
         base += 20;
         if (c.NotaAutorizada)
             AutorizadaNaSefaz(base + 1);
         const QString id = Solicitado(base, base + 2, base + 10);
         FDados->Fechar();
-        const QString marco = QString::fromLatin1(c.Marco);
         const int antes = Envios();
-        if (marco == u"enviada")
+        const QStringList argumentos{FBanco.Caminho(), FUrlBase, id};
+        if (*c.Ponto) {
+            const TExecucaoArmada x = ExecutarComPontoFalha(QStringLiteral("kestro_inutilizacao_manual_interrompida"),
+                                                            argumentos, QString::fromLatin1(c.Ponto));
+            ASSERT_TRUE(x.Morto) << x.Saida.toStdString() << x.Pontos.join(u' ').toStdString();
+        } else {
+            // No step of the helper runs while the request is at the authority.
             FSefaz.Comando(QStringLiteral("atraso-ms=4000"));
-        bool morto = false;
-        const QByteArray saida = MatarQuando(
-            QStringLiteral("kestro_inutilizacao_manual_interrompida"), {FBanco.Caminho(), FUrlBase, id, marco},
-            [&](const QByteArray& s) { return marco == u"enviada" ? Envios() > antes : s.contains("MARCO"); }, &morto);
-        FSefaz.Comando(QStringLiteral("atraso-ms=0"));
-        ASSERT_TRUE(morto) << saida.toStdString();
+            bool morto = false;
+            const QByteArray saida = MatarQuando(QStringLiteral("kestro_inutilizacao_manual_interrompida"), argumentos,
+                                                 [&](const QByteArray&) { return Envios() > antes; }, &morto);
+            FSefaz.Comando(QStringLiteral("atraso-ms=0"));
+            ASSERT_TRUE(morto) << saida.toStdString();
+        }
         EXPECT_EQ(FDados->Valor(QStringLiteral("select ESTADO from TB_PDV_INUT_MANUAL")).ComoTexto(),
                   QStringLiteral("TRANSMITINDO"));
         // The lease of the killed attempt ran out.

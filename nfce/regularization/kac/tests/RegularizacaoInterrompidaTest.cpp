@@ -23,7 +23,7 @@ namespace {
 using namespace Kestro::Teste;
 
 struct TCaso {
-    const char* Marco;
+    const char* Ponto;    // the crash point; empty: killed while the answer is late
     int Envios;           // voidings or events that reached the simulator, in all
     const char* Pedido;   // the decision or request state the fresh run leaves
     TSituacaoProcessamentoNFCe Situacao;
@@ -39,17 +39,22 @@ protected:
     int Pedidos(const char* servico) {
         return FSefaz->Comando(QStringLiteral("requisicoes=") + QString::fromLatin1(servico)).mid(3).toInt();
     }
-    void MatarEm(const QString& banco, const QString& original, const char* operacao, const QString& marco,
+    void MatarEm(const QString& banco, const QString& original, const char* operacao, const char* ponto,
                  const char* servico) {
+        const QStringList argumentos{banco, FUrlBase, original, QString::fromLatin1(operacao)};
+        if (*ponto) {
+            const TExecucaoArmada r = ExecutarComPontoFalha(QStringLiteral("kestro_nfce_regularizacao_interrompida"),
+                                                            argumentos, QString::fromLatin1(ponto));
+            ASSERT_TRUE(r.Morto) << r.Saida.toStdString() << r.Pontos.join(u' ').toStdString();
+            return;
+        }
+        // No step of the helper runs while the request is at the authority.
         const int antes = Pedidos(servico);
-        if (marco == u"enviada")
-            FSefaz->Comando(QStringLiteral("atraso-ms=4000"));
+        FSefaz->Comando(QStringLiteral("atraso-ms=4000"));
         bool morto = false;
-        const QByteArray saida = MatarQuando(
-            QStringLiteral("kestro_nfce_regularizacao_interrompida"),
-            {banco, FUrlBase, original, QString::fromLatin1(operacao), marco},
-            [&](const QByteArray& s) { return marco == u"enviada" ? Pedidos(servico) > antes : s.contains("MARCO"); },
-            &morto);
+        const QByteArray saida =
+            MatarQuando(QStringLiteral("kestro_nfce_regularizacao_interrompida"), argumentos,
+                        [&](const QByteArray&) { return Pedidos(servico) > antes; }, &morto);
         FSefaz->Comando(QStringLiteral("normal"));
         ASSERT_TRUE(morto) << saida.toStdString();
     }
@@ -113,16 +118,16 @@ protected:
 TEST_F(RegularizacaoInterrompida, InutilizacaoConsultaAntesDeRepetir) {
     const TCaso casos[] = {
         // Journaled, nothing left: the repetition after the query is the first send.
-        {"registrada", 1, "HOMOLOGADO", pnAutorizada},
+        {"inutilizacao.tentativa_gravada", 1, "HOMOLOGADO", pnAutorizada},
         // Possibly received: queried, then repeated; the authority answers 563
         // with the voiding it already holds.
-        {"enviada", 2, "HOMOLOGADO", pnAutorizada},
-        {"respondida", 2, "HOMOLOGADO", pnAutorizada},
-        {"tentativa", 2, "HOMOLOGADO", pnAutorizada},
+        {"", 2, "HOMOLOGADO", pnAutorizada},
+        {"inutilizacao.retorno_recebido", 2, "HOMOLOGADO", pnAutorizada},
+        {"inutilizacao.retorno_escrito", 2, "HOMOLOGADO", pnAutorizada},
     };
     int semente = 0;
     for (const TCaso& c : casos) {
-        SCOPED_TRACE(c.Marco);
+        SCOPED_TRACE(*c.Ponto ? c.Ponto : "em transito");
         semente += 100;
         TBancoTeste banco = TBancoTeste::Novo(ModeloEsquema());
         TBancoFiscalTeste dados(banco.Parametros());
@@ -137,7 +142,7 @@ TEST_F(RegularizacaoInterrompida, InutilizacaoConsultaAntesDeRepetir) {
         }
         dados.Fechar();
         const int inicio = Pedidos("inutilizacao");
-        MatarEm(banco.Caminho(), cenario.Original, "inutilizar", QString::fromLatin1(c.Marco), "inutilizacao");
+        ASSERT_NO_FATAL_FAILURE(MatarEm(banco.Caminho(), cenario.Original, "inutilizar", c.Ponto, "inutilizacao"));
 
         dados.ExpirarReserva(cenario.Venda.Pendencia);
         auto conexao = dados.NovaConexao();
@@ -169,14 +174,14 @@ TEST_F(RegularizacaoInterrompida, InutilizacaoConsultaAntesDeRepetir) {
 TEST_F(RegularizacaoInterrompida, EventoNuncaReenviadoAposEnvioPossivelmenteRecebido) {
     const TCaso casos[] = {
         // Journaled, nothing sent: the fresh run only queries and the outcome stays open.
-        {"registrada", 0, "DESCONHECIDO", pnAguardandoConsulta},
-        {"enviada", 1, "CONFIRMADO", pnAutorizada},
-        {"respondida", 1, "CONFIRMADO", pnAutorizada},
-        {"tentativa", 1, "CONFIRMADO", pnAutorizada},
+        {"substituicao.tentativa_gravada", 0, "DESCONHECIDO", pnAguardandoConsulta},
+        {"", 1, "CONFIRMADO", pnAutorizada},
+        {"substituicao.retorno_recebido", 1, "CONFIRMADO", pnAutorizada},
+        {"substituicao.retorno_escrito", 1, "CONFIRMADO", pnAutorizada},
     };
     int numero = 0;
     for (const TCaso& c : casos) {
-        SCOPED_TRACE(c.Marco);
+        SCOPED_TRACE(*c.Ponto ? c.Ponto : "em transito");
         numero += 10;
         TBancoTeste banco = TBancoTeste::Novo(ModeloEsquema());
         TBancoFiscalTeste dados(banco.Parametros());
@@ -184,7 +189,7 @@ TEST_F(RegularizacaoInterrompida, EventoNuncaReenviadoAposEnvioPossivelmenteRece
         const TCenarioSubstituicao cenario = CancelamentoPreparado(dados, numero);
         dados.Fechar();
         const int inicio = Pedidos("evento");
-        MatarEm(banco.Caminho(), cenario.Original, "cancelar", QString::fromLatin1(c.Marco), "evento");
+        ASSERT_NO_FATAL_FAILURE(MatarEm(banco.Caminho(), cenario.Original, "cancelar", c.Ponto, "evento"));
 
         dados.ExpirarReserva(cenario.Venda.Pendencia);
         auto conexao = dados.NovaConexao();
@@ -227,7 +232,8 @@ TEST_F(RegularizacaoInterrompida, EventoProvadoAusenteSaiDeNovoAteTresVezes) {
     const TCenarioSubstituicao cenario = CancelamentoPreparado(dados, 70);
     dados.Fechar();
     const int inicio = Pedidos("evento");
-    MatarEm(banco.Caminho(), cenario.Original, "cancelar", QStringLiteral("registrada"), "evento");
+    ASSERT_NO_FATAL_FAILURE(
+        MatarEm(banco.Caminho(), cenario.Original, "cancelar", "substituicao.tentativa_gravada", "evento"));
     const QString xmlEvento = dados.Valor(QStringLiteral("select XML_PREPARADO from TB_PDV_CANCEL_SUBST")).ComoTexto();
 
     // Within the lease of the journaled send nothing proves it absent: a query.
