@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -25,18 +26,7 @@ struct TFalhaConhecida {
     const char* Passagem; // "name:n"
     const char* Motivo;
 };
-constexpr TFalhaConhecida FalhasConhecidas[] = {
-    // Journaled, never sent: the offline substitute stays prepared and its
-    // original without 110112 (the substitute's road is being mended).
-    {"nfce.venda", "fila.tentativa_gravada:1", "substituto preparado, original sem 110112"},
-    // A copy's print reserved or printed, unconfirmed: the payment stays
-    // unknown, the library's transaction pending, and the supervisor's
-    // regularisation refuses it (the TEF leftovers are being mended).
-    {"tef.pagamento", "tef.via.reservada:1", "via em impressao: regularizacao recusada"},
-    {"tef.pagamento", "tef.via.impressa:1", "via em impressao: regularizacao recusada"},
-    {"tef.pagamento", "tef.via.reservada:2", "via em impressao: regularizacao recusada"},
-    {"tef.pagamento", "tef.via.impressa:2", "via em impressao: regularizacao recusada"},
-};
+const std::vector<TFalhaConhecida> FalhasConhecidas = {};
 
 } // namespace
 

@@ -6,12 +6,16 @@
 #include <QJsonObject>
 #include <QUuid>
 
+#include "composition/AgendadorFiscalPDV.h"
 #include "composition/fiscal/EmissaoFiscalPDV.h"
 #include "composition/tests/ModuloTeste.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
+#include "nfce/queue/LoteFiscal.h"
 #include "nfce/queue/emission/EmissaoVendaFireDAC.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
+#include "printing/ConfiguracaoImpressora.h"
 #include "printing/PosPrinter.h"
+#include "printing/danfe/ConfiguracaoDANFE.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/clisitef_simulator/AmbienteCliSiTef.h"
 #include "testsupport/fiscal/BancoFiscalTeste.h"
@@ -110,6 +114,42 @@ inline QJsonObject RoteiroDebitoSiTef(bool nsuAntesDasVias) {
            << CampoCliSiTef(952, QStringLiteral("AUT777"));
     return QJsonObject{{QStringLiteral("trocas"), trocas}, {QStringLiteral("final"), 0}};
 }
+
+// The program's fiscal rounds over a started module: its scheduler's queue
+// step (each entry due at once) and its print timer's tick, with the DANFE
+// on the receipt printer and the main window free.
+class TRodadasFiscaisPDV {
+public:
+    TRodadasFiscaisPDV(TModuloTeste& t, const QString& urlSefaz) : FT(t) {
+        Kestro::Teste::ConfigurarComponenteNFCeTeste(t.PDV->KacNFeFila(), urlSefaz, 3000, Fiscal::NFe::tzSistema,
+                                                     Kestro::Teste::PastaSchemas());
+        FExecutor = CriarExecutorFilaFiscalPDV(*t.PDV);
+        Impressao::TConfiguracaoDANFE danfe;
+        danfe.Impressora = QString::fromUtf8(Impressao::ImpressoraEscPosDireta);
+        t.PDV->ConfigurarDANFE(danfe);
+        t.PDV->VincularInterfaceFiscal(
+            &FJanela, [] { return false; }, [] { return true; }, [] {});
+    }
+
+    // One round (an offline substitute is printed before it is sent).
+    void Rodada() {
+        FT.Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set PROXIMA_EXECUCAO = dateadd(-1 second to "
+                              "current_timestamp) where PROXIMA_EXECUCAO > current_timestamp"));
+        FT.Sql(QStringLiteral("update TB_PDV_FISCAL_IMPRESSAO set PROXIMA_EXECUCAO = dateadd(-1 second to "
+                              "current_timestamp) where PROXIMA_EXECUCAO > current_timestamp"));
+        const std::shared_ptr<BancoDados::TConexao> conexao(&FT.PDV->ConexaoComercial(),
+                                                            [](BancoDados::TConexao*) {});
+        (void)Fiscal::TFilaFiscalFireDAC::Processar(conexao, FT.PDV->NumeroTerminal(), FTrabalhador, FExecutor,
+                                                    [] { return false; });
+        FT.PDV->TimerImpressaoComercial();
+    }
+
+private:
+    TModuloTeste& FT;
+    std::shared_ptr<Fiscal::IExecutorFilaFiscal> FExecutor;
+    const QString FTrabalhador = Fiscal::NovoIdentificadorFiscal();
+    QObject FJanela;
+};
 
 struct TCheckoutSiTefPDV {
     Kestro::Teste::TSimuladorSefaz Sefaz;

@@ -8,12 +8,15 @@
 #include <QJsonArray>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <atomic>
 #include <thread>
 
 #include "composition/AgendadorFiscalPDV.h"
 #include "composition/tests/CheckoutSiTefTeste.h"
 #include "composition/tests/ProgramaRESTFiscalTeste.h"
+#include "nfce/regularization/ProcessarCancelamento.h"
+#include "payments/tef/ComprovantesSiTef.h"
 #include "payments/tef/RecuperacaoSiTef.h"
 #include "payments/tef/RespostaSiTef.h"
 #include "testsupport/EstradaPontosFalha.h"
@@ -49,7 +52,13 @@ public:
             {Banco.Caminho(), CliSiTef.PastaBiblioteca, CliSiTef.PastaTrabalho, FImpressao, Venda}, ponto);
     }
 
-    void Reiniciar() override { ReabrirComSupervisor(); }
+    // Started as the program starts: its single-instance guard proves the
+    // dead copy gone, so the card copies it was printing lapse at once.
+    void Reiniciar() override {
+        ReabrirComSupervisor();
+        BancoDados::TConexao banco = Banco.Conectar();
+        (void)TEF::ExpirarReservasViasSiTefInstanciaAnterior(banco, T->PDV->NumeroTerminal());
+    }
 
     // The start-up's check of the sale's card payment.
     QString Rodada() override {
@@ -71,6 +80,7 @@ public:
 
     QString Estado() override {
         if (FSomenteConsulta) return QStringLiteral("tef.somente_consulta");
+        if (!ViaIncerta().isEmpty()) return QStringLiteral("tef.via_incerta");
         switch (Pagamento().Estado) {
         case TEstadoPagamento::epAprovado:
         case TEstadoPagamento::epCancelado:
@@ -124,7 +134,29 @@ public:
         (void)T->PDV->RegularizarPagamentoSiTefComercial(Venda, Pagamento().ID, perguntas);
     }
 
+    // The operator, having checked the paper, reprints the copy the notice
+    // names (Ctrl+Shift+R), then checks the payment again (Verificar TEF).
+    void ReimprimirEVerificar() {
+        const QString via = ViaIncerta();
+        TSessaoComercialPDV sessao = T->PDV->SessaoComercial();
+        sessao.VendaSelecionada = [this] { return Venda; }; // the sale in payment on the checkout's screen
+        T->PDV->ConfigurarSessaoComercial(sessao);
+        if (T->PDV->ReimprimirSiTefComercial(Venda, Pagamento().ID,
+                                             via == u"da loja" ? TEF::ViaLojaSiTef : TEF::ViaClienteSiTef,
+                                             false) != TEF::TSituacaoViaSiTef::vsConfirmada)
+            throw Kestro::Exception(QStringLiteral("reimpressao da via ") + via + QStringLiteral(" nao confirmada"));
+        (void)Rodada();
+    }
+
 private:
+    // The copy the start-up's check calls uncertain ("do cliente", "da loja"), empty when none.
+    QString ViaIncerta() const {
+        static const QRegularExpression aviso(QStringLiteral("^A impressao da via (do cliente|da loja) do "
+                                                             "pagamento SiTef ficou incerta\\."));
+        const QRegularExpressionMatch m = aviso.match(FAviso);
+        return m.hasMatch() ? m.captured(1) : QString();
+    }
+
     Vendas::TPagamentoVenda Pagamento() {
         const Vendas::TDadosVenda dados = T->PDV->VendasComerciais().Recuperar(Venda);
         return dados.Pagamentos.isEmpty() ? Vendas::TPagamentoVenda() : dados.Pagamentos.first();
@@ -139,6 +171,9 @@ const std::vector<TSaidaEstado<TMundoPagamentoSiTef>>& SaidasPagamentoSiTef() {
         {QStringLiteral("tef.somente_consulta"),
          QStringLiteral("Regularizar pagamento SiTef (supervisor): desfaz a tentativa"),
          QStringLiteral("senha do supervisor"), [](TMundoPagamentoSiTef& m) { m.Regularizar(); }},
+        {QStringLiteral("tef.via_incerta"),
+         QStringLiteral("Reimprimir a via SiTef (Ctrl+Shift+R), depois Verificar TEF"),
+         QStringLiteral("o papel conferido pelo operador"), [](TMundoPagamentoSiTef& m) { m.ReimprimirEVerificar(); }},
         {QStringLiteral("tef.resultado_desconhecido"),
          QStringLiteral("Regularizar pagamento SiTef (supervisor)"),
          QStringLiteral("senha do supervisor; cobranca e referencia do extrato da adquirente"),
@@ -149,12 +184,16 @@ const std::vector<TSaidaEstado<TMundoPagamentoSiTef>>& SaidasPagamentoSiTef() {
 
 // ---- The NFC-e of a cash sale ---------------------------------------------
 
-// A concluded cash sale's emission run by the helper.
+// A concluded cash sale's emission run by the helper; `comportamentos` are
+// what the authority does with its first requests (the simulator's control
+// lines, "programar=autorizacao:fechar").
 class TMundoVendaNFCe : public IMundoEstrada, public TCheckoutSiTefPDV {
 public:
     const QString Venda = QStringLiteral("VENDA-NFCE");
 
-    TMundoVendaNFCe() {
+    // With `rodadas` the helper goes on with the program's fiscal rounds after the emission.
+    explicit TMundoVendaNFCe(const QStringList& comportamentos = {}, bool rodadas = false) : FRodadasNoAjudante(rodadas) {
+        for (const QString& linha : comportamentos) (void)Sefaz.Comando(linha);
         AbrirVenda(Venda);
         Vendas::TServicoVendas& v = T->PDV->VendasComerciais();
         v.CriarPagamento(Venda, QStringLiteral("PG-") + Venda,
@@ -166,35 +205,36 @@ public:
     }
 
     TExecucaoArmada Percorrer(const QString& ponto) override {
-        return Kestro::Teste::ExecutarComPontoFalha(QStringLiteral("kestro_sitef_pdv_interrompido"),
-                                                    {Banco.Caminho(), CliSiTef.PastaBiblioteca, CliSiTef.PastaTrabalho,
-                                                     CliSiTef.Pasta + QStringLiteral("/impressao.bin"), Venda,
-                                                     QStringLiteral("emitir"), UrlSefaz(Sefaz)},
+        QStringList argumentos{Banco.Caminho(),
+                               CliSiTef.PastaBiblioteca,
+                               CliSiTef.PastaTrabalho,
+                               CliSiTef.Pasta + QStringLiteral("/impressao.bin"),
+                               Venda,
+                               QStringLiteral("emitir"),
+                               UrlSefaz(Sefaz)};
+        if (FRodadasNoAjudante) argumentos << QStringLiteral("rodadas");
+        return Kestro::Teste::ExecutarComPontoFalha(QStringLiteral("kestro_sitef_pdv_interrompido"), argumentos,
                                                     ponto);
     }
 
     void Reiniciar() override {
+        FRodadas.reset();
         Reabrir();
-        Kestro::Teste::ConfigurarComponenteNFCeTeste(T->PDV->KacNFeFila(), UrlSefaz(Sefaz), 3000,
-                                                     Fiscal::NFe::tzSistema, Kestro::Teste::PastaSchemas());
-        FExecutor = CriarExecutorFilaFiscalPDV(*T->PDV);
-        // A dead worker's lease is waited out (aged here).
+        FRodadas = std::make_unique<TRodadasFiscaisPDV>(*T, UrlSefaz(Sefaz));
+        // A dead worker's leases are waited out (aged here): the sale's row and its 110112 attempts.
         Dados->Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set RESERVADA_ATE = dateadd(-1 second to "
                                   "current_timestamp)"));
+        Dados->Sql(QStringLiteral("update TB_PDV_CANCEL_TENTATIVA set INICIADA_EM = dateadd(:S second to INICIADA_EM), "
+                                  "CONCLUIDA_EM = dateadd(:S second to CONCLUIDA_EM)"),
+                   {{"S", -(Fiscal::TProcessarCancelamento::SegundosReserva + 1)}});
     }
 
-    // The fiscal scheduler's run of the sale once its next run is due (a
-    // sale still in payment is the checkout's).
+    // The program's fiscal rounds (a sale still in payment is the checkout's).
     QString Rodada() override {
-        Dados->Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set PROXIMA_EXECUCAO = dateadd(-1 second to "
-                                  "current_timestamp) where PROXIMA_EXECUCAO > current_timestamp"));
-        if (!Pendencia().isEmpty()) {
-            const std::shared_ptr<BancoDados::TConexao> conexao(&T->PDV->ConexaoComercial(),
-                                                                [](BancoDados::TConexao*) {});
-            (void)FExecutor->Executar(conexao, Venda, Fiscal::NovoIdentificadorFiscal(), false);
-        }
+        FRodadas->Rodada();
         return Documentos() + u'|' + Pendencia() + u'|' + Sefaz.Comando(QStringLiteral("requisicoes=autorizacao")) +
-               u'|' + Sefaz.Comando(QStringLiteral("requisicoes=evento:110112"));
+               u'|' + Sefaz.Comando(QStringLiteral("requisicoes=evento:110112")) + u'|' +
+               Dados->Valor(QStringLiteral("select list(ESTADO, ',') from TB_PDV_FISCAL_IMPRESSAO")).ComoTexto();
     }
 
     QString Estado() override {
@@ -204,7 +244,9 @@ public:
         if (pendencia == u"CONCLUIDA" && documentos.count(QStringLiteral("AUTORIZADO")) == 1 &&
             documentos.size() == documentos.count(QStringLiteral("AUTORIZADO")) +
                                      documentos.count(QStringLiteral("SUBSTITUIDO")) +
-                                     documentos.count(QStringLiteral("INUTILIZADO")))
+                                     documentos.count(QStringLiteral("INUTILIZADO")) +
+                                     documentos.count(QStringLiteral("REGULARIZADO")) +
+                                     documentos.count(QStringLiteral("CANCELADO")))
             return {};
         return QStringLiteral("nfce.%1.%2").arg(pendencia.toLower(), documentos.join(u'+').toLower());
     }
@@ -214,7 +256,9 @@ public:
 
     // Against the authority's records: at most one document of the sale
     // authorised there, no number sent under two keys, a substitute's original
-    // settled (its 110112 or its number voided).
+    // settled (its 110112 or its number voided; an original that never
+    // reached the authority needs neither where it takes no voiding: SP's
+    // NFC-e from 1 November 2026 on, by its clock).
     QStringList Invariantes() override {
         QStringList f;
         BancoDados::TConexao c = Banco.Conectar();
@@ -223,7 +267,8 @@ public:
             "select D.CHAVE, D.NUMERO, D.SERIE, D.ESTADO, D.ID_ORIGINAL from TB_PDV_FISCAL_DOCUMENTO D join "
             "TB_PDV_FISCAL_PENDENCIA P on P.ID = D.ID_PENDENCIA where P.ID_VENDA = '%1'")
                                                     .arg(Venda));
-        int autorizados = 0, substitutos = 0;
+        int autorizados = 0;
+        QStringList originais;
         while (r.Proximo()) {
             const QString chave = r.Texto(0).trimmed(), estado = r.Texto(3).trimmed();
             if (chave.isEmpty()) continue;
@@ -235,18 +280,33 @@ public:
                 ++autorizados;
                 if (enviosChave == 0) f << QStringLiteral("autorizado sem pedido na SEFAZ: ") + chave;
             }
-            if (!r.Texto(4).trimmed().isEmpty()) ++substitutos;
+            if (const QString original = r.Texto(4).trimmed(); !original.isEmpty()) originais << original;
         }
         if (autorizados > 1) f << QStringLiteral("%1 documentos autorizados da venda").arg(autorizados);
-        if (substitutos > 0) {
+        if (!originais.isEmpty()) {
             const int eventos = Sefaz.Comando(QStringLiteral("requisicoes=evento:110112")).mid(3).toInt();
             const int inutilizacoes = Sefaz.Comando(QStringLiteral("requisicoes=inutilizacao")).mid(3).toInt();
-            if (eventos + inutilizacoes == 0) f << QStringLiteral("original do substituto sem 110112");
+            for (const QString& id : originais) {
+                const QString chave =
+                    Dados->Valor(QStringLiteral("select CHAVE from TB_PDV_FISCAL_DOCUMENTO where ID = :D"), {{"D", id}})
+                        .ComoTexto()
+                        .trimmed();
+                const bool semInutilizacao = chave.startsWith(QLatin1String("35")) && SefazSemInutilizacaoSP();
+                if (eventos + inutilizacoes == 0 && !(semInutilizacao && Sefaz.RequisicoesAutorizacao(chave) == 0))
+                    f << QStringLiteral("original do substituto sem 110112");
+            }
         }
         return f;
     }
 
 private:
+    // The authority's clock past SP's last day of voided NFC-e numbers.
+    bool SefazSemInutilizacaoSP() {
+        const QDateTime agora =
+            QDateTime::fromString(Sefaz.Comando(QStringLiteral("relogio")).mid(3).trimmed(), Qt::ISODate);
+        return agora.isValid() && agora >= QDateTime(QDate(2026, 11, 1), QTime(3, 0), Qt::UTC);
+    }
+
     QString Documentos() {
         return Dados
             ->Valor(QStringLiteral("select list(D.ESTADO, ',') from (select D.ESTADO from TB_PDV_FISCAL_DOCUMENTO D "
@@ -255,7 +315,8 @@ private:
                     {{"V", Venda}})
             .ComoTexto();
     }
-    std::shared_ptr<Fiscal::IExecutorFilaFiscal> FExecutor;
+    const bool FRodadasNoAjudante;
+    std::unique_ptr<TRodadasFiscaisPDV> FRodadas;
 
     QString Pendencia() {
         return Dados
@@ -441,4 +502,19 @@ TEST(EstradaPontosFalha, VendaNFCe) {
     Kestro::Teste::ExigirSemFalhas(Kestro::Teste::PercorrerEmCadaPonto<TMundoVendaNFCe>(
         QStringLiteral("nfce.venda"), [] { return std::make_unique<TMundoVendaNFCe>(); }, SaidasVendaNFCe(),
         true));
+}
+
+// The same sale whose first send reaches the authority but whose answer is
+// lost and whose first query finds nothing: the offline substitute is
+// printed and sent, and the original, found authorised, is cancelled by
+// substitution (110112); the helper runs those rounds too, so each of their
+// points is killed.
+TEST(EstradaPontosFalha, VendaNFCeContingencia) {
+    Kestro::Teste::ExigirSemFalhas(Kestro::Teste::PercorrerEmCadaPonto<TMundoVendaNFCe>(
+        QStringLiteral("nfce.contingencia"), [] {
+            return std::make_unique<TMundoVendaNFCe>(QStringList{QStringLiteral("programar=autorizacao:fechar"),
+                                                                 QStringLiteral("programar=consulta:217")},
+                                                     true);
+        },
+        SaidasVendaNFCe(), true));
 }

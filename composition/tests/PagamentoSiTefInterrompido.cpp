@@ -5,7 +5,7 @@
 // the paid sale and runs its NFC-e emission at the SEFAZ simulator. The test
 // arms a crash point (KESTRO_PONTO_FALHA) where it dies.
 //   kestro_sitef_pdv_interrompido <database> <library folder> <working folder> <print file> <sale>
-//                                 [<payment> [regularizar] | emitir <SEFAZ simulator address>]
+//                                 [<payment> [regularizar] | emitir <SEFAZ simulator address> [rodadas]]
 // "regularizar" runs the supervised regularisation of the payment's
 // interrupted reversal, the acquirer's report saying it was not reversed.
 #include <QApplication>
@@ -23,15 +23,20 @@ using namespace Kestro::PDV::Composicao::Teste;
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() < 6 || args.size() > 8) return 2;
+    if (args.size() < 6 || args.size() > 9) return 2;
     const QString biblioteca = args[2], impressao = args[4], venda = args[5];
     try {
         TModuloTeste t(ServicosSiTefTeste(args[3]), Kestro::Teste::TBancoTeste::Existente(args[1]));
         LigarModuloSiTef(t, QStringLiteral("FILE:") + impressao);
         OpcoesSiTefTeste(t, biblioteca);
-        if (args.size() == 8 && args[6] == u"emitir") {
+        if (args.size() >= 8 && args[6] == u"emitir") {
             LigarNFCeNoSimulador(t, args[7]);
             const Fiscal::TResultadoProcessamentoNFCe r = EmitirVendaPDV(t, venda);
+            if (args.size() == 9 && args[8] == u"rodadas") {
+                // The program's rounds after it: the substitute printed and sent, its original settled.
+                TRodadasFiscaisPDV rodadas(t, args[7]);
+                for (int i = 0; i < 6; ++i) rodadas.Rodada();
+            }
             std::printf("TERMINOU %d\n", static_cast<int>(r.Situacao));
             return 0;
         }
