@@ -530,7 +530,8 @@ public:
                                                    const QString& motivo);
     // The supervised regularisation of a reversal left "FINALIZANDO" or
     // started without an answer (TEF::RegularizarEstornoSiTef over this
-    // terminal's session); true when the payment ends epCancelado.
+    // terminal's session); true when the payment ends epCancelado, false
+    // also when it ends epAprovado with no refund.
     // "Estorno exige thread da interface", "Operacao SiTef em andamento".
     bool RegularizarEstornoSiTefComercial(
         const QString& venda, const QString& pagamento,
@@ -541,7 +542,8 @@ public:
     // (TEF::EEstornoInterrompidoSiTef) is offered its supervised
     // regularisation on the spot, the acquirer's report asked on screen; a
     // refusal of the offer, or a regularisation that does not close it,
-    // raises the run's refusal again.
+    // raises the run's refusal again; one that ends it with no refund (the
+    // payment approved again) raises TEF::MensagemEstornoEncerradoSemDevolucao.
     Vendas::TPagamentoVenda EstornarOuRegularizarSiTefComercial(const QString& venda, const QString& pagamento,
                                                                 const QString& motivo);
 

@@ -928,6 +928,16 @@ bool TDtmPDV::RegularizarEstornoSiTefComercial(
             QDate::fromString(momento.left(8), QStringLiteral("yyyyMMdd")),
             Infraestrutura::ConverterTextoAnsiSemPerda(documento));
     };
+    op.DocumentosNaBiblioteca = [&](const TEF::TSolicitacaoCancelamentoSiTef& solicitacao) {
+        return TEF::DocumentosPendentesEstornoSiTef(solicitacao, sessao.RespostasTEF());
+    };
+    op.Desfazer = [&](const QString& documento, const QString& momento) {
+        const TEF::TReservaSessaoSiTef reserva(sessao, config);
+        auto* cliSiTef = dynamic_cast<TEF::TKacTEFAPIClassCliSiTef*>(&sessao.BackEnd());
+        if (!cliSiTef) throw EConciliacaoSiTef(QStringLiteral("API SiTef nao inicializada"));
+        cliSiTef->DesfazerRequisicao(Infraestrutura::ConverterTextoAnsiSemPerda(documento), momento.left(8).toLatin1(),
+                                     momento.mid(8).toLatin1());
+    };
     op.PerguntarAdquirente = perguntarAdquirente;
     TEF::TFinalizarEstornoSiTefKac finalizador(&sessao, config);
     if (!TEF::RegularizarEstornoSiTef(registro, finalizador, venda, pagamento, op)) return false;
@@ -990,8 +1000,14 @@ Vendas::TPagamentoVenda TDtmPDV::EstornarOuRegularizarSiTefComercial(const QStri
                 e.Mensagem() + QStringLiteral("\n\nRegularizar este estorno agora, com o supervisor e o relatorio "
                                               "da adquirente?"),
                 0x100) != Mensagens::mrYes ||
-            !RegularizarEstornoSiTefComercial(venda, pagamento, PerguntarEstornoNaAdquirente))
+            !RegularizarEstornoSiTefComercial(venda, pagamento, PerguntarEstornoNaAdquirente)) {
+            const Vendas::TPagamentoVenda p =
+                Pagamentos::TResultadoProcessamentoPagamento::DeVenda(VendasComerciais().Recuperar(venda), pagamento)
+                    .Pagamento;
+            if (p.Estado == Vendas::TEstadoPagamento::epAprovado)
+                throw EConciliacaoSiTef(QString::fromLatin1(TEF::MensagemEstornoEncerradoSemDevolucao));
             throw;
+        }
     }
     return Pagamentos::TResultadoProcessamentoPagamento::DeVenda(VendasComerciais().Recuperar(venda), pagamento)
         .Pagamento;

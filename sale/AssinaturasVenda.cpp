@@ -119,6 +119,11 @@ QString AssinaturaSolicitarCancelamentoPagamento(const TPagamentoVenda& antes, c
                              {antes.ID, antes.IdentificacaoExterna, antes.DadosRecuperacao, recuperacao});
 }
 
+QString AssinaturaEncerrarCancelamentoPagamento(const TPagamentoVenda& antes, const QString& recuperacao) {
+    return AssinaturaComando(QStringLiteral("ENCERRAR_CANCELAMENTO_PAGAMENTO"),
+                             {antes.ID, antes.IdentificacaoExterna, antes.DadosRecuperacao, recuperacao});
+}
+
 QString AssinaturaRevalidarPagamentoCriado(const TPagamentoVenda& antes, const QString& recuperacao) {
     return AssinaturaComando(QStringLiteral("REVALIDAR_PAGAMENTO_CRIADO"),
                              {antes.ID, antes.DadosRecuperacao, recuperacao});

@@ -37,6 +37,7 @@ namespace Kestro::PDV::Vendas {
                                                    const QString& externo, const QString& recuperacao);
 [[nodiscard]] QString AssinaturaSolicitarCancelamentoPagamento(const TPagamentoVenda& antes,
                                                                const QString& recuperacao);
+[[nodiscard]] QString AssinaturaEncerrarCancelamentoPagamento(const TPagamentoVenda& antes, const QString& recuperacao);
 [[nodiscard]] QString AssinaturaRevalidarPagamentoCriado(const TPagamentoVenda& antes, const QString& recuperacao);
 [[nodiscard]] QString AssinaturaDesfazerManualAntesEnvio(const TPagamentoVenda& antes, int32_t operador,
                                                          Currency trocoEntregue, const QString& comprovante);

@@ -337,6 +337,18 @@ TDadosVenda TServicoVendas::SolicitarCancelamentoPagamento(const QString& id, co
     });
 }
 
+TDadosVenda TServicoVendas::EncerrarCancelamentoPagamento(const QString& id, const QString& comando,
+                                                          const TPagamentoVenda& antes, const QString& recuperacao) {
+    return Alterar(id, comando, AssinaturaEncerrarCancelamentoPagamento(antes, recuperacao), [=](TVenda& v) {
+        const TPagamentoVenda* atual = AcharPagamento(v.Dados(), antes.ID);
+        if (!atual) throw EVenda(QStringLiteral("Recebimento nao encontrado"));
+        if (atual->Estado != antes.Estado || atual->DadosRecuperacao != antes.DadosRecuperacao ||
+            atual->IdentificacaoExterna != antes.IdentificacaoExterna)
+            throw EConflitoVenda(QStringLiteral("Recebimento mudou antes do encerramento do cancelamento"));
+        v.EncerrarCancelamentoPagamento(antes.ID, recuperacao);
+    });
+}
+
 TDadosVenda TServicoVendas::RevalidarPagamentoCriado(const QString& id, const QString& comando,
                                                      const TPagamentoVenda& antes, const QString& recuperacao) {
     if (antes.Estado != E::epCriado || !antes.IdentificacaoExterna.isEmpty() || recuperacao.isEmpty())

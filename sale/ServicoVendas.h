@@ -74,8 +74,11 @@ public:
                                    TEstadoPagamento estado, const QString& externo, const QString& recuperacao);
     TDadosVenda ConciliarPagamento(const QString& id, const QString& comando, const TPagamentoVenda& antes,
                                    TEstadoPagamento estado, const QString& externo, const QString& recuperacao);
-    TDadosVenda SolicitarCancelamentoPagamento(const QString& id, const QString& comando,
-                                               const TPagamentoVenda& antes, const QString& recuperacao);
+    TDadosVenda SolicitarCancelamentoPagamento(const QString& id, const QString& comando, const TPagamentoVenda& antes,
+                                               const QString& recuperacao);
+    // A pending reversal that ended with no refund: approved again with `recuperacao`.
+    TDadosVenda EncerrarCancelamentoPagamento(const QString& id, const QString& comando, const TPagamentoVenda& antes,
+                                              const QString& recuperacao);
     TDadosVenda RevalidarPagamentoCriado(const QString& id, const QString& comando, const TPagamentoVenda& antes,
                                          const QString& recuperacao);
     TDadosVenda DesfazerManualAntesEnvio(const QString& id, const QString& comando, const TPagamentoVenda& antes,

@@ -352,6 +352,18 @@ void TVenda::ConcluirNaoFiscal() {
     FDados.Estado = TEstadoVenda::evConcluida;
 }
 
+void TVenda::EncerrarCancelamentoPagamento(const QString& id, const QString& dadosRecuperacao) {
+    TDadosVenda novo = FDados;
+    TPagamentoVenda& p = novo.Pagamentos[IndicePagamento(novo, id)];
+    if (p.Estado != E::epCancelamentoPendente || dadosRecuperacao.isEmpty())
+        Recusar(u"Encerramento exige cancelamento pendente do recebimento");
+    if (novo.Estado != TEstadoVenda::evEmPagamento && novo.Estado != TEstadoVenda::evConcluida)
+        Recusar(u"Encerramento exige pagamento aberto ou venda concluida");
+    p.Estado = E::epAprovado;
+    p.DadosRecuperacao = dadosRecuperacao;
+    FDados = std::move(novo);
+}
+
 void TVenda::VincularCancelamentoFiscal(const QString& id) {
     if (FDados.Estado != TEstadoVenda::evConcluida) Recusar(u"Vinculo fiscal exige venda concluida");
     if (FDados.Finalidade == TFinalidadeVenda::fvNaoFiscal || !FDados.IDCancelamentoNaoFiscal.isEmpty())

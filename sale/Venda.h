@@ -43,6 +43,9 @@ public:
     void IniciarProcessamentoPagamento(const QString& id);
     void AtualizarPagamento(const QString& id, TEstadoPagamento estado, const QString& identificacaoExterna,
                             const QString& dadosRecuperacao);
+    // A reversal request that ended with no refund: the payment approved again
+    // with `dadosRecuperacao`, so the reversal may be requested anew.
+    void EncerrarCancelamentoPagamento(const QString& id, const QString& dadosRecuperacao);
     void VincularCancelamentoFiscal(const QString& id);
     void SolicitarCancelamentoNaoFiscal(const QString& id, int operador, const QString& motivo);
     void Concluir(bool emissaoRetaguarda);

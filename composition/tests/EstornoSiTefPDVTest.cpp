@@ -557,6 +557,100 @@ TEST_F(EstornoSiTefPDV, CancelamentoNFCeRegularizaEstornoMortoDepoisDaConfirmaca
     EXPECT_EQ(t.T->PDV->EstornosSiTefPendentesDeVendasConcluidas(), QString());
 }
 
+// A reversal of a concluded NFC-e sale's card killed with no answer stored,
+// regularised from the cancellation window with the acquirer's report "not
+// reversed": the library's pending reversal undone once, the request ended
+// with no refund, the payment approved again and no event sent. A kill inside
+// that regularisation ends at the next one without a second undo.
+TEST_F(EstornoSiTefPDV, CancelamentoNFCeEncerraEstornoMortoSemDevolucao) {
+    Kestro::Mensagens::Teste::TGuardaDialogos guarda(20000);
+    struct TCaso {
+        const char* Ponto;              // the reversal's kill
+        bool Pendente;                  // the library holds the reversal pending
+        const char* PontoRegularizacao; // a kill inside the first regularisation, or none
+    };
+    for (const TCaso& c :
+         {TCaso{"tef.estorno.iniciado", false, nullptr}, TCaso{"tef.clisitef.iniciada:2", false, nullptr},
+          TCaso{"tef.dialogo.nsu_recebido", true, nullptr},
+          TCaso{"tef.dialogo.nsu_recebido", true, "tef.estorno.desfeito"},
+          TCaso{"tef.dialogo.nsu_recebido", true, "tef.estorno.encerrado_sem_estorno"}}) {
+        SCOPED_TRACE(std::string(c.Ponto) + " " + (c.PontoRegularizacao ? c.PontoRegularizacao : ""));
+        Kestro::Teste::TOpcoesSimulador sefaz;
+        sefaz.PastaRequisicoes = Kestro::Teste::NovaPastaTemporaria(QStringLiteral("kestro-sefaz-requisicoes"));
+        TEstornoSiTefPDV t(sefaz);
+        const QString venda = QStringLiteral("VENDA-NFCE-SEM-ESTORNO");
+        const QString pagamento = t.Autorizada(venda);
+        (void)TPortaCancelamentoPDV(*t.T->PDV, *t.T->Conexao.Modulo)
+            .Solicitar(venda, QStringLiteral("Cliente desistiu da compra no caixa"));
+        const int confirmadas = int(t.Liquidacoes().count(QStringLiteral("1")));
+        const int desfeitas = int(t.Liquidacoes().count(QStringLiteral("0")));
+        t.Soltar();
+        const QStringList argumentos{t.Banco.Caminho(),
+                                     t.CliSiTef.PastaBiblioteca,
+                                     t.CliSiTef.PastaTrabalho,
+                                     t.CliSiTef.Pasta + QStringLiteral("/impressao.bin"),
+                                     venda,
+                                     pagamento};
+        const Kestro::Teste::TExecucaoArmada morto = Kestro::Teste::ExecutarComPontoFalha(
+            QStringLiteral("kestro_sitef_pdv_interrompido"), argumentos, QString::fromLatin1(c.Ponto));
+        ASSERT_TRUE(morto.Morto) << morto.Saida.toStdString() << morto.Pontos.join(u' ').toStdString();
+        const bool chamou = QLatin1String(c.Ponto) != QLatin1String("tef.estorno.iniciado");
+        EXPECT_EQ(t.Funcoes(210), chamou ? 1 : 0);
+        EXPECT_EQ(t.CliSiTef.Transacoes(QStringLiteral("pendente")).size(), c.Pendente ? 1 : 0);
+        if (c.PontoRegularizacao) {
+            const Kestro::Teste::TExecucaoArmada regularizacao = Kestro::Teste::ExecutarComPontoFalha(
+                QStringLiteral("kestro_sitef_pdv_interrompido"),
+                argumentos + QStringList{QStringLiteral("regularizar")}, QString::fromLatin1(c.PontoRegularizacao));
+            ASSERT_TRUE(regularizacao.Morto) << regularizacao.Saida.toStdString();
+            EXPECT_EQ(t.CliSiTef.Transacoes(QStringLiteral("pendente")).size(), 0);
+        }
+        t.Reabrir();
+        t.Configurar();
+        const auto eventos = [&] {
+            return QDir(sefaz.PastaRequisicoes)
+                .entryList({QStringLiteral("*-NFeRecepcaoEvento4.txt")}, QDir::Files)
+                .size();
+        };
+
+        const bool encerrado = c.PontoRegularizacao && QLatin1String(c.PontoRegularizacao) ==
+                                                           QLatin1String("tef.estorno.encerrado_sem_estorno");
+        if (!encerrado) {
+            EXPECT_EQ(t.Pagamento(venda, pagamento).Estado, TEstadoPagamento::epCancelamentoPendente);
+            QString adquirente;
+            const auto responder = [&] {
+                ResponderMensagem(QStringLiteral("Estorno sem resposta local comprovada"));
+                // The supervisor has no report of the reversal: "Não".
+                Mensagens::Teste::AoAbrir<Mensagens::TfrmMensagemVCL>(
+                    [&](Mensagens::TfrmMensagemVCL* m) {
+                        adquirente = Mensagens::Teste::TextoMensagem(m);
+                        Mensagens::Teste::Clicar(m, "btnSecundario");
+                    },
+                    [](Mensagens::TfrmMensagemVCL* m) {
+                        return Mensagens::Teste::TextoMensagem(m).contains(
+                            QStringLiteral("relatorio da adquirente mostra o estorno"));
+                    });
+            };
+            EXPECT_EQ(t.CancelarNaJanela(venda, true, QStringLiteral("Cliente desistiu da compra no caixa"), responder),
+                      QString::fromLatin1(TEF::MensagemEstornoEncerradoSemDevolucao));
+            EXPECT_FALSE(adquirente.isEmpty());
+        }
+        // The simulator: no refund, nothing left pending, the payment's charge stands.
+        EXPECT_EQ(t.CliSiTef.Transacoes(QStringLiteral("pendente")).size(), 0);
+        EXPECT_EQ(t.CliSiTef.Transacoes(QStringLiteral("confirmada")).size(), 1);
+        EXPECT_EQ(t.Liquidacoes().count(QStringLiteral("1")), confirmadas);
+        EXPECT_EQ(t.Liquidacoes().count(QStringLiteral("0")), desfeitas + (c.Pendente ? 1 : 0))
+            << t.Liquidacoes().join(u',').toStdString();
+        EXPECT_EQ(t.Funcoes(210), chamou ? 1 : 0);
+        EXPECT_EQ(t.Pagamento(venda, pagamento).Estado, TEstadoPagamento::epAprovado);
+        EXPECT_FALSE(
+            TEF::TSolicitacaoCancelamentoSiTef::ContemCancelamento(t.Pagamento(venda, pagamento).DadosRecuperacao));
+        EXPECT_EQ(t.T->PDV->VendasComerciais().Recuperar(venda).Estado, Vendas::TEstadoVenda::evConcluida);
+        EXPECT_EQ(eventos(), 0);
+        EXPECT_EQ(t.Documento(venda, "ESTADO"), QStringLiteral("AUTORIZADO"));
+        EXPECT_EQ(t.T->PDV->EstornosSiTefPendentesDeVendasConcluidas(), QString());
+    }
+}
+
 // A card undone on the payment screen, then cash: the concluded sale never
 // counted the card, and neither does its origin; no second reversal.
 TEST_F(EstornoSiTefPDV, CancelamentoNFCeNaoContaCartaoEstornadoAntesDaConclusao) {

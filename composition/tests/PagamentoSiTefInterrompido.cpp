@@ -5,7 +5,9 @@
 // the paid sale and runs its NFC-e emission at the SEFAZ simulator. The test
 // arms a crash point (KESTRO_PONTO_FALHA) where it dies.
 //   kestro_sitef_pdv_interrompido <database> <library folder> <working folder> <print file> <sale>
-//                                 [<payment> | emitir <SEFAZ simulator address> [rodadas]]
+//                                 [<payment> [regularizar] | emitir <SEFAZ simulator address> [rodadas]]
+// "regularizar" runs the supervised regularisation of the payment's
+// interrupted reversal, the acquirer's report saying it was not reversed.
 #include <QApplication>
 #include <QFile>
 #include <QUuid>
@@ -36,6 +38,20 @@ int main(int argc, char** argv) {
                 for (int i = 0; i < 6; ++i) rodadas.Rodada();
             }
             std::printf("TERMINOU %d\n", static_cast<int>(r.Situacao));
+            return 0;
+        }
+        if (args.size() == 8 && args[7] == u"regularizar") {
+            TSessaoComercialPDV sessao = t.PDV->SessaoComercial();
+            sessao.ValidarSupervisorTEF = [] { return true; };
+            sessao.CodigoSupervisor = [] { return 9; };
+            t.PDV->ConfigurarSessaoComercial(sessao);
+            OpcoesSiTefTeste(t, biblioteca);
+            (void)t.PDV->RegularizarEstornoSiTefComercial(
+                venda, args[6], [](const TEF::TSolicitacaoCancelamentoSiTef&, bool, TEF::TEstornoNaAdquirente& a) {
+                    a.Estornado = false;
+                    return true;
+                });
+            std::printf("TERMINOU\n");
             return 0;
         }
         if (args.size() == 7) {

@@ -127,19 +127,39 @@ void ConferirResposta(const TKacTEFResp& resposta, const TRespostaEstornoSiTef& 
 
 // ---- Reading ----------------------------------------------------------------------------------
 
-bool CorrelacionarRespostaEstornoSiTef(const TSolicitacaoCancelamentoSiTef& s, const TKacTEFResp& r) {
-    const QString momento = MomentoResposta(r);
-    const QString reservado = s.DataFiscalEstorno.toString(FormatoMomento);
-    if (r.DocumentoVinculado == s.DocumentoEstorno && momento == reservado) return true;
-    const QString& documento = r.DocumentoVinculado;
-    if (documento.size() != 15 || momento.size() != 14 || documento.left(12) != momento.mid(2, 12) ||
-        r.NSUTransacaoCancelada != s.Autorizacao.NSU)
-        return false;
+namespace {
+
+// The document the library generates for the reversal's call: the call's
+// moment (within 5 s of the reserved one) and 3 more digits.
+bool DocumentoGeradoNoEstorno(const TSolicitacaoCancelamentoSiTef& s, const QString& documento,
+                              const QString& momento) {
+    if (documento.size() != 15 || momento.size() != 14 || documento.left(12) != momento.mid(2, 12)) return false;
     for (const QChar c : documento)
         if (c < u'0' || c > u'9') return false;
     for (int segundos = 0; segundos <= 5; ++segundos)
         if (momento == s.DataFiscalEstorno.addSecs(segundos).toString(FormatoMomento)) return true;
     return false;
+}
+
+} // namespace
+
+bool CorrelacionarRespostaEstornoSiTef(const TSolicitacaoCancelamentoSiTef& s, const TKacTEFResp& r) {
+    const QString momento = MomentoResposta(r);
+    const QString reservado = s.DataFiscalEstorno.toString(FormatoMomento);
+    if (r.DocumentoVinculado == s.DocumentoEstorno && momento == reservado) return true;
+    return r.NSUTransacaoCancelada == s.Autorizacao.NSU && DocumentoGeradoNoEstorno(s, r.DocumentoVinculado, momento);
+}
+
+QList<std::pair<QString, QString>> DocumentosPendentesEstornoSiTef(const TSolicitacaoCancelamentoSiTef& s,
+                                                                   const TKacTEFAPIRespostas& respostas) {
+    QList<std::pair<QString, QString>> r{{s.DocumentoEstorno, s.DataFiscalEstorno.toString(FormatoMomento)}};
+    for (int i = 0; i < respostas.Count(); ++i) {
+        const TKacTEFResp& e = respostas.Items(i);
+        const std::pair<QString, QString> d{e.DocumentoVinculado.trimmed(), MomentoResposta(e)};
+        if (SomenteConsultaPendenciasSiTef(e) && DocumentoGeradoNoEstorno(s, d.first, d.second) && !r.contains(d))
+            r << d;
+    }
+    return r;
 }
 
 TRespostaEstornoSiTef LerRespostaEstornoSiTef(const TSolicitacaoCancelamentoSiTef& s, const TKacTEFResp* resposta,

@@ -72,6 +72,12 @@ private:
                                                             const TConfiguracaoSessaoSiTef& Config);
 [[nodiscard]] bool CorrelacionarRespostaEstornoSiTef(const TSolicitacaoCancelamentoSiTef& Solicitacao,
                                                      const TKacTEFResp& Resposta);
+// The documents and moments ("yyyyMMddHHmmss") the library may hold for a
+// reversal started with no answer stored: the reserved one, and the one the
+// library generated at the call, known from the session's pending query
+// (function 130) of that moment.
+[[nodiscard]] QList<std::pair<QString, QString>>
+DocumentosPendentesEstornoSiTef(const TSolicitacaoCancelamentoSiTef& Solicitacao, const TKacTEFAPIRespostas& Respostas);
 // The one file of the working folder that belongs to the reversal; false
 // without a folder or such a file; two: "Varias respostas locais para o
 // mesmo estorno; exige analise".

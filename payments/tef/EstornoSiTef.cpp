@@ -519,6 +519,20 @@ TPagamentoVenda TRegistroCancelamentoSiTef::Confirmar(const QString& venda, cons
                   TEstadoPagamento::epCancelado, s, "tef.estorno.concluido");
 }
 
+TPagamentoVenda TRegistroCancelamentoSiTef::EncerrarSemEstorno(const QString& venda, const QString& pagamento) {
+    const TLido l = Ler(venda, pagamento);
+    if (l.Pagamento.Estado != TEstadoPagamento::epCancelamentoPendente ||
+        !l.Solicitacao.NaFase(FaseEstornoEmExecucao) || !l.Solicitacao.RespostaEstorno.isEmpty())
+        throw EVenda(QStringLiteral("Encerramento sem estorno exige estorno iniciado sem resposta"));
+    if (l.Pagamento.IdentificacaoExterna != l.Solicitacao.Autorizacao.NSU)
+        throw EConflitoVenda(QStringLiteral("NSU original diverge do recebimento"));
+    const Vendas::TDadosVenda depois =
+        FServico->EncerrarCancelamentoPagamento(venda, QStringLiteral("SITEF_ESTORNO_SEM_ESTORNO:") + l.Solicitacao.ID,
+                                                l.Pagamento, l.Solicitacao.Autorizacao.ParaJSON());
+    PontoFalha("tef.estorno.encerrado_sem_estorno");
+    return Pagamentos::TResultadoProcessamentoPagamento::DeVenda(depois, pagamento).Pagamento;
+}
+
 TSolicitacaoCancelamentoSiTef TRegistroCancelamentoSiTef::Carregar(const QString& venda, const QString& pagamento) {
     TLido l = Ler(venda, pagamento);
     if (l.Solicitacao.Autorizacao.Pedido.Terminal != l.Venda.Terminal ||

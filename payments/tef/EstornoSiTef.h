@@ -176,6 +176,12 @@ public:
     // one only with the same proof ("Estorno ja possui outro resultado").
     Vendas::TPagamentoVenda Confirmar(const QString& venda, const QString& pagamento,
                                       const TComprovacaoEstornoSiTef& prova);
+    // A request started with no answer stored that the acquirer never
+    // reversed, the library's pending reversal already undone: ended with no
+    // refund, the payment epAprovado with its authorization again, so a new
+    // reversal may be requested ("Encerramento sem estorno exige estorno
+    // iniciado sem resposta").
+    Vendas::TPagamentoVenda EncerrarSemEstorno(const QString& venda, const QString& pagamento);
     // The current request, its stored response checked against it; the
     // sale's terminal and the payment's NSU the request's ("Solicitacao
     // diverge do recebimento original").

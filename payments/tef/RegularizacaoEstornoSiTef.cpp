@@ -1,5 +1,6 @@
 #include "payments/tef/RegularizacaoEstornoSiTef.h"
 
+#include "foundation/core/PontoFalha.h"
 #include "sale/DataHora.h"
 #include "sale/JsonCompacto.h"
 
@@ -16,6 +17,23 @@ public:
 private:
     QString FRegistro;
 };
+
+// The library may still hold the reversal it started: undone only while it
+// counts it, so a run killed after the undo never sends a second one.
+void DesfazerPendenteNaBiblioteca(const TSolicitacaoCancelamentoSiTef& s,
+                                  const TOperacoesRegularizacaoEstornoSiTef& op) {
+    const QList<std::pair<QString, QString>> documentos =
+        op.DocumentosNaBiblioteca
+            ? op.DocumentosNaBiblioteca(s)
+            : QList<std::pair<QString, QString>>{
+                  {s.DocumentoEstorno, s.DataFiscalEstorno.toString(QStringLiteral("yyyyMMddHHmmss"))}};
+    for (const auto& [documento, momento] : documentos) {
+        if (documento.isEmpty() || op.ContarPendencias(documento, momento) <= 0) continue;
+        if (!op.Desfazer) throw EConciliacaoSiTef(QStringLiteral("Desfazimento do estorno indisponivel"));
+        op.Desfazer(documento, momento);
+        PontoFalha("tef.estorno.desfeito");
+    }
+}
 
 } // namespace
 
@@ -48,7 +66,13 @@ bool RegularizarEstornoSiTef(TRegistroCancelamentoSiTef& registro, IFinalizarEst
     }
 
     TEstornoNaAdquirente a;
-    if (!op.PerguntarAdquirente || !op.PerguntarAdquirente(s, semResposta, a) || !a.Estornado) return false;
+    if (!op.PerguntarAdquirente || !op.PerguntarAdquirente(s, semResposta, a)) return false;
+    if (!a.Estornado) {
+        if (!semResposta) return false;
+        DesfazerPendenteNaBiblioteca(s, op);
+        (void)registro.EncerrarSemEstorno(venda, pagamento);
+        return false;
+    }
     if (a.Referencia.trimmed().size() < 8)
         throw Vendas::EVenda(QStringLiteral("Informe a referencia do estorno na adquirente (minimo de 8 caracteres)."));
     if (semResposta && (a.NSU.trimmed().isEmpty() || Vendas::DataHoraParaMs(a.DataHost) <= 0))

@@ -10,11 +10,16 @@
 //     decides; reversed there, with its reference (at least 8 characters)
 //     and, without a stored answer, the reversal's NSU and host date, the
 //     reversal is closed with a "SITEF_REGULARIZACAO" record in place of the
-//     library's answer, print evidence and result. An acquirer that did not
-//     reverse leaves everything as it was: the supervisor reverses at the
-//     acquirer and regularises with that reference.
+//     library's answer, print evidence and result. Without a stored answer,
+//     an acquirer that did not reverse ends the request with no refund: the
+//     library's pending reversal undone once (only while its count is above
+//     0, so a rerun never undoes twice) and the payment epAprovado again.
+//     With a stored answer, an acquirer that did not reverse leaves
+//     everything as it was: the supervisor reverses at the acquirer and
+//     regularises with that reference.
 // The records written are the reversal's own (answer, finalisation,
-// "SITEF_ESTORNO_RESULTADO:"), ending epCancelado. Main thread only.
+// "SITEF_ESTORNO_RESULTADO:"), ending epCancelado, or
+// "SITEF_ESTORNO_SEM_ESTORNO:", ending epAprovado. Main thread only.
 #include <QDateTime>
 #include <QString>
 #include <functional>
@@ -23,6 +28,11 @@
 #include "payments/tef/EstornoSiTef.h"
 
 namespace Kestro::PDV::TEF {
+
+// Told when a reversal ends with no refund and the payment stands approved.
+inline constexpr char MensagemEstornoEncerradoSemDevolucao[] =
+    "Estorno encerrado sem devolucao: a adquirente nao estornou o pagamento e a pendencia do SiTef foi desfeita. "
+    "O pagamento continua aprovado; repita o cancelamento se ainda for preciso.";
 
 // What the acquirer's report says of the reversal.
 struct TEstornoNaAdquirente {
@@ -38,13 +48,20 @@ struct TOperacoesRegularizacaoEstornoSiTef {
     std::function<bool(int& supervisor)> AutorizarSupervisor;
     // The library's count for the document and moment of the stored answer.
     std::function<int(const QString& documento, const QString& momento)> ContarPendencias;
+    // The documents and moments the library may hold for a request with no
+    // answer (its reserved one when not given).
+    std::function<QList<std::pair<QString, QString>>(const TSolicitacaoCancelamentoSiTef& solicitacao)>
+        DocumentosNaBiblioteca;
+    // Undoes in the library what it holds for the document and moment.
+    std::function<void(const QString& documento, const QString& momento)> Desfazer;
     // The acquirer's report for the original NSU; false when the operator gave up.
     std::function<bool(const TSolicitacaoCancelamentoSiTef& solicitacao, bool semResposta, TEstornoNaAdquirente& r)>
         PerguntarAdquirente;
 };
 
 // True when the reversal is closed (epCancelado); false when refused,
-// given up, not reversed at the acquirer or left open. EConciliacaoSiTef
+// given up, not reversed at the acquirer (epAprovado again without a stored
+// answer) or left open. EConciliacaoSiTef
 // "Regularizacao do estorno exige estorno interrompido"; EVenda "Informe a
 // referencia do estorno na adquirente (minimo de 8 caracteres).", "Informe
 // NSU e data do estorno no relatorio da adquirente".

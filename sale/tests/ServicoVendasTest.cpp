@@ -167,6 +167,15 @@ TEST_F(ServicoVendasTest, ConciliacaoDePagamento) {
     // A reversal in progress can only end cancelled.
     d = Servico.ConciliarPagamento("V1", "CON3", pendente, E::epAprovado, "x", "y");
     EXPECT_EQ(d.Pagamentos[1].Estado, E::epCancelamentoPendente);
+    // A reversal that ended with no refund: approved again, once.
+    d = Servico.EncerrarCancelamentoPagamento("V1", "ENC", d.Pagamentos[1], "aprovado de novo");
+    EXPECT_EQ(d.Pagamentos[1].Estado, E::epAprovado);
+    EXPECT_EQ(d.Pagamentos[1].DadosRecuperacao, QStringLiteral("aprovado de novo"));
+    EXPECT_RECUSA(Servico.EncerrarCancelamentoPagamento("V1", "ENC2", d.Pagamentos[1], "x"), EVenda,
+                  "Encerramento exige cancelamento pendente do recebimento");
+    EXPECT_RECUSA(Servico.EncerrarCancelamentoPagamento("V1", "ENC3", pendente, "x"), EConflitoVenda,
+                  "Recebimento mudou antes do encerramento do cancelamento");
+    d = Servico.SolicitarCancelamentoPagamento("V1", "SOL2", d.Pagamentos[1], "estorno pedido de novo");
     d = Servico.ConciliarPagamento("V1", "CON4", d.Pagamentos[1], E::epCancelado, "x", "z");
     EXPECT_EQ(d.Pagamentos[1].Estado, E::epCancelado);
 }

@@ -143,6 +143,13 @@ TEST_P(EstornoSiTefPorFase, RetomadaSemRepetirABiblioteca) {
                 .ObtemQuantidadeTransacoesPendentes(QDate::fromString(momento.left(8), QStringLiteral("yyyyMMdd")),
                                                     documento.toLatin1());
         };
+        op.DocumentosNaBiblioteca = [&](const TSolicitacaoCancelamentoSiTef& s) {
+            return DocumentosPendentesEstornoSiTef(s, sessao->RespostasTEF());
+        };
+        op.Desfazer = [&](const QString& documento, const QString& momento) {
+            dynamic_cast<TKacTEFAPIClassCliSiTef&>(sessao->BackEnd())
+                .DesfazerRequisicao(documento.toLatin1(), momento.left(8).toLatin1(), momento.mid(8).toLatin1());
+        };
         // Only a reversal confirmed before the kill shows at the acquirer.
         const bool estornadoNaAdquirente = QLatin1String(c.Recusa) == QLatin1String(Finalizando);
         int perguntas = 0;
@@ -155,8 +162,10 @@ TEST_P(EstornoSiTefPorFase, RetomadaSemRepetirABiblioteca) {
         TFinalizarEstornoSiTefKac finalizador(sessao.get(), Config);
         const auto registro = NovoRegistro();
         EXPECT_EQ(RegularizarEstornoSiTef(*registro, finalizador, Venda, PG, op), estornadoNaAdquirente);
+        // Not reversed there: the request ends with no refund, the payment approved again.
         EXPECT_EQ(Pagamento(PG).Estado,
-                  estornadoNaAdquirente ? TEstadoPagamento::epCancelado : TEstadoPagamento::epCancelamentoPendente);
+                  estornadoNaAdquirente ? TEstadoPagamento::epCancelado : TEstadoPagamento::epAprovado);
+        EXPECT_EQ(Ambiente.Transacoes(QStringLiteral("pendente")).size(), 0);
         // At most one confirmation reached the library for the reversal.
         EXPECT_EQ(Confirmacoes(), estornadoNaAdquirente ? 1 : 0);
         EXPECT_EQ(perguntas, c.ConfirmacaoReenviada ? 0 : 1);
