@@ -312,6 +312,10 @@ void TFrmCupomFechamento::CriarComponentes() {
     lblPagoFinal = new QLabel(fechamento);
     lblTrocoFinal = new QLabel(fechamento);
     lblTrocoFinal->setObjectName(QStringLiteral("lblTrocoFinal"));
+    // The change is what the operator reads out to the customer: as legible as the total.
+    QFont troco = grande;
+    troco.setPixelSize(36);
+    lblTrocoFinal->setFont(troco);
     resumo->addWidget(new QLabel(QStringLiteral("Valor pago"), fechamento));
     resumo->addWidget(lblPagoFinal);
     resumo->addWidget(new QLabel(QStringLiteral("Troco"), fechamento));

@@ -823,6 +823,16 @@ void TFrmKestroVevUVU::AplicarTelaInteira() {
 
 void TFrmKestroVevUVU::changeEvent(QEvent* e) {
     TFrmBasico::changeEvent(e);
+    // The price card is drawn over the window, not over the dialogs that come after it.
+    if (e->type() == QEvent::ActivationChange && pnlProdutoValores) {
+        if (!isActiveWindow() && !pnlProdutoValores->isHidden()) {
+            pnlProdutoValores->hide();
+            FConsultaEncoberta = true;
+        } else if (isActiveWindow() && FConsultaEncoberta) {
+            FConsultaEncoberta = false;
+            if (FConsultarProduto) pnlProdutoValores->show();
+        }
+    }
     // Re-applied after activation or a display change, once they have finished.
     if (e->type() == QEvent::ActivationChange && isActiveWindow() && FTelaInteira)
         QMetaObject::invokeMethod(

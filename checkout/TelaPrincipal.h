@@ -402,6 +402,7 @@ private:
     int FUnidadeVisual = 96;
     bool FBloquearPDV = false;
     bool FConsultarProduto = false;
+    bool FConsultaEncoberta = false; // the price card hidden while another window is over it
     bool FImportandoOrigem = false;
     bool FFechamentoEmAndamento = false;
     bool FImprimindoFechamento = false;

@@ -20,6 +20,7 @@
 #include "nfce/emission/gateway/GatewayKacNFe.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 #include "nfce/queue/DiretoriosDocumentos.h"
+#include "nfce/queue/corrections/CertificadosTerminal.h"
 #include "nfce/queue/corrections/IdentidadeRestauracaoNFCe.h"
 #include "nfce/queue/corrections/RestauracaoXMLLegado.h"
 #include "nfce/queue/corrections/RevisaoTributariaNFCe.h"
@@ -388,6 +389,9 @@ TServicosExternosPDV ServicosExternosNFCe(Configuracao::TConfigFile* config) {
         d.PastaCertificados = [] { return PastaCertificadosPDV(); };
         d.ModoValidacaoLocal = [] { return Infraestrutura::ModoValidacaoLocal(); };
         d.RegistrarLog = [](const QString& linha) { Infraestrutura::RegistrarLogPDV(linha, QStringLiteral("NFCE")); };
+        d.RegistrarCertificado = [&pdv](const Fiscal::TDadosCertificado& c) {
+            Fiscal::Correcoes::RegistrarCertificadoTerminal(*NovaConexaoPDV(pdv), c);
+        };
         Fiscal::TDependenciasConfiguracaoTerminalNFCe& t = d.Terminal;
         t.AbrirEmpresa = [&pdv] { return PrimeiraLinha(pdv.Terminal().AbrirEmpresa()); };
         t.AbrirConfiguracao = [&pdv] { return PrimeiraLinha(pdv.Terminal().AbrirConfiguracao()); };

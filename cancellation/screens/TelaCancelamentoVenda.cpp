@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "cancellation/screens/TelaComum.h"
 #include "foundation/core/Excecao.h"
@@ -129,9 +131,12 @@ TFrmCancelamentoVenda::TFrmCancelamentoVenda(QWidget* dono, const QString& venda
     Pagamentos->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Pagamentos->setHeaderLabels({QStringLiteral("Meio"), QStringLiteral("Valor recebido"), QStringLiteral("Situação"),
                                  QStringLiteral("Valor a devolver"), QStringLiteral("Referência original")});
-    const int larguras[] = {120, 130, 200, 140, 330};
-    for (int i = 0; i < 5; ++i)
-        Pagamentos->setColumnWidth(i, larguras[i]);
+    // The amounts fit beside each other without scrolling; the reference takes what is left.
+    const int larguras[] = {110, 120, 150, 120};
+    const QFontMetrics fm(Pagamentos->header()->font());
+    for (int i = 0; i < 4; ++i)
+        Pagamentos->setColumnWidth(
+            i, std::max(larguras[i], fm.horizontalAdvance(Pagamentos->headerItem()->text(i)) + fm.averageCharWidth() * 3));
     connect(Pagamentos, &QTreeWidget::currentItemChanged, this, [this] { Selecao(); });
     l->addWidget(Pagamentos, 1);
 

@@ -71,6 +71,9 @@ TEST_F(TelasCaixa, SupervisorValidadoPelaConferenciaDoModulo) {
     roteiro.Quando<TFrmValidarSupervisor>([](TFrmValidarSupervisor* t) {
         EXPECT_TRUE(t->edtSenha->text().isEmpty()) << "a wrong password is cleared";
         // Enter in the password confirms (the default button); Tab from it reaches Confirmar.
+        // Focus moves only inside the active window: wait for it, a loaded machine is slow to activate.
+        t->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(t));
         t->edtSenha->setFocus();
         QTest::keyClicks(t->edtSenha, QStringLiteral("aBC123"));
         QTest::keyClick(t->edtSenha, Qt::Key_Tab);

@@ -145,6 +145,9 @@ TEST_F(FechamentoVenda, DoF12AVendaConcluidaComTroco) {
                    estadoFinal = f->lblEstadoFinal->text();
                    Capturar(tela, f, "fechamento-concluida.png");
                    troco = f->lblTrocoFinal->text();
+                   // Read out to the customer: close to the total's size, not the body text's.
+                   EXPECT_GE(f->lblTrocoFinal->fontInfo().pixelSize() * 4, f->lblTotalFinal->fontInfo().pixelSize() * 3);
+                   EXPECT_TRUE(f->lblTrocoFinal->fontInfo().bold());
                    EXPECT_EQ(f->lblMensagemUsuario->text(), QStringLiteral("Venda concluida sem emissao fiscal."));
                    Tecla(f, Qt::Key_Return);
                });

@@ -676,3 +676,25 @@ TEST(AvisoEmissaoCheckout, MarcasDeProgressoAteFinalizar) {
 }
 
 } // namespace
+
+// The price card steps aside while a dialog is over the window and comes back when it closes.
+TEST_F(TelaPrincipal, CartaoDaConsultaNaoApareceAtrasDosDialogos) {
+    TFrmKestroVevUVU& tela = Mostrar();
+    tela.activateWindow();
+    Processar();
+    tela.SetConsultarProduto(true);
+    tela.AtualizarTela();
+    auto* cartao = tela.findChild<QWidget*>(QStringLiteral("pnlProdutoValores"));
+    ASSERT_TRUE(cartao && cartao->isVisible());
+    bool visivelAtras = true;
+    AoAbrir<TfrmMensagemVCL>([&](TfrmMensagemVCL* j) {
+        Processar();
+        visivelAtras = cartao->isVisible();
+        Responder(j, true);
+    });
+    Kestro::Mensagens::TMensagemControl::ShowInformacao(QStringLiteral("Aviso"), QStringLiteral("Um aviso qualquer."));
+    EXPECT_FALSE(visivelAtras);
+    tela.activateWindow();
+    Processar();
+    EXPECT_TRUE(cartao->isVisible());
+}

@@ -2,12 +2,29 @@
 
 #include <QRegularExpression>
 
+#include "foundation/core/Excecao.h"
 #include "nfce/emission/gateway/GatewayKacNFe.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 
 namespace Kestro::PDV::Composicao {
 
 using namespace Fiscal;
+
+namespace {
+
+// A terminal without a usable certificate still configures: the sale's check says why.
+void RegistrarCertificadoConfigurado(TKacNFe& componente,
+                                     const std::function<void(const TDadosCertificado&)>& registrar,
+                                     const std::function<void(const QString&)>& log) {
+    try {
+        componente.SSL().CarregarCertificado();
+        registrar(componente.SSL().DadosCertificado());
+    } catch (const std::exception& e) {
+        log(QStringLiteral("Certificado NFC-e nao registrado: ") + MensagemExcecao(e));
+    }
+}
+
+} // namespace
 
 void ConfigurarNFe(const TDependenciasConfiguracaoNFe& d) {
     if (!d.Comercial || !d.Fila || !d.Modo || !d.DefinirModo || !d.DefinirConfiguracaoFiscalDisponivel ||
@@ -31,6 +48,8 @@ void ConfigurarNFe(const TDependenciasConfiguracaoNFe& d) {
                                d.ModoValidacaoLocal());
         d.Comercial->Configuracoes().Certificados().SetPastaPFX(d.PastaCertificados());
         CopiarConfiguracaoNFe(*d.Fila, *d.Comercial);
+        if (d.RegistrarCertificado)
+            RegistrarCertificadoConfigurado(*d.Comercial, d.RegistrarCertificado, d.RegistrarLog);
         d.DefinirModo(mopNFCe);
         TKacNFeCentral::MarcarConfigurado(d.Comercial);
         TKacNFeCentral::MarcarConfigurado(d.Fila);

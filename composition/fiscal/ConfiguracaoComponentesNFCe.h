@@ -11,6 +11,7 @@
 
 #include "nfce/emission/context/DadosEmissaoNFCe.h"
 #include "nfce/emission/terminal/ConfiguracaoTerminalNFCe.h"
+#include "nfce/sefaz/ssl/DadosCertificado.h"
 #include "printing/danfe/ConfiguracaoDANFE.h"
 
 namespace Kestro::PDV::Composicao {
@@ -33,6 +34,8 @@ struct TDependenciasConfiguracaoNFe {
     std::function<QString()> PastaCertificados;
     // Optional: the DANFE's mail account, linked to the interactive component.
     std::function<void()> ConfigurarEmail;
+    // Optional: records the certificate the configuration names, once it loads.
+    std::function<void(const Fiscal::TDadosCertificado&)> RegistrarCertificado;
     Fiscal::TDependenciasConfiguracaoTerminalNFCe Terminal;
     std::function<bool()> ModoValidacaoLocal;
     std::function<void(const QString&)> RegistrarLog;

@@ -6,6 +6,7 @@
 #include "nfce/emission/terminal/ConfiguracaoTerminalNFCe.h"
 #include "nfce/emission/terminal/PendenciasFiscaisVenda.h"
 #include "nfce/queue/FilaFiscal.h"
+#include "nfce/queue/corrections/CertificadosTerminal.h"
 #include "nfce/document/TextoXml.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 
@@ -31,7 +32,12 @@ QString TVerificacoesFiscaisVenda::BloqueioFiscalNFCe() {
     return CarregarBloqueioFiscal180(*conexao, F.CNPJEstabelecimento(), Producao(F.Componente()) ? 1 : 2).Mensagem();
 }
 
-QDateTime TVerificacoesFiscaisVenda::LerVencimentoCertificadoNFCe() { return F.Componente().SSL().CertDataVenc(); }
+QDateTime TVerificacoesFiscaisVenda::LerVencimentoCertificadoNFCe() {
+    const QDateTime validade = F.Componente().SSL().CertDataVenc();
+    // Every certificate loaded here stays known: the shop's XML signed before a renewal is still its own.
+    Correcoes::RegistrarCertificadoTerminal(*F.CriarConexao(), F.Componente().SSL().DadosCertificado());
+    return validade;
+}
 
 QString TVerificacoesFiscaisVenda::PendenciasConfiguracaoNFCe() {
     const QString bloqueio = BloqueioFiscalNFCe();

@@ -445,6 +445,7 @@ void TFrmConfigPdv::CriarSecoes() {
     Catalogo(g, "WEBSERVICE", "Tentativas", QStringLiteral("Tentativas de consulta fiscal"));
     Catalogo(g, "WEBSERVICE", "AjustaAguardaConsultaRet", QStringLiteral("Ajustar espera da consulta automaticamente"));
     Catalogo(g, "WEBSERVICE", "ForcarOffLine", QStringLiteral("Operar em contingencia offline"));
+    Catalogo(g, "NFCE", "PastaRaizesFiscais", QStringLiteral("Pasta das raízes fiscais confiáveis (ICP-Brasil)"));
     g = Grupo(3, QStringLiteral("Numeracao inicial para migracao"), true);
     Nota(g, {}, "lblIdentidadeNumeracao");
     auto* ultimo = NovoTexto();

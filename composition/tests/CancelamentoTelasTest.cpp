@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -151,6 +152,11 @@ TEST(CancelamentoTelas, RoteamentoPorSituacaoDaVenda) {
     QString cabecalho;
     AoAbrir<TFrmCancelamentoVenda>([&](TFrmCancelamentoVenda* j) {
         cabecalho = j->FResumo->text();
+        // The whole grid, "Valor a devolver" included, is read without scrolling sideways.
+        const QHeaderView* h = j->Pagamentos->header();
+        EXPECT_LE(h->length(), j->Pagamentos->viewport()->width())
+            << h->length() << " > " << j->Pagamentos->viewport()->width();
+        EXPECT_GE(h->sectionSize(3), h->fontMetrics().horizontalAdvance(QStringLiteral("Valor a devolver")));
         j->FecharClick();
     });
     EXPECT_FALSE(t.Abrir(fiscal));

@@ -8,6 +8,7 @@
 #include <QDateEdit>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -362,6 +363,13 @@ TEST(ManutencaoNFCe, PrazoLegalEEstadoDoMenu) {
     const QDate inicio = QDate::currentDate().addDays(-12);
     Filtrar(tela, 0, inicio, QDate::currentDate());
     ASSERT_EQ(tela.GridNFCe->rowCount(), 4);
+    {
+        // The cancelled row's emission, in its own font, fits its cell.
+        const QTableWidgetItem* cancelada = tela.GridNFCe->item(1, 2);
+        ASSERT_TRUE(cancelada && tela.GridNFCe->item(1, 1)->text() == QStringLiteral("C"));
+        const int texto = QFontMetrics(cancelada->font()).horizontalAdvance(cancelada->text());
+        EXPECT_LT(texto, tela.GridNFCe->columnWidth(2) - 6) << texto << " / " << tela.GridNFCe->columnWidth(2);
+    }
 
     Linha(tela, 3);
     EXPECT_TRUE(tela.pnlPrazoLegal->isVisible());

@@ -12,6 +12,7 @@
 #include "printing/ConfiguracaoImpressora.h"
 #include "printing/PosPrinter.h"
 #include "printing/danfe/ConfiguracaoDANFE.h"
+#include "testsupport/certificates/CertificadosTeste.h"
 #include "testsupport/fiscal/BancoFiscalTeste.h"
 #include "testsupport/fiscal/ComponenteEventosTeste.h"
 #include "testsupport/fiscal/VendaComercialAutorizada.h"
@@ -33,6 +34,9 @@ struct TModuloFiscal : TModuloTeste {
 
     TModuloFiscal() {
         Empresa(CNPJModuloFiscal);
+        // The shop's test certificate signed what this terminal emitted.
+        BancoDados::TConexao c = Conexao.Banco.Conectar();
+        Kestro::Teste::RegistrarCertificadoTerminal(c, Kestro::Teste::CertificadosTeste().EmpresaPfx);
         TipoAplicativo(QStringLiteral("NAO_FISCAL"));
         PDV->InicializarPDV();
         TSessaoComercialPDV sessao = PDV->SessaoComercial();

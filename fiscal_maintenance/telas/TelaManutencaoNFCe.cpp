@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QDateEdit>
 #include <QDesktopServices>
 #include <QDir>
@@ -24,6 +25,7 @@
 #include <QUrl>
 #include <QUuid>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "fiscal_maintenance/telas/TelaItensNFCe.h"
 #include "foundation/core/Excecao.h"
@@ -81,6 +83,8 @@ QDateEdit* EditorData(const QString& nome, QWidget* dono) {
 QDate DataInformada(const QDateEdit* e) { return e->date() == e->minimumDate() ? QDate() : e->date(); }
 
 QString TextoDataHora(const QDateTime& d) { return d.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")); }
+
+QFont FonteCancelada() { return QFont(QStringLiteral("Courier New")); }
 
 bool SoDigitos(const QString& t) {
     for (const QChar c : t)
@@ -159,6 +163,14 @@ TFrmNFCeManutencao::TFrmNFCeManutencao(QWidget* dono, TContextoTelaManutencaoNFC
     GridNFCe->verticalHeader()->hide();
     GridNFCe->horizontalHeader()->setStretchLastSection(true);
     GridNFCe->horizontalHeader()->setSectionResizeMode(ccCliente, QHeaderView::Stretch);
+    {
+        // A cancelled row's wider font still shows the whole date and time.
+        const QString amostra = TextoDataHora(QDateTime(QDate(2000, 12, 28), QTime(20, 8, 8)));
+        const QFontMetrics normal(GridNFCe->font()), cancelada(FonteCancelada());
+        GridNFCe->setColumnWidth(ccEmissao, std::max(normal.horizontalAdvance(amostra),
+                                                     cancelada.horizontalAdvance(amostra)) +
+                                                2 * cancelada.averageCharWidth());
+    }
     GridNFCe->setContextMenuPolicy(Qt::CustomContextMenu);
     GridNFCe->setStyleSheet(
         QStringLiteral("QHeaderView::section { background: #103E69; color: white; font-weight: bold; }"
@@ -463,7 +475,7 @@ void TFrmNFCeManutencao::PreencherLinhas(int inicio, int fim) {
             auto* item = new QTableWidgetItem(valores[c]);
             item->setBackground(fundo);
             item->setForeground(cor);
-            if (cancelado) item->setFont(QFont(QStringLiteral("Courier New")));
+            if (cancelado) item->setFont(FonteCancelada());
             if (c == ccMarca) {
                 item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
                 item->setCheckState(Qt::Unchecked);

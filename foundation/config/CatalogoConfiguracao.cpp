@@ -85,6 +85,8 @@ std::vector<TDefinicaoConfigPDV> Construir() {
     c.ID("PDV", "LimiteVendaSemIdentificacao", 'D', "3000", 0, 999999999, 1, "Limite sem identificacao do consumidor",
          "EdtValorLimiteSemIdentificacao");
 
+    c.BS("NFCE", "PastaRaizesFiscais", 'S', "", 3, "Pasta das raizes fiscais confiaveis (ICP-Brasil)");
+
     c.BS("CALENDARIO_FISCAL", "Confirmado", 'B', "0", 3, "Calendario fiscal conferido para este municipio");
     c.ID("CALENDARIO_FISCAL", "Municipio", 'I', "0", 0, 9999999, 3, "Municipio do emitente (codigo IBGE)");
     c.BS("CALENDARIO_FISCAL", "Inicio", 'S', "", 3, "Vigencia inicial do calendario");

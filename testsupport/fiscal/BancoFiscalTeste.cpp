@@ -3,13 +3,28 @@
 #include <QDateTime>
 #include <QUuid>
 
+#include "nfce/queue/corrections/CertificadosTerminal.h"
+#include "nfce/sefaz/ssl/DFeSSL.h"
 #include "testsupport/TesteUtil.h"
+#include "testsupport/certificates/CertificadosTeste.h"
 
 namespace Kestro::Teste {
 
 using namespace BancoDados;
 
-TBancoFiscalTeste::TBancoFiscalTeste(TParametrosConexao parametros) : FParametros(std::move(parametros)) {}
+TBancoFiscalTeste::TBancoFiscalTeste(TParametrosConexao parametros) : FParametros(std::move(parametros)) {
+    // The shop's test certificate is the one this terminal has loaded.
+    RegistrarCertificadoTerminal(*NovaConexao(), CertificadosTeste().EmpresaPfx);
+}
+
+void RegistrarCertificadoTerminal(TConexao& conexao, const QString& pfx) {
+    PDV::Fiscal::TDFeSSL ssl;
+    ssl.SetSSLCryptLib(PDV::Fiscal::TSSLCryptLib::cryOpenSSL);
+    ssl.SetArquivoPFX(pfx);
+    ssl.SetSenha(CertificadosTeste().Senha);
+    ssl.CarregarCertificado();
+    PDV::Fiscal::Correcoes::RegistrarCertificadoTerminal(conexao, ssl.DadosCertificado());
+}
 
 std::shared_ptr<TConexao> TBancoFiscalTeste::NovaConexao() const {
     auto c = std::make_shared<TConexao>(FParametros);

@@ -74,4 +74,8 @@ private:
 // What the store needs to create the sale's first document.
 Kestro::PDV::Fiscal::TNovoDocumentoFiscal NovoDocumentoTeste(int revisao = 1, int tipoEmissao = 1);
 
+// Records the certificate of a test PKCS #12 file (CertificadosTeste().Senha)
+// as one this terminal has loaded, as the sale's certificate check does.
+void RegistrarCertificadoTerminal(BancoDados::TConexao& conexao, const QString& pfx);
+
 } // namespace Kestro::Teste

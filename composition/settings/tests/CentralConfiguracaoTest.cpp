@@ -112,7 +112,7 @@ TEST(CentralConfiguracao, CadaChaveDoCatalogoCarregaEGravaNoBanco) {
     TCentralTeste t;
     const QString pastaBackup = Teste::NovaPastaTemporaria();
     const auto catalogo = PDV::Configuracao::CatalogoConfiguracaoPDV();
-    ASSERT_EQ(catalogo.size(), 81u);
+    ASSERT_EQ(catalogo.size(), 82u);
     for (const TDefinicaoConfigPDV& d : catalogo)
         t.Config().WriteString(d.Secao, d.Chave, ValorTeste(d, 0, pastaBackup));
 

@@ -29,7 +29,7 @@ template <typename E> QString Recusa(const std::function<void()>& f) {
 
 TEST(CatalogoConfiguracao, EntradasConsistentes) {
     const auto catalogo = CatalogoConfiguracaoPDV();
-    ASSERT_EQ(catalogo.size(), 81u);
+    ASSERT_EQ(catalogo.size(), 82u);
     QSet<QString> ids;
     for (const auto& d : catalogo) {
         EXPECT_FALSE(ids.contains(d.Identificador())) << d.Identificador().toStdString();

@@ -127,7 +127,7 @@ TEST_F(PersistenciaConfiguracao, PrimeiraConexaoImportaOQueFalta) {
     Executar(QStringLiteral("insert into TB_PDV_CONFIGURACAO (ID_TERMINAL, GRUPO, CHAVE, TIPO, VALOR) values (7, 'PDV', 'CORTEPARCIAL', 'B', '1')"));
     auto store = Criar("[INTEGRACAO]\nConectaAutomacao=1\n[pdv]\ncfopst=5102\nImprimirLogo=0\nCortarPapelEntreVias=0\n"
                        "LimiteVendaSemIdentificacao=2500,5\nColunasNaoFiscal=40\n[TEF]\nMensagemPinPad=Loja S\xE3o Jo\xE3o\n");  // the file is Windows-1252
-    EXPECT_EQ(Contar(QStringLiteral("select count(*) from TB_PDV_CONFIGURACAO where ID_TERMINAL = 7")), 81);
+    EXPECT_EQ(Contar(QStringLiteral("select count(*) from TB_PDV_CONFIGURACAO where ID_TERMINAL = 7")), 82);
     EXPECT_EQ(Linha("INTEGRACAO", "INTEGRACAORETAGUARDA")->Valor, QStringLiteral("1"));
     EXPECT_EQ(Linha("PDV", "CFOPST")->Valor, QStringLiteral("5102"));
     EXPECT_EQ(Linha("PDV", "CFOPST")->Tipo, QStringLiteral("I"));

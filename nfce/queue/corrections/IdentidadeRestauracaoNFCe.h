@@ -4,7 +4,10 @@
 // environment, and an authorised form must carry a complete authorisation
 // whose protocol is the registered one. Text only (the XML is read into the
 // document model, never loaded on a component); any thread; writes nothing.
+#include <QDateTime>
 #include <QString>
+
+#include "foundation/database/Conexao.h"
 
 namespace Kestro::PDV::Fiscal::Correcoes {
 
@@ -33,11 +36,17 @@ void ValidarRestauracaoNFCe(const QString& xml, const QString& cnpj, int ambient
 // record, or deciding a conference): its XMLDSig signature verifies with the
 // program's signer over the very infNFe a reader reads (one NFe, as the root
 // or the authorised form's only NFe, holding one infNFe followed by its one
-// Signature, whose Reference is that infNFe's Id), and the signing
-// certificate is held by the issuer: its CNPJ root is the one of `cnpj`.
-// EInvalidOpException "A assinatura digital do XML nao confere (...). O XML
-// foi alterado depois de assinado ou nao e o documento emitido.", "O XML nao
-// foi assinado pelo certificado do emitente ..."; nothing is stored.
-void ExigirAssinaturaNFCe(const QString& xml, const QString& cnpj);
+// Signature, whose Reference is that infNFe's Id), the signing certificate
+// is held by the issuer (its CNPJ root is the one of `cnpj`) and the signer
+// is proven at `emissao` (the registered emission; now when unknown): a
+// certificate this terminal has loaded (CertificadosTerminal.h) valid then,
+// or one whose chain verifies then to a root of the terminal's fiscal roots
+// folder. EInvalidOpException "A assinatura digital do XML nao confere (...).
+// O XML foi alterado depois de assinado ou nao e o documento emitido.", "O
+// XML nao foi assinado pelo certificado do emitente ...", "O certificado que
+// assinou o XML nao e um dos certificados deste terminal ..." (naming the
+// folder); nothing is stored.
+void ExigirAssinaturaNFCe(BancoDados::TConexao& conexao, int terminal, const QString& xml, const QString& cnpj,
+                         const QDateTime& emissao);
 
 } // namespace Kestro::PDV::Fiscal::Correcoes

@@ -167,7 +167,7 @@ QString ConferirPedidoRestauracaoXML(const std::shared_ptr<BancoDados::TConexao>
     ConferirMetadados(p);
     ValidarRestauracaoNFCe(p.Recuperado, p.CNPJ, p.Ambiente, p.Protocolo, p.Chave, p.Serie, p.Numero);
     // What is written becomes the coupon's fiscal record: it must be the issuer's signed document.
-    ExigirAssinaturaNFCe(p.Recuperado, p.CNPJ);
+    ExigirAssinaturaNFCe(*conexao, p.Terminal, p.Recuperado, p.CNPJ, p.Emissao);
     ConferirConteudoFiscal(p);
     if (!p.Anterior.isEmpty())
         return LocalizarCupomLegado(*conexao, p.Terminal, p.Chave, p.Recuperado, p.Emissao, p.Anterior);

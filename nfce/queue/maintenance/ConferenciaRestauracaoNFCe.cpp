@@ -119,8 +119,23 @@ TComparacaoAcervoNFCe CompararAcervoNFCe(TConexao& conexao, const QString& cnpj,
     return r;
 }
 
-TComparacaoAcervoNFCe ConferirXMLAcervoNFCe(TConexao& conexao, int terminal, int ambiente, const QString& cnpj,
-                                            const QString& xml, const TLerDocumentoHistorico& lerIdentidade) {
+namespace {
+
+// The emission this base registered for the key (invalid when it has none).
+QDateTime EmissaoRegistrada(TConexao& conexao, const QString& cnpj, const TDocumentoAcervoNFCe& d) {
+    TTransacao tx = conexao.IniciarTransacao(TOpcoesTransacao::Leitura());
+    const auto r = tx.ConsultarRegistro(QStringLiteral("select min(EMISSAO) as EMISSAO from TB_PDV_FISCAL_DOCUMENTO "
+                                                       "where CNPJ = :C and AMBIENTE = :A and CHAVE = :K"),
+                                        {{"C", cnpj}, {"A", d.Ambiente}, {"K", d.Chave}});
+    tx.Desfazer();
+    return r && !r->Nulo("EMISSAO") ? r->DataHora("EMISSAO") : QDateTime();
+}
+
+} // namespace
+
+TComparacaoAcervoNFCe ConferirXMLAcervoNFCe(TConexao& conexao, int terminalAtivo, int terminal, int ambiente,
+                                            const QString& cnpj, const QString& xml,
+                                            const TLerDocumentoHistorico& lerIdentidade) {
     if (!lerIdentidade)
         throw EArgumentNilException(QStringLiteral("Leitor do XML historico"));
     const TIdentificacaoDocumentoHistorico id = lerIdentidade(xml);
@@ -136,7 +151,7 @@ TComparacaoAcervoNFCe ConferirXMLAcervoNFCe(TConexao& conexao, int terminal, int
             QStringLiteral("XML precisa ter autorizacao e pertencer ao emitente, ambiente e serie selecionados."));
     Correcoes::ValidarRestauracaoNFCe(xml, cnpj, ambiente, d.Protocolo, d.Chave, d.Serie, d.Numero);
     // A supervisor's conclusion rests on it: an archive XML changed after signing decides nothing.
-    Correcoes::ExigirAssinaturaNFCe(xml, cnpj);
+    Correcoes::ExigirAssinaturaNFCe(conexao, terminalAtivo, xml, cnpj, EmissaoRegistrada(conexao, cnpj, d));
     return CompararAcervoNFCe(conexao, cnpj, d);
 }
 
@@ -168,7 +183,7 @@ QString TConferenciaRestauracaoNFCe::Consultar(int terminal) {
 }
 
 TComparacaoAcervoNFCe TConferenciaRestauracaoNFCe::Comparar(int terminal, const QString& arquivo) {
-    return ConferirXMLAcervoNFCe(FConexao, terminal, FContexto.Ambiente, FContexto.CNPJ,
+    return ConferirXMLAcervoNFCe(FConexao, FContexto.TerminalAtivo, terminal, FContexto.Ambiente, FContexto.CNPJ,
                                  LerXMLAutorizadoExterno(arquivo), FContexto.LerIdentidade);
 }
 

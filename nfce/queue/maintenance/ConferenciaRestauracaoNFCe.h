@@ -53,9 +53,12 @@ using TLerDocumentoHistorico = std::function<TIdentificacaoDocumentoHistorico(co
 // ambiente e serie selecionados."; the reader's failures and those of the
 // restoration identity check (ValidarRestauracaoNFCe: key, protocol, series
 // and number must hold together with a complete authorisation) and of the
-// signature's proof (ExigirAssinaturaNFCe: signed by the issuer, unchanged).
-[[nodiscard]] TComparacaoAcervoNFCe ConferirXMLAcervoNFCe(BancoDados::TConexao& conexao, int terminal, int ambiente,
-                                                          const QString& cnpj, const QString& xml,
+// signature's proof (ExigirAssinaturaNFCe: signed by the issuer, unchanged,
+// a proven signer at the emission the base registered for the key, with the
+// fiscal roots folder of `terminalAtivo`).
+[[nodiscard]] TComparacaoAcervoNFCe ConferirXMLAcervoNFCe(BancoDados::TConexao& conexao, int terminalAtivo,
+                                                          int terminal, int ambiente, const QString& cnpj,
+                                                          const QString& xml,
                                                           const TLerDocumentoHistorico& lerIdentidade);
 
 [[nodiscard]] QString DescreverComparacaoAcervo(const TComparacaoAcervoNFCe& comparacao);

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#include "foundation/config/ConfiguracaoBanco.h"
 #include "foundation/database/Backup.h"
 #include "nfce/emission/DocumentosFiscais.h"
 #include "nfce/queue/maintenance/ConferenciaRestauracaoNFCe.h"
@@ -98,6 +99,20 @@ protected:
         c.TerminalAtivo = Terminal;
         c.LerIdentidade = [](const QString& xml) { return TLeitorDocumentoHistoricoKac().Ler(xml); };
         return c;
+    }
+    // The authorised XML with its NFe signed again by the certificate of `pfx`.
+    static QString AssinadaPor(const QString& pfx, QString xml) {
+        TDFeSSL ssl;
+        ssl.SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
+        ssl.SetSSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);
+        ssl.SetArquivoPFX(pfx);
+        ssl.SetSenha(Kestro::Teste::CertificadosTeste().Senha);
+        const qsizetype inicio = xml.indexOf(QStringLiteral("<NFe"));
+        const qsizetype fim = xml.indexOf(QStringLiteral("</NFe>")) + 6;
+        return xml.replace(inicio, fim - inicio,
+                           QString::fromUtf8(ssl.Assinar(xml.mid(inicio, fim - inicio).toUtf8(), QStringLiteral("NFe"),
+                                                         QStringLiteral("infNFe")))
+                               .remove(QRegularExpression(QStringLiteral("^<\\?xml[^>]*\\?>"))));
     }
     // The XML as the file the supervisor picks from the outside archive.
     QString Arquivo(const QString& xml) {
@@ -234,18 +249,7 @@ TEST_F(ConferenciaRestauracao, XMLDoAcervoSoValeComAssinaturaDoEmitente) {
     ASSERT_EQ(conferencia.Comparar(Terminal, arquivo(original)).Situacao, saProtocoloAusente);
 
     // The same NFe signed by a person's certificate (a CPF, not the issuer's CNPJ).
-    TDFeSSL outro;
-    outro.SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
-    outro.SetSSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);
-    outro.SetArquivoPFX(Kestro::Teste::CertificadosTeste().PessoaPfx);
-    outro.SetSenha(Kestro::Teste::CertificadosTeste().Senha);
-    const qsizetype inicio = original.indexOf(QStringLiteral("<NFe"));
-    const qsizetype fim = original.indexOf(QStringLiteral("</NFe>")) + 6;
-    QString assinadaPorOutro = original;
-    assinadaPorOutro.replace(inicio, fim - inicio,
-                             QString::fromUtf8(outro.Assinar(original.mid(inicio, fim - inicio).toUtf8(),
-                                                             QStringLiteral("NFe"), QStringLiteral("infNFe")))
-                                 .remove(QRegularExpression(QStringLiteral("^<\\?xml[^>]*\\?>"))));
+    const QString assinadaPorOutro = AssinadaPor(Kestro::Teste::CertificadosTeste().PessoaPfx, original);
     QString semAssinatura = original;
     semAssinatura.remove(QRegularExpression(QStringLiteral("<Signature.*</Signature>")));
 
@@ -273,6 +277,59 @@ TEST_F(ConferenciaRestauracao, XMLDoAcervoSoValeComAssinaturaDoEmitente) {
         const QString falha = MensagemDaFalha([&] { (void)conferencia.Comparar(Terminal, arquivo(c.Xml)); });
         EXPECT_TRUE(falha.startsWith(c.Inicio)) << falha.toStdString();
     }
+}
+
+// A CNPJ in the certificate is not proof: the signer is a certificate this
+// terminal has held (also before a renewal) or one a root of the fiscal roots
+// folder vouches for at the registered emission.
+TEST_F(ConferenciaRestauracao, SignatarioProvadoPeloTerminalOuPelaRaizFiscal) {
+    TConferenciaRestauracaoNFCe conferencia(*FConexao, Contexto());
+    const auto& certificados = Kestro::Teste::CertificadosTeste();
+    const QString original = Autorizada(125, "135260000000125");
+    const QString forjada = AssinadaPor(
+        certificados.EstranhoPfx,
+        QString(original).replace(QStringLiteral("<vProd>10.00</vProd>"), QStringLiteral("<vProd>0.01</vProd>")));
+    const QString renovada = AssinadaPor(certificados.EmpresaSanPfx, original);
+    const QString expirada = AssinadaPor(certificados.ExpiradoPfx, original);
+    const QString raizes = Kestro::Teste::NovaPastaTemporaria();
+    ASSERT_TRUE(QFile::copy(certificados.AcPem, QDir(raizes).filePath(QStringLiteral("raiz-teste.pem"))));
+    const QString recusa = QStringLiteral("O certificado que assinou o XML nao e um dos certificados deste terminal");
+    const auto conferir = [&](const char* caso, const QString& xml, const QString& falha) {
+        SCOPED_TRACE(caso);
+        const QString obtida = MensagemDaFalha([&] { (void)conferencia.Comparar(Terminal, Arquivo(xml)); });
+        if (falha.isEmpty()) {
+            EXPECT_TRUE(obtida.isEmpty()) << obtida.toStdString();
+        } else {
+            EXPECT_TRUE(obtida.startsWith(recusa)) << obtida.toStdString();
+            EXPECT_TRUE(obtida.contains(falha)) << obtida.toStdString();
+        }
+    };
+    const auto pasta = [&](const QString& valor) {
+        Configuracao::TConfiguracaoBancoPDV(FConexao.get(), Terminal)
+            .GravarLote({Configuracao::TValorConfiguracaoPDV::Criar(QStringLiteral("NFCE"),
+                                                                     QStringLiteral("PastaRaizesFiscais"), u'S', valor)},
+                        false);
+    };
+
+    // No roots folder yet: only the terminal's own certificate proves.
+    conferir("propria", original, {});
+    conferir("forjada", forjada, QStringLiteral("pasta de raizes fiscais nao configurada"));
+    conferir("outro certificado da AC", renovada, QStringLiteral("pasta de raizes fiscais nao configurada"));
+
+    // The certificate is renewed: the old XML is still the shop's own.
+    Kestro::Teste::RegistrarCertificadoTerminal(*FConexao, certificados.EmpresaSanPfx);
+    conferir("anterior a troca", original, {});
+    conferir("certificado novo", renovada, {});
+
+    // With the roots folder, an unknown signer's chain decides at the emission.
+    pasta(raizes);
+    const QString comPasta = QStringLiteral("pasta de raizes fiscais \"%1\"").arg(raizes);
+    conferir("forjada por AC desconhecida", forjada, comPasta);
+    conferir("expirada", expirada, QStringLiteral("certificate has expired, ") + comPasta);
+    FBanco->Sql(QStringLiteral("delete from TB_PDV_CERTIFICADO_TERMINAL"));
+    conferir("pela raiz", original, {});
+    pasta(Kestro::Teste::NovaPastaTemporaria());
+    conferir("pasta sem raiz", original, QStringLiteral("nenhuma raiz na pasta de raizes fiscais"));
 }
 
 } // namespace
