@@ -4,6 +4,7 @@
 
 #include "fiscal_files/ProvaDiaPagamento.h"
 #include "foundation/core/Excecao.h"
+#include "foundation/core/PontoFalha.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 #include "sale/VendaJSON.h"
 
@@ -116,12 +117,11 @@ TAcumulacaoA2FireDAC::TAcumulacaoA2FireDAC(std::shared_ptr<BancoDados::TConexao>
 namespace {
 
 template <typename F>
-auto EmTransacaoPropria(BancoDados::TConexao& conexao, const std::function<void(QStringView)>& antesDeConfirmar,
-                        QStringView operacao, F&& trabalho) {
+auto EmTransacaoPropria(BancoDados::TConexao& conexao, const char* ponto, F&& trabalho) {
     if (conexao.EmTransacao()) throw EArquivoSC2026(QStringLiteral("Acumulacao A2 exige transacao propria"));
     TTransacao tx = conexao.IniciarTransacao(TOpcoesTransacao::Padrao());
     auto resultado = trabalho(tx);
-    if (antesDeConfirmar) antesDeConfirmar(operacao);
+    PontoFalha(ponto);
     tx.Confirmar();
     return resultado;
 }
@@ -129,7 +129,7 @@ auto EmTransacaoPropria(BancoDados::TConexao& conexao, const std::function<void(
 } // namespace
 
 TVinculoFiscalRecebimentoSC TAcumulacaoA2FireDAC::Registrar(const QString& IDPagamento, const QString& IDDocumento) {
-    return EmTransacaoPropria(*FConexao, AntesDeConfirmar, u"Registrar", [&](TTransacao& tx) {
+    return EmTransacaoPropria(*FConexao, "a2.registrar", [&](TTransacao& tx) {
         const TRecebimentoPersistidoSC r = CarregarRecebimento(tx, IDPagamento);
         if (tx.Executar(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set ESTADO = ESTADO where ID = (select "
                                        "d.ID_PENDENCIA from TB_PDV_FISCAL_DOCUMENTO d where d.ID = :D)"),
@@ -192,7 +192,7 @@ TVinculoFiscalRecebimentoSC TAcumulacaoA2FireDAC::Registrar(const QString& IDPag
 }
 
 bool TAcumulacaoA2FireDAC::Cancelar(const QString& IDPagamento) {
-    return EmTransacaoPropria(*FConexao, AntesDeConfirmar, u"Cancelar", [&](TTransacao& tx) {
+    return EmTransacaoPropria(*FConexao, "a2.cancelar", [&](TTransacao& tx) {
         const TRecebimentoPersistidoSC r = CarregarRecebimento(tx, IDPagamento);
         if (r.Pagamento.Estado != TEstadoPagamento::epCancelado)
             throw EArquivoSC2026(QStringLiteral("A2 exige cancelamento financeiro confirmado"));

@@ -14,7 +14,6 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
-#include <functional>
 #include <memory>
 
 #include "fiscal_files/ArquivoSC2026.h"
@@ -47,10 +46,6 @@ public:
     // As ListarConferido, inside the caller's snapshot read-only transaction.
     [[nodiscard]] QList<TPagamentoArquivoSC> ListarNoSnapshot(BancoDados::TTransacao& Transacao,
                                                               const QDateTime& Inicio, const QDateTime& Fim);
-
-    // Called with the operation's name ("Registrar", "Cancelar") after the
-    // work and before the commit: a seam for the tests that kill the process.
-    std::function<void(QStringView operacao)> AntesDeConfirmar;
 
 private:
     QList<TPagamentoArquivoSC> ListarPeriodo(BancoDados::TTransacao* Transacao, const QDateTime& Inicio,

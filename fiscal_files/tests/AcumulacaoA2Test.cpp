@@ -147,12 +147,10 @@ TEST_F(AcumulacaoA2, MortoDentroDoRegistroNaoDeixaRecebimentoNemTotal) {
     FA2.reset();
     FLoja = {};
     FLeitura->Fechar();
-    bool morto = false;
-    const QByteArray saida = Kestro::Teste::MatarQuando(
+    const Kestro::Teste::TExecucaoArmada r = Kestro::Teste::ExecutarComPontoFalha(
         QStringLiteral("kestro_fiscal_files_registro_a2_interrompido"),
-        {ParametrosBanco().Banco, QStringLiteral("P2"), FDocumento},
-        [](const QByteArray& s) { return s.contains("MARCO"); }, &morto);
-    ASSERT_TRUE(morto) << saida.toStdString();
+        {ParametrosBanco().Banco, QStringLiteral("P2"), FDocumento}, QStringLiteral("a2.registrar"));
+    ASSERT_TRUE(r.Morto) << r.Saida.toStdString() << r.Pontos.join(u' ').toStdString();
     FLeitura->Abrir();
     EXPECT_EQ(Contar(QStringLiteral("TB_PDV_A2_RECEBIMENTO")), 1);
     EXPECT_EQ(Contar(QStringLiteral("TB_PDV_A2_RECEBIMENTO"), QStringLiteral("ID_PAGAMENTO = 'P2'")), 0);

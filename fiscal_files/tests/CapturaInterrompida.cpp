@@ -1,16 +1,16 @@
 // Helper process of the stock-capture crash test: sends the queue row's
 // document of Santa Catarina through the fiscal store with the stock capture,
-// and stops inside the attempt's transaction, after the capture and before
-// the commit, announcing "MARCO" so that the test kills it there.
+// the test kills it inside the attempt's transaction, after the capture and
+// before the commit. Without a capture it ends with code 4 there instead.
 //
 //   kestro_fiscal_files_captura_interrompida <database> <queue row>
 #include <QCoreApplication>
 #include <cstdio>
+#include <cstdlib>
 
 #include "fiscal_files/PosicaoEstoqueSC.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 #include "sale/store/UnidadeTrabalho.h"
-#include "testsupport/TesteUtil.h"
 #include "testsupport/fiscal/BancoFiscalTeste.h"
 #include "testsupport/fiscal/GatewayRoteiro.h"
 
@@ -25,15 +25,13 @@ int main(int argc, char** argv) {
     auto conexao = std::make_shared<BancoDados::TConexao>(parametros);
     conexao->Abrir();
 
-    bool capturada = false;
     TOpcoesArmazenamentoFiscal opcoes;
     opcoes.CapturarEstoqueSC = [&](PDV::Vendas::TUnidadeTrabalho& u, const QString& tentativa) {
-        capturada = !TPosicaoEstoqueSCFireDAC(&u.Conexao())
-                         .CapturarTentativaNoSnapshot(u.Transacao(), tentativa, false)
-                         .Vazia();
-    };
-    opcoes.AntesDeConfirmar = [&](QStringView operacao) {
-        if (operacao == u"IniciarTentativa" && capturada) Kestro::Teste::AnunciarEAguardar("MARCO");
+        if (TPosicaoEstoqueSCFireDAC(&u.Conexao()).CapturarTentativaNoSnapshot(u.Transacao(), tentativa, false).Vazia()) {
+            std::printf("FIM sem captura\n");
+            std::fflush(stdout);
+            std::_Exit(4);
+        }
     };
     TArmazenamentoFiscalFireDAC armazenamento(conexao, opcoes);
     PDV::Fiscal::Teste::TGatewayRoteiro gateway;

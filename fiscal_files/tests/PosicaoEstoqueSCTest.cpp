@@ -9,6 +9,7 @@
 #include "fiscal_files/PosicaoEstoqueSC.h"
 #include "fiscal_files/tests/CenarioEstoqueSC.h"
 #include "foundation/core/Hash.h"
+#include "foundation/core/PontoFalha.h"
 #include "foundation/database/ErroBanco.h"
 #include "nfce/queue/ImpressaoNFCeFireDAC.h"
 #include "sale/store/UnidadeTrabalho.h"
@@ -289,13 +290,15 @@ TEST_F(PosicaoEstoqueSC, CapturasDeDuasConexoesSeSerializamPeloEstabelecimento) 
     TArmazenamentoFiscalFireDAC lojaB(conexaoB, OpcoesCapturaSC());
     QString falhaB;
     const QString tentativaB = NovoIdentificadorFiscal();
-    TOpcoesArmazenamentoFiscal opcoesA = OpcoesCapturaSC();
-    opcoesA.AntesDeConfirmar = [&](QStringView operacao) {
-        if (operacao == u"IniciarTentativa" && falhaB.isEmpty())
+    // Only A's pass: B never reaches its commit while A holds the capture.
+    const TAcaoPontoFalha antesDoCommitDeA(
+        "fila.iniciar_tentativa",
+        [&] {
             falhaB = MensagemDaFalha(
                 [&] { (void)lojaB.IniciarTentativa(b.Reserva, b.Documento.ID, tentativaB, AcaoEnviar); });
-    };
-    FCenario->Armazenamento = std::make_shared<TArmazenamentoFiscalFireDAC>(FCenario->Conexao, opcoesA);
+        },
+        1);
+    FCenario->Armazenamento = std::make_shared<TArmazenamentoFiscalFireDAC>(FCenario->Conexao, OpcoesCapturaSC());
     auto a = FCenario->Enviar();
     EXPECT_FALSE(falhaB.isEmpty());
     // A's attempt and photograph committed together; B left nothing.
@@ -381,11 +384,10 @@ TEST(CapturaEstoqueSCInterrompida, MortoAntesDoCommitNaoDeixaTentativaNemCandida
     dados.SemearNumeracao(0);
     const Kestro::Teste::TVendaFiscalTeste venda = dados.VendaConcluida();
     dados.Fechar(); // the embedded engine holds the file for one process at a time
-    bool morto = false;
-    const QByteArray saida = Kestro::Teste::MatarQuando(
+    const Kestro::Teste::TExecucaoArmada r = Kestro::Teste::ExecutarComPontoFalha(
         QStringLiteral("kestro_fiscal_files_captura_interrompida"), {banco.Caminho(), venda.Pendencia},
-        [](const QByteArray& s) { return s.contains("MARCO"); }, &morto);
-    ASSERT_TRUE(morto) << saida.toStdString();
+        QStringLiteral("fila.iniciar_tentativa"));
+    ASSERT_TRUE(r.Morto) << r.Saida.toStdString() << r.Pontos.join(u' ').toStdString();
     // The prepared document was committed before; the attempt and its photograph died together.
     EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_FISCAL_DOCUMENTO"), QStringLiteral("ESTADO = 'PREPARADO'")), 1);
     EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_FISCAL_TENTATIVA")), 0);

@@ -1,14 +1,12 @@
-// Helper process of the A2 crash test: registers a payment's receipt and
-// stops inside the transaction, after the receipt and the daily total were
-// written and before the commit, announcing "MARCO" so that the test kills
-// it there.
+// Helper process of the A2 crash test: registers a payment's receipt; the
+// test kills it inside the transaction, after the receipt and the daily
+// total were written and before the commit.
 //
 //   kestro_fiscal_files_registro_a2_interrompido <database> <payment> <document>
 #include <QCoreApplication>
 #include <cstdio>
 
 #include "fiscal_files/AcumulacaoA2FireDAC.h"
-#include "testsupport/TesteUtil.h"
 
 using namespace Kestro;
 
@@ -20,9 +18,6 @@ int main(int argc, char** argv) {
     auto conexao = std::make_shared<BancoDados::TConexao>(parametros);
     conexao->Abrir();
     PDV::Fiscal::TAcumulacaoA2FireDAC a2(conexao);
-    a2.AntesDeConfirmar = [](QStringView operacao) {
-        if (operacao == u"Registrar") Kestro::Teste::AnunciarEAguardar("MARCO");
-    };
     (void)a2.Registrar(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     std::printf("FIM sem parada\n");
     return 4;

@@ -51,10 +51,6 @@ struct TOpcoesArmazenamentoFiscal {
     // Empty until the fiscal files are built: the capture is skipped and
     // logged once.
     TCapturarEstoqueTentativa CapturarEstoqueSC;
-    // Called inside every lease transaction right before its commit, with
-    // the operation's name ("ConcluirTentativa", ...): a seam for the tests
-    // that kill the process at that point.
-    std::function<void(QStringView operacao)> AntesDeConfirmar;
 };
 
 class TArmazenamentoFiscalFireDAC final : public IArmazenamentoFiscal,

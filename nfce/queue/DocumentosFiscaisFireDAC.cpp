@@ -205,7 +205,7 @@ TDocumentoFiscal TArmazenamentoFiscalFireDAC::ObterOuCriarDocumento(const TReser
         throw EDocumentoFiscal(QStringLiteral("Contingencia exige inicio e justificativa"));
 
     TDocumentoFiscal resultado;
-    FImpl->ComReserva(reserva, u"ObterOuCriarDocumento", [&](TUnidadeTrabalho& u) {
+    FImpl->ComReserva(reserva, "fila.obter_documento", [&](TUnidadeTrabalho& u) {
         if (!novo.IDPeriodoContingencia.isEmpty()) {
             const auto periodo = u.Registro(
                 QStringLiteral("select CNPJ, AMBIENTE, SERIE, INICIO, MOTIVO from TB_PDV_CONTINGENCIA where ID = :ID"),
@@ -313,7 +313,7 @@ TDocumentoFiscal TArmazenamentoFiscalFireDAC::ObterOuCriarDocumento(const TReser
 }
 
 void TArmazenamentoFiscalFireDAC::IniciarImpressaoOffline(const TReservaFiscal& reserva, const QString& idDocumento) {
-    FImpl->ComReserva(reserva, u"IniciarImpressaoOffline", [&](TUnidadeTrabalho& u) {
+    FImpl->ComReserva(reserva, "fila.iniciar_impressao_offline", [&](TUnidadeTrabalho& u) {
         const TDocumentoFiscal d = FImpl->LerDaPendencia(u, reserva, idDocumento);
         if (d.TipoEmissao != TipoEmissaoOffline || d.Estado != E::Preparado || d.Reconstruir ||
             d.XMLPreparado.isEmpty())
@@ -328,7 +328,7 @@ void TArmazenamentoFiscalFireDAC::IniciarImpressaoOffline(const TReservaFiscal& 
 
 void TArmazenamentoFiscalFireDAC::GravarXMLPreparado(const TReservaFiscal& reserva, const QString& idDocumento,
                                                      const QString& chave, const QString& xml) {
-    FImpl->ComReserva(reserva, u"GravarXMLPreparado", [&](TUnidadeTrabalho& u) {
+    FImpl->ComReserva(reserva, "fila.gravar_xml_preparado", [&](TUnidadeTrabalho& u) {
         FImpl->AplicarXMLPreparado(u, reserva, idDocumento, false, xml, chave);
     });
 }
@@ -433,7 +433,7 @@ void TArmazenamentoFiscalFireDAC::PrepararReenvio(const TReservaFiscal& reserva,
     const QRegularExpressionMatch operador = operadorDoTrabalhador.match(reserva.Trabalhador);
     const BancoDados::TValor codigoOperador =
         operador.hasMatch() ? BancoDados::TValor(operador.captured(1).toInt()) : BancoDados::TValor();
-    FImpl->ComReserva(reserva, u"PrepararReenvio", [&](TUnidadeTrabalho& u) {
+    FImpl->ComReserva(reserva, "fila.preparar_reenvio", [&](TUnidadeTrabalho& u) {
         u.Executar(QStringLiteral("update TB_PDV_FISCAL_DOCUMENTO set ESTADO = ESTADO where ID = :D"),
                    {{"D", documento.ID}});
         const TDocumentoFiscal d = FImpl->LerDaPendencia(u, reserva, documento.ID);

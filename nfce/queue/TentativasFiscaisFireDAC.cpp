@@ -31,7 +31,7 @@ bool TArmazenamentoFiscalFireDAC::IniciarTentativa(const TReservaFiscal& reserva
         throw EDocumentoFiscal(QStringLiteral("Tipo ou identidade da tentativa invalido"));
     const bool enviar = acao == AcaoEnviar;
     bool iniciada = false;
-    FImpl->ComReserva(reserva, u"IniciarTentativa", [&](TUnidadeTrabalho& u) {
+    FImpl->ComReserva(reserva, "fila.iniciar_tentativa", [&](TUnidadeTrabalho& u) {
         const TDocumentoFiscal d = FImpl->LerDaPendencia(u, reserva, idDocumento);
         if (d.Reconstruir)
             throw EDocumentoFiscal(QStringLiteral("Snapshot comercial foi invalidado"));
@@ -94,7 +94,7 @@ bool TArmazenamentoFiscalFireDAC::IniciarTentativa(const TReservaFiscal& reserva
 void TArmazenamentoFiscalFireDAC::ConcluirTentativa(const TReservaFiscal& reserva, const QString& idTentativa,
                                                     const TRetornoFiscal& r) {
     const QString resultado = NomeTipoRetornoFiscal(r.Tipo);
-    FImpl->ComReserva(reserva, u"ConcluirTentativa", [&](TUnidadeTrabalho& u) {
+    FImpl->ComReserva(reserva, "fila.concluir_tentativa", [&](TUnidadeTrabalho& u) {
         const auto t = u.Registro(
             QStringLiteral(
                 "select ID_DOCUMENTO, ACAO, CONCLUIDA_EM, RESULTADO, CSTAT, CHAVE_RETORNO, PROTOCOLO_RETORNO, "
@@ -219,7 +219,7 @@ void TArmazenamentoFiscalFireDAC::Liberar(const TReservaFiscal& reserva, const Q
                                           bool intervencao, bool bloquearRegularizacaoAutomatica) {
     if (intervaloSegundos < 0 || intervaloSegundos > 86400)
         throw EReservaFiscal(QStringLiteral("Intervalo de reprocessamento invalido"));
-    FImpl->ComReserva(reserva, u"Liberar", [&](TUnidadeTrabalho& u) {
+    FImpl->ComReserva(reserva, "fila.liberar", [&](TUnidadeTrabalho& u) {
         int espera = intervaloSegundos;
         // An original whose substitute is settled is what the row queries now.
         if (!intervencao && espera > 0) {
@@ -248,7 +248,7 @@ void TArmazenamentoFiscalFireDAC::Liberar(const TReservaFiscal& reserva, const Q
 }
 
 void TArmazenamentoFiscalFireDAC::ConcluirPendencia(const TReservaFiscal& reserva) {
-    FImpl->ComReserva(reserva, u"ConcluirPendencia", [&](TUnidadeTrabalho& u) {
+    FImpl->ComReserva(reserva, "fila.concluir_pendencia", [&](TUnidadeTrabalho& u) {
         const auto situacao = u.Registro(
             QStringLiteral("select sum(case when D.ESTADO = 'AUTORIZADO' and not ") + DocumentoSubstituido(u"D") +
                 QStringLiteral(" then 1 else 0 end) as PRINCIPAIS, sum(case when not ") + SubstitutaSemEfeito(u"D") +

@@ -1,6 +1,7 @@
 #include "sale/store/ArmazenamentoVendaFireDAC.h"
 
 #include "foundation/core/Excecao.h"
+#include "foundation/core/PontoFalha.h"
 #include "foundation/database/ErroBanco.h"
 #include "sale/Venda.h"
 #include "sale/VendaJSON.h"
@@ -361,8 +362,10 @@ TDadosVenda TArmazenamentoVendaFireDAC::AplicarComando(const QString& id, const 
                                           lida.Fotografia ? &*lida.Fotografia : nullptr, lida.Conhecida);
         ConcluirCancelamento(comando, gravacao.Dados);
         RegistrarConclusao(comando, gravacao.Dados);
+        PontoFalha("venda.comando_aplicado");
         RegistrarComando(u, chave, id, assinatura, gravacao.Dados.Revisao);
         u.Confirmar();
+        PontoFalha("venda.comando_confirmado");
         Lembrar(u, gravacao, lida.Conhecida, lida.Transacao);
         return gravacao.Dados;
     });

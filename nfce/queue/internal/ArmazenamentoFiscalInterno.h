@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "foundation/core/PontoFalha.h"
 #include "foundation/database/Conexao.h"
 #include "foundation/database/Resultado.h"
 #include "foundation/log/RegistroLog.h"
@@ -45,15 +46,15 @@ public:
     Vendas::TComandosPreparados Comandos;
 
     // The operation as one transaction under the lease (see
-    // ExecutarComReservaFiscal), with the pre-commit seam.
+    // ExecutarComReservaFiscal), passing the crash point `ponto` right
+    // before its commit.
     template <typename F>
-    void ComReserva(const TReservaFiscal& reserva, QStringView operacao, F&& acao) {
+    void ComReserva(const TReservaFiscal& reserva, const char* ponto, F&& acao) {
         ExecutarComReservaFiscal(
             *Conexao, reserva,
             [&](Vendas::TUnidadeTrabalho& u) {
                 acao(u);
-                if (Opcoes.AntesDeConfirmar)
-                    Opcoes.AntesDeConfirmar(operacao);
+                PontoFalha(ponto);
             },
             &Comandos);
     }

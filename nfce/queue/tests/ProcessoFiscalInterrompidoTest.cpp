@@ -24,18 +24,12 @@ protected:
 
     int Requisicoes() { return FSefaz->Requisicoes(); }
 
-    // Runs the helper on the database until it reaches the point, then kills it.
-    void MatarEm(const QString& banco, const QString& pendencia, const QString& marco) {
-        const int antes = Requisicoes();
-        bool morto = false;
-        const QByteArray saida = Kestro::Teste::MatarQuando(
-            QStringLiteral("kestro_nfce_queue_interrompido"), {banco, FUrlBase, pendencia, marco},
-            [&](const QByteArray& s) {
-                // "enviada": the request reached the authority, its answer is late.
-                return marco == u"enviada" ? Requisicoes() > antes : s.contains("MARCO");
-            },
-            &morto);
-        ASSERT_TRUE(morto) << saida.toStdString();
+    // Runs the helper on the database with `ponto` armed; it must die there.
+    void MatarEm(const QString& banco, const QString& pendencia, const char* modo, const char* ponto) {
+        const Kestro::Teste::TExecucaoArmada r = Kestro::Teste::ExecutarComPontoFalha(
+            QStringLiteral("kestro_nfce_queue_interrompido"), {banco, FUrlBase, pendencia, QString::fromLatin1(modo)},
+            QString::fromLatin1(ponto));
+        ASSERT_TRUE(r.Morto) << r.Saida.toStdString() << r.Pontos.join(u' ').toStdString();
     }
 
     QString FUrlBase;
@@ -44,7 +38,8 @@ protected:
 
 TEST_F(ProcessoFiscalInterrompido, MortoEmCadaFronteiraTerminaSemSegundoNumeroNemSegundoEnvio) {
     const struct {
-        const char* Marco;
+        const char* Ponto;
+        const char* Modo;
         int Envios;             // authorisation requests of the key, in all
         int ChamadasNaRetomada; // requests of the fresh run
         TSituacaoProcessamentoNFCe Situacao;
@@ -55,28 +50,29 @@ TEST_F(ProcessoFiscalInterrompido, MortoEmCadaFronteiraTerminaSemSegundoNumeroNe
         // Journaled, nothing left: the open outcome is resolved by a query,
         // which proves the authority has no record; never sent again, the
         // sale goes on through an offline substitute (the emission's step).
-        {"registrada", 0, 1, pnAguardandoConsulta, "DESCONHECIDO", "AGUARDANDO", efPrepararContingencia},
-        {"enviada", 1, 1, pnAutorizada, "AUTORIZADO", "CONCLUIDA", efImprimir},
-        {"respondida", 1, 1, pnAutorizada, "AUTORIZADO", "CONCLUIDA", efImprimir},
-        {"tentativa", 1, 1, pnAutorizada, "AUTORIZADO", "CONCLUIDA", efImprimir},
-        {"pendencia", 1, 0, pnAutorizada, "AUTORIZADO", "CONCLUIDA", efImprimir},
+        {"fila.tentativa_gravada", "normal", 0, 1, pnAguardandoConsulta, "DESCONHECIDO", "AGUARDANDO", efPrepararContingencia},
+        // The request reached the authority, its answer is late.
+        {"fila.retorno_recebido", "atraso", 1, 1, pnAutorizada, "AUTORIZADO", "CONCLUIDA", efImprimir},
+        {"fila.retorno_recebido", "normal", 1, 1, pnAutorizada, "AUTORIZADO", "CONCLUIDA", efImprimir},
+        {"fila.concluir_tentativa", "normal", 1, 1, pnAutorizada, "AUTORIZADO", "CONCLUIDA", efImprimir},
+        {"fila.concluir_pendencia", "normal", 1, 0, pnAutorizada, "AUTORIZADO", "CONCLUIDA", efImprimir},
     };
     // One simulator for every case: each uses numbers of its own, as the
     // authority refuses a number already authorised for another key.
     int semente = 0;
     for (const auto& c : casos) {
-        SCOPED_TRACE(c.Marco);
+        SCOPED_TRACE(std::string(c.Ponto) + ' ' + c.Modo);
         semente += 100;
-        const QString marco = QString::fromLatin1(c.Marco);
+        const QString modo = QString::fromLatin1(c.Modo);
         Kestro::Teste::TBancoTeste banco = Kestro::Teste::TBancoTeste::Novo(Kestro::Teste::ModeloEsquema());
         TBancoFiscalTeste dados(banco.Parametros());
         dados.SemearNumeracao(semente);
         const TVendaFiscalTeste venda = dados.VendaConcluida();
         dados.Fechar(); // the embedded engine holds the file for one process at a time
 
-        if (marco == u"enviada")
+        if (modo == u"atraso")
             FSefaz->Comando(QStringLiteral("atraso-ms=30000"));
-        MatarEm(banco.Caminho(), venda.Pendencia, marco);
+        MatarEm(banco.Caminho(), venda.Pendencia, c.Modo, c.Ponto);
         FSefaz->Comando(QStringLiteral("normal"));
 
         // Whatever was left is there: one document with one number.
@@ -229,7 +225,7 @@ TEST_F(ProcessoFiscalInterrompido, Reenvio656MortoDepoisDaPreparacaoEnviaUmaVez)
                              "CONCLUIDA_EM = dateadd(-2 hour to CONCLUIDA_EM)"));
     dados.TornarDevida(venda.Pendencia);
     dados.Fechar();
-    MatarEm(banco.Caminho(), venda.Pendencia, QStringLiteral("reenvio"));
+    MatarEm(banco.Caminho(), venda.Pendencia, "reenvio", "fila.liberar");
     EXPECT_EQ(dados.Valor(QStringLiteral("select ESTADO from TB_PDV_FISCAL_DOCUMENTO")).ComoTexto(),
               QStringLiteral("PREPARADO"));
     EXPECT_EQ(dados.Contar(QStringLiteral("TB_PDV_FISCAL_CORRECAO"),

@@ -19,17 +19,17 @@ protected:
         FLeitura.reset();
     }
 
-    // Runs the helper until it reaches `marco`, then kills it.
-    void MatarEm(const char* modo, const char* marco) {
-        const QByteArray saida = Kestro::Teste::MatarAposMarco(QStringLiteral("kestro_sale_store_interrompido"),
-                                                               {FBanco.Caminho(), QString::fromLatin1(modo)}, marco);
-        ASSERT_TRUE(saida.contains(marco)) << saida.toStdString();
+    // Runs the helper with `ponto` armed; it must die there.
+    void MatarEm(const char* ponto) {
+        const Kestro::Teste::TExecucaoArmada r = Kestro::Teste::ExecutarComPontoFalha(
+            QStringLiteral("kestro_sale_store_interrompido"), {FBanco.Caminho()}, QString::fromLatin1(ponto));
+        ASSERT_TRUE(r.Morto) << r.Saida.toStdString() << r.Pontos.join(u' ').toStdString();
         FLeitura = std::make_unique<BancoDados::TConexao>(FBanco.Conectar());
     }
 };
 
 TEST_F(ProcessoInterrompidoTest, MortoDentroDoComandoNaoDeixaNadaDele) {
-    MatarEm("durante", "DENTRO");
+    MatarEm("venda.comando_aplicado");
     EXPECT_EQ(Valor("select REVISAO from TB_PDV_VENDA").ComoInteiro(), 1);
     EXPECT_EQ(Contar("TB_PDV_COMANDO"), 2);
     EXPECT_EQ(Contar("TB_CUPOM_ITEM"), 1);
@@ -42,7 +42,7 @@ TEST_F(ProcessoInterrompidoTest, MortoDentroDoComandoNaoDeixaNadaDele) {
 }
 
 TEST_F(ProcessoInterrompidoTest, MortoDepoisDoCommitMantemOComandoInteiro) {
-    MatarEm("depois", "FEITO");
+    MatarEm("venda.comando_confirmado");
     EXPECT_EQ(Valor("select REVISAO from TB_PDV_VENDA").ComoInteiro(), 2);
     EXPECT_EQ(Contar("TB_PDV_COMANDO", "CHAVE = 'C2' and REVISAO = 2"), 1);
     EXPECT_EQ(Contar("TB_CUPOM_ITEM"), 2);
