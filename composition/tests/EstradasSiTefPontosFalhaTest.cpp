@@ -501,6 +501,11 @@ public:
         if (pedido.isEmpty() && Pagamento().Estado == TEstadoPagamento::epAprovado)
             return QStringLiteral("cancelamento.nao_solicitado");
         if (Venda() == u"CANCELADA" && Pagamento().Estado == TEstadoPagamento::epCancelado) return {};
+        // The card refunded, the document standing: the start-up must say so.
+        if (Pagamento().Estado == TEstadoPagamento::epCancelado &&
+            !FAviso.contains(QStringLiteral("Cancelamento da NFC-e pendente de uma venda concluida cujo cartao SiTef "
+                                            "de R$ 10,00 ja foi estornado")))
+            return QStringLiteral("cancelamento.estornado_sem_aviso");
         return QStringLiteral("cancelamento.%1.%2").arg(pedido.toLower(), pagamento);
     }
 
