@@ -1279,6 +1279,45 @@ void CopiarSemNFCe(TModuloManutencao& t, const QString& tabela, const QStringLis
 
 } // namespace
 
+// For every kind of filter, and for a key, the count the window shows at once
+// is the number of rows the list then gives, in the order of the whole list
+// (the count asked for after the first row): coupons of the day with and
+// without a sale, the sale's DANFE uncertain.
+TEST_F(ManutencaoNFCeAutorizada, ContagemDaListaSaoAsLinhasEmCadaFiltro) {
+    const QDate hoje = QDate::currentDate();
+    t.Cupom({.Emissao = QDateTime(hoje, QTime(0, 1)), .Chave = ChaveA, .Offline = QStringLiteral("S"), .Status = 0});
+    t.Cupom({.Emissao = QDateTime(hoje, QTime(0, 2)), .Situacao = QStringLiteral("C"), .Numero = 14});
+    t.Cupom({.Emissao = QDateTime(hoje, QTime(0, 3)), .Situacao = QStringLiteral("A"), .Numero = 15});
+    t.Cupom({.Emissao = QDateTime(hoje, QTime(0, 4)), .Modelo = 99, .Numero = 16});
+    t.Sql(QStringLiteral("update TB_PDV_FISCAL_IMPRESSAO set ESTADO = 'INCERTA'"));
+    TContextoTelaManutencaoNFCe c = t.Contexto();
+    BancoDados::TConexao conexao(t.Conexao.Banco.Parametros());
+    conexao.Abrir();
+    const auto emissoes = [](const QList<BancoDados::TRegistro>& linhas) {
+        QStringList e;
+        for (const BancoDados::TRegistro& r : linhas)
+            e << r.Texto("DT_EMISSAO") + u' ' + r.Texto("DFE_CHAVE");
+        return e;
+    };
+    int comVenda = 0;
+    for (int filtro = 0; filtro <= 10; ++filtro) {
+        const auto todas = Fiscal::ConsultarManutencaoNFCe(conexao, filtro, hoje, hoje, {}, c.AmbienteFiscal());
+        Fiscal::TListaManutencaoNFCe lista =
+            Fiscal::AbrirListaManutencaoNFCe(conexao, filtro, hoje, hoje, {}, c.AmbienteFiscal(), 0);
+        EXPECT_EQ(lista.Quantidade(), todas.size()) << "filter " << filtro;
+        EXPECT_EQ(emissoes(lista.Proximas(2) + lista.Proximas(100)), emissoes(todas)) << "filter " << filtro;
+        EXPECT_FALSE(lista.Pendente());
+        for (const BancoDados::TRegistro& r : todas)
+            if (r.Texto("DFE_CHAVE") == documento.Chave) ++comVenda;
+    }
+    EXPECT_GE(comVenda, 4) << "the sale's coupon is in the lists of several filters";
+    const auto daChave = Fiscal::ConsultarManutencaoNFCe(conexao, 5, hoje, hoje, documento.Chave, c.AmbienteFiscal());
+    Fiscal::TListaManutencaoNFCe porChave =
+        Fiscal::AbrirListaManutencaoNFCe(conexao, 5, hoje, hoje, documento.Chave, c.AmbienteFiscal(), 0);
+    EXPECT_EQ(porChave.Quantidade(), 1);
+    EXPECT_EQ(emissoes(porChave.Proximas(10)), emissoes(daChave));
+}
+
 // A coupon recorded without NFC-e whose sale an authorised NFC-e of the same
 // terminal and day already stands for: "Resolver pendência" asks the
 // supervisor to confirm the two are one sale and records the binding.

@@ -160,6 +160,43 @@ int main(int argc, char** argv) {
         std::printf("grade pintada dentro do ano / so o periodo: %.2f\n", ano / so);
     }
 
+    // What the click waits for in the data layer: the list's own connection
+    // and its count, then the first screenful.
+    std::vector<double> abertura, primeiras;
+    for (int r = 0; r < 5; ++r) {
+        QElapsedTimer t;
+        t.start();
+        TListaManutencaoNFCe lista =
+            AbrirListaManutencaoNFCe(*conexao, filtro, hoje.addMonths(-3).addDays(1), hoje, {}, 2);
+        abertura.push_back(double(t.nsecsElapsed()) / 1e6);
+        t.restart();
+        (void)lista.Proximas(80);
+        primeiras.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::vector<double> ligacao, contagem;
+    for (int r = 0; r < 5; ++r) {
+        QElapsedTimer t;
+        t.start();
+        TConexao propria(conexao->Parametros());
+        propria.Abrir();
+        ligacao.push_back(double(t.nsecsElapsed()) / 1e6);
+        t.restart();
+        TTransacao tx = propria.IniciarTransacao({TIsolamento::Instantaneo, true, 0});
+        const QString sql = MontarContagemManutencaoNFCe(filtro, false);
+        const QDateTime inicio(hoje.addMonths(-3).addDays(1), QTime(0, 0)), fim(hoje.addDays(1), QTime(0, 0));
+        if (sql.contains(u":AMB"))
+            (void)tx.ConsultarValor(sql, {{"DTINI", inicio}, {"DTFIM", fim}, {"AMB", 2}});
+        else
+            (void)tx.ConsultarValor(sql, {{"DTINI", inicio}, {"DTFIM", fim}});
+        contagem.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::sort(ligacao.begin(), ligacao.end());
+    std::sort(contagem.begin(), contagem.end());
+    std::sort(abertura.begin(), abertura.end());
+    std::sort(primeiras.begin(), primeiras.end());
+    std::printf("abrir a lista (conexao propria e contagem): mediana %.0f ms; as primeiras 80 linhas: %.0f ms\n",
+                abertura[2], primeiras[2]);
+    std::printf("dela: a conexao propria %.1f ms, a contagem %.1f ms\n", ligacao[2], contagem[2]);
     int linhas = 0;
     std::vector<double> consulta;
     for (int r = 0; r < 5; ++r) {

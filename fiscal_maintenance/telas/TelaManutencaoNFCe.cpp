@@ -243,12 +243,6 @@ TFrmNFCeManutencao::TFrmNFCeManutencao(QWidget* dono, TContextoTelaManutencaoNFC
     botoes->addWidget(btnInutilizar);
     l->addLayout(botoes);
 
-    dlgPasta = new QFileDialog(this, QStringLiteral("Selecione o diretório"));
-    dlgPasta->setObjectName(QStringLiteral("dlgPasta"));
-    dlgPasta->setFileMode(QFileDialog::Directory);
-    dlgPasta->setOption(QFileDialog::ShowDirsOnly);
-    dlgPasta->setOption(QFileDialog::DontUseNativeDialog);
-
     ppMenu1 = new QMenu(this);
     ppMenu1->setObjectName(QStringLiteral("ppMenu1"));
     auto acao = [this](const char* nome, const QString& texto, std::function<void()> fazer) {
@@ -420,12 +414,12 @@ void TFrmNFCeManutencao::AbrirCuponsFiltrados(const QString& chave) {
     pnlCausas->hide();
     FCausasFiscais.clear();
     FCacheXMLCupom.Invalidar();
+    TimerLeitura->stop();
     Mensagens::TIdEspera espera = TMensagemControl::IniciarEspera(QStringLiteral("Aguarde, procurando registros..."));
     struct TConcluir {
         Mensagens::TIdEspera Id;
         ~TConcluir() { TMensagemControl::ConcluirEspera(Id); }
     } concluir{espera};
-    TimerLeitura->stop();
     TListaManutencaoNFCe lista;
     QList<TRegistro> cupons;
     try {
@@ -746,6 +740,14 @@ void TFrmNFCeManutencao::ExigirPeriodoDeTratamento() {
 }
 
 QString TFrmNFCeManutencao::EscolherPasta() {
+    // Made on first use: its model watches the folder from the moment it exists.
+    if (!dlgPasta) {
+        dlgPasta = new QFileDialog(this, QStringLiteral("Selecione o diretório"));
+        dlgPasta->setObjectName(QStringLiteral("dlgPasta"));
+        dlgPasta->setFileMode(QFileDialog::Directory);
+        dlgPasta->setOption(QFileDialog::ShowDirsOnly);
+        dlgPasta->setOption(QFileDialog::DontUseNativeDialog);
+    }
     if (dlgPasta->exec() != QDialog::Accepted || dlgPasta->selectedFiles().isEmpty()) return {};
     return dlgPasta->selectedFiles().constFirst();
 }

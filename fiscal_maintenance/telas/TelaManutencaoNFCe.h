@@ -204,7 +204,7 @@ public:
     QPushButton* btnRelatorio;
     QPushButton* btnInutilizar;
     QMenu* ppMenu1;
-    QFileDialog* dlgPasta;
+    QFileDialog* dlgPasta = nullptr; // made when a folder is first asked for
     QTimer* TimerPrazoLegal;
     QTimer* TimerAcompanharFila;
     // Reads the rest of the list in short turns once the grid is painted.

@@ -234,7 +234,7 @@ int NormalizarFiltroManutencaoNFCe(int filtro) { return filtro >= 0 && filtro <=
 
 namespace {
 // The coupons of the list (from and where), shared by the list and its count.
-QString OrigemManutencao(int filtro, bool comChave);
+QString OrigemManutencao(int filtro, bool comChave, bool juntada);
 } // namespace
 
 QString MontarConsultaManutencaoNFCe(int filtro, bool comChave) {
@@ -267,21 +267,23 @@ QString MontarConsultaManutencaoNFCe(int filtro, bool comChave) {
            QStringLiteral(", nullif(C.DFE_STATUS, 0), 0) as CAUSA_CSTAT, ");
     sql += QStringLiteral("C.DFE_PROTOCOLO, C.DFE_DTHRPROTOCOLO, case when C.DFE_XML is null or char_length(C.DFE_XML) "
                           "= 0 then 0 else 1 end as POSSUI_XML");
-    return sql + OrigemManutencao(filtro, comChave) + (comChave ? QString() : QStringLiteral(" order by C.DT_EMISSAO desc"));
+    return sql + OrigemManutencao(filtro, comChave, juntada) + (comChave ? QString() : QStringLiteral(" order by C.DT_EMISSAO desc"));
 }
 
 QString MontarContagemManutencaoNFCe(int filtro, bool comChave) {
-    return QStringLiteral("select count(*)") + OrigemManutencao(NormalizarFiltroManutencaoNFCe(filtro), comChave);
+    // Without the sale's join: the conditions look the sale up only where they need it.
+    return QStringLiteral("select count(*)") +
+           OrigemManutencao(NormalizarFiltroManutencaoNFCe(filtro), comChave, false);
 }
 
 namespace {
 
-QString OrigemManutencao(int filtro, bool comChave) {
-    constexpr bool juntada = true;
+QString OrigemManutencao(int filtro, bool comChave, bool juntada) {
     // One lookup of the coupon's sale per row; the primary key gives at most one.
-    QString sql = QStringLiteral(" from TB_CUPOM C left join TB_PDV_VENDA CV on CV.ID = (select first 1 VX.ID from "
-                                 "TB_PDV_VENDA VX where VX.LEGADO_ECF = C.ECF and VX.LEGADO_EMISSAO = C.DT_EMISSAO) "
-                                 "where ");
+    QString sql = juntada ? QStringLiteral(" from TB_CUPOM C left join TB_PDV_VENDA CV on CV.ID = (select first 1 "
+                                           "VX.ID from TB_PDV_VENDA VX where VX.LEGADO_ECF = C.ECF and "
+                                           "VX.LEGADO_EMISSAO = C.DT_EMISSAO) where ")
+                          : QStringLiteral(" from TB_CUPOM C where ");
     if (comChave)
         return sql + QStringLiteral(
                          "((C.DFE_MODELO = 65 and C.DFE_CHAVE = :CHAVE) or (coalesce(trim(C.DFE_CHAVE), '') = '' and "
@@ -292,7 +294,11 @@ QString OrigemManutencao(int filtro, bool comChave) {
                          "C.DT_EMISSAO and LK.CHAVE = :CHAVE)))))");
     sql += QStringLiteral("C.DT_EMISSAO >= :DTINI and C.DT_EMISSAO < :DTFIM and ");
     sql += filtro == 7 ? QStringLiteral("C.DFE_MODELO = 99")
-                       : QStringLiteral("(C.DFE_MODELO = 65 or CV.ID is not null)");
+                       : QStringLiteral("(C.DFE_MODELO = 65 or ") +
+                             (juntada ? QStringLiteral("CV.ID is not null")
+                                      : QStringLiteral("exists (select 1 from TB_PDV_VENDA VX where VX.LEGADO_ECF = "
+                                                       "C.ECF and VX.LEGADO_EMISSAO = C.DT_EMISSAO)")) +
+                             u')';
     // Series 0 counts: documents issued there before each terminal took its own series.
     const QString emitida = QStringLiteral(" and C.DFE_SERIE >= 0 and C.DFE_NUMERO > 0 and C.SITUACAO = 'F' and "
                                            "C.DFE_NFCE_OFFLINE = ");
@@ -333,12 +339,13 @@ QList<TRegistro> ConsultarManutencaoNFCe(TConexao& conexao, int filtro, const QD
                                                                   {"AMB", ambiente}});
 }
 
-TListaManutencaoNFCe::TListaManutencaoNFCe(QList<TRegistro> linhas)
-    : TListaManutencaoNFCe(int(linhas.size()), [linhas = std::move(linhas)](int maximo) mutable {
-          QList<TRegistro> parte = linhas.first(std::min<qsizetype>(maximo, linhas.size()));
-          linhas.remove(0, parte.size());
-          return parte;
-      }) {}
+TListaManutencaoNFCe::TListaManutencaoNFCe(QList<TRegistro> linhas) : FQuantidade(int(linhas.size())) {
+    FLeitor = [linhas = std::move(linhas)](int maximo) mutable {
+        QList<TRegistro> parte = linhas.first(std::min<qsizetype>(maximo, linhas.size()));
+        linhas.remove(0, parte.size());
+        return parte;
+    };
+}
 
 TListaManutencaoNFCe::TListaManutencaoNFCe(int quantidade, TLeitor leitor)
     : FQuantidade(quantidade), FLeitor(std::move(leitor)) {}
@@ -365,7 +372,7 @@ struct TLeituraManutencao {
 } // namespace
 
 TListaManutencaoNFCe AbrirListaManutencaoNFCe(TConexao& conexao, int filtro, const QDate& inicial,
-                                              const QDate& final_, const QString& chave, int ambiente) {
+                                              const QDate& final_, const QString& chave, int ambiente, int primeiras) {
     const bool comChave = !chave.trimmed().isEmpty();
     auto l = std::make_shared<TLeituraManutencao>(TConexao(conexao.Parametros()));
     l->Conexao.Abrir();
@@ -384,12 +391,9 @@ TListaManutencaoNFCe AbrirListaManutencaoNFCe(TConexao& conexao, int filtro, con
                 c.Definir(v.first, v.second);
         return c;
     };
-    TComando contagem = preparar(MontarContagemManutencaoNFCe(filtro, comChave));
-    contagem.Executar();
-    const int quantidade = contagem.Retorno().Inteiro(0);
     l->Comando = preparar(MontarConsultaManutencaoNFCe(filtro, comChave));
     l->Cursor = l->Comando.Abrir();
-    return TListaManutencaoNFCe(quantidade, [l](int maximo) {
+    const auto ler = [l](int maximo) {
         QList<TRegistro> linhas;
         linhas.reserve(std::min(maximo, 1024));
         while (linhas.size() < maximo && l->Cursor.Proximo())
@@ -400,6 +404,21 @@ TListaManutencaoNFCe AbrirListaManutencaoNFCe(TConexao& conexao, int filtro, con
             l->Conexao.Fechar();
         }
         return linhas;
+    };
+    // A list that ends within its first rows needs no count (a narrow filter
+    // reads the period once).
+    QList<TRegistro> lidas = ler(primeiras + 1);
+    if (lidas.size() <= primeiras)
+        return TListaManutencaoNFCe(std::move(lidas));
+    TComando contagem = preparar(MontarContagemManutencaoNFCe(filtro, comChave));
+    contagem.Executar();
+    const int quantidade = contagem.Retorno().Inteiro(0);
+    return TListaManutencaoNFCe(quantidade, [ler, lidas = std::move(lidas)](int maximo) mutable {
+        QList<TRegistro> parte = lidas.first(std::min<qsizetype>(maximo, lidas.size()));
+        lidas.remove(0, parte.size());
+        if (parte.size() < maximo)
+            parte += ler(maximo - int(parte.size()));
+        return parte;
     });
 }
 

@@ -102,10 +102,11 @@ private:
 
 // The list of ConsultarManutencaoNFCe read from one snapshot on a connection
 // of its own (the caller's stays free while rows remain); that connection
-// closes with the last row or with the list. The count is read here.
+// closes with the last row or with the list. The first `primeiras` rows are
+// read here, and the count when more follow.
 [[nodiscard]] TListaManutencaoNFCe AbrirListaManutencaoNFCe(BancoDados::TConexao& conexao, int filtro,
                                                             const QDate& inicial, const QDate& final_,
-                                                            const QString& chave, int ambiente);
+                                                            const QString& chave, int ambiente, int primeiras = 100);
 
 // The NFC-e report of the situation letter between the dates.
 [[nodiscard]] QList<BancoDados::TRegistro> ConsultarRelatorioNFCe(BancoDados::TConexao& conexao, const QString& situacao,
