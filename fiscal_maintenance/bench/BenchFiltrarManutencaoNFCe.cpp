@@ -160,8 +160,8 @@ int main(int argc, char** argv) {
         std::printf("grade pintada dentro do ano / so o periodo: %.2f\n", ano / so);
     }
 
-    // What the click waits for in the data layer: the list's own connection
-    // and its count, then the first screenful.
+    // What the click waits for in the data layer: the list's own connection,
+    // its first rows and its count, then the first screenful handed out.
     std::vector<double> abertura, primeiras;
     for (int r = 0; r < 5; ++r) {
         QElapsedTimer t;
@@ -194,7 +194,8 @@ int main(int argc, char** argv) {
     std::sort(contagem.begin(), contagem.end());
     std::sort(abertura.begin(), abertura.end());
     std::sort(primeiras.begin(), primeiras.end());
-    std::printf("abrir a lista (conexao propria e contagem): mediana %.0f ms; as primeiras 80 linhas: %.0f ms\n",
+    std::printf("abrir a lista (conexao propria, primeiras linhas, contagem): mediana %.0f ms; as 80 da grade: "
+                "%.0f ms\n",
                 abertura[2], primeiras[2]);
     std::printf("dela: a conexao propria %.1f ms, a contagem %.1f ms\n", ligacao[2], contagem[2]);
     int linhas = 0;
