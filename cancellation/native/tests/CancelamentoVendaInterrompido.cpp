@@ -17,6 +17,7 @@
 #include "nfce/regularization/cancelamento/RegistroCancelamentoNFCeFireDAC.h"
 #include "sale/store/ArmazenamentoVendaFireDAC.h"
 #include "sale/store/CancelamentoComercialFireDAC.h"
+#include "testsupport/database/ServidorFirebird.h"
 #include "testsupport/fiscal/BancoFiscalTeste.h"
 #include "testsupport/fiscal/ComponenteEventosTeste.h"
 #include "testsupport/sale/store/BancoVendaTeste.h"
@@ -27,11 +28,7 @@ using namespace Kestro::PDV;
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc != 5) return 2;
-    BancoDados::TParametrosConexao parametros;
-    parametros.Banco = QString::fromLocal8Bit(argv[1]);
-    parametros.Senha = QString::fromLocal8Bit(qgetenv("KESTRO_TESTE_SENHA_BANCO"));
-    auto conexao = std::make_shared<BancoDados::TConexao>(parametros);
-    conexao->Abrir();
+    auto conexao = Teste::ConexaoDoAjudante(argv[1]);
     auto registro = std::make_shared<Fiscal::TRegistroCancelamentoNFCeFireDAC>(
         conexao, std::make_shared<Fiscal::TValidadorPedidoCancelamentoNFCe>());
     auto leitor = std::make_shared<Fiscal::TLeitorRetornoCancelamentoNFCeKac>();

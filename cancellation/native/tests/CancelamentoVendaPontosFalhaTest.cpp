@@ -6,38 +6,23 @@
 #include <gtest/gtest.h>
 
 #include "cancellation/native/tests/FixtureCancelamentoVenda.h"
-#include "testsupport/EstradaPontosFalha.h"
-#include "testsupport/database/ServidorFirebird.h"
+#include "testsupport/fiscal/MundoVendaSefaz.h"
 
 namespace Kestro::PDV::Cancelamento::Teste {
 namespace {
 
-using Kestro::Teste::IMundoEstrada;
 using Kestro::Teste::TExecucaoArmada;
 using Kestro::Teste::TSaidaEstado;
 
-class TMundoCancelamentoVenda : public IMundoEstrada, public CancelamentoVendaFiscal {
+class TMundoCancelamentoVenda : public Kestro::Teste::TMundoVendaSefaz<CancelamentoVendaFiscal> {
 public:
     const QString Venda = QStringLiteral("VENDA-CANCELAR");
 
-    // A simulator of its own: the authority's counts are this world's alone.
-    TMundoCancelamentoVenda() {
-        FSefaz = new Kestro::Teste::TSimuladorSefaz();
-        SetUp();
-        FPedido = Autorizada(Venda, {Pagamento("D1", mpDinheiro, "50.00")});
-    }
-    ~TMundoCancelamentoVenda() override {
-        TearDown();
-        delete FSefaz;
-        FSefaz = nullptr;
-    }
-    void TestBody() override {}
+    TMundoCancelamentoVenda() { FPedido = Autorizada(Venda, {Pagamento("D1", mpDinheiro, "50.00")}); }
 
     TExecucaoArmada Percorrer(const QString& ponto) override {
-        const BancoDados::TParametrosConexao p = ParametrosBanco();
-        return Kestro::Teste::ExecutarComPontoFalha(QStringLiteral("kestro_cancelamento_venda_interrompido"),
-                                                    {p.Banco, Base(), FPedido, QStringLiteral("tela")}, ponto,
-                                                    {QStringLiteral("KESTRO_TESTE_SENHA_BANCO=") + p.Senha});
+        return ExecutarAjudante(QStringLiteral("kestro_cancelamento_venda_interrompido"),
+                                {Base(), FPedido, QStringLiteral("tela")}, ponto);
     }
 
     // A fresh program; the dead one's attempt reservation waited out (aged here).
@@ -101,11 +86,6 @@ public:
         for (const char* prefixo : {"CANC_FISC_VINC:", "CANC_FISC_CONCL:", "ESTORNO_MANUAL_SOL:", "ESTORNO_MANUAL_FIM:"})
             if (const int n = Comandos(prefixo); n != 1) f << QStringLiteral("%1 comandos %2").arg(n).arg(prefixo);
         return f;
-    }
-
-protected:
-    BancoDados::TParametrosConexao ParametrosBanco() const override {
-        return Kestro::Teste::ServidorFirebirdTeste().Parametros(FBanco.Caminho());
     }
 
 private:
