@@ -1,14 +1,14 @@
 #pragma once
-// A crash-point world (testsupport/EstradaPontosFalha.h) over a fixture of
-// a sale beside the SEFAZ simulator: a simulator of its own, so that the
-// authority's counts are this world's alone, and the fixture's database
-// reached through the loopback server, shared with the helper process the
-// road runs in.
+// A crash-point world (testsupport/EstradaPontosFalha.h) over a test fixture
+// beside the SEFAZ simulator (its static FSefaz, FBanco, SetUp and
+// ParametrosBanco): a simulator of its own, so that the authority's counts
+// are this world's alone, and the fixture's database reached through the
+// loopback server, shared with the helper process the road runs in.
 #include <QStringList>
 
 #include "testsupport/EstradaPontosFalha.h"
 #include "testsupport/database/ServidorFirebird.h"
-#include "testsupport/fiscal/FixtureVendaSefaz.h"
+#include "testsupport/sefaz_simulator/SimuladorSefaz.h"
 
 namespace Kestro::Teste {
 
