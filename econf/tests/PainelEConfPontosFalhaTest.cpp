@@ -50,17 +50,25 @@ public:
     }
 
     // The operator at the panel, the registration first, then its
-    // cancellation: Consultar where a send started (the panel says "A
-    // consulta nao comprovou um novo resultado" when the event is absent),
-    // then Enviar, which goes out again only on that proof.
+    // cancellation: Enviar classifies an answer captured and never read;
+    // where a send started, Consultar (the event found registered, or proven
+    // absent: "A consulta nao comprovou um novo resultado"), then Enviar,
+    // which goes out again only on that proof.
     void Conciliar() {
         TOperacoesEnvioPainelEConf envio(FConexao, {}, {}, QStringLiteral("Kestro 1.0"), &FNFe, FContexto);
         TOperacoesConsultaPainelEConf consulta(FConexao, &FNFe, FContexto);
-        for (int vez = 0; vez < 4 && !Estado().isEmpty(); ++vez) {
+        const auto situacao = [this](bool cancelamento) {
             const TResumoPainelEConf l = Linha();
-            const bool cancelamento = l.Estado == u"REGISTRADO";
-            if ((cancelamento ? l.EstadoCancelamento : l.Estado) == u"TRANSMITINDO")
+            return std::pair{cancelamento ? l.EstadoCancelamento : l.Estado,
+                             cancelamento ? l.RespostaCancelamentoPendente : l.RespostaEnvioPendente};
+        };
+        for (int vez = 0; vez < 4 && !Estado().isEmpty(); ++vez) {
+            const bool cancelamento = Linha().Estado == u"REGISTRADO";
+            const auto [estado, pendente] = situacao(cancelamento);
+            if (!pendente && (estado == u"TRANSMITINDO" || estado == u"DESCONHECIDO")) {
                 (void)consulta.Consultar(FPedido, cancelamento);
+                if (situacao(cancelamento).first == u"REGISTRADO") continue;
+            }
             (void)envio.Enviar(FPedido, cancelamento);
         }
     }
@@ -91,7 +99,9 @@ TEST(EstradaPontosFalha, PainelEConf) {
     const QString evidencia = QStringLiteral("nenhuma");
     const std::vector<TSaidaEstado<TMundoPainelEConf>> saidas{
         {QStringLiteral("econf.transmitindo"), acao, evidencia, conciliar},
+        {QStringLiteral("econf.desconhecido"), acao, evidencia, conciliar},
         {QStringLiteral("econf.registrado.cancelamento.transmitindo"), acao, evidencia, conciliar},
+        {QStringLiteral("econf.registrado.cancelamento.desconhecido"), acao, evidencia, conciliar},
     };
     Kestro::Teste::ExigirSemFalhas(Kestro::Teste::PercorrerEmCadaPonto<TMundoPainelEConf>(
         QStringLiteral("econf.painel"), [] { return std::make_unique<TMundoPainelEConf>(); }, saidas, false));
