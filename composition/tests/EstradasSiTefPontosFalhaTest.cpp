@@ -592,13 +592,14 @@ const std::vector<TSaidaEstado<TMundoCancelamentoCartao>>& SaidasCancelamentoCar
 
 } // namespace
 
+// The ways out drive the program's windows; one left open longer than a settling may take fails.
 class EstradaPontosFalha : public Mensagens::Teste::TesteComJanelas {};
 
 // Every pass of every point of the reversal of a card payment: one charge,
 // at most one refund, the payment cancelled exactly when the refund is
 // confirmed at the library.
 TEST_F(EstradaPontosFalha, EstornoSiTef) {
-    Kestro::Mensagens::Teste::TGuardaDialogos guarda(20000);
+    Kestro::Mensagens::Teste::TGuardaDialogos guarda(Kestro::Teste::LimiteAssentarMs);
     Kestro::Teste::ExigirSemFalhas(Kestro::Teste::PercorrerEmCadaPonto<TMundoEstornoSiTef>(
         QStringLiteral("tef.estorno"), [] { return std::make_unique<TMundoEstornoSiTef>(); }, SaidasEstornoSiTef(),
         Kestro::Teste::MatrizInteira()));
@@ -607,7 +608,7 @@ TEST_F(EstradaPontosFalha, EstornoSiTef) {
 // Every pass of every point of the administrative menu opened at Ctrl+T: at
 // most one confirmation, never a second menu, the terminal free at the end.
 TEST_F(EstradaPontosFalha, AdministracaoSiTef) {
-    Kestro::Mensagens::Teste::TGuardaDialogos guarda(20000);
+    Kestro::Mensagens::Teste::TGuardaDialogos guarda(Kestro::Teste::LimiteAssentarMs);
     Kestro::Teste::ExigirSemFalhas(Kestro::Teste::PercorrerEmCadaPonto<TMundoAdministracaoSiTef>(
         QStringLiteral("tef.administracao"), [] { return std::make_unique<TMundoAdministracaoSiTef>(); },
         SaidasAdministracaoSiTef(), Kestro::Teste::MatrizInteira()));
@@ -617,7 +618,7 @@ TEST_F(EstradaPontosFalha, AdministracaoSiTef) {
 // confirmed once, and exactly one 110111 at the authority when the sale ends
 // cancelled.
 TEST_F(EstradaPontosFalha, CancelamentoVendaCartao) {
-    Kestro::Mensagens::Teste::TGuardaDialogos guarda(20000);
+    Kestro::Mensagens::Teste::TGuardaDialogos guarda(Kestro::Teste::LimiteAssentarMs);
     Kestro::Teste::ExigirSemFalhas(Kestro::Teste::PercorrerEmCadaPonto<TMundoCancelamentoCartao>(
         QStringLiteral("tef.cancelamento_venda"), [] { return std::make_unique<TMundoCancelamentoCartao>(); },
         SaidasCancelamentoCartao(), Kestro::Teste::MatrizInteira()));
