@@ -15,6 +15,7 @@
 #include "composition/AgendadorFiscalPDV.h"
 #include "composition/tests/CheckoutSiTefTeste.h"
 #include "composition/tests/ProgramaRESTFiscalTeste.h"
+#include "nfce/queue/FilaFiscal.h"
 #include "nfce/regularization/ProcessarCancelamento.h"
 #include "payments/tef/ComprovantesSiTef.h"
 #include "payments/tef/RecuperacaoSiTef.h"
@@ -194,6 +195,7 @@ public:
     // With `rodadas` the helper goes on with the program's fiscal rounds after the emission.
     explicit TMundoVendaNFCe(const QStringList& comportamentos = {}, bool rodadas = false) : FRodadasNoAjudante(rodadas) {
         for (const QString& linha : comportamentos) (void)Sefaz.Comando(linha);
+        CadastrarEmitente();
         AbrirVenda(Venda);
         Vendas::TServicoVendas& v = T->PDV->VendasComerciais();
         v.CriarPagamento(Venda, QStringLiteral("PG-") + Venda,
@@ -221,9 +223,11 @@ public:
         FRodadas.reset();
         Reabrir();
         FRodadas = std::make_unique<TRodadasFiscaisPDV>(*T, UrlSefaz(Sefaz));
-        // A dead worker's leases are waited out (aged here): the sale's row and its 110112 attempts.
-        Dados->Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set RESERVADA_ATE = dateadd(-1 second to "
-                                  "current_timestamp)"));
+        // Started as the program starts: its single-instance guard proves the
+        // dead copy gone, so the sale's lease lapses and a sale it concluded is due.
+        BancoDados::TConexao banco = Banco.Conectar();
+        (void)Fiscal::ExpirarReservasInstanciaAnterior(banco, T->PDV->NumeroTerminal());
+        // The 110112 attempts' leases are waited out (aged here).
         Dados->Sql(QStringLiteral("update TB_PDV_CANCEL_TENTATIVA set INICIADA_EM = dateadd(:S second to INICIADA_EM), "
                                   "CONCLUIDA_EM = dateadd(:S second to CONCLUIDA_EM)"),
                    {{"S", -(Fiscal::TProcessarCancelamento::SegundosReserva + 1)}});
@@ -249,6 +253,24 @@ public:
                                      documentos.count(QStringLiteral("CANCELADO")))
             return {};
         return QStringLiteral("nfce.%1.%2").arg(pendencia.toLower(), documentos.join(u'+').toLower());
+    }
+
+    // The shop's record is the issuer the checkout emits with, its regime the
+    // one its sales are opened with: the scheduler of the restarted program
+    // reads its issuer from there.
+    void CadastrarEmitente() {
+        const Fiscal::TEmitenteNFCe e = Kestro::Teste::EmitenteNFCeTeste();
+        T->Sql(QStringLiteral("update TB_EMPRESA set INSCR_ESTADUAL = '%1', RAZAO_SOCIAL = '%2', NOME_FANTASIA = '%3', "
+                              "FONE = '%4', CEP = '%5', ENDERECO = '%6', NUMERO = '%7', BAIRRO = '%8', CIDADE = '%9', "
+                              "UF = '%10', CRT = %11")
+                   .arg(e.IE, e.RazaoSocial, e.Fantasia, e.Telefone, QString::number(e.CEP).rightJustified(8, u'0'),
+                        e.Logradouro, e.Numero, e.Bairro, e.Municipio)
+                   .arg(e.UF)
+                   .arg(e.CRT));
+        T->Sql(QStringLiteral("update or insert into TB_CIDADE (COD_IBGE, DESCRICAO, UF) values (%1, '%2', '%3') "
+                              "matching (COD_IBGE)")
+                   .arg(e.CodigoMunicipio)
+                   .arg(e.Municipio, e.UF));
     }
 
     // The operator finishes the sale at the checkout.

@@ -28,8 +28,16 @@ int ExpirarReservasInstanciaAnterior(TConexao& conexao, int terminal) {
                        "P.ESTADO = 'PROCESSANDO' and P.RESERVADA_ATE > current_timestamp and exists (select 1 from "
                        "TB_PDV_VENDA V where V.ID = P.ID_VENDA and V.TERMINAL = :T)"),
         {{"T", terminal}});
+    // A sale the dead copy concluded but never took to its emission: its
+    // checkout is gone, so the 30 s left to it are no reason to wait.
+    const int64_t m = tx.Executar(
+        QStringLiteral("update TB_PDV_FISCAL_PENDENCIA P set P.ESTADO = 'AGUARDANDO', P.PROXIMA_EXECUCAO = "
+                       "current_timestamp where P.ESTADO = 'PENDENTE' and exists (select 1 from TB_PDV_VENDA V "
+                       "where V.ID = P.ID_VENDA and V.TERMINAL = :T and ") +
+            VendaAdmiteFila() + QStringLiteral(")"),
+        {{"T", terminal}});
     tx.Confirmar();
-    return int(n);
+    return int(n + m);
 }
 
 QString RegularizacaoDisponivel() {
