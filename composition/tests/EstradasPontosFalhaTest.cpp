@@ -15,6 +15,8 @@
 #include "composition/AgendadorFiscalPDV.h"
 #include "composition/tests/CheckoutSiTefTeste.h"
 #include "composition/tests/ProgramaRESTFiscalTeste.h"
+#include "checkout/fechamento/ConclusaoVendaCheckout.h"
+#include "nfce/queue/EstadoEmissaoSegundoPlano.h"
 #include "nfce/queue/FilaFiscal.h"
 #include "nfce/regularization/ProcessarCancelamento.h"
 #include "payments/tef/ComprovantesSiTef.h"
@@ -244,6 +246,7 @@ public:
     QString Estado() override {
         const QString pendencia = Pendencia();
         if (pendencia.isEmpty()) return QStringLiteral("venda.em_pagamento");
+        if (AvisoFiscal() == u"Confira a impressao do DANFE na manutencao da NFC-e.") return QStringLiteral("danfe.incerta");
         const QStringList documentos = Documentos().split(u',', Qt::SkipEmptyParts);
         if (pendencia == u"CONCLUIDA" && documentos.count(QStringLiteral("AUTORIZADO")) == 1 &&
             documentos.size() == documentos.count(QStringLiteral("AUTORIZADO")) +
@@ -251,8 +254,32 @@ public:
                                      documentos.count(QStringLiteral("INUTILIZADO")) +
                                      documentos.count(QStringLiteral("REGULARIZADO")) +
                                      documentos.count(QStringLiteral("CANCELADO")))
-            return {};
+            return EstadoDANFE();
         return QStringLiteral("nfce.%1.%2").arg(pendencia.toLower(), documentos.join(u'+').toLower());
+    }
+
+    // The checkout's notice of the sale's fiscal step.
+    QString AvisoFiscal() {
+        return Fiscal::TextoEmissaoSegundoPlano(Fiscal::LerEstadoEmissaoSegundoPlano(T->PDV->ConexaoComercial(), Venda))
+            .Texto;
+    }
+
+    // The authorised document's DANFE printed, else what it is left as.
+    QString EstadoDANFE() {
+        const QString impressao =
+            Dados
+                ->Valor(QStringLiteral("select I.ESTADO from TB_PDV_FISCAL_IMPRESSAO I join TB_PDV_FISCAL_DOCUMENTO D "
+                                       "on D.ID = I.ID_DOCUMENTO join TB_PDV_FISCAL_PENDENCIA P on P.ID = "
+                                       "D.ID_PENDENCIA where P.ID_VENDA = :V and D.ESTADO = 'AUTORIZADO'"),
+                        {{"V", Venda}})
+                .ComoTexto();
+        return impressao == u"CONFIRMADA" ? QString() : QStringLiteral("danfe.") + impressao.toLower();
+    }
+
+    // The operator, told to look at the paper, reprints the DANFE from the NFC-e maintenance.
+    void ReimprimirDANFE() {
+        T->PDV->ImprimirNFCeComercial(Venda, true);
+        ++FReimpressoes;
     }
 
     // The shop's record is the issuer the checkout emits with, its regime the
@@ -273,8 +300,12 @@ public:
                    .arg(e.Municipio, e.UF));
     }
 
-    // The operator finishes the sale at the checkout.
-    void Finalizar() { (void)EmitirVendaPDV(*T, Venda); }
+    // The operator finishes the sale at the checkout, which prints what it emitted.
+    void Finalizar() {
+        LigarDANFE(*T);
+        (void)Vendas::MapearEmissaoFiscal(EmitirVendaPDV(*T, Venda),
+                                          [this] { T->PDV->ImprimirNFCeComercial(Venda, false); }, {}, {});
+    }
 
     // Against the authority's records: at most one document of the sale
     // authorised there, no number sent under two keys, a substitute's original
@@ -305,6 +336,7 @@ public:
             if (const QString original = r.Texto(4).trimmed(); !original.isEmpty()) originais << original;
         }
         if (autorizados > 1) f << QStringLiteral("%1 documentos autorizados da venda").arg(autorizados);
+        f << InvariantesDANFE();
         if (!originais.isEmpty()) {
             const int eventos = Sefaz.Comando(QStringLiteral("requisicoes=evento:110112")).mid(3).toInt();
             const int inutilizacoes = Sefaz.Comando(QStringLiteral("requisicoes=inutilizacao")).mid(3).toInt();
@@ -322,6 +354,48 @@ public:
     }
 
 private:
+    // Against what the printers received (the dead helper's port file and the
+    // restarted program's network printer), each document's DANFE by its key
+    // in its QR codes: at most once but for the reprints a person asked for
+    // after the notice, and a print confirmed only where one came out.
+    QStringList InvariantesDANFE() {
+        QStringList f;
+        QFile arquivo(CliSiTef.Pasta + QStringLiteral("/impressao.bin"));
+        (void)Impressora.AguardarSilencio();
+        const QByteArray impresso =
+            (arquivo.open(QIODevice::ReadOnly) ? arquivo.readAll() : QByteArray()) + Impressora.Recebido();
+        BancoDados::TConexao c = Banco.Conectar();
+        BancoDados::TTransacao tx = c.IniciarTransacao();
+        BancoDados::TResultado r = tx.Consultar(
+            QStringLiteral("select D.CHAVE, coalesce(I.ESTADO, ''), D.TP_EMISSAO from TB_PDV_FISCAL_DOCUMENTO D join "
+                           "TB_PDV_FISCAL_PENDENCIA P on P.ID = D.ID_PENDENCIA left join TB_PDV_FISCAL_IMPRESSAO I on "
+                           "I.ID_DOCUMENTO = D.ID where P.ID_VENDA = :V"),
+            {{"V", Venda}});
+        while (r.Proximo()) {
+            const QByteArray chave = r.Texto(0).trimmed().toLatin1();
+            if (chave.size() != 44) continue;
+            // An offline DANFE comes out in two copies, the consumer's and the shop's.
+            const int vias = r.Inteiro(2) == Fiscal::TipoEmissaoOffline ? 2 : 1;
+            const int vezes = QRCodesComChave(impresso, chave) / vias;
+            if (vezes > 1 + FReimpressoes)
+                f << QStringLiteral("DANFE impresso %1 vezes, %2 reimpressao(oes) pedida(s)").arg(vezes).arg(FReimpressoes);
+            if (r.Texto(1).trimmed() == u"CONFIRMADA" && vezes == 0)
+                f << QStringLiteral("DANFE confirmado sem impressao");
+        }
+        return f;
+    }
+
+    // The printer's QR codes (ESC/POS "GS ( k" model-2 store, function 180)
+    // whose data carries `chave`: one per DANFE.
+    static int QRCodesComChave(const QByteArray& bytes, const QByteArray& chave) {
+        int n = 0;
+        for (qsizetype i = bytes.indexOf("\x1d(k"); i >= 0 && i + 8 <= bytes.size(); i = bytes.indexOf("\x1d(k", i + 1)) {
+            const int tamanho = quint8(bytes[i + 3]) + 256 * quint8(bytes[i + 4]) - 3;
+            if (bytes.mid(i + 5, 3) == "1P0" && tamanho > 0 && bytes.mid(i + 8, tamanho).contains(chave)) ++n;
+        }
+        return n;
+    }
+
     // The authority's clock past SP's last day of voided NFC-e numbers.
     bool SefazSemInutilizacaoSP() {
         const QDateTime agora =
@@ -338,6 +412,7 @@ private:
             .ComoTexto();
     }
     const bool FRodadasNoAjudante;
+    int FReimpressoes = 0;
     std::unique_ptr<TRodadasFiscaisPDV> FRodadas;
 
     QString Pendencia() {
@@ -349,7 +424,9 @@ private:
 
 std::vector<TSaidaEstado<TMundoVendaNFCe>> SaidasVendaNFCe() {
     return {{QStringLiteral("venda.em_pagamento"), QStringLiteral("Finalizar a venda no checkout (F10)"),
-             QStringLiteral("nenhuma"), [](TMundoVendaNFCe& m) { m.Finalizar(); }}};
+             QStringLiteral("nenhuma"), [](TMundoVendaNFCe& m) { m.Finalizar(); }},
+            {QStringLiteral("danfe.incerta"), QStringLiteral("Reimprimir o DANFE na Manutencao de NFC-e"),
+             QStringLiteral("o papel conferido pelo operador"), [](TMundoVendaNFCe& m) { m.ReimprimirDANFE(); }}};
 }
 
 // ---- The integrating system's order (POST "/api/venda") -------------------

@@ -2,7 +2,8 @@
 // tests: the central module over the test's database pays the sale by debit
 // card through SiTef or, given a payment, reverses it (the simulator library
 // keeps its state in files), printing the copies into a file; or concludes
-// the paid sale and runs its NFC-e emission at the SEFAZ simulator. The test
+// the paid sale and runs its NFC-e emission at the SEFAZ simulator, printing
+// its DANFE where the checkout would. The test
 // arms a crash point (KESTRO_PONTO_FALHA) where it dies.
 //   kestro_sitef_pdv_interrompido <database> <library folder> <working folder> <print file> <sale>
 //                                 [<payment> [regularizar] | emitir <SEFAZ simulator address> [rodadas]]
@@ -13,6 +14,7 @@
 #include <QUuid>
 #include <cstdio>
 
+#include "checkout/fechamento/ConclusaoVendaCheckout.h"
 #include "composition/tests/CheckoutSiTefTeste.h"
 
 using namespace Kestro;
@@ -31,7 +33,10 @@ int main(int argc, char** argv) {
         OpcoesSiTefTeste(t, biblioteca);
         if (args.size() >= 8 && args[6] == u"emitir") {
             LigarNFCeNoSimulador(t, args[7]);
+            LigarDANFE(t);
             const Fiscal::TResultadoProcessamentoNFCe r = EmitirVendaPDV(t, venda);
+            // The checkout's print of what it emitted (a failure is its notice, not the helper's end).
+            (void)Vendas::MapearEmissaoFiscal(r, [&] { t.PDV->ImprimirNFCeComercial(venda, false); }, {}, {});
             if (args.size() == 9 && args[8] == u"rodadas") {
                 // The program's rounds after it: the substitute printed and sent, its original settled.
                 TRodadasFiscaisPDV rodadas(t, args[7]);

@@ -3,6 +3,7 @@
 #include "foundation/core/Excecao.h"
 #include "foundation/database/Transacao.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
+#include "nfce/queue/ImpressaoNFCeFireDAC.h"
 
 namespace Kestro::PDV::Fiscal {
 
@@ -37,7 +38,9 @@ int ExpirarReservasInstanciaAnterior(TConexao& conexao, int terminal) {
             VendaAdmiteFila() + QStringLiteral(")"),
         {{"T", terminal}});
     tx.Confirmar();
-    return int(n + m);
+    // The connection is the caller's.
+    TImpressaoNFCeFireDAC impressao(std::shared_ptr<TConexao>(&conexao, [](TConexao*) {}));
+    return int(n + m) + impressao.ExpirarInstanciaAnterior(terminal);
 }
 
 QString RegularizacaoDisponivel() {
