@@ -12,10 +12,10 @@
 #include <atomic>
 #include <thread>
 
+#include "checkout/fechamento/ConclusaoVendaCheckout.h"
 #include "composition/AgendadorFiscalPDV.h"
 #include "composition/tests/CheckoutSiTefTeste.h"
 #include "composition/tests/ProgramaRESTFiscalTeste.h"
-#include "checkout/fechamento/ConclusaoVendaCheckout.h"
 #include "nfce/queue/EstadoEmissaoSegundoPlano.h"
 #include "nfce/queue/FilaFiscal.h"
 #include "nfce/regularization/ProcessarCancelamento.h"
@@ -194,8 +194,11 @@ class TMundoVendaNFCe : public IMundoEstrada, public TCheckoutSiTefPDV {
 public:
     const QString Venda = QStringLiteral("VENDA-NFCE");
 
-    // With `rodadas` the helper goes on with the program's fiscal rounds after the emission.
-    explicit TMundoVendaNFCe(const QStringList& comportamentos = {}, bool rodadas = false) : FRodadasNoAjudante(rodadas) {
+    // With `rodadas` the helper goes on with the program's fiscal rounds after
+    // the emission; with `processoNovo` the program started again is the
+    // helper too, a fresh process for its start and for each round.
+    explicit TMundoVendaNFCe(const QStringList& comportamentos = {}, bool rodadas = false, bool processoNovo = false)
+        : FRodadasNoAjudante(rodadas), FProcessoNovo(processoNovo) {
         for (const QString& linha : comportamentos) (void)Sefaz.Comando(linha);
         CadastrarEmitente();
         AbrirVenda(Venda);
@@ -224,20 +227,27 @@ public:
     void Reiniciar() override {
         FRodadas.reset();
         Reabrir();
+        // The 110112 attempts' leases are waited out (aged here).
+        Dados->Sql(QStringLiteral("update TB_PDV_CANCEL_TENTATIVA set INICIADA_EM = dateadd(:S second to INICIADA_EM), "
+                                  "CONCLUIDA_EM = dateadd(:S second to CONCLUIDA_EM)"),
+                   {{"S", -(Fiscal::TProcessarCancelamento::SegundosReserva + 1)}});
+        if (FProcessoNovo) {
+            RodadaEmProcessoNovo(true);
+            return;
+        }
         FRodadas = std::make_unique<TRodadasFiscaisPDV>(*T, UrlSefaz(Sefaz));
         // Started as the program starts: its single-instance guard proves the
         // dead copy gone, so the sale's lease lapses and a sale it concluded is due.
         BancoDados::TConexao banco = Banco.Conectar();
         (void)Fiscal::ExpirarReservasInstanciaAnterior(banco, T->PDV->NumeroTerminal());
-        // The 110112 attempts' leases are waited out (aged here).
-        Dados->Sql(QStringLiteral("update TB_PDV_CANCEL_TENTATIVA set INICIADA_EM = dateadd(:S second to INICIADA_EM), "
-                                  "CONCLUIDA_EM = dateadd(:S second to CONCLUIDA_EM)"),
-                   {{"S", -(Fiscal::TProcessarCancelamento::SegundosReserva + 1)}});
     }
 
     // The program's fiscal rounds (a sale still in payment is the checkout's).
     QString Rodada() override {
-        FRodadas->Rodada();
+        if (FProcessoNovo)
+            RodadaEmProcessoNovo(false);
+        else
+            FRodadas->Rodada();
         return Documentos() + u'|' + Pendencia() + u'|' + Sefaz.Comando(QStringLiteral("requisicoes=autorizacao")) +
                u'|' + Sefaz.Comando(QStringLiteral("requisicoes=evento:110112")) + u'|' +
                Dados->Valor(QStringLiteral("select list(ESTADO, ',') from TB_PDV_FISCAL_IMPRESSAO")).ComoTexto();
@@ -246,7 +256,8 @@ public:
     QString Estado() override {
         const QString pendencia = Pendencia();
         if (pendencia.isEmpty()) return QStringLiteral("venda.em_pagamento");
-        if (AvisoFiscal() == u"Confira a impressao do DANFE na manutencao da NFC-e.") return QStringLiteral("danfe.incerta");
+        if (AvisoFiscal() == u"Confira a impressao do DANFE na manutencao da NFC-e.")
+            return QStringLiteral("danfe.incerta");
         const QStringList documentos = Documentos().split(u',', Qt::SkipEmptyParts);
         if (pendencia == u"CONCLUIDA" && documentos.count(QStringLiteral("AUTORIZADO")) == 1 &&
             documentos.size() == documentos.count(QStringLiteral("AUTORIZADO")) +
@@ -354,6 +365,20 @@ public:
     }
 
 private:
+    // The helper started over the database (the test lets go of it meanwhile):
+    // with `partida` the program's start-up recovery, then one round.
+    void RodadaEmProcessoNovo(bool partida) {
+        Soltar();
+        QStringList argumentos{Banco.Caminho(), CliSiTef.PastaBiblioteca,  CliSiTef.PastaTrabalho, Impressora.Porta(),
+                               Venda,           QStringLiteral("retomar"), UrlSefaz(Sefaz)};
+        if (partida) argumentos << QStringLiteral("partida");
+        const TExecucaoArmada r = Kestro::Teste::ExecutarComPontoFalha(QStringLiteral("kestro_sitef_pdv_interrompido"),
+                                                                       argumentos, QString());
+        Reabrir();
+        if (r.Quebrou || !r.Saida.contains("RODADA"))
+            throw Kestro::Exception(QStringLiteral("a rodada em processo novo falhou: ") + QString::fromUtf8(r.Saida));
+    }
+
     // Against what the printers received (the dead helper's port file and the
     // restarted program's network printer), each document's DANFE by its key
     // in its QR codes: at most once but for the reprints a person asked for
@@ -378,7 +403,9 @@ private:
             const int vias = r.Inteiro(2) == Fiscal::TipoEmissaoOffline ? 2 : 1;
             const int vezes = QRCodesComChave(impresso, chave) / vias;
             if (vezes > 1 + FReimpressoes)
-                f << QStringLiteral("DANFE impresso %1 vezes, %2 reimpressao(oes) pedida(s)").arg(vezes).arg(FReimpressoes);
+                f << QStringLiteral("DANFE impresso %1 vezes, %2 reimpressao(oes) pedida(s)")
+                         .arg(vezes)
+                         .arg(FReimpressoes);
             if (r.Texto(1).trimmed() == u"CONFIRMADA" && vezes == 0)
                 f << QStringLiteral("DANFE confirmado sem impressao");
         }
@@ -389,7 +416,8 @@ private:
     // whose data carries `chave`: one per DANFE.
     static int QRCodesComChave(const QByteArray& bytes, const QByteArray& chave) {
         int n = 0;
-        for (qsizetype i = bytes.indexOf("\x1d(k"); i >= 0 && i + 8 <= bytes.size(); i = bytes.indexOf("\x1d(k", i + 1)) {
+        for (qsizetype i = bytes.indexOf("\x1d(k"); i >= 0 && i + 8 <= bytes.size();
+             i = bytes.indexOf("\x1d(k", i + 1)) {
             const int tamanho = quint8(bytes[i + 3]) + 256 * quint8(bytes[i + 4]) - 3;
             if (bytes.mid(i + 5, 3) == "1P0" && tamanho > 0 && bytes.mid(i + 8, tamanho).contains(chave)) ++n;
         }
@@ -412,6 +440,7 @@ private:
             .ComoTexto();
     }
     const bool FRodadasNoAjudante;
+    const bool FProcessoNovo;
     int FReimpressoes = 0;
     std::unique_ptr<TRodadasFiscaisPDV> FRodadas;
 
@@ -599,8 +628,8 @@ TEST(EstradaPontosFalha, PedidoREST) {
 // original settled.
 TEST(EstradaPontosFalha, VendaNFCe) {
     Kestro::Teste::ExigirSemFalhas(Kestro::Teste::PercorrerEmCadaPonto<TMundoVendaNFCe>(
-        QStringLiteral("nfce.venda"), [] { return std::make_unique<TMundoVendaNFCe>(); }, SaidasVendaNFCe(),
-        true));
+        QStringLiteral("nfce.venda"), [] { return std::make_unique<TMundoVendaNFCe>(QStringList(), false, true); },
+        SaidasVendaNFCe(), true));
 }
 
 // The same sale whose first send reaches the authority but whose answer is

@@ -6,7 +6,12 @@
 // its DANFE where the checkout would. The test
 // arms a crash point (KESTRO_PONTO_FALHA) where it dies.
 //   kestro_sitef_pdv_interrompido <database> <library folder> <working folder> <print file> <sale>
-//                                 [<payment> [regularizar] | emitir <SEFAZ simulator address> [rodadas]]
+//                                 [<payment> [regularizar] | emitir <SEFAZ simulator address> [rodadas]
+//                                  | retomar <SEFAZ simulator address> [partida]]
+// "retomar" is the program started again over what an earlier run left: with
+// "partida" its start-up recovery (the single-instance guard proved the dead
+// copy gone), then one round of its fiscal scheduler and print timer, the
+// receipt printer on the port named by the print file's place ("TCP:...").
 // "regularizar" runs the supervised regularisation of the payment's
 // interrupted reversal, the acquirer's report saying it was not reversed.
 #include <QApplication>
@@ -16,6 +21,7 @@
 
 #include "checkout/fechamento/ConclusaoVendaCheckout.h"
 #include "composition/tests/CheckoutSiTefTeste.h"
+#include "nfce/queue/FilaFiscal.h"
 
 using namespace Kestro;
 using namespace Kestro::PDV;
@@ -29,6 +35,17 @@ int main(int argc, char** argv) {
     const QString biblioteca = args[2], impressao = args[4], venda = args[5];
     try {
         TModuloTeste t(ServicosSiTefTeste(args[3]), Kestro::Teste::TBancoTeste::Existente(args[1]));
+        if (args.size() >= 8 && args[6] == u"retomar") {
+            LigarModuloSiTef(t, impressao);
+            LigarNFCeNoSimulador(t, args[7]);
+            if (args.size() == 9 && args[8] == u"partida") {
+                BancoDados::TConexao banco = t.Conexao.Banco.Conectar();
+                (void)Fiscal::ExpirarReservasInstanciaAnterior(banco, t.PDV->NumeroTerminal());
+            }
+            TRodadasFiscaisPDV(t, args[7]).Rodada();
+            std::printf("RODADA\n");
+            return 0;
+        }
         LigarModuloSiTef(t, QStringLiteral("FILE:") + impressao);
         OpcoesSiTefTeste(t, biblioteca);
         if (args.size() >= 8 && args[6] == u"emitir") {

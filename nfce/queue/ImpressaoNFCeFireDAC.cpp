@@ -110,32 +110,34 @@ TResultadoImpressaoNFCe TImpressaoNFCeFireDAC::Iniciar(const TDocumentoImpressao
     TReservasImpressao::ExigirPedidoDoDocumento(documento, pedido);
     const TResultadoImpressaoNFCe resultado =
         FImpl->Reservas.EmTransacaoPropria([&](TUnidadeTrabalho& u) -> TResultadoImpressaoNFCe {
-        // Lock order: the document, then its reservation row.
-        if (!u.Registro(QStringLiteral("select ID from TB_PDV_FISCAL_DOCUMENTO where ID = :D with lock"),
-                        {{"D", documento.ID}}))
-            throw EImpressaoNFCe(QStringLiteral("Documento fiscal nao encontrado"));
-        TReservasImpressao::ExigirMesmoDocumento(FImpl->Documento(u, pedido.Venda, pedido.Terminal), documento);
-        const QString tipo = TipoDe(documento);
+            // Lock order: the document, then its reservation row.
+            if (!u.Registro(QStringLiteral("select ID from TB_PDV_FISCAL_DOCUMENTO where ID = :D with lock"),
+                            {{"D", documento.ID}}))
+                throw EImpressaoNFCe(QStringLiteral("Documento fiscal nao encontrado"));
+            TReservasImpressao::ExigirMesmoDocumento(FImpl->Documento(u, pedido.Venda, pedido.Terminal), documento);
+            const QString tipo = TipoDe(documento);
 
-        TResultadoImpressaoNFCe resposta;
-        TReservaImpressaoNFCe nova;
-        if (!FImpl->Reservas.Reservar(u, documento, pedido, tipo, resposta, nova))
+            TResultadoImpressaoNFCe resposta;
+            TReservaImpressaoNFCe nova;
+            if (!FImpl->Reservas.Reservar(u, documento, pedido, tipo, resposta, nova))
+                return resposta;
+            if (documento.Offline && documento.Chave.startsWith(u"42")) {
+                if (FImpl->Opcoes.CapturarEstoqueImpressaoSC)
+                    FImpl->Opcoes.CapturarEstoqueImpressaoSC(u, pedido.Chave);
+                else
+                    RegistrarUmaVez(
+                        GCapturaEstoqueImpressaoRegistrada,
+                        QStringLiteral("Captura do estoque SC da impressao offline indisponivel nesta versao"));
+            }
+            if (documento.Offline)
+                u.Executar(QStringLiteral("update TB_PDV_FISCAL_DOCUMENTO set IMPRESSAO_OFFLINE_EM = current_timestamp "
+                                          "where ID = :D and IMPRESSAO_OFFLINE_EM is null"),
+                           {{"D", documento.ID}});
+            reserva = nova;
             return resposta;
-        if (documento.Offline && documento.Chave.startsWith(u"42")) {
-            if (FImpl->Opcoes.CapturarEstoqueImpressaoSC)
-                FImpl->Opcoes.CapturarEstoqueImpressaoSC(u, pedido.Chave);
-            else
-                RegistrarUmaVez(GCapturaEstoqueImpressaoRegistrada,
-                                QStringLiteral("Captura do estoque SC da impressao offline indisponivel nesta versao"));
-        }
-        if (documento.Offline)
-            u.Executar(QStringLiteral("update TB_PDV_FISCAL_DOCUMENTO set IMPRESSAO_OFFLINE_EM = current_timestamp "
-                                      "where ID = :D and IMPRESSAO_OFFLINE_EM is null"),
-                       {{"D", documento.ID}});
-        reserva = nova;
-        return resposta;
-    });
-    if (resultado.Situacao == ipIniciada) PontoFalha("danfe.reserva_tomada");
+        });
+    if (resultado.Situacao == ipIniciada)
+        PontoFalha("danfe.reserva_tomada");
     return resultado;
 }
 

@@ -67,8 +67,9 @@ TEST_F(FilaFiscal, PartidaRetomaOQueAInstanciaAnteriorDeixou) {
     EXPECT_TRUE(ids.contains(concluida.Pendencia));
     EXPECT_TRUE(ids.contains(reservada.Pendencia));
     for (const TVendaFiscalTeste* v : {&rest, &outra})
-        EXPECT_EQ(FDados->Valor(QStringLiteral("select ESTADO from TB_PDV_FISCAL_PENDENCIA where ID = :P"),
-                                {{"P", v->Pendencia}})
+        EXPECT_EQ(FDados
+                      ->Valor(QStringLiteral("select ESTADO from TB_PDV_FISCAL_PENDENCIA where ID = :P"),
+                              {{"P", v->Pendencia}})
                       .ComoTexto(),
                   u"PENDENTE");
 }
