@@ -4,6 +4,7 @@
 #include "foundation/database/Transacao.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 #include "nfce/queue/ImpressaoNFCeFireDAC.h"
+#include "nfce/queue/ProcessarEmissaoFila.h"
 
 namespace Kestro::PDV::Fiscal {
 
@@ -38,9 +39,16 @@ int ExpirarReservasInstanciaAnterior(TConexao& conexao, int terminal) {
             VendaAdmiteFila() + QStringLiteral(")"),
         {{"T", terminal}});
     tx.Confirmar();
-    // The connection is the caller's.
-    TImpressaoNFCeFireDAC impressao(std::shared_ptr<TConexao>(&conexao, [](TConexao*) {}));
-    return int(n + m) + impressao.ExpirarInstanciaAnterior(terminal);
+    int impressoes = 0;
+    try {
+        // The connection is the caller's.
+        TImpressaoNFCeFireDAC impressao(std::shared_ptr<TConexao>(&conexao, [](TConexao*) {}));
+        impressoes = impressao.ExpirarInstanciaAnterior(terminal);
+    } catch (const Exception& e) {
+        // Those prints still turn uncertain when their reservations end.
+        RegistrarFalhaRecuperacao(QStringLiteral("Impressoes DANFE de uma execucao anterior encerrada"), e);
+    }
+    return int(n + m) + impressoes;
 }
 
 QString RegularizacaoDisponivel() {

@@ -157,9 +157,12 @@ void TImpressaoNFCeFireDAC::RegistrarFalha(const TReservaImpressaoNFCe& reserva,
 }
 
 int TImpressaoNFCeFireDAC::ExpirarInstanciaAnterior(int terminal) {
-    int n = 0;
-    for (int lote = 10; lote == 10; n += lote)
+    // Ten a transaction, until a batch comes short.
+    int n = 0, lote = 0;
+    do {
         lote = FImpl->ExpirarInterrompidas(terminal, true);
+        n += lote;
+    } while (lote == 10);
     return n;
 }
 
