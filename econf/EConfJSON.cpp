@@ -139,10 +139,15 @@ double LerNumeroJSON(const QJsonValue& valor, const QString& caminho) {
     return v.toDouble();
 }
 
+namespace {
+double Serial(const QDate& data, const QTime& hora) {
+    return static_cast<double>(DataZero.daysTo(data)) + static_cast<double>(hora.msecsSinceStartOfDay()) / 86400000.0;
+}
+} // namespace
+
 double SerialDeDataHora(const QDateTime& dataHora) {
     if (!dataHora.isValid()) return 0;
-    return static_cast<double>(DataZero.daysTo(dataHora.date())) +
-           static_cast<double>(dataHora.time().msecsSinceStartOfDay()) / 86400000.0;
+    return Serial(dataHora.date(), dataHora.time());
 }
 
 QDateTime DataHoraDeSerial(double serial) {
@@ -160,8 +165,9 @@ QDateTime DataHoraDeSerial(double serial) {
 double SerialUTCDeISO8601(const QString& texto) {
     const QDateTime d = QDateTime::fromString(texto.trimmed(), Qt::ISODateWithMs);
     if (!d.isValid()) return 0;
+    // Read off the UTC moment itself: a local copy of it would ask the zone again.
     const QDateTime utc = d.toUTC();
-    return SerialDeDataHora(QDateTime(utc.date(), utc.time()));
+    return Serial(utc.date(), utc.time());
 }
 
 QString PedidoEConfParaJSON(const TPedidoEConf& p) {
