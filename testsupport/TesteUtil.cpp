@@ -5,9 +5,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <arpa/inet.h>
-#include <cstdio>
 #include <ctime>
 #include <memory>
 #include <mutex>
@@ -111,13 +109,6 @@ QString NovaPastaTemporaria(const QString& prefixo) {
 
 QByteArray MatarAposMarco(const QString& programa, const QStringList& argumentos, const QByteArray& marco) {
     return MatarQuando(programa, argumentos, [&](const QByteArray& saida) { return saida.contains(marco); });
-}
-
-void AnunciarEAguardar(const char* marco) {
-    std::printf("%s\n", marco);
-    std::fflush(stdout);
-    for (;;)
-        QThread::sleep(60);
 }
 
 QByteArray MatarQuando(const QString& programa, const QStringList& argumentos,

@@ -24,6 +24,8 @@ struct TConsultasCancelamentoEConf {
     static constexpr bool IdentificadorSemEspacos = true;
     static inline const QString Nome = QStringLiteral("Consulta de cancelamento EConf");
     static inline const QString Objeto = QStringLiteral("consulta de cancelamento EConf");
+    static constexpr const char* PontoIniciada = "econf.cancelamento_consulta_iniciada";
+    static constexpr const char* PontoCapturada = "econf.cancelamento_consulta_capturada";
 
     // Loading the attempt in a writing transaction locks the original
     // request and the cancellation.

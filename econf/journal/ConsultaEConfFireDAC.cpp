@@ -24,6 +24,8 @@ struct TConsultasEConf {
     static constexpr bool IdentificadorSemEspacos = false;
     static inline const QString Nome = QStringLiteral("Consulta EConf");
     static inline const QString Objeto = QStringLiteral("consulta EConf");
+    static constexpr const char* PontoIniciada = "econf.consulta_iniciada";
+    static constexpr const char* PontoCapturada = "econf.consulta_capturada";
 
     // Writing the request's row locks it against a concurrent send or query.
     static void Travar(Origem&, TTransacao& tx, const QString& idPedido) {

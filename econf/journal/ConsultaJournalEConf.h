@@ -9,6 +9,7 @@
 //   IDOrigemConsulta, IDOrigemTentativa                     member pointers
 //   IdentificadorSemEspacos                                 a stricter id
 //   Travar(origem, tx, idOrigem), Pedido(tentativa), Conferir(pedido, retorno)
+//   PontoIniciada, PontoCapturada                           the crash points
 //
 // Thread: the caller's; a connection of the caller's own.
 #include <QString>
@@ -18,6 +19,7 @@
 #include "econf/EConfJSON.h"
 #include "econf/TransacaoEConf.h"
 #include "foundation/core/Excecao.h"
+#include "foundation/core/PontoFalha.h"
 #include "foundation/startup/DadosTerminal.h"
 
 namespace Kestro::PDV::Fiscal::ConsultaJournalEConf {
@@ -102,6 +104,7 @@ typename T::Consulta Iniciar(BancoDados::TConexao* conexao, typename T::Origem& 
                     {{"ID", idConsulta}, {"O", t.*T::IDOrigemTentativa}, {"T", t.ID}, {"H", t.Preparado.Hash}});
         r = Ler<T>(tx, origem, idConsulta);
     });
+    PontoFalha(T::PontoIniciada);
     return r;
 }
 
@@ -151,6 +154,7 @@ typename T::Consulta Capturar(BancoDados::TConexao* conexao, typename T::Origem&
             throw Erro(T::Nome + QStringLiteral(" mudou durante captura"));
         r = Ler<T>(tx, origem, id);
     });
+    PontoFalha(T::PontoCapturada);
     return r;
 }
 

@@ -616,7 +616,9 @@ TTentativaEConf TRegistroEConfFireDAC::CarregarTentativaNaTransacao(TTransacao& 
 
 TTentativaEConf TRegistroEConfFireDAC::CapturarRetorno(const QString& id, const QString& xml, const QString& erro) {
     TOperacoesEConf op(FConexao, *FValidador);
-    return TentativaJournalEConf::Capturar<TTentativasEConf>(FConexao.get(), op, id, xml, erro);
+    const TTentativaEConf r = TentativaJournalEConf::Capturar<TTentativasEConf>(FConexao.get(), op, id, xml, erro);
+    PontoFalha("econf.capturada");
+    return r;
 }
 
 TResultadoEConf TRegistroEConfFireDAC::ClassificarRetorno(const QString& idTentativa, ILeitorRetornoEConf* leitor) {
