@@ -107,10 +107,6 @@ QString NovaPastaTemporaria(const QString& prefixo) {
     return caminho;
 }
 
-QByteArray MatarAposMarco(const QString& programa, const QStringList& argumentos, const QByteArray& marco) {
-    return MatarQuando(programa, argumentos, [&](const QByteArray& saida) { return saida.contains(marco); });
-}
-
 QByteArray MatarQuando(const QString& programa, const QStringList& argumentos,
                        const std::function<bool(const QByteArray& saida)>& pronto, bool* morto) {
     if (morto) *morto = false;
