@@ -13,6 +13,7 @@
 #include <QTreeView>
 #include <algorithm>
 
+#include "foundation/forms/FocoJanela.h"
 #include "foundation/forms/FrameEntradaTouch.h"
 #include "foundation/messages/PreVisualizacaoTeclas.h"
 #include "foundation/messages/Tipos.h"
@@ -75,6 +76,7 @@ bool TrazerJanelaParaFrente(QWidget* Janela) {
 
 TFrmBasico::TFrmBasico(QWidget* Dono) : QDialog(Dono) {
     setWindowTitle(LegendaAplicativo());
+    InstalarFocoAoAtivar();
     new Mensagens::TPreVisualizacaoTeclas(this, [this](QKeyEvent* e) { return ProcessarTecla(e); });
 }
 
