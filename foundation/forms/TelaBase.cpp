@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -146,8 +147,25 @@ void TFrmBasico::setVisible(bool Visivel) {
         AjustarJanelaBusca();
         FAjustandoBusca = false;
     }
+    if (Visivel && !isVisible()) LargarParaOTitulo();
     QDialog::setVisible(Visivel);
     if (Visivel) TrazerJanelaParaFrente(this);
+}
+
+void TFrmBasico::LargarParaOTitulo() {
+    if (windowFlags() & Qt::FramelessWindowHint) return;
+    // The window manager cuts a title wider than its bar in the middle
+    // ("Suprime… DE CAIXA"); the bar also holds the icon and three buttons.
+    QString titulo = windowTitle();
+    if (const QString aplicativo = QGuiApplication::applicationDisplayName();
+        !aplicativo.isEmpty() && !titulo.contains(aplicativo))
+        titulo += QStringLiteral(" — ") + aplicativo;
+    QFont negrito = font();
+    negrito.setBold(true);
+    const int largura = QFontMetrics(negrito).horizontalAdvance(titulo) + 140;
+    const QScreen* tela = screen() ? screen() : QGuiApplication::primaryScreen();
+    const int limite = tela ? tela->availableGeometry().width() - 24 : largura;
+    if (width() < largura) resize(std::min(largura, limite), height());
 }
 
 void TFrmBasico::ConfigurarJanelaBusca() { FJanelaBusca = true; }
