@@ -1,5 +1,6 @@
 #include "backoffice/PedidosRetaguarda.h"
 
+#include "foundation/core/PontoFalha.h"
 #include "foundation/database/Transacao.h"
 #include "foundation/startup/DadosTerminal.h"
 #include "foundation/tablecontrol/ControleInclusaoExclusao.h"
@@ -126,9 +127,11 @@ void ImportarPedido(TConexao& local, TConexao& retaguarda, int pedido, const Fis
         while (c.Proximo()) itens.append(c.Registro());
     }
     GravarDAV(local, pedido, *cab, itens, controle);
+    PontoFalha("retaguarda.dav_gravado");
     tx.Executar(QStringLiteral("update TB_PEDIDO set SINCRONIZADO = 'S' where ID_PEDIDO = :ID"),
                 {{QStringLiteral("ID"), pedido}});
     tx.Confirmar();
+    PontoFalha("retaguarda.pedido_sincronizado");
 }
 
 } // namespace

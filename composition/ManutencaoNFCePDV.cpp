@@ -116,7 +116,7 @@ TContextoTelaManutencaoNFCe CriarContextoManutencaoNFCe(Apresentacao::TFrmKestro
         Fiscal::AbrirConferenciaRestauracaoNFCe(dono, Compartilhada(*b), contexto);
     };
     c.AbrirCupons = [p, b](int filtro, const QString& chave, const QDate& inicial, const QDate& final_) {
-        return Fiscal::ConsultarManutencaoNFCe(Compartilhada(*b), filtro, inicial, final_, chave, Ambiente(*p));
+        return Fiscal::AbrirListaManutencaoNFCe(Compartilhada(*b), filtro, inicial, final_, chave, Ambiente(*p));
     };
     c.DiagnosticarChave = [b](const QString& chave) {
         return Fiscal::DiagnosticarOrigemNFCe(Compartilhada(*b), chave);

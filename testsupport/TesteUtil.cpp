@@ -109,10 +109,6 @@ QString NovaPastaTemporaria(const QString& prefixo) {
     return caminho;
 }
 
-QByteArray MatarAposMarco(const QString& programa, const QStringList& argumentos, const QByteArray& marco) {
-    return MatarQuando(programa, argumentos, [&](const QByteArray& saida) { return saida.contains(marco); });
-}
-
 void AnunciarEAguardar(const char* marco) {
     std::printf("%s\n", marco);
     std::fflush(stdout);

@@ -31,15 +31,12 @@ qint64 BytesEscritosProcesso();
 // system gives outgoing connections; it stays free unless someone takes it
 // meanwhile. Raises Kestro::Exception when there is none.
 int PortaLivreLoopback();
-// Runs a helper program of the test's own build folder until its standard
-// output holds `marco`, then kills it; returns what it printed (without the
-// mark when it ended or could not start first). For the interruption tests.
-QByteArray MatarAposMarco(const QString& programa, const QStringList& argumentos, const QByteArray& marco);
-// For the helper programs of those tests: prints the mark on its own line,
-// flushes and waits to be killed.
+// For the helper programs of the interruption tests: prints the mark on its
+// own line, flushes and waits to be killed.
 [[noreturn]] void AnunciarEAguardar(const char* marco);
-// Same, killing it once `pronto` (asked with what it printed so far, at least
-// every 50 ms) says so; true in `morto` when it was still running then.
+// Runs a helper program of the test's own build folder, killing it once
+// `pronto` (asked with what it printed so far, at least every 50 ms) says
+// so; true in `morto` when it was still running then.
 QByteArray MatarQuando(const QString& programa, const QStringList& argumentos,
                        const std::function<bool(const QByteArray& saida)>& pronto, bool* morto = nullptr);
 

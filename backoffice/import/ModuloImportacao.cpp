@@ -655,7 +655,11 @@ void TDtmAutomacaoImportar::AtualizarTudo() {
                  [&carga] { return !carga.Produtos.empty(); }},
                 {[&carga] { carga.Clientes = Linhas(carga.Leitura, SqlClientes); },
                  [&carga] { carga.Clientes.clear(); }, [&carga] { return !carga.Clientes.empty(); }},
-                {[&carga] { carga.Tx = carga.Local.IniciarTransacao(); }, [&carga] { carga.Tx.Confirmar(); },
+                {[&carga] { carga.Tx = carga.Local.IniciarTransacao(); },
+                 [&carga] {
+                     carga.Tx.Confirmar();
+                     PontoFalha("importacao.confirmada");
+                 },
                  [&carga] {
                      if (carga.Tx.Ativa()) carga.Tx.Desfazer();
                  }},

@@ -681,10 +681,11 @@ TEST_F(FechamentoVenda, MortoAposCriarOPagamentoRetomaPelaVendaGravada) {
     (void)FAmbiente->Servico->PrepararPagamentos(preparo);
 
     FAmbiente->Liberar();
-    const QByteArray saida = Kestro::Teste::MatarAposMarco(
+    // Its first sale command is the payment's creation.
+    const Kestro::Teste::TExecucaoArmada r = Kestro::Teste::ExecutarComPontoFalha(
         QStringLiteral("kestro_checkout_fechamento_interrompido"),
-        {FAmbiente->Conexao.Banco.Caminho(), venda, QStringLiteral("1"), QStringLiteral("PAG_CRIAR")}, "PAG_CRIAR");
-    ASSERT_TRUE(saida.contains("PAG_CRIAR")) << saida.toStdString();
+        {FAmbiente->Conexao.Banco.Caminho(), venda, QStringLiteral("1")}, QStringLiteral("venda.comando_confirmado:1"));
+    ASSERT_TRUE(r.Morto) << r.Saida.toStdString() << r.Pontos.join(u' ').toStdString();
     FAmbiente->Retomar();
     ASSERT_EQ(FAmbiente->Servico->Recuperar(venda).Pagamentos.size(), 1);
     EXPECT_EQ(FAmbiente->Servico->Recuperar(venda).Pagamentos[0].Estado, Vendas::TEstadoPagamento::epCriado);

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontMetrics>
@@ -197,6 +198,32 @@ void ImpressoraPronta(Impressao::Teste::TImpressoraTcpTeste& periferico) {
     periferico.Responder(Impressao::Teste::Hex("1D 49 32"), QByteArray(1, '\x02'));
 }
 
+// Coupons 1 to `quantidade` of terminal 7, a minute apart from 08:01 of 01/02/2026.
+void CuponsDoDia(TModuloManutencao& t, int quantidade) {
+    BancoDados::TConexao conexao(t.Conexao.Banco.Parametros());
+    conexao.Abrir();
+    BancoDados::TTransacao tx = conexao.IniciarTransacao();
+    BancoDados::TComando inserir(
+        tx, QStringLiteral("insert into TB_CUPOM (ECF, DT_EMISSAO, SITUACAO, ENVIADO, SINCRONIZADO, DFE_MODELO, "
+                           "DFE_NUMERO, DFE_SERIE, DFE_NFCE_OFFLINE, DFE_PROTOCOLO, DFE_STATUS, VL_TOTAL, NOME) "
+                           "values (7, :D, 'F', 'S', 'S', 65, :N, 1, 'N', '1', 100, 10, 'CLIENTE')"));
+    for (int i = 1; i <= quantidade; ++i) {
+        inserir.Definir(QStringLiteral("D"), QDateTime(QDate(2026, 2, 1), QTime(8, 0)).addSecs(60 * i));
+        inserir.Definir(QStringLiteral("N"), i);
+        inserir.Executar();
+    }
+    tx.Confirmar();
+}
+
+// Runs the event loop until `pronto` holds (at most ten seconds).
+bool Aguardar(const std::function<bool()>& pronto) {
+    QElapsedTimer relogio;
+    relogio.start();
+    while (!pronto() && relogio.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return pronto();
+}
+
 } // namespace
 
 // A busy period: every row is in the grid and counted, the cells are made as
@@ -205,21 +232,7 @@ TEST(ManutencaoNFCe, PeriodoCheioMostraAsLinhasAoRolar) {
     TModuloManutencao t;
     TMensagens mensagens;
     constexpr int Cupons = 400;
-    {
-        BancoDados::TConexao conexao(t.Conexao.Banco.Parametros());
-        conexao.Abrir();
-        BancoDados::TTransacao tx = conexao.IniciarTransacao();
-        BancoDados::TComando inserir(
-            tx, QStringLiteral("insert into TB_CUPOM (ECF, DT_EMISSAO, SITUACAO, ENVIADO, SINCRONIZADO, DFE_MODELO, "
-                               "DFE_NUMERO, DFE_SERIE, DFE_NFCE_OFFLINE, DFE_PROTOCOLO, DFE_STATUS, VL_TOTAL, NOME) "
-                               "values (7, :D, 'F', 'S', 'S', 65, :N, 1, 'N', '1', 100, 10, 'CLIENTE')"));
-        for (int i = 1; i <= Cupons; ++i) {
-            inserir.Definir(QStringLiteral("D"), QDateTime(QDate(2026, 2, 1), QTime(8, 0)).addSecs(60 * i));
-            inserir.Definir(QStringLiteral("N"), i);
-            inserir.Executar();
-        }
-        tx.Confirmar();
-    }
+    CuponsDoDia(t, Cupons);
     TFrmNFCeManutencao tela(nullptr, t.Contexto());
     tela.resize(1024, 700);
     tela.show();
@@ -241,6 +254,82 @@ TEST(ManutencaoNFCe, PeriodoCheioMostraAsLinhasAoRolar) {
     for (int i = 0; i < Cupons; ++i)
         if (tela.GridNFCe->item(i, 0) && tela.GridNFCe->item(i, 0)->checkState() == Qt::Checked) ++marcadas;
     EXPECT_EQ(marcadas, Cupons);
+}
+
+// The grid counts the whole period at once and shows its first rows; the rest
+// arrives behind them in the list's order, and the supervisor's keys reach the
+// oldest coupon, and its action, before the reading ends.
+TEST(ManutencaoNFCe, PeriodoCheioChegaInteiroEmOrdem) {
+    TModuloManutencao t;
+    TMensagens mensagens;
+    constexpr int Cupons = 700;
+    CuponsDoDia(t, Cupons);
+    t.Sql(QStringLiteral("update or insert into TB_PRODUTO (ID_PRODUTO, DESCRICAO, CST, NCM, CFOP, PIS_CST, "
+                         "COFINS_CST) values (10, 'REFRIGERANTE', '000', '22021000', 5102, '01', '01') matching "
+                         "(ID_PRODUTO)"));
+    t.Sql(QStringLiteral("insert into TB_CUPOM_ITEM (ECF, DT_EMISSAO, ID_ITEM, ID_PRODUTO) values (7, '2026-02-01 "
+                         "08:01:00', 1, 10)"));
+    TFrmNFCeManutencao tela(nullptr, t.Contexto());
+    tela.resize(1024, 700);
+    tela.show();
+    Filtrar(tela, 0, QDate(2026, 2, 1), QDate(2026, 2, 28));
+    ASSERT_EQ(tela.GridNFCe->rowCount(), Cupons);
+    EXPECT_EQ(tela.lblQuantidade->text(), QStringLiteral("Quantidade de notas: 700"));
+    EXPECT_LT(tela.Cupons().size(), Cupons) << "the rest is read after the click";
+
+    tela.GridNFCe->setFocus();
+    QTest::keyClick(tela.GridNFCe, Qt::Key_End, Qt::ControlModifier);
+    ASSERT_EQ(tela.GridNFCe->currentRow(), Cupons - 1);
+    QString itens;
+    Mensagens::Teste::AoAbrir<Fiscal::Manutencao::TFrmNFCeItens>([&](Fiscal::Manutencao::TFrmNFCeItens* j) {
+        itens = j->lblSubtitulo->text() + u' ' + j->GridItens->item(0, 2)->text();
+        j->btnVoltar->click();
+    });
+    tela.BtnExibirItens->trigger();
+    EXPECT_EQ(itens, QStringLiteral("Documento 1 · Série 1 REFRIGERANTE"));
+
+    ASSERT_TRUE(Aguardar([&] { return !tela.TimerLeitura->isActive(); }));
+    ASSERT_EQ(tela.Cupons().size(), Cupons);
+    for (int i = 0; i < Cupons; ++i)
+        ASSERT_EQ(tela.Cupons()[i].Inteiro("DFE_NUMERO"), Cupons - i) << "row " << i;
+    EXPECT_EQ(tela.GridNFCe->rowCount(), Cupons);
+    EXPECT_TRUE(mensagens.Textos.isEmpty()) << mensagens.Ultima().toStdString();
+}
+
+// A read that fails after the opening closes the list as a failed opening
+// does and tells why; "Filtrar" again brings the whole period.
+TEST(ManutencaoNFCe, LeituraInterrompidaFechaAListaEFiltrarReabre) {
+    TModuloManutencao t;
+    TMensagens mensagens;
+    CuponsDoDia(t, 500);
+    TContextoTelaManutencaoNFCe c = t.Contexto();
+    bool falhar = true;
+    const auto abrir = c.AbrirCupons;
+    c.AbrirCupons = [&](int filtro, const QString& chave, const QDate& i, const QDate& f) {
+        auto lista = std::make_shared<Fiscal::TListaManutencaoNFCe>(abrir(filtro, chave, i, f));
+        auto leituras = std::make_shared<int>(0);
+        return Fiscal::TListaManutencaoNFCe(lista->Quantidade(), [&falhar, lista, leituras](int maximo) {
+            if (falhar && ++*leituras > 1) throw EInvalidOpException(QStringLiteral("Conexao perdida"));
+            return lista->Proximas(maximo);
+        });
+    };
+    TFrmNFCeManutencao tela(nullptr, c);
+    tela.resize(1024, 700);
+    tela.show();
+    Filtrar(tela, 0, QDate(2026, 2, 1), QDate(2026, 2, 28));
+    EXPECT_EQ(tela.GridNFCe->rowCount(), 500);
+    ASSERT_TRUE(Aguardar([&] { return mensagens.Contendo(QStringLiteral("Conexao perdida")) == 1; }));
+    EXPECT_EQ(tela.GridNFCe->rowCount(), 0);
+    EXPECT_TRUE(tela.lblVazio->isVisible());
+    EXPECT_EQ(tela.lblQuantidade->text(), QStringLiteral("Quantidade de notas: 0"));
+    EXPECT_FALSE(tela.TimerLeitura->isActive());
+
+    falhar = false;
+    tela.btnFiltrar->click();
+    ASSERT_TRUE(Aguardar([&] { return !tela.TimerLeitura->isActive(); }));
+    EXPECT_EQ(tela.Cupons().size(), 500);
+    EXPECT_EQ(tela.lblQuantidade->text(), QStringLiteral("Quantidade de notas: 500"));
+    EXPECT_EQ(mensagens.Textos.size(), 1);
 }
 
 TEST(ManutencaoNFCe, AberturaFiltroEChave) {
@@ -1189,6 +1278,45 @@ void CopiarSemNFCe(TModuloManutencao& t, const QString& tabela, const QStringLis
 }
 
 } // namespace
+
+// For every kind of filter, and for a key, the count the window shows at once
+// is the number of rows the list then gives, in the order of the whole list
+// (the count asked for after the first row): coupons of the day with and
+// without a sale, the sale's DANFE uncertain.
+TEST_F(ManutencaoNFCeAutorizada, ContagemDaListaSaoAsLinhasEmCadaFiltro) {
+    const QDate hoje = QDate::currentDate();
+    t.Cupom({.Emissao = QDateTime(hoje, QTime(0, 1)), .Chave = ChaveA, .Offline = QStringLiteral("S"), .Status = 0});
+    t.Cupom({.Emissao = QDateTime(hoje, QTime(0, 2)), .Situacao = QStringLiteral("C"), .Numero = 14});
+    t.Cupom({.Emissao = QDateTime(hoje, QTime(0, 3)), .Situacao = QStringLiteral("A"), .Numero = 15});
+    t.Cupom({.Emissao = QDateTime(hoje, QTime(0, 4)), .Modelo = 99, .Numero = 16});
+    t.Sql(QStringLiteral("update TB_PDV_FISCAL_IMPRESSAO set ESTADO = 'INCERTA'"));
+    TContextoTelaManutencaoNFCe c = t.Contexto();
+    BancoDados::TConexao conexao(t.Conexao.Banco.Parametros());
+    conexao.Abrir();
+    const auto emissoes = [](const QList<BancoDados::TRegistro>& linhas) {
+        QStringList e;
+        for (const BancoDados::TRegistro& r : linhas)
+            e << r.Texto("DT_EMISSAO") + u' ' + r.Texto("DFE_CHAVE");
+        return e;
+    };
+    int comVenda = 0;
+    for (int filtro = 0; filtro <= 10; ++filtro) {
+        const auto todas = Fiscal::ConsultarManutencaoNFCe(conexao, filtro, hoje, hoje, {}, c.AmbienteFiscal());
+        Fiscal::TListaManutencaoNFCe lista =
+            Fiscal::AbrirListaManutencaoNFCe(conexao, filtro, hoje, hoje, {}, c.AmbienteFiscal(), 0);
+        EXPECT_EQ(lista.Quantidade(), todas.size()) << "filter " << filtro;
+        EXPECT_EQ(emissoes(lista.Proximas(2) + lista.Proximas(100)), emissoes(todas)) << "filter " << filtro;
+        EXPECT_FALSE(lista.Pendente());
+        for (const BancoDados::TRegistro& r : todas)
+            if (r.Texto("DFE_CHAVE") == documento.Chave) ++comVenda;
+    }
+    EXPECT_GE(comVenda, 4) << "the sale's coupon is in the lists of several filters";
+    const auto daChave = Fiscal::ConsultarManutencaoNFCe(conexao, 5, hoje, hoje, documento.Chave, c.AmbienteFiscal());
+    Fiscal::TListaManutencaoNFCe porChave =
+        Fiscal::AbrirListaManutencaoNFCe(conexao, 5, hoje, hoje, documento.Chave, c.AmbienteFiscal(), 0);
+    EXPECT_EQ(porChave.Quantidade(), 1);
+    EXPECT_EQ(emissoes(porChave.Proximas(10)), emissoes(daChave));
+}
 
 // A coupon recorded without NFC-e whose sale an authorised NFC-e of the same
 // terminal and day already stands for: "Resolver pendência" asks the

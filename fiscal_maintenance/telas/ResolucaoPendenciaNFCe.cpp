@@ -48,16 +48,12 @@ int ParteDaChave(const QString& chave, int inicio, int tamanho) {
 bool TFrmNFCeManutencao::LocalizarNota(const TRegistro& nota) {
     const bool semChave = nota.Nulo("DFE_CHAVE");
     const QString chave = nota.Texto("DFE_CHAVE").trimmed();
-    for (int i = 0; i < FCupons.size(); ++i) {
-        const TRegistro& r = FCupons[i];
-        if (r.Inteiro("ECF") != nota.Inteiro("ECF") || r.DataHora("DT_EMISSAO") != nota.DataHora("DT_EMISSAO"))
-            continue;
-        if (semChave ? !r.Nulo("DFE_CHAVE") : (r.Nulo("DFE_CHAVE") || r.Texto("DFE_CHAVE").trimmed() != chave))
-            continue;
-        GridNFCe->setCurrentCell(i, 1);
-        return true;
-    }
-    return false;
+    const int i = ProcurarCupom([&](const TRegistro& r) {
+        return r.Inteiro("ECF") == nota.Inteiro("ECF") && r.DataHora("DT_EMISSAO") == nota.DataHora("DT_EMISSAO") &&
+               (semChave ? r.Nulo("DFE_CHAVE") : !r.Nulo("DFE_CHAVE") && r.Texto("DFE_CHAVE").trimmed() == chave);
+    });
+    if (i >= 0) GridNFCe->setCurrentCell(i, 1);
+    return i >= 0;
 }
 
 void TFrmNFCeManutencao::ResolverPendenciaClick() {

@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QDateEdit>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -26,6 +27,7 @@
 #include <QUuid>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <limits>
 
 #include "fiscal_maintenance/telas/TelaItensNFCe.h"
 #include "foundation/core/Excecao.h"
@@ -50,6 +52,10 @@ const QString CRLF = QStringLiteral("\r\n");
 enum TColuna { ccMarca, ccSituacao, ccEmissao, ccNumero, ccSerie, ccTotal, ccCliente, ccDocumento, ccColunas };
 // More than a screenful at any size the window takes.
 constexpr int LinhasIniciais = 80;
+// The rows one read of the rest brings, and the time one turn of reading may
+// hold the window.
+constexpr int LoteLeitura = 200;
+constexpr int TurnoLeituraMs = 15;
 
 QString FormatarDocumento(const QString& armazenado) {
     QString digitos;
@@ -237,12 +243,6 @@ TFrmNFCeManutencao::TFrmNFCeManutencao(QWidget* dono, TContextoTelaManutencaoNFC
     botoes->addWidget(btnInutilizar);
     l->addLayout(botoes);
 
-    dlgPasta = new QFileDialog(this, QStringLiteral("Selecione o diretório"));
-    dlgPasta->setObjectName(QStringLiteral("dlgPasta"));
-    dlgPasta->setFileMode(QFileDialog::Directory);
-    dlgPasta->setOption(QFileDialog::ShowDirsOnly);
-    dlgPasta->setOption(QFileDialog::DontUseNativeDialog);
-
     ppMenu1 = new QMenu(this);
     ppMenu1->setObjectName(QStringLiteral("ppMenu1"));
     auto acao = [this](const char* nome, const QString& texto, std::function<void()> fazer) {
@@ -297,7 +297,9 @@ TFrmNFCeManutencao::TFrmNFCeManutencao(QWidget* dono, TContextoTelaManutencaoNFC
     });
     connect(ppMenu1, &QMenu::aboutToShow, this, [this] { AtualizarMenu(); });
     connect(GridNFCe, &QTableWidget::currentCellChanged, this, [this](int linha, int, int anterior, int) {
-        if (!FPreenchendo && linha != anterior) AtualizarLinha();
+        if (FPreenchendo || linha == anterior) return;
+        LerCupons(linha + 1);
+        AtualizarLinha();
     });
     connect(GridNFCe, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
         if (!FPreenchendo && item->column() == ccMarca) AtualizarMenu();
@@ -307,8 +309,8 @@ TFrmNFCeManutencao::TFrmNFCeManutencao(QWidget* dono, TContextoTelaManutencaoNFC
         PreencherLinhas(0, GridNFCe->rowCount());
         const bool marcar = LinhasMarcadas().size() != GridNFCe->rowCount();
         for (int i = 0; i < GridNFCe->rowCount(); ++i)
-            if (!GridNFCe->isRowHidden(i))
-                GridNFCe->item(i, ccMarca)->setCheckState(marcar ? Qt::Checked : Qt::Unchecked);
+            if (QTableWidgetItem* item = GridNFCe->item(i, ccMarca); item && !GridNFCe->isRowHidden(i))
+                item->setCheckState(marcar ? Qt::Checked : Qt::Unchecked);
     });
     connect(btnFiltrar, &QPushButton::clicked, this, [this] { Executar([this] { Filtrar(); }); });
     connect(btnVoltar, &QPushButton::clicked, this, [this] {
@@ -336,6 +338,11 @@ TFrmNFCeManutencao::TFrmNFCeManutencao(QWidget* dono, TContextoTelaManutencaoNFC
     TimerAcompanharFila->setObjectName(QStringLiteral("TimerAcompanharFila"));
     TimerAcompanharFila->setInterval(5000);
     connect(TimerAcompanharFila, &QTimer::timeout, this, [this] { AcompanharFilaTimer(); });
+    TimerLeitura = new QTimer(this);
+    TimerLeitura->setObjectName(QStringLiteral("TimerLeitura"));
+    TimerLeitura->setSingleShot(true);
+    TimerLeitura->setInterval(0);
+    connect(TimerLeitura, &QTimer::timeout, this, [this] { LerRestantes(); });
 
     AtualizarLinha();
 }
@@ -407,46 +414,99 @@ void TFrmNFCeManutencao::AbrirCuponsFiltrados(const QString& chave) {
     pnlCausas->hide();
     FCausasFiscais.clear();
     FCacheXMLCupom.Invalidar();
+    TimerLeitura->stop();
     Mensagens::TIdEspera espera = TMensagemControl::IniciarEspera(QStringLiteral("Aguarde, procurando registros..."));
     struct TConcluir {
         Mensagens::TIdEspera Id;
         ~TConcluir() { TMensagemControl::ConcluirEspera(Id); }
     } concluir{espera};
+    TListaManutencaoNFCe lista;
     QList<TRegistro> cupons;
     try {
-        cupons =
+        lista =
             FContexto.AbrirCupons(CbxTipoFiltro->currentIndex(), chave, edtDataInicial->date(), edtDataFinal->date());
+        cupons = lista.Proximas(LinhasIniciais);
     } catch (...) {
         // The list stays closed with the count unchanged.
+        FLista = {};
         FCupons.clear();
         PreencherGrade();
         throw;
     }
-    FCupons = cupons;
+    FLista = std::move(lista);
+    FCupons = std::move(cupons);
     FChaveConsultada = chave;
     PreencherGrade();
-    lblQuantidade->setText(QStringLiteral("Quantidade de notas: %1").arg(FCupons.size()));
+    lblQuantidade->setText(QStringLiteral("Quantidade de notas: %1").arg(GridNFCe->rowCount()));
     AtualizarLinha();
+    if (FLista.Pendente()) TimerLeitura->start();
+}
+
+bool TFrmNFCeManutencao::LerCupons(int quantidade) {
+    while (FCupons.size() < quantidade && FLista.Pendente()) {
+        try {
+            FCupons += FLista.Proximas(std::max(LoteLeitura, quantidade - int(FCupons.size())));
+        } catch (const std::exception& e) {
+            // The list closes as a failed opening leaves it; the grid and the
+            // message wait for the event loop, since this may run in a paint.
+            FLista = {};
+            FCupons.clear();
+            TimerLeitura->stop();
+            QTimer::singleShot(0, this, [this, mensagem = MensagemExcecao(e)] {
+                PreencherGrade();
+                lblQuantidade->setText(QStringLiteral("Quantidade de notas: %1").arg(GridNFCe->rowCount()));
+                AtualizarLinha();
+                TMensagemControl::ShowErro(mensagem);
+            });
+            return false;
+        }
+        if (!FLista.Pendente() && FCupons.size() != GridNFCe->rowCount())
+            // A deadline passed between the count and the rows: the rows decide.
+            QTimer::singleShot(0, this, [this] {
+                if (FLista.Pendente() || FCupons.size() == GridNFCe->rowCount()) return;
+                GridNFCe->setRowCount(int(FCupons.size()));
+                lblQuantidade->setText(QStringLiteral("Quantidade de notas: %1").arg(FCupons.size()));
+            });
+    }
+    return FCupons.size() >= quantidade;
+}
+
+void TFrmNFCeManutencao::LerRestantes() {
+    // Short turns: the operator's keys and the painting come between them.
+    QElapsedTimer turno;
+    turno.start();
+    while (FLista.Pendente() && turno.elapsed() < TurnoLeituraMs)
+        LerCupons(int(FCupons.size()) + 1);
+    if (FLista.Pendente()) TimerLeitura->start();
+}
+
+int TFrmNFCeManutencao::ProcurarCupom(const std::function<bool(const TRegistro&)>& aceita) {
+    for (int i = 0;; ++i) {
+        if (i >= FCupons.size() && !LerCupons(i + 1)) return -1;
+        if (aceita(FCupons[i])) return i;
+    }
 }
 
 void TFrmNFCeManutencao::PreencherGrade() {
     FPreenchendo = true;
     GridNFCe->clearContents();
-    GridNFCe->setRowCount(int(FCupons.size()));
+    GridNFCe->setRowCount(FLista.Pendente() ? std::max<int>(FLista.Quantidade(), int(FCupons.size()))
+                                            : int(FCupons.size()));
     // A period holds thousands of coupons: the first screenful is made now,
     // the rest as the grid comes to show them.
     PreencherLinhas(0, std::min<int>(int(FCupons.size()), LinhasIniciais));
     GridNFCe->resizeColumnToContents(ccMarca);
     if (!FCupons.isEmpty()) GridNFCe->setCurrentCell(0, ccSituacao);
     FPreenchendo = false;
-    lblVazio->setVisible(FCupons.isEmpty());
-    GridNFCe->setVisible(!FCupons.isEmpty());
+    lblVazio->setVisible(GridNFCe->rowCount() == 0);
+    GridNFCe->setVisible(GridNFCe->rowCount() > 0);
 }
 
 void TFrmNFCeManutencao::PreencherLinhas(int inicio, int fim) {
     const bool preenchendo = FPreenchendo;
     FPreenchendo = true;
     const QColor texto(0x14, 0x2D, 0x45);
+    LerCupons(fim);
     fim = std::min<int>(fim, std::min<int>(int(FCupons.size()), GridNFCe->rowCount()));
     for (int i = std::max(0, inicio); i < fim; ++i) {
         if (GridNFCe->item(i, ccMarca)) continue;
@@ -527,12 +587,11 @@ QList<int> TFrmNFCeManutencao::LinhasMarcadas() const {
 }
 
 bool TFrmNFCeManutencao::Localizar(int terminal, const QDateTime& emissao) {
-    for (int i = 0; i < FCupons.size(); ++i)
-        if (FCupons[i].Inteiro("ECF") == terminal && FCupons[i].DataHora("DT_EMISSAO") == emissao) {
-            GridNFCe->setCurrentCell(i, ccSituacao);
-            return true;
-        }
-    return false;
+    const int i = ProcurarCupom([&](const TRegistro& r) {
+        return r.Inteiro("ECF") == terminal && r.DataHora("DT_EMISSAO") == emissao;
+    });
+    if (i >= 0) GridNFCe->setCurrentCell(i, ccSituacao);
+    return i >= 0;
 }
 
 void TFrmNFCeManutencao::AtualizarMantendoPosicao() {
@@ -681,6 +740,14 @@ void TFrmNFCeManutencao::ExigirPeriodoDeTratamento() {
 }
 
 QString TFrmNFCeManutencao::EscolherPasta() {
+    // Made on first use: its model watches the folder from the moment it exists.
+    if (!dlgPasta) {
+        dlgPasta = new QFileDialog(this, QStringLiteral("Selecione o diretório"));
+        dlgPasta->setObjectName(QStringLiteral("dlgPasta"));
+        dlgPasta->setFileMode(QFileDialog::Directory);
+        dlgPasta->setOption(QFileDialog::ShowDirsOnly);
+        dlgPasta->setOption(QFileDialog::DontUseNativeDialog);
+    }
     if (dlgPasta->exec() != QDialog::Accepted || dlgPasta->selectedFiles().isEmpty()) return {};
     return dlgPasta->selectedFiles().constFirst();
 }
@@ -1056,6 +1123,7 @@ void TFrmNFCeManutencao::ExibirCausas() {
         bool& Flag;
         ~TFim() { Flag = false; }
     } fim{FAtualizandoCausas};
+    LerCupons(std::numeric_limits<int>::max());
     QList<TNotaPendenteNFCe> notas;
     for (const TRegistro& r : FCupons) {
         if (r.Inteiro("PENDENCIA_FISCAL") != 1) continue;
@@ -1091,6 +1159,7 @@ void TFrmNFCeManutencao::ExibirCausas() {
 void TFrmNFCeManutencao::CausaFiscalAlterada() {
     if (FAtualizandoCausas || !pnlCausas->isVisibleTo(this)) return;
     const int escolhida = cbxCausas->currentIndex();
+    LerCupons(std::numeric_limits<int>::max());
     int visiveis = 0;
     for (int i = 0; i < FCupons.size(); ++i) {
         const TRegistro& r = FCupons[i];

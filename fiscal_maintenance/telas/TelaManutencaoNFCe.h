@@ -18,6 +18,7 @@
 #include "foundation/forms/TelaBaseBranca.h"
 #include "nfce/queue/corrections/ConflitoNumeracao.h"
 #include "nfce/queue/corrections/PedidoCorrecaoTotais.h"
+#include "nfce/queue/legacy/ConsultaFiscalNFCe.h"
 #include "nfce/queue/legacy/CupomLegado.h"
 #include "sale/PedidosVenda.h"
 
@@ -107,9 +108,9 @@ struct TContextoTelaManutencaoNFCe {
     std::function<Correcoes::TDiagnosticoItemNFCe(int rejeicao, const QString& mensagem, const QString& xml)>
         DiagnosticarItemFiscal;
     // The coupons of the filter kind from the start date to the end date
-    // inclusive, newest first; with a key, the coupons bound to it.
-    std::function<QList<BancoDados::TRegistro>(int filtro, const QString& chave, const QDate& inicial,
-                                               const QDate& final_)>
+    // inclusive, newest first; with a key, the coupons bound to it. The
+    // window reads the rows as it shows them.
+    std::function<TListaManutencaoNFCe(int filtro, const QString& chave, const QDate& inicial, const QDate& final_)>
         AbrirCupons;
     std::function<QString(const QString& chave)> DiagnosticarChave;
     std::function<QString()> ConferirNumeracao;
@@ -170,7 +171,7 @@ public:
                                bool mostrarOffLinePorDefault);
     void SetMostrarOffLinePorDefault(bool valor) { FMostraOffLineDefault = valor; }
 
-    // The list's rows as read, and the marked ones (indexes of the grid).
+    // The list's rows read so far (the grid counts them all), and the marked ones (indexes of the grid).
     [[nodiscard]] const QList<BancoDados::TRegistro>& Cupons() const { return FCupons; }
     [[nodiscard]] QList<int> LinhasMarcadas() const;
     // The context menu's state for the current row, as the idle refresh sets it.
@@ -203,9 +204,11 @@ public:
     QPushButton* btnRelatorio;
     QPushButton* btnInutilizar;
     QMenu* ppMenu1;
-    QFileDialog* dlgPasta;
+    QFileDialog* dlgPasta = nullptr; // made when a folder is first asked for
     QTimer* TimerPrazoLegal;
     QTimer* TimerAcompanharFila;
+    // Reads the rest of the list in short turns once the grid is painted.
+    QTimer* TimerLeitura;
 
     QAction* BtnImprimir;
     QAction* BtnVisualizarNaSEFAZ;
@@ -240,6 +243,12 @@ private:
     // Makes the cells of rows [inicio, fim) that are still empty.
     void PreencherLinhas(int inicio, int fim);
     void PreencherVisiveis();
+    // Reads the list up to `quantidade` rows (false when it holds fewer); a
+    // failed read closes the list and tells the operator.
+    bool LerCupons(int quantidade);
+    void LerRestantes();
+    // The first row the test accepts, reading on as needed (-1: none).
+    [[nodiscard]] int ProcurarCupom(const std::function<bool(const BancoDados::TRegistro&)>& aceita);
     void AtualizarLinha();
     void AtualizarProximaAcao();
     void AtualizarPrazoLegal();
@@ -316,6 +325,7 @@ private:
     TCalendarioPrazoNFCe FCalendarioPrazo;
     TCacheXMLCupomNFCe FCacheXMLCupom;
     QList<BancoDados::TRegistro> FCupons;
+    TListaManutencaoNFCe FLista;
     TRevisaoLoteFiscal FRevisaoLote;
     QString FNotasRevisaoLote;
     struct TAcompanhamento {

@@ -17,12 +17,13 @@ using S = TSituacaoPagamento;
 // lets go of the database while the helper runs and takes it back after the kill.
 class PagamentoInterrompidoTest : public FixturePagamento {
 protected:
-    void MatarApos(const char* marco) {
+    // Killed once the n-th sale command of the payment is committed.
+    void MatarApos(const char* ponto) {
         FLoja = {};
         FLeitura.reset();
-        const QByteArray saida = Kestro::Teste::MatarAposMarco(QStringLiteral("kestro_payments_interrompido"),
-                                                               {FBanco.Caminho(), QString::fromLatin1(marco)}, marco);
-        ASSERT_TRUE(saida.contains(marco)) << saida.toStdString();
+        const Kestro::Teste::TExecucaoArmada r = Kestro::Teste::ExecutarComPontoFalha(
+            QStringLiteral("kestro_payments_interrompido"), {FBanco.Caminho()}, QString::fromLatin1(ponto));
+        ASSERT_TRUE(r.Morto) << r.Saida.toStdString() << r.Pontos.join(u' ').toStdString();
         FLeitura = std::make_unique<BancoDados::TConexao>(FBanco.Conectar());
         FLoja = NovaLoja();
     }
@@ -30,7 +31,7 @@ protected:
 };
 
 TEST_F(PagamentoInterrompidoTest, MortoDepoisDeCriarRetomaOPagamentoCriado) {
-    MatarApos("PAG_CRIAR");
+    MatarApos("venda.comando_confirmado:1"); // PAG_CRIAR
     EXPECT_EQ(EstadoGravado("P1"), "CRIADO");
     EXPECT_EQ(Contar("TB_PDV_COMANDO", "CHAVE starting with 'PAG_'"), 1);
 
@@ -47,7 +48,7 @@ TEST_F(PagamentoInterrompidoTest, MortoDepoisDeCriarRetomaOPagamentoCriado) {
 }
 
 TEST_F(PagamentoInterrompidoTest, MortoDepoisDeIniciarNaoChamaOProvedorDeNovo) {
-    MatarApos("PAG_INICIAR");
+    MatarApos("venda.comando_confirmado:2"); // PAG_INICIAR
     EXPECT_EQ(EstadoGravado("P1"), "PROCESSANDO");
     EXPECT_EQ(Contar("TB_PDV_COMANDO", "CHAVE starting with 'PAG_RESPOSTA_V2:'"), 0);
 

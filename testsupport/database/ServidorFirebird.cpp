@@ -266,4 +266,17 @@ TParametrosConexao NovoBancoRemoto(const TModeloBanco& modelo) {
     return s.Parametros(banco.Caminho(), modelo.ConjuntoCaracteres);
 }
 
+QString SenhaParaAjudante(const BancoDados::TParametrosConexao& p) {
+    return QStringLiteral("KESTRO_TESTE_SENHA_BANCO=") + p.Senha;
+}
+
+std::shared_ptr<BancoDados::TConexao> ConexaoDoAjudante(const char* banco) {
+    BancoDados::TParametrosConexao p;
+    p.Banco = QString::fromLocal8Bit(banco);
+    p.Senha = QString::fromLocal8Bit(qgetenv("KESTRO_TESTE_SENHA_BANCO"));
+    auto conexao = std::make_shared<BancoDados::TConexao>(p);
+    conexao->Abrir();
+    return conexao;
+}
+
 } // namespace Kestro::Teste

@@ -7,6 +7,7 @@
 // and its SYSDBA are not touched. A test executable run outside CTest starts
 // a server of its own instead, stopped when the process ends.
 #include <QString>
+#include <memory>
 #include <optional>
 
 #include "foundation/database/Conexao.h"
@@ -35,6 +36,12 @@ const TServidorFirebird& ServidorFirebirdTeste();
 // A fresh database copied from the template, opened through the server:
 // the parameters carry the TCP text, user and password.
 BancoDados::TParametrosConexao NovoBancoRemoto(const TModeloBanco& modelo = ModeloVazio());
+
+// For the helper processes a test over the server runs: the environment
+// entry that hands them the password, and, in the helper, the connection to
+// `banco` ("127.0.0.1/PORT:caminho") with it, opened.
+QString SenhaParaAjudante(const BancoDados::TParametrosConexao& p);
+std::shared_ptr<BancoDados::TConexao> ConexaoDoAjudante(const char* banco);
 
 // Used by the fixture program (and by the fallback above).
 QString PastaServidorFirebirdPadrao();

@@ -13,6 +13,7 @@
 #include "cancellation/historic/ProcessarCancelamentoHistorico.h"
 #include "nfce/regularization/cancelamento/CancelamentoNFCeKac.h"
 #include "nfce/regularization/cancelamento/ConsultaHistoricaKac.h"
+#include "testsupport/database/ServidorFirebird.h"
 #include "testsupport/fiscal/BancoFiscalTeste.h"
 #include "testsupport/fiscal/ComponenteEventosTeste.h"
 
@@ -23,11 +24,7 @@ using namespace Kestro::PDV::Cancelamento;
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc != 5) return 2;
-    BancoDados::TParametrosConexao parametros;
-    parametros.Banco = QString::fromLocal8Bit(argv[1]);
-    parametros.Senha = QString::fromLocal8Bit(qgetenv("KESTRO_TESTE_SENHA_BANCO"));
-    auto conexao = std::make_shared<BancoDados::TConexao>(parametros);
-    conexao->Abrir();
+    auto conexao = Teste::ConexaoDoAjudante(argv[1]);
     Fiscal::TKacNFe nfe;
     Teste::ConfigurarComponenteRegularizacao(nfe, QString::fromLocal8Bit(argv[2]), 60000);
 

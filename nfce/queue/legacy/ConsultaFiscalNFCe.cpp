@@ -2,10 +2,12 @@
 
 #include <QLocale>
 #include <QStringDecoder>
+#include <algorithm>
 #include <optional>
 
 #include "foundation/core/LeituraArquivo.h"
 #include "foundation/database/ErroBanco.h"
+#include "foundation/database/Transacao.h"
 #include "nfce/queue/FilaFiscal.h"
 #include "nfce/queue/legacy/CupomLegado.h"
 #include "nfce/xml/KacXmlDocument.h"
@@ -230,6 +232,11 @@ QString ValorParaSQL(double v) { return QString::number(v, 'f', 2); }
 
 int NormalizarFiltroManutencaoNFCe(int filtro) { return filtro >= 0 && filtro <= 10 ? filtro : 0; }
 
+namespace {
+// The coupons of the list (from and where), shared by the list and its count.
+QString OrigemManutencao(int filtro, bool comChave, bool juntada);
+} // namespace
+
 QString MontarConsultaManutencaoNFCe(int filtro, bool comChave) {
     filtro = NormalizarFiltroManutencaoNFCe(filtro);
     constexpr bool juntada = true;
@@ -258,11 +265,25 @@ QString MontarConsultaManutencaoNFCe(int filtro, bool comChave) {
            SeHaVenda(juntada, QStringLiteral("(select first 1 DY.CSTAT") + FilaCupomComDocumento +
                                   QStringLiteral(" and DY.CSTAT > 0 order by DY.EMISSAO desc, DY.ID)")) +
            QStringLiteral(", nullif(C.DFE_STATUS, 0), 0) as CAUSA_CSTAT, ");
-    // One lookup of the coupon's sale per row; the primary key gives at most one.
     sql += QStringLiteral("C.DFE_PROTOCOLO, C.DFE_DTHRPROTOCOLO, case when C.DFE_XML is null or char_length(C.DFE_XML) "
-                          "= 0 then 0 else 1 end as POSSUI_XML from TB_CUPOM C left join TB_PDV_VENDA CV on CV.ID = "
-                          "(select first 1 VX.ID from TB_PDV_VENDA VX where VX.LEGADO_ECF = C.ECF and "
-                          "VX.LEGADO_EMISSAO = C.DT_EMISSAO) where ");
+                          "= 0 then 0 else 1 end as POSSUI_XML");
+    return sql + OrigemManutencao(filtro, comChave, juntada) + (comChave ? QString() : QStringLiteral(" order by C.DT_EMISSAO desc"));
+}
+
+QString MontarContagemManutencaoNFCe(int filtro, bool comChave) {
+    // Without the sale's join: the conditions look the sale up only where they need it.
+    return QStringLiteral("select count(*)") +
+           OrigemManutencao(NormalizarFiltroManutencaoNFCe(filtro), comChave, false);
+}
+
+namespace {
+
+QString OrigemManutencao(int filtro, bool comChave, bool juntada) {
+    // One lookup of the coupon's sale per row; the primary key gives at most one.
+    QString sql = juntada ? QStringLiteral(" from TB_CUPOM C left join TB_PDV_VENDA CV on CV.ID = (select first 1 "
+                                           "VX.ID from TB_PDV_VENDA VX where VX.LEGADO_ECF = C.ECF and "
+                                           "VX.LEGADO_EMISSAO = C.DT_EMISSAO) where ")
+                          : QStringLiteral(" from TB_CUPOM C where ");
     if (comChave)
         return sql + QStringLiteral(
                          "((C.DFE_MODELO = 65 and C.DFE_CHAVE = :CHAVE) or (coalesce(trim(C.DFE_CHAVE), '') = '' and "
@@ -273,7 +294,11 @@ QString MontarConsultaManutencaoNFCe(int filtro, bool comChave) {
                          "C.DT_EMISSAO and LK.CHAVE = :CHAVE)))))");
     sql += QStringLiteral("C.DT_EMISSAO >= :DTINI and C.DT_EMISSAO < :DTFIM and ");
     sql += filtro == 7 ? QStringLiteral("C.DFE_MODELO = 99")
-                       : QStringLiteral("(C.DFE_MODELO = 65 or CV.ID is not null)");
+                       : QStringLiteral("(C.DFE_MODELO = 65 or ") +
+                             (juntada ? QStringLiteral("CV.ID is not null")
+                                      : QStringLiteral("exists (select 1 from TB_PDV_VENDA VX where VX.LEGADO_ECF = "
+                                                       "C.ECF and VX.LEGADO_EMISSAO = C.DT_EMISSAO)")) +
+                             u')';
     // Series 0 counts: documents issued there before each terminal took its own series.
     const QString emitida = QStringLiteral(" and C.DFE_SERIE >= 0 and C.DFE_NUMERO > 0 and C.SITUACAO = 'F' and "
                                            "C.DFE_NFCE_OFFLINE = ");
@@ -299,8 +324,10 @@ QString MontarConsultaManutencaoNFCe(int filtro, bool comChave) {
     case 10: sql += QStringLiteral(" and ") + DANFEPendente(juntada); break;
     default: break;
     }
-    return sql + QStringLiteral(" order by C.DT_EMISSAO desc");
+    return sql;
 }
+
+} // namespace
 
 QList<TRegistro> ConsultarManutencaoNFCe(TConexao& conexao, int filtro, const QDate& inicial, const QDate& final_,
                                          const QString& chave, int ambiente) {
@@ -310,6 +337,89 @@ QList<TRegistro> ConsultarManutencaoNFCe(TConexao& conexao, int filtro, const QD
     return u.Linhas(MontarConsultaManutencaoNFCe(filtro, false), {{"DTINI", QDateTime(inicial, QTime(0, 0))},
                                                                   {"DTFIM", QDateTime(final_.addDays(1), QTime(0, 0))},
                                                                   {"AMB", ambiente}});
+}
+
+TListaManutencaoNFCe::TListaManutencaoNFCe(QList<TRegistro> linhas) : FQuantidade(int(linhas.size())) {
+    FLeitor = [linhas = std::move(linhas)](int maximo) mutable {
+        QList<TRegistro> parte = linhas.first(std::min<qsizetype>(maximo, linhas.size()));
+        linhas.remove(0, parte.size());
+        return parte;
+    };
+}
+
+TListaManutencaoNFCe::TListaManutencaoNFCe(int quantidade, TLeitor leitor)
+    : FQuantidade(quantidade), FLeitor(std::move(leitor)) {}
+
+QList<TRegistro> TListaManutencaoNFCe::Proximas(int maximo) {
+    if (!FLeitor || maximo <= 0)
+        return {};
+    QList<TRegistro> linhas = FLeitor(maximo);
+    if (linhas.size() < maximo)
+        FLeitor = {};
+    return linhas;
+}
+
+namespace {
+
+// The open cursor of a list; members end in reverse order, the connection last.
+struct TLeituraManutencao {
+    TConexao Conexao;
+    TTransacao Transacao;
+    TComando Comando;
+    TResultado Cursor;
+};
+
+} // namespace
+
+TListaManutencaoNFCe AbrirListaManutencaoNFCe(TConexao& conexao, int filtro, const QDate& inicial,
+                                              const QDate& final_, const QString& chave, int ambiente, int primeiras) {
+    const bool comChave = !chave.trimmed().isEmpty();
+    auto l = std::make_shared<TLeituraManutencao>(TConexao(conexao.Parametros()));
+    l->Conexao.Abrir();
+    // Snapshot: the count and every row later read see the same coupons.
+    l->Transacao = l->Conexao.IniciarTransacao({TIsolamento::Instantaneo, true, 0});
+    const QList<TParametroNomeado> valores =
+        comChave ? QList<TParametroNomeado>{{QStringLiteral("CHAVE"), chave.trimmed()}, {QStringLiteral("AMB"), ambiente}}
+                 : QList<TParametroNomeado>{{QStringLiteral("DTINI"), QDateTime(inicial, QTime(0, 0))},
+                                            {QStringLiteral("DTFIM"), QDateTime(final_.addDays(1), QTime(0, 0))},
+                                            {QStringLiteral("AMB"), ambiente}};
+    const auto preparar = [&](const QString& sql) {
+        TComando c = l->Transacao.Preparar(sql);
+        const QStringList nomes = c.NomesParametros();
+        for (const TParametroNomeado& v : valores)
+            if (nomes.contains(v.first))
+                c.Definir(v.first, v.second);
+        return c;
+    };
+    l->Comando = preparar(MontarConsultaManutencaoNFCe(filtro, comChave));
+    l->Cursor = l->Comando.Abrir();
+    const auto ler = [l](int maximo) {
+        QList<TRegistro> linhas;
+        linhas.reserve(std::min(maximo, 1024));
+        while (linhas.size() < maximo && l->Cursor.Proximo())
+            linhas << l->Cursor.Registro();
+        if (linhas.size() < maximo) {
+            l->Cursor.Fechar();
+            l->Transacao.Confirmar();
+            l->Conexao.Fechar();
+        }
+        return linhas;
+    };
+    // A list that ends within its first rows needs no count (a narrow filter
+    // reads the period once).
+    QList<TRegistro> lidas = ler(primeiras + 1);
+    if (lidas.size() <= primeiras)
+        return TListaManutencaoNFCe(std::move(lidas));
+    TComando contagem = preparar(MontarContagemManutencaoNFCe(filtro, comChave));
+    contagem.Executar();
+    const int quantidade = contagem.Retorno().Inteiro(0);
+    return TListaManutencaoNFCe(quantidade, [ler, lidas = std::move(lidas)](int maximo) mutable {
+        QList<TRegistro> parte = lidas.first(std::min<qsizetype>(maximo, lidas.size()));
+        lidas.remove(0, parte.size());
+        if (parte.size() < maximo)
+            parte += ler(maximo - int(parte.size()));
+        return parte;
+    });
 }
 
 QList<TRegistro> ConsultarRelatorioNFCe(TConexao& conexao, const QString& situacao, const QDate& inicial,

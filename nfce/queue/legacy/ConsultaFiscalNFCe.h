@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <functional>
 
 #include "foundation/core/Currency.h"
 #include "foundation/database/Conexao.h"
@@ -76,6 +77,37 @@ void MarcarRevisaoFilaOfflineLegada(BancoDados::TConexao& conexao, int terminal,
 [[nodiscard]] QList<BancoDados::TRegistro> ConsultarManutencaoNFCe(BancoDados::TConexao& conexao, int filtro,
                                                                    const QDate& inicial, const QDate& final_,
                                                                    const QString& chave, int ambiente);
+// The count of the list's coupons, with the list's parameters.
+[[nodiscard]] QString MontarContagemManutencaoNFCe(int filtro, bool comChave);
+
+// The maintenance list as a window reads it: how many coupons it holds, at
+// once, and the rows in the list's order as they are asked for.
+class TListaManutencaoNFCe {
+public:
+    // Up to `maximo` next rows; fewer only at the end.
+    using TLeitor = std::function<QList<BancoDados::TRegistro>(int maximo)>;
+    TListaManutencaoNFCe() = default;
+    explicit TListaManutencaoNFCe(QList<BancoDados::TRegistro> linhas);
+    TListaManutencaoNFCe(int quantidade, TLeitor leitor);
+    // As counted when the list opened.
+    [[nodiscard]] int Quantidade() const { return FQuantidade; }
+    // False once the last row was handed out (or the list is empty).
+    [[nodiscard]] bool Pendente() const { return bool(FLeitor); }
+    [[nodiscard]] QList<BancoDados::TRegistro> Proximas(int maximo);
+
+private:
+    int FQuantidade = 0;
+    TLeitor FLeitor;
+};
+
+// The list of ConsultarManutencaoNFCe read from one snapshot on a connection
+// of its own (the caller's stays free while rows remain); that connection
+// closes with the last row or with the list. The first `primeiras` rows are
+// read here, and the count when more follow.
+[[nodiscard]] TListaManutencaoNFCe AbrirListaManutencaoNFCe(BancoDados::TConexao& conexao, int filtro,
+                                                            const QDate& inicial, const QDate& final_,
+                                                            const QString& chave, int ambiente, int primeiras = 100);
+
 // The NFC-e report of the situation letter between the dates.
 [[nodiscard]] QList<BancoDados::TRegistro> ConsultarRelatorioNFCe(BancoDados::TConexao& conexao, const QString& situacao,
                                                                   const QDate& inicial, const QDate& final_);

@@ -48,6 +48,16 @@ struct TOpcoesLoja {
 
 // The projection chain the composition builds.
 std::shared_ptr<IProjecaoVendaTransacional> CadeiaProjecao(bool adiarFiscal);
+// For the helper processes of the interruption tests: the sale service over
+// the real store of that database file, as the program builds it.
+inline std::shared_ptr<TServicoVendas> ServicoDoArquivo(const QString& banco) {
+    BancoDados::TParametrosConexao p;
+    p.Banco = banco;
+    auto conexao = std::make_shared<BancoDados::TConexao>(p);
+    conexao->Abrir();
+    return std::make_shared<TServicoVendas>(
+        std::make_shared<TArmazenamentoVendaFireDAC>(conexao, TValidarNovaVenda{}, nullptr, CadeiaProjecao(true)));
+}
 
 class FixtureVenda : public ::testing::Test {
 protected:

@@ -10,6 +10,7 @@
 #include "nfce/regularization/InutilizacaoManualFireDAC.h"
 #include "nfce/regularization/kac/InutilizacaoKac.h"
 #include "nfce/regularization/kac/tests/ComponenteRegularizacaoTeste.h"
+#include "nfce/regularization/kac/tests/InutilizacaoManualTeste.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/fiscal/BancoFiscalTeste.h"
 #include "testsupport/sefaz_simulator/PedidosSefaz.h"
@@ -34,25 +35,11 @@ protected:
         FBanco = TBancoTeste::Novo(ModeloEsquema());
         FDados = std::make_unique<TBancoFiscalTeste>(FBanco.Parametros());
         FDados->SemearNumeracao(ultimo);
-        TPedidoInutilizacaoManual p;
-        p.ID = NovoIdentificadorFiscal();
-        p.CNPJ = CNPJFiscalTeste;
-        p.UF = QStringLiteral("SC");
-        p.Ambiente = 2;
-        p.Terminal = 3;
-        p.Operador = 7;
-        p.Faixa = {QDate::currentDate().year(), 1, inicio, fim, QStringLiteral("Numeracao pulada por falha do PDV")};
-        TRegistroInutilizacaoManualFireDAC(FDados->NovaConexao()).Solicitar(p);
-        return p.ID;
+        return TRegistroInutilizacaoManualFireDAC(FDados->NovaConexao())
+            .Solicitar(PedidoInutilizacaoManualTeste(inicio, fim))
+            .Pedido.ID;
     }
-    TInutilizacaoManual Retomar(const QString& id) {
-        auto registro = std::make_shared<TRegistroInutilizacaoManualFireDAC>(FDados->NovaConexao());
-        auto gateway = std::make_shared<TGatewayInutilizacaoManualKac>(FNFe);
-        auto validador = std::make_shared<TValidadorInutilizacaoManualKac>(FNFe);
-        return TCoordenadorInutilizacaoManual(registro, gateway, gateway, validador, validador,
-                                              {3, 2, CNPJFiscalTeste, QStringLiteral("SC")}, NovoIdentificadorFiscal)
-            .Retomar(id);
-    }
+    TInutilizacaoManual Retomar(const QString& id) { return RetomarInutilizacaoManual(FDados->NovaConexao(), FNFe, id); }
     int Envios() { return FSefaz.Comando(QStringLiteral("requisicoes=inutilizacao")).mid(3).toInt(); }
     int Tentativas(const QString& filtro) { return FDados->Contar(QStringLiteral("TB_PDV_INUT_MAN_TENT"), filtro); }
     // An NFC-e of the number authorised at the authority by another terminal.

@@ -1,0 +1,113 @@
+// The manual voiding of a range, killed at every crash point it passes, in
+// turn: the authority holds one voiding of the range, and the request ends
+// homologated with its protocol, by itself or by the supervisor resuming it
+// from the NFC-e maintenance once the killed attempt's lease ran out.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "nfce/regularization/kac/tests/ComponenteRegularizacaoTeste.h"
+#include "nfce/regularization/kac/tests/InutilizacaoManualTeste.h"
+#include "testsupport/EstradaPontosFalha.h"
+#include "testsupport/sefaz_simulator/SimuladorSefaz.h"
+
+namespace Kestro::PDV::Fiscal {
+namespace {
+
+using namespace Kestro::Teste;
+
+class TMundoInutilizacaoManual : public IMundoEstrada {
+public:
+    TMundoInutilizacaoManual()
+        : FArquivoSefaz(NovaPastaTemporaria(QStringLiteral("kestro-inut")) + QStringLiteral("/sefaz.json")),
+          FSefaz(OpcoesSefaz(FArquivoSefaz)), FBanco(TBancoTeste::Novo(ModeloEsquema())) {
+        FUrlBase = FSefaz.Url(QStringLiteral("X"));
+        FUrlBase.chop(QStringLiteral("X.asmx").size());
+        ConfigurarComponenteRegularizacao(FNFe, FUrlBase);
+        FNFe.Configuracoes().WebServices().SetUF(QStringLiteral("SC"));
+        FDados = std::make_unique<TBancoFiscalTeste>(FBanco.Parametros());
+        FDados->SemearNumeracao(60);
+        FPedido = TRegistroInutilizacaoManualFireDAC(FDados->NovaConexao())
+                      .Solicitar(PedidoInutilizacaoManualTeste(50, 52))
+                      .Pedido.ID;
+        // The embedded database is held by one process at a time.
+        FDados->Fechar();
+    }
+
+    TExecucaoArmada Percorrer(const QString& ponto) override {
+        return ExecutarComPontoFalha(QStringLiteral("kestro_inutilizacao_manual_interrompida"),
+                                     {FBanco.Caminho(), FUrlBase, FPedido}, ponto);
+    }
+
+    // A fresh program; the killed attempt's lease ran out (aged here).
+    void Reiniciar() override {
+        FDados->Sql(QStringLiteral("update TB_PDV_INUT_MAN_TENT set INICIADA_EM = dateadd(-200 second to "
+                                   "INICIADA_EM), RESERVADA_ATE = dateadd(-200 second to RESERVADA_ATE)"));
+    }
+
+    // Nothing resumes a manual voiding by itself: the request and the authority's voidings.
+    QString Rodada() override { return Pedido().Estado + u'|' + QString::number(Inutilizacoes().size()); }
+
+    // The request as the maintenance lists it.
+    QString Estado() override {
+        const QString estado = Pedido().Estado;
+        return estado == EstadoInutilizacaoManual::Homologado ? QString()
+                                                              : QStringLiteral("inutilizacao_manual.") + estado.toLower();
+    }
+
+    void Retomar() { (void)RetomarInutilizacaoManual(FDados->NovaConexao(), FNFe, FPedido); }
+
+    // Against the authority's own record: one voiding of the range, the request holding its protocol.
+    QStringList Invariantes() override {
+        QStringList f;
+        const QJsonArray inutilizacoes = Inutilizacoes();
+        if (inutilizacoes.size() != 1) f << QStringLiteral("%1 inutilizacoes na SEFAZ").arg(inutilizacoes.size());
+        const TInutilizacaoManual p = Pedido();
+        if (!inutilizacoes.isEmpty() && p.Protocolo != inutilizacoes.first()[QStringLiteral("nProt")].toString())
+            f << QStringLiteral("protocolo %1 no pedido, %2 na SEFAZ")
+                     .arg(p.Protocolo, inutilizacoes.first()[QStringLiteral("nProt")].toString());
+        return f;
+    }
+
+private:
+    // What the authority records is kept in a file the invariants read.
+    static TOpcoesSimulador OpcoesSefaz(const QString& arquivo) {
+        TOpcoesSimulador o;
+        o.ArquivoEstado = arquivo;
+        return o;
+    }
+    TInutilizacaoManual Pedido() { return TRegistroInutilizacaoManualFireDAC(FDados->NovaConexao()).Carregar(FPedido); }
+    QJsonArray Inutilizacoes() {
+        QFile f(FArquivoSefaz);
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return QJsonDocument::fromJson(f.readAll()).object()[QStringLiteral("inutilizacoes")].toArray();
+    }
+
+    QString FArquivoSefaz;
+    TSimuladorSefaz FSefaz;
+    QString FUrlBase;
+    TKacNFe FNFe;
+    TBancoTeste FBanco;
+    std::unique_ptr<TBancoFiscalTeste> FDados;
+    QString FPedido;
+};
+
+} // namespace
+
+TEST(EstradaPontosFalha, InutilizacaoManual) {
+    const auto retomar = [](TMundoInutilizacaoManual& m) { m.Retomar(); };
+    const QString acao = QStringLiteral("Manutencao NFC-e: retomar a inutilizacao (supervisor)");
+    const QString evidencia = QStringLiteral("senha do supervisor");
+    const std::vector<TSaidaEstado<TMundoInutilizacaoManual>> saidas{
+        {QStringLiteral("inutilizacao_manual.transmitindo"), acao, evidencia, retomar},
+        {QStringLiteral("inutilizacao_manual.desconhecido"), acao, evidencia, retomar},
+    };
+    ExigirSemFalhas(PercorrerEmCadaPonto<TMundoInutilizacaoManual>(
+        QStringLiteral("inutilizacao.manual"), [] { return std::make_unique<TMundoInutilizacaoManual>(); }, saidas,
+        false));
+}
+
+} // namespace Kestro::PDV::Fiscal
