@@ -18,23 +18,27 @@ const QDate DataZero(1899, 12, 30);
 // The canonical object writer: members in the order they are added.
 class TEscritorJSON {
 public:
+    TEscritorJSON() {
+        FTexto.reserve(512);
+        FTexto += u'{';
+    }
     TEscritorJSON& Texto(const char* nome, const QString& valor) {
         Nome(nome);
         FTexto += u'"';
         for (const QChar c : valor) {
             const char16_t u = c.unicode();
             switch (u) {
-            case u'"': FTexto += QStringLiteral("\\\""); break;
-            case u'\\': FTexto += QStringLiteral("\\\\"); break;
-            case 8: FTexto += QStringLiteral("\\b"); break;
-            case 9: FTexto += QStringLiteral("\\t"); break;
-            case 10: FTexto += QStringLiteral("\\n"); break;
-            case 12: FTexto += QStringLiteral("\\f"); break;
-            case 13: FTexto += QStringLiteral("\\r"); break;
+            case u'"': FTexto += QLatin1String("\\\""); break;
+            case u'\\': FTexto += QLatin1String("\\\\"); break;
+            case 8: FTexto += QLatin1String("\\b"); break;
+            case 9: FTexto += QLatin1String("\\t"); break;
+            case 10: FTexto += QLatin1String("\\n"); break;
+            case 12: FTexto += QLatin1String("\\f"); break;
+            case 13: FTexto += QLatin1String("\\r"); break;
             default:
                 if (u < 32 || u > 127)
-                    FTexto += QStringLiteral("\\u") +
-                              QStringLiteral("%1").arg(static_cast<uint>(u), 4, 16, QChar(u'0')).toUpper();
+                    FTexto += QLatin1String("\\u") +
+                              QString::number(static_cast<uint>(u), 16).rightJustified(4, u'0').toUpper();
                 else
                     FTexto += c;
             }
@@ -49,9 +53,9 @@ public:
     }
     TEscritorJSON& Data(const char* nome, double valor) {
         Nome(nome);
-        QString t = QString::number(valor, 'g', 15);
-        if (!t.contains(u'.') && !t.contains(u'e') && !t.contains(u'E')) t += QStringLiteral(".0");
+        const QString t = QString::number(valor, 'g', 15);
         FTexto += t;
+        if (!t.contains(u'.') && !t.contains(u'e') && !t.contains(u'E')) FTexto += QLatin1String(".0");
         return *this;
     }
     TEscritorJSON& Bruto(const char* nome, const QString& json) {
@@ -59,12 +63,17 @@ public:
         FTexto += json;
         return *this;
     }
-    QString Fechar() const { return u'{' + FTexto + u'}'; }
+    QString Fechar() {
+        FTexto += u'}';
+        return std::move(FTexto);
+    }
 
 private:
     void Nome(const char* nome) {
-        if (!FTexto.isEmpty()) FTexto += u',';
-        FTexto += u'"' + QString::fromLatin1(nome) + QStringLiteral("\":");
+        if (FTexto.size() > 1) FTexto += u',';
+        FTexto += u'"';
+        FTexto += QLatin1String(nome);
+        FTexto += QLatin1String("\":");
     }
     QString FTexto;
 };
@@ -139,10 +148,15 @@ double LerNumeroJSON(const QJsonValue& valor, const QString& caminho) {
     return v.toDouble();
 }
 
+namespace {
+double Serial(const QDate& data, const QTime& hora) {
+    return static_cast<double>(DataZero.daysTo(data)) + static_cast<double>(hora.msecsSinceStartOfDay()) / 86400000.0;
+}
+} // namespace
+
 double SerialDeDataHora(const QDateTime& dataHora) {
     if (!dataHora.isValid()) return 0;
-    return static_cast<double>(DataZero.daysTo(dataHora.date())) +
-           static_cast<double>(dataHora.time().msecsSinceStartOfDay()) / 86400000.0;
+    return Serial(dataHora.date(), dataHora.time());
 }
 
 QDateTime DataHoraDeSerial(double serial) {
@@ -160,8 +174,9 @@ QDateTime DataHoraDeSerial(double serial) {
 double SerialUTCDeISO8601(const QString& texto) {
     const QDateTime d = QDateTime::fromString(texto.trimmed(), Qt::ISODateWithMs);
     if (!d.isValid()) return 0;
+    // Read off the UTC moment itself: a local copy of it would ask the zone again.
     const QDateTime utc = d.toUTC();
-    return SerialDeDataHora(QDateTime(utc.date(), utc.time()));
+    return Serial(utc.date(), utc.time());
 }
 
 QString PedidoEConfParaJSON(const TPedidoEConf& p) {

@@ -106,28 +106,101 @@ void TPainelEConfFireDAC::ConferirEscopoPedido(TTransacao& tx, const QString& id
         throw EInvalidOpException(QStringLiteral("Pedido EConf fora do contexto atual do PDV"));
 }
 
+// What the listing's one pass reads of a request and its operations' rows:
+// the IDs the loaders then verify, and how many there are (more than one is
+// an ambiguity).
+struct TPainelEConfFireDAC::TLinha {
+    QString ID, Estado;
+    int Tentativas = 0, Resultados = 0, Consultas = 0;
+    QString IDTentativa, IDConsulta;
+    int Cancelamentos = 0, TentativasCancelamento = 0, ResultadosCancelamento = 0, ConsultasCancelamento = 0;
+    QString IDCancelamento, EstadoCancelamento, IDTentativaCancelamento, IDConsultaCancelamento,
+        EstadoConsultaCancelamento;
+};
+
+namespace {
+
+// Each operation's rows of the request: how many (N_...) and, for a single
+// one, its ID and state.
+const char SqlListagem[] =
+    "select p.ID, p.ESTADO, "
+    "(select count(*) from TB_PDV_ECONF_TENTATIVA t where t.ID_PEDIDO = p.ID) as N_T, "
+    "(select max(t.ID) from TB_PDV_ECONF_TENTATIVA t where t.ID_PEDIDO = p.ID) as T, "
+    "(select count(*) from TB_PDV_ECONF_RESULTADO r join TB_PDV_ECONF_TENTATIVA t on t.ID = r.ID_TENTATIVA "
+    "where t.ID_PEDIDO = p.ID) as N_R, "
+    "(select count(*) from TB_PDV_ECONF_CONSULTA q where q.ID_PEDIDO = p.ID and q.ESTADO <> 'CLASSIFICADA') as N_Q, "
+    "(select max(q.ID) from TB_PDV_ECONF_CONSULTA q where q.ID_PEDIDO = p.ID and q.ESTADO <> 'CLASSIFICADA') as Q, "
+    "(select count(*) from TB_PDV_ECONF_CANCELAMENTO c where c.ID_PEDIDO = p.ID) as N_C, "
+    "(select max(c.ID) from TB_PDV_ECONF_CANCELAMENTO c where c.ID_PEDIDO = p.ID) as C, "
+    "(select max(c.ESTADO) from TB_PDV_ECONF_CANCELAMENTO c where c.ID_PEDIDO = p.ID) as CE, "
+    "(select count(*) from TB_PDV_ECONF_CAN_TENTATIVA ct join TB_PDV_ECONF_CANCELAMENTO c on c.ID = "
+    "ct.ID_CANCELAMENTO where c.ID_PEDIDO = p.ID) as N_CT, "
+    "(select max(ct.ID) from TB_PDV_ECONF_CAN_TENTATIVA ct join TB_PDV_ECONF_CANCELAMENTO c on c.ID = "
+    "ct.ID_CANCELAMENTO where c.ID_PEDIDO = p.ID) as CT, "
+    "(select count(*) from TB_PDV_ECONF_CAN_RESULTADO cr join TB_PDV_ECONF_CAN_TENTATIVA ct on ct.ID = "
+    "cr.ID_TENTATIVA join TB_PDV_ECONF_CANCELAMENTO c on c.ID = ct.ID_CANCELAMENTO where c.ID_PEDIDO = p.ID) as "
+    "N_CR, "
+    "(select count(*) from TB_PDV_ECONF_CAN_CONSULTA cq join TB_PDV_ECONF_CANCELAMENTO c on c.ID = "
+    "cq.ID_CANCELAMENTO where c.ID_PEDIDO = p.ID and cq.ESTADO <> 'CLASSIFICADA') as N_CQ, "
+    "(select max(cq.ID) from TB_PDV_ECONF_CAN_CONSULTA cq join TB_PDV_ECONF_CANCELAMENTO c on c.ID = "
+    "cq.ID_CANCELAMENTO where c.ID_PEDIDO = p.ID and cq.ESTADO <> 'CLASSIFICADA') as CQ, "
+    "(select max(cq.ESTADO) from TB_PDV_ECONF_CAN_CONSULTA cq join TB_PDV_ECONF_CANCELAMENTO c on c.ID = "
+    "cq.ID_CANCELAMENTO where c.ID_PEDIDO = p.ID and cq.ESTADO <> 'CLASSIFICADA') as CQE "
+    "from TB_PDV_ECONF_PEDIDO p where p.CNPJ = :C and p.AMBIENTE = :A and p.TERMINAL = :T and p.CHAVE starting "
+    "with :U order by p.DATA_EVENTO desc, p.ID";
+
+QString TextoOuVazio(const BancoDados::TRegistro& l, const char* coluna) {
+    return l.Nulo(coluna) ? QString() : l.Texto(coluna);
+}
+
+// The single row's ID, empty when none.
+QString UnicoDaLinha(int quantos, const QString& id) {
+    if (quantos > 1) throw EDatabaseError(QString::fromLatin1(Ambiguo));
+    return quantos == 1 ? id : QString();
+}
+
+} // namespace
+
 QList<TResumoPainelEConf> TPainelEConfFireDAC::Listar() {
     QList<TResumoPainelEConf> linhas;
     ExecutarTransacaoEConf(FConexao.get(), false, [&](TTransacao& tx) {
-        // Every row is checked by the same lookups: each is prepared once for the listing.
+        // Every row is checked by the same loaders: each statement is prepared once for the listing.
         tx.ManterComandosPreparados();
         const TLeituraUnicaPedidosEConf leitura(tx);
-        BancoDados::TResultado r = tx.Consultar(
-            QStringLiteral("select ID from TB_PDV_ECONF_PEDIDO where CNPJ = :C and AMBIENTE = :A and TERMINAL = :T "
-                           "and CHAVE starting with :U order by DATA_EVENTO desc, ID"),
-            {{"C", FContexto.CNPJ},
-             {"A", FContexto.Ambiente},
-             {"T", FContexto.Terminal},
-             {"U", QStringLiteral("%1").arg(NFe::UFtoCUF(FContexto.UF), 2, 10, QChar(u'0'))}});
-        QStringList ids;
-        while (r.Proximo())
-            ids.append(r.Registro().Texto("ID"));
-        for (const QString& id : ids) {
+        BancoDados::TResultado r =
+            tx.Consultar(QString::fromLatin1(SqlListagem),
+                         {{"C", FContexto.CNPJ},
+                          {"A", FContexto.Ambiente},
+                          {"T", FContexto.Terminal},
+                          {"U", QStringLiteral("%1").arg(NFe::UFtoCUF(FContexto.UF), 2, 10, QChar(u'0'))}});
+        QList<TLinha> lidas;
+        while (r.Proximo()) {
+            const BancoDados::TRegistro& l = r.Registro();
+            TLinha x;
+            x.ID = l.Texto("ID");
+            x.Estado = l.Texto("ESTADO");
+            x.Tentativas = l.Inteiro("N_T");
+            x.IDTentativa = TextoOuVazio(l, "T");
+            x.Resultados = l.Inteiro("N_R");
+            x.Consultas = l.Inteiro("N_Q");
+            x.IDConsulta = TextoOuVazio(l, "Q");
+            x.Cancelamentos = l.Inteiro("N_C");
+            x.IDCancelamento = TextoOuVazio(l, "C");
+            x.EstadoCancelamento = TextoOuVazio(l, "CE");
+            x.TentativasCancelamento = l.Inteiro("N_CT");
+            x.IDTentativaCancelamento = TextoOuVazio(l, "CT");
+            x.ResultadosCancelamento = l.Inteiro("N_CR");
+            x.ConsultasCancelamento = l.Inteiro("N_CQ");
+            x.IDConsultaCancelamento = TextoOuVazio(l, "CQ");
+            x.EstadoConsultaCancelamento = TextoOuVazio(l, "CQE");
+            lidas.append(x);
+        }
+        for (const TLinha& x : lidas) {
             try {
-                linhas.append(MontarResumo(tx, id));
+                linhas.append(MontarResumo(tx, x));
             } catch (const std::exception& e) {
                 TResumoPainelEConf falha;
-                falha.ID = id;
+                falha.ID = x.ID;
                 falha.Diagnostico = MensagemExcecao(e);
                 linhas.append(falha);
             }
@@ -136,75 +209,49 @@ QList<TResumoPainelEConf> TPainelEConfFireDAC::Listar() {
     return linhas;
 }
 
-TResumoPainelEConf TPainelEConfFireDAC::MontarResumo(TTransacao& tx, const QString& id) {
+// The row was listed by the operation context in this same snapshot.
+TResumoPainelEConf TPainelEConfFireDAC::MontarResumo(TTransacao& tx, const TLinha& x) {
     TResumoPainelEConf r;
-    r.ID = id;
-    ConferirEscopoPedido(tx, id);
+    r.ID = x.ID;
     TRegistroEConfFireDAC registro(FConexao, Original());
     TJournalCancelamentoEConf journal(FConexao, Original(), Validador());
     TRegistroConsultaEConfFireDAC consultas(FConexao, Original());
-    const TPedidoEConf p = registro.CarregarNaTransacao(tx, id);
+    const TPedidoEConf p = registro.CarregarNaTransacao(tx, x.ID);
     FContexto.Conferir(p);
     r.IDDocumento = p.IDDocumento;
     r.Chave = p.Chave;
     r.DataEvento = p.DataEvento;
-    r.Estado = tx.ConsultarValor(QStringLiteral("select ESTADO from TB_PDV_ECONF_PEDIDO where ID = :I"), {{"I", id}})
-                   .ComoTexto();
-    const QString ambiguo = QString::fromLatin1(Ambiguo);
-    r.IDTentativa =
-        Unico(tx, QStringLiteral("select ID from TB_PDV_ECONF_TENTATIVA where ID_PEDIDO = :I"), id, ambiguo);
+    r.Estado = x.Estado;
+    r.IDTentativa = UnicoDaLinha(x.Tentativas, x.IDTentativa);
     if (!r.IDTentativa.isEmpty()) {
         const TSituacaoEConf s = registro.CarregarSituacaoNaTransacao(tx, r.IDTentativa);
         r.Estado = s.Estado;
         if (Registrado(s.Retorno.Tipo)) r.Protocolo = s.Retorno.Protocolo;
-        r.RespostaEnvioPendente =
-            s.Tentativa.Estado == u"CAPTURADA" &&
-            !tx.ConsultarRegistro(QStringLiteral("select ID_TENTATIVA from TB_PDV_ECONF_RESULTADO where ID_TENTATIVA "
-                                                 "= :I"),
-                                  {{"I", r.IDTentativa}});
+        r.RespostaEnvioPendente = s.Tentativa.Estado == u"CAPTURADA" && x.Resultados == 0;
     } else if (r.Estado != QLatin1String(EstadoEConfReservado) && r.Estado != QLatin1String(EstadoEConfPreparado)) {
         throw EDatabaseError(QStringLiteral("EConf possui estado de envio sem tentativa preservada"));
     }
-    r.IDConsulta = Unico(
-        tx, QStringLiteral("select ID from TB_PDV_ECONF_CONSULTA where ID_PEDIDO = :I and ESTADO <> 'CLASSIFICADA'"),
-        id, ambiguo);
+    r.IDConsulta = UnicoDaLinha(x.Consultas, x.IDConsulta);
     if (!r.IDConsulta.isEmpty()) r.EstadoConsulta = consultas.CarregarNaTransacao(tx, r.IDConsulta).Estado;
-    r.IDCancelamento =
-        Unico(tx, QStringLiteral("select ID from TB_PDV_ECONF_CANCELAMENTO where ID_PEDIDO = :I"), id, ambiguo);
+    r.IDCancelamento = UnicoDaLinha(x.Cancelamentos, x.IDCancelamento);
     if (!r.IDCancelamento.isEmpty()) {
         const TXMLPreparadoCancelamentoEConf c = journal.Reserva().CarregarXMLNaTransacao(tx, r.IDCancelamento);
         FContexto.Conferir(c.Pedido);
-        if (c.Pedido.IDPedidoEConf != id)
+        if (c.Pedido.IDPedidoEConf != x.ID)
             throw EDatabaseError(QStringLiteral("Cancelamento diverge do pedido selecionado"));
-        r.EstadoCancelamento = tx.ConsultarValor(QStringLiteral("select ESTADO from TB_PDV_ECONF_CANCELAMENTO where "
-                                                                "ID = :I"),
-                                                 {{"I", r.IDCancelamento}})
-                                   .ComoTexto();
-        r.IDTentativaCancelamento =
-            Unico(tx, QStringLiteral("select ID from TB_PDV_ECONF_CAN_TENTATIVA where ID_CANCELAMENTO = :I"),
-                  r.IDCancelamento, ambiguo);
+        r.EstadoCancelamento = x.EstadoCancelamento;
+        r.IDTentativaCancelamento = UnicoDaLinha(x.TentativasCancelamento, x.IDTentativaCancelamento);
         if (!r.IDTentativaCancelamento.isEmpty()) {
             const TSituacaoCancelamentoEConf s = journal.CarregarSituacaoNaTransacao(tx, r.IDTentativaCancelamento);
             r.EstadoCancelamento = s.Estado;
             if (Registrado(s.Retorno.Tipo)) r.ProtocoloCancelamento = s.Retorno.Protocolo;
-            r.RespostaCancelamentoPendente =
-                s.Tentativa.Estado == u"CAPTURADA" &&
-                !tx.ConsultarRegistro(QStringLiteral("select ID_TENTATIVA from TB_PDV_ECONF_CAN_RESULTADO where "
-                                                     "ID_TENTATIVA = :I"),
-                                      {{"I", r.IDTentativaCancelamento}});
+            r.RespostaCancelamentoPendente = s.Tentativa.Estado == u"CAPTURADA" && x.ResultadosCancelamento == 0;
         } else if (r.EstadoCancelamento != QLatin1String(EstadoEConfReservado) &&
                    r.EstadoCancelamento != QLatin1String(EstadoEConfPreparado)) {
             throw EDatabaseError(QStringLiteral("Cancelamento possui estado de envio sem tentativa preservada"));
         }
-        r.IDConsultaCancelamento = Unico(tx,
-                                         QStringLiteral("select ID from TB_PDV_ECONF_CAN_CONSULTA where "
-                                                        "ID_CANCELAMENTO = :I and ESTADO <> 'CLASSIFICADA'"),
-                                         r.IDCancelamento, ambiguo);
-        if (!r.IDConsultaCancelamento.isEmpty())
-            r.EstadoConsultaCancelamento =
-                tx.ConsultarValor(QStringLiteral("select ESTADO from TB_PDV_ECONF_CAN_CONSULTA where ID = :I"),
-                                  {{"I", r.IDConsultaCancelamento}})
-                    .ComoTexto();
+        r.IDConsultaCancelamento = UnicoDaLinha(x.ConsultasCancelamento, x.IDConsultaCancelamento);
+        if (!r.IDConsultaCancelamento.isEmpty()) r.EstadoConsultaCancelamento = x.EstadoConsultaCancelamento;
     }
     r.Integro = true;
     r.Diagnostico = QStringLiteral("EConf: ") + r.Estado;

@@ -37,7 +37,8 @@ public:
     const TContextoOperacaoEConf& Contexto() const { return FContexto; }
 
 private:
-    TResumoPainelEConf MontarResumo(BancoDados::TTransacao& tx, const QString& id);
+    struct TLinha;
+    TResumoPainelEConf MontarResumo(BancoDados::TTransacao& tx, const TLinha& linha);
     void ConferirEscopoPedido(BancoDados::TTransacao& tx, const QString& id);
 
     std::shared_ptr<BancoDados::TConexao> FConexao;

@@ -17,27 +17,6 @@
 
 namespace Kestro::Teste {
 
-namespace {
-
-// Passes whose state stays stuck in an area mended elsewhere: CI leaves them
-// out, the whole matrix still runs them. Remove a line to put it back.
-struct TFalhaConhecida {
-    const char* Estrada;
-    const char* Passagem; // "name:n"
-    const char* Motivo;
-};
-// Killed right after a sale command's commit, or after the fiscal store took
-// the document under its lease: the restarted rounds leave the sale pending or
-// the document processing, and the ways out have no entry for it yet.
-const std::vector<TFalhaConhecida> FalhasConhecidas = {
-    {"nfce.venda", "venda.comando_confirmado:1", "venda pendente sem saida"},
-    {"nfce.venda", "fila.obter_documento:1", "documento em processamento sem saida"},
-    {"nfce.contingencia", "venda.comando_confirmado:1", "venda pendente sem saida"},
-    {"nfce.contingencia", "fila.obter_documento:1", "documento em processamento sem saida"},
-};
-
-} // namespace
-
 QStringList PassagensDaListagem(const QStringList& listados) {
     std::map<QString, int> vezes;
     QStringList passagens;
@@ -73,27 +52,16 @@ quint32 SementePontosFalha() {
     return semente;
 }
 
-QString FalhaConhecida(const QString& estrada, const QString& passagem) {
-    for (const TFalhaConhecida& f : FalhasConhecidas)
-        if (estrada == QLatin1String(f.Estrada) && passagem == QLatin1String(f.Passagem))
-            return QString::fromUtf8(f.Motivo);
-    return {};
-}
-
 QStringList EscolherPassagens(const QString& estrada, const QStringList& passagens, bool inteira, int amostra) {
-    if (MatrizInteira()) return passagens;
-    QStringList candidatas;
-    for (const QString& p : passagens)
-        if (FalhaConhecida(estrada, p).isEmpty()) candidatas << p;
-    if (inteira || candidatas.size() <= amostra) return candidatas;
+    if (inteira || MatrizInteira() || passagens.size() <= amostra) return passagens;
     std::mt19937 gerador(SementePontosFalha() ^ static_cast<quint32>(qHash(estrada)));
-    std::vector<int> indices(static_cast<size_t>(candidatas.size()));
+    std::vector<int> indices(static_cast<size_t>(passagens.size()));
     for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<int>(i);
     std::shuffle(indices.begin(), indices.end(), gerador);
     indices.resize(static_cast<size_t>(amostra));
     std::sort(indices.begin(), indices.end()); // in road order
     QStringList escolhidas;
-    for (int i : indices) escolhidas << candidatas[i];
+    for (int i : indices) escolhidas << passagens[i];
     return escolhidas;
 }
 
@@ -113,11 +81,8 @@ void RegistrarDesfecho(const QString& estrada, const TDesfechoPonto& d) {
 }
 
 void ExigirSemFalhas(const std::vector<TDesfechoPonto>& desfechos) {
-    for (const TDesfechoPonto& d : desfechos) {
-        if (!d.Conhecida) {
-            EXPECT_TRUE(d.Falhas.isEmpty()) << d.Ponto.toStdString() << ": " << d.Falhas.join(u'\n').toStdString();
-        }
-    }
+    for (const TDesfechoPonto& d : desfechos)
+        EXPECT_TRUE(d.Falhas.isEmpty()) << d.Ponto.toStdString() << ": " << d.Falhas.join(u'\n').toStdString();
 }
 
 namespace Detalhe {

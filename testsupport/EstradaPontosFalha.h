@@ -58,7 +58,6 @@ struct TDesfechoPonto {
     QString Ponto;    // "name:n"
     QString Desfecho; // "concluida", or "<state> -> <action>"
     QStringList Falhas;
-    bool Conhecida = false; // on the known-fault list (not run by CI)
 };
 
 // Every pass of every point in a listing, as "name:n".
@@ -68,14 +67,11 @@ bool MatrizInteira();
 // The seed of this run's sample (printed once).
 quint32 SementePontosFalha();
 // The passes this run kills: all of them when the road runs whole, else a
-// sample of `amostra` drawn from the seed and the road's name. Passes on the
-// known-fault list run only in the whole matrix.
+// sample of `amostra` drawn from the seed and the road's name.
 QStringList EscolherPassagens(const QString& estrada, const QStringList& passagens, bool inteira, int amostra = 3);
-// Why a pass of a road stays out of CI, when it is on the known-fault list.
-QString FalhaConhecida(const QString& estrada, const QString& passagem);
 // Prints the outcome and appends it to the table file.
 void RegistrarDesfecho(const QString& estrada, const TDesfechoPonto& d);
-// A test failure for each fault of a pass off the known-fault list.
+// A test failure for each fault of a pass.
 void ExigirSemFalhas(const std::vector<TDesfechoPonto>& desfechos);
 // How long a settling may take.
 inline constexpr qint64 LimiteAssentarMs = 60000;
@@ -90,8 +86,7 @@ void AnunciarEstrada(const QString& estrada, int listados, int escolhidos);
 } // namespace Detalhe
 
 // Runs `estrada` as described above with fresh worlds from `criar`; returns
-// one outcome per pass killed (faults of passes on the known-fault list are
-// marked, not counted by the caller).
+// one outcome per pass killed.
 template <class TMundo>
 std::vector<TDesfechoPonto> PercorrerEmCadaPonto(const QString& estrada,
                                                  const std::function<std::unique_ptr<TMundo>()>& criar,
@@ -116,8 +111,6 @@ std::vector<TDesfechoPonto> PercorrerEmCadaPonto(const QString& estrada,
     Detalhe::AnunciarEstrada(estrada, static_cast<int>(passagens.size()), static_cast<int>(escolhidas.size()));
     for (const QString& passagem : escolhidas) {
         TDesfechoPonto d{passagem, QString(), {}};
-        const QString conhecida = FalhaConhecida(estrada, passagem);
-        d.Conhecida = !conhecida.isEmpty();
         std::unique_ptr<TMundo> mundo = criar();
         const TExecucaoArmada r = mundo->Percorrer(passagem);
         if (!r.Morto) {
@@ -146,7 +139,6 @@ std::vector<TDesfechoPonto> PercorrerEmCadaPonto(const QString& estrada,
             }
             d.Falhas << mundo->Invariantes();
         }
-        if (d.Conhecida) d.Desfecho += QStringLiteral(" [falha conhecida: ") + conhecida + u']';
         RegistrarDesfecho(estrada, d);
         desfechos.push_back(d);
     }

@@ -5,9 +5,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <arpa/inet.h>
-#include <cstdio>
 #include <ctime>
 #include <memory>
 #include <mutex>
@@ -107,13 +105,6 @@ QString NovaPastaTemporaria(const QString& prefixo) {
     std::lock_guard lock(gMutex);
     Pastas().push_back(std::move(pasta));
     return caminho;
-}
-
-void AnunciarEAguardar(const char* marco) {
-    std::printf("%s\n", marco);
-    std::fflush(stdout);
-    for (;;)
-        QThread::sleep(60);
 }
 
 QByteArray MatarQuando(const QString& programa, const QStringList& argumentos,

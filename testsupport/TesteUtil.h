@@ -31,9 +31,6 @@ qint64 BytesEscritosProcesso();
 // system gives outgoing connections; it stays free unless someone takes it
 // meanwhile. Raises Kestro::Exception when there is none.
 int PortaLivreLoopback();
-// For the helper programs of the interruption tests: prints the mark on its
-// own line, flushes and waits to be killed.
-[[noreturn]] void AnunciarEAguardar(const char* marco);
 // Runs a helper program of the test's own build folder, killing it once
 // `pronto` (asked with what it printed so far, at least every 50 ms) says
 // so; true in `morto` when it was still running then.

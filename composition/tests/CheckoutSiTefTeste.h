@@ -115,6 +115,13 @@ inline QJsonObject RoteiroDebitoSiTef(bool nsuAntesDasVias) {
     return QJsonObject{{QStringLiteral("trocas"), trocas}, {QStringLiteral("final"), 0}};
 }
 
+// The DANFE on the module's receipt printer.
+inline void LigarDANFE(TModuloTeste& t) {
+    Impressao::TConfiguracaoDANFE danfe;
+    danfe.Impressora = QString::fromUtf8(Impressao::ImpressoraEscPosDireta);
+    t.PDV->ConfigurarDANFE(danfe);
+}
+
 // The program's fiscal rounds over a started module: its scheduler's queue
 // step (each entry due at once) and its print timer's tick, with the DANFE
 // on the receipt printer and the main window free.
@@ -124,9 +131,7 @@ public:
         Kestro::Teste::ConfigurarComponenteNFCeTeste(t.PDV->KacNFeFila(), urlSefaz, 3000, Fiscal::NFe::tzSistema,
                                                      Kestro::Teste::PastaSchemas());
         FExecutor = CriarExecutorFilaFiscalPDV(*t.PDV);
-        Impressao::TConfiguracaoDANFE danfe;
-        danfe.Impressora = QString::fromUtf8(Impressao::ImpressoraEscPosDireta);
-        t.PDV->ConfigurarDANFE(danfe);
+        LigarDANFE(t);
         t.PDV->VincularInterfaceFiscal(
             &FJanela, [] { return false; }, [] { return true; }, [] {});
     }

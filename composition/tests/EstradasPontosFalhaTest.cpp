@@ -12,9 +12,12 @@
 #include <atomic>
 #include <thread>
 
+#include "checkout/fechamento/ConclusaoVendaCheckout.h"
 #include "composition/AgendadorFiscalPDV.h"
 #include "composition/tests/CheckoutSiTefTeste.h"
 #include "composition/tests/ProgramaRESTFiscalTeste.h"
+#include "nfce/queue/EstadoEmissaoSegundoPlano.h"
+#include "nfce/queue/FilaFiscal.h"
 #include "nfce/regularization/ProcessarCancelamento.h"
 #include "payments/tef/ComprovantesSiTef.h"
 #include "payments/tef/RecuperacaoSiTef.h"
@@ -191,9 +194,13 @@ class TMundoVendaNFCe : public IMundoEstrada, public TCheckoutSiTefPDV {
 public:
     const QString Venda = QStringLiteral("VENDA-NFCE");
 
-    // With `rodadas` the helper goes on with the program's fiscal rounds after the emission.
-    explicit TMundoVendaNFCe(const QStringList& comportamentos = {}, bool rodadas = false) : FRodadasNoAjudante(rodadas) {
+    // With `rodadas` the helper goes on with the program's fiscal rounds after
+    // the emission; with `processoNovo` the program started again is the
+    // helper too, a fresh process for its start and for each round.
+    explicit TMundoVendaNFCe(const QStringList& comportamentos = {}, bool rodadas = false, bool processoNovo = false)
+        : FRodadasNoAjudante(rodadas), FProcessoNovo(processoNovo) {
         for (const QString& linha : comportamentos) (void)Sefaz.Comando(linha);
+        CadastrarEmitente();
         AbrirVenda(Venda);
         Vendas::TServicoVendas& v = T->PDV->VendasComerciais();
         v.CriarPagamento(Venda, QStringLiteral("PG-") + Venda,
@@ -220,18 +227,27 @@ public:
     void Reiniciar() override {
         FRodadas.reset();
         Reabrir();
-        FRodadas = std::make_unique<TRodadasFiscaisPDV>(*T, UrlSefaz(Sefaz));
-        // A dead worker's leases are waited out (aged here): the sale's row and its 110112 attempts.
-        Dados->Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set RESERVADA_ATE = dateadd(-1 second to "
-                                  "current_timestamp)"));
+        // The 110112 attempts' leases are waited out (aged here).
         Dados->Sql(QStringLiteral("update TB_PDV_CANCEL_TENTATIVA set INICIADA_EM = dateadd(:S second to INICIADA_EM), "
                                   "CONCLUIDA_EM = dateadd(:S second to CONCLUIDA_EM)"),
                    {{"S", -(Fiscal::TProcessarCancelamento::SegundosReserva + 1)}});
+        if (FProcessoNovo) {
+            RodadaEmProcessoNovo(true);
+            return;
+        }
+        FRodadas = std::make_unique<TRodadasFiscaisPDV>(*T, UrlSefaz(Sefaz));
+        // Started as the program starts: its single-instance guard proves the
+        // dead copy gone, so the sale's lease lapses and a sale it concluded is due.
+        BancoDados::TConexao banco = Banco.Conectar();
+        (void)Fiscal::ExpirarReservasInstanciaAnterior(banco, T->PDV->NumeroTerminal());
     }
 
     // The program's fiscal rounds (a sale still in payment is the checkout's).
     QString Rodada() override {
-        FRodadas->Rodada();
+        if (FProcessoNovo)
+            RodadaEmProcessoNovo(false);
+        else
+            FRodadas->Rodada();
         return Documentos() + u'|' + Pendencia() + u'|' + Sefaz.Comando(QStringLiteral("requisicoes=autorizacao")) +
                u'|' + Sefaz.Comando(QStringLiteral("requisicoes=evento:110112")) + u'|' +
                Dados->Valor(QStringLiteral("select list(ESTADO, ',') from TB_PDV_FISCAL_IMPRESSAO")).ComoTexto();
@@ -240,6 +256,8 @@ public:
     QString Estado() override {
         const QString pendencia = Pendencia();
         if (pendencia.isEmpty()) return QStringLiteral("venda.em_pagamento");
+        if (AvisoFiscal() == u"Confira a impressao do DANFE na manutencao da NFC-e.")
+            return QStringLiteral("danfe.incerta");
         const QStringList documentos = Documentos().split(u',', Qt::SkipEmptyParts);
         if (pendencia == u"CONCLUIDA" && documentos.count(QStringLiteral("AUTORIZADO")) == 1 &&
             documentos.size() == documentos.count(QStringLiteral("AUTORIZADO")) +
@@ -247,12 +265,58 @@ public:
                                      documentos.count(QStringLiteral("INUTILIZADO")) +
                                      documentos.count(QStringLiteral("REGULARIZADO")) +
                                      documentos.count(QStringLiteral("CANCELADO")))
-            return {};
+            return EstadoDANFE();
         return QStringLiteral("nfce.%1.%2").arg(pendencia.toLower(), documentos.join(u'+').toLower());
     }
 
-    // The operator finishes the sale at the checkout.
-    void Finalizar() { (void)EmitirVendaPDV(*T, Venda); }
+    // The checkout's notice of the sale's fiscal step.
+    QString AvisoFiscal() {
+        return Fiscal::TextoEmissaoSegundoPlano(Fiscal::LerEstadoEmissaoSegundoPlano(T->PDV->ConexaoComercial(), Venda))
+            .Texto;
+    }
+
+    // The authorised document's DANFE printed, else what it is left as.
+    QString EstadoDANFE() {
+        const QString impressao =
+            Dados
+                ->Valor(QStringLiteral("select I.ESTADO from TB_PDV_FISCAL_IMPRESSAO I join TB_PDV_FISCAL_DOCUMENTO D "
+                                       "on D.ID = I.ID_DOCUMENTO join TB_PDV_FISCAL_PENDENCIA P on P.ID = "
+                                       "D.ID_PENDENCIA where P.ID_VENDA = :V and D.ESTADO = 'AUTORIZADO'"),
+                        {{"V", Venda}})
+                .ComoTexto();
+        return impressao == u"CONFIRMADA" ? QString() : QStringLiteral("danfe.") + impressao.toLower();
+    }
+
+    // The operator, told to look at the paper, reprints the DANFE from the NFC-e maintenance.
+    void ReimprimirDANFE() {
+        T->PDV->ImprimirNFCeComercial(Venda, true);
+        ++FReimpressoes;
+    }
+
+    // The shop's record is the issuer the checkout emits with, its regime the
+    // one its sales are opened with: the scheduler of the restarted program
+    // reads its issuer from there.
+    void CadastrarEmitente() {
+        const Fiscal::TEmitenteNFCe e = Kestro::Teste::EmitenteNFCeTeste();
+        T->Sql(QStringLiteral("update TB_EMPRESA set INSCR_ESTADUAL = '%1', RAZAO_SOCIAL = '%2', NOME_FANTASIA = '%3', "
+                              "FONE = '%4', CEP = '%5', ENDERECO = '%6', NUMERO = '%7', BAIRRO = '%8', CIDADE = '%9', "
+                              "UF = '%10', CRT = %11")
+                   .arg(e.IE, e.RazaoSocial, e.Fantasia, e.Telefone, QString::number(e.CEP).rightJustified(8, u'0'),
+                        e.Logradouro, e.Numero, e.Bairro, e.Municipio)
+                   .arg(e.UF)
+                   .arg(e.CRT));
+        T->Sql(QStringLiteral("update or insert into TB_CIDADE (COD_IBGE, DESCRICAO, UF) values (%1, '%2', '%3') "
+                              "matching (COD_IBGE)")
+                   .arg(e.CodigoMunicipio)
+                   .arg(e.Municipio, e.UF));
+    }
+
+    // The operator finishes the sale at the checkout, which prints what it emitted.
+    void Finalizar() {
+        LigarDANFE(*T);
+        (void)Vendas::MapearEmissaoFiscal(EmitirVendaPDV(*T, Venda),
+                                          [this] { T->PDV->ImprimirNFCeComercial(Venda, false); }, {}, {});
+    }
 
     // Against the authority's records: at most one document of the sale
     // authorised there, no number sent under two keys, a substitute's original
@@ -283,6 +347,7 @@ public:
             if (const QString original = r.Texto(4).trimmed(); !original.isEmpty()) originais << original;
         }
         if (autorizados > 1) f << QStringLiteral("%1 documentos autorizados da venda").arg(autorizados);
+        f << InvariantesDANFE();
         if (!originais.isEmpty()) {
             const int eventos = Sefaz.Comando(QStringLiteral("requisicoes=evento:110112")).mid(3).toInt();
             const int inutilizacoes = Sefaz.Comando(QStringLiteral("requisicoes=inutilizacao")).mid(3).toInt();
@@ -300,6 +365,65 @@ public:
     }
 
 private:
+    // The helper started over the database (the test lets go of it meanwhile):
+    // with `partida` the program's start-up recovery, then one round.
+    void RodadaEmProcessoNovo(bool partida) {
+        Soltar();
+        QStringList argumentos{Banco.Caminho(), CliSiTef.PastaBiblioteca,  CliSiTef.PastaTrabalho, Impressora.Porta(),
+                               Venda,           QStringLiteral("retomar"), UrlSefaz(Sefaz)};
+        if (partida) argumentos << QStringLiteral("partida");
+        const TExecucaoArmada r = Kestro::Teste::ExecutarComPontoFalha(QStringLiteral("kestro_sitef_pdv_interrompido"),
+                                                                       argumentos, QString());
+        Reabrir();
+        if (r.Quebrou || !r.Saida.contains("RODADA"))
+            throw Kestro::Exception(QStringLiteral("a rodada em processo novo falhou: ") + QString::fromUtf8(r.Saida));
+    }
+
+    // Against what the printers received (the dead helper's port file and the
+    // restarted program's network printer), each document's DANFE by its key
+    // in its QR codes: at most once but for the reprints a person asked for
+    // after the notice, and a print confirmed only where one came out.
+    QStringList InvariantesDANFE() {
+        QStringList f;
+        QFile arquivo(CliSiTef.Pasta + QStringLiteral("/impressao.bin"));
+        (void)Impressora.AguardarSilencio();
+        const QByteArray impresso =
+            (arquivo.open(QIODevice::ReadOnly) ? arquivo.readAll() : QByteArray()) + Impressora.Recebido();
+        BancoDados::TConexao c = Banco.Conectar();
+        BancoDados::TTransacao tx = c.IniciarTransacao();
+        BancoDados::TResultado r = tx.Consultar(
+            QStringLiteral("select D.CHAVE, coalesce(I.ESTADO, ''), D.TP_EMISSAO from TB_PDV_FISCAL_DOCUMENTO D join "
+                           "TB_PDV_FISCAL_PENDENCIA P on P.ID = D.ID_PENDENCIA left join TB_PDV_FISCAL_IMPRESSAO I on "
+                           "I.ID_DOCUMENTO = D.ID where P.ID_VENDA = :V"),
+            {{"V", Venda}});
+        while (r.Proximo()) {
+            const QByteArray chave = r.Texto(0).trimmed().toLatin1();
+            if (chave.size() != 44) continue;
+            // An offline DANFE comes out in two copies, the consumer's and the shop's.
+            const int vias = r.Inteiro(2) == Fiscal::TipoEmissaoOffline ? 2 : 1;
+            const int vezes = QRCodesComChave(impresso, chave) / vias;
+            if (vezes > 1 + FReimpressoes)
+                f << QStringLiteral("DANFE impresso %1 vezes, %2 reimpressao(oes) pedida(s)")
+                         .arg(vezes)
+                         .arg(FReimpressoes);
+            if (r.Texto(1).trimmed() == u"CONFIRMADA" && vezes == 0)
+                f << QStringLiteral("DANFE confirmado sem impressao");
+        }
+        return f;
+    }
+
+    // The printer's QR codes (ESC/POS "GS ( k" model-2 store, function 180)
+    // whose data carries `chave`: one per DANFE.
+    static int QRCodesComChave(const QByteArray& bytes, const QByteArray& chave) {
+        int n = 0;
+        for (qsizetype i = bytes.indexOf("\x1d(k"); i >= 0 && i + 8 <= bytes.size();
+             i = bytes.indexOf("\x1d(k", i + 1)) {
+            const int tamanho = quint8(bytes[i + 3]) + 256 * quint8(bytes[i + 4]) - 3;
+            if (bytes.mid(i + 5, 3) == "1P0" && tamanho > 0 && bytes.mid(i + 8, tamanho).contains(chave)) ++n;
+        }
+        return n;
+    }
+
     // The authority's clock past SP's last day of voided NFC-e numbers.
     bool SefazSemInutilizacaoSP() {
         const QDateTime agora =
@@ -316,6 +440,8 @@ private:
             .ComoTexto();
     }
     const bool FRodadasNoAjudante;
+    const bool FProcessoNovo;
+    int FReimpressoes = 0;
     std::unique_ptr<TRodadasFiscaisPDV> FRodadas;
 
     QString Pendencia() {
@@ -327,7 +453,9 @@ private:
 
 std::vector<TSaidaEstado<TMundoVendaNFCe>> SaidasVendaNFCe() {
     return {{QStringLiteral("venda.em_pagamento"), QStringLiteral("Finalizar a venda no checkout (F10)"),
-             QStringLiteral("nenhuma"), [](TMundoVendaNFCe& m) { m.Finalizar(); }}};
+             QStringLiteral("nenhuma"), [](TMundoVendaNFCe& m) { m.Finalizar(); }},
+            {QStringLiteral("danfe.incerta"), QStringLiteral("Reimprimir o DANFE na Manutencao de NFC-e"),
+             QStringLiteral("o papel conferido pelo operador"), [](TMundoVendaNFCe& m) { m.ReimprimirDANFE(); }}};
 }
 
 // ---- The integrating system's order (POST "/api/venda") -------------------
@@ -500,8 +628,8 @@ TEST(EstradaPontosFalha, PedidoREST) {
 // original settled.
 TEST(EstradaPontosFalha, VendaNFCe) {
     Kestro::Teste::ExigirSemFalhas(Kestro::Teste::PercorrerEmCadaPonto<TMundoVendaNFCe>(
-        QStringLiteral("nfce.venda"), [] { return std::make_unique<TMundoVendaNFCe>(); }, SaidasVendaNFCe(),
-        true));
+        QStringLiteral("nfce.venda"), [] { return std::make_unique<TMundoVendaNFCe>(QStringList(), false, true); },
+        SaidasVendaNFCe(), true));
 }
 
 // The same sale whose first send reaches the authority but whose answer is

@@ -2,10 +2,16 @@
 // tests: the central module over the test's database pays the sale by debit
 // card through SiTef or, given a payment, reverses it (the simulator library
 // keeps its state in files), printing the copies into a file; or concludes
-// the paid sale and runs its NFC-e emission at the SEFAZ simulator. The test
+// the paid sale and runs its NFC-e emission at the SEFAZ simulator, printing
+// its DANFE where the checkout would. The test
 // arms a crash point (KESTRO_PONTO_FALHA) where it dies.
 //   kestro_sitef_pdv_interrompido <database> <library folder> <working folder> <print file> <sale>
-//                                 [<payment> [regularizar] | emitir <SEFAZ simulator address> [rodadas]]
+//                                 [<payment> [regularizar] | emitir <SEFAZ simulator address> [rodadas]
+//                                  | retomar <SEFAZ simulator address> [partida]]
+// "retomar" is the program started again over what an earlier run left: with
+// "partida" its start-up recovery (the single-instance guard proved the dead
+// copy gone), then one round of its fiscal scheduler and print timer, the
+// receipt printer on the port named by the print file's place ("TCP:...").
 // "regularizar" runs the supervised regularisation of the payment's
 // interrupted reversal, the acquirer's report saying it was not reversed.
 #include <QApplication>
@@ -13,7 +19,9 @@
 #include <QUuid>
 #include <cstdio>
 
+#include "checkout/fechamento/ConclusaoVendaCheckout.h"
 #include "composition/tests/CheckoutSiTefTeste.h"
+#include "nfce/queue/FilaFiscal.h"
 
 using namespace Kestro;
 using namespace Kestro::PDV;
@@ -27,11 +35,25 @@ int main(int argc, char** argv) {
     const QString biblioteca = args[2], impressao = args[4], venda = args[5];
     try {
         TModuloTeste t(ServicosSiTefTeste(args[3]), Kestro::Teste::TBancoTeste::Existente(args[1]));
+        if (args.size() >= 8 && args[6] == u"retomar") {
+            LigarModuloSiTef(t, impressao);
+            LigarNFCeNoSimulador(t, args[7]);
+            if (args.size() == 9 && args[8] == u"partida") {
+                BancoDados::TConexao banco = t.Conexao.Banco.Conectar();
+                (void)Fiscal::ExpirarReservasInstanciaAnterior(banco, t.PDV->NumeroTerminal());
+            }
+            TRodadasFiscaisPDV(t, args[7]).Rodada();
+            std::printf("RODADA\n");
+            return 0;
+        }
         LigarModuloSiTef(t, QStringLiteral("FILE:") + impressao);
         OpcoesSiTefTeste(t, biblioteca);
         if (args.size() >= 8 && args[6] == u"emitir") {
             LigarNFCeNoSimulador(t, args[7]);
+            LigarDANFE(t);
             const Fiscal::TResultadoProcessamentoNFCe r = EmitirVendaPDV(t, venda);
+            // The checkout's print of what it emitted (a failure is its notice, not the helper's end).
+            (void)Vendas::MapearEmissaoFiscal(r, [&] { t.PDV->ImprimirNFCeComercial(venda, false); }, {}, {});
             if (args.size() == 9 && args[8] == u"rodadas") {
                 // The program's rounds after it: the substitute printed and sent, its original settled.
                 TRodadasFiscaisPDV rodadas(t, args[7]);

@@ -2,12 +2,14 @@
 // authorised, each registered through the panel's own send and every second
 // one cancelled by a registered 110751: the time of the store's listing
 // (every row re-verified through its hashes) and of the painted list in the
-// panel window, both on the main thread. "--pedidos=N" sets N (1000).
+// panel window, both on the main thread: wall time and the process's CPU
+// time (steadier on a shared machine). "--pedidos=N" sets N (1000).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <gtest/gtest.h>
 
 #include "econf/PainelEConfFireDAC.h"
@@ -18,6 +20,13 @@ namespace {
 
 int GPedidos = 1000;
 constexpr int Rodadas = 5;
+
+// The process's CPU time so far, in ms.
+double CPUms() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 
 double Mediana(QList<double> v) {
     std::sort(v.begin(), v.end());
@@ -62,12 +71,14 @@ TEST_F(BenchPainelEConf, ListagemEListaPintada) {
     const double segundosPreparo = preparo.elapsed() / 1000.0;
 
     TPainelEConfFireDAC painel(FConexao, FContexto);
-    QList<double> listagem;
+    QList<double> listagem, cpuListagem;
     for (int r = 0; r < Rodadas; ++r) {
         QElapsedTimer t;
         t.start();
+        const double cpu = CPUms();
         const QList<TResumoPainelEConf> linhas = painel.Listar();
         listagem.append(t.nsecsElapsed() / 1e6);
+        cpuListagem.append(CPUms() - cpu);
         ASSERT_EQ(linhas.size(), GPedidos);
         int canceladas = 0;
         for (const TResumoPainelEConf& l : linhas) {
@@ -79,7 +90,7 @@ TEST_F(BenchPainelEConf, ListagemEListaPintada) {
     }
 
     // The window as the operator gets it (as Exibir does: listed and filled, then shown) and painted.
-    QList<double> pintura;
+    QList<double> pintura, cpuPintura;
     for (int r = 0; r < Rodadas; ++r) {
         TFrmPainelEConf tela(
             nullptr, [&painel] { return painel.Listar(); }, [](const QString&, bool) { return QString(); }, {},
@@ -88,11 +99,13 @@ TEST_F(BenchPainelEConf, ListagemEListaPintada) {
         tela.resize(1024, 700);
         QElapsedTimer t;
         t.start();
+        const double cpu = CPUms();
         tela.Atualizar();
         tela.show();
         tela.repaint();
         QApplication::processEvents();
         pintura.append(t.nsecsElapsed() / 1e6);
+        cpuPintura.append(CPUms() - cpu);
         ASSERT_EQ(tela.EventosConciliacao->topLevelItemCount(), GPedidos);
     }
 
@@ -104,6 +117,8 @@ TEST_F(BenchPainelEConf, ListagemEListaPintada) {
                 l / GPedidos);
     std::printf("lista pintada (Listar + preencher + pintar): mediana %.1f ms de %d, %.3f ms por linha\n", p, Rodadas,
                 p / GPedidos);
+    std::printf("tempo de CPU (mediana): Listar %.1f ms, lista pintada %.1f ms\n", Mediana(cpuListagem),
+                Mediana(cpuPintura));
 }
 
 } // namespace

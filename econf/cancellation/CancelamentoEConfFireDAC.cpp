@@ -90,18 +90,17 @@ void TRegistroCancelamentoEConfFireDAC::ConferirOriginal(const TPedidoCancelamen
 
 TCancelamentoEConfLido TRegistroCancelamentoEConfFireDAC::LerCancelamento(TTransacao& tx, const QString& id) {
     TLeituraUnicaPedidosEConf::TMemo* memo = TLeituraUnicaPedidosEConf::Memo(tx);
-    if (const std::any* lido = TLeituraUnicaPedidosEConf::Cancelamento(memo, id)) {
+    if (const std::any* lido = TLeituraUnicaPedidosEConf::Lido(memo, "TB_PDV_ECONF_CANCELAMENTO", id)) {
         const auto& r = std::any_cast<const TCancelamentoEConfLido&>(*lido);
         ConferirOriginal(r.Preparado.Pedido, r.Original);
         return r;
     }
     TCancelamentoEConfLido r = LerCancelamentoConferido(tx, id);
-    TLeituraUnicaPedidosEConf::GuardarCancelamento(memo, id, r);
+    TLeituraUnicaPedidosEConf::Guardar(memo, "TB_PDV_ECONF_CANCELAMENTO", id, r);
     return r;
 }
 
-TCancelamentoEConfLido TRegistroCancelamentoEConfFireDAC::LerCancelamentoConferido(TTransacao& tx,
-                                                                                 const QString& id) {
+TCancelamentoEConfLido TRegistroCancelamentoEConfFireDAC::LerCancelamentoConferido(TTransacao& tx, const QString& id) {
     const auto l = tx.ConsultarRegistro(
         QStringLiteral("select ID_PEDIDO, ID_TENTATIVA, ID_RECUPERACAO, CHAVE, AMBIENTE, SEQUENCIA, DATA_EVENTO, "
                        "DADOS_PEDIDO, HASH_PEDIDO, HASH_SOLICITACAO, DADOS_RESULTADO, HASH_RESULTADO, "

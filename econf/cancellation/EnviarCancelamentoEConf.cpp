@@ -2,6 +2,7 @@
 
 #include "econf/journal/EnviarEConf.h"
 #include "foundation/core/Excecao.h"
+#include "foundation/core/PontoFalha.h"
 
 namespace Kestro::PDV::Fiscal {
 
@@ -27,6 +28,7 @@ TResultadoCancelamentoEConf TEnviarCancelamentoEConf::Executar(const QString& id
         resposta.XML.clear();
         resposta.Erro = TextoFalhaEConf(e);
     }
+    PontoFalha("econf.cancelamento_respondida");
     (void)FRegistro->Capturar(t.ID, resposta.XML, resposta.Erro);
     return FRegistro->Classificar(t.ID, FLeitor.get());
 }

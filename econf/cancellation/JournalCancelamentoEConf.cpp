@@ -175,7 +175,10 @@ TTentativaCancelamentoEConf TJournalCancelamentoEConf::CarregarTentativaNaTransa
 
 TTentativaCancelamentoEConf TJournalCancelamentoEConf::Capturar(const QString& id, const QString& xml,
                                                                 const QString& erro) {
-    return TentativaJournalEConf::Capturar<Tentativas>(FConexao.get(), FReserva, id, xml, erro);
+    const TTentativaCancelamentoEConf r =
+        TentativaJournalEConf::Capturar<Tentativas>(FConexao.get(), FReserva, id, xml, erro);
+    PontoFalha("econf.cancelamento_capturada");
+    return r;
 }
 
 TResultadoCancelamentoEConf TJournalCancelamentoEConf::Classificar(const QString& id,

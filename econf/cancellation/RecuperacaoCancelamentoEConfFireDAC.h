@@ -3,8 +3,9 @@
 // unknown, duplicate or interrupted: a classified query proving exactly the
 // reserved cancellation registered is written once as a recovery and moves
 // the cancellation to REGISTRADO or SEM_VINCULO; a registration already
-// known is confirmed or upgraded, never contradicted or downgraded. The flow
-// is the recovery's port over the query journal, this store and the
+// known is confirmed or upgraded, never contradicted or downgraded
+// ("Recuperacao do cancelamento EConf nao pode rebaixar registro vinculado").
+// The flow is the recovery's port over the query journal, this store and the
 // cancellation journal.
 //
 // Thread: main; a connection of the caller's own.
@@ -13,44 +14,36 @@
 #include "econf/cancellation/CancelamentoEConf.h"
 #include "econf/cancellation/ConsultaCancelamentoEConfFireDAC.h"
 #include "econf/cancellation/JournalCancelamentoEConf.h"
+#include "econf/journal/RecuperacaoJournalEConf.h"
 
 namespace Kestro::PDV::Fiscal {
 
-class TRecuperacaoCancelamentoEConfFireDAC {
-public:
-    // EArgumentNilException "Conexao".
-    TRecuperacaoCancelamentoEConfFireDAC(std::shared_ptr<BancoDados::TConexao> conexao,
-                                         std::shared_ptr<IValidadorPedidoEConf> original,
-                                         std::shared_ptr<IValidadorPedidoCancelamentoEConf> validador);
-    TRecuperacaoCancelamentoEConf Carregar(const QString& id);
-    // A query already applied gives its recovery back; "Recuperacao do
-    // cancelamento EConf nao pode rebaixar registro vinculado" and the other
-    // refusals write nothing.
-    TRecuperacaoCancelamentoEConf Aplicar(const QString& idConsulta);
+// The recoveries of event 110751: a proven query moves the cancellation.
+struct TRecuperacoesCancelamentoEConf {
+    using Recuperacao = TRecuperacaoCancelamentoEConf;
+    using Consulta = TConsultaCancelamentoEConf;
+    using Situacao = TSituacaoCancelamentoEConf;
+    using Origem = TJournalCancelamentoEConf;
+    using Consultas = TConsultaCancelamentoEConfFireDAC;
+    using Porta = IFluxoRecuperacaoCancelamentoEConf;
+    using ValidadorXML = IValidadorXMLCancelamentoEConf;
+    using Leitor = ILeitorConsultaCancelamentoEConf;
+    static constexpr const char* Tabela = "TB_PDV_ECONF_CAN_RECUPERACAO";
+    static constexpr const char* TabelaOrigem = "TB_PDV_ECONF_CANCELAMENTO";
+    static constexpr const char* ColunaOrigem = "ID_CANCELAMENTO";
+    static constexpr const char* ColunaRecuperacao = "ID_RECUPERACAO_CANCELAMENTO";
+    static constexpr auto IDOrigemConsulta = &TConsultaCancelamentoEConf::IDCancelamento;
+    static inline const QString Nome = QStringLiteral("Recuperacao do cancelamento EConf");
 
-private:
-    std::shared_ptr<BancoDados::TConexao> FConexao;
-    TJournalCancelamentoEConf FOrigem;
-    TConsultaCancelamentoEConfFireDAC FConsultas;
+    // Loading the attempt in a writing transaction locks the original
+    // request and the cancellation.
+    static void Travar(Origem& origem, BancoDados::TTransacao& tx, const Consulta& consulta);
+    static QString Pedido(const TTentativaCancelamentoEConf& t);
+    static Recuperacao Ler(BancoDados::TTransacao& tx, const QString& id, const TTentativaCancelamentoEConf& t);
 };
 
-class TFluxoRecuperacaoCancelamentoEConf final : public IFluxoRecuperacaoCancelamentoEConf {
-public:
-    TFluxoRecuperacaoCancelamentoEConf(std::shared_ptr<BancoDados::TConexao> conexao,
-                                       std::shared_ptr<IValidadorPedidoEConf> original,
-                                       std::shared_ptr<IValidadorPedidoCancelamentoEConf> validador);
-    TConsultaCancelamentoEConf Iniciar(const QString& idTentativa, const QString& idConsulta,
-                                       IValidadorXMLCancelamentoEConf* validador) override;
-    TConsultaCancelamentoEConf Carregar(const QString& id) override;
-    TConsultaCancelamentoEConf Capturar(const QString& id, const QString& xml, const QString& erro) override;
-    TConsultaCancelamentoEConf Classificar(const QString& id, ILeitorConsultaCancelamentoEConf* leitor) override;
-    TRecuperacaoCancelamentoEConf Aplicar(const QString& idConsulta) override;
-    TSituacaoCancelamentoEConf Situacao(const QString& idTentativa) override;
-
-private:
-    TConsultaCancelamentoEConfFireDAC FConsultas;
-    TRecuperacaoCancelamentoEConfFireDAC FRecuperacoes;
-    TJournalCancelamentoEConf FOrigem;
-};
+// (conexao, original, validador): EArgumentNilException "Conexao".
+using TRecuperacaoCancelamentoEConfFireDAC = TRecuperacoesJournalEConf<TRecuperacoesCancelamentoEConf>;
+using TFluxoRecuperacaoCancelamentoEConf = TFluxoRecuperacaoJournalEConf<TRecuperacoesCancelamentoEConf>;
 
 } // namespace Kestro::PDV::Fiscal

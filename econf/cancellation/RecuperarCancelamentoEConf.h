@@ -17,6 +17,7 @@ struct TConsultaCancelamentoEConfTipos {
     using Leitor = ILeitorConsultaCancelamentoEConf;
     using Consulta = TConsultaCancelamentoEConf;
     using Resultado = TResultadoRecuperacaoCancelamentoEConf;
+    static constexpr const char* PontoRespondida = "econf.cancelamento_consulta_respondida";
 };
 
 using TRecuperarCancelamentoEConf = TRecuperarConsultaEConf<TConsultaCancelamentoEConfTipos>;

@@ -9,15 +9,19 @@
 //   IDOrigemConsulta, IDOrigemTentativa                     member pointers
 //   IdentificadorSemEspacos                                 a stricter id
 //   Travar(origem, tx, idOrigem), Pedido(tentativa), Conferir(pedido, retorno)
+//   PontoIniciada, PontoCapturada                           the crash points
+// TConsultasJournalEConf<T> is the store of one event's queries over them.
 //
 // Thread: the caller's; a connection of the caller's own.
 #include <QString>
+#include <memory>
 
 #include "econf/CamposJournalEConf.h"
 #include "econf/EConf.h"
 #include "econf/EConfJSON.h"
 #include "econf/TransacaoEConf.h"
 #include "foundation/core/Excecao.h"
+#include "foundation/core/PontoFalha.h"
 #include "foundation/startup/DadosTerminal.h"
 
 namespace Kestro::PDV::Fiscal::ConsultaJournalEConf {
@@ -102,6 +106,7 @@ typename T::Consulta Iniciar(BancoDados::TConexao* conexao, typename T::Origem& 
                     {{"ID", idConsulta}, {"O", t.*T::IDOrigemTentativa}, {"T", t.ID}, {"H", t.Preparado.Hash}});
         r = Ler<T>(tx, origem, idConsulta);
     });
+    PontoFalha(T::PontoIniciada);
     return r;
 }
 
@@ -151,6 +156,7 @@ typename T::Consulta Capturar(BancoDados::TConexao* conexao, typename T::Origem&
             throw Erro(T::Nome + QStringLiteral(" mudou durante captura"));
         r = Ler<T>(tx, origem, id);
     });
+    PontoFalha(T::PontoCapturada);
     return r;
 }
 
@@ -199,3 +205,48 @@ typename T::Consulta Classificar(BancoDados::TConexao* conexao, typename T::Orig
 }
 
 } // namespace Kestro::PDV::Fiscal::ConsultaJournalEConf
+
+namespace Kestro::PDV::Fiscal {
+
+// The queries of one event's send attempts, each step its own transaction
+// over the event's attempt journal `T::Origem` (built from the connection and
+// the validators given).
+template <class T>
+class TConsultasJournalEConf {
+public:
+    // EArgumentNilException "Conexao".
+    template <class... V>
+    explicit TConsultasJournalEConf(std::shared_ptr<BancoDados::TConexao> conexao, V... validadores)
+        : FConexao(JournalEConf::ExigirConexao(std::move(conexao))), FOrigem(FConexao, std::move(validadores)...) {}
+
+    // EArgumentException "Identificador da <consulta> obrigatorio, ate 36
+    // caracteres"; "<Consulta> ja iniciada ou pendente; recuperar evidencia
+    // antes de outra consulta".
+    typename T::Consulta Iniciar(const QString& idTentativa, const QString& idConsulta,
+                                 typename T::ValidadorXML* validador) {
+        return ConsultaJournalEConf::Iniciar<T>(FConexao.get(), FOrigem, idTentativa, idConsulta, validador);
+    }
+    typename T::Consulta Carregar(const QString& id) {
+        return ConsultaJournalEConf::Carregar<T>(FConexao.get(), FOrigem, id);
+    }
+    // EInvalidOpException "Consulta composta EConf exige transacao ativa" or
+    // "... exige snapshot ou escrita com bloqueio"; a writing one locks the origin.
+    typename T::Consulta CarregarNaTransacao(BancoDados::TTransacao& tx, const QString& id) {
+        return ConsultaJournalEConf::CarregarNaTransacao<T>(tx, FOrigem, id);
+    }
+    // The same answer again is harmless; another "<Consulta> ja possui outra resposta preservada".
+    typename T::Consulta Capturar(const QString& id, const QString& xml, const QString& erro) {
+        return ConsultaJournalEConf::Capturar<T>(FConexao.get(), FOrigem, id, xml, erro);
+    }
+    // EArgumentException "<Consulta> nao comprova rejeicao ou autoriza
+    // reenvio" for a reader that answers a rejection or a duplicate.
+    typename T::Consulta Classificar(const QString& id, typename T::Leitor* leitor) {
+        return ConsultaJournalEConf::Classificar<T>(FConexao.get(), FOrigem, id, leitor);
+    }
+
+private:
+    std::shared_ptr<BancoDados::TConexao> FConexao;
+    typename T::Origem FOrigem;
+};
+
+} // namespace Kestro::PDV::Fiscal

@@ -88,8 +88,7 @@ public:
 struct TLeituraUnicaPedidosEConf::TMemo {
     const TTransacao* Transacao = nullptr;
     QHash<QString, TPedidoLido> Pedidos;
-    QHash<QString, TentativaJournalEConf::TLida<TTentativaEConf>> Tentativas;
-    QHash<QString, std::any> Cancelamentos;
+    QHash<QString, std::any> Lidos; // by table and ID
 };
 
 namespace {
@@ -114,14 +113,18 @@ TLeituraUnicaPedidosEConf::~TLeituraUnicaPedidosEConf() {
 
 TLeituraUnicaPedidosEConf::TMemo* TLeituraUnicaPedidosEConf::Memo(const TTransacao& tx) { return MemoDa(tx); }
 
-const std::any* TLeituraUnicaPedidosEConf::Cancelamento(TMemo* memo, const QString& id) {
+namespace {
+QString ChaveLido(const char* tabela, const QString& id) { return QLatin1String(tabela) + u'/' + id; }
+} // namespace
+
+const std::any* TLeituraUnicaPedidosEConf::Lido(TMemo* memo, const char* tabela, const QString& id) {
     if (memo == nullptr) return nullptr;
-    const auto lido = memo->Cancelamentos.constFind(id);
-    return lido == memo->Cancelamentos.cend() ? nullptr : &*lido;
+    const auto lido = memo->Lidos.constFind(ChaveLido(tabela, id));
+    return lido == memo->Lidos.cend() ? nullptr : &*lido;
 }
 
-void TLeituraUnicaPedidosEConf::GuardarCancelamento(TMemo* memo, const QString& id, std::any lido) {
-    if (memo != nullptr) memo->Cancelamentos.insert(id, std::move(lido));
+void TLeituraUnicaPedidosEConf::Guardar(TMemo* memo, const char* tabela, const QString& id, std::any lido) {
+    if (memo != nullptr) memo->Lidos.insert(ChaveLido(tabela, id), std::move(lido));
 }
 
 TRecebimentoPersistidoSC LerRecebimentoComprovadoEConf(TTransacao& tx, const QString& pagamento,
@@ -438,17 +441,7 @@ struct TTentativasEConf {
 } // namespace
 
 TOperacoesEConf::TTentativaLida TOperacoesEConf::LerTentativa(TTransacao& tx, const QString& id) {
-    TLeituraUnicaPedidosEConf::TMemo* memo = MemoDa(tx);
-    if (memo != nullptr) {
-        const auto lida = memo->Tentativas.constFind(id);
-        if (lida != memo->Tentativas.cend()) {
-            FValidador.Validar(lida->Tentativa.Preparado.Pedido);
-            return *lida;
-        }
-    }
-    TTentativaLida r = TentativaJournalEConf::LerTentativa<TTentativasEConf>(tx, *this, id);
-    if (memo != nullptr) memo->Tentativas.insert(id, r);
-    return r;
+    return TentativaJournalEConf::LerTentativa<TTentativasEConf>(tx, *this, id);
 }
 
 TResultadoEConf TOperacoesEConf::LerResultado(TTransacao& tx, const QString& id) {
@@ -623,7 +616,9 @@ TTentativaEConf TRegistroEConfFireDAC::CarregarTentativaNaTransacao(TTransacao& 
 
 TTentativaEConf TRegistroEConfFireDAC::CapturarRetorno(const QString& id, const QString& xml, const QString& erro) {
     TOperacoesEConf op(FConexao, *FValidador);
-    return TentativaJournalEConf::Capturar<TTentativasEConf>(FConexao.get(), op, id, xml, erro);
+    const TTentativaEConf r = TentativaJournalEConf::Capturar<TTentativasEConf>(FConexao.get(), op, id, xml, erro);
+    PontoFalha("econf.capturada");
+    return r;
 }
 
 TResultadoEConf TRegistroEConfFireDAC::ClassificarRetorno(const QString& idTentativa, ILeitorRetornoEConf* leitor) {

@@ -29,9 +29,9 @@ namespace Kestro::PDV::Fiscal {
 [[nodiscard]] TRecebimentoPersistidoSC LerRecebimentoComprovadoEConf(BancoDados::TTransacao& tx,
                                                                      const QString& pagamento, const QString& semDia);
 
-// While alive, a read-only snapshot `tx` checks each request's and each send
-// attempt's stored evidence once: a listing reaches the same rows through
-// several loaders. Each loader still runs its own validator; elsewhere (any
+// While alive, a read-only snapshot `tx` checks each request's, each send
+// attempt's and each result's stored evidence once, of either event: a
+// listing reaches the same rows through several loaders. Each loader still runs its own validator; elsewhere (any
 // other transaction) it does nothing.
 class TLeituraUnicaPedidosEConf {
 public:
@@ -43,9 +43,9 @@ public:
     struct TMemo;
     // The scope's memo of `tx`, or null.
     static TMemo* Memo(const BancoDados::TTransacao& tx);
-    // A cancellation request already checked in `memo`'s snapshot, or null.
-    static const std::any* Cancelamento(TMemo* memo, const QString& id);
-    static void GuardarCancelamento(TMemo* memo, const QString& id, std::any lido);
+    // A row of table `tabela` already checked in `memo`'s snapshot, or null.
+    static const std::any* Lido(TMemo* memo, const char* tabela, const QString& id);
+    static void Guardar(TMemo* memo, const char* tabela, const QString& id, std::any lido);
 
 private:
     std::unique_ptr<TMemo> FMemo;

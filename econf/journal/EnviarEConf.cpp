@@ -1,6 +1,7 @@
 #include "econf/journal/EnviarEConf.h"
 
 #include "foundation/core/Excecao.h"
+#include "foundation/core/PontoFalha.h"
 
 namespace Kestro::PDV::Fiscal {
 
@@ -25,6 +26,7 @@ TResultadoEConf TEnviarEConf::Executar(const QString& idPedido, const QString& i
         resposta.XML.clear();
         resposta.Erro = TextoFalhaEConf(e);
     }
+    PontoFalha("econf.respondida");
     (void)FRegistro->CapturarRetorno(tentativa.ID, resposta.XML, resposta.Erro);
     return FRegistro->ClassificarRetorno(tentativa.ID, FLeitor.get());
 }

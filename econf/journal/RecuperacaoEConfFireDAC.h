@@ -3,8 +3,9 @@
 // duplicate or interrupted: a classified query that proves exactly the
 // reserved event registered is written once as a recovery and moves the
 // request to REGISTRADO or SEM_VINCULO; a registration already known is
-// confirmed or upgraded, never contradicted or downgraded. The recovery
-// flow is its port over the query journal, this store and the request store.
+// confirmed or upgraded, never contradicted or downgraded ("Recuperacao EConf
+// nao pode rebaixar registro vinculado"). The recovery flow is its port over
+// the query journal, this store and the request store.
 //
 // Thread: main; a connection of the caller's own.
 #include <memory>
@@ -12,44 +13,35 @@
 #include "econf/EConf.h"
 #include "econf/journal/ConsultaEConfFireDAC.h"
 #include "econf/journal/EConfFireDAC.h"
+#include "econf/journal/RecuperacaoJournalEConf.h"
 
 namespace Kestro::PDV::Fiscal {
 
-class TRecuperacaoEConfFireDAC {
-public:
-    // EArgumentNilException "Conexao".
-    TRecuperacaoEConfFireDAC(std::shared_ptr<BancoDados::TConexao> conexao,
-                             std::shared_ptr<IValidadorPedidoEConf> validador);
-    TRecuperacaoEConf Carregar(const QString& id);
-    // "Consulta EConf ainda nao comprova registro para recuperar", "Situacao
-    // fiscal EConf exige conciliacao propria antes de recuperar", "Protocolo
-    // da consulta EConf diverge do registro preservado", "Recuperacao EConf
-    // nao pode rebaixar registro vinculado"; a query already applied gives
-    // its recovery back.
-    TRecuperacaoEConf Aplicar(const QString& idConsulta);
+// The recoveries of event 110750: a proven query moves the request.
+struct TRecuperacoesEConf {
+    using Recuperacao = TRecuperacaoEConf;
+    using Consulta = TConsultaEConf;
+    using Situacao = TSituacaoEConf;
+    using Origem = TRegistroEConfFireDAC;
+    using Consultas = TRegistroConsultaEConfFireDAC;
+    using Porta = IFluxoRecuperacaoEConf;
+    using ValidadorXML = IValidadorXMLEConf;
+    using Leitor = ILeitorConsultaEConf;
+    static constexpr const char* Tabela = "TB_PDV_ECONF_RECUPERACAO";
+    static constexpr const char* TabelaOrigem = "TB_PDV_ECONF_PEDIDO";
+    static constexpr const char* ColunaOrigem = "ID_PEDIDO";
+    static constexpr const char* ColunaRecuperacao = "ID_RECUPERACAO";
+    static constexpr auto IDOrigemConsulta = &TConsultaEConf::IDPedido;
+    static inline const QString Nome = QStringLiteral("Recuperacao EConf");
 
-private:
-    std::shared_ptr<BancoDados::TConexao> FConexao;
-    TRegistroEConfFireDAC FOrigem;
-    TRegistroConsultaEConfFireDAC FConsultas;
+    // Writing the request's row locks it against a concurrent send or query.
+    static void Travar(Origem& origem, BancoDados::TTransacao& tx, const Consulta& consulta);
+    static QString Pedido(const TTentativaEConf& t);
+    static Recuperacao Ler(BancoDados::TTransacao& tx, const QString& id, const TTentativaEConf& t);
 };
 
-class TFluxoRecuperacaoEConfFireDAC final : public IFluxoRecuperacaoEConf {
-public:
-    TFluxoRecuperacaoEConfFireDAC(std::shared_ptr<BancoDados::TConexao> conexao,
-                                  std::shared_ptr<IValidadorPedidoEConf> validador);
-    TConsultaEConf Iniciar(const QString& idTentativa, const QString& idConsulta,
-                           IValidadorXMLEConf* validador) override;
-    TConsultaEConf Carregar(const QString& id) override;
-    TConsultaEConf Capturar(const QString& id, const QString& xml, const QString& erro) override;
-    TConsultaEConf Classificar(const QString& id, ILeitorConsultaEConf* leitor) override;
-    TRecuperacaoEConf Aplicar(const QString& idConsulta) override;
-    TSituacaoEConf Situacao(const QString& idTentativa) override;
-
-private:
-    TRegistroConsultaEConfFireDAC FConsultas;
-    TRecuperacaoEConfFireDAC FRecuperacoes;
-    TRegistroEConfFireDAC FOrigem;
-};
+// (conexao, validador): EArgumentNilException "Conexao".
+using TRecuperacaoEConfFireDAC = TRecuperacoesJournalEConf<TRecuperacoesEConf>;
+using TFluxoRecuperacaoEConfFireDAC = TFluxoRecuperacaoJournalEConf<TRecuperacoesEConf>;
 
 } // namespace Kestro::PDV::Fiscal

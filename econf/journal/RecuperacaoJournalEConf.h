@@ -9,10 +9,14 @@
 //   Nome ("Recuperacao …")                              the texts
 //   IDOrigemConsulta                                    a member pointer
 //   Travar(origem, tx, consulta), Pedido(tentativa), Ler(tx, id, tentativa)
+// TRecuperacoesJournalEConf<T> is the store of one event's recoveries; with
+// Porta (the recovery flow's port), Situacao, ValidadorXML and Leitor named
+// too, TFluxoRecuperacaoJournalEConf<T> is its flow.
 //
 // Thread: the caller's; a connection of the caller's own.
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 #include "econf/CamposJournalEConf.h"
 #include "econf/EConf.h"
@@ -101,3 +105,67 @@ typename T::Recuperacao Aplicar(BancoDados::TConexao* conexao, typename T::Orige
 }
 
 } // namespace Kestro::PDV::Fiscal::RecuperacaoJournalEConf
+
+namespace Kestro::PDV::Fiscal {
+
+// The recoveries of one event, over its attempt journal `T::Origem` and its
+// query journal `T::Consultas`, both built from the connection and the
+// validators given.
+template <class T>
+class TRecuperacoesJournalEConf {
+public:
+    // EArgumentNilException "Conexao".
+    template <class... V>
+    explicit TRecuperacoesJournalEConf(std::shared_ptr<BancoDados::TConexao> conexao, V... validadores)
+        : FConexao(JournalEConf::ExigirConexao(std::move(conexao))), FOrigem(FConexao, validadores...),
+          FConsultas(FConexao, validadores...) {}
+
+    typename T::Recuperacao Carregar(const QString& id) {
+        return RecuperacaoJournalEConf::Carregar<T>(FConexao.get(), FOrigem, id);
+    }
+    // A query already applied gives its recovery back; "Consulta EConf ainda
+    // nao comprova registro para recuperar", "Situacao fiscal EConf exige
+    // conciliacao propria antes de recuperar", "Protocolo da consulta EConf
+    // diverge do registro preservado", "<Recuperacao> nao pode rebaixar
+    // registro vinculado" write nothing.
+    typename T::Recuperacao Aplicar(const QString& idConsulta) {
+        return RecuperacaoJournalEConf::Aplicar<T>(FConexao.get(), FOrigem, FConsultas, idConsulta);
+    }
+
+private:
+    std::shared_ptr<BancoDados::TConexao> FConexao;
+    typename T::Origem FOrigem;
+    typename T::Consultas FConsultas;
+};
+
+// The recovery flow's port over the event's query journal, its recovery
+// store and its attempt journal.
+template <class T>
+class TFluxoRecuperacaoJournalEConf final : public T::Porta {
+public:
+    template <class... V>
+    explicit TFluxoRecuperacaoJournalEConf(const std::shared_ptr<BancoDados::TConexao>& conexao, V... validadores)
+        : FConsultas(conexao, validadores...), FRecuperacoes(conexao, validadores...),
+          FOrigem(conexao, validadores...) {}
+
+    typename T::Consulta Iniciar(const QString& idTentativa, const QString& idConsulta,
+                                 typename T::ValidadorXML* validador) override {
+        return FConsultas.Iniciar(idTentativa, idConsulta, validador);
+    }
+    typename T::Consulta Carregar(const QString& id) override { return FConsultas.Carregar(id); }
+    typename T::Consulta Capturar(const QString& id, const QString& xml, const QString& erro) override {
+        return FConsultas.Capturar(id, xml, erro);
+    }
+    typename T::Consulta Classificar(const QString& id, typename T::Leitor* leitor) override {
+        return FConsultas.Classificar(id, leitor);
+    }
+    typename T::Recuperacao Aplicar(const QString& idConsulta) override { return FRecuperacoes.Aplicar(idConsulta); }
+    typename T::Situacao Situacao(const QString& idTentativa) override { return FOrigem.CarregarSituacao(idTentativa); }
+
+private:
+    typename T::Consultas FConsultas;
+    TRecuperacoesJournalEConf<T> FRecuperacoes;
+    typename T::Origem FOrigem;
+};
+
+} // namespace Kestro::PDV::Fiscal

@@ -13,11 +13,13 @@
 #include "econf/EConf.h"
 #include "econf/journal/EnviarEConf.h"
 #include "foundation/core/Excecao.h"
+#include "foundation/core/PontoFalha.h"
 
 namespace Kestro::PDV::Fiscal {
 
 // `T` names the event's records and ports: Fluxo, Gateway, Validador,
-// Leitor, Consulta and Resultado.
+// Leitor, Consulta and Resultado; PontoRespondida, the crash point after the
+// authority answered.
 template <class T>
 class TRecuperarConsultaEConf {
 public:
@@ -41,6 +43,7 @@ public:
             resposta.XML.clear();
             resposta.Erro = TextoFalhaEConf(e);
         }
+        PontoFalha(T::PontoRespondida);
         return ConcluirConsulta(FRegistro->Capturar(consulta.ID, resposta.XML, resposta.Erro));
     }
 
@@ -86,6 +89,7 @@ struct TConsultaRegistroEConf {
     using Leitor = ILeitorConsultaEConf;
     using Consulta = TConsultaEConf;
     using Resultado = TResultadoRecuperacaoEConf;
+    static constexpr const char* PontoRespondida = "econf.consulta_respondida";
 };
 
 using TRecuperarEConf = TRecuperarConsultaEConf<TConsultaRegistroEConf>;

@@ -15,11 +15,13 @@
 //
 // Thread: the caller's; a connection of the caller's own.
 #include <QString>
+#include <any>
 
 #include "econf/CamposJournalEConf.h"
 #include "econf/EConf.h"
 #include "econf/EConfJSON.h"
 #include "econf/TransacaoEConf.h"
+#include "econf/journal/EConfFireDAC.h"
 #include "foundation/core/Excecao.h"
 #include "foundation/startup/DadosTerminal.h"
 #include "nfce/regularization/ReenvioAposAusencia.h"
@@ -45,8 +47,8 @@ using JournalEConf::Serial;
 using JournalEConf::TextoOuVazio;
 
 template <class T>
-TLida<typename T::Tentativa> LerTentativa(BancoDados::TTransacao& tx, typename T::Contexto& contexto,
-                                          const QString& id) {
+TLida<typename T::Tentativa> LerTentativaConferida(BancoDados::TTransacao& tx, typename T::Contexto& contexto,
+                                                   const QString& id) {
     using Infraestrutura::EDatabaseError;
     const TTextos& m = T::Textos;
     const auto l = tx.ConsultarRegistro(
@@ -93,8 +95,25 @@ TLida<typename T::Tentativa> LerTentativa(BancoDados::TTransacao& tx, typename T
     return r;
 }
 
+// Within a TLeituraUnicaPedidosEConf snapshot an attempt is checked once; a
+// later read passes the origin through this loader's own validator again.
 template <class T>
-typename T::Resultado LerResultado(BancoDados::TTransacao& tx, typename T::Contexto& contexto, const QString& id) {
+TLida<typename T::Tentativa> LerTentativa(BancoDados::TTransacao& tx, typename T::Contexto& contexto,
+                                          const QString& id) {
+    TLeituraUnicaPedidosEConf::TMemo* memo = TLeituraUnicaPedidosEConf::Memo(tx);
+    if (const std::any* lido = TLeituraUnicaPedidosEConf::Lido(memo, T::TabelaTentativa, id)) {
+        const auto& r = std::any_cast<const TLida<typename T::Tentativa>&>(*lido);
+        (void)T::CarregarXML(contexto, tx, r.Tentativa.*T::IDOrigem);
+        return r;
+    }
+    TLida<typename T::Tentativa> r = LerTentativaConferida<T>(tx, contexto, id);
+    TLeituraUnicaPedidosEConf::Guardar(memo, T::TabelaTentativa, id, r);
+    return r;
+}
+
+template <class T>
+typename T::Resultado LerResultadoConferido(BancoDados::TTransacao& tx, typename T::Contexto& contexto,
+                                            const QString& id) {
     using Infraestrutura::EDatabaseError;
     const TTextos& m = T::Textos;
     typename T::Resultado r;
@@ -114,6 +133,19 @@ typename T::Resultado LerResultado(BancoDados::TTransacao& tx, typename T::Conte
     if (l->Texto("CLASSIFICACAO") != TipoRetornoEConfParaEstado(r.Retorno.Tipo))
         throw EDatabaseError(m.ClassificacaoDivergente);
     r.ConciliadoEm = Serial(*l, "CONCILIADO_EM");
+    return r;
+}
+
+// As LerTentativa: checked once within a snapshot.
+template <class T>
+typename T::Resultado LerResultado(BancoDados::TTransacao& tx, typename T::Contexto& contexto, const QString& id) {
+    TLeituraUnicaPedidosEConf::TMemo* memo = TLeituraUnicaPedidosEConf::Memo(tx);
+    if (const std::any* lido = TLeituraUnicaPedidosEConf::Lido(memo, T::TabelaResultado, id)) {
+        (void)LerTentativa<T>(tx, contexto, id);
+        return std::any_cast<const typename T::Resultado&>(*lido);
+    }
+    typename T::Resultado r = LerResultadoConferido<T>(tx, contexto, id);
+    TLeituraUnicaPedidosEConf::Guardar(memo, T::TabelaResultado, id, r);
     return r;
 }
 

@@ -18,23 +18,22 @@ namespace {
 
 std::string S(const QString& t) { return t.toStdString(); }
 
-// Runs the helper until it announces the point (or `pronto` says so) and kills it there.
-void MatarAuxiliar(const BancoDados::TParametrosConexao& p, const QString& base, const QString& id, const char* marco,
-                   const std::function<bool(const QByteArray&)>& pronto) {
+// Runs the helper's road until `pronto` (asked with what it printed) says so, and kills it there.
+void MatarQuando(const BancoDados::TParametrosConexao& p, const QString& base, const QString& id, const char* caminho,
+                 const std::function<bool(const QByteArray&)>& pronto) {
     qputenv("KESTRO_TESTE_SENHA_BANCO", p.Senha.toUtf8());
     bool morto = false;
     const QByteArray saida = Kestro::Teste::MatarQuando(
-        QStringLiteral("kestro_econf_interrompido"), {p.Banco, base, id, QString::fromLatin1(marco)},
-        pronto ? pronto : [](const QByteArray& s) { return s.contains("MARCO"); }, &morto);
+        QStringLiteral("kestro_econf_interrompido"), {p.Banco, base, id, QString::fromLatin1(caminho)}, pronto, &morto);
     qunsetenv("KESTRO_TESTE_SENHA_BANCO");
     ASSERT_TRUE(morto) << saida.toStdString();
 }
 
-// Runs the helper's send until it passes the named crash point.
-void MatarNoPonto(const BancoDados::TParametrosConexao& p, const QString& base, const QString& id, const char* marco,
+// Runs the helper's road until it passes the named crash point.
+void MatarNoPonto(const BancoDados::TParametrosConexao& p, const QString& base, const QString& id, const char* caminho,
                   const char* ponto) {
     const Kestro::Teste::TExecucaoArmada r = Kestro::Teste::ExecutarComPontoFalha(
-        QStringLiteral("kestro_econf_interrompido"), {p.Banco, base, id, QString::fromLatin1(marco)},
+        QStringLiteral("kestro_econf_interrompido"), {p.Banco, base, id, QString::fromLatin1(caminho)},
         QString::fromLatin1(ponto), {QStringLiteral("KESTRO_TESTE_SENHA_BANCO=") + p.Senha});
     ASSERT_TRUE(r.Morto) << r.Saida.toStdString() << r.Pontos.join(u' ').toStdString();
 }
@@ -42,7 +41,7 @@ void MatarNoPonto(const BancoDados::TParametrosConexao& p, const QString& base, 
 // What the resend tests need of either event.
 struct TDadosReenvio {
     int Tipo;
-    const char *Tentativas, *Consultas, *PontoEnvio, *PontoReenvio, *Recusa, *Marco;
+    const char *Tentativas, *Consultas, *PontoEnvio, *PontoReenvio, *Recusa, *Caminho;
 };
 
 class EConfInterrompido : public Teste::FixtureRecuperacaoEConf {
@@ -50,8 +49,11 @@ protected:
     BancoDados::TParametrosConexao ParametrosBanco() const override {
         return Kestro::Teste::ServidorFirebirdTeste().Parametros(FBanco.Caminho());
     }
-    void Matar(const QString& pedido, const char* marco, const std::function<bool(const QByteArray&)>& pronto = {}) {
-        MatarAuxiliar(ParametrosBanco(), Base(), pedido, marco, pronto);
+    void Matar(const QString& pedido, const char* caminho, const char* ponto) {
+        MatarNoPonto(ParametrosBanco(), Base(), pedido, caminho, ponto);
+    }
+    void MatarAposSaida(const QString& pedido, const char* caminho) {
+        MatarQuando(ParametrosBanco(), Base(), pedido, caminho, [&](const QByteArray&) { return Eventos() >= 1; });
     }
     QString EstadoTentativa() { return Valor(QStringLiteral("select ESTADO from TB_PDV_ECONF_TENTATIVA")).ComoTexto(); }
     TResultadoRecuperacaoEConf Consultar(const char* id) {
@@ -64,7 +66,7 @@ protected:
                                            "econf.tentativa",
                                            "econf.reenvio",
                                            "EConf ja possui envio iniciado; conciliar antes de reenviar",
-                                           "nenhum"};
+                                           "envio"};
     QString Preparar() { return Preparado().Pedido.ID; }
     QString EstadoConsultado(const char* consulta) { return Consultar(consulta).Situacao.Estado; }
     TTipoRetornoEConf EnviarDeNovo(const QString& id) {
@@ -74,7 +76,7 @@ protected:
 
 TEST_F(EConfInterrompido, DepoisDaRespostaAntesDaCaptura) {
     const TXMLPreparadoEConf x = Preparado();
-    Matar(x.Pedido.ID, "respondida");
+    Matar(x.Pedido.ID, "envio", "econf.respondida");
     EXPECT_EQ(S(EstadoPedido()), "TRANSMITINDO");
     EXPECT_EQ(S(EstadoTentativa()), "INICIADA");
     EXPECT_EQ(S(Consultar("C1").Situacao.Estado), "REGISTRADO");
@@ -83,7 +85,7 @@ TEST_F(EConfInterrompido, DepoisDaRespostaAntesDaCaptura) {
 
 TEST_F(EConfInterrompido, DepoisDaCapturaAntesDaClassificacao) {
     const TXMLPreparadoEConf x = Preparado();
-    Matar(x.Pedido.ID, "capturada");
+    Matar(x.Pedido.ID, "envio", "econf.capturada");
     EXPECT_EQ(S(EstadoPedido()), "DESCONHECIDO");
     EXPECT_EQ(S(EstadoTentativa()), "CAPTURADA");
     TLeitorRetornoEConfKac leitor(&FNFe);
@@ -97,7 +99,7 @@ TEST_F(EConfInterrompido, DepoisQueOPedidoSaiu) {
     const TXMLPreparadoEConf x = Preparado();
     // Registered by the authority, the answer held back until after the kill.
     FSefaz->Programar(QStringLiteral("evento"), {QStringLiteral("atraso-8000")});
-    Matar(x.Pedido.ID, "nenhum", [&](const QByteArray&) { return Eventos() >= 1; });
+    MatarAposSaida(x.Pedido.ID, "envio");
     EXPECT_EQ(S(EstadoPedido()), "TRANSMITINDO");
     EXPECT_EQ(S(Consultar("C1").Situacao.Estado), "REGISTRADO");
     EXPECT_EQ(Eventos(), 1);
@@ -118,7 +120,7 @@ protected:
 
 TEST_F(EConfConsultaInterrompida, DepoisDoInicio) {
     const TXMLPreparadoEConf x = RespostaPerdida();
-    Matar(x.Pedido.ID, "consulta-iniciada");
+    Matar(x.Pedido.ID, "consulta", "econf.consulta_iniciada");
     EXPECT_RECUSA((void)Recuperacao().Retomar(QStringLiteral("C1")), EInvalidOpException,
                   "Consulta sem resposta capturada; confirmar interrupcao antes de retomar");
     EXPECT_EQ(S(Recuperacao()
@@ -131,7 +133,7 @@ TEST_F(EConfConsultaInterrompida, DepoisDoInicio) {
 
 TEST_F(EConfConsultaInterrompida, DepoisDaCaptura) {
     const TXMLPreparadoEConf x = RespostaPerdida();
-    Matar(x.Pedido.ID, "consulta-capturada");
+    Matar(x.Pedido.ID, "consulta", "econf.consulta_capturada");
     const TResultadoRecuperacaoEConf r = Recuperacao().Retomar(QStringLiteral("C1"));
     EXPECT_EQ(S(r.Situacao.Estado), "REGISTRADO");
     EXPECT_FALSE(r.Recuperacao.ID.isEmpty());
@@ -143,9 +145,12 @@ protected:
     BancoDados::TParametrosConexao ParametrosBanco() const override {
         return Kestro::Teste::ServidorFirebirdTeste().Parametros(FBanco.Caminho());
     }
-    void Matar(const QString& cancelamento, const char* marco,
-               const std::function<bool(const QByteArray&)>& pronto = {}) {
-        MatarAuxiliar(ParametrosBanco(), Base(), cancelamento, marco, pronto);
+    void Matar(const QString& cancelamento, const char* caminho, const char* ponto) {
+        MatarNoPonto(ParametrosBanco(), Base(), cancelamento, caminho, ponto);
+    }
+    void MatarAposSaida(const QString& cancelamento, const char* caminho) {
+        MatarQuando(ParametrosBanco(), Base(), cancelamento, caminho,
+                    [&](const QByteArray&) { return Eventos(110751) >= 1; });
     }
     QString EstadoTentativa() {
         return Valor(QStringLiteral("select ESTADO from TB_PDV_ECONF_CAN_TENTATIVA")).ComoTexto();
@@ -160,7 +165,7 @@ protected:
                                            "econf.cancelamento_tentativa",
                                            "econf.cancelamento_reenvio",
                                            "Cancelamento ja possui envio iniciado; conciliar antes de reenviar",
-                                           "cancelamento-nenhum"};
+                                           "cancelamento-envio"};
     QString Preparar() { return Cancelamento().Pedido.ID; }
     QString EstadoConsultado(const char* consulta) { return Consultar(consulta).Situacao.Estado; }
     TTipoRetornoEConf EnviarDeNovo(const QString& id) { return Enviar(id, QStringLiteral("TC1")).Retorno.Tipo; }
@@ -168,7 +173,7 @@ protected:
 
 TEST_F(EConfCancelamentoInterrompido, DepoisDaRespostaAntesDaCaptura) {
     const TXMLPreparadoCancelamentoEConf x = Cancelamento();
-    Matar(x.Pedido.ID, "cancelamento-respondida");
+    Matar(x.Pedido.ID, "cancelamento-envio", "econf.cancelamento_respondida");
     EXPECT_EQ(S(Estado()), "TRANSMITINDO");
     EXPECT_EQ(S(EstadoTentativa()), "INICIADA");
     EXPECT_EQ(S(Consultar("CC1").Situacao.Estado), "REGISTRADO");
@@ -177,7 +182,7 @@ TEST_F(EConfCancelamentoInterrompido, DepoisDaRespostaAntesDaCaptura) {
 
 TEST_F(EConfCancelamentoInterrompido, DepoisDaCapturaAntesDaClassificacao) {
     const TXMLPreparadoCancelamentoEConf x = Cancelamento();
-    Matar(x.Pedido.ID, "cancelamento-capturada");
+    Matar(x.Pedido.ID, "cancelamento-envio", "econf.cancelamento_capturada");
     EXPECT_EQ(S(Estado()), "DESCONHECIDO");
     EXPECT_EQ(S(EstadoTentativa()), "CAPTURADA");
     TLeitorRetornoCancelamentoEConfKac leitor(&FNFe);
@@ -191,7 +196,7 @@ TEST_F(EConfCancelamentoInterrompido, DepoisQueOPedidoSaiu) {
     const TXMLPreparadoCancelamentoEConf x = Cancelamento();
     // Registered by the authority, the answer held back until after the kill.
     FSefaz->Programar(QStringLiteral("evento"), {QStringLiteral("atraso-8000")});
-    Matar(x.Pedido.ID, "cancelamento-nenhum", [&](const QByteArray&) { return Eventos(110751) >= 1; });
+    MatarAposSaida(x.Pedido.ID, "cancelamento-envio");
     EXPECT_EQ(S(Estado()), "TRANSMITINDO");
     EXPECT_EQ(S(Consultar("CC1").Situacao.Estado), "REGISTRADO");
     EXPECT_EQ(Eventos(110751), 1);
@@ -212,7 +217,7 @@ protected:
 
 TEST_F(EConfConsultaCancelamentoInterrompida, DepoisDoInicio) {
     const TXMLPreparadoCancelamentoEConf x = RespostaPerdida();
-    Matar(x.Pedido.ID, "cancelamento-consulta-iniciada");
+    Matar(x.Pedido.ID, "cancelamento-consulta", "econf.cancelamento_consulta_iniciada");
     EXPECT_RECUSA((void)Recuperacao().Retomar(QStringLiteral("CC1")), EInvalidOpException,
                   "Consulta sem resposta capturada; confirmar interrupcao antes de retomar");
     EXPECT_RECUSA(
@@ -228,7 +233,7 @@ TEST_F(EConfConsultaCancelamentoInterrompida, DepoisDoInicio) {
 
 TEST_F(EConfConsultaCancelamentoInterrompida, DepoisDaCaptura) {
     const TXMLPreparadoCancelamentoEConf x = RespostaPerdida();
-    Matar(x.Pedido.ID, "cancelamento-consulta-capturada");
+    Matar(x.Pedido.ID, "cancelamento-consulta", "econf.cancelamento_consulta_capturada");
     const TResultadoRecuperacaoCancelamentoEConf r = Recuperacao().Retomar(QStringLiteral("CC1"));
     EXPECT_EQ(S(r.Situacao.Estado), "REGISTRADO");
     EXPECT_FALSE(r.Recuperacao.ID.isEmpty());
@@ -262,10 +267,7 @@ protected:
         return id;
     }
     void MatarEnvio(const QString& id, const char* ponto) {
-        MatarNoPonto(this->ParametrosBanco(), this->Base(), id, F::Reenvio.Marco, ponto);
-    }
-    void MatarAposSaida(const QString& id) {
-        this->Matar(id, F::Reenvio.Marco, [&](const QByteArray&) { return Recebidos() >= 1; });
+        MatarNoPonto(this->ParametrosBanco(), this->Base(), id, F::Reenvio.Caminho, ponto);
     }
     bool Reenviada() {
         return !this->Valor(QStringLiteral("select REENVIADA_EM from %1").arg(QLatin1String(F::Reenvio.Tentativas)))
@@ -318,7 +320,7 @@ TYPED_TEST(ReenvioEConfInterrompido, ReenvioCortadoDepoisQueSaiu) {
     const QString id = this->AusenciaProvada();
     // Registered by the authority, the answer held back until after the kill.
     this->FSefaz->Programar(QStringLiteral("evento"), {QStringLiteral("atraso-8000")});
-    this->MatarAposSaida(id);
+    this->MatarAposSaida(id, TypeParam::Reenvio.Caminho);
     this->FSefaz->Comando(QStringLiteral("limpar-programacao"));
     EXPECT_EQ(S(this->EstadoConsultado("Q2")), "REGISTRADO");
     EXPECT_RECUSA((void)this->EnviarDeNovo(id), Infraestrutura::EDatabaseError, TypeParam::Reenvio.Recusa);

@@ -125,6 +125,45 @@ TEST_F(PainelEConf, LinhasQueNaoConferemEAnaliseSemReenvio) {
     EXPECT_EQ(Eventos(), 1);
 }
 
+// A cancelled registration whose rows are reached by several loaders in one
+// listing (the original's result through its own situation and through the
+// cancellation's proof): a row changed behind the program's back still stops
+// the listed line, and the line is whole again once the row is.
+TEST_F(PainelEConf, LinhaCanceladaConfereCadaRegistroUmaVezPorListagem) {
+    const TPedidoEConf p = Registro().Solicitar(Pedido());
+    ASSERT_TRUE(Envio().Enviar(p.ID, false).startsWith(QStringLiteral("Registro confirmado e vinculado.")));
+    ASSERT_TRUE(Envio().Enviar(p.ID, true).startsWith(QStringLiteral("Registro confirmado e vinculado.")));
+    ASSERT_TRUE(Linha().Integro);
+    struct TCaso {
+        const char *alterar, *desfazer, *diagnostico;
+    } casos[] = {
+        {"update TB_PDV_ECONF_RESULTADO set HASH_RESULTADO = reverse(HASH_RESULTADO)",
+         "update TB_PDV_ECONF_RESULTADO set HASH_RESULTADO = reverse(HASH_RESULTADO)",
+         "Hash do resultado EConf ou vinculo ao retorno divergente"},
+        {"update TB_PDV_ECONF_CAN_TENTATIVA set HASH_RETORNO = reverse(HASH_RETORNO)",
+         "update TB_PDV_ECONF_CAN_TENTATIVA set HASH_RETORNO = reverse(HASH_RETORNO)",
+         "Hash do retorno de cancelamento divergente"},
+        {"update TB_PDV_ECONF_CAN_RESULTADO set HASH_RESULTADO = reverse(HASH_RESULTADO)",
+         "update TB_PDV_ECONF_CAN_RESULTADO set HASH_RESULTADO = reverse(HASH_RESULTADO)",
+         "Hash do resultado de cancelamento ou vinculo ao retorno divergente"},
+        {"insert into TB_PDV_ECONF_CAN_TENTATIVA (ID, ID_CANCELAMENTO, HASH_XML) select 'TC2', ID_CANCELAMENTO, "
+         "HASH_XML from TB_PDV_ECONF_CAN_TENTATIVA",
+         "delete from TB_PDV_ECONF_CAN_TENTATIVA where ID = 'TC2'",
+         "Mais de um registro para a mesma operacao EConf; exige analise"},
+    };
+    for (const TCaso& c : casos) {
+        SCOPED_TRACE(c.alterar);
+        Sql(QString::fromLatin1(c.alterar));
+        const TResumoPainelEConf r = Linha();
+        EXPECT_FALSE(r.Integro);
+        EXPECT_EQ(S(r.Diagnostico), c.diagnostico);
+        Sql(QString::fromLatin1(c.desfazer));
+        const TResumoPainelEConf inteira = Linha();
+        EXPECT_TRUE(inteira.Integro) << S(inteira.Diagnostico);
+        EXPECT_EQ(S(inteira.Diagnostico), "EConf: REGISTRADO; cancelamento: REGISTRADO");
+    }
+}
+
 // The send cut right after its attempt was journaled: the panel's send goes
 // out once more only after a query past the send's reservation proved the
 // event absent.

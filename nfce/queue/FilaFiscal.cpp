@@ -3,6 +3,8 @@
 #include "foundation/core/Excecao.h"
 #include "foundation/database/Transacao.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
+#include "nfce/queue/ImpressaoNFCeFireDAC.h"
+#include "nfce/queue/ProcessarEmissaoFila.h"
 
 namespace Kestro::PDV::Fiscal {
 
@@ -28,8 +30,25 @@ int ExpirarReservasInstanciaAnterior(TConexao& conexao, int terminal) {
                        "P.ESTADO = 'PROCESSANDO' and P.RESERVADA_ATE > current_timestamp and exists (select 1 from "
                        "TB_PDV_VENDA V where V.ID = P.ID_VENDA and V.TERMINAL = :T)"),
         {{"T", terminal}});
+    // A sale the dead copy concluded but never took to its emission: its
+    // checkout is gone, so the 30 s left to it are no reason to wait.
+    const int64_t m = tx.Executar(
+        QStringLiteral("update TB_PDV_FISCAL_PENDENCIA P set P.ESTADO = 'AGUARDANDO', P.PROXIMA_EXECUCAO = "
+                       "current_timestamp where P.ESTADO = 'PENDENTE' and exists (select 1 from TB_PDV_VENDA V "
+                       "where V.ID = P.ID_VENDA and V.TERMINAL = :T and ") +
+            VendaAdmiteFila() + QStringLiteral(")"),
+        {{"T", terminal}});
     tx.Confirmar();
-    return int(n);
+    int impressoes = 0;
+    try {
+        // The connection is the caller's.
+        TImpressaoNFCeFireDAC impressao(std::shared_ptr<TConexao>(&conexao, [](TConexao*) {}));
+        impressoes = impressao.ExpirarInstanciaAnterior(terminal);
+    } catch (const Exception& e) {
+        // Those prints still turn uncertain when their reservations end.
+        RegistrarFalhaRecuperacao(QStringLiteral("Impressoes DANFE de uma execucao anterior encerrada"), e);
+    }
+    return int(n + m) + impressoes;
 }
 
 QString RegularizacaoDisponivel() {

@@ -39,7 +39,10 @@ QString RegularizacaoFilaDisponivel();
 // single-instance guard): the leases a dead earlier copy left on this
 // terminal's rows lapse now instead of after their 300 s. A row's next run
 // is the one any lapsed lease gets: an open send is queried, never sent
-// again. Answers the rows released. Own transaction.
+// again. The sales it concluded and never took to their emission are due
+// now too, not after the checkout's 30 s, and the DANFE it was printing is
+// uncertain now, not after its 300 s. Answers the rows released. Own
+// transactions.
 int ExpirarReservasInstanciaAnterior(BancoDados::TConexao& conexao, int terminal);
 
 // The terminal's next admitted rows, at most 10, rows with a transmission

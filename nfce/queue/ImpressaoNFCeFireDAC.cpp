@@ -1,5 +1,6 @@
 #include "nfce/queue/ImpressaoNFCeFireDAC.h"
 
+#include "foundation/core/PontoFalha.h"
 #include "nfce/emission/DocumentosFiscais.h"
 #include "nfce/queue/FilaFiscal.h"
 #include "nfce/queue/internal/ArmazenamentoFiscalInterno.h"
@@ -30,7 +31,25 @@ public:
     TReservasImpressao Reservas;
 
     TDocumentoImpressaoNFCe Documento(TUnidadeTrabalho& u, const QString& venda, int terminal);
+    // Prints of the terminal left IMPRIMINDO made uncertain: those past their
+    // reservation, or every one (`todas`, the dead copy's).
+    int ExpirarInterrompidas(int terminal, bool todas);
 };
+
+int TImpressaoNFCeFireDAC::TImpl::ExpirarInterrompidas(int terminal, bool todas) {
+    return Reservas.EmTransacaoPropria([&](TUnidadeTrabalho& u) {
+        const auto interrompidas = u.Linhas(
+            QStringLiteral("select first 10 I.ID_DOCUMENTO, I.VERSAO from TB_PDV_FISCAL_IMPRESSAO I where "
+                           "I.ESTADO = 'IMPRIMINDO' and (I.RESERVADA_ATE <= current_timestamp or :TODAS = 1) and "
+                           "exists (select 1 from TB_PDV_FISCAL_DOCUMENTO D join TB_PDV_FISCAL_PENDENCIA P on P.ID = "
+                           "D.ID_PENDENCIA join TB_PDV_VENDA V on V.ID = P.ID_VENDA where D.ID = I.ID_DOCUMENTO and "
+                           "V.TERMINAL = :T) with lock"),
+            {{"T", terminal}, {"TODAS", todas ? 1 : 0}});
+        for (const TRegistro& r : interrompidas)
+            Reservas.Expirar(u, r.Texto("ID_DOCUMENTO"), r.Inteiro64("VERSAO"));
+        return int(interrompidas.size());
+    });
+}
 
 TImpressaoNFCeFireDAC::TImpressaoNFCeFireDAC(std::shared_ptr<TConexao> conexao, TOpcoesImpressaoNFCe opcoes) {
     if (!conexao)
@@ -89,32 +108,37 @@ TResultadoImpressaoNFCe TImpressaoNFCeFireDAC::Iniciar(const TDocumentoImpressao
                                                        const TPedidoImpressaoNFCe& pedido,
                                                        TReservaImpressaoNFCe& reserva) {
     TReservasImpressao::ExigirPedidoDoDocumento(documento, pedido);
-    return FImpl->Reservas.EmTransacaoPropria([&](TUnidadeTrabalho& u) -> TResultadoImpressaoNFCe {
-        // Lock order: the document, then its reservation row.
-        if (!u.Registro(QStringLiteral("select ID from TB_PDV_FISCAL_DOCUMENTO where ID = :D with lock"),
-                        {{"D", documento.ID}}))
-            throw EImpressaoNFCe(QStringLiteral("Documento fiscal nao encontrado"));
-        TReservasImpressao::ExigirMesmoDocumento(FImpl->Documento(u, pedido.Venda, pedido.Terminal), documento);
-        const QString tipo = TipoDe(documento);
+    const TResultadoImpressaoNFCe resultado =
+        FImpl->Reservas.EmTransacaoPropria([&](TUnidadeTrabalho& u) -> TResultadoImpressaoNFCe {
+            // Lock order: the document, then its reservation row.
+            if (!u.Registro(QStringLiteral("select ID from TB_PDV_FISCAL_DOCUMENTO where ID = :D with lock"),
+                            {{"D", documento.ID}}))
+                throw EImpressaoNFCe(QStringLiteral("Documento fiscal nao encontrado"));
+            TReservasImpressao::ExigirMesmoDocumento(FImpl->Documento(u, pedido.Venda, pedido.Terminal), documento);
+            const QString tipo = TipoDe(documento);
 
-        TResultadoImpressaoNFCe resposta;
-        TReservaImpressaoNFCe nova;
-        if (!FImpl->Reservas.Reservar(u, documento, pedido, tipo, resposta, nova))
+            TResultadoImpressaoNFCe resposta;
+            TReservaImpressaoNFCe nova;
+            if (!FImpl->Reservas.Reservar(u, documento, pedido, tipo, resposta, nova))
+                return resposta;
+            if (documento.Offline && documento.Chave.startsWith(u"42")) {
+                if (FImpl->Opcoes.CapturarEstoqueImpressaoSC)
+                    FImpl->Opcoes.CapturarEstoqueImpressaoSC(u, pedido.Chave);
+                else
+                    RegistrarUmaVez(
+                        GCapturaEstoqueImpressaoRegistrada,
+                        QStringLiteral("Captura do estoque SC da impressao offline indisponivel nesta versao"));
+            }
+            if (documento.Offline)
+                u.Executar(QStringLiteral("update TB_PDV_FISCAL_DOCUMENTO set IMPRESSAO_OFFLINE_EM = current_timestamp "
+                                          "where ID = :D and IMPRESSAO_OFFLINE_EM is null"),
+                           {{"D", documento.ID}});
+            reserva = nova;
             return resposta;
-        if (documento.Offline && documento.Chave.startsWith(u"42")) {
-            if (FImpl->Opcoes.CapturarEstoqueImpressaoSC)
-                FImpl->Opcoes.CapturarEstoqueImpressaoSC(u, pedido.Chave);
-            else
-                RegistrarUmaVez(GCapturaEstoqueImpressaoRegistrada,
-                                QStringLiteral("Captura do estoque SC da impressao offline indisponivel nesta versao"));
-        }
-        if (documento.Offline)
-            u.Executar(QStringLiteral("update TB_PDV_FISCAL_DOCUMENTO set IMPRESSAO_OFFLINE_EM = current_timestamp "
-                                      "where ID = :D and IMPRESSAO_OFFLINE_EM is null"),
-                       {{"D", documento.ID}});
-        reserva = nova;
-        return resposta;
-    });
+        });
+    if (resultado.Situacao == ipIniciada)
+        PontoFalha("danfe.reserva_tomada");
+    return resultado;
 }
 
 void TImpressaoNFCeFireDAC::Confirmar(const TReservaImpressaoNFCe& reserva) {
@@ -124,24 +148,26 @@ void TImpressaoNFCeFireDAC::Confirmar(const TReservaImpressaoNFCe& reserva) {
                                       "current_timestamp where ID = :D and IMPRESSAO_OFFLINE_CONF_EM is null"),
                        {{"D", reserva.Documento}});
     });
+    PontoFalha("danfe.impressao_confirmada");
 }
 
 void TImpressaoNFCeFireDAC::RegistrarFalha(const TReservaImpressaoNFCe& reserva, const QString& erro) {
     FImpl->Reservas.Concluir(reserva, false, erro);
+    PontoFalha("danfe.falha_registrada");
+}
+
+int TImpressaoNFCeFireDAC::ExpirarInstanciaAnterior(int terminal) {
+    // Ten a transaction, until a batch comes short.
+    int n = 0, lote = 0;
+    do {
+        lote = FImpl->ExpirarInterrompidas(terminal, true);
+        n += lote;
+    } while (lote == 10);
+    return n;
 }
 
 QStringList TImpressaoNFCeFireDAC::Pendentes(int terminal) {
-    FImpl->Reservas.EmTransacaoPropria([&](TUnidadeTrabalho& u) {
-        const auto interrompidas = u.Linhas(
-            QStringLiteral("select first 10 I.ID_DOCUMENTO, I.VERSAO from TB_PDV_FISCAL_IMPRESSAO I where "
-                           "I.ESTADO = 'IMPRIMINDO' and I.RESERVADA_ATE <= current_timestamp and exists (select 1 "
-                           "from TB_PDV_FISCAL_DOCUMENTO D join TB_PDV_FISCAL_PENDENCIA P on P.ID = D.ID_PENDENCIA "
-                           "join TB_PDV_VENDA V on V.ID = P.ID_VENDA where D.ID = I.ID_DOCUMENTO and V.TERMINAL = :T) "
-                           "with lock"),
-            {{"T", terminal}});
-        for (const TRegistro& r : interrompidas)
-            FImpl->Reservas.Expirar(u, r.Texto("ID_DOCUMENTO"), r.Inteiro64("VERSAO"));
-    });
+    (void)FImpl->ExpirarInterrompidas(terminal, false);
     return FImpl->Reservas.Leitura([&](TUnidadeTrabalho& u) {
         // Sales of the integration web service are printed by that service.
         const auto linhas = u.Linhas(

@@ -1,5 +1,7 @@
 #include "nfce/queue/ImprimirNFCe.h"
 
+#include "foundation/core/PontoFalha.h"
+
 namespace Kestro::PDV::Fiscal {
 
 TPedidoImpressaoNFCe TPedidoImpressaoNFCe::Criar(const QString& venda, int terminal, bool reimpressao,
@@ -51,7 +53,9 @@ TResultadoImpressaoNFCe TImprimirNFCe::Executar(const TPedidoImpressaoNFCe& pedi
         return resultado;
 
     try {
+        PontoFalha("danfe.impressora_chamada");
         FImpressora->Imprimir(documento);
+        PontoFalha("danfe.impressora_retornou");
     } catch (const std::exception& e) {
         QString erro = MensagemExcecao(e);
         try {

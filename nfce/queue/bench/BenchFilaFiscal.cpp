@@ -5,16 +5,23 @@
 // into the simulator's round trip, the XML preparation and the fiscal store,
 // whose steps also give the pages the engine wrote for each.
 //
-//   kestro_nfce_queue_bench [--linhas N] [--sem-escrita-sincrona]
+//   kestro_nfce_queue_bench [--linhas N] [--sem-escrita-sincrona] [--pasta DIR] [--marcar-passos]
+//
+// --pasta keeps the database in DIR; --marcar-passos writes "passo <name>" to
+// stderr after each operation of the store, so that a trace of the system
+// calls puts each page the engine wrote under its step (paginas_por_passo.py
+// reads such a trace and the kept database and tells the pages apart).
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <algorithm>
 #include <cstdio>
+#include <unistd.h>
 #include <vector>
 
 #include "foundation/database/Conexao.h"
@@ -78,16 +85,23 @@ int main(int argc, char** argv) {
     const QCommandLineOption linhasOpcao(QStringLiteral("linhas"), QStringLiteral("queue rows"), QStringLiteral("N"),
                                          QStringLiteral("10000"));
     const QCommandLineOption assincrona(QStringLiteral("sem-escrita-sincrona"), QStringLiteral("forced writes off"));
-    opcoes.addOptions({linhasOpcao, assincrona});
+    const QCommandLineOption pastaOpcao(QStringLiteral("pasta"), QStringLiteral("keep the database in this folder"),
+                                        QStringLiteral("DIR"));
+    const QCommandLineOption marcar(QStringLiteral("marcar-passos"),
+                                    QStringLiteral("write \"passo <name>\" to stderr after each store operation"));
+    opcoes.addOptions({linhasOpcao, assincrona, pastaOpcao, marcar});
     opcoes.process(app);
     const int linhas = opcoes.value(linhasOpcao).toInt();
     const bool sincrona = !opcoes.isSet(assincrona);
 
     // The program's schema on a database with forced writes as the terminal's
     // own (the test templates have them off).
-    QTemporaryDir pasta;
+    QTemporaryDir temporaria;
+    const QString pasta = opcoes.isSet(pastaOpcao) ? opcoes.value(pastaOpcao) : temporaria.path();
+    QDir().mkpath(pasta);
     TParametrosConexao p;
-    p.Banco = pasta.filePath(QStringLiteral("fila.fdb"));
+    p.Banco = QDir(pasta).filePath(QStringLiteral("fila.fdb"));
+    QFile::remove(p.Banco);
     TOpcoesCriacaoBanco criacao;
     criacao.EscritaSincrona = sincrona;
     TConexao::CriarBanco(p, criacao);
@@ -108,6 +122,12 @@ int main(int argc, char** argv) {
     auto gateway = std::make_shared<Kestro::Teste::TGatewayNFCeSimulador>(g);
     auto armazenamento = std::make_shared<Kestro::Teste::TArmazenamentoFiscalObservado>(
         std::make_shared<TArmazenamentoFiscalFireDAC>(conexao));
+    if (opcoes.isSet(marcar))
+        armazenamento->AposOperacao = [](QStringView operacao, const QString&) {
+            // One unbuffered write per step: the trace shows it between the engine's page writes.
+            const QByteArray linha = "passo " + operacao.toLatin1() + '\n';
+            (void)!::write(STDERR_FILENO, linha.constData(), size_t(linha.size()));
+        };
     TProcessarNFCe processar(armazenamento, gateway, NovoIdentificadorFiscal);
 
     std::vector<double> total, loja;

@@ -22,6 +22,13 @@ namespace Kestro::PDV::Fiscal {
 // plain read. EReservaFiscal when it no longer holds.
 void ProvarReservaFiscal(Vendas::TUnidadeTrabalho& u, const TReservaFiscal& reserva, bool travar);
 
+// A short read-only snapshot: it ends without writing a page, while a
+// read-committed read-only one leaves the transaction inventory for the next
+// writing transaction to write once more (a synchronous write with forced
+// writes on). Only for reads that end at once: an open snapshot keeps the old
+// versions it may see from being collected.
+inline BancoDados::TOpcoesTransacao LeituraCurta() { return {BancoDados::TIsolamento::Instantaneo, true, 0}; }
+
 // Runs `acao` in a read-write transaction on the connection, committed after
 // it and rolled back when it raises; returns what it returns.
 template <typename F>
@@ -58,13 +65,14 @@ public:
             },
             &Comandos);
     }
-    // A read under the lease: a read-only transaction that checks the lease
-    // without locking the row (nothing is written, so nothing can be
-    // written late).
+    // A read under the lease: a short read-only transaction that checks the
+    // lease without locking the row (nothing is written, so nothing can be
+    // written late). The worker reads between its steps: a snapshot costs
+    // those steps no page.
     template <typename F>
     void ComReservaLeitura(const TReservaFiscal& reserva, F&& acao) {
         ExigirSemTransacao(QStringLiteral("Operacao fiscal exige transacao propria"));
-        Vendas::TUnidadeTrabalho u(*Conexao, &Comandos, BancoDados::TOpcoesTransacao::Leitura());
+        Vendas::TUnidadeTrabalho u(*Conexao, &Comandos, LeituraCurta());
         ProvarReservaFiscal(u, reserva, false);
         acao(u);
     }
@@ -75,10 +83,10 @@ public:
         ExigirSemTransacao(QStringLiteral("Operacao exige transacao propria"));
         return ConfirmarAoFim(*Conexao, &Comandos, std::forward<F>(acao));
     }
-    // A short read-only transaction.
+    // A short read-only transaction (a snapshot, as above).
     template <typename F>
     auto Leitura(F&& acao) {
-        Vendas::TUnidadeTrabalho u(*Conexao, &Comandos, BancoDados::TOpcoesTransacao::Leitura());
+        Vendas::TUnidadeTrabalho u(*Conexao, &Comandos, LeituraCurta());
         return acao(u);
     }
     void ExigirSemTransacao(const QString& mensagem) const;

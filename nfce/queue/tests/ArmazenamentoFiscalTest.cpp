@@ -103,6 +103,34 @@ TEST_F(ArmazenamentoFiscal, DuasChamadasIguaisConsomemUmNumero) {
               QStringLiteral("Tentativa de trocar identidade de documento existente"));
 }
 
+// The reads a worker makes between its steps write no page, neither then
+// nor in the next writing step (each read-committed read-only transaction
+// left the transaction inventory for that step to write once more).
+TEST_F(ArmazenamentoFiscal, LeiturasEntrePassosNaoGravamPaginas) {
+    TGatewayRoteiro gateway;
+    const TPreparado p = Preparado(gateway);
+    const TDocumentoFiscal& d = p.Documento;
+    // Storing the same XML again writes only the lease proof.
+    const auto paginasPorPasso = [&](bool ler) {
+        constexpr int passos = 20;
+        const qint64 antes = Kestro::Teste::BytesEscritosProcesso();
+        for (int i = 0; i < passos; ++i) {
+            if (ler) {
+                EXPECT_EQ(FArmazenamento->DocumentoPrincipal(p.Reserva).ID, d.ID);
+                EXPECT_EQ(FArmazenamento->CarregarDocumento(d.ID).Estado, QStringLiteral("PREPARADO"));
+                EXPECT_FALSE(FArmazenamento->TemDuplicidade(d.ID));
+            }
+            FArmazenamento->GravarXMLPreparado(p.Reserva, d.ID, d.Chave, d.XMLPreparado);
+        }
+        return double(Kestro::Teste::BytesEscritosProcesso() - antes) / 8192 / passos;
+    };
+    const double semLeituras = paginasPorPasso(false);
+    const double comLeituras = paginasPorPasso(true);
+    EXPECT_GT(semLeituras, 1.5) << "the step itself writes its pages";
+    EXPECT_LT(comLeituras - semLeituras, 0.5) << semLeituras << " pages a step alone, " << comLeituras
+                                              << " after three reads";
+}
+
 TEST_F(ArmazenamentoFiscal, NumeracaoEsgotadaOuAusenteNaoConsomeNada) {
     const TVendaFiscalTeste v = FDados->VendaConcluida();
     const TReservaFiscal r = Reservar(v);

@@ -44,6 +44,36 @@ TEST_F(FilaFiscal, AdmissaoDasLinhas) {
     EXPECT_EQ(ids.size(), 2);
 }
 
+// Started after a dead copy of the program: the sale it concluded a moment
+// ago and the row it held are the queue's now; another terminal's rows and a
+// sale of the integration service are left as they were.
+TEST_F(FilaFiscal, PartidaRetomaOQueAInstanciaAnteriorDeixou) {
+    const TVendaFiscalTeste concluida = Linha(5);
+    const TVendaFiscalTeste reservada = Linha(5);
+    FDados->Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set ESTADO = 'PROCESSANDO', RESERVADA_POR = 'MORTO', "
+                               "RESERVADA_ATE = dateadd(200 second to current_timestamp) where ID = :P"),
+                {{"P", reservada.Pendencia}});
+    Kestro::Teste::TOpcoesVendaFiscal integracao;
+    integracao.Integracao = true;
+    const TVendaFiscalTeste rest = Linha(5, integracao);
+    Kestro::Teste::TOpcoesVendaFiscal outroTerminal;
+    outroTerminal.Terminal = 4;
+    const TVendaFiscalTeste outra = Linha(5, outroTerminal);
+    EXPECT_TRUE(Selecionadas().isEmpty());
+
+    EXPECT_EQ(ExpirarReservasInstanciaAnterior(*FConexao, Kestro::Teste::TerminalFiscalTeste), 2);
+    const QStringList ids = Selecionadas();
+    EXPECT_EQ(ids.size(), 2);
+    EXPECT_TRUE(ids.contains(concluida.Pendencia));
+    EXPECT_TRUE(ids.contains(reservada.Pendencia));
+    for (const TVendaFiscalTeste* v : {&rest, &outra})
+        EXPECT_EQ(FDados
+                      ->Valor(QStringLiteral("select ESTADO from TB_PDV_FISCAL_PENDENCIA where ID = :P"),
+                              {{"P", v->Pendencia}})
+                      .ComoTexto(),
+                  u"PENDENTE");
+}
+
 TEST_F(FilaFiscal, DezEntradasPrazoDeTransmissaoPrimeiro) {
     QStringList semPrazo;
     for (int i = 0; i < 10; ++i)

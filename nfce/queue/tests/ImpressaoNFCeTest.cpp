@@ -4,6 +4,7 @@
 // on a loopback printer).
 #include "nfce/queue/tests/FixtureFiscal.h"
 
+#include "nfce/queue/FilaFiscal.h"
 #include "nfce/queue/ImpressaoNFCeFireDAC.h"
 #include "nfce/queue/ImprimirNFCe.h"
 #include "testsupport/TesteUtil.h"
@@ -168,6 +169,30 @@ TEST_F(ImpressaoNFCe, ImpressaoInterrompidaViraIncerta) {
     EXPECT_EQ(Imprimir(primeiro).Situacao, ipIncerta);
     EXPECT_TRUE(FImpressora->Impressos.isEmpty());
     // Only the operator's reprint prints it again.
+    EXPECT_EQ(Imprimir(Pedido(a.Venda.Venda, true)).Situacao, ipConfirmada);
+    EXPECT_EQ(FImpressora->Impressos, QStringList{a.Documento});
+}
+
+// A start that proved the earlier copy gone makes the print that copy was
+// running uncertain at once, live reservation or not; another terminal's
+// print is left to its own copy.
+TEST_F(ImpressaoNFCe, PartidaTornaIncertaAImpressaoDaInstanciaAnterior) {
+    const TAutorizada a = NFCeAutorizada();
+    Kestro::Teste::TOpcoesVendaFiscal outroTerminal;
+    outroTerminal.Terminal = 4;
+    const TAutorizada outra = NFCeAutorizada(outroTerminal);
+    for (const TAutorizada* x : {&a, &outra}) {
+        TReservaImpressaoNFCe reserva;
+        const TPedidoImpressaoNFCe p =
+            TPedidoImpressaoNFCe::Criar(x->Venda.Venda, x == &a ? TerminalFiscalTeste : 4, false, QUuid::createUuid());
+        ASSERT_EQ(FLoja->Iniciar(FLoja->Documento(p.Venda, p.Terminal), p, reserva).Situacao, ipIniciada);
+    }
+    EXPECT_EQ(ExpirarReservasInstanciaAnterior(*FConexaoImpressao, TerminalFiscalTeste), 1);
+    EXPECT_EQ(Reserva(a.Documento, "ESTADO"), QStringLiteral("INCERTA"));
+    EXPECT_EQ(Reserva(a.Documento, "ULTIMO_ERRO"),
+              QStringLiteral("Aplicativo interrompido durante impressao; verificar o papel"));
+    EXPECT_EQ(Reserva(outra.Documento, "ESTADO"), QStringLiteral("IMPRIMINDO"));
+    EXPECT_TRUE(FLoja->Pendentes(TerminalFiscalTeste).isEmpty()) << "never printed again unasked";
     EXPECT_EQ(Imprimir(Pedido(a.Venda.Venda, true)).Situacao, ipConfirmada);
     EXPECT_EQ(FImpressora->Impressos, QStringList{a.Documento});
 }
