@@ -268,6 +268,8 @@ void TFrmKestroVevUVU::FormShow() {
     PrepararPrimeiraLeitura();
     AvisoDiaAnterior();
     AvisarPendenciaSiTef();
+    // Keys typed before this line met a window still starting.
+    RegistrarLogPDV(QStringLiteral("Tela do PDV pronta para operar"));
     emit Iniciada();
 }
 

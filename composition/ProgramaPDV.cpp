@@ -20,6 +20,7 @@
 #include "composition/settings/EdicaoInicial.h"
 #include "foundation/config/ModoValidacaoLocal.h"
 #include "foundation/forms/EstiloFoco.h"
+#include "foundation/forms/FocoJanela.h"
 #include "foundation/forms/FrameEntradaTouch.h"
 #include "foundation/forms/TelaBaseDialogo.h"
 #include "foundation/log/DiretoriosAplicativo.h"
@@ -190,6 +191,7 @@ bool TProgramaPDV::Iniciar() {
 
     if (qApp) {
         QApplication::setStyle(new Apresentacao::TEstiloFocoVisivel);
+        Apresentacao::InstalarFocoAoAtivar();
         QGuiApplication::setApplicationDisplayName(QStringLiteral("KESTRO FRENTE DE CAIXA"));
     }
 

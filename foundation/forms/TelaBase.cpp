@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -13,6 +14,7 @@
 #include <QTreeView>
 #include <algorithm>
 
+#include "foundation/forms/FocoJanela.h"
 #include "foundation/forms/FrameEntradaTouch.h"
 #include "foundation/messages/PreVisualizacaoTeclas.h"
 #include "foundation/messages/Tipos.h"
@@ -75,6 +77,7 @@ bool TrazerJanelaParaFrente(QWidget* Janela) {
 
 TFrmBasico::TFrmBasico(QWidget* Dono) : QDialog(Dono) {
     setWindowTitle(LegendaAplicativo());
+    InstalarFocoAoAtivar();
     new Mensagens::TPreVisualizacaoTeclas(this, [this](QKeyEvent* e) { return ProcessarTecla(e); });
 }
 
@@ -144,8 +147,25 @@ void TFrmBasico::setVisible(bool Visivel) {
         AjustarJanelaBusca();
         FAjustandoBusca = false;
     }
+    if (Visivel && !isVisible()) LargarParaOTitulo();
     QDialog::setVisible(Visivel);
     if (Visivel) TrazerJanelaParaFrente(this);
+}
+
+void TFrmBasico::LargarParaOTitulo() {
+    if (windowFlags() & Qt::FramelessWindowHint) return;
+    // The window manager cuts a title wider than its bar in the middle
+    // ("Suprime… DE CAIXA"); the bar also holds the icon and three buttons.
+    QString titulo = windowTitle();
+    if (const QString aplicativo = QGuiApplication::applicationDisplayName();
+        !aplicativo.isEmpty() && !titulo.contains(aplicativo))
+        titulo += QStringLiteral(" — ") + aplicativo;
+    QFont negrito = font();
+    negrito.setBold(true);
+    const int largura = QFontMetrics(negrito).horizontalAdvance(titulo) + 140;
+    const QScreen* tela = screen() ? screen() : QGuiApplication::primaryScreen();
+    const int limite = tela ? tela->availableGeometry().width() - 24 : largura;
+    if (width() < largura) resize(std::min(largura, limite), height());
 }
 
 void TFrmBasico::ConfigurarJanelaBusca() { FJanelaBusca = true; }

@@ -68,6 +68,8 @@ protected:
 
 private:
     bool ProcessarTecla(QKeyEvent* e);
+    // Wide enough for the title bar to show the whole title.
+    void LargarParaOTitulo();
 
     bool FEnterToTab = true;
     QPointer<TFraEntradaTouchPDV> FTecladoTouch;

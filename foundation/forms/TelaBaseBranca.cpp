@@ -44,6 +44,9 @@ TFrmBasicoBranco::TFrmBasicoBranco(QWidget* Dono) : TFrmBasico(Dono) {
     pgcInfo = new QTabWidget(this);
     pgcInfo->setObjectName(QStringLiteral("pgcInfo"));
     pgcInfo->tabBar()->hide();
+    // Its focus would go to the hidden bar, where no key arrives: Tab and the
+    // window's first focus pass it by.
+    pgcInfo->setFocusPolicy(Qt::NoFocus);
     tbsDados = new QWidget;
     tbsDados->setObjectName(QStringLiteral("tbsDados"));
     pgcInfo->addTab(tbsDados, QStringLiteral("Dados..."));
