@@ -13,6 +13,7 @@
 #include "checkout/BotaoVisualPDV.h"
 #include "checkout/PainelPDV.h"
 #include "foundation/forms/FrameEntradaTouch.h"
+#include "foundation/messages/EventosPendentes.h"
 
 namespace Kestro::PDV::Apresentacao {
 
@@ -265,7 +266,7 @@ void TFrmSplash::SetStatus(const QString& status) {
     FStatus = status;
     FStatusRotulo->setText(status);
     repaint();
-    QCoreApplication::processEvents();
+    Mensagens::ProcessarEventosSemEntrada();
 }
 
 void TFrmSplash::showEvent(QShowEvent* e) {

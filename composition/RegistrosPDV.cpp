@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "checkout/OperacoesTelaPrincipal.h"
+#include "foundation/messages/EventosPendentes.h"
 
 namespace Kestro::PDV::Composicao {
 
@@ -88,7 +89,7 @@ void CriarEstadoInterfacePDV(TEstadoInterfacePDV& registro) {
     registro.NaThreadPrincipal = [] { return NaThreadPrincipal(); };
     registro.PossuiJanelaModal = [] { return QApplication::activeModalWidget() != nullptr; };
     registro.ProprietarioDialogo = []() -> QObject* { return qApp; };
-    registro.ProcessarMensagens = [] { QCoreApplication::processEvents(); };
+    registro.ProcessarMensagens = [] { Mensagens::ProcessarEventosSemEntrada(); };
     registro.ExecutarNaThreadPrincipal = [](const std::function<void()>& procedimento) {
         if (NaThreadPrincipal() || !qApp) {
             procedimento();

@@ -30,6 +30,7 @@
 #include "foundation/database/Transacao.h"
 #include "foundation/log/DiretoriosAplicativo.h"
 #include "foundation/log/RegistroLog.h"
+#include "foundation/messages/EventosPendentes.h"
 #include "foundation/messages/Tipos.h"
 #include "nfce/emission/DocumentosFiscais.h"
 #include "nfce/queue/maintenance/ResumoPendenciasFiscais.h"
@@ -48,7 +49,7 @@ void CriarEstadoVCLTelaPrincipal(QWidget* tela, Tela::TEstadoVCLTelaPrincipal& r
     QPointer<QWidget> janela(tela);
     r.FormularioAtivo = [janela] { return janela && QApplication::activeWindow() == janela; };
     r.PossuiJanelaModal = [] { return QApplication::activeModalWidget() != nullptr; };
-    r.ProcessarMensagens = [] { QCoreApplication::processEvents(); };
+    r.ProcessarMensagens = [] { Mensagens::ProcessarEventosSemEntrada(); };
 }
 
 void CriarRelogioTelaPrincipal(Tela::TRelogioTelaPrincipal& r) {

@@ -223,12 +223,14 @@ def Dia(k):
     k.teclas("F1")
     # The countdown starts the next sale once the DANFE is printed.
     k.sem("Pagamentos da venda")
-    if "Documento Auxiliar da Nota Fiscal de Consumidor" not in Ler(k.impressao):
-        raise Falha("venda sem DANFE")
     # The history (Ctrl+X with no sale): the list, its sale, "Abrir venda".
+    # Pressed at once, while the checkout may still be printing and getting
+    # ready for the next sale: the key waits for it, never lost.
     k.janela(PRINCIPAL)
     k.teclas("ctrl+x")
     k.janela("Hist")
+    if "Documento Auxiliar da Nota Fiscal de Consumidor" not in Ler(k.impressao):
+        raise Falha("venda sem DANFE")
     # Tab walks the two dates' day, month and year, "Buscar", then the list;
     # Down takes its sale, Tab Tab reaches "Abrir venda".
     k.teclas(*["Tab"] * 7, "Down", "Tab", "Tab", "Return")

@@ -16,6 +16,7 @@
 
 #include "foundation/forms/FocoJanela.h"
 #include "foundation/forms/FrameEntradaTouch.h"
+#include "foundation/messages/EventosPendentes.h"
 #include "foundation/messages/PreVisualizacaoTeclas.h"
 #include "foundation/messages/Tipos.h"
 
@@ -67,7 +68,7 @@ bool TrazerJanelaParaFrente(QWidget* Janela) {
     QWidget* w = Janela->window();
     if (w->isMinimized()) {
         w->showNormal();
-        QCoreApplication::processEvents();
+        Mensagens::ProcessarEventosSemEntrada();
     }
     if (w->isActiveWindow()) return true;
     w->raise();

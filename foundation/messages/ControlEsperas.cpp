@@ -7,6 +7,7 @@
 #include "foundation/messages/Control.h"
 #include "foundation/messages/ControlInterno.h"
 #include "foundation/messages/Dialogo.h"
+#include "foundation/messages/EventosPendentes.h"
 #include "foundation/messages/Excecoes.h"
 #include "foundation/messages/Fundo.h"
 
@@ -91,7 +92,7 @@ void ExibirEspera(const QString& texto, int progresso, int total, bool bloquear,
     if (bloquear && !e.Processando) {
         // Let the blocking wait paint before the caller goes on working.
         e.Processando = true;
-        QCoreApplication::processEvents();
+        ProcessarEventosSemEntrada();
         e.Processando = false;
     }
 }

@@ -12,6 +12,7 @@
 #include "checkout/TelaCupomContaReceber.h"
 #include "foundation/database/Conexao.h"
 #include "foundation/database/Transacao.h"
+#include "foundation/messages/EventosPendentes.h"
 #include "nfce/document/ValidadorDocumentos.h"
 #include "payments/PagamentoManual.h"
 #include "sale/PedidosVenda.h"
@@ -144,7 +145,7 @@ TRegistrosTelaPrincipal TTelaPrincipalTeste::Registros() {
     auto* m = Modulo;
     r.EstadoVCL.FormularioAtivo = [] { return true; };
     r.EstadoVCL.PossuiJanelaModal = [] { return QApplication::activeModalWidget() != nullptr; };
-    r.EstadoVCL.ProcessarMensagens = [] { QCoreApplication::processEvents(); };
+    r.EstadoVCL.ProcessarMensagens = [] { Mensagens::ProcessarEventosSemEntrada(); };
     r.Formatacao = [] { return QLocale(QLocale::Portuguese, QLocale::Brazil); };
     r.Relogio.Agora = [this] { return Agora; };
     r.Relogio.DataCivil = [this] { return Agora.date(); };

@@ -1,6 +1,5 @@
 #include "checkout/entrada/tests/JanelaEntradaTeste.h"
 
-#include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QTest>
@@ -10,6 +9,7 @@
 #include "checkout/entrada/TelaProdutoGrade.h"
 #include "checkout/entrada/internal/ModeloTabela.h"
 #include "foundation/commercial/ComercialModelos.h"
+#include "foundation/messages/EventosPendentes.h"
 #include "sale/TextoValores.h"
 
 namespace Kestro::PDV::Teste {
@@ -87,7 +87,7 @@ TJanelaEntradaTeste::TJanelaEntradaTeste(std::shared_ptr<TServicoVendas> servico
         if (limpar) Digitacao->clear();
         Digitacao->setFocus();
     };
-    d.ProcessarMensagens = [] { QCoreApplication::processEvents(); };
+    d.ProcessarMensagens = [] { Mensagens::ProcessarEventosSemEntrada(); };
     d.RealcarUltimoItem = [this] {
         if (Itens.isEmpty()) return;
         Grade->setCurrentIndex(FModelo->index(int(Itens.size()) - 1, 0));
