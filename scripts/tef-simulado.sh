@@ -115,7 +115,10 @@ commit;
 EOF
 
 # The demonstration scenario with its state and call log in the script's folder.
-jq '. + {estado: "estado.json", registro: "registro.jsonl"}' testsupport/clisitef_simulator/cenario-demonstracao.json \
+python3 -c 'import json, sys
+c = json.load(open(sys.argv[1], encoding="utf-8"))
+c.update(estado="estado.json", registro="registro.jsonl")
+json.dump(c, sys.stdout, ensure_ascii=False, indent=1)' testsupport/clisitef_simulator/cenario-demonstracao.json \
   > "$pasta/cenario.json"
 export KESTRO_CLISITEF_CENARIO="$pasta/cenario.json"
 
