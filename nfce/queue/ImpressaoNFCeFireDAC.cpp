@@ -2,8 +2,8 @@
 
 #include "foundation/core/PontoFalha.h"
 #include "nfce/emission/DocumentosFiscais.h"
+#include "nfce/queue/ApoioArmazenamento.h"
 #include "nfce/queue/FilaFiscal.h"
-#include "nfce/queue/internal/ArmazenamentoFiscalInterno.h"
 #include "nfce/queue/internal/ReservasImpressaoFireDAC.h"
 #include "sale/store/UnidadeTrabalho.h"
 

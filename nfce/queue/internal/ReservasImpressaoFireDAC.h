@@ -12,8 +12,8 @@
 
 #include "foundation/database/Conexao.h"
 #include "foundation/database/Valor.h"
+#include "nfce/queue/ApoioArmazenamento.h"
 #include "nfce/queue/ImprimirNFCe.h"
-#include "nfce/queue/internal/ArmazenamentoFiscalInterno.h"
 #include "sale/store/UnidadeTrabalho.h"
 
 namespace Kestro::PDV::Fiscal {

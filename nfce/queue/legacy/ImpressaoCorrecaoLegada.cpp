@@ -1,5 +1,6 @@
 #include "nfce/queue/legacy/ImpressaoCorrecaoLegada.h"
 
+#include "nfce/emission/DocumentosFiscais.h"
 #include "nfce/queue/internal/ReservasImpressaoFireDAC.h"
 #include "sale/store/UnidadeTrabalho.h"
 
