@@ -9,6 +9,7 @@
 #include "foundation/core/Excecao.h"
 #include "foundation/database/Conexao.h"
 #include "foundation/database/Resultado.h"
+#include "foundation/database/Transacao.h"
 
 namespace Kestro::PDV::Fiscal::JournalEConf {
 
@@ -28,6 +29,19 @@ inline std::shared_ptr<BancoDados::TConexao> ExigirConexao(std::shared_ptr<Banco
 
 inline bool Registrado(TTipoRetornoEConf tipo) {
     return tipo == TTipoRetornoEConf::reRegistradoVinculado || tipo == TTipoRetornoEConf::reRegistradoSemVinculo;
+}
+
+// A read composed in the caller's transaction: a writing one takes the
+// row lock by `travar` first, a snapshot reads as it is, any other is refused.
+template <class F>
+void ExigirLeituraComposta(BancoDados::TTransacao& tx, const QString& semTransacao, const QString& semBloqueio,
+                           F&& travar) {
+    if (!tx.Ativa()) throw EInvalidOpException(semTransacao);
+    const auto& o = tx.Opcoes();
+    if (o.Isolamento == BancoDados::TIsolamento::LeituraConfirmada && !o.SomenteLeitura)
+        travar();
+    else if (o.Isolamento != BancoDados::TIsolamento::Instantaneo)
+        throw EInvalidOpException(semBloqueio);
 }
 
 } // namespace Kestro::PDV::Fiscal::JournalEConf

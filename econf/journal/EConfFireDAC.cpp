@@ -363,20 +363,6 @@ public:
 
 namespace {
 
-// A writing transaction locks the attempt's request; a snapshot reads as it is.
-void ExigirTransacaoDaTentativa(TTransacao& tx, const QString& id) {
-    if (!tx.Ativa()) throw EInvalidOpException(QStringLiteral("Leitura composta EConf exige transacao ativa"));
-    const auto& o = tx.Opcoes();
-    if (o.Isolamento == TIsolamento::LeituraConfirmada && !o.SomenteLeitura) {
-        if (tx.Executar(QStringLiteral("update TB_PDV_ECONF_PEDIDO set ESTADO = ESTADO where ID = (select ID_PEDIDO "
-                                       "from TB_PDV_ECONF_TENTATIVA where ID = :ID)"),
-                        {{"ID", id}}) != 1)
-            throw EDatabaseError(QStringLiteral("Tentativa EConf nao encontrada"));
-    } else if (o.Isolamento != TIsolamento::Instantaneo) {
-        throw EInvalidOpException(QStringLiteral("Leitura composta EConf exige snapshot ou escrita com bloqueio"));
-    }
-}
-
 QString PedidoDaTentativa(TTransacao& tx, const QString& id) {
     const auto l = tx.ConsultarRegistro(QStringLiteral("select ID_PEDIDO from TB_PDV_ECONF_TENTATIVA where ID = :ID"),
                                         {{"ID", id}});
@@ -417,6 +403,9 @@ struct TTentativasEConf {
         .MudouClassificacao = QStringLiteral("Tentativa EConf mudou durante a classificacao"),
         .OutroResultado = QStringLiteral("Tentativa EConf ja possui outro resultado preservado"),
         .OrigemMudouClassificacao = QStringLiteral("Pedido EConf mudou durante a classificacao"),
+        .LeituraSemTransacao = QStringLiteral("Leitura composta EConf exige transacao ativa"),
+        .LeituraSemBloqueio = QStringLiteral("Leitura composta EConf exige snapshot ou escrita com bloqueio"),
+        .EnvioIniciado = QStringLiteral("EConf ja possui envio iniciado; conciliar antes de reenviar"),
     };
 
     static TXMLPreparadoEConf CarregarXML(Contexto& op, TTransacao& tx, const QString& idPedido) {
@@ -436,6 +425,20 @@ struct TTentativasEConf {
     }
     static bool MesmoPedido(const TTentativaEConf&, const TTentativaEConf&) { return true; }
     static void Conferir(const TPedidoEConf& p, const TRetornoEConf& r) { ConferirRetornoEConf(p, r); }
+};
+
+using Journal = TentativaJournalEConf::TJournal<TTentativasEConf>;
+
+// The attempts' journal over a request context of its own, for one call.
+struct TJournalDoPedido {
+    TJournalDoPedido(const std::shared_ptr<BancoDados::TConexao>& conexao, IValidadorPedidoEConf& validador)
+        : Op(conexao, validador), J(conexao.get(), Op) {}
+    TJournalDoPedido(const TJournalDoPedido&) = delete;
+    TJournalDoPedido& operator=(const TJournalDoPedido&) = delete;
+    Journal* operator->() { return &J; }
+
+    TOperacoesEConf Op;
+    Journal J;
 };
 
 } // namespace
@@ -487,12 +490,9 @@ TPedidoEConf TRegistroEConfFireDAC::Carregar(const QString& id) {
 }
 
 TPedidoEConf TRegistroEConfFireDAC::CarregarNaTransacao(TTransacao& tx, const QString& id) {
-    if (!tx.Ativa()) throw EInvalidOpException(QStringLiteral("Leitura composta EConf exige transacao ativa"));
-    const auto& o = tx.Opcoes();
-    if (o.Isolamento == TIsolamento::LeituraConfirmada && !o.SomenteLeitura)
-        TocarPedido(tx, id, QStringLiteral("Pedido EConf nao encontrado"));
-    else if (o.Isolamento != TIsolamento::Instantaneo)
-        throw EInvalidOpException(QStringLiteral("Leitura composta EConf exige snapshot ou escrita com bloqueio"));
+    JournalEConf::ExigirLeituraComposta(tx, TTentativasEConf::Textos.LeituraSemTransacao,
+                                        TTentativasEConf::Textos.LeituraSemBloqueio,
+                                        [&] { TocarPedido(tx, id, QStringLiteral("Pedido EConf nao encontrado")); });
     return TOperacoesEConf(FConexao, *FValidador).LerPedido(tx, id).Pedido;
 }
 
@@ -565,8 +565,7 @@ TTentativaEConf TRegistroEConfFireDAC::IniciarTentativa(const QString& idPedido,
     if (validado.XML.isEmpty()) throw EDatabaseError(QStringLiteral("EConf ainda nao preparado"));
     validador->Validar(validado.Pedido, validado.XML);
     TOperacoesEConf op(FConexao, *FValidador);
-    TTentativaEConf r;
-    bool reenvio = false;
+    Journal::TAberta r;
     ExecutarTransacaoEConf(FConexao.get(), true, [&](TTransacao& tx) {
         const TDocumentoFiscal documento = CarregarDocumento(FConexao, validado.Pedido.IDDocumento);
         TocarVenda(tx, documento.IDVenda);
@@ -576,78 +575,47 @@ TTentativaEConf TRegistroEConfFireDAC::IniciarTentativa(const QString& idPedido,
         if (x.XML != validado.XML || PedidoEConfParaJSON(x.Pedido) != PedidoEConfParaJSON(validado.Pedido))
             throw EDatabaseError(QStringLiteral("Preparacao EConf mudou durante a validacao"));
         op.ConferirOrigemPreservada(tx, x.Pedido);
-        const QString recusa = QStringLiteral("EConf ja possui envio iniciado; conciliar antes de reenviar");
-        // The same attempt again is its second send, on the journal's proof of absence.
-        reenvio = tx.ConsultarRegistro(
-                        QStringLiteral("select ID from TB_PDV_ECONF_TENTATIVA where ID = :T and ID_PEDIDO = :P"),
-                        {{"T", idTentativa}, {"P", idPedido}})
-                      .has_value();
-        if (reenvio) {
-            TentativaJournalEConf::AbrirReenvio<TTentativasEConf>(tx, op, idTentativa, recusa);
-            r = op.LerTentativa(tx, idTentativa).Tentativa;
-            return;
-        }
-        if (tx.Executar(QStringLiteral("update TB_PDV_ECONF_PEDIDO set ESTADO = 'TRANSMITINDO' where ID = :ID and "
-                                       "ESTADO = 'PREPARADO'"),
-                        {{"ID", idPedido}}) != 1)
-            throw EDatabaseError(recusa);
-        tx.Executar(QStringLiteral("insert into TB_PDV_ECONF_TENTATIVA (ID, ID_PEDIDO, HASH_XML) values (:ID, :P, :H)"),
-                    {{"ID", idTentativa}, {"P", idPedido}, {"H", x.Hash}});
-        r = op.LerTentativa(tx, idTentativa).Tentativa;
+        r = Journal(FConexao.get(), op).Abrir(tx, idPedido, idTentativa, x.Hash);
     });
-    if (reenvio)
+    if (r.Reenvio)
         PontoFalha("econf.reenvio");
     else
         PontoFalha("econf.tentativa");
-    return r;
+    return r.Tentativa;
 }
 
 TTentativaEConf TRegistroEConfFireDAC::CarregarTentativa(const QString& id) {
-    TOperacoesEConf op(FConexao, *FValidador);
-    TTentativaEConf r;
-    ExecutarTransacaoEConf(FConexao.get(), false, [&](TTransacao& tx) { r = op.LerTentativa(tx, id).Tentativa; });
-    return r;
+    return TJournalDoPedido(FConexao, *FValidador)->CarregarTentativa(id);
 }
 
 TTentativaEConf TRegistroEConfFireDAC::CarregarTentativaNaTransacao(TTransacao& tx, const QString& id) {
-    ExigirTransacaoDaTentativa(tx, id);
-    return TOperacoesEConf(FConexao, *FValidador).LerTentativa(tx, id).Tentativa;
+    return TJournalDoPedido(FConexao, *FValidador)->CarregarTentativaNaTransacao(tx, id);
 }
 
 TTentativaEConf TRegistroEConfFireDAC::CapturarRetorno(const QString& id, const QString& xml, const QString& erro) {
-    TOperacoesEConf op(FConexao, *FValidador);
-    const TTentativaEConf r = TentativaJournalEConf::Capturar<TTentativasEConf>(FConexao.get(), op, id, xml, erro);
+    const TTentativaEConf r = TJournalDoPedido(FConexao, *FValidador)->Capturar(id, xml, erro);
     PontoFalha("econf.capturada");
     return r;
 }
 
 TResultadoEConf TRegistroEConfFireDAC::ClassificarRetorno(const QString& idTentativa, ILeitorRetornoEConf* leitor) {
-    TOperacoesEConf op(FConexao, *FValidador);
-    return TentativaJournalEConf::Classificar<TTentativasEConf>(FConexao.get(), op, idTentativa, leitor);
+    return TJournalDoPedido(FConexao, *FValidador)->Classificar(idTentativa, leitor);
 }
 
 TResultadoEConf TRegistroEConfFireDAC::CarregarResultado(const QString& idTentativa) {
-    TOperacoesEConf op(FConexao, *FValidador);
-    TResultadoEConf r;
-    ExecutarTransacaoEConf(FConexao.get(), false, [&](TTransacao& tx) { r = op.LerResultado(tx, idTentativa); });
-    return r;
+    return TJournalDoPedido(FConexao, *FValidador)->CarregarResultado(idTentativa);
 }
 
 TResultadoEConf TRegistroEConfFireDAC::CarregarResultadoNaTransacao(TTransacao& tx, const QString& idTentativa) {
-    (void)CarregarTentativaNaTransacao(tx, idTentativa);
-    return TOperacoesEConf(FConexao, *FValidador).LerResultado(tx, idTentativa);
+    return TJournalDoPedido(FConexao, *FValidador)->CarregarResultadoNaTransacao(tx, idTentativa);
 }
 
 TSituacaoEConf TRegistroEConfFireDAC::CarregarSituacao(const QString& idTentativa) {
-    TOperacoesEConf op(FConexao, *FValidador);
-    TSituacaoEConf r;
-    ExecutarTransacaoEConf(FConexao.get(), false, [&](TTransacao& tx) { r = op.LerSituacao(tx, idTentativa); });
-    return r;
+    return TJournalDoPedido(FConexao, *FValidador)->CarregarSituacao(idTentativa);
 }
 
 TSituacaoEConf TRegistroEConfFireDAC::CarregarSituacaoNaTransacao(TTransacao& tx, const QString& idTentativa) {
-    (void)CarregarTentativaNaTransacao(tx, idTentativa);
-    return TOperacoesEConf(FConexao, *FValidador).LerSituacao(tx, idTentativa);
+    return TJournalDoPedido(FConexao, *FValidador)->CarregarSituacaoNaTransacao(tx, idTentativa);
 }
 
 } // namespace Kestro::PDV::Fiscal
