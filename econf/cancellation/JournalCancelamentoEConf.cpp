@@ -16,14 +16,9 @@ using Infraestrutura::EDatabaseError;
 namespace {
 
 // The recoveries of a cancellation, bound to it.
-struct TLeituraRecuperacaoCancelamentoEConf {
+struct TLeituraRecuperacaoCancelamentoEConf : JournalEConf::TTabelasCancelamentoEConf {
     using Recuperacao = TRecuperacaoCancelamentoEConf;
     using Tentativa = TTentativaCancelamentoEConf;
-    static constexpr const char* Tabela = "TB_PDV_ECONF_CAN_RECUPERACAO";
-    static constexpr const char* TabelaOrigem = "TB_PDV_ECONF_CANCELAMENTO";
-    static constexpr const char* TabelaConsulta = "TB_PDV_ECONF_CAN_CONSULTA";
-    static constexpr const char* ColunaOrigem = "ID_CANCELAMENTO";
-    static constexpr const char* ColunaRecuperacao = "ID_RECUPERACAO_CANCELAMENTO";
     static constexpr auto IDOrigemRecuperacao = &TRecuperacaoCancelamentoEConf::IDCancelamento;
     static constexpr auto IDOrigemTentativa = &TTentativaCancelamentoEConf::IDCancelamento;
     static inline const QString Nome = QStringLiteral("Recuperacao do cancelamento EConf");
@@ -34,19 +29,12 @@ struct TLeituraRecuperacaoCancelamentoEConf {
 };
 
 // The single send attempt of a cancellation (event 110751).
-struct TTentativasCancelamentoEConf {
+struct TTentativasCancelamentoEConf : JournalEConf::TTabelasCancelamentoEConf {
     using Tentativa = TTentativaCancelamentoEConf;
     using Resultado = TResultadoCancelamentoEConf;
     using Situacao = TSituacaoCancelamentoEConf;
     using Contexto = TRegistroCancelamentoEConfFireDAC;
     using Leitor = ILeitorRetornoCancelamentoEConf;
-    static constexpr const char* TabelaTentativa = "TB_PDV_ECONF_CAN_TENTATIVA";
-    static constexpr const char* TabelaOrigem = "TB_PDV_ECONF_CANCELAMENTO";
-    static constexpr const char* TabelaResultado = "TB_PDV_ECONF_CAN_RESULTADO";
-    static constexpr const char* TabelaConsulta = "TB_PDV_ECONF_CAN_CONSULTA";
-    static constexpr int TipoEvento = 110751;
-    static constexpr const char* ColunaOrigem = "ID_CANCELAMENTO";
-    static constexpr const char* ColunaRecuperacao = "ID_RECUPERACAO_CANCELAMENTO";
     static constexpr auto IDOrigem = &TTentativaCancelamentoEConf::IDCancelamento;
     static inline const TentativaJournalEConf::TTextos Textos = {
         .NaoEncontrada = QStringLiteral("Tentativa de cancelamento EConf nao encontrada"),

@@ -371,19 +371,12 @@ QString PedidoDaTentativa(TTransacao& tx, const QString& id) {
 }
 
 // The send attempts of event 110750 over their request.
-struct TTentativasEConf {
+struct TTentativasEConf : JournalEConf::TTabelasEConf {
     using Tentativa = TTentativaEConf;
     using Resultado = TResultadoEConf;
     using Situacao = TSituacaoEConf;
     using Contexto = TOperacoesEConf;
     using Leitor = ILeitorRetornoEConf;
-    static constexpr const char* TabelaTentativa = "TB_PDV_ECONF_TENTATIVA";
-    static constexpr const char* TabelaOrigem = "TB_PDV_ECONF_PEDIDO";
-    static constexpr const char* TabelaResultado = "TB_PDV_ECONF_RESULTADO";
-    static constexpr const char* TabelaConsulta = "TB_PDV_ECONF_CONSULTA";
-    static constexpr int TipoEvento = 110750;
-    static constexpr const char* ColunaOrigem = "ID_PEDIDO";
-    static constexpr const char* ColunaRecuperacao = "ID_RECUPERACAO";
     static constexpr auto IDOrigem = &TTentativaEConf::IDPedido;
     static inline const TentativaJournalEConf::TTextos Textos = {
         .NaoEncontrada = QStringLiteral("Tentativa EConf nao encontrada"),
