@@ -342,8 +342,15 @@ public:
         return p;
     }
 
-    TXMLPreparadoEConf LerXMLPreparado(TTransacao& tx, const QString& id) {
-        const TPedidoLido l = LerPedido(tx, id);
+    // The locks of a write, in the order sale, fiscal document, request.
+    void TravarPedido(TTransacao& tx, const QString& idDocumento, const QString& id) {
+        const TDocumentoFiscal documento = CarregarDocumento(FConexao, idDocumento);
+        TocarVenda(tx, documento.IDVenda);
+        TocarDocumento(tx, documento.ID);
+        TocarPedido(tx, id, QStringLiteral("Pedido EConf nao encontrado"));
+    }
+
+    static TXMLPreparadoEConf XMLPreparado(const TPedidoLido& l) {
         TXMLPreparadoEConf r;
         r.Pedido = l.Pedido;
         r.XML = l.XML.XML;
@@ -351,6 +358,8 @@ public:
         r.PreparadoEm = l.XML.PreparadoEm;
         return r;
     }
+
+    TXMLPreparadoEConf LerXMLPreparado(TTransacao& tx, const QString& id) { return XMLPreparado(LerPedido(tx, id)); }
 
     using TTentativaLida = TentativaJournalEConf::TLida<TTentativaEConf>;
     TTentativaLida LerTentativa(TTransacao& tx, const QString& id);
@@ -502,13 +511,7 @@ TPedidoEConf TRegistroEConfFireDAC::ConferirOrigem(const QString& id) {
 TXMLPreparadoEConf TRegistroEConfFireDAC::CarregarXML(const QString& id) {
     TOperacoesEConf op(FConexao, *FValidador);
     TXMLPreparadoEConf r;
-    ExecutarTransacaoEConf(FConexao.get(), false, [&](TTransacao& tx) {
-        const TPedidoLido l = op.LerPedido(tx, id);
-        r.Pedido = l.Pedido;
-        r.XML = l.XML.XML;
-        r.Hash = l.XML.Hash;
-        r.PreparadoEm = l.XML.PreparadoEm;
-    });
+    ExecutarTransacaoEConf(FConexao.get(), false, [&](TTransacao& tx) { r = op.LerXMLPreparado(tx, id); });
     return r;
 }
 
@@ -521,10 +524,7 @@ TXMLPreparadoEConf TRegistroEConfFireDAC::GravarXML(const QString& id, const QSt
     TOperacoesEConf op(FConexao, *FValidador);
     TXMLPreparadoEConf r;
     ExecutarTransacaoEConf(FConexao.get(), true, [&](TTransacao& tx) {
-        const TDocumentoFiscal documento = CarregarDocumento(FConexao, validado.IDDocumento);
-        TocarVenda(tx, documento.IDVenda);
-        TocarDocumento(tx, documento.ID);
-        TocarPedido(tx, id, QStringLiteral("Pedido EConf nao encontrado"));
+        op.TravarPedido(tx, validado.IDDocumento, id);
         TPedidoLido l = op.LerPedido(tx, id);
         if (PedidoEConfParaJSON(l.Pedido) != PedidoEConfParaJSON(validado))
             throw EDatabaseError(QStringLiteral("Pedido EConf mudou durante a validacao do XML"));
@@ -541,10 +541,7 @@ TXMLPreparadoEConf TRegistroEConfFireDAC::GravarXML(const QString& id, const QSt
         } else if (l.XML.XML != xml) {
             throw EDatabaseError(QStringLiteral("Pedido EConf ja possui outro XML preservado"));
         }
-        r.Pedido = l.Pedido;
-        r.XML = l.XML.XML;
-        r.Hash = l.XML.Hash;
-        r.PreparadoEm = l.XML.PreparadoEm;
+        r = TOperacoesEConf::XMLPreparado(l);
     });
     return r;
 }
@@ -560,10 +557,7 @@ TTentativaEConf TRegistroEConfFireDAC::IniciarTentativa(const QString& idPedido,
     TOperacoesEConf op(FConexao, *FValidador);
     Journal::TAberta r;
     ExecutarTransacaoEConf(FConexao.get(), true, [&](TTransacao& tx) {
-        const TDocumentoFiscal documento = CarregarDocumento(FConexao, validado.Pedido.IDDocumento);
-        TocarVenda(tx, documento.IDVenda);
-        TocarDocumento(tx, documento.ID);
-        TocarPedido(tx, idPedido, QStringLiteral("Pedido EConf nao encontrado"));
+        op.TravarPedido(tx, validado.Pedido.IDDocumento, idPedido);
         const TXMLPreparadoEConf x = op.LerXMLPreparado(tx, idPedido);
         if (x.XML != validado.XML || PedidoEConfParaJSON(x.Pedido) != PedidoEConfParaJSON(validado.Pedido))
             throw EDatabaseError(QStringLiteral("Preparacao EConf mudou durante a validacao"));
