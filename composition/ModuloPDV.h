@@ -324,7 +324,9 @@ public:
     // left unmarked is marked now ("Pagamento SiTef recuperado e confirmado...").
     QString VerificarPagamentoSiTef(const QString& venda, bool& semPendencias);
     // The start-up's notice of concluded sales of this terminal whose card
-    // reversal is open (one line each; empty when none); nothing is resumed.
+    // reversal is open, or whose card is refunded while their NFC-e
+    // cancellation order is open (one line each; empty when none); nothing
+    // is resumed.
     QString EstornosSiTefPendentesDeVendasConcluidas();
     // What the closing of an attempt as not charged and the regularisation ask the operator.
     struct TPerguntasSiTefPendente {

@@ -238,8 +238,9 @@ TDtmPDV::ProcessarNFCeManutencao(const QString& venda, bool somenteConsulta, boo
 }
 
 void TDtmPDV::SetNFCeModoOffLine(bool valor) {
-    Fiscal::AlterarModoOffline(UsaREST(), valor, FNFCeModoOffLine, [this](bool v) { PersistirModoOffline(v); },
-                               [](const QString& linha) { Infraestrutura::RegistrarLogPDV(linha, QStringLiteral("NFCE")); });
+    Fiscal::AlterarModoOffline(
+        UsaREST(), valor, FNFCeModoOffLine, [this](bool v) { PersistirModoOffline(v); },
+        [](const QString& linha) { Infraestrutura::RegistrarLogPDV(linha, QStringLiteral("NFCE")); });
 }
 
 BancoDados::TConexao& TDtmPDV::ConexaoComercial() {
@@ -700,6 +701,23 @@ QString TDtmPDV::EstornosSiTefPendentesDeVendasConcluidas() {
                 p.Estado == Vendas::TEstadoPagamento::epCancelamentoPendente)
                 avisos << AvisoEstornoSiTefPendente(
                     p, QStringLiteral("no cancelamento da venda (Ctrl+X, Continuar cancelamento)"));
+    // A card the cancellation already refunded while its NFC-e order was left open (a kill between the reversal
+    // and the 110111): the money is back with the customer and the document still stands.
+    Fiscal::TRegistroCancelamentoNFCeFireDAC pedidos(FConexaoComercial,
+                                                     std::make_shared<Fiscal::TValidadorPedidoCancelamentoNFCe>());
+    for (const Fiscal::TPedidoCancelamentoNFCe& c : pedidos.Listar(NumeroTerminal(), true, 500)) {
+        const Vendas::TDadosVenda dados = VendasComerciais().Recuperar(c.IDVenda);
+        if (dados.Estado != Vendas::TEstadoVenda::evConcluida) continue;
+        for (const Vendas::TPagamentoVenda& p : dados.Pagamentos)
+            if (p.Meio == Vendas::TMeioPagamentoVenda::mpSiTef && p.Estado == Vendas::TEstadoPagamento::epCancelado &&
+                TEF::TSolicitacaoCancelamentoSiTef::ContemCancelamento(p.DadosRecuperacao)) {
+                avisos << QStringLiteral("Cancelamento da NFC-e pendente de uma venda concluida cujo cartao SiTef de "
+                                         "%1 ja foi estornado. Nada foi repetido; conclua o cancelamento na janela "
+                                         "da venda (Ctrl+X, Continuar cancelamento).")
+                              .arg(Vendas::FormatarMoeda(p.Valor, QLocale()));
+                break;
+            }
+    }
     return avisos.join(u'\n');
 }
 

@@ -7,6 +7,7 @@
 #include <QUuid>
 
 #include "composition/AgendadorFiscalPDV.h"
+#include "composition/InicializacaoConexaoPDV.h"
 #include "composition/fiscal/EmissaoFiscalPDV.h"
 #include "composition/tests/ModuloTeste.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
@@ -52,6 +53,14 @@ inline void LigarModuloSiTef(TModuloTeste& t, const QString& portaImpressora) {
     t.PDV->ConfigurarSessaoComercial(sessao);
     t.PDV->PosPrinter()->SetModelo(Impressao::ppEscPosEpson);
     t.PDV->PosPrinter()->SetPorta(portaImpressora);
+}
+
+// The cash and shift records the program gives a started module (the
+// administration refuses to open over a sale the cash records call open).
+inline void LigarCaixaSiTef(TModuloTeste& t) {
+    t.PDV->ConfigurarCaixaETurno(
+        DependenciasDoCaixa(*t.PDV, *t.Conexao.Modulo, *t.Conexao.Config.Config, {}),
+        DependenciasDoTurno(*t.PDV, *t.Conexao.Modulo, [] { return QDateTime::currentDateTime(); }));
 }
 
 // SiTef in homologation with the simulator's library.
@@ -142,8 +151,7 @@ public:
                               "current_timestamp) where PROXIMA_EXECUCAO > current_timestamp"));
         FT.Sql(QStringLiteral("update TB_PDV_FISCAL_IMPRESSAO set PROXIMA_EXECUCAO = dateadd(-1 second to "
                               "current_timestamp) where PROXIMA_EXECUCAO > current_timestamp"));
-        const std::shared_ptr<BancoDados::TConexao> conexao(&FT.PDV->ConexaoComercial(),
-                                                            [](BancoDados::TConexao*) {});
+        const std::shared_ptr<BancoDados::TConexao> conexao(&FT.PDV->ConexaoComercial(), [](BancoDados::TConexao*) {});
         (void)Fiscal::TFilaFiscalFireDAC::Processar(conexao, FT.PDV->NumeroTerminal(), FTrabalhador, FExecutor,
                                                     [] { return false; });
         FT.PDV->TimerImpressaoComercial();

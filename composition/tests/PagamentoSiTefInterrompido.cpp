@@ -6,22 +6,32 @@
 // its DANFE where the checkout would. The test
 // arms a crash point (KESTRO_PONTO_FALHA) where it dies.
 //   kestro_sitef_pdv_interrompido <database> <library folder> <working folder> <print file> <sale>
-//                                 [<payment> [regularizar] | emitir <SEFAZ simulator address> [rodadas]
-//                                  | retomar <SEFAZ simulator address> [partida]]
+//                                 [<payment> [regularizar | cancelar <SEFAZ simulator address>]
+//                                  | emitir <SEFAZ simulator address> [rodadas]
+//                                  | retomar <SEFAZ simulator address> [partida] | administrar]
 // "retomar" is the program started again over what an earlier run left: with
 // "partida" its start-up recovery (the single-instance guard proved the dead
 // copy gone), then one round of its fiscal scheduler and print timer, the
 // receipt printer on the port named by the print file's place ("TCP:...").
 // "regularizar" runs the supervised regularisation of the payment's
-// interrupted reversal, the acquirer's report saying it was not reversed.
+// interrupted reversal, the acquirer's report saying it was not reversed;
+// "cancelar" runs the concluded sale's NFC-e cancellation as its window's
+// first click does (the card reversed, then the 110111); "administrar" opens the SiTef
+// administration window (Ctrl+T) and its administrative menu once.
 #include <QApplication>
 #include <QFile>
 #include <QUuid>
 #include <cstdio>
 
+#include <QPushButton>
+#include <QTimer>
+
+#include "cancellation/native/CancelamentoVenda.h"
 #include "checkout/fechamento/ConclusaoVendaCheckout.h"
+#include "composition/CancelamentoComercialVenda.h"
 #include "composition/tests/CheckoutSiTefTeste.h"
 #include "nfce/queue/FilaFiscal.h"
+#include "payments/telas/TelaAdministracaoSiTef.h"
 
 using namespace Kestro;
 using namespace Kestro::PDV;
@@ -57,8 +67,42 @@ int main(int argc, char** argv) {
             if (args.size() == 9 && args[8] == u"rodadas") {
                 // The program's rounds after it: the substitute printed and sent, its original settled.
                 TRodadasFiscaisPDV rodadas(t, args[7]);
-                for (int i = 0; i < 6; ++i) rodadas.Rodada();
+                for (int i = 0; i < 6; ++i)
+                    rodadas.Rodada();
             }
+            std::printf("TERMINOU %d\n", static_cast<int>(r.Situacao));
+            return 0;
+        }
+        if (args.size() == 7 && args[6] == u"administrar") {
+            LigarCaixaSiTef(t);
+            // The operator's "Nova operacao" once the window is up, then "Fechar".
+            QTimer clique;
+            QObject::connect(&clique, &QTimer::timeout, [&clique] {
+                auto* janela = qobject_cast<Apresentacao::TFrmAdministracaoSiTef*>(QApplication::activeModalWidget());
+                if (!janela || janela->Ocupada()) return;
+                clique.stop();
+                janela->btnNovaOperacao->click();
+                janela->Fechar();
+            });
+            clique.start(20);
+            t.PDV->AdministrarTEF();
+            std::printf("TERMINOU\n");
+            return 0;
+        }
+        if (args.size() == 9 && args[7] == u"cancelar") {
+            LigarNFCeNoSimulador(t, args[8]);
+            TPortaCancelamentoPDV porta(*t.PDV, *t.Conexao.Modulo);
+            const Cancelamento::TPedidoFiscal pedido =
+                porta.Solicitar(venda, QStringLiteral("Cliente desistiu da compra no caixa"));
+            const Cancelamento::TResultadoCancelamentoVenda r = Cancelamento::ProcessarPedidoCancelamento(
+                pedido.Estado, [&] { return porta.Venda(venda); },
+                [&](const Vendas::TPagamentoVenda& p) {
+                    porta.EstornarSiTef(venda, p.ID, pedido.Justificativa.left(200));
+                },
+                [&] { return porta.Processar(pedido.ID); },
+                // The sale is paid by card alone: nothing to hand back by hand.
+                [](const Vendas::TPagamentoVenda&) { throw Kestro::Exception(QStringLiteral("pagamento manual")); },
+                [](const Vendas::TPagamentoVenda&) { throw Kestro::Exception(QStringLiteral("pagamento manual")); });
             std::printf("TERMINOU %d\n", static_cast<int>(r.Situacao));
             return 0;
         }
@@ -77,6 +121,10 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (args.size() == 7) {
+            // A sale in payment is reversed with it on the operator's screen.
+            TSessaoComercialPDV sessao = t.PDV->SessaoComercial();
+            sessao.VendaSelecionada = [venda] { return venda; };
+            t.PDV->ConfigurarSessaoComercial(sessao);
             const Vendas::TPagamentoVenda p =
                 t.PDV->EstornarSiTefComercial(venda, args[6], QStringLiteral("Cliente desistiu da compra"));
             std::printf("TERMINOU %d\n", static_cast<int>(p.Estado));

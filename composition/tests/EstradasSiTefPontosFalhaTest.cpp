@@ -1,0 +1,625 @@
+// The SiTef roads beyond the payment killed at every crash point they pass,
+// in turn (the driver of testsupport/EstradaPontosFalha.h): the reversal of
+// a card payment, the administrative menu and the cancellation of a card
+// sale (the reversal, then the NFC-e's 110111). After each kill a fresh start
+// settles what was left, a person ends any state it reports by its way out,
+// with the acquirer's statement read from the CliSiTef simulator's state,
+// and the simulators' own records hold the road's invariants.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QUuid>
+
+#include "cancellation/screens/TelaCancelamentoVenda.h"
+#include "composition/CancelamentoComercialVenda.h"
+#include "composition/tests/CheckoutSiTefTeste.h"
+#include "foundation/messages/EntradaDialogo.h"
+#include "payments/tef/AdaptadoresAdministracaoSiTefKac.h"
+#include "payments/tef/AdministracaoSiTef.h"
+#include "payments/tef/ComprovantesSiTef.h"
+#include "payments/tef/EstornoSiTef.h"
+#include "payments/tef/RegularizacaoEstornoSiTef.h"
+#include "payments/telas/TelaAdministracaoSiTef.h"
+#include "sale/VendaJSON.h"
+#include "testsupport/EstradaPontosFalha.h"
+#include "testsupport/clisitef_simulator/ComponenteTEFTeste.h"
+#include "testsupport/janelas/JanelasTeste.h"
+
+using namespace Kestro;
+using namespace Kestro::PDV;
+using namespace Kestro::PDV::Composicao;
+using namespace Kestro::PDV::Composicao::Teste;
+using Kestro::Teste::IMundoEstrada;
+using Kestro::Teste::TExecucaoArmada;
+using Kestro::Teste::TSaidaEstado;
+using Vendas::TEstadoPagamento;
+
+namespace {
+
+constexpr int FuncaoCredito = 3, FuncaoEstorno = 210, FuncaoAdministrativa = 110;
+const QString Justificativa = QStringLiteral("Cliente desistiu da compra no caixa");
+
+// Answers, while it lives, every message and entry window the way out opens:
+// `responder` gets the window's text and says which button (empty: the
+// first) or, for an entry, what to type.
+class TRespondedor {
+public:
+    struct TResposta {
+        QString Botao; // "btnPrimario", "btnSecundario"
+        QString Valor; // typed into an entry
+    };
+    explicit TRespondedor(std::function<TResposta(const QString& texto)> responder) : FResponder(std::move(responder)) {
+        QObject::connect(&FTimer, &QTimer::timeout, [this] { Responder(); });
+        FTimer.start(20);
+    }
+
+private:
+    void Responder() {
+        if (auto* e = Mensagens::Teste::JanelaVisivel<Mensagens::TfrmEntradaMensagemVCL>()) {
+            e->findChild<QLineEdit*>(QStringLiteral("edtValor"))
+                ->setText(FResponder(Mensagens::Teste::TextoMensagem(e)).Valor);
+            Mensagens::Teste::Clicar(e, "btnPrimario");
+        } else if (auto* m = Mensagens::Teste::JanelaVisivel<Mensagens::TfrmMensagemVCL>()) {
+            const QString botao = FResponder(Mensagens::Teste::TextoMensagem(m)).Botao;
+            Mensagens::Teste::Clicar(m, botao.isEmpty() ? "btnPrimario" : botao.toLatin1().constData());
+        }
+    }
+    std::function<TResposta(const QString&)> FResponder;
+    QTimer FTimer;
+};
+
+// A world over the module with SiTef at the simulator, its helper program
+// and the simulator's state file as the acquirer's statement.
+class TMundoSiTef : public IMundoEstrada, public TCheckoutSiTefPDV {
+public:
+    TMundoSiTef() : FImpressao(CliSiTef.Pasta + QStringLiteral("/impressao.bin")) {}
+
+    // Started as the program starts: its single-instance guard proves the
+    // dead copy gone, so the copies it was printing lapse at once.
+    void Reiniciar() override {
+        ReabrirComSupervisor();
+        TSessaoComercialPDV sessao = T->PDV->SessaoComercial();
+        sessao.ValidarSupervisor = [] { return true; };
+        sessao.VendaSelecionada = [this] { return FVenda; };
+        T->PDV->ConfigurarSessaoComercial(sessao);
+        BancoDados::TConexao banco = Banco.Conectar();
+        (void)TEF::ExpirarReservasViasSiTefInstanciaAnterior(banco, T->PDV->NumeroTerminal());
+    }
+
+protected:
+    TExecucaoArmada Helper(const QString& ponto, const QStringList& modo) {
+        return Kestro::Teste::ExecutarComPontoFalha(
+            QStringLiteral("kestro_sitef_pdv_interrompido"),
+            QStringList{Banco.Caminho(), CliSiTef.PastaBiblioteca, CliSiTef.PastaTrabalho, FImpressao, FVenda} + modo,
+            ponto);
+    }
+
+    // The simulator's transactions of a function in a situation.
+    QList<QJsonObject> Transacoes(int funcao, const QString& situacao) const {
+        QList<QJsonObject> r;
+        for (const QJsonObject& t : CliSiTef.Transacoes(situacao))
+            if (t.value(QStringLiteral("funcao")).toInt() == funcao) r << t;
+        return r;
+    }
+    // The simulator's transactions as "function:situation", in order.
+    QString Simulador() const {
+        QStringList r;
+        for (const QJsonObject& t : CliSiTef.Transacoes())
+            r << QStringLiteral("%1:%2")
+                     .arg(t.value(QStringLiteral("funcao")).toInt())
+                     .arg(t.value(QStringLiteral("situacao")).toString());
+        return r.join(u',');
+    }
+    int Funcoes(int funcao) const {
+        int n = 0;
+        for (const QJsonObject& l : CliSiTef.Chamadas(QStringLiteral("IniciaFuncaoSiTefInterativo")))
+            n += l.value(QStringLiteral("argumentos")).toObject().value(QStringLiteral("funcao")).toInt() == funcao;
+        return n;
+    }
+
+    // An approved credit card payment of 10.00 on the sale in payment (NSU 000321); its ID.
+    QString Pagar() {
+        OpcoesSiTefTeste(*T, CliSiTef.PastaBiblioteca);
+        TSessaoComercialPDV sessao = T->PDV->SessaoComercial();
+        sessao.VendaSelecionada = [this] { return FVenda; };
+        T->PDV->ConfigurarSessaoComercial(sessao);
+        AbrirVenda(FVenda);
+        const Pagamentos::TPedidoPagamento pedido = T->PDV->PrepararPedidoSiTefComercial(
+            TEF::TDadosPedidoSiTef::IniciarNoCheckout(
+                FVenda, 7, FinalizadoraCartao, TEF::OperacaoSiTefCredito, Vendas::Teste::M("10.00"),
+                [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); }),
+            TAmbienteSiTef::ambHomologacao, CliSiTef.PastaBiblioteca, {});
+        const Pagamentos::TResultadoProcessamentoPagamento pago = T->PDV->ProcessarPagamentoSiTefComercial(
+            pedido, TAmbienteSiTef::ambHomologacao, CliSiTef.PastaBiblioteca, false);
+        if (pago.Pagamento.Estado != TEstadoPagamento::epAprovado)
+            throw Kestro::Exception(QStringLiteral("pagamento de preparo nao aprovado"));
+        (void)Impressora.AguardarSilencio();
+        Impressora.LimparRecebido();
+        return pedido.Pagamento.ID;
+    }
+
+    // The payment and reversal scripts; the reversal served again if asked again.
+    void CenarioEstorno() {
+        QJsonObject estorno =
+            TEF::Teste::RoteiroEstornoAprovado(FuncaoEstorno, QStringLiteral("000321"), QStringLiteral("15032024"),
+                                               QStringLiteral("000900"), QStringLiteral("1000"));
+        estorno.insert(QStringLiteral("repetir"), true);
+        CliSiTef.Cenario(QJsonObject{
+            {QStringLiteral("funcoes"),
+             QJsonArray{TEF::Teste::RoteiroPagamentoAprovado(FuncaoCredito, QStringLiteral("000321")), estorno}}});
+    }
+
+    Vendas::TPagamentoVenda Pagamento() {
+        return Pagamentos::TResultadoProcessamentoPagamento::DeVenda(T->PDV->VendasComerciais().Recuperar(FVenda),
+                                                                     FPagamento)
+            .Pagamento;
+    }
+
+    // One charge confirmed once and never undone, at most one refund
+    // confirmed, nothing left pending, the payment as the library holds it.
+    QStringList InvariantesEstorno() {
+        QStringList f;
+        if (Transacoes(FuncaoCredito, QStringLiteral("confirmada")).size() != 1)
+            f << QStringLiteral("a cobranca nao esta confirmada uma vez: ") + Simulador();
+        const qsizetype estornos = Transacoes(FuncaoEstorno, QStringLiteral("confirmada")).size();
+        if (estornos > 1) f << QStringLiteral("%1 estornos confirmados").arg(estornos);
+        if (!CliSiTef.Transacoes(QStringLiteral("pendente")).isEmpty())
+            f << QStringLiteral("transacao pendente no simulador: ") + Simulador();
+        const TEstadoPagamento estado = Pagamento().Estado;
+        if ((estado == TEstadoPagamento::epCancelado) != (estornos == 1) ||
+            (estado != TEstadoPagamento::epCancelado && estado != TEstadoPagamento::epAprovado))
+            f << QStringLiteral("o simulador tem %1 estorno(s) confirmado(s), o pagamento esta em %2")
+                     .arg(estornos)
+                     .arg(Vendas::NomeEstadoPagamento(estado));
+        if (Dados
+                ->Valor(QStringLiteral("select count(*) from (select VIA from TB_PDV_TEF_EST_IMP where ESTADO = "
+                                       "'CONFIRMADA' group by ID_PAGAMENTO, VIA having count(*) > 1)"))
+                .ComoInteiro() != 0)
+            f << QStringLiteral("via de estorno confirmada duas vezes");
+        if (T->PDV->SiTefComercialEmAndamento()) f << QStringLiteral("SiTef em andamento");
+        return f;
+    }
+
+    // The acquirer's report of the reversal, as the simulator's state holds it.
+    bool EstornoNaAdquirente(TEF::TEstornoNaAdquirente& a) const {
+        const QList<QJsonObject> estornos = Transacoes(FuncaoEstorno, QStringLiteral("confirmada"));
+        a.Estornado = !estornos.isEmpty();
+        if (!a.Estornado) return true;
+        const QJsonObject t = estornos.first();
+        a.Referencia = QStringLiteral("ADQ-EST-") + t.value(QStringLiteral("nsu")).toString();
+        a.NSU = t.value(QStringLiteral("nsu")).toString();
+        a.DataHost = QDateTime::fromString(t.value(QStringLiteral("data")).toString() +
+                                               t.value(QStringLiteral("hora")).toString(),
+                                           QStringLiteral("yyyyMMddHHmmss"));
+        return true;
+    }
+
+    // What the supervisor answers each question of an interrupted
+    // reversal's regularisation on screen, from the acquirer's report.
+    TRespondedor::TResposta ResponderEstorno(const QString& texto) const {
+        TEF::TEstornoNaAdquirente a;
+        (void)EstornoNaAdquirente(a);
+        if (texto.contains(QStringLiteral("relatorio da adquirente mostra o estorno")))
+            return {a.Estornado ? QStringLiteral("btnPrimario") : QStringLiteral("btnSecundario"), {}};
+        if (texto.contains(QStringLiteral("referencia do estorno"))) return {{}, a.Referencia};
+        if (texto.contains(QStringLiteral("NSU do estorno"))) return {{}, a.NSU};
+        if (texto.contains(QStringLiteral("Data e hora do estorno")))
+            return {{}, a.DataHost.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))};
+        return {}; // "Regularizar este estorno agora...?": yes
+    }
+
+    // The reversal copies whose print a dead process left uncertain.
+    QList<int> ViasEstornoIncertas() {
+        QList<int> vias;
+        BancoDados::TConexao c = Banco.Conectar();
+        BancoDados::TTransacao tx = c.IniciarTransacao();
+        BancoDados::TResultado r = tx.Consultar(
+            QStringLiteral("select VIA from TB_PDV_TEF_EST_IMP where ID_PAGAMENTO = :P and ESTADO in ('IMPRIMINDO', "
+                           "'INCERTA') order by VIA"),
+            {{"P", FPagamento}});
+        while (r.Proximo())
+            vias << r.Texto(0).toInt();
+        return vias;
+    }
+
+    static constexpr char ConfiraAsVias[] = "Confira as vias do estorno e use reimpressao explicita antes de retomar";
+
+    QString FVenda, FPagamento, FImpressao;
+};
+
+// ---- The reversal of a card payment on the payment screen ------------------
+
+class TMundoEstornoSiTef : public TMundoSiTef {
+public:
+    TMundoEstornoSiTef() {
+        FVenda = QStringLiteral("VENDA-ESTORNO");
+        CenarioEstorno();
+        FPagamento = Pagar();
+        Soltar();
+    }
+
+    TExecucaoArmada Percorrer(const QString& ponto) override { return Helper(ponto, {FPagamento}); }
+
+    // The start-up's check of the sale in payment on screen.
+    QString Rodada() override {
+        bool semPendencias = false;
+        FAviso = T->PDV->VerificarPagamentoSiTef(FVenda, semPendencias);
+        return QStringLiteral("%1|%2|%3")
+            .arg(Vendas::NomeEstadoPagamento(Pagamento().Estado), Simulador(), Liquidacoes().join(u','));
+    }
+
+    QString Estado() override {
+        switch (Pagamento().Estado) {
+        case TEstadoPagamento::epCancelado: return {};
+        case TEstadoPagamento::epAprovado:
+            // Nothing refunded: the card stands and the operator asks for the reversal again.
+            return QStringLiteral("tef.estorno.cartao_aprovado");
+        case TEstadoPagamento::epCancelamentoPendente:
+            return FAviso.startsWith(QStringLiteral("Estorno SiTef pendente"))
+                       ? QStringLiteral("tef.estorno.pendente")
+                       : QStringLiteral("tef.estorno.pendente_sem_aviso");
+        default: return QStringLiteral("tef.estorno.pagamento_") + Vendas::NomeEstadoPagamento(Pagamento().Estado);
+        }
+    }
+
+    QStringList Invariantes() override { return InvariantesEstorno(); }
+
+    // The operator's reversal on the payment screen (the reversal dialog):
+    // resumed from its phase, or the regularisation it offers taken with the
+    // supervisor and the acquirer's report.
+    // Two refusals tell the operator what to do before he repeats it: a
+    // regularisation that ended with no refund (the card approved again),
+    // and a reversal copy whose print is uncertain (he checks the paper and
+    // reprints it with Ctrl+Shift+R).
+    void Estornar() {
+        TRespondedor respondedor([this](const QString& texto) { return ResponderEstorno(texto); });
+        for (int vez = 1;; ++vez) {
+            try {
+                (void)T->PDV->EstornarOuRegularizarSiTefComercial(FVenda, FPagamento, Justificativa);
+                return;
+            } catch (const TEF::EConciliacaoSiTef& e) {
+                const bool semDevolucao = e.Mensagem() == QLatin1String(TEF::MensagemEstornoEncerradoSemDevolucao);
+                if (vez == 3 || (!semDevolucao && e.Mensagem() != QLatin1String(ConfiraAsVias))) throw;
+                for (const int via : ViasEstornoIncertas())
+                    (void)T->PDV->ReimprimirSiTefComercial(FVenda, FPagamento, via, true);
+            }
+        }
+    }
+
+private:
+    QString FAviso;
+};
+
+const std::vector<TSaidaEstado<TMundoEstornoSiTef>>& SaidasEstornoSiTef() {
+    static const std::vector<TSaidaEstado<TMundoEstornoSiTef>> saidas{
+        {QStringLiteral("tef.estorno.pendente"),
+         QStringLiteral("Estornar o pagamento SiTef de novo: retoma ou regulariza (supervisor)"),
+         QStringLiteral("senha do supervisor; o relatorio da adquirente (estorno, referencia, NSU e data)"),
+         [](TMundoEstornoSiTef& m) { m.Estornar(); }},
+        {QStringLiteral("tef.estorno.cartao_aprovado"), QStringLiteral("Estornar o pagamento SiTef de novo"),
+         QStringLiteral("nenhuma"), [](TMundoEstornoSiTef& m) { m.Estornar(); }},
+    };
+    return saidas;
+}
+
+// ---- The administrative menu (Ctrl+T) ---------------------------------------
+
+class TMundoAdministracaoSiTef : public TMundoSiTef {
+public:
+    TMundoAdministracaoSiTef() {
+        FVenda = QStringLiteral("ADMINISTRACAO");
+        CliSiTef.Cenario(QJsonObject{{QStringLiteral("funcoes"), QJsonArray{RoteiroMenu()}}});
+        Soltar();
+    }
+
+    TExecucaoArmada Percorrer(const QString& ponto) override { return Helper(ponto, {QStringLiteral("administrar")}); }
+
+    void Reiniciar() override {
+        TMundoSiTef::Reiniciar();
+        LigarCaixaSiTef(*T);
+    }
+
+    // Nothing runs by itself at a start: the window lists the operations.
+    QString Rodada() override {
+        return Dados
+                   ->Valor(QStringLiteral("select list(ESTADO || ':' || coalesce(REGULARIZADA_EM, ''), ',') from "
+                                          "TB_PDV_TEF_ADMIN"))
+                   .ComoTexto() +
+               u'|' + Vias() + u'|' + Simulador();
+    }
+
+    QString Estado() override {
+        const QList<TEF::TAdministracaoSiTef> lista = Operacoes();
+        if (lista.isEmpty()) return {};
+        const TEF::TAdministracaoSiTef& a = lista.first();
+        if (a.Pendente()) return QStringLiteral("tef.administracao.pendente");
+        if (a.Estado == TEF::asConcluida && Vias() != u"1:CONFIRMADA,2:CONFIRMADA")
+            return QStringLiteral("tef.administracao.via_nao_confirmada");
+        return {};
+    }
+
+    // At most one confirmation, nothing pending at the library, a concluded
+    // operation confirmed there with both copies printed once, and the
+    // terminal free for the next menu.
+    QStringList Invariantes() override {
+        QStringList f;
+        const qsizetype confirmadas = Transacoes(FuncaoAdministrativa, QStringLiteral("confirmada")).size();
+        if (confirmadas > 1) f << QStringLiteral("%1 confirmacoes").arg(confirmadas);
+        if (!CliSiTef.Transacoes(QStringLiteral("pendente")).isEmpty())
+            f << QStringLiteral("transacao pendente no simulador: ") + Simulador();
+        if (Funcoes(FuncaoAdministrativa) > 1) f << QStringLiteral("o menu abriu duas vezes");
+        for (const TEF::TAdministracaoSiTef& a : Operacoes()) {
+            if (a.Pendente()) f << QStringLiteral("operacao pendente");
+            if (a.Estado == TEF::asConcluida && confirmadas != 1)
+                f << QStringLiteral("concluida com %1 confirmacao(oes) no simulador").arg(confirmadas);
+            if (a.Estado == TEF::asConcluida && Vias() != u"1:CONFIRMADA,2:CONFIRMADA")
+                f << QStringLiteral("vias da operacao concluida: ") + Vias();
+        }
+        if (Dados
+                ->Valor(
+                    QStringLiteral("select count(*) from (select VIA from TB_PDV_TEF_ADM_IMP_TENT where RESULTADO "
+                                   "= 'CONFIRMADA' and REIMPRESSAO = 0 group by ID_ADMIN, VIA having count(*) > 1)"))
+                .ComoInteiro() != 0)
+            f << QStringLiteral("via administrativa confirmada duas vezes");
+        if (T->PDV->SiTefComercialEmAndamento()) f << QStringLiteral("SiTef em andamento");
+        return f;
+    }
+
+    // The window's "Regularizar" on the pending operation, the supervisor
+    // authorising and giving the acquirer's reference if asked.
+    void Regularizar() {
+        TRespondedor respondedor([](const QString&) {
+            return TRespondedor::TResposta{{}, QStringLiteral("ADQ-2026-0001")};
+        });
+        NaJanela([](Apresentacao::TFrmAdministracaoSiTef* t) {
+            t->FLista->setCurrentItem(t->FLista->topLevelItem(0));
+            t->btnRecuperar->setFocus();
+            Mensagens::Teste::Tecla(t->btnRecuperar, Qt::Key_Space);
+        });
+    }
+
+    // The window's "Imprimir via" for each copy not confirmed on paper,
+    // then, for one the window calls uncertain, "Reimprimir" once the
+    // operator has checked the paper.
+    void ImprimirVias() {
+        TRespondedor respondedor([](const QString&) { return TRespondedor::TResposta{}; });
+        NaJanela([this](Apresentacao::TFrmAdministracaoSiTef* t) {
+            // Each action refreshes the list: the operation is selected again.
+            const auto clicar = [t](int via, QPushButton* botao) {
+                t->FLista->setCurrentItem(t->FLista->topLevelItem(0));
+                t->FVias->setCurrentIndex(via - 1);
+                botao->click();
+            };
+            for (const int via : {1, 2}) {
+                if (!EstadoVia(via).startsWith(QLatin1String("CONFIRMADA"))) clicar(via, t->btnImprimir);
+                if (!EstadoVia(via).startsWith(QLatin1String("CONFIRMADA"))) clicar(via, t->btnReimprimir);
+            }
+        });
+    }
+
+private:
+    QString EstadoVia(int via) {
+        return Dados->Valor(QStringLiteral("select ESTADO from TB_PDV_TEF_ADM_IMP where VIA = :V"), {{"V", via}})
+            .ComoTexto();
+    }
+
+    // The menu's reversal (NSU handed out last, after both copies), pending until confirmed.
+    static QJsonObject RoteiroMenu() {
+        using Kestro::Teste::CampoCliSiTef;
+        return QJsonObject{
+            {QStringLiteral("funcao"), FuncaoAdministrativa},
+            {QStringLiteral("trocas"),
+             QJsonArray{CampoCliSiTef(105, QStringLiteral("20260320101600")),
+                        CampoCliSiTef(156, QStringLiteral("REDE")), CampoCliSiTef(134, QStringLiteral("000900")),
+                        CampoCliSiTef(110, QStringLiteral("0200")),
+                        CampoCliSiTef(121, QStringLiteral("CANCELAMENTO ADM\nVIA CLIENTE")),
+                        CampoCliSiTef(122, QStringLiteral("CANCELAMENTO ADM\nVIA LOJA")),
+                        CampoCliSiTef(133, QStringLiteral("SITEFADM000900"))}},
+            {QStringLiteral("final"), 0}};
+    }
+
+    QList<TEF::TAdministracaoSiTef> Operacoes() {
+        return TEF::TRegistroAdministracaoSiTefFireDAC(std::make_shared<BancoDados::TConexao>(Banco.Conectar()))
+            .Listar(T->PDV->NumeroTerminal());
+    }
+    QString Vias() {
+        return Dados
+            ->Valor(QStringLiteral("select list(VIA || ':' || ESTADO, ',') from (select VIA, ESTADO from "
+                                   "TB_PDV_TEF_ADM_IMP order by VIA)"))
+            .ComoTexto();
+    }
+
+    // The administration window (Ctrl+T) with `acao` taken, then closed.
+    void NaJanela(const std::function<void(Apresentacao::TFrmAdministracaoSiTef*)>& acao) {
+        bool aberta = false;
+        Mensagens::Teste::AoAbrir<Apresentacao::TFrmAdministracaoSiTef>([&](Apresentacao::TFrmAdministracaoSiTef* t) {
+            aberta = t->FLista->topLevelItemCount() > 0;
+            if (aberta) acao(t);
+            t->Fechar();
+        });
+        T->PDV->AdministrarTEF();
+        if (!aberta) throw Kestro::Exception(QStringLiteral("a janela nao listou a operacao"));
+    }
+};
+
+const std::vector<TSaidaEstado<TMundoAdministracaoSiTef>>& SaidasAdministracaoSiTef() {
+    static const std::vector<TSaidaEstado<TMundoAdministracaoSiTef>> saidas{
+        {QStringLiteral("tef.administracao.pendente"),
+         QStringLiteral("Administracao SiTef (Ctrl+T), Regularizar (supervisor)"),
+         QStringLiteral("senha do supervisor; referencia da adquirente quando a CliSiTef nao prova o resultado"),
+         [](TMundoAdministracaoSiTef& m) { m.Regularizar(); }},
+        {QStringLiteral("tef.administracao.via_nao_confirmada"),
+         QStringLiteral("Administracao SiTef (Ctrl+T), Imprimir via; Reimprimir a via incerta"),
+         QStringLiteral("o papel conferido pelo operador"), [](TMundoAdministracaoSiTef& m) { m.ImprimirVias(); }},
+    };
+    return saidas;
+}
+
+// ---- The cancellation of a card sale: the reversal, then the 110111 ---------
+
+class TMundoCancelamentoCartao : public TMundoSiTef {
+public:
+    TMundoCancelamentoCartao() {
+        FVenda = QStringLiteral("VENDA-CANCELAR");
+        CenarioEstorno();
+        FPagamento = Pagar();
+        const Fiscal::TResultadoProcessamentoNFCe emitida = Emitir(FVenda);
+        if (emitida.Situacao != Fiscal::pnAutorizada) throw Kestro::Exception(emitida.Mensagem);
+        Soltar();
+    }
+
+    TExecucaoArmada Percorrer(const QString& ponto) override {
+        return Helper(ponto, {FPagamento, QStringLiteral("cancelar"), UrlSefaz(Sefaz)});
+    }
+
+    void Reiniciar() override {
+        FRodadas.reset();
+        TMundoSiTef::Reiniciar();
+        FRodadas = std::make_unique<TRodadasFiscaisPDV>(*T, UrlSefaz(Sefaz));
+        // A dead worker's lease on the 110111 attempt is waited out (aged here).
+        Dados->Sql(QStringLiteral("update TB_PDV_CANCEL_NFCE_TENT set RESERVADA_ATE = dateadd(-1 second to "
+                                  "current_timestamp) where RESERVADA_ATE > current_timestamp"));
+    }
+
+    // The start-up's notice of open reversals, then the fiscal scheduler's round.
+    QString Rodada() override {
+        FAviso = T->PDV->EstornosSiTefPendentesDeVendasConcluidas();
+        FRodadas->Rodada();
+        return QStringLiteral("%1|%2|%3|%4|%5|%6")
+            .arg(Vendas::NomeEstadoPagamento(Pagamento().Estado), Venda(), Pedido(), Documento(FVenda, "ESTADO"),
+                 Simulador(), Sefaz.Comando(QStringLiteral("requisicoes=evento")));
+    }
+
+    QString Estado() override {
+        const QString pedido = Pedido(), pagamento = Vendas::NomeEstadoPagamento(Pagamento().Estado).toLower();
+        if (pedido.isEmpty() && Pagamento().Estado == TEstadoPagamento::epAprovado)
+            return QStringLiteral("cancelamento.nao_solicitado");
+        if (Venda() == u"CANCELADA" && Pagamento().Estado == TEstadoPagamento::epCancelado) return {};
+        // The card refunded, the document standing: the start-up must say so.
+        if (Pagamento().Estado == TEstadoPagamento::epCancelado &&
+            !FAviso.contains(QStringLiteral("Cancelamento da NFC-e pendente de uma venda concluida cujo cartao SiTef "
+                                            "de R$ 10,00 ja foi estornado")))
+            return QStringLiteral("cancelamento.estornado_sem_aviso");
+        return QStringLiteral("cancelamento.%1.%2").arg(pedido.toLower(), pagamento);
+    }
+
+    // The reversal's invariants, and at the authority exactly one 110111
+    // when the sale is cancelled, none while the card stands.
+    QStringList Invariantes() override {
+        QStringList f = InvariantesEstorno();
+        const int eventos = Sefaz.Comando(QStringLiteral("requisicoes=evento:110111")).mid(3).toInt();
+        const bool cancelada = Venda() == u"CANCELADA";
+        if (eventos != (cancelada ? 1 : 0))
+            f << QStringLiteral("%1 evento(s) 110111 na SEFAZ, a venda esta %2").arg(eventos).arg(Venda());
+        if (cancelada != (Documento(FVenda, "ESTADO") == u"CANCELADO"))
+            f << QStringLiteral("venda %1 com o documento %2").arg(Venda(), Documento(FVenda, "ESTADO"));
+        if (cancelada && Pagamento().Estado != TEstadoPagamento::epCancelado)
+            f << QStringLiteral("venda cancelada sem o estorno do cartao");
+        return f;
+    }
+
+    // The NFC-e window of the sale (Ctrl+X): "Cancelar NFC-e" with the
+    // justification, or "Continuar cancelamento" for an order already
+    // requested; the regularisation of an interrupted reversal it offers is
+    // taken with the supervisor and the acquirer's report.
+    // A reversal copy the window reports uncertain is reprinted with its
+    // button (the paper checked) before the operator continues again.
+    void CancelarNaJanela() {
+        TRespondedor respondedor([this](const QString& texto) { return ResponderEstorno(texto); });
+        Mensagens::Teste::AoAbrir<Cancelamento::TFrmCancelamentoVenda>([this](Cancelamento::TFrmCancelamentoVenda* j) {
+            for (int vez = 0; vez < 3 && Venda() != u"CANCELADA"; ++vez) {
+                for (const int via : ViasEstornoIncertas()) {
+                    QPushButton* reimprimir = via == TEF::ViaClienteSiTef ? j->ViaCliente : j->ViaLoja;
+                    reimprimir->setFocus();
+                    Mensagens::Teste::Tecla(reimprimir, Qt::Key_Space);
+                }
+                const bool continuar = j->Processar->isVisible() && j->Processar->isEnabled();
+                if (!continuar) j->Justificativa->setPlainText(Justificativa);
+                QPushButton* botao = continuar ? j->Processar : j->Iniciar;
+                botao->setFocus();
+                Mensagens::Teste::Tecla(botao, Qt::Key_Space);
+            }
+            j->FecharClick();
+        });
+        (void)AbrirCancelamentoVenda(*T->PDV, *T->Conexao.Modulo, FVenda);
+    }
+
+private:
+    QString Venda() {
+        return Dados->Valor(QStringLiteral("select ESTADO from TB_PDV_VENDA where ID = :V"), {{"V", FVenda}})
+            .ComoTexto();
+    }
+    QString Pedido() {
+        return Dados
+            ->Valor(QStringLiteral("select ESTADO from TB_PDV_CANCEL_NFCE where ID_VENDA = :V"), {{"V", FVenda}})
+            .ComoTexto();
+    }
+
+    std::unique_ptr<TRodadasFiscaisPDV> FRodadas;
+    QString FAviso;
+};
+
+const std::vector<TSaidaEstado<TMundoCancelamentoCartao>>& SaidasCancelamentoCartao() {
+    static const std::vector<TSaidaEstado<TMundoCancelamentoCartao>> saidas{
+        {QStringLiteral("cancelamento.nao_solicitado"), QStringLiteral("Cancelar NFC-e na janela da venda (Ctrl+X)"),
+         QStringLiteral("a justificativa"), [](TMundoCancelamentoCartao& m) { m.CancelarNaJanela(); }},
+        {QStringLiteral("cancelamento.solicitado.aprovado"),
+         QStringLiteral("Continuar cancelamento na janela da venda (Ctrl+X)"), QStringLiteral("nenhuma"),
+         [](TMundoCancelamentoCartao& m) { m.CancelarNaJanela(); }},
+        // The card refunded, the NFC-e's order not yet ended.
+        {QStringLiteral("cancelamento.solicitado.cancelado"),
+         QStringLiteral("Continuar cancelamento na janela da venda (Ctrl+X)"), QStringLiteral("nenhuma"),
+         [](TMundoCancelamentoCartao& m) { m.CancelarNaJanela(); }},
+        {QStringLiteral("cancelamento.transmitindo.cancelado"),
+         QStringLiteral("Continuar cancelamento na janela da venda (Ctrl+X): consulta o evento"),
+         QStringLiteral("nenhuma"), [](TMundoCancelamentoCartao& m) { m.CancelarNaJanela(); }},
+        {QStringLiteral("cancelamento.confirmado.cancelado"),
+         QStringLiteral("Continuar cancelamento na janela da venda (Ctrl+X): cancela a venda"),
+         QStringLiteral("nenhuma"), [](TMundoCancelamentoCartao& m) { m.CancelarNaJanela(); }},
+        {QStringLiteral("cancelamento.solicitado.cancelamento_pendente"),
+         QStringLiteral("Continuar cancelamento (Ctrl+X): retoma ou regulariza o estorno (supervisor)"),
+         QStringLiteral("senha do supervisor; o relatorio da adquirente (estorno, referencia, NSU e data)"),
+         [](TMundoCancelamentoCartao& m) { m.CancelarNaJanela(); }},
+    };
+    return saidas;
+}
+
+} // namespace
+
+// The ways out drive the program's windows; one left open longer than a settling may take fails.
+class EstradaPontosFalha : public Mensagens::Teste::TesteComJanelas {};
+
+// Every pass of every point of the reversal of a card payment: one charge,
+// at most one refund, the payment cancelled exactly when the refund is
+// confirmed at the library.
+TEST_F(EstradaPontosFalha, EstornoSiTef) {
+    Kestro::Mensagens::Teste::TGuardaDialogos guarda(Kestro::Teste::LimiteAssentarMs);
+    Kestro::Teste::ExigirSemFalhas(Kestro::Teste::PercorrerEmCadaPonto<TMundoEstornoSiTef>(
+        QStringLiteral("tef.estorno"), [] { return std::make_unique<TMundoEstornoSiTef>(); }, SaidasEstornoSiTef(),
+        Kestro::Teste::MatrizInteira()));
+}
+
+// Every pass of every point of the administrative menu opened at Ctrl+T: at
+// most one confirmation, never a second menu, the terminal free at the end.
+TEST_F(EstradaPontosFalha, AdministracaoSiTef) {
+    Kestro::Mensagens::Teste::TGuardaDialogos guarda(Kestro::Teste::LimiteAssentarMs);
+    Kestro::Teste::ExigirSemFalhas(Kestro::Teste::PercorrerEmCadaPonto<TMundoAdministracaoSiTef>(
+        QStringLiteral("tef.administracao"), [] { return std::make_unique<TMundoAdministracaoSiTef>(); },
+        SaidasAdministracaoSiTef(), Kestro::Teste::MatrizInteira()));
+}
+
+// Every pass of every point of the cancellation of a card sale: the refund
+// confirmed once, and exactly one 110111 at the authority when the sale ends
+// cancelled.
+TEST_F(EstradaPontosFalha, CancelamentoVendaCartao) {
+    Kestro::Mensagens::Teste::TGuardaDialogos guarda(Kestro::Teste::LimiteAssentarMs);
+    Kestro::Teste::ExigirSemFalhas(Kestro::Teste::PercorrerEmCadaPonto<TMundoCancelamentoCartao>(
+        QStringLiteral("tef.cancelamento_venda"), [] { return std::make_unique<TMundoCancelamentoCartao>(); },
+        SaidasCancelamentoCartao(), Kestro::Teste::MatrizInteira()));
+}
