@@ -32,7 +32,7 @@
 #include "foundation/log/RegistroLog.h"
 #include "foundation/messages/Tipos.h"
 #include "nfce/emission/DocumentosFiscais.h"
-#include "nfce/queue/maintenance/ResumoPendenciasFiscais.h"
+#include "nfce/pending/ResumoPendenciasFiscais.h"
 #include "printing/PosPrinter.h"
 #include "sale/KacInStore.h"
 #include "webservice/VendaIntegrada.h"
