@@ -6,7 +6,7 @@
 #include "foundation/core/PontoFalha.h"
 #include "foundation/database/Conexao.h"
 #include "foundation/startup/DadosTerminal.h"
-#include "nfce/queue/legacy/ConsultaFiscalNFCe.h"
+#include "nfce/legacy/ConsultaFiscalNFCe.h"
 #include "sale/origens/TextoFixo.h"
 
 namespace Kestro::PDV::IntegracaoRetaguarda {

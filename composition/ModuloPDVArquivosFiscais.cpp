@@ -24,7 +24,7 @@
 #include "foundation/messages/Tipos.h"
 #include "foundation/tablecontrol/ControleInclusaoExclusao.h"
 #include "nfce/emission/terminal/ConfiguracaoTerminalNFCe.h"
-#include "nfce/queue/ChaveAssinaturaEAD.h"
+#include "fiscal_files/ChaveAssinaturaEAD.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 
 namespace Kestro::PDV::Composicao {

@@ -5,7 +5,7 @@
 
 #include "composition/ModuloPDV.h"
 #include "foundation/core/Excecao.h"
-#include "nfce/queue/corrections/UsoComponenteNFe.h"
+#include "nfce/corrections/UsoComponenteNFe.h"
 #include "nfce/regularization/cancelamento/CancelamentoNFCeKac.h"
 #include "nfce/regularization/cancelamento/ConsultaHistoricaKac.h"
 #include "nfce/regularization/kac/EventoPersistido.h"

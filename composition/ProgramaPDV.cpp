@@ -30,7 +30,7 @@
 #include "foundation/messages/Tipos.h"
 #include "foundation/startup/ConexaoLocal.h"
 #include "foundation/startup/StatusInicializacao.h"
-#include "nfce/queue/ChaveAssinaturaEAD.h"
+#include "fiscal_files/ChaveAssinaturaEAD.h"
 #include "payments/tef/ComprovantesSiTef.h"
 
 namespace Kestro::PDV::Composicao {

@@ -3,7 +3,7 @@
 #include "composition/ManutencaoNFCePDV.h"
 #include "composition/ModuloPDV.h"
 #include "foundation/startup/DtmConexao.h"
-#include "nfce/queue/corrections/RevisaoTributariaNFCe.h"
+#include "nfce/corrections/RevisaoTributariaNFCe.h"
 
 namespace Kestro::PDV::Composicao {
 

@@ -10,8 +10,8 @@
 #include "composition/fiscal/ProcessamentoNFCeComercial.h"
 #include "composition/fiscal/VerificacoesFiscaisVenda.h"
 #include "nfce/queue/ExecutorFila.h"
-#include "nfce/queue/corrections/RevisaoTributariaNFCe.h"
-#include "nfce/queue/legacy/OperacoesNFCeLegada.h"
+#include "nfce/corrections/RevisaoTributariaNFCe.h"
+#include "nfce/legacy/OperacoesNFCeLegada.h"
 
 namespace Kestro::PDV::Configuracao {
 class TConfigFile;

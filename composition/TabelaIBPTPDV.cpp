@@ -6,7 +6,7 @@
 #include "fiscal_maintenance/PersistenciaIBPT.h"
 #include "fiscal_maintenance/telas/TelaAtualizarTabelaIBPT.h"
 #include "foundation/startup/ConexaoLocal.h"
-#include "nfce/queue/DiretoriosDocumentos.h"
+#include "fiscal_files/DiretoriosDocumentos.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "nfce/sefaz/ssl/DFeSSL.h"
 

@@ -33,7 +33,7 @@
 #include "foundation/messages/EventosPendentes.h"
 #include "foundation/messages/Tipos.h"
 #include "nfce/emission/DocumentosFiscais.h"
-#include "nfce/queue/maintenance/ResumoPendenciasFiscais.h"
+#include "nfce/pending/ResumoPendenciasFiscais.h"
 #include "printing/PosPrinter.h"
 #include "sale/KacInStore.h"
 #include "webservice/VendaIntegrada.h"

@@ -13,6 +13,7 @@
 #include "nfce/emission/DocumentosFiscais.h"
 #include "nfce/emission/RegrasInutilizacao.h"
 #include "nfce/queue/FilaFiscal.h"
+#include "nfce/printing/ImpressaoNFCeFireDAC.h"
 #include "nfce/regularization/InutilizacaoManualFireDAC.h"
 #include "sale/StatusPDV.h"
 #include "webservice/ConsultasVenda.h"

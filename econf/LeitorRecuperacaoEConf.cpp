@@ -7,14 +7,9 @@ namespace Kestro::PDV::Fiscal {
 namespace {
 
 // The recoveries of event 110750, bound to the request.
-struct TLeituraRecuperacaoEConf {
+struct TLeituraRecuperacaoEConf : JournalEConf::TTabelasEConf {
     using Recuperacao = TRecuperacaoEConf;
     using Tentativa = TTentativaEConf;
-    static constexpr const char* Tabela = "TB_PDV_ECONF_RECUPERACAO";
-    static constexpr const char* TabelaOrigem = "TB_PDV_ECONF_PEDIDO";
-    static constexpr const char* TabelaConsulta = "TB_PDV_ECONF_CONSULTA";
-    static constexpr const char* ColunaOrigem = "ID_PEDIDO";
-    static constexpr const char* ColunaRecuperacao = "ID_RECUPERACAO";
     static constexpr auto IDOrigemRecuperacao = &TRecuperacaoEConf::IDPedido;
     static constexpr auto IDOrigemTentativa = &TTentativaEConf::IDPedido;
     static inline const QString Nome = QStringLiteral("Recuperacao EConf");

@@ -3,7 +3,7 @@
 // proves it: links, evidence hashes, states and the return itself are
 // checked before it is trusted. A traits type `T` names:
 //   Recuperacao, Tentativa                                  the types
-//   Tabela, TabelaOrigem, TabelaConsulta, ColunaOrigem,
+//   TabelaRecuperacao, TabelaOrigem, TabelaConsulta, ColunaOrigem,
 //   ColunaRecuperacao                                       the SQL names
 //   Nome ("Recuperacao …"), Objeto ("recuperacao …")        the texts
 //   IDOrigemRecuperacao, IDOrigemTentativa                  member pointers
@@ -36,7 +36,7 @@ typename T::Recuperacao LerRecuperacao(BancoDados::TTransacao& tx, const QString
                            "C_CLASSIFICACAO, c.HASH_XML as C_HASH_XML, c.HASH_RETORNO as C_HASH_RETORNO, "
                            "c.HASH_RESULTADO as C_HASH_RESULTADO, c.DADOS_RESULTADO as C_DADOS, c.XML_RETORNO as "
                            "C_XML, c.ERRO as C_ERRO from ") +
-            T::Tabela + QStringLiteral(" r join ") + T::TabelaOrigem + QStringLiteral(" o on o.ID = r.") +
+            T::TabelaRecuperacao + QStringLiteral(" r join ") + T::TabelaOrigem + QStringLiteral(" o on o.ID = r.") +
             T::ColunaOrigem + QStringLiteral(" join ") + T::TabelaConsulta +
             QStringLiteral(" c on c.ID = r.ID_CONSULTA where r.ID = :ID"),
         {{"ID", idRecuperacao}});

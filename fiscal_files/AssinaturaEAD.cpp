@@ -22,7 +22,7 @@
 
 #include "foundation/config/CodificacaoTexto.h"
 #include "foundation/tablecontrol/ControleInclusaoExclusao.h"
-#include "nfce/queue/ChaveAssinaturaEAD.h"
+#include "fiscal_files/ChaveAssinaturaEAD.h"
 
 namespace Kestro::PDV::Fiscal {
 

@@ -6,7 +6,7 @@
 #include "foundation/startup/DadosTerminal.h"
 #include "nfce/document/Decimal.h"
 #include "nfce/document/model/NFe.h"
-#include "nfce/queue/corrections/DocumentoHistoricoKac.h"
+#include "nfce/corrections/DocumentoHistoricoKac.h"
 
 namespace Kestro::PDV::Fiscal {
 

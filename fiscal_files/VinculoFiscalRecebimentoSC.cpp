@@ -6,8 +6,8 @@
 #include "nfce/document/model/NFe.h"
 #include "nfce/emission/assembly/MontagemNFCe.h"
 #include "nfce/emission/context/DadosEmissaoNFCe.h"
-#include "nfce/queue/corrections/DocumentoHistoricoKac.h"
-#include "nfce/queue/legacy/ConferenciaXMLLegado.h"
+#include "nfce/corrections/DocumentoHistoricoKac.h"
+#include "nfce/legacy/ConferenciaXMLLegado.h"
 #include "sale/Venda.h"
 #include "sale/VendaJSON.h"
 

@@ -14,7 +14,7 @@
 #include "nfce/emission/DocumentosFiscais.h"
 #include "nfce/emission/calendar/CalendarioFiscal.h"
 #include "nfce/queue/ProcessarNFCe.h"
-#include "nfce/queue/corrections/DocumentoHistoricoKac.h"
+#include "nfce/corrections/DocumentoHistoricoKac.h"
 
 namespace Kestro::PDV::Fiscal::Manutencao {
 

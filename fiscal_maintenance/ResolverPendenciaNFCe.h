@@ -9,8 +9,8 @@
 #include <functional>
 
 #include "fiscal_maintenance/ManutencaoNFCe.h"
-#include "nfce/queue/corrections/RevisaoTributariaNFCe.h"
-#include "nfce/queue/legacy/CupomLegado.h"
+#include "nfce/corrections/RevisaoTributariaNFCe.h"
+#include "nfce/legacy/CupomLegado.h"
 
 namespace Kestro::PDV::Fiscal::Manutencao {
 

@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "foundation/database/Conexao.h"
-#include "nfce/queue/validation/FixtureValidacaoFiscal.h"
+#include "nfce/emission/validation/FixtureValidacaoFiscal.h"
 
 namespace Kestro::PDV::Pagamentos {
 

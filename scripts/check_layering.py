@@ -8,6 +8,10 @@ target declares, and applies the layer order by folder:
     cancellation, econf, backoffice, webservice, fiscal_files,
     fiscal_maintenance, tools} < composition
 
+nfce holds, from the bottom: nfce/xml, nfce/document, nfce/sefaz,
+nfce/emission, nfce/queue, nfce/printing, nfce/legacy, nfce/corrections,
+nfce/pending and nfce/regularization (the CMake dependencies order them).
+
 A file may include what its own target holds and what the targets it links
 offer (a PUBLIC dependency passes on to whoever links it; a PRIVATE one does
 not). On top of that, whatever the CMakeLists say:

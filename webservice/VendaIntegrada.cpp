@@ -8,7 +8,7 @@
 #include "foundation/core/PontoFalha.h"
 #include "foundation/log/RegistroLog.h"
 #include "nfce/document/model/NFe.h"
-#include "nfce/queue/corrections/DocumentoHistoricoKac.h"
+#include "nfce/corrections/DocumentoHistoricoKac.h"
 #include "payments/Intermediadores.h"
 #include "payments/PagamentoManual.h"
 #include "payments/PagamentoPOS.h"

@@ -19,7 +19,7 @@
 
 #include "foundation/core/Currency.h"
 #include "foundation/database/Conexao.h"
-#include "nfce/queue/corrections/DocumentoHistoricoKac.h"
+#include "nfce/corrections/DocumentoHistoricoKac.h"
 #include "nfce/regularization/cancelamento/CancelamentoHistorico.h"
 #include "sale/store/UnidadeTrabalho.h"
 

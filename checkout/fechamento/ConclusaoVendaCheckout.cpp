@@ -1,7 +1,7 @@
 #include "checkout/fechamento/ConclusaoVendaCheckout.h"
 
 #include "foundation/core/Excecao.h"
-#include "nfce/queue/ImprimirNFCe.h"
+#include "nfce/printing/ImprimirNFCe.h"
 
 namespace Kestro::PDV::Vendas {
 

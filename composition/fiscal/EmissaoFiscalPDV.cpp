@@ -1,7 +1,7 @@
 #include "composition/fiscal/EmissaoFiscalPDV.h"
 
 #include "fiscal_files/PosicaoEstoqueSC.h"
-#include "nfce/queue/validation/GatewayNFCeValidacao.h"
+#include "nfce/emission/validation/GatewayNFCeValidacao.h"
 #include "nfce/regularization/kac/GatewayNFCeComRegularizacao.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "payments/PagamentoPOS.h"

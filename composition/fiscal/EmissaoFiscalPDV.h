@@ -11,7 +11,7 @@
 
 #include "foundation/database/Conexao.h"
 #include "nfce/emission/GatewayNFCe.h"
-#include "nfce/queue/ImpressaoNFCeFireDAC.h"
+#include "nfce/printing/ImpressaoNFCeFireDAC.h"
 #include "nfce/queue/emission/EmissaoVendaFireDAC.h"
 
 namespace Kestro::PDV::Vendas {

@@ -18,7 +18,7 @@
 #include <memory>
 
 #include "nfce/emission/DocumentosFiscais.h"
-#include "nfce/queue/ImprimirNFCe.h"
+#include "nfce/printing/ImprimirNFCe.h"
 #include "nfce/queue/ProcessarNFCe.h"
 #include "sale/DadosVenda.h"
 

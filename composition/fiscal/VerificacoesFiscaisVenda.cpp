@@ -6,7 +6,7 @@
 #include "nfce/emission/terminal/ConfiguracaoTerminalNFCe.h"
 #include "nfce/emission/terminal/PendenciasFiscaisVenda.h"
 #include "nfce/queue/FilaFiscal.h"
-#include "nfce/queue/corrections/CertificadosTerminal.h"
+#include "nfce/corrections/CertificadosTerminal.h"
 #include "nfce/document/TextoXml.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 

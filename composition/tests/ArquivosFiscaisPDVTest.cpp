@@ -14,7 +14,7 @@
 #include "fiscal_files/MenuFiscalPAFNFCe.h"
 #include "foundation/config/ConfigFile.h"
 #include "foundation/tablecontrol/ControleInclusaoExclusao.h"
-#include "nfce/queue/ChaveAssinaturaEAD.h"
+#include "fiscal_files/ChaveAssinaturaEAD.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/certificates/CertificadosTeste.h"

@@ -42,10 +42,12 @@
 #include "composition/ServicosFiscaisPDV.h"
 #include "composition/tests/AberturaDiaTeclado.h"
 #include "composition/tests/ProgramaTeste.h"
+#include "payments/telas/TelasSiTef.h"
 #include "foundation/database/Transacao.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/janelas/JanelasTeste.h"
 #include "testsupport/janelas/RoteiroTeclado.h"
+#include "testsupport/clisitef_simulator/AmbienteCliSiTef.h"
 #include "testsupport/sefaz_simulator/SimuladorSefaz.h"
 
 using namespace Kestro;
@@ -609,6 +611,22 @@ QStringList ArgumentosNamespace(const QString& copias, const QStringList& comand
            comando;
 }
 
+// Starts a README script over the program's folder `pasta` (named in
+// `variavel` and in KESTRO_PASTA_PROGRAMA), this test's filter last: the
+// program the script starts is this test again, as its child.
+void IniciarScriptComOFilho(QProcess& script, const char* variavel, const QString& pasta, const QString& programa,
+                            QStringList argumentos) {
+    const ::testing::TestInfo* teste = ::testing::UnitTest::GetInstance()->current_test_info();
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QString::fromLatin1(variavel), pasta);
+    ambiente.insert(QStringLiteral("KESTRO_PASTA_PROGRAMA"), pasta);
+    script.setProcessEnvironment(ambiente);
+    script.setProcessChannelMode(QProcess::MergedChannels);
+    argumentos << QStringLiteral("--gtest_filter=%1.%2")
+                      .arg(QString::fromLatin1(teste->test_suite_name()), QString::fromLatin1(teste->name()));
+    script.start(programa, argumentos);
+}
+
 } // namespace
 
 TEST(DiaDemonstracao, OMesmoDiaComOTerminalFiscalEANFCeAutorizadaPelaSefazSimulada) {
@@ -630,18 +648,9 @@ TEST(DiaDemonstracao, OMesmoDiaComOTerminalFiscalEANFCeAutorizadaPelaSefazSimula
     const QString pasta = PrepararPastaDoPrograma();
     ASSERT_FALSE(pasta.isEmpty());
     const QString copias = NovaPastaTemporaria(QStringLiteral("autoridades"));
-    const ::testing::TestInfo* teste = ::testing::UnitTest::GetInstance()->current_test_info();
     QProcess script;
-    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-    ambiente.insert(QString::fromLatin1(VariavelPastaFiscal), pasta);
-    ambiente.insert(QStringLiteral("KESTRO_PASTA_PROGRAMA"), pasta);
-    script.setProcessEnvironment(ambiente);
-    script.setProcessChannelMode(QProcess::MergedChannels);
-    script.start(QStringLiteral("unshare"),
-                 ArgumentosNamespace(copias, {PastaFontes() + QStringLiteral("/scripts/sefaz-simulada.sh"),
-                                              QStringLiteral("--gtest_filter=%1.%2")
-                                                  .arg(QString::fromLatin1(teste->test_suite_name()),
-                                                       QString::fromLatin1(teste->name()))}));
+    IniciarScriptComOFilho(script, VariavelPastaFiscal, pasta, QStringLiteral("unshare"),
+                           ArgumentosNamespace(copias, {PastaFontes() + QStringLiteral("/scripts/sefaz-simulada.sh")}));
     ASSERT_TRUE(script.waitForFinished(120000));
     const QString saida = QString::fromUtf8(script.readAll());
     EXPECT_EQ(script.exitStatus(), QProcess::NormalExit);
@@ -668,4 +677,216 @@ TEST(DiaDemonstracao, OMesmoDiaComOTerminalFiscalEANFCeAutorizadaPelaSefazSimula
     for (const QFileInfo& link : QDir(copias + QStringLiteral("/certs")).entryInfoList(QDir::System | QDir::Files))
         EXPECT_FALSE(link.isSymLink() && link.symLinkTarget().contains(QStringLiteral("kestro-sefaz-simulada")))
             << link.fileName().toStdString() << " -> " << link.symLinkTarget().toStdString();
+}
+
+namespace {
+
+// Set in the card run's child: the program's folder the script prepared.
+constexpr const char* VariavelPastaCartao = "KESTRO_DIA_CARTAO_PASTA";
+
+QString ArquivoBancoDemonstracao(const QString& pasta) {
+    return QDir(pasta).filePath(QStringLiteral("DADOS/KESTRO_PDV.FDB"));
+}
+
+// What the script adds to the demonstration shop, one line per piece: its
+// card forms, terminal 1's SiTef data and the SiTef environment setting.
+QString CartaoNoBanco(const QString& arquivo) {
+    const TProgramaTeste t(TBancoTeste::Existente(arquivo));
+    return Valor(t, QStringLiteral("select list(ID_FINALIZADORA || ':' || DESCRICAO || ':' || ATIVO, ' ') "
+                                   "from TB_FINALIZADORA where TIPO = 3")) +
+           u'|' +
+           Valor(t, QStringLiteral("select TEF_SITEF || coalesce(SITEF_TERMINAL, '') from TB_ECF_CONFIGURACAO "
+                                   "where ID_CONFIGURACAO = 1")) +
+           u'|' +
+           Valor(t, QStringLiteral("select VALOR from TB_PDV_CONFIGURACAO where ID_TERMINAL = 1 and GRUPO = 'TEF' "
+                                   "and CHAVE = 'SITEFAMBIENTE'"));
+}
+
+// The card run in the child: what the script left beside the program, then
+// a debit card sale by keys at the real window over the shop's own file.
+void DiaCartaoNoProcessoFilho() {
+    const QString pasta = qEnvironmentVariable(VariavelPastaCartao);
+    ASSERT_EQ(QDir(QCoreApplication::applicationDirPath()).canonicalPath(), QDir(pasta).canonicalPath());
+    const QString arquivo = ArquivoBancoDemonstracao(pasta);
+    ASSERT_EQ(CartaoNoBanco(arquivo),
+              QStringLiteral("901:CARTÃO DÉBITO:S 902:CARTÃO CRÉDITO:S|SSE000001|HOMOLOGACAO"));
+    EXPECT_TRUE(QFile::exists(QDir(pasta).filePath(QStringLiteral("libclisitef.so"))));
+    const QString cenario = qEnvironmentVariable("KESTRO_CLISITEF_CENARIO");
+    ASSERT_TRUE(QFile::exists(cenario)) << cenario.toStdString();
+
+    TSenhasNoAmbiente senhas;
+    TProgramaTeste t(TBancoTeste::Existente(arquivo));
+    TProgramaPDV programa(OpcoesDoPrograma(t));
+    ASSERT_TRUE(programa.Iniciar()) << t.Erros.join(u'\n').toStdString();
+    TModulosPDV& m = programa.Modulos();
+    ASSERT_NE(m.Tela, nullptr);
+    Apresentacao::TFrmKestroVevUVU& tela = *m.Tela;
+    bool iniciada = false;
+    QObject::connect(&tela, &Apresentacao::TFrmKestroVevUVU::Iniciada, [&iniciada] { iniciada = true; });
+    const auto principal = [&] {
+        return iniciada && QApplication::activeWindow() == &tela && !QApplication::activeModalWidget() &&
+               tela.isEnabled() && (!tela.Digitacao()->isVisible() || tela.Digitacao()->isEnabled());
+    };
+
+    TRoteiroTeclado r(QStringLiteral("dia-cartao"));
+    r.Quando(QStringLiteral("menu"), principal, [](QWidget*) { Pressionar(Qt::Key_F1); });
+    AbrirDiaComFundoPorTeclado(r);
+    r.Quando(QStringLiteral("abrir venda"), principal, [](QWidget*) { Pressionar(Qt::Key_F12); });
+    r.EmTitulo(QStringLiteral("Abrir cupom"), [](QWidget*) { Pressionar(Qt::Key_F12); });
+    r.Quando(QStringLiteral("item"), principal, [](QWidget*) {
+        Digitar(QStringLiteral("2*") + CodigosProdutosDemonstracao()[0]);
+        Pressionar(Qt::Key_Return);
+    });
+    r.Quando(QStringLiteral("receber"), principal, [](QWidget*) { Pressionar(Qt::Key_F12); });
+    r.Em(QStringLiteral("Pagamentos da venda"), [](QWidget*) { Pressionar(Qt::Key_F12); });
+    r.Quando(
+        QStringLiteral("debito na pagina de pagamento"),
+        [] {
+            auto* f = qobject_cast<Apresentacao::TFrmCupomFechamento*>(QApplication::activeWindow());
+            return f && f->Pagina() == Vendas::TPaginaFechamento::pfPagamento;
+        },
+        [](QWidget* janela) {
+            auto* f = static_cast<Apresentacao::TFrmCupomFechamento*>(janela);
+            int debito = -1;
+            for (int i = 0; i < f->BotoesFormas.size(); ++i)
+                if (f->BotoesFormas[i]->text().contains(QStringLiteral("CARTÃO DÉBITO"))) debito = i;
+            EXPECT_GE(debito, 0);
+            SalvarCaptura(*janela, QStringLiteral("dia-cartao-formas.png"));
+            Pressionar(static_cast<Qt::Key>(Qt::Key_F1 + std::max(debito, 0)));
+        });
+    // The scenario's menu (1: A vista) and the card's last four digits.
+    r.Quando(QStringLiteral("menu do debito"), [] { return qobject_cast<Pagamentos::TFrmSitefMenu*>(QApplication::activeModalWidget()); },
+             [](QWidget*) {
+                 Pressionar(Qt::Key_1);
+                 Pressionar(Qt::Key_Return);
+             });
+    r.Quando(QStringLiteral("digitos do cartao"), [] { return qobject_cast<Pagamentos::TFrmSitefObtemCampo*>(QApplication::activeModalWidget()); },
+             [](QWidget*) {
+                 Digitar(QStringLiteral("4321"));
+                 Pressionar(Qt::Key_Return);
+             });
+    // The concluded page, or already the free till once its countdown ran out.
+    r.Quando(
+        QStringLiteral("venda concluida"),
+        [&] {
+            return JanelaMostra(QApplication::activeWindow(), QStringLiteral("Venda concluída")) ||
+                   (principal() && JanelaMostra(&tela, QStringLiteral("Caixa livre")));
+        },
+        [&](QWidget* janela) {
+            if (janela) SalvarCaptura(*janela, QStringLiteral("dia-cartao-concluida.png"));
+            if (janela != &tela) Pressionar(Qt::Key_Return);
+        });
+    r.Quando(QStringLiteral("fechar"), principal, [](QWidget*) { Pressionar(Qt::Key_F4, Qt::AltModifier); });
+    Confirmar(r, QStringLiteral("Deseja realmente fechar o aplicativo?"));
+    r.Iniciar();
+    EXPECT_EQ(programa.ExecutarLaco(), 0);
+    EXPECT_TRUE(r.Concluido()) << r.Executados().join(u'\n').toStdString();
+
+    // The sale concluded by the debit function, confirmed once at the library.
+    EXPECT_EQ(Valor(t, QStringLiteral("select list(TOTAL || '/' || TROCO, ' ') from TB_PDV_VENDA where ESTADO = "
+                                      "'CONCLUIDA'")),
+              QStringLiteral("55.80/0.00"));
+    QFile registro(QFileInfo(cenario).dir().filePath(QStringLiteral("registro.jsonl")));
+    ASSERT_TRUE(registro.open(QIODevice::ReadOnly));
+    const QByteArray chamadas = registro.readAll();
+    EXPECT_EQ(chamadas.count("\"funcao\":\"FinalizaFuncaoSiTefInterativo\""), 1) << chamadas.toStdString();
+    const QString recibos = LerArquivo(pasta + QStringLiteral("/impressao-demonstracao.txt"));
+    EXPECT_TRUE(recibos.contains(QStringLiteral("VIA CLIENTE")) && recibos.contains(QStringLiteral("VIA LOJA")))
+        << recibos.toStdString();
+}
+
+} // namespace
+
+TEST(DiaDemonstracao, UmaVendaNoCartaoDeDebitoPeloScriptDoTEFSimulado) {
+    if (qEnvironmentVariableIsSet(VariavelPastaCartao)) {
+        DiaCartaoNoProcessoFilho();
+        return;
+    }
+    // The program's folder as the README leaves it after "scripts/run.sh
+    // /DEMO": this executable as the program and the shop's database beside
+    // it; the simulator's library where the build puts it.
+    const QString raiz = NovaPastaTemporaria(QStringLiteral("dia-cartao"));
+    const QString pasta = QDir(raiz).filePath(QStringLiteral("bin"));
+    ASSERT_TRUE(QDir().mkpath(pasta + QStringLiteral("/DADOS")));
+    ASSERT_TRUE(QDir().mkpath(raiz + QStringLiteral("/clisitef/completa")));
+    ASSERT_TRUE(QFile::copy(BibliotecaCliSiTefSimulada(), raiz + QStringLiteral("/clisitef/completa/libclisitef.so")));
+    const QString origem = QCoreApplication::applicationFilePath();
+    const QString executavel = QDir(pasta).filePath(QStringLiteral("Kestro_VevUvu"));
+    ASSERT_TRUE(::link(QFile::encodeName(origem).constData(), QFile::encodeName(executavel).constData()) == 0 ||
+                QFile::copy(origem, executavel));
+    const QString arquivo = ArquivoBancoDemonstracao(pasta);
+    {
+        TBancoTeste banco = TBancoTeste::NovoEm(arquivo, ModeloEsquema());
+        BancoDados::TConexao c = banco.Conectar();
+        CriarLojaDemonstracao(c, 1, {SenhaOperador, SenhaSupervisor}, pasta);
+        // As the program's first start leaves them: every catalogue key at its default.
+        BancoDados::TTransacao tx = c.IniciarTransacao();
+        for (const auto& [chave, valor] : {std::pair{"SITEFAMBIENTE", "PRODUCAO"}, std::pair{"SITEFDIRETORIODLL", ""}})
+            tx.Executar(QStringLiteral("insert into TB_PDV_CONFIGURACAO (ID_TERMINAL, GRUPO, CHAVE, TIPO, VALOR) "
+                                       "values (1, 'TEF', :C, 'S', :V)"),
+                        {{"C", QString::fromLatin1(chave)}, {"V", QString::fromLatin1(valor)}});
+        tx.Confirmar();
+    }
+    const QString antes = CartaoNoBanco(arquivo);
+    EXPECT_EQ(antes, QStringLiteral("|N|PRODUCAO"));
+
+    QProcess script;
+    IniciarScriptComOFilho(script, VariavelPastaCartao, pasta, PastaFontes() + QStringLiteral("/scripts/tef-simulado.sh"),
+                           {});
+    ASSERT_TRUE(script.waitForFinished(120000));
+    const QString saida = QString::fromUtf8(script.readAll());
+    EXPECT_EQ(script.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(script.exitCode(), 0) << saida.toStdString();
+    EXPECT_TRUE(saida.contains(QStringLiteral("[  PASSED  ] 1 test"))) << saida.toStdString();
+    // Afterwards the shop is as it was: no SiTef, no library, and of the card
+    // forms only the one paid with, inactive.
+    EXPECT_EQ(CartaoNoBanco(arquivo), QStringLiteral("901:CARTÃO DÉBITO:N|N|PRODUCAO"));
+    EXPECT_FALSE(QFile::exists(QDir(pasta).filePath(QStringLiteral("libclisitef.so"))));
+}
+
+// A database that is not the demonstration shop as it was made (another
+// company, a terminal with a SiTef of its own) is refused before anything
+// changes, and the program is not started.
+TEST(DiaDemonstracao, OScriptDoTEFSimuladoSoAlteraALojaDeDemonstracao) {
+    const struct {
+        const char* Alteracao;
+        const char* Recusa;
+    } casos[] = {
+        {"update TB_EMPRESA set CNPJ = '44555666000177', RAZAO_SOCIAL = 'MERCADO DO BAIRRO'",
+         "O banco nao e o da loja de demonstracao"},
+        {"update TB_ECF_CONFIGURACAO set TEF_SITEF = 'S', SITEF_IP = '10.0.0.5', SITEF_LOJA = '00000042', "
+         "SITEF_TERMINAL = 'SE000042', SITEF_PORTAPINPAD = 1 where ID_CONFIGURACAO = 1",
+         "O terminal 1 ja tem um SiTef configurado"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.Recusa);
+        const QString raiz = NovaPastaTemporaria(QStringLiteral("tef-recusa"));
+        const QString pasta = QDir(raiz).filePath(QStringLiteral("bin"));
+        ASSERT_TRUE(QDir().mkpath(pasta + QStringLiteral("/DADOS")));
+        ASSERT_TRUE(QDir().mkpath(raiz + QStringLiteral("/clisitef/completa")));
+        ASSERT_TRUE(
+            QFile::copy(BibliotecaCliSiTefSimulada(), raiz + QStringLiteral("/clisitef/completa/libclisitef.so")));
+        const QString arquivo = ArquivoBancoDemonstracao(pasta);
+        {
+            TBancoTeste banco = TBancoTeste::NovoEm(arquivo, ModeloEsquema());
+            BancoDados::TConexao c = banco.Conectar();
+            CriarLojaDemonstracao(c, 1, {SenhaOperador, SenhaSupervisor}, pasta);
+            BancoDados::TTransacao tx = c.IniciarTransacao();
+            tx.Executar(QString::fromLatin1(caso.Alteracao));
+            tx.Confirmar();
+        }
+        const QString antes = CartaoNoBanco(arquivo);
+        QProcess script;
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.insert(QStringLiteral("KESTRO_PASTA_PROGRAMA"), pasta);
+        script.setProcessEnvironment(ambiente);
+        script.setProcessChannelMode(QProcess::MergedChannels);
+        script.start(PastaFontes() + QStringLiteral("/scripts/tef-simulado.sh"), {});
+        ASSERT_TRUE(script.waitForFinished(60000));
+        const QString saida = QString::fromUtf8(script.readAll());
+        EXPECT_EQ(script.exitCode(), 1) << saida.toStdString();
+        EXPECT_TRUE(saida.contains(QString::fromLatin1(caso.Recusa))) << saida.toStdString();
+        EXPECT_EQ(CartaoNoBanco(arquivo), antes);
+        EXPECT_FALSE(QFile::exists(QDir(pasta).filePath(QStringLiteral("libclisitef.so"))));
+    }
 }

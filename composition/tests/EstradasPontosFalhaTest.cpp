@@ -18,6 +18,7 @@
 #include "composition/tests/ProgramaRESTFiscalTeste.h"
 #include "nfce/queue/EstadoEmissaoSegundoPlano.h"
 #include "nfce/queue/FilaFiscal.h"
+#include "nfce/printing/ImpressaoNFCeFireDAC.h"
 #include "nfce/regularization/ProcessarCancelamento.h"
 #include "payments/tef/ComprovantesSiTef.h"
 #include "payments/tef/RecuperacaoSiTef.h"

@@ -35,7 +35,7 @@
 #include "foundation/messages/Dialogo.h"
 #include "foundation/messages/TelaMensagemEntrada.h"
 #include "foundation/startup/DtmConexao.h"
-#include "nfce/queue/legacy/ConsultaFiscalNFCe.h"
+#include "nfce/legacy/ConsultaFiscalNFCe.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/certificates/CertificadosTeste.h"

@@ -35,7 +35,7 @@
 #include "foundation/log/DiretoriosAplicativo.h"
 #include "foundation/messages/Dialogo.h"
 #include "foundation/messages/Notificacao.h"
-#include "nfce/queue/ChaveAssinaturaEAD.h"
+#include "fiscal_files/ChaveAssinaturaEAD.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/certificates/CertificadosTeste.h"
 #include "testsupport/fiscal/ComponenteNFCeTeste.h"

@@ -31,6 +31,7 @@
 #include "composition/CancelamentoComercialVenda.h"
 #include "composition/tests/CheckoutSiTefTeste.h"
 #include "nfce/queue/FilaFiscal.h"
+#include "nfce/printing/ImpressaoNFCeFireDAC.h"
 #include "payments/telas/TelaAdministracaoSiTef.h"
 
 using namespace Kestro;

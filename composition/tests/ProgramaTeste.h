@@ -23,6 +23,10 @@ struct TProgramaTeste {
     QStringList Rastro, Argumentos, Erros, Avisos;
     int EditoresAbertos = 0;
 
+    // Over a database made before (the demonstration shop's own file, say).
+    explicit TProgramaTeste(TBancoTeste banco, int terminal = 1)
+        : Banco(std::move(banco)), Config(Banco.Parametros(), terminal) {}
+
     explicit TProgramaTeste(bool comLoja = true, int terminal = 1) : Config(Banco.Parametros(), terminal) {
         if (!comLoja) return;
         BancoDados::TConexao c = Banco.Conectar();

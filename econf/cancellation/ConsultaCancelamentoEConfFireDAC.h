@@ -19,14 +19,12 @@
 namespace Kestro::PDV::Fiscal {
 
 // The queries of event 110751 over the cancellation's single send attempt.
-struct TConsultasCancelamentoEConf {
+struct TConsultasCancelamentoEConf : JournalEConf::TTabelasCancelamentoEConf {
     using Consulta = TConsultaCancelamentoEConf;
     using Tentativa = TTentativaCancelamentoEConf;
     using Origem = TJournalCancelamentoEConf;
     using ValidadorXML = IValidadorXMLCancelamentoEConf;
     using Leitor = ILeitorConsultaCancelamentoEConf;
-    static constexpr const char* Tabela = "TB_PDV_ECONF_CAN_CONSULTA";
-    static constexpr const char* ColunaOrigem = "ID_CANCELAMENTO";
     static constexpr auto IDOrigemConsulta = &TConsultaCancelamentoEConf::IDCancelamento;
     static constexpr auto IDOrigemTentativa = &TTentativaCancelamentoEConf::IDCancelamento;
     static constexpr bool IdentificadorSemEspacos = true;

@@ -10,21 +10,15 @@
 
 namespace Kestro::PDV::Fiscal {
 
-using BancoDados::TIsolamento;
 using BancoDados::TTransacao;
 using Infraestrutura::EDatabaseError;
 
 namespace {
 
 // The recoveries of a cancellation, bound to it.
-struct TLeituraRecuperacaoCancelamentoEConf {
+struct TLeituraRecuperacaoCancelamentoEConf : JournalEConf::TTabelasCancelamentoEConf {
     using Recuperacao = TRecuperacaoCancelamentoEConf;
     using Tentativa = TTentativaCancelamentoEConf;
-    static constexpr const char* Tabela = "TB_PDV_ECONF_CAN_RECUPERACAO";
-    static constexpr const char* TabelaOrigem = "TB_PDV_ECONF_CANCELAMENTO";
-    static constexpr const char* TabelaConsulta = "TB_PDV_ECONF_CAN_CONSULTA";
-    static constexpr const char* ColunaOrigem = "ID_CANCELAMENTO";
-    static constexpr const char* ColunaRecuperacao = "ID_RECUPERACAO_CANCELAMENTO";
     static constexpr auto IDOrigemRecuperacao = &TRecuperacaoCancelamentoEConf::IDCancelamento;
     static constexpr auto IDOrigemTentativa = &TTentativaCancelamentoEConf::IDCancelamento;
     static inline const QString Nome = QStringLiteral("Recuperacao do cancelamento EConf");
@@ -35,19 +29,12 @@ struct TLeituraRecuperacaoCancelamentoEConf {
 };
 
 // The single send attempt of a cancellation (event 110751).
-struct TTentativasCancelamentoEConf {
+struct TTentativasCancelamentoEConf : JournalEConf::TTabelasCancelamentoEConf {
     using Tentativa = TTentativaCancelamentoEConf;
     using Resultado = TResultadoCancelamentoEConf;
     using Situacao = TSituacaoCancelamentoEConf;
     using Contexto = TRegistroCancelamentoEConfFireDAC;
     using Leitor = ILeitorRetornoCancelamentoEConf;
-    static constexpr const char* TabelaTentativa = "TB_PDV_ECONF_CAN_TENTATIVA";
-    static constexpr const char* TabelaOrigem = "TB_PDV_ECONF_CANCELAMENTO";
-    static constexpr const char* TabelaResultado = "TB_PDV_ECONF_CAN_RESULTADO";
-    static constexpr const char* TabelaConsulta = "TB_PDV_ECONF_CAN_CONSULTA";
-    static constexpr int TipoEvento = 110751;
-    static constexpr const char* ColunaOrigem = "ID_CANCELAMENTO";
-    static constexpr const char* ColunaRecuperacao = "ID_RECUPERACAO_CANCELAMENTO";
     static constexpr auto IDOrigem = &TTentativaCancelamentoEConf::IDCancelamento;
     static inline const TentativaJournalEConf::TTextos Textos = {
         .NaoEncontrada = QStringLiteral("Tentativa de cancelamento EConf nao encontrada"),
@@ -67,6 +54,9 @@ struct TTentativasCancelamentoEConf {
         .MudouClassificacao = QStringLiteral("Tentativa de cancelamento mudou durante classificacao"),
         .OutroResultado = QStringLiteral("Cancelamento ja possui outro resultado preservado"),
         .OrigemMudouClassificacao = QStringLiteral("Cancelamento mudou durante classificacao"),
+        .LeituraSemTransacao = QStringLiteral("Leitura composta de cancelamento exige transacao ativa"),
+        .LeituraSemBloqueio = QStringLiteral("Leitura composta exige snapshot ou escrita com bloqueio"),
+        .EnvioIniciado = QStringLiteral("Cancelamento ja possui envio iniciado; conciliar antes de reenviar"),
     };
 
     static TXMLPreparadoCancelamentoEConf CarregarXML(Contexto& reserva, TTransacao& tx, const QString& id) {
@@ -95,7 +85,7 @@ struct TTentativasCancelamentoEConf {
     }
 };
 
-using Tentativas = TTentativasCancelamentoEConf;
+using Journal = TentativaJournalEConf::TJournal<TTentativasCancelamentoEConf>;
 
 } // namespace
 
@@ -120,92 +110,52 @@ TTentativaCancelamentoEConf TJournalCancelamentoEConf::Iniciar(const QString& id
     if (antes.XML.isEmpty()) throw EDatabaseError(QStringLiteral("Cancelamento ainda nao preparado"));
     // The envelope is checked again before it may leave.
     validador->Validar(antes.Pedido, antes.XML);
-    TTentativaCancelamentoEConf r;
-    bool reenvio = false;
+    Journal::TAberta r;
     ExecutarTransacaoEConf(FConexao.get(), true, [&](TTransacao& tx) {
         const TXMLPreparadoCancelamentoEConf atual = FReserva.CarregarXMLNaTransacao(tx, idCancelamento);
         if (atual.XML != antes.XML ||
             CancelamentoEConfParaJSON(atual.Pedido) != CancelamentoEConfParaJSON(antes.Pedido))
             throw EDatabaseError(QStringLiteral("Preparacao de cancelamento mudou durante validacao"));
-        const QString recusa = QStringLiteral("Cancelamento ja possui envio iniciado; conciliar antes de reenviar");
-        // The same attempt again is its second send, on the journal's proof of absence.
-        reenvio = tx.ConsultarRegistro(QStringLiteral("select ID from TB_PDV_ECONF_CAN_TENTATIVA where ID = :T and "
-                                                      "ID_CANCELAMENTO = :C"),
-                                       {{"T", idTentativa}, {"C", idCancelamento}})
-                      .has_value();
-        if (reenvio) {
-            TentativaJournalEConf::AbrirReenvio<Tentativas>(tx, FReserva, idTentativa, recusa);
-            r = TentativaJournalEConf::LerTentativa<Tentativas>(tx, FReserva, idTentativa).Tentativa;
-            return;
-        }
-        if (tx.Executar(QStringLiteral("update TB_PDV_ECONF_CANCELAMENTO set ESTADO = 'TRANSMITINDO' where ID = :ID "
-                                       "and ESTADO = 'PREPARADO'"),
-                        {{"ID", idCancelamento}}) != 1)
-            throw EDatabaseError(recusa);
-        tx.Executar(QStringLiteral("insert into TB_PDV_ECONF_CAN_TENTATIVA (ID, ID_CANCELAMENTO, HASH_XML) values "
-                                   "(:ID, :C, :H)"),
-                    {{"ID", idTentativa}, {"C", idCancelamento}, {"H", atual.Hash}});
-        r = TentativaJournalEConf::LerTentativa<Tentativas>(tx, FReserva, idTentativa).Tentativa;
+        r = Journal(FConexao.get(), FReserva).Abrir(tx, idCancelamento, idTentativa, atual.Hash);
     });
-    if (reenvio)
+    if (r.Reenvio)
         PontoFalha("econf.cancelamento_reenvio");
     else
         PontoFalha("econf.cancelamento_tentativa");
-    return r;
+    return r.Tentativa;
 }
 
 TTentativaCancelamentoEConf TJournalCancelamentoEConf::CarregarTentativa(const QString& id) {
-    TTentativaCancelamentoEConf r;
-    ExecutarTransacaoEConf(FConexao.get(), false, [&](TTransacao& tx) {
-        r = TentativaJournalEConf::LerTentativa<Tentativas>(tx, FReserva, id).Tentativa;
-    });
-    return r;
+    return Journal(FConexao.get(), FReserva).CarregarTentativa(id);
 }
 
 TTentativaCancelamentoEConf TJournalCancelamentoEConf::CarregarTentativaNaTransacao(TTransacao& tx, const QString& id) {
-    if (!tx.Ativa())
-        throw EInvalidOpException(QStringLiteral("Leitura composta de cancelamento exige transacao ativa"));
-    const auto& o = tx.Opcoes();
-    if (o.Isolamento == TIsolamento::LeituraConfirmada && !o.SomenteLeitura)
-        (void)Tentativas::TravarTentativa(FReserva, tx, id);
-    else if (o.Isolamento != TIsolamento::Instantaneo)
-        throw EInvalidOpException(QStringLiteral("Leitura composta exige snapshot ou escrita com bloqueio"));
-    return TentativaJournalEConf::LerTentativa<Tentativas>(tx, FReserva, id).Tentativa;
+    return Journal(FConexao.get(), FReserva).CarregarTentativaNaTransacao(tx, id);
 }
 
 TTentativaCancelamentoEConf TJournalCancelamentoEConf::Capturar(const QString& id, const QString& xml,
                                                                 const QString& erro) {
-    const TTentativaCancelamentoEConf r =
-        TentativaJournalEConf::Capturar<Tentativas>(FConexao.get(), FReserva, id, xml, erro);
+    const TTentativaCancelamentoEConf r = Journal(FConexao.get(), FReserva).Capturar(id, xml, erro);
     PontoFalha("econf.cancelamento_capturada");
     return r;
 }
 
 TResultadoCancelamentoEConf TJournalCancelamentoEConf::Classificar(const QString& id,
                                                                    ILeitorRetornoCancelamentoEConf* leitor) {
-    return TentativaJournalEConf::Classificar<Tentativas>(FConexao.get(), FReserva, id, leitor);
+    return Journal(FConexao.get(), FReserva).Classificar(id, leitor);
 }
 
 TResultadoCancelamentoEConf TJournalCancelamentoEConf::CarregarResultado(const QString& id) {
-    TResultadoCancelamentoEConf r;
-    ExecutarTransacaoEConf(FConexao.get(), false, [&](TTransacao& tx) {
-        r = TentativaJournalEConf::LerResultado<Tentativas>(tx, FReserva, id);
-    });
-    return r;
+    return Journal(FConexao.get(), FReserva).CarregarResultado(id);
 }
 
 TSituacaoCancelamentoEConf TJournalCancelamentoEConf::CarregarSituacao(const QString& idTentativa) {
-    TSituacaoCancelamentoEConf r;
-    ExecutarTransacaoEConf(FConexao.get(), false, [&](TTransacao& tx) {
-        r = TentativaJournalEConf::LerSituacao<Tentativas>(tx, FReserva, idTentativa);
-    });
-    return r;
+    return Journal(FConexao.get(), FReserva).CarregarSituacao(idTentativa);
 }
 
 TSituacaoCancelamentoEConf TJournalCancelamentoEConf::CarregarSituacaoNaTransacao(TTransacao& tx,
                                                                                   const QString& idTentativa) {
-    (void)CarregarTentativaNaTransacao(tx, idTentativa);
-    return TentativaJournalEConf::LerSituacao<Tentativas>(tx, FReserva, idTentativa);
+    return Journal(FConexao.get(), FReserva).CarregarSituacaoNaTransacao(tx, idTentativa);
 }
 
 } // namespace Kestro::PDV::Fiscal

@@ -19,7 +19,7 @@
 namespace Kestro::PDV::Fiscal {
 
 // The recoveries of event 110751: a proven query moves the cancellation.
-struct TRecuperacoesCancelamentoEConf {
+struct TRecuperacoesCancelamentoEConf : JournalEConf::TTabelasCancelamentoEConf {
     using Recuperacao = TRecuperacaoCancelamentoEConf;
     using Consulta = TConsultaCancelamentoEConf;
     using Situacao = TSituacaoCancelamentoEConf;
@@ -28,10 +28,6 @@ struct TRecuperacoesCancelamentoEConf {
     using Porta = IFluxoRecuperacaoCancelamentoEConf;
     using ValidadorXML = IValidadorXMLCancelamentoEConf;
     using Leitor = ILeitorConsultaCancelamentoEConf;
-    static constexpr const char* Tabela = "TB_PDV_ECONF_CAN_RECUPERACAO";
-    static constexpr const char* TabelaOrigem = "TB_PDV_ECONF_CANCELAMENTO";
-    static constexpr const char* ColunaOrigem = "ID_CANCELAMENTO";
-    static constexpr const char* ColunaRecuperacao = "ID_RECUPERACAO_CANCELAMENTO";
     static constexpr auto IDOrigemConsulta = &TConsultaCancelamentoEConf::IDCancelamento;
     static inline const QString Nome = QStringLiteral("Recuperacao do cancelamento EConf");
 

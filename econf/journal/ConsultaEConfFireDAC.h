@@ -19,14 +19,12 @@
 namespace Kestro::PDV::Fiscal {
 
 // The queries of event 110750 over the request's send attempts.
-struct TConsultasEConf {
+struct TConsultasEConf : JournalEConf::TTabelasEConf {
     using Consulta = TConsultaEConf;
     using Tentativa = TTentativaEConf;
     using Origem = TRegistroEConfFireDAC;
     using ValidadorXML = IValidadorXMLEConf;
     using Leitor = ILeitorConsultaEConf;
-    static constexpr const char* Tabela = "TB_PDV_ECONF_CONSULTA";
-    static constexpr const char* ColunaOrigem = "ID_PEDIDO";
     static constexpr auto IDOrigemConsulta = &TConsultaEConf::IDPedido;
     static constexpr auto IDOrigemTentativa = &TTentativaEConf::IDPedido;
     static constexpr bool IdentificadorSemEspacos = false;

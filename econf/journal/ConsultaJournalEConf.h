@@ -4,7 +4,7 @@
 // send attempt it asks about. A traits type `T` names the records, the
 // table, the origin column, the texts and how the origin is locked:
 //   Consulta, Tentativa, Origem, ValidadorXML, Leitor      the types
-//   Tabela, ColunaOrigem                                    the SQL names
+//   TabelaConsulta, ColunaOrigem (TTabelasEConf)            the SQL names
 //   Nome ("Consulta …"), Objeto ("consulta …")              the texts
 //   IDOrigemConsulta, IDOrigemTentativa                     member pointers
 //   IdentificadorSemEspacos                                 a stricter id
@@ -38,7 +38,7 @@ typename T::Consulta Ler(BancoDados::TTransacao& tx, typename T::Origem& origem,
                                                            "CAPTURADA_EM, CLASSIFICADA_EM, XML_RETORNO, ERRO, "
                                                            "HASH_RETORNO, CLASSIFICACAO, DADOS_RESULTADO, "
                                                            "HASH_RESULTADO from ") +
-                                            T::Tabela + QStringLiteral(" where ID = :ID"),
+                                            T::TabelaConsulta + QStringLiteral(" where ID = :ID"),
                                         {{"ID", id}});
     if (!l) throw Erro(T::Nome + QStringLiteral(" nao encontrada"));
     typename T::Consulta c;
@@ -95,13 +95,13 @@ typename T::Consulta Iniciar(BancoDados::TConexao* conexao, typename T::Origem& 
         if (t.*T::IDOrigemTentativa != antes.*T::IDOrigemTentativa || t.Preparado.XML != antes.Preparado.XML ||
             T::Pedido(t) != T::Pedido(antes))
             throw Erro(QStringLiteral("Origem da ") + T::Objeto + QStringLiteral(" mudou durante a validacao"));
-        if (tx.ConsultarRegistro(QStringLiteral("select first 1 ID from ") + T::Tabela +
+        if (tx.ConsultarRegistro(QStringLiteral("select first 1 ID from ") + T::TabelaConsulta +
                                      QStringLiteral(" where ID = :ID or (") + T::ColunaOrigem +
                                      QStringLiteral(" = :O and ESTADO <> 'CLASSIFICADA')"),
                                  {{"ID", idConsulta}, {"O", t.*T::IDOrigemTentativa}}))
             throw Erro(T::Nome +
                        QStringLiteral(" ja iniciada ou pendente; recuperar evidencia antes de outra consulta"));
-        tx.Executar(QStringLiteral("insert into ") + T::Tabela + QStringLiteral(" (ID, ") + T::ColunaOrigem +
+        tx.Executar(QStringLiteral("insert into ") + T::TabelaConsulta + QStringLiteral(" (ID, ") + T::ColunaOrigem +
                         QStringLiteral(", ID_TENTATIVA, HASH_XML) values (:ID, :O, :T, :H)"),
                     {{"ID", idConsulta}, {"O", t.*T::IDOrigemTentativa}, {"T", t.ID}, {"H", t.Preparado.Hash}});
         r = Ler<T>(tx, origem, idConsulta);
@@ -124,7 +124,7 @@ typename T::Consulta CarregarNaTransacao(BancoDados::TTransacao& tx, typename T:
     const auto& o = tx.Opcoes();
     if (o.Isolamento == BancoDados::TIsolamento::LeituraConfirmada && !o.SomenteLeitura) {
         const auto l = tx.ConsultarRegistro(QStringLiteral("select ") + T::ColunaOrigem + QStringLiteral(" from ") +
-                                                T::Tabela + QStringLiteral(" where ID = :ID"),
+                                                T::TabelaConsulta + QStringLiteral(" where ID = :ID"),
                                             {{"ID", id}});
         if (!l) throw Erro(T::Nome + QStringLiteral(" nao encontrada"));
         T::Travar(origem, tx, l->Texto(T::ColunaOrigem));
@@ -149,7 +149,7 @@ typename T::Consulta Capturar(BancoDados::TConexao* conexao, typename T::Origem&
             r = c;
             return;
         }
-        if (tx.Executar(QStringLiteral("update ") + T::Tabela +
+        if (tx.Executar(QStringLiteral("update ") + T::TabelaConsulta +
                             QStringLiteral(" set ESTADO = 'CAPTURADA', CAPTURADA_EM = current_timestamp, XML_RETORNO = "
                                            ":X, ERRO = :E, HASH_RETORNO = :H where ID = :ID and ESTADO = 'INICIADA'"),
                         {{"X", xml}, {"E", erro}, {"H", HashEvidenciaEConf(xml, erro)}, {"ID", id}}) != 1)
@@ -190,7 +190,7 @@ typename T::Consulta Classificar(BancoDados::TConexao* conexao, typename T::Orig
             r = l;
             return;
         }
-        if (tx.Executar(QStringLiteral("update ") + T::Tabela +
+        if (tx.Executar(QStringLiteral("update ") + T::TabelaConsulta +
                             QStringLiteral(" set ESTADO = 'CLASSIFICADA', CLASSIFICACAO = :C, DADOS_RESULTADO = :D, "
                                            "HASH_RESULTADO = :H, CLASSIFICADA_EM = current_timestamp where ID = :ID "
                                            "and ESTADO = 'CAPTURADA'"),

@@ -342,8 +342,15 @@ public:
         return p;
     }
 
-    TXMLPreparadoEConf LerXMLPreparado(TTransacao& tx, const QString& id) {
-        const TPedidoLido l = LerPedido(tx, id);
+    // The locks of a write, in the order sale, fiscal document, request.
+    void TravarPedido(TTransacao& tx, const QString& idDocumento, const QString& id) {
+        const TDocumentoFiscal documento = CarregarDocumento(FConexao, idDocumento);
+        TocarVenda(tx, documento.IDVenda);
+        TocarDocumento(tx, documento.ID);
+        TocarPedido(tx, id, QStringLiteral("Pedido EConf nao encontrado"));
+    }
+
+    static TXMLPreparadoEConf XMLPreparado(const TPedidoLido& l) {
         TXMLPreparadoEConf r;
         r.Pedido = l.Pedido;
         r.XML = l.XML.XML;
@@ -351,6 +358,8 @@ public:
         r.PreparadoEm = l.XML.PreparadoEm;
         return r;
     }
+
+    TXMLPreparadoEConf LerXMLPreparado(TTransacao& tx, const QString& id) { return XMLPreparado(LerPedido(tx, id)); }
 
     using TTentativaLida = TentativaJournalEConf::TLida<TTentativaEConf>;
     TTentativaLida LerTentativa(TTransacao& tx, const QString& id);
@@ -363,20 +372,6 @@ public:
 
 namespace {
 
-// A writing transaction locks the attempt's request; a snapshot reads as it is.
-void ExigirTransacaoDaTentativa(TTransacao& tx, const QString& id) {
-    if (!tx.Ativa()) throw EInvalidOpException(QStringLiteral("Leitura composta EConf exige transacao ativa"));
-    const auto& o = tx.Opcoes();
-    if (o.Isolamento == TIsolamento::LeituraConfirmada && !o.SomenteLeitura) {
-        if (tx.Executar(QStringLiteral("update TB_PDV_ECONF_PEDIDO set ESTADO = ESTADO where ID = (select ID_PEDIDO "
-                                       "from TB_PDV_ECONF_TENTATIVA where ID = :ID)"),
-                        {{"ID", id}}) != 1)
-            throw EDatabaseError(QStringLiteral("Tentativa EConf nao encontrada"));
-    } else if (o.Isolamento != TIsolamento::Instantaneo) {
-        throw EInvalidOpException(QStringLiteral("Leitura composta EConf exige snapshot ou escrita com bloqueio"));
-    }
-}
-
 QString PedidoDaTentativa(TTransacao& tx, const QString& id) {
     const auto l = tx.ConsultarRegistro(QStringLiteral("select ID_PEDIDO from TB_PDV_ECONF_TENTATIVA where ID = :ID"),
                                         {{"ID", id}});
@@ -385,19 +380,12 @@ QString PedidoDaTentativa(TTransacao& tx, const QString& id) {
 }
 
 // The send attempts of event 110750 over their request.
-struct TTentativasEConf {
+struct TTentativasEConf : JournalEConf::TTabelasEConf {
     using Tentativa = TTentativaEConf;
     using Resultado = TResultadoEConf;
     using Situacao = TSituacaoEConf;
     using Contexto = TOperacoesEConf;
     using Leitor = ILeitorRetornoEConf;
-    static constexpr const char* TabelaTentativa = "TB_PDV_ECONF_TENTATIVA";
-    static constexpr const char* TabelaOrigem = "TB_PDV_ECONF_PEDIDO";
-    static constexpr const char* TabelaResultado = "TB_PDV_ECONF_RESULTADO";
-    static constexpr const char* TabelaConsulta = "TB_PDV_ECONF_CONSULTA";
-    static constexpr int TipoEvento = 110750;
-    static constexpr const char* ColunaOrigem = "ID_PEDIDO";
-    static constexpr const char* ColunaRecuperacao = "ID_RECUPERACAO";
     static constexpr auto IDOrigem = &TTentativaEConf::IDPedido;
     static inline const TentativaJournalEConf::TTextos Textos = {
         .NaoEncontrada = QStringLiteral("Tentativa EConf nao encontrada"),
@@ -417,6 +405,9 @@ struct TTentativasEConf {
         .MudouClassificacao = QStringLiteral("Tentativa EConf mudou durante a classificacao"),
         .OutroResultado = QStringLiteral("Tentativa EConf ja possui outro resultado preservado"),
         .OrigemMudouClassificacao = QStringLiteral("Pedido EConf mudou durante a classificacao"),
+        .LeituraSemTransacao = QStringLiteral("Leitura composta EConf exige transacao ativa"),
+        .LeituraSemBloqueio = QStringLiteral("Leitura composta EConf exige snapshot ou escrita com bloqueio"),
+        .EnvioIniciado = QStringLiteral("EConf ja possui envio iniciado; conciliar antes de reenviar"),
     };
 
     static TXMLPreparadoEConf CarregarXML(Contexto& op, TTransacao& tx, const QString& idPedido) {
@@ -436,6 +427,20 @@ struct TTentativasEConf {
     }
     static bool MesmoPedido(const TTentativaEConf&, const TTentativaEConf&) { return true; }
     static void Conferir(const TPedidoEConf& p, const TRetornoEConf& r) { ConferirRetornoEConf(p, r); }
+};
+
+using Journal = TentativaJournalEConf::TJournal<TTentativasEConf>;
+
+// The attempts' journal over a request context of its own, for one call.
+struct TJournalDoPedido {
+    TJournalDoPedido(const std::shared_ptr<BancoDados::TConexao>& conexao, IValidadorPedidoEConf& validador)
+        : Op(conexao, validador), J(conexao.get(), Op) {}
+    TJournalDoPedido(const TJournalDoPedido&) = delete;
+    TJournalDoPedido& operator=(const TJournalDoPedido&) = delete;
+    Journal* operator->() { return &J; }
+
+    TOperacoesEConf Op;
+    Journal J;
 };
 
 } // namespace
@@ -487,12 +492,9 @@ TPedidoEConf TRegistroEConfFireDAC::Carregar(const QString& id) {
 }
 
 TPedidoEConf TRegistroEConfFireDAC::CarregarNaTransacao(TTransacao& tx, const QString& id) {
-    if (!tx.Ativa()) throw EInvalidOpException(QStringLiteral("Leitura composta EConf exige transacao ativa"));
-    const auto& o = tx.Opcoes();
-    if (o.Isolamento == TIsolamento::LeituraConfirmada && !o.SomenteLeitura)
-        TocarPedido(tx, id, QStringLiteral("Pedido EConf nao encontrado"));
-    else if (o.Isolamento != TIsolamento::Instantaneo)
-        throw EInvalidOpException(QStringLiteral("Leitura composta EConf exige snapshot ou escrita com bloqueio"));
+    JournalEConf::ExigirLeituraComposta(tx, TTentativasEConf::Textos.LeituraSemTransacao,
+                                        TTentativasEConf::Textos.LeituraSemBloqueio,
+                                        [&] { TocarPedido(tx, id, QStringLiteral("Pedido EConf nao encontrado")); });
     return TOperacoesEConf(FConexao, *FValidador).LerPedido(tx, id).Pedido;
 }
 
@@ -509,13 +511,7 @@ TPedidoEConf TRegistroEConfFireDAC::ConferirOrigem(const QString& id) {
 TXMLPreparadoEConf TRegistroEConfFireDAC::CarregarXML(const QString& id) {
     TOperacoesEConf op(FConexao, *FValidador);
     TXMLPreparadoEConf r;
-    ExecutarTransacaoEConf(FConexao.get(), false, [&](TTransacao& tx) {
-        const TPedidoLido l = op.LerPedido(tx, id);
-        r.Pedido = l.Pedido;
-        r.XML = l.XML.XML;
-        r.Hash = l.XML.Hash;
-        r.PreparadoEm = l.XML.PreparadoEm;
-    });
+    ExecutarTransacaoEConf(FConexao.get(), false, [&](TTransacao& tx) { r = op.LerXMLPreparado(tx, id); });
     return r;
 }
 
@@ -528,10 +524,7 @@ TXMLPreparadoEConf TRegistroEConfFireDAC::GravarXML(const QString& id, const QSt
     TOperacoesEConf op(FConexao, *FValidador);
     TXMLPreparadoEConf r;
     ExecutarTransacaoEConf(FConexao.get(), true, [&](TTransacao& tx) {
-        const TDocumentoFiscal documento = CarregarDocumento(FConexao, validado.IDDocumento);
-        TocarVenda(tx, documento.IDVenda);
-        TocarDocumento(tx, documento.ID);
-        TocarPedido(tx, id, QStringLiteral("Pedido EConf nao encontrado"));
+        op.TravarPedido(tx, validado.IDDocumento, id);
         TPedidoLido l = op.LerPedido(tx, id);
         if (PedidoEConfParaJSON(l.Pedido) != PedidoEConfParaJSON(validado))
             throw EDatabaseError(QStringLiteral("Pedido EConf mudou durante a validacao do XML"));
@@ -548,10 +541,7 @@ TXMLPreparadoEConf TRegistroEConfFireDAC::GravarXML(const QString& id, const QSt
         } else if (l.XML.XML != xml) {
             throw EDatabaseError(QStringLiteral("Pedido EConf ja possui outro XML preservado"));
         }
-        r.Pedido = l.Pedido;
-        r.XML = l.XML.XML;
-        r.Hash = l.XML.Hash;
-        r.PreparadoEm = l.XML.PreparadoEm;
+        r = TOperacoesEConf::XMLPreparado(l);
     });
     return r;
 }
@@ -565,89 +555,54 @@ TTentativaEConf TRegistroEConfFireDAC::IniciarTentativa(const QString& idPedido,
     if (validado.XML.isEmpty()) throw EDatabaseError(QStringLiteral("EConf ainda nao preparado"));
     validador->Validar(validado.Pedido, validado.XML);
     TOperacoesEConf op(FConexao, *FValidador);
-    TTentativaEConf r;
-    bool reenvio = false;
+    Journal::TAberta r;
     ExecutarTransacaoEConf(FConexao.get(), true, [&](TTransacao& tx) {
-        const TDocumentoFiscal documento = CarregarDocumento(FConexao, validado.Pedido.IDDocumento);
-        TocarVenda(tx, documento.IDVenda);
-        TocarDocumento(tx, documento.ID);
-        TocarPedido(tx, idPedido, QStringLiteral("Pedido EConf nao encontrado"));
+        op.TravarPedido(tx, validado.Pedido.IDDocumento, idPedido);
         const TXMLPreparadoEConf x = op.LerXMLPreparado(tx, idPedido);
         if (x.XML != validado.XML || PedidoEConfParaJSON(x.Pedido) != PedidoEConfParaJSON(validado.Pedido))
             throw EDatabaseError(QStringLiteral("Preparacao EConf mudou durante a validacao"));
         op.ConferirOrigemPreservada(tx, x.Pedido);
-        const QString recusa = QStringLiteral("EConf ja possui envio iniciado; conciliar antes de reenviar");
-        // The same attempt again is its second send, on the journal's proof of absence.
-        reenvio = tx.ConsultarRegistro(
-                        QStringLiteral("select ID from TB_PDV_ECONF_TENTATIVA where ID = :T and ID_PEDIDO = :P"),
-                        {{"T", idTentativa}, {"P", idPedido}})
-                      .has_value();
-        if (reenvio) {
-            TentativaJournalEConf::AbrirReenvio<TTentativasEConf>(tx, op, idTentativa, recusa);
-            r = op.LerTentativa(tx, idTentativa).Tentativa;
-            return;
-        }
-        if (tx.Executar(QStringLiteral("update TB_PDV_ECONF_PEDIDO set ESTADO = 'TRANSMITINDO' where ID = :ID and "
-                                       "ESTADO = 'PREPARADO'"),
-                        {{"ID", idPedido}}) != 1)
-            throw EDatabaseError(recusa);
-        tx.Executar(QStringLiteral("insert into TB_PDV_ECONF_TENTATIVA (ID, ID_PEDIDO, HASH_XML) values (:ID, :P, :H)"),
-                    {{"ID", idTentativa}, {"P", idPedido}, {"H", x.Hash}});
-        r = op.LerTentativa(tx, idTentativa).Tentativa;
+        r = Journal(FConexao.get(), op).Abrir(tx, idPedido, idTentativa, x.Hash);
     });
-    if (reenvio)
+    if (r.Reenvio)
         PontoFalha("econf.reenvio");
     else
         PontoFalha("econf.tentativa");
-    return r;
+    return r.Tentativa;
 }
 
 TTentativaEConf TRegistroEConfFireDAC::CarregarTentativa(const QString& id) {
-    TOperacoesEConf op(FConexao, *FValidador);
-    TTentativaEConf r;
-    ExecutarTransacaoEConf(FConexao.get(), false, [&](TTransacao& tx) { r = op.LerTentativa(tx, id).Tentativa; });
-    return r;
+    return TJournalDoPedido(FConexao, *FValidador)->CarregarTentativa(id);
 }
 
 TTentativaEConf TRegistroEConfFireDAC::CarregarTentativaNaTransacao(TTransacao& tx, const QString& id) {
-    ExigirTransacaoDaTentativa(tx, id);
-    return TOperacoesEConf(FConexao, *FValidador).LerTentativa(tx, id).Tentativa;
+    return TJournalDoPedido(FConexao, *FValidador)->CarregarTentativaNaTransacao(tx, id);
 }
 
 TTentativaEConf TRegistroEConfFireDAC::CapturarRetorno(const QString& id, const QString& xml, const QString& erro) {
-    TOperacoesEConf op(FConexao, *FValidador);
-    const TTentativaEConf r = TentativaJournalEConf::Capturar<TTentativasEConf>(FConexao.get(), op, id, xml, erro);
+    const TTentativaEConf r = TJournalDoPedido(FConexao, *FValidador)->Capturar(id, xml, erro);
     PontoFalha("econf.capturada");
     return r;
 }
 
 TResultadoEConf TRegistroEConfFireDAC::ClassificarRetorno(const QString& idTentativa, ILeitorRetornoEConf* leitor) {
-    TOperacoesEConf op(FConexao, *FValidador);
-    return TentativaJournalEConf::Classificar<TTentativasEConf>(FConexao.get(), op, idTentativa, leitor);
+    return TJournalDoPedido(FConexao, *FValidador)->Classificar(idTentativa, leitor);
 }
 
 TResultadoEConf TRegistroEConfFireDAC::CarregarResultado(const QString& idTentativa) {
-    TOperacoesEConf op(FConexao, *FValidador);
-    TResultadoEConf r;
-    ExecutarTransacaoEConf(FConexao.get(), false, [&](TTransacao& tx) { r = op.LerResultado(tx, idTentativa); });
-    return r;
+    return TJournalDoPedido(FConexao, *FValidador)->CarregarResultado(idTentativa);
 }
 
 TResultadoEConf TRegistroEConfFireDAC::CarregarResultadoNaTransacao(TTransacao& tx, const QString& idTentativa) {
-    (void)CarregarTentativaNaTransacao(tx, idTentativa);
-    return TOperacoesEConf(FConexao, *FValidador).LerResultado(tx, idTentativa);
+    return TJournalDoPedido(FConexao, *FValidador)->CarregarResultadoNaTransacao(tx, idTentativa);
 }
 
 TSituacaoEConf TRegistroEConfFireDAC::CarregarSituacao(const QString& idTentativa) {
-    TOperacoesEConf op(FConexao, *FValidador);
-    TSituacaoEConf r;
-    ExecutarTransacaoEConf(FConexao.get(), false, [&](TTransacao& tx) { r = op.LerSituacao(tx, idTentativa); });
-    return r;
+    return TJournalDoPedido(FConexao, *FValidador)->CarregarSituacao(idTentativa);
 }
 
 TSituacaoEConf TRegistroEConfFireDAC::CarregarSituacaoNaTransacao(TTransacao& tx, const QString& idTentativa) {
-    (void)CarregarTentativaNaTransacao(tx, idTentativa);
-    return TOperacoesEConf(FConexao, *FValidador).LerSituacao(tx, idTentativa);
+    return TJournalDoPedido(FConexao, *FValidador)->CarregarSituacaoNaTransacao(tx, idTentativa);
 }
 
 } // namespace Kestro::PDV::Fiscal

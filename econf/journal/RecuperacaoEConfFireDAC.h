@@ -18,7 +18,7 @@
 namespace Kestro::PDV::Fiscal {
 
 // The recoveries of event 110750: a proven query moves the request.
-struct TRecuperacoesEConf {
+struct TRecuperacoesEConf : JournalEConf::TTabelasEConf {
     using Recuperacao = TRecuperacaoEConf;
     using Consulta = TConsultaEConf;
     using Situacao = TSituacaoEConf;
@@ -27,10 +27,6 @@ struct TRecuperacoesEConf {
     using Porta = IFluxoRecuperacaoEConf;
     using ValidadorXML = IValidadorXMLEConf;
     using Leitor = ILeitorConsultaEConf;
-    static constexpr const char* Tabela = "TB_PDV_ECONF_RECUPERACAO";
-    static constexpr const char* TabelaOrigem = "TB_PDV_ECONF_PEDIDO";
-    static constexpr const char* ColunaOrigem = "ID_PEDIDO";
-    static constexpr const char* ColunaRecuperacao = "ID_RECUPERACAO";
     static constexpr auto IDOrigemConsulta = &TConsultaEConf::IDPedido;
     static inline const QString Nome = QStringLiteral("Recuperacao EConf");
 

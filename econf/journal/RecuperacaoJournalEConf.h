@@ -5,7 +5,8 @@
 // state; a registration already known is confirmed or upgraded, never
 // contradicted or downgraded. A traits type `T` names:
 //   Recuperacao, Consulta, Origem, Consultas           the types
-//   Tabela, TabelaOrigem, ColunaOrigem, ColunaRecuperacao   the SQL names
+//   TabelaRecuperacao, TabelaOrigem, ColunaOrigem,
+//   ColunaRecuperacao (TTabelasEConf)                       the SQL names
 //   Nome ("Recuperacao …")                              the texts
 //   IDOrigemConsulta                                    a member pointer
 //   Travar(origem, tx, consulta), Pedido(tentativa), Ler(tx, id, tentativa)
@@ -38,8 +39,9 @@ template <class T>
 typename T::Recuperacao Carregar(BancoDados::TConexao* conexao, typename T::Origem& origem, const QString& id) {
     typename T::Recuperacao r;
     ExecutarTransacaoEConf(conexao, false, [&](BancoDados::TTransacao& tx) {
-        const auto l = tx.ConsultarRegistro(
-            QStringLiteral("select ID_TENTATIVA from ") + T::Tabela + QStringLiteral(" where ID = :ID"), {{"ID", id}});
+        const auto l = tx.ConsultarRegistro(QStringLiteral("select ID_TENTATIVA from ") + T::TabelaRecuperacao +
+                                                QStringLiteral(" where ID = :ID"),
+                                            {{"ID", id}});
         if (!l) throw Infraestrutura::EDatabaseError(T::Nome + QStringLiteral(" nao encontrada"));
         r = T::Ler(tx, id, origem.CarregarTentativaNaTransacao(tx, l->Texto("ID_TENTATIVA")));
     });
@@ -63,7 +65,7 @@ typename T::Recuperacao Aplicar(BancoDados::TConexao* conexao, typename T::Orige
             l.HashResultado != antes.HashResultado || T::Pedido(l.Tentativa) != T::Pedido(antes.Tentativa))
             throw EDatabaseError(QStringLiteral("Evidencia EConf mudou antes da recuperacao"));
         const auto s = origem.CarregarSituacaoNaTransacao(tx, l.IDTentativa);
-        if (const auto existente = tx.ConsultarRegistro(QStringLiteral("select ID from ") + T::Tabela +
+        if (const auto existente = tx.ConsultarRegistro(QStringLiteral("select ID from ") + T::TabelaRecuperacao +
                                                             QStringLiteral(" where ID_CONSULTA = :C"),
                                                         {{"C", idConsulta}})) {
             r = T::Ler(tx, existente->Texto("ID"), s.Tentativa);
@@ -83,7 +85,7 @@ typename T::Recuperacao Aplicar(BancoDados::TConexao* conexao, typename T::Orige
         }
         const QString id = NovoIdentificador();
         const QString estado = TipoRetornoEConfParaEstado(l.Retorno.Tipo);
-        tx.Executar(QStringLiteral("insert into ") + T::Tabela + QStringLiteral(" (ID, ") + T::ColunaOrigem +
+        tx.Executar(QStringLiteral("insert into ") + T::TabelaRecuperacao + QStringLiteral(" (ID, ") + T::ColunaOrigem +
                         QStringLiteral(", ID_TENTATIVA, ID_CONSULTA, ESTADO, PROTOCOLO, HASH_XML, HASH_RETORNO, "
                                        "HASH_RESULTADO) values (:ID, :O, :T, :C, :E, :PR, :HX, :HR, :HD)"),
                     {{"ID", id},

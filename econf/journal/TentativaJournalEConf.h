@@ -12,6 +12,7 @@
 //   TravarTentativa(contexto, tx, id) -> idOrigem, TravarClassificacao(contexto,
 //   tx, tentativa), MesmoPedido(a, b), Conferir(pedido, retorno)
 //   TabelaConsulta, TipoEvento                                the resend's proof
+// and TJournal<T> is the journal of one event's attempts over them.
 //
 // Thread: the caller's; a connection of the caller's own.
 #include <QString>
@@ -33,6 +34,7 @@ struct TTextos {
     QString ResultadoAusente, HashResultado, ClassificacaoDivergente;
     QString OutroRetorno, MudouCaptura, OrigemMudouCaptura;
     QString Leitor, SemResposta, LeitorOutraResposta, MudouClassificacao, OutroResultado, OrigemMudouClassificacao;
+    QString LeituraSemTransacao, LeituraSemBloqueio, EnvioIniciado;
 };
 
 template <class R>
@@ -311,5 +313,101 @@ void AbrirReenvio(BancoDados::TTransacao& tx, typename T::Contexto& contexto, co
                     {{"ID", id}}) != 1)
         throw EDatabaseError(recusa);
 }
+
+// The attempts' journal of one event, over the caller's connection and
+// context: each operation is one short transaction of its own or, ending in
+// NaTransacao, runs in the caller's. The event's journal names them.
+template <class T>
+class TJournal {
+public:
+    using Tentativa = typename T::Tentativa;
+    using Resultado = typename T::Resultado;
+    using Situacao = typename T::Situacao;
+
+    TJournal(BancoDados::TConexao* conexao, typename T::Contexto& contexto) : FConexao(conexao), FContexto(contexto) {}
+
+    struct TAberta {
+        typename T::Tentativa Tentativa;
+        bool Reenvio = false;
+    };
+
+    // In the caller's writing transaction that holds the origin's lock and
+    // has checked its prepared XML: the same attempt again is its second
+    // send, on the journal's proof of absence; else the origin moves
+    // PREPARADO -> TRANSMITINDO once and the attempt is inserted INICIADA.
+    TAberta Abrir(BancoDados::TTransacao& tx, const QString& idOrigem, const QString& idTentativa,
+                  const QString& hashXML) {
+        using Infraestrutura::EDatabaseError;
+        TAberta r;
+        r.Reenvio =
+            tx.ConsultarRegistro(QStringLiteral("select ID from ") + T::TabelaTentativa +
+                                     QStringLiteral(" where ID = :T and ") + T::ColunaOrigem + QStringLiteral(" = :O"),
+                                 {{"T", idTentativa}, {"O", idOrigem}})
+                .has_value();
+        if (r.Reenvio) {
+            AbrirReenvio<T>(tx, FContexto, idTentativa, T::Textos.EnvioIniciado);
+        } else {
+            if (tx.Executar(QStringLiteral("update ") + T::TabelaOrigem +
+                                QStringLiteral(" set ESTADO = 'TRANSMITINDO' where ID = :ID and ESTADO = 'PREPARADO'"),
+                            {{"ID", idOrigem}}) != 1)
+                throw EDatabaseError(T::Textos.EnvioIniciado);
+            tx.Executar(QStringLiteral("insert into ") + T::TabelaTentativa + QStringLiteral(" (ID, ") +
+                            T::ColunaOrigem + QStringLiteral(", HASH_XML) values (:ID, :O, :H)"),
+                        {{"ID", idTentativa}, {"O", idOrigem}, {"H", hashXML}});
+        }
+        r.Tentativa = LerTentativa<T>(tx, FContexto, idTentativa).Tentativa;
+        return r;
+    }
+
+    Tentativa CarregarTentativa(const QString& id) {
+        return Lendo<Tentativa>(
+            [&](BancoDados::TTransacao& tx) { return LerTentativa<T>(tx, FContexto, id).Tentativa; });
+    }
+
+    // A writing transaction locks the attempt's origin first; a snapshot reads as it is.
+    Tentativa CarregarTentativaNaTransacao(BancoDados::TTransacao& tx, const QString& id) {
+        JournalEConf::ExigirLeituraComposta(tx, T::Textos.LeituraSemTransacao, T::Textos.LeituraSemBloqueio,
+                                            [&] { (void)T::TravarTentativa(FContexto, tx, id); });
+        return LerTentativa<T>(tx, FContexto, id).Tentativa;
+    }
+
+    Tentativa Capturar(const QString& id, const QString& xml, const QString& erro) {
+        return TentativaJournalEConf::Capturar<T>(FConexao, FContexto, id, xml, erro);
+    }
+
+    Resultado Classificar(const QString& id, typename T::Leitor* leitor) {
+        return TentativaJournalEConf::Classificar<T>(FConexao, FContexto, id, leitor);
+    }
+
+    Resultado CarregarResultado(const QString& id) {
+        return Lendo<Resultado>([&](BancoDados::TTransacao& tx) { return LerResultado<T>(tx, FContexto, id); });
+    }
+
+    Resultado CarregarResultadoNaTransacao(BancoDados::TTransacao& tx, const QString& id) {
+        (void)CarregarTentativaNaTransacao(tx, id);
+        return LerResultado<T>(tx, FContexto, id);
+    }
+
+    Situacao CarregarSituacao(const QString& id) {
+        return Lendo<Situacao>([&](BancoDados::TTransacao& tx) { return LerSituacao<T>(tx, FContexto, id); });
+    }
+
+    Situacao CarregarSituacaoNaTransacao(BancoDados::TTransacao& tx, const QString& id) {
+        (void)CarregarTentativaNaTransacao(tx, id);
+        return LerSituacao<T>(tx, FContexto, id);
+    }
+
+private:
+    // In a short reading transaction of its own.
+    template <class R, class F>
+    R Lendo(F&& ler) {
+        R r;
+        ExecutarTransacaoEConf(FConexao, false, [&](BancoDados::TTransacao& tx) { r = ler(tx); });
+        return r;
+    }
+
+    BancoDados::TConexao* FConexao;
+    typename T::Contexto& FContexto;
+};
 
 } // namespace Kestro::PDV::Fiscal::TentativaJournalEConf

@@ -6,7 +6,7 @@
 
 #include "fiscal_files/ArquivoFiscal.h"
 #include "foundation/config/IniTipado.h"
-#include "nfce/queue/ChaveAssinaturaEAD.h"
+#include "fiscal_files/ChaveAssinaturaEAD.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/certificates/CertificadosTeste.h"
 #include "testsupport/nfce/SslTeste.h"

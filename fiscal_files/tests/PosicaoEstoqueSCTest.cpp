@@ -11,7 +11,7 @@
 #include "foundation/core/Hash.h"
 #include "foundation/core/PontoFalha.h"
 #include "foundation/database/ErroBanco.h"
-#include "nfce/queue/ImpressaoNFCeFireDAC.h"
+#include "nfce/printing/ImpressaoNFCeFireDAC.h"
 #include "sale/store/UnidadeTrabalho.h"
 #include "testsupport/TesteUtil.h"
 

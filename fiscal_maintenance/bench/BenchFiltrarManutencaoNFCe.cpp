@@ -25,8 +25,8 @@
 #include "fiscal_maintenance/telas/TelaManutencaoNFCe.h"
 #include "foundation/database/ScriptSql.h"
 #include "foundation/database/Transacao.h"
-#include "nfce/queue/legacy/ConsultaFiscalNFCe.h"
-#include "nfce/queue/legacy/OperacoesNFCeLegada.h"
+#include "nfce/legacy/ConsultaFiscalNFCe.h"
+#include "nfce/legacy/OperacoesNFCeLegada.h"
 
 using namespace Kestro;
 using namespace Kestro::BancoDados;

@@ -16,8 +16,8 @@
 #include "foundation/messages/Control.h"
 #include "foundation/messages/MensagensPDV.h"
 #include "nfce/emission/DocumentosFiscais.h"
-#include "nfce/queue/legacy/CupomLegado.h"
-#include "nfce/queue/maintenance/AgruparPendenciasNFCe.h"
+#include "nfce/legacy/CupomLegado.h"
+#include "nfce/pending/AgruparPendenciasNFCe.h"
 #include "sale/TextoValores.h"
 
 namespace Kestro::PDV::Fiscal::Manutencao {

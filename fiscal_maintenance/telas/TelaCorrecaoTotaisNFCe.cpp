@@ -16,7 +16,7 @@
 #include "foundation/core/Excecao.h"
 #include "foundation/core/LeituraArquivo.h"
 #include "foundation/messages/Control.h"
-#include "nfce/queue/corrections/GuardasCorrecaoXML.h"
+#include "nfce/corrections/GuardasCorrecaoXML.h"
 
 namespace Kestro::PDV::Fiscal::Manutencao {
 

@@ -12,7 +12,7 @@
 
 #include "foundation/forms/TelaBaseBranca.h"
 #include "nfce/emission/DocumentosFiscais.h"
-#include "nfce/queue/corrections/PedidoCorrecaoTotais.h"
+#include "nfce/corrections/PedidoCorrecaoTotais.h"
 
 class QCheckBox;
 class QFileDialog;

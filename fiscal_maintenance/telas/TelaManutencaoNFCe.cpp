@@ -33,7 +33,7 @@
 #include "foundation/core/Excecao.h"
 #include "foundation/messages/Control.h"
 #include "foundation/messages/MensagensPDV.h"
-#include "nfce/queue/maintenance/AgruparPendenciasNFCe.h"
+#include "nfce/pending/AgruparPendenciasNFCe.h"
 #include "sale/ReaberturaVenda.h"
 #include "sale/TextoValores.h"
 

@@ -16,10 +16,10 @@
 #include "fiscal_maintenance/ResolverPendenciaNFCe.h"
 #include "foundation/database/Resultado.h"
 #include "foundation/forms/TelaBaseBranca.h"
-#include "nfce/queue/corrections/ConflitoNumeracao.h"
-#include "nfce/queue/corrections/PedidoCorrecaoTotais.h"
-#include "nfce/queue/legacy/ConsultaFiscalNFCe.h"
-#include "nfce/queue/legacy/CupomLegado.h"
+#include "nfce/corrections/ConflitoNumeracao.h"
+#include "nfce/corrections/PedidoCorrecaoTotais.h"
+#include "nfce/legacy/ConsultaFiscalNFCe.h"
+#include "nfce/legacy/CupomLegado.h"
 #include "sale/PedidosVenda.h"
 
 class QAction;

@@ -17,7 +17,7 @@
 
 #include "foundation/core/Excecao.h"
 #include "foundation/messages/Control.h"
-#include "nfce/queue/legacy/ConsultaFiscalNFCe.h"
+#include "nfce/legacy/ConsultaFiscalNFCe.h"
 #include "sale/TextoValores.h"
 
 namespace Kestro::PDV::Fiscal::Manutencao {

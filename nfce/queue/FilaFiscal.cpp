@@ -3,7 +3,6 @@
 #include "foundation/core/Excecao.h"
 #include "foundation/database/Transacao.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
-#include "nfce/queue/ImpressaoNFCeFireDAC.h"
 #include "nfce/queue/ProcessarEmissaoFila.h"
 
 namespace Kestro::PDV::Fiscal {
@@ -23,7 +22,7 @@ QString VendaAdmiteFila() {
         "and not exists (select 1 from TB_PDV_FISCAL_DOCUMENTO AO where AO.ID_ORIGINAL = AD.ID))))");
 }
 
-int ExpirarReservasInstanciaAnterior(TConexao& conexao, int terminal) {
+int ExpirarReservasFilaInstanciaAnterior(TConexao& conexao, int terminal) {
     TTransacao tx = conexao.IniciarTransacao();
     const int64_t n = tx.Executar(
         QStringLiteral("update TB_PDV_FISCAL_PENDENCIA P set P.RESERVADA_ATE = current_timestamp where "
@@ -39,16 +38,7 @@ int ExpirarReservasInstanciaAnterior(TConexao& conexao, int terminal) {
             VendaAdmiteFila() + QStringLiteral(")"),
         {{"T", terminal}});
     tx.Confirmar();
-    int impressoes = 0;
-    try {
-        // The connection is the caller's.
-        TImpressaoNFCeFireDAC impressao(std::shared_ptr<TConexao>(&conexao, [](TConexao*) {}));
-        impressoes = impressao.ExpirarInstanciaAnterior(terminal);
-    } catch (const Exception& e) {
-        // Those prints still turn uncertain when their reservations end.
-        RegistrarFalhaRecuperacao(QStringLiteral("Impressoes DANFE de uma execucao anterior encerrada"), e);
-    }
-    return int(n + m) + impressoes;
+    return int(n + m);
 }
 
 QString RegularizacaoDisponivel() {

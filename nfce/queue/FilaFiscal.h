@@ -40,10 +40,10 @@ QString RegularizacaoFilaDisponivel();
 // terminal's rows lapse now instead of after their 300 s. A row's next run
 // is the one any lapsed lease gets: an open send is queried, never sent
 // again. The sales it concluded and never took to their emission are due
-// now too, not after the checkout's 30 s, and the DANFE it was printing is
-// uncertain now, not after its 300 s. Answers the rows released. Own
-// transactions.
-int ExpirarReservasInstanciaAnterior(BancoDados::TConexao& conexao, int terminal);
+// now too, not after the checkout's 30 s. Answers the rows released. Own
+// transaction. (The start-up calls ExpirarReservasInstanciaAnterior of
+// nfce/printing, which also turns the DANFE it was printing uncertain.)
+int ExpirarReservasFilaInstanciaAnterior(BancoDados::TConexao& conexao, int terminal);
 
 // The terminal's next admitted rows, at most 10, rows with a transmission
 // deadline first; `parar` is asked before every row.

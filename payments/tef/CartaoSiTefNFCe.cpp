@@ -5,7 +5,7 @@
 #include "nfce/document/ConversaoNFeItens.h"
 #include "nfce/document/ValidadorDocumentos.h"
 #include "nfce/emission/assembly/ArredondamentoFiscal.h"
-#include "nfce/queue/legacy/ConferenciaXMLLegado.h"
+#include "nfce/legacy/ConferenciaXMLLegado.h"
 #include "payments/internal/JsonPagamento.h"
 #include "payments/tef/AutorizacaoSiTef.h"
 #include "sale/TextoValores.h"

@@ -13,7 +13,7 @@
 
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 #include "nfce/queue/ProcessarNFCe.h"
-#include "nfce/queue/validation/GatewayNFCeValidacao.h"
+#include "nfce/emission/validation/GatewayNFCeValidacao.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "nfce/sefaz/nfe/NotasFiscais.h"
 #include "payments/ValidacaoTransportes.h"

@@ -13,7 +13,7 @@
 #include <QString>
 #include <functional>
 
-#include "nfce/queue/ImprimirNFCe.h"
+#include "nfce/printing/ImprimirNFCe.h"
 
 #include "printing/TiposPosPrinter.h"
 

@@ -3,7 +3,7 @@
 #include <QDateTime>
 #include <QUuid>
 
-#include "nfce/queue/corrections/CertificadosTerminal.h"
+#include "nfce/corrections/CertificadosTerminal.h"
 #include "nfce/sefaz/ssl/DFeSSL.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/certificates/CertificadosTeste.h"

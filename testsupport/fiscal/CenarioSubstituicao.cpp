@@ -5,7 +5,7 @@
 #include <QUuid>
 
 #include "nfce/document/ChaveAcesso.h"
-#include "nfce/queue/ImpressaoNFCeFireDAC.h"
+#include "nfce/printing/ImpressaoNFCeFireDAC.h"
 
 namespace Kestro::Teste {
 

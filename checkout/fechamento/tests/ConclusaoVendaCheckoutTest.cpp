@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "checkout/fechamento/ConclusaoVendaCheckout.h"
-#include "nfce/queue/ImprimirNFCe.h"
+#include "nfce/printing/ImprimirNFCe.h"
 #include "testsupport/TesteUtil.h"
 
 using namespace Kestro::PDV::Vendas;

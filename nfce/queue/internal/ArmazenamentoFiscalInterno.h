@@ -12,6 +12,7 @@
 #include "foundation/database/Conexao.h"
 #include "foundation/database/Resultado.h"
 #include "foundation/log/RegistroLog.h"
+#include "nfce/queue/ApoioArmazenamento.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 #include "sale/store/UnidadeTrabalho.h"
 
@@ -28,21 +29,6 @@ void ProvarReservaFiscal(Vendas::TUnidadeTrabalho& u, const TReservaFiscal& rese
 // writes on). Only for reads that end at once: an open snapshot keeps the old
 // versions it may see from being collected.
 inline BancoDados::TOpcoesTransacao LeituraCurta() { return {BancoDados::TIsolamento::Instantaneo, true, 0}; }
-
-// Runs `acao` in a read-write transaction on the connection, committed after
-// it and rolled back when it raises; returns what it returns.
-template <typename F>
-auto ConfirmarAoFim(BancoDados::TConexao& conexao, Vendas::TComandosPreparados* comandos, F&& acao) {
-    Vendas::TUnidadeTrabalho u(conexao, comandos);
-    if constexpr (std::is_void_v<decltype(acao(u))>) {
-        acao(u);
-        u.Confirmar();
-    } else {
-        auto r = acao(u);
-        u.Confirmar();
-        return r;
-    }
-}
 
 class TArmazenamentoFiscalFireDAC::TImpl {
 public:
@@ -112,15 +98,6 @@ public:
     void FinalizarDispensaNumeracao(Vendas::TUnidadeTrabalho& u, const QString& idOriginal);
     void SuperarDecisaoNumeracao(Vendas::TUnidadeTrabalho& u, const QString& idDocumento);
 };
-
-// Steps of areas not built yet: skipped, logged once per process.
-inline void RegistrarUmaVez(std::atomic_bool& registrado, const QString& texto) {
-    if (!registrado.exchange(true))
-        Infraestrutura::RegistrarLogNFCe(texto);
-}
-
-// Texts cut to what their columns hold.
-QString Cortar(const QString& texto, int limite);
 
 bool SomenteDigitos(const QString& texto);
 // Issuer, environment and series of a counter or of a new document.

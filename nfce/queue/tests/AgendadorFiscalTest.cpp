@@ -2,7 +2,7 @@
 // permission question asked of the main thread, its turns and waits on a
 // clock the test drives, the stop while the question is pending, failures
 // kept in the last error, and one real cycle over the queue table.
-#include "nfce/queue/tests/FixtureFiscal.h"
+#include "testsupport/fiscal/FixtureFiscal.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

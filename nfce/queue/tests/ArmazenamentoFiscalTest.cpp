@@ -1,6 +1,6 @@
 // The fiscal store over real Firebird: leases between two connections,
 // numbering, the own-transaction rule and the tax authority's rate guard.
-#include "nfce/queue/tests/FixtureFiscal.h"
+#include "testsupport/fiscal/FixtureFiscal.h"
 
 #include <QElapsedTimer>
 

@@ -3,7 +3,7 @@
 
 #include "nfce/emission/RegrasInutilizacao.h"
 #include "nfce/queue/DecisoesNumeracao.h"
-#include "nfce/queue/tests/FixtureFiscal.h"
+#include "testsupport/fiscal/FixtureFiscal.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/fiscal/CenarioSubstituicao.h"
 

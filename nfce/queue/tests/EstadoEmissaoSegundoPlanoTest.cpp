@@ -1,7 +1,7 @@
 // The status line of the last sale's NFC-e while the queue works on it:
 // read from the real rows of a rejected and an authorised sale, and the
 // texts of every combination the checkout shows.
-#include "nfce/queue/tests/FixtureFiscal.h"
+#include "testsupport/fiscal/FixtureFiscal.h"
 
 #include "nfce/queue/EstadoEmissaoSegundoPlano.h"
 

@@ -1,5 +1,5 @@
 // Which queue rows of a terminal the background queue takes, and in which order.
-#include "nfce/queue/tests/FixtureFiscal.h"
+#include "testsupport/fiscal/FixtureFiscal.h"
 
 #include "nfce/queue/FilaFiscal.h"
 #include "testsupport/fiscal/CenarioSubstituicao.h"
@@ -61,7 +61,7 @@ TEST_F(FilaFiscal, PartidaRetomaOQueAInstanciaAnteriorDeixou) {
     const TVendaFiscalTeste outra = Linha(5, outroTerminal);
     EXPECT_TRUE(Selecionadas().isEmpty());
 
-    EXPECT_EQ(ExpirarReservasInstanciaAnterior(*FConexao, Kestro::Teste::TerminalFiscalTeste), 2);
+    EXPECT_EQ(ExpirarReservasFilaInstanciaAnterior(*FConexao, Kestro::Teste::TerminalFiscalTeste), 2);
     const QStringList ids = Selecionadas();
     EXPECT_EQ(ids.size(), 2);
     EXPECT_TRUE(ids.contains(concluida.Pendencia));

@@ -1,7 +1,7 @@
 // The batch of the background queue over the real queue table: which rows it
 // runs and in which order, what it writes on a row when an entry fails or an
 // automatic regularisation ends, and the fiscal cycle around it.
-#include "nfce/queue/tests/FixtureFiscal.h"
+#include "testsupport/fiscal/FixtureFiscal.h"
 
 #include <QUuid>
 

@@ -1,7 +1,7 @@
 // The processing of one NFC-e over the real store, with the authority's
 // answers scripted: one table of runs, each checked for the call it made, its
 // result, the document and the queue row.
-#include "nfce/queue/tests/FixtureFiscal.h"
+#include "testsupport/fiscal/FixtureFiscal.h"
 
 #include <vector>
 

@@ -2,7 +2,7 @@
 // queue row is killed (SIGKILL) at each boundary of the road, and a fresh
 // run finishes the document with no second number, no second authorisation
 // request for a document that may have been received, and nothing lost.
-#include "nfce/queue/tests/FixtureFiscal.h"
+#include "testsupport/fiscal/FixtureFiscal.h"
 
 #include "sale/ServicoVendas.h"
 #include "sale/store/ArmazenamentoVendaFireDAC.h"

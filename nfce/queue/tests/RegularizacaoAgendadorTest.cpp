@@ -3,7 +3,7 @@
 // scheduler's thread, the application's event loop answering its
 // questions, the queue executor over the test gateway and the SEFAZ
 // simulator over TLS.
-#include "nfce/queue/tests/FixtureFiscal.h"
+#include "testsupport/fiscal/FixtureFiscal.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -12,7 +12,7 @@
 
 #include "nfce/emission/ContingenciaFiscalFireDAC.h"
 #include "nfce/queue/AgendadorFiscal.h"
-#include "nfce/queue/ImpressaoNFCeFireDAC.h"
+#include "nfce/printing/ImpressaoNFCeFireDAC.h"
 #include "nfce/queue/tests/ExecutorSimulador.h"
 #include "nfce/queue/tests/LacoEventos.h"
 #include "testsupport/sefaz_simulator/SimuladorSefaz.h"

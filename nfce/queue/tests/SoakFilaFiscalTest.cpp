@@ -29,7 +29,7 @@
 #include "nfce/emission/gateway/GatewayKacNFe.h"
 #include "nfce/queue/AgendadorFiscal.h"
 #include "nfce/queue/ExecutorFila.h"
-#include "nfce/queue/ImpressaoNFCeFireDAC.h"
+#include "nfce/printing/ImpressaoNFCeFireDAC.h"
 #include "nfce/queue/LoteFiscal.h"
 #include "nfce/queue/emission/EmissaoVendaFireDAC.h"
 #include "nfce/queue/tests/EmissaoSoak.h"

@@ -1,5 +1,5 @@
 // Documents, the attempt journal, releases and completion of the fiscal store.
-#include "nfce/queue/tests/FixtureFiscal.h"
+#include "testsupport/fiscal/FixtureFiscal.h"
 
 #include "nfce/queue/FilaFiscal.h"
 

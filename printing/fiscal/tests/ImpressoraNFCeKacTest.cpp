@@ -12,7 +12,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
-#include "nfce/queue/ImpressaoNFCeFireDAC.h"
+#include "nfce/printing/ImpressaoNFCeFireDAC.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "nfce/sefaz/nfe/NotasFiscais.h"
 #include "printing/PosPrinter.h"
