@@ -131,6 +131,27 @@ QString Tomar(const std::function<void()>& acao) {
     return {};
 }
 
+QStringList FinsErrados(IMundoEstrada& mundo, const QString& fim, const std::function<QStringList()>& conferir,
+                        bool saidaTomada) {
+    QStringList errados;
+    const auto ler = [&](const std::function<QStringList()>& leitura) {
+        try {
+            for (const QString& e : leitura()) errados << QStringLiteral("fim errado: ") + e;
+        } catch (const Kestro::Exception& e) {
+            errados << QStringLiteral("o fim nao se le: ") + e.Mensagem();
+        } catch (const std::exception& e) {
+            errados << QStringLiteral("o fim nao se le: ") + QString::fromUtf8(e.what());
+        }
+    };
+    ler([&] { return mundo.FinsErrados(); });
+    if (saidaTomada && conferir) ler([&] {
+        QStringList r;
+        for (const QString& e : conferir()) r << fim + QStringLiteral(": ") + e;
+        return r;
+    });
+    return errados;
+}
+
 void AnunciarEstrada(const QString& estrada, int listados, int escolhidos) {
     (void)SementePontosFalha();
     std::printf("[pontos de falha] %s: %d passagens listadas, %d mortas nesta execucao; cada retomada assenta em ate "

@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "testsupport/TesteUtil.h"
@@ -42,16 +43,30 @@ public:
     virtual QString Estado() = 0;
     // Each invariant the peers' own records break, by name.
     virtual QStringList Invariantes() = 0;
+    // Each end the customer or the shop did not want, read from the peers'
+    // records once the pass is over (an authorised sale cancelled, a refund
+    // or a charge the acquirer does not hold, a confirmed charge without its
+    // NFC-e, a confirmed operation whose copies cannot be printed); the
+    // driver reports each as "fim errado: ...".
+    virtual QStringList FinsErrados() { return {}; }
 };
 
-// One way out: the state, the window action or module call that ends it and
-// the evidence the person taking it gives.
+// One way out: the state, the window action or module call that ends it, the
+// evidence the person taking it gives, and the end it gives with the check of
+// that end against the peers' records (each mismatch named; none when the end
+// is the one stated).
 template <class TMundo>
 struct TSaidaEstado {
+    TSaidaEstado(QString estado, QString acao, QString evidencia, std::function<void(TMundo&)> tomar,
+                 QString fim = {}, std::function<QStringList(TMundo&)> conferirFim = {})
+        : Estado(std::move(estado)), Acao(std::move(acao)), Evidencia(std::move(evidencia)),
+          Tomar(std::move(tomar)), Fim(std::move(fim)), ConferirFim(std::move(conferirFim)) {}
     QString Estado;
     QString Acao;
     QString Evidencia;
     std::function<void(TMundo&)> Tomar;
+    QString Fim;
+    std::function<QStringList(TMundo&)> ConferirFim;
 };
 
 struct TDesfechoPonto {
@@ -82,6 +97,10 @@ QString Assentar(IMundoEstrada& mundo, bool reiniciar = true);
 QString NomeDoEstado(IMundoEstrada& mundo, QStringList& falhas);
 // Runs a way out; the message of what it raised, empty when nothing.
 QString Tomar(const std::function<void()>& acao);
+// The world's wrong ends and, after a way out, its entry's check, each as
+// "fim errado: ...".
+QStringList FinsErrados(IMundoEstrada& mundo, const QString& fim, const std::function<QStringList()>& conferir,
+                        bool saidaTomada);
 void AnunciarEstrada(const QString& estrada, int listados, int escolhidos);
 } // namespace Detalhe
 
@@ -102,6 +121,7 @@ std::vector<TDesfechoPonto> PercorrerEmCadaPonto(const QString& estrada,
         if (const QString falha = Detalhe::Assentar(*mundo); !falha.isEmpty()) d.Falhas << falha;
         if (const QString estado = mundo->Estado(); !estado.isEmpty())
             d.Falhas << QStringLiteral("a estrada inteira parou em ") + estado;
+        d.Falhas << Detalhe::FinsErrados(*mundo, QString(), {}, false);
         d.Falhas << mundo->Invariantes();
         RegistrarDesfecho(estrada, d);
         desfechos.push_back(d);
@@ -113,12 +133,13 @@ std::vector<TDesfechoPonto> PercorrerEmCadaPonto(const QString& estrada,
         TDesfechoPonto d{passagem, QString(), {}};
         std::unique_ptr<TMundo> mundo = criar();
         const TExecucaoArmada r = mundo->Percorrer(passagem);
+        QString estado;
         if (!r.Morto) {
             d.Desfecho = QStringLiteral("nao alcancado");
             d.Falhas << QStringLiteral("nao morreu em ") + passagem + QStringLiteral(": ") + QString::fromUtf8(r.Saida);
         } else {
             if (const QString falha = Detalhe::Assentar(*mundo); !falha.isEmpty()) d.Falhas << falha;
-            const QString estado = Detalhe::NomeDoEstado(*mundo, d.Falhas);
+            estado = Detalhe::NomeDoEstado(*mundo, d.Falhas);
             if (estado.isEmpty()) {
                 d.Desfecho = QStringLiteral("concluida");
             } else {
@@ -135,8 +156,12 @@ std::vector<TDesfechoPonto> PercorrerEmCadaPonto(const QString& estrada,
                         d.Falhas << falha;
                     if (const QString depois = Detalhe::NomeDoEstado(*mundo, d.Falhas); !depois.isEmpty())
                         d.Falhas << QStringLiteral("a saida '%1' deixou %2").arg(saida->Acao, depois);
+                    std::function<QStringList()> conferir;
+                    if (saida->ConferirFim) conferir = [&] { return saida->ConferirFim(*mundo); };
+                    d.Falhas << Detalhe::FinsErrados(*mundo, saida->Fim, conferir, true);
                 }
             }
+            if (estado.isEmpty()) d.Falhas << Detalhe::FinsErrados(*mundo, QString(), {}, false);
             d.Falhas << mundo->Invariantes();
         }
         RegistrarDesfecho(estrada, d);
