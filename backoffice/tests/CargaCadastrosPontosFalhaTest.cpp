@@ -100,8 +100,8 @@ public:
     QStringList FinsErrados() override {
         QStringList f;
         const bool marcado =
-            ValorConsulta(*FRet, QStringLiteral("select SINCRONIZADO from TB_PEDIDO where ID_PEDIDO = 20")).ComoTexto() ==
-            u"S";
+            ValorConsulta(*FRet, QStringLiteral("select SINCRONIZADO from TB_PEDIDO where ID_PEDIDO = 20"))
+                .ComoTexto() == u"S";
         const int davs = Contagem(*FLocal, QStringLiteral("select count(*) from TB_DAV where ID_DAV = 20"));
         if (marcado && davs == 0) f << QStringLiteral("pedido 20 marcado sincronizado sem o DAV no PDV");
         if (const QString itens = ValorConsulta(*FLocal, QStringLiteral("select list(ID_PRODUTO || 'x' || "

@@ -490,7 +490,8 @@ private:
     int DANFEsImpressos() {
         const QByteArray impresso = Impresso();
         int n = 0;
-        for (const auto& [chave, estado] : DocumentosComChave()) n += QRCodesComChave(impresso, chave.toLatin1());
+        for (const auto& [chave, estado] : DocumentosComChave())
+            n += QRCodesComChave(impresso, chave.toLatin1());
         return n;
     }
 
@@ -506,7 +507,9 @@ private:
     int FReimpressoes = 0, FDANFEsAntes = 0;
     std::unique_ptr<TRodadasFiscaisPDV> FRodadas;
 
-    QString Pendencia() { return DaVenda(QStringLiteral("select ESTADO from TB_PDV_FISCAL_PENDENCIA where ID_VENDA = :V")); }
+    QString Pendencia() {
+        return DaVenda(QStringLiteral("select ESTADO from TB_PDV_FISCAL_PENDENCIA where ID_VENDA = :V"));
+    }
 };
 
 std::vector<TSaidaEstado<TMundoVendaNFCe>> SaidasVendaNFCe() {
@@ -680,11 +683,8 @@ public:
                                    "= 'AUTORIZADO'")) != u"0")
             f << QStringLiteral("cancelada a NFC-e que a SEFAZ autorizou pelo proprio envio do pedido");
         if (FEntregue.Status == 200) {
-            const QString entregue = FEntregue.Json()
-                                         .value(QStringLiteral("nfce"))
-                                         .toObject()
-                                         .value(QStringLiteral("chave"))
-                                         .toString();
+            const QString entregue =
+                FEntregue.Json().value(QStringLiteral("nfce")).toObject().value(QStringLiteral("chave")).toString();
             if (entregue != chave || (!autorizada && !FCancelamentoPedido))
                 f << QStringLiteral("pedido entregue com a NFC-e %1, a SEFAZ em %2").arg(entregue, sefaz);
         }
@@ -699,7 +699,8 @@ protected:
     static void Aguardar() {
         QElapsedTimer relogio;
         relogio.start();
-        while (relogio.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        while (relogio.elapsed() < 300)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
     QString Registros() {
         return P.Valor(QStringLiteral("select ESTADO from TB_PDV_VENDA")) + u'|' +

@@ -239,7 +239,8 @@ TEST(VendaRESTComposicao, NaPartidaAImpressaoLegadaDaCopiaMortaFicaIncerta) {
     p.Programa.reset();
     p.InstanciaUnica = true;
     ASSERT_TRUE(p.Iniciar());
-    EXPECT_EQ(p.Valor(impressao), QStringLiteral("INCERTA/Aplicativo interrompido durante impressao; verificar o papel"));
+    EXPECT_EQ(p.Valor(impressao),
+              QStringLiteral("INCERTA/Aplicativo interrompido durante impressao; verificar o papel"));
 }
 
 TEST(VendaRESTComposicao, ConsultasPorPedidoPorPeriodoEXMLArmazenado) {

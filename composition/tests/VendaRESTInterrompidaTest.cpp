@@ -21,10 +21,10 @@ using namespace Kestro::Teste;
 namespace {
 
 enum class TDesfecho {
-    Cancelada,           // ended before sending: the repeat answers 409 "CANCELADA", no document
-    SemAutorizacao,      // the send never left: queried, ended, its number voided
-    AutorizadaCancelada, // authorised with no answer: found by the query, then cancelled at the authority
-    Entregue,            // authorised and journaled: the repeat answers 200 with the stored sale
+    Cancelada,              // ended before sending: the repeat answers 409 "CANCELADA", no document
+    SemAutorizacao,         // the send never left: queried, ended, its number voided
+    AutorizadaCancelada,    // authorised with no answer: found by the query, then cancelled at the authority
+    Entregue,               // authorised and journaled: the repeat answers 200 with the stored sale
     EntregueSemReimpressao, // the same, its DANFE cut by the kill: uncertain, not printed again
 };
 

@@ -113,7 +113,9 @@ void TImpressaoCorrecaoLegada::RegistrarFalha(const TReservaImpressaoNFCe& reser
     FImpl->Reservas.Concluir(reserva, false, erro);
 }
 
-int TImpressaoCorrecaoLegada::ExpirarInstanciaAnterior(int terminal) { return FImpl->ExpirarInterrompidas(terminal, true); }
+int TImpressaoCorrecaoLegada::ExpirarInstanciaAnterior(int terminal) {
+    return FImpl->ExpirarInterrompidas(terminal, true);
+}
 
 QStringList TImpressaoCorrecaoLegada::Pendentes(int terminal) {
     (void)FImpl->ExpirarInterrompidas(terminal, false);

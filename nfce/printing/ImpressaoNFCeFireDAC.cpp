@@ -148,7 +148,9 @@ void TImpressaoNFCeFireDAC::RegistrarFalha(const TReservaImpressaoNFCe& reserva,
     PontoFalha("danfe.falha_registrada");
 }
 
-int TImpressaoNFCeFireDAC::ExpirarInstanciaAnterior(int terminal) { return FImpl->ExpirarInterrompidas(terminal, true); }
+int TImpressaoNFCeFireDAC::ExpirarInstanciaAnterior(int terminal) {
+    return FImpl->ExpirarInterrompidas(terminal, true);
+}
 
 QStringList TImpressaoNFCeFireDAC::Pendentes(int terminal) {
     (void)FImpl->ExpirarInterrompidas(terminal, false);

@@ -304,12 +304,14 @@ QString TSefazSimulada::Controlar(const QString& linha) {
         const auto it = FEstado.Notas.find(valor);
         if (it == FEstado.Notas.end()) return QStringLiteral("OK 217");
         QStringList eventos;
-        for (const TEventoRegistrado& e : it->second.Eventos) eventos << QString::number(e.Tipo);
+        for (const TEventoRegistrado& e : it->second.Eventos)
+            eventos << QString::number(e.Tipo);
         return QStringLiteral("OK %1 %2").arg(CStatConsulta(it->second)).arg(eventos.join(u',')).trimmed();
     } else if (chave == u"normal") {
         FConfig = TConfiguracao();
         FProgramacao.Limpar();
-    } else return QStringLiteral("ERRO chave desconhecida: ") + chave;
+    } else
+        return QStringLiteral("ERRO chave desconhecida: ") + chave;
     return ok ? QStringLiteral("OK") : QStringLiteral("ERRO valor inválido: ") + valor;
 }
 

@@ -77,7 +77,7 @@ public:
         if (!cancelada && Texto(QStringLiteral("select count(*) from TB_CUPOM where DFE_CHAVE = :K and SITUACAO = "
                                                "'C'"),
                                 {{"K", FChave}})
-                              .trimmed() != u"0")
+                                  .trimmed() != u"0")
             f << QStringLiteral("cupom cancelado no PDV com a NFC-e autorizada na SEFAZ");
         return f;
     }

@@ -108,7 +108,8 @@ public:
     QStringList FinsErrados() override {
         QStringList f;
         const bool cancelada = FSefaz->Situacao(FDocumento.Chave).startsWith(u"101");
-        const QString documento = Valor(QStringLiteral("select ESTADO from TB_PDV_FISCAL_DOCUMENTO")).ComoTexto().trimmed();
+        const QString documento =
+            Valor(QStringLiteral("select ESTADO from TB_PDV_FISCAL_DOCUMENTO")).ComoTexto().trimmed();
         if (!cancelada && FLoja.Servico->Recuperar(Venda).Estado == TEstadoVenda::evCancelada)
             f << QStringLiteral("venda cancelada com a NFC-e autorizada na SEFAZ");
         if (!cancelada && documento == u"CANCELADO")

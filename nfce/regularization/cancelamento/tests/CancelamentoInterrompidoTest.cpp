@@ -31,12 +31,12 @@ QString PedidoDeVendaAutorizada(TBancoFiscalTeste& dados, TSimuladorSefaz& sefaz
         const TVendaCancelavel v = AutorizarVendaCancelavel(dados, fiscal, sefaz);
         TRegistroCancelamentoNFCeFireDAC registro(dados.NovaConexao(),
                                                   std::make_shared<TValidadorPedidoCancelamentoNFCe>());
-        pedido = registro
-                     .SolicitarPorVenda(v.Venda.Venda, TSolicitacaoCancelamentoNFCe::ParaVenda(
-                                                           QUuid::createUuid(), TerminalFiscalTeste,
-                                                           OperadorFiscalTeste,
-                                                           QStringLiteral("Cliente desistiu da compra no caixa")))
-                     .ID;
+        pedido =
+            registro
+                .SolicitarPorVenda(v.Venda.Venda, TSolicitacaoCancelamentoNFCe::ParaVenda(
+                                                      QUuid::createUuid(), TerminalFiscalTeste, OperadorFiscalTeste,
+                                                      QStringLiteral("Cliente desistiu da compra no caixa")))
+                .ID;
     }
     dados.Fechar();
     return pedido;
@@ -129,8 +129,9 @@ TEST(CancelamentoInterrompido, PartidaDaInstanciaUnicaRecuperaNaHora) {
     EXPECT_EQ(registro->Carregar(pedido).Estado, QStringLiteral("TRANSMITINDO"));
     EXPECT_EQ(registro->RecuperarTentativasInstanciaAnterior(TerminalFiscalTeste), 1);
     EXPECT_EQ(registro->Carregar(pedido).Estado, QStringLiteral("DESCONHECIDO"));
-    EXPECT_EQ(dados.Valor(QStringLiteral("select RESULTADO || '/' || count(RECUPERADA_EM) from "
-                                         "TB_PDV_CANCEL_NFCE_TENT group by RESULTADO"))
+    EXPECT_EQ(dados
+                  .Valor(QStringLiteral("select RESULTADO || '/' || count(RECUPERADA_EM) from "
+                                        "TB_PDV_CANCEL_NFCE_TENT group by RESULTADO"))
                   .ComoTexto(),
               QStringLiteral("DESCONHECIDO/1"));
 

@@ -65,8 +65,10 @@ public:
     QStringList ConferirRetomada() {
         QStringList f;
         const TInutilizacaoManual p = Pedido();
-        if (p.Estado != EstadoInutilizacaoManual::Homologado) f << QStringLiteral("pedido em ") + p.Estado;
-        if (!FaixaInutilizadaNaSefaz(p.Protocolo)) f << QStringLiteral("a SEFAZ nao tem a faixa 50-52 inutilizada");
+        if (p.Estado != EstadoInutilizacaoManual::Homologado)
+            f << QStringLiteral("pedido em ") + p.Estado;
+        if (!FaixaInutilizadaNaSefaz(p.Protocolo))
+            f << QStringLiteral("a SEFAZ nao tem a faixa 50-52 inutilizada");
         return f;
     }
 
@@ -78,7 +80,8 @@ public:
         const bool inutilizada = FaixaInutilizadaNaSefaz({});
         if (homologado && !FaixaInutilizadaNaSefaz(p.Protocolo))
             return {QStringLiteral("pedido homologado sem a inutilizacao da faixa na SEFAZ")};
-        if (inutilizada && !homologado) return {QStringLiteral("faixa inutilizada na SEFAZ, pedido em ") + p.Estado};
+        if (inutilizada && !homologado)
+            return {QStringLiteral("faixa inutilizada na SEFAZ, pedido em ") + p.Estado};
         return {};
     }
 
