@@ -51,11 +51,21 @@ struct TFinalizadoraIntegracao {
     Currency LimiteTroco;
 };
 
-// The stored state of an order of this terminal.
+// The stored state of an order of this terminal. `ImpressaoInterrompida`:
+// the DANFE's last print was cut by the program's death (the start-up or an
+// expiry made it uncertain, not a printer that failed) and no cancellation
+// of the document was asked for.
 struct TEstadoPedidoIntegradoPersistido {
     QString Venda, Documento, EstadoVenda, EstadoFiscal, EstadoImpressao;
-    bool ImpressaoRetomavel = false, EnvioConfirmado = false;
+    bool ImpressaoRetomavel = false, EnvioConfirmado = false, ImpressaoInterrompida = false;
 };
+
+// A repeated order is answered with its stored sale: concluded, its NFC-e
+// authorised by its own send, and its print confirmed, still to be made, or
+// cut by a crash (a crash is no refused delivery; the reprint stays the
+// operator's). A print that failed while answering, or an NFC-e found only by
+// a query, is not delivered.
+[[nodiscard]] bool PedidoPersistidoEntregavel(const TEstadoPedidoIntegradoPersistido& estado);
 
 struct TDependenciasVendaServiceHTTP {
     // ---- main thread ----

@@ -222,6 +222,27 @@ TEST(VendaRESTComposicao, NaPartidaAVendaRESTInterrompidaEEncerrada) {
     EXPECT_TRUE(p.Modulos().Selecao.ID().isEmpty());
 }
 
+// A corrected legacy NFC-e whose DANFE a killed copy was printing: a start
+// that does not prove that copy gone leaves the reservation alone; the one
+// whose single-instance guard proves it makes the print uncertain at once.
+TEST(VendaRESTComposicao, NaPartidaAImpressaoLegadaDaCopiaMortaFicaIncerta) {
+    TProgramaREST p;
+    p.Sql(QStringLiteral("insert into TB_PDV_LEG_DOC_CORR (ID, TERMINAL, EMISSAO_ORIGINAL, CHAVE, ESTADO) values "
+                         "('CORR-1', 1, current_timestamp, '%1', 'AUTORIZADO')")
+              .arg(QString(44, u'4')));
+    p.Sql(QStringLiteral("insert into TB_PDV_LEG_IMPRESSAO (ID_DOCUMENTO, ESTADO, VERSAO, ID_TENTATIVA, RESERVADA_ATE) "
+                         "values ('CORR-1', 'IMPRIMINDO', 1, 'T-1', dateadd(300 second to current_timestamp))"));
+    const QString impressao = QStringLiteral("select ESTADO || '/' || coalesce(ULTIMO_ERRO, '') from "
+                                             "TB_PDV_LEG_IMPRESSAO");
+    ASSERT_TRUE(p.Iniciar());
+    EXPECT_EQ(p.Valor(impressao), QStringLiteral("IMPRIMINDO/"));
+    p.Programa.reset();
+    p.InstanciaUnica = true;
+    ASSERT_TRUE(p.Iniciar());
+    EXPECT_EQ(p.Valor(impressao),
+              QStringLiteral("INCERTA/Aplicativo interrompido durante impressao; verificar o papel"));
+}
+
 TEST(VendaRESTComposicao, ConsultasPorPedidoPorPeriodoEXMLArmazenado) {
     TProgramaREST p;
     ASSERT_TRUE(p.Iniciar());
