@@ -4,20 +4,25 @@
 // offscreen as the operator drives them.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "cancellation/screens/TelaCancelamentoEdicao.h"
 #include "cancellation/screens/TelaCancelamentoVenda.h"
+#include "cancellation/screens/TelaHistoricoCancelamentoVenda.h"
 #include "composition/CancelamentoComercialVenda.h"
+#include "composition/InicializacaoConexaoPDV.h"
 #include "composition/tests/ModuloFiscalTeste.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/janelas/JanelasTeste.h"
+#include "testsupport/janelas/RoteiroTeclado.h"
 
 using namespace Kestro;
 using namespace Kestro::PDV;
@@ -362,4 +367,61 @@ TEST(CancelamentoTelas, EdicaoRepetidaAposEstornoFalharPulaPagamentosCancelados)
     EXPECT_EQ(
         t.Texto(QStringLiteral("select count(*) from TB_PDV_COMANDO where CHAVE starting with 'DESFAZER_MANUAL:'")),
         QStringLiteral("1"));
+}
+
+// The history by keys: the end date's year raised (a period over a year),
+// a concluded sale opened and left with "Voltar": the reload that follows
+// refuses the period on the window, which stays open with no stale list;
+// the program goes on.
+TEST(CancelamentoTelas, HistoricoRecusaPeriodoAoVoltarDaVendaAberta) {
+    using namespace Kestro::Mensagens::Teste;
+    using Kestro::PDV::Cancelamento::TFrmHistoricoCancelamentoVenda;
+    TGuardaDialogos guarda(20000);
+    TModuloCancelamento t;
+    t.Conexao.Config.Config->PDV().SetNumeroTerminal(7);
+    t.PDV->ConfigurarCaixaETurno(
+        DependenciasDoCaixa(*t.PDV, *t.Conexao.Modulo, *t.Conexao.Config.Config, {}),
+        DependenciasDoTurno(*t.PDV, *t.Conexao.Modulo, [] { return QDateTime::currentDateTime(); }));
+    const Vendas::TDadosVenda paga = t.VendaComDinheiro("30.00");
+    (void)t.PDV->VendasComerciais().ConcluirNaoFiscal(paga.ID, QStringLiteral("FIM-") + paga.ID);
+
+    QString resumo;
+    bool resumoVermelho = false;
+    int linhas = -1;
+    TRoteiroTeclado r(QStringLiteral("historico-periodo"));
+    r.Em(QStringLiteral("Histórico de cancelamentos"), [](QWidget*) {
+        // Day, month and year of the start, day and month of the end: its year goes up.
+        for (int i = 0; i < 5; ++i)
+            Pressionar(Qt::Key_Tab);
+        Pressionar(Qt::Key_Up);
+        // Past "Buscar" to the list (still the week's), its sale, then "Abrir venda".
+        Pressionar(Qt::Key_Tab);
+        Pressionar(Qt::Key_Tab);
+        Pressionar(Qt::Key_Down);
+        Pressionar(Qt::Key_Tab);
+        Pressionar(Qt::Key_Tab);
+        Pressionar(Qt::Key_Return);
+    });
+    r.Em(QStringLiteral("Cancelar venda em andamento"), [](QWidget*) { Pressionar(Qt::Key_Escape); });
+    r.Quando(
+        QStringLiteral("historico recarregado"),
+        [] {
+            auto* h = qobject_cast<TFrmHistoricoCancelamentoVenda*>(QApplication::activeWindow());
+            return h && h->FResumo->property("erro").toBool();
+        },
+        [&](QWidget* janela) {
+            auto* h = static_cast<TFrmHistoricoCancelamentoVenda*>(janela);
+            resumo = h->FResumo->text();
+            resumoVermelho = h->FResumo->palette().color(QPalette::WindowText) == QColor(Qt::red);
+            linhas = h->FLista->topLevelItemCount();
+            Pressionar(Qt::Key_Escape);
+        });
+    bool alterou = true;
+    QTimer::singleShot(0, [&] { alterou = AbrirHistoricoCancelamento(*t.PDV, *t.Conexao.Modulo); });
+    EXPECT_TRUE(r.Executar()) << r.Executados().join(u'\n').toStdString();
+    EXPECT_FALSE(alterou);
+    EXPECT_EQ(resumo, QStringLiteral("Informe terminal e periodo validos, de ate um ano"));
+    EXPECT_TRUE(resumoVermelho);
+    EXPECT_EQ(linhas, 0);
+    EXPECT_EQ(t.PDV->VendasComerciais().Recuperar(paga.ID).Estado, TEstadoVenda::evConcluida);
 }
