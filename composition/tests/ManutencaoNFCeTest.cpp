@@ -21,6 +21,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "checkout/SelecaoVendaCheckout.h"
 #include "checkout/TelaPrincipal.h"
@@ -41,6 +42,7 @@
 #include "testsupport/certificates/CertificadosTeste.h"
 #include "testsupport/fiscal/ComponenteNFCeTeste.h"
 #include "testsupport/janelas/JanelasTeste.h"
+#include "testsupport/janelas/RoteiroTeclado.h"
 #include "testsupport/nfce/AssinaturaNFeTeste.h"
 #include "testsupport/printing/PerifericoTeste.h"
 #include "testsupport/sefaz_simulator/SimuladorSefaz.h"
@@ -1797,4 +1799,39 @@ TEST_F(ManutencaoNFCeRejeitadas386, OutraPropostaEntreAsMarcadasNaoFormaLote) {
         mensagens.Ultima().startsWith(QStringLiteral("Pendencias de NFC-e|4 concluida(s). 0 ainda pendente(s).")))
         << mensagens.Ultima().toStdString();
     EXPECT_EQ(Auditorias(), 4);
+}
+
+// The window by keys: Tab and Shift+Tab leave the grid instead of walking its
+// cells, and Esc is "Voltar".
+TEST(ManutencaoNFCe, TabSaiDaGradeEEscVolta) {
+    using Mensagens::Teste::Pressionar;
+    TModuloManutencao t;
+    TMensagens mensagens;
+    CuponsDoDia(t, 3);
+    TFrmNFCeManutencao tela(nullptr, t.Contexto());
+    tela.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&tela));
+    Filtrar(tela, 0, QDate(2026, 2, 1), QDate(2026, 2, 28));
+    ASSERT_EQ(tela.GridNFCe->rowCount(), 3);
+    const struct {
+        Qt::Key Tecla;
+        Qt::KeyboardModifiers Mods;
+    } saidas[] = {{Qt::Key_Tab, Qt::NoModifier}, {Qt::Key_Backtab, Qt::ShiftModifier}};
+    for (const auto& s : saidas) {
+        tela.GridNFCe->setCurrentCell(1, 1);
+        // The row's reading shows a wait for a moment (offscreen nothing takes the activation back).
+        QApplication::setActiveWindow(&tela);
+        tela.GridNFCe->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), tela.GridNFCe);
+        Pressionar(s.Tecla, s.Mods);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_NE(QApplication::focusWidget(), tela.GridNFCe) << s.Tecla;
+        EXPECT_EQ(QApplication::focusWidget() ? QApplication::focusWidget()->window() : nullptr, &tela);
+        EXPECT_EQ(tela.GridNFCe->currentRow(), 1);
+        EXPECT_EQ(tela.GridNFCe->currentColumn(), 1);
+    }
+    tela.GridNFCe->setFocus();
+    Pressionar(Qt::Key_Escape);
+    EXPECT_FALSE(tela.isVisible());
+    EXPECT_TRUE(mensagens.Textos.isEmpty()) << mensagens.Textos.join(u'\n').toStdString();
 }

@@ -163,6 +163,8 @@ TFrmNFCeManutencao::TFrmNFCeManutencao(QWidget* dono, TContextoTelaManutencaoNFC
                                          QStringLiteral("Nº NFC-e"), QStringLiteral("Série"), QStringLiteral("Total"),
                                          QStringLiteral("Cliente"), QStringLiteral("CPF/CNPJ")});
     GridNFCe->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab and Shift+Tab go to the window's next field; the arrows walk the rows.
+    GridNFCe->setTabKeyNavigation(false);
     GridNFCe->setSelectionBehavior(QAbstractItemView::SelectRows);
     GridNFCe->setSelectionMode(QAbstractItemView::SingleSelection);
     GridNFCe->setWordWrap(true);
@@ -233,6 +235,8 @@ TFrmNFCeManutencao::TFrmNFCeManutencao(QWidget* dono, TContextoTelaManutencaoNFC
 
     auto* botoes = new QHBoxLayout;
     btnVoltar = Botao(QStringLiteral("btnVoltar"), QStringLiteral("Voltar"), Dados());
+    // The base's cancel button stays hidden: Esc is "Voltar".
+    FBotaoCancelar = btnVoltar;
     btnStatusSEFAZ = Botao(QStringLiteral("btnStatusSEFAZ"), QStringLiteral("Status SEFAZ"), Dados());
     btnRelatorio = Botao(QStringLiteral("btnRelatorio"), QStringLiteral("Relatório"), Dados());
     btnInutilizar = Botao(QStringLiteral("btnInutilizar"), QStringLiteral("Inutilizar Num."), Dados());
