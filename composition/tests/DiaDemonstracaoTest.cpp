@@ -268,8 +268,8 @@ TDiaPercorrido PercorrerODia(TProgramaPDV& programa, const QString& prefixo) {
     r.Em(QStringLiteral("Sangria de caixa"), [](QWidget*) { Pressionar(Qt::Key_F5); });
     r.EmTitulo(QStringLiteral("Sangria de caixa"), [&](QWidget* janela) {
         SalvarCaptura(*janela, prefixo + QStringLiteral("-sangria-antes.png"));
+        // As the README says: the amount typed in the cash row, then F12 with the cell still open.
         Digitar(QStringLiteral("30,00"));
-        Pressionar(Qt::Key_Return);
         SalvarCaptura(*janela, prefixo + QStringLiteral("-sangria.png"));
         Pressionar(Qt::Key_F12);
     });

@@ -84,7 +84,21 @@ TFrmBasico::TFrmBasico(QWidget* Dono) : QDialog(Dono) {
 
 QString TFrmBasico::LegendaAplicativo() { return QStringLiteral("KESTRO FRENTE DE CAIXA v") + CarimboVersaoPDV(); }
 
+void ConfirmarEdicaoGrade(QWidget* Janela) {
+    QWidget* foco = QApplication::focusWidget();
+    if (!Janela || !foco || foco->window() != Janela->window()) return;
+    for (QWidget* w = foco->parentWidget(); w; w = w->parentWidget()) {
+        auto* grade = qobject_cast<QAbstractItemView*>(w);
+        if (!grade) continue;
+        // The cell's editor lives in the grid's viewport; its delegate commits
+        // and closes it when the focus goes back to the grid.
+        if (grade->viewport()->isAncestorOf(foco)) grade->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+}
+
 bool TFrmBasico::ProcessarTecla(QKeyEvent* e) {
+    if (e->key() >= Qt::Key_F1 && e->key() <= Qt::Key_F35) ConfirmarEdicaoGrade(this);
     if (e->key() == Qt::Key_Escape && FTecladoTouch && FTecladoTouch->Aberto()) {
         FTecladoTouch->Fechar();
         return true;
