@@ -383,6 +383,23 @@ TEST_F(TelaPrincipal, TelaDeStatus) {
     }
 }
 
+// F8 opens the status screen (its offline switch) from the entry field, as its tile does.
+TEST_F(TelaPrincipal, F8AbreATelaDeStatus) {
+    TFrmKestroVevUVU& tela = Mostrar();
+    bool abriu = false;
+    AoAbrir<TFrmStatusTerminal>([&](TFrmStatusTerminal* s) {
+        abriu = true;
+        EXPECT_FALSE(s->swModoOffLine->isHidden());
+        s->btnVoltar->click();
+    });
+    tela.FocarDigitacao(true);
+    QTest::keyClick(tela.Digitacao(), Qt::Key_F8);
+    EXPECT_TRUE(abriu);
+    QAction* status = tela.Acao(QStringLiteral("actMostrarStatus"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->shortcut(), QKeySequence(Qt::Key_F8));
+}
+
 // What later parts of the system provide answers "... indisponivel nesta versao".
 TEST_F(TelaPrincipal, OperacoesAindaAusentesRespondemIndisponivel) {
     TFrmKestroVevUVU& tela = Mostrar();
