@@ -321,13 +321,8 @@ void ConferirAberturaPorTeclas(TFrmCupomAbertura& d) {
     EXPECT_EQ(QApplication::focusWidget(), d.edtNOME);
 
     QStringList ordem;
-    d.edtVendedorNome->setFocus();
-    for (int i = 0;
-         i < 20 && QApplication::focusWidget() && (ordem.isEmpty() || QApplication::focusWidget() != d.edtVendedorNome);
-         ++i) {
-        ordem << QApplication::focusWidget()->objectName();
-        Pressionar(Qt::Key_Tab);
-    }
+    for (QWidget* w : Mensagens::Teste::ParadasDeTab(d.edtVendedorNome))
+        ordem << w->objectName();
     const QStringList esperada{
         QStringLiteral("edtVendedorNome"),  QStringLiteral("ckValePresente"), QStringLiteral("edtNOME"),
         QStringLiteral("btnClienteBusca"),  QStringLiteral("edtCPF_CNPJ"),    QStringLiteral("edtTELEFONE"),

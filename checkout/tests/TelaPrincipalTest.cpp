@@ -16,6 +16,7 @@
 #include "foundation/messages/Dialogo.h"
 #include "printing/PosPrinter.h"
 #include "sale/DadosVenda.h"
+#include "testsupport/janelas/RoteiroTeclado.h"
 #include "testsupport/printing/PerifericoTeste.h"
 
 using namespace Kestro::PDV;
@@ -390,6 +391,10 @@ TEST_F(TelaPrincipal, F8AbreATelaDeStatus) {
     AoAbrir<TFrmStatusTerminal>([&](TFrmStatusTerminal* s) {
         abriu = true;
         EXPECT_FALSE(s->swModoOffLine->isHidden());
+        // Its Tab stops: the switch and "Voltar", nothing that shows no focus.
+        QApplication::setActiveWindow(s);
+        for (QWidget* w : Kestro::Mensagens::Teste::ParadasDeTab(s->btnVoltar))
+            EXPECT_EQ(qobject_cast<QScrollArea*>(w), nullptr) << w->objectName().toStdString();
         s->btnVoltar->click();
     });
     tela.FocarDigitacao(true);

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -367,6 +368,30 @@ TEST(CancelamentoTelas, EdicaoRepetidaAposEstornoFalharPulaPagamentosCancelados)
     EXPECT_EQ(
         t.Texto(QStringLiteral("select count(*) from TB_PDV_COMANDO where CHAVE starting with 'DESFAZER_MANUAL:'")),
         QStringLiteral("1"));
+}
+
+// A sale in progress paid by card: from the reason, Tab goes straight to the
+// check box (the list of payments is no stop of its own), and the check box
+// shows its focus.
+TEST(CancelamentoTelas, EdicaoComCartaoTabDoMotivoChegaAConfirmacao) {
+    using namespace Kestro::Mensagens::Teste;
+    TGuardaDialogos guarda;
+    TModuloCancelamento t;
+    const Vendas::TDadosVenda venda = t.VendaEmPagamento(
+        {Vendas::Teste::Pagamento(QStringLiteral("CARTAO-1"), TMeioPagamentoVenda::mpSiTef, "30.00")});
+    QStringList paradas;
+    AoAbrir<TFrmCancelamentoEdicao>([&](TFrmCancelamentoEdicao* e) {
+        e->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(e));
+        QApplication::setActiveWindow(e);
+        for (QWidget* w : ParadasDeTab(e->Motivo, 3))
+            paradas << w->objectName();
+        e->Fechar();
+    });
+    EXPECT_FALSE(t.Abrir(venda.ID));
+    ASSERT_GE(paradas.size(), 2);
+    EXPECT_EQ(paradas[0], QStringLiteral("Motivo"));
+    EXPECT_EQ(paradas[1], QStringLiteral("Conferido"));
 }
 
 // The history by keys: the end date's year raised (a period over a year),

@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTableView>
 #include <QTextEdit>
@@ -41,6 +42,14 @@ void AjustarCabecalho(QHeaderView* cabecalho, int largura, QWidget* lista) {
     const int barra = lista->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, lista);
     const QVector<int> novas = RepartirColunas(larguras, largura - barra);
     for (int i = 0; i < novas.size(); ++i) cabecalho->resizeSection(i, novas[i]);
+}
+
+// Whether something in `conteudo` takes the focus by Tab.
+bool TemCampoComTab(const QWidget* conteudo) {
+    if (!conteudo) return false;
+    for (const QWidget* w : conteudo->findChildren<QWidget*>())
+        if (w->focusPolicy() & Qt::TabFocus) return true;
+    return false;
 }
 
 } // namespace
@@ -156,6 +165,10 @@ void TFrmBasico::setVisible(bool Visivel) {
     if (Visivel && !isVisible()) {
         for (QPlainTextEdit* t : findChildren<QPlainTextEdit*>()) t->setTabChangesFocus(true);
         for (QTextEdit* t : findChildren<QTextEdit*>()) t->setTabChangesFocus(true);
+        // A scroll area that holds fields is no Tab stop of its own (it shows no
+        // focus): Tab goes from field to field and the area follows the focus.
+        for (QScrollArea* r : findChildren<QScrollArea*>())
+            if (TemCampoComTab(r->widget())) r->setFocusPolicy(Qt::NoFocus);
     }
     if (Visivel && !isVisible() && FJanelaBusca && !FAjustandoBusca) {
         FAjustandoBusca = true;
