@@ -31,6 +31,7 @@
 
 #include "fiscal_maintenance/telas/TelaItensNFCe.h"
 #include "foundation/core/Excecao.h"
+#include "foundation/log/AoSair.h"
 #include "foundation/messages/Control.h"
 #include "foundation/messages/MensagensPDV.h"
 #include "nfce/pending/AgruparPendenciasNFCe.h"
@@ -422,7 +423,10 @@ void TFrmNFCeManutencao::AbrirCuponsFiltrados(const QString& chave) {
     Mensagens::TIdEspera espera = TMensagemControl::IniciarEspera(QStringLiteral("Aguarde, procurando registros..."));
     struct TConcluir {
         Mensagens::TIdEspera Id;
-        ~TConcluir() { TMensagemControl::ConcluirEspera(Id); }
+        ~TConcluir() {
+            Infraestrutura::ExecutarAoSair("espera da lista de NFC-e",
+                                           [this] { TMensagemControl::ConcluirEspera(Id); });
+        }
     } concluir{espera};
     TListaManutencaoNFCe lista;
     QList<TRegistro> cupons;
@@ -974,9 +978,7 @@ QString TFrmNFCeManutencao::ConsultarNFCeMarcadas(const QList<int>& marcadas) {
 void TFrmNFCeManutencao::ConsultarLegadaSelecionada() {
     struct TLimpar {
         const std::function<void()>& Limpar;
-        ~TLimpar() {
-            if (Limpar) Limpar();
-        }
+        ~TLimpar() { Infraestrutura::ExecutarAoSair("documentos da consulta de NFC-e", Limpar); }
     } limpar{FContexto.LimparNotasFiscais};
     const TRegistro* r = Linha();
     if (!r) return;
