@@ -363,6 +363,7 @@ namespace {
 
 // The open cursor of a list; members end in reverse order, the connection last.
 struct TLeituraManutencao {
+    explicit TLeituraManutencao(TConexao conexao) : Conexao(std::move(conexao)) {}
     TConexao Conexao;
     TTransacao Transacao;
     TComando Comando;
