@@ -193,6 +193,9 @@ void TFrmBasico::LargarParaOTitulo() {
     const int largura = QFontMetrics(negrito).horizontalAdvance(titulo) + 140;
     const QScreen* tela = screen() ? screen() : QGuiApplication::primaryScreen();
     const int limite = tela ? tela->availableGeometry().width() - 24 : largura;
+    // A window no one sized takes its contents' size when shown: that is the
+    // width to compare, not the default one it has until then.
+    if (!testAttribute(Qt::WA_Resized)) adjustSize();
     if (width() < largura) resize(std::min(largura, limite), height());
 }
 
