@@ -176,7 +176,7 @@ struct TAnalisesProva {
     TProvaDiaPagamentoManual Gravada;
 };
 
-TAnalisesProva Analisar(TTransacao& Transacao, const QString& Pagamento) {
+TAnalisesProva AnalisarNosCalendarios(TTransacao& Transacao, const QString& Pagamento) {
     if (!Transacao.Ativa()) throw EInvalidOpException(QStringLiteral("Leitura da prova exige transacao ativa"));
     const TOpcoesTransacao& opcoes = Transacao.Opcoes();
     const bool leituraConfirmada = opcoes.Isolamento == TIsolamento::LeituraConfirmada;
@@ -255,7 +255,7 @@ TProvaDiaPagamentoManual Registrada(const TRegistro& registro, const TAnalisesPr
 } // namespace
 
 TProvaDiaPagamentoManual AnalisarProvaDiaPagamento(TTransacao& Transacao, const QString& Pagamento) {
-    return Analisar(Transacao, Pagamento).NaUF;
+    return AnalisarNosCalendarios(Transacao, Pagamento).NaUF;
 }
 
 void ConferirProvaRegistrada(const TRegistro& Registro, const TProvaDiaPagamentoManual& Analise) {
@@ -278,7 +278,7 @@ void ConferirProvaRegistrada(const TRegistro& Registro, const TProvaDiaPagamento
 }
 
 TProvaDiaPagamentoManual CarregarProvaDiaPagamento(TTransacao& Transacao, const QString& Pagamento) {
-    const TAnalisesProva analises = Analisar(Transacao, Pagamento);
+    const TAnalisesProva analises = AnalisarNosCalendarios(Transacao, Pagamento);
     const auto registrada = ProvaRegistrada(Transacao, Pagamento.trimmed());
     if (!registrada) {
         TProvaDiaPagamentoManual r;
@@ -302,7 +302,7 @@ TProvaDiaPagamentoManual GravarProvaDiaPagamento(BancoDados::TConexao* Conexao, 
     if (!venda) throw EDatabaseError(QStringLiteral("Pagamento sem venda para registrar prova"));
     if (Terminal != 0 && venda->Inteiro("TERMINAL") != Terminal)
         throw EDatabaseError(QStringLiteral("Pagamento pertence a outro terminal"));
-    const TAnalisesProva analises = Analisar(tx, id);
+    const TAnalisesProva analises = AnalisarNosCalendarios(tx, id);
     TProvaDiaPagamentoManual a = analises.NaUF;
     if (!a.Comprovada && !analises.Gravada.Comprovada) throw EDatabaseError(a.Motivo);
     if (const auto registrada = ProvaRegistrada(tx, id)) {
