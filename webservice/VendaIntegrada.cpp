@@ -717,7 +717,8 @@ void TVendaService::PrepararVenda(TVenda& venda) {
     pedido.RegimeTributario = F.RegimeTributario();
     pedido.Vinculos.Integracao = venda.IDVenda;
     pedido.Consumidor.IDCliente = venda.Cliente.ID_CLIENTE;
-    pedido.Consumidor.Documento = venda.Cliente.CPF_CNPJ;
+    // The buyer's document as its model field reads it: digits only, never the blanks or line breaks it came with.
+    pedido.Consumidor.Documento = SomenteDigitos(venda.Cliente.CPF_CNPJ);
     pedido.Consumidor.Nome = venda.Cliente.NOME;
     if (!venda.Cliente.ENDERECO.isEmpty()) pedido.Consumidor.Endereco = venda.Cliente.EnderecoCompleto();
     pedido.InformacoesAdicionais = MontarInformacoesAdicionais(venda.Rodape, venda);

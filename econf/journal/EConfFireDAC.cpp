@@ -230,8 +230,11 @@ public:
             if (r.Terminal != p.Terminal || r.IDVenda != documento.IDVenda)
                 throw EDatabaseError(QStringLiteral("Pagamento EConf pertence a outra venda ou terminal"));
             const TVinculoFiscalRecebimentoSC v = TVinculoFiscalRecebimentoSC::Conferir(r, documento);
-            const QDateTime dia = r.DiaApuracao();
-            if (g.Valor != v.Recebido || g.Meio != v.Movimento.Meio || g.DataPagamento != SerialDeDataHora(dia))
+            // A new request takes the day on the issuing state's calendar; a
+            // stored one keeps the day it was stored with.
+            const QDate dia = gravar ? r.DiaApuracao().date() : DataHoraDeSerial(g.DataPagamento).date();
+            if (g.Valor != v.Recebido || g.Meio != v.Movimento.Meio ||
+                g.DataPagamento != SerialDeDataHora(QDateTime(dia, QTime(0, 0))) || !r.DiaRegistradoConfere(dia))
                 throw EDatabaseError(QStringLiteral("Valor, meio ou dia EConf diverge do pagamento comprovado"));
             if (!g.CNPJInstituicao.isEmpty() && g.CNPJInstituicao != r.Pagamento.Intermediador.CNPJ)
                 throw EDatabaseError(QStringLiteral("Instituicao EConf diverge do intermediador preservado"));
@@ -244,7 +247,7 @@ public:
                                        ":DIA, :V, :M, p.APROVADO_EM, :PROVA from TB_PDV_PAGAMENTO p where p.ID = :P"),
                         {{"PED", p.ID},
                          {"N", ordem},
-                         {"DIA", dia.date()},
+                         {"DIA", dia},
                          {"V", g.Valor},
                          {"M", g.Meio},
                          {"PROVA", prova},
@@ -258,7 +261,7 @@ public:
                                "TB_PDV_ECONF_PAGAMENTO e left join TB_PDV_PAGAMENTO p on p.ID = e.ID_PAGAMENTO "
                                "where e.ID_PEDIDO = :PED and e.ORDEM = :N"),
                 {{"PED", p.ID}, {"N", ordem}});
-            if (!e || e->Texto("ID_PAGAMENTO") != g.IDPagamento || e->Data("DIA") != dia.date() ||
+            if (!e || e->Texto("ID_PAGAMENTO") != g.IDPagamento || e->Data("DIA") != dia ||
                 e->Moeda("VALOR") != g.Valor || e->Texto("MEIO") != g.Meio ||
                 (e->Nulo("ID_PROVA_DIA") ? QString() : e->Texto("ID_PROVA_DIA")) != r.IDProvaDia ||
                 e->Nulo("APROVADO_EM") == r.AprovacaoDatada)
