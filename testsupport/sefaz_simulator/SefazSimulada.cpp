@@ -298,6 +298,14 @@ QString TSefazSimulada::Controlar(const QString& linha) {
         if (ServicoValido(valor) && valor != u"*")
             return QStringLiteral("OK %1").arg(FEstado.RequisicoesPorServico[valor]);
         return QStringLiteral("ERRO requisicoes[=CHAVE|numero:CNPJ:mod:serie:nNF|SERVICO|evento:TIPO]");
+    } else if (chave == u"eventos") {
+        // eventos=CHAVE: the events registered for the key, "tipo:seq:nProt" joined by ','.
+        if (!ChaveValida(valor)) return QStringLiteral("ERRO eventos=CHAVE");
+        QStringList r;
+        if (const auto n = FEstado.Notas.find(valor); n != FEstado.Notas.end())
+            for (const TEventoRegistrado& e : n->second.Eventos)
+                r << QStringLiteral("%1:%2:%3").arg(e.Tipo).arg(e.Sequencia).arg(e.NProt);
+        return QStringLiteral("OK ") + r.join(u',');
     } else if (chave == u"normal") {
         FConfig = TConfiguracao();
         FProgramacao.Limpar();
