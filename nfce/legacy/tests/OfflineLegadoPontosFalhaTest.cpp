@@ -1,9 +1,10 @@
 // A legacy coupon issued offline by the older design, taken by the
 // scheduler's legacy step (reservation, query, send, conclusion, the coupon
-// completed), killed at every crash point of its journal in turn: the next
-// rounds, once the dead run's lease ran out, settle it by a query before any
-// send; the authority receives the coupon once, and the coupon holds the
-// authority's protocol in the end.
+// completed) or, once its send's answer was lost, by the maintenance
+// screen's manual query, killed at every crash point of its journal in turn:
+// the next rounds, once the dead run's lease ran out, settle it by a query
+// before any send; the authority receives the coupon once, and the coupon
+// holds the authority's protocol in the end.
 #include "nfce/legacy/tests/FixtureLegado.h"
 
 #include "nfce/legacy/ExecutorOfflineLegado.h"
@@ -19,7 +20,7 @@ using Kestro::Teste::TExecucaoArmada;
 
 class TMundoOfflineLegado : public Kestro::Teste::IMundoEstrada, public FixtureLegado {
 public:
-    TMundoOfflineLegado() {
+    explicit TMundoOfflineLegado(bool consulta = false) : FConsulta(consulta) {
         FixtureLegado::SetUp();
         // Shared with the helper through the loopback server: the embedded engine lets go first.
         FJournal.reset();
@@ -38,14 +39,23 @@ public:
         const TXMLPreparadoFiscal x = FGatewaySefaz->Preparar(d);
         FChave = x.Chave;
         (void)Cupom({.Emissao = TextoDataEmissaoExata(d.Emissao), .Chave = x.Chave, .XML = x.XML});
+        if (FConsulta) {
+            // Sent and authorised, its answer lost on the way back; due again.
+            FSefaz.Comando(QStringLiteral("programar=autorizacao:fechar"));
+            (void)Rodada();
+            FSefaz.Comando(QStringLiteral("limpar-programacao"));
+            TornarDevida(FChave);
+        }
     }
     ~TMundoOfflineLegado() override { FixtureLegado::TearDown(); }
     void TestBody() override {}
 
     TExecucaoArmada Percorrer(const QString& ponto) override {
         const BancoDados::TParametrosConexao& p = FDados->Parametros();
-        return Kestro::Teste::ExecutarComPontoFalha(QStringLiteral("kestro_nfce_legado_interrompido"),
-                                                    {p.Banco, FUrl}, ponto, {Kestro::Teste::SenhaParaAjudante(p)});
+        QStringList argumentos{p.Banco, FUrl};
+        if (FConsulta) argumentos << QStringLiteral("consulta") << FChave;
+        return Kestro::Teste::ExecutarComPontoFalha(QStringLiteral("kestro_nfce_legado_interrompido"), argumentos,
+                                                    ponto, {Kestro::Teste::SenhaParaAjudante(p)});
     }
     // The program started again: the dead run's lease runs out (300 s, waited out here).
     void Reiniciar() override { ExpirarReserva(FChave); }
@@ -97,6 +107,7 @@ private:
         return d;
     }
 
+    bool FConsulta;
     Kestro::Teste::TSimuladorSefaz FSefaz;
     QString FUrl, FChave, FMotivo;
     std::shared_ptr<Kestro::Teste::TGatewayNFCeSimulador> FGatewaySefaz;
@@ -107,6 +118,12 @@ private:
 TEST(EstradaPontosFalha, OfflineLegado) {
     Kestro::Teste::ExigirSemFalhas(Kestro::Teste::PercorrerEmCadaPonto<TMundoOfflineLegado>(
         QStringLiteral("nfce.legado.offline"), [] { return std::make_unique<TMundoOfflineLegado>(); }, {}, false));
+}
+
+TEST(EstradaPontosFalha, ConsultaManualLegado) {
+    Kestro::Teste::ExigirSemFalhas(Kestro::Teste::PercorrerEmCadaPonto<TMundoOfflineLegado>(
+        QStringLiteral("nfce.legado.consulta_manual"), [] { return std::make_unique<TMundoOfflineLegado>(true); }, {},
+        false));
 }
 
 } // namespace Kestro::PDV::Fiscal::Teste
