@@ -3,11 +3,11 @@
 // opening dialog and the payment screen fed by the composition's contexts.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QDateEdit>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QCheckBox>
-#include <QDateEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
