@@ -311,6 +311,19 @@ void ExpirarViasSiTefNaPartida(TModulosPDV& m) {
     }
 }
 
+// The cash receipts the earlier, now gone, copy left: those it was printing
+// become uncertain at once, those it never printed print now.
+void RetomarComprovantesCaixaNaPartida(TModulosPDV& m) {
+    if (!m.PDV || m.PDV->NumeroTerminal() <= 0) return;
+    try {
+        if (const int n = m.PDV->MovimentacoesCaixa().RetomarComprovantesNaPartida(true); n > 0)
+            RegistrarLogPDV(QStringLiteral("Comprovantes de caixa de uma execucao anterior impressos na partida: %1")
+                                .arg(n));
+    } catch (const std::exception& e) {
+        RegistrarLogPDV(QStringLiteral("Falha retomando comprovantes de caixa na partida: ") + MensagemExcecao(e));
+    }
+}
+
 } // namespace
 
 void TProgramaPDV::CriarModulosDoBanco() {
@@ -441,6 +454,7 @@ void TProgramaPDV::InicializarOperacao() {
     m.Integracao->EnviarDados();
 
     if (FInstancia) ExpirarViasSiTefNaPartida(m);
+    if (FInstancia) RetomarComprovantesCaixaNaPartida(m);
     RecuperarPedidosRESTNaPartida(m, FInstancia != nullptr);
     CriarModulo<TWebserviceIntegracao>("TWebserviceIntegracao", m.Webservice,
                                        [c, &m] { return CriarWebservicePDV(*c, m); });

@@ -102,7 +102,8 @@ TRascunhoPedidoEConf TCriarPedidoEConfFireDAC::Ler(const QString& chave, bool pe
             throw EInvalidOpException(QStringLiteral("A NFC-e deve estar autorizada antes de criar o EConf"));
         if (!permitirExistente &&
             tx.ConsultarRegistro(
-                QStringLiteral("select first 1 ID from TB_PDV_ECONF_PEDIDO where CHAVE = :C and AMBIENTE = :A"),
+                QStringLiteral("select first 1 ID from TB_PDV_ECONF_PEDIDO where CHAVE = :C and AMBIENTE = :A and "
+                               "ESTADO <> 'NAO_REGISTRADO'"),
                 {{"C", chave}, {"A", FContexto.Ambiente}}))
             throw EInvalidOpException(QStringLiteral("Ja existe pedido EConf para esta NFC-e. Retome-o no painel."));
         TPedidoEConf& p = r.Pedido;

@@ -30,7 +30,7 @@ namespace {
 const QSet<QString> EstadosPreparados = {QStringLiteral("PREPARADO"),    QStringLiteral("TRANSMITINDO"),
                                          QStringLiteral("DESCONHECIDO"), QStringLiteral("REGISTRADO"),
                                          QStringLiteral("SEM_VINCULO"),  QStringLiteral("REJEITADO"),
-                                         QStringLiteral("DUPLICIDADE")};
+                                         QStringLiteral("DUPLICIDADE"),  QStringLiteral("NAO_REGISTRADO")};
 
 bool DatasIguais(double a, double b) { return std::fabs(a - b) <= 2e-8; }
 
@@ -299,8 +299,9 @@ public:
         TocarVenda(tx, documento.IDVenda);
         TocarDocumento(tx, documento.ID);
         ExigirNFCeAutorizada(pedido, documento);
+        // One open request per key: one closed as never registered no longer counts.
         if (tx.ConsultarRegistro(QStringLiteral("select first 1 ID from TB_PDV_ECONF_PEDIDO where CHAVE = :C and "
-                                                "AMBIENTE = :A"),
+                                                "AMBIENTE = :A and ESTADO <> 'NAO_REGISTRADO'"),
                                  {{"C", documento.Chave}, {"A", documento.Ambiente}}))
             throw EDatabaseError(
                 QStringLiteral("Ja existe pedido EConf pendente para a chave; retome o pedido preservado"));
@@ -598,6 +599,11 @@ TResultadoEConf TRegistroEConfFireDAC::CarregarResultado(const QString& idTentat
 
 TResultadoEConf TRegistroEConfFireDAC::CarregarResultadoNaTransacao(TTransacao& tx, const QString& idTentativa) {
     return TJournalDoPedido(FConexao, *FValidador)->CarregarResultadoNaTransacao(tx, idTentativa);
+}
+
+void TRegistroEConfFireDAC::EncerrarNaoRegistrado(const QString& idTentativa) {
+    TJournalDoPedido(FConexao, *FValidador)->EncerrarNaoRegistrado(idTentativa);
+    PontoFalha("econf.encerrado_nao_registrado");
 }
 
 TSituacaoEConf TRegistroEConfFireDAC::CarregarSituacao(const QString& idTentativa) {

@@ -371,6 +371,31 @@ TEST_F(ExportadorPAFNFCeTest, MortoDuranteAGravacaoNadaPelaMetadeComONomeFinal) 
     ASSERT_EQ(restos.size(), 1);
     EXPECT_TRUE(restos.first().startsWith(QStringLiteral("RegistrosPAFNFCe.TXT.{")));
     EXPECT_GT(QFileInfo(B.Arquivo(restos.first())).size(), 0);
+
+    // The next start's writer removes what the dead run left, and only that;
+    // so does the next export, for a complementary XML's hidden temporary.
+    GravarArquivoTeste(B.Arquivo(QStringLiteral("outro.tmp")), "de outro programa");
+    { const TExportadorPAFNFCe partida(B.Pasta, [](const QString&) {}); }
+    EXPECT_EQ(Temporarios(), QStringList{QStringLiteral("outro.tmp")});
+    const QString xmlMorto = QStringLiteral(".RegistrosPAFNFCe.TXT.xml.0123456789abcdef0123456789abcdef.tmp");
+    GravarArquivoTeste(B.Arquivo(xmlMorto), "<menuFiscal>");
+    (void)Exportar(Dia, Dia);
+    EXPECT_EQ(Temporarios(), QStringList{QStringLiteral("outro.tmp")});
+}
+
+TEST_F(ExportadorPAFNFCeTest, XMLComplementarAnteriorSaiAntesDoNovoArquivo) {
+    const QString arquivo = B.Arquivo(QStringLiteral("RegistrosPAFNFCe.TXT"));
+    const QString xml = arquivo + QStringLiteral(".xml");
+    GravarArquivoTeste(arquivo, "arquivo anterior\r\n");
+    GravarArquivoTeste(xml, "<menuFiscal>anterior</menuFiscal>");
+    // A file that never reached its name keeps the XML of its own generation.
+    TExportadorPAFNFCe falha(B.Pasta, [](const QString&) { throw EKacEADException(QStringLiteral("Chave recusada")); });
+    EXPECT_RECUSA(falha.GerarRegistros(QStringLiteral("RegistrosPAFNFCe.TXT")), EKacEADException, "Chave recusada");
+    EXPECT_EQ(LerArquivoTeste(xml), QByteArray("<menuFiscal>anterior</menuFiscal>"));
+    // The new file stands alone until its own XML is written.
+    (void)Exportar(Dia, Dia);
+    EXPECT_NE(LerArquivoTeste(arquivo), QByteArray("arquivo anterior\r\n"));
+    EXPECT_FALSE(QFile::exists(xml));
 }
 
 } // namespace
