@@ -355,8 +355,11 @@ void TProgramaPDV::CriarModulosDoBanco() {
         return pdv;
     });
 
-    Infraestrutura::ConfigurarEditorConfiguracaoInicial(
-        [this](TDtmConexao&) { return FOpcoes.EditorConfiguracao(*FModulos); });
+    Infraestrutura::ConfigurarEditorConfiguracaoInicial([this](TDtmConexao&) {
+        const bool seguir = FOpcoes.EditorConfiguracao(*FModulos);
+        FEncerradoPelaCentral = !seguir;
+        return seguir;
+    });
     try {
         if (m.Atualizacao) ambiente = Infraestrutura::AmbienteConexaoPDV(*m.Atualizacao, std::move(ambiente));
         const auto solicitado = ambiente.SolicitarEncerramento;
@@ -558,7 +561,7 @@ int ExecutarProgramaPDV(int argc, char** argv) {
             codigo = programa.ExecutarLaco();
             app.TratarExcecao = nullptr;
         } else {
-            codigo = programa.OutraInstanciaAtiva() ? 0 : 1;
+            codigo = programa.CodigoSaidaSemLaco();
         }
     } catch (const std::exception& e) {
         RelatarFalhaFatal(Kestro::MensagemExcecao(e));
