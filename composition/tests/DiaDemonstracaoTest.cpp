@@ -41,6 +41,7 @@
 #include "composition/ProgramaPDV.h"
 #include "composition/ServicosFiscaisPDV.h"
 #include "composition/tests/AberturaDiaTeclado.h"
+#include "composition/tests/TecladoPDV.h"
 #include "composition/tests/ProgramaTeste.h"
 #include "payments/telas/TelasSiTef.h"
 #include "foundation/database/Transacao.h"
@@ -95,11 +96,6 @@ QString LerQRCode(const QImage& imagem) {
     return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
 }
 
-// A message window answered with its default button.
-void Confirmar(TRoteiroTeclado& r, const QString& texto) {
-    r.Em(texto, [](QWidget*) { Pressionar(Qt::Key_Return); });
-}
-
 // The program as its main function starts it, over the test's terminal.
 TOpcoesProgramaPDV OpcoesDoPrograma(TProgramaTeste& t) {
     TOpcoesProgramaPDV opcoes = t.Opcoes();
@@ -127,11 +123,7 @@ TDiaPercorrido PercorrerODia(TProgramaPDV& programa, const QString& prefixo) {
     EXPECT_EQ(codigos.size(), 20);
 
     TRoteiroTeclado r(prefixo);
-    const auto principal = [&] {
-        // Ready for the next key: on top, nothing modal, not busy with a reading.
-        return iniciada && QApplication::activeWindow() == &tela && !QApplication::activeModalWidget() &&
-               tela.isEnabled() && (!tela.Digitacao()->isVisible() || tela.Digitacao()->isEnabled());
-    };
+    const auto principal = [&] { return ProntaParaTecla(tela, iniciada); };
     const auto naJanela = [&](const QString& descricao, std::function<void(QWidget*)> acao) {
         r.Quando(descricao, principal, std::move(acao));
     };
@@ -221,10 +213,7 @@ TDiaPercorrido PercorrerODia(TProgramaPDV& programa, const QString& prefixo) {
     r.Em(QStringLiteral("Pagamentos da venda"), [](QWidget*) { Pressionar(Qt::Key_F12); });
     r.Quando(
         QStringLiteral("pagina de pagamento"),
-        [] {
-            auto* f = qobject_cast<Apresentacao::TFrmCupomFechamento*>(QApplication::activeWindow());
-            return f && f->Pagina() == Vendas::TPaginaFechamento::pfPagamento;
-        },
+        NaPaginaDePagamento,
         [](QWidget*) {
             Digitar(QStringLiteral("100,00"));
             Pressionar(Qt::Key_F1);
@@ -246,10 +235,7 @@ TDiaPercorrido PercorrerODia(TProgramaPDV& programa, const QString& prefixo) {
     r.Em(QStringLiteral("Pagamentos da venda"), [](QWidget*) { Pressionar(Qt::Key_F12); });
     r.Quando(
         QStringLiteral("pagina de pagamento da segunda venda"),
-        [] {
-            auto* f = qobject_cast<Apresentacao::TFrmCupomFechamento*>(QApplication::activeWindow());
-            return f && f->Pagina() == Vendas::TPaginaFechamento::pfPagamento;
-        },
+        NaPaginaDePagamento,
         [&](QWidget* janela) {
             SalvarCaptura(*janela, prefixo + QStringLiteral("-formas.png"));
             Pressionar(Qt::Key_F2);
@@ -418,42 +404,6 @@ constexpr const char* VariavelPastaFiscal = "KESTRO_DIA_FISCAL_PASTA";
 constexpr const char* PastaCertificadosSistema = "/etc/ssl/certs";
 constexpr const char* PastaAutoridadesLocais = "/usr/local/share/ca-certificates";
 
-template <class T>
-T* Controle(QWidget* janela, const char* nome) {
-    T* w = janela ? janela->findChild<T*>(QString::fromLatin1(nome)) : nullptr;
-    EXPECT_NE(w, nullptr) << nome;
-    return w;
-}
-
-// The settings centre's section, chosen in its list with the arrows.
-void Secao(QWidget* janela, int linha) {
-    auto* lista = Controle<QListWidget>(janela, "lstSecoes");
-    if (!lista) return;
-    lista->setFocus(Qt::MouseFocusReason);
-    for (int i = 0; i < 20 && lista->currentRow() != linha; ++i)
-        Pressionar(lista->currentRow() < linha ? Qt::Key_Down : Qt::Key_Up);
-}
-
-// A field taken with the mouse and typed over.
-void Preencher(QWidget* janela, const char* nome, const QString& texto) {
-    auto* campo = Controle<QLineEdit>(janela, nome);
-    if (!campo) return;
-    campo->setFocus(Qt::MouseFocusReason);
-    Pressionar(Qt::Key_A, Qt::ControlModifier);
-    Digitar(texto);
-}
-
-// A list's option (by its stored value) reached with the arrows.
-void Escolher(QWidget* janela, const char* nome, const QString& valor) {
-    auto* lista = Controle<QComboBox>(janela, nome);
-    if (!lista) return;
-    lista->setFocus(Qt::MouseFocusReason);
-    const int alvo = lista->findData(valor);
-    EXPECT_GE(alvo, 0) << nome << " sem " << valor.toStdString();
-    for (int i = 0; i < 80 && alvo >= 0 && lista->currentIndex() != alvo; ++i)
-        Pressionar(lista->currentIndex() < alvo ? Qt::Key_Down : Qt::Key_Up);
-}
-
 // The terminal made fiscal in the settings centre ("/CONFIG"), as the README
 // says: NFC-e mode, homologation in SP, the simulator's CSC, the shop's
 // certificate chosen from the CERTIFICADOS folder, saved with the supervisor.
@@ -468,10 +418,7 @@ void TornarTerminalFiscal(TRoteiroTeclado& r, const QString& senhaCertificado, c
         Preencher(janela, "terNFE_TOKEN_ID", idCSC);
         Preencher(janela, "terNFE_TOKEN_NUMERO", csc);
         Preencher(janela, "terNFE_CERTIFICADO_SENHA", senhaCertificado);
-        if (auto* botao = Controle<QPushButton>(janela, "btnSelecionarCertificado")) {
-            botao->setFocus(Qt::MouseFocusReason);
-            Pressionar(Qt::Key_Space);
-        }
+        PressionarBotao(janela, "btnSelecionarCertificado");
     });
     r.Em(QStringLiteral("Selecione o certificado do emitente"), [](QWidget*) { Pressionar(Qt::Key_Return); });
     r.Quando(
@@ -483,18 +430,9 @@ void TornarTerminalFiscal(TRoteiroTeclado& r, const QString& senhaCertificado, c
         },
         [](QWidget* janela) {
             SalvarCaptura(*janela, QStringLiteral("dia-fiscal-configuracao-nfce.png"));
-            if (auto* salvar = Controle<QPushButton>(janela, "btnConfirmar")) {
-                salvar->setFocus(Qt::MouseFocusReason);
-                Pressionar(Qt::Key_Space);
-            }
+            PressionarBotao(janela, "btnConfirmar");
         });
-    r.Em(QStringLiteral("Alterar o modo de operacao deste caixa?"), [](QWidget*) { Pressionar(Qt::Key_S); });
-    r.Em(QStringLiteral("Informe as credenciais para liberar a operação."), [](QWidget*) {
-        Pressionar(Qt::Key_Down);
-        Pressionar(Qt::Key_Tab);
-        Digitar(SenhaSupervisor);
-        Pressionar(Qt::Key_F12);
-    });
+    SalvarComSupervisor(r, QStringLiteral("Alterar o modo de operacao deste caixa?"), SenhaSupervisor);
 }
 
 // The fiscal run itself, in the child: the demonstration shop, the settings
@@ -723,10 +661,7 @@ void DiaCartaoNoProcessoFilho() {
     Apresentacao::TFrmKestroVevUVU& tela = *m.Tela;
     bool iniciada = false;
     QObject::connect(&tela, &Apresentacao::TFrmKestroVevUVU::Iniciada, [&iniciada] { iniciada = true; });
-    const auto principal = [&] {
-        return iniciada && QApplication::activeWindow() == &tela && !QApplication::activeModalWidget() &&
-               tela.isEnabled() && (!tela.Digitacao()->isVisible() || tela.Digitacao()->isEnabled());
-    };
+    const auto principal = [&] { return ProntaParaTecla(tela, iniciada); };
 
     TRoteiroTeclado r(QStringLiteral("dia-cartao"));
     r.Quando(QStringLiteral("menu"), principal, [](QWidget*) { Pressionar(Qt::Key_F1); });
@@ -741,10 +676,7 @@ void DiaCartaoNoProcessoFilho() {
     r.Em(QStringLiteral("Pagamentos da venda"), [](QWidget*) { Pressionar(Qt::Key_F12); });
     r.Quando(
         QStringLiteral("debito na pagina de pagamento"),
-        [] {
-            auto* f = qobject_cast<Apresentacao::TFrmCupomFechamento*>(QApplication::activeWindow());
-            return f && f->Pagina() == Vendas::TPaginaFechamento::pfPagamento;
-        },
+        NaPaginaDePagamento,
         [](QWidget* janela) {
             auto* f = static_cast<Apresentacao::TFrmCupomFechamento*>(janela);
             int debito = -1;
