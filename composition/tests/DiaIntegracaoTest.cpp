@@ -39,7 +39,8 @@ struct TCaixa {
         QObject::connect(&Tela, &Apresentacao::TFrmKestroVevUVU::Iniciada, [this] { Iniciada = true; });
     }
     void NaJanela(const QString& descricao, std::function<void(QWidget*)> acao) {
-        R.Quando(descricao, [this] { return ProntaParaTecla(Tela, Iniciada); }, std::move(acao));
+        R.Quando(
+            descricao, [this] { return ProntaParaTecla(Tela, Iniciada); }, std::move(acao));
     }
     // F12 and the opening dialog confirmed, then one product typed.
     void AbrirVendaComItem(const QString& codigo) {
