@@ -368,8 +368,11 @@ void TProgramaPDV::CriarModulosDoBanco() {
         return pdv;
     });
 
-    Infraestrutura::ConfigurarEditorConfiguracaoInicial(
-        [this](TDtmConexao&) { return FOpcoes.EditorConfiguracao(*FModulos); });
+    Infraestrutura::ConfigurarEditorConfiguracaoInicial([this](TDtmConexao&) {
+        const bool seguir = FOpcoes.EditorConfiguracao(*FModulos);
+        FEncerradoPelaCentral = !seguir;
+        return seguir;
+    });
     try {
         if (m.Atualizacao) ambiente = Infraestrutura::AmbienteConexaoPDV(*m.Atualizacao, std::move(ambiente));
         const auto solicitado = ambiente.SolicitarEncerramento;
@@ -572,7 +575,7 @@ int ExecutarProgramaPDV(int argc, char** argv) {
             codigo = programa.ExecutarLaco();
             app.TratarExcecao = nullptr;
         } else {
-            codigo = programa.OutraInstanciaAtiva() ? 0 : 1;
+            codigo = programa.CodigoSaidaSemLaco();
         }
     } catch (const std::exception& e) {
         RelatarFalhaFatal(Kestro::MensagemExcecao(e));

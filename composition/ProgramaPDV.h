@@ -124,6 +124,10 @@ public:
 
     [[nodiscard]] bool InicializacaoCancelada() const;
     [[nodiscard]] bool OutraInstanciaAtiva() const { return FOutraInstancia; }
+    // The exit code of a start that ran no loop: 0 when it ended as asked
+    // (another copy came to the front, or "/CONFIG" was cancelled or saved
+    // something that applies at the next start), 1 for a failure.
+    [[nodiscard]] int CodigoSaidaSemLaco() const { return FOutraInstancia || FEncerradoPelaCentral ? 0 : 1; }
     TModulosPDV& Modulos() { return *FModulos; }
     TInstanciaUnicaPDV* Instancia() const { return FInstancia.get(); }
 
@@ -160,6 +164,7 @@ private:
     std::unique_ptr<TInstanciaUnicaPDV> FInstancia;
     bool FEncerramentoSolicitado = false;
     bool FOutraInstancia = false;
+    bool FEncerradoPelaCentral = false;
 };
 
 // The program's format settings: those of a Brazilian installation whatever

@@ -48,6 +48,8 @@ struct TProgramaREST {
     std::function<bool(PDV::Composicao::TDtmPDV&)> ConfigurarNFe;
     // With the program's single-instance guard, named after this test's database.
     bool InstanciaUnica = false;
+    // Set: changes the program's options last (the program's own settings centre, say).
+    std::function<void(PDV::Composicao::TOpcoesProgramaPDV&)> Ajustar;
 
     explicit TProgramaREST(int terminal = 1) : T(true, terminal) {}
 
@@ -64,6 +66,7 @@ struct TProgramaREST {
             opcoes.InstanciaUnica = true;
             opcoes.CaminhoInstanciaUnica = T.Banco.Caminho();
         }
+        if (Ajustar) Ajustar(opcoes);
         Programa = std::make_unique<PDV::Composicao::TProgramaPDV>(std::move(opcoes));
         return Porta > 0 && Programa->Iniciar() && Programa->Modulos().Webservice &&
                Programa->Modulos().Webservice->Ativo();
