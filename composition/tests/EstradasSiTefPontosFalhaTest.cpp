@@ -371,6 +371,46 @@ public:
         return f;
     }
 
+    // An operation the library confirmed is one whose copies the shop must
+    // be able to print: concluded here, never left uncertain or pending.
+    QStringList FinsErrados() override {
+        QStringList f;
+        const qsizetype confirmadas = Transacoes(FuncaoAdministrativa, QStringLiteral("confirmada")).size();
+        if (confirmadas == 0) return f;
+        const QList<TEF::TAdministracaoSiTef> lista = Operacoes();
+        if (lista.isEmpty()) f << QStringLiteral("operacao confirmada na CliSiTef sem registro no PDV");
+        for (const TEF::TAdministracaoSiTef& a : lista)
+            if (a.Estado != TEF::asConcluida)
+                f << QStringLiteral("operacao confirmada na CliSiTef deixada %1: as vias nao se imprimem")
+                         .arg(TEF::TextoEstadoAdministracaoSiTef(a.Estado));
+        return f;
+    }
+
+    // The end of a regularisation: confirmed at the library and concluded
+    // with both copies on paper, or nothing held there and released.
+    QStringList ConferirRegularizada() {
+        QStringList f;
+        const bool confirmada = Transacoes(FuncaoAdministrativa, QStringLiteral("confirmada")).size() == 1;
+        const QList<TEF::TAdministracaoSiTef> lista = Operacoes();
+        if (lista.size() != 1) return {QStringLiteral("%1 operacoes").arg(lista.size())};
+        const TEF::TAdministracaoSiTef& a = lista.first();
+        if (!CliSiTef.Transacoes(QStringLiteral("pendente")).isEmpty())
+            f << QStringLiteral("transacao pendente na CliSiTef");
+        if (confirmada && (a.Estado != TEF::asConcluida || Vias() != u"1:CONFIRMADA,2:CONFIRMADA"))
+            f << QStringLiteral("confirmada na CliSiTef, a operacao esta %1 com as vias %2")
+                     .arg(TEF::TextoEstadoAdministracaoSiTef(a.Estado), Vias());
+        if (!confirmada && (a.Estado != TEF::asIncerta || !a.Liberada))
+            f << QStringLiteral("sem transacao na CliSiTef, a operacao esta %1")
+                     .arg(TEF::TextoEstadoAdministracaoSiTef(a.Estado));
+        return f;
+    }
+
+    // The concluded operation's copies each confirmed on paper once.
+    QStringList ConferirVias() {
+        if (Vias() != u"1:CONFIRMADA,2:CONFIRMADA") return {QStringLiteral("vias ") + Vias()};
+        return {};
+    }
+
     // The window's "Regularizar" on the pending operation, the supervisor
     // authorising and giving the acquirer's reference if asked.
     void Regularizar() {
@@ -453,10 +493,15 @@ const std::vector<TSaidaEstado<TMundoAdministracaoSiTef>>& SaidasAdministracaoSi
         {QStringLiteral("tef.administracao.pendente"),
          QStringLiteral("Administracao SiTef (Ctrl+T), Regularizar (supervisor)"),
          QStringLiteral("senha do supervisor; referencia da adquirente quando a CliSiTef nao prova o resultado"),
-         [](TMundoAdministracaoSiTef& m) { m.Regularizar(); }},
+         [](TMundoAdministracaoSiTef& m) { m.Regularizar(); },
+         QStringLiteral("a operacao como a CliSiTef a tem: confirmada e concluida com as duas vias no papel, ou sem "
+                        "transacao e liberada com a referencia da adquirente"),
+         [](TMundoAdministracaoSiTef& m) { return m.ConferirRegularizada(); }},
         {QStringLiteral("tef.administracao.via_nao_confirmada"),
          QStringLiteral("Administracao SiTef (Ctrl+T), Imprimir via; Reimprimir a via incerta"),
-         QStringLiteral("o papel conferido pelo operador"), [](TMundoAdministracaoSiTef& m) { m.ImprimirVias(); }},
+         QStringLiteral("o papel conferido pelo operador"), [](TMundoAdministracaoSiTef& m) { m.ImprimirVias(); },
+         QStringLiteral("as duas vias da operacao concluida confirmadas no papel"),
+         [](TMundoAdministracaoSiTef& m) { return m.ConferirVias(); }},
     };
     return saidas;
 }
