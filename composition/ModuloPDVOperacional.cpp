@@ -695,12 +695,17 @@ QString TDtmPDV::VerificarPagamentoSiTef(const QString& venda, bool& semPendenci
 QString TDtmPDV::EstornosSiTefPendentesDeVendasConcluidas() {
     (void)VendasComerciais();
     QStringList avisos;
-    for (const QString& venda : Vendas::VendasConcluidasComEstornoPendente(*FConexaoComercial, NumeroTerminal()))
-        for (const Vendas::TPagamentoVenda& p : VendasComerciais().Recuperar(venda).Pagamentos)
+    for (const QString& venda : Vendas::VendasConcluidasComEstornoPendente(*FConexaoComercial, NumeroTerminal())) {
+        const Vendas::TDadosVenda dados = VendasComerciais().Recuperar(venda);
+        // The button of the sale's own cancellation screen.
+        const QString onde = dados.Finalidade == Vendas::TFinalidadeVenda::fvNaoFiscal
+                                 ? QStringLiteral("no cancelamento da venda (Ctrl+X, Confirmar cancelamento)")
+                                 : QStringLiteral("no cancelamento da venda (Ctrl+X, Continuar cancelamento)");
+        for (const Vendas::TPagamentoVenda& p : dados.Pagamentos)
             if (p.Meio == Vendas::TMeioPagamentoVenda::mpSiTef &&
                 p.Estado == Vendas::TEstadoPagamento::epCancelamentoPendente)
-                avisos << AvisoEstornoSiTefPendente(
-                    p, QStringLiteral("no cancelamento da venda (Ctrl+X, Continuar cancelamento)"));
+                avisos << AvisoEstornoSiTefPendente(p, onde);
+    }
     // A card the cancellation already refunded while its NFC-e order was left open (a kill between the reversal
     // and the 110111): the money is back with the customer and the document still stands.
     Fiscal::TRegistroCancelamentoNFCeFireDAC pedidos(FConexaoComercial,

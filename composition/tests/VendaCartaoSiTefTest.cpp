@@ -26,6 +26,8 @@
 #include <csignal>
 #include <thread>
 
+#include "cancellation/screens/TelaCancelamentoEdicao.h"
+#include "cancellation/screens/TelaHistoricoCancelamentoVenda.h"
 #include "cash/telas/TelaValidarUsuario.h"
 #include "checkout/TelaEstornoSiTef.h"
 #include "checkout/TelaFechamentoVenda.h"
@@ -36,11 +38,13 @@
 #include "foundation/core/Identificador.h"
 #include "foundation/core/PontoFalha.h"
 #include "foundation/database/Transacao.h"
+#include "foundation/messages/Dialogo.h"
 #include "foundation/messages/EntradaDialogo.h"
 #include "payments/tef/AutorizacaoSiTef.h"
 #include "payments/tef/EstornoSiTef.h"
 #include "payments/tef/ImpressaoAdministrativaSiTef.h"
 #include "payments/tef/RecuperacaoSiTef.h"
+#include "payments/tef/RegularizacaoEstornoSiTef.h"
 #include "payments/tef/RespostaSiTef.h"
 #include "payments/telas/TelaAdministracaoSiTef.h"
 #include "payments/telas/TelasSiTef.h"
@@ -956,6 +960,159 @@ TEST_F(VendaCartaoSiTef, EstornoMortoDepoisDaConfirmacaoRegularizaPeloCtrlShiftE
         TEF::TSolicitacaoCancelamentoSiTef::DeJSON(dados.Pagamentos[0].DadosRecuperacao);
     EXPECT_EQ(s.Fase, QStringLiteral("CANCELADA"));
     EXPECT_TRUE(s.Comprovacao.contains(QStringLiteral("ADQ-2026-0900"))) << s.Comprovacao.toStdString();
+    m.Tela->hide();
+    ApagarPastas(pastas);
+}
+
+namespace {
+
+// The demonstration sale of 55.80 concluded at the real window: the credit
+// card of 10.00 (NSU 000321), then 45.80 in cash.
+void VenderComCartaoEDinheiro(TProgramaComCartao& p, TModulosPDV& m) {
+    (void)p.AbrirVenda(m);
+    AoAbrir<TFrmCupomFechamento>([&](TFrmCupomFechamento* f) {
+        Tecla(f, Qt::Key_F12);
+        f->edtValorFormaPagamento->setText(QStringLiteral("10,00"));
+        Tecla(f, Qt::Key_F1 + IndiceForma(f, QStringLiteral("CRÉDITO")));
+        f->edtValorFormaPagamento->setText(QStringLiteral("45,80"));
+        Tecla(f, Qt::Key_F1);
+        FecharQuandoConcluida(f);
+    });
+    m.Tela->Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
+}
+
+// Ctrl+X with no sale on screen: the history, its first sale opened, and
+// `acao` on the edit cancellation screen (closed afterwards when still up).
+void NaEdicaoPeloHistorico(TModulosPDV& m, const std::function<void(Cancelamento::TFrmCancelamentoEdicao*)>& acao) {
+    AoAbrir<Cancelamento::TFrmHistoricoCancelamentoVenda>([&](Cancelamento::TFrmHistoricoCancelamentoVenda* h) {
+        AoAbrir<Cancelamento::TFrmCancelamentoEdicao>([&](Cancelamento::TFrmCancelamentoEdicao* e) {
+            acao(e);
+            if (e->isVisible()) e->Fechar();
+        });
+        h->FLista->setCurrentItem(h->FLista->topLevelItem(0));
+        QPushButton* abrir = h->findChild<QPushButton*>(QStringLiteral("btnConfirmar"));
+        abrir->setFocus();
+        Tecla(abrir, Qt::Key_Space);
+        h->Fechar();
+    });
+    Tecla(m.Tela, Qt::Key_X, Qt::ControlModifier);
+}
+
+// The screen's lines filled as the operator does (the cash handed back with
+// its proof), "Conferi..." checked and "Confirmar cancelamento" pressed.
+void ConfirmarCancelamento(Cancelamento::TFrmCancelamentoEdicao* e, const QString& motivo) {
+    if (!e->Motivo->isReadOnly()) e->Motivo->setPlainText(motivo);
+    for (const Cancelamento::TFrmCancelamentoEdicao::TLinha& l : e->Linhas())
+        if (l.Prova) l.Prova->setText(QStringLiteral("Devolvido em especie"));
+    e->Conferido->setChecked(true);
+    QPushButton* confirmar = e->findChild<QPushButton*>(QStringLiteral("Confirmar"));
+    confirmar->setFocus();
+    Tecla(confirmar, Qt::Key_Space);
+}
+
+// The supervisor's window answered by the demonstration supervisor.
+void AutorizarSupervisorDemonstracao() {
+    AoAbrir<Caixa::TFrmValidarSupervisor>([](Caixa::TFrmValidarSupervisor* s) {
+        s->edtUsuario->setCurrentIndex(s->edtUsuario->findText(QStringLiteral("SUPERVISOR DEMONSTRACAO")));
+        s->edtSenha->setText(QStringLiteral("4321"));
+        s->findChild<QPushButton*>(QStringLiteral("btnConfirmar"))->click();
+    });
+}
+
+} // namespace
+
+// Killed (SIGKILL) once the card reversal of a concluded non-fiscal sale's
+// cancellation was journaled started, before the library was called: the
+// acquirer never refunded. The program's start tells the person of the open
+// reversal (nothing is selected on the checkout). At Ctrl+X the edit
+// screen's "Confirmar cancelamento" offers the supervised regularisation;
+// the acquirer's report says no refund, so the reversal ends with none, the
+// card stands approved, the cancellation order closes with no effect and the
+// sale stays concluded. A later cancellation refunds the card once and
+// cancels the sale.
+TEST_F(VendaCartaoSiTef, CancelamentoNaoFiscalComEstornoQueNaoAconteceuEncerraSemEfeito) {
+    const char* const ponto = "tef.estorno.iniciado";
+    // In the child: the sale, then its cancellation (Ctrl+X, "Confirmar cancelamento") killed at `ponto`.
+    if (NoFilho([ponto](const QString& pasta) {
+            TVendaCartao filho;
+            filho.CliSiTef.Cenario(CenarioCreditoEEstorno());
+            GravarPastas(filho, pasta);
+            TProgramaComCartao programa(filho);
+            TModulosPDV& modulos = programa.Iniciar();
+            VenderComCartaoEDinheiro(programa, modulos);
+            NaEdicaoPeloHistorico(modulos, [ponto](Cancelamento::TFrmCancelamentoEdicao* e) {
+                MorrerNoPonto(ponto);
+                ConfirmarCancelamento(e, QStringLiteral("Cliente desistiu da compra"));
+            });
+            ADD_FAILURE() << "o cancelamento terminou sem morrer em " << ponto;
+        }))
+        return;
+    TVendaCartao v(false);
+    const QJsonObject pastas =
+        MatarERetomar("CancelamentoNaoFiscalComEstornoQueNaoAconteceuEncerraSemEfeito", ponto, v);
+    ASSERT_FALSE(pastas.isEmpty());
+    const QString venda = v.Valor(QStringLiteral("select ID from TB_PDV_VENDA"));
+    const auto estadoCartao = [&] {
+        return v.Valor(QStringLiteral("select ESTADO from TB_PDV_PAGAMENTO where ID_VENDA = :V and "
+                                      "IDENTIFICACAO_EXTERNA = '000321'"),
+                       {{"V", venda}});
+    };
+    ASSERT_EQ(estadoCartao(), QStringLiteral("CANCELAMENTO_PENDENTE"));
+    EXPECT_EQ(v.Funcoes(), QList<int>{3});
+
+    QString partida;
+    ResponderMensagem(QStringLiteral("Retomada do pagamento SiTef"), &partida);
+    TProgramaComCartao p(v, true);
+    TModulosPDV& m = p.Iniciar(false);
+    Esperar([&] { return !partida.isEmpty(); });
+    EXPECT_EQ(partida, QStringLiteral("Retomada do pagamento SiTef|Estorno SiTef pendente do pagamento de R$ 10,00 "
+                                      "(NSU 000321) de uma venda concluida. Nada foi repetido; retome ou regularize o "
+                                      "estorno no cancelamento da venda (Ctrl+X, Confirmar cancelamento).|"));
+
+    QString oferta, adquirente, resultado;
+    NaEdicaoPeloHistorico(m, [&](Cancelamento::TFrmCancelamentoEdicao* e) {
+        ResponderMensagem(QStringLiteral("Estorno sem resposta local comprovada"), &oferta);
+        AutorizarSupervisorDemonstracao();
+        AoAbrir<Mensagens::TfrmMensagemVCL>(
+            [&](Mensagens::TfrmMensagemVCL* n) {
+                adquirente = Mensagens::Teste::TextoMensagem(n);
+                Mensagens::Teste::Clicar(n, "btnSecundario");
+            },
+            [](Mensagens::TfrmMensagemVCL* n) {
+                return Mensagens::Teste::TextoMensagem(n).contains(QStringLiteral("relatorio da adquirente"));
+            });
+        ConfirmarCancelamento(e, {});
+        resultado = e->Resultado->text();
+    });
+    EXPECT_TRUE(oferta.contains(QStringLiteral("concilie sem repetir a chamada"))) << oferta.toStdString();
+    EXPECT_FALSE(adquirente.isEmpty());
+    EXPECT_EQ(resultado, QString::fromLatin1(TEF::MensagemEstornoEncerradoSemDevolucao));
+    // Nothing refunded, nothing pending; the card approved again, the order closed with no effect.
+    EXPECT_EQ(v.Funcoes(), QList<int>{3});
+    EXPECT_TRUE(v.CliSiTef.Transacoes(QStringLiteral("pendente")).isEmpty());
+    EXPECT_EQ(estadoCartao(), QStringLiteral("APROVADO"));
+    Vendas::TDadosVenda dados = m.PDV->VendasComerciais().Recuperar(venda);
+    EXPECT_EQ(dados.Estado, Vendas::TEstadoVenda::evConcluida);
+    EXPECT_TRUE(dados.IDCancelamentoNaoFiscal.isEmpty());
+    EXPECT_EQ(v.Valor(QStringLiteral("select count(*) from TB_PDV_CANCEL_NFISCAL where ID_VENDA = :V and "
+                                     "CONCLUIDA_EM is not null"),
+                      {{"V", venda}}),
+              QStringLiteral("1"));
+    EXPECT_EQ(m.PDV->EstornosSiTefPendentesDeVendasConcluidas(), QString());
+
+    // The cancellation asked again: the card refunded once, the cash handed back, the sale cancelled.
+    NaEdicaoPeloHistorico(m, [](Cancelamento::TFrmCancelamentoEdicao* e) {
+        ConfirmarCancelamento(e, QStringLiteral("Cliente voltou e desistiu"));
+    });
+    dados = m.PDV->VendasComerciais().Recuperar(venda);
+    EXPECT_EQ(dados.Estado, Vendas::TEstadoVenda::evCancelada);
+    EXPECT_EQ(dados.MotivoCancelamento, QStringLiteral("Cliente voltou e desistiu"));
+    EXPECT_EQ(estadoCartao(), QStringLiteral("CANCELADO"));
+    EXPECT_EQ(v.Funcoes(), (QList<int>{3, 210}));
+    EXPECT_EQ(v.CliSiTef.Transacoes(QStringLiteral("confirmada")).size(), 2);
+    EXPECT_TRUE(v.CliSiTef.Transacoes(QStringLiteral("pendente")).isEmpty());
+    EXPECT_EQ(v.Valor(QStringLiteral("select count(*) from TB_PDV_CANCEL_NFISCAL where ID_VENDA = :V"), {{"V", venda}}),
+              QStringLiteral("2"));
     m.Tela->hide();
     ApagarPastas(pastas);
 }
