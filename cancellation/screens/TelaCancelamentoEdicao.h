@@ -22,6 +22,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -48,6 +49,14 @@ public:
     virtual void Preparar(const Vendas::TDadosVenda& venda, const QString& motivo) = 0;
 };
 
+// Prints one copy of a SiTef payment's reversal again (1 customer, 2 shop),
+// once the operator checked the paper; true when the copy ends confirmed.
+class IReimprimirEstornoEdicao {
+public:
+    virtual ~IReimprimirEstornoEdicao() = default;
+    [[nodiscard]] virtual bool ReimprimirEstorno(const QString& venda, const QString& pagamento, int via) = 0;
+};
+
 // The means as this screen names them ("Outro" for mpOutros).
 [[nodiscard]] QString TextoMeioEdicao(Vendas::TMeioPagamentoVenda meio);
 // A sale this screen cancels: in editing or payment, or concluded non-fiscal; never one with a fiscal link.
@@ -65,6 +74,9 @@ public:
     QLabel* lblProva = nullptr;
     QLineEdit* Prova = nullptr;
     QLabel* lblEstorno = nullptr;
+    // A reversal under way: its copies printed again (shown when the port reprints).
+    QPushButton* ViaCliente = nullptr;
+    QPushButton* ViaLoja = nullptr;
 };
 
 class TFrmCancelamentoEdicao : public Apresentacao::TFrmBasicoBranco {
@@ -77,7 +89,7 @@ public:
         QLabel* Liquido = nullptr;
     };
 
-    // `porta` may also implement IPrepararCancelamentoNaoFiscal.
+    // `porta` may also implement IPrepararCancelamentoNaoFiscal and IReimprimirEstornoEdicao.
     TFrmCancelamentoEdicao(QWidget* dono, const QString& id, std::shared_ptr<ICancelamentoEdicao> porta);
 
     void Executar();
@@ -97,6 +109,8 @@ private:
     void btnConfirmarClick() override { Executar(); }
     void btnCancelarClick() override { Fechar(); }
     void AtualizarLiquidos();
+    // The supervisor, then the reversal copy `via` of `pagamento` printed again.
+    void ReimprimirEstorno(const QString& pagamento, int via);
     void ConferirEntrada();
     void ConferirInalterada(const Vendas::TDadosVenda& atual) const;
 

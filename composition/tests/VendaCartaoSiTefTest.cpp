@@ -34,6 +34,7 @@
 #include "checkout/TelaPrincipal.h"
 #include "composition/ModuloPDV.h"
 #include "composition/tests/CaixaProgramaTeste.h"
+#include "composition/tests/ProgramaCartaoTeste.h"
 #include "composition/tests/ProgramaTeste.h"
 #include "foundation/core/Identificador.h"
 #include "foundation/core/PontoFalha.h"
@@ -58,6 +59,7 @@
 using namespace Kestro;
 using namespace Kestro::PDV;
 using namespace Kestro::PDV::Composicao;
+using namespace Kestro::PDV::Composicao::Teste;
 using namespace Kestro::Teste;
 using Apresentacao::TFrmCupomFechamento;
 using Kestro::Mensagens::Teste::AoAbrir;
@@ -67,100 +69,6 @@ using Kestro::Mensagens::Teste::Tecla;
 namespace {
 
 using Mensagens::Teste::Quando;
-
-// A modal window nobody answers would hold the test: name it and close it.
-void VigiarJanelas(QTimer& vigia) {
-    QObject::connect(&vigia, &QTimer::timeout, [] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && w->isModal()) {
-                ADD_FAILURE() << "janela sem resposta: " << w->metaObject()->className() << " "
-                              << Mensagens::Teste::TextoMensagem(w).toStdString();
-                w->hide();
-            }
-    });
-    vigia.start(8000);
-}
-
-// Processes events until pronto holds (five seconds at most).
-void Esperar(const std::function<bool()>& pronto) {
-    QElapsedTimer relogio;
-    relogio.start();
-    while (!pronto() && relogio.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-// The simulator's demonstration scenario as shipped next to it.
-QJsonObject CenarioDemonstracao() {
-    QFile f(PastaFontes() + QStringLiteral("/testsupport/clisitef_simulator/cenario-demonstracao.json"));
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-    return QJsonDocument::fromJson(f.readAll()).object();
-}
-
-// The demonstration shop's terminal 1 with SiTef on the simulator, a debit
-// and a credit card form, and its receipts on a loopback printer.
-struct TVendaCartao {
-    TProgramaTeste T;
-    TAmbienteCliSiTef CliSiTef;
-    Impressao::Teste::TImpressoraTcpTeste Impressora;
-
-    // comLoja false: nothing prepared (a test takes another process's folders).
-    explicit TVendaCartao(bool comLoja = true) : T(comLoja) {
-        if (!comLoja) return;
-        Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set TEF_SITEF = 'S', SITEF_IP = '127.0.0.1', SITEF_LOJA = "
-                           "'00000001', SITEF_TERMINAL = 'SE000001', SITEF_PORTAPINPAD = 0, IMP_MODELO = "
-                           "'ppEscPosEpson', IMP_PORTA = :P where ID_CONFIGURACAO = 1"),
-            {{"P", Impressora.Porta()}});
-        const QString forma = QStringLiteral(
-            "insert into TB_FINALIZADORA (ID_FINALIZADORA, DESCRICAO, DESCRICAO_NFCE, TIPO, ID_PGTO_NFCE, "
-            "ABRIR_GAVETA, PERMITIR_TROCO, VL_MAXIMO_TROCO, SOLICITAR_TEF, ATIVO) values (:ID, :D, :D, 3, :C, 'N', "
-            ":TROCO, 5, 'S', 'S')");
-        Sql(forma, {{"ID", 3}, {"D", QStringLiteral("CARTÃO DÉBITO")}, {"C", 4}, {"TROCO", QStringLiteral("N")}});
-        // Change allowed on the form: the card still refuses a value above the balance.
-        Sql(forma, {{"ID", 4}, {"D", QStringLiteral("CARTÃO CRÉDITO")}, {"C", 3}, {"TROCO", QStringLiteral("S")}});
-        T.Config.Config->WriteString(QStringLiteral("TEF"), QStringLiteral("SiTefAmbiente"),
-                                     QStringLiteral("HOMOLOGACAO"));
-        T.Config.Config->WriteString(QStringLiteral("TEF"), QStringLiteral("SiTefDiretorioDLL"),
-                                     CliSiTef.PastaBiblioteca);
-        CliSiTef.Cenario(CenarioDemonstracao());
-    }
-
-    void Sql(const QString& sql, BancoDados::TListaParametros parametros = {}) {
-        BancoDados::TConexao c = T.Banco.Conectar();
-        BancoDados::TTransacao tx = c.IniciarTransacao();
-        tx.Executar(sql, std::move(parametros));
-        tx.Confirmar();
-    }
-    QString Valor(const QString& sql, BancoDados::TListaParametros parametros = {}) {
-        BancoDados::TConexao c = T.Banco.Conectar();
-        BancoDados::TTransacao tx = c.IniciarTransacao();
-        BancoDados::TResultado r = tx.Consultar(sql, std::move(parametros));
-        return r.Proximo() ? r.Texto(0).trimmed() : QString();
-    }
-
-    QStringList Confirmacoes() const {
-        QStringList c;
-        for (const QJsonObject& l : CliSiTef.Chamadas(QStringLiteral("FinalizaFuncaoSiTefInterativo")))
-            c << QString::number(
-                l.value(QStringLiteral("argumentos")).toObject().value(QStringLiteral("confirma")).toInt());
-        return c;
-    }
-    // The functions started (the pending query 130 of every session start left out).
-    QList<int> Funcoes() const {
-        QList<int> f;
-        for (const QJsonObject& l : CliSiTef.Chamadas(QStringLiteral("IniciaFuncaoSiTefInterativo"))) {
-            const int funcao = l.value(QStringLiteral("argumentos")).toObject().value(QStringLiteral("funcao")).toInt();
-            if (funcao != 130) f << funcao;
-        }
-        return f;
-    }
-};
-
-int IndiceForma(TFrmCupomFechamento* f, const QString& trecho) {
-    for (int i = 0; i < f->BotoesFormas.size(); ++i)
-        if (f->BotoesFormas[i]->text().contains(trecho)) return i;
-    ADD_FAILURE() << "forma ausente: " << trecho.toStdString();
-    return 0;
-}
 
 // The SiTef dialogue of the demonstration scenario answered on the module's
 // screens: the debit menu, the typed field (drawn over the payment screen
@@ -200,49 +108,6 @@ void ResponderDialogoDemonstracao(TFrmCupomFechamento* f, QStringList& vistos, c
     });
 }
 
-struct TProgramaComCartao {
-    TVendaCartao& V;
-    TProgramaPDV Programa;
-    QTimer Vigia;
-    // instanciaUnica: the program takes the shop's single-instance guard, as it ships.
-    explicit TProgramaComCartao(TVendaCartao& v, bool instanciaUnica = false)
-        : V(v), Programa(Opcoes(v, instanciaUnica)) {
-        VigiarJanelas(Vigia);
-    }
-    // The CliSiTef responses in this test's own folder.
-    static TOpcoesProgramaPDV Opcoes(TVendaCartao& v, bool instanciaUnica) {
-        TOpcoesProgramaPDV o = v.T.Opcoes();
-        if (instanciaUnica) {
-            o.InstanciaUnica = true;
-            o.CaminhoInstanciaUnica = v.T.Banco.Caminho();
-        }
-        const auto carregar = o.ServicosPDV.SiTef.CarregarConfiguracao;
-        const QString trabalho = v.CliSiTef.PastaTrabalho;
-        o.ServicosPDV.SiTef.CarregarConfiguracao = [carregar, trabalho](TConfiguracaoSessaoSiTef& c,
-                                                                         const TConsulta& e, const TConsulta& t) {
-            c.DiretorioTrabalho = trabalho;
-            carregar(c, e, t);
-        };
-        return o;
-    }
-    TModulosPDV& Iniciar(bool abrirDia = true) {
-        EXPECT_TRUE(Programa.Iniciar());
-        TModulosPDV& m = Programa.Modulos();
-        if (abrirDia) AbrirDiaDemonstracao(V.T);
-        m.Conexao->Operador()->SetCodigo(1);
-        m.Conexao->RecarregarMovimentoCaixa();
-        EXPECT_TRUE(MostrarTelaPrincipal(*m.Tela));
-        return m;
-    }
-    // F12 and two of the first product (55.80).
-    QString AbrirVenda(TModulosPDV& m) {
-        EXPECT_TRUE(AbrirVendaPorF12(*m.Tela));
-        QTest::keyClicks(m.Tela->Digitacao(), QStringLiteral("2*1"));
-        QTest::keyClick(m.Tela->Digitacao(), Qt::Key_Return);
-        return m.Selecao.ID();
-    }
-};
-
 // Both copies on this test's printer once each, the customer's first.
 void ViasUmaVezEmOrdem(TVendaCartao& v, const char* cliente, const char* loja) {
     ASSERT_TRUE(v.Impressora.AguardarSilencio());
@@ -250,17 +115,6 @@ void ViasUmaVezEmOrdem(TVendaCartao& v, const char* cliente, const char* loja) {
     EXPECT_EQ(papel.count(cliente), 1);
     EXPECT_EQ(papel.count(loja), 1);
     EXPECT_GT(papel.indexOf(loja), papel.indexOf(cliente));
-}
-
-// Once the payment screen shows the sale concluded, Enter closes it (its final state kept in `estado`).
-void FecharQuandoConcluida(TFrmCupomFechamento* f, QString* estado = nullptr) {
-    const QPointer<TFrmCupomFechamento> tela(f);
-    Quando([tela] { return !tela || tela->lblEstadoFinal->text() == QStringLiteral("Venda concluída"); },
-           [estado, tela] {
-               if (!tela) return;
-               if (estado) *estado = tela->lblEstadoFinal->text();
-               Tecla(tela, Qt::Key_Return);
-           });
 }
 
 bool MenuPagamentos(Pagamentos::TFrmSitefMenu* menu) {
@@ -325,7 +179,8 @@ TEST_F(VendaCartaoSiTef, DebitoDoF12AVendaConcluidaComAsViasAntesDaConfirmacao) 
     EXPECT_EQ(cartao.Meio, Vendas::TMeioPagamentoVenda::mpSiTef);
     ASSERT_EQ(cartao.Estado, Vendas::TEstadoPagamento::epAprovado) << cartao.DadosRecuperacao.toStdString() << [&] {
         std::string r;
-        for (const QJsonObject& l : v.CliSiTef.Registro()) r += QJsonDocument(l).toJson(QJsonDocument::Compact).toStdString() + "\n";
+        for (const QJsonObject& l : v.CliSiTef.Registro())
+            r += QJsonDocument(l).toJson(QJsonDocument::Compact).toStdString() + "\n";
         return r;
     }();
     const TEF::TDadosAutorizacaoSiTef autorizacao = TEF::TDadosAutorizacaoSiTef::DeJSON(cartao.DadosRecuperacao);
@@ -355,100 +210,104 @@ TEST_F(VendaCartaoSiTef, ReimpressaoDeUmaViaNaTelaDePagamento) {
     QStringList vistos, pagamentos, vias;
     QByteArray antes;
     AoAbrir<TFrmCupomFechamento>([&](TFrmCupomFechamento* f) {
-      try {
-        Tecla(f, Qt::Key_F12);
-        // Nothing charged by card yet.
-        ResponderMensagem(QStringLiteral("comprovantes SiTef"), &semComprovantes);
-        f->AcaoReimprimirSiTef()->trigger();
+        try {
+            Tecla(f, Qt::Key_F12);
+            // Nothing charged by card yet.
+            ResponderMensagem(QStringLiteral("comprovantes SiTef"), &semComprovantes);
+            f->AcaoReimprimirSiTef()->trigger();
 
-        // 10.00 of the 55.80 by debit card.
-        ResponderDialogoDemonstracao(f, vistos);
-        f->edtValorFormaPagamento->setText(QStringLiteral("10,00"));
-        Tecla(f, Qt::Key_F1 + IndiceForma(f, QStringLiteral("DÉBITO")));
-        ASSERT_EQ(v.Confirmacoes(), QStringList{QStringLiteral("1")});
-        const Vendas::TDadosVenda dados = m.PDV->VendasComerciais().Recuperar(venda);
-        ASSERT_EQ(dados.Pagamentos.size(), 1);
-        const QString cartao = dados.Pagamentos[0].ID;
-        ASSERT_TRUE(v.Impressora.AguardarSilencio());
-        antes = v.Impressora.Recebido();
+            // 10.00 of the 55.80 by debit card.
+            ResponderDialogoDemonstracao(f, vistos);
+            f->edtValorFormaPagamento->setText(QStringLiteral("10,00"));
+            Tecla(f, Qt::Key_F1 + IndiceForma(f, QStringLiteral("DÉBITO")));
+            ASSERT_EQ(v.Confirmacoes(), QStringList{QStringLiteral("1")});
+            const Vendas::TDadosVenda dados = m.PDV->VendasComerciais().Recuperar(venda);
+            ASSERT_EQ(dados.Pagamentos.size(), 1);
+            const QString cartao = dados.Pagamentos[0].ID;
+            ASSERT_TRUE(v.Impressora.AguardarSilencio());
+            antes = v.Impressora.Recebido();
 
-        // The store copy again: payment, copy, confirmation; no reversal meanwhile.
-        AoAbrir<Pagamentos::TFrmSitefMenu>([&](Pagamentos::TFrmSitefMenu* menu) {
-            pagamentos << menu->lblMensagem->text();
-            for (int i = 0; i < menu->Menu->count(); ++i)
-                pagamentos << menu->Menu->item(i)->text();
-            ResponderMensagem(QStringLiteral("Operacao SiTef em andamento"), &estornoNaReimpressao);
-            f->AcaoEstornarSiTef()->trigger();
+            // The store copy again: payment, copy, confirmation; no reversal meanwhile.
             AoAbrir<Pagamentos::TFrmSitefMenu>(
-                [&](Pagamentos::TFrmSitefMenu* viaMenu) {
-                    vias << viaMenu->lblMensagem->text();
-                    for (int i = 0; i < viaMenu->Menu->count(); ++i)
-                        vias << viaMenu->Menu->item(i)->text();
-                    ResponderMensagem(QStringLiteral("Deseja emitir outra copia?"), &pergunta);
-                    viaMenu->Menu->setCurrentRow(1);
-                    viaMenu->btnConfirmar->click();
+                [&](Pagamentos::TFrmSitefMenu* menu) {
+                    pagamentos << menu->lblMensagem->text();
+                    for (int i = 0; i < menu->Menu->count(); ++i)
+                        pagamentos << menu->Menu->item(i)->text();
+                    ResponderMensagem(QStringLiteral("Operacao SiTef em andamento"), &estornoNaReimpressao);
+                    f->AcaoEstornarSiTef()->trigger();
+                    AoAbrir<Pagamentos::TFrmSitefMenu>(
+                        [&](Pagamentos::TFrmSitefMenu* viaMenu) {
+                            vias << viaMenu->lblMensagem->text();
+                            for (int i = 0; i < viaMenu->Menu->count(); ++i)
+                                vias << viaMenu->Menu->item(i)->text();
+                            ResponderMensagem(QStringLiteral("Deseja emitir outra copia?"), &pergunta);
+                            viaMenu->Menu->setCurrentRow(1);
+                            viaMenu->btnConfirmar->click();
+                        },
+                        MenuVias);
+                    menu->Menu->setCurrentRow(0);
+                    menu->btnConfirmar->click();
                 },
-                MenuVias);
-            menu->Menu->setCurrentRow(0);
-            menu->btnConfirmar->click();
-        }, MenuPagamentos);
-        f->AcaoReimprimirSiTef()->trigger();
-        EXPECT_EQ(v.Valor(QStringLiteral("select count(*) || '|' || sum(REIMPRESSAO) from TB_PDV_TEF_IMP_TENTATIVA "
-                                         "where ID_PAGAMENTO = :P"),
-                          {{"P", cartao}}),
-                  QStringLiteral("3|1"));
+                MenuPagamentos);
+            f->AcaoReimprimirSiTef()->trigger();
+            EXPECT_EQ(v.Valor(QStringLiteral("select count(*) || '|' || sum(REIMPRESSAO) from TB_PDV_TEF_IMP_TENTATIVA "
+                                             "where ID_PAGAMENTO = :P"),
+                              {{"P", cartao}}),
+                      QStringLiteral("3|1"));
 
-        // A copy whose last print is in doubt: printed once more under a new
-        // version, its earlier attempt kept; the answer asks for the paper.
-        v.Sql(QStringLiteral("update TB_PDV_TEF_IMPRESSAO set ESTADO = 'INCERTA' where ID_PAGAMENTO = :P and VIA = 1"),
-              {{"P", cartao}});
-        const QString versao = v.Valor(
-            QStringLiteral("select VERSAO from TB_PDV_TEF_IMPRESSAO where ID_PAGAMENTO = :P and VIA = 1"),
-            {{"P", cartao}});
-        incerta = QStringLiteral("?");
-        const TEF::TSituacaoViaSiTef situacao = m.PDV->ReimprimirSiTefComercial(venda, cartao, 1, false);
-        incerta = QString::number(static_cast<int>(situacao));
-        EXPECT_NE(v.Valor(QStringLiteral("select VERSAO from TB_PDV_TEF_IMPRESSAO where ID_PAGAMENTO = :P and VIA = 1"),
-                          {{"P", cartao}}),
-                  versao);
-        EXPECT_EQ(v.Valor(QStringLiteral("select count(*) from TB_PDV_TEF_IMP_TENTATIVA where ID_PAGAMENTO = :P"),
-                          {{"P", cartao}}),
-                  QStringLiteral("4"));
+            // A copy whose last print is in doubt: printed once more under a new
+            // version, its earlier attempt kept; the answer asks for the paper.
+            v.Sql(QStringLiteral(
+                      "update TB_PDV_TEF_IMPRESSAO set ESTADO = 'INCERTA' where ID_PAGAMENTO = :P and VIA = 1"),
+                  {{"P", cartao}});
+            const QString versao =
+                v.Valor(QStringLiteral("select VERSAO from TB_PDV_TEF_IMPRESSAO where ID_PAGAMENTO = :P and VIA = 1"),
+                        {{"P", cartao}});
+            incerta = QStringLiteral("?");
+            const TEF::TSituacaoViaSiTef situacao = m.PDV->ReimprimirSiTefComercial(venda, cartao, 1, false);
+            incerta = QString::number(static_cast<int>(situacao));
+            EXPECT_NE(
+                v.Valor(QStringLiteral("select VERSAO from TB_PDV_TEF_IMPRESSAO where ID_PAGAMENTO = :P and VIA = 1"),
+                        {{"P", cartao}}),
+                versao);
+            EXPECT_EQ(v.Valor(QStringLiteral("select count(*) from TB_PDV_TEF_IMP_TENTATIVA where ID_PAGAMENTO = :P"),
+                              {{"P", cartao}}),
+                      QStringLiteral("4"));
 
-        // The module's guards.
-        EXPECT_RECUSA((void)m.PDV->ReimprimirSiTefComercial(venda, cartao, 3, false), EConciliacaoSiTef,
-                      "Via SiTef nao disponivel");
-        std::thread([&] {
+            // The module's guards.
+            EXPECT_RECUSA((void)m.PDV->ReimprimirSiTefComercial(venda, cartao, 3, false), EConciliacaoSiTef,
+                          "Via SiTef nao disponivel");
+            std::thread([&] {
+                EXPECT_RECUSA((void)m.PDV->ReimprimirSiTefComercial(venda, cartao, 1, false), EConciliacaoSiTef,
+                              "Reimpressao exige thread da interface");
+            }).join();
+            EXPECT_RECUSA((void)m.PDV->ComprovantesSiTefComerciais(QString(), cartao, false), EConciliacaoSiTef,
+                          "Informe a venda dos comprovantes");
+            m.Conexao->Operador()->SetCodigo(0);
             EXPECT_RECUSA((void)m.PDV->ReimprimirSiTefComercial(venda, cartao, 1, false), EConciliacaoSiTef,
-                          "Reimpressao exige thread da interface");
-        }).join();
-        EXPECT_RECUSA((void)m.PDV->ComprovantesSiTefComerciais(QString(), cartao, false), EConciliacaoSiTef,
-                      "Informe a venda dos comprovantes");
-        m.Conexao->Operador()->SetCodigo(0);
-        EXPECT_RECUSA((void)m.PDV->ReimprimirSiTefComercial(venda, cartao, 1, false), EConciliacaoSiTef,
-                      "Identifique o operador");
-        m.Conexao->Operador()->SetCodigo(1);
+                          "Identifique o operador");
+            m.Conexao->Operador()->SetCodigo(1);
 
-        // Copies never printed are not offered.
-        v.Sql(QStringLiteral("update TB_PDV_TEF_IMPRESSAO set ESTADO = 'PENDENTE' where ID_PAGAMENTO = :P"),
-              {{"P", cartao}});
-        AoAbrir<Pagamentos::TFrmSitefMenu>(
-            [](Pagamentos::TFrmSitefMenu* menu) {
-                menu->Menu->setCurrentRow(0);
-                menu->btnConfirmar->click();
-            },
-            MenuPagamentos);
-        ResponderMensagem(QStringLiteral("Nenhuma via"), &nenhumaVia);
-        f->AcaoReimprimirSiTef()->trigger();
+            // Copies never printed are not offered.
+            v.Sql(QStringLiteral("update TB_PDV_TEF_IMPRESSAO set ESTADO = 'PENDENTE' where ID_PAGAMENTO = :P"),
+                  {{"P", cartao}});
+            AoAbrir<Pagamentos::TFrmSitefMenu>(
+                [](Pagamentos::TFrmSitefMenu* menu) {
+                    menu->Menu->setCurrentRow(0);
+                    menu->btnConfirmar->click();
+                },
+                MenuPagamentos);
+            ResponderMensagem(QStringLiteral("Nenhuma via"), &nenhumaVia);
+            f->AcaoReimprimirSiTef()->trigger();
 
-        // Another form while nothing is pending, then the rest in cash.
-        (void)outroPendente;
-        f->edtValorFormaPagamento->setText(QStringLiteral("45,80"));
-        Tecla(f, Qt::Key_F1);
-        FecharQuandoConcluida(f);
-      } catch (const std::exception& e) {
-          ADD_FAILURE() << e.what();
-      }
+            // Another form while nothing is pending, then the rest in cash.
+            (void)outroPendente;
+            f->edtValorFormaPagamento->setText(QStringLiteral("45,80"));
+            Tecla(f, Qt::Key_F1);
+            FecharQuandoConcluida(f);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+        }
     });
     m.Tela->Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
 
@@ -458,7 +317,8 @@ TEST_F(VendaCartaoSiTef, ReimpressaoDeUmaViaNaTelaDePagamento) {
                                        QStringLiteral("R$ 10,00 - NSU 000777")}));
     EXPECT_EQ(vias, (QStringList{QStringLiteral("Selecione a via para reimprimir"), QStringLiteral("Via do cliente"),
                                  QStringLiteral("Via da loja")}));
-    EXPECT_TRUE(pergunta.contains(QStringLiteral("A via anterior pode ja ter sido impressa"))) << pergunta.toStdString();
+    EXPECT_TRUE(pergunta.contains(QStringLiteral("A via anterior pode ja ter sido impressa")))
+        << pergunta.toStdString();
     EXPECT_TRUE(estornoNaReimpressao.contains(QStringLiteral("Operacao SiTef em andamento")))
         << estornoNaReimpressao.toStdString();
     EXPECT_EQ(incerta, QString::number(static_cast<int>(TEF::TSituacaoViaSiTef::vsConfirmada)));
@@ -477,21 +337,6 @@ TEST_F(VendaCartaoSiTef, ReimpressaoDeUmaViaNaTelaDePagamento) {
 }
 
 namespace {
-
-// The folders of a program the test kills, for the one that comes back over them.
-void GravarPastas(const TVendaCartao& v, const QString& pasta) {
-    QFile pastas(pasta + QStringLiteral("/pastas.json"));
-    ASSERT_TRUE(pastas.open(QIODevice::WriteOnly));
-    pastas.write(QJsonDocument(QJsonObject{{"banco", v.T.Banco.Caminho()},
-                                           {"config", v.T.Config.Pasta},
-                                           {"clisitef", v.CliSiTef.Pasta},
-                                           {"biblioteca", v.CliSiTef.PastaBiblioteca},
-                                           {"trabalho", v.CliSiTef.PastaTrabalho},
-                                           {"cenario", v.CliSiTef.ArquivoCenario},
-                                           {"estado", v.CliSiTef.ArquivoEstado},
-                                           {"registro", v.CliSiTef.ArquivoRegistro}})
-                     .toJson());
-}
 
 // In the process a kill test started (KESTRO_SITEF_FILHO names its folder):
 // runs `filho` over that folder and answers true.
@@ -521,29 +366,6 @@ bool MatarNoPonto(const char* teste, const char* ponto, const QString& pasta, QB
     return r.Quebrou && !r.Pontos.isEmpty() && r.Pontos.last() == QLatin1String(ponto);
 }
 
-// The killed program's database, configuration and SiTef folders taken over
-// by `v` (made with no shop of its own), its printer on this test's port.
-QJsonObject Retomar(TVendaCartao& v, const QString& pasta) {
-    QFile arquivo(pasta + QStringLiteral("/pastas.json"));
-    EXPECT_TRUE(arquivo.open(QIODevice::ReadOnly));
-    const QJsonObject pastas = QJsonDocument::fromJson(arquivo.readAll()).object();
-    const auto texto = [&](const char* chave) { return pastas.value(QLatin1String(chave)).toString(); };
-    v.T.Banco = TBancoTeste::Existente(texto("banco"), ModeloEsquema().ConjuntoCaracteres);
-    v.T.Config.Pasta = texto("config");
-    v.T.Config.Config = std::make_unique<Kestro::PDV::Configuracao::TConfigFile>(
-        v.T.Config.Pasta + QStringLiteral("/config.ini"), v.T.Config.Pasta);
-    v.CliSiTef.Pasta = texto("clisitef");
-    v.CliSiTef.PastaBiblioteca = texto("biblioteca");
-    v.CliSiTef.PastaTrabalho = texto("trabalho");
-    v.CliSiTef.ArquivoCenario = texto("cenario");
-    v.CliSiTef.ArquivoEstado = texto("estado");
-    v.CliSiTef.ArquivoRegistro = texto("registro");
-    qputenv("KESTRO_CLISITEF_CENARIO", v.CliSiTef.ArquivoCenario.toLocal8Bit());
-    v.Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set IMP_PORTA = :P where ID_CONFIGURACAO = 1"),
-          {{"P", v.Impressora.Porta()}});
-    return pastas;
-}
-
 // The test `teste` killed in its child at `ponto`, its folders taken over
 // by `v`; empty, with the failure reported, when it did not die there.
 QJsonObject MatarERetomar(const char* teste, const char* ponto, TVendaCartao& v) {
@@ -554,13 +376,6 @@ QJsonObject MatarERetomar(const char* teste, const char* ponto, TVendaCartao& v)
         return {};
     }
     return Retomar(v, pasta);
-}
-
-// What the killed program left on disk, removed once the test is over.
-void ApagarPastas(const QJsonObject& pastas) {
-    for (const char* chave : {"clisitef", "config"})
-        QDir(pastas.value(QLatin1String(chave)).toString()).removeRecursively();
-    QDir(QFileInfo(pastas.value(QStringLiteral("banco")).toString()).absolutePath()).removeRecursively();
 }
 
 // The program killed at `ponto` of the debit card that pays the whole sale
@@ -640,14 +455,16 @@ TEST_F(VendaCartaoSiTef, MortoNoDialogoRetomaNaPartidaSemNovaCobranca) {
     QString abertura;
     ResponderMensagem(QStringLiteral("rota"), &abertura);
     m.Tela->Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
-    EXPECT_TRUE(abertura.contains(QStringLiteral("Configuracao SiTef diverge da rota persistida"))) << abertura.toStdString();
+    EXPECT_TRUE(abertura.contains(QStringLiteral("Configuracao SiTef diverge da rota persistida")))
+        << abertura.toStdString();
     EXPECT_EQ(avanco, QStringLiteral("Verificar TEF"));
     EXPECT_TRUE(outraForma.contains(QStringLiteral("Existe um pagamento SiTef pendente nesta venda. Use Verificar TEF "
                                                    "antes de receber em dinheiro ou por outra forma de pagamento.")))
         << outraForma.toStdString();
     // Settled: undone in CliSiTef, nothing charged, no new payment call.
-    EXPECT_EQ(verificar, QStringLiteral("Verificar TEF|Tentativa SiTef encerrada. A venda foi preservada; escolha outra "
-                                        "forma de pagamento ou cancele a venda.|"));
+    EXPECT_EQ(verificar,
+              QStringLiteral("Verificar TEF|Tentativa SiTef encerrada. A venda foi preservada; escolha outra "
+                             "forma de pagamento ou cancele a venda.|"));
     EXPECT_EQ(avancoDepois, QStringLiteral("Próximo"));
     EXPECT_TRUE(paginasDepois);
     EXPECT_EQ(estadoFinal, QStringLiteral("Venda concluída"));
@@ -750,15 +567,6 @@ TEST_F(VendaCartaoSiTef, MortoComAViaImpressaReimprimeEConfirmaUmaVez) {
 }
 
 namespace {
-
-// A credit card payment of 10.00 (NSU 000321, host date 15/03/2024) and its
-// reversal, function 210, SiTef's NSU (field 133) its last field, after both copies.
-QJsonObject CenarioCreditoEEstorno() {
-    return QJsonObject{{"funcoes", QJsonArray{TEF::Teste::RoteiroPagamentoAprovado(3, QStringLiteral("000321")),
-                                              TEF::Teste::RoteiroEstornoAprovado(
-                                                  210, QStringLiteral("000321"), QStringLiteral("15032024"),
-                                                  QStringLiteral("000900"), QStringLiteral("1000"))}}};
-}
 
 // The program killed at `ponto` of the reversal asked at Ctrl+Shift+E, once the card was approved.
 void EstornarAteMorrer(const QString& pasta, const char* ponto) {
@@ -966,56 +774,22 @@ TEST_F(VendaCartaoSiTef, EstornoMortoDepoisDaConfirmacaoRegularizaPeloCtrlShiftE
 
 namespace {
 
-// The demonstration sale of 55.80 concluded at the real window: the credit
-// card of 10.00 (NSU 000321), then 45.80 in cash.
-void VenderComCartaoEDinheiro(TProgramaComCartao& p, TModulosPDV& m) {
-    (void)p.AbrirVenda(m);
-    AoAbrir<TFrmCupomFechamento>([&](TFrmCupomFechamento* f) {
-        Tecla(f, Qt::Key_F12);
-        f->edtValorFormaPagamento->setText(QStringLiteral("10,00"));
-        Tecla(f, Qt::Key_F1 + IndiceForma(f, QStringLiteral("CRÉDITO")));
-        f->edtValorFormaPagamento->setText(QStringLiteral("45,80"));
-        Tecla(f, Qt::Key_F1);
-        FecharQuandoConcluida(f);
-    });
-    m.Tela->Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
-}
-
-// Ctrl+X with no sale on screen: the history, its first sale opened, and
-// `acao` on the edit cancellation screen (closed afterwards when still up).
-void NaEdicaoPeloHistorico(TModulosPDV& m, const std::function<void(Cancelamento::TFrmCancelamentoEdicao*)>& acao) {
-    AoAbrir<Cancelamento::TFrmHistoricoCancelamentoVenda>([&](Cancelamento::TFrmHistoricoCancelamentoVenda* h) {
-        AoAbrir<Cancelamento::TFrmCancelamentoEdicao>([&](Cancelamento::TFrmCancelamentoEdicao* e) {
-            acao(e);
-            if (e->isVisible()) e->Fechar();
+// In the process a kill test started: the demonstration sale with the card
+// and cash, then its cancellation (Ctrl+X, "Confirmar cancelamento") killed
+// at `ponto` of the card's reversal. True there.
+bool CancelarNaoFiscalNoFilho(const char* ponto) {
+    return NoFilho([ponto](const QString& pasta) {
+        TVendaCartao filho;
+        filho.CliSiTef.Cenario(CenarioCreditoEEstorno());
+        GravarPastas(filho, pasta);
+        TProgramaComCartao programa(filho);
+        TModulosPDV& modulos = programa.Iniciar();
+        VenderComCartaoEDinheiro(programa, modulos);
+        NaEdicaoPeloHistorico(modulos, [ponto](Cancelamento::TFrmCancelamentoEdicao* e) {
+            MorrerNoPonto(ponto);
+            ConfirmarCancelamento(e, QStringLiteral("Cliente desistiu da compra"));
         });
-        h->FLista->setCurrentItem(h->FLista->topLevelItem(0));
-        QPushButton* abrir = h->findChild<QPushButton*>(QStringLiteral("btnConfirmar"));
-        abrir->setFocus();
-        Tecla(abrir, Qt::Key_Space);
-        h->Fechar();
-    });
-    Tecla(m.Tela, Qt::Key_X, Qt::ControlModifier);
-}
-
-// The screen's lines filled as the operator does (the cash handed back with
-// its proof), "Conferi..." checked and "Confirmar cancelamento" pressed.
-void ConfirmarCancelamento(Cancelamento::TFrmCancelamentoEdicao* e, const QString& motivo) {
-    if (!e->Motivo->isReadOnly()) e->Motivo->setPlainText(motivo);
-    for (const Cancelamento::TFrmCancelamentoEdicao::TLinha& l : e->Linhas())
-        if (l.Prova) l.Prova->setText(QStringLiteral("Devolvido em especie"));
-    e->Conferido->setChecked(true);
-    QPushButton* confirmar = e->findChild<QPushButton*>(QStringLiteral("Confirmar"));
-    confirmar->setFocus();
-    Tecla(confirmar, Qt::Key_Space);
-}
-
-// The supervisor's window answered by the demonstration supervisor.
-void AutorizarSupervisorDemonstracao() {
-    AoAbrir<Caixa::TFrmValidarSupervisor>([](Caixa::TFrmValidarSupervisor* s) {
-        s->edtUsuario->setCurrentIndex(s->edtUsuario->findText(QStringLiteral("SUPERVISOR DEMONSTRACAO")));
-        s->edtSenha->setText(QStringLiteral("4321"));
-        s->findChild<QPushButton*>(QStringLiteral("btnConfirmar"))->click();
+        ADD_FAILURE() << "o cancelamento terminou sem morrer em " << ponto;
     });
 }
 
@@ -1032,21 +806,7 @@ void AutorizarSupervisorDemonstracao() {
 // cancels the sale.
 TEST_F(VendaCartaoSiTef, CancelamentoNaoFiscalComEstornoQueNaoAconteceuEncerraSemEfeito) {
     const char* const ponto = "tef.estorno.iniciado";
-    // In the child: the sale, then its cancellation (Ctrl+X, "Confirmar cancelamento") killed at `ponto`.
-    if (NoFilho([ponto](const QString& pasta) {
-            TVendaCartao filho;
-            filho.CliSiTef.Cenario(CenarioCreditoEEstorno());
-            GravarPastas(filho, pasta);
-            TProgramaComCartao programa(filho);
-            TModulosPDV& modulos = programa.Iniciar();
-            VenderComCartaoEDinheiro(programa, modulos);
-            NaEdicaoPeloHistorico(modulos, [ponto](Cancelamento::TFrmCancelamentoEdicao* e) {
-                MorrerNoPonto(ponto);
-                ConfirmarCancelamento(e, QStringLiteral("Cliente desistiu da compra"));
-            });
-            ADD_FAILURE() << "o cancelamento terminou sem morrer em " << ponto;
-        }))
-        return;
+    if (CancelarNaoFiscalNoFilho(ponto)) return;
     TVendaCartao v(false);
     const QJsonObject pastas =
         MatarERetomar("CancelamentoNaoFiscalComEstornoQueNaoAconteceuEncerraSemEfeito", ponto, v);
@@ -1113,6 +873,56 @@ TEST_F(VendaCartaoSiTef, CancelamentoNaoFiscalComEstornoQueNaoAconteceuEncerraSe
     EXPECT_TRUE(v.CliSiTef.Transacoes(QStringLiteral("pendente")).isEmpty());
     EXPECT_EQ(v.Valor(QStringLiteral("select count(*) from TB_PDV_CANCEL_NFISCAL where ID_VENDA = :V"), {{"V", venda}}),
               QStringLiteral("2"));
+    m.Tela->hide();
+    ApagarPastas(pastas);
+}
+
+// Killed (SIGKILL) after the printer took the customer's copy of the card
+// reversal in a concluded non-fiscal sale's cancellation: the restart finds
+// that copy uncertain, so the reversal does not go on by itself. On the edit
+// screen (Ctrl+X) the card's line offers its copies: the operator, the paper
+// checked, prints the customer's again (supervisor); "Confirmar
+// cancelamento" then prints the shop's, confirms the one refund and cancels
+// the sale. No second reversal call.
+TEST_F(VendaCartaoSiTef, CancelamentoNaoFiscalComViaDoEstornoIncertaReimprimeEConclui) {
+    const char* const ponto = "tef.via.impressa";
+    if (CancelarNaoFiscalNoFilho(ponto)) return;
+    TVendaCartao v(false);
+    const QJsonObject pastas = MatarERetomar("CancelamentoNaoFiscalComViaDoEstornoIncertaReimprimeEConclui", ponto, v);
+    ASSERT_FALSE(pastas.isEmpty());
+    const QString venda = v.Valor(QStringLiteral("select ID from TB_PDV_VENDA"));
+    EXPECT_EQ(v.Funcoes(), (QList<int>{3, 210}));
+
+    QString partida;
+    ResponderMensagem(QStringLiteral("Retomada do pagamento SiTef"), &partida);
+    TProgramaComCartao p(v, true);
+    TModulosPDV& m = p.Iniciar(false);
+    Esperar([&] { return !partida.isEmpty(); });
+    EXPECT_TRUE(partida.contains(QStringLiteral("Estorno SiTef pendente do pagamento de R$ 10,00")))
+        << partida.toStdString();
+    QString recusa, reimpressa;
+    bool viaVisivel = false;
+    NaEdicaoPeloHistorico(m, [&](Cancelamento::TFrmCancelamentoEdicao* e) {
+        ConfirmarCancelamento(e, {});
+        recusa = e->Resultado->text();
+        QPushButton* via = e->findChild<QWidget*>(QStringLiteral("Recebimento0"))
+                               ->findChild<QPushButton*>(QStringLiteral("ViaCliente"));
+        viaVisivel = via->isVisible();
+        AutorizarSupervisorDemonstracao();
+        via->setFocus();
+        Tecla(via, Qt::Key_Space);
+        reimpressa = e->Resultado->text();
+        ConfirmarCancelamento(e, {});
+    });
+    EXPECT_EQ(recusa, QStringLiteral("Confira as vias do estorno e use reimpressao explicita antes de retomar"));
+    EXPECT_TRUE(viaVisivel);
+    EXPECT_EQ(reimpressa, QStringLiteral("Via do estorno reimpressa. Confira o papel e confirme o cancelamento."));
+    EXPECT_EQ(m.PDV->VendasComerciais().Recuperar(venda).Estado, Vendas::TEstadoVenda::evCancelada);
+    // The reversal called once, in the killed program; one confirmation of it now; each copy once here.
+    EXPECT_EQ(v.Funcoes(), (QList<int>{3, 210}));
+    EXPECT_EQ(v.Confirmacoes(), (QStringList{QStringLiteral("1"), QStringLiteral("1")}));
+    EXPECT_TRUE(v.CliSiTef.Transacoes(QStringLiteral("pendente")).isEmpty());
+    ViasUmaVezEmOrdem(v, "ESTORNO VIA CLIENTE", "ESTORNO VIA LOJA");
     m.Tela->hide();
     ApagarPastas(pastas);
 }
@@ -1289,7 +1099,8 @@ QString AbrirMenuDeReimpressao(TVendaCartao& v, Apresentacao::TFrmAdministracaoS
 TEST_F(VendaCartaoSiTef, AdministracaoMortaDepoisDoNSURegularizaPeloCtrlT) {
     if (NoFilho([](const QString& pasta) { AdministrarAteMorrer(pasta, "tef.copia_seguranca.gravada"); })) return;
     TVendaCartao v(false);
-    const QJsonObject pastas = MatarNoMenu("AdministracaoMortaDepoisDoNSURegularizaPeloCtrlT", "tef.copia_seguranca.gravada", v);
+    const QJsonObject pastas =
+        MatarNoMenu("AdministracaoMortaDepoisDoNSURegularizaPeloCtrlT", "tef.copia_seguranca.gravada", v);
     ASSERT_FALSE(pastas.isEmpty());
     EXPECT_TRUE(QFile::exists(v.CliSiTef.PastaTrabalho + QStringLiteral("/Kac_999.tef")));
 
@@ -1341,7 +1152,8 @@ TEST_F(VendaCartaoSiTef, AdministracaoMortaDepoisDoNSURegularizaPeloCtrlT) {
 TEST_F(VendaCartaoSiTef, AdministracaoMortaAntesDaCopiaDesfazPeloCtrlT) {
     if (NoFilho([](const QString& pasta) { AdministrarAteMorrer(pasta, "tef.dialogo.nsu_recebido"); })) return;
     TVendaCartao v(false);
-    const QJsonObject pastas = MatarNoMenu("AdministracaoMortaAntesDaCopiaDesfazPeloCtrlT", "tef.dialogo.nsu_recebido", v);
+    const QJsonObject pastas =
+        MatarNoMenu("AdministracaoMortaAntesDaCopiaDesfazPeloCtrlT", "tef.dialogo.nsu_recebido", v);
     ASSERT_FALSE(pastas.isEmpty());
     EXPECT_TRUE(QDir(v.CliSiTef.PastaTrabalho).entryList({QStringLiteral("*.tef")}, QDir::Files).isEmpty());
 
