@@ -5,7 +5,9 @@
 // payments are reversed. After the supervisor, each payment is undone (a
 // payment already cancelled is skipped, so a click that failed halfway can
 // be repeated), the non-fiscal order is registered for a concluded sale, and
-// the sale is cancelled. The screen reaches the system only through its port.
+// the sale is cancelled. A card whose reversal a kill left under way shows
+// its two reversal copies, printed again (supervisor) once the operator
+// checked the paper. The screen reaches the system only through its port.
 //
 // Errors: EArgumentException "Venda e porta obrigatorias"; EVenda "Esta tela
 // exige venda aberta ou venda nao fiscal concluida" at construction; the

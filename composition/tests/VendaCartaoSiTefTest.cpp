@@ -179,8 +179,7 @@ TEST_F(VendaCartaoSiTef, DebitoDoF12AVendaConcluidaComAsViasAntesDaConfirmacao) 
     EXPECT_EQ(cartao.Meio, Vendas::TMeioPagamentoVenda::mpSiTef);
     ASSERT_EQ(cartao.Estado, Vendas::TEstadoPagamento::epAprovado) << cartao.DadosRecuperacao.toStdString() << [&] {
         std::string r;
-        for (const QJsonObject& l : v.CliSiTef.Registro())
-            r += QJsonDocument(l).toJson(QJsonDocument::Compact).toStdString() + "\n";
+        for (const QJsonObject& l : v.CliSiTef.Registro()) r += QJsonDocument(l).toJson(QJsonDocument::Compact).toStdString() + "\n";
         return r;
     }();
     const TEF::TDadosAutorizacaoSiTef autorizacao = TEF::TDadosAutorizacaoSiTef::DeJSON(cartao.DadosRecuperacao);
@@ -210,104 +209,100 @@ TEST_F(VendaCartaoSiTef, ReimpressaoDeUmaViaNaTelaDePagamento) {
     QStringList vistos, pagamentos, vias;
     QByteArray antes;
     AoAbrir<TFrmCupomFechamento>([&](TFrmCupomFechamento* f) {
-        try {
-            Tecla(f, Qt::Key_F12);
-            // Nothing charged by card yet.
-            ResponderMensagem(QStringLiteral("comprovantes SiTef"), &semComprovantes);
-            f->AcaoReimprimirSiTef()->trigger();
+      try {
+        Tecla(f, Qt::Key_F12);
+        // Nothing charged by card yet.
+        ResponderMensagem(QStringLiteral("comprovantes SiTef"), &semComprovantes);
+        f->AcaoReimprimirSiTef()->trigger();
 
-            // 10.00 of the 55.80 by debit card.
-            ResponderDialogoDemonstracao(f, vistos);
-            f->edtValorFormaPagamento->setText(QStringLiteral("10,00"));
-            Tecla(f, Qt::Key_F1 + IndiceForma(f, QStringLiteral("DÉBITO")));
-            ASSERT_EQ(v.Confirmacoes(), QStringList{QStringLiteral("1")});
-            const Vendas::TDadosVenda dados = m.PDV->VendasComerciais().Recuperar(venda);
-            ASSERT_EQ(dados.Pagamentos.size(), 1);
-            const QString cartao = dados.Pagamentos[0].ID;
-            ASSERT_TRUE(v.Impressora.AguardarSilencio());
-            antes = v.Impressora.Recebido();
+        // 10.00 of the 55.80 by debit card.
+        ResponderDialogoDemonstracao(f, vistos);
+        f->edtValorFormaPagamento->setText(QStringLiteral("10,00"));
+        Tecla(f, Qt::Key_F1 + IndiceForma(f, QStringLiteral("DÉBITO")));
+        ASSERT_EQ(v.Confirmacoes(), QStringList{QStringLiteral("1")});
+        const Vendas::TDadosVenda dados = m.PDV->VendasComerciais().Recuperar(venda);
+        ASSERT_EQ(dados.Pagamentos.size(), 1);
+        const QString cartao = dados.Pagamentos[0].ID;
+        ASSERT_TRUE(v.Impressora.AguardarSilencio());
+        antes = v.Impressora.Recebido();
 
-            // The store copy again: payment, copy, confirmation; no reversal meanwhile.
+        // The store copy again: payment, copy, confirmation; no reversal meanwhile.
+        AoAbrir<Pagamentos::TFrmSitefMenu>([&](Pagamentos::TFrmSitefMenu* menu) {
+            pagamentos << menu->lblMensagem->text();
+            for (int i = 0; i < menu->Menu->count(); ++i)
+                pagamentos << menu->Menu->item(i)->text();
+            ResponderMensagem(QStringLiteral("Operacao SiTef em andamento"), &estornoNaReimpressao);
+            f->AcaoEstornarSiTef()->trigger();
             AoAbrir<Pagamentos::TFrmSitefMenu>(
-                [&](Pagamentos::TFrmSitefMenu* menu) {
-                    pagamentos << menu->lblMensagem->text();
-                    for (int i = 0; i < menu->Menu->count(); ++i)
-                        pagamentos << menu->Menu->item(i)->text();
-                    ResponderMensagem(QStringLiteral("Operacao SiTef em andamento"), &estornoNaReimpressao);
-                    f->AcaoEstornarSiTef()->trigger();
-                    AoAbrir<Pagamentos::TFrmSitefMenu>(
-                        [&](Pagamentos::TFrmSitefMenu* viaMenu) {
-                            vias << viaMenu->lblMensagem->text();
-                            for (int i = 0; i < viaMenu->Menu->count(); ++i)
-                                vias << viaMenu->Menu->item(i)->text();
-                            ResponderMensagem(QStringLiteral("Deseja emitir outra copia?"), &pergunta);
-                            viaMenu->Menu->setCurrentRow(1);
-                            viaMenu->btnConfirmar->click();
-                        },
-                        MenuVias);
-                    menu->Menu->setCurrentRow(0);
-                    menu->btnConfirmar->click();
+                [&](Pagamentos::TFrmSitefMenu* viaMenu) {
+                    vias << viaMenu->lblMensagem->text();
+                    for (int i = 0; i < viaMenu->Menu->count(); ++i)
+                        vias << viaMenu->Menu->item(i)->text();
+                    ResponderMensagem(QStringLiteral("Deseja emitir outra copia?"), &pergunta);
+                    viaMenu->Menu->setCurrentRow(1);
+                    viaMenu->btnConfirmar->click();
                 },
-                MenuPagamentos);
-            f->AcaoReimprimirSiTef()->trigger();
-            EXPECT_EQ(v.Valor(QStringLiteral("select count(*) || '|' || sum(REIMPRESSAO) from TB_PDV_TEF_IMP_TENTATIVA "
-                                             "where ID_PAGAMENTO = :P"),
-                              {{"P", cartao}}),
-                      QStringLiteral("3|1"));
+                MenuVias);
+            menu->Menu->setCurrentRow(0);
+            menu->btnConfirmar->click();
+        }, MenuPagamentos);
+        f->AcaoReimprimirSiTef()->trigger();
+        EXPECT_EQ(v.Valor(QStringLiteral("select count(*) || '|' || sum(REIMPRESSAO) from TB_PDV_TEF_IMP_TENTATIVA "
+                                         "where ID_PAGAMENTO = :P"),
+                          {{"P", cartao}}),
+                  QStringLiteral("3|1"));
 
-            // A copy whose last print is in doubt: printed once more under a new
-            // version, its earlier attempt kept; the answer asks for the paper.
-            v.Sql(QStringLiteral(
-                      "update TB_PDV_TEF_IMPRESSAO set ESTADO = 'INCERTA' where ID_PAGAMENTO = :P and VIA = 1"),
-                  {{"P", cartao}});
-            const QString versao =
-                v.Valor(QStringLiteral("select VERSAO from TB_PDV_TEF_IMPRESSAO where ID_PAGAMENTO = :P and VIA = 1"),
-                        {{"P", cartao}});
-            incerta = QStringLiteral("?");
-            const TEF::TSituacaoViaSiTef situacao = m.PDV->ReimprimirSiTefComercial(venda, cartao, 1, false);
-            incerta = QString::number(static_cast<int>(situacao));
-            EXPECT_NE(
-                v.Valor(QStringLiteral("select VERSAO from TB_PDV_TEF_IMPRESSAO where ID_PAGAMENTO = :P and VIA = 1"),
-                        {{"P", cartao}}),
-                versao);
-            EXPECT_EQ(v.Valor(QStringLiteral("select count(*) from TB_PDV_TEF_IMP_TENTATIVA where ID_PAGAMENTO = :P"),
-                              {{"P", cartao}}),
-                      QStringLiteral("4"));
+        // A copy whose last print is in doubt: printed once more under a new
+        // version, its earlier attempt kept; the answer asks for the paper.
+        v.Sql(QStringLiteral("update TB_PDV_TEF_IMPRESSAO set ESTADO = 'INCERTA' where ID_PAGAMENTO = :P and VIA = 1"),
+              {{"P", cartao}});
+        const QString versao = v.Valor(
+            QStringLiteral("select VERSAO from TB_PDV_TEF_IMPRESSAO where ID_PAGAMENTO = :P and VIA = 1"),
+            {{"P", cartao}});
+        incerta = QStringLiteral("?");
+        const TEF::TSituacaoViaSiTef situacao = m.PDV->ReimprimirSiTefComercial(venda, cartao, 1, false);
+        incerta = QString::number(static_cast<int>(situacao));
+        EXPECT_NE(v.Valor(QStringLiteral("select VERSAO from TB_PDV_TEF_IMPRESSAO where ID_PAGAMENTO = :P and VIA = 1"),
+                          {{"P", cartao}}),
+                  versao);
+        EXPECT_EQ(v.Valor(QStringLiteral("select count(*) from TB_PDV_TEF_IMP_TENTATIVA where ID_PAGAMENTO = :P"),
+                          {{"P", cartao}}),
+                  QStringLiteral("4"));
 
-            // The module's guards.
-            EXPECT_RECUSA((void)m.PDV->ReimprimirSiTefComercial(venda, cartao, 3, false), EConciliacaoSiTef,
-                          "Via SiTef nao disponivel");
-            std::thread([&] {
-                EXPECT_RECUSA((void)m.PDV->ReimprimirSiTefComercial(venda, cartao, 1, false), EConciliacaoSiTef,
-                              "Reimpressao exige thread da interface");
-            }).join();
-            EXPECT_RECUSA((void)m.PDV->ComprovantesSiTefComerciais(QString(), cartao, false), EConciliacaoSiTef,
-                          "Informe a venda dos comprovantes");
-            m.Conexao->Operador()->SetCodigo(0);
+        // The module's guards.
+        EXPECT_RECUSA((void)m.PDV->ReimprimirSiTefComercial(venda, cartao, 3, false), EConciliacaoSiTef,
+                      "Via SiTef nao disponivel");
+        std::thread([&] {
             EXPECT_RECUSA((void)m.PDV->ReimprimirSiTefComercial(venda, cartao, 1, false), EConciliacaoSiTef,
-                          "Identifique o operador");
-            m.Conexao->Operador()->SetCodigo(1);
+                          "Reimpressao exige thread da interface");
+        }).join();
+        EXPECT_RECUSA((void)m.PDV->ComprovantesSiTefComerciais(QString(), cartao, false), EConciliacaoSiTef,
+                      "Informe a venda dos comprovantes");
+        m.Conexao->Operador()->SetCodigo(0);
+        EXPECT_RECUSA((void)m.PDV->ReimprimirSiTefComercial(venda, cartao, 1, false), EConciliacaoSiTef,
+                      "Identifique o operador");
+        m.Conexao->Operador()->SetCodigo(1);
 
-            // Copies never printed are not offered.
-            v.Sql(QStringLiteral("update TB_PDV_TEF_IMPRESSAO set ESTADO = 'PENDENTE' where ID_PAGAMENTO = :P"),
-                  {{"P", cartao}});
-            AoAbrir<Pagamentos::TFrmSitefMenu>(
-                [](Pagamentos::TFrmSitefMenu* menu) {
-                    menu->Menu->setCurrentRow(0);
-                    menu->btnConfirmar->click();
-                },
-                MenuPagamentos);
-            ResponderMensagem(QStringLiteral("Nenhuma via"), &nenhumaVia);
-            f->AcaoReimprimirSiTef()->trigger();
+        // Copies never printed are not offered.
+        v.Sql(QStringLiteral("update TB_PDV_TEF_IMPRESSAO set ESTADO = 'PENDENTE' where ID_PAGAMENTO = :P"),
+              {{"P", cartao}});
+        AoAbrir<Pagamentos::TFrmSitefMenu>(
+            [](Pagamentos::TFrmSitefMenu* menu) {
+                menu->Menu->setCurrentRow(0);
+                menu->btnConfirmar->click();
+            },
+            MenuPagamentos);
+        ResponderMensagem(QStringLiteral("Nenhuma via"), &nenhumaVia);
+        f->AcaoReimprimirSiTef()->trigger();
 
-            // Another form while nothing is pending, then the rest in cash.
-            (void)outroPendente;
-            f->edtValorFormaPagamento->setText(QStringLiteral("45,80"));
-            Tecla(f, Qt::Key_F1);
-            FecharQuandoConcluida(f);
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << e.what();
-        }
+        // Another form while nothing is pending, then the rest in cash.
+        (void)outroPendente;
+        f->edtValorFormaPagamento->setText(QStringLiteral("45,80"));
+        Tecla(f, Qt::Key_F1);
+        FecharQuandoConcluida(f);
+      } catch (const std::exception& e) {
+          ADD_FAILURE() << e.what();
+      }
     });
     m.Tela->Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
 
@@ -317,8 +312,7 @@ TEST_F(VendaCartaoSiTef, ReimpressaoDeUmaViaNaTelaDePagamento) {
                                        QStringLiteral("R$ 10,00 - NSU 000777")}));
     EXPECT_EQ(vias, (QStringList{QStringLiteral("Selecione a via para reimprimir"), QStringLiteral("Via do cliente"),
                                  QStringLiteral("Via da loja")}));
-    EXPECT_TRUE(pergunta.contains(QStringLiteral("A via anterior pode ja ter sido impressa")))
-        << pergunta.toStdString();
+    EXPECT_TRUE(pergunta.contains(QStringLiteral("A via anterior pode ja ter sido impressa"))) << pergunta.toStdString();
     EXPECT_TRUE(estornoNaReimpressao.contains(QStringLiteral("Operacao SiTef em andamento")))
         << estornoNaReimpressao.toStdString();
     EXPECT_EQ(incerta, QString::number(static_cast<int>(TEF::TSituacaoViaSiTef::vsConfirmada)));
@@ -455,16 +449,14 @@ TEST_F(VendaCartaoSiTef, MortoNoDialogoRetomaNaPartidaSemNovaCobranca) {
     QString abertura;
     ResponderMensagem(QStringLiteral("rota"), &abertura);
     m.Tela->Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
-    EXPECT_TRUE(abertura.contains(QStringLiteral("Configuracao SiTef diverge da rota persistida")))
-        << abertura.toStdString();
+    EXPECT_TRUE(abertura.contains(QStringLiteral("Configuracao SiTef diverge da rota persistida"))) << abertura.toStdString();
     EXPECT_EQ(avanco, QStringLiteral("Verificar TEF"));
     EXPECT_TRUE(outraForma.contains(QStringLiteral("Existe um pagamento SiTef pendente nesta venda. Use Verificar TEF "
                                                    "antes de receber em dinheiro ou por outra forma de pagamento.")))
         << outraForma.toStdString();
     // Settled: undone in CliSiTef, nothing charged, no new payment call.
-    EXPECT_EQ(verificar,
-              QStringLiteral("Verificar TEF|Tentativa SiTef encerrada. A venda foi preservada; escolha outra "
-                             "forma de pagamento ou cancele a venda.|"));
+    EXPECT_EQ(verificar, QStringLiteral("Verificar TEF|Tentativa SiTef encerrada. A venda foi preservada; escolha outra "
+                                        "forma de pagamento ou cancele a venda.|"));
     EXPECT_EQ(avancoDepois, QStringLiteral("Próximo"));
     EXPECT_TRUE(paginasDepois);
     EXPECT_EQ(estadoFinal, QStringLiteral("Venda concluída"));
@@ -1099,8 +1091,7 @@ QString AbrirMenuDeReimpressao(TVendaCartao& v, Apresentacao::TFrmAdministracaoS
 TEST_F(VendaCartaoSiTef, AdministracaoMortaDepoisDoNSURegularizaPeloCtrlT) {
     if (NoFilho([](const QString& pasta) { AdministrarAteMorrer(pasta, "tef.copia_seguranca.gravada"); })) return;
     TVendaCartao v(false);
-    const QJsonObject pastas =
-        MatarNoMenu("AdministracaoMortaDepoisDoNSURegularizaPeloCtrlT", "tef.copia_seguranca.gravada", v);
+    const QJsonObject pastas = MatarNoMenu("AdministracaoMortaDepoisDoNSURegularizaPeloCtrlT", "tef.copia_seguranca.gravada", v);
     ASSERT_FALSE(pastas.isEmpty());
     EXPECT_TRUE(QFile::exists(v.CliSiTef.PastaTrabalho + QStringLiteral("/Kac_999.tef")));
 
@@ -1152,8 +1143,7 @@ TEST_F(VendaCartaoSiTef, AdministracaoMortaDepoisDoNSURegularizaPeloCtrlT) {
 TEST_F(VendaCartaoSiTef, AdministracaoMortaAntesDaCopiaDesfazPeloCtrlT) {
     if (NoFilho([](const QString& pasta) { AdministrarAteMorrer(pasta, "tef.dialogo.nsu_recebido"); })) return;
     TVendaCartao v(false);
-    const QJsonObject pastas =
-        MatarNoMenu("AdministracaoMortaAntesDaCopiaDesfazPeloCtrlT", "tef.dialogo.nsu_recebido", v);
+    const QJsonObject pastas = MatarNoMenu("AdministracaoMortaAntesDaCopiaDesfazPeloCtrlT", "tef.dialogo.nsu_recebido", v);
     ASSERT_FALSE(pastas.isEmpty());
     EXPECT_TRUE(QDir(v.CliSiTef.PastaTrabalho).entryList({QStringLiteral("*.tef")}, QDir::Files).isEmpty());
 

@@ -28,11 +28,11 @@ class TRegistroCancelamentoTeste final : public IRegistroCancelamentoNFCe {
 public:
     TConfirmacaoCancelamentoNFCe ObterConfirmacao(TUnidadeTrabalho& u, const QString& pedido,
                                                   ILeitorRetornoCancelamentoNFCe&) override {
-        const auto r =
-            u.Registro("select ID, ID_DOCUMENTO, ID_VENDA, TERMINAL, CNPJ, CHAVE, PROTOCOLO_AUTORIZACAO, "
-                       "AMBIENTE, PROTOCOLO_CANCELAMENTO, CANCELADA_EM, XML_PREPARADO from TB_PDV_CANCEL_NFCE "
-                       "where ID = :P",
-                       {{"P", pedido}});
+        const auto r = u.Registro(
+            "select ID, ID_DOCUMENTO, ID_VENDA, TERMINAL, CNPJ, CHAVE, PROTOCOLO_AUTORIZACAO, "
+            "AMBIENTE, PROTOCOLO_CANCELAMENTO, CANCELADA_EM, XML_PREPARADO from TB_PDV_CANCEL_NFCE "
+            "where ID = :P",
+            {{"P", pedido}});
         if (!r || r->Texto("PROTOCOLO_CANCELAMENTO").isEmpty() || r->Nulo("CANCELADA_EM"))
             throw EInvalidOpException("Cancelamento fiscal ainda nao confirmado");
         TConfirmacaoCancelamentoNFCe c;
