@@ -353,8 +353,9 @@ public:
     // (PerguntarCobranca with its reference). False when refused or when the
     // count proves nothing; EConciliacaoSiTef "Regularizacao SiTef exige
     // confirmacao interrompida". A started attempt never authorized, whose
-    // only trace is the pending query's entry, is undone instead (with the
-    // supervisor; DesfazerTentativaSomente130SiTef).
+    // only trace is the pending query's entry or a safety copy without the
+    // card's fiscal data, is undone instead (with the supervisor;
+    // DesfazerTentativaSomente130SiTef).
     bool RegularizarPagamentoSiTefComercial(const QString& venda, const QString& pagamento,
                                             const TPerguntasSiTefPendente& perguntas);
     // Cancels the sale left open in the earlier movement day; its text or empty.
