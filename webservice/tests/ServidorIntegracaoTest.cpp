@@ -555,11 +555,25 @@ TEST_F(ServidorIntegracaoThread, StatusRespondeComAThreadPrincipalOcupadaEOParar
     while (Servico->Passagem().Aguardando() < LimiteEsperaThreadPrincipal && t.elapsed() < 10000)
         QThread::msleep(5);
     ASSERT_EQ(Servico->Passagem().Aguardando(), LimiteEsperaThreadPrincipal);
-    // One more is refused at once, and the routes that never touch the main thread still answer.
+    // One more waits for a place, blocked, then is refused with when to retry;
+    // the routes that never touch the main thread still answer.
+    t.restart();
     const TRespostaCurl ocupado = Get(QStringLiteral("/api/pdv/status"));
     EXPECT_EQ(ocupado.Status, 503);
     EXPECT_EQ(ObjetoDe(ocupado.Corpo).value(QStringLiteral("message")).toString(),
               QStringLiteral("Servico de integracao ocupado: aguarde a conclusao das requisicoes em andamento"));
+    EXPECT_EQ(ocupado.Cabecalhos.value("retry-after"), QByteArray::number(SegundosNovaTentativa));
+    EXPECT_GE(t.elapsed(), EsperaVagaThreadPrincipal * 1000 - 100);
+    // A burst of refusals leaves one log line.
+    std::vector<std::future<TRespostaCurl>> recusadas;
+    for (int i = 0; i < 3; ++i)
+        recusadas.push_back(Assincrono(QStringLiteral("/api/pdv/status")));
+    for (auto& f : recusadas)
+        EXPECT_EQ(f.get().Status, 503);
+    {
+        std::lock_guard<std::mutex> trava(MutexLog);
+        EXPECT_EQ(Log.filter(QStringLiteral(" 503")).size(), 1) << Log.join(u'\n').toStdString();
+    }
     EXPECT_EQ(Enviar("GET", QStringLiteral("/api/server/status"), {}, {}, {}).Corpo, JsonStatus);
     EXPECT_EQ(Post(QStringLiteral("/api/unidade"), R"([{"unidade":"UN"}])").Status, 200);
     EXPECT_EQ(Executadas, 0);
@@ -734,6 +748,46 @@ TEST(PassagemThreadPrincipal, RequisicaoAdmitidaNaoEhRecusadaNoMeioENovasSim) {
     d.join();
     resultados.sort();
     EXPECT_EQ(resultados, (QStringList{QStringLiteral("c: executada"), QStringLiteral("d: executada")}));
+}
+
+// With every place taken a request waits in line for one (blocked) and gets
+// it when one frees; one that finds the line full is refused at once.
+TEST(PassagemThreadPrincipal, ForaDoLimiteEsperaNaFilaEComAFilaCheiaEhRecusada) {
+    TPassagemThreadPrincipal passagem(1, nullptr, std::chrono::seconds(5), 1);
+    std::atomic<bool> dentro = false, liberar = false;
+    std::thread ocupante([&] {
+        TPassagemThreadPrincipal::TEscopo escopo(passagem);
+        passagem.Executar([] {});
+        dentro = true;
+        while (!liberar)
+            QThread::msleep(2);
+    });
+    ProcessarAte([&] { return dentro.load(); });
+    ASSERT_TRUE(dentro.load());
+    std::atomic<bool> executada = false;
+    std::thread naFila([&] {
+        TPassagemThreadPrincipal::TEscopo escopo(passagem);
+        passagem.Executar([&] { executada = true; });
+    });
+    QThread::msleep(100); // in line by now
+    QElapsedTimer t;
+    t.start();
+    const QString recusa = std::async(std::launch::async, [&] {
+                               try {
+                                   TPassagemThreadPrincipal::TEscopo escopo(passagem);
+                                   passagem.Executar([] {});
+                               } catch (const EPassagemOcupada& e) {
+                                   return e.Mensagem();
+                               }
+                               return QString();
+                           }).get();
+    EXPECT_EQ(recusa, QStringLiteral("Servico de integracao ocupado: aguarde a conclusao das requisicoes em andamento"));
+    EXPECT_LT(t.elapsed(), 1000);
+    liberar = true;
+    ProcessarAte([&] { return executada.load(); });
+    EXPECT_TRUE(executada.load());
+    ocupante.join();
+    naFila.join();
 }
 
 TEST_F(ServidorIntegracao, PartidaDesligadaSemTokenPortaEmUsoEModoValidacao) {
