@@ -44,7 +44,130 @@ TCabecalhosHTTP CabecalhosIntegrador() {
     return {{"Authorization", ("Bearer " + TProgramaREST::Token).toUtf8()}, {"Content-Type", "application/json"}};
 }
 
+
+// One sale of the integrating system with `item` and `raiz` merged into its item and its body.
+QByteArray VendaCom(const QString& idvenda, const QJsonObject& item, const QJsonObject& raiz = {}) {
+    QJsonObject corpo = QJsonDocument::fromJson(CorpoVendaFiscal(idvenda)).object();
+    QJsonArray itens = corpo.value(QStringLiteral("itens")).toArray();
+    QJsonObject primeiro = itens.at(0).toObject();
+    for (auto i = item.begin(); i != item.end(); ++i)
+        primeiro.insert(i.key(), i.value());
+    itens.replace(0, primeiro);
+    corpo.insert(QStringLiteral("itens"), itens);
+    for (auto i = raiz.begin(); i != raiz.end(); ++i)
+        corpo.insert(i.key(), i.value());
+    return QJsonDocument(corpo).toJson(QJsonDocument::Compact);
+}
+
+// A text of `n` characters.
+QString Texto(int n) { return QString(n, u'x'); }
+
+// What a refused sale may not leave: a product, a sale, a coupon, a number.
+QString Rastros(TProgramaREST& p) {
+    return p.Valor(QStringLiteral("select (select count(*) from TB_PRODUTO) || '/' || (select count(*) from "
+                                  "TB_PDV_VENDA) || '/' || (select count(*) from TB_CUPOM) || '/' || (select count(*) "
+                                  "from TB_PDV_FISCAL_DOCUMENTO) from RDB$DATABASE"));
+}
+
 } // namespace
+
+// A value longer than the column it goes to is refused, naming the field
+// and its limit (the schema's), before anything is written: no product, no
+// sale, no coupon, no number.
+TEST(IntegradorREST, ValorMaiorQueSuaColunaRecusadoAntesDeGravarQualquerCoisa) {
+    TProgramaRESTFiscal p;
+    ASSERT_TRUE(p.IniciarComDia()) << p.T.Erros.join(u'\n').toStdString();
+    const QString antes = Rastros(p);
+    const auto cliente = [](const QJsonObject& c) { return QJsonObject{{QStringLiteral("cliente"), c}}; };
+    const struct {
+        QJsonObject Item, Raiz;
+        const char* Mensagem;
+    } Casos[] = {
+        {{{"unidade", "CAIXAS"}}, {}, R"("unidade" do item 1 aceita no maximo 3 caracteres (recebidos 6))"},
+        {{{"aliquota_tipo", "TTT"}}, {}, R"("aliquota_tipo" do item 1 aceita no maximo 2 caracteres (recebidos 3))"},
+        {{{"balanca", "NAO"}}, {}, R"("balanca" do item 1 aceita no maximo 1 caracteres (recebidos 3))"},
+        {{{"cclasstrib", "0000010"}}, {}, R"("cclasstrib" do item 1 aceita no maximo 6 caracteres (recebidos 7))"},
+        {{{"cest", "01234567890"}}, {}, R"("cest" do item 1 aceita no maximo 9 caracteres (recebidos 11))"},
+        {{{"descricao", Texto(121)}}, {}, R"("descricao" do item 1 aceita no maximo 120 caracteres (recebidos 121))"},
+        {{{"eans", QJsonArray{QJsonObject{{"ean", "789123456789012"}, {"unidade", "UN"}}}}},
+         {},
+         R"("ean" 1 do item 1 aceita no maximo 14 caracteres (recebidos 15))"},
+        {{}, cliente({{"nome", Texto(101)}}), R"("nome" do cliente aceita no maximo 100 caracteres (recebidos 101))"},
+        {{},
+         cliente({{"nome", "ANA"}, {"endereco", Texto(90)}, {"numero", "1234567890"}}),
+         R"("endereco" do cliente, com o "numero", aceita no maximo 100 caracteres (recebidos 102))"},
+    };
+    int n = 0;
+    for (const auto& c : Casos) {
+        SCOPED_TRACE(c.Mensagem);
+        const TRespostaREST r = p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda"),
+                                         VendaCom(QStringLiteral("PED-LONGO-%1").arg(++n), c.Item, c.Raiz));
+        EXPECT_EQ(r.Status, 500) << r.Corpo.constData();
+        EXPECT_EQ(r.Mensagem(), QStringLiteral("Dados recusados: o campo ") + QString::fromUtf8(c.Mensagem));
+        EXPECT_EQ(Rastros(p), antes);
+    }
+    // At the limits the sale goes through.
+    const TRespostaREST r = p.Chamar(
+        QStringLiteral("POST"), QStringLiteral("/api/venda"),
+        VendaCom(QStringLiteral("PED-NO-LIMITE"), {{"unidade", "CXA"}, {"descricao", Texto(120)}, {"cest", "0123456"}},
+                 cliente({{"nome", Texto(100)}, {"endereco", Texto(88)}, {"numero", "1234567890"}})));
+    EXPECT_EQ(r.Status, 200) << r.Corpo.constData();
+}
+
+// Control characters, line breaks included, become blanks in every text of
+// a sale (its consumer, items, payments, footer) and of an upload; a lone
+// surrogate is refused as bad UTF-8, without its text; a body without a
+// content type has no reader.
+TEST(IntegradorREST, TextosSemControlesSurrogatoIsoladoESemTipoDeConteudo) {
+    TProgramaRESTFiscal p;
+    ASSERT_TRUE(p.IniciarComDia()) << p.T.Erros.join(u'\n').toStdString();
+    const QString quebra = QStringLiteral("\r\n");
+    QJsonObject corpo = QJsonDocument::fromJson(
+                            VendaCom(QStringLiteral("PED-CONTROLES"),
+                                     {{"descricao", QStringLiteral("SUCO") + quebra + QStringLiteral("UVA\t1L")}},
+                                     {{"cliente", QJsonObject{{"nome", QStringLiteral("ANA") + quebra + QStringLiteral("MARIA")},
+                                                              {"endereco", QStringLiteral("RUA A\nCASA") + QChar(0x2028)},
+                                                              {"numero", QStringLiteral("10\r")}}},
+                                      {"rodape", QStringLiteral("OBRIGADO\r\nVOLTE")}}))
+                            .object();
+    TRespostaREST r = p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda"),
+                               QJsonDocument(corpo).toJson(QJsonDocument::Compact));
+    ASSERT_EQ(r.Status, 200) << r.Corpo.constData();
+    EXPECT_EQ(r.Json().value(QStringLiteral("cliente")).toObject().value(QStringLiteral("nome")).toString(),
+              QStringLiteral("ANA  MARIA"));
+    EXPECT_EQ(p.Valor(QStringLiteral("select NOME || '|' || ENDERECO from TB_CUPOM where CEGID_TICKET = "
+                                     "'PED-CONTROLES'")),
+              QStringLiteral("ANA  MARIA|RUA A CASA , 10"));
+    EXPECT_EQ(p.Valor(QStringLiteral("select DESCRICAO from TB_PRODUTO where REFERENCIA = 'REF-FISCAL-1'")),
+              QStringLiteral("SUCO  UVA 1L"));
+    // An upload's texts likewise.
+    r = p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/unidade"),
+                 R"([{"unidade":"CX","descricao":"CAIXA\r\nCOM 12"}])");
+    EXPECT_EQ(r.Status, 200) << r.Corpo.constData();
+    EXPECT_EQ(p.Valor(QStringLiteral("select DESCRICAO from TB_UNIDADE where UNIDADE = 'CX'")),
+              QStringLiteral("CAIXA  COM 12"));
+
+    // A lone surrogate: the parser's refusal of bad UTF-8, the text not echoed.
+    QByteArray surrogato = VendaCom(QStringLiteral("PED-SURROGATO"), {});
+    surrogato.replace("PRODUTO FISCAL 1", "PRODUTO \\ud800 FISCAL");
+    r = p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda"), surrogato);
+    EXPECT_EQ(r.Status, 400) << r.Corpo.constData();
+    EXPECT_TRUE(r.Mensagem().startsWith(QStringLiteral("Body is not a valid JSON: invalid UTF8 string (posicao ")))
+        << r.Corpo.constData();
+    EXPECT_FALSE(r.Corpo.toLower().contains("ud800")) << r.Corpo.constData();
+
+    // No content type: 500 as the engine answers a type it has no reader for.
+    const QByteArray saida = CurlComEventos(
+        {QStringLiteral("-sS"), QStringLiteral("-H"), QStringLiteral("Authorization: Bearer ") + TProgramaREST::Token,
+         QStringLiteral("-H"), QStringLiteral("Content-Type:"), QStringLiteral("--data-binary"),
+         QString::fromUtf8(CorpoVendaFiscal(QStringLiteral("PED-SEM-TIPO"))), QStringLiteral("-w"),
+         QStringLiteral("\n%{http_code}"), QStringLiteral("http://127.0.0.1:%1/api/venda").arg(p.Porta)});
+    EXPECT_EQ(saida, QByteArray(R"({"classname":"","message":"Body ContentType \"\" not supported"})"
+                                "\n500"));
+    EXPECT_EQ(p.Valor(QStringLiteral("select count(*) from TB_CUPOM where CEGID_TICKET in ('PED-SURROGATO', "
+                                     "'PED-SEM-TIPO')")),
+              QStringLiteral("0"));
+}
 
 // Every place for the main thread taken (its loop held): a sale and a status
 // call beyond them wait, blocked, for a place, and are then refused with when
@@ -151,3 +274,4 @@ TEST(IntegradorREST, SeiscentosClientesLentosNaoSeguramOStatusNemAVenda) {
               << " ms; venda em " << msVenda << " ms; conexoes lentas encerradas pelo servico: "
               << ociosos.Encerradas() + gotejando.Encerradas() << std::endl;
 }
+

@@ -78,7 +78,8 @@ TEST_F(ServidorIntegracao, StatusSemTokenEAsDemaisRotasSoComOToken) {
     p.Metodo = "POST";
     p.Url = UrlLocal(Porta(), QStringLiteral("/api/unidade"));
     p.Corpo = R"([{"unidade":"KG","descricao":"Quilo"}])";
-    p.Cabecalhos << qMakePair(QByteArray("Authorization"), "bearer " + TokenTeste);
+    p.Cabecalhos << qMakePair(QByteArray("Authorization"), "bearer " + TokenTeste)
+                 << qMakePair(QByteArray("Content-Type"), QByteArray("application/json"));
     EXPECT_EQ(Requisitar(p).Status, 200);
     EXPECT_TRUE(Bloqueado());
     // The log has the requests, never the token.
@@ -121,6 +122,13 @@ TEST_F(ServidorIntegracao, UploadsGravamOQueOModeloTrazConferidoComIsql) {
          "select ID_CLIENTE || '|' || NOME || '|' || CPF_CNPJ || '|' || coalesce(SITUACAO, '<nulo>') || '|' || "
          "TIPO_PESSOA || '|' || DT_ALTERACAO from TB_CLIENTE;",
          {"5|O Brien   Filhos|12345678909|<nulo>|F|2026-03-04 05:06:07.0000"}},
+        // Control characters, line breaks included, become blanks.
+        {"/api/cliente",
+         R"([{"id_cliente":6,"nome":"Ana\r\nMaria\tSilva\u0001","endereco":"Rua A\nCasa\u2028B"}])",
+         200,
+         "",
+         "select NOME || '|' || ENDERECO from TB_CLIENTE where ID_CLIENTE = 6;",
+         {"Ana  Maria Silva|Rua A Casa B"}},
         {"/api/contador", R"({"nome":"Primeiro","uf":"SC"})", 200, "", "select count(*) from TB_CONTADOR;", {"1"}},
         {"/api/contador",
          R"({"nome":"Segundo","uf":"PR","crc":"12345678901234567890123456789"})",
@@ -245,6 +253,15 @@ TEST_F(ServidorIntegracao, CorpoQueNaoSeLeNaoMarcaOTerminal) {
         {"/api/empresa", "application/json", "[]", "erro: Body is not a valid JSON Object - Expected object got array"},
         {"/api/produto", "application/json", R"([{"id_produto":"sete"}])",
          "erro: Valor de \"id_produto\" deve ser um numero inteiro"},
+        // No type, no reader.
+        {"/api/unidade", "", "[]", R"(erro: Body ContentType "" not supported)"},
+        // A lone surrogate names no character: refused as bad UTF-8 is, and not echoed.
+        {"/api/cliente", "application/json", R"([{"id_cliente":3,"nome":"A\ud800"}])",
+         "erro: Body is not a valid JSON: invalid UTF8 string (posicao 26)"},
+        {"/api/cliente", "application/json", R"([{"id_cliente":3,"nome":"\\ud800\udc00\ud800"}])",
+         "erro: Body is not a valid JSON: invalid UTF8 string (posicao 32)"},
+        {"/api/cliente", "application/json", "[{\"id_cliente\":3,\"nome\":\"A\xed\xa0\x80\"}]",
+         "erro: Body is not a valid JSON: invalid UTF8 string (posicao 26)"},
     };
     for (const auto& c : Casos) {
         SCOPED_TRACE(c.Mensagem);
@@ -258,8 +275,11 @@ TEST_F(ServidorIntegracao, CorpoQueNaoSeLeNaoMarcaOTerminal) {
                     .value(QStringLiteral("message"))
                     .toString()
                     .startsWith(QStringLiteral("erro: Body is not a valid JSON: ")));
-    // Without a content type the body is read as JSON.
-    EXPECT_EQ(Enviar("POST", QStringLiteral("/api/unidade"), "[]", {}).Status, 200);
+    // A pair of surrogates is one character (not one WIN1252 holds).
+    EXPECT_FALSE(ObjetoDe(Post(QStringLiteral("/api/cliente"), R"([{"id_cliente":3,"nome":"\ud83d\ude00"}])").Corpo)
+                     .value(QStringLiteral("message"))
+                     .toString()
+                     .contains(QStringLiteral("invalid UTF8")));
 }
 
 TEST_F(ServidorIntegracao, FormasDasRespostasCORSLimiteECompressao) {
