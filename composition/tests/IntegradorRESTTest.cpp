@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QJsonArray>
 #include <QThread>
 #include <algorithm>
@@ -17,6 +19,7 @@
 
 #include "composition/tests/ProgramaRESTFiscalTeste.h"
 #include "testsupport/ClientesHTTP.h"
+#include "webservice/ModelosVenda.h"
 #include "webservice/ServidorIntegracao.h"
 
 using namespace Kestro;
@@ -45,6 +48,51 @@ TCabecalhosHTTP CabecalhosIntegrador() {
 }
 
 
+// The README's section `titulo`: its text up to the next heading.
+QString SecaoREADME(const QString& titulo) {
+    QFile f(PastaFontes() + QStringLiteral("/README.md"));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QString texto = QString::fromUtf8(f.readAll());
+    const qsizetype inicio = texto.indexOf(QStringLiteral("\n## ") + titulo + u'\n');
+    if (inicio < 0) return {};
+    const qsizetype fim = texto.indexOf(QStringLiteral("\n## "), inicio + 4);
+    return texto.mid(inicio, fim < 0 ? -1 : fim - inicio);
+}
+
+// The curl commands of the section's first shell block, each joined across its "\" lines.
+QStringList ComandosCurl(const QString& secao) {
+    const qsizetype inicio = secao.indexOf(QStringLiteral("```sh\n"));
+    const qsizetype fim = secao.indexOf(QStringLiteral("\n```"), inicio + 6);
+    QStringList comandos;
+    QString atual;
+    for (const QString& linha : secao.mid(inicio + 6, fim - inicio - 6).split(u'\n')) {
+        atual += linha.trimmed();
+        if (atual.endsWith(u'\\')) {
+            atual.chop(1);
+            continue;
+        }
+        if (atual.startsWith(QLatin1String("curl "))) comandos << atual;
+        atual.clear();
+    }
+    return comandos;
+}
+
+// A shell command with the token in the environment, while the main thread serves the hand-offs.
+QByteArray ShellComEventos(const QString& comando) {
+    QProcess p;
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QStringLiteral("TOKEN"), TProgramaREST::Token);
+    p.setProcessEnvironment(ambiente);
+    p.start(QStringLiteral("bash"), {QStringLiteral("-c"), comando});
+    QElapsedTimer t;
+    t.start();
+    while (p.state() != QProcess::NotRunning && t.elapsed() < 60000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        p.waitForFinished(10);
+    }
+    return p.readAllStandardOutput();
+}
+
 // One sale of the integrating system with `item` and `raiz` merged into its item and its body.
 QByteArray VendaCom(const QString& idvenda, const QJsonObject& item, const QJsonObject& raiz = {}) {
     QJsonObject corpo = QJsonDocument::fromJson(CorpoVendaFiscal(idvenda)).object();
@@ -70,6 +118,56 @@ QString Rastros(TProgramaREST& p) {
 }
 
 } // namespace
+
+// The README's REST section as written, on the demonstration shop (CRT 1)
+// made fiscal at the SEFAZ simulator, its day not yet open and no operator
+// identified: the refusals it names, then its calls one by one, the port
+// the test's and the access key the sale's.
+TEST(IntegradorREST, AVendaDoREADMEComoEscritaNaLojaDeDemonstracaoFiscal) {
+    const QString secao = SecaoREADME(QStringLiteral("The local REST service"));
+    const QStringList comandos = ComandosCurl(secao);
+    ASSERT_EQ(comandos.size(), 4) << secao.toStdString();
+    TProgramaRESTFiscal p;
+    p.Sql(QStringLiteral("update TB_EMPRESA set CRT = 1 where ID_EMPRESA = 1"));
+    ASSERT_TRUE(p.Iniciar()) << p.T.Erros.join(u'\n').toStdString();
+    p.ImprimirEm(p.PortaDANFE());
+    // The switch and the port the README names are the terminal's settings in its database.
+    for (const auto& [chave, valor] : {std::pair{"UTILIZAINTEGRACAOWS", QStringLiteral("1")},
+                                       std::pair{"PORTAWS", QString::number(p.Porta)}})
+        EXPECT_EQ(p.Valor(QStringLiteral("select VALOR from TB_PDV_CONFIGURACAO where ID_TERMINAL = 1 and GRUPO = "
+                                         "'INTEGRACAO' and CHAVE = '%1'")
+                              .arg(QLatin1String(chave))),
+                  valor);
+    const QString base = QStringLiteral("http://127.0.0.1:%1/").arg(p.Porta);
+    const auto executar = [&](QString comando) {
+        return ShellComEventos(comando.replace(QStringLiteral("http://127.0.0.1:8080/"), base));
+    };
+
+    // What the README says the service answers without the operator.
+    for (const auto& [comando, mensagem] :
+         {std::pair{comandos[2], "Identifique o operador no PDV antes de iniciar a venda integrada"},
+          std::pair{QString(comandos[1]).replace(QStringLiteral("\"operador\":1"), QStringLiteral("\"x\":1")),
+                    "Informe operador real ou identifique o operador no PDV"}}) {
+        SCOPED_TRACE(mensagem);
+        EXPECT_TRUE(secao.simplified().contains(QString::fromUtf8(mensagem)));
+        EXPECT_EQ(QJsonDocument::fromJson(executar(comando)).object().value(QStringLiteral("message")).toString(),
+                  QString::fromUtf8(mensagem));
+    }
+    EXPECT_EQ(p.Valor(QStringLiteral("select count(*) from TB_CUPOM")), QStringLiteral("0"));
+
+    EXPECT_EQ(executar(comandos[0]), QByteArray(R"({"statuscode":200,"message":"servidor on-line"})"));
+    EXPECT_EQ(executar(comandos[1]), QByteArray(R"({"message":"Abertura do dia confirmada"})"));
+    const QJsonObject resposta = QJsonDocument::fromJson(executar(comandos[2])).object();
+    const QJsonObject nfce = resposta.value(QStringLiteral("nfce")).toObject();
+    EXPECT_EQ(nfce.value(QStringLiteral("cstat")).toInt(), 100) << QJsonDocument(resposta).toJson().constData();
+    const QString chave = nfce.value(QStringLiteral("chave")).toString();
+    ASSERT_EQ(chave.size(), 44);
+    const QByteArray xml = IntegracaoWS::XMLDeBase64(nfce.value(QStringLiteral("xml")).toString());
+    EXPECT_TRUE(xml.contains("<ICMSSN102><orig>0</orig><CSOSN>102</CSOSN></ICMSSN102>")) << xml.constData();
+    EXPECT_TRUE(xml.contains("<CRT>1</CRT>"));
+    EXPECT_EQ(p.Sefaz.RequisicoesAutorizacao(chave), 1);
+    EXPECT_EQ(executar(QString(comandos[3]).replace(QStringLiteral("<chave de acesso>"), chave)), xml);
+}
 
 // A value longer than the column it goes to is refused, naming the field
 // and its limit (the schema's), before anything is written: no product, no
@@ -274,4 +372,5 @@ TEST(IntegradorREST, SeiscentosClientesLentosNaoSeguramOStatusNemAVenda) {
               << " ms; venda em " << msVenda << " ms; conexoes lentas encerradas pelo servico: "
               << ociosos.Encerradas() + gotejando.Encerradas() << std::endl;
 }
+
 
