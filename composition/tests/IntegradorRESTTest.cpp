@@ -7,7 +7,6 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QJsonArray>
 #include <QThread>
 #include <algorithm>
@@ -79,18 +78,9 @@ QStringList ComandosCurl(const QString& secao) {
 
 // A shell command with the token in the environment, while the main thread serves the hand-offs.
 QByteArray ShellComEventos(const QString& comando) {
-    QProcess p;
     QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
     ambiente.insert(QStringLiteral("TOKEN"), TProgramaREST::Token);
-    p.setProcessEnvironment(ambiente);
-    p.start(QStringLiteral("bash"), {QStringLiteral("-c"), comando});
-    QElapsedTimer t;
-    t.start();
-    while (p.state() != QProcess::NotRunning && t.elapsed() < 60000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        p.waitForFinished(10);
-    }
-    return p.readAllStandardOutput();
+    return ProcessoComEventos(QStringLiteral("bash"), {QStringLiteral("-c"), comando}, ambiente, 60000);
 }
 
 // One sale of the integrating system with `item` and `raiz` merged into its item and its body.
