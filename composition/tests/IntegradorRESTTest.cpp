@@ -316,9 +316,14 @@ TEST(IntegradorREST, SeiscentosClientesLentosNaoSeguramOStatusNemAVenda) {
     TClientesLentos gotejando(p.Porta, 300, TModoClienteLento::Gotejando, std::chrono::milliseconds(100));
     QElapsedTimer relogio;
     relogio.start();
-    while (ociosos.Conectadas() + gotejando.Conectadas() < 600 && relogio.elapsed() < 10000)
+    // Beyond the service's threads, each new connection displacing another (which connects again).
+    const auto cheio = [&] {
+        return ociosos.Conectadas() + gotejando.Conectadas() > IntegracaoWS::LimiteConexoesIntegracao &&
+               ociosos.Encerradas() + gotejando.Encerradas() > 100;
+    };
+    while (!cheio() && relogio.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    ASSERT_EQ(ociosos.Conectadas() + gotejando.Conectadas(), 600);
+    ASSERT_TRUE(cheio());
 
     std::atomic<bool> fim = false;
     std::vector<qint64> tempos;
