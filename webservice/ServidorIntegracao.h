@@ -25,7 +25,8 @@
 //  - answers over 1024 bytes are compressed (gzip) for clients that accept it;
 //  - a path no route declares answers 404 "Not Found";
 //  - every request is logged (method, path, status) but the answered server
-//    probe GET "/api/server/status".
+//    probe GET "/api/server/status"; busy refusals (503) leave one line a
+//    minute, which counts the ones since the line before.
 // Routes: GET "/api/server/status"; GET "/api/swagger.json" (Swagger 2.0,
 // "Integração PDV" v1); the nine master-data uploads (POST "/api/cliente",
 // "/contador", "/empresa", "/finalizadora", "/unidade", "/usuario",
