@@ -10,8 +10,11 @@
 // time as the integrating system waits for it (the simulator's loopback
 // round trip included), the busy refusals and the time until each came.
 // Not a test: prints the figures of each round and the median per level;
-// exits 2 when a level of more connections sells less per second (median)
-// than one connection.
+// exits 2 when a level of more connections sells per second (median) more
+// than 5 % less than one connection (the rounds of one level differ by as
+// much on a loaded machine). The main thread runs every sale's checkout and
+// emission steps and is nearly saturated at one connection already: more
+// connections keep it busy, they cannot make it sell more.
 //
 //   kestro_composition_venda_rest_benchmark [--segundos N] [--conexoes 1,8,64] [--rodadas N] [--sem-retry-after]
 //                                            (default 10 s per level, 3 rounds of the levels in turn)
@@ -161,7 +164,7 @@ int main(int argc, char** argv) {
     for (auto i = porNivel.begin(); i != porNivel.end(); ++i) {
         const double v = Mediana(i.value());
         std::printf("  %d conexoes %.1f vendas/s", i.key(), v);
-        if (i.key() > 1 && umaConexao > 0 && v < umaConexao) ++abaixo;
+        if (i.key() > 1 && umaConexao > 0 && v < 0.95 * umaConexao) ++abaixo;
     }
     std::printf("\n");
     return abaixo == 0 ? 0 : 2;
