@@ -36,9 +36,12 @@ public:
             std::lock_guard<std::mutex> trava(FMutex);
             Colher();
             FTarefas.push_back(std::move(tarefa));
-            // FLivres: idle threads minus tasks nobody has taken yet.
+            // FLivres: idle threads (a thread just made counts, it will take a
+            // task as soon as it runs) minus tasks nobody has taken yet; a
+            // thread slow to start must not pass for a busy one.
             if (--FLivres < 0 && FVivas < FLimite) {
                 ++FVivas;
+                ++FLivres;
                 FThreads.emplace_back([this] { Trabalhar(); });
             }
             saturada = AtualizarSaturacao();
@@ -64,11 +67,11 @@ public:
 
 private:
     void Trabalhar() {
-        for (;;) {
+        for (bool primeira = true;; primeira = false) {
             std::function<void()> tarefa;
             {
                 std::unique_lock<std::mutex> trava(FMutex);
-                ++FLivres;
+                if (!primeira) ++FLivres; // a new thread was counted idle when it was made
                 AtualizarSaturacao();
                 FSinal.wait_for(trava, std::chrono::seconds(30), [this] { return !FTarefas.empty() || FEncerrar; });
                 if (FTarefas.empty()) {

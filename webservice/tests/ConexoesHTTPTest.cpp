@@ -23,12 +23,14 @@ namespace {
 struct TServidorTeste {
     TServidorHTTP Servidor;
     std::atomic<bool> Liberar = false;
+    std::atomic<int> EmLento = 0;
     int Porta = 0;
     std::thread Escuta;
 
     explicit TServidorTeste(const TLimitesConexaoHTTP& limites) : Servidor(limites) {
         Servidor.Get("/rapido", [](const httplib::Request&, httplib::Response& r) { r.set_content("ok", "text/plain"); });
         Servidor.Get("/lento", [this](const httplib::Request&, httplib::Response& r) {
+            ++EmLento;
             while (!Liberar)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             r.set_content("lento", "text/plain");
@@ -63,6 +65,10 @@ TEST(ConexoesHTTP, NoLimiteAConexaoAtendidaNaoEhDeslocadaACabecalhoIncompletoSim
     TServidorTeste s(DuasConexoes());
     TConexaoKeepAlive atendida(s.Porta), incompleta(s.Porta);
     std::future<long> lenta = std::async(std::launch::async, [&] { return atendida.Get("/lento"); });
+    // Being served before the others come, however loaded the machine.
+    for (int i = 0; i < 1000 && s.EmLento == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(s.EmLento, 1);
     ASSERT_TRUE(incompleta.EnviarBruto("GET /rapido HTTP/1.1\r\nHost: 127.0.0.1\r\n"));
     Assentar();
 
