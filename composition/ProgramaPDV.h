@@ -25,6 +25,7 @@
 #include "foundation/migrations/AtualizacaoBanco.h"
 #include "foundation/startup/DtmConexao.h"
 
+#include <QTimer>
 #include <QWidget>
 
 namespace Kestro::PDV::Apresentacao {
@@ -122,6 +123,11 @@ public:
     // then the modules are freed in reverse order. The loop's exit code.
     int ExecutarLaco();
 
+    // A shutdown request of the system (TPedidoEncerramentoSistema): a
+    // start-up stops before its next module; the dialogs on screen close as
+    // Alt+F4 closes them, then the main window, without its question.
+    void EncerrarAPedidoDoSistema();
+
     [[nodiscard]] bool InicializacaoCancelada() const;
     [[nodiscard]] bool OutraInstanciaAtiva() const { return FOutraInstancia; }
     TModulosPDV& Modulos() { return *FModulos; }
@@ -160,6 +166,7 @@ private:
     std::unique_ptr<TInstanciaUnicaPDV> FInstancia;
     bool FEncerramentoSolicitado = false;
     bool FOutraInstancia = false;
+    std::unique_ptr<QTimer> FFechamentoPedido;
 };
 
 // The program's format settings: those of a Brazilian installation whatever

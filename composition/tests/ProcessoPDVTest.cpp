@@ -219,6 +219,52 @@ TEST(ProcessoPDV, PartidaCompletaESegundaPartidaTrazAPrimeira) {
               QStringLiteral("NFISCAL"));
 }
 
+// A shutdown request of the system (SIGTERM) ends the program as Alt+F4
+// would, also while a start-up notice waits for the operator: the notice is
+// closed, then the window, and the program ends normally.
+TEST(ProcessoPDV, PedidoDeEncerramentoDoSistemaFechaOAvisoEAJanela) {
+    TCopiaPrograma copia;
+    const QString pedido = QStringLiteral("Encerramento pedido pelo sistema: fechando as janelas do PDV");
+    const auto encerrarPorPedido = [&](QProcess& p) {
+        p.terminate();
+        const bool terminou = p.waitForFinished(20000);
+        if (!terminou) p.kill();
+        EXPECT_TRUE(terminou);
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0);
+    };
+    auto primeiro = copia.Iniciar({QStringLiteral("/DEMO")}, ComSenhas(Validacao));
+    ASSERT_TRUE(copia.EsperarRastro(QStringLiteral("APPLICATION_RUN"), *primeiro, 120000));
+    encerrarPorPedido(*primeiro);
+    EXPECT_EQ(copia.Log().count(pedido), 1);
+
+    // An open day dated tomorrow: the start-up's notice says it cannot be settled.
+    {
+        BancoDados::TParametrosConexao banco;
+        banco.Banco = copia.Pasta + QStringLiteral("/DADOS/KESTRO_PDV.FDB");
+        BancoDados::TConexao c(banco);
+        c.Abrir();
+        BancoDados::TTransacao tx = c.IniciarTransacao();
+        tx.Executar(QStringLiteral("update TB_ECF_MOVIMENTO set DIA_ABERTO = 'S', "
+                                   "DATA_ATUAL = dateadd(1 day to current_date)"));
+        tx.Confirmar();
+    }
+    auto segundo = copia.Iniciar({}, Validacao);
+    const QString mostrando = QStringLiteral("Atualizar tela do pdv na inicializa");
+    const QString pronta = QStringLiteral("Tela do PDV pronta para operar");
+    QElapsedTimer t;
+    t.start();
+    while (copia.Log().count(mostrando) < 2 && segundo->state() == QProcess::Running && t.elapsed() < 120000)
+        QThread::msleep(50);
+    QThread::msleep(500);
+    // The notice holds the window: it is not ready yet.
+    ASSERT_EQ(copia.Log().count(pronta), 1);
+    encerrarPorPedido(*segundo);
+    const QString log = copia.Log();
+    EXPECT_EQ(log.count(pedido), 2);
+    EXPECT_GT(log.lastIndexOf(pronta), log.lastIndexOf(pedido));
+}
+
 TEST(ProcessoPDV, InstalacaoDaChaveEADSemPartida) {
     TCopiaPrograma copia;
     const QString origem = copia.Pasta + QStringLiteral("/origem.pem");
