@@ -291,6 +291,7 @@ public:
     // The operator, told to look at the paper, reprints the DANFE from the NFC-e maintenance.
     void ReimprimirDANFE() {
         T->PDV->ImprimirNFCeComercial(Venda, true);
+        (void)AguardarConferenciasDANFE();
         ++FReimpressoes;
     }
 
@@ -317,6 +318,7 @@ public:
         LigarDANFE(*T);
         (void)Vendas::MapearEmissaoFiscal(EmitirVendaPDV(*T, Venda),
                                           [this] { T->PDV->ImprimirNFCeComercial(Venda, false); }, {}, {});
+        (void)AguardarConferenciasDANFE();
     }
 
     // Against the authority's records: at most one document of the sale
