@@ -2,9 +2,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QThread>
 #include <QPointer>
+#include <QThread>
 #include <QThreadPool>
+#include <algorithm>
 #include <atomic>
 
 #include "nfce/sefaz/nfe/KacNFe.h"
@@ -86,6 +87,8 @@ Impressao::TKacPosPrinterStatus LerSonda(Impressao::TKacPosPrinter& sonda) {
     QElapsedTimer relogio;
     relogio.start();
     for (;;) {
+        // A long job holding the port counts against the same time.
+        sonda.Device().EsperaTravaMs = int(std::max<qint64>(1, TempoMaximoConferenciaMs - relogio.elapsed()));
         const Impressao::TKacPosPrinterStatus status = LerUmaVez(sonda);
         if (!sonda.Device().PortaCedida() || relogio.elapsed() >= TempoMaximoConferenciaMs) return status;
         // The print that asked goes first.

@@ -51,8 +51,8 @@ using TAoConferirImpressao =
 
 // Starts the status probe (a short-lived clone of the printer that yields the
 // port to the next print) on a pool thread and returns at once; a probe that
-// gave the port up reads again once the print that asked let it go, for at
-// most 10 s in all. `aoLer` receives the status on the main thread, held by
+// gave the port up reads again once the print that asked let it go, and
+// gives up (no answer) after about 10 s. `aoLer` receives the status on the main thread, held by
 // `contexto` (the application when null): freeing the context drops a
 // reading not yet delivered. Without an application object the status is
 // read here.
