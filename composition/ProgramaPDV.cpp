@@ -151,6 +151,7 @@ QStringList TProgramaPDV::Argumentos() const {
 void TProgramaPDV::EncerrarAPedidoDoSistema() {
     RegistrarLogPDV(QStringLiteral("Encerramento pedido pelo sistema: fechando as janelas do PDV"));
     FEncerramentoSolicitado = true;
+    FEncerradoPeloSistema = true;
     if (FFechamentoPedido) return;
     // Each dialog in turn, as Alt+F4 closes it (the code that opened it
     // goes on, and may open the next); the main window once none is left.
@@ -336,6 +337,19 @@ void ExpirarViasSiTefNaPartida(TModulosPDV& m) {
     }
 }
 
+// The cash receipts the earlier, now gone, copy left: those it was printing
+// become uncertain at once, those it never printed print now.
+void RetomarComprovantesCaixaNaPartida(TModulosPDV& m) {
+    if (!m.PDV || m.PDV->NumeroTerminal() <= 0) return;
+    try {
+        if (const int n = m.PDV->MovimentacoesCaixa().RetomarComprovantesNaPartida(true); n > 0)
+            RegistrarLogPDV(QStringLiteral("Comprovantes de caixa de uma execucao anterior impressos na partida: %1")
+                                .arg(n));
+    } catch (const std::exception& e) {
+        RegistrarLogPDV(QStringLiteral("Falha retomando comprovantes de caixa na partida: ") + MensagemExcecao(e));
+    }
+}
+
 } // namespace
 
 void TProgramaPDV::CriarModulosDoBanco() {
@@ -380,8 +394,11 @@ void TProgramaPDV::CriarModulosDoBanco() {
         return pdv;
     });
 
-    Infraestrutura::ConfigurarEditorConfiguracaoInicial(
-        [this](TDtmConexao&) { return FOpcoes.EditorConfiguracao(*FModulos); });
+    Infraestrutura::ConfigurarEditorConfiguracaoInicial([this](TDtmConexao&) {
+        const bool seguir = FOpcoes.EditorConfiguracao(*FModulos);
+        FEncerradoPelaCentral = !seguir;
+        return seguir;
+    });
     try {
         if (m.Atualizacao) ambiente = Infraestrutura::AmbienteConexaoPDV(*m.Atualizacao, std::move(ambiente));
         const auto solicitado = ambiente.SolicitarEncerramento;
@@ -466,6 +483,7 @@ void TProgramaPDV::InicializarOperacao() {
     m.Integracao->EnviarDados();
 
     if (FInstancia) ExpirarViasSiTefNaPartida(m);
+    if (FInstancia) RetomarComprovantesCaixaNaPartida(m);
     RecuperarPedidosRESTNaPartida(m, FInstancia != nullptr);
     CriarModulo<TWebserviceIntegracao>("TWebserviceIntegracao", m.Webservice,
                                        [c, &m] { return CriarWebservicePDV(*c, m); });
@@ -585,7 +603,7 @@ int ExecutarProgramaPDV(int argc, char** argv) {
             codigo = programa.ExecutarLaco();
             app.TratarExcecao = nullptr;
         } else {
-            codigo = programa.OutraInstanciaAtiva() ? 0 : 1;
+            codigo = programa.CodigoSaidaSemLaco();
         }
     } catch (const std::exception& e) {
         RelatarFalhaFatal(Kestro::MensagemExcecao(e));

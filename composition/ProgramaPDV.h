@@ -130,6 +130,13 @@ public:
 
     [[nodiscard]] bool InicializacaoCancelada() const;
     [[nodiscard]] bool OutraInstanciaAtiva() const { return FOutraInstancia; }
+    // The exit code of a start that ran no loop: 0 when it ended as asked
+    // (another copy came to the front, "/CONFIG" was cancelled or saved
+    // something that applies at the next start, or the system asked the
+    // program to end), 1 for a failure.
+    [[nodiscard]] int CodigoSaidaSemLaco() const {
+        return FOutraInstancia || FEncerradoPelaCentral || FEncerradoPeloSistema ? 0 : 1;
+    }
     TModulosPDV& Modulos() { return *FModulos; }
     TInstanciaUnicaPDV* Instancia() const { return FInstancia.get(); }
 
@@ -166,6 +173,8 @@ private:
     std::unique_ptr<TInstanciaUnicaPDV> FInstancia;
     bool FEncerramentoSolicitado = false;
     bool FOutraInstancia = false;
+    bool FEncerradoPelaCentral = false;
+    bool FEncerradoPeloSistema = false;
     std::unique_ptr<QTimer> FFechamentoPedido;
 };
 

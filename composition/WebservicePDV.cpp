@@ -12,9 +12,12 @@
 #include "foundation/tablecontrol/ControleInclusaoExclusao.h"
 #include "nfce/emission/DocumentosFiscais.h"
 #include "nfce/emission/RegrasInutilizacao.h"
+#include "nfce/legacy/ImpressaoCorrecaoLegada.h"
 #include "nfce/queue/FilaFiscal.h"
 #include "nfce/printing/ImpressaoNFCeFireDAC.h"
 #include "nfce/regularization/InutilizacaoManualFireDAC.h"
+#include "nfce/regularization/cancelamento/CancelamentoNFCeKac.h"
+#include "nfce/regularization/cancelamento/RegistroCancelamentoNFCeFireDAC.h"
 #include "sale/StatusPDV.h"
 #include "webservice/ConsultasVenda.h"
 #include "webservice/DiaIntegrado.h"
@@ -103,7 +106,7 @@ TDependenciasVendaServiceHTTP DependenciasVenda(Configuracao::TConfigFile* c, TM
     Infraestrutura::TDtmConexao* conexao = m->Conexao.get();
     TPassagemThreadPrincipal* p = &passagem;
     TDependenciasVendaServiceHTTP d;
-    d.BloquearComandosPDV = [c] { c->Integracao().SetBloqueioComandos(true); };
+    d.BloquearComandosPDV = [c] { MarcarBloqueioComandos(*c); };
     d.CriarConexao = [conexao] {
         BancoDados::TConexao banco = conexao->CriarConexaoLocal();
         banco.Abrir();
@@ -222,6 +225,36 @@ TDependenciasVendaServiceHTTP DependenciasVenda(Configuracao::TConfigFile* c, TM
     return d;
 }
 
+// The dead earlier copy's 110111 attempts and corrected-legacy prints, at
+// once rather than after their 120 s and 300 s: its attempts closed unknown
+// (the next call queries before any second send), its prints uncertain.
+// Each lapses by itself still when this fails.
+void LiberarCancelamentosEImpressoesLegadas(BancoDados::TConexao& banco, int terminal,
+                                            const std::function<void(const QString&)>& log) {
+    // The connection is the caller's.
+    const std::shared_ptr<BancoDados::TConexao> conexao(&banco, [](BancoDados::TConexao*) {});
+    try {
+        const int n = Fiscal::TRegistroCancelamentoNFCeFireDAC(
+                          conexao, std::make_shared<Fiscal::TValidadorPedidoCancelamentoNFCe>())
+                          .RecuperarTentativasInstanciaAnterior(terminal);
+        if (n > 0)
+            log(QStringLiteral("Tentativas de cancelamento NFC-e de uma execucao anterior encerrada concluidas como "
+                               "desconhecidas na partida: %1")
+                    .arg(n));
+    } catch (const std::exception& e) {
+        log(QStringLiteral("Tentativas de cancelamento NFC-e de uma execucao anterior encerrada: ") +
+            MensagemExcecao(e));
+    }
+    try {
+        if (const int n = Fiscal::TImpressaoCorrecaoLegada(conexao).ExpirarInstanciaAnterior(terminal); n > 0)
+            log(QStringLiteral("Impressoes de NFC-e corrigidas de uma execucao anterior encerrada incertas na "
+                               "partida: %1")
+                    .arg(n));
+    } catch (const std::exception& e) {
+        log(QStringLiteral("Impressoes de NFC-e corrigidas de uma execucao anterior encerrada: ") + MensagemExcecao(e));
+    }
+}
+
 } // namespace
 
 IntegracaoWS::TDependenciasWebservice DependenciasWebservicePDV(Configuracao::TConfigFile& config,
@@ -315,6 +348,7 @@ void RecuperarPedidosRESTNaPartida(TModulosPDV& m, bool instanciaUnica) {
             if (liberadas > 0)
                 log(QStringLiteral("Reservas fiscais de uma execucao anterior encerrada liberadas na partida: %1")
                         .arg(liberadas));
+            LiberarCancelamentosEImpressoesLegadas(banco, terminal, log);
         }
         const QStringList ids = VendasRESTSemDocumento(banco, terminal);
         if (ids.isEmpty()) return; // the sale service is built on first use only

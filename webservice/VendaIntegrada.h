@@ -51,11 +51,21 @@ struct TFinalizadoraIntegracao {
     Currency LimiteTroco;
 };
 
-// The stored state of an order of this terminal.
+// The stored state of an order of this terminal. `ImpressaoInterrompida`:
+// the DANFE's last print was cut by the program's death (the start-up or an
+// expiry made it uncertain, not a printer that failed) and no cancellation
+// of the document was asked for.
 struct TEstadoPedidoIntegradoPersistido {
     QString Venda, Documento, EstadoVenda, EstadoFiscal, EstadoImpressao;
-    bool ImpressaoRetomavel = false, EnvioConfirmado = false;
+    bool ImpressaoRetomavel = false, EnvioConfirmado = false, ImpressaoInterrompida = false;
 };
+
+// A repeated order is answered with its stored sale: concluded, its NFC-e
+// authorised by its own send, and its print confirmed, still to be made, or
+// cut by a crash (a crash is no refused delivery; the reprint stays the
+// operator's). A print that failed while answering, or an NFC-e found only by
+// a query, is not delivered.
+[[nodiscard]] bool PedidoPersistidoEntregavel(const TEstadoPedidoIntegradoPersistido& estado);
 
 struct TDependenciasVendaServiceHTTP {
     // ---- main thread ----
@@ -119,9 +129,21 @@ void ValidarPedidoExterno(const QString& idvenda);
 
 // The corrections of a received product's taxation, each with its log line.
 [[nodiscard]] QStringList NormalizarTributacaoIntegrada(TProduto& produto);
+// The columns of TB_PRODUTO the registration writes, with their values
+// (`existente`: the product found by its reference, 0 for a new one).
+[[nodiscard]] std::vector<BancoDados::TParametroNomeado> ParametrosProdutoIntegrado(const TProduto& produto,
+                                                                                  int existente);
 // Updates or inserts the product by its reference and answers its identifier.
 [[nodiscard]] int CadastrarProdutoIntegrado(BancoDados::TConexao& conexao, TProduto& produto,
                                             const std::function<void(const QString&)>& log);
+// The sale's consumer as the opening records it.
+[[nodiscard]] Vendas::TConsumidorVenda ConsumidorIntegrado(const TVenda& venda);
+// Every text the registration would write in a column too short for it is
+// refused before anything is written (EDadosRecusados naming the field and
+// the column's limit, read from the schema): the item's product and coupon
+// item columns (as the registration writes them, the taxation corrected),
+// its EAN codes, the consumer's name, document and address.
+void ValidarLimitesVendaIntegrada(BancoDados::TConexao& conexao, const TVenda& venda);
 
 // The planned payment: form, means and value.
 struct TPagamentoIntegrado {

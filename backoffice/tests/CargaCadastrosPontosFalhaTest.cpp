@@ -85,6 +85,36 @@ public:
         return f;
     }
 
+    // The load taken again: the new master data whole and the order one DAV
+    // with its items, marked synchronised.
+    QStringList ConferirCarga() {
+        QStringList f = FinsErrados();
+        if (const QString t = Textos(); t != u"NOVA") f << QStringLiteral("cadastros locais: ") + t;
+        if (const QString d = Davs(); d != u"1/2/S") f << QStringLiteral("pedido 20 (DAV/itens/sincronizado): ") + d;
+        return f;
+    }
+
+    // Against the back office's order: it is marked synchronised only once
+    // the terminal holds it, and the DAV it became carries its products,
+    // quantities and prices (101 x 2 at 18.00, 102 x 3 at 9.00).
+    QStringList FinsErrados() override {
+        QStringList f;
+        const bool marcado =
+            ValorConsulta(*FRet, QStringLiteral("select SINCRONIZADO from TB_PEDIDO where ID_PEDIDO = 20"))
+                .ComoTexto() == u"S";
+        const int davs = Contagem(*FLocal, QStringLiteral("select count(*) from TB_DAV where ID_DAV = 20"));
+        if (marcado && davs == 0) f << QStringLiteral("pedido 20 marcado sincronizado sem o DAV no PDV");
+        if (const QString itens = ValorConsulta(*FLocal, QStringLiteral("select list(ID_PRODUTO || 'x' || "
+                                                                        "cast(QUANTIDADE as integer) || '@' || "
+                                                                        "cast(VL_UNITARIO as numeric(18,2)), ',') "
+                                                                        "from (select * from TB_DAV_ITEM where "
+                                                                        "ID_DAV = 20 order by ID_PRODUTO)"))
+                                      .ComoTexto();
+            davs > 0 && itens != u"101x2@18.00,102x3@9.00")
+            f << QStringLiteral("DAV 20 com os itens %1").arg(itens);
+        return f;
+    }
+
     // The background load as the program runs it (at start-up and from the menu).
     void Carregar() {
         TAmbienteImportacao ambiente;
@@ -123,7 +153,9 @@ private:
 TEST(EstradaPontosFalha, CargaCadastros) {
     const std::vector<TSaidaEstado<TMundoCargaCadastros>> saidas{
         {QStringLiteral("retaguarda.carga_pendente"), QStringLiteral("Receber dados da retaguarda (menu)"),
-         QStringLiteral("nenhuma"), [](TMundoCargaCadastros& m) { m.Carregar(); }},
+         QStringLiteral("nenhuma"), [](TMundoCargaCadastros& m) { m.Carregar(); },
+         QStringLiteral("cadastros novos inteiros; o pedido 20 num DAV com seus itens, marcado sincronizado"),
+         [](TMundoCargaCadastros& m) { return m.ConferirCarga(); }},
     };
     ExigirSemFalhas(PercorrerEmCadaPonto<TMundoCargaCadastros>(
         QStringLiteral("retaguarda.carga"), [] { return std::make_unique<TMundoCargaCadastros>(); }, saidas, false));

@@ -82,6 +82,34 @@ public:
         }
     }
 
+    // The resend taken: the coupon and the cash movement in the back office
+    // once each, with the local values, and both confirmed locally.
+    QStringList ConferirReenvio() {
+        QStringList f = FinsErrados();
+        if (Confirmados() != 2) f << QStringLiteral("%1 de 2 confirmados localmente").arg(Confirmados());
+        if (Ret("select count(*) from TBCUPOMFISCAL") != 1 || Ret("select count(*) from TBCAIXAPDV") != 1)
+            f << QStringLiteral("cupom ou movimento de caixa ausente ou dobrado na retaguarda");
+        return f;
+    }
+
+    // Against the back office's rows: what the terminal marks sent is there,
+    // and what is there carries the terminal's values (the items, the
+    // instalments, the cash movement), never doubled.
+    QStringList FinsErrados() override {
+        QStringList f;
+        if (Local("select count(*) from TB_CUPOM where ENVIADO = 'S'") > Ret("select count(*) from TBCUPOMFISCAL"))
+            f << QStringLiteral("cupom marcado enviado sem estar na retaguarda");
+        if (Local("select count(*) from TB_CAIXA where SINCRONIZADO = 'S'") > Ret("select count(*) from TBCAIXAPDV"))
+            f << QStringLiteral("movimento de caixa marcado enviado sem estar na retaguarda");
+        for (const auto& [remoto, local] :
+             {std::pair{"select sum(CFI_VLRTOTAL) from TBCUPOMFISCALITEM", "select sum(VL_TOTAL) from TB_CUPOM_ITEM"},
+              std::pair{"select sum(REC_VALOR) from TBCONTAR", "select sum(VL_PARCELA) from TB_CUPOM_PARCELA"},
+              std::pair{"select sum(CXP_VALOR) from TBCAIXAPDV", "select sum(VALOR) from TB_CAIXA"}})
+            if (const QString v = Soma(*FRet, remoto), esperado = Soma(*FLocal, local); !v.isEmpty() && v != esperado)
+                f << QStringLiteral("%1 na retaguarda: %2, no PDV %3").arg(QString::fromLatin1(remoto), v, esperado);
+        return f;
+    }
+
     QStringList Invariantes() override {
         QStringList f;
         if (Retaguarda() != QList<int>({1, 2, 2, 2, 2, 1, 1})) {
@@ -96,6 +124,11 @@ public:
 
 private:
     int Ret(const char* sql) { return Contagem(*FRet, QString::fromLatin1(sql)); }
+    // A sum as a plain number ("15", "7.5"); empty without rows.
+    static QString Soma(BancoDados::TConexao& c, const char* sql) {
+        const BancoDados::TValor v = ValorConsulta(c, QString::fromLatin1(sql));
+        return v.Nulo() ? QString() : QString::number(v.ComoTexto().toDouble());
+    }
     int Local(const char* sql) { return Contagem(*FLocal, QString::fromLatin1(sql)); }
     QList<int> Retaguarda() {
         return {Ret("select count(*) from TBCUPOMFISCAL"),     Ret("select count(*) from TBCUPOMFISCALITEM"),
@@ -118,7 +151,9 @@ private:
 TEST(EstradaPontosFalha, RodadaRetaguarda) {
     const std::vector<TSaidaEstado<TMundoRodadaRetaguarda>> saidas{
         {QStringLiteral("retaguarda.pendente"), QStringLiteral("Enviar dados a retaguarda outra vez (menu)"),
-         QStringLiteral("nenhuma"), [](TMundoRodadaRetaguarda& m) { m.AguardarERepetir(); }},
+         QStringLiteral("nenhuma"), [](TMundoRodadaRetaguarda& m) { m.AguardarERepetir(); },
+         QStringLiteral("cupom e movimento de caixa na retaguarda uma vez, com os valores da venda, confirmados"),
+         [](TMundoRodadaRetaguarda& m) { return m.ConferirReenvio(); }},
     };
     ExigirSemFalhas(PercorrerEmCadaPonto<TMundoRodadaRetaguarda>(
         QStringLiteral("retaguarda.rodada"), [] { return std::make_unique<TMundoRodadaRetaguarda>(); }, saidas,

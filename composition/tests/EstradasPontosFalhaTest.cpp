@@ -23,6 +23,7 @@
 #include "payments/tef/ComprovantesSiTef.h"
 #include "payments/tef/RecuperacaoSiTef.h"
 #include "payments/tef/RespostaSiTef.h"
+#include "sale/VendaJSON.h"
 #include "testsupport/EstradaPontosFalha.h"
 
 using namespace Kestro;
@@ -124,6 +125,38 @@ public:
         return f;
     }
 
+    // A charge the library holds confirmed is the customer's money taken:
+    // the sale concludes and its NFC-e, carrying that card (the script's
+    // brand 01 and authorization AUT777), is authorised at the authority.
+    QStringList FinsErrados() override {
+        if (CliSiTef.Transacoes(QStringLiteral("confirmada")).isEmpty()) return {};
+        try {
+            const Fiscal::TResultadoProcessamentoNFCe r = Emitir(Venda);
+            if (r.Situacao != Fiscal::pnAutorizada)
+                return {QStringLiteral("cobranca confirmada sem NFC-e autorizada: ") + r.Mensagem};
+        } catch (const Kestro::Exception& e) {
+            return {QStringLiteral("cobranca confirmada sem NFC-e: ") + e.Mensagem()};
+        }
+        const QString xml = Documento(Venda, "XML_AUTORIZADO");
+        if (!xml.contains(QLatin1String("<tBand>01</tBand>")) || !xml.contains(QLatin1String("<cAut>AUT777</cAut>")))
+            return {QStringLiteral("NFC-e autorizada sem o cartao cobrado")};
+        return {};
+    }
+
+    // The charges the library settled each way.
+    qsizetype NaCliSiTef(const char* situacao) const {
+        return CliSiTef.Transacoes(QString::fromLatin1(situacao)).size();
+    }
+    Vendas::TEstadoPagamento EstadoPagamento() { return Pagamento().Estado; }
+    // The copies of the payment confirmed on paper.
+    int ViasConfirmadas() {
+        return Dados
+            ->Valor(QStringLiteral("select count(*) from TB_PDV_TEF_IMPRESSAO where ID_PAGAMENTO = :P and ESTADO = "
+                                   "'CONFIRMADA'"),
+                    {{"P", Pagamento().ID}})
+            .ComoInteiro();
+    }
+
     // The supervisor's regularisation, with what the acquirer's statement
     // (the simulator's state) says of the charge.
     void Regularizar() {
@@ -170,18 +203,54 @@ private:
     bool FSomenteConsulta = false;
 };
 
+// The charge undone at the library, the payment cancelled: the operator takes the payment again.
+QStringList ConferirCobrancaDesfeita(TMundoPagamentoSiTef& m) {
+    QStringList f;
+    if (m.NaCliSiTef("desfeita") != 1 || m.NaCliSiTef("confirmada") != 0 || m.NaCliSiTef("pendente") != 0)
+        f << QStringLiteral("a CliSiTef nao desfez a cobranca uma vez");
+    if (m.EstadoPagamento() != TEstadoPagamento::epCancelado)
+        f << QStringLiteral("pagamento em ") + Vendas::NomeEstadoPagamento(m.EstadoPagamento());
+    return f;
+}
+
+// One charge confirmed at the library, the payment approved with both copies on paper.
+QStringList ConferirCobrancaConfirmada(TMundoPagamentoSiTef& m) {
+    QStringList f;
+    if (m.NaCliSiTef("confirmada") != 1 || m.NaCliSiTef("pendente") != 0)
+        f << QStringLiteral("a CliSiTef nao tem a cobranca confirmada uma vez");
+    if (m.EstadoPagamento() != TEstadoPagamento::epAprovado)
+        f << QStringLiteral("pagamento em ") + Vendas::NomeEstadoPagamento(m.EstadoPagamento());
+    if (m.ViasConfirmadas() != 2) f << QStringLiteral("%1 via(s) confirmada(s)").arg(m.ViasConfirmadas());
+    return f;
+}
+
 const std::vector<TSaidaEstado<TMundoPagamentoSiTef>>& SaidasPagamentoSiTef() {
     static const std::vector<TSaidaEstado<TMundoPagamentoSiTef>> saidas{
         {QStringLiteral("tef.somente_consulta"),
          QStringLiteral("Regularizar pagamento SiTef (supervisor): desfaz a tentativa"),
-         QStringLiteral("senha do supervisor"), [](TMundoPagamentoSiTef& m) { m.Regularizar(); }},
+         QStringLiteral("senha do supervisor"), [](TMundoPagamentoSiTef& m) { m.Regularizar(); },
+         QStringLiteral("cobranca desfeita na CliSiTef, pagamento cancelado; o operador recebe de novo"),
+         ConferirCobrancaDesfeita},
         {QStringLiteral("tef.via_incerta"),
          QStringLiteral("Reimprimir a via SiTef (Ctrl+Shift+R), depois Verificar TEF"),
-         QStringLiteral("o papel conferido pelo operador"), [](TMundoPagamentoSiTef& m) { m.ReimprimirEVerificar(); }},
+         QStringLiteral("o papel conferido pelo operador"), [](TMundoPagamentoSiTef& m) { m.ReimprimirEVerificar(); },
+         QStringLiteral("cobranca confirmada uma vez, as duas vias no papel, pagamento aprovado"),
+         ConferirCobrancaConfirmada},
         {QStringLiteral("tef.resultado_desconhecido"),
          QStringLiteral("Regularizar pagamento SiTef (supervisor)"),
          QStringLiteral("senha do supervisor; cobranca e referencia do extrato da adquirente"),
-         [](TMundoPagamentoSiTef& m) { m.Regularizar(); }},
+         [](TMundoPagamentoSiTef& m) { m.Regularizar(); },
+         QStringLiteral("o pagamento como a adquirente o tem: cobranca confirmada uma vez e aprovado, ou nenhuma "
+                        "cobranca e encerrado sem cobranca"),
+         [](TMundoPagamentoSiTef& m) {
+             if (m.NaCliSiTef("confirmada") > 0) return ConferirCobrancaConfirmada(m);
+             QStringList f;
+             if (m.NaCliSiTef("pendente") != 0) f << QStringLiteral("cobranca pendente na CliSiTef");
+             if (m.EstadoPagamento() != TEstadoPagamento::epRecusado &&
+                 m.EstadoPagamento() != TEstadoPagamento::epCancelado)
+                 f << QStringLiteral("sem cobranca, pagamento em ") + Vendas::NomeEstadoPagamento(m.EstadoPagamento());
+             return f;
+         }},
     };
     return saidas;
 }
@@ -279,20 +348,57 @@ public:
     // The authorised document's DANFE printed, else what it is left as.
     QString EstadoDANFE() {
         const QString impressao =
-            Dados
-                ->Valor(QStringLiteral("select I.ESTADO from TB_PDV_FISCAL_IMPRESSAO I join TB_PDV_FISCAL_DOCUMENTO D "
-                                       "on D.ID = I.ID_DOCUMENTO join TB_PDV_FISCAL_PENDENCIA P on P.ID = "
-                                       "D.ID_PENDENCIA where P.ID_VENDA = :V and D.ESTADO = 'AUTORIZADO'"),
-                        {{"V", Venda}})
-                .ComoTexto();
+            DaVenda(QStringLiteral("select I.ESTADO from TB_PDV_FISCAL_IMPRESSAO I join TB_PDV_FISCAL_DOCUMENTO D on "
+                                   "D.ID = I.ID_DOCUMENTO join TB_PDV_FISCAL_PENDENCIA P on P.ID = D.ID_PENDENCIA "
+                                   "where P.ID_VENDA = :V and D.ESTADO = 'AUTORIZADO'"));
         return impressao == u"CONFIRMADA" ? QString() : QStringLiteral("danfe.") + impressao.toLower();
     }
 
     // The operator, told to look at the paper, reprints the DANFE from the NFC-e maintenance.
     void ReimprimirDANFE() {
+        FDANFEsAntes = DANFEsImpressos();
         T->PDV->ImprimirNFCeComercial(Venda, true);
         (void)AguardarConferenciasDANFE();
         ++FReimpressoes;
+    }
+
+    // The reprint taken: one more DANFE of the authorised document came out
+    // of the printer, and its print is confirmed.
+    QStringList ConferirReimpressao() {
+        QStringList f;
+        if (const int agora = DANFEsImpressos(); agora <= FDANFEsAntes)
+            f << QStringLiteral("nenhum DANFE saiu na impressora (%1 antes, %2 depois)").arg(FDANFEsAntes).arg(agora);
+        if (const QString estado = EstadoDANFE(); !estado.isEmpty()) f << QStringLiteral("impressao em ") + estado;
+        return f;
+    }
+
+    // The sale finished: its one NFC-e authorised at the authority and its DANFE out of the printer.
+    QStringList ConferirFinalizada() {
+        QStringList f;
+        if (Pendencia() != u"CONCLUIDA") f << QStringLiteral("etapa fiscal da venda em '%1'").arg(Pendencia());
+        if (DANFEsImpressos() == 0) f << QStringLiteral("nenhum DANFE da NFC-e autorizada saiu na impressora");
+        return f;
+    }
+
+    // Against the authority's record of each key of the sale: at most one of
+    // its NFC-e authorised and standing there, the one the program holds
+    // authorised, and exactly one once the sale's fiscal step is done; the
+    // program never holds authorised what the authority does not.
+    QStringList FinsErrados() override {
+        QStringList f;
+        int valendo = 0;
+        for (const auto& [chave, estado] : DocumentosComChave()) {
+            const QString sefaz = Sefaz.Situacao(chave);
+            const bool vale = sefaz == u"100" || sefaz == u"150";
+            valendo += vale ? 1 : 0;
+            if (estado == u"AUTORIZADO" && !vale)
+                f << QStringLiteral("NFC-e autorizada no PDV, na SEFAZ em %1: %2").arg(sefaz, chave);
+            else if (vale && estado != u"AUTORIZADO")
+                f << QStringLiteral("NFC-e autorizada na SEFAZ, no PDV em %1: %2").arg(estado, chave);
+        }
+        if (valendo > 1 || (valendo == 0 && Pendencia() == u"CONCLUIDA"))
+            f << QStringLiteral("venda com %1 NFC-e autorizada(s) na SEFAZ").arg(valendo);
+        return f;
     }
 
     // The shop's record is the issuer the checkout emits with, its regime the
@@ -388,10 +494,7 @@ private:
     // after the notice, and a print confirmed only where one came out.
     QStringList InvariantesDANFE() {
         QStringList f;
-        QFile arquivo(CliSiTef.Pasta + QStringLiteral("/impressao.bin"));
-        (void)Impressora.AguardarSilencio();
-        const QByteArray impresso =
-            (arquivo.open(QIODevice::ReadOnly) ? arquivo.readAll() : QByteArray()) + Impressora.Recebido();
+        const QByteArray impresso = Impresso();
         BancoDados::TConexao c = Banco.Conectar();
         BancoDados::TTransacao tx = c.IniciarTransacao();
         BancoDados::TResultado r = tx.Consultar(
@@ -434,31 +537,61 @@ private:
         return agora.isValid() && agora >= QDateTime(QDate(2026, 11, 1), QTime(3, 0), Qt::UTC);
     }
 
-    QString Documentos() {
-        return Dados
-            ->Valor(QStringLiteral("select list(D.ESTADO, ',') from (select D.ESTADO from TB_PDV_FISCAL_DOCUMENTO D "
-                                   "join TB_PDV_FISCAL_PENDENCIA P on P.ID = D.ID_PENDENCIA where P.ID_VENDA = :V "
-                                   "order by D.NUMERO) D"),
-                    {{"V", Venda}})
-            .ComoTexto();
+    // The sale's documents that carry a key: key and state.
+    QList<std::pair<QString, QString>> DocumentosComChave() {
+        QList<std::pair<QString, QString>> lista;
+        const QString linhas = DaVenda(
+            QStringLiteral("select list(trim(D.CHAVE) || ':' || trim(D.ESTADO), ',') from TB_PDV_FISCAL_DOCUMENTO D "
+                           "join TB_PDV_FISCAL_PENDENCIA P on P.ID = D.ID_PENDENCIA where P.ID_VENDA = :V and "
+                           "char_length(trim(D.CHAVE)) = 44"));
+        for (const QString& linha : linhas.split(u',', Qt::SkipEmptyParts))
+            lista.append({linha.section(u':', 0, 0), linha.section(u':', 1)});
+        return lista;
     }
+
+    // What the printers received: the dead helper's port file and the
+    // restarted program's network printer.
+    QByteArray Impresso() {
+        QFile arquivo(CliSiTef.Pasta + QStringLiteral("/impressao.bin"));
+        (void)Impressora.AguardarSilencio();
+        return (arquivo.open(QIODevice::ReadOnly) ? arquivo.readAll() : QByteArray()) + Impressora.Recebido();
+    }
+
+    // The DANFE of the sale's documents the printers received.
+    int DANFEsImpressos() {
+        const QByteArray impresso = Impresso();
+        int n = 0;
+        for (const auto& [chave, estado] : DocumentosComChave())
+            n += QRCodesComChave(impresso, chave.toLatin1());
+        return n;
+    }
+
+    QString Documentos() {
+        return DaVenda(QStringLiteral("select list(D.ESTADO, ',') from (select D.ESTADO from TB_PDV_FISCAL_DOCUMENTO D "
+                                      "join TB_PDV_FISCAL_PENDENCIA P on P.ID = D.ID_PENDENCIA where P.ID_VENDA = :V "
+                                      "order by D.NUMERO) D"));
+    }
+    // The first column of `sql` with the sale as :V.
+    QString DaVenda(const QString& sql) { return Dados->Valor(sql, {{"V", Venda}}).ComoTexto(); }
     const bool FRodadasNoAjudante;
     const bool FProcessoNovo;
-    int FReimpressoes = 0;
+    int FReimpressoes = 0, FDANFEsAntes = 0;
     std::unique_ptr<TRodadasFiscaisPDV> FRodadas;
 
     QString Pendencia() {
-        return Dados
-            ->Valor(QStringLiteral("select ESTADO from TB_PDV_FISCAL_PENDENCIA where ID_VENDA = :V"), {{"V", Venda}})
-            .ComoTexto();
+        return DaVenda(QStringLiteral("select ESTADO from TB_PDV_FISCAL_PENDENCIA where ID_VENDA = :V"));
     }
 };
 
 std::vector<TSaidaEstado<TMundoVendaNFCe>> SaidasVendaNFCe() {
     return {{QStringLiteral("venda.em_pagamento"), QStringLiteral("Finalizar a venda no checkout (F10)"),
-             QStringLiteral("nenhuma"), [](TMundoVendaNFCe& m) { m.Finalizar(); }},
+             QStringLiteral("nenhuma"), [](TMundoVendaNFCe& m) { m.Finalizar(); },
+             QStringLiteral("venda concluida com sua NFC-e autorizada e o DANFE impresso"),
+             [](TMundoVendaNFCe& m) { return m.ConferirFinalizada(); }},
             {QStringLiteral("danfe.incerta"), QStringLiteral("Reimprimir o DANFE na Manutencao de NFC-e"),
-             QStringLiteral("o papel conferido pelo operador"), [](TMundoVendaNFCe& m) { m.ReimprimirDANFE(); }}};
+             QStringLiteral("o papel conferido pelo operador"), [](TMundoVendaNFCe& m) { m.ReimprimirDANFE(); },
+             QStringLiteral("DANFE impresso outra vez e confirmado"),
+             [](TMundoVendaNFCe& m) { return m.ConferirReimpressao(); }}};
 }
 
 // ---- The integrating system's order (POST "/api/venda") -------------------
@@ -471,7 +604,7 @@ public:
 
     TMundoPedidoREST() { P.EmSantaCatarina(); }
 
-    // The helper program with the order posted once it is ready.
+    // The helper program with the integrator's calls made once it is ready.
     TExecucaoArmada Percorrer(const QString& ponto) override {
         TExecucaoArmada r;
         const QString lista = Kestro::Teste::NovaPastaTemporaria(QStringLiteral("kestro-pontos")) +
@@ -499,14 +632,12 @@ public:
             r.Saida += filho.readAllStandardOutput();
             if (!cliente.joinable() && r.Saida.contains("PRONTO"))
                 cliente = std::thread([this, &respondido] {
-                    (void)Kestro::Teste::ChamarDeOutraThread(P.Porta, "POST", QStringLiteral("/api/pdv/abrirdia"),
-                                                             R"({"valor":0})");
-                    FPrimeira = Kestro::Teste::ChamarDeOutraThread(P.Porta, "POST", QStringLiteral("/api/venda"),
-                                                                   Kestro::Teste::CorpoVendaFiscal(Pedido));
+                    FPrimeira = ChamadasDoIntegrador();
                     respondido = true;
                 });
         }
         if (cliente.joinable()) cliente.join();
+        if (FPrimeira.Status == 200 && !FCancelamentoPedido) FEntregue = FPrimeira;
         r.Quebrou = filho.state() == QProcess::NotRunning && filho.exitStatus() == QProcess::CrashExit;
         if (filho.state() != QProcess::NotRunning) {
             filho.kill();
@@ -531,17 +662,12 @@ public:
 
     // The program's own event loop and fiscal scheduler for a moment, then the integrator repeats its order.
     QString Rodada() override {
-        QElapsedTimer relogio;
-        relogio.start();
-        while (relogio.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        Aguardar();
         FRepetida = P.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda"),
                              Kestro::Teste::CorpoVendaFiscal(Pedido, 3));
+        if (FRepetida.Status == 200) FEntregue = FRepetida;
         return QString::number(FRepetida.Status) + u'|' + FRepetida.Json().value(QStringLiteral("estado")).toString() +
-               u'|' +
-               Linhas(QStringLiteral("select ESTADO from TB_PDV_VENDA")) + u'|' +
-               Linhas(QStringLiteral("select ESTADO || ':' || coalesce(CSTAT, 0) from TB_PDV_FISCAL_DOCUMENTO")) +
-               u'|' + Linhas(QStringLiteral("select ESTADO from TB_PDV_FISCAL_PENDENCIA")) + u'|' +
-               P.Sefaz.Comando(QStringLiteral("requisicoes=inutilizacao"));
+               u'|' + Registros();
     }
 
     // What the integrator's repeat of the order says.
@@ -552,17 +678,33 @@ public:
         return QStringLiteral("rest.%1_%2").arg(FRepetida.Status).arg(estado.toLower());
     }
 
-    // The integrator's cancellation of the order (its own route).
+    // The integrator's cancellation of the order (its own route), repeated
+    // while the program's queue is busy with that document.
     void Cancelar() {
         QElapsedTimer relogio;
         relogio.start();
-        Kestro::Teste::TRespostaREST r;
         do {
-            r = P.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda/cancelar/") + Pedido);
-            // The program's own fiscal queue may be querying that document this moment.
-            if (r.Status == 200 || !r.Mensagem().startsWith(QLatin1String("Aguarde"))) break;
+            FCancelamento = P.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda/cancelar/") + Pedido);
+            if (FCancelamento.Status == 200 || !FCancelamento.Mensagem().startsWith(QLatin1String("Aguarde"))) break;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
         } while (relogio.elapsed() < 60000);
+    }
+
+    // The integrator's cancellation taken: answered 200, the sale cancelled,
+    // and the authority holding its NFC-e cancelled or never received.
+    QStringList ConferirCancelamento() {
+        QStringList f;
+        if (FCancelamento.Status != 200)
+            f << QStringLiteral("cancelamento respondido %1: %2")
+                     .arg(FCancelamento.Status)
+                     .arg(QString::fromUtf8(FCancelamento.Corpo));
+        if (const QString venda = P.Valor(QStringLiteral("select ESTADO from TB_PDV_VENDA")); venda != u"CANCELADA")
+            f << QStringLiteral("venda em ") + venda;
+        const QString chave = P.Valor(QStringLiteral("select CHAVE from TB_PDV_FISCAL_DOCUMENTO"));
+        if (const QString sefaz = chave.isEmpty() ? QString() : P.Sefaz.Situacao(chave);
+            !sefaz.isEmpty() && !sefaz.startsWith(u"101") && sefaz != u"217")
+            f << QStringLiteral("NFC-e na SEFAZ em ") + sefaz;
+        return f;
     }
 
     // Against the rows and the authority's records: one coupon and one sale
@@ -592,21 +734,125 @@ public:
         return f;
     }
 
-private:
-    QString Linhas(const QString& sql) { return P.Valor(sql); }
+    // Against the authority's record of the key: a concluded sale has its
+    // NFC-e authorised there, a cancelled one has none standing; an order
+    // answered 200 was given that authorised NFC-e; the NFC-e the authority
+    // authorised through the order's own send (the send's answer journaled)
+    // is never cancelled but at the integrator's request; the DANFE of a
+    // concluded sale is printed or, cut by a crash, left to the operator.
+    QStringList FinsErrados() override {
+        QStringList f;
+        const QString venda = P.Valor(QStringLiteral("select ESTADO from TB_PDV_VENDA"));
+        const QString chave = P.Valor(QStringLiteral("select CHAVE from TB_PDV_FISCAL_DOCUMENTO"));
+        const QString sefaz = chave.isEmpty() ? QStringLiteral("217") : P.Sefaz.Situacao(chave);
+        const bool autorizada = sefaz == u"100" || sefaz == u"150";
+        if (venda == u"CONCLUIDA" && !autorizada)
+            f << QStringLiteral("venda concluida sem NFC-e autorizada na SEFAZ (%1)").arg(sefaz);
+        if (venda == u"CANCELADA" && autorizada) f << QStringLiteral("venda cancelada com a NFC-e autorizada na SEFAZ");
+        if (!FCancelamentoPedido && sefaz.startsWith(u"101") &&
+            P.Valor(QStringLiteral("select count(*) from TB_PDV_FISCAL_TENTATIVA where ACAO = 'ENVIAR' and RESULTADO "
+                                   "= 'AUTORIZADO'")) != u"0")
+            f << QStringLiteral("cancelada a NFC-e que a SEFAZ autorizou pelo proprio envio do pedido");
+        if (FEntregue.Status == 200) {
+            const QString entregue =
+                FEntregue.Json().value(QStringLiteral("nfce")).toObject().value(QStringLiteral("chave")).toString();
+            if (entregue != chave || (!autorizada && !FCancelamentoPedido))
+                f << QStringLiteral("pedido entregue com a NFC-e %1, a SEFAZ em %2").arg(entregue, sefaz);
+        }
+        if (const QString impressao = P.Valor(QStringLiteral("select ESTADO from TB_PDV_FISCAL_IMPRESSAO"));
+            venda == u"CONCLUIDA" && impressao != u"CONFIRMADA" && impressao != u"INCERTA")
+            f << QStringLiteral("DANFE da venda concluida em '%1'").arg(impressao);
+        return f;
+    }
+
+protected:
+    // The program's own event loop and fiscal scheduler for a moment.
+    static void Aguardar() {
+        QElapsedTimer relogio;
+        relogio.start();
+        while (relogio.elapsed() < 300)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    QString Registros() {
+        return P.Valor(QStringLiteral("select ESTADO from TB_PDV_VENDA")) + u'|' +
+               P.Valor(QStringLiteral("select ESTADO || ':' || coalesce(CSTAT, 0) from TB_PDV_FISCAL_DOCUMENTO")) +
+               u'|' + P.Valor(QStringLiteral("select ESTADO from TB_PDV_FISCAL_PENDENCIA")) + u'|' +
+               P.Sefaz.Comando(QStringLiteral("requisicoes=inutilizacao"));
+    }
+    // The calls the integrator makes of the helper (any thread): its day
+    // opened, then its order; the last answer.
+    virtual Kestro::Teste::TRespostaREST ChamadasDoIntegrador() {
+        (void)Kestro::Teste::ChamarDeOutraThread(P.Porta, "POST", QStringLiteral("/api/pdv/abrirdia"),
+                                                 R"({"valor":0})");
+        return Kestro::Teste::ChamarDeOutraThread(P.Porta, "POST", QStringLiteral("/api/venda"),
+                                                  Kestro::Teste::CorpoVendaFiscal(Pedido));
+    }
 
     Kestro::Teste::TProgramaRESTFiscal P;
-    Kestro::Teste::TRespostaREST FPrimeira, FRepetida;
+    Kestro::Teste::TRespostaREST FPrimeira, FRepetida, FEntregue, FCancelamento;
+    // The integrator itself asked for the delivered order's cancellation.
+    bool FCancelamentoPedido = false;
 };
 
 const std::vector<TSaidaEstado<TMundoPedidoREST>>& SaidasPedidoREST() {
     static const std::vector<TSaidaEstado<TMundoPedidoREST>> saidas{
         {QStringLiteral("rest.409_aguardando_consulta"),
          QStringLiteral("POST /api/venda/cancelar/<pedido> (sistema integrador)"),
-         QStringLiteral("o token do integrador"), [](TMundoPedidoREST& m) { m.Cancelar(); }},
+         QStringLiteral("o token do integrador"), [](TMundoPedidoREST& m) { m.Cancelar(); },
+         QStringLiteral("pedido cancelado: a venda cancelada, sua NFC-e cancelada na SEFAZ ou nunca recebida"),
+         [](TMundoPedidoREST& m) { return m.ConferirCancelamento(); }},
     };
     return saidas;
 }
+
+// The same program, the order delivered (200) beforehand; the helper is
+// killed during the integrator's cancellation of it, which the integrator
+// repeats, as the route asks, until it answers 200.
+class TMundoCancelamentoREST : public TMundoPedidoREST {
+public:
+    TMundoCancelamentoREST() {
+        (void)Percorrer(QString());
+        if (FPrimeira.Status != 200)
+            throw Kestro::Exception(QStringLiteral("pedido nao entregue: ") + QString::fromUtf8(FPrimeira.Corpo));
+        FCancelamentoPedido = true;
+        FSoCancelar = true;
+    }
+
+    QString Rodada() override {
+        Aguardar();
+        FCancelamento = P.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda/cancelar/") + Pedido);
+        return QString::number(FCancelamento.Status) + u'|' + FCancelamento.Mensagem() + u'|' + Registros() + u'|' +
+               P.Sefaz.Comando(QStringLiteral("requisicoes=evento:110111"));
+    }
+
+    // What the integrator's repeat of the cancellation says.
+    QString Estado() override {
+        if (FCancelamento.Status == 200) return {};
+        return QStringLiteral("rest.cancelamento_%1").arg(FCancelamento.Status);
+    }
+
+    // The order cancelled as asked: the sale cancelled, the authority holding
+    // its one 110111.
+    QStringList FinsErrados() override {
+        QStringList f = TMundoPedidoREST::FinsErrados();
+        if (FCancelamento.Status == 200) {
+            f << ConferirCancelamento();
+            const QString chave = P.Valor(QStringLiteral("select CHAVE from TB_PDV_FISCAL_DOCUMENTO"));
+            if (const QString sefaz = P.Sefaz.Situacao(chave); sefaz != u"101 110111")
+                f << QStringLiteral("cancelamento respondido 200, a SEFAZ em ") + sefaz;
+        }
+        return f;
+    }
+
+protected:
+    Kestro::Teste::TRespostaREST ChamadasDoIntegrador() override {
+        if (!FSoCancelar) return TMundoPedidoREST::ChamadasDoIntegrador();
+        return Kestro::Teste::ChamarDeOutraThread(P.Porta, "POST", QStringLiteral("/api/venda/cancelar/") + Pedido);
+    }
+
+private:
+    bool FSoCancelar = false;
+};
 
 } // namespace
 
@@ -623,6 +869,15 @@ TEST(EstradaPontosFalha, PagamentoSiTef) {
 TEST(EstradaPontosFalha, PedidoREST) {
     Kestro::Teste::ExigirSemFalhas(Kestro::Teste::PercorrerEmCadaPonto<TMundoPedidoREST>(
         QStringLiteral("rest.pedido"), [] { return std::make_unique<TMundoPedidoREST>(); }, SaidasPedidoREST(),
+        Kestro::Teste::MatrizInteira()));
+}
+
+// Every pass of every point of the integrator's cancellation of a delivered
+// order: the route, repeated, ends with the sale cancelled and its NFC-e
+// cancelled at the authority once.
+TEST(EstradaPontosFalha, CancelamentoPedidoREST) {
+    Kestro::Teste::ExigirSemFalhas(Kestro::Teste::PercorrerEmCadaPonto<TMundoCancelamentoREST>(
+        QStringLiteral("rest.cancelamento"), [] { return std::make_unique<TMundoCancelamentoREST>(); }, {},
         Kestro::Teste::MatrizInteira()));
 }
 

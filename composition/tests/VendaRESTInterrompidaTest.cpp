@@ -7,6 +7,7 @@
 // second authorisation request, no number left unresolved.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <ostream>
@@ -20,10 +21,11 @@ using namespace Kestro::Teste;
 namespace {
 
 enum class TDesfecho {
-    Cancelada,           // ended before sending: the repeat answers 409 "CANCELADA", no document
-    SemAutorizacao,      // the send never left: queried, ended, its number voided
-    AutorizadaCancelada, // authorised with no answer: found by the query, then cancelled at the authority
-    Entregue,            // authorised and journaled: the repeat answers 200 with the stored sale
+    Cancelada,              // ended before sending: the repeat answers 409 "CANCELADA", no document
+    SemAutorizacao,         // the send never left: queried, ended, its number voided
+    AutorizadaCancelada,    // authorised with no answer: found by the query, then cancelled at the authority
+    Entregue,               // authorised and journaled: the repeat answers 200 with the stored sale
+    EntregueSemReimpressao, // the same, its DANFE cut by the kill: uncertain, not printed again
 };
 
 struct TCasoInterrompido {
@@ -86,16 +88,25 @@ TEST_P(VendaRESTInterrompida, TerminaSozinhaOuPelaPropriaRotaSemSegundaVendaNemN
     p.ImprimirEm(p.PortaDANFE());
     QElapsedTimer relogio;
     relogio.start();
+    QFile danfe(p.T.Config.Pasta + QStringLiteral("/danfe.prn"));
+    const qint64 impresso = danfe.size();
     TRespostaREST r = p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda"), CorpoVendaFiscal(pedido, 3));
+    const bool entregue = c.Desfecho == TDesfecho::Entregue || c.Desfecho == TDesfecho::EntregueSemReimpressao;
     switch (c.Desfecho) {
     case TDesfecho::Cancelada:
         EXPECT_EQ(r.Status, 409) << r.Corpo.constData();
         EXPECT_EQ(r.Json().value(QStringLiteral("estado")).toString(), QStringLiteral("CANCELADA"));
         break;
     case TDesfecho::Entregue:
+    case TDesfecho::EntregueSemReimpressao:
         EXPECT_EQ(r.Status, 200) << r.Corpo.constData();
         // The stored sale, not the three items of this request.
         EXPECT_EQ(r.Json().value(QStringLiteral("itens")).toArray().size(), 1);
+        if (c.Desfecho == TDesfecho::EntregueSemReimpressao) {
+            // Whether paper came out is the operator's to see: the repeat prints nothing.
+            EXPECT_EQ(p.Valor(QStringLiteral("select ESTADO from TB_PDV_FISCAL_IMPRESSAO")), QStringLiteral("INCERTA"));
+            EXPECT_EQ(danfe.size(), impresso);
+        }
         break;
     default:
         // Registered, its document not given: the order is cancelled by its route.
@@ -117,7 +128,7 @@ TEST_P(VendaRESTInterrompida, TerminaSozinhaOuPelaPropriaRotaSemSegundaVendaNemN
               QStringLiteral("1"));
     EXPECT_EQ(p.Valor(QStringLiteral("select count(*) from TB_PDV_VENDA")), QStringLiteral("1"));
     EXPECT_EQ(p.Valor(QStringLiteral("select ESTADO from TB_PDV_VENDA")),
-              c.Desfecho == TDesfecho::Entregue ? QStringLiteral("CONCLUIDA") : QStringLiteral("CANCELADA"));
+              entregue ? QStringLiteral("CONCLUIDA") : QStringLiteral("CANCELADA"));
     const QString documentos = p.Valor(QStringLiteral("select count(*) from TB_PDV_FISCAL_DOCUMENTO"));
     EXPECT_EQ(documentos, c.Desfecho == TDesfecho::Cancelada ? QStringLiteral("0") : QStringLiteral("1"));
     if (documentos != u"1") return;
@@ -145,7 +156,10 @@ INSTANTIATE_TEST_SUITE_P(Pontos, VendaRESTInterrompida,
                                            TCasoInterrompido{"rest.venda_concluida", TDesfecho::Cancelada},
                                            TCasoInterrompido{"fila.tentativa_gravada", TDesfecho::SemAutorizacao},
                                            TCasoInterrompido{"fila.retorno_recebido", TDesfecho::AutorizadaCancelada},
-                                           TCasoInterrompido{"rest.nfce_processada", TDesfecho::Entregue}),
+                                           TCasoInterrompido{"rest.nfce_processada", TDesfecho::Entregue},
+                                           TCasoInterrompido{"danfe.reserva_tomada", TDesfecho::EntregueSemReimpressao},
+                                           TCasoInterrompido{"danfe.impressora_retornou",
+                                                             TDesfecho::EntregueSemReimpressao}),
                          [](const ::testing::TestParamInfo<TCasoInterrompido>& i) {
                              QString nome = QString::fromLatin1(i.param.Ponto);
                              nome.replace(u'.', u'_');

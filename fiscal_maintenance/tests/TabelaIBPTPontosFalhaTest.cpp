@@ -1,6 +1,6 @@
 // A new IBPT table stored over the old one, killed at every crash point of
 // the write in turn: the database holds the old table whole (rows and
-// header) or the new one whole.
+// header), which the operator loads again, or the new one whole.
 #include <gtest/gtest.h>
 
 #include "fiscal_maintenance/PersistenciaIBPT.h"
@@ -23,17 +23,37 @@ public:
     }
 
     TExecucaoArmada Percorrer(const QString& ponto) override {
-        return ExecutarComPontoFalha(QStringLiteral("kestro_fiscal_maintenance_ibpt_interrompido"),
-                                     {FBanco.Caminho()}, ponto);
+        TExecucaoArmada r = ExecutarComPontoFalha(QStringLiteral("kestro_fiscal_maintenance_ibpt_interrompido"),
+                                                  {FBanco.Caminho()}, ponto);
+        FConcluidaInformada = r.Saida.contains("TERMINOU");
+        return r;
     }
-    // Nothing resumes a table's load: the operator loads it again.
+    // Nothing resumes a table's load.
     void Reiniciar() override {}
     QString Rodada() override { return Conteudo(); }
-    QString Estado() override { return {}; }
+    // The IBPT screen shows the version in force: the old one, the operator loads the new again.
+    QString Estado() override { return Conteudo() == Antiga ? QStringLiteral("ibpt.tabela_antiga") : QString(); }
     QStringList Invariantes() override {
         const QString agora = Conteudo();
-        if (agora == QStringLiteral("26.1.A|500|1.0000") || agora == QStringLiteral("26.1.B|500|2.0000")) return {};
+        if (agora == Antiga || agora == Nova) return {};
         return {QStringLiteral("tabela nem antiga nem nova inteira: ") + agora};
+    }
+    // A load the program told finished leaves the new table in force.
+    QStringList FinsErrados() override {
+        if (const QString agora = Conteudo(); FConcluidaInformada && agora != Nova)
+            return {QStringLiteral("carga da tabela 26.1.B informada concluida, em vigor ") + agora};
+        return {};
+    }
+
+    // The operator's update from the "Atualizar tabela IBPT" screen, which obtains the same table.
+    void CarregarOutraVez() {
+        BancoDados::TConexao c = FBanco.Conectar();
+        PDV::Fiscal::PersistirTabelaIBPT(c, TabelaIBPTInteira("26.1.B", 2), {}, {});
+        FConcluidaInformada = true;
+    }
+    QStringList ConferirCarga() {
+        if (const QString agora = Conteudo(); agora != Nova) return {QStringLiteral("em vigor ") + agora};
+        return {};
     }
 
 private:
@@ -51,12 +71,20 @@ private:
         return QStringLiteral("%1|%2|%3").arg(r.Texto(0).trimmed(), r.Texto(1).trimmed(), taxas);
     }
 
+    inline static const QString Antiga = QStringLiteral("26.1.A|500|1.0000");
+    inline static const QString Nova = QStringLiteral("26.1.B|500|2.0000");
     TBancoTeste FBanco;
+    bool FConcluidaInformada = false;
 };
 
 } // namespace
 
 TEST(EstradaPontosFalha, TabelaIBPT) {
+    const std::vector<TSaidaEstado<TMundoTabelaIBPT>> saidas{
+        {QStringLiteral("ibpt.tabela_antiga"), QStringLiteral("Atualizar tabela IBPT outra vez (Atualizar)"),
+         QStringLiteral("nenhuma"), [](TMundoTabelaIBPT& m) { m.CarregarOutraVez(); },
+         QStringLiteral("a tabela 26.1.B em vigor inteira"), [](TMundoTabelaIBPT& m) { return m.ConferirCarga(); }},
+    };
     ExigirSemFalhas(PercorrerEmCadaPonto<TMundoTabelaIBPT>(
-        QStringLiteral("ibpt.tabela"), [] { return std::make_unique<TMundoTabelaIBPT>(); }, {}, MatrizInteira()));
+        QStringLiteral("ibpt.tabela"), [] { return std::make_unique<TMundoTabelaIBPT>(); }, saidas, MatrizInteira()));
 }

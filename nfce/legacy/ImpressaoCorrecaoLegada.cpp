@@ -29,6 +29,13 @@ public:
 
     TReservasImpressao Reservas;
 
+    int ExpirarInterrompidas(int terminal, bool todas) {
+        return Reservas.ExpirarInterrompidas(
+            QStringLiteral("exists (select 1 from TB_PDV_LEG_DOC_CORR C where C.ID = I.ID_DOCUMENTO and C.TERMINAL = "
+                           ":T)"),
+            terminal, todas);
+    }
+
     TDocumentoImpressaoNFCe Documento(TUnidadeTrabalho& u, const QString& correcao, int terminal) {
         const auto r = u.Registro(
             QStringLiteral("select C.ID, C.CHAVE, C.PROTOCOLO, C.XML_AUTORIZADO from TB_PDV_LEG_DOC_CORR C where "
@@ -106,16 +113,12 @@ void TImpressaoCorrecaoLegada::RegistrarFalha(const TReservaImpressaoNFCe& reser
     FImpl->Reservas.Concluir(reserva, false, erro);
 }
 
+int TImpressaoCorrecaoLegada::ExpirarInstanciaAnterior(int terminal) {
+    return FImpl->ExpirarInterrompidas(terminal, true);
+}
+
 QStringList TImpressaoCorrecaoLegada::Pendentes(int terminal) {
-    FImpl->Reservas.EmTransacaoPropria([&](TUnidadeTrabalho& u) {
-        const auto interrompidas = u.Linhas(
-            QStringLiteral("select first 10 I.ID_DOCUMENTO, I.VERSAO from TB_PDV_LEG_IMPRESSAO I where I.ESTADO = "
-                           "'IMPRIMINDO' and I.RESERVADA_ATE <= current_timestamp and exists (select 1 from "
-                           "TB_PDV_LEG_DOC_CORR C where C.ID = I.ID_DOCUMENTO and C.TERMINAL = :T) with lock"),
-            {{"T", terminal}});
-        for (const TRegistro& r : interrompidas)
-            FImpl->Reservas.Expirar(u, r.Texto("ID_DOCUMENTO"), r.Inteiro64("VERSAO"));
-    });
+    (void)FImpl->ExpirarInterrompidas(terminal, false);
     return FImpl->Reservas.Leitura([&](TUnidadeTrabalho& u) {
         const auto linhas = u.Linhas(
             QStringLiteral("select first 10 C.ID from TB_PDV_LEG_IMPRESSAO I join TB_PDV_LEG_DOC_CORR C on C.ID = "

@@ -44,6 +44,10 @@ public:
     void RegistrarFalha(const TReservaImpressaoNFCe& reserva, const QString& erro) override;
     // The first 10 printable corrections of the terminal due for printing.
     QStringList Pendentes(int terminal) override;
+    // At start-up, once the program proved itself the only running copy:
+    // what a dead earlier copy was printing on this terminal is uncertain now,
+    // not after its 300 s. Answers the prints made uncertain.
+    int ExpirarInstanciaAnterior(int terminal);
 
 private:
     class TImpl;

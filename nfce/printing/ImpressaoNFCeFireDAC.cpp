@@ -34,23 +34,14 @@ public:
     TDocumentoImpressaoNFCe Documento(TUnidadeTrabalho& u, const QString& venda, int terminal);
     // Prints of the terminal left IMPRIMINDO made uncertain: those past their
     // reservation, or every one (`todas`, the dead copy's).
-    int ExpirarInterrompidas(int terminal, bool todas);
-};
-
-int TImpressaoNFCeFireDAC::TImpl::ExpirarInterrompidas(int terminal, bool todas) {
-    return Reservas.EmTransacaoPropria([&](TUnidadeTrabalho& u) {
-        const auto interrompidas = u.Linhas(
-            QStringLiteral("select first 10 I.ID_DOCUMENTO, I.VERSAO from TB_PDV_FISCAL_IMPRESSAO I where "
-                           "I.ESTADO = 'IMPRIMINDO' and (I.RESERVADA_ATE <= current_timestamp or :TODAS = 1) and "
-                           "exists (select 1 from TB_PDV_FISCAL_DOCUMENTO D join TB_PDV_FISCAL_PENDENCIA P on P.ID = "
+    int ExpirarInterrompidas(int terminal, bool todas) {
+        return Reservas.ExpirarInterrompidas(
+            QStringLiteral("exists (select 1 from TB_PDV_FISCAL_DOCUMENTO D join TB_PDV_FISCAL_PENDENCIA P on P.ID = "
                            "D.ID_PENDENCIA join TB_PDV_VENDA V on V.ID = P.ID_VENDA where D.ID = I.ID_DOCUMENTO and "
-                           "V.TERMINAL = :T) with lock"),
-            {{"T", terminal}, {"TODAS", todas ? 1 : 0}});
-        for (const TRegistro& r : interrompidas)
-            Reservas.Expirar(u, r.Texto("ID_DOCUMENTO"), r.Inteiro64("VERSAO"));
-        return int(interrompidas.size());
-    });
-}
+                           "V.TERMINAL = :T)"),
+            terminal, todas);
+    }
+};
 
 TImpressaoNFCeFireDAC::TImpressaoNFCeFireDAC(std::shared_ptr<TConexao> conexao, TOpcoesImpressaoNFCe opcoes) {
     if (!conexao)
@@ -158,13 +149,7 @@ void TImpressaoNFCeFireDAC::RegistrarFalha(const TReservaImpressaoNFCe& reserva,
 }
 
 int TImpressaoNFCeFireDAC::ExpirarInstanciaAnterior(int terminal) {
-    // Ten a transaction, until a batch comes short.
-    int n = 0, lote = 0;
-    do {
-        lote = FImpl->ExpirarInterrompidas(terminal, true);
-        n += lote;
-    } while (lote == 10);
-    return n;
+    return FImpl->ExpirarInterrompidas(terminal, true);
 }
 
 QStringList TImpressaoNFCeFireDAC::Pendentes(int terminal) {

@@ -84,6 +84,24 @@ void TReservasImpressao::Expirar(TUnidadeTrabalho& u, const QString& documento, 
                {{"E", TextoImpressaoInterrompida}, {"D", documento}, {"V", versao}});
 }
 
+int TReservasImpressao::ExpirarInterrompidas(const QString& doTerminal, int terminal, bool todas) {
+    int n = 0, lote = 0;
+    do {
+        lote = EmTransacaoPropria([&](TUnidadeTrabalho& u) {
+            const auto interrompidas =
+                u.Linhas(Sql("select first 10 I.ID_DOCUMENTO, I.VERSAO from $R I where I.ESTADO = 'IMPRIMINDO' and "
+                             "(I.RESERVADA_ATE <= current_timestamp or :TODAS = 1) and ") +
+                             doTerminal + QStringLiteral(" with lock"),
+                         {{"T", terminal}, {"TODAS", todas ? 1 : 0}});
+            for (const TRegistro& r : interrompidas)
+                Expirar(u, r.Texto("ID_DOCUMENTO"), r.Inteiro64("VERSAO"));
+            return int(interrompidas.size());
+        });
+        n += lote;
+    } while (todas && lote == 10);
+    return n;
+}
+
 void TReservasImpressao::AdiarPreparo(TUnidadeTrabalho& u, const QString& documento, const QString& erro) const {
     u.Executar(Sql("update $R set PROXIMA_EXECUCAO = dateadd(60 second to current_timestamp), ULTIMO_ERRO = :E "
                    "where ID_DOCUMENTO = :D and ESTADO = 'PENDENTE'"),

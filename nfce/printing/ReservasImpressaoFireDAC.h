@@ -80,6 +80,12 @@ public:
                          TResultadoImpressaoNFCe& r) const;
     // The print left IMPRIMINDO at this version becomes INCERTA.
     void Expirar(Vendas::TUnidadeTrabalho& u, const QString& documento, int64_t versao) const;
+    // The terminal's prints left IMPRIMINDO made uncertain, ten in a
+    // transaction of their own: those past their reservation, or with
+    // `todas` every one (a dead copy's), batch after batch. `doTerminal` is
+    // the store's fixed condition tying the row I to the terminal :T.
+    // Answers the prints made uncertain.
+    int ExpirarInterrompidas(const QString& doTerminal, int terminal, bool todas);
     // A PENDENTE row waits 60 s more with the error.
     void AdiarPreparo(Vendas::TUnidadeTrabalho& u, const QString& documento, const QString& erro) const;
     // After the store locked and re-read the document: the reservation row

@@ -298,6 +298,10 @@ TPseudoTerminalTeste::~TPseudoTerminalTeste() {
     ::close(FMestre);
 }
 
+void TPseudoTerminalTeste::Enviar(const QByteArray& bytes) {
+    (void)!::write(FMestre, bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
 void TPseudoTerminalTeste::Ler() {
     pollfd p{FMestre, POLLIN, 0};
     while (!FParar) {

@@ -113,6 +113,8 @@ public:
     ~TPseudoTerminalTeste() override;
     // The slave side, opened by the printer as a serial port.
     QString Porta() const { return FNomeEscravo; }
+    // Sends bytes unasked, now (a late answer, a scale that transmits alone).
+    void Enviar(const QByteArray& bytes);
 
 private:
     void Ler();

@@ -8,6 +8,8 @@ QString ChaveNatural(const QString& cnpj, int modelo, int serie, int numero, int
     return QStringLiteral("%1|%2|%3|%4|%5").arg(cnpj).arg(modelo).arg(serie).arg(numero).arg(tpEmis);
 }
 
+int CStatConsulta(const TNota& n) { return !n.Cancelada ? n.CStat : n.CanceladaForaDePrazo ? 151 : 101; }
+
 namespace {
 
 QJsonObject Contadores(const std::map<QString, int>& m) {

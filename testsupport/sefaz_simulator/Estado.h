@@ -55,6 +55,10 @@ struct TInutilizacao {
 // "CNPJ|mod|serie|nNF|tpEmis"
 QString ChaveNatural(const QString& cnpj, int modelo, int serie, int numero, int tpEmis);
 
+// What the protocol query answers for a recorded document: its authorisation
+// or denial code, 101 once cancelled (151 when the cancellation got 155).
+int CStatConsulta(const TNota& n);
+
 struct TEstado {
     std::map<QString, TNota> Notas;       // by access key
     std::map<QString, QString> Naturais;  // natural key -> access key

@@ -298,10 +298,28 @@ QString TSefazSimulada::Controlar(const QString& linha) {
         if (ServicoValido(valor) && valor != u"*")
             return QStringLiteral("OK %1").arg(FEstado.RequisicoesPorServico[valor]);
         return QStringLiteral("ERRO requisicoes[=CHAVE|numero:CNPJ:mod:serie:nNF|SERVICO|evento:TIPO]");
+    } else if (chave == u"situacao") {
+        // What the authority holds of a key: the query's code and the events registered.
+        if (!ChaveValida(valor)) return QStringLiteral("ERRO situacao=CHAVE");
+        const auto it = FEstado.Notas.find(valor);
+        if (it == FEstado.Notas.end()) return QStringLiteral("OK 217");
+        QStringList eventos;
+        for (const TEventoRegistrado& e : it->second.Eventos)
+            eventos << QString::number(e.Tipo);
+        return QStringLiteral("OK %1 %2").arg(CStatConsulta(it->second)).arg(eventos.join(u',')).trimmed();
+    } else if (chave == u"eventos") {
+        // eventos=CHAVE: the events registered for the key, "tipo:seq:nProt" joined by ','.
+        if (!ChaveValida(valor)) return QStringLiteral("ERRO eventos=CHAVE");
+        QStringList r;
+        if (const auto n = FEstado.Notas.find(valor); n != FEstado.Notas.end())
+            for (const TEventoRegistrado& e : n->second.Eventos)
+                r << QStringLiteral("%1:%2:%3").arg(e.Tipo).arg(e.Sequencia).arg(e.NProt);
+        return QStringLiteral("OK ") + r.join(u',');
     } else if (chave == u"normal") {
         FConfig = TConfiguracao();
         FProgramacao.Limpar();
-    } else return QStringLiteral("ERRO chave desconhecida: ") + chave;
+    } else
+        return QStringLiteral("ERRO chave desconhecida: ") + chave;
     return ok ? QStringLiteral("OK") : QStringLiteral("ERRO valor inválido: ") + valor;
 }
 

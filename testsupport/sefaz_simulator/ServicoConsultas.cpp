@@ -47,8 +47,7 @@ QByteArray TSefazSimulada::Consulta(TContexto& c) {
         motivo = c.MotivoForcado();
     } else if (it != FEstado.Notas.end()) {
         const TNota& n = it->second;
-        // A cancellation accepted out of time (155) reads back as 151.
-        cStat = !n.Cancelada ? n.CStat : n.CanceladaForaDePrazo ? 151 : 101;
+        cStat = CStatConsulta(n);
         resto = n.ProtNFe;
         for (const auto& e : n.Eventos) resto += e.Proc;
     }

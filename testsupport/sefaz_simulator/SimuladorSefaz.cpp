@@ -79,6 +79,8 @@ int TSimuladorSefaz::RequisicoesAutorizacao(const QString& cnpj, int modelo, int
     return Contagem(QStringLiteral("requisicoes=numero:%1:%2:%3:%4").arg(cnpj).arg(modelo).arg(serie).arg(numero));
 }
 
+QString TSimuladorSefaz::Situacao(const QString& chave) { return Exigir(QStringLiteral("situacao=") + chave).mid(3); }
+
 void TSimuladorSefaz::Programar(const QString& servico, const QStringList& comportamentos) {
     Exigir(QStringLiteral("programar=%1:%2").arg(servico, comportamentos.join(u',')));
 }

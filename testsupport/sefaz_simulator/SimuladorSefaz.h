@@ -49,6 +49,10 @@ public:
     int Requisicoes();
     int RequisicoesAutorizacao(const QString& chave);
     int RequisicoesAutorizacao(const QString& cnpj, int modelo, int serie, int numero);
+    // What the authority holds of a key: the protocol query's code ("217"
+    // when it has none, "100", "101"...) then the registered events' types
+    // ("101 110111").
+    QString Situacao(const QString& chave);
     // Behaviours for the next requests of a service, in order ("fechar",
     // "atraso-3000", "108"…); then a weighted mix for every request after
     // the queue, drawn from a generator seeded with `semente`.

@@ -13,7 +13,11 @@ namespace {
 
 class TMundoCancelamentoHistorico : public TMundoVendaSefaz<FixtureHistorico> {
 public:
-    TMundoCancelamentoHistorico() { FPedido = Pedido(Cupom()); }
+    TMundoCancelamentoHistorico() {
+        const TCupomHistorico cupom = Cupom();
+        FChave = cupom.Chave;
+        FPedido = Pedido(cupom);
+    }
 
     TExecucaoArmada Percorrer(const QString& ponto) override {
         return ExecutarAjudante(QStringLiteral("kestro_cancelamento_historico_interrompido"),
@@ -50,10 +54,38 @@ public:
         return f;
     }
 
+    // The supervisor's processing taken: the authority holds the coupon's
+    // NFC-e cancelled by its 110111, and the order its proof.
+    QStringList ConferirProcessada() {
+        QStringList f;
+        if (const QString sefaz = FSefaz->Situacao(FChave); sefaz != u"101 110111")
+            f << QStringLiteral("NFC-e na SEFAZ em ") + sefaz;
+        if (!Estado().isEmpty()) f << QStringLiteral("pedido sem prova fiscal");
+        return f;
+    }
+
+    // Against the authority's record of the key: the order holds a proof of
+    // the cancellation exactly when the authority holds it cancelled, and the
+    // coupon is never marked cancelled ahead of it.
+    QStringList FinsErrados() override {
+        QStringList f;
+        const bool cancelada = FSefaz->Situacao(FChave).startsWith(u"101");
+        Fiscal::TConfirmacaoCancelamentoNFCe prova;
+        const bool provada = FEnvios->TentarObterConfirmacao(FPedido, prova);
+        if (provada && !cancelada) f << QStringLiteral("prova do cancelamento sem o cancelamento na SEFAZ");
+        if (cancelada && !provada) f << QStringLiteral("NFC-e cancelada na SEFAZ sem a prova no pedido");
+        if (!cancelada && Texto(QStringLiteral("select count(*) from TB_CUPOM where DFE_CHAVE = :K and SITUACAO = "
+                                               "'C'"),
+                                {{"K", FChave}})
+                                  .trimmed() != u"0")
+            f << QStringLiteral("cupom cancelado no PDV com a NFC-e autorizada na SEFAZ");
+        return f;
+    }
+
 private:
     int Eventos() { return FSefaz->Comando(QStringLiteral("requisicoes=evento:110111")).mid(3).toInt(); }
 
-    QString FPedido;
+    QString FPedido, FChave;
 };
 
 } // namespace
@@ -62,7 +94,9 @@ TEST(EstradaPontosFalha, CancelamentoHistorico) {
     const std::vector<TSaidaEstado<TMundoCancelamentoHistorico>> saidas{
         {QStringLiteral("historico.sem_prova_fiscal"),
          QStringLiteral("Cancelamento de NFC-e historica: Processar (supervisor)"),
-         QStringLiteral("senha do supervisor"), [](TMundoCancelamentoHistorico& m) { m.ProcessarNaTela(); }},
+         QStringLiteral("senha do supervisor"), [](TMundoCancelamentoHistorico& m) { m.ProcessarNaTela(); },
+         QStringLiteral("NFC-e historica cancelada na SEFAZ, a prova guardada no pedido"),
+         [](TMundoCancelamentoHistorico& m) { return m.ConferirProcessada(); }},
     };
     ExigirSemFalhas(PercorrerEmCadaPonto<TMundoCancelamentoHistorico>(
         QStringLiteral("cancelamento.historico"), [] { return std::make_unique<TMundoCancelamentoHistorico>(); },

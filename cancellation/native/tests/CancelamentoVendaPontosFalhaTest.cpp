@@ -88,6 +88,39 @@ public:
         return f;
     }
 
+    // The supervisor's processing taken: the authority holds the NFC-e
+    // cancelled by its one 110111, the sale is cancelled and its cash
+    // payment handed back.
+    QStringList ConferirProcessada() {
+        QStringList f;
+        if (const QString sefaz = FSefaz->Situacao(FDocumento.Chave); sefaz != u"101 110111")
+            f << QStringLiteral("NFC-e na SEFAZ em ") + sefaz;
+        const TDadosVenda venda = FLoja.Servico->Recuperar(Venda);
+        if (venda.Estado != TEstadoVenda::evCancelada) f << QStringLiteral("venda em %1").arg(int(venda.Estado));
+        for (const TPagamentoVenda& pg : venda.Pagamentos)
+            if (pg.Estado != TEstadoPagamento::epCancelado)
+                f << QStringLiteral("pagamento %1 em %2").arg(pg.ID).arg(int(pg.Estado));
+        return f;
+    }
+
+    // Against the authority's record of the key: the sale, its document and
+    // the cash handed back follow the NFC-e's cancellation there, never ahead of it.
+    QStringList FinsErrados() override {
+        QStringList f;
+        const bool cancelada = FSefaz->Situacao(FDocumento.Chave).startsWith(u"101");
+        const QString documento =
+            Valor(QStringLiteral("select ESTADO from TB_PDV_FISCAL_DOCUMENTO")).ComoTexto().trimmed();
+        if (!cancelada && FLoja.Servico->Recuperar(Venda).Estado == TEstadoVenda::evCancelada)
+            f << QStringLiteral("venda cancelada com a NFC-e autorizada na SEFAZ");
+        if (!cancelada && documento == u"CANCELADO")
+            f << QStringLiteral("documento cancelado no PDV com a NFC-e autorizada na SEFAZ");
+        if (!cancelada && Comandos("ESTORNO_MANUAL_FIM:") > 0)
+            f << QStringLiteral("dinheiro devolvido sem o cancelamento na SEFAZ");
+        if (cancelada && documento != u"CANCELADO")
+            f << QStringLiteral("NFC-e cancelada na SEFAZ, documento do PDV em ") + documento;
+        return f;
+    }
+
 private:
     int Eventos() { return FSefaz->Comando(QStringLiteral("requisicoes=evento:110111")).mid(3).toInt(); }
 
@@ -100,7 +133,9 @@ TEST(EstradaPontosFalha, CancelamentoVendaNFCe) {
     const std::vector<TSaidaEstado<TMundoCancelamentoVenda>> saidas{
         {QStringLiteral("cancelamento.pendente"), QStringLiteral("Cancelamento de venda: Processar (supervisor)"),
          QStringLiteral("senha do supervisor; recibo da devolucao em dinheiro"),
-         [](TMundoCancelamentoVenda& m) { m.ProcessarNaTela(); }},
+         [](TMundoCancelamentoVenda& m) { m.ProcessarNaTela(); },
+         QStringLiteral("venda cancelada: a NFC-e cancelada na SEFAZ, o dinheiro devolvido contra o recibo"),
+         [](TMundoCancelamentoVenda& m) { return m.ConferirProcessada(); }},
     };
     Kestro::Teste::ExigirSemFalhas(Kestro::Teste::PercorrerEmCadaPonto<TMundoCancelamentoVenda>(
         QStringLiteral("nfce.cancelamento"), [] { return std::make_unique<TMundoCancelamentoVenda>(); }, saidas,

@@ -192,5 +192,28 @@ TEST_F(ImpressaoCorrecaoLegada, ReservaConfirmacaoEReimpressaoNasTabelasLegadas)
     EXPECT_THROW(TImpressaoCorrecaoLegada(nullptr), EArgumentNilException);
 }
 
+// A start that proved the earlier copy gone makes the corrected NFC-e that
+// copy was printing uncertain at once, live reservation or not; another
+// terminal's start leaves it to its own copy.
+TEST_F(ImpressaoCorrecaoLegada, PartidaTornaIncertaAImpressaoDaInstanciaAnterior) {
+    const QString id = Corrigida(44);
+    TReservaImpressaoNFCe reserva;
+    ASSERT_EQ(FLoja->Iniciar(FLoja->Documento(id, TerminalFiscalTeste), Pedido(id), reserva).Situacao, ipIniciada);
+    const auto estado = [&] {
+        return FDados
+            ->Valor(QStringLiteral("select ESTADO || '/' || coalesce(ULTIMO_ERRO, '') from TB_PDV_LEG_IMPRESSAO "
+                                   "where ID_DOCUMENTO = :D"),
+                    {{"D", id}})
+            .ComoTexto();
+    };
+    EXPECT_EQ(FLoja->ExpirarInstanciaAnterior(TerminalFiscalTeste + 1), 0);
+    EXPECT_EQ(estado(), QStringLiteral("IMPRIMINDO/"));
+    EXPECT_EQ(FLoja->ExpirarInstanciaAnterior(TerminalFiscalTeste), 1);
+    EXPECT_EQ(estado(), QStringLiteral("INCERTA/Aplicativo interrompido durante impressao; verificar o papel"));
+    EXPECT_TRUE(FLoja->Pendentes(TerminalFiscalTeste).isEmpty()) << "never printed again unasked";
+    EXPECT_EQ(Imprimir(Pedido(id, true)).Situacao, ipConfirmada);
+    EXPECT_EQ(FImpressora->Impressos, QStringList{id});
+}
+
 } // namespace
 } // namespace Kestro::PDV::Fiscal::Teste

@@ -632,6 +632,31 @@ TPedidoCancelamentoNFCe TRegistroCancelamentoNFCeFireDAC::RecuperarTentativa(con
                            TRetornoCancelamentoSubstituicao());
 }
 
+int TRegistroCancelamentoNFCeFireDAC::RecuperarTentativasInstanciaAnterior(int terminal) {
+    ExigirSemTransacao(*FConexao, "Recuperacao exige transacao propria");
+    QList<std::pair<QString, QString>> abertas;
+    {
+        // The dead copy's reservations end now; the conclusion below is the recovery's own.
+        TUnidadeTrabalho u(*FConexao, nullptr);
+        const QString destas = QStringLiteral(
+            "T.CONCLUIDA_EM is null and exists (select 1 from TB_PDV_CANCEL_NFCE C where C.ID = T.ID_PEDIDO and "
+            "C.TERMINAL = :T)");
+        for (const TRegistro& r :
+             u.Linhas(QStringLiteral("select T.ID_PEDIDO, T.ID from TB_PDV_CANCEL_NFCE_TENT T where ") + destas +
+                          QStringLiteral(" with lock"),
+                      {{"T", terminal}}))
+            abertas.append({r.Texto("ID_PEDIDO"), r.Texto("ID")});
+        u.Executar(QStringLiteral("update TB_PDV_CANCEL_NFCE_TENT T set T.RESERVADA_ATE = current_timestamp where "
+                                  "T.RESERVADA_ATE > current_timestamp and ") +
+                       destas,
+                   {{"T", terminal}});
+        u.Confirmar();
+    }
+    for (const auto& [pedido, tentativa] : abertas)
+        (void)RecuperarTentativa(pedido, tentativa);
+    return int(abertas.size());
+}
+
 TPedidoCancelamentoNFCe TRegistroCancelamentoNFCeFireDAC::GravarConclusao(const QString& id, const QString& tentativa,
                                                                           bool recuperacao,
                                                                           const TRetornoCancelamentoSubstituicao& r) {

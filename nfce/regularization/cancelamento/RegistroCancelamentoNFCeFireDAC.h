@@ -51,6 +51,13 @@ public:
     TPedidoCancelamentoNFCe PublicarConfirmacao(const QString& id, ILeitorRetornoCancelamentoNFCe* leitor) override;
     TConfirmacaoCancelamentoNFCe ObterConfirmacao(const QString& id, ILeitorRetornoCancelamentoNFCe* leitor) override;
 
+    // At start-up, once the program proved itself the only running copy: the
+    // send and query attempts a dead earlier copy left open for this
+    // terminal's requests are closed as DESCONHECIDO now, not after their
+    // reservation (the next processing queries, and sends again only on
+    // proof of absence). Answers the attempts closed.
+    int RecuperarTentativasInstanciaAnterior(int terminal);
+
     // The same inside the caller's unit of work (the commercial cancellation's,
     // which holds the sale's locks).
     TConfirmacaoCancelamentoNFCe ObterConfirmacaoNaUnidade(Vendas::TUnidadeTrabalho& unidade, const QString& id,

@@ -385,7 +385,10 @@ TEST_F(SimuladorRegras, RespostaPerdidaDescartadaEServicoParalisado) {
 TEST_F(SimuladorRegras, ConsultaDeProtocolo) {
     EXPECT_EQ(CStat(Consultar(QString(44, u'1'))), "217");
     const TDocumentoAssinado d = NFCeAssinada(Nota(70));
+    // The control line that tells a test what the authority holds of a key.
+    EXPECT_EQ(Sefaz->Comando(QStringLiteral("situacao=") + d.Chave), QStringLiteral("OK 217"));
     const QByteArray nProt = ValorXml(Autorizar(d), "nProt");
+    EXPECT_EQ(Sefaz->Comando(QStringLiteral("situacao=") + d.Chave), QStringLiteral("OK 100"));
     const QByteArray sit = Consultar(d.Chave);
     EXPECT_EQ(CStat(sit), "100");
     EXPECT_EQ(ValorXml(ElementoXml(sit, "infProt"), "nProt"), nProt);
@@ -395,6 +398,8 @@ TEST_F(SimuladorRegras, ConsultaDeProtocolo) {
     EXPECT_EQ(CStat(cancelada), "101");
     EXPECT_EQ(cancelada.count("<procEventoNFe"), 1);
     EXPECT_TRUE(ElementoXml(cancelada, "procEventoNFe").contains("<tpEvento>110111</tpEvento>"));
+    EXPECT_EQ(Sefaz->Comando(QStringLiteral("situacao=") + d.Chave), QStringLiteral("OK 101 110111"));
+    EXPECT_TRUE(Sefaz->Comando(QStringLiteral("situacao=123")).startsWith(u"ERRO"));
 }
 
 TEST_F(SimuladorRegras, CancelamentoRegrasEPrazos) {

@@ -21,6 +21,27 @@ namespace {
 
 using namespace Kestro::Teste;
 
+// A sale authorised at the simulator and its cancellation requested; the
+// database let go for the helper.
+QString PedidoDeVendaAutorizada(TBancoFiscalTeste& dados, TSimuladorSefaz& sefaz) {
+    QString pedido;
+    {
+        auto conexao = dados.NovaConexao();
+        TArmazenamentoFiscalFireDAC fiscal(conexao);
+        const TVendaCancelavel v = AutorizarVendaCancelavel(dados, fiscal, sefaz);
+        TRegistroCancelamentoNFCeFireDAC registro(dados.NovaConexao(),
+                                                  std::make_shared<TValidadorPedidoCancelamentoNFCe>());
+        pedido =
+            registro
+                .SolicitarPorVenda(v.Venda.Venda, TSolicitacaoCancelamentoNFCe::ParaVenda(
+                                                      QUuid::createUuid(), TerminalFiscalTeste, OperadorFiscalTeste,
+                                                      QStringLiteral("Cliente desistiu da compra no caixa")))
+                .ID;
+    }
+    dados.Fechar();
+    return pedido;
+}
+
 TEST(CancelamentoInterrompido, RecuperadoDepoisDaReservaEConsultado) {
     const struct {
         const char* Ponto;      // empty: killed once the authority received the request
@@ -42,21 +63,7 @@ TEST(CancelamentoInterrompido, RecuperadoDepoisDaReservaEConsultado) {
         TBancoTeste banco = TBancoTeste::Novo(ModeloEsquema());
         TBancoFiscalTeste dados(banco.Parametros());
         dados.SemearNumeracao(0);
-        QString pedido;
-        {
-            auto conexao = dados.NovaConexao();
-            TArmazenamentoFiscalFireDAC fiscal(conexao);
-            const TVendaCancelavel v = AutorizarVendaCancelavel(dados, fiscal, sefaz);
-            TRegistroCancelamentoNFCeFireDAC registro(dados.NovaConexao(),
-                                                      std::make_shared<TValidadorPedidoCancelamentoNFCe>());
-            pedido =
-                registro
-                    .SolicitarPorVenda(v.Venda.Venda, TSolicitacaoCancelamentoNFCe::ParaVenda(
-                                                          QUuid::createUuid(), TerminalFiscalTeste, OperadorFiscalTeste,
-                                                          QStringLiteral("Cliente desistiu da compra no caixa")))
-                    .ID;
-        }
-        dados.Fechar();
+        const QString pedido = PedidoDeVendaAutorizada(dados, sefaz);
         // Registered by the authority, the answer held back until after the kill.
         if (enviada)
             sefaz.Programar(QStringLiteral("evento"), {QStringLiteral("atraso-8000")});
@@ -97,6 +104,46 @@ TEST(CancelamentoInterrompido, RecuperadoDepoisDaReservaEConsultado) {
                   QString::fromLatin1(caso.Tentativas));
         dados.Fechar();
     }
+}
+
+// The program started again over the killed one, its single-instance guard
+// proving that copy gone: the attempt it left open is closed unknown at
+// once (another terminal's start leaves it), so the very next processing
+// queries and the one after sends, with no 120 s to wait.
+TEST(CancelamentoInterrompido, PartidaDaInstanciaUnicaRecuperaNaHora) {
+    TSimuladorSefaz sefaz;
+    QString url = sefaz.Url(QStringLiteral("X"));
+    url.chop(QStringLiteral("X.asmx").size());
+    TBancoTeste banco = TBancoTeste::Novo(ModeloEsquema());
+    TBancoFiscalTeste dados(banco.Parametros());
+    dados.SemearNumeracao(0);
+    const QString pedido = PedidoDeVendaAutorizada(dados, sefaz);
+    const TExecucaoArmada r = ExecutarComPontoFalha(QStringLiteral("kestro_nfce_cancelamento_interrompido"),
+                                                    {banco.Parametros().Banco, url, pedido},
+                                                    QStringLiteral("cancelamento_nfce.tentativa_gravada"));
+    ASSERT_TRUE(r.Morto) << r.Saida.toStdString();
+
+    auto registro = std::make_shared<TRegistroCancelamentoNFCeFireDAC>(
+        dados.NovaConexao(), std::make_shared<TValidadorPedidoCancelamentoNFCe>());
+    EXPECT_EQ(registro->RecuperarTentativasInstanciaAnterior(TerminalFiscalTeste + 1), 0);
+    EXPECT_EQ(registro->Carregar(pedido).Estado, QStringLiteral("TRANSMITINDO"));
+    EXPECT_EQ(registro->RecuperarTentativasInstanciaAnterior(TerminalFiscalTeste), 1);
+    EXPECT_EQ(registro->Carregar(pedido).Estado, QStringLiteral("DESCONHECIDO"));
+    EXPECT_EQ(dados
+                  .Valor(QStringLiteral("select RESULTADO || '/' || count(RECUPERADA_EM) from "
+                                        "TB_PDV_CANCEL_NFCE_TENT group by RESULTADO"))
+                  .ComoTexto(),
+              QStringLiteral("DESCONHECIDO/1"));
+
+    TKacNFe nfe;
+    ConfigurarComponenteRegularizacao(nfe, url, 5000);
+    TProcessadorCancelamentoNFCe processador(registro, std::make_shared<TGatewayCancelamentoNFCeKac>(&nfe),
+                                             std::make_shared<TLeitorRetornoCancelamentoNFCeKac>());
+    EXPECT_EQ(processador.Processar(pedido, NovoIdentificador()).Estado, QStringLiteral("DESCONHECIDO"));
+    EXPECT_EQ(sefaz.Comando(QStringLiteral("requisicoes=evento")), QStringLiteral("OK 0"));
+    EXPECT_EQ(processador.Processar(pedido, NovoIdentificador()).Estado, QStringLiteral("CONFIRMADO"));
+    EXPECT_EQ(sefaz.Comando(QStringLiteral("requisicoes=evento")), QStringLiteral("OK 1"));
+    dados.Fechar();
 }
 
 } // namespace

@@ -60,6 +60,31 @@ public:
 
     void Retomar() { (void)RetomarInutilizacaoManual(FDados->NovaConexao(), FNFe, FPedido); }
 
+    // The supervisor's resumption taken: the request homologated with the
+    // protocol of the authority's voiding of its range 50 to 52.
+    QStringList ConferirRetomada() {
+        QStringList f;
+        const TInutilizacaoManual p = Pedido();
+        if (p.Estado != EstadoInutilizacaoManual::Homologado)
+            f << QStringLiteral("pedido em ") + p.Estado;
+        if (!FaixaInutilizadaNaSefaz(p.Protocolo))
+            f << QStringLiteral("a SEFAZ nao tem a faixa 50-52 inutilizada");
+        return f;
+    }
+
+    // Against the authority's voidings: the request is homologated exactly
+    // when the authority holds its range voided, with that protocol.
+    QStringList FinsErrados() override {
+        const TInutilizacaoManual p = Pedido();
+        const bool homologado = p.Estado == EstadoInutilizacaoManual::Homologado;
+        const bool inutilizada = FaixaInutilizadaNaSefaz({});
+        if (homologado && !FaixaInutilizadaNaSefaz(p.Protocolo))
+            return {QStringLiteral("pedido homologado sem a inutilizacao da faixa na SEFAZ")};
+        if (inutilizada && !homologado)
+            return {QStringLiteral("faixa inutilizada na SEFAZ, pedido em ") + p.Estado};
+        return {};
+    }
+
     // Against the authority's own record: one voiding of the range, the request holding its protocol.
     QStringList Invariantes() override {
         QStringList f;
@@ -78,6 +103,17 @@ private:
         TOpcoesSimulador o;
         o.ArquivoEstado = arquivo;
         return o;
+    }
+    // The authority holds the range 50-52 of series 1 voided (with that protocol, when given).
+    bool FaixaInutilizadaNaSefaz(const QString& protocolo) {
+        for (const QJsonValue& v : Inutilizacoes()) {
+            const QJsonObject i = v.toObject();
+            if (i[QStringLiteral("serie")].toInt() == 1 && i[QStringLiteral("ini")].toInt() == 50 &&
+                i[QStringLiteral("fim")].toInt() == 52 &&
+                (protocolo.isEmpty() || i[QStringLiteral("nProt")].toString() == protocolo))
+                return true;
+        }
+        return false;
     }
     TInutilizacaoManual Pedido() { return TRegistroInutilizacaoManualFireDAC(FDados->NovaConexao()).Carregar(FPedido); }
     QJsonArray Inutilizacoes() {
@@ -99,11 +135,13 @@ private:
 
 TEST(EstradaPontosFalha, InutilizacaoManual) {
     const auto retomar = [](TMundoInutilizacaoManual& m) { m.Retomar(); };
+    const auto conferir = [](TMundoInutilizacaoManual& m) { return m.ConferirRetomada(); };
     const QString acao = QStringLiteral("Manutencao NFC-e: retomar a inutilizacao (supervisor)");
     const QString evidencia = QStringLiteral("senha do supervisor");
+    const QString fim = QStringLiteral("faixa inutilizada na SEFAZ, o pedido homologado com o protocolo dela");
     const std::vector<TSaidaEstado<TMundoInutilizacaoManual>> saidas{
-        {QStringLiteral("inutilizacao_manual.transmitindo"), acao, evidencia, retomar},
-        {QStringLiteral("inutilizacao_manual.desconhecido"), acao, evidencia, retomar},
+        {QStringLiteral("inutilizacao_manual.transmitindo"), acao, evidencia, retomar, fim, conferir},
+        {QStringLiteral("inutilizacao_manual.desconhecido"), acao, evidencia, retomar, fim, conferir},
     };
     ExigirSemFalhas(PercorrerEmCadaPonto<TMundoInutilizacaoManual>(
         QStringLiteral("inutilizacao.manual"), [] { return std::make_unique<TMundoInutilizacaoManual>(); }, saidas,
