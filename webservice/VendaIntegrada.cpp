@@ -474,10 +474,7 @@ std::optional<TEstadoPedidoIntegradoPersistido> LerEstadoPedidoPersistido(BancoD
             "select first 1 V.ID, D.ID, V.ESTADO, D.ESTADO, I.ESTADO, "
             "  (select count(*) from TB_PDV_FISCAL_TENTATIVA T where T.ID_DOCUMENTO = D.ID and T.ACAO = 'ENVIAR' "
             "     and T.RESULTADO = 'AUTORIZADO'), "
-            "  (select count(*) from TB_PDV_CANCEL_NFCE X where X.ID_DOCUMENTO = D.ID), "
-            // An expiry raises the row's version past its attempt's; a failure recorded by the print does not.
-            "  (select count(*) from TB_PDV_FISCAL_IMP_TENTATIVA IT where IT.ID = I.ID_TENTATIVA and "
-            "     IT.ID_DOCUMENTO = I.ID_DOCUMENTO and IT.ESTADO = 'INCERTA' and IT.VERSAO < I.VERSAO) "
+            "  (select count(*) from TB_PDV_CANCEL_NFCE X where X.ID_DOCUMENTO = D.ID) "
             "from TB_CUPOM C "
             "join TB_PDV_VENDA V on V.LEGADO_ECF = C.ECF and V.LEGADO_EMISSAO = C.DT_EMISSAO "
             "  and V.DADOS_HISTORICOS containing '\"integracao\":' "
@@ -496,7 +493,7 @@ std::optional<TEstadoPedidoIntegradoPersistido> LerEstadoPedidoPersistido(BancoD
     e.EstadoImpressao = r.Texto(4).trimmed();
     e.EnvioConfirmado = r.Inteiro(5) > 0;
     e.ImpressaoRetomavel = e.EstadoImpressao == u"PENDENTE" && r.Inteiro(6) == 0;
-    e.ImpressaoInterrompida = e.EstadoImpressao == u"INCERTA" && r.Inteiro(7) > 0 && r.Inteiro(6) == 0;
+    e.ImpressaoInterrompida = e.EstadoImpressao == u"INCERTA" && r.Inteiro(6) == 0;
     return e;
 }
 

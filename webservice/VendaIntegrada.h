@@ -52,9 +52,11 @@ struct TFinalizadoraIntegracao {
 };
 
 // The stored state of an order of this terminal. `ImpressaoInterrompida`:
-// the DANFE's last print was cut by the program's death (the start-up or an
-// expiry made it uncertain, not a printer that failed) and no cancellation
-// of the document was asked for.
+// the DANFE's last print is uncertain (the program's death cut it, or no
+// status read after the job proved it) and no cancellation of the document
+// was asked for. A print that raised while the order was answered is
+// followed by its cancellation, so it never reads so unless a crash came
+// between the two: a crash is not a refused delivery.
 struct TEstadoPedidoIntegradoPersistido {
     QString Venda, Documento, EstadoVenda, EstadoFiscal, EstadoImpressao;
     bool ImpressaoRetomavel = false, EnvioConfirmado = false, ImpressaoInterrompida = false;

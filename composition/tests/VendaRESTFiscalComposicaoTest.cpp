@@ -285,6 +285,19 @@ TEST(VendaRESTFiscalComposicao, ImpressaoSemRespostaDoStatusEntregaEFicaIncerta)
                     .startsWith(QStringLiteral("Impressora sem resposta ao status depois do DANFE")));
     EXPECT_EQ(p.Valor(QStringLiteral("select ESTADO from TB_PDV_FISCAL_DOCUMENTO where CHAVE = '%1'").arg(chave)),
               QStringLiteral("AUTORIZADO"));
+
+    // The integrator that lost the answer repeats the order: the same sale, delivered, not printed again.
+    const int requisicoes = p.Sefaz.Requisicoes();
+    const QByteArray qr = (QStringLiteral("p=") + chave).toLatin1(); // the DANFE's QR code
+    ASSERT_EQ(impressora.Recebido().count(qr), 1);
+    const TRespostaREST repetida = p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda"),
+                                            CorpoVendaFiscal(QStringLiteral("PED-SEM-STATUS")));
+    EXPECT_EQ(repetida.Status, 200) << repetida.Corpo.constData();
+    EXPECT_EQ(repetida.Json().value(QStringLiteral("nfce")).toObject().value(QStringLiteral("chave")).toString(),
+              chave);
+    EXPECT_EQ(p.Sefaz.Requisicoes(), requisicoes);
+    EXPECT_EQ(impressora.Recebido().count(qr), 1);
+    EXPECT_EQ(p.Valor(impressao.arg(QStringLiteral("ESTADO"), chave)), QStringLiteral("INCERTA"));
 }
 
 TEST(VendaRESTFiscalComposicao, CancelamentoPorPedidoEPorNumeroRetomavel) {
