@@ -1,4 +1,5 @@
 #include "cash/AberturaDiaFireDAC.h"
+#include "foundation/core/PontoFalha.h"
 
 #include "cash/internal/TransacaoCaixa.h"
 #include "foundation/core/Identificador.h"
@@ -153,6 +154,7 @@ TAberturaDia TArmazenamentoAberturaDiaFireDAC::Abrir(const TPedidoAberturaDia& p
     TAberturaDia a = LerAbertura(*nova);
     a.Recuperada = legadoAberto;
     tx.Confirmar();
+    PontoFalha("caixa.dia.aberto");
     return a;
 }
 

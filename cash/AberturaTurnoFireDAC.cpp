@@ -1,4 +1,5 @@
 #include "cash/AberturaTurnoFireDAC.h"
+#include "foundation/core/PontoFalha.h"
 
 #include <limits>
 
@@ -179,6 +180,7 @@ TAberturaTurno TArmazenamentoAberturaTurnoFireDAC::Abrir(const TPedidoAberturaTu
     TAberturaTurno a = LerAberturaTurno(tx, p.ID);
     a.Recuperada = legadoAberto;
     tx.Confirmar();
+    PontoFalha("caixa.turno.aberto");
     return a;
 }
 

@@ -1,4 +1,5 @@
 #include "cash/CaixaFireDAC.h"
+#include "foundation/core/PontoFalha.h"
 
 #include "cash/internal/SnapshotCaixa.h"
 #include "cash/internal/TransacaoCaixa.h"
@@ -46,6 +47,7 @@ TOperacaoCaixa TArmazenamentoCaixaFireDAC::Registrar(const TPedidoOperacaoCaixa&
     TTransacao tx = TransacaoPropria();
     TOperacaoCaixa operacao = RegistrarNaTransacao(tx, Pedido, QDate());
     tx.Confirmar();
+    PontoFalha("caixa.operacao.registrada");
     return operacao;
 }
 
@@ -199,6 +201,7 @@ void TArmazenamentoCaixaFireDAC::RegistrarImpressao(const QString& ID, bool Suce
                                         {"ID", ID}});
     if (linhas != 1) throw EArgumentException(QStringLiteral("Operacao de caixa nao encontrada"));
     tx.Confirmar();
+    PontoFalha("caixa.comprovante.registrado");
 }
 
 bool TArmazenamentoCaixaFireDAC::ReservarImpressaoRecebimento(const QString& ID, bool Reimpressao, QString& Token) {
@@ -229,6 +232,7 @@ bool TArmazenamentoCaixaFireDAC::ReservarImpressaoRecebimento(const QString& ID,
                                    "ERRO_IMPRESSAO = null where ID = :ID"),
                     {{"TOKEN", token}, {"ID", ID}});
         tx.Confirmar();
+        PontoFalha("caixa.recebimento.reservado");
         Token = token;
         return true;
     }
@@ -254,6 +258,7 @@ void TArmazenamentoCaixaFireDAC::ConcluirImpressaoRecebimento(const QString& ID,
         throw EConflitoCaixa(QStringLiteral("Resultado da impressao e imutavel"));
     }
     tx.Confirmar();
+    PontoFalha("caixa.recebimento.concluido");
 }
 
 QList<TOperacaoCaixa> TArmazenamentoCaixaFireDAC::RecebimentosPendentes(int Terminal, int Cliente) {
@@ -270,6 +275,28 @@ QList<TOperacaoCaixa> TArmazenamentoCaixaFireDAC::RecebimentosPendentes(int Term
         if (o.Pedido.Recebimento.Cliente == Cliente) pendentes.append(o);
     }
     return pendentes;
+}
+
+QStringList TArmazenamentoCaixaFireDAC::ComprovantesNaoImpressos(int Terminal) {
+    TTransacao tx = FConexao->IniciarTransacao(TOpcoesTransacao::Leitura());
+    QStringList ids;
+    TResultado r = tx.Consultar(
+        QStringLiteral("select c.ID from TB_PDV_CAIXA c join TB_ECF_MOVIMENTO m on m.ID_MOVIMENTO = c.TERMINAL where "
+                       "c.TERMINAL = :T and c.TIPO <> 'NF' and c.IMPRESSAO = 'PENDENTE' and c.DATA_MOVIMENTO = "
+                       "m.DATA_ATUAL order by c.CRIADA_EM, c.ID"),
+        {{"T", Terminal}});
+    while (r.Proximo()) ids << r.Texto("ID");
+    return ids;
+}
+
+int TArmazenamentoCaixaFireDAC::ExpirarReservasRecebimentoInstanciaAnterior(int Terminal) {
+    TTransacao tx = TransacaoPropria();
+    const int64_t n = tx.Executar(
+        QStringLiteral("update TB_PDV_CAIXA set IMPRESSAO = 'INCERTA', IMP_RESERVADA_ATE = null, ERRO_IMPRESSAO = "
+                       ":ERRO where TERMINAL = :T and TIPO = 'NF' and IMPRESSAO = 'IMPRIMINDO'"),
+        {{"ERRO", QStringLiteral("Impressao interrompida; conferir papel antes de reimprimir")}, {"T", Terminal}});
+    tx.Confirmar();
+    return int(n);
 }
 
 bool TArmazenamentoCaixaFireDAC::FinalizadoraAbreGaveta(TConexao& Conexao, int Finalizadora) {

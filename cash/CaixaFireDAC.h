@@ -12,6 +12,7 @@
 // database; locked rows fail at once (no wait) with the database's lock error.
 #include <QDateTime>
 #include <QList>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -49,6 +50,14 @@ public:
 
     // The terminal's customer receipts of that customer not yet printed, oldest first.
     QList<TOperacaoCaixa> RecebimentosPendentes(int Terminal, int Cliente);
+    // The terminal's sangrias and suprimentos of its movement day whose
+    // receipt was never tried ("PENDENTE": a run stopped between the
+    // registration and the print), oldest first.
+    QStringList ComprovantesNaoImpressos(int Terminal);
+    // A copy of the program proven gone was printing these customer
+    // receipts: their reservations lapse now (uncertain, for the paper to be
+    // checked), not after 120 s. Returns how many.
+    int ExpirarReservasRecebimentoInstanciaAnterior(int Terminal);
 
     // TB_FINALIZADORA.ABRIR_GAVETA is "S"; EInvalidOpException "Finalizadora
     // da venda nao encontrada" for an unknown form.

@@ -1,4 +1,5 @@
 #include "cash/FechamentoDia.h"
+#include "foundation/core/PontoFalha.h"
 
 #include "cash/ComprovanteCaixa.h"
 #include "cash/FechamentoTurno.h"
@@ -145,6 +146,7 @@ void ImprimirRelatorioFechamentoDia(const QString& ID, const TFechamentoDia& Fec
         }
         throw;
     }
+    PontoFalha("caixa.dia.relatorio_impresso");
     MarcarImpressao(ID, true, QString());
 }
 

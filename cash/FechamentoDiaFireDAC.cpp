@@ -1,4 +1,5 @@
 #include "cash/FechamentoDiaFireDAC.h"
+#include "foundation/core/PontoFalha.h"
 
 #include "cash/FechamentoTurnoFireDAC.h"
 #include "cash/ResumoDiaFireDAC.h"
@@ -199,6 +200,7 @@ TFechamentoDia TArmazenamentoFechamentoDiaFireDAC::Fechar(const TPedidoFechament
                  {"V", f.VersaoRelatorio}});
     f = CarregarNa(tx, id);
     u.Confirmar();
+    PontoFalha("caixa.dia.fechado");
     return f;
 }
 
@@ -224,6 +226,7 @@ void TArmazenamentoFechamentoDiaFireDAC::RegistrarImpressao(const QString& ID, b
          {"ID", ID}});
     if (linhas != 1) throw EInvalidOpException(QStringLiteral("Fechamento nao encontrado"));
     tx.Confirmar();
+    PontoFalha("caixa.dia.relatorio_registrado");
 }
 
 } // namespace Kestro::PDV::Caixa

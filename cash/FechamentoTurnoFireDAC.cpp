@@ -1,4 +1,5 @@
 #include "cash/FechamentoTurnoFireDAC.h"
+#include "foundation/core/PontoFalha.h"
 
 #include "cash/internal/TransacaoCaixa.h"
 #include "foundation/database/Transacao.h"
@@ -73,6 +74,7 @@ TFechamentoTurno TArmazenamentoFechamentoTurnoFireDAC::Fechar(const TPedidoFecha
     TUnidadeTrabalho u(*FConexao, nullptr);
     TFechamentoTurno f = FecharNaTransacao(u, Pedido);
     u.Confirmar();
+    PontoFalha("caixa.turno.fechado");
     return f;
 }
 

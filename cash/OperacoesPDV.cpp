@@ -150,6 +150,15 @@ TFechamentoTurno TMovimentacoesCaixaPDV::FecharTurno(int Turno, bool Automatico,
     return Persistencia()->FecharTurno(pedido);
 }
 
+int TMovimentacoesCaixaPDV::RetomarComprovantesNaPartida(bool ExibirAvisos) const {
+    const int terminal = TerminalAtual();
+    const auto persistencia = Persistencia();
+    (void)persistencia->ExpirarReservasRecebimentoInstanciaAnterior(terminal);
+    const QStringList ids = persistencia->ComprovantesNaoImpressos(terminal);
+    for (const QString& id : ids) RetomarComprovante(id, ExibirAvisos);
+    return int(ids.size());
+}
+
 void TMovimentacoesCaixaPDV::MarcarRelatorioTurno(int Turno, bool Sucesso, const QString& Erro) const {
     const int terminal = TerminalAtual();
     Persistencia()->MarcarRelatorioTurno(terminal, Turno, Sucesso, Erro);

@@ -16,6 +16,7 @@
 // it is logged and, with ExibirAvisos, shown as a pendency.
 #include <QDate>
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -67,6 +68,9 @@ public:
     // A store on the port's connection (it keeps the connection alive).
     virtual std::shared_ptr<IArmazenamentoCaixa> ArmazenamentoCaixa() = 0;
     virtual QList<TOperacaoCaixa> RecebimentosPendentes(int Terminal, int Cliente) = 0;
+    // TArmazenamentoCaixaFireDAC::ComprovantesNaoImpressos and ::ExpirarReservasRecebimentoInstanciaAnterior.
+    virtual QStringList ComprovantesNaoImpressos(int Terminal) = 0;
+    virtual int ExpirarReservasRecebimentoInstanciaAnterior(int Terminal) = 0;
     // Per payment form of the operator's day: what a sangria may take.
     virtual QList<TSaldoFinalizadoraSangria> SaldosSangria(int Terminal, int Operador, const QDate& Referencia) = 0;
     virtual QString EstadoImpressaoDAV(int Terminal, int DAV) = 0;
@@ -135,6 +139,13 @@ public:
     TFechamentoTurno FecharTurno(int Turno, bool Automatico) const;
     TFechamentoTurno FecharTurno(int Turno, bool Automatico, const TConferenciaTurno& Conferencia) const;
     void MarcarRelatorioTurno(int Turno, bool Sucesso, const QString& Erro) const;
+    // At the program's start, once the single-instance guard proved the
+    // earlier copy gone: the customer receipts it was printing become
+    // uncertain at once (the customer-account screen offers their reprint),
+    // and the receipts of the movement day's sangrias and suprimentos (the
+    // openings' funds among them) it registered and never printed print now.
+    // A failed print is a pendency as in Executar. Returns how many printed.
+    int RetomarComprovantesNaPartida(bool ExibirAvisos) const;
     // Closes the terminal's day (and its open shift) in one transaction. The
     // connection module's day turnover calls FecharDia(true) and reloads
     // the movement itself; nothing is printed or sent.

@@ -79,6 +79,12 @@ public:
     QList<TOperacaoCaixa> RecebimentosPendentes(int Terminal, int Cliente) override {
         return TArmazenamentoCaixaFireDAC(FLocal, FAgora).RecebimentosPendentes(Terminal, Cliente);
     }
+    QStringList ComprovantesNaoImpressos(int Terminal) override {
+        return TArmazenamentoCaixaFireDAC(FLocal, FAgora).ComprovantesNaoImpressos(Terminal);
+    }
+    int ExpirarReservasRecebimentoInstanciaAnterior(int Terminal) override {
+        return TArmazenamentoCaixaFireDAC(FLocal, FAgora).ExpirarReservasRecebimentoInstanciaAnterior(Terminal);
+    }
 
     QList<TSaldoFinalizadoraSangria> SaldosSangria(int Terminal, int Operador, const QDate& Referencia) override {
         return TArmazenamentoCaixaFireDAC::ConsultarSaldosSangria(*FLocal, Terminal, Operador, Referencia);

@@ -1,4 +1,5 @@
 #include "cash/ProcessarCaixa.h"
+#include "foundation/core/PontoFalha.h"
 
 #include "cash/ComprovanteCaixa.h"
 
@@ -48,6 +49,7 @@ TResultadoOperacaoCaixa TProcessarCaixa::ImpressaoSimples(const TOperacaoCaixa& 
         r.ErroImpressao = MensagemExcecao(e);
         if (r.ErroImpressao.isEmpty()) r.ErroImpressao = QStringLiteral("Falha na impressao do comprovante");
     }
+    PontoFalha("caixa.comprovante.impresso");
     const QString& id = operacao.Pedido.ID;
     FArmazenamento->RegistrarImpressao(id, r.ErroImpressao.isEmpty(), r.ErroImpressao);
     r.Operacao = FArmazenamento->Carregar(id);
@@ -68,6 +70,7 @@ TResultadoOperacaoCaixa TProcessarCaixa::ImpressaoRecebimento(const TOperacaoCai
             r.ErroImpressao = MensagemExcecao(e);
             if (r.ErroImpressao.isEmpty()) r.ErroImpressao = QStringLiteral("Falha na impressao do comprovante");
         }
+        PontoFalha("caixa.recebimento.impresso");
         reserva->ConcluirImpressaoRecebimento(id, token, r.ErroImpressao.isEmpty(), r.ErroImpressao);
         r.Operacao = FArmazenamento->Carregar(id);
         return r;

@@ -11,6 +11,9 @@ TComandosTela CalcularComandosTela(const TFatosComandosTela& f) {
     const bool CL = !L && !f.BloqueiaComandos;
     const bool LV = CL && !CO;
     const bool H = CL && !(CO && PO);
+    // A sale the till opened before the integration took the terminal is still
+    // paid, cancelled and closed here: nothing else could end it.
+    const bool CV = CL || (!L && A);
 
     TComandosTela c;
     c.FecharPrograma = c.BloquearPdv = !A;
@@ -18,7 +21,7 @@ TComandosTela CalcularComandosTela(const TFatosComandosTela& f) {
     c.ConsultarProdutoTela = c.ProcurarProduto = c.ProcurarCliente = c.AtualizarTabelaIBPT = c.GavetaAbrir = !L;
     c.AtualizarDadosPDV = !L && f.UsaRetaguarda;
     c.TEFAdministracao = !L && !A && f.TEFDisponivel && !f.BloqueiaComandos;
-    c.CupomAbrirFechar = c.CancelarCupom = CL && DA && !DAP && PO;
+    c.CupomAbrirFechar = c.CancelarCupom = CV && DA && !DAP && PO;
     c.RegistrarPreVenda = c.RegistrarDAV = CL && DA && !DAP && PO && !f.ImportandoOrigem && f.AceitaOrigem;
     c.CancelarItem = c.DescontoItemVendido = c.RepetirUltimoItem = CL && DA && A;
     c.AbrirDia = CT ? (LV && T == 0) : (LV && !DA);

@@ -10,7 +10,7 @@ namespace Kestro::PDV::Apresentacao {
 
 struct TFatosComandosTela {
     bool Bloqueado = false;            // L: the operator locked the terminal
-    bool BloqueiaComandos = false;     // B: the integration drives the terminal
+    bool BloqueiaComandos = false;     // B: the integration drives the terminal (an open sale still ends here)
     bool CupomAberto = false;          // A
     bool DiaAberto = false;            // DA
     bool DiaAnteriorPendente = false;  // DAP

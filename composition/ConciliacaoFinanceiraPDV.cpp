@@ -46,6 +46,9 @@ void TDtmPDV::AnalisarConciliacaoFinanceira(const std::function<bool()>& validar
         {validarSupervisor,
          [&consulta](const QString& pedido, bool cancelamento, const QString& motivo) {
              return consulta.FinalizarInterrompida(pedido, cancelamento, motivo);
+         },
+         [&consulta](const QString& pedido, bool cancelamento) {
+             return consulta.EncerrarNaoRegistrado(pedido, cancelamento);
          }},
         dono);
 }

@@ -11,6 +11,7 @@
 #include "fiscal_maintenance/telas/TelaRelatorioNFCe.h"
 #include "foundation/config/CodificacaoTexto.h"
 #include "foundation/core/Excecao.h"
+#include "foundation/core/PontoFalha.h"
 #include "foundation/messages/Control.h"
 #include "foundation/messages/MensagensPDV.h"
 #include "foundation/startup/DtmConexao.h"
@@ -56,6 +57,7 @@ int Supervisor(TDtmConexao& banco) {
 void ImprimirNaoFiscalPDV(TDtmPDV& pdv, const QString& venda, const QString& texto) {
     if (!venda.isEmpty()) {
         pdv.ImprimirComprovanteRetaguarda(pdv.VendasComerciais().Recuperar(venda));
+        PontoFalha("manutencao.comprovante.reimpresso");
         return;
     }
     const QString inicio = texto.trimmed();
@@ -64,6 +66,8 @@ void ImprimirNaoFiscalPDV(TDtmPDV& pdv, const QString& venda, const QString& tex
         throw EInvalidOpException(QStringLiteral("Comprovante historico nao disponivel para reimpressao"));
     (void)Infraestrutura::ConverterTextoAnsiSemPerda(texto);
     pdv.PosPrinter()->Imprimir(texto, false, true, true, 1);
+    // A reprint journals nothing: a kill leaves nothing to end, the operator prints again.
+    PontoFalha("manutencao.comprovante.reimpresso");
 }
 
 void LiberarBloqueioFiscal180PDV(TDtmPDV& pdv, TDtmConexao& banco) {

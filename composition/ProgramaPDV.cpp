@@ -12,6 +12,7 @@
 #include "composition/BancoLocalPDV.h"
 #include "composition/BancoLocalPDVTelas.h"
 #include "composition/Indisponivel.h"
+#include "composition/PedidoEncerramento.h"
 #include "composition/RegistrosPDV.h"
 #include "composition/ServicosFiscaisPDV.h"
 #include "composition/TelaPrimeiraUtilizacao.h"
@@ -147,6 +148,29 @@ QStringList TProgramaPDV::Argumentos() const {
     return QCoreApplication::instance() ? QCoreApplication::arguments().mid(1) : QStringList();
 }
 
+void TProgramaPDV::EncerrarAPedidoDoSistema() {
+    RegistrarLogPDV(QStringLiteral("Encerramento pedido pelo sistema: fechando as janelas do PDV"));
+    FEncerramentoSolicitado = true;
+    FEncerradoPeloSistema = true;
+    if (FFechamentoPedido) return;
+    // Each dialog in turn, as Alt+F4 closes it (the code that opened it
+    // goes on, and may open the next); the main window once none is left.
+    FFechamentoPedido = std::make_unique<QTimer>();
+    FFechamentoPedido->setInterval(50);
+    QObject::connect(FFechamentoPedido.get(), &QTimer::timeout, [this] {
+        if (QWidget* dialogo = QApplication::activeModalWidget()) {
+            dialogo->close();
+            return;
+        }
+        if (!FModulos->Janela || !FModulos->Janela->isVisible()) return;
+        FFechamentoPedido->stop();
+        // A shutdown asks no question, also with a sale open (it is kept).
+        if (FModulos->Tela) FModulos->Tela->SetDesligarComputador(true);
+        FModulos->Janela->close();
+    });
+    FFechamentoPedido->start();
+}
+
 bool TProgramaPDV::InicializacaoCancelada() const {
     return FEncerramentoSolicitado || (FModulos->Conexao && FModulos->Conexao->InicializacaoInterrompida());
 }
@@ -237,6 +261,8 @@ bool TProgramaPDV::Iniciar() {
             }
         } fimSplash{splash};
         CriarModulosDoBanco();
+        // The database client took the shutdown signals over when it started.
+        TPedidoEncerramentoSistema::Reinstalar();
         if (!InicializacaoCancelada()) {
             InicializarOperacao();
             if (!InicializacaoCancelada()) Infraestrutura::InformarStatusInicializacao(QStringLiteral("PDV pronto"), 5);
@@ -311,6 +337,19 @@ void ExpirarViasSiTefNaPartida(TModulosPDV& m) {
     }
 }
 
+// The cash receipts the earlier, now gone, copy left: those it was printing
+// become uncertain at once, those it never printed print now.
+void RetomarComprovantesCaixaNaPartida(TModulosPDV& m) {
+    if (!m.PDV || m.PDV->NumeroTerminal() <= 0) return;
+    try {
+        if (const int n = m.PDV->MovimentacoesCaixa().RetomarComprovantesNaPartida(true); n > 0)
+            RegistrarLogPDV(QStringLiteral("Comprovantes de caixa de uma execucao anterior impressos na partida: %1")
+                                .arg(n));
+    } catch (const std::exception& e) {
+        RegistrarLogPDV(QStringLiteral("Falha retomando comprovantes de caixa na partida: ") + MensagemExcecao(e));
+    }
+}
+
 } // namespace
 
 void TProgramaPDV::CriarModulosDoBanco() {
@@ -355,8 +394,11 @@ void TProgramaPDV::CriarModulosDoBanco() {
         return pdv;
     });
 
-    Infraestrutura::ConfigurarEditorConfiguracaoInicial(
-        [this](TDtmConexao&) { return FOpcoes.EditorConfiguracao(*FModulos); });
+    Infraestrutura::ConfigurarEditorConfiguracaoInicial([this](TDtmConexao&) {
+        const bool seguir = FOpcoes.EditorConfiguracao(*FModulos);
+        FEncerradoPelaCentral = !seguir;
+        return seguir;
+    });
     try {
         if (m.Atualizacao) ambiente = Infraestrutura::AmbienteConexaoPDV(*m.Atualizacao, std::move(ambiente));
         const auto solicitado = ambiente.SolicitarEncerramento;
@@ -441,6 +483,7 @@ void TProgramaPDV::InicializarOperacao() {
     m.Integracao->EnviarDados();
 
     if (FInstancia) ExpirarViasSiTefNaPartida(m);
+    if (FInstancia) RetomarComprovantesCaixaNaPartida(m);
     RecuperarPedidosRESTNaPartida(m, FInstancia != nullptr);
     CriarModulo<TWebserviceIntegracao>("TWebserviceIntegracao", m.Webservice,
                                        [c, &m] { return CriarWebservicePDV(*c, m); });
@@ -470,6 +513,7 @@ void TProgramaPDV::InicializarOperacao() {
 
 int TProgramaPDV::ExecutarLaco() {
     if (FModulos->Integracao) FModulos->Integracao->ReceberDadosSegundoPlano();
+    TPedidoEncerramentoSistema::Reinstalar();
     Rastrear(QStringLiteral("APPLICATION_RUN"));
     int codigo = 0;
     if (FModulos->Janela) {
@@ -547,6 +591,7 @@ int ExecutarProgramaPDV(int argc, char** argv) {
         TOpcoesProgramaPDV opcoes;
         opcoes.ServicosPDV = ServicosExternosNFCe();
         TProgramaPDV programa(std::move(opcoes));
+        TPedidoEncerramentoSistema pedido([&programa] { programa.EncerrarAPedidoDoSistema(); });
         if (programa.Iniciar()) {
             // The window of the moment (none once the modules are being freed).
             app.TratarExcecao = [&programa](const std::exception& e) {
@@ -558,7 +603,7 @@ int ExecutarProgramaPDV(int argc, char** argv) {
             codigo = programa.ExecutarLaco();
             app.TratarExcecao = nullptr;
         } else {
-            codigo = programa.OutraInstanciaAtiva() ? 0 : 1;
+            codigo = programa.CodigoSaidaSemLaco();
         }
     } catch (const std::exception& e) {
         RelatarFalhaFatal(Kestro::MensagemExcecao(e));

@@ -1,6 +1,8 @@
 #include "econf/CriarPedidoEConfFireDAC.h"
 
+#include <QHash>
 #include <QSet>
+#include <optional>
 
 #include "econf/EConfJSON.h"
 #include "econf/MontadorEConf.h"
@@ -23,7 +25,10 @@ using Infraestrutura::EDatabaseError;
 
 namespace {
 
-TCandidatoPagamentoEConf Candidato(TTransacao& tx, const QString& id, const TDocumentoFiscal& documento) {
+// `guardado`: the day a request already stored for the key links the payment
+// with, which it keeps while it still holds for the payment.
+TCandidatoPagamentoEConf Candidato(TTransacao& tx, const QString& id, const TDocumentoFiscal& documento,
+                                   const std::optional<QDate>& guardado) {
     TCandidatoPagamentoEConf c;
     c.Dados.IDPagamento = id;
     try {
@@ -32,7 +37,8 @@ TCandidatoPagamentoEConf Candidato(TTransacao& tx, const QString& id, const TDoc
         const TVinculoFiscalRecebimentoSC v = TVinculoFiscalRecebimentoSC::Conferir(r, documento);
         c.Dados.Valor = v.Recebido;
         c.Dados.Meio = v.Movimento.Meio;
-        c.Dados.DataPagamento = SerialDeDataHora(r.DiaApuracao());
+        const QDate dia = guardado && r.DiaRegistradoConfere(*guardado) ? *guardado : r.DiaApuracao().date();
+        c.Dados.DataPagamento = SerialDeDataHora(QDateTime(dia, QTime(0, 0)));
         c.Instituicao = r.Pagamento.Intermediador.Nome;
         c.Dados.CNPJInstituicao = r.Pagamento.Intermediador.CNPJ;
         if (r.Pagamento.Meio == Vendas::TMeioPagamentoVenda::mpPOS) {
@@ -96,7 +102,8 @@ TRascunhoPedidoEConf TCriarPedidoEConfFireDAC::Ler(const QString& chave, bool pe
             throw EInvalidOpException(QStringLiteral("A NFC-e deve estar autorizada antes de criar o EConf"));
         if (!permitirExistente &&
             tx.ConsultarRegistro(
-                QStringLiteral("select first 1 ID from TB_PDV_ECONF_PEDIDO where CHAVE = :C and AMBIENTE = :A"),
+                QStringLiteral("select first 1 ID from TB_PDV_ECONF_PEDIDO where CHAVE = :C and AMBIENTE = :A and "
+                               "ESTADO <> 'NAO_REGISTRADO'"),
                 {{"C", chave}, {"A", FContexto.Ambiente}}))
             throw EInvalidOpException(QStringLiteral("Ja existe pedido EConf para esta NFC-e. Retome-o no painel."));
         TPedidoEConf& p = r.Pedido;
@@ -114,8 +121,20 @@ TRascunhoPedidoEConf TCriarPedidoEConfFireDAC::Ler(const QString& chave, bool pe
         QStringList pagamentos;
         while (pags.Proximo())
             pagamentos.append(pags.Registro().Texto("ID"));
-        for (const QString& id : pagamentos)
-            r.Pagamentos.append(Candidato(tx, id, d));
+        QHash<QString, QDate> guardados;
+        if (permitirExistente) {
+            BancoDados::TResultado g = tx.Consultar(
+                QStringLiteral("select e.ID_PAGAMENTO, e.DIA from TB_PDV_ECONF_PAGAMENTO e join TB_PDV_ECONF_PEDIDO p "
+                               "on p.ID = e.ID_PEDIDO where p.CHAVE = :C and p.AMBIENTE = :A"),
+                {{"C", chave}, {"A", FContexto.Ambiente}});
+            while (g.Proximo())
+                guardados.insert(g.Registro().Texto("ID_PAGAMENTO"), g.Registro().Data("DIA"));
+        }
+        for (const QString& id : pagamentos) {
+            const auto guardado = guardados.constFind(id);
+            r.Pagamentos.append(Candidato(tx, id, d,
+                                          guardado == guardados.cend() ? std::nullopt : std::optional(*guardado)));
+        }
         if (r.Pagamentos.isEmpty())
             throw EInvalidOpException(QStringLiteral("NFC-e sem pagamentos preservados para conciliar"));
     });

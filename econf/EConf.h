@@ -109,12 +109,14 @@ struct TRespostaBrutaEConf {
 struct TTentativaEConf {
     QString ID, IDPedido, HashXML, Estado, XMLRetorno, Erro, HashRetorno;
     double IniciadaEm = 0, CapturadaEm = 0;
+    double ReenviadaEm = 0; // its second send opened (0: none)
     TXMLPreparadoEConf Preparado;
 };
 
 struct TTentativaCancelamentoEConf {
     QString ID, IDCancelamento, HashXML, Estado, XMLRetorno, Erro, HashRetorno;
     double IniciadaEm = 0, CapturadaEm = 0;
+    double ReenviadaEm = 0; // its second send opened (0: none)
     TXMLPreparadoCancelamentoEConf Preparado;
 };
 
@@ -180,6 +182,10 @@ struct TRascunhoPedidoEConf {
 inline constexpr char EstadoEConfReservado[] = "RESERVADO";
 inline constexpr char EstadoEConfPreparado[] = "PREPARADO";
 inline constexpr char EstadoEConfTransmitindo[] = "TRANSMITINDO";
+// Both sends of its attempt never answered and a later query showed the NFC-e
+// without the event: closed by the supervisor, it frees the key (or the
+// registration) for a new request (or cancellation).
+inline constexpr char EstadoEConfNaoRegistrado[] = "NAO_REGISTRADO";
 
 // "DESCONHECIDO", "REGISTRADO", "SEM_VINCULO", "REJEITADO", "DUPLICIDADE";
 // EArgumentException "Tipo de retorno EConf invalido" outside the enumeration.

@@ -21,6 +21,11 @@ struct TResumoPainelEConf {
     bool Integro = false;
     bool RespostaEnvioPendente = false;
     bool RespostaCancelamentoPendente = false;
+    // Both sends of the attempt went out and never answered: no send is
+    // left; a query that shows the NFC-e without the event lets the
+    // supervisor close it as never registered.
+    bool EnvioEsgotado = false;
+    bool CancelamentoEsgotado = false;
 };
 
 using TListarPainelEConf = std::function<QList<TResumoPainelEConf>()>;
@@ -33,6 +38,10 @@ using TCriarPeloPainelEConf = std::function<QString()>;
 // captured an answer, with the supervisor's typed reason; the operator's text.
 using TInterromperConsultaPainelEConf =
     std::function<QString(const QString& pedido, bool cancelamento, const QString& motivo)>;
+// Closes the registration (or its cancellation) whose two sends never
+// answered as never registered, once a later query showed the NFC-e without
+// the event; the operator's text.
+using TEncerrarNaoRegistradoPainelEConf = std::function<QString(const QString& pedido, bool cancelamento)>;
 // The supervisor's release; false when refused or given up.
 using TValidarSupervisorEConf = std::function<bool()>;
 using TCarregarRascunhoEConf = std::function<TRascunhoPedidoEConf(const QString& chave)>;

@@ -210,7 +210,42 @@ QList<TResumoPainelEConf> TPainelEConfFireDAC::Listar() {
 }
 
 // The row was listed by the operation context in this same snapshot.
-TResumoPainelEConf TPainelEConfFireDAC::MontarResumo(TTransacao& tx, const TLinha& x) {
+void TPainelEConfFireDAC::LerCancelamentoCorrente(TTransacao& tx, TLinha& x) {
+    const auto c = tx.ConsultarRegistro(
+        QStringLiteral(
+            "select first 1 c.ID, c.ESTADO, "
+            "(select count(*) from TB_PDV_ECONF_CAN_TENTATIVA ct where ct.ID_CANCELAMENTO = c.ID) as N_CT, "
+            "(select max(ct.ID) from TB_PDV_ECONF_CAN_TENTATIVA ct where ct.ID_CANCELAMENTO = c.ID) as CT, "
+            "(select count(*) from TB_PDV_ECONF_CAN_RESULTADO cr join TB_PDV_ECONF_CAN_TENTATIVA ct on ct.ID = "
+            "cr.ID_TENTATIVA where ct.ID_CANCELAMENTO = c.ID) as N_CR, "
+            "(select count(*) from TB_PDV_ECONF_CAN_CONSULTA cq where cq.ID_CANCELAMENTO = c.ID and cq.ESTADO <> "
+            "'CLASSIFICADA') as N_CQ, "
+            "(select max(cq.ID) from TB_PDV_ECONF_CAN_CONSULTA cq where cq.ID_CANCELAMENTO = c.ID and cq.ESTADO <> "
+            "'CLASSIFICADA') as CQ, "
+            "(select max(cq.ESTADO) from TB_PDV_ECONF_CAN_CONSULTA cq where cq.ID_CANCELAMENTO = c.ID and "
+            "cq.ESTADO <> 'CLASSIFICADA') as CQE "
+            "from TB_PDV_ECONF_CANCELAMENTO c where c.ID_PEDIDO = :I "
+            "order by iif(c.ESTADO = 'NAO_REGISTRADO', 1, 0), c.SEQUENCIA desc"),
+        {{"I", x.ID}});
+    if (!c) return;
+    x.IDCancelamento = c->Texto("ID");
+    x.EstadoCancelamento = c->Texto("ESTADO");
+    x.TentativasCancelamento = c->Inteiro("N_CT");
+    x.IDTentativaCancelamento = TextoOuVazio(*c, "CT");
+    x.ResultadosCancelamento = c->Inteiro("N_CR");
+    x.ConsultasCancelamento = c->Inteiro("N_CQ");
+    x.IDConsultaCancelamento = TextoOuVazio(*c, "CQ");
+    x.EstadoConsultaCancelamento = TextoOuVazio(*c, "CQE");
+}
+
+TResumoPainelEConf TPainelEConfFireDAC::MontarResumo(TTransacao& tx, const TLinha& linha) {
+    // A cancellation closed as never registered stands beside the new one.
+    const bool cancelamentoEncerrado = linha.Cancelamentos > 1;
+    TLinha x = linha;
+    if (cancelamentoEncerrado) {
+        LerCancelamentoCorrente(tx, x);
+        x.Cancelamentos = 1;
+    }
     TResumoPainelEConf r;
     r.ID = x.ID;
     TRegistroEConfFireDAC registro(FConexao, Original());
@@ -228,6 +263,8 @@ TResumoPainelEConf TPainelEConfFireDAC::MontarResumo(TTransacao& tx, const TLinh
         r.Estado = s.Estado;
         if (Registrado(s.Retorno.Tipo)) r.Protocolo = s.Retorno.Protocolo;
         r.RespostaEnvioPendente = s.Tentativa.Estado == u"CAPTURADA" && x.Resultados == 0;
+        r.EnvioEsgotado = s.Estado == QLatin1String(EstadoEConfTransmitindo) && s.Tentativa.Estado == u"INICIADA" &&
+                          s.Tentativa.ReenviadaEm > 0 && s.Recuperacao.ID.isEmpty();
     } else if (r.Estado != QLatin1String(EstadoEConfReservado) && r.Estado != QLatin1String(EstadoEConfPreparado)) {
         throw EDatabaseError(QStringLiteral("EConf possui estado de envio sem tentativa preservada"));
     }
@@ -246,6 +283,9 @@ TResumoPainelEConf TPainelEConfFireDAC::MontarResumo(TTransacao& tx, const TLinh
             r.EstadoCancelamento = s.Estado;
             if (Registrado(s.Retorno.Tipo)) r.ProtocoloCancelamento = s.Retorno.Protocolo;
             r.RespostaCancelamentoPendente = s.Tentativa.Estado == u"CAPTURADA" && x.ResultadosCancelamento == 0;
+            r.CancelamentoEsgotado = s.Estado == QLatin1String(EstadoEConfTransmitindo) &&
+                                     s.Tentativa.Estado == u"INICIADA" && s.Tentativa.ReenviadaEm > 0 &&
+                                     s.Recuperacao.ID.isEmpty();
         } else if (r.EstadoCancelamento != QLatin1String(EstadoEConfReservado) &&
                    r.EstadoCancelamento != QLatin1String(EstadoEConfPreparado)) {
             throw EDatabaseError(QStringLiteral("Cancelamento possui estado de envio sem tentativa preservada"));
@@ -257,6 +297,9 @@ TResumoPainelEConf TPainelEConfFireDAC::MontarResumo(TTransacao& tx, const TLinh
     r.Diagnostico = QStringLiteral("EConf: ") + r.Estado;
     if (!r.EstadoConsulta.isEmpty()) r.Diagnostico += QStringLiteral("; consulta: ") + r.EstadoConsulta;
     if (!r.IDCancelamento.isEmpty()) r.Diagnostico += QStringLiteral("; cancelamento: ") + r.EstadoCancelamento;
+    if (cancelamentoEncerrado) r.Diagnostico += QStringLiteral("; cancelamento anterior: NAO_REGISTRADO");
+    if (r.EnvioEsgotado || r.CancelamentoEsgotado)
+        r.Diagnostico += QStringLiteral("; os dois envios ficaram sem resposta");
     if (!r.EstadoConsultaCancelamento.isEmpty())
         r.Diagnostico += QStringLiteral("; consulta do cancelamento: ") + r.EstadoConsultaCancelamento;
     return r;
@@ -304,6 +347,10 @@ QString TOperacoesEnvioPainelEConf::Enviar(const QString& pedido, bool cancelame
 }
 
 QString TOperacoesEnvioPainelEConf::EnviarRegistro(const TPedidoEConf& p) {
+    if (Dado(FConexao.get(), QStringLiteral("select ESTADO from TB_PDV_ECONF_PEDIDO where ID = :I"), p.ID) ==
+        QLatin1String(EstadoEConfNaoRegistrado))
+        throw EInvalidOpException(
+            QStringLiteral("Pedido EConf encerrado como nao registrado. Crie um novo pedido para esta NFC-e."));
     TRegistroEConfFireDAC registro(FConexao, Original());
     auto gateway = std::make_shared<TGatewayEConfKac>(FComponente, FOriginal);
     auto leitor = std::make_shared<TLeitorRetornoEConfKac>(FComponente);
@@ -338,8 +385,10 @@ QString TOperacoesEnvioPainelEConf::EnviarCancelamento(const TPedidoEConf& p) {
         throw EInvalidOpException(QStringLiteral("Consulte o EConf e confirme seu protocolo antes de cancelar"));
     TJournalCancelamentoEConf journal(FConexao, Original(), Validador());
     auto gateway = std::make_shared<TGatewayCancelamentoEConfKac>(FComponente, FCancelamento);
-    const QString existente =
-        Dado(FConexao.get(), QStringLiteral("select ID from TB_PDV_ECONF_CANCELAMENTO where ID_PEDIDO = :I"), p.ID);
+    const QString existente = Dado(FConexao.get(),
+                                   QStringLiteral("select ID from TB_PDV_ECONF_CANCELAMENTO where ID_PEDIDO = :I and "
+                                                  "ESTADO <> 'NAO_REGISTRADO'"),
+                                   p.ID);
     TPedidoCancelamentoEConf c;
     if (!existente.isEmpty()) {
         c = FPainel.CarregarCancelamento(existente);
@@ -394,7 +443,10 @@ TOperacoesConsultaPainelEConf::TIdentificacao TOperacoesConsultaPainelEConf::Ide
     ExecutarTransacaoEConf(FConexao.get(), false, [&](TTransacao& tx) {
         const QString ambiguo = QStringLiteral("Operacao EConf ambigua; exige analise");
         if (cancelamento) {
-            const QString c = Unico(tx, QStringLiteral("select ID from TB_PDV_ECONF_CANCELAMENTO where ID_PEDIDO = :I"),
+            // The open cancellation, else the last one closed as never registered.
+            const QString c = Unico(tx,
+                                    QStringLiteral("select first 1 ID from TB_PDV_ECONF_CANCELAMENTO where ID_PEDIDO = "
+                                                   ":I order by iif(ESTADO = 'NAO_REGISTRADO', 1, 0), SEQUENCIA desc"),
                                     pedido, ambiguo);
             if (c.isEmpty())
                 throw EInvalidOpException(QStringLiteral("O EConf selecionado nao possui pedido de cancelamento"));
@@ -486,6 +538,17 @@ QString TOperacoesConsultaPainelEConf::FinalizarInterrompida(const QString& pedi
     else
         (void)RecuperacaoRegistro().FinalizarInterrompida(id.Consulta, motivo);
     return QStringLiteral("Consulta encerrada como interrompida. Uma nova consulta pode ser iniciada.");
+}
+
+QString TOperacoesConsultaPainelEConf::EncerrarNaoRegistrado(const QString& pedido, bool cancelamento) {
+    const TIdentificacao id = Identificar(pedido, cancelamento);
+    if (cancelamento) {
+        TJournalCancelamentoEConf(FConexao, Original(), Validador()).EncerrarNaoRegistrado(id.Tentativa);
+        return QStringLiteral("Cancelamento encerrado como nao registrado. Um novo cancelamento do EConf pode ser "
+                              "transmitido.");
+    }
+    TRegistroEConfFireDAC(FConexao, Original()).EncerrarNaoRegistrado(id.Tentativa);
+    return QStringLiteral("Pedido EConf encerrado como nao registrado. Crie um novo pedido para esta NFC-e.");
 }
 
 } // namespace Kestro::PDV::Fiscal

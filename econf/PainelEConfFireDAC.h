@@ -39,6 +39,9 @@ public:
 private:
     struct TLinha;
     TResumoPainelEConf MontarResumo(BancoDados::TTransacao& tx, const TLinha& linha);
+    // The row's cancellation fields for its current cancellation when an
+    // earlier one was closed as never registered.
+    static void LerCancelamentoCorrente(BancoDados::TTransacao& tx, TLinha& linha);
     void ConferirEscopoPedido(BancoDados::TTransacao& tx, const QString& id);
 
     std::shared_ptr<BancoDados::TConexao> FConexao;
@@ -80,6 +83,11 @@ public:
     // Ends a query that started and never captured its answer, with the
     // supervisor's reason; afterwards a new query may run.
     QString FinalizarInterrompida(const QString& pedido, bool cancelamento, const QString& motivo);
+    // Closes the registration (or its cancellation) whose two sends never
+    // answered as never registered, where the journal's newest query shows
+    // the NFC-e without the event; afterwards a new request (or
+    // cancellation) may be made. The journal's refusal otherwise.
+    QString EncerrarNaoRegistrado(const QString& pedido, bool cancelamento);
 
 private:
     struct TIdentificacao {

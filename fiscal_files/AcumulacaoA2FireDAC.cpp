@@ -63,7 +63,7 @@ std::optional<TRegistro> LinhaRecebimento(TTransacao& tx, const QString& pagamen
 }
 
 bool DiaConfere(const TRegistro& linha, const TRecebimentoPersistidoSC& r) {
-    if (!r.PossuiDiaComprovado() || linha.Data("DIA") != r.DiaApuracao().date()) return false;
+    if (!r.DiaRegistradoConfere(linha.Data("DIA"))) return false;
     if (r.AprovacaoDatada)
         return !linha.Nulo("APROVADO_EM") && linha.Nulo("ID_PROVA_DIA") && linha.Inteiro("HORARIO_IGUAL") == 1;
     return linha.Nulo("APROVADO_EM") && linha.Texto("ID_PROVA_DIA") == r.IDProvaDia;
@@ -145,7 +145,7 @@ TVinculoFiscalRecebimentoSC TAcumulacaoA2FireDAC::Registrar(const QString& IDPag
         if (const auto linha = LinhaRecebimento(tx, r.Pagamento.ID)) {
             const bool mesmo = linha->Inteiro("ATIVO") == 1 && linha->Texto("ID_VENDA") == v.IDVenda &&
                                linha->Texto("ID_DOCUMENTO") == v.IDDocumento && linha->Texto("CHAVE") == v.Chave &&
-                               linha->Data("DIA") == m.Data.date() && DiaConfere(*linha, r) &&
+                               DiaConfere(*linha, r) &&
                                linha->Texto("INTERMEDIADOR") == m.Intermediador &&
                                linha->Texto("INTERMEDIADOR_JSON") == identidade && linha->Texto("MEIO") == m.Meio &&
                                linha->Inteiro("TIPO_DOCUMENTO") == m.TipoDocumento &&
@@ -154,7 +154,10 @@ TVinculoFiscalRecebimentoSC TAcumulacaoA2FireDAC::Registrar(const QString& IDPag
             if (!mesmo)
                 throw EArquivoSC2026(
                     QStringLiteral("Pagamento ja possui outro vinculo/valor no A2; exige conciliacao"));
-            AplicarNoTotalDiario(tx, ChaveDoMovimento(m), false, Currency());
+            // A row stored earlier keeps its day.
+            TChaveA2 k = ChaveDoMovimento(m);
+            k.Dia = linha->Data("DIA");
+            AplicarNoTotalDiario(tx, k, false, Currency());
             return v;
         }
         const auto principal = tx.ConsultarRegistro(
@@ -231,16 +234,20 @@ QList<TPagamentoArquivoSC> TAcumulacaoA2FireDAC::ListarNoSnapshot(TTransacao& Tr
 namespace {
 
 void ConferirPeriodo(TTransacao& tx, const std::shared_ptr<BancoDados::TConexao>& conexao, QDate inicio, QDate fim) {
+    // An approval stored in the computer's time lies within a day of its day
+    // on the state's calendar: the rows a day around the period, each then
+    // placed on its own day.
+    const QDateTime antes(inicio.addDays(-1), QTime(0, 0)), depois(fim.addDays(1), QTime(0, 0));
     QList<TRegistro> linhas;
     BancoDados::TResultado c = tx.Consultar(
         QStringLiteral("select ") + ColunasRecebimentoPersistidoSC() +
             QStringLiteral(
                 " from TB_PDV_PAGAMENTO p join TB_PDV_VENDA v on v.ID = p.ID_VENDA left join TB_PDV_A2_RECEBIMENTO r "
                 "on r.ID_PAGAMENTO = p.ID where (v.ESTADO in ('CONCLUIDA', 'CANCELADA') or r.ID_PAGAMENTO is not "
-                "null) and ((p.APROVADO_EM >= :I and p.APROVADO_EM < :F) or (p.APROVADO_EM is null and p.ESTADO in "
-                "('APROVADO', 'CANCELAMENTO_PENDENTE', 'CANCELADO', 'DESCONHECIDO', 'PROCESSANDO')) or (r.DIA >= :I "
-                "and r.DIA < :F)) order by p.ID"),
-        {{"I", inicio}, {"F", fim}});
+                "null) and ((p.APROVADO_EM >= :AI and p.APROVADO_EM < :AF) or (p.APROVADO_EM is null and p.ESTADO "
+                "in ('APROVADO', 'CANCELAMENTO_PENDENTE', 'CANCELADO', 'DESCONHECIDO', 'PROCESSANDO')) or (r.DIA >= "
+                ":I and r.DIA < :F)) order by p.ID"),
+        {{"I", inicio}, {"F", fim}, {"AI", antes}, {"AF", depois}});
     while (c.Proximo())
         linhas.append(c.Registro());
     for (TRecebimentoPersistidoSC r : LerRecebimentosPersistidosSC(linhas)) {

@@ -22,4 +22,11 @@ using TEtapaArquivoFiscal = std::function<void(const QString& temporario)>;
 void GravarArquivoFiscal(const QString& destino, const TEtapaArquivoFiscal& escrever,
                          const TEtapaArquivoFiscal& assinar);
 
+// Removes from `pasta` the temporaries a run killed while writing left there
+// (a fiscal file's "<name>.{GUID}.tmp" and a complementary XML's hidden
+// ".<name>.xml.<id>.tmp"): unsigned copies of fiscal data no run will ever
+// finish. Nothing while a fiscal file is being written in this process (one
+// program per folder); a missing folder has none. Returns how many went.
+int RemoverTemporariosArquivosFiscais(const QString& pasta);
+
 } // namespace Kestro::PDV::Fiscal

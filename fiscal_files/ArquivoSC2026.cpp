@@ -20,7 +20,8 @@ namespace {
 [[noreturn]] void Recusar(const QString& rotulo, const char* texto) {
     throw EArquivoSC2026(rotulo + QLatin1String(texto));
 }
-bool Branco(QChar c) { return c.unicode() <= 0x20; }
+// Blanks and control characters, C1 ones and DEL included, are trimmed.
+bool Branco(QChar c) { return c.unicode() <= 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F); }
 } // namespace
 
 QString N(const QString& valor, int largura, const QString& rotulo) {
@@ -111,9 +112,62 @@ private:
     QStringList FEntradas;
 };
 
+// A description keeps its words across the line breaks it was stored with
+// (before the REST road blanked them, or imported): each becomes a blank.
+QString DescricaoSC(const QString& descricao) {
+    QString d = descricao;
+    d.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    d.replace(u'\r', u' ');
+    d.replace(u'\n', u' ');
+    return d;
+}
+
+// A product's refusal names the product, so it can be mended in the register.
+template <typename F>
+void DoProduto(const QString& codigo, F&& linha) {
+    try {
+        linha();
+    } catch (const EArquivoSC2026& e) {
+        throw EArquivoSC2026(QStringLiteral("Produto %1: %2").arg(codigo, e.Mensagem()));
+    }
+}
+
 void ExigirMeioETipo(const TPagamentoArquivoSC& p) {
     if (p.Meio.size() != 2 || p.TipoDocumento < 1 || p.TipoDocumento > 3)
         throw EArquivoSC2026(QStringLiteral("Meio ou tipo de documento invalido"));
+}
+
+void AdicionarP2(TBloco& bloco, const TProdutoArquivoSC& p) {
+    if (p.Codigo.isEmpty() || p.NCM.size() != 8 || (!p.CEST.isEmpty() && p.CEST.size() != 7) || p.CSTICMS.size() != 2 ||
+        p.CSTIBSCBS.size() != 3 || p.CClassTrib.size() != 6 || (p.IAT != u"A" && p.IAT != u"T") ||
+        (p.IPPT != u"P" && p.IPPT != u"T") || p.Descricao.trimmed().isEmpty() || p.Unidade.trimmed().isEmpty())
+        throw EArquivoSC2026(QStringLiteral("Cadastro fiscal do produto incompleto"));
+    (void)N(p.Codigo, 14, QStringLiteral("Codigo"));
+    (void)N(p.CEST, 7, QStringLiteral("CEST"));
+    (void)N(p.NCM, 8, QStringLiteral("NCM"));
+    const QString codigo = X(p.Codigo, 14, QStringLiteral("Codigo"));
+    bloco.Adicionar(
+        codigo,
+        QStringLiteral("P2") + codigo + X(p.CEST, 7, QStringLiteral("CEST")) + X(p.NCM, 8, QStringLiteral("NCM")) +
+            X(DescricaoSC(p.Descricao), 100, QStringLiteral("Descricao")) + X(p.Unidade, 6, QStringLiteral("Unidade")) +
+            p.IAT + p.IPPT + N(p.CSTICMS, 2, QStringLiteral("CST ICMS")) +
+            V(p.AliquotaICMS, 2, 4, QStringLiteral("Aliquota ICMS")) +
+            N(p.CSTIBSCBS, 3, QStringLiteral("CST IBS CBS")) + N(p.CClassTrib, 6, QStringLiteral("Classificacao")) +
+            V(p.AliquotaIBSUF, 2, 4, QStringLiteral("IBS UF")) +
+            V(p.AliquotaIBSMunicipio, 2, 4, QStringLiteral("IBS municipio")) +
+            V(p.ValorUnitario, 2, 14, QStringLiteral("Valor unitario")));
+}
+
+void AdicionarE2(TBloco& bloco, const TEstoqueArquivoSC& e) {
+    if (e.Codigo.isEmpty() || e.Descricao.trimmed().isEmpty() || e.Unidade.trimmed().isEmpty())
+        throw EArquivoSC2026(QStringLiteral("Estoque sem identificacao"));
+    (void)N(e.Codigo, 14, QStringLiteral("Codigo"));
+    const QString codigo = X(e.Codigo, 14, QStringLiteral("Codigo"));
+    bloco.Adicionar(codigo,
+                    QStringLiteral("E2") + codigo + X(DescricaoSC(e.Descricao), 100, QStringLiteral("Descricao")) +
+                        X(e.Unidade, 6, QStringLiteral("Unidade")) + (e.Quantidade.IsNegative() ? u'-' : u'+') +
+                        V(e.Quantidade.IsNegative() ? -e.Quantidade : e.Quantidade, 3, 12, QStringLiteral("Estoque")) +
+                        D(e.EmissaoArquivo) + D(e.PosicaoEstoque));
 }
 
 void BlocoJ(const QList<TDocumentoArquivoSC>& documentos, bool j2, QStringList& saida) {
@@ -160,41 +214,13 @@ QString GerarTextoArquivoSC2026(const TDadosArquivoSC2026& dados) {
     a2.Despejar(linhas);
 
     TBloco p2(QStringLiteral("P2"));
-    for (const TProdutoArquivoSC& p : dados.Produtos) {
-        if (p.Codigo.isEmpty() || p.NCM.size() != 8 || (!p.CEST.isEmpty() && p.CEST.size() != 7) ||
-            p.CSTICMS.size() != 2 || p.CSTIBSCBS.size() != 3 || p.CClassTrib.size() != 6 ||
-            (p.IAT != u"A" && p.IAT != u"T") || (p.IPPT != u"P" && p.IPPT != u"T") || p.Descricao.trimmed().isEmpty() ||
-            p.Unidade.trimmed().isEmpty())
-            throw EArquivoSC2026(QStringLiteral("Cadastro fiscal do produto incompleto"));
-        (void)N(p.Codigo, 14, QStringLiteral("Codigo"));
-        (void)N(p.CEST, 7, QStringLiteral("CEST"));
-        (void)N(p.NCM, 8, QStringLiteral("NCM"));
-        const QString codigo = X(p.Codigo, 14, QStringLiteral("Codigo"));
-        p2.Adicionar(codigo, QStringLiteral("P2") + codigo + X(p.CEST, 7, QStringLiteral("CEST")) +
-                                 X(p.NCM, 8, QStringLiteral("NCM")) + X(p.Descricao, 100, QStringLiteral("Descricao")) +
-                                 X(p.Unidade, 6, QStringLiteral("Unidade")) + p.IAT + p.IPPT +
-                                 N(p.CSTICMS, 2, QStringLiteral("CST ICMS")) +
-                                 V(p.AliquotaICMS, 2, 4, QStringLiteral("Aliquota ICMS")) +
-                                 N(p.CSTIBSCBS, 3, QStringLiteral("CST IBS CBS")) +
-                                 N(p.CClassTrib, 6, QStringLiteral("Classificacao")) +
-                                 V(p.AliquotaIBSUF, 2, 4, QStringLiteral("IBS UF")) +
-                                 V(p.AliquotaIBSMunicipio, 2, 4, QStringLiteral("IBS municipio")) +
-                                 V(p.ValorUnitario, 2, 14, QStringLiteral("Valor unitario")));
-    }
+    for (const TProdutoArquivoSC& p : dados.Produtos)
+        DoProduto(p.Codigo, [&] { AdicionarP2(p2, p); });
     p2.Despejar(linhas);
 
     TBloco e2(QStringLiteral("E2"));
-    for (const TEstoqueArquivoSC& e : dados.Estoques) {
-        if (e.Codigo.isEmpty() || e.Descricao.trimmed().isEmpty() || e.Unidade.trimmed().isEmpty())
-            throw EArquivoSC2026(QStringLiteral("Estoque sem identificacao"));
-        (void)N(e.Codigo, 14, QStringLiteral("Codigo"));
-        const QString codigo = X(e.Codigo, 14, QStringLiteral("Codigo"));
-        e2.Adicionar(codigo,
-                     QStringLiteral("E2") + codigo + X(e.Descricao, 100, QStringLiteral("Descricao")) +
-                         X(e.Unidade, 6, QStringLiteral("Unidade")) + (e.Quantidade.IsNegative() ? u'-' : u'+') +
-                         V(e.Quantidade.IsNegative() ? -e.Quantidade : e.Quantidade, 3, 12, QStringLiteral("Estoque")) +
-                         D(e.EmissaoArquivo) + D(e.PosicaoEstoque));
-    }
+    for (const TEstoqueArquivoSC& e : dados.Estoques)
+        DoProduto(e.Codigo, [&] { AdicionarE2(e2, e); });
     e2.Despejar(linhas);
 
     BlocoJ(dados.Documentos, false, linhas);

@@ -84,6 +84,10 @@ struct TDadosArquivoSC2026 {
     QList<TDocumentoArquivoSC> Documentos;
 };
 
+// The state of the file: its days are on Santa Catarina's calendar, a stored
+// moment on the day it was there.
+inline constexpr char UFArquivoSC[] = "SC";
+
 // The whole text, every line followed by CR LF.
 [[nodiscard]] QString GerarTextoArquivoSC2026(const TDadosArquivoSC2026& dados);
 

@@ -38,6 +38,14 @@ QString LimparDocumentoPAF(const QString& valor) {
     return r;
 }
 
+QString DocumentoCompradorPAF(const QString& valor) {
+    const QString digitos = NFe::ApenasNumeros(valor);
+    if (digitos.size() == 14 && !CNPJValido(digitos) && digitos.startsWith(QLatin1String("000")) &&
+        CPFValido(digitos.right(11)))
+        return digitos.right(11);
+    return digitos;
+}
+
 QString SemAcentosMaiusculas(const QString& valor) {
     QString r;
     for (const QChar c : valor.normalized(QString::NormalizationForm_D))
@@ -295,9 +303,16 @@ void TPAF_Z::WriteRegistroZ1() {
     const QDateTime geracao = Agora ? Agora() : QDateTime::currentDateTime();
     for (int i = 0; i < RegistroZ4.Count(); ++i) {
         const TRegistroZ4& r = RegistroZ4.Items(i);
-        const QString documento = LimparDocumentoPAF(r.CPF_CNPJ);
-        Check(!documento.isEmpty() && (documento.size() > 11 ? CNPJValido(documento) : CPFValido(documento)),
-              QStringLiteral("(Z4) Totalização de vendas a CPF/CNPJ: O CNPJ \"%s\" digitado é inválido!"),
+        const QString documento = DocumentoCompradorPAF(r.CPF_CNPJ);
+        const QString tipo = documento.isEmpty()          ? QStringLiteral("CPF/CNPJ")
+                             : documento.size() <= 11 ? QStringLiteral("CPF")
+                                                      : QStringLiteral("CNPJ");
+        // The refusal names the coupon, so the one sale can be found and mended.
+        const QString origem = r.COO.isEmpty() ? QStringLiteral("digitado")
+                                               : QStringLiteral("do cupom COO %1 de %2")
+                                                     .arg(r.COO, TextoData(r.DATA_INI, "dd/MM/yyyy"));
+        Check(!documento.isEmpty() && (documento.size() <= 11 ? CPFValido(documento) : CNPJValido(documento)),
+              QStringLiteral("(Z4) Totalização de vendas a CPF/CNPJ: O %1 \"%s\" %2 é inválido!").arg(tipo, origem),
               {r.CPF_CNPJ});
         Add(QStringLiteral("Z4") + Zeros(documento, 14) + N(r.VL_TOTAL_MENSAL, 14, 2) + N(r.VL_TOTAL_VENDAS, 14, 2) +
             N(r.VL_TOTAL_OUTRAS_SAIDAS, 14, 2) + Data(r.DATA_INI, AAAAMMDD) + Data(r.DATA_FIM, AAAAMMDD) +

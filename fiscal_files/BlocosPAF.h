@@ -12,6 +12,7 @@
 
 #include "fiscal_files/RegistrosPAF.h"
 #include "fiscal_files/TextoFiscal.h"
+#include "nfce/document/TextoXml.h"
 
 namespace Kestro::PDV::Fiscal {
 
@@ -24,8 +25,12 @@ public:
     TBlocoPAF() { SetLinhasBuffer(LinhasBufferPAF); }
 
 protected:
-    // Right-aligned, "0"-filled (text cut to its first characters).
-    [[nodiscard]] QString Zeros(const QString& valor, int tamanho) const { return LFill(valor, tamanho); }
+    // Right-aligned, "0"-filled (text cut to its first characters). A
+    // zero-filled field is numeric: only the value's digits reach it, never
+    // the blanks or punctuation a document was typed with.
+    [[nodiscard]] QString Zeros(const QString& valor, int tamanho) const {
+        return LFill(NFe::ApenasNumeros(valor), tamanho);
+    }
     // Left-aligned, blank-filled, cut.
     [[nodiscard]] QString Brancos(const QString& valor, int tamanho) const { return RFill(valor, tamanho); }
     // As Brancos, or "?"-filled with its blanks turned into "?" when marked.
@@ -135,6 +140,10 @@ public:
 
 // The value without ".", "-", "/" and ",".
 [[nodiscard]] QString LimparDocumentoPAF(const QString& valor);
+// The buyer's document a value is, however it was typed: its digits, except
+// that 14 digits that are no valid CNPJ, begin with "000" and end in a valid
+// CPF are that CPF (a CPF zero-filled to a CNPJ's width).
+[[nodiscard]] QString DocumentoCompradorPAF(const QString& valor);
 // Upper case without accents ("ç" becomes "C").
 [[nodiscard]] QString SemAcentosMaiusculas(const QString& valor);
 

@@ -124,6 +124,10 @@ QString MensagemTamanhoChaveEAD(int digitos) {
         .arg(digitos);
 }
 
+QString MensagemBitsChaveEAD(int bits) {
+    return QStringLiteral("A chave EAD deve ser RSA de 1024 bits (a chave informada tem %1 bits)").arg(bits);
+}
+
 TConfiguracaoChaveEAD TConfiguracaoChaveEAD::Ler(const Configuracao::TIniTipado& config,
                                                  const QString& pastaConfiguracao) {
     TConfiguracaoChaveEAD c;
@@ -161,7 +165,7 @@ QString InstalarChaveAssinaturaEAD(const QString& origem, Configuracao::TIniTipa
     }
     // Refused here rather than at every export the key could not sign.
     if (bits != BitsChaveEAD)
-        throw EChaveAssinaturaEAD(MensagemTamanhoChaveEAD(bits / 4));
+        throw EChaveAssinaturaEAD(MensagemBitsChaveEAD(bits));
 
     const TConfiguracaoChaveEAD atual = TConfiguracaoChaveEAD::Ler(config, pastaConfiguracao);
     const QString destino = QFileInfo(atual.Arquivo).absoluteFilePath();

@@ -37,9 +37,11 @@ struct TConfiguracaoChaveEAD {
 inline constexpr int TamanhoMaximoChaveEAD = 2560;
 // The EAD line carries 256 hexadecimal digits: only an RSA key of 1024 bits signs it.
 inline constexpr int BitsChaveEAD = 1024;
-// The refusal of a key of another size, whose signature would have `digitos`
-// hexadecimal digits; the installation and the signer say the same.
+// The signer's refusal of a signature of `digitos` hexadecimal digits.
 [[nodiscard]] QString MensagemTamanhoChaveEAD(int digitos);
+// The installation's refusal of a key of `bits` bits, its size as it is (a
+// key of 1023 bits signs 256 digits too, and is still not the EAD's key).
+[[nodiscard]] QString MensagemBitsChaveEAD(int bits);
 
 // The key as PEM text (exactly the file's bytes). Refused with
 // EChaveAssinaturaEAD when the file is missing or no digest was recorded
@@ -54,7 +56,7 @@ QByteArray CarregarChaveAssinaturaEAD(const TConfiguracaoChaveEAD& configuracao)
 // Installs a key file (a regular file of 1 to 2560 bytes, never a link or a
 // FIFO): checks it as the loader does (size and Base64) and proves it is an
 // RSA private key that signs ("Recurso de assinatura EAD invalido."
-// otherwise) with 1024 bits (MensagemTamanhoChaveEAD otherwise; nothing is
+// otherwise) with 1024 bits (MensagemBitsChaveEAD otherwise; nothing is
 // written nor recorded on a refusal), writes it to the configured path with mode 0600 (through a
 // temporary, flushed and renamed), records the path and its digest in
 // `config`, loads it back and returns the digest.

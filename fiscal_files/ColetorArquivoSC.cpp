@@ -1,6 +1,7 @@
 #include "fiscal_files/ColetorArquivoSC.h"
 
 #include <QSet>
+#include <algorithm>
 #include <memory>
 
 #include "fiscal_files/AcumulacaoA2FireDAC.h"
@@ -8,6 +9,7 @@
 #include "fiscal_files/PosicaoEstoqueSC.h"
 #include "fiscal_files/RecebimentoClienteSC.h"
 #include "foundation/startup/DadosTerminal.h"
+#include "nfce/document/FusoHorarioUF.h"
 
 namespace Kestro::PDV::Fiscal {
 
@@ -33,9 +35,12 @@ void Identificar(TDadosArquivoSC2026& dados, TTransacao& tx) {
 
 // Archived historic documents and legacy coupons must be reconciled first.
 void ExigirDocumentosConciliados(TTransacao& tx, const QDateTime& inicio, const QDateTime& fim) {
+    // The period's days in SC, as the stored moments they span.
+    const QDateTime i = NFe::InicioDoDiaNaUF(QLatin1String(UFArquivoSC), inicio.date());
+    const QDateTime f = NFe::InicioDoDiaNaUF(QLatin1String(UFArquivoSC), fim.date());
     if (tx.ConsultarRegistro(QStringLiteral("select first 1 1 from TB_PDV_DOCUMENTO_HIST where EMISSAO_ORIGINAL >= :I "
                                             "and EMISSAO_ORIGINAL < :F"),
-                             {{"I", inicio}, {"F", fim}}))
+                             {{"I", i}, {"F", f}}))
         Recusar(QStringLiteral("Documento historico arquivado exige conciliacao financeira antes de exportar"));
     const auto legado = tx.ConsultarRegistro(
         QStringLiteral("select first 1 c.DFE_CHAVE from TB_CUPOM c where c.DFE_MODELO = 65 and c.DT_EMISSAO >= :I "
@@ -43,7 +48,7 @@ void ExigirDocumentosConciliados(TTransacao& tx, const QDateTime& inicio, const 
                        "155) or c.DFE_NFCE_OFFLINE = 'S') and (not exists (select 1 from TB_PDV_VENDA v where "
                        "v.LEGADO_ECF = c.ECF and v.LEGADO_EMISSAO = c.DT_EMISSAO) or not exists (select 1 from "
                        "TB_PDV_FISCAL_DOCUMENTO d where d.CHAVE = c.DFE_CHAVE)) order by c.DT_EMISSAO, c.ECF"),
-        {{"I", inicio}, {"F", fim}});
+        {{"I", i}, {"F", f}});
     if (legado)
         Recusar(QStringLiteral("Documento legado ") + legado->Texto("DFE_CHAVE").trimmed() +
                 QStringLiteral(" sem vinculo financeiro/fiscal comprovado: concilie antes de exportar"));
@@ -113,20 +118,30 @@ std::pair<QDate, QDate> PeriodoDadosSC(TTransacao& tx, const QDateTime& geracao)
     if (tx.Opcoes().Isolamento != TIsolamento::Instantaneo || !tx.Opcoes().SomenteLeitura)
         Recusar(QStringLiteral("Periodo exige snapshot somente leitura"));
     if (!geracao.isValid()) Recusar(QStringLiteral("Data de geracao obrigatoria"));
-    std::pair<QDate, QDate> periodo{geracao.date(), geracao.date()};
-    const auto r = tx.ConsultarRegistro(
+    const QString uf = QLatin1String(UFArquivoSC);
+    std::pair<QDate, QDate> periodo;
+    const auto alargar = [&](const QDate& primeiro, const QDate& ultimo) {
+        periodo.first = periodo.first.isValid() ? std::min(periodo.first, primeiro) : primeiro;
+        periodo.second = periodo.second.isValid() ? std::max(periodo.second, ultimo) : ultimo;
+    };
+    // Stored moments fall on their day in SC; stored days are days already.
+    const auto momentos = tx.ConsultarRegistro(
         QStringLiteral("select min(T) as PRIMEIRO, max(T) as ULTIMO from (select cast(EMISSAO as timestamp) as T from "
                        "TB_PDV_FISCAL_DOCUMENTO union all select cast(APROVADO_EM as timestamp) from TB_PDV_PAGAMENTO "
-                       "union all select cast(DIA as timestamp) from TB_PDV_PAG_DIA_PROVA "
-                       "union all select cast(DIA as timestamp) from TB_PDV_A2_RECEBIMENTO union all select "
-                       "cast(DT_EMISSAO as timestamp) from "
+                       "union all select cast(DT_EMISSAO as timestamp) from "
                        "TB_CUPOM union all select cast(EMISSAO_ORIGINAL as timestamp) from TB_PDV_DOCUMENTO_HIST union "
                        "all select cast(CRIADA_EM as timestamp) from "
                        "TB_PDV_CAIXA where TIPO = 'NF' union all select cast(OCORRIDA_EM as timestamp) from "
                        "TB_PDV_CAIXA where TIPO = 'NF' union all "
                        "select cast(DTHR_IMPRESSAO as timestamp) from TB_CAIXA where TIPO = 'NF')"));
-    if (r && !r->Nulo("PRIMEIRO")) periodo.first = r->DataHora("PRIMEIRO").date();
-    if (r && !r->Nulo("ULTIMO")) periodo.second = r->DataHora("ULTIMO").date();
+    if (momentos && !momentos->Nulo("PRIMEIRO"))
+        alargar(NFe::DiaNaUF(uf, momentos->DataHora("PRIMEIRO")), NFe::DiaNaUF(uf, momentos->DataHora("ULTIMO")));
+    const auto dias = tx.ConsultarRegistro(
+        QStringLiteral("select min(D) as PRIMEIRO, max(D) as ULTIMO from (select DIA as D from TB_PDV_PAG_DIA_PROVA "
+                       "union all select DIA from TB_PDV_A2_RECEBIMENTO)"));
+    if (dias && !dias->Nulo("PRIMEIRO")) alargar(dias->Data("PRIMEIRO"), dias->Data("ULTIMO"));
+    // Without data, the day of the generation.
+    if (!periodo.first.isValid()) alargar(NFe::DiaNaUF(uf, geracao), NFe::DiaNaUF(uf, geracao));
     return periodo;
 }
 

@@ -5,6 +5,7 @@
 
 #include "foundation/startup/DadosTerminal.h"
 #include "nfce/document/Decimal.h"
+#include "nfce/document/FusoHorarioUF.h"
 #include "nfce/document/model/NFe.h"
 #include "nfce/corrections/DocumentoHistoricoKac.h"
 
@@ -20,7 +21,8 @@ const NFe::TDecimal MaiorValorXML = NFe::TDecimal::Parse(u"999999999999.99");
 
 QList<TRegistro> Linhas(BancoDados::TTransacao& tx, const QString& sql, QDate inicio, QDate fim) {
     BancoDados::TResultado r =
-        tx.Consultar(sql, {{"I", QDateTime(inicio, QTime(0, 0))}, {"F", QDateTime(fim, QTime(0, 0))}});
+        tx.Consultar(sql, {{"I", NFe::InicioDoDiaNaUF(QLatin1String(UFArquivoSC), inicio)},
+                           {"F", NFe::InicioDoDiaNaUF(QLatin1String(UFArquivoSC), fim)}});
     QList<TRegistro> linhas;
     while (r.Proximo())
         linhas.append(r.Registro());

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "fiscal_files/ArquivoFiscal.h"
+#include "fiscal_files/MenuFiscalPAFNFCe.h"
 #include "foundation/core/ArquivoAtomico.h"
 
 namespace Kestro::PDV::Fiscal {
@@ -33,6 +34,8 @@ TExportadorPAFNFCe::TExportadorPAFNFCe(const QString& diretorio, TAssinarArquivo
     for (TBlocoPAF* b : std::initializer_list<TBlocoPAF*>{&Identificacao, &Autorizacoes, &Produtos, &Estoque,
                                                           &Documentos, &Servicos, &Vendas, &VendasIdentificadas})
         Preparar(*b);
+    // The program's one writer is made at its start: what a dead run left goes now.
+    (void)RemoverTemporariosArquivosFiscais(FDiretorio);
 }
 
 QString TExportadorPAFNFCe::CaminhoArquivo(const QString& arquivo) const {
@@ -58,7 +61,12 @@ void TExportadorPAFNFCe::Gravar(const QString& arquivo,
     const QString destino = CaminhoArquivo(arquivo);
     if (!QDir().mkpath(QFileInfo(destino).absolutePath()))
         throw EArquivo(QStringLiteral("Nao foi possivel criar o diretorio do arquivo fiscal."));
-    GravarArquivoFiscal(destino, escrever, FAssinar);
+    (void)RemoverTemporariosArquivosFiscais(QFileInfo(destino).absolutePath());
+    // The older XML goes before the new file takes the name, never after.
+    GravarArquivoFiscal(destino, escrever, [this, &destino](const QString& temporario) {
+        FAssinar(temporario);
+        RemoverXMLComplementarPAF(destino);
+    });
 }
 
 void TExportadorPAFNFCe::GerarRegistros(const QString& arquivo) {

@@ -5,7 +5,11 @@
 // GerarVendasIdentificadas the identified-sales file (Z block). Each file is
 // written to a temporary beside its name, signed there with the EAD line and
 // only then moved over the name (ArquivoFiscal.h): a failure at any step
-// leaves the previous file of that name whole and no temporary behind.
+// leaves the previous file of that name whole and no temporary behind. The
+// complementary XML of the previous file (MenuFiscalPAFNFCe.h) is removed
+// just before the new file takes the name. The temporaries a killed run left
+// are removed when the writer is made (the program's start) and before each
+// file.
 //
 // Every writer reports a failed register check by raising EKacTXTClassErro
 // with the check's message, so no file with an invalid register is written.
@@ -25,8 +29,9 @@ using TNotificarArquivoPaf = std::function<void(const QString& arquivo)>;
 
 class TExportadorPAFNFCe {
 public:
-    // `diretorio` holds the files named without a folder. EArgumentException
-    // "Assinatura do arquivo fiscal nao configurada." without a signer.
+    // `diretorio` holds the files named without a folder; a dead run's
+    // temporaries there are removed. EArgumentException "Assinatura do
+    // arquivo fiscal nao configurada." without a signer.
     TExportadorPAFNFCe(const QString& diretorio, TAssinarArquivoFiscal assinar);
     TExportadorPAFNFCe(const TExportadorPAFNFCe&) = delete;
     TExportadorPAFNFCe& operator=(const TExportadorPAFNFCe&) = delete;

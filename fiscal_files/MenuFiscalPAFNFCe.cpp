@@ -5,6 +5,7 @@
 
 #include "foundation/config/CodificacaoTexto.h"
 #include "foundation/core/ArquivoAtomico.h"
+#include "foundation/core/PontoFalha.h"
 #include "nfce/document/Signature.h"
 #include "nfce/xml/KacXmlDocument.h"
 
@@ -179,10 +180,19 @@ bool CarregarMenuFiscalDeArquivo(TKacPAFNFCe_MenuFiscal& menuFiscal, const QStri
     return true;
 }
 
+QString CaminhoXMLComplementarPAF(const QString& arquivo) { return arquivo + QStringLiteral(".xml"); }
+
+void RemoverXMLComplementarPAF(const QString& arquivo) {
+    const QString xml = CaminhoXMLComplementarPAF(arquivo);
+    if (!QFileInfo::exists(xml)) return;
+    RemoverArquivoDuravel(xml);
+    PontoFalha("arquivo_fiscal.xml_anterior_removido");
+}
+
 bool GravarXMLComplementarPAF(TKacPAFNFCe& componente, bool modoNFCe, const QString& arquivo,
                               const QDateTime& momento) {
     if (!modoNFCe || !CarregarMenuFiscalDeArquivo(componente.MenuFiscal(), arquivo, momento)) return false;
-    componente.MenuFiscal().SaveToFile(arquivo + QStringLiteral(".xml"), true);
+    componente.MenuFiscal().SaveToFile(CaminhoXMLComplementarPAF(arquivo), true);
     return true;
 }
 

@@ -110,6 +110,15 @@ private:
 // register file ("I"), generated at `momento`, internal database and system.
 bool CarregarMenuFiscalDeArquivo(TKacPAFNFCe_MenuFiscal& menuFiscal, const QString& arquivo, const QDateTime& momento);
 
+// Where the complementary XML of a PAF text file lives: `arquivo` + ".xml".
+[[nodiscard]] QString CaminhoXMLComplementarPAF(const QString& arquivo);
+// Removes the complementary XML of `arquivo` for good, before a new
+// generation of the file replaces it: a file never stands beside the XML of
+// another generation (a kill or a failed XML step then leaves the file
+// without one, which the fiscal menu's warning names). EArquivo when it
+// cannot be removed.
+void RemoverXMLComplementarPAF(const QString& arquivo);
+
 // The complementary XML of a PAF text file, as the central module offers it:
 // nothing (false) outside NFC-e mode or without the file; otherwise the signed
 // document saved as `arquivo` + ".xml" (true).

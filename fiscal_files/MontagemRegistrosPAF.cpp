@@ -1,7 +1,7 @@
 #include "fiscal_files/MontagemRegistrosPAF.h"
 
 #include "foundation/tablecontrol/ControleInclusaoExclusao.h"
-#include "nfce/document/TextoXml.h"
+#include "nfce/document/FusoHorarioUF.h"
 
 #include <map>
 
@@ -31,6 +31,24 @@ QString Contador(const TRegistro& r, const char* coluna) {
 }
 
 TOpcoesTransacao Leitura() { return {TIsolamento::Instantaneo, true, 0}; }
+
+// A stored moment (the computer's time it was) on the issuing state's clock,
+// so the file's dates are the state's.
+QDateTime NaUF(const TRegistro& r, const char* coluna, const QString& uf) {
+    return NFe::MomentoNaUF(uf, DataHora(r, coluna));
+}
+
+// The state's days from `inicio` to `fim` as the stored moments they span:
+// from 00:00 of the first on the state's clock up to, not including, 00:00
+// of the day after the last.
+struct TPeriodoNaUF {
+    QDateTime Inicio, Fim;
+};
+TPeriodoNaUF PeriodoNaUF(const QString& uf, const QDate& inicio, const QDate& fim) {
+    return {NFe::InicioDoDiaNaUF(uf, inicio), NFe::InicioDoDiaNaUF(uf, fim.addDays(1))};
+}
+
+QString UFEmpresa(const TRegistro& empresa) { return Texto(empresa, "UF").toUpper(); }
 
 } // namespace
 
@@ -129,12 +147,14 @@ void MontarRegistrosDAVPAF(TTransacao& tx, const TRegistro& empresa, TExportador
     PreencherEstabelecimentoPAF(exportador.Documentos.RegistroD1, empresa);
     TListaRegistros<TRegistroD2>& lista = exportador.Documentos.RegistroD2;
     lista.Clear();
+    const QString uf = UFEmpresa(empresa);
+    const TPeriodoNaUF periodo = PeriodoNaUF(uf, inicio, fim);
     TResultado r = tx.Consultar(
         QStringLiteral("select ID_DAV, DT_CADASTRO, VL_TOTAL, COO_CUPOM, COO_GERENCIAL, ID_ECF, ECF_NUMERO_SERIE, "
                        "ECF_MF_ADICIONAL, ECF_TIPO, ECF_MARCA, ECF_MODELO, CLIENTE_NOME, CLIENTE_CPF_CNPJ from VW_DAV "
-                       "where cast(DT_CADASTRO as date) between :INICIO and :FIM and COO_CUPOM is not null "
+                       "where DT_CADASTRO >= :INICIO and DT_CADASTRO < :FIM and COO_CUPOM is not null "
                        "order by ID_DAV"),
-        {{QStringLiteral("INICIO"), inicio}, {QStringLiteral("FIM"), fim}});
+        {{QStringLiteral("INICIO"), periodo.Inicio}, {QStringLiteral("FIM"), periodo.Fim}});
     TComando itens = tx.Preparar(QStringLiteral(
         "select DT_INCLUSAO, ID_ITEM, ID_PRODUTO, DESCRICAO, QUANTIDADE, UNIDADE, VL_UNITARIO, VL_DESCONTO, "
         "VL_ACRESCIMO, VL_TOTAL, ALIQUOTA_TIPO, ALIQUOTA_VALOR, CANCELADO from VW_DAV_ITEM where ID_DAV = :DAV "
@@ -152,7 +172,7 @@ void MontarRegistrosDAVPAF(TTransacao& tx, const TRegistro& empresa, TExportador
         d2.COO = Numero(r, "COO_GERENCIAL");
         const qint64 dav = r.Inteiro64(QStringLiteral("ID_DAV"));
         d2.NUM_DAV = QStringLiteral("%1").arg(dav, 13, 10, QLatin1Char('0'));
-        d2.DT_DAV = DataHora(r, "DT_CADASTRO");
+        d2.DT_DAV = NaUF(r, "DT_CADASTRO", uf);
         d2.TIT_DAV = QStringLiteral("ORCAMENTO");
         d2.VLT_DAV = Moeda(r, "VL_TOTAL");
         d2.COO_DFV = Numero(r, "COO_CUPOM");
@@ -165,7 +185,7 @@ void MontarRegistrosDAVPAF(TTransacao& tx, const TRegistro& empresa, TExportador
         TResultado i = itens.Abrir(tx);
         while (i.Proximo()) {
             TRegistroD3& d3 = d2.RegistroD3.New();
-            d3.DT_INCLUSAO = DataHora(i, "DT_INCLUSAO");
+            d3.DT_INCLUSAO = NaUF(i, "DT_INCLUSAO", uf);
             d3.NUM_ITEM = Inteiro(i, "ID_ITEM");
             d3.COD_ITEM = Numero(i, "ID_PRODUTO");
             d3.DESC_ITEM = Texto(i, "DESCRICAO");
@@ -186,22 +206,23 @@ void MontarRegistrosDAVPAF(TTransacao& tx, const TRegistro& empresa, TExportador
     }
 }
 
-void MontarRegistrosContasClientePAF(TTransacao& tx, TExportadorPAFNFCe& exportador, const QDate& inicio,
-                                     const QDate& fim) {
+void MontarRegistrosContasClientePAF(TTransacao& tx, const QString& uf, TExportadorPAFNFCe& exportador,
+                                     const QDate& inicio, const QDate& fim) {
     TListaRegistros<TRegistroS2>& lista = exportador.Servicos.RegistroS2;
     lista.Clear();
+    const TPeriodoNaUF periodo = PeriodoNaUF(uf, inicio, fim);
     TResultado r = tx.Consultar(
         QStringLiteral("select ID_CONTACLIENTE, CNPJ, DTHR_ABERTURA, SITUACAO, VL_TOTAL, RG_COO, RG_NUMSERIE, "
                        "CF_COO, CF_NUMSERIE from TB_CONTA_CLIENTE "
-                       "where cast(DTHR_ABERTURA as date) between :INICIO and :FIM order by DTHR_ABERTURA"),
-        {{QStringLiteral("INICIO"), inicio}, {QStringLiteral("FIM"), fim}});
+                       "where DTHR_ABERTURA >= :INICIO and DTHR_ABERTURA < :FIM order by DTHR_ABERTURA"),
+        {{QStringLiteral("INICIO"), periodo.Inicio}, {QStringLiteral("FIM"), periodo.Fim}});
     TComando itens = tx.Preparar(
         QStringLiteral("select ID_PRODUTO, DESCR_PRODUTO, QUANTIDADE, UNIDADE, VL_UNITARIO from TB_CONTA_CLIENTE_ITEM "
                        "where ID_CONTACLIENTE = :CONTA order by ID_ITEM"));
     while (r.Proximo()) {
         TRegistroS2& s2 = lista.New();
         s2.CNPJ = Texto(r, "CNPJ");
-        s2.DT_ABER = DataHora(r, "DTHR_ABERTURA");
+        s2.DT_ABER = NaUF(r, "DTHR_ABERTURA", uf);
         s2.SITU = Texto(r, "SITUACAO");
         s2.VL_TOT = Moeda(r, "VL_TOTAL");
         s2.COO_CM = Contador(r, "RG_COO");
@@ -222,17 +243,19 @@ void MontarRegistrosContasClientePAF(TTransacao& tx, TExportadorPAFNFCe& exporta
     }
 }
 
-void MontarRegistrosVendasPAF(TTransacao& tx, TExportadorPAFNFCe& exportador, const QDate& inicio, const QDate& fim) {
+void MontarRegistrosVendasPAF(TTransacao& tx, const QString& uf, TExportadorPAFNFCe& exportador, const QDate& inicio,
+                              const QDate& fim) {
     TListaRegistros<TRegistroJ1>& lista = exportador.Vendas.RegistroJ1;
     lista.Clear();
     const QString cnpj = exportador.Identificacao.RegistroU1.CNPJ;
+    const TPeriodoNaUF periodo = PeriodoNaUF(uf, inicio, fim);
     // Only the NFC-e of the period: a non-fiscal or still open coupon has no key nor number.
     TResultado r = tx.Consultar(
         QStringLiteral("select ECF, DT_EMISSAO, VL_SUBTOTAL, VL_DESCONTO, VL_ACRESCIMO, VL_TOTAL, DFE_NFCE_OFFLINE, "
                        "DFE_CHAVE, DFE_NUMERO, DFE_SERIE, CPF_CNPJ from TB_CUPOM "
-                       "where cast(DT_EMISSAO as date) between :INICIO and :FIM and DFE_MODELO = 65 "
+                       "where DT_EMISSAO >= :INICIO and DT_EMISSAO < :FIM and DFE_MODELO = 65 "
                        "and coalesce(trim(DFE_CHAVE), '') <> '' order by DT_EMISSAO, ECF"),
-        {{QStringLiteral("INICIO"), inicio}, {QStringLiteral("FIM"), fim}});
+        {{QStringLiteral("INICIO"), periodo.Inicio}, {QStringLiteral("FIM"), periodo.Fim}});
     TComando itens = tx.Preparar(QStringLiteral(
         "select I.ID_PRODUTO, P.DESCRICAO, I.QUANTIDADE, I.UNIDADE, I.VL_UNITARIO, I.VL_DESCONTO, I.VL_ACRESCIMO, "
         "I.VL_TOTAL, I.ALIQUOTA_TIPO, I.ALIQUOTA_VALOR from TB_CUPOM_ITEM I "
@@ -241,7 +264,7 @@ void MontarRegistrosVendasPAF(TTransacao& tx, TExportadorPAFNFCe& exportador, co
     while (r.Proximo()) {
         TRegistroJ1& j1 = lista.New();
         j1.CNPJ = cnpj;
-        j1.DATA_EMISSAO = DataHora(r, "DT_EMISSAO");
+        j1.DATA_EMISSAO = NaUF(r, "DT_EMISSAO", uf);
         j1.SUBTOTAL = Moeda(r, "VL_SUBTOTAL");
         j1.DESC_SUBTOTAL = Moeda(r, "VL_DESCONTO");
         j1.ACRES_SUBTOTAL = Moeda(r, "VL_ACRESCIMO");
@@ -312,8 +335,8 @@ void MontarRegistrosPAFNFCe(TConexao& conexao, const TRegistro& empresa, const Q
     registrar(QStringLiteral("Gravando Registro D2"));
     MontarRegistrosDAVPAF(tx, empresa, exportador, inicio, fim);
     registrar(QStringLiteral("Gravando Registro S2/S3"));
-    MontarRegistrosContasClientePAF(tx, exportador, inicio, fim);
-    MontarRegistrosVendasPAF(tx, exportador, inicio, fim);
+    MontarRegistrosContasClientePAF(tx, UFEmpresa(empresa), exportador, inicio, fim);
+    MontarRegistrosVendasPAF(tx, UFEmpresa(empresa), exportador, inicio, fim);
     tx.Confirmar();
 
     registrar(QStringLiteral("Verificando integridade dos dados das tabelas..."));
@@ -332,43 +355,53 @@ void MontarVendasIdentificadasPAF(int mes, int ano, const QString& cpfCnpj, TExp
     const QDate inicio(ano, mes, 1);
     if (!inicio.isValid()) throw EArgumentException(QStringLiteral("Informe um mes e um ano validos."));
     const QDate fim = inicio.addMonths(1).addDays(-1);
+    const QString uf = UFEmpresa(empresa);
+    const TPeriodoNaUF periodo = PeriodoNaUF(uf, inicio, fim);
     // A filter with no digit matches nobody, never everybody.
-    const QString filtro = NFe::ApenasNumeros(cpfCnpj);
+    const QString filtro = DocumentoCompradorPAF(cpfCnpj);
     const bool filtrar = !cpfCnpj.trimmed().isEmpty();
 
     TPAF_Z& z = exportador.VendasIdentificadas;
     z.RegistroZ4.Clear();
     struct TAcumulado {
+        QString Digitado, COO;
         Currency Total;
         QDateTime Inicio, Fim;
     };
+    // By the document each buyer is, in the order of its digits.
     std::map<QString, TAcumulado> porDocumento;
     {
         TTransacao tx = conexao.IniciarTransacao(Leitura());
         TResultado r = tx.Consultar(
-            QStringLiteral("select CPF_CNPJ, VL_TOTAL, DT_EMISSAO from TB_CUPOM "
-                           "where cast(DT_EMISSAO as date) between :INICIO and :FIM "
+            QStringLiteral("select CPF_CNPJ, VL_TOTAL, DT_EMISSAO, COO from TB_CUPOM "
+                           "where DT_EMISSAO >= :INICIO and DT_EMISSAO < :FIM "
                            "and coalesce(trim(CPF_CNPJ), '') <> '' and DFE_MODELO = 65 "
                            "and coalesce(trim(DFE_CHAVE), '') <> '' and SITUACAO = 'F' "
                            "and coalesce(CANCELADO, 'N') <> 'S' and (DFE_STATUS in (100, 150) "
                            "or (DFE_NFCE_OFFLINE = 'S' and DFE_STATUS is null)) order by DT_EMISSAO"),
-            {{QStringLiteral("INICIO"), inicio}, {QStringLiteral("FIM"), fim}});
+            {{QStringLiteral("INICIO"), periodo.Inicio}, {QStringLiteral("FIM"), periodo.Fim}});
         while (r.Proximo()) {
-            const QString documento = NFe::ApenasNumeros(r.Texto(QStringLiteral("CPF_CNPJ")));
+            const QString digitado = Texto(r, "CPF_CNPJ");
+            const QString documento = DocumentoCompradorPAF(digitado);
             if (documento.isEmpty() || (filtrar && documento != filtro)) continue;
             TAcumulado& a = porDocumento[documento];
-            const QDateTime emissao = DataHora(r, "DT_EMISSAO");
+            const QDateTime emissao = NaUF(r, "DT_EMISSAO", uf);
             a.Total += Moeda(r, "VL_TOTAL");
-            if (!a.Inicio.isValid()) a.Inicio = emissao;
+            if (!a.Inicio.isValid()) {
+                a.Inicio = emissao;
+                a.Digitado = digitado;
+                a.COO = Numero(r, "COO");
+            }
             a.Fim = emissao;
         }
     }
     for (const auto& [documento, a] : porDocumento) {
         TRegistroZ4& z4 = z.RegistroZ4.New();
-        z4.CPF_CNPJ = documento;
+        z4.CPF_CNPJ = a.Digitado;
         z4.VL_TOTAL_VENDAS = a.Total;
         z4.DATA_INI = a.Inicio;
         z4.DATA_FIM = a.Fim;
+        z4.COO = a.COO;
     }
     if (z.RegistroZ4.Count() == 0) throw EExportacaoPAF(QString::fromUtf8(SemVendasIdentificadasPAF));
 

@@ -42,7 +42,10 @@ void PreencherEstabelecimentoPAF(TRegistroX1& registro, const BancoDados::TRegis
 // with "T" ("T" and 18.00 give "T1800"); otherwise the type.
 [[nodiscard]] QString TotalizadorParcialPAF(const QString& aliquotaTipo, Currency aliquotaValor);
 
-// The blocks, one by one, read on `tx` for the period (whole days).
+// The blocks, one by one, read on `tx` for the period (whole days of the
+// shop's state, `uf` or the company row's UF: a moment stored in the
+// computer's time belongs to the day it was there, and its date and time are
+// written on that state's clock).
 void MontarRegistrosAutorizacoesPAF(BancoDados::TTransacao& tx, TExportadorPAFNFCe& exportador, const QDate& inicio,
                                     const QDate& fim);
 void MontarRegistrosProdutosPAF(BancoDados::TTransacao& tx, const BancoDados::TRegistro& empresa,
@@ -52,12 +55,12 @@ void MontarRegistrosEstoquePAF(BancoDados::TTransacao& tx, const BancoDados::TRe
                                TExportadorPAFNFCe& exportador, const QList<int>& produtos);
 void MontarRegistrosDAVPAF(BancoDados::TTransacao& tx, const BancoDados::TRegistro& empresa,
                            TExportadorPAFNFCe& exportador, const QDate& inicio, const QDate& fim);
-void MontarRegistrosContasClientePAF(BancoDados::TTransacao& tx, TExportadorPAFNFCe& exportador, const QDate& inicio,
-                                     const QDate& fim);
+void MontarRegistrosContasClientePAF(BancoDados::TTransacao& tx, const QString& uf, TExportadorPAFNFCe& exportador,
+                                     const QDate& inicio, const QDate& fim);
 // J1 lists the period's NFC-e (model 65 with its key); J2 the items of those
 // issued in offline contingency.
-void MontarRegistrosVendasPAF(BancoDados::TTransacao& tx, TExportadorPAFNFCe& exportador, const QDate& inicio,
-                              const QDate& fim);
+void MontarRegistrosVendasPAF(BancoDados::TTransacao& tx, const QString& uf, TExportadorPAFNFCe& exportador,
+                              const QDate& inicio, const QDate& fim);
 
 // Every register block of the period; then the watched tables checked in
 // their order, the first one out of step marking U1. `verificar` empty
@@ -69,9 +72,10 @@ void MontarRegistrosPAFNFCe(BancoDados::TConexao& conexao, const BancoDados::TRe
 
 // The Z block of the month and the identified-sales file written as `arquivo`:
 // the sales the J1 lists (NFC-e with a key) that were sold, neither cancelled
-// nor refused (authorised, or offline and not yet sent), one Z4 per buyer's
-// digits, however the CPF/CNPJ was typed. A CPF/CNPJ filter is compared by
-// its digits too. EExportacaoPAF SemVendasIdentificadasPAF when nothing is left.
+// nor refused (authorised, or offline and not yet sent), in the month of the
+// shop's state, one Z4 per buyer (DocumentoCompradorPAF), however the CPF/CNPJ
+// was typed, naming its first coupon. A CPF/CNPJ filter is compared the same
+// way. EExportacaoPAF SemVendasIdentificadasPAF when nothing is left.
 void MontarVendasIdentificadasPAF(int mes, int ano, const QString& cpfCnpj, TExportadorPAFNFCe& exportador,
                                   const TIdentificacaoAplicativo& identificacao, const BancoDados::TRegistro& empresa,
                                   BancoDados::TConexao& conexao, const QString& arquivo);

@@ -4,8 +4,10 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
+#include "fiscal_files/RecebimentosSC.h"
 #include "foundation/core/Excecao.h"
 #include "foundation/startup/DadosTerminal.h"
+#include "nfce/document/FusoHorarioUF.h"
 #include "sale/AssinaturasVenda.h"
 #include "sale/VendaJSON.h"
 
@@ -165,7 +167,16 @@ TProvaDiaPagamentoManual TProvaDiaPagamentoManual::Analisar(const QString& Venda
     return r;
 }
 
-TProvaDiaPagamentoManual AnalisarProvaDiaPagamento(TTransacao& Transacao, const QString& Pagamento) {
+namespace {
+
+// The analysis on the issuing state's calendar, and the one on the computer's
+// clock as the stored times read (how a proof registered before was made).
+struct TAnalisesProva {
+    TProvaDiaPagamentoManual NaUF;
+    TProvaDiaPagamentoManual Gravada;
+};
+
+TAnalisesProva AnalisarNosCalendarios(TTransacao& Transacao, const QString& Pagamento) {
     if (!Transacao.Ativa()) throw EInvalidOpException(QStringLiteral("Leitura da prova exige transacao ativa"));
     const TOpcoesTransacao& opcoes = Transacao.Opcoes();
     const bool leituraConfirmada = opcoes.Isolamento == TIsolamento::LeituraConfirmada;
@@ -181,8 +192,9 @@ TProvaDiaPagamentoManual AnalisarProvaDiaPagamento(TTransacao& Transacao, const 
     }
     const auto linha = Transacao.ConsultarRegistro(
         QStringLiteral("select p.ID_VENDA, p.CHAVE_COMANDO, p.ID_FINALIZADORA, p.VALOR, p.ESTADO, "
-                       "p.IDENTIFICACAO_EXTERNA, p.DADOS_RECUPERACAO, p.INTERMEDIADOR_JSON, v.DADOS_HISTORICOS "
-                       "from TB_PDV_PAGAMENTO p join TB_PDV_VENDA v on v.ID = p.ID_VENDA where p.ID = :P"),
+                       "p.IDENTIFICACAO_EXTERNA, p.DADOS_RECUPERACAO, p.INTERMEDIADOR_JSON, v.DADOS_HISTORICOS, ") +
+            ColunaUFEmissaoVenda() +
+            QStringLiteral(" from TB_PDV_PAGAMENTO p join TB_PDV_VENDA v on v.ID = p.ID_VENDA where p.ID = :P"),
         {{"P", id}});
     if (!linha) throw EDatabaseError(QStringLiteral("Pagamento nao encontrado para prova historica"));
     const Vendas::TDadosVenda venda = Vendas::VendaDeJSON(linha->Texto("DADOS_HISTORICOS"));
@@ -209,7 +221,41 @@ TProvaDiaPagamentoManual AnalisarProvaDiaPagamento(TTransacao& Transacao, const 
         const TRegistro c = r.Registro();
         comandos.append({c.Texto("CHAVE"), c.Texto("ASSINATURA"), c.DataHora("EXECUTADO_EM"), c.Inteiro("REVISAO")});
     }
-    return TProvaDiaPagamentoManual::Analisar(venda.ID, *pagamento, comandos);
+    TAnalisesProva a;
+    a.Gravada = TProvaDiaPagamentoManual::Analisar(venda.ID, *pagamento, comandos);
+    const QString uf = UFEmissaoDaLinha(*linha);
+    if (uf.isEmpty()) {
+        a.NaUF = Recusada(venda.ID, id, QStringLiteral("Estado emissor do pagamento desconhecido"));
+        return a;
+    }
+    // Each stored time is the instant it was; the day proven is the state's.
+    for (TComandoProvaPagamento& c : comandos)
+        c.ExecutadoEm = NFe::MomentoNaUF(uf, c.ExecutadoEm);
+    a.NaUF = TProvaDiaPagamentoManual::Analisar(venda.ID, *pagamento, comandos);
+    return a;
+}
+
+bool ConfereRegistrada(const TRegistro& registro, const TProvaDiaPagamentoManual& analise) {
+    try {
+        ConferirProvaRegistrada(registro, analise);
+        return true;
+    } catch (const EDatabaseError&) {
+        return false;
+    }
+}
+
+// The analysis a registered row equals: the state's, or the one it was
+// registered by before (a registered proof keeps its day); raises otherwise.
+TProvaDiaPagamentoManual Registrada(const TRegistro& registro, const TAnalisesProva& a) {
+    if (ConfereRegistrada(registro, a.NaUF)) return a.NaUF;
+    ConferirProvaRegistrada(registro, a.Gravada);
+    return a.Gravada;
+}
+
+} // namespace
+
+TProvaDiaPagamentoManual AnalisarProvaDiaPagamento(TTransacao& Transacao, const QString& Pagamento) {
+    return AnalisarNosCalendarios(Transacao, Pagamento).NaUF;
 }
 
 void ConferirProvaRegistrada(const TRegistro& Registro, const TProvaDiaPagamentoManual& Analise) {
@@ -232,7 +278,7 @@ void ConferirProvaRegistrada(const TRegistro& Registro, const TProvaDiaPagamento
 }
 
 TProvaDiaPagamentoManual CarregarProvaDiaPagamento(TTransacao& Transacao, const QString& Pagamento) {
-    const TProvaDiaPagamentoManual analise = AnalisarProvaDiaPagamento(Transacao, Pagamento);
+    const TAnalisesProva analises = AnalisarNosCalendarios(Transacao, Pagamento);
     const auto registrada = ProvaRegistrada(Transacao, Pagamento.trimmed());
     if (!registrada) {
         TProvaDiaPagamentoManual r;
@@ -240,8 +286,7 @@ TProvaDiaPagamentoManual CarregarProvaDiaPagamento(TTransacao& Transacao, const 
         r.Motivo = QStringLiteral("Prova de dia ainda nao registrada");
         return r;
     }
-    ConferirProvaRegistrada(*registrada, analise);
-    return analise;
+    return Registrada(*registrada, analises);
 }
 
 TProvaDiaPagamentoManual GravarProvaDiaPagamento(BancoDados::TConexao* Conexao, const QString& Pagamento,
@@ -257,11 +302,13 @@ TProvaDiaPagamentoManual GravarProvaDiaPagamento(BancoDados::TConexao* Conexao, 
     if (!venda) throw EDatabaseError(QStringLiteral("Pagamento sem venda para registrar prova"));
     if (Terminal != 0 && venda->Inteiro("TERMINAL") != Terminal)
         throw EDatabaseError(QStringLiteral("Pagamento pertence a outro terminal"));
-    const TProvaDiaPagamentoManual a = AnalisarProvaDiaPagamento(tx, id);
-    if (!a.Comprovada) throw EDatabaseError(a.Motivo);
+    const TAnalisesProva analises = AnalisarNosCalendarios(tx, id);
+    TProvaDiaPagamentoManual a = analises.NaUF;
+    if (!a.Comprovada && !analises.Gravada.Comprovada) throw EDatabaseError(a.Motivo);
     if (const auto registrada = ProvaRegistrada(tx, id)) {
-        ConferirProvaRegistrada(*registrada, a);
+        a = Registrada(*registrada, analises);
     } else {
+        if (!a.Comprovada) throw EDatabaseError(a.Motivo);
         tx.Executar(
             QStringLiteral("insert into TB_PDV_PAG_DIA_PROVA (ID_PAGAMENTO, ID_VENDA, DIA, INICIO_PROCESSAMENTO, "
                            "COMANDO_CONFIRMADO_EM, COMANDO_CRIACAO, COMANDO_PROCESSAMENTO, COMANDO_CONFIRMACAO, "

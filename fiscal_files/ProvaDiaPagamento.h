@@ -50,7 +50,10 @@ struct TProvaDiaPagamentoManual {
 
 // On the caller's active transaction: snapshot (read-only or not), or read
 // committed read-write, in which case the sale row is locked first so that
-// payment, snapshot and journal are read as one state.
+// payment, snapshot and journal are read as one state. The commands' stored
+// times are the instants they were, placed on the calendar of the sale's
+// issuing state (ColunaUFEmissaoVenda): the day proven is that state's; an
+// unknown state proves nothing ("Estado emissor do pagamento desconhecido").
 [[nodiscard]] TProvaDiaPagamentoManual AnalisarProvaDiaPagamento(BancoDados::TTransacao& Transacao,
                                                                  const QString& Pagamento);
 // Raises "Prova de dia registrada diverge dos comandos preservados" unless the
@@ -58,7 +61,8 @@ struct TProvaDiaPagamentoManual {
 void ConferirProvaRegistrada(const BancoDados::TRegistro& Registro, const TProvaDiaPagamentoManual& Analise);
 // The analysis when a registered equal row exists; without a row, only
 // Pagamento and "Prova de dia ainda nao registrada"; a row that differs, or a
-// day no longer proven, raises.
+// day no longer proven, raises. A row registered before the state's calendar
+// (its day read on the computer's clock) keeps its day.
 [[nodiscard]] TProvaDiaPagamentoManual CarregarProvaDiaPagamento(BancoDados::TTransacao& Transacao,
                                                                  const QString& Pagamento);
 // Registers the proof in a snapshot transaction of its own without lock wait

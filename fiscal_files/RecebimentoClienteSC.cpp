@@ -4,6 +4,7 @@
 
 #include "cash/CaixaFireDAC.h"
 #include "fiscal_files/TextoFiscal.h"
+#include "nfce/document/FusoHorarioUF.h"
 
 namespace Kestro::PDV::Fiscal {
 
@@ -18,7 +19,7 @@ void ExigirSnapshot(BancoDados::TConexao* conexao, const TTransacao& tx) {
 }
 
 // The projection key of line `linha`: terminal "|" the database's text of
-// CRIADA_EM plus that many seconds, and that moment's day.
+// CRIADA_EM plus that many seconds, and that moment's day in SC.
 struct TProjecao {
     QString Chave;
     QDate Dia;
@@ -26,11 +27,17 @@ struct TProjecao {
 TProjecao Projecao(TTransacao& tx, const QString& operacao, int linha) {
     const auto r = tx.ConsultarRegistro(
         QStringLiteral("select TERMINAL || '|' || cast(dateadd(cast(:I as integer) second to CRIADA_EM) as "
-                       "varchar(24)) as CHAVE, cast(dateadd(cast(:I as integer) second to CRIADA_EM) as date) as DIA "
+                       "varchar(24)) as CHAVE, dateadd(cast(:I as integer) second to CRIADA_EM) as MOMENTO "
                        "from TB_PDV_CAIXA where ID = :ID and CRIADA_EM is not null"),
         {{"I", linha}, {"ID", operacao}});
     if (!r) return {};
-    return {r->Texto("CHAVE"), r->Data("DIA")};
+    return {r->Texto("CHAVE"), NFe::DiaNaUF(QLatin1String(UFArquivoSC), r->DataHora("MOMENTO"))};
+}
+
+// The day a stored moment (the computer's time it was) falls on in SC; none for null.
+QDate DiaEmSC(const BancoDados::TRegistro& r, const char* coluna) {
+    const QString c = QString::fromLatin1(coluna);
+    return r.Nulo(c) ? QDate() : NFe::DiaNaUF(QLatin1String(UFArquivoSC), r.DataHora(c));
 }
 
 } // namespace
@@ -48,11 +55,10 @@ QList<TPagamentoArquivoSC> MovimentosRecebimentoCliente(BancoDados::TConexao* co
         recusar("operacao nao e recebimento de cliente");
     if (!o.Pedido.Recebimento.Preenchido()) recusar("titulos e comprovante de origem ausentes");
     const auto linhaCaixa = tx.ConsultarRegistro(
-        QStringLiteral("select TERMINAL, ID_OPERADOR, ID_TURNO, CRIADA_EM, cast(OCORRIDA_EM as date) as DIA from "
-                       "TB_PDV_CAIXA where ID = :ID"),
+        QStringLiteral("select TERMINAL, ID_OPERADOR, ID_TURNO, CRIADA_EM, OCORRIDA_EM from TB_PDV_CAIXA where ID = :ID"),
         {{"ID", id}});
-    if (!linhaCaixa || linhaCaixa->Nulo("DIA")) recusar("dia da ocorrencia nao comprovado");
-    const QDate dia = linhaCaixa->Data("DIA");
+    if (!linhaCaixa || linhaCaixa->Nulo("OCORRIDA_EM")) recusar("dia da ocorrencia nao comprovado");
+    const QDate dia = DiaEmSC(*linhaCaixa, "OCORRIDA_EM");
     if (!dia.isValid() || dia.year() < 1900) recusar("dia da ocorrencia invalido");
     const int terminal = linhaCaixa->Inteiro("TERMINAL");
     const QDateTime criada = linhaCaixa->DataHora("CRIADA_EM");
@@ -123,10 +129,10 @@ QList<TPagamentoArquivoSC> ColetarRecebimentosClienteSC(BancoDados::TConexao* co
         throw EArquivoSC2026(QStringLiteral("Periodo de recebimentos SC exige dias completos e fim exclusivo"));
     QList<std::pair<QString, QDate>> recebimentos;
     {
-        BancoDados::TResultado r = tx.Consultar(QStringLiteral(
-            "select ID, cast(OCORRIDA_EM as date) as DIA from TB_PDV_CAIXA where TIPO = 'NF' order by ID"));
+        BancoDados::TResultado r = tx.Consultar(
+            QStringLiteral("select ID, OCORRIDA_EM from TB_PDV_CAIXA where TIPO = 'NF' order by ID"));
         while (r.Proximo())
-            recebimentos.append({r.Texto("ID"), r.Nulo("DIA") ? QDate() : r.Data("DIA")});
+            recebimentos.append({r.Texto("ID"), DiaEmSC(r.Registro(), "OCORRIDA_EM")});
     }
     QHash<QString, QString> chaves; // projection key -> receipt
     QList<TPagamentoArquivoSC> mantidos;
@@ -160,7 +166,8 @@ QList<TPagamentoArquivoSC> ColetarRecebimentosClienteSC(BancoDados::TConexao* co
         QStringLiteral("select ECF, DTHR_IMPRESSAO, ECF || '|' || cast(DTHR_IMPRESSAO as varchar(24)) as CHAVE from "
                        "TB_CAIXA where TIPO = 'NF' and ((DTHR_IMPRESSAO >= :I and DTHR_IMPRESSAO < :F) or "
                        "DTHR_IMPRESSAO is null)"),
-        {{"I", QDateTime(inicio, QTime(0, 0))}, {"F", QDateTime(fim, QTime(0, 0))}});
+        {{"I", NFe::InicioDoDiaNaUF(QLatin1String(UFArquivoSC), inicio)},
+         {"F", NFe::InicioDoDiaNaUF(QLatin1String(UFArquivoSC), fim)}});
     while (legados.Proximo())
         if (legados.Nulo("ECF") || legados.Nulo("DTHR_IMPRESSAO") || !chaves.contains(legados.Texto("CHAVE")))
             throw EArquivoSC2026(QStringLiteral(

@@ -4,6 +4,8 @@
 
 #include "fiscal_files/TextoFiscal.h"
 #include "foundation/startup/DadosTerminal.h"
+#include "nfce/document/CodigosUF.h"
+#include "nfce/document/FusoHorarioUF.h"
 #include "payments/PagamentoPOS.h"
 #include "payments/tef/CartaoSiTefNFCe.h"
 #include "sale/Valores.h"
@@ -20,18 +22,42 @@ QDateTime TRecebimentoPersistidoSC::DiaApuracao() const {
     if (AprovacaoDatada) {
         if (!IDProvaDia.isEmpty() || !DataAprovacao.isValid())
             throw EDatabaseError(QStringLiteral("Origem temporal do recebimento incoerente"));
-        return QDateTime(DataAprovacao.date(), QTime(0, 0));
+        if (NFe::UFtoCUF(UF) == 0) throw EDatabaseError(QStringLiteral("Estado emissor do recebimento desconhecido"));
+        return QDateTime(NFe::DiaNaUF(UF, DataAprovacao), QTime(0, 0));
     }
     if (IDProvaDia.isEmpty() || !DiaProvenienteDoJournal.isValid() || DiaProvenienteDoJournal.time() != QTime(0, 0))
         throw EDatabaseError(QStringLiteral("Dia do recebimento nao comprovado"));
     return DiaProvenienteDoJournal;
 }
 
+bool TRecebimentoPersistidoSC::DiaRegistradoConfere(const QDate& dia) const {
+    if (!PossuiDiaComprovado() || !dia.isValid()) return false;
+    if (dia == DiaApuracao().date()) return true;
+    return AprovacaoDatada && dia == DataAprovacao.toLocalTime().date();
+}
+
+QString ColunaUFEmissaoVenda() {
+    return QStringLiteral(
+        "coalesce((select first 1 substring(d.CHAVE from 1 for 2) from TB_PDV_FISCAL_PENDENCIA f join "
+        "TB_PDV_FISCAL_DOCUMENTO d on d.ID_PENDENCIA = f.ID where f.ID_VENDA = v.ID and char_length(d.CHAVE) = 44 "
+        "order by d.TP_EMISSAO), (select first 1 e.UF from TB_EMPRESA e order by e.ID_EMPRESA)) as UF_EMISSAO");
+}
+
+QString UFEmissaoDaLinha(const TRegistro& linha) {
+    if (!linha.TemColuna(QStringLiteral("UF_EMISSAO")) || linha.Nulo("UF_EMISSAO")) return {};
+    const QString uf = linha.Texto("UF_EMISSAO").trimmed().toUpper();
+    bool codigo = false;
+    const int cUF = uf.toInt(&codigo);
+    const QString sigla = codigo ? NFe::CUFtoUF(cUF) : uf;
+    return NFe::UFtoCUF(sigla) == 0 ? QString() : sigla;
+}
+
 QString ColunasRecebimentoPersistidoSC() {
     return QStringLiteral(
-        "p.ID as ID_PAGAMENTO, v.DADOS_HISTORICOS, p.ID_VENDA, v.TERMINAL, p.CHAVE_COMANDO, p.ID_FINALIZADORA, "
-        "p.ESTADO as ESTADO_PAGAMENTO, p.VALOR, p.IDENTIFICACAO_EXTERNA, p.DADOS_RECUPERACAO, p.INTERMEDIADOR_JSON, "
-        "p.APROVADO_EM");
+               "p.ID as ID_PAGAMENTO, v.DADOS_HISTORICOS, p.ID_VENDA, v.TERMINAL, p.CHAVE_COMANDO, p.ID_FINALIZADORA, "
+               "p.ESTADO as ESTADO_PAGAMENTO, p.VALOR, p.IDENTIFICACAO_EXTERNA, p.DADOS_RECUPERACAO, "
+               "p.INTERMEDIADOR_JSON, p.APROVADO_EM, ") +
+           ColunaUFEmissaoVenda();
 }
 
 TRecebimentoPersistidoSC LerRecebimentoPersistidoSC(const TRegistro& linha) {
@@ -63,6 +89,7 @@ TRecebimentoPersistidoSC LerRecebimentoPersistidoSC(const TRegistro& linha) {
         r.Terminal = venda.Terminal;
         r.EstadoVenda = venda.Estado;
         r.Pagamento = *pagamento;
+        r.UF = UFEmissaoDaLinha(linha);
         r.AprovacaoDatada = !linha.Nulo("APROVADO_EM");
         if (r.AprovacaoDatada) {
             r.DataAprovacao = linha.DataHora("APROVADO_EM");

@@ -184,9 +184,10 @@ struct TRegistroZ2 : TRegistroX1 {};
 struct TRegistroZ3 : TRegistroX3 {};
 
 struct TRegistroZ4 {
-    QString CPF_CNPJ;
+    QString CPF_CNPJ; // as typed; the line holds the document it is (DocumentoCompradorPAF)
     Currency VL_TOTAL_MENSAL, VL_TOTAL_VENDAS, VL_TOTAL_OUTRAS_SAIDAS;
     QDateTime DATA_INI, DATA_FIM;
+    QString COO; // the coupon of DATA_INI, named when the document is refused
 };
 
 } // namespace Kestro::PDV::Fiscal

@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "nfce/document/FusoHorarioUF.h"
 #include "nfce/document/model/NFe.h"
 #include "nfce/emission/assembly/MontagemNFCe.h"
 #include "nfce/emission/context/DadosEmissaoNFCe.h"
@@ -108,7 +109,7 @@ TVinculoFiscalRecebimentoSC TVinculoFiscalRecebimentoSC::Conferir(const TRecebim
     const int tipoDoXML = nota.Ide.tpEmis == NFe::teOffLine ? 9 : nota.Ide.tpEmis == NFe::teNormal ? 1 : -1;
     if (nota.Ide.serie != documento.Serie || nota.Ide.nNF != documento.Numero || nota.Ide.cNF != documento.CNF ||
         tipoDaChave != documento.TipoEmissao || tipoDoXML != documento.TipoEmissao ||
-        nota.Ide.dEmi.toLocalTime().date() != documento.Emissao.toLocalTime().date() ||
+        NFe::DiaNaUF(id.UF, nota.Ide.dEmi) != NFe::DiaNaUF(id.UF, documento.Emissao) ||
         (autorizado && !nota.procNFe.dhRecbto.isValid()))
         Recusar("Numeracao/data do XML diverge do registro fiscal");
 

@@ -24,11 +24,17 @@ else
   bin=build/dev/bin
 fi
 pasta="$(dirname "$bin")/sefaz-simulada"
-ac_sistema=/usr/local/share/ca-certificates/kestro-sefaz-simulada.crt
+# This run's own name among the system's authorities (made when it is added):
+# another run on this machine neither replaces nor removes it.
+ac_sistema=
 # The bundle and its links only: the program reads the bundle, and no other
 # store (Java's keystore hook) is given the test CA.
-# --fresh rebuilds the links, so the test CA leaves none dangling behind it.
-atualizar_autoridades() { update-ca-certificates --fresh --hooksdir "$pasta/sem-ganchos" >/dev/null 2>&1; }
+# --fresh rebuilds the links, so the test CA leaves none dangling behind it;
+# one run at a time rebuilds them, so none loses another's CA.
+atualizar_autoridades() {
+  flock /run/lock/kestro-sefaz-simulada.lock \
+    update-ca-certificates --fresh --hooksdir "$pasta/sem-ganchos" >/dev/null 2>&1
+}
 cnpj=11222333000181
 mkdir -p "$pasta/sem-ganchos"
 chmod 700 "$pasta"
@@ -94,7 +100,7 @@ encerrar() {
   exec 3>&-
   wait "$simulador" 2>/dev/null || true
   rm -f "$bin/KestroNFeServicos.ini"
-  if [ -f "$ac_sistema" ]; then
+  if [ -n "$ac_sistema" ] && [ -f "$ac_sistema" ]; then
     rm -f "$ac_sistema"
     atualizar_autoridades || true
   fi
@@ -102,7 +108,9 @@ encerrar() {
 trap encerrar EXIT
 
 # The program trusts the system's authorities only.
+ac_sistema=$(mktemp --suffix=.crt /usr/local/share/ca-certificates/kestro-sefaz-simulada-XXXXXXXX)
 cp "$pasta/ac.pem" "$ac_sistema"
+chmod 644 "$ac_sistema"
 atualizar_autoridades
 porta=
 for _ in $(seq 100); do

@@ -11,7 +11,10 @@
 # When the program ends all of that is undone: the forms leave (one a payment
 # was made with stays, inactive), the SiTef data and the settings go back to
 # what the demonstration shop had, and the library is removed. The simulator's state and call log stay in build/dev/tef-simulado.
-#   scripts/tef-simulado.sh [program arguments]
+#   scripts/tef-simulado.sh [--sefaz-simulada] [program arguments]
+# --sefaz-simulada starts the program through scripts/sefaz-simulada.sh, for
+# a terminal made fiscal there: the card sale then has its NFC-e, authorised
+# by the SEFAZ simulator, and its cancellation the event 110111.
 # It works only on the demonstration shop's database (DADOS/KESTRO_PDV.FDB
 # beside the program, made by "scripts/run.sh /DEMO"), with the program
 # closed. KESTRO_PASTA_PROGRAMA names another folder holding Kestro_VevUvu
@@ -19,6 +22,11 @@
 # clisitef/completa/libclisitef.so beside that folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+fiscal=
+if [ "${1:-}" = --sefaz-simulada ]; then
+  fiscal=1
+  shift
+fi
 if [ -n "${KESTRO_PASTA_PROGRAMA:-}" ]; then
   bin=$KESTRO_PASTA_PROGRAMA
 else
@@ -125,11 +133,17 @@ export KESTRO_CLISITEF_CENARIO="$pasta/cenario.json"
 cat <<EOF
 SiTef no simulador CliSiTef ($biblioteca), cenario de demonstracao.
 Formas de pagamento: CARTÃO DÉBITO e CARTÃO CRÉDITO. O menu do simulador pede "1" (A vista)
-e os ultimos 4 digitos do cartao "4321"; o registro das chamadas fica em $pasta/registro.jsonl.
+e os ultimos 4 digitos do cartao "4321"; o cancelamento da venda (Ctrl+X) estorna o cartao no simulador.
+O registro das chamadas fica em $pasta/registro.jsonl.
 Ao fechar o programa as formas, os dados SiTef do terminal 1 e a biblioteca sao retirados.
 EOF
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "Sem sessao grafica: as janelas sao desenhadas fora da tela (QT_QPA_PLATFORM=offscreen)."
   export QT_QPA_PLATFORM=offscreen
 fi
-"$bin/Kestro_VevUvu" "$@"
+if [ -n "$fiscal" ]; then
+  # What was built here, and the certificates beside it, as that script's own run makes them.
+  KESTRO_PASTA_PROGRAMA=$bin scripts/sefaz-simulada.sh "$@"
+else
+  "$bin/Kestro_VevUvu" "$@"
+fi

@@ -171,4 +171,42 @@ TFusoDoProcesso::~TFusoDoProcesso() {
     tzset();
 }
 
+namespace {
+constexpr char VariavelFusoDoFilho[] = "KESTRO_TESTE_FUSO_DO_COMPUTADOR";
+} // namespace
+
+QString ZonaDoFilho() { return qEnvironmentVariable(VariavelFusoDoFilho); }
+
+bool RodarEmCadaFusoDoComputador(int esperaMs) {
+    if (qEnvironmentVariableIsSet(VariavelFusoDoFilho)) return false;
+    const ::testing::TestInfo* teste = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::vector<std::unique_ptr<QProcess>> filhos;
+    for (const char* zona : ZonasDoComputador) {
+        auto filho = std::make_unique<QProcess>();
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.insert(QStringLiteral("TZ"), QString::fromLatin1(zona));
+        ambiente.insert(QString::fromLatin1(VariavelFusoDoFilho), QString::fromLatin1(zona));
+        filho->setProcessEnvironment(ambiente);
+        filho->setProcessChannelMode(QProcess::MergedChannels);
+        filho->start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--gtest_filter=%1.%2")
+                          .arg(QLatin1String(teste->test_suite_name()), QLatin1String(teste->name()))});
+        filhos.push_back(std::move(filho));
+    }
+    for (size_t i = 0; i < filhos.size(); ++i) {
+        QProcess& f = *filhos[i];
+        const bool terminou = f.waitForFinished(esperaMs);
+        const QString saida = QString::fromUtf8(f.readAll());
+        EXPECT_TRUE(terminou && f.exitStatus() == QProcess::NormalExit && f.exitCode() == 0)
+            << ZonasDoComputador[i] << ":\n"
+            << saida.toStdString();
+        EXPECT_TRUE(saida.contains(QStringLiteral("[  PASSED  ] 1 test"))) << saida.toStdString();
+        if (!terminou) {
+            f.kill();
+            f.waitForFinished(5000);
+        }
+    }
+    return true;
+}
+
 } // namespace Kestro::Teste

@@ -70,6 +70,16 @@ private:
     bool FDefinido;
 };
 
+// For a test through the database under the computer's zones: in the test
+// process it runs the current test again in one child process per zone of
+// ZonasDoComputador (TZ in its environment from the start, as a machine set
+// to it), each with its own database, reports each child that fails and
+// returns true (the test ends there); in a child it returns false and the
+// test goes on, ZonaDoFilho() naming the child's zone.
+bool RodarEmCadaFusoDoComputador(int esperaMs = 240000);
+// The zone of this child of RodarEmCadaFusoDoComputador; empty elsewhere.
+QString ZonaDoFilho();
+
 // The message of the project's exception the call raises; empty when it raises none.
 template <typename F>
 QString MensagemDaFalha(F&& chamada) {

@@ -99,6 +99,26 @@ TEST(ComandosTela, VendaAbertaEOrigens) {
     EXPECT_FALSE(CalcularComandosTela(f).ReimprimirFechamentoDia);
 }
 
+// The integration's lock leaves the till only the end of the sale it already had open.
+TEST(ComandosTela, TravaDaIntegracaoDeixaSoTerminarAVendaJaAberta) {
+    TFatosComandosTela f = CaixaLivre();
+    f.BloqueiaComandos = true;
+    f.CupomAberto = f.CaixaOcupado = true;
+    TComandosTela c = CalcularComandosTela(f);
+    EXPECT_TRUE(c.CupomAbrirFechar && c.CancelarCupom) << "paid, cancelled and closed at the till";
+    EXPECT_FALSE(c.CancelarItem || c.DescontoItemVendido || c.RepetirUltimoItem || c.RegistrarDAV ||
+                 c.RegistrarPreVenda || c.TEFAdministracao || c.FecharPrograma);
+
+    f.CupomAberto = f.CaixaOcupado = false;
+    c = CalcularComandosTela(f);
+    EXPECT_FALSE(c.CupomAbrirFechar || c.CancelarCupom) << "no new sale, no history cancellation";
+
+    f.CupomAberto = f.CaixaOcupado = true;
+    f.Bloqueado = true;
+    c = CalcularComandosTela(f);
+    EXPECT_FALSE(c.CupomAbrirFechar || c.CancelarCupom) << "the operator's own lock still holds";
+}
+
 TEST(ComandosTela, DiaFechadoSoAbreODia) {
     TFatosComandosTela f;
     f.NFCeHabilitada = false;

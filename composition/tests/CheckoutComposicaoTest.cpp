@@ -3,10 +3,11 @@
 // opening dialog and the payment screen fed by the composition's contexts.
 #include <gtest/gtest.h>
 
-#include <QLabel>
-#include <QLineEdit>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -260,4 +261,40 @@ TEST(CheckoutComposicao, CtrlXCancelaVendaNaoFiscalPeloHistorico) {
         Valor(t, QStringLiteral("select count(*) from TB_PDV_CANCEL_NFISCAL where ID_VENDA = :V"), {{"V", venda}}),
         QStringLiteral("1"));
     tela.hide();
+}
+
+// The day's fund registered by a copy of the program that stopped before its
+// receipt: the next start, its single-instance guard proving that copy gone,
+// prints the receipt once; a start after it prints nothing more.
+TEST(CheckoutComposicao, PartidaImprimeOComprovanteQueAExecucaoAnteriorNaoImprimiu) {
+    TProgramaTeste t;
+    QTimer vigia;
+    VigiarJanelas(vigia);
+    TOpcoesProgramaPDV o = t.Opcoes();
+    o.InstanciaUnica = true;
+    o.CaminhoInstanciaUnica = t.Banco.Caminho();
+    const QString papel = t.Config.Pasta + QStringLiteral("/impressao-demonstracao.txt");
+    const auto impresso = [&] {
+        QFile f(papel);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    {
+        TProgramaPDV anterior(o);
+        ASSERT_TRUE(anterior.Iniciar()) << t.Erros.join(u'\n').toStdString();
+        AbrirDiaDemonstracao(t);
+    }
+    ASSERT_EQ(Valor(t, QStringLiteral("select IMPRESSAO from TB_PDV_CAIXA")), QStringLiteral("PENDENTE"));
+    const QByteArray antes = impresso();
+    {
+        TProgramaPDV seguinte(o);
+        ASSERT_TRUE(seguinte.Iniciar()) << t.Erros.join(u'\n').toStdString();
+    }
+    EXPECT_EQ(Valor(t, QStringLiteral("select IMPRESSAO from TB_PDV_CAIXA")), QStringLiteral("IMPRESSA"));
+    const QByteArray depois = impresso();
+    EXPECT_EQ(depois.mid(antes.size()).count("SUPRIMENTO"), 1) << depois.mid(antes.size()).toStdString();
+    {
+        TProgramaPDV terceiro(o);
+        ASSERT_TRUE(terceiro.Iniciar());
+    }
+    EXPECT_EQ(impresso().size(), depois.size());
 }

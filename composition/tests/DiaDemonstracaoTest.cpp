@@ -15,7 +15,15 @@
 // each DANFE is printed once. The program the script starts is a link to
 // this executable in a folder of its own, and the script runs in a private
 // mount namespace over copies of the trusted authorities, so neither the
-// build tree nor the machine is changed.
+// build tree nor the machine is changed; two runs of that script at once keep
+// each other's CA.
+//
+// The card road runs scripts/tef-simulado.sh the same way: a credit sale by
+// keys and its cancellation, the card reversed on the CliSiTef simulator's
+// demonstration scenario; and made fiscal, as the README's two commands say
+// (scripts/sefaz-simulada.sh /CONFIG, then scripts/tef-simulado.sh
+// --sefaz-simulada), a debit sale with its NFC-e and its cancellation: the
+// card reversed, then the event 110111.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -25,6 +33,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -41,6 +52,7 @@
 #include "composition/ProgramaPDV.h"
 #include "composition/ServicosFiscaisPDV.h"
 #include "composition/tests/AberturaDiaTeclado.h"
+#include "composition/tests/TecladoPDV.h"
 #include "composition/tests/ProgramaTeste.h"
 #include "payments/telas/TelasSiTef.h"
 #include "foundation/database/Transacao.h"
@@ -95,11 +107,6 @@ QString LerQRCode(const QImage& imagem) {
     return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
 }
 
-// A message window answered with its default button.
-void Confirmar(TRoteiroTeclado& r, const QString& texto) {
-    r.Em(texto, [](QWidget*) { Pressionar(Qt::Key_Return); });
-}
-
 // The program as its main function starts it, over the test's terminal.
 TOpcoesProgramaPDV OpcoesDoPrograma(TProgramaTeste& t) {
     TOpcoesProgramaPDV opcoes = t.Opcoes();
@@ -127,11 +134,7 @@ TDiaPercorrido PercorrerODia(TProgramaPDV& programa, const QString& prefixo) {
     EXPECT_EQ(codigos.size(), 20);
 
     TRoteiroTeclado r(prefixo);
-    const auto principal = [&] {
-        // Ready for the next key: on top, nothing modal, not busy with a reading.
-        return iniciada && QApplication::activeWindow() == &tela && !QApplication::activeModalWidget() &&
-               tela.isEnabled() && (!tela.Digitacao()->isVisible() || tela.Digitacao()->isEnabled());
-    };
+    const auto principal = [&] { return ProntaParaTecla(tela, iniciada); };
     const auto naJanela = [&](const QString& descricao, std::function<void(QWidget*)> acao) {
         r.Quando(descricao, principal, std::move(acao));
     };
@@ -221,10 +224,7 @@ TDiaPercorrido PercorrerODia(TProgramaPDV& programa, const QString& prefixo) {
     r.Em(QStringLiteral("Pagamentos da venda"), [](QWidget*) { Pressionar(Qt::Key_F12); });
     r.Quando(
         QStringLiteral("pagina de pagamento"),
-        [] {
-            auto* f = qobject_cast<Apresentacao::TFrmCupomFechamento*>(QApplication::activeWindow());
-            return f && f->Pagina() == Vendas::TPaginaFechamento::pfPagamento;
-        },
+        NaPaginaDePagamento,
         [](QWidget*) {
             Digitar(QStringLiteral("100,00"));
             Pressionar(Qt::Key_F1);
@@ -246,10 +246,7 @@ TDiaPercorrido PercorrerODia(TProgramaPDV& programa, const QString& prefixo) {
     r.Em(QStringLiteral("Pagamentos da venda"), [](QWidget*) { Pressionar(Qt::Key_F12); });
     r.Quando(
         QStringLiteral("pagina de pagamento da segunda venda"),
-        [] {
-            auto* f = qobject_cast<Apresentacao::TFrmCupomFechamento*>(QApplication::activeWindow());
-            return f && f->Pagina() == Vendas::TPaginaFechamento::pfPagamento;
-        },
+        NaPaginaDePagamento,
         [&](QWidget* janela) {
             SalvarCaptura(*janela, prefixo + QStringLiteral("-formas.png"));
             Pressionar(Qt::Key_F2);
@@ -418,42 +415,6 @@ constexpr const char* VariavelPastaFiscal = "KESTRO_DIA_FISCAL_PASTA";
 constexpr const char* PastaCertificadosSistema = "/etc/ssl/certs";
 constexpr const char* PastaAutoridadesLocais = "/usr/local/share/ca-certificates";
 
-template <class T>
-T* Controle(QWidget* janela, const char* nome) {
-    T* w = janela ? janela->findChild<T*>(QString::fromLatin1(nome)) : nullptr;
-    EXPECT_NE(w, nullptr) << nome;
-    return w;
-}
-
-// The settings centre's section, chosen in its list with the arrows.
-void Secao(QWidget* janela, int linha) {
-    auto* lista = Controle<QListWidget>(janela, "lstSecoes");
-    if (!lista) return;
-    lista->setFocus(Qt::MouseFocusReason);
-    for (int i = 0; i < 20 && lista->currentRow() != linha; ++i)
-        Pressionar(lista->currentRow() < linha ? Qt::Key_Down : Qt::Key_Up);
-}
-
-// A field taken with the mouse and typed over.
-void Preencher(QWidget* janela, const char* nome, const QString& texto) {
-    auto* campo = Controle<QLineEdit>(janela, nome);
-    if (!campo) return;
-    campo->setFocus(Qt::MouseFocusReason);
-    Pressionar(Qt::Key_A, Qt::ControlModifier);
-    Digitar(texto);
-}
-
-// A list's option (by its stored value) reached with the arrows.
-void Escolher(QWidget* janela, const char* nome, const QString& valor) {
-    auto* lista = Controle<QComboBox>(janela, nome);
-    if (!lista) return;
-    lista->setFocus(Qt::MouseFocusReason);
-    const int alvo = lista->findData(valor);
-    EXPECT_GE(alvo, 0) << nome << " sem " << valor.toStdString();
-    for (int i = 0; i < 80 && alvo >= 0 && lista->currentIndex() != alvo; ++i)
-        Pressionar(lista->currentIndex() < alvo ? Qt::Key_Down : Qt::Key_Up);
-}
-
 // The terminal made fiscal in the settings centre ("/CONFIG"), as the README
 // says: NFC-e mode, homologation in SP, the simulator's CSC, the shop's
 // certificate chosen from the CERTIFICADOS folder, saved with the supervisor.
@@ -468,10 +429,7 @@ void TornarTerminalFiscal(TRoteiroTeclado& r, const QString& senhaCertificado, c
         Preencher(janela, "terNFE_TOKEN_ID", idCSC);
         Preencher(janela, "terNFE_TOKEN_NUMERO", csc);
         Preencher(janela, "terNFE_CERTIFICADO_SENHA", senhaCertificado);
-        if (auto* botao = Controle<QPushButton>(janela, "btnSelecionarCertificado")) {
-            botao->setFocus(Qt::MouseFocusReason);
-            Pressionar(Qt::Key_Space);
-        }
+        PressionarBotao(janela, "btnSelecionarCertificado");
     });
     r.Em(QStringLiteral("Selecione o certificado do emitente"), [](QWidget*) { Pressionar(Qt::Key_Return); });
     r.Quando(
@@ -483,18 +441,30 @@ void TornarTerminalFiscal(TRoteiroTeclado& r, const QString& senhaCertificado, c
         },
         [](QWidget* janela) {
             SalvarCaptura(*janela, QStringLiteral("dia-fiscal-configuracao-nfce.png"));
-            if (auto* salvar = Controle<QPushButton>(janela, "btnConfirmar")) {
-                salvar->setFocus(Qt::MouseFocusReason);
-                Pressionar(Qt::Key_Space);
-            }
+            PressionarBotao(janela, "btnConfirmar");
         });
-    r.Em(QStringLiteral("Alterar o modo de operacao deste caixa?"), [](QWidget*) { Pressionar(Qt::Key_S); });
-    r.Em(QStringLiteral("Informe as credenciais para liberar a operação."), [](QWidget*) {
-        Pressionar(Qt::Key_Down);
-        Pressionar(Qt::Key_Tab);
-        Digitar(SenhaSupervisor);
-        Pressionar(Qt::Key_F12);
-    });
+    SalvarComSupervisor(r, QStringLiteral("Alterar o modo de operacao deste caixa?"), SenhaSupervisor);
+}
+
+// "/CONFIG" at the program's start: the terminal made fiscal in its own
+// settings centre with the certificate's password and the CSC the fiscal
+// script made in `estado`. The program ends there (a new operation mode is
+// applied by the next start).
+void TornarFiscalNoConfig(TProgramaTeste& t, const QString& estado, const QString& nome) {
+    const QString senhaCertificado = LerArquivo(estado + QStringLiteral("/senha-certificado.txt")).trimmed();
+    const QString csc = LerArquivo(estado + QStringLiteral("/csc.txt")).trimmed();
+    ASSERT_FALSE(senhaCertificado.isEmpty());
+    ASSERT_EQ(csc.size(), 32);
+    t.Argumentos = {QStringLiteral("/CONFIG")};
+    TOpcoesProgramaPDV opcoes = OpcoesDoPrograma(t);
+    opcoes.EditorConfiguracao = nullptr; // the program's own settings centre
+    TRoteiroTeclado r(nome);
+    TornarTerminalFiscal(r, senhaCertificado, QStringLiteral("000001"), csc);
+    r.Iniciar();
+    TProgramaPDV programa(opcoes);
+    EXPECT_FALSE(programa.Iniciar()) << t.Erros.join(u'\n').toStdString();
+    EXPECT_TRUE(r.Concluido()) << r.Executados().join(u'\n').toStdString();
+    t.Argumentos.clear();
 }
 
 // The fiscal run itself, in the child: the demonstration shop, the settings
@@ -504,28 +474,11 @@ void DiaFiscalNoProcessoFilho() {
     ASSERT_EQ(QDir(QCoreApplication::applicationDirPath()).canonicalPath(), QDir(pasta).canonicalPath());
     TSenhasNoAmbiente senhas;
     TProgramaTeste t;
-    // The certificate's password and the CSC the script made.
-    const QString estado = QDir(pasta).filePath(QStringLiteral("../sefaz-simulada/"));
-    const QString senhaCertificado = LerArquivo(estado + QStringLiteral("senha-certificado.txt")).trimmed();
-    const QString csc = LerArquivo(estado + QStringLiteral("csc.txt")).trimmed();
-    ASSERT_FALSE(senhaCertificado.isEmpty());
-    ASSERT_EQ(csc.size(), 32);
-    {
-        t.Argumentos = {QStringLiteral("/CONFIG")};
-        TOpcoesProgramaPDV opcoes = OpcoesDoPrograma(t);
-        opcoes.EditorConfiguracao = nullptr; // the program's own settings centre
-        TRoteiroTeclado r(QStringLiteral("dia-fiscal-configuracao"));
-        TornarTerminalFiscal(r, senhaCertificado, QStringLiteral("000001"), csc);
-        r.Iniciar();
-        TProgramaPDV programa(opcoes);
-        // A new operation mode is applied by the next start.
-        EXPECT_FALSE(programa.Iniciar()) << t.Erros.join(u'\n').toStdString();
-        EXPECT_TRUE(r.Concluido()) << r.Executados().join(u'\n').toStdString();
-    }
+    TornarFiscalNoConfig(t, QDir(pasta).filePath(QStringLiteral("../sefaz-simulada")),
+                         QStringLiteral("dia-fiscal-configuracao"));
     ASSERT_EQ(Valor(t, QStringLiteral("select APP_TIPO from TB_ECF_CONFIGURACAO where ID_CONFIGURACAO = 1")),
               QStringLiteral("NFCE"));
 
-    t.Argumentos.clear();
     UmDiaNoPrograma(t, QStringLiteral("dia-fiscal"));
 
     // Both sales authorised by the simulator, each DANFE printed and confirmed once.
@@ -627,6 +580,51 @@ void IniciarScriptComOFilho(QProcess& script, const char* variavel, const QStrin
     script.start(programa, argumentos);
 }
 
+// Why the tests that need one cannot have a mount namespace of their own; empty when they can.
+QString SemNamespaceDeMontagem() {
+    QProcess sonda;
+    sonda.start(QStringLiteral("unshare"),
+                ArgumentosNamespace(NovaPastaTemporaria(QStringLiteral("sonda")), {QStringLiteral("true")}));
+    if (sonda.waitForFinished(10000) && sonda.exitStatus() == QProcess::NormalExit && sonda.exitCode() == 0) return {};
+    return QStringLiteral("sem namespace de montagem proprio (unshare -m): ") +
+           QString::fromUtf8(sonda.readAllStandardError());
+}
+
+// A README script run to its end with this test as its program; its output.
+QString ExecutarScriptComOFilho(const char* variavel, const QString& pasta, const QString& programa,
+                                const QStringList& argumentos) {
+    QProcess script;
+    IniciarScriptComOFilho(script, variavel, pasta, programa, argumentos);
+    EXPECT_TRUE(script.waitForFinished(120000));
+    const QString saida = QString::fromUtf8(script.readAll());
+    EXPECT_EQ(script.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(script.exitCode(), 0) << saida.toStdString();
+    EXPECT_TRUE(saida.contains(QStringLiteral("[  PASSED  ] 1 test"))) << saida.toStdString();
+    return saida;
+}
+
+// What runs of the fiscal script leave among the trusted authorities (the
+// copies in `copias`): no file of theirs, and neither a bundle entry nor a
+// link of the test CA in `estado`.
+void ConferirAutoridadesSemAC(const QString& copias, const QString& estado) {
+    EXPECT_TRUE(QDir(copias + QStringLiteral("/locais"))
+                    .entryList({QStringLiteral("kestro-sefaz-simulada*")}, QDir::Files | QDir::System)
+                    .isEmpty());
+    const QString ac = LerArquivo(estado + QStringLiteral("/ac.pem"));
+    ASSERT_TRUE(ac.contains(QStringLiteral("BEGIN CERTIFICATE")));
+    EXPECT_FALSE(LerArquivo(copias + QStringLiteral("/certs/ca-certificates.crt")).contains(ac.trimmed()));
+    for (const QFileInfo& link : QDir(copias + QStringLiteral("/certs")).entryInfoList(QDir::System | QDir::Files))
+        EXPECT_FALSE(link.isSymLink() && link.symLinkTarget().contains(QStringLiteral("kestro-sefaz-simulada")))
+            << link.fileName().toStdString() << " -> " << link.symLinkTarget().toStdString();
+}
+
+// The simulator's requests of one web service (its file suffix, "NFeAutorizacao4") that reached it.
+qsizetype RequisicoesSefaz(const QString& estado, const QString& servico) {
+    return QDir(estado + QStringLiteral("/requisicoes"))
+        .entryList({QStringLiteral("*-") + servico + QStringLiteral(".txt")}, QDir::Files)
+        .size();
+}
+
 } // namespace
 
 TEST(DiaDemonstracao, OMesmoDiaComOTerminalFiscalEANFCeAutorizadaPelaSefazSimulada) {
@@ -634,58 +632,125 @@ TEST(DiaDemonstracao, OMesmoDiaComOTerminalFiscalEANFCeAutorizadaPelaSefazSimula
         DiaFiscalNoProcessoFilho();
         return;
     }
-    {
-        QProcess sonda;
-        sonda.start(QStringLiteral("unshare"),
-                    ArgumentosNamespace(NovaPastaTemporaria(QStringLiteral("sonda")), {QStringLiteral("true")}));
-        if (!sonda.waitForFinished(10000) || sonda.exitStatus() != QProcess::NormalExit || sonda.exitCode() != 0)
-            GTEST_SKIP() << "sem namespace de montagem proprio (unshare -m): "
-                         << sonda.readAllStandardError().toStdString();
-    }
+    if (const QString sem = SemNamespaceDeMontagem(); !sem.isEmpty()) GTEST_SKIP() << sem.toStdString();
     // The README's script starts the simulator and "the program": this test's
     // child, which runs the day at the real window over what the script left
     // beside it.
     const QString pasta = PrepararPastaDoPrograma();
     ASSERT_FALSE(pasta.isEmpty());
     const QString copias = NovaPastaTemporaria(QStringLiteral("autoridades"));
-    QProcess script;
-    IniciarScriptComOFilho(script, VariavelPastaFiscal, pasta, QStringLiteral("unshare"),
-                           ArgumentosNamespace(copias, {PastaFontes() + QStringLiteral("/scripts/sefaz-simulada.sh")}));
-    ASSERT_TRUE(script.waitForFinished(120000));
-    const QString saida = QString::fromUtf8(script.readAll());
-    EXPECT_EQ(script.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(script.exitCode(), 0) << saida.toStdString();
+    const QString saida = ExecutarScriptComOFilho(
+        VariavelPastaFiscal, pasta, QStringLiteral("unshare"),
+        ArgumentosNamespace(copias, {PastaFontes() + QStringLiteral("/scripts/sefaz-simulada.sh")}));
     // What it told the user to type in the settings centre.
-    const QString estado = QDir(pasta).filePath(QStringLiteral("../sefaz-simulada/"));
+    const QString estado = QDir(pasta).filePath(QStringLiteral("../sefaz-simulada"));
     EXPECT_TRUE(
-        saida.contains(QStringLiteral("Token CSC: ") + LerArquivo(estado + QStringLiteral("csc.txt")).trimmed()))
+        saida.contains(QStringLiteral("Token CSC: ") + LerArquivo(estado + QStringLiteral("/csc.txt")).trimmed()))
         << saida.toStdString();
     EXPECT_TRUE(saida.contains(QStringLiteral("Senha do certificado: ") +
-                               LerArquivo(estado + QStringLiteral("senha-certificado.txt")).trimmed()));
+                               LerArquivo(estado + QStringLiteral("/senha-certificado.txt")).trimmed()));
     // Two authorisations reached the simulator; afterwards the service table
     // is gone and the test CA is no longer trusted.
-    EXPECT_EQ(QDir(estado + QStringLiteral("requisicoes"))
-                  .entryList({QStringLiteral("*-NFeAutorizacao4.txt")}, QDir::Files)
-                  .size(),
-              2);
+    EXPECT_EQ(RequisicoesSefaz(estado, QStringLiteral("NFeAutorizacao4")), 2);
     EXPECT_FALSE(QFile::exists(QDir(pasta).filePath(QStringLiteral("KestroNFeServicos.ini"))));
-    EXPECT_FALSE(QFile::exists(copias + QStringLiteral("/locais/kestro-sefaz-simulada.crt")));
-    const QString ac = LerArquivo(estado + QStringLiteral("ac.pem"));
-    ASSERT_TRUE(ac.contains(QStringLiteral("BEGIN CERTIFICATE")));
-    EXPECT_FALSE(LerArquivo(copias + QStringLiteral("/certs/ca-certificates.crt")).contains(ac.trimmed()));
-    // No link of the trusted authorities is left pointing at the removed CA.
-    for (const QFileInfo& link : QDir(copias + QStringLiteral("/certs")).entryInfoList(QDir::System | QDir::Files))
-        EXPECT_FALSE(link.isSymLink() && link.symLinkTarget().contains(QStringLiteral("kestro-sefaz-simulada")))
-            << link.fileName().toStdString() << " -> " << link.symLinkTarget().toStdString();
+    ConferirAutoridadesSemAC(copias, estado);
+}
+
+// Two runs of the fiscal script at once on one machine, each over a program
+// folder of its own: the first run's CA stays trusted while the second runs
+// and after it has ended, and neither leaves anything among the authorities.
+// The program each starts is a probe that asks the system's authorities, as
+// the program's TLS does, whether they vouch for its run's simulator: once at
+// its start and once more when told (the first run's, after the second ended).
+TEST(DiaDemonstracao, DuasExecucoesDoScriptDaSefazSimuladaNaoTiramAACUmaDaOutra) {
+    if (const QString sem = SemNamespaceDeMontagem(); !sem.isEmpty()) GTEST_SKIP() << sem.toStdString();
+    const QByteArray sonda =
+        "#!/bin/sh\n"
+        "aqui=$(dirname \"$0\")\n"
+        "confia() { openssl verify -CAfile /etc/ssl/certs/ca-certificates.crt \"$aqui/../sefaz-simulada/servidor.pem\" "
+        ">/dev/null 2>&1 && echo sim || echo nao; }\n"
+        "confia > \"$aqui/inicio.tmp\" && mv \"$aqui/inicio.tmp\" \"$aqui/inicio\"\n"
+        "if [ -n \"${1:-}\" ]; then while [ ! -e \"$1\" ]; do sleep 0.1; done; fi\n"
+        "confia > \"$aqui/fim\"\n";
+    QStringList raizes;
+    for (const char* nome : {"sefaz-primeira", "sefaz-segunda"}) {
+        const QString raiz = NovaPastaTemporaria(QString::fromLatin1(nome));
+        const QString bin = raiz + QStringLiteral("/bin");
+        ASSERT_TRUE(QDir().mkpath(bin));
+        ASSERT_TRUE(Gravar(bin + QStringLiteral("/Kestro_VevUvu"), sonda));
+        ASSERT_TRUE(QFile::setPermissions(bin + QStringLiteral("/Kestro_VevUvu"),
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        ASSERT_TRUE(QFile::link(TSimuladorSefaz::Programa(), bin + QStringLiteral("/kestro_sefaz_simulator")));
+        raizes << raiz;
+    }
+    // The second run starts once the first one's program is up, and the first
+    // one's program asks again once the second run has ended.
+    const QString copias = NovaPastaTemporaria(QStringLiteral("autoridades"));
+    QProcess execucoes;
+    execucoes.setProcessChannelMode(QProcess::MergedChannels);
+    execucoes.start(
+        QStringLiteral("unshare"),
+        ArgumentosNamespace(
+            copias,
+            {QStringLiteral("bash"), QStringLiteral("-c"),
+             QStringLiteral("KESTRO_PASTA_PROGRAMA=$1/bin \"$3\" \"$1/segunda-encerrada\" > \"$1/saida\" 2>&1 &\n"
+                            "while [ ! -e \"$1/bin/inicio\" ]; do sleep 0.1; done\n"
+                            "KESTRO_PASTA_PROGRAMA=$2/bin \"$3\" > \"$2/saida\" 2>&1 || exit 2\n"
+                            "touch \"$1/segunda-encerrada\"\n"
+                            "wait $! || exit 1"),
+             QStringLiteral("execucoes"), raizes[0], raizes[1],
+             PastaFontes() + QStringLiteral("/scripts/sefaz-simulada.sh")}));
+    ASSERT_TRUE(execucoes.waitForFinished(120000));
+    EXPECT_EQ(execucoes.exitCode(), 0) << execucoes.readAll().toStdString() << "\n"
+                                       << LerArquivo(raizes[0] + QStringLiteral("/saida")).toStdString() << "\n"
+                                       << LerArquivo(raizes[1] + QStringLiteral("/saida")).toStdString();
+    EXPECT_EQ(LerArquivo(raizes[0] + QStringLiteral("/bin/inicio")).trimmed(), QStringLiteral("sim"));
+    EXPECT_EQ(LerArquivo(raizes[1] + QStringLiteral("/bin/inicio")).trimmed(), QStringLiteral("sim"));
+    EXPECT_EQ(LerArquivo(raizes[0] + QStringLiteral("/bin/fim")).trimmed(), QStringLiteral("sim"))
+        << "a segunda execucao tirou a AC da primeira";
+    for (const QString& raiz : raizes) {
+        SCOPED_TRACE(raiz.toStdString());
+        ConferirAutoridadesSemAC(copias, raiz + QStringLiteral("/sefaz-simulada"));
+    }
 }
 
 namespace {
 
-// Set in the card run's child: the program's folder the script prepared.
+// Set in the card runs' children: the program's folder the script prepared.
 constexpr const char* VariavelPastaCartao = "KESTRO_DIA_CARTAO_PASTA";
+constexpr const char* VariavelPastaCartaoFiscal = "KESTRO_DIA_CARTAO_FISCAL_PASTA";
 
 QString ArquivoBancoDemonstracao(const QString& pasta) {
     return QDir(pasta).filePath(QStringLiteral("DADOS/KESTRO_PDV.FDB"));
+}
+
+// The program's folder as the README leaves it after "scripts/run.sh /DEMO":
+// this executable as the program and the shop's database beside it (every
+// catalogue key at its default, as the first start leaves them; then
+// `alteracao`, when given); the simulator's library where the build puts it.
+// Empty when it could not be made.
+QString PrepararPastaDaLoja(const QString& prefixo, const QString& alteracao = {}) {
+    const QString raiz = NovaPastaTemporaria(prefixo);
+    const QString pasta = QDir(raiz).filePath(QStringLiteral("bin"));
+    const QString origem = QCoreApplication::applicationFilePath();
+    const QString executavel = QDir(pasta).filePath(QStringLiteral("Kestro_VevUvu"));
+    if (!QDir().mkpath(pasta + QStringLiteral("/DADOS")) ||
+        !QDir().mkpath(raiz + QStringLiteral("/clisitef/completa")) ||
+        !QFile::copy(BibliotecaCliSiTefSimulada(), raiz + QStringLiteral("/clisitef/completa/libclisitef.so")) ||
+        (::link(QFile::encodeName(origem).constData(), QFile::encodeName(executavel).constData()) != 0 &&
+         !QFile::copy(origem, executavel)))
+        return {};
+    TBancoTeste banco = TBancoTeste::NovoEm(ArquivoBancoDemonstracao(pasta), ModeloEsquema());
+    BancoDados::TConexao c = banco.Conectar();
+    CriarLojaDemonstracao(c, 1, {SenhaOperador, SenhaSupervisor}, pasta);
+    BancoDados::TTransacao tx = c.IniciarTransacao();
+    for (const auto& [chave, valor] : {std::pair{"SITEFAMBIENTE", "PRODUCAO"}, std::pair{"SITEFDIRETORIODLL", ""}})
+        tx.Executar(QStringLiteral("insert into TB_PDV_CONFIGURACAO (ID_TERMINAL, GRUPO, CHAVE, TIPO, VALOR) "
+                                   "values (1, 'TEF', :C, 'S', :V)"),
+                    {{"C", QString::fromLatin1(chave)}, {"V", QString::fromLatin1(valor)}});
+    if (!alteracao.isEmpty()) tx.Executar(alteracao);
+    tx.Confirmar();
+    return pasta;
 }
 
 // What the script adds to the demonstration shop, one line per piece: its
@@ -702,33 +767,47 @@ QString CartaoNoBanco(const QString& arquivo) {
                                    "and CHAVE = 'SITEFAMBIENTE'"));
 }
 
-// The card run in the child: what the script left beside the program, then
-// a debit card sale by keys at the real window over the shop's own file.
-void DiaCartaoNoProcessoFilho() {
-    const QString pasta = qEnvironmentVariable(VariavelPastaCartao);
-    ASSERT_EQ(QDir(QCoreApplication::applicationDirPath()).canonicalPath(), QDir(pasta).canonicalPath());
-    const QString arquivo = ArquivoBancoDemonstracao(pasta);
-    ASSERT_EQ(CartaoNoBanco(arquivo),
-              QStringLiteral("901:CARTÃO DÉBITO:S 902:CARTÃO CRÉDITO:S|SSE000001|HOMOLOGACAO"));
-    EXPECT_TRUE(QFile::exists(QDir(pasta).filePath(QStringLiteral("libclisitef.so"))));
-    const QString cenario = qEnvironmentVariable("KESTRO_CLISITEF_CENARIO");
-    ASSERT_TRUE(QFile::exists(cenario)) << cenario.toStdString();
+// The transactions of the simulator's state the script's run left, in their
+// order: "<function>:<situation>".
+QString TransacoesCliSiTef(const QString& cenario) {
+    QFile f(QFileInfo(cenario).dir().filePath(QStringLiteral("estado.json")));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QStringList r;
+    for (const QJsonValue v :
+         QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("transacoes")).toArray())
+        r << QStringLiteral("%1:%2")
+                 .arg(v.toObject().value(QStringLiteral("funcao")).toInt())
+                 .arg(v.toObject().value(QStringLiteral("situacao")).toString());
+    return r.join(u' ');
+}
 
-    TSenhasNoAmbiente senhas;
-    TProgramaTeste t(TBancoTeste::Existente(arquivo));
-    TProgramaPDV programa(OpcoesDoPrograma(t));
-    ASSERT_TRUE(programa.Iniciar()) << t.Erros.join(u'\n').toStdString();
-    TModulosPDV& m = programa.Modulos();
-    ASSERT_NE(m.Tela, nullptr);
-    Apresentacao::TFrmKestroVevUVU& tela = *m.Tela;
-    bool iniciada = false;
-    QObject::connect(&tela, &Apresentacao::TFrmKestroVevUVU::Iniciada, [&iniciada] { iniciada = true; });
-    const auto principal = [&] {
-        return iniciada && QApplication::activeWindow() == &tela && !QApplication::activeModalWidget() &&
-               tela.isEnabled() && (!tela.Digitacao()->isVisible() || tela.Digitacao()->isEnabled());
-    };
+// The card run's window, started over the shop's own file as the script left it.
+struct TJanelaCartao {
+    TSenhasNoAmbiente Senhas;
+    TProgramaTeste T;
+    TProgramaPDV Programa;
+    bool Iniciada = false;
 
-    TRoteiroTeclado r(QStringLiteral("dia-cartao"));
+    TJanelaCartao(const QString& arquivo, const QString& pastaConfig = {})
+        : T(TBancoTeste::Existente(arquivo), 1, pastaConfig), Programa(OpcoesDoPrograma(T)) {}
+    // Started; the window as the steps see it.
+    Apresentacao::TFrmKestroVevUVU* Iniciar() {
+        if (!Programa.Iniciar() || !Programa.Modulos().Tela) return nullptr;
+        QObject::connect(Programa.Modulos().Tela, &Apresentacao::TFrmKestroVevUVU::Iniciada,
+                         [this] { Iniciada = true; });
+        return Programa.Modulos().Tela;
+    }
+    std::function<bool()> Principal() {
+        return [this] { return ProntaParaTecla(*Programa.Modulos().Tela, Iniciada); };
+    }
+};
+
+// The README's card sale by keys at a started window: the day opened with
+// its fund, F12, two of the first product, F12 twice and the F-key of the
+// card form `forma`, "1" (A vista) and the card's last four digits; the
+// concluded page closed with Enter.
+void VenderNoCartaoPorTeclado(TRoteiroTeclado& r, const std::function<bool()>& principal, const QString& forma,
+                              const QString& prefixo) {
     r.Quando(QStringLiteral("menu"), principal, [](QWidget*) { Pressionar(Qt::Key_F1); });
     AbrirDiaComFundoPorTeclado(r);
     r.Quando(QStringLiteral("abrir venda"), principal, [](QWidget*) { Pressionar(Qt::Key_F12); });
@@ -739,108 +818,223 @@ void DiaCartaoNoProcessoFilho() {
     });
     r.Quando(QStringLiteral("receber"), principal, [](QWidget*) { Pressionar(Qt::Key_F12); });
     r.Em(QStringLiteral("Pagamentos da venda"), [](QWidget*) { Pressionar(Qt::Key_F12); });
-    r.Quando(
-        QStringLiteral("debito na pagina de pagamento"),
-        [] {
-            auto* f = qobject_cast<Apresentacao::TFrmCupomFechamento*>(QApplication::activeWindow());
-            return f && f->Pagina() == Vendas::TPaginaFechamento::pfPagamento;
-        },
-        [](QWidget* janela) {
-            auto* f = static_cast<Apresentacao::TFrmCupomFechamento*>(janela);
-            int debito = -1;
-            for (int i = 0; i < f->BotoesFormas.size(); ++i)
-                if (f->BotoesFormas[i]->text().contains(QStringLiteral("CARTÃO DÉBITO"))) debito = i;
-            EXPECT_GE(debito, 0);
-            SalvarCaptura(*janela, QStringLiteral("dia-cartao-formas.png"));
-            Pressionar(static_cast<Qt::Key>(Qt::Key_F1 + std::max(debito, 0)));
-        });
+    r.Quando(QStringLiteral("cartao na pagina de pagamento"), NaPaginaDePagamento, [forma, prefixo](QWidget* janela) {
+        auto* f = static_cast<Apresentacao::TFrmCupomFechamento*>(janela);
+        int cartao = -1;
+        for (int i = 0; i < f->BotoesFormas.size(); ++i)
+            if (f->BotoesFormas[i]->text().contains(forma)) cartao = i;
+        EXPECT_GE(cartao, 0) << forma.toStdString();
+        SalvarCaptura(*janela, prefixo + QStringLiteral("-formas.png"));
+        Pressionar(static_cast<Qt::Key>(Qt::Key_F1 + std::max(cartao, 0)));
+    });
     // The scenario's menu (1: A vista) and the card's last four digits.
-    r.Quando(QStringLiteral("menu do debito"), [] { return qobject_cast<Pagamentos::TFrmSitefMenu*>(QApplication::activeModalWidget()); },
-             [](QWidget*) {
-                 Pressionar(Qt::Key_1);
-                 Pressionar(Qt::Key_Return);
-             });
-    r.Quando(QStringLiteral("digitos do cartao"), [] { return qobject_cast<Pagamentos::TFrmSitefObtemCampo*>(QApplication::activeModalWidget()); },
-             [](QWidget*) {
-                 Digitar(QStringLiteral("4321"));
-                 Pressionar(Qt::Key_Return);
-             });
+    r.Quando(
+        QStringLiteral("menu do cartao"),
+        [] { return qobject_cast<Pagamentos::TFrmSitefMenu*>(QApplication::activeModalWidget()); },
+        [](QWidget*) {
+            Pressionar(Qt::Key_1);
+            Pressionar(Qt::Key_Return);
+        });
+    r.Quando(
+        QStringLiteral("digitos do cartao"),
+        [] { return qobject_cast<Pagamentos::TFrmSitefObtemCampo*>(QApplication::activeModalWidget()); },
+        [](QWidget*) {
+            Digitar(QStringLiteral("4321"));
+            Pressionar(Qt::Key_Return);
+        });
     // The concluded page, or already the free till once its countdown ran out.
     r.Quando(
         QStringLiteral("venda concluida"),
-        [&] {
+        [principal] {
             return JanelaMostra(QApplication::activeWindow(), QStringLiteral("Venda concluída")) ||
-                   (principal() && JanelaMostra(&tela, QStringLiteral("Caixa livre")));
+                   (principal() && JanelaMostra(QApplication::activeWindow(), QStringLiteral("Caixa livre")));
         },
-        [&](QWidget* janela) {
-            if (janela) SalvarCaptura(*janela, QStringLiteral("dia-cartao-concluida.png"));
-            if (janela != &tela) Pressionar(Qt::Key_Return);
+        [prefixo](QWidget* janela) {
+            if (janela) SalvarCaptura(*janela, prefixo + QStringLiteral("-concluida.png"));
+            if (!qobject_cast<Apresentacao::TFrmKestroVevUVU*>(janela)) Pressionar(Qt::Key_Return);
         });
+}
+
+// The sale just made, opened from the sales history (Ctrl+X with no sale):
+// Tab walks the two dates' day, month and year and "Buscar" to the list, Down
+// takes the sale, Tab Tab reaches "Abrir venda".
+void AbrirVendaPeloHistorico(TRoteiroTeclado& r, const std::function<bool()>& principal) {
+    r.Quando(QStringLiteral("historico"), principal, [](QWidget*) { Pressionar(Qt::Key_X, Qt::ControlModifier); });
+    r.EmTitulo(QStringLiteral("Histórico de cancelamentos"), [](QWidget*) {
+        for (int i = 0; i < 7; ++i)
+            Pressionar(Qt::Key_Tab);
+        for (int tecla : {Qt::Key_Down, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return})
+            Pressionar(tecla);
+    });
+}
+
+// The modal window on top once it shows `texto`, made the active one (offscreen
+// no window manager hands the focus back to a window a closed one covered).
+std::function<bool()> ModalAtivaCom(const QString& texto) {
+    return [texto] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && QApplication::activeWindow() != modal && JanelaMostra(modal, texto)) modal->activateWindow();
+        return modal && QApplication::activeWindow() == modal && JanelaMostra(modal, texto);
+    };
+}
+
+// Back at the history once the cancellation's window has closed, Esc leaves
+// it; then Alt+F4 closes the program.
+void SairDoHistoricoEFechar(TRoteiroTeclado& r, const std::function<bool()>& principal) {
+    r.Quando(QStringLiteral("historico de novo"), ModalAtivaCom(QStringLiteral("Histórico de cancelamentos")),
+             [](QWidget*) { Pressionar(Qt::Key_Escape); });
     r.Quando(QStringLiteral("fechar"), principal, [](QWidget*) { Pressionar(Qt::Key_F4, Qt::AltModifier); });
     Confirmar(r, QStringLiteral("Deseja realmente fechar o aplicativo?"));
+}
+
+// The card run in the child: what the script left beside the program, then
+// a credit card sale by keys at the real window over the shop's own file, and
+// its cancellation from the sales history in the edit cancellation screen
+// with its typed reason: the card reversed on the simulator.
+void DiaCartaoNoProcessoFilho() {
+    const QString pasta = qEnvironmentVariable(VariavelPastaCartao);
+    ASSERT_EQ(QDir(QCoreApplication::applicationDirPath()).canonicalPath(), QDir(pasta).canonicalPath());
+    const QString arquivo = ArquivoBancoDemonstracao(pasta);
+    ASSERT_EQ(CartaoNoBanco(arquivo), QStringLiteral("901:CARTÃO DÉBITO:S 902:CARTÃO CRÉDITO:S|SSE000001|HOMOLOGACAO"));
+    EXPECT_TRUE(QFile::exists(QDir(pasta).filePath(QStringLiteral("libclisitef.so"))));
+    const QString cenario = qEnvironmentVariable("KESTRO_CLISITEF_CENARIO");
+    ASSERT_TRUE(QFile::exists(cenario)) << cenario.toStdString();
+
+    TJanelaCartao j(arquivo);
+    ASSERT_NE(j.Iniciar(), nullptr) << j.T.Erros.join(u'\n').toStdString();
+    TRoteiroTeclado r(QStringLiteral("dia-cartao"));
+    VenderNoCartaoPorTeclado(r, j.Principal(), QStringLiteral("CARTÃO CRÉDITO"), QStringLiteral("dia-cartao"));
+    AbrirVendaPeloHistorico(r, j.Principal());
+    r.Em(QStringLiteral("Cancelar venda em andamento"), [](QWidget* janela) {
+        SalvarCaptura(*janela, QStringLiteral("dia-cartao-cancelamento.png"));
+        Digitar(QStringLiteral("CLIENTE DESISTIU DO CARTAO"));
+        // Past the reason to "Conferi...", then to "Confirmar cancelamento".
+        for (int tecla : {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Space, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return})
+            Pressionar(tecla);
+    });
+    SairDoHistoricoEFechar(r, j.Principal());
     r.Iniciar();
-    EXPECT_EQ(programa.ExecutarLaco(), 0);
+    EXPECT_EQ(j.Programa.ExecutarLaco(), 0);
     EXPECT_TRUE(r.Concluido()) << r.Executados().join(u'\n').toStdString();
 
-    // The sale concluded by the debit function, confirmed once at the library.
-    EXPECT_EQ(Valor(t, QStringLiteral("select list(TOTAL || '/' || TROCO, ' ') from TB_PDV_VENDA where ESTADO = "
-                                      "'CONCLUIDA'")),
-              QStringLiteral("55.80/0.00"));
-    QFile registro(QFileInfo(cenario).dir().filePath(QStringLiteral("registro.jsonl")));
-    ASSERT_TRUE(registro.open(QIODevice::ReadOnly));
-    const QByteArray chamadas = registro.readAll();
-    EXPECT_EQ(chamadas.count("\"funcao\":\"FinalizaFuncaoSiTefInterativo\""), 1) << chamadas.toStdString();
+    // The sale paid by the credit function and cancelled: the charge and its
+    // reversal each confirmed once at the library, their copies printed.
+    EXPECT_EQ(Valor(j.T, QStringLiteral("select list(ESTADO || '/' || TOTAL || '/' || TROCO, ' ') from TB_PDV_VENDA")),
+              QStringLiteral("CANCELADA/55.80/0.00"));
+    EXPECT_EQ(TransacoesCliSiTef(cenario), QStringLiteral("3:confirmada 210:confirmada"));
     const QString recibos = LerArquivo(pasta + QStringLiteral("/impressao-demonstracao.txt"));
-    EXPECT_TRUE(recibos.contains(QStringLiteral("VIA CLIENTE")) && recibos.contains(QStringLiteral("VIA LOJA")))
-        << recibos.toStdString();
+    for (const char* via : {"CREDITO A VISTA", "VIA LOJA", "ESTORNO CREDITO"})
+        EXPECT_TRUE(recibos.contains(QString::fromLatin1(via))) << via << " em " << recibos.toStdString();
+}
+
+// The card road made fiscal, in the child. "/CONFIG" among the program's
+// arguments: the settings centre's fiscal set-up, as in the fiscal day. Else
+// the debit sale, whose NFC-e the simulator authorises, and its cancellation
+// from the sales history in the NFC-e cancellation window with its typed
+// justification: the card reversed first, then the event 110111.
+void DiaCartaoFiscalNoProcessoFilho() {
+    const QString pasta = qEnvironmentVariable(VariavelPastaCartaoFiscal);
+    ASSERT_EQ(QDir(QCoreApplication::applicationDirPath()).canonicalPath(), QDir(pasta).canonicalPath());
+    const QString arquivo = ArquivoBancoDemonstracao(pasta);
+    if (QCoreApplication::arguments().contains(QStringLiteral("/CONFIG"))) {
+        TSenhasNoAmbiente senhas;
+        // The configuration beside the program, as the next run reads it.
+        TProgramaTeste t(TBancoTeste::Existente(arquivo), 1, pasta);
+        TornarFiscalNoConfig(t, QDir(pasta).filePath(QStringLiteral("../sefaz-simulada")),
+                             QStringLiteral("dia-cartao-fiscal-configuracao"));
+        EXPECT_EQ(Valor(t, QStringLiteral("select APP_TIPO from TB_ECF_CONFIGURACAO where ID_CONFIGURACAO = 1")),
+                  QStringLiteral("NFCE"));
+        return;
+    }
+    ASSERT_EQ(CartaoNoBanco(arquivo), QStringLiteral("901:CARTÃO DÉBITO:S 902:CARTÃO CRÉDITO:S|SSE000001|HOMOLOGACAO"));
+    const QString cenario = qEnvironmentVariable("KESTRO_CLISITEF_CENARIO");
+    const QString justificativa = QStringLiteral("CLIENTE DESISTIU DA COMPRA NO CARTAO");
+    TJanelaCartao j(arquivo, pasta);
+    ASSERT_NE(j.Iniciar(), nullptr) << j.T.Erros.join(u'\n').toStdString();
+    TRoteiroTeclado r(QStringLiteral("dia-cartao-fiscal"));
+    VenderNoCartaoPorTeclado(r, j.Principal(), QStringLiteral("CARTÃO DÉBITO"), QStringLiteral("dia-cartao-fiscal"));
+    AbrirVendaPeloHistorico(r, j.Principal());
+    r.Em(QStringLiteral("Cancelamento da venda"), [justificativa](QWidget*) {
+        Digitar(justificativa);
+        // Tab Tab reaches the button that starts the cancellation.
+        for (int tecla : {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return})
+            Pressionar(tecla);
+    });
+    r.Quando(QStringLiteral("cancelamento concluido"), ModalAtivaCom(QStringLiteral("Cancelamento concluido.")),
+             [](QWidget* janela) {
+                 SalvarCaptura(*janela, QStringLiteral("dia-cartao-fiscal-cancelamento.png"));
+                 Pressionar(Qt::Key_Escape);
+             });
+    SairDoHistoricoEFechar(r, j.Principal());
+    r.Iniciar();
+    EXPECT_EQ(j.Programa.ExecutarLaco(), 0);
+    EXPECT_TRUE(r.Concluido()) << r.Executados().join(u'\n').toStdString();
+
+    // The sale's NFC-e authorised and then cancelled by the 110111 with the
+    // typed justification; the charge and its one reversal confirmed; the
+    // DANFE, the card's copies, the reversal's and the cancellation's proof printed.
+    EXPECT_EQ(Valor(j.T, QStringLiteral("select list(ESTADO || '/' || TOTAL, ' ') from TB_PDV_VENDA")),
+              QStringLiteral("CANCELADA/55.80"));
+    EXPECT_EQ(Valor(j.T, QStringLiteral("select list(ESTADO || '/' || CSTAT, ' ') from TB_PDV_FISCAL_DOCUMENTO")),
+              QStringLiteral("CANCELADO/100"));
+    EXPECT_EQ(Valor(j.T, QStringLiteral("select list(TIPO_EVENTO || '/' || ESTADO || '/' || JUSTIFICATIVA, ' ') "
+                                        "from TB_PDV_CANCEL_NFCE")),
+              QStringLiteral("110111/CONFIRMADO/") + justificativa);
+    EXPECT_EQ(TransacoesCliSiTef(cenario), QStringLiteral("2:confirmada 211:confirmada"));
+    const QString recibos = LerArquivo(pasta + QStringLiteral("/impressao-demonstracao.txt"));
+    for (const char* trecho : {"Documento Auxiliar da Nota Fiscal de Consumidor", "Protocolo de Autorização",
+                               "VIA CLIENTE", "VIA LOJA", "ESTORNO DEBITO", "Evento:    110111"})
+        EXPECT_TRUE(recibos.contains(QString::fromUtf8(trecho))) << trecho << " em " << recibos.toStdString();
 }
 
 } // namespace
 
-TEST(DiaDemonstracao, UmaVendaNoCartaoDeDebitoPeloScriptDoTEFSimulado) {
+TEST(DiaDemonstracao, UmaVendaNoCartaoDeCreditoECancelamentoPeloScriptDoTEFSimulado) {
     if (qEnvironmentVariableIsSet(VariavelPastaCartao)) {
         DiaCartaoNoProcessoFilho();
         return;
     }
-    // The program's folder as the README leaves it after "scripts/run.sh
-    // /DEMO": this executable as the program and the shop's database beside
-    // it; the simulator's library where the build puts it.
-    const QString raiz = NovaPastaTemporaria(QStringLiteral("dia-cartao"));
-    const QString pasta = QDir(raiz).filePath(QStringLiteral("bin"));
-    ASSERT_TRUE(QDir().mkpath(pasta + QStringLiteral("/DADOS")));
-    ASSERT_TRUE(QDir().mkpath(raiz + QStringLiteral("/clisitef/completa")));
-    ASSERT_TRUE(QFile::copy(BibliotecaCliSiTefSimulada(), raiz + QStringLiteral("/clisitef/completa/libclisitef.so")));
-    const QString origem = QCoreApplication::applicationFilePath();
-    const QString executavel = QDir(pasta).filePath(QStringLiteral("Kestro_VevUvu"));
-    ASSERT_TRUE(::link(QFile::encodeName(origem).constData(), QFile::encodeName(executavel).constData()) == 0 ||
-                QFile::copy(origem, executavel));
+    const QString pasta = PrepararPastaDaLoja(QStringLiteral("dia-cartao"));
+    ASSERT_FALSE(pasta.isEmpty());
     const QString arquivo = ArquivoBancoDemonstracao(pasta);
-    {
-        TBancoTeste banco = TBancoTeste::NovoEm(arquivo, ModeloEsquema());
-        BancoDados::TConexao c = banco.Conectar();
-        CriarLojaDemonstracao(c, 1, {SenhaOperador, SenhaSupervisor}, pasta);
-        // As the program's first start leaves them: every catalogue key at its default.
-        BancoDados::TTransacao tx = c.IniciarTransacao();
-        for (const auto& [chave, valor] : {std::pair{"SITEFAMBIENTE", "PRODUCAO"}, std::pair{"SITEFDIRETORIODLL", ""}})
-            tx.Executar(QStringLiteral("insert into TB_PDV_CONFIGURACAO (ID_TERMINAL, GRUPO, CHAVE, TIPO, VALOR) "
-                                       "values (1, 'TEF', :C, 'S', :V)"),
-                        {{"C", QString::fromLatin1(chave)}, {"V", QString::fromLatin1(valor)}});
-        tx.Confirmar();
-    }
-    const QString antes = CartaoNoBanco(arquivo);
-    EXPECT_EQ(antes, QStringLiteral("|N|PRODUCAO"));
-
-    QProcess script;
-    IniciarScriptComOFilho(script, VariavelPastaCartao, pasta, PastaFontes() + QStringLiteral("/scripts/tef-simulado.sh"),
-                           {});
-    ASSERT_TRUE(script.waitForFinished(120000));
-    const QString saida = QString::fromUtf8(script.readAll());
-    EXPECT_EQ(script.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(script.exitCode(), 0) << saida.toStdString();
-    EXPECT_TRUE(saida.contains(QStringLiteral("[  PASSED  ] 1 test"))) << saida.toStdString();
+    EXPECT_EQ(CartaoNoBanco(arquivo), QStringLiteral("|N|PRODUCAO"));
+    (void)ExecutarScriptComOFilho(VariavelPastaCartao, pasta,
+                                  PastaFontes() + QStringLiteral("/scripts/tef-simulado.sh"), {});
     // Afterwards the shop is as it was: no SiTef, no library, and of the card
     // forms only the one paid with, inactive.
-    EXPECT_EQ(CartaoNoBanco(arquivo), QStringLiteral("901:CARTÃO DÉBITO:N|N|PRODUCAO"));
+    EXPECT_EQ(CartaoNoBanco(arquivo), QStringLiteral("902:CARTÃO CRÉDITO:N|N|PRODUCAO"));
+    EXPECT_FALSE(QFile::exists(QDir(pasta).filePath(QStringLiteral("libclisitef.so"))));
+}
+
+// The README's card road made fiscal, its two commands as written: once
+// "scripts/sefaz-simulada.sh /CONFIG", the settings centre's fiscal set-up;
+// then "scripts/tef-simulado.sh --sefaz-simulada", the debit sale with its
+// NFC-e and its cancellation. The simulator got one authorisation and one
+// event; the shop's card set-up and the trusted authorities are as they were.
+TEST(DiaDemonstracao, UmaVendaNoCartaoComNFCeECancelamentoPelosScriptsDoTEFEDaSefazSimulados) {
+    if (qEnvironmentVariableIsSet(VariavelPastaCartaoFiscal)) {
+        DiaCartaoFiscalNoProcessoFilho();
+        return;
+    }
+    if (const QString sem = SemNamespaceDeMontagem(); !sem.isEmpty()) GTEST_SKIP() << sem.toStdString();
+    const QString pasta = PrepararPastaDaLoja(QStringLiteral("dia-cartao-fiscal"));
+    ASSERT_FALSE(pasta.isEmpty());
+    ASSERT_TRUE(
+        QFile::link(TSimuladorSefaz::Programa(), QDir(pasta).filePath(QStringLiteral("kestro_sefaz_simulator"))));
+    for (const QStringList& comando :
+         {QStringList{QStringLiteral("scripts/sefaz-simulada.sh"), QStringLiteral("/CONFIG")},
+          QStringList{QStringLiteral("scripts/tef-simulado.sh"), QStringLiteral("--sefaz-simulada")}}) {
+        SCOPED_TRACE(comando.join(u' ').toStdString());
+        const QString copias = NovaPastaTemporaria(QStringLiteral("autoridades"));
+        (void)ExecutarScriptComOFilho(
+            VariavelPastaCartaoFiscal, pasta, QStringLiteral("unshare"),
+            ArgumentosNamespace(copias, QStringList{PastaFontes() + u'/' + comando[0]} + comando.mid(1)));
+        ConferirAutoridadesSemAC(copias, QDir(pasta).filePath(QStringLiteral("../sefaz-simulada")));
+    }
+    const QString estado = QDir(pasta).filePath(QStringLiteral("../sefaz-simulada"));
+    EXPECT_EQ(RequisicoesSefaz(estado, QStringLiteral("NFeAutorizacao4")), 1);
+    EXPECT_EQ(RequisicoesSefaz(estado, QStringLiteral("NFeRecepcaoEvento4")), 1);
+    EXPECT_EQ(CartaoNoBanco(ArquivoBancoDemonstracao(pasta)), QStringLiteral("901:CARTÃO DÉBITO:N|N|PRODUCAO"));
     EXPECT_FALSE(QFile::exists(QDir(pasta).filePath(QStringLiteral("libclisitef.so"))));
 }
 
@@ -860,21 +1054,9 @@ TEST(DiaDemonstracao, OScriptDoTEFSimuladoSoAlteraALojaDeDemonstracao) {
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.Recusa);
-        const QString raiz = NovaPastaTemporaria(QStringLiteral("tef-recusa"));
-        const QString pasta = QDir(raiz).filePath(QStringLiteral("bin"));
-        ASSERT_TRUE(QDir().mkpath(pasta + QStringLiteral("/DADOS")));
-        ASSERT_TRUE(QDir().mkpath(raiz + QStringLiteral("/clisitef/completa")));
-        ASSERT_TRUE(
-            QFile::copy(BibliotecaCliSiTefSimulada(), raiz + QStringLiteral("/clisitef/completa/libclisitef.so")));
+        const QString pasta = PrepararPastaDaLoja(QStringLiteral("tef-recusa"), QString::fromLatin1(caso.Alteracao));
+        ASSERT_FALSE(pasta.isEmpty());
         const QString arquivo = ArquivoBancoDemonstracao(pasta);
-        {
-            TBancoTeste banco = TBancoTeste::NovoEm(arquivo, ModeloEsquema());
-            BancoDados::TConexao c = banco.Conectar();
-            CriarLojaDemonstracao(c, 1, {SenhaOperador, SenhaSupervisor}, pasta);
-            BancoDados::TTransacao tx = c.IniciarTransacao();
-            tx.Executar(QString::fromLatin1(caso.Alteracao));
-            tx.Confirmar();
-        }
         const QString antes = CartaoNoBanco(arquivo);
         QProcess script;
         QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();

@@ -129,6 +129,24 @@ TEST(ProgramaPDV, ConfigCanceladoLiberaOsModulosSemCriarOsDaOperacao) {
     TModulosPDV& m = programa.Modulos();
     EXPECT_FALSE(m.Atualizacao || m.PDV || m.Conexao || m.Importacao || m.Janela);
     EXPECT_EQ(t.EditoresAbertos, 1);
+    // Ended as the operator asked: the process's exit code says no failure.
+    EXPECT_EQ(programa.CodigoSaidaSemLaco(), 0);
+}
+
+// A start-up that stops on a failure (a database of another version) runs no
+// loop either, and its exit code says so.
+TEST(ProgramaPDV, PartidaQueFalhaSaiComCodigoUm) {
+    TProgramaTeste t;
+    {
+        BancoDados::TConexao c = t.Banco.Conectar();
+        Executar(c, QStringLiteral("update TB_CONTROLE set VERSAO_BANCO = 2300"));
+    }
+    t.Argumentos = {QStringLiteral("/CONFIG")};
+    TProgramaPDV programa(t.Opcoes());
+    EXPECT_FALSE(programa.Iniciar());
+    EXPECT_FALSE(t.Erros.isEmpty());
+    EXPECT_EQ(t.EditoresAbertos, 0);
+    EXPECT_EQ(programa.CodigoSaidaSemLaco(), 1);
 }
 
 TEST(ProgramaPDV, ModuloQueFalhaRegistraAClasseEParaAPartida) {

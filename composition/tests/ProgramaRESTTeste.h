@@ -18,17 +18,25 @@
 
 namespace Kestro::Teste {
 
-// curl in the background while the main thread keeps serving its events.
-inline QByteArray CurlComEventos(const QStringList& argumentos) {
+// A program in the background while the main thread keeps serving its events: its output.
+inline QByteArray ProcessoComEventos(const QString& programa, const QStringList& argumentos,
+                                     const QProcessEnvironment& ambiente = QProcessEnvironment::systemEnvironment(),
+                                     int tempoLimiteMs = 20000) {
     QProcess p;
-    p.start(QStringLiteral("curl"), argumentos);
+    p.setProcessEnvironment(ambiente);
+    p.start(programa, argumentos);
     QElapsedTimer t;
     t.start();
-    while (p.state() != QProcess::NotRunning && t.elapsed() < 20000) {
+    while (p.state() != QProcess::NotRunning && t.elapsed() < tempoLimiteMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         p.waitForFinished(10);
     }
     return p.readAllStandardOutput();
+}
+
+// curl in the background while the main thread keeps serving its events.
+inline QByteArray CurlComEventos(const QStringList& argumentos) {
+    return ProcessoComEventos(QStringLiteral("curl"), argumentos);
 }
 
 struct TRespostaREST {
@@ -48,6 +56,8 @@ struct TProgramaREST {
     std::function<bool(PDV::Composicao::TDtmPDV&)> ConfigurarNFe;
     // With the program's single-instance guard, named after this test's database.
     bool InstanciaUnica = false;
+    // Set: changes the program's options last (the program's own settings centre, say).
+    std::function<void(PDV::Composicao::TOpcoesProgramaPDV&)> Ajustar;
 
     explicit TProgramaREST(int terminal = 1) : T(true, terminal) {}
 
@@ -64,6 +74,7 @@ struct TProgramaREST {
             opcoes.InstanciaUnica = true;
             opcoes.CaminhoInstanciaUnica = T.Banco.Caminho();
         }
+        if (Ajustar) Ajustar(opcoes);
         Programa = std::make_unique<PDV::Composicao::TProgramaPDV>(std::move(opcoes));
         return Porta > 0 && Programa->Iniciar() && Programa->Modulos().Webservice &&
                Programa->Modulos().Webservice->Ativo();

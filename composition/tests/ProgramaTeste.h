@@ -23,9 +23,10 @@ struct TProgramaTeste {
     QStringList Rastro, Argumentos, Erros, Avisos;
     int EditoresAbertos = 0;
 
-    // Over a database made before (the demonstration shop's own file, say).
-    explicit TProgramaTeste(TBancoTeste banco, int terminal = 1)
-        : Banco(std::move(banco)), Config(Banco.Parametros(), terminal) {}
+    // Over a database made before (the demonstration shop's own file, say),
+    // with the configuration in `pastaConfig` when given (the program's folder).
+    explicit TProgramaTeste(TBancoTeste banco, int terminal = 1, const QString& pastaConfig = {})
+        : Banco(std::move(banco)), Config(Banco.Parametros(), terminal, pastaConfig) {}
 
     explicit TProgramaTeste(bool comLoja = true, int terminal = 1) : Config(Banco.Parametros(), terminal) {
         if (!comLoja) return;

@@ -361,3 +361,36 @@ TEST(VendaRESTComposicao, ConsultasPorPedidoPorPeriodoEXMLArmazenado) {
     EXPECT_EQ(pagamentos.at(0).toObject().value(QStringLiteral("id_finalizadora")).toInt(), 1);
     EXPECT_DOUBLE_EQ(pagamentos.at(0).toObject().value(QStringLiteral("valorpago")).toDouble(), 50.00);
 }
+
+// The buyer's document of an order is stored as the digits its field reads,
+// however it was sent: blanks and a CR LF never reach the sale nor its coupon.
+TEST(VendaRESTComposicao, DocumentoDoCompradorGuardadoSoComDigitos) {
+    TProgramaREST p;
+    ASSERT_TRUE(p.Iniciar());
+    p.Modulos().Conexao->Operador()->SetCodigo(1);
+    ASSERT_EQ(p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/pdv/abrirdia"), R"({"valor":0})").Status, 200);
+    const struct {
+        const char* Pedido;
+        const char* Documento;
+    } casos[] = {{"PED-CPF-BRANCOS", " 123 456 789 09 "}, {"PED-CPF-CRLF", "12345678909\r\n"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.Pedido);
+        const QJsonObject cliente{{QStringLiteral("id_cliente"), 0},
+                                  {QStringLiteral("nome"), QStringLiteral("ANA")},
+                                  {QStringLiteral("cpf_cnpj"), QString::fromLatin1(c.Documento)}};
+        const TRespostaREST r =
+            p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda"),
+                     CorpoVenda(QString::fromLatin1(c.Pedido), {Pagamento(1, 50.00)}, {{QStringLiteral("cliente"), cliente}}));
+        ASSERT_TRUE(r.Status == 200 || r.Status == 409) << r.Corpo.constData();
+        EXPECT_EQ(p.Valor(QStringLiteral("select iif(CPF_CNPJ = '12345678909', 'digitos', '[' || CPF_CNPJ || ']') "
+                                         "from TB_CUPOM where CEGID_TICKET = '%1'")
+                              .arg(QLatin1String(c.Pedido))),
+                  QStringLiteral("digitos"));
+        const QString snapshot = p.Valor(QStringLiteral("select v.DADOS_HISTORICOS from TB_PDV_VENDA v join TB_CUPOM c "
+                                                        "on c.ECF = v.LEGADO_ECF and c.DT_EMISSAO = v.LEGADO_EMISSAO "
+                                                        "where c.CEGID_TICKET = '%1'")
+                                         .arg(QLatin1String(c.Pedido)));
+        EXPECT_TRUE(snapshot.contains(QStringLiteral("\"12345678909\""))) << snapshot.toStdString();
+        EXPECT_FALSE(snapshot.contains(QStringLiteral("123 456"))) << snapshot.toStdString();
+    }
+}

@@ -336,9 +336,10 @@ def main():
     try:
         # The demonstration shop made by its first start, closed with Alt+F4.
         Executar(args, sessao, pasta, bin_, "demonstracao", ["/DEMO"], Fechar)
-        # A new operation mode applies from the next start: this one ends there.
+        # A new operation mode applies from the next start: this one ends
+        # there, as asked, with exit code 0.
         Executar(args, sessao, pasta, bin_, "configuracao", ["/CONFIG"],
-                 lambda k: ConfiguracaoFiscal(k, pasta), codigo=None)
+                 lambda k: ConfiguracaoFiscal(k, pasta))
         banco = os.path.join(bin_, "DADOS", "KESTRO_PDV.FDB")
         configuracao = Consultar(banco, "select APP_TIPO || '/' || NFE_WS_TIPO_AMBIENTE || '/' || NFE_WS_UF_DESTINO"
                                         " || '/' || NFE_TOKEN_ID from TB_ECF_CONFIGURACAO where ID_CONFIGURACAO = 1")

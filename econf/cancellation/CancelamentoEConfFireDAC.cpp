@@ -21,7 +21,8 @@ namespace {
 const QSet<QString> Estados = {QStringLiteral("RESERVADO"),    QStringLiteral("PREPARADO"),
                                QStringLiteral("TRANSMITINDO"), QStringLiteral("DESCONHECIDO"),
                                QStringLiteral("REGISTRADO"),   QStringLiteral("SEM_VINCULO"),
-                               QStringLiteral("REJEITADO"),    QStringLiteral("DUPLICIDADE")};
+                               QStringLiteral("REJEITADO"),    QStringLiteral("DUPLICIDADE"),
+                               QStringLiteral("NAO_REGISTRADO")};
 
 bool DatasIguais(double a, double b) { return std::isfinite(a) && std::fabs(a - b) <= 2e-8; }
 
@@ -169,9 +170,11 @@ TPedidoCancelamentoEConf TRegistroCancelamentoEConfFireDAC::Solicitar(const TPed
         if (pedido.Sequencia != 0 || pedido.DataEvento != 0)
             throw EArgumentException(QStringLiteral("Sequencia e data do cancelamento sao reservadas no banco"));
         TravarPedidoOriginal(tx, pedido.IDPedidoEConf);
-        // Under the original's lock: two terminals cannot reserve two cancellations.
+        // Under the original's lock: two terminals cannot reserve two open
+        // cancellations (one closed as never registered no longer counts).
         if (tx.ConsultarRegistro(
-                QStringLiteral("select first 1 ID from TB_PDV_ECONF_CANCELAMENTO where ID_PEDIDO = :P"),
+                QStringLiteral("select first 1 ID from TB_PDV_ECONF_CANCELAMENTO where ID_PEDIDO = :P and ESTADO <> "
+                               "'NAO_REGISTRADO'"),
                 {{"P", pedido.IDPedidoEConf}}))
             throw EDatabaseError(QStringLiteral("Ja existe cancelamento reservado; retome o pedido preservado"));
         BancoDados::TResultado tentativas =

@@ -149,6 +149,11 @@ TResultadoCancelamentoEConf TJournalCancelamentoEConf::CarregarResultado(const Q
     return Journal(FConexao.get(), FReserva).CarregarResultado(id);
 }
 
+void TJournalCancelamentoEConf::EncerrarNaoRegistrado(const QString& idTentativa) {
+    Journal(FConexao.get(), FReserva).EncerrarNaoRegistrado(idTentativa);
+    PontoFalha("econf.cancelamento_encerrado_nao_registrado");
+}
+
 TSituacaoCancelamentoEConf TJournalCancelamentoEConf::CarregarSituacao(const QString& idTentativa) {
     return Journal(FConexao.get(), FReserva).CarregarSituacao(idTentativa);
 }

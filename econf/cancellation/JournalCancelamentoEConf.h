@@ -36,6 +36,9 @@ public:
     // one it is kept beside it as a late answer.
     TResultadoCancelamentoEConf Classificar(const QString& id, ILeitorRetornoCancelamentoEConf* leitor);
     TResultadoCancelamentoEConf CarregarResultado(const QString& id);
+    // As TRegistroEConfFireDAC::EncerrarNaoRegistrado: the cancellation
+    // closed, a new one of the registration may be reserved.
+    void EncerrarNaoRegistrado(const QString& idTentativa);
     TSituacaoCancelamentoEConf CarregarSituacao(const QString& idTentativa);
     TSituacaoCancelamentoEConf CarregarSituacaoNaTransacao(BancoDados::TTransacao& tx, const QString& idTentativa);
 

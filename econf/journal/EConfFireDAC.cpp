@@ -30,7 +30,7 @@ namespace {
 const QSet<QString> EstadosPreparados = {QStringLiteral("PREPARADO"),    QStringLiteral("TRANSMITINDO"),
                                          QStringLiteral("DESCONHECIDO"), QStringLiteral("REGISTRADO"),
                                          QStringLiteral("SEM_VINCULO"),  QStringLiteral("REJEITADO"),
-                                         QStringLiteral("DUPLICIDADE")};
+                                         QStringLiteral("DUPLICIDADE"),  QStringLiteral("NAO_REGISTRADO")};
 
 bool DatasIguais(double a, double b) { return std::fabs(a - b) <= 2e-8; }
 
@@ -230,8 +230,11 @@ public:
             if (r.Terminal != p.Terminal || r.IDVenda != documento.IDVenda)
                 throw EDatabaseError(QStringLiteral("Pagamento EConf pertence a outra venda ou terminal"));
             const TVinculoFiscalRecebimentoSC v = TVinculoFiscalRecebimentoSC::Conferir(r, documento);
-            const QDateTime dia = r.DiaApuracao();
-            if (g.Valor != v.Recebido || g.Meio != v.Movimento.Meio || g.DataPagamento != SerialDeDataHora(dia))
+            // A new request takes the day on the issuing state's calendar; a
+            // stored one keeps the day it was stored with.
+            const QDate dia = gravar ? r.DiaApuracao().date() : DataHoraDeSerial(g.DataPagamento).date();
+            if (g.Valor != v.Recebido || g.Meio != v.Movimento.Meio ||
+                g.DataPagamento != SerialDeDataHora(QDateTime(dia, QTime(0, 0))) || !r.DiaRegistradoConfere(dia))
                 throw EDatabaseError(QStringLiteral("Valor, meio ou dia EConf diverge do pagamento comprovado"));
             if (!g.CNPJInstituicao.isEmpty() && g.CNPJInstituicao != r.Pagamento.Intermediador.CNPJ)
                 throw EDatabaseError(QStringLiteral("Instituicao EConf diverge do intermediador preservado"));
@@ -244,7 +247,7 @@ public:
                                        ":DIA, :V, :M, p.APROVADO_EM, :PROVA from TB_PDV_PAGAMENTO p where p.ID = :P"),
                         {{"PED", p.ID},
                          {"N", ordem},
-                         {"DIA", dia.date()},
+                         {"DIA", dia},
                          {"V", g.Valor},
                          {"M", g.Meio},
                          {"PROVA", prova},
@@ -258,7 +261,7 @@ public:
                                "TB_PDV_ECONF_PAGAMENTO e left join TB_PDV_PAGAMENTO p on p.ID = e.ID_PAGAMENTO "
                                "where e.ID_PEDIDO = :PED and e.ORDEM = :N"),
                 {{"PED", p.ID}, {"N", ordem}});
-            if (!e || e->Texto("ID_PAGAMENTO") != g.IDPagamento || e->Data("DIA") != dia.date() ||
+            if (!e || e->Texto("ID_PAGAMENTO") != g.IDPagamento || e->Data("DIA") != dia ||
                 e->Moeda("VALOR") != g.Valor || e->Texto("MEIO") != g.Meio ||
                 (e->Nulo("ID_PROVA_DIA") ? QString() : e->Texto("ID_PROVA_DIA")) != r.IDProvaDia ||
                 e->Nulo("APROVADO_EM") == r.AprovacaoDatada)
@@ -296,8 +299,9 @@ public:
         TocarVenda(tx, documento.IDVenda);
         TocarDocumento(tx, documento.ID);
         ExigirNFCeAutorizada(pedido, documento);
+        // One open request per key: one closed as never registered no longer counts.
         if (tx.ConsultarRegistro(QStringLiteral("select first 1 ID from TB_PDV_ECONF_PEDIDO where CHAVE = :C and "
-                                                "AMBIENTE = :A"),
+                                                "AMBIENTE = :A and ESTADO <> 'NAO_REGISTRADO'"),
                                  {{"C", documento.Chave}, {"A", documento.Ambiente}}))
             throw EDatabaseError(
                 QStringLiteral("Ja existe pedido EConf pendente para a chave; retome o pedido preservado"));
@@ -595,6 +599,11 @@ TResultadoEConf TRegistroEConfFireDAC::CarregarResultado(const QString& idTentat
 
 TResultadoEConf TRegistroEConfFireDAC::CarregarResultadoNaTransacao(TTransacao& tx, const QString& idTentativa) {
     return TJournalDoPedido(FConexao, *FValidador)->CarregarResultadoNaTransacao(tx, idTentativa);
+}
+
+void TRegistroEConfFireDAC::EncerrarNaoRegistrado(const QString& idTentativa) {
+    TJournalDoPedido(FConexao, *FValidador)->EncerrarNaoRegistrado(idTentativa);
+    PontoFalha("econf.encerrado_nao_registrado");
 }
 
 TSituacaoEConf TRegistroEConfFireDAC::CarregarSituacao(const QString& idTentativa) {

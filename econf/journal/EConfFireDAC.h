@@ -104,6 +104,11 @@ public:
     TResultadoEConf ClassificarRetorno(const QString& idTentativa, ILeitorRetornoEConf* leitor);
     TResultadoEConf CarregarResultado(const QString& idTentativa);
     TResultadoEConf CarregarResultadoNaTransacao(BancoDados::TTransacao& tx, const QString& idTentativa);
+    // The request of an attempt whose two sends never answered, closed as
+    // never registered once a later query showed the NFC-e without the
+    // event (TentativaJournalEConf::EncerrarNaoRegistrado): a new request
+    // for the key may then be reserved. EInvalidOpException otherwise.
+    void EncerrarNaoRegistrado(const QString& idTentativa);
     TSituacaoEConf CarregarSituacao(const QString& idTentativa);
     TSituacaoEConf CarregarSituacaoNaTransacao(BancoDados::TTransacao& tx, const QString& idTentativa);
 

@@ -55,8 +55,8 @@ TLida<typename T::Tentativa> LerTentativaConferida(BancoDados::TTransacao& tx, t
     const TTextos& m = T::Textos;
     const auto l = tx.ConsultarRegistro(
         QStringLiteral("select t.") + T::ColunaOrigem +
-            QStringLiteral(", t.HASH_XML, t.ESTADO, t.INICIADA_EM, t.CAPTURADA_EM, t.XML_RETORNO, t.ERRO, "
-                           "t.HASH_RETORNO, o.ESTADO as ESTADO_ORIGEM, o.") +
+            QStringLiteral(", t.HASH_XML, t.ESTADO, t.INICIADA_EM, t.CAPTURADA_EM, t.REENVIADA_EM, t.XML_RETORNO, "
+                           "t.ERRO, t.HASH_RETORNO, o.ESTADO as ESTADO_ORIGEM, o.") +
             T::ColunaRecuperacao +
             QStringLiteral(" as RECUPERACAO_ORIGEM, r.CLASSIFICACAO, case when r.ID_TENTATIVA is null then 0 else 1 "
                            "end as TEM_RESULTADO from ") +
@@ -73,6 +73,7 @@ TLida<typename T::Tentativa> LerTentativaConferida(BancoDados::TTransacao& tx, t
     t.Estado = l->Texto("ESTADO");
     t.IniciadaEm = Serial(*l, "INICIADA_EM");
     t.CapturadaEm = Serial(*l, "CAPTURADA_EM");
+    t.ReenviadaEm = Serial(*l, "REENVIADA_EM");
     t.XMLRetorno = TextoOuVazio(*l, "XML_RETORNO");
     t.Erro = TextoOuVazio(*l, "ERRO");
     t.HashRetorno = TextoOuVazio(*l, "HASH_RETORNO");
@@ -83,8 +84,13 @@ TLida<typename T::Tentativa> LerTentativaConferida(BancoDados::TTransacao& tx, t
         r.TemResultado ? l->Texto("CLASSIFICACAO") : TipoRetornoEConfParaEstado(TTipoRetornoEConf::reDesconhecido);
     const bool iniciada = t.Estado == u"INICIADA", capturada = t.Estado == u"CAPTURADA";
     if (iniciada && r.TemResultado) throw EDatabaseError(m.EstadoDivergente);
-    if (r.Recuperacao.isEmpty() && ((iniciada && r.EstadoOrigem != QLatin1String(EstadoEConfTransmitindo)) ||
-                                    (capturada && r.EstadoOrigem != classificacao)))
+    // Only an attempt whose two sends never answered closes its origin as never registered.
+    const bool encerrada = r.EstadoOrigem == QLatin1String(EstadoEConfNaoRegistrado);
+    if (encerrada && (!iniciada || t.ReenviadaEm <= 0 || !r.Recuperacao.isEmpty()))
+        throw EDatabaseError(m.EstadoDivergente);
+    if (r.Recuperacao.isEmpty() &&
+        ((iniciada && !encerrada && r.EstadoOrigem != QLatin1String(EstadoEConfTransmitindo)) ||
+         (capturada && r.EstadoOrigem != classificacao)))
         throw EDatabaseError(m.EstadoDivergente);
     if (!iniciada && !capturada) throw EDatabaseError(m.EstadoDivergente);
     if (capturada && t.HashRetorno != HashEvidenciaEConf(t.XMLRetorno, t.Erro)) throw EDatabaseError(m.HashRetorno);
@@ -258,8 +264,63 @@ typename T::Resultado Classificar(BancoDados::TConexao* conexao, typename T::Con
 // when it started after that.
 inline constexpr int ReservaEnvioSegundos = 180;
 
-inline const QString EnvioEsgotado =
-    QStringLiteral("Evento EConf enviado duas vezes sem registro na SEFAZ; exige intervencao");
+inline const QString EnvioEsgotado = QStringLiteral(
+    "Evento EConf enviado duas vezes sem registro na SEFAZ; o supervisor pode encerra-lo como nao registrado");
+
+inline const QString EncerramentoRecusado =
+    QStringLiteral("So um evento enviado duas vezes sem resposta, com uma consulta posterior que mostre a NFC-e sem "
+                   "o evento na SEFAZ, pode ser encerrado como nao registrado");
+
+// An attempt still open at its origin, with what PodeReenviarAposAusencia
+// reads of its journal: the sends (the first, and the second once opened)
+// with their reservations, then the attempt's queries.
+template <class T>
+struct TJornalTentativa {
+    TLida<typename T::Tentativa> Lida;
+    QList<TTentativaEventoJornal> Jornal;
+    TEventoProcurado Evento;
+    bool Reenviada = false;
+};
+
+// In the caller's writing transaction that holds the origin's lock; `recusa`
+// unless the attempt never answered and no recovery moved its origin.
+template <class T>
+TJornalTentativa<T> LerJornalTentativa(BancoDados::TTransacao& tx, typename T::Contexto& contexto,
+                                       const QString& id, const QString& recusa) {
+    using Infraestrutura::EDatabaseError;
+    TJornalTentativa<T> r;
+    r.Lida = LerTentativa<T>(tx, contexto, id);
+    const typename T::Tentativa& t = r.Lida.Tentativa;
+    if (t.Estado != u"INICIADA" || !r.Lida.Recuperacao.isEmpty() || r.Lida.EstadoOrigem != u"TRANSMITINDO")
+        throw EDatabaseError(recusa);
+    const auto envio = tx.ConsultarRegistro(QStringLiteral("select INICIADA_EM, REENVIADA_EM, current_timestamp as "
+                                                           "AGORA from ") +
+                                                T::TabelaTentativa + QStringLiteral(" where ID = :ID"),
+                                            {{"ID", id}});
+    if (!envio) throw EDatabaseError(T::Textos.NaoEncontrada);
+    const QDateTime agora = envio->DataHora("AGORA");
+    // A send that never answered is over once its reservation has passed.
+    const auto enviada = [&](const QDateTime& inicio) {
+        const QDateTime fim = inicio.addSecs(ReservaEnvioSegundos);
+        r.Jornal.append({true, inicio, fim, agora >= fim ? fim : QDateTime(), {}, {}});
+    };
+    enviada(envio->DataHora("INICIADA_EM"));
+    r.Reenviada = !envio->Nulo("REENVIADA_EM");
+    if (r.Reenviada) enviada(envio->DataHora("REENVIADA_EM"));
+    BancoDados::TResultado c = tx.Consultar(QStringLiteral("select INICIADA_EM, CLASSIFICADA_EM, XML_RETORNO from ") +
+                                                T::TabelaConsulta + QStringLiteral(" where ID_TENTATIVA = :ID"),
+                                            {{"ID", id}});
+    while (c.Proximo())
+        r.Jornal.append({false,
+                         c.DataHora("INICIADA_EM"),
+                         {},
+                         c.Nulo("CLASSIFICADA_EM") ? QDateTime() : c.DataHora("CLASSIFICADA_EM"),
+                         TextoOuVazio(c, "XML_RETORNO"),
+                         {}});
+    const auto& pedido = t.Preparado.Pedido;
+    r.Evento = {pedido.Chave, pedido.Ambiente, T::TipoEvento};
+    return r;
+}
 
 // Opens the one attempt's second send, in the caller's writing transaction
 // that holds the origin's lock: the attempt never answered, no recovery
@@ -272,39 +333,9 @@ template <class T>
 void AbrirReenvio(BancoDados::TTransacao& tx, typename T::Contexto& contexto, const QString& id,
                   const QString& recusa) {
     using Infraestrutura::EDatabaseError;
-    const TLida<typename T::Tentativa> lida = LerTentativa<T>(tx, contexto, id);
-    const typename T::Tentativa& t = lida.Tentativa;
-    if (t.Estado != u"INICIADA" || !lida.Recuperacao.isEmpty() || lida.EstadoOrigem != u"TRANSMITINDO")
-        throw EDatabaseError(recusa);
-    const auto envio = tx.ConsultarRegistro(QStringLiteral("select INICIADA_EM, REENVIADA_EM, current_timestamp as "
-                                                           "AGORA from ") +
-                                                T::TabelaTentativa + QStringLiteral(" where ID = :ID"),
-                                            {{"ID", id}});
-    if (!envio) throw EDatabaseError(T::Textos.NaoEncontrada);
-    const QDateTime agora = envio->DataHora("AGORA");
-    QList<TTentativaEventoJornal> jornal;
-    // A send that never answered is over once its reservation has passed.
-    const auto enviada = [&](const QDateTime& inicio) {
-        const QDateTime fim = inicio.addSecs(ReservaEnvioSegundos);
-        jornal.append({true, inicio, fim, agora >= fim ? fim : QDateTime(), {}, {}});
-    };
-    enviada(envio->DataHora("INICIADA_EM"));
-    const bool reenviada = !envio->Nulo("REENVIADA_EM");
-    if (reenviada) enviada(envio->DataHora("REENVIADA_EM"));
-    BancoDados::TResultado c = tx.Consultar(QStringLiteral("select INICIADA_EM, CLASSIFICADA_EM, XML_RETORNO from ") +
-                                                T::TabelaConsulta + QStringLiteral(" where ID_TENTATIVA = :ID"),
-                                            {{"ID", id}});
-    while (c.Proximo())
-        jornal.append({false,
-                       c.DataHora("INICIADA_EM"),
-                       {},
-                       c.Nulo("CLASSIFICADA_EM") ? QDateTime() : c.DataHora("CLASSIFICADA_EM"),
-                       TextoOuVazio(c, "XML_RETORNO"),
-                       {}});
-    const auto& pedido = t.Preparado.Pedido;
-    const TEventoProcurado evento{pedido.Chave, pedido.Ambiente, T::TipoEvento};
-    if (!PodeReenviarAposAusencia(jornal, evento, 2)) {
-        if (reenviada && PodeReenviarAposAusencia(jornal, evento, 3)) throw EDatabaseError(EnvioEsgotado);
+    const TJornalTentativa<T> j = LerJornalTentativa<T>(tx, contexto, id, recusa);
+    if (!PodeReenviarAposAusencia(j.Jornal, j.Evento, 2)) {
+        if (j.Reenviada && PodeReenviarAposAusencia(j.Jornal, j.Evento, 3)) throw EDatabaseError(EnvioEsgotado);
         throw EDatabaseError(recusa);
     }
     if (tx.Executar(QStringLiteral("update ") + T::TabelaTentativa +
@@ -312,6 +343,32 @@ void AbrirReenvio(BancoDados::TTransacao& tx, typename T::Contexto& contexto, co
                                        "and REENVIADA_EM is null"),
                     {{"ID", id}}) != 1)
         throw EDatabaseError(recusa);
+}
+
+// Closes the origin of an attempt whose two sends never answered as never
+// registered, in the caller's writing transaction that holds the origin's
+// lock: the journal's newest query, started after the second send's
+// reservation ended, shows the NFC-e authorised without any event of the
+// type (what would have opened a third send). A new request (or
+// cancellation) may then take its place; its own sequence keeps it apart
+// from this one at the authority. Otherwise EInvalidOpException
+// `EncerramentoRecusado`.
+template <class T>
+void EncerrarNaoRegistrado(BancoDados::TTransacao& tx, typename T::Contexto& contexto, const QString& id) {
+    const TJornalTentativa<T> j = [&] {
+        try {
+            return LerJornalTentativa<T>(tx, contexto, id, EncerramentoRecusado);
+        } catch (const Infraestrutura::EDatabaseError& e) {
+            if (e.Mensagem() == EncerramentoRecusado) throw EInvalidOpException(EncerramentoRecusado);
+            throw;
+        }
+    }();
+    if (!j.Reenviada || !PodeReenviarAposAusencia(j.Jornal, j.Evento, 3))
+        throw EInvalidOpException(EncerramentoRecusado);
+    if (tx.Executar(QStringLiteral("update ") + T::TabelaOrigem +
+                        QStringLiteral(" set ESTADO = 'NAO_REGISTRADO' where ID = :ID and ESTADO = 'TRANSMITINDO'"),
+                    {{"ID", j.Lida.Tentativa.*T::IDOrigem}}) != 1)
+        throw EInvalidOpException(EncerramentoRecusado);
 }
 
 // The attempts' journal of one event, over the caller's connection and
@@ -386,6 +443,14 @@ public:
     Resultado CarregarResultadoNaTransacao(BancoDados::TTransacao& tx, const QString& id) {
         (void)CarregarTentativaNaTransacao(tx, id);
         return LerResultado<T>(tx, FContexto, id);
+    }
+
+    // EncerrarNaoRegistrado in a writing transaction of its own, the origin locked first.
+    void EncerrarNaoRegistrado(const QString& id) {
+        ExecutarTransacaoEConf(FConexao, true, [&](BancoDados::TTransacao& tx) {
+            (void)T::TravarTentativa(FContexto, tx, id);
+            TentativaJournalEConf::EncerrarNaoRegistrado<T>(tx, FContexto, id);
+        });
     }
 
     Situacao CarregarSituacao(const QString& id) {

@@ -100,6 +100,7 @@ TFrmPainelEConf::TFrmPainelEConf(QWidget* Dono, TListarPainelEConf Listar, TCons
         Botao(QStringLiteral("Consultar cancelamento"), "ConsultarCancelamentoEConf", FBarra, b);
     ConfirmarInterrupcaoConsulta =
         Botao(QStringLiteral("Confirmar interrupcao da consulta"), "ConfirmarInterrupcaoConsulta", FBarra, b);
+    EncerrarNaoRegistrado = Botao(QStringLiteral("Encerrar como nao registrado"), "EncerrarNaoRegistrado", FBarra, b);
     b->addStretch(1);
     EnviarEventoEConf = Botao(QStringLiteral("Enviar EConf"), "EnviarEventoEConf", FBarra, e);
     EnviarCancelamentoEConf = Botao(QStringLiteral("Cancelar EConf"), "EnviarCancelamentoEConf", FBarra, e);
@@ -120,6 +121,8 @@ TFrmPainelEConf::TFrmPainelEConf(QWidget* Dono, TListarPainelEConf Listar, TCons
     connect(EnviarCancelamentoEConf, &QPushButton::clicked, this, [this] { Acionar([this] { Transmitir(true); }); });
     connect(ConfirmarInterrupcaoConsulta, &QPushButton::clicked, this,
             [this] { Acionar([this] { ConfirmarInterrupcao(); }); });
+    connect(EncerrarNaoRegistrado, &QPushButton::clicked, this,
+            [this] { Acionar([this] { EncerrarComoNaoRegistrado(); }); });
     connect(NovoPedidoEConf, &QPushButton::clicked, this, [this] { Acionar([this] { NovoPedido(); }); });
     connect(EventosConciliacao, &QTreeWidget::itemSelectionChanged, this, [this] { Selecionar(); });
 }
@@ -156,7 +159,7 @@ void TFrmPainelEConf::Acionar(const std::function<void()>& Acao) {
 
 void TFrmPainelEConf::DesabilitarAcoes() {
     for (QPushButton* b : {ConsultarEventoEConf, ConsultarCancelamentoEConf, EnviarEventoEConf, EnviarCancelamentoEConf,
-                           ConfirmarInterrupcaoConsulta})
+                           ConfirmarInterrupcaoConsulta, EncerrarNaoRegistrado})
         b->setEnabled(false);
 }
 
@@ -211,17 +214,19 @@ void TFrmPainelEConf::Selecionar() {
     ConsultarCancelamentoEConf->setText(capturadaCanc ? QStringLiteral("Retomar consulta cancelamento")
                                                       : QStringLiteral("Consultar cancelamento"));
     // A send that never answered goes out again only where the store proves the event absent.
-    const bool semResposta = !r->IDTentativa.isEmpty() && r->Estado == u"TRANSMITINDO" && r->EstadoConsulta.isEmpty();
+    const bool semResposta = !r->IDTentativa.isEmpty() && r->Estado == u"TRANSMITINDO" &&
+                             r->EstadoConsulta.isEmpty() && !r->EnvioEsgotado;
     EnviarEventoEConf->setEnabled(ok && FEnviar &&
                                   ((r->IDTentativa.isEmpty() && Um(r->Estado, {"RESERVADO", "PREPARADO"})) ||
                                    r->RespostaEnvioPendente || semResposta));
     EnviarEventoEConf->setText(r->RespostaEnvioPendente ? QStringLiteral("Analisar resposta do envio")
                                : semResposta            ? QStringLiteral("Reenviar EConf")
                                                         : QStringLiteral("Enviar EConf"));
-    const bool existe = !r->IDCancelamento.isEmpty();
+    // A cancellation closed as never registered leaves room for a new one.
+    const bool existe = !r->IDCancelamento.isEmpty() && r->EstadoCancelamento != u"NAO_REGISTRADO";
     const bool cancelamentoSemResposta = existe && !r->IDTentativaCancelamento.isEmpty() &&
                                          r->EstadoCancelamento == u"TRANSMITINDO" &&
-                                         r->EstadoConsultaCancelamento.isEmpty();
+                                         r->EstadoConsultaCancelamento.isEmpty() && !r->CancelamentoEsgotado;
     EnviarCancelamentoEConf->setEnabled(
         ok && FEnviar &&
         ((!existe && Um(r->Estado, {"REGISTRADO", "SEM_VINCULO"})) ||
@@ -235,6 +240,7 @@ void TFrmPainelEConf::Selecionar() {
     ConfirmarInterrupcaoConsulta->setEnabled(
         ok && FInterrupcao.Interromper &&
         (r->EstadoConsulta == u"INICIADA" || r->EstadoConsultaCancelamento == u"INICIADA"));
+    EncerrarNaoRegistrado->setEnabled(ok && FInterrupcao.Encerrar && (r->EnvioEsgotado || r->CancelamentoEsgotado));
 
     QStringList linhas{QStringLiteral("NFC-e: ") + r->Chave, r->Diagnostico};
     if (!r->Protocolo.isEmpty()) linhas << QStringLiteral("Protocolo do EConf: ") + r->Protocolo;
@@ -248,6 +254,14 @@ void TFrmPainelEConf::Selecionar() {
         linhas << QStringLiteral(
             "Consulta do cancelamento iniciada sem resposta capturada. Verifique se o processamento continua.");
     if (capturadaCanc) linhas << QStringLiteral("Consulta do cancelamento com resposta aguardando analise.");
+    if (r->EnvioEsgotado)
+        linhas << QStringLiteral("Os dois envios do EConf ficaram sem resposta. Consulte o evento: se a SEFAZ nao o "
+                                 "tiver, o supervisor pode encerra-lo como nao registrado e um novo pedido pode ser "
+                                 "criado.");
+    if (r->CancelamentoEsgotado)
+        linhas << QStringLiteral("Os dois envios do cancelamento ficaram sem resposta. Consulte o cancelamento: se a "
+                                 "SEFAZ nao o tiver, o supervisor pode encerra-lo como nao registrado e cancelar o "
+                                 "EConf de novo.");
     DetalheConciliacao->setPlainText(linhas.join(u'\n'));
 }
 
@@ -280,13 +294,17 @@ void TFrmPainelEConf::Processar(const std::function<QString()>& Operacao) {
     DetalheConciliacao->setPlainText(texto);
 }
 
-void TFrmPainelEConf::Transmitir(bool Cancelamento) {
-    if (FProcessando) return;
+TResumoPainelEConf TFrmPainelEConf::SelecionadoIntegro() const {
     const TResumoPainelEConf* r = Selecionado();
     if (!r) throw EInvalidOpException(QStringLiteral("Selecione uma NFC-e para prosseguir"));
     if (!r->Integro) throw EInvalidOpException(QStringLiteral("O registro selecionado requer analise"));
+    return *r;
+}
+
+void TFrmPainelEConf::Transmitir(bool Cancelamento) {
+    if (FProcessando) return;
+    const TResumoPainelEConf linha = SelecionadoIntegro();
     if (!FEnviar) throw EInvalidOpException(QStringLiteral("Envio indisponivel"));
-    const TResumoPainelEConf linha = *r;
     const bool analisar = Cancelamento ? linha.RespostaCancelamentoPendente : linha.RespostaEnvioPendente;
     if (!analisar) {
         const QString pergunta =
@@ -312,9 +330,8 @@ void TFrmPainelEConf::Consultar(bool Cancelamento) {
 
 void TFrmPainelEConf::ConfirmarInterrupcao() {
     if (FProcessando) return;
-    const TResumoPainelEConf* r = Selecionado();
-    if (!r) throw EInvalidOpException(QStringLiteral("Selecione uma NFC-e para prosseguir"));
-    if (!r->Integro) throw EInvalidOpException(QStringLiteral("O registro selecionado requer analise"));
+    const TResumoPainelEConf linha = SelecionadoIntegro();
+    const TResumoPainelEConf* r = &linha;
     if (!FInterrupcao.Interromper) throw EInvalidOpException(QStringLiteral("Interrupcao de consulta indisponivel"));
     const QString id = r->ID;
     // The registration's query first; the cancellation's when only it was left started.
@@ -329,6 +346,24 @@ void TFrmPainelEConf::ConfirmarInterrupcao() {
     motivo = motivo.trimmed();
     if (motivo.isEmpty()) throw EArgumentException(QStringLiteral("Motivo da interrupcao da consulta obrigatorio"));
     Processar([&] { return FInterrupcao.Interromper(id, cancelamento, motivo); });
+}
+
+void TFrmPainelEConf::EncerrarComoNaoRegistrado() {
+    if (FProcessando) return;
+    const TResumoPainelEConf linha = SelecionadoIntegro();
+    if (!FInterrupcao.Encerrar) throw EInvalidOpException(QStringLiteral("Encerramento indisponivel"));
+    // The registration first; its cancellation when only it was spent.
+    const bool cancelamento = !linha.EnvioEsgotado;
+    if (cancelamento && !linha.CancelamentoEsgotado)
+        throw EInvalidOpException(QStringLiteral("Nenhum envio sem resposta a encerrar neste registro"));
+    const QString pergunta =
+        (cancelamento ? QStringLiteral("Encerrar como nao registrado o cancelamento do EConf desta NFC-e?")
+                      : QStringLiteral("Encerrar como nao registrado o EConf desta NFC-e?")) +
+        QStringLiteral("\nSo depois que a consulta mostrou a NFC-e sem o evento na SEFAZ.\n\nNFC-e: ") + linha.Chave +
+        QStringLiteral("\n") + windowTitle();
+    if (TMensagemControl::ShowConfirmacao(pergunta, Mensagens::BotaoPadraoSegundo) != Mensagens::mrYes) return;
+    if (FInterrupcao.ValidarSupervisor && !FInterrupcao.ValidarSupervisor()) return;
+    Processar([&] { return FInterrupcao.Encerrar(linha.ID, cancelamento); });
 }
 
 void TFrmPainelEConf::NovoPedido() {

@@ -4,7 +4,8 @@
 // the explanation of the selected one, and exactly the next step the journal
 // allows: send, analyse a captured answer, cancel, send a reserved
 // cancellation, query or resume a query, confirm the interruption of a query
-// that never captured its answer, or create a new request. Every operation is
+// that never captured its answer, close an event whose two sends never
+// answered as never registered, or create a new request. Every operation is
 // a closure; the window only enables buttons and asks for confirmation.
 //
 // Thread: main. Modal; one operation at a time, and no closing while it runs.
@@ -19,10 +20,13 @@ class QTreeWidget;
 
 namespace Kestro::PDV::Fiscal {
 
-// The supervisor-confirmed end of a query left started; optional.
+// The supervisor-confirmed ends, each optional: of a query left started,
+// and of an event whose two sends never answered, closed as never
+// registered.
 struct TInterrupcaoPainelEConf {
     TValidarSupervisorEConf ValidarSupervisor;
     TInterromperConsultaPainelEConf Interromper;
+    TEncerrarNaoRegistradoPainelEConf Encerrar;
 };
 
 class TFrmPainelEConf : public Apresentacao::TFrmBasicoBranco {
@@ -45,6 +49,7 @@ public:
     void Consultar(bool Cancelamento);
     void NovoPedido();
     void ConfirmarInterrupcao();
+    void EncerrarComoNaoRegistrado();
     bool Processando() const { return FProcessando; }
 
     QLabel* lblSubtituloConciliacao = nullptr;
@@ -59,6 +64,7 @@ public:
     QPushButton* EnviarEventoEConf = nullptr;
     QPushButton* EnviarCancelamentoEConf = nullptr;
     QPushButton* ConfirmarInterrupcaoConsulta = nullptr;
+    QPushButton* EncerrarNaoRegistrado = nullptr;
     QPushButton* NovoPedidoEConf = nullptr;
     QPushButton* Fechar() const { return btnCancelar; }
 
@@ -72,6 +78,8 @@ private:
     void DesabilitarAcoes();
     // The selected row, or null.
     const TResumoPainelEConf* Selecionado() const;
+    // A copy of the selected row; EInvalidOpException when none is selected or it requires analysis.
+    TResumoPainelEConf SelecionadoIntegro() const;
     // The operation with the window's inputs disabled; the list is refreshed
     // afterwards whatever happens, and a result text goes into the memo.
     void Processar(const std::function<QString()>& Operacao);

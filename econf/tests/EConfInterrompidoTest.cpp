@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "econf/tests/ConsultaRecuperacaoEConfFixture.h"
+#include "econf/journal/TentativaJournalEConf.h"
 #include "econf/tests/FixtureCancelamentoEConf.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/database/ServidorFirebird.h"
@@ -71,6 +72,15 @@ protected:
     QString EstadoConsultado(const char* consulta) { return Consultar(consulta).Situacao.Estado; }
     TTipoRetornoEConf EnviarDeNovo(const QString& id) {
         return Envio().Executar(id, QStringLiteral("T1")).Retorno.Tipo;
+    }
+    void Encerrar() { Registro().EncerrarNaoRegistrado(QStringLiteral("T1")); }
+    QString EstadoDe(const QString& id) {
+        return Valor(QStringLiteral("select ESTADO from TB_PDV_ECONF_PEDIDO where ID = :I"), {{"I", id}}).ComoTexto();
+    }
+    // A new request of the same NFC-e, prepared and sent: its sequence and what the authority answered.
+    std::pair<int, TTipoRetornoEConf> NovoEnviado() {
+        const TXMLPreparadoEConf x = Preparado();
+        return {x.Pedido.Sequencia, Envio().Executar(x.Pedido.ID, QStringLiteral("T2")).Retorno.Tipo};
     }
 };
 
@@ -169,6 +179,17 @@ protected:
     QString Preparar() { return Cancelamento().Pedido.ID; }
     QString EstadoConsultado(const char* consulta) { return Consultar(consulta).Situacao.Estado; }
     TTipoRetornoEConf EnviarDeNovo(const QString& id) { return Enviar(id, QStringLiteral("TC1")).Retorno.Tipo; }
+    void Encerrar() { Journal().EncerrarNaoRegistrado(QStringLiteral("TC1")); }
+    QString EstadoDe(const QString& id) {
+        return Valor(QStringLiteral("select ESTADO from TB_PDV_ECONF_CANCELAMENTO where ID = :I"), {{"I", id}})
+            .ComoTexto();
+    }
+    std::pair<int, TTipoRetornoEConf> NovoEnviado() {
+        const TPedidoCancelamentoEConf c = Journal().Reserva().Solicitar(Pedido(FOriginal));
+        TGatewayCancelamentoEConfKac gateway(&FNFe);
+        (void)Journal().Reserva().GravarXML(c.ID, MontarXMLAssinadoCancelamentoEConf(&FNFe, c), &gateway);
+        return {c.Sequencia, Enviar(c.ID, QStringLiteral("TC2")).Retorno.Tipo};
+    }
 };
 
 TEST_F(EConfCancelamentoInterrompido, DepoisDaRespostaAntesDaCaptura) {
@@ -243,7 +264,8 @@ TEST_F(EConfConsultaCancelamentoInterrompida, DepoisDaCaptura) {
 // A send cut before it left, or one whose request left and whose answer was
 // lost, of the event and of its cancellation: a query started after the
 // send's reservation that proves the event absent lets the same signed event
-// out once more, never a third time.
+// out once more, never a third time; after that, the supervisor closes it as
+// never registered and a new one takes its place.
 template <class F>
 class ReenvioEConfInterrompido : public F {
 protected:
@@ -308,12 +330,25 @@ TYPED_TEST(ReenvioEConfInterrompido, ReenvioCortadoAntesDeSair) {
     EXPECT_TRUE(this->Reenviada());
     EXPECT_EQ(S(this->EstadoConsultado("Q2")), "TRANSMITINDO");
     EXPECT_RECUSA((void)this->EnviarDeNovo(id), Infraestrutura::EDatabaseError, TypeParam::Reenvio.Recusa);
-    // Both sends spent and the absence proven again: a person decides, told why.
+    // Closing needs the absence proven after the second send's reservation.
+    EXPECT_RECUSA(this->Encerrar(), EInvalidOpException, TentativaJournalEConf::EncerramentoRecusado.toStdString());
+    // Both sends spent and the absence proven again: the supervisor is told what is left.
     this->PassarReserva();
     EXPECT_EQ(S(this->EstadoConsultado("Q3")), "TRANSMITINDO");
     EXPECT_RECUSA((void)this->EnviarDeNovo(id), Infraestrutura::EDatabaseError,
-                  "Evento EConf enviado duas vezes sem registro na SEFAZ; exige intervencao");
+                  "Evento EConf enviado duas vezes sem registro na SEFAZ; o supervisor pode encerra-lo como nao "
+                  "registrado");
     EXPECT_EQ(this->Recebidos(), 0);
+    // Closed as never registered, the event gives way to a new one of the next sequence, registered once.
+    this->Encerrar();
+    EXPECT_EQ(S(this->EstadoDe(id)), "NAO_REGISTRADO");
+    EXPECT_RECUSA(this->Encerrar(), EInvalidOpException, TentativaJournalEConf::EncerramentoRecusado.toStdString());
+    EXPECT_RECUSA((void)this->EnviarDeNovo(id), Infraestrutura::EDatabaseError, TypeParam::Reenvio.Recusa);
+    const auto [sequencia, retorno] = this->NovoEnviado();
+    EXPECT_EQ(sequencia, 2);
+    EXPECT_EQ(retorno, TTipoRetornoEConf::reRegistradoVinculado);
+    EXPECT_EQ(this->Recebidos(), 1);
+    EXPECT_EQ(S(this->EstadoDe(id)), "NAO_REGISTRADO");
 }
 
 TYPED_TEST(ReenvioEConfInterrompido, ReenvioCortadoDepoisQueSaiu) {

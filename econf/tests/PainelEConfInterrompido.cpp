@@ -1,9 +1,11 @@
-// Helper process of the EConf crash-point road: the reconciliation panel's
+// Helper process of the EConf crash-point roads: the reconciliation panel's
 // send of a request's event 110750, then of its cancellation 110751, over
 // the database and the SEFAZ simulator; the test kills it at an armed crash
-// point.
+// point. With "reenvio" (or "reenvio-cancelamento") the panel first queries
+// the event (or the cancellation) whose first send was cut, then sends it
+// again, as the operator does.
 //
-//   kestro_econf_painel_interrompido <database> <simulator url> <request> <CNPJ>
+//   kestro_econf_painel_interrompido <database> <simulator url> <request> <CNPJ> [reenvio|reenvio-cancelamento]
 // The database password comes in KESTRO_TESTE_SENHA_BANCO; the context is the
 // test terminal's (SP, homologation).
 #include <QCoreApplication>
@@ -19,17 +21,24 @@ using namespace Kestro::PDV::Fiscal;
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (argc != 5) return 2;
+    if (argc != 5 && argc != 6) return 2;
     auto conexao = Teste::ConexaoDoAjudante(argv[1]);
     TKacNFe nfe;
     Teste::ConfigurarComponenteRegularizacao(nfe, QString::fromLocal8Bit(argv[2]), 60000);
     const TContextoOperacaoEConf contexto{QString::fromLocal8Bit(argv[4]), QStringLiteral("SP"), 2,
                                           PDV::Vendas::Teste::Terminal, PDV::Vendas::Teste::Operador};
     TOperacoesEnvioPainelEConf envio(conexao, {}, {}, QStringLiteral("Kestro 1.0"), &nfe, contexto);
+    TOperacoesConsultaPainelEConf consulta(conexao, &nfe, contexto);
     const QString pedido = QString::fromLocal8Bit(argv[3]);
+    const QByteArray modo = argc == 6 ? QByteArray(argv[5]) : QByteArray();
     std::printf("INICIO\n");
     std::fflush(stdout);
-    std::printf("%s\n", envio.Enviar(pedido, false).toUtf8().constData());
+    if (modo == "reenvio-cancelamento") {
+        std::printf("%s\n", consulta.Consultar(pedido, true).toUtf8().constData());
+    } else {
+        if (modo == "reenvio") std::printf("%s\n", consulta.Consultar(pedido, false).toUtf8().constData());
+        std::printf("%s\n", envio.Enviar(pedido, false).toUtf8().constData());
+    }
     std::printf("%s\n", envio.Enviar(pedido, true).toUtf8().constData());
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "foundation/core/Identificador.h"
 #include "foundation/startup/DadosTerminal.h"
 #include "nfce/document/ChaveAcesso.h"
+#include "nfce/document/FusoHorarioUF.h"
 #include "nfce/emission/GatewayNFCe.h"
 #include "payments/PagamentoManual.h"
 #include "payments/ProcessarPagamento.h"
@@ -75,8 +76,10 @@ TEST_F(RegistroEConf, RascunhoGravacaoEReserva) {
     EXPECT_EQ(r.Pedido.Sequencia, 0);
     EXPECT_EQ(r.Pedido.DataEvento, 0);
     ASSERT_EQ(r.Pagamentos.size(), 2);
+    // The approval's day on the issuing state's calendar.
     const double dia = SerialDeDataHora(QDateTime(
-        Valor(QStringLiteral("select APROVADO_EM from TB_PDV_PAGAMENTO where ID = 'P1'")).ComoDataHora().date(),
+        NFe::DiaNaUF(QStringLiteral("SP"),
+                     Valor(QStringLiteral("select APROVADO_EM from TB_PDV_PAGAMENTO where ID = 'P1'")).ComoDataHora()),
         QTime(0, 0)));
     for (const TCandidatoPagamentoEConf& c : r.Pagamentos) {
         EXPECT_TRUE(c.Disponivel) << S(c.Diagnostico);
@@ -119,6 +122,46 @@ TEST_F(RegistroEConf, RascunhoGravacaoEReserva) {
     EXPECT_RECUSA((void)Criacao().Carregar(FChave), EInvalidOpException,
                   "Ja existe pedido EConf para esta NFC-e. Retome-o no painel.");
     EXPECT_EQ(Contar(QStringLiteral("TB_PDV_ECONF_PEDIDO")), 1);
+}
+
+// Payments approved at 23:40 of 31 December in SP: their dPag is that day
+// whatever zone the computer runs in (each a child process with its own
+// database and simulator). A request stored before with the day the
+// computer's clock gave keeps it: checked, saved again and written as it is;
+// one with a day of neither is refused.
+TEST_F(RegistroEConf, DiaDoPagamentoNoCalendarioDoEstadoEmQualquerFusoDoComputador) {
+    if (Kestro::Teste::RodarEmCadaFusoDoComputador()) return;
+    const QDateTime aprovado(QDate(2026, 12, 31), QTime(23, 40), Qt::OffsetFromUTC, -3 * 3600);
+    Sql(QStringLiteral("update TB_PDV_PAGAMENTO set APROVADO_EM = :A"), {{"A", aprovado}});
+    const TPedidoEConf gravado = Criacao().Gravar(Pedido());
+    ASSERT_EQ(gravado.Pagamentos.size(), 2);
+    for (const TPagamentoEConf& g : gravado.Pagamentos)
+        EXPECT_EQ(DataHoraDeSerial(g.DataPagamento).date(), QDate(2026, 12, 31));
+    EXPECT_EQ(MontarXMLAssinadoEConf(&FNFe, gravado).count(QStringLiteral("<dPag>2026-12-31</dPag>")), 2);
+
+    // The request as a version that took the computer's day would have stored it.
+    const auto guardadoComDia = [&](const QDate& dia) {
+        TPedidoEConf p = gravado;
+        for (TPagamentoEConf& g : p.Pagamentos)
+            g.DataPagamento = SerialDeDataHora(QDateTime(dia, QTime(0, 0)));
+        const QString dados = PedidoEConfParaJSON(p);
+        Sql(QStringLiteral("update TB_PDV_ECONF_PEDIDO set DADOS_PEDIDO = :D, HASH_PEDIDO = :H, HASH_SOLICITACAO = :S "
+                           "where ID = :ID"),
+            {{"D", dados}, {"H", HashTextoEConf(dados)}, {"S", HashSolicitacaoEConf(p)}, {"ID", p.ID}});
+        Sql(QStringLiteral("update TB_PDV_ECONF_PAGAMENTO set DIA = :D where ID_PEDIDO = :ID"),
+            {{"D", dia}, {"ID", p.ID}});
+        return p;
+    };
+    const QDate doComputador = aprovado.toLocalTime().date();
+    const TPedidoEConf antigo = guardadoComDia(doComputador);
+    EXPECT_EQ(S(PedidoEConfParaJSON(Registro().ConferirOrigem(antigo.ID))), S(PedidoEConfParaJSON(antigo)));
+    EXPECT_EQ(S(PedidoEConfParaJSON(Criacao().Gravar(antigo))), S(PedidoEConfParaJSON(antigo)));
+    EXPECT_EQ(MontarXMLAssinadoEConf(&FNFe, antigo)
+                  .count(QStringLiteral("<dPag>%1</dPag>").arg(doComputador.toString(Qt::ISODate))),
+              2);
+    const TPedidoEConf outroDia = guardadoComDia(QDate(2026, 12, 30));
+    EXPECT_RECUSA((void)Registro().ConferirOrigem(outroDia.ID), EDatabaseError,
+                  "Valor, meio ou dia EConf diverge do pagamento comprovado");
 }
 
 TEST_F(RegistroEConf, PagamentoSemDiaComprovado) {

@@ -1,7 +1,8 @@
 // The reconciliation panel: which next step each journal state offers, the
 // confirmation before a transmission (none before analysing a captured
 // answer), the refresh after every operation, the refusals of a row that
-// needs analysis, and the supervisor-confirmed end of a query left started.
+// needs analysis, the supervisor-confirmed end of a query left started, and
+// the closing of an event whose two sends never answered.
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -172,10 +173,40 @@ TEST_F(TelaPainelEConf, CadaEstadoOfereceSoOProximoPasso) {
              }),
          true, true, false, true, false, "Consultar EConf", "Enviar EConf", "Reenviar cancelamento",
          "Protocolo do EConf: 135260000000002"},
+        {"envios esgotados",
+         com(Linha(10, "TRANSMITINDO"),
+             [](TResumoPainelEConf& r) {
+                 r.IDTentativa = QStringLiteral("T10");
+                 r.EnvioEsgotado = true;
+             }),
+         true, false, false, false, false, "Consultar EConf", "Enviar EConf", "Cancelar EConf",
+         "Os dois envios do EConf ficaram sem resposta. Consulte o evento: se a SEFAZ nao o tiver, o supervisor pode "
+         "encerra-lo como nao registrado e um novo pedido pode ser criado."},
+        {"cancelamento com envios esgotados",
+         com(registrado,
+             [](TResumoPainelEConf& r) {
+                 r.IDCancelamento = QStringLiteral("C2");
+                 r.IDTentativaCancelamento = QStringLiteral("TC2");
+                 r.EstadoCancelamento = QStringLiteral("TRANSMITINDO");
+                 r.CancelamentoEsgotado = true;
+             }),
+         true, true, false, false, false, "Consultar EConf", "Enviar EConf", "Enviar cancelamento reservado",
+         "Os dois envios do cancelamento ficaram sem resposta. Consulte o cancelamento: se a SEFAZ nao o tiver, o "
+         "supervisor pode encerra-lo como nao registrado e cancelar o EConf de novo."},
+        {"cancelamento encerrado como nao registrado",
+         com(registrado,
+             [](TResumoPainelEConf& r) {
+                 r.IDCancelamento = QStringLiteral("C2");
+                 r.IDTentativaCancelamento = QStringLiteral("TC2");
+                 r.EstadoCancelamento = QStringLiteral("NAO_REGISTRADO");
+             }),
+         true, true, false, true, false, "Consultar EConf", "Enviar EConf", "Cancelar EConf",
+         "Protocolo do EConf: 135260000000002"},
     };
     for (const TCaso& c : casos)
         FLinhas.append(c.linha);
-    auto t = Painel({[] { return true; }, [](const QString&, bool, const QString&) { return QString(); }});
+    auto t = Painel({[] { return true; }, [](const QString&, bool, const QString&) { return QString(); },
+                     [](const QString&, bool) { return QString(); }});
     ASSERT_EQ(t->EventosConciliacao->topLevelItemCount(), int(std::size(casos)));
     for (int i = 0; i < int(std::size(casos)); ++i) {
         const TCaso& c = casos[i];
@@ -186,6 +217,7 @@ TEST_F(TelaPainelEConf, CadaEstadoOfereceSoOProximoPasso) {
         EXPECT_EQ(t->EnviarEventoEConf->isEnabled(), c.enviar);
         EXPECT_EQ(t->EnviarCancelamentoEConf->isEnabled(), c.cancelar);
         EXPECT_EQ(t->ConfirmarInterrupcaoConsulta->isEnabled(), c.interromper);
+        EXPECT_EQ(t->EncerrarNaoRegistrado->isEnabled(), c.linha.EnvioEsgotado || c.linha.CancelamentoEsgotado);
         EXPECT_EQ(t->ConsultarEventoEConf->text().toStdString(), c.legendaConsulta);
         EXPECT_EQ(t->EnviarEventoEConf->text().toStdString(), c.legendaEnvio);
         EXPECT_EQ(t->EnviarCancelamentoEConf->text().toStdString(), c.legendaCancelamento);

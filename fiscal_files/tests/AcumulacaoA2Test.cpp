@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fiscal_files/AcumulacaoA2FireDAC.h"
+#include "nfce/document/FusoHorarioUF.h"
 #include "sale/VendaJSON.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/fiscal/FixtureVendaSefaz.h"
@@ -30,8 +31,10 @@ protected:
         (void)s.Concluir(v, QStringLiteral("FIM-VA2"), false);
         FDocumento = Kestro::Teste::EmitirVendaConcluida(ParametrosBanco(), v, Base(), FNumero += 100).Documento;
         FA2 = std::make_unique<TAcumulacaoA2FireDAC>(FLoja.Conexao);
+        // The approval's day in SP, the NFC-e's state.
         FDia = QDateTime(
-            Valor(QStringLiteral("select APROVADO_EM from TB_PDV_PAGAMENTO where ID = 'P1'")).ComoDataHora().date(),
+            NFe::DiaNaUF(QStringLiteral("SP"),
+                         Valor(QStringLiteral("select APROVADO_EM from TB_PDV_PAGAMENTO where ID = 'P1'")).ComoDataHora()),
             QTime(0, 0));
     }
     Currency Total() { return Valor(QStringLiteral("select sum(VALOR) from TB_PDV_A2_DIARIO")).ComoMoeda(); }

@@ -143,7 +143,7 @@ TEST(ArquivoSC2026, RecusasDoGerador) {
              d.Produtos << Produto(QStringLiteral("1"));
              d.Produtos[0].AliquotaICMS = M("99.995");
          },
-         QStringLiteral("Aliquota ICMS: tamanho excedido")},
+         QStringLiteral("Produto 1: Aliquota ICMS: tamanho excedido")},
         {"A2 repetido sem consolidar",
          [](auto& d) {
              const TPagamentoArquivoSC p{Dia(20), QString(), QStringLiteral("01"), 1, M("1")};
@@ -185,18 +185,31 @@ TEST(ArquivoSC2026, RecusasDoGerador) {
              d.Produtos << Produto(QStringLiteral("1"));
              d.Produtos[0].NCM = QStringLiteral("1905");
          },
-         QStringLiteral("Cadastro fiscal do produto incompleto")},
+         QStringLiteral("Produto 1: Cadastro fiscal do produto incompleto")},
         {"codigo com letra", [](auto& d) { d.Produtos << Produto(QStringLiteral("1A")); },
-         QStringLiteral("Codigo: informe somente digitos")},
+         QStringLiteral("Produto 1A: Codigo: informe somente digitos")},
         {"estoque sem descricao",
          [](auto& d) {
              d.Estoques << Estoque(QStringLiteral("1"), "1");
              d.Estoques[0].Descricao = QStringLiteral(" ");
          },
-         QStringLiteral("Estoque sem identificacao")},
+         QStringLiteral("Produto 1: Estoque sem identificacao")},
         {"estoque repetido",
          [](auto& d) { d.Estoques << Estoque(QStringLiteral("1"), "1") << Estoque(QStringLiteral("1"), "2"); },
-         QStringLiteral("Registro repetido: E2")},
+         QStringLiteral("Produto 1: Registro repetido: E2")},
+        // Other control characters in a description are still refused, naming the product.
+        {"descricao com tabulacao",
+         [](auto& d) {
+             d.Produtos << Produto(QStringLiteral("18"));
+             d.Produtos[0].Descricao = QStringLiteral("PAO\tDOCE");
+         },
+         QStringLiteral("Produto 18: Descricao: caractere nao representavel no arquivo ASCII")},
+        {"descricao de 101",
+         [](auto& d) {
+             d.Estoques << Estoque(QStringLiteral("7"), "1");
+             d.Estoques[0].Descricao = QString(101, u'A');
+         },
+         QStringLiteral("Produto 7: Descricao: tamanho excedido")},
         {"chave curta",
          [](auto& d) {
              d.Documentos << Documento(1, QStringLiteral("1"), false);
@@ -218,6 +231,28 @@ TEST(ArquivoSC2026, RecusasDoGerador) {
         c.Alterar(d);
         EXPECT_EQ(Kestro::Teste::MensagemDaFalha([&] { (void)GerarTextoArquivoSC2026(d); }), c.Mensagem);
     }
+}
+
+// A description stored with line breaks keeps its words with a blank for
+// each; DEL and U+0085 around a text are trimmed as control characters.
+TEST(ArquivoSC2026, QuebraDeLinhaNaDescricaoViraBrancoEControlesDasPontasSaem) {
+    TDadosArquivoSC2026 d = Basico();
+    d.Produtos << Produto(QStringLiteral("18"));
+    d.Produtos[0].Descricao = QStringLiteral("PAO DE QUEIJO\r\nCONGELADO\nKG\u007F\u0085");
+    d.Produtos[0].Unidade = QStringLiteral("\u0085KG\u007F");
+    d.Estoques << Estoque(QStringLiteral("18"), "2");
+    d.Estoques[0].Descricao = QStringLiteral("PAO DE QUEIJO\r\nCONGELADO");
+    const QList<TRegistroSC> r = Ler(d);
+    QList<TRegistroSC> p2, e2;
+    for (const TRegistroSC& x : r) {
+        if (x.Tipo == u"P2") p2 << x;
+        if (x.Tipo == u"E2") e2 << x;
+    }
+    ASSERT_EQ(p2.size(), 1);
+    ASSERT_EQ(e2.size(), 1);
+    EXPECT_EQ(p2[0].Campos["Descricao"].trimmed(), QStringLiteral("PAO DE QUEIJO CONGELADO KG"));
+    EXPECT_EQ(p2[0].Campos["Unidade"], QStringLiteral("KG    "));
+    EXPECT_EQ(e2[0].Campos["Descricao"].trimmed(), QStringLiteral("PAO DE QUEIJO CONGELADO"));
 }
 
 TEST(ArquivoSC2026, ConsolidacaoSomaPorDiaMeioTipoEIntermediador) {

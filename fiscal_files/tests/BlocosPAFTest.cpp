@@ -353,8 +353,8 @@ TEST(BlocosPAFTest, ConferenciasChegamAoOnErrorComOsTextosDoLeiaute) {
         "(Z1) IDENTIFICAÇÃO DO USUÁRIO DO VEV-UVU: A Inscrição Estadual \"123\" digitada é inválida!",
         "(Z2) IDENTIFICAÇÃO DA EMPRESA DESENVOLVEDORA DO VEV-UVU: O CNPJ \"11222333000100\" digitado é inválido!",
         "(Z2) IDENTIFICAÇÃO DA EMPRESA DESENVOLVEDORA DO VEV-UVU: A Inscrição Estadual \"456\" digitada é inválida!",
-        "(Z4) Totalização de vendas a CPF/CNPJ: O CNPJ \"123.456.789-00\" digitado é inválido!",
-        "(Z4) Totalização de vendas a CPF/CNPJ: O CNPJ \"\" digitado é inválido!",
+        "(Z4) Totalização de vendas a CPF/CNPJ: O CPF \"123.456.789-00\" digitado é inválido!",
+        "(Z4) Totalização de vendas a CPF/CNPJ: O CPF/CNPJ \"\" digitado é inválido!",
         "(Z9) TOTALIZAÇÃO: O CNPJ \"11222333000100\" digitado é inválido!",
         "(Z9) TOTALIZAÇÃO: A Inscrição Estadual \"456\" digitada é inválida!",
     };

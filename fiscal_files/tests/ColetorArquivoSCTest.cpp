@@ -3,9 +3,12 @@
 // and the stock from the preserved position, and the generator's own checks.
 #include <gtest/gtest.h>
 
+#include <QTimeZone>
+
 #include "fiscal_files/ColetorArquivoSC.h"
 #include "fiscal_files/PosicaoEstoqueSC.h"
 #include "fiscal_files/tests/BaseFiscalTeste.h"
+#include "fiscal_files/tests/LeitorArquivoSC.h"
 #include "foundation/startup/DadosTerminal.h"
 #include "testsupport/TesteUtil.h"
 
@@ -94,7 +97,7 @@ TEST_F(ColetorArquivoSCTest, RecusasAntesDeColetar) {
     EXPECT_NO_THROW((void)Coletar(Dia5.addDays(1), Dia5.addDays(2)));
 
     B.Sql(QStringLiteral("insert into TB_PDV_DOCUMENTO_HIST (ID, TERMINAL, EMISSAO_ORIGINAL) values ('H1', 1, :E)"),
-          {{"E", Dia5.addDays(1).addSecs(3600)}});
+          {{"E", QDateTime(QDate(2026, 3, 6), QTime(1, 0), QTimeZone(QByteArray("America/Sao_Paulo")))}});
     EXPECT_RECUSA((void)Coletar(Dia5.addDays(1), Dia5.addDays(2)), EArquivoSC2026,
                   "Documento historico arquivado exige conciliacao financeira antes de exportar");
 }
@@ -159,6 +162,30 @@ TEST_F(ColetorArquivoSCTest, CadastroIncompletoERegistrosComPontuacao) {
     }
     B.Sql(QStringLiteral("update TB_EMPRESA set INSCR_ESTADUAL = '255123456', INSCR_MUNICIPAL = '12.345'"));
     EXPECT_RECUSA((void)Coletar(Dia5, Dia5.addDays(1)), EArquivoSC2026, "IM: informe somente digitos");
+}
+
+// A description stored with a line break (before the REST road blanked it,
+// or imported) is written with a blank; what the file still refuses names
+// the product.
+TEST_F(ColetorArquivoSCTest, DescricaoComQuebraDeLinhaEProdutoNomeadoNaRecusa) {
+    LojaSC();
+    ProdutoCompleto(18);
+    B.Sql(QStringLiteral("update TB_PRODUTO set DESCRICAO = :D where ID_PRODUTO = 18"),
+          {{"D", QStringLiteral("PAO DE QUEIJO\r\nCONGELADO")}});
+    {
+        BancoDados::TConexao c = B.Conectar();
+        (void)TPosicaoEstoqueSCFireDAC(&c).Capturar(QStringLiteral("11222333000181"), 1);
+    }
+    const QList<TRegistroSC> linhas = LerArquivoSC(GerarTextoArquivoSC2026(Coletar(Dia5, Dia5.addDays(1))).toLatin1());
+    QStringList descricoes;
+    for (const TRegistroSC& l : linhas)
+        if (l.Tipo == u"P2" || l.Tipo == u"E2") descricoes << l.Tipo + u':' + l.Campos["Descricao"].trimmed();
+    EXPECT_EQ(descricoes, (QStringList{"P2:PAO DE QUEIJO CONGELADO", "E2:PAO DE QUEIJO CONGELADO"}));
+
+    B.Sql(QStringLiteral("update TB_PRODUTO set DESCRICAO = :D where ID_PRODUTO = 18"),
+          {{"D", QStringLiteral("PAO\tDE QUEIJO")}});
+    EXPECT_RECUSA((void)Coletar(Dia5, Dia5.addDays(1)), EArquivoSC2026,
+                  "Produto 18: Descricao: caractere nao representavel no arquivo ASCII");
 }
 
 TEST(LerProdutoArquivoSC, LinhaVaziaOuSemCampo) {

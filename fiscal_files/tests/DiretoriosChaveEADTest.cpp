@@ -166,11 +166,16 @@ TEST_F(ChaveEAD, InstalacaoSoDeChaveRSADe1024BitsQueAssinaEDeArquivoComum) {
          invalido},
         {"certificado", gravar(QStringLiteral("cert.pem"), certificado.readAll()), invalido},
         {"chave EC", ec, invalido},
-        // The signer writes 256 digits only with 1024 bits: another size would fail every export.
+        // Only a key of 1024 bits is the EAD's, and the refusal says the size the key has: one of
+        // 1023 bits would sign 256 digits too and is still not it.
         {"RSA de 2048 bits", gravar(QStringLiteral("rsa2048.pem"), ChaveRSA(2048)),
-         QStringLiteral("A chave EAD deve ser RSA de 1024 bits (a assinatura teria 512 digitos, o EAD exige 256)")},
+         QStringLiteral("A chave EAD deve ser RSA de 1024 bits (a chave informada tem 2048 bits)")},
         {"RSA de 512 bits", gravar(QStringLiteral("rsa512.pem"), ChaveRSA(512)),
-         QStringLiteral("A chave EAD deve ser RSA de 1024 bits (a assinatura teria 128 digitos, o EAD exige 256)")},
+         QStringLiteral("A chave EAD deve ser RSA de 1024 bits (a chave informada tem 512 bits)")},
+        {"RSA de 1023 bits", gravar(QStringLiteral("rsa1023.pem"), ChaveRSA(1023)),
+         QStringLiteral("A chave EAD deve ser RSA de 1024 bits (a chave informada tem 1023 bits)")},
+        {"RSA de 1025 bits", gravar(QStringLiteral("rsa1025.pem"), ChaveRSA(1025)),
+         QStringLiteral("A chave EAD deve ser RSA de 1024 bits (a chave informada tem 1025 bits)")},
         {"fifo", fifo,
          QStringLiteral("Arquivo da chave EAD recusado: \"%1\" nao e um arquivo comum e nao e usado.").arg(fifo)},
         {"link", link,

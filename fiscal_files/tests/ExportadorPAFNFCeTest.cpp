@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTimeZone>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -224,6 +225,105 @@ TEST_F(ExportadorPAFNFCeTest, VendasIdentificadasDoMesSoDoQueFoiVendidoPorDigito
     EXPECT_EQ(Registros(Ler(Teste::LinhasSemEAD(arquivo))), (QStringList{"Z1", "Z2", "Z3", "Z4", "Z9"}));
 }
 
+// One buyer however the document was typed: a CPF zero-filled to 14 digits,
+// bare and with blanks is one Z4 line, and the J1 field holds its digits only;
+// a document that is none refuses the month naming the coupon and what it is.
+TEST_F(ExportadorPAFNFCeTest, UmCompradorComoQuerQueODocumentoTenhaSidoDigitado) {
+    const QTimeZone saoPaulo(QByteArray("America/Sao_Paulo"));
+    const QDateTime manha(Dia, QTime(9, 15), saoPaulo), tarde(Dia, QTime(16, 40, 5), saoPaulo);
+    B.Cupom(3, manha, 65, ChaveOnline, QStringLiteral("N"), "10", QStringLiteral("00012345678909"));
+    B.Cupom(3, manha.addSecs(60), 65, ChaveOnline, QStringLiteral("N"), "20", QStringLiteral("12345678909"));
+    B.Cupom(3, tarde, 65, ChaveOffline, QStringLiteral("N"), "30", QStringLiteral(" 123 456 789 09 "));
+    B.Cupom(4, tarde, 65, ChaveOnline, QStringLiteral("N"), "5", QStringLiteral("11.222.333/0001-81"));
+    B.Sql(QStringLiteral("update TB_CUPOM set DFE_STATUS = 100"));
+    BancoDados::TConexao c = B.Conectar();
+    const QString arquivo = B.Arquivo(QStringLiteral("ArqZ.TXT"));
+    MontarVendasIdentificadasPAF(3, 2026, {}, Exportador, Identificacao(), Empresa(), c, arquivo);
+    const auto z = Ler(Teste::LinhasSemEAD(arquivo));
+    ASSERT_EQ(Registros(z), (QStringList{"Z1", "Z2", "Z3", "Z4", "Z4", "Z9"}));
+    EXPECT_EQ(z[3].Valor("CPF_CNPJ"), QStringLiteral("11222333000181"));
+    EXPECT_EQ(z[4].Valor("CPF_CNPJ"), QStringLiteral("00012345678909"));
+    EXPECT_EQ(z[4].Numero("VL_TOTAL_VENDAS", 2), QStringLiteral("60.00"));
+    // The filter, typed any of those ways, finds the one buyer.
+    MontarVendasIdentificadasPAF(3, 2026, QStringLiteral("00012345678909"), Exportador, Identificacao(), Empresa(), c,
+                                 arquivo);
+    EXPECT_EQ(Ler(Teste::LinhasSemEAD(arquivo))[3].Numero("VL_TOTAL_VENDAS", 2), QStringLiteral("60.00"));
+
+    // The register file's zero-filled field: digits only.
+    QStringList documentos;
+    for (const TLinhaPAF& l : Ler(Exportar(Dia, Dia)))
+        if (l.Registro == u"J1") documentos << l.Bruto("CPFCNPJ_CLIENTE");
+    EXPECT_EQ(documentos, (QStringList{"00012345678909", "00012345678909", "00012345678909", "11222333000181"}));
+
+    // A CPF with wrong check digits, a CNPJ with wrong ones: the coupon and what it is.
+    const struct {
+        const char* Documento;
+        const char* Mensagem;
+    } recusas[] = {
+        {"123.456.789-00",
+         "(Z4) Totalização de vendas a CPF/CNPJ: O CPF \"123.456.789-00\" do cupom COO 33255 de 10/03/2026 é inválido!"},
+        {"11222333000100",
+         "(Z4) Totalização de vendas a CPF/CNPJ: O CNPJ \"11222333000100\" do cupom COO 33255 de 10/03/2026 é "
+         "inválido!"},
+    };
+    for (const auto& r : recusas) {
+        B.Sql(QStringLiteral("delete from TB_CUPOM"));
+        B.Cupom(3, manha.addSecs(-45), 65, ChaveOnline, QStringLiteral("N"), "10", QString::fromLatin1(r.Documento));
+        B.Cupom(3, tarde, 65, ChaveOnline, QStringLiteral("N"), "10", QString::fromLatin1(r.Documento));
+        B.Sql(QStringLiteral("update TB_CUPOM set DFE_STATUS = 100"));
+        EXPECT_RECUSA(
+            MontarVendasIdentificadasPAF(3, 2026, {}, Exportador, Identificacao(), Empresa(), c, arquivo),
+            EKacTXTClassErro, r.Mensagem);
+    }
+}
+
+// A coupon of 23:40 on 31 December on the state's clock is December's, dated
+// the 31st, and one of 00:10 on 1 January is January's, in an SP and in an AM
+// shop, whatever zone the computer runs in (each a child process with its own
+// database): in the register file's J1 and in the identified-sales file's Z4.
+TEST_F(ExportadorPAFNFCeTest, DiasDoEstadoEmQualquerFusoDoComputador) {
+    if (Kestro::Teste::RodarEmCadaFusoDoComputador()) return;
+    struct TCaso {
+        const char* UF;
+        const char* IE;
+        int Offset;
+    };
+    for (const TCaso c : {TCaso{"SP", "110.042.490.114", -3 * 3600}, TCaso{"AM", "04.145.871-0", -4 * 3600}}) {
+        SCOPED_TRACE(c.UF);
+        B.Sql(QStringLiteral("delete from TB_CUPOM"));
+        B.Sql(QStringLiteral("update TB_EMPRESA set UF = :UF, INSCR_ESTADUAL = :IE"),
+              {{QStringLiteral("UF"), QString::fromLatin1(c.UF)}, {QStringLiteral("IE"), QString::fromLatin1(c.IE)}});
+        const QDateTime dezembro(QDate(2026, 12, 31), QTime(23, 40), Qt::OffsetFromUTC, c.Offset);
+        const QDateTime janeiro(QDate(2027, 1, 1), QTime(0, 10), Qt::OffsetFromUTC, c.Offset);
+        B.Cupom(3, dezembro.toLocalTime(), 65, ChaveOnline, QStringLiteral("N"), "27.90", QStringLiteral("12345678909"));
+        B.Cupom(3, janeiro.toLocalTime(), 65, ChaveOffline, QStringLiteral("N"), "30.90",
+                QStringLiteral("11222333000181"));
+        B.Sql(QStringLiteral("update TB_CUPOM set DFE_STATUS = 100"));
+
+        const auto j1 = [&](const QDate& dia) {
+            QStringList datas;
+            for (const TLinhaPAF& l : Ler(Exportar(dia, dia)))
+                if (l.Registro == u"J1") datas << l.Valor("DATA_EMISSAO") + u'/' + l.Valor("CHAVE_NF");
+            return datas;
+        };
+        EXPECT_EQ(j1(QDate(2026, 12, 31)), QStringList{QStringLiteral("20261231/") + ChaveOnline});
+        EXPECT_EQ(j1(QDate(2027, 1, 1)), QStringList{QStringLiteral("20270101/") + ChaveOffline});
+
+        BancoDados::TConexao conexao = B.Conectar();
+        const QString arquivo = B.Arquivo(QStringLiteral("ArqZ.TXT"));
+        const auto z4 = [&](int mes, int ano) {
+            MontarVendasIdentificadasPAF(mes, ano, {}, Exportador, Identificacao(), Empresa(), conexao, arquivo);
+            QStringList linhas;
+            for (const TLinhaPAF& l : Ler(Teste::LinhasSemEAD(arquivo)))
+                if (l.Registro == u"Z4")
+                    linhas << l.Valor("CPF_CNPJ") + u'/' + l.Valor("DATA_INI") + u'/' + l.Valor("DATA_FIM");
+            return linhas;
+        };
+        EXPECT_EQ(z4(12, 2026), QStringList{QStringLiteral("00012345678909/20261231/20261231")});
+        EXPECT_EQ(z4(1, 2027), QStringList{QStringLiteral("11222333000181/20270101/20270101")});
+    }
+}
+
 TEST_F(ExportadorPAFNFCeTest, ArquivoAnteriorInteiroQuandoAGravacaoFalhaNoCaminho) {
     const QString arquivo = B.Arquivo(QStringLiteral("RegistrosPAFNFCe.TXT"));
     GravarArquivoTeste(arquivo, "arquivo anterior\r\n");
@@ -271,6 +371,31 @@ TEST_F(ExportadorPAFNFCeTest, MortoDuranteAGravacaoNadaPelaMetadeComONomeFinal) 
     ASSERT_EQ(restos.size(), 1);
     EXPECT_TRUE(restos.first().startsWith(QStringLiteral("RegistrosPAFNFCe.TXT.{")));
     EXPECT_GT(QFileInfo(B.Arquivo(restos.first())).size(), 0);
+
+    // The next start's writer removes what the dead run left, and only that;
+    // so does the next export, for a complementary XML's hidden temporary.
+    GravarArquivoTeste(B.Arquivo(QStringLiteral("outro.tmp")), "de outro programa");
+    { const TExportadorPAFNFCe partida(B.Pasta, [](const QString&) {}); }
+    EXPECT_EQ(Temporarios(), QStringList{QStringLiteral("outro.tmp")});
+    const QString xmlMorto = QStringLiteral(".RegistrosPAFNFCe.TXT.xml.0123456789abcdef0123456789abcdef.tmp");
+    GravarArquivoTeste(B.Arquivo(xmlMorto), "<menuFiscal>");
+    (void)Exportar(Dia, Dia);
+    EXPECT_EQ(Temporarios(), QStringList{QStringLiteral("outro.tmp")});
+}
+
+TEST_F(ExportadorPAFNFCeTest, XMLComplementarAnteriorSaiAntesDoNovoArquivo) {
+    const QString arquivo = B.Arquivo(QStringLiteral("RegistrosPAFNFCe.TXT"));
+    const QString xml = arquivo + QStringLiteral(".xml");
+    GravarArquivoTeste(arquivo, "arquivo anterior\r\n");
+    GravarArquivoTeste(xml, "<menuFiscal>anterior</menuFiscal>");
+    // A file that never reached its name keeps the XML of its own generation.
+    TExportadorPAFNFCe falha(B.Pasta, [](const QString&) { throw EKacEADException(QStringLiteral("Chave recusada")); });
+    EXPECT_RECUSA(falha.GerarRegistros(QStringLiteral("RegistrosPAFNFCe.TXT")), EKacEADException, "Chave recusada");
+    EXPECT_EQ(LerArquivoTeste(xml), QByteArray("<menuFiscal>anterior</menuFiscal>"));
+    // The new file stands alone until its own XML is written.
+    (void)Exportar(Dia, Dia);
+    EXPECT_NE(LerArquivoTeste(arquivo), QByteArray("arquivo anterior\r\n"));
+    EXPECT_FALSE(QFile::exists(xml));
 }
 
 } // namespace

@@ -17,6 +17,11 @@ inline QDateTime Hora(const char* texto) { return QDateTime::fromString(QString:
 
 class FixturePagamentoManual : public Vendas::Teste::FixtureVenda {
 protected:
+    // The shop, in SP: the issuing state on whose calendar a payment's day falls.
+    void SetUp() override {
+        FixtureVenda::SetUp();
+        Sql(QStringLiteral("insert into TB_EMPRESA (ID_EMPRESA, CNPJ, UF) values (1, '11222333000181', 'SP')"));
+    }
     // A sale of terminal 3 in payment with one manual payment approved
     // through the manual payment step.
     void Pagar(const QString& venda, const QString& pagamento, TMeioPagamentoVenda meio,

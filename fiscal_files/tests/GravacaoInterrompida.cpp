@@ -1,20 +1,34 @@
 // Helper process of the interruption tests: writes a register file into the
-// folder given, signed by a stand-in that appends its line; the test arms a
-// crash point (KESTRO_PONTO_FALHA) where it dies.
+// folder given, signed by a stand-in that appends its line, then its
+// complementary XML signed with the test company's certificate, as the
+// fiscal menu does; the test arms a crash point (KESTRO_PONTO_FALHA) where it
+// dies.
 //   kestro_fiscal_files_gravacao_interrompida <folder> <file>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QStringList>
 #include <cstdio>
 
 #include "fiscal_files/ExportadorPAFNFCe.h"
+#include "fiscal_files/MenuFiscalPAFNFCe.h"
 #include "foundation/core/ArquivoAtomico.h"
+#include "nfce/emission/terminal/ConfiguracaoTerminalNFCe.h"
+#include "nfce/sefaz/nfe/KacNFe.h"
+#include "testsupport/certificates/CertificadosTeste.h"
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() < 3) return 2;
     using namespace Kestro::PDV::Fiscal;
+    TKacNFe nfe;
+    TKacPAFNFCe paf;
+    ConfigurarGeralNFe(nfe);
+    nfe.Configuracoes().Certificados().SetArquivoPFX(Kestro::Teste::CertificadosTeste().EmpresaPfx);
+    nfe.Configuracoes().Certificados().SetSenha(Kestro::Teste::CertificadosTeste().Senha);
+    CopiarConfiguracaoNFeParaPAF(paf, nfe);
     TExportadorPAFNFCe exportador(args.at(1), [](const QString& temporario) {
         QFile f(temporario);
         if (!f.open(QIODevice::Append) || f.write("EAD-TESTE\r\n") < 0) throw Kestro::EArquivo(temporario);
@@ -29,6 +43,8 @@ int main(int argc, char** argv) {
         p2.UN_MED = QStringLiteral("UN");
     }
     exportador.GerarRegistros(args.at(2));
+    if (!GravarXMLComplementarPAF(paf, true, exportador.CaminhoArquivo(args.at(2)), QDateTime::currentDateTime()))
+        return 3;
     std::printf("TERMINOU\n");
     return 0;
 }

@@ -206,6 +206,55 @@ TEST_F(ProvaDiaPagamento, RegistroUnicoConferidoAVidaToda) {
     EXPECT_EQ(Contar(QStringLiteral("TB_PDV_PAG_DIA_PROVA")), 1);
 }
 
+// Commands run from 23:38 to 23:40 of 31 December on the state's clock prove
+// that day, in an SP and in an AM shop, whatever zone the computer runs in
+// (each a child process with its own database); a proof registered before on
+// the computer's calendar keeps its day, and one of neither day is refused.
+TEST_F(ProvaDiaPagamento, DiaNoCalendarioDoEstadoEmQualquerFusoDoComputador) {
+    if (Kestro::Teste::RodarEmCadaFusoDoComputador()) return;
+    struct TCaso {
+        const char* UF;
+        const char* Offset;
+    };
+    for (const TCaso c : {TCaso{"SP", "-03:00"}, TCaso{"AM", "-04:00"}}) {
+        SCOPED_TRACE(c.UF);
+        const QString venda = QStringLiteral("V-") + QLatin1String(c.UF);
+        const QString pagamento = QStringLiteral("P-") + QLatin1String(c.UF);
+        Sql(QStringLiteral("update TB_EMPRESA set UF = :UF"), {{"UF", QString::fromLatin1(c.UF)}});
+        Pagar(venda, pagamento, TMeioPagamentoVenda::mpDinheiro);
+        const auto hora = [&](const char* h) { return QStringLiteral("2026-12-31T%1:00%2").arg(h, c.Offset); };
+        const QByteArray criacao = hora("23:38").toLatin1(), processamento = hora("23:39").toLatin1(),
+                         confirmacao = hora("23:40").toLatin1();
+        Horarios(venda, pagamento, criacao.constData(), processamento.constData(), confirmacao.constData());
+        const TProvaDiaPagamentoManual a = Analisar(pagamento);
+        ASSERT_TRUE(a.Comprovada) << a.Motivo.toStdString();
+        EXPECT_EQ(a.Dia, QDate(2026, 12, 31));
+        EXPECT_EQ(a.ComandoConfirmadoEm, Hora(confirmacao.constData()));
+
+        EXPECT_EQ(GravarProvaDiaPagamento(FLoja.Conexao.get(), pagamento, 0).Dia, QDate(2026, 12, 31));
+        EXPECT_EQ(Valor(QStringLiteral("select DIA from TB_PDV_PAG_DIA_PROVA where ID_PAGAMENTO = :P"),
+                        {{"P", pagamento}})
+                      .ComoData(),
+                  QDate(2026, 12, 31));
+
+        // Registered on the computer's calendar before: kept; on another day: refused.
+        const QDate doComputador = Hora(confirmacao.constData()).toLocalTime().date();
+        const auto registrada = [&](const QDate& dia) {
+            Sql(QStringLiteral("update TB_PDV_PAG_DIA_PROVA set DIA = :D where ID_PAGAMENTO = :P"),
+                {{"D", dia}, {"P", pagamento}});
+        };
+        registrada(doComputador);
+        EXPECT_EQ(Carregar(pagamento).Dia, doComputador);
+        EXPECT_EQ(GravarProvaDiaPagamento(FLoja.Conexao.get(), pagamento, 0).Dia, doComputador);
+        registrada(QDate(2026, 12, 30));
+        EXPECT_EQ(MensagemDaFalha([&] { (void)Carregar(pagamento); }),
+                  QStringLiteral("Prova de dia registrada diverge dos comandos preservados"));
+    }
+    // No issuing state: no day.
+    Sql(QStringLiteral("delete from TB_EMPRESA"));
+    EXPECT_EQ(Analisar(QStringLiteral("P-SP")).Motivo, QStringLiteral("Estado emissor do pagamento desconhecido"));
+}
+
 TEST_F(ProvaDiaPagamento, RecusasDeTransacaoEDeDados) {
     Pagar(QStringLiteral("V1"), QStringLiteral("P1"), TMeioPagamentoVenda::mpDinheiro);
     BancoDados::TConexao& c = *FLoja.Conexao;

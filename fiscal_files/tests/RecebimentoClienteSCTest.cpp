@@ -3,6 +3,8 @@
 // collector's snapshot.
 #include <gtest/gtest.h>
 
+#include <QTimeZone>
+
 #include "cash/CaixaFireDAC.h"
 #include "fiscal_files/RecebimentoClienteSC.h"
 #include "foundation/core/Identificador.h"
@@ -15,6 +17,10 @@ namespace {
 using Kestro::Teste::MensagemDaFalha;
 
 Currency C(const char* v) { return Currency::Parse(QString::fromLatin1(v)); }
+// A moment on Santa Catarina's clock, the file's.
+QDateTime EmSC(const QDate& dia, const QTime& hora) {
+    return QDateTime(dia, hora, QTimeZone(QByteArray("America/Sao_Paulo")));
+}
 
 class RecebimentoClienteSC : public ::testing::Test {
 protected:
@@ -62,7 +68,7 @@ protected:
 };
 
 TEST_F(RecebimentoClienteSC, DinheiroEPixViramDoisMovimentosDoTipoTres) {
-    (void)Registrar(QDateTime(QDate(2026, 3, 20), QTime(10, 0)));
+    (void)Registrar(EmSC(QDate(2026, 3, 20), QTime(10, 0)));
     const QList<TPagamentoArquivoSC> m = Coletar();
     ASSERT_EQ(m.size(), 2);
     EXPECT_EQ(m[0].Meio, QStringLiteral("01"));
@@ -83,14 +89,27 @@ TEST_F(RecebimentoClienteSC, DinheiroEPixViramDoisMovimentosDoTipoTres) {
 }
 
 TEST_F(RecebimentoClienteSC, ProjetadoDepoisDaMeiaNoitePassaSemContribuir) {
-    (void)Registrar(QDateTime(QDate(2026, 3, 19), QTime(23, 59, 59)));
+    (void)Registrar(EmSC(QDate(2026, 3, 19), QTime(23, 59, 59)));
     EXPECT_TRUE(Coletar().isEmpty());
     EXPECT_EQ(Coletar(QDate(2026, 3, 19), QDate(2026, 3, 20)).size(), 2);
 }
 
+// A receipt at 23:40 of 31 December in SC counts for that day whatever zone
+// the computer runs in (each a child process with its own database).
+TEST_F(RecebimentoClienteSC, DiaDeSantaCatarinaEmQualquerFusoDoComputador) {
+    if (Kestro::Teste::RodarEmCadaFusoDoComputador()) return;
+    (void)Registrar(EmSC(QDate(2026, 12, 31), QTime(23, 40)));
+    const QList<TPagamentoArquivoSC> m = Coletar(QDate(2026, 12, 31), QDate(2027, 1, 1));
+    ASSERT_EQ(m.size(), 2);
+    for (const TPagamentoArquivoSC& p : m)
+        EXPECT_EQ(p.Data, QDateTime(QDate(2026, 12, 31), QTime(0, 0)));
+    EXPECT_TRUE(Coletar(QDate(2027, 1, 1), QDate(2027, 1, 2)).isEmpty());
+    EXPECT_TRUE(Coletar(QDate(2026, 12, 30), QDate(2026, 12, 31)).isEmpty());
+}
+
 TEST_F(RecebimentoClienteSC, RecusasDaColeta) {
-    const QString a = Registrar(QDateTime(QDate(2026, 3, 20), QTime(10, 0)), QStringLiteral("A-RECEBIMENTO"));
-    const QString b = Registrar(QDateTime(QDate(2026, 3, 20), QTime(11, 0)), QStringLiteral("B-RECEBIMENTO"));
+    const QString a = Registrar(EmSC(QDate(2026, 3, 20), QTime(10, 0)), QStringLiteral("A-RECEBIMENTO"));
+    const QString b = Registrar(EmSC(QDate(2026, 3, 20), QTime(11, 0)), QStringLiteral("B-RECEBIMENTO"));
     // The same second as A: its legacy rows can no longer be told apart.
     Sql(QStringLiteral("update TB_PDV_CAIXA set CRIADA_EM = (select CRIADA_EM from TB_PDV_CAIXA where ID = '") + a +
         QStringLiteral("') where ID = '") + b + u'\'');
@@ -120,7 +139,7 @@ TEST_F(RecebimentoClienteSC, RecusasDaColeta) {
 
 TEST_F(RecebimentoClienteSC, CartaoDigitadoExigeConferencia) {
     const QString id =
-        Registrar(QDateTime(QDate(2026, 3, 20), QTime(10, 0)), NovoIdentificador(),
+        Registrar(EmSC(QDate(2026, 3, 20), QTime(10, 0)), NovoIdentificador(),
                   {{3, QStringLiteral("CARTAO"), C("30"), {QStringLiteral("03"), Intermediador(), C("30"), C("0")}}});
     EXPECT_EQ(MensagemDaFalha([&] { (void)Coletar(); }),
               QStringLiteral("Recebimento ") + id +

@@ -69,6 +69,7 @@ protected:
         int Terminal = 3;
         std::function<void(Vendas::TPagamentoVenda&)> Alterar;
         QDateTime Aprovacao = QDateTime(QDate(2026, 3, 20), QTime(10, 15));
+        QString UF = QStringLiteral("SC");
     };
     // The row of the payments query, as the database hands it over.
     BancoDados::TRegistro Linha(TLinha l) {
@@ -84,7 +85,7 @@ protected:
                            "cast(:E as varchar(30)) as ESTADO_PAGAMENTO, cast(:VAL as numeric(18,4)) as VALOR, "
                            "cast(:X as varchar(200)) as IDENTIFICACAO_EXTERNA, cast(:R as blob sub_type text) as "
                            "DADOS_RECUPERACAO, cast(:I as blob sub_type text) as INTERMEDIADOR_JSON, cast(:A as "
-                           "timestamp) as APROVADO_EM from RDB$DATABASE"),
+                           "timestamp) as APROVADO_EM, cast(:UF as varchar(2)) as UF_EMISSAO from RDB$DATABASE"),
             {{"ID", l.Pagamento},
              {"H", l.Snapshot.isNull() ? Vendas::VendaParaJSON(FVenda) : l.Snapshot},
              {"V", l.IDVenda.isNull() ? FVenda.ID : l.IDVenda},
@@ -96,7 +97,8 @@ protected:
              {"X", p.IdentificacaoExterna},
              {"R", p.DadosRecuperacao},
              {"I", Vendas::IntermediadorParaJSON(p.Intermediador)},
-             {"A", l.Aprovacao.isValid() ? BancoDados::TValor(l.Aprovacao) : BancoDados::TValor()}});
+             {"A", l.Aprovacao.isValid() ? BancoDados::TValor(l.Aprovacao) : BancoDados::TValor()},
+             {"UF", l.UF.isEmpty() ? BancoDados::TValor() : BancoDados::TValor(l.UF)}});
         return *r;
     }
     TRecebimentoPersistidoSC Recebimento(const QString& pagamento) {
@@ -189,6 +191,44 @@ TEST_F(RecebimentosSC, DiaDoRecebimento) {
     ambos.IDProvaDia = QStringLiteral("PROVA-1");
     EXPECT_EQ(MensagemDaFalha([&] { (void)ambos.DiaApuracao(); }),
               QStringLiteral("Origem temporal do recebimento incoerente"));
+}
+
+// A payment approved at 23:40 of 31 December on the state's clock counts for
+// that day, in SP and in AM, whatever zone the computer runs in (each a child
+// process with its own database): the stored approval is the instant it was.
+// A day stored for it before on the computer's clock still holds; no other
+// does. Without an issuing state the day is not taken.
+TEST_F(RecebimentosSC, DiaNoCalendarioDoEstadoEmQualquerFusoDoComputador) {
+    if (Kestro::Teste::RodarEmCadaFusoDoComputador()) return;
+    struct TCaso {
+        const char* UF;
+        int Offset;
+    };
+    for (const TCaso c : {TCaso{"SP", -3 * 3600}, TCaso{"AM", -4 * 3600}}) {
+        SCOPED_TRACE(c.UF);
+        TLinha l;
+        l.UF = QString::fromLatin1(c.UF);
+        l.Aprovacao = QDateTime(QDate(2026, 12, 31), QTime(23, 40), Qt::OffsetFromUTC, c.Offset);
+        const TRecebimentoPersistidoSC r = LerRecebimentoPersistidoSC(Linha(l));
+        EXPECT_EQ(r.UF, l.UF);
+        EXPECT_EQ(r.DataAprovacao, l.Aprovacao);
+        EXPECT_EQ(r.DiaApuracao(), QDateTime(QDate(2026, 12, 31), QTime(0, 0)));
+        EXPECT_EQ(MovimentoA2DoRecebimento(r, TTipoDocumentoRecebimentoSC::tdVendaVinculada, M("50")).Data,
+                  QDateTime(QDate(2026, 12, 31), QTime(0, 0)));
+        EXPECT_TRUE(r.DiaRegistradoConfere(QDate(2026, 12, 31)));
+        const QDate doComputador = l.Aprovacao.toLocalTime().date();
+        EXPECT_TRUE(r.DiaRegistradoConfere(doComputador));
+        EXPECT_FALSE(r.DiaRegistradoConfere(QDate(2026, 12, 30)));
+        EXPECT_FALSE(r.DiaRegistradoConfere(QDate(2027, 1, 2)));
+    }
+    // The state read from a key's code, or none.
+    TLinha codigo;
+    codigo.UF = QStringLiteral("13");
+    EXPECT_EQ(LerRecebimentoPersistidoSC(Linha(codigo)).UF, QStringLiteral("AM"));
+    TLinha sem;
+    sem.UF.clear();
+    EXPECT_EQ(MensagemDaFalha([&] { (void)LerRecebimentoPersistidoSC(Linha(sem)).DiaApuracao(); }),
+              QStringLiteral("Estado emissor do recebimento desconhecido"));
 }
 
 TEST_F(RecebimentosSC, MovimentoA2DeCadaMeio) {

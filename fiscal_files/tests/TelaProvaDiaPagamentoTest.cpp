@@ -32,7 +32,8 @@ protected:
     // A payment whose row lost its approval time, its commands on one day.
     void PagamentoAntigo(const QString& venda, const QString& pagamento, TMeioPagamentoVenda meio) {
         ASSERT_NO_FATAL_FAILURE(Pagar(venda, pagamento, meio));
-        Horarios(venda, pagamento, "2026-03-20T10:00:00", "2026-03-20T10:01:00", "2026-03-20T10:02:00");
+        Horarios(venda, pagamento, "2026-03-20T10:00:00-03:00", "2026-03-20T10:01:00-03:00",
+                 "2026-03-20T10:02:00-03:00");
         Sql(QStringLiteral("update TB_PDV_PAGAMENTO set APROVADO_EM = null where ID = :P"), {{"P", pagamento}});
     }
     QString Coluna(TFrmProvaDiaPagamento& tela, int linha, int coluna) {

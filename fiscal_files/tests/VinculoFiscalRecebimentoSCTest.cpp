@@ -67,10 +67,8 @@ protected:
     TRecebimentoPersistidoSC Recebimento(const QString& pagamento) {
         BancoDados::TTransacao tx = FLoja.Conexao->IniciarTransacao();
         const auto linha = tx.ConsultarRegistro(
-            QStringLiteral("select p.ID as ID_PAGAMENTO, v.DADOS_HISTORICOS, p.ID_VENDA, v.TERMINAL, p.CHAVE_COMANDO, "
-                           "p.ID_FINALIZADORA, p.ESTADO as ESTADO_PAGAMENTO, p.VALOR, p.IDENTIFICACAO_EXTERNA, "
-                           "p.DADOS_RECUPERACAO, p.INTERMEDIADOR_JSON, p.APROVADO_EM from TB_PDV_PAGAMENTO p join "
-                           "TB_PDV_VENDA v on v.ID = p.ID_VENDA where p.ID = :P"),
+            QStringLiteral("select ") + ColunasRecebimentoPersistidoSC() +
+                QStringLiteral(" from TB_PDV_PAGAMENTO p join TB_PDV_VENDA v on v.ID = p.ID_VENDA where p.ID = :P"),
             {{"P", pagamento}});
         EXPECT_TRUE(linha.has_value());
         return LerRecebimentoPersistidoSC(*linha);

@@ -96,4 +96,12 @@ void SubstituirArquivoDuravel(const QString& origem, const QString& destino) {
     Renomear(origem, destino);
 }
 
+void RemoverArquivoDuravel(const QString& caminho) {
+    if (::unlink(QFile::encodeName(caminho).constData()) != 0) {
+        if (errno == ENOENT) return;
+        throw EArquivo(ErroSistema(QStringLiteral("Nao foi possivel remover"), caminho));
+    }
+    SincronizarPasta(QFileInfo(caminho).absolutePath());
+}
+
 } // namespace Kestro

@@ -40,4 +40,8 @@ void GravarArquivoAtomico(const QString& destino, const QByteArray& dados);
 // when it cannot be flushed or renamed (the target is then unchanged).
 void SubstituirArquivoDuravel(const QString& origem, const QString& destino);
 
+// Removes a file for good: unlinked, then its folder synced. Nothing to do
+// when it is missing; EArquivo when it cannot be removed.
+void RemoverArquivoDuravel(const QString& caminho);
+
 } // namespace Kestro

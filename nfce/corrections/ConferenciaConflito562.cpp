@@ -1,4 +1,5 @@
 #include "nfce/corrections/ConferenciaConflito562.h"
+#include "foundation/core/PontoFalha.h"
 
 #include <QSet>
 
@@ -15,6 +16,7 @@ void Registrar(BancoDados::TConexao& conexao, const TSituacaoConflito562& s, con
     Vendas::TUnidadeTrabalho u(conexao, nullptr);
     RegistrarDiagnosticoIntervencao(u, s.Pendencia, texto, s.Versao, pausa);
     u.Confirmar();
+    PontoFalha("correcao.diagnostico_562.gravado");
 }
 
 std::optional<TSituacaoConflito562> Situacao(BancoDados::TConexao& conexao, const QString& venda) {
@@ -68,6 +70,7 @@ bool ConferirConflito562(const std::shared_ptr<BancoDados::TConexao>& conexao, c
         } catch (const std::exception& e) {
             falha = NomeClasseExcecao(e) + QStringLiteral(": ") + MensagemExcecao(e);
         }
+        PontoFalha("correcao.consulta_562.respondida");
         TRetornoFiscal resposta;
         resposta.Tipo = rfDesconhecido;
         resposta.Chave = s.Divergente;

@@ -1,4 +1,5 @@
 #include "nfce/corrections/Consultas562FireDAC.h"
+#include "foundation/core/PontoFalha.h"
 
 #include "foundation/core/Excecao.h"
 #include "foundation/database/ErroBanco.h"
@@ -106,6 +107,7 @@ bool TConsultas562FireDAC::IniciarConsulta562(const QString& documento, const QS
                {{"T", tentativa}, {"D", documento}, {"V", versao}, {"C", chave}, {"J", s.CNPJ}, {"A", ambiente},
                 {"X", xmlOriginal}});
     u.Confirmar();
+    PontoFalha("correcao.consulta_562.iniciada");
     return true;
 }
 
@@ -138,6 +140,7 @@ bool TConsultas562FireDAC::ConcluirConsulta562(const QString& tentativa, const T
                               "CSTAT = :S, PROTOCOLO = :P, MENSAGEM = :M where ID = :T"),
                {{"X", r.XML}, {"S", r.CStat}, {"P", r.Protocolo}, {"M", Cortar(r.Mensagem, 1000)}, {"T", tentativa}});
     u.Confirmar();
+    PontoFalha("correcao.consulta_562.concluida");
     return resultado;
 }
 
@@ -207,6 +210,7 @@ void TConsultas562FireDAC::VincularChave562(const QString& venda, const QString&
                               "VERSAO_RESERVA = VERSAO_RESERVA + 1 where ID = :P"),
                {{"P", pendencia}});
     u.Confirmar();
+    PontoFalha("correcao.vinculo_562.gravado");
 }
 
 void ResolverConflitoNumeracao(Vendas::TUnidadeTrabalho& u, const QString& venda, int terminal, int operador,
@@ -260,6 +264,7 @@ bool ReemitirPorChaveDeOutroCupom(BancoDados::TConexao& conexao, const QString& 
                                              "Protocolo ") +
                                   protocolo.trimmed());
     u.Confirmar();
+    PontoFalha("correcao.reemissao_562.gravada");
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "nfce/corrections/CorrecaoTotaisNFCeFireDAC.h"
+#include "foundation/core/PontoFalha.h"
 
 #include "foundation/core/Excecao.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
@@ -210,6 +211,7 @@ TResultadoCorrecaoTotaisNFCe TCorrecaoTotaisNFCeFireDAC::Executar(const TPedidoC
             r.Chave = d.Chave;
             r.Mensagem = NomeClasseExcecao(e) + QStringLiteral(": ") + QString::fromUtf8(e.what());
         }
+        PontoFalha("correcao.totais.consulta_respondida");
         if (!r.Chave.isEmpty() && r.Chave != d.Chave) {
             // The journal takes no answer of another key; it is kept as an
             // unknown outcome of this document, which proves nothing.
@@ -258,6 +260,7 @@ TResultadoCorrecaoTotaisNFCe TCorrecaoTotaisNFCeFireDAC::Executar(const TPedidoC
             auditoria.NovaEmissao =
                 ConferirRegularizacaoData(d.XMLPreparado, preparado.XML, QDateTime::currentDateTime());
         FRegistro->RegistrarCorrecaoXML(reserva, auditoria);
+        PontoFalha("correcao.totais.registrada");
 
         liberar(QStringLiteral("Correcao auditada; XML preparado para fluxo fiscal"), 0, false, false);
         resultado.Situacao = ctCorrigida;

@@ -85,9 +85,8 @@ QString TimeZoneUF(const TTimeZoneConf& conf, const QString& uf, const QDateTime
 }
 
 QString DataHoraComFusoUF(const TTimeZoneConf& conf, const QString& uf, const QDateTime& dataHora) {
-    if (dataHora.timeSpec() == Qt::UTC)
-        return dataHora.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + TimeZoneUF(conf, uf, dataHora);
-    const QDateTime d = NoRelogioUF(conf, uf, dataHora);
+    const bool propria = dataHora.timeSpec() == Qt::OffsetFromUTC || dataHora.timeSpec() == Qt::TimeZone;
+    const QDateTime d = propria ? dataHora : MomentoNaUF(conf, uf, dataHora);
     return d.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + FormatarOffset(d.offsetFromUtc());
 }
 
@@ -109,6 +108,23 @@ QDateTime DataHoraUF(const TTimeZoneConf& conf, const QString& uf, const QDateTi
 
 QDateTime NoRelogioUF(const TTimeZoneConf& conf, const QString& uf, const QDateTime& dataHora) {
     return dataHora.timeSpec() == Qt::LocalTime && dataHora.isValid() ? DataHoraUF(conf, uf, dataHora) : dataHora;
+}
+
+QDateTime MomentoNaUF(const TTimeZoneConf& conf, const QString& uf, const QDateTime& momento) {
+    if (!momento.isValid()) return {};
+    if (momento.timeSpec() == Qt::UTC)
+        return QDateTime(momento.date(), momento.time(), Qt::OffsetFromUTC, OffsetUF(conf, uf, momento));
+    return DataHoraUF(conf, uf, momento);
+}
+
+QDateTime MomentoNaUF(const QString& uf, const QDateTime& momento) { return MomentoNaUF({tzPCN, {}}, uf, momento); }
+
+QDate DiaNaUF(const QString& uf, const QDateTime& momento) { return MomentoNaUF(uf, momento).date(); }
+
+QDateTime InicioDoDiaNaUF(const QString& uf, const QDate& dia) {
+    if (!dia.isValid()) return {};
+    const QDateTime meiaNoite(dia, QTime(0, 0), Qt::UTC);
+    return MomentoNaUF(uf, meiaNoite);
 }
 
 QDateTime DataHoraAtualUF(const TTimeZoneConf& conf, const QString& uf) {

@@ -45,4 +45,20 @@ QDateTime DataHoraUF(const TTimeZoneConf& conf, const QString& uf, const QDateTi
 // (a plain wall clock, one with its own offset) unchanged.
 QDateTime NoRelogioUF(const TTimeZoneConf& conf, const QString& uf, const QDateTime& dataHora);
 
+// The one conversion of a moment to a state's clock, for the documents, the
+// fiscal days and the screens alike: date() and time() are the state's wall
+// clock, offsetFromUtc() its offset. A moment in the computer's local time
+// (the clock, a database column: what it was when stored), with an offset or
+// in a zone is the instant it is; one marked UTC is a plain wall clock, as the
+// document model holds a date-time without a zone, and takes the state's
+// offset. An invalid one stays invalid.
+QDateTime MomentoNaUF(const TTimeZoneConf& conf, const QString& uf, const QDateTime& momento);
+// The same on the state's civil clock, the one the terminal issues on.
+QDateTime MomentoNaUF(const QString& uf, const QDateTime& momento);
+// The fiscal day of the moment: its date on the state's calendar.
+QDate DiaNaUF(const QString& uf, const QDateTime& momento);
+// The instant the state's day `dia` begins (00:00 on its clock); a query over
+// stored moments takes the state's days between two of these.
+QDateTime InicioDoDiaNaUF(const QString& uf, const QDate& dia);
+
 } // namespace Kestro::PDV::Fiscal::NFe

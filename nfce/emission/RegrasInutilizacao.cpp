@@ -31,7 +31,8 @@ void ExigirInutilizacaoAplicavel(const QString& uf, const QDateTime& data) {
 
 void TFaixaInutilizacaoNFCe::Validar(const QString& unidadeFederativa, const QDateTime& dataSolicitacao) const {
     ExigirInutilizacaoAplicavel(unidadeFederativa, dataSolicitacao);
-    if (Ano < 2006 || Ano > NFe::NoRelogioUF({NFe::tzPCN, {}}, unidadeFederativa, dataSolicitacao).date().year())
+    // The year on the state's calendar of the instant asked, whatever offset it is written with.
+    if (Ano < 2006 || Ano > NFe::DiaNaUF(unidadeFederativa, dataSolicitacao).year())
         throw EArgumentException(QStringLiteral("Ano da inutilizacao invalido"));
     if (Serie < 0 || Serie > 999)
         throw EArgumentException(QStringLiteral("Serie deve estar entre 0 e 999"));

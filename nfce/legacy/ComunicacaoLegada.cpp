@@ -6,6 +6,7 @@
 
 #include "foundation/core/Hash.h"
 #include "foundation/core/Identificador.h"
+#include "foundation/core/PontoFalha.h"
 #include "foundation/database/ErroBanco.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 #include "nfce/queue/RecuperacaoNFCe.h"
@@ -153,6 +154,7 @@ bool TComunicacaoLegada::Reservar(const QString& chave, const QString& cnpj, con
             return false;
         throw;
     }
+    PontoFalha("legado.reservada");
     reserva = r;
     return true;
 }
@@ -267,6 +269,7 @@ bool TComunicacaoLegada::Iniciar(const TReservaComunicacaoLegada& r, const QStri
                    {{"ID", id}, {"K", r.Chave}, {"A", r.Ambiente}, {"V", r.Versao}, {"AC", acao}, {"X", r.XML}});
         inserida = true;
     });
+    if (inserida) PontoFalha("legado.tentativa_iniciada");
     return inserida;
 }
 
@@ -329,6 +332,7 @@ void TComunicacaoLegada::Concluir(const TReservaComunicacaoLegada& r, const QStr
                             {"EXATA", r.EmissaoTexto}});
         }
     });
+    PontoFalha("legado.tentativa_concluida");
 }
 
 void TComunicacaoLegada::Liberar(const TReservaComunicacaoLegada& r, const QString& motivo, int segundos,
@@ -342,6 +346,7 @@ void TComunicacaoLegada::Liberar(const TReservaComunicacaoLegada& r, const QStri
                    {{"S", segundos}, {"M", motivo.left(1000)}, {"I", intervencao ? 1 : 0}, {"K", r.Chave},
                     {"A", r.Ambiente}});
     });
+    PontoFalha("legado.liberada");
 }
 
 void TComunicacaoLegada::RegistrarDiagnostico(const TReservaComunicacaoLegada& r, const QString& motivo,
@@ -353,6 +358,7 @@ void TComunicacaoLegada::RegistrarDiagnostico(const TReservaComunicacaoLegada& r
                        SqlEmissaoExata,
                    {{"M", motivo.left(200)}, {"E", intervencao ? 1 : 0}, {"T", r.Terminal}, {"EXATA", r.EmissaoTexto}});
     });
+    PontoFalha("legado.diagnostico_registrado");
 }
 
 void TComunicacaoLegada::ConfirmarAutorizacao(TReservaComunicacaoLegada& r, const TRetornoFiscal& ret,
@@ -422,6 +428,7 @@ void TComunicacaoLegada::ConfirmarAutorizacao(TReservaComunicacaoLegada& r, cons
                    {{"H", Sha256Hex(ret.XML)}, {"K", r.Chave}, {"A", r.Ambiente}});
         gravou = true;
     });
+    if (gravou) PontoFalha("legado.autorizacao_confirmada");
     if (gravou) {
         r.XML = ret.XML;
         r.Hash = Sha256Hex(ret.XML);
@@ -523,6 +530,7 @@ QString TComunicacaoLegada::Recuperar(const TDocumentoFiscal& d, int terminal, c
         } catch (const std::exception& e) {
             ret = RetornoDeExcecao(r.Chave, e);
         }
+        PontoFalha("legado.retorno_recebido");
         Concluir(r, id, ret);
         return ret;
     };
@@ -613,6 +621,7 @@ TRetornoFiscal TComunicacaoLegada::ConsultarManual(const TDocumentoFiscal& docum
         } catch (const std::exception& e) {
             resultado = RetornoDeExcecao(r.Chave, e);
         }
+        PontoFalha("legado.retorno_recebido");
         Concluir(r, id, resultado);
         bool intervencao = r.IntervencaoInicial || (resultado.Tipo == rfRejeitado && resultado.CStat != 656) ||
                            falhaPreparacao ||

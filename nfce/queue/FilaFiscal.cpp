@@ -1,5 +1,7 @@
 #include "nfce/queue/FilaFiscal.h"
 
+#include "foundation/core/PontoFalha.h"
+
 #include "foundation/core/Excecao.h"
 #include "foundation/database/Transacao.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
@@ -195,6 +197,7 @@ void LiberarBloqueioFiscal180(TConexao& conexao, const QString& cnpj, int ambien
     if (liberados != bloqueio.Quantidade)
         throw EInvalidOpException(QStringLiteral("O bloqueio fiscal mudou durante a liberacao."));
     u.Confirmar();
+    PontoFalha("fila.bloqueio_180.liberado");
 }
 
 } // namespace Kestro::PDV::Fiscal

@@ -57,8 +57,10 @@ const QString SelecaoVenda = QStringLiteral("select ID, REVISAO, ESTADO, TERMINA
 // of another content is refused.
 // The statements every item command runs, prepared ahead by PrepararComandos.
 const QString SqlComandoGravado = QStringLiteral("select ID_VENDA, ASSINATURA from TB_PDV_COMANDO where CHAVE = :K");
-const QString SqlRegistrarComando =
-    QStringLiteral("insert into TB_PDV_COMANDO (CHAVE, ID_VENDA, ASSINATURA, REVISAO) values (:K, :V, :A, :R)");
+// A command's time is this computer's instant (the fiscal day of a payment
+// may be proven from it), never the database server's clock.
+const QString SqlRegistrarComando = QStringLiteral(
+    "insert into TB_PDV_COMANDO (CHAVE, ID_VENDA, ASSINATURA, REVISAO, REGISTRADO_EM) values (:K, :V, :A, :R, :EM)");
 const QString SqlVersaoVenda = QStringLiteral("select RDB$RECORD_VERSION as VERSAO from TB_PDV_VENDA where ID = :ID");
 const QString SqlVendaTravada = QStringLiteral("select ID, REVISAO, ESTADO, TERMINAL, ID_OPERADOR, LEGADO_ECF, "
                                                "LEGADO_EMISSAO, CURRENT_TRANSACTION as TRANSACAO from TB_PDV_VENDA "
@@ -80,7 +82,8 @@ bool ComandoRepetido(TUnidadeTrabalho& u, const QString& id, const QString& chav
 
 void RegistrarComando(TUnidadeTrabalho& u, const QString& chave, const QString& id, const QString& assinatura,
                       int revisao) {
-    u.Executar(SqlRegistrarComando, {{"K", chave}, {"V", id}, {"A", assinatura}, {"R", revisao}});
+    u.Executar(SqlRegistrarComando,
+               {{"K", chave}, {"V", id}, {"A", assinatura}, {"R", revisao}, {"EM", QDateTime::currentDateTime()}});
 }
 
 const TPagamentoVenda* AcharPagamento(const TDadosVenda& d, const QString& id) {
@@ -250,9 +253,7 @@ TDadosVenda TArmazenamentoVendaFireDAC::CriarComAssinatura(const TDadosVenda& da
                         {"TOTAL", venda.Total()}});
             LembrarChaveLegada(u, dados.ID, {true, std::nullopt, QDateTime()});
             Projetar(u, dados, nullptr);
-            u.Executar(QStringLiteral("insert into TB_PDV_COMANDO (CHAVE, ID_VENDA, ASSINATURA, REVISAO) "
-                                      "values (:K, :V, :A, 0)"),
-                       {{"K", dados.ChaveAbertura}, {"V", dados.ID}, {"A", assinatura}});
+            RegistrarComando(u, dados.ChaveAbertura, dados.ID, assinatura, 0);
             u.Confirmar();
             Lembrar(u, {TVendasConhecidas::ComoLida(dados), json, FProjecao ? std::optional(dados) : std::nullopt, {}},
                     nullptr);
@@ -353,6 +354,8 @@ TDadosVenda TArmazenamentoVendaFireDAC::AplicarComando(const QString& id, const 
 
         TVenda venda(lida.Dados);
         acao(venda);
+        if (lida.Fotografia && EncerraPedidoSemEfeito(lida.Dados, venda.Dados(), *lida.Fotografia))
+            venda.EncerrarPedidoNaoFiscalSemEfeito();
         const TComandoVenda comando{u, lida.Dados, venda.Dados(), lida.Fotografia};
         ConferirCancelamento(comando, FProjecao != nullptr, FCancelamento.get());
         ConferirReabertura(comando, pedido);
@@ -390,6 +393,9 @@ TArmazenamentoVendaFireDAC::TGravacao TArmazenamentoVendaFireDAC::Gravar(TUnidad
     // The conclusion of a non-fiscal cancellation projects the sale as it was
     // concluded, marked cancelled; a concluded sale with the request still
     // open is not projected.
+    // A request closed with no effect leaves the coupon as the conclusion projected it.
+    const bool semEfeito = !antes.IDCancelamentoNaoFiscal.isEmpty() && !pedidoNaoFiscal &&
+                           dados.Estado == TEstadoVenda::evConcluida;
     std::optional<TDadosVenda> projetar;
     if (cancelada && pedidoNaoFiscal) {
         if (!fotografia) Conflito(u"Pedido nao fiscal nao corresponde a venda pendente");
@@ -400,12 +406,13 @@ TArmazenamentoVendaFireDAC::TGravacao TArmazenamentoVendaFireDAC::Gravar(TUnidad
         foto.MotivoCancelamento = dados.MotivoCancelamento;
         foto.CanceladaEm = dados.CanceladaEm;
         projetar = foto;
-    } else if (!(dados.Estado == TEstadoVenda::evConcluida && pedidoNaoFiscal)) {
+    } else if (!(dados.Estado == TEstadoVenda::evConcluida && pedidoNaoFiscal) && !semEfeito) {
         projetar = dados;
     }
     if (!cancelada) ExigirPreVendaLivre(u, dados.Vinculos.PreVenda);
 
-    const bool preservarTroco = pedidoNaoFiscal && (dados.Estado == TEstadoVenda::evConcluida || cancelada);
+    const bool preservarTroco =
+        semEfeito || (pedidoNaoFiscal && (dados.Estado == TEstadoVenda::evConcluida || cancelada));
     const TVenda gravada(dados);
     // Only the items this command changed are written out again.
     QList<QByteArray> itens;
@@ -463,9 +470,12 @@ void TArmazenamentoVendaFireDAC::Lembrar(const TUnidadeTrabalho& u, const TGrava
 // Only payments the command changed are written; the stored sale says what
 // their rows hold. Rows are never deleted, belong to one sale forever and
 // keep their intermediary; the approval time is that of the first write
-// that finds the payment approved.
+// that finds the payment approved, this computer's instant (the payment's
+// fiscal day is taken from it on the issuing state's calendar), never the
+// database server's clock.
 void TArmazenamentoVendaFireDAC::SalvarPagamentos(TUnidadeTrabalho& u, const TDadosVenda& antes,
                                                   const TDadosVenda& dados) {
+    const QDateTime agora = QDateTime::currentDateTime();
     for (const TPagamentoVenda& p : dados.Pagamentos) {
         const QString intermediador = IntermediadorParaJSON(p.Intermediador);
         if (const TPagamentoVenda* anterior = AcharPagamento(antes, p.ID)) {
@@ -486,15 +496,16 @@ void TArmazenamentoVendaFireDAC::SalvarPagamentos(TUnidadeTrabalho& u, const TDa
                 "cast(:F as integer) as ID_FINALIZADORA, cast(:ESTADO as varchar(25)) as ESTADO, "
                 "cast(:VALOR as numeric(18,2)) as VALOR, cast(:EXTERNO as varchar(500)) as IDENTIFICACAO_EXTERNA, "
                 "cast(:RECUPERACAO as blob sub_type text) as DADOS_RECUPERACAO, "
-                "cast(:INTERMEDIADOR as varchar(2000)) as INTERMEDIADOR_JSON from RDB$DATABASE) N on P.ID = N.ID "
+                "cast(:INTERMEDIADOR as varchar(2000)) as INTERMEDIADOR_JSON, cast(:AGORA as timestamp) as AGORA "
+                "from RDB$DATABASE) N on P.ID = N.ID "
                 "when matched then update set CHAVE_COMANDO = N.CHAVE_COMANDO, ID_FINALIZADORA = N.ID_FINALIZADORA, "
                 "ESTADO = N.ESTADO, VALOR = N.VALOR, IDENTIFICACAO_EXTERNA = N.IDENTIFICACAO_EXTERNA, "
                 "DADOS_RECUPERACAO = N.DADOS_RECUPERACAO, APROVADO_EM = coalesce(P.APROVADO_EM, "
-                "iif(N.ESTADO = 'APROVADO', CURRENT_TIMESTAMP, null)) "
+                "iif(N.ESTADO = 'APROVADO', N.AGORA, null)) "
                 "when not matched then insert (ID, ID_VENDA, CHAVE_COMANDO, ID_FINALIZADORA, ESTADO, VALOR, "
                 "IDENTIFICACAO_EXTERNA, DADOS_RECUPERACAO, INTERMEDIADOR_JSON, APROVADO_EM) values (N.ID, "
                 "N.ID_VENDA, N.CHAVE_COMANDO, N.ID_FINALIZADORA, N.ESTADO, N.VALOR, N.IDENTIFICACAO_EXTERNA, "
-                "N.DADOS_RECUPERACAO, N.INTERMEDIADOR_JSON, iif(N.ESTADO = 'APROVADO', CURRENT_TIMESTAMP, null))"),
+                "N.DADOS_RECUPERACAO, N.INTERMEDIADOR_JSON, iif(N.ESTADO = 'APROVADO', N.AGORA, null))"),
             {{"ID", p.ID},
              {"V", dados.ID},
              {"K", p.ChaveComando},
@@ -503,7 +514,8 @@ void TArmazenamentoVendaFireDAC::SalvarPagamentos(TUnidadeTrabalho& u, const TDa
              {"VALOR", p.Valor},
              {"EXTERNO", p.IdentificacaoExterna},
              {"RECUPERACAO", p.DadosRecuperacao},
-             {"INTERMEDIADOR", NuloSeVazio(intermediador)}});
+             {"INTERMEDIADOR", NuloSeVazio(intermediador)},
+             {"AGORA", agora}});
     }
 }
 

@@ -70,17 +70,34 @@ QList<TResumoVendaPDV> ConsultarVendasTerminal(BancoDados::TConexao& conexao, in
     return resultado;
 }
 
-QStringList VendasConcluidasComEstornoPendente(BancoDados::TConexao& conexao, int terminal) {
+namespace {
+
+// The sales of the terminal (":T") a query lists by ID.
+QStringList VendasDaConsulta(BancoDados::TConexao& conexao, const QString& sql, int terminal) {
     TUnidadeTrabalho u(conexao, nullptr);
-    const auto linhas = u.Linhas(
-        QStringLiteral("select distinct V.ID, V.CRIADA_EM from TB_PDV_PAGAMENTO P join TB_PDV_VENDA V on V.ID = "
-                       "P.ID_VENDA where P.ESTADO = 'CANCELAMENTO_PENDENTE' and V.TERMINAL = :T and V.ESTADO = "
-                       "'CONCLUIDA' order by V.CRIADA_EM, V.ID"),
-        {{"T", terminal}});
     QStringList r;
-    for (const TRegistro& l : linhas)
+    for (const TRegistro& l : u.Linhas(sql, {{"T", terminal}}))
         r << l.Texto("ID");
     return r;
+}
+
+const QString SqlEstornoPendente =
+    QStringLiteral("select distinct V.ID, V.CRIADA_EM from TB_PDV_PAGAMENTO P join TB_PDV_VENDA V on V.ID = "
+                   "P.ID_VENDA where P.ESTADO = 'CANCELAMENTO_PENDENTE' and V.TERMINAL = :T and V.ESTADO = "
+                   "'CONCLUIDA' order by V.CRIADA_EM, V.ID");
+const QString SqlCancelamentoNaoFiscalAberto =
+    QStringLiteral("select V.ID from TB_PDV_CANCEL_NFISCAL C join TB_PDV_VENDA V on V.ID = C.ID_VENDA where "
+                   "C.CONCLUIDA_EM is null and C.TERMINAL = :T and V.ESTADO = 'CONCLUIDA' order by "
+                   "C.SOLICITADA_EM, V.ID");
+
+} // namespace
+
+QStringList VendasConcluidasComEstornoPendente(BancoDados::TConexao& conexao, int terminal) {
+    return VendasDaConsulta(conexao, SqlEstornoPendente, terminal);
+}
+
+QStringList VendasConcluidasComCancelamentoNaoFiscalAberto(BancoDados::TConexao& conexao, int terminal) {
+    return VendasDaConsulta(conexao, SqlCancelamentoNaoFiscalAberto, terminal);
 }
 
 QString NovoID() { return NovoIdentificador(); }

@@ -1,9 +1,13 @@
 #include "testsupport/cash/TerminalCaixaTeste.h"
 
+#include <cstdio>
 #include <memory>
 
 #include "cash/AberturaDiaFireDAC.h"
 #include "cash/AberturaTurnoFireDAC.h"
+#include "cash/ImpressoraCaixa.h"
+#include "cash/PersistenciaOperacoesFireDAC.h"
+#include "printing/PosPrinter.h"
 #include "foundation/database/Transacao.h"
 #include "testsupport/TesteUtil.h"
 
@@ -69,6 +73,54 @@ TTerminalCaixaTeste PrepararTerminalCaixa(const TParametrosConexao& banco, const
         t.Operador = aberta.Operador;
     }
     return t;
+}
+
+TMovimentacoesCaixaPDV FacadeCaixaTeste(const TParametrosConexao& banco, const QString& portaImpressora,
+                                        const TOpcoesTerminalCaixa& o) {
+    auto impressora = std::make_shared<Impressao::TKacPosPrinter>();
+    impressora->SetModelo(Impressao::ppEscPosEpson);
+    impressora->SetPorta(portaImpressora);
+    impressora->ControlePorta = true;
+    impressora->LinhasEntreCupons = 0;
+    auto agora = std::make_shared<qint64>(0);
+    impressora->Relogio.Esperar = [agora](int ms) { *agora += ms; };
+    impressora->Relogio.AgoraMs = [agora] { return *agora; };
+    const auto valor = [banco](const QString& sql, int terminal) {
+        TConexao c(banco);
+        c.Abrir();
+        TTransacao tx = c.IniciarTransacao(TOpcoesTransacao::Leitura());
+        return tx.ConsultarValor(sql, {{"T", terminal}});
+    };
+    const auto relatar = [](const QString& t) { std::fprintf(stderr, "%s\n", t.toUtf8().constData()); };
+    TDependenciasOperacoesCaixa d;
+    d.LerTerminal = [t = o.Terminal] { return t; };
+    d.Operador = [op = o.Operador] { return op; };
+    d.Supervisor = [s = o.Supervisor] { return s; };
+    d.TurnoAberto = [valor, t = o.Terminal] {
+        return valor(QStringLiteral("select coalesce(max(ID), 0) from TB_CAIXA_TURNO where CAIXA_ID = :T and "
+                                    "DTHR_FECHAMENTO is null"),
+                     t)
+            .ComoInteiro();
+    };
+    d.ControlaTurno = [c = o.ControlaTurno] { return c; };
+    d.LerColunasImpressao = [] { return 48; };
+    d.CorteParcial = [] { return false; };
+    d.ImpressoraCortaPapel = [] { return false; };
+    d.Finalizadora = [f = o.FinalizadoraDinheiro](const QString& nome) {
+        return nome.compare(QLatin1String("Dinheiro"), Qt::CaseInsensitive) == 0 ? f : 0;
+    };
+    d.AtualizarOperador = [](int) {};
+    d.RecarregarMovimentos = [] {};
+    d.CriarImpressora = [impressora](int vias, bool tags) -> std::shared_ptr<IImpressoraOperacoesCaixa> {
+        return std::make_shared<TImpressoraCaixaKac>(impressora, vias, tags);
+    };
+    d.CriarPersistencia = [banco] {
+        return CriarPersistenciaOperacoesCaixa([banco] { return TConexao(banco); }, {});
+    };
+    d.LerEstacao = [e = o.Estacao] { return e; };
+    d.GravarLog = relatar;
+    d.ExibirAviso = [relatar](const QString& titulo, const QString& texto) { relatar(titulo + u'|' + texto); };
+    return TMovimentacoesCaixaPDV(d);
 }
 
 } // namespace Kestro::PDV::Caixa::Teste

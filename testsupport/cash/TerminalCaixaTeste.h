@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include "cash/OperacoesPDV.h"
 #include "foundation/core/Currency.h"
 #include "foundation/database/Conexao.h"
 #include "testsupport/database/BancoTeste.h"
@@ -48,5 +49,13 @@ void CadastrarTerminalCaixa(const BancoDados::TParametrosConexao& banco, const T
 // CadastrarTerminalCaixa, then the day (and shift) opening; raises what the stores raise.
 TTerminalCaixaTeste PrepararTerminalCaixa(const BancoDados::TParametrosConexao& banco,
                                           const TOpcoesTerminalCaixa& opcoes = {});
+
+// The terminal's cash facade wired as the program wires it: a connection of
+// `banco` per call and the computer's clock, receipts on the Epson printer at
+// `portaImpressora` ("TCP:127.0.0.1:<port>", no real waits), the terminal's
+// operator signed in and its supervisor, shift control and the open shift as
+// the terminal's rows say. Pendencies and log lines go to standard error.
+TMovimentacoesCaixaPDV FacadeCaixaTeste(const BancoDados::TParametrosConexao& banco, const QString& portaImpressora,
+                                        const TOpcoesTerminalCaixa& opcoes = {});
 
 } // namespace Kestro::PDV::Caixa::Teste

@@ -270,11 +270,15 @@ QString SenhaParaAjudante(const BancoDados::TParametrosConexao& p) {
     return QStringLiteral("KESTRO_TESTE_SENHA_BANCO=") + p.Senha;
 }
 
-std::shared_ptr<BancoDados::TConexao> ConexaoDoAjudante(const char* banco) {
+BancoDados::TParametrosConexao ParametrosDoAjudante(const char* banco) {
     BancoDados::TParametrosConexao p;
     p.Banco = QString::fromLocal8Bit(banco);
     p.Senha = QString::fromLocal8Bit(qgetenv("KESTRO_TESTE_SENHA_BANCO"));
-    auto conexao = std::make_shared<BancoDados::TConexao>(p);
+    return p;
+}
+
+std::shared_ptr<BancoDados::TConexao> ConexaoDoAjudante(const char* banco) {
+    auto conexao = std::make_shared<BancoDados::TConexao>(ParametrosDoAjudante(banco));
     conexao->Abrir();
     return conexao;
 }

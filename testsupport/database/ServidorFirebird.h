@@ -42,6 +42,8 @@ BancoDados::TParametrosConexao NovoBancoRemoto(const TModeloBanco& modelo = Mode
 // `banco` ("127.0.0.1/PORT:caminho") with it, opened.
 QString SenhaParaAjudante(const BancoDados::TParametrosConexao& p);
 std::shared_ptr<BancoDados::TConexao> ConexaoDoAjudante(const char* banco);
+// The same connection's parameters, for a helper that opens its own connections.
+BancoDados::TParametrosConexao ParametrosDoAjudante(const char* banco);
 
 // Used by the fixture program (and by the fallback above).
 QString PastaServidorFirebirdPadrao();

@@ -9,7 +9,9 @@
 
 namespace Kestro::Teste {
 
-TConfiguracaoTeste::TConfiguracaoTeste(const BancoDados::TParametrosConexao& banco, int terminal) {
+TConfiguracaoTeste::TConfiguracaoTeste(const BancoDados::TParametrosConexao& banco, int terminal,
+                                       const QString& pasta) {
+    if (!pasta.isEmpty()) Pasta = pasta;
     Config = std::make_unique<Kestro::PDV::Configuracao::TConfigFile>(Pasta + QStringLiteral("/config.ini"), Pasta);
     const auto e = BancoDados::TEnderecoBanco::Decompor(banco.Banco);
     auto& local = Config->ConexaoLocal();

@@ -17,7 +17,9 @@ struct TConfiguracaoTeste {
     QString Pasta = NovaPastaTemporaria(QStringLiteral("kestro_cfg"));
     std::unique_ptr<Kestro::PDV::Configuracao::TConfigFile> Config;
 
-    explicit TConfiguracaoTeste(const BancoDados::TParametrosConexao& banco, int terminal = 7);
+    // `pasta` (given): the configuration's folder, kept as it is (a program's folder a later run reads again).
+    explicit TConfiguracaoTeste(const BancoDados::TParametrosConexao& banco, int terminal = 7,
+                                const QString& pasta = {});
     Kestro::PDV::Configuracao::TConfigFile& operator*() { return *Config; }
 };
 

@@ -307,6 +307,14 @@ QString TSefazSimulada::Controlar(const QString& linha) {
         for (const TEventoRegistrado& e : it->second.Eventos)
             eventos << QString::number(e.Tipo);
         return QStringLiteral("OK %1 %2").arg(CStatConsulta(it->second)).arg(eventos.join(u',')).trimmed();
+    } else if (chave == u"eventos") {
+        // eventos=CHAVE: the events registered for the key, "tipo:seq:nProt" joined by ','.
+        if (!ChaveValida(valor)) return QStringLiteral("ERRO eventos=CHAVE");
+        QStringList r;
+        if (const auto n = FEstado.Notas.find(valor); n != FEstado.Notas.end())
+            for (const TEventoRegistrado& e : n->second.Eventos)
+                r << QStringLiteral("%1:%2:%3").arg(e.Tipo).arg(e.Sequencia).arg(e.NProt);
+        return QStringLiteral("OK ") + r.join(u',');
     } else if (chave == u"normal") {
         FConfig = TConfiguracao();
         FProgramacao.Limpar();

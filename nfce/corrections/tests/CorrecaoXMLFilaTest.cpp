@@ -234,8 +234,6 @@ TEST_F(CorrecaoXMLFila, RecalculoAutomaticoDosTotaisNaFila) {
     EXPECT_EQ(Contar("TB_PDV_FISCAL_CORRECAO"), 1);
 }
 
-constexpr char VariavelFusoDoFilho[] = "KESTRO_TESTE_FUSO_DO_COMPUTADOR";
-
 QString Campo(const QString& xml, const char* tag) {
     return QRegularExpression(QStringLiteral("<%1>([^<]+)</%1>").arg(QLatin1String(tag))).match(xml).captured(1);
 }
@@ -253,32 +251,7 @@ QString NoRelogioDeSaoPaulo(const QDateTime& instante) {
 // own): every time written is São Paulo's clock of the stored instant, the
 // text a São Paulo computer writes, and nothing is refused for the zone.
 TEST_F(CorrecaoXMLFila, EmissaoECorrecoesNoRelogioDaUFEmQualquerFusoDoComputador) {
-    if (!qEnvironmentVariableIsSet(VariavelFusoDoFilho)) {
-        const ::testing::TestInfo* teste = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::vector<std::unique_ptr<QProcess>> filhos;
-        for (const char* zona : Kestro::Teste::ZonasDoComputador) {
-            auto filho = std::make_unique<QProcess>();
-            QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-            ambiente.insert(QStringLiteral("TZ"), QString::fromLatin1(zona));
-            ambiente.insert(QString::fromLatin1(VariavelFusoDoFilho), QString::fromLatin1(zona));
-            filho->setProcessEnvironment(ambiente);
-            filho->setProcessChannelMode(QProcess::MergedChannels);
-            filho->start(QCoreApplication::applicationFilePath(),
-                         {QStringLiteral("--gtest_filter=%1.%2")
-                              .arg(QLatin1String(teste->test_suite_name()), QLatin1String(teste->name()))});
-            filhos.push_back(std::move(filho));
-        }
-        for (size_t i = 0; i < filhos.size(); ++i) {
-            QProcess& f = *filhos[i];
-            const bool terminou = f.waitForFinished(240000);
-            const QString saida = QString::fromUtf8(f.readAll());
-            EXPECT_TRUE(terminou && f.exitStatus() == QProcess::NormalExit && f.exitCode() == 0)
-                << Kestro::Teste::ZonasDoComputador[i] << ":\n"
-                << saida.toStdString();
-            EXPECT_TRUE(saida.contains(QStringLiteral("[  PASSED  ] 1 test"))) << saida.toStdString();
-        }
-        return;
-    }
+    if (Kestro::Teste::RodarEmCadaFusoDoComputador()) return;
     const QDateTime inicio = QDateTime::currentDateTimeUtc().addSecs(-1);
     const auto emissao = [this](const QString& venda) {
         return TArmazenamentoFiscalFireDAC(FLoja.Conexao).CarregarDocumento(Doc("ID", venda)).Emissao;

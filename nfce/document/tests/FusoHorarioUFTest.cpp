@@ -81,6 +81,42 @@ TEST(FusoHorarioUF, HoraDoComputadorEscritaNoRelogioDaUF) {
     EXPECT_EQ(Std(DataHoraComFusoUF({}, QStringLiteral("SP"), marco.toLocalTime())), "2026-03-10T22:30:05+09:00");
 }
 
+// 23:40 of 31 December on the state's clock is that day there, however the
+// moment comes: as the computer's local time (a stored column), with another
+// offset or as the state's plain wall clock; the state's day begins at its own
+// midnight, whatever zone the computer runs in.
+TEST(FusoHorarioUF, MomentoEDiaNaUFEmQualquerFusoDoComputador) {
+    if (!QTimeZone(QByteArray("America/Sao_Paulo")).isValid())
+        GTEST_SKIP() << "tz database not installed";
+    struct Caso {
+        const char* uf;
+        int offset;
+    };
+    for (const char* zona : Kestro::Teste::ZonasDoComputador) {
+        const Kestro::Teste::TFusoDoProcesso fuso(zona);
+        for (const Caso c : {Caso{"SP", -3 * 3600}, Caso{"AM", -4 * 3600}}) {
+            SCOPED_TRACE(std::string(zona) + " " + c.uf);
+            const QString uf = QString::fromLatin1(c.uf);
+            const QDateTime instante(QDate(2026, 12, 31), QTime(23, 40), Qt::OffsetFromUTC, c.offset);
+            for (const QDateTime& forma :
+                 {instante.toLocalTime(), instante.toOffsetFromUtc(9 * 3600), instante.toTimeZone(QTimeZone::utc()),
+                  QDateTime(QDate(2026, 12, 31), QTime(23, 40), Qt::UTC)}) {
+                const QDateTime naUF = MomentoNaUF(uf, forma);
+                EXPECT_EQ(naUF, instante);
+                EXPECT_EQ(naUF.offsetFromUtc(), c.offset);
+                EXPECT_EQ(naUF.time(), QTime(23, 40));
+                EXPECT_EQ(DiaNaUF(uf, forma), QDate(2026, 12, 31));
+            }
+            const QDateTime inicio = InicioDoDiaNaUF(uf, QDate(2027, 1, 1));
+            EXPECT_EQ(inicio.toUTC(), QDateTime(QDate(2027, 1, 1), QTime(0, 0), Qt::UTC).addSecs(-c.offset));
+            EXPECT_LT(instante, inicio);
+            EXPECT_EQ(DiaNaUF(uf, inicio.toLocalTime()), QDate(2027, 1, 1));
+        }
+    }
+    EXPECT_FALSE(MomentoNaUF(QStringLiteral("SP"), QDateTime()).isValid());
+    EXPECT_FALSE(DiaNaUF(QStringLiteral("SP"), QDateTime()).isValid());
+}
+
 TEST(FusoHorarioUF, DuasThreadsDoisEstadosSemEstadoGlobal) {
     // Each call takes its settings as given: the fiscal queue asking for AC
     // never changes what the checkout sees for SP, and the reverse.

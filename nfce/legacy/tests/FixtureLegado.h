@@ -57,6 +57,20 @@ public:
                                 int tpEmis = TipoEmissaoOffline) {
         return NFe::GerarChaveAcesso(35, CNPJFiscalTeste, 1, DataDe(exata), numero, tpEmis, 12345678, 65);
     }
+    // A document issued offline ten minutes ago, its contingency a minute before.
+    static TDocumentoFiscal DocumentoOffline(int numero) {
+        TDocumentoFiscal d;
+        d.CNPJ = CNPJFiscalTeste;
+        d.Ambiente = Kestro::Teste::AmbienteFiscalTeste;
+        d.Serie = 1;
+        d.Numero = numero;
+        d.CNF = 20000000 + numero;
+        d.TipoEmissao = TipoEmissaoOffline;
+        d.Emissao = QDateTime::currentDateTime().addSecs(-600);
+        d.InicioContingencia = d.Emissao.addSecs(-60);
+        d.Justificativa = QStringLiteral("SEM COMUNICACAO COM A SEFAZ NO MOMENTO DA VENDA");
+        return d;
+    }
     // A signed-looking NFC-e of the key with WIN1252 text in it.
     static QString XMLDe(const QString& chave) {
         return QStringLiteral("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"NFe%1\" versao=\"4.00\">"

@@ -22,16 +22,7 @@ TEST_F(FixtureLegado, PassoOfflineLegadoAutorizaOCupomComUmSoEnvio) {
     opcoes.UrlBase = url;
     auto gateway = std::make_shared<Kestro::Teste::TGatewayNFCeSimulador>(opcoes);
 
-    TDocumentoFiscal d;
-    d.CNPJ = CNPJFiscalTeste;
-    d.Ambiente = AmbienteFiscalTeste;
-    d.Serie = 1;
-    d.Numero = 731;
-    d.CNF = 20000731;
-    d.TipoEmissao = TipoEmissaoOffline;
-    d.Emissao = QDateTime::currentDateTime().addSecs(-600);
-    d.InicioContingencia = d.Emissao.addSecs(-60);
-    d.Justificativa = QStringLiteral("SEM COMUNICACAO COM A SEFAZ NO MOMENTO DA VENDA");
+    const TDocumentoFiscal d = DocumentoOffline(731);
     const TXMLPreparadoFiscal x = gateway->Preparar(d);
     const TCupomTeste cupom = Cupom({.Emissao = TextoDataEmissaoExata(d.Emissao), .Chave = x.Chave, .XML = x.XML});
 

@@ -127,6 +127,22 @@ TEST(RegrasInutilizacao, EstadoDataEFaixa) {
                   QString::fromLatin1(c.erro))
             << c.inicio << "-" << c.fim << " " << c.justificativa;
     }
+
+    // The year is the state's of the instant asked, whatever offset it is
+    // written with and whatever zone the computer runs in: 23:30 of
+    // 31 December in MG is still 2026 written as +09:00 or as Tokyo's local time.
+    const QDateTime ultimaMeiaHora(QDate(2026, 12, 31), QTime(23, 30), Qt::OffsetFromUTC, -3 * 3600);
+    const TFaixaInutilizacaoNFCe de2027{2027, 1, 1, 1, QStringLiteral("Numeracao sem uso no PDV")};
+    const TFaixaInutilizacaoNFCe de2026{2026, 1, 1, 1, QStringLiteral("Numeracao sem uso no PDV")};
+    for (const char* zona : Kestro::Teste::ZonasDoComputador) {
+        const Kestro::Teste::TFusoDoProcesso fuso(zona);
+        for (const QDateTime& d : {ultimaMeiaHora.toOffsetFromUtc(9 * 3600), ultimaMeiaHora.toLocalTime()}) {
+            EXPECT_EQ(Falha([&] { de2027.Validar(QStringLiteral("MG"), d); }),
+                      QStringLiteral("Ano da inutilizacao invalido"))
+                << zona << " " << d.toString(Qt::ISODate).toStdString();
+            EXPECT_EQ(Falha([&] { de2026.Validar(QStringLiteral("MG"), d); }), QString()) << zona;
+        }
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "nfce/sefaz/mail/EnvioSmtp.h"
 
+#include "foundation/core/PontoFalha.h"
 #include "nfce/sefaz/mail/MensagemMime.h"
 
 #include <curl/curl.h>
@@ -97,12 +98,14 @@ void EnviarSmtp(const TConfiguracaoSmtp& c, const QString& remetente, const QStr
         curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(c.TimeOut));
     }
 
+    PontoFalha("mail.smtp.enviando");
     const CURLcode rc = curl_easy_perform(h);
     long resposta = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &resposta);
     curl_easy_cleanup(h);
     curl_slist_free_all(rcpt);
     if (rc != CURLE_OK) throw EKacMail(TextoFalha(rc, resposta, c, erro));
+    PontoFalha("mail.smtp.aceito");
 }
 
 } // namespace Kestro::PDV::Fiscal

@@ -52,12 +52,8 @@ void TEventoNFe::No(TKacXmlNode& pai, TKacTipoCampo tipo, const char* id, const 
 
 QString TEventoNFe::DataHoraUF(const QDateTime& dt, int cUF) const {
     if (!dt.isValid() || EhDataZero(dt.date())) return {};
-    const QString uf = CUFtoUF(cUF);
-    // A plain wall clock takes the state's offset; a moment in any other
-    // zone is written in the state's, as the NFC-e carries it.
-    if (dt.timeSpec() == Qt::UTC)
-        return DataHoraComFusoUF(TimeZoneConf, uf, dt);
-    const QDateTime naUF = NFe::DataHoraUF(TimeZoneConf, uf, dt);
+    // A moment in any zone is written on the state's clock, as the NFC-e carries it.
+    const QDateTime naUF = MomentoNaUF(TimeZoneConf, CUFtoUF(cUF), dt);
     return naUF.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + FormatarOffset(naUF.offsetFromUtc());
 }
 

@@ -4,6 +4,8 @@
 // the back office, kept by the database itself.
 #include <gtest/gtest.h>
 
+#include "testsupport/TesteUtil.h"
+#include "testsupport/database/ServidorFirebird.h"
 #include "testsupport/sale/store/BancoVendaTeste.h"
 
 namespace Kestro::PDV::Vendas::Teste {
@@ -39,6 +41,41 @@ TEST_F(HorariosRevisaoTest, PagamentoGuardaCriacaoEAprovacao) {
     // Each journaled command says when it ran.
     EXPECT_EQ(Contar("TB_PDV_COMANDO", "EXECUTADO_EM is null or EXECUTADO_EM <> REGISTRADO_EM"), 0);
     EXPECT_EQ(Contar("TB_PDV_COMANDO"), 7);
+}
+
+// The payment's approval and the journal's command times are this computer's
+// instant, not the wall clock of the database server in another zone (the
+// payment's fiscal day is taken from them): each zone of the computer in a
+// child process of its own, over the loopback server, which keeps its own.
+class HorariosNoServidorTest : public FixtureVenda {
+protected:
+    BancoDados::TParametrosConexao ParametrosBanco() const override {
+        return Kestro::Teste::ServidorFirebirdTeste().Parametros(FBanco.Caminho());
+    }
+};
+
+TEST_F(HorariosNoServidorTest, AprovacaoEComandosNoInstanteDesteComputador) {
+    if (Kestro::Teste::RodarEmCadaFusoDoComputador()) return;
+    TServicoVendas& s = *FLoja.Servico;
+    const QDateTime antes = QDateTime::currentDateTimeUtc().addSecs(-2);
+    s.Abrir("V1", "AB-V1", Terminal, Operador, 1);
+    s.AdicionarItem("V1", "C1", Item("I1", "1", "10"));
+    s.IniciarPagamentos("V1", "C2");
+    s.CriarPagamento("V1", "C3", Pagamento("P1", TMeioPagamentoVenda::mpDinheiro, "10"));
+    s.IniciarProcessamentoPagamento("V1", "C4", "P1");
+    s.AtualizarPagamento("V1", "C5", "P1", TEstadoPagamento::epAprovado, "NSU-1", QString());
+    const QDateTime depois = QDateTime::currentDateTimeUtc().addSecs(2);
+    const QDateTime aprovado = Valor("select APROVADO_EM from TB_PDV_PAGAMENTO").ComoDataHora();
+    EXPECT_TRUE(aprovado >= antes && aprovado <= depois)
+        << Kestro::Teste::ZonaDoFilho().toStdString() << ": " << aprovado.toString(Qt::ISODate).toStdString()
+        << " lido, agora " << depois.toLocalTime().toString(Qt::ISODate).toStdString();
+    EXPECT_EQ(Contar("TB_PDV_COMANDO"), 6);
+    for (const char* comando : {"AB-V1", "C1", "C2", "C3", "C4", "C5"}) {
+        const QDateTime executado =
+            Valor("select EXECUTADO_EM from TB_PDV_COMANDO where CHAVE = :K", {{"K", QString::fromLatin1(comando)}})
+                .ComoDataHora();
+        EXPECT_TRUE(executado >= antes && executado <= depois) << comando;
+    }
 }
 
 TEST_F(HorariosRevisaoTest, LinhaDoPagamentoNaoMudaDeVendaNemDeIntermediador) {

@@ -1,0 +1,98 @@
+#pragma once
+// The program's windows as the README's roads work them by keys: the
+// checkout window ready for the next key, the payment screen's page of
+// payment forms, the settings centre (a section chosen in the list with the
+// arrows, a field taken and typed over, a list's option reached with the
+// arrows) and a question answered with its default button.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <gtest/gtest.h>
+
+#include "checkout/TelaFechamentoVenda.h"
+#include "checkout/TelaPrincipal.h"
+#include "testsupport/janelas/RoteiroTeclado.h"
+
+namespace Kestro::Teste {
+
+// The checkout window ready for the next key once it has started: on top,
+// nothing modal, not busy with a reading.
+inline bool ProntaParaTecla(PDV::Apresentacao::TFrmKestroVevUVU& tela, bool iniciada) {
+    return iniciada && QApplication::activeWindow() == &tela && !QApplication::activeModalWidget() &&
+           tela.isEnabled() && (!tela.Digitacao()->isVisible() || tela.Digitacao()->isEnabled());
+}
+
+// The payment screen on top, at its page of payment forms.
+inline bool NaPaginaDePagamento() {
+    auto* f = qobject_cast<PDV::Apresentacao::TFrmCupomFechamento*>(QApplication::activeWindow());
+    return f && f->Pagina() == PDV::Vendas::TPaginaFechamento::pfPagamento;
+}
+
+template <class T>
+T* Controle(QWidget* janela, const char* nome) {
+    T* w = janela ? janela->findChild<T*>(QString::fromLatin1(nome)) : nullptr;
+    EXPECT_NE(w, nullptr) << nome;
+    return w;
+}
+
+// The settings centre's section, chosen in its list with the arrows.
+inline void Secao(QWidget* janela, int linha) {
+    using Mensagens::Teste::Pressionar;
+    auto* lista = Controle<QListWidget>(janela, "lstSecoes");
+    if (!lista) return;
+    lista->setFocus(Qt::MouseFocusReason);
+    for (int i = 0; i < 20 && lista->currentRow() != linha; ++i)
+        Pressionar(lista->currentRow() < linha ? Qt::Key_Down : Qt::Key_Up);
+}
+
+// A field taken with the mouse and typed over.
+inline void Preencher(QWidget* janela, const char* nome, const QString& texto) {
+    using namespace Mensagens::Teste;
+    auto* campo = Controle<QLineEdit>(janela, nome);
+    if (!campo) return;
+    campo->setFocus(Qt::MouseFocusReason);
+    Pressionar(Qt::Key_A, Qt::ControlModifier);
+    Digitar(texto);
+}
+
+// A list's option (by its stored value) reached with the arrows.
+inline void Escolher(QWidget* janela, const char* nome, const QString& valor) {
+    using Mensagens::Teste::Pressionar;
+    auto* lista = Controle<QComboBox>(janela, nome);
+    if (!lista) return;
+    lista->setFocus(Qt::MouseFocusReason);
+    const int alvo = lista->findData(valor);
+    EXPECT_GE(alvo, 0) << nome << " sem " << valor.toStdString();
+    for (int i = 0; i < 80 && alvo >= 0 && lista->currentIndex() != alvo; ++i)
+        Pressionar(lista->currentIndex() < alvo ? Qt::Key_Down : Qt::Key_Up);
+}
+
+// A button taken with the mouse and pressed with the space bar.
+inline void PressionarBotao(QWidget* janela, const char* nome) {
+    if (auto* botao = Controle<QAbstractButton>(janela, nome)) {
+        botao->setFocus(Qt::MouseFocusReason);
+        Mensagens::Teste::Pressionar(Qt::Key_Space);
+    }
+}
+
+// The settings centre's save as it asks it: S on its question, then the
+// supervisor (the second user of the list) and the password.
+inline void SalvarComSupervisor(Mensagens::Teste::TRoteiroTeclado& r, const QString& pergunta, const QString& senha) {
+    using namespace Mensagens::Teste;
+    r.Em(pergunta, [](QWidget*) { Pressionar(Qt::Key_S); });
+    r.Em(QStringLiteral("Informe as credenciais para liberar a operação."), [senha](QWidget*) {
+        Pressionar(Qt::Key_Down);
+        Pressionar(Qt::Key_Tab);
+        Digitar(senha);
+        Pressionar(Qt::Key_F12);
+    });
+}
+
+// A message window answered with its default button.
+inline void Confirmar(Mensagens::Teste::TRoteiroTeclado& r, const QString& texto) {
+    r.Em(texto, [](QWidget*) { Mensagens::Teste::Pressionar(Qt::Key_Return); });
+}
+
+} // namespace Kestro::Teste
