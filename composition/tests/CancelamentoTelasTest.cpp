@@ -57,6 +57,16 @@ struct TModuloCancelamento : TModuloFiscal {
                                     QString());
     }
     bool Abrir(const QString& venda) { return AbrirCancelamentoVenda(*PDV, *Conexao.Modulo, venda); }
+    // The cash records the history reads its terminal from, and a concluded
+    // non-fiscal sale of 30.00 paid in cash for it to list.
+    Vendas::TDadosVenda VendaDoHistorico() {
+        Conexao.Config.Config->PDV().SetNumeroTerminal(7);
+        PDV->ConfigurarCaixaETurno(
+            DependenciasDoCaixa(*PDV, *Conexao.Modulo, *Conexao.Config.Config, {}),
+            DependenciasDoTurno(*PDV, *Conexao.Modulo, [] { return QDateTime::currentDateTime(); }));
+        const Vendas::TDadosVenda paga = VendaComDinheiro("30.00");
+        return PDV->VendasComerciais().ConcluirNaoFiscal(paga.ID, QStringLiteral("FIM-") + paga.ID);
+    }
 };
 
 QString Coluna(QTreeWidget* lista, int linha, int coluna) {
@@ -403,12 +413,7 @@ TEST(CancelamentoTelas, HistoricoRecusaPeriodoAoVoltarDaVendaAberta) {
     using Kestro::PDV::Cancelamento::TFrmHistoricoCancelamentoVenda;
     TGuardaDialogos guarda(20000);
     TModuloCancelamento t;
-    t.Conexao.Config.Config->PDV().SetNumeroTerminal(7);
-    t.PDV->ConfigurarCaixaETurno(
-        DependenciasDoCaixa(*t.PDV, *t.Conexao.Modulo, *t.Conexao.Config.Config, {}),
-        DependenciasDoTurno(*t.PDV, *t.Conexao.Modulo, [] { return QDateTime::currentDateTime(); }));
-    const Vendas::TDadosVenda paga = t.VendaComDinheiro("30.00");
-    (void)t.PDV->VendasComerciais().ConcluirNaoFiscal(paga.ID, QStringLiteral("FIM-") + paga.ID);
+    const Vendas::TDadosVenda paga = t.VendaDoHistorico();
 
     QString resumo;
     bool resumoVermelho = false;
@@ -449,4 +454,37 @@ TEST(CancelamentoTelas, HistoricoRecusaPeriodoAoVoltarDaVendaAberta) {
     EXPECT_TRUE(resumoVermelho);
     EXPECT_EQ(linhas, 0);
     EXPECT_EQ(t.PDV->VendasComerciais().Recuperar(paga.ID).Estado, TEstadoVenda::evConcluida);
+}
+
+// The history shows a sale's time as the DANFE prints it, on the issuing
+// state's clock, whatever zone the computer runs in (each a child process
+// with its own database): a sale stored at 22:00:03 UTC of yesterday reads
+// 19:00:03 in an SP shop and 18:00:03 in an AM one.
+TEST(CancelamentoTelas, HistoricoMostraAHoraNoRelogioDaUFEmissora) {
+    if (Kestro::Teste::RodarEmCadaFusoDoComputador()) return;
+    using Kestro::PDV::Cancelamento::TFrmHistoricoCancelamentoVenda;
+    Kestro::Mensagens::Teste::TGuardaDialogos guarda;
+    TModuloCancelamento t;
+    const Vendas::TDadosVenda paga = t.VendaDoHistorico();
+    const QDateTime instante(QDateTime::currentDateTimeUtc().date().addDays(-1), QTime(22, 0, 3), Qt::UTC);
+    {
+        BancoDados::TConexao c = t.Conexao.Banco.Conectar();
+        BancoDados::TTransacao tx = c.IniciarTransacao();
+        // Stored as the program stores it: this computer's time of the moment.
+        tx.Executar(QStringLiteral("update TB_PDV_VENDA set CRIADA_EM = :M where ID = :V"),
+                    {{"M", instante.toLocalTime()}, {"V", paga.ID}});
+        tx.Confirmar();
+    }
+    const QString dia = instante.date().toString(QStringLiteral("dd/MM/yyyy"));
+    for (const auto& [uf, hora] : {std::pair{"SP", "19:00:03"}, std::pair{"AM", "18:00:03"}}) {
+        t.Sql(QStringLiteral("update TB_EMPRESA set UF = '%1'").arg(QLatin1String(uf)));
+        QString mostrada;
+        Kestro::Mensagens::Teste::AoAbrir<TFrmHistoricoCancelamentoVenda>([&](TFrmHistoricoCancelamentoVenda* h) {
+            mostrada = h->FLista->topLevelItemCount() > 0 ? h->FLista->topLevelItem(0)->text(0) : QString();
+            h->Fechar();
+        });
+        (void)AbrirHistoricoCancelamento(*t.PDV, *t.Conexao.Modulo);
+        EXPECT_EQ(mostrada, dia + u' ' + QLatin1String(hora))
+            << uf << " em " << Kestro::Teste::ZonaDoFilho().toStdString();
+    }
 }

@@ -1835,3 +1835,37 @@ TEST(ManutencaoNFCe, TabSaiDaGradeEEscVolta) {
     EXPECT_FALSE(tela.isVisible());
     EXPECT_TRUE(mensagens.Textos.isEmpty()) << mensagens.Textos.join(u'\n').toStdString();
 }
+
+// The grid's emission and the authorisation's time on the issuing state's
+// clock, whatever zone the computer runs in (each a child process with its
+// own database): a note of an SC key on SC's, one without a key on the
+// shop's state's (AM here), as their DANFE print them.
+TEST(ManutencaoNFCe, HorasNoRelogioDaUFEmissora) {
+    if (Kestro::Teste::RodarEmCadaFusoDoComputador()) return;
+    TModuloManutencao t;
+    TMensagens mensagens;
+    t.Sql(QStringLiteral("update TB_EMPRESA set UF = 'AM'"));
+    const QDate ontem = QDateTime::currentDateTimeUtc().date().addDays(-1);
+    const QDateTime comChave(ontem, QTime(22, 0, 3), Qt::UTC), semChave(ontem, QTime(21, 0, 0), Qt::UTC);
+    // Stored as the program stores them: this computer's time of the moment.
+    t.Cupom({.Emissao = comChave.toLocalTime(), .Chave = ChaveA, .Protocolo = QStringLiteral("142260000000001")});
+    t.Cupom({.Emissao = semChave.toLocalTime(), .Numero = 13});
+    {
+        BancoDados::TConexao c = t.Conexao.Banco.Conectar();
+        BancoDados::TTransacao tx = c.IniciarTransacao();
+        tx.Executar(QStringLiteral("update TB_CUPOM set DFE_DTHRPROTOCOLO = :P where DFE_NUMERO = 12"),
+                    {{"P", comChave.addSecs(7).toLocalTime()}});
+        tx.Confirmar();
+    }
+    TFrmNFCeManutencao tela(nullptr, t.Contexto());
+    tela.show();
+    Filtrar(tela, 0, ontem.addDays(-2), ontem.addDays(2));
+    ASSERT_EQ(tela.GridNFCe->rowCount(), 2);
+    const QString dia = ontem.toString(QStringLiteral("dd/MM/yyyy "));
+    const QString zona = Kestro::Teste::ZonaDoFilho();
+    EXPECT_EQ(tela.GridNFCe->item(0, 2)->text(), dia + QStringLiteral("19:00:03")) << zona.toStdString();
+    EXPECT_EQ(tela.GridNFCe->item(1, 2)->text(), dia + QStringLiteral("17:00:00")) << zona.toStdString();
+    Linha(tela, 0);
+    EXPECT_EQ(tela.lblDataProtocolo->text(), dia + QStringLiteral("19:00:10")) << zona.toStdString();
+    EXPECT_TRUE(mensagens.Textos.isEmpty()) << mensagens.Textos.join(u'\n').toStdString();
+}

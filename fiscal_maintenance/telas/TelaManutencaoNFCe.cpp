@@ -34,6 +34,8 @@
 #include "foundation/log/AoSair.h"
 #include "foundation/messages/Control.h"
 #include "foundation/messages/MensagensPDV.h"
+#include "nfce/document/CodigosUF.h"
+#include "nfce/document/FusoHorarioUF.h"
 #include "nfce/pending/AgruparPendenciasNFCe.h"
 #include "sale/ReaberturaVenda.h"
 #include "sale/TextoValores.h"
@@ -532,7 +534,7 @@ void TFrmNFCeManutencao::PreencherLinhas(int inicio, int fim) {
         const QString valores[ccColunas] = {
             QString(),
             r.Texto("SITUACAO"),
-            TextoDataHora(r.DataHora("DT_EMISSAO")),
+            TextoNaUF(r, QStringLiteral("DT_EMISSAO")),
             r.Nulo("DFE_NUMERO") ? QString() : FormatarNumero(r.Inteiro("DFE_NUMERO")),
             r.Nulo("DFE_SERIE") ? QString() : QStringLiteral("%1").arg(r.Inteiro("DFE_SERIE"), 3, 10, QLatin1Char('0')),
             Vendas::FormatarNumero(r.Moeda("VL_TOTAL"), 2, 2, true, QLocale()),
@@ -610,12 +612,23 @@ void TFrmNFCeManutencao::AtualizarMantendoPosicao() {
     if (r) (void)Localizar(terminal, emissao);
 }
 
+QString TFrmNFCeManutencao::TextoNaUF(const TRegistro& r, const QString& coluna) {
+    const QString chave = r.Texto("DFE_CHAVE").trimmed();
+    QString uf = chave.size() == 44 ? NFe::CUFtoUF(chave.left(2).toInt()) : QString();
+    if (uf.isEmpty()) {
+        if (!FUFEstabelecimento)
+            FUFEstabelecimento = FContexto.UFEstabelecimento ? FContexto.UFEstabelecimento() : QString();
+        uf = *FUFEstabelecimento;
+    }
+    return TextoDataHora(NFe::MomentoNaUF(uf, r.DataHora(coluna)));
+}
+
 void TFrmNFCeManutencao::AtualizarLinha() {
     const TRegistro* r = Linha();
     lblStatus->setText(r ? r->Texto("DFE_STATUS") : QString());
     lblMensagem->setText(r ? r->Texto("DFE_STATUS_MSG") : QString());
     lblProtocolo->setText(r ? r->Texto("DFE_PROTOCOLO") : QString());
-    lblDataProtocolo->setText(r && !r->Nulo("DFE_DTHRPROTOCOLO") ? TextoDataHora(r->DataHora("DFE_DTHRPROTOCOLO"))
+    lblDataProtocolo->setText(r && !r->Nulo("DFE_DTHRPROTOCOLO") ? TextoNaUF(*r, QStringLiteral("DFE_DTHRPROTOCOLO"))
                                                                  : QString());
     AtualizarProximaAcao();
     FDocumentoComercial = false;
