@@ -908,8 +908,8 @@ void DiaCartaoNoProcessoFilho() {
     r.Em(QStringLiteral("Cancelar venda em andamento"), [](QWidget* janela) {
         SalvarCaptura(*janela, QStringLiteral("dia-cartao-cancelamento.png"));
         Digitar(QStringLiteral("CLIENTE DESISTIU DO CARTAO"));
-        // Past the reason to "Conferi...", then to "Confirmar cancelamento".
-        for (int tecla : {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Space, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return})
+        // From the reason Tab reaches "Conferi...", then "Voltar" and "Confirmar cancelamento".
+        for (int tecla : {Qt::Key_Tab, Qt::Key_Space, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return})
             Pressionar(tecla);
     });
     SairDoHistoricoEFechar(r, j.Principal());
