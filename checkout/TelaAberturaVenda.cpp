@@ -186,6 +186,7 @@ TFrmCupomAbertura::TFrmCupomAbertura(QWidget* dono, const TContextoTelaAberturaV
     Teclado->setObjectName(QStringLiteral("TecladoTouch"));
     Teclado->hide();
     VincularTecladoTouch(Teclado, btnTeclado, pnlBotton);
+    // The fields it types into, in its order; the state is a list, chosen on it.
     Teclado->Vincular(edtCPF_CNPJ, QStringLiteral("CPF / CNPJ"), mtDocumento);
     Teclado->Vincular(edtNOME, QStringLiteral("Nome do cliente"), mtTexto);
     Teclado->Vincular(edtTELEFONE, QStringLiteral("Telefone"), mtDocumento);
@@ -194,7 +195,6 @@ TFrmCupomAbertura::TFrmCupomAbertura(QWidget* dono, const TContextoTelaAberturaV
     Teclado->Vincular(edtCEP, QStringLiteral("CEP"), mtDocumento);
     Teclado->Vincular(edtBAIRRO, QStringLiteral("Bairro"), mtTexto);
     Teclado->Vincular(edtCIDADE, QStringLiteral("Cidade"), mtTexto);
-    // The state is a list: chosen on it, not typed.
     connect(btnTeclado, &QPushButton::clicked, this, [this] { TecladoTouchClick(); });
     connect(Teclado, &TFraEntradaTouchPDV::OnLayout, this, [this] { LayoutTeclado(); });
 
