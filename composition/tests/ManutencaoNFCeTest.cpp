@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -227,7 +228,8 @@ bool Aguardar(const std::function<bool()>& pronto) {
 } // namespace
 
 // A busy period: every row is in the grid and counted, the cells are made as
-// the grid comes to show them, and marking by the header takes every row.
+// the grid comes to show them, and marking by the header takes every row,
+// also those whose cells are made afterwards, without making them.
 TEST(ManutencaoNFCe, PeriodoCheioMostraAsLinhasAoRolar) {
     TModuloManutencao t;
     TMensagens mensagens;
@@ -250,10 +252,66 @@ TEST(ManutencaoNFCe, PeriodoCheioMostraAsLinhasAoRolar) {
     EXPECT_EQ(tela.GridNFCe->item(Cupons / 2, 3), nullptr);
 
     tela.GridNFCe->horizontalHeader()->sectionClicked(0);
-    int marcadas = 0;
-    for (int i = 0; i < Cupons; ++i)
-        if (tela.GridNFCe->item(i, 0) && tela.GridNFCe->item(i, 0)->checkState() == Qt::Checked) ++marcadas;
-    EXPECT_EQ(marcadas, Cupons);
+    EXPECT_EQ(tela.LinhasMarcadas().size(), Cupons);
+    EXPECT_EQ(tela.GridNFCe->item(Cupons / 2, 0), nullptr);
+    EXPECT_EQ(tela.GridNFCe->item(Cupons - 1, 0)->checkState(), Qt::Checked);
+    tela.GridNFCe->verticalScrollBar()->setValue(tela.GridNFCe->verticalScrollBar()->maximum() / 2);
+    tela.GridNFCe->viewport()->repaint();
+    const int meio = tela.GridNFCe->rowAt(0);
+    ASSERT_GT(meio, 80);
+    ASSERT_NE(tela.GridNFCe->item(meio, 0), nullptr);
+    EXPECT_EQ(tela.GridNFCe->item(meio, 0)->checkState(), Qt::Checked);
+}
+
+// The header marks every row shown, or unmarks them when all already are;
+// under the causes filter only the rows it shows. A row's own check counts
+// with them, and "Resolver pendência" asks for more than one mark.
+TEST(ManutencaoNFCe, MarcarTodasAlternaAsLinhasVisiveis) {
+    TModuloManutencao t;
+    TMensagens mensagens;
+    for (int i = 1; i <= 6; ++i) {
+        TCupomTeste c;
+        c.Emissao = Dias(1).addSecs(60 * i);
+        c.Numero = i;
+        c.Protocolo = i % 3 == 0 ? QString() : QStringLiteral("14226000000000%1").arg(i);
+        c.Status = i % 3 == 0 ? 0 : 100;
+        if (i == 2) c.Situacao = QStringLiteral("C");
+        t.Cupom(c);
+    }
+    TFrmNFCeManutencao tela(nullptr, t.Contexto());
+    tela.resize(1024, 700);
+    tela.show();
+    Filtrar(tela, 0, QDate::currentDate().addDays(-2), QDate::currentDate());
+    ASSERT_EQ(tela.GridNFCe->rowCount(), 6);
+    const auto marcadas = [&] {
+        QStringList numeros;
+        for (int i : tela.LinhasMarcadas())
+            numeros << QString::number(tela.Cupons()[i].Inteiro("DFE_NUMERO"));
+        return numeros.join(u' ').toStdString();
+    };
+    QHeaderView* cabecalho = tela.GridNFCe->horizontalHeader();
+    tela.GridNFCe->item(1, 0)->setCheckState(Qt::Checked);
+    EXPECT_EQ(marcadas(), "5");
+    Linha(tela, 4); // the cancelled coupon: the entry needs two marks
+    EXPECT_FALSE(tela.ResolverPendencia->isEnabled());
+    cabecalho->sectionClicked(0);
+    EXPECT_EQ(marcadas(), "6 5 4 3 2 1");
+    EXPECT_TRUE(tela.ResolverPendencia->isEnabled());
+    cabecalho->sectionClicked(0);
+    EXPECT_EQ(marcadas(), "");
+
+    // Only the pending rows (no protocol) under the causes filter.
+    tela.MostrarCausasFiscais->trigger();
+    ASSERT_GT(tela.cbxCausas->count(), 1);
+    tela.cbxCausas->setCurrentIndex(1);
+    tela.GridNFCe->item(1, 0)->setCheckState(Qt::Checked); // hidden by the filter: not counted
+    cabecalho->sectionClicked(0);
+    EXPECT_EQ(marcadas(), "6 3");
+    cabecalho->sectionClicked(0);
+    EXPECT_EQ(marcadas(), "");
+    tela.cbxCausas->setCurrentIndex(0);
+    EXPECT_EQ(marcadas(), "5");
+    EXPECT_TRUE(mensagens.Textos.isEmpty()) << mensagens.Ultima().toStdString();
 }
 
 // The grid counts the whole period at once and shows its first rows; the rest

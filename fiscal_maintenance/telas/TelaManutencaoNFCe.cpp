@@ -302,15 +302,12 @@ TFrmNFCeManutencao::TFrmNFCeManutencao(QWidget* dono, TContextoTelaManutencaoNFC
         AtualizarLinha();
     });
     connect(GridNFCe, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-        if (!FPreenchendo && item->column() == ccMarca) AtualizarMenu();
+        if (FPreenchendo || item->column() != ccMarca) return;
+        Marcar(item->row(), item->checkState() == Qt::Checked);
+        AtualizarMenu();
     });
     connect(GridNFCe->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int coluna) {
-        if (coluna != ccMarca || GridNFCe->rowCount() == 0) return;
-        PreencherLinhas(0, GridNFCe->rowCount());
-        const bool marcar = LinhasMarcadas().size() != GridNFCe->rowCount();
-        for (int i = 0; i < GridNFCe->rowCount(); ++i)
-            if (QTableWidgetItem* item = GridNFCe->item(i, ccMarca); item && !GridNFCe->isRowHidden(i))
-                item->setCheckState(marcar ? Qt::Checked : Qt::Unchecked);
+        if (coluna == ccMarca) MarcarTodas();
     });
     connect(btnFiltrar, &QPushButton::clicked, this, [this] { Executar([this] { Filtrar(); }); });
     connect(btnVoltar, &QPushButton::clicked, this, [this] {
@@ -465,6 +462,8 @@ bool TFrmNFCeManutencao::LerCupons(int quantidade) {
             QTimer::singleShot(0, this, [this] {
                 if (FLista.Pendente() || FCupons.size() == GridNFCe->rowCount()) return;
                 GridNFCe->setRowCount(int(FCupons.size()));
+                FMarcas.resize(FCupons.size(), 0);
+                FMarcadas = int(std::count(FMarcas.begin(), FMarcas.end(), 1));
                 lblQuantidade->setText(QStringLiteral("Quantidade de notas: %1").arg(FCupons.size()));
             });
     }
@@ -492,6 +491,8 @@ void TFrmNFCeManutencao::PreencherGrade() {
     GridNFCe->clearContents();
     GridNFCe->setRowCount(FLista.Pendente() ? std::max<int>(FLista.Quantidade(), int(FCupons.size()))
                                             : int(FCupons.size()));
+    FMarcas.assign(GridNFCe->rowCount(), 0);
+    FMarcadas = 0;
     // A period holds thousands of coupons: the first screenful is made now,
     // the rest as the grid comes to show them.
     PreencherLinhas(0, std::min<int>(int(FCupons.size()), LinhasIniciais));
@@ -538,7 +539,7 @@ void TFrmNFCeManutencao::PreencherLinhas(int inicio, int fim) {
             if (cancelado) item->setFont(FonteCancelada());
             if (c == ccMarca) {
                 item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
-                item->setCheckState(Qt::Unchecked);
+                item->setCheckState(i < int(FMarcas.size()) && FMarcas[i] ? Qt::Checked : Qt::Unchecked);
             }
             if (c == ccTotal) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             GridNFCe->setItem(i, c, item);
@@ -579,11 +580,50 @@ QDateTime TFrmNFCeManutencao::Emissao() const {
 
 QList<int> TFrmNFCeManutencao::LinhasMarcadas() const {
     QList<int> marcadas;
-    for (int i = 0; i < GridNFCe->rowCount(); ++i) {
-        const QTableWidgetItem* item = GridNFCe->item(i, ccMarca);
-        if (item && item->checkState() == Qt::Checked && !GridNFCe->isRowHidden(i)) marcadas << i;
-    }
+    if (FMarcadas == 0) return marcadas;
+    for (int i = 0; i < int(FMarcas.size()); ++i)
+        if (FMarcas[i] && !GridNFCe->isRowHidden(i)) marcadas << i;
     return marcadas;
+}
+
+bool TFrmNFCeManutencao::MaisDeUmaMarcada() const {
+    if (FMarcadas < 2) return false;
+    int visiveis = 0;
+    for (int i = 0; i < int(FMarcas.size()); ++i)
+        if (FMarcas[i] && !GridNFCe->isRowHidden(i) && ++visiveis > 1) return true;
+    return false;
+}
+
+void TFrmNFCeManutencao::Marcar(int linha, bool marcada) {
+    if (linha < 0 || linha >= int(FMarcas.size()) || bool(FMarcas[linha]) == marcada) return;
+    FMarcas[linha] = marcada;
+    FMarcadas += marcada ? 1 : -1;
+}
+
+void TFrmNFCeManutencao::MarcarTodas() {
+    const int n = GridNFCe->rowCount();
+    if (n == 0) return;
+    // The marked rows index the list: every row is read first.
+    LerCupons(n);
+    int visiveis = 0, marcadas = 0;
+    for (int i = 0; i < n; ++i)
+        if (!GridNFCe->isRowHidden(i)) {
+            ++visiveis;
+            if (FMarcas[i]) ++marcadas;
+        }
+    // The header toggles the rows shown; a row's cell that is not made yet
+    // takes its mark when the grid makes it.
+    const bool marcar = marcadas != visiveis;
+    const bool preenchendo = FPreenchendo;
+    FPreenchendo = true;
+    for (int i = 0; i < n; ++i) {
+        if (GridNFCe->isRowHidden(i)) continue;
+        Marcar(i, marcar);
+        if (QTableWidgetItem* item = GridNFCe->item(i, ccMarca))
+            item->setCheckState(marcar ? Qt::Checked : Qt::Unchecked);
+    }
+    FPreenchendo = preenchendo;
+    AtualizarMenu();
 }
 
 bool TFrmNFCeManutencao::Localizar(int terminal, const QDateTime& emissao) {
@@ -683,9 +723,8 @@ void TFrmNFCeManutencao::AtualizarMenu() {
     BtnValidarRegradeNegcios->setEnabled(a.AtualizarXML);
     BtnCancelarNFCe->setEnabled(a.Cancelar);
     BtnCancelarNFCe->setText(a.TituloCancelamento);
-    ResolverPendencia->setEnabled(
-        !FResolvendoPendencia && r &&
-        (LinhasMarcadas().size() > 1 || (modelo == 65 && r->Texto("SITUACAO") == QLatin1String("F"))));
+    ResolverPendencia->setEnabled(!FResolvendoPendencia && r &&
+                                  (MaisDeUmaMarcada() || (modelo == 65 && r->Texto("SITUACAO") == QLatin1String("F"))));
 }
 
 // ---- shared guards and readers ----

@@ -11,6 +11,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "fiscal_maintenance/ManutencaoNFCe.h"
 #include "fiscal_maintenance/ResolverPendenciaNFCe.h"
@@ -243,6 +244,10 @@ private:
     // Makes the cells of rows [inicio, fim) that are still empty.
     void PreencherLinhas(int inicio, int fim);
     void PreencherVisiveis();
+    // The header's mark: every row shown marked, or none when all already are.
+    void MarcarTodas();
+    void Marcar(int linha, bool marcada);
+    [[nodiscard]] bool MaisDeUmaMarcada() const;
     // Reads the list up to `quantidade` rows (false when it holds fewer); a
     // failed read closes the list and tells the operator.
     bool LerCupons(int quantidade);
@@ -325,6 +330,9 @@ private:
     TCalendarioPrazoNFCe FCalendarioPrazo;
     TCacheXMLCupomNFCe FCacheXMLCupom;
     QList<BancoDados::TRegistro> FCupons;
+    // The marks of the grid's rows (made or not), and how many are set.
+    std::vector<char> FMarcas;
+    int FMarcadas = 0;
     TListaManutencaoNFCe FLista;
     TRevisaoLoteFiscal FRevisaoLote;
     QString FNotasRevisaoLote;
