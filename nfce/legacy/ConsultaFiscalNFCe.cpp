@@ -90,9 +90,11 @@ QString CondicaoFilaOfflineLegada() {
                "not exists (select 1 from TB_PDV_VENDA QV where QV.LEGADO_ECF = C.ECF and QV.LEGADO_EMISSAO = "
                "C.DT_EMISSAO) and not ") +
            CondicaoCancelamentoHistorico(QStringLiteral("C")) +
+           // The twin of the same key is found through the key's index alone: "+ 0" keeps the
+           // terminal's indexes out, whose bitmap would read every coupon of the terminal.
            QStringLiteral(
-               " and char_length(C.DFE_CHAVE) = 44 and not exists (select 1 from TB_CUPOM QD where QD.ECF = C.ECF "
-               "and QD.DFE_CHAVE = C.DFE_CHAVE and QD.DT_EMISSAO <> C.DT_EMISSAO) and not exists (select 1 from "
+               " and char_length(C.DFE_CHAVE) = 44 and not exists (select 1 from TB_CUPOM QD where QD.DFE_CHAVE = "
+               "C.DFE_CHAVE and QD.ECF + 0 = C.ECF and QD.DT_EMISSAO <> C.DT_EMISSAO) and not exists (select 1 from "
                "TB_PDV_FISC_LEG_RES QR where QR.CHAVE = C.DFE_CHAVE and QR.AMBIENTE = :AMB and QR.TERMINAL = C.ECF "
                "and QR.EMISSAO = C.DT_EMISSAO and QR.INTERVENCAO = 1))");
 }

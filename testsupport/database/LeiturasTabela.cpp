@@ -18,4 +18,15 @@ int64_t LeiturasTabela(BancoDados::TConexao& conexao, const QString& tabela) {
     return lidas;
 }
 
+int64_t PaginasLidas(BancoDados::TConexao& conexao) {
+    BancoDados::TTransacao tx = conexao.IniciarTransacao(BancoDados::TOpcoesTransacao::Leitura());
+    const int64_t paginas =
+        tx.ConsultarValor(
+              QStringLiteral("select I.MON$PAGE_FETCHES from MON$ATTACHMENTS A join MON$IO_STATS I on "
+                             "I.MON$STAT_ID = A.MON$STAT_ID where A.MON$ATTACHMENT_ID = current_connection"))
+            .ComoInteiro64();
+    tx.Confirmar();
+    return paginas;
+}
+
 } // namespace Kestro::Teste

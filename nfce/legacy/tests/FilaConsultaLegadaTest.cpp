@@ -10,6 +10,7 @@
 
 #include "foundation/core/Hash.h"
 #include "nfce/legacy/ConsultaFiscalNFCe.h"
+#include "testsupport/database/LeiturasTabela.h"
 
 namespace Kestro::PDV::Fiscal::Teste {
 namespace {
@@ -76,6 +77,58 @@ TEST_F(FixtureLegado, RegraDaFilaOffline) {
                  {"H", Sha256Hex(intervencao.XML)}});
     EXPECT_FALSE(CupomNaFilaOfflineLegada(*FConexao, TerminalFiscalTeste, intervencao.Chave, AmbienteFiscalTeste));
     EXPECT_TRUE(CupomNaFilaOfflineLegada(*FConexao, TerminalFiscalTeste, intervencao.Chave, 1));
+}
+
+// The queue's twin check looks the key up, not the terminal's coupons: the
+// offline sender's listing after its cursor, and the maintenance lists of a
+// day that evaluate the queue rule, fetch the same pages beside months of the
+// terminal's older coupons as without them.
+TEST_F(FixtureLegado, FilaEListaDoDiaNaoLeemOsCuponsAntigosDoTerminal) {
+    for (int i = 0; i < 20; ++i)
+        Cupom({.Emissao = Exata(i), .Chave = ChaveOffline(300 + i, Exata(i))});
+    const QDate dia(2026, 12, 21);
+    const auto paginas = [&] {
+        QList<int64_t> r;
+        int64_t antes = Kestro::Teste::PaginasLidas(*FConexao);
+        const auto medir = [&](int linhas, int esperadas) {
+            EXPECT_EQ(linhas, esperadas);
+            const int64_t agora = Kestro::Teste::PaginasLidas(*FConexao);
+            r << agora - antes;
+            antes = Kestro::Teste::PaginasLidas(*FConexao);
+        };
+        medir(int(ListarFilaOfflineLegada(*FConexao, TerminalFiscalTeste, QStringLiteral("2026-12-21 09:59:00.0000"),
+                                          AmbienteFiscalTeste)
+                      .size()),
+              10);
+        for (const int filtro : {8, 9})
+            medir(int(ConsultarManutencaoNFCe(*FConexao, filtro, dia, dia, {}, AmbienteFiscalTeste).size()),
+                  filtro == 8 ? 20 : 0);
+        return r;
+    };
+    (void)paginas(); // the statements' first preparation reads the catalogue
+    const QList<int64_t> sem = paginas();
+    {
+        BancoDados::TConexao c(FBanco.Parametros());
+        c.Abrir();
+        BancoDados::TTransacao tx = c.IniciarTransacao();
+        BancoDados::TComando inserir(
+            tx, QStringLiteral("insert into TB_CUPOM (ECF, DT_EMISSAO, COO, SITUACAO, CANCELADO, VL_TOTAL, DFE_MODELO, "
+                               "DFE_NUMERO, DFE_SERIE, DFE_CHAVE, DFE_NFCE_OFFLINE, DFE_STATUS, DFE_PROTOCOLO) values "
+                               "(:T, :E, :N, 'F', 'N', 10, 65, :N, 1, :K, 'N', 100, '135250000000001')"));
+        for (int i = 1; i <= 12000; ++i) {
+            inserir.Definir(QStringLiteral("T"), TerminalFiscalTeste);
+            inserir.Definir(QStringLiteral("E"), QDateTime(QDate(2025, 12, 1), QTime(8, 0)).addSecs(-600 * i));
+            inserir.Definir(QStringLiteral("N"), i);
+            inserir.Definir(QStringLiteral("K"), ChaveOffline(1000 + i, QStringLiteral("2025-12-01 08:00:00.0000"), 1));
+            inserir.Executar();
+        }
+        tx.Confirmar();
+    }
+    const QList<int64_t> com = paginas();
+    ASSERT_EQ(com.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        // An index a level deeper costs a page a row; the terminal's coupons would cost them all.
+        EXPECT_LE(com[i], sem[i] + 40) << "consulta " << i << ": " << sem[i] << " paginas sem os antigos";
 }
 
 TEST_F(FixtureLegado, MarcacaoDeRevisaoSoNoCupomComoFoiListado) {
