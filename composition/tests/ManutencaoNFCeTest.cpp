@@ -22,6 +22,8 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <condition_variable>
+#include <mutex>
 
 #include "checkout/SelecaoVendaCheckout.h"
 #include "checkout/TelaPrincipal.h"
@@ -351,6 +353,69 @@ TEST(ManutencaoNFCe, PeriodoCheioChegaInteiroEmOrdem) {
     for (int i = 0; i < Cupons; ++i)
         ASSERT_EQ(tela.Cupons()[i].Inteiro("DFE_NUMERO"), Cupons - i) << "row " << i;
     EXPECT_EQ(tela.GridNFCe->rowCount(), Cupons);
+    EXPECT_TRUE(mensagens.Textos.isEmpty()) << mensagens.Ultima().toStdString();
+}
+
+// While the list is read no step of it holds the window: the click waits for
+// the first rows and the count with the event loop turning (paints and
+// timers, not the operator's keys), and the reading turns take only the rows
+// already read, however long the database takes for the next ones.
+TEST(ManutencaoNFCe, LeituraDaListaNaoPrendeAJanela) {
+    TModuloManutencao t;
+    TMensagens mensagens;
+    constexpr int Cupons = 300;
+    CuponsDoDia(t, Cupons);
+    TContextoTelaManutencaoNFCe c = t.Contexto();
+    std::mutex m;
+    std::condition_variable sinal;
+    int liberadas = 0; // how many rows the database may give (guarded by m)
+    const auto liberar = [&](int ate) {
+        {
+            std::lock_guard l(m);
+            liberadas = ate;
+        }
+        sinal.notify_all();
+    };
+    const auto abrir = c.AbrirCupons;
+    c.AbrirCupons = [&, abrir](int filtro, const QString& chave, const QDate& i, const QDate& f) {
+        auto real = std::make_shared<Fiscal::TListaManutencaoNFCe>(abrir(filtro, chave, i, f));
+        return Fiscal::TListaManutencaoNFCe::EmThread([&, real](Fiscal::TListaManutencaoNFCe::TEntrega& entrega) {
+            for (int n = 0; !entrega.Parar(); ++n) {
+                {
+                    std::unique_lock l(m);
+                    if (!sinal.wait_for(l, std::chrono::seconds(20), [&] { return n < liberadas; })) return;
+                }
+                const QList<BancoDados::TRegistro> linha = real->Proximas(1);
+                if (linha.isEmpty()) return;
+                entrega.Linha(linha.front());
+                if (n == 100) entrega.Contagem(real->Quantidade());
+            }
+        });
+    };
+    TFrmNFCeManutencao tela(nullptr, c);
+    tela.resize(1024, 700);
+    tela.show();
+    int turnos = 0;
+    QTimer relogio;
+    QObject::connect(&relogio, &QTimer::timeout, [&] {
+        if (++turnos == 3) liberar(150); // the first rows and the count, then the database stops again
+    });
+    relogio.start(5);
+    Filtrar(tela, 0, QDate(2026, 2, 1), QDate(2026, 2, 28));
+    EXPECT_GE(turnos, 3) << "the event loop turned while the list opened";
+    ASSERT_EQ(tela.GridNFCe->rowCount(), Cupons);
+    EXPECT_EQ(tela.lblQuantidade->text(), QStringLiteral("Quantidade de notas: 300"));
+    EXPECT_EQ(tela.GridNFCe->item(0, 3)->text(), QStringLiteral("000.000.300"));
+
+    // The turns take the 150 rows read and go on without waiting for more.
+    const int antes = turnos;
+    ASSERT_TRUE(Aguardar([&] { return tela.Cupons().size() == 150 && turnos > antes + 20; }));
+    EXPECT_TRUE(tela.TimerLeitura->isActive());
+    liberar(Cupons + 1); // and its end
+    ASSERT_TRUE(Aguardar([&] { return !tela.TimerLeitura->isActive(); }));
+    ASSERT_EQ(tela.Cupons().size(), Cupons);
+    for (int i = 0; i < Cupons; ++i)
+        ASSERT_EQ(tela.Cupons()[i].Inteiro("DFE_NUMERO"), Cupons - i) << "row " << i;
     EXPECT_TRUE(mensagens.Textos.isEmpty()) << mensagens.Ultima().toStdString();
 }
 

@@ -4,14 +4,15 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QEvent>
-#include <QFontMetrics>
 #include <QDateEdit>
 #include <QDesktopServices>
-#include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -28,6 +29,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "fiscal_maintenance/telas/TelaItensNFCe.h"
 #include "foundation/core/Excecao.h"
@@ -52,10 +54,12 @@ const QString CRLF = QStringLiteral("\r\n");
 enum TColuna { ccMarca, ccSituacao, ccEmissao, ccNumero, ccSerie, ccTotal, ccCliente, ccDocumento, ccColunas };
 // More than a screenful at any size the window takes.
 constexpr int LinhasIniciais = 80;
-// The rows one read of the rest brings, and the time one turn of reading may
-// hold the window.
+// The rows one read of the rest brings, the time one turn of reading may
+// hold the window, and how often it looks again while the list's thread is
+// behind.
 constexpr int LoteLeitura = 200;
 constexpr int TurnoLeituraMs = 15;
+constexpr int EsperaLeituraMs = 5;
 
 QString FormatarDocumento(const QString& armazenado) {
     QString digitos;
@@ -412,6 +416,8 @@ void TFrmNFCeManutencao::AbrirCuponsFiltrados(const QString& chave) {
     FCausasFiscais.clear();
     FCacheXMLCupom.Invalidar();
     TimerLeitura->stop();
+    // The list before stops reading.
+    FLista = {};
     Mensagens::TIdEspera espera = TMensagemControl::IniciarEspera(QStringLiteral("Aguarde, procurando registros..."));
     struct TConcluir {
         Mensagens::TIdEspera Id;
@@ -422,6 +428,8 @@ void TFrmNFCeManutencao::AbrirCuponsFiltrados(const QString& chave) {
     try {
         lista =
             FContexto.AbrirCupons(CbxTipoFiltro->currentIndex(), chave, edtDataInicial->date(), edtDataFinal->date());
+        // A list read by its own thread counts and finds its first rows while the window paints.
+        AguardarLista([&] { return lista.Aberta(); });
         cupons = lista.Proximas(LinhasIniciais);
     } catch (...) {
         // The list stays closed with the count unchanged.
@@ -436,47 +444,81 @@ void TFrmNFCeManutencao::AbrirCuponsFiltrados(const QString& chave) {
     PreencherGrade();
     lblQuantidade->setText(QStringLiteral("Quantidade de notas: %1").arg(GridNFCe->rowCount()));
     AtualizarLinha();
-    if (FLista.Pendente()) TimerLeitura->start();
+    if (FLista.Pendente()) TimerLeitura->start(0);
+}
+
+bool TFrmNFCeManutencao::Receber(const std::function<QList<TRegistro>()>& ler) {
+    try {
+        FCupons += ler();
+    } catch (const std::exception& e) {
+        // The list closes as a failed opening leaves it; the grid and the
+        // message wait for the event loop, since this may run in a paint.
+        FLista = {};
+        FCupons.clear();
+        TimerLeitura->stop();
+        QTimer::singleShot(0, this, [this, mensagem = MensagemExcecao(e)] {
+            PreencherGrade();
+            lblQuantidade->setText(QStringLiteral("Quantidade de notas: %1").arg(GridNFCe->rowCount()));
+            AtualizarLinha();
+            TMensagemControl::ShowErro(mensagem);
+        });
+        return false;
+    }
+    if (!FLista.Pendente() && FCupons.size() != GridNFCe->rowCount())
+        // A deadline passed between the count and the rows: the rows decide.
+        QTimer::singleShot(0, this, [this] {
+            if (FLista.Pendente() || FCupons.size() == GridNFCe->rowCount()) return;
+            GridNFCe->setRowCount(int(FCupons.size()));
+            FMarcas.resize(FCupons.size(), 0);
+            FMarcadas = int(std::count(FMarcas.begin(), FMarcas.end(), 1));
+            lblQuantidade->setText(QStringLiteral("Quantidade de notas: %1").arg(FCupons.size()));
+        });
+    return true;
 }
 
 bool TFrmNFCeManutencao::LerCupons(int quantidade) {
-    while (FCupons.size() < quantidade && FLista.Pendente()) {
-        try {
-            FCupons += FLista.Proximas(std::max(LoteLeitura, quantidade - int(FCupons.size())));
-        } catch (const std::exception& e) {
-            // The list closes as a failed opening leaves it; the grid and the
-            // message wait for the event loop, since this may run in a paint.
-            FLista = {};
-            FCupons.clear();
-            TimerLeitura->stop();
-            QTimer::singleShot(0, this, [this, mensagem = MensagemExcecao(e)] {
-                PreencherGrade();
-                lblQuantidade->setText(QStringLiteral("Quantidade de notas: %1").arg(GridNFCe->rowCount()));
-                AtualizarLinha();
-                TMensagemControl::ShowErro(mensagem);
-            });
-            return false;
+    const auto faltam = [&] { return quantidade - int(FCupons.size()); };
+    while (faltam() > 0 && FLista.Pendente()) {
+        if (!FLista.Prontas(faltam())) {
+            // A paint shows what is read; anything else waits for its rows, painting.
+            if (FPintando) return Receber([&] { return FLista.ProximasProntas(faltam()); }) && faltam() <= 0;
+            AguardarLista([&] { return faltam() <= 0 || !FLista.Pendente() || FLista.Prontas(faltam()); });
+            continue;
         }
-        if (!FLista.Pendente() && FCupons.size() != GridNFCe->rowCount())
-            // A deadline passed between the count and the rows: the rows decide.
-            QTimer::singleShot(0, this, [this] {
-                if (FLista.Pendente() || FCupons.size() == GridNFCe->rowCount()) return;
-                GridNFCe->setRowCount(int(FCupons.size()));
-                FMarcas.resize(FCupons.size(), 0);
-                FMarcadas = int(std::count(FMarcas.begin(), FMarcas.end(), 1));
-                lblQuantidade->setText(QStringLiteral("Quantidade de notas: %1").arg(FCupons.size()));
-            });
+        if (!Receber([&] { return FLista.ProximasProntas(std::max(LoteLeitura, faltam())); })) return false;
     }
-    return FCupons.size() >= quantidade;
+    return faltam() <= 0;
 }
 
 void TFrmNFCeManutencao::LerRestantes() {
     // Short turns: the operator's keys and the painting come between them.
     QElapsedTimer turno;
     turno.start();
-    while (FLista.Pendente() && turno.elapsed() < TurnoLeituraMs)
-        LerCupons(int(FCupons.size()) + 1);
-    if (FLista.Pendente()) TimerLeitura->start();
+    bool chegaram = false;
+    while (FLista.Pendente() && turno.elapsed() < TurnoLeituraMs) {
+        const qsizetype antes = FCupons.size();
+        if (!Receber([this] { return FLista.ProximasProntas(LoteLeitura); })) return;
+        if (FCupons.size() == antes) break; // the list's thread is behind
+        chegaram = true;
+    }
+    // Rows shown before they were read get their cells.
+    if (chegaram) GridNFCe->viewport()->update();
+    if (FLista.Pendente()) TimerLeitura->start(chegaram ? 0 : EsperaLeituraMs);
+}
+
+void TFrmNFCeManutencao::AguardarLista(const std::function<bool()>& pronta) {
+    if (pronta()) return;
+    // Keys and clicks wait for the rows; the window paints and its timers run.
+    QEventLoop laco;
+    QTimer vez;
+    vez.setInterval(EsperaLeituraMs);
+    connect(&vez, &QTimer::timeout, &laco, [&] {
+        if (pronta()) laco.quit();
+    });
+    vez.start();
+    const bool aguardando = std::exchange(FAguardandoLista, true);
+    laco.exec(QEventLoop::ExcludeUserInputEvents);
+    FAguardandoLista = aguardando;
 }
 
 int TFrmNFCeManutencao::ProcurarCupom(const std::function<bool(const TRegistro&)>& aceita) {
@@ -558,7 +600,11 @@ void TFrmNFCeManutencao::PreencherVisiveis() {
 }
 
 bool TFrmNFCeManutencao::eventFilter(QObject* objeto, QEvent* evento) {
-    if (objeto == GridNFCe->viewport() && evento->type() == QEvent::Paint) PreencherVisiveis();
+    if (objeto == GridNFCe->viewport() && evento->type() == QEvent::Paint) {
+        const bool pintando = std::exchange(FPintando, true);
+        PreencherVisiveis();
+        FPintando = pintando;
+    }
     return TFrmBasicoBranco::eventFilter(objeto, evento);
 }
 

@@ -248,10 +248,15 @@ private:
     void MarcarTodas();
     void Marcar(int linha, bool marcada);
     [[nodiscard]] bool MaisDeUmaMarcada() const;
-    // Reads the list up to `quantidade` rows (false when it holds fewer); a
-    // failed read closes the list and tells the operator.
+    // Reads the list up to `quantidade` rows (false when it holds fewer),
+    // waiting for them but in a paint; a failed read closes the list and
+    // tells the operator.
     bool LerCupons(int quantidade);
+    // The rows `ler` gives join the list's (false when the read failed).
+    bool Receber(const std::function<QList<BancoDados::TRegistro>()>& ler);
     void LerRestantes();
+    // Runs the event loop without the operator's input until `pronta` holds.
+    void AguardarLista(const std::function<bool()>& pronta);
     // The first row the test accepts, reading on as needed (-1: none).
     [[nodiscard]] int ProcurarCupom(const std::function<bool(const BancoDados::TRegistro&)>& aceita);
     void AtualizarLinha();
@@ -324,6 +329,8 @@ private:
     bool FResolvendoPendencia = false;
     bool FAtualizandoCausas = false;
     bool FPreenchendo = false;
+    bool FPintando = false;
+    bool FAguardandoLista = false;
     QString FChaveConsultada;
     QStringList FCausasFiscais;
     Vendas::TPedidoReaberturaVenda FReabertura;
