@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontMetrics>
@@ -33,6 +32,7 @@
 
 #include "fiscal_maintenance/telas/TelaItensNFCe.h"
 #include "foundation/core/Excecao.h"
+#include "foundation/forms/EsperaSemEntrada.h"
 #include "foundation/messages/Control.h"
 #include "foundation/messages/MensagensPDV.h"
 #include "nfce/pending/AgruparPendenciasNFCe.h"
@@ -507,17 +507,9 @@ void TFrmNFCeManutencao::LerRestantes() {
 }
 
 void TFrmNFCeManutencao::AguardarLista(const std::function<bool()>& pronta) {
-    if (pronta()) return;
     // Keys and clicks wait for the rows; the window paints and its timers run.
-    QEventLoop laco;
-    QTimer vez;
-    vez.setInterval(EsperaLeituraMs);
-    connect(&vez, &QTimer::timeout, &laco, [&] {
-        if (pronta()) laco.quit();
-    });
-    vez.start();
     const bool aguardando = std::exchange(FAguardandoLista, true);
-    laco.exec(QEventLoop::ExcludeUserInputEvents);
+    Apresentacao::AguardarSemEntrada(pronta, EsperaLeituraMs);
     FAguardandoLista = aguardando;
 }
 
