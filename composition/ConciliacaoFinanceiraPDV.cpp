@@ -47,7 +47,7 @@ void TDtmPDV::AnalisarConciliacaoFinanceira(const std::function<bool()>& validar
          [&consulta](const QString& pedido, bool cancelamento, const QString& motivo) {
              return consulta.FinalizarInterrompida(pedido, cancelamento, motivo);
          }},
-        dono);
+        dono, [&painel] { return painel.AbrirListagem(); });
 }
 
 } // namespace Kestro::PDV::Composicao
