@@ -218,10 +218,9 @@ void TPainelEConfFireDAC::Listar(const std::function<void(const QList<TResumoPai
                   contexto, [&](const BancoDados::TRegistro& l) { ids << l.Texto("ID"); });
         for (qsizetype inicio = 0; inicio < ids.size(); inicio += Parte) {
             const qsizetype fim = std::min(inicio + Parte, ids.size()) - 1;
-            TEscopoPedidosEConf parte = contexto;
-            parte.Condicao = QStringLiteral("p.ID >= :DE and p.ID <= :ATE and ") + contexto.Condicao;
-            parte.Parametros.append({QStringLiteral("DE"), ids[inicio]});
-            parte.Parametros.append({QStringLiteral("ATE"), ids[fim]});
+            // Each pass leads through its own index on the column naming the request.
+            const TEscopoPedidosEConf parte{QStringLiteral("%1 >= :DE and %1 <= :ATE"),
+                                            {{QStringLiteral("DE"), ids[inicio]}, {QStringLiteral("ATE"), ids[fim]}}};
             LerParte(tx, parte, lidas, indice);
             for (qsizetype k = inicio; k <= fim; ++k) {
                 const auto i = indice.constFind(ids[k]);
@@ -243,54 +242,57 @@ void TPainelEConfFireDAC::Listar(const std::function<void(const QList<TResumoPai
 
 void TPainelEConfFireDAC::LerParte(TTransacao& tx, const TEscopoPedidosEConf& parte, QList<TLinha>& lidas,
                                    const QHash<QString, qsizetype>& indice) {
-    const QString doPedido = QStringLiteral(" join TB_PDV_ECONF_PEDIDO p on p.ID = %1 where ") + parte.Condicao;
-    // Each operation's rows of the part's requests in one pass: how many each
-    // request has and, for a single one, its ID and state (more than one is
-    // an ambiguity).
+    const auto onde = [&](const char* coluna) {
+        return QStringLiteral(" where ") + parte.Condicao.arg(QString::fromLatin1(coluna));
+    };
+    // Each operation's rows of the part's requests in one pass (the rows of
+    // requests in the part's range but not listed are left out): how many
+    // each request has and, for a single one, its ID and state (more than one
+    // is an ambiguity).
     const auto somar = [&](const QString& sql, const std::function<void(TLinha&, const BancoDados::TRegistro&)>& s) {
         Percorrer(tx, sql, parte, [&](const BancoDados::TRegistro& l) {
             const auto i = indice.constFind(l.Texto("P"));
             if (i != indice.cend()) s(lidas[*i], l);
         });
     };
-    somar(QStringLiteral("select t.ID_PEDIDO as P, t.ID from TB_PDV_ECONF_TENTATIVA t") +
-              doPedido.arg(QStringLiteral("t.ID_PEDIDO")),
+    somar(QStringLiteral("select t.ID_PEDIDO as P, t.ID from TB_PDV_ECONF_TENTATIVA t") + onde("t.ID_PEDIDO"),
           [](TLinha& x, const BancoDados::TRegistro& l) {
               ++x.Tentativas;
               x.IDTentativa = l.Texto("ID");
           });
-    somar(QStringLiteral("select t.ID_PEDIDO as P from TB_PDV_ECONF_RESULTADO r join TB_PDV_ECONF_TENTATIVA t on "
-                         "t.ID = r.ID_TENTATIVA") +
-              doPedido.arg(QStringLiteral("t.ID_PEDIDO")),
+    // The outer joins keep the first table first, led by the range's index.
+    somar(QStringLiteral("select t.ID_PEDIDO as P from TB_PDV_ECONF_TENTATIVA t left join TB_PDV_ECONF_RESULTADO r on "
+                         "r.ID_TENTATIVA = t.ID") +
+              onde("t.ID_PEDIDO") + QStringLiteral(" and r.ID_TENTATIVA is not null"),
           [](TLinha& x, const BancoDados::TRegistro&) { ++x.Resultados; });
-    somar(QStringLiteral("select q.ID_PEDIDO as P, q.ID from TB_PDV_ECONF_CONSULTA q") +
-              doPedido.arg(QStringLiteral("q.ID_PEDIDO")) + QStringLiteral(" and q.ESTADO <> 'CLASSIFICADA'"),
+    somar(QStringLiteral("select q.ID_PEDIDO as P, q.ID from TB_PDV_ECONF_CONSULTA q") + onde("q.ID_PEDIDO") +
+              QStringLiteral(" and q.ESTADO <> 'CLASSIFICADA'"),
           [](TLinha& x, const BancoDados::TRegistro& l) {
               ++x.Consultas;
               x.IDConsulta = l.Texto("ID");
           });
-    const QString doCancelamento =
-        QStringLiteral(" join TB_PDV_ECONF_CANCELAMENTO c on c.ID = %1") + doPedido.arg(QStringLiteral("c.ID_PEDIDO"));
     somar(QStringLiteral("select c.ID_PEDIDO as P, c.ID, c.ESTADO from TB_PDV_ECONF_CANCELAMENTO c") +
-              doPedido.arg(QStringLiteral("c.ID_PEDIDO")),
+              onde("c.ID_PEDIDO"),
           [](TLinha& x, const BancoDados::TRegistro& l) {
               ++x.Cancelamentos;
               x.IDCancelamento = l.Texto("ID");
               x.EstadoCancelamento = l.Texto("ESTADO");
           });
-    somar(QStringLiteral("select c.ID_PEDIDO as P, ct.ID from TB_PDV_ECONF_CAN_TENTATIVA ct") +
-              doCancelamento.arg(QStringLiteral("ct.ID_CANCELAMENTO")),
+    somar(QStringLiteral("select c.ID_PEDIDO as P, ct.ID from TB_PDV_ECONF_CANCELAMENTO c left join "
+                         "TB_PDV_ECONF_CAN_TENTATIVA ct on ct.ID_CANCELAMENTO = c.ID") +
+              onde("c.ID_PEDIDO") + QStringLiteral(" and ct.ID is not null"),
           [](TLinha& x, const BancoDados::TRegistro& l) {
               ++x.TentativasCancelamento;
               x.IDTentativaCancelamento = l.Texto("ID");
           });
-    somar(QStringLiteral("select c.ID_PEDIDO as P from TB_PDV_ECONF_CAN_RESULTADO cr join TB_PDV_ECONF_CAN_TENTATIVA "
-                         "ct on ct.ID = cr.ID_TENTATIVA") +
-              doCancelamento.arg(QStringLiteral("ct.ID_CANCELAMENTO")),
+    somar(QStringLiteral("select c.ID_PEDIDO as P from TB_PDV_ECONF_CANCELAMENTO c left join "
+                         "TB_PDV_ECONF_CAN_TENTATIVA ct on ct.ID_CANCELAMENTO = c.ID left join "
+                         "TB_PDV_ECONF_CAN_RESULTADO cr on cr.ID_TENTATIVA = ct.ID") +
+              onde("c.ID_PEDIDO") + QStringLiteral(" and cr.ID_TENTATIVA is not null"),
           [](TLinha& x, const BancoDados::TRegistro&) { ++x.ResultadosCancelamento; });
-    somar(QStringLiteral("select c.ID_PEDIDO as P, cq.ID, cq.ESTADO from TB_PDV_ECONF_CAN_CONSULTA cq") +
-              doCancelamento.arg(QStringLiteral("cq.ID_CANCELAMENTO")) +
-              QStringLiteral(" and cq.ESTADO <> 'CLASSIFICADA'"),
+    somar(QStringLiteral("select c.ID_PEDIDO as P, cq.ID, cq.ESTADO from TB_PDV_ECONF_CANCELAMENTO c left join "
+                         "TB_PDV_ECONF_CAN_CONSULTA cq on cq.ID_CANCELAMENTO = c.ID") +
+              onde("c.ID_PEDIDO") + QStringLiteral(" and cq.ID is not null and cq.ESTADO <> 'CLASSIFICADA'"),
           [](TLinha& x, const BancoDados::TRegistro& l) {
               ++x.ConsultasCancelamento;
               x.IDConsultaCancelamento = l.Texto("ID");

@@ -116,19 +116,18 @@ const QString SqlXMLCancelamento = QStringLiteral("select ") + ColunasXMLCancela
 } // namespace
 
 void TRegistroCancelamentoEConfFireDAC::LerEmConjuntoNaTransacao(TTransacao& tx, const TEscopoPedidosEConf& escopo) {
-    const QStringList cancelamentos = TLeituraUnicaPedidosEConf::LerEmConjunto(
-        tx, SqlCancelamento,
-        QStringLiteral("select c.ID as K_LEITURA, ") + ColunasCancelamento +
-            QStringLiteral(
-                " from TB_PDV_ECONF_CANCELAMENTO c join TB_PDV_ECONF_PEDIDO p on p.ID = c.ID_PEDIDO where ") +
-            escopo.Condicao,
-        escopo);
+    const QStringList cancelamentos =
+        TLeituraUnicaPedidosEConf::LerEmConjunto(tx, SqlCancelamento,
+                                                 QStringLiteral("select c.ID as K_LEITURA, ") + ColunasCancelamento +
+                                                     QStringLiteral(" from TB_PDV_ECONF_CANCELAMENTO c where ") +
+                                                     escopo.Condicao.arg(QStringLiteral("c.ID_PEDIDO")),
+                                                 escopo);
     (void)TLeituraUnicaPedidosEConf::LerEmConjunto(
         tx, SqlXMLCancelamento,
         QStringLiteral("select x.ID_CANCELAMENTO as K_LEITURA, ") + ColunasXMLCancelamento +
-            QStringLiteral(" from TB_PDV_ECONF_CAN_XML x join TB_PDV_ECONF_CANCELAMENTO c on c.ID = "
-                           "x.ID_CANCELAMENTO join TB_PDV_ECONF_PEDIDO p on p.ID = c.ID_PEDIDO where ") +
-            escopo.Condicao,
+            QStringLiteral(" from TB_PDV_ECONF_CANCELAMENTO c left join TB_PDV_ECONF_CAN_XML x on "
+                           "x.ID_CANCELAMENTO = c.ID where ") +
+            escopo.Condicao.arg(QStringLiteral("c.ID_PEDIDO")) + QStringLiteral(" and x.ID_CANCELAMENTO is not null"),
         escopo, cancelamentos);
 }
 

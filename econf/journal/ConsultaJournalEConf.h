@@ -53,9 +53,10 @@ void LerEmConjunto(BancoDados::TTransacao& tx, const TEscopoPedidosEConf& escopo
     (void)TLeituraUnicaPedidosEConf::LerEmConjunto(
         tx, SqlConsulta<T>(),
         QStringLiteral("select q.ID as K_LEITURA, ") + ColunasConsulta<T>() + QStringLiteral(" from ") +
-            T::TabelaConsulta + QStringLiteral(" q join ") + T::TabelaOrigem + QStringLiteral(" o on o.ID = q.") +
-            T::ColunaOrigem + QStringLiteral(" join TB_PDV_ECONF_PEDIDO p on p.ID = o.") + T::PedidoDaOrigem +
-            QStringLiteral(" where q.ESTADO <> 'CLASSIFICADA' and ") + escopo.Condicao,
+            T::TabelaOrigem + QStringLiteral(" o left join ") + T::TabelaConsulta + QStringLiteral(" q on q.") +
+            T::ColunaOrigem + QStringLiteral(" = o.ID where ") +
+            escopo.Condicao.arg(QStringLiteral("o.") + T::PedidoDaOrigem) +
+            QStringLiteral(" and q.ID is not null and q.ESTADO <> 'CLASSIFICADA'"),
         escopo);
 }
 

@@ -558,13 +558,12 @@ void TRegistroEConfFireDAC::LerEmConjuntoNaTransacao(TTransacao& tx, const TEsco
     const QStringList pedidos = TLeituraUnicaPedidosEConf::LerEmConjunto(
         tx, SqlPedido,
         QStringLiteral("select p.ID as K_LEITURA, ") + ColunasPedido +
-            QStringLiteral(" from TB_PDV_ECONF_PEDIDO p where ") + escopo.Condicao,
+            QStringLiteral(" from TB_PDV_ECONF_PEDIDO p where ") + escopo.Condicao.arg(QStringLiteral("p.ID")),
         escopo);
     (void)TLeituraUnicaPedidosEConf::LerEmConjunto(
         tx, SqlXMLPedido,
         QStringLiteral("select x.ID_PEDIDO as K_LEITURA, ") + ColunasXMLPedido +
-            QStringLiteral(" from TB_PDV_ECONF_XML x join TB_PDV_ECONF_PEDIDO p on p.ID = x.ID_PEDIDO where ") +
-            escopo.Condicao,
+            QStringLiteral(" from TB_PDV_ECONF_XML x where ") + escopo.Condicao.arg(QStringLiteral("x.ID_PEDIDO")),
         escopo, pedidos);
     TentativaJournalEConf::LerEmConjunto<TTentativasEConf>(tx, escopo);
 }

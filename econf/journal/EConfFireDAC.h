@@ -32,8 +32,9 @@ namespace Kestro::PDV::Fiscal {
 [[nodiscard]] TRecebimentoPersistidoSC LerRecebimentoComprovadoEConf(BancoDados::TTransacao& tx,
                                                                      const QString& pagamento, const QString& semDia);
 
-// The requests of a listing: a condition over the request table's alias
-// `p` (TB_PDV_ECONF_PEDIDO p) and its parameters.
+// The requests of a listing: a condition over the column that names a row's
+// request (written %1, so that each pass puts its own indexed column there)
+// and its parameters.
 struct TEscopoPedidosEConf {
     QString Condicao;
     QList<std::pair<QString, BancoDados::TValor>> Parametros;

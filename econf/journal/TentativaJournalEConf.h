@@ -51,7 +51,7 @@ using JournalEConf::TextoOuVazio;
 // What an attempt's load reads: its row with its origin's state and whether
 // a result exists (t, o, r), and the result's row (r); each the columns and
 // the tables, the loader's statement adding the key, the listing's pass the
-// requests (p).
+// requests.
 template <class T>
 QString ColunasTentativa() {
     return QStringLiteral("t.") + T::ColunaOrigem +
@@ -81,21 +81,26 @@ QString SqlResultado() {
 }
 
 // The attempts and results of the requests of `escopo`, read at once for a
-// listing's snapshot (TLeituraUnicaPedidosEConf::LerEmConjunto).
+// listing's snapshot (TLeituraUnicaPedidosEConf::LerEmConjunto). The outer
+// joins keep the origin first, led by its request column's index, as the
+// optimiser would not.
 template <class T>
 void LerEmConjunto(BancoDados::TTransacao& tx, const TEscopoPedidosEConf& escopo) {
-    const QString pedido = QStringLiteral(" join TB_PDV_ECONF_PEDIDO p on p.ID = o.") + T::PedidoDaOrigem +
-                           QStringLiteral(" where ") + escopo.Condicao;
-    const QStringList tentativas = TLeituraUnicaPedidosEConf::LerEmConjunto(
-        tx, SqlTentativa<T>(),
-        QStringLiteral("select t.ID as K_LEITURA, ") + ColunasTentativa<T>() + OrigemTentativa<T>() + pedido, escopo);
-    (void)TLeituraUnicaPedidosEConf::LerEmConjunto(
-        tx, SqlResultado<T>(),
-        QStringLiteral("select r.ID_TENTATIVA as K_LEITURA, ") + ColunasResultado + QStringLiteral(" from ") +
-            T::TabelaResultado + QStringLiteral(" r join ") + T::TabelaTentativa +
-            QStringLiteral(" t on t.ID = r.ID_TENTATIVA join ") + T::TabelaOrigem + QStringLiteral(" o on o.ID = t.") +
-            T::ColunaOrigem + pedido,
-        escopo, tentativas);
+    const QString origem = QStringLiteral(" from ") + T::TabelaOrigem + QStringLiteral(" o left join ") +
+                           T::TabelaTentativa + QStringLiteral(" t on t.") + T::ColunaOrigem +
+                           QStringLiteral(" = o.ID left join ") + T::TabelaResultado +
+                           QStringLiteral(" r on r.ID_TENTATIVA = t.ID where ") +
+                           escopo.Condicao.arg(QStringLiteral("o.") + T::PedidoDaOrigem);
+    const QStringList tentativas =
+        TLeituraUnicaPedidosEConf::LerEmConjunto(tx, SqlTentativa<T>(),
+                                                 QStringLiteral("select t.ID as K_LEITURA, ") + ColunasTentativa<T>() +
+                                                     origem + QStringLiteral(" and t.ID is not null"),
+                                                 escopo);
+    (void)TLeituraUnicaPedidosEConf::LerEmConjunto(tx, SqlResultado<T>(),
+                                                   QStringLiteral("select r.ID_TENTATIVA as K_LEITURA, ") +
+                                                       ColunasResultado + origem +
+                                                       QStringLiteral(" and r.ID_TENTATIVA is not null"),
+                                                   escopo, tentativas);
 }
 
 template <class T>
