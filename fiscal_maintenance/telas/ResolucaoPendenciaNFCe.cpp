@@ -796,7 +796,7 @@ void TFrmNFCeManutencao::AcompanharFilaTimer() {
         FAcompanhamentos.clear();
         return;
     }
-    if (FResolvendoPendencia || !isActiveWindow()) return;
+    if (FResolvendoPendencia || FAguardandoLista || !isActiveWindow()) return;
     TimerAcompanharFila->stop();
     QString aviso;
     try {
