@@ -43,6 +43,10 @@ bool TPortaCancelamento::Supervisor() const {
     return s.ValidarSupervisor ? s.ValidarSupervisor() : FConexao->ValidarSupervisor();
 }
 
+bool TPortaCancelamento::ReimprimirViaEstorno(const QString& venda, const QString& pagamento, int via) const {
+    return FPDV->ReimprimirSiTefComercial(venda, pagamento, via, true) == TEF::TSituacaoViaSiTef::vsConfirmada;
+}
+
 // ---- the NFC-e window's port ----
 
 TDadosVenda TPortaCancelamentoPDV::Venda(const QString& id) { return FPDV->VendasComerciais().Recuperar(id); }
@@ -81,10 +85,6 @@ Cancelamento::TEstornoManual TPortaCancelamentoPDV::ConfirmarManual(const QStrin
 void TPortaCancelamentoPDV::EstornarSiTef(const QString& venda, const QString& pagamento, const QString& motivo) {
     if (!EstadoPagamentoCancelado(FPDV->EstornarOuRegularizarSiTefComercial(venda, pagamento, motivo)))
         throw EVenda(QStringLiteral("Estorno SiTef ainda pendente; confira o resultado antes de repetir"));
-}
-
-bool TPortaCancelamentoPDV::ReimprimirSiTef(const QString& venda, const QString& pagamento, int via) {
-    return FPDV->ReimprimirSiTefComercial(venda, pagamento, via, true) == TEF::TSituacaoViaSiTef::vsConfirmada;
 }
 
 // ---- the edit screen's port ----

@@ -26,6 +26,8 @@ public:
 protected:
     [[nodiscard]] int Operador() const;
     [[nodiscard]] bool Supervisor() const;
+    // A reversal copy printed again; true when it ends confirmed.
+    [[nodiscard]] bool ReimprimirViaEstorno(const QString& venda, const QString& pagamento, int via) const;
     TDtmPDV* FPDV;
     Infraestrutura::TDtmConexao* FConexao;
 };
@@ -45,13 +47,16 @@ public:
                                                  const QString& comprovante) override;
     // EVenda "Estorno SiTef ainda pendente; confira o resultado antes de repetir".
     void EstornarSiTef(const QString& venda, const QString& pagamento, const QString& motivo) override;
-    bool ReimprimirSiTef(const QString& venda, const QString& pagamento, int via) override;
+    bool ReimprimirSiTef(const QString& venda, const QString& pagamento, int via) override {
+        return ReimprimirViaEstorno(venda, pagamento, via);
+    }
     bool Autorizar() override { return Supervisor(); }
 };
 
 class TPortaCancelamentoEdicao : public TPortaCancelamento,
                                  public Cancelamento::ICancelamentoEdicao,
-                                 public Cancelamento::IPrepararCancelamentoNaoFiscal {
+                                 public Cancelamento::IPrepararCancelamentoNaoFiscal,
+                                 public Cancelamento::IReimprimirEstornoEdicao {
 public:
     using TPortaCancelamento::TPortaCancelamento;
     Vendas::TDadosVenda Carregar(const QString& id) override;
@@ -63,6 +68,9 @@ public:
     // EVenda "Estorno SiTef pendente; concilie antes de continuar".
     void Estornar(const Vendas::TDadosVenda& venda, const QString& pagamento, const QString& motivo) override;
     void Cancelar(const Vendas::TDadosVenda& venda, const QString& motivo) override;
+    bool ReimprimirEstorno(const QString& venda, const QString& pagamento, int via) override {
+        return ReimprimirViaEstorno(venda, pagamento, via);
+    }
 };
 
 // The sale's cancellation: the edit screen for a sale being edited or paid

@@ -171,8 +171,9 @@ Tela::TContextoTelaFechamentoVenda ContextoFechamentoVendaPDV(TModulosPDV& m, Co
     // The module's regularisation undoes such an attempt, asking the supervisor first.
     r.SiTef.DesfazerTentativa = [p](const QString& venda, const QString& pagamento) {
         if (Mensagens::TMensagemControl::ShowConfirmacao(QStringLiteral(
-                "Esta tentativa SiTef so aparece na consulta de pendencias da CliSiTef. Desfazer a tentativa na "
-                "CliSiTef com o supervisor?")) != Mensagens::mrYes)
+                "Esta tentativa SiTef nao pode ser confirmada: a CliSiTef a conhece so pela consulta de pendencias "
+                "ou sem os dados fiscais do cartao. Desfazer a tentativa na CliSiTef com o supervisor?")) !=
+            Mensagens::mrYes)
             return false;
         return p->RegularizarPagamentoSiTefComercial(venda, pagamento, PerguntasSiTefPendentePDV());
     };

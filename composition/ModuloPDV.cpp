@@ -1,6 +1,7 @@
 #include "composition/ModuloPDV.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QThread>
 #include <QTimer>
 
@@ -116,6 +117,9 @@ void TDtmPDV::ConfigurarRelogio(TRelogioModuloPDV relogio) {
     FRelogio = std::move(relogio);
     const QDate hoje = FRelogio.DataCivil ? FRelogio.DataCivil() : QDate::currentDate();
     Impressao::PrepararImpressoraPDV(*FPosPrinter, Infraestrutura::DiretorioLogPDV(), hoje);
+    FBalanca.ArqLOG =
+        QDir(Infraestrutura::DiretorioLogPDV())
+            .filePath(QStringLiteral("BAL_") + hoje.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".LOG"));
 }
 
 void TDtmPDV::ConfigurarEstadoExecucao(TEstadoInterfacePDV estado, TContadoresOciosidadePDV ociosidade) {
@@ -228,7 +232,7 @@ void TDtmPDV::InicializarBalanca() {
     FBalanca.Desativar();
     FBalanca.LimparLeitura();
     FRecusaBalanca.clear();
-    QString modelo, porta;
+    QString modelo, porta, monitorar;
     int velocidade = 9600;
     if (FTerminal.AbrirConfiguracao) {
         const TConsulta configuracao = FTerminal.AbrirConfiguracao();
@@ -236,6 +240,7 @@ void TDtmPDV::InicializarBalanca() {
             const BancoDados::TRegistro& r = configuracao.Primeiro();
             modelo = r.Texto(QStringLiteral("BAL_MODELO")).trimmed();
             porta = r.Texto(QStringLiteral("BAL_PORTA")).trimmed();
+            monitorar = r.Texto(QStringLiteral("BAL_MONITORAR")).trimmed();
             if (!r.Nulo(QStringLiteral("BAL_VELOCIDADE"))) velocidade = r.Inteiro(QStringLiteral("BAL_VELOCIDADE"));
         }
     }
@@ -246,8 +251,12 @@ void TDtmPDV::InicializarBalanca() {
         FBalanca.SetModelo(QString());
         FRecusaBalanca = e.Mensagem();
         RegistrarLogPDV(FRecusaBalanca);
+        return;
     }
+    // No model: port, watch and speed stay as they were.
+    if (FBalanca.Protocolo() == Impressao::TProtocoloBalanca::Nenhum) return;
     FBalanca.SetPorta(porta);
+    FBalanca.SetMonitorar(monitorar.compare(QLatin1String("S"), Qt::CaseInsensitive) == 0);
     FBalanca.SetVelocidade(velocidade > 0 ? velocidade : 9600);
 }
 
@@ -399,10 +408,12 @@ void ImprimirDocumentoFiscalPDV(TDtmPDV& pdv, Fiscal::TProcessamentoFiscalEmAnda
                     auto* kac = dynamic_cast<TRelatorioDANFEKac*>(&relatorio);
                     return kac ? dynamic_cast<Impressao::TKacNFeDANFCEClass*>(kac->Layout().get()) : nullptr;
                 },
-                [](const Impressao::TKacPosPrinterStatus& status) {
-                    if (const QString falha = Fiscal::FalhaStatusAposImpressao(status); !falha.isEmpty())
-                        RegistrarLogPDV(falha);
-                });
+                [](const Impressao::TKacPosPrinterStatus&, const QString& falha) {
+                    if (falha.isEmpty()) return;
+                    RegistrarLogPDV(falha);
+                    Mensagens::TMensagemControl::NotificarAviso(QStringLiteral("DANFE não confirmado"), falha, 15000);
+                },
+                pdv.ConferenciasImpressao());
         },
         id, pdv.NumeroTerminal(), reimpressao);
 }
@@ -483,7 +494,10 @@ void TDtmPDV::PararProcessamentoFiscal() {
 
 bool TDtmPDV::ProcessamentoOrigensEncerrado() const { return !FAgendadorOrigens || FAgendadorOrigens->Encerrado(); }
 
-bool TDtmPDV::ProcessamentoFiscalEncerrado() const { return !FAgendadorFiscal || FAgendadorFiscal->Encerrado(); }
+bool TDtmPDV::ProcessamentoFiscalEncerrado() const {
+    // A DANFE's proof still on its way is awaited (its status read is bounded).
+    return (!FAgendadorFiscal || FAgendadorFiscal->Encerrado()) && FConferenciasImpressao->children().isEmpty();
+}
 
 bool TDtmPDV::ProcessamentoFiscalEmAndamento() const { return FAgendadorFiscal && FAgendadorFiscal->EmProcessamento(); }
 

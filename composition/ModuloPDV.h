@@ -91,7 +91,8 @@ public:
     TDtmPDV& operator=(const TDtmPDV&) = delete;
 
     // ---- records handed over by the composition (copied whole) ----
-    // Also names the day's printer log "POSPRINTER_YYYYMMDD.LOG" from DataCivil.
+    // Also names the day's printer and scale logs "POSPRINTER_YYYYMMDD.LOG" and
+    // "BAL_YYYYMMDD.LOG" from DataCivil.
     void ConfigurarRelogio(TRelogioModuloPDV relogio);
     void ConfigurarEstadoExecucao(TEstadoInterfacePDV estado, TContadoresOciosidadePDV ociosidade);
     void ConfigurarIdentidadeEIntegracao(TIdentidadeConfiguradaPDV identidade, std::function<bool()> usaREST,
@@ -121,9 +122,10 @@ public:
     // receipt printer, and the terminal registered in TB_ECF ("NFCE" /
     // "NFISCAL"). Raises the invalid-type and registration failures.
     void InicializarPDV();
-    // Clears the last reading and sets the scale from the terminal row (model,
-    // port, speed). A model that cannot be driven is logged and kept to be
-    // told when the operator weighs (BalancaConfigurada).
+    // Clears the last reading and sets the scale from the terminal row: the
+    // model, and for a model other than none the port, the watch (BAL_MONITORAR
+    // "S") and the speed. A model that cannot be driven is logged and kept to
+    // be told when the operator weighs (BalancaConfigurada).
     void InicializarBalanca();
     // True when a scale model is configured; raises the refusal of a model
     // that cannot be driven.
@@ -266,6 +268,8 @@ public:
     void TimerImpressaoComercial();
     // Null while the fiscal processing is stopped.
     [[nodiscard]] QTimer* TimerImpressao() const { return FTimerImpressaoComercial.get(); }
+    // The context of the DANFE proofs on their way (see FConferenciasImpressao).
+    [[nodiscard]] QObject* ConferenciasImpressao() const { return FConferenciasImpressao.get(); }
 
     // ---- operational wiring ----
     // The SiTef environment and library folder of the settings.
@@ -351,8 +355,9 @@ public:
     // (PerguntarCobranca with its reference). False when refused or when the
     // count proves nothing; EConciliacaoSiTef "Regularizacao SiTef exige
     // confirmacao interrompida". A started attempt never authorized, whose
-    // only trace is the pending query's entry, is undone instead (with the
-    // supervisor; DesfazerTentativaSomente130SiTef).
+    // only trace is the pending query's entry or a safety copy without the
+    // card's fiscal data, is undone instead (with the supervisor;
+    // DesfazerTentativaSomente130SiTef).
     bool RegularizarPagamentoSiTefComercial(const QString& venda, const QString& pagamento,
                                             const TPerguntasSiTefPendente& perguntas);
     // Cancels the sale left open in the earlier movement day; its text or empty.
@@ -796,6 +801,9 @@ private:
     // Interactive emission (and printing) and offline sending exclude each other.
     Fiscal::TProcessamentoFiscalEmAndamento FAndamentoFiscal;
     std::unique_ptr<QTimer> FTimerImpressaoComercial;
+    // Holds the DANFE proofs on their way (the status read after each job);
+    // freed before the connection their store writes on.
+    std::unique_ptr<QObject> FConferenciasImpressao = std::make_unique<QObject>();
     bool FEmitirCupomFiscal = false;
     TModoOperacaoPDV FModoOperacao = TModoOperacaoPDV::mopNaoConfigurado;
     bool FConfiguracaoFiscalDisponivel = false;

@@ -695,29 +695,43 @@ QString TDtmPDV::VerificarPagamentoSiTef(const QString& venda, bool& semPendenci
 QString TDtmPDV::EstornosSiTefPendentesDeVendasConcluidas() {
     (void)VendasComerciais();
     QStringList avisos;
-    for (const QString& venda : Vendas::VendasConcluidasComEstornoPendente(*FConexaoComercial, NumeroTerminal()))
-        for (const Vendas::TPagamentoVenda& p : VendasComerciais().Recuperar(venda).Pagamentos)
+    for (const QString& venda : Vendas::VendasConcluidasComEstornoPendente(*FConexaoComercial, NumeroTerminal())) {
+        const Vendas::TDadosVenda dados = VendasComerciais().Recuperar(venda);
+        // The button of the sale's own cancellation screen.
+        const QString onde = dados.Finalidade == Vendas::TFinalidadeVenda::fvNaoFiscal
+                                 ? QStringLiteral("no cancelamento da venda (Ctrl+X, Confirmar cancelamento)")
+                                 : QStringLiteral("no cancelamento da venda (Ctrl+X, Continuar cancelamento)");
+        for (const Vendas::TPagamentoVenda& p : dados.Pagamentos)
             if (p.Meio == Vendas::TMeioPagamentoVenda::mpSiTef &&
                 p.Estado == Vendas::TEstadoPagamento::epCancelamentoPendente)
-                avisos << AvisoEstornoSiTefPendente(
-                    p, QStringLiteral("no cancelamento da venda (Ctrl+X, Continuar cancelamento)"));
-    // A card the cancellation already refunded while its NFC-e order was left open (a kill between the reversal
-    // and the 110111): the money is back with the customer and the document still stands.
-    Fiscal::TRegistroCancelamentoNFCeFireDAC pedidos(FConexaoComercial,
-                                                     std::make_shared<Fiscal::TValidadorPedidoCancelamentoNFCe>());
-    for (const Fiscal::TPedidoCancelamentoNFCe& c : pedidos.Listar(NumeroTerminal(), true, 500)) {
-        const Vendas::TDadosVenda dados = VendasComerciais().Recuperar(c.IDVenda);
-        if (dados.Estado != Vendas::TEstadoVenda::evConcluida) continue;
+                avisos << AvisoEstornoSiTefPendente(p, onde);
+    }
+    // A card the cancellation already refunded while its order was left open (a kill between the reversal and
+    // the 110111, or the non-fiscal conclusion): the money is back with the customer and the sale still stands.
+    const auto estornado = [this](const QString& venda) -> std::optional<Currency> {
+        const Vendas::TDadosVenda dados = VendasComerciais().Recuperar(venda);
+        if (dados.Estado != Vendas::TEstadoVenda::evConcluida) return std::nullopt;
         for (const Vendas::TPagamentoVenda& p : dados.Pagamentos)
             if (p.Meio == Vendas::TMeioPagamentoVenda::mpSiTef && p.Estado == Vendas::TEstadoPagamento::epCancelado &&
-                TEF::TSolicitacaoCancelamentoSiTef::ContemCancelamento(p.DadosRecuperacao)) {
-                avisos << QStringLiteral("Cancelamento da NFC-e pendente de uma venda concluida cujo cartao SiTef de "
-                                         "%1 ja foi estornado. Nada foi repetido; conclua o cancelamento na janela "
-                                         "da venda (Ctrl+X, Continuar cancelamento).")
-                              .arg(Vendas::FormatarMoeda(p.Valor, QLocale()));
-                break;
-            }
-    }
+                TEF::TSolicitacaoCancelamentoSiTef::ContemCancelamento(p.DadosRecuperacao))
+                return p.Valor;
+        return std::nullopt;
+    };
+    Fiscal::TRegistroCancelamentoNFCeFireDAC pedidos(FConexaoComercial,
+                                                     std::make_shared<Fiscal::TValidadorPedidoCancelamentoNFCe>());
+    for (const Fiscal::TPedidoCancelamentoNFCe& c : pedidos.Listar(NumeroTerminal(), true, 500))
+        if (const std::optional<Currency> valor = estornado(c.IDVenda))
+            avisos << QStringLiteral("Cancelamento da NFC-e pendente de uma venda concluida cujo cartao SiTef de %1 ja "
+                                     "foi estornado. Nada foi repetido; conclua o cancelamento na janela da venda "
+                                     "(Ctrl+X, Continuar cancelamento).")
+                          .arg(Vendas::FormatarMoeda(*valor, QLocale()));
+    for (const QString& venda :
+         Vendas::VendasConcluidasComCancelamentoNaoFiscalAberto(*FConexaoComercial, NumeroTerminal()))
+        if (const std::optional<Currency> valor = estornado(venda))
+            avisos << QStringLiteral("Cancelamento pendente de uma venda nao fiscal concluida cujo cartao SiTef de %1 "
+                                     "ja foi estornado. Nada foi repetido; conclua o cancelamento na janela da venda "
+                                     "(Ctrl+X, Confirmar cancelamento).")
+                          .arg(Vendas::FormatarMoeda(*valor, QLocale()));
     return avisos.join(u'\n');
 }
 

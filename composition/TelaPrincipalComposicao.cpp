@@ -449,7 +449,10 @@ void CriarFechamentoCheckout(TModulosPDV& m, Configuracao::TConfigFile& config, 
         if (x->Cliente()) x->Cliente()->Clear();
         if (x->Vendedor()) x->Vendedor()->Clear();
     };
-    o.AtualizarSelecao = [s] { s->Atualizar(); };
+    // With no sale on screen there is nothing to reload (a start-up notice refreshes it before it shows).
+    o.AtualizarSelecao = [s] {
+        if (!s->ID().isEmpty()) s->Atualizar();
+    };
     o.EnviarDados = [integracao] { integracao->EnviarDados(); };
     o.ImprimirComprovante = [p](const Vendas::TDadosVenda& dados) { p->ImprimirComprovanteRetaguarda(dados); };
 

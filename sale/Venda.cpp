@@ -394,6 +394,15 @@ void TVenda::SolicitarCancelamentoNaoFiscal(const QString& id, int operador, con
     FDados.MotivoCancelamento = motivo.trimmed();
 }
 
+void TVenda::EncerrarPedidoNaoFiscalSemEfeito() {
+    if (FDados.Estado != TEstadoVenda::evConcluida || FDados.Finalidade != TFinalidadeVenda::fvNaoFiscal ||
+        FDados.IDCancelamentoNaoFiscal.isEmpty())
+        Recusar(u"Encerramento sem efeito exige pedido nao fiscal de venda concluida");
+    FDados.IDCancelamentoNaoFiscal.clear();
+    FDados.OperadorCancelamento = 0;
+    FDados.MotivoCancelamento.clear();
+}
+
 void TVenda::EncerrarREST(int operador, const QString& motivo, const QDateTime& dataHora) {
     if (FDados.Vinculos.Integracao.isEmpty() ||
         (FDados.Estado != TEstadoVenda::evEmEdicao && FDados.Estado != TEstadoVenda::evEmPagamento))

@@ -48,6 +48,10 @@ public:
     void EncerrarCancelamentoPagamento(const QString& id, const QString& dadosRecuperacao);
     void VincularCancelamentoFiscal(const QString& id);
     void SolicitarCancelamentoNaoFiscal(const QString& id, int operador, const QString& motivo);
+    // The non-fiscal cancellation request closed with no effect (its reversals
+    // ended with no refund, nothing given back): the sale stands concluded as
+    // it was before the request. The sale store decides when.
+    void EncerrarPedidoNaoFiscalSemEfeito();
     void Concluir(bool emissaoRetaguarda);
     void ConcluirNaoFiscal();
     // Closes an unfinished integrated (REST) sale locally.

@@ -96,6 +96,18 @@ TFraCancelamentoRecebimento::TFraCancelamentoRecebimento(QWidget* dono) : QWidge
     lblEstorno = new QLabel(QStringLiteral("O resultado do estorno deve ser confirmado antes do cancelamento."), this);
     lblEstorno->setObjectName(QStringLiteral("lblEstorno"));
     l->addWidget(lblEstorno);
+    auto* vias = new QHBoxLayout;
+    ViaCliente = new QPushButton(QStringLiteral("Via cliente do estorno"), this);
+    ViaCliente->setObjectName(QStringLiteral("ViaCliente"));
+    ViaLoja = new QPushButton(QStringLiteral("Via loja do estorno"), this);
+    ViaLoja->setObjectName(QStringLiteral("ViaLoja"));
+    for (QPushButton* b : {ViaCliente, ViaLoja}) {
+        b->setAutoDefault(false);
+        b->hide();
+        vias->addWidget(b);
+    }
+    vias->addStretch(1);
+    l->addLayout(vias);
 }
 
 TFrmCancelamentoEdicao::TFrmCancelamentoEdicao(QWidget* dono, const QString& id,
@@ -174,7 +186,17 @@ TFrmCancelamentoEdicao::TFrmCancelamentoEdicao(QWidget* dono, const QString& id,
                                static_cast<QWidget*>(frame->lblLiquido), static_cast<QWidget*>(frame->lblProva),
                                static_cast<QWidget*>(frame->Prova)})
                 w->hide();
-            frame->setMinimumHeight(Unidades(this, 70));
+            // A reversal a kill left under way may hold a copy whose print is uncertain: the paper checked,
+            // it is printed again here before the cancellation goes on.
+            const bool reimprime = p.Meio == TMeioPagamentoVenda::mpSiTef &&
+                                   p.Estado == TEstadoPagamento::epCancelamentoPendente &&
+                                   dynamic_cast<IReimprimirEstornoEdicao*>(FPorta.get());
+            for (QPushButton* b : {frame->ViaCliente, frame->ViaLoja}) {
+                b->setVisible(reimprime);
+                const int via = b == frame->ViaCliente ? 1 : 2;
+                connect(b, &QPushButton::clicked, this, [this, id = p.ID, via] { ReimprimirEstorno(id, via); });
+            }
+            frame->setMinimumHeight(Unidades(this, reimprime ? 100 : 70));
         }
         linhas->addWidget(frame);
         FLinhas.append(linha);
@@ -313,6 +335,24 @@ void TFrmCancelamentoEdicao::Executar() {
             throw EVenda(QStringLiteral("Cancelamento ainda pendente"));
         FProcessando = false;
         FecharCom(Mensagens::mrOk);
+    } catch (const Exception& e) {
+        MostrarResultado(Resultado, e.Mensagem(), true);
+    }
+}
+
+void TFrmCancelamentoEdicao::ReimprimirEstorno(const QString& pagamento, int via) {
+    if (FProcessando) return;
+    auto* reimprimir = dynamic_cast<IReimprimirEstornoEdicao*>(FPorta.get());
+    if (!reimprimir) return;
+    try {
+        if (!FPorta->Autorizar()) return;
+        if (reimprimir->ReimprimirEstorno(FVenda, pagamento, via))
+            MostrarResultado(Resultado,
+                             QStringLiteral("Via do estorno reimpressa. Confira o papel e confirme o cancelamento."),
+                             false);
+        else
+            MostrarResultado(Resultado,
+                             QStringLiteral("Impressao pendente ou incerta. Confira o papel antes de repetir."), true);
     } catch (const Exception& e) {
         MostrarResultado(Resultado, e.Mensagem(), true);
     }

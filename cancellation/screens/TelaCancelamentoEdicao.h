@@ -5,7 +5,9 @@
 // payments are reversed. After the supervisor, each payment is undone (a
 // payment already cancelled is skipped, so a click that failed halfway can
 // be repeated), the non-fiscal order is registered for a concluded sale, and
-// the sale is cancelled. The screen reaches the system only through its port.
+// the sale is cancelled. A card whose reversal a kill left under way shows
+// its two reversal copies, printed again (supervisor) once the operator
+// checked the paper. The screen reaches the system only through its port.
 //
 // Errors: EArgumentException "Venda e porta obrigatorias"; EVenda "Esta tela
 // exige venda aberta ou venda nao fiscal concluida" at construction; the
@@ -22,6 +24,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -48,6 +51,14 @@ public:
     virtual void Preparar(const Vendas::TDadosVenda& venda, const QString& motivo) = 0;
 };
 
+// Prints one copy of a SiTef payment's reversal again (1 customer, 2 shop),
+// once the operator checked the paper; true when the copy ends confirmed.
+class IReimprimirEstornoEdicao {
+public:
+    virtual ~IReimprimirEstornoEdicao() = default;
+    [[nodiscard]] virtual bool ReimprimirEstorno(const QString& venda, const QString& pagamento, int via) = 0;
+};
+
 // The means as this screen names them ("Outro" for mpOutros).
 [[nodiscard]] QString TextoMeioEdicao(Vendas::TMeioPagamentoVenda meio);
 // A sale this screen cancels: in editing or payment, or concluded non-fiscal; never one with a fiscal link.
@@ -65,6 +76,9 @@ public:
     QLabel* lblProva = nullptr;
     QLineEdit* Prova = nullptr;
     QLabel* lblEstorno = nullptr;
+    // A reversal under way: its copies printed again (shown when the port reprints).
+    QPushButton* ViaCliente = nullptr;
+    QPushButton* ViaLoja = nullptr;
 };
 
 class TFrmCancelamentoEdicao : public Apresentacao::TFrmBasicoBranco {
@@ -77,7 +91,7 @@ public:
         QLabel* Liquido = nullptr;
     };
 
-    // `porta` may also implement IPrepararCancelamentoNaoFiscal.
+    // `porta` may also implement IPrepararCancelamentoNaoFiscal and IReimprimirEstornoEdicao.
     TFrmCancelamentoEdicao(QWidget* dono, const QString& id, std::shared_ptr<ICancelamentoEdicao> porta);
 
     void Executar();
@@ -97,6 +111,8 @@ private:
     void btnConfirmarClick() override { Executar(); }
     void btnCancelarClick() override { Fechar(); }
     void AtualizarLiquidos();
+    // The supervisor, then the reversal copy `via` of `pagamento` printed again.
+    void ReimprimirEstorno(const QString& pagamento, int via);
     void ConferirEntrada();
     void ConferirInalterada(const Vendas::TDadosVenda& atual) const;
 

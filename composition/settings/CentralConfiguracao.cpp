@@ -540,6 +540,7 @@ void TFrmConfigPdv::CriarSecoes() {
     Coluna(g, FTerminal, QStringLiteral("BAL_MODELO"), QStringLiteral("Modelo da balança"),
            Lista(Iguais(FContexto.ModelosBalanca ? FContexto.ModelosBalanca()
                                                  : QStringList{QStringLiteral("balNenhum")})));
+    Rastrear(QStringLiteral("CONFIG_BALANCAS"));
     Coluna(g, FTerminal, QStringLiteral("BAL_PORTA"), QStringLiteral("Porta da balança"),
            Lista(Iguais(FContexto.ListarPortasSeriais ? FContexto.ListarPortasSeriais() : QStringList()), true));
     Coluna(g, FTerminal, QStringLiteral("BAL_VELOCIDADE"), QStringLiteral("Velocidade da balança"),

@@ -23,6 +23,7 @@
 #include "payments/tef/ComprovantesSiTef.h"
 #include "payments/tef/RecuperacaoSiTef.h"
 #include "payments/tef/RespostaSiTef.h"
+#include "sale/VendaJSON.h"
 #include "testsupport/EstradaPontosFalha.h"
 
 using namespace Kestro;
@@ -124,6 +125,38 @@ public:
         return f;
     }
 
+    // A charge the library holds confirmed is the customer's money taken:
+    // the sale concludes and its NFC-e, carrying that card (the script's
+    // brand 01 and authorization AUT777), is authorised at the authority.
+    QStringList FinsErrados() override {
+        if (CliSiTef.Transacoes(QStringLiteral("confirmada")).isEmpty()) return {};
+        try {
+            const Fiscal::TResultadoProcessamentoNFCe r = Emitir(Venda);
+            if (r.Situacao != Fiscal::pnAutorizada)
+                return {QStringLiteral("cobranca confirmada sem NFC-e autorizada: ") + r.Mensagem};
+        } catch (const Kestro::Exception& e) {
+            return {QStringLiteral("cobranca confirmada sem NFC-e: ") + e.Mensagem()};
+        }
+        const QString xml = Documento(Venda, "XML_AUTORIZADO");
+        if (!xml.contains(QLatin1String("<tBand>01</tBand>")) || !xml.contains(QLatin1String("<cAut>AUT777</cAut>")))
+            return {QStringLiteral("NFC-e autorizada sem o cartao cobrado")};
+        return {};
+    }
+
+    // The charges the library settled each way.
+    qsizetype NaCliSiTef(const char* situacao) const {
+        return CliSiTef.Transacoes(QString::fromLatin1(situacao)).size();
+    }
+    Vendas::TEstadoPagamento EstadoPagamento() { return Pagamento().Estado; }
+    // The copies of the payment confirmed on paper.
+    int ViasConfirmadas() {
+        return Dados
+            ->Valor(QStringLiteral("select count(*) from TB_PDV_TEF_IMPRESSAO where ID_PAGAMENTO = :P and ESTADO = "
+                                   "'CONFIRMADA'"),
+                    {{"P", Pagamento().ID}})
+            .ComoInteiro();
+    }
+
     // The supervisor's regularisation, with what the acquirer's statement
     // (the simulator's state) says of the charge.
     void Regularizar() {
@@ -170,18 +203,54 @@ private:
     bool FSomenteConsulta = false;
 };
 
+// The charge undone at the library, the payment cancelled: the operator takes the payment again.
+QStringList ConferirCobrancaDesfeita(TMundoPagamentoSiTef& m) {
+    QStringList f;
+    if (m.NaCliSiTef("desfeita") != 1 || m.NaCliSiTef("confirmada") != 0 || m.NaCliSiTef("pendente") != 0)
+        f << QStringLiteral("a CliSiTef nao desfez a cobranca uma vez");
+    if (m.EstadoPagamento() != TEstadoPagamento::epCancelado)
+        f << QStringLiteral("pagamento em ") + Vendas::NomeEstadoPagamento(m.EstadoPagamento());
+    return f;
+}
+
+// One charge confirmed at the library, the payment approved with both copies on paper.
+QStringList ConferirCobrancaConfirmada(TMundoPagamentoSiTef& m) {
+    QStringList f;
+    if (m.NaCliSiTef("confirmada") != 1 || m.NaCliSiTef("pendente") != 0)
+        f << QStringLiteral("a CliSiTef nao tem a cobranca confirmada uma vez");
+    if (m.EstadoPagamento() != TEstadoPagamento::epAprovado)
+        f << QStringLiteral("pagamento em ") + Vendas::NomeEstadoPagamento(m.EstadoPagamento());
+    if (m.ViasConfirmadas() != 2) f << QStringLiteral("%1 via(s) confirmada(s)").arg(m.ViasConfirmadas());
+    return f;
+}
+
 const std::vector<TSaidaEstado<TMundoPagamentoSiTef>>& SaidasPagamentoSiTef() {
     static const std::vector<TSaidaEstado<TMundoPagamentoSiTef>> saidas{
         {QStringLiteral("tef.somente_consulta"),
          QStringLiteral("Regularizar pagamento SiTef (supervisor): desfaz a tentativa"),
-         QStringLiteral("senha do supervisor"), [](TMundoPagamentoSiTef& m) { m.Regularizar(); }},
+         QStringLiteral("senha do supervisor"), [](TMundoPagamentoSiTef& m) { m.Regularizar(); },
+         QStringLiteral("cobranca desfeita na CliSiTef, pagamento cancelado; o operador recebe de novo"),
+         ConferirCobrancaDesfeita},
         {QStringLiteral("tef.via_incerta"),
          QStringLiteral("Reimprimir a via SiTef (Ctrl+Shift+R), depois Verificar TEF"),
-         QStringLiteral("o papel conferido pelo operador"), [](TMundoPagamentoSiTef& m) { m.ReimprimirEVerificar(); }},
+         QStringLiteral("o papel conferido pelo operador"), [](TMundoPagamentoSiTef& m) { m.ReimprimirEVerificar(); },
+         QStringLiteral("cobranca confirmada uma vez, as duas vias no papel, pagamento aprovado"),
+         ConferirCobrancaConfirmada},
         {QStringLiteral("tef.resultado_desconhecido"),
          QStringLiteral("Regularizar pagamento SiTef (supervisor)"),
          QStringLiteral("senha do supervisor; cobranca e referencia do extrato da adquirente"),
-         [](TMundoPagamentoSiTef& m) { m.Regularizar(); }},
+         [](TMundoPagamentoSiTef& m) { m.Regularizar(); },
+         QStringLiteral("o pagamento como a adquirente o tem: cobranca confirmada uma vez e aprovado, ou nenhuma "
+                        "cobranca e encerrado sem cobranca"),
+         [](TMundoPagamentoSiTef& m) {
+             if (m.NaCliSiTef("confirmada") > 0) return ConferirCobrancaConfirmada(m);
+             QStringList f;
+             if (m.NaCliSiTef("pendente") != 0) f << QStringLiteral("cobranca pendente na CliSiTef");
+             if (m.EstadoPagamento() != TEstadoPagamento::epRecusado &&
+                 m.EstadoPagamento() != TEstadoPagamento::epCancelado)
+                 f << QStringLiteral("sem cobranca, pagamento em ") + Vendas::NomeEstadoPagamento(m.EstadoPagamento());
+             return f;
+         }},
     };
     return saidas;
 }
@@ -289,6 +358,7 @@ public:
     void ReimprimirDANFE() {
         FDANFEsAntes = DANFEsImpressos();
         T->PDV->ImprimirNFCeComercial(Venda, true);
+        (void)AguardarConferenciasDANFE();
         ++FReimpressoes;
     }
 
@@ -354,6 +424,7 @@ public:
         LigarDANFE(*T);
         (void)Vendas::MapearEmissaoFiscal(EmitirVendaPDV(*T, Venda),
                                           [this] { T->PDV->ImprimirNFCeComercial(Venda, false); }, {}, {});
+        (void)AguardarConferenciasDANFE();
     }
 
     // Against the authority's records: at most one document of the sale

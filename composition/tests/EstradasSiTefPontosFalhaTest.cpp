@@ -15,10 +15,13 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUuid>
+#include <cstdio>
 
 #include "cancellation/screens/TelaCancelamentoVenda.h"
+#include "cash/telas/TelaValidarUsuario.h"
 #include "composition/CancelamentoComercialVenda.h"
 #include "composition/tests/CheckoutSiTefTeste.h"
+#include "composition/tests/ProgramaCartaoTeste.h"
 #include "foundation/messages/EntradaDialogo.h"
 #include "payments/tef/AdaptadoresAdministracaoSiTefKac.h"
 #include "payments/tef/AdministracaoSiTef.h"
@@ -61,7 +64,12 @@ public:
 
 private:
     void Responder() {
-        if (auto* e = Mensagens::Teste::JanelaVisivel<Mensagens::TfrmEntradaMensagemVCL>()) {
+        if (auto* s = Mensagens::Teste::JanelaVisivel<Caixa::TFrmValidarSupervisor>()) {
+            // The program's own supervisor window: the demonstration supervisor.
+            s->edtUsuario->setCurrentIndex(s->edtUsuario->findText(QStringLiteral("SUPERVISOR DEMONSTRACAO")));
+            s->edtSenha->setText(QStringLiteral("4321"));
+            s->findChild<QPushButton*>(QStringLiteral("btnConfirmar"))->click();
+        } else if (auto* e = Mensagens::Teste::JanelaVisivel<Mensagens::TfrmEntradaMensagemVCL>()) {
             e->findChild<QLineEdit*>(QStringLiteral("edtValor"))
                 ->setText(FResponder(Mensagens::Teste::TextoMensagem(e)).Valor);
             Mensagens::Teste::Clicar(e, "btnPrimario");
@@ -73,6 +81,43 @@ private:
     std::function<TResposta(const QString&)> FResponder;
     QTimer FTimer;
 };
+
+// The simulator's transactions of a function in a situation.
+QList<QJsonObject> TransacoesDaFuncao(const Kestro::Teste::TAmbienteCliSiTef& clisitef, int funcao,
+                                      const QString& situacao) {
+    QList<QJsonObject> r;
+    for (const QJsonObject& t : clisitef.Transacoes(situacao))
+        if (t.value(QStringLiteral("funcao")).toInt() == funcao) r << t;
+    return r;
+}
+
+// The acquirer's report of the reversal, as the simulator's state holds it.
+TEF::TEstornoNaAdquirente EstornoNaAdquirente(const Kestro::Teste::TAmbienteCliSiTef& clisitef) {
+    TEF::TEstornoNaAdquirente a;
+    const QList<QJsonObject> estornos = TransacoesDaFuncao(clisitef, FuncaoEstorno, QStringLiteral("confirmada"));
+    a.Estornado = !estornos.isEmpty();
+    if (!a.Estornado) return a;
+    const QJsonObject t = estornos.first();
+    a.Referencia = QStringLiteral("ADQ-EST-") + t.value(QStringLiteral("nsu")).toString();
+    a.NSU = t.value(QStringLiteral("nsu")).toString();
+    a.DataHost =
+        QDateTime::fromString(t.value(QStringLiteral("data")).toString() + t.value(QStringLiteral("hora")).toString(),
+                              QStringLiteral("yyyyMMddHHmmss"));
+    return a;
+}
+
+// What the supervisor answers each question of an interrupted reversal's
+// regularisation on screen, from the acquirer's report.
+TRespondedor::TResposta ResponderPeloRelatorio(const Kestro::Teste::TAmbienteCliSiTef& clisitef, const QString& texto) {
+    const TEF::TEstornoNaAdquirente a = EstornoNaAdquirente(clisitef);
+    if (texto.contains(QStringLiteral("relatorio da adquirente mostra o estorno")))
+        return {a.Estornado ? QStringLiteral("btnPrimario") : QStringLiteral("btnSecundario"), {}};
+    if (texto.contains(QStringLiteral("referencia do estorno"))) return {{}, a.Referencia};
+    if (texto.contains(QStringLiteral("NSU do estorno"))) return {{}, a.NSU};
+    if (texto.contains(QStringLiteral("Data e hora do estorno")))
+        return {{}, a.DataHost.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))};
+    return {}; // "Regularizar este estorno agora...?": yes
+}
 
 // A world over the module with SiTef at the simulator, its helper program
 // and the simulator's state file as the acquirer's statement.
@@ -102,10 +147,7 @@ protected:
 
     // The simulator's transactions of a function in a situation.
     QList<QJsonObject> Transacoes(int funcao, const QString& situacao) const {
-        QList<QJsonObject> r;
-        for (const QJsonObject& t : CliSiTef.Transacoes(situacao))
-            if (t.value(QStringLiteral("funcao")).toInt() == funcao) r << t;
-        return r;
+        return TransacoesDaFuncao(CliSiTef, funcao, situacao);
     }
     // The simulator's transactions as "function:situation", in order.
     QString Simulador() const {
@@ -161,8 +203,34 @@ protected:
             .Pagamento;
     }
 
+    // The refund as the acquirer holds it: a payment cancelled here was
+    // refunded at the library, and a card refunded there is cancelled here.
+    QStringList FinsErradosEstorno() {
+        QStringList f;
+        const qsizetype estornos = Transacoes(FuncaoEstorno, QStringLiteral("confirmada")).size();
+        const TEstadoPagamento estado = Pagamento().Estado;
+        if (estado == TEstadoPagamento::epCancelado && estornos == 0)
+            f << QStringLiteral("estorno registrado que a CliSiTef nao tem");
+        if (estornos > 0 && estado != TEstadoPagamento::epCancelado)
+            f << QStringLiteral("cartao estornado na CliSiTef com o pagamento em ") +
+                     Vendas::NomeEstadoPagamento(estado);
+        return f;
+    }
+
+    // The end of a reversal: the card refunded once at the library, nothing
+    // pending there, the payment cancelled.
+    QStringList ConferirEstornado() {
+        QStringList f;
+        if (Transacoes(FuncaoEstorno, QStringLiteral("confirmada")).size() != 1 ||
+            !CliSiTef.Transacoes(QStringLiteral("pendente")).isEmpty())
+            f << QStringLiteral("a CliSiTef nao tem o estorno confirmado uma vez: ") + Simulador();
+        if (Pagamento().Estado != TEstadoPagamento::epCancelado)
+            f << QStringLiteral("pagamento em ") + Vendas::NomeEstadoPagamento(Pagamento().Estado);
+        return f;
+    }
+
     // One charge confirmed once and never undone, at most one refund
-    // confirmed, nothing left pending, the payment as the library holds it.
+    // confirmed, nothing left pending, the payment approved or cancelled.
     QStringList InvariantesEstorno() {
         QStringList f;
         if (Transacoes(FuncaoCredito, QStringLiteral("confirmada")).size() != 1)
@@ -172,11 +240,8 @@ protected:
         if (!CliSiTef.Transacoes(QStringLiteral("pendente")).isEmpty())
             f << QStringLiteral("transacao pendente no simulador: ") + Simulador();
         const TEstadoPagamento estado = Pagamento().Estado;
-        if ((estado == TEstadoPagamento::epCancelado) != (estornos == 1) ||
-            (estado != TEstadoPagamento::epCancelado && estado != TEstadoPagamento::epAprovado))
-            f << QStringLiteral("o simulador tem %1 estorno(s) confirmado(s), o pagamento esta em %2")
-                     .arg(estornos)
-                     .arg(Vendas::NomeEstadoPagamento(estado));
+        if (estado != TEstadoPagamento::epCancelado && estado != TEstadoPagamento::epAprovado)
+            f << QStringLiteral("pagamento em ") + Vendas::NomeEstadoPagamento(estado);
         if (Dados
                 ->Valor(QStringLiteral("select count(*) from (select VIA from TB_PDV_TEF_EST_IMP where ESTADO = "
                                        "'CONFIRMADA' group by ID_PAGAMENTO, VIA having count(*) > 1)"))
@@ -186,32 +251,10 @@ protected:
         return f;
     }
 
-    // The acquirer's report of the reversal, as the simulator's state holds it.
-    bool EstornoNaAdquirente(TEF::TEstornoNaAdquirente& a) const {
-        const QList<QJsonObject> estornos = Transacoes(FuncaoEstorno, QStringLiteral("confirmada"));
-        a.Estornado = !estornos.isEmpty();
-        if (!a.Estornado) return true;
-        const QJsonObject t = estornos.first();
-        a.Referencia = QStringLiteral("ADQ-EST-") + t.value(QStringLiteral("nsu")).toString();
-        a.NSU = t.value(QStringLiteral("nsu")).toString();
-        a.DataHost = QDateTime::fromString(t.value(QStringLiteral("data")).toString() +
-                                               t.value(QStringLiteral("hora")).toString(),
-                                           QStringLiteral("yyyyMMddHHmmss"));
-        return true;
-    }
-
     // What the supervisor answers each question of an interrupted
     // reversal's regularisation on screen, from the acquirer's report.
     TRespondedor::TResposta ResponderEstorno(const QString& texto) const {
-        TEF::TEstornoNaAdquirente a;
-        (void)EstornoNaAdquirente(a);
-        if (texto.contains(QStringLiteral("relatorio da adquirente mostra o estorno")))
-            return {a.Estornado ? QStringLiteral("btnPrimario") : QStringLiteral("btnSecundario"), {}};
-        if (texto.contains(QStringLiteral("referencia do estorno"))) return {{}, a.Referencia};
-        if (texto.contains(QStringLiteral("NSU do estorno"))) return {{}, a.NSU};
-        if (texto.contains(QStringLiteral("Data e hora do estorno")))
-            return {{}, a.DataHost.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))};
-        return {}; // "Regularizar este estorno agora...?": yes
+        return ResponderPeloRelatorio(CliSiTef, texto);
     }
 
     // The reversal copies whose print a dead process left uncertain.
@@ -269,6 +312,8 @@ public:
     }
 
     QStringList Invariantes() override { return InvariantesEstorno(); }
+    QStringList FinsErrados() override { return FinsErradosEstorno(); }
+    using TMundoSiTef::ConferirEstornado;
 
     // The operator's reversal on the payment screen (the reversal dialog):
     // resumed from its phase, or the regularisation it offers taken with the
@@ -296,14 +341,18 @@ private:
     QString FAviso;
 };
 
+const QString FimEstornado = QStringLiteral("cartao estornado uma vez na CliSiTef, pagamento cancelado");
+
 const std::vector<TSaidaEstado<TMundoEstornoSiTef>>& SaidasEstornoSiTef() {
     static const std::vector<TSaidaEstado<TMundoEstornoSiTef>> saidas{
         {QStringLiteral("tef.estorno.pendente"),
          QStringLiteral("Estornar o pagamento SiTef de novo: retoma ou regulariza (supervisor)"),
          QStringLiteral("senha do supervisor; o relatorio da adquirente (estorno, referencia, NSU e data)"),
-         [](TMundoEstornoSiTef& m) { m.Estornar(); }},
+         [](TMundoEstornoSiTef& m) { m.Estornar(); }, FimEstornado,
+         [](TMundoEstornoSiTef& m) { return m.ConferirEstornado(); }},
         {QStringLiteral("tef.estorno.cartao_aprovado"), QStringLiteral("Estornar o pagamento SiTef de novo"),
-         QStringLiteral("nenhuma"), [](TMundoEstornoSiTef& m) { m.Estornar(); }},
+         QStringLiteral("nenhuma"), [](TMundoEstornoSiTef& m) { m.Estornar(); }, FimEstornado,
+         [](TMundoEstornoSiTef& m) { return m.ConferirEstornado(); }},
     };
     return saidas;
 }
@@ -369,6 +418,46 @@ public:
             f << QStringLiteral("via administrativa confirmada duas vezes");
         if (T->PDV->SiTefComercialEmAndamento()) f << QStringLiteral("SiTef em andamento");
         return f;
+    }
+
+    // An operation the library confirmed is one whose copies the shop must
+    // be able to print: concluded here, never left uncertain or pending.
+    QStringList FinsErrados() override {
+        QStringList f;
+        const qsizetype confirmadas = Transacoes(FuncaoAdministrativa, QStringLiteral("confirmada")).size();
+        if (confirmadas == 0) return f;
+        const QList<TEF::TAdministracaoSiTef> lista = Operacoes();
+        if (lista.isEmpty()) f << QStringLiteral("operacao confirmada na CliSiTef sem registro no PDV");
+        for (const TEF::TAdministracaoSiTef& a : lista)
+            if (a.Estado != TEF::asConcluida)
+                f << QStringLiteral("operacao confirmada na CliSiTef deixada %1: as vias nao se imprimem")
+                         .arg(TEF::TextoEstadoAdministracaoSiTef(a.Estado));
+        return f;
+    }
+
+    // The end of a regularisation: confirmed at the library and concluded
+    // with both copies on paper, or nothing held there and released.
+    QStringList ConferirRegularizada() {
+        QStringList f;
+        const bool confirmada = Transacoes(FuncaoAdministrativa, QStringLiteral("confirmada")).size() == 1;
+        const QList<TEF::TAdministracaoSiTef> lista = Operacoes();
+        if (lista.size() != 1) return {QStringLiteral("%1 operacoes").arg(lista.size())};
+        const TEF::TAdministracaoSiTef& a = lista.first();
+        if (!CliSiTef.Transacoes(QStringLiteral("pendente")).isEmpty())
+            f << QStringLiteral("transacao pendente na CliSiTef");
+        if (confirmada && (a.Estado != TEF::asConcluida || Vias() != u"1:CONFIRMADA,2:CONFIRMADA"))
+            f << QStringLiteral("confirmada na CliSiTef, a operacao esta %1 com as vias %2")
+                     .arg(TEF::TextoEstadoAdministracaoSiTef(a.Estado), Vias());
+        if (!confirmada && (a.Estado != TEF::asIncerta || !a.Liberada))
+            f << QStringLiteral("sem transacao na CliSiTef, a operacao esta %1")
+                     .arg(TEF::TextoEstadoAdministracaoSiTef(a.Estado));
+        return f;
+    }
+
+    // The concluded operation's copies each confirmed on paper once.
+    QStringList ConferirVias() {
+        if (Vias() != u"1:CONFIRMADA,2:CONFIRMADA") return {QStringLiteral("vias ") + Vias()};
+        return {};
     }
 
     // The window's "Regularizar" on the pending operation, the supervisor
@@ -453,10 +542,15 @@ const std::vector<TSaidaEstado<TMundoAdministracaoSiTef>>& SaidasAdministracaoSi
         {QStringLiteral("tef.administracao.pendente"),
          QStringLiteral("Administracao SiTef (Ctrl+T), Regularizar (supervisor)"),
          QStringLiteral("senha do supervisor; referencia da adquirente quando a CliSiTef nao prova o resultado"),
-         [](TMundoAdministracaoSiTef& m) { m.Regularizar(); }},
+         [](TMundoAdministracaoSiTef& m) { m.Regularizar(); },
+         QStringLiteral("a operacao como a CliSiTef a tem: confirmada e concluida com as duas vias no papel, ou sem "
+                        "transacao e liberada com a referencia da adquirente"),
+         [](TMundoAdministracaoSiTef& m) { return m.ConferirRegularizada(); }},
         {QStringLiteral("tef.administracao.via_nao_confirmada"),
          QStringLiteral("Administracao SiTef (Ctrl+T), Imprimir via; Reimprimir a via incerta"),
-         QStringLiteral("o papel conferido pelo operador"), [](TMundoAdministracaoSiTef& m) { m.ImprimirVias(); }},
+         QStringLiteral("o papel conferido pelo operador"), [](TMundoAdministracaoSiTef& m) { m.ImprimirVias(); },
+         QStringLiteral("as duas vias da operacao concluida confirmadas no papel"),
+         [](TMundoAdministracaoSiTef& m) { return m.ConferirVias(); }},
     };
     return saidas;
 }
@@ -513,14 +607,36 @@ public:
     // when the sale is cancelled, none while the card stands.
     QStringList Invariantes() override {
         QStringList f = InvariantesEstorno();
-        const int eventos = Sefaz.Comando(QStringLiteral("requisicoes=evento:110111")).mid(3).toInt();
-        const bool cancelada = Venda() == u"CANCELADA";
-        if (eventos != (cancelada ? 1 : 0))
+        const int eventos = Eventos110111();
+        if (eventos != (Venda() == u"CANCELADA" ? 1 : 0))
             f << QStringLiteral("%1 evento(s) 110111 na SEFAZ, a venda esta %2").arg(eventos).arg(Venda());
-        if (cancelada != (Documento(FVenda, "ESTADO") == u"CANCELADO"))
-            f << QStringLiteral("venda %1 com o documento %2").arg(Venda(), Documento(FVenda, "ESTADO"));
-        if (cancelada && Pagamento().Estado != TEstadoPagamento::epCancelado)
-            f << QStringLiteral("venda cancelada sem o estorno do cartao");
+        return f;
+    }
+
+    // The refund as the acquirer holds it, and the sale with both its
+    // document and its card, or with neither: cancelled with the NFC-e
+    // cancelled and the card refunded, else concluded with both standing
+    // or its cancellation still open.
+    QStringList FinsErrados() override {
+        QStringList f = FinsErradosEstorno();
+        const QString documento = Documento(FVenda, "ESTADO");
+        const bool estornado = Pagamento().Estado == TEstadoPagamento::epCancelado;
+        if (Venda() == u"CANCELADA" && (documento != u"CANCELADO" || !estornado))
+            f << QStringLiteral("venda cancelada com o documento %1 e o cartao em %2")
+                     .arg(documento, Vendas::NomeEstadoPagamento(Pagamento().Estado));
+        if (Venda() == u"CONCLUIDA" && estornado && documento == u"AUTORIZADO" && Pedido().isEmpty())
+            f << QStringLiteral("venda concluida com a NFC-e autorizada e o cartao estornado, sem cancelamento aberto");
+        return f;
+    }
+
+    // The end of the window's cancellation: the sale cancelled, its card
+    // refunded once and one 110111 confirmed at the authority.
+    QStringList ConferirCancelada() {
+        QStringList f = ConferirEstornado();
+        if (Venda() != u"CANCELADA" || Documento(FVenda, "ESTADO") != u"CANCELADO" || Eventos110111() != 1)
+            f << QStringLiteral("venda %1, documento %2, %3 evento(s) 110111")
+                     .arg(Venda(), Documento(FVenda, "ESTADO"))
+                     .arg(Eventos110111());
         return f;
     }
 
@@ -551,6 +667,7 @@ public:
     }
 
 private:
+    int Eventos110111() { return Sefaz.Comando(QStringLiteral("requisicoes=evento:110111")).mid(3).toInt(); }
     QString Venda() {
         return Dados->Valor(QStringLiteral("select ESTADO from TB_PDV_VENDA where ID = :V"), {{"V", FVenda}})
             .ComoTexto();
@@ -565,29 +682,263 @@ private:
     QString FAviso;
 };
 
+const QString FimCancelada =
+    QStringLiteral("venda cancelada: cartao estornado uma vez na CliSiTef, um 110111 confirmado na SEFAZ");
+
 const std::vector<TSaidaEstado<TMundoCancelamentoCartao>>& SaidasCancelamentoCartao() {
     static const std::vector<TSaidaEstado<TMundoCancelamentoCartao>> saidas{
         {QStringLiteral("cancelamento.nao_solicitado"), QStringLiteral("Cancelar NFC-e na janela da venda (Ctrl+X)"),
-         QStringLiteral("a justificativa"), [](TMundoCancelamentoCartao& m) { m.CancelarNaJanela(); }},
+         QStringLiteral("a justificativa"), [](TMundoCancelamentoCartao& m) { m.CancelarNaJanela(); }, FimCancelada,
+         [](TMundoCancelamentoCartao& m) { return m.ConferirCancelada(); }},
         {QStringLiteral("cancelamento.solicitado.aprovado"),
          QStringLiteral("Continuar cancelamento na janela da venda (Ctrl+X)"), QStringLiteral("nenhuma"),
-         [](TMundoCancelamentoCartao& m) { m.CancelarNaJanela(); }},
+         [](TMundoCancelamentoCartao& m) { m.CancelarNaJanela(); }, FimCancelada,
+         [](TMundoCancelamentoCartao& m) { return m.ConferirCancelada(); }},
         // The card refunded, the NFC-e's order not yet ended.
         {QStringLiteral("cancelamento.solicitado.cancelado"),
          QStringLiteral("Continuar cancelamento na janela da venda (Ctrl+X)"), QStringLiteral("nenhuma"),
-         [](TMundoCancelamentoCartao& m) { m.CancelarNaJanela(); }},
+         [](TMundoCancelamentoCartao& m) { m.CancelarNaJanela(); }, FimCancelada,
+         [](TMundoCancelamentoCartao& m) { return m.ConferirCancelada(); }},
         {QStringLiteral("cancelamento.transmitindo.cancelado"),
          QStringLiteral("Continuar cancelamento na janela da venda (Ctrl+X): consulta o evento"),
-         QStringLiteral("nenhuma"), [](TMundoCancelamentoCartao& m) { m.CancelarNaJanela(); }},
+         QStringLiteral("nenhuma"), [](TMundoCancelamentoCartao& m) { m.CancelarNaJanela(); }, FimCancelada,
+         [](TMundoCancelamentoCartao& m) { return m.ConferirCancelada(); }},
         {QStringLiteral("cancelamento.confirmado.cancelado"),
          QStringLiteral("Continuar cancelamento na janela da venda (Ctrl+X): cancela a venda"),
-         QStringLiteral("nenhuma"), [](TMundoCancelamentoCartao& m) { m.CancelarNaJanela(); }},
+         QStringLiteral("nenhuma"), [](TMundoCancelamentoCartao& m) { m.CancelarNaJanela(); }, FimCancelada,
+         [](TMundoCancelamentoCartao& m) { return m.ConferirCancelada(); }},
         {QStringLiteral("cancelamento.solicitado.cancelamento_pendente"),
          QStringLiteral("Continuar cancelamento (Ctrl+X): retoma ou regulariza o estorno (supervisor)"),
          QStringLiteral("senha do supervisor; o relatorio da adquirente (estorno, referencia, NSU e data)"),
-         [](TMundoCancelamentoCartao& m) { m.CancelarNaJanela(); }},
+         [](TMundoCancelamentoCartao& m) { m.CancelarNaJanela(); }, FimCancelada,
+         [](TMundoCancelamentoCartao& m) { return m.ConferirCancelada(); }},
     };
     return saidas;
+}
+
+// ---- The cancellation of a concluded non-fiscal card sale (Ctrl+X, its edit screen) -----------
+
+// The real program over the demonstration shop: the sale of 55.80 paid with
+// the credit card of 10.00 (NSU 000321) and 45.80 in cash, concluded as a
+// non-fiscal sale. The helper is this test run again as the program, which
+// cancels it at Ctrl+X; every later start is the program's own under its
+// single-instance guard, and the person learns what a kill left from its
+// main window's start-up notice.
+class TMundoCancelamentoNaoFiscal : public IMundoEstrada {
+public:
+    TMundoCancelamentoNaoFiscal() {
+        QJsonObject estorno =
+            TEF::Teste::RoteiroEstornoAprovado(FuncaoEstorno, QStringLiteral("000321"), QStringLiteral("15032024"),
+                                               QStringLiteral("000900"), QStringLiteral("1000"));
+        estorno.insert(QStringLiteral("repetir"), true);
+        V.CliSiTef.Cenario(QJsonObject{
+            {QStringLiteral("funcoes"),
+             QJsonArray{TEF::Teste::RoteiroPagamentoAprovado(FuncaoCredito, QStringLiteral("000321")), estorno}}});
+        {
+            TProgramaComCartao p(V);
+            TModulosPDV& m = p.Iniciar();
+            VenderComCartaoEDinheiro(p, m);
+            m.Tela->hide();
+        }
+        if (Venda() != u"CONCLUIDA" || Cartao() != u"APROVADO")
+            throw Kestro::Exception(QStringLiteral("venda de preparo nao concluida com o cartao"));
+        GravarPastas(V, FPasta);
+    }
+
+    TExecucaoArmada Percorrer(const QString& ponto) override {
+        FPrograma.reset();
+        return Kestro::Teste::ExecutarComPontoFalha(
+            QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--gtest_filter=EstradaPontosFalha.CancelamentoVendaNaoFiscalCartao")}, ponto,
+            {QStringLiteral("KESTRO_ESTRADA_NAO_FISCAL=") + FPasta});
+    }
+
+    // The program started again, its start-up notice kept.
+    void Reiniciar() override {
+        FPrograma.reset();
+        // The dead helper printed on a port of its own.
+        V.Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set IMP_PORTA = :P where ID_CONFIGURACAO = 1"),
+              {{"P", V.Impressora.Porta()}});
+        FAviso.clear();
+        TRespondedor respondedor([this](const QString& texto) {
+            if (texto.startsWith(QLatin1String("Retomada do pagamento SiTef|"))) FAviso += texto;
+            return TRespondedor::TResposta{};
+        });
+        FPrograma = std::make_unique<TProgramaComCartao>(V, true);
+        FModulos = &FPrograma->Iniciar(false);
+    }
+
+    // Nothing runs by itself once started: the records as they stand.
+    QString Rodada() override {
+        QCoreApplication::processEvents();
+        return Venda() + u'|' + V.Valor(QStringLiteral("select list(ESTADO, ',') from TB_PDV_PAGAMENTO")) + u'|' +
+               V.Valor(QStringLiteral("select list(coalesce(CONCLUIDA_EM, ''), ',') from TB_PDV_CANCEL_NFISCAL")) +
+               u'|' + Simulador();
+    }
+
+    QString Estado() override {
+        if (Venda() == u"CANCELADA") return {};
+        // A refund under way or made, the sale still concluded: the start must say so.
+        if (Cartao() == u"CANCELAMENTO_PENDENTE")
+            return FAviso.contains(QStringLiteral("Estorno SiTef pendente do pagamento de R$ 10,00"))
+                       ? QStringLiteral("cancelamento_nao_fiscal.estorno_pendente")
+                       : QStringLiteral("cancelamento_nao_fiscal.estorno_pendente_sem_aviso");
+        if (Cartao() == u"CANCELADO")
+            return FAviso.contains(QStringLiteral("cartao SiTef de R$ 10,00 ja foi estornado"))
+                       ? QStringLiteral("cancelamento_nao_fiscal.estornado")
+                       : QStringLiteral("cancelamento_nao_fiscal.estornado_sem_aviso");
+        return PedidoAberto() ? QStringLiteral("cancelamento_nao_fiscal.solicitado")
+                              : QStringLiteral("cancelamento_nao_fiscal.nao_solicitado");
+    }
+
+    // One charge confirmed once, at most one refund, nothing pending at the
+    // library, the card approved or cancelled, no reversal copy confirmed
+    // twice, at most one order open, the terminal free.
+    QStringList Invariantes() override {
+        QStringList f;
+        if (NaCliSiTef(FuncaoCredito, "confirmada") != 1)
+            f << QStringLiteral("a cobranca nao esta confirmada uma vez: ") + Simulador();
+        if (NaCliSiTef(FuncaoEstorno, "confirmada") > 1) f << QStringLiteral("mais de um estorno confirmado");
+        if (!V.CliSiTef.Transacoes(QStringLiteral("pendente")).isEmpty())
+            f << QStringLiteral("transacao pendente no simulador: ") + Simulador();
+        if (Cartao() != u"APROVADO" && Cartao() != u"CANCELADO") f << QStringLiteral("cartao em ") + Cartao();
+        if (V.Valor(QStringLiteral("select count(*) from (select VIA from TB_PDV_TEF_EST_IMP where ESTADO = "
+                                   "'CONFIRMADA' group by ID_PAGAMENTO, VIA having count(*) > 1)")) != u"0")
+            f << QStringLiteral("via de estorno confirmada duas vezes");
+        if (V.Valor(QStringLiteral("select count(*) from TB_PDV_CANCEL_NFISCAL where CONCLUIDA_EM is null")).toInt() >
+            1)
+            f << QStringLiteral("dois pedidos de cancelamento abertos");
+        if (FModulos && FModulos->PDV->SiTefComercialEmAndamento()) f << QStringLiteral("SiTef em andamento");
+        return f;
+    }
+
+    // The refund as the acquirer holds it, and the sale with its money or
+    // without it: cancelled with everything given back, else concluded with
+    // nothing given back unless its cancellation is still open.
+    QStringList FinsErrados() override {
+        QStringList f;
+        const qsizetype estornos = NaCliSiTef(FuncaoEstorno, "confirmada");
+        if (Cartao() == u"CANCELADO" && estornos == 0) f << QStringLiteral("estorno registrado que a CliSiTef nao tem");
+        if (estornos > 0 && Cartao() != u"CANCELADO")
+            f << QStringLiteral("cartao estornado na CliSiTef com o pagamento em ") + Cartao();
+        const QString pagamentos = V.Valor(QStringLiteral("select list(distinct ESTADO, ',') from TB_PDV_PAGAMENTO"));
+        if (Venda() == u"CANCELADA" && pagamentos != u"CANCELADO")
+            f << QStringLiteral("venda cancelada com os pagamentos em ") + pagamentos;
+        if (Venda() == u"CONCLUIDA" && !PedidoAberto() && pagamentos != u"APROVADO")
+            f << QStringLiteral("venda concluida, sem cancelamento aberto, com os pagamentos em ") + pagamentos;
+        return f;
+    }
+
+    // The end of the edit screen's cancellation: the card refunded once, the
+    // cash handed back, the sale cancelled with its order concluded; an
+    // order of a reversal that never happened closed with no effect.
+    QStringList ConferirCancelada() {
+        QStringList f;
+        if (NaCliSiTef(FuncaoEstorno, "confirmada") != 1) f << QStringLiteral("estorno nao confirmado uma vez");
+        if (Venda() != u"CANCELADA" ||
+            V.Valor(QStringLiteral("select list(distinct ESTADO, ',') from TB_PDV_PAGAMENTO")) != u"CANCELADO")
+            f << QStringLiteral("venda %1 com o cartao em %2").arg(Venda(), Cartao());
+        if (V.Valor(QStringLiteral("select count(*) from TB_PDV_CANCEL_NFISCAL where CONCLUIDA_EM is null")) != u"0")
+            f << QStringLiteral("pedido de cancelamento aberto");
+        return f;
+    }
+
+    // Ctrl+X, the sale in the history, "Confirmar cancelamento" on its edit
+    // screen with the cash's proof; the regularisation of an interrupted
+    // reversal it offers taken with the supervisor and the acquirer's report.
+    // A reversal copy whose print a kill left uncertain is printed again with
+    // its button on the card's line (the paper checked) first. A reversal
+    // that ended with no refund leaves the sale concluded: the operator asks
+    // for the cancellation again.
+    void CancelarNaJanela() {
+        TRespondedor respondedor([this](const QString& texto) { return ResponderPeloRelatorio(V.CliSiTef, texto); });
+        for (int vez = 0; vez < 3 && Venda() != u"CANCELADA"; ++vez)
+            NaEdicaoPeloHistorico(*FModulos, [this](Cancelamento::TFrmCancelamentoEdicao* e) {
+                for (const QString& via : ViasEstornoIncertas())
+                    for (QPushButton* b : e->findChildren<QPushButton*>(via == u"1" ? QStringLiteral("ViaCliente")
+                                                                                    : QStringLiteral("ViaLoja")))
+                        if (b->isVisible()) {
+                            b->setFocus();
+                            Mensagens::Teste::Tecla(b, Qt::Key_Space);
+                        }
+                ConfirmarCancelamento(e, Justificativa);
+            });
+    }
+
+private:
+    // The reversal copies whose print a dead process left uncertain.
+    QStringList ViasEstornoIncertas() {
+        return V
+            .Valor(QStringLiteral("select list(VIA, ',') from TB_PDV_TEF_EST_IMP where ESTADO in "
+                                  "('IMPRIMINDO', 'INCERTA')"))
+            .split(u',', Qt::SkipEmptyParts);
+    }
+    QString Venda() { return V.Valor(QStringLiteral("select ESTADO from TB_PDV_VENDA")); }
+    QString Cartao() {
+        return V.Valor(QStringLiteral("select ESTADO from TB_PDV_PAGAMENTO where IDENTIFICACAO_EXTERNA = '000321'"));
+    }
+    bool PedidoAberto() {
+        return V.Valor(QStringLiteral("select count(*) from TB_PDV_CANCEL_NFISCAL where CONCLUIDA_EM is null")) != u"0";
+    }
+    qsizetype NaCliSiTef(int funcao, const char* situacao) const {
+        return TransacoesDaFuncao(V.CliSiTef, funcao, QString::fromLatin1(situacao)).size();
+    }
+    QString Simulador() const {
+        QStringList r;
+        for (const QJsonObject& t : V.CliSiTef.Transacoes())
+            r << QStringLiteral("%1:%2")
+                     .arg(t.value(QStringLiteral("funcao")).toInt())
+                     .arg(t.value(QStringLiteral("situacao")).toString());
+        return r.join(u',');
+    }
+
+    TVendaCartao V;
+    const QString FPasta = Kestro::Teste::NovaPastaTemporaria(QStringLiteral("kestro-estrada-nao-fiscal"));
+    std::unique_ptr<TProgramaComCartao> FPrograma;
+    TModulosPDV* FModulos = nullptr;
+    QString FAviso;
+};
+
+const QString FimCanceladaNaoFiscal =
+    QStringLiteral("venda cancelada: cartao estornado uma vez na CliSiTef, dinheiro devolvido, pedido concluido");
+
+const std::vector<TSaidaEstado<TMundoCancelamentoNaoFiscal>>& SaidasCancelamentoNaoFiscal() {
+    const auto saida = [](const char* estado, const char* acao, const char* evidencia) {
+        return TSaidaEstado<TMundoCancelamentoNaoFiscal>(
+            QString::fromLatin1(estado), QString::fromLatin1(acao), QString::fromLatin1(evidencia),
+            [](TMundoCancelamentoNaoFiscal& m) { m.CancelarNaJanela(); }, FimCanceladaNaoFiscal,
+            [](TMundoCancelamentoNaoFiscal& m) { return m.ConferirCancelada(); });
+    };
+    static const std::vector<TSaidaEstado<TMundoCancelamentoNaoFiscal>> saidas{
+        saida("cancelamento_nao_fiscal.nao_solicitado", "Confirmar cancelamento na venda (Ctrl+X)",
+              "o motivo e a comprovacao da devolucao em dinheiro"),
+        saida("cancelamento_nao_fiscal.solicitado", "Confirmar cancelamento na venda (Ctrl+X): retoma o pedido",
+              "a comprovacao da devolucao em dinheiro"),
+        saida("cancelamento_nao_fiscal.estorno_pendente",
+              "Confirmar cancelamento na venda (Ctrl+X): retoma ou regulariza o estorno (supervisor)",
+              "senha do supervisor; o relatorio da adquirente (estorno, referencia, NSU e data)"),
+        saida("cancelamento_nao_fiscal.estornado", "Confirmar cancelamento na venda (Ctrl+X): conclui o pedido",
+              "a comprovacao da devolucao em dinheiro"),
+    };
+    return saidas;
+}
+
+// In the helper run (KESTRO_ESTRADA_NAO_FISCAL names the world's folders):
+// the program over them cancels the sale at Ctrl+X; true there.
+bool CancelarNaoFiscalNoAjudante() {
+    const QString pasta = qEnvironmentVariable("KESTRO_ESTRADA_NAO_FISCAL");
+    if (pasta.isEmpty()) return false;
+    TVendaCartao v(false);
+    (void)Retomar(v, pasta);
+    {
+        TProgramaComCartao p(v);
+        TModulosPDV& m = p.Iniciar(false);
+        NaEdicaoPeloHistorico(m,
+                              [](Cancelamento::TFrmCancelamentoEdicao* e) { ConfirmarCancelamento(e, Justificativa); });
+        m.Tela->hide();
+    }
+    std::printf("TERMINOU\n");
+    return true;
 }
 
 } // namespace
@@ -622,4 +973,16 @@ TEST_F(EstradaPontosFalha, CancelamentoVendaCartao) {
     Kestro::Teste::ExigirSemFalhas(Kestro::Teste::PercorrerEmCadaPonto<TMundoCancelamentoCartao>(
         QStringLiteral("tef.cancelamento_venda"), [] { return std::make_unique<TMundoCancelamentoCartao>(); },
         SaidasCancelamentoCartao(), Kestro::Teste::MatrizInteira()));
+}
+
+// Every pass of every point of the cancellation of a concluded non-fiscal
+// card sale through the real program (Ctrl+X, its edit screen): the refund
+// confirmed once, the sale cancelled with everything given back, and the
+// start telling the person of a refund left under way or made.
+TEST_F(EstradaPontosFalha, CancelamentoVendaNaoFiscalCartao) {
+    if (CancelarNaoFiscalNoAjudante()) return;
+    Kestro::Mensagens::Teste::TGuardaDialogos guarda(Kestro::Teste::LimiteAssentarMs);
+    Kestro::Teste::ExigirSemFalhas(Kestro::Teste::PercorrerEmCadaPonto<TMundoCancelamentoNaoFiscal>(
+        QStringLiteral("tef.cancelamento_nao_fiscal"), [] { return std::make_unique<TMundoCancelamentoNaoFiscal>(); },
+        SaidasCancelamentoNaoFiscal(), Kestro::Teste::MatrizInteira()));
 }

@@ -10,9 +10,11 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QUuid>
 #include <map>
 
 #include "composition/tests/CheckoutSiTefTeste.h"
+#include "payments/tef/CartaoSiTefNFCe.h"
 #include "payments/tef/ComprovantesSiTef.h"
 #include "payments/tef/RecuperacaoSiTef.h"
 #include "payments/tef/RespostaSiTef.h"
@@ -74,6 +76,24 @@ struct TPagamentoInterrompido : TCheckoutSiTefPDV {
         return T->PDV->RegularizarPagamentoSiTefComercial(Venda, Pagamento().ID, perguntas);
     }
 
+    // A new debit card payment of the sale after the attempt was undone.
+    Vendas::TPagamentoVenda PagarDeNovo() {
+        // The first script is used up; the second serves the new payment (a file of its own: the library
+        // reads a scenario again when it is named anew).
+        CliSiTef.ArquivoCenario = CliSiTef.Pasta + QStringLiteral("/cenario-novo.json");
+        CliSiTef.Cenario(QJsonObject{
+            {QStringLiteral("funcoes"), QJsonArray{RoteiroDebitoSiTef(false), RoteiroDebitoSiTef(false)}}});
+        const Pagamentos::TPedidoPagamento pedido = T->PDV->PrepararPedidoSiTefComercial(
+            TEF::TDadosPedidoSiTef::IniciarNoCheckout(
+                Venda, 7, FinalizadoraCartao, TEF::OperacaoSiTefDebito, Vendas::Teste::M("10.00"),
+                [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); }),
+            TAmbienteSiTef::ambHomologacao, CliSiTef.PastaBiblioteca, {});
+        return T->PDV
+            ->ProcessarPagamentoSiTefComercial(pedido, TAmbienteSiTef::ambHomologacao, CliSiTef.PastaBiblioteca,
+                                               false)
+            .Pagamento;
+    }
+
     // Holds whatever the point: at most one authorization and one
     // confirmation, never an undo after it, no copy confirmed twice, the
     // library's state agreeing with the payment.
@@ -132,6 +152,7 @@ enum class TRetomada {
     Recuperada,           // copies printed, confirmed: "Pagamento SiTef recuperado e confirmado"
     ViaEmImpressao,       // a copy's print is still reserved: named; once lapsed, reprinted, then confirmed
     SomenteConsulta,      // only the library's pending query knows it: undone under the supervisor
+    SemDadosFiscais,      // its safety copy lacks the card's fiscal data: undone under the supervisor, paid again
     ConfirmacaoReenviada, // the confirmation never reached the library: one more under the supervisor
     PelaAdquirente,       // the library settled it: the supervisor regularises with the acquirer's reference
     Confirmada,           // nothing left to do
@@ -180,15 +201,27 @@ TEST_P(PagamentoSiTefInterrompidoNaEtapa, ProximaPartidaLiquidaSemNovaCobranca) 
     } catch (const TEF::ETentativaSomenteConsultaSiTef& falha) {
         somenteConsulta = falha.Mensagem();
     }
-    EXPECT_EQ(somenteConsulta.isEmpty(), e.Retomada != TRetomada::SomenteConsulta) << somenteConsulta.toStdString();
+    const bool supervisionada = e.Retomada == TRetomada::SomenteConsulta || e.Retomada == TRetomada::SemDadosFiscais;
+    EXPECT_EQ(somenteConsulta.isEmpty(), !supervisionada) << somenteConsulta.toStdString();
     switch (e.Retomada) {
     case TRetomada::SomenteConsulta:
-        EXPECT_EQ(somenteConsulta, QString::fromLatin1(TEF::MensagemTentativaSomenteConsultaSiTef));
+    case TRetomada::SemDadosFiscais:
+        EXPECT_EQ(somenteConsulta, QString::fromLatin1(e.Retomada == TRetomada::SomenteConsulta
+                                                           ? TEF::MensagemTentativaSomenteConsultaSiTef
+                                                           : TEF::MensagemTentativaSemDadosFiscaisSiTef));
         EXPECT_EQ(t.CliSiTef.Transacoes(QStringLiteral("pendente")).size(), 1);
         EXPECT_TRUE(t.Regularizar());
         EXPECT_EQ(t.Pagamento().Estado, TEstadoPagamento::epCancelado);
         EXPECT_EQ(t.Liquidacoes(), QStringList{QStringLiteral("0")});
         EXPECT_EQ(t.CliSiTef.Transacoes(QStringLiteral("desfeita")).size(), 1);
+        if (e.Retomada == TRetomada::SemDadosFiscais) {
+            // The operator takes the payment again: a new card, confirmed once, carrying the NFC-e's card data.
+            const Vendas::TPagamentoVenda novo = t.PagarDeNovo();
+            EXPECT_EQ(novo.Estado, TEstadoPagamento::epAprovado) << novo.DadosRecuperacao.toStdString();
+            EXPECT_EQ(TEF::DadosCartaoSiTefNFCe(t.Venda, novo, true).Bandeira, QStringLiteral("01"));
+            EXPECT_EQ(t.Liquidacoes(), (QStringList{QStringLiteral("0"), QStringLiteral("1")}));
+            return;
+        }
         break;
     case TRetomada::Silenciosa:
         EXPECT_EQ(mensagem, QString());
@@ -285,7 +318,10 @@ INSTANTIATE_TEST_SUITE_P(
         // SiTef's NSU handed out, no copy written: the library holds the transaction, this terminal only its start.
         TPontoPagamento{"tef.dialogo.nsu_recebido", "", false, Iniciado, 0, SomenteConsulta, 0},
         TPontoPagamento{"tef.dialogo.nsu_recebido", "", true, Iniciado, 0, SomenteConsulta, 0},
-        TPontoPagamento{"tef.copia_seguranca.gravada", "", false, Iniciado, 0, Recuperada, 2},
+        // The copy written at SiTef's NSU lacks the card's fiscal data (950-952): confirming it would leave the
+        // charge without its NFC-e, so it is undone under the supervisor; the one rewritten at 952 has them.
+        TPontoPagamento{"tef.copia_seguranca.gravada", "", false, Iniciado, 0, SemDadosFiscais, 0},
+        TPontoPagamento{"tef.copia_seguranca.gravada:2", "", false, Iniciado, 0, Recuperada, 2},
         // The NSU came before the copies: the safety copy proves nothing to print, so it is undone.
         TPontoPagamento{"tef.copia_seguranca.gravada", "", true, Iniciado, 0, Desfeita, 0},
         TPontoPagamento{"tef.resposta.gravada", "tef.copia_seguranca.gravada", false, Iniciado, 0, Recuperada, 2},

@@ -143,13 +143,7 @@ struct TRecuperacaoSiTefPDV : TCheckoutSiTefPDV {
         return {};
     }
 
-    QStringList Confirmacoes() const {
-        QStringList c;
-        for (const QJsonObject& l : CliSiTef.Chamadas(QStringLiteral("FinalizaFuncaoSiTefInterativo")))
-            c << QString::number(
-                l.value(QStringLiteral("argumentos")).toObject().value(QStringLiteral("confirma")).toInt());
-        return c;
-    }
+    QStringList Confirmacoes() const { return CliSiTef.Confirmacoes(); }
 
     QStringList Respostas() const {
         return QDir(CliSiTef.PastaTrabalho).entryList({QStringLiteral("Kac_*.tef")}, QDir::Files, QDir::Name);

@@ -26,21 +26,26 @@
 #include <csignal>
 #include <thread>
 
+#include "cancellation/screens/TelaCancelamentoEdicao.h"
+#include "cancellation/screens/TelaHistoricoCancelamentoVenda.h"
 #include "cash/telas/TelaValidarUsuario.h"
 #include "checkout/TelaEstornoSiTef.h"
 #include "checkout/TelaFechamentoVenda.h"
 #include "checkout/TelaPrincipal.h"
 #include "composition/ModuloPDV.h"
 #include "composition/tests/CaixaProgramaTeste.h"
+#include "composition/tests/ProgramaCartaoTeste.h"
 #include "composition/tests/ProgramaTeste.h"
 #include "foundation/core/Identificador.h"
 #include "foundation/core/PontoFalha.h"
 #include "foundation/database/Transacao.h"
+#include "foundation/messages/Dialogo.h"
 #include "foundation/messages/EntradaDialogo.h"
 #include "payments/tef/AutorizacaoSiTef.h"
 #include "payments/tef/EstornoSiTef.h"
 #include "payments/tef/ImpressaoAdministrativaSiTef.h"
 #include "payments/tef/RecuperacaoSiTef.h"
+#include "payments/tef/RegularizacaoEstornoSiTef.h"
 #include "payments/tef/RespostaSiTef.h"
 #include "payments/telas/TelaAdministracaoSiTef.h"
 #include "payments/telas/TelasSiTef.h"
@@ -54,6 +59,7 @@
 using namespace Kestro;
 using namespace Kestro::PDV;
 using namespace Kestro::PDV::Composicao;
+using namespace Kestro::PDV::Composicao::Teste;
 using namespace Kestro::Teste;
 using Apresentacao::TFrmCupomFechamento;
 using Kestro::Mensagens::Teste::AoAbrir;
@@ -63,100 +69,6 @@ using Kestro::Mensagens::Teste::Tecla;
 namespace {
 
 using Mensagens::Teste::Quando;
-
-// A modal window nobody answers would hold the test: name it and close it.
-void VigiarJanelas(QTimer& vigia) {
-    QObject::connect(&vigia, &QTimer::timeout, [] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && w->isModal()) {
-                ADD_FAILURE() << "janela sem resposta: " << w->metaObject()->className() << " "
-                              << Mensagens::Teste::TextoMensagem(w).toStdString();
-                w->hide();
-            }
-    });
-    vigia.start(8000);
-}
-
-// Processes events until pronto holds (five seconds at most).
-void Esperar(const std::function<bool()>& pronto) {
-    QElapsedTimer relogio;
-    relogio.start();
-    while (!pronto() && relogio.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-// The simulator's demonstration scenario as shipped next to it.
-QJsonObject CenarioDemonstracao() {
-    QFile f(PastaFontes() + QStringLiteral("/testsupport/clisitef_simulator/cenario-demonstracao.json"));
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-    return QJsonDocument::fromJson(f.readAll()).object();
-}
-
-// The demonstration shop's terminal 1 with SiTef on the simulator, a debit
-// and a credit card form, and its receipts on a loopback printer.
-struct TVendaCartao {
-    TProgramaTeste T;
-    TAmbienteCliSiTef CliSiTef;
-    Impressao::Teste::TImpressoraTcpTeste Impressora;
-
-    // comLoja false: nothing prepared (a test takes another process's folders).
-    explicit TVendaCartao(bool comLoja = true) : T(comLoja) {
-        if (!comLoja) return;
-        Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set TEF_SITEF = 'S', SITEF_IP = '127.0.0.1', SITEF_LOJA = "
-                           "'00000001', SITEF_TERMINAL = 'SE000001', SITEF_PORTAPINPAD = 0, IMP_MODELO = "
-                           "'ppEscPosEpson', IMP_PORTA = :P where ID_CONFIGURACAO = 1"),
-            {{"P", Impressora.Porta()}});
-        const QString forma = QStringLiteral(
-            "insert into TB_FINALIZADORA (ID_FINALIZADORA, DESCRICAO, DESCRICAO_NFCE, TIPO, ID_PGTO_NFCE, "
-            "ABRIR_GAVETA, PERMITIR_TROCO, VL_MAXIMO_TROCO, SOLICITAR_TEF, ATIVO) values (:ID, :D, :D, 3, :C, 'N', "
-            ":TROCO, 5, 'S', 'S')");
-        Sql(forma, {{"ID", 3}, {"D", QStringLiteral("CARTÃO DÉBITO")}, {"C", 4}, {"TROCO", QStringLiteral("N")}});
-        // Change allowed on the form: the card still refuses a value above the balance.
-        Sql(forma, {{"ID", 4}, {"D", QStringLiteral("CARTÃO CRÉDITO")}, {"C", 3}, {"TROCO", QStringLiteral("S")}});
-        T.Config.Config->WriteString(QStringLiteral("TEF"), QStringLiteral("SiTefAmbiente"),
-                                     QStringLiteral("HOMOLOGACAO"));
-        T.Config.Config->WriteString(QStringLiteral("TEF"), QStringLiteral("SiTefDiretorioDLL"),
-                                     CliSiTef.PastaBiblioteca);
-        CliSiTef.Cenario(CenarioDemonstracao());
-    }
-
-    void Sql(const QString& sql, BancoDados::TListaParametros parametros = {}) {
-        BancoDados::TConexao c = T.Banco.Conectar();
-        BancoDados::TTransacao tx = c.IniciarTransacao();
-        tx.Executar(sql, std::move(parametros));
-        tx.Confirmar();
-    }
-    QString Valor(const QString& sql, BancoDados::TListaParametros parametros = {}) {
-        BancoDados::TConexao c = T.Banco.Conectar();
-        BancoDados::TTransacao tx = c.IniciarTransacao();
-        BancoDados::TResultado r = tx.Consultar(sql, std::move(parametros));
-        return r.Proximo() ? r.Texto(0).trimmed() : QString();
-    }
-
-    QStringList Confirmacoes() const {
-        QStringList c;
-        for (const QJsonObject& l : CliSiTef.Chamadas(QStringLiteral("FinalizaFuncaoSiTefInterativo")))
-            c << QString::number(
-                l.value(QStringLiteral("argumentos")).toObject().value(QStringLiteral("confirma")).toInt());
-        return c;
-    }
-    // The functions started (the pending query 130 of every session start left out).
-    QList<int> Funcoes() const {
-        QList<int> f;
-        for (const QJsonObject& l : CliSiTef.Chamadas(QStringLiteral("IniciaFuncaoSiTefInterativo"))) {
-            const int funcao = l.value(QStringLiteral("argumentos")).toObject().value(QStringLiteral("funcao")).toInt();
-            if (funcao != 130) f << funcao;
-        }
-        return f;
-    }
-};
-
-int IndiceForma(TFrmCupomFechamento* f, const QString& trecho) {
-    for (int i = 0; i < f->BotoesFormas.size(); ++i)
-        if (f->BotoesFormas[i]->text().contains(trecho)) return i;
-    ADD_FAILURE() << "forma ausente: " << trecho.toStdString();
-    return 0;
-}
 
 // The SiTef dialogue of the demonstration scenario answered on the module's
 // screens: the debit menu, the typed field (drawn over the payment screen
@@ -196,49 +108,6 @@ void ResponderDialogoDemonstracao(TFrmCupomFechamento* f, QStringList& vistos, c
     });
 }
 
-struct TProgramaComCartao {
-    TVendaCartao& V;
-    TProgramaPDV Programa;
-    QTimer Vigia;
-    // instanciaUnica: the program takes the shop's single-instance guard, as it ships.
-    explicit TProgramaComCartao(TVendaCartao& v, bool instanciaUnica = false)
-        : V(v), Programa(Opcoes(v, instanciaUnica)) {
-        VigiarJanelas(Vigia);
-    }
-    // The CliSiTef responses in this test's own folder.
-    static TOpcoesProgramaPDV Opcoes(TVendaCartao& v, bool instanciaUnica) {
-        TOpcoesProgramaPDV o = v.T.Opcoes();
-        if (instanciaUnica) {
-            o.InstanciaUnica = true;
-            o.CaminhoInstanciaUnica = v.T.Banco.Caminho();
-        }
-        const auto carregar = o.ServicosPDV.SiTef.CarregarConfiguracao;
-        const QString trabalho = v.CliSiTef.PastaTrabalho;
-        o.ServicosPDV.SiTef.CarregarConfiguracao = [carregar, trabalho](TConfiguracaoSessaoSiTef& c,
-                                                                         const TConsulta& e, const TConsulta& t) {
-            c.DiretorioTrabalho = trabalho;
-            carregar(c, e, t);
-        };
-        return o;
-    }
-    TModulosPDV& Iniciar(bool abrirDia = true) {
-        EXPECT_TRUE(Programa.Iniciar());
-        TModulosPDV& m = Programa.Modulos();
-        if (abrirDia) AbrirDiaDemonstracao(V.T);
-        m.Conexao->Operador()->SetCodigo(1);
-        m.Conexao->RecarregarMovimentoCaixa();
-        EXPECT_TRUE(MostrarTelaPrincipal(*m.Tela));
-        return m;
-    }
-    // F12 and two of the first product (55.80).
-    QString AbrirVenda(TModulosPDV& m) {
-        EXPECT_TRUE(AbrirVendaPorF12(*m.Tela));
-        QTest::keyClicks(m.Tela->Digitacao(), QStringLiteral("2*1"));
-        QTest::keyClick(m.Tela->Digitacao(), Qt::Key_Return);
-        return m.Selecao.ID();
-    }
-};
-
 // Both copies on this test's printer once each, the customer's first.
 void ViasUmaVezEmOrdem(TVendaCartao& v, const char* cliente, const char* loja) {
     ASSERT_TRUE(v.Impressora.AguardarSilencio());
@@ -246,17 +115,6 @@ void ViasUmaVezEmOrdem(TVendaCartao& v, const char* cliente, const char* loja) {
     EXPECT_EQ(papel.count(cliente), 1);
     EXPECT_EQ(papel.count(loja), 1);
     EXPECT_GT(papel.indexOf(loja), papel.indexOf(cliente));
-}
-
-// Once the payment screen shows the sale concluded, Enter closes it (its final state kept in `estado`).
-void FecharQuandoConcluida(TFrmCupomFechamento* f, QString* estado = nullptr) {
-    const QPointer<TFrmCupomFechamento> tela(f);
-    Quando([tela] { return !tela || tela->lblEstadoFinal->text() == QStringLiteral("Venda concluída"); },
-           [estado, tela] {
-               if (!tela) return;
-               if (estado) *estado = tela->lblEstadoFinal->text();
-               Tecla(tela, Qt::Key_Return);
-           });
 }
 
 bool MenuPagamentos(Pagamentos::TFrmSitefMenu* menu) {
@@ -474,21 +332,6 @@ TEST_F(VendaCartaoSiTef, ReimpressaoDeUmaViaNaTelaDePagamento) {
 
 namespace {
 
-// The folders of a program the test kills, for the one that comes back over them.
-void GravarPastas(const TVendaCartao& v, const QString& pasta) {
-    QFile pastas(pasta + QStringLiteral("/pastas.json"));
-    ASSERT_TRUE(pastas.open(QIODevice::WriteOnly));
-    pastas.write(QJsonDocument(QJsonObject{{"banco", v.T.Banco.Caminho()},
-                                           {"config", v.T.Config.Pasta},
-                                           {"clisitef", v.CliSiTef.Pasta},
-                                           {"biblioteca", v.CliSiTef.PastaBiblioteca},
-                                           {"trabalho", v.CliSiTef.PastaTrabalho},
-                                           {"cenario", v.CliSiTef.ArquivoCenario},
-                                           {"estado", v.CliSiTef.ArquivoEstado},
-                                           {"registro", v.CliSiTef.ArquivoRegistro}})
-                     .toJson());
-}
-
 // In the process a kill test started (KESTRO_SITEF_FILHO names its folder):
 // runs `filho` over that folder and answers true.
 bool NoFilho(const std::function<void(const QString& pasta)>& filho) {
@@ -517,29 +360,6 @@ bool MatarNoPonto(const char* teste, const char* ponto, const QString& pasta, QB
     return r.Quebrou && !r.Pontos.isEmpty() && r.Pontos.last() == QLatin1String(ponto);
 }
 
-// The killed program's database, configuration and SiTef folders taken over
-// by `v` (made with no shop of its own), its printer on this test's port.
-QJsonObject Retomar(TVendaCartao& v, const QString& pasta) {
-    QFile arquivo(pasta + QStringLiteral("/pastas.json"));
-    EXPECT_TRUE(arquivo.open(QIODevice::ReadOnly));
-    const QJsonObject pastas = QJsonDocument::fromJson(arquivo.readAll()).object();
-    const auto texto = [&](const char* chave) { return pastas.value(QLatin1String(chave)).toString(); };
-    v.T.Banco = TBancoTeste::Existente(texto("banco"), ModeloEsquema().ConjuntoCaracteres);
-    v.T.Config.Pasta = texto("config");
-    v.T.Config.Config = std::make_unique<Kestro::PDV::Configuracao::TConfigFile>(
-        v.T.Config.Pasta + QStringLiteral("/config.ini"), v.T.Config.Pasta);
-    v.CliSiTef.Pasta = texto("clisitef");
-    v.CliSiTef.PastaBiblioteca = texto("biblioteca");
-    v.CliSiTef.PastaTrabalho = texto("trabalho");
-    v.CliSiTef.ArquivoCenario = texto("cenario");
-    v.CliSiTef.ArquivoEstado = texto("estado");
-    v.CliSiTef.ArquivoRegistro = texto("registro");
-    qputenv("KESTRO_CLISITEF_CENARIO", v.CliSiTef.ArquivoCenario.toLocal8Bit());
-    v.Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set IMP_PORTA = :P where ID_CONFIGURACAO = 1"),
-          {{"P", v.Impressora.Porta()}});
-    return pastas;
-}
-
 // The test `teste` killed in its child at `ponto`, its folders taken over
 // by `v`; empty, with the failure reported, when it did not die there.
 QJsonObject MatarERetomar(const char* teste, const char* ponto, TVendaCartao& v) {
@@ -550,13 +370,6 @@ QJsonObject MatarERetomar(const char* teste, const char* ponto, TVendaCartao& v)
         return {};
     }
     return Retomar(v, pasta);
-}
-
-// What the killed program left on disk, removed once the test is over.
-void ApagarPastas(const QJsonObject& pastas) {
-    for (const char* chave : {"clisitef", "config"})
-        QDir(pastas.value(QLatin1String(chave)).toString()).removeRecursively();
-    QDir(QFileInfo(pastas.value(QStringLiteral("banco")).toString()).absolutePath()).removeRecursively();
 }
 
 // The program killed at `ponto` of the debit card that pays the whole sale
@@ -746,15 +559,6 @@ TEST_F(VendaCartaoSiTef, MortoComAViaImpressaReimprimeEConfirmaUmaVez) {
 }
 
 namespace {
-
-// A credit card payment of 10.00 (NSU 000321, host date 15/03/2024) and its
-// reversal, function 210, SiTef's NSU (field 133) its last field, after both copies.
-QJsonObject CenarioCreditoEEstorno() {
-    return QJsonObject{{"funcoes", QJsonArray{TEF::Teste::RoteiroPagamentoAprovado(3, QStringLiteral("000321")),
-                                              TEF::Teste::RoteiroEstornoAprovado(
-                                                  210, QStringLiteral("000321"), QStringLiteral("15032024"),
-                                                  QStringLiteral("000900"), QStringLiteral("1000"))}}};
-}
 
 // The program killed at `ponto` of the reversal asked at Ctrl+Shift+E, once the card was approved.
 void EstornarAteMorrer(const QString& pasta, const char* ponto) {
@@ -956,6 +760,161 @@ TEST_F(VendaCartaoSiTef, EstornoMortoDepoisDaConfirmacaoRegularizaPeloCtrlShiftE
         TEF::TSolicitacaoCancelamentoSiTef::DeJSON(dados.Pagamentos[0].DadosRecuperacao);
     EXPECT_EQ(s.Fase, QStringLiteral("CANCELADA"));
     EXPECT_TRUE(s.Comprovacao.contains(QStringLiteral("ADQ-2026-0900"))) << s.Comprovacao.toStdString();
+    m.Tela->hide();
+    ApagarPastas(pastas);
+}
+
+namespace {
+
+// In the process a kill test started: the demonstration sale with the card
+// and cash, then its cancellation (Ctrl+X, "Confirmar cancelamento") killed
+// at `ponto` of the card's reversal. True there.
+bool CancelarNaoFiscalNoFilho(const char* ponto) {
+    return NoFilho([ponto](const QString& pasta) {
+        TVendaCartao filho;
+        filho.CliSiTef.Cenario(CenarioCreditoEEstorno());
+        GravarPastas(filho, pasta);
+        TProgramaComCartao programa(filho);
+        TModulosPDV& modulos = programa.Iniciar();
+        VenderComCartaoEDinheiro(programa, modulos);
+        NaEdicaoPeloHistorico(modulos, [ponto](Cancelamento::TFrmCancelamentoEdicao* e) {
+            MorrerNoPonto(ponto);
+            ConfirmarCancelamento(e, QStringLiteral("Cliente desistiu da compra"));
+        });
+        ADD_FAILURE() << "o cancelamento terminou sem morrer em " << ponto;
+    });
+}
+
+} // namespace
+
+// Killed (SIGKILL) once the card reversal of a concluded non-fiscal sale's
+// cancellation was journaled started, before the library was called: the
+// acquirer never refunded. The program's start tells the person of the open
+// reversal (nothing is selected on the checkout). At Ctrl+X the edit
+// screen's "Confirmar cancelamento" offers the supervised regularisation;
+// the acquirer's report says no refund, so the reversal ends with none, the
+// card stands approved, the cancellation order closes with no effect and the
+// sale stays concluded. A later cancellation refunds the card once and
+// cancels the sale.
+TEST_F(VendaCartaoSiTef, CancelamentoNaoFiscalComEstornoQueNaoAconteceuEncerraSemEfeito) {
+    const char* const ponto = "tef.estorno.iniciado";
+    if (CancelarNaoFiscalNoFilho(ponto)) return;
+    TVendaCartao v(false);
+    const QJsonObject pastas =
+        MatarERetomar("CancelamentoNaoFiscalComEstornoQueNaoAconteceuEncerraSemEfeito", ponto, v);
+    ASSERT_FALSE(pastas.isEmpty());
+    const QString venda = v.Valor(QStringLiteral("select ID from TB_PDV_VENDA"));
+    const auto estadoCartao = [&] {
+        return v.Valor(QStringLiteral("select ESTADO from TB_PDV_PAGAMENTO where ID_VENDA = :V and "
+                                      "IDENTIFICACAO_EXTERNA = '000321'"),
+                       {{"V", venda}});
+    };
+    ASSERT_EQ(estadoCartao(), QStringLiteral("CANCELAMENTO_PENDENTE"));
+    EXPECT_EQ(v.Funcoes(), QList<int>{3});
+
+    QString partida;
+    ResponderMensagem(QStringLiteral("Retomada do pagamento SiTef"), &partida);
+    TProgramaComCartao p(v, true);
+    TModulosPDV& m = p.Iniciar(false);
+    Esperar([&] { return !partida.isEmpty(); });
+    EXPECT_EQ(partida, QStringLiteral("Retomada do pagamento SiTef|Estorno SiTef pendente do pagamento de R$ 10,00 "
+                                      "(NSU 000321) de uma venda concluida. Nada foi repetido; retome ou regularize o "
+                                      "estorno no cancelamento da venda (Ctrl+X, Confirmar cancelamento).|"));
+
+    QString oferta, adquirente, resultado;
+    NaEdicaoPeloHistorico(m, [&](Cancelamento::TFrmCancelamentoEdicao* e) {
+        ResponderMensagem(QStringLiteral("Estorno sem resposta local comprovada"), &oferta);
+        AutorizarSupervisorDemonstracao();
+        AoAbrir<Mensagens::TfrmMensagemVCL>(
+            [&](Mensagens::TfrmMensagemVCL* n) {
+                adquirente = Mensagens::Teste::TextoMensagem(n);
+                Mensagens::Teste::Clicar(n, "btnSecundario");
+            },
+            [](Mensagens::TfrmMensagemVCL* n) {
+                return Mensagens::Teste::TextoMensagem(n).contains(QStringLiteral("relatorio da adquirente"));
+            });
+        ConfirmarCancelamento(e, {});
+        resultado = e->Resultado->text();
+    });
+    EXPECT_TRUE(oferta.contains(QStringLiteral("concilie sem repetir a chamada"))) << oferta.toStdString();
+    EXPECT_FALSE(adquirente.isEmpty());
+    EXPECT_EQ(resultado, QString::fromLatin1(TEF::MensagemEstornoEncerradoSemDevolucao));
+    // Nothing refunded, nothing pending; the card approved again, the order closed with no effect.
+    EXPECT_EQ(v.Funcoes(), QList<int>{3});
+    EXPECT_TRUE(v.CliSiTef.Transacoes(QStringLiteral("pendente")).isEmpty());
+    EXPECT_EQ(estadoCartao(), QStringLiteral("APROVADO"));
+    Vendas::TDadosVenda dados = m.PDV->VendasComerciais().Recuperar(venda);
+    EXPECT_EQ(dados.Estado, Vendas::TEstadoVenda::evConcluida);
+    EXPECT_TRUE(dados.IDCancelamentoNaoFiscal.isEmpty());
+    EXPECT_EQ(v.Valor(QStringLiteral("select count(*) from TB_PDV_CANCEL_NFISCAL where ID_VENDA = :V and "
+                                     "CONCLUIDA_EM is not null"),
+                      {{"V", venda}}),
+              QStringLiteral("1"));
+    EXPECT_EQ(m.PDV->EstornosSiTefPendentesDeVendasConcluidas(), QString());
+
+    // The cancellation asked again: the card refunded once, the cash handed back, the sale cancelled.
+    NaEdicaoPeloHistorico(m, [](Cancelamento::TFrmCancelamentoEdicao* e) {
+        ConfirmarCancelamento(e, QStringLiteral("Cliente voltou e desistiu"));
+    });
+    dados = m.PDV->VendasComerciais().Recuperar(venda);
+    EXPECT_EQ(dados.Estado, Vendas::TEstadoVenda::evCancelada);
+    EXPECT_EQ(dados.MotivoCancelamento, QStringLiteral("Cliente voltou e desistiu"));
+    EXPECT_EQ(estadoCartao(), QStringLiteral("CANCELADO"));
+    EXPECT_EQ(v.Funcoes(), (QList<int>{3, 210}));
+    EXPECT_EQ(v.CliSiTef.Transacoes(QStringLiteral("confirmada")).size(), 2);
+    EXPECT_TRUE(v.CliSiTef.Transacoes(QStringLiteral("pendente")).isEmpty());
+    EXPECT_EQ(v.Valor(QStringLiteral("select count(*) from TB_PDV_CANCEL_NFISCAL where ID_VENDA = :V"), {{"V", venda}}),
+              QStringLiteral("2"));
+    m.Tela->hide();
+    ApagarPastas(pastas);
+}
+
+// Killed (SIGKILL) after the printer took the customer's copy of the card
+// reversal in a concluded non-fiscal sale's cancellation: the restart finds
+// that copy uncertain, so the reversal does not go on by itself. On the edit
+// screen (Ctrl+X) the card's line offers its copies: the operator, the paper
+// checked, prints the customer's again (supervisor); "Confirmar
+// cancelamento" then prints the shop's, confirms the one refund and cancels
+// the sale. No second reversal call.
+TEST_F(VendaCartaoSiTef, CancelamentoNaoFiscalComViaDoEstornoIncertaReimprimeEConclui) {
+    const char* const ponto = "tef.via.impressa";
+    if (CancelarNaoFiscalNoFilho(ponto)) return;
+    TVendaCartao v(false);
+    const QJsonObject pastas = MatarERetomar("CancelamentoNaoFiscalComViaDoEstornoIncertaReimprimeEConclui", ponto, v);
+    ASSERT_FALSE(pastas.isEmpty());
+    const QString venda = v.Valor(QStringLiteral("select ID from TB_PDV_VENDA"));
+    EXPECT_EQ(v.Funcoes(), (QList<int>{3, 210}));
+
+    QString partida;
+    ResponderMensagem(QStringLiteral("Retomada do pagamento SiTef"), &partida);
+    TProgramaComCartao p(v, true);
+    TModulosPDV& m = p.Iniciar(false);
+    Esperar([&] { return !partida.isEmpty(); });
+    EXPECT_TRUE(partida.contains(QStringLiteral("Estorno SiTef pendente do pagamento de R$ 10,00")))
+        << partida.toStdString();
+    QString recusa, reimpressa;
+    bool viaVisivel = false;
+    NaEdicaoPeloHistorico(m, [&](Cancelamento::TFrmCancelamentoEdicao* e) {
+        ConfirmarCancelamento(e, {});
+        recusa = e->Resultado->text();
+        QPushButton* via = e->findChild<QWidget*>(QStringLiteral("Recebimento0"))
+                               ->findChild<QPushButton*>(QStringLiteral("ViaCliente"));
+        viaVisivel = via->isVisible();
+        AutorizarSupervisorDemonstracao();
+        via->setFocus();
+        Tecla(via, Qt::Key_Space);
+        reimpressa = e->Resultado->text();
+        ConfirmarCancelamento(e, {});
+    });
+    EXPECT_EQ(recusa, QStringLiteral("Confira as vias do estorno e use reimpressao explicita antes de retomar"));
+    EXPECT_TRUE(viaVisivel);
+    EXPECT_EQ(reimpressa, QStringLiteral("Via do estorno reimpressa. Confira o papel e confirme o cancelamento."));
+    EXPECT_EQ(m.PDV->VendasComerciais().Recuperar(venda).Estado, Vendas::TEstadoVenda::evCancelada);
+    // The reversal called once, in the killed program; one confirmation of it now; each copy once here.
+    EXPECT_EQ(v.Funcoes(), (QList<int>{3, 210}));
+    EXPECT_EQ(v.Confirmacoes(), (QStringList{QStringLiteral("1"), QStringLiteral("1")}));
+    EXPECT_TRUE(v.CliSiTef.Transacoes(QStringLiteral("pendente")).isEmpty());
+    ViasUmaVezEmOrdem(v, "ESTORNO VIA CLIENTE", "ESTORNO VIA LOJA");
     m.Tela->hide();
     ApagarPastas(pastas);
 }

@@ -379,6 +379,13 @@ TRegularizacaoAdministracaoSiTef RegularizarAdministracaoSiTef(TRegistroAdminist
         if (pendentes != 0 && pendentes != -13)
             throw EAdministracaoSiTef(
                 QStringLiteral("Consulta de pendencias da CliSiTef inconclusiva (%1); tente de novo").arg(pendentes));
+        if (a.Estado == asConfirmando) {
+            // The confirmation was journaled before its call and the library holds nothing for the document:
+            // the call reached it (nothing here undoes a stored answer). Concluded, so its copies print.
+            if (propria) respostas.AtualizarTransacaoComTerceiraPerna(*propria);
+            (void)registro.ConcluirConfirmacaoComprovada(a.Pedido, supervisor);
+            return TRegularizacaoAdministracaoSiTef::raConfirmada;
+        }
     }
     // Nothing the library still holds: what was done is the acquirer's to say
     // (an operation released before keeps the reference it was released with).

@@ -65,7 +65,8 @@ private:
 // journal never stored.
 enum class TRegularizacaoAdministracaoSiTef {
     raNenhuma,    // refused or given up: nothing written
-    raConfirmada, // the library still held it: answer stored, one confirmation, CONCLUIDA
+    raConfirmada, // the library still held it (answer stored, one confirmation) or got the journaled
+                  // confirmation already: CONCLUIDA
     raLiberada,   // the library holds nothing: released with the acquirer's reference
     raDesfeita,   // only the library's pending query knew it: undone there, released
 };
@@ -85,7 +86,10 @@ struct TOperacoesRegularizacaoAdministracaoSiTef {
 // library's pending count for its document above 0: stored when only the
 // file had it (GravarRespostaRecuperada), confirmed once under the
 // journal's CONFIRMANDO, its file marked sent, concluded. A count of 0 or
-// -13, or no answer at all: released with the acquirer's reference, the
+// -13 with the confirmation journaled (CONFIRMANDO): the call reached the
+// library, so its file is marked sent and the operation concluded
+// (ConcluirConfirmacaoComprovada). A count of 0 or -13 otherwise, or no
+// answer at all: released with the acquirer's reference, the
 // file marked settled so the session stops holding it. No answer, and the
 // library's pending query the only trace of the menu's transaction (a kill
 // between SiTef's NSU and its safety copy): the query's entry dropped and,

@@ -369,6 +369,23 @@ void TRegistroAdministracaoSiTefFireDAC::MarcarIncerta(const TPedidoAdministraca
     });
 }
 
+TAdministracaoSiTef TRegistroAdministracaoSiTefFireDAC::ConcluirConfirmacaoComprovada(const TPedidoAdministracaoSiTef& p,
+                                                                                      int supervisor) {
+    if (supervisor < 1) Recusar(QStringLiteral("Identifique o supervisor da regularizacao"));
+    return NoTerminal(p, false, "tef.administracao.confirmacao_comprovada",
+                      [&](TTransacao& tx, const TAdministracaoSiTef& a) {
+                          if (a.Estado == asConcluida) return;
+                          if (a.Estado != asConfirmando || !a.Resposta.ExigeConfirmacao || !a.Resposta.Sucesso)
+                              Recusar(QStringLiteral("Conclusao exige confirmacao iniciada e resposta apropriadas"));
+                          tx.Executar(QStringLiteral("update TB_PDV_TEF_ADMIN set CONFIRMACAO_ENVIADA_EM = "
+                                                     "coalesce(CONFIRMACAO_ENVIADA_EM, CURRENT_TIMESTAMP), "
+                                                     "REGULARIZADA_EM = CURRENT_TIMESTAMP, OPERADOR_REGULARIZACAO "
+                                                     "= :O where ID = :I"),
+                                      {{"O", supervisor}, {"I", p.ID}});
+                          Mudar(tx, p.ID, asConcluida, "CONCLUIDA_EM");
+                      });
+}
+
 TAdministracaoSiTef TRegistroAdministracaoSiTefFireDAC::RecuperarConclusao(const TPedidoAdministracaoSiTef& p,
                                                                            int operador) {
     if (operador < 1) Recusar(QStringLiteral("Identifique o operador da regularizacao"));

@@ -170,6 +170,13 @@ public:
     // tentativa iniciada", "Resposta administrativa imutavel".
     TAdministracaoSiTef GravarRespostaRecuperada(const TPedidoAdministracaoSiTef& pedido,
                                                  const TRespostaAdministracaoSiTef& resposta, int supervisor);
+    // A supervisor's regularisation closes an operation whose confirmation
+    // was journaled (CONFIRMANDO) and which the library no longer holds
+    // pending: the call reached it, so the operation is concluded, the
+    // supervisor its regularisation's operator. "Identifique o supervisor da
+    // regularizacao", "Conclusao exige confirmacao iniciada e resposta
+    // apropriadas".
+    TAdministracaoSiTef ConcluirConfirmacaoComprovada(const TPedidoAdministracaoSiTef& pedido, int supervisor);
     // The operator closes a proven operation: "Identifique o operador da
     // regularizacao", "Sem comprovacao local suficiente; confira o resultado
     // na adquirente sem repetir a chamada".

@@ -76,8 +76,9 @@ QString TextoNaoConfirmacaoCliSiTef(const QString& documento, const QDateTime& m
 namespace {
 
 // The undo of a started attempt without authorization; `supervisionado`:
-// one whose only trace is the pending query's entry, with the library
-// still holding the transaction.
+// one whose only traces are the pending query's entry or a safety copy cut
+// before the card's fiscal data, with the library still holding the
+// transaction.
 QString Desfazer(TKacTEFAPI& api, const TPedidoPagamento& pedido, const TConfiguracaoSessaoSiTef& config,
                  bool supervisionado) {
     const TPagamentoVenda& p = pedido.Pagamento;
@@ -97,7 +98,7 @@ QString Desfazer(TKacTEFAPI& api, const TPedidoPagamento& pedido, const TConfigu
         for (int i = 0; i < respostas.Count(); ++i) {
             const TKacTEFResp& r = respostas.Items(i);
             if (r.DocumentoVinculado != dados.Documento) continue;
-            if (!SomenteConsultaPendenciasSiTef(r))
+            if (!SomenteConsultaPendenciasSiTef(r) && !CopiaSegurancaSemDadosFiscais(r))
                 throw EConciliacaoSiTef(
                     QStringLiteral("Desfazimento supervisionado exige somente a consulta 130 do documento"));
             ++entradas;
@@ -108,6 +109,12 @@ QString Desfazer(TKacTEFAPI& api, const TPedidoPagamento& pedido, const TConfigu
         if (cliSiTef->TEFCliSiTefAPI().ObtemQuantidadeTransacoesPendentes(
                 dados.DataFiscal.date(), Infraestrutura::ConverterTextoAnsiSemPerda(dados.Documento)) <= 0)
             throw EConciliacaoSiTef(QStringLiteral("Desfazimento supervisionado exige transacao pendente na CliSiTef"));
+        // A copy cut before the fiscal data goes before the undo: nothing local names the undone charge as
+        // pending afterwards, and a kill in between leaves it to the library's pending query.
+        for (int i = respostas.Count() - 1; i >= 0; --i)
+            if (respostas.Items(i).DocumentoVinculado == dados.Documento &&
+                CopiaSegurancaSemDadosFiscais(respostas.Items(i)))
+                respostas.ApagarRespostaTEF(i);
     } else {
         TDadosAutorizacaoSiTef local;
         if (RecuperarAutorizacaoLocalSiTef(pedido, config, local))

@@ -61,10 +61,11 @@ using TRecuperarLocalSiTef = std::function<bool(Pagamentos::TResultadoProcessame
 // autorizada exige recuperacao especifica"; the route checked first.
 [[nodiscard]] QString DesfazerTentativaSiTef(TKacTEFAPI& api, const Pagamentos::TPedidoPagamento& pedido,
                                              const TConfiguracaoSessaoSiTef& config);
-// The supervised undo of a started attempt whose only local trace is the
-// pending query's entry (function 130: no NSU, copies or modality), which
-// the local recovery and the automatic undo refuse on every run: only while
-// every response of the document is such an entry ("Desfazimento
+// The supervised undo of a started attempt whose only local traces are the
+// pending query's entry (function 130: no NSU, copies or modality) or a
+// safety copy cut before the card's fiscal data, which the local recovery
+// and the automatic undo refuse on every run: only while every response of
+// the document is such a trace ("Desfazimento
 // supervisionado exige somente a consulta 130 do documento") and the
 // library still holds the transaction ("Desfazimento supervisionado exige
 // transacao pendente na CliSiTef"); the failure record to store. The

@@ -187,6 +187,13 @@ bool SomenteConsultaPendenciasSiTef(const TKacTEFResp& r) {
            r.NSU.trimmed().isEmpty() && r.QtdLinhasComprovante <= 0 && r.ModalidadePagto.trimmed().isEmpty();
 }
 
+bool CopiaSegurancaSemDadosFiscais(const TKacTEFResp& r) {
+    if (r.LeInformacao(Interno::Campo, Interno::Funcao).AsInteger() != IndiceBackupTransacao) return false;
+    for (const int campo : {950, 951, 952})
+        if (r.LeInformacao(campo).AsTexto().trimmed().isEmpty()) return true;
+    return false;
+}
+
 bool RecuperarAutorizacaoLocalSiTef(const Pagamentos::TPedidoPagamento& pedido, const TConfiguracaoSessaoSiTef& config,
                                     TDadosAutorizacaoSiTef& autorizacao) {
     const TDadosPedidoSiTef p = PedidoConferido(pedido, config);
@@ -202,6 +209,9 @@ bool RecuperarAutorizacaoLocalSiTef(const Pagamentos::TPedidoPagamento& pedido, 
     if (!ligada || DialogoInterrompidoSemVias(*ligada)) return false;
     if (SomenteConsultaPendenciasSiTef(*ligada))
         throw ETentativaSomenteConsultaSiTef(QString::fromLatin1(MensagemTentativaSomenteConsultaSiTef));
+    // Confirming it would charge a card no NFC-e can carry.
+    if (CopiaSegurancaSemDadosFiscais(*ligada))
+        throw ETentativaSomenteConsultaSiTef(QString::fromLatin1(MensagemTentativaSemDadosFiscaisSiTef));
     autorizacao = LerAutorizacaoSiTefKac(pedido, ligada, config);
     return true;
 }

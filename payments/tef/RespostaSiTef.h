@@ -23,15 +23,25 @@ namespace Kestro::PDV::TEF {
 // A response that names neither credit nor debit: refused by the local recovery.
 inline constexpr char MensagemModalidadeAmbiguaSiTef[] = "Modalidade SiTef ambigua ou nao suportada";
 
-// A started attempt whose only local trace is the entry the pending query
-// (function 130) made at start-up: no NSU, copies or modality, so nothing
-// reads it as an authorization; only the supervised undo settles it.
+// A started attempt the library holds but no local trace proves to the
+// end: the entry the pending query (function 130) made at start-up (no NSU,
+// copies or modality), or a safety copy cut before the card's fiscal data.
+// Nothing reads it as an authorization to confirm; only the supervised undo
+// settles it, and the operator takes the payment again.
 KESTRO_DECLARAR_EXCECAO(ETentativaSomenteConsultaSiTef, EConciliacaoSiTef);
 inline constexpr char MensagemTentativaSomenteConsultaSiTef[] =
     "Tentativa SiTef conhecida somente pela consulta de pendencias da CliSiTef (sem NSU nem vias); desfaca-a com o "
     "supervisor em Verificar TEF";
+inline constexpr char MensagemTentativaSemDadosFiscaisSiTef[] =
+    "Tentativa SiTef interrompida antes dos dados fiscais do cartao (bandeira, credenciadora e autorizacao): sem "
+    "eles a NFC-e nao pode ser emitida. Desfaca-a com o supervisor em Verificar TEF e receba o pagamento de novo";
 // That entry: function 130, no NSU, no copy lines, no modality.
 [[nodiscard]] bool SomenteConsultaPendenciasSiTef(const TKacTEFResp& resposta);
+// The safety copy ("999") of a dialogue the process left before the library
+// handed out the card's fiscal data (fields 950, 951 and 952, the last of
+// which writes the copy again): the charge may stand, but its NFC-e could
+// not be issued from it.
+[[nodiscard]] bool CopiaSegurancaSemDadosFiscais(const TKacTEFResp& resposta);
 
 // An amount handed over as a floating-point number: NaN, infinite or beyond
 // 10^12 "Valor SiTef fora do intervalo"; more than four decimals "Precisao
@@ -61,7 +71,8 @@ inline constexpr char MensagemTentativaSomenteConsultaSiTef[] =
 // before its copies; a second one: "Varias respostas locais para o mesmo
 // pedido; exige analise" (the safety copy of a response already stored is
 // not a second one, see TKacTEFAPIRespostas); the pending query's entry
-// alone: ETentativaSomenteConsultaSiTef.
+// alone, or a safety copy without the card's fiscal data:
+// ETentativaSomenteConsultaSiTef.
 [[nodiscard]] bool RecuperarAutorizacaoLocalSiTef(const Pagamentos::TPedidoPagamento& pedido,
                                                   const TConfiguracaoSessaoSiTef& config,
                                                   TDadosAutorizacaoSiTef& autorizacao);

@@ -1,6 +1,8 @@
 #include "printing/balanca/Balanca.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QSerialPort>
 #include <array>
 
@@ -20,8 +22,11 @@ struct TModelo {
     bool Suportado;
 };
 
-// The settings centre's order. Models whose protocol is not one of the three
-// built here stay on the list (a row may name them) and are refused by name.
+// The settings centre's order. Elgin, Ramuza, Balmak, Welmy and Weightech
+// checkout scales offer the Toledo/Filizola protocol (one and the same frame)
+// and are read by it. Models whose protocol is not built here stay on the
+// list (a row may name them) and are refused by name.
+// clang-format off
 constexpr std::array<TModelo, 41> kModelos{{
     {"balNenhum", Nenhum, true},          {"balFilizola", Filizola, true},
     {"balToledo", Toledo, true},          {"balUrano", Urano, true},
@@ -38,13 +43,14 @@ constexpr std::array<TModelo, 41> kModelos{{
     {"balFilizolaCS", Filizola, true},    {"balFilizolaID", Filizola, true},
     {"balFilizolaPlatina", Filizola, true}, {"balUranoUDC", Urano, true},
     {"balUranoUS", Urano, true},          {"balUranoPOPZ", Urano, true},
-    {"balWeightech", Nenhum, false},      {"balMarte", Nenhum, false},
-    {"balBalmak", Nenhum, false},         {"balElgin", Nenhum, false},
-    {"balRamuza", Nenhum, false},         {"balWelmy", Nenhum, false},
+    {"balWeightech", Toledo, true},       {"balMarte", Nenhum, false},
+    {"balBalmak", Toledo, true},          {"balElgin", Toledo, true},
+    {"balRamuza", Toledo, true},          {"balWelmy", Toledo, true},
     {"balDatalogic", Nenhum, false},      {"balCapital", Nenhum, false},
     {"balSelf", Nenhum, false},           {"balOnix", Nenhum, false},
     {"balI9ID12B", Nenhum, false},
 }};
+// clang-format on
 
 EKacBAL NaoSuportado(const QString& modelo) {
     return EKacBAL(QStringLiteral("Modelo de balança não suportado: ") + modelo);
@@ -84,6 +90,49 @@ double LerCampoUrano(const QByteArray& campo) {
     return ok && kg >= 0 ? kg : PesoIlegivel;
 }
 
+// The first complete frame: its reading and the position just past its ETX,
+// or -1 while it is not whole.
+qsizetype FimQuadro(TProtocoloBalanca protocolo, const QByteArray& recebido, double& leitura) {
+    const qsizetype inicio = recebido.indexOf(STX);
+    const qsizetype fim = inicio < 0 ? -1 : recebido.indexOf(ETX, inicio + 1);
+    if (fim < 0) return -1;
+    const QByteArray campo = recebido.mid(inicio + 1, fim - inicio - 1);
+    switch (protocolo) {
+    case Toledo:
+    case Filizola: leitura = LerCampoLetras(campo); break;
+    case Urano: leitura = LerCampoUrano(campo); break;
+    case Nenhum: leitura = PesoIlegivel; break;
+    }
+    return fim + 1;
+}
+
+// Bytes as the log shows them: control characters by name.
+QString Traduzir(const QByteArray& bytes) {
+    static constexpr std::array<const char*, 32> kNomes{
+        "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "HT", "LF",  "VT",  "FF", "CR", "SO", "SI",
+        "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB", "CAN", "EM", "SUB", "ESC", "FS", "GS", "RS", "US"};
+    QString r;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < kNomes.size())
+            r += u'[' + QLatin1String(kNomes[b]) + u']';
+        else if (b < 127)
+            r += QChar::fromLatin1(c);
+        else
+            r += QStringLiteral("[%1]").arg(b, 2, 16, QLatin1Char('0')).toUpper();
+    }
+    return r;
+}
+
+QString DescreverLeitura(double leitura) {
+    if (leitura > 0) return QStringLiteral("peso %1 kg").arg(QString::number(leitura, 'f', 3).replace(u'.', u','));
+    if (leitura == PesoTimeOut) return QStringLiteral("sem resposta no prazo (0)");
+    if (leitura == PesoInstavel) return QStringLiteral("peso instavel (-1)");
+    if (leitura == PesoNegativo) return QStringLiteral("peso negativo (-2)");
+    if (leitura == PesoSobrecarga) return QStringLiteral("sobrecarga (-10)");
+    return QStringLiteral("resposta ilegivel (-9)");
+}
+
 } // namespace
 
 const QStringList& ModelosBalanca() {
@@ -107,28 +156,46 @@ TProtocoloBalanca ProtocoloDoModelo(const QString& modelo) {
 }
 
 bool InterpretarRespostaBalanca(TProtocoloBalanca protocolo, const QByteArray& recebido, double& leitura) {
-    const qsizetype inicio = recebido.indexOf(STX);
-    const qsizetype fim = inicio < 0 ? -1 : recebido.indexOf(ETX, inicio + 1);
-    if (fim < 0) return false;
-    const QByteArray campo = recebido.mid(inicio + 1, fim - inicio - 1);
-    switch (protocolo) {
-    case Toledo:
-    case Filizola: leitura = LerCampoLetras(campo); break;
-    case Urano: leitura = LerCampoUrano(campo); break;
-    case Nenhum: leitura = PesoIlegivel; break;
-    }
-    return true;
+    return FimQuadro(protocolo, recebido, leitura) >= 0;
 }
 
 TKacBAL::TKacBAL() = default;
 
-TKacBAL::~TKacBAL() { Desativar(); }
+// Closes quietly: a destructor writes no log.
+TKacBAL::~TKacBAL() {
+    if (FSerial) FSerial->close();
+}
+
+void TKacBAL::GravarLog(const QString& texto) const {
+    if (ArqLOG.isEmpty()) return;
+    QFile f(ArqLOG);
+    // A log that cannot be written never stops a weighing.
+    if (f.open(QIODevice::WriteOnly | QIODevice::Append))
+        f.write((QStringLiteral("-- ") + QDateTime::currentDateTime().toString(QStringLiteral("dd/MM hh:mm:ss:zzz")) +
+                 QStringLiteral(" - ") + texto)
+                    .toUtf8() +
+                "\n");
+}
 
 void TKacBAL::SetModelo(const QString& modelo) {
-    const TProtocoloBalanca protocolo = ProtocoloDoModelo(modelo);
+    TProtocoloBalanca protocolo = Nenhum;
+    try {
+        protocolo = ProtocoloDoModelo(modelo);
+    } catch (const EKacBAL& e) {
+        GravarLog(e.Mensagem());
+        throw;
+    }
     Desativar();
     FModelo = modelo.trimmed().isEmpty() ? QStringLiteral("balNenhum") : modelo.trimmed();
     FProtocolo = protocolo;
+    if (FProtocolo != Nenhum) GravarLog(QStringLiteral("SetModelo(") + FModelo + u')');
+}
+
+void TKacBAL::SetMonitorar(bool monitorar) {
+    if (monitorar == FMonitorar) return;
+    // The watch is wired when the port opens.
+    Desativar();
+    FMonitorar = monitorar;
 }
 
 void TKacBAL::Ativar() {
@@ -141,14 +208,31 @@ void TKacBAL::Ativar() {
     serial->setParity(QSerialPort::NoParity);
     serial->setStopBits(QSerialPort::OneStop);
     serial->setFlowControl(QSerialPort::NoFlowControl);
-    if (!serial->open(QIODevice::ReadWrite))
-        throw EKacBAL(QStringLiteral("Não foi possível abrir a porta da balança %1: %2").arg(FPorta, serial->errorString()));
+    if (!serial->open(QIODevice::ReadWrite)) {
+        const EKacBAL erro(
+            QStringLiteral("Não foi possível abrir a porta da balança %1: %2").arg(FPorta, serial->errorString()));
+        GravarLog(erro.Mensagem());
+        throw erro;
+    }
+    FMonitorado.clear();
+    if (FMonitorar) {
+        // What waited on the line before the watch began is no reading.
+        serial->clear(QSerialPort::Input);
+        QObject::connect(serial.get(), &QSerialPort::readyRead, serial.get(), [this] { LerMonitorado(); });
+    }
     FSerial = std::move(serial);
+    GravarLog(QStringLiteral("Ativar: porta %1, %2 bps, %3%4")
+                  .arg(FPorta)
+                  .arg(FVelocidade)
+                  .arg(FModelo, FMonitorar ? QStringLiteral(", monitorando") : QString()));
 }
 
 void TKacBAL::Desativar() {
-    if (FSerial) FSerial->close();
+    if (!FSerial) return;
+    FSerial->close();
     FSerial.reset();
+    FMonitorado.clear();
+    GravarLog(QStringLiteral("Desativar: porta ") + FPorta);
 }
 
 bool TKacBAL::Ativo() const { return FSerial && FSerial->isOpen(); }
@@ -158,26 +242,71 @@ void TKacBAL::LimparLeitura() {
     FUltimaResposta.clear();
 }
 
+void TKacBAL::Registrar(double leitura, const QByteArray& resposta) {
+    FUltimoPeso = leitura;
+    FUltimaResposta = resposta;
+    GravarLog(QStringLiteral("Leitura: ") + DescreverLeitura(leitura));
+    if (OnLePeso) OnLePeso(leitura);
+}
+
+void TKacBAL::LerMonitorado() {
+    if (FLendo || !FSerial) return;
+    // A slot: nothing may escape to the event loop.
+    try {
+        const QByteArray chegou = FSerial->readAll();
+        GravarLog(QStringLiteral("RX (monitor): ") + Traduzir(chegou));
+        FMonitorado += chegou;
+        double leitura = PesoIlegivel;
+        qsizetype fim = 0;
+        while ((fim = FimQuadro(FProtocolo, FMonitorado, leitura)) >= 0) {
+            const QByteArray quadro = FMonitorado.left(fim);
+            FMonitorado.remove(0, fim);
+            Registrar(leitura, quadro);
+        }
+        // Noise that never makes a frame does not grow without end.
+        if (FMonitorado.size() > 256) {
+            const qsizetype inicio = FMonitorado.lastIndexOf(STX);
+            FMonitorado = inicio < 0 || FMonitorado.size() - inicio > 256 ? QByteArray() : FMonitorado.mid(inicio);
+        }
+    } catch (const std::exception& e) {
+        GravarLog(QStringLiteral("Falha no monitoramento: ") + MensagemExcecao(e));
+    } catch (...) {
+        GravarLog(QStringLiteral("Falha no monitoramento."));
+    }
+}
+
 double TKacBAL::LePeso(int timeoutMs) {
     Ativar();
     LimparLeitura();
+    FLendo = true;
+    struct TFimLeitura {
+        bool& Lendo;
+        ~TFimLeitura() { Lendo = false; }
+    } fimLeitura{FLendo};
+    // A late answer to an earlier request, or a frame sent unasked, is not
+    // this reading: what waits in the port and the line is dropped first.
+    FSerial->waitForReadyRead(0);
+    const QByteArray antes = FMonitorado + FSerial->readAll();
+    FMonitorado.clear();
     FSerial->clear(QSerialPort::Input);
-    FSerial->readAll();
+    if (!antes.isEmpty()) GravarLog(QStringLiteral("Descartado antes do pedido: ") + Traduzir(antes));
     const QDeadlineTimer prazo(std::max(timeoutMs, 0));
+    GravarLog(QStringLiteral("LePeso(%1): TX ").arg(timeoutMs) + Traduzir(QByteArray(1, ENQ)));
     FSerial->write(QByteArray(1, ENQ));
     FSerial->waitForBytesWritten(int(prazo.remainingTime()));
+    QByteArray resposta;
     double leitura = PesoTimeOut;
     bool completa = false;
     while (!completa) {
-        FUltimaResposta += FSerial->readAll();
-        completa = InterpretarRespostaBalanca(FProtocolo, FUltimaResposta, leitura);
+        resposta += FSerial->readAll();
+        completa = InterpretarRespostaBalanca(FProtocolo, resposta, leitura);
         if (completa || prazo.hasExpired()) break;
         FSerial->waitForReadyRead(int(std::max<qint64>(prazo.remainingTime(), 1)));
     }
+    if (!resposta.isEmpty()) GravarLog(QStringLiteral("RX: ") + Traduzir(resposta));
     // Bytes that never made a frame are a garbled answer, not silence.
-    if (!completa) leitura = FUltimaResposta.isEmpty() ? PesoTimeOut : PesoIlegivel;
-    FUltimoPeso = leitura;
-    if (OnLePeso) OnLePeso(leitura);
+    if (!completa) leitura = resposta.isEmpty() ? PesoTimeOut : PesoIlegivel;
+    Registrar(leitura, resposta);
     return leitura;
 }
 

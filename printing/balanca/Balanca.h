@@ -9,9 +9,11 @@
 //   Urano: ENQ (05h) -> STX, a status letter ('E' stable, 'I' unstable,
 //     'N' negative, 'S' overload), the weight in kilograms with a decimal
 //     comma ("001,250"), ETX.
-// A reading is the weight in kilograms, or a code: 0 nothing answered within
-// the time-out, -1 unstable, -2 negative, -9 an answer that cannot be read,
-// -10 overload.
+// Several other makes' checkout scales offer the Toledo or Filizola protocol
+// and are driven by that frame (the scale set to it); the rest are refused by
+// name. A reading is the weight in kilograms, or a code: 0 nothing answered
+// within the time-out, -1 unstable, -2 negative, -9 an answer that cannot be
+// read, -10 overload. Everything the scale is told and answers goes to ArqLOG.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -57,7 +59,14 @@ public:
     [[nodiscard]] const QString& Modelo() const { return FModelo; }
     [[nodiscard]] TProtocoloBalanca Protocolo() const { return FProtocolo; }
     void SetPorta(const QString& porta) { FPorta = porta; }
+    [[nodiscard]] const QString& Porta() const { return FPorta; }
     void SetVelocidade(int baud) { FVelocidade = baud; }
+    [[nodiscard]] int Velocidade() const { return FVelocidade; }
+    // While the port is open, frames the scale sends unasked (its own key, a
+    // continuous mode) are read as they arrive on the event loop and become
+    // the last reading. Without it they are discarded at the next request.
+    void SetMonitorar(bool monitorar);
+    [[nodiscard]] bool Monitorar() const { return FMonitorar; }
 
     // Opens the port (8 data bits, no parity, one stop bit, no flow control);
     // EKacBAL "Não foi possível abrir a porta da balança <porta>: <motivo>".
@@ -67,21 +76,31 @@ public:
 
     // Asks for the weight and waits for the answer up to the time-out; the
     // reading (weight or code) is also kept as UltimoPesoLido and passed to
-    // OnLePeso. Opens the port when it is closed.
+    // OnLePeso. Opens the port when it is closed. What arrived before the
+    // request (a late answer to an earlier one) is discarded, never read.
     double LePeso(int timeoutMs);
     [[nodiscard]] double UltimoPesoLido() const { return FUltimoPeso; }
     [[nodiscard]] const QByteArray& UltimaResposta() const { return FUltimaResposta; }
     void LimparLeitura();
 
     std::function<void(double)> OnLePeso;
+    // The day's scale log ("BAL_YYYYMMDD.LOG"); empty writes none.
+    QString ArqLOG;
 
 private:
+    void GravarLog(const QString& texto) const;
+    void Registrar(double leitura, const QByteArray& resposta);
+    void LerMonitorado();
+
     QString FModelo = QStringLiteral("balNenhum");
     TProtocoloBalanca FProtocolo = TProtocoloBalanca::Nenhum;
     QString FPorta;
     int FVelocidade = 9600;
     double FUltimoPeso = 0;
     QByteArray FUltimaResposta;
+    bool FMonitorar = false;
+    bool FLendo = false; // LePeso reads the port itself
+    QByteArray FMonitorado;
     std::unique_ptr<QSerialPort> FSerial;
 };
 

@@ -354,6 +354,8 @@ TDadosVenda TArmazenamentoVendaFireDAC::AplicarComando(const QString& id, const 
 
         TVenda venda(lida.Dados);
         acao(venda);
+        if (lida.Fotografia && EncerraPedidoSemEfeito(lida.Dados, venda.Dados(), *lida.Fotografia))
+            venda.EncerrarPedidoNaoFiscalSemEfeito();
         const TComandoVenda comando{u, lida.Dados, venda.Dados(), lida.Fotografia};
         ConferirCancelamento(comando, FProjecao != nullptr, FCancelamento.get());
         ConferirReabertura(comando, pedido);
@@ -391,6 +393,9 @@ TArmazenamentoVendaFireDAC::TGravacao TArmazenamentoVendaFireDAC::Gravar(TUnidad
     // The conclusion of a non-fiscal cancellation projects the sale as it was
     // concluded, marked cancelled; a concluded sale with the request still
     // open is not projected.
+    // A request closed with no effect leaves the coupon as the conclusion projected it.
+    const bool semEfeito = !antes.IDCancelamentoNaoFiscal.isEmpty() && !pedidoNaoFiscal &&
+                           dados.Estado == TEstadoVenda::evConcluida;
     std::optional<TDadosVenda> projetar;
     if (cancelada && pedidoNaoFiscal) {
         if (!fotografia) Conflito(u"Pedido nao fiscal nao corresponde a venda pendente");
@@ -401,12 +406,13 @@ TArmazenamentoVendaFireDAC::TGravacao TArmazenamentoVendaFireDAC::Gravar(TUnidad
         foto.MotivoCancelamento = dados.MotivoCancelamento;
         foto.CanceladaEm = dados.CanceladaEm;
         projetar = foto;
-    } else if (!(dados.Estado == TEstadoVenda::evConcluida && pedidoNaoFiscal)) {
+    } else if (!(dados.Estado == TEstadoVenda::evConcluida && pedidoNaoFiscal) && !semEfeito) {
         projetar = dados;
     }
     if (!cancelada) ExigirPreVendaLivre(u, dados.Vinculos.PreVenda);
 
-    const bool preservarTroco = pedidoNaoFiscal && (dados.Estado == TEstadoVenda::evConcluida || cancelada);
+    const bool preservarTroco =
+        semEfeito || (pedidoNaoFiscal && (dados.Estado == TEstadoVenda::evConcluida || cancelada));
     const TVenda gravada(dados);
     // Only the items this command changed are written out again.
     QList<QByteArray> itens;

@@ -44,6 +44,9 @@ QList<TResumoVendaPDV> ConsultarVendasTerminal(BancoDados::TConexao& conexao, in
 // Concluded sales of the terminal holding a payment whose reversal is open
 // (CANCELAMENTO_PENDENTE), oldest first.
 QStringList VendasConcluidasComEstornoPendente(BancoDados::TConexao& conexao, int terminal);
+// Concluded sales of the terminal whose non-fiscal cancellation order is
+// still open, oldest first.
+QStringList VendasConcluidasComCancelamentoNaoFiscalAberto(BancoDados::TConexao& conexao, int terminal);
 
 // A new GUID text of 36 characters.
 QString NovoID();

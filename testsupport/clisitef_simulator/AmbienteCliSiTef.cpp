@@ -81,6 +81,14 @@ QJsonObject TAmbienteCliSiTef::Estado() const {
     return QJsonDocument::fromJson(f.readAll()).object();
 }
 
+QStringList TAmbienteCliSiTef::Confirmacoes() const {
+    QStringList c;
+    for (const QJsonObject& l : Chamadas(QStringLiteral("FinalizaFuncaoSiTefInterativo")))
+        c << QString::number(
+            l.value(QStringLiteral("argumentos")).toObject().value(QStringLiteral("confirma")).toInt());
+    return c;
+}
+
 QList<QJsonObject> TAmbienteCliSiTef::Transacoes(const QString& situacao) const {
     QList<QJsonObject> r;
     for (const QJsonValue v : Estado().value(QStringLiteral("transacoes")).toArray()) {

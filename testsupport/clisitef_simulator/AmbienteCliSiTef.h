@@ -37,6 +37,8 @@ public:
     // Every line of the call log; only the calls (of one function, when named).
     QList<QJsonObject> Registro() const;
     QList<QJsonObject> Chamadas(const QString& funcao = {}) const;
+    // The confirm argument ("1" confirm, "0" undo) of every FinalizaFuncaoSiTefInterativo, in order.
+    QStringList Confirmacoes() const;
     QJsonObject Estado() const;
     // The transactions of the state file (in one situation, when named).
     QList<QJsonObject> Transacoes(const QString& situacao = {}) const;

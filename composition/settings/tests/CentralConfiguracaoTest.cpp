@@ -124,9 +124,9 @@ TEST(CentralConfiguracao, CadaChaveDoCatalogoCarregaEGravaNoBanco) {
     EXPECT_EQ(central->lblTerminal->text(), QStringLiteral("Terminal 007\r\nConfiguracoes deste caixa"));
     // The trace of creation and showing, in order (other lines may come between).
     qsizetype proxima = 0;
-    for (const char* linha :
-         {"CONFIG_CREATE", "CONFIG_EMPRESA_ABERTA", "CONFIG_TERMINAL_ABERTO", "CONFIG_IMPRESSORAS", "CONFIG_CREATE_OK",
-          "CONFIG_SHOW", "CONFIG_FOCO", "CONFIG_CAMPOS_CARREGADOS", "CONFIG_SECAO_MOSTRADA", "CONFIG_DIMENSIONADA"}) {
+    for (const char* linha : {"CONFIG_CREATE", "CONFIG_EMPRESA_ABERTA", "CONFIG_TERMINAL_ABERTO", "CONFIG_BALANCAS",
+                              "CONFIG_IMPRESSORAS", "CONFIG_CREATE_OK", "CONFIG_SHOW", "CONFIG_FOCO",
+                              "CONFIG_CAMPOS_CARREGADOS", "CONFIG_SECAO_MOSTRADA", "CONFIG_DIMENSIONADA"}) {
         const qsizetype i = rastro.indexOf(QString::fromLatin1(linha), proxima);
         EXPECT_GE(i, proxima) << linha << " em " << rastro.join(u' ').toStdString();
         if (i >= 0) proxima = i + 1;

@@ -26,7 +26,7 @@ const QString Programa = QStringLiteral("kestro_administracao_sitef_interrompida
 // How the operation left pending is settled.
 enum class TSaidaAdministracao {
     Liberada,   // nothing the library still holds: released with the acquirer's reference
-    Confirmada, // the library still waited: one more confirmation, CONCLUIDA
+    Confirmada, // the library still waited (one more confirmation) or got the journaled one: CONCLUIDA
     Recuperada, // the journal proves it: RecuperarConclusao
     Desfeita,   // only the library's pending query knows it: undone there, released
 };
@@ -165,8 +165,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TCasoAdministracao{"tef.administracao.resposta_gravada", asRespostaGravada, 1, 0, Confirmada},
                       TCasoAdministracao{"tef.administracao.confirmacao_iniciada", asConfirmando, 1, 0, Confirmada},
                       TCasoAdministracao{"tef.clisitef.finaliza", asConfirmando, 1, 0, Confirmada},
-                      TCasoAdministracao{"tef.clisitef.finalizada", asConfirmando, 1, 1, Liberada},
-                      TCasoAdministracao{"tef.resposta.marcada", asConfirmando, 1, 1, Liberada},
+                      // Confirmed at the library, its return not journaled: the library holds nothing pending
+                      // for the journaled confirmation, so the regularisation concludes it without a second one.
+                      TCasoAdministracao{"tef.clisitef.finalizada", asConfirmando, 1, 1, Confirmada},
+                      TCasoAdministracao{"tef.resposta.marcada", asConfirmando, 1, 1, Confirmada},
                       TCasoAdministracao{"tef.administracao.confirmacao_registrada", asConfirmando, 1, 1, Recuperada}),
     [](const ::testing::TestParamInfo<TCasoAdministracao>& i) {
         std::string nome = std::string(i.param.Ponto).substr(4);
@@ -239,9 +241,10 @@ INSTANTIATE_TEST_SUITE_P(
                            "REGULARIZACAO CONFIRMADA", asConcluida, 1, 0},
         TCasoRegularizacao{"tef.copia_seguranca.gravada", "tef.administracao.confirmacao_iniciada",
                            "REGULARIZACAO CONFIRMADA", asConcluida, 1, 0},
-        // Confirmed at the library, its return cut: the acquirer decides; once recorded, the journal proves it.
-        TCasoRegularizacao{"tef.copia_seguranca.gravada", "tef.clisitef.finalizada", "REGULARIZACAO LIBERADA",
-                           asIncerta, 1, 0},
+        // Confirmed at the library, its return cut: the journaled confirmation is proven by the library holding
+        // nothing pending; once recorded, the journal proves it by itself.
+        TCasoRegularizacao{"tef.copia_seguranca.gravada", "tef.clisitef.finalizada", "REGULARIZACAO CONFIRMADA",
+                           asConcluida, 1, 0},
         TCasoRegularizacao{"tef.copia_seguranca.gravada", "tef.administracao.confirmacao_registrada", Comprovada,
                            asConcluida, 1, 0},
         TCasoRegularizacao{"tef.copia_seguranca.gravada", "tef.administracao.concluida", SemRegularizacao, asConcluida,

@@ -24,12 +24,25 @@ const TPagamentoVenda* Achar(const TDadosVenda& d, const QString& id) {
     return nullptr;
 }
 
+// The same recovery record, written byte for byte or to the same rendering.
+bool MesmaRecuperacao(const QString& a, const QString& b) {
+    if (a == b) return true;
+    const auto x = LerObjetoJson(a), y = LerObjetoJson(b);
+    return x && y && EscreverSem(*x, {}) == EscreverSem(*y, {});
+}
+
 void ConferirEstornoSiTef(const TPagamentoVenda& a, const TPagamentoVenda& d, const TDadosVenda& fotografia) {
     const TPagamentoVenda* o = Achar(fotografia, d.ID);
     if (!o || o->Meio != TMeioPagamentoVenda::mpSiTef || o->IdentificacaoExterna != d.IdentificacaoExterna)
         Conflito(u"Pagamento SiTef nao corresponde a aprovacao original");
     if (d.Estado == a.Estado && d.DadosRecuperacao == a.DadosRecuperacao) return;
     if (o->Estado != E::epAprovado) Conflito(u"Estorno SiTef exige pagamento originalmente aprovado");
+    // A reversal the acquirer never made, ended with no refund: the card stands as the photo approved it.
+    if (a.Estado == E::epCancelamentoPendente && d.Estado == E::epAprovado) {
+        if (!MesmaRecuperacao(d.DadosRecuperacao, o->DadosRecuperacao))
+            Conflito(u"Estorno SiTef encerrado sem devolucao deve restaurar a aprovacao original");
+        return;
+    }
     if (d.Estado != E::epCancelamentoPendente && d.Estado != E::epCancelado)
         Conflito(u"Estado de estorno SiTef invalido");
 
@@ -180,6 +193,29 @@ void ConferirPagamentosCancelamento(const TDadosVenda& antes, const TDadosVenda&
         else
             ConferirDevolucaoManual(*a, d, depois, fotografia);
     }
+}
+
+bool PagamentosComoNaFotografia(const TDadosVenda& venda, const TDadosVenda& fotografia) {
+    if (venda.Pagamentos.size() != fotografia.Pagamentos.size()) return false;
+    for (const TPagamentoVenda& p : venda.Pagamentos) {
+        const TPagamentoVenda* o = Achar(fotografia, p.ID);
+        if (!o || o->Estado != p.Estado || o->Valor != p.Valor || o->IdentificacaoExterna != p.IdentificacaoExterna ||
+            !MesmaRecuperacao(o->DadosRecuperacao, p.DadosRecuperacao))
+            return false;
+    }
+    return true;
+}
+
+bool EncerraPedidoSemEfeito(const TDadosVenda& atual, const TDadosVenda& novo, const TDadosVenda& fotografia) {
+    if (atual.IDCancelamentoNaoFiscal.isEmpty() || atual.Estado != TEstadoVenda::evConcluida ||
+        novo.Estado != TEstadoVenda::evConcluida || novo.IDCancelamentoNaoFiscal != atual.IDCancelamentoNaoFiscal)
+        return false;
+    bool semDevolucao = false;
+    for (const TPagamentoVenda& d : novo.Pagamentos)
+        if (const TPagamentoVenda* a = Achar(atual, d.ID);
+            a && a->Estado == E::epCancelamentoPendente && d.Estado == E::epAprovado)
+            semDevolucao = true;
+    return semDevolucao && PagamentosComoNaFotografia(novo, fotografia);
 }
 
 void RegistrarMovimentoNaoFiscal(TUnidadeTrabalho& u, const TDadosVenda& fotografia, const QString& pedido) {

@@ -51,7 +51,8 @@ void ConferirCancelamento(const TComandoVenda& c, bool comProjecao, IValidadorCa
     if (c.PedidoNaoFiscal()) ConferirPagamentosCancelamento(atual, novo, *c.Fotografia);
     if (!atual.IDCancelamentoFiscal.isEmpty() && novo.IDCancelamentoFiscal != atual.IDCancelamentoFiscal)
         Conflito(u"Vinculo de cancelamento fiscal e imutavel");
-    if (c.PedidoNaoFiscal() && novo.IDCancelamentoNaoFiscal != atual.IDCancelamentoNaoFiscal)
+    if (c.PedidoNaoFiscal() && novo.IDCancelamentoNaoFiscal != atual.IDCancelamentoNaoFiscal &&
+        !(c.EncerrandoPedidoSemEfeito() && PagamentosComoNaFotografia(novo, *c.Fotografia)))
         Conflito(u"Vinculo de cancelamento nao fiscal e imutavel");
     if (!c.PedidoNaoFiscal() && !novo.IDCancelamentoNaoFiscal.isEmpty())
         RegistrarPedidoNaoFiscal(c.Unidade, atual, novo);
@@ -97,6 +98,11 @@ void ConcluirCancelamento(const TComandoVenda& c, const TDadosVenda& gravada) {
                        {{"ID", c.Atual.IDCancelamentoNaoFiscal}}) != 1)
             Conflito(u"Pedido nao fiscal nao foi concluido");
     }
+    if (c.EncerrandoPedidoSemEfeito() &&
+        u.Executar(QStringLiteral("update TB_PDV_CANCEL_NFISCAL set CONCLUIDA_EM = CURRENT_TIMESTAMP "
+                                  "where ID = :ID and CONCLUIDA_EM is null"),
+                   {{"ID", c.Atual.IDCancelamentoNaoFiscal}}) != 1)
+        Conflito(u"Pedido nao fiscal nao foi encerrado");
     if (c.Cancelando()) LiberarOrigensCancelamento(u, gravada);
 }
 

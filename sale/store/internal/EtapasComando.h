@@ -33,12 +33,18 @@ struct TComandoVenda {
     [[nodiscard]] bool ConcluindoCancelamento() const {
         return EraConcluida() && Novo.Estado == TEstadoVenda::evCancelada;
     }
+    // The non-fiscal request closed with no effect: the sale concluded as before it.
+    [[nodiscard]] bool EncerrandoPedidoSemEfeito() const {
+        return PedidoNaoFiscal() && EraConcluida() && Novo.Estado == TEstadoVenda::evConcluida &&
+               Novo.IDCancelamentoNaoFiscal.isEmpty();
+    }
 };
 
-// Before the write: the cancellation links are immutable, a new non-fiscal
-// request is registered, the end of a cancellation is checked (and its
-// non-fiscal cash movement written), and a change carrying a fiscal link
-// goes through the coordinator (`coordenador` may be null).
+// Before the write: the cancellation links are immutable (but for a
+// non-fiscal request closed with no effect, every payment as its photo holds
+// it), a new non-fiscal request is registered, the end of a cancellation is
+// checked (and its non-fiscal cash movement written), and a change carrying
+// a fiscal link goes through the coordinator (`coordenador` may be null).
 void ConferirCancelamento(const TComandoVenda& comando, bool comProjecao,
                           IValidadorCancelamentoTransacional* coordenador);
 
@@ -53,7 +59,8 @@ void ConferirConclusao(const TComandoVenda& comando, bool comProjecao);
 
 // After the write (`gravada` is the sale as written): the end of a
 // non-fiscal cancellation marks the coupon for sending and closes the
-// request; a sale becoming cancelled gives its pre-sale back.
+// request (so does a request closed with no effect, which touches nothing
+// else); a sale becoming cancelled gives its pre-sale back.
 void ConcluirCancelamento(const TComandoVenda& comando, const TDadosVenda& gravada);
 
 // After the write: a fiscal sale's queue row is inserted or re-armed (and

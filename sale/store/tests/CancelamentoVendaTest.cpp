@@ -438,5 +438,53 @@ TEST_F(EstornoSiTefNaoFiscalTest, ProvasDivergentesSaoRecusadas) {
     }
 }
 
+// A reversal that ended with no refund gives the card its approval back:
+// the order, with nothing given back, closes with no effect and the sale
+// stands concluded with its coupon as it was, so a later cancellation opens
+// an order of its own. Any other approval is refused.
+TEST_F(EstornoSiTefNaoFiscalTest, EstornoSemDevolucaoEncerraOPedidoSemEfeito) {
+    const struct {
+        const char* nome;
+        QString aprovacao;
+        const char* recusa; // null: accepted
+    } casos[] = {
+        {"a aprovacao original", Original, nullptr},
+        {"outra aprovacao", R"({"rede":"REDE","nsu":"124"})",
+         "Estorno SiTef encerrado sem devolucao deve restaurar a aprovacao original"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        SetUp();
+        Preparar();
+        TServicoVendas& s = *FLoja.Servico;
+        const TDadosVenda pendente =
+            s.AtualizarPagamento("V1", "P1", "S1", E::epCancelamentoPendente, "NSU-123",
+                                 ComCancelamento(Original, Cancelamento("CAN-0", "EM_EXECUCAO")));
+        if (c.recusa) {
+            EXPECT_RECUSA(s.EncerrarCancelamentoPagamento("V1", "SEM", pendente.Pagamentos[0], c.aprovacao),
+                          EConflitoVenda, c.recusa);
+            EXPECT_EQ(s.Recuperar("V1").Pagamentos[0].Estado, E::epCancelamentoPendente);
+            EXPECT_EQ(Valor("select count(*) from TB_PDV_CANCEL_NFISCAL where CONCLUIDA_EM is null").ComoInteiro(), 1);
+            continue;
+        }
+        const TDadosVenda encerrada = s.EncerrarCancelamentoPagamento("V1", "SEM", pendente.Pagamentos[0], c.aprovacao);
+        EXPECT_EQ(encerrada.Estado, TEstadoVenda::evConcluida);
+        EXPECT_TRUE(encerrada.IDCancelamentoNaoFiscal.isEmpty());
+        EXPECT_EQ(encerrada.Pagamentos[0].Estado, E::epAprovado);
+        EXPECT_EQ(Valor("select count(*) from TB_PDV_CANCEL_NFISCAL where ID = :ID and CONCLUIDA_EM is not null",
+                        {{"ID", PedidoNF}})
+                      .ComoInteiro(),
+                  1);
+        EXPECT_EQ(Valor("select SITUACAO || CANCELADO from TB_CUPOM").ComoTexto(), "FN");
+        // A later cancellation: a new order, the card refunded once, the sale cancelled.
+        const QString outro = "A1B2C3D4-0000-4000-8000-000000000002";
+        EXPECT_EQ(s.SolicitarCancelamentoNaoFiscal("V1", "NF-2", outro, Operador, Motivo).IDCancelamentoNaoFiscal,
+                  outro);
+        Estornar(ComCancelamento(Original, Cancelamento("CAN-1", "CANCELADA", Comprovacao({}))));
+        EXPECT_EQ(s.Cancelar("V1", "CANC", Operador, Motivo).Estado, TEstadoVenda::evCancelada);
+        EXPECT_EQ(Valor("select SITUACAO from TB_CUPOM").ComoTexto(), "C");
+    }
+}
+
 } // namespace
 } // namespace Kestro::PDV::Vendas::Teste
