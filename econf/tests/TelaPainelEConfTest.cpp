@@ -84,11 +84,12 @@ struct TListagemRoteirizada : IListagemPainelEConf {
     QList<TResumoPainelEConf> Pendentes() override {
         QList<TResumoPainelEConf> p = Linhas;
         for (TResumoPainelEConf& r : p) {
-            TResumoPainelEConf pendente;
-            pendente.ID = r.ID;
-            pendente.Chave = r.Chave;
-            pendente.Estado = r.Estado;
-            r = pendente;
+            TResumoPainelEConf emConferencia;
+            emConferencia.ID = r.ID;
+            emConferencia.Chave = r.Chave;
+            emConferencia.Estado = r.Estado;
+            r = emConferencia;
+            r.DataEvento = 0;
             r.Pendente = true;
             r.Diagnostico = QStringLiteral("Registro em conferencia");
         }
