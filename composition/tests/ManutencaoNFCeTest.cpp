@@ -249,6 +249,8 @@ TEST(ManutencaoNFCe, PeriodoCheioMostraAsLinhasAoRolar) {
     EXPECT_EQ(tela.GridNFCe->item(0, 3)->text(), QStringLiteral("000.000.400"));
     EXPECT_EQ(tela.GridNFCe->item(Cupons - 1, 3), nullptr);
 
+    // The last rows' cells can only be made once the reading thread has them.
+    ASSERT_TRUE(Aguardar([&] { return !tela.TimerLeitura->isActive(); }));
     tela.GridNFCe->scrollToBottom();
     tela.GridNFCe->viewport()->repaint();
     ASSERT_NE(tela.GridNFCe->item(Cupons - 1, 3), nullptr);
