@@ -9,12 +9,16 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStringListModel>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QUuid>
 #include <QValidator>
 
@@ -67,6 +71,18 @@ QString DocumentoExibido(const QString& texto) {
 QString CEPExibido(const QString& texto) {
     const QString d = Fiscal::NFe::ApenasNumeros(texto);
     return d.size() == 8 ? Vendas::TCamposBuscaCliente::ExibirCEP(d) : texto.trimmed();
+}
+
+// Wide enough to show `amostra` whole (a mask's longest text).
+void LarguraParaTexto(QLineEdit* e, const QString& amostra) {
+    QStyleOptionFrame o;
+    o.initFrom(e);
+    o.lineWidth = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &o, e);
+    const QMargins m = e->textMargins();
+    // The line edit keeps two pixels of its own on each side of the text.
+    const QSize texto(e->fontMetrics().horizontalAdvance(amostra) + m.left() + m.right() + 4,
+                      e->fontMetrics().height());
+    e->setMinimumWidth(e->style()->sizeFromContents(QStyle::CT_LineEdit, &o, texto, e).width());
 }
 
 // A blank, then the 27 states.
@@ -149,11 +165,45 @@ TFrmCupomAbertura::TFrmCupomAbertura(QWidget* dono, const TContextoTelaAberturaV
     rotulo("UF *", edtUF, 3, 3);
     rotulo("CEP *", edtCEP, 4, 0);
     raiz->addWidget(gbxCliente);
+    // Room below the groups for the touch keyboard when the form grows for it.
+    raiz->addStretch(1);
+    LarguraParaTexto(edtCPF_CNPJ, QStringLiteral("00.000.000/0000-00"));
+    LarguraParaTexto(edtTELEFONE, QStringLiteral("(00) 00000.0000"));
 
     btnClienteLimpar = new QPushButton(QStringLiteral("Limpar cliente"), pnlBotton);
     btnClienteLimpar->setObjectName(QStringLiteral("btnClienteLimpar"));
     btnClienteLimpar->setAutoDefault(false);
-    if (auto* rodape = qobject_cast<QBoxLayout*>(pnlBotton->layout())) rodape->insertWidget(0, btnClienteLimpar);
+    btnTeclado = new QPushButton(QStringLiteral("⌨ Teclado"), pnlBotton);
+    btnTeclado->setObjectName(QStringLiteral("btnTeclado"));
+    btnTeclado->setAutoDefault(false);
+    // Touched, it leaves the focus on the field the keyboard is to type into.
+    btnTeclado->setFocusPolicy(Qt::NoFocus);
+    if (auto* rodape = qobject_cast<QBoxLayout*>(pnlBotton->layout())) {
+        rodape->insertWidget(0, btnClienteLimpar);
+        rodape->insertWidget(1, btnTeclado);
+    }
+    Teclado = new TFraEntradaTouchPDV(this);
+    Teclado->setObjectName(QStringLiteral("TecladoTouch"));
+    Teclado->hide();
+    VincularTecladoTouch(Teclado, btnTeclado, pnlBotton);
+    // The fields it types into, in its order; the state is a list, chosen on it.
+    Teclado->Vincular(edtCPF_CNPJ, QStringLiteral("CPF / CNPJ"), mtDocumento);
+    Teclado->Vincular(edtNOME, QStringLiteral("Nome do cliente"), mtTexto);
+    Teclado->Vincular(edtTELEFONE, QStringLiteral("Telefone"), mtDocumento);
+    Teclado->Vincular(edtENDERECO, QStringLiteral("Endereço"), mtTexto);
+    Teclado->Vincular(edtCOMPLEMENTO, QStringLiteral("Complemento"), mtTexto);
+    Teclado->Vincular(edtCEP, QStringLiteral("CEP"), mtDocumento);
+    Teclado->Vincular(edtBAIRRO, QStringLiteral("Bairro"), mtTexto);
+    Teclado->Vincular(edtCIDADE, QStringLiteral("Cidade"), mtTexto);
+    connect(btnTeclado, &QPushButton::clicked, this, [this] { TecladoTouchClick(); });
+    connect(Teclado, &TFraEntradaTouchPDV::OnLayout, this, [this] { LayoutTeclado(); });
+
+    // Tab goes as the form reads: the seller, the name and its search, then row by row.
+    QWidget* ordem[] = {edtVendedorNome, ckValePresente, edtNOME,          btnClienteBusca, edtCPF_CNPJ, edtTELEFONE,
+                        edtID_CLIENTE,   edtSituacao,    edtENDERECO,      edtCOMPLEMENTO,  edtBAIRRO,   edtCIDADE,
+                        edtUF,           edtCEP,         btnClienteLimpar, btnConfirmar,    btnCancelar};
+    for (size_t i = 1; i < std::size(ordem); ++i)
+        setTabOrder(ordem[i - 1], ordem[i]);
 
     const QList<QPair<int, QString>> vendedores =
         FContexto.ListarVendedores ? FContexto.ListarVendedores() : QList<QPair<int, QString>>{};
@@ -259,24 +309,24 @@ void TFrmCupomAbertura::LimparCamposCliente() {
 // other name is a consumer typed in, whose data the operator gives.
 void TFrmCupomAbertura::NomeAlterado() {
     const QString nome = edtNOME->text().trimmed();
-    if (nome.isEmpty()) {
-        FEscolhido.reset();
-        LimparCamposCliente();
-        return;
-    }
-    if (FEscolhido && FEscolhido->first.Nome.trimmed().compare(nome, Qt::CaseInsensitive) == 0) {
-        MostrarCliente(FEscolhido->first, FEscolhido->second);
+    const auto cadastrado = [this](const Vendas::TConsumidorVenda& c, const QString& situacao) {
+        MostrarCliente(c, situacao);
         edtCPF_CNPJ->setEnabled(false);
-        return;
-    }
+        FCadastrado = true;
+    };
+    if (!nome.isEmpty() && FEscolhido && FEscolhido->first.Nome.trimmed().compare(nome, Qt::CaseInsensitive) == 0)
+        return cadastrado(FEscolhido->first, FEscolhido->second);
     FEscolhido.reset();
-    for (const Vendas::TClienteBusca& c : FClientes)
-        if (c.Nome.trimmed().compare(nome, Qt::CaseInsensitive) == 0) {
-            MostrarCliente(Vendas::ConsumidorDaConsulta(c), c.Situacao);
-            edtCPF_CNPJ->setEnabled(false);
-            return;
-        }
-    LimparCamposCliente();
+    if (!nome.isEmpty())
+        for (const Vendas::TClienteBusca& c : FClientes)
+            if (c.Nome.trimmed().compare(nome, Qt::CaseInsensitive) == 0)
+                return cadastrado(Vendas::ConsumidorDaConsulta(c), c.Situacao);
+    // A registered customer's data goes with its name; what the operator
+    // typed for a consumer stays while the name is being corrected.
+    const bool saiuDoCadastro = FCadastrado;
+    FCadastrado = false;
+    edtCPF_CNPJ->setEnabled(true);
+    if (saiuDoCadastro) LimparCamposCliente();
 }
 
 void TFrmCupomAbertura::ProcurarCliente() {
@@ -303,6 +353,85 @@ void TFrmCupomAbertura::CarregarClientes() {
         nomes << c.Nome;
     nomes.removeDuplicates();
     FNomesClientes->setStringList(nomes);
+}
+
+void TFrmCupomAbertura::LayoutTeclado() {
+    const QScreen* monitor = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QRect area = monitor ? monitor->availableGeometry() : QRect();
+    const int moldura = frameGeometry().height() - height();
+    if (Teclado->Aberto()) {
+        if (FAlturaSemTeclado == 0) {
+            FAlturaSemTeclado = height();
+            FTopoSemTeclado = y();
+            int disponivel = area.height() - moldura;
+            if (maximumHeight() < QWIDGETSIZE_MAX) disponivel = std::min(disponivel, maximumHeight());
+            int desejada = FAlturaSemTeclado + Teclado->height();
+            if (desejada > disponivel) {
+                // The content takes what the title, the footer and the keyboard leave: it
+                // shrinks (letters, margins and spacing, to half at most) until its fields fit there.
+                const int espaco = disponivel - pnlTop->height() - pnlBotton->height() - Teclado->height();
+                QLayout* conteudo = Conteudo()->layout();
+                for (double fator = 0.95; conteudo->minimumSize().height() > espaco && espaco > 0 && fator >= 0.5;
+                     fator -= 0.05)
+                    EscalarConteudo(fator);
+                desejada = disponivel;
+            }
+            setMinimumHeight(0);
+            resize(width(), desejada);
+            if (area.isValid()) move(x(), area.top() + std::max(0, (area.height() - desejada - moldura) / 2));
+        }
+        // Along the footer, over the room the form grew by.
+        const int topoRodape = pnlBotton->mapTo(this, QPoint(0, 0)).y();
+        Teclado->setGeometry(0, topoRodape - Teclado->height() + 1, width(), Teclado->height());
+        Teclado->raise();
+    } else if (FAlturaSemTeclado != 0) {
+        RestaurarEscalaConteudo();
+        resize(width(), FAlturaSemTeclado);
+        move(x(), FTopoSemTeclado);
+        FAlturaSemTeclado = 0;
+    }
+}
+
+void TFrmCupomAbertura::EscalarConteudo(double fator) {
+    if (!FEscalaConteudo) {
+        FEscalaConteudo = TEscalaConteudo{Conteudo()->font(), Conteudo()->testAttribute(Qt::WA_SetFont), {}};
+        QList<QLayout*> layouts = Conteudo()->findChildren<QLayout*>();
+        layouts.prepend(Conteudo()->layout());
+        for (QLayout* l : layouts) {
+            TEscalaConteudo::TLayout e{l, l->contentsMargins(), l->spacing(), l->spacing()};
+            if (auto* g = qobject_cast<QGridLayout*>(l))
+                e = {l, l->contentsMargins(), g->horizontalSpacing(), g->verticalSpacing()};
+            if (auto* f = qobject_cast<QFormLayout*>(l))
+                e = {l, l->contentsMargins(), f->horizontalSpacing(), f->verticalSpacing()};
+            FEscalaConteudo->Layouts.append(e);
+        }
+    }
+    const auto escalar = [fator](int v) { return v < 0 ? v : int(v * fator); };
+    QFont f = FEscalaConteudo->Fonte;
+    f.setPointSizeF(f.pointSizeF() * fator);
+    Conteudo()->setFont(f);
+    for (const TEscalaConteudo::TLayout& e : std::as_const(FEscalaConteudo->Layouts)) {
+        if (!e.Layout) continue;
+        const QMargins& m = e.Margens;
+        e.Layout->setContentsMargins(escalar(m.left()), escalar(m.top()), escalar(m.right()), escalar(m.bottom()));
+        if (auto* g = qobject_cast<QGridLayout*>(e.Layout)) {
+            g->setHorizontalSpacing(escalar(e.Horizontal));
+            g->setVerticalSpacing(escalar(e.Vertical));
+        } else if (auto* fl = qobject_cast<QFormLayout*>(e.Layout)) {
+            fl->setHorizontalSpacing(escalar(e.Horizontal));
+            fl->setVerticalSpacing(escalar(e.Vertical));
+        } else {
+            e.Layout->setSpacing(escalar(e.Vertical));
+        }
+        e.Layout->invalidate();
+    }
+}
+
+void TFrmCupomAbertura::RestaurarEscalaConteudo() {
+    if (!FEscalaConteudo) return;
+    EscalarConteudo(1.0);
+    if (!FEscalaConteudo->FontePropria) Conteudo()->setFont(QFont());
+    FEscalaConteudo.reset();
 }
 
 bool TFrmCupomAbertura::FormKeyDown(QKeyEvent* e) {

@@ -5,8 +5,11 @@
 // checks them and hands back the opening request with a fresh identity
 // (drawn once per dialog), writing the choice back into the checkout's
 // customer, seller and gift-voucher objects. Main thread only.
+#include <QFont>
 #include <QList>
+#include <QMargins>
 #include <QPair>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,6 +22,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QStringListModel;
@@ -72,6 +76,9 @@ public:
     QLineEdit* edtSituacao = nullptr;
     QPushButton* btnClienteBusca = nullptr;
     QPushButton* btnClienteLimpar = nullptr;
+    // "⌨ Teclado": shown only where a touch keyboard is offered.
+    QPushButton* btnTeclado = nullptr;
+    TFraEntradaTouchPDV* Teclado = nullptr;
 
 protected:
     void btnConfirmarClick() override;
@@ -86,6 +93,10 @@ private:
     void ProcurarCliente();
     void FixarCliente(Vendas::TConsumidorVenda cliente, const QString& situacao);
     void CarregarClientes();
+    // The keyboard's layout step: the form grows by the keyboard (its content
+    // scaled down when the screen is too low) and is centred; closing the
+    // keyboard gives back the size, position and scale it had.
+    void LayoutTeclado();
 
     TContextoTelaAberturaVenda FContexto;
     Vendas::TPedidoAberturaVenda FPedidoAbertura;
@@ -95,7 +106,27 @@ private:
     // The customer chosen in the search (as the search returns it) and its
     // situation: the row the name lookup stands on while the name is its.
     std::optional<std::pair<Vendas::TConsumidorVenda, QString>> FEscolhido;
+    // The customer fields show a registered customer's data (they go with its name).
+    bool FCadastrado = false;
     bool FMostrado = false;
+    // Saved while the touch keyboard is open (height 0: nothing saved).
+    int FAlturaSemTeclado = 0;
+    int FTopoSemTeclado = 0;
+    // The content as it was before the keyboard scaled it down (none: not scaled).
+    struct TEscalaConteudo {
+        QFont Fonte;
+        bool FontePropria = false;
+        struct TLayout {
+            QPointer<QLayout> Layout;
+            QMargins Margens;
+            int Horizontal = -1, Vertical = -1;
+        };
+        QList<TLayout> Layouts;
+    };
+    std::optional<TEscalaConteudo> FEscalaConteudo;
+    // The content at `fator` of its saved scale (letters, margins and spacing).
+    void EscalarConteudo(double fator);
+    void RestaurarEscalaConteudo();
 };
 
 } // namespace Kestro::PDV::Apresentacao

@@ -19,6 +19,7 @@
 #include "checkout/entrada/CamposBuscaCliente.h"
 #include "foundation/commercial/ComercialModelos.h"
 #include "foundation/database/ErroBanco.h"
+#include "foundation/log/AoSair.h"
 #include "foundation/log/RegistroLog.h"
 #include "foundation/messages/Control.h"
 #include "foundation/messages/MensagensPDV.h"
@@ -370,9 +371,7 @@ void TFrmClienteContaReceber::ShowContaReceberCliente(QWidget* dono, const TCont
     if (cliente <= 0) return;
     struct TLimpar {
         const TContextoTelaContasReceber& c;
-        ~TLimpar() {
-            if (c.LimparCliente) c.LimparCliente();
-        }
+        ~TLimpar() { Infraestrutura::ExecutarAoSair("cliente das contas a receber", c.LimparCliente); }
     } limpar{contexto};
     TFrmClienteContaReceber tela(dono, contexto);
     tela.ConfigurarJanelaBusca();

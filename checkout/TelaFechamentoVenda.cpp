@@ -24,6 +24,7 @@
 #include "checkout/entrada/TelaBuscaCliente.h"
 #include "foundation/commercial/ComercialModelos.h"
 #include "foundation/core/Excecao.h"
+#include "foundation/log/AoSair.h"
 #include "foundation/log/RegistroLog.h"
 #include "foundation/messages/Control.h"
 #include "nfce/document/TextoXml.h"
@@ -1066,12 +1067,11 @@ void TFrmCupomFechamento::EstornarSiTefClick() {
         struct TRecarga {
             TFrmCupomFechamento* F;
             ~TRecarga() {
-                F->FTentativaPagamento.Encerrar();
-                try {
+                // A failed reload is shown by the next action, which reloads again.
+                Infraestrutura::ExecutarAoSair("recarga do estorno SiTef", [this] {
+                    F->FTentativaPagamento.Encerrar();
                     F->CarregarComercial();
-                } catch (const Exception&) {
-                    // The next action reloads again and shows why.
-                }
+                });
             }
         } recarga{this};
         TFrmEstornoSiTefPagamento dialogo(

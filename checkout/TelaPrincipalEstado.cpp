@@ -107,6 +107,8 @@ const TDefinicaoAcao Acoes[] = {
     {"actCancelarCupom", "Cancelar cupom", "Ctrl+X"},
     {"actFecharPrograma", "Fechar o aplicativo", "Alt+F4"},
     {"actFlashMovimento", "Flash do movimento", "Alt+X"},
+    // The status screen holds the offline switch: a key reaches it without the mouse.
+    {"actMostrarStatus", "Status do PDV", "F8"},
     {"actCaixaSangria", "Sangria de caixa", ""},
     {"actCaixaSuprimento", "Suprimento de caixa", ""},
     {"actAbrirDia", "Abertura do dia", ""},
@@ -142,6 +144,7 @@ void TFrmKestroVevUVU::CriarAcoes() {
     // The window's own operations; the rest arrive with DefinirAcao.
     FExecutores.insert(QStringLiteral("actFecharPrograma"), [this] { close(); });
     FExecutores.insert(QStringLiteral("actMostarMenuIniciar"), [this] { MostrarMenuIniciar(); });
+    FExecutores.insert(QStringLiteral("actMostrarStatus"), [this] { MostrarStatus(); });
 
     // Tiles and buttons follow their actions.
     const char* const acoesComando[] = {"actProcurarProduto", "actProcurarCliente", "", "actRegistrarPreVenda", "",

@@ -5,12 +5,13 @@
 #include <QLineEdit>
 
 #include "cash/OperacoesPDV.h"
-#include "sale/store/LiberacaoComPendenciaFiscal.h"
 #include "checkout/FormatacaoTela.h"
 #include "checkout/TelaPrincipal.h"
 #include "foundation/core/Excecao.h"
+#include "foundation/log/AoSair.h"
 #include "foundation/log/RegistroLog.h"
 #include "foundation/messages/Control.h"
+#include "sale/store/LiberacaoComPendenciaFiscal.h"
 
 namespace Kestro::PDV::Apresentacao {
 
@@ -23,7 +24,7 @@ QString Indisponivel(const QString& operacao) { return operacao + QStringLiteral
 
 struct TRestaurar {
     std::function<void()> f;
-    ~TRestaurar() { f(); }
+    ~TRestaurar() { Infraestrutura::ExecutarAoSair("fechamento da venda", f); }
 };
 } // namespace
 

@@ -156,7 +156,7 @@ bool TFrmKestroVevUVU::AtualizarItensGravados(const QString& id, int terminal, c
             FItensRelidos.DefinirConexao(*conexao);
             FItensRelidos.Abrir(SqlItensRelidos, std::move(p));
             const auto& novas = FItensRelidos.Registros();
-            if (novas.size() != size_t(*maior - *menor + 1)) return false;
+            if (novas.size() != size_t(*maior) - size_t(*menor) + 1) return false;
             de = size_t(*menor - 1);
             ate = size_t(*maior);
             const int idNovas = novas.empty() ? -1 : novas.front().IndiceColuna(QStringLiteral("ID_ITEM"));

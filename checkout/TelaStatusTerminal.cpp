@@ -21,6 +21,8 @@ TFrmStatusTerminal::TFrmStatusTerminal(QWidget* dono) : QDialog(dono) {
     scbConteudo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scbConteudo->setFrameShape(QFrame::NoFrame);
     scbConteudo->setWidgetResizable(false);
+    // No Tab stop of its own: Tab goes between the switch and "Voltar".
+    scbConteudo->setFocusPolicy(Qt::NoFocus);
     Conteudo = new QWidget;
     Conteudo->setObjectName(QStringLiteral("scbConteudoCliente"));
     Conteudo->setAutoFillBackground(true);

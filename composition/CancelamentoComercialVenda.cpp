@@ -6,6 +6,7 @@
 #include "cancellation/screens/TelaHistoricoCancelamentoVenda.h"
 #include "foundation/messages/Tipos.h"
 #include "foundation/startup/DtmConexao.h"
+#include "nfce/document/FusoHorarioUF.h"
 #include "sale/store/ConsultaVendas.h"
 
 namespace Kestro::PDV::Composicao {
@@ -155,11 +156,16 @@ bool AbrirHistoricoCancelamento(TDtmPDV& pdv, Infraestrutura::TDtmConexao& conex
     BancoDados::TConexao banco = conexao.CriarConexaoLocal();
     banco.Abrir();
     QWidget* pai = Dono(pdv, dono);
+    // The sales' times as the DANFE prints them: on the issuing state's clock.
+    const QString uf = pdv.UFEstabelecimento();
     return Cancelamento::TFrmHistoricoCancelamentoVenda::Exibir(
         pai,
-        [&banco, terminal](const QDate& inicio, const QDate& fim) {
-            return Vendas::ConsultarVendasTerminal(banco, terminal, 200, QDateTime(inicio, QTime(0, 0)),
-                                                   QDateTime(fim, QTime(0, 0)));
+        [&banco, terminal, uf](const QDate& inicio, const QDate& fim) {
+            QList<Vendas::TResumoVendaPDV> vendas = Vendas::ConsultarVendasTerminal(
+                banco, terminal, 200, QDateTime(inicio, QTime(0, 0)), QDateTime(fim, QTime(0, 0)));
+            for (Vendas::TResumoVendaPDV& v : vendas)
+                v.CriadaEm = Fiscal::NFe::MomentoNaUF(uf, v.CriadaEm);
+            return vendas;
         },
         [&pdv, &conexao, pai](const QString& venda) { return AbrirCancelamentoVenda(pdv, conexao, venda, pai); });
 }

@@ -176,6 +176,7 @@ TContextoTelaManutencaoNFCe CriarContextoManutencaoNFCe(Apresentacao::TFrmKestro
     c.LimparNotasFiscais = [p] { p->KacNFe().NotasFiscais().Clear(); };
     c.AbrirInutilizacao = [p, b] { AbrirInutilizacaoNFCe(*p, *b, QApplication::activeWindow()); };
     c.CNPJEstabelecimento = [p] { return p->CNPJEstabelecimento(); };
+    c.UFEstabelecimento = [p] { return p->UFEstabelecimento(); };
     c.AmbienteFiscal = [p] { return Ambiente(*p); };
     c.BuscarVendaComercial = [b](int terminal, const QDateTime& emissao) {
         return Fiscal::BuscarVendaComercialDoCupom(Compartilhada(*b), terminal, emissao);

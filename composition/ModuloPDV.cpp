@@ -17,11 +17,12 @@
 #include "foundation/log/RegistroLog.h"
 #include "foundation/messages/Control.h"
 #include "foundation/startup/ConexaoLocal.h"
+#include "nfce/document/CodigosUF.h"
 #include "nfce/document/TextoXml.h"
 #include "nfce/emission/gateway/GatewayKacNFe.h"
-#include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
-#include "nfce/printing/ImpressaoNFCeFireDAC.h"
 #include "nfce/legacy/ImpressaoCorrecaoLegada.h"
+#include "nfce/printing/ImpressaoNFCeFireDAC.h"
+#include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "printing/ConfiguracaoImpressora.h"
 #include "printing/PosPrinter.h"
@@ -300,6 +301,14 @@ QString TDtmPDV::CNPJEstabelecimento() const {
     if (consulta.Quantidade() > 1)
         throw EInvalidOpException(QStringLiteral("Existe mais de uma empresa cadastrada no banco do PDV."));
     return cnpj;
+}
+
+QString TDtmPDV::UFEstabelecimento() const {
+    TConsulta consulta = FPersistenciaLocal.CriarConsulta();
+    consulta.Abrir(QStringLiteral("select first 1 UF from TB_EMPRESA order by ID_EMPRESA"));
+    if (consulta.Vazia()) return {};
+    const QString uf = consulta.Primeiro().Texto(QStringLiteral("UF")).trimmed().toUpper();
+    return Fiscal::NFe::UFtoCUF(uf) == 0 ? QString() : uf;
 }
 
 bool TDtmPDV::EmpresaCadastrada() const {

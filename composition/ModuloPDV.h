@@ -150,6 +150,10 @@ public:
     [[nodiscard]] QString CNPJEstabelecimento() const;
     // Whether the local database has a company row.
     [[nodiscard]] bool EmpresaCadastrada() const;
+    // The state the shop issues in (its company row's UF, "SP"); empty
+    // without a company or a known state. The screens show stored moments
+    // on that state's clock (NFe::MomentoNaUF).
+    [[nodiscard]] QString UFEstabelecimento() const;
     [[nodiscard]] bool EmitirCupomFiscal() const;
     void SetEmitirCupomFiscal(bool valor);
     bool MostrarMsgPoucoPapel = true;

@@ -169,14 +169,14 @@ int TKacIBPTax::LerItensTabelaIBPT() {
     VigenciaInicio = VigenciaFim = QDate();
     Itens.Clear();
 
-    // A table that does not read whole is refused whole: a file cut short or
+    // A table that does not read whole is refused whole (nothing of it reaches the store): a file cut short or
     // a rate out of range would otherwise be stored as the new version.
     // `numero` is the line's number in the file (the header is line 1).
     const auto recusar = [this](const QString& linha, qsizetype numero, const QString& motivo) {
         const QString mensagem = QStringLiteral("Linha %1: %2").arg(numero).arg(motivo);
         if (OnErroImportacao) OnErroImportacao(linha, mensagem);
         Itens.Clear();
-        throw EKacIBPTax(mensagem);
+        throw EKacIBPTax(mensagem + u'\n' + TabelaRecusadaMantida);
     };
     const auto colunas = [](qsizetype campos) {
         return QStringLiteral("Registro inválido, quantidade de colunas \"%1\" diferente do esperado \"%2\"!")

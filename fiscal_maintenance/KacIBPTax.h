@@ -24,6 +24,10 @@ KESTRO_DECLARAR_EXCECAO(EKacIBPTax, Exception);
 // before it is read.
 inline constexpr qint64 TamanhoMaximoTabelaIBPT = 32 * 1024 * 1024;
 
+// The second line of a whole table's refusal: what the shop still has.
+inline const QString TabelaRecusadaMantida =
+    QStringLiteral("A tabela inteira foi recusada; a tabela IBPT em vigor foi mantida.");
+
 enum class TKacIBPTaxTabela { tabNCM = 0, tabNBS = 1, tabLST = 2 };
 
 struct TKacIBPTaxRegistro {
@@ -66,8 +70,8 @@ public:
     bool DownloadTabela();
     // Parses the loaded lines; the number of rows. EKacIBPTax "Arquivo de itens
     // não foi baixado!" when none is loaded, "Linha <n>: <motivo>" (n counted
-    // from 1, the header included) for the first line that does not read; no
-    // row is kept then.
+    // from 1, the header included) and TabelaRecusadaMantida on a second line
+    // for the first line that does not read; no row is kept then.
     int LerItensTabelaIBPT();
 
     QStringList Arquivo; // the loaded lines

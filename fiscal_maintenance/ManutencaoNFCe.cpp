@@ -3,6 +3,7 @@
 #include <QLocale>
 
 #include "foundation/core/Excecao.h"
+#include "foundation/log/AoSair.h"
 #include "nfce/queue/RecuperacaoNFCe.h"
 
 namespace Kestro::PDV::Fiscal::Manutencao {
@@ -65,8 +66,8 @@ QString ExecutarComStatusFiscalOculto(const std::function<bool()>& exibeStatusFi
         bool Valor;
         bool Iniciada = false;
         ~TRestaurar() {
-            if (Iniciada) Concluir();
-            Definir(Valor);
+            if (Iniciada) Infraestrutura::ExecutarAoSair("espera da manutencao", Concluir);
+            Infraestrutura::ExecutarAoSair("status fiscal da manutencao", [this] { Definir(Valor); });
         }
     } restaurar{definirExibicaoStatusFiscal, concluirEspera, exibia};
     iniciarEspera();

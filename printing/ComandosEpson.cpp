@@ -457,7 +457,7 @@ QByteArray TKacEscDiebold::ComandoCodBarras(const QString& tag, const QByteArray
 }
 
 QByteArray TKacEscDiebold::ComandoQrCode(const QByteArray& codigo) {
-    const int a = PosPrinter().Alinhamento() == alEsquerda ? '0' : '1';
+    const int a = PosPrinter().Alinhamento() == alEsquerda ? 0x30 : 0x31; // '0' / '1'
     return QrCodeEpson(codigo, Bytes({0x1B, 0x28, 0x6B, 0x03, 0x00, 0x31, 0x42, a}), 0x1B);
 }
 

@@ -7,4 +7,6 @@ if [ "${CI:-}" = "true" ]; then preset=ci; else preset=dev; fi
 scripts/setup.sh "$preset"
 # Includes against the declared dependencies and the layer order, before the tests.
 python3 scripts/check_layering.py "build/$preset"
+# In CI, clang-tidy over the sources the change touches (the whole tree: ninja clang_tidy).
+if [ "${CI:-}" = "true" ]; then python3 scripts/clang_tidy.py "build/$preset" --mudanca; fi
 ctest --preset "$preset" -j "$(nproc)" "$@"

@@ -40,13 +40,15 @@ public:
                                        "'2026-01-01 00:00:00', 0.1, 0.9, 'N', 'N')"));
         Carregar();
         // What the back office changed since, and an order closed there.
-        for (const char* sql : {"update TBEMPRESA set EMP_RAZAOSOCIAL = 'NOVA'",
-                                "update TB_CLIENTE_RETAGUARDA set NOME = 'NOVA'",
-                                "update TB_PRODUTO_RETAGUARDA set DESCRICAO = 'NOVA'",
-                                "insert into TB_PEDIDO values (20, 'F', 'N', null, '2026-12-20 10:00:00', 5, 9, "
-                                "63.00, '')",
-                                "insert into TB_PEDIDOITEM values (1, 20, 101, 2, 'UN', 18.00, 0, 'T', 18, 'N')",
-                                "insert into TB_PEDIDOITEM values (2, 20, 102, 3, 'UN', 9.00, 0, 'T', 18, 'N')"})
+        for (const char* sql :
+             {"update TBEMPRESA set EMP_RAZAOSOCIAL = 'NOVA'", "update TB_CLIENTE_RETAGUARDA set NOME = 'NOVA'",
+              "update TB_PRODUTO_RETAGUARDA set DESCRICAO = 'NOVA'",
+              // One statement split over two lines.
+              // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
+              "insert into TB_PEDIDO values (20, 'F', 'N', null, '2026-12-20 10:00:00', 5, 9, "
+              "63.00, '')",
+              "insert into TB_PEDIDOITEM values (1, 20, 101, 2, 'UN', 18.00, 0, 'T', 18, 'N')",
+              "insert into TB_PEDIDOITEM values (2, 20, 102, 3, 'UN', 9.00, 0, 'T', 18, 'N')"})
             Executar(*FRet, QString::fromLatin1(sql));
         // The embedded local database is held by one process at a time.
         FLocal->Fechar();

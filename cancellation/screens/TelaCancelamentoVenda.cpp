@@ -17,6 +17,7 @@
 #include "cancellation/screens/TelaComum.h"
 #include "foundation/core/Excecao.h"
 #include "foundation/forms/TelaBaseDialogo.h"
+#include "foundation/log/AoSair.h"
 #include "foundation/messages/Tipos.h"
 
 namespace Kestro::PDV::Cancelamento {
@@ -206,15 +207,17 @@ void TFrmCancelamentoVenda::Recarregar() {
         TFrmCancelamentoVenda* F;
         ~TFim() {
             F->FCarregando = false;
-            if (!F->FValido)
-                F->StatusFiscal->setText(
-                    QStringLiteral("Nao foi possivel atualizar os dados. Use Atualizar antes de continuar."));
-            const TPagamentoVenda s = F->Selecionado();
-            F->FPagamentoEditor = s.ID;
-            F->FCarregando = true;
-            F->ComprovanteDevolucao->setText(F->FProvas.value(s.ID));
-            F->FCarregando = false;
-            F->AtualizarAcoes();
+            Infraestrutura::ExecutarAoSair("tela do cancelamento da venda", [this] {
+                if (!F->FValido)
+                    F->StatusFiscal->setText(
+                        QStringLiteral("Nao foi possivel atualizar os dados. Use Atualizar antes de continuar."));
+                const TPagamentoVenda s = F->Selecionado();
+                F->FPagamentoEditor = s.ID;
+                F->FCarregando = true;
+                F->ComprovanteDevolucao->setText(F->FProvas.value(s.ID));
+                F->FCarregando = false;
+                F->AtualizarAcoes();
+            });
         }
     } fim{this};
     FModelo = FPorta->Venda(FVendaID);

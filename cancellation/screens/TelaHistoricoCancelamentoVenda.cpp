@@ -7,6 +7,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "cancellation/screens/TelaComum.h"
+#include "foundation/core/Excecao.h"
 #include "foundation/messages/Control.h"
 #include "foundation/messages/Tipos.h"
 #include "sale/TextoValores.h"
@@ -77,10 +79,21 @@ void TFrmHistoricoCancelamentoVenda::Buscar() {
     if (FOcupada) return;
     const QDate inicio = FInicio->date(), fim = FFim->date();
     if (fim < inicio) {
-        FResumo->setText(QStringLiteral("Periodo invalido: a data inicial deve ser anterior ou igual a final."));
+        MostrarResultado(FResumo,
+                         QStringLiteral("Periodo invalido: a data inicial deve ser anterior ou igual a final."), true);
         return;
     }
-    FDados = FConsultar(inicio, fim);
+    QList<Vendas::TResumoVendaPDV> dados;
+    try {
+        dados = FConsultar(inicio, fim);
+    } catch (const Exception& e) {
+        // A refused period or a failed query leaves no stale list to open from.
+        FDados.clear();
+        FLista->clear();
+        MostrarResultado(FResumo, e.Mensagem(), true);
+        return;
+    }
+    FDados = std::move(dados);
     const QLocale local;
     FLista->setUpdatesEnabled(false);
     FLista->clear();
@@ -95,8 +108,10 @@ void TFrmHistoricoCancelamentoVenda::Buscar() {
         item->setText(5, fiscal ? QString::number(v.SerieFiscal) : QStringLiteral("-"));
     }
     FLista->setUpdatesEnabled(true);
-    FResumo->setText(
-        QStringLiteral("%1 venda(s), limite 200. Selecione uma venda para abrir o cancelamento.").arg(FDados.size()));
+    MostrarResultado(
+        FResumo,
+        QStringLiteral("%1 venda(s), limite 200. Selecione uma venda para abrir o cancelamento.").arg(FDados.size()),
+        false);
 }
 
 void TFrmHistoricoCancelamentoVenda::Abrir() {
@@ -108,14 +123,19 @@ void TFrmHistoricoCancelamentoVenda::Abrir() {
         return;
     }
     FOcupada = true;
-    struct TFim {
-        TFrmHistoricoCancelamentoVenda* F;
-        ~TFim() {
-            F->FOcupada = false;
-            F->Buscar();
-        }
-    } fim{this};
-    if (FAbrir(FDados[linha].ID)) FAlterou = true;
+    bool cancelada = false;
+    try {
+        cancelada = FAbrir(FDados[linha].ID);
+    } catch (...) {
+        // The list is reloaded also after a failed opening: the sale may have moved on.
+        FOcupada = false;
+        Buscar();
+        throw;
+    }
+    FOcupada = false;
+    if (cancelada) FAlterou = true;
+    // The reload runs here, never in a destructor: a refused period is shown, not fatal.
+    Buscar();
 }
 
 void TFrmHistoricoCancelamentoVenda::Fechar() {

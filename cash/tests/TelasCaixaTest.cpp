@@ -168,6 +168,32 @@ TEST_F(TelasCaixa, TurnoComDiferencaSoFechaComOSupervisorDaTela) {
     EXPECT_TRUE(relatorio.contains("SUPERVISOR: 2\n"));
 }
 
+// The counted cash typed in the "Conferido" cell and F12 at once, the cell
+// still being edited: the closing reads what was typed.
+TEST_F(TelasCaixa, TurnoConferidoPorTeclasFechaComF12NaCelula) {
+    (void)Caixa.Dinheiro(TTipoOperacaoCaixa::ocSuprimento, C("100"), QStringLiteral("SUP-1"), 0, false);
+    (void)Impresso();
+    TFrmTurnoFechamento tela(nullptr, ContextoTurno());
+    tela.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&tela));
+    tela.chkConferido->setChecked(true);
+    tela.grdConferencia->setCurrentCell(0, 2);
+    tela.grdConferencia->setFocus();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1"));
+    ASSERT_NE(QApplication::focusWidget(), tela.grdConferencia); // the cell's editor holds the typing
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("00"));
+    TRoteiroJanelas roteiro;
+    roteiro.Mensagem(mrYes);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F12);
+    ASSERT_EQ(roteiro.Mensagens.size(), 1);
+    EXPECT_TRUE(roteiro.Mensagens[0].contains(QStringLiteral("Deseja realmente fechar o Turno ?")))
+        << roteiro.Mensagens[0].toStdString();
+    EXPECT_EQ(tela.ModalResultado(), mrOk);
+    EXPECT_EQ(TurnoAberto(), 0);
+    EXPECT_EQ(Valor(QStringLiteral("select DIFERENCA from TB_PDV_TURNO_CONFERENCIA")).ComoTexto(),
+              QStringLiteral("0.0000"));
+}
+
 TEST_F(TelasCaixa, TurnoFechadoComRelatorioPendente) {
     Impressora = ImpressoraDesligada();
     TFrmTurnoFechamento tela(nullptr, ContextoTurno());

@@ -11,6 +11,7 @@
 #include "checkout/entrada/TelaItensVendidos.h"
 #include "checkout/entrada/TelaProdutoGrade.h"
 #include "foundation/commercial/ComercialModelos.h"
+#include "foundation/log/AoSair.h"
 #include "foundation/log/RegistroLog.h"
 #include "foundation/messages/Control.h"
 #include "sale/CriterioBuscaProduto.h"
@@ -194,8 +195,10 @@ void TEntradaItemCheckout::ProcessarEntradaDigitada(const QString& linha) {
         TEntradaItemCheckout* E;
         ~TRestaurar() {
             E->F.Widgets.Digitacao->setEnabled(true);
-            if (E->F.SuspenderAcoes) E->F.SuspenderAcoes(false);
-            if (E->F.FocarDigitacao) E->F.FocarDigitacao(true);
+            Infraestrutura::ExecutarAoSair("entrada de item", [this] {
+                if (E->F.SuspenderAcoes) E->F.SuspenderAcoes(false);
+                if (E->F.FocarDigitacao) E->F.FocarDigitacao(true);
+            });
         }
     } restaurar{this};
     const QString venda = F.VendaSelecionada ? F.VendaSelecionada() : QString();

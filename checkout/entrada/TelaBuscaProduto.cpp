@@ -70,6 +70,10 @@ TFrmProdutoBusca::TFrmProdutoBusca(QWidget* Dono, TContextoBuscaProduto Contexto
     lblGridVazio = new QLabel(gridProduto->viewport());
     lblGridVazio->setObjectName(QStringLiteral("lblGridVazio"));
     lblGridVazio->setAlignment(Qt::AlignCenter);
+    lblGridVazio->setWordWrap(true);
+    lblGridVazio->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The notice covers the grid's empty area (it has no layout to size it).
+    gridProduto->viewport()->installEventFilter(this);
     lista->addWidget(gridProduto, 1);
     auto* dica = new QLabel(QStringLiteral("Use as setas para selecionar. Duplo clique confirma."), Conteudo());
     dica->setObjectName(QStringLiteral("lblDica"));
@@ -202,6 +206,8 @@ void TFrmProdutoBusca::PesquisarAposPausa() {
 }
 
 bool TFrmProdutoBusca::eventFilter(QObject* Objeto, QEvent* Evento) {
+    if (Objeto == gridProduto->viewport() && Evento->type() == QEvent::Resize)
+        lblGridVazio->setGeometry(gridProduto->viewport()->rect());
     if (Objeto == edtDescricaoProduto && Evento->type() == QEvent::KeyPress) {
         const int tecla = static_cast<QKeyEvent*>(Evento)->key();
         const bool enter = tecla == Qt::Key_Return || tecla == Qt::Key_Enter;

@@ -103,24 +103,28 @@ void ExecutarImportacaoOrigemCheckout(TImportacaoOrigemCheckout* comando, const 
                                       const std::function<void()>& atualizar, bool& executando) {
     if (executando) return;
     executando = true;
-    struct TFim {
-        bool& e;
-        const std::function<void()>& a;
-        ~TFim() {
-            e = false;
-            if (a) a();
-        }
-    } fim{executando, atualizar};
-    ExecutarReportandoFalha(
-        [&] {
-            if (comando && comando->Pendente()) {
-                confirmar();
-                return;
-            }
-            if (verificarEstado) verificarEstado();
-            selecionarEImportar();
-        },
-        reportar);
+    // The window is refreshed after the import, also after its failure, and
+    // never from a destructor: the refresh reads the database and may fail.
+    const auto fim = [&] {
+        executando = false;
+        if (atualizar) atualizar();
+    };
+    try {
+        ExecutarReportandoFalha(
+            [&] {
+                if (comando && comando->Pendente()) {
+                    confirmar();
+                    return;
+                }
+                if (verificarEstado) verificarEstado();
+                selecionarEImportar();
+            },
+            reportar);
+    } catch (...) {
+        fim();
+        throw;
+    }
+    fim();
 }
 
 TLoteImportacaoOrigem MontarLoteImportacaoOrigem(const TDadosVenda& venda, const QString& tipo, const QList<int>& ids,

@@ -10,7 +10,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QUuid>
 
 #include "checkout/SelecaoVendaCheckout.h"
@@ -28,6 +30,7 @@
 #include "payments/PagamentoPOS.h"
 #include "payments/tef/AutorizacaoSiTef.h"
 #include "testsupport/TesteUtil.h"
+#include "testsupport/janelas/RoteiroTeclado.h"
 #include "testsupport/sale/VendaTesteUtil.h"
 
 namespace Kestro::PDV::Apresentacao::Teste {
@@ -89,6 +92,19 @@ protected:
         BancoDados::TTransacao tx = c.IniciarTransacao();
         BancoDados::TResultado r = tx.Consultar(sql, std::move(parametros));
         return r.Proximo() ? r.Texto(0).trimmed() : QString();
+    }
+
+    // F12 with no sale on the shown window: `conferir` runs in the opening dialog, then Esc leaves it.
+    void NoDialogoDeAbertura(const std::function<void(TFrmCupomAbertura&)>& conferir) {
+        TFrmKestroVevUVU& tela = Mostrar();
+        bool abriu = false;
+        AoAbrir<TFrmCupomAbertura>([&](TFrmCupomAbertura* janela) {
+            abriu = true;
+            conferir(*janela);
+            Tecla(janela, Qt::Key_Escape);
+        });
+        tela.Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
+        EXPECT_TRUE(abriu);
     }
 
     // F12 with no sale: the opening dialog, confirmed with the proposed seller.
@@ -292,6 +308,137 @@ TEST_F(FechamentoVenda, AberturaComClienteCadastradoDigitadoEProcurado) {
                                                       d.edtCOMPLEMENTO, d.edtBAIRRO, d.edtCIDADE, d.edtCEP, d.edtUF,
                                                       d.edtSituacao, d.btnClienteBusca, d.btnClienteLimpar})
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+}
+
+// What the keyboard test of the opening dialog checks in the dialog the F12 opened.
+void ConferirAberturaPorTeclas(TFrmCupomAbertura& d) {
+    using Mensagens::Teste::Digitar;
+    using Mensagens::Teste::Pressionar;
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    // Offscreen the application's active window follows only when told.
+    QApplication::setActiveWindow(&d);
+    EXPECT_EQ(QApplication::focusWidget(), d.edtNOME);
+
+    QStringList ordem;
+    for (QWidget* w : Mensagens::Teste::ParadasDeTab(d.edtVendedorNome))
+        ordem << w->objectName();
+    const QStringList esperada{
+        QStringLiteral("edtVendedorNome"),  QStringLiteral("ckValePresente"), QStringLiteral("edtNOME"),
+        QStringLiteral("btnClienteBusca"),  QStringLiteral("edtCPF_CNPJ"),    QStringLiteral("edtTELEFONE"),
+        QStringLiteral("edtENDERECO"),      QStringLiteral("edtCOMPLEMENTO"), QStringLiteral("edtBAIRRO"),
+        QStringLiteral("edtCIDADE"),        QStringLiteral("edtUF"),          QStringLiteral("edtCEP"),
+        QStringLiteral("btnClienteLimpar"), QStringLiteral("btnConfirmar"),   QStringLiteral("btnCancelar")};
+    EXPECT_EQ(ordem, esperada);
+
+    // A consumer typed in, the name corrected afterwards: nothing typed is lost.
+    d.edtNOME->setFocus();
+    Digitar(QStringLiteral("maria sooza"));
+    d.edtENDERECO->setFocus();
+    Digitar(QStringLiteral("rua b, 5"));
+    d.edtCPF_CNPJ->setFocus();
+    Digitar(QStringLiteral("52998224725"));
+    d.edtNOME->setFocus();
+    for (int i = 0; i < 3; ++i)
+        Pressionar(Qt::Key_Backspace);
+    Digitar(QStringLiteral("uza"));
+    EXPECT_EQ(d.edtNOME->text(), QStringLiteral("MARIA SOUZA"));
+    EXPECT_EQ(d.edtENDERECO->text(), QStringLiteral("RUA B, 5"));
+    EXPECT_EQ(d.edtCPF_CNPJ->text(), QStringLiteral("529.982.247-25"));
+    EXPECT_TRUE(d.edtCPF_CNPJ->isEnabled());
+
+    // A registered customer's data goes when the name leaves it.
+    d.edtNOME->selectAll();
+    Digitar(QStringLiteral("jose da silva"));
+    EXPECT_EQ(d.edtENDERECO->text(), QStringLiteral("RUA DAS FLORES, 10"));
+    EXPECT_FALSE(d.edtCPF_CNPJ->isEnabled());
+    Digitar(QStringLiteral("x"));
+    EXPECT_TRUE(d.edtENDERECO->text().isEmpty());
+    EXPECT_TRUE(d.edtCPF_CNPJ->text().isEmpty());
+    EXPECT_TRUE(d.edtCPF_CNPJ->isEnabled());
+
+    // The longest texts of the masks fit their boxes.
+    const struct {
+        QLineEdit* Campo;
+        const char* Texto;
+    } larguras[] = {{d.edtCPF_CNPJ, "12.345.678/0001-95"}, {d.edtTELEFONE, "(48) 98765.4321"}};
+    for (const auto& l : larguras) {
+        const QMargins m = l.Campo->textMargins();
+        const int moldura = 2 * l.Campo->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, l.Campo);
+        EXPECT_GE(l.Campo->width(), l.Campo->fontMetrics().horizontalAdvance(QString::fromLatin1(l.Texto)) + m.left() +
+                                        m.right() + moldura + 4)
+            << l.Texto;
+    }
+}
+
+// What the touch keyboard test checks in the dialog the F12 opened.
+void ConferirTecladoTouch(TFrmCupomAbertura& d) {
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    // Offscreen the application's active window follows only when told.
+    QApplication::setActiveWindow(&d);
+    ASSERT_TRUE(d.btnTeclado->isVisible());
+    EXPECT_EQ(d.btnTeclado->text(), QStringLiteral("⌨ Teclado"));
+    auto* cliente = d.findChild<QGroupBox*>(QStringLiteral("gbxCliente"));
+    ASSERT_NE(cliente, nullptr);
+    const auto fundoCliente = [&] { return cliente->mapTo(&d, QPoint(0, cliente->height())).y(); };
+
+    const struct {
+        const char* Caso;
+        bool Baixa;
+    } casos[] = {{"tela alta", false}, {"tela baixa", true}};
+    for (const auto& c : casos) {
+        d.setMaximumHeight(QWIDGETSIZE_MAX);
+        const QRect antes = d.geometry();
+        const QFont fonte = d.Conteudo()->font();
+        // A monitor a quarter of the keyboard too low for the form and the keyboard.
+        if (c.Baixa) d.setMaximumHeight(antes.height() + d.Teclado->height() * 3 / 4);
+        d.edtENDERECO->setFocus();
+        QTest::mouseClick(d.btnTeclado, Qt::LeftButton);
+        QApplication::processEvents();
+        ASSERT_TRUE(d.Teclado->Aberto()) << c.Caso;
+        EXPECT_EQ(QApplication::focusWidget(), d.edtENDERECO) << c.Caso;
+        if (c.Baixa) {
+            EXPECT_EQ(d.height(), d.maximumHeight()) << c.Caso;
+            EXPECT_LT(d.Conteudo()->font().pointSizeF(), fonte.pointSizeF()) << c.Caso;
+        } else {
+            EXPECT_EQ(d.height(), antes.height() + d.Teclado->height()) << c.Caso;
+        }
+        EXPECT_GE(d.Teclado->y(), fundoCliente()) << c.Caso << ": the keyboard covers the customer's fields";
+        EXPECT_LE(d.Teclado->geometry().bottom(), d.findChild<QWidget*>(QStringLiteral("pnlBotton"))->y()) << c.Caso;
+        // Typed on the keyboard's keys, as a finger would.
+        for (QToolButton* b : d.Teclado->findChildren<QToolButton*>())
+            if (b->isVisible() && b->text() == QStringLiteral("r")) QTest::mouseClick(b, Qt::LeftButton);
+        EXPECT_EQ(d.edtENDERECO->text(), QStringLiteral("R")) << c.Caso;
+        d.edtENDERECO->clear();
+
+        QTest::mouseClick(d.btnTeclado, Qt::LeftButton);
+        EXPECT_FALSE(d.Teclado->Aberto()) << c.Caso;
+        EXPECT_EQ(d.geometry(), antes) << c.Caso;
+        EXPECT_EQ(d.Conteudo()->font(), fonte) << c.Caso;
+    }
+}
+
+// The opening dialog by keys: Tab goes as the form reads ("Procurar
+// cliente" right after the name); correcting a typed consumer's name keeps
+// the data typed for it, leaving a registered customer empties its data; the
+// CPF/CNPJ and telephone boxes show their longest masks whole.
+TEST_F(FechamentoVenda, AberturaPorTeclasOrdemDoTabEDadosDigitadosMantidos) {
+    FAmbiente->Sql(QStringLiteral("insert into TB_CLIENTE (ID_CLIENTE, NOME, CPF_CNPJ, ENDERECO, SITUACAO) values "
+                                  "(12, 'JOSE DA SILVA', '52998224725', 'RUA DAS FLORES, 10', 'L')"));
+    NoDialogoDeAbertura(ConferirAberturaPorTeclas);
+}
+
+// The touch keyboard of the opening dialog: its button opens it on the
+// focused field, the form grows by it (no field covered) and closing gives
+// back the size and place; on a screen too low the content is scaled down to
+// fit above the keyboard and given back whole.
+TEST_F(FechamentoVenda, AberturaComTecladoTouch) {
+    ConfigurarTecladoTouchDisponivel([] { return true; });
+    struct TSemTeclado {
+        ~TSemTeclado() { ConfigurarTecladoTouchDisponivel(nullptr); }
+    } semTeclado;
+    NoDialogoDeAbertura(ConferirTecladoTouch);
 }
 
 TEST_F(FechamentoVenda, FalhaDeConexaoNaPreparacaoRepeteAMesmaChave) {

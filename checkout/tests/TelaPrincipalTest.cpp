@@ -16,6 +16,7 @@
 #include "foundation/messages/Dialogo.h"
 #include "printing/PosPrinter.h"
 #include "sale/DadosVenda.h"
+#include "testsupport/janelas/RoteiroTeclado.h"
 #include "testsupport/printing/PerifericoTeste.h"
 
 using namespace Kestro::PDV;
@@ -381,6 +382,27 @@ TEST_F(TelaPrincipal, TelaDeStatus) {
         }));
         FTela.reset();
     }
+}
+
+// F8 opens the status screen (its offline switch) from the entry field, as its tile does.
+TEST_F(TelaPrincipal, F8AbreATelaDeStatus) {
+    TFrmKestroVevUVU& tela = Mostrar();
+    bool abriu = false;
+    AoAbrir<TFrmStatusTerminal>([&](TFrmStatusTerminal* s) {
+        abriu = true;
+        EXPECT_FALSE(s->swModoOffLine->isHidden());
+        // Its Tab stops: the switch and "Voltar", nothing that shows no focus.
+        QApplication::setActiveWindow(s);
+        for (QWidget* w : Kestro::Mensagens::Teste::ParadasDeTab(s->btnVoltar))
+            EXPECT_EQ(qobject_cast<QScrollArea*>(w), nullptr) << w->objectName().toStdString();
+        s->btnVoltar->click();
+    });
+    tela.FocarDigitacao(true);
+    QTest::keyClick(tela.Digitacao(), Qt::Key_F8);
+    EXPECT_TRUE(abriu);
+    QAction* status = tela.Acao(QStringLiteral("actMostrarStatus"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->shortcut(), QKeySequence(Qt::Key_F8));
 }
 
 // What later parts of the system provide answers "... indisponivel nesta versao".

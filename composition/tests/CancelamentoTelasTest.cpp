@@ -4,20 +4,26 @@
 // offscreen as the operator drives them.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "cancellation/screens/TelaCancelamentoEdicao.h"
 #include "cancellation/screens/TelaCancelamentoVenda.h"
+#include "cancellation/screens/TelaHistoricoCancelamentoVenda.h"
 #include "composition/CancelamentoComercialVenda.h"
+#include "composition/InicializacaoConexaoPDV.h"
 #include "composition/tests/ModuloFiscalTeste.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/janelas/JanelasTeste.h"
+#include "testsupport/janelas/RoteiroTeclado.h"
 
 using namespace Kestro;
 using namespace Kestro::PDV;
@@ -51,6 +57,16 @@ struct TModuloCancelamento : TModuloFiscal {
                                     QString());
     }
     bool Abrir(const QString& venda) { return AbrirCancelamentoVenda(*PDV, *Conexao.Modulo, venda); }
+    // The cash records the history reads its terminal from, and a concluded
+    // non-fiscal sale of 30.00 paid in cash for it to list.
+    Vendas::TDadosVenda VendaDoHistorico() {
+        Conexao.Config.Config->PDV().SetNumeroTerminal(7);
+        PDV->ConfigurarCaixaETurno(
+            DependenciasDoCaixa(*PDV, *Conexao.Modulo, *Conexao.Config.Config, {}),
+            DependenciasDoTurno(*PDV, *Conexao.Modulo, [] { return QDateTime::currentDateTime(); }));
+        const Vendas::TDadosVenda paga = VendaComDinheiro("30.00");
+        return PDV->VendasComerciais().ConcluirNaoFiscal(paga.ID, QStringLiteral("FIM-") + paga.ID);
+    }
 };
 
 QString Coluna(QTreeWidget* lista, int linha, int coluna) {
@@ -362,4 +378,113 @@ TEST(CancelamentoTelas, EdicaoRepetidaAposEstornoFalharPulaPagamentosCancelados)
     EXPECT_EQ(
         t.Texto(QStringLiteral("select count(*) from TB_PDV_COMANDO where CHAVE starting with 'DESFAZER_MANUAL:'")),
         QStringLiteral("1"));
+}
+
+// A sale in progress paid by card: from the reason, Tab goes straight to the
+// check box (the list of payments is no stop of its own), and the check box
+// shows its focus.
+TEST(CancelamentoTelas, EdicaoComCartaoTabDoMotivoChegaAConfirmacao) {
+    using namespace Kestro::Mensagens::Teste;
+    TGuardaDialogos guarda;
+    TModuloCancelamento t;
+    const Vendas::TDadosVenda venda = t.VendaEmPagamento(
+        {Vendas::Teste::Pagamento(QStringLiteral("CARTAO-1"), TMeioPagamentoVenda::mpSiTef, "30.00")});
+    QStringList paradas;
+    AoAbrir<TFrmCancelamentoEdicao>([&](TFrmCancelamentoEdicao* e) {
+        e->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(e));
+        QApplication::setActiveWindow(e);
+        for (QWidget* w : ParadasDeTab(e->Motivo, 3))
+            paradas << w->objectName();
+        e->Fechar();
+    });
+    EXPECT_FALSE(t.Abrir(venda.ID));
+    ASSERT_GE(paradas.size(), 2);
+    EXPECT_EQ(paradas[0], QStringLiteral("Motivo"));
+    EXPECT_EQ(paradas[1], QStringLiteral("Conferido"));
+}
+
+// The history by keys: the end date's year raised (a period over a year),
+// a concluded sale opened and left with "Voltar": the reload that follows
+// refuses the period on the window, which stays open with no stale list;
+// the program goes on.
+TEST(CancelamentoTelas, HistoricoRecusaPeriodoAoVoltarDaVendaAberta) {
+    using namespace Kestro::Mensagens::Teste;
+    using Kestro::PDV::Cancelamento::TFrmHistoricoCancelamentoVenda;
+    TGuardaDialogos guarda(20000);
+    TModuloCancelamento t;
+    const Vendas::TDadosVenda paga = t.VendaDoHistorico();
+
+    QString resumo;
+    bool resumoVermelho = false;
+    int linhas = -1;
+    TRoteiroTeclado r(QStringLiteral("historico-periodo"));
+    r.Em(QStringLiteral("Histórico de cancelamentos"), [](QWidget*) {
+        // Day, month and year of the start, day and month of the end: its year goes up.
+        for (int i = 0; i < 5; ++i)
+            Pressionar(Qt::Key_Tab);
+        Pressionar(Qt::Key_Up);
+        // Past "Buscar" to the list (still the week's), its sale, then "Abrir venda".
+        Pressionar(Qt::Key_Tab);
+        Pressionar(Qt::Key_Tab);
+        Pressionar(Qt::Key_Down);
+        Pressionar(Qt::Key_Tab);
+        Pressionar(Qt::Key_Tab);
+        Pressionar(Qt::Key_Return);
+    });
+    r.Em(QStringLiteral("Cancelar venda em andamento"), [](QWidget*) { Pressionar(Qt::Key_Escape); });
+    r.Quando(
+        QStringLiteral("historico recarregado"),
+        [] {
+            auto* h = qobject_cast<TFrmHistoricoCancelamentoVenda*>(QApplication::activeWindow());
+            return h && h->FResumo->property("erro").toBool();
+        },
+        [&](QWidget* janela) {
+            auto* h = static_cast<TFrmHistoricoCancelamentoVenda*>(janela);
+            resumo = h->FResumo->text();
+            resumoVermelho = h->FResumo->palette().color(QPalette::WindowText) == QColor(Qt::red);
+            linhas = h->FLista->topLevelItemCount();
+            Pressionar(Qt::Key_Escape);
+        });
+    bool alterou = true;
+    QTimer::singleShot(0, [&] { alterou = AbrirHistoricoCancelamento(*t.PDV, *t.Conexao.Modulo); });
+    EXPECT_TRUE(r.Executar()) << r.Executados().join(u'\n').toStdString();
+    EXPECT_FALSE(alterou);
+    EXPECT_EQ(resumo, QStringLiteral("Informe terminal e periodo validos, de ate um ano"));
+    EXPECT_TRUE(resumoVermelho);
+    EXPECT_EQ(linhas, 0);
+    EXPECT_EQ(t.PDV->VendasComerciais().Recuperar(paga.ID).Estado, TEstadoVenda::evConcluida);
+}
+
+// The history shows a sale's time as the DANFE prints it, on the issuing
+// state's clock, whatever zone the computer runs in (each a child process
+// with its own database): a sale stored at 22:00:03 UTC of yesterday reads
+// 19:00:03 in an SP shop and 18:00:03 in an AM one.
+TEST(CancelamentoTelas, HistoricoMostraAHoraNoRelogioDaUFEmissora) {
+    if (Kestro::Teste::RodarEmCadaFusoDoComputador()) return;
+    using Kestro::PDV::Cancelamento::TFrmHistoricoCancelamentoVenda;
+    Kestro::Mensagens::Teste::TGuardaDialogos guarda;
+    TModuloCancelamento t;
+    const Vendas::TDadosVenda paga = t.VendaDoHistorico();
+    const QDateTime instante(QDateTime::currentDateTimeUtc().date().addDays(-1), QTime(22, 0, 3), Qt::UTC);
+    {
+        BancoDados::TConexao c = t.Conexao.Banco.Conectar();
+        BancoDados::TTransacao tx = c.IniciarTransacao();
+        // Stored as the program stores it: this computer's time of the moment.
+        tx.Executar(QStringLiteral("update TB_PDV_VENDA set CRIADA_EM = :M where ID = :V"),
+                    {{"M", instante.toLocalTime()}, {"V", paga.ID}});
+        tx.Confirmar();
+    }
+    const QString dia = instante.date().toString(QStringLiteral("dd/MM/yyyy"));
+    for (const auto& [uf, hora] : {std::pair{"SP", "19:00:03"}, std::pair{"AM", "18:00:03"}}) {
+        t.Sql(QStringLiteral("update TB_EMPRESA set UF = '%1'").arg(QLatin1String(uf)));
+        QString mostrada;
+        Kestro::Mensagens::Teste::AoAbrir<TFrmHistoricoCancelamentoVenda>([&](TFrmHistoricoCancelamentoVenda* h) {
+            mostrada = h->FLista->topLevelItemCount() > 0 ? h->FLista->topLevelItem(0)->text(0) : QString();
+            h->Fechar();
+        });
+        (void)AbrirHistoricoCancelamento(*t.PDV, *t.Conexao.Modulo);
+        EXPECT_EQ(mostrada, dia + u' ' + QLatin1String(hora))
+            << uf << " em " << Kestro::Teste::ZonaDoFilho().toStdString();
+    }
 }

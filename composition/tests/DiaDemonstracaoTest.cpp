@@ -265,8 +265,8 @@ TDiaPercorrido PercorrerODia(TProgramaPDV& programa, const QString& prefixo) {
     r.Em(QStringLiteral("Sangria de caixa"), [](QWidget*) { Pressionar(Qt::Key_F5); });
     r.EmTitulo(QStringLiteral("Sangria de caixa"), [&](QWidget* janela) {
         SalvarCaptura(*janela, prefixo + QStringLiteral("-sangria-antes.png"));
+        // As the README says: the amount typed in the cash row, then F12 with the cell still open.
         Digitar(QStringLiteral("30,00"));
-        Pressionar(Qt::Key_Return);
         SalvarCaptura(*janela, prefixo + QStringLiteral("-sangria.png"));
         Pressionar(Qt::Key_F12);
     });
@@ -908,8 +908,8 @@ void DiaCartaoNoProcessoFilho() {
     r.Em(QStringLiteral("Cancelar venda em andamento"), [](QWidget* janela) {
         SalvarCaptura(*janela, QStringLiteral("dia-cartao-cancelamento.png"));
         Digitar(QStringLiteral("CLIENTE DESISTIU DO CARTAO"));
-        // Past the reason to "Conferi...", then to "Confirmar cancelamento".
-        for (int tecla : {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Space, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return})
+        // From the reason Tab reaches "Conferi...", then "Voltar" and "Confirmar cancelamento".
+        for (int tecla : {Qt::Key_Tab, Qt::Key_Space, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return})
             Pressionar(tecla);
     });
     SairDoHistoricoEFechar(r, j.Principal());

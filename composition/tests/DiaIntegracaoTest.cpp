@@ -151,8 +151,8 @@ TEST(DiaIntegracao, TravaDaIntegracaoDeixaOCaixaTerminarAVendaQueJaTinhaAberta) 
         caixa.NaJanela(QStringLiteral("cancelar venda"), [](QWidget*) { Pressionar(Qt::Key_X, Qt::ControlModifier); });
         r.Em(QStringLiteral("Cancelar venda em andamento"), [](QWidget*) {
             Digitar(QStringLiteral("CLIENTE DESISTIU NO CAIXA"));
-            // Past the reason to "Conferi...", then to "Confirmar cancelamento".
-            for (int tecla : {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Space, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return})
+            // From the reason Tab reaches "Conferi...", then "Voltar" and "Confirmar cancelamento".
+            for (int tecla : {Qt::Key_Tab, Qt::Key_Space, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return})
                 Pressionar(tecla);
         });
         caixa.SemVendaNovaEFechar();

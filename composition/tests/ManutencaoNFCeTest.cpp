@@ -22,6 +22,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <condition_variable>
 #include <mutex>
 
@@ -44,6 +45,7 @@
 #include "testsupport/certificates/CertificadosTeste.h"
 #include "testsupport/fiscal/ComponenteNFCeTeste.h"
 #include "testsupport/janelas/JanelasTeste.h"
+#include "testsupport/janelas/RoteiroTeclado.h"
 #include "testsupport/nfce/AssinaturaNFeTeste.h"
 #include "testsupport/printing/PerifericoTeste.h"
 #include "testsupport/sefaz_simulator/SimuladorSefaz.h"
@@ -1922,4 +1924,73 @@ TEST_F(ManutencaoNFCeRejeitadas386, OutraPropostaEntreAsMarcadasNaoFormaLote) {
         mensagens.Ultima().startsWith(QStringLiteral("Pendencias de NFC-e|4 concluida(s). 0 ainda pendente(s).")))
         << mensagens.Ultima().toStdString();
     EXPECT_EQ(Auditorias(), 4);
+}
+
+// The window by keys: Tab and Shift+Tab leave the grid instead of walking its
+// cells, and Esc is "Voltar".
+TEST(ManutencaoNFCe, TabSaiDaGradeEEscVolta) {
+    using Mensagens::Teste::Pressionar;
+    TModuloManutencao t;
+    TMensagens mensagens;
+    CuponsDoDia(t, 3);
+    TFrmNFCeManutencao tela(nullptr, t.Contexto());
+    tela.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&tela));
+    Filtrar(tela, 0, QDate(2026, 2, 1), QDate(2026, 2, 28));
+    ASSERT_EQ(tela.GridNFCe->rowCount(), 3);
+    const struct {
+        Qt::Key Tecla;
+        Qt::KeyboardModifiers Mods;
+    } saidas[] = {{Qt::Key_Tab, Qt::NoModifier}, {Qt::Key_Backtab, Qt::ShiftModifier}};
+    for (const auto& s : saidas) {
+        tela.GridNFCe->setCurrentCell(1, 1);
+        // The row's reading shows a wait for a moment (offscreen nothing takes the activation back).
+        QApplication::setActiveWindow(&tela);
+        tela.GridNFCe->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), tela.GridNFCe);
+        Pressionar(s.Tecla, s.Mods);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_NE(QApplication::focusWidget(), tela.GridNFCe) << s.Tecla;
+        EXPECT_EQ(QApplication::focusWidget() ? QApplication::focusWidget()->window() : nullptr, &tela);
+        EXPECT_EQ(tela.GridNFCe->currentRow(), 1);
+        EXPECT_EQ(tela.GridNFCe->currentColumn(), 1);
+    }
+    tela.GridNFCe->setFocus();
+    Pressionar(Qt::Key_Escape);
+    EXPECT_FALSE(tela.isVisible());
+    EXPECT_TRUE(mensagens.Textos.isEmpty()) << mensagens.Textos.join(u'\n').toStdString();
+}
+
+// The grid's emission and the authorisation's time on the issuing state's
+// clock, whatever zone the computer runs in (each a child process with its
+// own database): a note of an SC key on SC's, one without a key on the
+// shop's state's (AM here), as their DANFE print them.
+TEST(ManutencaoNFCe, HorasNoRelogioDaUFEmissora) {
+    if (Kestro::Teste::RodarEmCadaFusoDoComputador()) return;
+    TModuloManutencao t;
+    TMensagens mensagens;
+    t.Sql(QStringLiteral("update TB_EMPRESA set UF = 'AM'"));
+    const QDate ontem = QDateTime::currentDateTimeUtc().date().addDays(-1);
+    const QDateTime comChave(ontem, QTime(22, 0, 3), Qt::UTC), semChave(ontem, QTime(21, 0, 0), Qt::UTC);
+    // Stored as the program stores them: this computer's time of the moment.
+    t.Cupom({.Emissao = comChave.toLocalTime(), .Chave = ChaveA, .Protocolo = QStringLiteral("142260000000001")});
+    t.Cupom({.Emissao = semChave.toLocalTime(), .Numero = 13});
+    {
+        BancoDados::TConexao c = t.Conexao.Banco.Conectar();
+        BancoDados::TTransacao tx = c.IniciarTransacao();
+        tx.Executar(QStringLiteral("update TB_CUPOM set DFE_DTHRPROTOCOLO = :P where DFE_NUMERO = 12"),
+                    {{"P", comChave.addSecs(7).toLocalTime()}});
+        tx.Confirmar();
+    }
+    TFrmNFCeManutencao tela(nullptr, t.Contexto());
+    tela.show();
+    Filtrar(tela, 0, ontem.addDays(-2), ontem.addDays(2));
+    ASSERT_EQ(tela.GridNFCe->rowCount(), 2);
+    const QString dia = ontem.toString(QStringLiteral("dd/MM/yyyy "));
+    const QString zona = Kestro::Teste::ZonaDoFilho();
+    EXPECT_EQ(tela.GridNFCe->item(0, 2)->text(), dia + QStringLiteral("19:00:03")) << zona.toStdString();
+    EXPECT_EQ(tela.GridNFCe->item(1, 2)->text(), dia + QStringLiteral("17:00:00")) << zona.toStdString();
+    Linha(tela, 0);
+    EXPECT_EQ(tela.lblDataProtocolo->text(), dia + QStringLiteral("19:00:10")) << zona.toStdString();
+    EXPECT_TRUE(mensagens.Textos.isEmpty()) << mensagens.Textos.join(u'\n').toStdString();
 }

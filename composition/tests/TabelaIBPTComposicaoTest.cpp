@@ -120,6 +120,33 @@ TEST(TabelaIBPTComposicao, AtualizarTabelaIBPTGravaATabelaDoServico) {
     EXPECT_EQ(servico.Caminhos(),
               (QStringList{QStringLiteral("/ibpt/versao.php"), QStringLiteral("/ibpt/TabelaIBPTaxSP26.1.A.csv")}));
     EXPECT_TRUE(p.Programa->Modulos().Conexao->IsNCMExisteIBPT(QStringLiteral("10000001")));
+
+    // A newer version cut short in the transfer: refused whole, and the operator
+    // reads that the table in force stays; it does, untouched.
+    const QByteArray nova = ArquivoIBPTTeste(120);
+    servico.DefinirVersao(QStringLiteral("26.1.B"));
+    servico.DefinirArquivo(QStringLiteral("TabelaIBPTaxSP26.1.B.csv"), nova.left(nova.size() / 2));
+    QString recusa;
+    abriu = false;
+    AoAbrir<Fiscal::TFrmAtualizarTabelaIBPT>([&](Fiscal::TFrmAtualizarTabelaIBPT* d) {
+        abriu = true;
+        AoAbrir<TfrmMensagemVCL>([&](TfrmMensagemVCL* pergunta) { Clicar(pergunta, "btnPrimario"); });
+        // What escapes the click is what the program's handler shows the operator.
+        try {
+            Clicar(d, "btnConfirmar");
+        } catch (const std::exception& e) {
+            recusa = MensagemExcecao(e);
+        }
+        Clicar(d, "btnCancelar");
+    });
+    p.Tela->Acao(QStringLiteral("actAtualizarTabelaIBPT"))->trigger();
+    ASSERT_TRUE(abriu);
+    EXPECT_TRUE(recusa.startsWith(QStringLiteral("Linha "))) << recusa.toStdString();
+    EXPECT_TRUE(recusa.endsWith(QStringLiteral("\nA tabela inteira foi recusada; a tabela IBPT em vigor foi mantida.")))
+        << recusa.toStdString();
+    EXPECT_EQ(Valor(t, QStringLiteral("select VERSAO from TB_IBPT_TABELA where ID = 1")), QStringLiteral("26.1.A"));
+    EXPECT_EQ(Valor(t, QStringLiteral("select count(*) from TB_IBPT where TABELA = 0 and ALIQ_ESTADUAL is not null")),
+              QStringLiteral("120"));
 }
 
 } // namespace

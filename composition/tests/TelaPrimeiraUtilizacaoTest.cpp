@@ -1,6 +1,8 @@
 // The first-run screen on real widgets: what it refuses and what it hands back.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -44,4 +46,23 @@ TEST(TelaPrimeiraUtilizacao, ConfereAsSenhasAntesDeEntregarAsDuas) {
     EXPECT_TRUE(tela.findChild<QLabel*>(QStringLiteral("lblExplicacao"))->text().contains(QStringLiteral("/CONFIG")));
     // The fields hide what is typed.
     EXPECT_EQ(tela.edtSenhaOperador->echoMode(), QLineEdit::Password);
+}
+
+// Shown as the program shows it (its name after every title), the window is
+// wide enough for the window manager to show the whole title beside its
+// icon and buttons.
+TEST(TelaPrimeiraUtilizacao, LarguraMostraOTituloInteiro) {
+    const QString nome = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("KESTRO FRENTE DE CAIXA"));
+    {
+        TFrmPrimeiraUtilizacao tela;
+        tela.show();
+        QFont negrito = tela.font();
+        negrito.setBold(true);
+        const QString titulo = tela.windowTitle() + QStringLiteral(" — KESTRO FRENTE DE CAIXA");
+        // The icon and the three buttons of the bar take at least 100 pixels.
+        EXPECT_GE(tela.width(), QFontMetrics(negrito).horizontalAdvance(titulo) + 100) << tela.width();
+        EXPECT_EQ(tela.windowTitle(), QStringLiteral("Primeira utilização do PDV"));
+    }
+    QGuiApplication::setApplicationDisplayName(nome);
 }

@@ -152,11 +152,11 @@ def ConfiguracaoFiscal(k, pasta):
     # Made by the script on its first run, before it starts the program.
     csc = Ler(os.path.join(pasta, "sefaz-simulada", "csc.txt")).strip()
     senha = Ler(os.path.join(pasta, "sefaz-simulada", "senha-certificado.txt")).strip()
-    # The section list has the keys: "Caixa e venda", past the search box,
-    # "Opções avançadas" and the page, to the operation mode (NFC-e is first).
-    k.teclas("Down", "Tab", "Tab", "Tab", "Tab", "Up")
+    # The section list has the keys: "Caixa e venda", past the search box and
+    # "Opções avançadas" to the page's first field, the operation mode (NFC-e is first).
+    k.teclas("Down", "Tab", "Tab", "Tab", "Up")
     # Back to the list, down to "NFC-e" and its page's fields in order.
-    k.teclas("shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "Down", "Down", "Tab", "Tab", "Tab", "Tab")
+    k.teclas("shift+Tab", "shift+Tab", "shift+Tab", "Down", "Down", "Tab", "Tab", "Tab")
     k.digitar("H")
     k.teclas("Tab")
     k.digitar("SP")
@@ -172,7 +172,7 @@ def ConfiguracaoFiscal(k, pasta):
     k.teclas("Return")
     central = k.janela("Central de configura")
     # From "Selecionar certificado..." back through the page and the list to "Salvar alterações".
-    k.teclas(*["shift+Tab"] * 10, "Return")
+    k.teclas(*["shift+Tab"] * 9, "Return")
     k.janela("Confirma")
     k.teclas("s")
     k.janela("Validar supervisor")
@@ -248,8 +248,8 @@ def Dia(k):
     k.teclas("ctrl+x")
     k.janela("Cancelar venda em andamento")
     k.digitar("CLIENTE SEM DINHEIRO")
-    # Past the reason to "Conferi...", then to "Confirmar cancelamento".
-    k.teclas("Tab", "Tab", "space", "Tab", "Tab", "Return")
+    # From the reason Tab reaches "Conferi...", then "Voltar" and "Confirmar cancelamento".
+    k.teclas("Tab", "space", "Tab", "Tab", "Return")
     k.sem("Cancelar venda em andamento")
     Fechar(k)
     return principal

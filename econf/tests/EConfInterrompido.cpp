@@ -52,8 +52,9 @@ int Cancelamento(const std::shared_ptr<BancoDados::TConexao>& conexao, TKacNFe& 
 
 } // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+namespace {
+
+int Executar(int argc, char** argv) {
     if (argc != 5) return 2;
     const QString caminho = QString::fromLocal8Bit(argv[4]);
     BancoDados::TParametrosConexao parametros;
@@ -83,4 +84,17 @@ int main(int argc, char** argv) {
                                   .Executar(QString::fromLocal8Bit(argv[3]), QStringLiteral("T1"));
     std::printf("FIM %s\n", TipoRetornoEConfParaEstado(r.Retorno.Tipo).toUtf8().constData());
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    // A failure ends the helper with its message, not with an abort.
+    try {
+        return Executar(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "FALHA %s\n", e.what());
+        return 1;
+    }
 }

@@ -9,6 +9,7 @@
 
 #include "fiscal_files/telas/TelaGeracaoArquivo.h"
 #include "foundation/core/Excecao.h"
+#include "foundation/log/AoSair.h"
 #include "foundation/messages/Control.h"
 #include "foundation/messages/MensagensPDV.h"
 
@@ -37,7 +38,9 @@ bool SemData(const QDateEdit* e) { return e->date() <= e->minimumDate(); }
 // The wait window, closed however the generation ends.
 struct TEsperaSped {
     Mensagens::TIdEspera Id = TMensagemControl::IniciarEspera(QStringLiteral("Gerando arquivos, aguarde..."));
-    ~TEsperaSped() { TMensagemControl::ConcluirEspera(Id); }
+    ~TEsperaSped() {
+        Infraestrutura::ExecutarAoSair("espera do SPED", [this] { TMensagemControl::ConcluirEspera(Id); });
+    }
 };
 
 } // namespace

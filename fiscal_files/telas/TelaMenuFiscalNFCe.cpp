@@ -19,6 +19,7 @@
 #include "fiscal_files/telas/TelaGeracaoArquivo.h"
 #include "foundation/core/Excecao.h"
 #include "foundation/forms/TelaBaseDialogo.h"
+#include "foundation/log/AoSair.h"
 #include "foundation/messages/Control.h"
 
 namespace Kestro::PDV::Fiscal {
@@ -80,7 +81,9 @@ QWidget* PaginaInformativa(const QString& texto, QWidget* pai, const char* nome)
 // A wait window, closed however the export ends (closing it twice does nothing).
 struct TEspera {
     explicit TEspera(const QString& mensagem) : Id(TMensagemControl::IniciarEspera(mensagem)) {}
-    ~TEspera() { TMensagemControl::ConcluirEspera(Id); }
+    ~TEspera() {
+        Infraestrutura::ExecutarAoSair("espera do menu fiscal", [this] { TMensagemControl::ConcluirEspera(Id); });
+    }
     TEspera(const TEspera&) = delete;
     TEspera& operator=(const TEspera&) = delete;
     Mensagens::TIdEspera Id;

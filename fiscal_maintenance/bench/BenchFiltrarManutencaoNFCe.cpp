@@ -27,6 +27,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "fiscal_maintenance/telas/TelaManutencaoNFCe.h"
 #include "foundation/database/ScriptSql.h"
@@ -55,6 +56,7 @@ QString ComoAntes(QString sql) {
 // The list as it was read: a connection of its own, the first rows and the
 // count in the click, the rest on the main thread as the window asked.
 struct TLeituraAnterior {
+    explicit TLeituraAnterior(TConexao conexao) : Conexao(std::move(conexao)) {}
     TConexao Conexao;
     TTransacao Transacao;
     TComando Comando;

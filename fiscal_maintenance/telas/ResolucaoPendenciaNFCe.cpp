@@ -13,6 +13,7 @@
 #include "fiscal_maintenance/telas/TelaCorrecaoTotaisNFCe.h"
 #include "fiscal_maintenance/telas/TelaManutencaoNFCe.h"
 #include "foundation/core/Excecao.h"
+#include "foundation/log/AoSair.h"
 #include "foundation/messages/Control.h"
 #include "foundation/messages/MensagensPDV.h"
 #include "nfce/emission/DocumentosFiscais.h"
@@ -74,7 +75,7 @@ void TFrmNFCeManutencao::ResolverPendenciaClick() {
             Tela->FRevisaoLote = {};
             Tela->FNotasRevisaoLote.clear();
             Tela->FResolvendoPendencia = false;
-            Tela->AtualizarMenu();
+            Infraestrutura::ExecutarAoSair("menu da manutencao de NFC-e", [this] { Tela->AtualizarMenu(); });
         }
     } fim{this};
 
@@ -511,8 +512,9 @@ void TFrmNFCeManutencao::RevisarXMLSelecionado(const QString& venda) {
         TFrmNFCeManutencao* Tela;
         Mensagens::TIdEspera Espera;
         ~TFim() {
-            if (Tela->FContexto.LimparNotasFiscais) Tela->FContexto.LimparNotasFiscais();
-            TMensagemControl::ConcluirEspera(Espera);
+            Infraestrutura::ExecutarAoSair("documentos da revisao de itens", Tela->FContexto.LimparNotasFiscais);
+            Infraestrutura::ExecutarAoSair("espera da revisao de itens",
+                                           [this] { TMensagemControl::ConcluirEspera(Espera); });
         }
     } fim{this, espera};
     ProcessarItensETotaisCupom();

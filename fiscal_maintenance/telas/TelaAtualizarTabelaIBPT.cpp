@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "foundation/core/Excecao.h"
+#include "foundation/log/AoSair.h"
 #include "foundation/messages/Control.h"
 
 namespace Kestro::PDV::Fiscal {
@@ -19,7 +20,9 @@ const QString Titulo = QStringLiteral("Atualizar tabela IBPT");
 // The wait window, closed however the update ends.
 struct TEsperaIBPT {
     Mensagens::TIdEspera Id = TMensagemControl::IniciarEspera(QStringLiteral("Obtendo a tabela IBPT..."));
-    ~TEsperaIBPT() { Concluir(); }
+    ~TEsperaIBPT() {
+        Infraestrutura::ExecutarAoSair("espera da tabela IBPT", [this] { Concluir(); });
+    }
     void Concluir() {
         if (Id) TMensagemControl::ConcluirEspera(Id);
         Id = 0;

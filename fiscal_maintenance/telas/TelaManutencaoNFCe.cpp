@@ -33,8 +33,11 @@
 #include "fiscal_maintenance/telas/TelaItensNFCe.h"
 #include "foundation/core/Excecao.h"
 #include "foundation/forms/EsperaSemEntrada.h"
+#include "foundation/log/AoSair.h"
 #include "foundation/messages/Control.h"
 #include "foundation/messages/MensagensPDV.h"
+#include "nfce/document/CodigosUF.h"
+#include "nfce/document/FusoHorarioUF.h"
 #include "nfce/pending/AgruparPendenciasNFCe.h"
 #include "sale/ReaberturaVenda.h"
 #include "sale/TextoValores.h"
@@ -167,6 +170,8 @@ TFrmNFCeManutencao::TFrmNFCeManutencao(QWidget* dono, TContextoTelaManutencaoNFC
                                          QStringLiteral("Nº NFC-e"), QStringLiteral("Série"), QStringLiteral("Total"),
                                          QStringLiteral("Cliente"), QStringLiteral("CPF/CNPJ")});
     GridNFCe->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab and Shift+Tab go to the window's next field; the arrows walk the rows.
+    GridNFCe->setTabKeyNavigation(false);
     GridNFCe->setSelectionBehavior(QAbstractItemView::SelectRows);
     GridNFCe->setSelectionMode(QAbstractItemView::SingleSelection);
     GridNFCe->setWordWrap(true);
@@ -237,6 +242,8 @@ TFrmNFCeManutencao::TFrmNFCeManutencao(QWidget* dono, TContextoTelaManutencaoNFC
 
     auto* botoes = new QHBoxLayout;
     btnVoltar = Botao(QStringLiteral("btnVoltar"), QStringLiteral("Voltar"), Dados());
+    // The base's cancel button stays hidden: Esc is "Voltar".
+    FBotaoCancelar = btnVoltar;
     btnStatusSEFAZ = Botao(QStringLiteral("btnStatusSEFAZ"), QStringLiteral("Status SEFAZ"), Dados());
     btnRelatorio = Botao(QStringLiteral("btnRelatorio"), QStringLiteral("Relatório"), Dados());
     btnInutilizar = Botao(QStringLiteral("btnInutilizar"), QStringLiteral("Inutilizar Num."), Dados());
@@ -421,7 +428,10 @@ void TFrmNFCeManutencao::AbrirCuponsFiltrados(const QString& chave) {
     Mensagens::TIdEspera espera = TMensagemControl::IniciarEspera(QStringLiteral("Aguarde, procurando registros..."));
     struct TConcluir {
         Mensagens::TIdEspera Id;
-        ~TConcluir() { TMensagemControl::ConcluirEspera(Id); }
+        ~TConcluir() {
+            Infraestrutura::ExecutarAoSair("espera da lista de NFC-e",
+                                           [this] { TMensagemControl::ConcluirEspera(Id); });
+        }
     } concluir{espera};
     TListaManutencaoNFCe lista;
     QList<TRegistro> cupons;
@@ -559,7 +569,7 @@ void TFrmNFCeManutencao::PreencherLinhas(int inicio, int fim) {
         const QString valores[ccColunas] = {
             QString(),
             r.Texto("SITUACAO"),
-            TextoDataHora(r.DataHora("DT_EMISSAO")),
+            TextoNaUF(r, QStringLiteral("DT_EMISSAO")),
             r.Nulo("DFE_NUMERO") ? QString() : FormatarNumero(r.Inteiro("DFE_NUMERO")),
             r.Nulo("DFE_SERIE") ? QString() : QStringLiteral("%1").arg(r.Inteiro("DFE_SERIE"), 3, 10, QLatin1Char('0')),
             Vendas::FormatarNumero(r.Moeda("VL_TOTAL"), 2, 2, true, QLocale()),
@@ -680,12 +690,23 @@ void TFrmNFCeManutencao::AtualizarMantendoPosicao() {
     if (r) (void)Localizar(terminal, emissao);
 }
 
+QString TFrmNFCeManutencao::TextoNaUF(const TRegistro& r, const QString& coluna) {
+    const QString chave = r.Texto("DFE_CHAVE").trimmed();
+    QString uf = chave.size() == 44 ? NFe::CUFtoUF(chave.left(2).toInt()) : QString();
+    if (uf.isEmpty()) {
+        if (!FUFEstabelecimento)
+            FUFEstabelecimento = FContexto.UFEstabelecimento ? FContexto.UFEstabelecimento() : QString();
+        uf = *FUFEstabelecimento;
+    }
+    return TextoDataHora(NFe::MomentoNaUF(uf, r.DataHora(coluna)));
+}
+
 void TFrmNFCeManutencao::AtualizarLinha() {
     const TRegistro* r = Linha();
     lblStatus->setText(r ? r->Texto("DFE_STATUS") : QString());
     lblMensagem->setText(r ? r->Texto("DFE_STATUS_MSG") : QString());
     lblProtocolo->setText(r ? r->Texto("DFE_PROTOCOLO") : QString());
-    lblDataProtocolo->setText(r && !r->Nulo("DFE_DTHRPROTOCOLO") ? TextoDataHora(r->DataHora("DFE_DTHRPROTOCOLO"))
+    lblDataProtocolo->setText(r && !r->Nulo("DFE_DTHRPROTOCOLO") ? TextoNaUF(*r, QStringLiteral("DFE_DTHRPROTOCOLO"))
                                                                  : QString());
     AtualizarProximaAcao();
     FDocumentoComercial = false;
@@ -1047,9 +1068,7 @@ QString TFrmNFCeManutencao::ConsultarNFCeMarcadas(const QList<int>& marcadas) {
 void TFrmNFCeManutencao::ConsultarLegadaSelecionada() {
     struct TLimpar {
         const std::function<void()>& Limpar;
-        ~TLimpar() {
-            if (Limpar) Limpar();
-        }
+        ~TLimpar() { Infraestrutura::ExecutarAoSair("documentos da consulta de NFC-e", Limpar); }
     } limpar{FContexto.LimparNotasFiscais};
     const TRegistro* r = Linha();
     if (!r) return;

@@ -11,6 +11,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "fiscal_maintenance/ManutencaoNFCe.h"
@@ -135,6 +136,10 @@ struct TContextoTelaManutencaoNFCe {
     std::function<void()> LimparNotasFiscais;
     std::function<void()> AbrirInutilizacao;
     std::function<QString()> CNPJEstabelecimento;
+    // The state the shop issues in ("SP"): the grid's emission and the
+    // authorisation's time are shown on its clock (a note of another state's
+    // key on that state's). Optional: the computer's clock.
+    std::function<QString()> UFEstabelecimento;
     std::function<int()> AmbienteFiscal;
     std::function<QString(int terminal, const QDateTime& emissao)> BuscarVendaComercial;
     std::function<void(const QString& venda, const QString& xml)> ImprimirNaoFiscal;
@@ -266,6 +271,8 @@ private:
     [[nodiscard]] const BancoDados::TRegistro* Linha() const;
     [[nodiscard]] int Terminal() const;
     [[nodiscard]] QDateTime Emissao() const;
+    // A stored moment of the row (the computer's time it was) on its issuing state's clock, as text.
+    [[nodiscard]] QString TextoNaUF(const BancoDados::TRegistro& r, const QString& coluna);
     [[nodiscard]] QString XMLLinha();
     [[nodiscard]] TLerXML LeitorXML();
     [[nodiscard]] QDate Referencia() const;
@@ -332,6 +339,7 @@ private:
     bool FPintando = false;
     bool FAguardandoLista = false;
     QString FChaveConsultada;
+    std::optional<QString> FUFEstabelecimento; // asked once
     QStringList FCausasFiscais;
     Vendas::TPedidoReaberturaVenda FReabertura;
     TCalendarioPrazoNFCe FCalendarioPrazo;

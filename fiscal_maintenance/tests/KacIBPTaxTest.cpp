@@ -105,7 +105,8 @@ TEST(KacIBPTax, LinhaQueNaoLeRecusaATabelaInteira) {
         leitor.Arquivo = QStringList{cabecalho} + c.Linhas;
         QString relatada;
         leitor.OnErroImportacao = [&](const QString& l, const QString&) { relatada = l; };
-        EXPECT_RECUSA((void)leitor.LerItensTabelaIBPT(), EKacIBPTax, c.Mensagem);
+        EXPECT_RECUSA((void)leitor.LerItensTabelaIBPT(), EKacIBPTax,
+                      std::string(c.Mensagem) + "\n" + TabelaRecusadaMantida.toStdString());
         EXPECT_EQ(leitor.Itens.Count(), 0) << c.Mensagem;
         EXPECT_FALSE(relatada.isEmpty()) << c.Mensagem;
     }

@@ -67,8 +67,8 @@ TResultado::TResultado(TResultado&&) noexcept = default;
 TResultado& TResultado::operator=(TResultado&& o) noexcept {
     if (this != &o) {
         if (FCursor) FCursor->Fechar();
-        TRegistro::operator=(std::move(o));
         FCursor = std::move(o.FCursor);
+        TRegistro::operator=(std::move(o));
     }
     return *this;
 }

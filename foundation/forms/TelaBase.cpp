@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTableView>
 #include <QTextEdit>
@@ -41,6 +42,14 @@ void AjustarCabecalho(QHeaderView* cabecalho, int largura, QWidget* lista) {
     const int barra = lista->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, lista);
     const QVector<int> novas = RepartirColunas(larguras, largura - barra);
     for (int i = 0; i < novas.size(); ++i) cabecalho->resizeSection(i, novas[i]);
+}
+
+// Whether something in `conteudo` takes the focus by Tab.
+bool TemCampoComTab(const QWidget* conteudo) {
+    if (!conteudo) return false;
+    for (const QWidget* w : conteudo->findChildren<QWidget*>())
+        if (w->focusPolicy() & Qt::TabFocus) return true;
+    return false;
 }
 
 } // namespace
@@ -84,7 +93,21 @@ TFrmBasico::TFrmBasico(QWidget* Dono) : QDialog(Dono) {
 
 QString TFrmBasico::LegendaAplicativo() { return QStringLiteral("KESTRO FRENTE DE CAIXA v") + CarimboVersaoPDV(); }
 
+void ConfirmarEdicaoGrade(QWidget* Janela) {
+    QWidget* foco = QApplication::focusWidget();
+    if (!Janela || !foco || foco->window() != Janela->window()) return;
+    for (QWidget* w = foco->parentWidget(); w; w = w->parentWidget()) {
+        auto* grade = qobject_cast<QAbstractItemView*>(w);
+        if (!grade) continue;
+        // The cell's editor lives in the grid's viewport; its delegate commits
+        // and closes it when the focus goes back to the grid.
+        if (grade->viewport()->isAncestorOf(foco)) grade->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+}
+
 bool TFrmBasico::ProcessarTecla(QKeyEvent* e) {
+    if (e->key() >= Qt::Key_F1 && e->key() <= Qt::Key_F35) ConfirmarEdicaoGrade(this);
     if (e->key() == Qt::Key_Escape && FTecladoTouch && FTecladoTouch->Aberto()) {
         FTecladoTouch->Fechar();
         return true;
@@ -142,6 +165,10 @@ void TFrmBasico::setVisible(bool Visivel) {
     if (Visivel && !isVisible()) {
         for (QPlainTextEdit* t : findChildren<QPlainTextEdit*>()) t->setTabChangesFocus(true);
         for (QTextEdit* t : findChildren<QTextEdit*>()) t->setTabChangesFocus(true);
+        // A scroll area that holds fields is no Tab stop of its own (it shows no
+        // focus): Tab goes from field to field and the area follows the focus.
+        for (QScrollArea* r : findChildren<QScrollArea*>())
+            if (TemCampoComTab(r->widget())) r->setFocusPolicy(Qt::NoFocus);
     }
     if (Visivel && !isVisible() && FJanelaBusca && !FAjustandoBusca) {
         FAjustandoBusca = true;
@@ -166,6 +193,9 @@ void TFrmBasico::LargarParaOTitulo() {
     const int largura = QFontMetrics(negrito).horizontalAdvance(titulo) + 140;
     const QScreen* tela = screen() ? screen() : QGuiApplication::primaryScreen();
     const int limite = tela ? tela->availableGeometry().width() - 24 : largura;
+    // A window no one sized takes its contents' size when shown: that is the
+    // width to compare, not the default one it has until then.
+    if (!testAttribute(Qt::WA_Resized)) adjustSize();
     if (width() < largura) resize(std::min(largura, limite), height());
 }
 

@@ -81,6 +81,11 @@ private:
     int FModalResultado = 0;
 };
 
+// Ends the edit of a grid cell of `Janela` as leaving the cell would: the
+// typed value reaches the grid's model (and whatever listens to it) before an
+// F-key or a confirm button reads it. Nothing when no cell is being edited.
+void ConfirmarEdicaoGrade(QWidget* Janela);
+
 // New column widths adding up exactly to disponivel; unchanged when the total
 // or the room is not positive.
 QVector<int> RepartirColunas(const QVector<int>& Larguras, int Disponivel);

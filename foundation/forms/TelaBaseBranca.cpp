@@ -67,7 +67,10 @@ TFrmBasicoBranco::TFrmBasicoBranco(QWidget* Dono) : TFrmBasico(Dono) {
     raiz->addWidget(pnlBotoes);
 
     FBotaoCancelar = btnCancelar;
-    connect(btnConfirmar, &QPushButton::clicked, this, [this] { btnConfirmarClick(); });
+    connect(btnConfirmar, &QPushButton::clicked, this, [this] {
+        ConfirmarEdicaoGrade(this);
+        btnConfirmarClick();
+    });
     connect(btnCancelar, &QPushButton::clicked, this, [this] { btnCancelarClick(); });
 }
 

@@ -116,7 +116,10 @@ TFrmBasicoDialogo::TFrmBasicoDialogo(QWidget* Dono, const QString& LegendaProjet
     raiz->addWidget(pnlBotton);
 
     FBotaoCancelar = btnCancelar;
-    connect(btnConfirmar, &QPushButton::clicked, this, [this] { btnConfirmarClick(); });
+    connect(btnConfirmar, &QPushButton::clicked, this, [this] {
+        ConfirmarEdicaoGrade(this);
+        btnConfirmarClick();
+    });
     connect(btnCancelar, &QPushButton::clicked, this, [this] { btnCancelarClick(); });
 }
 

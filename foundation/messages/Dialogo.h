@@ -65,6 +65,9 @@ public:
 protected:
     // First free vertical position of the body after the description (input fields go here).
     virtual int PosicionarEntrada(int topo, int largura);
+    // The width the body's input needs to show whole (0: the standard width does); the
+    // window grows to it as far as its area lets.
+    virtual int LarguraEntrada() const { return 0; }
     virtual void AjustarLayout();
     // Key preview; true when the key was consumed.
     virtual bool ProcessarTecla(QKeyEvent* e);

@@ -141,7 +141,7 @@ int TfrmMensagemVCL::DisporCorpo(int w) {
 void TfrmMensagemVCL::AjustarLayout() {
     if (FLayout || FArea.isEmpty()) return;
     FLayout = true;
-    const int cw = std::min(548, FArea.width() - 24);
+    const int cw = std::min(std::max(548, LarguraEntrada() + 44), FArea.width() - 24);
     int rodape = 70;
     DisporRodape(cw, rodape);
     for (QLabel* r : {lblContexto, lblTitulo}) {

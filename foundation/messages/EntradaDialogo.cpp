@@ -76,6 +76,12 @@ QWidget* TfrmEntradaMensagemVCL::CampoVisivel() const {
     return edtValor;
 }
 
+int TfrmEntradaMensagemVCL::LarguraEntrada() const {
+    if (FConfiguracao.Tipo != teSelecao) return 0;
+    cbOpcoes->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    return cbOpcoes->sizeHint().width();
+}
+
 int TfrmEntradaMensagemVCL::PosicionarEntrada(int topo, int largura) {
     const int altura = FConfiguracao.Tipo == teJustificativa ? 112 : 28;
     for (QWidget* campo : {static_cast<QWidget*>(edtValor), static_cast<QWidget*>(memoValor),

@@ -22,6 +22,8 @@ public:
 
 protected:
     int PosicionarEntrada(int topo, int largura) override;
+    // A list as wide as its longest option (a certificate's line, say).
+    int LarguraEntrada() const override;
     void ClicarBotao(TBotaoRodape* botao) override;
 
 private:

@@ -13,7 +13,7 @@
 #include "foundation/database/Conexao.h"
 #include "nfce/emission/DocumentosFiscais.h"
 
-namespace Kestro::Vendas {
+namespace Kestro::PDV::Vendas {
 class TUnidadeTrabalho;
 }
 

@@ -1,6 +1,7 @@
 #include "nfce/printing/ImprimirNFCe.h"
 
 #include "foundation/core/PontoFalha.h"
+#include "foundation/log/AoSair.h"
 
 namespace Kestro::PDV::Fiscal {
 
@@ -107,7 +108,7 @@ void ExecutarCicloImpressao(const std::function<void()>& desativarTimer,
     // family passes.
     struct TReativar {
         const std::function<void()>& Ativar;
-        ~TReativar() { Ativar(); }
+        ~TReativar() { Infraestrutura::ExecutarAoSair("temporizador de impressao da NFC-e", Ativar); }
     } reativar{ativarTimer};
     desativarTimer();
     try {

@@ -1,5 +1,6 @@
 #include "nfce/sefaz/DFeWebService.h"
 
+#include "foundation/log/AoSair.h"
 #include "nfce/document/DFeException.h"
 
 #include <QDateTime>
@@ -46,7 +47,10 @@ bool TDFeWebService::Executar() {
     InicializarServico();
     struct TFinal {
         TDFeWebService& S;
-        ~TFinal() { S.FinalizarServico(); }
+        // Its status change runs the component's handler (a closure of the program).
+        ~TFinal() {
+            PDV::Infraestrutura::ExecutarAoSair("servico SEFAZ", [this] { S.FinalizarServico(); });
+        }
     } final{*this};
 
     DefinirDadosMsg();

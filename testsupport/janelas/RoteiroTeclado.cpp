@@ -29,6 +29,19 @@ void Pressionar(int tecla, Qt::KeyboardModifiers mods) {
     if (QWidget* alvo = AlvoTeclado()) QTest::keyClick(alvo, Qt::Key(tecla), mods);
 }
 
+QList<QWidget*> ParadasDeTab(QWidget* inicio, int maximo) {
+    QList<QWidget*> paradas;
+    if (!inicio) return paradas;
+    inicio->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < maximo; ++i) {
+        QWidget* foco = QApplication::focusWidget();
+        if (!foco || (i > 0 && foco == inicio)) break;
+        paradas << foco;
+        Pressionar(Qt::Key_Tab);
+    }
+    return paradas;
+}
+
 bool JanelaMostra(QWidget* janela, const QString& texto) {
     if (!janela || !janela->isVisible()) return false;
     if (janela->windowTitle().contains(texto)) return true;

@@ -67,6 +67,9 @@ QWidget* AlvoTeclado();
 void Digitar(const QString& texto);
 // Presses one key where the focus is.
 void Pressionar(int tecla, Qt::KeyboardModifiers mods = Qt::NoModifier);
+// The controls Tab reaches from `inicio`, in order, until the focus comes
+// back to it (`inicio` first; at most `maximo` keys).
+[[nodiscard]] QList<QWidget*> ParadasDeTab(QWidget* inicio, int maximo = 200);
 // Whether a visible widget of the window shows exactly or contains the text.
 [[nodiscard]] bool JanelaMostra(QWidget* janela, const QString& texto);
 

@@ -26,6 +26,7 @@
 #include "foundation/config/ArquivoIniEmDisco.h"
 #include "foundation/database/Conexao.h"
 #include "foundation/database/Transacao.h"
+#include "foundation/forms/EstiloFoco.h"
 #include "tools/script_runner/CredenciaisExecutor.h"
 
 namespace Kestro::Ferramentas::ExecutorScripts {
@@ -73,6 +74,11 @@ TConfigBD LerBancoConfigurado(const QString& arquivo) {
 }
 
 } // namespace
+
+void PrepararAplicacaoExecutor() {
+    QApplication::setApplicationName(TituloAplicacao);
+    QApplication::setStyle(new PDV::Apresentacao::TEstiloFocoVisivel);
+}
 
 TfrmPrincipal::TfrmPrincipal(const QString& executavel, QWidget* parent) : QWidget(parent) {
     const QFileInfo info(executavel);

@@ -32,6 +32,11 @@ namespace Kestro::Ferramentas::ExecutorScripts {
 // The application's title: taskbar and message boxes.
 inline const QString TituloAplicacao = QStringLiteral("Executor de Scripts");
 
+// The application as the program starts it: its name and the widget style
+// that marks the focused control however the focus arrived (the window opens
+// with its focus on the database list, plainly shown).
+void PrepararAplicacaoExecutor();
+
 class TfrmPrincipal : public QWidget {
     Q_OBJECT
 public:

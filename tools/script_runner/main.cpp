@@ -5,7 +5,7 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(Kestro::Ferramentas::ExecutorScripts::TituloAplicacao);
+    Kestro::Ferramentas::ExecutorScripts::PrepararAplicacaoExecutor();
     Kestro::Ferramentas::ExecutorScripts::TfrmPrincipal janela(QApplication::applicationFilePath());
     janela.show();
     return app.exec();

@@ -14,20 +14,22 @@ namespace Kestro::Teste {
 namespace {
 
 size_t Escrever(char* dados, size_t tamanho, size_t n, void* destino) {
-    static_cast<QByteArray*>(destino)->append(dados, qsizetype(tamanho * n));
-    return tamanho * n;
+    const size_t bytes = tamanho * n;
+    static_cast<QByteArray*>(destino)->append(dados, qsizetype(bytes));
+    return bytes;
 }
 
 size_t Cabecalho(char* dados, size_t tamanho, size_t n, void* destino) {
     auto* r = static_cast<TRespostaCurl*>(destino);
-    const QByteArray linha = QByteArray(dados, qsizetype(tamanho * n)).trimmed();
+    const size_t bytes = tamanho * n;
+    const QByteArray linha = QByteArray(dados, qsizetype(bytes)).trimmed();
     if (linha.startsWith("HTTP/")) {
         r->LinhaStatus = linha;
         r->Cabecalhos.clear();
     } else if (const int p = linha.indexOf(':'); p > 0) {
         r->Cabecalhos.insert(linha.left(p).trimmed().toLower(), linha.mid(p + 1).trimmed());
     }
-    return tamanho * n;
+    return bytes;
 }
 
 } // namespace

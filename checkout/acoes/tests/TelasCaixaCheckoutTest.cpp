@@ -3,17 +3,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "cash/ImpressoraCaixa.h"
-#include "checkout/acoes/tests/MensagensTeste.h"
 #include "checkout/acoes/TelasCaixaCheckout.h"
-#include "printing/PosPrinter.h"
-#include "testsupport/printing/PerifericoTeste.h"
+#include "checkout/acoes/tests/MensagensTeste.h"
 #include "foundation/database/Transacao.h"
+#include "printing/PosPrinter.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/checkout/TelaPrincipalTeste.h"
 #include "testsupport/janelas/JanelasTeste.h"
+#include "testsupport/janelas/RoteiroTeclado.h"
+#include "testsupport/printing/PerifericoTeste.h"
 
 using namespace Kestro::PDV::Apresentacao;
 using namespace Kestro::PDV::Apresentacao::Teste;
@@ -105,6 +107,41 @@ TEST_F(TelasCaixaCheckout, SangriaAcimaDoSaldoRecusadaNaLinhaERepeticaoUsaAMesma
     ASSERT_EQ(chaves.size(), 2);
     EXPECT_EQ(chaves[0], chaves[1]);
     EXPECT_EQ(chaves[0], tela.ChaveOperacao());
+    EXPECT_EQ(Operacoes("SG"), 1);
+}
+
+// The README's withdrawal by keys: the amount typed in the cash row and F12
+// at once, the cell still being edited: the typed amount is what is saved.
+TEST_F(TelasCaixaCheckout, SangriaDigitadaNaLinhaEF12SemSairDaCelula) {
+    using Kestro::Mensagens::Teste::Digitar;
+    using Kestro::Mensagens::Teste::Pressionar;
+    auto& caixa = *FAmbiente->Caixa;
+    QStringList retiradas;
+    TFrmCaixaSangria tela(
+        nullptr, [&] { return caixa.SaldosSangria(DiaTela()); }, [] { return true; },
+        [&](const QString& k) { return caixa.NovoPedido(TTipoOperacaoCaixa::ocSangria, k); },
+        [&](const Kestro::PDV::Caixa::TPedidoOperacaoCaixa& p) {
+            for (const auto& l : p.Linhas)
+                if (!l.Valor.IsZero()) retiradas << l.Descricao + u'=' + l.Valor.TextoInvariante();
+            (void)caixa.Executar(p, false, false);
+        });
+    int dinheiro = -1;
+    for (int i = 0; i < tela.grdSangria->rowCount(); ++i)
+        if (tela.grdSangria->item(i, 0)->text().startsWith(QStringLiteral("DINHEIRO"), Qt::CaseInsensitive))
+            dinheiro = i;
+    ASSERT_GE(dinheiro, 0);
+    tela.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&tela));
+    tela.grdSangria->setCurrentCell(dinheiro, 4);
+    tela.grdSangria->setFocus();
+    TMensagens m;
+    m.Esperar();
+    Digitar(QStringLiteral("30"));
+    ASSERT_NE(QApplication::focusWidget(), tela.grdSangria); // the cell's editor holds the typing
+    Pressionar(Qt::Key_F12);
+    EXPECT_EQ(retiradas, QStringList{QStringLiteral("DINHEIRO=30")}) << m.Textos.join(u'\n').toStdString();
+    EXPECT_TRUE(m.Contem(QStringLiteral("Sangria de caixa gravada com sucesso.")))
+        << m.Textos.join(u'\n').toStdString();
     EXPECT_EQ(Operacoes("SG"), 1);
 }
 

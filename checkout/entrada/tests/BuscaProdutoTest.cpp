@@ -3,6 +3,7 @@
 // read in the background from a back-office database.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -127,6 +128,26 @@ TEST_F(BuscaProdutoTest, PausaTeclasEConfirmacao) {
     EXPECT_EQ(tela.Produto()->Descricao(), "ARROZ PARBOILIZADO");
     EXPECT_EQ(tela.Produto()->Unidade(), "UN");
     EXPECT_EQ(tela.Produto()->ValorUnitario(), Currency::Parse(u"6.5"));
+}
+
+// The empty grid's notice is read whole, centred on the grid, not a piece
+// of it in a corner; typing a word that finds nothing says so the same way.
+TEST_F(BuscaProdutoTest, AvisoDaGradeVaziaInteiro) {
+    TFrmProdutoBusca tela(nullptr, Contexto(false));
+    tela.show();
+    QApplication::processEvents();
+    const auto inteiro = [&] {
+        const QLabel* l = tela.lblGridVazio;
+        const QRect area = tela.gridProduto->viewport()->rect();
+        return l->isVisible() && l->geometry() == area &&
+               l->fontMetrics().horizontalAdvance(l->text()) <= l->contentsRect().width();
+    };
+    EXPECT_TRUE(inteiro()) << tela.lblGridVazio->geometry().width();
+    QTest::keyClicks(tela.edtDescricaoProduto, "xyzw");
+    ASSERT_TRUE(Ate([&] { return tela.lblGridVazio->text() == QStringLiteral("Nenhum produto encontrado."); }));
+    tela.resize(1000, 600);
+    QApplication::processEvents();
+    EXPECT_TRUE(inteiro()) << tela.lblGridVazio->geometry().width();
 }
 
 TEST_F(BuscaProdutoTest, SemProdutoNaoFechaEModoCodigoExato) {

@@ -4,6 +4,7 @@
 // key and applied once), and the item note.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -98,6 +99,26 @@ TEST_F(DialogosItemTest, GradeDevolveAsVariacoesComQuantidadeNaOrdem) {
     auto cancelada = TFrmProdutoGrade::ExibirSelecao(nullptr, consulta, 40, "Produto 40", modal);
     EXPECT_EQ(modal, Mensagens::mrCancel);
     EXPECT_FALSE(cancelada->GradeSetada());
+}
+
+// By keys: the quantity typed in a cell and F12 at once, the cell still being
+// edited, selects what was typed.
+TEST_F(DialogosItemTest, GradeDigitadaEF12SemSairDaCelula) {
+    TConsultaProdutoFireDAC consulta(FLoja.Conexao);
+    TRespostasMensagens respostas;
+    TFrmProdutoGrade tela(nullptr, consulta, 40, "Produto 40");
+    tela.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&tela));
+    QAbstractItemModel* m = tela.gridGrade->model();
+    tela.gridGrade->setCurrentIndex(m->index(1, 3));
+    tela.gridGrade->setFocus();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("4"));
+    ASSERT_NE(QApplication::focusWidget(), tela.gridGrade); // the cell's editor holds the typing
+    // As a keyboard does: the release goes to whatever holds the focus after the press.
+    QTest::keyPress(QApplication::focusWidget(), Qt::Key_F12);
+    QTest::keyRelease(QApplication::focusWidget(), Qt::Key_F12);
+    EXPECT_EQ(tela.ModalResultado(), Mensagens::mrOk) << respostas.Textos().join(u'\n').toStdString();
+    EXPECT_EQ(tela.SelecaoGrade(), (QList<TGradeItemVenda>{{402, M("4")}}));
 }
 
 TEST_F(DialogosItemTest, DescontoEAcrescimoDaLeitura) {

@@ -2,6 +2,7 @@
 
 #include "checkout/origens/ImportacaoOrigemCheckout.h"
 #include "foundation/core/Identificador.h"
+#include "foundation/database/ErroBanco.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/sale/store/BancoVendaTeste.h"
 
@@ -117,6 +118,28 @@ TEST_F(ImportacaoOrigem, ResultadoIncertoFicaPendenteERepeteAMesmaChave) {
                    const QList<TItemVenda>&) -> TDadosVenda { throw EVenda(QStringLiteral("recusada")); };
     EXPECT_RECUSA(PrepararImportacaoOrigem(Preparo(false), {42}), EVenda, "recusada");
     EXPECT_FALSE(FComando.Pendente());
+}
+
+// The window's refresh after an import reads the database: when it fails
+// (here after the import itself failed outside the sale's rules) its
+// failure travels as any other and the program goes on; the command is free.
+TEST_F(ImportacaoOrigem, FalhaDaAtualizacaoDepoisDaImportacaoNaoEncerraOPrograma) {
+    bool executando = false;
+    int atualizacoes = 0;
+    const auto atualizar = [&] {
+        ++atualizacoes;
+        throw Kestro::BancoDados::EBancoDados(Kestro::BancoDados::TTipoErroBanco::FalhaConexao,
+                                              QStringLiteral("conexao perdida"));
+    };
+    EXPECT_THROW(ExecutarImportacaoOrigemCheckout(
+                     &FComando, [] {}, [] {}, [] { throw std::runtime_error("falha fora das regras"); },
+                     [](const QString&) {}, atualizar, executando),
+                 Kestro::BancoDados::EBancoDados);
+    EXPECT_THROW(ExecutarImportacaoOrigemCheckout(
+                     &FComando, [] {}, [] {}, [] {}, [](const QString&) {}, atualizar, executando),
+                 Kestro::BancoDados::EBancoDados);
+    EXPECT_EQ(atualizacoes, 2);
+    EXPECT_FALSE(executando);
 }
 
 TEST_F(ImportacaoOrigem, LeituraPendenteDeVendaAbertaBloqueia) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -12,12 +13,14 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTest>
 
 #include "composition/settings/tests/CentralTeste.h"
 #include "foundation/messages/Tipos.h"
 #include "testsupport/certificates/CertificadosTeste.h"
+#include "testsupport/janelas/RoteiroTeclado.h"
 
 using namespace Kestro;
 using namespace Kestro::PDV::Composicao;
@@ -279,6 +282,27 @@ TEST(CentralConfiguracao, SoBackupMostraEGravaSoAsCopiasDeSeguranca) {
     EXPECT_EQ(t.Catalogo(QStringLiteral("BACKUP"), QStringLiteral("QtBackupsManter")), QStringLiteral("30"));
     EXPECT_EQ(t.Catalogo(QStringLiteral("BACKUP"), QStringLiteral("DiretorioBackup")), pasta);
     EXPECT_EQ(t.Catalogo(QStringLiteral("PDV"), QStringLiteral("ColunasNaoFiscal")), QStringLiteral("48"));
+}
+
+// Tab on every page goes from field to field: no stop the operator cannot
+// see (the page's scroll area), and each stop is on the page shown.
+TEST(CentralConfiguracao, TabDeCadaPaginaSoParaEmControlesVisiveis) {
+    TCentralTeste t;
+    auto central = t.Abrir();
+    central->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(central.get()));
+    QApplication::setActiveWindow(central.get());
+    auto* lista = Controle<QListWidget>(*central, "lstSecoes");
+    for (int secao = 0; secao < lista->count(); ++secao) {
+        central->MostrarSecao(secao);
+        QApplication::processEvents();
+        const QList<QWidget*> paradas = Mensagens::Teste::ParadasDeTab(lista);
+        EXPECT_GT(paradas.size(), 3) << secao;
+        for (QWidget* w : paradas) {
+            EXPECT_EQ(qobject_cast<QScrollArea*>(w), nullptr) << secao << ": " << w->objectName().toStdString();
+            EXPECT_TRUE(w->isVisible()) << secao << ": " << w->objectName().toStdString();
+        }
+    }
 }
 
 TEST(CentralConfiguracao, CertificadoDaPastaPFXSelecionadoEConsultado) {

@@ -280,7 +280,7 @@ TEST(TelaBase, ColunasProporcionais) {
     const int disponivel = lista.contentsRect().width() - barra;
     EXPECT_EQ(lista.header()->sectionSize(0) + lista.header()->sectionSize(1) + lista.header()->sectionSize(2),
               disponivel);
-    EXPECT_NEAR(lista.header()->sectionSize(1), disponivel / 2, 1);
+    EXPECT_NEAR(lista.header()->sectionSize(1), disponivel / 2.0, 1);
 }
 
 TEST(TelaBase, LimiteDaAreaDeTrabalho) {

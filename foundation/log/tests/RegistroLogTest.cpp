@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "foundation/core/Excecao.h"
+#include "foundation/log/AoSair.h"
 #include "foundation/log/RegistroLog.h"
 #include "testsupport/TesteUtil.h"
 
@@ -80,6 +82,28 @@ TEST(RegistroLog, CategoriasEVersaoNoArquivoCompartilhado) {
         EXPECT_EQ(m.captured(1), esperados[i]);
     }
     EXPECT_TRUE(VersaoLog().isEmpty());
+}
+
+// A scope's closing step that fails is logged and goes no further (it runs
+// in destructors); one that passes leaves no line.
+TEST(RegistroLog, PassoAoSairQueFalhaFicaNoLog) {
+    const QString pasta = Kestro::Teste::NovaPastaTemporaria();
+    IniciarLoggerPDV({pasta, QStringLiteral("Kestro_VevUvu")});
+    int passos = 0;
+    ExecutarAoSair("teste", [&] { ++passos; });
+    ExecutarAoSair("espera da manutencao", [] {
+        throw Kestro::EInvalidOpException(QStringLiteral("Callbacks de mensagens nao podem chamar"));
+    });
+    ExecutarAoSair("outro", [] { throw 42; });
+    EncerrarLogPDV();
+    EXPECT_EQ(passos, 1);
+    const QStringList linhas = LinhasDe(pasta);
+    ASSERT_EQ(linhas.size(), 2);
+    EXPECT_EQ(LinhaBemFormada.match(linhas[0]).captured(1),
+              QStringLiteral("[GERAL          ] Falha ao encerrar espera da manutencao: EInvalidOpException - "
+                             "Callbacks de mensagens nao podem chamar"));
+    EXPECT_EQ(LinhaBemFormada.match(linhas[1]).captured(1),
+              QStringLiteral("[GERAL          ] Falha ao encerrar outro: excecao desconhecida"));
 }
 
 TEST(RegistroLog, RotacaoMantemOsArquivosMaisNovos) {

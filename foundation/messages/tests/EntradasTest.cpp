@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScreen>
 
 #include "foundation/messages/Control.h"
 #include "foundation/messages/EntradaDialogo.h"
@@ -118,6 +119,33 @@ TEST_F(EntradasMensagem, SelecaoEJustificativa) {
                                                          justificativa, 10));
     EXPECT_EQ(erro, QStringLiteral("Informe entre 10 e 4096 caracteres."));
     EXPECT_EQ(justificativa, QStringLiteral("Cliente desistiu\nda compra"));
+}
+
+// A list of long options (the settings centre's certificates) is shown whole:
+// the window widens to its longest line, within the screen; chosen by keys.
+TEST_F(EntradasMensagem, SelecaoMostraAOpcaoLongaInteira) {
+    const QStringList certificados{
+        QStringLiteral("4A8DF4A52A783A856266FBF9FC6A4495DE407D24 | LOJA DEMONSTRACAO | CNPJ 11.222.333/0001-81 | "
+                       "valido ate 27/12/2031 | A1"),
+        QStringLiteral("0F | OUTRA LOJA | CNPJ 11.444.777/0001-61 | valido ate 01/01/2030 | A3")};
+    int largura = 0, necessaria = 0, tela = 0;
+    AoAbrir<TfrmEntradaMensagemVCL>([&](TfrmEntradaMensagemVCL* j) {
+        auto* lista = j->findChild<QComboBox*>(QStringLiteral("cbOpcoes"));
+        largura = lista->width();
+        // The text and the list's arrow.
+        necessaria = lista->fontMetrics().horizontalAdvance(certificados[0]) + 20;
+        tela = j->screen()->availableGeometry().width();
+        EXPECT_LE(j->frameGeometry().width(), tela);
+        Tecla(lista, Qt::Key_Down);
+        Tecla(j, Qt::Key_Return);
+    });
+    int indice = 0;
+    ASSERT_TRUE(TMensagemControl::SelecionarOpcao(QStringLiteral("Certificado digital"),
+                                                  QStringLiteral("Selecione o certificado do emitente"), certificados,
+                                                  indice));
+    EXPECT_EQ(indice, 1);
+    // As wide as the line, or as the screen lets (the window's margins and frame aside).
+    EXPECT_GE(largura, std::min(necessaria, tela - 100)) << largura << " de " << necessaria;
 }
 
 TEST_F(EntradasMensagem, ConfiguracaoRuimERecusadaNoChamador) {

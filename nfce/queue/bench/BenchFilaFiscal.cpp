@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <unistd.h>
 #include <vector>
@@ -44,7 +45,7 @@ namespace {
 double Percentil(std::vector<double> amostras, double p) {
     if (amostras.empty())
         return 0;
-    const size_t i = std::min(amostras.size() - 1, size_t(p * double(amostras.size() - 1) + 0.5));
+    const size_t i = std::min(amostras.size() - 1, size_t(std::lround(p * double(amostras.size() - 1))));
     std::nth_element(amostras.begin(), amostras.begin() + ptrdiff_t(i), amostras.end());
     return amostras[i];
 }

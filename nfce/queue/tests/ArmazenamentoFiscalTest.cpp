@@ -20,8 +20,9 @@ TEST_F(ArmazenamentoFiscal, ParametrosDeReserva) {
                                                                                     {QStringLiteral("W"), 3601},
                                                                                     {QStringLiteral("  "), 300},
                                                                                     {QString(37, u'W'), 300}})
-        EXPECT_EQ(Falha([&] { (void)FArmazenamento->TentarReservar(v.Pendencia, trabalhador, segundos, r); }),
-                  QStringLiteral("Parametros de reserva invalidos"))
+        EXPECT_EQ(
+            Falha([&, t = trabalhador, s = segundos] { (void)FArmazenamento->TentarReservar(v.Pendencia, t, s, r); }),
+            QStringLiteral("Parametros de reserva invalidos"))
             << trabalhador.toStdString() << segundos;
     EXPECT_TRUE(FArmazenamento->TentarReservar(v.Pendencia, QString(36, u'W'), 10, r));
     EXPECT_EQ(r.Versao, 1);

@@ -253,7 +253,9 @@ TEST_F(LoteFiscal, ArgumentosEEntradaDoOperador) {
     auto executor = Executor(gateway);
     for (const auto& [terminal, trabalhador] :
          {std::pair{0, QStringLiteral("W")}, {3, QStringLiteral(" ")}, {3, QString(37, u'W')}})
-        EXPECT_EQ(Falha([&] { (void)TFilaFiscalFireDAC::Processar(FConexao, terminal, trabalhador, executor, {}); }),
+        EXPECT_EQ(Falha([&, t = terminal, w = trabalhador] {
+                      (void)TFilaFiscalFireDAC::Processar(FConexao, t, w, executor, {});
+                  }),
                   u"Parametros da fila fiscal invalidos");
     {
         BancoDados::TTransacao aberta = FConexao->IniciarTransacao();

@@ -1,10 +1,11 @@
 // Authorisation of a batch and the receipt services.
+#include "foundation/log/AoSair.h"
 #include "nfce/document/ChaveAcesso.h"
 #include "nfce/document/CodigosUF.h"
+#include "nfce/document/DFeException.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "nfce/sefaz/nfe/NotasFiscais.h"
 #include "nfce/sefaz/nfe/WebServicesNFe.h"
-#include "nfce/document/DFeException.h"
 
 #include <QRegularExpression>
 
@@ -316,7 +317,10 @@ bool TNFeRetRecepcao::Executar() {
     FPNFe.SetStatus(stNFeRetRecepcao);
     struct TAoFim {
         TKacNFe& c;
-        ~TAoFim() { c.SetStatus(stIdle); }
+        // The status change runs the component's handler (a closure of the program).
+        ~TAoFim() {
+            PDV::Infraestrutura::ExecutarAoSair("status do componente NFC-e", [this] { c.SetStatus(stIdle); });
+        }
     } aoFim{FPNFe};
     TWebServicesConf& ws = ConfigNFe().WebServices();
     if (ws.AguardarConsultaRet > 0) FPNFe.Esperar(ws.AguardarConsultaRet);

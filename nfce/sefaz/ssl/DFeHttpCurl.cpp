@@ -139,22 +139,27 @@ void IniciarCurl() {
 
 size_t Escrever(char* dados, size_t tam, size_t n, void* usuario) {
     auto* d = static_cast<TDadosRequisicao*>(usuario);
-    if (d->Cortado() || !d->Cabe(tam * n)) return 0;
+    const size_t bytes = tam * n;
+    if (d->Cortado() || !d->Cabe(bytes))
+        return 0;
     d->LogRecebimento();
     d->Atividade();
-    d->Resposta->append(dados, qsizetype(tam * n));
-    if (d->Log->Ativo()) d->Log->Escrever(QStringLiteral("  BytesRead: %1").arg(tam * n));
-    return tam * n;
+    d->Resposta->append(dados, qsizetype(bytes));
+    if (d->Log->Ativo())
+        d->Log->Escrever(QStringLiteral("  BytesRead: %1").arg(bytes));
+    return bytes;
 }
 
 size_t Cabecalho(char* dados, size_t tam, size_t n, void* usuario) {
     auto* d = static_cast<TDadosRequisicao*>(usuario);
-    if (!d->Cabe(tam * n)) return 0;
+    const size_t bytes = tam * n;
+    if (!d->Cabe(bytes))
+        return 0;
     d->Atividade();
-    d->CabecalhoBruto.append(dados, qsizetype(tam * n));
-    const QString linha = QString::fromLatin1(dados, qsizetype(tam * n)).trimmed();
+    d->CabecalhoBruto.append(dados, qsizetype(bytes));
+    const QString linha = QString::fromLatin1(dados, qsizetype(bytes)).trimmed();
     if (!linha.isEmpty()) d->Cabecalhos->append(linha);
-    return tam * n;
+    return bytes;
 }
 
 // libcurl calls it often while data moves and about once a second when

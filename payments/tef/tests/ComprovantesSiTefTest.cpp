@@ -22,7 +22,8 @@ class ComprovantesSiTef : public EstornoSiTef, public ::testing::WithParamInterf
 protected:
     void SetUp() override {
         if (!GetParam()) {
-            FixtureSiTef::SetUp();
+            // Only the authorization: the reversal's set-up is skipped on purpose.
+            FixtureSiTef::SetUp(); // NOLINT(bugprone-parent-virtual-call)
             Autorizacao = Autorizar(PedidoTeste(Config));
             Hash = Sha256Hex(Autorizacao.IdentidadeAutorizacao());
             return;

@@ -22,6 +22,7 @@
 #include <QMap>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -80,7 +81,7 @@ struct TAmostras {
     double Percentil(double p) {
         if (Ms.empty()) return 0;
         std::sort(Ms.begin(), Ms.end());
-        const size_t i = std::min(Ms.size() - 1, size_t(p * double(Ms.size() - 1) + 0.5));
+        const size_t i = std::min(Ms.size() - 1, size_t(std::lround(p * double(Ms.size() - 1))));
         return Ms[i];
     }
 };

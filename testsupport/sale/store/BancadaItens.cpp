@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "foundation/core/Currency.h"
@@ -16,7 +17,7 @@ namespace {
 double Percentil(std::vector<double> v, double p) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
+    return v[std::min(v.size() - 1, size_t(std::lround(p * double(v.size() - 1))))];
 }
 
 void Linha(const char* nome, const std::vector<double>& v) {

@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStandardPaths>
+#include <QStyleFactory>
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -481,6 +483,31 @@ TEST_F(ExecutorScriptsTest, NenhumArquivoSelecionadoDesfazEReconecta) {
     EXPECT_FALSE(QFile::exists(janela->ArquivoSpool()));
     EXPECT_EQ(janela->lblConexao->text(), RotuloEsperado(QStringLiteral("2210")));
     EXPECT_EQ(Valor(), "inicio");
+}
+
+// Opened as the program opens it, the window's focus is on the database list
+// and shows there (not only after a Tab).
+TEST_F(ExecutorScriptsTest, AbreComOFocoVisivelNaListaDeBancos) {
+    const QString estilo = QApplication::style()->name(), nome = QApplication::applicationName();
+    PrepararAplicacaoExecutor();
+    auto janela = Abrir();
+    janela->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(janela.get()));
+    QApplication::setActiveWindow(janela.get());
+    QWidget* foco = QApplication::focusWidget();
+    EXPECT_EQ(foco, janela->cbxEmpresas);
+    if (foco) {
+        // A frame in the highlight colour round the control: at least its perimeter.
+        const QImage imagem = foco->grab().toImage();
+        const QRgb destaque = foco->palette().color(QPalette::Highlight).rgb() & 0xFFFFFF;
+        int marcados = 0;
+        for (int y = 0; y < imagem.height(); ++y)
+            for (int x = 0; x < imagem.width(); ++x)
+                if ((imagem.pixel(x, y) & 0xFFFFFF) == destaque) ++marcados;
+        EXPECT_GT(marcados, foco->width() + foco->height());
+    }
+    QApplication::setStyle(QStyleFactory::create(estilo));
+    QApplication::setApplicationName(nome);
 }
 
 TEST_F(ExecutorScriptsTest, CapturaDaJanela) {

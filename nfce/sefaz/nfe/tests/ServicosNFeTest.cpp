@@ -56,6 +56,23 @@ TEST_F(Servicos, StatusDoServico) {
     EXPECT_EQ(Comp.Status(), stIdle);
 }
 
+// The program's status handler runs as the service ends, from a guard's
+// destructor: its failure there (the local validation mode refuses the web
+// service that way) is logged and the answer still comes back.
+TEST_F(Servicos, FalhaDoTratadorDeStatusNoFimDoServicoNaoEncerraOPrograma) {
+    int fins = 0;
+    Comp.OnStatusChange = [&] {
+        if (Comp.Status() != stIdle)
+            return;
+        ++fins;
+        throw Kestro::EInvalidOpException(QStringLiteral("Webservice fiscal desativado na validacao local"));
+    };
+    EXPECT_TRUE(Comp.WebServices().StatusServico().Executar());
+    EXPECT_EQ(Comp.WebServices().StatusServico().cStat, 107);
+    EXPECT_EQ(fins, 1);
+    Comp.OnStatusChange = nullptr;
+}
+
 TEST_F(Servicos, EnviaAutorizaESalvaNfeProcValido) {
     struct TCaso {
         const char* nome;
