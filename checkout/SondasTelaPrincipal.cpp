@@ -56,9 +56,12 @@ QFuture<QString> IniciarConsultaStatusPosPrinter(const TKacPosPrinter& impressor
     std::shared_ptr<TKacPosPrinter> sonda = impressora.CriarCloneSondaStatus();
     return QtConcurrent::run([sonda]() -> QString {
         try {
-            return TextoStatusImpressora(sonda->LerStatusImpressora(1));
+            const TKacPosPrinterStatus status = sonda->LerStatusImpressora(1);
+            // It gave the port to a print: the printer is busy, not silent.
+            if (sonda->Device().PortaCedida()) return TextoStatusImpressora(TKacPosPrinterStatus{stImprimindo});
+            return TextoStatusImpressora(status);
         } catch (...) {
-            return QStringLiteral("Sem resposta");
+            return sonda->Device().PortaCedida() ? QStringLiteral("Imprimindo") : QStringLiteral("Sem resposta");
         }
     });
 }

@@ -50,7 +50,7 @@ void TDtmPDV::AnalisarConciliacaoFinanceira(const std::function<bool()>& validar
          [&consulta](const QString& pedido, bool cancelamento) {
              return consulta.EncerrarNaoRegistrado(pedido, cancelamento);
          }},
-        dono);
+        dono, [&painel] { return painel.AbrirListagem(); });
 }
 
 } // namespace Kestro::PDV::Composicao

@@ -1,11 +1,17 @@
 #include "composition/InstanciaUnica.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QWidget>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "foundation/config/ModoValidacaoLocal.h"
 #include "foundation/core/Excecao.h"
@@ -20,13 +26,38 @@ const QByteArray PedidoRestaurar = QByteArrayLiteral("RESTAURAR\n");
 const QByteArray RespostaRestaurada = QByteArrayLiteral("OK\n");
 constexpr int EsperaResposta = 3000;
 
+// A folder (no link) of this user that nobody else may write.
+bool PastaPropria(const QString& pasta) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(pasta).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 } // namespace
 
-TInstanciaUnicaPDV::TInstanciaUnicaPDV(const QString& caminhoPrograma) {
+QString PastaTravaInstancia(const QString& execucao, const QString& reserva) {
+    const QString usuario = QString::number(::geteuid());
+    const QString primeira = execucao.isEmpty() ? QStringLiteral("/run/user/") + usuario : execucao;
+    if (PastaPropria(primeira)) return primeira;
+    const QString segunda = reserva.isEmpty() ? QStringLiteral("/tmp/kestro-") + usuario : reserva;
+    // Made owner-only at once; one that was there already must be ours.
+    if (::mkdir(QFile::encodeName(segunda).constData(), 0700) != 0 && errno != EEXIST)
+        throw EInvalidOpException(QStringLiteral("Nao foi possivel criar a pasta \"%1\" da trava do PDV: %2")
+                                      .arg(segunda, QString::fromLocal8Bit(std::strerror(errno))));
+    if (!PastaPropria(segunda))
+        throw EInvalidOpException(QStringLiteral("A pasta \"%1\" da trava do PDV pertence a outro usuario ou outros "
+                                                 "podem altera-la; remova-a e abra o PDV de novo.")
+                                      .arg(segunda));
+    return segunda;
+}
+
+TInstanciaUnicaPDV::TInstanciaUnicaPDV(const QString& caminhoPrograma, const QString& pasta) {
     const QString caminho = Infraestrutura::CaminhoCanonico(caminhoPrograma);
     // The path itself may be long or hold characters a socket name cannot.
-    FNome = QStringLiteral("kestro-vevuvu-") + Kestro::Sha256Hex(caminho).left(24);
-    FArquivoTrava = QDir(QDir::tempPath()).filePath(FNome + QStringLiteral(".lock"));
+    const QString nome = QStringLiteral("kestro-vevuvu-") + Kestro::Sha256Hex(caminho).left(24);
+    const QDir dir(pasta.isEmpty() ? PastaTravaInstancia() : pasta);
+    FNome = dir.filePath(nome);
+    FArquivoTrava = dir.filePath(nome + QStringLiteral(".lock"));
 }
 
 TInstanciaUnicaPDV::~TInstanciaUnicaPDV() {

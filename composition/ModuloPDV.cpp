@@ -408,10 +408,12 @@ void ImprimirDocumentoFiscalPDV(TDtmPDV& pdv, Fiscal::TProcessamentoFiscalEmAnda
                     auto* kac = dynamic_cast<TRelatorioDANFEKac*>(&relatorio);
                     return kac ? dynamic_cast<Impressao::TKacNFeDANFCEClass*>(kac->Layout().get()) : nullptr;
                 },
-                [](const Impressao::TKacPosPrinterStatus& status) {
-                    if (const QString falha = Fiscal::FalhaStatusAposImpressao(status); !falha.isEmpty())
-                        RegistrarLogPDV(falha);
-                });
+                [](const Impressao::TKacPosPrinterStatus&, const QString& falha) {
+                    if (falha.isEmpty()) return;
+                    RegistrarLogPDV(falha);
+                    Mensagens::TMensagemControl::NotificarAviso(QStringLiteral("DANFE não confirmado"), falha, 15000);
+                },
+                pdv.ConferenciasImpressao());
         },
         id, pdv.NumeroTerminal(), reimpressao);
 }
@@ -492,7 +494,10 @@ void TDtmPDV::PararProcessamentoFiscal() {
 
 bool TDtmPDV::ProcessamentoOrigensEncerrado() const { return !FAgendadorOrigens || FAgendadorOrigens->Encerrado(); }
 
-bool TDtmPDV::ProcessamentoFiscalEncerrado() const { return !FAgendadorFiscal || FAgendadorFiscal->Encerrado(); }
+bool TDtmPDV::ProcessamentoFiscalEncerrado() const {
+    // A DANFE's proof still on its way is awaited (its status read is bounded).
+    return (!FAgendadorFiscal || FAgendadorFiscal->Encerrado()) && FConferenciasImpressao->children().isEmpty();
+}
 
 bool TDtmPDV::ProcessamentoFiscalEmAndamento() const { return FAgendadorFiscal && FAgendadorFiscal->EmProcessamento(); }
 

@@ -268,6 +268,8 @@ public:
     void TimerImpressaoComercial();
     // Null while the fiscal processing is stopped.
     [[nodiscard]] QTimer* TimerImpressao() const { return FTimerImpressaoComercial.get(); }
+    // The context of the DANFE proofs on their way (see FConferenciasImpressao).
+    [[nodiscard]] QObject* ConferenciasImpressao() const { return FConferenciasImpressao.get(); }
 
     // ---- operational wiring ----
     // The SiTef environment and library folder of the settings.
@@ -799,6 +801,9 @@ private:
     // Interactive emission (and printing) and offline sending exclude each other.
     Fiscal::TProcessamentoFiscalEmAndamento FAndamentoFiscal;
     std::unique_ptr<QTimer> FTimerImpressaoComercial;
+    // Holds the DANFE proofs on their way (the status read after each job);
+    // freed before the connection their store writes on.
+    std::unique_ptr<QObject> FConferenciasImpressao = std::make_unique<QObject>();
     bool FEmitirCupomFiscal = false;
     TModoOperacaoPDV FModoOperacao = TModoOperacaoPDV::mopNaoConfigurado;
     bool FConfiguracaoFiscalDisponivel = false;

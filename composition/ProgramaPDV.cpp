@@ -12,6 +12,7 @@
 #include "composition/BancoLocalPDV.h"
 #include "composition/BancoLocalPDVTelas.h"
 #include "composition/Indisponivel.h"
+#include "composition/PedidoEncerramento.h"
 #include "composition/RegistrosPDV.h"
 #include "composition/ServicosFiscaisPDV.h"
 #include "composition/TelaPrimeiraUtilizacao.h"
@@ -147,6 +148,29 @@ QStringList TProgramaPDV::Argumentos() const {
     return QCoreApplication::instance() ? QCoreApplication::arguments().mid(1) : QStringList();
 }
 
+void TProgramaPDV::EncerrarAPedidoDoSistema() {
+    RegistrarLogPDV(QStringLiteral("Encerramento pedido pelo sistema: fechando as janelas do PDV"));
+    FEncerramentoSolicitado = true;
+    FEncerradoPeloSistema = true;
+    if (FFechamentoPedido) return;
+    // Each dialog in turn, as Alt+F4 closes it (the code that opened it
+    // goes on, and may open the next); the main window once none is left.
+    FFechamentoPedido = std::make_unique<QTimer>();
+    FFechamentoPedido->setInterval(50);
+    QObject::connect(FFechamentoPedido.get(), &QTimer::timeout, [this] {
+        if (QWidget* dialogo = QApplication::activeModalWidget()) {
+            dialogo->close();
+            return;
+        }
+        if (!FModulos->Janela || !FModulos->Janela->isVisible()) return;
+        FFechamentoPedido->stop();
+        // A shutdown asks no question, also with a sale open (it is kept).
+        if (FModulos->Tela) FModulos->Tela->SetDesligarComputador(true);
+        FModulos->Janela->close();
+    });
+    FFechamentoPedido->start();
+}
+
 bool TProgramaPDV::InicializacaoCancelada() const {
     return FEncerramentoSolicitado || (FModulos->Conexao && FModulos->Conexao->InicializacaoInterrompida());
 }
@@ -237,6 +261,8 @@ bool TProgramaPDV::Iniciar() {
             }
         } fimSplash{splash};
         CriarModulosDoBanco();
+        // The database client took the shutdown signals over when it started.
+        TPedidoEncerramentoSistema::Reinstalar();
         if (!InicializacaoCancelada()) {
             InicializarOperacao();
             if (!InicializacaoCancelada()) Infraestrutura::InformarStatusInicializacao(QStringLiteral("PDV pronto"), 5);
@@ -487,6 +513,7 @@ void TProgramaPDV::InicializarOperacao() {
 
 int TProgramaPDV::ExecutarLaco() {
     if (FModulos->Integracao) FModulos->Integracao->ReceberDadosSegundoPlano();
+    TPedidoEncerramentoSistema::Reinstalar();
     Rastrear(QStringLiteral("APPLICATION_RUN"));
     int codigo = 0;
     if (FModulos->Janela) {
@@ -564,6 +591,7 @@ int ExecutarProgramaPDV(int argc, char** argv) {
         TOpcoesProgramaPDV opcoes;
         opcoes.ServicosPDV = ServicosExternosNFCe();
         TProgramaPDV programa(std::move(opcoes));
+        TPedidoEncerramentoSistema pedido([&programa] { programa.EncerrarAPedidoDoSistema(); });
         if (programa.Iniciar()) {
             // The window of the moment (none once the modules are being freed).
             app.TratarExcecao = [&programa](const std::exception& e) {

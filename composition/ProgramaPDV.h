@@ -25,6 +25,7 @@
 #include "foundation/migrations/AtualizacaoBanco.h"
 #include "foundation/startup/DtmConexao.h"
 
+#include <QTimer>
 #include <QWidget>
 
 namespace Kestro::PDV::Apresentacao {
@@ -122,12 +123,20 @@ public:
     // then the modules are freed in reverse order. The loop's exit code.
     int ExecutarLaco();
 
+    // A shutdown request of the system (TPedidoEncerramentoSistema): a
+    // start-up stops before its next module; the dialogs on screen close as
+    // Alt+F4 closes them, then the main window, without its question.
+    void EncerrarAPedidoDoSistema();
+
     [[nodiscard]] bool InicializacaoCancelada() const;
     [[nodiscard]] bool OutraInstanciaAtiva() const { return FOutraInstancia; }
     // The exit code of a start that ran no loop: 0 when it ended as asked
-    // (another copy came to the front, or "/CONFIG" was cancelled or saved
-    // something that applies at the next start), 1 for a failure.
-    [[nodiscard]] int CodigoSaidaSemLaco() const { return FOutraInstancia || FEncerradoPelaCentral ? 0 : 1; }
+    // (another copy came to the front, "/CONFIG" was cancelled or saved
+    // something that applies at the next start, or the system asked the
+    // program to end), 1 for a failure.
+    [[nodiscard]] int CodigoSaidaSemLaco() const {
+        return FOutraInstancia || FEncerradoPelaCentral || FEncerradoPeloSistema ? 0 : 1;
+    }
     TModulosPDV& Modulos() { return *FModulos; }
     TInstanciaUnicaPDV* Instancia() const { return FInstancia.get(); }
 
@@ -165,6 +174,8 @@ private:
     bool FEncerramentoSolicitado = false;
     bool FOutraInstancia = false;
     bool FEncerradoPelaCentral = false;
+    bool FEncerradoPeloSistema = false;
+    std::unique_ptr<QTimer> FFechamentoPedido;
 };
 
 // The program's format settings: those of a Brazilian installation whatever

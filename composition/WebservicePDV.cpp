@@ -106,7 +106,7 @@ TDependenciasVendaServiceHTTP DependenciasVenda(Configuracao::TConfigFile* c, TM
     Infraestrutura::TDtmConexao* conexao = m->Conexao.get();
     TPassagemThreadPrincipal* p = &passagem;
     TDependenciasVendaServiceHTTP d;
-    d.BloquearComandosPDV = [c] { c->Integracao().SetBloqueioComandos(true); };
+    d.BloquearComandosPDV = [c] { MarcarBloqueioComandos(*c); };
     d.CriarConexao = [conexao] {
         BancoDados::TConexao banco = conexao->CriarConexaoLocal();
         banco.Abrir();

@@ -22,6 +22,8 @@ struct TTabelasEConf {
     static constexpr const char* TabelaRecuperacao = "TB_PDV_ECONF_RECUPERACAO";
     static constexpr const char* ColunaOrigem = "ID_PEDIDO";
     static constexpr const char* ColunaRecuperacao = "ID_RECUPERACAO";
+    // The origin's column naming its request (TB_PDV_ECONF_PEDIDO.ID).
+    static constexpr const char* PedidoDaOrigem = "ID";
     static constexpr int TipoEvento = 110750;
 };
 
@@ -33,6 +35,7 @@ struct TTabelasCancelamentoEConf {
     static constexpr const char* TabelaRecuperacao = "TB_PDV_ECONF_CAN_RECUPERACAO";
     static constexpr const char* ColunaOrigem = "ID_CANCELAMENTO";
     static constexpr const char* ColunaRecuperacao = "ID_RECUPERACAO_CANCELAMENTO";
+    static constexpr const char* PedidoDaOrigem = "ID_PEDIDO";
     static constexpr int TipoEvento = 110751;
 };
 

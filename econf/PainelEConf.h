@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <memory>
+#include <utility>
 
 #include "econf/EConf.h"
 
@@ -26,9 +28,30 @@ struct TResumoPainelEConf {
     // supervisor close it as never registered.
     bool EnvioEsgotado = false;
     bool CancelamentoEsgotado = false;
+    // Listed, not re-verified yet: ID, Chave, DataEvento, Estado and
+    // EstadoCancelamento as the request's rows hold them.
+    bool Pendente = false;
 };
 
 using TListarPainelEConf = std::function<QList<TResumoPainelEConf>()>;
+
+// A listing the store reads on a thread of its own: the context's requests
+// at once, each pending, then each re-verified as the listing does.
+// Dropping the last reference stops it. Main thread.
+class IListagemPainelEConf {
+public:
+    virtual ~IListagemPainelEConf() = default;
+    // The requests are listed; the listing's failure raises here.
+    [[nodiscard]] virtual bool Listada() = 0;
+    // Every request, pending, in the listing's order (once listed).
+    [[nodiscard]] virtual QList<TResumoPainelEConf> Pendentes() = 0;
+    // The rows re-verified, each with its index in the listing, from the
+    // `desde`-th one handed out on (they come in no fixed order).
+    [[nodiscard]] virtual QList<std::pair<int, TResumoPainelEConf>> Conferidas(int desde) = 0;
+    // Every row re-verified and handed out.
+    [[nodiscard]] virtual bool Conferida() = 0;
+};
+using TAbrirListagemPainelEConf = std::function<std::shared_ptr<IListagemPainelEConf>()>;
 // (request ID, the cancellation's): the operator's result text.
 using TConsultarPainelEConf = std::function<QString(const QString& pedido, bool cancelamento)>;
 using TEnviarPainelEConf = std::function<QString(const QString& pedido, bool cancelamento)>;

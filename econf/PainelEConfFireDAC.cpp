@@ -1,5 +1,11 @@
 #include "econf/PainelEConfFireDAC.h"
 
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <utility>
+
 #include "econf/EConfJSON.h"
 #include "econf/EConfXMLKac.h"
 #include "econf/MontadorEConf.h"
@@ -106,9 +112,9 @@ void TPainelEConfFireDAC::ConferirEscopoPedido(TTransacao& tx, const QString& id
         throw EInvalidOpException(QStringLiteral("Pedido EConf fora do contexto atual do PDV"));
 }
 
-// What the listing's one pass reads of a request and its operations' rows:
-// the IDs the loaders then verify, and how many there are (more than one is
-// an ambiguity).
+// What the listing's passes read of a request and its operations' rows: the
+// IDs the loaders then verify, and how many there are (more than one is an
+// ambiguity).
 struct TPainelEConfFireDAC::TLinha {
     QString ID, Estado;
     int Tentativas = 0, Resultados = 0, Consultas = 0;
@@ -120,34 +126,8 @@ struct TPainelEConfFireDAC::TLinha {
 
 namespace {
 
-// Each operation's rows of the request: how many (N_...) and, for a single
-// one, its ID and state.
-const char SqlListagem[] =
-    "select p.ID, p.ESTADO, "
-    "(select count(*) from TB_PDV_ECONF_TENTATIVA t where t.ID_PEDIDO = p.ID) as N_T, "
-    "(select max(t.ID) from TB_PDV_ECONF_TENTATIVA t where t.ID_PEDIDO = p.ID) as T, "
-    "(select count(*) from TB_PDV_ECONF_RESULTADO r join TB_PDV_ECONF_TENTATIVA t on t.ID = r.ID_TENTATIVA "
-    "where t.ID_PEDIDO = p.ID) as N_R, "
-    "(select count(*) from TB_PDV_ECONF_CONSULTA q where q.ID_PEDIDO = p.ID and q.ESTADO <> 'CLASSIFICADA') as N_Q, "
-    "(select max(q.ID) from TB_PDV_ECONF_CONSULTA q where q.ID_PEDIDO = p.ID and q.ESTADO <> 'CLASSIFICADA') as Q, "
-    "(select count(*) from TB_PDV_ECONF_CANCELAMENTO c where c.ID_PEDIDO = p.ID) as N_C, "
-    "(select max(c.ID) from TB_PDV_ECONF_CANCELAMENTO c where c.ID_PEDIDO = p.ID) as C, "
-    "(select max(c.ESTADO) from TB_PDV_ECONF_CANCELAMENTO c where c.ID_PEDIDO = p.ID) as CE, "
-    "(select count(*) from TB_PDV_ECONF_CAN_TENTATIVA ct join TB_PDV_ECONF_CANCELAMENTO c on c.ID = "
-    "ct.ID_CANCELAMENTO where c.ID_PEDIDO = p.ID) as N_CT, "
-    "(select max(ct.ID) from TB_PDV_ECONF_CAN_TENTATIVA ct join TB_PDV_ECONF_CANCELAMENTO c on c.ID = "
-    "ct.ID_CANCELAMENTO where c.ID_PEDIDO = p.ID) as CT, "
-    "(select count(*) from TB_PDV_ECONF_CAN_RESULTADO cr join TB_PDV_ECONF_CAN_TENTATIVA ct on ct.ID = "
-    "cr.ID_TENTATIVA join TB_PDV_ECONF_CANCELAMENTO c on c.ID = ct.ID_CANCELAMENTO where c.ID_PEDIDO = p.ID) as "
-    "N_CR, "
-    "(select count(*) from TB_PDV_ECONF_CAN_CONSULTA cq join TB_PDV_ECONF_CANCELAMENTO c on c.ID = "
-    "cq.ID_CANCELAMENTO where c.ID_PEDIDO = p.ID and cq.ESTADO <> 'CLASSIFICADA') as N_CQ, "
-    "(select max(cq.ID) from TB_PDV_ECONF_CAN_CONSULTA cq join TB_PDV_ECONF_CANCELAMENTO c on c.ID = "
-    "cq.ID_CANCELAMENTO where c.ID_PEDIDO = p.ID and cq.ESTADO <> 'CLASSIFICADA') as CQ, "
-    "(select max(cq.ESTADO) from TB_PDV_ECONF_CAN_CONSULTA cq join TB_PDV_ECONF_CANCELAMENTO c on c.ID = "
-    "cq.ID_CANCELAMENTO where c.ID_PEDIDO = p.ID and cq.ESTADO <> 'CLASSIFICADA') as CQE "
-    "from TB_PDV_ECONF_PEDIDO p where p.CNPJ = :C and p.AMBIENTE = :A and p.TERMINAL = :T and p.CHAVE starting "
-    "with :U order by p.DATA_EVENTO desc, p.ID";
+// The context's requests (alias p of TB_PDV_ECONF_PEDIDO).
+const char CondicaoContexto[] = "p.CNPJ = :C and p.AMBIENTE = :A and p.TERMINAL = :T and p.CHAVE starting with :U";
 
 QString TextoOuVazio(const BancoDados::TRegistro& l, const char* coluna) {
     return l.Nulo(coluna) ? QString() : l.Texto(coluna);
@@ -159,54 +139,271 @@ QString UnicoDaLinha(int quantos, const QString& id) {
     return quantos == 1 ? id : QString();
 }
 
+// Runs `sql` with the scope's parameters, each row to `linha`.
+void Percorrer(TTransacao& tx, const QString& sql, const TEscopoPedidosEConf& escopo,
+               const std::function<void(const BancoDados::TRegistro&)>& linha) {
+    BancoDados::TComando c = tx.Preparar(sql);
+    const QStringList nomes = c.NomesParametros();
+    for (const auto& [nome, valor] : escopo.Parametros)
+        if (nomes.contains(nome)) c.Definir(nome, valor);
+    BancoDados::TResultado r = c.Abrir();
+    while (r.Proximo())
+        linha(r.Registro());
+}
+
+} // namespace
+
+namespace {
+
+// The requests a part of the listing checks: each part's evidence is read
+// in its own passes and dropped once its rows are checked.
+constexpr qsizetype Parte = 500;
+
 } // namespace
 
 QList<TResumoPainelEConf> TPainelEConfFireDAC::Listar() {
     QList<TResumoPainelEConf> linhas;
+    Listar([&](const QList<TResumoPainelEConf>& pendentes) { linhas = pendentes; },
+           [&](int i, const TResumoPainelEConf& r) {
+               linhas[i] = r;
+               return true;
+           });
+    return linhas;
+}
+
+void TPainelEConfFireDAC::Listar(const std::function<void(const QList<TResumoPainelEConf>&)>& listadas,
+                                 const std::function<bool(int, const TResumoPainelEConf&)>& conferida) {
+    const TEscopoPedidosEConf contexto{
+        QString::fromLatin1(CondicaoContexto),
+        {{QStringLiteral("C"), FContexto.CNPJ},
+         {QStringLiteral("A"), FContexto.Ambiente},
+         {QStringLiteral("T"), FContexto.Terminal},
+         {QStringLiteral("U"), QStringLiteral("%1").arg(NFe::UFtoCUF(FContexto.UF), 2, 10, QChar(u'0'))}}};
     ExecutarTransacaoEConf(FConexao.get(), false, [&](TTransacao& tx) {
         // Every row is checked by the same loaders: each statement is prepared once for the listing.
         tx.ManterComandosPreparados();
         const TLeituraUnicaPedidosEConf leitura(tx);
-        BancoDados::TResultado r =
-            tx.Consultar(QString::fromLatin1(SqlListagem),
-                         {{"C", FContexto.CNPJ},
-                          {"A", FContexto.Ambiente},
-                          {"T", FContexto.Terminal},
-                          {"U", QStringLiteral("%1").arg(NFe::UFtoCUF(FContexto.UF), 2, 10, QChar(u'0'))}});
+        // The requests in the listing's order, each pending until checked.
         QList<TLinha> lidas;
-        while (r.Proximo()) {
-            const BancoDados::TRegistro& l = r.Registro();
-            TLinha x;
-            x.ID = l.Texto("ID");
-            x.Estado = l.Texto("ESTADO");
-            x.Tentativas = l.Inteiro("N_T");
-            x.IDTentativa = TextoOuVazio(l, "T");
-            x.Resultados = l.Inteiro("N_R");
-            x.Consultas = l.Inteiro("N_Q");
-            x.IDConsulta = TextoOuVazio(l, "Q");
-            x.Cancelamentos = l.Inteiro("N_C");
-            x.IDCancelamento = TextoOuVazio(l, "C");
-            x.EstadoCancelamento = TextoOuVazio(l, "CE");
-            x.TentativasCancelamento = l.Inteiro("N_CT");
-            x.IDTentativaCancelamento = TextoOuVazio(l, "CT");
-            x.ResultadosCancelamento = l.Inteiro("N_CR");
-            x.ConsultasCancelamento = l.Inteiro("N_CQ");
-            x.IDConsultaCancelamento = TextoOuVazio(l, "CQ");
-            x.EstadoConsultaCancelamento = TextoOuVazio(l, "CQE");
-            lidas.append(x);
-        }
-        for (const TLinha& x : lidas) {
-            try {
-                linhas.append(MontarResumo(tx, x));
-            } catch (const std::exception& e) {
-                TResumoPainelEConf falha;
-                falha.ID = x.ID;
-                falha.Diagnostico = MensagemExcecao(e);
-                linhas.append(falha);
+        QList<TResumoPainelEConf> pendentes;
+        QHash<QString, qsizetype> indice;
+        Percorrer(tx,
+                  QStringLiteral("select p.ID, p.CHAVE, p.DATA_EVENTO, p.ESTADO, c.ESTADO as CE from "
+                                 "TB_PDV_ECONF_PEDIDO p left join TB_PDV_ECONF_CANCELAMENTO c on c.ID_PEDIDO = p.ID "
+                                 "where ") +
+                      contexto.Condicao + QStringLiteral(" order by p.DATA_EVENTO desc, p.ID"),
+                  contexto, [&](const BancoDados::TRegistro& l) {
+                      // A cancellation closed as never registered stands beside the
+                      // current one: the request is listed once, with the current one's state.
+                      if (const auto j = indice.constFind(l.Texto("ID")); j != indice.cend()) {
+                          if (pendentes[*j].EstadoCancelamento == u"NAO_REGISTRADO")
+                              pendentes[*j].EstadoCancelamento = TextoOuVazio(l, "CE");
+                          return;
+                      }
+                      TLinha x;
+                      x.ID = l.Texto("ID");
+                      x.Estado = l.Texto("ESTADO");
+                      indice.insert(x.ID, lidas.size());
+                      lidas.append(x);
+                      TResumoPainelEConf r;
+                      r.ID = x.ID;
+                      r.Chave = l.Texto("CHAVE");
+                      r.DataEvento = SerialDeDataHora(l.DataHora("DATA_EVENTO"));
+                      r.Estado = x.Estado;
+                      r.EstadoCancelamento = TextoOuVazio(l, "CE");
+                      r.Pendente = true;
+                      r.Diagnostico = QStringLiteral("Registro em conferencia");
+                      pendentes.append(r);
+                  });
+        listadas(pendentes);
+        // The parts are ranges of the requests' IDs in the database's own
+        // order (the primary key's), so that each request falls in one.
+        QStringList ids;
+        Percorrer(tx,
+                  QStringLiteral("select p.ID from TB_PDV_ECONF_PEDIDO p where ") + contexto.Condicao +
+                      QStringLiteral(" order by p.ID"),
+                  contexto, [&](const BancoDados::TRegistro& l) { ids << l.Texto("ID"); });
+        for (qsizetype inicio = 0; inicio < ids.size(); inicio += Parte) {
+            const qsizetype fim = std::min(inicio + Parte, ids.size()) - 1;
+            // Each pass leads through its own index on the column naming the request.
+            const TEscopoPedidosEConf parte{QStringLiteral("%1 >= :DE and %1 <= :ATE"),
+                                            {{QStringLiteral("DE"), ids[inicio]}, {QStringLiteral("ATE"), ids[fim]}}};
+            LerParte(tx, parte, lidas, indice);
+            for (qsizetype k = inicio; k <= fim; ++k) {
+                const auto i = indice.constFind(ids[k]);
+                if (i == indice.cend()) continue; // a request listed after the listing's first pass
+                TResumoPainelEConf r;
+                try {
+                    r = MontarResumo(tx, lidas[*i]);
+                } catch (const std::exception& e) {
+                    r = {};
+                    r.ID = lidas[*i].ID;
+                    r.Diagnostico = MensagemExcecao(e);
+                }
+                if (!conferida(int(*i), r)) return;
             }
+            TLeituraUnicaPedidosEConf::Esquecer(tx);
         }
     });
-    return linhas;
+}
+
+void TPainelEConfFireDAC::LerParte(TTransacao& tx, const TEscopoPedidosEConf& parte, QList<TLinha>& lidas,
+                                   const QHash<QString, qsizetype>& indice) {
+    const auto onde = [&](const char* coluna) {
+        return QStringLiteral(" where ") + parte.Condicao.arg(QString::fromLatin1(coluna));
+    };
+    // Each operation's rows of the part's requests in one pass (the rows of
+    // requests in the part's range but not listed are left out): how many
+    // each request has and, for a single one, its ID and state (more than one
+    // is an ambiguity).
+    const auto somar = [&](const QString& sql, const std::function<void(TLinha&, const BancoDados::TRegistro&)>& s) {
+        Percorrer(tx, sql, parte, [&](const BancoDados::TRegistro& l) {
+            const auto i = indice.constFind(l.Texto("P"));
+            if (i != indice.cend()) s(lidas[*i], l);
+        });
+    };
+    somar(QStringLiteral("select t.ID_PEDIDO as P, t.ID from TB_PDV_ECONF_TENTATIVA t") + onde("t.ID_PEDIDO"),
+          [](TLinha& x, const BancoDados::TRegistro& l) {
+              ++x.Tentativas;
+              x.IDTentativa = l.Texto("ID");
+          });
+    // The outer joins keep the first table first, led by the range's index.
+    somar(QStringLiteral("select t.ID_PEDIDO as P from TB_PDV_ECONF_TENTATIVA t left join TB_PDV_ECONF_RESULTADO r on "
+                         "r.ID_TENTATIVA = t.ID") +
+              onde("t.ID_PEDIDO") + QStringLiteral(" and r.ID_TENTATIVA is not null"),
+          [](TLinha& x, const BancoDados::TRegistro&) { ++x.Resultados; });
+    somar(QStringLiteral("select q.ID_PEDIDO as P, q.ID from TB_PDV_ECONF_CONSULTA q") + onde("q.ID_PEDIDO") +
+              QStringLiteral(" and q.ESTADO <> 'CLASSIFICADA'"),
+          [](TLinha& x, const BancoDados::TRegistro& l) {
+              ++x.Consultas;
+              x.IDConsulta = l.Texto("ID");
+          });
+    somar(QStringLiteral("select c.ID_PEDIDO as P, c.ID, c.ESTADO from TB_PDV_ECONF_CANCELAMENTO c") +
+              onde("c.ID_PEDIDO"),
+          [](TLinha& x, const BancoDados::TRegistro& l) {
+              ++x.Cancelamentos;
+              x.IDCancelamento = l.Texto("ID");
+              x.EstadoCancelamento = l.Texto("ESTADO");
+          });
+    somar(QStringLiteral("select c.ID_PEDIDO as P, ct.ID from TB_PDV_ECONF_CANCELAMENTO c left join "
+                         "TB_PDV_ECONF_CAN_TENTATIVA ct on ct.ID_CANCELAMENTO = c.ID") +
+              onde("c.ID_PEDIDO") + QStringLiteral(" and ct.ID is not null"),
+          [](TLinha& x, const BancoDados::TRegistro& l) {
+              ++x.TentativasCancelamento;
+              x.IDTentativaCancelamento = l.Texto("ID");
+          });
+    somar(QStringLiteral("select c.ID_PEDIDO as P from TB_PDV_ECONF_CANCELAMENTO c left join "
+                         "TB_PDV_ECONF_CAN_TENTATIVA ct on ct.ID_CANCELAMENTO = c.ID left join "
+                         "TB_PDV_ECONF_CAN_RESULTADO cr on cr.ID_TENTATIVA = ct.ID") +
+              onde("c.ID_PEDIDO") + QStringLiteral(" and cr.ID_TENTATIVA is not null"),
+          [](TLinha& x, const BancoDados::TRegistro&) { ++x.ResultadosCancelamento; });
+    somar(QStringLiteral("select c.ID_PEDIDO as P, cq.ID, cq.ESTADO from TB_PDV_ECONF_CANCELAMENTO c left join "
+                         "TB_PDV_ECONF_CAN_CONSULTA cq on cq.ID_CANCELAMENTO = c.ID") +
+              onde("c.ID_PEDIDO") + QStringLiteral(" and cq.ID is not null and cq.ESTADO <> 'CLASSIFICADA'"),
+          [](TLinha& x, const BancoDados::TRegistro& l) {
+              ++x.ConsultasCancelamento;
+              x.IDConsultaCancelamento = l.Texto("ID");
+              x.EstadoConsultaCancelamento = l.Texto("ESTADO");
+          });
+    // The evidence the rows' loaders check, read at once as well.
+    TRegistroEConfFireDAC::LerEmConjuntoNaTransacao(tx, parte);
+    TRegistroConsultaEConfFireDAC::LerEmConjuntoNaTransacao(tx, parte);
+    TJournalCancelamentoEConf::LerEmConjuntoNaTransacao(tx, parte);
+}
+
+namespace {
+
+// The listing on a thread and a connection of its own.
+class TListagemEmThread final : public IListagemPainelEConf {
+public:
+    TListagemEmThread(BancoDados::TParametrosConexao parametros, TContextoOperacaoEConf contexto) {
+        parametros.Interrompivel = true;
+        FThread = std::thread([this, parametros, contexto] { Ler(parametros, contexto); });
+    }
+    ~TListagemEmThread() override {
+        FParar = true;
+        {
+            std::lock_guard l(FMutex);
+            if (FConexao) FConexao->Interromper();
+        }
+        FThread.join();
+    }
+
+    bool Listada() override {
+        std::lock_guard l(FMutex);
+        Falhou();
+        return FListada;
+    }
+    QList<TResumoPainelEConf> Pendentes() override {
+        std::lock_guard l(FMutex);
+        return FPendentes;
+    }
+    QList<std::pair<int, TResumoPainelEConf>> Conferidas(int desde) override {
+        std::lock_guard l(FMutex);
+        return FConferidas.mid(desde);
+    }
+    bool Conferida() override {
+        std::lock_guard l(FMutex);
+        Falhou();
+        return FFim;
+    }
+
+private:
+    // The listing's failure, once.
+    void Falhou() {
+        if (FErro) std::rethrow_exception(std::exchange(FErro, nullptr));
+    }
+
+    void Ler(const BancoDados::TParametrosConexao& parametros, const TContextoOperacaoEConf& contexto) {
+        try {
+            auto conexao = std::make_shared<BancoDados::TConexao>(parametros);
+            conexao->Abrir();
+            {
+                std::lock_guard l(FMutex);
+                FConexao = conexao.get();
+            }
+            struct TSoltar {
+                TListagemEmThread& L;
+                ~TSoltar() {
+                    std::lock_guard l(L.FMutex);
+                    L.FConexao = nullptr;
+                }
+            } soltar{*this};
+            if (FParar) return;
+            TPainelEConfFireDAC(conexao, contexto)
+                .Listar(
+                    [this](const QList<TResumoPainelEConf>& pendentes) {
+                        std::lock_guard l(FMutex);
+                        FPendentes = pendentes;
+                        FListada = true;
+                    },
+                    [this](int i, const TResumoPainelEConf& r) {
+                        std::lock_guard l(FMutex);
+                        FConferidas.append({i, r});
+                        return !FParar;
+                    });
+        } catch (...) {
+            std::lock_guard l(FMutex);
+            if (!FParar) FErro = std::current_exception();
+        }
+        std::lock_guard l(FMutex);
+        FListada = FFim = true;
+    }
+
+    std::mutex FMutex;
+    QList<TResumoPainelEConf> FPendentes;
+    QList<std::pair<int, TResumoPainelEConf>> FConferidas;
+    bool FListada = false, FFim = false;
+    std::exception_ptr FErro;
+    std::atomic_bool FParar{false};
+    BancoDados::TConexao* FConexao = nullptr;
+    std::thread FThread;
+};
+
+} // namespace
+
+std::shared_ptr<IListagemPainelEConf> TPainelEConfFireDAC::AbrirListagem() const {
+    return std::make_shared<TListagemEmThread>(FConexao->Parametros(), FContexto);
 }
 
 // The row was listed by the operation context in this same snapshot.

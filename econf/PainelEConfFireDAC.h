@@ -7,8 +7,10 @@
 // send, and an open query is resumed instead of starting another.
 //
 // Thread: main; the panel's own connection and the terminal's NF-e component.
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "econf/PainelEConf.h"
@@ -29,6 +31,13 @@ public:
     TPainelEConfFireDAC(std::shared_ptr<BancoDados::TConexao> conexao, TContextoOperacaoEConf contexto);
 
     QList<TResumoPainelEConf> Listar();
+    // The same listing told as it goes: `listadas` gets every request,
+    // pending, once listed, then `conferida` each row re-verified, by its
+    // index in the listing's order (false stops it).
+    void Listar(const std::function<void(const QList<TResumoPainelEConf>&)>& listadas,
+                const std::function<bool(int, const TResumoPainelEConf&)>& conferida);
+    // The listing on a thread and a connection of its own (this one's parameters).
+    [[nodiscard]] std::shared_ptr<IListagemPainelEConf> AbrirListagem() const;
     // EInvalidOpException "Pedido EConf fora do contexto atual do PDV".
     TPedidoEConf CarregarPedido(const QString& id);
     TPedidoCancelamentoEConf CarregarCancelamento(const QString& id);
@@ -42,6 +51,9 @@ private:
     // The row's cancellation fields for its current cancellation when an
     // earlier one was closed as never registered.
     static void LerCancelamentoCorrente(BancoDados::TTransacao& tx, TLinha& linha);
+    // The operations' rows of a part's requests and the evidence their loaders check.
+    static void LerParte(BancoDados::TTransacao& tx, const TEscopoPedidosEConf& parte, QList<TLinha>& lidas,
+                         const QHash<QString, qsizetype>& indice);
     void ConferirEscopoPedido(BancoDados::TTransacao& tx, const QString& id);
 
     std::shared_ptr<BancoDados::TConexao> FConexao;

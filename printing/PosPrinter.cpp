@@ -1164,6 +1164,8 @@ std::unique_ptr<TKacPosPrinter> TKacPosPrinter::CriarCloneSondaStatus() const {
     clone->Device().SetSendBytesInterval(FDevice.SendBytesInterval());
     clone->SetPorta(FDevice.Porta());
     clone->Device().SetTimeOutMilissegundos(500);
+    // A print never waits for the probe's read: the probe gives the port up.
+    clone->Device().CedePorta = true;
     clone->ControlePorta = true;
     clone->ConfigGaveta = ConfigGaveta;
     return clone;

@@ -9,7 +9,8 @@
 //
 // Not thread-safe: one instance belongs to one thread. The status probe uses
 // a clone of its own (CriarCloneSondaStatus) on a pool thread; the device
-// layer's per-port lock keeps the two from interleaving on the wire.
+// layer's per-port lock keeps the two from interleaving on the wire, and the
+// probe's clone yields the port to a print that asks for it.
 // Every failure is an exception (EPosPrinterException for its own refusals,
 // EKacDevice for the port's); a failing status query becomes stErroLeitura.
 #include <QByteArray>
@@ -177,7 +178,9 @@ public:
     QString LeituraCheque();
 
     // A short-lived copy for the status probe: same model, port and serial
-    // settings, read time-out 500 ms, ControlePorta on.
+    // settings, read time-out 500 ms (1.5 s on TCP), ControlePorta on, its
+    // device yielding the port (CedePorta): a print that asks for the port
+    // ends the probe's read, which then reads as stErroLeitura.
     std::unique_ptr<TKacPosPrinter> CriarCloneSondaStatus() const;
     // The probe's conditions: empty buffer, device closed, readable port,
     // model not ppTexto, not a hook port, port not blank.

@@ -144,7 +144,12 @@ QStringList FinsErrados(IMundoEstrada& mundo, const QString& fim, const std::fun
         }
     };
     ler([&] { return mundo.FinsErrados(); });
-    if (saidaTomada && conferir) ler([&] {
+    if (!saidaTomada) return errados;
+    if (fim.isEmpty() || !conferir) {
+        errados << QStringLiteral("a saida nao declara o fim que da nem como conferi-lo");
+        return errados;
+    }
+    ler([&] {
         QStringList r;
         for (const QString& e : conferir()) r << fim + QStringLiteral(": ") + e;
         return r;

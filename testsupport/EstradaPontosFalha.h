@@ -54,7 +54,7 @@ public:
 // One way out: the state, the window action or module call that ends it, the
 // evidence the person taking it gives, and the end it gives with the check of
 // that end against the peers' records (each mismatch named; none when the end
-// is the one stated).
+// is the one stated). A way out taken without both fails its pass.
 template <class TMundo>
 struct TSaidaEstado {
     TSaidaEstado(QString estado, QString acao, QString evidencia, std::function<void(TMundo&)> tomar,
@@ -98,7 +98,7 @@ QString NomeDoEstado(IMundoEstrada& mundo, QStringList& falhas);
 // Runs a way out; the message of what it raised, empty when nothing.
 QString Tomar(const std::function<void()>& acao);
 // The world's wrong ends and, after a way out, its entry's check, each as
-// "fim errado: ...".
+// "fim errado: ..."; a way out without its end is a fault too.
 QStringList FinsErrados(IMundoEstrada& mundo, const QString& fim, const std::function<QStringList()>& conferir,
                         bool saidaTomada);
 void AnunciarEstrada(const QString& estrada, int listados, int escolhidos);

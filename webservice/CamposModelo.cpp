@@ -1,5 +1,6 @@
 #include "webservice/CamposModelo.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -15,6 +16,39 @@ QString SomenteDigitos(const QString& texto) {
     for (const QChar c : texto)
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) d.append(c);
     return d;
+}
+
+namespace {
+
+bool Controle(QChar c) {
+    return c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
+
+} // namespace
+
+QString SemCaracteresControle(const QString& texto) {
+    if (std::none_of(texto.begin(), texto.end(), Controle)) return texto;
+    QString t = texto;
+    for (QChar& c : t)
+        if (Controle(c)) c = QLatin1Char(' ');
+    return t;
+}
+
+QJsonValue SemCaracteresControle(const QJsonValue& valor) {
+    if (valor.isString()) return SemCaracteresControle(valor.toString());
+    if (valor.isArray()) {
+        QJsonArray a = valor.toArray();
+        for (qsizetype i = 0; i < a.size(); ++i)
+            a.replace(i, SemCaracteresControle(a.at(i)));
+        return a;
+    }
+    if (valor.isObject()) {
+        QJsonObject o = valor.toObject();
+        for (auto i = o.begin(); i != o.end(); ++i)
+            *i = SemCaracteresControle(i.value());
+        return o;
+    }
+    return valor;
 }
 
 QString TextoData(const QDate& data) { return data.toString(QStringLiteral("yyyy-MM-dd")); }

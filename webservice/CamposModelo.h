@@ -43,6 +43,13 @@ using TValorCampo = std::variant<int32_t, Currency, QString, QDate, QDateTime, b
 // Only the characters 0 to 9 of the text.
 [[nodiscard]] QString SomenteDigitos(const QString& texto);
 
+// Each control character (below 32, CR and LF included, 127 to 159) and each
+// line or paragraph separator becomes a blank: a text field is one line in
+// the tables, the receipts, the NFC-e's XML and the fiscal files.
+[[nodiscard]] QString SemCaracteresControle(const QString& texto);
+// Every text of the JSON value (members and array elements, at any depth) so blanked.
+[[nodiscard]] QJsonValue SemCaracteresControle(const QJsonValue& valor);
+
 template <class T>
 struct TCampo {
     QString Nome;

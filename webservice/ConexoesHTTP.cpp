@@ -19,27 +19,35 @@
 
 namespace Kestro::PDV::IntegracaoWS {
 
-namespace {
-
 using Relogio = std::chrono::steady_clock;
 
 // ---- the connection threads ----
 
 class TFilaConexoes final : public httplib::TaskQueue {
 public:
-    explicit TFilaConexoes(std::size_t limite) : FLimite(std::max<std::size_t>(1, limite)) {}
+    // `aoSaturar`: called (outside the queue's lock) when a task is queued with every thread busy.
+    explicit TFilaConexoes(std::size_t limite, std::function<void()> aoSaturar = {})
+        : FLimite(std::max<std::size_t>(1, limite)), FAoSaturar(std::move(aoSaturar)) {}
     ~TFilaConexoes() override { shutdown(); }
 
     void enqueue(std::function<void()> tarefa) override {
-        std::lock_guard<std::mutex> trava(FMutex);
-        Colher();
-        FTarefas.push_back(std::move(tarefa));
-        // FLivres: idle threads minus tasks nobody has taken yet.
-        if (--FLivres < 0 && FVivas < FLimite) {
-            ++FVivas;
-            FThreads.emplace_back([this] { Trabalhar(); });
+        bool saturada = false;
+        {
+            std::lock_guard<std::mutex> trava(FMutex);
+            Colher();
+            FTarefas.push_back(std::move(tarefa));
+            // FLivres: idle threads (a thread just made counts, it will take a
+            // task as soon as it runs) minus tasks nobody has taken yet; a
+            // thread slow to start must not pass for a busy one.
+            if (--FLivres < 0 && FVivas < FLimite) {
+                ++FVivas;
+                ++FLivres;
+                FThreads.emplace_back([this] { Trabalhar(); });
+            }
+            saturada = AtualizarSaturacao();
+            FSinal.notify_one();
         }
-        FSinal.notify_one();
+        if (saturada && FAoSaturar) FAoSaturar();
     }
 
     void shutdown() override {
@@ -54,17 +62,22 @@ public:
             if (t.joinable()) t.join();
     }
 
+    // A task waits with every thread busy (read without the lock).
+    [[nodiscard]] bool Saturada() const { return FSaturada.load(std::memory_order_relaxed); }
+
 private:
     void Trabalhar() {
-        for (;;) {
+        for (bool primeira = true;; primeira = false) {
             std::function<void()> tarefa;
             {
                 std::unique_lock<std::mutex> trava(FMutex);
-                ++FLivres;
+                if (!primeira) ++FLivres; // a new thread was counted idle when it was made
+                AtualizarSaturacao();
                 FSinal.wait_for(trava, std::chrono::seconds(30), [this] { return !FTarefas.empty() || FEncerrar; });
                 if (FTarefas.empty()) {
                     --FLivres;
                     --FVivas;
+                    AtualizarSaturacao();
                     FTerminadas.push_back(std::this_thread::get_id());
                     return;
                 }
@@ -73,6 +86,13 @@ private:
             }
             tarefa();
         }
+    }
+
+    // Under FMutex.
+    bool AtualizarSaturacao() {
+        const bool saturada = FLivres < 0 && FVivas >= FLimite;
+        FSaturada.store(saturada, std::memory_order_relaxed);
+        return saturada;
     }
 
     // Joins the threads that ended when idle (under FMutex; they hold it no more).
@@ -88,6 +108,7 @@ private:
     }
 
     const std::size_t FLimite;
+    const std::function<void()> FAoSaturar;
     std::mutex FMutex;
     std::condition_variable FSinal;
     std::deque<std::function<void()>> FTarefas;
@@ -96,6 +117,32 @@ private:
     std::ptrdiff_t FLivres = 0;
     std::size_t FVivas = 0;
     bool FEncerrar = false;
+    std::atomic<bool> FSaturada{false};
+};
+
+struct TEstadoConexao {
+    std::atomic<TFaseConexao> Fase{TFaseConexao::Cabecalho};
+    std::atomic<Relogio::rep> Desde{Relogio::now().time_since_epoch().count()}; // of the current phase
+
+    // From `de` to `para` unless another thread changed the phase first (a displacement).
+    bool Mudar(TFaseConexao de, TFaseConexao para) {
+        if (!Fase.compare_exchange_strong(de, para)) return false;
+        Desde = Relogio::now().time_since_epoch().count();
+        return true;
+    }
+};
+
+namespace {
+
+// What the library's accept loop owns and deletes: the server's own queue stays the server's.
+class TFilaRepassada final : public httplib::TaskQueue {
+public:
+    explicit TFilaRepassada(TFilaConexoes& fila) : FFila(fila) {}
+    void enqueue(std::function<void()> tarefa) override { FFila.enqueue(std::move(tarefa)); }
+    void shutdown() override { FFila.shutdown(); }
+
+private:
+    TFilaConexoes& FFila;
 };
 
 // ---- one connection's stream ----
@@ -129,38 +176,61 @@ void Endereco(const sockaddr_storage& a, std::string& ip, int& porta) {
 }
 
 // Reads buffered (the library reads a header line byte by byte) and only
-// until the request's deadline; writes with a time-out per write.
+// until the request's deadlines (the header's while it arrives, then the
+// whole request's); writes with a time-out per write. Marks the connection's
+// phase once the request's header is in (its blank line read, or the answer
+// begun); a displaced connection reads and writes nothing more.
 class TFluxoConexao final : public httplib::Stream {
 public:
-    TFluxoConexao(int sock, std::chrono::milliseconds prazoEscrita) : FSock(sock), FPrazoEscrita(prazoEscrita) {}
+    TFluxoConexao(int sock, const TLimitesConexaoHTTP& limites, TEstadoConexao& estado)
+        : FSock(sock), FLimites(limites), FEstado(estado) {}
 
-    void DefinirPrazo(Relogio::time_point limite) {
-        FPrazo = limite;
+    // A request that begins at `inicio`: its deadlines run from there.
+    void IniciarRequisicao(Relogio::time_point inicio) {
+        FPrazo = inicio + FLimites.PrazoRequisicao;
+        FPrazoCabecalho = inicio + FLimites.PrazoCabecalho;
         FPrazoEsgotado = false;
+        FCauda = 0;
     }
-    // A read of the request ran into its deadline (the connection must end).
+    // A read of the request ran into a deadline (the connection must end).
     [[nodiscard]] bool PrazoEsgotado() const { return FPrazoEsgotado; }
+    [[nodiscard]] bool TemDados() const { return FInicio < FFim; }
 
     // Whether a request begins within `espera` (bytes already read count).
     bool AguardarRequisicao(std::chrono::milliseconds espera) const {
-        return FInicio < FFim || Aguardar(FSock, POLLIN, espera);
+        return TemDados() || Aguardar(FSock, POLLIN, espera);
     }
 
-    bool is_readable() const override { return FInicio < FFim || AguardarLeitura(); }
-    bool is_writable() const override { return Aguardar(FSock, POLLOUT, FPrazoEscrita); }
+    bool is_readable() const override { return TemDados() || AguardarLeitura(); }
+    bool is_writable() const override { return Aguardar(FSock, POLLOUT, FLimites.PrazoEscrita); }
 
     ssize_t read(char* destino, size_t tamanho) override {
-        if (FInicio < FFim) return Copiar(destino, tamanho);
-        if (!AguardarLeitura()) return -1;
-        if (tamanho >= sizeof FBuffer) return Receber(destino, tamanho);
-        const ssize_t n = Receber(FBuffer, sizeof FBuffer);
-        if (n <= 0) return n;
-        FInicio = 0;
-        FFim = size_t(n);
-        return Copiar(destino, tamanho);
+        ssize_t n = 0;
+        if (TemDados()) {
+            n = Copiar(destino, tamanho);
+        } else {
+            if (!AguardarLeitura()) return -1;
+            if (tamanho >= sizeof FBuffer) {
+                n = Receber(destino, tamanho);
+            } else {
+                const ssize_t lidos = Receber(FBuffer, sizeof FBuffer);
+                if (lidos <= 0) return lidos;
+                FInicio = 0;
+                FFim = size_t(lidos);
+                n = Copiar(destino, tamanho);
+            }
+        }
+        if (n > 0 && FEstado.Fase.load() == TFaseConexao::Cabecalho && FimDoCabecalho(destino, size_t(n)) &&
+            !FEstado.Mudar(TFaseConexao::Cabecalho, TFaseConexao::Atendendo))
+            return -1;
+        return n;
     }
 
     ssize_t write(const char* origem, size_t tamanho) override {
+        // An answer to a header the reading did not see end (a malformed request).
+        if (FEstado.Fase.load() == TFaseConexao::Cabecalho &&
+            !FEstado.Mudar(TFaseConexao::Cabecalho, TFaseConexao::Atendendo))
+            return -1;
         if (!is_writable()) return -1;
         for (;;) {
             const ssize_t n = ::send(FSock, origem, tamanho, MSG_NOSIGNAL);
@@ -182,9 +252,20 @@ public:
 
 private:
     bool AguardarLeitura() const {
-        const auto restante = std::chrono::duration_cast<std::chrono::milliseconds>(FPrazo - Relogio::now());
+        const Relogio::time_point limite = FEstado.Fase.load() == TFaseConexao::Cabecalho
+                                               ? std::min(FPrazo, FPrazoCabecalho)
+                                               : FPrazo;
+        const auto restante = std::chrono::duration_cast<std::chrono::milliseconds>(limite - Relogio::now());
         if (Aguardar(FSock, POLLIN, restante)) return true;
         FPrazoEsgotado = true;
+        return false;
+    }
+    // Whether the header's blank line (CR LF CR LF, or LF LF) ends within these bytes.
+    bool FimDoCabecalho(const char* dados, size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+            FCauda = (FCauda << 8) | static_cast<unsigned char>(dados[i]);
+            if (FCauda == 0x0D0A0D0Au || (FCauda & 0xFFFFu) == 0x0A0Au) return true;
+        }
         return false;
     }
     ssize_t Copiar(char* destino, size_t tamanho) {
@@ -201,9 +282,11 @@ private:
     }
 
     const int FSock;
-    const std::chrono::milliseconds FPrazoEscrita;
-    Relogio::time_point FPrazo = Relogio::now();
+    const TLimitesConexaoHTTP& FLimites;
+    TEstadoConexao& FEstado;
+    Relogio::time_point FPrazo = Relogio::now(), FPrazoCabecalho = Relogio::now();
     mutable bool FPrazoEsgotado = false;
+    uint32_t FCauda = 0; // the last four bytes of the header read
     char FBuffer[4096];
     size_t FInicio = 0, FFim = 0;
 };
@@ -212,22 +295,55 @@ private:
 
 httplib::TaskQueue* NovaFilaConexoesHTTP(std::size_t limite) { return new TFilaConexoes(limite); }
 
-TServidorHTTP::TServidorHTTP(TLimitesConexaoHTTP limites) : FLimites(limites) {
-    const std::size_t conexoes = FLimites.Conexoes;
-    new_task_queue = [conexoes] { return NovaFilaConexoesHTTP(conexoes); };
+TServidorHTTP::TServidorHTTP(TLimitesConexaoHTTP limites)
+    : FLimites(limites), FFila(std::make_unique<TFilaConexoes>(limites.Conexoes, [this] { Deslocar(); })) {
+    new_task_queue = [this] { return new TFilaRepassada(*FFila); };
     set_tcp_nodelay(true);
 }
 
-bool TServidorHTTP::Registrar(socket_t sock) {
+// The accept loop has joined every connection thread before the server goes.
+TServidorHTTP::~TServidorHTTP() = default;
+
+bool TServidorHTTP::Registrar(socket_t sock, TEstadoConexao& estado) {
     std::lock_guard<std::mutex> trava(FMutex);
     if (FEncerrando) return false;
-    FAbertas.insert(sock);
+    FAbertas[sock] = &estado;
     return true;
 }
 
 void TServidorHTTP::Retirar(socket_t sock) {
     std::lock_guard<std::mutex> trava(FMutex);
     FAbertas.erase(sock);
+}
+
+void TServidorHTTP::Deslocar() {
+    std::lock_guard<std::mutex> trava(FMutex);
+    // A phase may change under the scan: the one chosen is taken only if it is still what it was.
+    for (int tentativa = 0; tentativa < 4; ++tentativa) {
+        socket_t alvo = INVALID_SOCKET;
+        TEstadoConexao* escolhida = nullptr;
+        TFaseConexao fase = TFaseConexao::Atendendo;
+        Relogio::rep desde = 0;
+        for (const auto& [sock, estado] : FAbertas) {
+            const TFaseConexao f = estado->Fase.load();
+            if (f != TFaseConexao::Ociosa && f != TFaseConexao::Cabecalho) continue;
+            const Relogio::rep d = estado->Desde.load();
+            // Idle ones before those still sending a header; the oldest of its kind.
+            const bool melhor = !escolhida || (f == TFaseConexao::Ociosa && fase != TFaseConexao::Ociosa) ||
+                                (f == fase && d < desde);
+            if (!melhor) continue;
+            alvo = sock;
+            escolhida = estado;
+            fase = f;
+            desde = d;
+        }
+        if (!escolhida) return;
+        if (!escolhida->Mudar(fase, TFaseConexao::Deslocada)) continue;
+        // Its thread sees the end at once and takes the waiting connection.
+        ::shutdown(alvo, SHUT_RDWR);
+        ++FDeslocadas;
+        return;
+    }
 }
 
 void TServidorHTTP::AmpliarFilaEscuta() {
@@ -238,21 +354,32 @@ void TServidorHTTP::AmpliarFilaEscuta() {
 void TServidorHTTP::EncerrarConexoes() {
     std::lock_guard<std::mutex> trava(FMutex);
     FEncerrando = true;
-    for (const socket_t s : FAbertas)
-        ::shutdown(s, SHUT_RD);
+    for (const auto& [sock, estado] : FAbertas)
+        ::shutdown(sock, SHUT_RD);
 }
 
 bool TServidorHTTP::process_and_close_socket(socket_t sock) {
     int ligado = 1;
     ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &ligado, sizeof ligado);
     bool ok = false;
-    if (Registrar(sock)) {
-        TFluxoConexao fluxo(sock, FLimites.PrazoEscrita);
-        const Relogio::time_point aceita = Relogio::now();
+    TEstadoConexao estado;
+    if (Registrar(sock, estado)) {
+        TFluxoConexao fluxo(sock, FLimites, estado);
+        const Relogio::time_point inicio = Relogio::now();
         for (std::size_t n = 0; n < FLimites.RequisicoesPorConexao && svr_sock_ != INVALID_SOCKET; ++n) {
-            // The first request counts from the accept; the next from its first byte.
-            if (!fluxo.AguardarRequisicao(n == 0 ? FLimites.PrazoRequisicao : FLimites.EsperaKeepAlive)) break;
-            fluxo.DefinirPrazo((n == 0 ? aceita : Relogio::now()) + FLimites.PrazoRequisicao);
+            if (n == 0) {
+                // The first request counts from the start of the service.
+                if (!fluxo.AguardarRequisicao(FLimites.PrazoCabecalho)) break;
+                fluxo.IniciarRequisicao(inicio);
+            } else {
+                // Idle: its thread goes at once to a connection that waits for one.
+                if (!estado.Mudar(TFaseConexao::Atendendo, TFaseConexao::Ociosa)) break;
+                if (!fluxo.TemDados() && FFila->Saturada()) break;
+                if (!fluxo.AguardarRequisicao(FLimites.EsperaKeepAlive)) break;
+                // The next one counts from its first byte.
+                if (!estado.Mudar(TFaseConexao::Ociosa, TFaseConexao::Cabecalho)) break;
+                fluxo.IniciarRequisicao(Relogio::now());
+            }
             bool fechada = false;
             ok = process_request(fluxo, n + 1 == FLimites.RequisicoesPorConexao, fechada, nullptr);
             // A request that did not arrive whole in time ends the connection,

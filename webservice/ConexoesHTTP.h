@@ -1,12 +1,17 @@
 #pragma once
 // The connections of the local REST service over cpp-httplib:
 //  - each connection is served on a thread of its own, up to a bound
-//    (LimitesConexaoHTTP::Conexoes); beyond it a connection waits for a
-//    thread to end one, so a slow client holds only its own thread;
-//  - a request (request line, headers and body) must arrive whole within
-//    PrazoRequisicao of its first byte (of the accept, for the first one):
-//    the library's own time-out applies to each read, which a client sending
-//    a byte now and then never reaches;
+//    (LimitesConexaoHTTP::Conexoes); at the bound a new connection takes the
+//    place of the one idle longest between requests, else of the one whose
+//    request header has been arriving longest, so that slow or idle clients
+//    never hold out one with a request to make; a connection whose request
+//    is being served is never displaced (with none to displace the new one
+//    waits for a thread), and an idle one ends at once while others wait;
+//  - a request's header must arrive whole within PrazoCabecalho and the
+//    whole request (request line, headers and body) within PrazoRequisicao,
+//    both from its first byte (for the first one, from the start of the
+//    connection's service): the library's own time-out applies to each
+//    read, which a client sending a byte now and then never reaches;
 //  - an idle kept-alive connection is let go after EsperaKeepAlive;
 //  - answers leave at once (TCP_NODELAY): the header and the body are two
 //    writes, and without it the second waits for the peer's delayed
@@ -15,15 +20,18 @@
 // Internal to the host and its benchmark. Thread: the library's.
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <map>
+#include <memory>
 #include <mutex>
-#include <set>
 
 namespace Kestro::PDV::IntegracaoWS {
 
 struct TLimitesConexaoHTTP {
     std::size_t Conexoes = 512;
+    std::chrono::milliseconds PrazoCabecalho{2000};
     std::chrono::milliseconds PrazoRequisicao{5000};
     std::chrono::milliseconds EsperaKeepAlive{1000};
     std::chrono::milliseconds PrazoEscrita{5000};
@@ -34,9 +42,15 @@ struct TLimitesConexaoHTTP {
 // while ends. The caller owns the result (the library's new_task_queue).
 [[nodiscard]] httplib::TaskQueue* NovaFilaConexoesHTTP(std::size_t limite);
 
+// What a served connection is doing, for the choice of the one to displace.
+enum class TFaseConexao { Cabecalho, Atendendo, Ociosa, Deslocada };
+struct TEstadoConexao;
+class TFilaConexoes;
+
 class TServidorHTTP final : public httplib::Server {
 public:
     explicit TServidorHTTP(TLimitesConexaoHTTP limites = {});
+    ~TServidorHTTP() override;
 
     // After the bind: the queue of connections not yet accepted as long as
     // the connection bound (the library listens with a queue of 5, and a
@@ -46,16 +60,24 @@ public:
     // answered still gets its answer), so its thread ends at once.
     void EncerrarConexoes();
 
+    // Connections displaced so far to make room for new ones.
+    [[nodiscard]] long Deslocadas() const { return FDeslocadas; }
+
 private:
     bool process_and_close_socket(socket_t sock) override;
     // False when the server is stopping: the connection is closed at once.
-    bool Registrar(socket_t sock);
+    bool Registrar(socket_t sock, TEstadoConexao& estado);
     void Retirar(socket_t sock);
+    // At the bound: ends the connection idle longest, else the one whose header is oldest.
+    void Deslocar();
 
     const TLimitesConexaoHTTP FLimites;
-    std::mutex FMutex;
-    std::set<socket_t> FAbertas; // guarded by FMutex
-    bool FEncerrando = false;    // guarded by FMutex
+    // The connection threads; the library's accept loop reaches them through a stand-in it owns.
+    std::unique_ptr<TFilaConexoes> FFila;
+    mutable std::mutex FMutex;
+    std::map<socket_t, TEstadoConexao*> FAbertas; // guarded by FMutex
+    bool FEncerrando = false;                     // guarded by FMutex
+    std::atomic<long> FDeslocadas{0};
 };
 
 } // namespace Kestro::PDV::IntegracaoWS

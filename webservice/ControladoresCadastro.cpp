@@ -40,9 +40,53 @@ const std::vector<TDescricaoRotaCadastro>& RotasCadastro() {
     return rotas;
 }
 
+namespace {
+
+[[noreturn]] void RecusarUTF8(qsizetype posicao) {
+    throw EJsonModelo(QStringLiteral("Body is not a valid JSON: invalid UTF8 string (posicao %1)").arg(posicao));
+}
+
+// The value of the four hexadecimal digits at `i` (-1 when they are not).
+int Hexadecimal(const QByteArray& t, qsizetype i) {
+    if (i + 4 > t.size()) return -1;
+    bool ok = false;
+    const int v = t.mid(i, 4).toInt(&ok, 16);
+    return ok ? v : -1;
+}
+
+// A "\uD800"-"\uDFFF" escape that is not half of a pair names no character:
+// the parser would take it into the text, which no encoding then writes.
+void RecusarSurrogatoIsolado(const QByteArray& t) {
+    bool texto = false;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const char c = t[i];
+        if (!texto) {
+            texto = c == '"';
+            continue;
+        }
+        if (c == '"') {
+            texto = false;
+        } else if (c == '\\') {
+            if (i + 1 < t.size() && t[i + 1] == 'u') {
+                const int u = Hexadecimal(t, i + 2);
+                if (u >= 0xDC00 && u <= 0xDFFF) RecusarUTF8(i);
+                if (u >= 0xD800 && u <= 0xDBFF) {
+                    const int baixo = i + 7 < t.size() && t[i + 6] == '\\' && t[i + 7] == 'u' ? Hexadecimal(t, i + 8) : -1;
+                    if (baixo < 0xDC00 || baixo > 0xDFFF) RecusarUTF8(i);
+                    i += 6; // the pair's second half
+                }
+            }
+            ++i; // the escaped character
+        }
+    }
+}
+
+} // namespace
+
 QJsonDocument LerCorpoJson(const TRequisicaoHTTP& requisicao) {
+    // Only JSON has a reader; a body without a type has none.
     const QString tipo = requisicao.TipoConteudo.section(u';', 0, 0).trimmed().toLower();
-    if (!tipo.isEmpty() && tipo != QLatin1String("application/json"))
+    if (tipo != QLatin1String("application/json"))
         throw EJsonModelo(QStringLiteral("Body ContentType \"%1\" not supported").arg(tipo));
     const QByteArray corpo = requisicao.Corpo.trimmed();
     if (corpo.isEmpty()) throw EJsonModelo(QStringLiteral("Body is not a valid JSON (the body is empty)"));
@@ -53,6 +97,7 @@ QJsonDocument LerCorpoJson(const TRequisicaoHTTP& requisicao) {
     if (erro.error != QJsonParseError::NoError)
         throw EJsonModelo(
             QStringLiteral("Body is not a valid JSON: %1 (posicao %2)").arg(erro.errorString()).arg(erro.offset));
+    RecusarSurrogatoIsolado(requisicao.Corpo);
     return documento;
 }
 

@@ -36,8 +36,11 @@ struct TDescricaoRotaCadastro {
 [[nodiscard]] const std::vector<TDescricaoRotaCadastro>& RotasCadastro();
 
 // The JSON of a request body: EJsonModelo "Body ContentType "<type>" not
-// supported" for a media type other than application/json, "Body is not a
-// valid JSON (the body is empty)", or the parser's message.
+// supported" for a media type other than application/json (none given
+// included: "<type>" is then empty), "Body is not a valid JSON (the body is
+// empty)", or the parser's message; a lone UTF-16 surrogate escape is refused
+// as invalid UTF-8 is ("Body is not a valid JSON: invalid UTF8 string
+// (posicao N)"), without the text.
 [[nodiscard]] QJsonDocument LerCorpoJson(const TRequisicaoHTTP& requisicao);
 
 struct TContextoCadastro {

@@ -13,18 +13,6 @@ namespace Kestro::PDV::IntegracaoWS {
 using BancoDados::TTransacao;
 using BancoDados::TValor;
 
-QString SemCaracteresControle(const QString& texto) {
-    const auto controle = [](QChar c) {
-        const char16_t u = c.unicode();
-        return (u < 32 && u != u'\n' && u != u'\r') || u == 127;
-    };
-    if (std::none_of(texto.begin(), texto.end(), controle)) return texto;
-    QString t = texto;
-    for (QChar& c : t)
-        if (controle(c)) c = QLatin1Char(' ');
-    return t;
-}
-
 QString LimparTexto(const QString& texto) {
     QString t = SemCaracteresControle(texto);
     for (const QChar c : {QLatin1Char('\''), QLatin1Char('"'), QLatin1Char('%'), QLatin1Char('&'), QLatin1Char('*')})
@@ -55,6 +43,32 @@ std::vector<TColunaDestino> LerColunasTabela(TTransacao& transacao, const QStrin
         throw EGravacaoCadastro(
             QStringLiteral("não foi possível obter a lista de campos da tabela \"%1\"").arg(tabela));
     return colunas;
+}
+
+TLimitesColunas TLimitesColunas::Ler(BancoDados::TConexao& conexao, const QStringList& tabelas) {
+    TLimitesColunas l;
+    TTransacao tx = conexao.IniciarTransacao(BancoDados::TOpcoesTransacao::Leitura());
+    for (const QString& tabela : tabelas)
+        for (const TColunaDestino& c : LerColunasTabela(tx, tabela))
+            if (c.Tamanho > 0) l.FLimites.insert(tabela.toUpper() + u'.' + c.Nome, c.Tamanho);
+    return l;
+}
+
+int TLimitesColunas::Limite(const QString& coluna, const QStringList& tabelas) const {
+    int menor = 0;
+    for (const QString& tabela : tabelas) {
+        const int l = FLimites.value(tabela.toUpper() + u'.' + coluna.toUpper());
+        if (l > 0 && (menor == 0 || l < menor)) menor = l;
+    }
+    return menor;
+}
+
+void ExigirLimite(const QString& texto, int limite, const QString& campo) {
+    if (limite <= 0 || texto.size() <= limite) return;
+    throw EDadosRecusados(QStringLiteral("Dados recusados: o campo %1 aceita no maximo %2 caracteres (recebidos %3)")
+                              .arg(campo)
+                              .arg(limite)
+                              .arg(texto.size()));
 }
 
 namespace {

@@ -21,6 +21,7 @@
 // connection belong to one request. Failures raise: EGravacaoCadastro with
 // the messages below, EArgumentException of the EAN rule, the database
 // layer's errors (constraint, conversion, lock conflict).
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -41,12 +42,11 @@ class TControleInEx;
 namespace Kestro::PDV::IntegracaoWS {
 
 KESTRO_DECLARAR_EXCECAO(EGravacaoCadastro, Exception);
+// A value the database could not keep, refused before anything is written.
+KESTRO_DECLARAR_EXCECAO(EDadosRecusados, Exception);
 
-// A control character (below 32 but line feed and carriage return, and 127)
-// becomes a blank, as the NFC-e's XML writes it: a NUL in a description must
-// not reach the tables, the receipts or the fiscal files.
-[[nodiscard]] QString SemCaracteresControle(const QString& texto);
-// Each of ' " % & * and each control character becomes a blank, then the text is trimmed.
+// Each of ' " % & * and each control character (SemCaracteresControle)
+// becomes a blank, then the text is trimmed.
 [[nodiscard]] QString LimparTexto(const QString& texto);
 // The batch size of a record count; outside 0..2147483647 EGravacaoCadastro
 // "Quantidade de registros fora do limite do lote".
@@ -61,6 +61,25 @@ struct TColunaDestino {
 // table) raises EGravacaoCadastro "não foi possível obter a lista de campos
 // da tabela "<tabela>"".
 [[nodiscard]] std::vector<TColunaDestino> LerColunasTabela(BancoDados::TTransacao& transacao, const QString& tabela);
+
+// The character limits of the text columns of some tables, as the
+// database's schema declares them (read when asked, never from a list of
+// our own that could drift from it).
+class TLimitesColunas {
+public:
+    // One read of each table's columns (LerColunasTabela's refusals).
+    [[nodiscard]] static TLimitesColunas Ler(BancoDados::TConexao& conexao, const QStringList& tabelas);
+    // The smallest limit of the column among the tables that have it as a
+    // text column; 0 when none has.
+    [[nodiscard]] int Limite(const QString& coluna, const QStringList& tabelas) const;
+
+private:
+    QHash<QString, int> FLimites; // "TABELA.COLUNA"
+};
+
+// EDadosRecusados "Dados recusados: o campo <campo> aceita no maximo <limite>
+// caracteres (recebidos <n>)" when the text is longer than a limit above 0.
+void ExigirLimite(const QString& texto, int limite, const QString& campo);
 
 // Values of one row by column name (compared without regard to case).
 using TValoresLinha = std::vector<std::pair<QString, TValorCampo>>;

@@ -22,8 +22,10 @@ struct TPassagemThreadPrincipal::TPedido {
     std::exception_ptr Falha;
 };
 
-TPassagemThreadPrincipal::TPassagemThreadPrincipal(int limite, QObject* alvo)
-    : FAlvo(alvo ? alvo : QCoreApplication::instance()), FLimite(std::max(1, limite)) {}
+TPassagemThreadPrincipal::TPassagemThreadPrincipal(int limite, QObject* alvo, std::chrono::milliseconds esperaVaga,
+                                                   int filaVaga)
+    : FAlvo(alvo ? alvo : QCoreApplication::instance()), FLimite(std::max(1, limite)), FEsperaVaga(esperaVaga),
+      FFilaVaga(std::max(0, filaVaga)) {}
 
 TPassagemThreadPrincipal::~TPassagemThreadPrincipal() { Encerrar(); }
 
@@ -43,6 +45,7 @@ TPassagemThreadPrincipal::TEscopo::~TEscopo() {
     if (!FAdmitida) return;
     std::lock_guard<std::mutex> trava(FPassagem->FMutex);
     --FPassagem->FOcupadas;
+    FPassagem->FVaga.notify_one();
 }
 
 void TPassagemThreadPrincipal::Reabrir() {
@@ -53,12 +56,37 @@ void TPassagemThreadPrincipal::Reabrir() {
 void TPassagemThreadPrincipal::Encerrar() {
     std::lock_guard<std::mutex> trava(FMutex);
     FEncerrada = true;
+    FVaga.notify_all();
     for (const std::shared_ptr<TPedido>& p : FPedidos) {
         std::lock_guard<std::mutex> travaPedido(p->Mutex);
         if (p->Estado != TEstadoPedido::Aguardando) continue;
         p->Estado = TEstadoPedido::Abandonado;
         p->Sinal.notify_all();
     }
+}
+
+void TPassagemThreadPrincipal::OcuparVaga(std::unique_lock<std::mutex>& trava) {
+    if (FEncerrada) throw EPassagemEncerrada(QStringLiteral("Servico de integracao em encerramento"));
+    if (FOcupadas >= FLimite) {
+        bool vaga = false;
+        if (FNaFila < FFilaVaga && FEsperaVaga.count() > 0) {
+            ++FNaFila;
+            vaga = FVaga.wait_for(trava, FEsperaVaga, [this] { return FEncerrada || FOcupadas < FLimite; });
+            --FNaFila;
+        }
+        if (!vaga)
+            throw EPassagemOcupada(
+                QStringLiteral("Servico de integracao ocupado: aguarde a conclusao das requisicoes em andamento"));
+        if (FEncerrada) throw EPassagemEncerrada(QStringLiteral("Servico de integracao em encerramento"));
+    }
+    ++FOcupadas;
+}
+
+void TPassagemThreadPrincipal::TEscopo::Admitir() {
+    if (!FPassagem || FAdmitida) return;
+    std::unique_lock<std::mutex> trava(FPassagem->FMutex);
+    FPassagem->OcuparVaga(trava);
+    FAdmitida = true;
 }
 
 void TPassagemThreadPrincipal::Executar(const std::function<void()>& trabalho) {
@@ -72,13 +100,10 @@ void TPassagemThreadPrincipal::Executar(const std::function<void()>& trabalho) {
     TEscopo* escopo = tlEscopo && tlEscopo->FPassagem == this ? tlEscopo : nullptr;
     bool avulsa = false;
     {
-        std::lock_guard<std::mutex> trava(FMutex);
+        std::unique_lock<std::mutex> trava(FMutex);
         if (FEncerrada) throw EPassagemEncerrada(QStringLiteral("Servico de integracao em encerramento"));
         if (!escopo || !escopo->FAdmitida) {
-            if (FOcupadas >= FLimite)
-                throw EPassagemOcupada(
-                    QStringLiteral("Servico de integracao ocupado: aguarde a conclusao das requisicoes em andamento"));
-            ++FOcupadas;
+            OcuparVaga(trava);
             if (escopo)
                 escopo->FAdmitida = true;
             else
@@ -89,7 +114,9 @@ void TPassagemThreadPrincipal::Executar(const std::function<void()>& trabalho) {
     const auto retirar = [this, &pedido, avulsa] {
         std::lock_guard<std::mutex> trava(FMutex);
         FPedidos.erase(std::remove(FPedidos.begin(), FPedidos.end(), pedido), FPedidos.end());
-        if (avulsa) --FOcupadas;
+        if (!avulsa) return;
+        --FOcupadas;
+        FVaga.notify_one();
     };
 
     const bool postado = QMetaObject::invokeMethod(

@@ -2,9 +2,11 @@
 // The hand-off of a request's work to the main thread: the connection thread
 // posts the work to the main thread's event loop and waits for it. Two rules
 // keep the service answering and its stop safe:
-//  - at most `limite` connection threads wait at once (the others are refused
-//    at once with EPassagemOcupada), so the work queued on the main thread
-//    stays short and the checkout keeps answering its operator;
+//  - at most `limite` connection threads wait at once, so the work queued on
+//    the main thread stays short and the checkout keeps answering its
+//    operator; up to `filaVaga` further ones wait for a place, blocked (it
+//    costs nothing), at most `esperaVaga` each; one that gets no place, or
+//    finds that line full, is refused with EPassagemOcupada;
 //  - Encerrar (main thread, when the service stops) releases every waiter
 //    whose work has not started (EPassagemEncerrada) and drops that work, so
 //    stopping the server never waits for a main thread that is waiting for it.
@@ -18,6 +20,8 @@
 // own exception reaches the caller. Encerrar, Reabrir: main thread.
 #include <QObject>
 #include <QPointer>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -35,7 +39,9 @@ KESTRO_DECLARAR_EXCECAO(EPassagemEncerrada, Exception);
 class TPassagemThreadPrincipal {
 public:
     // `alvo` lives on the main thread (the application object when null).
-    explicit TPassagemThreadPrincipal(int limite, QObject* alvo = nullptr);
+    explicit TPassagemThreadPrincipal(int limite, QObject* alvo = nullptr,
+                                      std::chrono::milliseconds esperaVaga = std::chrono::milliseconds(0),
+                                      int filaVaga = 0);
     ~TPassagemThreadPrincipal();
     TPassagemThreadPrincipal(const TPassagemThreadPrincipal&) = delete;
     TPassagemThreadPrincipal& operator=(const TPassagemThreadPrincipal&) = delete;
@@ -53,6 +59,9 @@ public:
     public:
         explicit TEscopo(TPassagemThreadPrincipal& passagem);
         ~TEscopo();
+        // Takes the request's place now (waiting for one as a hand-off would;
+        // EPassagemOcupada, EPassagemEncerrada), before anything it changes.
+        void Admitir();
         TEscopo(const TEscopo&) = delete;
         TEscopo& operator=(const TEscopo&) = delete;
 
@@ -64,9 +73,17 @@ public:
 
 private:
     struct TPedido;
+    // Under FMutex: takes a place, waiting for one at most `esperaVaga` in a
+    // line of `filaVaga`; EPassagemOcupada without one, EPassagemEncerrada when closed.
+    void OcuparVaga(std::unique_lock<std::mutex>& trava);
+
     QPointer<QObject> FAlvo;
     const int FLimite;
+    const std::chrono::milliseconds FEsperaVaga;
+    const int FFilaVaga;
     mutable std::mutex FMutex;
+    int FNaFila = 0; // waiting for a place
+    std::condition_variable FVaga; // a place freed or the hand-off closed
     bool FEncerrada = false;
     std::vector<std::shared_ptr<TPedido>> FPedidos;
     int FOcupadas = 0; // admitted scopes plus waiters outside any scope

@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <atomic>
+#include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "foundation/config/ConfigFile.h"
@@ -98,12 +100,23 @@ QString TextoPadraoHTTP(int status) {
 
 } // namespace
 
+void MarcarBloqueioComandos(Configuracao::TConfigFile& config) {
+    // Read from the settings' cache; the write (a database transaction under
+    // the settings' lock, which the checkout's reads wait for) only when it changes.
+    if (!config.Integracao().BloqueioComandos()) config.Integracao().SetBloqueioComandos(true);
+}
+
 struct TWebserviceIntegracao::TImpl {
     TDependenciasWebservice D;
     std::function<int()> ConsultarPorta;
     bool Habilitado = false;
     bool AvisoTokenRegistrado = false;
-    TPassagemThreadPrincipal Passagem{LimiteEsperaThreadPrincipal};
+    TPassagemThreadPrincipal Passagem{LimiteEsperaThreadPrincipal, nullptr,
+                                      std::chrono::seconds(EsperaVagaThreadPrincipal), FilaVagaThreadPrincipal};
+    // Busy refusals come in bursts: one log line a minute counts them.
+    std::mutex MutexRecusas;
+    std::chrono::steady_clock::time_point UltimaRecusaRegistrada;
+    long RecusasSemRegistro = 0;
     std::unique_ptr<TServidorHTTP> Servidor;
     std::thread Escuta;
     std::atomic<int> PortaAtual{0};
@@ -120,7 +133,7 @@ struct TWebserviceIntegracao::TImpl {
         if (D.BloquearComandos)
             D.BloquearComandos();
         else if (D.Config)
-            D.Config->Integracao().SetBloqueioComandos(true);
+            MarcarBloqueioComandos(*D.Config);
     }
 
     QString Token() const { return D.Config ? D.Config->Integracao().TokenIntegracaoWS() : QString(); }
@@ -134,15 +147,35 @@ struct TWebserviceIntegracao::TImpl {
         return !DigestoToken.isEmpty() && IguaisTempoConstante(Sha256(recebido), DigestoToken);
     }
 
+    static void Recusar(httplib::Response& res, const Exception& e) {
+        Responder(res, TRespostaHTTP::Mensagem(503, e.Mensagem()));
+        res.set_header("Retry-After", std::to_string(SegundosNovaTentativa));
+    }
+    // Whether this busy refusal gets its log line (the first of a minute, with the ones before it counted).
+    bool RegistrarRecusa(long& anteriores) {
+        std::lock_guard<std::mutex> trava(MutexRecusas);
+        const auto agora = std::chrono::steady_clock::now();
+        if (RecusasSemRegistro > 0 && agora - UltimaRecusaRegistrada < std::chrono::minutes(1)) {
+            ++RecusasSemRegistro;
+            return false;
+        }
+        anteriores = std::max(0L, RecusasSemRegistro - 1);
+        RecusasSemRegistro = 1;
+        UltimaRecusaRegistrada = agora;
+        return true;
+    }
+
     void Configurar(httplib::Server& s);
+    // `principal`: the route's work reaches the main thread (its place is taken first).
     void RotaVenda(httplib::Server& s, const char* metodo, const char* padrao, const char* nome,
-                   const TAcaoHTTP TRotasVendaHTTP::*acao);
+                   const TAcaoHTTP TRotasVendaHTTP::*acao, bool principal);
 };
 
 void TWebserviceIntegracao::TImpl::RotaVenda(httplib::Server& s, const char* metodo, const char* padrao,
-                                             const char* nome, const TAcaoHTTP TRotasVendaHTTP::*acao) {
+                                             const char* nome, const TAcaoHTTP TRotasVendaHTTP::*acao,
+                                             bool principal) {
     const QString rota = QString::fromUtf8(nome);
-    httplib::Server::Handler h = [this, rota, acao](const httplib::Request& req, httplib::Response& res) {
+    httplib::Server::Handler h = [this, rota, acao, principal](const httplib::Request& req, httplib::Response& res) {
         if (!Autorizado(req))
             return Responder(res,
                              TRespostaHTTP::Mensagem(401, QStringLiteral("Token de integracao ausente ou invalido")));
@@ -150,13 +183,15 @@ void TWebserviceIntegracao::TImpl::RotaVenda(httplib::Server& s, const char* met
         if (!executar)
             return Responder(res, TRespostaHTTP::Mensagem(501, rota + QStringLiteral(" indisponivel nesta versao")));
         try {
-            Bloquear();
             TPassagemThreadPrincipal::TEscopo escopo(Passagem);
+            // A refusal for want of a place comes before anything is written.
+            if (principal) escopo.Admitir();
+            Bloquear();
             Responder(res, executar(Requisicao(req), Passagem));
         } catch (const EPassagemOcupada& e) {
-            Responder(res, TRespostaHTTP::Mensagem(503, e.Mensagem()));
+            Recusar(res, e);
         } catch (const EPassagemEncerrada& e) {
-            Responder(res, TRespostaHTTP::Mensagem(503, e.Mensagem()));
+            Recusar(res, e);
         } catch (const std::exception& e) {
             Responder(res, TRespostaHTTP::Mensagem(500, MensagemExcecao(e)));
         }
@@ -224,9 +259,16 @@ void TWebserviceIntegracao::TImpl::Configurar(httplib::Server& s) {
         // poll would only push the shop's history out of the rolling log.
         if (res.status == 200 && req.method == "GET" && req.path == CaminhoStatusServidor) return;
         // Method, path and status only: headers (the token) and bodies never reach the log.
-        Registrar(QStringLiteral("REST %1 %2 %3")
-                      .arg(QString::fromStdString(req.method), QString::fromStdString(req.path))
-                      .arg(res.status));
+        QString linha = QStringLiteral("REST %1 %2 %3")
+                            .arg(QString::fromStdString(req.method), QString::fromStdString(req.path))
+                            .arg(res.status);
+        if (res.status == 503) {
+            long anteriores = 0;
+            if (!RegistrarRecusa(anteriores)) return;
+            if (anteriores > 0)
+                linha += QStringLiteral(" (e %1 outras recusas por ocupacao desde a linha anterior)").arg(anteriores);
+        }
+        Registrar(linha);
     });
 
     s.Options(".*", [](const httplib::Request&, httplib::Response& res) { res.status = 200; });
@@ -249,15 +291,17 @@ void TWebserviceIntegracao::TImpl::Configurar(httplib::Server& s) {
     }
 
     using R = TRotasVendaHTTP;
-    RotaVenda(s, "POST", "/api/venda", "Venda integrada", &R::RegistrarVenda);
-    RotaVenda(s, "POST", "/api/venda/cancelar/([^/]+)/([^/]+)", "Cancelamento de venda integrada", &R::CancelarVenda);
-    RotaVenda(s, "POST", "/api/venda/cancelar/([^/]+)", "Cancelamento de venda integrada", &R::CancelarVendaId);
-    RotaVenda(s, "GET", "/api/venda/([^/]+)/([^/]+)", "Consulta de vendas integradas", &R::GetVendaPorPeriodo);
-    RotaVenda(s, "GET", "/api/venda/([^/]+)", "Consulta de venda integrada", &R::GetVendaPorID);
-    RotaVenda(s, "GET", "/api/xml/([^/]+)", "Consulta de XML fiscal", &R::GetXMLCFe);
-    RotaVenda(s, "POST", "/api/pdv/abrirdia", "Abertura do dia pelo servico de integracao", &R::PDVDiaAbrir);
-    RotaVenda(s, "POST", "/api/pdv/fechardia", "Fechamento do dia pelo servico de integracao", &R::PDVDiaFechar);
-    RotaVenda(s, "GET", "/api/pdv/status", "Status do PDV", &R::GetStatusPDV);
+    RotaVenda(s, "POST", "/api/venda", "Venda integrada", &R::RegistrarVenda, true);
+    RotaVenda(s, "POST", "/api/venda/cancelar/([^/]+)/([^/]+)", "Cancelamento de venda integrada", &R::CancelarVenda,
+              true);
+    RotaVenda(s, "POST", "/api/venda/cancelar/([^/]+)", "Cancelamento de venda integrada", &R::CancelarVendaId, true);
+    // The queries read on the connection thread.
+    RotaVenda(s, "GET", "/api/venda/([^/]+)/([^/]+)", "Consulta de vendas integradas", &R::GetVendaPorPeriodo, false);
+    RotaVenda(s, "GET", "/api/venda/([^/]+)", "Consulta de venda integrada", &R::GetVendaPorID, false);
+    RotaVenda(s, "GET", "/api/xml/([^/]+)", "Consulta de XML fiscal", &R::GetXMLCFe, false);
+    RotaVenda(s, "POST", "/api/pdv/abrirdia", "Abertura do dia pelo servico de integracao", &R::PDVDiaAbrir, true);
+    RotaVenda(s, "POST", "/api/pdv/fechardia", "Fechamento do dia pelo servico de integracao", &R::PDVDiaFechar, true);
+    RotaVenda(s, "GET", "/api/pdv/status", "Status do PDV", &R::GetStatusPDV, true);
 }
 
 TWebserviceIntegracao::TWebserviceIntegracao(TDependenciasWebservice dependencias) : FImpl(std::make_unique<TImpl>()) {
@@ -296,6 +340,7 @@ void TWebserviceIntegracao::Iniciar() {
 
     TLimitesConexaoHTTP limites;
     limites.Conexoes = LimiteConexoesIntegracao;
+    limites.PrazoCabecalho = std::chrono::seconds(PrazoCabecalhoIntegracao);
     limites.PrazoRequisicao = std::chrono::seconds(PrazoRequisicaoIntegracao);
     limites.EsperaKeepAlive = std::chrono::seconds(EsperaKeepAliveIntegracao);
     auto servidor = std::make_unique<TServidorHTTP>(limites);

@@ -6,11 +6,13 @@
 // What the host does for every request:
 //  - bodies above 5242880 bytes are refused (413);
 //  - every connection is served on a thread of its own, up to
-//    LimiteConexoesIntegracao at once; a request must arrive whole (headers
-//    and body) within PrazoRequisicaoIntegracao, an idle kept-alive
-//    connection is closed after EsperaKeepAliveIntegracao, and answers leave
-//    without waiting for the peer's delayed acknowledgement (see
-//    ConexoesHTTP.h): slow or idle clients never hold the service;
+//    LimiteConexoesIntegracao at once; at that bound a new connection takes
+//    the place of an idle one or of one still sending its header; a
+//    request's header must arrive whole within PrazoCabecalhoIntegracao and
+//    the request (headers and body) within PrazoRequisicaoIntegracao, an idle
+//    kept-alive connection is closed after EsperaKeepAliveIntegracao, and
+//    answers leave without waiting for the peer's delayed acknowledgement
+//    (see ConexoesHTTP.h): slow or idle clients never hold the service;
 //  - every route but GET "/api/server/status" (and the CORS preflight, the
 //    published description and the static files) requires the header
 //    "Authorization: Bearer <token>", the token being the setting
@@ -23,7 +25,8 @@
 //  - answers over 1024 bytes are compressed (gzip) for clients that accept it;
 //  - a path no route declares answers 404 "Not Found";
 //  - every request is logged (method, path, status) but the answered server
-//    probe GET "/api/server/status".
+//    probe GET "/api/server/status"; busy refusals (503) leave one line a
+//    minute, which counts the ones since the line before.
 // Routes: GET "/api/server/status"; GET "/api/swagger.json" (Swagger 2.0,
 // "Integração PDV" v1); the nine master-data uploads (POST "/api/cliente",
 // "/contador", "/empresa", "/finalizadora", "/unidade", "/usuario",
@@ -52,14 +55,26 @@ namespace Kestro::PDV::IntegracaoWS {
 KESTRO_DECLARAR_EXCECAO(EServidorIntegracao, Exception);
 
 inline constexpr int LimiteConexoesIntegracao = 512;
+inline constexpr int PrazoCabecalhoIntegracao = 2;  // seconds
 inline constexpr int PrazoRequisicaoIntegracao = 5; // seconds
 inline constexpr int EsperaKeepAliveIntegracao = 1; // seconds
-// Connection threads that may wait for the main thread at once (the others
-// are answered 503 at once): the hand-offs queued on the main thread stay few,
-// so the checkout keeps answering its operator.
+// Connection threads that may wait for the main thread at once: the hand-offs
+// queued on the main thread stay few, so the checkout keeps answering its
+// operator. Up to FilaVagaThreadPrincipal further requests wait for a place,
+// blocked, at most EsperaVagaThreadPrincipal each; one that gets none (or
+// finds that line full) is answered 503 with "Retry-After:
+// SegundosNovaTentativa", changing nothing and leaving one log line a minute.
 inline constexpr int LimiteEsperaThreadPrincipal = 8;
+inline constexpr int FilaVagaThreadPrincipal = 64;
+inline constexpr int EsperaVagaThreadPrincipal = 2; // seconds
+inline constexpr int SegundosNovaTentativa = 1;
 inline constexpr size_t LimiteCorpoIntegracao = 5242880;
 inline constexpr char EnderecoPadraoIntegracao[] = "127.0.0.1";
+
+// Marks the terminal as driven by the integration (BloqueiaMenusComando, which
+// the setting stores true only while UtilizaIntegracaoWS is on); written only
+// when not yet set. Any thread.
+void MarcarBloqueioComandos(Configuracao::TConfigFile& config);
 
 struct TDependenciasWebservice {
     Configuracao::TConfigFile* Config = nullptr; // settings of section INTEGRACAO

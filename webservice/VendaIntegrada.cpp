@@ -6,6 +6,7 @@
 #include <QUuid>
 
 #include "foundation/core/PontoFalha.h"
+#include "foundation/database/Comando.h"
 #include "foundation/log/RegistroLog.h"
 #include "nfce/document/model/NFe.h"
 #include "nfce/corrections/DocumentoHistoricoKac.h"
@@ -157,6 +158,47 @@ int IdentificadorPorReferencia(BancoDados::TConexao& conexao, const QString& ref
 
 } // namespace
 
+std::vector<BancoDados::TParametroNomeado> ParametrosProdutoIntegrado(const TProduto& p, int existente) {
+    return {
+        {QStringLiteral("ID_PRODUTO"), existente},
+        {QStringLiteral("DESCRICAO"), p.DESCRICAO},
+        {QStringLiteral("DEPARTAMENTO"), QString::number(p.DEPARTAMENTO)},
+        {QStringLiteral("UNIDADE"), p.UNIDADE},
+        {QStringLiteral("VL_UNITARIO"), p.VL_UNITARIO},
+        {QStringLiteral("QT_ESTOQUE"), p.QT_ESTOQUE},
+        {QStringLiteral("ALIQUOTA_TIPO"), p.ALIQUOTA_TIPO},
+        {QStringLiteral("ALIQUOTA_VALOR"), p.ALIQUOTA_VALOR},
+        {QStringLiteral("TIPO_PRODUCAO"), p.TIPO_PRODUCAO},
+        {QStringLiteral("TIPO_ARREDONDAMENTO"), p.TIPO_ARREDONDAMENTO},
+        {QStringLiteral("BALANCA"), p.BALANCA},
+        {QStringLiteral("PESADO"), p.PESADO},
+        {QStringLiteral("UTILIZA_3DECIMAIS"), p.UTILIZA_3DECIMAIS},
+        {QStringLiteral("CST"), QString::number(p.ORIGEM) + p.CST.trimmed()},
+        {QStringLiteral("NCM"), DigitosNCM(p.NCM)},
+        {QStringLiteral("LOCALIZACAO"), p.LOCALIZACAO},
+        {QStringLiteral("REFERENCIA"), p.REFERENCIA},
+        {QStringLiteral("DT_ALTERACAO"), QDateTime(QDate::currentDate(), QTime(0, 0))},
+        {QStringLiteral("ALIQ_APROX_IMPOSTOS"), p.ALIQ_APROX_IMPOSTOS},
+        {QStringLiteral("DESCRICAO_DEPARTAMENTO"), p.DESCRICAO_DEPARTAMENTO},
+        {QStringLiteral("SECAO"), p.SECAO},
+        {QStringLiteral("DESCRICAO_SECAO"), p.DESCRICAO_SECAO},
+        {QStringLiteral("PIS_CST"), p.PIS_CST},
+        {QStringLiteral("PIS_BC"), p.PIS_BC},
+        {QStringLiteral("PIS_ALIQ"), p.PIS_ALIQ},
+        {QStringLiteral("COFINS_CST"), p.COFINS_CST},
+        {QStringLiteral("COFINS_BC"), p.COFINS_BC},
+        {QStringLiteral("COFINS_ALIQ"), p.COFINS_ALIQ},
+        {QStringLiteral("ORIGEM"), p.ORIGEM},
+        {QStringLiteral("CFOP"), p.CFOP},
+        {QStringLiteral("CSOSN"), p.CSOSN},
+        {QStringLiteral("CEST"), p.CEST},
+        {QStringLiteral("CCLASSTRIB"), p.CCLASSTRIB},
+        {QStringLiteral("ALIQ_CBS"), p.AliqCBS},
+        {QStringLiteral("ALIQ_IBSMUN"), p.AliqIBSMun},
+        {QStringLiteral("ALIQ_IBSUF"), p.AliqIBSUF},
+    };
+}
+
 int CadastrarProdutoIntegrado(BancoDados::TConexao& conexao, TProduto& p,
                               const std::function<void(const QString&)>& log) {
     const int existente = IdentificadorPorReferencia(conexao, p.REFERENCIA);
@@ -164,57 +206,22 @@ int CadastrarProdutoIntegrado(BancoDados::TConexao& conexao, TProduto& p,
         log(linha);
     try {
         BancoDados::TTransacao tx = conexao.IniciarTransacao();
-        tx.Executar(QStringLiteral(
-                        "update or insert into TB_PRODUTO (ID_PRODUTO, ATIVO, DESCRICAO, DEPARTAMENTO, UNIDADE, "
-                        "VL_UNITARIO, QT_ESTOQUE, ALIQUOTA_TIPO, ALIQUOTA_VALOR, TIPO_PRODUCAO, TIPO_ARREDONDAMENTO, "
-                        "BALANCA, PESADO, UTILIZA_3DECIMAIS, PRODUTO_COMPOSTO, CST, NCM, LOCALIZACAO, REFERENCIA, "
-                        "DT_ALTERACAO, ALIQ_APROX_IMPOSTOS, DESCRICAO_DEPARTAMENTO, SECAO, DESCRICAO_SECAO, PIS_CST, "
-                        "PIS_BC, PIS_ALIQ, COFINS_CST, COFINS_BC, COFINS_ALIQ, ORIGEM, CFOP, CSOSN, CEST, CCLASSTRIB, "
-                        "ALIQ_CBS, ALIQ_IBSMUN, ALIQ_IBSUF) values (:ID_PRODUTO, 'S', :DESCRICAO, :DEPARTAMENTO, "
-                        ":UNIDADE, :VL_UNITARIO, :QT_ESTOQUE, :ALIQUOTA_TIPO, :ALIQUOTA_VALOR, :TIPO_PRODUCAO, "
-                        ":TIPO_ARREDONDAMENTO, :BALANCA, :PESADO, :UTILIZA_3DECIMAIS, 'N', :CST, :NCM, :LOCALIZACAO, "
-                        ":REFERENCIA, :DT_ALTERACAO, :ALIQ_APROX_IMPOSTOS, :DESCRICAO_DEPARTAMENTO, :SECAO, "
-                        ":DESCRICAO_SECAO, :PIS_CST, :PIS_BC, :PIS_ALIQ, :COFINS_CST, :COFINS_BC, :COFINS_ALIQ, "
-                        ":ORIGEM, :CFOP, :CSOSN, :CEST, :CCLASSTRIB, :ALIQ_CBS, :ALIQ_IBSMUN, :ALIQ_IBSUF) "
-                        "matching (ID_PRODUTO)"),
-                    {
-                        {QStringLiteral("ID_PRODUTO"), existente},
-                        {QStringLiteral("DESCRICAO"), p.DESCRICAO},
-                        {QStringLiteral("DEPARTAMENTO"), QString::number(p.DEPARTAMENTO)},
-                        {QStringLiteral("UNIDADE"), p.UNIDADE},
-                        {QStringLiteral("VL_UNITARIO"), p.VL_UNITARIO},
-                        {QStringLiteral("QT_ESTOQUE"), p.QT_ESTOQUE},
-                        {QStringLiteral("ALIQUOTA_TIPO"), p.ALIQUOTA_TIPO},
-                        {QStringLiteral("ALIQUOTA_VALOR"), p.ALIQUOTA_VALOR},
-                        {QStringLiteral("TIPO_PRODUCAO"), p.TIPO_PRODUCAO},
-                        {QStringLiteral("TIPO_ARREDONDAMENTO"), p.TIPO_ARREDONDAMENTO},
-                        {QStringLiteral("BALANCA"), p.BALANCA},
-                        {QStringLiteral("PESADO"), p.PESADO},
-                        {QStringLiteral("UTILIZA_3DECIMAIS"), p.UTILIZA_3DECIMAIS},
-                        {QStringLiteral("CST"), QString::number(p.ORIGEM) + p.CST.trimmed()},
-                        {QStringLiteral("NCM"), DigitosNCM(p.NCM)},
-                        {QStringLiteral("LOCALIZACAO"), p.LOCALIZACAO},
-                        {QStringLiteral("REFERENCIA"), p.REFERENCIA},
-                        {QStringLiteral("DT_ALTERACAO"), QDateTime(QDate::currentDate(), QTime(0, 0))},
-                        {QStringLiteral("ALIQ_APROX_IMPOSTOS"), p.ALIQ_APROX_IMPOSTOS},
-                        {QStringLiteral("DESCRICAO_DEPARTAMENTO"), p.DESCRICAO_DEPARTAMENTO},
-                        {QStringLiteral("SECAO"), p.SECAO},
-                        {QStringLiteral("DESCRICAO_SECAO"), p.DESCRICAO_SECAO},
-                        {QStringLiteral("PIS_CST"), p.PIS_CST},
-                        {QStringLiteral("PIS_BC"), p.PIS_BC},
-                        {QStringLiteral("PIS_ALIQ"), p.PIS_ALIQ},
-                        {QStringLiteral("COFINS_CST"), p.COFINS_CST},
-                        {QStringLiteral("COFINS_BC"), p.COFINS_BC},
-                        {QStringLiteral("COFINS_ALIQ"), p.COFINS_ALIQ},
-                        {QStringLiteral("ORIGEM"), p.ORIGEM},
-                        {QStringLiteral("CFOP"), p.CFOP},
-                        {QStringLiteral("CSOSN"), p.CSOSN},
-                        {QStringLiteral("CEST"), p.CEST},
-                        {QStringLiteral("CCLASSTRIB"), p.CCLASSTRIB},
-                        {QStringLiteral("ALIQ_CBS"), p.AliqCBS},
-                        {QStringLiteral("ALIQ_IBSMUN"), p.AliqIBSMun},
-                        {QStringLiteral("ALIQ_IBSUF"), p.AliqIBSUF},
-                    });
+        BancoDados::TComando comando = tx.Preparar(QStringLiteral(
+            "update or insert into TB_PRODUTO (ID_PRODUTO, ATIVO, DESCRICAO, DEPARTAMENTO, UNIDADE, "
+            "VL_UNITARIO, QT_ESTOQUE, ALIQUOTA_TIPO, ALIQUOTA_VALOR, TIPO_PRODUCAO, TIPO_ARREDONDAMENTO, "
+            "BALANCA, PESADO, UTILIZA_3DECIMAIS, PRODUTO_COMPOSTO, CST, NCM, LOCALIZACAO, REFERENCIA, "
+            "DT_ALTERACAO, ALIQ_APROX_IMPOSTOS, DESCRICAO_DEPARTAMENTO, SECAO, DESCRICAO_SECAO, PIS_CST, "
+            "PIS_BC, PIS_ALIQ, COFINS_CST, COFINS_BC, COFINS_ALIQ, ORIGEM, CFOP, CSOSN, CEST, CCLASSTRIB, "
+            "ALIQ_CBS, ALIQ_IBSMUN, ALIQ_IBSUF) values (:ID_PRODUTO, 'S', :DESCRICAO, :DEPARTAMENTO, "
+            ":UNIDADE, :VL_UNITARIO, :QT_ESTOQUE, :ALIQUOTA_TIPO, :ALIQUOTA_VALOR, :TIPO_PRODUCAO, "
+            ":TIPO_ARREDONDAMENTO, :BALANCA, :PESADO, :UTILIZA_3DECIMAIS, 'N', :CST, :NCM, :LOCALIZACAO, "
+            ":REFERENCIA, :DT_ALTERACAO, :ALIQ_APROX_IMPOSTOS, :DESCRICAO_DEPARTAMENTO, :SECAO, "
+            ":DESCRICAO_SECAO, :PIS_CST, :PIS_BC, :PIS_ALIQ, :COFINS_CST, :COFINS_BC, :COFINS_ALIQ, "
+            ":ORIGEM, :CFOP, :CSOSN, :CEST, :CCLASSTRIB, :ALIQ_CBS, :ALIQ_IBSMUN, :ALIQ_IBSUF) "
+            "matching (ID_PRODUTO)"));
+        for (const auto& [nome, valor] : ParametrosProdutoIntegrado(p, existente))
+            comando.Definir(nome, valor);
+        comando.Executar();
         tx.Confirmar();
         PontoFalha("rest.produto_gravado");
     } catch (const std::exception& e) {
@@ -229,6 +236,50 @@ int CadastrarProdutoIntegrado(BancoDados::TConexao& conexao, TProduto& p,
     } catch (const std::exception& e) {
         throw EVenda(QStringLiteral("RETORNO:") + MensagemExcecao(e));
     }
+}
+
+Vendas::TConsumidorVenda ConsumidorIntegrado(const TVenda& venda) {
+    Vendas::TConsumidorVenda c;
+    c.IDCliente = venda.Cliente.ID_CLIENTE;
+    // The buyer's document as its model field reads it: digits only, never the blanks or line breaks it came with.
+    c.Documento = SomenteDigitos(venda.Cliente.CPF_CNPJ);
+    c.Nome = venda.Cliente.NOME;
+    if (!venda.Cliente.ENDERECO.isEmpty()) c.Endereco = venda.Cliente.EnderecoCompleto();
+    return c;
+}
+
+void ValidarLimitesVendaIntegrada(BancoDados::TConexao& conexao, const TVenda& venda) {
+    const QStringList produto{QStringLiteral("TB_PRODUTO"), QStringLiteral("TB_CUPOM_ITEM")};
+    const QStringList ean{QStringLiteral("TB_PRODUTO_EAN"), QStringLiteral("TB_CUPOM_ITEM")};
+    const QStringList cupom{QStringLiteral("TB_CUPOM")};
+    const TLimitesColunas limites = TLimitesColunas::Ler(conexao, produto + ean + cupom);
+    // The item's key of a product column, as the model fills it.
+    const auto chave = [](const QString& coluna) {
+        if (coluna == u"CST") return QStringLiteral("\"origem\" com o \"cst\"");
+        for (const TCampo<TVendaItem>& c : TVendaItem::Campos())
+            if (c.ColunaTabela().compare(coluna, Qt::CaseInsensitive) == 0)
+                return QStringLiteral("\"%1\"").arg(c.Chave());
+        return QStringLiteral("\"%1\"").arg(coluna.toLower());
+    };
+    for (size_t n = 0; n < venda.Itens.size(); ++n) {
+        const TVendaItem& item = venda.Itens[n];
+        // The product as its registration writes it.
+        TProduto p = item;
+        (void)NormalizarTributacaoIntegrada(p);
+        for (const auto& [coluna, valor] : ParametrosProdutoIntegrado(p, 0))
+            if (valor.Tipo() == BancoDados::TTipoValor::Texto)
+                ExigirLimite(valor.ComoTexto(), limites.Limite(coluna, produto),
+                             QStringLiteral("%1 do item %2").arg(chave(coluna)).arg(n + 1));
+        for (size_t e = 0; e < item.Eans.size(); ++e)
+            ExigirLimite(item.Eans[e].EAN, limites.Limite(QStringLiteral("EAN"), ean),
+                         QStringLiteral("\"ean\" %1 do item %2").arg(e + 1).arg(n + 1));
+    }
+    const Vendas::TConsumidorVenda c = ConsumidorIntegrado(venda);
+    ExigirLimite(c.Nome, limites.Limite(QStringLiteral("NOME"), cupom), QStringLiteral("\"nome\" do cliente"));
+    ExigirLimite(c.Documento, limites.Limite(QStringLiteral("CPF_CNPJ"), cupom),
+                 QStringLiteral("\"cpf_cnpj\" do cliente"));
+    ExigirLimite(c.Endereco, limites.Limite(QStringLiteral("ENDERECO"), cupom),
+                 QStringLiteral("\"endereco\" do cliente, com o \"numero\","));
 }
 
 // ---- payments ----
@@ -423,10 +474,7 @@ std::optional<TEstadoPedidoIntegradoPersistido> LerEstadoPedidoPersistido(BancoD
             "select first 1 V.ID, D.ID, V.ESTADO, D.ESTADO, I.ESTADO, "
             "  (select count(*) from TB_PDV_FISCAL_TENTATIVA T where T.ID_DOCUMENTO = D.ID and T.ACAO = 'ENVIAR' "
             "     and T.RESULTADO = 'AUTORIZADO'), "
-            "  (select count(*) from TB_PDV_CANCEL_NFCE X where X.ID_DOCUMENTO = D.ID), "
-            // An expiry raises the row's version past its attempt's; a failure recorded by the print does not.
-            "  (select count(*) from TB_PDV_FISCAL_IMP_TENTATIVA IT where IT.ID = I.ID_TENTATIVA and "
-            "     IT.ID_DOCUMENTO = I.ID_DOCUMENTO and IT.ESTADO = 'INCERTA' and IT.VERSAO < I.VERSAO) "
+            "  (select count(*) from TB_PDV_CANCEL_NFCE X where X.ID_DOCUMENTO = D.ID) "
             "from TB_CUPOM C "
             "join TB_PDV_VENDA V on V.LEGADO_ECF = C.ECF and V.LEGADO_EMISSAO = C.DT_EMISSAO "
             "  and V.DADOS_HISTORICOS containing '\"integracao\":' "
@@ -445,7 +493,7 @@ std::optional<TEstadoPedidoIntegradoPersistido> LerEstadoPedidoPersistido(BancoD
     e.EstadoImpressao = r.Texto(4).trimmed();
     e.EnvioConfirmado = r.Inteiro(5) > 0;
     e.ImpressaoRetomavel = e.EstadoImpressao == u"PENDENTE" && r.Inteiro(6) == 0;
-    e.ImpressaoInterrompida = e.EstadoImpressao == u"INCERTA" && r.Inteiro(7) > 0 && r.Inteiro(6) == 0;
+    e.ImpressaoInterrompida = e.EstadoImpressao == u"INCERTA" && r.Inteiro(6) == 0;
     return e;
 }
 
@@ -546,19 +594,6 @@ TResultadoFechamentoIntegrado ExecutarFechamentoIntegrado(const QString& venda,
 
 namespace {
 
-// The item's texts (its product's too) without control characters, as the
-// uploads and the NFC-e's XML keep them.
-void LimparControlesItem(TVendaItem& item) {
-    const auto limpar = [](auto& modelo, const auto& campos) {
-        for (const auto& c : campos)
-            if (c.Tipo == TTipoCampo::Texto && c.Obter && c.Definir)
-                c.Definir(modelo, SemCaracteresControle(std::get<QString>(c.Obter(modelo))));
-    };
-    limpar(item, TVendaItem::Campos());
-    for (TProdutoEan& ean : item.Eans)
-        limpar(ean, TProdutoEan::Campos());
-}
-
 // The sale's totals into the model: subtotal = total + discount - surcharge.
 void CopiarTotais(const TDadosVenda& dados, TVenda& venda) {
     const Vendas::TVenda agregado(dados);
@@ -602,6 +637,10 @@ void TVendaService::RegistrarNaThreadPrincipal(TVenda& venda, const QJsonArray& 
     }
     if (venda.Itens.empty()) FalharVenda("Nenhum item informado para a venda.");
     if (venda.Pagamentos.empty()) FalharVenda("Nenhuma forma de pagamento informada para a venda.");
+    {
+        BancoDados::TConexao conexao = F.CriarConexao();
+        ValidarLimitesVendaIntegrada(conexao, venda);
+    }
     FIDVendaComercial.clear();
     try {
         PrepararVenda(venda);
@@ -682,7 +721,6 @@ void TVendaService::PrepararVenda(TVenda& venda) {
         int numero = 0;
         for (TVendaItem& item : venda.Itens) {
             ++numero;
-            LimparControlesItem(item);
             const int produto = CadastrarProdutoIntegrado(conexao, item, log);
             F.AtualizarIntegridadeProduto();
             if (produto <= 0) throw EInvalidOpException(QStringLiteral("Produto da integracao nao foi gravado"));
@@ -716,11 +754,7 @@ void TVendaService::PrepararVenda(TVenda& venda) {
     pedido.Operador = F.ConsultarOperador();
     pedido.RegimeTributario = F.RegimeTributario();
     pedido.Vinculos.Integracao = venda.IDVenda;
-    pedido.Consumidor.IDCliente = venda.Cliente.ID_CLIENTE;
-    // The buyer's document as its model field reads it: digits only, never the blanks or line breaks it came with.
-    pedido.Consumidor.Documento = SomenteDigitos(venda.Cliente.CPF_CNPJ);
-    pedido.Consumidor.Nome = venda.Cliente.NOME;
-    if (!venda.Cliente.ENDERECO.isEmpty()) pedido.Consumidor.Endereco = venda.Cliente.EnderecoCompleto();
+    pedido.Consumidor = ConsumidorIntegrado(venda);
     pedido.InformacoesAdicionais = MontarInformacoesAdicionais(venda.Rodape, venda);
     FIDVendaComercial = F.AbrirIntegrada(pedido, itens).ID;
     PontoFalha("rest.venda_aberta");
@@ -959,8 +993,10 @@ TRespostaHTTP RegistrarVendaHTTP(const TDependenciasVendaServiceHTTP& dependenci
         return TRespostaHTTP::ErroMotor(
             500, QStringLiteral("Body is not a valid JSON Object - Expected object got %1")
                      .arg(documento.isArray() ? QStringLiteral("array") : QStringLiteral("value")));
-    TVenda venda = TVenda::DeJson(documento.object());
-    const QJsonValue pagamentos = documento.object().value(QStringLiteral("pagamentos"));
+    // Every text of the sale, the keys the models do not hold included (card, intermediary).
+    const QJsonObject corpo = SemCaracteresControle(documento.object()).toObject();
+    TVenda venda = TVenda::DeJson(corpo);
+    const QJsonValue pagamentos = corpo.value(QStringLiteral("pagamentos"));
     TVendaService servico(dependencias, passagem);
     servico.RegistrarVenda(venda, pagamentos.isArray() ? pagamentos.toArray() : QJsonArray());
     const TResultadoFechamentoIntegrado& r = servico.Fechamento();

@@ -52,9 +52,11 @@ struct TFinalizadoraIntegracao {
 };
 
 // The stored state of an order of this terminal. `ImpressaoInterrompida`:
-// the DANFE's last print was cut by the program's death (the start-up or an
-// expiry made it uncertain, not a printer that failed) and no cancellation
-// of the document was asked for.
+// the DANFE's last print is uncertain (the program's death cut it, or no
+// status read after the job proved it) and no cancellation of the document
+// was asked for. A print that raised while the order was answered is
+// followed by its cancellation, so it never reads so unless a crash came
+// between the two: a crash is not a refused delivery.
 struct TEstadoPedidoIntegradoPersistido {
     QString Venda, Documento, EstadoVenda, EstadoFiscal, EstadoImpressao;
     bool ImpressaoRetomavel = false, EnvioConfirmado = false, ImpressaoInterrompida = false;
@@ -129,9 +131,21 @@ void ValidarPedidoExterno(const QString& idvenda);
 
 // The corrections of a received product's taxation, each with its log line.
 [[nodiscard]] QStringList NormalizarTributacaoIntegrada(TProduto& produto);
+// The columns of TB_PRODUTO the registration writes, with their values
+// (`existente`: the product found by its reference, 0 for a new one).
+[[nodiscard]] std::vector<BancoDados::TParametroNomeado> ParametrosProdutoIntegrado(const TProduto& produto,
+                                                                                  int existente);
 // Updates or inserts the product by its reference and answers its identifier.
 [[nodiscard]] int CadastrarProdutoIntegrado(BancoDados::TConexao& conexao, TProduto& produto,
                                             const std::function<void(const QString&)>& log);
+// The sale's consumer as the opening records it.
+[[nodiscard]] Vendas::TConsumidorVenda ConsumidorIntegrado(const TVenda& venda);
+// Every text the registration would write in a column too short for it is
+// refused before anything is written (EDadosRecusados naming the field and
+// the column's limit, read from the schema): the item's product and coupon
+// item columns (as the registration writes them, the taxation corrected),
+// its EAN codes, the consumer's name, document and address.
+void ValidarLimitesVendaIntegrada(BancoDados::TConexao& conexao, const TVenda& venda);
 
 // The planned payment: form, means and value.
 struct TPagamentoIntegrado {

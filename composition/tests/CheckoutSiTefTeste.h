@@ -155,6 +155,7 @@ public:
         (void)Fiscal::TFilaFiscalFireDAC::Processar(conexao, FT.PDV->NumeroTerminal(), FTrabalhador, FExecutor,
                                                     [] { return false; });
         FT.PDV->TimerImpressaoComercial();
+        (void)AguardarConferenciasDANFE();
     }
 
 private:
@@ -173,6 +174,8 @@ struct TCheckoutSiTefPDV {
     Kestro::Teste::TBancoTeste Banco;
 
     explicit TCheckoutSiTefPDV(Kestro::Teste::TOpcoesSimulador sefaz = {}) : Sefaz(std::move(sefaz)) {
+        // A printer that answers its status, as the DANFE's proof reads it.
+        Impressao::Teste::ResponderEpsonPronta(Impressora);
         T = std::make_unique<TModuloTeste>(ServicosSiTefTeste(CliSiTef.PastaTrabalho));
         Banco = T->Conexao.Banco;
         T->Empresa(QStringLiteral("11.222.333/0001-81"));

@@ -358,6 +358,7 @@ public:
     void ReimprimirDANFE() {
         FDANFEsAntes = DANFEsImpressos();
         T->PDV->ImprimirNFCeComercial(Venda, true);
+        (void)AguardarConferenciasDANFE();
         ++FReimpressoes;
     }
 
@@ -423,6 +424,7 @@ public:
         LigarDANFE(*T);
         (void)Vendas::MapearEmissaoFiscal(EmitirVendaPDV(*T, Venda),
                                           [this] { T->PDV->ImprimirNFCeComercial(Venda, false); }, {}, {});
+        (void)AguardarConferenciasDANFE();
     }
 
     // Against the authority's records: at most one document of the sale

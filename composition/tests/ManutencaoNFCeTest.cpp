@@ -18,9 +18,12 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <condition_variable>
+#include <mutex>
 
 #include "checkout/SelecaoVendaCheckout.h"
 #include "checkout/TelaPrincipal.h"
@@ -227,7 +230,8 @@ bool Aguardar(const std::function<bool()>& pronto) {
 } // namespace
 
 // A busy period: every row is in the grid and counted, the cells are made as
-// the grid comes to show them, and marking by the header takes every row.
+// the grid comes to show them, and marking by the header takes every row,
+// also those whose cells are made afterwards, without making them.
 TEST(ManutencaoNFCe, PeriodoCheioMostraAsLinhasAoRolar) {
     TModuloManutencao t;
     TMensagens mensagens;
@@ -250,10 +254,66 @@ TEST(ManutencaoNFCe, PeriodoCheioMostraAsLinhasAoRolar) {
     EXPECT_EQ(tela.GridNFCe->item(Cupons / 2, 3), nullptr);
 
     tela.GridNFCe->horizontalHeader()->sectionClicked(0);
-    int marcadas = 0;
-    for (int i = 0; i < Cupons; ++i)
-        if (tela.GridNFCe->item(i, 0) && tela.GridNFCe->item(i, 0)->checkState() == Qt::Checked) ++marcadas;
-    EXPECT_EQ(marcadas, Cupons);
+    EXPECT_EQ(tela.LinhasMarcadas().size(), Cupons);
+    EXPECT_EQ(tela.GridNFCe->item(Cupons / 2, 0), nullptr);
+    EXPECT_EQ(tela.GridNFCe->item(Cupons - 1, 0)->checkState(), Qt::Checked);
+    tela.GridNFCe->verticalScrollBar()->setValue(tela.GridNFCe->verticalScrollBar()->maximum() / 2);
+    tela.GridNFCe->viewport()->repaint();
+    const int meio = tela.GridNFCe->rowAt(0);
+    ASSERT_GT(meio, 80);
+    ASSERT_NE(tela.GridNFCe->item(meio, 0), nullptr);
+    EXPECT_EQ(tela.GridNFCe->item(meio, 0)->checkState(), Qt::Checked);
+}
+
+// The header marks every row shown, or unmarks them when all already are;
+// under the causes filter only the rows it shows. A row's own check counts
+// with them, and "Resolver pendência" asks for more than one mark.
+TEST(ManutencaoNFCe, MarcarTodasAlternaAsLinhasVisiveis) {
+    TModuloManutencao t;
+    TMensagens mensagens;
+    for (int i = 1; i <= 6; ++i) {
+        TCupomTeste c;
+        c.Emissao = Dias(1).addSecs(60 * i);
+        c.Numero = i;
+        c.Protocolo = i % 3 == 0 ? QString() : QStringLiteral("14226000000000%1").arg(i);
+        c.Status = i % 3 == 0 ? 0 : 100;
+        if (i == 2) c.Situacao = QStringLiteral("C");
+        t.Cupom(c);
+    }
+    TFrmNFCeManutencao tela(nullptr, t.Contexto());
+    tela.resize(1024, 700);
+    tela.show();
+    Filtrar(tela, 0, QDate::currentDate().addDays(-2), QDate::currentDate());
+    ASSERT_EQ(tela.GridNFCe->rowCount(), 6);
+    const auto marcadas = [&] {
+        QStringList numeros;
+        for (int i : tela.LinhasMarcadas())
+            numeros << QString::number(tela.Cupons()[i].Inteiro("DFE_NUMERO"));
+        return numeros.join(u' ').toStdString();
+    };
+    QHeaderView* cabecalho = tela.GridNFCe->horizontalHeader();
+    tela.GridNFCe->item(1, 0)->setCheckState(Qt::Checked);
+    EXPECT_EQ(marcadas(), "5");
+    Linha(tela, 4); // the cancelled coupon: the entry needs two marks
+    EXPECT_FALSE(tela.ResolverPendencia->isEnabled());
+    cabecalho->sectionClicked(0);
+    EXPECT_EQ(marcadas(), "6 5 4 3 2 1");
+    EXPECT_TRUE(tela.ResolverPendencia->isEnabled());
+    cabecalho->sectionClicked(0);
+    EXPECT_EQ(marcadas(), "");
+
+    // Only the pending rows (no protocol) under the causes filter.
+    tela.MostrarCausasFiscais->trigger();
+    ASSERT_GT(tela.cbxCausas->count(), 1);
+    tela.cbxCausas->setCurrentIndex(1);
+    tela.GridNFCe->item(1, 0)->setCheckState(Qt::Checked); // hidden by the filter: not counted
+    cabecalho->sectionClicked(0);
+    EXPECT_EQ(marcadas(), "6 3");
+    cabecalho->sectionClicked(0);
+    EXPECT_EQ(marcadas(), "");
+    tela.cbxCausas->setCurrentIndex(0);
+    EXPECT_EQ(marcadas(), "5");
+    EXPECT_TRUE(mensagens.Textos.isEmpty()) << mensagens.Ultima().toStdString();
 }
 
 // The grid counts the whole period at once and shows its first rows; the rest
@@ -293,6 +353,69 @@ TEST(ManutencaoNFCe, PeriodoCheioChegaInteiroEmOrdem) {
     for (int i = 0; i < Cupons; ++i)
         ASSERT_EQ(tela.Cupons()[i].Inteiro("DFE_NUMERO"), Cupons - i) << "row " << i;
     EXPECT_EQ(tela.GridNFCe->rowCount(), Cupons);
+    EXPECT_TRUE(mensagens.Textos.isEmpty()) << mensagens.Ultima().toStdString();
+}
+
+// While the list is read no step of it holds the window: the click waits for
+// the first rows and the count with the event loop turning (paints and
+// timers, not the operator's keys), and the reading turns take only the rows
+// already read, however long the database takes for the next ones.
+TEST(ManutencaoNFCe, LeituraDaListaNaoPrendeAJanela) {
+    TModuloManutencao t;
+    TMensagens mensagens;
+    constexpr int Cupons = 300;
+    CuponsDoDia(t, Cupons);
+    TContextoTelaManutencaoNFCe c = t.Contexto();
+    std::mutex m;
+    std::condition_variable sinal;
+    int liberadas = 0; // how many rows the database may give (guarded by m)
+    const auto liberar = [&](int ate) {
+        {
+            std::lock_guard l(m);
+            liberadas = ate;
+        }
+        sinal.notify_all();
+    };
+    const auto abrir = c.AbrirCupons;
+    c.AbrirCupons = [&, abrir](int filtro, const QString& chave, const QDate& i, const QDate& f) {
+        auto real = std::make_shared<Fiscal::TListaManutencaoNFCe>(abrir(filtro, chave, i, f));
+        return Fiscal::TListaManutencaoNFCe::EmThread([&, real](Fiscal::TListaManutencaoNFCe::TEntrega& entrega) {
+            for (int n = 0; !entrega.Parar(); ++n) {
+                {
+                    std::unique_lock l(m);
+                    if (!sinal.wait_for(l, std::chrono::seconds(20), [&] { return n < liberadas; })) return;
+                }
+                const QList<BancoDados::TRegistro> linha = real->Proximas(1);
+                if (linha.isEmpty()) return;
+                entrega.Linha(linha.front());
+                if (n == 100) entrega.Contagem(real->Quantidade());
+            }
+        });
+    };
+    TFrmNFCeManutencao tela(nullptr, c);
+    tela.resize(1024, 700);
+    tela.show();
+    int turnos = 0;
+    QTimer relogio;
+    QObject::connect(&relogio, &QTimer::timeout, [&] {
+        if (++turnos == 3) liberar(150); // the first rows and the count, then the database stops again
+    });
+    relogio.start(5);
+    Filtrar(tela, 0, QDate(2026, 2, 1), QDate(2026, 2, 28));
+    EXPECT_GE(turnos, 3) << "the event loop turned while the list opened";
+    ASSERT_EQ(tela.GridNFCe->rowCount(), Cupons);
+    EXPECT_EQ(tela.lblQuantidade->text(), QStringLiteral("Quantidade de notas: 300"));
+    EXPECT_EQ(tela.GridNFCe->item(0, 3)->text(), QStringLiteral("000.000.300"));
+
+    // The turns take the 150 rows read and go on without waiting for more.
+    const int antes = turnos;
+    ASSERT_TRUE(Aguardar([&] { return tela.Cupons().size() == 150 && turnos > antes + 20; }));
+    EXPECT_TRUE(tela.TimerLeitura->isActive());
+    liberar(Cupons + 1); // and its end
+    ASSERT_TRUE(Aguardar([&] { return !tela.TimerLeitura->isActive(); }));
+    ASSERT_EQ(tela.Cupons().size(), Cupons);
+    for (int i = 0; i < Cupons; ++i)
+        ASSERT_EQ(tela.Cupons()[i].Inteiro("DFE_NUMERO"), Cupons - i) << "row " << i;
     EXPECT_TRUE(mensagens.Textos.isEmpty()) << mensagens.Ultima().toStdString();
 }
 

@@ -617,9 +617,12 @@ TEST(ModuloPDVFiscal, TimerDeImpressaoImprimeACorrecaoLegadaAutorizadaUmaVez) {
     const TCorrecaoLegadaTeste cancelada = CorrecaoAutorizada(dados, sefaz, terminal, 301, true);
     const TCorrecaoLegadaTeste ativa = CorrecaoAutorizada(dados, sefaz, terminal, 302, false);
 
+    // A printer that answers its status: the print is proven by it.
+    Impressao::Teste::ResponderEpsonPronta(periferico);
     t.PDV->TimerImpressaoComercial();
     EXPECT_EQ(avisos, 1);
     EXPECT_TRUE(t.PDV->TimerImpressao()->isActive());
+    ASSERT_TRUE(Composicao::Teste::AguardarConferenciasDANFE());
     ASSERT_TRUE(periferico.AguardarSilencio());
     const QByteArray bytes = periferico.Recebido();
     EXPECT_TRUE(bytes.contains(ativa.Protocolo.toLatin1())) << bytes.toStdString();

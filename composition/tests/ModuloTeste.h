@@ -2,6 +2,8 @@
 // A central PDV module of terminal 7 over a started connection module on a
 // migrated test database, given the records the composition gives it before
 // the fiscal set-up.
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <memory>
 
 #include "composition/InicializacaoConexaoPDV.h"
@@ -9,11 +11,22 @@
 #include "composition/RegistrosPDV.h"
 #include "composition/ServicosExternosPDV.h"
 #include "foundation/database/Transacao.h"
+#include "printing/fiscal/ImpressoraNFCeKac.h"
 #include "testsupport/environment/ConexaoTeste.h"
 
 namespace Kestro::PDV::Composicao::Teste {
 
 using Kestro::Teste::TConexaoTeste;
+
+// Every DANFE proof on its way (the status read after a job) delivered to
+// this thread; false when one is still pending after `ms`.
+inline bool AguardarConferenciasDANFE(int ms = 15000) {
+    QElapsedTimer espera;
+    espera.start();
+    while (Fiscal::ConferenciasEmAndamento() > 0 && espera.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return Fiscal::ConferenciasEmAndamento() == 0;
+}
 
 // A started connection module on a migrated database and a central module
 // given the records the composition gives it before the fiscal set-up.

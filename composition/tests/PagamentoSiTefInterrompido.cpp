@@ -65,6 +65,7 @@ int main(int argc, char** argv) {
             const Fiscal::TResultadoProcessamentoNFCe r = EmitirVendaPDV(t, venda);
             // The checkout's print of what it emitted (a failure is its notice, not the helper's end).
             (void)Vendas::MapearEmissaoFiscal(r, [&] { t.PDV->ImprimirNFCeComercial(venda, false); }, {}, {});
+            (void)AguardarConferenciasDANFE();
             if (args.size() == 9 && args[8] == u"rodadas") {
                 // The program's rounds after it: the substitute printed and sent, its original settled.
                 TRodadasFiscaisPDV rodadas(t, args[7]);

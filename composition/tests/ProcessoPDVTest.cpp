@@ -12,8 +12,10 @@
 #include <QThread>
 #include <QUuid>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "composition/InstanciaUnica.h"
 #include "foundation/database/Conexao.h"
 #include "foundation/database/Transacao.h"
 #include "testsupport/TesteUtil.h"
@@ -134,9 +136,53 @@ TEST(ProcessoPDV, RecusasAntesDeQualquerModulo) {
     EXPECT_FALSE(QFileInfo::exists(copia.Pasta + QStringLiteral("/DADOS")));
 }
 
+// The lock's folder is found without the environment: the user's runtime
+// folder when the system made it, else one of the user's own under /tmp; a
+// folder another user made, or one others may write, is never used.
+TEST(ProcessoPDV, PastaDaTravaDeInstanciaSoDoUsuario) {
+    const QString base = NovaPastaTemporaria();
+    const auto pasta = [&](const QString& nome, mode_t modo) {
+        const QString p = base + u'/' + nome;
+        EXPECT_EQ(::mkdir(QFile::encodeName(p).constData(), 0700), 0);
+        EXPECT_EQ(::chmod(QFile::encodeName(p).constData(), modo), 0);
+        return p;
+    };
+    const QString propria = pasta(QStringLiteral("execucao"), 0700);
+    const QString aberta = pasta(QStringLiteral("aberta"), 0777);
+    const QString ausente = base + QStringLiteral("/ausente");
+    const QString reserva = base + QStringLiteral("/reserva");
+    EXPECT_EQ(PDV::Composicao::PastaTravaInstancia(propria, reserva), propria);
+    EXPECT_FALSE(QFileInfo::exists(reserva));
+    for (const QString& execucao : {ausente, aberta}) {
+        EXPECT_EQ(PDV::Composicao::PastaTravaInstancia(execucao, reserva), reserva);
+        EXPECT_EQ(QFileInfo(reserva).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    // A fallback someone else prepared: another user's, open to others, a link.
+    std::vector<QString> plantadas{aberta};
+    const QString link = base + QStringLiteral("/link");
+    ASSERT_EQ(::symlink(QFile::encodeName(propria).constData(), QFile::encodeName(link).constData()), 0);
+    plantadas.push_back(link);
+    if (::geteuid() == 0) {
+        const QString alheia = pasta(QStringLiteral("alheia"), 0700);
+        ASSERT_EQ(::chown(QFile::encodeName(alheia).constData(), 65534, 65534), 0);
+        plantadas.push_back(alheia);
+    }
+    for (const QString& plantada : plantadas)
+        EXPECT_RECUSA((void)PDV::Composicao::PastaTravaInstancia(ausente, plantada), EInvalidOpException,
+                      QStringLiteral("A pasta \"%1\" da trava do PDV pertence a outro usuario ou outros podem "
+                                     "altera-la; remova-a e abra o PDV de novo.")
+                          .arg(plantada)
+                          .toStdString());
+}
+
 TEST(ProcessoPDV, PartidaCompletaESegundaPartidaTrazAPrimeira) {
     TCopiaPrograma copia;
-    auto primeiro = copia.Iniciar({QStringLiteral("/DEMO")}, ComSenhas(Validacao));
+    // Each copy with a temporary folder of its own: the guard must not depend on it.
+    QMap<QString, QString> primeiraVariaveis = ComSenhas(Validacao), segundaVariaveis = ComSenhas(Validacao);
+    primeiraVariaveis.insert(QStringLiteral("TMPDIR"), NovaPastaTemporaria());
+    segundaVariaveis.insert(QStringLiteral("TMPDIR"), NovaPastaTemporaria());
+    auto primeiro = copia.Iniciar({QStringLiteral("/DEMO")}, primeiraVariaveis);
     const bool pronto = copia.EsperarRastro(QStringLiteral("APPLICATION_RUN"), *primeiro, 120000);
     ASSERT_TRUE(pronto) << copia.Rastro().join(u'\n').toStdString() << primeiro->readAllStandardError().toStdString();
     EXPECT_EQ(copia.RastroDoPrograma(),
@@ -150,7 +196,7 @@ TEST(ProcessoPDV, PartidaCompletaESegundaPartidaTrazAPrimeira) {
     EXPECT_TRUE(copia.Rastro().contains(QStringLiteral("SPLASH PDV pronto")));
 
     // The second copy asks the first for its window and ends at once, without a module.
-    auto segundo = copia.Iniciar({QStringLiteral("/DEMO")}, ComSenhas(Validacao));
+    auto segundo = copia.Iniciar({QStringLiteral("/DEMO")}, segundaVariaveis);
     ASSERT_TRUE(segundo->waitForFinished(30000));
     EXPECT_EQ(segundo->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(segundo->exitCode(), 0);
@@ -171,6 +217,52 @@ TEST(ProcessoPDV, PartidaCompletaESegundaPartidaTrazAPrimeira) {
               QStringLiteral("LOJA DEMONSTRACAO"));
     EXPECT_EQ(tx.ConsultarValor(QStringLiteral("select TIPO from TB_ECF where ECF_ID = 1")).ComoTexto(),
               QStringLiteral("NFISCAL"));
+}
+
+// A shutdown request of the system (SIGTERM) ends the program as Alt+F4
+// would, also while a start-up notice waits for the operator: the notice is
+// closed, then the window, and the program ends normally.
+TEST(ProcessoPDV, PedidoDeEncerramentoDoSistemaFechaOAvisoEAJanela) {
+    TCopiaPrograma copia;
+    const QString pedido = QStringLiteral("Encerramento pedido pelo sistema: fechando as janelas do PDV");
+    const auto encerrarPorPedido = [&](QProcess& p) {
+        p.terminate();
+        const bool terminou = p.waitForFinished(20000);
+        if (!terminou) p.kill();
+        EXPECT_TRUE(terminou);
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0);
+    };
+    auto primeiro = copia.Iniciar({QStringLiteral("/DEMO")}, ComSenhas(Validacao));
+    ASSERT_TRUE(copia.EsperarRastro(QStringLiteral("APPLICATION_RUN"), *primeiro, 120000));
+    encerrarPorPedido(*primeiro);
+    EXPECT_EQ(copia.Log().count(pedido), 1);
+
+    // An open day dated tomorrow: the start-up's notice says it cannot be settled.
+    {
+        BancoDados::TParametrosConexao banco;
+        banco.Banco = copia.Pasta + QStringLiteral("/DADOS/KESTRO_PDV.FDB");
+        BancoDados::TConexao c(banco);
+        c.Abrir();
+        BancoDados::TTransacao tx = c.IniciarTransacao();
+        tx.Executar(QStringLiteral("update TB_ECF_MOVIMENTO set DIA_ABERTO = 'S', "
+                                   "DATA_ATUAL = dateadd(1 day to current_date)"));
+        tx.Confirmar();
+    }
+    auto segundo = copia.Iniciar({}, Validacao);
+    const QString mostrando = QStringLiteral("Atualizar tela do pdv na inicializa");
+    const QString pronta = QStringLiteral("Tela do PDV pronta para operar");
+    QElapsedTimer t;
+    t.start();
+    while (copia.Log().count(mostrando) < 2 && segundo->state() == QProcess::Running && t.elapsed() < 120000)
+        QThread::msleep(50);
+    QThread::msleep(500);
+    // The notice holds the window: it is not ready yet.
+    ASSERT_EQ(copia.Log().count(pronta), 1);
+    encerrarPorPedido(*segundo);
+    const QString log = copia.Log();
+    EXPECT_EQ(log.count(pedido), 2);
+    EXPECT_GT(log.lastIndexOf(pronta), log.lastIndexOf(pedido));
 }
 
 TEST(ProcessoPDV, InstalacaoDaChaveEADSemPartida) {

@@ -18,17 +18,25 @@
 
 namespace Kestro::Teste {
 
-// curl in the background while the main thread keeps serving its events.
-inline QByteArray CurlComEventos(const QStringList& argumentos) {
+// A program in the background while the main thread keeps serving its events: its output.
+inline QByteArray ProcessoComEventos(const QString& programa, const QStringList& argumentos,
+                                     const QProcessEnvironment& ambiente = QProcessEnvironment::systemEnvironment(),
+                                     int tempoLimiteMs = 20000) {
     QProcess p;
-    p.start(QStringLiteral("curl"), argumentos);
+    p.setProcessEnvironment(ambiente);
+    p.start(programa, argumentos);
     QElapsedTimer t;
     t.start();
-    while (p.state() != QProcess::NotRunning && t.elapsed() < 20000) {
+    while (p.state() != QProcess::NotRunning && t.elapsed() < tempoLimiteMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         p.waitForFinished(10);
     }
     return p.readAllStandardOutput();
+}
+
+// curl in the background while the main thread keeps serving its events.
+inline QByteArray CurlComEventos(const QStringList& argumentos) {
+    return ProcessoComEventos(QStringLiteral("curl"), argumentos);
 }
 
 struct TRespostaREST {

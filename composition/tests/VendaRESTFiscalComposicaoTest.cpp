@@ -4,6 +4,8 @@
 // routes.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QMap>
@@ -15,6 +17,8 @@
 
 #include "composition/tests/ProgramaRESTFiscalTeste.h"
 #include "foundation/core/PontoFalha.h"
+#include "printing/fiscal/ImpressoraNFCeKac.h"
+#include "testsupport/printing/PerifericoTeste.h"
 
 using namespace Kestro;
 using namespace Kestro::PDV;
@@ -254,6 +258,46 @@ TEST(VendaRESTFiscalComposicao, DesfechosDoFechamentoFiscal) {
     EXPECT_EQ(p.Valor(QStringLiteral("select V.ESTADO from TB_CUPOM C join TB_PDV_VENDA V on V.LEGADO_ECF = C.ECF "
                                      "and V.LEGADO_EMISSAO = C.DT_EMISSAO where C.CEGID_TICKET = 'PED-PAUSADA'")),
               QStringLiteral("CANCELADA"));
+}
+
+// A printer that takes the DANFE and never answers its status: the order is
+// delivered with its authorised NFC-e (the print is not a failed delivery),
+// and the print, which nothing proved, stays uncertain for the reprint.
+TEST(VendaRESTFiscalComposicao, ImpressaoSemRespostaDoStatusEntregaEFicaIncerta) {
+    TProgramaRESTFiscal p;
+    ASSERT_TRUE(p.IniciarComDia()) << p.T.Erros.join(u'\n').toStdString();
+    Impressao::Teste::TImpressoraTcpTeste impressora; // takes every byte, answers nothing
+    p.ImprimirEm(impressora.Porta());
+    const TRespostaREST r = p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda"),
+                                     CorpoVendaFiscal(QStringLiteral("PED-SEM-STATUS")));
+    EXPECT_EQ(r.Status, 200) << r.Corpo.constData();
+    const QString chave = Chave(p, QStringLiteral("PED-SEM-STATUS"));
+    EXPECT_EQ(r.Json().value(QStringLiteral("nfce")).toObject().value(QStringLiteral("chave")).toString(), chave);
+    QElapsedTimer espera;
+    espera.start();
+    while (Fiscal::ConferenciasEmAndamento() > 0 && espera.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const QString impressao = QStringLiteral(
+        "select I.%1 from TB_PDV_FISCAL_IMPRESSAO I join TB_PDV_FISCAL_DOCUMENTO D on D.ID = I.ID_DOCUMENTO where "
+        "D.CHAVE = '%2'");
+    EXPECT_EQ(p.Valor(impressao.arg(QStringLiteral("ESTADO"), chave)), QStringLiteral("INCERTA"));
+    EXPECT_TRUE(p.Valor(impressao.arg(QStringLiteral("ULTIMO_ERRO"), chave))
+                    .startsWith(QStringLiteral("Impressora sem resposta ao status depois do DANFE")));
+    EXPECT_EQ(p.Valor(QStringLiteral("select ESTADO from TB_PDV_FISCAL_DOCUMENTO where CHAVE = '%1'").arg(chave)),
+              QStringLiteral("AUTORIZADO"));
+
+    // The integrator that lost the answer repeats the order: the same sale, delivered, not printed again.
+    const int requisicoes = p.Sefaz.Requisicoes();
+    const QByteArray qr = (QStringLiteral("p=") + chave).toLatin1(); // the DANFE's QR code
+    ASSERT_EQ(impressora.Recebido().count(qr), 1);
+    const TRespostaREST repetida = p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda"),
+                                            CorpoVendaFiscal(QStringLiteral("PED-SEM-STATUS")));
+    EXPECT_EQ(repetida.Status, 200) << repetida.Corpo.constData();
+    EXPECT_EQ(repetida.Json().value(QStringLiteral("nfce")).toObject().value(QStringLiteral("chave")).toString(),
+              chave);
+    EXPECT_EQ(p.Sefaz.Requisicoes(), requisicoes);
+    EXPECT_EQ(impressora.Recebido().count(qr), 1);
+    EXPECT_EQ(p.Valor(impressao.arg(QStringLiteral("ESTADO"), chave)), QStringLiteral("INCERTA"));
 }
 
 TEST(VendaRESTFiscalComposicao, CancelamentoPorPedidoEPorNumeroRetomavel) {

@@ -101,13 +101,39 @@ TCancelamentoEConfLido TRegistroCancelamentoEConfFireDAC::LerCancelamento(TTrans
     return r;
 }
 
+namespace {
+
+// A cancellation's row and its signed XML, as each load reads them.
+const QString ColunasCancelamento = QStringLiteral(
+    "c.ID_PEDIDO, c.ID_TENTATIVA, c.ID_RECUPERACAO, c.CHAVE, c.AMBIENTE, c.SEQUENCIA, c.DATA_EVENTO, c.DADOS_PEDIDO, "
+    "c.HASH_PEDIDO, c.HASH_SOLICITACAO, c.DADOS_RESULTADO, c.HASH_RESULTADO, c.HASH_XML_ORIGEM, c.ESTADO, "
+    "c.ID_RECUPERACAO_CANCELAMENTO");
+const QString SqlCancelamento = QStringLiteral("select ") + ColunasCancelamento +
+                                QStringLiteral(" from TB_PDV_ECONF_CANCELAMENTO c where c.ID = :ID");
+const QString ColunasXMLCancelamento = QStringLiteral("x.XML_ASSINADO, x.HASH_XML, x.PREPARADO_EM");
+const QString SqlXMLCancelamento = QStringLiteral("select ") + ColunasXMLCancelamento +
+                                   QStringLiteral(" from TB_PDV_ECONF_CAN_XML x where x.ID_CANCELAMENTO = :ID");
+
+} // namespace
+
+void TRegistroCancelamentoEConfFireDAC::LerEmConjuntoNaTransacao(TTransacao& tx, const TEscopoPedidosEConf& escopo) {
+    const QStringList cancelamentos =
+        TLeituraUnicaPedidosEConf::LerEmConjunto(tx, SqlCancelamento,
+                                                 QStringLiteral("select c.ID as K_LEITURA, ") + ColunasCancelamento +
+                                                     QStringLiteral(" from TB_PDV_ECONF_CANCELAMENTO c where ") +
+                                                     escopo.Condicao.arg(QStringLiteral("c.ID_PEDIDO")),
+                                                 escopo);
+    (void)TLeituraUnicaPedidosEConf::LerEmConjunto(
+        tx, SqlXMLCancelamento,
+        QStringLiteral("select x.ID_CANCELAMENTO as K_LEITURA, ") + ColunasXMLCancelamento +
+            QStringLiteral(" from TB_PDV_ECONF_CANCELAMENTO c left join TB_PDV_ECONF_CAN_XML x on "
+                           "x.ID_CANCELAMENTO = c.ID where ") +
+            escopo.Condicao.arg(QStringLiteral("c.ID_PEDIDO")) + QStringLiteral(" and x.ID_CANCELAMENTO is not null"),
+        escopo, cancelamentos);
+}
+
 TCancelamentoEConfLido TRegistroCancelamentoEConfFireDAC::LerCancelamentoConferido(TTransacao& tx, const QString& id) {
-    const auto l = tx.ConsultarRegistro(
-        QStringLiteral("select ID_PEDIDO, ID_TENTATIVA, ID_RECUPERACAO, CHAVE, AMBIENTE, SEQUENCIA, DATA_EVENTO, "
-                       "DADOS_PEDIDO, HASH_PEDIDO, HASH_SOLICITACAO, DADOS_RESULTADO, HASH_RESULTADO, "
-                       "HASH_XML_ORIGEM, ESTADO, ID_RECUPERACAO_CANCELAMENTO from TB_PDV_ECONF_CANCELAMENTO where "
-                       "ID = :ID"),
-        {{"ID", id}});
+    const auto l = TLeituraUnicaPedidosEConf::Linha(tx, SqlCancelamento, id);
     if (!l) throw EDatabaseError(QStringLiteral("Pedido de cancelamento EConf nao encontrado"));
     const QString dados = l->Texto("DADOS_PEDIDO");
     const QString resultado = l->Texto("DADOS_RESULTADO");
@@ -130,9 +156,7 @@ TCancelamentoEConfLido TRegistroCancelamentoEConfFireDAC::LerCancelamentoConferi
     if (l->Texto("HASH_XML_ORIGEM") != r.Original.Tentativa.HashXML ||
         resultado != RetornoEConfParaJSON(r.Original.Retorno))
         throw EDatabaseError(QStringLiteral("Evidencia de registro original diverge da reserva de cancelamento"));
-    const auto x = tx.ConsultarRegistro(QStringLiteral("select XML_ASSINADO, HASH_XML, PREPARADO_EM from "
-                                                       "TB_PDV_ECONF_CAN_XML where ID_CANCELAMENTO = :ID"),
-                                        {{"ID", id}});
+    const auto x = TLeituraUnicaPedidosEConf::Linha(tx, SqlXMLCancelamento, id);
     if (r.Estado == QLatin1String(EstadoEConfReservado)) {
         if (x) throw EDatabaseError(QStringLiteral("Cancelamento reservado ja possui XML inconsistente"));
         return r;

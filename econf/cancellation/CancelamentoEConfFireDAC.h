@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "econf/EConf.h"
+#include "econf/journal/EConfFireDAC.h"
 #include "foundation/database/Conexao.h"
 #include "foundation/database/Transacao.h"
 
@@ -47,6 +48,9 @@ public:
     // In the caller's transaction: a snapshot reads as it is, a writing read
     // committed one locks the original and the cancellation first.
     TXMLPreparadoCancelamentoEConf CarregarXMLNaTransacao(BancoDados::TTransacao& tx, const QString& id);
+    // Reads at once, for a listing's snapshot, the cancellations of the
+    // requests of `escopo` and their signed XML (TLeituraUnicaPedidosEConf::LerEmConjunto).
+    static void LerEmConjuntoNaTransacao(BancoDados::TTransacao& tx, const TEscopoPedidosEConf& escopo);
     // Preserves the signed XML once, after the validator accepted it for the
     // stored request (outside the writing transaction), and moves the
     // cancellation RESERVADO -> PREPARADO; the same XML again gives the

@@ -158,6 +158,11 @@ TSituacaoCancelamentoEConf TJournalCancelamentoEConf::CarregarSituacao(const QSt
     return Journal(FConexao.get(), FReserva).CarregarSituacao(idTentativa);
 }
 
+void TJournalCancelamentoEConf::LerEmConjuntoNaTransacao(TTransacao& tx, const TEscopoPedidosEConf& escopo) {
+    TRegistroCancelamentoEConfFireDAC::LerEmConjuntoNaTransacao(tx, escopo);
+    TentativaJournalEConf::LerEmConjunto<TTentativasCancelamentoEConf>(tx, escopo);
+}
+
 TSituacaoCancelamentoEConf TJournalCancelamentoEConf::CarregarSituacaoNaTransacao(TTransacao& tx,
                                                                                   const QString& idTentativa) {
     return Journal(FConexao.get(), FReserva).CarregarSituacaoNaTransacao(tx, idTentativa);

@@ -41,6 +41,9 @@ public:
     void EncerrarNaoRegistrado(const QString& idTentativa);
     TSituacaoCancelamentoEConf CarregarSituacao(const QString& idTentativa);
     TSituacaoCancelamentoEConf CarregarSituacaoNaTransacao(BancoDados::TTransacao& tx, const QString& idTentativa);
+    // Reads at once, for a listing's snapshot, the cancellations of the
+    // requests of `escopo`, their XML, send attempts and results.
+    static void LerEmConjuntoNaTransacao(BancoDados::TTransacao& tx, const TEscopoPedidosEConf& escopo);
 
     TRegistroCancelamentoEConfFireDAC& Reserva() { return FReserva; }
 

@@ -20,6 +20,7 @@
 #include "econf/EConf.h"
 #include "econf/EConfJSON.h"
 #include "econf/TransacaoEConf.h"
+#include "econf/journal/EConfFireDAC.h"
 #include "foundation/core/Excecao.h"
 #include "foundation/core/PontoFalha.h"
 #include "foundation/startup/DadosTerminal.h"
@@ -31,15 +32,37 @@ using JournalEConf::TextoOuVazio;
 
 inline Infraestrutura::EDatabaseError Erro(const QString& texto) { return Infraestrutura::EDatabaseError(texto); }
 
+// What a query's load reads (q), the loader's statement by its key.
+template <class T>
+QString ColunasConsulta() {
+    return QStringLiteral("q.") + T::ColunaOrigem +
+           QStringLiteral(", q.ID_TENTATIVA, q.HASH_XML, q.ESTADO, q.INICIADA_EM, q.CAPTURADA_EM, q.CLASSIFICADA_EM, "
+                          "q.XML_RETORNO, q.ERRO, q.HASH_RETORNO, q.CLASSIFICACAO, q.DADOS_RESULTADO, "
+                          "q.HASH_RESULTADO");
+}
+template <class T>
+QString SqlConsulta() {
+    return QStringLiteral("select ") + ColunasConsulta<T>() + QStringLiteral(" from ") + T::TabelaConsulta +
+           QStringLiteral(" q where q.ID = :ID");
+}
+
+// The open queries (not classified) of the requests of `escopo`, read at once
+// for a listing's snapshot (TLeituraUnicaPedidosEConf::LerEmConjunto).
+template <class T>
+void LerEmConjunto(BancoDados::TTransacao& tx, const TEscopoPedidosEConf& escopo) {
+    (void)TLeituraUnicaPedidosEConf::LerEmConjunto(
+        tx, SqlConsulta<T>(),
+        QStringLiteral("select q.ID as K_LEITURA, ") + ColunasConsulta<T>() + QStringLiteral(" from ") +
+            T::TabelaOrigem + QStringLiteral(" o left join ") + T::TabelaConsulta + QStringLiteral(" q on q.") +
+            T::ColunaOrigem + QStringLiteral(" = o.ID where ") +
+            escopo.Condicao.arg(QStringLiteral("o.") + T::PedidoDaOrigem) +
+            QStringLiteral(" and q.ID is not null and q.ESTADO <> 'CLASSIFICADA'"),
+        escopo);
+}
+
 template <class T>
 typename T::Consulta Ler(BancoDados::TTransacao& tx, typename T::Origem& origem, const QString& id) {
-    const auto l = tx.ConsultarRegistro(QStringLiteral("select ") + T::ColunaOrigem +
-                                            QStringLiteral(", ID_TENTATIVA, HASH_XML, ESTADO, INICIADA_EM, "
-                                                           "CAPTURADA_EM, CLASSIFICADA_EM, XML_RETORNO, ERRO, "
-                                                           "HASH_RETORNO, CLASSIFICACAO, DADOS_RESULTADO, "
-                                                           "HASH_RESULTADO from ") +
-                                            T::TabelaConsulta + QStringLiteral(" where ID = :ID"),
-                                        {{"ID", id}});
+    const auto l = TLeituraUnicaPedidosEConf::Linha(tx, SqlConsulta<T>(), id);
     if (!l) throw Erro(T::Nome + QStringLiteral(" nao encontrada"));
     typename T::Consulta c;
     c.ID = id;
@@ -233,6 +256,10 @@ public:
     // "... exige snapshot ou escrita com bloqueio"; a writing one locks the origin.
     typename T::Consulta CarregarNaTransacao(BancoDados::TTransacao& tx, const QString& id) {
         return ConsultaJournalEConf::CarregarNaTransacao<T>(tx, FOrigem, id);
+    }
+    // The open queries of the requests of `escopo`, read at once for a listing's snapshot.
+    static void LerEmConjuntoNaTransacao(BancoDados::TTransacao& tx, const TEscopoPedidosEConf& escopo) {
+        ConsultaJournalEConf::LerEmConjunto<T>(tx, escopo);
     }
     // The same answer again is harmless; another "<Consulta> ja possui outra resposta preservada".
     typename T::Consulta Capturar(const QString& id, const QString& xml, const QString& erro) {

@@ -89,6 +89,10 @@ struct TLeituraUnicaPedidosEConf::TMemo {
     const TTransacao* Transacao = nullptr;
     QHash<QString, TPedidoLido> Pedidos;
     QHash<QString, std::any> Lidos; // by table and ID
+    // The rows passes read at once, by a loader's statement and key, and the
+    // keys such a pass answers (with a row or without).
+    QHash<QString, QHash<QString, TRegistro>> Linhas;
+    QHash<QString, QSet<QString>> Respondidas;
 };
 
 namespace {
@@ -127,6 +131,54 @@ void TLeituraUnicaPedidosEConf::Guardar(TMemo* memo, const char* tabela, const Q
     if (memo != nullptr) memo->Lidos.insert(ChaveLido(tabela, id), std::move(lido));
 }
 
+QStringList TLeituraUnicaPedidosEConf::LerEmConjunto(TTransacao& tx, const QString& sql, const QString& conjunto,
+                                                     const TEscopoPedidosEConf& escopo, const QStringList& semLinha) {
+    TMemo* memo = MemoDa(tx);
+    if (memo == nullptr) return {};
+    BancoDados::TComando comando = tx.Preparar(conjunto);
+    const QStringList nomes = comando.NomesParametros();
+    for (const auto& [nome, valor] : escopo.Parametros)
+        if (nomes.contains(nome)) comando.Definir(nome, valor);
+    BancoDados::TResultado r = comando.Abrir();
+    QHash<QString, TRegistro>& linhas = memo->Linhas[sql];
+    QSet<QString>& respondidas = memo->Respondidas[sql];
+    QStringList chaves;
+    while (r.Proximo()) {
+        TRegistro l = r.Registro();
+        const QString chave = l.Texto("K_LEITURA");
+        linhas.insert(chave, std::move(l));
+        respondidas.insert(chave);
+        chaves << chave;
+    }
+    for (const QString& chave : semLinha)
+        respondidas.insert(chave);
+    return chaves;
+}
+
+void TLeituraUnicaPedidosEConf::Esquecer(const TTransacao& tx) {
+    if (TMemo* memo = MemoDa(tx)) {
+        memo->Pedidos.clear();
+        memo->Lidos.clear();
+        memo->Linhas.clear();
+        memo->Respondidas.clear();
+    }
+}
+
+std::optional<TRegistro> TLeituraUnicaPedidosEConf::Linha(TTransacao& tx, const QString& sql, const QString& chave) {
+    if (TMemo* memo = MemoDa(tx)) {
+        const auto respondidas = memo->Respondidas.find(sql);
+        if (respondidas != memo->Respondidas.end() && respondidas->remove(chave)) {
+            QHash<QString, TRegistro>& linhas = memo->Linhas[sql];
+            const auto l = linhas.find(chave);
+            if (l == linhas.end()) return std::nullopt;
+            TRegistro r = std::move(*l);
+            linhas.erase(l);
+            return r;
+        }
+    }
+    return tx.ConsultarRegistro(sql, {{"ID", chave}});
+}
+
 TRecebimentoPersistidoSC LerRecebimentoComprovadoEConf(TTransacao& tx, const QString& pagamento,
                                                        const QString& semDia) {
     const auto linha = tx.ConsultarRegistro(QStringLiteral("select ") + ColunasRecebimentoPersistidoSC() +
@@ -143,6 +195,16 @@ TRecebimentoPersistidoSC LerRecebimentoComprovadoEConf(TTransacao& tx, const QSt
     }
     return r;
 }
+
+// A request's row and its signed XML, as each request's load reads them.
+const QString ColunasPedido = QStringLiteral(
+    "p.ID_DOCUMENTO, p.ID_VENDA, p.CNPJ, p.AMBIENTE, p.CHAVE, p.SEQUENCIA, p.TERMINAL, p.OPERADOR, p.DATA_EVENTO, "
+    "p.HASH_SOLICITACAO, p.DADOS_PEDIDO, p.HASH_PEDIDO, p.DADOS_ORIGEM, p.HASH_ORIGEM, p.ESTADO");
+const QString SqlPedido =
+    QStringLiteral("select ") + ColunasPedido + QStringLiteral(" from TB_PDV_ECONF_PEDIDO p where p.ID = :ID");
+const QString ColunasXMLPedido = QStringLiteral("x.XML_ASSINADO, x.HASH_XML, x.PREPARADO_EM");
+const QString SqlXMLPedido =
+    QStringLiteral("select ") + ColunasXMLPedido + QStringLiteral(" from TB_PDV_ECONF_XML x where x.ID_PEDIDO = :ID");
 
 class TOperacoesEConf {
 public:
@@ -164,11 +226,7 @@ public:
     }
 
     TPedidoLido LerPedidoConferido(TTransacao& tx, const QString& id) {
-        const auto l = tx.ConsultarRegistro(
-            QStringLiteral("select ID_DOCUMENTO, ID_VENDA, CNPJ, AMBIENTE, CHAVE, SEQUENCIA, TERMINAL, OPERADOR, "
-                           "DATA_EVENTO, HASH_SOLICITACAO, DADOS_PEDIDO, HASH_PEDIDO, DADOS_ORIGEM, HASH_ORIGEM, "
-                           "ESTADO from TB_PDV_ECONF_PEDIDO where ID = :ID"),
-            {{"ID", id}});
+        const auto l = TLeituraUnicaPedidosEConf::Linha(tx, SqlPedido, id);
         if (!l) throw EDatabaseError(QStringLiteral("Pedido EConf nao encontrado"));
         const QString dados = l->Texto("DADOS_PEDIDO");
         const QString origem = l->Texto("DADOS_ORIGEM");
@@ -193,9 +251,7 @@ public:
             HashSolicitacaoEConf(p) != l->Texto("HASH_SOLICITACAO") || !vendaConfere)
             throw EDatabaseError(QStringLiteral("Identidade do pedido EConf diverge da origem preservada"));
         r.Estado = l->Texto("ESTADO");
-        const auto x = tx.ConsultarRegistro(
-            QStringLiteral("select XML_ASSINADO, HASH_XML, PREPARADO_EM from TB_PDV_ECONF_XML where ID_PEDIDO = :ID"),
-            {{"ID", id}});
+        const auto x = TLeituraUnicaPedidosEConf::Linha(tx, SqlXMLPedido, id);
         if (r.Estado == QLatin1String(EstadoEConfReservado)) {
             if (x) throw EDatabaseError(QStringLiteral("Pedido EConf reservado ja possui XML inconsistente"));
             return r;
@@ -500,6 +556,20 @@ TPedidoEConf TRegistroEConfFireDAC::CarregarNaTransacao(TTransacao& tx, const QS
                                         TTentativasEConf::Textos.LeituraSemBloqueio,
                                         [&] { TocarPedido(tx, id, QStringLiteral("Pedido EConf nao encontrado")); });
     return TOperacoesEConf(FConexao, *FValidador).LerPedido(tx, id).Pedido;
+}
+
+void TRegistroEConfFireDAC::LerEmConjuntoNaTransacao(TTransacao& tx, const TEscopoPedidosEConf& escopo) {
+    const QStringList pedidos = TLeituraUnicaPedidosEConf::LerEmConjunto(
+        tx, SqlPedido,
+        QStringLiteral("select p.ID as K_LEITURA, ") + ColunasPedido +
+            QStringLiteral(" from TB_PDV_ECONF_PEDIDO p where ") + escopo.Condicao.arg(QStringLiteral("p.ID")),
+        escopo);
+    (void)TLeituraUnicaPedidosEConf::LerEmConjunto(
+        tx, SqlXMLPedido,
+        QStringLiteral("select x.ID_PEDIDO as K_LEITURA, ") + ColunasXMLPedido +
+            QStringLiteral(" from TB_PDV_ECONF_XML x where ") + escopo.Condicao.arg(QStringLiteral("x.ID_PEDIDO")),
+        escopo, pedidos);
+    TentativaJournalEConf::LerEmConjunto<TTentativasEConf>(tx, escopo);
 }
 
 TPedidoEConf TRegistroEConfFireDAC::ConferirOrigem(const QString& id) {

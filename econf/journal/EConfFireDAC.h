@@ -12,9 +12,12 @@
 // updates guarded by the old state.
 //
 // Thread: main; a connection of the caller's own.
+#include <QList>
 #include <QString>
 #include <any>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "econf/EConf.h"
 #include "fiscal_files/RecebimentosSC.h"
@@ -28,6 +31,14 @@ namespace Kestro::PDV::Fiscal {
 // its registered proof, and without one raises EDatabaseError `semDia`.
 [[nodiscard]] TRecebimentoPersistidoSC LerRecebimentoComprovadoEConf(BancoDados::TTransacao& tx,
                                                                      const QString& pagamento, const QString& semDia);
+
+// The requests of a listing: a condition over the column that names a row's
+// request (written %1, so that each pass puts its own indexed column there)
+// and its parameters.
+struct TEscopoPedidosEConf {
+    QString Condicao;
+    QList<std::pair<QString, BancoDados::TValor>> Parametros;
+};
 
 // While alive, a read-only snapshot `tx` checks each request's, each send
 // attempt's and each result's stored evidence once, of either event: a
@@ -46,6 +57,21 @@ public:
     // A row of table `tabela` already checked in `memo`'s snapshot, or null.
     static const std::any* Lido(TMemo* memo, const char* tabela, const QString& id);
     static void Guardar(TMemo* memo, const char* tabela, const QString& id, std::any lido);
+
+    // A loader's statement `sql`, which reads one row by the key bound as
+    // :ID, answered at once for many keys: `conjunto` gives the same columns
+    // after the key (named K_LEITURA) for the requests of `escopo`. Within the
+    // snapshot each key the pass read, and each of `semLinha` it did not, is
+    // then answered from it, once; elsewhere, or for any other key, the
+    // loader runs its statement. Returns the keys read.
+    static QStringList LerEmConjunto(BancoDados::TTransacao& tx, const QString& sql, const QString& conjunto,
+                                     const TEscopoPedidosEConf& escopo, const QStringList& semLinha = {});
+    // Drops what the snapshot's memo holds: the rows a listing checked in
+    // parts are checked again if read again.
+    static void Esquecer(const BancoDados::TTransacao& tx);
+    // A loader's row of `sql` for `chave`: from a pass of LerEmConjunto, or by the statement.
+    static std::optional<BancoDados::TRegistro> Linha(BancoDados::TTransacao& tx, const QString& sql,
+                                                      const QString& chave);
 
 private:
     std::unique_ptr<TMemo> FMemo;
@@ -70,6 +96,10 @@ public:
     // "Leitura composta EConf exige snapshot ou escrita com bloqueio"; a
     // writing transaction locks the request row first.
     TPedidoEConf CarregarNaTransacao(BancoDados::TTransacao& tx, const QString& id);
+    // Reads at once, for a listing's snapshot, what the loaders of the
+    // requests of `escopo` then check: the requests, their signed XML, send
+    // attempts and results (TLeituraUnicaPedidosEConf::LerEmConjunto).
+    static void LerEmConjuntoNaTransacao(BancoDados::TTransacao& tx, const TEscopoPedidosEConf& escopo);
     // The request, and its origin as it stands now equal to what was reserved:
     // "Origem financeira ou fiscal mudou apos reservar EConf" and the links' messages.
     TPedidoEConf ConferirOrigem(const QString& id);

@@ -48,22 +48,67 @@ using JournalEConf::Registrado;
 using JournalEConf::Serial;
 using JournalEConf::TextoOuVazio;
 
+// What an attempt's load reads: its row with its origin's state and whether
+// a result exists (t, o, r), and the result's row (r); each the columns and
+// the tables, the loader's statement adding the key, the listing's pass the
+// requests.
+template <class T>
+QString ColunasTentativa() {
+    return QStringLiteral("t.") + T::ColunaOrigem +
+           QStringLiteral(", t.HASH_XML, t.ESTADO, t.INICIADA_EM, t.CAPTURADA_EM, t.REENVIADA_EM, t.XML_RETORNO, "
+                          "t.ERRO, t.HASH_RETORNO, o.ESTADO as ESTADO_ORIGEM, o.") +
+           T::ColunaRecuperacao +
+           QStringLiteral(" as RECUPERACAO_ORIGEM, r.CLASSIFICACAO, case when r.ID_TENTATIVA is null then 0 else 1 "
+                          "end as TEM_RESULTADO");
+}
+template <class T>
+QString OrigemTentativa() {
+    return QStringLiteral(" from ") + T::TabelaTentativa + QStringLiteral(" t join ") + T::TabelaOrigem +
+           QStringLiteral(" o on o.ID = t.") + T::ColunaOrigem + QStringLiteral(" left join ") + T::TabelaResultado +
+           QStringLiteral(" r on r.ID_TENTATIVA = t.ID");
+}
+template <class T>
+QString SqlTentativa() {
+    return QStringLiteral("select ") + ColunasTentativa<T>() + OrigemTentativa<T>() +
+           QStringLiteral(" where t.ID = :ID");
+}
+inline const QString ColunasResultado =
+    QStringLiteral("r.CLASSIFICACAO, r.HASH_RETORNO, r.DADOS_RESULTADO, r.HASH_RESULTADO, r.CONCILIADO_EM");
+template <class T>
+QString SqlResultado() {
+    return QStringLiteral("select ") + ColunasResultado + QStringLiteral(" from ") + T::TabelaResultado +
+           QStringLiteral(" r where r.ID_TENTATIVA = :ID");
+}
+
+// The attempts and results of the requests of `escopo`, read at once for a
+// listing's snapshot (TLeituraUnicaPedidosEConf::LerEmConjunto). The outer
+// joins keep the origin first, led by its request column's index, as the
+// optimiser would not.
+template <class T>
+void LerEmConjunto(BancoDados::TTransacao& tx, const TEscopoPedidosEConf& escopo) {
+    const QString origem = QStringLiteral(" from ") + T::TabelaOrigem + QStringLiteral(" o left join ") +
+                           T::TabelaTentativa + QStringLiteral(" t on t.") + T::ColunaOrigem +
+                           QStringLiteral(" = o.ID left join ") + T::TabelaResultado +
+                           QStringLiteral(" r on r.ID_TENTATIVA = t.ID where ") +
+                           escopo.Condicao.arg(QStringLiteral("o.") + T::PedidoDaOrigem);
+    const QStringList tentativas =
+        TLeituraUnicaPedidosEConf::LerEmConjunto(tx, SqlTentativa<T>(),
+                                                 QStringLiteral("select t.ID as K_LEITURA, ") + ColunasTentativa<T>() +
+                                                     origem + QStringLiteral(" and t.ID is not null"),
+                                                 escopo);
+    (void)TLeituraUnicaPedidosEConf::LerEmConjunto(tx, SqlResultado<T>(),
+                                                   QStringLiteral("select r.ID_TENTATIVA as K_LEITURA, ") +
+                                                       ColunasResultado + origem +
+                                                       QStringLiteral(" and r.ID_TENTATIVA is not null"),
+                                                   escopo, tentativas);
+}
+
 template <class T>
 TLida<typename T::Tentativa> LerTentativaConferida(BancoDados::TTransacao& tx, typename T::Contexto& contexto,
                                                    const QString& id) {
     using Infraestrutura::EDatabaseError;
     const TTextos& m = T::Textos;
-    const auto l = tx.ConsultarRegistro(
-        QStringLiteral("select t.") + T::ColunaOrigem +
-            QStringLiteral(", t.HASH_XML, t.ESTADO, t.INICIADA_EM, t.CAPTURADA_EM, t.REENVIADA_EM, t.XML_RETORNO, "
-                           "t.ERRO, t.HASH_RETORNO, o.ESTADO as ESTADO_ORIGEM, o.") +
-            T::ColunaRecuperacao +
-            QStringLiteral(" as RECUPERACAO_ORIGEM, r.CLASSIFICACAO, case when r.ID_TENTATIVA is null then 0 else 1 "
-                           "end as TEM_RESULTADO from ") +
-            T::TabelaTentativa + QStringLiteral(" t join ") + T::TabelaOrigem + QStringLiteral(" o on o.ID = t.") +
-            T::ColunaOrigem + QStringLiteral(" left join ") + T::TabelaResultado +
-            QStringLiteral(" r on r.ID_TENTATIVA = t.ID where t.ID = :ID"),
-        {{"ID", id}});
+    const auto l = TLeituraUnicaPedidosEConf::Linha(tx, SqlTentativa<T>(), id);
     if (!l) throw EDatabaseError(m.NaoEncontrada);
     TLida<typename T::Tentativa> r;
     typename T::Tentativa& t = r.Tentativa;
@@ -126,10 +171,7 @@ typename T::Resultado LerResultadoConferido(BancoDados::TTransacao& tx, typename
     const TTextos& m = T::Textos;
     typename T::Resultado r;
     r.Tentativa = LerTentativa<T>(tx, contexto, id).Tentativa;
-    const auto l = tx.ConsultarRegistro(
-        QStringLiteral("select CLASSIFICACAO, HASH_RETORNO, DADOS_RESULTADO, HASH_RESULTADO, CONCILIADO_EM from ") +
-            T::TabelaResultado + QStringLiteral(" where ID_TENTATIVA = :ID"),
-        {{"ID", id}});
+    const auto l = TLeituraUnicaPedidosEConf::Linha(tx, SqlResultado<T>(), id);
     if (!l) throw EDatabaseError(m.ResultadoAusente);
     r.Hash = l->Texto("HASH_RESULTADO");
     const QString dados = l->Texto("DADOS_RESULTADO");

@@ -6,11 +6,13 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "econf/EConfJSON.h"
 #include "foundation/core/Excecao.h"
+#include "foundation/forms/EsperaSemEntrada.h"
 #include "foundation/forms/EstiloPDV.h"
 #include "foundation/messages/Control.h"
 
@@ -125,15 +127,28 @@ TFrmPainelEConf::TFrmPainelEConf(QWidget* Dono, TListarPainelEConf Listar, TCons
             [this] { Acionar([this] { EncerrarComoNaoRegistrado(); }); });
     connect(NovoPedidoEConf, &QPushButton::clicked, this, [this] { Acionar([this] { NovoPedido(); }); });
     connect(EventosConciliacao, &QTreeWidget::itemSelectionChanged, this, [this] { Selecionar(); });
+    FConferencia = new QTimer(this);
+    FConferencia->setObjectName(QStringLiteral("TimerConferencia"));
+    FConferencia->setInterval(20);
+    connect(FConferencia, &QTimer::timeout, this, [this] {
+        try {
+            AplicarConferidas();
+        } catch (const std::exception& e) {
+            FConferencia->stop();
+            FListagem.reset();
+            TMensagemControl::ShowErro(MensagemExcecao(e));
+        }
+    });
 }
 
 void TFrmPainelEConf::Exibir(const TContextoOperacaoEConf& Contexto, TListarPainelEConf Listar,
                              TConsultarPainelEConf Consulta, TCriarPeloPainelEConf Criacao, TEnviarPainelEConf Envio,
-                             TInterrupcaoPainelEConf Interrupcao, QWidget* Dono) {
+                             TInterrupcaoPainelEConf Interrupcao, QWidget* Dono, TAbrirListagemPainelEConf Listagem) {
     Contexto.Validar();
     TFrmPainelEConf tela(Dono, std::move(Listar), std::move(Consulta), std::move(Criacao), std::move(Envio),
                          std::move(Interrupcao));
     tela.DefinirContexto(Contexto);
+    tela.DefinirListagem(std::move(Listagem));
     tela.Atualizar();
     tela.exec();
 }
@@ -162,31 +177,83 @@ void TFrmPainelEConf::DesabilitarAcoes() {
 
 void TFrmPainelEConf::Atualizar() {
     DesabilitarAcoes();
+    FConferencia->stop();
+    FListagem.reset();
     {
         const QSignalBlocker bloqueio(EventosConciliacao);
         EventosConciliacao->clear();
     }
     DetalheConciliacao->clear();
     FDados.clear();
-    FDados = FListar();
-    const QSignalBlocker bloqueio(EventosConciliacao);
-    QList<QTreeWidgetItem*> itens;
-    itens.reserve(FDados.size());
-    for (const TResumoPainelEConf& d : FDados) {
-        auto* item = new QTreeWidgetItem;
-        item->setText(0, d.Chave);
-        item->setText(1, d.DataEvento == 0
-                             ? QString()
-                             : DataHoraDeSerial(d.DataEvento).toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")));
-        item->setText(2, d.Estado);
-        item->setText(3, d.EstadoCancelamento);
-        item->setText(4, d.Integro ? QStringLiteral("Conferido") : QStringLiteral("Requer analise: ") + d.Diagnostico);
-        itens.append(item);
+    if (FAbrirListagem) {
+        // The requests as soon as they are listed; the window paints meanwhile.
+        std::shared_ptr<IListagemPainelEConf> listagem = FAbrirListagem();
+        std::exception_ptr falha;
+        Apresentacao::AguardarSemEntrada([&] {
+            try {
+                return listagem->Listada();
+            } catch (...) {
+                falha = std::current_exception();
+                return true;
+            }
+        });
+        if (falha) std::rethrow_exception(falha);
+        FDados = listagem->Pendentes();
+        FListagem = std::move(listagem);
+        FAplicadas = 0;
+    } else {
+        FDados = FListar();
     }
-    EventosConciliacao->addTopLevelItems(itens);
+    {
+        const QSignalBlocker bloqueio(EventosConciliacao);
+        QList<QTreeWidgetItem*> itens;
+        itens.reserve(FDados.size());
+        for (const TResumoPainelEConf& d : FDados) {
+            auto* item = new QTreeWidgetItem;
+            Mostrar(item, d);
+            itens.append(item);
+        }
+        EventosConciliacao->addTopLevelItems(itens);
+    }
     if (FDados.isEmpty())
         DetalheConciliacao->setPlainText(
             QStringLiteral("Nenhum pedido EConf encontrado para esta empresa, ambiente e terminal."));
+    if (FListagem) {
+        AplicarConferidas();
+        if (FListagem) FConferencia->start();
+    }
+}
+
+void TFrmPainelEConf::Mostrar(QTreeWidgetItem* item, const TResumoPainelEConf& d) const {
+    item->setText(0, d.Chave);
+    item->setText(1, d.DataEvento == 0
+                         ? QString()
+                         : DataHoraDeSerial(d.DataEvento).toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")));
+    item->setText(2, d.Estado);
+    item->setText(3, d.EstadoCancelamento);
+    item->setText(4, d.Pendente  ? QStringLiteral("Em conferencia")
+                     : d.Integro ? QStringLiteral("Conferido")
+                                 : QStringLiteral("Requer analise: ") + d.Diagnostico);
+}
+
+void TFrmPainelEConf::AplicarConferidas() {
+    if (!FListagem) return;
+    const bool fim = FListagem->Conferida(); // asked first: the rows then hold all of them
+    const QList<std::pair<int, TResumoPainelEConf>> novas = FListagem->Conferidas(FAplicadas);
+    FAplicadas += int(novas.size());
+    const TResumoPainelEConf* selecionado = Selecionado();
+    bool mudouSelecionado = false;
+    for (const auto& [i, r] : novas) {
+        if (i < 0 || i >= FDados.size()) continue;
+        mudouSelecionado = mudouSelecionado || selecionado == &FDados[i];
+        FDados[i] = r;
+        if (QTreeWidgetItem* item = EventosConciliacao->topLevelItem(i)) Mostrar(item, r);
+    }
+    if (fim) {
+        FConferencia->stop();
+        FListagem.reset();
+    }
+    if (mudouSelecionado) Selecionar();
 }
 
 const TResumoPainelEConf* TFrmPainelEConf::Selecionado() const {
@@ -294,6 +361,7 @@ void TFrmPainelEConf::Processar(const std::function<QString()>& Operacao) {
 TResumoPainelEConf TFrmPainelEConf::SelecionadoIntegro() const {
     const TResumoPainelEConf* r = Selecionado();
     if (!r) throw EInvalidOpException(QStringLiteral("Selecione uma NFC-e para prosseguir"));
+    if (r->Pendente) throw EInvalidOpException(QStringLiteral("O registro selecionado ainda esta em conferencia"));
     if (!r->Integro) throw EInvalidOpException(QStringLiteral("O registro selecionado requer analise"));
     return *r;
 }
@@ -318,6 +386,7 @@ void TFrmPainelEConf::Consultar(bool Cancelamento) {
     if (FProcessando) return;
     const TResumoPainelEConf* r = Selecionado();
     if (!r) throw EInvalidOpException(QStringLiteral("Selecione uma NFC-e para consultar"));
+    if (r->Pendente) throw EInvalidOpException(QStringLiteral("O registro selecionado ainda esta em conferencia"));
     if (!r->Integro)
         throw EInvalidOpException(QStringLiteral("O registro selecionado requer analise antes de consultar"));
     if (!FConsultar) throw EInvalidOpException(QStringLiteral("Consulta indisponivel"));

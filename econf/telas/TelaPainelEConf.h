@@ -16,7 +16,9 @@
 
 class QLabel;
 class QPlainTextEdit;
+class QTimer;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace Kestro::PDV::Fiscal {
 
@@ -37,11 +39,18 @@ public:
     TFrmPainelEConf(QWidget* Dono, TListarPainelEConf Listar, TConsultarPainelEConf Consulta,
                     TCriarPeloPainelEConf Criacao, TEnviarPainelEConf Envio, TInterrupcaoPainelEConf Interrupcao = {});
 
-    // Contexto.Validar, the caption from the context, the list, then modal.
+    // Contexto.Validar, the caption from the context, the list, then modal;
+    // with `Listagem`, the list as its thread reads it (DefinirListagem).
     static void Exibir(const TContextoOperacaoEConf& Contexto, TListarPainelEConf Listar,
                        TConsultarPainelEConf Consulta, TCriarPeloPainelEConf Criacao, TEnviarPainelEConf Envio,
-                       TInterrupcaoPainelEConf Interrupcao = {}, QWidget* Dono = nullptr);
+                       TInterrupcaoPainelEConf Interrupcao = {}, QWidget* Dono = nullptr,
+                       TAbrirListagemPainelEConf Listagem = {});
     void DefinirContexto(const TContextoOperacaoEConf& Contexto);
+    // Atualizar then shows every request as soon as it is listed, each
+    // pending ("Em conferencia", no action) until its re-verification comes.
+    void DefinirListagem(TAbrirListagemPainelEConf Abrir) { FAbrirListagem = std::move(Abrir); }
+    // Every row shown is re-verified.
+    [[nodiscard]] bool Conferida() const { return !FListagem; }
 
     // The buttons' actions; refusals raise (the buttons show them).
     void Atualizar();
@@ -75,6 +84,9 @@ protected:
 
 private:
     void Selecionar();
+    void Mostrar(QTreeWidgetItem* item, const TResumoPainelEConf& d) const;
+    // The rows the listing's thread re-verified since the last turn.
+    void AplicarConferidas();
     void DesabilitarAcoes();
     // The selected row, or null.
     const TResumoPainelEConf* Selecionado() const;
@@ -90,6 +102,10 @@ private:
     TEnviarPainelEConf FEnviar;
     TCriarPeloPainelEConf FCriar;
     TInterrupcaoPainelEConf FInterrupcao;
+    TAbrirListagemPainelEConf FAbrirListagem;
+    std::shared_ptr<IListagemPainelEConf> FListagem; // while rows shown are pending
+    int FAplicadas = 0;
+    QTimer* FConferencia = nullptr;
     QList<TResumoPainelEConf> FDados;
     bool FProcessando = false;
 };

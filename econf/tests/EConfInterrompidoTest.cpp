@@ -6,10 +6,14 @@
 // the loopback server, shared by the helper process and the test.
 #include <gtest/gtest.h>
 
+#include <QSet>
+
 #include <type_traits>
 
-#include "econf/tests/ConsultaRecuperacaoEConfFixture.h"
+#include "econf/PainelEConfFireDAC.h"
 #include "econf/journal/TentativaJournalEConf.h"
+#include "econf/tests/CamposPainelEConf.h"
+#include "econf/tests/ConsultaRecuperacaoEConfFixture.h"
 #include "econf/tests/FixtureCancelamentoEConf.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/database/ServidorFirebird.h"
@@ -295,6 +299,25 @@ protected:
         return !this->Valor(QStringLiteral("select REENVIADA_EM from %1").arg(QLatin1String(F::Reenvio.Tentativas)))
                     .Nulo();
     }
+    // The panel lists each request once, on its thread as Listar does: one
+    // whose event was closed as never registered beside a registered new one
+    // shows the new one's state.
+    void ConferirListagemPainel() {
+        TPainelEConfFireDAC painel(this->FConexao, this->FContexto);
+        const QList<TResumoPainelEConf> esperadas = painel.Listar();
+        const std::shared_ptr<IListagemPainelEConf> l = painel.AbrirListagem();
+        const Teste::TListagemTerminada t = Teste::AguardarListagem(*l);
+        ASSERT_TRUE(t.Terminou);
+        ASSERT_EQ(t.Pendentes.size(), esperadas.size());
+        QSet<QString> ids;
+        for (int i = 0; i < esperadas.size(); ++i) {
+            EXPECT_FALSE(ids.contains(esperadas[i].ID)) << S(esperadas[i].ID);
+            ids.insert(esperadas[i].ID);
+            EXPECT_NE(S(esperadas[i].EstadoCancelamento), "NAO_REGISTRADO");
+            EXPECT_EQ(S(t.Pendentes[i].EstadoCancelamento), S(esperadas[i].EstadoCancelamento));
+            EXPECT_EQ(S(Teste::CamposPainelEConf(t.Conferidas[i])), S(Teste::CamposPainelEConf(esperadas[i])));
+        }
+    }
 };
 
 using EventosEConf = ::testing::Types<EConfInterrompido, EConfCancelamentoInterrompido>;
@@ -349,6 +372,7 @@ TYPED_TEST(ReenvioEConfInterrompido, ReenvioCortadoAntesDeSair) {
     EXPECT_EQ(retorno, TTipoRetornoEConf::reRegistradoVinculado);
     EXPECT_EQ(this->Recebidos(), 1);
     EXPECT_EQ(S(this->EstadoDe(id)), "NAO_REGISTRADO");
+    this->ConferirListagemPainel();
 }
 
 TYPED_TEST(ReenvioEConfInterrompido, ReenvioCortadoDepoisQueSaiu) {

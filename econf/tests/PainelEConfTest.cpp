@@ -4,9 +4,13 @@
 // cancellation only of a proven registration, and their texts.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "econf/EConfJSON.h"
 #include "econf/PainelEConfFireDAC.h"
 #include "econf/journal/EnviarEConf.h"
+#include "econf/tests/CamposPainelEConf.h"
 #include "econf/tests/FixtureEConf.h"
 #include "foundation/core/Excecao.h"
 #include "foundation/core/Identificador.h"
@@ -194,6 +198,68 @@ TEST_F(PainelEConf, CancelamentoExigeProtocoloEReusaOPedidoInterrompido) {
     EXPECT_RECUSA((void)Envio().Enviar(x.Pedido.ID, true), EInvalidOpException,
                   "Consulte o EConf e confirme seu protocolo antes de cancelar");
     EXPECT_EQ(Contar(QStringLiteral("TB_PDV_ECONF_CANCELAMENTO")), 0);
+}
+
+std::string Campos(const TResumoPainelEConf& r) { return Teste::CamposPainelEConf(r).toStdString(); }
+
+bool Aguardar(const std::function<bool()>& pronto) {
+    for (int i = 0; i < 1000 && !pronto(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return pronto();
+}
+
+// The listing on a thread of its own: every request at once, pending with
+// what its rows hold, then each re-verified as Listar gives it, a row that
+// does not verify among them; dropped before it ends, it lets its
+// connection go.
+TEST_F(PainelEConf, ListagemEmThreadDaAsLinhasDoListar) {
+    const TPedidoEConf a = Registro().Solicitar(Pedido());
+    ASSERT_TRUE(Envio().Enviar(a.ID, false).startsWith(QStringLiteral("Registro confirmado e vinculado.")));
+    ASSERT_TRUE(Envio().Enviar(a.ID, true).startsWith(QStringLiteral("Registro confirmado e vinculado.")));
+    Vender(QStringLiteral("VB"), QStringLiteral("B-"));
+    const TPedidoEConf b = Registro().Solicitar(Pedido());
+    ASSERT_TRUE(Envio().Enviar(b.ID, false).startsWith(QStringLiteral("Registro confirmado e vinculado.")));
+    Vender(QStringLiteral("VC"), QStringLiteral("C-"));
+    const TPedidoEConf c = Registro().Solicitar(Pedido());
+    Sql(QStringLiteral("update TB_PDV_ECONF_RESULTADO set HASH_RESULTADO = reverse(HASH_RESULTADO) where "
+                       "ID_TENTATIVA in (select ID from TB_PDV_ECONF_TENTATIVA where ID_PEDIDO = :P)"),
+        {{"P", b.ID}});
+    TPainelEConfFireDAC painel = Painel();
+    const QList<TResumoPainelEConf> esperadas = painel.Listar();
+    ASSERT_EQ(esperadas.size(), 3);
+    QStringList situacoes;
+    for (const TResumoPainelEConf& r : esperadas)
+        situacoes << (r.Integro ? r.Diagnostico : QStringLiteral("analise: ") + r.Diagnostico);
+    EXPECT_EQ(S(situacoes.join(u'/')), "EConf: RESERVADO/analise: Hash do resultado EConf ou vinculo ao retorno "
+                                       "divergente/EConf: REGISTRADO; cancelamento: REGISTRADO");
+
+    const auto conexoes = [&] {
+        return Valor(QStringLiteral("select count(*) from MON$ATTACHMENTS where MON$SYSTEM_FLAG = 0")).ComoInteiro();
+    };
+    const int antes = conexoes();
+    std::shared_ptr<IListagemPainelEConf> l = painel.AbrirListagem();
+    ASSERT_TRUE(Aguardar([&] { return l->Listada(); }));
+    const QList<TResumoPainelEConf> pendentes = l->Pendentes();
+    ASSERT_EQ(pendentes.size(), 3);
+    const QString chaves[] = {c.Chave, b.Chave, a.Chave};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(pendentes[i].Pendente);
+        EXPECT_FALSE(pendentes[i].Integro);
+        EXPECT_EQ(S(pendentes[i].ID), S(esperadas[i].ID));
+        EXPECT_EQ(S(pendentes[i].Chave), S(chaves[i]));
+    }
+    EXPECT_EQ(S(pendentes[2].EstadoCancelamento), "REGISTRADO");
+    ASSERT_TRUE(Aguardar([&] { return l->Conferida(); }));
+    QList<TResumoPainelEConf> conferidas = pendentes;
+    for (const auto& [i, r] : l->Conferidas(0))
+        conferidas[i] = r;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Campos(conferidas[i]), Campos(esperadas[i]));
+    l.reset();
+    EXPECT_EQ(conexoes(), antes);
+    l = painel.AbrirListagem();
+    l.reset();
+    EXPECT_EQ(conexoes(), antes) << "a listing dropped before it ends";
 }
 
 class PainelEConfRegistrado : public PainelEConf {};

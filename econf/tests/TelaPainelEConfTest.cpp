@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -73,6 +74,63 @@ protected:
     bool FFalha = false;
     TCriarPeloPainelEConf FCriar;
 };
+
+// A listing whose rows re-verified the test hands over.
+struct TListagemRoteirizada : IListagemPainelEConf {
+    QList<TResumoPainelEConf> Linhas;
+    QList<std::pair<int, TResumoPainelEConf>> Prontas;
+    bool Fim = false;
+    bool Listada() override { return true; }
+    QList<TResumoPainelEConf> Pendentes() override {
+        QList<TResumoPainelEConf> p = Linhas;
+        for (TResumoPainelEConf& r : p) {
+            r = {r.ID, {}, r.Chave, r.Estado};
+            r.DataEvento = 0;
+            r.Pendente = true;
+            r.Diagnostico = QStringLiteral("Registro em conferencia");
+        }
+        return p;
+    }
+    QList<std::pair<int, TResumoPainelEConf>> Conferidas(int desde) override { return Prontas.mid(desde); }
+    bool Conferida() override { return Fim; }
+};
+
+// With a listing read by its thread the window shows every request at once,
+// each "Em conferencia" and without any action until its re-verification
+// comes, in whatever order; the selected row takes its buttons then.
+TEST_F(TelaPainelEConf, ListaAntesDeConferidaSemAcaoNasLinhasPendentes) {
+    auto listagem = std::make_shared<TListagemRoteirizada>();
+    listagem->Linhas = {Linha(1, "PREPARADO"), Linha(2, "REGISTRADO")};
+    TFrmPainelEConf tela(
+        nullptr, [] { return QList<TResumoPainelEConf>(); }, {}, {},
+        [this](const QString& id, bool) {
+            FChamadas << id.right(3);
+            return FTexto;
+        });
+    tela.DefinirListagem([listagem] { return listagem; });
+    tela.Atualizar();
+    tela.show();
+    ASSERT_EQ(tela.EventosConciliacao->topLevelItemCount(), 2);
+    EXPECT_EQ(tela.EventosConciliacao->topLevelItem(0)->text(4), QStringLiteral("Em conferencia"));
+    EXPECT_EQ(tela.EventosConciliacao->topLevelItem(1)->text(0), Chave(2));
+    EXPECT_FALSE(tela.Conferida());
+    Selecionar(tela, 0);
+    EXPECT_FALSE(tela.EnviarEventoEConf->isEnabled());
+    EXPECT_RECUSA(tela.Transmitir(false), EInvalidOpException, "O registro selecionado ainda esta em conferencia");
+
+    listagem->Prontas.append({1, listagem->Linhas[1]});
+    QTest::qWait(60);
+    EXPECT_EQ(tela.EventosConciliacao->topLevelItem(1)->text(4), QStringLiteral("Conferido"));
+    EXPECT_EQ(tela.EventosConciliacao->topLevelItem(0)->text(4), QStringLiteral("Em conferencia"));
+    EXPECT_FALSE(tela.EnviarEventoEConf->isEnabled());
+    listagem->Prontas.append({0, listagem->Linhas[0]});
+    listagem->Fim = true;
+    QTest::qWait(60);
+    EXPECT_TRUE(tela.Conferida());
+    EXPECT_EQ(tela.EventosConciliacao->topLevelItem(0)->text(4), QStringLiteral("Conferido"));
+    EXPECT_TRUE(tela.EnviarEventoEConf->isEnabled()) << "the selected row, verified, offers its send";
+    EXPECT_TRUE(FChamadas.isEmpty());
+}
 
 TEST_F(TelaPainelEConf, CadaEstadoOfereceSoOProximoPasso) {
     struct TCaso {
@@ -364,7 +422,8 @@ TEST_F(TelaPainelEConf, InterrupcaoDaConsultaExigeSupervisorEMotivo) {
                          interrupcoes << id.right(3) + (c ? QStringLiteral(" c ") : QStringLiteral(" ")) + motivo;
                          FLinhas[0].EstadoConsulta.clear();
                          return QStringLiteral("Consulta encerrada como interrompida.");
-                     }});
+                     },
+                     {}});
     Selecionar(*t, 0);
     ASSERT_TRUE(t->ConfirmarInterrupcaoConsulta->isEnabled());
     EXPECT_FALSE(t->ConsultarEventoEConf->isEnabled());

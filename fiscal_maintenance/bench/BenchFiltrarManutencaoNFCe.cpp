@@ -1,13 +1,18 @@
 // "Filtrar" of the NFC-e maintenance window over three months of a terminal
 // with 30,000 coupons, on the embedded database, on the main thread as at the
-// till: the click to the painted grid, and to the last row read, the list
-// read as the window shows it against the whole list read at the click
-// (interleaved rounds, medians of five). Then the same period inside a year:
-// "--antigos M" adds M coupons over the nine months before it (default
-// 90,000: a table of 120,000; 0 skips it).
-// Last the query alone and the plans as the server prepares them.
+// till: the click to the painted grid, to the last row read, and the longest
+// time the window's event loop stood still meanwhile (the click included), for
+// each filter kind asked. Two roads in interleaved rounds, medians of five:
+// the list as it was read before (opened, counted and read in turns of at
+// least 200 matching rows on the main thread, the offline queue's twin-key
+// check walking the terminal's coupons) and the current one (a thread of its
+// own reads ahead, the turns take what it has). Then the same period inside a
+// year: "--antigos M" adds M coupons over the nine months before it (default
+// 90,000: a table of 120,000; 0 skips it). At each size, the offline sender's
+// pass over its whole queue, before and now. Last the plans as the server
+// prepares them.
 //
-//   kestro_fiscal_maintenance_filtrar_bench [--cupons N] [--antigos M] [--filtro K] [--scripts PASTA]
+//   kestro_fiscal_maintenance_filtrar_bench [--cupons N] [--antigos M] [--filtros "0,8,9"] [--scripts PASTA]
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
@@ -16,6 +21,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -38,12 +44,94 @@ void Migrar(TConexao& c, const QString& scripts) {
     TExecutorScript(TOpcoesScript{}).Executar(c, LerScriptsAtualizacao(scripts)).ExigirSucesso();
 }
 
+// The queue rule's twin-key check as it was: the terminal first, so that the
+// terminal's indexes joined the key's.
+QString ComoAntes(QString sql) {
+    const QString agora = QStringLiteral("QD.DFE_CHAVE = C.DFE_CHAVE and QD.ECF + 0 = C.ECF");
+    if (!sql.contains(agora) && sql.contains(u"QD.")) std::printf("aviso: a condicao atual mudou de texto\n");
+    return sql.replace(agora, QStringLiteral("QD.ECF = C.ECF and QD.DFE_CHAVE = C.DFE_CHAVE"));
+}
+
+// The list as it was read: a connection of its own, the first rows and the
+// count in the click, the rest on the main thread as the window asked.
+struct TLeituraAnterior {
+    TConexao Conexao;
+    TTransacao Transacao;
+    TComando Comando;
+    TResultado Cursor;
+};
+
+TListaManutencaoNFCe ListaAnterior(TConexao& conexao, int filtro, const QDate& inicial, const QDate& final_) {
+    auto l = std::make_shared<TLeituraAnterior>(TConexao(conexao.Parametros()));
+    l->Conexao.Abrir();
+    l->Transacao = l->Conexao.IniciarTransacao({TIsolamento::Instantaneo, true, 0});
+    const QList<TParametroNomeado> valores = {{QStringLiteral("DTINI"), QDateTime(inicial, QTime(0, 0))},
+                                              {QStringLiteral("DTFIM"), QDateTime(final_.addDays(1), QTime(0, 0))},
+                                              {QStringLiteral("AMB"), 2}};
+    const auto preparar = [&](const QString& sql) {
+        TComando c = l->Transacao.Preparar(ComoAntes(sql));
+        const QStringList nomes = c.NomesParametros();
+        for (const TParametroNomeado& v : valores)
+            if (nomes.contains(v.first)) c.Definir(v.first, v.second);
+        return c;
+    };
+    l->Comando = preparar(MontarConsultaManutencaoNFCe(filtro, false));
+    l->Cursor = l->Comando.Abrir();
+    const auto ler = [l](int maximo) {
+        QList<TRegistro> linhas;
+        while (linhas.size() < maximo && l->Cursor.Proximo())
+            linhas << l->Cursor.Registro();
+        if (linhas.size() < maximo) {
+            l->Cursor.Fechar();
+            l->Transacao.Confirmar();
+            l->Conexao.Fechar();
+        }
+        return linhas;
+    };
+    QList<TRegistro> lidas = ler(101);
+    if (lidas.size() <= 100) return TListaManutencaoNFCe(std::move(lidas));
+    TComando contagem = preparar(MontarContagemManutencaoNFCe(filtro, false));
+    contagem.Executar();
+    const int quantidade = contagem.Retorno().Inteiro(0);
+    return TListaManutencaoNFCe(quantidade, [ler, lidas = std::move(lidas)](int maximo) mutable {
+        QList<TRegistro> parte = lidas.first(std::min<qsizetype>(maximo, lidas.size()));
+        lidas.remove(0, parte.size());
+        if (parte.size() < maximo) parte += ler(maximo - int(parte.size()));
+        return parte;
+    });
+}
+
+// The offline sender's listing as it was.
+int ListarFilaAnterior(TConexao& conexao, const QString& apos, QString& ultima) {
+    TTransacao tx = conexao.IniciarTransacao(TOpcoesTransacao::Leitura());
+    TResultado r = tx.Consultar(
+        QStringLiteral("select first 10 trim(cast(C.DT_EMISSAO as varchar(30))) as EXATA, C.DFE_XML, C.DFE_CHAVE, "
+                       "C.DFE_STATUS_MSG, C.DFE_NUMERO, C.DFE_SERIE, C.ID_OPERADOR, C.DFE_STATUS, C.VL_TOTAL from "
+                       "TB_CUPOM C where C.ECF = :T and C.DT_EMISSAO > cast(cast(:APOS as varchar(30)) as timestamp) "
+                       "and ") +
+            ComoAntes(CondicaoFilaOfflineLegada()) + QStringLiteral(" order by C.DT_EMISSAO"),
+        {{"T", 7}, {"APOS", apos.isEmpty() ? InicioFilaOfflineLegada : apos}, {"AMB", 2}});
+    int n = 0;
+    while (r.Proximo()) {
+        ultima = r.Texto("EXATA");
+        ++n;
+    }
+    tx.Confirmar();
+    return n;
+}
+
+double Mediana(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    int cupons = 30000, antigos = 90000, filtro = 0;
+    int cupons = 30000, antigos = 90000;
+    QList<int> filtros = {0, 8, 9};
     QString scripts = QStringLiteral(KESTRO_SCRIPTS_PADRAO);
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
@@ -51,9 +139,11 @@ int main(int argc, char** argv) {
             cupons = args[++i].toInt();
         else if (args[i] == u"--antigos")
             antigos = args[++i].toInt();
-        else if (args[i] == u"--filtro")
-            filtro = args[++i].toInt();
-        else if (args[i] == u"--scripts")
+        else if (args[i] == u"--filtros" || args[i] == u"--filtro") {
+            filtros.clear();
+            for (const QString& f : args[++i].split(u','))
+                filtros << f.toInt();
+        } else if (args[i] == u"--scripts")
             scripts = args[++i];
     }
 
@@ -66,7 +156,8 @@ int main(int argc, char** argv) {
     Migrar(*conexao, scripts);
 
     // The terminal's coupons over 90 days, newest today; one in ten offline,
-    // one in fifty still unsent; the older ones over the nine months before.
+    // one in fifty still unsent (in the offline queue); the older ones over
+    // the nine months before.
     const QDate hoje = QDate::currentDate();
     const auto carregar = [&](int de, int ate, bool periodo) {
         QElapsedTimer carga;
@@ -95,13 +186,11 @@ int main(int argc, char** argv) {
     };
     carregar(0, cupons, true);
 
-    // The window of each road: the list read as shown, or whole at the click (as before).
     TConexao* x = conexao.get();
-    const auto contexto = [&](bool inteira) {
+    const auto contexto = [&](bool anterior) {
         Manutencao::TContextoTelaManutencaoNFCe c;
-        c.AbrirCupons = [x, inteira](int f, const QString& chave, const QDate& i, const QDate& fim) {
-            return inteira ? TListaManutencaoNFCe(ConsultarManutencaoNFCe(*x, f, i, fim, chave, 2))
-                           : AbrirListaManutencaoNFCe(*x, f, i, fim, chave, 2);
+        c.AbrirCupons = [x, anterior](int f, const QString& chave, const QDate& i, const QDate& fim) {
+            return anterior ? ListaAnterior(*x, f, i, fim) : AbrirListaManutencaoNFCe(*x, f, i, fim, chave, 2);
         };
         c.BuscarVendaComercial = [x](int terminal, const QDateTime& emissao) {
             return BuscarVendaComercialDoCupom(*x, terminal, emissao);
@@ -121,104 +210,108 @@ int main(int argc, char** argv) {
     }
     QApplication::processEvents();
 
-    const auto medir = [&](const char* rotulo) {
+    // The event loop's pulse: the longest gap between two of its turns.
+    QElapsedTimer pulso;
+    double maiorParada = 0;
+    QTimer batida;
+    batida.setInterval(1);
+    QObject::connect(&batida, &QTimer::timeout, [&] {
+        maiorParada = std::max(maiorParada, double(pulso.nsecsElapsed()) / 1e6);
+        pulso.restart();
+    });
+
+    const auto medir = [&](int filtro, const char* rotulo) {
         struct TTempos {
-            std::vector<double> Pintada, Todas;
+            std::vector<double> Pintada, Todas, Parada;
         } tempos[2];
-        int linhas = 0;
+        int linhas[2] = {0, 0};
         for (int r = 0; r < 5; ++r)
             for (int k = 0; k < 2; ++k) {
                 Manutencao::TFrmNFCeManutencao& tela = k == 0 ? antes : agora;
                 tela.CbxTipoFiltro->setCurrentIndex(filtro);
                 tela.edtDataInicial->setDate(hoje.addMonths(-3).addDays(1));
                 tela.edtDataFinal->setDate(hoje);
+                QApplication::processEvents();
                 QElapsedTimer t;
                 t.start();
+                maiorParada = 0;
+                pulso.start();
+                batida.start();
                 tela.btnFiltrar->click();
                 tela.GridNFCe->viewport()->repaint();
                 tempos[k].Pintada.push_back(double(t.nsecsElapsed()) / 1e6);
                 while (tela.TimerLeitura->isActive())
-                    QApplication::processEvents(QEventLoop::AllEvents, 50);
+                    QApplication::processEvents(QEventLoop::AllEvents, 5);
                 tempos[k].Todas.push_back(double(t.nsecsElapsed()) / 1e6);
-                linhas = tela.GridNFCe->rowCount();
+                batida.stop();
+                maiorParada = std::max(maiorParada, double(pulso.nsecsElapsed()) / 1e6);
+                tempos[k].Parada.push_back(maiorParada);
+                linhas[k] = int(tela.Cupons().size());
             }
-        const auto mediana = [](std::vector<double> v) {
-            std::sort(v.begin(), v.end());
-            return v[v.size() / 2];
-        };
-        std::printf("Filtrar (tipo %d, tres meses, %s): %d linhas\n", filtro, rotulo, linhas);
+        std::printf("Filtrar (tipo %d, tres meses, %s): %d linhas (antes %d)\n", filtro, rotulo, linhas[1], linhas[0]);
         for (int k = 0; k < 2; ++k)
-            std::printf("  %-28s clique -> grade pintada %5.0f ms, -> todas as linhas lidas %5.0f ms\n",
-                        k == 0 ? "lista inteira no clique:" : "lista lida ao mostrar:", mediana(tempos[k].Pintada),
-                        mediana(tempos[k].Todas));
-        return mediana(tempos[1].Pintada);
+            std::printf("  %-10s clique -> grade pintada %5.0f ms, -> todas as linhas lidas %5.0f ms, maior parada "
+                        "%5.0f ms\n",
+                        k == 0 ? "antes:" : "agora:", Mediana(tempos[k].Pintada), Mediana(tempos[k].Todas),
+                        Mediana(tempos[k].Parada));
+        return Mediana(tempos[1].Todas);
     };
-    const double so = medir("so o periodo");
+    // The offline sender walks its queue ten coupons at a time until a call gives none.
+    const auto passarFila = [&](const char* rotulo) {
+        std::vector<double> tempos[2];
+        int listados[2] = {0, 0}, chamadas = 0;
+        for (int r = 0; r < 3; ++r)
+            for (int k = 0; k < 2; ++k) {
+                QElapsedTimer t;
+                t.start();
+                QString cursor;
+                int n = 0, lote = 0;
+                chamadas = 0;
+                do {
+                    ++chamadas;
+                    if (k == 0) {
+                        lote = ListarFilaAnterior(*conexao, cursor, cursor);
+                    } else {
+                        const QList<TCupomOfflineLegado> l = ListarFilaOfflineLegada(*conexao, 7, cursor, 2);
+                        lote = int(l.size());
+                        if (lote) cursor = l.back().EmissaoExata;
+                    }
+                    n += lote;
+                } while (lote > 0);
+                tempos[k].push_back(double(t.nsecsElapsed()) / 1e6);
+                listados[k] = n;
+            }
+        std::printf("fila offline (%s): a passada inteira, %d cupons (antes %d) em %d chamadas: antes %.0f ms (%.2f "
+                    "ms por chamada), agora %.0f ms (%.2f ms por chamada)\n",
+                    rotulo, listados[1], listados[0], chamadas, Mediana(tempos[0]), Mediana(tempos[0]) / chamadas,
+                    Mediana(tempos[1]), Mediana(tempos[1]) / chamadas);
+    };
+
+    QList<double> so;
+    for (const int f : filtros)
+        so << medir(f, "so o periodo");
+    passarFila("so o periodo");
     if (antigos > 0) {
         carregar(cupons, cupons + antigos, false);
-        const double ano = medir("dentro do ano");
-        std::printf("grade pintada dentro do ano / so o periodo: %.2f\n", ano / so);
+        for (int i = 0; i < filtros.size(); ++i) {
+            const double ano = medir(filtros[i], "dentro do ano");
+            std::printf("todas as linhas lidas dentro do ano / so o periodo (tipo %d): %.2f\n", filtros[i],
+                        ano / so[i]);
+        }
+        passarFila("dentro do ano");
     }
 
-    // What the click waits for in the data layer: the list's own connection,
-    // its first rows and its count, then the first screenful handed out.
-    std::vector<double> abertura, primeiras;
-    for (int r = 0; r < 5; ++r) {
-        QElapsedTimer t;
-        t.start();
-        TListaManutencaoNFCe lista =
-            AbrirListaManutencaoNFCe(*conexao, filtro, hoje.addMonths(-3).addDays(1), hoje, {}, 2);
-        abertura.push_back(double(t.nsecsElapsed()) / 1e6);
-        t.restart();
-        (void)lista.Proximas(80);
-        primeiras.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    std::vector<double> ligacao, contagem;
-    for (int r = 0; r < 5; ++r) {
-        QElapsedTimer t;
-        t.start();
-        TConexao propria(conexao->Parametros());
-        propria.Abrir();
-        ligacao.push_back(double(t.nsecsElapsed()) / 1e6);
-        t.restart();
-        TTransacao tx = propria.IniciarTransacao({TIsolamento::Instantaneo, true, 0});
-        const QString sql = MontarContagemManutencaoNFCe(filtro, false);
-        const QDateTime inicio(hoje.addMonths(-3).addDays(1), QTime(0, 0)), fim(hoje.addDays(1), QTime(0, 0));
-        if (sql.contains(u":AMB"))
-            (void)tx.ConsultarValor(sql, {{"DTINI", inicio}, {"DTFIM", fim}, {"AMB", 2}});
-        else
-            (void)tx.ConsultarValor(sql, {{"DTINI", inicio}, {"DTFIM", fim}});
-        contagem.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    std::sort(ligacao.begin(), ligacao.end());
-    std::sort(contagem.begin(), contagem.end());
-    std::sort(abertura.begin(), abertura.end());
-    std::sort(primeiras.begin(), primeiras.end());
-    std::printf("abrir a lista (conexao propria, primeiras linhas, contagem): mediana %.0f ms; as 80 da grade: "
-                "%.0f ms\n",
-                abertura[2], primeiras[2]);
-    std::printf("dela: a conexao propria %.1f ms, a contagem %.1f ms\n", ligacao[2], contagem[2]);
-    int linhas = 0;
-    std::vector<double> consulta;
-    for (int r = 0; r < 5; ++r) {
-        QElapsedTimer t;
-        t.start();
-        linhas = int(ConsultarManutencaoNFCe(*conexao, filtro, hoje.addMonths(-3).addDays(1), hoje, {}, 2).size());
-        consulta.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    std::sort(consulta.begin(), consulta.end());
-    std::printf("so a consulta: %d linhas, mediana %.0f ms (min %.0f, max %.0f)\n", linhas, consulta[2],
-                consulta.front(), consulta.back());
-
-    // The plan, with the statement prepared by the server's own tool.
+    // The plans, with the statements prepared by the server's own tool.
     conexao.reset();
-    QString sql = MontarContagemManutencaoNFCe(filtro, false) + QStringLiteral(";\n") +
-                  MontarConsultaManutencaoNFCe(filtro, false);
+    QString sql;
+    for (const int f : filtros)
+        sql += MontarContagemManutencaoNFCe(f, false) + QStringLiteral(";\n") + MontarConsultaManutencaoNFCe(f, false) +
+               QStringLiteral(";\n");
     sql.replace(QRegularExpression(QStringLiteral(":[A-Z]+")), QStringLiteral("?"));
     QProcess isql;
     isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), p.Banco});
     isql.waitForStarted();
-    isql.write(("SET PLANONLY ON;\n" + sql + ";\n").toUtf8());
+    isql.write(("SET PLANONLY ON;\n" + sql).toUtf8());
     isql.closeWriteChannel();
     isql.waitForFinished(60000);
     std::printf("%s%s\n", isql.readAllStandardOutput().constData(), isql.readAllStandardError().constData());

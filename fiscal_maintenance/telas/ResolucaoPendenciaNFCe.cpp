@@ -794,7 +794,7 @@ void TFrmNFCeManutencao::AcompanharFilaTimer() {
         FAcompanhamentos.clear();
         return;
     }
-    if (FResolvendoPendencia || !isActiveWindow()) return;
+    if (FResolvendoPendencia || FAguardandoLista || !isActiveWindow()) return;
     TimerAcompanharFila->stop();
     QString aviso;
     try {

@@ -4,14 +4,14 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QEvent>
-#include <QFontMetrics>
 #include <QDateEdit>
 #include <QDesktopServices>
-#include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -28,9 +28,11 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "fiscal_maintenance/telas/TelaItensNFCe.h"
 #include "foundation/core/Excecao.h"
+#include "foundation/forms/EsperaSemEntrada.h"
 #include "foundation/messages/Control.h"
 #include "foundation/messages/MensagensPDV.h"
 #include "nfce/pending/AgruparPendenciasNFCe.h"
@@ -52,10 +54,12 @@ const QString CRLF = QStringLiteral("\r\n");
 enum TColuna { ccMarca, ccSituacao, ccEmissao, ccNumero, ccSerie, ccTotal, ccCliente, ccDocumento, ccColunas };
 // More than a screenful at any size the window takes.
 constexpr int LinhasIniciais = 80;
-// The rows one read of the rest brings, and the time one turn of reading may
-// hold the window.
+// The rows one read of the rest brings, the time one turn of reading may
+// hold the window, and how often it looks again while the list's thread is
+// behind.
 constexpr int LoteLeitura = 200;
 constexpr int TurnoLeituraMs = 15;
+constexpr int EsperaLeituraMs = 5;
 
 QString FormatarDocumento(const QString& armazenado) {
     QString digitos;
@@ -302,15 +306,12 @@ TFrmNFCeManutencao::TFrmNFCeManutencao(QWidget* dono, TContextoTelaManutencaoNFC
         AtualizarLinha();
     });
     connect(GridNFCe, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-        if (!FPreenchendo && item->column() == ccMarca) AtualizarMenu();
+        if (FPreenchendo || item->column() != ccMarca) return;
+        Marcar(item->row(), item->checkState() == Qt::Checked);
+        AtualizarMenu();
     });
     connect(GridNFCe->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int coluna) {
-        if (coluna != ccMarca || GridNFCe->rowCount() == 0) return;
-        PreencherLinhas(0, GridNFCe->rowCount());
-        const bool marcar = LinhasMarcadas().size() != GridNFCe->rowCount();
-        for (int i = 0; i < GridNFCe->rowCount(); ++i)
-            if (QTableWidgetItem* item = GridNFCe->item(i, ccMarca); item && !GridNFCe->isRowHidden(i))
-                item->setCheckState(marcar ? Qt::Checked : Qt::Unchecked);
+        if (coluna == ccMarca) MarcarTodas();
     });
     connect(btnFiltrar, &QPushButton::clicked, this, [this] { Executar([this] { Filtrar(); }); });
     connect(btnVoltar, &QPushButton::clicked, this, [this] {
@@ -415,6 +416,8 @@ void TFrmNFCeManutencao::AbrirCuponsFiltrados(const QString& chave) {
     FCausasFiscais.clear();
     FCacheXMLCupom.Invalidar();
     TimerLeitura->stop();
+    // The list before stops reading.
+    FLista = {};
     Mensagens::TIdEspera espera = TMensagemControl::IniciarEspera(QStringLiteral("Aguarde, procurando registros..."));
     struct TConcluir {
         Mensagens::TIdEspera Id;
@@ -425,6 +428,8 @@ void TFrmNFCeManutencao::AbrirCuponsFiltrados(const QString& chave) {
     try {
         lista =
             FContexto.AbrirCupons(CbxTipoFiltro->currentIndex(), chave, edtDataInicial->date(), edtDataFinal->date());
+        // A list read by its own thread counts and finds its first rows while the window paints.
+        AguardarLista([&] { return lista.Aberta(); });
         cupons = lista.Proximas(LinhasIniciais);
     } catch (...) {
         // The list stays closed with the count unchanged.
@@ -439,45 +444,73 @@ void TFrmNFCeManutencao::AbrirCuponsFiltrados(const QString& chave) {
     PreencherGrade();
     lblQuantidade->setText(QStringLiteral("Quantidade de notas: %1").arg(GridNFCe->rowCount()));
     AtualizarLinha();
-    if (FLista.Pendente()) TimerLeitura->start();
+    if (FLista.Pendente()) TimerLeitura->start(0);
+}
+
+bool TFrmNFCeManutencao::Receber(const std::function<QList<TRegistro>()>& ler) {
+    try {
+        FCupons += ler();
+    } catch (const std::exception& e) {
+        // The list closes as a failed opening leaves it; the grid and the
+        // message wait for the event loop, since this may run in a paint.
+        FLista = {};
+        FCupons.clear();
+        TimerLeitura->stop();
+        QTimer::singleShot(0, this, [this, mensagem = MensagemExcecao(e)] {
+            PreencherGrade();
+            lblQuantidade->setText(QStringLiteral("Quantidade de notas: %1").arg(GridNFCe->rowCount()));
+            AtualizarLinha();
+            TMensagemControl::ShowErro(mensagem);
+        });
+        return false;
+    }
+    if (!FLista.Pendente() && FCupons.size() != GridNFCe->rowCount())
+        // A deadline passed between the count and the rows: the rows decide.
+        QTimer::singleShot(0, this, [this] {
+            if (FLista.Pendente() || FCupons.size() == GridNFCe->rowCount()) return;
+            GridNFCe->setRowCount(int(FCupons.size()));
+            FMarcas.resize(FCupons.size(), 0);
+            FMarcadas = int(std::count(FMarcas.begin(), FMarcas.end(), 1));
+            lblQuantidade->setText(QStringLiteral("Quantidade de notas: %1").arg(FCupons.size()));
+        });
+    return true;
 }
 
 bool TFrmNFCeManutencao::LerCupons(int quantidade) {
-    while (FCupons.size() < quantidade && FLista.Pendente()) {
-        try {
-            FCupons += FLista.Proximas(std::max(LoteLeitura, quantidade - int(FCupons.size())));
-        } catch (const std::exception& e) {
-            // The list closes as a failed opening leaves it; the grid and the
-            // message wait for the event loop, since this may run in a paint.
-            FLista = {};
-            FCupons.clear();
-            TimerLeitura->stop();
-            QTimer::singleShot(0, this, [this, mensagem = MensagemExcecao(e)] {
-                PreencherGrade();
-                lblQuantidade->setText(QStringLiteral("Quantidade de notas: %1").arg(GridNFCe->rowCount()));
-                AtualizarLinha();
-                TMensagemControl::ShowErro(mensagem);
-            });
-            return false;
+    const auto faltam = [&] { return quantidade - int(FCupons.size()); };
+    while (faltam() > 0 && FLista.Pendente()) {
+        if (!FLista.Prontas(faltam())) {
+            // A paint shows what is read; anything else waits for its rows, painting.
+            if (FPintando) return Receber([&] { return FLista.ProximasProntas(faltam()); }) && faltam() <= 0;
+            AguardarLista([&] { return faltam() <= 0 || !FLista.Pendente() || FLista.Prontas(faltam()); });
+            continue;
         }
-        if (!FLista.Pendente() && FCupons.size() != GridNFCe->rowCount())
-            // A deadline passed between the count and the rows: the rows decide.
-            QTimer::singleShot(0, this, [this] {
-                if (FLista.Pendente() || FCupons.size() == GridNFCe->rowCount()) return;
-                GridNFCe->setRowCount(int(FCupons.size()));
-                lblQuantidade->setText(QStringLiteral("Quantidade de notas: %1").arg(FCupons.size()));
-            });
+        if (!Receber([&] { return FLista.ProximasProntas(std::max(LoteLeitura, faltam())); })) return false;
     }
-    return FCupons.size() >= quantidade;
+    return faltam() <= 0;
 }
 
 void TFrmNFCeManutencao::LerRestantes() {
     // Short turns: the operator's keys and the painting come between them.
     QElapsedTimer turno;
     turno.start();
-    while (FLista.Pendente() && turno.elapsed() < TurnoLeituraMs)
-        LerCupons(int(FCupons.size()) + 1);
-    if (FLista.Pendente()) TimerLeitura->start();
+    bool chegaram = false;
+    while (FLista.Pendente() && turno.elapsed() < TurnoLeituraMs) {
+        const qsizetype antes = FCupons.size();
+        if (!Receber([this] { return FLista.ProximasProntas(LoteLeitura); })) return;
+        if (FCupons.size() == antes) break; // the list's thread is behind
+        chegaram = true;
+    }
+    // Rows shown before they were read get their cells.
+    if (chegaram) GridNFCe->viewport()->update();
+    if (FLista.Pendente()) TimerLeitura->start(chegaram ? 0 : EsperaLeituraMs);
+}
+
+void TFrmNFCeManutencao::AguardarLista(const std::function<bool()>& pronta) {
+    // Keys and clicks wait for the rows; the window paints and its timers run.
+    const bool aguardando = std::exchange(FAguardandoLista, true);
+    Apresentacao::AguardarSemEntrada(pronta, EsperaLeituraMs);
+    FAguardandoLista = aguardando;
 }
 
 int TFrmNFCeManutencao::ProcurarCupom(const std::function<bool(const TRegistro&)>& aceita) {
@@ -492,6 +525,8 @@ void TFrmNFCeManutencao::PreencherGrade() {
     GridNFCe->clearContents();
     GridNFCe->setRowCount(FLista.Pendente() ? std::max<int>(FLista.Quantidade(), int(FCupons.size()))
                                             : int(FCupons.size()));
+    FMarcas.assign(GridNFCe->rowCount(), 0);
+    FMarcadas = 0;
     // A period holds thousands of coupons: the first screenful is made now,
     // the rest as the grid comes to show them.
     PreencherLinhas(0, std::min<int>(int(FCupons.size()), LinhasIniciais));
@@ -538,7 +573,7 @@ void TFrmNFCeManutencao::PreencherLinhas(int inicio, int fim) {
             if (cancelado) item->setFont(FonteCancelada());
             if (c == ccMarca) {
                 item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
-                item->setCheckState(Qt::Unchecked);
+                item->setCheckState(i < int(FMarcas.size()) && FMarcas[i] ? Qt::Checked : Qt::Unchecked);
             }
             if (c == ccTotal) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             GridNFCe->setItem(i, c, item);
@@ -557,7 +592,11 @@ void TFrmNFCeManutencao::PreencherVisiveis() {
 }
 
 bool TFrmNFCeManutencao::eventFilter(QObject* objeto, QEvent* evento) {
-    if (objeto == GridNFCe->viewport() && evento->type() == QEvent::Paint) PreencherVisiveis();
+    if (objeto == GridNFCe->viewport() && evento->type() == QEvent::Paint) {
+        const bool pintando = std::exchange(FPintando, true);
+        PreencherVisiveis();
+        FPintando = pintando;
+    }
     return TFrmBasicoBranco::eventFilter(objeto, evento);
 }
 
@@ -579,11 +618,50 @@ QDateTime TFrmNFCeManutencao::Emissao() const {
 
 QList<int> TFrmNFCeManutencao::LinhasMarcadas() const {
     QList<int> marcadas;
-    for (int i = 0; i < GridNFCe->rowCount(); ++i) {
-        const QTableWidgetItem* item = GridNFCe->item(i, ccMarca);
-        if (item && item->checkState() == Qt::Checked && !GridNFCe->isRowHidden(i)) marcadas << i;
-    }
+    if (FMarcadas == 0) return marcadas;
+    for (int i = 0; i < int(FMarcas.size()); ++i)
+        if (FMarcas[i] && !GridNFCe->isRowHidden(i)) marcadas << i;
     return marcadas;
+}
+
+bool TFrmNFCeManutencao::MaisDeUmaMarcada() const {
+    if (FMarcadas < 2) return false;
+    int visiveis = 0;
+    for (int i = 0; i < int(FMarcas.size()); ++i)
+        if (FMarcas[i] && !GridNFCe->isRowHidden(i) && ++visiveis > 1) return true;
+    return false;
+}
+
+void TFrmNFCeManutencao::Marcar(int linha, bool marcada) {
+    if (linha < 0 || linha >= int(FMarcas.size()) || bool(FMarcas[linha]) == marcada) return;
+    FMarcas[linha] = marcada;
+    FMarcadas += marcada ? 1 : -1;
+}
+
+void TFrmNFCeManutencao::MarcarTodas() {
+    const int n = GridNFCe->rowCount();
+    if (n == 0) return;
+    // The marked rows index the list: every row is read first.
+    LerCupons(n);
+    int visiveis = 0, marcadas = 0;
+    for (int i = 0; i < n; ++i)
+        if (!GridNFCe->isRowHidden(i)) {
+            ++visiveis;
+            if (FMarcas[i]) ++marcadas;
+        }
+    // The header toggles the rows shown; a row's cell that is not made yet
+    // takes its mark when the grid makes it.
+    const bool marcar = marcadas != visiveis;
+    const bool preenchendo = FPreenchendo;
+    FPreenchendo = true;
+    for (int i = 0; i < n; ++i) {
+        if (GridNFCe->isRowHidden(i)) continue;
+        Marcar(i, marcar);
+        if (QTableWidgetItem* item = GridNFCe->item(i, ccMarca))
+            item->setCheckState(marcar ? Qt::Checked : Qt::Unchecked);
+    }
+    FPreenchendo = preenchendo;
+    AtualizarMenu();
 }
 
 bool TFrmNFCeManutencao::Localizar(int terminal, const QDateTime& emissao) {
@@ -683,9 +761,8 @@ void TFrmNFCeManutencao::AtualizarMenu() {
     BtnValidarRegradeNegcios->setEnabled(a.AtualizarXML);
     BtnCancelarNFCe->setEnabled(a.Cancelar);
     BtnCancelarNFCe->setText(a.TituloCancelamento);
-    ResolverPendencia->setEnabled(
-        !FResolvendoPendencia && r &&
-        (LinhasMarcadas().size() > 1 || (modelo == 65 && r->Texto("SITUACAO") == QLatin1String("F"))));
+    ResolverPendencia->setEnabled(!FResolvendoPendencia && r &&
+                                  (MaisDeUmaMarcada() || (modelo == 65 && r->Texto("SITUACAO") == QLatin1String("F"))));
 }
 
 // ---- shared guards and readers ----

@@ -11,6 +11,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "fiscal_maintenance/ManutencaoNFCe.h"
 #include "fiscal_maintenance/ResolverPendenciaNFCe.h"
@@ -243,10 +244,19 @@ private:
     // Makes the cells of rows [inicio, fim) that are still empty.
     void PreencherLinhas(int inicio, int fim);
     void PreencherVisiveis();
-    // Reads the list up to `quantidade` rows (false when it holds fewer); a
-    // failed read closes the list and tells the operator.
+    // The header's mark: every row shown marked, or none when all already are.
+    void MarcarTodas();
+    void Marcar(int linha, bool marcada);
+    [[nodiscard]] bool MaisDeUmaMarcada() const;
+    // Reads the list up to `quantidade` rows (false when it holds fewer),
+    // waiting for them but in a paint; a failed read closes the list and
+    // tells the operator.
     bool LerCupons(int quantidade);
+    // The rows `ler` gives join the list's (false when the read failed).
+    bool Receber(const std::function<QList<BancoDados::TRegistro>()>& ler);
     void LerRestantes();
+    // Runs the event loop without the operator's input until `pronta` holds.
+    void AguardarLista(const std::function<bool()>& pronta);
     // The first row the test accepts, reading on as needed (-1: none).
     [[nodiscard]] int ProcurarCupom(const std::function<bool(const BancoDados::TRegistro&)>& aceita);
     void AtualizarLinha();
@@ -319,12 +329,17 @@ private:
     bool FResolvendoPendencia = false;
     bool FAtualizandoCausas = false;
     bool FPreenchendo = false;
+    bool FPintando = false;
+    bool FAguardandoLista = false;
     QString FChaveConsultada;
     QStringList FCausasFiscais;
     Vendas::TPedidoReaberturaVenda FReabertura;
     TCalendarioPrazoNFCe FCalendarioPrazo;
     TCacheXMLCupomNFCe FCacheXMLCupom;
     QList<BancoDados::TRegistro> FCupons;
+    // The marks of the grid's rows (made or not), and how many are set.
+    std::vector<char> FMarcas;
+    int FMarcadas = 0;
     TListaManutencaoNFCe FLista;
     TRevisaoLoteFiscal FRevisaoLote;
     QString FNotasRevisaoLote;

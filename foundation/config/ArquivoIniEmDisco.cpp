@@ -70,7 +70,8 @@ QByteArray LerBytesArquivo(const QString& caminho) {
                     .arg(caminho)
                     .arg(e.Tamanho())
                     .arg(TArquivoIni::TamanhoMaximoArquivo));
-        case TMotivoRecusaArquivo::Ilegivel: break;
+        case TMotivoRecusaArquivo::Ilegivel:
+        case TMotivoRecusaArquivo::Inseguro: break;
         }
         throw EArquivo(e.Mensagem());
     }

@@ -25,6 +25,7 @@ enum class TMotivoRecusaArquivo {
     NaoRegular,   // a FIFO, a device, a folder, a socket
     ForaDoLimite, // fewer or more bytes than allowed
     Ilegivel,     // exists but cannot be opened or read
+    Inseguro,     // another local user could have planted or changed it (LerArquivoConfiavel)
 };
 
 // Why a named file was not read; the message names the file, in Portuguese.
@@ -53,5 +54,24 @@ struct TInfoArquivo {
 // unchanged). Raises ERecusaArquivo otherwise.
 [[nodiscard]] QByteArray LerArquivoRegular(const QString& caminho, qint64 maximo, qint64 minimo = 0,
                                            const std::function<void(const TInfoArquivo&)>& conferir = {});
+
+// The rule for every file the program runs or trusts (a schema script, a
+// trusted root, a library it loads): owned by the program's user or by root
+// and writable by nobody else (no write for group or others), and so is the
+// folder that holds it; otherwise another local user could have planted or
+// changed it.
+
+// LerArquivoRegular under that rule, the file opened inside the folder that
+// was checked. ERecusaArquivo (Inseguro) names the file, and the folder when
+// it is the folder that breaks the rule.
+[[nodiscard]] QByteArray LerArquivoConfiavel(const QString& caminho, qint64 maximo, qint64 minimo = 0);
+
+// For a file that is not read here (a library the loader opens): the first
+// of the file's folder, the file, and after a symbolic link its target and
+// the target's folder, that breaks the rule; empty when none does or when
+// there is no such file (the caller's own open then fails).
+[[nodiscard]] QString ForaDaRegraConfiavel(const QString& caminho);
+// The same for a folder alone (its files are then read with LerArquivoConfiavel).
+[[nodiscard]] bool PastaConfiavel(const QString& pasta);
 
 } // namespace Kestro

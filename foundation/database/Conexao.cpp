@@ -175,8 +175,12 @@ void TConexao::Abrir() {
     Firebird::IAttachment* att = Provedor()->attachDatabase(st.p(), caminho.constData(), dpb.Tamanho(), dpb.Buffer());
     st.Verificar(TTipoErroBanco::FalhaConexao);
     c.Att = att;
-    if (c.Parametros.TempoLimiteComandoMs > 0)
-        c.Vigia = std::make_unique<TVigiaComando>(att, c.Parametros.TempoLimiteComandoMs);
+    if (c.Parametros.TempoLimiteComandoMs > 0 || c.Parametros.Interrompivel)
+        c.Vigia = std::make_unique<TVigiaComando>(att, std::max(0, c.Parametros.TempoLimiteComandoMs));
+}
+
+void TConexao::Interromper() {
+    if (FImpl && FImpl->Vigia) FImpl->Vigia->Interromper();
 }
 
 void TConexao::Fechar() {

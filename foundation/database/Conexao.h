@@ -60,6 +60,9 @@ struct TParametrosConexao {
     // Milliseconds a statement (execution or fetch) may run before it is
     // cancelled and fails with TTipoErroBanco::TempoEsgotado; 0: no limit.
     int TempoLimiteComandoMs = 0;
+    // Another thread may cancel the running statement (TConexao::Interromper);
+    // the connection keeps a watchdog thread for it, as for a time-out.
+    bool Interrompivel = false;
 
     // "%s/%d:%s" with the trimmed path ("127.0.0.1/3050:C:\dados\pdv.fdb").
     static QString TextoBanco(const QString& servidor, int porta, const QString& caminho);
@@ -104,6 +107,11 @@ public:
     bool Aberta() const;
     // Asks the engine whether the connection still works (FalhaConexao when lost).
     void Verificar();
+    // From any thread while the owning one runs a call of this connection:
+    // cancels that call, which fails as TTipoErroBanco::Interrompido; nothing
+    // when no call runs. Only a connection opened Interrompivel (else nothing);
+    // the caller keeps the owner from closing the connection meanwhile.
+    void Interromper();
     const TParametrosConexao& Parametros() const;
 
     // Starts a transaction; the default is the stores' one: read committed

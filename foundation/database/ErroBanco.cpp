@@ -56,6 +56,7 @@ QString EBancoDados::ResumoTipo(TTipoErroBanco tipo) {
     case TTipoErroBanco::TextoForaDoConjunto:
         return QStringLiteral("Texto com caractere que o banco de dados nao guarda");
     case TTipoErroBanco::TempoEsgotado: return QStringLiteral("Tempo limite do comando no banco de dados esgotado");
+    case TTipoErroBanco::Interrompido: return QStringLiteral("Comando no banco de dados interrompido pelo programa");
     case TTipoErroBanco::Outro: break;
     }
     return QStringLiteral("Falha no banco de dados");

@@ -23,6 +23,7 @@ enum class TTipoErroBanco {
                               // message names the parameter (the field) and the characters
     TempoEsgotado,            // the statement ran past the connection's per-statement time-out
                               // (TParametrosConexao::TempoLimiteComandoMs) and was cancelled
+    Interrompido,             // another thread cancelled the statement (TConexao::Interromper)
 };
 
 // Mensagem(): a Portuguese summary by kind, a colon and the engine's text

@@ -139,11 +139,10 @@ std::vector<TItemScript> DividirScript(const QString& texto, QString& terminador
     return itens;
 }
 
-QString LerArquivoScript(const QString& caminho, bool padraoWin1252,
-                         const std::function<void(const TInfoArquivo&)>& conferir) {
+QString LerArquivoScript(const QString& caminho, bool padraoWin1252) {
     QByteArray bytes;
     try {
-        bytes = LerArquivoRegular(caminho, TamanhoMaximoScript, 0, conferir);
+        bytes = LerArquivoConfiavel(caminho, TamanhoMaximoScript);
     } catch (const ERecusaArquivo& e) {
         throw EBancoDados(TTipoErroBanco::UsoIndevido,
                           QStringLiteral("Nao foi possivel ler o script %1: %2").arg(caminho, e.Mensagem()));

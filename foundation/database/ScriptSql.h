@@ -141,12 +141,12 @@ inline constexpr qint64 TamanhoMaximoScript = 16 * 1024 * 1024;
 
 // Reads a script file: UTF-8 or UTF-16 with a byte-order mark, else UTF-8
 // when the bytes are valid UTF-8 and `padraoWin1252` is false, else WIN1252.
-// Read with LerArquivoRegular (a regular file, no link, at most
-// TamanhoMaximoScript); `conferir` sees the open file first and may raise.
-// EBancoDados (UsoIndevido) "Nao foi possivel ler o script <caminho>: ..."
-// for a refused file.
-QString LerArquivoScript(const QString& caminho, bool padraoWin1252 = false,
-                         const std::function<void(const TInfoArquivo&)>& conferir = {});
+// A script runs with the database's rights, so it is read only as a file the
+// program trusts (LerArquivoConfiavel: a regular file, no link, at most
+// TamanhoMaximoScript, it and its folder owned by the program's user or root
+// and writable by nobody else). EBancoDados (UsoIndevido) "Nao foi possivel
+// ler o script <caminho>: ..." for a refused file.
+QString LerArquivoScript(const QString& caminho, bool padraoWin1252 = false);
 
 // Every "UP*.SQL" of a folder, read and in name order (case aside): the
 // schema's update chain as a tool or benchmark runs it.

@@ -1,27 +1,11 @@
 #include "foundation/migrations/ExecutorMigracoes.h"
 
-#include <QFile>
-
-#include "foundation/core/ArquivoAtomico.h"
 #include "foundation/core/Excecao.h"
 #include "foundation/database/Transacao.h"
 
 namespace Kestro::PDV::Infraestrutura {
 
 using namespace Kestro::BancoDados;
-
-namespace {
-
-QString LerUtf8(const QString& arquivo) {
-    QFile f(arquivo);
-    if (!f.open(QIODevice::ReadOnly))
-        throw Kestro::EArquivo(QStringLiteral("Nao foi possivel ler \"%1\": %2").arg(arquivo, f.errorString()));
-    QByteArray bytes = f.readAll();
-    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
-    return QString::fromUtf8(bytes);
-}
-
-} // namespace
 
 bool ExecutarScriptVersao(TConexao* conexao, const QString& arquivo, int versaoAnterior, int versaoNova,
                           const TAoEscreverScript& aoEscrever) {
@@ -30,7 +14,7 @@ bool ExecutarScriptVersao(TConexao* conexao, const QString& arquivo, int versaoA
         throw Kestro::EArgumentException(QStringLiteral("Versoes de atualizacao invalidas"));
     if (conexao->EmTransacao()) throw Kestro::EInvalidOpException(QStringLiteral("Atualizacao exige transacao propria"));
 
-    const QString texto = LerUtf8(arquivo);
+    const QString texto = LerArquivoScript(arquivo);
     // Read committed, no wait: a locked version row fails at once. The
     // destructor rolls back whatever did not reach the commit below.
     TTransacao tx = conexao->IniciarTransacao(TOpcoesTransacao::Padrao());

@@ -21,8 +21,9 @@ using TAoEscreverScript = std::function<void(BancoDados::TTipoSaidaScript, const
 // propria", "Controle de versao ausente", "Controle de versao ambiguo",
 // "Atualizacao PDV exige banco %d", "Falha ao executar atualizacao PDV: "
 // + path, "Script nao confirmou a versao esperada"; EBancoDados
-// (ConflitoBloqueio) while another process holds the version row; EArquivo
-// when the file cannot be read. Blocks; the connection's thread only.
+// (ConflitoBloqueio) while another process holds the version row, and
+// (UsoIndevido) when the file is refused (LerArquivoScript). Blocks; the
+// connection's thread only.
 bool ExecutarScriptVersao(BancoDados::TConexao* conexao, const QString& arquivo, int versaoAnterior, int versaoNova,
                           const TAoEscreverScript& aoEscrever);
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "foundation/core/ArquivoAtomico.h"
@@ -117,6 +118,28 @@ void ProvarRestauracao(TConexao& original, TConexao& restaurado) {
     }
 }
 
+// A full copy of the database lies beside it while the rebuild runs: only
+// its owner may read it (files the engine creates meanwhile too).
+void SomenteDono(const QString& arquivo) { (void)::chmod(QFile::encodeName(arquivo).constData(), 0600); }
+
+struct TMascaraSomenteDono {
+    mode_t Anterior = ::umask(077);
+    ~TMascaraSomenteDono() { ::umask(Anterior); }
+};
+
+// The copies of a rebuild that does not reach its end are removed: no full
+// copy of the database stays behind when it gives way or fails (a process
+// killed on the way leaves them owner-only, for the next start to remove).
+struct TCopiasReescrita {
+    QString Copia, Novo;
+    bool Concluida = false;
+    ~TCopiasReescrita() {
+        if (Concluida) return;
+        QFile::remove(Copia);
+        QFile::remove(Novo);
+    }
+};
+
 } // namespace
 
 QString MarcaReescritaBanco(const TParametrosConexao& banco) {
@@ -159,12 +182,21 @@ TResultadoReescrita ReescreverBanco(const TParametrosConexao& banco) {
         if (OutrasConexoes(c) > 0) return TResultadoReescrita::rrAdiado;
     }
 
+    TCopiasReescrita copias{copia, novo};
     PontoFalha("banco.reescrita.backup");
-    FazerBackup(banco, copia);
+    {
+        const TMascaraSomenteDono mascara;
+        FazerBackup(banco, copia);
+    }
+    SomenteDono(copia);
     PontoFalha("banco.reescrita.restauracao");
     TOpcoesRestauracao restauracao;
     restauracao.Substituir = true;
-    RestaurarBackup(copia, paramNovo, restauracao);
+    {
+        const TMascaraSomenteDono mascara;
+        RestaurarBackup(copia, paramNovo, restauracao);
+    }
+    SomenteDono(novo);
     Remover(copia);
     {
         TConexao original(banco);
@@ -180,7 +212,12 @@ TResultadoReescrita ReescreverBanco(const TParametrosConexao& banco) {
         }
     }
     PontoFalha("banco.reescrita.substituicao");
+    // The rebuilt file takes the original's place with the original's permissions.
+    struct stat original {};
+    if (::stat(QFile::encodeName(caminho).constData(), &original) == 0)
+        (void)::chmod(QFile::encodeName(novo).constData(), original.st_mode & 07777);
     SubstituirArquivoDuravel(novo, caminho);
+    copias.Concluida = true;
     PontoFalha("banco.reescrita.concluida");
     DescartarReescrita(banco);
     return TResultadoReescrita::rrReescrito;

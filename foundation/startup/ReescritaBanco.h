@@ -12,7 +12,10 @@
 // among them) identical, row for row.
 //
 // Only for a database file this machine sees (embedded, or a server on this
-// machine whose path is local); never while another attachment exists.
+// machine whose path is local); never while another attachment exists. The
+// backup and the restored file beside the database are owner-only while
+// they exist, and are removed when the rebuild gives way or fails; the
+// rebuilt file takes over the original's permissions.
 //
 // Thread: the caller's; blocks for the backup, the restore and the proof.
 #include <QString>

@@ -90,13 +90,25 @@ void Acrescentar(TRaizes& r, X509* c) {
     }
 }
 
-void LerRaizes(const QString& pasta, TRaizes& r) {
+// Empty when the folder's certificates could be read; else why they are not
+// trusted. A root is trusted only as the program's own files are: the folder
+// and each of its files owned by the program's user or root and writable by
+// nobody else, so another local user cannot plant one.
+QString LerRaizes(const QString& pasta, TRaizes& r) {
     const QDir dir(pasta);
+    if (dir.exists() && !PastaConfiavel(pasta))
+        return QStringLiteral("pasta de raizes fiscais \"%1\" recusada: precisa ser do usuario do programa ou do root, "
+                              "sem permissao de escrita para outros")
+            .arg(pasta);
     for (const QString& nome : dir.entryList(QDir::Files | QDir::NoSymLinks, QDir::Name)) {
         QByteArray dados;
         try {
-            dados = LerArquivoRegular(dir.filePath(nome), 1024 * 1024);
-        } catch (const std::exception&) {
+            dados = LerArquivoConfiavel(dir.filePath(nome), 1024 * 1024);
+        } catch (const ERecusaArquivo& e) {
+            if (e.Motivo() == TMotivoRecusaArquivo::Inseguro)
+                return QStringLiteral("raiz \"%1\" recusada: so vale um arquivo do usuario do programa ou do root que "
+                                      "ninguem mais possa alterar")
+                    .arg(dir.filePath(nome));
             continue; // not a certificate file a shop would put there
         }
         std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(dados.constData(), int(dados.size())), &BIO_free);
@@ -113,6 +125,7 @@ void LerRaizes(const QString& pasta, TRaizes& r) {
             ERR_clear_error();
         }
     }
+    return {};
 }
 
 // Empty when the signer's chain verifies to an anchor of the folder at `momento`; else why not.
@@ -120,7 +133,8 @@ QString MotivoCadeia(const QByteArray& der, const QString& pasta, const QDateTim
     if (pasta.trimmed().isEmpty())
         return QStringLiteral("pasta de raizes fiscais nao configurada");
     TRaizes raizes;
-    LerRaizes(pasta, raizes);
+    if (const QString recusa = LerRaizes(pasta, raizes); !recusa.isEmpty())
+        return recusa;
     if (raizes.Quantas == 0)
         return QStringLiteral("nenhuma raiz na pasta de raizes fiscais \"%1\"").arg(pasta);
     const auto* p = reinterpret_cast<const unsigned char*>(der.constData());

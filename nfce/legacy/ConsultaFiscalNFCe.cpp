@@ -3,7 +3,13 @@
 #include <QLocale>
 #include <QStringDecoder>
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 #include <optional>
+#include <thread>
+#include <utility>
 
 #include "foundation/core/LeituraArquivo.h"
 #include "foundation/database/ErroBanco.h"
@@ -90,9 +96,11 @@ QString CondicaoFilaOfflineLegada() {
                "not exists (select 1 from TB_PDV_VENDA QV where QV.LEGADO_ECF = C.ECF and QV.LEGADO_EMISSAO = "
                "C.DT_EMISSAO) and not ") +
            CondicaoCancelamentoHistorico(QStringLiteral("C")) +
+           // The twin of the same key is found through the key's index alone: "+ 0" keeps the
+           // terminal's indexes out, whose bitmap would read every coupon of the terminal.
            QStringLiteral(
-               " and char_length(C.DFE_CHAVE) = 44 and not exists (select 1 from TB_CUPOM QD where QD.ECF = C.ECF "
-               "and QD.DFE_CHAVE = C.DFE_CHAVE and QD.DT_EMISSAO <> C.DT_EMISSAO) and not exists (select 1 from "
+               " and char_length(C.DFE_CHAVE) = 44 and not exists (select 1 from TB_CUPOM QD where QD.DFE_CHAVE = "
+               "C.DFE_CHAVE and QD.ECF + 0 = C.ECF and QD.DT_EMISSAO <> C.DT_EMISSAO) and not exists (select 1 from "
                "TB_PDV_FISC_LEG_RES QR where QR.CHAVE = C.DFE_CHAVE and QR.AMBIENTE = :AMB and QR.TERMINAL = C.ECF "
                "and QR.EMISSAO = C.DT_EMISSAO and QR.INTERVENCAO = 1))");
 }
@@ -350,7 +358,133 @@ TListaManutencaoNFCe::TListaManutencaoNFCe(QList<TRegistro> linhas) : FQuantidad
 TListaManutencaoNFCe::TListaManutencaoNFCe(int quantidade, TLeitor leitor)
     : FQuantidade(quantidade), FLeitor(std::move(leitor)) {}
 
+// The reading thread of a list and what it shares with the list's copies;
+// the last copy stops it (interrupting the statement it runs) and joins it.
+struct TListaManutencaoNFCe::TLeitura {
+    std::mutex Mutex;
+    std::condition_variable Sinal;
+    QList<TRegistro> Prontas; // read, not yet handed out
+    int Quantidade = 0, Lidas = 0;
+    bool Aberta = false, Fim = false;
+    std::exception_ptr Erro;
+    std::atomic_bool Parar{false};
+    TConexao* Conexao = nullptr;
+    std::thread Thread;
+    bool Encerrada = false; // the caller was handed the end (or the failure)
+
+    ~TLeitura() {
+        Parar = true;
+        {
+            std::lock_guard l(Mutex);
+            if (Conexao)
+                Conexao->Interromper();
+        }
+        if (Thread.joinable())
+            Thread.join();
+    }
+
+    void Mudar(const std::function<void()>& mudar) {
+        {
+            std::lock_guard l(Mutex);
+            mudar();
+        }
+        Sinal.notify_all();
+    }
+
+    // Up to `maximo` of the rows read; the failure, once, when it came.
+    QList<TRegistro> Tomar(int maximo) {
+        if (Erro) {
+            Encerrada = true;
+            Prontas.clear();
+            std::rethrow_exception(std::exchange(Erro, nullptr));
+        }
+        QList<TRegistro> parte = Prontas.first(std::min<qsizetype>(maximo, Prontas.size()));
+        Prontas.remove(0, parte.size());
+        if (Fim && Prontas.isEmpty() && parte.size() < maximo)
+            Encerrada = true;
+        return parte;
+    }
+};
+
+void TListaManutencaoNFCe::TEntrega::Linha(TRegistro linha) {
+    FLeitura.Mudar([&] {
+        FLeitura.Prontas << std::move(linha);
+        ++FLeitura.Lidas;
+    });
+}
+
+void TListaManutencaoNFCe::TEntrega::Contagem(int quantidade) {
+    FLeitura.Mudar([&] {
+        FLeitura.Quantidade = quantidade;
+        FLeitura.Aberta = true;
+    });
+}
+
+bool TListaManutencaoNFCe::TEntrega::Parar() const { return FLeitura.Parar; }
+
+void TListaManutencaoNFCe::TEntrega::Interromper(TConexao* conexao) {
+    std::lock_guard l(FLeitura.Mutex);
+    FLeitura.Conexao = conexao;
+}
+
+TListaManutencaoNFCe TListaManutencaoNFCe::EmThread(std::function<void(TEntrega&)> leitura) {
+    TListaManutencaoNFCe lista;
+    lista.FLeitura = std::make_shared<TLeitura>();
+    TLeitura* l = lista.FLeitura.get(); // the thread ends before its owner
+    l->Thread = std::thread([l, leitura = std::move(leitura)] {
+        TEntrega entrega(*l);
+        try {
+            leitura(entrega);
+            l->Mudar([&] {
+                l->Conexao = nullptr;
+                if (!l->Aberta)
+                    l->Quantidade = l->Lidas;
+                l->Aberta = l->Fim = true;
+            });
+        } catch (...) {
+            l->Mudar([&] {
+                l->Conexao = nullptr;
+                if (!l->Parar)
+                    l->Erro = std::current_exception();
+                l->Aberta = l->Fim = true;
+            });
+        }
+    });
+    return lista;
+}
+
+int TListaManutencaoNFCe::Quantidade() const {
+    if (!FLeitura)
+        return FQuantidade;
+    std::unique_lock l(FLeitura->Mutex);
+    FLeitura->Sinal.wait(l, [&] { return FLeitura->Aberta; });
+    return FLeitura->Quantidade;
+}
+
+bool TListaManutencaoNFCe::Pendente() const { return FLeitura ? !FLeitura->Encerrada : bool(FLeitor); }
+
+bool TListaManutencaoNFCe::Aberta() const {
+    if (!FLeitura)
+        return true;
+    std::lock_guard l(FLeitura->Mutex);
+    return FLeitura->Aberta;
+}
+
+bool TListaManutencaoNFCe::Prontas(int quantidade) const {
+    if (!FLeitura || FLeitura->Encerrada)
+        return true;
+    std::lock_guard l(FLeitura->Mutex);
+    return FLeitura->Prontas.size() >= quantidade || FLeitura->Fim;
+}
+
 QList<TRegistro> TListaManutencaoNFCe::Proximas(int maximo) {
+    if (FLeitura) {
+        if (FLeitura->Encerrada || maximo <= 0)
+            return {};
+        std::unique_lock l(FLeitura->Mutex);
+        FLeitura->Sinal.wait(l, [&] { return FLeitura->Prontas.size() >= maximo || FLeitura->Fim; });
+        return FLeitura->Tomar(maximo);
+    }
     if (!FLeitor || maximo <= 0)
         return {};
     QList<TRegistro> linhas = FLeitor(maximo);
@@ -359,67 +493,68 @@ QList<TRegistro> TListaManutencaoNFCe::Proximas(int maximo) {
     return linhas;
 }
 
-namespace {
-
-// The open cursor of a list; members end in reverse order, the connection last.
-struct TLeituraManutencao {
-    TConexao Conexao;
-    TTransacao Transacao;
-    TComando Comando;
-    TResultado Cursor;
-};
-
-} // namespace
+QList<TRegistro> TListaManutencaoNFCe::ProximasProntas(int maximo) {
+    if (!FLeitura)
+        return Proximas(maximo);
+    if (FLeitura->Encerrada || maximo <= 0)
+        return {};
+    std::lock_guard l(FLeitura->Mutex);
+    return FLeitura->Tomar(maximo);
+}
 
 TListaManutencaoNFCe AbrirListaManutencaoNFCe(TConexao& conexao, int filtro, const QDate& inicial,
                                               const QDate& final_, const QString& chave, int ambiente, int primeiras) {
     const bool comChave = !chave.trimmed().isEmpty();
-    auto l = std::make_shared<TLeituraManutencao>(TConexao(conexao.Parametros()));
-    l->Conexao.Abrir();
-    // Snapshot: the count and every row later read see the same coupons.
-    l->Transacao = l->Conexao.IniciarTransacao({TIsolamento::Instantaneo, true, 0});
     const QList<TParametroNomeado> valores =
         comChave ? QList<TParametroNomeado>{{QStringLiteral("CHAVE"), chave.trimmed()}, {QStringLiteral("AMB"), ambiente}}
                  : QList<TParametroNomeado>{{QStringLiteral("DTINI"), QDateTime(inicial, QTime(0, 0))},
                                             {QStringLiteral("DTFIM"), QDateTime(final_.addDays(1), QTime(0, 0))},
                                             {QStringLiteral("AMB"), ambiente}};
-    const auto preparar = [&](const QString& sql) {
-        TComando c = l->Transacao.Preparar(sql);
-        const QStringList nomes = c.NomesParametros();
-        for (const TParametroNomeado& v : valores)
-            if (nomes.contains(v.first))
-                c.Definir(v.first, v.second);
-        return c;
-    };
-    l->Comando = preparar(MontarConsultaManutencaoNFCe(filtro, comChave));
-    l->Cursor = l->Comando.Abrir();
-    const auto ler = [l](int maximo) {
-        QList<TRegistro> linhas;
-        linhas.reserve(std::min(maximo, 1024));
-        while (linhas.size() < maximo && l->Cursor.Proximo())
-            linhas << l->Cursor.Registro();
-        if (linhas.size() < maximo) {
-            l->Cursor.Fechar();
-            l->Transacao.Confirmar();
-            l->Conexao.Fechar();
-        }
-        return linhas;
-    };
-    // A list that ends within its first rows needs no count (a narrow filter
-    // reads the period once).
-    QList<TRegistro> lidas = ler(primeiras + 1);
-    if (lidas.size() <= primeiras)
-        return TListaManutencaoNFCe(std::move(lidas));
-    TComando contagem = preparar(MontarContagemManutencaoNFCe(filtro, comChave));
-    contagem.Executar();
-    const int quantidade = contagem.Retorno().Inteiro(0);
-    return TListaManutencaoNFCe(quantidade, [ler, lidas = std::move(lidas)](int maximo) mutable {
-        QList<TRegistro> parte = lidas.first(std::min<qsizetype>(maximo, lidas.size()));
-        lidas.remove(0, parte.size());
-        if (parte.size() < maximo)
-            parte += ler(maximo - int(parte.size()));
-        return parte;
-    });
+    TParametrosConexao parametros = conexao.Parametros();
+    parametros.Interrompivel = true;
+    return TListaManutencaoNFCe::EmThread(
+        [parametros, valores, primeiras, sql = MontarConsultaManutencaoNFCe(filtro, comChave),
+         sqlContagem = MontarContagemManutencaoNFCe(filtro, comChave)](TListaManutencaoNFCe::TEntrega& entrega) {
+            TConexao c(parametros);
+            c.Abrir();
+            struct TInterrompivel {
+                TListaManutencaoNFCe::TEntrega& Entrega;
+                ~TInterrompivel() { Entrega.Interromper(nullptr); }
+            } interrompivel{entrega};
+            entrega.Interromper(&c);
+            if (entrega.Parar())
+                return;
+            // Snapshot: the count and every row later read see the same coupons.
+            TTransacao tx = c.IniciarTransacao({TIsolamento::Instantaneo, true, 0});
+            const auto preparar = [&](const QString& texto) {
+                TComando comando = tx.Preparar(texto);
+                const QStringList nomes = comando.NomesParametros();
+                for (const TParametroNomeado& v : valores)
+                    if (nomes.contains(v.first))
+                        comando.Definir(v.first, v.second);
+                return comando;
+            };
+            TComando comando = preparar(sql);
+            TResultado cursor = comando.Abrir();
+            int lidas = 0;
+            while (!entrega.Parar() && cursor.Proximo()) {
+                entrega.Linha(cursor.Registro());
+                // A list that ends within its first rows needs no count (a narrow
+                // filter reads the period once).
+                if (++lidas == primeiras + 1) {
+                    TComando contagem = preparar(sqlContagem);
+                    contagem.Executar();
+                    entrega.Contagem(contagem.Retorno().Inteiro(0));
+                }
+            }
+            if (entrega.Parar())
+                return;
+            cursor.Fechar();
+            tx.Confirmar();
+            // The end is told once the connection is closed.
+            entrega.Interromper(nullptr);
+            c.Fechar();
+        });
 }
 
 QList<TRegistro> ConsultarRelatorioNFCe(TConexao& conexao, const QString& situacao, const QDate& inicial,

@@ -15,6 +15,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <memory>
 
 #include "foundation/core/Currency.h"
 #include "foundation/database/Conexao.h"
@@ -80,8 +81,12 @@ void MarcarRevisaoFilaOfflineLegada(BancoDados::TConexao& conexao, int terminal,
 // The count of the list's coupons, with the list's parameters.
 [[nodiscard]] QString MontarContagemManutencaoNFCe(int filtro, bool comChave);
 
-// The maintenance list as a window reads it: how many coupons it holds, at
-// once, and the rows in the list's order as they are asked for.
+// The maintenance list as a window reads it: how many coupons it holds, and
+// the rows in the list's order as they are asked for. Either read by the
+// caller on demand (a reader function), or read by a thread of its own ahead
+// of the caller (AbrirListaManutencaoNFCe), whose rows the caller may take
+// without waiting as they come. Copies share the same list; the last one to
+// go stops a reading thread. Main thread (the caller's).
 class TListaManutencaoNFCe {
 public:
     // Up to `maximo` next rows; fewer only at the end.
@@ -89,21 +94,55 @@ public:
     TListaManutencaoNFCe() = default;
     explicit TListaManutencaoNFCe(QList<BancoDados::TRegistro> linhas);
     TListaManutencaoNFCe(int quantidade, TLeitor leitor);
-    // As counted when the list opened.
-    [[nodiscard]] int Quantidade() const { return FQuantidade; }
+    // As counted when the list opened (waits for the opening).
+    [[nodiscard]] int Quantidade() const;
     // False once the last row was handed out (or the list is empty).
-    [[nodiscard]] bool Pendente() const { return bool(FLeitor); }
+    [[nodiscard]] bool Pendente() const;
+    // The count known and the first rows read: Quantidade and the first
+    // Proximas do not wait.
+    [[nodiscard]] bool Aberta() const;
+    // `quantidade` more rows (or the end) can be handed out without waiting.
+    [[nodiscard]] bool Prontas(int quantidade) const;
+    // Up to `maximo` next rows, waiting for them; fewer only at the end. A
+    // failed read raises here, once, and ends the list.
     [[nodiscard]] QList<BancoDados::TRegistro> Proximas(int maximo);
+    // Up to `maximo` next rows that need no wait for the database: what a
+    // reading thread already has; on demand, read now.
+    [[nodiscard]] QList<BancoDados::TRegistro> ProximasProntas(int maximo);
+
+    struct TLeitura;
+    // What the thread of a list read ahead hands it (the thread's own calls).
+    class TEntrega {
+    public:
+        // One more row; then, once, how many the list holds: the list is open
+        // from then (or from the end, when no count comes: its rows).
+        void Linha(BancoDados::TRegistro linha);
+        void Contagem(int quantidade);
+        // The list is gone: the thread stops.
+        [[nodiscard]] bool Parar() const;
+        // While set (null clears), the list's end interrupts the running
+        // statement of this connection (opened Interrompivel).
+        void Interromper(BancoDados::TConexao* conexao);
+
+    private:
+        friend class TListaManutencaoNFCe;
+        explicit TEntrega(TLeitura& leitura) : FLeitura(leitura) {}
+        TLeitura& FLeitura;
+    };
+    // A list read by `leitura` on a thread of its own; its end when `leitura`
+    // returns, the failure it raises when the caller next asks for rows.
+    [[nodiscard]] static TListaManutencaoNFCe EmThread(std::function<void(TEntrega&)> leitura);
 
 private:
     int FQuantidade = 0;
     TLeitor FLeitor;
+    std::shared_ptr<TLeitura> FLeitura;
 };
 
-// The list of ConsultarManutencaoNFCe read from one snapshot on a connection
-// of its own (the caller's stays free while rows remain); that connection
-// closes with the last row or with the list. The first `primeiras` rows are
-// read here, and the count when more follow.
+// The list of ConsultarManutencaoNFCe read from one snapshot, on a connection
+// and a thread of their own: the first `primeiras` rows at once, then the
+// count when more follow, then the rest ahead of the caller; the connection
+// closes with the last row or, interrupting its statement, with the list.
 [[nodiscard]] TListaManutencaoNFCe AbrirListaManutencaoNFCe(BancoDados::TConexao& conexao, int filtro,
                                                             const QDate& inicial, const QDate& final_,
                                                             const QString& chave, int ambiente, int primeiras = 100);

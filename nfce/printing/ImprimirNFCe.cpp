@@ -15,7 +15,7 @@ TPedidoImpressaoNFCe TPedidoImpressaoNFCe::Criar(const QString& venda, int termi
 }
 
 void TResultadoImpressaoNFCe::ExigirConfirmacao() const {
-    if (Situacao == ipConfirmada)
+    if (Situacao == ipConfirmada || Situacao == ipEnviada)
         return;
     if (!Mensagem.isEmpty())
         throw EImpressaoNFCe(Mensagem);
@@ -65,6 +65,14 @@ TResultadoImpressaoNFCe TImprimirNFCe::Executar(const TPedidoImpressaoNFCe& pedi
         }
         return {ipIncerta, erro};
     }
+    const std::shared_ptr<IArmazenamentoImpressaoNFCe> armazenamento = FArmazenamento;
+    if (FImpressora->ComprovarDepois([armazenamento, reserva](const QString& falha) {
+            if (falha.isEmpty())
+                armazenamento->Confirmar(reserva);
+            else
+                armazenamento->RegistrarFalha(reserva, falha);
+        }))
+        return {ipEnviada, {}};
     FArmazenamento->Confirmar(reserva);
     return {ipConfirmada, {}};
 }

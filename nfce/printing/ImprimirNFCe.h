@@ -57,6 +57,7 @@ enum class TSituacaoImpressaoNFCe {
     ipConfirmada, // printed and confirmed
     ipIncerta,    // may or may not have come out: look at the paper, reprint if needed
     ipOcupada,    // another print of the document holds a live reservation
+    ipEnviada,    // the printer took the job; its status read after it confirms the print or leaves it uncertain
 };
 using enum TSituacaoImpressaoNFCe;
 
@@ -64,8 +65,9 @@ struct TResultadoImpressaoNFCe {
     TSituacaoImpressaoNFCe Situacao = ipIniciada;
     QString Mensagem;
 
-    // Returns only for ipConfirmada; otherwise EImpressaoNFCe with Mensagem
-    // (or the standard text when it is empty).
+    // Returns for ipConfirmada, and for ipEnviada (nothing went wrong: the
+    // proof follows by itself); otherwise EImpressaoNFCe with Mensagem (or
+    // the standard text when it is empty).
     void ExigirConfirmacao() const;
 };
 
@@ -95,6 +97,10 @@ public:
     virtual QStringList Pendentes(int terminal) = 0;
 };
 
+// Ends the proof of a job: an empty text when the printer proved the print,
+// else why it stays uncertain. Main thread.
+using TConcluirComprovacaoNFCe = std::function<void(const QString& falha)>;
+
 // The printer. Main thread; blocks while it prints; raises on any failure.
 class IImpressoraNFCe {
 public:
@@ -102,6 +108,14 @@ public:
     // EImpressaoNFCe when the XML is not fit to be printed.
     virtual void Validar(const TDocumentoImpressaoNFCe& documento) = 0;
     virtual void Imprimir(const TDocumentoImpressaoNFCe& documento) = 0;
+    // Called once after Imprimir returned. False (the default): its return
+    // proved the print. True: the printer proves it with a bounded status
+    // read after the job, without holding the caller or the next print, and
+    // calls `concluir` once, on the main thread, with the outcome.
+    virtual bool ComprovarDepois(const TConcluirComprovacaoNFCe& concluir) {
+        (void)concluir;
+        return false;
+    }
 };
 
 class TImprimirNFCe {
@@ -111,8 +125,11 @@ public:
                   std::shared_ptr<IImpressoraNFCe> impressora);
 
     // One print. A print failure never raises: the result is ipIncerta with
-    // the printer's message. Refusals of the request, of the store and of the
-    // validation (EPreparoImpressaoNFCe) raise.
+    // the printer's message. A printer that proves the job afterwards gives
+    // ipEnviada: its proof later confirms the reservation or records it
+    // uncertain (Confirmar or RegistrarFalha on this store, main thread).
+    // Refusals of the request, of the store and of the validation
+    // (EPreparoImpressaoNFCe) raise.
     [[nodiscard]] TResultadoImpressaoNFCe Executar(const TPedidoImpressaoNFCe& pedido);
 
 private:
@@ -156,7 +173,8 @@ struct TProcessamentoFiscalEmAndamento {
 // one): refused with "Aguarde o processamento fiscal em andamento" while an
 // emission or offline sending runs; otherwise the emission flag is held for
 // the whole print, the store and printer are created for it, the request
-// gets a new key and any outcome but a confirmed print raises.
+// gets a new key and any outcome but a confirmed print, or one whose proof
+// follows, raises.
 void ImprimirNFCeConfirmada(TProcessamentoFiscalEmAndamento& andamento,
                             const std::function<std::shared_ptr<IArmazenamentoImpressaoNFCe>()>& criarArmazenamento,
                             const std::function<std::shared_ptr<IImpressoraNFCe>()>& criarImpressora,

@@ -6,9 +6,8 @@
 #include <QRegularExpression>
 #include <array>
 #include <dlfcn.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include "foundation/core/LeituraArquivo.h"
 #include "foundation/core/PontoFalha.h"
 #include "payments/tef/internal/TextoTEF.h"
 
@@ -153,13 +152,11 @@ QString TKacTEFCliSiTefAPI::NomeBiblioteca() const {
     return pasta + QLatin1String(NomeBibliotecaCliSiTef);
 }
 
-void TKacTEFCliSiTefAPI::ConferirPermissoes(const QString& caminho) {
-    struct stat info {};
-    if (::stat(QFile::encodeName(caminho).constData(), &info) != 0) return; // a missing file fails at dlopen
-    const bool gravavelPorOutros = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-    const bool donoEstranho = info.st_uid != 0 && info.st_uid != ::geteuid();
-    if (gravavelPorOutros || donoEstranho)
-        Recusar(QStringLiteral("Biblioteca SiTef com permissao insegura: %1").arg(caminho));
+void TKacTEFCliSiTefAPI::ConferirPermissoes(const QString& biblioteca) {
+    // The library sees card data: it and its folder follow the rule of every
+    // file the program runs (a missing file fails at dlopen).
+    if (const QString inseguro = ForaDaRegraConfiavel(biblioteca); !inseguro.isEmpty())
+        Recusar(QStringLiteral("Biblioteca SiTef com permissao insegura: %1").arg(inseguro));
 }
 
 void TKacTEFCliSiTefAPI::LoadDLLFunctions() {
@@ -169,7 +166,6 @@ void TKacTEFCliSiTefAPI::LoadDLLFunctions() {
     // The loader's search path must never pick the library that sees card data.
     if (fPathDLL.trimmed().isEmpty() || QDir::isRelativePath(fPathDLL))
         Recusar(QStringLiteral("Diretorio SiTef deve ser absoluto"));
-    ConferirPermissoes(QDir::cleanPath(fPathDLL));
     ConferirPermissoes(biblioteca);
 
     for (size_t i = 0; i < Entradas.size(); ++i) {

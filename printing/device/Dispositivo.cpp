@@ -48,6 +48,11 @@ bool LerEnderecoTcp(const QString& porta, QString& host, quint16& numero) {
     return !host.isEmpty();
 }
 
+qint64 AgoraMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 std::mutex& MutexRegistro() {
     static std::mutex m;
     return m;
@@ -112,14 +117,14 @@ QString PortaCanonica(const QString& portaInformada) {
     }
 }
 
-std::shared_ptr<std::recursive_timed_mutex> TravaDaPorta(const QString& porta) {
-    static std::map<QString, std::weak_ptr<std::recursive_timed_mutex>> travas;
+std::shared_ptr<TTravaPorta> TravaDaPorta(const QString& porta) {
+    static std::map<QString, std::weak_ptr<TTravaPorta>> travas;
     const QString chave = PortaCanonica(porta);
     std::lock_guard guarda(MutexRegistro());
     auto& fraca = travas[chave];
     auto forte = fraca.lock();
     if (!forte) {
-        forte = std::make_shared<std::recursive_timed_mutex>();
+        forte = std::make_shared<TTravaPorta>();
         fraca = forte;
     }
     return forte;
@@ -202,18 +207,44 @@ std::unique_ptr<IPortaFisica> TKacDevice::CriarPortaFisica() const {
 
 void TKacDevice::Travar() {
     FTrava = TravaDaPorta(FPorta);
-    if (!FTrava->try_lock_for(std::chrono::milliseconds(EsperaTravaMs))) {
+    FCedida = false;
+    const auto emUso = [this] {
         FTrava.reset();
         throw EKacDevice(QStringLiteral("Porta %1 em uso por outra operação").arg(FPorta.trimmed()));
+    };
+    if (CedePorta) {
+        if (!FTrava->Mutex.try_lock_for(std::chrono::milliseconds(EsperaTravaMs))) emUso();
+        if (FTrava->Pedidos.load() > 0) {
+            // A job is waiting: it goes first.
+            FTrava->Mutex.unlock();
+            FTrava.reset();
+            FCedida = true;
+            throw EKacDevicePortaCedida(QStringLiteral("Porta %1 cedida a outra impressao").arg(FPorta.trimmed()));
+        }
+    } else {
+        // Counted while waiting, so a yielding holder sees the request.
+        // (The time first: a holder that sees the request must see when it began.)
+        if (FTrava->Pedidos.load() == 0) FTrava->PedidoDesde.store(AgoraMs());
+        FTrava->Pedidos.fetch_add(1);
+        const bool travou = FTrava->Mutex.try_lock_for(std::chrono::milliseconds(EsperaTravaMs));
+        FTrava->Pedidos.fetch_sub(1);
+        if (!travou) emUso();
     }
     FTravado = true;
 }
 
 void TKacDevice::Destravar() {
     if (FTravado && FTrava)
-        FTrava->unlock();
+        FTrava->Mutex.unlock();
     FTravado = false;
     FTrava.reset();
+}
+
+bool TKacDevice::DeveCeder() {
+    if (!CedePorta || !FTrava || FTrava->Pedidos.load() == 0) return false;
+    if (AgoraMs() - FTrava->PedidoDesde.load() < PrazoCessaoMs) return false;
+    FCedida = true;
+    return true;
 }
 
 void TKacDevice::Ativar() {
@@ -222,6 +253,7 @@ void TKacDevice::Ativar() {
     Travar();
     try {
         FFisica = CriarPortaFisica();
+        if (CedePorta) FFisica->DefinirCessao([this] { return DeveCeder(); });
         FFisica->Abrir();
     } catch (...) {
         FFisica.reset();

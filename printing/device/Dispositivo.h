@@ -16,12 +16,15 @@
 // complete within the time-out, or a read ends without the bytes asked for.
 //
 // One port, one lock: while a device is open it holds the process-wide lock of
-// its port, so a second instance on the same port (the status probe on a pool
-// thread) waits for it instead of interleaving its bytes. A device belongs to
-// one thread from Ativar to Desativar.
+// its port, so a second instance on the same port waits for it instead of
+// interleaving its bytes. A device that yields its port (the status probe on
+// a pool thread, CedePorta) gives it up to a job that asks for it: the job
+// waits at most PrazoCessaoMs and a few milliseconds more, never for the
+// probe's whole read. A device belongs to one thread from Ativar to Desativar.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -31,6 +34,16 @@
 namespace Kestro::PDV::Impressao {
 
 KESTRO_DECLARAR_EXCECAO(EKacDevice, Exception);
+// A yielding device gave its port up to a job before its operation ended.
+KESTRO_DECLARAR_EXCECAO(EKacDevicePortaCedida, EKacDevice);
+
+// The process-wide lock of a port, and how many devices that do not yield
+// (jobs) wait for it now.
+struct TTravaPorta {
+    std::recursive_timed_mutex Mutex;
+    std::atomic<int> Pedidos{0};
+    std::atomic<qint64> PedidoDesde{0}; // when the first of them began to wait (steady clock, ms)
+};
 
 enum TKacDeviceType { dtNenhum, dtArquivo, dtSerial, dtParalela, dtTCP, dtRawPrinter, dtHook, dtUSB, dtBluetooth };
 // The enumeration name ("dtRawPrinter").
@@ -62,6 +75,10 @@ enum TKacTipoHardwareUSB { hwImpressoraRecibo, hwImpressoraEtiqueta, hwImpressor
 class IPortaFisica {
 public:
     virtual ~IPortaFisica() = default;
+    // A port of a yielding device: every wait (connect, write, read) looks at
+    // `ceder` every few milliseconds and ends with EKacDevicePortaCedida once
+    // it answers true. Ports without waits of their own ignore it.
+    virtual void DefinirCessao(std::function<bool()> ceder) { (void)ceder; }
     virtual void Abrir() = 0;
     virtual void Fechar() = 0;
     // Every byte sent when it returns.
@@ -97,6 +114,14 @@ public:
     void SetSendBytesInterval(int ms) { FSendBytesInterval = ms > 0 ? ms : 0; }
     // How long Ativar waits for a port held by another instance.
     int EsperaTravaMs = 10000;
+    // Yields the port (the status probe): Ativar gives way at once to a job
+    // that waits, and once a job asks, the operation in progress has until
+    // PrazoCessaoMs after the request to end by itself (an answer already on
+    // its way) before it ends with EKacDevicePortaCedida.
+    bool CedePorta = false;
+    int PrazoCessaoMs = 5;
+    // The last Ativar or operation ended by giving the port up.
+    bool PortaCedida() const { return FCedida; }
 
     // Opens the port (taking its lock); an open device does nothing.
     void Ativar();
@@ -131,6 +156,8 @@ private:
     std::unique_ptr<IPortaFisica> CriarPortaFisica() const;
     void Travar();
     void Destravar();
+    // True once a job has waited PrazoCessaoMs for the port.
+    bool DeveCeder();
 
     QString FPorta;
     TKacConfigSerial FSerial;
@@ -138,8 +165,9 @@ private:
     int FSendBytesInterval = 0;
     bool FAtivo = false;
     std::unique_ptr<IPortaFisica> FFisica;
-    std::shared_ptr<std::recursive_timed_mutex> FTrava;
+    std::shared_ptr<TTravaPorta> FTrava;
     bool FTravado = false;
+    bool FCedida = false;
 };
 
 // The print queues of the system (CUPS destinations, instances as
@@ -152,7 +180,7 @@ QStringList ListarPortasDiretas(int maximo = 64);
 // The process-wide lock of a port (the same object for every spelling of the
 // same port: trimmed, case of "FILE:/RAW:/TCP:" prefixes and hosts ignored,
 // symbolic links of device paths followed).
-std::shared_ptr<std::recursive_timed_mutex> TravaDaPorta(const QString& porta);
+std::shared_ptr<TTravaPorta> TravaDaPorta(const QString& porta);
 QString PortaCanonica(const QString& porta);
 
 } // namespace Kestro::PDV::Impressao

@@ -1,7 +1,12 @@
 #include "printing/fiscal/ImpressoraNFCeKac.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QThread>
 #include <QThreadPool>
+#include <algorithm>
+#include <atomic>
 
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "nfce/sefaz/nfe/NotasFiscais.h"
@@ -35,37 +40,101 @@ std::shared_ptr<Impressao::TKacPosPrinter> ImpressoraSondavel(Impressao::TKacNFe
 } // namespace
 
 QString FalhaStatusAposImpressao(const Impressao::TKacPosPrinterStatus& status) {
+    const QString reimprimir = QStringLiteral("Confira o papel e use a reimpressao na manutencao da NFC-e.");
+    if (status.Tem(Impressao::stErroLeitura) || status.Tem(Impressao::stApenasEscrita))
+        return QStringLiteral("Impressora sem resposta ao status depois do DANFE: a impressao nao foi confirmada. ") +
+               reimprimir;
     QStringList falhas;
     for (const Impressao::TKacPosTipoStatus s :
          {Impressao::stOffLine, Impressao::stSemPapel, Impressao::stTampaAberta, Impressao::stErro})
         if (status.Tem(s)) falhas << Impressao::TipoStatusToStr(s);
     if (falhas.isEmpty()) return {};
-    return QStringLiteral("Impressora com problema depois do DANFE (%1). Confira o papel e use a reimpressao na "
-                          "manutencao da NFC-e.")
-        .arg(falhas.join(QStringLiteral(", ")));
+    return QStringLiteral("Impressora com problema depois do DANFE (%1). ").arg(falhas.join(QStringLiteral(", "))) +
+           reimprimir;
 }
 
-void IniciarConferenciaAposImpressao(const Impressao::TKacPosPrinter& impressora, TAoConferirImpressao aoConferir) {
+namespace {
+
+// The longest a proof may take, the reads of a probe that gave the port up included.
+constexpr qint64 TempoMaximoConferenciaMs = 10000;
+
+std::atomic<int> gConferencias{0};
+
+// A reading on its way to the main thread; its context's child.
+class TConferenciaPendente final : public QObject {
+public:
+    TConferenciaPendente(QObject* contexto, std::function<void(const Impressao::TKacPosPrinterStatus&)> aoLer)
+        : QObject(contexto), AoLer(std::move(aoLer)) {
+        ++gConferencias;
+    }
+    ~TConferenciaPendente() override { --gConferencias; }
+    std::function<void(const Impressao::TKacPosPrinterStatus&)> AoLer;
+};
+
+Impressao::TKacPosPrinterStatus LerUmaVez(Impressao::TKacPosPrinter& sonda) {
+    try {
+        return sonda.LerStatusImpressora(1);
+    } catch (...) { // nothing may leave a pool thread; a port given up reads as no answer
+        return Impressao::TKacPosPrinterStatus{Impressao::stErroLeitura};
+    }
+}
+
+// The status after the job. A probe that gave the port to the next print
+// reads again once that print let it go (its answer then also comes after
+// this job), until it reads without giving way or the time is up: it never
+// stands for an answer it did not get.
+Impressao::TKacPosPrinterStatus LerSonda(Impressao::TKacPosPrinter& sonda) {
+    QElapsedTimer relogio;
+    relogio.start();
+    for (;;) {
+        // A long job holding the port counts against the same time.
+        sonda.Device().EsperaTravaMs = int(std::max<qint64>(1, TempoMaximoConferenciaMs - relogio.elapsed()));
+        const Impressao::TKacPosPrinterStatus status = LerUmaVez(sonda);
+        if (!sonda.Device().PortaCedida() || relogio.elapsed() >= TempoMaximoConferenciaMs) return status;
+        // The print that asked goes first.
+        QThread::msleep(20);
+    }
+}
+
+} // namespace
+
+void IniciarConferenciaAposImpressao(const Impressao::TKacPosPrinter& impressora,
+                                     std::function<void(const Impressao::TKacPosPrinterStatus&)> aoLer,
+                                     QObject* contexto) {
     std::shared_ptr<Impressao::TKacPosPrinter> sonda = impressora.CriarCloneSondaStatus();
     QObject* principal = QCoreApplication::instance();
-    QThreadPool::globalInstance()->start([sonda = std::move(sonda), aoConferir = std::move(aoConferir), principal] {
-        Impressao::TKacPosPrinterStatus status;
-        try {
-            status = sonda->LerStatusImpressora(1);
-        } catch (...) { // nothing may leave a pool thread
-            status = Impressao::TKacPosPrinterStatus{Impressao::stErroLeitura};
-        }
-        if (!aoConferir) return;
-        if (principal)
-            QMetaObject::invokeMethod(principal, [aoConferir, status] { aoConferir(status); }, Qt::QueuedConnection);
-        else
-            aoConferir(status);
+    if (!principal) {
+        const Impressao::TKacPosPrinterStatus status = LerSonda(*sonda);
+        if (aoLer) aoLer(status);
+        return;
+    }
+    // The pool task holds only the clone and a guarded pointer, read on the
+    // main thread: whatever `aoLer` holds stays there.
+    const QPointer<QObject> pendente(new TConferenciaPendente(contexto ? contexto : principal, std::move(aoLer)));
+    QThreadPool::globalInstance()->start([sonda = std::move(sonda), pendente, principal] {
+        const Impressao::TKacPosPrinterStatus status = LerSonda(*sonda);
+        QMetaObject::invokeMethod(
+            principal,
+            [pendente, status] {
+                auto* p = static_cast<TConferenciaPendente*>(pendente.data());
+                if (!p) return;
+                const auto aoLer = std::move(p->AoLer);
+                delete p;
+                try {
+                    if (aoLer) aoLer(status);
+                } catch (...) { // an event handler: nothing leaves it
+                }
+            },
+            Qt::QueuedConnection);
     });
 }
 
+int ConferenciasEmAndamento() { return gConferencias.load(); }
+
 TImpressoraNFCeKac::TImpressoraNFCeKac(TKacNFe* componente, TLayoutNFCeDoRelatorio layoutNFCe,
-                                       TAoConferirImpressao aoConferir)
-    : FComponente(componente), FLayoutNFCe(std::move(layoutNFCe)), FAoConferir(std::move(aoConferir)) {
+                                       TAoConferirImpressao aoConferir, QObject* contexto)
+    : FComponente(componente), FLayoutNFCe(std::move(layoutNFCe)), FAoConferir(std::move(aoConferir)),
+      FContexto(contexto) {
     if (!FComponente) throw EArgumentNilException(QStringLiteral("Componente"));
 }
 
@@ -106,20 +175,39 @@ void TImpressoraNFCeKac::Validar(const TDocumentoImpressaoNFCe& documento) {
 }
 
 void TImpressoraNFCeKac::Imprimir(const TDocumentoImpressaoNFCe& documento) {
+    FSondavel.reset();
     Validar(documento);
     const TNFe& nfe = FComponente->NotasFiscais().Items(0).NFe();
     if (Impressao::TKacNFeDANFCEClass* layout = LayoutNFCe()) {
         // No status read before the job: a printer that does not answer it
         // would cost every sale the read's time-out.
         Impressao::ImprimirNFCeArmazenada(*layout, nfe, documento.Offline);
-        if (FAoConferir)
-            if (const auto impressora = ImpressoraSondavel(layout))
-                IniciarConferenciaAposImpressao(*impressora, FAoConferir);
+        FSondavel = ImpressoraSondavel(layout);
         return;
     }
     // Another kind of report (never offline, Validar refuses that): the
     // component prints through it as it stands.
     FComponente->NotasFiscais().Imprimir();
+}
+
+bool TImpressoraNFCeKac::ComprovarDepois(const TConcluirComprovacaoNFCe& concluir) {
+    const std::shared_ptr<Impressao::TKacPosPrinter> impressora = std::move(FSondavel);
+    if (!impressora) return false;
+    // The bytes reaching the printer's network stack prove nothing about the
+    // paper: only its status after the job confirms the print.
+    IniciarConferenciaAposImpressao(
+        *impressora,
+        [concluir, aoConferir = FAoConferir](const Impressao::TKacPosPrinterStatus& status) {
+            QString falha = FalhaStatusAposImpressao(status);
+            try {
+                if (concluir) concluir(falha);
+            } catch (const std::exception& e) {
+                falha += QStringLiteral(" | Falha ao registrar a conferencia da impressao: ") + MensagemExcecao(e);
+            }
+            if (aoConferir) aoConferir(status, falha);
+        },
+        FContexto);
+    return true;
 }
 
 QString ExportarDANFEEmPDF(TKacNFe& componente, const QString& pasta, const std::function<void()>& configurar,

@@ -273,37 +273,51 @@ TEST(TravaPorta, SegundaInstanciaEsperaAPortaDaPrimeira) {
     EXPECT_NO_THROW(terceiro.Ativar());
 }
 
-TEST(TravaPorta, SondaDeStatusNaoSeMisturaComUmaImpressao) {
-    TPseudoTerminalTeste pty;
-    ResponderStatusEpson(pty, 0x16, 0x12, 0x12);
-    ResponderIdentificacaoEpson(pty);
+// The status probe yields the port: a print that asks for it while the
+// probe waits for an answer that does not come takes the port from it (the
+// probe reads no answer and says it gave way), and the two never mix on the
+// wire. A probe that finds a print waiting gives way before it opens.
+TEST(TravaPorta, SondaDeStatusCedeAPortaAImpressaoSemSeMisturar) {
+    TPseudoTerminalTeste pty; // answers nothing: the probe's first query waits its 500 ms
     TKacPosPrinter principal;
     principal.SetModelo(ppEscPosEpson);
     principal.SetPorta(pty.Porta());
     principal.ControlePorta = true;
     ASSERT_TRUE(principal.PodeSondarStatus());
-    const QString grande(256 * 1024, u'A');
+    const QString grande(64 * 1024, u'A');
     auto sonda = principal.CriarCloneSondaStatus();
-    std::atomic<bool> comecou{false};
     TKacPosPrinterStatus lido;
-    std::thread t([&] {
-        while (!comecou)
-            std::this_thread::yield();
-        lido = sonda->LerStatusImpressora(1);
-    });
-    comecou = true;
+    std::thread t([&] { lido = sonda->LerStatusImpressora(1); });
+    ASSERT_TRUE(pty.AguardarFim(Hex("10 04 01")));
     principal.Imprimir(grande);
     t.join();
-    // Either may take the port first, but each goes out whole. (The probe's
-    // firmware query "1D 49 41" holds an 'A' of its own.)
-    const QByteArray sondagem = Hex("10 04 01 10 04 02 10 04 04 1D 49 42 1D 49 41 1D 49 43 1D 49 44 1D 49 32");
+    EXPECT_TRUE(sonda->Device().PortaCedida());
+    EXPECT_EQ(Nomes(lido), QStringList{QStringLiteral("stErroLeitura")});
     const QByteArray impressao = Hex("1B 32 1B 74 02") + QByteArray(grande.size(), 'A');
-    ASSERT_TRUE(pty.AguardarBytes(sondagem.size() + impressao.size()));
-    const QByteArray r = pty.Recebido();
-    const QByteArray foraDaImpressao = QByteArray(r).replace(QByteArray(grande.size(), 'A'), QByteArray());
-    EXPECT_TRUE(r == sondagem + impressao || r == impressao + sondagem)
-        << r.size() << " bytes; fora da impressão: " << ParaHex(foraDaImpressao.left(64)).toStdString();
-    EXPECT_TRUE(lido.Vazio()) << Nomes(lido).join(u',').toStdString();
+    ASSERT_TRUE(pty.AguardarBytes(3 + impressao.size()));
+    EXPECT_EQ(pty.Recebido(), Hex("10 04 01") + impressao);
+
+    // A print waiting for the port: a probe that gets it (here on the holder's
+    // own thread, the lock being recursive) gives way without opening it.
+    TKacDevice trabalho;
+    trabalho.SetPorta(pty.Porta());
+    trabalho.Ativar();
+    std::thread espera([&] {
+        TKacDevice outro;
+        outro.SetPorta(pty.Porta());
+        outro.Ativar(); // waits for the first one
+        outro.Desativar();
+    });
+    while (TravaDaPorta(pty.Porta())->Pedidos.load() == 0)
+        std::this_thread::yield();
+    TKacDevice cede;
+    cede.SetPorta(pty.Porta());
+    cede.CedePorta = true;
+    EXPECT_THROW(cede.Ativar(), EKacDevicePortaCedida);
+    EXPECT_TRUE(cede.PortaCedida());
+    EXPECT_FALSE(cede.Ativo());
+    trabalho.Desativar();
+    espera.join();
 }
 
 TEST(PortaArquivo, ModoValidacaoAcrescentaAoArquivo) {

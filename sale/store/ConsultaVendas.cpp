@@ -44,21 +44,26 @@ QList<TResumoVendaPDV> ConsultarVendasTerminal(BancoDados::TConexao& conexao, in
         throw EArgumentException(QStringLiteral("Informe terminal e periodo validos, de ate um ano"));
 
     TUnidadeTrabalho u(conexao, nullptr);
-    // The N-th newest moment is found walking the descending index; only the
-    // sales from it on (its ties included) are joined and sorted, never the
-    // year. "+ 0" keeps the terminal's index out: its bitmap would read the year.
+    // The N-th newest moment of the terminal is found walking its own
+    // (terminal, moment) index; only the sales from it on (its ties included,
+    // or the whole period when it holds fewer) are read and sorted. Neither
+    // walk reads another terminal's sales nor this terminal's older years.
+    // The plans are fixed: the optimiser would otherwise take the moment's
+    // own index and read every terminal's period.
     const QString doTerminal = QStringLiteral(
-        "B.TERMINAL + 0 = :T and B.ESTADO in ('CONCLUIDA', 'CANCELADA') and B.CRIADA_EM >= :INICIO and B.CRIADA_EM < :FIM");
-    const QString limite = QStringLiteral(
-        "(select first 1 skip (:N - 1) B.CRIADA_EM from TB_PDV_VENDA B where ") + doTerminal +
-        QStringLiteral(" order by B.CRIADA_EM desc)");
+        "B.TERMINAL = :T and B.ESTADO in ('CONCLUIDA', 'CANCELADA') and B.CRIADA_EM >= :INICIO and B.CRIADA_EM < :FIM");
+    const QString limite =
+        QStringLiteral("(select first 1 skip (:N - 1) B.CRIADA_EM from TB_PDV_VENDA B where ") + doTerminal +
+        QStringLiteral(" plan (B order IX_PDV_VENDA_TERMINAL_CRIADA) order by B.TERMINAL desc, B.CRIADA_EM desc)");
     const auto linhas = u.Linhas(
         QStringLiteral("select first (:N) V.ID, V.ESTADO, V.TERMINAL, V.ID_OPERADOR, V.CRIADA_EM, V.TOTAL, "
                        "coalesce(C.DFE_NUMERO, 0) as DFE_NUMERO, coalesce(C.DFE_SERIE, 0) as DFE_SERIE "
                        "from TB_PDV_VENDA V left join TB_CUPOM C on C.ECF = V.LEGADO_ECF "
-                       "and C.DT_EMISSAO = V.LEGADO_EMISSAO where V.TERMINAL + 0 = :T "
-                       "and V.ESTADO in ('CONCLUIDA', 'CANCELADA') and V.CRIADA_EM >= coalesce(") + limite +
-            QStringLiteral(", :INICIO) and V.CRIADA_EM < :FIM order by V.CRIADA_EM desc, V.ID"),
+                       "and C.DT_EMISSAO = V.LEGADO_EMISSAO where V.TERMINAL = :T "
+                       "and V.ESTADO in ('CONCLUIDA', 'CANCELADA') and V.CRIADA_EM >= coalesce(") +
+            limite +
+            QStringLiteral(", :INICIO) and V.CRIADA_EM < :FIM plan sort (join (V index (IX_PDV_VENDA_TERMINAL_CRIADA), "
+                           "C index (PK_CUPOM))) order by V.CRIADA_EM desc, V.ID"),
         {{"N", maximo},
          {"T", terminal},
          {"INICIO", QDateTime(inicio.date(), QTime(0, 0))},

@@ -261,6 +261,17 @@ void TImpressoraTcpSurdaTeste::Servir() {
         ::close(c);
 }
 
+void ResponderEpsonPronta(TPerifericoTeste& p, int s1) {
+    p.Responder(Hex("10 04 01"), QByteArray(1, static_cast<char>(s1)));
+    p.Responder(Hex("10 04 02"), QByteArray(1, '\x12'));
+    p.Responder(Hex("10 04 04"), QByteArray(1, '\x12'));
+    p.Responder(Hex("1D 49 42"), QByteArray("_EPSON", 7));
+    p.Responder(Hex("1D 49 41"), QByteArray("_1.05", 6));
+    p.Responder(Hex("1D 49 43"), QByteArray("_TM-T20X", 9));
+    p.Responder(Hex("1D 49 44"), QByteArray("_X4K1234", 9));
+    p.Responder(Hex("1D 49 32"), QByteArray(1, '\x02'));
+}
+
 // --- Pseudo-terminal ----------------------------------------------------------------
 
 TPseudoTerminalTeste::TPseudoTerminalTeste() {

@@ -102,6 +102,11 @@ private:
     std::thread FThread;
 };
 
+// The answers of an Epson printer as the status read after a job sees them:
+// its first status byte `s1` (0x16 ready, 0x1E off line), paper and cover
+// fine, and its identification (a guillotine, no cheque station).
+void ResponderEpsonPronta(TPerifericoTeste& periferico, int s1 = 0x16);
+
 class TPseudoTerminalTeste final : public TPerifericoTeste {
 public:
     TPseudoTerminalTeste();

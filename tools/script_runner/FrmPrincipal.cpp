@@ -21,7 +21,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include <unistd.h>
 
 #include "foundation/config/ArquivoIni.h"
 #include "foundation/config/ArquivoIniEmDisco.h"
@@ -34,18 +33,6 @@ namespace Kestro::Ferramentas::ExecutorScripts {
 using namespace BancoDados;
 
 namespace {
-
-// A script runs as the database administrator: it must be the program
-// user's own file that nobody else may change (no write for group or
-// others), checked on the open file, as the credentials are.
-QString LerScriptDoDono(const QString& arquivo) {
-    return LerArquivoScript(arquivo, true, [&arquivo](const TInfoArquivo& info) {
-        if (info.Dono != ::geteuid() || (info.Permissoes & 022) != 0)
-            throw Kestro::Exception(QStringLiteral("Script recusado: exige arquivo comum do usuário do programa, sem "
-                                                   "permissão de escrita para grupo ou outros (%1).")
-                                        .arg(arquivo));
-    });
-}
 
 // The wait cursor while the database is busy (never over a message box).
 struct TCursorEspera {
@@ -287,7 +274,7 @@ void TfrmPrincipal::btnScriptExecutarClick() {
         for (int i = 0; i < lstScripts->count(); ++i) {
             const QListWidgetItem* item = lstScripts->item(i);
             if (item->isSelected())
-                scripts.push_back({item->text(), LerScriptDoDono(item->data(Qt::UserRole).toString())});
+                scripts.push_back({item->text(), LerArquivoScript(item->data(Qt::UserRole).toString(), true)});
         }
         if (scripts.empty()) throw Kestro::Exception(QStringLiteral("Nenhum script foi selecionado para execução!"));
         // The first script calls the others, so they run in list order as one script.

@@ -3,16 +3,9 @@
 #include <curl/curl.h>
 #include <zlib.h>
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
-#include <algorithm>
 
 #include "foundation/core/Excecao.h"
 
@@ -38,96 +31,6 @@ size_t Cabecalho(char* dados, size_t tamanho, size_t n, void* destino) {
 }
 
 } // namespace
-
-TConexaoKeepAlive::TConexaoKeepAlive(int porta) {
-    FSocket = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (FSocket < 0) return;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(quint16(porta));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(FSocket, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        ::close(FSocket);
-        FSocket = -1;
-        return;
-    }
-    // The request leaves in one write: the client's own Nagle wait never applies.
-    int ligado = 1;
-    ::setsockopt(FSocket, IPPROTO_TCP, TCP_NODELAY, &ligado, sizeof ligado);
-}
-
-TConexaoKeepAlive::~TConexaoKeepAlive() {
-    if (FSocket >= 0) ::close(FSocket);
-}
-
-bool TConexaoKeepAlive::EnviarBruto(const QByteArray& bytes) {
-    if (FSocket < 0) return false;
-    qsizetype enviados = 0;
-    while (enviados < bytes.size()) {
-        const ssize_t n = ::send(FSocket, bytes.constData() + enviados, size_t(bytes.size() - enviados), MSG_NOSIGNAL);
-        if (n <= 0) return false;
-        enviados += n;
-    }
-    return true;
-}
-
-bool TConexaoKeepAlive::FechadaPeloServidor(int ms) {
-    if (FSocket < 0) return true;
-    QElapsedTimer t;
-    t.start();
-    char buffer[4096];
-    while (t.elapsed() < ms) {
-        pollfd p{FSocket, POLLIN, 0};
-        if (::poll(&p, 1, int(std::max<qint64>(1, ms - t.elapsed()))) <= 0) continue;
-        const ssize_t n = ::recv(FSocket, buffer, sizeof buffer, 0);
-        if (n <= 0) return true;
-    }
-    return false;
-}
-
-long TConexaoKeepAlive::Get(const QByteArray& caminho, QByteArray* corpo, int tempoLimiteMs) {
-    if (!EnviarBruto("GET " + caminho + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")) return 0;
-    QElapsedTimer t;
-    t.start();
-    QByteArray dados = FPendente;
-    FPendente.clear();
-    const auto falhar = [this] {
-        ::close(FSocket);
-        FSocket = -1;
-        return 0L;
-    };
-    for (;;) {
-        const qsizetype fimCabecalho = dados.indexOf("\r\n\r\n");
-        if (fimCabecalho >= 0) {
-            qsizetype tamanho = 0;
-            bool fechar = false;
-            for (const QByteArray& linha : dados.left(fimCabecalho).split('\n')) {
-                const QByteArray l = linha.trimmed().toLower();
-                if (l.startsWith("content-length:")) tamanho = l.mid(15).trimmed().toLongLong();
-                if (l == "connection: close") fechar = true;
-            }
-            if (dados.size() >= fimCabecalho + 4 + tamanho) {
-                if (corpo) *corpo = dados.mid(fimCabecalho + 4, tamanho);
-                FPendente = dados.mid(fimCabecalho + 4 + tamanho);
-                const QList<QByteArray> status = dados.left(dados.indexOf("\r\n")).split(' ');
-                // The server ends the connection after this answer: so does the client.
-                if (fechar) {
-                    ::close(FSocket);
-                    FSocket = -1;
-                }
-                return status.size() > 1 ? status[1].toLong() : 0;
-            }
-        }
-        const qint64 restante = tempoLimiteMs - t.elapsed();
-        if (restante <= 0) return falhar();
-        pollfd p{FSocket, POLLIN, 0};
-        if (::poll(&p, 1, int(restante)) <= 0) return falhar();
-        char buffer[4096];
-        const ssize_t n = ::recv(FSocket, buffer, sizeof buffer, 0);
-        if (n <= 0) return falhar();
-        dados.append(buffer, qsizetype(n));
-    }
-}
 
 QString UrlLocal(int porta, const QString& caminho) {
     return QStringLiteral("http://127.0.0.1:%1%2").arg(porta).arg(caminho);

@@ -58,12 +58,13 @@ TEST(LimparTexto, TrocaOsCincoCaracteresPorBrancoEApara) {
     };
     for (const auto& c : Casos)
         EXPECT_EQ(LimparTexto(QString::fromLatin1(c.Entrada)), QString::fromLatin1(c.Saida));
-    // Control characters become blanks, as the NFC-e's XML writes them; line breaks stay.
+    // Control characters become blanks, as the NFC-e's XML writes them, line breaks too.
     EXPECT_EQ(LimparTexto(QStringLiteral("AGUA") + QChar(0) +
                           QStringLiteral("MINERAL\t500\x7f"
                                          "ML\x1b")),
               QStringLiteral("AGUA MINERAL 500 ML"));
-    EXPECT_EQ(LimparTexto(QStringLiteral("linha 1\r\nlinha 2")), QStringLiteral("linha 1\r\nlinha 2"));
+    EXPECT_EQ(LimparTexto(QStringLiteral("linha 1\r\nlinha 2") + QChar(0x85) + u'3' + QChar(0x2029)),
+              QStringLiteral("linha 1  linha 2 3"));
     EXPECT_EQ(TamanhoLote(0), 0);
     EXPECT_EQ(TamanhoLote(2147483647), 2147483647);
     EXPECT_RECUSA((void)TamanhoLote(-1), EGravacaoCadastro, "Quantidade de registros fora do limite do lote");

@@ -78,7 +78,8 @@ TEST_F(ServidorIntegracao, StatusSemTokenEAsDemaisRotasSoComOToken) {
     p.Metodo = "POST";
     p.Url = UrlLocal(Porta(), QStringLiteral("/api/unidade"));
     p.Corpo = R"([{"unidade":"KG","descricao":"Quilo"}])";
-    p.Cabecalhos << qMakePair(QByteArray("Authorization"), "bearer " + TokenTeste);
+    p.Cabecalhos << qMakePair(QByteArray("Authorization"), "bearer " + TokenTeste)
+                 << qMakePair(QByteArray("Content-Type"), QByteArray("application/json"));
     EXPECT_EQ(Requisitar(p).Status, 200);
     EXPECT_TRUE(Bloqueado());
     // The log has the requests, never the token.
@@ -121,6 +122,13 @@ TEST_F(ServidorIntegracao, UploadsGravamOQueOModeloTrazConferidoComIsql) {
          "select ID_CLIENTE || '|' || NOME || '|' || CPF_CNPJ || '|' || coalesce(SITUACAO, '<nulo>') || '|' || "
          "TIPO_PESSOA || '|' || DT_ALTERACAO from TB_CLIENTE;",
          {"5|O Brien   Filhos|12345678909|<nulo>|F|2026-03-04 05:06:07.0000"}},
+        // Control characters, line breaks included, become blanks.
+        {"/api/cliente",
+         R"([{"id_cliente":6,"nome":"Ana\r\nMaria\tSilva\u0001","endereco":"Rua A\nCasa\u2028B"}])",
+         200,
+         "",
+         "select NOME || '|' || ENDERECO from TB_CLIENTE where ID_CLIENTE = 6;",
+         {"Ana  Maria Silva|Rua A Casa B"}},
         {"/api/contador", R"({"nome":"Primeiro","uf":"SC"})", 200, "", "select count(*) from TB_CONTADOR;", {"1"}},
         {"/api/contador",
          R"({"nome":"Segundo","uf":"PR","crc":"12345678901234567890123456789"})",
@@ -245,6 +253,15 @@ TEST_F(ServidorIntegracao, CorpoQueNaoSeLeNaoMarcaOTerminal) {
         {"/api/empresa", "application/json", "[]", "erro: Body is not a valid JSON Object - Expected object got array"},
         {"/api/produto", "application/json", R"([{"id_produto":"sete"}])",
          "erro: Valor de \"id_produto\" deve ser um numero inteiro"},
+        // No type, no reader.
+        {"/api/unidade", "", "[]", R"(erro: Body ContentType "" not supported)"},
+        // A lone surrogate names no character: refused as bad UTF-8 is, and not echoed.
+        {"/api/cliente", "application/json", R"([{"id_cliente":3,"nome":"A\ud800"}])",
+         "erro: Body is not a valid JSON: invalid UTF8 string (posicao 26)"},
+        {"/api/cliente", "application/json", R"([{"id_cliente":3,"nome":"\\ud800\udc00\ud800"}])",
+         "erro: Body is not a valid JSON: invalid UTF8 string (posicao 32)"},
+        {"/api/cliente", "application/json", "[{\"id_cliente\":3,\"nome\":\"A\xed\xa0\x80\"}]",
+         "erro: Body is not a valid JSON: invalid UTF8 string (posicao 26)"},
     };
     for (const auto& c : Casos) {
         SCOPED_TRACE(c.Mensagem);
@@ -258,8 +275,11 @@ TEST_F(ServidorIntegracao, CorpoQueNaoSeLeNaoMarcaOTerminal) {
                     .value(QStringLiteral("message"))
                     .toString()
                     .startsWith(QStringLiteral("erro: Body is not a valid JSON: ")));
-    // Without a content type the body is read as JSON.
-    EXPECT_EQ(Enviar("POST", QStringLiteral("/api/unidade"), "[]", {}).Status, 200);
+    // A pair of surrogates is one character (not one WIN1252 holds).
+    EXPECT_FALSE(ObjetoDe(Post(QStringLiteral("/api/cliente"), R"([{"id_cliente":3,"nome":"\ud83d\ude00"}])").Corpo)
+                     .value(QStringLiteral("message"))
+                     .toString()
+                     .contains(QStringLiteral("invalid UTF8")));
 }
 
 TEST_F(ServidorIntegracao, FormasDasRespostasCORSLimiteECompressao) {
@@ -555,11 +575,25 @@ TEST_F(ServidorIntegracaoThread, StatusRespondeComAThreadPrincipalOcupadaEOParar
     while (Servico->Passagem().Aguardando() < LimiteEsperaThreadPrincipal && t.elapsed() < 10000)
         QThread::msleep(5);
     ASSERT_EQ(Servico->Passagem().Aguardando(), LimiteEsperaThreadPrincipal);
-    // One more is refused at once, and the routes that never touch the main thread still answer.
+    // One more waits for a place, blocked, then is refused with when to retry;
+    // the routes that never touch the main thread still answer.
+    t.restart();
     const TRespostaCurl ocupado = Get(QStringLiteral("/api/pdv/status"));
     EXPECT_EQ(ocupado.Status, 503);
     EXPECT_EQ(ObjetoDe(ocupado.Corpo).value(QStringLiteral("message")).toString(),
               QStringLiteral("Servico de integracao ocupado: aguarde a conclusao das requisicoes em andamento"));
+    EXPECT_EQ(ocupado.Cabecalhos.value("retry-after"), QByteArray::number(SegundosNovaTentativa));
+    EXPECT_GE(t.elapsed(), EsperaVagaThreadPrincipal * 1000 - 100);
+    // A burst of refusals leaves one log line.
+    std::vector<std::future<TRespostaCurl>> recusadas;
+    for (int i = 0; i < 3; ++i)
+        recusadas.push_back(Assincrono(QStringLiteral("/api/pdv/status")));
+    for (auto& f : recusadas)
+        EXPECT_EQ(f.get().Status, 503);
+    {
+        std::lock_guard<std::mutex> trava(MutexLog);
+        EXPECT_EQ(Log.filter(QStringLiteral(" 503")).size(), 1) << Log.join(u'\n').toStdString();
+    }
     EXPECT_EQ(Enviar("GET", QStringLiteral("/api/server/status"), {}, {}, {}).Corpo, JsonStatus);
     EXPECT_EQ(Post(QStringLiteral("/api/unidade"), R"([{"unidade":"UN"}])").Status, 200);
     EXPECT_EQ(Executadas, 0);
@@ -734,6 +768,46 @@ TEST(PassagemThreadPrincipal, RequisicaoAdmitidaNaoEhRecusadaNoMeioENovasSim) {
     d.join();
     resultados.sort();
     EXPECT_EQ(resultados, (QStringList{QStringLiteral("c: executada"), QStringLiteral("d: executada")}));
+}
+
+// With every place taken a request waits in line for one (blocked) and gets
+// it when one frees; one that finds the line full is refused at once.
+TEST(PassagemThreadPrincipal, ForaDoLimiteEsperaNaFilaEComAFilaCheiaEhRecusada) {
+    TPassagemThreadPrincipal passagem(1, nullptr, std::chrono::seconds(5), 1);
+    std::atomic<bool> dentro = false, liberar = false;
+    std::thread ocupante([&] {
+        TPassagemThreadPrincipal::TEscopo escopo(passagem);
+        passagem.Executar([] {});
+        dentro = true;
+        while (!liberar)
+            QThread::msleep(2);
+    });
+    ProcessarAte([&] { return dentro.load(); });
+    ASSERT_TRUE(dentro.load());
+    std::atomic<bool> executada = false;
+    std::thread naFila([&] {
+        TPassagemThreadPrincipal::TEscopo escopo(passagem);
+        passagem.Executar([&] { executada = true; });
+    });
+    QThread::msleep(100); // in line by now
+    QElapsedTimer t;
+    t.start();
+    const QString recusa = std::async(std::launch::async, [&] {
+                               try {
+                                   TPassagemThreadPrincipal::TEscopo escopo(passagem);
+                                   passagem.Executar([] {});
+                               } catch (const EPassagemOcupada& e) {
+                                   return e.Mensagem();
+                               }
+                               return QString();
+                           }).get();
+    EXPECT_EQ(recusa, QStringLiteral("Servico de integracao ocupado: aguarde a conclusao das requisicoes em andamento"));
+    EXPECT_LT(t.elapsed(), 1000);
+    liberar = true;
+    ProcessarAte([&] { return executada.load(); });
+    EXPECT_TRUE(executada.load());
+    ocupante.join();
+    naFila.join();
 }
 
 TEST_F(ServidorIntegracao, PartidaDesligadaSemTokenPortaEmUsoEModoValidacao) {

@@ -19,20 +19,31 @@ void TVigiaComando::Armar() {
         std::lock_guard l(FMutex);
         FArmado = true;
         FDisparou = false;
+        FInterrompido = false;
         ++FGeracao;
         FPrazo = std::chrono::steady_clock::now() + FLimite;
     }
     FSinal.notify_all();
 }
 
-bool TVigiaComando::Desarmar() {
+std::optional<TTipoErroBanco> TVigiaComando::Desarmar() {
     std::lock_guard l(FMutex);
     // Taken under the lock the cancel is issued with: once disarmed, no
     // cancel reaches a later statement.
     FArmado = false;
     ++FGeracao;
     FSinal.notify_all();
-    return FDisparou;
+    if (!FDisparou) return std::nullopt;
+    return FInterrompido ? TTipoErroBanco::Interrompido : TTipoErroBanco::TempoEsgotado;
+}
+
+void TVigiaComando::Interromper() {
+    std::lock_guard l(FMutex);
+    if (!FArmado || FDisparou) return;
+    FDisparou = true;
+    FInterrompido = true;
+    TStatus st;
+    FAtt->cancelOperation(st.p(), fb_cancel_raise);
 }
 
 void TVigiaComando::DescartarCancelamento() {
@@ -49,7 +60,15 @@ void TVigiaComando::Laco() {
         if (FParar) return;
         const unsigned long long geracao = FGeracao;
         const auto mudou = [this, geracao] { return FParar || !FArmado || FGeracao != geracao; };
+        if (FLimite.count() == 0) {
+            FSinal.wait(l, mudou);
+            continue;
+        }
         if (FSinal.wait_until(l, FPrazo, mudou)) continue;
+        if (FDisparou) { // interrupted meanwhile
+            FSinal.wait(l, mudou);
+            continue;
+        }
         FDisparou = true;
         TStatus st;
         FAtt->cancelOperation(st.p(), fb_cancel_raise);

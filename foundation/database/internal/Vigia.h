@@ -3,6 +3,8 @@
 // time-out of its own, so a watchdog thread of the connection cancels the
 // running statement through the attachment (cancelOperation) once its time
 // is up; the interrupted call then fails with TTipoErroBanco::TempoEsgotado.
+// The same watchdog lets another thread cancel the running call at once
+// (Interromper); that call fails with TTipoErroBanco::Interrompido.
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -15,14 +17,18 @@ namespace Kestro::BancoDados::Interno {
 
 class TVigiaComando {
 public:
+    // 0 ms: no time limit (only Interromper cancels).
     TVigiaComando(Firebird::IAttachment* att, int milissegundos);
     ~TVigiaComando(); // stops the thread; call before the attachment goes
     TVigiaComando(const TVigiaComando&) = delete;
     TVigiaComando& operator=(const TVigiaComando&) = delete;
 
     void Armar();
-    // True when the time ran out while armed (the statement was cancelled).
-    bool Desarmar();
+    // The kind of the cancel that reached the armed call (time out or
+    // interruption), none when it ran undisturbed.
+    std::optional<TTipoErroBanco> Desarmar();
+    // Any thread: cancels the armed call now; nothing while none is armed.
+    void Interromper();
     // Drops a cancel that came too late for the call it was meant for (the
     // call ended first), so that it cannot hit the next one. The
     // attachment's own thread.
@@ -35,7 +41,7 @@ private:
     std::chrono::milliseconds FLimite;
     std::mutex FMutex;
     std::condition_variable FSinal;
-    bool FArmado = false, FParar = false, FDisparou = false;
+    bool FArmado = false, FParar = false, FDisparou = false, FInterrompido = false;
     unsigned long long FGeracao = 0;
     std::chrono::steady_clock::time_point FPrazo;
     std::thread FThread;
@@ -54,10 +60,10 @@ public:
     // time ran out.
     std::optional<TTipoErroBanco> Encerrar(const TStatus* status = nullptr) {
         if (!FVigia) return std::nullopt;
-        const bool disparou = FVigia->Desarmar();
+        const std::optional<TTipoErroBanco> disparou = FVigia->Desarmar();
         if (disparou && status && !status->Falhou()) FVigia->DescartarCancelamento();
         FVigia = nullptr;
-        return disparou ? std::optional(TTipoErroBanco::TempoEsgotado) : std::nullopt;
+        return disparou;
     }
 
 private:

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "foundation/migrations/AtualizacaoBanco.h"
 #include "testsupport/database/BancoTeste.h"
@@ -82,6 +86,50 @@ TEST(AtualizacaoBanco, BancoSemControleRodaTodosOsScriptsAte2210) {
     EXPECT_EQ(t.Status.last(), QStringLiteral("Confirmando a versão 2210 do banco..."));
     EXPECT_TRUE(t.LogDoDia().contains(QStringLiteral("10:00:00 - UPDATE TB_CONTROLE SET VERSAO_BANCO = 2210")));
     EXPECT_EQ(t.Modulo->GetVersaoAtualBD(), 2210);  // last version read, connection closed
+}
+
+// A schema script runs as the database's administrator: one that another
+// local user could have planted or changed (the file or its folder) is
+// refused with its name and nothing of it runs, on the unguarded steps and
+// on the guarded one.
+TEST(AtualizacaoBanco, ScriptQueOutroUsuarioPodeAlterarNaoRoda) {
+    const bool root = ::geteuid() == 0;
+    const struct {
+        const char* Caso;
+        const char* Plantado; // the script others may write (or, with a folder mode, the one reported)
+        mode_t Pasta;         // 0: the folder as made
+        bool OutroDono;       // the file given to another user (root only)
+        int Versao;           // where the database stays
+    } casos[] = {
+        {"primeiro script de outro usuario, todos escrevem", "UP2001.SQL", 0, true, 0},
+        {"passo protegido que todos escrevem", "UP2210.SQL", 0, false, 2209},
+        {"pasta que todos escrevem", "UP2001.SQL", 0777, false, 0},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.Caso);
+        TModuloTeste t;
+        const QDir origem(PastaScriptsEsquema());
+        for (const QString& nome : origem.entryList({QStringLiteral("UP*.SQL")}, QDir::Files))
+            t.Script(nome, LerTexto(origem.filePath(nome)));
+        const QString plantado = t.Scripts + QLatin1Char('/') + QString::fromLatin1(c.Plantado);
+        const QByteArray nome = QFile::encodeName(plantado);
+        if (c.Pasta) {
+            ASSERT_EQ(::chmod(QFile::encodeName(t.Scripts).constData(), c.Pasta), 0);
+        } else {
+            t.Script(QString::fromLatin1(c.Plantado),
+                     LerTexto(plantado) + QStringLiteral("\nCREATE TABLE TB_HACK (X INTEGER);\nCOMMIT;\n"));
+            ASSERT_EQ(::chmod(nome.constData(), 0666), 0);
+            if (root && c.OutroDono) {
+                ASSERT_EQ(::chown(nome.constData(), 65534, 65534), 0);
+            }
+        }
+        const QString erro = t.Atualizar();
+        EXPECT_TRUE(erro.contains(QStringLiteral("foi recusado")) && erro.contains(plantado)) << erro.toStdString();
+        TConexao conexao = t.Banco.Conectar();
+        EXPECT_FALSE(TabelaExiste(conexao, QStringLiteral("TB_HACK")));
+        EXPECT_EQ(VersaoBanco(conexao), c.Versao);
+        ::chmod(QFile::encodeName(t.Scripts).constData(), 0700);
+    }
 }
 
 TEST(AtualizacaoBanco, BancoEm2208RodaSo2209E2210EIgnora2211) {

@@ -9,6 +9,7 @@
 #include "foundation/database/ErroBanco.h"
 #include "foundation/database/Transacao.h"
 #include "foundation/startup/Consulta.h"
+#include "foundation/startup/ReescritaBanco.h"
 #include "testsupport/environment/ConexaoTeste.h"
 
 using namespace Kestro::BancoDados;
@@ -267,6 +268,54 @@ TEST(ValoresEmClaro, PartidaQueConverteReescreveOBancoSemDeixarOValorAntigoNoArq
     t.Modulo.reset();
     EXPECT_FALSE(QFile::exists(marca));
     EXPECT_EQ(inode(), reescrito);
+}
+
+// The rebuild's copies are whole copies of the database: owner-only while
+// they exist, and gone when the rebuild gives way to another client or
+// fails; the rebuilt file keeps the original's permissions.
+TEST(ValoresEmClaro, ReescritaNaoDeixaCopiaDoBancoAoAlcanceDeOutros) {
+    TConexaoTeste t;
+    const QString arquivo = t.Banco.Caminho();
+    const QString copia = arquivo + QStringLiteral(".reescrita.fbk");
+    const QString novo = arquivo + QStringLiteral(".reescrita.fdb");
+    const auto modo = [](const QString& caminho) {
+        struct stat st{};
+        return ::stat(QFile::encodeName(caminho).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    ASSERT_EQ(::chmod(QFile::encodeName(arquivo).constData(), 0640), 0);
+
+    // Another client attaches and writes while the backup is restored: the
+    // rebuild gives way and leaves nothing beside the database.
+    std::unique_ptr<TConexao> outra;
+    Kestro::PontosFalha::DefinirAcao("banco.reescrita.restauracao", [&] {
+        EXPECT_EQ(modo(copia), 0600);
+        outra = std::make_unique<TConexao>(t.Banco.Conectar());
+        TTransacao tx = outra->IniciarTransacao();
+        tx.Executar(QStringLiteral("insert into TB_USUARIO (ID_USUARIO, NOME, SENHA, TIPO, ATIVO) values (9, 'NOVO', "
+                                   "'x', 'O', 'S')"));
+        tx.Confirmar();
+    });
+    try {
+        EXPECT_EQ(ReescreverBanco(t.Banco.Parametros()), TResultadoReescrita::rrAdiado);
+    } catch (const Kestro::Exception& e) {
+        EXPECT_TRUE(e.Mensagem().startsWith(QStringLiteral("Banco restaurado diverge do original")))
+            << e.Mensagem().toStdString();
+    }
+    Kestro::PontosFalha::RemoverAcoes();
+    ASSERT_TRUE(outra);
+    outra.reset();
+    EXPECT_FALSE(QFile::exists(copia));
+    EXPECT_FALSE(QFile::exists(novo));
+
+    // Alone, it replaces the file; the restored copy was owner-only until then.
+    Kestro::PontosFalha::DefinirAcao("banco.reescrita.substituicao", [&] {
+        EXPECT_EQ(modo(novo), 0600);
+        EXPECT_FALSE(QFile::exists(copia));
+    });
+    EXPECT_EQ(ReescreverBanco(t.Banco.Parametros()), TResultadoReescrita::rrReescrito);
+    Kestro::PontosFalha::RemoverAcoes();
+    EXPECT_EQ(modo(arquivo), 0640);
+    EXPECT_FALSE(QFile::exists(novo));
 }
 
 TEST_F(DtmConexao, ConsultasDeApoio) {

@@ -10,6 +10,7 @@
 
 #include "foundation/core/Hash.h"
 #include "nfce/legacy/ConsultaFiscalNFCe.h"
+#include "testsupport/database/LeiturasTabela.h"
 
 namespace Kestro::PDV::Fiscal::Teste {
 namespace {
@@ -18,6 +19,30 @@ using Kestro::Teste::AmbienteFiscalTeste;
 using Kestro::Teste::TerminalFiscalTeste;
 
 QString Exata(int minuto) { return QStringLiteral("2026-12-21 10:%1:00.0000").arg(minuto, 2, 10, QLatin1Char('0')); }
+
+// `quantidade` authorised coupons of the terminal, numbered from 1, the first
+// at `primeira` and each `passo` seconds after the one before; every
+// `semProtocolo`-th one (when given) still without its protocol.
+void CuponsAutorizados(BancoDados::TConexao& conexao, int quantidade, const QDateTime& primeira, int passo,
+                       int semProtocolo = 0) {
+    BancoDados::TTransacao tx = conexao.IniciarTransacao();
+    BancoDados::TComando inserir(
+        tx, QStringLiteral("insert into TB_CUPOM (ECF, DT_EMISSAO, COO, SITUACAO, CANCELADO, VL_TOTAL, DFE_MODELO, "
+                           "DFE_NUMERO, DFE_SERIE, DFE_CHAVE, DFE_NFCE_OFFLINE, DFE_STATUS, DFE_PROTOCOLO) values "
+                           "(:T, :E, :N, 'F', 'N', 10, 65, :N, 1, :K, 'N', 100, :P)"));
+    const QString emissao = primeira.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz0"));
+    for (int i = 1; i <= quantidade; ++i) {
+        inserir.Definir(QStringLiteral("T"), Kestro::Teste::TerminalFiscalTeste);
+        inserir.Definir(QStringLiteral("E"), primeira.addSecs(qint64(passo) * (i - 1)));
+        inserir.Definir(QStringLiteral("N"), i);
+        inserir.Definir(QStringLiteral("K"), FixtureLegado::ChaveOffline(1000 + i, emissao, 1));
+        inserir.Definir(QStringLiteral("P"), semProtocolo > 0 && i % semProtocolo == 0
+                                                 ? BancoDados::TValor()
+                                                 : BancoDados::TValor(QStringLiteral("135250000000001")));
+        inserir.Executar();
+    }
+    tx.Confirmar();
+}
 
 TEST_F(FixtureLegado, DozeCuponsNaFilaSaoListadosComoDezEDois) {
     for (int i = 0; i < 12; ++i)
@@ -78,6 +103,42 @@ TEST_F(FixtureLegado, RegraDaFilaOffline) {
     EXPECT_TRUE(CupomNaFilaOfflineLegada(*FConexao, TerminalFiscalTeste, intervencao.Chave, 1));
 }
 
+// The queue's twin check looks the key up, not the terminal's coupons: the
+// offline sender's listing after its cursor, and the maintenance lists of a
+// day that evaluate the queue rule, fetch the same pages beside months of the
+// terminal's older coupons as without them.
+TEST_F(FixtureLegado, FilaEListaDoDiaNaoLeemOsCuponsAntigosDoTerminal) {
+    for (int i = 0; i < 20; ++i)
+        Cupom({.Emissao = Exata(i), .Chave = ChaveOffline(300 + i, Exata(i))});
+    const QDate dia(2026, 12, 21);
+    const auto paginas = [&] {
+        QList<int64_t> r;
+        int64_t antes = Kestro::Teste::PaginasLidas(*FConexao);
+        const auto medir = [&](int linhas, int esperadas) {
+            EXPECT_EQ(linhas, esperadas);
+            const int64_t agora = Kestro::Teste::PaginasLidas(*FConexao);
+            r << agora - antes;
+            antes = Kestro::Teste::PaginasLidas(*FConexao);
+        };
+        medir(int(ListarFilaOfflineLegada(*FConexao, TerminalFiscalTeste, QStringLiteral("2026-12-21 09:59:00.0000"),
+                                          AmbienteFiscalTeste)
+                      .size()),
+              10);
+        for (const int filtro : {8, 9})
+            medir(int(ConsultarManutencaoNFCe(*FConexao, filtro, dia, dia, {}, AmbienteFiscalTeste).size()),
+                  filtro == 8 ? 20 : 0);
+        return r;
+    };
+    (void)paginas(); // the statements' first preparation reads the catalogue
+    const QList<int64_t> sem = paginas();
+    CuponsAutorizados(*FConexao, 12000, QDateTime(QDate(2025, 9, 18), QTime(8, 0)), 600);
+    const QList<int64_t> com = paginas();
+    ASSERT_EQ(com.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        // An index a level deeper costs a page a row; the terminal's coupons would cost them all.
+        EXPECT_LE(com[i], sem[i] + 40) << "consulta " << i << ": " << sem[i] << " paginas sem os antigos";
+}
+
 TEST_F(FixtureLegado, MarcacaoDeRevisaoSoNoCupomComoFoiListado) {
     Cupom({.Chave = ChaveOffline(301), .Status = 532, .Erros = 1});
     auto fila = ListarFilaOfflineLegada(*FConexao, TerminalFiscalTeste, {}, AmbienteFiscalTeste);
@@ -131,6 +192,51 @@ TEST_F(FixtureLegado, ListaDaManutencaoPorDatasFiltrosEChave) {
     const auto relatorio = ConsultarRelatorioNFCe(*FConexao, QStringLiteral("F"), QDate(2026, 3, 31), QDate(2026, 4, 1));
     ASSERT_EQ(relatorio.size(), 2);
     EXPECT_EQ(relatorio.front().Texto("SITUACAO"), QStringLiteral("FECHADO"));
+}
+
+// The list read ahead by its own thread gives the query's rows in its order
+// however they are taken, counts once past its first rows, and holds its
+// connection only while it reads: to the end, or until the list goes in the
+// middle of a read; a read that fails is told once, then the list is over.
+TEST_F(FixtureLegado, ListaLidaAFrenteDaAsLinhasDaConsultaEFechaSuaConexao) {
+    // One in a hundred still without its protocol: a narrow filter (pending).
+    CuponsAutorizados(*FConexao, 3000, QDateTime(QDate(2026, 3, 2), QTime(8, 0)), 10, 100);
+    const auto conexoes = [&] {
+        return FDados->Valor(QStringLiteral("select count(*) from MON$ATTACHMENTS where MON$SYSTEM_FLAG = 0"))
+            .ComoInteiro();
+    };
+    const int antes = conexoes();
+    const QDate dia(2026, 3, 2);
+    for (const int filtro : {0, 8}) {
+        SCOPED_TRACE(filtro);
+        const QList<BancoDados::TRegistro> todas = ConsultarManutencaoNFCe(*FConexao, filtro, dia, dia, {}, 2);
+        TListaManutencaoNFCe lista = AbrirListaManutencaoNFCe(*FConexao, filtro, dia, dia, {}, 2, 10);
+        EXPECT_EQ(lista.Quantidade(), todas.size());
+        QList<BancoDados::TRegistro> lidas = lista.Proximas(3);
+        while (lista.Pendente()) {
+            lidas += lista.ProximasProntas(7);
+            if (lista.Prontas(50))
+                lidas += lista.Proximas(50);
+        }
+        ASSERT_EQ(lidas.size(), todas.size());
+        for (int i = 0; i < lidas.size(); ++i)
+            ASSERT_EQ(lidas[i].DataHora("DT_EMISSAO"), todas[i].DataHora("DT_EMISSAO")) << i;
+        EXPECT_EQ(conexoes(), antes) << "the end is told once the list's connection closed";
+    }
+    {
+        TListaManutencaoNFCe pela = AbrirListaManutencaoNFCe(*FConexao, 0, dia, dia, {}, 2, 10);
+        EXPECT_EQ(pela.Proximas(20).size(), 20);
+        TListaManutencaoNFCe copia = pela; // copies share the list
+        EXPECT_EQ(copia.Proximas(1).front().Inteiro("DFE_NUMERO"), 2980);
+    }
+    EXPECT_EQ(conexoes(), antes) << "a list gone in the middle of its read";
+
+    BancoDados::TConexao perdida(BancoDados::TParametrosConexao{.Banco = FBanco.Caminho() + QStringLiteral(".nada")});
+    TListaManutencaoNFCe falha = AbrirListaManutencaoNFCe(perdida, 0, dia, dia, {}, 2);
+    EXPECT_EQ(falha.Quantidade(), 0);
+    EXPECT_THROW((void)falha.Proximas(10), BancoDados::EBancoDados);
+    EXPECT_FALSE(falha.Pendente());
+    EXPECT_TRUE(falha.Proximas(10).isEmpty());
 }
 
 class VinculoCupom : public FixtureLegado {

@@ -3,6 +3,9 @@
 // NFC-e of the outside archive signed by the test certificate.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -330,6 +333,37 @@ TEST_F(ConferenciaRestauracao, SignatarioProvadoPeloTerminalOuPelaRaizFiscal) {
     conferir("pela raiz", original, {});
     pasta(Kestro::Teste::NovaPastaTemporaria());
     conferir("pasta sem raiz", original, QStringLiteral("nenhuma raiz na pasta de raizes fiscais"));
+
+    // A root another local user could have planted proves nothing: a folder
+    // anyone may write, or a root file of another user or that others may
+    // change. The forger's own CA put there does not make its XML the record's.
+    const bool root = ::geteuid() == 0;
+    const struct {
+        const char* Caso;
+        mode_t Pasta, Arquivo;
+        bool OutroDono;
+        const char* Falha;
+    } plantadas[] = {
+        {"pasta que todos escrevem", 0777, 0644, false, "pasta de raizes fiscais \"%1\" recusada"},
+        {"pasta com sticky que todos escrevem", 01777, 0644, false, "pasta de raizes fiscais \"%1\" recusada"},
+        {"raiz que outros alteram", 0755, 0666, false, "raiz \"%1/outra-ac.pem\" recusada"},
+        {"raiz de outro usuario", 0755, 0644, true, "raiz \"%1/outra-ac.pem\" recusada"},
+    };
+    for (const auto& c : plantadas) {
+        if (c.OutroDono && !root) continue;
+        const QString plantada = Kestro::Teste::NovaPastaTemporaria();
+        const QString arquivo = QDir(plantada).filePath(QStringLiteral("outra-ac.pem"));
+        ASSERT_TRUE(QFile::copy(certificados.OutraAcPem, arquivo));
+        const QByteArray nome = QFile::encodeName(arquivo);
+        ASSERT_EQ(::chmod(nome.constData(), c.Arquivo), 0);
+        if (c.OutroDono) {
+            ASSERT_EQ(::chown(nome.constData(), 65534, 65534), 0);
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(plantada).constData(), c.Pasta), 0);
+        pasta(plantada);
+        conferir(c.Caso, forjada, QString::fromLatin1(c.Falha).arg(plantada));
+        ::chmod(QFile::encodeName(plantada).constData(), 0700);
+    }
 }
 
 } // namespace

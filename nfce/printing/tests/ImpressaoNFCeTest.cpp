@@ -20,6 +20,9 @@ public:
     QString FalhaValidacao;
     QString FalhaImpressao;
     std::function<void()> AoImprimir;
+    // A printer that proves the job afterwards keeps each print's conclusion here.
+    bool ComprovaDepois = false;
+    std::vector<TConcluirComprovacaoNFCe> Comprovacoes;
 
     void Validar(const TDocumentoImpressaoNFCe&) override {
         if (!FalhaValidacao.isEmpty())
@@ -31,6 +34,10 @@ public:
         if (!FalhaImpressao.isEmpty())
             throw EImpressaoNFCe(FalhaImpressao);
         Impressos << d.ID;
+    }
+    bool ComprovarDepois(const TConcluirComprovacaoNFCe& concluir) override {
+        if (ComprovaDepois) Comprovacoes.push_back(concluir);
+        return ComprovaDepois;
     }
 };
 
@@ -230,6 +237,35 @@ TEST_F(ImpressaoNFCe, FalhaDaImpressoraFicaIncertaSemNovaTentativa) {
     EXPECT_TRUE(FImpressora->Impressos.isEmpty());
     EXPECT_EQ(Imprimir(Pedido(a.Venda.Venda, true)).Situacao, ipConfirmada);
     EXPECT_EQ(FImpressora->Impressos.size(), 1);
+}
+
+// A printer that proves the job afterwards: the print is sent, the caller is
+// not held (nothing to demand), and the proof confirms the reservation or
+// records it uncertain with its reason; until then another request finds it busy.
+TEST_F(ImpressaoNFCe, ComprovacaoDepoisDoTrabalhoConfirmaOuDeixaIncerta) {
+    FImpressora->ComprovaDepois = true;
+    const struct {
+        const char* Caso;
+        QString Falha;
+        const char* Estado;
+    } casos[] = {{"impressora respondeu", {}, "CONFIRMADA"},
+                 {"sem resposta", QStringLiteral("Impressora sem resposta ao status"), "INCERTA"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.Caso);
+        const TAutorizada a = NFCeAutorizada();
+        FImpressora->Comprovacoes.clear();
+        const TResultadoImpressaoNFCe r = Imprimir(Pedido(a.Venda.Venda));
+        EXPECT_EQ(r.Situacao, ipEnviada);
+        EXPECT_NO_THROW(r.ExigirConfirmacao());
+        EXPECT_EQ(Reserva(a.Documento, "ESTADO"), QStringLiteral("IMPRIMINDO"));
+        EXPECT_EQ(Imprimir(Pedido(a.Venda.Venda, true)).Situacao, ipOcupada);
+        ASSERT_EQ(FImpressora->Comprovacoes.size(), 1u);
+        FImpressora->Comprovacoes.front()(c.Falha);
+        EXPECT_EQ(Reserva(a.Documento, "ESTADO"), QString::fromLatin1(c.Estado));
+        EXPECT_EQ(Reserva(a.Documento, "ULTIMO_ERRO"), c.Falha);
+        EXPECT_EQ(FImpressora->Impressos.size(), 1);
+        FImpressora->Impressos.clear();
+    }
 }
 
 TEST_F(ImpressaoNFCe, FalhaAoRegistrarIncertaCompletaAMensagem) {

@@ -172,4 +172,26 @@ TEST(CertificadoA3, PINErradoEBloqueadoNaoCarregamEEsvaziamASenha) {
     }
 }
 
+// A module is code the program runs with the token's PIN: a copy that
+// another user of the computer could replace is never loaded.
+TEST(CertificadoA3, ModuloQueOutroUsuarioPodeTrocarNaoECarregado) {
+    PrepararToken();
+    const QString pasta = Kestro::Teste::NovaPastaTemporaria(QStringLiteral("kestro_modulo"));
+    const QString copia = pasta + QStringLiteral("/libsofthsm2.so");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KESTRO_SOFTHSM2_MODULO), copia));
+    ASSERT_TRUE(QFile::setPermissions(pasta, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                 QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
+    auto ssl = SSLDoCartao(copia);
+    EXPECT_EQ(MensagemAoCarregar(*ssl),
+              QStringLiteral("Modulo PKCS#11 \"%1\" recusado: \"%2\" pode ser alterado por outro usuario do "
+                             "computador.")
+                  .arg(copia, pasta));
+    EXPECT_FALSE(ssl->CertificadoLido());
+    // The same copy in a folder only its owner changes is used.
+    ASSERT_TRUE(QFile::setPermissions(pasta, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    auto segura = SSLDoCartao(copia);
+    EXPECT_EQ(MensagemAoCarregar(*segura), QString());
+    EXPECT_EQ(segura->CertTipo(), TSSLTipoCertificado::tpcA3);
+}
+
 } // namespace

@@ -45,6 +45,8 @@ public:
     explicit TPortaDescritor(QString nome) : FNome(std::move(nome)) {}
     ~TPortaDescritor() override { TPortaDescritor::Fechar(); }
 
+    void DefinirCessao(std::function<bool()> ceder) override { FCeder = std::move(ceder); }
+
     void Fechar() override {
         if (FFd >= 0)
             ::close(FFd);
@@ -67,7 +69,7 @@ public:
             if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
                 throw EKacDevice(QStringLiteral("Erro ao enviar dados para a porta %1: %2").arg(FNome, ErroSistema()));
             const int resto = limite - static_cast<int>(relogio.elapsed());
-            if (resto <= 0 || !Aguardar(FFd, POLLOUT, resto))
+            if (resto <= 0 || !Esperar(FFd, POLLOUT, resto))
                 throw EKacDevice(QStringLiteral("Tempo esgotado enviando dados para a porta %1").arg(FNome));
         }
     }
@@ -75,7 +77,7 @@ public:
     QByteArray Ler(int maximo, int timeoutMs) override {
         ExigirAberta();
         QByteArray r;
-        if (!Aguardar(FFd, POLLIN, timeoutMs))
+        if (!Esperar(FFd, POLLIN, timeoutMs))
             return r;
         r.resize(maximo > 0 ? maximo : 4096);
         const ssize_t n = ::read(FFd, r.data(), static_cast<size_t>(r.size()));
@@ -105,8 +107,29 @@ protected:
         if (FFd < 0)
             throw EKacDevice(QStringLiteral("Porta %1 não está aberta").arg(FNome));
     }
+    // Aguardar, in slices of a few milliseconds for a port that yields.
+    bool Esperar(int fd, short eventos, int timeoutMs) {
+        if (!FCeder)
+            return Aguardar(fd, eventos, timeoutMs);
+        QElapsedTimer relogio;
+        relogio.start();
+        for (;;) {
+            ExigirSemCessao();
+            const int resto = timeoutMs - static_cast<int>(relogio.elapsed());
+            if (Aguardar(fd, eventos, std::clamp(resto, 0, FatiaCessaoMs)))
+                return true;
+            if (resto <= FatiaCessaoMs)
+                return false;
+        }
+    }
+    void ExigirSemCessao() {
+        if (FCeder && FCeder())
+            throw EKacDevicePortaCedida(QStringLiteral("Porta %1 cedida a outra impressao").arg(FNome));
+    }
+    static constexpr int FatiaCessaoMs = 2;
     QString FNome;
     int FFd = -1;
+    std::function<bool()> FCeder;
 };
 
 speed_t Velocidade(int baud) {
@@ -226,11 +249,22 @@ public:
         if (::getaddrinfo(host.constData(), servico.constData(), &dica, &lista) != 0 || !lista)
             throw EKacDevice(QStringLiteral("Endereço da impressora não encontrado: %1").arg(FHost));
         QString erro;
+        struct TLiberar {
+            addrinfo* Lista;
+            ~TLiberar() { ::freeaddrinfo(Lista); }
+        } liberar{lista};
         for (addrinfo* a = lista; a && FFd < 0; a = a->ai_next) {
             const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
             if (fd < 0)
                 continue;
-            if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0 || (errno == EINPROGRESS && Conectou(fd, erro))) {
+            bool conectou = false;
+            try {
+                conectou = ::connect(fd, a->ai_addr, a->ai_addrlen) == 0 || (errno == EINPROGRESS && Conectou(fd, erro));
+            } catch (...) { // the port was yielded while connecting
+                ::close(fd);
+                throw;
+            }
+            if (conectou) {
                 FFd = fd;
                 break;
             }
@@ -238,7 +272,6 @@ public:
                 erro = ErroSistema();
             ::close(fd);
         }
-        ::freeaddrinfo(lista);
         if (FFd < 0)
             throw EKacDevice(QStringLiteral("Erro ao conectar a impressora %1: %2").arg(FNome, erro));
         const int um = 1;
@@ -255,6 +288,7 @@ public:
         const int limite = timeoutMs > 0 ? timeoutMs : 5000;
         int pausa = 1;
         for (;;) {
+            ExigirSemCessao();
             ExigirSemInterrupcao();
             int pendentes = 0;
             if (::ioctl(FFd, SIOCOUTQ, &pendentes) != 0)
@@ -295,7 +329,7 @@ private:
     }
 
     bool Conectou(int fd, QString& erro) {
-        if (!Aguardar(fd, POLLOUT, FTimeout)) {
+        if (!Esperar(fd, POLLOUT, FTimeout)) {
             erro = QStringLiteral("tempo esgotado");
             return false;
         }

@@ -236,6 +236,8 @@ class ImpressaoReservada : public ImpressoraNFCeKac {
 protected:
     void SetUp() override {
         ImpressoraNFCeKac::SetUp();
+        // A printer that answers its status: ready.
+        Impressao::Teste::ResponderEpsonPronta(Periferico);
         Banco = Kestro::Teste::TBancoTeste::Novo(Kestro::Teste::ModeloEsquema());
         Dados = std::make_unique<Kestro::Teste::TBancoFiscalTeste>(Banco.Parametros());
         Loja = std::make_shared<TImpressaoNFCeFireDAC>(Dados->NovaConexao());
@@ -259,8 +261,33 @@ protected:
                    {{"D", IDDocumento}, {"T", offline ? "CONTINGENCIA" : "AUTORIZADA"}});
         return v.Venda;
     }
+    // One print and, on this printer whose status can be read, its proof:
+    // the outcome as the store keeps it once the proof came.
     TResultadoImpressaoNFCe Imprimir(const TPedidoImpressaoNFCe& p) {
-        return TImprimirNFCe(Loja, std::make_shared<TImpressoraNFCeKac>(&Componente, LayoutNFCe)).Executar(p);
+        const TResultadoImpressaoNFCe r =
+            TImprimirNFCe(Loja, std::make_shared<TImpressoraNFCeKac>(&Componente, LayoutNFCe)).Executar(p);
+        if (r.Situacao != ipEnviada) return r;
+        EXPECT_TRUE(AguardarConferencias());
+        return {Estado() == u"CONFIRMADA" ? ipConfirmada : ipIncerta, UltimoErro()};
+    }
+    QString Estado() {
+        return Dados->Valor(QStringLiteral("select ESTADO from TB_PDV_FISCAL_IMPRESSAO where ID_DOCUMENTO = :D"),
+                            {{"D", IDDocumento}})
+            .ComoTexto()
+            .trimmed();
+    }
+    QString UltimoErro() {
+        return Dados->Valor(QStringLiteral("select ULTIMO_ERRO from TB_PDV_FISCAL_IMPRESSAO where ID_DOCUMENTO = :D"),
+                            {{"D", IDDocumento}})
+            .ComoTexto();
+    }
+    // Every status read after a job delivered to this thread.
+    static bool AguardarConferencias(int ms = 10000) {
+        QElapsedTimer t;
+        t.start();
+        while (ConferenciasEmAndamento() > 0 && t.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return ConferenciasEmAndamento() == 0;
     }
     QByteArray Recebido() {
         EXPECT_TRUE(Periferico.AguardarSilencio());
@@ -315,70 +342,128 @@ TEST_F(ImpressaoReservada, AutorizadaComAsCopiasConfiguradasUmaVezPorChave) {
               QStringLiteral("INCERTA"));
 }
 
-// The status is never read before the job: a printer that does not answer
-// it costs the sale nothing. The probe reads it after the job, on a pool
-// thread, and hands it to the main thread.
-TEST_F(ImpressaoReservada, StatusLidoSoDepoisDoTrabalhoPelaSondaForaDaThreadPrincipal) {
-    // Epson status bytes: ready, and off line (paper, cover and error clear).
-    const auto status = [](int s1) {
-        return std::vector<std::pair<QByteArray, QByteArray>>{
-            {Impressao::Teste::Hex("10 04 01"), QByteArray(1, static_cast<char>(s1))},
-            {Impressao::Teste::Hex("10 04 02"), QByteArray(1, static_cast<char>(0x12))},
-            {Impressao::Teste::Hex("10 04 04"), QByteArray(1, static_cast<char>(0x12))}};
-    };
+// A printer whose status can be read proves the print only by that status,
+// read after the job on a pool thread: the print call returns at once with
+// the job sent (never waiting for the read), and the proof then confirms
+// the reservation or records it uncertain, for the reprint.
+TEST_F(ImpressaoReservada, ImpressaoSoConfirmadaPeloStatusLidoDepoisDoTrabalho) {
     const struct {
         const char* Caso;
         int Depois; // what the status says once the job's cut arrived; 0: no answer
+        const char* Estado;
         const char* Falha;
     } casos[] = {
-        {"pronta", 0x16, ""},
-        {"desligada durante o trabalho", 0x1E, "stOffLine"},
-        {"sem resposta ao status", 0, ""},
+        {"pronta", 0x16, "CONFIRMADA", ""},
+        {"desligada durante o trabalho", 0x1E, "INCERTA", "stOffLine"},
+        {"sem resposta ao status", 0, "INCERTA", "sem resposta ao status"},
     };
     const QString venda = Registrar(NFCe(false, 201), false);
     for (const auto& c : casos) {
         SCOPED_TRACE(c.Caso);
         Periferico.LimparRespostas();
         Periferico.LimparRecebido();
-        if (c.Depois) {
-            for (const auto& [consulta, resposta] : status(c.Depois))
-                Periferico.Responder(consulta, resposta);
-            // Its identification: a guillotine, no cheque station.
-            for (const char* consulta : {"1D 49 42", "1D 49 41", "1D 49 43", "1D 49 44"})
-                Periferico.Responder(Impressao::Teste::Hex(consulta), QByteArray("_TM", 3) + QByteArray(1, '\0'));
-            Periferico.Responder(Impressao::Teste::Hex("1D 49 32"), QByteArray(1, char(0x02)));
-        }
-        std::optional<Impressao::TKacPosPrinterStatus> lido;
+        if (c.Depois) Impressao::Teste::ResponderEpsonPronta(Periferico, c.Depois);
+        std::optional<QString> falha;
         bool naThreadPrincipal = false;
         const auto impressora = std::make_shared<TImpressoraNFCeKac>(
-            &Componente, LayoutNFCe, [&](const Impressao::TKacPosPrinterStatus& s) {
-                lido = s;
+            &Componente, LayoutNFCe, [&](const Impressao::TKacPosPrinterStatus&, const QString& f) {
+                falha = f;
                 naThreadPrincipal = QThread::currentThread() == QCoreApplication::instance()->thread();
             });
-        QElapsedTimer relogio;
-        relogio.start();
         const TResultadoImpressaoNFCe r = TImprimirNFCe(Loja, impressora)
                                               .Executar(TPedidoImpressaoNFCe::Criar(
                                                   venda, Kestro::Teste::TerminalFiscalTeste, true, QUuid::createUuid()));
-        const qint64 ms = relogio.elapsed();
-        EXPECT_EQ(r.Situacao, ipConfirmada) << r.Mensagem.toStdString();
-        // Returned before a status read could have timed out (500 ms on the probe, 1.5 s on TCP).
-        EXPECT_LT(ms, 1500) << ms;
-        while (!lido && relogio.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        ASSERT_TRUE(lido.has_value());
+        EXPECT_EQ(r.Situacao, ipEnviada) << r.Mensagem.toStdString();
+        // Returned before its proof: the reservation is still held.
+        EXPECT_FALSE(falha.has_value());
+        EXPECT_EQ(Estado(), QStringLiteral("IMPRIMINDO"));
+        EXPECT_NO_THROW(r.ExigirConfirmacao());
+        ASSERT_TRUE(AguardarConferencias());
+        ASSERT_TRUE(falha.has_value());
         EXPECT_TRUE(naThreadPrincipal);
-        EXPECT_EQ(lido->Tem(Impressao::stErroLeitura), c.Depois == 0);
-        const QString falha = FalhaStatusAposImpressao(*lido);
-        EXPECT_TRUE(falha.contains(QString::fromLatin1(c.Falha))) << falha.toStdString();
-        EXPECT_EQ(falha.isEmpty(), QByteArray(c.Falha).isEmpty()) << falha.toStdString();
+        EXPECT_TRUE(falha->contains(QString::fromLatin1(c.Falha))) << falha->toStdString();
+        EXPECT_EQ(falha->isEmpty(), QByteArray(c.Falha).isEmpty()) << falha->toStdString();
+        EXPECT_EQ(Estado(), QString::fromLatin1(c.Estado));
+        EXPECT_EQ(UltimoErro(), *falha);
         const QByteArray bytes = Recebido();
         // The job first; the status query only after it.
         const qsizetype job = bytes.indexOf("135260000000101");
         ASSERT_GE(job, 0);
         EXPECT_GT(bytes.indexOf(Impressao::Teste::Hex("10 04 01")), job);
-        EXPECT_EQ(Dados->Valor(QStringLiteral("select ESTADO from TB_PDV_FISCAL_IMPRESSAO")).ComoTexto(),
-                  QStringLiteral("CONFIRMADA"));
+    }
+}
+
+// A network printer that takes the bytes into its buffer and never prints
+// them (it never reads): the kernel acknowledges the job, at the default
+// buffer size the whole DANFE fits, and only the status read after it shows
+// that nothing answers. The print stays uncertain, for the reprint.
+TEST_F(ImpressaoReservada, ImpressoraQueAceitaOTrabalhoENuncaLeFicaIncerta) {
+    const QString venda = Registrar(NFCe(false, 201), false);
+    Impressao::Teste::TImpressoraTcpSurdaTeste surda(0);
+    Impressora->SetPorta(surda.Porta());
+    const TResultadoImpressaoNFCe r =
+        Imprimir(TPedidoImpressaoNFCe::Criar(venda, Kestro::Teste::TerminalFiscalTeste, false, QUuid::createUuid()));
+    EXPECT_EQ(r.Situacao, ipIncerta) << r.Mensagem.toStdString();
+    EXPECT_TRUE(r.Mensagem.contains(QStringLiteral("sem resposta ao status"))) << r.Mensagem.toStdString();
+    EXPECT_EQ(surda.Lidos(), 0);
+    EXPECT_GE(surda.Conexoes(), 2); // the job, then the status read
+}
+
+// Two DANFE printed one right after the other: the second never waits for
+// the first one's status read (the probe gives the port up, its read then
+// comes after both jobs); each job reaches the printer whole and in order,
+// and a print is confirmed only by an answer, however its probe gave way.
+TEST_F(ImpressaoReservada, ImpressaoLogoAposOutraNaoEsperaAConferenciaDaPrimeira) {
+    const TNFCeTeste notaA = NFCe(false, 201), notaB = NFCe(false, 202);
+    const QString vendaA = Registrar(notaA, false);
+    const QString documentoA = IDDocumento;
+    const QString vendaB = Registrar(notaB, false);
+    const QString documentoB = IDDocumento;
+    const auto estado = [&](const QString& documento) {
+        return Dados->Valor(QStringLiteral("select ESTADO from TB_PDV_FISCAL_IMPRESSAO where ID_DOCUMENTO = :D"),
+                            {{"D", documento}})
+            .ComoTexto()
+            .trimmed();
+    };
+    const struct {
+        const char* Caso;
+        bool Responde;
+        const char* Estado;
+    } casos[] = {{"impressora que responde", true, "CONFIRMADA"}, {"impressora sem resposta", false, "INCERTA"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.Caso);
+        Periferico.LimparRespostas();
+        Periferico.LimparRecebido();
+        if (c.Responde) Impressao::Teste::ResponderEpsonPronta(Periferico);
+        const auto imprimir = [&](const QString& venda) {
+            return TImprimirNFCe(Loja, std::make_shared<TImpressoraNFCeKac>(&Componente, LayoutNFCe))
+                .Executar(TPedidoImpressaoNFCe::Criar(venda, Kestro::Teste::TerminalFiscalTeste, true,
+                                                      QUuid::createUuid()));
+        };
+        EXPECT_EQ(imprimir(vendaA).Situacao, ipEnviada);
+        QElapsedTimer relogio;
+        relogio.start();
+        EXPECT_EQ(imprimir(vendaB).Situacao, ipEnviada);
+        // Far below the 1.5 s the first probe's read would have held the port.
+        EXPECT_LT(relogio.elapsed(), 1000);
+        ASSERT_TRUE(AguardarConferencias());
+        EXPECT_EQ(estado(documentoA), QString::fromLatin1(c.Estado));
+        EXPECT_EQ(estado(documentoB), QString::fromLatin1(c.Estado));
+
+        // Each copy whole (from its reset to its cut, no status query inside),
+        // the first sale's two before the second's.
+        const QByteArray bytes = Recebido();
+        QStringList ordem;
+        for (qsizetype inicio = bytes.indexOf(Impressao::Teste::Hex("1B 40")); inicio >= 0;) {
+            const qsizetype corte = bytes.indexOf(Impressao::Teste::Hex("1D 56 00"), inicio);
+            ASSERT_GT(corte, inicio);
+            const QByteArray copia = bytes.mid(inicio, corte - inicio);
+            EXPECT_FALSE(copia.contains(Impressao::Teste::Hex("10 04"))) << inicio;
+            ordem << (copia.contains(notaA.Chave.toLatin1()) ? QStringLiteral("A") : QStringLiteral("B"));
+            inicio = bytes.indexOf(Impressao::Teste::Hex("1B 40"), corte);
+        }
+        EXPECT_EQ(ordem, QStringList({QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("B"),
+                                      QStringLiteral("B")}));
     }
 }
 

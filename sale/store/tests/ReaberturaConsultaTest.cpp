@@ -4,6 +4,7 @@
 #include "sale/Venda.h"
 #include "sale/store/ConsultaVendas.h"
 #include "sale/store/OrigensVenda.h"
+#include "testsupport/database/LeiturasTabela.h"
 #include "testsupport/sale/store/BancoVendaTeste.h"
 
 namespace Kestro::PDV::Vendas::Teste {
@@ -305,6 +306,44 @@ TEST_F(ConsultaVendasTest, MaisNovasComEmpateNoLimite) {
         for (const TResumoVendaPDV& v : ConsultarVendasTerminal(*FLoja.Conexao, Terminal, c.Maximo, base, base))
             ids << v.ID;
         EXPECT_EQ(ids.join(u' ').toStdString(), c.Ids);
+    }
+}
+
+// The history reads the sales it shows, not the period: beside another
+// terminal's busy day a quiet terminal reads its own few sales, and the busy
+// terminal its newest N (the boundary's walk and the rows from it), each
+// list in the history's order.
+TEST_F(ConsultaVendasTest, HistoricoLeSoAsVendasQueMostra) {
+    const QDateTime base(FAgora.date(), QTime(23, 0));
+    {
+        BancoDados::TTransacao tx = FLeitura->IniciarTransacao();
+        const auto vender = [&](const QString& id, int terminal, int segundos) {
+            tx.Executar(QStringLiteral("insert into TB_PDV_VENDA (ID, CHAVE_COMANDO, TERMINAL, ID_OPERADOR, ESTADO, "
+                                       "CRIADA_EM, DADOS_HISTORICOS, TOTAL) values (:ID, :ID, :T, 1, 'CONCLUIDA', "
+                                       ":EM, '{}', 10)"),
+                        {{"ID", id}, {"T", terminal}, {"EM", base.addSecs(-segundos)}});
+        };
+        for (int i = 0; i < 1200; ++i)
+            vender(QStringLiteral("M%1").arg(i, 4, 10, QChar(u'0')), Terminal + 1, 50 * i);
+        vender(QStringLiteral("Q2"), Terminal, 600);
+        vender(QStringLiteral("Q1"), Terminal, 100);
+        vender(QStringLiteral("Q3"), Terminal, 30000);
+        vender(QStringLiteral("ONTEM"), Terminal, 86400);
+        tx.Confirmar();
+    }
+    struct Caso {
+        int Terminal, Maximo;
+        const char* Ids;
+    };
+    for (const Caso& c : {Caso{Terminal, 10, "Q1 Q2 Q3"}, Caso{Terminal + 1, 5, "M0000 M0001 M0002 M0003 M0004"}}) {
+        SCOPED_TRACE(c.Terminal);
+        const int64_t antes = Kestro::Teste::LeiturasTabela(*FLeitura, QStringLiteral("TB_PDV_VENDA"));
+        QStringList ids;
+        for (const TResumoVendaPDV& v : ConsultarVendasTerminal(*FLeitura, c.Terminal, c.Maximo, base, base))
+            ids << v.ID;
+        const int64_t lidas = Kestro::Teste::LeiturasTabela(*FLeitura, QStringLiteral("TB_PDV_VENDA")) - antes;
+        EXPECT_EQ(ids.join(u' ').toStdString(), c.Ids);
+        EXPECT_LE(lidas, 4 * c.Maximo) << "a consulta leu o periodo de todos os terminais";
     }
 }
 

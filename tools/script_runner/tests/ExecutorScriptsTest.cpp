@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -19,6 +20,8 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 #include <memory>
 
 #include "foundation/database/BancoDados.h"
@@ -414,25 +417,41 @@ TEST_F(ExecutorScriptsTest, ErrosPerguntamENaoDesfazTudo) {
     EXPECT_TRUE(Isql("select V from T_EXECUTOR where ID = 2;").contains("dois"));
 }
 
-// A script others may change, or a link standing for one, is refused
-// before anything runs.
+// A script others may change (the file or its folder), one of another user,
+// or a link standing for one, is refused before anything runs.
 TEST_F(ExecutorScriptsTest, ScriptQueOutrosAlteramOuLinkRecusados) {
     Script("A.SQL", "update T_EXECUTOR set V = 'alheio';\n");
     ASSERT_TRUE(QFile::setPermissions(QDir(FScripts).filePath("A.SQL"),
                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup));
+    Script("N.SQL", "update T_EXECUTOR set V = 'de ninguem';\n");
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(QFile::encodeName(QDir(FScripts).filePath("N.SQL")).constData(), 65534, 65534), 0);
+    }
     const QString alvo = QDir(Teste::NovaPastaTemporaria()).filePath(QStringLiteral("fora.sql"));
     Gravar(alvo, "update T_EXECUTOR set V = 'link';\n");
     ASSERT_TRUE(QFile::link(alvo, QDir(FScripts).filePath("L.SQL")));
     Script("C.SQL", "update T_EXECUTOR set V = 'certo';\n");
     auto janela = Abrir();
     EscolherPasta(*janela, FScripts);
+    const char* alheio = "foi recusado: so e usado um arquivo do usuario do programa ou do root que ninguem mais possa "
+                         "alterar";
     const struct {
         const char* Nome;
         const char* Motivo;
-    } casos[] = {{"A.SQL", "Script recusado: exige arquivo comum do usuário do programa, sem permissão de escrita "
-                           "para grupo ou outros ("},
-                 {"L.SQL", "e um link simbolico e nao e usado"}};
+        QFile::Permissions Pasta;
+    } casos[] = {{"A.SQL", alheio, {}},
+                 {"N.SQL", root ? alheio : nullptr, {}},
+                 {"L.SQL", "e um link simbolico e nao e usado", {}},
+                 {"C.SQL", "precisa ser do usuario do programa ou do root, sem permissao de escrita para outros",
+                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::WriteOther |
+                      QFile::ExeOther}};
+    const QFile::Permissions pasta = QFileInfo(FScripts).permissions();
     for (const auto& c : casos) {
+        if (!c.Motivo) continue;
+        if (c.Pasta) {
+            ASSERT_TRUE(QFile::setPermissions(FScripts, c.Pasta));
+        }
         Selecionar(*janela, {QString::fromLatin1(c.Nome)});
         const auto vistas = Executar(*janela, {QMessageBox::Ok});
         ASSERT_EQ(vistas.size(), 1u) << c.Nome;
@@ -441,7 +460,8 @@ TEST_F(ExecutorScriptsTest, ScriptQueOutrosAlteramOuLinkRecusados) {
         EXPECT_TRUE(vistas[0].Texto.contains(QDir(FScripts).filePath(QString::fromLatin1(c.Nome))));
         EXPECT_EQ(Valor(), "inicio") << c.Nome;
     }
-    // Its own file, not writable by others, runs.
+    // Its own file in its own folder, neither writable by others, runs.
+    ASSERT_TRUE(QFile::setPermissions(FScripts, pasta));
     Selecionar(*janela, {QStringLiteral("C.SQL")});
     ASSERT_EQ(Executar(*janela, {QMessageBox::Ok}).size(), 1u);
     EXPECT_EQ(Valor(), "certo");

@@ -77,6 +77,11 @@ QByteArray Codificar(const QByteArray& bytes, bool tudo) {
 EVP_PKEY* CarregarChavePrivada(const TCertificadoToken& c, const QByteArray& pin) {
     static std::mutex trava;
     std::lock_guard guarda(trava);
+    try {
+        ConferirModulo(c.Modulo);
+    } catch (const std::exception&) {
+        return nullptr; // never loaded: the listing named it already
+    }
     ENGINE* e = Motor(c.Modulo);
     if (!e)
         return nullptr;

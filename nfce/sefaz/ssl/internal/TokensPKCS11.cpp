@@ -2,6 +2,9 @@
 
 #include <QFile>
 
+#include "foundation/core/LeituraArquivo.h"
+#include "nfce/document/DFeException.h"
+
 #include <p11-kit/pkcs11.h>
 
 #include <openssl/x509v3.h>
@@ -96,7 +99,15 @@ CK_SESSION_HANDLE Sessao(TModulo& m, CK_SLOT_ID slot, CK_RV& rv) {
 
 QString ModuloPadrao() { return QStringLiteral(KESTRO_MODULO_PKCS11_PADRAO); }
 
+void ConferirModulo(const QString& modulo) {
+    if (const QString inseguro = ForaDaRegraConfiavel(modulo); !inseguro.isEmpty())
+        throw EKacDFeException(QStringLiteral("Modulo PKCS#11 \"%1\" recusado: \"%2\" pode ser alterado por outro "
+                                              "usuario do computador.")
+                                   .arg(modulo, inseguro));
+}
+
 std::vector<TCertificadoToken> ListarCertificados(const QString& modulo) {
+    ConferirModulo(modulo);
     std::lock_guard trava(Trava());
     std::vector<TCertificadoToken> r;
     TModulo* m = Modulo(modulo);

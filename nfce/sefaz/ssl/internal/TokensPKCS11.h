@@ -29,8 +29,13 @@ struct TCertificadoToken {
 QString ModuloPadrao();
 
 // The end-entity certificates (no authorities) on every token of the module;
-// none when the module cannot be loaded.
+// none when the module cannot be loaded. A module file that another local
+// user could have planted or changed (it or its folder writable by others,
+// or owned by someone but this user and root) is never loaded:
+// EKacDFeException names it.
 std::vector<TCertificadoToken> ListarCertificados(const QString& modulo);
+// Raises that refusal for such a module; nothing otherwise.
+void ConferirModulo(const QString& modulo);
 
 // The user PIN presented to the token (a PKCS #11 login): 0, or the module's
 // return code (CKR_PIN_INCORRECT 0xA0, CKR_PIN_LOCKED 0xA4…). A token that
