@@ -78,16 +78,17 @@ TFrmNfeInutilizar::TFrmNfeInutilizar(QWidget* dono, TContextoTelaInutilizacao co
     // "Inutilização"
     pgcInfo->tabBar()->show();
     pgcInfo->setTabText(0, QStringLiteral("Inutilização"));
-    // Laid out for the whole screen it is shown on: the range beside its note,
-    // each field as wide as what it takes.
+    // Laid out for the whole screen it is shown on: the range and its note in
+    // one column down the middle, each number as wide as its nine digits.
     auto* pagina = new QHBoxLayout(tbsDados);
-    pagina->setContentsMargins(16, 16, 16, 16);
-    pagina->setSpacing(16);
+    pagina->setContentsMargins(24, 24, 24, 24);
+    pagina->setSpacing(0);
     auto* faixa = new QGroupBox(QStringLiteral("Faixa a inutilizar"), tbsDados);
     faixa->setObjectName(QStringLiteral("gbxFaixa"));
     auto* form = new QFormLayout(faixa);
-    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
-    form->setVerticalSpacing(10);
+    form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+    form->setVerticalSpacing(12);
+    form->setHorizontalSpacing(16);
     edtAno = new QSpinBox(faixa);
     edtAno->setObjectName(QStringLiteral("edtAno"));
     edtAno->setRange(0, 9999);
@@ -99,7 +100,7 @@ TFrmNfeInutilizar::TFrmNfeInutilizar(QWidget* dono, TContextoTelaInutilizacao co
     for (QLineEdit* e : {edtNumeroInicial, edtNumeroFinal}) {
         e->setMaxLength(9);
         e->setValidator(new QIntValidator(1, 999999999, e));
-        e->setMinimumWidth(digitos);
+        e->setFixedWidth(digitos);
     }
     edtSerie = new QSpinBox(faixa);
     edtSerie->setObjectName(QStringLiteral("edtSerie"));
@@ -124,19 +125,18 @@ TFrmNfeInutilizar::TFrmNfeInutilizar(QWidget* dono, TContextoTelaInutilizacao co
     form->addRow(QStringLiteral("Justificativa"), edtJustificativa);
     auto* quadro = new Apresentacao::TQuadroOrientacao(tbsDados);
     quadro->setObjectName(QStringLiteral("pnlNota"));
-    quadro->setMaximumWidth(460);
     auto* interno = new QVBoxLayout(quadro);
     interno->setContentsMargins(16, 12, 14, 12);
     nota->setParent(quadro);
     interno->addWidget(nota);
     auto* coluna = new QVBoxLayout;
+    coluna->setSpacing(16);
     coluna->addWidget(faixa);
+    coluna->addWidget(quadro);
     coluna->addStretch(1);
-    auto* lado = new QVBoxLayout;
-    lado->addWidget(quadro);
-    lado->addStretch(1);
-    pagina->addLayout(coluna);
-    pagina->addLayout(lado, 1);
+    pagina->addStretch(1);
+    pagina->addLayout(coluna, 4);
+    pagina->addStretch(1);
 
     // "Histórico"
     tbsHistorico = new QWidget(pgcInfo);
