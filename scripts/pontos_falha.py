@@ -3,10 +3,12 @@
 table road x point -> outcome, with how many points each road has and how
 many ended in a fault.
 
-    python3 scripts/pontos_falha.py <build dir>
+    python3 scripts/pontos_falha.py <build dir> [<road>]
 
 The drivers run through CTest (its fixtures start the loopback database
-server), every one with KESTRO_PONTOS_FALHA_MATRIZ=1.
+server), every one with KESTRO_PONTOS_FALHA_MATRIZ=1. <road>, a regular
+expression over the drivers' test names after "EstradaPontosFalha."
+(CorrecaoTotais, say), runs only the roads it matches.
 """
 import collections
 import os
@@ -16,14 +18,15 @@ import tempfile
 
 
 def main(argv):
-    if len(argv) != 2:
+    if len(argv) not in (2, 3) or "--help" in argv or "-h" in argv:
         print(__doc__)
         return 2
     construcao = argv[1]
+    estradas = argv[2] if len(argv) == 3 else ".*"
     with tempfile.TemporaryDirectory(prefix="kestro-pontos-falha-") as pasta:
         tabela = os.path.join(pasta, "tabela.tsv")
         env = dict(os.environ, KESTRO_PONTOS_FALHA_MATRIZ="1", KESTRO_PONTOS_FALHA_TABELA=tabela)
-        r = subprocess.run(["ctest", "--test-dir", construcao, "-R", r"^EstradaPontosFalha\.", "-j4",
+        r = subprocess.run(["ctest", "--test-dir", construcao, "-R", r"^EstradaPontosFalha\.(" + estradas + ")", "-j4",
                             "--output-on-failure"], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                            text=True)
         falhou = r.returncode != 0

@@ -3,7 +3,9 @@
 // were both cut before they left ends by the panel's own buttons — the
 // query that shows the NFC-e without the event, the supervisor's closing as
 // never registered, a new request in the creation window, its send — and the
-// authority holds exactly the new request's event.
+// authority holds exactly the new request's event. Also on a database an
+// earlier release made, once the start has brought its schema up to date.
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -15,7 +17,9 @@
 #include "econf/telas/TelaPainelEConf.h"
 #include "econf/tests/FixtureEConf.h"
 #include "foundation/core/PontoFalha.h"
+#include "foundation/migrations/AtualizacaoBanco.h"
 #include "testsupport/TesteUtil.h"
+#include "testsupport/environment/AmbienteTeste.h"
 #include "testsupport/janelas/JanelasTeste.h"
 
 namespace Kestro::PDV::Fiscal {
@@ -42,10 +46,40 @@ protected:
         for (int i = 0; i < linhas.size(); ++i)
             if (linhas[i].ID == pedido) t.EventosConciliacao->setCurrentItem(t.EventosConciliacao->topLevelItem(i));
     }
+    void EncerrarENovoPedido();
+};
+
+// A terminal installed with the release that kept one EConf request per key
+// for good (its database made by that release's scripts), started by this
+// one with the scripts it ships.
+class TelaPainelEConfEncerramentoBaseAntiga : public TelaPainelEConfEncerramento {
+protected:
+    Kestro::Teste::TBancoTeste CriarBanco() override {
+        Kestro::Teste::TBancoTeste banco =
+            Kestro::Teste::TBancoTeste::Novo(Kestro::Teste::ModeloEsquemaEConfPedidoUnico());
+        Kestro::Teste::TConfiguracaoTeste config(banco.Parametros());
+        Composicao::TPortasAtualizacaoBanco portas;
+        portas.PastaScripts = Kestro::Teste::PastaScriptsEsquema();
+        portas.PastaLog = Kestro::Teste::NovaPastaTemporaria(QStringLiteral("kestro_log"));
+        portas.EncerrarFatal = [](const QString& m) { ADD_FAILURE() << m.toStdString(); };
+        Composicao::TDtmBancoDadosAtualizacao atualizacao(portas);
+        atualizacao.Configurar(config.Config->ConexaoLocal(), config.Config->Backup());
+        atualizacao.VerificarVersaoEAtualizar();
+        return banco;
+    }
 };
 
 TEST_F(TelaPainelEConfEncerramento, EnviosEsgotadosEncerradosENovoPedidoRegistrado) {
     if (!PontosFalha::Ativos()) GTEST_SKIP() << "pontos de falha desligados nesta construcao";
+    EncerrarENovoPedido();
+}
+
+TEST_F(TelaPainelEConfEncerramentoBaseAntiga, EnviosEsgotadosEncerradosENovoPedidoRegistrado) {
+    if (!PontosFalha::Ativos()) GTEST_SKIP() << "pontos de falha desligados nesta construcao";
+    EncerrarENovoPedido();
+}
+
+void TelaPainelEConfEncerramento::EncerrarENovoPedido() {
     const QString pedido = Registro().Solicitar(Pedido()).ID;
     TPainelEConfFireDAC painel(FConexao, FContexto);
     TOperacoesEnvioPainelEConf envio(FConexao, {}, {}, QStringLiteral("Kestro 1.0"), &FNFe, FContexto);
@@ -61,8 +95,7 @@ TEST_F(TelaPainelEConfEncerramento, EnviosEsgotadosEncerradosENovoPedidoRegistra
     const Mensagens::Teste::TGuardaDialogos guarda(8000);
     int supervisor = 0;
     TFrmPainelEConf t(
-        nullptr, [&] { return painel.Listar(); },
-        [&](const QString& p, bool c) { return consulta.Consultar(p, c); },
+        nullptr, [&] { return painel.Listar(); }, [&](const QString& p, bool c) { return consulta.Consultar(p, c); },
         [&] {
             return TFrmCriarPedidoEConf::Exibir(
                 FContexto, [&](const QString& chave) { return criacao.Carregar(chave); },
@@ -111,6 +144,9 @@ TEST_F(TelaPainelEConfEncerramento, EnviosEsgotadosEncerradosENovoPedidoRegistra
         j->ChaveNFCeEConf->setText(FChave);
         j->Carregar();
         j->Confirmar()->click();
+        if (!j->isVisible()) return;
+        ADD_FAILURE() << "novo pedido recusado: " << j->FDiagnostico->text().toStdString();
+        j->Voltar()->click();
     });
     t.NovoPedidoEConf->click();
     const QList<TResumoPainelEConf> depois = linhas();

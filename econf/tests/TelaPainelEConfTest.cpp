@@ -84,7 +84,11 @@ struct TListagemRoteirizada : IListagemPainelEConf {
     QList<TResumoPainelEConf> Pendentes() override {
         QList<TResumoPainelEConf> p = Linhas;
         for (TResumoPainelEConf& r : p) {
-            r = {r.ID, {}, r.Chave, r.Estado};
+            TResumoPainelEConf emConferencia;
+            emConferencia.ID = r.ID;
+            emConferencia.Chave = r.Chave;
+            emConferencia.Estado = r.Estado;
+            r = emConferencia;
             r.DataEvento = 0;
             r.Pendente = true;
             r.Diagnostico = QStringLiteral("Registro em conferencia");

@@ -81,8 +81,10 @@ qsizetype Percorrer(const QString& s, qsizetype de, F parar) {
             aspas = c;
             continue;
         }
-        if (c == u'(') ++nivel;
-        else if (c == u')') --nivel;
+        if (c == u'(')
+            ++nivel;
+        else if (c == u')')
+            --nivel;
         if (parar(i, nivel)) return i;
     }
     return -1;
@@ -299,6 +301,95 @@ void Conferir(TTransacao& tx, const TScriptSql& passo, const std::function<void(
     }
 }
 
+// Unique constraints that earlier scripts made and the current ones replaced
+// by a unique index: a database those scripts made keeps them (the completion
+// only creates), and they would refuse what the replacement allows. Nothing
+// else is ever dropped.
+// isc_obj_in_use (iberror.h): another connection uses the object a DDL change drops.
+constexpr intptr_t kObjetoEmUso = 335544453;
+
+struct TRestricaoSubstituida {
+    QString Tabela, Restricao, Indice;
+};
+const TRestricaoSubstituida kRestricoesSubstituidas[] = {
+    // One EConf request per key, and one cancellation per request, for good:
+    // now only open ones, so a request closed as never registered gives way.
+    {QStringLiteral("TB_PDV_ECONF_PEDIDO"), QStringLiteral("UQ_PDV_ECONF_PEDIDO_CHAVE"),
+     QStringLiteral("UQ_PDV_ECONF_PEDIDO_ABERTO")},
+    {QStringLiteral("TB_PDV_ECONF_CANCELAMENTO"), QStringLiteral("UQ_PDV_ECONF_CANCELAMENTO_PED"),
+     QStringLiteral("UQ_PDV_ECONF_CANC_ABERTO")},
+};
+
+// The replaced constraints the database still has (as a unique constraint
+// of its table) whose replacing unique index already stands on that table.
+std::vector<TRestricaoSubstituida> Substituidas(TTransacao& tx) {
+    std::vector<TRestricaoSubstituida> r;
+    for (const TRestricaoSubstituida& s : kRestricoesSubstituidas) {
+        const bool presente =
+            tx.ConsultarRegistro(QStringLiteral("select 1 from RDB$RELATION_CONSTRAINTS where RDB$CONSTRAINT_NAME = :R "
+                                                "and RDB$RELATION_NAME = :T and RDB$CONSTRAINT_TYPE = 'UNIQUE'"),
+                                 {{QStringLiteral("R"), s.Restricao}, {QStringLiteral("T"), s.Tabela}})
+                .has_value();
+        const bool substituta =
+            presente && tx.ConsultarRegistro(QStringLiteral("select 1 from RDB$INDICES where RDB$INDEX_NAME = :I "
+                                                            "and RDB$RELATION_NAME = :T and RDB$UNIQUE_FLAG = 1 "
+                                                            "and coalesce(RDB$INDEX_INACTIVE, 0) = 0"),
+                                             {{QStringLiteral("I"), s.Indice}, {QStringLiteral("T"), s.Tabela}})
+                            .has_value();
+        if (substituta) r.push_back(s);
+    }
+    return r;
+}
+
+// Drops the replaced constraints still there, in a transaction of its own
+// that holds the version row (another terminal doing the same fails the lock
+// at once, and its caller waits and tries again, then finds them gone). Runs
+// after the completion committed, so a table is never without its rule.
+void RetirarSubstituidas(TConexao& conexao, const std::function<void(const QString&)>& registrar) {
+    {
+        TTransacao tx = conexao.IniciarTransacao(TOpcoesTransacao::Leitura());
+        const bool nada = Substituidas(tx).empty();
+        tx.Confirmar();
+        if (nada) return;
+    }
+    TTransacao tx = conexao.IniciarTransacao(TOpcoesTransacao::Padrao());
+    {
+        TResultado r = tx.Consultar(QStringLiteral("select VERSAO_BANCO from TB_CONTROLE with lock"));
+        while (r.Proximo()) {}
+    }
+    const std::vector<TRestricaoSubstituida> retirar = Substituidas(tx);
+    QStringList nomes, retiradas;
+    try {
+        for (const TRestricaoSubstituida& s : retirar) {
+            nomes << s.Restricao;
+            TComando(tx, QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT %2").arg(s.Tabela, s.Restricao),
+                     TTextoSql::Literal)
+                .Executar();
+            retiradas << QStringLiteral("Retirada restrição %1 de %2, substituída pelo índice %3")
+                             .arg(s.Restricao, s.Tabela, s.Indice);
+        }
+        tx.Confirmar();
+    } catch (const EBancoDados& e) {
+        // A terminal at work holds the old index in a statement: the rule is
+        // kept by the replacement already, so the start goes on and the next
+        // one retires it. Waiting here would hold this terminal's start.
+        if (e.TemCodigo(kObjetoEmUso)) {
+            registrar(QStringLiteral("Restrição(ões) %1 em uso por outra conexão: retirada(s) na próxima partida (%2)")
+                          .arg(nomes.join(QStringLiteral(", ")), TextoMotor(e)));
+            return;
+        }
+        if (e.ConflitoBloqueio()) throw; // another terminal at the same step: the caller waits
+        registrar(QStringLiteral("ERRO ao retirar a(s) restrição(ões) %1: %2")
+                      .arg(nomes.join(QStringLiteral(", ")), TextoMotor(e)));
+        throw EEsquemaIncompleto(
+            QStringLiteral("Não foi possível retirar a(s) restrição(ões) %1 do banco de dados local: %2. "
+                           "A retirada foi desfeita; informe ao suporte técnico.")
+                .arg(nomes.join(QStringLiteral(", ")), TextoMotor(e)));
+    }
+    for (const QString& linha : retiradas)
+        registrar(linha);
+}
+
 } // namespace
 
 QString TObjetoEsquema::Descricao() const {
@@ -330,6 +421,7 @@ std::vector<TObjetoEsquema> CompletarEsquema(TConexao& conexao, const std::vecto
         if (Pendentes(leitura, TCatalogo(tx)).empty()) {
             Conferir(tx, passoExigido, registrar);
             tx.Confirmar();
+            RetirarSubstituidas(conexao, registrar);
             return {};
         }
     }
@@ -374,6 +466,7 @@ std::vector<TObjetoEsquema> CompletarEsquema(TConexao& conexao, const std::vecto
                 .arg(TextoMotor(e)));
     }
     if (!criados.empty()) registrar(QStringLiteral("Esquema completado: %1 objeto(s) criado(s)").arg(criados.size()));
+    RetirarSubstituidas(conexao, registrar);
     return criados;
 }
 

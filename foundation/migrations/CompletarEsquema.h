@@ -17,6 +17,11 @@
 // DOMAIN, CREATE [OR ALTER] VIEW, PROCEDURE and TRIGGER. A later DROP (or
 // ALTER TABLE ... DROP) forgets the object. Objects are found by name in the
 // system tables; an object that exists is never changed.
+//
+// The one exception: a unique constraint that earlier scripts made and the
+// current ones replaced by a unique index (a short fixed list in the source)
+// is dropped once its replacement stands, in a transaction of its own after
+// the completion's; nothing else is ever dropped.
 #include <QString>
 #include <functional>
 #include <vector>
@@ -71,9 +76,12 @@ KESTRO_DECLARAR_EXCECAO(EEsquemaIncompleto, Exception);
 // all in one transaction that holds the version row of TB_CONTROLE (without
 // waiting: EBancoDados ConflitoBloqueio while another terminal holds it, so
 // the caller can wait and try again). Nothing missing: only the check runs,
-// nothing is locked. Each object created and each failure go to `registrar`.
-// Returns the objects created. Raises EEsquemaIncompleto when a creation,
-// the check or the commit fails (everything rolled back). Blocks; the
+// nothing is locked. Then retires the replaced constraints still there, in
+// a transaction of its own that holds the same row the same way. Each object
+// created or retired and each failure go to `registrar`. Returns the objects
+// created. Raises EEsquemaIncompleto when a creation, the check, a retirement
+// or a commit fails (that transaction rolled back; a retirement's failure
+// leaves what the completion created, the replacements among it). Blocks; the
 // connection's thread only; the connection must have no transaction open.
 std::vector<TObjetoEsquema> CompletarEsquema(BancoDados::TConexao& conexao,
                                              const std::vector<BancoDados::TScriptSql>& legados,

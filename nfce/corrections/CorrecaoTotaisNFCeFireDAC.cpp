@@ -201,6 +201,7 @@ TResultadoCorrecaoTotaisNFCe TCorrecaoTotaisNFCeFireDAC::Executar(const TPedidoC
             resultado.Mensagem = e.Mensagem();
             return resultado;
         }
+        PontoFalha("correcao.totais.consulta_iniciada");
         TRetornoFiscal r;
         try {
             r = FGateway->Consultar(d);

@@ -111,10 +111,13 @@ NotaFiscal& ConferirXMLArmazenado(TKacNFe& componente, TComponentePreparado& pre
 }
 
 // Signature, schema and the local rules; the rules' errors as one refusal.
-void AssinarEValidar(NotaFiscal& nota) {
+// `emitidaEm`: a correction that keeps the NFC-e's emission is judged by the
+// rules as they stood when it was issued. A late one is still corrected: the
+// authority's 704 at the send leads to the date regularisation, after its 217.
+void AssinarEValidar(NotaFiscal& nota, const QDateTime& emitidaEm = {}) {
     nota.Assinar();
     nota.Validar();
-    if (!nota.ValidarRegrasdeNegocios())
+    if (!(emitidaEm.isValid() ? nota.ValidarRegrasdeNegocios(emitidaEm) : nota.ValidarRegrasdeNegocios()))
         Recusar(nota.ErroRegrasdeNegocios());
 }
 
@@ -217,7 +220,7 @@ TXMLPreparadoFiscal PrepararXMLCorrigido(TKacNFe* componente, const TDocumentoFi
             RevisarTotaisNFe(&nota.NFe(), total);
         if (somenteConferir)
             return {};
-        AssinarEValidar(nota);
+        AssinarEValidar(nota, nota.NFe().Ide.dEmi);
         const TXMLPreparadoFiscal r{nota.NumID(), nota.XMLOriginal()};
         if (d.TipoEmissao == TipoEmissaoOffline)
             ValidarCorrecaoOffline(d.XMLPreparado, r.XML);

@@ -16,6 +16,18 @@ TModeloBanco ModeloEsquema();
 // A new temporary folder with a copy of those scripts, for a test to extend.
 QString CopiaScriptsEsquema();
 
+// The scripts as an earlier release shipped them, when an EConf request was
+// one per key and environment for good and a cancellation one per request
+// (unique constraints UQ_PDV_ECONF_PEDIDO_CHAVE and
+// UQ_PDV_ECONF_CANCELAMENTO_PED, no indexes over open rows): that release's
+// UP2063.SQL and the object list of UP2210.SQL it checked (the current ones
+// with that change taken back), the other scripts as they are. A new
+// temporary folder.
+QString ScriptsEsquemaEConfPedidoUnico();
+// A database at 2210 those scripts made, as a terminal installed with that
+// release still has it.
+TModeloBanco ModeloEsquemaEConfPedidoUnico();
+
 int VersaoBanco(BancoDados::TConexao& c);
 bool TabelaExiste(BancoDados::TConexao& c, const QString& tabela);
 // Runs one statement in a transaction of its own.

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
+#include <future>
+#include <thread>
 
 #include "foundation/database/Transacao.h"
 #include "foundation/migrations/AtualizacaoBanco.h"
@@ -19,7 +23,8 @@ using T = TTipoObjetoEsquema;
 // The update module over a database at 2210 (the schema template) with a
 // copy of the schema scripts that a test may extend, as another area would.
 struct TBaseEm2210 {
-    TBancoTeste Banco = TBancoTeste::Novo(ModeloEsquema());
+    explicit TBaseEm2210(const TModeloBanco& modelo = ModeloEsquema()) : Banco(TBancoTeste::Novo(modelo)) {}
+    TBancoTeste Banco;
     TConfiguracaoTeste Config{Banco.Parametros()};
     QString Scripts = CopiaScriptsEsquema();
     QString Log = NovaPastaTemporaria(QStringLiteral("kestro_log"));
@@ -49,6 +54,12 @@ struct TBaseEm2210 {
     }
     bool Existe(const QString& sistema, const QString& campo, const QString& nome) {
         return Valor(QStringLiteral("select count(*) from %1 where %2 = '%3'").arg(sistema, campo, nome)) == u"1";
+    }
+    bool Restricao(const QString& nome) {
+        return Existe(QStringLiteral("RDB$RELATION_CONSTRAINTS"), QStringLiteral("RDB$CONSTRAINT_NAME"), nome);
+    }
+    bool Indice(const QString& nome) {
+        return Existe(QStringLiteral("RDB$INDICES"), QStringLiteral("RDB$INDEX_NAME"), nome);
     }
     QString LogDoDia() const { return LerTexto(Log + QStringLiteral("/ATUBD_20261205.LOG")); }
     // One start of the update module; the message it failed with, empty when none.
@@ -248,4 +259,151 @@ TEST(CompletarEsquema, ObjetoDaListaQueNenhumScriptCriaRecusaCadaPartida) {
     // Also when nothing is left to create.
     b.Sql(QStringLiteral("create table TB_H1_CRIADA (ID integer)"));
     EXPECT_TRUE(b.Partida().contains(QStringLiteral("falta TB_H1_ESQUECIDA")));
+}
+
+namespace {
+
+// A reconciliation request row of key `chave` in `estado` (what the EConf store writes, in short).
+QString PedidoEConf(const QString& id, const QString& chave, const QString& estado) {
+    return QStringLiteral(
+               "insert into TB_PDV_ECONF_PEDIDO (ID, ID_DOCUMENTO, ID_VENDA, CNPJ, AMBIENTE, CHAVE, SEQUENCIA, "
+               "TERMINAL, OPERADOR, DATA_EVENTO, HASH_SOLICITACAO, DADOS_PEDIDO, HASH_PEDIDO, DADOS_ORIGEM, "
+               "HASH_ORIGEM, HASH_XML, HASH_MONTAGEM, ESTADO) values ('%1', 'D1', 'V1', '12345678000195', 2, '%2', 1, "
+               "3, 7, current_timestamp, 'h', '{}', 'h', '{}', 'h', 'h', 'h', '%3')")
+        .arg(id, chave, estado);
+}
+
+const QString kChave = QStringLiteral("35261212345678000195650010000000011000000017");
+
+} // namespace
+
+// A terminal installed when a key had one EConf request for good keeps, at
+// 2210, the unique constraints the scripts of that release made; the scripts
+// now keep one open request per key (and one open cancellation per request)
+// by indexes over open rows. The start creates those and retires exactly the
+// two replaced constraints, so a request closed as never registered gives
+// way to a new one; the rule on open requests still holds.
+TEST(CompletarEsquema, BaseDaVersaoDePedidoEConfUnicoRetiraAsRestricoesSubstituidas) {
+    TBaseEm2210 b(ModeloEsquemaEConfPedidoUnico());
+    ASSERT_TRUE(b.Restricao(QStringLiteral("UQ_PDV_ECONF_PEDIDO_CHAVE")));
+    ASSERT_TRUE(b.Restricao(QStringLiteral("UQ_PDV_ECONF_CANCELAMENTO_PED")));
+    ASSERT_FALSE(b.Indice(QStringLiteral("UQ_PDV_ECONF_PEDIDO_ABERTO")));
+    b.Sql(PedidoEConf(QStringLiteral("P1"), kChave, QStringLiteral("NAO_REGISTRADO")));
+    // A unique constraint the shop added by hand, and one of the scripts: neither is the completion's to drop.
+    b.Sql(QStringLiteral("alter table TB_PDV_ECONF_PEDIDO add constraint UQ_LOJA_ECONF_SEQUENCIA "
+                         "unique (CHAVE, AMBIENTE, SEQUENCIA, ID)"));
+    b.ScriptDeArea(
+        QStringLiteral("UP2053.SQL"),
+        QStringLiteral("CREATE TABLE TB_H1_UNICA (ID INTEGER NOT NULL, CONSTRAINT UQ_H1_UNICA UNIQUE (ID));\n"
+                       "ALTER TABLE TB_H1_UNICA DROP CONSTRAINT UQ_H1_UNICA;\n"),
+        {QStringLiteral("'TB_H1_UNICA', 'R'")});
+    b.Sql(QStringLiteral("create table TB_H1_UNICA (ID integer not null, constraint UQ_H1_UNICA unique (ID))"));
+
+    ASSERT_EQ(b.Partida(), QString());
+    EXPECT_TRUE(b.Fatais.isEmpty());
+    for (const char* retirada : {"UQ_PDV_ECONF_PEDIDO_CHAVE", "UQ_PDV_ECONF_CANCELAMENTO_PED"})
+        EXPECT_FALSE(b.Restricao(QString::fromLatin1(retirada))) << retirada;
+    for (const char* indice :
+         {"UQ_PDV_ECONF_PEDIDO_ABERTO", "IX_PDV_ECONF_PEDIDO_CHAVE", "UQ_PDV_ECONF_CANC_ABERTO",
+          "UQ_LOJA_ECONF_SEQUENCIA", "UQ_H1_UNICA", "PK_PDV_ECONF_PEDIDO", "FK_PDV_ECONF_CANCELAMENTO_PED"})
+        EXPECT_TRUE(b.Indice(QString::fromLatin1(indice))) << indice;
+    EXPECT_EQ(b.Valor(QStringLiteral("select VERSAO_BANCO from TB_CONTROLE")), QStringLiteral("2210"));
+    const QString log = b.LogDoDia();
+    EXPECT_TRUE(log.contains(QStringLiteral("10:00:00 - Retirada restrição UQ_PDV_ECONF_PEDIDO_CHAVE de "
+                                            "TB_PDV_ECONF_PEDIDO, substituída pelo índice UQ_PDV_ECONF_PEDIDO_ABERTO")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Retirada restrição UQ_PDV_ECONF_CANCELAMENTO_PED de "
+                                            "TB_PDV_ECONF_CANCELAMENTO, substituída pelo índice "
+                                            "UQ_PDV_ECONF_CANC_ABERTO")));
+
+    // The closed request gives way to a new one of its key; a second open one is still refused.
+    b.Sql(PedidoEConf(QStringLiteral("P2"), kChave, QStringLiteral("RESERVADO")));
+    try {
+        b.Sql(PedidoEConf(QStringLiteral("P3"), kChave, QStringLiteral("RESERVADO")));
+        ADD_FAILURE() << "dois pedidos abertos da mesma chave";
+    } catch (const EBancoDados& e) {
+        EXPECT_EQ(e.Tipo(), TTipoErroBanco::ViolacaoChaveUnica) << e.what();
+    }
+
+    // The next start finds nothing to retire.
+    QFile::remove(b.Log + QStringLiteral("/ATUBD_20261205.LOG"));
+    ASSERT_EQ(b.Partida(), QString());
+    EXPECT_FALSE(b.LogDoDia().contains(QStringLiteral("Retirad")));
+}
+
+// The old index in a statement of another connection (a terminal at work):
+// the drop cannot commit. The start goes on at once (the replacement already
+// keeps the rule) and a later start retires it.
+TEST(CompletarEsquema, RestricaoSubstituidaEmUsoFicaParaAProximaPartida) {
+    TBaseEm2210 b(ModeloEsquemaEConfPedidoUnico());
+    {
+        TConexao outra = b.Banco.Conectar();
+        TTransacao tx = outra.IniciarTransacao(TOpcoesTransacao::Leitura());
+        TComando emUso =
+            tx.Preparar(QStringLiteral("select count(*) from TB_PDV_ECONF_PEDIDO where CHAVE = :C and AMBIENTE = 2"));
+        QElapsedTimer relogio;
+        relogio.start();
+        ASSERT_EQ(b.Partida(), QString());
+        EXPECT_LT(relogio.elapsed(), 10000);
+        EXPECT_TRUE(b.Indice(QStringLiteral("UQ_PDV_ECONF_PEDIDO_ABERTO")));
+        EXPECT_TRUE(b.Restricao(QStringLiteral("UQ_PDV_ECONF_PEDIDO_CHAVE")));
+        EXPECT_TRUE(b.Restricao(QStringLiteral("UQ_PDV_ECONF_CANCELAMENTO_PED")));
+        const QString log = b.LogDoDia();
+        EXPECT_TRUE(
+            log.contains(QStringLiteral("Restrição(ões) UQ_PDV_ECONF_PEDIDO_CHAVE, UQ_PDV_ECONF_CANCELAMENTO_PED "
+                                        "em uso por outra conexão: retirada(s) na próxima partida")))
+            << log.toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("Aguardando outra atualizacao")));
+    }
+    ASSERT_EQ(b.Partida(), QString());
+    EXPECT_FALSE(b.Restricao(QStringLiteral("UQ_PDV_ECONF_PEDIDO_CHAVE")));
+    EXPECT_FALSE(b.Restricao(QStringLiteral("UQ_PDV_ECONF_CANCELAMENTO_PED")));
+}
+
+// Another terminal retiring them at the same moment holds the version row:
+// this start waits for it, then finds them gone (it committed) or retires
+// them itself (it was stopped before its commit); never an error.
+TEST(CompletarEsquema, OutroTerminalRetirandoAsRestricoesAoMesmoTempo) {
+    for (const bool outroConfirma : {true, false}) {
+        SCOPED_TRACE(outroConfirma ? "o outro confirma" : "o outro para antes de confirmar");
+        TBaseEm2210 b(ModeloEsquemaEConfPedidoUnico());
+        // Where a start left it when the old index was in use: the replacements stand.
+        {
+            TConexao emUso = b.Banco.Conectar();
+            TTransacao tx = emUso.IniciarTransacao(TOpcoesTransacao::Leitura());
+            TComando c =
+                tx.Preparar(QStringLiteral("select 1 from TB_PDV_ECONF_PEDIDO where CHAVE = '' and AMBIENTE = 2"));
+            ASSERT_EQ(b.Partida(), QString());
+        }
+        ASSERT_TRUE(b.Restricao(QStringLiteral("UQ_PDV_ECONF_PEDIDO_CHAVE")));
+        QFile::remove(b.Log + QStringLiteral("/ATUBD_20261205.LOG"));
+        std::promise<void> travado;
+        std::thread outro([&, caminho = b.Banco.Caminho()] {
+            TConexao c = TBancoTeste::Existente(caminho).Conectar();
+            TTransacao tx = c.IniciarTransacao();
+            tx.Executar(QStringLiteral("update TB_CONTROLE set VERSAO_BANCO = VERSAO_BANCO"));
+            tx.Executar(QStringLiteral("alter table TB_PDV_ECONF_PEDIDO drop constraint UQ_PDV_ECONF_PEDIDO_CHAVE"));
+            tx.Executar(
+                QStringLiteral("alter table TB_PDV_ECONF_CANCELAMENTO drop constraint UQ_PDV_ECONF_CANCELAMENTO_PED"));
+            travado.set_value();
+            QThread::msleep(600);
+            if (outroConfirma)
+                tx.Confirmar();
+            else
+                tx.Desfazer();
+        });
+        travado.get_future().wait();
+        const QString erro = b.Partida();
+        outro.join();
+        EXPECT_EQ(erro, QString());
+        EXPECT_FALSE(b.Restricao(QStringLiteral("UQ_PDV_ECONF_PEDIDO_CHAVE")));
+        EXPECT_FALSE(b.Restricao(QStringLiteral("UQ_PDV_ECONF_CANCELAMENTO_PED")));
+        EXPECT_TRUE(b.Indice(QStringLiteral("UQ_PDV_ECONF_CANC_ABERTO")));
+        const QString log = b.LogDoDia();
+        EXPECT_TRUE(log.contains(QStringLiteral("Aguardando outra atualizacao do banco em andamento...")))
+            << log.toStdString();
+        EXPECT_EQ(log.contains(QStringLiteral("Retirada restrição UQ_PDV_ECONF_PEDIDO_CHAVE")), !outroConfirma)
+            << log.toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("ERRO"))) << log.toStdString();
+    }
 }

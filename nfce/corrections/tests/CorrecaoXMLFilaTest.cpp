@@ -36,18 +36,7 @@ protected:
         ASSERT_EQ(Doc("CSTAT"), "704") << r.Mensagem.toStdString();
         ASSERT_EQ(Doc("ESTADO"), "REJEITADO");
         // Emitted two minutes ago: the stored XML signed again with that dhEmi.
-        TNotasFiscais& notas = FComponente.NotasFiscais();
-        notas.Clear();
-        ASSERT_TRUE(notas.LoadFromString(Doc("XML_PREPARADO")));
-        const QDateTime emissao = notas.Items(0).NFe().Ide.dEmi.addSecs(-120);
-        notas.Items(0).NFe().Ide.dEmi = emissao;
-        notas.Items(0).Assinar();
-        Sql(QStringLiteral("update TB_PDV_FISCAL_DOCUMENTO set XML_PREPARADO = :X, EMISSAO = :E"),
-            {{"X", notas.Items(0).XMLOriginal()},
-             {"E", Valor("select dateadd(-120 second to EMISSAO) from "
-                         "TB_PDV_FISCAL_DOCUMENTO")
-                       .ComoDataHora()}});
-        notas.Clear();
+        const QDateTime emissao = GravarXMLEmitidoAntes(Doc("XML_PREPARADO"), 120);
         ASSERT_EQ(DhEmi(Doc("XML_PREPARADO")),
                   emissao.toString(Qt::ISODate).left(19) + DhEmi(Doc("XML_PREPARADO")).mid(19));
     }
@@ -213,9 +202,7 @@ TEST_F(CorrecaoXMLFila, RecalculoAutomaticoDosTotaisNaFila) {
     FSefaz->Programar(QStringLiteral("autorizacao"), {QStringLiteral("533")});
     (void)VenderEEmitir(QStringLiteral("VENDA-533"));
     ASSERT_EQ(Doc("CSTAT"), "533");
-    QString errado = Doc("XML_PREPARADO");
-    errado.replace(QRegularExpression(QStringLiteral("(<ICMSTot>.*?<vProd>)10\\.00(</vProd>)")),
-                   QStringLiteral("\\110.10\\2"));
+    const QString errado = TotalDosProdutosErrado(Doc("XML_PREPARADO"));
     ASSERT_TRUE(errado.contains(QStringLiteral("<vProd>10.10</vProd>")));
     Sql(QStringLiteral("update TB_PDV_FISCAL_DOCUMENTO set XML_PREPARADO = :X"), {{"X", errado}});
     const auto recalcular = [&] {
@@ -232,6 +219,36 @@ TEST_F(CorrecaoXMLFila, RecalculoAutomaticoDosTotaisNaFila) {
     // Nothing rejected any more: the step leaves the sale alone.
     EXPECT_FALSE(recalcular().Tratada);
     EXPECT_EQ(Contar("TB_PDV_FISCAL_CORRECAO"), 1);
+}
+
+// A totals rejection taken up late: the NFC-e was issued eleven minutes ago.
+// Its totals are corrected all the same, its emission kept (the terminal's
+// own rules judge it as it was issued); the authority refuses the late send
+// with 704, the date regularisation follows its 217, and the sale ends
+// authorised under its key.
+TEST_F(CorrecaoXMLFila, RecalculoDosTotaisDeNFCeEmitidaHaOnzeMinutos) {
+    FSefaz->Programar(QStringLiteral("autorizacao"), {QStringLiteral("533")});
+    (void)VenderEEmitir(QStringLiteral("VENDA-533T"));
+    ASSERT_EQ(Doc("CSTAT"), "533");
+    const QString chave = Doc("CHAVE");
+    (void)GravarXMLEmitidoAntes(TotalDosProdutosErrado(Doc("XML_PREPARADO")), 660);
+    const QString emitida = DhEmi(Doc("XML_PREPARADO"));
+
+    EXPECT_FALSE(Correcoes::RecalcularTotaisFila(FLoja.Conexao, FComponente, FLoja.Servico, FGateway,
+                                                 QStringLiteral("VENDA-533T"))
+                     .Tratada)
+        << Valor("select ULTIMO_ERRO from TB_PDV_FISCAL_PENDENCIA").ComoTexto().toStdString();
+    ASSERT_EQ(Doc("ESTADO"), "PREPARADO");
+    EXPECT_EQ(DhEmi(Doc("XML_PREPARADO")), emitida);
+    EXPECT_TRUE(Doc("XML_PREPARADO").contains(QStringLiteral("<vProd>10.00</vProd>")));
+
+    (void)FEmissao->Executar(QStringLiteral("VENDA-533T"), NovoIdentificadorFiscal());
+    ASSERT_EQ(Doc("CSTAT"), "704");
+    const TResultadoEtapaEmissaoFila data = RegularizarData(QStringLiteral("VENDA-533T"));
+    EXPECT_EQ(data.Resultado.Situacao, pnAutorizada) << data.Resultado.Mensagem.toStdString();
+    EXPECT_EQ(Doc("CHAVE"), chave);
+    EXPECT_TRUE(Doc("XML_AUTORIZADO").contains(QStringLiteral("<vProd>10.00</vProd>")));
+    EXPECT_EQ(Contar("TB_PDV_FISCAL_CORRECAO"), 2);
 }
 
 QString Campo(const QString& xml, const char* tag) {

@@ -4,6 +4,7 @@
 // start from what the authority answered.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QUuid>
 
 #include "nfce/emission/gateway/GatewayKacNFe.h"
@@ -61,6 +62,27 @@ protected:
         PagarDinheiro(*FLoja.Servico, id, QStringLiteral("PG-") + id, "20.00");
         (void)FLoja.Servico->Concluir(id, QStringLiteral("FIM-") + id, false);
         return FEmissao->Executar(id, NovoIdentificadorFiscal());
+    }
+    // The sale's document (the only one) stored with `xml` signed again as
+    // emitted `segundos` before the time it carries; the new emission time.
+    QDateTime GravarXMLEmitidoAntes(const QString& xml, int segundos) {
+        TNotasFiscais& notas = FComponente.NotasFiscais();
+        notas.Clear();
+        if (!notas.LoadFromString(xml)) throw Kestro::Exception(QStringLiteral("XML da NFC-e nao carregado"));
+        const QDateTime emissao = notas.Items(0).NFe().Ide.dEmi.addSecs(-segundos);
+        notas.Items(0).NFe().Ide.dEmi = emissao;
+        notas.Items(0).Assinar();
+        Sql(QStringLiteral("update TB_PDV_FISCAL_DOCUMENTO set XML_PREPARADO = :X, "
+                           "EMISSAO = dateadd(cast(:S as integer) second to EMISSAO)"),
+            {{"X", notas.Items(0).XMLOriginal()}, {"S", -segundos}});
+        notas.Clear();
+        return emissao;
+    }
+    // `xml` with a product total its items do not make (10.10 for the 10.00 they make).
+    static QString TotalDosProdutosErrado(QString xml) {
+        xml.replace(QRegularExpression(QStringLiteral("(<ICMSTot>.*?<vProd>)10\\.00(</vProd>)")),
+                    QStringLiteral("\\110.10\\2"));
+        return xml;
     }
     QString Doc(const char* coluna, const QString& venda = {}) {
         return Valor(QStringLiteral("select D.%1 from TB_PDV_FISCAL_DOCUMENTO D join TB_PDV_FISCAL_PENDENCIA P on "

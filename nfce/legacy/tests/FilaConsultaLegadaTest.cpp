@@ -231,7 +231,9 @@ TEST_F(FixtureLegado, ListaLidaAFrenteDaAsLinhasDaConsultaEFechaSuaConexao) {
     }
     EXPECT_EQ(conexoes(), antes) << "a list gone in the middle of its read";
 
-    BancoDados::TConexao perdida(BancoDados::TParametrosConexao{.Banco = FBanco.Caminho() + QStringLiteral(".nada")});
+    BancoDados::TParametrosConexao semBanco;
+    semBanco.Banco = FBanco.Caminho() + QStringLiteral(".nada");
+    BancoDados::TConexao perdida(semBanco);
     TListaManutencaoNFCe falha = AbrirListaManutencaoNFCe(perdida, 0, dia, dia, {}, 2);
     EXPECT_EQ(falha.Quantidade(), 0);
     EXPECT_THROW((void)falha.Proximas(10), BancoDados::EBancoDados);

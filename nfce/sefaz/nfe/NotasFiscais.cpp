@@ -231,6 +231,11 @@ bool NotaFiscal::VerificarAssinatura() {
 
 bool NotaFiscal::ValidarRegrasdeNegocios() {
     TConfiguracoesNFe& c = Config();
+    return ValidarRegrasdeNegocios(DataHoraAtualUF(c.WebServices().TimeZoneConf, c.WebServices().UF()));
+}
+
+bool NotaFiscal::ValidarRegrasdeNegocios(const QDateTime& agora) {
+    TConfiguracoesNFe& c = Config();
     TNFeValidarRegras regras(*FNFe);
     regras.VersaoDF = c.Geral().VersaoDF;
     regras.Ambiente = c.WebServices().Ambiente;
@@ -250,7 +255,7 @@ bool NotaFiscal::ValidarRegrasdeNegocios() {
             regras.URLConsulta.clear();
         }
     }
-    const bool ok = regras.Validar(DataHoraAtualUF(c.WebServices().TimeZoneConf, c.WebServices().UF()));
+    const bool ok = regras.Validar(agora);
     FErroRegrasdeNegocios = regras.Erros();
     return ok;
 }

@@ -13,6 +13,7 @@
 #include "nfce/document/model/NFe.h"
 #include "nfce/sefaz/nfe/DANFeReport.h"
 
+#include <QDateTime>
 #include <QIODevice>
 #include <QString>
 #include <QStringList>
@@ -53,7 +54,10 @@ public:
     // False with ErroValidacao filled when the signature does not hold.
     [[nodiscard]] bool VerificarAssinatura();
     // The local rejection-rule check; false with ErroRegrasdeNegocios filled.
+    // The time rules judge against the issuing state's clock now, or against
+    // `agora` when given (a stored NFC-e checked as it stood when issued).
     [[nodiscard]] bool ValidarRegrasdeNegocios();
+    [[nodiscard]] bool ValidarRegrasdeNegocios(const QDateTime& agora);
     // XMLOriginal from the text (the declaration rule), then NFe from it.
     bool LerXML(const QString& xml);
     // Saves XMLOriginal (generated first when empty) as CalcularNomeArquivoCompleto of the arguments.
