@@ -12,6 +12,8 @@ namespace Kestro::PDV::Apresentacao {
 
 class TBotaoVisualPDV : public QAbstractButton {
     Q_OBJECT
+    // What is drawn, for the checks that look for a cut caption.
+    Q_PROPERTY(QString textoDesenhado READ LegendaDesenhada)
 public:
     explicit TBotaoVisualPDV(QWidget* pai = nullptr);
 

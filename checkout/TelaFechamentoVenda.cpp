@@ -2,7 +2,9 @@
 
 #include <QAction>
 #include <QDateTime>
+#include <QFormLayout>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -18,6 +20,8 @@
 #include <QVBoxLayout>
 
 #include "checkout/FormatacaoTela.h"
+#include "foundation/forms/EstiloPDV.h"
+#include "foundation/forms/PainelPDV.h"
 #include "checkout/TelaCapturaDadosPOS.h"
 #include "checkout/TelaCupomContaReceber.h"
 #include "checkout/TelaEstornoSiTef.h"
@@ -165,22 +169,25 @@ TFrmCupomFechamento::~TFrmCupomFechamento() = default;
 
 void TFrmCupomFechamento::CriarComponentes() {
     resize(784, 525);
+    // Laid out as the checkout window it covers: a white card on its warm
+    // grey, the checkout's fonts, the step marks of its header.
     auto* raiz = new QVBoxLayout(this);
-    raiz->setContentsMargins(16, 16, 16, 16);
-    raiz->setSpacing(4);
+    raiz->setContentsMargins(12, 12, 12, 12);
+    raiz->setSpacing(8);
 
     auto* cabecalho = new QHBoxLayout;
     lblEtapa = new QLabel(this);
     lblEtapa->setObjectName(QStringLiteral("lblEtapa"));
-    QFont titulo = lblEtapa->font();
-    titulo.setPointSize(titulo.pointSize() + 6);
-    titulo.setBold(true);
-    lblEtapa->setFont(titulo);
+    lblEtapa->setFont(FonteTela(22, true));
     cabecalho->addWidget(lblEtapa, 1);
     for (const char* nome : {"Início", "Pagamento", "Fechamento"}) {
         auto* l = new QLabel(QString::fromUtf8(nome), this);
+        l->setFont(FonteTela(14));
         l->setMargin(6);
-        l->setMinimumWidth(l->fontMetrics().horizontalAdvance(l->text()) * 13 / 10 + 12);
+        l->setAlignment(Qt::AlignCenter);
+        QFont negrito = l->font();
+        negrito.setBold(true);
+        l->setMinimumWidth(QFontMetrics(negrito).horizontalAdvance(l->text()) + 24);
         FEtapas << l;
         cabecalho->addWidget(l);
     }
@@ -189,6 +196,8 @@ void TFrmCupomFechamento::CriarComponentes() {
     auto* barra = new QHBoxLayout;
     btnVoltar = new QPushButton(QStringLiteral("Voltar à venda"), this);
     btnVoltar->setObjectName(QStringLiteral("btnVoltar"));
+    DefinirPapelBotao(btnVoltar, TPapelBotao::bpVoltar);
+    MarcarAtalho(btnVoltar, QStringLiteral("Esc"));
     lblContagem = new QLabel(this);
     lblContagem->setMinimumWidth(lblContagem->fontMetrics().horizontalAdvance(QStringLiteral("Próxima venda em 60 s")) + 8);
     FBarra = new QProgressBar(this);
@@ -199,6 +208,8 @@ void TFrmCupomFechamento::CriarComponentes() {
     btnDinheiro->setObjectName(QStringLiteral("btnDinheiro"));
     btnAvancar = new QPushButton(QStringLiteral("Ir para pagamento"), this);
     btnAvancar->setObjectName(QStringLiteral("btnAvancar"));
+    DefinirPapelBotao(btnAvancar, TPapelBotao::bpConfirmar);
+    MarcarAtalho(btnAvancar, QStringLiteral("F12"));
     barra->addWidget(btnVoltar);
     barra->addWidget(lblContagem);
     barra->addWidget(FBarra, 1);
@@ -206,35 +217,52 @@ void TFrmCupomFechamento::CriarComponentes() {
     barra->addWidget(btnAvancar);
     raiz->addLayout(barra);
 
-    FPaginas = new QStackedWidget(this);
-    raiz->addWidget(FPaginas, 1);
+    auto* cartao = CriarCartao(this);
+    cartao->setObjectName(QStringLiteral("pnlPaginas"));
+    auto* dentro = new QVBoxLayout(cartao);
+    dentro->setContentsMargins(14, 14, 14, 14);
+    FPaginas = new QStackedWidget(cartao);
+    dentro->addWidget(FPaginas);
+    raiz->addWidget(cartao, 1);
 
     // Início
     auto* inicio = new QWidget(FPaginas);
-    auto* gi = new QGridLayout(inicio);
-    auto linha = [&](QGridLayout* g, int r, const QString& rotulo, QLineEdit*& campo, const char* nome) {
+    auto* hi = new QHBoxLayout(inicio);
+    hi->setContentsMargins(0, 0, 0, 0);
+    hi->setSpacing(14);
+    auto linha = [&](QFormLayout* g, const QString& rotulo, QLineEdit*& campo, const char* nome) {
         auto* l = new QLabel(rotulo, g->parentWidget());
         campo = new QLineEdit(g->parentWidget());
         campo->setObjectName(QString::fromLatin1(nome));
-        g->addWidget(l, r, 0);
-        g->addWidget(campo, r, 1);
+        campo->setFont(FonteTela(16));
+        g->addRow(l, campo);
         return l;
     };
-    gi->addWidget(new QLabel(QStringLiteral("<b>Valores do cupom</b>"), inicio), 0, 0, 1, 2);
-    linha(gi, 1, QStringLiteral("Subtotal"), edtValorSubTotal, "edtValorSubTotal");
+    auto* valores = new QGroupBox(QStringLiteral("Valores do cupom"), inicio);
+    auto* gi = new QFormLayout(valores);
+    gi->setVerticalSpacing(10);
+    linha(gi, QStringLiteral("Subtotal"), edtValorSubTotal, "edtValorSubTotal");
     edtValorSubTotal->setReadOnly(true);
-    linha(gi, 2, QStringLiteral("Valor a cobrar"), edtValorPagar, "edtValorPagar");
-    lblDiferenca = linha(gi, 3, QStringLiteral("Diferença"), edtValorDescAcresc, "edtValorDescAcresc");
+    linha(gi, QStringLiteral("Valor a cobrar"), edtValorPagar, "edtValorPagar");
+    lblDiferenca = linha(gi, QStringLiteral("Diferença"), edtValorDescAcresc, "edtValorDescAcresc");
     edtValorDescAcresc->setReadOnly(true);
-    gi->addWidget(new QLabel(QStringLiteral("Altere o valor a cobrar para informar desconto ou acréscimo."), inicio),
-                  4, 0, 1, 2);
-    gi->addWidget(new QLabel(QStringLiteral("<b>Identificação do consumidor</b>"), inicio), 5, 0, 1, 2);
-    linha(gi, 6, QStringLiteral("CPF ou CNPJ"), EdtClienteCPF, "EdtClienteCPF");
-    linha(gi, 7, QStringLiteral("Nome"), EdtClienteNome, "EdtClienteNome");
+    auto* dica = new QLabel(QStringLiteral("Altere o valor a cobrar para informar desconto ou acréscimo."), valores);
+    dica->setWordWrap(true);
+    gi->addRow(dica);
+    auto* consumidor = new QGroupBox(QStringLiteral("Identificação do consumidor"), inicio);
+    auto* gc = new QFormLayout(consumidor);
+    gc->setVerticalSpacing(10);
+    linha(gc, QStringLiteral("CPF ou CNPJ"), EdtClienteCPF, "EdtClienteCPF");
+    linha(gc, QStringLiteral("Nome"), EdtClienteNome, "EdtClienteNome");
     EdtClienteNome->setMaxLength(60);
     connect(EdtClienteNome, &QLineEdit::textEdited, this,
             [this](const QString& t) { EdtClienteNome->setText(t.toUpper()); });
-    gi->setRowStretch(8, 1);
+    for (QGroupBox* g : {valores, consumidor}) {
+        auto* coluna = new QVBoxLayout;
+        coluna->addWidget(g);
+        coluna->addStretch(1);
+        hi->addLayout(coluna, 1);
+    }
     FPaginas->addWidget(inicio);
     connect(edtValorPagar, &QLineEdit::textEdited, this, [this] {
         if (!FCarregando) Relatar([this] { CalcularComercial(); });
@@ -243,91 +271,113 @@ void TFrmCupomFechamento::CriarComponentes() {
     // Pagamento
     auto* pagamento = new QWidget(FPaginas);
     auto* hp = new QHBoxLayout(pagamento);
-    auto* formas = new QGridLayout;
-    formas->addWidget(new QLabel(QStringLiteral("<b>Formas de pagamento</b>"), pagamento), 0, 0, 1, 2);
+    hp->setContentsMargins(0, 0, 0, 0);
+    hp->setSpacing(14);
+    auto* grupoFormas = new QGroupBox(QStringLiteral("Formas de pagamento"), pagamento);
+    auto* formas = new QGridLayout(grupoFormas);
+    formas->setSpacing(8);
     for (int i = 0; i < 11; ++i) {
-        auto* b = new QPushButton(pagamento);
+        auto* b = new QPushButton(grupoFormas);
         b->setObjectName(QStringLiteral("btnFormaPagamento%1").arg(i + 1, 2, 10, QLatin1Char('0')));
-        b->setMinimumHeight(44);
+        b->setMinimumHeight(48);
+        b->setFont(FonteTela(14));
         auto* a = new QAction(this);
         a->setObjectName(QStringLiteral("actReceberForma%1").arg(i + 1, 2, 10, QLatin1Char('0')));
         a->setEnabled(false);
         addAction(a);
         connect(a, &QAction::triggered, this, [this, i] { ClicarBotaoFormaPagamento(i); });
         connect(b, &QPushButton::clicked, this, [this, i] { ClicarBotaoFormaPagamento(i); });
-        formas->addWidget(b, 1 + i / 2, i % 2);
+        formas->addWidget(b, i / 2, i % 2);
         BotoesFormas << b;
         FAcoesFormas << a;
     }
+    formas->setRowStretch(6, 1);
     auto* ladoPag = new QVBoxLayout;
+    ladoPag->setSpacing(6);
     ladoPag->addWidget(new QLabel(QStringLiteral("Valor do pagamento"), pagamento));
     edtValorFormaPagamento = new QLineEdit(pagamento);
     edtValorFormaPagamento->setObjectName(QStringLiteral("edtValorFormaPagamento"));
+    edtValorFormaPagamento->setFont(FonteTela(18, true));
     ladoPag->addWidget(edtValorFormaPagamento);
-    ladoPag->addWidget(new QLabel(QStringLiteral("<b>Pagamentos lançados</b>"), pagamento));
-    grdPagamentos = new QTableWidget(0, 2, pagamento);
+    auto* lancados = new QGroupBox(QStringLiteral("Pagamentos lançados"), pagamento);
+    auto* gl = new QVBoxLayout(lancados);
+    grdPagamentos = new QTableWidget(0, 2, lancados);
     grdPagamentos->setObjectName(QStringLiteral("grdPagamentos"));
     grdPagamentos->setHorizontalHeaderLabels({QStringLiteral("Forma de pagamento"), QStringLiteral("Valor")});
-    grdPagamentos->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    AjustarColunasALargura(grdPagamentos->horizontalHeader(), 0);
     grdPagamentos->verticalHeader()->setVisible(false);
     grdPagamentos->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdPagamentos->setFocusPolicy(Qt::NoFocus);
-    ladoPag->addWidget(grdPagamentos, 1);
+    gl->addWidget(grdPagamentos);
+    ladoPag->addWidget(lancados, 1);
+    // The amounts as the checkout's total card reads them: the balance is the one asked for.
     auto* totais = new QGridLayout;
+    totais->setVerticalSpacing(2);
     lblTotalVenda = new QLabel(pagamento);
     lblValorPago = new QLabel(pagamento);
     lblSaldoPagar = new QLabel(pagamento);
-    totais->addWidget(new QLabel(QStringLiteral("Total da venda"), pagamento), 0, 0);
+    for (QLabel* v : {lblTotalVenda, lblValorPago}) {
+        v->setFont(FonteTela(15, true));
+        v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    lblSaldoPagar->setFont(FonteTela(22, true));
+    lblSaldoPagar->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    const auto rotulo = [pagamento](const QString& texto) {
+        auto* l = new QLabel(texto, pagamento);
+        l->setFont(FonteTela(14));
+        return l;
+    };
+    totais->addWidget(rotulo(QStringLiteral("Total da venda")), 0, 0);
     totais->addWidget(lblTotalVenda, 0, 1);
-    totais->addWidget(new QLabel(QStringLiteral("Valor pago"), pagamento), 1, 0);
+    totais->addWidget(rotulo(QStringLiteral("Valor pago")), 1, 0);
     totais->addWidget(lblValorPago, 1, 1);
-    totais->addWidget(new QLabel(QStringLiteral("Saldo a pagar"), pagamento), 2, 0);
+    totais->addWidget(rotulo(QStringLiteral("Saldo a pagar")), 2, 0);
     totais->addWidget(lblSaldoPagar, 2, 1);
     ladoPag->addLayout(totais);
-    formas->setRowStretch(7, 1);
-    formas->setAlignment(Qt::AlignTop);
-    hp->addLayout(formas, 41);
+    hp->addWidget(grupoFormas, 41);
     hp->addLayout(ladoPag, 59);
     FPaginas->addWidget(pagamento);
 
     // Fechamento
     auto* fechamento = new QWidget(FPaginas);
     auto* hf = new QHBoxLayout(fechamento);
+    hf->setContentsMargins(0, 0, 0, 0);
+    hf->setSpacing(14);
     auto* painelTotal = new QWidget(fechamento);
     painelTotal->setObjectName(QStringLiteral("pnlTotalFinal"));
     painelTotal->setAutoFillBackground(true);
     auto* vt = new QVBoxLayout(painelTotal);
+    vt->setContentsMargins(18, 16, 18, 16);
     lblEstadoFinal = new QLabel(QStringLiteral("Venda concluída"), painelTotal);
     lblEstadoFinal->setObjectName(QStringLiteral("lblEstadoFinal"));
+    lblEstadoFinal->setFont(FonteTela(20, true));
     lblTotalFinal = new QLabel(painelTotal);
-    QFont grande = lblTotalFinal->font();
-    grande.setPixelSize(46);
-    grande.setBold(true);
-    lblTotalFinal->setFont(grande);
+    lblTotalFinal->setFont(FonteTela(46, true));
     vt->addWidget(lblEstadoFinal);
-    vt->addWidget(new QLabel(QStringLiteral("Total da venda"), painelTotal));
+    auto* rotuloTotal = new QLabel(QStringLiteral("Total da venda"), painelTotal);
+    rotuloTotal->setFont(FonteTela(14));
+    vt->addWidget(rotuloTotal);
     vt->addWidget(lblTotalFinal);
     vt->addStretch(1);
-    auto* resumo = new QVBoxLayout;
-    resumo->addWidget(new QLabel(QStringLiteral("<b>Resumo da venda</b>"), fechamento));
-    lblPagoFinal = new QLabel(fechamento);
-    lblTrocoFinal = new QLabel(fechamento);
+    auto* grupoResumo = new QGroupBox(QStringLiteral("Resumo da venda"), fechamento);
+    auto* resumo = new QVBoxLayout(grupoResumo);
+    lblPagoFinal = new QLabel(grupoResumo);
+    lblPagoFinal->setFont(FonteTela(18, true));
+    lblTrocoFinal = new QLabel(grupoResumo);
     lblTrocoFinal->setObjectName(QStringLiteral("lblTrocoFinal"));
     // The change is what the operator reads out to the customer: as legible as the total.
-    QFont troco = grande;
-    troco.setPixelSize(36);
-    lblTrocoFinal->setFont(troco);
-    resumo->addWidget(new QLabel(QStringLiteral("Valor pago"), fechamento));
+    lblTrocoFinal->setFont(FonteTela(36, true));
+    resumo->addWidget(new QLabel(QStringLiteral("Valor pago"), grupoResumo));
     resumo->addWidget(lblPagoFinal);
-    resumo->addWidget(new QLabel(QStringLiteral("Troco"), fechamento));
+    resumo->addWidget(new QLabel(QStringLiteral("Troco"), grupoResumo));
     resumo->addWidget(lblTrocoFinal);
-    lblMensagemUsuario = new QLabel(fechamento);
+    lblMensagemUsuario = new QLabel(grupoResumo);
     lblMensagemUsuario->setObjectName(QStringLiteral("lblMensagemUsuario"));
     lblMensagemUsuario->setWordWrap(true);
     resumo->addWidget(lblMensagemUsuario);
     resumo->addStretch(1);
     hf->addWidget(painelTotal, 56);
-    hf->addLayout(resumo, 44);
+    hf->addWidget(grupoResumo, 44);
     FPaginas->addWidget(fechamento);
 
     actFecharCupomDinheiro = new QAction(this);

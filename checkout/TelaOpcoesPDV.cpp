@@ -9,7 +9,7 @@
 
 #include "checkout/BotaoVisualPDV.h"
 #include "checkout/LayoutTelaPrincipal.h"
-#include "checkout/PainelPDV.h"
+#include "foundation/forms/PainelPDV.h"
 #include "foundation/core/Excecao.h"
 
 namespace Kestro::PDV::Apresentacao {

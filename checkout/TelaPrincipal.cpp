@@ -18,7 +18,7 @@
 #include "checkout/FormatacaoTela.h"
 #include "checkout/GradeItensCupom.h"
 #include "checkout/LayoutTelaPrincipal.h"
-#include "checkout/PainelPDV.h"
+#include "foundation/forms/PainelPDV.h"
 #include "checkout/entrada/EntradaItemCheckout.h"
 #include "foundation/forms/FrameEntradaTouch.h"
 #include "foundation/forms/FrameTeclado.h"
@@ -96,6 +96,8 @@ const char* const ChavesIndicadores[] = {"Internet", "Servidor", "Retaguarda", "
 } // namespace
 
 TFrmKestroVevUVU::TFrmKestroVevUVU(QWidget* dono) : TFrmBasico(dono) {
+    // The program's look is this window's own (its layout draws it); the other windows take it from here.
+    DispensarEstiloPDV();
     setObjectName(QStringLiteral("FrmKestroVevUVU"));
     // FormCreate: the window closes through its own close; Enter submits the entry.
     FFechamentoPermitido = true;

@@ -17,7 +17,7 @@
 #include "checkout/BotaoVisualPDV.h"
 #include "checkout/FormatacaoTela.h"
 #include "checkout/GradeItensCupom.h"
-#include "checkout/PainelPDV.h"
+#include "foundation/forms/PainelPDV.h"
 #include "checkout/SondasTelaPrincipal.h"
 #include "checkout/TelaPrincipal.h"
 #include "checkout/TextoFilaNFCe.h"

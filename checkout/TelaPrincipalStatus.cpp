@@ -10,7 +10,7 @@
 #include "checkout/FormatacaoTela.h"
 #include "checkout/GradeItensCupom.h"
 #include "checkout/LayoutTelaPrincipal.h"
-#include "checkout/PainelPDV.h"
+#include "foundation/forms/PainelPDV.h"
 #include "checkout/SondasTelaPrincipal.h"
 #include "checkout/TelaOpcoesPDV.h"
 #include "checkout/TelaPrincipal.h"

@@ -11,7 +11,7 @@
 #include <QScreen>
 
 #include "checkout/BotaoVisualPDV.h"
-#include "checkout/PainelPDV.h"
+#include "foundation/forms/PainelPDV.h"
 #include "foundation/forms/FrameEntradaTouch.h"
 #include "foundation/messages/EventosPendentes.h"
 

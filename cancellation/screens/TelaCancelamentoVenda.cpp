@@ -16,6 +16,7 @@
 
 #include "cancellation/screens/TelaComum.h"
 #include "foundation/core/Excecao.h"
+#include "foundation/forms/EstiloPDV.h"
 #include "foundation/forms/TelaBaseDialogo.h"
 #include "foundation/log/AoSair.h"
 #include "foundation/messages/Tipos.h"
@@ -101,7 +102,7 @@ TFrmCancelamentoVenda::TFrmCancelamentoVenda(QWidget* dono, const QString& venda
     btnConfirmar->hide();
 
     auto* l = new QVBoxLayout(tbsDados);
-    l->addWidget(new QLabel(QStringLiteral("Confira a situação fiscal e financeira antes de processar."), tbsDados));
+    DefinirSubtitulo(QStringLiteral("Confira a situação fiscal e financeira antes de processar."));
     FResumo = new QLabel(tbsDados);
     FResumo->setObjectName(QStringLiteral("FResumo"));
     QFont negrito = FResumo->font();
@@ -133,11 +134,8 @@ TFrmCancelamentoVenda::TFrmCancelamentoVenda(QWidget* dono, const QString& venda
     Pagamentos->setHeaderLabels({QStringLiteral("Meio"), QStringLiteral("Valor recebido"), QStringLiteral("Situação"),
                                  QStringLiteral("Valor a devolver"), QStringLiteral("Referência original")});
     // The amounts fit beside each other without scrolling; the reference takes what is left.
-    const int larguras[] = {110, 120, 150, 120};
-    const QFontMetrics fm(Pagamentos->header()->font());
-    for (int i = 0; i < 4; ++i)
-        Pagamentos->setColumnWidth(
-            i, std::max(larguras[i], fm.horizontalAdvance(Pagamentos->headerItem()->text(i)) + fm.averageCharWidth() * 3));
+    Apresentacao::AjustarColunasALargura(Pagamentos->header(), 4);
+    Pagamentos->setMinimumHeight(120);
     connect(Pagamentos, &QTreeWidget::currentItemChanged, this, [this] { Selecao(); });
     l->addWidget(Pagamentos, 1);
 
@@ -185,7 +183,7 @@ TFrmCancelamentoVenda::TFrmCancelamentoVenda(QWidget* dono, const QString& venda
     connect(ViaCliente, &QPushButton::clicked, this, [this] { ViaClick(ViaCliente); });
     connect(ViaLoja, &QPushButton::clicked, this, [this] { ViaClick(ViaLoja); });
 
-    Apresentacao::AjustarJanelaAreaTrabalho(this);
+    Apresentacao::DimensionarJanelaEscalada(this, 880, 640);
     AtualizarClick();
 }
 

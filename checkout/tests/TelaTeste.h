@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "checkout/BotaoVisualPDV.h"
-#include "checkout/PainelPDV.h"
+#include "foundation/forms/PainelPDV.h"
 #include "checkout/TelaPrincipal.h"
 #include "foundation/messages/Control.h"
 #include "testsupport/checkout/TelaPrincipalTeste.h"

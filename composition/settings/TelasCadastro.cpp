@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "foundation/database/ErroBanco.h"
+#include "foundation/forms/EstiloPDV.h"
 #include "foundation/messages/Tipos.h"
 #include "foundation/startup/DadosTerminal.h"
 
@@ -21,23 +22,27 @@ namespace Kestro::PDV::Composicao {
 
 namespace {
 
+// The title band of the base forms over the registers too.
 QLabel* Cabecalho(QWidget* dono, const QString& titulo, const QString& subtitulo, const char* nomeTitulo,
                   const char* nomeSubtitulo, QVBoxLayout* raiz) {
-    auto* painel = new QWidget(dono);
-    painel->setObjectName(QStringLiteral("pnlCabecalhoVenda"));
-    auto* l = new QVBoxLayout(painel);
-    auto* t = new QLabel(titulo, painel);
+    const Apresentacao::TFaixaTitulo faixa = Apresentacao::MontarFaixaTitulo(
+        dono, QStringLiteral("pnlCabecalhoVenda"), QString::fromLatin1(nomeSubtitulo));
+    QWidget* painel = faixa.Faixa;
+    QLabel* t = faixa.Titulo;
     t->setObjectName(QString::fromLatin1(nomeTitulo));
-    QFont f = t->font();
-    f.setBold(true);
-    f.setPixelSize(18);
-    t->setFont(f);
-    auto* s = new QLabel(subtitulo, painel);
-    s->setObjectName(QString::fromLatin1(nomeSubtitulo));
-    l->addWidget(t);
-    l->addWidget(s);
+    t->setText(titulo);
+    faixa.Subtitulo->setText(subtitulo);
+    faixa.Subtitulo->show();
     raiz->addWidget(painel);
     return t;
+}
+
+// The content's margins inside the window, under the band.
+QVBoxLayout* Corpo(QVBoxLayout* raiz) {
+    auto* corpo = new QVBoxLayout;
+    corpo->setContentsMargins(12, 12, 12, 12);
+    raiz->addLayout(corpo, 1);
+    return corpo;
 }
 
 QLineEdit* Campo(QWidget* dono, QFormLayout* form, const QString& rotulo, const char* nome, const QString& valor,
@@ -56,6 +61,8 @@ QLineEdit* Campo(QWidget* dono, QFormLayout* form, const QString& rotulo, const 
 TFrmBasicoCadastro::TFrmBasicoCadastro(QWidget* dono, TInteracaoCentral interacao, bool novo)
     : TFrmBasico(dono), FInteracao(std::move(interacao)), FNovo(novo) {
     auto* raiz = new QVBoxLayout(this);
+    raiz->setContentsMargins(0, 0, 0, 0);
+    raiz->setSpacing(0);
     Cabecalho(this, QStringLiteral("Cadastro"), QStringLiteral("Preencha os dados do cadastro."),
               "lblTituloCabecalhoVenda", "lblSubtituloCabecalhoVenda", raiz);
     auto* paginas = new QTabWidget(this);
@@ -63,15 +70,19 @@ TFrmBasicoCadastro::TFrmBasicoCadastro(QWidget* dono, TInteracaoCentral interaca
     TabSheet1 = new QWidget;
     TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
     paginas->addTab(TabSheet1, QStringLiteral("Cadastro"));
-    raiz->addWidget(paginas, 1);
-    auto* rodape = new QWidget(this);
+    Corpo(raiz)->addWidget(paginas, 1);
+    QWidget* rodape = Apresentacao::CriarRodape(this);
     rodape->setObjectName(QStringLiteral("pnlBotton"));
     auto* botoes = new QHBoxLayout(rodape);
+    botoes->setContentsMargins(12, 10, 12, 10);
+    botoes->setSpacing(8);
     botoes->addStretch(1);
     btnRegistroCancelar = new QPushButton(QStringLiteral("Voltar"), rodape);
     btnRegistroCancelar->setObjectName(QStringLiteral("btnRegistroCancelar"));
+    Apresentacao::DefinirPapelBotao(btnRegistroCancelar, Apresentacao::TPapelBotao::bpVoltar);
     btnRegistroSalvar = new QPushButton(QStringLiteral("Salvar"), rodape);
     btnRegistroSalvar->setObjectName(QStringLiteral("btnRegistroSalvar"));
+    Apresentacao::DefinirPapelBotao(btnRegistroSalvar, Apresentacao::TPapelBotao::bpConfirmar);
     for (QPushButton* b : {btnRegistroCancelar, btnRegistroSalvar}) {
         b->setAutoDefault(false);
         botoes->addWidget(b);
@@ -80,6 +91,8 @@ TFrmBasicoCadastro::TFrmBasicoCadastro(QWidget* dono, TInteracaoCentral interaca
     connect(btnRegistroSalvar, &QPushButton::clicked, this, [this] { Salvar(); });
     connect(btnRegistroCancelar, &QPushButton::clicked, this, [this] { Voltar(); });
     AtualizarBotoes();
+    // Sized before the first show, which centres the window by its size.
+    resize(520, 320);
 }
 
 void TFrmBasicoCadastro::MarcarAlterado() {
@@ -90,10 +103,6 @@ void TFrmBasicoCadastro::MarcarAlterado() {
 void TFrmBasicoCadastro::AtualizarBotoes() { btnRegistroSalvar->setEnabled(EmEdicao()); }
 
 void TFrmBasicoCadastro::showEvent(QShowEvent* e) {
-    if (!FVisualAplicado) {
-        FVisualAplicado = true;
-        resize(520, 320);
-    }
     setWindowTitle(TituloCadastro() + (FNovo ? QStringLiteral(" [Novo Registro]") : QStringLiteral(" [Alterando]")));
     TFrmBasico::showEvent(e);
 }
@@ -141,6 +150,8 @@ TFrmBasicoManutencao::TFrmBasicoManutencao(QWidget* dono, TInteracaoCentral inte
     : TFrmBasico(dono), FInteracao(std::move(interacao)) {
     ExecutarFormCadastro = [](TFrmBasicoCadastro& f) { return f.exec(); };
     auto* raiz = new QVBoxLayout(this);
+    raiz->setContentsMargins(0, 0, 0, 0);
+    raiz->setSpacing(0);
     auto* menu = new QMenuBar(this);
     QMenu* registros = menu->addMenu(QStringLiteral("Registros"));
     registros->setObjectName(QStringLiteral("menuManutencao"));
@@ -148,6 +159,7 @@ TFrmBasicoManutencao::TFrmBasicoManutencao(QWidget* dono, TInteracaoCentral inte
     Cabecalho(this, QStringLiteral("Manutenção"),
               QStringLiteral("Use a barra de ações para consultar e manter os registros."), "lblTituloCabecalho",
               "lblSubtituloCabecalho", raiz);
+    QVBoxLayout* corpo = Corpo(raiz);
     auto* barra = new QToolBar(this);
     const auto acao = [&](QAction*& alvo, const char* nome, const QString& texto,
                           void (TFrmBasicoManutencao::*metodo)(), bool noMenu) {
@@ -168,7 +180,7 @@ TFrmBasicoManutencao::TFrmBasicoManutencao(QWidget* dono, TInteracaoCentral inte
     actTelaFechar->setObjectName(QStringLiteral("actTelaFechar"));
     barra->addAction(actTelaFechar);
     connect(actTelaFechar, &QAction::triggered, this, [this] { FecharCom(Mensagens::mrOk); });
-    raiz->addWidget(barra);
+    corpo->addWidget(barra);
     gridRegistros = new QTableWidget(this);
     gridRegistros->setObjectName(QStringLiteral("gridRegistros"));
     gridRegistros->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -177,7 +189,9 @@ TFrmBasicoManutencao::TFrmBasicoManutencao(QWidget* dono, TInteracaoCentral inte
     gridRegistros->horizontalHeader()->setStretchLastSection(true);
     gridRegistros->verticalHeader()->hide();
     connect(gridRegistros, &QTableWidget::cellDoubleClicked, this, [this] { Executar([this] { Alterar(); }); });
-    raiz->addWidget(gridRegistros, 1);
+    corpo->addWidget(gridRegistros, 1);
+    // Sized before the first show, which centres the window by its size.
+    resize(720, 480);
 }
 
 void TFrmBasicoManutencao::Executar(const std::function<void()>& acao) {
@@ -203,7 +217,6 @@ void TFrmBasicoManutencao::showEvent(QShowEvent* e) {
     TFrmBasico::showEvent(e);
     if (FJanelaDimensionada) return;
     FJanelaDimensionada = true;
-    resize(720, 480);
     Executar([this] { Recarregar(); });
 }
 

@@ -64,7 +64,6 @@ private:
     bool FNovo;
     bool FAlterado = false;
     bool FGravado = false;
-    bool FVisualAplicado = false;
     bool FPerguntando = false;
 };
 

@@ -14,6 +14,7 @@
 
 #include "econf/EConfJSON.h"
 #include "foundation/core/Excecao.h"
+#include "foundation/forms/EstiloPDV.h"
 #include "foundation/forms/TelaBaseDialogo.h"
 #include "foundation/messages/Control.h"
 #include "sale/TextoValores.h"
@@ -113,9 +114,7 @@ TFrmCriarPedidoEConf::TFrmCriarPedidoEConf(QWidget* Dono, TCarregarRascunhoEConf
     PagamentosCriacaoEConf->setHeaderLabels({QStringLiteral("Selecionar pagamentos *"), QStringLiteral("Meio"),
                                              QStringLiteral("Valor recebido"), QStringLiteral("Dia comprovado"),
                                              QStringLiteral("Situação")});
-    const int larguras[] = {170, 60, 120, 120, 380};
-    for (int i = 0; i < 5; ++i)
-        PagamentosCriacaoEConf->setColumnWidth(i, larguras[i]);
+    Apresentacao::AjustarColunasALargura(PagamentosCriacaoEConf->header(), 4);
     l->addWidget(PagamentosCriacaoEConf, 1);
 
     FCampos = new QWidget(Dados());

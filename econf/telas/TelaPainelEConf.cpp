@@ -13,6 +13,7 @@
 #include "econf/EConfJSON.h"
 #include "foundation/core/Excecao.h"
 #include "foundation/forms/EsperaSemEntrada.h"
+#include "foundation/forms/EstiloPDV.h"
 #include "foundation/messages/Control.h"
 
 namespace Kestro::PDV::Fiscal {
@@ -75,9 +76,8 @@ TFrmPainelEConf::TFrmPainelEConf(QWidget* Dono, TListarPainelEConf Listar, TCons
     EventosConciliacao->setHeaderLabels({QStringLiteral("Chave da NFC-e"), QStringLiteral("Data do evento"),
                                          QStringLiteral("EConf"), QStringLiteral("Cancelamento"),
                                          QStringLiteral("Situação")});
-    const int larguras[] = {330, 140, 110, 110, 300};
-    for (int i = 0; i < 5; ++i)
-        EventosConciliacao->setColumnWidth(i, larguras[i]);
+    // Each column as wide as its title and contents; the situation takes the rest.
+    Apresentacao::AjustarColunasALargura(EventosConciliacao->header(), 4);
     l->addWidget(EventosConciliacao, 1);
 
     DetalheConciliacao = new QPlainTextEdit(Dados());
@@ -159,10 +159,7 @@ void TFrmPainelEConf::DefinirContexto(const TContextoOperacaoEConf& Contexto) {
                    (Contexto.Ambiente == 1 ? QStringLiteral("Producao") : QStringLiteral("Homologacao")));
 }
 
-void TFrmPainelEConf::showEvent(QShowEvent* e) {
-    TFrmBasicoBranco::showEvent(e);
-    AjustarColunasLista(EventosConciliacao);
-}
+void TFrmPainelEConf::showEvent(QShowEvent* e) { TFrmBasicoBranco::showEvent(e); }
 
 void TFrmPainelEConf::Acionar(const std::function<void()>& Acao) {
     try {

@@ -18,6 +18,7 @@
 #include "fiscal_files/ConversaoVariant.h"
 #include "fiscal_files/telas/TelaGeracaoArquivo.h"
 #include "foundation/core/Excecao.h"
+#include "foundation/forms/EstiloPDV.h"
 #include "foundation/forms/TelaBaseDialogo.h"
 #include "foundation/log/AoSair.h"
 #include "foundation/messages/Control.h"
@@ -105,23 +106,25 @@ TFrmMenuFiscalNFCe::TFrmMenuFiscalNFCe(QWidget* proprietario, TContextoMenuFisca
     raiz->setContentsMargins(0, 0, 0, 0);
     raiz->setSpacing(0);
 
-    auto* cabecalho = new QWidget(this);
-    cabecalho->setObjectName(QStringLiteral("pnlCabecalho"));
-    auto* titulos = new QVBoxLayout(cabecalho);
-    auto* titulo = Texto(QStringLiteral("Menu fiscal"), cabecalho, "lblTitulo");
-    QFont f = titulo->font();
-    f.setBold(true);
-    f.setPixelSize(18);
-    titulo->setFont(f);
-    titulos->addWidget(titulo);
-    titulos->addWidget(Texto(QStringLiteral("Selecione a consulta ou o registro fiscal."), cabecalho, "lblSubtitulo"));
+    // The base forms' title band, card and footer.
+    const Apresentacao::TFaixaTitulo faixa =
+        Apresentacao::MontarFaixaTitulo(this, QStringLiteral("pnlCabecalho"), QStringLiteral("lblSubtitulo"));
+    QWidget* cabecalho = faixa.Faixa;
+    faixa.Titulo->setObjectName(QStringLiteral("lblTitulo"));
+    faixa.Titulo->setText(QStringLiteral("Menu fiscal"));
+    faixa.Titulo->setWordWrap(true);
+    faixa.Subtitulo->setWordWrap(true);
+    faixa.Subtitulo->setText(QStringLiteral("Selecione a consulta ou o registro fiscal."));
+    faixa.Subtitulo->show();
     raiz->addWidget(cabecalho);
 
     auto* corpo = new QHBoxLayout;
-    corpo->setContentsMargins(8, 8, 8, 8);
+    corpo->setContentsMargins(12, 12, 12, 12);
+    corpo->setSpacing(12);
     lstRotas = new QListWidget(this);
     lstRotas->setObjectName(QStringLiteral("lstRotas"));
     lstRotas->setFixedWidth(240);
+    Apresentacao::MarcarNavegacao(lstRotas);
     for (const TRota& r : Rotas) {
         lstRotas->addItem(QString::fromUtf8(r.Legenda));
         FTitulos << QString::fromUtf8(r.Titulo);
@@ -129,6 +132,7 @@ TFrmMenuFiscalNFCe::TFrmMenuFiscalNFCe(QWidget* proprietario, TContextoMenuFisca
     corpo->addWidget(lstRotas);
 
     auto* direita = new QVBoxLayout;
+    direita->setSpacing(8);
     lblTituloPagina = Texto(QString(), this, "lblTituloPagina");
     QFont ft = lblTituloPagina->font();
     ft.setBold(true);
@@ -258,11 +262,15 @@ TFrmMenuFiscalNFCe::TFrmMenuFiscalNFCe(QWidget* proprietario, TContextoMenuFisca
     corpo->addLayout(direita, 1);
     raiz->addLayout(corpo, 1);
 
-    auto* rodape = new QWidget(this);
+    QWidget* rodape = Apresentacao::CriarRodape(this);
     rodape->setObjectName(QStringLiteral("pnlRodape"));
     auto* lr = new QHBoxLayout(rodape);
+    lr->setContentsMargins(12, 10, 12, 10);
     lr->addStretch(1);
     btnVoltar = Botao(QStringLiteral("Voltar [Esc]"), rodape, "btnVoltar");
+    Apresentacao::DefinirPapelBotao(btnVoltar, Apresentacao::TPapelBotao::bpVoltar);
+    for (QPushButton* b : {btnGravarRegistros, btnEmitir, btnGravarDAV})
+        Apresentacao::DefinirPapelBotao(b, Apresentacao::TPapelBotao::bpConfirmar);
     lr->addWidget(btnVoltar);
     raiz->addWidget(rodape);
     FBotaoCancelar = btnVoltar;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIntValidator>
@@ -20,6 +21,7 @@
 
 #include "foundation/core/Excecao.h"
 #include "foundation/database/Transacao.h"
+#include "foundation/forms/PainelPDV.h"
 #include "foundation/messages/Control.h"
 #include "nfce/document/FusoHorarioUF.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
@@ -64,7 +66,8 @@ TFrmNfeInutilizar::TFrmNfeInutilizar(QWidget* dono, TContextoTelaInutilizacao co
     setObjectName(QStringLiteral("FrmNfeInutilizar"));
     const QString titulo = QStringLiteral("Inutilização de numeração");
     setWindowTitle(titulo);
-    lblDescricaoTela->setText(QStringLiteral("Informe a faixa e a justificativa ou consulte o histórico."));
+    lblDescricaoTela->setText(titulo);
+    DefinirSubtitulo(QStringLiteral("Informe a faixa e a justificativa ou consulte o histórico."));
     ConfigurarJanelaBusca();
     btnConfirmar->setText(QStringLiteral("Gravar e enviar"));
     btnCancelar->setText(QStringLiteral("Voltar"));
@@ -75,40 +78,65 @@ TFrmNfeInutilizar::TFrmNfeInutilizar(QWidget* dono, TContextoTelaInutilizacao co
     // "Inutilização"
     pgcInfo->tabBar()->show();
     pgcInfo->setTabText(0, QStringLiteral("Inutilização"));
-    auto* form = new QFormLayout(tbsDados);
-    edtAno = new QSpinBox(tbsDados);
+    // Laid out for the whole screen it is shown on: the range and its note in
+    // one column down the middle, each number as wide as its nine digits.
+    auto* pagina = new QHBoxLayout(tbsDados);
+    pagina->setContentsMargins(24, 24, 24, 24);
+    pagina->setSpacing(0);
+    auto* faixa = new QGroupBox(QStringLiteral("Faixa a inutilizar"), tbsDados);
+    faixa->setObjectName(QStringLiteral("gbxFaixa"));
+    auto* form = new QFormLayout(faixa);
+    form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+    form->setVerticalSpacing(12);
+    form->setHorizontalSpacing(16);
+    edtAno = new QSpinBox(faixa);
     edtAno->setObjectName(QStringLiteral("edtAno"));
     edtAno->setRange(0, 9999);
-    edtNumeroInicial = new QLineEdit(tbsDados);
+    edtNumeroInicial = new QLineEdit(faixa);
     edtNumeroInicial->setObjectName(QStringLiteral("edtNumeroInicial"));
-    edtNumeroFinal = new QLineEdit(tbsDados);
+    edtNumeroFinal = new QLineEdit(faixa);
     edtNumeroFinal->setObjectName(QStringLiteral("edtNumeroFinal"));
+    const int digitos = fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) + 24;
     for (QLineEdit* e : {edtNumeroInicial, edtNumeroFinal}) {
         e->setMaxLength(9);
         e->setValidator(new QIntValidator(1, 999999999, e));
+        e->setFixedWidth(digitos);
     }
-    edtSerie = new QSpinBox(tbsDados);
+    edtSerie = new QSpinBox(faixa);
     edtSerie->setObjectName(QStringLiteral("edtSerie"));
     edtSerie->setRange(0, 999);
     edtSerie->setReadOnly(true);
-    edtJustificativa = new QLineEdit(tbsDados);
+    edtJustificativa = new QLineEdit(faixa);
     edtJustificativa->setObjectName(QStringLiteral("edtJustificativa"));
     edtJustificativa->setMaxLength(255);
+    edtJustificativa->setMinimumWidth(420);
     auto* nota = new QLabel(
         QStringLiteral(
             "A inutilização de número de NF-e tem a finalidade de permitir que o emissor comunique à SEFAZ, até "
             "o décimo dia do mês subsequente, os números de NF-e que não serão utilizados em razão de ter "
             "ocorrido uma quebra de sequência da numeração da NF-e. A inutilização de número só é possível "
             "caso a numeração ainda não tenha sido utilizada em nenhuma NF-e (autorizada, cancelada ou "
-            "denegada)."),
-        tbsDados);
+            "denegada)."));
     nota->setWordWrap(true);
     form->addRow(QStringLiteral("Ano"), edtAno);
     form->addRow(QStringLiteral("Número Inicial"), edtNumeroInicial);
     form->addRow(QStringLiteral("Número Final"), edtNumeroFinal);
     form->addRow(QStringLiteral("Série"), edtSerie);
     form->addRow(QStringLiteral("Justificativa"), edtJustificativa);
-    form->addRow(nota);
+    auto* quadro = new Apresentacao::TQuadroOrientacao(tbsDados);
+    quadro->setObjectName(QStringLiteral("pnlNota"));
+    auto* interno = new QVBoxLayout(quadro);
+    interno->setContentsMargins(16, 12, 14, 12);
+    nota->setParent(quadro);
+    interno->addWidget(nota);
+    auto* coluna = new QVBoxLayout;
+    coluna->setSpacing(16);
+    coluna->addWidget(faixa);
+    coluna->addWidget(quadro);
+    coluna->addStretch(1);
+    pagina->addStretch(1);
+    pagina->addLayout(coluna, 4);
+    pagina->addStretch(1);
 
     // "Histórico"
     tbsHistorico = new QWidget(pgcInfo);

@@ -8,6 +8,9 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "foundation/forms/EstiloPDV.h"
+#include "foundation/forms/TelaBaseDialogo.h"
+
 namespace Kestro::PDV::Fiscal::Manutencao {
 
 namespace {
@@ -18,21 +21,23 @@ struct TColunaItem {
     bool Valor; // "#0.00"
 };
 
+// The titles of the narrow fiscal columns on two lines: the fourteen columns
+// fit a 1024-pixel screen without scrolling sideways.
 const TColunaItem Colunas[] = {
     {"ID_ITEM", "Item.", false},
-    {"ID_PRODUTO", "Cód.Prod.", false},
+    {"ID_PRODUTO", "Cód.\nProd.", false},
     {"DESCRICAO", "Descrição", false},
     {"CFOP", "CFOP", false},
     {"NCM", "NCM", false},
     {"CEST", "CEST", false},
     {"CST", "CST", false},
     {"CSOSN", "CSOSN", false},
-    {"PIS_CST", "CST Pis", false},
-    {"PIS_BC", "BC Pis", true},
-    {"PIS_ALIQ", "Aliq. Pis", true},
-    {"COFINS_CST", "CST Cofins", false},
-    {"COFINS_BC", "BC Cofins", true},
-    {"COFINS_ALIQ", "Aliq. Cofins", true},
+    {"PIS_CST", "CST\nPis", false},
+    {"PIS_BC", "BC\nPis", true},
+    {"PIS_ALIQ", "Aliq.\nPis", true},
+    {"COFINS_CST", "CST\nCofins", false},
+    {"COFINS_BC", "BC\nCofins", true},
+    {"COFINS_ALIQ", "Aliq.\nCofins", true},
 };
 
 } // namespace
@@ -44,7 +49,7 @@ TFrmNFCeItens::TFrmNFCeItens(QWidget* dono, const TCarregarItens& carregar) : TF
     btnConfirmar->hide();
     btnCancelar->hide();
     SetEnterToTab(false);
-    resize(1000, 500);
+    Apresentacao::DimensionarJanelaEscalada(this, 1180, 560);
 
     const QList<BancoDados::TRegistro> itens = carregar();
 
@@ -70,11 +75,7 @@ TFrmNFCeItens::TFrmNFCeItens(QWidget* dono, const TCarregarItens& carregar) : TF
     GridItens->setAlternatingRowColors(true);
     GridItens->setWordWrap(true);
     GridItens->verticalHeader()->hide();
-    GridItens->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
-    GridItens->setStyleSheet(
-        QStringLiteral("QTableWidget { background: white; alternate-background-color: #EDF4F9; color: #142D45; }"
-                       "QHeaderView::section { background: #103E69; color: white; }"
-                       "QTableWidget::item:selected { background: #CCE7FA; color: #142D45; }"));
+    Apresentacao::AjustarColunasALargura(GridItens->horizontalHeader(), 2);
     for (int i = 0; i < itens.size(); ++i)
         for (int c = 0; c < total; ++c) {
             const BancoDados::TRegistro& r = itens[i];

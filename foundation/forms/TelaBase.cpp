@@ -1,10 +1,12 @@
 #include "foundation/forms/TelaBase.h"
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -15,6 +17,8 @@
 #include <QTreeView>
 #include <algorithm>
 
+#include "foundation/forms/EstiloPDV.h"
+#include "foundation/forms/TelaBaseDialogo.h"
 #include "foundation/forms/FocoJanela.h"
 #include "foundation/forms/FrameEntradaTouch.h"
 #include "foundation/messages/EventosPendentes.h"
@@ -86,6 +90,7 @@ bool TrazerJanelaParaFrente(QWidget* Janela) {
 }
 
 TFrmBasico::TFrmBasico(QWidget* Dono) : QDialog(Dono) {
+    PrepararEstiloPDV(this);
     setWindowTitle(LegendaAplicativo());
     InstalarFocoAoAtivar();
     new Mensagens::TPreVisualizacaoTeclas(this, [this](QKeyEvent* e) { return ProcessarTecla(e); });
@@ -155,8 +160,22 @@ void TFrmBasico::closeEvent(QCloseEvent* e) {
     if (isVisible()) done(FModalResultado != 0 ? FModalResultado : Mensagens::mrCancel);
 }
 
+void TFrmBasico::childEvent(QChildEvent* e) {
+    QDialog::childEvent(e);
+    // Sent while the child is being made, its window flags already set: a
+    // window of its own (a message, another form) keeps its own look.
+    if (FEstiloPDV && e->added() && e->child()->isWidgetType()) MarcarEstiloPDV(static_cast<QWidget*>(e->child()));
+}
+
+void TFrmBasico::DispensarEstiloPDV() {
+    FEstiloPDV = false;
+    RemoverEstiloPDV(this);
+}
+
 void TFrmBasico::changeEvent(QEvent* e) {
     QDialog::changeEvent(e);
+    // A title that grows while shown ("... [Alterando]") widens the window too.
+    if (e->type() == QEvent::WindowTitleChange && isVisible()) LargarParaOTitulo();
     if (e->type() == QEvent::ActivationChange && isActiveWindow() && FBuscaTelaInteira) MarcarTelaInteira();
 }
 
@@ -175,22 +194,44 @@ void TFrmBasico::setVisible(bool Visivel) {
         AjustarJanelaBusca();
         FAjustandoBusca = false;
     }
+    if (Visivel && !isVisible() && FEstiloPDV && !FEstiloConcluido) {
+        FEstiloConcluido = true;
+        ConcluirEstiloPDV(this, FBotaoCancelar);
+    }
     if (Visivel && !isVisible()) LargarParaOTitulo();
+    // A wrapped text is given the height it needs at the window's width (Qt
+    // sizes a window by its widest hint, leaving the lines it wraps cut).
+    if (Visivel && !isVisible() && layout() && layout()->hasHeightForWidth() &&
+        !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        if (!testAttribute(Qt::WA_Resized)) adjustSize();
+        if (const int altura = layout()->totalHeightForWidth(width()); altura > height()) resize(width(), altura);
+    }
+    // A window laid out larger than its screen is brought inside the work area.
+    if (Visivel && !isVisible() && !FJanelaBusca && !(windowFlags() & Qt::FramelessWindowHint) &&
+        !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        if (const QScreen* tela = screen();
+            tela && (width() > tela->availableGeometry().width() || height() > tela->availableGeometry().height()))
+            AjustarJanelaAreaTrabalho(this);
     QDialog::setVisible(Visivel);
     if (Visivel) TrazerJanelaParaFrente(this);
 }
 
-void TFrmBasico::LargarParaOTitulo() {
-    if (windowFlags() & Qt::FramelessWindowHint) return;
+int LarguraParaOTitulo(const QWidget* Janela) {
+    if (!Janela) return 0;
     // The window manager cuts a title wider than its bar in the middle
     // ("Suprime… DE CAIXA"); the bar also holds the icon and three buttons.
-    QString titulo = windowTitle();
+    QString titulo = Janela->windowTitle();
     if (const QString aplicativo = QGuiApplication::applicationDisplayName();
         !aplicativo.isEmpty() && !titulo.contains(aplicativo))
         titulo += QStringLiteral(" — ") + aplicativo;
-    QFont negrito = font();
+    QFont negrito = Janela->font();
     negrito.setBold(true);
-    const int largura = QFontMetrics(negrito).horizontalAdvance(titulo) + 140;
+    return QFontMetrics(negrito).horizontalAdvance(titulo) + 140;
+}
+
+void TFrmBasico::LargarParaOTitulo() {
+    if (windowFlags() & Qt::FramelessWindowHint) return;
+    const int largura = LarguraParaOTitulo(this);
     const QScreen* tela = screen() ? screen() : QGuiApplication::primaryScreen();
     const int limite = tela ? tela->availableGeometry().width() - 24 : largura;
     // A window no one sized takes its contents' size when shown: that is the

@@ -56,6 +56,9 @@ protected:
     virtual bool FormCloseQuery() { return FFechamentoPermitido; }
     // Permits closing and closes with the result (mrOk or mrCancel).
     void FecharCom(int Resultado);
+    // For a window that draws its whole look itself (the checkout window):
+    // the program's style (EstiloPDV.h) is taken off; from its constructor.
+    void DispensarEstiloPDV();
 
     void AjustarJanelaBusca();
     void AplicarEscalaBusca();
@@ -65,6 +68,7 @@ protected:
     void done(int Resultado) override;
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
+    void childEvent(QChildEvent* e) override;
 
 private:
     bool ProcessarTecla(QKeyEvent* e);
@@ -79,6 +83,8 @@ private:
     bool FAjustandoBusca = false;
     int FPPI = 96;
     int FModalResultado = 0;
+    bool FEstiloPDV = true;
+    bool FEstiloConcluido = false;
 };
 
 // Ends the edit of a grid cell of `Janela` as leaving the cell would: the
@@ -92,6 +98,8 @@ QVector<int> RepartirColunas(const QVector<int>& Larguras, int Disponivel);
 // PPI a search window of that client size is scaled to (1280 x 800 reference
 // at 96 DPI, at most 168, never below the present PPI).
 int PPIAlvoBusca(const QSize& Cliente, int PPIAtual);
+// The width a window with a title bar needs for the bar to show its whole title.
+int LarguraParaOTitulo(const QWidget* Janela);
 // Restores, raises and activates the window; true when it is now the active one.
 bool TrazerJanelaParaFrente(QWidget* Janela);
 

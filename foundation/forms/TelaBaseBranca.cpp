@@ -7,38 +7,24 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "foundation/forms/EstiloPDV.h"
+#include "foundation/forms/PainelPDV.h"
 #include "foundation/messages/Tipos.h"
 
 namespace Kestro::PDV::Apresentacao {
 
 TFrmBasicoBranco::TFrmBasicoBranco(QWidget* Dono) : TFrmBasico(Dono) {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, Qt::white);
-    setPalette(p);
-
     auto* raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(0, 0, 0, 0);
     raiz->setSpacing(0);
-    pnlTitulo = new QWidget(this);
-    pnlTitulo->setObjectName(QStringLiteral("pnlTitulo"));
-    pnlTitulo->setMinimumHeight(56);
-    imgFundoTitulo = new QLabel(pnlTitulo);
-    imgFundoTitulo->setObjectName(QStringLiteral("imgFundoTitulo"));
-    imgFundoTitulo->setScaledContents(true);
-    auto* topo = new QHBoxLayout(pnlTitulo);
-    imgLogo = new QLabel(pnlTitulo);
-    imgLogo->setObjectName(QStringLiteral("imgLogo"));
-    lblDescricaoTela = new QLabel(QStringLiteral("Descrição"), pnlTitulo);
-    lblDescricaoTela->setObjectName(QStringLiteral("lblDescricaoTela"));
+    const TFaixaTitulo faixa = MontarFaixaTitulo(this, QStringLiteral("pnlTitulo"), QStringLiteral("lblSubtituloTela"));
+    pnlTitulo = faixa.Faixa;
+    imgFundoTitulo = faixa.Fundo;
+    imgLogo = faixa.Logo;
+    lblDescricaoTela = faixa.Titulo;
     lblDescricaoTela->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
-    QFont f = lblDescricaoTela->font();
-    f.setBold(true);
-    f.setPixelSize(18);
-    lblDescricaoTela->setFont(f);
-    topo->addWidget(imgLogo);
-    topo->addWidget(lblDescricaoTela, 1);
+    lblSubtituloTela = faixa.Subtitulo;
     raiz->addWidget(pnlTitulo);
 
     pgcInfo = new QTabWidget(this);
@@ -50,18 +36,25 @@ TFrmBasicoBranco::TFrmBasicoBranco(QWidget* Dono) : TFrmBasico(Dono) {
     tbsDados = new QWidget;
     tbsDados->setObjectName(QStringLiteral("tbsDados"));
     pgcInfo->addTab(tbsDados, QStringLiteral("Dados..."));
-    raiz->addWidget(pgcInfo, 1);
+    auto* cartao = new QVBoxLayout;
+    cartao->setContentsMargins(12, 12, 12, 12);
+    cartao->addWidget(pgcInfo);
+    raiz->addLayout(cartao, 1);
 
-    pnlBotoes = new QWidget(this);
+    pnlBotoes = CriarRodape(this);
     pnlBotoes->setObjectName(QStringLiteral("pnlBotoes"));
     auto* botoes = new QHBoxLayout(pnlBotoes);
+    botoes->setContentsMargins(12, 10, 12, 10);
+    botoes->setSpacing(8);
     botoes->addStretch(1);
     btnCancelar = new QPushButton(QStringLiteral("Cancelar"), pnlBotoes);
     btnCancelar->setObjectName(QStringLiteral("btnCancelar"));
     btnCancelar->setAutoDefault(false);
+    DefinirPapelBotao(btnCancelar, TPapelBotao::bpVoltar);
     btnConfirmar = new QPushButton(QStringLiteral("Confirmar"), pnlBotoes);
     btnConfirmar->setObjectName(QStringLiteral("btnConfirmar"));
     btnConfirmar->setAutoDefault(false);
+    DefinirPapelBotao(btnConfirmar, TPapelBotao::bpConfirmar);
     botoes->addWidget(btnCancelar);
     botoes->addWidget(btnConfirmar);
     raiz->addWidget(pnlBotoes);
@@ -72,6 +65,11 @@ TFrmBasicoBranco::TFrmBasicoBranco(QWidget* Dono) : TFrmBasico(Dono) {
         btnConfirmarClick();
     });
     connect(btnCancelar, &QPushButton::clicked, this, [this] { btnCancelarClick(); });
+}
+
+void TFrmBasicoBranco::DefinirSubtitulo(const QString& Texto) {
+    lblSubtituloTela->setText(Texto);
+    lblSubtituloTela->setVisible(!Texto.isEmpty());
 }
 
 void TFrmBasicoBranco::btnConfirmarClick() { FecharCom(Mensagens::mrOk); }

@@ -1,8 +1,8 @@
 #pragma once
 // TFrmBasicoBranco: the light base of maintenance, cancellation, settings and
-// fiscal screens: a title panel, one data page (pgcInfo/tbsDados) where the
-// descendant puts its content, and "Cancelar" / "Confirmar". Esc cancels.
-// Main thread only.
+// fiscal screens: a title panel (with an optional subtitle under the title),
+// one data page (pgcInfo/tbsDados) where the descendant puts its content, and
+// "Cancelar" / "Confirmar". Esc cancels. Main thread only.
 #include "foundation/forms/TelaBase.h"
 
 class QLabel;
@@ -19,6 +19,8 @@ public:
     QWidget* Dados() const { return tbsDados; }
 
 protected:
+    // The line under the title (hidden while empty).
+    void DefinirSubtitulo(const QString& Texto);
     virtual void btnConfirmarClick();
     virtual void btnCancelarClick();
 
@@ -26,6 +28,8 @@ protected:
     QLabel* imgFundoTitulo = nullptr;
     QLabel* imgLogo = nullptr;
     QLabel* lblDescricaoTela = nullptr;
+    // Hidden until a descendant gives it a text.
+    QLabel* lblSubtituloTela = nullptr;
     QTabWidget* pgcInfo = nullptr;
     QWidget* tbsDados = nullptr;
     QWidget* pnlBotoes = nullptr;

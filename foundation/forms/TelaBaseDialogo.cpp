@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include "foundation/forms/EstiloPDV.h"
+#include "foundation/forms/PainelPDV.h"
 #include "foundation/messages/Tipos.h"
 
 namespace Kestro::PDV::Apresentacao {
@@ -68,49 +70,37 @@ TFrmBasicoDialogo::TFrmBasicoDialogo(QWidget* Dono, const QString& LegendaProjet
     auto* raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(0, 0, 0, 0);
     raiz->setSpacing(0);
-    pnlTop = new QWidget(this);
-    pnlTop->setObjectName(QStringLiteral("pnlTop"));
-    pnlTop->setMinimumHeight(56);
-    imgFundoTitulo = new QLabel(pnlTop);
-    imgFundoTitulo->setObjectName(QStringLiteral("imgFundoTitulo"));
-    imgFundoTitulo->setScaledContents(true);
-    auto* topo = new QHBoxLayout(pnlTop);
-    imgLogo = new QLabel(pnlTop);
-    imgLogo->setObjectName(QStringLiteral("imgLogo"));
-    auto* titulos = new QVBoxLayout;
-    lblDescricaoTela = new QLabel(QStringLiteral("Descrição"), pnlTop);
-    lblDescricaoTela->setObjectName(QStringLiteral("lblDescricaoTela"));
-    QFont f = lblDescricaoTela->font();
-    f.setBold(true);
-    f.setPixelSize(18);
-    lblDescricaoTela->setFont(f);
-    lblSubtituloVenda = new QLabel(pnlTop);
-    lblSubtituloVenda->setObjectName(QStringLiteral("lblSubtituloVenda"));
-    lblSubtituloVenda->hide();
-    titulos->addWidget(lblDescricaoTela);
-    titulos->addWidget(lblSubtituloVenda);
-    topo->addWidget(imgLogo);
-    topo->addLayout(titulos, 1);
+    const TFaixaTitulo faixa = MontarFaixaTitulo(this, QStringLiteral("pnlTop"), QStringLiteral("lblSubtituloVenda"));
+    pnlTop = faixa.Faixa;
+    imgFundoTitulo = faixa.Fundo;
+    imgLogo = faixa.Logo;
+    lblDescricaoTela = faixa.Titulo;
+    lblSubtituloVenda = faixa.Subtitulo;
     raiz->addWidget(pnlTop);
 
-    pnlConteudo = new QWidget(this);
+    pnlConteudo = CriarCartao(this);
     pnlConteudo->setObjectName(QStringLiteral("pnlConteudo"));
-    raiz->addWidget(pnlConteudo, 1);
+    auto* cartao = new QVBoxLayout;
+    cartao->setContentsMargins(12, 12, 12, 12);
+    cartao->addWidget(pnlConteudo);
+    raiz->addLayout(cartao, 1);
 
-    pnlBotton = new QWidget(this);
+    pnlBotton = CriarRodape(this);
     pnlBotton->setObjectName(QStringLiteral("pnlBotton"));
-    pnlBotton->setAutoFillBackground(true);
-    QPalette p = pnlBotton->palette();
-    p.setColor(QPalette::Window, Qt::white);
-    pnlBotton->setPalette(p);
     auto* botoes = new QHBoxLayout(pnlBotton);
+    botoes->setContentsMargins(12, 10, 12, 10);
+    botoes->setSpacing(8);
     botoes->addStretch(1);
     btnConfirmar = new QPushButton(QStringLiteral("Confirmar"), pnlBotton);
     btnConfirmar->setObjectName(QStringLiteral("btnConfirmar"));
     btnConfirmar->setAutoDefault(false);
+    DefinirPapelBotao(btnConfirmar, TPapelBotao::bpConfirmar);
+    // F12 clicks it (FormKeyDown).
+    MarcarAtalho(btnConfirmar, QStringLiteral("F12"));
     btnCancelar = new QPushButton(QStringLiteral("Cancelar"), pnlBotton);
     btnCancelar->setObjectName(QStringLiteral("btnCancelar"));
     btnCancelar->setAutoDefault(false);
+    DefinirPapelBotao(btnCancelar, TPapelBotao::bpVoltar);
     botoes->addWidget(btnConfirmar);
     botoes->addWidget(btnCancelar);
     raiz->addWidget(pnlBotton);

@@ -2,12 +2,31 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <atomic>
 
 namespace Kestro::Mensagens {
 
 namespace {
 std::atomic<bool> gAltoContraste{false};
+}
+
+QStringList FamiliasFontePDV() {
+    return {QStringLiteral("Segoe UI"), QStringLiteral("Nimbus Sans"), QStringLiteral("DejaVu Sans")};
+}
+
+void DefinirFamiliaPDV(QFont& fonte, const QString& familia) {
+    QStringList familias = FamiliasFontePDV();
+    if (!familia.isEmpty() && !familias.contains(familia, Qt::CaseInsensitive)) familias.prepend(familia);
+    fonte.setFamilies(familias);
+}
+
+QFont FontePDV(int pixels, bool negrito) {
+    QFont f;
+    DefinirFamiliaPDV(f);
+    f.setPixelSize(std::max(1, pixels));
+    f.setBold(negrito);
+    return f;
 }
 
 bool AltoContrasteSistema() { return gAltoContraste.load(); }

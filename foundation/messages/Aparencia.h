@@ -2,8 +2,10 @@
 // Look shared by the message windows: colours of each kind, the high-contrast
 // switch, the drawn icons and marks.
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QRect>
+#include <QStringList>
 
 #include "foundation/messages/Tipos.h"
 
@@ -11,6 +13,14 @@ class QPainter;
 class QWidget;
 
 namespace Kestro::Mensagens {
+
+// The program's font: "Segoe UI" where it exists, else the closest
+// metric-compatible sans the machine has (the screens are designed for it).
+[[nodiscard]] QStringList FamiliasFontePDV();
+// The family asked for first (a theme's), then the program's.
+void DefinirFamiliaPDV(QFont& fonte, const QString& familia = QStringLiteral("Segoe UI"));
+// The program's font at a pixel size.
+[[nodiscard]] QFont FontePDV(int pixels, bool negrito = false);
 
 // High contrast: every message window takes system colours and ignores themes.
 // Off unless the program turns it on (the desktop gives no portable signal).

@@ -80,7 +80,7 @@ TfrmMensagemVCL::TfrmMensagemVCL(QWidget* donoPopup)
     setObjectName(QStringLiteral("frmMensagem"));
     setWindowTitle(QStringLiteral("Mensagem"));
     QFont f = font();
-    f.setFamily(QStringLiteral("Segoe UI"));
+    DefinirFamiliaPDV(f);
     f.setPixelSize(14);
     setFont(f);
     resize(548, 330);

@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 
+#include "foundation/messages/Aparencia.h"
 #include "foundation/messages/Dialogo.h"
 
 namespace Kestro::Mensagens {
@@ -49,7 +50,7 @@ void TfrmMensagemVCL::AtualizarCores() {
         for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(lblDescricao),
                            static_cast<QWidget*>(memoDetalhes)}) {
             QFont f = w->font();
-            f.setFamily(fonte);
+            DefinirFamiliaPDV(f, fonte);
             w->setFont(f);
         }
     }

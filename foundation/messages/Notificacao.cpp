@@ -39,7 +39,7 @@ TfrmNotificacaoVCL::TfrmNotificacaoVCL()
     setFocusPolicy(Qt::NoFocus);
     resize(416, 160);
     QFont f = font();
-    f.setFamily(QStringLiteral("Segoe UI"));
+    DefinirFamiliaPDV(f);
     f.setPixelSize(14);
     setFont(f);
     setAutoFillBackground(true);
@@ -87,7 +87,7 @@ void TfrmNotificacaoVCL::AplicarTema(const TTemaMensagem& tema) {
     }
     if (!tema.Fonte.isEmpty()) {
         QFont f = font();
-        f.setFamily(tema.Fonte);
+        DefinirFamiliaPDV(f, tema.Fonte);
         setFont(f);
     }
 }

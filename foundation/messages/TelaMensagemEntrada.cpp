@@ -54,7 +54,7 @@ TFrmMensagemEntradaPDV::TFrmMensagemEntradaPDV(QWidget* dono) : QDialog(dono) {
     setWindowTitle(QStringLiteral("Entrada de texto"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     QFont f = font();
-    f.setFamily(QStringLiteral("Segoe UI"));
+    DefinirFamiliaPDV(f);
     f.setPixelSize(13);
     setFont(f);
     QPalette p = palette();

@@ -1,6 +1,7 @@
 #include "payments/telas/TelaAdministracaoSiTef.h"
 
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -75,7 +76,7 @@ TFrmAdministracaoSiTef::TFrmAdministracaoSiTef(QWidget* dono, TOperacoesTelaAdmi
     FLista->setHeaderLabels({QStringLiteral("Situação"), QStringLiteral("Operador"), QStringLiteral("Rede / NSU"),
                              QStringLiteral("Identificação")});
     // The proportions the columns keep when the list spreads them over its width.
-    for (const auto& [coluna, largura] : {std::pair{0, 150}, {1, 80}, {2, 170}, {3, 300}})
+    for (const auto& [coluna, largura] : {std::pair{0, 150}, {1, 100}, {2, 170}, {3, 280}})
         FLista->header()->resizeSection(coluna, largura);
     connect(FLista, &QTreeWidget::itemSelectionChanged, this, [this] { Selecionar(); });
     l->addWidget(FLista, 3);
@@ -109,9 +110,10 @@ TFrmAdministracaoSiTef::TFrmAdministracaoSiTef(QWidget* dono, TOperacoesTelaAdmi
     FTexto = new QPlainTextEdit(tbsDados);
     FTexto->setObjectName(QStringLiteral("FTexto"));
     FTexto->setReadOnly(true);
+    // A copy keeps its printer columns; the screen has room for them, so a
+    // scroll bar shows only for a copy wider than the screen.
     FTexto->setLineWrapMode(QPlainTextEdit::NoWrap);
-    FTexto->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    FTexto->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    FTexto->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     l->addWidget(FTexto, 2);
     resize(900, 640);
 }

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "foundation/forms/PainelPDV.h"
 #include "foundation/forms/TelaBaseDialogo.h"
 #include "foundation/messages/Control.h"
 
@@ -34,20 +35,32 @@ TFrmIntermediadores::TFrmIntermediadores(QWidget* Dono, IIntermediadores* Reposi
     btnConfirmar->setText(QStringLiteral("Salvar"));
     btnCancelar->setText(QStringLiteral("Fechar"));
 
+    DefinirSubtitulo(QStringLiteral("Consulte e atualize os dados de identificação dos intermediadores."));
     auto* raiz = new QVBoxLayout(Dados());
-    auto* subtitulo =
-        new QLabel(QStringLiteral("Consulte e atualize os dados de identificação dos intermediadores."), Dados());
+    raiz->setContentsMargins(14, 14, 14, 14);
+    raiz->setSpacing(10);
+    auto* quadro = new Apresentacao::TQuadroOrientacao(Dados());
     auto* orientacao = new QLabel(QStringLiteral("Cadastre cada intermediador com o código definido pela loja. "
                                                  "Todos os campos abaixo são obrigatórios."),
-                                  Dados());
+                                  quadro);
     orientacao->setWordWrap(true);
-    raiz->addWidget(subtitulo);
-    raiz->addWidget(orientacao);
+    (new QVBoxLayout(quadro))->addWidget(orientacao);
+    quadro->layout()->setContentsMargins(16, 10, 14, 10);
+    raiz->addWidget(quadro);
     auto* corpo = new QHBoxLayout;
+    corpo->setSpacing(14);
+    // The list wraps a long name instead of scrolling sideways.
     ListaIntermediadores = new QListWidget(Dados());
     ListaIntermediadores->setObjectName(QStringLiteral("ListaIntermediadores"));
-    corpo->addWidget(ListaIntermediadores, 1);
+    ListaIntermediadores->setWordWrap(true);
+    ListaIntermediadores->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ListaIntermediadores->setMinimumWidth(260);
+    corpo->addWidget(ListaIntermediadores, 2);
+    // Each label over its field: the fields take the column's whole width.
     auto* form = new QFormLayout;
+    form->setRowWrapPolicy(QFormLayout::WrapAllRows);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    form->setVerticalSpacing(4);
     Codigo = Campo(Dados(), "Codigo");
     Nome = Campo(Dados(), "Nome");
     CNPJ = Campo(Dados(), "CNPJ");
@@ -58,8 +71,8 @@ TFrmIntermediadores::TFrmIntermediadores(QWidget* Dono, IIntermediadores* Reposi
     form->addRow(QStringLiteral("Nome fantasia (obrigatório)"), Nome);
     form->addRow(QStringLiteral("CNPJ sem máscara (obrigatório)"), CNPJ);
     form->addRow(QStringLiteral("Identificação da loja na plataforma (obrigatório)"), Identificacao);
-    form->addRow(QString(), Ativo);
-    corpo->addLayout(form, 2);
+    form->addRow(Ativo);
+    corpo->addLayout(form, 3);
     raiz->addLayout(corpo, 1);
     Situacao = new QLabel(Dados());
     Situacao->setObjectName(QStringLiteral("Situacao"));
@@ -84,7 +97,7 @@ TFrmIntermediadores::TFrmIntermediadores(QWidget* Dono, IIntermediadores* Reposi
     connect(Novo, &QPushButton::clicked, this, [this] { NovoClick(); });
     connect(Recarregar, &QPushButton::clicked, this, [this] { RecarregarClick(); });
 
-    Apresentacao::AjustarJanelaAreaTrabalho(this);
+    Apresentacao::DimensionarJanelaEscalada(this, 820, 560);
     Listar(QString());
     Preencher(TIntermediador{});
 }

@@ -1,8 +1,9 @@
 #pragma once
-// Panels of the checkout screens: a plain background, optionally with
-// rounded corners (a window mask of corner 12 u, as the cards of the design),
-// or a band painted with a horizontal gradient that may end in a solid part
-// (the header and the total card). Main thread.
+// Panels of the program's screens, drawn as the checkout window draws its
+// own: a plain background, optionally with rounded corners (a window mask of
+// corner 12 u, as the cards of the design), or a band painted with a
+// horizontal gradient that may end in a solid part (the header and the total
+// card). Main thread.
 #include <QColor>
 #include <QFont>
 #include <QLabel>
@@ -46,6 +47,8 @@ private:
 // the text is wider than the label (the design's end-ellipsis labels).
 class TRotuloReticencias : public QLabel {
     Q_OBJECT
+    // What is drawn, for the checks that look for a cut text.
+    Q_PROPERTY(QString textoDesenhado READ TextoDesenhado)
 public:
     explicit TRotuloReticencias(QWidget* pai = nullptr);
     // The text as drawn.
@@ -56,8 +59,19 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 };
 
-// The screens' font: "Segoe UI" where it exists, else the closest
-// metric-compatible sans, at a pixel size.
+// The guidance box of the message cards (Mensagens::CoresOrientacao of the
+// information kind): a rounded fill with a bar in its ink along the left edge,
+// around the widgets laid out in it (its layout's margins leave the bar clear).
+class TQuadroOrientacao : public QWidget {
+    Q_OBJECT
+public:
+    explicit TQuadroOrientacao(QWidget* pai = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+};
+
+// The screens' font at a pixel size (Mensagens::FontePDV).
 [[nodiscard]] QFont FonteTela(int pixels, bool negrito = false);
 
 // Rounded corners of the radius on any widget (its mask); a widget without

@@ -1,19 +1,16 @@
-#include "checkout/PainelPDV.h"
+#include "foundation/forms/PainelPDV.h"
 
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
+#include <algorithm>
+
+#include "foundation/messages/Aparencia.h"
 
 namespace Kestro::PDV::Apresentacao {
 
-QFont FonteTela(int pixels, bool negrito) {
-    QFont f;
-    f.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("Nimbus Sans"), QStringLiteral("DejaVu Sans")});
-    f.setPixelSize(std::max(1, pixels));
-    f.setBold(negrito);
-    return f;
-}
+QFont FonteTela(int pixels, bool negrito) { return Mensagens::FontePDV(pixels, negrito); }
 
 void ArredondarCartao(QWidget* controle, int canto) {
     if (!controle || controle->width() <= 0 || controle->height() <= 0) return;
@@ -37,6 +34,24 @@ void TRotuloReticencias::paintEvent(QPaintEvent*) {
     p.setFont(font());
     p.setPen(palette().color(foregroundRole()));
     p.drawText(contentsRect(), int(alignment()) | Qt::TextSingleLine, TextoDesenhado());
+}
+
+TQuadroOrientacao::TQuadroOrientacao(QWidget* pai) : QWidget(pai) {
+    const Mensagens::TCoresOrientacao cores = Mensagens::CoresOrientacao(Mensagens::tmInformacao);
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, cores.Tinta);
+    setPalette(p);
+}
+
+void TQuadroOrientacao::paintEvent(QPaintEvent*) {
+    const Mensagens::TCoresOrientacao cores = Mensagens::CoresOrientacao(Mensagens::tmInformacao);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(cores.Fundo);
+    p.drawRoundedRect(QRectF(rect()), 7, 7);
+    p.setBrush(cores.Tinta);
+    p.drawRect(QRectF(0, 5, 3, std::max(0, height() - 10)));
 }
 
 TPainelPDV::TPainelPDV(const QColor& fundo, QWidget* pai) : QWidget(pai), FFundo(fundo) {
