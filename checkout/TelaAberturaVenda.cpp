@@ -255,9 +255,9 @@ TFrmCupomAbertura::TFrmCupomAbertura(QWidget* dono, const TContextoTelaAberturaV
         LimparCamposCliente();
     });
 
-    FPedidoAbertura = Vendas::TPedidoAberturaVenda::Iniciar(QUuid::createUuid(), FContexto.Terminal, FContexto.Operador, 0);
-    if (FContexto.ConsultarRegimeTributario)
-        FPedidoAbertura.RegimeTributario = FContexto.ConsultarRegimeTributario();
+    FPedidoAbertura =
+        Vendas::TPedidoAberturaVenda::Iniciar(QUuid::createUuid(), FContexto.Terminal, FContexto.Operador, 0);
+    if (FContexto.ConsultarRegimeTributario) FPedidoAbertura.RegimeTributario = FContexto.ConsultarRegimeTributario();
     if (inicial.ClienteFixado) FixarCliente(inicial.Cliente, FContexto.Cliente->Situacao());
 }
 
@@ -407,9 +407,7 @@ void TFrmCupomAbertura::EscalarConteudo(double fator) {
         }
     }
     const auto escalar = [fator](int v) { return v < 0 ? v : int(v * fator); };
-    QFont f = FEscalaConteudo->Fonte;
-    f.setPointSizeF(f.pointSizeF() * fator);
-    Conteudo()->setFont(f);
+    Conteudo()->setFont(FonteEscalada(FEscalaConteudo->Fonte, fator));
     for (const TEscalaConteudo::TLayout& e : std::as_const(FEscalaConteudo->Layouts)) {
         if (!e.Layout) continue;
         const QMargins& m = e.Margens;
@@ -430,7 +428,9 @@ void TFrmCupomAbertura::EscalarConteudo(double fator) {
 void TFrmCupomAbertura::RestaurarEscalaConteudo() {
     if (!FEscalaConteudo) return;
     EscalarConteudo(1.0);
-    if (!FEscalaConteudo->FontePropria) Conteudo()->setFont(QFont());
+    // An empty font would not give the inherited one back under the window's
+    // style sheet: the content keeps the font it had, inheriting again.
+    if (!FEscalaConteudo->FontePropria) Conteudo()->setAttribute(Qt::WA_SetFont, false);
     FEscalaConteudo.reset();
 }
 

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -36,9 +37,9 @@
 namespace Kestro::PDV::Apresentacao::Teste {
 namespace {
 
-using Kestro::Mensagens::Teste::Tecla;
-using Kestro::Mensagens::Teste::SalvarCaptura;
 using Kestro::Mensagens::TfrmMensagemVCL;
+using Kestro::Mensagens::Teste::SalvarCaptura;
+using Kestro::Mensagens::Teste::Tecla;
 using Vendas::TEstadoVenda;
 
 // Runs acao once pronto holds (polled every 10 ms, five seconds at most).
@@ -79,11 +80,14 @@ protected:
         FixtureTela::SetUp();
         FAmbiente = std::make_unique<TTelaPrincipalTeste>(FOpcoes);
         FAmbiente->Sql(QStringLiteral("update TB_FINALIZADORA set PERMITIR_TROCO = 'S', VL_MAXIMO_TROCO = 20"));
-        FAmbiente->Sql(QStringLiteral("update TB_PRODUTO set ALIQUOTA_TIPO = 'T ', ALIQUOTA_VALOR = 18, TIPO_PRODUCAO = 'T'"));
+        FAmbiente->Sql(
+            QStringLiteral("update TB_PRODUTO set ALIQUOTA_TIPO = 'T ', ALIQUOTA_VALOR = 18, TIPO_PRODUCAO = 'T'"));
         FAmbiente->Sql(QStringLiteral("insert into TB_FINALIZADORA (ID_FINALIZADORA, DESCRICAO, TIPO, ID_PGTO_NFCE) "
                                       "values (50, 'CHEQUE', 2, 2)"));
         FAmbiente->AjustarContextoFechamento = [this](TContextoTelaFechamentoVenda& c) {
-            c.AbrirGavetaVenda = [this](const QString& venda) { FAmbiente->Chamadas << QStringLiteral("Gaveta:") + venda; };
+            c.AbrirGavetaVenda = [this](const QString& venda) {
+                FAmbiente->Chamadas << QStringLiteral("Gaveta:") + venda;
+            };
         };
     }
 
@@ -162,7 +166,8 @@ TEST_F(FechamentoVenda, DoF12AVendaConcluidaComTroco) {
                    Capturar(tela, f, "fechamento-concluida.png");
                    troco = f->lblTrocoFinal->text();
                    // Read out to the customer: close to the total's size, not the body text's.
-                   EXPECT_GE(f->lblTrocoFinal->fontInfo().pixelSize() * 4, f->lblTotalFinal->fontInfo().pixelSize() * 3);
+                   EXPECT_GE(f->lblTrocoFinal->fontInfo().pixelSize() * 4,
+                             f->lblTotalFinal->fontInfo().pixelSize() * 3);
                    EXPECT_TRUE(f->lblTrocoFinal->fontInfo().bold());
                    EXPECT_EQ(f->lblMensagemUsuario->text(), QStringLiteral("Venda concluida sem emissao fiscal."));
                    Tecla(f, Qt::Key_Return);
@@ -181,9 +186,9 @@ TEST_F(FechamentoVenda, DoF12AVendaConcluidaComTroco) {
     EXPECT_EQ(Valor(QStringLiteral("select ESTADO from TB_PDV_VENDA where ID = :V"), {{"V", venda}}),
               QStringLiteral("CONCLUIDA"));
     // The journal holds each command once: opening, three items, preparation, the payment's steps, conclusion.
-    EXPECT_EQ(Valor(QStringLiteral("select count(*) from TB_PDV_COMANDO where ID_VENDA = :V"), {{"V", venda}}),
-              Valor(QStringLiteral("select count(distinct CHAVE) from TB_PDV_COMANDO where ID_VENDA = :V"),
-                    {{"V", venda}}));
+    EXPECT_EQ(
+        Valor(QStringLiteral("select count(*) from TB_PDV_COMANDO where ID_VENDA = :V"), {{"V", venda}}),
+        Valor(QStringLiteral("select count(distinct CHAVE) from TB_PDV_COMANDO where ID_VENDA = :V"), {{"V", venda}}));
     EXPECT_EQ(Valor(QStringLiteral("select c.SITUACAO || '|' || c.VL_TOTAL from TB_CUPOM c join TB_PDV_VENDA v on "
                                    "v.LEGADO_ECF = c.ECF and v.LEGADO_EMISSAO = c.DT_EMISSAO where v.ID = :V"),
                     {{"V", venda}}),
@@ -400,7 +405,7 @@ void ConferirTecladoTouch(TFrmCupomAbertura& d) {
         EXPECT_EQ(QApplication::focusWidget(), d.edtENDERECO) << c.Caso;
         if (c.Baixa) {
             EXPECT_EQ(d.height(), d.maximumHeight()) << c.Caso;
-            EXPECT_LT(d.Conteudo()->font().pointSizeF(), fonte.pointSizeF()) << c.Caso;
+            EXPECT_LT(QFontInfo(d.Conteudo()->font()).pixelSize(), QFontInfo(fonte).pixelSize()) << c.Caso;
         } else {
             EXPECT_EQ(d.height(), antes.height() + d.Teclado->height()) << c.Caso;
         }
@@ -415,7 +420,8 @@ void ConferirTecladoTouch(TFrmCupomAbertura& d) {
         QTest::mouseClick(d.btnTeclado, Qt::LeftButton);
         EXPECT_FALSE(d.Teclado->Aberto()) << c.Caso;
         EXPECT_EQ(d.geometry(), antes) << c.Caso;
-        EXPECT_EQ(d.Conteudo()->font(), fonte) << c.Caso;
+        EXPECT_EQ(d.Conteudo()->font(), fonte) << c.Caso << ": " << d.Conteudo()->font().toString().toStdString()
+                                               << " / " << fonte.toString().toStdString();
     }
 }
 
@@ -455,7 +461,8 @@ TEST_F(FechamentoVenda, FalhaDeConexaoNaPreparacaoRepeteAMesmaChave) {
             BancoDados::TResultado r = tx.Consultar(QStringLiteral("select current_connection from rdb$database"));
             return r.Proximo() ? r.Texto(0) : QString();
         }();
-        FAmbiente->Sql(QStringLiteral("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID = :A"), {{"A", conexao.toLongLong()}});
+        FAmbiente->Sql(QStringLiteral("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID = :A"),
+                       {{"A", conexao.toLongLong()}});
     };
     QStringList erros;
     QString chaveRepetida;
@@ -496,15 +503,17 @@ TEST_F(FechamentoVenda, TerminalFiscalSemEmissaoNaoConclui) {
             Responder(m, true);
         });
         Tecla(f, Qt::Key_F9); // the whole balance in cash, then the final page
-        Quando([&] { return !erros.isEmpty(); }, [f] {
-            EXPECT_FALSE(f->Concluindo());
-            f->close();
-            if (f->isVisible()) f->hide();
-        });
+        Quando([&] { return !erros.isEmpty(); },
+               [f] {
+                   EXPECT_FALSE(f->Concluindo());
+                   f->close();
+                   if (f->isVisible()) f->hide();
+               });
     });
     tela.Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
     ASSERT_EQ(erros.size(), 1);
-    EXPECT_TRUE(erros[0].contains(QStringLiteral("Emissao de NFC-e indisponivel nesta versao"))) << erros[0].toStdString();
+    EXPECT_TRUE(erros[0].contains(QStringLiteral("Emissao de NFC-e indisponivel nesta versao")))
+        << erros[0].toStdString();
     const auto dados = FAmbiente->Servico->Recuperar(venda);
     EXPECT_EQ(dados.Estado, TEstadoVenda::evEmPagamento);
     EXPECT_EQ(dados.Pagamentos.size(), 1);
@@ -513,8 +522,9 @@ TEST_F(FechamentoVenda, TerminalFiscalSemEmissaoNaoConclui) {
 // A fifth different payment form is refused; a form already used is not.
 TEST_F(FechamentoVenda, LimiteDeFormasDePagamento) {
     for (int id : {51, 52, 53})
-        FAmbiente->Sql(QStringLiteral("insert into TB_FINALIZADORA (ID_FINALIZADORA, DESCRICAO, TIPO) values (:I, :D, 2)"),
-                       {{"I", id}, {"D", QStringLiteral("CHEQUE %1").arg(id)}});
+        FAmbiente->Sql(
+            QStringLiteral("insert into TB_FINALIZADORA (ID_FINALIZADORA, DESCRICAO, TIPO) values (:I, :D, 2)"),
+            {{"I", id}, {"D", QStringLiteral("CHEQUE %1").arg(id)}});
     TFrmKestroVevUVU& tela = Mostrar();
     const QString venda = FAmbiente->AbrirVenda();
     TresItens(venda);
@@ -551,8 +561,9 @@ TEST_F(FechamentoVenda, LimiteDeFormasDePagamento) {
 // refused and the dialog stays open, cancelling records nothing, and a
 // confirmed plan returns the instalments as shown.
 TEST_F(FechamentoVenda, CrediarioAbreODialogoDePlanos) {
-    FAmbiente->Sql(QStringLiteral("insert into TB_PARCELAMENTO (ID_PARCELAMENTO, DESCRICAO, PRIMEIRA_AVISTA, "
-                                  "DIFERENCA_1PARCELA, QT_PARCELA, INTERVALO) values (1, '3X 30 DIAS', 'N', 'S', 3, 30)"));
+    FAmbiente->Sql(
+        QStringLiteral("insert into TB_PARCELAMENTO (ID_PARCELAMENTO, DESCRICAO, PRIMEIRA_AVISTA, "
+                       "DIFERENCA_1PARCELA, QT_PARCELA, INTERVALO) values (1, '3X 30 DIAS', 'N', 'S', 3, 30)"));
     FAmbiente->Sql(QStringLiteral("insert into TB_PARCELAMENTO (ID_PARCELAMENTO, DESCRICAO, QT_PARCELA, INTERVALO) "
                                   "values (2, 'SEM PARCELAS', 0, 30)"));
     FAmbiente->Sql(QStringLiteral("insert into TB_FINALIZADORA (ID_FINALIZADORA, DESCRICAO, TIPO, ID_PGTO_NFCE) "
@@ -564,7 +575,8 @@ TEST_F(FechamentoVenda, CrediarioAbreODialogoDePlanos) {
     cliente.IDCliente = 1;
     cliente.Nome = QStringLiteral("MARIA SILVA");
     cliente.Documento = QStringLiteral("52998224725");
-    (void)FAmbiente->Servico->IdentificarConsumidor(venda, QUuid::createUuid().toString(QUuid::WithoutBraces), cliente, -1);
+    (void)FAmbiente->Servico->IdentificarConsumidor(venda, QUuid::createUuid().toString(QUuid::WithoutBraces), cliente,
+                                                    -1);
 
     QStringList erros, valores, vencimentos;
     bool abertoAposErro = false, abriu = false;
@@ -575,7 +587,8 @@ TEST_F(FechamentoVenda, CrediarioAbreODialogoDePlanos) {
         AoAbrir<TFrmCupomContaReceber>([&](TFrmCupomContaReceber* d) {
             abriu = true;
             EXPECT_EQ(d->edtParcelamento->currentText(), QStringLiteral("3X 30 DIAS"));
-            for (int l = 0; l < d->grdParcelas->rowCount(); ++l) valores << d->grdParcelas->item(l, 2)->text();
+            for (int l = 0; l < d->grdParcelas->rowCount(); ++l)
+                valores << d->grdParcelas->item(l, 2)->text();
             EXPECT_EQ(d->lblTotalParcelas->text(), QStringLiteral("10,00"));
             d->edtParcelamento->setCurrentIndex(1);
             EXPECT_EQ(d->grdParcelas->rowCount(), 0);
@@ -608,7 +621,8 @@ TEST_F(FechamentoVenda, CrediarioAbreODialogoDePlanos) {
     const QList<Pagamentos::TPlanoParcelamento> planos = CarregarPlanosParcelamento(conexao);
     ASSERT_EQ(planos.size(), 2);
     AoAbrir<TFrmCupomContaReceber>([&](TFrmCupomContaReceber* d) {
-        for (int l = 0; l < d->grdParcelas->rowCount(); ++l) vencimentos << d->grdParcelas->item(l, 1)->text();
+        for (int l = 0; l < d->grdParcelas->rowCount(); ++l)
+            vencimentos << d->grdParcelas->item(l, 1)->text();
         Tecla(d, Qt::Key_F12);
     });
     QList<Vendas::TParcelaCrediario> parcelas;
@@ -688,7 +702,8 @@ TEST_F(FechamentoVenda, CartaoDigitadoDoPOS) {
         AoAbrir<TFrmCapturaDadosPOS>([&](TFrmCapturaDadosPOS* d) {
             SalvarCaptura(*d, QStringLiteral("captura-pos.png"));
             titulo = d->windowTitle();
-            for (int i = 0; i < d->edtBandeira->count(); ++i) bandeiras << d->edtBandeira->itemText(i);
+            for (int i = 0; i < d->edtBandeira->count(); ++i)
+                bandeiras << d->edtBandeira->itemText(i);
             tipoTravado = d->rbCredito->isChecked() && !d->rgpTipoTransacao->isEnabled();
             EXPECT_EQ(d->edtValor->text(), QStringLiteral("20,00"));
             QTest::keyClicks(d->edtNSU, QStringLiteral("12a34"));
@@ -755,7 +770,8 @@ TEST_F(FechamentoVenda, CartaoDigitadoDoPOS) {
 TEST_F(FechamentoVenda, FormaQueExigeClienteAbreABuscaDeClientes) {
     FAmbiente->Sql(QStringLiteral("insert into TB_CLIENTE (ID_CLIENTE, NOME, CPF_CNPJ, CEP, SITUACAO) values "
                                   "(1, 'MARIA SILVA', '52998224725', '88010000', 'L')"));
-    FAmbiente->Sql(QStringLiteral("insert into TB_CLIENTE (ID_CLIENTE, NOME, SITUACAO) values (2, 'JOAO BLOQUEADO', 'B')"));
+    FAmbiente->Sql(
+        QStringLiteral("insert into TB_CLIENTE (ID_CLIENTE, NOME, SITUACAO) values (2, 'JOAO BLOQUEADO', 'B')"));
     FAmbiente->Sql(QStringLiteral("insert into TB_FINALIZADORA (ID_FINALIZADORA, DESCRICAO, TIPO, ID_PGTO_NFCE) "
                                   "values (60, 'CREDIARIO', 5, 5)"));
     FAmbiente->Sql(QStringLiteral("update TB_FINALIZADORA set SOLICITAR_CLIENTE = 'S' where ID_FINALIZADORA = 50"));

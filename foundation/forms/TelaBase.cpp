@@ -16,11 +16,12 @@
 #include <QTextEdit>
 #include <QTreeView>
 #include <algorithm>
+#include <cmath>
 
 #include "foundation/forms/EstiloPDV.h"
-#include "foundation/forms/TelaBaseDialogo.h"
 #include "foundation/forms/FocoJanela.h"
 #include "foundation/forms/FrameEntradaTouch.h"
+#include "foundation/forms/TelaBaseDialogo.h"
 #include "foundation/messages/EventosPendentes.h"
 #include "foundation/messages/PreVisualizacaoTeclas.h"
 #include "foundation/messages/Tipos.h"
@@ -42,10 +43,12 @@ int MulDiv(qint64 a, qint64 b, qint64 c) {
 
 void AjustarCabecalho(QHeaderView* cabecalho, int largura, QWidget* lista) {
     QVector<int> larguras;
-    for (int i = 0; i < cabecalho->count(); ++i) larguras.append(cabecalho->sectionSize(i));
+    for (int i = 0; i < cabecalho->count(); ++i)
+        larguras.append(cabecalho->sectionSize(i));
     const int barra = lista->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, lista);
     const QVector<int> novas = RepartirColunas(larguras, largura - barra);
-    for (int i = 0; i < novas.size(); ++i) cabecalho->resizeSection(i, novas[i]);
+    for (int i = 0; i < novas.size(); ++i)
+        cabecalho->resizeSection(i, novas[i]);
 }
 
 // Whether something in `conteudo` takes the focus by Tab.
@@ -60,7 +63,8 @@ bool TemCampoComTab(const QWidget* conteudo) {
 
 QVector<int> RepartirColunas(const QVector<int>& Larguras, int Disponivel) {
     qint64 total = 0;
-    for (int l : Larguras) total += l;
+    for (int l : Larguras)
+        total += l;
     if (total <= 0 || Disponivel <= 0) return Larguras;
     QVector<int> r;
     qint64 acumulado = 0;
@@ -69,6 +73,15 @@ QVector<int> RepartirColunas(const QVector<int>& Larguras, int Disponivel) {
         acumulado += l;
     }
     return r;
+}
+
+QFont FonteEscalada(QFont Fonte, double Fator) {
+    if (Fator == 1.0) return Fonte;
+    if (Fonte.pixelSize() > 0)
+        Fonte.setPixelSize(std::max(1, int(std::lround(Fonte.pixelSize() * Fator))));
+    else if (Fonte.pointSizeF() > 0)
+        Fonte.setPointSizeF(Fonte.pointSizeF() * Fator);
+    return Fonte;
 }
 
 int PPIAlvoBusca(const QSize& Cliente, int PPIAtual) {
@@ -182,8 +195,10 @@ void TFrmBasico::changeEvent(QEvent* e) {
 void TFrmBasico::setVisible(bool Visivel) {
     // Tab leaves a text box for the next control, as in every other field.
     if (Visivel && !isVisible()) {
-        for (QPlainTextEdit* t : findChildren<QPlainTextEdit*>()) t->setTabChangesFocus(true);
-        for (QTextEdit* t : findChildren<QTextEdit*>()) t->setTabChangesFocus(true);
+        for (QPlainTextEdit* t : findChildren<QPlainTextEdit*>())
+            t->setTabChangesFocus(true);
+        for (QTextEdit* t : findChildren<QTextEdit*>())
+            t->setTabChangesFocus(true);
         // A scroll area that holds fields is no Tab stop of its own (it shows no
         // focus): Tab goes from field to field and the area follows the focus.
         for (QScrollArea* r : findChildren<QScrollArea*>())
@@ -275,10 +290,9 @@ void TFrmBasico::AjustarJanelaBusca() {
         }
     }
     setMinimumSize(0, 0);
-    const Qt::WindowFlags bandeiras =
-        FBuscaTelaInteira ? (Qt::Dialog | Qt::FramelessWindowHint)
-                          : (Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
-                             Qt::WindowCloseButtonHint);
+    const Qt::WindowFlags bandeiras = FBuscaTelaInteira ? (Qt::Dialog | Qt::FramelessWindowHint)
+                                                        : (Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                                           Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     if (windowFlags() != bandeiras) setWindowFlags(bandeiras);
     setGeometry(alvo);
     if (FBuscaTelaInteira)
@@ -300,12 +314,7 @@ void TFrmBasico::AplicarEscalaBusca() {
             teclado->SetPPITexto(alvo);
             continue;
         }
-        QFont f = filho->font();
-        if (f.pixelSize() > 0)
-            f.setPixelSize(MulDiv(f.pixelSize(), alvo, FPPI));
-        else
-            f.setPointSizeF(f.pointSizeF() * alvo / FPPI);
-        filho->setFont(f);
+        filho->setFont(FonteEscalada(filho->font(), double(alvo) / FPPI));
     }
     FPPI = alvo;
 }

@@ -5,6 +5,7 @@
 // open touch keyboard first, and search windows size themselves to the
 // operator's monitor. Main thread only.
 #include <QDialog>
+#include <QFont>
 #include <QPointer>
 #include <QVector>
 
@@ -95,6 +96,9 @@ void ConfirmarEdicaoGrade(QWidget* Janela);
 // New column widths adding up exactly to disponivel; unchanged when the total
 // or the room is not positive.
 QVector<int> RepartirColunas(const QVector<int>& Larguras, int Disponivel);
+// The font `fator` times as large, whether it is sized in pixels (the
+// program's style) or in points.
+QFont FonteEscalada(QFont Fonte, double Fator);
 // PPI a search window of that client size is scaled to (1280 x 800 reference
 // at 96 DPI, at most 168, never below the present PPI).
 int PPIAlvoBusca(const QSize& Cliente, int PPIAtual);
