@@ -1,5 +1,5 @@
 // kestro_sefaz_simulator: the SEFAZ web services of layout 4.00 over HTTPS
-// on loopback, for tests and demonstrations. See README.md for the switches.
+// on loopback, for tests and demonstrations. See REFERENCIA.md for the switches.
 #include "SefazSimulada.h"
 #include "ServidorTls.h"
 
