@@ -41,13 +41,16 @@ QString Erro(int codigo) { return QString::fromLocal8Bit(std::strerror(codigo));
     Ilegivel(caminho, erro);
 }
 
+// Closes a descriptor when the scope ends, whichever way it ends.
+struct TFecharDescritor {
+    int Fd;
+    ~TFecharDescritor() { ::close(Fd); }
+};
+
 // The open descriptor's file, whole; the descriptor is closed here.
 QByteArray LerAberto(int fd, const QString& caminho, qint64 maximo, qint64 minimo,
                      const std::function<void(const TInfoArquivo&)>& conferir) {
-    struct TFechar {
-        int Fd;
-        ~TFechar() { ::close(Fd); }
-    } fechar{fd};
+    const TFecharDescritor fechar{fd};
     struct stat st {};
     if (::fstat(fd, &st) != 0) Ilegivel(caminho, errno);
     if (!S_ISREG(st.st_mode))
@@ -123,10 +126,7 @@ QByteArray LerArquivoConfiavel(const QString& caminho, qint64 maximo, qint64 min
     // another folder into its place afterwards changes nothing.
     const int dir = ::open(QFile::encodeName(pasta).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) RecusarAbertura(caminho, errno);
-    struct TFechar {
-        int Fd;
-        ~TFechar() { ::close(Fd); }
-    } fecharPasta{dir};
+    const TFecharDescritor fecharPasta{dir};
     struct stat st {};
     if (::fstat(dir, &st) != 0) Ilegivel(caminho, errno);
     if (!SegueARegra(st)) Inseguro(caminho, pasta);
