@@ -14,11 +14,14 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QToolButton>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <vector>
 
 #include "foundation/forms/PainelPDV.h"
 #include "foundation/messages/Aparencia.h"
@@ -229,6 +232,44 @@ void AjustarColunasALargura(QHeaderView* Cabecalho, int Elastica) {
     Cabecalho->setStretchLastSection(false);
     for (int i = 0; i < Cabecalho->count(); ++i)
         Cabecalho->setSectionResizeMode(i, i == Elastica ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+}
+
+void AjustarColunasPelaAmostra(QTreeWidget* Lista, int Elastica) {
+    if (!Lista) return;
+    QHeaderView* h = Lista->header();
+    h->setStretchLastSection(false);
+    const int linhas = Lista->topLevelItemCount();
+    std::vector<int> amostra;
+    const auto tomar = [&](int i) {
+        if (i >= 0 && i < linhas) amostra.push_back(i);
+    };
+    constexpr int Pontas = 64, Meio = 128;
+    for (int i = 0; i < std::min(linhas, Pontas); ++i)
+        tomar(i);
+    for (int i = std::max(Pontas, linhas - Pontas); i < linhas; ++i)
+        tomar(i);
+    if (linhas > 2 * Pontas)
+        for (int k = 1; k <= Meio; ++k)
+            tomar(Pontas + int(qint64(linhas - 2 * Pontas) * k / (Meio + 1)));
+    QStyleOptionViewItem opcao;
+    opcao.initFrom(Lista);
+    opcao.widget = Lista;
+    opcao.font = Lista->font();
+    opcao.fontMetrics = Lista->fontMetrics();
+    const QAbstractItemModel* modelo = Lista->model();
+    for (int c = 0; c < h->count(); ++c) {
+        if (c == Elastica) {
+            h->setSectionResizeMode(c, QHeaderView::Stretch);
+            continue;
+        }
+        h->setSectionResizeMode(c, QHeaderView::Interactive);
+        int largura = h->sectionSizeHint(c);
+        for (const int i : amostra) {
+            const QModelIndex indice = modelo->index(i, c);
+            largura = std::max(largura, Lista->itemDelegateForIndex(indice)->sizeHint(opcao, indice).width());
+        }
+        h->resizeSection(c, largura);
+    }
 }
 
 void MarcarNavegacao(QListWidget* Lista) {
