@@ -39,6 +39,15 @@ struct TProgramaRESTFiscal : TProgramaREST {
                 .arg(terminal));
         Sql(QStringLiteral("update TB_EMPRESA set CRT = 3 where ID_EMPRESA = 1"));
         TBancoFiscalTeste(T.Banco.Parametros()).SemearNumeracao(0);
+        ConfigurarNoSimulador();
+    }
+    // The terminal of a program made fiscal before, on its database and
+    // configuration folder, at `sefaz` (a restart; Reiniciar starts it).
+    TProgramaRESTFiscal(TBancoTeste banco, int terminal, const QString& pastaConfig, TSimuladorSefaz& sefaz)
+        : TProgramaREST(std::move(banco), terminal, pastaConfig), Sefaz(sefaz) {
+        ConfigurarNoSimulador();
+    }
+    void ConfigurarNoSimulador() {
         ConfigurarNFe = [this](PDV::Composicao::TDtmPDV& pdv) {
             ConfigurarNFCeNoSimulador(pdv.KacNFe(), UrlBase(), 3000, UF);
             ConfigurarNFCeNoSimulador(pdv.KacNFeFila(), UrlBase(), 3000, UF);
@@ -70,10 +79,15 @@ struct TProgramaRESTFiscal : TProgramaREST {
 
     // Started with operator 1 identified and the day opened.
     bool IniciarComDia() {
+        return Reiniciar() &&
+               Chamar(QStringLiteral("POST"), QStringLiteral("/api/pdv/abrirdia"), R"({"valor":0})").Status == 200;
+    }
+    // Started with operator 1 identified, on the day a run before opened.
+    bool Reiniciar() {
         if (!Iniciar()) return false;
         Modulos().Conexao->Operador()->SetCodigo(1);
         ImprimirEm(PortaDANFE());
-        return Chamar(QStringLiteral("POST"), QStringLiteral("/api/pdv/abrirdia"), R"({"valor":0})").Status == 200;
+        return true;
     }
 };
 

@@ -60,7 +60,7 @@ TAcervoSemeado SemearAcervoVendas(TConexao& conexao, const TAcervoVendas& acervo
             fila.Executar();
         }
         if (terminal == acervo.Terminal) {
-            if (rest && !cancelada && s.TicketProprio.isEmpty()) s.TicketProprio = ticket;
+            if (rest && !cancelada && anos == 0 && s.TicketProprio.isEmpty()) s.TicketProprio = ticket;
         } else if (rest && !cancelada && s.TicketOutroTerminal.isEmpty()) {
             s.TicketOutroTerminal = ticket;
         }

@@ -24,7 +24,7 @@ struct TAcervoVendas {
 struct TAcervoSemeado {
     int MaiorNumeroProprio = 0;  // the highest NFC-e number of the terminal's series
     int MaiorCOOProprio = 0;     // the terminal's highest COO
-    QString TicketProprio;       // a REST order concluded on the terminal
+    QString TicketProprio;       // the newest REST order concluded on the terminal this year
     QString TicketOutroTerminal; // one concluded on another terminal
 };
 
