@@ -251,6 +251,19 @@ void AjustarColunasPelaAmostra(QTreeWidget* Lista, int Elastica) {
     if (linhas > 2 * Pontas)
         for (int k = 1; k <= Meio; ++k)
             tomar(Pontas + int(qint64(linhas - 2 * Pontas) * k / (Meio + 1)));
+    // And each column's longest text, wherever its row is: a rare long one
+    // (one request in thousands in another state) is never cut.
+    std::vector<int> maiores(size_t(h->count()), 0), onde(size_t(h->count()), -1);
+    for (int i = 0; i < linhas; ++i) {
+        const QTreeWidgetItem* item = Lista->topLevelItem(i);
+        for (int c = 0; c < h->count(); ++c)
+            if (const int n = int(item->text(c).size()); n > maiores[size_t(c)]) {
+                maiores[size_t(c)] = n;
+                onde[size_t(c)] = i;
+            }
+    }
+    for (const int i : onde)
+        tomar(i);
     QStyleOptionViewItem opcao;
     opcao.initFrom(Lista);
     opcao.widget = Lista;
@@ -263,11 +276,14 @@ void AjustarColunasPelaAmostra(QTreeWidget* Lista, int Elastica) {
             continue;
         }
         h->setSectionResizeMode(c, QHeaderView::Interactive);
-        int largura = h->sectionSizeHint(c);
+        // The tree's column also holds the top-level rows' indentation.
+        const int recuo = c == Lista->treePosition() && Lista->rootIsDecorated() ? Lista->indentation() : 0;
+        int linha = 0;
         for (const int i : amostra) {
             const QModelIndex indice = modelo->index(i, c);
-            largura = std::max(largura, Lista->itemDelegateForIndex(indice)->sizeHint(opcao, indice).width());
+            linha = std::max(linha, Lista->itemDelegateForIndex(indice)->sizeHint(opcao, indice).width());
         }
+        const int largura = std::max(h->sectionSizeHint(c), linha + recuo);
         h->resizeSection(c, largura);
     }
 }

@@ -53,8 +53,8 @@ void MarcarAtalho(QAbstractButton* Botao, const QString& Tecla);
 // taking what is left: the grid never scrolls sideways while it has room.
 void AjustarColunasALargura(QHeaderView* Cabecalho, int Elastica);
 // The same for a long list, measured on a sample of its rows (the first,
-// the last and some between) instead of every row; called again after the
-// rows change.
+// the last, some between and each column's longest text) instead of asking
+// every row's size; called again after the rows change.
 void AjustarColunasPelaAmostra(QTreeWidget* Lista, int Elastica);
 
 // A list that chooses the page shown beside it, drawn as a side menu.
