@@ -562,6 +562,17 @@ protected:
             return Requisitar(p);
         });
     }
+    // Every place for the main thread (this one, busy) taken by a status call.
+    std::vector<std::future<TRespostaCurl>> OcuparVagas() {
+        std::vector<std::future<TRespostaCurl>> esperando;
+        for (int i = 0; i < LimiteEsperaThreadPrincipal; ++i)
+            esperando.push_back(Assincrono(QStringLiteral("/api/pdv/status")));
+        QElapsedTimer t;
+        t.start();
+        while (Servico->Passagem().Aguardando() < LimiteEsperaThreadPrincipal && t.elapsed() < 10000)
+            QThread::msleep(5);
+        return esperando;
+    }
 };
 
 } // namespace
@@ -569,14 +580,9 @@ protected:
 TEST_F(ServidorIntegracaoThread, StatusRespondeComAThreadPrincipalOcupadaEOPararNaoTrava) {
     Iniciar();
     // The main thread (this one) is busy: the waiting routes reach their bound.
-    std::vector<std::future<TRespostaCurl>> esperando;
-    for (int i = 0; i < LimiteEsperaThreadPrincipal; ++i)
-        esperando.push_back(Assincrono(QStringLiteral("/api/pdv/status")));
-    QElapsedTimer t;
-    t.start();
-    while (Servico->Passagem().Aguardando() < LimiteEsperaThreadPrincipal && t.elapsed() < 10000)
-        QThread::msleep(5);
+    std::vector<std::future<TRespostaCurl>> esperando = OcuparVagas();
     ASSERT_EQ(Servico->Passagem().Aguardando(), LimiteEsperaThreadPrincipal);
+    QElapsedTimer t;
     // One more waits for a place, blocked, then is refused with when to retry;
     // the routes that never touch the main thread still answer.
     t.restart();
@@ -639,13 +645,7 @@ TEST_F(ServidorIntegracaoThread, StatusRespondeComAThreadPrincipalOcupadaEOParar
 // new one and is served.
 TEST_F(ServidorIntegracaoThread, RecusaPorOcupacaoFechaAConexaoEORepetidoNoPrazoEhAtendido) {
     Iniciar();
-    std::vector<std::future<TRespostaCurl>> esperando;
-    for (int i = 0; i < LimiteEsperaThreadPrincipal; ++i)
-        esperando.push_back(Assincrono(QStringLiteral("/api/pdv/status")));
-    QElapsedTimer t;
-    t.start();
-    while (Servico->Passagem().Aguardando() < LimiteEsperaThreadPrincipal && t.elapsed() < 10000)
-        QThread::msleep(5);
+    std::vector<std::future<TRespostaCurl>> esperando = OcuparVagas();
     ASSERT_EQ(Servico->Passagem().Aguardando(), LimiteEsperaThreadPrincipal);
     const TCabecalhosHTTP token{{"Authorization", "Bearer " + TokenTeste}};
     TConexaoKeepAlive cliente(Porta());
