@@ -424,7 +424,7 @@ void FecharConexaoAposResposta() {
 }
 
 TServidorHTTP::TServidorHTTP(TLimitesConexaoHTTP limites)
-    : FLimites(limites), FFila(std::make_unique<TFilaConexoes>(limites.Conexoes, [this] { Deslocar(); })) {
+    : FLimites(limites), FFila(std::make_unique<TFilaConexoes>(limites.Conexoes, [this] { (void)Deslocar(false); })) {
     new_task_queue = [this] { return new TFilaRepassada(*FFila); };
     set_tcp_nodelay(true);
     // What the answers' "Keep-Alive" header announces: this class's own limits.
@@ -453,7 +453,7 @@ void TServidorHTTP::Retirar(socket_t sock) {
     FAbertas.erase(sock);
 }
 
-void TServidorHTTP::Deslocar() {
+bool TServidorHTTP::Deslocar(bool somenteChegando) {
     std::lock_guard<std::mutex> trava(FMutex);
     // A phase may change under the scan: the one chosen is taken only if it is still what it was.
     for (int tentativa = 0; tentativa < 4; ++tentativa) {
@@ -463,24 +463,27 @@ void TServidorHTTP::Deslocar() {
         Relogio::rep desde = 0;
         for (const auto& [sock, estado] : FAbertas) {
             const TFaseConexao f = estado->Fase.load();
-            if (f != TFaseConexao::Ociosa && f != TFaseConexao::Cabecalho && f != TFaseConexao::Corpo) continue;
+            const bool ociosa = f == TFaseConexao::Ociosa;
+            if (f != TFaseConexao::Cabecalho && f != TFaseConexao::Corpo && (!ociosa || somenteChegando)) continue;
             const Relogio::rep d = estado->Desde.load();
-            // Idle ones before those whose request is still arriving; the oldest of its kind.
-            const bool ociosa = f == TFaseConexao::Ociosa, escolhidaOciosa = fase == TFaseConexao::Ociosa;
-            const bool melhor = !escolhida || (ociosa && !escolhidaOciosa) || (ociosa == escolhidaOciosa && d < desde);
+            // Those whose request is still arriving before idle ones (a client
+            // between its requests keeps its connection); the oldest of its kind.
+            const bool escolhidaOciosa = fase == TFaseConexao::Ociosa;
+            const bool melhor = !escolhida || (!ociosa && escolhidaOciosa) || (ociosa == escolhidaOciosa && d < desde);
             if (!melhor) continue;
             alvo = sock;
             escolhida = estado;
             fase = f;
             desde = d;
         }
-        if (!escolhida) return;
+        if (!escolhida) return false;
         if (!escolhida->Mudar(fase, TFaseConexao::Deslocada)) continue;
         // Its thread sees the end at once and takes the waiting connection.
         ::shutdown(alvo, SHUT_RDWR);
         ++FDeslocadas;
-        return;
+        return true;
     }
+    return false;
 }
 
 void TServidorHTTP::AmpliarFilaEscuta() {
@@ -510,9 +513,10 @@ bool TServidorHTTP::process_and_close_socket(socket_t sock) {
                 if (!fluxo.AguardarRequisicao(FLimites.PrazoCabecalho)) break;
                 fluxo.IniciarRequisicao(inicio);
             } else {
-                // Idle: its thread goes at once to a connection that waits for one.
+                // Idle while a connection waits for a thread: one still arriving
+                // gives it its thread, else this one does at once.
                 if (!estado.Mudar(TFaseConexao::Atendendo, TFaseConexao::Ociosa)) break;
-                if (!fluxo.TemDados() && FFila->Saturada()) break;
+                if (!fluxo.TemDados() && FFila->Saturada() && !Deslocar(true)) break;
                 if (!fluxo.AguardarRequisicao(FLimites.EsperaKeepAlive)) break;
                 // The next one counts from its first byte.
                 if (!estado.Mudar(TFaseConexao::Ociosa, TFaseConexao::Cabecalho)) break;

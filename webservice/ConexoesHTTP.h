@@ -2,14 +2,17 @@
 // The connections of the local REST service over cpp-httplib:
 //  - each connection is served on a thread of its own, up to a bound
 //    (LimitesConexaoHTTP::Conexoes); at the bound a new connection takes the
-//    place of the one idle longest between requests, else of the one whose
-//    request header has been arriving longest, so that slow or idle clients
-//    never hold out one with a request to make; one whose header is in but
-//    whose body (by its Content-Length or its chunks) has not all arrived
-//    counts as still arriving, so clients that send a whole header and never
-//    the body hold no thread either; a connection whose request is being
-//    served is never displaced (with none to displace the new one waits for
-//    a thread), and an idle one ends at once while others wait;
+//    place of the one whose request has been arriving longest, else of the
+//    one idle longest between requests, so that slow or idle clients never
+//    hold out one with a request to make, and a client between its requests
+//    keeps its connection while a crowd of unfinished requests comes and
+//    goes; one whose header is in but whose body (by its Content-Length or
+//    its chunks) has not all arrived counts as still arriving, so clients
+//    that send a whole header and never the body hold no thread either; a
+//    connection whose request is being served is never displaced (with none
+//    to displace the new one waits for a thread); a connection going idle
+//    while another waits gives that one the thread of one still arriving,
+//    else its own at once;
 //  - a request's header must arrive whole within PrazoCabecalho and the
 //    whole request (request line, headers and body) within PrazoRequisicao,
 //    both from its first byte (for the first one, from the start of the
@@ -85,8 +88,9 @@ private:
     // False when the server is stopping: the connection is closed at once.
     bool Registrar(socket_t sock, TEstadoConexao& estado);
     void Retirar(socket_t sock);
-    // At the bound: ends the connection idle longest, else the one longest still arriving (header or body).
-    void Deslocar();
+    // At the bound: ends the connection longest still arriving (header or
+    // body), else (unless `somenteChegando`) the one idle longest; false when none.
+    bool Deslocar(bool somenteChegando);
 
     const TLimitesConexaoHTTP FLimites;
     // The connection threads; the library's accept loop reaches them through a stand-in it owns.

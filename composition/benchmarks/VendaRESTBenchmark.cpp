@@ -45,12 +45,6 @@ double Mediana(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-double Percentil(std::vector<float>& v, int p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, v.size() * size_t(p) / 100)];
-}
-
 TMedida Medir(TProgramaRESTFiscal& p, const QString& prefixo, int conexoes, int segundos, bool respeitarRetryAfter) {
     std::atomic<bool> parar = false;
     std::atomic<int> terminados = 0;
@@ -98,11 +92,7 @@ TMedida Medir(TProgramaRESTFiscal& p, const QString& prefixo, int conexoes, int 
     // The main thread serves the hand-offs meanwhile.
     QElapsedTimer relogio;
     relogio.start();
-    while (relogio.elapsed() < qint64(segundos) * 1000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    parar = true;
-    while (terminados < conexoes)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ServirEventosEParar(qint64(segundos) * 1000, parar, terminados, conexoes);
     const double decorridos = double(relogio.nsecsElapsed()) / 1e9;
     for (std::thread& c : clientes)
         c.join();

@@ -1,6 +1,6 @@
 // The connection threads of the REST host on loopback: at its bound a new
-// connection takes the place of the one idle longest, else of one still
-// sending its header or its body, never of one being served; a header must
+// connection takes the place of one still sending its header or its body,
+// else of the one idle longest, never of one being served; a header must
 // arrive whole within its deadline; a port in use is never shared.
 #include <gtest/gtest.h>
 
@@ -87,22 +87,30 @@ TEST(ConexoesHTTP, NoLimiteAConexaoAtendidaNaoEhDeslocadaACabecalhoIncompletoSim
     EXPECT_EQ(lenta.get(), 200);
 }
 
-TEST(ConexoesHTTP, NoLimiteAOciosaMaisAntigaSaiAntesDoCabecalhoIncompleto) {
+// A client between its requests keeps its connection while one whose
+// request is still arriving is there to give its place, however much longer
+// the idle one has waited; with none arriving the idle one gives it.
+TEST(ConexoesHTTP, NoLimiteOCabecalhoIncompletoSaiAntesDaOciosa) {
     TServidorTeste s(DuasConexoes());
     TConexaoKeepAlive ociosa(s.Porta);
     ASSERT_EQ(ociosa.Get("/rapido"), 200);
+    Assentar();
     TConexaoKeepAlive incompleta(s.Porta);
     ASSERT_TRUE(incompleta.EnviarBruto("GET /rapido HTTP/1.1\r\n"));
     Assentar();
 
     TConexaoKeepAlive nova(s.Porta);
     EXPECT_EQ(nova.Get("/rapido"), 200);
-    EXPECT_TRUE(ociosa.FechadaPeloServidor(1000));
-    EXPECT_FALSE(incompleta.FechadaPeloServidor(300));
-    // Its header ended, it is answered.
-    ASSERT_TRUE(incompleta.EnviarBruto("Host: 127.0.0.1\r\n\r\n"));
-    EXPECT_EQ(incompleta.LerResposta().Status, 200);
+    EXPECT_TRUE(incompleta.FechadaPeloServidor(1000));
+    EXPECT_EQ(ociosa.Get("/rapido"), 200);
     EXPECT_EQ(s.Servidor.Deslocadas(), 1);
+    // Both idle now: the next newcomer takes the place of the one idle longest.
+    Assentar();
+    TConexaoKeepAlive outra(s.Porta);
+    EXPECT_EQ(outra.Get("/rapido"), 200);
+    EXPECT_TRUE(nova.FechadaPeloServidor(1000));
+    EXPECT_EQ(ociosa.Get("/rapido"), 200);
+    EXPECT_EQ(s.Servidor.Deslocadas(), 2);
 }
 
 // A header dribbled a byte at a time over 1.2 s: whole before the deadline it
