@@ -108,9 +108,7 @@ struct TCaso {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const qsizetype i = args.indexOf(QStringLiteral("--segundos"));
-    const int segundos = i >= 0 && i + 1 < args.size() ? std::max(1, args.at(i + 1).toInt()) : 10;
+    const int segundos = OpcaoInteira(app.arguments(), QStringLiteral("--segundos"), 10);
     TProgramaRESTFiscal p;
     if (!p.IniciarComDia()) {
         std::fprintf(stderr, "programa nao iniciou\n");

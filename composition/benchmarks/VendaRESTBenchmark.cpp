@@ -118,8 +118,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const qsizetype i = args.indexOf(QStringLiteral("--segundos"));
-    const int segundos = i >= 0 && i + 1 < args.size() ? std::max(1, args.at(i + 1).toInt()) : 10;
+    const int segundos = OpcaoInteira(args, QStringLiteral("--segundos"), 10);
     const bool respeitar = !args.contains(QStringLiteral("--sem-retry-after"));
     QList<int> niveis{1, 8, 64};
     if (const qsizetype n = args.indexOf(QStringLiteral("--conexoes")); n >= 0 && n + 1 < args.size()) {
@@ -132,8 +131,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "programa nao iniciou\n");
         return 1;
     }
-    const qsizetype r = args.indexOf(QStringLiteral("--rodadas"));
-    const int rodadas = r >= 0 && r + 1 < args.size() ? std::max(1, args.at(r + 1).toInt()) : 3;
+    const int rodadas = OpcaoInteira(args, QStringLiteral("--rodadas"), 3);
     (void)Medir(p, QStringLiteral("AQUECIMENTO"), 1, 1, true);
     std::printf("%-7s %-9s %10s %12s %10s %9s %14s %12s %7s\n", "rodada", "conexoes", "vendas/s", "mediana ms", "p99 ms",
                 "recusas", "recusa med ms", "recusa p99", "falhas");

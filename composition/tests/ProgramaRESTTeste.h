@@ -49,6 +49,12 @@ inline void ServirEventosEParar(qint64 ms, std::atomic<bool>& parar, const std::
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
+// The whole number after `nome` among a benchmark's arguments (at least 1), else `padrao`.
+inline int OpcaoInteira(const QStringList& argumentos, const QString& nome, int padrao) {
+    const qsizetype i = argumentos.indexOf(nome);
+    return i >= 0 && i + 1 < argumentos.size() ? std::max(1, argumentos.at(i + 1).toInt()) : padrao;
+}
+
 // The `p`-th percentile of `v` (sorted here); 0 when empty.
 inline float Percentil(std::vector<float>& v, int p) {
     if (v.empty()) return 0;
