@@ -602,7 +602,7 @@ class TMundoPedidoREST : public IMundoEstrada {
 public:
     const QString Pedido = QStringLiteral("PED-ESTRADA");
 
-    TMundoPedidoREST() { P.EmSantaCatarina(); }
+    TMundoPedidoREST() = default;
 
     // The helper program with the integrator's calls made once it is ready.
     TExecucaoArmada Percorrer(const QString& ponto) override {
@@ -618,7 +618,7 @@ public:
         filho.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         filho.start(QCoreApplication::applicationDirPath() +
                         QStringLiteral("/kestro_composition_venda_rest_interrompida"),
-                    {P.T.Banco.Caminho(), P.UrlBase(), QString::number(P.Porta), P.PortaDANFE(), P.UF});
+                    {P.T.Banco.Caminho(), P.T.Config.Pasta, QString::number(P.Porta), P.PortaDANFE()});
         if (!filho.waitForStarted(10000)) return r;
         std::thread cliente;
         QElapsedTimer relogio;
@@ -788,7 +788,7 @@ protected:
                                                   Kestro::Teste::CorpoVendaFiscal(Pedido));
     }
 
-    Kestro::Teste::TProgramaRESTFiscal P;
+    Kestro::Teste::TProgramaRESTFiscal P{1, nullptr, QStringLiteral("SC")};
     Kestro::Teste::TRespostaREST FPrimeira, FRepetida, FEntregue, FCancelamento;
     // The integrator itself asked for the delivered order's cancellation.
     bool FCancelamentoPedido = false;

@@ -43,9 +43,8 @@ bool MorrerNoPonto(TProgramaRESTFiscal& p, const QString& ponto, const QString& 
     ambiente.insert(QStringLiteral("KESTRO_PONTO_FALHA"), ponto);
     filho.setProcessEnvironment(ambiente);
     filho.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    const QString url = p.UrlBase();
     filho.start(QCoreApplication::applicationDirPath() + QStringLiteral("/kestro_composition_venda_rest_interrompida"),
-                {p.T.Banco.Caminho(), url, QString::number(p.Porta), p.PortaDANFE(), p.UF});
+                {p.T.Banco.Caminho(), p.T.Config.Pasta, QString::number(p.Porta), p.PortaDANFE()});
     if (!filho.waitForStarted(10000)) return false;
     std::thread cliente;
     QElapsedTimer relogio;
@@ -75,9 +74,8 @@ class VendaRESTInterrompida : public ::testing::TestWithParam<TCasoInterrompido>
 TEST_P(VendaRESTInterrompida, TerminaSozinhaOuPelaPropriaRotaSemSegundaVendaNemNumeroEmAberto) {
     const TCasoInterrompido c = GetParam();
     const QString pedido = QStringLiteral("PED-MORTO");
-    TProgramaRESTFiscal p;
     // A state that voids an unused number whatever the date.
-    p.EmSantaCatarina();
+    TProgramaRESTFiscal p(1, nullptr, QStringLiteral("SC"));
     QByteArray saida;
     ASSERT_TRUE(MorrerNoPonto(p, QString::fromLatin1(c.Ponto), pedido, saida)) << saida.toStdString();
 
