@@ -345,8 +345,7 @@ TEST(IntegradorREST, DuasPastasDoProgramaNaMesmaPortaUmaSoAtende) {
     TProgramaRESTFiscal primeira;
     primeira.InstanciaUnica = true;
     ASSERT_TRUE(primeira.IniciarComDia()) << primeira.T.Erros.join(u'\n').toStdString();
-    TProgramaRESTFiscal segunda(1, &primeira.Sefaz);
-    segunda.Porta = primeira.Porta;
+    TProgramaRESTFiscal segunda(1, &primeira.Sefaz, primeira.UF, primeira.Porta);
     segunda.InstanciaUnica = true;
     ASSERT_NE(segunda.T.Config.Pasta, primeira.T.Config.Pasta);
     QString recusa;
