@@ -625,6 +625,29 @@ void CopiarTotais(const TDadosVenda& dados, TVenda& venda) {
         Currency::FromRaw(venda.ValorTotal.Raw() + venda.ValorDesconto.Raw() - venda.ValorAcrescimo.Raw());
 }
 
+// The answer tells what the sale keeps: its consumer as stored (the address
+// with its number joined), and nothing of the request that no column holds
+// (the other customer keys, the shop, terminal, till and operator of the
+// integrating system).
+void CopiarArmazenado(const TDadosVenda& dados, TVenda& venda) {
+    TCliente cliente;
+    cliente.ID_CLIENTE = dados.Consumidor.IDCliente;
+    cliente.NOME = dados.Consumidor.Nome;
+    cliente.CPF_CNPJ = dados.Consumidor.Documento;
+    cliente.TELEFONE = dados.Consumidor.Telefone;
+    cliente.ENDERECO = dados.Consumidor.Endereco;
+    cliente.COMPLEMENTO = dados.Consumidor.Complemento;
+    cliente.BAIRRO = dados.Consumidor.Bairro;
+    cliente.CIDADE = dados.Consumidor.Cidade;
+    cliente.UF = dados.Consumidor.UF;
+    cliente.CEP = dados.Consumidor.CEP;
+    venda.Cliente = cliente;
+    venda.LojaID.clear();
+    venda.PosID.clear();
+    venda.CaixaID.clear();
+    venda.Operador.clear();
+}
+
 } // namespace
 
 TVendaService::TVendaService(TDependenciasVendaServiceHTTP dependencias, TPassagemThreadPrincipal& passagem)
@@ -864,6 +887,7 @@ void TVendaService::Fechar(TVenda& venda) {
     FFechamento = ExecutarFechamentoIntegrado(id, fluxo);
     FPassagem.Executar([&] { dados = F.Recuperar(id); });
     CopiarTotais(dados, venda);
+    CopiarArmazenado(dados, venda);
 }
 
 // ---- cancellation ----

@@ -32,9 +32,10 @@ struct TProgramaRESTFiscal : TProgramaREST {
     // simulator shared with other terminals; made fiscal as the README says
     // (testsupport/fiscal/TerminalFiscalTeste.h). Outside SP the shop is in
     // Santa Catarina (a state that voids unused NFC-e numbers whatever the
-    // date): its address, registration and city.
+    // date): its address, registration and city. A port given is the one the
+    // settings centre saves for the service (another program's, say).
     explicit TProgramaRESTFiscal(int terminal = 1, TSimuladorSefaz* sefaz = nullptr,
-                                 const QString& uf = QStringLiteral("SP"))
+                                 const QString& uf = QStringLiteral("SP"), int porta = 0)
         : TProgramaREST(terminal), SefazPropria(sefaz ? nullptr : std::make_unique<TSimuladorSefaz>()),
           Sefaz(sefaz ? *sefaz : *SefazPropria), UF(uf) {
         Sql(QStringLiteral("update TB_EMPRESA set CRT = 3 where ID_EMPRESA = 1"));
@@ -44,6 +45,7 @@ struct TProgramaRESTFiscal : TProgramaREST {
             Sql(QStringLiteral("update or insert into TB_CIDADE (COD_IBGE, DESCRICAO, UF) values (4205407, "
                                "'FLORIANOPOLIS', 'SC') matching (COD_IBGE)"));
         }
+        if (porta > 0) Porta = porta;
         PrepararPastaProgramaFiscal(Sefaz, UF);
         TTerminalFiscalTeste valores;
         valores.UF = UF;
