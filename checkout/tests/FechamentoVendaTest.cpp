@@ -490,6 +490,102 @@ TEST_F(FechamentoVenda, FalhaDeConexaoNaPreparacaoRepeteAMesmaChave) {
     EXPECT_EQ(FAmbiente->Selecao.ID(), venda);
 }
 
+// The final page as the fiscal step answers, state by state, as painted: the
+// state, the fiscal panel's and the total panel's colours, the caption over
+// the total and the two labels where the change is read (with the value's
+// font size). A pending NFC-e turns the page yellow, one needing the
+// operator red with "NFC-e" over what to do; a state after those gets the
+// change back. Each road is a sale paid with change, whose fiscal step answers
+// its emission and then each query; the look while it is sent is read during
+// the emission.
+TEST_F(FechamentoVenda, PaginaFinalComAsCoresEOsRotulosDeCadaEstadoFiscal) {
+    using namespace Vendas;
+    const QString aguardando = QStringLiteral("Emissão em andamento|#fbefd3|#105a4b|Total da venda|Troco|R$ 6,01|36");
+    const QString pendencia = QStringLiteral("Pendência fiscal registrada|#fce8e8|#792c3b|Total da venda|NFC-e|");
+    const struct {
+        const char* Caso;
+        TEstadoFiscalCheckout Emissao;
+        QList<TEstadoFiscalCheckout> Consultas; // the last one after "Regularizar NFC-e"
+        QStringList Esperado;
+    } casos[] = {
+        {"pendente, intervencao, regularizada",
+         fcPendente,
+         {fcIntervencao, fcLiberado},
+         {aguardando, aguardando, pendencia + QStringLiteral("Pendência fiscal|30"),
+          QStringLiteral("Venda concluída|#eaf1f7|#105a4b|Total da venda|Troco|R$ 6,01|36")}},
+        {"devolvida aos itens", fcReaberto, {}, {aguardando, pendencia + QStringLiteral("Corrija os itens|30")}},
+        {"cancelada",
+         fcCancelado,
+         {},
+         {aguardando, QStringLiteral("Venda cancelada|#eaf1f7|#105a4b|Total da venda|||")}},
+    };
+    using Mensagens::Teste::CorPredominante;
+    const auto aparencia = [](TFrmCupomFechamento& f) {
+        const auto visivel = [](QLabel* l) { return l->isVisible() ? l->text() : QString(); };
+        return QStringList{f.lblEstadoFinal->text(),
+                           CorPredominante(f.pnlFiscalFinal).name(),
+                           CorPredominante(f.findChild<QWidget*>(QStringLiteral("pnlTotalFinal"))).name(),
+                           f.lblRotuloTotalFinal->text(),
+                           visivel(f.lblRotuloTroco),
+                           visivel(f.lblTrocoFinal),
+                           f.lblTrocoFinal->isVisible() ? QString::number(f.lblTrocoFinal->font().pixelSize())
+                                                        : QString()}
+            .join(u'|');
+    };
+    TFrmKestroVevUVU& tela = Mostrar();
+    // Over the item area, as the window opens it.
+    const QPoint origem = Filho<QWidget>("pnlGeral")->mapTo(&tela, QPoint(0, 0));
+    QWidget* direita = Filho<QWidget>("pnlDireita");
+    const QRect area(origem, QPoint(direita->mapTo(&tela, QPoint(direita->width() - 1, 0)).x(),
+                                    Filho<QWidget>("pnlBarraStatus")->mapTo(&tela, QPoint(0, 0)).y() - 11));
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.Caso);
+        const QString venda = FAmbiente->AbrirVenda();
+        TresItens(venda);
+        QStringList vistos;
+        QList<TEstadoFiscalCheckout> consultas = c.Consultas;
+        int tratamentos = 0;
+        TFrmCupomFechamento f(&tela, FAmbiente->ContextoFechamento());
+        f.Integrar(
+            &tela, area,
+            [&](const QString&, bool) {
+                vistos << aparencia(f);
+                return TResultadoFiscalCheckout{c.Emissao, QStringLiteral("Resposta da emissao.")};
+            },
+            [&](const QString&) {
+                return TResultadoFiscalCheckout{consultas.isEmpty() ? fcPendente : consultas.takeFirst(),
+                                                QStringLiteral("Resposta da consulta.")};
+            },
+            [&] { ++tratamentos; }, true);
+        f.show();
+        // Offscreen the application's active window follows only when told.
+        f.activateWindow();
+        QApplication::setActiveWindow(&f);
+        Tecla(&f, Qt::Key_F12); // prepares the receipt
+        f.edtValorFormaPagamento->setText(QStringLiteral("40,00"));
+        Tecla(&f, Qt::Key_F1); // cash, 6.01 of change; the final page concludes by itself
+        const auto aguardar = [&](TEstadoFiscalCheckout estado) {
+            QElapsedTimer relogio;
+            relogio.start();
+            while (!(f.Concluindo() && f.EstadoFiscal() == estado) && relogio.elapsed() < 5000)
+                Processar(10);
+            EXPECT_EQ(f.EstadoFiscal(), estado);
+            vistos << aparencia(f);
+        };
+        aguardar(c.Emissao);
+        if (!c.Consultas.isEmpty()) {
+            aguardar(c.Consultas.first()); // the timer's query
+            f.btnAvancar->click();         // "Regularizar NFC-e"
+            aguardar(c.Consultas.last());
+            EXPECT_EQ(tratamentos, 1);
+        }
+        EXPECT_EQ(vistos, c.Esperado);
+        SalvarCaptura(f, QStringLiteral("fechamento-%1.png").arg(int(c.Emissao)));
+        f.hide();
+        FAmbiente->Selecao.Limpar();
+    }
+}
+
 // A fiscal terminal whose emission is not wired does not take the sale to its conclusion.
 TEST_F(FechamentoVenda, TerminalFiscalSemEmissaoNaoConclui) {
     FAmbiente->VendaFiscal = true;
