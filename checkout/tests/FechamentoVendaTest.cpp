@@ -98,31 +98,43 @@ protected:
         return r.Proximo() ? r.Texto(0).trimmed() : QString();
     }
 
-    // F12 with no sale on the shown window: `conferir` runs in the opening dialog, then Esc leaves it.
-    void NoDialogoDeAbertura(const std::function<void(TFrmCupomAbertura&)>& conferir) {
-        TFrmKestroVevUVU& tela = Mostrar();
+    // F12 with no sale on the shown window: `preencher` runs in the opening
+    // dialog, then `tecla` (Esc or F12) ends it.
+    void NaAbertura(TFrmKestroVevUVU& tela, const std::function<void(TFrmCupomAbertura&)>& preencher, int tecla) {
         bool abriu = false;
-        AoAbrir<TFrmCupomAbertura>([&](TFrmCupomAbertura* janela) {
+        AoAbrir<TFrmCupomAbertura>([&](TFrmCupomAbertura* d) {
             abriu = true;
-            conferir(*janela);
-            Tecla(janela, Qt::Key_Escape);
+            preencher(*d);
+            Tecla(d, tecla);
         });
         tela.Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
         EXPECT_TRUE(abriu);
     }
 
+    // The opening dialog looked at and left with Esc.
+    void NoDialogoDeAbertura(const std::function<void(TFrmCupomAbertura&)>& conferir) {
+        NaAbertura(Mostrar(), conferir, Qt::Key_Escape);
+    }
+
+    // The opening dialog filled and confirmed with F12; the consumer of the sale it opened.
+    Vendas::TConsumidorVenda ConsumidorAberto(TFrmKestroVevUVU& tela,
+                                              const std::function<void(TFrmCupomAbertura&)>& preencher) {
+        NaAbertura(tela, preencher, Qt::Key_F12);
+        const QString venda = FAmbiente->Selecao.ID();
+        EXPECT_FALSE(venda.isEmpty()) << "no sale opened";
+        return venda.isEmpty() ? Vendas::TConsumidorVenda{} : FAmbiente->Servico->Recuperar(venda).Consumidor;
+    }
+
     // F12 with no sale: the opening dialog, confirmed with the proposed seller.
     QString AbrirPeloDialogo(TFrmKestroVevUVU& tela) {
-        bool abriu = false;
-        AoAbrir<TFrmCupomAbertura>([&](TFrmCupomAbertura* d) {
-            abriu = true;
-            EXPECT_EQ(d->edtVendedorNome->currentText(), QStringLiteral("OPERADOR 7"));
-            d->edtNOME->setText(QStringLiteral("MARIA SILVA"));
-            d->edtCPF_CNPJ->setText(QStringLiteral("529.982.247-25"));
-            Tecla(d, Qt::Key_F12);
-        });
-        tela.Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
-        EXPECT_TRUE(abriu);
+        NaAbertura(
+            tela,
+            [](TFrmCupomAbertura& d) {
+                EXPECT_EQ(d.edtVendedorNome->currentText(), QStringLiteral("OPERADOR 7"));
+                d.edtNOME->setText(QStringLiteral("MARIA SILVA"));
+                d.edtCPF_CNPJ->setText(QStringLiteral("529.982.247-25"));
+            },
+            Qt::Key_F12);
         return FAmbiente->Selecao.ID();
     }
 
@@ -231,9 +243,8 @@ TEST_F(FechamentoVenda, AberturaComClienteCadastradoDigitadoEProcurado) {
     EXPECT_LE(vendedor.Codigo(), 0);
     EXPECT_TRUE(FAmbiente->Selecao.ID().isEmpty());
 
-    bool abriu = false;
-    AoAbrir<TFrmCupomAbertura>([&](TFrmCupomAbertura* d) {
-        abriu = true;
+    const Vendas::TConsumidorVenda c = ConsumidorAberto(tela, [&](TFrmCupomAbertura& aberto) {
+        TFrmCupomAbertura* d = &aberto;
         // The lookup offers the registered names containing what is typed.
         QTest::keyClicks(d->edtNOME, QStringLiteral("da sil"));
         EXPECT_EQ(d->edtNOME->completer()->completionCount(), 1);
@@ -279,13 +290,9 @@ TEST_F(FechamentoVenda, AberturaComClienteCadastradoDigitadoEProcurado) {
         Tecla(d, Qt::Key_F11);
         EXPECT_TRUE(d->ckValePresente->isChecked());
         SalvarCaptura(*d, QStringLiteral("abertura-cupom-cliente.png"));
-        Tecla(d, Qt::Key_F12);
     });
-    tela.Acao(QStringLiteral("actCupomAbrirFechar"))->trigger();
-    ASSERT_TRUE(abriu);
     const QString venda = FAmbiente->Selecao.ID();
     ASSERT_FALSE(venda.isEmpty());
-    const Vendas::TConsumidorVenda c = FAmbiente->Servico->Recuperar(venda).Consumidor;
     EXPECT_EQ(c.IDCliente, 12);
     EXPECT_EQ(c.Nome, QStringLiteral("JOSE DA SILVA"));
     EXPECT_EQ(c.Documento, QStringLiteral("52998224725"));
@@ -423,6 +430,35 @@ void ConferirTecladoTouch(TFrmCupomAbertura& d) {
         EXPECT_EQ(d.Conteudo()->font(), fonte) << c.Caso << ": " << d.Conteudo()->font().toString().toStdString()
                                                << " / " << fonte.toString().toStdString();
     }
+
+    // "Próximo" walks the customer's nine fields, the state last, chosen by its two letters.
+    const auto tecla = [&](const QString& legenda) -> QToolButton* {
+        for (QToolButton* b : d.Teclado->findChildren<QToolButton*>())
+            if (b->isVisible() && b->text() == legenda) return b;
+        return nullptr;
+    };
+    const auto campo = [&] { return d.Teclado->findChild<QLabel*>(QStringLiteral("lblCampo"))->text(); };
+    d.edtCPF_CNPJ->setFocus();
+    QTest::mouseClick(d.btnTeclado, Qt::LeftButton);
+    ASSERT_TRUE(d.Teclado->Aberto());
+    QStringList campos{campo()};
+    for (QToolButton* proximo = tecla(QStringLiteral("Próximo")); proximo && campos.size() < 12;
+         proximo = tecla(QStringLiteral("Próximo"))) {
+        proximo->click();
+        campos << campo();
+    }
+    EXPECT_EQ(campos,
+              (QStringList{QStringLiteral("CPF / CNPJ"), QStringLiteral("Nome do cliente"), QStringLiteral("Telefone"),
+                           QStringLiteral("Endereço"), QStringLiteral("Complemento"), QStringLiteral("CEP"),
+                           QStringLiteral("Bairro"), QStringLiteral("Cidade"), QStringLiteral("UF")}));
+    EXPECT_EQ(QApplication::focusWidget(), d.edtUF);
+    for (const char* letra : {"s", "p"})
+        if (QToolButton* b = tecla(QString::fromLatin1(letra))) QTest::mouseClick(b, Qt::LeftButton);
+    EXPECT_EQ(d.edtUF->currentText().toStdString(), "SP");
+    QToolButton* concluir = tecla(QStringLiteral("Concluir"));
+    ASSERT_NE(concluir, nullptr);
+    QTest::mouseClick(concluir, Qt::LeftButton);
+    EXPECT_FALSE(d.Teclado->Aberto());
 }
 
 // The opening dialog by keys: Tab goes as the form reads ("Procurar
@@ -445,6 +481,64 @@ TEST_F(FechamentoVenda, AberturaComTecladoTouch) {
         ~TSemTeclado() { ConfigurarTecladoTouchDisponivel(nullptr); }
     } semTeclado;
     NoDialogoDeAbertura(ConferirTecladoTouch);
+}
+
+// The name emptied in the opening dialog takes the customer with it: a
+// registered one's data and a typed consumer's alike are emptied, the CPF/CNPJ
+// is enabled and the lookup offers every customer again; F12 then opens the
+// sale with no consumer at all.
+TEST_F(FechamentoVenda, AberturaComONomeApagadoSemNenhumCliente) {
+    FAmbiente->Sql(QStringLiteral("insert into TB_CLIENTE (ID_CLIENTE, NOME, CPF_CNPJ, ENDERECO, CEP, UF, SITUACAO) "
+                                  "values (12, 'JOSE DA SILVA', '52998224725', 'RUA DAS FLORES, 10', '88010000', 'SC', "
+                                  "'L')"));
+    FAmbiente->Sql(QStringLiteral("insert into TB_CLIENTE (ID_CLIENTE, NOME, SITUACAO) values (13, 'ANA LIMA', 'L')"));
+    TFrmKestroVevUVU& tela = Mostrar();
+    const Vendas::TConsumidorVenda c = ConsumidorAberto(tela, [&](TFrmCupomAbertura& aberto) {
+        using Mensagens::Teste::Digitar;
+        using Mensagens::Teste::Pressionar;
+        TFrmCupomAbertura* d = &aberto;
+        d->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+        QApplication::setActiveWindow(d);
+        const auto apagarNome = [&] {
+            d->edtNOME->setFocus();
+            d->edtNOME->selectAll();
+            Pressionar(Qt::Key_Backspace);
+        };
+        const auto semCliente = [&](const char* caso) {
+            for (QLineEdit* e : {d->edtID_CLIENTE, d->edtCPF_CNPJ, d->edtTELEFONE, d->edtENDERECO, d->edtCOMPLEMENTO,
+                                 d->edtBAIRRO, d->edtCIDADE, d->edtCEP, d->edtSituacao})
+                EXPECT_TRUE(e->text().isEmpty()) << caso << ": " << e->objectName().toStdString();
+            EXPECT_TRUE(d->edtUF->currentText().isEmpty()) << caso;
+            EXPECT_TRUE(d->edtCPF_CNPJ->isEnabled()) << caso;
+            EXPECT_EQ(d->edtNOME->completer()->completionCount(), 2) << caso << ": the lookup keeps a filter";
+        };
+
+        d->edtNOME->setFocus();
+        Digitar(QStringLiteral("jose da silva"));
+        ASSERT_EQ(d->edtENDERECO->text(), QStringLiteral("RUA DAS FLORES, 10"));
+        ASSERT_FALSE(d->edtCPF_CNPJ->isEnabled());
+        EXPECT_EQ(d->edtNOME->completer()->completionCount(), 1);
+        apagarNome();
+        semCliente("cadastrado");
+
+        // A consumer typed in, its name then emptied by its last letter.
+        Digitar(QStringLiteral("a"));
+        d->edtENDERECO->setFocus();
+        Digitar(QStringLiteral("rua b, 5"));
+        d->edtCEP->setFocus();
+        Digitar(QStringLiteral("88010000"));
+        d->edtTELEFONE->setFocus();
+        Digitar(QStringLiteral("4833334444"));
+        d->edtUF->setCurrentIndex(d->edtUF->findText(QStringLiteral("SC")));
+        d->edtNOME->setFocus();
+        d->edtNOME->end(false);
+        Pressionar(Qt::Key_Backspace);
+        semCliente("digitado");
+    });
+    EXPECT_EQ(QStringList({c.Nome, c.Documento, c.Telefone, c.Endereco, c.CEP, c.UF}).join(QString()).toStdString(),
+              "");
+    EXPECT_LE(c.IDCliente, 0);
 }
 
 TEST_F(FechamentoVenda, FalhaDeConexaoNaPreparacaoRepeteAMesmaChave) {
