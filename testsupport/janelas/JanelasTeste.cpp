@@ -101,16 +101,17 @@ void TesteComJanelas::LimparGanchos() {
 
 namespace {
 
-QImage ComoDesenhado(QWidget* widget) {
+QImage ComoDesenhado(QWidget* widget, const QRect& area) {
     QApplication::processEvents();
     QWidget* janela = widget->window();
-    return janela->grab(QRect(widget->mapTo(janela, QPoint(0, 0)), widget->size())).toImage();
+    const QRect parte = area.isValid() ? area.intersected(widget->rect()) : widget->rect();
+    return janela->grab(QRect(widget->mapTo(janela, parte.topLeft()), parte.size())).toImage();
 }
 
 } // namespace
 
-QColor CorPredominante(QWidget* widget) {
-    const QImage imagem = ComoDesenhado(widget);
+QColor CorPredominante(QWidget* widget, const QRect& area) {
+    const QImage imagem = ComoDesenhado(widget, area);
     QHash<QRgb, int> contagem;
     for (int y = 0; y < imagem.height(); ++y)
         for (int x = 0; x < imagem.width(); ++x)
@@ -125,8 +126,8 @@ QColor CorPredominante(QWidget* widget) {
     return QColor(cor);
 }
 
-int PixelsDaCor(QWidget* widget, const QColor& cor) {
-    const QImage imagem = ComoDesenhado(widget);
+int PixelsDaCor(QWidget* widget, const QColor& cor, const QRect& area) {
+    const QImage imagem = ComoDesenhado(widget, area);
     int n = 0;
     for (int y = 0; y < imagem.height(); ++y)
         for (int x = 0; x < imagem.width(); ++x)

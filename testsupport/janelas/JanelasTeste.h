@@ -105,11 +105,12 @@ void Clicar(QWidget* janela, const char* botao);
 // first button, keeping that text in `texto` when given.
 void ResponderMensagem(const QString& trecho, QString* texto = nullptr);
 
-// What the operator sees of a widget, read from its window as drawn now: the
-// colour most of its pixels take (its background under texts and frames), and
-// how many of its pixels have exactly a colour (a text's ink).
-QColor CorPredominante(QWidget* widget);
-int PixelsDaCor(QWidget* widget, const QColor& cor);
+// What the operator sees of a widget (of `area` of it, in its coordinates,
+// when given), read from its window as drawn now: the colour most of its
+// pixels take (its background under texts and frames), and how many of its
+// pixels have exactly a colour (a text's ink).
+QColor CorPredominante(QWidget* widget, const QRect& area = {});
+int PixelsDaCor(QWidget* widget, const QColor& cor, const QRect& area = {});
 
 // The build tree's screenshot folder (created when missing).
 QString PastaCapturas();
