@@ -102,6 +102,7 @@ TEST_F(CoresDasJanelas, JanelaDoCaixaComUmaVenda) {
     acrescimo.Acrescimo = Currency::Parse(u"0.50");
     (void)checkout.Servico->AdicionarItem(venda, QStringLiteral("CMD-ACRESCIMO"), acrescimo);
     (void)checkout.Servico->CancelarItemSelecionado(venda, 2, 20);
+    checkout.DiasCertificado = 12; // the certificate's notice under the grid
     std::map<QString, std::shared_ptr<void>> recursos;
     auto ambiente = std::make_unique<TAmbienteGaleria>(checkout, recursos, Tela1366());
     Apresentacao::TFrmKestroVevUVU* janela = ambiente->Tela();
@@ -137,6 +138,7 @@ TEST_F(CoresDasJanelas, JanelaDoCaixaComUmaVenda) {
         {"indicadores", filho("FAreaIndicadores"), {}, 0xFFFFFFFF},
         {"Internet em verde", filho("lblValorRodapeInternet"), {}, 0xFF216047, true},
         {"Servidor em vermelho", filho("lblValorRodapeServidor"), {}, 0xFFB32424, true},
+        {"aviso do certificado", filho("PnlAvisoCertificadoDigital"), {}, 0xFF400080},
     };
     // The six tiles, each in its background and ink (greyed while it cannot be used).
     const struct {
