@@ -490,7 +490,12 @@ std::optional<TEstadoPedidoIntegradoPersistido> LerEstadoPedidoPersistido(BancoD
             "left join TB_PDV_FISCAL_DOCUMENTO D on D.ID_PENDENCIA = P.ID "
             "  and not exists (select 1 from TB_PDV_FISCAL_DOCUMENTO O where O.ID_ORIGINAL = D.ID) "
             "left join TB_PDV_FISCAL_IMPRESSAO I on I.ID_DOCUMENTO = D.ID "
-            "where C.ECF = :T and C.CEGID_TICKET = :P"),
+            "where C.ECF = :T and C.CEGID_TICKET = :P "
+            // The order's coupon first: left to itself the engine walks the
+            // terminal's sales, testing each snapshot, before the ticket.
+            "plan join (join (join (join (C index (IX_CUPOM_CEGID_TICKET), V index (IX_PDV_VENDA_LEGADO)), "
+            "P index (UQ_PDV_FISCAL_PENDENCIA_VENDA)), D index (FK_PDV_FISCAL_DOCUMENTO_PEND)), "
+            "I index (PK_PDV_FISCAL_IMPRESSAO))"),
         {{QStringLiteral("T"), terminal}, {QStringLiteral("P"), idvenda}});
     if (!r.Proximo()) return std::nullopt;
     TEstadoPedidoIntegradoPersistido e;

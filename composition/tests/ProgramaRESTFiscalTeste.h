@@ -52,6 +52,12 @@ struct TProgramaRESTFiscal : TProgramaREST {
         valores.PortaWebservice = Porta;
         TornarTerminalFiscal(T.Banco.Caminho(), terminal, T.Config.Pasta, valores);
     }
+    // The terminal a program of this process made fiscal before, on its
+    // database and configuration folder, at the same `sefaz` (a restart;
+    // Reiniciar starts it).
+    TProgramaRESTFiscal(TBancoTeste banco, int terminal, const QString& pastaConfig, TSimuladorSefaz& sefaz,
+                        const QString& uf = QStringLiteral("SP"))
+        : TProgramaREST(std::move(banco), terminal, pastaConfig), Sefaz(sefaz), UF(uf) {}
 
     QString UrlBase() const { return Sefaz.Url().left(Sefaz.Url().lastIndexOf(u'/') + 1); }
 
@@ -68,6 +74,13 @@ struct TProgramaRESTFiscal : TProgramaREST {
 
     // Started with operator 1 identified and the day opened.
     bool IniciarComDia() {
+        if (!Reiniciar()) return false;
+        const TRespostaREST dia = Chamar(QStringLiteral("POST"), QStringLiteral("/api/pdv/abrirdia"), R"({"valor":0})");
+        if (dia.Status != 200) T.Erros << QStringLiteral("abrirdia %1: %2").arg(dia.Status).arg(QString::fromUtf8(dia.Corpo));
+        return dia.Status == 200;
+    }
+    // Started with operator 1 identified, on the day a run before opened.
+    bool Reiniciar() {
         if (!Iniciar()) {
             T.Erros << QStringLiteral("o programa ou seu servico nao iniciou (porta %1, servico %2)")
                            .arg(Porta)
@@ -77,9 +90,7 @@ struct TProgramaRESTFiscal : TProgramaREST {
         }
         Modulos().Conexao->Operador()->SetCodigo(1);
         ImprimirEm(PortaDANFE());
-        const TRespostaREST dia = Chamar(QStringLiteral("POST"), QStringLiteral("/api/pdv/abrirdia"), R"({"valor":0})");
-        if (dia.Status != 200) T.Erros << QStringLiteral("abrirdia %1: %2").arg(dia.Status).arg(QString::fromUtf8(dia.Corpo));
-        return dia.Status == 200;
+        return true;
     }
 };
 

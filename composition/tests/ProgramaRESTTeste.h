@@ -88,6 +88,9 @@ struct TProgramaREST {
     std::function<void(PDV::Composicao::TOpcoesProgramaPDV&)> Ajustar;
 
     explicit TProgramaREST(int terminal = 1) : T(true, terminal) {}
+    // Over a database and configuration folder a program used before (a restart).
+    TProgramaREST(TBancoTeste banco, int terminal, const QString& pastaConfig)
+        : T(std::move(banco), terminal, pastaConfig) {}
 
     // Started; false when the program or its service did not start.
     bool Iniciar() {
