@@ -813,14 +813,7 @@ void VenderNoCartaoPorTeclado(TRoteiroTeclado& r, const std::function<bool()>& p
         r.Quando(QStringLiteral("menu"), principal, [](QWidget*) { Pressionar(Qt::Key_F1); });
         AbrirDiaComFundoPorTeclado(r);
     }
-    r.Quando(QStringLiteral("abrir venda"), principal, [](QWidget*) { Pressionar(Qt::Key_F12); });
-    r.EmTitulo(QStringLiteral("Abrir cupom"), [](QWidget*) { Pressionar(Qt::Key_F12); });
-    r.Quando(QStringLiteral("item"), principal, [](QWidget*) {
-        Digitar(QStringLiteral("2*") + CodigosProdutosDemonstracao()[0]);
-        Pressionar(Qt::Key_Return);
-    });
-    r.Quando(QStringLiteral("receber"), principal, [](QWidget*) { Pressionar(Qt::Key_F12); });
-    r.Em(QStringLiteral("Pagamentos da venda"), [](QWidget*) { Pressionar(Qt::Key_F12); });
+    VenderAtePagamentoPorTeclado(r, principal);
     r.Quando(QStringLiteral("cartao na pagina de pagamento"), NaPaginaDePagamento, [forma, prefixo](QWidget* janela) {
         auto* f = static_cast<Apresentacao::TFrmCupomFechamento*>(janela);
         int cartao = -1;
