@@ -25,6 +25,8 @@ public:
         : FModo(std::move(modo)), FBanco(Kestro::Teste::TBancoTeste::Novo(ModeloEsquemaCaixa())),
           FParametros(Kestro::Teste::ServidorFirebirdTeste().Parametros(FBanco.Caminho())),
           FCaixa(FacadeCaixaTeste(FParametros, FImpressora.Porta(), OpcoesEstradaCaixa())) {
+        // A ready printer: its status proves each receipt.
+        Impressao::Teste::ResponderEpsonPronta(FImpressora);
         TOpcoesTerminalCaixa o = OpcoesEstradaCaixa();
         if (FModo == u"recebimento") {
             o.AbrirDia = true;
