@@ -180,8 +180,8 @@ namespace {
 constexpr int TentativasPelaTeclaEsc = 3;
 
 QString NomeJanela(const QWidget& janela) {
-    return QStringLiteral("\"%1\" (%2)")
-        .arg(janela.windowTitle(), QString::fromLatin1(janela.metaObject()->className()));
+    const QString classe = QString::fromLatin1(janela.metaObject()->className());
+    return janela.windowTitle().isEmpty() ? classe : QStringLiteral("\"%1\" (%2)").arg(janela.windowTitle(), classe);
 }
 
 } // namespace
