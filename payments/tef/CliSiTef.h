@@ -93,6 +93,9 @@ public:
     // (confirm 0, no parameters) and ends a request whose start never
     // answered 10000, so the next one may start.
     void DesfazerRequisicao(const QByteArray& documento, const QByteArray& data, const QByteArray& hora);
+    // Removes the pending query's entries of the document (function 130, no
+    // NSU, nothing confirmed) from the responses and their files; how many.
+    int DescartarConsultasPendencias(TKacTEFAPIRespostas& respostas, const QString& documento);
     // Runs one CliSiTef function to its end; true when the final status is 0.
     bool ExecutarTransacao(int funcao, Currency valor);
     // The safety copy's file in the working folder.

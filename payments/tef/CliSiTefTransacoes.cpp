@@ -360,6 +360,22 @@ void TKacTEFAPIClassCliSiTef::CarregarRespostasPendentes(TKacTEFAPIRespostas& re
     }
 }
 
+int TKacTEFAPIClassCliSiTef::DescartarConsultasPendencias(TKacTEFAPIRespostas& respostas, const QString& documento) {
+    int removidas = 0;
+    for (int i = respostas.Count() - 1; i >= 0; --i) {
+        const TKacTEFResp& r = respostas.Items(i);
+        if (r.DocumentoVinculado != documento ||
+            r.LeInformacao(Interno::Campo, Interno::Funcao).AsString().trimmed() != u"130" ||
+            !r.NSU.trimmed().isEmpty() || r.CNFEnviado())
+            continue;
+        Componente().GravarLog(QStringLiteral("Consulta de pendencias que a CliSiTef nao lista mais removida: ") +
+                               documento);
+        respostas.ApagarRespostaTEF(i); // the file goes with it (tef.resposta.removida)
+        ++removidas;
+    }
+    return removidas;
+}
+
 // --- Pin pad -----------------------------------------------------------------------------
 
 void TKacTEFAPIClassCliSiTef::ExibirMensagemPinPad(const QString& mensagem) {
