@@ -193,7 +193,7 @@ TExecucaoArmada TomarEmProcesso(IMundoEstrada& mundo, const QString& estrada, co
                                           {QStringLiteral("mundo"), mundo.Descricao()}})
                     .toJson());
     f.close();
-    mundo.Soltar();
+    mundo.SoltarMundo();
     const ::testing::TestInfo* teste = ::testing::UnitTest::GetInstance()->current_test_info();
     const QString filtro =
         teste ? QString::fromUtf8(teste->test_suite_name()) + u'.' + QString::fromUtf8(teste->name()) : QString();

@@ -66,7 +66,7 @@ public:
     virtual QJsonObject Descricao() { return {}; }
     // Lets go of what one process at a time may hold (an embedded database)
     // before another process takes the world over.
-    virtual void Soltar() {}
+    virtual void SoltarMundo() {}
 };
 
 // One way out: the state, the window action or module call that ends it, the

@@ -59,7 +59,7 @@ public:
         d.insert(QStringLiteral("impressao"), FImpressao);
         return d;
     }
-    void Soltar() override { TCheckoutSiTefPDV::Soltar(); }
+    void SoltarMundo() override { Soltar(); }
 
     TExecucaoArmada Percorrer(const QString& ponto) override {
         return Kestro::Teste::ExecutarComPontoFalha(
