@@ -100,6 +100,9 @@ public:
         case TEstadoPagamento::epAprovado:
         case TEstadoPagamento::epCancelado:
             return {};
+        case TEstadoPagamento::epRecusado:
+            // Closed as not charged with the supervisor: ended only with nothing charged at the library.
+            return NaCliSiTef("confirmada") == 0 ? QString() : QStringLiteral("tef.recusado_com_cobranca");
         case TEstadoPagamento::epCriado:
             // Never started at the library: nothing outside, the checkout pays again.
             return Cobrancas() == 0 ? QString() : QStringLiteral("tef.pagamento_criado_com_cobranca");
