@@ -209,12 +209,14 @@ struct TCheckoutSiTefPDV {
     QJsonObject DescricaoCheckout() {
         return {{QStringLiteral("banco"), Banco.Caminho()},
                 {QStringLiteral("clisitef"), CliSiTef.Descricao()},
-                {QStringLiteral("sefaz"), FUrlSefaz.isEmpty() ? UrlSefaz(Sefaz) : FUrlSefaz}};
+                {QStringLiteral("sefaz"), UrlDoSefaz()}};
     }
+    // The authority this checkout's module talks to.
+    QString UrlDoSefaz() { return FUrlSefaz.isEmpty() ? UrlSefaz(Sefaz) : FUrlSefaz; }
 
     void Ligar() {
         LigarModuloSiTef(*T, Impressora.Porta());
-        LigarNFCeNoSimulador(*T, FUrlSefaz.isEmpty() ? UrlSefaz(Sefaz) : FUrlSefaz);
+        LigarNFCeNoSimulador(*T, UrlDoSefaz());
     }
 
     // Lets go of the database: the embedded engine holds a file for one process at a time.

@@ -252,8 +252,7 @@ QStringList ConferirCobrancaConfirmada(TMundoPagamentoSiTef& m) {
 const std::vector<TSaidaEstado<TMundoPagamentoSiTef>>& SaidasPagamentoSiTef() {
     static const std::vector<TSaidaEstado<TMundoPagamentoSiTef>> saidas{
         {QStringLiteral("tef.somente_consulta"),
-         QStringLiteral("Regularizar pagamento SiTef (supervisor): desfaz a tentativa, ou a encerra sem cobranca "
-                        "quando a CliSiTef nao a lista mais"),
+         QStringLiteral("Regularizar pagamento SiTef (supervisor): desfaz, ou encerra sem cobranca"),
          QStringLiteral("senha do supervisor; sem cobranca: a referencia do extrato da adquirente"),
          [](TMundoPagamentoSiTef& m) { m.Regularizar(); },
          QStringLiteral("cobranca desfeita na CliSiTef, pagamento cancelado ou encerrado sem cobranca; o operador "
