@@ -49,7 +49,8 @@ public:
     explicit TMundoOrigens(const QJsonObject& d)
         : FLocalBanco(TBancoTeste::Existente(d.value(QStringLiteral("local")).toString(),
                                              ModeloEsquema().ConjuntoCaracteres)),
-          FRetParametros(ServidorFirebirdTeste().Parametros(d.value(QStringLiteral("retaguarda")).toString())) {}
+          FRetParametros(ServidorFirebirdTeste().Parametros(d.value(QStringLiteral("retaguarda")).toString(),
+                                                            ModeloRetaguarda().ConjuntoCaracteres)) {}
     QJsonObject Descricao() override {
         return {{QStringLiteral("local"), FLocalBanco.Caminho()}, {QStringLiteral("retaguarda"), FRetParametros.Banco}};
     }
