@@ -200,10 +200,9 @@ TExecucaoArmada TomarEmProcesso(IMundoEstrada& mundo, const QString& estrada, co
     // The folders it makes go with this one's, also when it is killed.
     const QString pastas = pasta + QStringLiteral("/pastas");
     (void)QDir().mkpath(pastas);
-    return ExecutarComPontoFalha(QCoreApplication::applicationFilePath(),
-                                 {QStringLiteral("--gtest_filter=") + filtro}, ponto,
-                                 {QLatin1String(VariavelSaida) + u'=' + arquivo,
-                                  QStringLiteral("KESTRO_TESTE_PASTAS_EM=") + pastas});
+    return ExecutarComPontoFalha(
+        QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filtro}, ponto,
+        {QLatin1String(VariavelSaida) + u'=' + arquivo, QStringLiteral("KESTRO_TESTE_PASTAS_EM=") + pastas});
 }
 
 QString FalhaDaSaida(const TExecucaoArmada& r) {

@@ -25,8 +25,8 @@
 // (a way out's kill as "point > way-out point").
 #include <QJsonObject>
 #include <QString>
-#include <algorithm>
 #include <QStringList>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -138,11 +138,10 @@ void AnunciarEstrada(const QString& estrada, int listados, int escolhidos);
 // process's description (what `Descricao` gave): with it the ways out are
 // killed too.
 template <class TMundo>
-std::vector<TDesfechoPonto> PercorrerEmCadaPonto(const QString& estrada,
-                                                 const std::function<std::unique_ptr<TMundo>()>& criar,
-                                                 const std::vector<TSaidaEstado<TMundo>>& saidas, bool inteira,
-                                                 const std::function<std::unique_ptr<TMundo>(const QJsonObject&)>&
-                                                     retomar = {}) {
+std::vector<TDesfechoPonto>
+PercorrerEmCadaPonto(const QString& estrada, const std::function<std::unique_ptr<TMundo>()>& criar,
+                     const std::vector<TSaidaEstado<TMundo>>& saidas, bool inteira,
+                     const std::function<std::unique_ptr<TMundo>(const QJsonObject&)>& retomar = {}) {
     const auto saidaDe = [&](const QString& estado) -> const TSaidaEstado<TMundo>* {
         const auto s = std::find_if(saidas.begin(), saidas.end(),
                                     [&](const TSaidaEstado<TMundo>& x) { return x.Estado == estado; });
@@ -181,8 +180,8 @@ std::vector<TDesfechoPonto> PercorrerEmCadaPonto(const QString& estrada,
         if (pontosSaida) *pontosSaida = r.Pontos;
         const bool morta = !ponto.isEmpty() && r.Morto;
         if (!ponto.isEmpty() && !morta)
-            d.Falhas << QStringLiteral("a saida '%1' nao morreu em %2: %3")
-                            .arg(saida.Acao, ponto, Detalhe::FalhaDaSaida(r));
+            d.Falhas
+                << QStringLiteral("a saida '%1' nao morreu em %2: %3").arg(saida.Acao, ponto, Detalhe::FalhaDaSaida(r));
         else if (ponto.isEmpty())
             if (const QString falha = Detalhe::FalhaDaSaida(r); !falha.isEmpty())
                 d.Falhas << QStringLiteral("a saida '%1' falhou: %2").arg(saida.Acao, falha);
@@ -246,8 +245,7 @@ std::vector<TDesfechoPonto> PercorrerEmCadaPonto(const QString& estrada,
             const QString estado = Detalhe::NomeDoEstado(*mundo, d.Falhas);
             QStringList pontosSaida;
             d.Desfecho = encerrar(*mundo, estado, d, &pontosSaida);
-            if (!pontosSaida.isEmpty() &&
-                std::none_of(listadas.begin(), listadas.end(), [&](const TSaidaListada& l) {
+            if (!pontosSaida.isEmpty() && std::none_of(listadas.begin(), listadas.end(), [&](const TSaidaListada& l) {
                     return l.Estado == estado && l.Pontos == pontosSaida;
                 }))
                 listadas.push_back({passagem, estado, pontosSaida});
@@ -263,8 +261,8 @@ std::vector<TDesfechoPonto> PercorrerEmCadaPonto(const QString& estrada,
         const QStringList passagensSaida = PassagensDaListagem(l.Pontos);
         const QStringList mortas =
             EscolherPassagens(estrada + u'>' + l.Estado + u'>' + l.Passagem, passagensSaida, inteira);
-        Detalhe::AnunciarEstrada(estrada + QStringLiteral(" > ") + saida.Acao,
-                                 static_cast<int>(passagensSaida.size()), static_cast<int>(mortas.size()));
+        Detalhe::AnunciarEstrada(estrada + QStringLiteral(" > ") + saida.Acao, static_cast<int>(passagensSaida.size()),
+                                 static_cast<int>(mortas.size()));
         for (const QString& ponto : mortas) {
             TDesfechoPonto d{l.Passagem + QStringLiteral(" > ") + ponto, QString(), {}};
             std::unique_ptr<TMundo> mundo = criar();

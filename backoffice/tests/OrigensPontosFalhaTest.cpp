@@ -47,8 +47,8 @@ public:
     }
     // Another process's world: its local database and back office.
     explicit TMundoOrigens(const QJsonObject& d)
-        : FLocalBanco(TBancoTeste::Existente(d.value(QStringLiteral("local")).toString(),
-                                             ModeloEsquema().ConjuntoCaracteres)),
+        : FLocalBanco(
+              TBancoTeste::Existente(d.value(QStringLiteral("local")).toString(), ModeloEsquema().ConjuntoCaracteres)),
           FRetParametros(ServidorFirebirdTeste().Parametros(d.value(QStringLiteral("retaguarda")).toString(),
                                                             ModeloRetaguarda().ConjuntoCaracteres)) {}
     QJsonObject Descricao() override {
@@ -76,8 +76,8 @@ public:
         Local("update TB_PDV_PREVENDA_CONTROLE set PROXIMA_EXECUCAO = dateadd(-1 second to current_timestamp) "
               "where ESTADO = 'PENDENTE'");
         (void)CicloOrigens(FLocalBanco.Parametros(), FRetParametros, [] { return false; });
-        return Texto(*FLocal, "select list(TIPO || ':' || ESTADO) from TB_PDV_ORIGEM_PENDENCIA") + u'|' +
-               Controle() + u'|' + Texto(*FLocal, "select SITUACAO from TB_DAV where ID_DAV = 11") + u'|' +
+        return Texto(*FLocal, "select list(TIPO || ':' || ESTADO) from TB_PDV_ORIGEM_PENDENCIA") + u'|' + Controle() +
+               u'|' + Texto(*FLocal, "select SITUACAO from TB_DAV where ID_DAV = 11") + u'|' +
                SituacaoPreVenda(*FRet, 500) + SituacaoPreVenda(*FRet, 501);
     }
 

@@ -48,8 +48,8 @@ public:
     }
     // Another process's world: its local database and back office.
     explicit TMundoRodadaRetaguarda(const QJsonObject& d)
-        : FLocalBanco(TBancoTeste::Existente(d.value(QStringLiteral("local")).toString(),
-                                             ModeloEsquema().ConjuntoCaracteres)),
+        : FLocalBanco(
+              TBancoTeste::Existente(d.value(QStringLiteral("local")).toString(), ModeloEsquema().ConjuntoCaracteres)),
           FRetParametros(ServidorFirebirdTeste().Parametros(d.value(QStringLiteral("retaguarda")).toString(),
                                                             ModeloRetaguarda().ConjuntoCaracteres)),
           FLocal(std::make_unique<BancoDados::TConexao>(FLocalBanco.Conectar())),
@@ -172,6 +172,6 @@ TEST(EstradaPontosFalha, RodadaRetaguarda) {
          [](TMundoRodadaRetaguarda& m) { return m.ConferirReenvio(); }},
     };
     ExigirSemFalhas(PercorrerEmCadaPonto<TMundoRodadaRetaguarda>(
-        QStringLiteral("retaguarda.rodada"), [] { return std::make_unique<TMundoRodadaRetaguarda>(); }, saidas,
-        true, [](const QJsonObject& d) { return std::make_unique<TMundoRodadaRetaguarda>(d); }));
+        QStringLiteral("retaguarda.rodada"), [] { return std::make_unique<TMundoRodadaRetaguarda>(); }, saidas, true,
+        [](const QJsonObject& d) { return std::make_unique<TMundoRodadaRetaguarda>(d); }));
 }

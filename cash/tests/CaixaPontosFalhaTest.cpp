@@ -26,8 +26,8 @@ class TMundoCaixa : public Kestro::Teste::IMundoEstrada {
 public:
     explicit TMundoCaixa(QString modo)
         : FModo(std::move(modo)), FBanco(Kestro::Teste::TBancoTeste::Novo(ModeloEsquemaCaixa())),
-          FParametros(Kestro::Teste::ServidorFirebirdTeste().Parametros(FBanco.Caminho())),
-          FPorta(FImpressora.Porta()), FCaixa(FacadeCaixaTeste(FParametros, FPorta, OpcoesEstradaCaixa())) {
+          FParametros(Kestro::Teste::ServidorFirebirdTeste().Parametros(FBanco.Caminho())), FPorta(FImpressora.Porta()),
+          FCaixa(FacadeCaixaTeste(FParametros, FPorta, OpcoesEstradaCaixa())) {
         TOpcoesTerminalCaixa o = OpcoesEstradaCaixa();
         if (FModo != u"dia_turno") {
             o.AbrirDia = true;

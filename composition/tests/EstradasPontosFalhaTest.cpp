@@ -263,8 +263,7 @@ const std::vector<TSaidaEstado<TMundoPagamentoSiTef>>& SaidasPagamentoSiTef() {
          QStringLiteral("o papel conferido pelo operador"), [](TMundoPagamentoSiTef& m) { m.ReimprimirEVerificar(); },
          QStringLiteral("cobranca confirmada uma vez, as duas vias no papel, pagamento aprovado"),
          ConferirCobrancaConfirmada},
-        {QStringLiteral("tef.resultado_desconhecido"),
-         QStringLiteral("Regularizar pagamento SiTef (supervisor)"),
+        {QStringLiteral("tef.resultado_desconhecido"), QStringLiteral("Regularizar pagamento SiTef (supervisor)"),
          QStringLiteral("senha do supervisor; cobranca e referencia do extrato da adquirente"),
          [](TMundoPagamentoSiTef& m) { m.Regularizar(); },
          QStringLiteral("o pagamento como a adquirente o tem: cobranca confirmada uma vez e aprovado, ou nenhuma "

@@ -979,8 +979,7 @@ TEST_F(EstradaPontosFalha, EstornoSiTef) {
     Kestro::Mensagens::Teste::TGuardaDialogos guarda(Kestro::Teste::LimiteAssentarMs);
     Kestro::Teste::ExigirSemFalhas(Kestro::Teste::PercorrerEmCadaPonto<TMundoEstornoSiTef>(
         QStringLiteral("tef.estorno"), [] { return std::make_unique<TMundoEstornoSiTef>(); }, SaidasEstornoSiTef(),
-        Kestro::Teste::MatrizInteira(),
-        [](const QJsonObject& d) { return std::make_unique<TMundoEstornoSiTef>(d); }));
+        Kestro::Teste::MatrizInteira(), [](const QJsonObject& d) { return std::make_unique<TMundoEstornoSiTef>(d); }));
 }
 
 // Every pass of every point of the administrative menu opened at Ctrl+T: at

@@ -285,9 +285,7 @@ std::optional<bool> EncerrarSomente130SemPendenciaSiTef(TKacTEFAPI& api, Vendas:
     if (pendentes != 0 && pendentes != -13) return std::nullopt;
     // Gone first: a kill before the record leaves an attempt with no local trace, which the next
     // check undoes by itself; the other way round the entry would outlive its payment.
-    operacoes.AntesDeRegistrar = [&] {
-        (void)cliSiTef->DescartarConsultasPendencias(respostas, dados.Documento);
-    };
+    operacoes.AntesDeRegistrar = [&] { (void)cliSiTef->DescartarConsultasPendencias(respostas, dados.Documento); };
     return RegistrarSemCobrancaSiTef(servico, true, pedido.Venda, p.ID, operacoes);
 }
 

@@ -58,9 +58,12 @@ void TAmbienteCliSiTef::Cenario(QJsonObject cenario) const {
 }
 
 QJsonObject TAmbienteCliSiTef::Descricao() const {
-    return {{QStringLiteral("pasta"), Pasta},           {QStringLiteral("biblioteca"), PastaBiblioteca},
-            {QStringLiteral("trabalho"), PastaTrabalho}, {QStringLiteral("cenario"), ArquivoCenario},
-            {QStringLiteral("estado"), ArquivoEstado},   {QStringLiteral("registro"), ArquivoRegistro}};
+    return {{QStringLiteral("pasta"), Pasta},
+            {QStringLiteral("biblioteca"), PastaBiblioteca},
+            {QStringLiteral("trabalho"), PastaTrabalho},
+            {QStringLiteral("cenario"), ArquivoCenario},
+            {QStringLiteral("estado"), ArquivoEstado},
+            {QStringLiteral("registro"), ArquivoRegistro}};
 }
 
 void TAmbienteCliSiTef::Retomar(const QJsonObject& descricao) {
