@@ -12,7 +12,8 @@
 // process (`Descricao`, and the road's `retomar`), the driver takes each way
 // out in a process of its own (this test run again, KESTRO_ESTRADA_SAIDA
 // naming the request): once to its end, listing its points, and then, for
-// each state and each different listing, once killed at each of its passes;
+// each state and each different listing (and, in the whole matrix, from each
+// point of the road that stops there), once killed at each of its passes;
 // the start after that second kill is settled and ended like any other (its
 // state's way out again), then judged the same way.
 //
@@ -245,9 +246,12 @@ PercorrerEmCadaPonto(const QString& estrada, const std::function<std::unique_ptr
             const QString estado = Detalhe::NomeDoEstado(*mundo, d.Falhas);
             QStringList pontosSaida;
             d.Desfecho = encerrar(*mundo, estado, d, &pontosSaida);
-            if (!pontosSaida.isEmpty() && std::none_of(listadas.begin(), listadas.end(), [&](const TSaidaListada& l) {
-                    return l.Estado == estado && l.Pontos == pontosSaida;
-                }))
+            // The whole matrix also kills it from each point of the road that stops there.
+            const auto mesma = [&](const TSaidaListada& l) {
+                return l.Estado == estado && l.Pontos == pontosSaida &&
+                       (!MatrizInteira() || l.Passagem.section(u':', 0, 0) == passagem.section(u':', 0, 0));
+            };
+            if (!pontosSaida.isEmpty() && std::none_of(listadas.begin(), listadas.end(), mesma))
                 listadas.push_back({passagem, estado, pontosSaida});
             d.Falhas << mundo->Invariantes();
         }
