@@ -12,6 +12,7 @@
 #include "testsupport/EstradaPontosFalha.h"
 #include "testsupport/backoffice/RetaguardaTeste.h"
 #include "testsupport/database/EsquemaTeste.h"
+#include "testsupport/database/ServidorFirebird.h"
 
 using namespace Kestro;
 using namespace Kestro::PDV::IntegracaoRetaguarda;

@@ -184,18 +184,19 @@ std::vector<TSaidaEstado<TMundoCaixa>> SaidasCaixa() {
 } // namespace
 
 // Each road of the cash register, its ways out killed in turn too.
-void PercorrerCaixa(const char* estrada, const char* modo) {
+void PercorrerCaixa(const char* estrada, const char* modo, bool inteira = false) {
     Kestro::Teste::ExigirSemFalhas(Kestro::Teste::PercorrerEmCadaPonto<TMundoCaixa>(
         QString::fromLatin1(estrada), [modo] { return std::make_unique<TMundoCaixa>(QString::fromLatin1(modo)); },
-        SaidasCaixa(), false, [](const QJsonObject& d) { return std::make_unique<TMundoCaixa>(d); }));
+        SaidasCaixa(), inteira, [](const QJsonObject& d) { return std::make_unique<TMundoCaixa>(d); }));
 }
 
 TEST(EstradaPontosFalha, CaixaDiaETurno) { PercorrerCaixa("caixa.dia_turno", "dia_turno"); }
 
 TEST(EstradaPontosFalha, CaixaRecebimento) { PercorrerCaixa("caixa.recebimento", "recebimento"); }
 
-// A DAV printed once: killed after its bytes left, the next start makes the
-// print uncertain at once and the supervisor's explicit copy prints it.
-TEST(EstradaPontosFalha, CaixaDAV) { PercorrerCaixa("caixa.dav", "dav"); }
+// A DAV printed once, run whole: killed after its bytes left, the next start
+// makes the print uncertain at once and the supervisor's explicit copy
+// prints it.
+TEST(EstradaPontosFalha, CaixaDAV) { PercorrerCaixa("caixa.dav", "dav", true); }
 
 } // namespace Kestro::PDV::Caixa::Teste
