@@ -39,6 +39,10 @@ public:
     QString NomeClasse() const override { return QStringLiteral("TKacTEFAPIClassCliSiTef"); }
 
     bool IniciouRequisicao() const { return fIniciouRequisicao; }
+    // Whether the pending query of the last load (CarregarRespostasPendentes)
+    // answered, and whether it listed the document.
+    bool ConsultouPendencias() const { return fConsultouPendencias; }
+    bool PendenciaListada(const QString& documento) const { return fDocumentosPendentes.contains(documento); }
     int UltimoRetornoAPI() const { return fUltimoRetornoAPI; }
     TKacTEFParametros& ParamAdicConfig() { return fParamAdicConfig; }
     TKacTEFParametros& ParamAdicFinalizacao() { return fParamAdicFinalizacao; }
@@ -126,6 +130,8 @@ private:
     Currency fValorRequisicao; // the amount of the function running
     int fUltimoRetornoAPI = 0;
     QString fDocumentosFinalizados;
+    bool fConsultouPendencias = false;
+    QStringList fDocumentosPendentes; // what the last pending query listed
     TKacTEFParametros fParamAdicConfig;
     TKacTEFParametros fParamAdicFinalizacao;
     TKacTEFParametros fParamAdicFuncao;

@@ -323,13 +323,17 @@ void TKacTEFAPIClassCliSiTef::CarregarRespostasPendentes(TKacTEFAPIRespostas& re
             respostas.ApagarRespostaTEF(i);
     }
     const int conhecidas = respostas.Count();
-    ExecutarTransacao(130, Currency());
+    fConsultouPendencias = false;
+    fDocumentosPendentes.clear();
+    const bool consultou = ExecutarTransacao(130, Currency());
     const TKacTEFRespCliSiTef& consulta = Ultima();
+    fConsultouPendencias = consultou;
     if (consulta.LeInformacao(210).AsInteger() == 0) return;
 
     for (int i = 1;; ++i) {
         const QString documento = consulta.LeInformacao(160, i).AsTexto().trimmed();
         if (documento.isEmpty()) break;
+        fDocumentosPendentes << documento;
         const QString indice = consulta.LeInformacao(161, i).AsTexto().trimmed();
         const QString momento =
             consulta.LeInformacao(163, i).AsTexto().trimmed() + consulta.LeInformacao(164, i).AsTexto().trimmed();

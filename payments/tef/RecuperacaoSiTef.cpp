@@ -279,7 +279,9 @@ std::optional<bool> EncerrarSomente130SemPendenciaSiTef(TKacTEFAPI& api, Vendas:
         if (!SomenteConsultaPendenciasSiTef(r)) return std::nullopt;
         consulta = true;
     }
-    if (!consulta) return std::nullopt;
+    // The library's own pending query, run as the session loaded, no longer lists it, nor does its count.
+    if (!consulta || !cliSiTef->ConsultouPendencias() || cliSiTef->PendenciaListada(dados.Documento))
+        return std::nullopt;
     const int pendentes = cliSiTef->TEFCliSiTefAPI().ObtemQuantidadeTransacoesPendentes(
         dados.DataFiscal.date(), Infraestrutura::ConverterTextoAnsiSemPerda(dados.Documento));
     if (pendentes != 0 && pendentes != -13) return std::nullopt;

@@ -122,8 +122,9 @@ struct TOperacoesSemCobrancaSiTef {
 bool RegistrarSemCobrancaSiTef(Vendas::TServicoVendas& servico, bool semPendencias, const QString& venda,
                                const QString& pagamento, const TOperacoesSemCobrancaSiTef& operacoes);
 // A started attempt known only from the pending query's entry (no other
-// response of its document) that the library no longer lists (an undo cut
-// off once the library had taken it): nothing is left to undo, so it is
+// response of its document) that the library no longer lists, neither in
+// the pending query of the session's load nor in its count (an undo cut off
+// once the library had taken it): nothing is left to undo, so it is
 // closed as not charged (RegistrarSemCobrancaSiTef, the supervisor always
 // asked) and its entry is removed once every answer was given, before the
 // record. Empty when the attempt is not such a one; else whether it was
