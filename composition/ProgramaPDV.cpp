@@ -545,7 +545,7 @@ void TProgramaPDV::InicializarOperacao() {
 
     if (FInstancia) ExpirarViasSiTefNaPartida(m);
     if (FInstancia) RetomarComprovantesCaixaNaPartida(m);
-    RecuperarPedidosRESTNaPartida(m, FInstancia != nullptr);
+    const bool deixadasNaFila = RecuperarPedidosRESTNaPartida(m, FInstancia != nullptr);
     CriarModulo<TWebserviceIntegracao>("TWebserviceIntegracao", m.Webservice,
                                        [c, &m] { return CriarWebservicePDV(*c, m); });
 
@@ -570,6 +570,9 @@ void TProgramaPDV::InicializarOperacao() {
     fila.ConsultarUF = [conexao] { return conexao->UFEmpresa(); };
     m.PDV->ConfigurarFilaFiscal(std::move(fila));
     m.PDV->IniciarProcessamentoFiscal();
+    // What a dead earlier copy left on the queue (a send still without its
+    // answer, say) is taken up now, not after the operator's first 30 idle seconds.
+    if (deixadasNaFila && !m.PDV->ProcessamentoFiscalEncerrado()) m.PDV->SolicitarProcessamentoFiscal();
 }
 
 int TProgramaPDV::ExecutarLaco() {

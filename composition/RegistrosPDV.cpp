@@ -55,9 +55,6 @@ TObservadorEntrada* ObservadorEntrada() {
         auto* o = new TObservadorEntrada;
         o->setParent(qApp);
         qApp->installEventFilter(o);
-        // The start counts as the last input until the operator touches anything.
-        o->Ultima = TickAtual();
-        o->Houve = true;
         return o;
     }();
     return observador;
@@ -74,6 +71,12 @@ void CriarRelogioModuloPDV(TRelogioModuloPDV& registro) {
 
 void CriarContadoresOciosidadePDV(TContadoresOciosidadePDV& registro) {
     TObservadorEntrada* observador = ObservadorEntrada();
+    // Each start of the program counts as the last input until the operator
+    // touches anything (a start after another in the same process too).
+    if (observador) {
+        observador->Ultima = TickAtual();
+        observador->Houve = true;
+    }
     registro.UltimaEntrada = [observador](uint32_t& tick) {
         if (!observador || !observador->Houve) {
             tick = 0;

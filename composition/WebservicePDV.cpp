@@ -334,24 +334,26 @@ IntegracaoWS::TDependenciasWebservice DependenciasWebservicePDV(Configuracao::TC
     return d;
 }
 
-void RecuperarPedidosRESTNaPartida(TModulosPDV& m, bool instanciaUnica) {
-    if (!m.PDV || !m.Conexao) return;
+bool RecuperarPedidosRESTNaPartida(TModulosPDV& m, bool instanciaUnica) {
+    if (!m.PDV || !m.Conexao) return false;
     TDtmPDV& pdv = *m.PDV;
     const int terminal = pdv.NumeroTerminal();
-    if (terminal <= 0) return;
+    if (terminal <= 0) return false;
+    bool deixadas = false;
     const auto log = [](const QString& linha) { Infraestrutura::RegistrarLogPDV(linha, QStringLiteral("WEBSERVICE")); };
     try {
         BancoDados::TConexao banco = m.Conexao->CriarConexaoLocal();
         banco.Abrir();
         if (instanciaUnica) {
             const int liberadas = Fiscal::ExpirarReservasInstanciaAnterior(banco, terminal);
+            deixadas = liberadas > 0;
             if (liberadas > 0)
                 log(QStringLiteral("Reservas fiscais de uma execucao anterior encerrada liberadas na partida: %1")
                         .arg(liberadas));
             LiberarCancelamentosEImpressoesLegadas(banco, terminal, log);
         }
         const QStringList ids = VendasRESTSemDocumento(banco, terminal);
-        if (ids.isEmpty()) return; // the sale service is built on first use only
+        if (ids.isEmpty()) return deixadas; // the sale service is built on first use only
         Vendas::TServicoVendas& vendas = pdv.VendasComerciais();
         QList<Vendas::TDadosVenda> semDocumento;
         for (const QString& id : ids)
@@ -362,6 +364,7 @@ void RecuperarPedidosRESTNaPartida(TModulosPDV& m, bool instanciaUnica) {
     } catch (const std::exception& e) {
         log(QStringLiteral("Recuperacao das vendas REST na partida: ") + MensagemExcecao(e));
     }
+    return deixadas;
 }
 
 std::unique_ptr<IntegracaoWS::TWebserviceIntegracao> CriarWebservicePDV(Configuracao::TConfigFile& config,

@@ -22,8 +22,9 @@ IntegracaoWS::TDependenciasWebservice DependenciasWebservicePDV(Configuracao::TC
 // way): with `instanciaUnica` (the single-instance guard proved every earlier
 // copy dead) the leases those copies left on the terminal's fiscal queue run
 // out now; then every REST sale concluded before its fiscal document is ended
-// before sending. Failures are logged; the start goes on.
-void RecuperarPedidosRESTNaPartida(TModulosPDV& modulos, bool instanciaUnica);
+// before sending. Failures are logged; the start goes on. True when leases
+// ran out (the queue's first cycle is then asked for at once).
+bool RecuperarPedidosRESTNaPartida(TModulosPDV& modulos, bool instanciaUnica);
 
 // Creates the host and configures it with UtilizaIntegracaoWS and a reader of PortaWS.
 std::unique_ptr<IntegracaoWS::TWebserviceIntegracao> CriarWebservicePDV(Configuracao::TConfigFile& config,

@@ -342,8 +342,7 @@ TEST(ProgramaPDV, AgendadorFiscalPedeAPermissaoAoModuloEExecutaAFilaDoTerminal) 
         return false;
     });
     EXPECT_TRUE(executadas().isEmpty());
-    // Once it closes, requests run the terminal's queue on the scheduler's thread
-    // (each request lets one check pass: the cycle's, then the row's).
+    // Once it closes, a request runs the terminal's queue on the scheduler's thread.
     dialogo.close();
     servir(10000, [&] {
         m.PDV->SolicitarProcessamentoFiscal();

@@ -2,7 +2,8 @@
 // "/api/venda" kills itself (SIGKILL) at a named crash point of the order's
 // road; the program started again over the same database, its
 // single-instance guard proving the dead one gone, recovers at once (no
-// lease of the dead run is waited for, none is rewound) and the order ends
+// lease of the dead run is waited for, none is rewound, its queue takes up
+// the open send without waiting for the operator's idleness) and the order ends
 // by itself, judged against the simulator's records: delivered when the
 // authority authorised its own send, else ended before sending; one sale, at
 // most one number, never a second authorisation request, no number left
@@ -112,8 +113,8 @@ TEST_P(VendaRESTInterrompida, TerminaSozinhaOuPelaPropriaRotaSemSegundaVendaNemN
         EXPECT_EQ(r.Status, 409) << r.Corpo.constData();
         EXPECT_EQ(r.Json().value(QStringLiteral("estado")).toString(), QStringLiteral("CANCELADA"));
     }
-    // No lease of the dead run was waited for.
-    EXPECT_LT(relogio.elapsed(), 60000);
+    // Neither a lease of the dead run nor the operator's first 30 idle seconds were waited for.
+    EXPECT_LT(relogio.elapsed(), 15000);
 
     EXPECT_EQ(p.Valor(QStringLiteral("select count(*) from TB_CUPOM where CEGID_TICKET = '%1'").arg(pedido)),
               QStringLiteral("1"));

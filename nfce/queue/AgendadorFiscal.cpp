@@ -223,6 +223,7 @@ void TCicloAgendadorFiscal::Iniciar(const std::function<TParametrosConexao()>& c
 void TCicloAgendadorFiscal::Parar() {
     std::unique_ptr<TAgendadorFiscal> agendador = std::move(FAgendador);
     agendador.reset();
+    FVoltaSolicitada = -1;
 }
 
 void TCicloAgendadorFiscal::SolicitarParada() {
@@ -240,8 +241,14 @@ bool TCicloAgendadorFiscal::PermitirCiclo(bool ocupado, const std::function<bool
                                           const std::function<bool()>& ocioso) {
     if (ocupado || !semVenda || !semVenda())
         return false;
+    // The turn a request was granted in runs whole: its rows wait for no idleness either.
+    const int volta = FAgendador ? FAgendador->Ciclos() : -1;
+    if (volta >= 0 && volta == FVoltaSolicitada)
+        return true;
     if (!FProximoCiclo && !(ocioso && ocioso()))
         return false;
+    if (FProximoCiclo)
+        FVoltaSolicitada = volta;
     FProximoCiclo = false;
     return true;
 }

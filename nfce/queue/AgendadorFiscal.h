@@ -144,7 +144,9 @@ public:
     void SolicitarParada();
     void SolicitarCiclo();
     // False when busy, when a sale is open, or (without a requested cycle)
-    // when the operator is not idle; otherwise the request is consumed.
+    // when the operator is not idle; otherwise the request is consumed, and
+    // the rest of the scheduler's turn it was granted in (its rows' checks)
+    // waits for no idleness either.
     [[nodiscard]] bool PermitirCiclo(bool ocupado, const std::function<bool()>& semVenda,
                                      const std::function<bool()>& ocioso);
 
@@ -158,6 +160,8 @@ public:
 private:
     std::unique_ptr<TAgendadorFiscal> FAgendador;
     bool FProximoCiclo = false;
+    // The scheduler's turn (Ciclos) a request was granted in; -1: none.
+    int FVoltaSolicitada = -1;
 };
 
 // What the queue's permission reads of the checkout, on the main thread.

@@ -9,6 +9,8 @@
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include "foundation/core/Identificador.h"
@@ -271,33 +273,44 @@ TEST(AgendadorFiscal, PermissaoDoCheckout) {
     }
 }
 
-class AgendadorFiscalBanco : public FixtureFiscal {};
+class AgendadorFiscalBanco : public FixtureFiscal {
+protected:
+    // The queue's executor over the real store, `gateway` answering, for the
+    // sales `vendas`; counts its runs.
+    std::shared_ptr<TExecutorFila> Executor(TGatewayRoteiro& gateway, std::vector<TVendaFiscalTeste> vendas,
+                                            std::atomic<int>& execucoes) {
+        return std::make_shared<TExecutorFila>(
+            [&gateway, &execucoes, vendas, this](const std::shared_ptr<BancoDados::TConexao>& conexao) {
+                TExecucaoFila x;
+                x.Emitir = [&gateway, &execucoes, vendas, this, conexao](const QString& venda,
+                                                                         const QString& trabalhador, bool, bool, bool,
+                                                                         const TPrepararReassinaturaNFCe&) {
+                    EXPECT_NE(QThread::currentThread(), QCoreApplication::instance()->thread());
+                    ++execucoes;
+                    const auto v = std::find_if(vendas.begin(), vendas.end(),
+                                                [&](const TVendaFiscalTeste& d) { return d.Venda == venda; });
+                    EXPECT_NE(v, vendas.end()) << venda.toStdString();
+                    if (v == vendas.end())
+                        return TResultadoProcessamentoNFCe{};
+                    TPedidoProcessamentoNFCe p = Pedido(*v);
+                    p.Trabalhador = trabalhador;
+                    auto g = std::shared_ptr<IGatewayNFCe>(&gateway, [](IGatewayNFCe*) {});
+                    return TProcessarNFCe(std::make_shared<TArmazenamentoFiscalFireDAC>(conexao), g,
+                                          NovoIdentificadorFiscal)
+                        .Executar(p);
+                };
+                return x;
+            },
+            true);
+    }
+};
 
 TEST_F(AgendadorFiscalBanco, UmCicloRealAutorizaAVendaDaFila) {
-    const TVendaFiscalTeste v = FDados->VendaConcluida();
-    FDados->Sql(QStringLiteral("update TB_PDV_FISCAL_PENDENCIA set CRIADA_EM = dateadd(-1 minute to "
-                               "current_timestamp), PROXIMA_EXECUCAO = dateadd(-1 minute to current_timestamp)"));
+    const TVendaFiscalTeste v = Linha(60);
     TGatewayRoteiro gateway;
     gateway.Respostas.push_back(Autorizada());
     std::atomic<int> execucoes{0};
-    auto executor = std::make_shared<TExecutorFila>(
-        [&](const std::shared_ptr<BancoDados::TConexao>& conexao) {
-            TExecucaoFila x;
-            x.Emitir = [&, conexao](const QString& venda, const QString& trabalhador, bool, bool, bool,
-                                    const TPrepararReassinaturaNFCe&) {
-                EXPECT_NE(QThread::currentThread(), QCoreApplication::instance()->thread());
-                ++execucoes;
-                TPedidoProcessamentoNFCe p = Pedido(v);
-                EXPECT_EQ(venda, v.Venda);
-                p.Trabalhador = trabalhador;
-                auto g = std::shared_ptr<IGatewayNFCe>(&gateway, [](IGatewayNFCe*) {});
-                return TProcessarNFCe(std::make_shared<TArmazenamentoFiscalFireDAC>(conexao), g,
-                                      NovoIdentificadorFiscal)
-                    .Executar(p);
-            };
-            return x;
-        },
-        true);
+    const auto executor = Executor(gateway, {v}, execucoes);
     TPermissao permissao;
     permissao.Conceder = true;
     TAgendadorFiscal agendador(FDados->Parametros(), Kestro::Teste::TerminalFiscalTeste, executor, 30000,
@@ -310,6 +323,44 @@ TEST_F(AgendadorFiscalBanco, UmCicloRealAutorizaAVendaDaFila) {
               agendador.Trabalhador());
     // Asked before the cycle, before reading each row and before the entry.
     EXPECT_GE(permissao.Perguntas, 3);
+}
+
+// A turn asked for while the operator is at work (the start over what a dead
+// copy left asks one) runs whole: the checks of its rows pass as its own did.
+// The next turn waits for idleness again.
+TEST_F(AgendadorFiscalBanco, CicloSolicitadoPercorreSuasLinhasComOOperadorAtivo) {
+    const TVendaFiscalTeste v = Linha(60);
+    TGatewayRoteiro gateway;
+    gateway.Respostas.push_back(Autorizada());
+    std::atomic<int> execucoes{0};
+    auto relogio = std::make_shared<TRelogioManual>();
+    TOpcoesAgendadorFiscal opcoes;
+    opcoes.Eventos = relogio;
+    TEstadoCheckoutFilaFiscal e;
+    e.NaThreadPrincipal = [] { return QThread::currentThread() == QCoreApplication::instance()->thread(); };
+    // The last key a moment ago.
+    e.UltimaEntrada = [](uint32_t& tick) {
+        tick = 1000;
+        return true;
+    };
+    e.ContadorAtual = [] { return 1001u; };
+    TCicloAgendadorFiscal ciclo;
+    ciclo.SolicitarCiclo();
+    ciclo.Iniciar([this] { return FDados->Parametros(); }, [] { return Kestro::Teste::TerminalFiscalTeste; },
+                  Executor(gateway, {v}, execucoes), [] { return QStringLiteral("SP"); },
+                  [&] { return PodeProcessarFilaFiscal(ciclo, e); }, opcoes);
+    ASSERT_TRUE(Aguardar([&] { return ciclo.Agendador()->Ciclos() == 1; }, 20000));
+    EXPECT_EQ(ciclo.UltimoErro(), QString());
+    EXPECT_EQ(execucoes, 1);
+    EXPECT_EQ(EstadoPendencia(v.Pendencia), u"CONCLUIDA");
+
+    const TVendaFiscalTeste outra = Linha(60);
+    const QString antes = EstadoPendencia(outra.Pendencia);
+    relogio->Avancar(30000);
+    ASSERT_TRUE(Aguardar([&] { return ciclo.Agendador()->Ciclos() == 2; }, 20000));
+    EXPECT_EQ(execucoes, 1);
+    EXPECT_EQ(EstadoPendencia(outra.Pendencia), antes);
+    ciclo.Parar();
 }
 
 } // namespace
