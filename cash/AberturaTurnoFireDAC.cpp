@@ -7,6 +7,7 @@
 #include "foundation/core/Identificador.h"
 #include "foundation/database/Transacao.h"
 #include "sale/Valores.h"
+#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Caixa {
 
@@ -50,7 +51,7 @@ TArmazenamentoAberturaTurnoFireDAC::TArmazenamentoAberturaTurnoFireDAC(std::shar
                                                                        TRelogioCaixa Agora)
     : FConexao(std::move(Conexao)), FAgora(std::move(Agora)) {
     if (!FConexao) throw EArgumentNilException(QStringLiteral("Conexao"));
-    if (!FAgora) FAgora = [] { return QDateTime::currentDateTime(); };
+    if (!FAgora) FAgora = [] { return Kestro::Relogio::Agora(); };
 }
 
 TAberturaTurno TArmazenamentoAberturaTurnoFireDAC::Abrir(const TPedidoAberturaTurno& p) {

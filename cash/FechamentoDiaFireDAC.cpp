@@ -9,6 +9,7 @@
 #include "sale/store/ConsultaVendas.h"
 #include "sale/store/TravasComerciais.h"
 #include "sale/store/UnidadeTrabalho.h"
+#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Caixa {
 
@@ -68,7 +69,7 @@ TArmazenamentoFechamentoDiaFireDAC::TArmazenamentoFechamentoDiaFireDAC(std::shar
                                                                        TRelogioCaixa Agora)
     : FConexao(std::move(Conexao)), FAgora(std::move(Agora)) {
     if (!FConexao) throw EArgumentNilException(QStringLiteral("Conexao"));
-    if (!FAgora) FAgora = [] { return QDateTime::currentDateTime(); };
+    if (!FAgora) FAgora = [] { return Kestro::Relogio::Agora(); };
 }
 
 TFechamentoDia TArmazenamentoFechamentoDiaFireDAC::Fechar(const TPedidoFechamentoDia& p) {

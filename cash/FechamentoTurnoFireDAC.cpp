@@ -6,6 +6,7 @@
 #include "sale/store/ConsultaVendas.h"
 #include "sale/store/TravasComerciais.h"
 #include "sale/store/UnidadeTrabalho.h"
+#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Caixa {
 
@@ -66,7 +67,7 @@ TArmazenamentoFechamentoTurnoFireDAC::TArmazenamentoFechamentoTurnoFireDAC(std::
                                                                            TRelogioCaixa Agora)
     : FConexao(std::move(Conexao)), FAgora(std::move(Agora)) {
     if (!FConexao) throw EArgumentNilException(QStringLiteral("Conexao"));
-    if (!FAgora) FAgora = [] { return QDateTime::currentDateTime(); };
+    if (!FAgora) FAgora = [] { return Kestro::Relogio::Agora(); };
 }
 
 TFechamentoTurno TArmazenamentoFechamentoTurnoFireDAC::Fechar(const TPedidoFechamentoTurno& Pedido) {

@@ -16,6 +16,7 @@
 #include "checkout/FormatacaoTela.h"
 #include "foundation/messages/Control.h"
 #include "sale/DadosVenda.h"
+#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Apresentacao {
 
@@ -154,7 +155,7 @@ void TFrmCapturaDadosPOS::Conferir() {
         Recusar(rgpTipoTransacao, QStringLiteral("Selecione debito ou credito"));
     }
     d.Valor = valor;
-    d.DataHora = QDateTime::currentDateTime();
+    d.DataHora = Kestro::Relogio::Agora();
     d.NSU = edtNSU->text().trimmed();
     d.Autorizacao = edtCodigoAutorizacao->text().trimmed();
     d.IDBandeira = edtBandeira->currentData().toInt();

@@ -24,6 +24,7 @@
 #include "foundation/messages/Control.h"
 #include "foundation/messages/MensagensPDV.h"
 #include "foundation/startup/Consulta.h"
+#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Pagamentos {
 
@@ -324,7 +325,7 @@ void TFrmClienteContaReceber::PrepararNovoRecebimento() {
     d.Nome = FNomeFantasia;
     d.Titulos = titulos;
     d.Total = total;
-    d.DataPagamento = QDateTime::currentDateTime();
+    d.DataPagamento = Kestro::Relogio::Agora();
     d.Operador = FContexto.DescreverOperador ? FContexto.DescreverOperador() : QString();
     d.FormaPagamento = pagamento.FormaPagamento;
     d.ValorPago = pagamento.ValorPago;

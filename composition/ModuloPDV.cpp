@@ -31,6 +31,7 @@
 #include "printing/danfe/DANFeESCPOS.h"
 #include "printing/fiscal/ImpressoraNFCeKac.h"
 #include "sale/lookup/ConsultaProdutoFireDAC.h"
+#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Composicao {
 
@@ -116,7 +117,7 @@ TDtmPDV::~TDtmPDV() {
 
 void TDtmPDV::ConfigurarRelogio(TRelogioModuloPDV relogio) {
     FRelogio = std::move(relogio);
-    const QDate hoje = FRelogio.DataCivil ? FRelogio.DataCivil() : QDate::currentDate();
+    const QDate hoje = FRelogio.DataCivil ? FRelogio.DataCivil() : Kestro::Relogio::Hoje();
     Impressao::PrepararImpressoraPDV(*FPosPrinter, Infraestrutura::DiretorioLogPDV(), hoje);
     FBalanca.ArqLOG =
         QDir(Infraestrutura::DiretorioLogPDV())

@@ -26,6 +26,7 @@
 #include "nfce/emission/terminal/ConfiguracaoTerminalNFCe.h"
 #include "fiscal_files/ChaveAssinaturaEAD.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
+#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Composicao {
 
@@ -51,7 +52,7 @@ void TDtmPDV::ConfigurarKacPAFNFCe() {
 }
 
 bool TDtmPDV::GravarXMLComplementar(const QString& arquivo) {
-    const QDateTime agora = FRelogio.Agora ? FRelogio.Agora() : QDateTime::currentDateTime();
+    const QDateTime agora = FRelogio.Agora ? FRelogio.Agora() : Kestro::Relogio::Agora();
     return Fiscal::GravarXMLComplementarPAF(*FPAFNFCe, IsNFCE(), arquivo, agora);
 }
 
@@ -83,7 +84,7 @@ void TDtmPDV::ExportarRegistrosSC(const QDateTime& inicio, const QDateTime& fim,
         bool& Flag;
         ~TLiberar() { Flag = false; }
     } liberar{FAndamentoFiscal.EmissaoNFCe};
-    const QDateTime agora = FRelogio.Agora ? FRelogio.Agora() : QDateTime::currentDateTime();
+    const QDateTime agora = FRelogio.Agora ? FRelogio.Agora() : Kestro::Relogio::Agora();
 
     const Fiscal::TIdentificacaoAplicativo id = Fiscal::IdentificacaoAplicativo();
     Fiscal::TDadosArquivoSC2026 base;

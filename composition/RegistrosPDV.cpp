@@ -10,6 +10,7 @@
 
 #include "checkout/OperacoesTelaPrincipal.h"
 #include "foundation/messages/EventosPendentes.h"
+#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Composicao {
 
@@ -68,8 +69,8 @@ bool NaThreadPrincipal() { return qApp && QThread::currentThread() == qApp->thre
 } // namespace
 
 void CriarRelogioModuloPDV(TRelogioModuloPDV& registro) {
-    registro.Agora = [] { return QDateTime::currentDateTime(); };
-    registro.DataCivil = [] { return QDate::currentDate(); };
+    registro.Agora = [] { return Kestro::Relogio::Agora(); };
+    registro.DataCivil = [] { return Kestro::Relogio::Hoje(); };
 }
 
 void CriarContadoresOciosidadePDV(TContadoresOciosidadePDV& registro) {

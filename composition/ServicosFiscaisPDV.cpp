@@ -30,6 +30,7 @@
 #include "nfce/sefaz/nfe/NotasFiscais.h"
 #include "nfce/sefaz/nfe/WebServicesNFe.h"
 #include "sale/store/UnidadeTrabalho.h"
+#include "foundation/core/RelogioPrograma.h"
 #include <QDir>
 
 namespace Kestro::PDV::Composicao {
@@ -127,7 +128,7 @@ Fiscal::TDependenciasNFCeLegada DependenciasNFCeLegada(TDtmPDV& pdv) {
     d.Ambiente = [p] { return AmbienteDoComponente(p->KacNFe()); };
     d.NumeroTerminal = [p] { return p->NumeroTerminal(); };
     d.OperadorAtual = [p] { return p->SessaoComercial().CodigoOperador ? p->SessaoComercial().CodigoOperador() : 0; };
-    d.Hoje = [p] { return p->Relogio().Agora ? p->Relogio().Agora().date() : QDate::currentDate(); };
+    d.Hoje = [p] { return p->Relogio().Agora ? p->Relogio().Agora().date() : Kestro::Relogio::Hoje(); };
     d.CriarGateway = [p]() -> std::shared_ptr<Fiscal::IGatewayNFCe> {
         return std::make_shared<Fiscal::TGatewayKacNFe>(
             &p->KacNFe(), [](const Fiscal::TDocumentoFiscal&) -> Fiscal::TDadosEmissaoNFCe {

@@ -22,6 +22,7 @@
 #include "webservice/ConsultasVenda.h"
 #include "webservice/DiaIntegrado.h"
 #include "webservice/VendaIntegrada.h"
+#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Composicao {
 
@@ -60,7 +61,7 @@ QString InutilizarNumeroNaoRecebido(TDtmPDV& pdv, Infraestrutura::TDtmConexao& c
     const QString uf = Fiscal::UFDaChaveNFCe(n->Chave);
     try {
         // Where the state dispenses the voiding the number simply stays behind (its proof with it).
-        if (!Fiscal::InutilizacaoAplicavel(uf, QDateTime::currentDateTime())) return {};
+        if (!Fiscal::InutilizacaoAplicavel(uf, Kestro::Relogio::Agora())) return {};
     } catch (const std::exception& e) {
         Infraestrutura::RegistrarLogPDV(QStringLiteral("Numero %1 da NFC-e nao recebida da venda REST %2 nao "
                                                        "inutilizado: %3")

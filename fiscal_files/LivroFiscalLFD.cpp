@@ -1,4 +1,5 @@
 #include "fiscal_files/LivroFiscalLFD.h"
+#include "foundation/core/RelogioPrograma.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -357,7 +358,7 @@ void TKacLFD::IniciaGeracao() {
         b->Gravado = false;
         b->Conteudo().clear();
     }
-    const QDate hoje = Hoje ? Hoje() : QDate::currentDate();
+    const QDate hoje = Hoje ? Hoje() : Kestro::Relogio::Hoje();
     FTexto.Check(FDT_INI.isValid(),
                  QStringLiteral("CHECAGEM INICIAL: Informe a data inicial das informações contidas no arquivo!"));
     FTexto.Check(FDT_FIN.isValid(),

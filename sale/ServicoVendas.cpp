@@ -6,6 +6,7 @@
 #include "sale/JsonCompacto.h"
 #include "sale/Valores.h"
 #include "sale/Venda.h"
+#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Vendas {
 
@@ -78,7 +79,7 @@ QString EvidenciaDesfazimento(const TDadosVenda& d, const TPagamentoVenda& antes
 TServicoVendas::TServicoVendas(std::shared_ptr<IArmazenamentoVenda> armazenamento, TRelogioVenda relogio)
     : FArmazenamento(std::move(armazenamento)), FAgora(std::move(relogio)) {
     if (!FArmazenamento) throw EArgumentNilException(QStringLiteral("Armazenamento"));
-    if (!FAgora) FAgora = [] { return QDateTime::currentDateTime(); };
+    if (!FAgora) FAgora = [] { return Kestro::Relogio::Agora(); };
 }
 
 TDadosVenda TServicoVendas::Alterar(const QString& id, const QString& comando, const QString& assinatura,

@@ -19,6 +19,7 @@
 #include "sale/store/UnidadeTrabalho.h"
 #include "webservice/ControladoresCadastro.h"
 #include "webservice/GravacaoCadastros.h"
+#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::IntegracaoWS {
 
@@ -177,7 +178,7 @@ std::vector<BancoDados::TParametroNomeado> ParametrosProdutoIntegrado(const TPro
         {QStringLiteral("NCM"), DigitosNCM(p.NCM)},
         {QStringLiteral("LOCALIZACAO"), p.LOCALIZACAO},
         {QStringLiteral("REFERENCIA"), p.REFERENCIA},
-        {QStringLiteral("DT_ALTERACAO"), QDateTime(QDate::currentDate(), QTime(0, 0))},
+        {QStringLiteral("DT_ALTERACAO"), QDateTime(Kestro::Relogio::Hoje(), QTime(0, 0))},
         {QStringLiteral("ALIQ_APROX_IMPOSTOS"), p.ALIQ_APROX_IMPOSTOS},
         {QStringLiteral("DESCRICAO_DEPARTAMENTO"), p.DESCRICAO_DEPARTAMENTO},
         {QStringLiteral("SECAO"), p.SECAO},
@@ -640,6 +641,15 @@ void TVendaService::RegistrarNaThreadPrincipal(TVenda& venda, const QJsonArray& 
     {
         BancoDados::TConexao conexao = F.CriarConexao();
         ValidarLimitesVendaIntegrada(conexao, venda);
+    }
+    {
+        // A burst that left no second near now is refused before anything is written (the products included).
+        BancoDados::TConexao conexao = F.CriarConexao();
+        BancoDados::TTransacao tx = conexao.IniciarTransacao(BancoDados::TOpcoesTransacao::Leitura());
+        const QDateTime agora = Kestro::Relogio::Agora();
+        if (!Vendas::SegundoAceitoVendaIntegrada(
+                agora, Vendas::ProximoSegundoLivreCupom(tx, F.ConsultarTerminal(), agora)))
+            throw Vendas::ESegundoCupomIndisponivel(QString::fromUtf8(Vendas::SegundoCupomIndisponivel));
     }
     FIDVendaComercial.clear();
     try {

@@ -8,6 +8,7 @@
 #include "sale/JsonCompacto.h"
 #include "sale/Valores.h"
 #include "sale/Venda.h"
+#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Cancelamento {
 
@@ -168,7 +169,7 @@ TRegistroEstornoManual::TRegistroEstornoManual(TRecuperarVendaEstorno recuperarV
       FGerarIdentificador(std::move(gerarIdentificador)) {
     if (!FRecuperarVenda || !FSolicitarEstorno || !FConciliarEstorno || !FOrigem)
         throw EArgumentNilException(QStringLiteral("Vendas e origem"));
-    if (!FAgora) FAgora = [] { return QDateTime::currentDateTime(); };
+    if (!FAgora) FAgora = [] { return Kestro::Relogio::Agora(); };
 }
 
 Currency TRegistroEstornoManual::ValorDevolver(const TDadosVenda& origem, const QString& pagamento) {

@@ -25,6 +25,7 @@
 #include "foundation/messages/Control.h"
 #include "foundation/messages/MensagensPDV.h"
 #include "foundation/startup/Consulta.h"
+#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Apresentacao {
 
@@ -500,7 +501,7 @@ void TAcoesTelaPrincipal::Configurar() {
             {
                 TEsperaTela espera(QStringLiteral("Gerando resumo do movimento..."));
                 const QString texto = Movimentacoes().ResumoDia().Texto(0, true);
-                const QDateTime agora = t.RelogioTela().Agora ? t.RelogioTela().Agora() : QDateTime::currentDateTime();
+                const QDateTime agora = t.RelogioTela().Agora ? t.RelogioTela().Agora() : Kestro::Relogio::Agora();
                 Caixa::GravarResumoMovimento(Infraestrutura::DiretorioArquivosPDV(), texto, Caixa::EscreverResumoMovimento,
                                              caminho, agora);
             }

@@ -15,6 +15,7 @@
 #include "nfce/sefaz/ssl/DFeSSL.h"
 #include "printing/balanca/Balanca.h"
 #include "printing/device/Dispositivo.h"
+#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Composicao {
 
@@ -91,7 +92,7 @@ TContextoCentralConfiguracao ContextoCentralDoModulo(Infraestrutura::TDtmConexao
     c.TurnoAberto = [&modulo] {
         const auto consultas = Caixa::CriarConsultasTurno(
             [&modulo] { return modulo.CriarConsultaLocal(); }, [&modulo](int id) { return modulo.GetNomeUsuario(id); },
-            [&modulo] { return modulo.Config().PDV().NumeroTerminal(); }, [] { return QDateTime::currentDateTime(); });
+            [&modulo] { return modulo.Config().PDV().NumeroTerminal(); }, [] { return Kestro::Relogio::Agora(); });
         return consultas->TurnoAberto() > 0;
     };
     c.Autorizar = [&modulo] { return modulo.ValidarSupervisorObrigatorio(); };

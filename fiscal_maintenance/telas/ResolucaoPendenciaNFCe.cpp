@@ -20,6 +20,7 @@
 #include "nfce/legacy/CupomLegado.h"
 #include "nfce/pending/AgruparPendenciasNFCe.h"
 #include "sale/TextoValores.h"
+#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Fiscal::Manutencao {
 
@@ -134,7 +135,7 @@ void TFrmNFCeManutencao::ResolverPendenciaClick() {
 
     AtualizarMantendoPosicao();
     if (!FAcompanhamentos.isEmpty()) {
-        FAtualizarFilaAte = QDateTime::currentDateTime().addSecs(120);
+        FAtualizarFilaAte = Kestro::Relogio::Agora().addSecs(120);
         TimerAcompanharFila->start();
     }
     QString resumo = QStringLiteral("%1 concluida(s). %2 ainda pendente(s).").arg(concluidas).arg(n - concluidas);
@@ -791,7 +792,7 @@ void TFrmNFCeManutencao::AcompanharVenda(const QString& venda) {
 }
 
 void TFrmNFCeManutencao::AcompanharFilaTimer() {
-    if (QDateTime::currentDateTime() >= FAtualizarFilaAte || !isVisible()) {
+    if (Kestro::Relogio::Agora() >= FAtualizarFilaAte || !isVisible()) {
         TimerAcompanharFila->stop();
         FAcompanhamentos.clear();
         return;

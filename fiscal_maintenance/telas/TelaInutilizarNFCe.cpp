@@ -25,6 +25,7 @@
 #include "foundation/messages/Control.h"
 #include "nfce/document/FusoHorarioUF.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
+#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Fiscal {
 
@@ -347,7 +348,7 @@ TPedidoInutilizacaoManual TFrmNfeInutilizar::PedidoDigitado() const {
     p.Faixa.NumeroFinal = edtNumeroFinal->text().toInt();
     p.Faixa.Justificativa = edtJustificativa->text().trimmed();
     p = p.Normalizado();
-    p.Validar(QDateTime::currentDateTime());
+    p.Validar(Kestro::Relogio::Agora());
     if (!FPedidoAtual.isEmpty() && FRegistro->Carregar(FPedidoAtual).Hash != p.Assinatura())
         throw EInvalidOpException(
             QStringLiteral("Existe um pedido em andamento. Retome-o na aba Pedidos ou escolha Nova faixa."));

@@ -19,6 +19,7 @@
 #include "foundation/messages/Control.h"
 #include "nfce/legacy/ConsultaFiscalNFCe.h"
 #include "sale/TextoValores.h"
+#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Fiscal::Manutencao {
 
@@ -137,7 +138,7 @@ void TFrmRelNFCe::ShowRelatorio(QWidget* dono, BancoDados::TConexao& conexao) {
 
 void TFrmRelNFCe::showEvent(QShowEvent* e) {
     TFrmBasicoBranco::showEvent(e);
-    const QDate hoje = QDate::currentDate();
+    const QDate hoje = Kestro::Relogio::Hoje();
     edtDataIni->setDate(QDate(hoje.year(), hoje.month(), 1));
     edtDataFim->setDate(QDate(hoje.year(), hoje.month(), hoje.daysInMonth()));
 }

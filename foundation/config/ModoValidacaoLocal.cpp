@@ -11,6 +11,7 @@
 
 #include "foundation/core/ArquivoAtomico.h"
 #include "foundation/log/DiretoriosAplicativo.h"
+#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Infraestrutura {
 
@@ -116,7 +117,7 @@ void RegistrarLogValidacao(const QString& texto, bool modoValidacao, const QStri
     if (!modoValidacao) return;
     const QString nome = QDir(pastaExecutavel).filePath(QString::fromLatin1(ArquivoLogValidacao));
     const QByteArray linha =
-        (QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")) + QLatin1Char(' ') + texto +
+        (Kestro::Relogio::Agora().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")) + QLatin1Char(' ') + texto +
          QLatin1Char('\n'))
             .toUtf8();
     const int fd = ::open(QFile::encodeName(nome).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);

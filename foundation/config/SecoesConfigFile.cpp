@@ -6,6 +6,7 @@
 #include "foundation/config/ConfigFile.h"
 #include "foundation/config/NumerosTexto.h"
 #include "foundation/log/DiretoriosAplicativo.h"
+#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Configuracao {
 
@@ -142,7 +143,7 @@ QString TConfigFile_Integracao::UltimaSincronizacao(bool envio) const {
 }
 void TConfigFile_Integracao::RegistrarSincronizacao(bool envio) {
     FOwner.WriteString(Secao(), envio ? QStringLiteral("UltimoEnvioRetaguarda") : QStringLiteral("UltimaLeituraRetaguarda"),
-                       QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm")));
+                       Kestro::Relogio::Agora().toString(QStringLiteral("dd/MM/yyyy hh:mm")));
 }
 
 // [RESTAURANTE]

@@ -15,6 +15,7 @@
 #include "foundation/messages/Dialogo.h"
 #include "foundation/messages/Excecoes.h"
 #include "foundation/messages/Fundo.h"
+#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::Mensagens {
 
@@ -191,7 +192,7 @@ void Registrar(TTipoMensagem tipo, const QString& texto, TModalResult resposta, 
     if (!e.Historico) return;
     try {
         TRegistroMensagem r;
-        r.DataHora = QDateTime::currentDateTime();
+        r.DataHora = Kestro::Relogio::Agora();
         r.Tipo = tipo;
         r.Texto = Sanitizar(texto);
         r.Resposta = resposta;

@@ -18,6 +18,7 @@
 #include "foundation/migrations/CompletarEsquema.h"
 #include "foundation/migrations/ExecutorMigracoes.h"
 #include "foundation/startup/ConexaoLocal.h"
+#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Composicao {
 
@@ -75,7 +76,7 @@ TParametrosConexao TDtmBancoDadosAtualizacao::Parametros() const {
 }
 
 QDateTime TDtmBancoDadosAtualizacao::Agora() const {
-    return FPortas.Agora ? FPortas.Agora() : QDateTime::currentDateTime();
+    return FPortas.Agora ? FPortas.Agora() : Kestro::Relogio::Agora();
 }
 
 void TDtmBancoDadosAtualizacao::AbrirConexao() {

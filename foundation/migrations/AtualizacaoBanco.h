@@ -33,6 +33,7 @@
 #include "foundation/core/Excecao.h"
 #include "foundation/database/Conexao.h"
 #include "foundation/database/ScriptSql.h"
+#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Composicao {
 
@@ -66,7 +67,7 @@ struct TPortasAtualizacaoBanco {
 };
 
 // pastaLog + "ATUBD_" + yyyymmdd + ".LOG"; without pastaLog the LOG folder beside the executable.
-QString NomeLogAtualizacao(const QDate& data = QDate::currentDate(), const QString& pastaLog = {});
+QString NomeLogAtualizacao(const QDate& data = Kestro::Relogio::Hoje(), const QString& pastaLog = {});
 
 class TDtmBancoDadosAtualizacao {
 public:

@@ -11,6 +11,7 @@
 #include "nfce/queue/emission/EmissaoVendaFireDAC.h"
 #include "sale/Venda.h"
 #include "sale/store/UnidadeTrabalho.h"
+#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Fiscal::Correcoes {
 
@@ -259,7 +260,7 @@ TResultadoCorrecaoTotaisNFCe TCorrecaoTotaisNFCeFireDAC::Executar(const TPedidoC
         auditoria.ItemClassificacao = p.ClassificacaoConferida.ItemClassificacao;
         if (d.CStat == 704)
             auditoria.NovaEmissao =
-                ConferirRegularizacaoData(d.XMLPreparado, preparado.XML, QDateTime::currentDateTime());
+                ConferirRegularizacaoData(d.XMLPreparado, preparado.XML, Kestro::Relogio::Agora());
         FRegistro->RegistrarCorrecaoXML(reserva, auditoria);
         PontoFalha("correcao.totais.registrada");
 

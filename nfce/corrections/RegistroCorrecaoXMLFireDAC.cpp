@@ -8,6 +8,7 @@
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 #include "nfce/corrections/GuardasCorrecaoXML.h"
 #include "sale/store/UnidadeTrabalho.h"
+#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Fiscal::Correcoes {
 
@@ -64,7 +65,7 @@ void ConferirAlteracao(const BancoDados::TRegistro& d, const TPedidoCorrecaoXMLF
         if (tipo != 1 || offlineIniciada || !p.NovaEmissao.isValid())
             throw EDocumentoFiscal(invalida);
         const QDateTime data =
-            ConferirRegularizacaoData(p.XMLAnterior, p.XMLCorrigido, QDateTime::currentDateTime());
+            ConferirRegularizacaoData(p.XMLAnterior, p.XMLCorrigido, Kestro::Relogio::Agora());
         if (!data.isValid() || std::llabs(data.msecsTo(p.NovaEmissao)) > 1000)
             throw EDocumentoFiscal(invalida);
     }

@@ -10,6 +10,7 @@
 #include "nfce/legacy/ConferenciaXMLLegado.h"
 #include "nfce/legacy/CupomLegado.h"
 #include "sale/store/UnidadeTrabalho.h"
+#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Fiscal::Correcoes {
 
@@ -196,7 +197,7 @@ private:
              {"T", P.Terminal},
              {"EXATA", Exata},
              {"OP", P.Operador},
-             {"EM", QDateTime::currentDateTime()},
+             {"EM", Kestro::Relogio::Agora()},
              {"CNPJ", P.CNPJ},
              {"A", P.Ambiente},
              {"K", P.Chave},

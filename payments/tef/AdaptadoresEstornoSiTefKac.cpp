@@ -14,6 +14,7 @@
 #include "payments/tef/RespostaSiTef.h"
 #include "payments/tef/RespostasTEF.h"
 #include "sale/DataHora.h"
+#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::TEF {
 
@@ -348,7 +349,7 @@ TComprovacaoEstornoSiTef TFinalizarEstornoSiTefKac::Finalizar(const TSolicitacao
     p.NSUEstorno = resposta.NSU;
     p.Rede = resposta.Rede;
     p.Valor = resposta.Valor;
-    p.FinalizadaEm = QDateTime::currentDateTime();
+    p.FinalizadaEm = Kestro::Relogio::Agora();
     p.ResultadoOriginal = e.Resultado();
     p.Conferir(s);
     return p;

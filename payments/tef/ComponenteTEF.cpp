@@ -13,6 +13,7 @@
 #include "payments/tef/internal/FlagEscopo.h"
 #include "payments/tef/internal/TextoTEF.h"
 #include "printing/danfe/RelatorioGrafico.h"
+#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::TEF {
 
@@ -268,7 +269,7 @@ void TKacTEFAPIComum::GravarLog(const QString& linha) {
     if (tratado || ArqLOG.isEmpty()) return;
     QFile arquivo(ArqLOG);
     if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Append)) return;
-    const QString texto = QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yy HH:mm:ss:zzz")) +
+    const QString texto = Kestro::Relogio::Agora().toString(QStringLiteral("dd/MM/yy HH:mm:ss:zzz")) +
                           QStringLiteral(" - ") + linha + QStringLiteral("\r\n");
     arquivo.write(Para8Bits(texto));
 }

@@ -5,6 +5,7 @@
 #include "payments/internal/JsonPagamento.h"
 #include "payments/tef/internal/FlagEscopo.h"
 #include "sale/DataHora.h"
+#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::TEF {
 
@@ -307,7 +308,7 @@ TRegistroCancelamentoSiTef::TRegistroCancelamentoSiTef(std::shared_ptr<Vendas::T
                                                        Pagamentos::TGerarIdentidade gerarIdentificador)
     : FServico(std::move(servico)), FAgora(std::move(relogio)), FGerarIdentificador(std::move(gerarIdentificador)) {
     if (!FServico) throw EArgumentNilException(QStringLiteral("Servico"));
-    if (!FAgora) FAgora = [] { return QDateTime::currentDateTime(); };
+    if (!FAgora) FAgora = [] { return Kestro::Relogio::Agora(); };
     if (!FGerarIdentificador) FGerarIdentificador = [] { return NovoIdentificador(); };
 }
 

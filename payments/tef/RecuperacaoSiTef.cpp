@@ -6,6 +6,7 @@
 #include "payments/tef/CliSiTef.h"
 #include "payments/tef/RespostaSiTef.h"
 #include "sale/JsonCompacto.h"
+#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::TEF {
 
@@ -309,7 +310,7 @@ bool RegularizarConfirmacaoSiTef(const std::shared_ptr<Vendas::TServicoVendas>& 
     e.FimObjeto();
     TResultadoFinalizacaoSiTef r;
     r.Executada = true;
-    r.FinalizadaEm = QDateTime::currentDateTime();
+    r.FinalizadaEm = Kestro::Relogio::Agora();
     r.Evidencia = e.Resultado();
     confirmar(registro.Carregar(venda, pagamento), r);
     return true;

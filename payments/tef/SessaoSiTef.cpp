@@ -15,6 +15,7 @@
 #include "payments/tef/CliSiTef.h"
 #include "sale/DataHora.h"
 #include "sale/Valores.h"
+#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::TEF {
 
@@ -401,7 +402,7 @@ TDadosPedidoSiTef PrepararPedidoSiTefSessao(TKacTEFAPI& sessao, const TDadosPedi
     p.Servidor = config.Servidor;
     p.AmbienteSiTef = NomeAmbienteSiTef(config.Ambiente);
     p.AssinaturaRota = config.Assinatura();
-    p.DataFiscal = QDateTime::currentDateTime();
+    p.DataFiscal = Kestro::Relogio::Agora();
     p.Validar();
     config.ConferirRota(p);
     sessao.RespostasTEF().SetIdentificadorTransacao(p.Documento);

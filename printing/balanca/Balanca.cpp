@@ -1,4 +1,5 @@
 #include "printing/balanca/Balanca.h"
+#include "foundation/core/RelogioPrograma.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -171,7 +172,7 @@ void TKacBAL::GravarLog(const QString& texto) const {
     QFile f(ArqLOG);
     // A log that cannot be written never stops a weighing.
     if (f.open(QIODevice::WriteOnly | QIODevice::Append))
-        f.write((QStringLiteral("-- ") + QDateTime::currentDateTime().toString(QStringLiteral("dd/MM hh:mm:ss:zzz")) +
+        f.write((QStringLiteral("-- ") + Kestro::Relogio::Agora().toString(QStringLiteral("dd/MM hh:mm:ss:zzz")) +
                  QStringLiteral(" - ") + texto)
                     .toUtf8() +
                 "\n");

@@ -7,6 +7,7 @@
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "nfce/sefaz/nfe/NotasFiscais.h"
 #include "nfce/sefaz/ssl/DFeHttpCurl.h"
+#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Fiscal {
 
@@ -99,7 +100,7 @@ TRetornoFiscal TGatewayNFCeValidacao::Responder(const TDocumentoFiscal& d, const
     const QString acao = FFixture->RespostaSimulada(canal, d.ID);
     TRetornoFiscal r;
     r.Chave = d.Chave;
-    r.RecebidoEm = QDateTime::currentDateTime();
+    r.RecebidoEm = Kestro::Relogio::Agora();
     r.RecebidoEm.setTime(QTime(r.RecebidoEm.time().hour(), r.RecebidoEm.time().minute(),
                                r.RecebidoEm.time().second()));
     r.Mensagem = QString::fromLatin1(MensagemSimulacao);

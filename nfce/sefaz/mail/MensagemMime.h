@@ -4,6 +4,7 @@
 // non-ASCII header text as RFC 2047 encoded words. Blind copies never appear
 // in the headers. Pure functions; any thread.
 #include "foundation/core/Excecao.h"
+#include "foundation/core/RelogioPrograma.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -42,7 +43,7 @@ bool EnderecoMailValido(const QString& endereco);
 
 // The whole message. Throws EKacMail for an invalid address (sender or any
 // recipient). Line breaks in the subject or a name become blanks.
-QByteArray MontarMensagemMime(const TMensagemMail& m, const QDateTime& data = QDateTime::currentDateTime());
+QByteArray MontarMensagemMime(const TMensagemMail& m, const QDateTime& data = Kestro::Relogio::Agora());
 
 // The text with its markup tags removed (the alternative body of an HTML mail).
 QString TextoSemMarcacao(const QString& html);

@@ -7,6 +7,7 @@
 #include "nfce/sefaz/nfe/WebServicesNFe.h"
 #include "nfce/document/DFeException.h"
 #include "nfce/xml/KacXmlDocument.h"
+#include "foundation/core/RelogioPrograma.h"
 
 #include <QDir>
 
@@ -264,7 +265,7 @@ bool TNFeEnvEvento::TratarResposta() {
 
 QString TNFeEnvEvento::GerarPathEvento(const QString& cnpj, const QString& ie) {
     const TKacTipoEvento tipo = FEvento.Evento.IsEmpty() ? teNaoMapeado : FEvento.Evento[0].InfEvento.tpEvento;
-    return ConfigNFe().Arquivos().GetPathEvento(tipo, cnpj, ie, QDateTime::currentDateTime());
+    return ConfigNFe().Arquivos().GetPathEvento(tipo, cnpj, ie, Kestro::Relogio::Agora());
 }
 
 QString TNFeEnvEvento::GerarMsgLog() {

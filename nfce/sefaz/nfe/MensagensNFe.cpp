@@ -5,6 +5,7 @@
 #include "nfce/document/reader/CamposLeitura.h"
 #include "nfce/document/writer/NFeXmlWriter.h"
 #include "nfce/xml/KacXmlDocument.h"
+#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Fiscal::NFe {
 
@@ -53,7 +54,7 @@ QString TConsStatServ::GerarXML() const {
 }
 
 QString TConsStatServ::ObterNomeArquivo() const {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral("-ped-sta.xml");
+    return Kestro::Relogio::Agora().toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral("-ped-sta.xml");
 }
 
 bool TRetConsStatServ::LerXml() {

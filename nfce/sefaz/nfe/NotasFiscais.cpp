@@ -10,6 +10,7 @@
 #include "nfce/document/rules/NFeValidarRegras.h"
 #include "nfce/document/writer/NFeXmlWriter.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
+#include "foundation/core/RelogioPrograma.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -282,7 +283,7 @@ QString NotaFiscal::CalcularNomeArquivoCompleto(QString nome, QString pasta) {
     if (nome.contains(u'/') || nome.contains(u'\\')) return nome;
     if (pasta.trimmed().isEmpty()) {
         TConfiguracoesNFe& c = Config();
-        const QDateTime data = c.Arquivos().EmissaoPathNFe ? FNFe->Ide.dEmi : QDateTime::currentDateTime();
+        const QDateTime data = c.Arquivos().EmissaoPathNFe ? FNFe->Ide.dEmi : Kestro::Relogio::Agora();
         pasta = c.Arquivos().GetPathNFe(data, FNFe->Emit.CNPJCPF, FNFe->Emit.IE, FNFe->Ide.modelo);
     }
     pasta = pasta.trimmed();

@@ -1,4 +1,5 @@
 #include "nfce/sefaz/ssl/internal/LogHttp.h"
+#include "foundation/core/RelogioPrograma.h"
 
 #include <QFile>
 #include <QTime>
@@ -9,7 +10,7 @@ void TLogHttp::Escrever(const QString& texto) const {
     if (!Ativo()) return;
     QFile f(FArquivo);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) return;
-    f.write((QTime::currentTime().toString(QStringLiteral("HH:mm:ss:zzz")) + QStringLiteral(" - ") + texto +
+    f.write((Kestro::Relogio::Agora().time().toString(QStringLiteral("HH:mm:ss:zzz")) + QStringLiteral(" - ") + texto +
              QStringLiteral("\r\n"))
                 .toUtf8());
 }
