@@ -1,9 +1,11 @@
 #include "fiscal_files/MontagemRegistrosPAF.h"
 
+#include <algorithm>
+#include <map>
+#include <vector>
+
 #include "foundation/tablecontrol/ControleInclusaoExclusao.h"
 #include "nfce/document/FusoHorarioUF.h"
-
-#include <map>
 
 namespace Kestro::PDV::Fiscal {
 
@@ -371,7 +373,7 @@ void MontarVendasIdentificadasPAF(int mes, int ano, const QString& cpfCnpj, TExp
         Currency Total;
         QDateTime Inicio, Fim;
     };
-    // By the printed document of each buyer, in the order of its digits.
+    // By the printed document of each buyer.
     std::map<QString, TAcumulado> porDocumento;
     {
         TTransacao tx = conexao.IniciarTransacao(Leitura());
@@ -398,7 +400,15 @@ void MontarVendasIdentificadasPAF(int mes, int ano, const QString& cpfCnpj, TExp
             a.Fim = emissao;
         }
     }
-    for (const auto& [documento, a] : porDocumento) {
+    // In the order of the digits of the document each buyer is (as its first sale typed it).
+    std::vector<const TAcumulado*> ordem;
+    for (const auto& grupo : porDocumento)
+        ordem.push_back(&grupo.second);
+    std::stable_sort(ordem.begin(), ordem.end(), [](const TAcumulado* x, const TAcumulado* y) {
+        return DocumentoCompradorPAF(x->Digitado) < DocumentoCompradorPAF(y->Digitado);
+    });
+    for (const TAcumulado* grupo : ordem) {
+        const TAcumulado& a = *grupo;
         TRegistroZ4& z4 = z.RegistroZ4.New();
         z4.CPF_CNPJ = a.Digitado;
         z4.VL_TOTAL_VENDAS = a.Total;

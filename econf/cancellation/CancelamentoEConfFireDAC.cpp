@@ -9,6 +9,7 @@
 #include "econf/journal/EConfFireDAC.h"
 #include "foundation/core/Excecao.h"
 #include "foundation/startup/DadosTerminal.h"
+#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Fiscal {
 
@@ -217,9 +218,8 @@ TPedidoCancelamentoEConf TRegistroCancelamentoEConfFireDAC::Solicitar(const TPed
                                                        "TB_PDV_ECONF_CANCELAMENTO where CHAVE = :C and AMBIENTE = :A"),
                                         {{"C", p.Chave}, {"A", p.Ambiente}})
                           .ComoInteiro();
-        const QDateTime agora =
-            tx.ConsultarValor(QStringLiteral("select current_timestamp from RDB$DATABASE")).ComoDataHora();
-        p.DataEvento = SerialDeDataHora(agora);
+        // The event's time is the program's clock (the state's), not the database server's.
+        p.DataEvento = SerialDeDataHora(Kestro::Relogio::Agora());
         ConferirOriginal(p, original);
         const QString dados = CancelamentoEConfParaJSON(p);
         const QString evidencia = RetornoEConfParaJSON(original.Retorno);

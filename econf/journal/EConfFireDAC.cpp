@@ -17,6 +17,7 @@
 #include "nfce/document/CodigosUF.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 #include "sale/VendaJSON.h"
+#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Fiscal {
 
@@ -366,9 +367,8 @@ public:
                                                        "TB_PDV_ECONF_PEDIDO where CHAVE = :C and AMBIENTE = :A"),
                                         {{"C", documento.Chave}, {"A", documento.Ambiente}})
                           .ComoInteiro();
-        const QDateTime agora =
-            tx.ConsultarValor(QStringLiteral("select current_timestamp from RDB$DATABASE")).ComoDataHora();
-        p.DataEvento = SerialDeDataHora(agora);
+        // The event's time is the program's clock (the state's), not the database server's.
+        p.DataEvento = SerialDeDataHora(Kestro::Relogio::Agora());
         FValidador.Validar(p);
         const auto venda = tx.ConsultarRegistro(
             QStringLiteral("select DADOS_HISTORICOS from TB_PDV_VENDA where ID = :V and TERMINAL = :T"),
