@@ -219,7 +219,8 @@ TPedidoCancelamentoEConf TRegistroCancelamentoEConfFireDAC::Solicitar(const TPed
                                         {{"C", p.Chave}, {"A", p.Ambiente}})
                           .ComoInteiro();
         // The event's time is the program's clock (the state's), not the database server's.
-        p.DataEvento = SerialDeDataHora(Kestro::Relogio::Agora());
+        const QDateTime agora = Kestro::Relogio::Agora();
+        p.DataEvento = SerialDeDataHora(agora);
         ConferirOriginal(p, original);
         const QString dados = CancelamentoEConfParaJSON(p);
         const QString evidencia = RetornoEConfParaJSON(original.Retorno);

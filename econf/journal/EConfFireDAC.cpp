@@ -368,7 +368,8 @@ public:
                                         {{"C", documento.Chave}, {"A", documento.Ambiente}})
                           .ComoInteiro();
         // The event's time is the program's clock (the state's), not the database server's.
-        p.DataEvento = SerialDeDataHora(Kestro::Relogio::Agora());
+        const QDateTime agora = Kestro::Relogio::Agora();
+        p.DataEvento = SerialDeDataHora(agora);
         FValidador.Validar(p);
         const auto venda = tx.ConsultarRegistro(
             QStringLiteral("select DADOS_HISTORICOS from TB_PDV_VENDA where ID = :V and TERMINAL = :T"),
