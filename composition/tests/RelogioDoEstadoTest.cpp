@@ -8,10 +8,12 @@
 // clock; a second start under another computer zone moves none of them.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QLabel>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTimeZone>
 
@@ -20,12 +22,15 @@
 #include "composition/tests/AberturaDiaTeclado.h"
 #include "composition/tests/ProgramaRESTFiscalTeste.h"
 #include "composition/tests/TecladoPDV.h"
+#include "fiscal_files/AssinaturaEAD.h"
+#include "fiscal_files/ChaveAssinaturaEAD.h"
 #include "fiscal_files/ExportadorPAFNFCe.h"
 #include "fiscal_files/MontagemRegistrosPAF.h"
 #include "fiscal_files/PosicaoEstoqueSC.h"
 #include "fiscal_files/telas/TelaGeracaoArquivo.h"
 #include "fiscal_files/telas/TelaGeracaoSpedDF.h"
 #include "foundation/core/RelogioPrograma.h"
+#include "foundation/messages/Dialogo.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/janelas/JanelasTeste.h"
 #include "testsupport/janelas/RoteiroTeclado.h"
@@ -48,7 +53,7 @@ struct TLoja {
 };
 constexpr TLoja SaoPaulo{"SP", "America/Sao_Paulo", nullptr, nullptr, 0, nullptr};
 constexpr TLoja Amazonas{"AM", "America/Manaus", "041458710", "MANAUS", 1302603, "69005000"};
-constexpr TLoja DistritoFederal{"DF", "America/Sao_Paulo", "0734567800145", "BRASILIA", 5300108, "70040010"};
+constexpr TLoja DistritoFederal{"DF", "America/Sao_Paulo", "0734567800120", "BRASILIA", 5300108, "70040010"};
 constexpr TLoja SantaCatarina{"SC", "America/Sao_Paulo", "255123450", "FLORIANOPOLIS", 4205407, "88010000"};
 
 // The year whose last night the tests live: the current one, the clocks move a few days at most.
@@ -61,7 +66,7 @@ QDateTime NaLoja(const TLoja& l, const QDate& dia, const QTime& hora) {
 // The state's offset at the instant, as the documents write it ("-03:00").
 QString Offset(const TLoja& l, const QDateTime& instante) {
     const int s = QTimeZone(QByteArray(l.Zona)).offsetFromUtc(instante);
-    return QStringLiteral("%1%2:00").arg(s < 0 ? u'-' : u'+').arg(std::abs(s) / 3600, 2, 10, QChar(u'0'));
+    return QString(s < 0 ? u'-' : u'+') + QStringLiteral("%1:00").arg(std::abs(s) / 3600, 2, 10, QChar(u'0'));
 }
 // The wall clock of a stored moment, to the minute.
 QString Minuto(const QDateTime& d) { return d.toString(QStringLiteral("yyyy-MM-dd HH:mm")); }
@@ -93,8 +98,22 @@ void PrepararLoja(TProgramaRESTFiscal& p, const TLoja& l) {
               .arg(Ano() + 1));
 }
 
-// Started at the instant on both clocks, its window shown.
-void Iniciar(TProgramaRESTFiscal& p, const QDateTime& instante) {
+// The installation's EAD key, as the install command leaves it, for the PAF files.
+void InstalarChaveEAD(TProgramaRESTFiscal& p) {
+    const QString pasta = NovaPastaTemporaria(QStringLiteral("ead-relogio"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"), {QStringLiteral("genrsa"), QStringLiteral("-traditional"),
+                                              QStringLiteral("-out"), pasta + QStringLiteral("/origem.pem"),
+                                              QStringLiteral("1024")});
+    ASSERT_TRUE(openssl.waitForFinished(30000) && openssl.exitCode() == 0);
+    Configuracao::TConfigFile& config = *p.T.Config.Config;
+    Fiscal::InstalarChaveAssinaturaEAD(pasta + QStringLiteral("/origem.pem"), config,
+                                       QFileInfo(config.FileName()).absolutePath());
+}
+
+// Started at the instant on both clocks, its window shown (the EAD key installed before a first start).
+void Iniciar(TProgramaRESTFiscal& p, const QDateTime& instante, bool primeira = true) {
+    if (primeira) ASSERT_NO_FATAL_FAILURE(InstalarChaveEAD(p));
     AcertarRelogios(p, instante);
     ASSERT_TRUE(p.Iniciar()) << p.T.Erros.join(u'\n').toStdString();
     p.ImprimirEm(p.PortaDANFE());
@@ -132,7 +151,19 @@ QString VenderPorTeclado(TProgramaRESTFiscal& p) {
         Digitar(QStringLiteral("100,00"));
         Pressionar(Qt::Key_F1);
     });
-    r.Em(QStringLiteral("Venda concluída"), [](QWidget*) { Pressionar(Qt::Key_Return); });
+    // The conclusion's window; any other message there is the failure it tells.
+    r.Quando(
+        QStringLiteral("venda concluida"),
+        [] {
+            QWidget* ativa = QApplication::activeWindow();
+            return ativa && (JanelaMostra(ativa, QStringLiteral("Venda concluída")) ||
+                             qobject_cast<Mensagens::TfrmMensagemVCL*>(ativa));
+        },
+        [](QWidget* janela) {
+            if (!JanelaMostra(janela, QStringLiteral("Venda concluída")))
+                ADD_FAILURE() << TextoMensagem(janela).toStdString();
+            Pressionar(Qt::Key_Return);
+        });
     naJanela(QStringLiteral("janela pronta"), [](QWidget*) {});
     EXPECT_TRUE(r.Executar(120000)) << r.Executados().join(u'\n').toStdString();
     return cabecalho;
@@ -187,44 +218,53 @@ void ConferirVendaDaNoite(const TLoja& l, const QString& cabecalho, const TVendi
     EXPECT_EQ(v.Protocolo.date(), Dezembro31());
 }
 
-// The register file's J1 days and the identified-sales file's Z4 of a month, from the program's database.
+// The register file's J1 days and the identified-sales file's Z4 of a month, from the program's database,
+// signed with its EAD key; written in a folder of this process's own (the program's ARQUIVOS is shared
+// by the children of the computer zones, and each export there removes the others' temporaries).
 struct TArquivosPAF {
     TProgramaRESTFiscal& P;
+    QString Pasta = NovaPastaTemporaria(QStringLiteral("paf-relogio"));
+    Fiscal::TExportadorPAFNFCe Exportador{Pasta, [this](const QString& a) {
+                                              (void)P.Modulos().PDV->EAD().AssinarArquivoComEAD(a, false);
+                                          }};
+
+    explicit TArquivosPAF(TProgramaRESTFiscal& p) : P(p) {}
     BancoDados::TRegistro Empresa() const {
         BancoDados::TConexao c = P.T.Banco.Conectar();
         BancoDados::TTransacao tx = c.IniciarTransacao(BancoDados::TOpcoesTransacao::Leitura());
         return *tx.ConsultarRegistro(QStringLiteral("select * from TB_EMPRESA where ID_EMPRESA = 1"));
     }
-    QStringList J1(const QDate& dia) const {
+    QStringList J1(const QDate& dia) {
         BancoDados::TConexao c = P.T.Banco.Conectar();
-        Fiscal::TExportadorPAFNFCe& exportador = *P.Modulos().PDV->ExportadorPAFNFCe();
         Fiscal::MontarRegistrosPAFNFCe(
-            c, Empresa(), {}, [](const QString&) {}, [](const QString&) { return true; }, exportador, dia, dia);
-        const QString nome = QStringLiteral("RelogioEstado.TXT");
-        exportador.GerarRegistros(nome);
+            c, Empresa(), {}, [](const QString&) {}, [](const QString&) { return true; }, Exportador, dia, dia);
+        Exportador.GerarRegistros(QStringLiteral("RegistrosPAFNFCe.TXT"));
         QStringList dias;
-        for (const QString& linha : LinhasDe(QDir(Infraestrutura::DiretorioArquivosPDV()).filePath(nome)))
+        for (const QString& linha : Linhas(QStringLiteral("RegistrosPAFNFCe.TXT")))
             if (linha.startsWith(QStringLiteral("J1"))) dias << linha.mid(16, 8);
         return dias;
     }
-    QStringList Z4(int mes, int ano) const {
+    QStringList Z4(int mes, int ano) {
         BancoDados::TConexao c = P.T.Banco.Conectar();
-        const QString arquivo = QDir(Infraestrutura::DiretorioArquivosPDV()).filePath(QStringLiteral("RelogioEstadoZ.TXT"));
-        Fiscal::MontarVendasIdentificadasPAF(mes, ano, {}, *P.Modulos().PDV->ExportadorPAFNFCe(),
-                                             Fiscal::IdentificacaoAplicativo(), Empresa(), c, arquivo);
+        // The developer's registration as the installation's identification gives it.
+        const auto identificacao = Fiscal::TIdentificacaoAplicativo::Criar(
+            QStringLiteral("2026.03.01"), [](const QString&, const QString& chave) {
+                if (chave == u"IE") return QStringLiteral("110042490114");
+                if (chave == u"UF") return QStringLiteral("SP");
+                return QString();
+            });
+        Fiscal::MontarVendasIdentificadasPAF(mes, ano, {}, Exportador, identificacao, Empresa(), c,
+                                             QDir(Pasta).filePath(QStringLiteral("ArqZ.TXT")));
         QStringList linhas;
-        for (const QString& linha : LinhasDe(arquivo))
+        for (const QString& linha : Linhas(QStringLiteral("ArqZ.TXT")))
             if (linha.startsWith(QStringLiteral("Z4"))) linhas << linha.mid(2, 14) + u'/' + linha.mid(58, 16);
         return linhas;
     }
-    static QStringList LinhasDe(const QString& arquivo) {
-        QFile f(arquivo);
-        if (!f.open(QIODevice::ReadOnly)) return {};
-        QStringList linhas = QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-        f.close();
-        QFile::remove(arquivo);
-        QFile::remove(arquivo + QStringLiteral(".xml"));
-        return linhas;
+    QStringList Linhas(const QString& nome) const {
+        QFile f(QDir(Pasta).filePath(nome));
+        return f.open(QIODevice::ReadOnly)
+                   ? QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)
+                   : QStringList();
     }
 };
 
@@ -263,7 +303,7 @@ void NoiteNaLoja(const TLoja& l) {
     EXPECT_TRUE(dhEmi.endsWith(Offset(l, NaLoja(l, Janeiro1(), QTime(0, 10))))) << dhEmi.toStdString();
 
     // The files of that night, each coupon on its state day.
-    const TArquivosPAF paf{p};
+    TArquivosPAF paf(p);
     const QString d31 = Dezembro31().toString(QStringLiteral("yyyyMMdd")), j1 = Janeiro1().toString(QStringLiteral("yyyyMMdd"));
     EXPECT_EQ(paf.J1(Dezembro31()), (QStringList{d31, d31}));
     EXPECT_EQ(paf.J1(Janeiro1()), QStringList{j1});
@@ -324,7 +364,8 @@ TEST(RelogioDoEstado, LivroDoDFDaNoiteDeAnoNovo) {
                          "'6130000000') matching (ID_CONTADOR)"));
     ASSERT_NO_FATAL_FAILURE(Iniciar(p, NaLoja(DistritoFederal, Dezembro31(), QTime(23, 40))));
     (void)VenderPorTeclado(p);
-    ASSERT_EQ(Vendidas(p).value(0).Estado, QStringLiteral("AUTORIZADO"));
+    ASSERT_EQ(Vendidas(p).value(0).Estado, QStringLiteral("AUTORIZADO"))
+        << p.Valor(QStringLiteral("select list(ULTIMO_ERRO) from TB_PDV_FISCAL_PENDENCIA")).toStdString();
     AcertarRelogios(p, NaLoja(DistritoFederal, Dezembro31(), QTime(23, 50)));
     EXPECT_EQ(LivroDFDeHoje(p), QStringList{Dezembro31().toString(QStringLiteral("ddMMyyyy"))});
     AcertarRelogios(p, NaLoja(DistritoFederal, Janeiro1(), QTime(0, 10)));
@@ -387,24 +428,30 @@ TEST(RelogioDoEstado, OutroFusoDoComputadorEntreDuasPartidasNadaMove) {
                                           "from TB_CUPOM"))
                 << p.Valor(QStringLiteral("select list(CRIADA_EM, ' ') from TB_PDV_VENDA"))
                 << p.Valor(QStringLiteral("select list(AUTORIZADO_EM, ' ') from TB_PDV_FISCAL_DOCUMENTO"));
-        l.Resposta = QString::fromUtf8(p.Chamar(QStringLiteral("GET"), QStringLiteral("/api/venda/PED-DEZEMBRO")).Corpo);
-        l.J1 = TArquivosPAF{p}.J1(Dezembro31());
+        // The order as the query answers it, less the models' own "now" of each answer.
+        static const QRegularExpression agora(QStringLiteral("\"dt_alteracao\":\"[^\"]*\",?"));
+        l.Resposta = QString::fromUtf8(p.Chamar(QStringLiteral("GET"), QStringLiteral("/api/venda/PED-DEZEMBRO")).Corpo)
+                         .remove(agora);
+        l.J1 = TArquivosPAF(p).J1(Dezembro31());
         return l;
     };
     TLido antes;
     {
         const TFusoDoProcesso utc("UTC");
         ASSERT_NO_FATAL_FAILURE(Iniciar(p, NaLoja(SaoPaulo, Dezembro31(), QTime(23, 40))));
-        ASSERT_TRUE(p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/pdv/abrirdia"), R"({"valor":0})").Status == 200);
+        p.Modulos().Conexao->Operador()->SetCodigo(1);
+        const TRespostaREST dia = p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/pdv/abrirdia"), R"({"valor":0})");
+        ASSERT_EQ(dia.Status, 200) << dia.Corpo.constData();
         ASSERT_EQ(VenderPelaAPI(p, QStringLiteral("PED-DEZEMBRO")).Status, 200);
         antes = ler();
         p.Programa.reset();
     }
     const TFusoDoProcesso toquio("Asia/Tokyo");
-    ASSERT_NO_FATAL_FAILURE(Iniciar(p, NaLoja(SaoPaulo, Dezembro31(), QTime(23, 50))));
+    ASSERT_NO_FATAL_FAILURE(Iniciar(p, NaLoja(SaoPaulo, Dezembro31(), QTime(23, 50)), false));
     const TLido depois = ler();
     EXPECT_EQ(depois.Banco, antes.Banco);
-    EXPECT_EQ(depois.Resposta, antes.Resposta);
+    EXPECT_TRUE(depois.Resposta == antes.Resposta) << antes.Resposta.toStdString() << "\n" << depois.Resposta.toStdString();
+    EXPECT_TRUE(antes.Resposta.contains(QStringLiteral("\"dthrprotocolo\":\"%1T23:40").arg(Dezembro31().toString(Qt::ISODate))));
     EXPECT_EQ(depois.J1, antes.J1);
     EXPECT_TRUE(antes.Banco.value(0).startsWith(Minuto(Dezembro31(), "23:40"))) << antes.Banco.value(0).toStdString();
     EXPECT_EQ(antes.J1, QStringList{Dezembro31().toString(QStringLiteral("yyyyMMdd"))});
