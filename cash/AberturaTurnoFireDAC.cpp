@@ -5,9 +5,9 @@
 
 #include "cash/internal/TransacaoCaixa.h"
 #include "foundation/core/Identificador.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/database/Transacao.h"
 #include "sale/Valores.h"
-#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Caixa {
 

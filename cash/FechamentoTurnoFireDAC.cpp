@@ -2,11 +2,11 @@
 #include "foundation/core/PontoFalha.h"
 
 #include "cash/internal/TransacaoCaixa.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/database/Transacao.h"
 #include "sale/store/ConsultaVendas.h"
 #include "sale/store/TravasComerciais.h"
 #include "sale/store/UnidadeTrabalho.h"
-#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Caixa {
 

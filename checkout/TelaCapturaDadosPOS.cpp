@@ -14,9 +14,9 @@
 #include <QVBoxLayout>
 
 #include "checkout/FormatacaoTela.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/messages/Control.h"
 #include "sale/DadosVenda.h"
-#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Apresentacao {
 

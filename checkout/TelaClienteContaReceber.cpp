@@ -18,13 +18,13 @@
 #include "checkout/TelaFechamentoVenda.h"
 #include "checkout/entrada/CamposBuscaCliente.h"
 #include "foundation/commercial/ComercialModelos.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/database/ErroBanco.h"
 #include "foundation/log/AoSair.h"
 #include "foundation/log/RegistroLog.h"
 #include "foundation/messages/Control.h"
 #include "foundation/messages/MensagensPDV.h"
 #include "foundation/startup/Consulta.h"
-#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Pagamentos {
 

@@ -8,8 +8,8 @@
 #include <QList>
 
 #include "checkout/ContasReceberCliente.h"
-#include "foundation/forms/TelaBaseDialogo.h"
 #include "foundation/core/RelogioPrograma.h"
+#include "foundation/forms/TelaBaseDialogo.h"
 
 class QComboBox;
 class QLabel;

@@ -6,9 +6,9 @@
 #include <QList>
 
 #include "checkout/fechamento/ParcelamentoCrediario.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/database/Conexao.h"
 #include "foundation/forms/TelaBaseDialogo.h"
-#include "foundation/core/RelogioPrograma.h"
 
 class QComboBox;
 class QLabel;

@@ -17,17 +17,17 @@
 #include "checkout/BotaoVisualPDV.h"
 #include "checkout/FormatacaoTela.h"
 #include "checkout/GradeItensCupom.h"
-#include "foundation/forms/PainelPDV.h"
 #include "checkout/SondasTelaPrincipal.h"
 #include "checkout/TelaPrincipal.h"
 #include "checkout/TextoFilaNFCe.h"
 #include "foundation/core/ArquivoAtomico.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/database/ErroBanco.h"
+#include "foundation/forms/PainelPDV.h"
 #include "foundation/log/RegistroLog.h"
 #include "foundation/messages/Control.h"
 #include "foundation/messages/MensagensPDV.h"
 #include "foundation/startup/DadosTerminal.h"
-#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Apresentacao {
 

@@ -13,6 +13,7 @@
 #include "fiscal_files/ExportadorPAFNFCe.h"
 #include "fiscal_files/MenuFiscalPAFNFCe.h"
 #include "foundation/config/ModoValidacaoLocal.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/log/DiretoriosAplicativo.h"
 #include "foundation/log/RegistroLog.h"
 #include "foundation/messages/Control.h"
@@ -31,7 +32,6 @@
 #include "printing/danfe/DANFeESCPOS.h"
 #include "printing/fiscal/ImpressoraNFCeKac.h"
 #include "sale/lookup/ConsultaProdutoFireDAC.h"
-#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Composicao {
 

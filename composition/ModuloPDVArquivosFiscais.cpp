@@ -9,6 +9,7 @@
 #include "composition/ModuloPDV.h"
 #include "composition/ModulosRetaguarda.h"
 #include "fiscal_files/AssinaturaEAD.h"
+#include "fiscal_files/ChaveAssinaturaEAD.h"
 #include "fiscal_files/ColetorArquivoSC.h"
 #include "fiscal_files/ExportadorPAFNFCe.h"
 #include "fiscal_files/IdentificacaoAplicativo.h"
@@ -19,14 +20,13 @@
 #include "fiscal_files/telas/TelaProvaDiaPagamento.h"
 #include "foundation/commercial/ComercialContratos.h"
 #include "foundation/config/ConfigFile.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/log/DiretoriosAplicativo.h"
 #include "foundation/log/RegistroLog.h"
 #include "foundation/messages/Tipos.h"
 #include "foundation/tablecontrol/ControleInclusaoExclusao.h"
 #include "nfce/emission/terminal/ConfiguracaoTerminalNFCe.h"
-#include "fiscal_files/ChaveAssinaturaEAD.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
-#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Composicao {
 

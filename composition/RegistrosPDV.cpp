@@ -9,8 +9,8 @@
 #include <exception>
 
 #include "checkout/OperacoesTelaPrincipal.h"
-#include "foundation/messages/EventosPendentes.h"
 #include "foundation/core/RelogioPrograma.h"
+#include "foundation/messages/EventosPendentes.h"
 
 namespace Kestro::PDV::Composicao {
 

@@ -27,6 +27,7 @@
 #include "fiscal_files/telas/TelaGeracaoSpedDF.h"
 #include "foundation/config/ModoValidacaoLocal.h"
 #include "foundation/core/Identificador.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/database/Transacao.h"
 #include "foundation/log/DiretoriosAplicativo.h"
 #include "foundation/log/RegistroLog.h"
@@ -37,7 +38,6 @@
 #include "printing/PosPrinter.h"
 #include "sale/KacInStore.h"
 #include "webservice/VendaIntegrada.h"
-#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Composicao {
 

@@ -6,6 +6,7 @@
 #include "composition/ServicosFiscaisPDV.h"
 #include "composition/fiscal/VerificacoesFiscaisVenda.h"
 #include "foundation/core/PontoFalha.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/database/DefinicoesConexao.h"
 #include "foundation/log/RegistroLog.h"
 #include "foundation/startup/ConexaoLocal.h"
@@ -13,8 +14,8 @@
 #include "nfce/emission/DocumentosFiscais.h"
 #include "nfce/emission/RegrasInutilizacao.h"
 #include "nfce/legacy/ImpressaoCorrecaoLegada.h"
-#include "nfce/queue/FilaFiscal.h"
 #include "nfce/printing/ImpressaoNFCeFireDAC.h"
+#include "nfce/queue/FilaFiscal.h"
 #include "nfce/regularization/InutilizacaoManualFireDAC.h"
 #include "nfce/regularization/cancelamento/CancelamentoNFCeKac.h"
 #include "nfce/regularization/cancelamento/RegistroCancelamentoNFCeFireDAC.h"
@@ -22,7 +23,6 @@
 #include "webservice/ConsultasVenda.h"
 #include "webservice/DiaIntegrado.h"
 #include "webservice/VendaIntegrada.h"
-#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Composicao {
 

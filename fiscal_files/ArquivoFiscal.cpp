@@ -44,8 +44,8 @@ void GravarArquivoFiscal(const QString& destino, const TEtapaArquivoFiscal& escr
 int RemoverTemporariosArquivosFiscais(const QString& pasta) {
     static const QRegularExpression arquivo(QStringLiteral("^.+\\.\\{[0-9A-Fa-f-]{36}\\}\\.tmp$"));
     static const QRegularExpression xml(QStringLiteral("^\\..+\\.xml\\.[0-9A-Fa-f]{32}\\.tmp$"));
-    static const QRegularExpression xmlSC(
-        QStringLiteral("^.+\\.xml\\.[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\.tmp$"));
+    static const QRegularExpression xmlSC(QStringLiteral(
+        "^.+\\.xml\\.[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\.tmp$"));
     if (GGravacoes.load() > 0) return 0;
     const QDir dir(pasta);
     int removidos = 0;

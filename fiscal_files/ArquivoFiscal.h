@@ -35,8 +35,8 @@ public:
 // Removes from `pasta` the temporaries a run killed while writing left there
 // (a fiscal file's "<name>.{GUID}.tmp", a complementary XML's hidden
 // ".<name>.xml.<id>.tmp" and the signed SC XML's "<name>.xml.<uuid>.tmp"):
-// unsigned copies of fiscal data no run will ever finish. Nothing while a fiscal file is being written in this process (one
-// program per folder); a missing folder has none. Returns how many went.
+// unsigned copies of fiscal data no run will ever finish. Nothing while a fiscal file is being written in this process
+// (one program per folder); a missing folder has none. Returns how many went.
 int RemoverTemporariosArquivosFiscais(const QString& pasta);
 
 } // namespace Kestro::PDV::Fiscal

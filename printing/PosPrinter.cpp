@@ -9,10 +9,10 @@
 #include <optional>
 
 #include "foundation/config/CodificacaoTexto.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "printing/CodigoPagina.h"
 #include "printing/ComandosModelos.h"
 #include "printing/internal/Bytes.h"
-#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Impressao {
 

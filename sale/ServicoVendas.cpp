@@ -1,12 +1,12 @@
 #include "sale/ServicoVendas.h"
 
 #include "foundation/core/Excecao.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "sale/AssinaturasVenda.h"
 #include "sale/DataHora.h"
 #include "sale/JsonCompacto.h"
 #include "sale/Valores.h"
 #include "sale/Venda.h"
-#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Vendas {
 

@@ -16,8 +16,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "webservice/CamposModelo.h"
 #include "foundation/core/RelogioPrograma.h"
+#include "webservice/CamposModelo.h"
 
 namespace Kestro::PDV::IntegracaoWS {
 

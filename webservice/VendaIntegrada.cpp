@@ -6,10 +6,11 @@
 #include <QUuid>
 
 #include "foundation/core/PontoFalha.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/database/Comando.h"
 #include "foundation/log/RegistroLog.h"
-#include "nfce/document/model/NFe.h"
 #include "nfce/corrections/DocumentoHistoricoKac.h"
+#include "nfce/document/model/NFe.h"
 #include "payments/Intermediadores.h"
 #include "payments/PagamentoManual.h"
 #include "payments/PagamentoPOS.h"
@@ -19,7 +20,6 @@
 #include "sale/store/UnidadeTrabalho.h"
 #include "webservice/ControladoresCadastro.h"
 #include "webservice/GravacaoCadastros.h"
-#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::IntegracaoWS {
 
@@ -647,8 +647,8 @@ void TVendaService::RegistrarNaThreadPrincipal(TVenda& venda, const QJsonArray& 
         BancoDados::TConexao conexao = F.CriarConexao();
         BancoDados::TTransacao tx = conexao.IniciarTransacao(BancoDados::TOpcoesTransacao::Leitura());
         const QDateTime agora = Kestro::Relogio::Agora();
-        if (!Vendas::SegundoAceitoVendaIntegrada(
-                agora, Vendas::ProximoSegundoLivreCupom(tx, F.ConsultarTerminal(), agora)))
+        if (!Vendas::SegundoAceitoVendaIntegrada(agora,
+                                                 Vendas::ProximoSegundoLivreCupom(tx, F.ConsultarTerminal(), agora)))
             throw Vendas::ESegundoCupomIndisponivel(QString::fromUtf8(Vendas::SegundoCupomIndisponivel));
     }
     FIDVendaComercial.clear();

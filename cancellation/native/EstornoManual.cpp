@@ -4,11 +4,11 @@
 
 #include "foundation/core/Excecao.h"
 #include "foundation/core/PontoFalha.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "sale/DataHora.h"
 #include "sale/JsonCompacto.h"
 #include "sale/Valores.h"
 #include "sale/Venda.h"
-#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Cancelamento {
 

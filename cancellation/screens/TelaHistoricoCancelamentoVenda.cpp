@@ -9,10 +9,10 @@
 
 #include "cancellation/screens/TelaComum.h"
 #include "foundation/core/Excecao.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/messages/Control.h"
 #include "foundation/messages/Tipos.h"
 #include "sale/TextoValores.h"
-#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Cancelamento {
 

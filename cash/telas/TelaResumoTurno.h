@@ -7,9 +7,9 @@
 #include <functional>
 
 #include "cash/telas/FechamentoCaixa.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/database/Conexao.h"
 #include "foundation/forms/TelaBaseDialogo.h"
-#include "foundation/core/RelogioPrograma.h"
 
 class QDateEdit;
 class QLabel;

@@ -8,7 +8,6 @@
 #include "cash/OperacoesTurno.h"
 #include "cash/telas/FechamentoCaixa.h"
 #include "cash/telas/TelaResumoTurno.h"
-#include "foundation/log/DiretoriosAplicativo.h"
 #include "checkout/SelecaoVendaCheckout.h"
 #include "checkout/TelaClienteContaReceber.h"
 #include "checkout/VerificacaoEstadoPDV.h"
@@ -22,10 +21,11 @@
 #include "checkout/origens/TelasBuscaOrigem.h"
 #include "foundation/commercial/ComercialContratos.h"
 #include "foundation/core/Identificador.h"
+#include "foundation/core/RelogioPrograma.h"
+#include "foundation/log/DiretoriosAplicativo.h"
 #include "foundation/messages/Control.h"
 #include "foundation/messages/MensagensPDV.h"
 #include "foundation/startup/Consulta.h"
-#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Apresentacao {
 

@@ -10,11 +10,11 @@
 
 #include "checkout/FormatacaoTela.h"
 #include "checkout/origens/EsperaTela.h"
-#include "foundation/messages/Control.h"
-#include "sale/origens/CancelarPreVenda.h"
-#include "foundation/startup/DadosTerminal.h"
-#include "sale/origens/OrigensComerciais.h"
 #include "foundation/core/RelogioPrograma.h"
+#include "foundation/messages/Control.h"
+#include "foundation/startup/DadosTerminal.h"
+#include "sale/origens/CancelarPreVenda.h"
+#include "sale/origens/OrigensComerciais.h"
 
 namespace Kestro::PDV::Apresentacao {
 

@@ -6,6 +6,7 @@
 #include "cash/ConsultasTurnoFireDAC.h"
 #include "composition/settings/CentralConfiguracao.h"
 #include "foundation/config/CodificacaoTexto.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/log/DiretoriosAplicativo.h"
 #include "foundation/messages/Control.h"
 #include "foundation/messages/MensagensPDV.h"
@@ -15,7 +16,6 @@
 #include "nfce/sefaz/ssl/DFeSSL.h"
 #include "printing/balanca/Balanca.h"
 #include "printing/device/Dispositivo.h"
-#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Composicao {
 

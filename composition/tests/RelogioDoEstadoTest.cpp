@@ -70,7 +70,9 @@ QString Offset(const TLoja& l, const QDateTime& instante) {
 }
 // The wall clock of a stored moment, to the minute.
 QString Minuto(const QDateTime& d) { return d.toString(QStringLiteral("yyyy-MM-dd HH:mm")); }
-QString Minuto(const QDate& dia, const char* hora) { return dia.toString(QStringLiteral("yyyy-MM-dd ")) + QLatin1String(hora); }
+QString Minuto(const QDate& dia, const char* hora) {
+    return dia.toString(QStringLiteral("yyyy-MM-dd ")) + QLatin1String(hora);
+}
 
 // The program's clock and the simulator's at the instant.
 void AcertarRelogios(TProgramaRESTFiscal& p, const QDateTime& instante) {
@@ -102,9 +104,9 @@ void PrepararLoja(TProgramaRESTFiscal& p, const TLoja& l) {
 void InstalarChaveEAD(TProgramaRESTFiscal& p) {
     const QString pasta = NovaPastaTemporaria(QStringLiteral("ead-relogio"));
     QProcess openssl;
-    openssl.start(QStringLiteral("openssl"), {QStringLiteral("genrsa"), QStringLiteral("-traditional"),
-                                              QStringLiteral("-out"), pasta + QStringLiteral("/origem.pem"),
-                                              QStringLiteral("1024")});
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("genrsa"), QStringLiteral("-traditional"), QStringLiteral("-out"),
+                   pasta + QStringLiteral("/origem.pem"), QStringLiteral("1024")});
     ASSERT_TRUE(openssl.waitForFinished(30000) && openssl.exitCode() == 0);
     Configuracao::TConfigFile& config = *p.T.Config.Config;
     Fiscal::InstalarChaveAssinaturaEAD(pasta + QStringLiteral("/origem.pem"), config,
@@ -141,7 +143,8 @@ QString VenderPorTeclado(TProgramaRESTFiscal& p) {
     QString cabecalho;
     auto* documento = tela.findChild<QLabel*>(QStringLiteral("FDocumentoCabecalho"));
     r.Quando(
-        QStringLiteral("cabecalho do cupom"), [&] { return principal() && documento && documento->text().contains(u'/'); },
+        QStringLiteral("cabecalho do cupom"),
+        [&] { return principal() && documento && documento->text().contains(u'/'); },
         [&](QWidget*) {
             cabecalho = documento->text();
             Pressionar(Qt::Key_F12);
@@ -206,7 +209,8 @@ QString Tag(const QString& xml, const char* tag) {
 // The sale of the night at the window, authorised with December's rule: its
 // coupon, creation, document and header on the state's clock.
 void ConferirVendaDaNoite(const TLoja& l, const QString& cabecalho, const TVendida& v) {
-    EXPECT_TRUE(cabecalho.contains(Dezembro31().toString(QStringLiteral("dd/MM/yyyy 23:40")))) << cabecalho.toStdString();
+    EXPECT_TRUE(cabecalho.contains(Dezembro31().toString(QStringLiteral("dd/MM/yyyy 23:40"))))
+        << cabecalho.toStdString();
     EXPECT_EQ(Minuto(v.Emissao), Minuto(Dezembro31(), "23:40"));
     EXPECT_EQ(Minuto(v.Criada), Minuto(Dezembro31(), "23:40"));
     ASSERT_EQ(v.Estado, QStringLiteral("AUTORIZADO"));
@@ -224,9 +228,8 @@ void ConferirVendaDaNoite(const TLoja& l, const QString& cabecalho, const TVendi
 struct TArquivosPAF {
     TProgramaRESTFiscal& P;
     QString Pasta = NovaPastaTemporaria(QStringLiteral("paf-relogio"));
-    Fiscal::TExportadorPAFNFCe Exportador{Pasta, [this](const QString& a) {
-                                              (void)P.Modulos().PDV->EAD().AssinarArquivoComEAD(a, false);
-                                          }};
+    Fiscal::TExportadorPAFNFCe Exportador{
+        Pasta, [this](const QString& a) { (void)P.Modulos().PDV->EAD().AssinarArquivoComEAD(a, false); }};
 
     explicit TArquivosPAF(TProgramaRESTFiscal& p) : P(p) {}
     BancoDados::TRegistro Empresa() const {
@@ -304,7 +307,8 @@ void NoiteNaLoja(const TLoja& l) {
 
     // The files of that night, each coupon on its state day.
     TArquivosPAF paf(p);
-    const QString d31 = Dezembro31().toString(QStringLiteral("yyyyMMdd")), j1 = Janeiro1().toString(QStringLiteral("yyyyMMdd"));
+    const QString d31 = Dezembro31().toString(QStringLiteral("yyyyMMdd")),
+                  j1 = Janeiro1().toString(QStringLiteral("yyyyMMdd"));
     EXPECT_EQ(paf.J1(Dezembro31()), (QStringList{d31, d31}));
     EXPECT_EQ(paf.J1(Janeiro1()), QStringList{j1});
     EXPECT_EQ(paf.Z4(12, Ano()), QStringList{QStringLiteral("00012345678909/") + d31 + d31});
@@ -399,8 +403,7 @@ TEST(RelogioDoEstado, ArquivoDeSCDaNoiteDeAnoNovo) {
                              QStringLiteral("\" hora=\"2350")))
         << xml.left(300).toStdString();
     static const QRegularExpression cdata(QStringLiteral("<!\\[CDATA\\[(.*)\\]\\]>"));
-    const QString texto =
-        QString::fromLatin1(QByteArray::fromBase64(cdata.match(xml).captured(1).toLatin1()));
+    const QString texto = QString::fromLatin1(QByteArray::fromBase64(cdata.match(xml).captured(1).toLatin1()));
     const QString d31 = Dezembro31().toString(QStringLiteral("yyyyMMdd"));
     int e2 = 0;
     for (const QString& linha : texto.split(QStringLiteral("\r\n")))
@@ -440,7 +443,8 @@ TEST(RelogioDoEstado, OutroFusoDoComputadorEntreDuasPartidasNadaMove) {
         const TFusoDoProcesso utc("UTC");
         ASSERT_NO_FATAL_FAILURE(Iniciar(p, NaLoja(SaoPaulo, Dezembro31(), QTime(23, 40))));
         p.Modulos().Conexao->Operador()->SetCodigo(1);
-        const TRespostaREST dia = p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/pdv/abrirdia"), R"({"valor":0})");
+        const TRespostaREST dia =
+            p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/pdv/abrirdia"), R"({"valor":0})");
         ASSERT_EQ(dia.Status, 200) << dia.Corpo.constData();
         ASSERT_EQ(VenderPelaAPI(p, QStringLiteral("PED-DEZEMBRO")).Status, 200);
         antes = ler();
@@ -450,8 +454,10 @@ TEST(RelogioDoEstado, OutroFusoDoComputadorEntreDuasPartidasNadaMove) {
     ASSERT_NO_FATAL_FAILURE(Iniciar(p, NaLoja(SaoPaulo, Dezembro31(), QTime(23, 50)), false));
     const TLido depois = ler();
     EXPECT_EQ(depois.Banco, antes.Banco);
-    EXPECT_TRUE(depois.Resposta == antes.Resposta) << antes.Resposta.toStdString() << "\n" << depois.Resposta.toStdString();
-    EXPECT_TRUE(antes.Resposta.contains(QStringLiteral("\"dthrprotocolo\":\"%1T23:40").arg(Dezembro31().toString(Qt::ISODate))));
+    EXPECT_TRUE(depois.Resposta == antes.Resposta) << antes.Resposta.toStdString() << "\n"
+                                                   << depois.Resposta.toStdString();
+    EXPECT_TRUE(antes.Resposta.contains(
+        QStringLiteral("\"dthrprotocolo\":\"%1T23:40").arg(Dezembro31().toString(Qt::ISODate))));
     EXPECT_EQ(depois.J1, antes.J1);
     EXPECT_TRUE(antes.Banco.value(0).startsWith(Minuto(Dezembro31(), "23:40"))) << antes.Banco.value(0).toStdString();
     EXPECT_EQ(antes.J1, QStringList{Dezembro31().toString(QStringLiteral("yyyyMMdd"))});

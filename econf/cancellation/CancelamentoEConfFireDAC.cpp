@@ -8,8 +8,8 @@
 #include "econf/TransacaoEConf.h"
 #include "econf/journal/EConfFireDAC.h"
 #include "foundation/core/Excecao.h"
-#include "foundation/startup/DadosTerminal.h"
 #include "foundation/core/RelogioPrograma.h"
+#include "foundation/startup/DadosTerminal.h"
 
 namespace Kestro::PDV::Fiscal {
 

@@ -13,11 +13,11 @@
 #include "fiscal_files/VinculoFiscalRecebimentoSC.h"
 #include "foundation/core/Excecao.h"
 #include "foundation/core/PontoFalha.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/startup/DadosTerminal.h"
 #include "nfce/document/CodigosUF.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 #include "sale/VendaJSON.h"
-#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Fiscal {
 

@@ -2,9 +2,9 @@
 
 #include "fiscal_files/MontagemRegistrosPAF.h"
 #include "foundation/core/Excecao.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/messages/Control.h"
 #include "foundation/tablecontrol/ControleInclusaoExclusao.h"
-#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Fiscal {
 

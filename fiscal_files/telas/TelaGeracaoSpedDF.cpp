@@ -9,10 +9,10 @@
 
 #include "fiscal_files/telas/TelaGeracaoArquivo.h"
 #include "foundation/core/Excecao.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/log/AoSair.h"
 #include "foundation/messages/Control.h"
 #include "foundation/messages/MensagensPDV.h"
-#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Fiscal {
 

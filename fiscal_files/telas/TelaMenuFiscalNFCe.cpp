@@ -18,11 +18,11 @@
 #include "fiscal_files/ConversaoVariant.h"
 #include "fiscal_files/telas/TelaGeracaoArquivo.h"
 #include "foundation/core/Excecao.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/forms/EstiloPDV.h"
 #include "foundation/forms/TelaBaseDialogo.h"
 #include "foundation/log/AoSair.h"
 #include "foundation/messages/Control.h"
-#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Fiscal {
 

@@ -169,8 +169,8 @@ TEST_F(XMLMenuSCTest, AssinaturaQueFalhaDeixaOArquivoAnteriorInteiro) {
 // export into it; the user's own files stay, and nothing goes while a fiscal file is being written.
 TEST_F(XMLMenuSCTest, TemporarioDeUmaExportacaoMortaSaiNaProximaAMesmaPasta) {
     const QString destino = Arquivo(QStringLiteral("sc.xml"));
-    const QString morto = destino + QLatin1Char('.') + QUuid::createUuid().toString(QUuid::WithoutBraces) +
-                          QStringLiteral(".tmp");
+    const QString morto =
+        destino + QLatin1Char('.') + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".tmp");
     GravarArquivo(morto, "<menuFiscal>pela metade");
     GravarArquivo(Arquivo(QStringLiteral("notas.xml.tmp")), "do usuario");
     {

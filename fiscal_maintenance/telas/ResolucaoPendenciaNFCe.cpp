@@ -13,6 +13,7 @@
 #include "fiscal_maintenance/telas/TelaCorrecaoTotaisNFCe.h"
 #include "fiscal_maintenance/telas/TelaManutencaoNFCe.h"
 #include "foundation/core/Excecao.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/log/AoSair.h"
 #include "foundation/messages/Control.h"
 #include "foundation/messages/MensagensPDV.h"
@@ -20,7 +21,6 @@
 #include "nfce/legacy/CupomLegado.h"
 #include "nfce/pending/AgruparPendenciasNFCe.h"
 #include "sale/TextoValores.h"
-#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Fiscal::Manutencao {
 

@@ -20,12 +20,12 @@
 #include <QVBoxLayout>
 
 #include "foundation/core/Excecao.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/database/Transacao.h"
 #include "foundation/forms/PainelPDV.h"
 #include "foundation/messages/Control.h"
 #include "nfce/document/FusoHorarioUF.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
-#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Fiscal {
 

@@ -32,6 +32,7 @@
 
 #include "fiscal_maintenance/telas/TelaItensNFCe.h"
 #include "foundation/core/Excecao.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/forms/EsperaSemEntrada.h"
 #include "foundation/log/AoSair.h"
 #include "foundation/messages/Control.h"
@@ -41,7 +42,6 @@
 #include "nfce/pending/AgruparPendenciasNFCe.h"
 #include "sale/ReaberturaVenda.h"
 #include "sale/TextoValores.h"
-#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Fiscal::Manutencao {
 

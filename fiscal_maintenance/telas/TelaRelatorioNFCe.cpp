@@ -16,10 +16,10 @@
 #include <QVBoxLayout>
 
 #include "foundation/core/Excecao.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/messages/Control.h"
 #include "nfce/legacy/ConsultaFiscalNFCe.h"
 #include "sale/TextoValores.h"
-#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Fiscal::Manutencao {
 

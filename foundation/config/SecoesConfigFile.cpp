@@ -5,8 +5,8 @@
 
 #include "foundation/config/ConfigFile.h"
 #include "foundation/config/NumerosTexto.h"
-#include "foundation/log/DiretoriosAplicativo.h"
 #include "foundation/core/RelogioPrograma.h"
+#include "foundation/log/DiretoriosAplicativo.h"
 
 namespace Kestro::PDV::Configuracao {
 
@@ -142,7 +142,8 @@ QString TConfigFile_Integracao::UltimaSincronizacao(bool envio) const {
     return FOwner.ReadString(Secao(), envio ? QStringLiteral("UltimoEnvioRetaguarda") : QStringLiteral("UltimaLeituraRetaguarda"), {});
 }
 void TConfigFile_Integracao::RegistrarSincronizacao(bool envio) {
-    FOwner.WriteString(Secao(), envio ? QStringLiteral("UltimoEnvioRetaguarda") : QStringLiteral("UltimaLeituraRetaguarda"),
+    FOwner.WriteString(Secao(),
+                       envio ? QStringLiteral("UltimoEnvioRetaguarda") : QStringLiteral("UltimaLeituraRetaguarda"),
                        Kestro::Relogio::Agora().toString(QStringLiteral("dd/MM/yyyy hh:mm")));
 }
 

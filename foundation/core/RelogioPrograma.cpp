@@ -63,7 +63,8 @@ void LerRelogioDoAmbiente() {
         if (texto.isEmpty()) return;
         const QDateTime instante = QDateTime::fromString(QString::fromLatin1(texto), Qt::ISODate);
         if (instante.isValid())
-            GAvanco.store(instante.toMSecsSinceEpoch() - QDateTime::currentMSecsSinceEpoch(), std::memory_order_relaxed);
+            GAvanco.store(instante.toMSecsSinceEpoch() - QDateTime::currentMSecsSinceEpoch(),
+                          std::memory_order_relaxed);
     });
 }
 #endif
@@ -100,8 +101,8 @@ bool AdotarFusoDoEstado(const QString& uf) {
     if (!QTimeZone(tz).isValid()) {
         // No tz database: the state's standard offset, in POSIX form ("<-03>3").
         const int horas = -z->OffsetPadrao / 3600;
-        tz = QByteArrayLiteral("<") + (horas > 0 ? "-" : "+") + QByteArray::number(std::abs(horas)).rightJustified(2, '0') +
-             ">" + QByteArray::number(horas);
+        tz = QByteArrayLiteral("<") + (horas > 0 ? "-" : "+") +
+             QByteArray::number(std::abs(horas)).rightJustified(2, '0') + ">" + QByteArray::number(horas);
     }
     std::lock_guard trava(TravaEstado());
     Adotado() = QString::fromLatin1(z->Sigla);

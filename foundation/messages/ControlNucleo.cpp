@@ -10,12 +10,12 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/messages/Control.h"
 #include "foundation/messages/ControlInterno.h"
 #include "foundation/messages/Dialogo.h"
 #include "foundation/messages/Excecoes.h"
 #include "foundation/messages/Fundo.h"
-#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::Mensagens {
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "foundation/config/ModoValidacaoLocal.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/database/ErroBanco.h"
 #include "foundation/database/Transacao.h"
 #include "foundation/log/ArquivoLog.h"
@@ -18,7 +19,6 @@
 #include "foundation/migrations/CompletarEsquema.h"
 #include "foundation/migrations/ExecutorMigracoes.h"
 #include "foundation/startup/ConexaoLocal.h"
-#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Composicao {
 

@@ -31,9 +31,9 @@
 #include "foundation/backup/BackupBanco.h"
 #include "foundation/config/SecoesConfigFile.h"
 #include "foundation/core/Excecao.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/database/Conexao.h"
 #include "foundation/database/ScriptSql.h"
-#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Composicao {
 

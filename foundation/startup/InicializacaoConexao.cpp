@@ -11,11 +11,11 @@
 #include <unistd.h>
 
 #include "foundation/commercial/ComercialModelos.h"
-#include "foundation/core/PontoFalha.h"
-#include "foundation/core/RelogioPrograma.h"
 #include "foundation/config/ModoValidacaoLocal.h"
 #include "foundation/config/PersistenciaConfiguracao.h"
 #include "foundation/config/SegredosBanco.h"
+#include "foundation/core/PontoFalha.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/database/ErroBanco.h"
 #include "foundation/log/DiretoriosAplicativo.h"
 #include "foundation/log/RegistroLog.h"
@@ -80,9 +80,7 @@ int TDtmConexao::Terminal() const {
     return terminal;
 }
 
-QDate TDtmConexao::Hoje() const {
-    return FAmbiente.Hoje ? FAmbiente.Hoje() : DataRelogioPDV(Kestro::Relogio::Agora());
-}
+QDate TDtmConexao::Hoje() const { return FAmbiente.Hoje ? FAmbiente.Hoje() : DataRelogioPDV(Kestro::Relogio::Agora()); }
 
 void TDtmConexao::AdotarRelogioDaEmpresa(const QString& uf) {
     if (Kestro::Relogio::AdotarFusoDoEstado(uf))

@@ -1,15 +1,15 @@
 #include "nfce/corrections/IdentidadeRestauracaoNFCe.h"
 
+#include "foundation/config/ConfiguracaoBanco.h"
 #include "foundation/core/Excecao.h"
+#include "foundation/core/LeituraArquivo.h"
+#include "foundation/core/RelogioPrograma.h"
+#include "nfce/corrections/CertificadosTerminal.h"
+#include "nfce/corrections/DocumentoHistoricoKac.h"
 #include "nfce/document/TextoXml.h"
 #include "nfce/document/model/NFe.h"
-#include "nfce/corrections/DocumentoHistoricoKac.h"
-#include "foundation/config/ConfiguracaoBanco.h"
-#include "foundation/core/LeituraArquivo.h"
-#include "nfce/corrections/CertificadosTerminal.h"
 #include "nfce/sefaz/ssl/DFeSSL.h"
 #include "nfce/xml/KacXmlDocument.h"
-#include "foundation/core/RelogioPrograma.h"
 
 #include <QDir>
 #include <openssl/err.h>

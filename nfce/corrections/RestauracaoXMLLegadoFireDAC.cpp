@@ -4,13 +4,13 @@
 #include "foundation/core/Excecao.h"
 #include "foundation/core/Hash.h"
 #include "foundation/core/Identificador.h"
-#include "nfce/emission/GatewayNFCe.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "nfce/corrections/GuardasCorrecaoXML.h"
 #include "nfce/corrections/RestauracaoXMLLegado.h"
+#include "nfce/emission/GatewayNFCe.h"
 #include "nfce/legacy/ConferenciaXMLLegado.h"
 #include "nfce/legacy/CupomLegado.h"
 #include "sale/store/UnidadeTrabalho.h"
-#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Fiscal::Correcoes {
 

@@ -15,7 +15,8 @@ namespace {
 // is its standard offset, used when the tz database is missing.
 bool ZonaDe(const QString& uf, QTimeZone& zona, int& offsetPadrao) {
     const QByteArray nome = Kestro::Relogio::ZonaDoEstado(uf);
-    if (nome.isEmpty()) return false;
+    if (nome.isEmpty())
+        return false;
     zona = QTimeZone(nome);
     offsetPadrao = Kestro::Relogio::OffsetPadraoDoEstado(uf);
     return true;

@@ -6,9 +6,9 @@
 #include <QDate>
 #include <QString>
 
+#include "foundation/core/RelogioPrograma.h"
 #include "nfce/document/ValidadorDocumentos.h"
 #include "nfce/document/ValidadorIE.h"
-#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Fiscal::NFe {
 

@@ -3,10 +3,10 @@
 #include <atomic>
 
 #include "foundation/core/Hash.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/log/RegistroLog.h"
 #include "nfce/legacy/CupomLegado.h"
 #include "sale/store/UnidadeTrabalho.h"
-#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Fiscal {
 

@@ -1,8 +1,8 @@
 #include "nfce/queue/DecisoesNumeracao.h"
 
+#include "foundation/core/RelogioPrograma.h"
 #include "nfce/emission/RegrasInutilizacao.h"
 #include "nfce/queue/internal/ArmazenamentoFiscalInterno.h"
-#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Fiscal {
 

@@ -5,8 +5,8 @@
 
 #include "foundation/core/Excecao.h"
 #include "foundation/core/Hash.h"
-#include "nfce/regularization/internal/Regularizacao.h"
 #include "foundation/core/RelogioPrograma.h"
+#include "nfce/regularization/internal/Regularizacao.h"
 
 namespace Kestro::PDV::Fiscal {
 

@@ -2,11 +2,11 @@
 
 #include "foundation/core/Excecao.h"
 #include "foundation/core/PontoFalha.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "nfce/document/TextoXml.h"
 #include "nfce/emission/RegrasInutilizacao.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 #include "nfce/queue/DecisoesNumeracao.h"
-#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Fiscal {
 

@@ -1,8 +1,8 @@
 #include "nfce/sefaz/DFeWebService.h"
 
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/log/AoSair.h"
 #include "nfce/document/DFeException.h"
-#include "foundation/core/RelogioPrograma.h"
 
 #include <QDateTime>
 

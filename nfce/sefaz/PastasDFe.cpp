@@ -1,9 +1,9 @@
 // Folders of the saved XML files, computed from the file settings.
 #include "nfce/sefaz/Configuracoes.h"
 
+#include "foundation/core/RelogioPrograma.h"
 #include "nfce/sefaz/KacDFe.h"
 #include "nfce/sefaz/ssl/DFeSSL.h"
-#include "foundation/core/RelogioPrograma.h"
 
 #include <QDir>
 

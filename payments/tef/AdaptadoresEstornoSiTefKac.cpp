@@ -8,13 +8,13 @@
 #include "foundation/core/ArquivoAtomico.h"
 #include "foundation/core/Identificador.h"
 #include "foundation/core/PontoFalha.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/log/RegistroLog.h"
 #include "payments/internal/JsonPagamento.h"
 #include "payments/tef/CliSiTef.h"
 #include "payments/tef/RespostaSiTef.h"
 #include "payments/tef/RespostasTEF.h"
 #include "sale/DataHora.h"
-#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::TEF {
 

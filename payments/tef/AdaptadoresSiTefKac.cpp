@@ -1,11 +1,11 @@
 #include "payments/tef/AdaptadoresSiTefKac.h"
 
 #include "foundation/config/CodificacaoTexto.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "payments/tef/CliSiTef.h"
 #include "payments/tef/RespostaSiTef.h"
 #include "payments/tef/internal/FlagEscopo.h"
 #include "sale/JsonCompacto.h"
-#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::TEF {
 

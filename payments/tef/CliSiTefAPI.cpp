@@ -9,8 +9,8 @@
 
 #include "foundation/core/LeituraArquivo.h"
 #include "foundation/core/PontoFalha.h"
-#include "payments/tef/internal/TextoTEF.h"
 #include "foundation/core/RelogioPrograma.h"
+#include "payments/tef/internal/TextoTEF.h"
 
 namespace Kestro::PDV::TEF {
 

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "foundation/core/PontoFalha.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "payments/tef/CliSiTef.h"
 #include "payments/tef/internal/TextoTEF.h"
-#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::TEF {
 

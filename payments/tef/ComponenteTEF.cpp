@@ -8,12 +8,12 @@
 #include <algorithm>
 
 #include "foundation/core/PontoFalha.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/log/DiretoriosAplicativo.h"
 #include "payments/tef/CliSiTef.h"
 #include "payments/tef/internal/FlagEscopo.h"
 #include "payments/tef/internal/TextoTEF.h"
 #include "printing/danfe/RelatorioGrafico.h"
-#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::TEF {
 

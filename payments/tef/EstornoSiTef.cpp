@@ -2,10 +2,10 @@
 
 #include "foundation/core/Identificador.h"
 #include "foundation/core/PontoFalha.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "payments/internal/JsonPagamento.h"
 #include "payments/tef/internal/FlagEscopo.h"
 #include "sale/DataHora.h"
-#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::TEF {
 

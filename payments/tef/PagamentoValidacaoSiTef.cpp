@@ -1,11 +1,11 @@
 #include "payments/tef/PagamentoValidacaoSiTef.h"
 
 #include "foundation/core/Hash.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "payments/ValidacaoTransportes.h"
 #include "payments/internal/JsonPagamento.h"
 #include "sale/DataHora.h"
 #include "sale/JsonCompacto.h"
-#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::TEF {
 

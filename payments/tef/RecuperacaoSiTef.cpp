@@ -2,11 +2,11 @@
 
 #include "foundation/config/CodificacaoTexto.h"
 #include "foundation/core/PontoFalha.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "payments/FalhaPagamento.h"
 #include "payments/tef/CliSiTef.h"
 #include "payments/tef/RespostaSiTef.h"
 #include "sale/JsonCompacto.h"
-#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::TEF {
 

@@ -1,9 +1,9 @@
 #include "payments/tef/RegularizacaoEstornoSiTef.h"
 
 #include "foundation/core/PontoFalha.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "sale/DataHora.h"
 #include "sale/JsonCompacto.h"
-#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::TEF {
 

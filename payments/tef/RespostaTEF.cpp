@@ -6,8 +6,8 @@
 
 #include "foundation/config/CodificacaoTexto.h"
 #include "foundation/core/LeituraArquivo.h"
-#include "sale/Valores.h"
 #include "foundation/core/RelogioPrograma.h"
+#include "sale/Valores.h"
 
 namespace Kestro::PDV::TEF {
 

@@ -8,8 +8,8 @@
 
 #include "foundation/core/ArquivoAtomico.h"
 #include "foundation/core/PontoFalha.h"
-#include "foundation/log/DiretoriosAplicativo.h"
 #include "foundation/core/RelogioPrograma.h"
+#include "foundation/log/DiretoriosAplicativo.h"
 
 namespace Kestro::PDV::TEF {
 

@@ -6,6 +6,7 @@
 #include "foundation/config/ModoValidacaoLocal.h"
 #include "foundation/core/Hash.h"
 #include "foundation/core/PontoFalha.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/database/Transacao.h"
 #include "foundation/log/DiretoriosAplicativo.h"
 #include "nfce/document/TextoXml.h"
@@ -15,7 +16,6 @@
 #include "payments/tef/CliSiTef.h"
 #include "sale/DataHora.h"
 #include "sale/Valores.h"
-#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::TEF {
 

@@ -2,6 +2,7 @@
 
 #include "foundation/core/Excecao.h"
 #include "foundation/core/PontoFalha.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/database/ErroBanco.h"
 #include "sale/Venda.h"
 #include "sale/VendaJSON.h"
@@ -12,7 +13,6 @@
 #include "sale/store/internal/ChaveLegada.h"
 #include "sale/store/internal/EtapasComando.h"
 #include "sale/store/internal/VendasConhecidas.h"
-#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Vendas {
 

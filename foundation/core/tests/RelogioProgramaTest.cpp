@@ -90,7 +90,8 @@ TEST(RelogioPrograma, RelogioDoAmbiente) {
     ambiente.insert(QStringLiteral("KESTRO_RELOGIO"), QStringLiteral("2026-12-31T23:40:00-04:00"));
     filho.setProcessEnvironment(ambiente);
     filho.setProcessChannelMode(QProcess::MergedChannels);
-    filho.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=RelogioPrograma.RelogioDoAmbiente")});
+    filho.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=RelogioPrograma.RelogioDoAmbiente")});
     ASSERT_TRUE(filho.waitForFinished(60000));
     const QByteArray saida = filho.readAll();
     EXPECT_EQ(filho.exitCode(), 0) << saida.toStdString();

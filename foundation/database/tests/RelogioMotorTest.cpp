@@ -22,7 +22,8 @@ TEST(RelogioMotor, CurrentTimestampDoMotorEmbarcadoSegueOFusoAdotado) {
     for (const char* uf : {"AM", "SP", "AC"}) {
         Relogio::AdotarFusoDoEstado(QString::fromLatin1(uf));
         const QDateTime motor = agoraNoMotor();
-        const QDateTime estado = Relogio::AgoraUtc().toTimeZone(QTimeZone(Relogio::ZonaDoEstado(QString::fromLatin1(uf))));
+        const QDateTime estado =
+            Relogio::AgoraUtc().toTimeZone(QTimeZone(Relogio::ZonaDoEstado(QString::fromLatin1(uf))));
         // The stored wall clock, read back, is the state's.
         EXPECT_LT(std::abs(QDateTime(estado.date(), estado.time(), Qt::UTC)
                                .secsTo(QDateTime(motor.date(), motor.time(), Qt::UTC))),

@@ -1,7 +1,7 @@
 #include "nfce/emission/assembly/ImpostosIBSCBS.h"
 
-#include "nfce/emission/assembly/ArredondamentoFiscal.h"
 #include "foundation/core/RelogioPrograma.h"
+#include "nfce/emission/assembly/ArredondamentoFiscal.h"
 
 namespace Kestro::PDV::Fiscal {
 

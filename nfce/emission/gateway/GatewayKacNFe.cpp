@@ -2,14 +2,14 @@
 
 #include <QRegularExpression>
 
+#include "foundation/core/RelogioPrograma.h"
 #include "nfce/document/DFeException.h"
+#include "nfce/document/TextoXml.h"
 #include "nfce/emission/assembly/MontagemNFCe.h"
 #include "nfce/queue/RecuperacaoNFCe.h"
-#include "nfce/document/TextoXml.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "nfce/sefaz/nfe/NotasFiscais.h"
 #include "nfce/sefaz/nfe/WebServicesNFe.h"
-#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Fiscal {
 

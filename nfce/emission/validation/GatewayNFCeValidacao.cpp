@@ -4,10 +4,10 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include "foundation/core/RelogioPrograma.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "nfce/sefaz/nfe/NotasFiscais.h"
 #include "nfce/sefaz/ssl/DFeHttpCurl.h"
-#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Fiscal {
 

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QThread>
 
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/database/ErroBanco.h"
 #include "foundation/database/Transacao.h"
 #include "nfce/document/TextoXml.h"
@@ -15,7 +16,6 @@
 #include "nfce/regularization/ProcessarCancelamento.h"
 #include "nfce/regularization/ProcessarInutilizacao.h"
 #include "sale/ServicoVendas.h"
-#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Fiscal {
 

@@ -1,16 +1,16 @@
 #include "nfce/regularization/kac/InutilizacaoKac.h"
 
 #include "foundation/core/Hash.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "nfce/document/ChaveAcesso.h"
-#include "nfce/document/TextoXml.h"
-#include "nfce/regularization/kac/internal/ComponenteRegularizacao.h"
 #include "nfce/document/CodigosUF.h"
+#include "nfce/document/TextoXml.h"
 #include "nfce/emission/GatewayNFCe.h"
 #include "nfce/emission/RegrasInutilizacao.h"
+#include "nfce/regularization/kac/internal/ComponenteRegularizacao.h"
 #include "nfce/sefaz/nfe/InutNFe.h"
 #include "nfce/sefaz/nfe/WebServicesNFe.h"
 #include "nfce/xml/KacXmlDocument.h"
-#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Fiscal {
 

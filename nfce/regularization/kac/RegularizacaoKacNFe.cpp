@@ -2,9 +2,9 @@
 
 #include <QDateTime>
 
+#include "foundation/core/RelogioPrograma.h"
 #include "nfce/regularization/kac/CancelamentoSubstituicaoKac.h"
 #include "nfce/regularization/kac/InutilizacaoKac.h"
-#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Fiscal {
 

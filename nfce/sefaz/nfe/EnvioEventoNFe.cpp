@@ -1,13 +1,13 @@
 // The event reception service: a batch of events signed per evento,
 // validated, sent, and each registered event's procEventoNFe composed.
+#include "foundation/core/RelogioPrograma.h"
 #include "nfce/document/ChaveAcesso.h"
 #include "nfce/document/CodigosUF.h"
+#include "nfce/document/DFeException.h"
 #include "nfce/document/writer/NFeXmlWriter.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "nfce/sefaz/nfe/WebServicesNFe.h"
-#include "nfce/document/DFeException.h"
 #include "nfce/xml/KacXmlDocument.h"
-#include "foundation/core/RelogioPrograma.h"
 
 #include <QDir>
 

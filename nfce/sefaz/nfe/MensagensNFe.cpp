@@ -1,11 +1,11 @@
 #include "nfce/sefaz/nfe/MensagensNFe.h"
 
+#include "foundation/core/RelogioPrograma.h"
 #include "nfce/document/ChaveAcesso.h"
 #include "nfce/document/TextoXml.h"
 #include "nfce/document/reader/CamposLeitura.h"
 #include "nfce/document/writer/NFeXmlWriter.h"
 #include "nfce/xml/KacXmlDocument.h"
-#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Fiscal::NFe {
 

@@ -1,6 +1,7 @@
 #include "nfce/sefaz/nfe/NotasFiscais.h"
 
 #include "foundation/core/LeituraArquivo.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "nfce/document/ChaveAcesso.h"
 #include "nfce/document/DFeException.h"
 #include "nfce/document/FusoHorarioUF.h"
@@ -10,7 +11,6 @@
 #include "nfce/document/rules/NFeValidarRegras.h"
 #include "nfce/document/writer/NFeXmlWriter.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
-#include "foundation/core/RelogioPrograma.h"
 
 #include <QBuffer>
 #include <QDir>

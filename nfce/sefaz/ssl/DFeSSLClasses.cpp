@@ -3,9 +3,9 @@
 #include "foundation/core/ArquivoAtomico.h"
 #include "foundation/core/LeituraArquivo.h"
 #include "foundation/core/PontoFalha.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "nfce/document/DFeException.h"
 #include "nfce/sefaz/ssl/DFeSSL.h"
-#include "foundation/core/RelogioPrograma.h"
 
 #include <QDate>
 #include <QDir>

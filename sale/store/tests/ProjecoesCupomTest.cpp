@@ -46,7 +46,8 @@ TEST_F(ProjecoesCupomTest, VendaIntegradaSemSegundoProximoNadaGrava) {
     };
     const auto ocupar = [this](const QTime& de, int segundos) {
         for (int i = 0; i < segundos; ++i)
-            Sql("insert into TB_CUPOM (ECF, DT_EMISSAO) values (3, :D)", {{"D", QDateTime(DiaMovimento(), de.addSecs(i))}});
+            Sql("insert into TB_CUPOM (ECF, DT_EMISSAO) values (3, :D)",
+                {{"D", QDateTime(DiaMovimento(), de.addSecs(i))}});
     };
     const auto emissao = [this](const QString& venda) {
         return Valor("select LEGADO_EMISSAO from TB_PDV_VENDA where ID = :V", {{"V", venda}}).ComoDataHora();
