@@ -263,7 +263,12 @@ void TDtmConexao::InicializarInterno(const TInicializacaoConexaoPDV& operacoes) 
     if (FAmbiente.AtualizarEsquema) FAmbiente.AtualizarEsquema();
     // From here the program's clock is the company's state's, before anything is stored and before the
     // threads that read the clock start; a database without a company keeps the computer's zone.
-    AdotarRelogioDaEmpresa(ConsultarUFEmpresa());
+    try {
+        AdotarRelogioDaEmpresa(ConsultarUFEmpresa());
+    } catch (const std::exception& e) {
+        // The company is read again below, where its failure is the operator's warning.
+        RegistrarLogPDV(QStringLiteral("Empresa nao lida para o relogio do programa: ") + MensagemExcecao(e));
+    }
     ConverterValoresEmClaro();
 
     InformarStatusInicializacao(QStringLiteral("Carregando configurações do terminal..."), 1);
