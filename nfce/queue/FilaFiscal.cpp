@@ -6,7 +6,6 @@
 #include "foundation/database/Transacao.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 #include "nfce/queue/ProcessarEmissaoFila.h"
-#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Fiscal {
 
@@ -122,9 +121,7 @@ QVector<TEntradaFilaFiscal> SelecionarEntradasFila(TConexao& conexao, int termin
         bool admitida = false;
         if (estado == EstadoPendenciaFiscal::Pendente)
             // A freshly concluded sale is left to the checkout for 30 seconds.
-            // (the sale's creation is the program's clock, the leases the database's).
-            admitida = devida && !r.Nulo("CRIADA_EM") &&
-                       r.DataHora("CRIADA_EM").msecsTo(Kestro::Relogio::Agora()) > 30000;
+            admitida = devida && !r.Nulo("CRIADA_EM") && r.DataHora("CRIADA_EM").msecsTo(agora) > 30000;
         else if (estado == EstadoPendenciaFiscal::Aguardando)
             admitida = devida;
         else if (estado == EstadoPendenciaFiscal::Processando)
