@@ -475,7 +475,15 @@ std::optional<TEstadoPedidoIntegradoPersistido> LerEstadoPedidoPersistido(BancoD
             "select first 1 V.ID, D.ID, V.ESTADO, D.ESTADO, I.ESTADO, "
             "  (select count(*) from TB_PDV_FISCAL_TENTATIVA T where T.ID_DOCUMENTO = D.ID and T.ACAO = 'ENVIAR' "
             "     and T.RESULTADO = 'AUTORIZADO'), "
-            "  (select count(*) from TB_PDV_CANCEL_NFCE X where X.ID_DOCUMENTO = D.ID) "
+            "  (select count(*) from TB_PDV_CANCEL_NFCE X where X.ID_DOCUMENTO = D.ID), "
+            "  (select count(*) from TB_PDV_FISCAL_TENTATIVA T where T.ID_DOCUMENTO = D.ID and T.ACAO = 'ENVIAR'), "
+            "  (select count(*) from TB_PDV_FISCAL_TENTATIVA T where T.ID_DOCUMENTO = D.ID and T.ACAO = 'CONSULTAR' "
+            "     and T.RESULTADO = 'AUTORIZADO'), "
+            "  (select count(*) from TB_PDV_FISCAL_TENTATIVA T where T.ID_DOCUMENTO = D.ID and T.ACAO = 'CONSULTAR' "
+            "     and T.RESULTADO = 'NAO_LOCALIZADO' and T.CSTAT = 217 and T.CONCLUIDA_EM is not null and not exists "
+            "     (select 1 from TB_PDV_FISCAL_TENTATIVA L where L.ID_DOCUMENTO = D.ID and L.ID <> T.ID and "
+            "      L.INICIADA_EM >= T.INICIADA_EM)), "
+            "  D.TP_EMISSAO, D.ID_ORIGINAL "
             "from TB_CUPOM C "
             "join TB_PDV_VENDA V on V.LEGADO_ECF = C.ECF and V.LEGADO_EMISSAO = C.DT_EMISSAO "
             "  and V.DADOS_HISTORICOS containing '\"integracao\":' "
@@ -492,7 +500,13 @@ std::optional<TEstadoPedidoIntegradoPersistido> LerEstadoPedidoPersistido(BancoD
     e.EstadoVenda = r.Texto(2).trimmed();
     e.EstadoFiscal = r.Texto(3).trimmed();
     e.EstadoImpressao = r.Texto(4).trimmed();
-    e.EnvioConfirmado = r.Inteiro(5) > 0;
+    e.EnvioIniciado = r.Inteiro(7) > 0;
+    e.AusenciaConfirmada = r.Inteiro(9) > 0;
+    // Its own send authorised: the send's answer, or (the answer lost) a query
+    // of the sent document whose protocol carries the stored XML's digest.
+    const bool normal = r.Nulo(10) || r.Inteiro(10) == Fiscal::TipoEmissaoNormal;
+    e.EnvioConfirmado = r.Inteiro(5) > 0 || (normal && r.Texto(11).trimmed().isEmpty() && e.EnvioIniciado &&
+                                             e.EstadoFiscal == u"AUTORIZADO" && r.Inteiro(8) > 0);
     e.ImpressaoRetomavel = e.EstadoImpressao == u"PENDENTE" && r.Inteiro(6) == 0;
     e.ImpressaoInterrompida = e.EstadoImpressao == u"INCERTA" && r.Inteiro(6) == 0;
     return e;
@@ -501,6 +515,13 @@ std::optional<TEstadoPedidoIntegradoPersistido> LerEstadoPedidoPersistido(BancoD
 bool PedidoPersistidoEntregavel(const TEstadoPedidoIntegradoPersistido& e) {
     return e.EstadoVenda == u"CONCLUIDA" && e.EstadoFiscal == u"AUTORIZADO" && e.EnvioConfirmado &&
            (e.EstadoImpressao == u"CONFIRMADA" || e.ImpressaoRetomavel || e.ImpressaoInterrompida);
+}
+
+bool PedidoPersistidoSemEnvio(const TEstadoPedidoIntegradoPersistido& e) {
+    if (e.EstadoVenda != u"CONCLUIDA") return false;
+    if (e.Documento.isEmpty()) return true;
+    if (e.EstadoFiscal == u"RESERVADO" || e.EstadoFiscal == u"PREPARADO") return !e.EnvioIniciado;
+    return e.EstadoFiscal == u"DESCONHECIDO" && e.AusenciaConfirmada;
 }
 
 bool PedidoJaEmitido(BancoDados::TConexao& conexao, const QString& idvenda) {
@@ -561,16 +582,14 @@ TResultadoFechamentoIntegrado ExecutarFechamentoIntegrado(const QString& venda,
     }
     switch (p.Situacao) {
     case pnAutorizada:
-        if (p.Acao != u"CONSULTAR") {
-            try {
-                fluxo.Entregar(r.Documento);
-                r.Estado = QStringLiteral("AUTORIZADA");
-                r.Desfecho = fiEntregue;
-            } catch (const std::exception& e) {
-                cancelarAutorizada(QStringLiteral("Falha ao entregar a NFC-e autorizada: ") + MensagemExcecao(e));
-            }
-        } else {
-            cancelarAutorizada(QStringLiteral("Envio sem autorizacao direta. NFC-e localizada na consulta"));
+        // Found by the query of its own send (the answer lost) counts too: the
+        // gateway takes a query's protocol only for the stored XML's digest.
+        try {
+            fluxo.Entregar(r.Documento);
+            r.Estado = QStringLiteral("AUTORIZADA");
+            r.Desfecho = fiEntregue;
+        } catch (const std::exception& e) {
+            cancelarAutorizada(QStringLiteral("Falha ao entregar a NFC-e autorizada: ") + MensagemExcecao(e));
         }
         break;
     case pnContingenciaPreparada:
@@ -615,6 +634,7 @@ TVendaService::TVendaService(TDependenciasVendaServiceHTTP dependencias, TPassag
 }
 
 void TVendaService::RegistrarVenda(TVenda& venda, const QJsonArray& pagamentos) {
+    EncerrarPedidoSemEnvio(venda.IDVenda);
     FPassagem.Executar([&] { RegistrarNaThreadPrincipal(venda, pagamentos); });
     if (FFechamento.Desfecho != TDesfechoFechamentoIntegrado::fiNaoIniciado) return;
     Fechar(venda);
@@ -672,6 +692,26 @@ void TVendaService::RegistrarNaThreadPrincipal(TVenda& venda, const QJsonArray& 
             }
         }
         throw;
+    }
+}
+
+void TVendaService::EncerrarPedidoSemEnvio(const QString& idvenda) {
+    std::optional<TEstadoPedidoIntegradoPersistido> estado;
+    FPassagem.Executar([&] {
+        BancoDados::TConexao conexao = F.CriarConexao();
+        estado = LerEstadoPedidoPersistido(conexao, F.ConsultarTerminal(), idvenda);
+    });
+    if (!estado || estado->EstadoVenda != u"CONCLUIDA" || PedidoPersistidoEntregavel(*estado)) return;
+    // One sent without an answer waits for the fiscal queue's query: the repeat sends nothing.
+    if (!PedidoPersistidoSemEnvio(*estado)) return;
+    try {
+        TVendaFiscalIntegrada(F, FPassagem).EncerrarSemEnvio(estado->Venda);
+        LogErro(QStringLiteral("Pedido ") + idvenda +
+                QStringLiteral(" interrompido sem NFC-e na SEFAZ: encerrado antes do envio na repeticao"));
+    } catch (const std::exception& e) {
+        // The repeat answers what the rows then say (a query that did not reach the authority, the queue busy).
+        LogErro(QStringLiteral("Pedido ") + idvenda + QStringLiteral(" nao encerrado na repeticao: ") +
+                MensagemExcecao(e));
     }
 }
 
@@ -850,6 +890,12 @@ void TVendaFiscalIntegrada::InutilizarNumero(const QString& venda) {
     if (!F.InutilizarNumero) return;
     const QString pendente = F.InutilizarNumero(venda);
     if (!pendente.isEmpty()) throw EInvalidOpException(pendente);
+}
+
+void TVendaFiscalIntegrada::EncerrarSemEnvio(const QString& id) {
+    ReabrirAntesEnvio(id, QStringLiteral("Pedido interrompido sem NFC-e na SEFAZ: encerrado antes do envio"));
+    // A number the authority never received is voided, not left behind.
+    InutilizarNumero(id);
 }
 
 void TVendaFiscalIntegrada::Cancelar(const QString& id) {
@@ -1126,8 +1172,10 @@ QStringList VendasRESTSemDocumento(BancoDados::TConexao& conexao, int terminal) 
         QStringLiteral("select V.ID from TB_PDV_VENDA V join TB_PDV_FISCAL_PENDENCIA P on P.ID_VENDA = V.ID "
                        "where V.TERMINAL = :T and V.ESTADO = 'CONCLUIDA' and V.DADOS_HISTORICOS containing "
                        "'\"integracao\":' and P.ESTADO in ('PENDENTE', 'AGUARDANDO', 'PROCESSANDO') and "
-                       "coalesce(P.TENTATIVAS, 0) = 0 and not exists (select 1 from TB_PDV_FISCAL_DOCUMENTO D "
-                       "where D.ID_PENDENCIA = P.ID) order by V.CRIADA_EM, V.ID"),
+                       "not exists (select 1 from TB_PDV_FISCAL_TENTATIVA T join TB_PDV_FISCAL_DOCUMENTO D on "
+                       "D.ID = T.ID_DOCUMENTO where D.ID_PENDENCIA = P.ID) and not exists (select 1 from "
+                       "TB_PDV_FISCAL_DOCUMENTO D where D.ID_PENDENCIA = P.ID and (D.ESTADO not in ('RESERVADO', "
+                       "'PREPARADO') or D.TP_EMISSAO <> 1 or D.ID_ORIGINAL is not null)) order by V.CRIADA_EM, V.ID"),
         {{QStringLiteral("T"), terminal}});
     QStringList vendas;
     while (r.Proximo())

@@ -60,14 +60,23 @@ struct TFinalizadoraIntegracao {
 struct TEstadoPedidoIntegradoPersistido {
     QString Venda, Documento, EstadoVenda, EstadoFiscal, EstadoImpressao;
     bool ImpressaoRetomavel = false, EnvioConfirmado = false, ImpressaoInterrompida = false;
+    // A send of the document was started (it may have left).
+    bool EnvioIniciado = false;
+    // Its last attempt is a query the authority answered 217 (not received), nothing after it.
+    bool AusenciaConfirmada = false;
 };
 
 // A repeated order is answered with its stored sale: concluded, its NFC-e
-// authorised by its own send, and its print confirmed, still to be made, or
-// cut by a crash (a crash is no refused delivery; the reprint stays the
-// operator's). A print that failed while answering, or an NFC-e found only by
-// a query, is not delivered.
+// authorised by its own send (the send's answer, or a query of the sent
+// document whose protocol carries the stored XML's own digest: the gateway
+// takes no other query as an authorisation), and its print confirmed, still
+// to be made, or cut by a crash (a crash is no refused delivery; the reprint
+// stays the operator's). A print that failed while answering is not delivered.
 [[nodiscard]] bool PedidoPersistidoEntregavel(const TEstadoPedidoIntegradoPersistido& estado);
+// A concluded order whose document the authority does not hold: none made,
+// made but never sent, or sent and proven not received. The program ends it
+// before sending itself; it is never resumed.
+[[nodiscard]] bool PedidoPersistidoSemEnvio(const TEstadoPedidoIntegradoPersistido& estado);
 
 struct TDependenciasVendaServiceHTTP {
     // ---- main thread ----
@@ -187,6 +196,10 @@ class TVendaFiscalIntegrada {
 public:
     TVendaFiscalIntegrada(const TDependenciasVendaServiceHTTP& dependencias, TPassagemThreadPrincipal& passagem);
     void Cancelar(const QString& id);
+    // An order the authority does not hold ended before sending by the
+    // program itself, its number voided (EInvalidOpException with the pending
+    // message while it is not).
+    void EncerrarSemEnvio(const QString& id);
 
 private:
     void ReabrirAntesEnvio(const QString& venda, const QString& motivo);
@@ -215,6 +228,10 @@ public:
 
 private:
     void RegistrarNaThreadPrincipal(TVenda& venda, const QJsonArray& pagamentos);
+    // Connection thread, before a repeat is answered: the order a stop left
+    // open ended if the authority does not hold its document (one sent
+    // without an answer is queried first).
+    void EncerrarPedidoSemEnvio(const QString& idvenda);
     bool RecuperarPedidoREST(TVenda& venda);
     void VerificarAntesVenda();
     void PrepararVenda(TVenda& venda);
@@ -266,7 +283,8 @@ struct TNumeroNaoRecebido {
 // Whether any fiscal document exists on the sale's queue row.
 [[nodiscard]] bool PossuiDocumentoFiscal(BancoDados::TConexao& conexao, const QString& venda);
 // The concluded sales of the service on the terminal that a stop left before
-// their fiscal document: a queue row with no document and no attempt.
+// their fiscal document was sent: a queue row with no document, or whose
+// only document is a normal NFC-e still reserved or prepared, and no attempt.
 [[nodiscard]] QStringList VendasRESTSemDocumento(BancoDados::TConexao& conexao, int terminal);
 // At start-up, before the service listens: each such sale ended before
 // sending as the cancellation route would, with its own operator, under ID +

@@ -415,37 +415,6 @@ constexpr const char* VariavelPastaFiscal = "KESTRO_DIA_FISCAL_PASTA";
 constexpr const char* PastaCertificadosSistema = "/etc/ssl/certs";
 constexpr const char* PastaAutoridadesLocais = "/usr/local/share/ca-certificates";
 
-// The terminal made fiscal in the settings centre ("/CONFIG"), as the README
-// says: NFC-e mode, homologation in SP, the simulator's CSC, the shop's
-// certificate chosen from the CERTIFICADOS folder, saved with the supervisor.
-void TornarTerminalFiscal(TRoteiroTeclado& r, const QString& senhaCertificado, const QString& idCSC,
-                          const QString& csc) {
-    r.Em(QStringLiteral("Central de configurações"), [=](QWidget* janela) {
-        Secao(janela, 1);
-        Escolher(janela, "terAPP_TIPO", QStringLiteral("NFCE"));
-        Secao(janela, 3);
-        Escolher(janela, "terNFE_WS_TIPO_AMBIENTE", QStringLiteral("H"));
-        Escolher(janela, "terNFE_WS_UF_DESTINO", QStringLiteral("SP"));
-        Preencher(janela, "terNFE_TOKEN_ID", idCSC);
-        Preencher(janela, "terNFE_TOKEN_NUMERO", csc);
-        Preencher(janela, "terNFE_CERTIFICADO_SENHA", senhaCertificado);
-        PressionarBotao(janela, "btnSelecionarCertificado");
-    });
-    r.Em(QStringLiteral("Selecione o certificado do emitente"), [](QWidget*) { Pressionar(Qt::Key_Return); });
-    r.Quando(
-        QStringLiteral("certificado escolhido"),
-        [] {
-            QWidget* ativa = QApplication::activeWindow();
-            auto* titular = ativa ? ativa->findChild<QLineEdit*>(QStringLiteral("edtTitularCertificado")) : nullptr;
-            return titular && titular->isVisible() && !titular->text().isEmpty();
-        },
-        [](QWidget* janela) {
-            SalvarCaptura(*janela, QStringLiteral("dia-fiscal-configuracao-nfce.png"));
-            PressionarBotao(janela, "btnConfirmar");
-        });
-    SalvarComSupervisor(r, QStringLiteral("Alterar o modo de operacao deste caixa?"), SenhaSupervisor);
-}
-
 // "/CONFIG" at the program's start: the terminal made fiscal in its own
 // settings centre with the certificate's password and the CSC the fiscal
 // script made in `estado`. The program ends there (a new operation mode is
@@ -459,7 +428,8 @@ void TornarFiscalNoConfig(TProgramaTeste& t, const QString& estado, const QStrin
     TOpcoesProgramaPDV opcoes = OpcoesDoPrograma(t);
     opcoes.EditorConfiguracao = nullptr; // the program's own settings centre
     TRoteiroTeclado r(nome);
-    TornarTerminalFiscal(r, senhaCertificado, QStringLiteral("000001"), csc);
+    TornarTerminalFiscalPorTeclas(r, senhaCertificado, QStringLiteral("000001"), csc, QStringLiteral("SP"),
+                                  SenhaSupervisor, QStringLiteral("dia-fiscal-configuracao-nfce.png"));
     r.Iniciar();
     TProgramaPDV programa(opcoes);
     EXPECT_FALSE(programa.Iniciar()) << t.Erros.join(u'\n').toStdString();

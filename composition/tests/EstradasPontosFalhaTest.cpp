@@ -602,7 +602,7 @@ class TMundoPedidoREST : public IMundoEstrada {
 public:
     const QString Pedido = QStringLiteral("PED-ESTRADA");
 
-    TMundoPedidoREST() { P.EmSantaCatarina(); }
+    TMundoPedidoREST() = default;
 
     // The helper program with the integrator's calls made once it is ready.
     TExecucaoArmada Percorrer(const QString& ponto) override {
@@ -618,7 +618,7 @@ public:
         filho.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         filho.start(QCoreApplication::applicationDirPath() +
                         QStringLiteral("/kestro_composition_venda_rest_interrompida"),
-                    {P.T.Banco.Caminho(), P.UrlBase(), QString::number(P.Porta), P.PortaDANFE(), P.UF});
+                    {P.T.Banco.Caminho(), P.T.Config.Pasta, QString::number(P.Porta), P.PortaDANFE()});
         if (!filho.waitForStarted(10000)) return r;
         std::thread cliente;
         QElapsedTimer relogio;
@@ -749,10 +749,20 @@ public:
         if (venda == u"CONCLUIDA" && !autorizada)
             f << QStringLiteral("venda concluida sem NFC-e autorizada na SEFAZ (%1)").arg(sefaz);
         if (venda == u"CANCELADA" && autorizada) f << QStringLiteral("venda cancelada com a NFC-e autorizada na SEFAZ");
+        // The order's own send authorised it (the send's answer, or its query's
+        // protocol for the stored XML): only the integrator's own request cancels it.
         if (!FCancelamentoPedido && sefaz.startsWith(u"101") &&
-            P.Valor(QStringLiteral("select count(*) from TB_PDV_FISCAL_TENTATIVA where ACAO = 'ENVIAR' and RESULTADO "
-                                   "= 'AUTORIZADO'")) != u"0")
+            P.Valor(QStringLiteral("select count(*) from TB_PDV_FISCAL_TENTATIVA where ACAO = 'ENVIAR'")) != u"0")
             f << QStringLiteral("cancelada a NFC-e que a SEFAZ autorizou pelo proprio envio do pedido");
+        // Each order ends delivered (its NFC-e authorised at the authority, its
+        // fiscal task concluded) or cancelled before sending (nothing of it at the authority).
+        if (!FCancelamentoPedido && venda == u"CONCLUIDA" && FEntregue.Status != 200)
+            f << QStringLiteral("pedido concluido e nunca entregue (SEFAZ em %1)").arg(sefaz);
+        if (!FCancelamentoPedido && venda == u"CANCELADA" && !chave.isEmpty() && sefaz != u"217")
+            f << QStringLiteral("pedido cancelado com a NFC-e na SEFAZ em %1").arg(sefaz);
+        if (const QString pendencia = P.Valor(QStringLiteral("select ESTADO from TB_PDV_FISCAL_PENDENCIA"));
+            venda == u"CONCLUIDA" && pendencia != u"CONCLUIDA")
+            f << QStringLiteral("pedido entregue com a tarefa fiscal em '%1'").arg(pendencia);
         if (FEntregue.Status == 200) {
             const QString entregue =
                 FEntregue.Json().value(QStringLiteral("nfce")).toObject().value(QStringLiteral("chave")).toString();
@@ -788,7 +798,7 @@ protected:
                                                   Kestro::Teste::CorpoVendaFiscal(Pedido));
     }
 
-    Kestro::Teste::TProgramaRESTFiscal P;
+    Kestro::Teste::TProgramaRESTFiscal P{1, nullptr, QStringLiteral("SC")};
     Kestro::Teste::TRespostaREST FPrimeira, FRepetida, FEntregue, FCancelamento;
     // The integrator itself asked for the delivered order's cancellation.
     bool FCancelamentoPedido = false;

@@ -1,8 +1,8 @@
 #pragma once
 // The program of a fiscal terminal with its local REST service: the
-// demonstration shop's terminal switched to NFC-e, both NF-e components at
-// the SEFAZ simulator, the receipts printed to the shop's file, the day
-// opened over the API by operator 1. The DANFE goes to a file (the
+// demonstration shop's terminal made fiscal in the settings centre at the
+// SEFAZ simulator, as the README says, the receipts printed to the shop's
+// file, the day opened over the API by operator 1. The DANFE goes to a file (the
 // loopback printer peer answers no status query, each print would wait for it).
 #include <curl/curl.h>
 
@@ -12,15 +12,13 @@
 #include <string>
 
 #include "composition/ModuloPDV.h"
-#include "composition/tests/NFCeSimuladorTeste.h"
 #include "composition/tests/ProgramaRESTTeste.h"
 #include "foundation/startup/DtmConexao.h"
 #include "printing/ConfiguracaoImpressora.h"
 #include "printing/PosPrinter.h"
 #include "printing/danfe/ConfiguracaoDANFE.h"
 #include "testsupport/TesteUtil.h"
-#include "testsupport/fiscal/BancoFiscalTeste.h"
-#include "testsupport/fiscal/ComponenteNFCeTeste.h"
+#include "testsupport/fiscal/TerminalFiscalTeste.h"
 #include "testsupport/sefaz_simulator/SimuladorSefaz.h"
 
 namespace Kestro::Teste {
@@ -28,34 +26,32 @@ namespace Kestro::Teste {
 struct TProgramaRESTFiscal : TProgramaREST {
     std::unique_ptr<TSimuladorSefaz> SefazPropria;
     TSimuladorSefaz& Sefaz;
-    QString UF = QStringLiteral("SP"); // the shop's state (EmSantaCatarina)
+    const QString UF; // the shop's state
 
     // Terminal 1 at a simulator of its own, or the terminal given at a
-    // simulator shared with other terminals.
-    explicit TProgramaRESTFiscal(int terminal = 1, TSimuladorSefaz* sefaz = nullptr)
+    // simulator shared with other terminals; made fiscal as the README says
+    // (testsupport/fiscal/TerminalFiscalTeste.h). Outside SP the shop is in
+    // Santa Catarina (a state that voids unused NFC-e numbers whatever the
+    // date): its address, registration and city.
+    explicit TProgramaRESTFiscal(int terminal = 1, TSimuladorSefaz* sefaz = nullptr,
+                                 const QString& uf = QStringLiteral("SP"))
         : TProgramaREST(terminal), SefazPropria(sefaz ? nullptr : std::make_unique<TSimuladorSefaz>()),
-          Sefaz(sefaz ? *sefaz : *SefazPropria) {
-        Sql(QStringLiteral("update TB_ECF_CONFIGURACAO set APP_TIPO = 'NFCE' where ID_CONFIGURACAO = %1")
-                .arg(terminal));
+          Sefaz(sefaz ? *sefaz : *SefazPropria), UF(uf) {
         Sql(QStringLiteral("update TB_EMPRESA set CRT = 3 where ID_EMPRESA = 1"));
-        TBancoFiscalTeste(T.Banco.Parametros()).SemearNumeracao(0);
-        ConfigurarNFe = [this](PDV::Composicao::TDtmPDV& pdv) {
-            ConfigurarNFCeNoSimulador(pdv.KacNFe(), UrlBase(), 3000, UF);
-            ConfigurarNFCeNoSimulador(pdv.KacNFeFila(), UrlBase(), 3000, UF);
-            return true;
-        };
+        if (UF == u"SC") {
+            Sql(QStringLiteral("update TB_EMPRESA set UF = 'SC', CIDADE = 'FLORIANOPOLIS', CEP = '88010000', "
+                               "INSCR_ESTADUAL = '255123450' where ID_EMPRESA = 1"));
+            Sql(QStringLiteral("update or insert into TB_CIDADE (COD_IBGE, DESCRICAO, UF) values (4205407, "
+                               "'FLORIANOPOLIS', 'SC') matching (COD_IBGE)"));
+        }
+        PrepararPastaProgramaFiscal(Sefaz, UF);
+        TTerminalFiscalTeste valores;
+        valores.UF = UF;
+        valores.PortaWebservice = Porta;
+        TornarTerminalFiscal(T.Banco.Caminho(), terminal, T.Config.Pasta, valores);
     }
 
     QString UrlBase() const { return Sefaz.Url().left(Sefaz.Url().lastIndexOf(u'/') + 1); }
-    // The shop moved to Santa Catarina (a state that voids unused NFC-e numbers
-    // whatever the date): its address, registration and city.
-    void EmSantaCatarina() {
-        UF = QStringLiteral("SC");
-        Sql(QStringLiteral("update TB_EMPRESA set UF = 'SC', CIDADE = 'FLORIANOPOLIS', CEP = '88010000', "
-                           "INSCR_ESTADUAL = '255123450' where ID_EMPRESA = 1"));
-        Sql(QStringLiteral("update or insert into TB_CIDADE (COD_IBGE, DESCRICAO, UF) values (4205407, "
-                           "'FLORIANOPOLIS', 'SC') matching (COD_IBGE)"));
-    }
 
     QString PortaDANFE() const { return QStringLiteral("FILE:") + T.Config.Pasta + QStringLiteral("/danfe.prn"); }
     // The DANFE in printer tags on that port ("FILE:<path>", "TCP:127.0.0.1:<n>").
@@ -70,10 +66,18 @@ struct TProgramaRESTFiscal : TProgramaREST {
 
     // Started with operator 1 identified and the day opened.
     bool IniciarComDia() {
-        if (!Iniciar()) return false;
+        if (!Iniciar()) {
+            T.Erros << QStringLiteral("o programa ou seu servico nao iniciou (porta %1, servico %2)")
+                           .arg(Porta)
+                           .arg(Programa && Programa->Modulos().Webservice ? QStringLiteral("parado")
+                                                                           : QStringLiteral("ausente"));
+            return false;
+        }
         Modulos().Conexao->Operador()->SetCodigo(1);
         ImprimirEm(PortaDANFE());
-        return Chamar(QStringLiteral("POST"), QStringLiteral("/api/pdv/abrirdia"), R"({"valor":0})").Status == 200;
+        const TRespostaREST dia = Chamar(QStringLiteral("POST"), QStringLiteral("/api/pdv/abrirdia"), R"({"valor":0})");
+        if (dia.Status != 200) T.Erros << QStringLiteral("abrirdia %1: %2").arg(dia.Status).arg(QString::fromUtf8(dia.Corpo));
+        return dia.Status == 200;
     }
 };
 

@@ -6,6 +6,8 @@
 // arrows) and a question answered with its default button.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -13,6 +15,7 @@
 
 #include "checkout/TelaFechamentoVenda.h"
 #include "checkout/TelaPrincipal.h"
+#include "testsupport/janelas/JanelasTeste.h"
 #include "testsupport/janelas/RoteiroTeclado.h"
 
 namespace Kestro::Teste {
@@ -57,6 +60,16 @@ inline void Preencher(QWidget* janela, const char* nome, const QString& texto) {
     Digitar(texto);
 }
 
+// A number field taken with the mouse and typed over.
+inline void PreencherNumero(QWidget* janela, const char* nome, int valor) {
+    using namespace Mensagens::Teste;
+    auto* campo = Controle<QAbstractSpinBox>(janela, nome);
+    if (!campo) return;
+    campo->setFocus(Qt::MouseFocusReason);
+    campo->selectAll();
+    Digitar(QString::number(valor));
+}
+
 // A list's option (by its stored value) reached with the arrows.
 inline void Escolher(QWidget* janela, const char* nome, const QString& valor) {
     using Mensagens::Teste::Pressionar;
@@ -93,6 +106,49 @@ inline void SalvarComSupervisor(Mensagens::Teste::TRoteiroTeclado& r, const QStr
 // A message window answered with its default button.
 inline void Confirmar(Mensagens::Teste::TRoteiroTeclado& r, const QString& texto) {
     r.Em(texto, [](QWidget*) { Mensagens::Teste::Pressionar(Qt::Key_Return); });
+}
+
+// The terminal made fiscal in the settings centre ("/CONFIG"), as the README
+// says: NFC-e mode, homologation in `uf`, the CSC, the certificate's password,
+// then the certificate chosen in the list of the CERTIFICADOS folder (Enter
+// on the first), saved with the supervisor. `captura`, when given, pictures
+// the NFC-e page once the certificate shows. With `portaWebservice` the
+// integration webservice is enabled on that port too (section 6).
+inline void TornarTerminalFiscalPorTeclas(Mensagens::Teste::TRoteiroTeclado& r, const QString& senhaCertificado,
+                                          const QString& idCSC, const QString& csc, const QString& uf,
+                                          const QString& senhaSupervisor, const QString& captura = {},
+                                          int portaWebservice = 0) {
+    using Mensagens::Teste::Pressionar;
+    r.Em(QStringLiteral("Central de configurações"), [=](QWidget* janela) {
+        if (portaWebservice > 0) {
+            Secao(janela, 6);
+            if (auto* ws = Controle<QCheckBox>(janela, "ckIntegracaoWS"); ws && !ws->isChecked())
+                PressionarBotao(janela, "ckIntegracaoWS");
+            PreencherNumero(janela, "EdtIntegracaoWSPorta", portaWebservice);
+        }
+        Secao(janela, 1);
+        Escolher(janela, "terAPP_TIPO", QStringLiteral("NFCE"));
+        Secao(janela, 3);
+        Escolher(janela, "terNFE_WS_TIPO_AMBIENTE", QStringLiteral("H"));
+        Escolher(janela, "terNFE_WS_UF_DESTINO", uf);
+        Preencher(janela, "terNFE_TOKEN_ID", idCSC);
+        Preencher(janela, "terNFE_TOKEN_NUMERO", csc);
+        Preencher(janela, "terNFE_CERTIFICADO_SENHA", senhaCertificado);
+        PressionarBotao(janela, "btnSelecionarCertificado");
+    });
+    r.Em(QStringLiteral("Selecione o certificado do emitente"), [](QWidget*) { Pressionar(Qt::Key_Return); });
+    r.Quando(
+        QStringLiteral("certificado escolhido"),
+        [] {
+            QWidget* ativa = QApplication::activeWindow();
+            auto* titular = ativa ? ativa->findChild<QLineEdit*>(QStringLiteral("edtTitularCertificado")) : nullptr;
+            return titular && titular->isVisible() && !titular->text().isEmpty();
+        },
+        [captura](QWidget* janela) {
+            if (!captura.isEmpty()) Mensagens::Teste::SalvarCaptura(*janela, captura);
+            PressionarBotao(janela, "btnConfirmar");
+        });
+    SalvarComSupervisor(r, QStringLiteral("Alterar o modo de operacao deste caixa?"), senhaSupervisor);
 }
 
 } // namespace Kestro::Teste

@@ -117,8 +117,8 @@ TEST(VendaRESTFiscalComposicao, VendaAutorizadaRespondeOXMLERepetidaNaoAutorizaD
 }
 
 // A request stopped between the sale's conclusion and its fiscal document
-// (as a kill there leaves it) is ended before sending by the cancellation
-// route, which needs an operator at the checkout, or else by the next start.
+// (as a kill there leaves it) is ended before sending by the program itself:
+// at the order's repeat (with an operator at the checkout) or at the next start.
 TEST(VendaRESTFiscalComposicao, ConcluidaSemDocumentoEncerradaPeloCancelamentoOuNaPartida) {
     TProgramaRESTFiscal p;
     ASSERT_TRUE(p.IniciarComDia()) << p.T.Erros.join(u'\n').toStdString();
@@ -137,23 +137,25 @@ TEST(VendaRESTFiscalComposicao, ConcluidaSemDocumentoEncerradaPeloCancelamentoOu
                            .arg(QLatin1String(pedido)));
     };
     ASSERT_EQ(estado("PED-SEM-DOC-1"), QStringLiteral("CONCLUIDA"));
+    // Without an operator at the checkout the concluded sale is not ended:
+    // its repeat waits, and so does its cancellation route.
+    p.Modulos().Conexao->Operador()->SetCodigo(0);
     TRespostaREST r = p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda"),
                                CorpoVendaFiscal(QStringLiteral("PED-SEM-DOC-1")));
     EXPECT_EQ(r.Status, 409);
     EXPECT_EQ(r.Json().value(QStringLiteral("estado")).toString(), QStringLiteral("AGUARDANDO_CONSULTA"));
-
-    // Without an operator at the checkout the concluded sale is not ended.
-    p.Modulos().Conexao->Operador()->SetCodigo(0);
     r = p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda/cancelar/PED-SEM-DOC-1"));
     EXPECT_EQ(r.Status, 500);
     EXPECT_EQ(r.Mensagem(), QStringLiteral("Informe responsavel e motivo da reabertura"));
     EXPECT_EQ(estado("PED-SEM-DOC-1"), QStringLiteral("CONCLUIDA"));
+    // With one, the repeat itself ends it before sending (nothing was sent).
     p.Modulos().Conexao->Operador()->SetCodigo(1);
-    for (int i = 0; i < 2; ++i) {
-        r = p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda/cancelar/PED-SEM-DOC-1"));
-        EXPECT_EQ(r.Status, 200) << r.Corpo.constData();
-    }
+    r = p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda"), CorpoVendaFiscal(QStringLiteral("PED-SEM-DOC-1")));
+    EXPECT_EQ(r.Status, 409) << r.Corpo.constData();
+    EXPECT_EQ(r.Json().value(QStringLiteral("estado")).toString(), QStringLiteral("CANCELADA"));
     EXPECT_EQ(estado("PED-SEM-DOC-1"), QStringLiteral("CANCELADA"));
+    r = p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda/cancelar/PED-SEM-DOC-1"));
+    EXPECT_EQ(r.Status, 200) << r.Corpo.constData();
 
     // The other one is ended when the program starts again.
     p.Programa.reset();
@@ -220,7 +222,8 @@ TEST(VendaRESTFiscalComposicao, DesfechosDoFechamentoFiscal) {
     };
     const TCaso casos[] = {
         {"PED-IMPRESSAO", "", "", 502, "CANCELADA", "Falha ao entregar a NFC-e autorizada: "},
-        {"PED-CONSULTA", "autorizacao", "fechar", 502, "CANCELADA", "Envio sem autorizacao direta. NFC-e localizada"},
+        // Its send's answer lost, the query finds its own XML authorised: delivered.
+        {"PED-CONSULTA", "autorizacao", "fechar", 200, "", ""},
         {"PED-REJEITADA", "autorizacao", "781", 409, "CANCELADA", ""},
         // The service paused and the query finds nothing: unresolved.
         {"PED-PAUSADA", "autorizacao", "108", 502, "AGUARDANDO_CONSULTA", ""},
@@ -236,26 +239,28 @@ TEST(VendaRESTFiscalComposicao, DesfechosDoFechamentoFiscal) {
         p.ImprimirEm(p.PortaDANFE());
         EXPECT_EQ(r.Status, c.Status) << c.Pedido << ' ' << r.Corpo.constData();
         EXPECT_EQ(r.Json().value(QStringLiteral("estado")).toString(), QString::fromLatin1(c.Estado)) << c.Pedido;
-        EXPECT_TRUE(r.Json().value(QStringLiteral("mensagem")).toString().startsWith(QString::fromUtf8(c.Mensagem)))
-            << c.Pedido << ' ' << r.Corpo.constData();
+        if (*c.Mensagem)
+            EXPECT_TRUE(r.Json().value(QStringLiteral("mensagem")).toString().startsWith(QString::fromUtf8(c.Mensagem)))
+                << c.Pedido << ' ' << r.Corpo.constData();
         EXPECT_EQ(p.Valor(QStringLiteral("select count(*) from TB_PDV_VENDA where ESTADO in ('EDICAO', 'PAGAMENTO')")),
                   QStringLiteral("0"));
         p.Sefaz.Comando(QStringLiteral("limpar-programacao"));
     }
-    EXPECT_EQ(p.Valor(QStringLiteral("select count(*) from TB_PDV_FISCAL_DOCUMENTO where ESTADO = 'AUTORIZADO'")),
-              QStringLiteral("0"));
+    // Only the order delivered holds an authorised NFC-e.
+    EXPECT_EQ(p.Valor(QStringLiteral("select list(C.CEGID_TICKET) from TB_PDV_FISCAL_DOCUMENTO D join "
+                                     "TB_PDV_FISCAL_PENDENCIA P on P.ID = D.ID_PENDENCIA join TB_PDV_VENDA V on V.ID = "
+                                     "P.ID_VENDA join TB_CUPOM C on C.ECF = V.LEGADO_ECF and C.DT_EMISSAO = "
+                                     "V.LEGADO_EMISSAO where D.ESTADO = 'AUTORIZADO'")),
+              QStringLiteral("PED-CONSULTA"));
 
-    // The unresolved order answers so again without a second request; its
-    // cancellation asks the authority first, which has nothing: ended before sending.
-    const int requisicoes = p.Sefaz.Requisicoes();
+    // The unresolved order, its send proven never received by the query,
+    // is ended before sending by its repeat, which sends nothing.
+    const QString envios = p.Sefaz.Comando(QStringLiteral("requisicoes=autorizacao"));
     TRespostaREST r =
         p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda"), CorpoVendaFiscal(QStringLiteral("PED-PAUSADA")));
     EXPECT_EQ(r.Status, 409) << r.Corpo.constData();
-    EXPECT_EQ(r.Json().value(QStringLiteral("estado")).toString(), QStringLiteral("AGUARDANDO_CONSULTA"));
-    EXPECT_EQ(p.Sefaz.Requisicoes(), requisicoes);
-    r = p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda/cancelar/PED-PAUSADA"));
-    EXPECT_EQ(r.Status, 200) << r.Corpo.constData();
-    EXPECT_GT(p.Sefaz.Requisicoes(), requisicoes);
+    EXPECT_EQ(r.Json().value(QStringLiteral("estado")).toString(), QStringLiteral("CANCELADA"));
+    EXPECT_EQ(p.Sefaz.Comando(QStringLiteral("requisicoes=autorizacao")), envios);
     EXPECT_EQ(p.Valor(QStringLiteral("select V.ESTADO from TB_CUPOM C join TB_PDV_VENDA V on V.LEGADO_ECF = C.ECF "
                                      "and V.LEGADO_EMISSAO = C.DT_EMISSAO where C.CEGID_TICKET = 'PED-PAUSADA'")),
               QStringLiteral("CANCELADA"));

@@ -1,18 +1,18 @@
 // Helper process of the REST crash tests: the program of a fiscal terminal
-// with its local REST service and its single-instance guard over an existing
-// database, the NF-e components at the SEFAZ simulator and the DANFE on the
-// port given. Prints "PRONTO" once the service answers. Where it dies is the
+// (made fiscal by the settings centre, its folder prepared by the test: the
+// helper inherits the test's view of it) with its local REST service and its
+// single-instance guard over an existing database and configuration folder,
+// and the DANFE on the port given. Prints "PRONTO" once the service answers. Where it dies is the
 // test's choice: a named crash point armed in its environment
 // (KESTRO_PONTO_FALHA) kills it there.
 //
-//   kestro_composition_venda_rest_interrompida <database> <simulator url> <rest port> <danfe port> <uf>
+//   kestro_composition_venda_rest_interrompida <database> <configuration folder> <rest port> <danfe port>
 #include <QApplication>
 #include <cstdio>
 
 #include "composition/ModuloPDV.h"
 #include "composition/ProgramaPDV.h"
 #include "composition/ServicosFiscaisPDV.h"
-#include "composition/tests/NFCeSimuladorTeste.h"
 #include "foundation/startup/DtmConexao.h"
 #include "printing/ConfiguracaoImpressora.h"
 #include "printing/PosPrinter.h"
@@ -20,7 +20,6 @@
 #include "testsupport/TesteUtil.h"
 #include "testsupport/database/EsquemaTeste.h"
 #include "testsupport/environment/AmbienteTeste.h"
-#include "testsupport/fiscal/ComponenteNFCeTeste.h"
 
 using namespace Kestro;
 using namespace Kestro::PDV;
@@ -28,15 +27,15 @@ using namespace Kestro::PDV;
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc != 6) return 2;
+    if (argc != 5) return 2;
     BancoDados::TParametrosConexao banco;
     banco.Banco = QString::fromLocal8Bit(argv[1]);
-    const QString url = QString::fromLocal8Bit(argv[2]);
+    const QString pastaConfig = QString::fromLocal8Bit(argv[2]);
     const int porta = QString::fromLocal8Bit(argv[3]).toInt();
     const QString danfe = QString::fromLocal8Bit(argv[4]);
-    const QString uf = QString::fromLocal8Bit(argv[5]);
 
-    Teste::TConfiguracaoTeste config(banco, 1);
+    // The terminal's own configuration folder: the key its secrets were saved with.
+    Teste::TConfiguracaoTeste config(banco, 1, pastaConfig);
     config.Config->Integracao().SetUtilizaIntegracaoWS(true);
     config.Config->Integracao().SetPortaWs(porta);
     config.Config->Integracao().SetTokenIntegracaoWS(QStringLiteral("token-da-loja-para-o-teste"));
@@ -57,11 +56,6 @@ int main(int argc, char** argv) {
     o.Portas.PastaBackup = config.Pasta + QStringLiteral("/BACKUP");
     o.Portas.EncerrarFatal = [](const QString& m) { std::fprintf(stderr, "%s\n", qPrintable(m)); };
     o.ServicosPDV = Composicao::ServicosExternosNFCe(config.Config.get());
-    o.ServicosPDV.ConfigurarNFe = [url, uf](Composicao::TDtmPDV& pdv) {
-        Teste::ConfigurarNFCeNoSimulador(pdv.KacNFe(), url, 60000, uf);
-        Teste::ConfigurarNFCeNoSimulador(pdv.KacNFeFila(), url, 60000, uf);
-        return true;
-    };
     Composicao::TProgramaPDV programa(std::move(o));
     if (!programa.Iniciar() || !programa.Modulos().Webservice || !programa.Modulos().Webservice->Ativo()) return 3;
     Composicao::TModulosPDV& m = programa.Modulos();

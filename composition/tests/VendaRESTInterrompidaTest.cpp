@@ -3,8 +3,10 @@
 // road; the program started again over the same database, its
 // single-instance guard proving the dead one gone, recovers at once (no
 // lease of the dead run is waited for, none is rewound) and the order ends
-// by itself or by its own routes: one sale, at most one number, never a
-// second authorisation request, no number left unresolved.
+// by itself, judged against the simulator's records: delivered when the
+// authority authorised its own send, else ended before sending; one sale, at
+// most one number, never a second authorisation request, no number left
+// unresolved, no authorised NFC-e cancelled.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -22,9 +24,8 @@ namespace {
 
 enum class TDesfecho {
     Cancelada,              // ended before sending: the repeat answers 409 "CANCELADA", no document
-    SemAutorizacao,         // the send never left: queried, ended, its number voided
-    AutorizadaCancelada,    // authorised with no answer: found by the query, then cancelled at the authority
-    Entregue,               // authorised and journaled: the repeat answers 200 with the stored sale
+    EncerradaSemEnvio,      // the send never left: queried by the queue, ended by the program, its number voided
+    Entregue,               // authorised by its own send: the repeat answers 200 with the stored sale
     EntregueSemReimpressao, // the same, its DANFE cut by the kill: uncertain, not printed again
 };
 
@@ -43,9 +44,8 @@ bool MorrerNoPonto(TProgramaRESTFiscal& p, const QString& ponto, const QString& 
     ambiente.insert(QStringLiteral("KESTRO_PONTO_FALHA"), ponto);
     filho.setProcessEnvironment(ambiente);
     filho.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    const QString url = p.UrlBase();
     filho.start(QCoreApplication::applicationDirPath() + QStringLiteral("/kestro_composition_venda_rest_interrompida"),
-                {p.T.Banco.Caminho(), url, QString::number(p.Porta), p.PortaDANFE(), p.UF});
+                {p.T.Banco.Caminho(), p.T.Config.Pasta, QString::number(p.Porta), p.PortaDANFE()});
     if (!filho.waitForStarted(10000)) return false;
     std::thread cliente;
     QElapsedTimer relogio;
@@ -75,9 +75,8 @@ class VendaRESTInterrompida : public ::testing::TestWithParam<TCasoInterrompido>
 TEST_P(VendaRESTInterrompida, TerminaSozinhaOuPelaPropriaRotaSemSegundaVendaNemNumeroEmAberto) {
     const TCasoInterrompido c = GetParam();
     const QString pedido = QStringLiteral("PED-MORTO");
-    TProgramaRESTFiscal p;
     // A state that voids an unused number whatever the date.
-    p.EmSantaCatarina();
+    TProgramaRESTFiscal p(1, nullptr, QStringLiteral("SC"));
     QByteArray saida;
     ASSERT_TRUE(MorrerNoPonto(p, QString::fromLatin1(c.Ponto), pedido, saida)) << saida.toStdString();
 
@@ -90,36 +89,28 @@ TEST_P(VendaRESTInterrompida, TerminaSozinhaOuPelaPropriaRotaSemSegundaVendaNemN
     relogio.start();
     QFile danfe(p.T.Config.Pasta + QStringLiteral("/danfe.prn"));
     const qint64 impresso = danfe.size();
-    TRespostaREST r = p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda"), CorpoVendaFiscal(pedido, 3));
+    // The integrator repeats its order while the program's own queue is still asking the authority.
+    TRespostaREST r;
+    do {
+        r = p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda"), CorpoVendaFiscal(pedido, 3));
+        if (r.Status != 409 || r.Json().value(QStringLiteral("estado")).toString() != u"AGUARDANDO_CONSULTA") break;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
+    } while (relogio.elapsed() < 60000);
     const bool entregue = c.Desfecho == TDesfecho::Entregue || c.Desfecho == TDesfecho::EntregueSemReimpressao;
-    switch (c.Desfecho) {
-    case TDesfecho::Cancelada:
-        EXPECT_EQ(r.Status, 409) << r.Corpo.constData();
-        EXPECT_EQ(r.Json().value(QStringLiteral("estado")).toString(), QStringLiteral("CANCELADA"));
-        break;
-    case TDesfecho::Entregue:
-    case TDesfecho::EntregueSemReimpressao:
+    if (entregue) {
         EXPECT_EQ(r.Status, 200) << r.Corpo.constData();
-        // The stored sale, not the three items of this request.
+        // The stored sale and its XML, not the three items of this request.
         EXPECT_EQ(r.Json().value(QStringLiteral("itens")).toArray().size(), 1);
+        EXPECT_FALSE(r.Json().value(QStringLiteral("nfce")).toObject().value(QStringLiteral("xml")).toString().isEmpty())
+            << r.Corpo.constData();
         if (c.Desfecho == TDesfecho::EntregueSemReimpressao) {
             // Whether paper came out is the operator's to see: the repeat prints nothing.
             EXPECT_EQ(p.Valor(QStringLiteral("select ESTADO from TB_PDV_FISCAL_IMPRESSAO")), QStringLiteral("INCERTA"));
             EXPECT_EQ(danfe.size(), impresso);
         }
-        break;
-    default:
-        // Registered, its document not given: the order is cancelled by its route.
+    } else {
         EXPECT_EQ(r.Status, 409) << r.Corpo.constData();
-        EXPECT_EQ(r.Json().value(QStringLiteral("estado")).toString(), QStringLiteral("AGUARDANDO_CONSULTA"));
-        do {
-            r = p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/venda/cancelar/") + pedido);
-            // The program's own fiscal queue may be querying that document this moment.
-            if (r.Status == 200 || !r.Mensagem().startsWith(QLatin1String("Aguarde"))) break;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
-        } while (relogio.elapsed() < 60000);
-        EXPECT_EQ(r.Status, 200) << r.Corpo.constData();
-        break;
+        EXPECT_EQ(r.Json().value(QStringLiteral("estado")).toString(), QStringLiteral("CANCELADA"));
     }
     // No lease of the dead run was waited for.
     EXPECT_LT(relogio.elapsed(), 60000);
@@ -134,9 +125,9 @@ TEST_P(VendaRESTInterrompida, TerminaSozinhaOuPelaPropriaRotaSemSegundaVendaNemN
     if (documentos != u"1") return;
     const QString chave = p.Valor(QStringLiteral("select CHAVE from TB_PDV_FISCAL_DOCUMENTO"));
     const QString numero = p.Valor(QStringLiteral("select NUMERO from TB_PDV_FISCAL_DOCUMENTO"));
-    EXPECT_EQ(p.Sefaz.RequisicoesAutorizacao(chave), c.Desfecho == TDesfecho::SemAutorizacao ? 0 : 1);
+    EXPECT_EQ(p.Sefaz.RequisicoesAutorizacao(chave), c.Desfecho == TDesfecho::EncerradaSemEnvio ? 0 : 1);
     const QString inutilizacoes = p.Sefaz.Comando(QStringLiteral("requisicoes=inutilizacao"));
-    if (c.Desfecho == TDesfecho::SemAutorizacao) {
+    if (c.Desfecho == TDesfecho::EncerradaSemEnvio) {
         // Proven never received: its number is voided at the authority, not left behind.
         EXPECT_EQ(inutilizacoes, QStringLiteral("OK 1"));
         EXPECT_EQ(p.Valor(QStringLiteral("select ESTADO from TB_PDV_INUT_MANUAL where NUM_INICIAL = %1 and "
@@ -146,16 +137,15 @@ TEST_P(VendaRESTInterrompida, TerminaSozinhaOuPelaPropriaRotaSemSegundaVendaNemN
     } else {
         EXPECT_EQ(inutilizacoes, QStringLiteral("OK 0"));
     }
-    if (c.Desfecho == TDesfecho::AutorizadaCancelada) {
-        EXPECT_EQ(p.Valor(QStringLiteral("select ESTADO from TB_PDV_FISCAL_DOCUMENTO")), QStringLiteral("CANCELADO"));
-    }
+    // The NFC-e the authority authorised through the order's own send stands.
+    if (entregue) EXPECT_EQ(p.Sefaz.Situacao(chave), QStringLiteral("100"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Pontos, VendaRESTInterrompida,
                          ::testing::Values(TCasoInterrompido{"rest.venda_aberta", TDesfecho::Cancelada},
                                            TCasoInterrompido{"rest.venda_concluida", TDesfecho::Cancelada},
-                                           TCasoInterrompido{"fila.tentativa_gravada", TDesfecho::SemAutorizacao},
-                                           TCasoInterrompido{"fila.retorno_recebido", TDesfecho::AutorizadaCancelada},
+                                           TCasoInterrompido{"fila.tentativa_gravada", TDesfecho::EncerradaSemEnvio},
+                                           TCasoInterrompido{"fila.retorno_recebido", TDesfecho::Entregue},
                                            TCasoInterrompido{"rest.nfce_processada", TDesfecho::Entregue},
                                            TCasoInterrompido{"danfe.reserva_tomada", TDesfecho::EntregueSemReimpressao},
                                            TCasoInterrompido{"danfe.impressora_retornou",

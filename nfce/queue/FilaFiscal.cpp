@@ -16,11 +16,13 @@ QString VendaAdmiteFila() {
     // Sales of the integration web service carry the member "integracao" in
     // their snapshot and are left to that service, but for a normal send whose
     // outcome is open: the queue queries it (it never sends or goes offline
-    // for them), or nothing would after the request that made it died.
+    // for them), or nothing would after the request that made it died; and
+    // for one authorised whose task a stop left open: the queue concludes it.
     return QStringLiteral(
         "(V.ESTADO = 'CONCLUIDA' and (position('\"integracao\":' in coalesce(V.DADOS_HISTORICOS, '')) = 0 or "
         "exists (select 1 from TB_PDV_FISCAL_PENDENCIA AP join TB_PDV_FISCAL_DOCUMENTO AD on AD.ID_PENDENCIA = "
-        "AP.ID where AP.ID_VENDA = V.ID and AD.TP_EMISSAO = 1 and AD.ESTADO in ('TRANSMITINDO', 'DESCONHECIDO') "
+        "AP.ID where AP.ID_VENDA = V.ID and AD.TP_EMISSAO = 1 and AD.ESTADO in ('TRANSMITINDO', 'DESCONHECIDO', "
+        "'AUTORIZADO') "
         "and not exists (select 1 from TB_PDV_FISCAL_DOCUMENTO AO where AO.ID_ORIGINAL = AD.ID))))");
 }
 

@@ -37,10 +37,9 @@ TEST(FechamentoIntegrado, CadaResultadoFiscalTemSeuDesfecho) {
          "Falha ao entregar a NFC-e autorizada: impressora. NFC-e cancelada.", "C P E:D1 X:D1"},
         {"cancelamento pendente", pnAutorizada, "ENVIAR", "D1", false, true, false, "pendente", fiFalha, 502,
          "CANCELAMENTO_PENDENTE", "Falha ao entregar a NFC-e autorizada: impressora. pendente", "C P E:D1 X:D1"},
-        {"so na consulta", pnAutorizada, "CONSULTAR", "D1", false, false, false, "!", fiFalha, 502,
-         "CANCELAMENTO_PENDENTE",
-         "Envio sem autorizacao direta. NFC-e localizada na consulta. Cancelamento nao confirmado: recusado",
-         "C P X:D1"},
+        // Its own send's answer lost, found by the query: delivered, never cancelled.
+        {"so na consulta", pnAutorizada, "CONSULTAR", "D1", false, false, false, "!", fiEntregue, 200, "AUTORIZADA",
+         "ok", "C P E:D1"},
         {"sem documento", pnAutorizada, "ENVIAR", "", false, false, false, "", fiFalha, 502, "INTERVENCAO",
          "Resultado fiscal sem documento persistido identificado", "C P"},
         {"contingencia", pnContingenciaPreparada, "", "D1", false, false, false, "", fiFalha, 502, "INTERVENCAO",

@@ -156,11 +156,10 @@ void ConfigurarTerminalNFCe(TKacNFe& componente, const QString& pastaDocumentos,
 void CopiarConfiguracaoNFe(TKacNFe& destino, TKacNFe& origem) {
     destino.NotasFiscais().Clear();
     destino.EventoNFe().Evento.Clear();
+    // The password goes along with a serial number too: here a serial number
+    // is looked up among the password-protected PFX files of the certificates
+    // folder, never in a store that opens without one.
     destino.Configuracoes().Assign(origem.Configuracoes());
-    const TCertificadosConf& cert = origem.Configuracoes().Certificados();
-    if (!cert.NumeroSerie().trimmed().isEmpty() && cert.ArquivoPFX().isEmpty() && cert.URLPFX().isEmpty() &&
-        cert.DadosPFX().isEmpty())
-        destino.Configuracoes().Certificados().SetSenha({});
     destino.Configuracoes().WebServices().SetSSLType(origem.Configuracoes().WebServices().SSLType());
 }
 

@@ -91,8 +91,9 @@ void ConfigurarWebserviceNFe(TKacNFe& componente, const TOpcoesWebserviceNFCe& o
 [[nodiscard]] bool AmbienteProducaoDoTerminal(const QString& tipoAmbiente);
 
 // The fiscal queue's component becomes a copy of the configured interactive
-// one: documents and events cleared, every setting assigned; a certificate
-// chosen by serial number (no PFX file, URL or data) leaves no password.
+// one: documents and events cleared, every setting assigned, the
+// certificate's password included (a serial number is looked up among the
+// password-protected PFX files, as for the PAF copy).
 void CopiarConfiguracaoNFe(TKacNFe& destino, TKacNFe& origem);
 // The PAF-NFC-e component signs with the terminal's settings: the security
 // libraries, alert format, state, query wait, line break, CSRT identifier and

@@ -187,16 +187,19 @@ TEST(ConfiguracaoTerminalNFCe, ComponenteDaLinhaDoTerminalECopiaParaAFila) {
     ConfigurarTerminalNFCe(nfe, pasta, pasta, pasta, t.Dependencias(), true);
     EXPECT_TRUE(t.Danfe.EscPos); // validation mode prints on the receipt printer's file
 
-    // The queue's copy never keeps the password of a certificate chosen by serial number.
+    // The queue's copy opens the certificate chosen by serial number among the
+    // password-protected files of the certificates folder, as the terminal does.
+    const QString certificados = Teste::NovaPastaTemporaria(QStringLiteral("CERTIFICADOS"));
+    ASSERT_TRUE(QFile::copy(cert.EmpresaPfx, certificados + QStringLiteral("/loja.pfx")));
+    c.Certificados().SetPastaPFX(certificados);
     TKacNFe fila;
     CopiarConfiguracaoNFe(fila, nfe);
     EXPECT_EQ(fila.Configuracoes().WebServices().UF(), QStringLiteral("MG"));
     EXPECT_EQ(fila.Configuracoes().WebServices().TimeZoneConf.ModoDeteccao, NFe::tzPCN);
     EXPECT_EQ(fila.Configuracoes().Certificados().NumeroSerie(), cert.EmpresaSerie);
-    EXPECT_TRUE(fila.Configuracoes().Certificados().Senha().isEmpty());
-    c.Certificados().SetArquivoPFX(cert.EmpresaPfx);
-    CopiarConfiguracaoNFe(fila, nfe);
     EXPECT_EQ(fila.Configuracoes().Certificados().Senha(), cert.Senha);
+    EXPECT_NO_THROW(fila.SSL().CarregarCertificado());
+    EXPECT_EQ(fila.SSL().CertNumeroSerie(), cert.EmpresaSerie);
 
     t.SemEmpresa = true;
     EXPECT_RECUSA(ConfigurarTerminalNFCe(nfe, pasta, pasta, pasta, t.Dependencias(), false), Exception,
