@@ -25,6 +25,7 @@
 #include "testsupport/database/EsquemaTeste.h"
 #include "testsupport/environment/AmbienteTeste.h"
 #include "testsupport/fiscal/BancoFiscalTeste.h"
+#include "foundation/core/RelogioPrograma.h"
 
 using namespace Kestro;
 using namespace Kestro::PDV;
@@ -292,6 +293,8 @@ TEST(ProgramaPDV, FecharDuranteUmCicloFiscalEsperaOCicloSemTravarAJanela) {
 
 TEST(ProgramaPDV, AgendadorFiscalPedeAPermissaoAoModuloEExecutaAFilaDoTerminal) {
     TProgramaTeste t;
+    // The sale written on the clock the program will run on: its shop's state's, adopted at its start.
+    Relogio::AdotarFusoDoEstado(QStringLiteral("SP"));
     Kestro::Teste::TBancoFiscalTeste dados(t.Banco.Parametros());
     Kestro::Teste::TOpcoesVendaFiscal fiscal;
     fiscal.Terminal = 1;

@@ -42,19 +42,15 @@ using namespace Kestro::Mensagens::Teste;
 
 namespace {
 
-// A shop of the state: its registration, city and the zone of its clock.
+// A shop of the state (its address and registration the fixture's) and the zone of its clock.
 struct TLoja {
     const char* UF;
     const char* Zona;
-    const char* IE; // null: the demonstration shop's own (São Paulo)
-    const char* Cidade;
-    int IBGE;
-    const char* CEP;
 };
-constexpr TLoja SaoPaulo{"SP", "America/Sao_Paulo", nullptr, nullptr, 0, nullptr};
-constexpr TLoja Amazonas{"AM", "America/Manaus", "041458710", "MANAUS", 1302603, "69005000"};
-constexpr TLoja DistritoFederal{"DF", "America/Sao_Paulo", "0734567800120", "BRASILIA", 5300108, "70040010"};
-constexpr TLoja SantaCatarina{"SC", "America/Sao_Paulo", "255123450", "FLORIANOPOLIS", 4205407, "88010000"};
+constexpr TLoja SaoPaulo{"SP", "America/Sao_Paulo"};
+constexpr TLoja Amazonas{"AM", "America/Manaus"};
+constexpr TLoja DistritoFederal{"DF", "America/Sao_Paulo"};
+constexpr TLoja SantaCatarina{"SC", "America/Sao_Paulo"};
 
 // The year whose last night the tests live: the current one, the clocks move a few days at most.
 int Ano() { return QDate::currentDate().year(); }
@@ -80,19 +76,13 @@ void AcertarRelogios(TProgramaRESTFiscal& p, const QDateTime& instante) {
     p.Sefaz.AjustarRelogio(instante);
 }
 
-// The shop moved to the state, and the demonstration's IBS/CBS rule split at
-// 1 January: 0,9% of CBS until 31 December, 8,8% from then on.
-void PrepararLoja(TProgramaRESTFiscal& p, const TLoja& l) {
-    p.UF = QString::fromLatin1(l.UF);
-    if (l.IE) {
-        p.Sql(QStringLiteral("update TB_EMPRESA set UF = '%1', CIDADE = '%2', CEP = '%3', INSCR_ESTADUAL = '%4' "
-                             "where ID_EMPRESA = 1")
-                  .arg(QLatin1String(l.UF), QLatin1String(l.Cidade), QLatin1String(l.CEP), QLatin1String(l.IE)));
-        p.Sql(QStringLiteral("update or insert into TB_CIDADE (COD_IBGE, DESCRICAO, UF) values (%1, '%2', '%3') "
-                             "matching (COD_IBGE)")
-                  .arg(l.IBGE)
-                  .arg(QLatin1String(l.Cidade), QLatin1String(l.UF)));
-    }
+// The fiscal terminal of a shop of the state (the settings centre's save, as the README makes it).
+struct TTerminalNaLoja : TProgramaRESTFiscal {
+    explicit TTerminalNaLoja(const TLoja& l) : TProgramaRESTFiscal(1, nullptr, QString::fromLatin1(l.UF)) {}
+};
+
+// The demonstration's IBS/CBS rule split at 1 January: 0,9% of CBS until 31 December, 8,8% from then on.
+void DividirRegraNoAnoNovo(TProgramaRESTFiscal& p) {
     p.Sql(QStringLiteral("update TB_PDV_RTC_REGRA set FIM_VIGENCIA = '%1-12-31 00:00:00'").arg(Ano()));
     p.Sql(QStringLiteral("insert into TB_PDV_RTC_REGRA (ID, ID_LOTE, ORIGEM, CCLASSTRIB, CST_IBSCBS, INICIO_VIGENCIA, "
                          "ALIQ_IBSUF, ALIQ_IBSMUN, ALIQ_CBS) select 'RTC-JANEIRO', ID_LOTE, 'R', CCLASSTRIB, "
@@ -274,8 +264,8 @@ struct TArquivosPAF {
 // The night in a shop of the state: the sale of 23:40 at the window, one of
 // 23:45 and one of 00:10 over the REST service, and the PAF files of both days.
 void NoiteNaLoja(const TLoja& l) {
-    TProgramaRESTFiscal p;
-    PrepararLoja(p, l);
+    TTerminalNaLoja p(l);
+    DividirRegraNoAnoNovo(p);
     ASSERT_NO_FATAL_FAILURE(Iniciar(p, NaLoja(l, Dezembro31(), QTime(23, 40))));
     const QString cabecalho = VenderPorTeclado(p);
     QList<TVendida> vendidas = Vendidas(p);
@@ -361,8 +351,8 @@ TEST(RelogioDoEstado, NoiteDeAnoNovoNoAmazonas) {
 // coupon of 23:40; the book of 1 January, at 00:10, does not.
 TEST(RelogioDoEstado, LivroDoDFDaNoiteDeAnoNovo) {
     if (RodarEmCadaFusoDoComputador()) return;
-    TProgramaRESTFiscal p;
-    PrepararLoja(p, DistritoFederal);
+    TTerminalNaLoja p(DistritoFederal);
+    DividirRegraNoAnoNovo(p);
     p.Sql(QStringLiteral("update or insert into TB_CONTADOR (ID_CONTADOR, NOME, CRC, CPF, CIDADE, CEP, FONE) values "
                          "(1, 'ESCRITORIO CONTABIL', 'DF-012345/O-1', '12345678909', 'BRASILIA', '70000000', "
                          "'6130000000') matching (ID_CONTADOR)"));
@@ -380,8 +370,7 @@ TEST(RelogioDoEstado, LivroDoDFDaNoiteDeAnoNovo) {
 // 23:40) and every E2 dated the 31st, as the XML's date.
 TEST(RelogioDoEstado, ArquivoDeSCDaNoiteDeAnoNovo) {
     if (RodarEmCadaFusoDoComputador()) return;
-    TProgramaRESTFiscal p;
-    PrepararLoja(p, SantaCatarina);
+    TTerminalNaLoja p(SantaCatarina);
     p.Sql(QStringLiteral("update TB_PRODUTO set TIPO_ARREDONDAMENTO = 'A', ALIQ_IBSUF = 0.1, ALIQ_IBSMUN = 0"));
     AcertarRelogios(p, NaLoja(SantaCatarina, Dezembro31(), QTime(23, 40)));
     Relogio::AdotarFusoDoEstado(QStringLiteral("SC")); // as the program does at its start
@@ -423,8 +412,7 @@ TEST(RelogioDoEstado, OutroFusoDoComputadorEntreDuasPartidasNadaMove) {
         QStringList J1;
         bool operator==(const TLido&) const = default;
     };
-    TProgramaRESTFiscal p;
-    PrepararLoja(p, SaoPaulo);
+    TTerminalNaLoja p(SaoPaulo);
     const auto ler = [&p] {
         TLido l;
         l.Banco << p.Valor(QStringLiteral("select list(DT_EMISSAO || '/' || coalesce(DFE_DTHRPROTOCOLO, ''), ' ') "
