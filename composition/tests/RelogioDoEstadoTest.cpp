@@ -105,7 +105,9 @@ void InstalarChaveEAD(TProgramaRESTFiscal& p) {
 
 // Started at the instant on both clocks, its window shown (the EAD key installed before a first start).
 void Iniciar(TProgramaRESTFiscal& p, const QDateTime& instante, bool primeira = true) {
-    if (primeira) ASSERT_NO_FATAL_FAILURE(InstalarChaveEAD(p));
+    if (primeira) {
+        ASSERT_NO_FATAL_FAILURE(InstalarChaveEAD(p));
+    }
     AcertarRelogios(p, instante);
     ASSERT_TRUE(p.Iniciar()) << p.T.Erros.join(u'\n').toStdString();
     p.ImprimirEm(p.PortaDANFE());
