@@ -1,4 +1,5 @@
 #include "fiscal_files/BlocosPAF.h"
+
 #include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Fiscal {

@@ -1,8 +1,9 @@
 #include "fiscal_files/LivroFiscalLFD.h"
-#include "foundation/core/RelogioPrograma.h"
 
 #include <QFileInfo>
 #include <algorithm>
+
+#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Fiscal {
 

@@ -10,10 +10,10 @@
 #include "composition/ModuloPDV.h"
 #include "composition/RegistrosPDV.h"
 #include "composition/ServicosExternosPDV.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/database/Transacao.h"
 #include "printing/fiscal/ImpressoraNFCeKac.h"
 #include "testsupport/environment/ConexaoTeste.h"
-#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Composicao::Teste {
 

@@ -18,14 +18,14 @@
 #include "composition/ProgramaPDV.h"
 #include "composition/RegistrosPDV.h"
 #include "composition/TelaPrincipalComposicao.h"
-#include "nfce/queue/ExecutorFila.h"
 #include "composition/tests/ProgramaTeste.h"
+#include "foundation/core/RelogioPrograma.h"
+#include "nfce/queue/ExecutorFila.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/database/BancoTeste.h"
 #include "testsupport/database/EsquemaTeste.h"
 #include "testsupport/environment/AmbienteTeste.h"
 #include "testsupport/fiscal/BancoFiscalTeste.h"
-#include "foundation/core/RelogioPrograma.h"
 
 using namespace Kestro;
 using namespace Kestro::PDV;

@@ -52,8 +52,7 @@ struct TProgramaRESTFiscal : TProgramaREST {
             if (UF == QLatin1String(l.UF)) {
                 Sql(QStringLiteral("update TB_EMPRESA set UF = '%1', CIDADE = '%2', CEP = '%3', INSCR_ESTADUAL = "
                                    "'%4' where ID_EMPRESA = 1")
-                        .arg(QLatin1String(l.UF), QLatin1String(l.Cidade), QLatin1String(l.CEP),
-                             QLatin1String(l.IE)));
+                        .arg(QLatin1String(l.UF), QLatin1String(l.Cidade), QLatin1String(l.CEP), QLatin1String(l.IE)));
                 Sql(QStringLiteral("update or insert into TB_CIDADE (COD_IBGE, DESCRICAO, UF) values (%1, '%2', "
                                    "'%3') matching (COD_IBGE)")
                         .arg(l.IBGE)

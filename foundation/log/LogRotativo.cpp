@@ -1,5 +1,4 @@
 #include "foundation/log/LogRotativo.h"
-#include "foundation/core/RelogioPrograma.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -13,6 +12,8 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Infraestrutura {
 

@@ -3,6 +3,7 @@
 // the return of a row whose document never left the terminal.
 #include <atomic>
 
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/database/ErroBanco.h"
 #include "foundation/log/RegistroLog.h"
 #include "nfce/emission/InutilizacaoNFCe.h"
@@ -10,7 +11,6 @@
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 #include "nfce/queue/RecuperacaoNFCe.h"
 #include "nfce/queue/internal/ArmazenamentoFiscalInterno.h"
-#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Fiscal {
 

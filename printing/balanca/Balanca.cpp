@@ -1,11 +1,12 @@
 #include "printing/balanca/Balanca.h"
-#include "foundation/core/RelogioPrograma.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QSerialPort>
 #include <array>
+
+#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Impressao {
 
@@ -210,10 +211,10 @@ void TKacBAL::Ativar() {
     serial->setStopBits(QSerialPort::OneStop);
     serial->setFlowControl(QSerialPort::NoFlowControl);
     if (!serial->open(QIODevice::ReadWrite)) {
-        const EKacBAL erro(
-            QStringLiteral("Não foi possível abrir a porta da balança %1: %2").arg(FPorta, serial->errorString()));
-        GravarLog(erro.Mensagem());
-        throw erro;
+        const QString erro =
+            QStringLiteral("Não foi possível abrir a porta da balança %1: %2").arg(FPorta, serial->errorString());
+        GravarLog(erro);
+        throw EKacBAL(erro);
     }
     FMonitorado.clear();
     if (FMonitorar) {

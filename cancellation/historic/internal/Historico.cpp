@@ -1,8 +1,9 @@
 #include "cancellation/historic/internal/Historico.h"
-#include "foundation/core/RelogioPrograma.h"
 
 #include <QUuid>
 #include <limits>
+
+#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Cancelamento::Interno {
 

@@ -5,11 +5,11 @@
 
 #include "foundation/core/Excecao.h"
 #include "foundation/core/Hash.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "nfce/document/ChaveAcesso.h"
 #include "nfce/document/CodigosUF.h"
 #include "nfce/document/TextoXml.h"
 #include "sale/store/UnidadeTrabalho.h"
-#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Fiscal {
 

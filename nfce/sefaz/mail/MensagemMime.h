@@ -4,13 +4,14 @@
 // non-ASCII header text as RFC 2047 encoded words. Blind copies never appear
 // in the headers. Pure functions; any thread.
 #include "foundation/core/Excecao.h"
-#include "foundation/core/RelogioPrograma.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <vector>
+
+#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Fiscal {
 

@@ -1,8 +1,9 @@
 #include "nfce/sefaz/ssl/internal/LogHttp.h"
-#include "foundation/core/RelogioPrograma.h"
 
 #include <QFile>
 #include <QTime>
+
+#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Fiscal {
 
