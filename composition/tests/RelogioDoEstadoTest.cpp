@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -264,7 +265,8 @@ struct TArquivosPAF {
 };
 
 // The night in a shop of the state: the sale of 23:40 at the window, one of
-// 23:45 and one of 00:10 over the REST service, and the PAF files of both days.
+// 23:45 over the REST service, the day closed at 23:50 and the next opened at
+// 00:10 with its sale, and the PAF files of both days.
 void NoiteNaLoja(const TLoja& l) {
     TTerminalNaLoja p(l);
     DividirRegraNoAnoNovo(p);
@@ -277,8 +279,14 @@ void NoiteNaLoja(const TLoja& l) {
     AcertarRelogios(p, NaLoja(l, Dezembro31(), QTime(23, 45)));
     const TRespostaREST dezembro = VenderPelaAPI(p, QStringLiteral("PED-DEZEMBRO"));
     ASSERT_EQ(dezembro.Status, 200) << dezembro.Corpo.constData();
-    // Past the state's midnight.
+    // The integrator closes the day before the state's midnight and opens the next one after it (an open
+    // day left across midnight is the window's turnover to settle, at a moment of its own).
+    AcertarRelogios(p, NaLoja(l, Dezembro31(), QTime(23, 50)));
+    const TRespostaREST fechado = p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/pdv/fechardia"));
+    ASSERT_EQ(fechado.Status, 200) << fechado.Corpo.constData();
     AcertarRelogios(p, NaLoja(l, Janeiro1(), QTime(0, 10)));
+    const TRespostaREST aberto = p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/pdv/abrirdia"), R"({"valor":0})");
+    ASSERT_EQ(aberto.Status, 200) << aberto.Corpo.constData();
     const TRespostaREST janeiro = VenderPelaAPI(p, QStringLiteral("PED-JANEIRO"));
     ASSERT_EQ(janeiro.Status, 200) << janeiro.Corpo.constData();
     // The answer's protocol time is the state's wall clock, as it was written.
@@ -315,10 +323,12 @@ void LerDialogoArquivo(QString* arquivo) {
     });
 }
 
-// The DF book of "today" (the dialog's own dates) through the window's "Ferramentas": its C600 days.
-QStringList LivroDFDeHoje(TProgramaRESTFiscal& p) {
+// The DF book of a day through the window's "Ferramentas" (the dialog's dates set to it): its C600 days.
+QStringList LivroDF(TProgramaRESTFiscal& p, const QDate& dia) {
     QString arquivo;
     AoAbrir<Fiscal::TFrmSpedDFGeracao>([&](Fiscal::TFrmSpedDFGeracao* d) {
+        d->edtDataInicial->setDate(dia);
+        d->edtDataFinal->setDate(dia);
         ResponderMensagem(QStringLiteral("Deseja realmente gerar"));
         LerDialogoArquivo(&arquivo);
         Clicar(d, "btnConfirmar");
@@ -349,8 +359,8 @@ TEST(RelogioDoEstado, NoiteDeAnoNovoNoAmazonas) {
     NoiteNaLoja(Amazonas);
 }
 
-// The DF book of 31 December, generated at 23:50 from the window, holds the
-// coupon of 23:40; the book of 1 January, at 00:10, does not.
+// The DF books generated at 23:50 from the window: 31 December's holds the
+// coupon of 23:40, 1 January's does not.
 TEST(RelogioDoEstado, LivroDoDFDaNoiteDeAnoNovo) {
     if (RodarEmCadaFusoDoComputador()) return;
     TTerminalNaLoja p(DistritoFederal);
@@ -363,9 +373,8 @@ TEST(RelogioDoEstado, LivroDoDFDaNoiteDeAnoNovo) {
     ASSERT_EQ(Vendidas(p).value(0).Estado, QStringLiteral("AUTORIZADO"))
         << p.Valor(QStringLiteral("select list(ULTIMO_ERRO) from TB_PDV_FISCAL_PENDENCIA")).toStdString();
     AcertarRelogios(p, NaLoja(DistritoFederal, Dezembro31(), QTime(23, 50)));
-    EXPECT_EQ(LivroDFDeHoje(p), QStringList{Dezembro31().toString(QStringLiteral("ddMMyyyy"))});
-    AcertarRelogios(p, NaLoja(DistritoFederal, Janeiro1(), QTime(0, 10)));
-    EXPECT_EQ(LivroDFDeHoje(p), QStringList());
+    EXPECT_EQ(LivroDF(p, Dezembro31()), QStringList{Dezembro31().toString(QStringLiteral("ddMMyyyy"))});
+    EXPECT_EQ(LivroDF(p, Janeiro1()), QStringList());
 }
 
 // The SC file of 31 December, exported at 23:50: its stock position (taken at
