@@ -34,6 +34,8 @@ class QTimer;
 
 namespace Kestro::PDV::Apresentacao {
 
+class TPainelPDV;
+
 // Everything the payment screen needs, built once per screen by the closing
 // composition. Empty members answer "... indisponivel nesta versao" where an
 // operator asked for them; the checks that may be absent pass.
@@ -194,9 +196,13 @@ public:
     QLabel* lblValorPago = nullptr;
     QLabel* lblSaldoPagar = nullptr;
     QLabel* lblEstadoFinal = nullptr;
+    QLabel* lblRotuloTotalFinal = nullptr; // "Total da venda" over the total
     QLabel* lblTotalFinal = nullptr;
     QLabel* lblPagoFinal = nullptr;
+    QLabel* lblRotuloTroco = nullptr; // "Troco", or "NFC-e" over a fiscal pending step
     QLabel* lblTrocoFinal = nullptr;
+    // The fiscal panel (its colour tells the state) with the operator's message.
+    TPainelPDV* pnlFiscalFinal = nullptr;
     QLabel* lblMensagemUsuario = nullptr;
     QLabel* lblContagem = nullptr;
     QPushButton* btnVoltar = nullptr;

@@ -19,6 +19,7 @@
 #include "printing/danfe/ConfiguracaoDANFE.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/clisitef_simulator/AmbienteCliSiTef.h"
+#include "testsupport/database/EsquemaTeste.h"
 #include "testsupport/fiscal/BancoFiscalTeste.h"
 #include "testsupport/fiscal/ComponenteNFCeTeste.h"
 #include "testsupport/fiscal/VendaNFCeTeste.h"
@@ -172,6 +173,7 @@ struct TCheckoutSiTefPDV {
     std::unique_ptr<TModuloTeste> T;
     std::unique_ptr<Kestro::Teste::TBancoFiscalTeste> Dados;
     Kestro::Teste::TBancoTeste Banco;
+    const QString FUrlSefaz; // another process's authority (empty: Sefaz)
 
     explicit TCheckoutSiTefPDV(Kestro::Teste::TOpcoesSimulador sefaz = {}) : Sefaz(std::move(sefaz)) {
         // A printer that answers its status, as the DANFE's proof reads it.
@@ -195,9 +197,26 @@ struct TCheckoutSiTefPDV {
         Dados->SemearNumeracao(0);
     }
 
+    // Another process's checkout taken over (its DescricaoCheckout): nothing
+    // prepared, its database, SiTef folders and authority; a printer of its own.
+    explicit TCheckoutSiTefPDV(const QJsonObject& descricao)
+        : FUrlSefaz(descricao.value(QStringLiteral("sefaz")).toString()) {
+        Impressao::Teste::ResponderEpsonPronta(Impressora);
+        CliSiTef.Retomar(descricao.value(QStringLiteral("clisitef")).toObject());
+        Banco = Kestro::Teste::TBancoTeste::Existente(descricao.value(QStringLiteral("banco")).toString(),
+                                                      Kestro::Teste::ModeloEsquema().ConjuntoCaracteres);
+    }
+    QJsonObject DescricaoCheckout() {
+        return {{QStringLiteral("banco"), Banco.Caminho()},
+                {QStringLiteral("clisitef"), CliSiTef.Descricao()},
+                {QStringLiteral("sefaz"), UrlDoSefaz()}};
+    }
+    // The authority this checkout's module talks to.
+    QString UrlDoSefaz() { return FUrlSefaz.isEmpty() ? UrlSefaz(Sefaz) : FUrlSefaz; }
+
     void Ligar() {
         LigarModuloSiTef(*T, Impressora.Porta());
-        LigarNFCeNoSimulador(*T, UrlSefaz(Sefaz));
+        LigarNFCeNoSimulador(*T, UrlDoSefaz());
     }
 
     // Lets go of the database: the embedded engine holds a file for one process at a time.
