@@ -1111,15 +1111,11 @@ void TFrmCupomFechamento::VoltarClick() {
     if (!FPaginasHabilitadas || EncerrarSeVendaTerminada()) return;
     ConferirVendaSelecionada();
     CarregarComercial();
-    for (const TPagamentoVenda& p : FModelo.Pagamentos) {
-        if (p.Meio == TMeioPagamentoVenda::mpSiTef &&
-            (p.Estado == TEstadoPagamento::epEmProcessamento || p.Estado == TEstadoPagamento::epResultadoDesconhecido ||
-             p.Estado == TEstadoPagamento::epCancelamentoPendente)) {
-            TMensagemControl::ShowAviso(QStringLiteral("Pagamento SiTef pendente"),
-                                        QStringLiteral("A venda continua aberta com o pagamento pendente. Para retomar, "
-                                                       "abra o fechamento e use Verificar TEF."));
-            return;
-        }
+    if (PagamentoSiTefPendente()) {
+        TMensagemControl::ShowAviso(QStringLiteral("Pagamento SiTef pendente"),
+                                    QStringLiteral("A venda continua aberta com o pagamento pendente. Para retomar, "
+                                                   "abra o fechamento e use Verificar TEF."));
+        return;
     }
     if (FModelo.Estado == TEstadoVenda::evEmPagamento) {
         if (!FContexto.RetornarItens)
@@ -1129,6 +1125,47 @@ void TFrmCupomFechamento::VoltarClick() {
     }
     if (FContexto.AtualizarVendaSelecionada) FContexto.AtualizarVendaSelecionada();
     FecharCom(Servico()->Recuperar(FVendaID).Estado == TEstadoVenda::evConcluida ? Mensagens::mrOk : Mensagens::mrCancel);
+}
+
+bool TFrmCupomFechamento::PagamentoSiTefPendente() const {
+    for (const TPagamentoVenda& p : FModelo.Pagamentos)
+        if (p.Meio == TMeioPagamentoVenda::mpSiTef &&
+            (p.Estado == TEstadoPagamento::epEmProcessamento || p.Estado == TEstadoPagamento::epResultadoDesconhecido ||
+             p.Estado == TEstadoPagamento::epCancelamentoPendente))
+            return true;
+    return false;
+}
+
+QString TFrmCupomFechamento::EsperaNoEncerramento() const {
+    if (FReimprimindoSiTef || (FContexto.SiTef.EmAndamento && FContexto.SiTef.EmAndamento()))
+        return QStringLiteral("o dialogo do cartao (SiTef)");
+    if (FOperacaoFiscalAtiva) return QStringLiteral("o envio da NFC-e");
+    return {};
+}
+
+void TFrmCupomFechamento::CancelarNoEncerramento() {
+    FEncerramentoSistema = true;
+    tmResumo->stop();
+    if (FConcluindo) {
+        // The sale is concluded, or its NFC-e pending: the queue takes the NFC-e up at the next start.
+        if (FEstadoFiscal == fcLiberado) {
+            EncerrarFechamento();
+        } else {
+            FContinuarComPendencia = PendenciaFiscalEmConclusao(FConcluindo, FEstadoFiscal);
+            FecharCom(FContinuarComPendencia ? Mensagens::mrIgnore : Mensagens::mrCancel);
+        }
+        return;
+    }
+    Relatar([this] {
+        if (EncerrarSeVendaTerminada()) return;
+        CarregarComercial();
+        // An attempt the next start's check settles: the sale stays in payment with it.
+        if (PagamentoSiTefPendente()) {
+            FecharCom(Mensagens::mrCancel);
+            return;
+        }
+        VoltarClick();
+    });
 }
 
 void TFrmCupomFechamento::IniciarAcaoSiTef() {
@@ -1282,6 +1319,8 @@ bool TFrmCupomFechamento::FormKeyDown(QKeyEvent* e) {
 }
 
 bool TFrmCupomFechamento::FormCloseQuery() {
+    // A shutdown keeps what the database holds; it waits only for what is being sent.
+    if (FEncerramentoSistema && !FOperacaoFiscalAtiva && !FConfirmandoContinuacao) return true;
     switch (AcaoFecharFechamento(FContinuarComPendencia, FConfirmandoContinuacao, FOperacaoFiscalAtiva, FConcluindo,
                                  FEstadoFiscal)) {
     case 1: return true;

@@ -28,6 +28,8 @@ public:
         : FModo(std::move(modo)), FBanco(Kestro::Teste::TBancoTeste::Novo(ModeloEsquemaCaixa())),
           FParametros(Kestro::Teste::ServidorFirebirdTeste().Parametros(FBanco.Caminho())), FPorta(FImpressora.Porta()),
           FCaixa(FacadeCaixaTeste(FParametros, FPorta, OpcoesEstradaCaixa())) {
+        // A ready printer: its status proves each receipt.
+        Impressao::Teste::ResponderEpsonPronta(FImpressora);
         TOpcoesTerminalCaixa o = OpcoesEstradaCaixa();
         if (FModo != u"dia_turno") {
             o.AbrirDia = true;

@@ -83,7 +83,7 @@ public:
                            const QDateTime& dataHoraTransacao, Currency valor, const QString& codigoFinalizacao,
                            const QString& rede) override;
     void FinalizarTransacao(const QString& rede, const QString& nsu, const QString& codigoFinalizacao,
-                            TKacTEFStatusTransacao status) override;
+                            const QString& documento, TKacTEFStatusTransacao status) override;
     void ResolverTransacaoPendente(TKacTEFStatusTransacao status) override;
     // Ends the running dialogue after its current exchange (status -10000).
     void AbortarTransacaoEmAndamento() override;

@@ -214,7 +214,8 @@ bool TKacTEFAPIClassCliSiTef::CancelarTransacao(const QString& nsu, const QStrin
 // --- Confirmation -------------------------------------------------------------------------------
 
 void TKacTEFAPIClassCliSiTef::FinalizarTransacao(const QString& rede, const QString& nsu,
-                                                 const QString& codigoFinalizacao, TKacTEFStatusTransacao status) {
+                                                 const QString& codigoFinalizacao, const QString& documentoVinculado,
+                                                 TKacTEFStatusTransacao status) {
     const bool confirmar = status == TKacTEFStatusTransacao::tefstsSucessoAutomatico ||
                            status == TKacTEFStatusTransacao::tefstsSucessoManual;
     TKacTEFAPIRespostas& respostas = Componente().RespostasTEF();
@@ -227,7 +228,7 @@ void TKacTEFAPIClassCliSiTef::FinalizarTransacao(const QString& rede, const QStr
         enviar = r.LeInformacao(Interno::Campo, Interno::Confirmar).AsString() == u"True";
     };
     if (!nsu.isEmpty() || codigoFinalizacao.isEmpty()) {
-        const int i = respostas.AcharTransacao(rede, nsu, codigoFinalizacao);
+        const int i = respostas.AcharTransacao(rede, nsu, codigoFinalizacao, documentoVinculado);
         if (i >= 0) {
             const TKacTEFResp& r = respostas.Items(i);
             documento = r.DocumentoVinculado;
@@ -287,7 +288,7 @@ void TKacTEFAPIClassCliSiTef::FinalizarRequisicao(bool confirmar, QString docume
 void TKacTEFAPIClassCliSiTef::ResolverTransacaoPendente(TKacTEFStatusTransacao status) {
     TKacTEFAPI& c = ComponenteAPI();
     const TKacTEFResp& r = c.UltimaRespostaTEF();
-    FinalizarTransacao(r.Rede, r.NSU, r.Finalizacao, status);
+    FinalizarTransacao(r.Rede, r.NSU, r.Finalizacao, r.DocumentoVinculado, status);
     const bool sucesso = status == TKacTEFStatusTransacao::tefstsSucessoAutomatico ||
                          status == TKacTEFStatusTransacao::tefstsSucessoManual;
     QString mensagem;

@@ -137,6 +137,12 @@ QString Desfazer(TKacTEFAPI& api, const TPedidoPagamento& pedido, const TConfigu
             if (r.Sucesso || r.CNFEnviado() || !r.NSU.trimmed().isEmpty())
                 throw EConciliacaoSiTef(QStringLiteral("Resposta autorizada exige recuperacao especifica"));
         }
+        // The undone attempt's own copies go first, as the supervised undo's do:
+        // kept, the next start would load them as an answer still owed.
+        for (int i = respostas.Count() - 1; i >= 0; --i)
+            if (respostas.Items(i).DocumentoVinculado == dados.Documento &&
+                DialogoInterrompidoSemVias(respostas.Items(i)))
+                respostas.ApagarRespostaTEF(i);
     }
     cliSiTef->DesfazerRequisicao(
         Infraestrutura::ConverterTextoAnsiSemPerda(dados.Documento),
