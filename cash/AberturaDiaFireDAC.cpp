@@ -3,6 +3,7 @@
 
 #include "cash/internal/TransacaoCaixa.h"
 #include "foundation/core/Identificador.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/database/Transacao.h"
 #include "sale/Valores.h"
 
@@ -46,7 +47,7 @@ TArmazenamentoAberturaDiaFireDAC::TArmazenamentoAberturaDiaFireDAC(std::shared_p
                                                                    TRelogioCaixa Agora)
     : FConexao(std::move(Conexao)), FAgora(std::move(Agora)) {
     if (!FConexao) throw EArgumentNilException(QStringLiteral("Conexao"));
-    if (!FAgora) FAgora = [] { return QDateTime::currentDateTime(); };
+    if (!FAgora) FAgora = [] { return Kestro::Relogio::Agora(); };
 }
 
 TAberturaDia TArmazenamentoAberturaDiaFireDAC::Abrir(const TPedidoAberturaDia& p) {

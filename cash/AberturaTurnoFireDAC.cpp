@@ -5,6 +5,7 @@
 
 #include "cash/internal/TransacaoCaixa.h"
 #include "foundation/core/Identificador.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/database/Transacao.h"
 #include "sale/Valores.h"
 
@@ -50,7 +51,7 @@ TArmazenamentoAberturaTurnoFireDAC::TArmazenamentoAberturaTurnoFireDAC(std::shar
                                                                        TRelogioCaixa Agora)
     : FConexao(std::move(Conexao)), FAgora(std::move(Agora)) {
     if (!FConexao) throw EArgumentNilException(QStringLiteral("Conexao"));
-    if (!FAgora) FAgora = [] { return QDateTime::currentDateTime(); };
+    if (!FAgora) FAgora = [] { return Kestro::Relogio::Agora(); };
 }
 
 TAberturaTurno TArmazenamentoAberturaTurnoFireDAC::Abrir(const TPedidoAberturaTurno& p) {

@@ -5,6 +5,7 @@
 #include "cash/internal/TransacaoCaixa.h"
 #include "foundation/core/Hash.h"
 #include "foundation/core/Identificador.h"
+#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Caixa {
 
@@ -36,7 +37,7 @@ QString TipoMovimentoTurno(TTipoOperacaoCaixa tipo) {
 TArmazenamentoCaixaFireDAC::TArmazenamentoCaixaFireDAC(std::shared_ptr<TConexao> Conexao, TRelogioCaixa Agora)
     : FConexao(std::move(Conexao)), FAgora(std::move(Agora)) {
     if (!FConexao) throw EArgumentNilException(QStringLiteral("Conexao"));
-    if (!FAgora) FAgora = [] { return QDateTime::currentDateTime(); };
+    if (!FAgora) FAgora = [] { return Kestro::Relogio::Agora(); };
 }
 
 TTransacao TArmazenamentoCaixaFireDAC::TransacaoPropria() {

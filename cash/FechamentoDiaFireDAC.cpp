@@ -5,6 +5,7 @@
 #include "cash/ResumoDiaFireDAC.h"
 #include "cash/internal/TransacaoCaixa.h"
 #include "foundation/core/Identificador.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/database/Transacao.h"
 #include "sale/store/ConsultaVendas.h"
 #include "sale/store/TravasComerciais.h"
@@ -68,7 +69,7 @@ TArmazenamentoFechamentoDiaFireDAC::TArmazenamentoFechamentoDiaFireDAC(std::shar
                                                                        TRelogioCaixa Agora)
     : FConexao(std::move(Conexao)), FAgora(std::move(Agora)) {
     if (!FConexao) throw EArgumentNilException(QStringLiteral("Conexao"));
-    if (!FAgora) FAgora = [] { return QDateTime::currentDateTime(); };
+    if (!FAgora) FAgora = [] { return Kestro::Relogio::Agora(); };
 }
 
 TFechamentoDia TArmazenamentoFechamentoDiaFireDAC::Fechar(const TPedidoFechamentoDia& p) {

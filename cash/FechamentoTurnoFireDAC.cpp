@@ -2,6 +2,7 @@
 #include "foundation/core/PontoFalha.h"
 
 #include "cash/internal/TransacaoCaixa.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/database/Transacao.h"
 #include "sale/store/ConsultaVendas.h"
 #include "sale/store/TravasComerciais.h"
@@ -66,7 +67,7 @@ TArmazenamentoFechamentoTurnoFireDAC::TArmazenamentoFechamentoTurnoFireDAC(std::
                                                                            TRelogioCaixa Agora)
     : FConexao(std::move(Conexao)), FAgora(std::move(Agora)) {
     if (!FConexao) throw EArgumentNilException(QStringLiteral("Conexao"));
-    if (!FAgora) FAgora = [] { return QDateTime::currentDateTime(); };
+    if (!FAgora) FAgora = [] { return Kestro::Relogio::Agora(); };
 }
 
 TFechamentoTurno TArmazenamentoFechamentoTurnoFireDAC::Fechar(const TPedidoFechamentoTurno& Pedido) {

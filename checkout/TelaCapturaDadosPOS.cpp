@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "checkout/FormatacaoTela.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/messages/Control.h"
 #include "sale/DadosVenda.h"
 
@@ -154,7 +155,7 @@ void TFrmCapturaDadosPOS::Conferir() {
         Recusar(rgpTipoTransacao, QStringLiteral("Selecione debito ou credito"));
     }
     d.Valor = valor;
-    d.DataHora = QDateTime::currentDateTime();
+    d.DataHora = Kestro::Relogio::Agora();
     d.NSU = edtNSU->text().trimmed();
     d.Autorizacao = edtCodigoAutorizacao->text().trimmed();
     d.IDBandeira = edtBandeira->currentData().toInt();

@@ -18,6 +18,7 @@
 #include "checkout/TelaFechamentoVenda.h"
 #include "checkout/entrada/CamposBuscaCliente.h"
 #include "foundation/commercial/ComercialModelos.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/database/ErroBanco.h"
 #include "foundation/log/AoSair.h"
 #include "foundation/log/RegistroLog.h"
@@ -324,7 +325,7 @@ void TFrmClienteContaReceber::PrepararNovoRecebimento() {
     d.Nome = FNomeFantasia;
     d.Titulos = titulos;
     d.Total = total;
-    d.DataPagamento = QDateTime::currentDateTime();
+    d.DataPagamento = Kestro::Relogio::Agora();
     d.Operador = FContexto.DescreverOperador ? FContexto.DescreverOperador() : QString();
     d.FormaPagamento = pagamento.FormaPagamento;
     d.ValorPago = pagamento.ValorPago;

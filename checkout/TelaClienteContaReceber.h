@@ -8,6 +8,7 @@
 #include <QList>
 
 #include "checkout/ContasReceberCliente.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/forms/TelaBaseDialogo.h"
 
 class QComboBox;
@@ -22,7 +23,7 @@ class TFrmClienteContaReceber : public Apresentacao::TFrmBasicoDialogo {
     Q_OBJECT
 public:
     TFrmClienteContaReceber(QWidget* dono, const TContextoTelaContasReceber& contexto,
-                            QDate hoje = QDate::currentDate());
+                            QDate hoje = Kestro::Relogio::Hoje());
 
     // Chooses the customer, loads and shows the screen; an unreachable back
     // office is logged and warned about. LimparCliente runs whenever a

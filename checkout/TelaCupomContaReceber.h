@@ -6,6 +6,7 @@
 #include <QList>
 
 #include "checkout/fechamento/ParcelamentoCrediario.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/database/Conexao.h"
 #include "foundation/forms/TelaBaseDialogo.h"
 
@@ -22,7 +23,7 @@ class TFrmCupomContaReceber : public TFrmBasicoDialogo {
     Q_OBJECT
 public:
     TFrmCupomContaReceber(QWidget* dono, QList<Pagamentos::TPlanoParcelamento> planos, const QString& estiloGrade,
-                          QDate hoje = QDate::currentDate());
+                          QDate hoje = Kestro::Relogio::Hoje());
 
     // True with the instalments in the order shown when confirmed; false and
     // an empty list otherwise.

@@ -17,12 +17,13 @@
 #include "checkout/BotaoVisualPDV.h"
 #include "checkout/FormatacaoTela.h"
 #include "checkout/GradeItensCupom.h"
-#include "foundation/forms/PainelPDV.h"
 #include "checkout/SondasTelaPrincipal.h"
 #include "checkout/TelaPrincipal.h"
 #include "checkout/TextoFilaNFCe.h"
 #include "foundation/core/ArquivoAtomico.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/database/ErroBanco.h"
+#include "foundation/forms/PainelPDV.h"
 #include "foundation/log/RegistroLog.h"
 #include "foundation/messages/Control.h"
 #include "foundation/messages/MensagensPDV.h"
@@ -419,7 +420,7 @@ void TFrmKestroVevUVU::AtualizarTela() {
         }
     } retomar{FAcoes};
 
-    const QDate civil = FRelogioTela.DataCivil ? FRelogioTela.DataCivil() : QDate::currentDate();
+    const QDate civil = FRelogioTela.DataCivil ? FRelogioTela.DataCivil() : Kestro::Relogio::Hoje();
     pnlDataAtual->setText(civil.toString(QStringLiteral("dd/MM/yyyy")));
     pnlProdutoImagem->hide();
     const TEstadoAtual estado = ConsultarEstadoAtual();
@@ -597,7 +598,7 @@ void TFrmKestroVevUVU::AtualizarComandosTela(const TEstadoAtual& estado) {
 
 void TFrmKestroVevUVU::ExibirSituacaoCaixaSemCupom(bool diaAberto, bool diaAnteriorPendente, bool possuiOperador) {
     const QDate movimento = FCaixaTela.DataMovimento ? FCaixaTela.DataMovimento() : QDate();
-    const QDate civil = FRelogioTela.DataCivil ? FRelogioTela.DataCivil() : QDate::currentDate();
+    const QDate civil = FRelogioTela.DataCivil ? FRelogioTela.DataCivil() : Kestro::Relogio::Hoje();
     const TAvisoCaixaSemCupom aviso =
         ClassificarCaixaSemCupom(FBloquearPDV, diaAnteriorPendente, diaAberto, possuiOperador, movimento, civil);
     MostrarAvisoCaixa(aviso.Titulo, aviso.Detalhe, QColor(aviso.Cor));
@@ -619,7 +620,7 @@ Caixa::TFatosEstadoPDV TFrmKestroVevUVU::FatosEstado() {
     f.DiaFechado = [this] { return FCaixaTela.DiaFechado && FCaixaTela.DiaFechado(); };
     f.ViradaMovimento = [this] {
         if (!FCaixaTela.DataMovimento || !FRelogioTela.DataOperacional) return 0;
-        const QDate civil = FRelogioTela.DataCivil ? FRelogioTela.DataCivil() : QDate::currentDate();
+        const QDate civil = FRelogioTela.DataCivil ? FRelogioTela.DataCivil() : Kestro::Relogio::Hoje();
         return Infraestrutura::AvaliarViradaMovimento(true, FCaixaTela.DataMovimento(),
                                                       FRelogioTela.DataOperacional(QDateTime(civil, QTime(0, 0))));
     };
@@ -652,7 +653,7 @@ QString TFrmKestroVevUVU::AtualizarRodape(bool exibirDetalheFiscal) {
 
     if (FConfigIntegracao.UsaRetaguarda && FConfigIntegracao.UsaRetaguarda()) {
         bool falha = false;
-        const QDateTime agora = FRelogioTela.Agora ? FRelogioTela.Agora() : QDateTime::currentDateTime();
+        const QDateTime agora = FRelogioTela.Agora ? FRelogioTela.Agora() : Kestro::Relogio::Agora();
         int limite = FConfigIntegracao.LimiteAtrasoMinutos ? FConfigIntegracao.LimiteAtrasoMinutos() : 60;
         if (limite <= 0) limite = 60;
         const QString texto = FEstadoRetaguarda.Legenda(agora, limite, falha);

@@ -13,6 +13,7 @@
 #include "fiscal_files/ExportadorPAFNFCe.h"
 #include "fiscal_files/MenuFiscalPAFNFCe.h"
 #include "foundation/config/ModoValidacaoLocal.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/log/DiretoriosAplicativo.h"
 #include "foundation/log/RegistroLog.h"
 #include "foundation/messages/Control.h"
@@ -116,7 +117,7 @@ TDtmPDV::~TDtmPDV() {
 
 void TDtmPDV::ConfigurarRelogio(TRelogioModuloPDV relogio) {
     FRelogio = std::move(relogio);
-    const QDate hoje = FRelogio.DataCivil ? FRelogio.DataCivil() : QDate::currentDate();
+    const QDate hoje = FRelogio.DataCivil ? FRelogio.DataCivil() : Kestro::Relogio::Hoje();
     Impressao::PrepararImpressoraPDV(*FPosPrinter, Infraestrutura::DiretorioLogPDV(), hoje);
     FBalanca.ArqLOG =
         QDir(Infraestrutura::DiretorioLogPDV())

@@ -9,6 +9,7 @@
 #include "composition/ModuloPDV.h"
 #include "composition/ModulosRetaguarda.h"
 #include "fiscal_files/AssinaturaEAD.h"
+#include "fiscal_files/ChaveAssinaturaEAD.h"
 #include "fiscal_files/ColetorArquivoSC.h"
 #include "fiscal_files/ExportadorPAFNFCe.h"
 #include "fiscal_files/IdentificacaoAplicativo.h"
@@ -19,12 +20,12 @@
 #include "fiscal_files/telas/TelaProvaDiaPagamento.h"
 #include "foundation/commercial/ComercialContratos.h"
 #include "foundation/config/ConfigFile.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/log/DiretoriosAplicativo.h"
 #include "foundation/log/RegistroLog.h"
 #include "foundation/messages/Tipos.h"
 #include "foundation/tablecontrol/ControleInclusaoExclusao.h"
 #include "nfce/emission/terminal/ConfiguracaoTerminalNFCe.h"
-#include "fiscal_files/ChaveAssinaturaEAD.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 
 namespace Kestro::PDV::Composicao {
@@ -51,7 +52,7 @@ void TDtmPDV::ConfigurarKacPAFNFCe() {
 }
 
 bool TDtmPDV::GravarXMLComplementar(const QString& arquivo) {
-    const QDateTime agora = FRelogio.Agora ? FRelogio.Agora() : QDateTime::currentDateTime();
+    const QDateTime agora = FRelogio.Agora ? FRelogio.Agora() : Kestro::Relogio::Agora();
     return Fiscal::GravarXMLComplementarPAF(*FPAFNFCe, IsNFCE(), arquivo, agora);
 }
 
@@ -83,7 +84,7 @@ void TDtmPDV::ExportarRegistrosSC(const QDateTime& inicio, const QDateTime& fim,
         bool& Flag;
         ~TLiberar() { Flag = false; }
     } liberar{FAndamentoFiscal.EmissaoNFCe};
-    const QDateTime agora = FRelogio.Agora ? FRelogio.Agora() : QDateTime::currentDateTime();
+    const QDateTime agora = FRelogio.Agora ? FRelogio.Agora() : Kestro::Relogio::Agora();
 
     const Fiscal::TIdentificacaoAplicativo id = Fiscal::IdentificacaoAplicativo();
     Fiscal::TDadosArquivoSC2026 base;

@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "checkout/OperacoesTelaPrincipal.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/messages/EventosPendentes.h"
 
 namespace Kestro::PDV::Composicao {
@@ -65,8 +66,8 @@ bool NaThreadPrincipal() { return qApp && QThread::currentThread() == qApp->thre
 } // namespace
 
 void CriarRelogioModuloPDV(TRelogioModuloPDV& registro) {
-    registro.Agora = [] { return QDateTime::currentDateTime(); };
-    registro.DataCivil = [] { return QDate::currentDate(); };
+    registro.Agora = [] { return Kestro::Relogio::Agora(); };
+    registro.DataCivil = [] { return Kestro::Relogio::Hoje(); };
 }
 
 void CriarContadoresOciosidadePDV(TContadoresOciosidadePDV& registro) {

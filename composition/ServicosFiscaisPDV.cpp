@@ -8,24 +8,25 @@
 #include "composition/fiscal/ConfiguracaoComponentesNFCe.h"
 #include "composition/fiscal/EmissaoFiscalPDV.h"
 #include "composition/settings/EdicaoInicial.h"
+#include "fiscal_files/DiretoriosDocumentos.h"
 #include "foundation/config/ConfigFile.h"
 #include "foundation/config/ModoValidacaoLocal.h"
 #include "foundation/config/SegredosBanco.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/database/Transacao.h"
 #include "foundation/log/DiretoriosAplicativo.h"
 #include "foundation/log/RegistroLog.h"
 #include "foundation/messages/Control.h"
-#include "nfce/document/TextoXml.h"
-#include "nfce/emission/ContingenciaFiscalFireDAC.h"
-#include "nfce/emission/gateway/GatewayKacNFe.h"
-#include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
-#include "fiscal_files/DiretoriosDocumentos.h"
 #include "nfce/corrections/CertificadosTerminal.h"
 #include "nfce/corrections/IdentidadeRestauracaoNFCe.h"
 #include "nfce/corrections/RestauracaoXMLLegado.h"
 #include "nfce/corrections/RevisaoTributariaNFCe.h"
+#include "nfce/document/TextoXml.h"
+#include "nfce/emission/ContingenciaFiscalFireDAC.h"
+#include "nfce/emission/gateway/GatewayKacNFe.h"
 #include "nfce/legacy/ConferenciaXMLLegado.h"
 #include "nfce/legacy/ExecutorOfflineLegado.h"
+#include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "nfce/sefaz/nfe/NotasFiscais.h"
 #include "nfce/sefaz/nfe/WebServicesNFe.h"
@@ -127,7 +128,7 @@ Fiscal::TDependenciasNFCeLegada DependenciasNFCeLegada(TDtmPDV& pdv) {
     d.Ambiente = [p] { return AmbienteDoComponente(p->KacNFe()); };
     d.NumeroTerminal = [p] { return p->NumeroTerminal(); };
     d.OperadorAtual = [p] { return p->SessaoComercial().CodigoOperador ? p->SessaoComercial().CodigoOperador() : 0; };
-    d.Hoje = [p] { return p->Relogio().Agora ? p->Relogio().Agora().date() : QDate::currentDate(); };
+    d.Hoje = [p] { return p->Relogio().Agora ? p->Relogio().Agora().date() : Kestro::Relogio::Hoje(); };
     d.CriarGateway = [p]() -> std::shared_ptr<Fiscal::IGatewayNFCe> {
         return std::make_shared<Fiscal::TGatewayKacNFe>(
             &p->KacNFe(), [](const Fiscal::TDocumentoFiscal&) -> Fiscal::TDadosEmissaoNFCe {

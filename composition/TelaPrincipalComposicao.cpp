@@ -27,6 +27,7 @@
 #include "fiscal_files/telas/TelaGeracaoSpedDF.h"
 #include "foundation/config/ModoValidacaoLocal.h"
 #include "foundation/core/Identificador.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/database/Transacao.h"
 #include "foundation/log/DiretoriosAplicativo.h"
 #include "foundation/log/RegistroLog.h"
@@ -53,8 +54,8 @@ void CriarEstadoVCLTelaPrincipal(QWidget* tela, Tela::TEstadoVCLTelaPrincipal& r
 }
 
 void CriarRelogioTelaPrincipal(Tela::TRelogioTelaPrincipal& r) {
-    r.Agora = [] { return QDateTime::currentDateTime(); };
-    r.DataCivil = [] { return QDate::currentDate(); };
+    r.Agora = [] { return Kestro::Relogio::Agora(); };
+    r.DataCivil = [] { return Kestro::Relogio::Hoje(); };
     r.DataOperacional = [](const QDateTime& instante) { return Infraestrutura::DataRelogioPDV(instante); };
 }
 
@@ -153,7 +154,7 @@ void CriarOperacoesCaixaTela(TDtmConexao& conexao, TDtmPDV& pdv, Tela::TOperacoe
     r.RegistrarOperador = [x](int operador, int supervisor) { x->RegistrarOperadorCaixa(operador, supervisor); };
     // Always today's balances of the current operator, whatever the query held.
     r.ConsultarSaldosSangria = [p](TConsulta&) {
-        const QDate hoje = p->Relogio().DataCivil ? p->Relogio().DataCivil() : QDate::currentDate();
+        const QDate hoje = p->Relogio().DataCivil ? p->Relogio().DataCivil() : Kestro::Relogio::Hoje();
         return p->MovimentacoesCaixa().SaldosSangria(hoje);
     };
 }

@@ -6,6 +6,7 @@
 #include "composition/ServicosFiscaisPDV.h"
 #include "composition/fiscal/VerificacoesFiscaisVenda.h"
 #include "foundation/core/PontoFalha.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/database/DefinicoesConexao.h"
 #include "foundation/log/RegistroLog.h"
 #include "foundation/startup/ConexaoLocal.h"
@@ -13,8 +14,8 @@
 #include "nfce/emission/DocumentosFiscais.h"
 #include "nfce/emission/RegrasInutilizacao.h"
 #include "nfce/legacy/ImpressaoCorrecaoLegada.h"
-#include "nfce/queue/FilaFiscal.h"
 #include "nfce/printing/ImpressaoNFCeFireDAC.h"
+#include "nfce/queue/FilaFiscal.h"
 #include "nfce/regularization/InutilizacaoManualFireDAC.h"
 #include "nfce/regularization/cancelamento/CancelamentoNFCeKac.h"
 #include "nfce/regularization/cancelamento/RegistroCancelamentoNFCeFireDAC.h"
@@ -60,7 +61,7 @@ QString InutilizarNumeroNaoRecebido(TDtmPDV& pdv, Infraestrutura::TDtmConexao& c
     const QString uf = Fiscal::UFDaChaveNFCe(n->Chave);
     try {
         // Where the state dispenses the voiding the number simply stays behind (its proof with it).
-        if (!Fiscal::InutilizacaoAplicavel(uf, QDateTime::currentDateTime())) return {};
+        if (!Fiscal::InutilizacaoAplicavel(uf, Kestro::Relogio::Agora())) return {};
     } catch (const std::exception& e) {
         Infraestrutura::RegistrarLogPDV(QStringLiteral("Numero %1 da NFC-e nao recebida da venda REST %2 nao "
                                                        "inutilizado: %3")

@@ -16,6 +16,9 @@ namespace {
 std::atomic<int> GGravacoes{0};
 } // namespace
 
+TGravacaoFiscalViva::TGravacaoFiscalViva() { ++GGravacoes; }
+TGravacaoFiscalViva::~TGravacaoFiscalViva() { --GGravacoes; }
+
 QString NomeTemporarioArquivoFiscal(const QString& destino) {
     return destino + u'.' + QUuid::createUuid().toString(QUuid::WithBraces) + QStringLiteral(".tmp");
 }
@@ -23,12 +26,11 @@ QString NomeTemporarioArquivoFiscal(const QString& destino) {
 void GravarArquivoFiscal(const QString& destino, const TEtapaArquivoFiscal& escrever,
                          const TEtapaArquivoFiscal& assinar) {
     const QString temporario = NomeTemporarioArquivoFiscal(destino);
+    const TGravacaoFiscalViva viva;
     struct TRemover {
         const QString& Arquivo;
-        TRemover(const QString& arquivo) : Arquivo(arquivo) { ++GGravacoes; }
         ~TRemover() {
             if (QFile::exists(Arquivo)) QFile::remove(Arquivo);
-            --GGravacoes;
         }
     } remover{temporario};
     if (escrever) escrever(temporario);
@@ -42,11 +44,14 @@ void GravarArquivoFiscal(const QString& destino, const TEtapaArquivoFiscal& escr
 int RemoverTemporariosArquivosFiscais(const QString& pasta) {
     static const QRegularExpression arquivo(QStringLiteral("^.+\\.\\{[0-9A-Fa-f-]{36}\\}\\.tmp$"));
     static const QRegularExpression xml(QStringLiteral("^\\..+\\.xml\\.[0-9A-Fa-f]{32}\\.tmp$"));
+    static const QRegularExpression xmlSC(QStringLiteral(
+        "^.+\\.xml\\.[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\.tmp$"));
     if (GGravacoes.load() > 0) return 0;
     const QDir dir(pasta);
     int removidos = 0;
     for (const QString& nome : dir.entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden))
-        if ((arquivo.match(nome).hasMatch() || xml.match(nome).hasMatch()) && QFile::remove(dir.filePath(nome)))
+        if ((arquivo.match(nome).hasMatch() || xml.match(nome).hasMatch() || xmlSC.match(nome).hasMatch()) &&
+            QFile::remove(dir.filePath(nome)))
             ++removidos;
     return removidos;
 }

@@ -22,11 +22,21 @@ using TEtapaArquivoFiscal = std::function<void(const QString& temporario)>;
 void GravarArquivoFiscal(const QString& destino, const TEtapaArquivoFiscal& escrever,
                          const TEtapaArquivoFiscal& assinar);
 
+// While it lives a fiscal file is being written in this process, and its
+// temporary is alive: RemoverTemporariosArquivosFiscais removes nothing.
+class TGravacaoFiscalViva {
+public:
+    TGravacaoFiscalViva();
+    ~TGravacaoFiscalViva();
+    TGravacaoFiscalViva(const TGravacaoFiscalViva&) = delete;
+    TGravacaoFiscalViva& operator=(const TGravacaoFiscalViva&) = delete;
+};
+
 // Removes from `pasta` the temporaries a run killed while writing left there
-// (a fiscal file's "<name>.{GUID}.tmp" and a complementary XML's hidden
-// ".<name>.xml.<id>.tmp"): unsigned copies of fiscal data no run will ever
-// finish. Nothing while a fiscal file is being written in this process (one
-// program per folder); a missing folder has none. Returns how many went.
+// (a fiscal file's "<name>.{GUID}.tmp", a complementary XML's hidden
+// ".<name>.xml.<id>.tmp" and the signed SC XML's "<name>.xml.<uuid>.tmp"):
+// unsigned copies of fiscal data no run will ever finish. Nothing while a fiscal file is being written in this process
+// (one program per folder); a missing folder has none. Returns how many went.
 int RemoverTemporariosArquivosFiscais(const QString& pasta);
 
 } // namespace Kestro::PDV::Fiscal

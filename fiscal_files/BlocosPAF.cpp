@@ -1,5 +1,7 @@
 #include "fiscal_files/BlocosPAF.h"
 
+#include "foundation/core/RelogioPrograma.h"
+
 namespace Kestro::PDV::Fiscal {
 
 namespace {
@@ -257,11 +259,19 @@ void TPAF_J::WriteRegistroJ1() {
     for (int i = 0; i < RegistroJ1.Count(); ++i) {
         const TRegistroJ1& r = RegistroJ1.Items(i);
         ConferirCNPJ(r.CNPJ, QStringLiteral("(J1) ESTABELECIMENTO: O CNPJ \"%s\" digitado é inválido!"));
-        Add(QStringLiteral("J1") + Zeros(r.CNPJ, 14) + Data(r.DATA_EMISSAO, AAAAMMDD) + N(r.SUBTOTAL, 14, 2) +
-            N(r.DESC_SUBTOTAL, 13, 2) + Brancos(r.INDICADOR_DESC, 1) + N(r.ACRES_SUBTOTAL, 13, 2) +
-            Brancos(r.INDICADOR_ACRES, 1) + N(r.VALOR_LIQUIDO, 14, 2) + Brancos(r.TIPOEMISSAO, 1) +
-            Zeros(r.CHAVE_NF, 44) + Zeros(r.NUMERO_NOTA, 10) + Marca(r.SERIE_NOTA, 3, !r.RegistroValido) +
-            Zeros(r.CPFCNPJ_CLIENTE, 14));
+        // A number that does not fit is refused naming the coupon, so the one sale can be found and mended.
+        const QString cupom = QStringLiteral("da NFC-e %1 série %2 de %3")
+                                  .arg(r.NUMERO_NOTA, r.SERIE_NOTA, TextoData(r.DATA_EMISSAO, "dd/MM/yyyy"));
+        const auto recusa = [&cupom](const char* campo) {
+            return QStringLiteral("(J1) DOCUMENTO FISCAL: %1 \"%s\" %2 excede o tamanho do campo!")
+                .arg(QString::fromUtf8(campo), cupom);
+        };
+        Add(QStringLiteral("J1") + Zeros(r.CNPJ, 14, recusa("O CNPJ")) + Data(r.DATA_EMISSAO, AAAAMMDD) +
+            N(r.SUBTOTAL, 14, 2) + N(r.DESC_SUBTOTAL, 13, 2) + Brancos(r.INDICADOR_DESC, 1) +
+            N(r.ACRES_SUBTOTAL, 13, 2) + Brancos(r.INDICADOR_ACRES, 1) + N(r.VALOR_LIQUIDO, 14, 2) +
+            Brancos(r.TIPOEMISSAO, 1) + Zeros(r.CHAVE_NF, 44, recusa("A chave")) +
+            Zeros(r.NUMERO_NOTA, 10, recusa("O número")) + Marca(r.SERIE_NOTA, 3, !r.RegistroValido) +
+            Zeros(r.CPFCNPJ_CLIENTE, 14, recusa("O CPF/CNPJ do cliente")));
     }
     for (int i = 0; i < RegistroJ1.Count(); ++i) {
         const TRegistroJ1& j1 = RegistroJ1.Items(i);
@@ -300,7 +310,7 @@ void TPAF_Z::WriteRegistroZ1() {
 
     Add(QStringLiteral("Z3") + Brancos(RegistroZ3.NOME.toUpper(), 50) + Brancos(RegistroZ3.VERSAO.toUpper(), 10));
 
-    const QDateTime geracao = Agora ? Agora() : QDateTime::currentDateTime();
+    const QDateTime geracao = Agora ? Agora() : Kestro::Relogio::Agora();
     for (int i = 0; i < RegistroZ4.Count(); ++i) {
         const TRegistroZ4& r = RegistroZ4.Items(i);
         const QString documento = DocumentoCompradorPAF(r.CPF_CNPJ);

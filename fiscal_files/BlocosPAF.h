@@ -25,11 +25,20 @@ public:
     TBlocoPAF() { SetLinhasBuffer(LinhasBufferPAF); }
 
 protected:
-    // Right-aligned, "0"-filled (text cut to its first characters). A
-    // zero-filled field is numeric: only the value's digits reach it, never
-    // the blanks or punctuation a document was typed with.
-    [[nodiscard]] QString Zeros(const QString& valor, int tamanho) const {
-        return LFill(NFe::ApenasNumeros(valor), tamanho);
+    // Right-aligned, "0"-filled. A zero-filled field is numeric: only the
+    // value's digits reach it, never the blanks or punctuation a document was
+    // typed with. Digits that do not fit are refused, never cut (a cut
+    // document is another valid one): `recusa` (its "%s" the value) through
+    // Check when given, then EKacTXTClassErro "Valor ... excede o tamanho do
+    // campo".
+    [[nodiscard]] QString Zeros(const QString& valor, int tamanho, const QString& recusa = {}) const {
+        const QString digitos = NFe::ApenasNumeros(valor);
+        if (digitos.size() > tamanho) {
+            if (!recusa.isEmpty()) Check(false, recusa, {valor});
+            throw EKacTXTClassErro(
+                QStringLiteral("Valor \"%1\" excede o tamanho do campo (%2 posicoes)").arg(valor).arg(tamanho));
+        }
+        return LFill(digitos, tamanho);
     }
     // Left-aligned, blank-filled, cut.
     [[nodiscard]] QString Brancos(const QString& valor, int tamanho) const { return RFill(valor, tamanho); }

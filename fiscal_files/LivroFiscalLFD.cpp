@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <algorithm>
 
+#include "foundation/core/RelogioPrograma.h"
+
 namespace Kestro::PDV::Fiscal {
 
 namespace {
@@ -357,7 +359,7 @@ void TKacLFD::IniciaGeracao() {
         b->Gravado = false;
         b->Conteudo().clear();
     }
-    const QDate hoje = Hoje ? Hoje() : QDate::currentDate();
+    const QDate hoje = Hoje ? Hoje() : Kestro::Relogio::Hoje();
     FTexto.Check(FDT_INI.isValid(),
                  QStringLiteral("CHECAGEM INICIAL: Informe a data inicial das informações contidas no arquivo!"));
     FTexto.Check(FDT_FIN.isValid(),

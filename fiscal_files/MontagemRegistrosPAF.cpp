@@ -1,9 +1,11 @@
 #include "fiscal_files/MontagemRegistrosPAF.h"
 
+#include <algorithm>
+#include <map>
+#include <vector>
+
 #include "foundation/tablecontrol/ControleInclusaoExclusao.h"
 #include "nfce/document/FusoHorarioUF.h"
-
-#include <map>
 
 namespace Kestro::PDV::Fiscal {
 
@@ -357,8 +359,11 @@ void MontarVendasIdentificadasPAF(int mes, int ano, const QString& cpfCnpj, TExp
     const QDate fim = inicio.addMonths(1).addDays(-1);
     const QString uf = UFEmpresa(empresa);
     const TPeriodoNaUF periodo = PeriodoNaUF(uf, inicio, fim);
-    // A filter with no digit matches nobody, never everybody.
+    // One buyer is the 14 digits its line prints: "000" + a CPF beginning with 00 is a valid CNPJ too,
+    // and both spellings are the same line. A filter with no digit matches nobody, never everybody.
+    const auto impresso = [](const QString& documento) { return documento.rightJustified(14, u'0'); };
     const QString filtro = DocumentoCompradorPAF(cpfCnpj);
+    const QString filtroImpresso = filtro.isEmpty() ? QString() : impresso(filtro);
     const bool filtrar = !cpfCnpj.trimmed().isEmpty();
 
     TPAF_Z& z = exportador.VendasIdentificadas;
@@ -368,7 +373,7 @@ void MontarVendasIdentificadasPAF(int mes, int ano, const QString& cpfCnpj, TExp
         Currency Total;
         QDateTime Inicio, Fim;
     };
-    // By the document each buyer is, in the order of its digits.
+    // By the printed document of each buyer.
     std::map<QString, TAcumulado> porDocumento;
     {
         TTransacao tx = conexao.IniciarTransacao(Leitura());
@@ -383,8 +388,8 @@ void MontarVendasIdentificadasPAF(int mes, int ano, const QString& cpfCnpj, TExp
         while (r.Proximo()) {
             const QString digitado = Texto(r, "CPF_CNPJ");
             const QString documento = DocumentoCompradorPAF(digitado);
-            if (documento.isEmpty() || (filtrar && documento != filtro)) continue;
-            TAcumulado& a = porDocumento[documento];
+            if (documento.isEmpty() || (filtrar && impresso(documento) != filtroImpresso)) continue;
+            TAcumulado& a = porDocumento[impresso(documento)];
             const QDateTime emissao = NaUF(r, "DT_EMISSAO", uf);
             a.Total += Moeda(r, "VL_TOTAL");
             if (!a.Inicio.isValid()) {
@@ -395,7 +400,15 @@ void MontarVendasIdentificadasPAF(int mes, int ano, const QString& cpfCnpj, TExp
             a.Fim = emissao;
         }
     }
-    for (const auto& [documento, a] : porDocumento) {
+    // In the order of the digits of the document each buyer is (as its first sale typed it).
+    std::vector<const TAcumulado*> ordem;
+    for (const auto& grupo : porDocumento)
+        ordem.push_back(&grupo.second);
+    std::stable_sort(ordem.begin(), ordem.end(), [](const TAcumulado* x, const TAcumulado* y) {
+        return DocumentoCompradorPAF(x->Digitado) < DocumentoCompradorPAF(y->Digitado);
+    });
+    for (const TAcumulado* grupo : ordem) {
+        const TAcumulado& a = *grupo;
         TRegistroZ4& z4 = z.RegistroZ4.New();
         z4.CPF_CNPJ = a.Digitado;
         z4.VL_TOTAL_VENDAS = a.Total;

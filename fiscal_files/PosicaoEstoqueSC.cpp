@@ -3,6 +3,7 @@
 #include "fiscal_files/EstoqueArquivoSC.h"
 #include "foundation/core/Hash.h"
 #include "foundation/core/Identificador.h"
+#include "foundation/core/RelogioPrograma.h"
 
 #include <algorithm>
 
@@ -166,9 +167,8 @@ void TravarEstabelecimento(TTransacao& tx, const QString& cnpj, const char* dive
     if (linhas == 0) Recusar(diverge);
 }
 
-QDateTime HoraServidor(TTransacao& tx) {
-    return tx.ConsultarValor(QStringLiteral("select current_timestamp from RDB$DATABASE")).ComoDataHora();
-}
+// The position's day and moment are the program's clock (the state's), not the database server's.
+QDateTime HoraPosicao() { return Kestro::Relogio::Agora(); }
 
 TPosicaoEstoqueSC PosicaoDe(const TRegistro& r, const QString& cnpj) {
     TPosicaoEstoqueSC p;
@@ -370,7 +370,7 @@ TPosicaoEstoqueSC TPosicaoEstoqueSCFireDAC::CapturarTentativaNoSnapshot(TTransac
     } else if (tipoEmissao != 1 || t->Texto("ETAPA") != u"ENVIAR" || !t->Nulo("SITUACAO")) {
         Recusar("Captura exige inicio de envio normal");
     }
-    const QDateTime agora = HoraServidor(tx);
+    const QDateTime agora = HoraPosicao();
     const QDate dia = agora.date();
     if (t->DataHora("EMISSAO").date() != dia) Recusar("Nao e possivel capturar retroativamente estoque da emissao");
     if (tx.ConsultarRegistro(QStringLiteral("select ID from TB_PDV_ESTOQUE_POSICAO where CNPJ = :C and DIA = :D"),
@@ -588,7 +588,7 @@ TPosicaoEstoqueSC TPosicaoEstoqueSCFireDAC::Capturar(const QString& cnpj, int te
     TTransacao tx = FConexao->IniciarTransacao(TOpcoesTransacao::Instantaneo());
     TravarEstabelecimento(tx, cnpj, "Estabelecimento SC nao corresponde ao CNPJ solicitado",
                           "Captura exige um unico estabelecimento na base");
-    const QDateTime agora = HoraServidor(tx);
+    const QDateTime agora = HoraPosicao();
     if (const auto p = tx.ConsultarRegistro(QStringLiteral("select ID, DIA, CAPTURADA_EM, TERMINAL, QT_ITENS, "
                                                            "HASH_ITENS from TB_PDV_ESTOQUE_POSICAO where CNPJ = :C and "
                                                            "DIA = :D"),

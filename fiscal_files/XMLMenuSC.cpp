@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include "fiscal_files/ArquivoFiscal.h"
 #include "fiscal_files/MenuFiscalPAFNFCe.h"
 #include "foundation/core/ArquivoAtomico.h"
 
@@ -73,6 +74,9 @@ void GravarXMLMenuFiscalSC(TKacDFe* componente, const TDadosArquivoSC2026& dados
     if (!destino.absoluteDir().exists())
         Recusar(QStringLiteral("Selecione um diretorio existente para o arquivo fiscal"));
     const QByteArray bytes = AssinarXMLMenuFiscalSC(componente, dados, geracao).toUtf8();
+    // The folder is the user's: what a killed export left there goes at the next one into it.
+    (void)RemoverTemporariosArquivosFiscais(destino.absolutePath());
+    const TGravacaoFiscalViva viva;
     // Created exclusively beside the target, flushed, then renamed over it;
     // removed by the destructor when anything fails before.
     TGravacaoAtomica gravacao(destino.absoluteFilePath(), destino.fileName() + QLatin1Char('.') +

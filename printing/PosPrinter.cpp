@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "foundation/config/CodificacaoTexto.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "printing/CodigoPagina.h"
 #include "printing/ComandosModelos.h"
 #include "printing/internal/Bytes.h"
@@ -35,7 +36,7 @@ const QStringList kTagsCodBarras = {
     QStringLiteral("<upce>"),   QStringLiteral("<codabar>"),  QStringLiteral("<msi>"),
     QStringLiteral("<code128a>"), QStringLiteral("<code128b>"), QStringLiteral("<code128c>")};
 
-QString Agora(const char* formato) { return QDateTime::currentDateTime().toString(QString::fromLatin1(formato)); }
+QString Agora(const char* formato) { return Kestro::Relogio::Agora().toString(QString::fromLatin1(formato)); }
 
 std::optional<int> Inteiro(const QByteArray& conteudo) {
     bool ok = false;

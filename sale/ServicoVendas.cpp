@@ -1,6 +1,7 @@
 #include "sale/ServicoVendas.h"
 
 #include "foundation/core/Excecao.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "sale/AssinaturasVenda.h"
 #include "sale/DataHora.h"
 #include "sale/JsonCompacto.h"
@@ -78,7 +79,7 @@ QString EvidenciaDesfazimento(const TDadosVenda& d, const TPagamentoVenda& antes
 TServicoVendas::TServicoVendas(std::shared_ptr<IArmazenamentoVenda> armazenamento, TRelogioVenda relogio)
     : FArmazenamento(std::move(armazenamento)), FAgora(std::move(relogio)) {
     if (!FArmazenamento) throw EArgumentNilException(QStringLiteral("Armazenamento"));
-    if (!FAgora) FAgora = [] { return QDateTime::currentDateTime(); };
+    if (!FAgora) FAgora = [] { return Kestro::Relogio::Agora(); };
 }
 
 TDadosVenda TServicoVendas::Alterar(const QString& id, const QString& comando, const QString& assinatura,

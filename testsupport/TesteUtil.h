@@ -56,9 +56,10 @@ TExecucaoArmada ExecutarComPontoFalha(const QString& programa, const QStringList
 // side of UTC.
 inline constexpr const char* ZonasDoComputador[] = {"Asia/Tokyo", "UTC", "America/Sao_Paulo"};
 // While it lives the process runs in the time zone `zona` (TZ, as a fresh
-// machine set to it would); then in the one before. For tests without a
-// database: the embedded engine keeps the zone it started with, so tests
-// through it run a child process with TZ in its environment instead.
+// machine set to it would); then in the one before. The embedded engine runs
+// in the process and follows it too; a program started meanwhile adopts its
+// shop's state's zone over it (foundation/core/RelogioPrograma.h), as on a
+// computer set to `zona`.
 class TFusoDoProcesso {
 public:
     explicit TFusoDoProcesso(const char* zona);

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "foundation/core/RelogioPrograma.h"
 #include "webservice/CamposModelo.h"
 
 namespace Kestro::PDV::IntegracaoWS {
@@ -63,7 +64,7 @@ struct TCliente {
     Currency VL_LIMITE;
     // CPF_CNPJ, RG_IE, TELEFONE and CEP keep what was received; they read as digits.
     QString TIPO_PESSOA, CPF_CNPJ, RG_IE, TELEFONE, ENDERECO, NUMERO, COMPLEMENTO, BAIRRO, CIDADE, UF, CEP;
-    QDateTime DT_ALTERACAO = QDateTime::currentDateTime();
+    QDateTime DT_ALTERACAO = Kestro::Relogio::Agora();
 
     // ENDERECO, ", " and NUMERO (not in JSON).
     [[nodiscard]] QString EnderecoCompleto() const;
@@ -207,7 +208,7 @@ struct TProduto {
     QString CST = QStringLiteral("040");
     QString NCM, LOCALIZACAO, REFERENCIA;
     QDate DT_VENC_PROMOCAO = DataZero();
-    QDateTime DT_ALTERACAO = QDateTime::currentDateTime();
+    QDateTime DT_ALTERACAO = Kestro::Relogio::Agora();
     Currency ALIQ_APROX_IMPOSTOS;
     QString IMPRIME_COZINHA = QStringLiteral("N");
     QString IMPRIME_COPA = QStringLiteral("N");

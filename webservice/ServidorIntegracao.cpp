@@ -15,6 +15,7 @@
 #include "foundation/config/ModoValidacaoLocal.h"
 #include "foundation/core/Hash.h"
 #include "foundation/log/RegistroLog.h"
+#include "sale/store/CabecalhoCupom.h"
 #include "webservice/ConexoesHTTP.h"
 #include "webservice/ControladoresCadastro.h"
 #include "webservice/DocumentacaoAPI.h"
@@ -195,6 +196,8 @@ void TWebserviceIntegracao::TImpl::RotaVenda(httplib::Server& s, const char* met
         } catch (const EPassagemOcupada& e) {
             Recusar(res, e);
         } catch (const EPassagemEncerrada& e) {
+            Recusar(res, e);
+        } catch (const Vendas::ESegundoCupomIndisponivel& e) {
             Recusar(res, e);
         } catch (const std::exception& e) {
             Responder(res, TRespostaHTTP::Mensagem(500, MensagemExcecao(e)));

@@ -6,10 +6,11 @@
 #include <QUuid>
 
 #include "foundation/core/PontoFalha.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/database/Comando.h"
 #include "foundation/log/RegistroLog.h"
-#include "nfce/document/model/NFe.h"
 #include "nfce/corrections/DocumentoHistoricoKac.h"
+#include "nfce/document/model/NFe.h"
 #include "payments/Intermediadores.h"
 #include "payments/PagamentoManual.h"
 #include "payments/PagamentoPOS.h"
@@ -177,7 +178,7 @@ std::vector<BancoDados::TParametroNomeado> ParametrosProdutoIntegrado(const TPro
         {QStringLiteral("NCM"), DigitosNCM(p.NCM)},
         {QStringLiteral("LOCALIZACAO"), p.LOCALIZACAO},
         {QStringLiteral("REFERENCIA"), p.REFERENCIA},
-        {QStringLiteral("DT_ALTERACAO"), QDateTime(QDate::currentDate(), QTime(0, 0))},
+        {QStringLiteral("DT_ALTERACAO"), QDateTime(Kestro::Relogio::Hoje(), QTime(0, 0))},
         {QStringLiteral("ALIQ_APROX_IMPOSTOS"), p.ALIQ_APROX_IMPOSTOS},
         {QStringLiteral("DESCRICAO_DEPARTAMENTO"), p.DESCRICAO_DEPARTAMENTO},
         {QStringLiteral("SECAO"), p.SECAO},
@@ -688,6 +689,15 @@ void TVendaService::RegistrarNaThreadPrincipal(TVenda& venda, const QJsonArray& 
     {
         BancoDados::TConexao conexao = F.CriarConexao();
         ValidarLimitesVendaIntegrada(conexao, venda);
+    }
+    {
+        // A burst that left no second near now is refused before anything is written (the products included).
+        BancoDados::TConexao conexao = F.CriarConexao();
+        BancoDados::TTransacao tx = conexao.IniciarTransacao(BancoDados::TOpcoesTransacao::Leitura());
+        const QDateTime agora = Kestro::Relogio::Agora();
+        if (!Vendas::SegundoAceitoVendaIntegrada(agora,
+                                                 Vendas::ProximoSegundoLivreCupom(tx, F.ConsultarTerminal(), agora)))
+            throw Vendas::ESegundoCupomIndisponivel(QString::fromUtf8(Vendas::SegundoCupomIndisponivel));
     }
     FIDVendaComercial.clear();
     try {

@@ -454,7 +454,7 @@ TConciliacaoTEFHistorica TConciliacoesTEFHistoricasFireDAC::Conciliar(const QStr
     r.FiscalTentativa = confirmacao.IDTentativa;
     r.FiscalHash = confirmacao.XMLHash;
     r.FiscalTardia = confirmacao.RespostaTardia;
-    r.CriadaEm = MomentoBanco(u);
+    r.CriadaEm = MomentoRegistro();
     r.Hash = HashConciliacaoTEFHistorica(r);
     u.Executar(
         QStringLiteral("insert into TB_PDV_HIST_TEF_CONC (ID, ID_PEDIDO, FINALIZADORA, ID_ADMIN, ORIGINAL_HASH, "

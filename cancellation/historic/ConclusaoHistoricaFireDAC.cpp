@@ -241,7 +241,7 @@ TConclusoesHistoricasFireDAC::AplicarEfeitosComerciais(TUnidadeTrabalho& u, cons
                     {"T", terminal},
                     {"D", p.Origem.ID}}) != 1)
         Operacao(QStringLiteral("Cabecalho nao foi cancelado"));
-    c.ConcluidaEm = MomentoBanco(u);
+    c.ConcluidaEm = MomentoRegistro();
     return c;
 }
 

@@ -393,7 +393,7 @@ TDevolucaoHistorica TDevolucoesHistoricasFireDAC::Solicitar(const QString& idBru
     r.OperadorPedido = operador;
     r.Valor = e.Saldos.Disponivel(finalizadora, meio);
     r.Fase = Solicitada;
-    r.SolicitadaEm = MomentoBanco(u);
+    r.SolicitadaEm = MomentoRegistro();
     const QString dados = r.ParaJSON();
     if (u.Executar(QStringLiteral("insert into TB_PDV_HIST_DEV_MANUAL (ID, ID_PEDIDO, DADOS, REGISTRO_HASH) values "
                                   "(:I, :P, :D, :H)"),
@@ -431,7 +431,7 @@ TDevolucaoHistorica TDevolucoesHistoricasFireDAC::Concluir(const QString& id, co
     r.Fase = fase;
     r.Comprovante = texto.trimmed();
     r.OperadorConclusao = operador;
-    r.ConcluidaEm = MomentoBanco(u);
+    r.ConcluidaEm = MomentoRegistro();
     const QString dados = r.ParaJSON();
     if (u.Executar(QStringLiteral("update TB_PDV_HIST_DEV_MANUAL set DADOS = :D, REGISTRO_HASH = :H where ID = :I and "
                                   "ID_PEDIDO = :P"),

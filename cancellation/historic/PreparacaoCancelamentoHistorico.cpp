@@ -5,6 +5,7 @@
 #include "cancellation/historic/internal/Historico.h"
 #include "foundation/core/Hash.h"
 #include "foundation/core/PontoFalha.h"
+#include "foundation/core/RelogioPrograma.h"
 
 namespace Kestro::PDV::Cancelamento {
 
@@ -122,8 +123,8 @@ TPreparacaoCancelamentoHistorico TPreparacoesCancelamentoHistoricoFireDAC::Reser
                     {{"P", p.Solicitacao.ID}})) {
         TPedidoCancelamentoNFCe e = EventoDoPedido(p);
         e.ProtocoloAutorizacao = q.Protocolo;
-        // The event is written to the second.
-        QDateTime agora = u.Registro(QStringLiteral("select current_timestamp from RDB$DATABASE"))->DataHora(0);
+        // The event is written to the second, on the program's clock (the state's).
+        QDateTime agora = Kestro::Relogio::Agora();
         agora.setTime(QTime(agora.time().hour(), agora.time().minute(), agora.time().second()));
         e.DataEvento = agora;
         FValidador->ValidarPedido(e);

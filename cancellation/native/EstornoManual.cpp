@@ -4,6 +4,7 @@
 
 #include "foundation/core/Excecao.h"
 #include "foundation/core/PontoFalha.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "sale/DataHora.h"
 #include "sale/JsonCompacto.h"
 #include "sale/Valores.h"
@@ -168,7 +169,7 @@ TRegistroEstornoManual::TRegistroEstornoManual(TRecuperarVendaEstorno recuperarV
       FGerarIdentificador(std::move(gerarIdentificador)) {
     if (!FRecuperarVenda || !FSolicitarEstorno || !FConciliarEstorno || !FOrigem)
         throw EArgumentNilException(QStringLiteral("Vendas e origem"));
-    if (!FAgora) FAgora = [] { return QDateTime::currentDateTime(); };
+    if (!FAgora) FAgora = [] { return Kestro::Relogio::Agora(); };
 }
 
 Currency TRegistroEstornoManual::ValorDevolver(const TDadosVenda& origem, const QString& pagamento) {

@@ -9,6 +9,7 @@
 
 #include "cancellation/screens/TelaComum.h"
 #include "foundation/core/Excecao.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/messages/Control.h"
 #include "foundation/messages/Tipos.h"
 #include "sale/TextoValores.h"
@@ -28,7 +29,7 @@ TFrmHistoricoCancelamentoVenda::TFrmHistoricoCancelamentoVenda(QWidget* dono, TB
     l->addWidget(new QLabel(QStringLiteral("Filtre por período para consultar ou retomar uma venda."), tbsDados));
     auto* periodo = new QHBoxLayout;
     periodo->addWidget(new QLabel(QStringLiteral("Período (obrigatório):"), tbsDados));
-    const QDate hoje = QDate::currentDate();
+    const QDate hoje = Kestro::Relogio::Hoje();
     FInicio = new QDateEdit(hoje.addDays(-7), tbsDados);
     FInicio->setObjectName(QStringLiteral("FInicio"));
     FInicio->setCalendarPopup(true);

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "cash/telas/FechamentoCaixa.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/database/Conexao.h"
 #include "foundation/forms/TelaBaseDialogo.h"
 
@@ -59,7 +60,7 @@ public:
     // The shifts of every terminal opened in the current week (Monday to the
     // end of Sunday of Hoje), read on the connection.
     TFrmTurnoConsulta(QWidget* Dono, BancoDados::TConexao& Conexao, TAcaoTurno ExibirTurno, TAcaoTurno ImprimirTurno,
-                      const QDate& Hoje = QDate::currentDate());
+                      const QDate& Hoje = Kestro::Relogio::Hoje());
     static void ExibirConsultarTurnos(BancoDados::TConexao& Conexao, TAcaoTurno ExibirTurno, TAcaoTurno ImprimirTurno,
                                       QWidget* Dono = nullptr);
 

@@ -8,7 +8,6 @@
 #include "cash/OperacoesTurno.h"
 #include "cash/telas/FechamentoCaixa.h"
 #include "cash/telas/TelaResumoTurno.h"
-#include "foundation/log/DiretoriosAplicativo.h"
 #include "checkout/SelecaoVendaCheckout.h"
 #include "checkout/TelaClienteContaReceber.h"
 #include "checkout/VerificacaoEstadoPDV.h"
@@ -22,6 +21,8 @@
 #include "checkout/origens/TelasBuscaOrigem.h"
 #include "foundation/commercial/ComercialContratos.h"
 #include "foundation/core/Identificador.h"
+#include "foundation/core/RelogioPrograma.h"
+#include "foundation/log/DiretoriosAplicativo.h"
 #include "foundation/messages/Control.h"
 #include "foundation/messages/MensagensPDV.h"
 #include "foundation/startup/Consulta.h"
@@ -500,7 +501,7 @@ void TAcoesTelaPrincipal::Configurar() {
             {
                 TEsperaTela espera(QStringLiteral("Gerando resumo do movimento..."));
                 const QString texto = Movimentacoes().ResumoDia().Texto(0, true);
-                const QDateTime agora = t.RelogioTela().Agora ? t.RelogioTela().Agora() : QDateTime::currentDateTime();
+                const QDateTime agora = t.RelogioTela().Agora ? t.RelogioTela().Agora() : Kestro::Relogio::Agora();
                 Caixa::GravarResumoMovimento(Infraestrutura::DiretorioArquivosPDV(), texto, Caixa::EscreverResumoMovimento,
                                              caminho, agora);
             }

@@ -10,9 +10,10 @@
 
 #include "checkout/FormatacaoTela.h"
 #include "checkout/origens/EsperaTela.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/messages/Control.h"
-#include "sale/origens/CancelarPreVenda.h"
 #include "foundation/startup/DadosTerminal.h"
+#include "sale/origens/CancelarPreVenda.h"
 #include "sale/origens/OrigensComerciais.h"
 
 namespace Kestro::PDV::Apresentacao {
@@ -107,7 +108,7 @@ TFrmDAVBusca::TFrmDAVBusca(QWidget* dono, TContextoBuscaDAV contexto)
     });
     connect(grdDAV, &QTableWidget::itemSelectionChanged, this, [this] { AtualizarBotoes(); });
     ConfigurarJanelaBusca();
-    const QDate hoje = QDate::currentDate();
+    const QDate hoje = Kestro::Relogio::Hoje();
     edtDataInicial->setText(hoje.addDays(-7).toString(QStringLiteral("dd/MM/yyyy")));
     edtDataFinal->setText(hoje.toString(QStringLiteral("dd/MM/yyyy")));
     Filtrar();

@@ -6,6 +6,7 @@
 #include "cash/ConsultasTurnoFireDAC.h"
 #include "composition/settings/CentralConfiguracao.h"
 #include "foundation/config/CodificacaoTexto.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/log/DiretoriosAplicativo.h"
 #include "foundation/messages/Control.h"
 #include "foundation/messages/MensagensPDV.h"
@@ -91,7 +92,7 @@ TContextoCentralConfiguracao ContextoCentralDoModulo(Infraestrutura::TDtmConexao
     c.TurnoAberto = [&modulo] {
         const auto consultas = Caixa::CriarConsultasTurno(
             [&modulo] { return modulo.CriarConsultaLocal(); }, [&modulo](int id) { return modulo.GetNomeUsuario(id); },
-            [&modulo] { return modulo.Config().PDV().NumeroTerminal(); }, [] { return QDateTime::currentDateTime(); });
+            [&modulo] { return modulo.Config().PDV().NumeroTerminal(); }, [] { return Kestro::Relogio::Agora(); });
         return consultas->TurnoAberto() > 0;
     };
     c.Autorizar = [&modulo] { return modulo.ValidarSupervisorObrigatorio(); };

@@ -26,16 +26,17 @@
 #include "composition/ServicosFiscaisPDV.h"
 #include "composition/tests/ProgramaTeste.h"
 #include "fiscal_files/ArquivoSC2026.h"
+#include "fiscal_files/ChaveAssinaturaEAD.h"
 #include "fiscal_files/PosicaoEstoqueSC.h"
 #include "fiscal_files/telas/TelaGeracaoArquivo.h"
 #include "fiscal_files/telas/TelaGeracaoSpedDF.h"
 #include "fiscal_files/telas/TelaMenuFiscalNFCe.h"
 #include "fiscal_files/telas/TelaProvaDiaPagamento.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/database/Transacao.h"
 #include "foundation/log/DiretoriosAplicativo.h"
 #include "foundation/messages/Dialogo.h"
 #include "foundation/messages/Notificacao.h"
-#include "fiscal_files/ChaveAssinaturaEAD.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/certificates/CertificadosTeste.h"
 #include "testsupport/fiscal/ComponenteNFCeTeste.h"
@@ -242,6 +243,8 @@ TEST(MenuFiscalPDV, F2DaLojaDeSCGravaOXMLAssinadoDoPeriodoSemArquivoTexto) {
     Executar(p.T, QStringLiteral("update TB_EMPRESA set UF = 'SC', INSCR_ESTADUAL = '255123456', CRT = 3"));
     Executar(p.T, QStringLiteral("update TB_PRODUTO set TIPO_ARREDONDAMENTO = 'A', ALIQ_IBSUF = 0.1, ALIQ_IBSMUN = 0"));
     {
+        // Captured on the clock the program will run on: its shop's state's, adopted at its start.
+        Relogio::AdotarFusoDoEstado(QStringLiteral("SC"));
         BancoDados::TConexao c = p.T.Banco.Conectar();
         (void)Fiscal::TPosicaoEstoqueSCFireDAC(&c).Capturar(QStringLiteral("11222333000181"), 1);
     }

@@ -10,6 +10,7 @@
 #include "composition/ModuloPDV.h"
 #include "composition/RegistrosPDV.h"
 #include "composition/ServicosExternosPDV.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/database/Transacao.h"
 #include "printing/fiscal/ImpressoraNFCeKac.h"
 #include "testsupport/environment/ConexaoTeste.h"
@@ -87,11 +88,14 @@ struct TModuloTeste {
                            "matching (ID_CONFIGURACAO)")
                 .arg(tipo));
     }
+    // The company of SP; the program's clock on its state from here on, as every start after it adopts it
+    // (this module started before the company existed).
     void Empresa(const QString& cnpj, int id = 1) {
         Sql(QStringLiteral("insert into TB_EMPRESA (ID_EMPRESA, CNPJ, RAZAO_SOCIAL, UF, CRT) "
                            "values (%1, '%2', 'EMPRESA %1', 'SP', 1)")
                 .arg(id)
                 .arg(cnpj));
+        Relogio::AdotarFusoDoEstado(QStringLiteral("SP"));
     }
 };
 

@@ -18,8 +18,9 @@
 #include "composition/ProgramaPDV.h"
 #include "composition/RegistrosPDV.h"
 #include "composition/TelaPrincipalComposicao.h"
-#include "nfce/queue/ExecutorFila.h"
 #include "composition/tests/ProgramaTeste.h"
+#include "foundation/core/RelogioPrograma.h"
+#include "nfce/queue/ExecutorFila.h"
 #include "testsupport/TesteUtil.h"
 #include "testsupport/database/BancoTeste.h"
 #include "testsupport/database/EsquemaTeste.h"
@@ -292,6 +293,8 @@ TEST(ProgramaPDV, FecharDuranteUmCicloFiscalEsperaOCicloSemTravarAJanela) {
 
 TEST(ProgramaPDV, AgendadorFiscalPedeAPermissaoAoModuloEExecutaAFilaDoTerminal) {
     TProgramaTeste t;
+    // The sale written on the clock the program will run on: its shop's state's, adopted at its start.
+    Relogio::AdotarFusoDoEstado(QStringLiteral("SP"));
     Kestro::Teste::TBancoFiscalTeste dados(t.Banco.Parametros());
     Kestro::Teste::TOpcoesVendaFiscal fiscal;
     fiscal.Terminal = 1;

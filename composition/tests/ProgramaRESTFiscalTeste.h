@@ -31,20 +31,34 @@ struct TProgramaRESTFiscal : TProgramaREST {
     // Terminal 1 at a simulator of its own, or the terminal given at a
     // simulator shared with other terminals; made fiscal as the README says
     // (testsupport/fiscal/TerminalFiscalTeste.h). Outside SP the shop is in
-    // Santa Catarina (a state that voids unused NFC-e numbers whatever the
-    // date): its address, registration and city. A port given is the one the
-    // settings centre saves for the service (another program's, say).
+    // the state `uf` (Santa Catarina voids unused NFC-e numbers whatever the
+    // date; Amazonas is an hour behind Brasília; the Federal District keeps
+    // its own fiscal book): its address, registration and city. A port given
+    // is the one the settings centre saves for the service (another program's, say).
     explicit TProgramaRESTFiscal(int terminal = 1, TSimuladorSefaz* sefaz = nullptr,
                                  const QString& uf = QStringLiteral("SP"), int porta = 0)
         : TProgramaREST(terminal), SefazPropria(sefaz ? nullptr : std::make_unique<TSimuladorSefaz>()),
           Sefaz(sefaz ? *sefaz : *SefazPropria), UF(uf) {
         Sql(QStringLiteral("update TB_EMPRESA set CRT = 3 where ID_EMPRESA = 1"));
-        if (UF == u"SC") {
-            Sql(QStringLiteral("update TB_EMPRESA set UF = 'SC', CIDADE = 'FLORIANOPOLIS', CEP = '88010000', "
-                               "INSCR_ESTADUAL = '255123450' where ID_EMPRESA = 1"));
-            Sql(QStringLiteral("update or insert into TB_CIDADE (COD_IBGE, DESCRICAO, UF) values (4205407, "
-                               "'FLORIANOPOLIS', 'SC') matching (COD_IBGE)"));
-        }
+        struct TLojaUF {
+            const char* UF;
+            const char* Cidade;
+            int IBGE;
+            const char* CEP;
+            const char* IE;
+        };
+        for (const TLojaUF& l : {TLojaUF{"SC", "FLORIANOPOLIS", 4205407, "88010000", "255123450"},
+                                 TLojaUF{"AM", "MANAUS", 1302603, "69005000", "041458710"},
+                                 TLojaUF{"DF", "BRASILIA", 5300108, "70040010", "0734567800120"}})
+            if (UF == QLatin1String(l.UF)) {
+                Sql(QStringLiteral("update TB_EMPRESA set UF = '%1', CIDADE = '%2', CEP = '%3', INSCR_ESTADUAL = "
+                                   "'%4' where ID_EMPRESA = 1")
+                        .arg(QLatin1String(l.UF), QLatin1String(l.Cidade), QLatin1String(l.CEP), QLatin1String(l.IE)));
+                Sql(QStringLiteral("update or insert into TB_CIDADE (COD_IBGE, DESCRICAO, UF) values (%1, '%2', "
+                                   "'%3') matching (COD_IBGE)")
+                        .arg(l.IBGE)
+                        .arg(QLatin1String(l.Cidade), QLatin1String(l.UF)));
+            }
         if (porta > 0) Porta = porta;
         PrepararPastaProgramaFiscal(Sefaz, UF);
         TTerminalFiscalTeste valores;

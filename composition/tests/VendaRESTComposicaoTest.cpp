@@ -11,7 +11,9 @@
 #include "composition/ModuloPDV.h"
 #include "composition/tests/CaixaProgramaTeste.h"
 #include "composition/tests/ProgramaRESTTeste.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/startup/DtmConexao.h"
+#include "sale/store/CabecalhoCupom.h"
 #include "testsupport/fiscal/VendaNFCeTeste.h"
 
 using namespace Kestro;
@@ -198,6 +200,35 @@ TEST(VendaRESTComposicao, RecusasEFalhaFiscalDaVendaIntegradaNaoDeixamVendaEmAnd
     EXPECT_EQ(r.Status, 500);
     EXPECT_EQ(r.Mensagem(), QStringLiteral("Existe venda em andamento: ") + abertura.ID +
                                 QStringLiteral("; retome os itens ou pagamentos no PDV antes de iniciar outra"));
+}
+
+// A burst that left no coupon second near now: the sale is answered 503 with Retry-After before anything is
+// written (no product, no sale, no coupon), as the service answers when it is busy.
+TEST(VendaRESTComposicao, RajadaSemSegundoLivreRespondeOcupadoSemGravarNada) {
+    TProgramaREST p;
+    ASSERT_TRUE(p.Iniciar());
+    p.Modulos().Conexao->Operador()->SetCodigo(1);
+    ASSERT_EQ(p.Chamar(QStringLiteral("POST"), QStringLiteral("/api/pdv/abrirdia"), R"({"valor":0})").Status, 200);
+    // The terminal's next two minutes of coupon seconds taken.
+    QDateTime inicio = Relogio::Agora();
+    inicio.setTime(QTime(inicio.time().hour(), inicio.time().minute(), inicio.time().second()));
+    p.Sql(QStringLiteral("execute block as declare i integer = 0; begin while (i < 120) do begin "
+                         "insert into TB_CUPOM (ECF, DT_EMISSAO) values (1, dateadd(:i second to timestamp '%1')); "
+                         "i = i + 1; end end")
+              .arg(inicio.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+    const QByteArray saida = CurlComEventos(
+        {QStringLiteral("-sS"), QStringLiteral("-D"), QStringLiteral("-"), QStringLiteral("-X"), QStringLiteral("POST"),
+         QStringLiteral("-H"), QStringLiteral("Authorization: Bearer ") + TProgramaREST::Token, QStringLiteral("-H"),
+         QStringLiteral("Content-Type: application/json"), QStringLiteral("--data-binary"),
+         QString::fromUtf8(CorpoVenda(QStringLiteral("PED-RAJADA"), {Pagamento(1, 42.30)})),
+         QStringLiteral("http://127.0.0.1:%1/api/venda").arg(p.Porta)});
+    EXPECT_TRUE(saida.startsWith("HTTP/1.1 503")) << saida.constData();
+    EXPECT_TRUE(saida.contains("\r\nRetry-After: 1\r\n")) << saida.constData();
+    EXPECT_TRUE(saida.contains(Vendas::SegundoCupomIndisponivel)) << saida.constData();
+    EXPECT_EQ(p.Valor(QStringLiteral("select count(*) from TB_PDV_VENDA")), QStringLiteral("0"));
+    EXPECT_EQ(p.Valor(QStringLiteral("select count(*) from TB_PRODUTO where REFERENCIA = 'REF-INT-1'")),
+              QStringLiteral("0"));
+    EXPECT_EQ(p.Valor(QStringLiteral("select count(*) from TB_CUPOM")), QStringLiteral("120"));
 }
 
 TEST(VendaRESTComposicao, NaPartidaAVendaRESTInterrompidaEEncerrada) {

@@ -18,6 +18,7 @@
 #include "composition/tests/ProgramaRESTFiscalTeste.h"
 #include "foundation/core/PontoFalha.h"
 #include "printing/fiscal/ImpressoraNFCeKac.h"
+#include "sale/store/CabecalhoCupom.h"
 #include "testsupport/printing/PerifericoTeste.h"
 
 using namespace Kestro;
@@ -378,7 +379,8 @@ TEST(VendaRESTFiscalComposicao, CancelamentoPorPedidoEPorNumeroRetomavel) {
 // polls the server's status: every poll answered, no order with two sales
 // or two authorisation requests, every authorised NFC-e answered 200 and
 // every other answer an outcome of the fiscal closing, a refusal or the
-// host's "busy" answer when the hand-off to the main thread is full.
+// host's "busy" answer when the hand-off to the main thread is full or no
+// coupon second is left near the sale.
 TEST(VendaRESTFiscalComposicao, CargaDeClientesConcorrentes) {
     TProgramaRESTFiscal p;
     ASSERT_TRUE(p.IniciarComDia()) << p.T.Erros.join(u'\n').toStdString();
@@ -432,9 +434,12 @@ TEST(VendaRESTFiscalComposicao, CargaDeClientesConcorrentes) {
                 chavesRespondidas
                     << r.Json().value(QStringLiteral("nfce")).toObject().value(QStringLiteral("chave")).toString();
             } else if (r.Status == 503) {
-                // The hand-off to the main thread full: refused as the host refuses it.
-                EXPECT_EQ(r.Mensagem(), QStringLiteral("Servico de integracao ocupado: aguarde a conclusao das "
-                                                       "requisicoes em andamento"));
+                // The hand-off to the main thread full, or no coupon second left near the sale (one
+                // terminal makes one coupon a second): refused as the host refuses it.
+                EXPECT_TRUE(r.Mensagem() == QStringLiteral("Servico de integracao ocupado: aguarde a conclusao das "
+                                                           "requisicoes em andamento") ||
+                            r.Mensagem() == QString::fromUtf8(Vendas::SegundoCupomIndisponivel))
+                    << r.Corpo.constData();
             } else if (r.Status == 500) {
                 EXPECT_FALSE(r.Mensagem().isEmpty()) << r.Corpo.constData();
             } else {

@@ -8,6 +8,7 @@
 #include "econf/TransacaoEConf.h"
 #include "econf/journal/EConfFireDAC.h"
 #include "foundation/core/Excecao.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/startup/DadosTerminal.h"
 
 namespace Kestro::PDV::Fiscal {
@@ -217,8 +218,8 @@ TPedidoCancelamentoEConf TRegistroCancelamentoEConfFireDAC::Solicitar(const TPed
                                                        "TB_PDV_ECONF_CANCELAMENTO where CHAVE = :C and AMBIENTE = :A"),
                                         {{"C", p.Chave}, {"A", p.Ambiente}})
                           .ComoInteiro();
-        const QDateTime agora =
-            tx.ConsultarValor(QStringLiteral("select current_timestamp from RDB$DATABASE")).ComoDataHora();
+        // The event's time is the program's clock (the state's), not the database server's.
+        const QDateTime agora = Kestro::Relogio::Agora();
         p.DataEvento = SerialDeDataHora(agora);
         ConferirOriginal(p, original);
         const QString dados = CancelamentoEConfParaJSON(p);

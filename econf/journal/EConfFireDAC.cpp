@@ -13,6 +13,7 @@
 #include "fiscal_files/VinculoFiscalRecebimentoSC.h"
 #include "foundation/core/Excecao.h"
 #include "foundation/core/PontoFalha.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/startup/DadosTerminal.h"
 #include "nfce/document/CodigosUF.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
@@ -366,8 +367,8 @@ public:
                                                        "TB_PDV_ECONF_PEDIDO where CHAVE = :C and AMBIENTE = :A"),
                                         {{"C", documento.Chave}, {"A", documento.Ambiente}})
                           .ComoInteiro();
-        const QDateTime agora =
-            tx.ConsultarValor(QStringLiteral("select current_timestamp from RDB$DATABASE")).ComoDataHora();
+        // The event's time is the program's clock (the state's), not the database server's.
+        const QDateTime agora = Kestro::Relogio::Agora();
         p.DataEvento = SerialDeDataHora(agora);
         FValidador.Validar(p);
         const auto venda = tx.ConsultarRegistro(

@@ -2,6 +2,7 @@
 
 #include "fiscal_files/MontagemRegistrosPAF.h"
 #include "foundation/core/Excecao.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/messages/Control.h"
 #include "foundation/tablecontrol/ControleInclusaoExclusao.h"
 
@@ -39,7 +40,7 @@ void ExecutarExportacaoMenuFiscal(const QList<int>& produtos, const TOperacoesEx
         if (!SantaCatarina(operacoes.UFEmpresa)) {
             Registrar(operacoes.RegistrarLog, QStringLiteral("Iniciando geracao do arquivo..."));
             operacoes.MontarRegistrosPAF();
-            const QDateTime agora = operacoes.Agora ? operacoes.Agora() : QDateTime::currentDateTime();
+            const QDateTime agora = operacoes.Agora ? operacoes.Agora() : Kestro::Relogio::Agora();
             arquivo = QStringLiteral("RegistrosPAFNFCe_%1.TXT").arg(agora.toString(QStringLiteral("yyyyMMddHHmmss")));
             etapa = QStringLiteral("Gravacao do arquivo PAF");
             Registrar(operacoes.RegistrarLog, QStringLiteral("gravando arquivo no disco: ") + arquivo);

@@ -9,6 +9,7 @@
 
 #include "fiscal_files/telas/TelaGeracaoArquivo.h"
 #include "foundation/core/Excecao.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/log/AoSair.h"
 #include "foundation/messages/Control.h"
 #include "foundation/messages/MensagensPDV.h"
@@ -29,7 +30,7 @@ QDateEdit* EditorData(QWidget* pai, const char* nome) {
     // The minimum stands for "no date", shown blank.
     e->setMinimumDate(QDate(1899, 12, 30));
     e->setSpecialValueText(QStringLiteral(" "));
-    e->setDate(QDate::currentDate());
+    e->setDate(Kestro::Relogio::Hoje());
     return e;
 }
 
@@ -85,7 +86,7 @@ void TFrmSpedDFGeracao::btnConfirmarClick() {
             return;
         {
             TEsperaSped espera;
-            const QDateTime momento = Agora ? Agora() : QDateTime::currentDateTime();
+            const QDateTime momento = Agora ? Agora() : Kestro::Relogio::Agora();
             const QString arquivo = FGerarArquivo(edtDataInicial->date(), edtDataFinal->date(), momento);
             ExibirArquivoGerado(QStringLiteral("Ato COTEPE/ICMS 35/05"), arquivo, espera.Id, this);
             Apresentacao::NotificarSucessoPDV(QStringLiteral("Exportacao concluida"),

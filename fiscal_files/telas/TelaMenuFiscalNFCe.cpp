@@ -18,6 +18,7 @@
 #include "fiscal_files/ConversaoVariant.h"
 #include "fiscal_files/telas/TelaGeracaoArquivo.h"
 #include "foundation/core/Excecao.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/forms/EstiloPDV.h"
 #include "foundation/forms/TelaBaseDialogo.h"
 #include "foundation/log/AoSair.h"
@@ -63,7 +64,7 @@ QPushButton* Botao(const QString& texto, QWidget* pai, const char* nome) {
 }
 
 QDateEdit* EditorData(QWidget* pai, const char* nome) {
-    auto* e = new QDateEdit(QDate::currentDate(), pai);
+    auto* e = new QDateEdit(Kestro::Relogio::Hoje(), pai);
     e->setObjectName(QString::fromLatin1(nome));
     e->setCalendarPopup(true);
     e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
@@ -294,7 +295,7 @@ TFrmMenuFiscalNFCe::TFrmMenuFiscalNFCe(QWidget* proprietario, TContextoMenuFisca
     btnAnalisarPagamentos->setVisible(SantaCatarina());
     if (FContexto.CriarOperacoes) FOperacoes = FContexto.CriarOperacoes(this);
     if (FOperacoes.EstoqueParcial) grdEstoqueParcial->setModel(FOperacoes.EstoqueParcial);
-    const QDate hoje = QDate::currentDate();
+    const QDate hoje = Kestro::Relogio::Hoje();
     edtDataInicial->setDate(hoje);
     edtDataFinal->setDate(hoje);
     pgcEstoque->setCurrentIndex(0);
@@ -368,7 +369,7 @@ void TFrmMenuFiscalNFCe::EmitirVendasIdentificadasClick() {
         if (!FOperacoes.GravarVendasIdentificadas)
             throw EInvalidOpException(QStringLiteral("Menu fiscal sem exportacao."));
         const TEspera espera(QStringLiteral("Aguarde a geração do arquivo Vendas Identificadas pelo CPF/CNPJ..."));
-        const QDateTime agora = FContexto.Agora ? FContexto.Agora() : QDateTime::currentDateTime();
+        const QDateTime agora = FContexto.Agora ? FContexto.Agora() : Kestro::Relogio::Agora();
         const QString pasta = FContexto.DiretorioArquivos ? FContexto.DiretorioArquivos() : QString();
         const QString arquivo =
             pasta + QStringLiteral("ArqZ_%1.TXT").arg(agora.toString(QStringLiteral("yyyyMMddHHmmss")));

@@ -277,6 +277,38 @@ TEST_F(ExportadorPAFNFCeTest, UmCompradorComoQuerQueODocumentoTenhaSidoDigitado)
     }
 }
 
+// "000" + a CPF that begins with 00 is a valid CNPJ too: both spellings print the same 14 digits, so they are
+// one Z4 line, and every spelling of the filter finds all of it.
+TEST_F(ExportadorPAFNFCeTest, CPFComZerosEOCNPJQueElePareceSaoUmaLinhaZ4) {
+    B.Cupom(3, Manha, 65, ChaveOnline, QStringLiteral("N"), "10", QStringLiteral("001.234.567-97"));
+    B.Cupom(3, Tarde, 65, ChaveOffline, QStringLiteral("N"), "25", QStringLiteral("00000123456797"));
+    B.Sql(QStringLiteral("update TB_CUPOM set DFE_STATUS = 100"));
+    BancoDados::TConexao c = B.Conectar();
+    const QString arquivo = B.Arquivo(QStringLiteral("ArqZ.TXT"));
+    for (const char* filtro : {"", "00123456797", "001.234.567-97", "00000123456797", "00.000.123/4567-97"}) {
+        MontarVendasIdentificadasPAF(3, 2026, QString::fromLatin1(filtro), Exportador, Identificacao(), Empresa(), c,
+                                     arquivo);
+        const auto z = Ler(Teste::LinhasSemEAD(arquivo));
+        ASSERT_EQ(Registros(z), (QStringList{"Z1", "Z2", "Z3", "Z4", "Z9"})) << filtro;
+        EXPECT_EQ(z[3].Valor("CPF_CNPJ"), QStringLiteral("00000123456797")) << filtro;
+        EXPECT_EQ(z[3].Numero("VL_TOTAL_VENDAS", 2), QStringLiteral("35.00")) << filtro;
+        EXPECT_EQ(z[3].Valor("DATA_INI") + u'/' + z[3].Valor("DATA_FIM"), QStringLiteral("20260310/20260310"));
+    }
+}
+
+// A stored document longer than its field is refused naming the coupon, never cut: cut to 14 digits,
+// 112223330001819 is the shop's own CNPJ under a valid EAD.
+TEST_F(ExportadorPAFNFCeTest, DocumentoMaiorQueOCampoRecusaOArquivoNomeandoOCupom) {
+    B.Cupom(3, Manha, 65, ChaveOnline, QStringLiteral("N"), "10", QStringLiteral("112223330001819"));
+    B.Sql(QStringLiteral("update TB_CUPOM set DFE_STATUS = 100"));
+    const QString arquivo = B.Arquivo(QStringLiteral("RegistrosPAFNFCe.TXT"));
+    QFile::remove(arquivo);
+    EXPECT_RECUSA(Exportar(Dia, Dia), EKacTXTClassErro,
+                  "(J1) DOCUMENTO FISCAL: O CPF/CNPJ do cliente \"112223330001819\" da NFC-e 1234 série 1 de "
+                  "10/03/2026 excede o tamanho do campo!");
+    EXPECT_FALSE(QFile::exists(arquivo));
+}
+
 // A coupon of 23:40 on 31 December on the state's clock is December's, dated
 // the 31st, and one of 00:10 on 1 January is January's, in an SP and in an AM
 // shop, whatever zone the computer runs in (each a child process with its own

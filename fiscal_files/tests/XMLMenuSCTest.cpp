@@ -6,8 +6,10 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QUuid>
 #include <gtest/gtest.h>
 
+#include "fiscal_files/ArquivoFiscal.h"
 #include "fiscal_files/MenuFiscalPAFNFCe.h"
 #include "fiscal_files/tests/LeitorArquivoSC.h"
 #include "nfce/emission/terminal/ConfiguracaoTerminalNFCe.h"
@@ -161,6 +163,22 @@ TEST_F(XMLMenuSCTest, AssinaturaQueFalhaDeixaOArquivoAnteriorInteiro) {
     GravarXMLMenuFiscalSC(&NFe, Dados(true), destino, Geracao);
     EXPECT_TRUE(LerArquivo(destino).endsWith("</menuFiscal>"));
     EXPECT_EQ(Arquivos(), QStringList{QStringLiteral("RegistrosPAFNFCe.xml")});
+}
+
+// The folder is the user's: what a killed export left there (the signed XML's temporary) goes at the next
+// export into it; the user's own files stay, and nothing goes while a fiscal file is being written.
+TEST_F(XMLMenuSCTest, TemporarioDeUmaExportacaoMortaSaiNaProximaAMesmaPasta) {
+    const QString destino = Arquivo(QStringLiteral("sc.xml"));
+    const QString morto =
+        destino + QLatin1Char('.') + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".tmp");
+    GravarArquivo(morto, "<menuFiscal>pela metade");
+    GravarArquivo(Arquivo(QStringLiteral("notas.xml.tmp")), "do usuario");
+    {
+        const TGravacaoFiscalViva outra;
+        EXPECT_EQ(RemoverTemporariosArquivosFiscais(Pasta), 0);
+    }
+    GravarXMLMenuFiscalSC(&NFe, Dados(true), destino, Geracao);
+    EXPECT_EQ(Arquivos(), (QStringList{QStringLiteral("notas.xml.tmp"), QStringLiteral("sc.xml")}));
 }
 
 TEST(XMLMenuSC, NomeDoArquivoComMomentoEGuid) {

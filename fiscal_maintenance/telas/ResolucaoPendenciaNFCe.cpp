@@ -13,6 +13,7 @@
 #include "fiscal_maintenance/telas/TelaCorrecaoTotaisNFCe.h"
 #include "fiscal_maintenance/telas/TelaManutencaoNFCe.h"
 #include "foundation/core/Excecao.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/log/AoSair.h"
 #include "foundation/messages/Control.h"
 #include "foundation/messages/MensagensPDV.h"
@@ -134,7 +135,7 @@ void TFrmNFCeManutencao::ResolverPendenciaClick() {
 
     AtualizarMantendoPosicao();
     if (!FAcompanhamentos.isEmpty()) {
-        FAtualizarFilaAte = QDateTime::currentDateTime().addSecs(120);
+        FAtualizarFilaAte = Kestro::Relogio::Agora().addSecs(120);
         TimerAcompanharFila->start();
     }
     QString resumo = QStringLiteral("%1 concluida(s). %2 ainda pendente(s).").arg(concluidas).arg(n - concluidas);
@@ -791,7 +792,7 @@ void TFrmNFCeManutencao::AcompanharVenda(const QString& venda) {
 }
 
 void TFrmNFCeManutencao::AcompanharFilaTimer() {
-    if (QDateTime::currentDateTime() >= FAtualizarFilaAte || !isVisible()) {
+    if (Kestro::Relogio::Agora() >= FAtualizarFilaAte || !isVisible()) {
         TimerAcompanharFila->stop();
         FAcompanhamentos.clear();
         return;

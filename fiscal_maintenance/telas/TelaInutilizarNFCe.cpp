@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "foundation/core/Excecao.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/database/Transacao.h"
 #include "foundation/forms/PainelPDV.h"
 #include "foundation/messages/Control.h"
@@ -347,7 +348,7 @@ TPedidoInutilizacaoManual TFrmNfeInutilizar::PedidoDigitado() const {
     p.Faixa.NumeroFinal = edtNumeroFinal->text().toInt();
     p.Faixa.Justificativa = edtJustificativa->text().trimmed();
     p = p.Normalizado();
-    p.Validar(QDateTime::currentDateTime());
+    p.Validar(Kestro::Relogio::Agora());
     if (!FPedidoAtual.isEmpty() && FRegistro->Carregar(FPedidoAtual).Hash != p.Assinatura())
         throw EInvalidOpException(
             QStringLiteral("Existe um pedido em andamento. Retome-o na aba Pedidos ou escolha Nova faixa."));

@@ -32,6 +32,7 @@
 
 #include "fiscal_maintenance/telas/TelaItensNFCe.h"
 #include "foundation/core/Excecao.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/forms/EsperaSemEntrada.h"
 #include "foundation/log/AoSair.h"
 #include "foundation/messages/Control.h"
@@ -369,7 +370,7 @@ void TFrmNFCeManutencao::showEvent(QShowEvent* e) {
     FCacheXMLCupom.Invalidar();
     FCalendarioPrazo.Invalidar();
     CbxTipoFiltro->setCurrentIndex(FMostraOffLineDefault ? 3 : 9);
-    const QDateTime agora = QDateTime::currentDateTime();
+    const QDateTime agora = Kestro::Relogio::Agora();
     edtDataFinal->setDate(agora.date());
     edtDataInicial->setDate(FMostraOffLineDefault ? QDate(2000, 1, 1) : agora.addSecs(-168 * 3600).date());
     AtualizarLinha();
@@ -749,7 +750,7 @@ void TFrmNFCeManutencao::AtualizarPrazoLegal() {
     FCalendarioPrazo.Atualizar(terminal, FContexto.ConsultarCalendario);
     const TPrazoOffline prazo = ApurarPrazoOffline(FCalendarioPrazo.Erro(), [&] {
         const QString xml = XMLLinha();
-        const QDateTime local = QDateTime::currentDateTime();
+        const QDateTime local = Kestro::Relogio::Agora();
         const QDateTime agoraUTC =
             QDateTime(local.date(), local.time(), QTimeZone::utc()).addSecs(-local.offsetFromUtc());
         return FContexto.CalcularPrazo(FCalendarioPrazo.Calendario(), xml, agoraUTC);
@@ -798,7 +799,7 @@ TLerXML TFrmNFCeManutencao::LeitorXML() {
 }
 
 QDate TFrmNFCeManutencao::Referencia() const {
-    return FContexto.ReferenciaTratamento ? FContexto.ReferenciaTratamento() : QDate::currentDate();
+    return FContexto.ReferenciaTratamento ? FContexto.ReferenciaTratamento() : Kestro::Relogio::Hoje();
 }
 
 QString TFrmNFCeManutencao::VendaDaLinha() const {

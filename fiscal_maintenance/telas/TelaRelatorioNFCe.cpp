@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "foundation/core/Excecao.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/messages/Control.h"
 #include "nfce/legacy/ConsultaFiscalNFCe.h"
 #include "sale/TextoValores.h"
@@ -137,7 +138,7 @@ void TFrmRelNFCe::ShowRelatorio(QWidget* dono, BancoDados::TConexao& conexao) {
 
 void TFrmRelNFCe::showEvent(QShowEvent* e) {
     TFrmBasicoBranco::showEvent(e);
-    const QDate hoje = QDate::currentDate();
+    const QDate hoje = Kestro::Relogio::Hoje();
     edtDataIni->setDate(QDate(hoje.year(), hoje.month(), 1));
     edtDataFim->setDate(QDate(hoje.year(), hoje.month(), hoje.daysInMonth()));
 }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "foundation/core/ArquivoAtomico.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/log/DiretoriosAplicativo.h"
 
 namespace Kestro::PDV::Infraestrutura {
@@ -115,10 +116,9 @@ QDate DataRelogioPDV(const QDateTime& momento) {
 void RegistrarLogValidacao(const QString& texto, bool modoValidacao, const QString& pastaExecutavel) {
     if (!modoValidacao) return;
     const QString nome = QDir(pastaExecutavel).filePath(QString::fromLatin1(ArquivoLogValidacao));
-    const QByteArray linha =
-        (QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")) + QLatin1Char(' ') + texto +
-         QLatin1Char('\n'))
-            .toUtf8();
+    const QByteArray linha = (Kestro::Relogio::Agora().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")) +
+                              QLatin1Char(' ') + texto + QLatin1Char('\n'))
+                                 .toUtf8();
     const int fd = ::open(QFile::encodeName(nome).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) throw EArquivo(QStringLiteral("Nao foi possivel abrir \"%1\": %2").arg(nome, QString::fromLocal8Bit(std::strerror(errno))));
     // One write per line: lines of concurrent callers do not mix.

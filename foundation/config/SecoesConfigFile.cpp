@@ -5,6 +5,7 @@
 
 #include "foundation/config/ConfigFile.h"
 #include "foundation/config/NumerosTexto.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/log/DiretoriosAplicativo.h"
 
 namespace Kestro::PDV::Configuracao {
@@ -141,8 +142,9 @@ QString TConfigFile_Integracao::UltimaSincronizacao(bool envio) const {
     return FOwner.ReadString(Secao(), envio ? QStringLiteral("UltimoEnvioRetaguarda") : QStringLiteral("UltimaLeituraRetaguarda"), {});
 }
 void TConfigFile_Integracao::RegistrarSincronizacao(bool envio) {
-    FOwner.WriteString(Secao(), envio ? QStringLiteral("UltimoEnvioRetaguarda") : QStringLiteral("UltimaLeituraRetaguarda"),
-                       QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm")));
+    FOwner.WriteString(Secao(),
+                       envio ? QStringLiteral("UltimoEnvioRetaguarda") : QStringLiteral("UltimaLeituraRetaguarda"),
+                       Kestro::Relogio::Agora().toString(QStringLiteral("dd/MM/yyyy hh:mm")));
 }
 
 // [RESTAURANTE]

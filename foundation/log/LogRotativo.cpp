@@ -13,6 +13,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "foundation/core/RelogioPrograma.h"
+
 namespace Kestro::PDV::Infraestrutura {
 
 namespace {
@@ -84,7 +86,7 @@ QString TLogRotativo::NomeArquivo(int numero) const {
 void TLogRotativo::Registrar(const QString& texto) noexcept {
     try {
         const QString linha = QStringLiteral("%1 [TID %2][%3] %4 [%5]\n")
-                                  .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss:zzz")))
+                                  .arg(Kestro::Relogio::Agora().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss:zzz")))
                                   .arg(qint64(::syscall(SYS_gettid)), -8)
                                   .arg(QStringLiteral("INFO"), -8)
                                   .arg(texto, FConfiguracao.Tag);

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/messages/Control.h"
 #include "foundation/messages/ControlInterno.h"
 #include "foundation/messages/Dialogo.h"
@@ -191,7 +192,7 @@ void Registrar(TTipoMensagem tipo, const QString& texto, TModalResult resposta, 
     if (!e.Historico) return;
     try {
         TRegistroMensagem r;
-        r.DataHora = QDateTime::currentDateTime();
+        r.DataHora = Kestro::Relogio::Agora();
         r.Tipo = tipo;
         r.Texto = Sanitizar(texto);
         r.Resposta = resposta;

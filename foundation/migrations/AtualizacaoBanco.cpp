@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "foundation/config/ModoValidacaoLocal.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/database/ErroBanco.h"
 #include "foundation/database/Transacao.h"
 #include "foundation/log/ArquivoLog.h"
@@ -75,7 +76,7 @@ TParametrosConexao TDtmBancoDadosAtualizacao::Parametros() const {
 }
 
 QDateTime TDtmBancoDadosAtualizacao::Agora() const {
-    return FPortas.Agora ? FPortas.Agora() : QDateTime::currentDateTime();
+    return FPortas.Agora ? FPortas.Agora() : Kestro::Relogio::Agora();
 }
 
 void TDtmBancoDadosAtualizacao::AbrirConexao() {

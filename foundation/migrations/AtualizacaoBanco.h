@@ -31,6 +31,7 @@
 #include "foundation/backup/BackupBanco.h"
 #include "foundation/config/SecoesConfigFile.h"
 #include "foundation/core/Excecao.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/database/Conexao.h"
 #include "foundation/database/ScriptSql.h"
 
@@ -66,7 +67,7 @@ struct TPortasAtualizacaoBanco {
 };
 
 // pastaLog + "ATUBD_" + yyyymmdd + ".LOG"; without pastaLog the LOG folder beside the executable.
-QString NomeLogAtualizacao(const QDate& data = QDate::currentDate(), const QString& pastaLog = {});
+QString NomeLogAtualizacao(const QDate& data = Kestro::Relogio::Hoje(), const QString& pastaLog = {});
 
 class TDtmBancoDadosAtualizacao {
 public:

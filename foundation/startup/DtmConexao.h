@@ -126,6 +126,8 @@ public:
     TConsulta AbrirEmpresa() const;
     TEmitenteNFCe LerEmitenteFiscal() const;
     QString ConsultarUFEmpresa() const;
+    // The program's clock on the zone of the company's state `uf` (Kestro::Relogio), logged when it changes.
+    static void AdotarRelogioDaEmpresa(const QString& uf);
     int RegimeTributarioEmpresa() const;
     QString GetClicheEmpresa() const;
     TDadosPixManual LerDadosPixManual() const;

@@ -11,10 +11,11 @@
 #include <unistd.h>
 
 #include "foundation/commercial/ComercialModelos.h"
-#include "foundation/core/PontoFalha.h"
 #include "foundation/config/ModoValidacaoLocal.h"
 #include "foundation/config/PersistenciaConfiguracao.h"
 #include "foundation/config/SegredosBanco.h"
+#include "foundation/core/PontoFalha.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/database/ErroBanco.h"
 #include "foundation/log/DiretoriosAplicativo.h"
 #include "foundation/log/RegistroLog.h"
@@ -79,8 +80,12 @@ int TDtmConexao::Terminal() const {
     return terminal;
 }
 
-QDate TDtmConexao::Hoje() const {
-    return FAmbiente.Hoje ? FAmbiente.Hoje() : DataRelogioPDV(QDateTime::currentDateTime());
+QDate TDtmConexao::Hoje() const { return FAmbiente.Hoje ? FAmbiente.Hoje() : DataRelogioPDV(Kestro::Relogio::Agora()); }
+
+void TDtmConexao::AdotarRelogioDaEmpresa(const QString& uf) {
+    if (Kestro::Relogio::AdotarFusoDoEstado(uf))
+        RegistrarLogPDV(QStringLiteral("Relogio do programa no fuso de %1 (%2)")
+                            .arg(uf.trimmed().toUpper(), QString::fromLatin1(qgetenv("TZ"))));
 }
 
 void TDtmConexao::Interromper() {
@@ -256,6 +261,14 @@ void TDtmConexao::InicializarInterno(const TInicializacaoConexaoPDV& operacoes) 
     DefinirChaveSessao(*FConexaoDatasets);
 
     if (FAmbiente.AtualizarEsquema) FAmbiente.AtualizarEsquema();
+    // From here the program's clock is the company's state's, before anything is stored and before the
+    // threads that read the clock start; a database without a company keeps the computer's zone.
+    try {
+        AdotarRelogioDaEmpresa(ConsultarUFEmpresa());
+    } catch (const std::exception& e) {
+        // The company is read again below, where its failure is the operator's warning.
+        RegistrarLogPDV(QStringLiteral("Empresa nao lida para o relogio do programa: ") + MensagemExcecao(e));
+    }
     ConverterValoresEmClaro();
 
     InformarStatusInicializacao(QStringLiteral("Carregando configurações do terminal..."), 1);
@@ -295,6 +308,7 @@ void TDtmConexao::InicializarInterno(const TInicializacaoConexaoPDV& operacoes) 
         (void)Terminal();
         InformarStatusInicializacao(QStringLiteral("Verificando cadastro do estabelecimento..."), 3);
         FUFEmpresa = ConsultarUFEmpresa();
+        AdotarRelogioDaEmpresa(FUFEmpresa); // the demonstration shop made just now
         FCnpjEmpresa = FConsultarCNPJ ? FConsultarCNPJ() : QString();
     } catch (const std::exception& e) {
         const QString mensagem = MensagemExcecao(e);

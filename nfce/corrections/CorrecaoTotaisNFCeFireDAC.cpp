@@ -2,12 +2,13 @@
 #include "foundation/core/PontoFalha.h"
 
 #include "foundation/core/Excecao.h"
-#include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
-#include "nfce/queue/ProcessarEmissaoFila.h"
-#include "nfce/queue/RecuperacaoNFCe.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "nfce/corrections/GuardasCorrecaoXML.h"
 #include "nfce/corrections/PreparacaoXMLCorrigido.h"
 #include "nfce/corrections/RegistroCorrecaoXMLFireDAC.h"
+#include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
+#include "nfce/queue/ProcessarEmissaoFila.h"
+#include "nfce/queue/RecuperacaoNFCe.h"
 #include "nfce/queue/emission/EmissaoVendaFireDAC.h"
 #include "sale/Venda.h"
 #include "sale/store/UnidadeTrabalho.h"
@@ -258,8 +259,7 @@ TResultadoCorrecaoTotaisNFCe TCorrecaoTotaisNFCeFireDAC::Executar(const TPedidoC
         auditoria.StatusRejeicao = d.CStat;
         auditoria.ItemClassificacao = p.ClassificacaoConferida.ItemClassificacao;
         if (d.CStat == 704)
-            auditoria.NovaEmissao =
-                ConferirRegularizacaoData(d.XMLPreparado, preparado.XML, QDateTime::currentDateTime());
+            auditoria.NovaEmissao = ConferirRegularizacaoData(d.XMLPreparado, preparado.XML, Kestro::Relogio::Agora());
         FRegistro->RegistrarCorrecaoXML(reserva, auditoria);
         PontoFalha("correcao.totais.registrada");
 

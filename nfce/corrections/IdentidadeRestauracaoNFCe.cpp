@@ -1,12 +1,13 @@
 #include "nfce/corrections/IdentidadeRestauracaoNFCe.h"
 
+#include "foundation/config/ConfiguracaoBanco.h"
 #include "foundation/core/Excecao.h"
+#include "foundation/core/LeituraArquivo.h"
+#include "foundation/core/RelogioPrograma.h"
+#include "nfce/corrections/CertificadosTerminal.h"
+#include "nfce/corrections/DocumentoHistoricoKac.h"
 #include "nfce/document/TextoXml.h"
 #include "nfce/document/model/NFe.h"
-#include "nfce/corrections/DocumentoHistoricoKac.h"
-#include "foundation/config/ConfiguracaoBanco.h"
-#include "foundation/core/LeituraArquivo.h"
-#include "nfce/corrections/CertificadosTerminal.h"
 #include "nfce/sefaz/ssl/DFeSSL.h"
 #include "nfce/xml/KacXmlDocument.h"
 
@@ -227,7 +228,7 @@ void ExigirAssinaturaNFCe(BancoDados::TConexao& conexao, int terminal, const QSt
     // signer's word).
     // The terminal's own certificate may be younger than the emission: a
     // document re-signed after a renewal keeps its first emission.
-    const QDateTime momento = emissao.isValid() ? emissao : QDateTime::currentDateTime();
+    const QDateTime momento = emissao.isValid() ? emissao : Kestro::Relogio::Agora();
     const auto proprio = CertificadoDoTerminal(conexao, ImpressaoCertificado(base64));
     if (proprio && proprio->CNPJ.left(8) == emitente.left(8) && momento <= proprio->ValidoAte)
         return;

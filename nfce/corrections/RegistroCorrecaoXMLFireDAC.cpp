@@ -5,8 +5,9 @@
 
 #include "foundation/core/Excecao.h"
 #include "foundation/core/Hash.h"
-#include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "nfce/corrections/GuardasCorrecaoXML.h"
+#include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
 #include "sale/store/UnidadeTrabalho.h"
 
 namespace Kestro::PDV::Fiscal::Correcoes {
@@ -63,8 +64,7 @@ void ConferirAlteracao(const BancoDados::TRegistro& d, const TPedidoCorrecaoXMLF
         const QString invalida = QStringLiteral("Data fiscal ou limites da regularizacao 704 invalidos");
         if (tipo != 1 || offlineIniciada || !p.NovaEmissao.isValid())
             throw EDocumentoFiscal(invalida);
-        const QDateTime data =
-            ConferirRegularizacaoData(p.XMLAnterior, p.XMLCorrigido, QDateTime::currentDateTime());
+        const QDateTime data = ConferirRegularizacaoData(p.XMLAnterior, p.XMLCorrigido, Kestro::Relogio::Agora());
         if (!data.isValid() || std::llabs(data.msecsTo(p.NovaEmissao)) > 1000)
             throw EDocumentoFiscal(invalida);
     }

@@ -4,9 +4,10 @@
 #include "foundation/core/Excecao.h"
 #include "foundation/core/Hash.h"
 #include "foundation/core/Identificador.h"
-#include "nfce/emission/GatewayNFCe.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "nfce/corrections/GuardasCorrecaoXML.h"
 #include "nfce/corrections/RestauracaoXMLLegado.h"
+#include "nfce/emission/GatewayNFCe.h"
 #include "nfce/legacy/ConferenciaXMLLegado.h"
 #include "nfce/legacy/CupomLegado.h"
 #include "sale/store/UnidadeTrabalho.h"
@@ -196,7 +197,7 @@ private:
              {"T", P.Terminal},
              {"EXATA", Exata},
              {"OP", P.Operador},
-             {"EM", QDateTime::currentDateTime()},
+             {"EM", Kestro::Relogio::Agora()},
              {"CNPJ", P.CNPJ},
              {"A", P.Ambiente},
              {"K", P.Chave},

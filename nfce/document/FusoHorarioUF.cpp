@@ -2,44 +2,24 @@
 
 #include <QRegularExpression>
 #include <QTimeZone>
-#include <array>
 #include <cstdlib>
 
+#include "foundation/core/RelogioPrograma.h"
 #include "nfce/xml/KacExcecao.h"
 
 namespace Kestro::PDV::Fiscal::NFe {
 
 namespace {
 
-struct TZonaUF {
-    const char* Sigla;
-    const char* Zona;
-    int OffsetPadrao; // standard offset, used when the tz database is missing
-};
-// Each state's civil zone (the capital's).
-constexpr std::array<TZonaUF, 27> kZonas{{
-    {"AC", "America/Rio_Branco", -5 * 3600},  {"AL", "America/Maceio", -3 * 3600},
-    {"AM", "America/Manaus", -4 * 3600},      {"AP", "America/Belem", -3 * 3600},
-    {"BA", "America/Bahia", -3 * 3600},       {"CE", "America/Fortaleza", -3 * 3600},
-    {"DF", "America/Sao_Paulo", -3 * 3600},   {"ES", "America/Sao_Paulo", -3 * 3600},
-    {"GO", "America/Sao_Paulo", -3 * 3600},   {"MA", "America/Fortaleza", -3 * 3600},
-    {"MG", "America/Sao_Paulo", -3 * 3600},   {"MS", "America/Campo_Grande", -4 * 3600},
-    {"MT", "America/Cuiaba", -4 * 3600},      {"PA", "America/Belem", -3 * 3600},
-    {"PB", "America/Fortaleza", -3 * 3600},   {"PE", "America/Recife", -3 * 3600},
-    {"PI", "America/Fortaleza", -3 * 3600},   {"PR", "America/Sao_Paulo", -3 * 3600},
-    {"RJ", "America/Sao_Paulo", -3 * 3600},   {"RN", "America/Fortaleza", -3 * 3600},
-    {"RO", "America/Porto_Velho", -4 * 3600}, {"RR", "America/Boa_Vista", -4 * 3600},
-    {"RS", "America/Sao_Paulo", -3 * 3600},   {"SC", "America/Sao_Paulo", -3 * 3600},
-    {"SE", "America/Maceio", -3 * 3600},      {"SP", "America/Sao_Paulo", -3 * 3600},
-    {"TO", "America/Araguaina", -3 * 3600},
-}};
-
-const TZonaUF* ZonaDe(const QString& uf) {
-    const QString s = uf.trimmed().toUpper();
-    for (const auto& z : kZonas)
-        if (s == QLatin1String(z.Sigla))
-            return &z;
-    return nullptr;
+// The state's civil zone, or nothing for an unknown state; `offsetPadrao`
+// is its standard offset, used when the tz database is missing.
+bool ZonaDe(const QString& uf, QTimeZone& zona, int& offsetPadrao) {
+    const QByteArray nome = Kestro::Relogio::ZonaDoEstado(uf);
+    if (nome.isEmpty())
+        return false;
+    zona = QTimeZone(nome);
+    offsetPadrao = Kestro::Relogio::OffsetPadraoDoEstado(uf);
+    return true;
 }
 
 int OffsetManual(const QString& texto) {
@@ -61,12 +41,12 @@ int OffsetUF(const TTimeZoneConf& conf, const QString& uf, const QDateTime& data
     switch (conf.ModoDeteccao) {
     case tzManual: return OffsetManual(conf.TimeZoneStr);
     case tzPCN: {
-        const TZonaUF* z = ZonaDe(uf);
-        if (!z)
+        QTimeZone zona;
+        int padrao = 0;
+        if (!ZonaDe(uf, zona, padrao))
             return OffsetSistema(dataHora);
-        const QTimeZone zona(QByteArray(z->Zona));
         if (!zona.isValid())
-            return z->OffsetPadrao;
+            return padrao;
         return QDateTime(dataHora.date(), dataHora.time(), zona).offsetFromUtc();
     }
     case tzSistema: break;
@@ -94,11 +74,11 @@ QDateTime DataHoraUF(const TTimeZoneConf& conf, const QString& uf, const QDateTi
     switch (conf.ModoDeteccao) {
     case tzManual: return instante.toOffsetFromUtc(OffsetManual(conf.TimeZoneStr));
     case tzPCN: {
-        const TZonaUF* z = ZonaDe(uf);
-        if (!z)
+        QTimeZone zona;
+        int padrao = 0;
+        if (!ZonaDe(uf, zona, padrao))
             break;
-        const QTimeZone zona(QByteArray(z->Zona));
-        const int offset = zona.isValid() ? zona.offsetFromUtc(instante) : z->OffsetPadrao;
+        const int offset = zona.isValid() ? zona.offsetFromUtc(instante) : padrao;
         return instante.toOffsetFromUtc(offset);
     }
     case tzSistema: break;
@@ -128,7 +108,7 @@ QDateTime InicioDoDiaNaUF(const QString& uf, const QDate& dia) {
 }
 
 QDateTime DataHoraAtualUF(const TTimeZoneConf& conf, const QString& uf) {
-    return DataHoraUF(conf, uf, QDateTime::currentDateTimeUtc());
+    return DataHoraUF(conf, uf, Kestro::Relogio::AgoraUtc());
 }
 
 } // namespace Kestro::PDV::Fiscal::NFe

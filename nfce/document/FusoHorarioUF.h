@@ -2,6 +2,9 @@
 // UTC offset of a state, taken per call from the caller's settings: nothing
 // here keeps process-wide time-zone state, so the checkout and the fiscal
 // queue may ask for different states at the same time from their threads.
+// The program's own local zone is its company's state's (the one setting of
+// foundation/core/RelogioPrograma.h), so a local moment converted here for
+// the shop's state keeps its wall clock and gains its offset.
 #include <QDateTime>
 #include <QString>
 #include <cstdint>

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QString>
 
+#include "foundation/core/RelogioPrograma.h"
 #include "nfce/document/ValidadorDocumentos.h"
 #include "nfce/document/ValidadorIE.h"
 
@@ -13,10 +14,10 @@ namespace Kestro::PDV::Fiscal::NFe {
 
 // Export registration `nRE`: empty, all zeros, or 12 digits whose year is
 // within one of today's and whose last three digits are 1-999.
-bool ValidarNRE(const QString& nre, const QDate& hoje = QDate::currentDate());
+bool ValidarNRE(const QString& nre, const QDate& hoje = Kestro::Relogio::Hoje());
 // Drawback act `nDraw` (9 digits, or 11 of which the last 9 count): year
 // within two of today's and a mod-11 check digit.
-bool ValidarDrawback(const QString& ato, const QDate& hoje = QDate::currentDate());
+bool ValidarDrawback(const QString& ato, const QDate& hoje = Kestro::Relogio::Hoje());
 // RECOPI number: 20 digits with two mod-11 check digits.
 bool ValidarRECOPI(const QString& recopi);
 // NVE: two letters and four digits.

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "foundation/core/Hash.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/log/RegistroLog.h"
 #include "nfce/legacy/CupomLegado.h"
 #include "sale/store/UnidadeTrabalho.h"
@@ -113,7 +114,7 @@ QString TExecutorOfflineLegado::ProcessarLegado(const std::shared_ptr<BancoDados
 void TExecutorOfflineLegado::CorrigirCupom(const std::shared_ptr<BancoDados::TConexao>& conexao,
                                            TComunicacaoLegada& journal, int terminal, const TCupomOfflineLegado& c,
                                            TDocumentoFiscal d) {
-    const QDate hoje = F.Hoje ? F.Hoje() : QDate::currentDate();
+    const QDate hoje = F.Hoje ? F.Hoje() : Kestro::Relogio::Hoje();
     if (!DataNoPeriodoDeConsulta(hoje, c.Emissao.date()) || c.Operador <= 0 || c.Numero <= 0 || c.SerieAusente ||
         !ChaveOffline(c.Chave))
         throw EDocumentoFiscal(QStringLiteral("Confira periodo, operador e identidade original da NFC-e offline"));

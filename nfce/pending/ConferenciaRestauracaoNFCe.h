@@ -12,6 +12,7 @@
 #include <QString>
 #include <functional>
 
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/database/Conexao.h"
 #include "nfce/corrections/DocumentoHistoricoKac.h"
 
@@ -41,7 +42,8 @@ using TLerDocumentoHistorico = std::function<TIdentificacaoDocumentoHistorico(co
 // `referencia` is the number the terminal's configuration holds (0 for
 // another terminal); `hoje` dates the manual voiding requests.
 [[nodiscard]] QString DescreverNumeracaoLocal(BancoDados::TConexao& conexao, const QString& cnpj, int ambiente,
-                                              int terminal, int referencia, const QDate& hoje = QDate::currentDate());
+                                              int terminal, int referencia,
+                                              const QDate& hoje = Kestro::Relogio::Hoje());
 
 // ECF_ID of TB_ECF from 1 to 999 and the active terminal, ascending, once each.
 [[nodiscard]] QList<int> ListarTerminaisConferencia(BancoDados::TConexao& conexao, int terminalAtivo);

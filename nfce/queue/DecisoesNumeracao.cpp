@@ -1,5 +1,6 @@
 #include "nfce/queue/DecisoesNumeracao.h"
 
+#include "foundation/core/RelogioPrograma.h"
 #include "nfce/emission/RegrasInutilizacao.h"
 #include "nfce/queue/internal/ArmazenamentoFiscalInterno.h"
 
@@ -74,7 +75,7 @@ void GravarXMLInutilizacaoDecidida(TConexao& conexao, const QString& idDocumento
         if (!pendencia || (pendencia->Texto("ESTADO") != u"AGUARDANDO" && pendencia->Texto("ESTADO") != u"INTERVENCAO"))
             throw EReservaFiscal(QStringLiteral("Aguarde a liberacao da pendencia para preparar inutilizacao"));
         p = Ler(u, idDocumento, true);
-        ExigirInutilizacaoAplicavel(p.UF, QDateTime::currentDateTime());
+        ExigirInutilizacaoAplicavel(p.UF, Kestro::Relogio::Agora());
         if (p.Estado == EstadoDecisaoNumeracao::Preparado && p.XMLPreparado == xml)
             return;
         if (p.Acao != AcaoInutilizar || p.Estado != EstadoDecisaoNumeracao::Pendente || !p.XMLPreparado.isEmpty())

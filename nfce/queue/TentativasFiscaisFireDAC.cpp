@@ -3,6 +3,7 @@
 // the return of a row whose document never left the terminal.
 #include <atomic>
 
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/database/ErroBanco.h"
 #include "foundation/log/RegistroLog.h"
 #include "nfce/emission/InutilizacaoNFCe.h"
@@ -344,7 +345,7 @@ void TArmazenamentoFiscalFireDAC::TImpl::RegistrarDecisaoNumeracao(TUnidadeTraba
         QStringLiteral(
             "select O.CHAVE, O.CNPJ, O.AMBIENTE, O.SERIE, O.NUMERO, O.EMISSAO, O.PROTOCOLO, "
             "coalesce(char_length(O.XML_AUTORIZADO), 0) as TAMANHO_AUTORIZADO, S.ID as SUBSTITUTA, S.CHAVE as "
-            "CHAVE_SUBSTITUTA, T.XML_RETORNO, V.ID_OPERADOR, current_timestamp as AGORA "
+            "CHAVE_SUBSTITUTA, T.XML_RETORNO, V.ID_OPERADOR "
             "from TB_PDV_FISCAL_DOCUMENTO O "
             "join TB_PDV_FISCAL_PENDENCIA P on P.ID = O.ID_PENDENCIA "
             "join TB_PDV_VENDA V on V.ID = P.ID_VENDA and V.ESTADO = 'CONCLUIDA' "
@@ -368,8 +369,9 @@ void TArmazenamentoFiscalFireDAC::TImpl::RegistrarDecisaoNumeracao(TUnidadeTraba
         return;
     const QString chave = s->Texto("CHAVE"), substituta = s->Texto("SUBSTITUTA"),
                   chaveSubstituta = s->Texto("CHAVE_SUBSTITUTA");
-    const QDateTime agora = s->DataHora("AGORA");
     const QString uf = UFDaChaveNFCe(chave);
+    // The decision's moment and the state's rules go by the program's clock (the state's).
+    const QDateTime agora = Kestro::Relogio::Agora();
     // A state without a rule fails the conclusion of the query.
     const bool inutilizar = InutilizacaoAplicavel(uf, agora);
     const auto existente =

@@ -5,6 +5,7 @@
 
 #include "foundation/core/Excecao.h"
 #include "foundation/core/Hash.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "nfce/regularization/internal/Regularizacao.h"
 
 namespace Kestro::PDV::Fiscal {
@@ -160,7 +161,7 @@ void ProtegerFaixa(TTransacao& tx, const TPedidoInutilizacaoManual& bruto) {
     if (tx.Opcoes().Isolamento != TIsolamento::LeituraConfirmada)
         throw EInvalidOpException(QStringLiteral("Protecao da faixa exige isolamento read committed"));
     const TPedidoInutilizacaoManual p = bruto.Normalizado();
-    p.Validar(QDateTime::currentDateTime());
+    p.Validar(Kestro::Relogio::Agora());
     const TFaixaInutilizacaoNFCe& f = p.Faixa;
     const auto num = tx.ConsultarRegistro(
         QStringLiteral("select ULTIMO_NUMERO from TB_PDV_FISCAL_NUMERACAO where CNPJ = :C and AMBIENTE = :A and "
@@ -323,7 +324,7 @@ TInutilizacaoManual TRegistroInutilizacaoManualFireDAC::Carregar(const QString& 
 
 TInutilizacaoManual TRegistroInutilizacaoManualFireDAC::Solicitar(const TPedidoInutilizacaoManual& pedido) {
     const TPedidoInutilizacaoManual p = pedido.Normalizado();
-    p.Validar(QDateTime::currentDateTime());
+    p.Validar(Kestro::Relogio::Agora());
     const QString assinatura = p.Assinatura();
     TTransacao tx = Abrir(*FConexao, "Solicitacao exige transacao propria");
     tx.Executar(
@@ -421,7 +422,7 @@ bool TRegistroInutilizacaoManualFireDAC::IniciarEnvio(const QString& idBruto, co
     }
     if (m.Estado != EM::Preparado && m.Estado != EM::Desconhecido)
         throw EInvalidOpException(QStringLiteral("Pedido nao permite novo envio"));
-    m.Pedido.Validar(QDateTime::currentDateTime());
+    m.Pedido.Validar(Kestro::Relogio::Agora());
     if (tx.ConsultarRegistro(
             QStringLiteral("select first 1 1 from TB_PDV_INUT_MAN_TENT where ID_PEDIDO = :P and CONCLUIDA_EM is null"),
             {{"P", id}}))

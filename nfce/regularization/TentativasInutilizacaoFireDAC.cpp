@@ -2,6 +2,7 @@
 
 #include "foundation/core/Excecao.h"
 #include "foundation/core/PontoFalha.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "nfce/document/TextoXml.h"
 #include "nfce/emission/RegrasInutilizacao.h"
 #include "nfce/queue/ArmazenamentoFiscalFireDAC.h"
@@ -38,7 +39,7 @@ bool TTentativasInutilizacaoFireDAC::Iniciar(const TReservaFiscal& reserva, cons
         if (p.IDOriginal.isEmpty() || p.IDPendencia != reserva.IDPendencia || p.Acao != AcaoInutilizar ||
             p.XMLPreparado.isEmpty())
             throw EDocumentoFiscal(QStringLiteral("Pedido nao pertence a reserva ou nao possui XML preparado"));
-        ExigirInutilizacaoAplicavel(p.UF, QDateTime::currentDateTime());
+        ExigirInutilizacaoAplicavel(p.UF, Kestro::Relogio::Agora());
         if (const auto t = u.Registro(QStringLiteral("select ID_DOCUMENTO, ACAO, ID_CONSULTA, VERSAO_RESERVA from "
                                                      "TB_PDV_INUT_TENTATIVA where ID = :T"),
                                       {{"T", tentativa}})) {

@@ -1,5 +1,6 @@
 #include "nfce/sefaz/DFeWebService.h"
 
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/log/AoSair.h"
 #include "nfce/document/DFeException.h"
 
@@ -127,7 +128,7 @@ QByteArray TDFeWebService::GerarUFSoap() {
 }
 
 QString TDFeWebService::GerarPrefixoArquivo() {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+    return Kestro::Relogio::Agora().toString(QStringLiteral("yyyyMMddHHmmss"));
 }
 
 QString TDFeWebService::GetUrlWsdl() const { return FPDFeOwner.GetNameSpaceURI() + QStringLiteral("/wsdl/"); }
@@ -161,7 +162,7 @@ void TDFeWebService::EnviarDados() {
     // An expired certificate is refused before any traffic.
     if (configurado && cert.VerificarValidade) {
         const QDateTime venc = ssl.CertDataVenc();
-        if (QDateTime::currentDateTime() > venc)
+        if (Kestro::Relogio::Agora() > venc)
             throw EKacDFeException(QStringLiteral("Data de Validade do Certificado já expirou: ") +
                                    venc.toString(QStringLiteral("dd/MM/yyyy")));
     }

@@ -1,6 +1,7 @@
 // Folders of the saved XML files, computed from the file settings.
 #include "nfce/sefaz/Configuracoes.h"
 
+#include "foundation/core/RelogioPrograma.h"
 #include "nfce/sefaz/KacDFe.h"
 #include "nfce/sefaz/ssl/DFeSSL.h"
 
@@ -65,7 +66,7 @@ QString TArquivosConf::GetPath(const QString& aPath, const QString& aLiteral, co
         }
         case opModelo: nivel(!modeloDescr.isEmpty() || !dono ? modeloDescr : dono->GetNomeModeloDFe()); break;
         case opData: {
-            const QDate d = (data.isValid() ? data : QDateTime::currentDateTime()).date();
+            const QDate d = (data.isValid() ? data : Kestro::Relogio::Agora()).date();
             if (SepararPorAno) nivel(d.toString(QStringLiteral("yyyy")));
             if (FSepararPorMes) {
                 nivel(d.toString(SepararPorAno ? QStringLiteral("MM") : QStringLiteral("yyyyMM")));

@@ -8,6 +8,7 @@
 #include "foundation/core/ArquivoAtomico.h"
 #include "foundation/core/Identificador.h"
 #include "foundation/core/PontoFalha.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/log/RegistroLog.h"
 #include "payments/internal/JsonPagamento.h"
 #include "payments/tef/CliSiTef.h"
@@ -348,7 +349,7 @@ TComprovacaoEstornoSiTef TFinalizarEstornoSiTefKac::Finalizar(const TSolicitacao
     p.NSUEstorno = resposta.NSU;
     p.Rede = resposta.Rede;
     p.Valor = resposta.Valor;
-    p.FinalizadaEm = QDateTime::currentDateTime();
+    p.FinalizadaEm = Kestro::Relogio::Agora();
     p.ResultadoOriginal = e.Resultado();
     p.Conferir(s);
     return p;

@@ -1,6 +1,7 @@
 #include "payments/tef/AdaptadoresSiTefKac.h"
 
 #include "foundation/config/CodificacaoTexto.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "payments/tef/CliSiTef.h"
 #include "payments/tef/RespostaSiTef.h"
 #include "payments/tef/internal/FlagEscopo.h"
@@ -150,7 +151,7 @@ TResultadoFinalizacaoSiTef TFinalizarSiTefKac::Finalizar(const TDadosAutorizacao
     e.Membro(u"parametros", parametros);
     e.Membro(u"retorno", QStringLiteral("VOID_SEM_EXCECAO"));
     e.FimObjeto();
-    return {true, QDateTime::currentDateTime(), e.Resultado()};
+    return {true, Kestro::Relogio::Agora(), e.Resultado()};
 }
 
 } // namespace Kestro::PDV::TEF

@@ -9,6 +9,7 @@
 
 #include "foundation/core/LeituraArquivo.h"
 #include "foundation/core/PontoFalha.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "payments/tef/internal/TextoTEF.h"
 
 namespace Kestro::PDV::TEF {
@@ -329,7 +330,7 @@ int TKacTEFCliSiTefAPI::EnviaRecebeSiTefDireto(int16_t redeDestino, int16_t func
     if (!f) return -1;
     constexpr int Tamanho = 20001;
     QByteArray recebido(Tamanho, '\0');
-    const QDateTime agora = QDateTime::currentDateTime();
+    const QDateTime agora = Kestro::Relogio::Agora();
     const QByteArray data = agora.toString(QStringLiteral("yyyyMMdd")).toLatin1();
     const QByteArray hora = agora.toString(QStringLiteral("HHmmss")).toLatin1();
     short codigo = codigoResposta;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "foundation/core/PontoFalha.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "payments/tef/CliSiTef.h"
 #include "payments/tef/internal/TextoTEF.h"
 
@@ -265,7 +266,7 @@ void TKacTEFAPIClassCliSiTef::IniciarRequisicao(int funcao, Currency valor) {
         documento = c.RespostasTEF().IdentificadorTransacao();
         momento = c.RespostasTEF().DataHoraIdentificador();
     } else {
-        momento = QDateTime::currentDateTime();
+        momento = Kestro::Relogio::Agora();
         documento = momento.toString(QStringLiteral("yyMMddHHmmsszzz"));
     }
     const QString data = momento.toString(QStringLiteral("yyyyMMdd"));

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "foundation/core/PontoFalha.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/log/DiretoriosAplicativo.h"
 #include "payments/tef/CliSiTef.h"
 #include "payments/tef/internal/FlagEscopo.h"
@@ -269,7 +270,7 @@ void TKacTEFAPIComum::GravarLog(const QString& linha) {
     if (tratado || ArqLOG.isEmpty()) return;
     QFile arquivo(ArqLOG);
     if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Append)) return;
-    const QString texto = QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yy HH:mm:ss:zzz")) +
+    const QString texto = Kestro::Relogio::Agora().toString(QStringLiteral("dd/MM/yy HH:mm:ss:zzz")) +
                           QStringLiteral(" - ") + linha + QStringLiteral("\r\n");
     arquivo.write(Para8Bits(texto));
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/core/Identificador.h"
 #include "foundation/core/PontoFalha.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "payments/internal/JsonPagamento.h"
 #include "payments/tef/internal/FlagEscopo.h"
 #include "sale/DataHora.h"
@@ -307,7 +308,7 @@ TRegistroCancelamentoSiTef::TRegistroCancelamentoSiTef(std::shared_ptr<Vendas::T
                                                        Pagamentos::TGerarIdentidade gerarIdentificador)
     : FServico(std::move(servico)), FAgora(std::move(relogio)), FGerarIdentificador(std::move(gerarIdentificador)) {
     if (!FServico) throw EArgumentNilException(QStringLiteral("Servico"));
-    if (!FAgora) FAgora = [] { return QDateTime::currentDateTime(); };
+    if (!FAgora) FAgora = [] { return Kestro::Relogio::Agora(); };
     if (!FGerarIdentificador) FGerarIdentificador = [] { return NovoIdentificador(); };
 }
 

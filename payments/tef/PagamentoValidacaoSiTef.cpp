@@ -1,6 +1,7 @@
 #include "payments/tef/PagamentoValidacaoSiTef.h"
 
 #include "foundation/core/Hash.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "payments/ValidacaoTransportes.h"
 #include "payments/internal/JsonPagamento.h"
 #include "sale/DataHora.h"
@@ -48,7 +49,7 @@ PrepararPedidoSiTefSimulado(BancoDados::TConexao& conexao, const QString& execut
     pedido.AmbienteSiTef = Homologacao;
     pedido.AssinaturaRota = Sha256Hex(Pagamentos::DiretorioExecutavel(executavel));
     if (!pedido.DataFiscal.isValid() || Vendas::DataHoraParaMs(pedido.DataFiscal) <= 0)
-        pedido.DataFiscal = QDateTime::currentDateTime();
+        pedido.DataFiscal = Kestro::Relogio::Agora();
     Pagamentos::TPedidoPagamento resultado = pedido.CriarPedido();
     resultado.Pagamento.Intermediador = intermediador;
     return resultado;
@@ -96,7 +97,7 @@ TResultadoFinalizacaoSiTef TPortasValidacao::Finalizar(const TDadosAutorizacaoSi
                                             autorizacao.Pedido.Documento, QStringLiteral("CONFIRMAR"));
     TResultadoFinalizacaoSiTef r;
     r.Executada = true;
-    r.FinalizadaEm = QDateTime::currentDateTime();
+    r.FinalizadaEm = Kestro::Relogio::Agora();
     r.Evidencia = QStringLiteral("SIMULACAO:") + autorizacao.IdentidadeAutorizacao();
     return r;
 }

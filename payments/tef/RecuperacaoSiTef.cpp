@@ -2,6 +2,7 @@
 
 #include "foundation/config/CodificacaoTexto.h"
 #include "foundation/core/PontoFalha.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "payments/FalhaPagamento.h"
 #include "payments/tef/CliSiTef.h"
 #include "payments/tef/RespostaSiTef.h"
@@ -357,7 +358,7 @@ bool RegularizarConfirmacaoSiTef(const std::shared_ptr<Vendas::TServicoVendas>& 
     e.FimObjeto();
     TResultadoFinalizacaoSiTef r;
     r.Executada = true;
-    r.FinalizadaEm = QDateTime::currentDateTime();
+    r.FinalizadaEm = Kestro::Relogio::Agora();
     r.Evidencia = e.Resultado();
     confirmar(registro.Carregar(venda, pagamento), r);
     return true;

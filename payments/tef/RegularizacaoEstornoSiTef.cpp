@@ -1,6 +1,7 @@
 #include "payments/tef/RegularizacaoEstornoSiTef.h"
 
 #include "foundation/core/PontoFalha.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "sale/DataHora.h"
 #include "sale/JsonCompacto.h"
 
@@ -108,7 +109,7 @@ bool RegularizarEstornoSiTef(TRegistroCancelamentoSiTef& registro, IFinalizarEst
     prova.NSUEstorno = r.NSU;
     prova.Rede = r.Rede;
     prova.Valor = r.Valor;
-    prova.FinalizadaEm = QDateTime::currentDateTime();
+    prova.FinalizadaEm = Kestro::Relogio::Agora();
     prova.ResultadoOriginal = evidencia;
     return fechar(s, prova);
 }

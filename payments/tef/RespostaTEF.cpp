@@ -6,6 +6,7 @@
 
 #include "foundation/config/CodificacaoTexto.h"
 #include "foundation/core/LeituraArquivo.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "sale/Valores.h"
 
 namespace Kestro::PDV::TEF {
@@ -82,7 +83,7 @@ QDate TKacTEFLinhaInformacao::AsDate() const {
     const QString d = Digitos(FValor);
     if (d.size() == 8) return QDate::fromString(d, QStringLiteral("ddMMyyyy"));
     if (d.size() == 6) {
-        const int seculo = QDate::currentDate().year() / 100 * 100;
+        const int seculo = Kestro::Relogio::Hoje().year() / 100 * 100;
         return QDate(seculo + d.mid(4, 2).toInt(), d.mid(2, 2).toInt(), d.left(2).toInt());
     }
     return {};

@@ -8,6 +8,7 @@
 
 #include "foundation/core/ArquivoAtomico.h"
 #include "foundation/core/PontoFalha.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/log/DiretoriosAplicativo.h"
 
 namespace Kestro::PDV::TEF {
@@ -227,7 +228,7 @@ void TKacTEFAPIRespostas::SetIdentificadorTransacao(const QString& identificador
     QString t = identificador.trimmed();
     if (t == FIdentificadorTransacao) return;
     if (FLimparRespostasPorTransacao) LimparRespostasTEF();
-    const QDateTime agora = QDateTime::currentDateTime();
+    const QDateTime agora = Kestro::Relogio::Agora();
     if (t.isEmpty()) t = agora.toString(QStringLiteral("yyyyMMddHHmmss"));
     FIdentificadorTransacao = t;
     FDataHoraIdentificador = agora;
@@ -238,7 +239,7 @@ TArquivamentoRespostasTEF ArquivarRespostasConfirmadas(const QString& diretorioT
     const QString pasta = QDir::cleanPath(diretorioTrabalho);
     r.Pasta = pasta + QStringLiteral("_ARQUIVO");
     if (dias < 1 || pasta.isEmpty() || !QDir(pasta).exists()) return r;
-    const QDateTime limite = QDateTime::currentDateTime().addDays(-dias);
+    const QDateTime limite = Kestro::Relogio::Agora().addDays(-dias);
     static const QRegularExpression nome(QStringLiteral("^Kac_.*\\.tef$"));
     for (const QFileInfo& arquivo : QDir(pasta).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
         if (!nome.match(arquivo.fileName()).hasMatch() || arquivo.lastModified() > limite) continue;

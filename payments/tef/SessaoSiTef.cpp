@@ -6,6 +6,7 @@
 #include "foundation/config/ModoValidacaoLocal.h"
 #include "foundation/core/Hash.h"
 #include "foundation/core/PontoFalha.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/database/Transacao.h"
 #include "foundation/log/DiretoriosAplicativo.h"
 #include "nfce/document/TextoXml.h"
@@ -401,7 +402,7 @@ TDadosPedidoSiTef PrepararPedidoSiTefSessao(TKacTEFAPI& sessao, const TDadosPedi
     p.Servidor = config.Servidor;
     p.AmbienteSiTef = NomeAmbienteSiTef(config.Ambiente);
     p.AssinaturaRota = config.Assinatura();
-    p.DataFiscal = QDateTime::currentDateTime();
+    p.DataFiscal = Kestro::Relogio::Agora();
     p.Validar();
     config.ConferirRota(p);
     sessao.RespostasTEF().SetIdentificadorTransacao(p.Documento);

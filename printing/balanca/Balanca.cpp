@@ -6,6 +6,8 @@
 #include <QSerialPort>
 #include <array>
 
+#include "foundation/core/RelogioPrograma.h"
+
 namespace Kestro::PDV::Impressao {
 
 namespace {
@@ -171,7 +173,7 @@ void TKacBAL::GravarLog(const QString& texto) const {
     QFile f(ArqLOG);
     // A log that cannot be written never stops a weighing.
     if (f.open(QIODevice::WriteOnly | QIODevice::Append))
-        f.write((QStringLiteral("-- ") + QDateTime::currentDateTime().toString(QStringLiteral("dd/MM hh:mm:ss:zzz")) +
+        f.write((QStringLiteral("-- ") + Kestro::Relogio::Agora().toString(QStringLiteral("dd/MM hh:mm:ss:zzz")) +
                  QStringLiteral(" - ") + texto)
                     .toUtf8() +
                 "\n");
@@ -209,10 +211,10 @@ void TKacBAL::Ativar() {
     serial->setStopBits(QSerialPort::OneStop);
     serial->setFlowControl(QSerialPort::NoFlowControl);
     if (!serial->open(QIODevice::ReadWrite)) {
-        const EKacBAL erro(
-            QStringLiteral("Não foi possível abrir a porta da balança %1: %2").arg(FPorta, serial->errorString()));
-        GravarLog(erro.Mensagem());
-        throw erro;
+        const QString erro =
+            QStringLiteral("Não foi possível abrir a porta da balança %1: %2").arg(FPorta, serial->errorString());
+        GravarLog(erro);
+        throw EKacBAL(erro);
     }
     FMonitorado.clear();
     if (FMonitorar) {

@@ -2,6 +2,7 @@
 
 #include "foundation/core/Excecao.h"
 #include "foundation/core/PontoFalha.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/database/ErroBanco.h"
 #include "sale/Venda.h"
 #include "sale/VendaJSON.h"
@@ -84,7 +85,7 @@ bool ComandoRepetido(TUnidadeTrabalho& u, const QString& id, const QString& chav
 void RegistrarComando(TUnidadeTrabalho& u, const QString& chave, const QString& id, const QString& assinatura,
                       int revisao) {
     u.Executar(SqlRegistrarComando,
-               {{"K", chave}, {"V", id}, {"A", assinatura}, {"R", revisao}, {"EM", QDateTime::currentDateTime()}});
+               {{"K", chave}, {"V", id}, {"A", assinatura}, {"R", revisao}, {"EM", Kestro::Relogio::Agora()}});
 }
 
 const TPagamentoVenda* AcharPagamento(const TDadosVenda& d, const QString& id) {
@@ -283,7 +284,7 @@ TDadosVenda TArmazenamentoVendaFireDAC::ReabrirAntesEnvio(const TPedidoReabertur
         Recusar(u"Informe responsavel e motivo da reabertura");
     return AplicarComando(pedido.IDVenda, pedido.Chave, pedido, pedido.Assinatura(), [pedido](TVenda& v) {
         v.ReabrirAntesEnvio(pedido.EditarItens);
-        if (pedido.EncerrarREST) v.EncerrarREST(pedido.Operador, pedido.Motivo, QDateTime::currentDateTime());
+        if (pedido.EncerrarREST) v.EncerrarREST(pedido.Operador, pedido.Motivo, Kestro::Relogio::Agora());
     });
 }
 
@@ -476,7 +477,7 @@ void TArmazenamentoVendaFireDAC::Lembrar(const TUnidadeTrabalho& u, const TGrava
 // database server's clock.
 void TArmazenamentoVendaFireDAC::SalvarPagamentos(TUnidadeTrabalho& u, const TDadosVenda& antes,
                                                   const TDadosVenda& dados) {
-    const QDateTime agora = QDateTime::currentDateTime();
+    const QDateTime agora = Kestro::Relogio::Agora();
     for (const TPagamentoVenda& p : dados.Pagamentos) {
         const QString intermediador = IntermediadorParaJSON(p.Intermediador);
         if (const TPagamentoVenda* anterior = AcharPagamento(antes, p.ID)) {
@@ -578,7 +579,7 @@ QString TArmazenamentoVendaFireDAC::CancelarVendaDaVirada(int terminal, const QD
         cancelada.Cancelar(venda.Operador,
                            QStringLiteral("Cancelamento automatico pelo sistema na virada do movimento de ") +
                                dataMovimento.toString(QStringLiteral("dd/MM/yyyy")),
-                           QDateTime::currentDateTime());
+                           Kestro::Relogio::Agora());
         const TGravacao gravacao = Gravar(u, cancelada, venda.Revisao, venda, nullptr, nullptr);
         LiberarOrigensCancelamento(u, gravacao.Dados);
         u.Confirmar();

@@ -28,24 +28,10 @@ QDateTime CriarCupom(TUnidadeTrabalho& u, const TDadosVenda& d) {
     if (!mov || mov->Texto("DIA_ABERTO") != u"S" || mov->Nulo("DATA_ATUAL"))
         Recusar(u"Abra o dia antes de iniciar uma venda");
 
-    // The first second from the sale's creation (milliseconds dropped) that no
-    // coupon of the terminal uses; the taken ones are read an hour at a time.
-    QDateTime emissao = d.CriadaEm;
-    emissao.setTime(QTime(emissao.time().hour(), emissao.time().minute(), emissao.time().second()));
-    for (bool livre = false; !livre;) {
-        const QDateTime limite = emissao.addSecs(3600);
-        livre = true;
-        for (const auto& r :
-             u.Linhas(QStringLiteral("select DT_EMISSAO from TB_CUPOM where ECF = :E and DT_EMISSAO >= :D "
-                                     "and DT_EMISSAO < :L order by DT_EMISSAO"),
-                      {{"E", d.Terminal}, {"D", emissao}, {"L", limite}})) {
-            const QDateTime ocupado = r.DataHora("DT_EMISSAO");
-            if (ocupado < emissao) continue; // a legacy time with a fraction of a second
-            if (ocupado > emissao) break;
-            emissao = emissao.addSecs(1);
-        }
-        if (emissao >= limite) livre = false;
-    }
+    const QDateTime emissao = ProximoSegundoLivreCupom(u.Transacao(), d.Terminal, d.CriadaEm);
+    // An integrated sale's caller may come back later: a coupon far from its sale is never made for it.
+    if (!d.Vinculos.Integracao.isEmpty() && !SegundoAceitoVendaIntegrada(d.CriadaEm, emissao))
+        throw ESegundoCupomIndisponivel(QString::fromUtf8(SegundoCupomIndisponivel));
 
     u.Executar(QStringLiteral("insert into TB_CUPOM (ECF, DT_EMISSAO, DT_MOVIMENTO, ID_OPERADOR) "
                               "values (:E, :D, :M, :O)"),
@@ -56,6 +42,36 @@ QDateTime CriarCupom(TUnidadeTrabalho& u, const TDadosVenda& d) {
     LembrarChaveLegada(u, d.ID, {true, d.Terminal, emissao});
     return emissao;
 }
+
+} // namespace
+
+QDateTime ProximoSegundoLivreCupom(BancoDados::TTransacao& tx, int terminal, const QDateTime& desde) {
+    // The taken seconds are read an hour at a time.
+    QDateTime emissao = desde;
+    emissao.setTime(QTime(emissao.time().hour(), emissao.time().minute(), emissao.time().second()));
+    for (bool livre = false; !livre;) {
+        const QDateTime limite = emissao.addSecs(3600);
+        livre = true;
+        BancoDados::TResultado r =
+            tx.Consultar(QStringLiteral("select DT_EMISSAO from TB_CUPOM where ECF = :E and DT_EMISSAO >= :D "
+                                        "and DT_EMISSAO < :L order by DT_EMISSAO"),
+                         {{"E", terminal}, {"D", emissao}, {"L", limite}});
+        while (r.Proximo()) {
+            const QDateTime ocupado = r.DataHora("DT_EMISSAO");
+            if (ocupado < emissao) continue; // a legacy time with a fraction of a second
+            if (ocupado > emissao) break;
+            emissao = emissao.addSecs(1);
+        }
+        if (emissao >= limite) livre = false;
+    }
+    return emissao;
+}
+
+bool SegundoAceitoVendaIntegrada(const QDateTime& criadaEm, const QDateTime& emissao) {
+    return emissao.date() == criadaEm.date() && criadaEm.msecsTo(emissao) <= FolgaSegundoVendaIntegrada * 1000;
+}
+
+namespace {
 
 QString Situacao(TEstadoVenda estado) {
     switch (estado) {

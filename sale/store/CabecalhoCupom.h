@@ -8,9 +8,28 @@
 #include <QDateTime>
 #include <QString>
 
+#include "foundation/database/Transacao.h"
+#include "sale/DadosVenda.h"
 #include "sale/store/ProjecaoVenda.h"
 
 namespace Kestro::PDV::Vendas {
+
+// An integrated (REST) sale's coupon second is too far from the sale (see
+// SegundoAceitoVendaIntegrada): nothing was written, the caller tries again
+// later (the REST service answers 503 with Retry-After).
+KESTRO_DECLARAR_EXCECAO(ESegundoCupomIndisponivel, EVenda);
+inline constexpr char SegundoCupomIndisponivel[] =
+    "Terminal com muitas vendas neste segundo; tente novamente em instantes";
+// The most seconds an integrated sale's coupon time may lie after the sale's creation.
+inline constexpr int FolgaSegundoVendaIntegrada = 5;
+
+// The first second from `desde` (its milliseconds dropped) that no coupon of
+// the terminal uses: the coupon's key keeps whole seconds.
+QDateTime ProximoSegundoLivreCupom(BancoDados::TTransacao& tx, int terminal, const QDateTime& desde);
+// Whether an integrated sale created at `criadaEm` takes the coupon second
+// `emissao`: at most FolgaSegundoVendaIntegrada seconds later, on the same day
+// of the program's clock (the state's). A keyboard sale takes whatever is free.
+bool SegundoAceitoVendaIntegrada(const QDateTime& criadaEm, const QDateTime& emissao);
 
 class TProjecaoCabecalhoCupom final : public IProjecaoVendaTransacional {
 public:

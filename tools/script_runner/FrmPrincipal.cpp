@@ -24,6 +24,7 @@
 
 #include "foundation/config/ArquivoIni.h"
 #include "foundation/config/ArquivoIniEmDisco.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/database/Conexao.h"
 #include "foundation/database/Transacao.h"
 #include "foundation/forms/EstiloFoco.h"
@@ -193,6 +194,17 @@ void TfrmPrincipal::Reconectar() {
     p.ConjuntoCaracteres = QStringLiteral("ISO8859_1");
     FConexao = std::make_unique<TConexao>(std::move(p));
     FConexao->Abrir();
+    // The scripts' current_timestamp (the embedded engine runs here) and the spool's times on the company's
+    // state's clock, as the checkout's own; a database without a company keeps the computer's.
+    try {
+        TTransacao tx = FConexao->IniciarTransacao(TOpcoesTransacao::Leitura());
+        const QString uf =
+            tx.ConsultarValor(QStringLiteral("select first 1 UF from TB_EMPRESA order by ID_EMPRESA")).ComoTexto();
+        tx.Confirmar();
+        Kestro::Relogio::AdotarFusoDoEstado(uf);
+    } catch (const EBancoDados&) {
+        // Not a shop's database: nothing to adopt.
+    }
 }
 
 void TfrmPrincipal::FecharConexao() {

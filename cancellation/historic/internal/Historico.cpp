@@ -3,6 +3,8 @@
 #include <QUuid>
 #include <limits>
 
+#include "foundation/core/RelogioPrograma.h"
+
 namespace Kestro::PDV::Cancelamento::Interno {
 
 QString TextoFalha(const std::exception& e) { return NomeClasseExcecao(e) + QStringLiteral(": ") + MensagemExcecao(e); }
@@ -42,9 +44,7 @@ QString IdentidadeCanonica(const QString& id, const QString& invalida) {
     return g.toString(QUuid::WithoutBraces).toUpper();
 }
 
-QDateTime MomentoBanco(Vendas::TUnidadeTrabalho& u) {
-    return u.Registro(QStringLiteral("select current_timestamp from RDB$DATABASE"))->DataHora(0);
-}
+QDateTime MomentoRegistro() { return Kestro::Relogio::Agora(); }
 
 void TReservasDiario::Expirar(Vendas::TUnidadeTrabalho& u, const QString& pedido) const {
     u.Executar(QStringLiteral("update %1 set ESTADO = 'EXPIRADA', CONCLUIDA_EM = current_timestamp where ID_PEDIDO = "

@@ -43,8 +43,8 @@ const std::vector<Vendas::TValorJson>& Linhas(const Vendas::TValorJson& dados, Q
 const Vendas::TValorJson& MembroExigido(const Vendas::TValorJson& objeto, QStringView nome);
 // A GUID text trimmed, 36 characters in the stored (upper-case) form; `invalida` otherwise.
 QString IdentidadeCanonica(const QString& id, const QString& invalida);
-// The database's current time stamp, inside the unit.
-QDateTime MomentoBanco(Vendas::TUnidadeTrabalho& u);
+// The moment a step is recorded at: the program's clock (the state's), as every stored moment.
+QDateTime MomentoRegistro();
 
 // The legacy coupon of the preserved document :D (its stored emission is the exact key).
 inline const QString CupomDoDocumento = QStringLiteral(

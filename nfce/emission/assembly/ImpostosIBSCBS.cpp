@@ -1,5 +1,6 @@
 #include "nfce/emission/assembly/ImpostosIBSCBS.h"
 
+#include "foundation/core/RelogioPrograma.h"
 #include "nfce/emission/assembly/ArredondamentoFiscal.h"
 
 namespace Kestro::PDV::Fiscal {
@@ -54,7 +55,7 @@ void PreencherMonofasico(TDetCollectionItem& item, const TProdutoFiscalNFCe& pro
     const TProd& prod = item.Prod;
     if (r.Classificacao.trimmed() != ClassificacaoGLPPadrao || produto.CodigoANP != CodigoANPGLP)
         Recusar(QStringLiteral("A regra monofasica RTC nao possui suporte para este produto no PDV."));
-    const int ano = dataFiscal.isValid() ? dataFiscal.date().year() : QDate::currentDate().year();
+    const int ano = dataFiscal.isValid() ? dataFiscal.date().year() : Kestro::Relogio::Hoje().year();
     if (ano < 2026)
         Recusar(QStringLiteral("Ano fiscal nao habilitado para a tributacao monofasica RTC."));
     const QString unidade = prod.uTrib.trimmed().isEmpty() ? prod.uCom.trimmed() : prod.uTrib.trimmed();

@@ -2,10 +2,11 @@
 
 #include <QRegularExpression>
 
+#include "foundation/core/RelogioPrograma.h"
 #include "nfce/document/DFeException.h"
+#include "nfce/document/TextoXml.h"
 #include "nfce/emission/assembly/MontagemNFCe.h"
 #include "nfce/queue/RecuperacaoNFCe.h"
-#include "nfce/document/TextoXml.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "nfce/sefaz/nfe/NotasFiscais.h"
 #include "nfce/sefaz/nfe/WebServicesNFe.h"
@@ -327,7 +328,7 @@ QString TGatewayKacNFe::ReassinarNFCeNormal(const TDocumentoFiscal& d) {
     if (nota.NFe().Ide.modelo != 65 || nota.NFe().Ide.tpEmis != teNormal || nota.NFe().Det.Count() < 1)
         throw EPreparacaoNFCe(QStringLiteral("A reassinatura exige a NFC-e normal original com itens"));
     FComponente->SSL().ValidarCNPJCertificado(d.CNPJ);
-    if (!(FComponente->SSL().CertDataVenc() > QDateTime::currentDateTime()))
+    if (!(FComponente->SSL().CertDataVenc() > Kestro::Relogio::Agora()))
         throw EPreparacaoNFCe(QStringLiteral("Selecione um certificado digital valido em /CONFIG"));
     const QString certificadoAnterior = nota.NFe().signature.X509Certificate;
     arquivos.Salvar = false;

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include "foundation/core/RelogioPrograma.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "nfce/sefaz/nfe/NotasFiscais.h"
 #include "nfce/sefaz/ssl/DFeHttpCurl.h"
@@ -99,7 +100,7 @@ TRetornoFiscal TGatewayNFCeValidacao::Responder(const TDocumentoFiscal& d, const
     const QString acao = FFixture->RespostaSimulada(canal, d.ID);
     TRetornoFiscal r;
     r.Chave = d.Chave;
-    r.RecebidoEm = QDateTime::currentDateTime();
+    r.RecebidoEm = Kestro::Relogio::Agora();
     r.RecebidoEm.setTime(QTime(r.RecebidoEm.time().hour(), r.RecebidoEm.time().minute(),
                                r.RecebidoEm.time().second()));
     r.Mensagem = QString::fromLatin1(MensagemSimulacao);

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QThread>
 
+#include "foundation/core/RelogioPrograma.h"
 #include "foundation/database/ErroBanco.h"
 #include "foundation/database/Transacao.h"
 #include "nfce/document/TextoXml.h"
@@ -259,7 +260,7 @@ TResultadoProcessamentoNFCe TEmissaoVendaFireDAC::Executar(const QString& idVend
             if (!bloqueio.isEmpty())
                 throw EDocumentoFiscal(bloqueio);
             n.TipoEmissao = TipoEmissaoNormal;
-            n.Emissao = QDateTime::currentDateTime();
+            n.Emissao = Kestro::Relogio::Agora();
             FFiscal->InicializarNumeracao(cnpj, contexto.Ambiente, contexto.Serie,
                                           std::max(contexto.UltimoNumero, MaiorNumeroLegado(*FConexao, contexto.Serie)));
             if (!p.SemContingencia) {
@@ -387,7 +388,7 @@ TResultadoProcessamentoNFCe TEmissaoVendaFireDAC::ProcessarPedido(TPedidoProcess
             n.IDOriginal = d.ID;
             n.DadosMontagem = d.DadosMontagem;
             n.RevisaoVenda = d.RevisaoVenda;
-            n.Emissao = QDateTime::currentDateTime();
+            n.Emissao = Kestro::Relogio::Agora();
             n.IDPeriodoContingencia = periodo.ID;
             n.InicioContingencia = periodo.Inicio;
             n.Justificativa = periodo.Motivo;

@@ -5,6 +5,7 @@
 
 #include "foundation/core/Excecao.h"
 #include "foundation/core/Hash.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "nfce/document/ChaveAcesso.h"
 #include "nfce/document/CodigosUF.h"
 #include "nfce/document/TextoXml.h"
@@ -65,8 +66,8 @@ std::optional<TRegistro> LerContexto(TUnidadeTrabalho& u, const QString& documen
         QStringLiteral("select D.ID_PENDENCIA, D.ESTADO, D.CSTAT, D.XML_AUTORIZADO, D.AUTORIZADO_EM, D.CHAVE, "
                        "D.PROTOCOLO, D.CNPJ, D.AMBIENTE, D.SERIE, D.NUMERO, D.TP_EMISSAO, D.CNF, D.EMISSAO, "
                        "P.ID_VENDA, P.ESTADO as P_ESTADO, case when P.RESERVADA_ATE is null or P.RESERVADA_ATE <= "
-                       "current_timestamp then 1 else 0 end as LIVRE, V.TERMINAL, V.ESTADO as V_ESTADO, "
-                       "current_timestamp as AGORA from TB_PDV_FISCAL_DOCUMENTO D join TB_PDV_FISCAL_PENDENCIA P "
+                       "current_timestamp then 1 else 0 end as LIVRE, V.TERMINAL, V.ESTADO as V_ESTADO "
+                       "from TB_PDV_FISCAL_DOCUMENTO D join TB_PDV_FISCAL_PENDENCIA P "
                        "on P.ID = D.ID_PENDENCIA join TB_PDV_VENDA V on V.ID = P.ID_VENDA where D.ID = :D"),
         {{"D", documento}});
 }
@@ -405,7 +406,8 @@ TPedidoCancelamentoNFCe TRegistroCancelamentoNFCeFireDAC::Solicitar(const TSolic
     p.ProtocoloAutorizacao = c->Texto("PROTOCOLO");
     p.UF = NFe::CUFtoUF(p.Chave.left(2).toInt());
     p.Sequencia = 1;
-    QDateTime agora = c->DataHora("AGORA");
+    // The event's time is the program's clock (the state's), to the second; not the database server's.
+    QDateTime agora = Kestro::Relogio::Agora();
     agora.setTime(QTime(agora.time().hour(), agora.time().minute(), agora.time().second()));
     p.DataEvento = agora;
     p.Justificativa = s.Justificativa;

@@ -1,12 +1,13 @@
 #include "nfce/regularization/kac/InutilizacaoKac.h"
 
 #include "foundation/core/Hash.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "nfce/document/ChaveAcesso.h"
-#include "nfce/document/TextoXml.h"
-#include "nfce/regularization/kac/internal/ComponenteRegularizacao.h"
 #include "nfce/document/CodigosUF.h"
+#include "nfce/document/TextoXml.h"
 #include "nfce/emission/GatewayNFCe.h"
 #include "nfce/emission/RegrasInutilizacao.h"
+#include "nfce/regularization/kac/internal/ComponenteRegularizacao.h"
 #include "nfce/sefaz/nfe/InutNFe.h"
 #include "nfce/sefaz/nfe/WebServicesNFe.h"
 #include "nfce/xml/KacXmlDocument.h"
@@ -164,7 +165,7 @@ void ValidarInutilizacaoPersistida(TKacNFe& nfe, const TPedidoInutilizacaoNFCe& 
         throw EPreparacaoNFCe(QStringLiteral("Pedido nao possui XML preparado para envio ou recuperacao"));
     TPedidoInutilizacaoNFCe copia = p;
     copia.Estado = EstadoDecisaoNumeracao::Preparado;
-    ValidarIdentidadeInutilizacao(nfe, copia, QDateTime::currentDateTime());
+    ValidarIdentidadeInutilizacao(nfe, copia, Kestro::Relogio::Agora());
     if (nfe.Configuracoes().Geral().VersaoDF != ve400)
         throw EPreparacaoNFCe(QStringLiteral("Inutilizacao preparada exige leiaute 4.00"));
     try {
@@ -337,12 +338,12 @@ QString PrepararXMLInutilizacaoManual(TKacNFe& nfe, const TPedidoInutilizacaoMan
 }
 
 QString TValidadorInutilizacaoManualKac::Preparar(const TPedidoInutilizacaoManual& pedido) {
-    return PrepararXMLInutilizacaoManual(FNFe, pedido, QDateTime::currentDateTime());
+    return PrepararXMLInutilizacaoManual(FNFe, pedido, Kestro::Relogio::Agora());
 }
 
 void TValidadorInutilizacaoManualKac::Validar(const TPedidoInutilizacaoManual& pedido, const QString& xml) {
     const TPedidoInutilizacaoManual p = pedido.Normalizado();
-    (void)MontarXMLInutilizacaoManual(FNFe, p, QDateTime::currentDateTime());
+    (void)MontarXMLInutilizacaoManual(FNFe, p, Kestro::Relogio::Agora());
     if (FNFe.Configuracoes().Geral().VersaoDF != ve400)
         throw EPreparacaoNFCe(QStringLiteral("Inutilizacao manual exige leiaute 4.00"));
     ConferirXMLManual(FNFe, p, xml);

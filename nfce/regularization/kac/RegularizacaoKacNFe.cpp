@@ -2,13 +2,14 @@
 
 #include <QDateTime>
 
+#include "foundation/core/RelogioPrograma.h"
 #include "nfce/regularization/kac/CancelamentoSubstituicaoKac.h"
 #include "nfce/regularization/kac/InutilizacaoKac.h"
 
 namespace Kestro::PDV::Fiscal {
 
 QString TRegularizacaoKacNFe::PrepararInutilizacao(const TPedidoInutilizacaoNFCe& p) {
-    return PrepararXMLInutilizacao(FNFe, p, QDateTime::currentDateTime());
+    return PrepararXMLInutilizacao(FNFe, p, Kestro::Relogio::Agora());
 }
 void TRegularizacaoKacNFe::ValidarInutilizacao(const TPedidoInutilizacaoNFCe& p) { ValidarInutilizacaoPersistida(FNFe, p); }
 TRetornoInutilizacaoNFCe TRegularizacaoKacNFe::TransmitirInutilizacao(const TPedidoInutilizacaoNFCe& p) {

@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <vector>
 
+#include "foundation/core/RelogioPrograma.h"
+
 namespace Kestro::PDV::Fiscal {
 
 // Errors of the mail component: invalid input, missing attachment, refused send.
@@ -42,7 +44,7 @@ bool EnderecoMailValido(const QString& endereco);
 
 // The whole message. Throws EKacMail for an invalid address (sender or any
 // recipient). Line breaks in the subject or a name become blanks.
-QByteArray MontarMensagemMime(const TMensagemMail& m, const QDateTime& data = QDateTime::currentDateTime());
+QByteArray MontarMensagemMime(const TMensagemMail& m, const QDateTime& data = Kestro::Relogio::Agora());
 
 // The text with its markup tags removed (the alternative body of an HTML mail).
 QString TextoSemMarcacao(const QString& html);

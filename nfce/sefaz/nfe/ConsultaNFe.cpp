@@ -1,10 +1,11 @@
 // The protocol query of one access key.
+#include "foundation/core/RelogioPrograma.h"
 #include "nfce/document/ChaveAcesso.h"
 #include "nfce/document/CodigosUF.h"
+#include "nfce/document/DFeException.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "nfce/sefaz/nfe/NotasFiscais.h"
 #include "nfce/sefaz/nfe/WebServicesNFe.h"
-#include "nfce/document/DFeException.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -219,7 +220,7 @@ bool TNFeConsulta::TratarResposta() {
         RetNFeDFe.remove(u'\r').remove(u'\n');
     }
     if (a.Salvar && atualizar) {
-        const QDateTime data = a.EmissaoPathNFe ? nota->NFe().Ide.dEmi : QDateTime::currentDateTime();
+        const QDateTime data = a.EmissaoPathNFe ? nota->NFe().Ide.dEmi : Kestro::Relogio::Agora();
         const QString pasta =
             a.GetPathNFe(data, nota->NFe().Emit.CNPJCPF, nota->NFe().Emit.IE, nota->NFe().Ide.modelo);
         if (!RetNFeDFe.isEmpty())
@@ -245,7 +246,8 @@ void TNFeConsulta::SalvarEventos(QString eventos, const QString& versaoEventos) 
         // The file is named after the event Id's digits only: the answer is outside input.
         QString nome = RemoverPrefixoChave(ev.InfEvento.id);
         static const QRegularExpression digitos(QStringLiteral("^\\d{52}$"));
-        if (!digitos.match(nome).hasMatch()) nome = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+        if (!digitos.match(nome).hasMatch())
+            nome = Kestro::Relogio::Agora().toString(QStringLiteral("yyyyMMddHHmmss"));
         const QString doc = ev.InfEvento.CNPJ;
         const QString pasta = a.GetPathEvento(ev.InfEvento.tpEvento, doc, {}, ev.InfEvento.dhEvento);
         if (a.SalvarEvento) FPNFe.Gravar(nome + QStringLiteral("-procEventoNFe.xml"), texto.toUtf8(), pasta, true);

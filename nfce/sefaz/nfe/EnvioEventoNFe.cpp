@@ -1,11 +1,12 @@
 // The event reception service: a batch of events signed per evento,
 // validated, sent, and each registered event's procEventoNFe composed.
+#include "foundation/core/RelogioPrograma.h"
 #include "nfce/document/ChaveAcesso.h"
 #include "nfce/document/CodigosUF.h"
+#include "nfce/document/DFeException.h"
 #include "nfce/document/writer/NFeXmlWriter.h"
 #include "nfce/sefaz/nfe/KacNFe.h"
 #include "nfce/sefaz/nfe/WebServicesNFe.h"
-#include "nfce/document/DFeException.h"
 #include "nfce/xml/KacXmlDocument.h"
 
 #include <QDir>
@@ -264,7 +265,7 @@ bool TNFeEnvEvento::TratarResposta() {
 
 QString TNFeEnvEvento::GerarPathEvento(const QString& cnpj, const QString& ie) {
     const TKacTipoEvento tipo = FEvento.Evento.IsEmpty() ? teNaoMapeado : FEvento.Evento[0].InfEvento.tpEvento;
-    return ConfigNFe().Arquivos().GetPathEvento(tipo, cnpj, ie, QDateTime::currentDateTime());
+    return ConfigNFe().Arquivos().GetPathEvento(tipo, cnpj, ie, Kestro::Relogio::Agora());
 }
 
 QString TNFeEnvEvento::GerarMsgLog() {

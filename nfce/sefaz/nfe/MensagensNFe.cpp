@@ -1,5 +1,6 @@
 #include "nfce/sefaz/nfe/MensagensNFe.h"
 
+#include "foundation/core/RelogioPrograma.h"
 #include "nfce/document/ChaveAcesso.h"
 #include "nfce/document/TextoXml.h"
 #include "nfce/document/reader/CamposLeitura.h"
@@ -53,7 +54,7 @@ QString TConsStatServ::GerarXML() const {
 }
 
 QString TConsStatServ::ObterNomeArquivo() const {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral("-ped-sta.xml");
+    return Kestro::Relogio::Agora().toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral("-ped-sta.xml");
 }
 
 bool TRetConsStatServ::LerXml() {

@@ -1,6 +1,7 @@
 #include "nfce/sefaz/nfe/NotasFiscais.h"
 
 #include "foundation/core/LeituraArquivo.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "nfce/document/ChaveAcesso.h"
 #include "nfce/document/DFeException.h"
 #include "nfce/document/FusoHorarioUF.h"
@@ -282,7 +283,7 @@ QString NotaFiscal::CalcularNomeArquivoCompleto(QString nome, QString pasta) {
     if (nome.contains(u'/') || nome.contains(u'\\')) return nome;
     if (pasta.trimmed().isEmpty()) {
         TConfiguracoesNFe& c = Config();
-        const QDateTime data = c.Arquivos().EmissaoPathNFe ? FNFe->Ide.dEmi : QDateTime::currentDateTime();
+        const QDateTime data = c.Arquivos().EmissaoPathNFe ? FNFe->Ide.dEmi : Kestro::Relogio::Agora();
         pasta = c.Arquivos().GetPathNFe(data, FNFe->Emit.CNPJCPF, FNFe->Emit.IE, FNFe->Ide.modelo);
     }
     pasta = pasta.trimmed();

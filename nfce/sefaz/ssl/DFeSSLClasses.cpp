@@ -3,6 +3,7 @@
 #include "foundation/core/ArquivoAtomico.h"
 #include "foundation/core/LeituraArquivo.h"
 #include "foundation/core/PontoFalha.h"
+#include "foundation/core/RelogioPrograma.h"
 #include "nfce/document/DFeException.h"
 #include "nfce/sefaz/ssl/DFeSSL.h"
 
@@ -99,9 +100,9 @@ void TDFeSSLCryptClass::CarregarCertificadoDaURL() {
     if (!arquivo.isEmpty() && QFileInfo::exists(arquivo)) {
         CarregarCertificadoDoArquivo();
         AtualizarDadosCertificado();
-        const qint64 dias = QDate::currentDate().daysTo(FpDadosCertificado.DataVenc.date());
+        const qint64 dias = Kestro::Relogio::Hoje().daysTo(FpDadosCertificado.DataVenc.date());
         cnpjAtual = FpDadosCertificado.CNPJ;
-        if (dias > 15 || QFileInfo(arquivo).lastModified().date() >= QDate::currentDate())
+        if (dias > 15 || QFileInfo(arquivo).lastModified().date() >= Kestro::Relogio::Hoje())
             return;
     }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QUuid>
 #include <thread>
 
 #include "foundation/core/Excecao.h"
@@ -32,6 +33,44 @@ TEST_F(ProjecoesCupomTest, EmissaoPulaOsSegundosJaOcupadosDoTerminal) {
     Abrir("V2");
     EXPECT_EQ(Valor("select LEGADO_EMISSAO from TB_PDV_VENDA where ID = 'V2'").ComoDataHora(),
               QDateTime(DiaMovimento(), QTime(10, 15, 33)));
+}
+
+// The coupon's key keeps whole seconds: an integrated sale whose next free second lies more than 5 s after the
+// sale's creation, or on the next day, is refused before anything is written (its caller comes back); a keyboard
+// sale takes whatever second is free.
+TEST_F(ProjecoesCupomTest, VendaIntegradaSemSegundoProximoNadaGrava) {
+    const auto integrada = [this](const char* pedido) {
+        TPedidoAberturaVenda p = TPedidoAberturaVenda::Iniciar(QUuid::createUuid(), Terminal, Operador, 1);
+        p.Vinculos.Integracao = QString::fromLatin1(pedido);
+        return FLoja.Servico->AbrirIntegrada(p, {Item("I1", "1", "10")}, Currency(), Currency());
+    };
+    const auto ocupar = [this](const QTime& de, int segundos) {
+        for (int i = 0; i < segundos; ++i)
+            Sql("insert into TB_CUPOM (ECF, DT_EMISSAO) values (3, :D)",
+                {{"D", QDateTime(DiaMovimento(), de.addSecs(i))}});
+    };
+    const auto emissao = [this](const QString& venda) {
+        return Valor("select LEGADO_EMISSAO from TB_PDV_VENDA where ID = :V", {{"V", venda}}).ComoDataHora();
+    };
+    // Created at 10:15:30.250 with 30..35 taken: 36 is 5.75 s later.
+    ocupar(QTime(10, 15, 30), 6);
+    EXPECT_RECUSA(integrada("PED-1"), ESegundoCupomIndisponivel, SegundoCupomIndisponivel);
+    EXPECT_EQ(Contar("TB_PDV_VENDA"), 0);
+    EXPECT_EQ(Contar("TB_PDV_COMANDO"), 0);
+    EXPECT_EQ(Contar("TB_CUPOM"), 6);
+    EXPECT_EQ(Estoque(10), M("100"));
+    // 35 free again: 4.75 s later, taken.
+    Sql("delete from TB_CUPOM where DT_EMISSAO = :D", {{"D", QDateTime(DiaMovimento(), QTime(10, 15, 35))}});
+    EXPECT_EQ(emissao(integrada("PED-2").ID), QDateTime(DiaMovimento(), QTime(10, 15, 35)));
+    // The keyboard sale takes 36, however far.
+    Abrir("V1");
+    EXPECT_EQ(emissao("V1"), QDateTime(DiaMovimento(), QTime(10, 15, 36)));
+
+    // At 23:59:58.250 with 58 and 59 taken the next free second is the next day's first.
+    FAgora = QDateTime(DiaMovimento(), QTime(23, 59, 58, 250));
+    ocupar(QTime(23, 59, 58), 2);
+    EXPECT_RECUSA(integrada("PED-3"), ESegundoCupomIndisponivel, SegundoCupomIndisponivel);
+    EXPECT_EQ(Contar("TB_PDV_VENDA"), 2);
 }
 
 TEST_F(ProjecoesCupomTest, EstoqueSegueItensCanceladosEVendaCancelada) {

@@ -3,13 +3,15 @@
 #include <QFile>
 #include <QTime>
 
+#include "foundation/core/RelogioPrograma.h"
+
 namespace Kestro::PDV::Fiscal {
 
 void TLogHttp::Escrever(const QString& texto) const {
     if (!Ativo()) return;
     QFile f(FArquivo);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) return;
-    f.write((QTime::currentTime().toString(QStringLiteral("HH:mm:ss:zzz")) + QStringLiteral(" - ") + texto +
+    f.write((Kestro::Relogio::Agora().time().toString(QStringLiteral("HH:mm:ss:zzz")) + QStringLiteral(" - ") + texto +
              QStringLiteral("\r\n"))
                 .toUtf8());
 }
