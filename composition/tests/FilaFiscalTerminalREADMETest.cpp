@@ -124,10 +124,14 @@ int Requisicoes(const QString& pasta, const QString& servico) {
 // What the authority does while the sale is made, and how the sale ends.
 struct TCasoOffline {
     QStringList Comportamentos; // the simulator's control lines before the sale
+    const char* Falha;          // in the queue's last failure the status panel shows
     const char* Documentos;     // the sale's documents in the end
     const char* Original;       // what the authority holds of NFC-e 1
     const char* Eventos110112;  // the cancellations by substitution it received
     const char* Captura;        // in the screenshots' names
+    // The shop's certificate file taken away once the sale is made: the
+    // queue cannot sign, and the program is closed after the checks.
+    bool SemCertificado = false;
 };
 
 void VenderOfflineETransmitirQuandoASefazVolta(const TCasoOffline& c) {
@@ -172,20 +176,23 @@ void VenderOfflineETransmitirQuandoASefazVolta(const TCasoOffline& c) {
         Pressionar(Qt::Key_F1);
     });
     r.Em(QStringLiteral("Venda concluída"), [&](QWidget* janela) {
+        if (c.SemCertificado) {
+            QDir certificados(QCoreApplication::applicationDirPath() + QStringLiteral("/CERTIFICADOS"));
+            for (const QString& arquivo : certificados.entryList({QStringLiteral("*.pfx")}, QDir::Files))
+                EXPECT_TRUE(certificados.remove(arquivo)) << arquivo.toStdString();
+        }
         SalvarCaptura(*janela, QStringLiteral("readme-fiscal-%1-offline-concluida.png").arg(QLatin1String(c.Captura)));
         Pressionar(Qt::Key_Return);
     });
 
     // The offline substitute printed; the queue has tried and failed.
     std::optional<QString> detalheFila;
-    r.Quando(QStringLiteral("fila sem acesso a SEFAZ"),
+    r.Quando(QStringLiteral("falha da fila"),
              NoBanco(
                  t,
-                 [](const TProgramaTeste& t) {
-                     return Valor(t, QStringLiteral("select count(*) from TB_PDV_FISCAL_TENTATIVA T join "
-                                                    "TB_PDV_FISCAL_DOCUMENTO D on D.ID = T.ID_DOCUMENTO where "
-                                                    "D.TP_EMISSAO = 9 and T.ACAO = 'ENVIAR' and T.CONCLUIDA_EM is "
-                                                    "not null")) != u"0";
+                 [&c](const TProgramaTeste& t) {
+                     return Valor(t, QStringLiteral("select ULTIMO_ERRO from TB_PDV_FISCAL_PENDENCIA"))
+                         .contains(QString::fromUtf8(c.Falha));
                  },
                  principal),
              [&](QWidget*) { Pressionar(Qt::Key_F8); });
@@ -235,16 +242,21 @@ void VenderOfflineETransmitirQuandoASefazVolta(const TCasoOffline& c) {
             Pressionar(Qt::Key_Escape);
         });
 
+    if (c.SemCertificado) {
+        r.Quando(QStringLiteral("fechar"), principal, [](QWidget*) { Pressionar(Qt::Key_F4, Qt::AltModifier); });
+        Confirmar(r, QStringLiteral("Deseja realmente fechar o aplicativo?"));
+    }
+
     // The authority back: the program's own queue sends both within its cycle.
     QHash<QString, int> antes;
     const QStringList servicos{QStringLiteral("NFeAutorizacao4"), QStringLiteral("NFeConsultaProtocolo4"),
                                QStringLiteral("NFeRecepcaoEvento4")};
-    r.Quando(QStringLiteral("sefaz de volta"), principal, [&](QWidget*) {
+    if (!c.SemCertificado) r.Quando(QStringLiteral("sefaz de volta"), principal, [&](QWidget*) {
         for (const QString& servico : servicos)
             antes[servico] = Requisicoes(opcoesSefaz.PastaRequisicoes, servico);
         sefaz.Comando(QStringLiteral("http500=0"));
     });
-    r.Quando(QStringLiteral("fila concluida"),
+    if (!c.SemCertificado) r.Quando(QStringLiteral("fila concluida"),
              NoBanco(
                  t,
                  [&](const TProgramaTeste& t) {
@@ -257,7 +269,7 @@ void VenderOfflineETransmitirQuandoASefazVolta(const TCasoOffline& c) {
                                QStringLiteral("readme-fiscal-%1-fila-concluida.png").arg(QLatin1String(c.Captura)));
                  Pressionar(Qt::Key_F4, Qt::AltModifier);
              });
-    Confirmar(r, QStringLiteral("Deseja realmente fechar o aplicativo?"));
+    if (!c.SemCertificado) Confirmar(r, QStringLiteral("Deseja realmente fechar o aplicativo?"));
     r.Iniciar();
     EXPECT_EQ(programa.ExecutarLaco(), 0);
     EXPECT_TRUE(r.Concluido()) << r.Executados().join(u'\n').toStdString();
@@ -266,10 +278,12 @@ void VenderOfflineETransmitirQuandoASefazVolta(const TCasoOffline& c) {
     ASSERT_TRUE(detalheFila.has_value());
     EXPECT_TRUE(detalheFila->contains(QStringLiteral("Fila NFC-e: 1 pendente(s)"))) << detalheFila->toStdString();
     EXPECT_TRUE(detalheFila->contains(QStringLiteral("\nUltima falha: ")) &&
-                detalheFila->contains(QStringLiteral("Erro HTTP: 500")))
+                detalheFila->contains(QString::fromUtf8(c.Falha)))
         << detalheFila->toStdString();
-    EXPECT_TRUE(mensagemManutencao.startsWith(QStringLiteral("Meta operacional de reenvio ultrapassada. ")))
+    EXPECT_TRUE(mensagemManutencao.startsWith(QStringLiteral("Meta operacional de reenvio ultrapassada. ")) &&
+                mensagemManutencao.contains(QString::fromUtf8(c.Falha)))
         << mensagemManutencao.toStdString();
+    if (c.SemCertificado) return;
 
     // The unknown NFC-e 1 and its offline substitute 2: the queue queried the
     // first, sent the second and settled the first, every request it made
@@ -305,7 +319,7 @@ void VenderOfflineETransmitirQuandoASefazVolta(const TCasoOffline& c) {
 TEST(TerminalFiscalREADME, VendaOfflineComHTTP500TransmitidaPelaFilaQuandoASefazVolta) {
     if (const QString sem = SemPastaProgramaPropria(); !sem.isEmpty()) GTEST_SKIP() << sem.toStdString();
     VenderOfflineETransmitirQuandoASefazVolta(
-        {{QStringLiteral("http500=1")}, "1/1/REGULARIZADO 2/9/AUTORIZADO", "217", "0", "http500"});
+        {{QStringLiteral("http500=1")}, "Erro HTTP: 500", "1/1/REGULARIZADO 2/9/AUTORIZADO", "217", "0", "http500"});
 }
 
 // Its send processed and its answer lost, then HTTP 500: NFC-e 1 is found
@@ -314,8 +328,17 @@ TEST(TerminalFiscalREADME, VendaOfflineComRespostaPerdidaCanceladaPorSubstituica
     if (const QString sem = SemPastaProgramaPropria(); !sem.isEmpty()) GTEST_SKIP() << sem.toStdString();
     VenderOfflineETransmitirQuandoASefazVolta(
         {{QStringLiteral("programar=autorizacao:fechar"), QStringLiteral("http500=1")},
+         "Erro HTTP: 500",
          "1/1/CANCELADO 2/9/AUTORIZADO",
          "101 110112",
          "1",
          "resposta-perdida"});
+}
+
+// The shop's certificate file gone once the offline sale is made: the queue
+// cannot sign nor identify itself to the authority, and says so.
+TEST(TerminalFiscalREADME, FilaSemOCertificadoMostraAFalhaNoStatusENaManutencao) {
+    if (const QString sem = SemPastaProgramaPropria(); !sem.isEmpty()) GTEST_SKIP() << sem.toStdString();
+    VenderOfflineETransmitirQuandoASefazVolta(
+        {{QStringLiteral("http500=1")}, "não encontrado!", "", "", "", "sem-certificado", true});
 }
